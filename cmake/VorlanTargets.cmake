@@ -1,0 +1,60 @@
+# Helpers that give every library, plug-in and test the same shape.
+
+# vorlan_library(<name> SOURCES ... [LINKS ...] [PUBLIC_INCLUDE <dir>])
+# A shared library placed beside the executable.
+function(vorlan_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
+endfunction()
+
+# The 17 category folders the host scans, in its loading order.
+set(VORLAN_PLUGIN_CATEGORIES
+  System Tool User_Tool Class_1D Class_2D Class_3D Mode_2D User_Mode_2D
+  Mode_Geom User_Mode_Geom Mode_VR User_Mode_VR User_Class_1D User_Class_2D
+  User_Class_3D Menu Config
+  CACHE INTERNAL "")
+
+# vorlan_plugin(<name> CATEGORY <cat> SOURCES ... [LINKS ...] [OUTPUT_DIR <dir>])
+# A real shared object in bin/Pomu_<cat>/, hidden visibility, exporting only
+# the entry points named by the version script, finding its libraries in
+# the folder above.
+function(vorlan_plugin name)
+  cmake_parse_arguments(ARG "" "CATEGORY;OUTPUT_DIR" "SOURCES;LINKS" ${ARGN})
+  if(NOT ARG_CATEGORY IN_LIST VORLAN_PLUGIN_CATEGORIES)
+    message(FATAL_ERROR "vorlan_plugin(${name}): unknown category '${ARG_CATEGORY}'")
+  endif()
+  if(NOT ARG_OUTPUT_DIR)
+    set(ARG_OUTPUT_DIR ${VORLAN_BIN_DIR})
+  endif()
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIR}/Pomu_${ARG_CATEGORY}
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    BUILD_RPATH "$ORIGIN/.."
+    INSTALL_RPATH "$ORIGIN/..")
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin.map
+    -Wl,--no-undefined)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/plugin.map)
+endfunction()
+
+# vorlan_test(<name> LABEL <label> SOURCES ... [LINKS ...])
+# A GoogleTest executable registered with CTest under one subsystem label.
+function(vorlan_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE vorlan_testkit ${ARG_LINKS} GTest::gtest_main GTest::gmock)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${ARG_LABEL}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60)
+endfunction()
