@@ -1,1 +1,2 @@
-// placeholder replaced by the OS layer
+// Filled in by the OS layer.
+#include "platform/os/os_places.h"
