@@ -1,0 +1,124 @@
+// Locks built on one standard mutex and condition variable each: the owner's
+// thread id and a hold count make them recursive and let a wrong Unlock fail
+// cleanly instead of corrupting the lock. Waits run on the steady clock, so a
+// change of the wall clock neither shortens nor stretches a time-out.
+#include "platform/os/os_sync.h"
+
+#include <chrono>
+#include <climits>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::chrono::steady_clock::time_point Deadline(unsigned timeout_ms) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+}
+
+}  // namespace
+
+int Os_Mutex::Lock(unsigned timeout_ms) {
+  const Os_Thread_Id me = Os_Thread_Current_Id();
+  std::unique_lock lock(m_);
+  if (depth_ > 0 && owner_ == me) {
+    if (depth_ == UINT_MAX) return 0;
+    ++depth_;
+    return 1;
+  }
+  auto free = [&] { return depth_ == 0; };
+  if (timeout_ms == Os_Infinite) {
+    cv_.wait(lock, free);
+  } else if (!cv_.wait_until(lock, Deadline(timeout_ms), free)) {
+    return 0;
+  }
+  owner_ = me;
+  depth_ = 1;
+  return 1;
+}
+
+int Os_Mutex::Unlock() {
+  const Os_Thread_Id me = Os_Thread_Current_Id();
+  std::lock_guard lock(m_);
+  if (depth_ == 0 || owner_ != me) return 0;
+  if (--depth_ > 0) return 1;
+  owner_ = 0;
+  // Signalled under the lock: the next owner may destroy the mutex as soon
+  // as it has it, so nothing here may touch it after the unlock.
+  cv_.notify_one();
+  return 1;
+}
+
+int Os_Mutex::Owned_By_Caller() const {
+  const Os_Thread_Id me = Os_Thread_Current_Id();
+  std::lock_guard lock(m_);
+  return depth_ > 0 && owner_ == me ? 1 : 0;
+}
+
+Os_Mutex* Os_Mutex_Open_Named(const char* name) {
+  if (name == nullptr || name[0] == '\0') return nullptr;
+  // Never destroyed: a named mutex may still be used by threads that run
+  // while static objects are torn down at exit.
+  static std::mutex* table_lock = new std::mutex;
+  static auto* table = new std::map<std::string, std::unique_ptr<Os_Mutex>, std::less<>>;
+  std::lock_guard lock(*table_lock);
+  auto it = table->find(std::string_view(name));
+  if (it == table->end()) it = table->emplace(name, std::make_unique<Os_Mutex>()).first;
+  return it->second.get();
+}
+
+Os_Lock_Guard::Os_Lock_Guard(Os_Mutex* mutex, unsigned timeout_ms) {
+  if (mutex != nullptr && mutex->Lock(timeout_ms) == 1) mutex_ = mutex;
+}
+
+Os_Lock_Guard::~Os_Lock_Guard() {
+  if (mutex_ != nullptr) mutex_->Unlock();
+}
+
+Os_Semaphore::Os_Semaphore(int initial, int max) {
+  if (max >= 1 && initial >= 0 && initial <= max) {
+    count_ = initial;
+    max_ = max;
+  }
+}
+
+int Os_Semaphore::Wait(unsigned timeout_ms) {
+  if (!Valid()) return 0;
+  std::unique_lock lock(m_);
+  auto available = [&] { return count_ > 0; };
+  if (timeout_ms == Os_Infinite) {
+    cv_.wait(lock, available);
+  } else if (!cv_.wait_until(lock, Deadline(timeout_ms), available)) {
+    return 0;
+  }
+  --count_;
+  return 1;
+}
+
+int Os_Semaphore::Release(int n) {
+  if (!Valid() || n < 1) return 0;
+  std::lock_guard lock(m_);
+  if (n > max_ - count_) return 0;
+  count_ += n;
+  // Under the lock, as in Os_Mutex::Unlock: a woken waiter may destroy the
+  // semaphore at once.
+  if (n == 1) {
+    cv_.notify_one();
+  } else {
+    cv_.notify_all();
+  }
+  return 1;
+}
+
+int Os_Semaphore::Count() const {
+  std::lock_guard lock(m_);
+  return count_;
+}
+
+void Os_Critical_Section::Enter() { (void)mutex_.Lock(Os_Infinite); }
+
+int Os_Critical_Section::Try_Enter() { return mutex_.Lock(0); }
+
+int Os_Critical_Section::Leave() { return mutex_.Unlock(); }
