@@ -10,6 +10,7 @@ Error_Sink User_Error_Fct = nullptr;
 int8_t Flag_Trace = 0;
 uint8_t Flag_Audit = 0;
 int Flag_Stool = Level_Trace + 4;
+uint8_t Error_Fct_Disable = 0;
 
 namespace {
 
@@ -26,23 +27,44 @@ const char* Level_Prefix(int level) {
   }
 }
 
+bool Is_Trace(int level) { return level >= Level_Trace && level <= Level_Trace_Max; }
+
 // Without a host the console is the only place a message can go; a query
 // has nobody to answer it and counts as No.
 int Default_Sink(Win_Handle, int level, const char* text) {
   if (level == Level_Query) return 0;
-  if (level >= Level_Trace && Flag_Trace == 0) return 0;
-  char plain[Error_Text_Max];
-  Plain_Text_Copy(plain, sizeof plain, text);
-  int indent = level >= Level_Trace ? 4 * (level - Level_Trace) : 0;
-  std::fprintf(stderr, "%s%*s%s\n", Level_Prefix(level), indent, "", plain);
+  char line[Error_Text_Max + 64];
+  Error_Console_Line(line, sizeof line, level, text);
+  std::fputs(line, stderr);
   return 1;
+}
+
+bool Filtered(int level) {
+  if (Error_Fct_Disable != 0 && level != Level_Query) return true;
+  if (Is_Trace(level) && Flag_Trace == 0) return true;
+  if (level == Level_Audit && Flag_Audit == 0 && Flag_Trace <= 0) return true;
+  return false;
 }
 
 }  // namespace
 
+char* Error_Console_Line(char* out, std::size_t size, int level, const char* text) {
+  if (out == nullptr || size == 0) return out;
+  char plain[Error_Text_Max];
+  Plain_Text_Copy(plain, sizeof plain, text);
+  int indent = Is_Trace(level) ? 4 * (level - Level_Trace) : 0;
+  int n = std::snprintf(out, size, "%s%*s%s\n", Level_Prefix(level), indent, "", plain);
+  if (n < 0) {
+    out[0] = '\0';
+  } else if (static_cast<std::size_t>(n) >= size && size >= 2) {
+    out[size - 2] = '\n';  // a cut line still ends its line
+  }
+  return out;
+}
+
 int Error_Fct(Win_Handle owner, int level, const char* format, ...) {
   if (format == nullptr) return 0;
-  if (level >= Level_Trace && level <= Level_Trace_Max && Flag_Trace == 0) return 0;
+  if (Filtered(level)) return 0;
   char text[Error_Text_Max];
   va_list args;
   va_start(args, format);

@@ -2,8 +2,9 @@
 //
 // `Error_Fct` formats the text (always bounded) and hands it, with its owner
 // window and level, to the sink in `User_Error_Fct`; the host installs its own
-// sink, tests install a capturing one. Without a sink the plain copy goes to
-// standard error with the level's prefix.
+// sink, tests install a capturing one. Without a sink (the built-in one) the
+// plain copy goes to standard error behind the level's prefix, and a query is
+// answered 0 (No): there is nobody to ask.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,8 @@
 
 #include "platform/os/os_handle.h"
 
-// Message levels.
+// Message levels. Values outside these are handed to the sink unchanged; the
+// host's sink ignores the ones it does not know.
 enum : int {
   Level_Error = 1,    // message box
   Level_Warning = 2,  // text window
@@ -43,13 +45,31 @@ constexpr std::size_t Error_Text_Max = 4096;
 
 using Error_Sink = int (*)(Win_Handle owner, int level, const char* text);
 
+// The main window, the usual owner of messages (defined with the program's
+// identity, identity.h).
+extern Win_Handle hwnd;
+
 // [any thread] The sink; NULL restores the built-in one.
 extern Error_Sink User_Error_Fct;
 
 // [any thread] Formats and reports. Answers the sink's result (1 for Yes of a
 // query, 0 for No), or 0 when the level was filtered out.
+//
+// Filtered here, before the sink, so that nobody pays for formatting a line
+// nobody will write:
+//  - TRACE (11 to 19) while Flag_Trace is 0 (the sink writes every trace line
+//    it receives while the trace level is not 0);
+//  - AUDIT (5) while Flag_Audit is 0 and Flag_Trace is not above 0: the audit
+//    file is off and the console copy is only written while tracing;
+//  - every level but the query while Error_Fct_Disable is not 0.
+// Everything else reaches the sink. A NULL format reports nothing.
 int Error_Fct(Win_Handle owner, int level, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+
+// [any thread] The text the built-in sink (no host sink installed) writes:
+// the plain copy behind the level's console prefix, indented by 4 blanks per
+// trace level above 11, and a line feed. Answers `out`; `size` bounds it.
+char* Error_Console_Line(char* out, std::size_t size, int level, const char* text);
 
 // Trace level: positive writes console and trace file, negative the file only.
 extern int8_t Flag_Trace;
@@ -57,3 +77,6 @@ extern int8_t Flag_Trace;
 extern uint8_t Flag_Audit;
 // Level given to object dumps (Stool) so they can be routed like traces.
 extern int Flag_Stool;
+// While not 0, Error_Fct drops every message except queries (a query still
+// needs its answer). Set around walks that probe many files.
+extern uint8_t Error_Fct_Disable;

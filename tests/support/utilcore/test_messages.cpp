@@ -43,3 +43,68 @@ TEST(Messages, TracesAreFilteredWhenTraceLevelIsZero) {
   Flag_Trace = 0;
   EXPECT_TRUE(sink.contains(12, "in Some_Function"));
 }
+
+namespace {
+
+// Restores the message switches a test changes.
+struct Flags_Restore {
+  int8_t trace = Flag_Trace;
+  uint8_t audit = Flag_Audit;
+  uint8_t disable = Error_Fct_Disable;
+  ~Flags_Restore() {
+    Flag_Trace = trace;
+    Flag_Audit = audit;
+    Error_Fct_Disable = disable;
+  }
+};
+
+}  // namespace
+
+TEST(Messages, FilteringBeforeTheSink) {
+  struct Case {
+    int8_t trace;
+    uint8_t audit;
+    uint8_t disable;
+    int level;
+    bool reaches;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0, 0, 0, Level_Audit, false, "audit off and not tracing: nobody writes it"},
+      {0, 1, 0, Level_Audit, true, "audit file on"},
+      {0, 2, 0, Level_Audit, true, "bare audit file on"},
+      {1, 0, 0, Level_Audit, true, "console copy while tracing"},
+      {-1, 0, 0, Level_Audit, false, "file-only tracing has no audit copy"},
+      {-1, 0, 0, Level_Trace_Max, true, "negative trace levels still write the trace file"},
+      {0, 0, 0, Level_Trace_Max, false, "trace off"},
+      {0, 0, 0, Level_Errlog, true, "other levels always reach the sink"},
+      {0, 0, 1, Level_Warning, false, "reporting switched off"},
+      {0, 0, 1, Level_Query, true, "a query still needs its answer"},
+  };
+  for (const Case& c : cases) {
+    Flags_Restore restore;
+    Flag_Trace = c.trace;
+    Flag_Audit = c.audit;
+    Error_Fct_Disable = c.disable;
+    testkit::Capture_Sink sink;
+    Error_Fct(nullptr, c.level, "line %d", 1);
+    EXPECT_EQ(sink.messages().size(), c.reaches ? 1u : 0u) << c.why;
+  }
+}
+
+TEST(Messages, BuiltInSinkWritesPlainCopyWithPrefixAndAnswersNoToQueries) {
+  char line[128];
+  EXPECT_STREQ(Error_Console_Line(line, sizeof line, Level_Error, "\xF1\x04" "ERROR:" "\x02" " disk full"),
+               "ERROR:   ERROR: disk full\n");
+  EXPECT_STREQ(Error_Console_Line(line, sizeof line, 13, "in Frame"), "TRACE:           in Frame\n");
+  EXPECT_STREQ(Error_Console_Line(line, sizeof line, Level_Errlog, "x"), "ERRLOG: x\n");
+
+  std::string huge(3000, 'y');
+  char small[64];
+  Error_Console_Line(small, sizeof small, Level_Report, huge.c_str());
+  EXPECT_EQ(std::string(small).size(), sizeof small - 1);
+  EXPECT_EQ(small[sizeof small - 2], '\n');
+
+  ASSERT_EQ(User_Error_Fct, nullptr);
+  EXPECT_EQ(Error_Fct(nullptr, Level_Query, "Overwrite %s?", "a.scp"), 0);
+}

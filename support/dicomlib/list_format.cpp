@@ -1,0 +1,124 @@
+// From a flat list in file order to the tree of sequences and items.
+#include <cstdlib>
+
+#include "support/dicomlib/element.h"
+#include "support/dicomlib/list_internal.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+enum class Kind { Sequence, Pixel, Item };
+
+struct Open {
+  Kind kind;
+  DICOM_List* node;     // the sequence or pixel-data node
+  DICOM_List** tail;    // where the next node of an item goes
+  int64_t end;          // one past the last byte, -1 for an undefined length
+};
+
+int64_t End_Of(const DICOM_List* n) {
+  return n->length < 0 ? -1 : static_cast<int64_t>(n->value_pos) + n->length;
+}
+
+// A copy of the node that takes the value and texts over from the flat one.
+DICOM_List* Take(DICOM_List* src) {
+  DICOM_List* n = DICOM_Attribute_New(src->group, src->element);
+  if (n == nullptr) return nullptr;
+  *n = *src;
+  n->next = nullptr;
+  n->items = nullptr;
+  n->nb_items = 0;
+  n->dead = 0;
+  src->data = nullptr;
+  src->creator = nullptr;
+  src->name = nullptr;
+  return n;
+}
+
+bool Add_Item(DICOM_List* owner, DICOM_List* head) {
+  auto** grown = static_cast<DICOM_List**>(
+      std::realloc(owner->items, (owner->nb_items + 1) * sizeof(DICOM_List*)));
+  if (grown == nullptr) return false;
+  owner->items = grown;
+  grown[owner->nb_items++] = head;
+  owner->count = owner->nb_items;
+  return true;
+}
+
+}  // namespace
+
+DICOM_List* DICOM_Attribute_Format(DICOM_List* flat) {
+  if (flat == nullptr) return nullptr;
+  DICOM_List* tree = nullptr;
+  DICOM_List** top_tail = &tree;
+  Open stack[2 * DICOM_Seq_Depth_Max + 2];
+  int depth = 0;
+  bool failed = false;
+
+  for (DICOM_List* f = flat; f && !failed; f = f->next) {
+    // Containers of defined length end where their bytes end.
+    while (depth > 0 && stack[depth - 1].end >= 0 && f->pos >= stack[depth - 1].end) --depth;
+    DICOM_List** tail = depth > 0 && stack[depth - 1].kind == Kind::Item ? stack[depth - 1].tail : top_tail;
+
+    if (f->group == 0xFFFE && f->element == 0xE0DD) {
+      // Closes the innermost undefined-length sequence, with its open item.
+      int k = depth;
+      while (k > 0 && !(stack[k - 1].kind != Kind::Item && stack[k - 1].end < 0)) --k;
+      if (k > 0) depth = k - 1;
+      continue;
+    }
+    if (f->group == 0xFFFE && f->element == 0xE00D) {
+      if (depth > 0 && stack[depth - 1].kind == Kind::Item) --depth;
+      continue;
+    }
+    if (f->group == 0xFFFE && f->element == 0xE000 && depth > 0 && stack[depth - 1].kind != Kind::Item) {
+      Open& owner = stack[depth - 1];
+      DICOM_List* n = Take(f);
+      if (n == nullptr || !Add_Item(owner.node, n)) {
+        Dicom_Node_Free(n);
+        failed = true;
+        break;
+      }
+      if (owner.kind == Kind::Pixel) {
+        if (n->vr_dict == 0) n->vr_dict = DICOM_VR_Ia;
+        continue;
+      }
+      if (n->vr_dict == 0) n->vr_dict = DICOM_VR_Ib;
+      if (depth >= static_cast<int>(sizeof stack / sizeof stack[0])) {
+        failed = true;
+        break;
+      }
+      stack[depth++] = Open{Kind::Item, n, &n->next, End_Of(n)};
+      continue;
+    }
+
+    DICOM_List* n = Take(f);
+    if (n == nullptr) {
+      failed = true;
+      break;
+    }
+    *tail = n;
+    if (depth > 0 && stack[depth - 1].kind == Kind::Item) stack[depth - 1].tail = &n->next;
+    else top_tail = &n->next;
+
+    const bool sequence = DICOM_Is_Sequence(n) != 0;
+    const bool pixel = !sequence && n->length < 0 && n->group != 0xFFFE;
+    if (!sequence && !pixel) continue;
+    int sequences = 0;
+    for (int k = 0; k < depth; ++k) sequences += stack[k].kind != Kind::Item;
+    if (sequences >= DICOM_Seq_Depth_Max) {
+      Error_Fct(nullptr, Flag_Error_Warning,
+                "    \xF1\x05WARNING:\x02 (%04x,%04x) Sequences nested deeper than \x01%d\x02 levels: the rest is left out",
+                n->group, n->element, DICOM_Seq_Depth_Max);
+      n->flag |= DICOM_Flag_Flipped;
+      break;
+    }
+    stack[depth++] = Open{sequence ? Kind::Sequence : Kind::Pixel, n, nullptr, End_Of(n)};
+  }
+  if (failed) {
+    Error_Fct(nullptr, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Unable to build the sequence tree");
+    Dicom_List_Free(tree);
+    return nullptr;
+  }
+  return tree;
+}

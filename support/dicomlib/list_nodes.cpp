@@ -1,0 +1,220 @@
+// Attribute nodes: allocation, deep copy, release (deferred during walks),
+// and the small questions asked of a node.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "support/dicomlib/list_internal.h"
+#include "support/utilcore/memory_error.h"
+
+namespace {
+
+thread_local int Walk_Depth = 0;
+thread_local std::vector<DICOM_List*>* Graveyard = nullptr;
+
+void Free_Now(DICOM_List* node) {
+  for (uint32_t i = 0; i < node->nb_items && node->items; ++i) Dicom_List_Free(node->items[i]);
+  std::free(node->items);
+  std::free(node->data);
+  std::free(node->creator);
+  std::free(node->name);
+  std::free(node);
+}
+
+char* Dup(const char* s) {
+  if (s == nullptr) return nullptr;
+  const std::size_t n = std::strlen(s) + 1;
+  auto* d = static_cast<char*>(std::malloc(n));
+  if (d) std::memcpy(d, s, n);
+  return d;
+}
+
+}  // namespace
+
+void Dicom_Walk_Enter() { ++Walk_Depth; }
+
+void Dicom_Walk_Leave() {
+  if (Walk_Depth > 0) --Walk_Depth;
+  if (Walk_Depth == 0 && Graveyard) {
+    for (DICOM_List* n : *Graveyard) Free_Now(n);
+    delete Graveyard;
+    Graveyard = nullptr;
+  }
+}
+
+void Dicom_Node_Free(DICOM_List* node) {
+  if (node == nullptr) return;
+  if (Walk_Depth > 0) {
+    // A walk may still hold this node: keep it until the walk ends.
+    if (Graveyard == nullptr) Graveyard = new (std::nothrow) std::vector<DICOM_List*>();
+    if (Graveyard) {
+      node->dead = 1;
+      node->next = nullptr;
+      Graveyard->push_back(node);
+      return;
+    }
+  }
+  Free_Now(node);
+}
+
+void Dicom_List_Free(DICOM_List* head) {
+  while (head) {
+    DICOM_List* next = head->next;
+    Dicom_Node_Free(head);
+    head = next;
+  }
+}
+
+bool Dicom_Set_Value(DICOM_List* node, const void* bytes, std::size_t n) {
+  if (n > static_cast<std::size_t>(INT32_MAX) - 2) return false;
+  auto* d = static_cast<uint8_t*>(std::malloc(n + 2));
+  if (d == nullptr) {
+    MEMORY_ERROR_MALLOC("element->data", n + 2, 1);
+    return false;
+  }
+  if (n && bytes) std::memcpy(d, bytes, n);
+  else if (n) std::memset(d, 0, n);
+  d[n] = 0;
+  d[n + 1] = 0;
+  std::free(node->data);
+  node->data = d;
+  node->length = static_cast<int32_t>(n);
+  node->flag &= static_cast<uint16_t>(~DICOM_Flag_Not_Loaded);
+  return true;
+}
+
+void Dicom_Append(DICOM_List** list, DICOM_List* node) {
+  if (list == nullptr || node == nullptr) return;
+  DICOM_List** at = list;
+  while (*at) at = &(*at)->next;
+  *at = node;
+}
+
+DICOM_List* DICOM_Attribute_New(uint16_t group, uint16_t element) {
+  auto* n = static_cast<DICOM_List*>(std::calloc(1, sizeof(DICOM_List)));
+  if (n == nullptr) {
+    MEMORY_ERROR_CALLOC("element", 1, sizeof(DICOM_List));
+    return nullptr;
+  }
+  n->group = group;
+  n->element = element;
+  return n;
+}
+
+DICOM_List* Dicom_Node_Clone(const DICOM_List* src) {
+  if (src == nullptr) return nullptr;
+  DICOM_List* n = DICOM_Attribute_New(src->group, src->element);
+  if (n == nullptr) return nullptr;
+  *n = *src;
+  n->next = nullptr;
+  n->data = nullptr;
+  n->items = nullptr;
+  n->nb_items = 0;
+  n->creator = nullptr;
+  n->name = nullptr;
+  n->dead = 0;
+  bool ok = true;
+  if (src->data && src->length >= 0) ok = Dicom_Set_Value(n, src->data, static_cast<std::size_t>(src->length));
+  n->length = src->length;
+  if (ok && src->creator) ok = (n->creator = Dup(src->creator)) != nullptr;
+  if (ok && src->name) ok = (n->name = Dup(src->name)) != nullptr;
+  if (ok && src->nb_items && src->items) {
+    n->items = static_cast<DICOM_List**>(std::calloc(src->nb_items, sizeof(DICOM_List*)));
+    ok = n->items != nullptr;
+    if (ok) {
+      n->nb_items = src->nb_items;
+      for (uint32_t i = 0; ok && i < src->nb_items; ++i) {
+        DICOM_List** tail = &n->items[i];
+        for (const DICOM_List* s = src->items[i]; ok && s; s = s->next) {
+          DICOM_List* c = Dicom_Node_Clone(s);
+          ok = c != nullptr;
+          if (ok) {
+            *tail = c;
+            tail = &c->next;
+          }
+        }
+      }
+    }
+  }
+  if (!ok) {
+    MEMORY_ERROR_MALLOC("element copy", 1, sizeof(DICOM_List));
+    Free_Now(n);
+    return nullptr;
+  }
+  return n;
+}
+
+bool Dicom_Tag_Matches(const DICOM_List* node, uint16_t group, uint16_t element) {
+  bool g = group == 0xFFFF || node->group == group;
+  if (group == 0xFFF1) g = (node->group & 1) != 0;
+  return g && (element == 0xFFFF || node->element == element);
+}
+
+bool Dicom_VR_Is_Text(uint16_t vr) {
+  switch (vr) {
+    case DICOM_VR_AE: case DICOM_VR_AS: case DICOM_VR_CS: case DICOM_VR_DA: case DICOM_VR_DS:
+    case DICOM_VR_DT: case DICOM_VR_IS: case DICOM_VR_LO: case DICOM_VR_LT: case DICOM_VR_PN:
+    case DICOM_VR_SH: case DICOM_VR_ST: case DICOM_VR_TM: case DICOM_VR_UC: case DICOM_VR_UI:
+    case DICOM_VR_UR: case DICOM_VR_UT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* DICOM_VR_Str(uint16_t vr) {
+  thread_local char ring[4][3];
+  thread_local int next = 0;
+  char* out = ring[next];
+  next = (next + 1) % 4;
+  if (vr == 0) {
+    out[0] = out[1] = '-';
+  } else {
+    const char a = static_cast<char>(vr >> 8), b = static_cast<char>(vr & 0xFF);
+    out[0] = (a >= 0x20 && a < 0x7F) ? a : '?';
+    out[1] = (b >= 0x20 && b < 0x7F) ? b : '?';
+  }
+  out[2] = 0;
+  return out;
+}
+
+uint16_t DICOM_VR_Effective(const DICOM_List* node) {
+  if (node == nullptr) return 0;
+  return node->vr ? node->vr : node->vr_dict;
+}
+
+int DICOM_Is_Sequence(const DICOM_List* node) {
+  if (node == nullptr) return 0;
+  if (node->vr == DICOM_VR_SQ) return 1;
+  return (node->vr == 0 || node->vr == DICOM_VR_UN) && node->vr_dict == DICOM_VR_SQ ? 1 : 0;
+}
+
+void DICOM_Value_Count(DICOM_List* node) {
+  if (node == nullptr) return;
+  const uint16_t vr = DICOM_VR_Effective(node);
+  if (DICOM_Is_Sequence(node)) {
+    node->count = node->nb_items;
+    return;
+  }
+  if (node->length <= 0) {
+    node->count = 0;
+    return;
+  }
+  const uint32_t len = static_cast<uint32_t>(node->length);
+  switch (vr) {
+    case DICOM_VR_US: case DICOM_VR_SS: node->count = len / 2; return;
+    case DICOM_VR_UL: case DICOM_VR_SL: case DICOM_VR_FL: case DICOM_VR_AT: node->count = len / 4; return;
+    case DICOM_VR_FD: case DICOM_VR_SV: case DICOM_VR_UV: node->count = len / 8; return;
+    case DICOM_VR_LT: case DICOM_VR_ST: case DICOM_VR_UT: case DICOM_VR_UR: node->count = 1; return;
+    default: break;
+  }
+  if (Dicom_VR_Is_Text(vr) && node->data) {
+    uint32_t c = 1;
+    for (uint32_t i = 0; i < len; ++i)
+      if (node->data[i] == '\\') ++c;
+    node->count = c;
+    return;
+  }
+  node->count = 1;
+}

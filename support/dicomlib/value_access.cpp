@@ -1,0 +1,290 @@
+// Attribute values converted for the parsers, kept in a per-thread ring.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/dicomlib/element.h"
+#include "support/dicomlib/list_internal.h"
+#include "support/utilcore/fields.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr int Ring_Size = 64;
+
+enum class Held { Plain, Names };
+
+struct Slot {
+  void* block = nullptr;
+  Held kind = Held::Plain;
+  uint32_t count = 0;
+};
+
+void Release(Slot& s) {
+  if (s.block && s.kind == Held::Names) {
+    auto* names = static_cast<Kestrovane_Name*>(s.block);
+    for (uint32_t i = 0; i < s.count; ++i) Name_Free(&names[i]);
+  }
+  std::free(s.block);
+  s = Slot{};
+}
+
+struct Ring {
+  Slot slot[Ring_Size];
+  int next = 0;
+  ~Ring() {
+    for (Slot& s : slot) Release(s);
+  }
+  void* keep(void* block, Held kind, uint32_t count) {
+    Release(slot[next]);
+    slot[next] = Slot{block, kind, count};
+    next = (next + 1) % Ring_Size;
+    return block;
+  }
+};
+
+Ring& Mine() {
+  thread_local Ring r;
+  return r;
+}
+
+bool Usable(const DICOM_List* e) {
+  if (e == nullptr) return false;
+  if (e->flag & DICOM_Flag_Not_Loaded) {
+    Error_Fct(nullptr, Flag_Error_Warning,
+              "    \xF1\x05WARNING:\x02 (%04x,%04x) value of \x01%d\x02 bytes was not loaded", e->group,
+              e->element, e->length);
+    return false;
+  }
+  return e->data != nullptr && e->length > 0;
+}
+
+uint16_t Vr_Of(const DICOM_List* e, uint16_t vr) { return vr ? vr : DICOM_VR_Effective(e); }
+
+// The '\'-separated values of a text, blanks and NUL padding around each removed.
+std::vector<std::string> Split(const DICOM_List* e, uint16_t vr) {
+  const char* s = reinterpret_cast<const char*>(e->data);
+  const std::size_t n = strnlen(s, static_cast<std::size_t>(e->length));
+  std::vector<std::string> out;
+  const bool single = vr == DICOM_VR_LT || vr == DICOM_VR_ST || vr == DICOM_VR_UT || vr == DICOM_VR_UR;
+  std::size_t start = 0;
+  while (start <= n) {
+    std::size_t stop = single ? n : start;
+    while (!single && stop < n && s[stop] != '\\') ++stop;
+    std::size_t a = start, b = stop;
+    if (!single)
+      while (a < b && s[a] == ' ') ++a;
+    while (b > a && (s[b - 1] == ' ' || s[b - 1] == 0)) --b;
+    out.emplace_back(s + a, b - a);
+    start = stop + 1;
+  }
+  return out;
+}
+
+int Binary_Size(uint16_t vr) {
+  switch (vr) {
+    case DICOM_VR_US: case DICOM_VR_SS: case DICOM_VR_OW: return 2;
+    case DICOM_VR_UL: case DICOM_VR_SL: case DICOM_VR_FL: case DICOM_VR_AT: case DICOM_VR_OF:
+    case DICOM_VR_OL: return 4;
+    case DICOM_VR_FD: case DICOM_VR_OD: case DICOM_VR_SV: case DICOM_VR_UV: case DICOM_VR_OV: return 8;
+    case DICOM_VR_OB: case DICOM_VR_UN: return 1;
+    default: return 0;
+  }
+}
+
+double Binary_At(uint16_t vr, int order, const uint8_t* p) {
+  switch (vr) {
+    case DICOM_VR_US: case DICOM_VR_OW: return Get_UShort(order, p);
+    case DICOM_VR_SS: return Get_Short(order, p);
+    case DICOM_VR_UL: case DICOM_VR_OL: return Get_UInt(order, p);
+    case DICOM_VR_SL: return Get_Int(order, p);
+    case DICOM_VR_AT: return static_cast<double>((static_cast<uint32_t>(Get_UShort(order, p)) << 16) |
+                                                 Get_UShort(order, p + 2));
+    case DICOM_VR_FL: case DICOM_VR_OF: return Get_Float(order, p);
+    case DICOM_VR_FD: case DICOM_VR_OD: return Get_Double(order, p);
+    case DICOM_VR_SV: case DICOM_VR_UV: case DICOM_VR_OV: {
+      const uint64_t lo = Get_UInt(order, p + (order ? 4 : 0));
+      const uint64_t hi = Get_UInt(order, p + (order ? 0 : 4));
+      const uint64_t v = (hi << 32) | lo;
+      return vr == DICOM_VR_SV ? static_cast<double>(static_cast<int64_t>(v)) : static_cast<double>(v);
+    }
+    default: return *p;
+  }
+}
+
+// Every value as a double; false when the VR does not convert.
+bool Numbers(const DICOM_List* e, uint16_t vr, std::vector<double>& out) {
+  if (Dicom_VR_Is_Text(vr)) {
+    for (const std::string& t : Split(e, vr)) {
+      if (t.empty()) continue;
+      char* end = nullptr;
+      const double v = std::strtod(t.c_str(), &end);
+      if (end == t.c_str()) return false;
+      out.push_back(v);
+    }
+    return !out.empty();
+  }
+  const int size = Binary_Size(vr);
+  if (size == 0) return false;
+  const int order = e->mode & 1;
+  for (int32_t i = 0; i + size <= e->length; i += size) out.push_back(Binary_At(vr, order, e->data + i));
+  return !out.empty();
+}
+
+int32_t To_Int(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+float To_Float(double v) {
+  if (std::isnan(v)) return 0.0f;
+  if (v > 3.4e38) return 3.4e38f;
+  if (v < -3.4e38) return -3.4e38f;
+  return static_cast<float>(v);
+}
+
+template <typename T>
+T* Block(std::size_t n, const char* var) {
+  auto* b = static_cast<T*>(std::calloc(n ? n : 1, sizeof(T)));
+  if (b == nullptr) MEMORY_ERROR_CALLOC(var, n, sizeof(T));
+  return b;
+}
+
+}  // namespace
+
+char** NEMA_Value_Str(const DICOM_List* e, uint16_t vr, uint32_t* count) {
+  if (count) *count = 0;
+  if (!Usable(e)) return nullptr;
+  vr = Vr_Of(e, vr);
+  if (!Dicom_VR_Is_Text(vr) && vr != DICOM_VR_UN && vr != 0) return nullptr;
+  const std::vector<std::string> parts = Split(e, Dicom_VR_Is_Text(vr) ? vr : static_cast<uint16_t>(DICOM_VR_LO));
+  std::size_t bytes = (parts.size() + 1) * sizeof(char*);
+  for (const std::string& p : parts) bytes += p.size() + 1;
+  // One block: the pointer array, then the texts.
+  char* block = Block<char>(bytes, "value texts");
+  if (block == nullptr) return nullptr;
+  auto** table = reinterpret_cast<char**>(block);
+  char* text = block + (parts.size() + 1) * sizeof(char*);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::memcpy(text, parts[i].c_str(), parts[i].size() + 1);
+    table[i] = text;
+    text += parts[i].size() + 1;
+  }
+  table[parts.size()] = nullptr;
+  if (count) *count = static_cast<uint32_t>(parts.size());
+  return static_cast<char**>(Mine().keep(block, Held::Plain, 0));
+}
+
+int32_t* NEMA_Value_Int(const DICOM_List* e, uint16_t vr, uint32_t* count) {
+  if (count) *count = 0;
+  if (!Usable(e)) return nullptr;
+  std::vector<double> v;
+  if (!Numbers(e, Vr_Of(e, vr), v)) return nullptr;
+  auto* out = Block<int32_t>(v.size(), "value integers");
+  if (out == nullptr) return nullptr;
+  for (std::size_t i = 0; i < v.size(); ++i) out[i] = To_Int(v[i]);
+  if (count) *count = static_cast<uint32_t>(v.size());
+  return static_cast<int32_t*>(Mine().keep(out, Held::Plain, 0));
+}
+
+float* NEMA_Value_Float(const DICOM_List* e, uint16_t vr, uint32_t* count) {
+  if (count) *count = 0;
+  if (!Usable(e)) return nullptr;
+  std::vector<double> v;
+  if (!Numbers(e, Vr_Of(e, vr), v)) return nullptr;
+  auto* out = Block<float>(v.size(), "value floats");
+  if (out == nullptr) return nullptr;
+  for (std::size_t i = 0; i < v.size(); ++i) out[i] = To_Float(v[i]);
+  if (count) *count = static_cast<uint32_t>(v.size());
+  return static_cast<float*>(Mine().keep(out, Held::Plain, 0));
+}
+
+uint8_t* NEMA_Value_Hex(const DICOM_List* e, uint16_t vr, uint32_t* count) {
+  (void)vr;
+  if (count) *count = 0;
+  if (!Usable(e)) return nullptr;
+  if (count) *count = static_cast<uint32_t>(e->length);
+  return e->data;
+}
+
+Kestrovane_Date* NEMA_Value_Date(const DICOM_List* e, uint16_t vr, uint32_t* count) {
+  if (count) *count = 0;
+  if (!Usable(e)) return nullptr;
+  vr = Vr_Of(e, vr);
+  if (vr != DICOM_VR_DA && vr != DICOM_VR_DT) return nullptr;
+  const std::vector<std::string> parts = Split(e, vr);
+  auto* out = Block<Kestrovane_Date>(parts.size(), "value dates");
+  if (out == nullptr) return nullptr;
+  uint32_t set = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const int ok = vr == DICOM_VR_DT
+                       ? Make_Kest_DateTime_DICOM(&out[i], nullptr, parts[i].c_str(), parts[i].size())
+                       : Make_Kest_Date_DICOM(&out[i], parts[i].c_str(), parts[i].size());
+    if (ok) ++set;
+  }
+  if (set == 0) {
+    std::free(out);
+    return nullptr;
+  }
+  if (count) *count = static_cast<uint32_t>(parts.size());
+  return static_cast<Kestrovane_Date*>(Mine().keep(out, Held::Plain, 0));
+}
+
+Kestrovane_Time* NEMA_Value_Time(const DICOM_List* e, uint16_t vr, uint32_t* count) {
+  if (count) *count = 0;
+  if (!Usable(e)) return nullptr;
+  vr = Vr_Of(e, vr);
+  if (vr != DICOM_VR_TM && vr != DICOM_VR_DT) return nullptr;
+  const std::vector<std::string> parts = Split(e, vr);
+  auto* out = Block<Kestrovane_Time>(parts.size(), "value times");
+  if (out == nullptr) return nullptr;
+  uint32_t set = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    int ok = 0;
+    if (vr == DICOM_VR_DT) {
+      Kestrovane_Date unused{};
+      (void)Make_Kest_DateTime_DICOM(&unused, &out[i], parts[i].c_str(), parts[i].size());
+      ok = out[i].set;
+    } else {
+      ok = Make_Kest_Time_DICOM(&out[i], parts[i].c_str(), parts[i].size());
+    }
+    if (ok) ++set;
+  }
+  if (set == 0) {
+    std::free(out);
+    return nullptr;
+  }
+  if (count) *count = static_cast<uint32_t>(parts.size());
+  return static_cast<Kestrovane_Time*>(Mine().keep(out, Held::Plain, 0));
+}
+
+Kestrovane_Name* NEMA_Value_Name(const DICOM_List* e, uint16_t vr, uint32_t* count) {
+  if (count) *count = 0;
+  if (!Usable(e)) return nullptr;
+  vr = Vr_Of(e, vr);
+  if (vr != DICOM_VR_PN) return nullptr;
+  const std::vector<std::string> parts = Split(e, vr);
+  auto* out = Block<Kestrovane_Name>(parts.size(), "value names");
+  if (out == nullptr) return nullptr;
+  uint32_t set = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (Make_Kest_Name_From_Str_Len(&out[i], parts[i].c_str(), parts[i].size(), Name_Mode_DICOM)) ++set;
+  if (set == 0) {
+    for (std::size_t i = 0; i < parts.size(); ++i) Name_Free(&out[i]);
+    std::free(out);
+    return nullptr;
+  }
+  if (count) *count = static_cast<uint32_t>(parts.size());
+  return static_cast<Kestrovane_Name*>(Mine().keep(out, Held::Names, static_cast<uint32_t>(parts.size())));
+}
+
+void NEMA_Value_Cleanup() {
+  Ring& r = Mine();
+  for (Slot& s : r.slot) Release(s);
+  r.next = 0;
+}
