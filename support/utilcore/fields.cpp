@@ -1,5 +1,6 @@
 #include "support/utilcore/fields.h"
 
+#include <bit>
 #include <cstring>
 
 #include "support/utilcore/field_bytes.h"
@@ -30,25 +31,44 @@ uint64_t Read(int order, const void* data, int n) {
 using field_bytes::Check;
 using field_bytes::Read;
 
+namespace {
+
+// The hot path of every header reader: one unaligned load and at most one
+// byte swap, instead of a loop over the bytes.
+template <typename U>
+U Load(int order, const void* data) {
+  U v;
+  std::memcpy(&v, data, sizeof v);
+  constexpr bool host_big = std::endian::native == std::endian::big;
+  if (((order & 1) != 0) != host_big) {
+    if constexpr (sizeof(U) == 2) v = __builtin_bswap16(v);
+    if constexpr (sizeof(U) == 4) v = __builtin_bswap32(v);
+    if constexpr (sizeof(U) == 8) v = __builtin_bswap64(v);
+  }
+  return v;
+}
+
+}  // namespace
+
 int16_t Get_Short(int order, const void* data) {
-  return Check(data, "Get_Short") ? static_cast<int16_t>(Read(order, data, 2)) : 0;
+  return Check(data, "Get_Short") ? static_cast<int16_t>(Load<uint16_t>(order, data)) : 0;
 }
 
 uint16_t Get_UShort(int order, const void* data) {
-  return Check(data, "Get_UShort") ? static_cast<uint16_t>(Read(order, data, 2)) : 0;
+  return Check(data, "Get_UShort") ? Load<uint16_t>(order, data) : 0;
 }
 
 int32_t Get_Int(int order, const void* data) {
-  return Check(data, "Get_Int") ? static_cast<int32_t>(Read(order, data, 4)) : 0;
+  return Check(data, "Get_Int") ? static_cast<int32_t>(Load<uint32_t>(order, data)) : 0;
 }
 
 uint32_t Get_UInt(int order, const void* data) {
-  return Check(data, "Get_UInt") ? static_cast<uint32_t>(Read(order, data, 4)) : 0;
+  return Check(data, "Get_UInt") ? Load<uint32_t>(order, data) : 0;
 }
 
 float Get_Float(int order, const void* data) {
   if (!Check(data, "Get_Float")) return 0.0f;
-  uint32_t bits = static_cast<uint32_t>(Read(order, data, 4));
+  uint32_t bits = Load<uint32_t>(order, data);
   float f;
   std::memcpy(&f, &bits, sizeof f);
   return f;
@@ -56,7 +76,7 @@ float Get_Float(int order, const void* data) {
 
 double Get_Double(int order, const void* data) {
   if (!Check(data, "Get_Double")) return 0.0;
-  uint64_t bits = Read(order, data, 8);
+  uint64_t bits = Load<uint64_t>(order, data);
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;
