@@ -38,20 +38,6 @@ int Date_From_Fields(Kestrovane_Date* date, const Value_Fields& f) {
   return 1;
 }
 
-// Blanks around a DICOM value (it is padded to an even length).
-void Trim(const char** text, std::size_t* length) {
-  std::size_t n = Value_Bounded_Length(*text, *length);
-  const char* p = *text;
-  while (n > 0 && (*p == ' ' || *p == '\t')) {
-    ++p;
-    --n;
-  }
-  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t' || p[n - 1] == '\r' || p[n - 1] == '\n'))
-    --n;
-  *text = p;
-  *length = n;
-}
-
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 }  // namespace
@@ -95,7 +81,7 @@ int Make_Kest_Date(Kestrovane_Date* date, int64_t seconds) {
 
 int Make_Kest_Date_DICOM(Kestrovane_Date* date, const char* text, std::size_t length) {
   if (date == nullptr) return 0;
-  Trim(&text, &length);
+  Value_Trim(&text, &length);
   if (text == nullptr || length == 0) {
     *date = Kestrovane_Date{};
     return 0;
@@ -105,7 +91,7 @@ int Make_Kest_Date_DICOM(Kestrovane_Date* date, const char* text, std::size_t le
 
 int Make_Kest_DateTime_DICOM(Kestrovane_Date* date, Kestrovane_Time* time, const char* text,
                              std::size_t length) {
-  Trim(&text, &length);
+  Value_Trim(&text, &length);
   // The offset from UTC ("+hhmm" or "-hhmm") would otherwise read as a fraction.
   std::size_t end = 0;
   while (end < length && text[end] != '+' && text[end] != '-') ++end;

@@ -24,19 +24,6 @@ int Time_From_Micro(Kestrovane_Time* time, int64_t micro) {
   return 1;
 }
 
-void Trim(const char** text, std::size_t* length) {
-  std::size_t n = Value_Bounded_Length(*text, *length);
-  const char* p = *text;
-  while (n > 0 && (*p == ' ' || *p == '\t')) {
-    ++p;
-    --n;
-  }
-  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t' || p[n - 1] == '\r' || p[n - 1] == '\n'))
-    --n;
-  *text = p;
-  *length = n;
-}
-
 int Sign(int64_t v) { return (v > 0) - (v < 0); }
 
 }  // namespace
@@ -97,7 +84,7 @@ int Make_Kest_Time(Kestrovane_Time* time, int64_t seconds) {
 
 int Make_Kest_Time_DICOM(Kestrovane_Time* time, const char* text, std::size_t length) {
   if (time == nullptr) return 0;
-  Trim(&text, &length);
+  Value_Trim(&text, &length);
   return Make_Kest_Time_Len(time, length ? text : nullptr, length, "hhmmss.ffffff");
 }
 

@@ -209,3 +209,15 @@ const char* Value_Ring_Store(const std::string& text) {
   slot = text;
   return slot.c_str();
 }
+
+void Value_Trim(const char** text, std::size_t* length) {
+  std::size_t n = Value_Bounded_Length(*text, *length);
+  const char* p = *text;
+  while (n > 0 && (*p == ' ' || *p == '\t')) {
+    ++p;
+    --n;
+  }
+  while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\t' || p[n - 1] == '\r' || p[n - 1] == '\n')) --n;
+  *text = p;
+  *length = n;
+}

@@ -35,6 +35,10 @@ const char* Value_Ring_Store(const std::string& text);
 // Length of `text` up to its zero byte but never beyond `length`.
 std::size_t Value_Bounded_Length(const char* text, std::size_t length);
 
+// Narrows a bounded text to its value without the blanks around it (DICOM
+// values are padded to an even length; old files add line ends).
+void Value_Trim(const char** text, std::size_t* length);
+
 // Templates actually in force (the built-in defaults when the globals are NULL or empty).
 const char* Value_Date_Template();
 const char* Value_Time_Template();
