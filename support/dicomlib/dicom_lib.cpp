@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "support/dicomlib/dictionary.h"
+#include "support/dicomlib/element.h"
+#include "support/dicomlib/parse.h"
 
 namespace {
 constexpr char Version[] = "21.7";
-constexpr char Banner[] = "dicomlib.dll 21.7 (rev-a)";
+constexpr char Banner[] = "dicomlib 21.7";
 }  // namespace
 
 const char* Get_Version_DICOM(const char* version) {
@@ -15,9 +17,11 @@ const char* Get_Version_DICOM(const char* version) {
   return nullptr;
 }
 
-// Each part of the library that keeps process-wide tables adds its own
-// cleanup call here (the attribute-list registrations, ...), so that the
-// host's single call at shutdown frees everything.
+// The host's single call at shutdown. Parser registrations and value texts
+// are kept per thread: this frees the calling thread's; worker threads free
+// theirs when they end.
 void DICOM_Lib_Cleanup() {
+  DICOM_Attribute_List_Cleanup();
+  NEMA_Value_Cleanup();
   NEMA_db_Cleanup();
 }

@@ -1,7 +1,7 @@
 // dicomlib as a whole: its version entry point and its cleanup.
 #pragma once
 
-// [any thread] With NULL, the library's banner "dicomlib.dll 21.7 (rev-a)";
+// [any thread] With NULL, the library's banner "dicomlib 21.7";
 // with a text, the banner when the text is exactly "21.7", else NULL. The
 // answer is a constant text of the library; never freed.
 const char* Get_Version_DICOM(const char* version);

@@ -165,7 +165,7 @@ TEST_F(Dictionary, Setup_Keeps_The_Folder_And_Null_Answers_It) {
 }
 
 TEST(Dictionary_Version, Library_Version_Matches_Only_21_7) {
-  EXPECT_STREQ(Get_Version_DICOM(nullptr), "dicomlib.dll 21.7 (rev-a)");
+  EXPECT_STREQ(Get_Version_DICOM(nullptr), "dicomlib 21.7");
   EXPECT_STREQ(Get_Version_DICOM("21.7"), Get_Version_DICOM(nullptr));
   for (const char* other : {"21.70", "21.", "21.6", "", " 21.7", "21.7 "})
     EXPECT_EQ(Get_Version_DICOM(other), nullptr) << '"' << other << '"';

@@ -1,0 +1,245 @@
+// Attribute lists: adding values, finding, deleting, copying, sorting,
+// removing private attributes of unknown VR, values as text.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/dicomlib/element.h"
+#include "support/dicomlib/list_internal.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+std::string Value(const DICOM_List* n) {
+  return n && n->data ? std::string(reinterpret_cast<const char*>(n->data), static_cast<std::size_t>(n->length))
+                      : std::string();
+}
+
+std::vector<uint32_t> Tags(const DICOM_List* l) {
+  std::vector<uint32_t> t;
+  for (; l; l = l->next) t.push_back((static_cast<uint32_t>(l->group) << 16) | l->element);
+  return t;
+}
+
+class Lists : public ::testing::Test {
+ protected:
+  void SetUp() override { DICOM_Attribute_Sequence_Reset(nullptr, &root_); }
+  void TearDown() override { DICOM_Attribute_Delete(&root_, &list_, 0xFFFF, 0xFFFF); }
+  DICOM_Root root_;
+  DICOM_List* list_ = nullptr;
+};
+
+TEST_F(Lists, AddEncodesEachKindOfValue) {
+  const float spacing[2] = {0.5f, 0.25f};
+  const int rows[3] = {7, 8, 9};
+  DICOM_List* sh = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0008, 0x0008, DICOM_VR_CS, 2, "ORIGINAL", "PRIMARY");
+  DICOM_List* ui = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0020, 0x000D, DICOM_VR_UI, 2, "1.2.", "345");
+  DICOM_List* is = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0020, 0x0013, DICOM_VR_IS, 1, 12);
+  DICOM_List* ds = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0028, 0x0030, DICOM_VR_DS, 2, &spacing[0], &spacing[1]);
+  DICOM_List* us = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0028, 0x0010, DICOM_VR_US, -3, rows);
+  DICOM_List* fd = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0018, 0x9087, DICOM_VR_FD, 1, 1000.0);
+  DICOM_List* at = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0020, 0x9165, DICOM_VR_AT, 2, 0x0018, 0x9087);
+  EXPECT_EQ(Value(sh), "ORIGINAL\\PRIMARY");
+  EXPECT_EQ(Value(ui), std::string("1.2.345\0", 8));  // joined, padded with a zero byte
+  EXPECT_EQ(Value(is), "12");
+  EXPECT_EQ(Value(ds), "0.5\\0.25");
+  ASSERT_EQ(us->length, 6);
+  EXPECT_EQ(us->data[4], 9);
+  EXPECT_EQ(us->count, 3u);
+  float* f = NEMA_Value_Float(fd, 0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FLOAT_EQ(f[0], 1000.0f);
+  char text[64];
+  EXPECT_STREQ(DICOM_Attribute_Stool_Data(at, text, sizeof text), "(0018,9087)");
+  EXPECT_TRUE(sh->flag & DICOM_Flag_Added);
+}
+
+TEST_F(Lists, FindAddsOnceAndGetSearchesItemsOnRequest) {
+  DICOM_List* a = DICOM_Attribute_Find(&root_, &list_, 0x0010, 0x0010);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(DICOM_Attribute_Find(&root_, &list_, 0x0010, 0x0010), a);
+  EXPECT_EQ(Tags(list_).size(), 1u);
+  // A sequence built through the cursor, holding (0008,0100).
+  DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0008, 0x1032, DICOM_VR_SQ, 0);
+  ASSERT_EQ(DICOM_Attribute_Sequence_Start(&root_, 0x0008, 0x1032, 0, 0), 1);
+  ASSERT_EQ(DICOM_Attribute_Item_Start(&root_, 0), 1);
+  DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0008, 0x0100, DICOM_VR_SH, 1, "T-D1100");
+  DICOM_Attribute_Item_Stop(&root_, 0);
+  DICOM_Attribute_Sequence_Stop(&root_, 0);
+  EXPECT_EQ(Tags(list_).size(), 2u);  // the item's element went into the item
+  EXPECT_EQ(DICOM_Attribute_Get(&root_, list_, 0x0008, 0x0100, 0), nullptr);
+  DICOM_List* deep = DICOM_Attribute_Get(&root_, list_, 0x0008, 0x0100, 1);
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(Value(deep), "T-D1100 ");
+}
+
+struct Delete_Case {
+  uint16_t group, element;
+  int deleted;
+};
+
+class Delete_Table : public ::testing::TestWithParam<Delete_Case> {};
+
+TEST_P(Delete_Table, SelectorsMatchTheirTags) {
+  DICOM_Root root;
+  DICOM_Attribute_Sequence_Reset(nullptr, &root);
+  DICOM_List* list = nullptr;
+  for (uint32_t tag : {0x00080060u, 0x00090010u, 0x00091001u, 0x00100010u, 0x00290010u, 0x7FE00010u})
+    DICOM_Attribute_Add(nullptr, &root, &list, static_cast<uint16_t>(tag >> 16), static_cast<uint16_t>(tag),
+                        DICOM_VR_LO, 1, "x");
+  EXPECT_EQ(DICOM_Attribute_Delete(&root, &list, GetParam().group, GetParam().element), GetParam().deleted);
+  EXPECT_EQ(static_cast<int>(Tags(list).size()), 6 - GetParam().deleted);
+  DICOM_Attribute_Delete(&root, &list, 0xFFFF, 0xFFFF);
+  EXPECT_EQ(list, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selectors, Delete_Table,
+                         ::testing::Values(Delete_Case{0xFFFF, 0xFFFF, 6}, Delete_Case{0x0009, 0xFFFF, 2},
+                                           Delete_Case{0xFFF1, 0xFFFF, 3}, Delete_Case{0x0010, 0x0010, 1},
+                                           Delete_Case{0xFFFF, 0x0010, 4}, Delete_Case{0x0011, 0x0010, 0}));
+
+TEST_F(Lists, CopyKeepsWhatTheTargetHas) {
+  DICOM_List* source = nullptr;
+  DICOM_Attribute_Add(nullptr, &root_, &source, 0x0010, 0x0010, DICOM_VR_LO, 1, "Source");
+  DICOM_Attribute_Add(nullptr, &root_, &source, 0x0010, 0x0020, DICOM_VR_LO, 1, "ID1");
+  DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0010, 0x0010, DICOM_VR_LO, 1, "Target");
+  ASSERT_EQ(DICOM_Attribute_Copy(&root_, &list_, source), 1);
+  ASSERT_EQ(Tags(list_).size(), 2u);
+  EXPECT_EQ(Value(list_), "Target");
+  EXPECT_EQ(Value(list_->next), "ID1 ");
+  DICOM_Attribute_Delete(&root_, &source, 0xFFFF, 0xFFFF);
+}
+
+TEST_F(Lists, SortOrdersByTagAndKeepsTheOrderOfEqualTags) {
+  DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0028, 0x0010, DICOM_VR_US, 1, 1);
+  DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0008, 0x0060, DICOM_VR_CS, 1, "A");
+  DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0008, 0x0060, DICOM_VR_CS, 1, "B");
+  DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0002, 0x0010, DICOM_VR_UI, 1, "1.2");
+  DICOM_Attribute_Sort(&list_);
+  EXPECT_EQ(Tags(list_), (std::vector<uint32_t>{0x00020010, 0x00080060, 0x00080060, 0x00280010}));
+  EXPECT_EQ(Value(list_->next), "A ");
+}
+
+TEST_F(Lists, RemoveTakesPrivateAttributesOfUnknownVrAlsoInsideItems) {
+  DICOM_List known{};
+  known.group = 0x0029;
+  known.element = 0x1010;
+  known.vr = DICOM_VR_OB;
+  DICOM_List unknown{};
+  unknown.group = 0x0029;
+  unknown.element = 0x1020;
+  DICOM_List creator{};
+  creator.group = 0x0029;
+  creator.element = 0x0010;  // a reservation is no private data element
+  for (DICOM_List* n : {&creator, &known, &unknown}) DICOM_Attribute_Insert(&root_, &list_, n, 0);
+  DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0040, 0x0275, DICOM_VR_SQ, 0);
+  DICOM_Attribute_Sequence_Start(&root_, 0x0040, 0x0275, 0, 0);
+  DICOM_Attribute_Item_Start(&root_, 0);
+  DICOM_List* in_item = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0031, 0x1001, 0, 0);
+  ASSERT_NE(in_item, nullptr);
+  DICOM_Attribute_Item_Stop(&root_);
+  DICOM_Attribute_Sequence_Stop(&root_, 0);
+  EXPECT_EQ(DICOM_Attribute_Remove(&list_, 9), 2);
+  EXPECT_EQ(Tags(list_), (std::vector<uint32_t>{0x00290010, 0x00291010, 0x00400275}));
+  EXPECT_EQ(DICOM_Attribute_Remove(&list_, 255), 0);
+}
+
+TEST_F(Lists, ComplementPrivateFindsTheClosestCreatorAndClearsUn) {
+  DICOM_List flat_nodes[3] = {};
+  flat_nodes[0].group = 0x0029;
+  flat_nodes[0].element = 0x0010;
+  ASSERT_TRUE(Dicom_Set_Value(&flat_nodes[0], "SIEMENS CSA HEADER", 18));
+  flat_nodes[1].group = 0x0029;
+  flat_nodes[1].element = 0x1010;
+  flat_nodes[1].vr = DICOM_VR_UN;
+  for (DICOM_List& n : flat_nodes) DICOM_Attribute_Insert(&root_, &list_, &n, 0);
+  std::free(flat_nodes[0].data);
+  DICOM_List* element = list_->next;
+  EXPECT_EQ(DICOM_Attribute_Complement_Private(&root_, list_, element), 1);
+  EXPECT_STREQ(element->creator, "SIEMENS CSA HEADER");
+  EXPECT_EQ(element->vr, 0);
+  EXPECT_TRUE(element->flag & DICOM_Flag_Private_UN);
+}
+
+struct Text_Case {
+  const char* name;
+  uint16_t vr;
+  int mode;
+  std::string bytes;
+  const char* text;  // NULL: no text
+};
+
+class Text_Table : public ::testing::TestWithParam<Text_Case> {};
+
+TEST_P(Text_Table, StoolDataWritesTheValue) {
+  const Text_Case& c = GetParam();
+  DICOM_List n{};
+  n.vr = c.vr;
+  n.mode = static_cast<uint8_t>(c.mode);
+  if (!c.bytes.empty()) ASSERT_TRUE(Dicom_Set_Value(&n, c.bytes.data(), c.bytes.size()));
+  char buffer[16];
+  const char* got = DICOM_Attribute_Stool_Data(&n, buffer, sizeof buffer);
+  if (c.text == nullptr) EXPECT_EQ(got, nullptr);
+  else EXPECT_STREQ(got, c.text);
+  std::free(n.data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Text_Table,
+    ::testing::Values(Text_Case{"TextPadding", DICOM_VR_LO, 8, " Head ", "Head"},
+                      Text_Case{"UidZeroPad", DICOM_VR_UI, 8, std::string("1.2\0", 4), "1.2"},
+                      Text_Case{"UsLittle", DICOM_VR_US, 8, std::string("\x00\x02\x01\x00", 4), "512\\1"},
+                      Text_Case{"UsBig", DICOM_VR_US, 9, std::string("\x02\x00", 2), "512"},
+                      Text_Case{"SsNegative", DICOM_VR_SS, 8, std::string("\xFF\xFF", 2), "-1"},
+                      Text_Case{"ObHex", DICOM_VR_OB, 8, std::string("\x00\x01", 2), "00 01"},
+                      Text_Case{"LongCutWithDots", DICOM_VR_LT, 8, "0123456789ABCDEFGHIJ", "0123456789AB..."},
+                      Text_Case{"PartialNumberLeftOut", DICOM_VR_UL, 8, std::string("\x01\x00\x00\x00\x02", 5), "1"},
+                      Text_Case{"Empty", DICOM_VR_LO, 8, "", nullptr}),
+    [](const ::testing::TestParamInfo<Text_Case>& i) { return std::string(i.param.name); });
+
+TEST_F(Lists, ReadValueConvertsTextToTheVr) {
+  testkit::Capture_Sink sink;
+  DICOM_List* us = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0028, 0x0010, DICOM_VR_US, 1, 1);
+  ASSERT_EQ(DICOM_Module_Read_Value(nullptr, us, "512\\3"), 1);
+  ASSERT_EQ(us->length, 4);
+  EXPECT_EQ(us->data[1], 2);
+  EXPECT_TRUE(us->flag & DICOM_Flag_Changed);
+  EXPECT_EQ(DICOM_Module_Read_Value(nullptr, us, "twelve"), 0);
+  EXPECT_TRUE(sink.contains(Flag_Error_Warning, "does not fit"));
+  EXPECT_EQ(us->length, 4);  // unchanged
+  DICOM_List* lo = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0010, 0x0020, DICOM_VR_LO, 1, "x");
+  ASSERT_EQ(DICOM_Module_Read_Value(nullptr, lo, "ABC"), 1);
+  EXPECT_EQ(Value(lo), "ABC ");
+}
+
+TEST_F(Lists, AccessorsConvertTextsNumbersAndDates) {
+  // Texts added as LO and read as the VR the accessor is given.
+  DICOM_List* ds = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0020, 0x0032, DICOM_VR_LO, 1, "-1.5\\ 2 \\3e1");
+  uint32_t count = 0;
+  float* f = NEMA_Value_Float(ds, DICOM_VR_DS, &count);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(count, 3u);
+  EXPECT_FLOAT_EQ(f[2], 30.0f);
+  char** s = NEMA_Value_Str(ds, 0, &count);
+  ASSERT_NE(s, nullptr);
+  EXPECT_STREQ(s[1], "2");
+  EXPECT_EQ(s[3], nullptr);
+  DICOM_List* da = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0008, 0x0020, DICOM_VR_LO, 1, "20240131");
+  Kestrovane_Date* d = NEMA_Value_Date(da, DICOM_VR_DA);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Get_Kest_Date(d), 20240131);
+  Kestrovane_Name john{};
+  ASSERT_EQ(Make_Kest_Name(&john, "Doe", "John", nullptr, nullptr, nullptr), 1);
+  DICOM_List* pn = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0010, 0x0010, DICOM_VR_PN, 1, &john);
+  Name_Free(&john);
+  EXPECT_EQ(Value(pn), "Doe^John");
+  Kestrovane_Name* nm = NEMA_Value_Name(pn, 0);
+  ASSERT_NE(nm, nullptr);
+  EXPECT_STREQ(nm->family, "Doe");
+  EXPECT_EQ(NEMA_Value_Date(pn, 0), nullptr);  // a name is no date
+  NEMA_Value_Cleanup();
+}
+
+}  // namespace
