@@ -1,0 +1,34 @@
+// The pixels of a window: every window owns a memory canvas
+// (platform/canvas) of its client size, 0x00RRGGBB words, top row first.
+// Drawing goes into the canvas inside the drawing bracket; the backend shows
+// it when painting ends (X11: XPutImage). Tests read back the canvas, and
+// what the display shows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/window/win_types.h"
+
+struct Canvas;
+
+// [gui thread] The window's canvas, owned by the window: never free it; it
+// lives until the window is destroyed and follows the client size (its
+// pixels are kept where both sizes meet). NULL for a bad handle or an empty
+// client area.
+Canvas* Win_Canvas(Win_Handle window);
+
+// [any thread] Marks the client area for painting (WM_PAINT comes later).
+int Win_Invalidate(Win_Handle window);
+// [gui thread] Sends WM_PAINT at once when the client area is invalid.
+int Win_Update_Window(Win_Handle window);
+// [gui thread] Starts painting: validates the client area. 0 for a bad handle.
+int Win_Begin_Paint(Win_Handle window);
+// [gui thread] Ends painting and shows the canvas.
+int Win_End_Paint(Win_Handle window);
+// [gui thread] Shows the canvas now (outside a paint).
+int Win_Flush_Surface(Win_Handle window);
+
+// [gui thread] What the display shows of the client area, as 0x00RRGGBB rows
+// top-down (headless: the canvas as last shown). 0 when it cannot be read.
+int Win_Read_Shown_Pixels(Win_Handle window, std::vector<std::uint32_t>* out, int* width, int* height);

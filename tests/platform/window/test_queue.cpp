@@ -1,0 +1,226 @@
+// The queue: posts from many threads, the bound, selective removal, send
+// from a worker, quit, paint and timers on a manual clock, modal loops.
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "platform/os/os_thread.h"
+#include "platform/window/win_surface.h"
+#include "window_fixture.h"
+
+namespace {
+
+using wintest::Headless;
+using wintest::Log;
+
+TEST_F(Headless, PostsFromFourThreadsAllArriveInEachThreadsOrder) {
+  Win_Handle w = Make();
+  Drain();
+  constexpr int kThreads = 4, kEach = 500;
+  std::vector<std::thread> threads;
+  std::atomic<int> refused{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        if (!Win_Post_Message(w, WM_USER + 7, static_cast<Win_WParam>(t), i)) refused++;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(refused, 0);
+  std::vector<int> next(kThreads, 0);
+  int total = 0;
+  for (const Win_Msg& m : Drain(w, WM_USER + 7, WM_USER + 7)) {
+    ASSERT_LT(m.wparam, static_cast<Win_WParam>(kThreads));
+    EXPECT_EQ(m.lparam, next[m.wparam]++);
+    ++total;
+  }
+  EXPECT_EQ(total, kThreads * kEach);
+}
+
+TEST_F(Headless, BoundedQueueRefusesWhenFullAndAcceptsAgainAfterTaking) {
+  Win_Handle w = Make();
+  Drain();
+  Win_Queue_Set_Limit(3);
+  EXPECT_EQ(Win_Post_Message(w, WM_USER, 0, 0), 1);
+  EXPECT_EQ(Win_Post_Message(w, WM_USER, 1, 0), 1);
+  EXPECT_EQ(Win_Post_Message(w, WM_USER, 2, 0), 1);
+  EXPECT_EQ(Win_Post_Message(w, WM_USER, 3, 0), 0);
+  EXPECT_EQ(Win_Queue_Count(), 3u);
+  Win_Msg m;
+  ASSERT_EQ(Win_Peek_Message(&m, w, WM_USER, WM_USER, PM_REMOVE), 1);
+  EXPECT_EQ(m.wparam, 0u);
+  EXPECT_EQ(Win_Post_Message(w, WM_USER, 4, 0), 1);
+}
+
+TEST_F(Headless, PostToADeadWindowIsRefused) {
+  Win_Handle w = Make();
+  ASSERT_EQ(Win_Post_Message(w, WM_USER, 0, 0), 1);
+  ASSERT_EQ(Win_Destroy_Window(w), 1);
+  EXPECT_EQ(Win_Post_Message(w, WM_USER, 0, 0), 0);
+  EXPECT_EQ(Win_Queue_Count(), 0u);  // its queued messages went with it
+  Win_Shutdown();
+  EXPECT_EQ(Win_Post_Message(nullptr, WM_USER, 0, 0), 0);
+  ASSERT_EQ(Win_Init("headless"), 1);
+}
+
+TEST_F(Headless, PeekRemovesByTypeAndByWindowLeavingTheRest) {
+  Win_Handle a = Make("a");
+  Win_Handle b = Make("b");
+  Drain();
+  ASSERT_EQ(Win_Post_Message(a, WM_VORLAN_UPDATE, 0, 0), 1);
+  ASSERT_EQ(Win_Post_Message(a, WM_USER + 9, 0, 0), 1);
+  ASSERT_EQ(Win_Post_Message(a, WM_VORLAN_REDRAW, 0, 0), 1);
+  ASSERT_EQ(Win_Post_Message(b, WM_MOUSEMOVE, 0, 1), 1);
+  ASSERT_EQ(Win_Post_Message(a, WM_MOUSEMOVE, 0, 2), 1);
+  ASSERT_EQ(Win_Post_Message(b, WM_MOUSEMOVE, 0, 3), 1);
+  // Wake-up coalescing: both wake-ups go, the message between them stays.
+  EXPECT_EQ(Win_Discard_Messages(nullptr, WM_VORLAN_UPDATE, WM_VORLAN_REDRAW), 2);
+  // Pending moves of b only.
+  std::vector<Win_Msg> moves = Drain(b, WM_MOUSEMOVE, WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].lparam, 1);
+  EXPECT_EQ(moves[1].lparam, 3);
+  // Peek without removing leaves it.
+  Win_Msg m;
+  ASSERT_EQ(Win_Peek_Message(&m, a, 0, 0, PM_NOREMOVE), 1);
+  EXPECT_EQ(m.message, WM_USER + 9u);
+  std::vector<Win_Msg> rest = Drain();
+  EXPECT_EQ(Kinds(rest), (std::vector<unsigned>{WM_USER + 9, WM_MOUSEMOVE}));
+}
+
+TEST_F(Headless, SendFromAWorkerRunsOnTheGuiThread) {
+  Win_Handle w = Make();
+  Drain();
+  Os_Thread_Id gui = Os_Thread_Current_Id();
+  static std::atomic<Os_Thread_Id> ran_on{0};
+  Win_Class cls;
+  cls.name = "ECHO";
+  cls.proc = [](Win_Handle, unsigned m, Win_WParam wp, Win_LParam) -> Win_Result {
+    if (m == WM_USER) {
+      ran_on = Os_Thread_Current_Id();
+      return static_cast<Win_Result>(wp * 2);
+    }
+    return 0;
+  };
+  ASSERT_EQ(Win_Register_Class(cls), 1);
+  Win_Handle echo = Win_Create_Window("ECHO", "", 0, 0, 0, 0, 10, 10, nullptr, 0, nullptr);
+  std::atomic<Win_Result> answer{0};
+  std::atomic<int> moved{0};
+  std::thread worker([&] {
+    answer = Win_Send_Message(echo, WM_USER, 21, 0);
+    moved = Win_Move_Window(w, 1, 2, 50, 60, 0);  // marshalled like every window call
+    Win_Post_Quit_Message(5);
+  });
+  Win_Msg m;
+  int r;
+  while ((r = Win_Get_Message(&m, nullptr, 0, 0)) == 1) Win_Dispatch_Message(&m);
+  worker.join();
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wparam, 5u);
+  EXPECT_EQ(answer, 42);
+  EXPECT_EQ(ran_on, gui);
+  EXPECT_EQ(moved, 1);
+  Win_Rect rect;
+  Win_Get_Window_Rect(w, &rect);
+  EXPECT_EQ(rect.Width(), 50);
+}
+
+TEST_F(Headless, QuitComesAfterThePostedMessages) {
+  Win_Handle w = Make();
+  Drain();
+  Win_Post_Quit_Message(3);
+  ASSERT_EQ(Win_Post_Message(w, WM_USER, 0, 0), 1);
+  Win_Msg m;
+  EXPECT_EQ(Win_Get_Message(&m, nullptr, 0, 0), 1);
+  EXPECT_EQ(m.message, WM_USER);
+  EXPECT_EQ(Win_Get_Message(&m, nullptr, 0, 0), 0);
+  EXPECT_EQ(m.wparam, 3u);
+}
+
+TEST_F(Headless, PaintComesWhenInvalidAndShowsTheCanvas) {
+  Win_Handle w = Make("w", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 8, 4);
+  Drain();  // the first paint
+  EXPECT_TRUE(Drain().empty());
+  ASSERT_EQ(Win_Invalidate(w), 1);
+  ASSERT_EQ(Win_Post_Message(w, WM_USER, 0, 0), 1);
+  std::vector<Win_Msg> got = Drain();
+  EXPECT_EQ(Kinds(got), (std::vector<unsigned>{WM_USER, WM_PAINT}));  // posted messages first
+  ASSERT_NE(Win_Canvas(w), nullptr);
+  std::vector<std::uint32_t> shown;
+  int sw = 0, sh = 0;
+  Win_Dispatch_Message(&got[1]);  // the default procedure shows the canvas
+  ASSERT_EQ(Win_Read_Shown_Pixels(w, &shown, &sw, &sh), 1);
+  EXPECT_EQ(sw, 8);
+  EXPECT_EQ(sh, 4);
+}
+
+TEST_F(Headless, TimersFireInOrderOnAManualClock) {
+  Win_Clock_Set_Manual(1000);
+  Win_Handle a = Make("a");
+  Win_Handle b = Make("b");
+  Drain();
+  ASSERT_EQ(Win_Set_Timer(a, 1, 30), 1u);
+  ASSERT_EQ(Win_Set_Timer(b, 2, 10), 2u);
+  ASSERT_EQ(Win_Set_Timer(a, 3, 20), 3u);
+  ASSERT_EQ(Win_Set_Timer(a, 4, 20), 4u);  // same due time as 3: creation order
+  EXPECT_TRUE(Drain().empty());
+  ASSERT_EQ(Win_Clock_Advance(35), 1);
+  std::vector<std::pair<Win_Handle, Win_WParam>> fired;
+  for (const Win_Msg& m : Drain()) {
+    ASSERT_EQ(m.message, WM_TIMER);
+    fired.emplace_back(m.window, m.wparam);
+  }
+  std::vector<std::pair<Win_Handle, Win_WParam>> expected{{b, 2}, {a, 3}, {a, 4}, {a, 1}};
+  EXPECT_EQ(fired, expected);  // each once: missed periods do not pile up
+  // Restarting a timer by (window, id) moves it; killing stops it.
+  ASSERT_EQ(Win_Kill_Timer(b, 2), 1);
+  EXPECT_EQ(Win_Kill_Timer(b, 2), 0);
+  ASSERT_EQ(Win_Set_Timer(a, 1, 100), 1u);
+  Win_Clock_Advance(20);
+  std::vector<Win_Msg> next = Drain();
+  ASSERT_EQ(next.size(), 2u);
+  EXPECT_EQ(next[0].wparam, 3u);
+  EXPECT_EQ(next[1].wparam, 4u);
+  EXPECT_EQ(Win_Set_Timer(a, 0, 10), 0u);
+}
+
+TEST_F(Headless, GetMessageWaitsForAManualClockAdvancedElsewhere) {
+  Win_Clock_Set_Manual(0);
+  Win_Handle a = Make("a");
+  Drain();
+  ASSERT_EQ(Win_Set_Timer(a, 9, 50), 9u);
+  std::thread mover([] { Win_Clock_Advance(50); });
+  Win_Msg m;
+  ASSERT_EQ(Win_Get_Message(&m, nullptr, WM_TIMER, WM_TIMER), 1);
+  mover.join();
+  EXPECT_EQ(m.wparam, 9u);
+}
+
+TEST_F(Headless, ModalLoopRunsUntilDoneAndHandsQuitOutward) {
+  Win_Handle w = Make();
+  Drain();
+  ASSERT_EQ(Win_Post_Message(w, WM_USER + 1, 0, 0), 1);
+  ASSERT_EQ(Win_Post_Message(w, WM_USER + 2, 0, 0), 1);
+  Log().clear();
+  EXPECT_EQ(Win_Modal_Loop([] { return !Log().empty() && Log().back().message == WM_USER + 2u; }), 1);
+  Win_Post_Quit_Message(8);
+  EXPECT_EQ(Win_Modal_Loop([] { return false; }), 0);
+  Win_Msg m;
+  EXPECT_EQ(Win_Get_Message(&m, nullptr, 0, 0), 0);  // the outer loop still sees the quit
+  EXPECT_EQ(m.wparam, 8u);
+}
+
+TEST_F(Headless, CloseDestroysThroughTheDefaultProcedure) {
+  Win_Handle w = Make();
+  Drain();
+  ASSERT_EQ(Win_Post_Message(w, WM_CLOSE, 0, 0), 1);
+  Win_Msg m;
+  ASSERT_EQ(Win_Peek_Message(&m, nullptr, 0, 0, PM_REMOVE), 1);
+  Win_Dispatch_Message(&m);
+  EXPECT_EQ(Win_Is_Window(w), 0);
+  EXPECT_EQ(Win_Get_Message(&m, w, 0, 0), -1);
+}
+
+}  // namespace
