@@ -2,13 +2,18 @@
 #   make run    installs what is missing, builds, starts the workstation on its demo data
 #   make test   installs what is missing, builds, runs every test headless
 #   make bench  builds and runs the benchmarks under bench/ (optimised build)
+#   make fuzz   builds the fuzz targets under fuzz/ with clang and libFuzzer and runs
+#               each for FUZZ_SECONDS; failing inputs land in fuzz/corpus/<target>/
 
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
 CMAKE_ARGS  ?=
 JOBS        ?= $(shell nproc)
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= dicom_element dicom_list
 
-.PHONY: all deps build test run bench clean
+.PHONY: all deps build test run bench fuzz clean
 
 all: build
 
@@ -32,5 +37,12 @@ bench: deps
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+fuzz: deps
+	@command -v clang++ >/dev/null || { echo "make fuzz needs clang (Debian package clang)"; exit 1; }
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_FUZZ=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -6,6 +6,7 @@ int Flag_Error_Error = 1;
 int Flag_Error_Warning = 2;
 int Flag_Error_Report = 4;
 int DICOM_Modality = 0;
+uint16_t DICOM_Delete_Tags[DICOM_Delete_Tags_Max][2] = {};
 
 thread_local const char* DICOM_Lib_File_Name = nullptr;
 thread_local int DICOM_Lib_File_Source = 0;

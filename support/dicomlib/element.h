@@ -35,6 +35,12 @@ extern int Flag_Error_Warning;
 extern int Flag_Error_Report;
 // Modality override of the readers (two letters packed), 0 for none. Process-wide.
 extern int DICOM_Modality;
+
+// Tags the DICOM export recomputes from the record (so a value a rule assigns
+// to one of them is overwritten): up to 100 (group, element) pairs, ended by
+// group 0. [gui thread to change]
+constexpr int DICOM_Delete_Tags_Max = 100;
+extern uint16_t DICOM_Delete_Tags[DICOM_Delete_Tags_Max][2];
 // The data being read on this thread: the file name (source 1) or the
 // address of the bytes (other sources), and the source kind. Per thread, so
 // that readers on several threads do not see each other's file. Borrowed.
