@@ -19,6 +19,8 @@ struct Canvas;
 Canvas* Win_Canvas(Win_Handle window);
 
 // [any thread] Marks the client area for painting (WM_PAINT comes later).
+// Off the GUI thread it waits for the GUI thread, like every window call:
+// a worker that must never block posts a message instead.
 int Win_Invalidate(Win_Handle window);
 // [gui thread] Sends WM_PAINT at once when the client area is invalid.
 int Win_Update_Window(Win_Handle window);
