@@ -1,0 +1,100 @@
+// Change broadcasting: Fct_Update (something must be recomputed) and
+// Fct_Redraw (something must be drawn again).
+//
+// A 64-bit mask goes three ways at once: into the global pending words
+// $FLAG_UPDATE / $FLAG_REDRAW that the host's pump drains, into the words of
+// the windows and 2D objects concerned (the second stage, Fct_Update_B and
+// Fct_Redraw_B), and, as WM_USER+2 / WM_USER+3 posted to the main window
+// `hwnd` (wparam the high 32 bits, lparam the low 32), a wake-up for the
+// host. Bit 62 holds and bit 63 releases broadcasting, nested: between them
+// the global words and the messages wait, and the release that brings the
+// count back to 0 delivers the gathered bits once.
+//
+// Any thread may broadcast: everything runs under "Critical_Region" and the
+// host learns of it through posted messages. Only the pump of a bit-31
+// redraw is a direct call; a worker thread's request is carried to the GUI
+// thread as a WM_USER+3 instead, so no drawing ever runs on a worker.
+#pragma once
+
+#include <cstdint>
+
+#include "core/model/geometry_types.h"
+
+// Control bits.
+inline constexpr std::uint64_t BROADCAST_HOLD = 0x4000000000000000ull;     // UPDATE_DELAY / REDRAW_DELAY
+inline constexpr std::uint64_t BROADCAST_RELEASE = 0x8000000000000000ull;  // end of a hold
+inline constexpr std::uint64_t REDRAW_IMMEDIATE = 0x80000000ull;           // Fct_Redraw: run the pump
+
+// Bits that reach any word after the control step.
+inline constexpr std::uint64_t UPDATE_KEEP = 0x1FFFFFFFFFFFFFFFull;
+inline constexpr std::uint64_t REDRAW_KEEP = 0x3FFFFFFF3FFFFFFFull;
+
+// Routing masks of the second stage.
+inline constexpr std::uint64_t ROUTE_UPDATE_WINDOW = 0x100230100ull;      // window update words A and B
+inline constexpr std::uint64_t ROUTE_UPDATE_OBJECT = 0x2000F000000ull;    // objects' Update_A/B, frame regions
+inline constexpr std::uint64_t ROUTE_REDRAW_WINDOW = 0xE07000001F8ull;    // window redraw word
+inline constexpr std::uint64_t ROUTE_REDRAW_OBJECT = 0x3800030E38E00ull;  // objects' Redraw, frame regions
+
+// Frame update bits.
+inline constexpr std::uint64_t UPDATE_DATA_GLI = 0x1000000ull;
+inline constexpr std::uint64_t UPDATE_DATA_TAG = 0x2000000ull;
+inline constexpr std::uint64_t UPDATE_DISPLAY_GLI = 0x4000000ull;
+inline constexpr std::uint64_t UPDATE_DISPLAY_TAG = 0x8000000ull;
+// Flag bits the object stage sets along with UPDATE_DATA_TAG.
+inline constexpr std::uint64_t UPDATE_DATA_TAG_FLAGS = 0x260000ull;
+
+// Window and object arguments are pointers or these small codes.
+inline constexpr std::uintptr_t BROADCAST_NONE = 8;     // window: global word only; object: no object
+inline constexpr std::uintptr_t BROADCAST_CURRENT = 4;  // window: $WINDOW_CUR; object: filter 4
+// [any thread] A code as the pointer-sized argument.
+inline void* Broadcast_Code(std::uintptr_t code) { return reinterpret_cast<void*>(code); }
+// [any thread] True when the argument is a code (0 to 8), not an object.
+inline bool Broadcast_Is_Code(const void* value) { return reinterpret_cast<std::uintptr_t>(value) <= 8; }
+
+// The host's pump stored in $FCT_REDRAW: drains the two words it is given
+// and answers the update bits it handled.
+using Redraw_Pump_Fct = std::uint64_t (*)(std::uint64_t* flag_update, std::uint64_t* flag_redraw);
+
+// [any thread] Broadcasts an update. `window` and `object` are pointers or
+// codes (NULL: every window, every object); `region` NULL means whole frames.
+// 1 when done; 0 when "Critical_Region" could not be entered (reported).
+int Fct_Update(std::uint64_t mask, void* window, void* object, Region_2D* region);
+// [any thread] Broadcasts a redraw; with bit 31 the host's pump runs at the
+// end, outside the region (carried to the GUI thread from a worker).
+int Fct_Redraw(std::uint64_t mask, void* window, void* object, Region_2D* region);
+
+// [inside "Critical_Region"] The second stage for one window (a pointer or
+// 8): the installed stage below, nothing while none is installed.
+void Fct_Update_B(std::uint64_t mask, void* window, void* object, Region_2D* region);
+void Fct_Redraw_B(std::uint64_t mask, void* window, void* object, Region_2D* region);
+
+// What the windows and the 2D tree do with a broadcast, installed by the
+// model once they exist.
+struct Broadcast_Stage {
+  // One window's second stage (window is a Vorlan_Window or 8).
+  void (*update_b)(std::uint64_t mask, void* window, void* object, Region_2D* region) = nullptr;
+  void (*redraw_b)(std::uint64_t mask, void* window, void* object, Region_2D* region) = nullptr;
+  // Calls `each` for every window the window iterator yields with `code`
+  // (0 to 7) as its mode, in an iterator slot named `name`; nothing when no
+  // slot is free.
+  void (*for_each_window)(unsigned code, const char* name, void (*each)(void* window, void* context),
+                          void* context) = nullptr;
+};
+
+// [gui thread, start-up] Installs the second stage (copied).
+void Broadcast_Stage_Set(const Broadcast_Stage& stage);
+
+// The process-wide broadcasting state, for diagnostics and tests.
+struct Broadcast_State {
+  int update_hold = 0;
+  int redraw_hold = 0;
+  std::uint64_t update_pending = 0;
+  std::uint64_t redraw_pending = 0;
+  unsigned update_post_failures = 0;
+  unsigned redraw_post_failures = 0;
+};
+// [any thread] A copy of the state.
+Broadcast_State Broadcast_State_Get();
+// [gui thread] Back to the load state (no holds, nothing pending, no
+// failures); for a host that restarts its model, and for tests.
+void Broadcast_Reset();

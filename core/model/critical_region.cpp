@@ -1,0 +1,112 @@
+// Timed recursive regions with per-thread hold counts.
+#include "core/model/critical_region.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/model/model_variables.h"
+#include "platform/os/os_thread.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr unsigned kDefaultTimeoutS = 30;
+
+// Hold counts of the calling thread, one per region it has entered.
+struct Hold {
+  const Core_Region* region;
+  int depth;
+};
+constexpr int kHoldSlots = 8;
+thread_local Hold holds[kHoldSlots] = {};
+
+int* Hold_Slot(const Core_Region* region, bool create) {
+  Hold* free_slot = nullptr;
+  for (Hold& h : holds) {
+    if (h.region == region) return &h.depth;
+    if (h.region == nullptr && free_slot == nullptr) free_slot = &h;
+  }
+  if (!create || free_slot == nullptr) return nullptr;
+  free_slot->region = region;
+  free_slot->depth = 0;
+  return &free_slot->depth;
+}
+
+const char* Shown(const char* name) { return name != nullptr ? name : "---"; }
+
+Model_Variable computer_timeout("$COMPUTER_TIMEOUT");
+
+}  // namespace
+
+void Core_Region::Create() {
+  Os_Mutex* mutex = Os_Mutex_Open_Named(texts_.mutex_name);
+  opened_.store(mutex, std::memory_order_release);
+  mutex_.store(mutex, std::memory_order_release);
+}
+
+void Core_Region::Cleanup() { mutex_.store(nullptr, std::memory_order_release); }
+
+unsigned Core_Region::Timeout_Ms() const {
+  const auto* seconds = computer_timeout.As<std::uint32_t>();
+  const std::uint64_t ms = std::uint64_t(seconds != nullptr ? *seconds : kDefaultTimeoutS) * texts_.factor_ms;
+  return ms >= Os_Infinite ? Os_Infinite - 1 : unsigned(ms);
+}
+
+int Core_Region::Enter(const char* name) {
+  char holder[sizeof holder_];
+  Os_Mutex* mutex = mutex_.load(std::memory_order_acquire);
+  int* depth = Hold_Slot(this, true);
+  if (mutex != nullptr && depth != nullptr && mutex->Lock(Timeout_Ms()) == 1) {
+    ++*depth;
+    std::lock_guard<std::mutex> lock(holder_mutex_);
+    std::snprintf(holder_, sizeof holder_, "%s", Shown(name));
+    return 1;
+  }
+  Holder(holder, sizeof holder);
+  // A region that does not exist (or a thread holding too many regions)
+  // cannot be waited for at all; anything else is a time-out.
+  const char* text = mutex == nullptr || depth == nullptr ? texts_.failed : texts_.deadlock;
+  Error_Fct(hwnd, Level_Error, text, holder, Shown(name));
+  return 0;
+}
+
+int Core_Region::Leave(const char* name) {
+  int* depth = Hold_Slot(this, false);
+  Os_Mutex* mutex = opened_.load(std::memory_order_acquire);
+  if (depth == nullptr || *depth <= 0) {
+    Error_Fct(hwnd, Level_Trace, texts_.not_held, Shown(name));
+    return 0;
+  }
+  --*depth;
+  if (mutex != nullptr) mutex->Unlock();
+  return 1;
+}
+
+int Core_Region::Depth() const {
+  const int* depth = Hold_Slot(this, false);
+  return depth != nullptr ? *depth : 0;
+}
+
+void Core_Region::Holder(char* out, unsigned size) const {
+  if (out == nullptr || size == 0) return;
+  std::lock_guard<std::mutex> lock(holder_mutex_);
+  std::snprintf(out, size, "%s", holder_);
+}
+
+Core_Region& Access_Region() {
+  static Core_Region region(Core_Region::Texts{
+      "Critical_Region",
+      "Critical Region Deadlock (%s /vs/ %s)",
+      "Critical Region Failed (%s/vs/%s)",
+      "ERROR: called Access_End(%s) while not in a critical section!",
+      1500,
+  });
+  return region;
+}
+
+void Access_Create() { Access_Region().Create(); }
+void Access_Cleanup() { Access_Region().Cleanup(); }
+int Access_Init(const char* name) { return Access_Region().Enter(name); }
+int Access_End(const char* name) { return Access_Region().Leave(name); }
+int Access_Depth() { return Access_Region().Depth(); }

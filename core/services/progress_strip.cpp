@@ -1,0 +1,119 @@
+// State changes of the strip and the request to draw them.
+#include "core/services/progress_strip.h"
+
+#include "platform/window/win_messages.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+
+Win_Handle Window_Progress = nullptr;
+Progress_Strip Progress_Vorlan;
+
+void Progress_Strip_Draw(Progress_Strip& strip);  // progress_draw.cpp
+
+namespace {
+
+enum : std::uint8_t { Idle = 0, Stopped = 1, Running = 2 };
+
+std::atomic<std::uint8_t> state{Idle};
+std::atomic<int> last_kind{1};
+std::atomic<float> accumulator{0.0f};
+// A paint request is waiting in the queue: workers post at most one.
+std::atomic<bool> paint_posted{false};
+
+// Called with the strip's lock held: draws now on the GUI thread, else
+// posts a paint request. A worker never waits for the GUI thread (which may
+// itself be waiting for the lock this worker holds).
+void Show(Progress_Strip& strip) {
+  if (strip.window == nullptr || Win_Backend_Name()[0] == '\0') return;
+  if (Win_Is_Gui_Thread() == 1) {
+    Progress_Strip_Draw(strip);
+  } else if (!paint_posted.exchange(true)) {
+    if (Win_Post_Message(strip.window, WM_PAINT, 0, 0) != 1) paint_posted.store(false);
+  }
+}
+
+}  // namespace
+
+void Fct_Progress_Box_Set(Win_Handle window, int x, int y, int w, int h, int border) {
+  Os_Critical_Guard lock(Progress_Vorlan.lock);
+  Window_Progress = window;
+  Progress_Vorlan.window = window;
+  Progress_Vorlan.x = x;
+  Progress_Vorlan.y = y;
+  Progress_Vorlan.w = w;
+  Progress_Vorlan.h = h;
+  Progress_Vorlan.border = border;
+}
+
+void Fct_Progress_Paint() {
+  Os_Critical_Guard lock(Progress_Vorlan.lock);
+  paint_posted.store(false);
+  if (Progress_Vorlan.window != nullptr) Progress_Strip_Draw(Progress_Vorlan);
+}
+
+void Fct_Progress_Start(int n) {
+  Os_Critical_Guard lock(Progress_Vorlan.lock);
+  Progress_Vorlan.total = n;
+  Progress_Vorlan.value = 0;
+  Progress_Vorlan.pingpong_pos = 0;
+  Progress_Vorlan.pingpong_dir = 0;
+  state.store(Running);
+  last_kind.store(1);
+  Progress_Vorlan.view = Progress_View::Bar;
+  Show(Progress_Vorlan);
+}
+
+void Fct_Progress_Inc(int k) {
+  if (state.load() == Idle) return;
+  Os_Critical_Guard lock(Progress_Vorlan.lock);
+  long long v = (long long)Progress_Vorlan.value + k;
+  if (v > Progress_Vorlan.total) v = Progress_Vorlan.total;
+  if (v < 0) v = 0;
+  Progress_Vorlan.value = int(v);
+  Progress_Vorlan.view = Progress_View::Bar;
+  Show(Progress_Vorlan);
+}
+
+void Fct_Progress_PingPong(float step) {
+  if (state.load() == Idle) return;
+  float old_value = accumulator.load();
+  float new_value = 0.0f;
+  do {
+    new_value = old_value + step;
+  } while (!accumulator.compare_exchange_weak(old_value, new_value >= 1000.0f ? 0.0f : new_value));
+  const int k = int(new_value) - int(old_value);
+  if (k == 0) return;
+  Os_Critical_Guard lock(Progress_Vorlan.lock);
+  Progress_Strip& s = Progress_Vorlan;
+  if (s.pingpong_dir == 0) s.pingpong_dir = 1;
+  s.pingpong_pos += s.pingpong_dir * k;
+  if (s.pingpong_pos < 0) {
+    s.pingpong_pos = -s.pingpong_pos;
+    s.pingpong_dir = 1;
+  }
+  if (s.w > 0 && s.pingpong_pos >= s.w) {
+    s.pingpong_pos = 2 * s.w - s.pingpong_pos;
+    s.pingpong_dir = -1;
+  }
+  s.view = Progress_View::PingPong;
+  Show(s);
+}
+
+void Fct_Progress_Stop() { state.store(Stopped); }
+
+void Fct_Progress_Reset() {
+  Os_Critical_Guard lock(Progress_Vorlan.lock);
+  std::uint8_t expected = Stopped;
+  if (state.compare_exchange_strong(expected, Idle)) Fct_Progress_Clear(1);
+}
+
+void Fct_Progress_Clear(int kind) {
+  Os_Critical_Guard lock(Progress_Vorlan.lock);
+  if (kind != 0) last_kind.store(kind);
+  const int use = kind != 0 ? kind : last_kind.load();
+  Progress_Vorlan.fill_kind = use >= 1 && use <= 4 ? use : 0;
+  Progress_Vorlan.view = Progress_View::Fill;
+  Show(Progress_Vorlan);
+}
+
+int Fct_Progress_State() { return state.load(); }

@@ -1,0 +1,267 @@
+// Running lines: typed, read from files or built by modules; the flag word,
+// the state script and the cleanup at shutdown.
+#include "core/services/script_engine.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/model/broadcast.h"
+#include "core/services/script_args.h"
+#include "core/services/script_internal.h"
+#include "core/services/script_line.h"
+#include "core/services/script_macros.h"
+#include "core/services/script_vars.h"
+#include "support/utilcore/error_text.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
+
+namespace {
+
+constexpr std::size_t Line_Size = Script_Line_Max + 1;
+// Deepest nesting of lines run from inside commands (a script file that
+// reads itself); each level holds a line buffer on the stack.
+constexpr int Run_Depth_Max = 64;
+
+std::atomic<std::uint16_t> Script_Flag{0};
+
+// Sets or clears `bit`, answering whether it was set before.
+bool Flag_Put(std::uint16_t bit, bool on) {
+  const std::uint16_t before = on ? Script_Flag.fetch_or(bit) : Script_Flag.fetch_and(static_cast<std::uint16_t>(~bit));
+  return (before & bit) != 0;
+}
+
+void Too_Long(const char* what, const char* line) {
+  Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " script line too long%s (max %d characters)", what,
+            Script_Line_Max);
+  Script_File_Line_Pair();
+  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " "\x01" "%.40s...", line);
+}
+
+bool Is_Blank(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p)
+    if (*p != ' ' && *p != '\t' && *p != '\n') return false;
+  return true;
+}
+
+// Runs the top-level statement apart from Top_Statement, so that a line run
+// from inside one of its commands may start a statement of its own.
+int Run_Top() {
+  Script_Statements run = Top_Statement;
+  Top_Statement.nb_lines = 0;
+  Top_Statement.key = nullptr;
+  Top_Statement.nb_arg = nullptr;
+  Top_Statement.pt_arg = nullptr;
+  Top_Statement.child = nullptr;
+  for (int i = 0; i < run.nb_lines; ++i)
+    if (run.child != nullptr && run.child[i] != nullptr) run.child[i]->parent = &run;
+  Last_If = nullptr;  // it may lie in the statement about to go
+  const int result = Script_Macro_Execute(&run);
+  Script_Macro_Free(&run);
+  Last_If = nullptr;
+  return result;
+}
+
+int Run_Piece(char* piece) {
+  char* key = nullptr;
+  int argc = 0;
+  char** argv = nullptr;
+  if (Script_Split_Line(piece, &key, &argc, &argv) == 0) return 0;
+  Script_Stool(11, "Script_Read_Line:", key, argc, argv);
+  Script_Statements* node = Script_Read_Line_2(nullptr, key, argc, argv);
+  std::free(key);
+  Arg_Free(&argc, &argv);
+  if (node == nullptr) return 1;
+  Cur_Branch = nullptr;
+  if (node == &Top_Statement && node->temporary != 0 && node->macro_def == 0) return Run_Top();
+  if (node->temporary != 0 && node->macro_def == 0) return Script_Macro_Execute(node);
+  if (node->macro_call != 0) return Script_Macro_Execute(node);
+  return 1;
+}
+
+// Runs one line held in a buffer of Line_Size bytes, which it changes.
+int Run_Line(char* line) {
+  if (Script_Trace_On(13)) Error_Fct(hwnd, 13, "in Script_Read_Line(line=%s)", line);
+  ++Script_Line;
+  if (line[0] == '?' || std::strncmp(line, "help", 4) == 0 || std::strncmp(line, "Help", 4) == 0 ||
+      std::strncmp(line, "HELP", 4) == 0) {
+    if (Fct_Script_Dispatch_Help != nullptr) Fct_Script_Dispatch_Help();
+    Cur_Branch = nullptr;
+    return 1;
+  }
+  if (line[0] == '*') return 1;
+  Script_Cut_Comment(line);
+  const std::string original = line;
+  if (Str_Strip_Special(line, Line_Size) == 0) {
+    Too_Long(" once normalised", original.c_str());
+    return 0;
+  }
+  if (Is_Blank(line)) return 1;
+
+  char* pieces[Script_Pieces_Max];
+  int count = 0;
+  for (char* p = line; p != nullptr;) {
+    char* next = std::strchr(p, '\n');
+    if (next != nullptr) *next++ = '\0';
+    Str_Strip_Spaces(p);
+    if (*p != '\0') {
+      if (count == Script_Pieces_Max) {
+        Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " too many statements on one script line (max %d)",
+                  Script_Pieces_Max);
+        Script_File_Line_Pair();
+        Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " "\x01" "%.40s...", original.c_str());
+        return 0;
+      }
+      pieces[count++] = p;
+    }
+    p = next;
+  }
+  if (Script_Run_Depth >= Run_Depth_Max) {
+    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " scripts nested too deeply (max %d)", Run_Depth_Max);
+    Script_File_Line_Pair();
+    return 0;
+  }
+
+  const bool was_running = Flag_Put(Script_Flag_Running, true);
+  ++Script_Run_Depth;
+  int result = 1;
+  for (int i = 0; i < count; ++i)
+    if (Run_Piece(pieces[i]) == 0) result = 0;
+  if (--Script_Run_Depth == 0) Script_Free_Retired();
+  (void)Flag_Put(Script_Flag_Running, was_running);
+  if (Script_Trace_On(13)) Error_Fct(hwnd, 13, "out Script_Read_Line(ret=%d)", result);
+  return result;
+}
+
+}  // namespace
+
+int Script_Read_Line(const char* format, ...) {
+  if (format == nullptr) return 0;
+  char line[Line_Size] = {};
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (length < 0) return 0;
+  if (length > Script_Line_Max) {
+    ++Script_Line;
+    Too_Long("", line);
+    return 0;
+  }
+  return Run_Line(line);
+}
+
+int Script_Read_Text(const char* text) {
+  if (text == nullptr) return 0;
+  char line[Line_Size] = {};
+  const std::size_t length = std::strlen(text);
+  if (length > static_cast<std::size_t>(Script_Line_Max)) {
+    ++Script_Line;
+    Too_Long("", text);
+    return 0;
+  }
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    line[out++] = text[i];
+    if (text[i] == '%' && text[i + 1] == '%') ++i;
+  }
+  line[out] = '\0';
+  return Run_Line(line);
+}
+
+int Script_Read_File(const char* name) {
+  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "in Script_Read_File(name=%s)", name != nullptr ? name : "");
+  if (name == nullptr) return 0;
+  std::string path = name;
+  if (path.size() >= sizeof Script_Name) path.resize(sizeof Script_Name - 1);
+  Str_Strip_Spaces(path.data());
+  Str_Strip_Quotes(path.data());
+  Str_Strip_Spaces(path.data());
+  path.resize(std::strlen(path.c_str()));
+  std::memcpy(Script_Name, path.c_str(), path.size() + 1);
+  Script_Line = 0;
+
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) {
+    const int error = errno;
+    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " Unable to open file !");
+    if (path.size() <= 40) {
+      Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " "\x01" "%s", path.c_str());
+    } else {
+      Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " "\x01" "%-15.15s...%-20.20s", path.c_str(),
+                path.c_str() + path.size() - 20);
+    }
+    Error_Fct(hwnd, Level_Thread, "\xF1\x09" " %s", Error_Perror(error));
+    return 0;
+  }
+
+  const bool was_reading = Flag_Put(Script_Flag_File, true);
+  (void)Fct_Redraw(BROADCAST_HOLD, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
+  (void)Fct_Update(BROADCAST_HOLD, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
+
+  int result = 1;
+  std::string line;
+  bool too_long = false;
+  for (int c = std::fgetc(file);; c = std::fgetc(file)) {
+    if (c != EOF && c != '\n') {
+      if (line.size() <= static_cast<std::size_t>(Script_Line_Max)) {
+        line += static_cast<char>(c);
+      } else {
+        too_long = true;  // the rest of the line is read and dropped
+      }
+      continue;
+    }
+    if (c == EOF && line.empty() && !too_long) break;
+    if (too_long || line.size() > static_cast<std::size_t>(Script_Line_Max)) {
+      ++Script_Line;
+      Too_Long("", line.c_str());
+      result = 0;
+    } else if (Script_Read_Text(line.c_str()) == 0) {
+      result = 0;
+    }
+    line.clear();
+    too_long = false;
+    if (c == EOF) break;
+  }
+  std::fclose(file);
+
+  (void)Flag_Put(Script_Flag_File, was_reading);
+  (void)Fct_Update(BROADCAST_RELEASE, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
+  (void)Fct_Redraw(BROADCAST_RELEASE, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
+  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "out Script_Read_File(name=%s)", path.c_str());
+  return result;
+}
+
+int Script_Read_Input(const char* input) {
+  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "in Script_Read_Input(input=%s)", input != nullptr ? input : "");
+  Script_Line = -2;
+  std::snprintf(Script_Name, sizeof Script_Name, "%s", "Input Line");
+  const int result = Script_Read_Text(input);
+  if (Script_Trace_On(14))
+    Error_Fct(hwnd, 14, "out Script_Read_Input(input=%s,ret=%d)", input != nullptr ? input : "", result);
+  return result;
+}
+
+int Script_Save_File(const char* path) {
+  return Fct_Script_Dispatch_Save != nullptr ? Fct_Script_Dispatch_Save(path) : 0;
+}
+
+std::uint16_t Script_Flag_Get() { return Script_Flag.load(); }
+
+std::uint16_t Script_Flag_Set(std::uint16_t flag) {
+  Script_Flag.store(flag);
+  return flag;
+}
+
+void Script_Cleanup() {
+  Script_Macro_Cleanup();
+  Script_Macro_Free(&Top_Statement);
+  Cur_Branch = nullptr;
+  Last_If = nullptr;
+  Cur_Key[0] = '\0';
+  Script_Free_Retired();
+  (void)Variable_Cleanup();
+}

@@ -1,0 +1,146 @@
+// The grammar of one line: comments, normalising, splitting, joined signs.
+#include "core/services/script_line.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/services/script_args.h"
+#include "core/services/script_internal.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/strings.h"
+
+namespace {
+
+bool Is_Alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool Is_Word(char c) { return Is_Alnum(c) || (c != '\0' && std::strchr("$&,.<>?@[\\]_~|", c) != nullptr); }
+
+bool Is_Operator(char c) { return c != '\0' && std::strchr("%()*+-/=", c) != nullptr; }
+
+// "==", "!=", "<=" and ">=" stay one token each, so that a test compares
+// where a split "=" would make it an assignment.
+bool Is_Comparison(const char* p) { return (p[0] == '=' || p[0] == '!' || p[0] == '<' || p[0] == '>') && p[1] == '='; }
+
+}  // namespace
+
+void Script_Cut_Comment(char* text) {
+  if (text == nullptr) return;
+  bool quoted = false;
+  for (char* p = text; *p != '\0'; ++p) {
+    if (*p == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (*p == '#' || *p == ';')) {
+      *p = '\0';
+      return;
+    }
+  }
+}
+
+int Str_Strip_Special(char* text, std::size_t size) {
+  if (text == nullptr || size == 0) return 0;
+  std::string out;
+  out.reserve(size);
+  bool separator = true;  // a separator was just written (or nothing yet)
+  bool quoted = false;
+  const std::size_t length = strnlen(text, size);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      out += c;
+      quoted = !quoted;
+      separator = false;
+    } else if (quoted) {
+      out += c;
+    } else if (Is_Comparison(text + i)) {
+      if (!separator) out += ' ';
+      out += c;
+      out += "= ";
+      separator = true;
+      ++i;
+    } else if (Is_Word(c)) {
+      out += c;
+      separator = false;
+    } else if (c == ':') {
+      // "read:file" becomes "read: file"; a drive name "D:" keeps its colon.
+      if (i >= 2 && Is_Alnum(text[i - 2])) {
+        out += ": ";
+        separator = true;
+      } else {
+        out += c;
+        separator = false;
+      }
+    } else if (c == '{' || c == '}') {
+      out += '\n';
+      out += c;
+      out += '\n';
+      separator = true;
+    } else if (c == ';') {
+      out += '\n';
+      separator = true;
+    } else if (Is_Operator(c)) {
+      if (!separator) out += ' ';
+      out += c;
+      out += ' ';
+      separator = true;
+    } else {
+      if (!separator) out += ' ';
+      separator = true;
+    }
+  }
+  if (out.size() + 1 > size) return 0;
+  std::memcpy(text, out.data(), out.size());
+  text[out.size()] = '\0';
+  return 1;
+}
+
+int Script_Split_Line(char* piece, char** key, int* argc, char*** argv) {
+  if (key == nullptr || argc == nullptr || argv == nullptr) return 0;
+  *key = nullptr;
+  *argc = 0;
+  *argv = nullptr;
+  if (piece == nullptr) return 1;
+  for (char* token = Str_Strtok(piece, " \t"); token != nullptr; token = Str_Strtok(nullptr, " \t")) {
+    const std::size_t length = std::strlen(token);
+    if (*key == nullptr && length > 0 && token[length - 1] == ':') {
+      *key = Script_Copy(token, "key");
+      if (*key == nullptr) {
+        (void)Str_Strtok(nullptr, nullptr);
+        Arg_Free(argc, argv);
+        return 0;
+      }
+      continue;
+    }
+    char* one[1] = {token};
+    if (Arg_Insert_Copy(argc, argv, *argc, 1, one) == 0) {
+      (void)Str_Strtok(nullptr, nullptr);
+      Arg_Free(argc, argv);
+      std::free(*key);
+      *key = nullptr;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int Script_Join_Signs(int* argc, char*** argv) {
+  if (argc == nullptr || argv == nullptr || *argv == nullptr) return 1;
+  for (int i = 0; i + 1 < *argc; ++i) {
+    const char* sign = (*argv)[i];
+    const char* number = (*argv)[i + 1];
+    if (sign == nullptr || number == nullptr) continue;
+    if ((std::strcmp(sign, "+") != 0 && std::strcmp(sign, "-") != 0) || number[0] < '0' || number[0] > '9') continue;
+    const std::size_t length = std::strlen(number) + 2;
+    char* joined = static_cast<char*>(std::malloc(length));
+    if (joined == nullptr) {
+      MEMORY_ERROR_MALLOC("pt_arg[j]", length, 1);
+      return 0;
+    }
+    joined[0] = sign[0];
+    std::memcpy(joined + 1, number, length - 1);
+    std::free((*argv)[i]);
+    (*argv)[i] = joined;
+    (void)Arg_Remove(argc, argv, i + 1, 1);
+  }
+  return 1;
+}

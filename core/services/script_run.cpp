@@ -1,0 +1,207 @@
+// Running statements: for loops, if tests, bodies, and the evaluation and
+// dispatch of one command line.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/services/script_args.h"
+#include "core/services/script_engine.h"
+#include "core/services/script_internal.h"
+#include "core/services/script_line.h"
+#include "core/services/script_macros.h"
+#include "core/services/script_vars.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
+
+Script_Dispatch_Fct Fct_Script_Dispatch = nullptr;
+Script_Dispatch_Help_Fct Fct_Script_Dispatch_Help = nullptr;
+Script_Dispatch_Save_Fct Fct_Script_Dispatch_Save = nullptr;
+char Cur_Key[128] = "";
+
+namespace {
+
+// Most replacements one command line may make: values that name variables
+// are scanned again, and a value naming its own variable must not loop.
+constexpr int Replacements_Max = 100000;
+
+// The for list with every variable replaced by its values.
+bool Expand_List(const Script_Statements* node, int* count, char*** list) {
+  *count = 0;
+  *list = nullptr;
+  if (Arg_Insert_Copy(count, list, 0, node->for_nb, node->for_value) == 0) return false;
+  for (int i = *count - 1; i >= 0; --i) {
+    const char* token = (*list)[i];
+    if (token == nullptr) continue;
+    int n = 0;
+    char** values = Variable_Replacement(token, &n);
+    (void)Arg_Remove(count, list, i, 1);
+    if (values != nullptr && n > 0 && Arg_Insert(count, list, i, n, values) == 0) {
+      std::free(values);
+      Arg_Free(count, list);
+      return false;
+    }
+    std::free(values);
+  }
+  return true;
+}
+
+int Run_Loop(Script_Statements* node) {
+  int count = 0;
+  char** list = nullptr;
+  if (!Expand_List(node, &count, &list)) return 0;
+  int result = 1;
+  for (int i = 0; i < count; ++i) {
+    char* value[1] = {list[i]};
+    if (Variable_Assign(node->for_var, 1, value) == nullptr || Script_Macro_Execute_2(node) == 0) {
+      result = 0;
+      break;
+    }
+  }
+  Arg_Free(&count, &list);
+  return result;
+}
+
+int Run_Test(Script_Statements* node) {
+  int count = 0;
+  char** test = nullptr;
+  if (Arg_Insert_Copy(&count, &test, 0, node->test_nb, node->test_arg) == 0) return 0;
+  const int left = Variable_Evaluate(&count, &test, 0, count);
+  if (left <= 0 || count <= 0) {
+    Arg_Free(&count, &test);
+    Script_File_Line_Pair();
+    return 0;
+  }
+  // An empty first token (an empty value) counts as false, like "0".
+  const bool truth = test[0] != nullptr && test[0][0] != '0';
+  Arg_Free(&count, &test);
+  if (!truth) return node->else_branch != nullptr ? Script_Macro_Execute(node->else_branch) : 1;
+  return Script_Macro_Execute_2(node);
+}
+
+// Step 4 of the dispatch: every token naming a variable takes its values.
+bool Replace_Variables(int* argc, char*** argv) {
+  int replacements = 0;
+  for (int i = 0; i < *argc; ++i) {
+    const char* token = (*argv)[i];
+    if (token == nullptr || token[0] == '"' || std::strchr(token, '$') == nullptr) continue;
+    if (++replacements > Replacements_Max) {
+      Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " too many variable replacements (max %d)",
+                Replacements_Max);
+      return false;
+    }
+    int n = 0;
+    char** values = Variable_Replacement(token, &n);
+    if (values == nullptr || n <= 0) {
+      std::free(values);
+      continue;
+    }
+    (void)Arg_Remove(argc, argv, i, 1);
+    const int inserted = Arg_Insert(argc, argv, i, n, values);
+    std::free(values);
+    if (inserted == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int Script_Macro_Execute(Script_Statements* node) {
+  if (node == nullptr) return 0;
+  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "Script_Macro_Execute: %d lines", node->nb_lines);
+  if (node->for_nb > 0) return Run_Loop(node);
+  if (node->test_nb > 0) return Run_Test(node);
+  return Script_Macro_Execute_2(node);
+}
+
+int Script_Macro_Execute_2(Script_Statements* node) {
+  if (node == nullptr) return 1;
+  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "Script_Macro_Execute_2: %d lines", node->nb_lines);
+  for (int i = 0; i < node->nb_lines; ++i) {
+    if (node->child != nullptr && node->child[i] != nullptr) {
+      if (Script_Macro_Execute(node->child[i]) == 0) return 0;
+      continue;
+    }
+    const char* key = node->key != nullptr ? node->key[i] : nullptr;
+    const int nb = node->nb_arg != nullptr ? node->nb_arg[i] : 0;
+    if (key == nullptr && nb == 0) continue;
+    int argc = 0;
+    char** argv = nullptr;
+    if (nb > 0 && Arg_Insert_Copy(&argc, &argv, 0, nb, node->pt_arg[i]) == 0) return 0;
+    char* word = Script_Copy(key, "key");
+    if (key != nullptr && word == nullptr) {
+      Arg_Free(&argc, &argv);
+      return 0;
+    }
+    if (word == nullptr && argc > 0 && argv[0] != nullptr) {
+      const std::size_t length = std::strlen(argv[0]);
+      if (length > 0 && argv[0][length - 1] == ':') {
+        word = argv[0];
+        argv[0] = nullptr;
+        (void)Arg_Remove(&argc, &argv, 0, 1);
+        Str_To_Lower(word);
+      }
+    }
+    const int result = Script_Read_Analyze(word, &argc, &argv);
+    std::free(word);
+    Arg_Free(&argc, &argv);
+    if (result == 0) return 0;
+  }
+  return 1;
+}
+
+int Script_Read_Analyze(const char* key, int* argc, char*** argv) {
+  int local_count = 0;
+  char** local_list = nullptr;
+  if (argc == nullptr || argv == nullptr) {
+    argc = &local_count;
+    argv = &local_list;
+  }
+  Script_Stool(13, "in Script_Read_Analyze:", key, *argc, *argv);
+
+  if (*argc >= 2 && (*argv)[0] != nullptr && (*argv)[1] != nullptr && std::strcmp((*argv)[1], "=") == 0) {
+    if ((*argv)[0][0] == '$') {
+      if (Variable_Evaluate(argc, argv, 0, *argc) == 0) {
+        Script_Error("in variable assignement", 0, nullptr);
+        return 0;
+      }
+      return 1;
+    }
+    if ((*argv)[0][0] == '@') {
+      Script_Statements* node = Script_Macro_Define((*argv)[0]);
+      if (node == nullptr) return 0;
+      node->macro_def = 1;
+      (void)Arg_Remove(argc, argv, 0, 2);
+      // A command or an assignment completes the definition; a for or if
+      // header, or nothing yet, leaves it open for the statement to come.
+      if (Script_Read_Line_2(node, key, *argc, *argv) != nullptr) Cur_Branch = nullptr;
+      return 1;
+    }
+  }
+
+  (void)Variable_Evaluate(argc, argv, 0, *argc);
+  if (!Replace_Variables(argc, argv)) return 0;
+  Script_Stool(14, "after replacement", key, *argc, *argv);
+
+  if (key != nullptr && key[0] != '\0') {
+    std::strncpy(Cur_Key, key, sizeof Cur_Key - 1);
+    Cur_Key[sizeof Cur_Key - 1] = '\0';
+  } else if (*argc > 0 && (*argv)[0] != nullptr) {
+    const std::size_t length = std::strlen((*argv)[0]);
+    if (length > 0 && (*argv)[0][length - 1] == ':') {
+      std::strncpy(Cur_Key, (*argv)[0], sizeof Cur_Key - 1);
+      Cur_Key[sizeof Cur_Key - 1] = '\0';
+      (void)Arg_Remove(argc, argv, 0, 1);
+    }
+  }
+  Str_To_Lower(Cur_Key);
+
+  if (Script_Join_Signs(argc, argv) == 0) {
+    Script_Error(Cur_Key, *argc, *argv);
+    return 0;
+  }
+  // The dispatcher may run lines of its own, which change Cur_Key.
+  char word[sizeof Cur_Key];
+  std::memcpy(word, Cur_Key, sizeof word);
+  if (Fct_Script_Dispatch != nullptr) return Fct_Script_Dispatch(word, argc, argv);
+  if (Script_Trace_On(13)) Error_Fct(hwnd, 13, "out Script_Read_Analyze(key:%s)", word);
+  return 1;
+}
