@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "widgets/tools.h"
+#include "widgets/icons.h"
 
 namespace {
 
@@ -18,6 +19,4 @@ const char* Get_Version_Tools(const char* version) {
   return banner;
 }
 
-void Tools_Lib_Cleanup() {
-  // The kit keeps no cache yet; the icon cache is freed here once it exists.
-}
+void Tools_Lib_Cleanup() { Icon_Cleanup(); }
