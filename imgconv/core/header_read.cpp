@@ -1,0 +1,437 @@
+// The header read pipeline, the list resize used by list readers and the
+// identity key of a record.
+#include "imgconv/core/header_read.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <sys/stat.h>
+
+#include "imgconv/core/convert_config.h"
+#include "imgconv/core/format_detect.h"
+#include "imgconv/core/header_postproc.h"
+#include "imgconv/core/image_names.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/core/reader_table.h"
+#include "imgconv/core/rules.h"
+#include "support/dicomlib/element.h"
+#include "support/dicomlib/values.h"
+#include "support/utilcore/error_text.h"
+#include "support/utilcore/generic_name.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr char Source_Name[] = "conv_header_read";
+
+// The watch file of one read: closed whatever way the read ends.
+class Watch_File {
+ public:
+  ~Watch_File() { Close(nullptr); }
+  void Open(Kest_Image* record) {
+    if (Flag_Watch == nullptr || Flag_Watch[0] == '\0') return;
+    file_ = std::fopen(Flag_Watch, "w");
+    if (file_ == nullptr) return;
+    if (record->input != nullptr) std::fprintf(file_, "%s\n", record->input);
+    record->watch_file = file_;
+  }
+  bool open() const { return file_ != nullptr; }
+  void Write(const char* text) {
+    if (file_ != nullptr) std::fprintf(file_, "%s\n", text);
+  }
+  void Close(Kest_Image** list) {
+    if (file_ == nullptr) return;
+    std::fclose(file_);
+    if (list != nullptr)
+      for (Kest_Image** p = list; *p != nullptr; ++p)
+        if ((*p)->watch_file == file_) (*p)->watch_file = nullptr;
+    file_ = nullptr;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+int List_Count(Kest_Image** list) {
+  int n = 0;
+  if (list != nullptr)
+    while (list[n] != nullptr) ++n;
+  return n;
+}
+
+char* Dup(const char* text, const char* var, bool* failed) {
+  if (text == nullptr || text[0] == '\0') return nullptr;
+  char* copy = strdup(text);
+  if (copy == nullptr) {
+    MEMORY_ERROR_STRDUP(var);
+    *failed = true;
+  }
+  return copy;
+}
+
+bool File_Size(const char* path, uint32_t* size) {
+  struct stat st {};
+  if (path == nullptr || ::stat(path, &st) != 0) return false;
+  const uint64_t s = static_cast<uint64_t>(st.st_size);
+  *size = s > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(s);
+  return true;
+}
+
+// Input fields of the first record. false after a memory report.
+bool Set_Input(Kest_Image* head, int stream_size, const char* input, Watch_File* watch) {
+  bool failed = false;
+  if (stream_size != 0) {
+    head->file_data = Dup("from stream", "head->file_data", &failed);
+    head->file_size = static_cast<uint32_t>(stream_size);
+    head->input = const_cast<char*>(input);
+    head->source = Image_Source_Stream;
+    return !failed;
+  }
+  File_Size(input, &head->file_size);
+  char folder[Generic_Name_Max], name[Generic_Name_Max], ext[Generic_Name_Max];
+  Get_Generic_Name(input, folder, name, ext);
+  head->path = Dup(folder, "head->path", &failed);
+  head->name = Dup(name, "head->name", &failed);
+  head->ext = Dup(ext, "head->ext", &failed);
+  head->input = Dup(input, "head->input", &failed);
+  head->file_data = Dup(head->input, "head->file_data", &failed);
+  head->source = Image_Source_File;
+  if (!failed) watch->Open(head);
+  return !failed;
+}
+
+// A record for a further DICOM data set of the same file.
+Kest_Image* Follow_On_Record(const Kest_Image* first, const Kest_Image* previous) {
+  auto* r = static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image)));
+  if (r == nullptr) {
+    MEMORY_ERROR_CALLOC("head_list2[0]", 1, sizeof(Kest_Image));
+    return nullptr;
+  }
+  r->format = previous->format;
+  r->NEMA_transfert = 8;
+  r->g2.pix_swap = 0;
+  r->flags |= Image_Flag_Order_Trusted;
+  r->res_z = 1;
+  r->res_t = 1;
+  r->g2.pix_samples = 1;
+  r->g2.pix_store = 8;
+  r->g2.pix_fill = Kest_No_Fill;
+  r->g2.rescale_intercept = 0.0f;
+  r->g2.rescale_slope = 1.0f;
+  r->g4.slice_location = Kest_Unset;
+  r->g4.table_pos = Kest_Unset;
+  r->g4.table_height = Kest_Unset;
+  r->file_size = first->file_size;
+  r->source = first->source;
+  bool failed = false;
+  r->path = Dup(first->path, "head_list2[0]->path", &failed);
+  r->name = Dup(first->name, "head_list2[0]->name", &failed);
+  r->ext = Dup(first->ext, "head_list2[0]->ext", &failed);
+  if (first->source == Image_Source_File)
+    r->input = Dup(first->input, "head_list2[0]->input", &failed);
+  else
+    r->input = first->input;  // the caller's stream, borrowed like the first record's
+  r->header_offset = static_cast<uint32_t>(previous->reader_work.next_header & 0xFFFFFFFFu);
+  if (failed) {
+    Kest_Image_Header_Free(nullptr, r);
+    return nullptr;
+  }
+  return r;
+}
+
+// Reads the further data sets announced by next_header and appends their
+// records. The list may move; NULL after a failure (the list is then freed).
+Kest_Image** Follow_On(Win_Handle window, Kest_Image** list) {
+  const int first_count = List_Count(list);
+  if (first_count == 0) return list;
+  Kest_Image* previous = list[first_count - 1];
+  while (previous->reader_work.next_header != 0) {
+    // A data set must start past the one that announced it and inside the
+    // input; anything else would read the same bytes forever.
+    const uint64_t next = previous->reader_work.next_header;
+    if (next <= previous->header_offset || next >= list[0]->file_size) {
+      Error_Fct(window, Flag_Error_Warning,
+                "    \xF1\x05WARNING:\x02 Invalid offset of a further data set (%llu)",
+                static_cast<unsigned long long>(next));
+      break;
+    }
+    auto** small = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
+    if (small == nullptr) {
+      MEMORY_ERROR_CALLOC("head_list2", 2, sizeof(Kest_Image*));
+      Kest_Image_Header_Free_List(window, list);
+      return nullptr;
+    }
+    small[0] = Follow_On_Record(list[0], previous);
+    if (small[0] == nullptr) {
+      std::free(small);
+      Kest_Image_Header_Free_List(window, list);
+      return nullptr;
+    }
+    int status = 0;
+    small = Kest_Reader_Header_Dispatch(window, small[0]->format, small, &status);
+    if (status != Kest_Dispatch_Done || small == nullptr) {
+      Kest_Image_Header_Free_List(window, small);
+      Kest_Image_Header_Free_List(window, list);
+      return nullptr;
+    }
+    const int have = List_Count(list);
+    const int more = List_Count(small);
+    auto** grown = static_cast<Kest_Image**>(
+        std::realloc(list, (static_cast<size_t>(have) + more + 1) * sizeof(Kest_Image*)));
+    if (grown == nullptr) {
+      MEMORY_ERROR_REALLOC("head_list", have + more + 1, sizeof(Kest_Image*));
+      Kest_Image_Header_Free_List(window, small);
+      Kest_Image_Header_Free_List(window, list);
+      return nullptr;
+    }
+    list = grown;
+    for (int i = 0; i < more; ++i) list[have + i] = small[i];
+    list[have + more] = nullptr;
+    std::free(small);
+    if (more == 0) break;
+    previous = list[have];
+  }
+  return list;
+}
+
+// Replaces the input of a byte-swapped SIENET record by a copy with every
+// pair of bytes exchanged, which the record then owns.
+bool Swap_Input(Win_Handle window, Kest_Image* head) {
+  const uint32_t size = head->file_size;
+  char* buf = static_cast<char*>(std::malloc(size != 0 ? size : 1));
+  if (buf == nullptr) {
+    MEMORY_ERROR_MALLOC("buf", size, 1);
+    return false;
+  }
+  if (head->source == Image_Source_File) {
+    std::FILE* f = head->input != nullptr ? std::fopen(head->input, "rb") : nullptr;
+    if (f == nullptr) {
+      const int err = errno;
+      Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
+      Error_Fct(window, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
+      Error_Fct(window, 2, "%s", Error_Perror(err));
+      Error_Fct(window, 2, "file: (%s)", head->input != nullptr ? head->input : "");
+      std::free(buf);
+      return false;
+    }
+    const size_t got = std::fread(buf, 1, size, f);
+    const bool error = std::ferror(f) != 0;
+    const int err = errno;
+    std::fclose(f);
+    if (got != size) {
+      Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
+      if (error) {
+        Error_Fct(window, 2, "Error reading file %s", head->input);
+        Error_Fct(window, 2, "%s", Error_Perror(err));
+      } else {
+        Error_Fct(window, 2, "End of File while reading: (%d /vs/ %d) (%s)",
+                  static_cast<int>(got), static_cast<int>(size), head->input);
+      }
+      std::free(buf);
+      return false;
+    }
+  } else {
+    const int slot = File_Work_File_Open(size);
+    if (size != 0) std::memcpy(buf, head->input, size);
+    File_Work_File_Pos[slot] = static_cast<int32_t>(size);
+  }
+  for (uint32_t i = 0; i + 1 < size; i += 2) {
+    const char t = buf[i];
+    buf[i] = buf[i + 1];
+    buf[i + 1] = t;
+  }
+  // The record owns the swapped copy (released with its last copy), so the
+  // buffer is neither leaked nor freed while a record still reads it.
+  if (!Kest_Image_Input_Adopt(window, head, buf, size)) {
+    std::free(buf);
+    return false;
+  }
+  return true;
+}
+
+void Report_Unsupported(Win_Handle window, const Kest_Image* head, int format) {
+  Error_Fct(window, Flag_Error_Error,
+            "    \xF1\x04" "ERROR:\x02 Unsupported image type ! (format=\x01%s\x02)",
+            Kest_Image_Get_Str_Format(static_cast<uint16_t>(format)));
+  if (head->name != nullptr)
+    Error_Fct(window, Flag_Error_Error, "    \t\t file: \x01%s\x02", head->name);
+}
+
+bool Follows_On(int format) {
+  switch (format) {
+    case 21: case 22: case 23: case 25: case 29: case 101: case 102: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+uint32_t Kest_Image_Header_Identity(const Kest_Image* r) {
+  if (r == nullptr) return 1;
+  uint32_t key = static_cast<uint32_t>(r->format) << 24;
+  if (r->g3.patient_name.set != 0) {
+    const char* text = Name_2_Str(&r->g3.patient_name);
+    if (text != nullptr)
+      for (uint32_t l = 0; text[l] != '\0'; ++l)
+        key += static_cast<uint32_t>(static_cast<unsigned char>(text[l])) << ((l + 16) % 28);
+  }
+  if (r->g3.patient_ID != nullptr)
+    for (uint32_t l = 0; r->g3.patient_ID[l] != '\0'; ++l)
+      key += static_cast<uint32_t>(static_cast<unsigned char>(r->g3.patient_ID[l])) << (l % 28);
+  key += static_cast<uint32_t>(r->g1.study_num);
+  key += static_cast<uint32_t>(r->g1.series_num);
+  const uint32_t acquisition = static_cast<uint32_t>(r->g1.acquisition_num);
+  const uint32_t temporal = r->g1.temporal_pos;
+  key += acquisition > temporal ? acquisition : temporal;
+  key += static_cast<uint32_t>(r->g1.image_num);
+  key += r->g1.frame_num;
+  for (float c : {r->g1.org.x, r->g1.org.y, r->g1.org.z, r->g1.org.w}) {
+    const double p = static_cast<double>(c) * 100.0;
+    if (p > -9.2e18 && p < 9.2e18) key += static_cast<uint32_t>(static_cast<int64_t>(p));
+  }
+  return key == 0 ? 1 : key;
+}
+
+int Kest_Image_Header_PreProc(Win_Handle window, int format) {
+  Error_Fct(window, 13, "in Kest_Image_Header_PreProc()");
+  switch (format) {
+    case 9: case 64: case 67: case 68: case 84: case 108: case 118: case 119: return 0;
+    default: return 1;
+  }
+}
+
+int Kest_Image_Header_Adjust_NbSlices(Kest_Image*** list_ref, int n) {
+  if (list_ref == nullptr || n < 0) return 0;
+  Kest_Image** list = *list_ref;
+  const int c = List_Count(list);
+  Error_Fct(hwnd, 11, "Kest_Image_Header_Adjust_NbSlices() -> from:%d to:%d slices", c, n);
+  // The readers index the list by record, so the record count decides; a
+  // list whose records hold several slices each is still resized to n.
+  if (c == n && list != nullptr) return n;
+  if (c < n) {
+    auto** grown = static_cast<Kest_Image**>(
+        std::realloc(list, (static_cast<size_t>(n) + 1) * sizeof(Kest_Image*)));
+    if (grown == nullptr) {
+      MEMORY_ERROR_REALLOC("(*ima_list)", n + 1, sizeof(Kest_Image*));
+      return 0;
+    }
+    *list_ref = list = grown;
+    for (int k = c; k <= n; ++k) list[k] = nullptr;
+    for (int k = c; k < n; ++k) {
+      auto* r = static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image)));
+      if (r == nullptr) {
+        MEMORY_ERROR_CALLOC("(*ima_list)[k]", 1, sizeof(Kest_Image));
+        return 0;
+      }
+      list[k] = r;
+      if (c > 0 && Kest_Image_Header_Copy(hwnd, r, list[0]) == 0) return 0;
+    }
+    return n;
+  }
+  for (int k = n; k < c; ++k) {
+    Kest_Image_Header_Free(hwnd, list[k]);
+    list[k] = nullptr;
+  }
+  auto** shrunk = static_cast<Kest_Image**>(
+      std::realloc(list, (static_cast<size_t>(n) + 1) * sizeof(Kest_Image*)));
+  if (shrunk != nullptr) *list_ref = list = shrunk;
+  list[n] = nullptr;
+  return n;
+}
+
+Kest_Image** Kest_Image_Header_Read(Win_Handle window, int stream_size, const char* input,
+                                    int format) {
+  Error_Fct(window, 12, "in Kest_Image_Header_Read(stream:%d)", stream_size);
+  Rule_Messages_Done = 0;
+  if (stream_size < 0 || (stream_size > 0 && input == nullptr)) {
+    Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Invalid data stream (size %d)",
+              stream_size);
+    return nullptr;
+  }
+  auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
+  if (list == nullptr) {
+    MEMORY_ERROR_CALLOC("head_list", 2, sizeof(Kest_Image*));
+    return nullptr;
+  }
+  list[0] = Kest_Image_Header_New(window);
+  if (list[0] == nullptr) {
+    std::free(list);
+    return nullptr;
+  }
+  Watch_File watch;
+  if (!Set_Input(list[0], stream_size, input, &watch)) {
+    watch.Close(list);
+    Kest_Image_Header_Free_List(window, list);
+    return nullptr;
+  }
+  Kest_Image* head = list[0];
+  if (format == 0) format = Kest_Image_Format_Get(window, stream_size, head->input);
+  head->format = static_cast<uint16_t>(format);
+
+  if (format == 46 && !Swap_Input(window, head)) {
+    watch.Close(list);
+    Kest_Image_Header_Free_List(window, list);
+    return nullptr;
+  }
+  int status = Kest_Dispatch_No_Reader;
+  if (format > 0 && format <= 0xFFFF)
+    list = Kest_Reader_Header_Dispatch(window, static_cast<uint16_t>(format), list, &status);
+  if (status == Kest_Dispatch_No_Reader) Report_Unsupported(window, head, format);
+  if (list == nullptr) return nullptr;
+  if (status != Kest_Dispatch_Done) {
+    watch.Close(list);
+    Kest_Image_Header_Free_List(window, list);
+    return nullptr;
+  }
+  if (Follows_On(format)) {
+    list = Follow_On(window, list);
+    if (list == nullptr) return nullptr;
+  }
+  head = list[0];
+  if (head == nullptr) {
+    std::free(list);
+    return nullptr;
+  }
+  if ((head->format & Image_Format_No_Image) != 0) {
+    watch.Close(list);
+    return list;
+  }
+  for (Kest_Image** p = list; *p != nullptr; ++p) {
+    const Kest_Image* r = *p;
+    if (r->res_x == 0 || r->res_y == 0 || r->res_z == 0 || r->res_t == 0) {
+      Error_Fct(window, Flag_Error_Error,
+                "    \xF1\x04" "ERROR:\x02 Invalid image resolution (x:\x01%d\x02,y:\x01%d\x02,"
+                "z:\x01%d\x02,t:\x01%d\x02)",
+                r->res_x, r->res_y, r->res_z, r->res_t);
+      watch.Close(list);
+      Kest_Image_Header_Free_List(window, list);
+      return nullptr;
+    }
+  }
+  if (head->source == Image_Source_File) {
+    struct stat st {};
+    if (head->input == nullptr || ::stat(head->input, &st) != 0)
+      Error_Fct(window, Flag_Error_Error,
+                "    \xF1\x04" "ERROR:\x02 Func \"stat\" failed in Kest_Image_Header_Read()");
+    if (watch.open() && head->file_data != nullptr && head->input != nullptr &&
+        std::strcmp(head->file_data, head->input) != 0)
+      watch.Write(head->file_data);
+  }
+  watch.Close(list);
+  for (Kest_Image** p = list; *p != nullptr; ++p) {
+    if (Image_Header_PostProc(window, *p) == 0) {
+      Kest_Image_Header_Free_List(window, list);
+      return nullptr;
+    }
+    Rule_Messages_Done = 1;
+  }
+  int count = 0;
+  for (Kest_Image** p = list; *p != nullptr; ++p, ++count)
+    if ((*p)->image_id == 0) (*p)->image_id = Kest_Image_Header_Identity(*p);
+  if (count >= 2)
+    for (int k = 0; k < count; ++k) list[k]->frame_index = static_cast<uint32_t>(k + 1);
+  return list;
+}

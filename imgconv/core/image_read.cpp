@@ -1,0 +1,508 @@
+// Image read pipeline and range measurement.
+#include "imgconv/core/image_read.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "imgconv/core/convert_config.h"
+#include "imgconv/core/image_hooks.h"
+#include "imgconv/core/image_names.h"
+#include "imgconv/core/pixel_access.h"
+#include "imgconv/core/pixel_coherence.h"
+#include "imgconv/core/pixel_reformat.h"
+#include "imgconv/core/reader_table.h"
+#include "support/dicomlib/element.h"
+#include "support/utilcore/error_text.h"
+#include "support/utilcore/fields.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
+#include "support/utilcore/util_hooks.h"
+
+namespace {
+
+constexpr uint64_t Read_Piece = 1048576;
+
+void Progress_Step() {
+  if (Util_Progress_Inc != nullptr) Util_Progress_Inc(1);
+  if (Util_Progress_PingPong != nullptr) Util_Progress_PingPong(1.0f);
+}
+
+void Ping() {
+  if (Util_Progress_PingPong != nullptr) Util_Progress_PingPong(1.0f);
+}
+
+bool Has_Text(const char* s) { return s != nullptr && s[0] != '\0'; }
+
+void Format_File_Lines(Win_Handle window, const Kest_Image* r) {
+  Error_Fct(window, Flag_Error_Error, "\t\t  \xF1" "Format=\x01%s",
+            Kest_Image_Get_Str_Format(r->format));
+  if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, "\t\t  \xF1" "File=\x01%s", r->name);
+}
+
+void Unsupported(Win_Handle window, const Kest_Image* r, bool contact) {
+  Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Unsupported image type !");
+  if (contact) Error_Fct(window, Flag_Error_Error, "Please contact Kestrovane for more help.");
+  Format_File_Lines(window, r);
+}
+
+bool Is_Float_Kind(uint8_t type) { return (type & 0x30) != 0 && (type & 0x80) == 0; }
+
+bool Manufacturer_Has(const Kest_Image* r, const char* text) {
+  return r->g4.manufacturer != nullptr && std::strstr(r->g4.manufacturer, text) != nullptr;
+}
+
+// Source of the pixel bytes: an open file or a stream block.
+struct Source {
+  std::FILE* file = nullptr;
+  const uint8_t* block = nullptr;
+  uint64_t available = 0;
+  int slot = -1;
+  ~Source() {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+
+void Report_Open_Failure(Win_Handle window, const Kest_Image* r, int err) {
+  Error_Fct(window, 11, "file:%s line:%d", __FILE__, __LINE__);
+  Error_Fct(window, Level_Warning, "    \xF1\x04" "ERROR:\x02 Unable to open file");
+  Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
+  Error_Fct(window, Level_Warning, "file: (%s)", r->file_data ? r->file_data : "");
+}
+
+bool Open_Source(Win_Handle window, const Kest_Image* r, Source* src) {
+  if (r->source == Image_Source_File) {
+    const char* name = r->file_data;
+    if (!Has_Text(name)) {
+      Report_Open_Failure(window, r, ENOENT);
+      return false;
+    }
+    if (r->input != nullptr && std::strcmp(r->input, name) == 0) {
+      src->available = r->file_size;
+    } else {
+      struct stat st {};
+      if (::stat(name, &st) != 0) {
+        Report_Open_Failure(window, r, errno);
+        return false;
+      }
+      src->available = static_cast<uint64_t>(st.st_size);
+    }
+    src->file = std::fopen(name, "rb");
+    if (src->file == nullptr) {
+      Report_Open_Failure(window, r, errno);
+      return false;
+    }
+    return true;
+  }
+  if (r->input == nullptr) {
+    Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 No stream to read the pixels from");
+    return false;
+  }
+  src->block = reinterpret_cast<const uint8_t*>(r->input);
+  src->available = r->file_size;
+  src->slot = File_Work_File_Open(r->file_size);
+  return true;
+}
+
+bool Seek_Source(Win_Handle window, const Kest_Image* r, Source* src, uint64_t offset) {
+  if (src->file != nullptr) {
+    if (offset > static_cast<uint64_t>(INT64_MAX) ||
+        fseeko(src->file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+      const int err = errno;
+      Error_Fct(window, 11, "file:%s line:%d", __FILE__, __LINE__);
+      Error_Fct(window, Level_Warning, "    \xF1\x04" "ERROR:\x02 while seeking pos %llu",
+                static_cast<unsigned long long>(offset));
+      Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
+      Error_Fct(window, Level_Warning, "file: (%s)", r->file_data ? r->file_data : "");
+      return false;
+    }
+    return true;
+  }
+  File_Work_File_Pos[src->slot] = static_cast<int32_t>(offset);
+  return true;
+}
+
+// Reads `count` bytes at the current position; the caller has checked the
+// source holds them, but a file may still shrink or fail under us.
+bool Read_Source(Win_Handle window, const Kest_Image* r, Source* src, uint8_t* out, uint64_t count,
+                 uint64_t offset) {
+  const char* shown = r->input != nullptr && r->source == Image_Source_File ? r->input : "";
+  if (src->file == nullptr) {
+    if (offset > src->available || count > src->available - offset) {
+      Error_Fct(window, Level_Warning, "    \xF1\x04" "ERROR:\x02 End of File while reading: (%llu /vs/ %llu) (%s)",
+                static_cast<unsigned long long>(src->available > offset ? src->available - offset : 0),
+                static_cast<unsigned long long>(count), "from stream");
+      return false;
+    }
+    std::memcpy(out, src->block + offset, count);
+    File_Work_File_Pos[src->slot] = static_cast<int32_t>(offset + count);
+    return true;
+  }
+  uint64_t done = 0;
+  while (done < count) {
+    Ping();
+    const uint64_t piece = count - done < Read_Piece ? count - done : Read_Piece;
+    const size_t got = std::fread(out + done, 1, piece, src->file);
+    done += got;
+    if (got < piece) {
+      if (std::ferror(src->file)) {
+        const int err = errno;
+        Error_Fct(window, 11, "file:%s line:%d", __FILE__, __LINE__);
+        Error_Fct(window, Level_Warning, "    \xF1\x04" "ERROR:\x02 Error reading file %s", shown);
+        Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
+      } else {
+        Error_Fct(window, Level_Warning,
+                  "    \xF1\x04" "ERROR:\x02 End of File while reading: (%llu /vs/ %llu) (%s)",
+                  static_cast<unsigned long long>(done), static_cast<unsigned long long>(count),
+                  shown);
+      }
+      return false;
+    }
+  }
+  return true;
+}
+
+void Short_Source(Win_Handle window, int64_t have, uint64_t need) {
+  Error_Fct(window, Flag_Error_Error,
+            "    \xF1\x04" "ERROR:\x02 End of File while reading: (%lld /vs/ %llu)",
+            static_cast<long long>(have), static_cast<unsigned long long>(need));
+}
+
+}  // namespace
+
+int Image_Read_Generic(Win_Handle window, Kest_Image* r) {
+  Error_Fct(window, 13, "in Image_Read_Generic()");
+  if (r == nullptr) return 0;
+  const uint64_t frames = static_cast<uint64_t>(r->res_z) * r->res_t;
+  // The size is checked in 64 bits against the source before any allocation:
+  // a header may claim dimensions whose product wraps or exceeds the file.
+  const uint64_t N = Kest_Image_Raw_Size(r);
+  if (N == 0 || frames == 0) {
+    Error_Fct(window, Flag_Error_Error,
+              "    \xF1\x04" "ERROR:\x02 Invalid image size (x:\x01%u\x02,y:\x01%u\x02,z:\x01%u\x02,t:\x01%u\x02 bits:\x01%u\x02)",
+              r->res_x, r->res_y, r->res_z, r->res_t, r->g2.pix_store);
+    return 0;
+  }
+  Source src;
+  if (!Open_Source(window, r, &src)) return 0;
+  const bool per_frame = r->ima_offset_vect != nullptr;
+  // Per-frame offsets place every frame on its own: the frame gaps do not
+  // enter what is read.
+  const uint64_t gap = static_cast<uint64_t>(r->ima_offset > 0 ? r->ima_offset : 0);
+  const uint64_t frame_bytes = N / frames - gap;
+  const uint64_t total = per_frame ? frame_bytes * frames : N;
+  if (!per_frame) {
+    Error_Fct(window, 11, "--> reading %dx%dx%dx%d x %d bytes at offset %08X from %s", r->res_x,
+              r->res_y, r->res_z, r->res_t, r->g2.pix_store / 8, r->pixel_offset,
+              r->file_data ? r->file_data : "");
+    if (src.available < r->pixel_offset || src.available - r->pixel_offset < total) {
+      Short_Source(window, static_cast<int64_t>(src.available) - r->pixel_offset, total);
+      return 0;
+    }
+  } else {
+    for (uint64_t i = 0; i < frames; ++i) {
+      const int64_t off = r->ima_offset_vect[i];
+      if (off < 0 || static_cast<uint64_t>(off) > src.available ||
+          src.available - static_cast<uint64_t>(off) < frame_bytes) {
+        Short_Source(window, static_cast<int64_t>(src.available) - off, frame_bytes);
+        return 0;
+      }
+    }
+  }
+  if (total > SIZE_MAX) {
+    Short_Source(window, static_cast<int64_t>(src.available), total);
+    return 0;
+  }
+  auto* buffer = static_cast<uint8_t*>(std::malloc(total));
+  if (buffer == nullptr) {
+    Error_Memory(Memory_Call::Malloc, __LINE__, "conv_image_read", "buffer",
+                 static_cast<long long>(total), 1);
+    return 0;
+  }
+  if (!per_frame) {
+    if (!Seek_Source(window, r, &src, r->pixel_offset) ||
+        !Read_Source(window, r, &src, buffer, total, r->pixel_offset)) {
+      std::free(buffer);
+      return 0;
+    }
+  } else {
+    for (uint64_t i = 0; i < frames; ++i) {
+      Ping();
+      const auto off = static_cast<uint64_t>(r->ima_offset_vect[i]);
+      Error_Fct(window, 11, "--> reading frame[%llu] %dx%d x %d bytes at offset %08llX from %s",
+                static_cast<unsigned long long>(i), r->res_x, r->res_y, r->g2.pix_store / 8,
+                static_cast<unsigned long long>(off), r->file_data ? r->file_data : "");
+      if (!Seek_Source(window, r, &src, off) ||
+          !Read_Source(window, r, &src, buffer + i * frame_bytes, frame_bytes, off)) {
+        std::free(buffer);
+        return 0;
+      }
+    }
+  }
+  if (src.file != nullptr) {
+    std::fclose(src.file);
+    src.file = nullptr;
+  }
+  const int32_t saved_gap = r->ima_offset;
+  if (per_frame) r->ima_offset = 0;
+  void* out = Kest_Image_Image_Reformat_Sized(window, r, buffer, total);
+  r->ima_offset = saved_gap;
+  if (out == nullptr) return 0;
+  // Pixel access trusts g2.pix_type: a type wider than what was read would
+  // reach past the buffer.
+  const uint64_t voxels = frames * r->res_x * r->res_y;
+  const uint64_t samples = r->g2.pix_samples > 2 ? r->g2.pix_samples : 1;
+  const uint64_t held = voxels * samples * (r->g2.pix_store / 8);
+  const int element = Kest_Image_Element_Size(r->g2.pix_type);
+  if ((r->g2.pix_type & 0x10) == 0 && static_cast<uint64_t>(element) * voxels > held) {
+    Error_Fct(window, Flag_Error_Error,
+              "    \xF1\x04" "ERROR:\x02 Pixel type \x01%d\x02 does not fit \x01%d\x02 bits allocated",
+              r->g2.pix_type, r->g2.pix_store);
+    std::free(out);
+    return 0;
+  }
+  r->data = out;
+  return 1;
+}
+
+int Image_Image_PreProc(Win_Handle window, Kest_Image* r) {
+  Error_Fct(window, 13, "in Image_Image_PreProc()");
+  int result = 1;
+  const uint8_t c = r->g2.compression;
+  if (c != 0 && c != 255) {
+    const uint16_t f = r->format;
+    auto refuse = [&](const char* text) {
+      Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 %s", text);
+      if (Has_Text(r->name))
+        Error_Fct(window, Flag_Error_Error, "\t\tFile:\x01%s\x02 compression:\x01%d", r->name, c);
+      return 0;
+    };
+    switch (f) {
+      case 7: case 9: case 12: case 14: case 15: case 16: case 30: case 45: case 46: case 55:
+      case 56: case 58: case 60: case 61: case 63: case 70: case 71: case 73: case 75: case 78:
+      case 79: case 80: case 86: case 95: case 108: case 118: case 119: case 122: case 123:
+      case 124: case 125: case 126: case 128: case 129: case 130:
+      // Readers with a pre-processing of their own (62, TIFF) run it inside
+      // their image reader; the core accepts them.
+      case 62: case 110: case 111: case 113: case 120:
+        break;
+      case 21: case 22: case 23: case 24: case 25: case 26: case 101: case 102:
+        if (Manufacturer_Has(r, "ALOKA") && (c & 0x7F) == 1) r->g2.pix_config = 0;
+        break;
+      case 29: {
+        char name[4096];
+        std::snprintf(name, sizeof name, "%s%s.std", r->path ? r->path : "",
+                      r->name ? r->name : "");
+        char* dup = strdup(name);
+        if (dup == nullptr) {
+          Error_Memory(Memory_Call::Strdup, __LINE__, "conv_image_preproc", "ima->file_data", 0, 0);
+          return 0;
+        }
+        std::free(r->file_data);
+        r->file_data = dup;
+        r->pixel_offset = 0;
+        r->g2.compression = 0x81;
+        struct stat st {};
+        r->file_size = ::stat(dup, &st) == 0 && st.st_size <= UINT32_MAX
+                           ? static_cast<uint32_t>(st.st_size)
+                           : 0;
+        char bytes[64];
+        Error_Fct(window, Flag_Error_Report, "*** Image: %s (%s)", dup,
+                  Int_2_Byte(r->file_size, bytes));
+        break;
+      }
+      case 5: return refuse("No compression supported for IGB images!");
+      case 10: return refuse("No compression supported for SIGNA_3 images!");
+      case 50: case 51: case 52: case 53: case 54: case 57:
+        return refuse("No compression supported for SIEMENS NATIVE images!");
+      case 91: return refuse("No compression supported for Interfile images!");
+      case 115:
+        Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 No compression supported!");
+        Error_Fct(window, Flag_Error_Error, "Format: \x01%s", "Kretzfile");
+        if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, "File: \x01%s", r->name);
+        Error_Fct(window, Flag_Error_Error, "Compression: \x01%s", c == 1 ? "Lossy" : "Lossless");
+        return 0;
+      default:
+        Error_Fct(window, Flag_Error_Error,
+                  "    \xF1\x04" "ERROR:\x02 No compression supported for this image type!");
+        Format_File_Lines(window, r);
+        return 0;
+    }
+  }
+  if (User_Image_PreProc != nullptr) return User_Image_PreProc(window, r);
+  return result;
+}
+
+int Image_Image_Float_Range(Win_Handle window, Kest_Image* r, const void* pixels) {
+  Error_Fct(window, 13, "in Image_Image_Float_Range()");
+  const uint8_t type = r->g2.pix_type;
+  if ((type & 0x30) == 0) return 1;
+  if (r->g2.float_scale == 0.0f) {
+    if (r->g2.float_min == 0.0f && r->g2.float_max == 0.0f && pixels != nullptr) {
+      const uint64_t n = static_cast<uint64_t>(r->res_x) * r->res_y * r->res_z * r->res_t;
+      const auto* p = static_cast<const uint8_t*>(pixels);
+      const int order = r->g2.pix_swap;
+      float lo = 1e10f, hi = -1e10f;
+      for (uint64_t i = 0; i < n; ++i) {
+        float v;
+        switch (type) {
+          case 25: v = Get_Float(order, p + 4 * i); break;
+          case 26: v = Get_Float2(order, p + 4 * i); break;
+          case 28: v = Get_FloatVAX(order, p + 4 * i); break;
+          case 32: v = static_cast<float>(Get_Double(order, p + 8 * i)); break;
+          default: v = NAN; break;
+        }
+        if (std::isnan(v)) continue;
+        if (v < lo) lo = v;
+        if (v > hi) hi = v;
+      }
+      if (hi < lo) lo = hi = 0.0f;  // nothing measurable
+      r->g2.float_min = lo;
+      r->g2.float_max = hi;
+    }
+    r->g2.float_offset = r->g2.float_min;
+    const float span = r->g2.float_max - r->g2.float_min;
+    // A flat image has no span to stretch: unit scale keeps every voxel at 0
+    // and the slope finite.
+    r->g2.float_scale = span > 0.0f && std::isfinite(span)
+                            ? static_cast<float>(Config_MR_Max_UShort) / span
+                            : 1.0f;
+    if (!std::isfinite(r->g2.float_scale) || r->g2.float_scale == 0.0f) r->g2.float_scale = 1.0f;
+  }
+  r->g2.rescale_intercept = r->g2.float_offset * r->g2.rescale_slope;
+  r->g2.rescale_slope = 1.0f / r->g2.float_scale;
+  r->g2.pix_signed = 0;
+  Error_Fct(window, 11, "min: %f  max: %f", r->g2.float_min, r->g2.float_max);
+  Error_Fct(window, 11, "scale: %g  offset: %g", r->g2.float_scale, r->g2.float_offset);
+  return 1;
+}
+
+int Image_Image_Min_Max(Win_Handle window, Kest_Image* r) {
+  Error_Fct(window, 13, "in Image_Image_Min_Max()");
+  if (r->g2.pix_samples > 2) {
+    r->g2.pix_min = 0;
+    r->g2.pix_max = 255;
+    return 1;
+  }
+  if (r->g2.pix_max > r->g2.pix_min) return 1;
+  if (r->g2.pix_store <= 8) {
+    if (r->g2.pix_high_bit == 0) r->g2.pix_high_bit = static_cast<uint8_t>(r->g2.pix_size - 1);
+    int h = r->g2.pix_high_bit;
+    if (h > 7) h = 7;  // a byte holds no higher bit
+    if (r->g2.pix_signed) {
+      r->g2.pix_min = static_cast<int8_t>(static_cast<uint8_t>(0xFF << h));
+      r->g2.pix_max = static_cast<int8_t>((1 << h) - 1);
+    } else {
+      r->g2.pix_min = 0;
+      r->g2.pix_max = static_cast<uint8_t>((1 << (h + 1)) - 1);
+    }
+    return 1;
+  }
+  if (Is_Float_Kind(r->g2.pix_type)) {
+    Image_Image_Float_Range(window, r, r->data);
+    r->g2.pix_min = 0;
+    r->g2.pix_max = Config_MR_Max_UShort;
+    return 1;
+  }
+  int32_t lo = 0, hi = 0;
+  uint64_t valid = 0;
+  for (int t = 0; t < r->res_t; ++t)
+    for (int z = 0; z < r->res_z; ++z) {
+      Ping();
+      for (int y = 0; y < r->res_y; ++y)
+        for (int x = 0; x < r->res_x; ++x) {
+          const int32_t v = Kest_Image_Pixel_Get_Int(window, r, static_cast<int16_t>(x),
+                                                     static_cast<int16_t>(y),
+                                                     static_cast<int16_t>(z),
+                                                     static_cast<int16_t>(t));
+          if (v == r->g2.pix_fill) continue;
+          if (valid++ == 0) {
+            lo = hi = v;
+          } else if (v < lo) {
+            lo = v;
+          } else if (v > hi) {
+            hi = v;
+          }
+        }
+    }
+  if (valid == 0) {
+    lo = 0;
+    hi = 255;
+  }
+  r->g2.pix_min = lo;
+  r->g2.pix_max = hi;
+  r->g2.float_min =
+      Kest_Image_Int_2_Float(lo, r->g2.pix_type, r->g2.rescale_intercept, r->g2.rescale_slope);
+  r->g2.float_max =
+      Kest_Image_Int_2_Float(hi, r->g2.pix_type, r->g2.rescale_intercept, r->g2.rescale_slope);
+  Error_Fct(window, 13, "--> min:%d max:%d with %llu valid pixels", lo, hi,
+            static_cast<unsigned long long>(valid));
+  return 1;
+}
+
+int32_t Image_Image_Checksum(const Kest_Image* r) {
+  uint32_t sum = 0;
+  for (int t = 0; t < r->res_t; ++t)
+    for (int z = 0; z < r->res_z; ++z)
+      for (int y = 0; y < r->res_y; ++y)
+        for (int x = 0; x < r->res_x; ++x)
+          sum += static_cast<uint32_t>(Kest_Image_Pixel_Get_Int(
+              hwnd, r, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z),
+              static_cast<int16_t>(t)));
+  return static_cast<int32_t>(sum);
+}
+
+int Kest_Image_Image_Read(Win_Handle window, Kest_Image* r) {
+  Error_Fct(window, 12, "in Kest_Image_Get_Image()");
+  if (r == nullptr || (r->format & Image_Format_No_Image)) return 0;
+  if (r->data != nullptr) return 1;
+  if (Image_Image_PreProc(window, r) == 0) return 0;
+  int result;
+  if (r->g2.compression == 0 || r->g2.compression == 255) {
+    result = Image_Read_Generic(window, r);
+  } else if (r->format == 24) {
+    Unsupported(window, r, true);
+    return 0;
+  } else {
+    if (r->format == 29)
+      Error_Fct(window, Flag_Error_Report, "DICOM FUJI read image (%s)",
+                r->file_data ? r->file_data : "");
+    result = Kest_Reader_Image_Dispatch(window, r);
+    if (result == -1) {
+      Unsupported(window, r, false);
+      return 0;
+    }
+  }
+  if (result <= 0) return result;
+  if (r->data == nullptr) return 0;  // a reader that claims success without pixels
+  Progress_Step();
+  if (Image_Image_Min_Max(window, r) == 0) {
+    Error_Fct(window, 11, "    \xF1\x04" "ERROR:\x02 in Image_Compute_Min_Max() !");
+    return 0;
+  }
+  Progress_Step();
+  if ((r->g2.pix_type & 0x04) &&
+      static_cast<int64_t>(r->g2.pix_max) - r->g2.pix_min > 64000)
+    r->flags &= ~static_cast<uint32_t>(Image_Flag_Order_Trusted);
+  if (Image_Image_Coherence(window, r) == 0) {
+    Error_Fct(window, 11, "    \xF1\x04" "ERROR:\x02 in Image_Coherence() !");
+    return 0;
+  }
+  Progress_Step();
+  if (Image_Image_PostProc(window, r) == 0) {
+    Error_Fct(window, 11, "    \xF1\x04" "ERROR:\x02 in Image_Post_Proc() !");
+    return 0;
+  }
+  Progress_Step();
+  if (r->checksum == 0) r->checksum = Image_Image_Checksum(r);
+  const uint64_t samples = r->g2.pix_samples;
+  const uint64_t bytes = (r->g2.pix_store / 8) * samples * r->res_x * r->res_y * r->res_z * r->res_t;
+  r->data_bytes = static_cast<int32_t>(static_cast<uint32_t>(r->data_bytes) + static_cast<uint32_t>(bytes));
+  Progress_Step();
+  return result;
+}

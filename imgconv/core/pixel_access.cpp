@@ -1,0 +1,243 @@
+// Voxel access: decoding of every stored pixel type into one integer form.
+#include "imgconv/core/pixel_access.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "support/utilcore/fields.h"
+
+namespace {
+
+// Voxel index, or -1 when a coordinate is out of range.
+int64_t Voxel_Index(const Kest_Image* r, int16_t x, int16_t y, int16_t z, int16_t t) {
+  if (x < 0 || y < 0 || z < 0 || t < 0) return -1;
+  if (x >= r->res_x || y >= r->res_y || z >= r->res_z || t >= r->res_t) return -1;
+  return static_cast<int64_t>(x) +
+         static_cast<int64_t>(r->res_x) *
+             (y + static_cast<int64_t>(r->res_y) * (z + static_cast<int64_t>(r->res_z) * t));
+}
+
+uint16_t Word_At(const uint8_t* p) {
+  uint16_t w;
+  std::memcpy(&w, p, 2);
+  return w;
+}
+
+uint32_t Long_At(const uint8_t* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+int32_t Pack(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  return static_cast<int32_t>(static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) |
+                              (static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(a) << 24));
+}
+
+// Float to int32, truncated; values a float image can hold but an integer
+// cannot (NaN, beyond the range) end at the nearest bound or 0.
+int32_t Float_To_Int(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483520.0f) return INT32_MAX;
+  if (v <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+// Bit window of 16-bit words: high bit and shift. A record that never stated
+// its stored bits is taken as whole words.
+void Window_Of(const Kest_Image* r, int* high_bit, int* shift) {
+  int hb = r->g2.pix_high_bit;
+  int size = r->g2.pix_size;
+  if (size == 0 || hb > 15) {
+    hb = 15;
+    size = 16;
+  }
+  if (size > hb + 1) size = hb + 1;
+  *high_bit = hb;
+  *shift = hb - size + 1;
+}
+
+int32_t Luminance(int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  const double lum = 0.299 * (v & 0xFF) + 0.587 * ((v >> 8) & 0xFF) + 0.114 * ((v >> 16) & 0xFF);
+  return static_cast<int32_t>(lum);
+}
+
+}  // namespace
+
+int Kest_Image_Element_Size(uint8_t pix_type) {
+  switch (pix_type) {
+    case 2: case 3: case 178: return 1;
+    case 4: case 5: case 180: return 2;
+    case 8: case 9: case 25: case 26: case 28: case 194: return 4;
+    case 32: case 196: return 8;
+    case 130: return 3;
+    case 132: return 6;
+    case 136: return 12;
+    case 200: return 16;
+    default: return 0;
+  }
+}
+
+void* Kest_Image_Pixel_Get(Win_Handle, const Kest_Image* record, void* buffer, uint8_t size,
+                           int16_t x, int16_t y, int16_t z, int16_t t) {
+  if (record == nullptr || buffer == nullptr) return nullptr;
+  const int64_t i = Voxel_Index(record, x, y, z, t);
+  if (i < 0) return nullptr;
+  return static_cast<uint8_t*>(buffer) + i * size;
+}
+
+int32_t Kest_Image_Pixel_Get_Int(Win_Handle, const Kest_Image* r, int16_t x, int16_t y,
+                                 int16_t z, int16_t t) {
+  if (r == nullptr || r->data == nullptr) return 0;
+  const int64_t i = Voxel_Index(r, x, y, z, t);
+  if (i < 0) return r->g2.pix_fill;
+  const auto* d = static_cast<const uint8_t*>(r->data);
+  const int order = r->g2.pix_swap;
+  switch (r->g2.pix_type) {
+    case 2:
+    case 178:
+      return d[i];
+    case 3:
+      return static_cast<int8_t>(d[i]);
+    case 4: {
+      const uint16_t w = Word_At(d + 2 * i);
+      if (static_cast<int32_t>(w) == r->g2.pix_fill) return r->g2.pix_fill;
+      int hb, shift;
+      Window_Of(r, &hb, &shift);
+      const uint32_t kept = w & ((1u << (hb + 1)) - 1u);
+      return static_cast<int32_t>(kept >> shift);
+    }
+    case 5: {
+      const int16_t s = static_cast<int16_t>(Word_At(d + 2 * i));
+      if (static_cast<int32_t>(s) == r->g2.pix_fill) return r->g2.pix_fill;
+      int hb, shift;
+      Window_Of(r, &hb, &shift);
+      // Replace the bits above the high bit by copies of it.
+      int32_t v = static_cast<uint16_t>(s) & ((1 << (hb + 1)) - 1);
+      if (v & (1 << hb)) v -= (1 << (hb + 1));
+      return v >> shift;
+    }
+    case 8:
+      return static_cast<int32_t>(Long_At(d + 4 * i) >> 1);
+    case 9:
+      return static_cast<int32_t>(Long_At(d + 4 * i));
+    case 25:
+      return Float_To_Int((Get_Float(order, d + 4 * i) - r->g2.float_offset) * r->g2.float_scale);
+    case 26:
+      return Float_To_Int((Get_Float2(order, d + 4 * i) - r->g2.float_offset) * r->g2.float_scale);
+    case 28:
+      return Float_To_Int((Get_FloatVAX(order, d + 4 * i) - r->g2.float_offset) *
+                          r->g2.float_scale);
+    case 32:
+      return Float_To_Int((static_cast<float>(Get_Double(order, d + 8 * i)) - r->g2.float_offset) *
+                          r->g2.float_scale);
+    case 180:
+      return Word_At(d + 2 * i);
+    case 130:
+      return Pack(d[3 * i], d[3 * i + 1], d[3 * i + 2], 0xFF);
+    case 132:
+      return Pack(d[6 * i + 1], d[6 * i + 3], d[6 * i + 5], 0xFF);
+    case 136:
+      return Pack(d[12 * i + 3], d[12 * i + 7], d[12 * i + 11], 0xFF);
+    case 194:
+      return Pack(d[4 * i], d[4 * i + 1], d[4 * i + 2], d[4 * i + 3]);
+    case 196:
+      return Pack(d[8 * i + 1], d[8 * i + 3], d[8 * i + 5], d[8 * i + 7]);
+    case 200:
+      return Pack(d[16 * i + 3], d[16 * i + 7], d[16 * i + 11], d[16 * i + 15]);
+    default:
+      return r->g2.pix_fill;
+  }
+}
+
+uint8_t Kest_Image_Pixel_Get_Tag(Win_Handle, const Kest_Image* r, int16_t x, int16_t y, int16_t z,
+                                 int16_t t) {
+  if (r == nullptr || r->data_TAG == nullptr) return 0;
+  const int64_t i = Voxel_Index(r, x, y, z, t);
+  return i < 0 ? 0 : r->data_TAG[i];
+}
+
+int Kest_Image_Pixel_Set_Int(Win_Handle, Kest_Image* r, int16_t x, int16_t y, int16_t z, int16_t t,
+                             int32_t value) {
+  if (r == nullptr || r->data == nullptr) return 0;
+  const int64_t i = Voxel_Index(r, x, y, z, t);
+  if (i < 0) return 0;
+  auto* d = static_cast<uint8_t*>(r->data);
+  const auto u = static_cast<uint32_t>(value);
+  switch (r->g2.pix_type) {
+    case 2: case 3: case 178:
+      d[i] = static_cast<uint8_t>(u);
+      break;
+    case 4: case 5: case 180: {
+      const auto w = static_cast<uint16_t>(u);
+      std::memcpy(d + 2 * i, &w, 2);
+      break;
+    }
+    case 8: case 9:
+      std::memcpy(d + 4 * i, &u, 4);
+      break;
+    case 130:
+      d[3 * i] = static_cast<uint8_t>(u);
+      d[3 * i + 1] = static_cast<uint8_t>(u >> 8);
+      d[3 * i + 2] = static_cast<uint8_t>(u >> 16);
+      break;
+    case 194:
+      d[4 * i] = static_cast<uint8_t>(u);
+      d[4 * i + 1] = static_cast<uint8_t>(u >> 8);
+      d[4 * i + 2] = static_cast<uint8_t>(u >> 16);
+      d[4 * i + 3] = static_cast<uint8_t>(u >> 24);
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int Kest_Image_Pixel_Set_Tag(Win_Handle, Kest_Image* r, int16_t x, int16_t y, int16_t z, int16_t t,
+                             uint8_t label) {
+  if (r == nullptr || r->data_TAG == nullptr) return 0;
+  const int64_t i = Voxel_Index(r, x, y, z, t);
+  if (i < 0) return 0;
+  r->data_TAG[i] = label;
+  r->flags |= 0x2000000u | 0x4000000u;
+  return 1;
+}
+
+float Kest_Image_Int_2_Float(int32_t value, uint8_t type, float intercept, float slope) {
+  if (type & 0x80) value = Kest_Image_Int_2_Short(value, type, 0, 0);
+  return (static_cast<float>(value) + 0.000001f) * slope + intercept;
+}
+
+uint16_t Kest_Image_Int_2_Short(int32_t value, uint8_t type, int32_t max, int32_t min) {
+  switch (type) {
+    case 2: case 178:
+      return static_cast<uint8_t>(value);
+    case 3:
+      return static_cast<uint16_t>(static_cast<int8_t>(value) + 128);
+    case 5:
+      return static_cast<uint16_t>(static_cast<int16_t>(value) + 32768);
+    case 8:
+    case 9: {
+      if (max == 0 || min == 0) {
+        if (type == 9) return static_cast<uint16_t>(value >> 16);
+        return static_cast<uint16_t>((static_cast<uint32_t>(value) >> 16) + 32768u);
+      }
+      const int64_t range = static_cast<int64_t>(max) - min;
+      if (range <= 0) return 0;
+      const int64_t divisor = range / 64000;
+      if (divisor == 0) {
+        // A series range below 64000 would give a zero divisor: scale it up
+        // onto the same 0..64000 span instead.
+        return static_cast<uint16_t>((static_cast<int64_t>(value) - min) * 64000 / range);
+      }
+      if (type == 9) return static_cast<uint16_t>((static_cast<int64_t>(value) - min) / divisor);
+      return static_cast<uint16_t>(static_cast<uint32_t>(value - min) /
+                                   static_cast<uint32_t>(divisor));
+    }
+    case 130: case 132: case 136: case 194: case 196: case 200:
+      return static_cast<uint16_t>(Luminance(value));
+    default:  // 4, 25, 26, 28, 32, 180 and others: the low 16 bits
+      return static_cast<uint16_t>(value);
+  }
+}

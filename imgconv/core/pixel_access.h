@@ -1,0 +1,51 @@
+// Voxel access of image records: every consumer reads and writes voxels
+// through these functions instead of decoding the stored pixel type itself.
+// Voxel (x, y, z, t) lies at index x + X·(y + Y·(z + Z·t)); a coordinate is
+// out of range when it is negative or not below its dimension. The window
+// argument is kept for the callers' symmetry and is not used.
+#pragma once
+
+#include <cstdint>
+
+#include "imgconv/core/kest_image.h"
+#include "platform/os/os_handle.h"
+
+// [any thread] Bytes of one stored element of `pix_type` (1 for 2, 3, 178;
+// 2 for 4, 5, 180; 4 for 8, 9, 25, 26, 28, 194; 8 for 32, 196; 3 for 130;
+// 6 for 132; 12 for 136; 16 for 200); 0 for types without a layout.
+[[nodiscard]] int Kest_Image_Element_Size(uint8_t pix_type);
+
+// [any thread] Address of voxel (x, y, z, t) in `buffer`, laid out like the
+// record with elements of `size` bytes; NULL when the record or buffer is
+// missing or a coordinate is out of range. Points into the caller's buffer.
+[[nodiscard]] void* Kest_Image_Pixel_Get(Win_Handle window, const Kest_Image* record, void* buffer,
+                                         uint8_t size, int16_t x, int16_t y, int16_t z, int16_t t);
+
+// [any thread] The voxel as a 32-bit integer: 0 when the record or `data` is
+// missing, g2.pix_fill when out of range or of an unknown type.
+[[nodiscard]] int32_t Kest_Image_Pixel_Get_Int(Win_Handle window, const Kest_Image* record,
+                                               int16_t x, int16_t y, int16_t z, int16_t t);
+
+// [any thread] The label byte; 0 when missing or out of range.
+[[nodiscard]] uint8_t Kest_Image_Pixel_Get_Tag(Win_Handle window, const Kest_Image* record,
+                                               int16_t x, int16_t y, int16_t z, int16_t t);
+
+// [any thread] Stores the value. 0 when the record or `data` is missing or a
+// coordinate is out of range, else 1 (also for types that store nothing).
+int Kest_Image_Pixel_Set_Int(Win_Handle window, Kest_Image* record, int16_t x, int16_t y,
+                             int16_t z, int16_t t, int32_t value);
+
+// [any thread] Stores the label and marks `flags` (0x2000000 | 0x4000000).
+// 0 when the record or label plane is missing or out of range, else 1.
+int Kest_Image_Pixel_Set_Tag(Win_Handle window, Kest_Image* record, int16_t x, int16_t y,
+                             int16_t z, int16_t t, uint8_t label);
+
+// [any thread] A stored value as a rescaled float: (value + 0.000001) ×
+// slope + intercept (colour values first brought to their luminance).
+[[nodiscard]] float Kest_Image_Int_2_Float(int32_t value, uint8_t type, float intercept,
+                                           float slope);
+
+// [any thread] A stored value as an unsigned 16-bit display value; `max` and
+// `min` are the series extremes or both 0.
+[[nodiscard]] uint16_t Kest_Image_Int_2_Short(int32_t value, uint8_t type, int32_t max,
+                                              int32_t min);
