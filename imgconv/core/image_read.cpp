@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/image_hooks.h"
@@ -411,15 +412,16 @@ int Image_Image_Min_Max(Win_Handle window, Kest_Image* r) {
   }
   int32_t lo = 0, hi = 0;
   uint64_t valid = 0;
+  std::vector<int32_t> row(r->res_x > 0 ? r->res_x : 1);
   for (int t = 0; t < r->res_t; ++t)
     for (int z = 0; z < r->res_z; ++z) {
       Ping();
-      for (int y = 0; y < r->res_y; ++y)
+      for (int y = 0; y < r->res_y; ++y) {
+        if (!Kest_Image_Pixel_Get_Row_Int(r, static_cast<int16_t>(y), static_cast<int16_t>(z),
+                                          static_cast<int16_t>(t), row.data()))
+          continue;
         for (int x = 0; x < r->res_x; ++x) {
-          const int32_t v = Kest_Image_Pixel_Get_Int(window, r, static_cast<int16_t>(x),
-                                                     static_cast<int16_t>(y),
-                                                     static_cast<int16_t>(z),
-                                                     static_cast<int16_t>(t));
+          const int32_t v = row[x];
           if (v == r->g2.pix_fill) continue;
           if (valid++ == 0) {
             lo = hi = v;
@@ -429,6 +431,7 @@ int Image_Image_Min_Max(Win_Handle window, Kest_Image* r) {
             hi = v;
           }
         }
+      }
     }
   if (valid == 0) {
     lo = 0;
@@ -447,13 +450,15 @@ int Image_Image_Min_Max(Win_Handle window, Kest_Image* r) {
 
 int32_t Image_Image_Checksum(const Kest_Image* r) {
   uint32_t sum = 0;
+  std::vector<int32_t> row(r->res_x > 0 ? r->res_x : 1);
   for (int t = 0; t < r->res_t; ++t)
     for (int z = 0; z < r->res_z; ++z)
-      for (int y = 0; y < r->res_y; ++y)
-        for (int x = 0; x < r->res_x; ++x)
-          sum += static_cast<uint32_t>(Kest_Image_Pixel_Get_Int(
-              hwnd, r, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z),
-              static_cast<int16_t>(t)));
+      for (int y = 0; y < r->res_y; ++y) {
+        if (!Kest_Image_Pixel_Get_Row_Int(r, static_cast<int16_t>(y), static_cast<int16_t>(z),
+                                          static_cast<int16_t>(t), row.data()))
+          continue;
+        for (int x = 0; x < r->res_x; ++x) sum += static_cast<uint32_t>(row[x]);
+      }
   return static_cast<int32_t>(sum);
 }
 

@@ -241,3 +241,52 @@ uint16_t Kest_Image_Int_2_Short(int32_t value, uint8_t type, int32_t max, int32_
       return static_cast<uint16_t>(value);
   }
 }
+
+int Kest_Image_Pixel_Get_Row_Int(const Kest_Image* r, int16_t y, int16_t z, int16_t t,
+                                 int32_t* out) {
+  if (r == nullptr || r->data == nullptr || out == nullptr || r->res_x <= 0) return 0;
+  const int64_t i0 = Voxel_Index(r, 0, y, z, t);
+  if (i0 < 0) return 0;
+  const int n = r->res_x;
+  const auto* d = static_cast<const uint8_t*>(r->data);
+  const int32_t fill = r->g2.pix_fill;
+  switch (r->g2.pix_type) {
+    case 2:
+    case 178:
+      for (int x = 0; x < n; ++x) out[x] = d[i0 + x];
+      return 1;
+    case 3:
+      for (int x = 0; x < n; ++x) out[x] = static_cast<int8_t>(d[i0 + x]);
+      return 1;
+    case 4: {
+      int hb, shift;
+      Window_Of(r, &hb, &shift);
+      const uint32_t mask = (1u << (hb + 1)) - 1u;
+      for (int x = 0; x < n; ++x) {
+        const uint16_t w = Word_At(d + 2 * (i0 + x));
+        out[x] = static_cast<int32_t>(w) == fill ? fill : static_cast<int32_t>((w & mask) >> shift);
+      }
+      return 1;
+    }
+    case 5: {
+      int hb, shift;
+      Window_Of(r, &hb, &shift);
+      const int32_t mask = (1 << (hb + 1)) - 1;
+      for (int x = 0; x < n; ++x) {
+        const int16_t s = static_cast<int16_t>(Word_At(d + 2 * (i0 + x)));
+        if (static_cast<int32_t>(s) == fill) {
+          out[x] = fill;
+          continue;
+        }
+        int32_t v = static_cast<uint16_t>(s) & mask;
+        if (v & (1 << hb)) v -= (1 << (hb + 1));
+        out[x] = v >> shift;
+      }
+      return 1;
+    }
+    default:
+      for (int x = 0; x < n; ++x)
+        out[x] = Kest_Image_Pixel_Get_Int(nullptr, r, static_cast<int16_t>(x), y, z, t);
+      return 1;
+  }
+}

@@ -26,6 +26,13 @@
 [[nodiscard]] int32_t Kest_Image_Pixel_Get_Int(Win_Handle window, const Kest_Image* record,
                                                int16_t x, int16_t y, int16_t z, int16_t t);
 
+// [any thread] The integer values of one row (y, z, t) into `out` (res_x
+// entries), exactly as Kest_Image_Pixel_Get_Int gives them voxel by voxel;
+// the whole-volume passes use it so the type is decided once per row.
+// 0 when the row is outside the record or there are no pixels.
+int Kest_Image_Pixel_Get_Row_Int(const Kest_Image* record, int16_t y, int16_t z, int16_t t,
+                                 int32_t* out);
+
 // [any thread] The label byte; 0 when missing or out of range.
 [[nodiscard]] uint8_t Kest_Image_Pixel_Get_Tag(Win_Handle window, const Kest_Image* record,
                                                int16_t x, int16_t y, int16_t z, int16_t t);

@@ -205,6 +205,17 @@ void* Kest_Image_Image_Reformat_Sized(Win_Handle window, Kest_Image* r, void* bu
       Error_Fct(window, 13, "--> Swapping %llu image bytes",
                 static_cast<unsigned long long>(n * S * (B ? B : 1)));
       const uint64_t bytes = n * S * B_new;
+      if (bytes <= size) {
+        // In place: a second buffer of the volume's size would cost its
+        // allocation and first touch for nothing.
+        for (uint64_t i = 0; i + 1 < bytes; i += 2) {
+          uint16_t w;
+          std::memcpy(&w, buf + i, 2);
+          w = __builtin_bswap16(w);
+          std::memcpy(buf + i, &w, 2);
+        }
+        return buf;
+      }
       auto* out = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
       if (out == nullptr) return Fail_Memory(__LINE__, "ret", bytes, buf);
       uint64_t i = 0;
@@ -220,6 +231,15 @@ void* Kest_Image_Image_Reformat_Sized(Win_Handle window, Kest_Image* r, void* bu
       Error_Fct(window, 13, "--> Inversing words for %llu image bytes",
                 static_cast<unsigned long long>(n * S * 4));
       const uint64_t bytes = n * 4;
+      if (bytes <= size) {
+        for (uint64_t i = 0; i + 3 < bytes; i += 4) {
+          uint32_t w;
+          std::memcpy(&w, buf + i, 4);
+          w = __builtin_bswap32(w);
+          std::memcpy(buf + i, &w, 4);
+        }
+        return buf;
+      }
       auto* out = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
       if (out == nullptr) return Fail_Memory(__LINE__, "ret", bytes, buf);
       for (uint64_t i = 0; i < bytes; i += 4) {
