@@ -1,0 +1,35 @@
+// The fatal path after a failed device call: the message, the emergency
+// save, the end of the program with a non-zero exit code.
+#pragma once
+
+#include "platform/device/device_runtime.h"
+
+// Shows the fatal text; has the signature of the toolkit's PopUp_Message
+// (title, caption, text, width, height). The default writes the text through
+// Error_Fct at level 1. The host points it at PopUp_Message once the toolkit
+// is up. [gui thread] to set; called from the failing thread.
+using Cuda_Fatal_Message_Fct = int (*)(const char* title, const char* caption, const char* text, short width,
+                                       short height);
+extern Cuda_Fatal_Message_Fct Cuda_Fatal_Message;
+int Cuda_Fatal_Message_Default(const char* title, const char* caption, const char* text, short width,
+                               short height);
+
+// Exit code of the process after a device failure.
+inline constexpr int Cuda_Fatal_Exit_Code = 3;
+
+// [any thread] Formats "Sorry, but I can not recover from this:" with the
+// error text, the step label, the source module and line into a bounded
+// 1,024-byte text, shows it, calls utilcore's Util_Cuda_Crash when set and
+// ends the process. Never returns. A second failing thread waits for the first.
+[[noreturn]] void Cuda_Fatal_Error(cudaError_t error, const char* label, const char* file, int line);
+
+// [any thread] The text Cuda_Fatal_Error shows, into `out` (at most `size`
+// bytes, always terminated); `file` is reduced to its module name.
+void Cuda_Fatal_Text(char* out, unsigned size, cudaError_t error, const char* label, const char* file, int line);
+
+// Takes the fatal path when `call` does not answer cudaSuccess.
+#define CUDA_FATAL_CHECK(call, label)                                                  \
+  do {                                                                                 \
+    const cudaError_t cuda_fatal_status_ = (call);                                     \
+    if (cuda_fatal_status_ != cudaSuccess) Cuda_Fatal_Error(cuda_fatal_status_, (label), __FILE__, __LINE__); \
+  } while (0)

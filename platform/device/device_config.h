@@ -1,0 +1,40 @@
+// Settings and test aids of the CPU device that the toolkit has no name for.
+// Not available in the nvcc build.
+#pragma once
+
+#if !defined(VORLAN_CUDA)
+
+#include <cstddef>
+
+#include "platform/device/device_types.h"
+
+// [any thread] Total memory the device reports and allocates up to. The
+// default is 2 GiB, or $VORLAN_DEVICE_MEMORY_MB when set at the first call.
+// Reported memory sizes voxel budgets, so it must stay near what a CPU can
+// work through. Allocations already made stay; 0 restores the default.
+void Device_Memory_Total_Set(std::size_t bytes);
+std::size_t Device_Memory_Total();
+
+// [any thread] Bytes of freed blocks kept for reuse (not counted as
+// allocated); Device_Memory_Trim hands them back to the system.
+std::size_t Device_Memory_Cached();
+void Device_Memory_Trim();
+
+// [any thread] Test aid: the next runtime call that can fail answers `error`
+// instead of doing its work (a launch records it as a sticky kernel failure).
+void Device_Fail_Next(cudaError_t error);
+
+// [any thread] Worker threads that run blocks (the cores of the machine).
+int Device_Worker_Count();
+
+#endif
+
+#if !defined(VORLAN_CUDA)
+// [any thread] Calls `fn(context, begin, end)` over slices covering
+// [0, count) on the device's workers and returns when all have run. For host
+// work over device memory (copies, host-side passes); `fn` must not wait
+// for other slices. `grain` is the smallest slice.
+void Device_Parallel_For(std::size_t count, std::size_t grain, void (*fn)(void* context, std::size_t begin,
+                                                                          std::size_t end),
+                         void* context);
+#endif

@@ -1,0 +1,268 @@
+// The one way device code is written: kernel sources use the toolkit's names
+// (__global__, __shared__, threadIdx, __syncthreads, atomicAdd, ...) and
+// launch with VORLAN_LAUNCH in place of the triple-chevron syntax:
+//
+//   VORLAN_LAUNCH(grid, block, shared_bytes, stream, kernel)(arg1, arg2);
+//   VORLAN_LAUNCH(blocks, threads, 0, 0, cuda_max<T, 256, true>)(in, out, n);
+//
+// and take their dynamic shared memory with VORLAN_EXTERN_SHARED(T, name).
+// nvcc compiles them for the device; g++ compiles them for the CPU device,
+// where the threads of a block run with real barrier semantics and blocks
+// run in parallel. Launches are checked with cudaGetLastError as usual.
+//
+// On the CPU device, __shared__ variables are per block (one block runs on
+// one worker thread at a time), the kernel arguments are copied once per
+// launch, and a launch returns when the grid has run.
+#pragma once
+
+#include "platform/device/device_runtime.h"
+
+#if defined(__CUDACC__)
+
+#define VORLAN_LAUNCH(grid, block, shmem, stream, ...) __VA_ARGS__<<<(grid), (block), (shmem), (stream)>>>
+#define VORLAN_EXTERN_SHARED(T, name)                                  \
+  extern __shared__ __align__(16) unsigned char vorlan_dynamic_shared_[]; \
+  T* name = reinterpret_cast<T*>(vorlan_dynamic_shared_)
+
+#else  // CPU device
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
+#include <type_traits>
+
+#define __global__
+#define __device__
+#define __host__
+#define __constant__
+#define __managed__
+#define __forceinline__ inline __attribute__((always_inline))
+#define __noinline__ __attribute__((noinline))
+#define __align__(n) alignas(n)
+#define __launch_bounds__(...)
+// One block runs on one worker thread from start to end, so a per-thread
+// static is exactly one block's shared copy.
+#define __shared__ static thread_local
+
+namespace vorlan_device {
+
+struct Block_Run;
+
+// Where the current thread of the current block is. Written by the block
+// runner before every switch between the threads of a block.
+struct Thread_State {
+  uint3 thread_idx;
+  uint3 block_idx;
+  dim3 block_dim;
+  dim3 grid_dim;
+  void* dynamic_shared;
+  Block_Run* block;
+  // Set once a thread of the block waited at a barrier: the remaining
+  // threads then run as fibers instead of in the plain loop.
+  unsigned char fibered;
+};
+
+extern thread_local Thread_State State __attribute__((tls_model("initial-exec")));
+
+enum Wait_Kind : int {
+  Wait_Sync = 0,
+  Wait_Count = 1,
+  Wait_And = 2,
+  Wait_Or = 3,
+  Wait_Ballot = 4,
+  Wait_Warp = 5,
+};
+
+// [kernel threads] Waits at the block barrier (Sync..Or) or at the warp
+// barrier of the lanes in `mask` (Ballot, Warp); answers the combined value.
+int Block_Wait(Wait_Kind kind, int value, unsigned mask);
+// [kernel threads] Ends the launch with a sticky illegal-instruction error.
+void Trap();
+
+struct Launch_Shape {
+  dim3 grid;
+  dim3 block;
+  std::size_t shared;
+};
+
+// Runs every thread of the current block in a plain loop, stopping when the
+// block turns to fibers; and runs the current thread only.
+using Block_Fn = void (*)(const void* launch);
+using Thread_Fn = void (*)(const void* launch);
+
+// [any thread] Runs the grid; records launch errors for cudaGetLastError.
+void Launch_Grid(const Launch_Shape& shape, const void* launch, Block_Fn block, Thread_Fn thread);
+
+template <class F, class... A>
+struct Launch {
+  F fn;
+  std::tuple<A...> args;
+
+  static void Plain_Block(const void* p) {
+    const auto& self = *static_cast<const Launch*>(p);
+    Thread_State& st = State;
+    const dim3 bd = st.block_dim;
+    for (unsigned z = 0; z < bd.z; ++z) {
+      for (unsigned y = 0; y < bd.y; ++y) {
+        for (unsigned x = 0; x < bd.x; ++x) {
+          st.thread_idx = uint3{x, y, z};
+          std::apply(self.fn, self.args);
+          if (st.fibered) return;
+        }
+      }
+    }
+  }
+  static void One_Thread(const void* p) {
+    const auto& self = *static_cast<const Launch*>(p);
+    std::apply(self.fn, self.args);
+  }
+};
+
+template <class F>
+struct Launcher {
+  Launch_Shape shape;
+  F fn;
+  template <class... A>
+  void operator()(A... args) const {
+    const Launch<F, A...> launch{fn, std::tuple<A...>(args...)};
+    Launch_Grid(shape, &launch, &Launch<F, A...>::Plain_Block, &Launch<F, A...>::One_Thread);
+  }
+};
+
+template <class F>
+Launcher<F> Make_Launcher(dim3 grid, dim3 block, std::size_t shared, cudaStream_t, F fn) {
+  return Launcher<F>{Launch_Shape{grid, block, shared}, fn};
+}
+
+template <class T>
+__forceinline__ T Atomic_Update_Min(T* address, T value) {
+  std::atomic_ref<T> ref(*address);
+  T old = ref.load();
+  while (value < old && !ref.compare_exchange_weak(old, value)) {
+  }
+  return old;
+}
+template <class T>
+__forceinline__ T Atomic_Update_Max(T* address, T value) {
+  std::atomic_ref<T> ref(*address);
+  T old = ref.load();
+  while (value > old && !ref.compare_exchange_weak(old, value)) {
+  }
+  return old;
+}
+
+}  // namespace vorlan_device
+
+#define VORLAN_LAUNCH(grid, block, shmem, stream, ...)                      \
+  ::vorlan_device::Make_Launcher(dim3(grid), dim3(block), (shmem), (stream), \
+                                 [](auto... vorlan_args_) { __VA_ARGS__(vorlan_args_...); })
+#define VORLAN_EXTERN_SHARED(T, name) T* name = static_cast<T*>(::vorlan_device::State.dynamic_shared)
+
+#define threadIdx (static_cast<const uint3&>(::vorlan_device::State.thread_idx))
+#define blockIdx (static_cast<const uint3&>(::vorlan_device::State.block_idx))
+#define blockDim (static_cast<const dim3&>(::vorlan_device::State.block_dim))
+#define gridDim (static_cast<const dim3&>(::vorlan_device::State.grid_dim))
+constexpr int warpSize = 32;
+
+// Barriers and votes.
+inline void __syncthreads() { (void)::vorlan_device::Block_Wait(::vorlan_device::Wait_Sync, 0, 0); }
+inline int __syncthreads_count(int p) { return ::vorlan_device::Block_Wait(::vorlan_device::Wait_Count, p != 0, 0); }
+inline int __syncthreads_and(int p) { return ::vorlan_device::Block_Wait(::vorlan_device::Wait_And, p != 0, 0); }
+inline int __syncthreads_or(int p) { return ::vorlan_device::Block_Wait(::vorlan_device::Wait_Or, p != 0, 0); }
+inline unsigned __ballot_sync(unsigned mask, int p) {
+  return static_cast<unsigned>(::vorlan_device::Block_Wait(::vorlan_device::Wait_Ballot, p != 0, mask));
+}
+inline int __all_sync(unsigned mask, int p) { return (__ballot_sync(mask, !p) & mask) == 0; }
+inline int __any_sync(unsigned mask, int p) { return __ballot_sync(mask, p) != 0; }
+inline void __syncwarp(unsigned mask = 0xffffffffu) {
+  (void)::vorlan_device::Block_Wait(::vorlan_device::Wait_Warp, 0, mask);
+}
+inline void __threadfence() { std::atomic_thread_fence(std::memory_order_seq_cst); }
+inline void __threadfence_block() { std::atomic_thread_fence(std::memory_order_seq_cst); }
+inline void __trap() { ::vorlan_device::Trap(); }
+
+// Bit operations.
+__forceinline__ int __popc(unsigned x) { return __builtin_popcount(x); }
+__forceinline__ int __popcll(unsigned long long x) { return __builtin_popcountll(x); }
+__forceinline__ int __ffs(int x) { return __builtin_ffs(x); }
+__forceinline__ int __clz(int x) { return x == 0 ? 32 : __builtin_clz(static_cast<unsigned>(x)); }
+__forceinline__ unsigned __brev(unsigned x) {
+  x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+  x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+  x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+  x = ((x >> 8) & 0x00FF00FFu) | ((x & 0x00FF00FFu) << 8);
+  return (x >> 16) | (x << 16);
+}
+__forceinline__ int __float_as_int(float f) { int i; std::memcpy(&i, &f, 4); return i; }
+__forceinline__ unsigned __float_as_uint(float f) { unsigned i; std::memcpy(&i, &f, 4); return i; }
+__forceinline__ float __int_as_float(int i) { float f; std::memcpy(&f, &i, 4); return f; }
+__forceinline__ float __uint_as_float(unsigned i) { float f; std::memcpy(&f, &i, 4); return f; }
+template <class T>
+__forceinline__ T __ldg(const T* p) { return *p; }
+
+// Fast-math intrinsics: exact versions on the CPU.
+__forceinline__ float __fdividef(float a, float b) { return a / b; }
+__forceinline__ float __expf(float x) { return std::exp(x); }
+__forceinline__ float __logf(float x) { return std::log(x); }
+__forceinline__ float __sinf(float x) { return std::sin(x); }
+__forceinline__ float __cosf(float x) { return std::cos(x); }
+__forceinline__ float __powf(float a, float b) { return std::pow(a, b); }
+__forceinline__ float rsqrtf(float x) { return 1.0f / std::sqrt(x); }
+__forceinline__ float __saturatef(float x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
+__forceinline__ int __float2int_rn(float x) { return static_cast<int>(std::nearbyint(x)); }
+__forceinline__ int __float2int_rz(float x) { return static_cast<int>(x); }
+__forceinline__ int __float2int_rd(float x) { return static_cast<int>(std::floor(x)); }
+__forceinline__ int __float2int_ru(float x) { return static_cast<int>(std::ceil(x)); }
+
+// min and max over mixed arithmetic types, as device code has them.
+template <class A, class B, class = std::enable_if_t<std::is_arithmetic_v<A> && std::is_arithmetic_v<B>>>
+__forceinline__ constexpr std::common_type_t<A, B> min(A a, B b) {
+  using C = std::common_type_t<A, B>;
+  return static_cast<C>(b) < static_cast<C>(a) ? static_cast<C>(b) : static_cast<C>(a);
+}
+template <class A, class B, class = std::enable_if_t<std::is_arithmetic_v<A> && std::is_arithmetic_v<B>>>
+__forceinline__ constexpr std::common_type_t<A, B> max(A a, B b) {
+  using C = std::common_type_t<A, B>;
+  return static_cast<C>(a) < static_cast<C>(b) ? static_cast<C>(b) : static_cast<C>(a);
+}
+
+// Atomics: real atomics on the shared memory of the process.
+template <class T>
+__forceinline__ T atomicAdd(T* address, T value) { return std::atomic_ref<T>(*address).fetch_add(value); }
+template <class T>
+__forceinline__ T atomicSub(T* address, T value) { return std::atomic_ref<T>(*address).fetch_sub(value); }
+template <class T>
+__forceinline__ T atomicExch(T* address, T value) { return std::atomic_ref<T>(*address).exchange(value); }
+template <class T>
+__forceinline__ T atomicAnd(T* address, T value) { return std::atomic_ref<T>(*address).fetch_and(value); }
+template <class T>
+__forceinline__ T atomicOr(T* address, T value) { return std::atomic_ref<T>(*address).fetch_or(value); }
+template <class T>
+__forceinline__ T atomicXor(T* address, T value) { return std::atomic_ref<T>(*address).fetch_xor(value); }
+template <class T>
+__forceinline__ T atomicMin(T* address, T value) { return ::vorlan_device::Atomic_Update_Min(address, value); }
+template <class T>
+__forceinline__ T atomicMax(T* address, T value) { return ::vorlan_device::Atomic_Update_Max(address, value); }
+template <class T>
+__forceinline__ T atomicCAS(T* address, T compare, T value) {
+  std::atomic_ref<T>(*address).compare_exchange_strong(compare, value);
+  return compare;
+}
+__forceinline__ unsigned atomicInc(unsigned* address, unsigned limit) {
+  std::atomic_ref<unsigned> ref(*address);
+  unsigned old = ref.load();
+  while (!ref.compare_exchange_weak(old, old >= limit ? 0u : old + 1u)) {
+  }
+  return old;
+}
+__forceinline__ unsigned atomicDec(unsigned* address, unsigned limit) {
+  std::atomic_ref<unsigned> ref(*address);
+  unsigned old = ref.load();
+  while (!ref.compare_exchange_weak(old, (old == 0u || old > limit) ? limit : old - 1u)) {
+  }
+  return old;
+}
+
+#endif  // CPU device

@@ -1,0 +1,98 @@
+// Grid execution: blocks in parallel on the task pool, each block on one
+// worker from start to end.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/device/device_block.h"
+#include "platform/device/device_config.h"
+#include "platform/device/device_internal.h"
+
+namespace vorlan_device {
+namespace {
+
+constexpr std::size_t Shared_Max = 48 * 1024;
+
+// Dynamic shared memory of the worker's current block.
+void* Worker_Shared(std::size_t bytes) {
+  static thread_local std::vector<std::max_align_t> buffer;
+  const std::size_t words = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+  if (buffer.size() < words) buffer.resize(words);
+  return buffer.empty() ? nullptr : buffer.data();
+}
+
+bool Shape_Valid(const Launch_Shape& s) {
+  const dim3 b = s.block;
+  const dim3 g = s.grid;
+  if (b.x == 0 || b.y == 0 || b.z == 0 || g.x == 0 || g.y == 0 || g.z == 0) return false;
+  if (b.x > 1024 || b.y > 1024 || b.z > 64) return false;
+  if (static_cast<std::uint64_t>(b.x) * b.y * b.z > 1024) return false;
+  if (g.x > 2147483647u || g.y > 65535u || g.z > 65535u) return false;
+  return s.shared <= Shared_Max;
+}
+
+void Run_Block(const Launch_Shape& shape, std::uint64_t linear, const void* launch, Block_Fn block_fn,
+               Thread_Fn thread_fn) {
+  // A failed block ends the grid: later blocks are not started.
+  if (Sticky_Error() != cudaSuccess) return;
+  Thread_State& st = State;
+  const Thread_State saved = st;
+  const dim3 g = shape.grid;
+  st.block_idx = uint3{static_cast<unsigned>(linear % g.x), static_cast<unsigned>((linear / g.x) % g.y),
+                       static_cast<unsigned>(linear / (static_cast<std::uint64_t>(g.x) * g.y))};
+  st.block_dim = shape.block;
+  st.grid_dim = g;
+  st.dynamic_shared = Worker_Shared(shape.shared);
+  st.fibered = 0;
+  Block_Run& run = Worker_Block();
+  st.block = &run;
+  const dim3 b = shape.block;
+  run.Begin(launch, thread_fn, b.x * b.y * b.z);
+  block_fn(launch);
+  if (st.fibered) {
+    // The thread that first waited has ended; finish the others.
+    run.Host_Done(run.Linear_Of_Current());
+    run.Schedule(nullptr);
+  }
+  st = saved;
+}
+
+}  // namespace
+
+void Launch_Grid(const Launch_Shape& shape, const void* launch, Block_Fn block_fn, Thread_Fn thread_fn) {
+  if (!Shape_Valid(shape)) {
+    Last_Error_Set(cudaErrorInvalidConfiguration);
+    return;
+  }
+  if (const cudaError_t forced = Forced_Take(); forced != cudaSuccess) {
+    Sticky_Set(forced);
+    Last_Error_Set(forced);
+    return;
+  }
+  if (const cudaError_t sticky = Sticky_Error(); sticky != cudaSuccess) {
+    Last_Error_Set(sticky);
+    return;
+  }
+  Last_Error_Set(cudaSuccess);
+  const std::uint64_t blocks = static_cast<std::uint64_t>(shape.grid.x) * shape.grid.y * shape.grid.z;
+  if (blocks == 1) {
+    Run_Block(shape, 0, launch, block_fn, thread_fn);
+    return;
+  }
+  struct Grid {
+    const Launch_Shape* shape;
+    const void* launch;
+    Block_Fn block_fn;
+    Thread_Fn thread_fn;
+  } grid{&shape, launch, block_fn, thread_fn};
+  Device_Parallel_For(static_cast<std::size_t>(blocks), 1,
+                      [](void* context, std::size_t begin, std::size_t end) {
+                        const Grid& g = *static_cast<const Grid*>(context);
+                        for (std::size_t i = begin; i != end; ++i) {
+                          Run_Block(*g.shape, i, g.launch, g.block_fn, g.thread_fn);
+                        }
+                      },
+                      &grid);
+}
+
+}  // namespace vorlan_device

@@ -1,0 +1,309 @@
+// Device memory of the CPU device: host memory under a configured budget.
+//
+// Large blocks come straight from mmap, aligned to 2 MiB and marked for
+// transparent huge pages: first touch of fresh memory costs seconds per GiB
+// with 4 KiB pages. Freed large blocks are kept and handed out again, so the
+// volumes that steps allocate and free over and over are faulted in once.
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/device/device_config.h"
+#include "platform/device/device_internal.h"
+#include "platform/device/device_runtime.h"
+
+namespace vorlan_device {
+namespace {
+
+constexpr std::size_t Default_Total = std::size_t{2} << 30;
+constexpr std::size_t Small_Align = 256;
+constexpr std::size_t Large_Min = std::size_t{1} << 20;
+constexpr std::size_t Huge_Page = std::size_t{2} << 20;
+// Copies and fills above this are split over the workers.
+constexpr std::size_t Parallel_Min = std::size_t{8} << 20;
+constexpr std::size_t Parallel_Piece = std::size_t{1} << 20;
+
+struct Block {
+  std::size_t size;      // what the caller asked for
+  std::size_t capacity;  // what is counted against the budget
+  bool large;
+};
+
+struct Memory {
+  std::mutex mutex;
+  std::map<std::uintptr_t, Block> live;
+  std::map<std::uintptr_t, std::size_t> ranges;  // registered outside ranges
+  std::multimap<std::size_t, void*> cache;       // capacity -> freed large block
+  std::size_t allocated = 0;
+  std::size_t cached = 0;
+  std::size_t total = 0;
+};
+
+Memory& Mem() {
+  static Memory m;
+  return m;
+}
+
+std::size_t Round_Up(std::size_t v, std::size_t to) { return (v + to - 1) / to * to; }
+
+std::size_t Total_Locked(Memory& m) {
+  if (m.total == 0) {
+    m.total = Default_Total;
+    if (const char* env = std::getenv("VORLAN_DEVICE_MEMORY_MB")) {
+      char* end = nullptr;
+      const unsigned long long mb = std::strtoull(env, &end, 10);
+      if (end != env && *end == '\0' && mb > 0 && mb < (std::uint64_t{1} << 40)) m.total = mb << 20;
+    }
+  }
+  return m.total;
+}
+
+void* Map_Large(std::size_t capacity) {
+  const std::size_t span = capacity + Huge_Page;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = Round_Up(base, Huge_Page);
+  if (aligned > base) munmap(raw, aligned - base);
+  const std::uintptr_t tail = aligned + capacity;
+  const std::uintptr_t end = base + span;
+  if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
+  void* p = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  (void)madvise(p, capacity, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void Trim_Locked(Memory& m) {
+  for (auto& [capacity, p] : m.cache) munmap(p, capacity);
+  m.cache.clear();
+  m.cached = 0;
+}
+
+// Finds the allocation or registered range holding [p, p + count).
+// Answers 1 when the whole range lies inside one.
+int Range_Known_Locked(Memory& m, const void* p, std::size_t count) {
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p);
+  auto it = m.live.upper_bound(a);
+  if (it != m.live.begin()) {
+    --it;
+    if (a >= it->first && a - it->first <= it->second.size && count <= it->second.size - (a - it->first)) return 1;
+  }
+  auto r = m.ranges.upper_bound(a);
+  if (r != m.ranges.begin()) {
+    --r;
+    if (a >= r->first && a - r->first <= r->second && count <= r->second - (a - r->first)) return 1;
+  }
+  return 0;
+}
+
+int Device_Range_Ok(const void* p, std::size_t count) {
+  Memory& m = Mem();
+  std::lock_guard lock(m.mutex);
+  return Range_Known_Locked(m, p, count);
+}
+
+void Copy_Bytes(void* dst, const void* src, std::size_t count) {
+  const auto d = reinterpret_cast<std::uintptr_t>(dst);
+  const auto s = reinterpret_cast<std::uintptr_t>(src);
+  const bool overlap = d < s + count && s < d + count;
+  if (overlap || count < Parallel_Min) {
+    std::memmove(dst, src, count);
+    return;
+  }
+  struct Copy {
+    char* dst;
+    const char* src;
+  } copy{static_cast<char*>(dst), static_cast<const char*>(src)};
+  Device_Parallel_For(count, Parallel_Piece,
+                      [](void* context, std::size_t begin, std::size_t end) {
+                        const Copy& c = *static_cast<const Copy*>(context);
+                        std::memcpy(c.dst + begin, c.src + begin, end - begin);
+                      },
+                      &copy);
+}
+
+}  // namespace
+
+void Memory_Register_Range(void* base, std::size_t size) {
+  Memory& m = Mem();
+  std::lock_guard lock(m.mutex);
+  m.ranges[reinterpret_cast<std::uintptr_t>(base)] = size;
+}
+
+void Memory_Unregister_Range(void* base) {
+  Memory& m = Mem();
+  std::lock_guard lock(m.mutex);
+  m.ranges.erase(reinterpret_cast<std::uintptr_t>(base));
+}
+
+void Memory_Release_All() {
+  Memory& m = Mem();
+  std::lock_guard lock(m.mutex);
+  for (auto& [addr, b] : m.live) {
+    if (b.large) {
+      munmap(reinterpret_cast<void*>(addr), b.capacity);
+    } else {
+      std::free(reinterpret_cast<void*>(addr));
+    }
+  }
+  m.live.clear();
+  m.allocated = 0;
+  Trim_Locked(m);
+}
+
+}  // namespace vorlan_device
+
+using vorlan_device::Mem;
+
+void Device_Memory_Total_Set(std::size_t bytes) {
+  auto& m = Mem();
+  std::lock_guard lock(m.mutex);
+  m.total = bytes;
+  (void)vorlan_device::Total_Locked(m);
+}
+
+std::size_t Device_Memory_Total() {
+  auto& m = Mem();
+  std::lock_guard lock(m.mutex);
+  return vorlan_device::Total_Locked(m);
+}
+
+std::size_t Device_Memory_Cached() {
+  auto& m = Mem();
+  std::lock_guard lock(m.mutex);
+  return m.cached;
+}
+
+void Device_Memory_Trim() {
+  auto& m = Mem();
+  std::lock_guard lock(m.mutex);
+  vorlan_device::Trim_Locked(m);
+}
+
+cudaError_t cudaMalloc(void** ptr, std::size_t size) {
+  using namespace vorlan_device;
+  if (ptr == nullptr) return cudaErrorInvalidValue;
+  *ptr = nullptr;
+  if (const cudaError_t e = Call_Gate(); e != cudaSuccess) return e;
+  if (size == 0) return cudaSuccess;
+  auto& m = Mem();
+  std::lock_guard lock(m.mutex);
+  const std::size_t total = Total_Locked(m);
+  const bool large = size >= Large_Min;
+  if (size > total) return cudaErrorMemoryAllocation;
+  const std::size_t capacity = large ? Round_Up(size, Huge_Page) : Round_Up(size, Small_Align);
+  if (capacity > total - m.allocated) return cudaErrorMemoryAllocation;
+  void* p = nullptr;
+  std::size_t got = capacity;
+  if (large) {
+    // A kept block of the same size class, at most a quarter larger.
+    auto it = m.cache.lower_bound(capacity);
+    if (it != m.cache.end() && it->first <= capacity + capacity / 4 && it->first <= total - m.allocated) {
+      got = it->first;
+      p = it->second;
+      m.cached -= got;
+      m.cache.erase(it);
+    } else {
+      p = Map_Large(capacity);
+      if (p == nullptr && m.cached > 0) {
+        Trim_Locked(m);
+        p = Map_Large(capacity);
+      }
+    }
+  } else {
+    p = std::aligned_alloc(Small_Align, capacity);
+  }
+  if (p == nullptr) return cudaErrorMemoryAllocation;
+  m.live[reinterpret_cast<std::uintptr_t>(p)] = Block{size, got, large};
+  m.allocated += got;
+  *ptr = p;
+  return cudaSuccess;
+}
+
+cudaError_t cudaMallocManaged(void** ptr, std::size_t size, unsigned int) { return cudaMalloc(ptr, size); }
+
+cudaError_t cudaFree(void* ptr) {
+  using namespace vorlan_device;
+  if (const cudaError_t e = Call_Gate(); e != cudaSuccess) return e;
+  if (ptr == nullptr) return cudaSuccess;
+  auto& m = Mem();
+  std::lock_guard lock(m.mutex);
+  auto it = m.live.find(reinterpret_cast<std::uintptr_t>(ptr));
+  if (it == m.live.end()) return cudaErrorInvalidValue;
+  const Block b = it->second;
+  m.live.erase(it);
+  m.allocated -= b.capacity;
+  if (!b.large) {
+    std::free(ptr);
+  } else if (m.cached + b.capacity <= Total_Locked(m)) {
+    m.cache.emplace(b.capacity, ptr);
+    m.cached += b.capacity;
+  } else {
+    munmap(ptr, b.capacity);
+  }
+  return cudaSuccess;
+}
+
+cudaError_t cudaMemcpy(void* dst, const void* src, std::size_t count, cudaMemcpyKind kind) {
+  using namespace vorlan_device;
+  if (const cudaError_t e = Call_Gate(); e != cudaSuccess) return e;
+  if (count == 0) return cudaSuccess;
+  if (dst == nullptr || src == nullptr) return cudaErrorInvalidValue;
+  switch (kind) {
+    case cudaMemcpyHostToHost:
+    case cudaMemcpyDefault:
+      break;
+    case cudaMemcpyHostToDevice:
+      if (!Device_Range_Ok(dst, count)) return cudaErrorInvalidValue;
+      break;
+    case cudaMemcpyDeviceToHost:
+      if (!Device_Range_Ok(src, count)) return cudaErrorInvalidValue;
+      break;
+    case cudaMemcpyDeviceToDevice:
+      if (!Device_Range_Ok(dst, count) || !Device_Range_Ok(src, count)) return cudaErrorInvalidValue;
+      break;
+    default:
+      return cudaErrorInvalidMemcpyDirection;
+  }
+  Copy_Bytes(dst, src, count);
+  return cudaSuccess;
+}
+
+cudaError_t cudaMemset(void* ptr, int value, std::size_t count) {
+  using namespace vorlan_device;
+  if (const cudaError_t e = Call_Gate(); e != cudaSuccess) return e;
+  if (count == 0) return cudaSuccess;
+  if (ptr == nullptr || !Device_Range_Ok(ptr, count)) return cudaErrorInvalidValue;
+  if (count < Parallel_Min) {
+    std::memset(ptr, value, count);
+  } else {
+    struct Fill {
+      char* ptr;
+      int value;
+    } fill{static_cast<char*>(ptr), value};
+    Device_Parallel_For(count, Parallel_Piece,
+                        [](void* context, std::size_t begin, std::size_t end) {
+                          const Fill& f = *static_cast<const Fill*>(context);
+                          std::memset(f.ptr + begin, f.value, end - begin);
+                        },
+                        &fill);
+  }
+  return cudaSuccess;
+}
+
+cudaError_t cudaMemGetInfo(std::size_t* free, std::size_t* total) {
+  using namespace vorlan_device;
+  if (free == nullptr || total == nullptr) return cudaErrorInvalidValue;
+  if (const cudaError_t e = Call_Gate(); e != cudaSuccess) return e;
+  auto& m = Mem();
+  std::lock_guard lock(m.mutex);
+  *total = Total_Locked(m);
+  *free = *total > m.allocated ? *total - m.allocated : 0;
+  return cudaSuccess;
+}

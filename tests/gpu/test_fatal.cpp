@@ -1,0 +1,86 @@
+// A device failure ends the process through the fatal path: the text, the
+// emergency save, a non-zero exit code.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gpu/access_lock.h"
+#include "gpu/cuda_fatal.h"
+#include "gpu/gpu_version.h"
+#include "gpu/scan.h"
+#include "platform/device/device_config.h"
+#include "support/utilcore/util_hooks.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+void Crash_Save() { std::fputs("emergency save ran\n", stderr); }
+
+TEST(FatalDeathTest, ForcedDeviceFailureEndsTheProcessWithNonZeroCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Util_Cuda_Crash = Crash_Save;
+        std::vector<unsigned> host(1000, 1u);
+        unsigned* d = nullptr;
+        if (cudaMalloc(reinterpret_cast<void**>(&d), 4000) != cudaSuccess) std::_Exit(99);
+        Access_Cuda_Data_Init("Fatal_Test");
+        Device_Fail_Next(cudaErrorLaunchFailure);
+        (void)Cuda_Scan(d, 1000);
+        std::_Exit(0);  // not reached
+      },
+      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
+      "Sorry, but I can not recover from this:(.|\n)*unspecified launch failure(.|\n)*cudaMalloc\\[d_Src\\](.|\n)*"
+      "emergency save ran");
+}
+
+TEST(FatalDeathTest, RunningOutOfDeviceMemoryEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsigned* d = nullptr;
+        if (cudaMalloc(reinterpret_cast<void**>(&d), 4 * 200) != cudaSuccess) std::_Exit(99);
+        Device_Memory_Total_Set(2048);  // the scan's buffers no longer fit
+        (void)Cuda_Scan(d, 200);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code), "out of memory(.|\n)*cudaMalloc\\[d_");
+}
+
+TEST(FatalText, HasTheFixedLinesAndStaysBounded) {
+  char text[1024];
+  Cuda_Fatal_Text(text, sizeof text, cudaErrorMemoryAllocation, "cudaMalloc[d_Src]", "/src/gpu/scan.cpp", 42);
+  EXPECT_STREQ(text,
+               "Sorry, but I can not recover from this:\n\"\xF1out of memory\xF0\"\n \nIn     \x01"
+               "cudaMalloc[d_Src]\x02\nfile:  \x01scan\x02\nline: \x01"
+               "42\x02\n \n\xF1Please contact Kestrovane for more assistance");
+  const std::string long_label(5000, 'x');
+  std::memset(text, 'Z', sizeof text);
+  Cuda_Fatal_Text(text, sizeof text, cudaErrorLaunchFailure, long_label.c_str(), "f.cu", 1);
+  EXPECT_EQ(std::strlen(text), sizeof text - 1);
+  // A label full of conversions is text, not a format.
+  Cuda_Fatal_Text(text, sizeof text, cudaErrorLaunchFailure, "%s%n%x", nullptr, 1);
+  EXPECT_NE(std::string(text).find("%s%n%x"), std::string::npos);
+}
+
+TEST(FatalText, DefaultMessageGoesToTheSinkAtLevelOne) {
+  testkit::Capture_Sink sink;
+  EXPECT_EQ(Cuda_Fatal_Message, &Cuda_Fatal_Message_Default);
+  (void)Cuda_Fatal_Message("ERROR!", "CUDA Error", "text of the failure", 550, 220);
+  EXPECT_TRUE(sink.contains(1, "text of the failure"));
+}
+
+TEST(Version, AnswersTheExactVersionAndTheBanner) {
+  EXPECT_STREQ(Get_Version_Gpu_Access("21.7"), "21.7");
+  EXPECT_EQ(Get_Version_Gpu_Access("21.70"), nullptr);
+  EXPECT_EQ(Get_Version_Gpu_Access("21."), nullptr);
+  EXPECT_EQ(Get_Version_Gpu_Access(""), nullptr);
+  const char* banner = Get_Version_Gpu_Access(nullptr);
+  ASSERT_NE(banner, nullptr);
+  EXPECT_NE(std::string(banner).find("gpu_access 21.7"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Cuda_Max and Cuda_Min equal std::minmax for the five element types,
+// including data where a start of 0 would be wrong.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "gpu/access_lock.h"
+#include "gpu/minmax.h"
+#include "platform/device/device_runtime.h"
+
+namespace {
+
+template <class T>
+class MinMax : public ::testing::Test {
+ protected:
+  void SetUp() override { Access_Cuda_Data_Init("MinMax_Test"); }
+  void TearDown() override { Access_Cuda_Data_End("MinMax_Test"); }
+
+  void Check(const std::vector<T>& host, const char* what) {
+    T* d = nullptr;
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&d), host.size() * sizeof(T)), cudaSuccess);
+    ASSERT_EQ(cudaMemcpy(d, host.data(), host.size() * sizeof(T), cudaMemcpyHostToDevice), cudaSuccess);
+    const auto [lo, hi] = std::minmax_element(host.begin(), host.end());
+    EXPECT_EQ(Cuda_Max(static_cast<int>(host.size()), d), *hi) << what << " n=" << host.size();
+    EXPECT_EQ(Cuda_Min(static_cast<int>(host.size()), d), *lo) << what << " n=" << host.size();
+    std::vector<T> after(host.size());
+    ASSERT_EQ(cudaMemcpy(after.data(), d, host.size() * sizeof(T), cudaMemcpyDeviceToHost), cudaSuccess);
+    EXPECT_EQ(after, host) << "the input is not changed";
+    ASSERT_EQ(cudaFree(d), cudaSuccess);
+  }
+};
+
+using Types = ::testing::Types<short, unsigned short, int, unsigned int, float>;
+TYPED_TEST_SUITE(MinMax, Types);
+
+template <class T>
+T Value(std::size_t i, bool negative) {
+  const long long v = static_cast<long long>((i * 7919u + 13u) % 20011u) + 1;
+  if constexpr (std::is_signed_v<T>) {
+    if (negative) return static_cast<T>(-v);
+  }
+  return static_cast<T>(v);
+}
+
+// Sizes that select each launch shape: 1 (tested variant), 2 (S = 1),
+// 3 (S = 2), 511 / 513 (one and two blocks), 32,768 and more (64 blocks).
+TYPED_TEST(MinMax, EqualsStdMinmaxOverTheShapes) {
+  for (std::size_t n : {1u, 2u, 3u, 4u, 64u, 511u, 512u, 513u, 32768u, 100003u, 1048576u}) {
+    std::vector<TypeParam> host(n);
+    for (std::size_t i = 0; i < n; ++i) host[i] = Value<TypeParam>(i, false);
+    this->Check(host, "positive");
+    if constexpr (std::is_signed_v<TypeParam>) {
+      for (std::size_t i = 0; i < n; ++i) host[i] = Value<TypeParam>(i, true);
+      this->Check(host, "negative");
+    }
+  }
+}
+
+TYPED_TEST(MinMax, AllEqualAndExtremeValues) {
+  using L = std::numeric_limits<TypeParam>;
+  for (TypeParam v : {L::lowest(), L::max(), TypeParam(1), TypeParam(0)}) {
+    this->Check(std::vector<TypeParam>(1000, v), "all equal");
+  }
+  std::vector<TypeParam> host(70000, TypeParam(5));
+  host[69999] = L::max();
+  host[12345] = L::lowest();
+  this->Check(host, "extremes at the ends");
+}
+
+TEST(MinMaxEdges, NoElementsAnswersZero) {
+  EXPECT_EQ(Cuda_Max<int>(0, nullptr), 0);
+  EXPECT_EQ(Cuda_Min<float>(-5, nullptr), 0.0f);
+}
+
+TEST(MinMaxEdges, LaunchShapes) {
+  const struct {
+    int n, blocks, threads;
+  } cases[] = {{1, 1, 1}, {2, 1, 1}, {3, 1, 2}, {511, 1, 256}, {513, 2, 256}, {32768, 64, 256}, {64, 1, 32}};
+  for (const auto& c : cases) {
+    int b = 0, t = 0;
+    ASSERT_EQ(getNumBlocksAndThreads(c.n, 64, 256, &b, &t), 1);
+    EXPECT_EQ(b, c.blocks) << c.n;
+    EXPECT_EQ(t, c.threads) << c.n;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The prefix scan equals a sequential exclusive scan modulo 2^32 on both
+// of its paths, and a host memory failure is told apart from "no items".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "gpu/access_lock.h"
+#include "gpu/scan.h"
+#include "gpu/scan_host.h"
+#include "platform/device/device_runtime.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+std::vector<unsigned> Sequential(const std::vector<unsigned>& in, unsigned* total) {
+  std::vector<unsigned> out(in.size());
+  unsigned acc = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    out[i] = acc;
+    acc += in[i];
+  }
+  *total = acc;
+  return out;
+}
+
+unsigned* Upload(const std::vector<unsigned>& host) {
+  unsigned* d = nullptr;
+  EXPECT_EQ(cudaMalloc(reinterpret_cast<void**>(&d), host.size() * sizeof(unsigned)), cudaSuccess);
+  EXPECT_EQ(cudaMemcpy(d, host.data(), host.size() * sizeof(unsigned), cudaMemcpyHostToDevice), cudaSuccess);
+  return d;
+}
+
+std::vector<unsigned> Download(const unsigned* d, std::size_t n) {
+  std::vector<unsigned> host(n);
+  EXPECT_EQ(cudaMemcpy(host.data(), d, n * sizeof(unsigned), cudaMemcpyDeviceToHost), cudaSuccess);
+  return host;
+}
+
+class Scan : public ::testing::TestWithParam<unsigned> {
+ protected:
+  void SetUp() override { Access_Cuda_Data_Init("Scan_Test"); }
+  void TearDown() override { Access_Cuda_Data_End("Scan_Test"); }
+};
+
+TEST_P(Scan, EqualsSequentialExclusiveScanModulo2To32) {
+  const unsigned n = GetParam();
+  std::vector<unsigned> host(n);
+  // Large values make the sums wrap many times.
+  for (unsigned i = 0; i < n; ++i) host[i] = (i * 2654435761u) ^ (i >> 3);
+  unsigned want_total = 0;
+  const std::vector<unsigned> want = Sequential(host, &want_total);
+  unsigned* d = Upload(host);
+  unsigned total = 0;
+  ASSERT_EQ(Cuda_Scan_Checked(d, n, &total), 1);
+  EXPECT_EQ(total, want_total);
+  const std::vector<unsigned> got = Download(d, n);
+  for (unsigned i = 0; i < n; ++i) ASSERT_EQ(got[i], want[i]) << "element " << i << " of " << n;
+  EXPECT_EQ(cudaFree(d), cudaSuccess);
+}
+
+// 1 and 128: one launch; 129: P = 256, S = 32, all three kernels; 4,194,304:
+// the largest device scan (S = 1,024, 1,024 segments); 4,194,305: host path.
+INSTANTIATE_TEST_SUITE_P(Sizes, Scan, ::testing::Values(1u, 2u, 128u, 129u, 1000u, 65536u, 4194304u, 4194305u));
+
+TEST(ScanEdges, OneElementBecomesZeroAndIsTheTotal) {
+  unsigned* d = Upload({123456789u});
+  EXPECT_EQ(Cuda_Scan(d, 1), 123456789u);
+  EXPECT_EQ(Download(d, 1)[0], 0u);
+  EXPECT_EQ(cudaFree(d), cudaSuccess);
+}
+
+TEST(ScanEdges, ZeroCountDoesNothing) {
+  unsigned total = 7;
+  EXPECT_EQ(Cuda_Scan_Checked(nullptr, 0, &total), 1);
+  EXPECT_EQ(total, 0u);
+  EXPECT_EQ(Cuda_Scan(nullptr, 0), 0u);
+}
+
+TEST(ScanEdges, ElementsPastCountAreNotTouched) {
+  std::vector<unsigned> host(300, 5u);
+  unsigned* d = Upload(host);
+  EXPECT_EQ(Cuda_Scan(d, 129), 129u * 5u);
+  const std::vector<unsigned> got = Download(d, 300);
+  EXPECT_EQ(got[128], 128u * 5u);
+  for (unsigned i = 129; i < 300; ++i) ASSERT_EQ(got[i], 5u);
+  EXPECT_EQ(cudaFree(d), cudaSuccess);
+}
+
+void* Failing_Malloc(std::size_t) { return nullptr; }
+
+TEST(ScanEdges, HostMemoryFailureIsReportedAndToldApart) {
+  const unsigned n = 4194305;
+  std::vector<unsigned> host(n, 1u);
+  unsigned* d = Upload(host);
+  testkit::Capture_Sink sink;
+  Scan_Host_Malloc = Failing_Malloc;
+  unsigned total = 99;
+  const int ok = Cuda_Scan_Checked(d, n, &total);
+  const unsigned plain = Cuda_Scan(d, n);
+  Scan_Host_Malloc = std::malloc;
+  EXPECT_EQ(ok, 0);
+  EXPECT_EQ(total, 0u);
+  EXPECT_EQ(plain, 0u);
+  EXPECT_TRUE(sink.contains(1, "memory error in malloc (var=host_data"));
+  EXPECT_EQ(Download(d, n), host);  // unchanged
+  EXPECT_EQ(cudaFree(d), cudaSuccess);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Device memory: the reported figures follow allocations, the budget holds,
+// and freed large blocks are handed out again.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/device/device_config.h"
+#include "platform/device/device_runtime.h"
+
+namespace {
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+class Memory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(cudaDeviceReset(), cudaSuccess);
+    Device_Memory_Total_Set(256 * MiB);
+  }
+  void TearDown() override {
+    EXPECT_EQ(cudaDeviceReset(), cudaSuccess);
+    Device_Memory_Total_Set(0);
+  }
+};
+
+TEST_F(Memory, MemGetInfoReflectsAllocations) {
+  std::size_t free0 = 0, total = 0;
+  ASSERT_EQ(cudaMemGetInfo(&free0, &total), cudaSuccess);
+  EXPECT_EQ(total, 256 * MiB);
+  EXPECT_EQ(free0, total);
+  void* a = nullptr;
+  void* b = nullptr;
+  ASSERT_EQ(cudaMalloc(&a, 64 * MiB), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(&b, 1000), cudaSuccess);
+  std::size_t free1 = 0;
+  ASSERT_EQ(cudaMemGetInfo(&free1, &total), cudaSuccess);
+  EXPECT_LE(free1, free0 - 64 * MiB - 1000);
+  EXPECT_GE(free1, free0 - 64 * MiB - 4 * MiB);
+  ASSERT_EQ(cudaFree(a), cudaSuccess);
+  ASSERT_EQ(cudaFree(b), cudaSuccess);
+  std::size_t free2 = 0;
+  ASSERT_EQ(cudaMemGetInfo(&free2, &total), cudaSuccess);
+  EXPECT_EQ(free2, free0);
+}
+
+TEST_F(Memory, AllocationPastTheTotalFailsCleanly) {
+  void* a = nullptr;
+  ASSERT_EQ(cudaMalloc(&a, 200 * MiB), cudaSuccess);
+  void* b = reinterpret_cast<void*>(0x1);
+  EXPECT_EQ(cudaMalloc(&b, 100 * MiB), cudaErrorMemoryAllocation);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(cudaMalloc(&b, 300 * MiB), cudaErrorMemoryAllocation);
+  EXPECT_EQ(cudaMalloc(&b, ~std::size_t{0}), cudaErrorMemoryAllocation);
+  // A failed allocation is not sticky and costs nothing.
+  std::size_t free = 0, total = 0;
+  ASSERT_EQ(cudaMemGetInfo(&free, &total), cudaSuccess);
+  EXPECT_EQ(free, total - 200 * MiB);
+  EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+  ASSERT_EQ(cudaFree(a), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(&b, 100 * MiB), cudaSuccess);
+  ASSERT_EQ(cudaFree(b), cudaSuccess);
+}
+
+TEST_F(Memory, FreedLargeBlocksAreReused) {
+  void* a = nullptr;
+  ASSERT_EQ(cudaMalloc(&a, 32 * MiB), cudaSuccess);
+  std::memset(a, 0x5a, 32 * MiB);
+  ASSERT_EQ(cudaFree(a), cudaSuccess);
+  EXPECT_GE(Device_Memory_Cached(), 32 * MiB);
+  void* b = nullptr;
+  ASSERT_EQ(cudaMalloc(&b, 31 * MiB), cudaSuccess);
+  EXPECT_EQ(b, a);
+  EXPECT_EQ(Device_Memory_Cached(), 0u);
+  ASSERT_EQ(cudaFree(b), cudaSuccess);
+  Device_Memory_Trim();
+  EXPECT_EQ(Device_Memory_Cached(), 0u);
+}
+
+TEST_F(Memory, CopiesStayInsideTheirAllocation) {
+  unsigned char* d = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&d), 100), cudaSuccess);
+  std::vector<unsigned char> host(200, 7);
+  EXPECT_EQ(cudaMemcpy(d, host.data(), 100, cudaMemcpyHostToDevice), cudaSuccess);
+  EXPECT_EQ(cudaMemcpy(d, host.data(), 101, cudaMemcpyHostToDevice), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemcpy(d + 50, host.data(), 51, cudaMemcpyHostToDevice), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemcpy(host.data(), d + 1, 100, cudaMemcpyDeviceToHost), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemcpy(host.data(), host.data() + 100, 100, cudaMemcpyDeviceToHost), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemcpy(d, nullptr, 1, cudaMemcpyHostToDevice), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemset(d + 99, 0, 2), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaMemset(d + 10, 3, 20), cudaSuccess);
+  EXPECT_EQ(cudaMemcpy(d + 40, d + 10, 20, cudaMemcpyDeviceToDevice), cudaSuccess);
+  EXPECT_EQ(cudaMemcpy(host.data(), d, 100, cudaMemcpyDeviceToHost), cudaSuccess);
+  for (int i = 0; i < 100; ++i) {
+    const int want = (i >= 10 && i < 30) || (i >= 40 && i < 60) ? 3 : 7;
+    ASSERT_EQ(host[i], want) << i;
+  }
+  EXPECT_EQ(cudaFree(d + 1), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaFree(d), cudaSuccess);
+  EXPECT_EQ(cudaFree(d), cudaErrorInvalidValue);
+  EXPECT_EQ(cudaFree(nullptr), cudaSuccess);
+}
+
+TEST_F(Memory, LargeCopiesAndFillsAreComplete) {
+  const std::size_t n = 24 * MiB + 3;
+  unsigned char* a = nullptr;
+  unsigned char* b = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a), n), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&b), n), cudaSuccess);
+  ASSERT_EQ(cudaMemset(a, 0xC3, n), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(b, a, n, cudaMemcpyDeviceToDevice), cudaSuccess);
+  std::vector<unsigned char> host(n);
+  ASSERT_EQ(cudaMemcpy(host.data(), b, n, cudaMemcpyDeviceToHost), cudaSuccess);
+  EXPECT_EQ(host, std::vector<unsigned char>(n, 0xC3));
+  ASSERT_EQ(cudaFree(a), cudaSuccess);
+  ASSERT_EQ(cudaFree(b), cudaSuccess);
+}
+
+TEST_F(Memory, ForcedFailureIsAnsweredOnceWithoutSideEffects) {
+  Device_Fail_Next(cudaErrorMemoryAllocation);
+  void* p = reinterpret_cast<void*>(0x1);
+  EXPECT_EQ(cudaMalloc(&p, 64), cudaErrorMemoryAllocation);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(cudaMalloc(&p, 64), cudaSuccess);
+  EXPECT_EQ(cudaFree(p), cudaSuccess);
+}
+
+}  // namespace
