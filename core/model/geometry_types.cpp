@@ -100,6 +100,23 @@ Point_2D& Point_2D::operator=(const Point_3D& p) { return *this = Point_2D(p); }
 Point_2D& Point_2D::operator=(const Point_4D& p) { return *this = Point_2D(p); }
 bool Point_2D::operator==(const Point_2D& p) const { return Near(x, p.x) && Near(y, p.y); }
 
+namespace {
+
+// x, y and z scaled to unit length; t and the tag kept; a zero point stays zero.
+template <typename P>
+P Normalised(P out) {
+  const float n = Length(out.x, out.y, out.z);
+  if (n != 0.0f) {
+    const float inv = 1.0f / n;
+    out.x *= inv;
+    out.y *= inv;
+    out.z *= inv;
+  }
+  return out;
+}
+
+}  // namespace
+
 Point_3D::Point_3D(const Point_4D& p) : tag(p.tag), x(p.x), y(p.y), z(p.z) {}
 Point_3D& Point_3D::operator=(const Point_4D& p) { return *this = Point_3D(p); }
 bool Point_3D::operator==(const Point_3D& p) const { return Near(x, p.x) && Near(y, p.y) && Near(z, p.z); }
@@ -115,17 +132,7 @@ Point_3D Point_3D::Transform(const Matrix_4x4& m) const {
 }
 float Point_3D::Norm() const { return Length(x, y, z); }
 float Point_3D::Dist(const Point_3D& p) const { return Length(x - p.x, y - p.y, z - p.z); }
-Point_3D Point_3D::Normalise() const {
-  Point_3D out(*this);
-  const float n = Norm();
-  if (n != 0.0f) {
-    const float inv = 1.0f / n;
-    out.x *= inv;
-    out.y *= inv;
-    out.z *= inv;
-  }
-  return out;
-}
+Point_3D Point_3D::Normalise() const { return Normalised(*this); }
 
 bool Point_4D::operator==(const Point_4D& p) const {
   return Near(x, p.x) && Near(y, p.y) && Near(z, p.z) && Near(t, p.t);
@@ -141,17 +148,7 @@ Point_4D Point_4D::Transform(const Matrix_4x4& m) const {
 }
 float Point_4D::Norm() const { return Length(x, y, z); }
 float Point_4D::Dist(const Point_4D& p) const { return Length(x - p.x, y - p.y, z - p.z); }
-Point_4D Point_4D::Normalise() const {
-  Point_4D out(*this);
-  const float n = Norm();
-  if (n != 0.0f) {
-    const float inv = 1.0f / n;
-    out.x *= inv;
-    out.y *= inv;
-    out.z *= inv;
-  }
-  return out;
-}
+Point_4D Point_4D::Normalise() const { return Normalised(*this); }
 
 // Region_2D.
 
