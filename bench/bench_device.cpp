@@ -74,6 +74,28 @@ void Peer_Tbb_Saxpy(benchmark::State& state) {
 }
 BENCHMARK(Peer_Tbb_Saxpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Peer with the kernel's own indexing: a 32-bit index computed from block
+// and thread, checked against n. The index may wrap, so the compiler keeps
+// this loop scalar where the plain loop above is vectorised; the distance
+// to this peer is what the device layer itself costs.
+void Peer_Tbb_Saxpy_Kernel_Indexing(benchmark::State& state) {
+  Buffers& b = Data();
+  const unsigned blocks = (N + Threads - 1) / Threads;
+  for (auto _ : state) {
+    tbb::parallel_for(tbb::blocked_range<unsigned>(0, blocks, 64), [&](const tbb::blocked_range<unsigned>& r) {
+      for (unsigned block = r.begin(); block != r.end(); ++block) {
+        for (unsigned t = 0; t < Threads; ++t) {
+          const unsigned i = block * Threads + t;
+          if (i >= N) continue;
+          b.y[i] = 1.0001f * b.x[i] + b.y[i];
+        }
+      }
+    });
+  }
+  state.SetItemsProcessed(state.iterations() * N);
+}
+BENCHMARK(Peer_Tbb_Saxpy_Kernel_Indexing)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Barriers cost a fiber switch per thread and barrier.
 void Device_Block_Reverse_Barrier(benchmark::State& state) {
   Buffers& b = Data();

@@ -53,7 +53,7 @@ struct Fiber_Entry {
   __attribute__((noinline)) static void Run_Thread(Block_Run* run) { run->thread_fn(run->launch); }
 };
 
-thread_local Thread_State State{};
+constinit thread_local Thread_State State{};
 
 Stack_Pool::~Stack_Pool() {
   for (Fiber_Stack* s : all_) {
@@ -109,7 +109,7 @@ void Block_Run::Begin(const void* l, Thread_Fn fn, unsigned n) {
 
 void Block_Run::Enter_Fibers(unsigned host) {
   fiber_mode = true;
-  State.fibered = 1;
+  State.fibered = true;
   tsan_host = Tsan_Current_Fiber();
   if (slots.size() < count) slots.resize(count);
   const dim3 bd = State.block_dim;

@@ -60,11 +60,15 @@ struct Thread_State {
   void* dynamic_shared;
   Block_Run* block;
   // Set once a thread of the block waited at a barrier: the remaining
-  // threads then run as fibers instead of in the plain loop.
-  unsigned char fibered;
+  // threads then run as fibers instead of in the plain loop. A bool, not a
+  // char: the kernel's stores through char-sized pointers could alias a
+  // char, and the plain loop could then not keep this test out of its body.
+  bool fibered;
 };
 
-extern thread_local Thread_State State __attribute__((tls_model("initial-exec")));
+// constinit: with no dynamic initialisation to run, kernel code reads it
+// directly instead of calling the thread-local wrapper at every access.
+extern thread_local constinit Thread_State State __attribute__((tls_model("initial-exec")));
 
 enum Wait_Kind : int {
   Wait_Sync = 0,
@@ -102,14 +106,20 @@ struct Launch {
 
   static void Plain_Block(const void* p) {
     const auto& self = *static_cast<const Launch*>(p);
+    // Local copies of the arguments: a store of the kernel through one of
+    // its pointers cannot reach them, so they stay in registers across the
+    // threads of the block instead of being reloaded after every store.
+    const F fn = self.fn;
+    const std::tuple<A...> args = self.args;
     Thread_State& st = State;
     const dim3 bd = st.block_dim;
     for (unsigned z = 0; z < bd.z; ++z) {
       for (unsigned y = 0; y < bd.y; ++y) {
+        st.thread_idx = uint3{0, y, z};
         for (unsigned x = 0; x < bd.x; ++x) {
-          st.thread_idx = uint3{x, y, z};
-          std::apply(self.fn, self.args);
-          if (st.fibered) return;
+          st.thread_idx.x = x;
+          std::apply(fn, args);
+          if (st.fibered) [[unlikely]] return;
         }
       }
     }

@@ -31,28 +31,45 @@ bool Shape_Valid(const Launch_Shape& s) {
   return s.shared <= Shared_Max;
 }
 
-void Run_Block(const Launch_Shape& shape, std::uint64_t linear, const void* launch, Block_Fn block_fn,
-               Thread_Fn thread_fn) {
-  // A failed block ends the grid: later blocks are not started.
-  if (Sticky_Error() != cudaSuccess) return;
+// Runs the blocks [begin, end) on this worker. What is the same for every
+// block is set once per range: with small blocks of a barrier-free kernel
+// the per-block cost is a large share of the work.
+void Run_Blocks(const Launch_Shape& shape, std::uint64_t begin, std::uint64_t end, const void* launch,
+                Block_Fn block_fn, Thread_Fn thread_fn) {
   Thread_State& st = State;
   const Thread_State saved = st;
   const dim3 g = shape.grid;
-  st.block_idx = uint3{static_cast<unsigned>(linear % g.x), static_cast<unsigned>((linear / g.x) % g.y),
-                       static_cast<unsigned>(linear / (static_cast<std::uint64_t>(g.x) * g.y))};
-  st.block_dim = shape.block;
+  const dim3 b = shape.block;
+  st.block_dim = b;
   st.grid_dim = g;
   st.dynamic_shared = Worker_Shared(shape.shared);
-  st.fibered = 0;
   Block_Run& run = Worker_Block();
   st.block = &run;
-  const dim3 b = shape.block;
-  run.Begin(launch, thread_fn, b.x * b.y * b.z);
-  block_fn(launch);
-  if (st.fibered) {
-    // The thread that first waited has ended; finish the others.
-    run.Host_Done(run.Linear_Of_Current());
-    run.Schedule(nullptr);
+  const unsigned count = b.x * b.y * b.z;
+  // The block index advances by one in x with carries, instead of two
+  // 64-bit divisions per block.
+  const std::uint64_t plane = static_cast<std::uint64_t>(g.x) * g.y;
+  uint3 idx{static_cast<unsigned>(begin % g.x), static_cast<unsigned>((begin / g.x) % g.y),
+            static_cast<unsigned>(begin / plane)};
+  for (std::uint64_t linear = begin; linear != end; ++linear) {
+    // A failed block ends the grid: later blocks are not started.
+    if (Sticky_Error() != cudaSuccess) break;
+    st.block_idx = idx;
+    st.fibered = false;
+    run.Begin(launch, thread_fn, count);
+    block_fn(launch);
+    if (st.fibered) {
+      // The thread that first waited has ended; finish the others.
+      run.Host_Done(run.Linear_Of_Current());
+      run.Schedule(nullptr);
+    }
+    if (++idx.x == g.x) {
+      idx.x = 0;
+      if (++idx.y == g.y) {
+        idx.y = 0;
+        ++idx.z;
+      }
+    }
   }
   st = saved;
 }
@@ -76,7 +93,7 @@ void Launch_Grid(const Launch_Shape& shape, const void* launch, Block_Fn block_f
   Last_Error_Set(cudaSuccess);
   const std::uint64_t blocks = static_cast<std::uint64_t>(shape.grid.x) * shape.grid.y * shape.grid.z;
   if (blocks == 1) {
-    Run_Block(shape, 0, launch, block_fn, thread_fn);
+    Run_Blocks(shape, 0, 1, launch, block_fn, thread_fn);
     return;
   }
   struct Grid {
@@ -88,9 +105,7 @@ void Launch_Grid(const Launch_Shape& shape, const void* launch, Block_Fn block_f
   Device_Parallel_For(static_cast<std::size_t>(blocks), 1,
                       [](void* context, std::size_t begin, std::size_t end) {
                         const Grid& g = *static_cast<const Grid*>(context);
-                        for (std::size_t i = begin; i != end; ++i) {
-                          Run_Block(*g.shape, i, g.launch, g.block_fn, g.thread_fn);
-                        }
+                        Run_Blocks(*g.shape, begin, end, g.launch, g.block_fn, g.thread_fn);
                       },
                       &grid);
 }
