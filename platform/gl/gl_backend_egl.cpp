@@ -112,14 +112,7 @@ int List_Locked(EGLDisplay d, std::vector<Gl_Format_Info>* out, std::vector<EGLC
     const Gl_Format_Info f = Describe(d, c);
     if (f.draw_to_window && f.opengl) usable.emplace_back(f, c);
   }
-  std::sort(usable.begin(), usable.end(),
-            [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
-  out->clear();
-  if (configs) configs->clear();
-  for (const auto& [f, c] : usable) {
-    out->push_back(f);
-    if (configs) configs->push_back(c);
-  }
+  Gl_Formats_Sorted(usable, out, configs);
   return 1;
 }
 

@@ -133,14 +133,7 @@ int List_Configs(const Gl_Target& t, std::vector<Gl_Format_Info>* out, std::vect
     const Gl_Format_Info f = Describe(d, list.all[i]);
     if (f.draw_to_window) usable.emplace_back(f, list.all[i]);
   }
-  std::sort(usable.begin(), usable.end(),
-            [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
-  out->clear();
-  if (configs) configs->clear();
-  for (const auto& [f, c] : usable) {
-    out->push_back(f);
-    if (configs) configs->push_back(c);
-  }
+  Gl_Formats_Sorted(usable, out, configs);
   return 1;
 }
 

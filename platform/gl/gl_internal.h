@@ -2,8 +2,10 @@
 // public header: only the layer's own files include it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/gl/gl_types.h"
@@ -58,3 +60,18 @@ void Egl_Shutdown();
 Gl_Context* Current();
 
 }  // namespace gl_detail
+
+// Sorts the usable formats of a backend by number and splits them into the
+// format list and, when asked, the parallel list of the backend's configs.
+template <typename Config>
+void Gl_Formats_Sorted(std::vector<std::pair<Gl_Format_Info, Config>>& usable,
+                       std::vector<Gl_Format_Info>* out, std::vector<Config>* configs) {
+  std::sort(usable.begin(), usable.end(),
+            [](const auto& a, const auto& b) { return a.first.number < b.first.number; });
+  out->clear();
+  if (configs) configs->clear();
+  for (const auto& [f, c] : usable) {
+    out->push_back(f);
+    if (configs) configs->push_back(c);
+  }
+}
