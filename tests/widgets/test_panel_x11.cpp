@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/xvfb.h"
 #include "platform/canvas/canvas_png.h"
 #include "platform/os/os_system.h"
 #include "platform/window/win_messages.h"
@@ -32,49 +33,7 @@
 
 namespace {
 
-// A private X server on a display number it picks itself.
-class Xvfb_Server {
- public:
-  Xvfb_Server() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return;
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 30000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb_Server() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Xvfb_Server(const Xvfb_Server&) = delete;
-  Xvfb_Server& operator=(const Xvfb_Server&) = delete;
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using testkit::Xvfb_Server;
 
 // The build folder: the test programs live in its "tests" folder.
 std::string Build_Dir() {
@@ -220,7 +179,7 @@ bool Pump_Until(F done) {
 
 TEST(Widgets_X11, PanelOfEveryWidgetAndAPopUp) {
   if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
-  Xvfb_Server server;
+  Xvfb_Server server("800x600x24");
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   ASSERT_EQ(Os_Env_Set("DISPLAY", server.display().c_str()), 1);
   ASSERT_EQ(Win_Init("x11"), 1);

@@ -2,6 +2,8 @@
 // pixel read-back, and an Xvfb server of the test's own.
 #pragma once
 
+#include "tests/testkit/xvfb.h"
+
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -150,100 +152,6 @@ class Off_Screen_Context : public ::testing::Test {
   Gl_Context* ctx_ = nullptr;
 };
 
-// An Xvfb server of the test's own, on a display number it picks itself;
-// DISPLAY names it while it runs.
-class Xvfb_Server {
- public:
-  Xvfb_Server() { Start(); }
-  ~Xvfb_Server() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (had_display_)
-      setenv("DISPLAY", old_display_.c_str(), 1);
-    else
-      unsetenv("DISPLAY");
-  }
-  Xvfb_Server(const Xvfb_Server&) = delete;
-  Xvfb_Server& operator=(const Xvfb_Server&) = delete;
-
-  // ":N", or "" when Xvfb is missing or did not start (why() says which).
-  const std::string& display() const { return display_; }
-  const std::string& why() const { return why_; }
-
- private:
-  static std::string Find_Program(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string all = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= all.size()) {
-      const std::size_t end = all.find(':', start);
-      const std::string dir = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      const std::string file = (dir.empty() ? "." : dir) + "/" + name;
-      if (access(file.c_str(), X_OK) == 0) return file;
-      if (end == std::string::npos) break;
-      start = end + 1;
-    }
-    return "";
-  }
-
-  void Start() {
-    const char* old = std::getenv("DISPLAY");
-    had_display_ = old != nullptr;
-    if (old) old_display_ = old;
-    const std::string program = Find_Program("Xvfb");
-    if (program.empty()) {
-      why_ = "Xvfb is not installed";
-      return;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      why_ = "no pipe";
-      return;
-    }
-    const std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {program.c_str(), "-displayfd", fd_text.c_str(), "-screen", "0", "640x480x24",
-                          "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (rc != 0) {
-      pid_ = -1;
-      close(fds[0]);
-      why_ = "Xvfb could not be started";
-      return;
-    }
-    // Xvfb writes its display number and a newline once it accepts clients;
-    // the generous limit only keeps a broken server from hanging the test.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&p, 1, 30000) > 0) {
-      char buf[32];
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (number.empty() || number.find('\n') == std::string::npos) {
-      why_ = "Xvfb did not report a display";
-      return;
-    }
-    display_ = ":" + number.substr(0, number.find('\n'));
-    setenv("DISPLAY", display_.c_str(), 1);
-  }
-
-  pid_t pid_ = -1;
-  std::string display_;
-  std::string why_;
-  bool had_display_ = false;
-  std::string old_display_;
-};
+using Xvfb_Server = testkit::Xvfb_Server;
 
 }  // namespace gltest

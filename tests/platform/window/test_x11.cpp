@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/testkit/xvfb.h"
 #include "platform/canvas/canvas.h"
 #include "platform/canvas/canvas_bracket.h"
 #include "platform/canvas/canvas_draw.h"
@@ -24,50 +25,7 @@
 
 namespace {
 
-// A private X server for the test, on a display number it picks itself.
-class Xvfb_Server {
- public:
-  Xvfb_Server() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return;
-    }
-    // The server writes its display number once it accepts connections.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 30000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb_Server() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  Xvfb_Server(const Xvfb_Server&) = delete;
-  Xvfb_Server& operator=(const Xvfb_Server&) = delete;
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using testkit::Xvfb_Server;
 
 int g_paints = 0;
 
