@@ -11,7 +11,7 @@ CMAKE_ARGS  ?=
 JOBS        ?= $(shell nproc)
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= dicom_element dicom_list script
+FUZZ_TARGETS ?= dicom_element dicom_list script dicom_header
 
 .PHONY: all deps build test run bench fuzz clean
 

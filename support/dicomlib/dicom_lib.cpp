@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "support/dicomlib/dicom_write.h"
 #include "support/dicomlib/dictionary.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/parse.h"
@@ -24,4 +25,5 @@ void DICOM_Lib_Cleanup() {
   DICOM_Attribute_List_Cleanup();
   NEMA_Value_Cleanup();
   NEMA_db_Cleanup();
+  DICOM_Module_Free_Private();
 }

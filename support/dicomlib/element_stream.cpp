@@ -64,6 +64,9 @@ int DICOM_Attribute_Read_Memory(Win_Handle window, DICOM_Root* root, const uint8
     DICOM_Attribute_Sequence_Reset(window, &local);
     root = &local;
   }
+  // The append cache may name a list of an earlier read at the same address.
+  root->insert_list = nullptr;
+  root->insert_tail = nullptr;
   Open_Seq open[Open_Max];
   int depth = 0;
   int fragments = 0;  // inside encapsulated pixel data
