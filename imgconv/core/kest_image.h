@@ -214,6 +214,7 @@ struct Kest_Image_G2 {
   int32_t series_smallest;
   int32_t series_largest;
   uint8_t compression;      // 0 and 255: plain pixels; others: the format's decoder
+  uint8_t pixel_presentation;  // 1: grey presentation (Pixel Presentation not COLOR...)
   void* storage;            // per-format storage record (owned, format's own copy/free)
 };
 

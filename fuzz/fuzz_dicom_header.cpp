@@ -1,0 +1,78 @@
+// The DICOM header reader over arbitrary bytes held in memory: the format
+// probe, the first-element search, the reading and parse passes with the
+// group parsers, and the buffer walker of private blocks.
+//
+// Input layout: byte 0 picks the reading, the rest is the file.
+//   bits 0x07  format given to the reader: 25, 23, 22, 21, 29, 58, 28, 45
+//   bit 0x08   a preset start: byte 1 + 1 is the first element's position
+//              and byte 2 & 0x8B the mode (both then taken from the input)
+//   bits 0xF0  mode of the buffer walker (& 0x0B)
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "fuzz/fuzz_setup.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/dicom/dicom_reader.h"
+#include "support/dicomlib/element.h"
+
+namespace {
+
+constexpr uint16_t Formats[8] = {25, 23, 22, 21, 29, 58, 28, 45};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  Fuzz_Setup();
+  static std::once_flag once;
+  std::call_once(once, [] { NEMA_Reader_Setup(); });
+  if (size < 1 || size > (1u << 24)) return 0;
+  const uint8_t pick = data[0];
+  std::size_t skip = 1;
+  uint32_t preset = 0;
+  int mode = 0;
+  if ((pick & 0x08) != 0) {
+    if (size < 3) return 0;
+    preset = static_cast<uint32_t>(data[1]) + 1;
+    mode = data[2] & 0x8B;
+    skip = 3;
+  }
+  // The file in a buffer of its own exact size, so that any read past it shows.
+  const std::size_t n = size - skip;
+  auto* file = static_cast<char*>(std::malloc(n ? n : 1));
+  if (file == nullptr) return 0;
+  std::memcpy(file, data + skip, n);
+
+  const int slot = File_Work_File_Open(static_cast<uint32_t>(n));
+  (void)NEMA_Get_Format(nullptr, 2, slot, file, static_cast<uint32_t>(n));
+
+  auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
+  if (list != nullptr) list[0] = Kest_Image_Header_New(nullptr);
+  if (list != nullptr && list[0] != nullptr) {
+    Kest_Image* r = list[0];
+    r->source = Image_Source_Stream;
+    r->input = file;
+    r->file_size = static_cast<uint32_t>(n);
+    r->format = Formats[pick & 0x07];
+    r->header_offset = preset;
+    if (preset != 0) r->NEMA_transfert = static_cast<uint8_t>(mode);
+    list = NEMA_Read_Header(nullptr, list);
+    Kest_Image_Header_Free_List(nullptr, list);
+  } else {
+    std::free(list);
+  }
+
+  Kest_Image* walker = Kest_Image_Header_New(nullptr);
+  if (walker != nullptr) {
+    walker->NEMA_transfert = static_cast<uint8_t>((pick >> 4) & 0x0B);
+    DICOM_List* flat = NEMA_Parse_Tag_Buffer(walker, reinterpret_cast<const uint8_t*>(file),
+                                             static_cast<uint32_t>(n));
+    DICOM_Root root;
+    DICOM_Attribute_Sequence_Reset(nullptr, &root);
+    DICOM_Attribute_Delete(&root, &flat, 0xFFFF, 0xFFFF);
+    Kest_Image_Header_Free(nullptr, walker);
+  }
+  std::free(file);
+  return 0;
+}

@@ -1,0 +1,212 @@
+// Format probe of DICOM and ACR-NEMA data and the search of the first data
+// element of data without the 128-byte preamble.
+#include <cstdio>
+#include <cstring>
+
+#include "imgconv/core/format_detect.h"
+#include "imgconv/dicom/dicom_reader.h"
+#include "imgconv/dicom/nema_element.h"
+#include "imgconv/dicom/nema_parsers.h"
+#include "support/dicomlib/element.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+// Header skips tried, each with four byte orders (attempt a: skip a / 4, mode a % 4).
+constexpr uint32_t Skips[] = {0, 9, 24, 64, 256, 512, 1024};
+constexpr int Attempts = 4 * static_cast<int>(sizeof Skips / sizeof Skips[0]);
+constexpr int Imfr_First_Attempt = 24;  // files of that header are searched at 1024 only
+
+constexpr char VR_Names[][3] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS",
+                                "LO", "LT", "OB", "OF", "OT", "OW", "PN", "SH", "SL", "SQ",
+                                "SS", "ST", "TM", "UI", "UL", "UN", "US", "UT"};
+
+bool Is_VR_Name(const uint8_t b[2]) {
+  for (const char* v : VR_Names)
+    if (b[0] == static_cast<uint8_t>(v[0]) && b[1] == static_cast<uint8_t>(v[1])) return true;
+  return false;
+}
+
+bool Has_Magic(const Nema_Source& src, int64_t at) {
+  uint8_t b[4];
+  return src.Read_At(at, b, 4, false, __LINE__) && std::memcmp(b, "DICM", 4) == 0;
+}
+
+// The source of a probe call: the caller's descriptor or ring slot.
+bool Borrow(Nema_Source& src, Win_Handle window, int source, int handle, const char* input,
+            uint32_t size) {
+  if (input == nullptr || handle < 0) return false;
+  if (source != 1) {
+    if (handle >= File_Work_File_Slots) return false;
+    if (size == 0) size = File_Work_File_Size[handle];
+  }
+  src.Borrow(window, source, handle, input, size);
+  return true;
+}
+
+enum class Run { Found, Next, Failed };
+
+// Reads up to ten elements from `offset`; ten good ones, or good ones up to
+// the very end of the data, are a match.
+Run Try_Run(Nema_Source& src, uint32_t offset, int mode) {
+  if (!src.Seek(offset, __LINE__)) return Run::Failed;
+  for (int k = 0; k < 10; ++k) {
+    int64_t pos = 0;
+    if (!src.Tell(&pos, __LINE__)) return Run::Failed;
+    // A short data set that ends cleanly after its last element is a match.
+    if (k > 0 && pos == static_cast<int64_t>(src.size)) return Run::Found;
+    Nema_Header h;
+    if (!Nema_Read_Element(src, mode, false, 0, &h)) {
+      Error_Fct(src.window, 14, "--> Ouch! we failed!!!");
+      return Run::Failed;
+    }
+    if ((h.group == 0 && h.element == 0 && h.length == 0) || h.length > 10240 ||
+        !NEMA_Skip(src.window, src.source, src.handle, src.input, h.length)) {
+      Error_Fct(src.window, 14, "--> false alert :o(");
+      return Run::Next;
+    }
+  }
+  return Run::Found;
+}
+
+int Search(Nema_Source& src, uint32_t* offset, int* mode) {
+  Error_Fct(src.window, 14, "in NEMA_Get_Format()");
+  uint8_t first[4];
+  if (!src.Read_At(0, first, 4, false, __LINE__)) return 0;
+  const int start = std::memcmp(first, "IMFR", 4) == 0 ? Imfr_First_Attempt : 0;
+  for (int a = start; a < Attempts; ++a) {
+    const uint32_t skip = Skips[a / 4];
+    int m = a % 4;
+    uint8_t vr[2];
+    // Data shorter than the skip holds no element there.
+    if (!src.Read_At(static_cast<int64_t>(skip) + 4, vr, 2, false, __LINE__)) continue;
+    if (Is_VR_Name(vr)) m |= 0x08;
+    if (!src.Seek(skip, __LINE__)) return 0;
+    Error_Fct(src.window, 14, "--> try: IMPLICIT_VR | %s, skip=%d",
+              (a & 1) != 0 ? "BIG_ENDIAN" : "LITTLE_ENDIAN", static_cast<int>(skip));
+    Nema_Header h;
+    if (!Nema_Read_Element(src, m, false, 0, &h)) continue;
+    if (h.group == 0x0007) {
+      Error_Fct(src.window, 14, "--> Possible Fuji image!");
+      if (!src.Seek(skip, __LINE__)) return 0;
+      if (!Nema_Read_Element(src, 8, true, 0, &h)) continue;
+      Error_Fct(src.window, 14, "--> lenght = %08x", static_cast<unsigned>(h.length));
+      if (h.length >= 1 && h.length <= 128) {
+        Error_Fct(src.window, 14, "--> Yop! Fuji image!");
+        *offset = skip;
+        *mode = 0x88;
+        return 1;
+      }
+      continue;
+    }
+    if (h.group == 0 && h.element == 0 && h.length == 0) continue;
+    if (h.group > 0x0008) continue;
+    if (h.length >= 128) continue;
+    Error_Fct(src.window, 14, "--> found a match!");
+    const Run run = Try_Run(src, skip, m);
+    if (run == Run::Failed) return 0;
+    if (run == Run::Found) {
+      *offset = skip;
+      *mode = m;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+bool Starts(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The group-0008 scan after the first element was found.
+int Scan_0008(Nema_Source& src, uint32_t offset, int mode) {
+  if (!src.Seek(offset, __LINE__)) return 0;
+  int format = 23;
+  int count = 0;
+  char manufacturer[64] = "";
+  for (;;) {
+    int64_t pos = 0;
+    if (!src.Tell(&pos, __LINE__)) return 0;
+    // The data ending after its elements ends the scan as another group would.
+    if (pos >= static_cast<int64_t>(src.size)) break;
+    Nema_Header h;
+    if (!Nema_Read_Element(src, mode, false, src.size, &h)) return 0;
+    if (h.group < 0x0008 && h.length < 512) {
+      if (!NEMA_Skip(src.window, src.source, src.handle, src.input, h.length)) return 0;
+      continue;
+    }
+    // An undefined length (a sequence) cannot be passed over here: the scan
+    // ends with what it found so far.
+    if (h.group != 0x0008 || h.length < 0) break;
+    ++count;
+    if (h.element == 0x0000) {
+      int32_t value = 0;
+      if (!NEMA_Read_Int(src.window, src.source, src.handle, src.input, mode, h.length, &value))
+        return 0;
+    } else if (h.element == 0x0010) {
+      char text[64] = "";
+      if (!NEMA_Read_Str(src.window, src.source, src.handle, src.input, h.length, text,
+                         sizeof text))
+        return 0;
+      if (Starts(text, "ACR-NEMA 2.0")) format = 22;
+      else if (Starts(text, "ACR-NEMA 1.0") || Starts(text, "ACRNEMA 10")) format = 21;
+    } else if (h.element == 0x0070) {
+      if (!NEMA_Read_Str(src.window, src.source, src.handle, src.input, h.length, manufacturer,
+                         sizeof manufacturer))
+        return 0;
+    } else if (!NEMA_Skip(src.window, src.source, src.handle, src.input, h.length)) {
+      count = 0;
+      break;
+    }
+  }
+  if (count == 0) return 0;
+  if ((format == 21 || format == 22) &&
+      (std::strncmp(manufacturer, "SIEMENS", 7) == 0 || std::strncmp(manufacturer, "Philips", 7) == 0))
+    format = 58;
+  if (std::strncmp(manufacturer, "TOSHIBA_MEC", 11) == 0 && format == 21 && offset == 64)
+    format = 28;
+  Error_Fct(src.window, 14, "--> nema format: %d", format);
+  return format;
+}
+
+int Probe(Win_Handle window, int source, std::FILE* file, int slot, const char* input,
+          int64_t size) {
+  if (size <= 0 || input == nullptr) return 0;
+  const uint32_t bytes = size > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX
+                                                                   : static_cast<uint32_t>(size);
+  if (source == Kest_Probe_File) {
+    if (file == nullptr) return 0;
+    return NEMA_Get_Format(window, 1, fileno(file), input, bytes);
+  }
+  if (slot < 0 || slot >= File_Work_File_Slots) slot = File_Work_File_Open(bytes);
+  return NEMA_Get_Format(window, 2, slot, input, bytes);
+}
+
+}  // namespace
+
+int NEMA_Get_Offset(Win_Handle window, int source, int handle, const char* input, uint32_t* offset,
+                    int* mode) {
+  if (offset == nullptr || mode == nullptr) return 0;
+  Nema_Source src;
+  if (!Borrow(src, window, source, handle, input, 0)) return 0;
+  return Search(src, offset, mode);
+}
+
+int NEMA_Get_Format(Win_Handle window, int source, int handle, const char* input, uint32_t size) {
+  Error_Fct(window, 14, "in NEMA_Get_Format()");
+  Nema_Source src;
+  if (!Borrow(src, window, source, handle, input, size)) return 0;
+  if (Has_Magic(src, 128) || Has_Magic(src, 256)) return 25;
+  // Every header read below is bounded by the bytes left before it is made,
+  // so the element reader has nothing to warn about and the process-wide
+  // warning level stays as it is (other threads may be reading meanwhile).
+  uint32_t offset = 0;
+  int mode = 0;
+  if (Search(src, &offset, &mode) == 0) return 0;
+  if ((mode & 0xF0) == 0x80) return 29;
+  Error_Fct(window, 14, "after NEMA_Get_Offset()");
+  Error_Fct(window, 14, "after NEMA_Get_Offset()");
+  return Scan_0008(src, offset, mode);
+}
+
+Kest_Format_Probe_Fct NEMA_Format_Probe() { return &Probe; }

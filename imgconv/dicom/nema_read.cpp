@@ -1,0 +1,409 @@
+// The header reader: the source, the first element and the reading pass.
+#include <cstdlib>
+#include <cstring>
+
+#include "imgconv/core/image_record.h"
+#include "imgconv/dicom/dicom_reader.h"
+#include "imgconv/dicom/nema_element.h"
+#include "imgconv/dicom/nema_parsers.h"
+#include "imgconv/dicom/nema_read_internal.h"
+#include "support/dicomlib/element.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+// Values of these elements are pixels: their positions and lengths are
+// kept, their bytes stay in the file.
+bool Is_Pixel_Data(uint16_t group, uint16_t element) {
+  return group == 0x7FE0 && (element == 0x0010 || element == 0x0008 || element == 0x0009);
+}
+
+
+const char* Title(const Kest_Image* r) {
+  const bool big = (r->NEMA_transfert & 0x01) != 0;
+  switch (r->format) {
+    case 21: return big ? "ACR-NEMA 1.0 Header (Big Endian)" : "ACR-NEMA 1.0 Header (Little Endian)";
+    case 22: return big ? "ACR-NEMA 2.0 Header (Big Endian)" : "ACR-NEMA 2.0 Header (Little Endian)";
+    case 25: return "DICOM FILE Header";
+    case 28:
+      return big ? "ACR-NEMA 1.0 Toshiba NM Header (Big Endian)"
+                 : "ACR-NEMA 1.0 Toshiba NM Header (Little Endian)";
+    case 29: return "Fuji DICOM FILE Header";
+    case 45: return "SIENET Header";
+    case 46: return "SIENET (swapped byte) Header";
+    case 58: return "SPI Header";
+    case 60: return "SPI Header (Compressed)";
+    case 63: return "Elscint \"Lossless Rice\" FILE Header";
+    case 73: return "Philips \"PMSCT\" FILE Header";
+    default: return "DICOM Header";
+  }
+}
+
+// A region read in another mode than the file's: the flipped byte order of
+// an item written the other way round, or the implicit little-endian inside
+// a sequence stored as UN. `end` is one past its last byte, or below 0 while
+// it is closed by delimiters (-1 - the number of nested open sequences).
+struct Region {
+  int64_t end = 0;  // 0: no region
+  int mode = 0;
+
+  bool Active(int64_t p) {
+    if (end > 0 && p >= end) end = 0;
+    return end != 0;
+  }
+  // Sequences of undefined length inside count down, their delimiters up.
+  void Track(uint16_t group, uint16_t element, bool undefined_sequence) {
+    if (end >= 0) return;
+    if (undefined_sequence) --end;
+    else if (group == 0xFFFE && element == 0xE0DD) ++end;
+  }
+};
+
+void Free_Node_Buffers(DICOM_List* n) {
+  std::free(n->data);
+  std::free(n->creator);
+  std::free(n->name);
+  n->data = nullptr;
+  n->creator = nullptr;
+  n->name = nullptr;
+}
+
+// Step 2: where the first element is and how the elements are encoded.
+bool First_Element(Win_Handle window, Nema_Source& src, Kest_Image* r) {
+  if (r->header_offset != 0) return true;
+  if (r->format == 25 || r->format == 101 || r->format == 102) {
+    uint8_t b[4];
+    if (src.Read_At(128, b, 4, false, __LINE__) && std::memcmp(b, "DICM", 4) == 0) {
+      r->header_offset = 132;
+    } else if (src.Read_At(256, b, 4, false, __LINE__) && std::memcmp(b, "DICM", 4) == 0) {
+      r->header_offset = 260;
+    } else {
+      return false;
+    }
+    r->flags |= Image_Flag_Order_Trusted;
+    r->NEMA_transfert = 8;
+    r->g2.pix_swap = 0;
+    return true;
+  }
+  if (r->format == 45 || r->format == 46) {
+    Error_Fct(window, Flag_Error_Warning,
+              NEMA_WARNING " You have a SIENET Swapped Image: Please contact Kestrovane");
+    return false;
+  }
+  uint32_t offset = 0;
+  int mode = 0;
+  if (NEMA_Get_Offset(window, src.source, src.handle, src.input, &offset, &mode) == 0) return false;
+  r->NEMA_transfert = static_cast<uint8_t>(mode);
+  r->header_offset = offset;
+  return true;
+}
+
+}  // namespace
+
+bool Nema_Trace_Above(int level) {
+  const int t = Flag_Trace < 0 ? -Flag_Trace : Flag_Trace;
+  return t > level;
+}
+
+void Nema_Banner(Win_Handle window, const char* title) {
+  if (!Nema_Trace_Above(2)) return;
+  static const char Dashes[] =
+      "-------------------------------------------------------------------------------";
+  Error_Fct(window, 11, "\n\n\n%s", Dashes);
+  Error_Fct(window, 11, "----- %s -----", title);
+  Error_Fct(window, 11, "%s", Dashes);
+}
+
+Kest_Image** Nema_Reading_Pass(Win_Handle window, DICOM_Root* root, Nema_Source& src,
+                               Kest_Image* r, Kest_Image** list, DICOM_List** flat) {
+  NEMA_Parse_State* state = NEMA_Parse_State_Get();
+  const int64_t size = src.size;
+  bool fragments = false;  // F: inside encapsulated pixel data
+  bool spi_stop = false;   // S: a SPI block was met
+  Region flipped, un_region;
+  int64_t last_p = 0;
+
+  for (;;) {
+    DICOM_List n{};
+    int64_t p = last_p;
+    if (!src.Tell(&p, __LINE__)) p = last_p;
+    last_p = p;
+    if (size < p + 4) {
+      Error_Fct(window, 13, "--> ****** end of file ******");
+      break;
+    }
+    int m = r->NEMA_transfert;
+    n.flag = DICOM_Flag_Read;
+    if (flipped.Active(p)) {
+      m = flipped.mode;
+      n.flag |= DICOM_Flag_Flipped;
+    } else if (un_region.Active(p)) {
+      m = un_region.mode;
+    }
+    Nema_Header h;
+    const bool fuji = r->format == 29;
+    bool ok = Nema_Read_Element(src, m, fuji, static_cast<uint32_t>(size), &h);
+    if (!ok) Error_Fct(window, 13, "--> ****** NEMA_Get_Data_Element()==0 ******");
+    if (!fuji) {
+      if (ok && h.group == 0xFEFF && h.element == 0x00E0) {
+        // An item tag written in the other byte order: the item is read so.
+        n.flag |= DICOM_Flag_Flipped;
+        const int other = m ^ 0x01;
+        ok = src.Seek(p, __LINE__) && Nema_Read_Element(src, other, false,
+                                                        static_cast<uint32_t>(size), &h);
+        if (ok) {
+          int64_t v = p;
+          (void)src.Tell(&v, __LINE__);
+          flipped.mode = other;
+          flipped.end = h.length < 0 ? -1 : v + h.length;
+          m = other;
+          Error_Fct(window, Flag_Error_Warning,
+                    "    " NEMA_WARNING " Sequence with flipped endian tags! \x01%d\x02 bytes at pos=\x01%d",
+                    h.length, static_cast<int>(p));
+        }
+      }
+      if (!ok) {
+        Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Invalid tag at pos= 0x%08X",
+                  static_cast<unsigned>(p));
+        break;
+      }
+    } else if (!ok) {
+      h = Nema_Header{};
+    }
+    n.mode = static_cast<uint8_t>(m);
+    n.group = h.group;
+    n.element = h.element;
+    n.vr = h.vr;
+    n.length = h.length;
+    n.pos = static_cast<uint32_t>(p);
+    if (h.group == 0xFFFF && h.element == 0xFFFF) n.flag |= DICOM_Flag_FFFF;
+    if (Nema_Trace_Above(3)) {
+      const char a = n.vr != 0 ? static_cast<char>(n.vr >> 8) : '0';
+      const char b = n.vr != 0 ? static_cast<char>(n.vr & 0xFF) : '0';
+      Error_Fct(window, 15, "(%04x,%04x) VR:%c%c length:%d pos:%d of %d", n.group, n.element, a, b,
+                n.length, static_cast<int>(p), static_cast<int>(size));
+    }
+    int64_t v = p;
+    if (!src.Tell(&v, __LINE__)) break;
+    n.value_pos = static_cast<uint32_t>(v);
+
+    if (h.group == 0 && h.element == 0 && h.vr == 0 && h.length == 0) {
+      Error_Fct(window, 13, "--> ****** NULL element ******");
+      uint8_t magic[4];
+      if (r->format != 28 && size - p > 132 && src.Read_At(p + 128, magic, 4, false, __LINE__) &&
+          std::memcmp(magic, "DICM", 4) == 0) {
+        r->reader_work.next_header = static_cast<uint64_t>(p + 132);
+        Error_Fct(window, Flag_Error_Warning,
+                  "    " NEMA_WARNING " Multiple \"part 10\" images in one file");
+      }
+      break;
+    }
+    if (h.length == 0 && v > size) {
+      Error_Fct(window, 13, "--> ****** end of file ******");
+      break;
+    }
+    if (h.length > 0 && v + h.length > size) {
+      Error_Fct(window, Flag_Error_Warning,
+                "    " NEMA_WARNING " (%04x,%04x) Invalid tag length (size=\x01%d\x02)!", h.group,
+                h.element, h.length);
+      n.length = static_cast<int32_t>(size - v);
+      n.flag |= DICOM_Flag_Flipped;
+    }
+
+    // Dictionary.
+    n.dict = NEMA_db_Locate(n.group, n.element);
+    if (n.dict != nullptr) {
+      n.vr_dict = DICOM_VR_Code(n.dict->vr[0], n.dict->vr[1]);
+    } else if (n.group != 0xFFFE) {
+      const bool spi_group = n.group >= 0x7F00 && n.group <= 0x7FDF;
+      if (r->format == 58 && n.group == 0x1000) {
+        n.flag |= DICOM_Flag_SPI;
+      } else if ((r->format == 58 || r->format == 22 || r->format == 23) && spi_group) {
+        n.flag |= DICOM_Flag_SPI;
+        spi_stop = true;
+      } else if ((n.group & 1) != 0) {
+        (void)DICOM_Attribute_Complement_Private(root, *flat, &n);
+      } else if (n.group == 0x7FE0 && n.element == 0x0010) {
+        if (!DICOM_Attribute_Complement_Tag(&n, DICOM_VR_OB, "Pixel Data")) {
+          Free_Node_Buffers(&n);
+          break;
+        }
+      } else if (n.element != 0x0000) {
+        Error_Fct(window, Flag_Error_Report, "\x02    (%04x,%04x) Unknown tag", n.group, n.element);
+        n.flag |= DICOM_Flag_Unknown;
+      }
+    }
+    if (spi_stop && n.group < 0x7F00) {
+      const int64_t left = size - p;
+      if (left <= 1024)
+        Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " skipping last \x01%-d\x02 bytes",
+                  static_cast<int>(left));
+      else
+        Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " skipping last \x01%-d\x02 Kb",
+                  static_cast<int>(left / 1024));
+      Free_Node_Buffers(&n);
+      break;
+    }
+
+    uint16_t vr = n.vr != 0 ? n.vr : n.vr_dict;
+    bool read_value = n.length > 0;
+    bool keep_value = true;
+    if (n.group == 0xFFFE && n.element == 0xE000) {
+      if (!fragments) {
+        if (n.vr_dict == 0) n.vr_dict = DICOM_VR_Ib;
+        read_value = false;  // the item's elements follow
+      } else {
+        if (n.vr_dict == 0) n.vr_dict = DICOM_VR_Ia;
+        keep_value = false;  // a fragment of the pixels
+      }
+    } else {
+      fragments = n.length < 0 && Nema_Is_OB_OW(vr);
+      // A sequence stored as UN, or private with no VR the reader knows:
+      // walked as one. Written as UN, its inside is implicit VR little
+      // endian as the standard writes it; otherwise in the file's mode.
+      bool un_sequence = n.vr == DICOM_VR_UN && n.vr_dict == DICOM_VR_SQ;
+      bool un_inside = un_sequence;
+      const bool private_data = (n.group & 1) != 0 && n.element >= 0x1000;
+      const bool written_un = (n.flag & DICOM_Flag_Private_UN) != 0;
+      if (private_data && n.vr == 0 && n.vr_dict == 0 && n.length > 8 &&
+          (written_un || (m & 0x08) == 0 || n.group == 0x7FE1)) {
+        uint8_t words[4];
+        if (!src.Read_At(v, words, 4, false, __LINE__)) {
+          Error_Fct(window, 15, "NEMA_Read_Header() --> failed to read 2 bytes");
+          Free_Node_Buffers(&n);
+          break;
+        }
+        const int order = written_un ? 0 : m;
+        if (NEMA_Convert_Short(order, words) == static_cast<int16_t>(0xFFFE) &&
+            NEMA_Convert_Short(order, words + 2) == static_cast<int16_t>(0xE000)) {
+          un_sequence = true;
+          un_inside = written_un && m != 0;
+        }
+      }
+      if (un_sequence) {
+        n.vr_dict = DICOM_VR_SQ;
+        vr = DICOM_VR_SQ;
+      }
+      if (vr == DICOM_VR_SQ) read_value = false;
+      if (Is_Pixel_Data(n.group, n.element)) keep_value = false;
+      const bool undefined_sequence = n.length < 0 && vr == DICOM_VR_SQ;
+      flipped.Track(n.group, n.element, undefined_sequence);
+      un_region.Track(n.group, n.element, undefined_sequence);
+      if (un_inside && !un_region.Active(p) && !flipped.Active(p)) {
+        un_region.mode = 0;
+        un_region.end = n.length < 0 ? -1 : v + n.length;
+      }
+    }
+
+    if (read_value) {
+      if (!keep_value) {
+        n.flag |= DICOM_Flag_Not_Loaded;
+        if (!NEMA_Skip(window, src.source, src.handle, src.input, n.length)) break;
+      } else {
+        n.data = NEMA_Read_Buffer(window, src.source, src.handle, src.input, m, n.length);
+        if (n.data == nullptr) break;
+        n.mode = static_cast<uint8_t>(n.mode & ~0x02);
+        if (n.group == 0x0905 && n.element == 0x1030) {
+          const uint8_t last = n.data[n.length - 1];
+          if (last < 0x20 || last > 0x7E) {
+            n.data[--n.length] = 0;
+            int64_t at = 0;
+            if (!src.Tell(&at, __LINE__) || !src.Seek(at - 1, __LINE__)) {
+              Free_Node_Buffers(&n);
+              break;
+            }
+          }
+        }
+      }
+    }
+    DICOM_Value_Count(&n);
+    DICOM_List* kept = DICOM_Attribute_Insert(root, flat, &n, 0);
+    Free_Node_Buffers(&n);
+    if (kept == nullptr) break;
+
+    const bool early_0002 = kept->group == 0x0002 && kept->element == 0x0010;
+    const bool early_0008 = kept->group == 0x0008 &&
+                            (kept->element == 0x0016 || kept->element == 0x0060 ||
+                             kept->element == 0x0070);
+    if (early_0002 || early_0008) {
+      state->reading_pass = 1;
+      list = early_0002 ? NEMA_Parse_0002(window, root, kept, list)
+                        : NEMA_Parse_0008(window, root, kept, list);
+      state->reading_pass = 0;
+      if (list == nullptr) return nullptr;
+      state->list = list;
+    }
+  }
+  return list;
+}
+
+namespace {
+
+// The file being read, as dicomlib and the private parsers see it, for the
+// time of one read; the previous values come back afterwards, so no
+// pointer to a released record stays behind.
+class File_Name_Scope {
+ public:
+  File_Name_Scope(const Kest_Image* r, uint32_t size)
+      : name_(DICOM_Lib_File_Name), source_(DICOM_Lib_File_Source), size_(DICOM_Lib_File_Size) {
+    DICOM_Lib_File_Name = r->input;
+    DICOM_Lib_File_Source = r->source;
+    DICOM_Lib_File_Size = r->source == Image_Source_File ? 0 : size;
+  }
+  ~File_Name_Scope() {
+    DICOM_Lib_File_Name = name_;
+    DICOM_Lib_File_Source = source_;
+    DICOM_Lib_File_Size = size_;
+  }
+  File_Name_Scope(const File_Name_Scope&) = delete;
+  File_Name_Scope& operator=(const File_Name_Scope&) = delete;
+
+ private:
+  const char* name_;
+  int source_;
+  uint32_t size_;
+};
+
+Kest_Image** Fail(Win_Handle window, Kest_Image** list) {
+  Kest_Image_Header_Free_List(window, list);
+  return nullptr;
+}
+
+}  // namespace
+
+Kest_Image** NEMA_Read_Header(Win_Handle window, Kest_Image** list) {
+  Error_Fct(window, 13, "in NEMA_Read_Header()");
+  if (list == nullptr) return nullptr;
+  if (list[0] == nullptr) return Fail(window, list);
+  int last = 0;
+  while (list[last + 1] != nullptr) ++last;
+  Kest_Image* r = list[last];
+
+  Nema_Parse_Scope scope;
+  NEMA_Parse_State& state = scope.state();
+  state.list = list;
+  Nema_Source src;
+  if (!src.Open(window, r->source == Image_Source_File ? 1 : 2, r->input, r->file_size, __LINE__))
+    return Fail(window, list);
+  state.file_size = src.size;
+  if (!First_Element(window, src, r) || !src.Seek(r->header_offset, __LINE__))
+    return Fail(window, list);
+  r->g2.pix_swap = r->NEMA_transfert & 0x01;
+  if (Flag_Stool != 0) Error_Fct(window, Flag_Stool, "\x02\xF1------ ------ %s ------ ------", Title(r));
+
+  File_Name_Scope file_name(r, src.size);
+  Nema_Banner(window, "Reading DICOM File");
+  DICOM_Root root;
+  DICOM_Attribute_Sequence_Reset(window, &root);
+  Error_Fct(window, 14, "---------- Reading DICOM tags -------------");
+  DICOM_List* flat = nullptr;
+  list = Nema_Reading_Pass(window, &root, src, r, list, &flat);
+  src.Close();
+  if (list == nullptr) {
+    DICOM_Attribute_Delete(&root, &flat, 0xFFFF, 0xFFFF);
+    return Fail(window, state.list);
+  }
+  list = Nema_Parse_Pass(window, &root, r, list, flat);
+  if (list == nullptr) return Fail(window, state.list);
+  return list;
+}

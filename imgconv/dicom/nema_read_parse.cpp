@@ -1,0 +1,120 @@
+// The header reader after its reading pass: the tree, its checks, the parse,
+// the dumps, the clean-up of unknown private elements and the position of
+// the pixels of files whose data set starts after a long preamble.
+#include <cstdint>
+
+#include "imgconv/dicom/nema_parsers.h"
+#include "imgconv/dicom/nema_read_internal.h"
+#include "support/dicomlib/element.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+void Dump(Win_Handle window, DICOM_Root* root, const DICOM_List* list) {
+  if (!Nema_Trace_Above(3)) return;
+  DICOM_Attribute_Sequence_Reset(window, root);
+  DICOM_Attribute_Stool(root, list, 11);
+}
+
+bool Uncompressed(uint8_t compression) {
+  return (compression & 0x7F) == 0 || compression == 0xFF;
+}
+
+// Data sets found between 257 and 2047 bytes in (after a preamble of their
+// own) hold their pixels as the last bytes of the file. Only plain pixels
+// can be found that way; encapsulated data keeps its own positions. The size
+// is counted in bits so that packed pixels (1 bit) are not taken as 0 bytes.
+// False when the file is too short for its pixels.
+bool Pixel_Position(Win_Handle window, Kest_Image* t) {
+  if (t->header_offset < 257 || t->header_offset > 2047 || !Uncompressed(t->g2.compression))
+    return true;
+  t->g2.compression = 0;
+  const uint64_t s = t->g2.pix_samples > 2 ? t->g2.pix_samples : 1;
+  const uint64_t bits = s * t->res_t * t->res_z * t->res_y * t->res_x * uint64_t{t->g2.pix_store};
+  const int64_t v = static_cast<int64_t>((bits + 7) / 8);
+  const int64_t size = t->file_size;
+  if (size - v < static_cast<int64_t>(t->pixel_offset)) {
+    Error_Fct(window, Flag_Error_Warning,
+              "    " NEMA_WARNING " File is incomplete (\x01%lld\x02/vs/\x01%lld\x02 bytes)",
+              static_cast<long long>(size), static_cast<long long>(t->pixel_offset + v));
+    return false;
+  }
+  if (t->pixel_offset == 0)
+    Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Fixing image offset at %lld",
+              static_cast<long long>(size - v));
+  else
+    Error_Fct(window, Flag_Error_Warning,
+              "    " NEMA_WARNING " Adjusting image offset (\x01%lld\x02/vs/\x01%u\x02)",
+              static_cast<long long>(size - v), t->pixel_offset);
+  t->pixel_offset = static_cast<uint32_t>(size - v);
+  return true;
+}
+
+}  // namespace
+
+Kest_Image** Nema_Parse_Pass(Win_Handle window, DICOM_Root* root, Kest_Image* r, Kest_Image** list,
+                             DICOM_List* flat) {
+  NEMA_Parse_State* state = NEMA_Parse_State_Get();
+  Dump(window, root, flat);
+  Nema_Banner(window, "Creating Seq. Structure");
+  DICOM_List* tree = DICOM_Attribute_Format(flat);
+  DICOM_Attribute_Delete(root, &flat, 0xFFFF, 0xFFFF);
+  if (tree == nullptr) {
+    Error_Fct(window, 11, "Failed in DICOM_Attribute_Format()");
+    return nullptr;
+  }
+  if (r->DICOM_list != nullptr) DICOM_Attribute_Delete(root, &r->DICOM_list, 0xFFFF, 0xFFFF);
+  r->DICOM_list = tree;
+  Dump(window, root, tree);
+
+  Nema_Banner(window, "Checking DICOM Tags");
+  DICOM_Attribute_Sequence_Reset(window, root);
+  (void)DICOM_Attribute_Cleanup(root, tree);
+  Dump(window, root, tree);
+
+  Nema_Banner(window, "Complementing the info for Private DICOM tags");
+  DICOM_Attribute_Sequence_Reset(window, root);
+  const int failed = DICOM_Attribute_Complement(root, tree);
+  Dump(window, root, tree);
+  if (failed > 0) {
+    Error_Fct(window, 11, "Failed %d tags in DICOM_Attribute_Complement()", failed);
+    return nullptr;
+  }
+
+  Nema_Banner(window, "Analysing DICOM tags");
+  const bool has_pixels = DICOM_Attribute_Get(root, tree, 0x7FE0, 0x0010, 0) != nullptr;
+  Nema_Register_Parsers(!has_pixels);
+  DICOM_Attribute_Sequence_Reset(window, root);
+  list = DICOM_Attribute_Parse(window, root, tree, list);
+  // Registrations are dropped on every path, so that a failed parse leaves
+  // nothing behind for the next read on this thread.
+  DICOM_Attribute_List_Cleanup();
+  if (list == nullptr) return nullptr;
+  state->list = list;
+
+  if (Flag_Stool != 0) {
+    int count = 0;
+    while (list[count] != nullptr) ++count;
+    for (int i = 0; i < count; ++i) {
+      if (count > 1) Error_Fct(window, Flag_Stool, "\x02\xF1------ ------ Frame[%d] ------ ------", i);
+      DICOM_Attribute_Sequence_Reset(window, root);
+      DICOM_Attribute_Stool(root, list[i]->DICOM_list, Flag_Stool);
+      Error_Fct(window, Flag_Stool, "\x02\xF1------ ------ ------ ------ ------");
+    }
+  }
+
+  Nema_Banner(window, "Deleting DICOM tags");
+  for (int i = 0; list[i] != nullptr; ++i) {
+    DICOM_Attribute_Sequence_Reset(window, root);
+    const int removed = DICOM_Attribute_Remove(&list[i]->DICOM_list, 9);
+    if (i == 0 && removed > 0)
+      Error_Fct(window, Flag_Error_Warning, "\x02    Rejected %d unknown VR private tags", removed);
+  }
+  if (Nema_Trace_Above(2))
+    for (int k = 0; k < 3; ++k)
+      Error_Fct(window, 11,
+                "-------------------------------------------------------------------------------");
+
+  (void)Pixel_Position(window, list[0]);
+  return list;
+}

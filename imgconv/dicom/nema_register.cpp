@@ -1,0 +1,100 @@
+// The parsers of the parse pass in their fixed order, the private-creator
+// table the vendor parsers plug into, and the reader's place in the
+// conversion core.
+#include <atomic>
+#include <cstring>
+
+#include "imgconv/core/reader_table.h"
+#include "imgconv/dicom/dicom_reader.h"
+#include "imgconv/dicom/nema_parsers.h"
+#include "imgconv/dicom/nema_read_internal.h"
+#include "support/dicomlib/parse.h"
+
+namespace {
+
+struct Group_Row {
+  uint16_t group;
+  DICOM_Parser parser;
+};
+
+// The pixel-data group parser and the SPI group parsers join this table
+// when they are built.
+constexpr Group_Row Groups[] = {
+    {0x0002, &NEMA_Parse_0002}, {0x0008, &NEMA_Parse_0008}, {0x0010, &NEMA_Parse_0010},
+    {0x0018, &NEMA_Parse_0018}, {0x0020, &NEMA_Parse_0020}, {0x0028, &NEMA_Parse_0028},
+    {0x0054, &NEMA_Parse_0054}, {0x5200, &NEMA_Parse_5200},
+};
+
+constexpr const char* Creators[NEMA_Private_Creator_Count] = {
+    "ALOKA:1.2.392.200039.105.2",
+    "AMICAS0",
+    "ELSCINT1",
+    "Fischer Imaging",
+    "GEMS_Ultrasound_MovieGroup",
+    "GEMS_Ultrasound_VolumeGroup",
+    "ISI",
+    "KRETZ_PRIVATE",
+    "KRETZ_US",
+    "PAPYRUS 3.0",
+    "PHILIPS MR",
+    "TOSHIBA_MEC_CT_1.0",
+    "TOSHIBA_MEC_1.0",
+    "SCANCO calibration",
+    "SCANCO statistic",
+    "SIEMENS MED",
+    "SIEMENS CM VA0",
+    "SIEMENS CSA NON-IMAGE",
+    "SIEMENS CSA HEADER",
+    "SIEMENS SMS-AX",
+    "SIENET",
+    "Philips MR Imaging DD 001",
+    "Philips MR Imaging DD 005",
+    "Philips US Imaging DD 017",
+    "Philips US Imaging DD 033",
+    "Philips US Imaging DD 036",
+    "Philips US Imaging DD 039",
+    "Philips US Imaging DD 040",
+    "Philips US Imaging DD 042",
+    "Philips US Imaging DD 043",
+    "Philips US Imaging DD 045",
+    "Philips3D",
+    "PMTF INFORMATION DATA",
+    "ZONARE_US_01",
+};
+
+std::atomic<DICOM_Parser> Private_Parsers[NEMA_Private_Creator_Count];
+
+constexpr uint16_t Formats[] = {21, 22, 23, 25, 28, 29, 45, 46, 58, 60, 61, 101, 102};
+
+}  // namespace
+
+const char* NEMA_Private_Creator(int index) {
+  return index >= 0 && index < NEMA_Private_Creator_Count ? Creators[index] : nullptr;
+}
+
+int NEMA_Private_Parser_Set(const char* creator, DICOM_Parser parser) {
+  if (creator == nullptr) return 0;
+  for (int i = 0; i < NEMA_Private_Creator_Count; ++i) {
+    if (std::strcmp(Creators[i], creator) != 0) continue;
+    Private_Parsers[i].store(parser);
+    return 1;
+  }
+  return 0;
+}
+
+void Nema_Register_Parsers(bool spi) {
+  (void)spi;  // no SPI group parser is built yet
+  for (const Group_Row& row : Groups) DICOM_Attribute_List_Group_Grow(row.group, row.parser);
+  for (int i = 0; i < NEMA_Private_Creator_Count; ++i) {
+    const DICOM_Parser parser = Private_Parsers[i].load();
+    if (parser != nullptr) DICOM_Attribute_List_Private_Grow(Creators[i], parser);
+  }
+}
+
+int NEMA_Reader_Setup() {
+  for (uint16_t format : Formats)
+    Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &NEMA_Read_Header, nullptr, nullptr,
+                                                   nullptr});
+  Kest_Format_Set_Probe_NEMA(NEMA_Format_Probe());
+  return 1;
+}

@@ -1,0 +1,178 @@
+// The header reader on pydicom's test files: the first element, the mode,
+// truncation, sequences stored as UN or private, and every file of the
+// folder read without a crash.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/core/header_read.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/dicom/dicom_reader.h"
+#include "support/dicomlib/dictionary.h"
+#include "support/dicomlib/element.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/samples.h"
+
+namespace {
+
+constexpr char Package[] = "python3-pydicom";
+
+class Samples : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
+    NEMA_Reader_Setup();
+  }
+  testkit::Capture_Sink sink_;
+};
+
+// A one-record list reading `path` as a file of `format`.
+Kest_Image** File_List(const std::string& path, uint16_t format) {
+  auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
+  list[0] = Kest_Image_Header_New(nullptr);
+  list[0]->source = Image_Source_File;
+  list[0]->input = strdup(path.c_str());
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) list[0]->file_size = static_cast<uint32_t>(st.st_size);
+  list[0]->format = format;
+  return list;
+}
+
+// Depth-first search of a tag in a tree.
+const DICOM_List* Find(const DICOM_List* list, uint16_t group, uint16_t element) {
+  for (const DICOM_List* n = list; n != nullptr; n = n->next) {
+    if (n->group == group && n->element == element) return n;
+    for (uint32_t i = 0; i < n->nb_items && n->items != nullptr; ++i)
+      if (const DICOM_List* f = Find(n->items[i], group, element)) return f;
+  }
+  return nullptr;
+}
+
+struct Headerless_Case {
+  const char* file;
+  uint32_t offset;
+  int mode;
+  int format;
+};
+
+TEST_F(Samples, PreambleFileStartsAfterDicm) {
+  VORLAN_SAMPLE(path, Package, "test_files/CT_small.dcm");
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list[0]->format, 25);
+  EXPECT_EQ(list[0]->header_offset, 132u);
+  EXPECT_EQ(list[0]->NEMA_transfert & 0x0F, 8);  // the high nibble names the maker's variant
+  EXPECT_NE(list[0]->flags & Image_Flag_Order_Trusted, 0u);
+  ASSERT_NE(list[0]->DICOM_list, nullptr);
+  const DICOM_List* syntax = Find(list[0]->DICOM_list, 0x0002, 0x0010);
+  ASSERT_NE(syntax, nullptr);
+  EXPECT_NE(syntax->flag & DICOM_Flag_Taken, 0);
+  const DICOM_List* pixels = Find(list[0]->DICOM_list, 0x7FE0, 0x0010);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels->data, nullptr);  // pixels stay in the file
+  EXPECT_EQ(pixels->length, 128 * 128 * 2);
+  Kest_Image_Header_Free_List(nullptr, list);
+}
+
+TEST_F(Samples, HeaderlessDataSetsFindTheirStartAndMode) {
+  const Headerless_Case cases[] = {
+      {"test_files/ExplVR_LitEndNoMeta.dcm", 0, 8, 23},
+      {"test_files/ExplVR_BigEndNoMeta.dcm", 0, 9, 23},
+  };
+  for (const Headerless_Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    VORLAN_SAMPLE(path, Package, c.file);
+    EXPECT_EQ(Kest_Image_Format_Get(nullptr, 0, path.c_str()), c.format);
+    Kest_Image** list = File_List(path, static_cast<uint16_t>(c.format));
+    list = NEMA_Read_Header(nullptr, list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list[0]->header_offset, c.offset);
+    EXPECT_EQ(list[0]->NEMA_transfert, c.mode);
+    EXPECT_EQ(list[0]->g2.pix_swap, c.mode & 1);
+    EXPECT_NE(Find(list[0]->DICOM_list, 0x0008, 0x0016), nullptr);
+    Kest_Image_Header_Free_List(nullptr, list);
+  }
+}
+
+// This copy of the file has one stray byte before its first element, at
+// none of the places the search tries: it is not taken for DICOM data (a
+// reader guessing a start there reads one meaningless element).
+TEST_F(Samples, DataSetAtNoSearchedPlaceIsNotDicom) {
+  VORLAN_SAMPLE(path, Package, "test_files/no_meta.dcm");
+  EXPECT_EQ(Kest_Image_Format_Get(nullptr, 0, path.c_str()), 1);
+  EXPECT_EQ(NEMA_Read_Header(nullptr, File_List(path, 23)), nullptr);
+}
+
+TEST_F(Samples, TruncatedFileKeepsWhatIsThereAndFlagsTheCut) {
+  VORLAN_SAMPLE(path, Package, "test_files/MR_truncated.dcm");
+  Kest_Image** list = File_List(path, 25);
+  list = NEMA_Read_Header(nullptr, list);
+  ASSERT_NE(list, nullptr);
+  const DICOM_List* pixels = Find(list[0]->DICOM_list, 0x7FE0, 0x0010);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_NE(pixels->flag & DICOM_Flag_Flipped, 0);
+  EXPECT_EQ(static_cast<uint32_t>(pixels->value_pos + pixels->length), list[0]->file_size);
+  EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "(7fe0,0010) Invalid tag length"));
+  Kest_Image_Header_Free_List(nullptr, list);
+}
+
+TEST_F(Samples, SequencesStoredAsUnOrPrivateAreWalked) {
+  {
+    VORLAN_SAMPLE(path, Package, "test_files/UN_sequence.dcm");
+    Kest_Image** list = NEMA_Read_Header(nullptr, File_List(path, 25));
+    ASSERT_NE(list, nullptr);
+    // The UN sequence's items hold implicit little-endian elements.
+    const DICOM_List* inner = Find(list[0]->DICOM_list, 0x0008, 0x1150);
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(inner->data)), "1.2.840.10008.5.1.4.1.1.2");
+    Kest_Image_Header_Free_List(nullptr, list);
+  }
+  {
+    VORLAN_SAMPLE(path, Package, "test_files/priv_SQ.dcm");
+    Kest_Image** list = NEMA_Read_Header(nullptr, File_List(path, 25));
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(Find(list[0]->DICOM_list, 0x0008, 0x0090), nullptr);
+    Kest_Image_Header_Free_List(nullptr, list);
+  }
+}
+
+void Collect(const std::string& folder, std::vector<std::string>* out) {
+  DIR* d = opendir(folder.c_str());
+  if (d == nullptr) return;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) Collect(path, out);
+    else if (S_ISREG(st.st_mode)) out->push_back(path);
+  }
+  closedir(d);
+}
+
+// Every file of the folder, whatever it holds, through detection and the
+// reader as the format it was detected as and as every DICOM format.
+TEST_F(Samples, EveryTestFileGoesThroughTheReader) {
+  VORLAN_SAMPLE(ct, Package, "test_files/CT_small.dcm");
+  std::vector<std::string> files;
+  Collect(ct.substr(0, ct.rfind('/')), &files);
+  ASSERT_GT(files.size(), 50u);
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    for (uint16_t format : {25, 23, 22, 29}) {
+      Kest_Image** list = NEMA_Read_Header(nullptr, File_List(f, format));
+      Kest_Image_Header_Free_List(nullptr, list);
+    }
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, f.c_str(), 0);
+    Kest_Image_Header_Free_List(nullptr, list);
+  }
+}
+
+}  // namespace
