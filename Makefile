@@ -11,7 +11,7 @@ CMAKE_ARGS  ?=
 JOBS        ?= $(shell nproc)
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= dicom_element dicom_list script dicom_header
+FUZZ_TARGETS ?= dicom_element dicom_list script dicom_header codec_gzip codec_ljpeg codec_jpeg_markers codec_rle codec_spi codec_delta codec_rice
 
 .PHONY: all deps build test run bench fuzz clean
 

@@ -1,0 +1,577 @@
+// DEFLATE decoder (RFC 1951). Codes are decoded through lookup tables (a
+// primary table indexed by the next bits, with second-level tables for the
+// long codes) from a 64-bit bit buffer: reading a tree one bit at a time is
+// several times slower, and the Sirona volumes this serves are hundreds of
+// megabytes.
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "imgconv/dicom/codec_inflate.h"
+#include "imgconv/dicom/codecs.h"
+#include "support/dicomlib/element.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr char Source_Name[] = "compression_GZIP";
+constexpr char Msg_Premature[] = "GZIP: Premature end of file.";
+constexpr char Msg_Bad_Node[] = "GZIP: bad \"node\" code.";
+constexpr char Msg_Bad_Dist[] = "GZIP: bad \"dist\" code.";
+constexpr char Msg_Bad_Type[] = "GZIP: unsupported block type.";
+constexpr char Msg_Bad_Lengths[] = "GZIP: bad code lengths.";
+constexpr char Msg_Too_Far[] = "GZIP: distance before the start of the data.";
+constexpr char Msg_Too_Large[] = "GZIP: output too large.";
+
+// Table entry: bits 0-4 bits to consume, 5-7 kind, 8-12 extra bits (or the
+// second-level table's index bits), 16-31 value (literal, base, or the
+// second-level table's start).
+enum : uint32_t { K_Literal = 0, K_Base = 1, K_Sub = 2, K_End = 3, K_Bad = 4 };
+constexpr uint32_t Entry(uint32_t len, uint32_t kind, uint32_t extra, uint32_t value) {
+  return len | (kind << 5) | (extra << 8) | (value << 16);
+}
+constexpr uint32_t Bad_Entry = Entry(0, K_Bad, 0, 0);
+
+constexpr int Lit_Bits = 10;
+constexpr int Dist_Bits = 8;
+constexpr int Max_Len = 15;
+// Primary plus worst-case second-level tables (one per symbol with a long code).
+constexpr int Lit_Size = (1 << Lit_Bits) + 288 * (1 << (Max_Len - Lit_Bits));
+constexpr int Dist_Size = (1 << Dist_Bits) + 32 * (1 << (Max_Len - Dist_Bits));
+
+constexpr uint16_t Len_Base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t Len_Extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t Dist_Base[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
+                                    33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t Dist_Extra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint8_t Length_Order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+enum class Alphabet { Lit, Dist, Lengths };
+
+// The entry a symbol decodes to.
+uint32_t Symbol_Entry(Alphabet a, int sym, uint32_t len) {
+  if (a == Alphabet::Lengths) return Entry(len, K_Literal, 0, static_cast<uint32_t>(sym));
+  if (a == Alphabet::Dist) {
+    if (sym >= 30) return Entry(len, K_Bad, 0, 0);
+    return Entry(len, K_Base, Dist_Extra[sym], Dist_Base[sym]);
+  }
+  if (sym < 256) return Entry(len, K_Literal, 0, static_cast<uint32_t>(sym));
+  if (sym == 256) return Entry(len, K_End, 0, 0);
+  if (sym > 285) return Entry(len, K_Bad, 0, 0);
+  return Entry(len, K_Base, Len_Extra[sym - 257], Len_Base[sym - 257]);
+}
+
+uint32_t Reverse(uint32_t code, int len) {
+  uint32_t r = 0;
+  for (int i = 0; i < len; ++i) {
+    r = (r << 1) | (code & 1);
+    code >>= 1;
+  }
+  return r;
+}
+
+// Builds a decoding table for `n` code lengths. false for an over-subscribed
+// code; an incomplete code leaves its unused entries bad.
+bool Build_Table(uint32_t* table, int table_size, int table_bits, const uint8_t* lengths, int n, Alphabet a) {
+  int count[Max_Len + 1] = {};
+  for (int i = 0; i < n; ++i) count[lengths[i]]++;
+  count[0] = 0;
+  int left = 1;
+  for (int len = 1; len <= Max_Len; ++len) {
+    left = (left << 1) - count[len];
+    if (left < 0) return false;
+  }
+  int max_len = 0;
+  for (int len = Max_Len; len > 0; --len)
+    if (count[len]) {
+      max_len = len;
+      break;
+    }
+  const int primary = 1 << table_bits;
+  for (int i = 0; i < primary; ++i) table[i] = Bad_Entry;
+  uint32_t next_code[Max_Len + 2] = {};
+  uint32_t code = 0;
+  for (int len = 1; len <= Max_Len; ++len) {
+    code = (code + static_cast<uint32_t>(count[len - 1])) << 1;
+    next_code[len] = code;
+  }
+  const int sub_bits = max_len > table_bits ? max_len - table_bits : 0;
+  const int sub_size = 1 << sub_bits;
+  int next_sub = primary;
+  for (int sym = 0; sym < n; ++sym) {
+    const int len = lengths[sym];
+    if (len == 0) continue;
+    const uint32_t rev = Reverse(next_code[len]++, len);
+    if (len <= table_bits) {
+      const uint32_t e = Symbol_Entry(a, sym, static_cast<uint32_t>(len));
+      for (uint32_t i = rev; i < static_cast<uint32_t>(primary); i += 1u << len) table[i] = e;
+      continue;
+    }
+    const uint32_t low = rev & static_cast<uint32_t>(primary - 1);
+    uint32_t p = table[low];
+    if (((p >> 5) & 7) != K_Sub) {
+      if (next_sub + sub_size > table_size) return false;
+      p = Entry(static_cast<uint32_t>(table_bits), K_Sub, static_cast<uint32_t>(sub_bits),
+                static_cast<uint32_t>(next_sub));
+      table[low] = p;
+      for (int i = 0; i < sub_size; ++i) table[next_sub + i] = Bad_Entry;
+      next_sub += sub_size;
+    }
+    const uint32_t start = p >> 16;
+    const int rest = len - table_bits;
+    const uint32_t e = Symbol_Entry(a, sym, static_cast<uint32_t>(rest));
+    for (uint32_t i = rev >> table_bits; i < static_cast<uint32_t>(sub_size); i += 1u << rest)
+      table[start + i] = e;
+  }
+  return true;
+}
+
+struct Fixed_Tables {
+  uint32_t lit[Lit_Size];
+  uint32_t dist[Dist_Size];
+  Fixed_Tables() {
+    uint8_t l[288];
+    for (int i = 0; i < 288; ++i) l[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+    (void)Build_Table(lit, Lit_Size, Lit_Bits, l, 288, Alphabet::Lit);
+    uint8_t d[32];
+    for (int i = 0; i < 32; ++i) d[i] = 5;
+    (void)Build_Table(dist, Dist_Size, Dist_Bits, d, 32, Alphabet::Dist);
+  }
+};
+
+const Fixed_Tables& Fixed() {
+  static const Fixed_Tables tables;
+  return tables;
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;  // the build targets little-endian hosts only
+}
+
+// Room kept past the logical end so that copies may write whole words.
+constexpr std::size_t Slack = 258 + 64;
+
+class Inflater {
+ public:
+  Inflater(const uint8_t* data, uint32_t length) : in_(data), length_(length) {}
+  ~Inflater() { std::free(out_); }
+
+  // 1 final block done, 0 stopped (partial), -1 memory failure.
+  int Run(uint32_t hint);
+  uint8_t* Take(int32_t* count) {
+    uint8_t* o = out_;
+    *count = static_cast<int32_t>(pos_);
+    out_ = nullptr;
+    return o;
+  }
+  std::size_t Size() const { return pos_; }
+  uint32_t Used() const {
+    const std::size_t real = static_cast<std::size_t>(bitcount_ / 8) > virt_ ? bitcount_ / 8 - virt_ : 0;
+    return static_cast<uint32_t>(in_pos_ - real);
+  }
+
+ private:
+  void Refill() {
+    if (in_pos_ + 8 <= length_) {
+      bitbuf_ |= Load64(in_ + in_pos_) << bitcount_;
+      in_pos_ += (63 - bitcount_) >> 3;
+      bitcount_ |= 56;
+      return;
+    }
+    while (bitcount_ <= 56) {
+      uint64_t byte = 0;
+      if (in_pos_ < length_)
+        byte = in_[in_pos_++];
+      else
+        ++virt_;
+      bitbuf_ |= byte << bitcount_;
+      bitcount_ += 8;
+    }
+  }
+  // True once bits beyond the input were consumed.
+  bool Past_End() const { return virt_ != 0 && virt_ * 8 > bitcount_; }
+  uint32_t Bits(unsigned n) {
+    const uint32_t v = static_cast<uint32_t>(bitbuf_ & ((uint64_t{1} << n) - 1));
+    bitbuf_ >>= n;
+    bitcount_ -= n;
+    return v;
+  }
+  bool Reserve(std::size_t need);
+  int Stored();
+  int Dynamic_Tables();
+  int Codes(const uint32_t* lit, const uint32_t* dist);
+  int Fail(const char* text) {
+    Error_Fct(hwnd, Level_Warning, "%s", text);
+    return 0;
+  }
+
+  const uint8_t* in_;
+  std::size_t length_;
+  std::size_t in_pos_ = 0;
+  std::size_t virt_ = 0;  // zero bytes loaded past the end
+  uint64_t bitbuf_ = 0;
+  unsigned bitcount_ = 0;
+  uint8_t* out_ = nullptr;
+  std::size_t pos_ = 0;
+  std::size_t cap_ = 0;
+  bool memory_failed_ = false;
+  uint32_t lit_[Lit_Size];
+  uint32_t dist_[Dist_Size];
+};
+
+bool Inflater::Reserve(std::size_t need) {
+  if (need + Slack <= cap_) return true;
+  constexpr std::size_t Limit = 0x7FFFFFFF;
+  if (need > Limit) {
+    Error_Fct(hwnd, Level_Warning, "%s", Msg_Too_Large);
+    return false;
+  }
+  std::size_t cap = cap_ ? cap_ : 4096;
+  while (cap < need + Slack) cap *= 2;
+  if (cap > Limit + Slack) cap = Limit + Slack;
+  auto* o = static_cast<uint8_t*>(std::realloc(out_, cap));
+  if (o == nullptr) {
+    Error_Memory(Memory_Call::Realloc, __LINE__, Source_Name, "*out", static_cast<long long>(cap), 1);
+    memory_failed_ = true;
+    return false;
+  }
+  out_ = o;
+  cap_ = cap;
+  // Volumes run to hundreds of megabytes: huge pages spare a page fault per
+  // 4 KiB of output, which costs more than the decoding of it on some hosts.
+  constexpr uintptr_t Huge = uintptr_t{2} << 20;
+  if (cap >= 2 * Huge) {
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(o) + Huge - 1) & ~(Huge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(o) + cap) & ~(Huge - 1);
+    if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+  return true;
+}
+
+int Inflater::Stored() {
+  // Drop to the byte boundary, then give back the whole bytes still buffered.
+  Bits(bitcount_ & 7);
+  if (Past_End()) return Fail(Msg_Premature);
+  const std::size_t buffered = bitcount_ / 8 - virt_;
+  in_pos_ -= buffered;
+  bitbuf_ = 0;
+  bitcount_ = 0;
+  virt_ = 0;
+  if (length_ - in_pos_ < 4) {
+    in_pos_ = length_;
+    return Fail(Msg_Premature);
+  }
+  const uint32_t len = in_[in_pos_] | (in_[in_pos_ + 1] << 8);
+  const uint32_t nlen = in_[in_pos_ + 2] | (in_[in_pos_ + 3] << 8);
+  in_pos_ += 4;
+  Error_Fct(hwnd, Level_Trace, "GZIP: (uncompressed) len: %04X, nlen: %04X ", len, nlen);
+  const std::size_t avail = length_ - in_pos_;
+  const std::size_t take = len <= avail ? len : avail;
+  if (!Reserve(pos_ + take)) return 0;
+  if (take) std::memcpy(out_ + pos_, in_ + in_pos_, take);
+  pos_ += take;
+  in_pos_ += take;
+  if (take < len) return Fail(Msg_Premature);
+  return 1;
+}
+
+int Inflater::Dynamic_Tables() {
+  Refill();
+  const unsigned hlit = Bits(5) + 257;
+  const unsigned hdist = Bits(5) + 1;
+  const unsigned hclen = Bits(4) + 4;
+  uint8_t cl[19] = {};
+  for (unsigned i = 0; i < hclen; ++i) {
+    if (bitcount_ < 3) Refill();
+    cl[Length_Order[i]] = static_cast<uint8_t>(Bits(3));
+  }
+  if (Past_End()) return Fail(Msg_Premature);
+  uint32_t cl_table[1 << 7];
+  if (!Build_Table(cl_table, 1 << 7, 7, cl, 19, Alphabet::Lengths)) return Fail(Msg_Bad_Lengths);
+  uint8_t lengths[288 + 32] = {};
+  const unsigned total = hlit + hdist;
+  if (hlit > 286 || hdist > 30) return Fail(Msg_Bad_Lengths);
+  unsigned n = 0;
+  while (n < total) {
+    if (bitcount_ < 16) Refill();
+    const uint32_t e = cl_table[bitbuf_ & 0x7F];
+    if (((e >> 5) & 7) == K_Bad) return Fail(Msg_Bad_Lengths);
+    Bits(e & 31);
+    const unsigned sym = e >> 16;
+    unsigned repeat = 0;
+    uint8_t value = 0;
+    if (sym < 16) {
+      lengths[n++] = static_cast<uint8_t>(sym);
+      continue;
+    }
+    if (sym == 16) {
+      if (n == 0) return Fail(Msg_Bad_Lengths);
+      value = lengths[n - 1];
+      repeat = 3 + Bits(2);
+    } else if (sym == 17) {
+      repeat = 3 + Bits(3);
+    } else {
+      repeat = 11 + Bits(7);
+    }
+    if (n + repeat > total) return Fail(Msg_Bad_Lengths);
+    for (unsigned k = 0; k < repeat; ++k) lengths[n++] = value;
+  }
+  if (Past_End()) return Fail(Msg_Premature);
+  if (!Build_Table(lit_, Lit_Size, Lit_Bits, lengths, static_cast<int>(hlit), Alphabet::Lit) ||
+      !Build_Table(dist_, Dist_Size, Dist_Bits, lengths + hlit, static_cast<int>(hdist), Alphabet::Dist))
+    return Fail(Msg_Bad_Lengths);
+  return 1;
+}
+
+// Copies a match of `length` bytes from `distance` back (checked by the caller).
+inline void Copy_Match(uint8_t* o, uint32_t distance, uint32_t length) {
+  const uint8_t* s = o - distance;
+  if (distance >= 8) {
+    // Whole words; the slack past the end absorbs the overshoot.
+    uint8_t* const end = o + length;
+    do {
+      std::memcpy(o, s, 8);
+      o += 8;
+      s += 8;
+    } while (o < end);
+  } else if (distance == 1) {
+    std::memset(o, *s, length);
+  } else {
+    for (uint32_t k = 0; k < length; ++k) o[k] = s[k];
+  }
+}
+
+// Decodes the codes of one block. 1 at the end of block, 0 on an error.
+int Inflater::Codes(const uint32_t* lit, const uint32_t* dist) {
+  constexpr uint32_t Lit_Mask = (1u << Lit_Bits) - 1;
+  constexpr uint32_t Dist_Mask = (1u << Dist_Bits) - 1;
+  for (;;) {
+    // The fast loop: whole words of input and room for a longest match
+    // ahead, so no check inside but the symbol kinds. After a refill at
+    // least 56 bits are held: up to three literals (15 bits each), or a
+    // literal and a length with its distance (48 bits) after one more refill.
+    {
+      // Locals: stores through the byte output may alias members, which would
+      // make the compiler reload the whole state after every byte.
+      uint64_t bb = bitbuf_;
+      unsigned bc = bitcount_;
+      std::size_t ip = in_pos_;
+      std::size_t op = pos_;
+      uint8_t* const out = out_;
+      const uint8_t* const in = in_;
+      const std::size_t in_limit = length_ >= 16 ? length_ - 16 : 0;
+      const std::size_t out_limit = cap_ >= 3 * 258 + Slack ? cap_ - (3 * 258 + Slack) : 0;
+      int result = -1;
+      auto refill = [&] {
+        bb |= Load64(in + ip) << bc;
+        ip += (63 - bc) >> 3;
+        bc |= 56;
+      };
+      auto take = [&](unsigned n) {
+        const uint32_t v = static_cast<uint32_t>(bb & ((uint64_t{1} << n) - 1));
+        bb >>= n;
+        bc -= n;
+        return v;
+      };
+      while (ip <= in_limit && op <= out_limit && length_ >= 16 && cap_ >= 3 * 258 + Slack) {
+        refill();
+        uint32_t e = lit[bb & Lit_Mask];
+        if (((e >> 5) & 7) == K_Literal) {
+          bb >>= (e & 31);
+          bc -= (e & 31);
+          out[op++] = static_cast<uint8_t>(e >> 16);
+          e = lit[bb & Lit_Mask];
+          if (((e >> 5) & 7) == K_Literal) {
+            bb >>= (e & 31);
+            bc -= (e & 31);
+            out[op++] = static_cast<uint8_t>(e >> 16);
+            e = lit[bb & Lit_Mask];
+            if (((e >> 5) & 7) == K_Literal) {
+              bb >>= (e & 31);
+              bc -= (e & 31);
+              out[op++] = static_cast<uint8_t>(e >> 16);
+              continue;
+            }
+          }
+          // Refilling adds bits above those held: `e` stays valid.
+          refill();
+        }
+        if (((e >> 5) & 7) == K_Sub) {
+          bb >>= Lit_Bits;
+          bc -= Lit_Bits;
+          e = lit[(e >> 16) + (bb & ((1u << ((e >> 8) & 31)) - 1))];
+        }
+        bb >>= (e & 31);
+        bc -= (e & 31);
+        const uint32_t kind = (e >> 5) & 7;
+        if (kind == K_Literal) {
+          out[op++] = static_cast<uint8_t>(e >> 16);
+          continue;
+        }
+        if (kind == K_End) {
+          result = 1;
+          break;
+        }
+        if (kind != K_Base) {
+          result = 2;
+          break;
+        }
+        const uint32_t length = (e >> 16) + take((e >> 8) & 31);
+        uint32_t d = dist[bb & Dist_Mask];
+        if (((d >> 5) & 7) == K_Sub) {
+          bb >>= Dist_Bits;
+          bc -= Dist_Bits;
+          d = dist[(d >> 16) + (bb & ((1u << ((d >> 8) & 31)) - 1))];
+        }
+        bb >>= (d & 31);
+        bc -= (d & 31);
+        if (((d >> 5) & 7) != K_Base) {
+          result = 3;
+          break;
+        }
+        const uint32_t distance = (d >> 16) + take((d >> 8) & 31);
+        if (distance > op) {
+          result = 4;
+          break;
+        }
+        Copy_Match(out + op, distance, length);
+        op += length;
+      }
+      bitbuf_ = bb;
+      bitcount_ = bc;
+      in_pos_ = ip;
+      pos_ = op;
+      if (result == 1) return 1;
+      if (result == 2) return Fail(Msg_Bad_Node);
+      if (result == 3) return Fail(Msg_Bad_Dist);
+      if (result == 4) return Fail(Msg_Too_Far);
+    }
+    // Near the end of the input or of the buffer: one symbol at a time, checked.
+
+    if (pos_ + 258 + Slack > cap_ && !Reserve(pos_ + 258)) return 0;
+    Refill();
+    uint32_t e = lit[bitbuf_ & ((1u << Lit_Bits) - 1)];
+    if (((e >> 5) & 7) == K_Sub) {
+      bitbuf_ >>= Lit_Bits;
+      bitcount_ -= Lit_Bits;
+      e = lit[(e >> 16) + (bitbuf_ & ((1u << ((e >> 8) & 31)) - 1))];
+    }
+    const uint32_t kind = (e >> 5) & 7;
+    bitbuf_ >>= (e & 31);
+    bitcount_ -= (e & 31);
+    if (kind == K_Literal) {
+      if (virt_ && Past_End()) return Fail(Msg_Premature);
+      out_[pos_++] = static_cast<uint8_t>(e >> 16);
+      continue;
+    }
+    if (kind == K_End) {
+      if (virt_ && Past_End()) return Fail(Msg_Premature);
+      return 1;
+    }
+    if (kind != K_Base) {
+      if (virt_ && Past_End()) return Fail(Msg_Premature);
+      return Fail(Msg_Bad_Node);
+    }
+    const uint32_t length = (e >> 16) + Bits((e >> 8) & 31);
+    uint32_t d = dist[bitbuf_ & ((1u << Dist_Bits) - 1)];
+    if (((d >> 5) & 7) == K_Sub) {
+      bitbuf_ >>= Dist_Bits;
+      bitcount_ -= Dist_Bits;
+      d = dist[(d >> 16) + (bitbuf_ & ((1u << ((d >> 8) & 31)) - 1))];
+    }
+    bitbuf_ >>= (d & 31);
+    bitcount_ -= (d & 31);
+    if (virt_ && Past_End()) return Fail(Msg_Premature);
+    if (((d >> 5) & 7) != K_Base) return Fail(Msg_Bad_Dist);
+    const uint32_t distance = (d >> 16) + Bits((d >> 8) & 31);
+    if (distance > pos_) return Fail(Msg_Too_Far);
+    Copy_Match(out_ + pos_, distance, length);
+    pos_ += length;
+  }
+}
+
+int Inflater::Run(uint32_t hint) {
+  std::size_t first = hint ? hint : (length_ < 0x3FFFFFF ? length_ * 4 : length_);
+  if (first > 0x7FFFFFFF) first = 0x7FFFFFFF;
+  if (!Reserve(first + 1024)) return memory_failed_ ? -1 : 0;
+  for (;;) {
+    Refill();
+    const uint32_t final_block = Bits(1);
+    const uint32_t type = Bits(2);
+    if (Past_End()) return Fail(Msg_Premature);
+    int ok = 0;
+    if (type == 0) {
+      Error_Fct(hwnd, Level_Trace, "GZIP: ***** [%04X]  Uncompressed block", static_cast<unsigned>(pos_));
+      ok = Stored();
+    } else if (type == 1) {
+      Error_Fct(hwnd, Level_Trace, "GZIP: ***** [%04X]  Fixed block", static_cast<unsigned>(pos_));
+      ok = Codes(Fixed().lit, Fixed().dist);
+    } else if (type == 2) {
+      Error_Fct(hwnd, Level_Trace, "GZIP: ***** [%04X]  Dynamic block", static_cast<unsigned>(pos_));
+      ok = Dynamic_Tables() ? Codes(lit_, dist_) : 0;
+    } else {
+      Error_Fct(hwnd, Level_Warning, "%s", Msg_Bad_Type);
+      return 0;
+    }
+    if (memory_failed_) return -1;
+    if (!ok) return 0;
+    if (final_block) return 1;
+  }
+}
+
+}  // namespace
+
+namespace codec {
+
+uint8_t* Inflate(const uint8_t* data, uint32_t length, uint32_t hint, int32_t* count, int* status,
+                 uint32_t* used) {
+  if (status) *status = Gzip_Inflate_Partial;
+  if (used) *used = 0;
+  if (count) *count = 0;
+  if (data == nullptr && length != 0) return nullptr;
+  std::unique_ptr<Inflater> inflater(new (std::nothrow) Inflater(data, length));
+  if (!inflater) {
+    Error_Memory(Memory_Call::Malloc, __LINE__, Source_Name, "tree", static_cast<long long>(sizeof(Inflater)), 1);
+    return nullptr;
+  }
+  const int r = inflater->Run(hint);
+  if (used) *used = inflater->Used();
+  int32_t n = 0;
+  uint8_t* out = inflater->Take(&n);
+  inflater.reset();
+  if (r < 0) {
+    std::free(out);
+    return nullptr;
+  }
+  Error_Fct(hwnd, Level_Trace, "GZIP: decode %d bytes.", n);
+  if (n <= 0) {
+    std::free(out);
+    return nullptr;
+  }
+  auto* shrunk = static_cast<uint8_t*>(std::realloc(out, static_cast<std::size_t>(n)));
+  if (shrunk == nullptr) {
+    Error_Memory(Memory_Call::Realloc, __LINE__, Source_Name, "out", n, 1);
+    std::free(out);
+    return nullptr;
+  }
+  if (status && r == 1) *status = Gzip_Inflate_Done;
+  if (count) *count = n;
+  return shrunk;
+}
+
+}  // namespace codec
+
+uint8_t* Gzip_Inflate(const uint8_t* data, uint32_t length, int32_t* count, int* status, uint32_t* used) {
+  return codec::Inflate(data, length, 0, count, status, used);
+}

@@ -1,0 +1,14 @@
+// Inside the codecs: the raw DEFLATE decoder with an output-size hint.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace codec {
+
+// Inflates raw DEFLATE data, starting with an output buffer of about `hint`
+// bytes (0: a guess from the input). Same answers as Gzip_Inflate.
+uint8_t* Inflate(const uint8_t* data, uint32_t length, uint32_t hint, int32_t* count, int* status,
+                 uint32_t* used);
+
+}  // namespace codec

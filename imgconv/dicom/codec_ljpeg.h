@@ -1,0 +1,63 @@
+// Inside the codecs: the lossless JPEG decoder state and the segment
+// parsers that the marker analysis shares. One state per decode or walk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace codec {
+
+struct Huff_Table {
+  uint8_t bits[17];        // BITS[1..16]
+  uint8_t huffval[257];    // HUFFVAL, one spare zero entry for the extra code
+  int32_t mincode[17];
+  int32_t maxcode[18];     // -1 for lengths without codes
+  int32_t valptr[17];
+  uint16_t look[512];      // next 9 bits -> length << 8 | value; 0: longer code
+};
+
+struct Ljpeg_Component {
+  int id, h, v, tq;
+};
+
+struct Ljpeg_State {
+  // Frame.
+  bool frame = false;
+  int precision = 0, columns = 0, rows = 0, nf = 0;
+  Ljpeg_Component comp[4] = {};
+  int hmax = 1, vmax = 1;
+  // Tables: stored under their destination; defined per class and destination.
+  Huff_Table table[4] = {};
+  bool defined[2][4] = {};
+  // Scan.
+  int ns = 0;
+  int cs[4] = {}, td[4] = {}, ta[4] = {};
+  int ss = 0, se = 0, ah = 0, al = 0;
+  int restart = 0;
+  // Mode flags.
+  bool cat16_seen = false;
+  bool standard_cat16 = true;
+  bool signed_predictors = false;
+  bool ge_mode = false;
+  // Planes, one per frame component (owned; C allocator).
+  uint16_t* plane[4] = {};
+  int plane_w[4] = {}, plane_h[4] = {};
+
+  Ljpeg_State() = default;
+  Ljpeg_State(const Ljpeg_State&) = delete;
+  Ljpeg_State& operator=(const Ljpeg_State&) = delete;
+  ~Ljpeg_State() { Free_Planes(); }
+  void Free_Planes();
+};
+
+// Each parser takes the segment from its length field on (`avail` bytes
+// there) and answers the segment length, 0 on failure (after a warning).
+int Ljpeg_SOF(Ljpeg_State& s, const uint8_t* seg, std::size_t avail);
+int Ljpeg_DHT(Ljpeg_State& s, const uint8_t* seg, std::size_t avail);
+int Ljpeg_SOS(Ljpeg_State& s, const uint8_t* seg, std::size_t avail);
+int Ljpeg_DRI(Ljpeg_State& s, const uint8_t* seg, std::size_t avail);
+
+// The 16-bit big-endian value at p.
+inline unsigned Be16(const uint8_t* p) { return (static_cast<unsigned>(p[0]) << 8) | p[1]; }
+
+}  // namespace codec

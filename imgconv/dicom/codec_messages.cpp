@@ -1,0 +1,42 @@
+#include "imgconv/dicom/codec_messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "support/dicomlib/element.h"
+#include "support/utilcore/messages.h"
+
+namespace codec {
+
+namespace {
+
+void Send(int level, const char* prefix, const char* format, va_list args) {
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  Error_Fct(hwnd, level, "%s%s", prefix, text);
+}
+
+}  // namespace
+
+void Warning(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Send(Flag_Error_Warning, "    \xF1\x05WARNING:\x02 ", format, args);
+  va_end(args);
+}
+
+void Error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Send(Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 ", format, args);
+  va_end(args);
+}
+
+void Report(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Send(Flag_Error_Report, "\xF1\x02\t\t\t", format, args);
+  va_end(args);
+}
+
+}  // namespace codec

@@ -1,0 +1,86 @@
+#include "imgconv/dicom/codec_source.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/dicomlib/element.h"
+#include "support/utilcore/messages.h"
+
+namespace codec {
+
+Element_Source::~Element_Source() {
+  if (kind_ == 1 && handle_ >= 0) close(handle_);
+}
+
+bool Element_Source::Open(Win_Handle window, const Kest_Image* image, const char* who) {
+  window_ = window;
+  mode_ = image->NEMA_transfert;
+  if (image->source == Image_Source_Stream) {
+    if (image->input == nullptr || image->pixel_offset > image->file_size) {
+      Error_Fct(window, 11, "file:%s line:%d", who, __LINE__);
+      Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 while seeking pos %ld", static_cast<long>(image->pixel_offset));
+      return false;
+    }
+    kind_ = 2;
+    input_ = image->input;
+    size_ = image->file_size;
+    handle_ = File_Work_File_Open(size_);
+    File_Work_File_Pos[handle_] = static_cast<int32_t>(image->pixel_offset);
+    return true;
+  }
+  const char* path = image->input;
+  kind_ = 1;
+  handle_ = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+  if (handle_ < 0) {
+    const int err = errno;
+    Error_Fct(window, 11, "file:%s line:%d", who, __LINE__);
+    Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to open file");
+    Error_Fct(window, Level_Warning, "%s", std::strerror(err));
+    Error_Fct(window, Level_Warning, "file: (%s)", path ? path : "(null)");
+    return false;
+  }
+  if (lseek(handle_, static_cast<off_t>(image->pixel_offset), SEEK_SET) < 0) {
+    const int err = errno;
+    Error_Fct(window, 11, "file:%s line:%d", who, __LINE__);
+    Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 while seeking pos %ld", static_cast<long>(image->pixel_offset));
+    Error_Fct(window, Level_Warning, "%s", std::strerror(err));
+    Error_Fct(window, Level_Warning, "file: (%s)", path);
+    return false;
+  }
+  return true;
+}
+
+bool Element_Source::Next(uint16_t* group, uint16_t* element, int32_t* length) {
+  uint16_t vr = 0;
+  return NEMA_Get_Data_Element(window_, kind_, handle_, input_, mode_, group, element, &vr, length, 0) != 0 &&
+         *length >= 0;
+}
+
+bool Element_Source::Append(int32_t length, std::vector<uint8_t>* bytes) {
+  uint8_t* b = NEMA_Read_Buffer(window_, kind_, handle_, input_, mode_, length);
+  if (b == nullptr) return false;
+  bytes->insert(bytes->end(), b, b + length);
+  std::free(b);
+  return true;
+}
+
+bool Element_Source::Skip(int32_t length) { return NEMA_Skip(window_, kind_, handle_, input_, length) != 0; }
+
+bool Element_Source::Read_UShort(int32_t length, uint16_t* value) {
+  return NEMA_Read_UShort(window_, kind_, handle_, input_, mode_, length, value) != 0;
+}
+
+bool Element_Source::Read_Text(int32_t length, char* text, std::size_t size) {
+  return NEMA_Read_Str(window_, kind_, handle_, input_, length, text, size) != 0;
+}
+
+void Set_Pixels(Kest_Image* image, void* pixels) {
+  std::free(image->data);
+  image->data = pixels;
+}
+
+}  // namespace codec

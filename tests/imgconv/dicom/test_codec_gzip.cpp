@@ -1,0 +1,164 @@
+// Gzip members and DEFLATE: members written by the gzip tool (stored name),
+// hand-built members with every optional header field, stored, fixed and
+// dynamic blocks, and the refusal of truncated, corrupt and mis-checked data.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/dicom/codecs.h"
+#include "tests/testkit/byte_writer.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Inflated {
+  bool ok;
+  Bytes data;
+};
+
+Inflated Member(const Bytes& in) {
+  int32_t n = 0;
+  uint8_t* out = Gzip_Read_Member(in.data(), static_cast<uint32_t>(in.size()), &n);
+  if (out == nullptr) return {false, {}};
+  Inflated r{true, Bytes(out, out + n)};
+  std::free(out);
+  return r;
+}
+
+Bytes Read_File(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// 16-bit CT-like rows: smooth values with noise, many repeats.
+Bytes Ct_Like(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  uint16_t v = 1000;
+  for (std::size_t i = 0; i + 1 < n; i += 2) {
+    if ((i / 2) % 512 < 100) {
+      v = 0;
+    } else {
+      v = static_cast<uint16_t>(1000 + (i / 2) % 512 + rng() % 16);
+    }
+    b[i] = static_cast<uint8_t>(v);
+    b[i + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  return b;
+}
+
+// Wraps raw DEFLATE data into a member: header fields as `flags` asks.
+Bytes Wrap(const Bytes& deflate, const Bytes& original, uint8_t flags) {
+  testkit::Byte_Writer w;
+  w.u8(31).u8(139).u8(8).u8(flags).u32(0).u8(0).u8(3);
+  if (flags & 0x04) w.u16(5).text("extra");
+  if (flags & 0x08) w.text("name.raw").u8(0);
+  if (flags & 0x10) w.text("a comment").u8(0);
+  if (flags & 0x02) w.u16(0xBEEF);
+  w.raw(deflate.data(), deflate.size());
+  w.u32(Gzip_Crc32(0, original.data(), original.size())).u32(static_cast<uint32_t>(original.size()));
+  return w.bytes();
+}
+
+TEST(CodecGzip, ToolMembersWithStoredNameInflate) {
+  testkit::Temp_Dir dir;
+  const Bytes original = Ct_Like(300000, 1);
+  const std::string path =
+      dir.write("slice.raw", std::string(reinterpret_cast<const char*>(original.data()), original.size()));
+  for (const char* level : {"-1", "-6", "-9"}) {
+    const std::string cmd = std::string("gzip -N -k -f ") + level + " '" + path + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const Bytes member = Read_File(path + ".gz");
+    ASSERT_TRUE(member.size() > 10 && (member[3] & 0x08)) << "the tool stores the name";
+    const Inflated r = Member(member);
+    ASSERT_TRUE(r.ok) << level;
+    EXPECT_EQ(r.data, original) << level;
+  }
+}
+
+TEST(CodecGzip, OptionalHeaderFieldsAndBlockKinds) {
+  const Bytes hello = {'h', 'e', 'l', 'l', 'o'};
+  // A stored block of 5 bytes, final.
+  const Bytes stored = {0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'};
+  for (uint8_t flags : {0x00, 0x02, 0x04, 0x08, 0x10, 0x1E}) {
+    const Inflated r = Member(Wrap(stored, hello, flags));
+    ASSERT_TRUE(r.ok) << int(flags);
+    EXPECT_EQ(r.data, hello);
+  }
+  // A stored block of length 0 then a stored block of 5 bytes.
+  Bytes two = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'};
+  EXPECT_EQ(Member(Wrap(two, hello, 0)).data, hello);
+  // A fixed block holding only the end-of-block symbol: nothing decoded, no buffer.
+  testkit::Capture_Sink sink;
+  int32_t n = 0;
+  const uint8_t empty_fixed[] = {0x03, 0x00};
+  EXPECT_EQ(Gzip_Inflate(empty_fixed, 2, &n), nullptr);
+  EXPECT_EQ(n, 0);
+  // A fixed block with a back reference that overlaps what it writes:
+  // 'a' then length 5 at distance 1 ("aaaaaa"), written with the fixed code.
+  const uint8_t overlap[] = {0x4B, 0x04, 0x03, 0x00};
+  int status = 0;
+  uint8_t* out = Gzip_Inflate(overlap, sizeof overlap, &n, &status);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(n)), "aaaaaa");
+  EXPECT_EQ(status, Gzip_Inflate_Done);
+  std::free(out);
+}
+
+TEST(CodecGzip, DamagedMembersAreRefused) {
+  testkit::Temp_Dir dir;
+  const Bytes original = Ct_Like(100000, 2);
+  const std::string path =
+      dir.write("d.raw", std::string(reinterpret_cast<const char*>(original.data()), original.size()));
+  ASSERT_EQ(std::system(("gzip -N -k -f '" + path + "'").c_str()), 0);
+  const Bytes good = Read_File(path + ".gz");
+  testkit::Capture_Sink sink;
+
+  Bytes cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+  EXPECT_FALSE(Member(cut).ok);
+  EXPECT_TRUE(sink.contains(Level_Warning, "GZIP: Premature end of file."));
+
+  Bytes bad_crc = good;
+  bad_crc[bad_crc.size() - 8] ^= 1;
+  EXPECT_FALSE(Member(bad_crc).ok);
+  EXPECT_TRUE(sink.contains(Level_Warning, "CRC"));
+
+  Bytes not_gzip = good;
+  not_gzip[0] = 30;
+  EXPECT_FALSE(Member(not_gzip).ok);
+  EXPECT_TRUE(sink.contains(Level_Warning, "Input not in gzip format."));
+
+  Bytes method = good;
+  method[2] = 7;
+  EXPECT_FALSE(Member(method).ok);
+  EXPECT_TRUE(sink.contains(Level_Warning, "Unrecognized compression method."));
+
+  // Block type 3.
+  const uint8_t type3[] = {0x07, 0x00};
+  int32_t n = 0;
+  EXPECT_EQ(Gzip_Inflate(type3, 2, &n), nullptr);
+  EXPECT_TRUE(sink.contains(Level_Warning, "GZIP: unsupported block type."));
+
+  // A distance before the start: fixed block, length 3 at distance 1 with nothing written.
+  const uint8_t too_far[] = {0x03, 0x02, 0x00};
+  EXPECT_EQ(Gzip_Inflate(too_far, sizeof too_far, &n), nullptr);
+
+  // Every prefix and a sweep of single-bit flips end cleanly.
+  for (std::size_t k = 0; k < good.size(); k += 97) std::free(Gzip_Read_Member(good.data(), static_cast<uint32_t>(k), &n));
+  for (std::size_t k = 10; k < good.size(); k += 13) {
+    Bytes flip = good;
+    flip[k] ^= static_cast<uint8_t>(1u << (k % 8));
+    std::free(Gzip_Read_Member(flip.data(), static_cast<uint32_t>(flip.size()), &n));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// JPEG and JPEG 2000 marker analysis: kind codes and record fields of
+// lossless, DCT and JPEG 2000 streams (pydicom samples and encoder
+// fixtures), comments, skipped segments and missing markers.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/dicom/codecs.h"
+#include "tests/imgconv/dicom/codec_samples.h"
+#include "tests/imgconv/dicom/ljpeg_encoder.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/samples.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Analysed {
+  uint8_t kind;
+  Kest_Image image;
+};
+
+Analysed Analyse(const Bytes& b) {
+  Analysed a{0, Kest_Image{}};
+  a.kind = JPEG_Analyse_Header(b.data(), static_cast<uint32_t>(b.size()), &a.image);
+  return a;
+}
+
+Bytes Lossless(int precision, int components) {
+  testkit::Ljpeg_Params p;
+  p.precision = precision;
+  p.components = components;
+  std::vector<uint16_t> img(8 * 4 * components, 3);
+  return testkit::Ljpeg_Encode(img, 8, 4, p);
+}
+
+// Inserts a segment right after SOI.
+Bytes With_Segment(Bytes b, uint16_t marker, const Bytes& body) {
+  Bytes seg = {static_cast<uint8_t>(marker >> 8), static_cast<uint8_t>(marker),
+               static_cast<uint8_t>((body.size() + 2) >> 8), static_cast<uint8_t>(body.size() + 2)};
+  seg.insert(seg.end(), body.begin(), body.end());
+  b.insert(b.begin() + 2, seg.begin(), seg.end());
+  return b;
+}
+
+TEST(CodecJpegMarkers, LosslessFramesAndComponentCounts) {
+  testkit::Capture_Sink sink;
+  Analysed a = Analyse(Lossless(12, 1));
+  EXPECT_EQ(a.kind, JPEG_Kind_Lossless);
+  EXPECT_EQ(a.image.res_x, 8);
+  EXPECT_EQ(a.image.res_y, 4);
+  EXPECT_EQ(a.image.g2.pix_size, 12);
+  EXPECT_EQ(a.image.g2.pix_store, 16);
+  EXPECT_EQ(a.image.g2.pix_samples, 1);
+  EXPECT_EQ(a.image.g4.lossy, 0);
+  EXPECT_EQ(Analyse(Lossless(8, 3)).kind, JPEG_Kind_Multi);
+}
+
+TEST(CodecJpegMarkers, CommentsAppsAndMissingMarkers) {
+  testkit::Capture_Sink sink;
+  // A 300-byte comment keeps 128 characters; an APP segment holding 0xFF
+  // bytes is passed over by its length.
+  const Bytes comment(300, 'c');
+  Bytes app(20, 0xFF);
+  Bytes s = With_Segment(With_Segment(Lossless(8, 1), 0xFFFE, comment), 0xFFE1, app);
+  Analysed a = Analyse(s);
+  EXPECT_EQ(a.kind, JPEG_Kind_Lossless);
+  ASSERT_NE(a.image.g1.image_comment, nullptr);
+  EXPECT_EQ(std::strlen(a.image.g1.image_comment), 128u);
+  std::free(a.image.g1.image_comment);
+  EXPECT_FALSE(sink.contains(Flag_Error_Error, "missing"));
+  // Without its scan the stream is reported and keeps its kind.
+  Bytes no_scan = Lossless(8, 1);
+  for (std::size_t i = 0; i + 1 < no_scan.size(); ++i)
+    if (no_scan[i] == 0xFF && no_scan[i + 1] == 0xDA) {
+      no_scan.resize(i);
+      no_scan.push_back(0xFF);
+      no_scan.push_back(0xD9);
+      break;
+    }
+  EXPECT_EQ(Analyse(no_scan).kind, JPEG_Kind_Lossless);
+  EXPECT_TRUE(sink.contains(Flag_Error_Error, "Image is missing critical JPEG markers: \x01SOS "));
+  // Every prefix ends without a fault.
+  for (std::size_t n = 0; n < s.size(); ++n) {
+    Kest_Image image{};
+    (void)JPEG_Analyse_Header(s.data(), static_cast<uint32_t>(n), &image);
+    std::free(image.g1.image_comment);
+  }
+}
+
+TEST(CodecJpegMarkers, PydicomStreams) {
+  struct Case {
+    const char* file;
+    uint8_t kind;
+    int bits_stored;
+    int samples;
+  } cases[] = {
+      {"test_files/JPEG-lossy.dcm", JPEG_Kind_DCT_Grey, 12, 1},
+      {"test_files/SC_rgb_jpeg_dcmtk.dcm", JPEG_Kind_Multi, 8, 3},
+      {"test_files/SC_rgb_jpeg_gdcm.dcm", JPEG_Kind_Multi, 8, 3},
+      {"test_files/JPEG2000.dcm", JPEG_Kind_J2K, 0, 0},
+  };
+  testkit::Capture_Sink sink;
+  for (const Case& c : cases) {
+    VORLAN_SAMPLE(path, "python3-pydicom", c.file);
+    SCOPED_TRACE(c.file);
+    const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
+    ASSERT_TRUE(s.ok);
+    const Bytes stream = testkit::Joined_Fragments(s);
+    Analysed a = Analyse(stream);
+    EXPECT_EQ(a.kind, c.kind);
+    if (c.kind == JPEG_Kind_J2K) {
+      std::free(a.image.g1.image_comment);
+      continue;
+    }
+    EXPECT_EQ(a.image.res_x, s.columns);
+    EXPECT_EQ(a.image.res_y, s.rows);
+    EXPECT_EQ(a.image.g2.pix_size, c.bits_stored);
+    EXPECT_EQ(a.image.g2.pix_samples, c.samples);
+    if (c.kind == JPEG_Kind_DCT_Grey) {
+      EXPECT_EQ(a.image.g4.lossy, 1);
+      EXPECT_GT(a.image.g4.lossy_ratio, 1.0f);
+    }
+    std::free(a.image.g1.image_comment);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// Lossless JPEG: streams from the test encoder over predictors, precisions,
+// point transforms and restart intervals decode bit-exactly; the category-16
+// difference reads the standard way and the extra-bits fault is recovered;
+// damaged streams fail cleanly; pydicom's lossless colour sample matches its
+// RLE twin.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/dicom/codecs.h"
+#include "tests/imgconv/dicom/codec_samples.h"
+#include "tests/imgconv/dicom/ljpeg_encoder.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/samples.h"
+
+namespace {
+
+// A CT-like slice: a disc of tissue with smooth structure and noise on an
+// air background, kept inside the precision.
+std::vector<uint16_t> Slice(int w, int h, int precision, int components, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> noise(0.0, 6.0);
+  const double top = (1 << precision) - 1;
+  std::vector<uint16_t> v(static_cast<std::size_t>(w) * h * components);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < components; ++k) {
+        const double dx = x - w / 2.0, dy = y - h / 2.0;
+        const bool inside = dx * dx + dy * dy < (w * w) / 5.0;
+        double s = inside ? top * (0.45 + 0.1 * std::sin(x * 0.1 + k) * std::cos(y * 0.07)) : top * 0.02;
+        s += noise(rng) * top / 4096.0 * 8;
+        if (s < 0) s = 0;
+        if (s > top) s = top;
+        v[(static_cast<std::size_t>(y) * w + x) * components + k] = static_cast<uint16_t>(s);
+      }
+  return v;
+}
+
+struct Decoded {
+  std::vector<uint16_t> samples;
+  int columns = 0, rows = 0, components = 0, bytes = 0;
+  bool ok = false;
+};
+
+Decoded Decode(const std::vector<uint8_t>& stream) {
+  Decoded d;
+  uint8_t* out = JPEG_Lossless_Image(stream.data(), static_cast<uint32_t>(stream.size()), &d.columns, &d.rows,
+                                     &d.components, &d.bytes);
+  if (out == nullptr) return d;
+  const std::size_t n = static_cast<std::size_t>(d.columns) * d.rows * d.components;
+  d.samples.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (d.bytes == 1) {
+      d.samples[i] = out[i];
+    } else {
+      uint16_t s;
+      std::memcpy(&s, out + 2 * i, 2);
+      d.samples[i] = s;
+    }
+  }
+  std::free(out);
+  d.ok = true;
+  return d;
+}
+
+std::vector<uint16_t> Expected(const std::vector<uint16_t>& in, const testkit::Ljpeg_Params& p) {
+  std::vector<uint16_t> e(in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) e[i] = static_cast<uint16_t>(in[i] >> p.point_transform);
+  return e;
+}
+
+TEST(CodecLjpeg, EncoderMatrixDecodesBitExactly) {
+  testkit::Capture_Sink sink;
+  const int w = 37, h = 23;  // odd sizes: no accidental alignment
+  for (int precision : {8, 12, 16})
+    for (int predictor = 1; predictor <= 7; ++predictor)
+      for (int pt : {0, 2})
+        for (int restart : {0, 2 * w}) {
+          testkit::Ljpeg_Params p;
+          p.precision = precision;
+          p.predictor = predictor;
+          p.point_transform = pt;
+          p.restart = restart;
+          const auto img = Slice(w, h, precision, 1, static_cast<unsigned>(precision * 100 + predictor));
+          const Decoded d = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+          SCOPED_TRACE(testing::Message() << "P=" << precision << " Ss=" << predictor << " Pt=" << pt
+                                          << " Ri=" << restart);
+          ASSERT_TRUE(d.ok);
+          EXPECT_EQ(d.columns, w);
+          EXPECT_EQ(d.rows, h);
+          EXPECT_EQ(d.bytes, precision > 8 ? 2 : 1);
+          EXPECT_EQ(d.samples, Expected(img, p));
+        }
+}
+
+TEST(CodecLjpeg, ColourInterleavedEightBit) {
+  const int w = 19, h = 11;
+  for (int predictor : {1, 4, 7}) {
+    testkit::Ljpeg_Params p;
+    p.precision = 8;
+    p.components = 3;
+    p.predictor = predictor;
+    p.restart = w;
+    const auto img = Slice(w, h, 8, 3, 7u + predictor);
+    const Decoded d = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.components, 3);
+    EXPECT_EQ(d.samples, img);
+  }
+}
+
+// A jump of half the range is category 16, which carries no extra bits
+// (T.81 H.1.2.2); one faulty encoder writes 16 bits there all the same.
+TEST(CodecLjpeg, CategorySixteenStandardAndFaultyEncoder) {
+  testkit::Capture_Sink sink;
+  const int w = 16, h = 8;
+  std::vector<uint16_t> img(w * h);
+  for (int i = 0; i < w * h; ++i) img[i] = static_cast<uint16_t>((i % 3 == 0) ? 0 : 32768 + (i & 7));
+  testkit::Ljpeg_Params p;
+  p.precision = 16;
+  const Decoded standard = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+  ASSERT_TRUE(standard.ok);
+  EXPECT_EQ(standard.samples, img);
+  EXPECT_FALSE(sink.contains(Flag_Error_Report, "PVRG"));
+
+  p.pvrg_cat16 = true;
+  const Decoded faulty = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+  ASSERT_TRUE(faulty.ok);
+  EXPECT_EQ(faulty.samples, img);
+  EXPECT_TRUE(sink.contains(Flag_Error_Report, "compensated for JPEG-PVRG 16bit compression bug"));
+}
+
+TEST(CodecLjpeg, TruncatedStreamKeepsRowsBeforeTheCut) {
+  testkit::Capture_Sink sink;
+  const int w = 32, h = 32;
+  const auto img = Slice(w, h, 12, 1, 99);
+  testkit::Ljpeg_Params p;
+  p.precision = 12;
+  auto stream = testkit::Ljpeg_Encode(img, w, h, p);
+  stream.resize(stream.size() / 2);
+  const Decoded d = Decode(stream);
+  ASSERT_TRUE(d.ok);
+  // The first rows are intact.
+  EXPECT_TRUE(std::equal(img.begin(), img.begin() + 4 * w, d.samples.begin()));
+  EXPECT_TRUE(sink.contains(Flag_Error_Error, "End of data while reading JPEG stream"));
+}
+
+TEST(CodecLjpeg, MalformedSegmentsAreRefused) {
+  testkit::Capture_Sink sink;
+  const auto img = Slice(8, 8, 8, 1, 3);
+  testkit::Ljpeg_Params p;
+  p.precision = 8;
+  const auto good = testkit::Ljpeg_Encode(img, 8, 8, p);
+  struct Case {
+    const char* why;
+    std::size_t offset;
+    uint8_t value;
+  } cases[] = {
+      {"precision 1", 6, 1},      // SOF3 P
+      {"four+ components", 11, 5},  // SOF3 Nf
+      {"sampling factor 0", 13, 0x01},
+      {"zero columns", 9, 0},
+  };
+  for (const Case& c : cases) {
+    auto bad = good;
+    bad[c.offset] = c.value;
+    if (std::string(c.why) == "zero columns") bad[10] = 0;
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(JPEG_Lossless_Image(bad.data(), static_cast<uint32_t>(bad.size())), nullptr);
+  }
+  // Every prefix of a valid stream ends without a fault.
+  for (std::size_t n = 0; n < good.size(); ++n) std::free(JPEG_Lossless_Image(good.data(), static_cast<uint32_t>(n)));
+}
+
+TEST(CodecLjpeg, PydicomLosslessColourMatchesRle) {
+  VORLAN_SAMPLE(lossless, "python3-pydicom", "test_files/SC_rgb_jpeg_gdcm.dcm");
+  VORLAN_SAMPLE(rle, "python3-pydicom", "test_files/SC_rgb_rle.dcm");
+  const testkit::Pixel_Sample j = testkit::Read_Pixel_Sample(lossless);
+  ASSERT_TRUE(j.ok);
+  const std::vector<uint8_t> stream = testkit::Joined_Fragments(j);
+  const Decoded d = Decode(stream);
+  ASSERT_TRUE(d.ok);
+  ASSERT_EQ(d.columns, 100);
+  ASSERT_EQ(d.components, 3);
+
+  const testkit::Pixel_Sample r = testkit::Read_Pixel_Sample(rle);
+  ASSERT_TRUE(r.ok);
+  std::vector<uint8_t> frame = testkit::Joined_Fragments(r);
+  Kest_Image image{};
+  image.res_x = 100;
+  image.res_y = 100;
+  image.res_z = 1;
+  image.res_t = 1;
+  image.g2.pix_store = 8;
+  image.g2.pix_samples = 3;
+  std::vector<uint8_t> buffer(4, 0);  // empty offset table
+  buffer.insert(buffer.end(), frame.begin(), frame.end());
+  auto* owned = static_cast<uint8_t*>(std::malloc(buffer.size()));
+  std::memcpy(owned, buffer.data(), buffer.size());
+  uint8_t* pixels = NEMA_Decompress_RLE(nullptr, &image, owned, static_cast<uint32_t>(buffer.size()));
+  ASSERT_NE(pixels, nullptr);
+  for (std::size_t i = 0; i < 100 * 100 * 3; ++i) ASSERT_EQ(pixels[i], d.samples[i]) << i;
+  std::free(pixels);
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// DICOM RLE: pydicom's RLE samples decode to the pixels of their native
+// twins (single and multi-frame, 16 and 32 bits, colour); PackBits control
+// bytes; frames found from the offset table, from a frame table, by walking;
+// malformed headers are refused.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/dicom/codecs.h"
+#include "tests/imgconv/dicom/codec_samples.h"
+#include "tests/testkit/byte_writer.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/samples.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Kest_Image Record(int columns, int rows, int bits, int samples, int frames) {
+  Kest_Image image{};
+  image.res_x = static_cast<uint16_t>(columns);
+  image.res_y = static_cast<uint16_t>(rows);
+  image.res_z = 1;
+  image.res_t = static_cast<uint16_t>(frames);
+  image.g2.pix_store = static_cast<uint16_t>(bits);
+  image.g2.pix_samples = static_cast<uint8_t>(samples);
+  image.flags = Image_Flag_Order_Trusted;
+  return image;
+}
+
+// Hands a copy of `buffer` to the decoder (which takes it) and answers the
+// decoded bytes; empty when it failed.
+Bytes Decode(Kest_Image* image, const Bytes& buffer, const Codec_Frames* frames = nullptr) {
+  auto* owned = static_cast<uint8_t*>(std::malloc(buffer.size() ? buffer.size() : 1));
+  if (!buffer.empty()) std::memcpy(owned, buffer.data(), buffer.size());
+  uint8_t* out = NEMA_Decompress_RLE(nullptr, image, owned, static_cast<uint32_t>(buffer.size()), frames);
+  if (out == nullptr) return {};
+  const std::size_t n = static_cast<std::size_t>(image->res_x) * image->res_y * image->res_t *
+                        (image->g2.pix_store / 8) * image->g2.pix_samples;
+  Bytes r(out, out + n);
+  std::free(out);
+  return r;
+}
+
+// The gathered form: offset table, then the fragments without item headers.
+Bytes Gathered(const testkit::Pixel_Sample& s) {
+  Bytes all;
+  for (const auto& f : s.fragments) all.insert(all.end(), f.begin(), f.end());
+  return all;
+}
+
+// One single-segment frame: header + segment.
+Bytes Frame(const Bytes& segment) {
+  testkit::Byte_Writer w;
+  w.u32(1).u32(64);
+  for (int i = 0; i < 14; ++i) w.u32(0);
+  w.raw(segment.data(), segment.size());
+  return w.bytes();
+}
+
+TEST(CodecRle, PydicomSamplesMatchTheirNativeTwins) {
+  struct Case {
+    const char* rle;
+    const char* native;
+  } cases[] = {
+      {"test_files/MR_small_RLE.dcm", "test_files/MR_small.dcm"},
+      {"test_files/rtdose_rle.dcm", "test_files/rtdose.dcm"},
+  };
+  for (const Case& c : cases) {
+    VORLAN_SAMPLE(rle_path, "python3-pydicom", c.rle);
+    VORLAN_SAMPLE(native_path, "python3-pydicom", c.native);
+    SCOPED_TRACE(c.rle);
+    const testkit::Pixel_Sample r = testkit::Read_Pixel_Sample(rle_path);
+    const testkit::Pixel_Sample n = testkit::Read_Pixel_Sample(native_path);
+    ASSERT_TRUE(r.ok && n.ok);
+    Kest_Image image = Record(r.columns, r.rows, r.bits, r.samples, r.frames);
+    const Bytes pixels = Decode(&image, Gathered(r));
+    ASSERT_EQ(pixels.size(), n.native.size());
+    EXPECT_EQ(pixels, n.native);
+    EXPECT_EQ(image.flags & Image_Flag_Order_Trusted, 0u);
+
+    // The same frames given by a frame table (as the pixel reader knows them).
+    if (r.fragments.size() > 2) {
+      std::vector<int32_t> offset, size;
+      int32_t at = static_cast<int32_t>(r.fragments[0].size());
+      for (std::size_t i = 1; i < r.fragments.size(); ++i) {
+        offset.push_back(at);
+        size.push_back(static_cast<int32_t>(r.fragments[i].size()));
+        at += size.back();
+      }
+      const Codec_Frames table{static_cast<int>(offset.size()), offset.data(), size.data()};
+      EXPECT_EQ(Decode(&image, Gathered(r), &table), n.native);
+    }
+  }
+}
+
+TEST(CodecRle, ColourTwoFramesSixteenBits) {
+  VORLAN_SAMPLE(path, "python3-pydicom", "test_files/SC_rgb_rle_16bit_2frame.dcm");
+  const testkit::Pixel_Sample r = testkit::Read_Pixel_Sample(path);
+  ASSERT_TRUE(r.ok);
+  Kest_Image image = Record(r.columns, r.rows, r.bits, r.samples, r.frames);
+  const Bytes pixels = Decode(&image, Gathered(r));
+  ASSERT_EQ(pixels.size(), 100u * 100 * 3 * 2 * 2);
+  // pydicom documents the first pixel red (65535, 0, 0) in both frames,
+  // the second frame being the inverse of the first elsewhere.
+  uint16_t first[3];
+  std::memcpy(first, pixels.data(), 6);
+  EXPECT_EQ(first[0], 65535);
+  EXPECT_EQ(first[1], 0);
+  EXPECT_EQ(first[2], 0);
+}
+
+TEST(CodecRle, PackBitsControlBytes) {
+  struct Case {
+    Bytes segment;
+    Bytes expected;
+    const char* why;
+  } cases[] = {
+      {{0xFE, 0x41}, {0x41, 0x41, 0x41}, "repeat run"},
+      {{0x02, 0x41, 0x42, 0x43}, {0x41, 0x42, 0x43}, "literal run"},
+      {{0x80, 0x00, 0x41, 0xFF, 0x42, 0x00}, {0x41, 0x42, 0x42, 0x00}, "no-op byte then runs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Kest_Image image = Record(static_cast<int>(c.expected.size()), 1, 8, 1, 1);
+    Bytes buffer = {0, 0, 0, 0};  // an offset table holding 0
+    const Bytes f = Frame(c.segment);
+    buffer.insert(buffer.end(), f.begin(), f.end());
+    EXPECT_EQ(Decode(&image, buffer), c.expected);
+  }
+}
+
+TEST(CodecRle, MalformedFramesAreRefused) {
+  testkit::Capture_Sink sink;
+  // Two bytes a pixel but a header announcing three segments.
+  {
+    Kest_Image image = Record(2, 1, 16, 1, 1);
+    testkit::Byte_Writer w;
+    w.u32(0).u32(3).u32(64).u32(66).u32(68);
+    for (int i = 0; i < 12; ++i) w.u32(0);
+    w.u8(0x01).u8(1).u8(2).u8(0);
+    EXPECT_TRUE(Decode(&image, w.bytes()).empty());
+    EXPECT_TRUE(sink.contains(Flag_Error_Error, "number of segment (3) != image depth (2)"));
+  }
+  // The first 64 lies beyond frame count + 10 values.
+  {
+    Kest_Image image = Record(4, 1, 8, 1, 1);
+    Bytes buffer(4 * 12, 0);
+    const Bytes f = Frame({0x03, 1, 2, 3, 4});
+    buffer.insert(buffer.end(), f.begin(), f.end());
+    EXPECT_TRUE(Decode(&image, buffer).empty());
+    EXPECT_TRUE(sink.contains(Flag_Error_Error, "Unable to locate start of file!"));
+  }
+  // Segment offsets and runs beyond the frame, sub-byte pixels, 16 segments.
+  {
+    Kest_Image image = Record(300, 1, 8, 1, 1);
+    testkit::Byte_Writer w;
+    w.u32(0).u32(1).u32(64);
+    for (int i = 0; i < 14; ++i) w.u32(0);
+    w.u8(0x7F).u8(1);  // a literal of 128 bytes with 1 present
+    const Bytes out = Decode(&image, w.bytes());
+    ASSERT_EQ(out.size(), 300u);
+    EXPECT_EQ(out[0], 1);
+  }
+  {
+    Kest_Image image = Record(8, 8, 1, 1, 1);
+    EXPECT_TRUE(Decode(&image, Bytes(80, 0)).empty());
+  }
+  {
+    Kest_Image image = Record(1, 1, 8, 16, 1);
+    EXPECT_TRUE(Decode(&image, Bytes(200, 0)).empty());
+  }
+}
+
+}  // namespace
