@@ -1,0 +1,240 @@
+// The 2D database: wiping, adding a file, rebuilding and freeing the tree,
+// the update passes and the dump.
+#include <cstdint>
+#include <new>
+
+#include "core/model/broadcast.h"
+#include "core/model/critical_region.h"
+#include "core/model/database.h"
+#include "core/model/database_common.h"
+#include "core/model/file_2d.h"
+#include "core/model/frame_2d.h"
+#include "core/model/iterators.h"
+#include "core/model/model_variables.h"
+#include "core/model/root_2d.h"
+#include "core/services/progress_strip.h"
+#include "imgconv/core/kest_image.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/util_hooks.h"
+
+// Window changes of the database view; declared weak so the database works
+// (showing nothing new) until they are linked in.
+void Fct_Change_Child(Vorlan_Window* window, Vorlan_2D* object, Vorlan_2D* previous) __attribute__((weak));
+int Fct_3D_Center(Vorlan_Window* window) __attribute__((weak));
+
+namespace {
+
+constexpr std::uint64_t kKeepUpdate = 0x10202;
+constexpr std::uint64_t kUpdateWindowShown = 0x20000000000ull;
+constexpr std::uint64_t kRedrawAll = 0x33FFFFFF3FFFFFFFull;
+
+Model_Variable g_root("$DB_2D_ROOT_PT");
+Model_Variable g_tree("$DB_2D_TREE_PT");
+Model_Variable g_file_nb("$DB_2D_FILE_NB");
+Model_Variable g_file_pt("$DB_2D_FILE_PT");
+Model_Variable g_index("$DB_2D_INDEX");
+Model_Variable g_cuda_count("$CUDA_COUNT");
+Model_Variable g_frame_ovr("$FRAME_OVR");
+Model_Variable g_frame_cur("$FRAME_CUR");
+Model_Variable g_flag_update("$FLAG_UPDATE");
+Model_Variable g_flag_redraw("$FLAG_REDRAW");
+
+bool Tracing() { return Flag_Trace >= 7; }
+
+Vorlan_2D* Root() {
+  auto** root = g_root.As<Vorlan_2D*>();
+  return root != nullptr ? *root : nullptr;
+}
+
+Class_2D_Insert_Fct First_Builder() {
+  auto** table = g_tree.As<Class_2D_Insert_Fct*>();
+  return (table != nullptr && *table != nullptr) ? (*table)[0] : nullptr;
+}
+
+void Frame_Ovr_Clear() {
+  auto** ovr = g_frame_ovr.As<Vorlan_2D*>();
+  if (ovr != nullptr) *ovr = nullptr;
+}
+
+// The frame a newly added file shows: the first in tree order among the
+// frames of the files opened last; files without an opening time never.
+Vorlan_2D_Frame* Newest_Frame(bool* no_slot) {
+  const std::uint16_t slot = Iterator_Init("Database_2D_File_Add", nullptr);
+  *no_slot = slot == 0;
+  if (slot == 0) return nullptr;
+  Vorlan_2D_Frame* chosen = nullptr;
+  std::int64_t newest = 0;
+  while (Vorlan_2D* node = Iterator_Class_2D(slot, CLASS_2D_FRAME, Window_Code(WINDOW_CODE_NONE), 0)) {
+    auto* frame = static_cast<Vorlan_2D_Frame*>(node);
+    const std::int64_t time = frame->File != nullptr ? frame->File->Time : 0;
+    if (time > newest) {
+      newest = time;
+      chosen = frame;
+    }
+  }
+  Iterator_End(slot);
+  return chosen;
+}
+
+void Update_Walk(std::uint64_t mask, Vorlan_2D* object, bool deferred) {
+  if (object == nullptr) return;
+  if (deferred) {
+    object->Update_B(mask);
+  } else {
+    object->Update_A(mask);
+  }
+  for (int i = 0; i < object->Child_Get_Nb(); ++i) Update_Walk(mask, object->Child_At(i), deferred);
+}
+
+// True when the tree carries the user's edits.
+bool Edited() {
+  Vorlan_2D* root = Root();
+  return root != nullptr && (root->Words(WORD_FLAG)[0] & FLAG_EDITED) != 0;
+}
+
+// The wipe itself, once the user agreed (or nothing was edited).
+int Wipe() {
+  if (auto* index = g_index.As<std::uint32_t>()) *index = 0;
+  if (auto* count = g_cuda_count.As<std::uint16_t>()) *count = 0;
+  Database_2D_Free();
+  auto* fresh = new (std::nothrow) Vorlan_2D_Root();
+  if (fresh == nullptr) MEMORY_ERROR_NEW();
+  if (auto** slot = g_root.As<Vorlan_2D*>()) {
+    *slot = fresh;
+  } else {
+    delete fresh;  // nowhere to keep it
+  }
+  Frame_Ovr_Clear();
+  if (auto** current = g_frame_cur.As<Vorlan_2D*>()) {
+    const int n = Window_List_Count();
+    for (int i = 0; i < n; ++i) current[i] = nullptr;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int Database_2D_Cleanup() {
+  if (Tracing()) Error_Fct(hwnd, 17, "in Database_2D_Cleanup()");
+  if (Edited() && !Database_Confirm_Wipe()) return 0;
+  return Wipe();
+}
+
+int Database_2D_File_Add(Vorlan_2D_File* file) {
+  if (Flag_Trace >= 3) Error_Fct(hwnd, 13, "in Database_2D_File_Add(%s)", file != nullptr ? file->Name_Get() : "");
+  if (!VORLAN_CHECK(file, Vorlan_Family::File_2D, "Database_2D_File_Add")) return 0;
+  Vorlan_2D* root = Root();
+  const Class_2D_Insert_Fct builder = First_Builder();
+  if (root == nullptr || builder == nullptr) {
+    Error_Fct(hwnd, Level_Warning, "Database_2D_File_Add: no 2D %s", root == nullptr ? "root" : "tree builder");
+    return 0;
+  }
+  for (int b = 0; b < file->Record_Nb; ++b) {
+    if (Util_Progress_PingPong != nullptr) Util_Progress_PingPong(0.1f);
+    if (Tracing()) Error_Fct(hwnd, 17, "-> Database_2D_File_Add(bunch:%d)", b);
+    if (file->Record_State != nullptr && (file->Record_State[b] & RECORD_CLOSED) != 0) {
+      if (Tracing()) Error_Fct(hwnd, 17, "--> Database_2D_File_Add(bunch:%d is CLOSED!)", b);
+      continue;
+    }
+    const Kest_Image* record = file->Records[b];
+    const int slices = int(record->res_z) * int(record->res_t);
+    for (int s = 0; s < slices; ++s) {
+      if (Tracing()) Error_Fct(hwnd, 17, "--> Database_2D_File_Add(slice:%d)", s);
+      builder(root, file, 0, b, s);
+    }
+  }
+  root->Sort(1);
+  Database_2D_Stool(12);
+
+  bool no_slot = false;
+  Vorlan_2D_Frame* frame = Newest_Frame(&no_slot);
+  if (frame == nullptr) {
+    if (Tracing()) Error_Fct(hwnd, 17, "out Database_2D_File_Add(no frame)");
+    return 0;
+  }
+  Vorlan_Window* current = Window_List_Current();
+  const int n = Window_List_Count();
+  for (int i = 0; i < n; ++i) {
+    Vorlan_Window* window = Window_List_Get(i);
+    if (window == nullptr) continue;
+    if (Fct_Change_Child != nullptr) Fct_Change_Child(window, frame, nullptr);
+    if (window != current) {
+      root->Flag_Set_Off(0x30, window, FLAG_HIGHLIGHT_MASK);
+      Fct_Update(kUpdateWindowShown, window, nullptr, nullptr);
+    }
+    if ((window->Class_A_Get() & WINDOW_MODE_ALL) != 0) root->Flag_Set_On(0x30, window, FLAG_SELECTED);
+    if (Fct_3D_Center != nullptr) Fct_3D_Center(window);
+  }
+  Fct_Update(0x100000000ull, nullptr, nullptr, nullptr);
+  Fct_Update(0x702, nullptr, nullptr, nullptr);
+  Fct_Redraw(kRedrawAll, nullptr, nullptr, nullptr);
+  if (Tracing()) Error_Fct(hwnd, 17, "out Database_2D_File_Add()");
+  return 1;
+}
+
+int Database_2D_Tree_Generate() {
+  if (Tracing()) Error_Fct(hwnd, 17, "in Database_2D_Tree_Generate()");
+  // The confirmation comes before the region is entered: no lock is held
+  // while a modal dialog waits for the user.
+  if (Edited() && !Database_Confirm_Wipe()) return 0;
+  Broadcast_Batch batch("Database_2D_Tree_Generate");
+  if (!batch) return 0;
+  Wipe();
+
+  const int* nb = g_file_nb.As<int>();
+  auto** list = g_file_pt.As<Vorlan_2D_File**>();
+  const int count = (nb != nullptr && list != nullptr && *list != nullptr && *nb > 0) ? *nb : 0;
+  Progress_Run progress(4 * count);
+  Frame_Ovr_Clear();
+  for (int i = 0; i < count; ++i) {
+    Vorlan_2D_File* file = (*list)[i];
+    if (file == nullptr) continue;
+    if (Database_2D_File_Add(file) == 0) {
+      Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " Failed in setup for file %s", file->Path);
+      return 0;
+    }
+  }
+  batch.Release();
+  Database_2D_Stool(11);
+  Fct_Update(0x102, nullptr, nullptr, nullptr);
+  Fct_Update(0x200000, nullptr, nullptr, nullptr);
+  Fct_Update(0x402, nullptr, nullptr, nullptr);
+  Fct_Redraw(0xFFFFFFF, nullptr, nullptr, nullptr);
+  return 1;
+}
+
+void Database_2D_Free() {
+  if (Tracing()) Error_Fct(hwnd, 17, "in Database_2D_Free()");
+  auto** slot = g_root.As<Vorlan_2D*>();
+  if (slot == nullptr || *slot == nullptr) return;
+  Database_Geom_Cleanup();
+  Vorlan_2D* root = *slot;
+  *slot = nullptr;
+  delete root;
+  if (auto* redraw = g_flag_redraw.As<std::uint64_t>()) *redraw = 0;
+  if (auto* update = g_flag_update.As<std::uint64_t>()) *update &= kKeepUpdate;
+}
+
+void Database_2D_Update_A(std::uint64_t mask, Vorlan_2D* object) {
+  Update_Walk(mask, object != nullptr ? object : Root(), false);
+}
+
+void Database_2D_Update_B(std::uint64_t mask, Vorlan_2D* object) {
+  Update_Walk(mask, object != nullptr ? object : Root(), true);
+}
+
+void Database_2D_Stool(int level) {
+  if (!Database_Level_Shown(level)) return;
+  Vorlan_2D* root = Root();
+  if (root == nullptr || root->Child_Get_Nb() == 0) {
+    Error_Fct(hwnd, level, "Database 2D is empty");
+    return;
+  }
+  root->Stool(level, 0, 1);
+}
+
+void Database_Geom_Cleanup() {
+  // The 3D geometries and the user points keep links into the 2D tree; they
+  // cut them here once their classes exist. Nothing else points into it.
+}

@@ -1,0 +1,48 @@
+#include "core/model/database_common.h"
+
+#include "core/model/broadcast.h"
+#include "core/model/critical_region.h"
+#include "core/model/database.h"
+#include "core/services/progress_strip.h"
+#include "support/utilcore/messages.h"
+#include "widgets/popup.h"
+
+namespace {
+
+int Ask_With_Popup(const char* title, const char* caption, const char* text, const char* const* choices) {
+  return PopUp_Querry(title, caption, text, choices, 0, 0);
+}
+
+}  // namespace
+
+Database_Query_Fct Database_Query = Ask_With_Popup;
+
+bool Database_Level_Shown(int level) { return level < 11 || level > 19 || Flag_Trace >= level - 10; }
+
+bool Database_Confirm_Wipe() {
+  static const char* const kChoices[] = {"Go ahead", "Cancel", nullptr};
+  if (Database_Query == nullptr) return false;
+  // A dialog that could not be shown or was closed counts as Cancel: the
+  // edits are kept unless the user agreed to lose them.
+  return Database_Query("Update DB Confirmation", "Are you sure?",
+                        "This operation will remove all changes\ndone in the \"Edit\" window.", kChoices) == 0;
+}
+
+Broadcast_Batch::Broadcast_Batch(const char* name) : name_(name) {
+  held_ = Access_Init(name_) == 1;
+  if (!held_) return;
+  Fct_Redraw(BROADCAST_HOLD, nullptr, nullptr, nullptr);
+  Fct_Update(BROADCAST_HOLD, nullptr, nullptr, nullptr);
+}
+
+void Broadcast_Batch::Release() {
+  if (!held_) return;
+  held_ = false;
+  Access_End(name_);
+  Fct_Update(BROADCAST_RELEASE, nullptr, nullptr, nullptr);
+  Fct_Redraw(BROADCAST_RELEASE, nullptr, nullptr, nullptr);
+}
+
+Progress_Run::Progress_Run(int steps) { Fct_Progress_Start(steps); }
+
+Progress_Run::~Progress_Run() { Fct_Progress_Stop(); }

@@ -1,0 +1,38 @@
+// Steps the 1D and 2D databases share: the confirmation before an edited
+// tree is wiped, a rebuild's hold on the region and on broadcasting, and its
+// progress run.
+#pragma once
+
+// [any thread] False for a trace level (11 to 19) the trace setting drops:
+// dumps are not walked for nothing.
+bool Database_Level_Shown(int level);
+
+// [gui thread] Asks "Update DB Confirmation"; true only for "Go ahead".
+bool Database_Confirm_Wipe();
+
+// A rebuild's bracket: enters "Critical_Region", holds redraws, then updates.
+// Release (or the end of the scope) leaves the region, then releases updates
+// and redraws, so the pump sees the batch once.
+class Broadcast_Batch {
+ public:
+  explicit Broadcast_Batch(const char* name);
+  ~Broadcast_Batch() { Release(); }
+  Broadcast_Batch(const Broadcast_Batch&) = delete;
+  Broadcast_Batch& operator=(const Broadcast_Batch&) = delete;
+  // False when the region timed out (reported): do not rebuild.
+  explicit operator bool() const { return held_; }
+  void Release();
+
+ private:
+  const char* name_;
+  bool held_ = false;
+};
+
+// A progress run of the main progress strip, ended with the scope.
+class Progress_Run {
+ public:
+  explicit Progress_Run(int steps);
+  ~Progress_Run();
+  Progress_Run(const Progress_Run&) = delete;
+  Progress_Run& operator=(const Progress_Run&) = delete;
+};

@@ -1,0 +1,336 @@
+// The worker-thread dispatcher: controllers, the dispatcher and the workers' end.
+#include "core/model/dispatcher.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <list>
+#include <mutex>
+#include <new>
+#include <shared_mutex>
+
+#include "core/model/broadcast.h"
+#include "core/model/model_variables.h"
+#include "core/services/progress_strip.h"
+#include "core/services/undo_pixel.h"
+#include "core/services/undo_ring.h"
+#include "platform/os/os_sync.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
+#include "widgets/progressbar/progress.h"
+
+namespace {
+
+constexpr std::uint64_t UPDATE_DISPATCH_DONE = 0x80000ull;
+constexpr std::uint64_t REDRAW_FRAME = 0x400ull;
+constexpr std::uint64_t REDRAW_DISPATCH_DONE = 0x400000ull;
+
+Model_Variable g_thread_nb("$COMPUTER_THREAD_NB");
+Model_Variable g_thread_id("$COMPUTER_THREAD_ID");
+Model_Variable g_timeout("$COMPUTER_TIMEOUT");
+Model_Variable g_lock_action("$INTERFACE_LOCK_ACTION");
+Model_Variable g_lock_focus("$INTERFACE_LOCK_FOCUS");
+
+Os_Mutex g_exclusion;
+// The running job's id table and slot semaphore; NULL between jobs. Both
+// outlive every worker of their job.
+// Readers hold the table lock shared, so a table is never freed under them.
+std::shared_mutex g_table_lock;
+std::uint32_t* g_ids = nullptr;
+int g_id_nb = 0;
+std::atomic<Os_Semaphore*> g_semaphore{nullptr};
+thread_local bool t_ended = false;
+
+// Controllers started by Fct_Dispatch_Launch.
+std::mutex g_launch_lock;
+std::list<Os_Thread> g_controllers;
+
+void Set_Byte(Model_Variable& var, std::uint8_t value) {
+  if (auto* p = var.As<std::uint8_t>()) std::atomic_ref<std::uint8_t>(*p).store(value);
+}
+
+int Thread_Nb() {
+  auto* nb = g_thread_nb.As<std::uint16_t>();
+  const int value = nb != nullptr ? std::atomic_ref<std::uint16_t>(*nb).load() : 1;
+  return value > 0 ? value : 1;
+}
+
+void Publish_Ids(std::uint32_t* table, int count) {
+  std::unique_lock lock(g_table_lock);
+  g_id_nb = table != nullptr ? count : 0;
+  g_ids = table;
+  if (auto** var = g_thread_id.As<std::uint32_t*>()) std::atomic_ref<std::uint32_t*>(*var).store(table);
+}
+
+unsigned Timeout_Ms(const Dispatch_Job* job) {
+  unsigned long long ms;
+  if (job->timeout > 0) {
+    ms = static_cast<unsigned long long>(job->timeout) * 1000ull;
+  } else {
+    auto* seconds = g_timeout.As<std::uint32_t>();
+    ms = (seconds != nullptr ? *seconds : 30u) * 1250ull;
+  }
+  return ms >= Os_Infinite ? Os_Infinite - 1 : static_cast<unsigned>(ms);
+}
+
+void Memory_Error(int line, const char* var, long long count, long long size) {
+  Error_Fct(nullptr, 1, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%lldx%lld)", line, "fct_dispatch", var,
+            count, size);
+}
+
+enum class Job_Kind { Gli, Tag, Other };
+
+// Everything a controller takes, given back on every way out.
+class Job_Hold {
+ public:
+  explicit Job_Hold(Dispatch_Job* job) : job_(job) {}
+  ~Job_Hold() {
+    if (ids_ != nullptr) {
+      Publish_Ids(nullptr, 0);
+      std::free(ids_);
+    }
+    if (held_broadcast_) Fct_Update(BROADCAST_RELEASE, nullptr, nullptr, nullptr);
+    std::free(job_->items);
+    job_->items = nullptr;
+    if (held_exclusion_) g_exclusion.Unlock();
+    Set_Byte(g_lock_focus, 0);
+    Set_Byte(g_lock_action, 0);
+  }
+  Job_Hold(const Job_Hold&) = delete;
+  Job_Hold& operator=(const Job_Hold&) = delete;
+
+  bool Take_Exclusion() { return held_exclusion_ = g_exclusion.Lock(DISPATCH_EXCLUSION_MS) == 1; }
+  void Hold_Broadcast() { held_broadcast_ = Fct_Update(BROADCAST_HOLD, nullptr, nullptr, nullptr) == 1; }
+  bool Make_Ids() {
+    const int nb = Thread_Nb();
+    ids_ = static_cast<std::uint32_t*>(std::calloc(static_cast<std::size_t>(nb), sizeof(std::uint32_t)));
+    if (ids_ == nullptr) {
+      Memory_Error(__LINE__, "(*Computer_Thread_Id)", nb, sizeof(std::uint32_t));
+      return false;
+    }
+    Publish_Ids(ids_, nb);
+    return true;
+  }
+  // The end of a job: ids go, broadcasting is released and told.
+  void Release_Early() {
+    Publish_Ids(nullptr, 0);
+    std::free(ids_);
+    ids_ = nullptr;
+    if (held_broadcast_) Fct_Update(BROADCAST_RELEASE, nullptr, nullptr, nullptr);
+    held_broadcast_ = false;
+    Fct_Update(UPDATE_DISPATCH_DONE, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  Dispatch_Job* job_;
+  std::uint32_t* ids_ = nullptr;
+  bool held_exclusion_ = false;
+  bool held_broadcast_ = false;
+};
+
+void Save_Label_Undo(const Dispatch_Job* job) {
+  Undo_Pixel_TAG* payload = Undo_Pixel_Stop_TAG();
+  if (payload == nullptr) return;
+  char size[32];
+  Int_2_Byte(Undo_TAG_Size(payload), size);
+  if (Undo_Save_Command(UNDO_KIND_PIXEL_TAG, payload, "%s: %s \x01(%s)",
+                        job->undo_text_1 != nullptr ? job->undo_text_1 : "",
+                        job->undo_text_2 != nullptr ? job->undo_text_2 : "", size) == 0) {
+    std::free(payload);
+  }
+}
+
+unsigned Controller(void* job_pointer, Job_Kind kind, const char* name) {
+  auto* job = static_cast<Dispatch_Job*>(job_pointer);
+  if (job == nullptr) return 1;
+  Job_Hold hold(job);
+  if (!hold.Take_Exclusion()) {
+    Error_Fct(nullptr, 1, "%s: Dispatch_Exclusion timeout", name);
+    return 1;
+  }
+  hold.Hold_Broadcast();
+  if (!hold.Make_Ids()) return 1;
+  if (kind == Job_Kind::Tag) Undo_Pixel_Start_TAG();
+  const int done = Fct_Dispatch(job);
+  if (kind == Job_Kind::Tag) {
+    if (done == 0) Error_Fct(nullptr, 2, "\xF1\x05WARNING:\x02 Problem in Fct_Dispatch_TAG()");
+    Save_Label_Undo(job);
+  }
+  hold.Release_Early();
+  if (job->end_callback != nullptr) job->end_callback(job->user_data);
+  for (int i = 0; i < job->item_nb && job->items != nullptr && kind != Job_Kind::Other; ++i) {
+    const std::uint64_t update =
+        kind == Job_Kind::Gli ? UPDATE_DISPLAY_GLI : (UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG);
+    Fct_Update(update, nullptr, job->items[i], nullptr);
+    Fct_Redraw(REDRAW_FRAME, nullptr, job->items[i], nullptr);
+  }
+  if (kind == Job_Kind::Other && job->redraw_mask != 0) Fct_Redraw(job->redraw_mask, nullptr, nullptr, nullptr);
+  return 1;
+}
+
+// Stores `id` in the first free entry of the running job's table.
+void Note_Id(Os_Thread_Id id) {
+  std::shared_lock lock(g_table_lock);
+  std::uint32_t* table = g_ids;
+  const int nb = g_id_nb;
+  for (int i = 0; table != nullptr && i < nb; ++i) {
+    std::uint32_t expected = 0;
+    if (std::atomic_ref<std::uint32_t>(table[i]).compare_exchange_strong(expected, id)) return;
+  }
+}
+
+}  // namespace
+
+void Fct_Dispatch_Init() {}
+
+void Fct_Dispatch_Cleanup() {
+  std::list<Os_Thread> controllers;
+  {
+    std::lock_guard lock(g_launch_lock);
+    controllers.swap(g_controllers);
+  }
+  for (Os_Thread& thread : controllers) {
+    while (thread.Join(Os_Infinite) == 0) {
+    }
+  }
+}
+
+unsigned Fct_Dispatch_GLI(void* job) { return Controller(job, Job_Kind::Gli, "Fct_Dispatch_GLI"); }
+unsigned Fct_Dispatch_TAG(void* job) { return Controller(job, Job_Kind::Tag, "Fct_Dispatch_TAG"); }
+unsigned Fct_Dispatch_Other(void* job) { return Controller(job, Job_Kind::Other, "Fct_Dispatch_Other"); }
+
+int Fct_Dispatch_Launch(unsigned (*controller)(void*), Dispatch_Job* job) {
+  if (controller == nullptr || job == nullptr) return 0;
+  std::lock_guard lock(g_launch_lock);
+  g_controllers.remove_if([](Os_Thread& t) { return t.Join(0) == 1; });
+  Os_Thread thread;
+  if (thread.Create([controller, job] { controller(job); }) == 0) {
+    Error_Fct(nullptr, 1, "Unable to start thread\n %s", thread.Error_Text().c_str());
+    std::free(job->items);
+    job->items = nullptr;
+    Set_Byte(g_lock_focus, 0);
+    Set_Byte(g_lock_action, 0);
+    return 0;
+  }
+  thread.Release();
+  g_controllers.push_back(std::move(thread));
+  return 1;
+}
+
+int Fct_Dispatch(Dispatch_Job* job) {
+  if (job == nullptr) return 0;
+  const unsigned timeout = Timeout_Ms(job);
+  const int spacing = std::max(job->spacing, 1);
+  const int n = std::max(job->item_nb, 0);
+  const int n_threads = std::max(1, std::min(n / spacing, Thread_Nb()));
+  if (Flag_Trace >= 2) Error_Fct(nullptr, 12, "in Fct_Dispatch(nb_thread = %d)", n_threads);
+  if (Flag_Trace >= 1) {
+    char stack[32];
+    Int_2_Byte(static_cast<long long>(n_threads) * job->stack_size, stack);
+    Error_Fct(nullptr, 11, "Fct_Dispatch: Stack=%s", stack);
+  }
+  Os_Semaphore semaphore(n_threads, n_threads);
+  auto* threads = new (std::nothrow) Os_Thread[n > 0 ? n : 1];
+  if (threads == nullptr) {
+    Memory_Error(__LINE__, "hThread", n, sizeof(Os_Thread));
+    return 0;
+  }
+  auto* data = static_cast<Dispatch_Data*>(std::calloc(n > 0 ? n : 1, sizeof(Dispatch_Data)));
+  if (data == nullptr) {
+    delete[] threads;
+    Memory_Error(__LINE__, "data", n, sizeof(Dispatch_Data));
+    return 0;
+  }
+  g_semaphore = &semaphore;
+  int started = 0;
+  bool stop = false;
+  for (int residue = 0; residue < spacing && !stop; ++residue) {
+    for (int i = residue; i < n && !stop; i += spacing) {
+      data[i] = {job->items != nullptr ? job->items[i] : nullptr, job->shared, job->progress, job->user_data};
+      if (Progress_Abort(job->progress) != 0) {
+        stop = true;
+        break;
+      }
+      if (semaphore.Wait(timeout) == 0) {
+        Error_Fct(nullptr, 1, "Fct_Dispatch: Semaphore timeout");
+        stop = true;
+        break;
+      }
+      // A worker that ended meanwhile may have asked to stop.
+      if (Progress_Abort(job->progress) != 0) {
+        (void)semaphore.Release();
+        stop = true;
+        break;
+      }
+      Os_Thread& thread = threads[started];
+      Dispatch_Worker_Fct worker = job->worker;
+      Dispatch_Data* record = &data[i];
+      const int made = worker != nullptr ? thread.Create(
+                                               [worker, record] {
+                                                 t_ended = false;
+                                                 worker(record);
+                                                 if (!t_ended) Fct_Dispatch_End();
+                                               },
+                                               job->stack_size)
+                                         : 0;
+      if (made == 0) {
+        Error_Fct(nullptr, 1, "Unable to start thread\n %s",
+                  worker != nullptr ? thread.Error_Text().c_str() : "no worker");
+        Error_Fct(nullptr, 11, "file:%s line:%d", "fct_dispatch", __LINE__);
+        (void)semaphore.Release();  // no worker will give the slot back
+        continue;
+      }
+      Note_Id(thread.Id());
+      thread.Release();
+      ++started;
+    }
+  }
+  if (Flag_Trace >= 1) Error_Fct(nullptr, 11, "Fct_Dispatch: All threads have started");
+  for (int k = 0; k < started; ++k) {
+    if (threads[k].Join(timeout) == 0) {
+      Error_Fct(nullptr, 1, "Fct_Dispatch: Thread[%d] timeout", k);
+      // The job's state stays until this worker is done with it.
+      while (threads[k].Join(Os_Infinite) == 0) {
+      }
+    }
+  }
+  delete[] threads;
+  std::free(data);
+  if (Flag_Trace >= 1) Error_Fct(nullptr, 11, "Fct_Dispatch: All threads are finished");
+  g_semaphore = nullptr;
+  if (job->progress != nullptr && Progress_Abort(job->progress) != 0) {
+    Error_Fct(nullptr, 2, "Operation Aborted after \x01%d\x02 frames", started);
+  }
+  Fct_Redraw(REDRAW_DISPATCH_DONE, nullptr, nullptr, nullptr);
+  if (job->progress != nullptr) Progress_End(job->progress);
+  Set_Byte(g_lock_focus, 0);
+  Fct_Progress_Stop();
+  return 1;
+}
+
+void Fct_Dispatch_End() {
+  t_ended = true;
+  {
+    std::shared_lock lock(g_table_lock);
+    const Os_Thread_Id me = Os_Thread_Current_Id();
+    for (int i = 0; g_ids != nullptr && i < g_id_nb; ++i) {
+      std::uint32_t expected = me;
+      if (std::atomic_ref<std::uint32_t>(g_ids[i]).compare_exchange_strong(expected, 0)) break;
+    }
+  }
+  if (Os_Semaphore* semaphore = g_semaphore.load()) (void)semaphore->Release();
+}
+
+int Dispatch_Thread_Slot() {
+  std::shared_lock lock(g_table_lock);
+  const Os_Thread_Id me = Os_Thread_Current_Id();
+  for (int i = 0; g_ids != nullptr && i < g_id_nb; ++i) {
+    if (std::atomic_ref<std::uint32_t>(g_ids[i]).load() == me) return i;
+  }
+  return -1;
+}
+
+int Dispatch_Thread_Table_Size() {
+  std::shared_lock lock(g_table_lock);
+  return g_ids != nullptr ? g_id_nb : 0;
+}

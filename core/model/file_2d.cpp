@@ -1,0 +1,133 @@
+// 2D files: creation from a record list, the path comparison, and the
+// destructor that takes the file's frames out of the tree before the records
+// they show are freed.
+#include "core/model/file_2d.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "core/model/critical_region.h"
+#include "core/model/file_match.h"
+#include "core/model/frame_2d.h"
+#include "core/model/iterators.h"
+#include "core/services/undo_ring.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/core/kest_image.h"
+#include "support/utilcore/generic_name.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+std::atomic<std::uint16_t> g_file_counter{0};
+constexpr char kDestructor[] = "Vorlan_2D_File::~Vorlan_2D_File";
+
+template <class T>
+T* Zeroed(int n, const char* var) {
+  if (n <= 0) return nullptr;
+  T* p = static_cast<T*>(std::calloc(static_cast<std::size_t>(n), sizeof(T)));
+  if (p == nullptr) MEMORY_ERROR_CALLOC(var, n, sizeof(T));
+  return p;
+}
+
+}  // namespace
+
+void Vorlan_2D_File_Counter_Reset() { g_file_counter = 0; }
+
+Vorlan_2D_File::Vorlan_2D_File(const char* path, Kest_Image** records) {
+  if (Flag_Trace > 6) Error_Fct(hwnd, 17, "in Vorlan_2D_File::Vorlan_2D_File(%s)", path != nullptr ? path : "");
+  Class_Magic = MAGIC_FILE_2D;
+  Class_B = g_file_counter.fetch_add(1);
+  Path = strdup(path != nullptr ? path : "");
+  if (Path == nullptr) MEMORY_ERROR_STRDUP("Path");
+  char name[Generic_Name_Max];
+  Get_Generic_Name(path, nullptr, name, nullptr);
+  Name_Set("%s", name);
+  Time = static_cast<std::int64_t>(std::time(nullptr));
+  Records = records;
+  while (Records != nullptr && Records[Record_Nb] != nullptr) ++Record_Nb;
+  Text_A = Zeroed<char*>(Record_Nb, "Text_A");
+  Text_B = Zeroed<char*>(Record_Nb, "Text_B");
+  Record_State = Zeroed<std::uint8_t>(Record_Nb, "Record_State");
+  Record_Shift = Zeroed<float>(Record_Nb, "Record_Shift");
+  Record_Pixel = Zeroed<float>(Record_Nb, "Record_Pixel");
+  if (Slice_Count() > 1) Class_A = FILE_2D_MULTI_SLICE;
+}
+
+Vorlan_2D_File::~Vorlan_2D_File() {
+  if (Flag_Trace > 6) Error_Fct(hwnd, 17, "in Vorlan_2D_File::~Vorlan_2D_File(%s)", Name_Get());
+  if (Class_Magic != MAGIC_FILE_2D) VORLAN_CHECK(this, Vorlan_Family::File_2D, "Vorlan_2D_File::Destructor");
+
+  // Every frame of ours goes, whatever the file is called: a frame left
+  // behind would show a freed record. The walk runs inside the region so no
+  // other walk sees the tree half changed; frames are collected first and
+  // deleted after the walk, which must not see objects vanish under it.
+  bool frames_gone = true;
+  {
+    Access_Guard region(kDestructor);
+    if (region) {
+      std::vector<Vorlan_2D_Frame*> mine;
+      const std::uint16_t slot = Iterator_Init(kDestructor, nullptr);
+      if (slot != 0) {
+        while (Vorlan_2D* node = Iterator_Class_2D(slot, CLASS_2D_FRAME, nullptr, 0)) {
+          auto* frame = static_cast<Vorlan_2D_Frame*>(node);
+          if (frame->File == this || Record_Index(frame->Image) >= 0) mine.push_back(frame);
+        }
+        Iterator_End(slot);
+      } else {
+        frames_gone = false;
+      }
+      for (Vorlan_2D_Frame* frame : mine) {
+        Vorlan_2D* parent = frame->Parent_Get_Pt();
+        if (parent != nullptr) {
+          parent->Child_Delete(frame);
+        } else {
+          delete frame;
+        }
+      }
+    } else {
+      frames_gone = false;
+    }
+  }
+  if (frames_gone) {
+    Undo_Forget_Pixels();  // pixel undo records point into these planes
+    Kest_Image_Header_Free_List(hwnd, Records);
+  } else {
+    // The frames could not be reached: keeping the records is the lesser harm.
+    Error_Fct(hwnd, Level_Warning, "%s: frames of %s could not be removed; its records are kept", kDestructor,
+              Name_Get());
+  }
+  Records = nullptr;
+  for (int i = 0; i < Record_Nb; ++i) {
+    if (Text_A != nullptr) std::free(Text_A[i]);
+    if (Text_B != nullptr) std::free(Text_B[i]);
+  }
+  std::free(Text_A);
+  std::free(Text_B);
+  std::free(Record_State);
+  std::free(Record_Shift);
+  std::free(Record_Pixel);
+  std::free(Path);
+}
+
+int Vorlan_2D_File::Match(const char* path) const {
+  VORLAN_CHECK(this, Vorlan_Family::File_2D, "Vorlan_2D_File::Match");
+  return File_Path_Compare(Path, path);
+}
+
+int Vorlan_2D_File::Record_Index(const Kest_Image* record) const {
+  if (record == nullptr || Records == nullptr) return -1;
+  for (int i = 0; i < Record_Nb; ++i) {
+    if (Records[i] == record) return i;
+  }
+  return -1;
+}
+
+long long Vorlan_2D_File::Slice_Count() const {
+  long long sum = 0;
+  for (int i = 0; i < Record_Nb; ++i) sum += static_cast<long long>(Records[i]->res_z) * Records[i]->res_t;
+  return sum;
+}

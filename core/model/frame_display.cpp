@@ -1,0 +1,173 @@
+// The frame's two display images (grey colours and labels), rebuilt over the
+// frame's update region, and the chains of display builders.
+#include <algorithm>
+
+#include "core/model/critical_region.h"
+#include "core/model/data_buffer.h"
+#include "core/model/frame_2d.h"
+#include "core/model/frame_cache.h"
+#include "core/model/model_variables.h"
+#include "core/services/grey_mapping.h"
+#include "core/services/progress_strip.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+Model_Variable opengl_flag("$OPENGL_FLAG");
+Model_Variable tag_max("$TAG_MAX");
+Model_Variable tag_red("$TAG_RED");
+Model_Variable tag_grn("$TAG_GRN");
+Model_Variable tag_blu("$TAG_BLU");
+Model_Variable tag_alpha("$TAG_ALPHA");
+
+bool Check(Vorlan_2D_Frame* frame, const char* method) {
+  return VORLAN_CHECK_CLASS(frame, Vorlan_Family::Frame, CLASS_2D_FRAME, method) != 0;
+}
+
+// The frame's update region, copied inside "Critical_Region".
+bool Region_Copy(Vorlan_2D_Frame* frame, const char* who, Region_2D* out) {
+  Access_Guard guard(who);
+  if (!guard) return false;
+  *out = frame->Region_Update;
+  return true;
+}
+
+// Pixel bounds of a region, clipped to the frame; false when empty.
+bool Bounds(const Vorlan_2D_Frame* f, const Region_2D& r, int* x0, int* y0, int* x1, int* y1) {
+  if (r.x_max < r.x_min || r.y_max < r.y_min) return false;
+  *x0 = std::max(0, int(r.x_min));
+  *y0 = std::max(0, int(r.y_min));
+  *x1 = std::min(int(f->Res_X) - 1, int(r.x_max));
+  *y1 = std::min(int(f->Res_Y) - 1, int(r.y_max));
+  return *x0 <= *x1 && *y0 <= *y1;
+}
+
+void Whole(const Vorlan_2D_Frame* f, Region_2D* r) {
+  r->Set(SPACE_FRAME, 0, 0, int(f->Res_X) - 1, int(f->Res_Y) - 1);
+}
+
+// The display block of buffer `id` (bytes bytes), made when missing (*fresh).
+void* Display_Block(Vorlan_2D_Frame* frame, std::uint32_t id, const char* name, std::uint32_t bytes, bool* fresh) {
+  *fresh = false;
+  bool created = false;
+  Vorlan_Buffer* buffer = Frame_Cache_Buffer(frame, id, 2, name, "class_2D_frame_fct", &created);
+  if (buffer == nullptr) return nullptr;
+  void* data = buffer->Data_Get();
+  if (data == nullptr || buffer->Size_Get() != bytes) {
+    if ((buffer->Class_A_Get() & BUFFER_LOCKED) != 0) return nullptr;
+    buffer->Data_Delete();
+    data = buffer->Data_New(bytes);
+    created = true;
+  }
+  *fresh = created;
+  return data;
+}
+
+int Chain(Vorlan_2D_Frame* frame, Frame_Display_Fct* slots) {
+  int result = 1;
+  bool skip_default = false;
+  for (int i = FRAME_DISPLAY_SLOTS - 1; i >= 1; --i) {
+    if (slots[i] == nullptr) continue;
+    const int r = slots[i](frame);
+    if (r == 0) result = 0;
+    if (r == 2) skip_default = true;
+  }
+  if (!skip_default && slots[0] != nullptr && slots[0](frame) == 0) result = 0;
+  return result;
+}
+
+}  // namespace
+
+int Class_Frame_Update_GLI_Disp(Vorlan_2D_Frame* frame) {
+  if (!Check(frame, "Class_Frame_Update_GLI_Disp")) return 0;
+  if (Flag_Trace >= 4) Error_Fct(hwnd, 14, "in Class_Frame_Update_GLI_Disp(%s)", frame->Name_Get());
+  Region_2D region;
+  if (!Region_Copy(frame, "Class_Frame_Update_GLI_Disp", &region)) return 0;
+  float** rows = frame->Work_GLI_Get();
+  if (rows == nullptr) return 0;
+  if (frame->Disp_GLI == nullptr) {
+    bool fresh = false;
+    void* data = Display_Block(frame, USER_GLI_DISPLAY, "Disp GLI",
+                               std::uint32_t(frame->Res_X) * frame->Res_Y * 4u, &fresh);
+    if (data == nullptr) return 0;
+    if (fresh) Whole(frame, &region);
+    frame->Disp_GLI = static_cast<std::uint32_t*>(data);
+  }
+  Grey_Mapping mapping;
+  frame->Work_GLI_Lock();
+  if (mapping.Prepare(frame->Data_Type, frame->Rescale_Slope, frame->Rescale_Intercept, frame->Disp_Min,
+                      frame->Disp_Max) == 0) {
+    frame->Work_GLI_Unlock();
+    return 0;
+  }
+  int x0, y0, x1, y1;
+  if (Bounds(frame, region, &x0, &y0, &x1, &y1)) {
+    for (int y = y0; y <= y1; ++y) {
+      std::uint32_t* out = frame->Disp_GLI + std::size_t(y) * frame->Res_X;
+      for (int x = x0; x <= x1; ++x) out[x] = mapping.Color(GLI_To_Int(rows[y][x]));
+    }
+  }
+  frame->Work_GLI_Unlock();
+  Fct_Progress_Inc(1);
+  return 1;
+}
+
+int Class_Frame_Update_TAG_Disp(Vorlan_2D_Frame* frame) {
+  if (!Check(frame, "Class_Frame_Update_TAG_Disp")) return 0;
+  if (Flag_Trace >= 4) Error_Fct(hwnd, 14, "in Class_Frame_Update_TAG_Disp(%s)", frame->Name_Get());
+  const auto* flag = opengl_flag.As<const std::uint32_t>();
+  const auto* max = tag_max.As<const std::uint16_t>();
+  const auto* red_table = tag_red.As<const std::uint16_t>();
+  const auto* grn_table = tag_grn.As<const std::uint16_t>();
+  const auto* blu_table = tag_blu.As<const std::uint16_t>();
+  const auto* alpha_table = tag_alpha.As<const float>();
+  const bool one_byte = flag != nullptr && (*flag & 1u) != 0;
+  Region_2D region;
+  if (!Region_Copy(frame, "Class_Frame_Update_TAG_Disp", &region)) return 0;
+  std::uint16_t** rows = frame->Work_TAG_Get();
+  if (rows == nullptr) return 0;
+  if (frame->Disp_TAG == nullptr) {
+    bool fresh = false;
+    const std::uint32_t bytes = std::uint32_t(frame->Res_X) * frame->Res_Y * (one_byte ? 1u : 4u);
+    void* data = Display_Block(frame, USER_TAG_DISPLAY, "Disp TAG", bytes, &fresh);
+    if (data == nullptr) return 0;
+    if (fresh) Whole(frame, &region);
+    frame->Disp_TAG = static_cast<std::uint8_t*>(data);
+  }
+  // The tables hold $TAG_MAX entries; without them every label is black and clear.
+  const int cap = std::min(max != nullptr ? int(*max) : 256, 256) - 1;
+  frame->Work_TAG_Lock();
+  int x0, y0, x1, y1;
+  if (Bounds(frame, region, &x0, &y0, &x1, &y1)) {
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const int v = std::min(int(rows[y][x] & 0xFF), std::max(cap, 0));
+        const std::size_t i = std::size_t(y) * frame->Res_X + x;
+        if (one_byte) {
+          frame->Disp_TAG[i] = std::uint8_t(v);
+          continue;
+        }
+        std::uint8_t* px = frame->Disp_TAG + 4 * i;
+        px[0] = red_table != nullptr ? std::uint8_t(red_table[v] >> 8) : 0;
+        px[1] = grn_table != nullptr ? std::uint8_t(grn_table[v] >> 8) : 0;
+        px[2] = blu_table != nullptr ? std::uint8_t(blu_table[v] >> 8) : 0;
+        const float a = alpha_table != nullptr ? alpha_table[v] * 255.0f : 0.0f;
+        px[3] = std::uint8_t(std::clamp(a, 0.0f, 255.0f));
+        if (frame->Cuda_Frame == 1 && (v & 0x40) != 0) px[3] = 255;
+      }
+    }
+  }
+  frame->Work_TAG_Unlock();
+  Fct_Progress_Inc(1);
+  return 1;
+}
+
+int Fct_Callback_Update_GLI_Disp(Vorlan_2D_Frame* frame) {
+  if (!Check(frame, "Fct_Callback_Update_GLI_Disp")) return 0;
+  return Chain(frame, frame->Fct_Update_GLI_Disp);
+}
+
+int Fct_Callback_Update_TAG_Disp(Vorlan_2D_Frame* frame) {
+  if (!Check(frame, "Fct_Callback_Update_TAG_Disp")) return 0;
+  return Chain(frame, frame->Fct_Update_TAG_Disp);
+}

@@ -1,0 +1,83 @@
+// The data-model window: construction, the plane/pixel conversions and the
+// window list of the window module.
+#include "core/model/model_window.h"
+
+#include "core/model/model_variables.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr int kTraceLevel = 17;
+bool Tracing() { return Flag_Trace >= 7; }
+
+Model_Variable window_nb("$WINDOW_NB");
+Model_Variable window_pt("$WINDOW_PT");
+Model_Variable window_cur("$WINDOW_CUR");
+
+// Scroll values count in whole plane pixels, cut toward zero.
+int Scroll(const Valuators& v) { return int(v.Value); }
+
+}  // namespace
+
+Vorlan_Window::Vorlan_Window() {
+  Class_Magic = MAGIC_WINDOW;
+  Class_A = WINDOW_MODE_ONE;
+  Class_B = 0;
+  View_Rotation.init();
+  View_Rotation.rot_x(3.1415927, COMBINE_POST);
+  if (Tracing()) Error_Fct(hwnd, kTraceLevel, "in Vorlan_Window::Vorlan_Window()");
+}
+
+Vorlan_Window::~Vorlan_Window() {
+  if (Tracing()) Error_Fct(hwnd, kTraceLevel, "in Vorlan_Window::~Vorlan_Window(%s)", Name_Get());
+  VORLAN_CHECK(this, Vorlan_Family::Window, "Vorlan_Window::Destructor");
+  // The widgets go with the members, last declared first: image box,
+  // vertical scroll, horizontal scroll, frame box.
+}
+
+Point_2D Vorlan_Window::Inf_2_Wnd(const Point_2D& p) const {
+  const float hs = float(Scroll(Scroll_H)), vs = float(Scroll(Scroll_V));
+  return Point_2D(SPACE_WINDOW, p.x - hs, float(Image_H) - (p.y - vs));
+}
+
+Point_2D Vorlan_Window::Wnd_2_Inf(const Point_2D& p) const {
+  const float hs = float(Scroll(Scroll_H)), vs = float(Scroll(Scroll_V));
+  return Point_2D(SPACE_PLANE, p.x + hs, float(Image_H) - (p.y - vs));
+}
+
+Region_2D Vorlan_Window::Inf_2_Wnd(const Region_2D& r) const {
+  const Point_2D a = Inf_2_Wnd(Point_2D(r.tag, r.x_min, r.y_min));
+  const Point_2D b = Inf_2_Wnd(Point_2D(r.tag, r.x_max, r.y_max));
+  return Region_2D(SPACE_WINDOW, a.x, a.y, b.x, b.y);
+}
+
+Region_2D Vorlan_Window::Wnd_2_Inf(const Region_2D& r) const {
+  const Point_2D a = Wnd_2_Inf(Point_2D(r.tag, r.x_min, r.y_min));
+  const Point_2D b = Wnd_2_Inf(Point_2D(r.tag, r.x_max, r.y_max));
+  return Region_2D(SPACE_PLANE, a.x, a.y, b.x, b.y);
+}
+
+int Window_List_Count() {
+  const auto* nb = window_nb.As<std::int32_t>();
+  if (nb == nullptr || window_pt.Get() == nullptr || *nb <= 0) return 0;
+  return *nb < WINDOW_SLOTS ? int(*nb) : WINDOW_SLOTS;
+}
+
+Vorlan_Window* Window_List_Get(int i) {
+  auto** list = window_pt.As<Vorlan_Window*>();
+  if (list == nullptr || i < 0 || i >= Window_List_Count()) return nullptr;
+  return list[i];
+}
+
+Vorlan_Window* Window_List_Current() {
+  auto** current = window_cur.As<Vorlan_Window*>();
+  return current != nullptr ? *current : nullptr;
+}
+
+int Window_Slot(const Vorlan_Window* window) {
+  if (window == nullptr || Window_Is_Code(window)) return 0;
+  const int index = window->Class_B_Get();
+  if (index < WINDOW_SLOTS) return index;
+  Error_Fct(hwnd, Level_Warning, "Invalid window index %d (window:%s)", index, window->Name_Get());
+  return 0;
+}

@@ -1,0 +1,30 @@
+// The trace dump of a 2D node and its subtree.
+#include <cstdio>
+
+#include "core/model/tree_2d.h"
+#include "core/model/tree_common.h"
+#include "support/utilcore/messages.h"
+
+void Vorlan_2D::Stool(int level, int depth, std::uint8_t recurse) {
+  if (VORLAN_CHECK(this, Vorlan_Family::Object_2D, "Vorlan_2D::Stool") == 0) return;
+  char indent[TREE_INDENT_SIZE];
+  Tree_Indent(indent, depth);
+  Error_Fct(hwnd, level, "%s --> Class:\xF1%s\xF0 name:\xF1\x01%s\x02\xF0 (nb_child=\x01%d\x02)", indent, Title_Get(),
+            Name_Get(), Child_Get_Nb());
+  if (Lock_Get() != 0) {
+    Error_Fct(hwnd, level, "%s       ****** structure is locked! (lock=%d) ******", indent, Lock_Get());
+  }
+  const Vorlan_Window* current = Window_List_Current();
+  const bool visible = current != nullptr ? (flag_[Window_Slot(current)] & FLAG_VISIBLE) != 0
+                                          : Flag_Get_Bit(FLAG_MODE_SELF, nullptr, FLAG_VISIBLE) != 0;
+  if (visible) {
+    const Region_2D& r = inside_[current != nullptr ? Window_Slot(current) : 0];
+    Error_Fct(hwnd, level, "%s       inside: %.2f, %.2f, %.2f, %.2f", indent, double(r.x_min), double(r.y_min),
+              double(r.x_max), double(r.y_max));
+  } else {
+    Error_Fct(hwnd, level, "%s       not visible", indent);
+  }
+  User_Stool(level, depth, 0);
+  if (recurse == 0) return;
+  for (int i = 0; i < child_nb_; ++i) child_pt_[i]->Stool(level, depth + 1, recurse);
+}

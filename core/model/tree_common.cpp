@@ -1,0 +1,40 @@
+// Sort keys and dump indentation shared by the trees.
+#include "core/model/tree_common.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "support/utilcore/memory_error.h"
+
+int Tree_Key_Set(char** key, const char* format, va_list args) {
+  char work[TREE_KEY_MAX + 1];
+  const int n = format != nullptr ? std::vsnprintf(work, sizeof work, format, args) : -1;
+  std::free(*key);
+  *key = nullptr;
+  if (n < 0) return 0;
+  *key = strdup(work);
+  if (*key == nullptr) {
+    MEMORY_ERROR_STRDUP("sort_key");
+    return 0;
+  }
+  return 1;
+}
+
+int Tree_Key_Compare(const char* a, const char* b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  while (*x != 0 && *x == *y) {
+    ++x;
+    ++y;
+  }
+  if (*x < *y) return -1;
+  return *x > *y ? 1 : 0;
+}
+
+void Tree_Indent(char* out, int depth) {
+  const int steps = depth < 0 ? 0 : (depth > 16 ? 16 : depth);
+  const int n = 8 + 4 * steps;
+  std::memset(out, ' ', std::size_t(n));
+  out[n] = '\0';
+}

@@ -1,0 +1,255 @@
+// The "Undo Overflow" dialog: the warning text, a selector of the largest
+// recording size, the "Always continue" tick and the Abort / Continue
+// buttons. It runs on the GUI thread; a recording worker's question is
+// carried there and waits for the answer.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "core/model/model_variables.h"
+#include "core/services/undo_pixel.h"
+#include "platform/window/win_messages.h"
+#include "platform/window/win_queue.h"
+#include "platform/window/win_surface.h"
+#include "platform/window/win_window.h"
+#include "widgets/boxes.h"
+#include "widgets/buttons.h"
+#include "widgets/check_lists.h"
+#include "widgets/selects.h"
+#include "widgets/texts.h"
+
+namespace {
+
+constexpr const char* Class_Name = "Vorlan_Undo_Overflow";
+constexpr std::uint32_t Dialog_Style = 0x80C80080u;  // popup, caption, system menu, modal frame
+constexpr int Width = 480;
+constexpr int Height = 360;
+constexpr int Megabyte = 1048576;
+constexpr int Sizes[] = {1, 2, 5, 10, 50, 100};
+constexpr int Size_Nb = 6;
+const char* const Size_Names[] = {"1", "2", "5", "10", "50", "100"};
+const char* const Always_List[] = {"Always continue, do not ask again", nullptr};
+
+Model_Variable g_undo_size("$UNDO_SIZE");
+
+int Undo_Size() {
+  auto* size = g_undo_size.As<int>();
+  return size != nullptr ? std::atomic_ref<int>(*size).load() : 10485760;
+}
+
+struct Dialog {
+  Boxs background;
+  Texts warning;
+  Selects size;
+  CheckLists always;
+  Buttons abort_button;
+  Buttons continue_button;
+  Win_Handle window = nullptr;
+  int result = 1;
+  bool done = false;
+  bool laid_out = false;
+};
+
+void Bold(Tools& t) {
+  t.Font_Name = "Arial";
+  t.Font_Weight = "bold";
+  t.Font_Size = 11;
+}
+
+void Layout(Dialog& d, int w, int h) {
+  d.background.X = 0;
+  d.background.Y = 0;
+  d.background.W = static_cast<short>(w - 1);
+  d.background.H = static_cast<short>(h - 1);
+  d.background.Border = 1;
+  d.background.Flags = Tools_Flat | Tools_Disabled;
+  d.background.Color = Colors(Tools_Rgb(255, 255, 0));
+  d.background.Init(d.window);
+
+  const short half = static_cast<short>((w - 15) / 2);
+  Buttons* buttons[2] = {&d.abort_button, &d.continue_button};
+  const char* names[2] = {"Abort", "Continue"};
+  for (int i = 0; i < 2; ++i) {
+    Buttons& b = *buttons[i];
+    b.X = static_cast<short>(6 + i * (half + 3));
+    b.Y = 6;
+    b.W = half;
+    b.H = 26;
+    b.Name = names[i];
+    b.Border = 1;
+    Bold(b);
+    b.Init(d.window);
+  }
+
+  d.always.X = 6;
+  d.always.Y = 40;
+  d.always.W = static_cast<short>(w - 12);
+  d.always.H = 24;
+  d.always.List = Always_List;
+  d.always.Flags = CheckLists_One_Column | CheckLists_No_Caption_Line;
+  Bold(d.always);
+  d.always.Init(d.window);
+
+  if (!d.laid_out && d.size.Grow(Size_Nb) == 1) {
+    for (int i = 0; i < Size_Nb; ++i) d.size.Item[i]->Name = Size_Names[i];
+    d.size.Current = 0;
+    for (int i = 0; i < Size_Nb; ++i) {
+      if (Sizes[i] <= Undo_Size() / Megabyte) d.size.Current = static_cast<short>(i);
+    }
+  }
+  d.size.X = 6;
+  d.size.Y = 72;
+  d.size.W = static_cast<short>(w - 12);
+  d.size.H = 26;
+  d.size.Name = "  Maximum Undo operation size (in Mbytes):       ";
+  d.size.Flags = Selects_Caption_Left;
+  Bold(d.size);
+  d.size.Init(d.window);
+
+  d.warning.X = 6;
+  d.warning.Y = 106;
+  d.warning.W = static_cast<short>(w - 12);
+  d.warning.H = static_cast<short>(h - 112);
+  d.warning.Name = "WARNING";
+  d.warning.Border = 1;
+  Bold(d.warning);
+  d.warning.Init(d.window);
+  if (!d.laid_out) {
+    d.warning.Write("%s", "\x02\xF1 The \"Undo\" of this operation would be too big!");
+    d.warning.Write("\x02 (The maximum \"Undo operation size\" is \x01%d\x02 Mb)", Undo_Size() / Megabyte);
+    d.warning.Write("%s", "");
+    d.warning.Write("%s", "\x02 You can:");
+    d.warning.Write("%s", "\x02\t- Abort the operation");
+    d.warning.Write("%s", "\x02\t- Continue the operation without undo");
+    d.warning.Write("%s", "\x02\t  (this will also empty the current undo buffers)");
+    d.warning.Write("%s", "\x02\t- Increase the \"Undo operation size\" and Continue");
+  }
+  d.laid_out = true;
+}
+
+void Paint(Dialog& d) {
+  Win_Begin_Paint(d.window);
+  d.background.Draw();
+  d.warning.Draw();
+  d.size.Draw();
+  d.always.Draw();
+  d.abort_button.Draw();
+  d.continue_button.Draw();
+  Win_End_Paint(d.window);
+}
+
+void End(Dialog& d, int result) {
+  if (d.done) return;
+  d.result = result;
+  d.done = true;
+  if ((d.always.Value & 1u) != 0) Undo_Overflow_Always_Set(1);
+}
+
+int Button_Bits(Win_WParam wparam) {
+  int bits = 0;
+  if ((wparam & MK_LBUTTON) != 0) bits |= Mouse_Left;
+  if ((wparam & MK_RBUTTON) != 0) bits |= Mouse_Right;
+  return bits;
+}
+
+void Press(Dialog& d, int event) {
+  if (d.abort_button.Select(event)) {
+    End(d, 1);
+  } else if (d.continue_button.Select(event)) {
+    End(d, 0);
+  } else if (d.size.Select(event)) {
+    d.size.Adjust();
+    const int chosen = d.size.Read();
+    auto* size = g_undo_size.As<int>();
+    if (chosen >= 0 && chosen < Size_Nb && size != nullptr) {
+      std::atomic_ref<int>(*size).store(Sizes[chosen] * Megabyte);
+    }
+  } else if (d.always.Select(event)) {
+    const std::int64_t value = d.always.Read();
+    if (value != -1) {
+      d.always.Value = static_cast<std::uint64_t>(value);
+      d.always.Adjust();
+    }
+  }
+}
+
+Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
+  if (message == WM_CREATE) {
+    auto* info = reinterpret_cast<const Win_Create_Info*>(lparam);
+    auto* d = static_cast<Dialog*>(info->param);
+    d->window = window;
+    Win_Set_User_Data(window, reinterpret_cast<std::intptr_t>(d));
+    Win_Rect client;
+    Win_Get_Client_Rect(window, &client);
+    Layout(*d, client.Width(), client.Height());
+    return 0;
+  }
+  auto* d = reinterpret_cast<Dialog*>(Win_Get_User_Data(window));
+  if (d == nullptr) return Win_Default_Proc(window, message, wparam, lparam);
+  switch (message) {
+    case WM_PAINT:
+      Paint(*d);
+      return 0;
+    case WM_CLOSE:
+      End(*d, 1);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_MOUSEMOVE: {
+      {
+        Z_Bracket bracket(d->window);
+        if (bracket.ok()) Z_Cursor_Set(Win_Get_X(lparam), Win_Get_Y(lparam));
+      }
+      const int event = message == WM_LBUTTONDOWN ? (Mouse_Press | Button_Bits(wparam)) : Button_Bits(wparam);
+      if (message == WM_LBUTTONDOWN) {
+        Press(*d, event);
+      } else {
+        d->abort_button.Select(event);
+        d->continue_button.Select(event);
+        d->size.Select(event);
+        d->always.Select(event);
+      }
+      return 0;
+    }
+    case WM_DESTROY:
+      Win_Set_User_Data(window, 0);
+      End(*d, 1);
+      return 0;
+    default:
+      return Win_Default_Proc(window, message, wparam, lparam);
+  }
+}
+
+// [gui thread] Shows the dialog modally: 1 Abort, 0 Continue.
+int Run() {
+  Win_Class cls;
+  cls.name = Class_Name;
+  cls.proc = Proc;
+  (void)Win_Register_Class(cls);  // refused harmlessly once registered
+  Dialog d;
+  Win_Rect frame{0, 0, Width, Height};
+  Win_Adjust_Rect(&frame, Dialog_Style, 0);
+  Win_Handle owner = Win_Get_Active_Window();
+  Win_Point at{20, 20};
+  if (owner != nullptr) Win_Client_To_Screen(owner, &at);
+  Win_Handle window = Win_Create_Window(Class_Name, "Undo Overflow", Dialog_Style, 0, at.x, at.y, frame.Width(),
+                                        frame.Height(), owner, 0, &d);
+  if (window == nullptr) return 1;
+  const bool owner_enabled = owner != nullptr && Win_Is_Enabled(owner);
+  if (owner_enabled) Win_Enable_Window(owner, 0);
+  Win_Show_Window(window, SW_SHOW);
+  Win_Set_Active_Window(window);
+  Win_Modal_Loop([&d] { return d.done; });
+  if (owner_enabled) Win_Enable_Window(owner, 1);
+  if (Win_Is_Window(window)) Win_Destroy_Window(window);
+  if (owner != nullptr && Win_Is_Window(owner)) Win_Set_Active_Window(owner);
+  return d.result;
+}
+
+}  // namespace
+
+int Undo_Overflow_Dialog() {
+  if (Undo_Overflow_Always() != 0) return 0;
+  int answer = 1;
+  if (Win_Call_On_Gui([&answer] { answer = Run(); }) == 0) return 1;
+  return answer;
+}

@@ -1,0 +1,34 @@
+// The undo mutex and its scoped holder.
+#include "core/services/undo_lock.h"
+
+#include <cstdint>
+
+#include "core/model/model_variables.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+Model_Variable g_timeout("$COMPUTER_TIMEOUT");
+
+unsigned Timeout_Ms() {
+  auto* seconds = g_timeout.As<std::uint32_t>();
+  const unsigned long long s = seconds != nullptr ? *seconds : 30u;
+  const unsigned long long ms = s * 1000ull;
+  return ms >= Os_Infinite ? Os_Infinite - 1 : static_cast<unsigned>(ms);
+}
+
+}  // namespace
+
+Os_Mutex& Undo_Mutex() {
+  static Os_Mutex mutex;
+  return mutex;
+}
+
+Undo_Lock::Undo_Lock() {
+  held_ = Undo_Mutex().Lock(Timeout_Ms()) == 1;
+  if (!held_) Error_Fct(nullptr, 1, "Undo Mutex Deadlock");
+}
+
+Undo_Lock::~Undo_Lock() {
+  if (held_) Undo_Mutex().Unlock();
+}

@@ -1,0 +1,400 @@
+// The undo ring: slot table, indices and the undo mutex.
+#include "core/services/undo_ring.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/model/broadcast.h"
+#include "core/model/model_variables.h"
+#include "core/model/module_tables.h"
+#include "core/services/undo_lock.h"
+#include "core/services/undo_pixel.h"
+#include "support/utilcore/messages.h"
+
+// The GPU voxel payloads are applied by their own unit when it is linked in.
+int Undo_Voxel_UndoRedo_TAG(std::uint8_t undo, void* payload) __attribute__((weak));
+int Undo_Voxel_UndoRedo_GLI(std::uint8_t undo, void* payload) __attribute__((weak));
+int Undo_Pixel_UndoRedo_3D(std::uint8_t undo, void* payload) __attribute__((weak));
+
+namespace {
+
+constexpr int Default_Capacity = 20;
+constexpr int Text_Bytes = 1024;
+
+Model_Variable g_undo_nb("$UNDO_NB");
+
+// The ring. Indices are atomics because the enable counts and the panel
+// read them without the mutex; every change happens under it.
+struct Ring {
+  Undo_Datas* slots[UNDO_MAX] = {};
+  std::atomic<int> held{0}, undoable{0}, cursor{0}, first{0}, end{0};
+  std::atomic<int> capacity{-1};  // -1: not laid out yet
+  std::atomic<std::uint32_t> id_counter{0};
+};
+Ring g_ring;
+std::atomic<bool> g_forget_pixels{false};  // planes went while the mutex was busy
+
+void Trace_Entry(const char* name) {
+  if (Flag_Trace >= 6) Error_Fct(nullptr, 16, "in %s()", name);
+}
+
+void Free_Command(Undo_Datas* data) {
+  if (data == nullptr) return;
+  if (Flag_Trace >= 6) Error_Fct(nullptr, 16, "in Undo_Free()");
+  std::free(data->payload);
+  std::free(data->text);
+  std::free(data);
+}
+
+// `$UNDO_NB` as it stands, clamped to 0..40 (written back when above).
+int Wanted_Capacity() {
+  auto* nb = g_undo_nb.As<std::uint16_t>();
+  if (nb == nullptr) return Default_Capacity;
+  std::atomic_ref<std::uint16_t> value(*nb);
+  int wanted = value.load();
+  if (wanted > UNDO_MAX) {
+    value.store(UNDO_MAX);
+    wanted = UNDO_MAX;
+  }
+  return wanted;
+}
+
+// [undo mutex held] Empties every slot and the indices.
+void Clear_Locked() {
+  for (auto& slot : g_ring.slots) {
+    Free_Command(slot);
+    slot = nullptr;
+  }
+  g_ring.held = 0;
+  g_ring.undoable = 0;
+  g_ring.cursor = 0;
+  g_ring.first = 0;
+  g_ring.end = 0;
+}
+
+// [undo mutex held] Empties the ring when a pixel command may point into
+// freed planes. 1 when it did.
+int Forget_Pixels_Locked() {
+  if (!g_forget_pixels.exchange(false)) return 0;
+  for (const Undo_Datas* data : g_ring.slots) {
+    if (data != nullptr && (data->kind == UNDO_KIND_PIXEL_TAG || data->kind == UNDO_KIND_PIXEL_GLI)) {
+      Clear_Locked();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// [undo mutex held] The capacity, laying the ring out again when `$UNDO_NB`
+// moved; drops pixel commands whose planes went.
+int Capacity_Locked() {
+  Forget_Pixels_Locked();
+  const int wanted = Wanted_Capacity();
+  if (wanted != g_ring.capacity.load()) {
+    Clear_Locked();
+    g_ring.capacity = wanted;
+  }
+  return wanted;
+}
+
+// The capacity for readers without the mutex: the ring's layout, or 0 when
+// `$UNDO_NB` moved since (the next locked operation lays it out again).
+int Capacity_Unlocked() {
+  const int cap = g_ring.capacity.load();
+  if (cap < 0) return Wanted_Capacity();
+  return cap == Wanted_Capacity() ? cap : 0;
+}
+
+int Apply(Undo_Datas* data, std::uint8_t undo) {
+  if (data == nullptr) return 0;
+  switch (data->kind) {
+    case UNDO_KIND_PIXEL_TAG:
+      return Undo_Pixel_UndoRedo_TAG(undo, data->payload) != 0 ? 1 : 0;
+    case UNDO_KIND_PIXEL_GLI:
+      return Undo_Pixel_UndoRedo_GLI(undo, data->payload) != 0 ? 2 : 0;
+    case UNDO_KIND_PIXEL_3D:
+      return Undo_Pixel_UndoRedo_3D != nullptr && Undo_Pixel_UndoRedo_3D(undo, data->payload) != 0 ? 3 : 0;
+    case UNDO_KIND_CUDA_TAG:
+      return Undo_Voxel_UndoRedo_TAG != nullptr && Undo_Voxel_UndoRedo_TAG(undo, data->payload) != 0 ? 1 : 0;
+    case UNDO_KIND_CUDA_GLI:
+      return Undo_Voxel_UndoRedo_GLI != nullptr && Undo_Voxel_UndoRedo_GLI(undo, data->payload) != 0 ? 2 : 0;
+    default:
+      return 0;
+  }
+}
+
+// Bytes of a NULL-ended payload of `Rec` records, the end record not counted.
+template <typename Rec, typename Key>
+unsigned Payload_Bytes(const void* payload, Key key) {
+  if (payload == nullptr) return 0;
+  unsigned n = 0;
+  for (auto* r = static_cast<const Rec*>(payload); key(*r) != nullptr; ++r) ++n;
+  return n * static_cast<unsigned>(sizeof(Rec));
+}
+
+// True when a record of a NULL-ended pixel payload has an address `test` accepts.
+template <typename Rec, typename Test>
+bool Any_Address(const void* payload, Test test) {
+  for (auto* r = static_cast<const Rec*>(payload); r->address != nullptr; ++r) {
+    if (test(r->address)) return true;
+  }
+  return false;
+}
+
+void Update_Ring() { Fct_Update(UNDO_UPDATE_RING, nullptr, nullptr, nullptr); }
+
+}  // namespace
+
+void Undo_Create() { Trace_Entry("Undo_Create"); }
+
+void Undo_Cleanup() {
+  Trace_Entry("Undo_Cleanup");
+  Undo_Reset();
+}
+
+int Undo_Save_Command(std::uint8_t kind, void* payload, const char* format, ...) {
+  Trace_Entry("Undo_Save_Command");
+  if (Wanted_Capacity() == 0) return 0;
+  auto* data = static_cast<Undo_Datas*>(std::calloc(1, sizeof(Undo_Datas)));
+  if (data == nullptr) return 0;
+  char text[Text_Bytes];
+  text[0] = '\0';
+  if (format != nullptr) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+  }
+  data->text = strdup(text);
+  if (data->text == nullptr) {
+    std::free(data);
+    return 0;
+  }
+  {
+    Undo_Lock lock;
+    if (!lock.owns()) {
+      std::free(data->text);
+      std::free(data);
+      return 0;
+    }
+    const int cap = Capacity_Locked();
+    if (cap == 0) {
+      std::free(data->text);
+      std::free(data);
+      return 0;
+    }
+    data->id = ++g_ring.id_counter;
+    data->module = Vorlan_Module_Cur;
+    data->kind = kind;
+    data->payload = payload;
+    // The redo part goes: a new edit forks the history.
+    for (int slot = g_ring.cursor; slot != g_ring.end; slot = (slot + 1) % cap) {
+      Free_Command(g_ring.slots[slot]);
+      g_ring.slots[slot] = nullptr;
+      --g_ring.held;
+    }
+    g_ring.end = g_ring.cursor.load();
+    if (g_ring.cursor == g_ring.first && g_ring.held != 0) {
+      if (g_ring.undoable != 0) {
+        Free_Command(g_ring.slots[g_ring.first]);
+        g_ring.slots[g_ring.first] = nullptr;
+        g_ring.first = (g_ring.first + 1) % cap;
+        --g_ring.held;
+        --g_ring.undoable;
+      } else {
+        Clear_Locked();
+      }
+    }
+    g_ring.slots[g_ring.cursor] = data;
+    ++g_ring.held;
+    ++g_ring.undoable;
+    g_ring.cursor = (g_ring.cursor + 1) % cap;
+    g_ring.end = g_ring.cursor.load();
+  }
+  Update_Ring();
+  return 1;
+}
+
+int Undo_Undo_Command() {
+  Trace_Entry("Undo_Undo_Command");
+  if (Capacity_Unlocked() == 0 || g_ring.undoable == 0) return 0;
+  int result = 0;
+  {
+    Undo_Lock lock;
+    if (!lock.owns()) return 0;
+    const int cap = Capacity_Locked();
+    if (cap == 0 || g_ring.undoable == 0) return 0;
+    const int slot = g_ring.cursor == 0 ? cap - 1 : g_ring.cursor - 1;
+    --g_ring.undoable;
+    g_ring.cursor = slot;
+    result = Apply(g_ring.slots[slot], 1);
+  }
+  Update_Ring();
+  return result;
+}
+
+int Undo_Redo_Command() {
+  Trace_Entry("Undo_Redo_Command");
+  if (Capacity_Unlocked() == 0 || g_ring.undoable == g_ring.held) return 0;
+  int result = 0;
+  {
+    Undo_Lock lock;
+    if (!lock.owns()) return 0;
+    const int cap = Capacity_Locked();
+    if (cap == 0 || g_ring.undoable == g_ring.held) return 0;
+    const int slot = g_ring.cursor;
+    ++g_ring.undoable;
+    g_ring.cursor = (slot + 1) % cap;
+    result = Apply(g_ring.slots[slot], 0);
+  }
+  Update_Ring();
+  return result;
+}
+
+int Undo_Undo_Enable() { return Capacity_Unlocked() == 0 ? 0 : g_ring.undoable.load(); }
+
+int Undo_Redo_Enable() { return Capacity_Unlocked() == 0 ? 0 : g_ring.held - g_ring.undoable; }
+
+int Undo_Reset() {
+  Trace_Entry("Undo_Reset");
+  Undo_Lock lock;
+  if (!lock.owns()) return 0;
+  Clear_Locked();
+  return 1;
+}
+
+int Undo_Resize() {
+  Trace_Entry("Undo_Resize");
+  Undo_Lock lock;
+  if (!lock.owns()) return 0;
+  Capacity_Locked();
+  return 1;
+}
+
+int Undo_Test() { return Wanted_Capacity(); }
+
+int Undo_Memory() {
+  Undo_Lock lock;
+  if (!lock.owns()) return 0;
+  unsigned long long sum = 0;
+  for (const Undo_Datas* slot : g_ring.slots) sum += Undo_Pixel_Size(slot);
+  return sum > 0x7FFFFFFFull ? 0x7FFFFFFF : static_cast<int>(sum);
+}
+
+char* Undo_String_Command(int i) {
+  thread_local char copy[Text_Bytes];
+  std::snprintf(copy, sizeof copy, " ");
+  Undo_Lock lock;
+  if (!lock.owns()) return copy;
+  const int cap = g_ring.capacity.load();
+  if (cap <= 0 || i < 0) return copy;
+  const Undo_Datas* data = g_ring.slots[(g_ring.first + i) % cap];
+  if (data != nullptr && data->text != nullptr) std::snprintf(copy, sizeof copy, "%s", data->text);
+  return copy;
+}
+
+void Undo_Stool_Command(int level) {
+  if (level == 0) level = 11;
+  const int held = g_ring.held.load();
+  Error_Fct(nullptr, level, "Script: Nb_Undo_Data = %d", held);
+  for (int n = held - 1; n >= 0; --n) Error_Fct(nullptr, level, "Script[%d] = %s", n, Undo_String_Command(n));
+}
+
+int Undo_Querry_Next_Undo(unsigned mode, unsigned) {
+  Undo_Lock lock;
+  if (!lock.owns()) return 0;
+  const int cap = g_ring.capacity.load();
+  if (cap <= 0 || Wanted_Capacity() != cap || g_ring.undoable == 0) return 0;
+  const int slot = g_ring.cursor == 0 ? cap - 1 : g_ring.cursor - 1;
+  const Undo_Datas* data = g_ring.slots[slot];
+  return data != nullptr && data->module == mode ? 1 : 0;
+}
+
+unsigned Undo_Pixel_Size(const Undo_Datas* data) {
+  if (data == nullptr || data->payload == nullptr) return 0;
+  switch (data->kind) {
+    case UNDO_KIND_PIXEL_TAG: return Undo_TAG_Size(data->payload);
+    case UNDO_KIND_PIXEL_GLI: return Undo_GLI_Size(data->payload);
+    case UNDO_KIND_PIXEL_3D: return Undo_3D_Size(data->payload);
+    case UNDO_KIND_CUDA_TAG: return Undo_Cuda_TAG_Size(data->payload);
+    case UNDO_KIND_CUDA_GLI: return Undo_Cuda_GLI_Size(data->payload);
+    default: return 0;
+  }
+}
+
+unsigned Undo_TAG_Size(const void* payload) {
+  return Payload_Bytes<Undo_Pixel_TAG>(payload, [](const Undo_Pixel_TAG& r) { return r.address; });
+}
+
+unsigned Undo_GLI_Size(const void* payload) {
+  return Payload_Bytes<Undo_Pixel_GLI>(payload, [](const Undo_Pixel_GLI& r) { return r.address; });
+}
+
+unsigned Undo_3D_Size(const void* payload) {
+  return Payload_Bytes<Undo_Pixel_3D>(payload, [](const Undo_Pixel_3D& r) { return r.geometry; });
+}
+
+unsigned Undo_Cuda_TAG_Size(const void* payload) {
+  if (payload == nullptr) return 0;
+  std::uint32_t count;
+  std::memcpy(&count, payload, sizeof count);
+  return count * 8u;
+}
+
+unsigned Undo_Cuda_GLI_Size(const void* payload) {
+  if (payload == nullptr) return 0;
+  std::uint32_t count;
+  std::memcpy(&count, payload, sizeof count);
+  return count * 12u;
+}
+
+int Undo_Forget_Memory(const void* begin, std::size_t size) {
+  if (begin == nullptr || size == 0) return 0;
+  const auto lo = reinterpret_cast<std::uintptr_t>(begin);
+  const auto inside = [&](const void* p) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    return a >= lo && a - lo < size;
+  };
+  Undo_Lock lock;
+  if (!lock.owns()) return 0;
+  for (const Undo_Datas* data : g_ring.slots) {
+    if (data == nullptr || data->payload == nullptr) continue;
+    bool hit = false;
+    if (data->kind == UNDO_KIND_PIXEL_TAG) {
+      hit = Any_Address<Undo_Pixel_TAG>(data->payload, inside);
+    } else if (data->kind == UNDO_KIND_PIXEL_GLI) {
+      hit = Any_Address<Undo_Pixel_GLI>(data->payload, inside);
+    }
+    if (hit) {
+      Clear_Locked();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int Undo_Forget_Pixels() {
+  // The caller may hold "Critical_Region", which ranks below the undo mutex:
+  // only try it; when busy, the next locked operation drops the commands
+  // before it applies anything.
+  g_forget_pixels = true;
+  if (Undo_Mutex().Lock(0) != 1) return 0;
+  const int dropped = Forget_Pixels_Locked();
+  Undo_Mutex().Unlock();
+  return dropped;
+}
+
+Undo_Ring_State Undo_State() {
+  Undo_Lock lock;
+  return {g_ring.capacity.load(), g_ring.held.load(), g_ring.undoable.load(), g_ring.cursor.load(),
+          g_ring.first.load(), g_ring.end.load(), g_ring.id_counter.load()};
+}
+
+const Undo_Datas* Undo_Slot(int slot) {
+  Undo_Lock lock;
+  if (slot < 0 || slot >= UNDO_MAX) return nullptr;
+  return g_ring.slots[slot];
+}

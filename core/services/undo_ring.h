@@ -1,0 +1,106 @@
+// The undo ring: the last edits of the data as a bounded history of
+// commands, one per process. Each command owns a payload that says what one
+// operation changed (pixel records, GPU voxel records); undo and redo apply
+// it backwards or forwards.
+//
+// Threads: every operation may be called from any thread. Saves, undo, redo,
+// reset and the memory count run under the undo mutex, which is the
+// outermost lock of the core (then the GPU lock, then "Critical_Region").
+// A wait for it that times out is reported and the operation fails: nothing
+// is changed and a saved payload stays the caller's.
+//
+// Capacity: `$UNDO_NB` (20 when not registered), at most 40. Whenever the
+// value differs from the one the ring was last laid out for, the ring is
+// emptied and laid out again (values above 40 are written back as 40), so
+// indices are never taken modulo a capacity the slots were not filled with.
+// The owner of `$UNDO_NB` should also call Undo_Resize from its change
+// callback so the reset happens at once.
+//
+// Memory: pixel payloads hold addresses into label planes and host copies.
+// Whoever frees such memory calls Undo_Forget_Memory first; a ring that
+// refers to it is emptied.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr int UNDO_MAX = 40;                         // slots of the table
+inline constexpr std::uint64_t UNDO_UPDATE_RING = 0x10000000ull;  // ring changed (panel, buttons)
+
+// Payload kinds and what an undo or redo of them answers.
+enum : std::uint8_t {
+  UNDO_KIND_PIXEL_TAG = 0,  // Undo_Pixel_TAG, answers 1 (labels)
+  UNDO_KIND_PIXEL_GLI = 1,  // Undo_Pixel_GLI, answers 2 (grey levels)
+  UNDO_KIND_PIXEL_3D = 2,   // Undo_Pixel_3D, answers 3 (geometry)
+  UNDO_KIND_CUDA_TAG = 3,   // Undo_Cuda_TAG, answers 1
+  UNDO_KIND_CUDA_GLI = 4,   // Undo_Cuda_GLI, answers 2
+};
+
+// One saved command, owned by the ring.
+struct Undo_Datas {
+  std::uint32_t id;      // running number, never reused
+  std::uint32_t module;  // Vorlan_Module_Cur at save time
+  char* text;            // malloc'd description
+  std::uint8_t kind;
+  void* payload;  // malloc'd, owned by the record
+};
+
+// [gui thread, start-up] Prepares the ring (the mutex always exists; kept for the host's order).
+void Undo_Create();
+// [gui thread, shutdown] Undo_Reset.
+void Undo_Cleanup();
+
+// [any thread] Saves a command of `kind` owning `payload` (malloc'd) with a
+// printf description (cut at 1,023 characters). 1 saved, the ring owns the
+// payload; 0 refused (capacity 0, no memory, or the mutex timed out): the
+// payload stays the caller's.
+int Undo_Save_Command(std::uint8_t kind, void* payload, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// [any thread] Undoes the newest undoable command: 0 nothing, else 1, 2 or 3 by kind.
+int Undo_Undo_Command();
+// [any thread] Redoes the oldest redoable command: as Undo_Undo_Command.
+int Undo_Redo_Command();
+// [any thread] Commands that can be undone / redone; 0 while the capacity is 0.
+int Undo_Undo_Enable();
+int Undo_Redo_Enable();
+// [any thread] Empties the ring (ids go on). 1, or 0 when the mutex timed out.
+int Undo_Reset();
+// [any thread] Lays the ring out again when `$UNDO_NB` changed (see above). 1.
+int Undo_Resize();
+// [any thread] The capacity `$UNDO_NB`; 0: undo is off.
+int Undo_Test();
+// [any thread] Payload bytes of every held command.
+int Undo_Memory();
+// [any thread] Text of the i-th command from the oldest, " " for an empty
+// slot. The text is copied into a buffer of the calling thread, valid until
+// its next call.
+char* Undo_String_Command(int i);
+// [any thread] Writes the ring to the log at `level` (0: 11), newest first.
+void Undo_Stool_Command(int level);
+// [any thread] 1 when the command the next undo would apply was saved by module `mode`.
+int Undo_Querry_Next_Undo(unsigned mode, unsigned uid);
+
+// [any thread] Sizes of payloads in bytes (end records not counted); 0 for NULL.
+unsigned Undo_Pixel_Size(const Undo_Datas* data);
+unsigned Undo_TAG_Size(const void* payload);
+unsigned Undo_GLI_Size(const void* payload);
+unsigned Undo_3D_Size(const void* payload);
+unsigned Undo_Cuda_TAG_Size(const void* payload);
+unsigned Undo_Cuda_GLI_Size(const void* payload);
+
+// [any thread] Memory [begin, begin + size) is about to be freed: when a held
+// pixel command refers to it, the ring is emptied. Answers 1 when it was.
+int Undo_Forget_Memory(const void* begin, std::size_t size);
+// [any thread] Image planes of unknown extent are about to be freed (a file
+// closes): the ring is emptied when it holds any pixel command. 1 when it was.
+int Undo_Forget_Pixels();
+
+// For diagnostics and tests: the ring's indices.
+struct Undo_Ring_State {
+  int capacity, held, undoable, cursor, first, end;
+  std::uint32_t last_id;
+};
+// [any thread] A copy taken under the mutex.
+Undo_Ring_State Undo_State();
+// [any thread] The command in slot `slot`, NULL when empty; valid until the
+// ring next changes.
+const Undo_Datas* Undo_Slot(int slot);

@@ -1,0 +1,290 @@
+// The 2D database: adding files, choosing the frame shown, rebuilding with
+// and without the user's consent, freeing, and closing a file.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/model/broadcast.h"
+#include "core/model/database.h"
+#include "model_world.h"
+#include "tests/testkit/capture_sink.h"
+
+// Stands in for the window change of the database view (weakly referenced
+// by the database), so the frame chosen for the windows can be seen.
+std::vector<Vorlan_2D*>& Shown() {
+  static std::vector<Vorlan_2D*> shown;
+  return shown;
+}
+void Fct_Change_Child(Vorlan_Window*, Vorlan_2D* object, Vorlan_2D*) { Shown().push_back(object); }
+
+namespace {
+
+using coretest::Make_List;
+using coretest::Make_Record;
+using coretest::Model_World;
+
+struct Slice_Call {
+  int bunch, slice;
+};
+std::vector<Slice_Call>& Calls() {
+  static std::vector<Slice_Call> calls;
+  return calls;
+}
+int Recording_Insert(Vorlan_2D* parent, Vorlan_2D_File* file, std::uint16_t level, int bunch, int slice) {
+  Calls().push_back({bunch, slice});
+  return coretest::Stub_Series_Insert(parent, file, level, bunch, slice);
+}
+
+int query_answer = 1;
+int query_count = 0;
+int depth_at_query = -1;
+int Fake_Query(const char* title, const char*, const char*, const char* const* choices) {
+  ++query_count;
+  depth_at_query = Access_Depth();
+  EXPECT_STREQ(title, "Update DB Confirmation");
+  EXPECT_STREQ(choices[0], "Go ahead");
+  EXPECT_STREQ(choices[1], "Cancel");
+  return query_answer;
+}
+
+int Count_Frames(Vorlan_2D* node) {
+  if (node == nullptr) return 0;
+  if (node->Class_A_Get() == CLASS_2D_FRAME) return 1;
+  int n = 0;
+  for (int i = 0; i < node->Child_Get_Nb(); ++i) n += Count_Frames(node->Child_At(i));
+  return n;
+}
+
+class Database2D : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Calls().clear();
+    query_count = 0;
+    saved_query_ = Database_Query;
+    Database_Query = Fake_Query;
+    Broadcast_Reset();
+  }
+  void TearDown() override { Database_Query = saved_query_; }
+  Database_Query_Fct saved_query_ = nullptr;
+};
+
+TEST_F(Database2D, RecordHandsEverySliceToTheFirstBuilder) {
+  Model_World world;
+  world.builders[0] = Recording_Insert;
+  Vorlan_2D_File* file = world.Open("/data/cine.dcm", Make_List({Make_Record(2, 2, 3, 4)}));
+  ASSERT_EQ(Database_2D_Cleanup(), 1);
+  ASSERT_EQ(Database_2D_File_Add(file), 1);
+  ASSERT_EQ(Calls().size(), 12u);
+  for (int s = 0; s < 12; ++s) EXPECT_EQ(Calls()[s].slice, s);
+  EXPECT_EQ(Count_Frames(world.root), 12);
+}
+
+TEST_F(Database2D, ClosedRecordAddsNothingButAFrameIsStillShown) {
+  Model_World world;
+  Vorlan_2D_File* first = world.Open("/data/a.dcm", Make_List({Make_Record(2, 2)}));
+  Vorlan_2D_File* second = world.Open("/data/b.dcm", Make_List({Make_Record(2, 2)}));
+  second->Record_State[0] = RECORD_CLOSED;
+  ASSERT_EQ(Database_2D_Cleanup(), 1);
+  ASSERT_EQ(Database_2D_File_Add(first), 1);
+  EXPECT_EQ(Database_2D_File_Add(second), 1);
+  EXPECT_EQ(Count_Frames(world.root), 1);
+}
+
+TEST_F(Database2D, NoFrameAtAllAnswersZero) {
+  Model_World world;
+  Vorlan_2D_File* file = world.Open("/data/a.dcm", Make_List({Make_Record(2, 2)}));
+  file->Record_State[0] = RECORD_CLOSED;
+  ASSERT_EQ(Database_2D_Cleanup(), 1);
+  EXPECT_EQ(Database_2D_File_Add(file), 0);
+}
+
+TEST_F(Database2D, NewestFileIsShownAndSelectedInAllModeWindows) {
+  Model_World world;
+  Shown().clear();
+  Vorlan_Window w0, w1;
+  w0.Class_A_Set(WINDOW_MODE_ALL);
+  w0.Class_B_Set(0);
+  w1.Class_A_Set(WINDOW_MODE_ONE);
+  w1.Class_B_Set(1);
+  world.windows[0] = &w0;
+  world.windows[1] = &w1;
+  world.window_nb = 2;
+  world.window_cur = &w0;
+  Vorlan_2D_File* old_file = world.Open("/data/old.dcm", Make_List({Make_Record(2, 2)}));
+  old_file->Time -= 100;
+  Vorlan_2D_File* new_file = world.Open("/data/new.dcm", Make_List({Make_Record(2, 2)}));
+  ASSERT_EQ(Database_2D_Cleanup(), 1);
+  ASSERT_EQ(Database_2D_File_Add(old_file), 1);
+  ASSERT_EQ(Database_2D_File_Add(new_file), 1);
+  ASSERT_EQ(Shown().size(), 4u);  // two windows, twice
+  auto* shown = static_cast<Vorlan_2D_Frame*>(Shown().back());
+  EXPECT_EQ(shown->File, new_file);
+  EXPECT_NE(world.root->Flag_Get_Bit(0x10, &w0, FLAG_SELECTED), 0u);
+  EXPECT_EQ(world.root->Flag_Get_Bit(0x10, &w1, FLAG_SELECTED), 0u);
+  EXPECT_NE(world.flag_update & 0x100000702ull, 0u);
+}
+
+TEST_F(Database2D, FilesOfTheSameSecondShowTheFirstFrameInTreeOrder) {
+  Model_World world;
+  world.window_nb = 1;
+  Vorlan_Window w0;
+  world.windows[0] = &w0;
+  Vorlan_2D_File* first = world.Open("/data/a.dcm", Make_List({Make_Record(2, 2)}));
+  Vorlan_2D_File* second = world.Open("/data/b.dcm", Make_List({Make_Record(2, 2)}));
+  second->Time = first->Time;
+  ASSERT_EQ(Database_2D_Cleanup(), 1);
+  ASSERT_EQ(Database_2D_File_Add(first), 1);
+  Shown().clear();
+  ASSERT_EQ(Database_2D_File_Add(second), 1);
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(static_cast<Vorlan_2D_Frame*>(Shown()[0])->File, first);
+}
+
+TEST_F(Database2D, RefusedRebuildLeavesTheTreeUntouched) {
+  Model_World world;
+  world.Open("/data/a.dcm", Make_List({Make_Record(2, 2, 2, 1)}));
+  ASSERT_EQ(Database_2D_Tree_Generate(), 1);
+  Vorlan_2D* root = world.root;
+  ASSERT_EQ(Count_Frames(root), 2);
+  Vorlan_2D* frame = root->Child_At(0)->Child_At(0);
+  frame->Flag_Set_On(0x50, Window_Code(WINDOW_CODE_NONE), FLAG_EDITED);
+  world.frame_cur[0] = frame;
+  world.window_nb = 1;
+
+  query_answer = 1;  // Cancel
+  EXPECT_EQ(Database_2D_Tree_Generate(), 0);
+  EXPECT_EQ(query_count, 1);
+  EXPECT_EQ(depth_at_query, 0) << "no region held while the dialog waits";
+  EXPECT_EQ(world.root, root);
+  EXPECT_EQ(Count_Frames(root), 2);
+  EXPECT_EQ(world.frame_cur[0], frame);
+  EXPECT_EQ(Access_Depth(), 0);
+  const Broadcast_State state = Broadcast_State_Get();
+  EXPECT_EQ(state.update_hold, 0);
+  EXPECT_EQ(state.redraw_hold, 0);
+
+  query_answer = -1;  // the dialog could not be shown: the edits stay too
+  EXPECT_EQ(Database_2D_Tree_Generate(), 0);
+  EXPECT_EQ(world.root, root);
+
+  query_answer = 0;  // Go ahead
+  EXPECT_EQ(Database_2D_Tree_Generate(), 1);
+  EXPECT_EQ(world.root->Flag_Get_Bit(0x10, Window_Code(WINDOW_CODE_NONE), FLAG_EDITED), 0u);  // a fresh root
+  EXPECT_EQ(world.frame_cur[0], nullptr);
+  EXPECT_EQ(Count_Frames(world.root), 2);
+}
+
+TEST_F(Database2D, FreeKeepsOnlyThreeUpdateBits) {
+  Model_World world;
+  ASSERT_EQ(Database_2D_Cleanup(), 1);
+  world.flag_update = ~0ull;
+  world.flag_redraw = 0xFF;
+  Database_2D_Free();
+  EXPECT_EQ(world.root, nullptr);
+  EXPECT_EQ(world.flag_update, 0x10202ull);
+  EXPECT_EQ(world.flag_redraw, 0u);
+}
+
+TEST_F(Database2D, EmptyTreeDumpSaysSo) {
+  Model_World world;
+  testkit::Capture_Sink sink;
+  ASSERT_EQ(Database_2D_Cleanup(), 1);
+  Database_2D_Stool(4);
+  EXPECT_TRUE(sink.contains(4, "Database 2D is empty"));
+}
+
+// Nodes that note each update pass they receive.
+std::vector<std::string>& Visits() {
+  static std::vector<std::string> visits;
+  return visits;
+}
+class Noting_Node : public Vorlan_2D_Root {
+ public:
+  explicit Noting_Node(const char* name) { Name_Set("%s", name); }
+  int Update_A(std::uint64_t) override {
+    Visits().push_back(std::string("A:") + Name_Get());
+    return 1;
+  }
+  int Update_B(std::uint64_t) override {
+    Visits().push_back(std::string("B:") + Name_Get());
+    return 1;
+  }
+};
+
+TEST_F(Database2D, UpdatePassesVisitTheSubtreeInPreOrder) {
+  Model_World world;
+  auto* root = new Noting_Node("r");
+  auto* a = new Noting_Node("a");
+  auto* b = new Noting_Node("b");
+  root->Child_Add(a);
+  root->Child_Add(b);
+  a->Child_Add(new Noting_Node("a1"));
+  a->Child_Add(new Noting_Node("a2"));
+  world.root = root;
+  Visits().clear();
+  Database_2D_Update_A(0x1, nullptr);
+  EXPECT_EQ(Visits(), (std::vector<std::string>{"A:r", "A:a", "A:a1", "A:a2", "A:b"}));
+  Visits().clear();
+  Database_2D_Update_B(0x1, a);
+  EXPECT_EQ(Visits(), (std::vector<std::string>{"B:a", "B:a1", "B:a2"}));
+  Database_2D_Free();
+  Visits().clear();
+  Database_2D_Update_A(0x1, nullptr);
+  EXPECT_TRUE(Visits().empty());
+}
+
+// Closing a file removes its frames even when its name equals its path
+// (no folder, no extension): a frame left behind would show a freed record.
+TEST_F(Database2D, ClosingAFileRemovesItsFrames) {
+  for (const char* path : {"/data/scan.dcm", "scan"}) {
+    Model_World world;
+    world.Open("/data/keep.dcm", Make_List({Make_Record(2, 2)}));
+    Vorlan_2D_File* gone = world.Open(path, Make_List({Make_Record(2, 2, 3, 1)}));
+    ASSERT_EQ(Database_2D_Tree_Generate(), 1);
+    ASSERT_EQ(Count_Frames(world.root), 4);
+    world.files[1] = nullptr;
+    world.file_nb = 1;
+    delete gone;
+    EXPECT_EQ(Count_Frames(world.root), 1) << path;
+  }
+}
+
+// A worker walks the frames inside the region while the GUI thread closes a
+// file: the walk never meets a frame of the closed file half deleted.
+TEST_F(Database2D, ClosingWhileAnotherThreadWalks) {
+  Model_World world;
+  world.Open("/data/keep.dcm", Make_List({Make_Record(4, 4, 4, 1)}));
+  Vorlan_2D_File* gone = world.Open("/data/gone.dcm", Make_List({Make_Record(4, 4, 8, 1)}));
+  ASSERT_EQ(Database_2D_Tree_Generate(), 1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> walks{0};
+  std::thread walker([&] {
+    while (!stop.load()) {
+      Access_Guard region("walker");
+      if (!region) continue;
+      const std::uint16_t slot = Iterator_Init("walker", nullptr);
+      if (slot == 0) continue;
+      while (Vorlan_2D* node = Iterator_Class_2D(slot, CLASS_2D_FRAME, nullptr, 0)) {
+        auto* frame = static_cast<Vorlan_2D_Frame*>(node);
+        ASSERT_NE(frame->Image, nullptr);
+        (void)frame->Image->res_x;
+      }
+      Iterator_End(slot);
+      walks.fetch_add(1);
+    }
+  });
+  while (walks.load() < 3) std::this_thread::yield();
+  world.files[1] = nullptr;
+  world.file_nb = 1;
+  delete gone;
+  const int after = walks.load();
+  while (walks.load() < after + 3) std::this_thread::yield();
+  stop = true;
+  walker.join();
+  EXPECT_EQ(Count_Frames(world.root), 4);
+}
+
+}  // namespace
