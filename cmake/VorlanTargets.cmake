@@ -42,7 +42,10 @@ function(vorlan_plugin name)
     INSTALL_RPATH "$ORIGIN/..")
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin.map
-    -Wl,--no-undefined)
+    -Wl,--no-undefined
+    # A plug-in's calls to its own entry points (Init, Exit, Draw, Sort...)
+    # stay inside it even when the program or a library exports the name.
+    -Wl,-Bsymbolic-functions)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/plugin.map)
 endfunction()
 

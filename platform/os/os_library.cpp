@@ -3,6 +3,7 @@
 #include "platform/os/os_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <string>
 
@@ -53,6 +54,24 @@ void* Os_Library_Symbol(Os_Library* library, const char* name) {
   if (address == nullptr) {
     // A symbol whose value is NULL is useless to every caller: a failure too.
     Fail("symbol has no address");
+    Name_In_Error(name);
+    return nullptr;
+  }
+  return address;
+}
+
+void* Os_Library_Symbol_Own(Os_Library* library, const char* name) {
+  void* address = Os_Library_Symbol(library, name);
+  if (address == nullptr) return nullptr;
+  link_map* own = nullptr;
+  if (dlinfo(Handle(library), RTLD_DI_LINKMAP, &own) != 0 || own == nullptr) {
+    Fail("cannot inspect library");
+    return nullptr;
+  }
+  Dl_info info{};
+  link_map* holder = nullptr;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) == 0 || holder != own) {
+    last_error = "symbol is defined by another library";
     Name_In_Error(name);
     return nullptr;
   }

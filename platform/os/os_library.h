@@ -21,6 +21,11 @@ struct Os_Library;
 // The address stays valid until the library is closed.
 [[nodiscard]] void* Os_Library_Symbol(Os_Library* library, const char* name);
 
+// [any thread] As Os_Library_Symbol, but only a symbol the library defines
+// itself: one a dependency of the library exports under the same name gives
+// NULL, so a plug-in without an entry point never lends another library's.
+[[nodiscard]] void* Os_Library_Symbol_Own(Os_Library* library, const char* name);
+
 // [any thread] The symbol as a function pointer of type Fn, or NULL.
 template <class Fn>
 [[nodiscard]] Fn Os_Library_Bind(Os_Library* library, const char* name) {

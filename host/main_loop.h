@@ -1,0 +1,33 @@
+// The main loop and the redraw pump: the program's heartbeat. A batch of
+// update and redraw bits becomes one update pass and one draw.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/win_types.h"
+
+// Redraw-word halves. The 2D half includes the background bits 28 and 29, so
+// a word holding only them is drawn (and cleared) instead of keeping the
+// loop awake.
+inline constexpr std::uint64_t Redraw_2D_Bits = 0x3FFFFFFFull;
+inline constexpr std::uint64_t Redraw_3D_Bits = 0x3FFFFFFF00000000ull;
+
+// The draw passes, provided by the drawing parts of the program: each draws
+// what `redraw` asks of its half and answers the bits it has drawn. While a
+// pass is not installed its half is counted as drawn.
+struct Host_Draw_Hooks {
+  std::uint64_t (*draw_2d)(std::uint64_t redraw) = nullptr;
+  std::uint64_t (*draw_3d)(std::uint64_t redraw) = nullptr;
+};
+extern Host_Draw_Hooks Main_Draw_Hooks;
+
+// [gui thread] Drains the update word (pass A for each batch, taking and
+// clearing it under "Critical_Region" where the broadcasts write it), then
+// runs the 2D and 3D draw passes for the redraw bits set and clears the bits
+// they report. Answers the OR of the update words drained. NULL words are
+// treated as 0. Published as $FCT_REDRAW.
+std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_redraw);
+
+// [gui thread] Runs until WM_QUIT; answers its code. Takes the storage of
+// $FLAG_UPDATE and $FLAG_REDRAW once, at its start.
+int Main_Loop(Win_Handle main_window);

@@ -1,0 +1,41 @@
+// The text window: the program's console (every line the log sink shows)
+// with an input line whose typed lines run as script lines, and the progress
+// strip window across its top.
+#pragma once
+
+#include "platform/window/win_types.h"
+#include "widgets/texts.h"
+
+// The console, host-owned for the life of the program. [gui thread]
+extern Texts Main_Text_Console;
+
+// Values of the console's look.
+inline constexpr std::uint32_t Main_Text_Style = 0x38200000u;
+inline constexpr int Main_Progress_Height_Default = 14;
+inline constexpr int Main_Text_Font_Scale_Default = 11;
+
+// [gui thread] The procedures of the "TEXT" and "PROG" classes.
+Win_Result WndProc_Text(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam);
+Win_Result WndProc_Progress(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam);
+
+// [gui thread] Rebuilds the console for a client size (0: the last one) and
+// moves the progress strip to the top. A NULL window only remembers the size.
+void Main_Text_Layout(Win_Handle window, int width, int height);
+// [gui thread] Draws the console and shows the input line again.
+void Main_Text_Paint();
+// [gui thread] One key for the input line (only while the pointer is over
+// the console); a completed non-empty line runs as a typed script line.
+void Main_Text_Key(int key);
+// [gui thread] Start (non-zero flags) or end a drag at (x, y), y up.
+void Main_Text_Button(int flags, int x, int y);
+// [gui thread] Hover and drag-scrolling.
+void Main_Text_Motion(int flags, int x, int y);
+// [gui thread] Repaints the console unhovered.
+void Main_Text_Deselect();
+// [gui thread] Scrolls by -clicks lines.
+void Main_Text_Scroll(int clicks);
+
+// [gui thread] The wheel accumulator, for tests.
+int Main_Text_Wheel_Rest();
+// [gui thread] Forgets the remembered size, drag and wheel state (tests).
+void Main_Text_Reset();

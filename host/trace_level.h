@@ -1,0 +1,19 @@
+// Switching the trace level at run time (Ctrl with a digit in any of the
+// host's windows).
+#pragma once
+
+// Key codes of Ctrl+0 ... Ctrl+9 as the widget kit codes them.
+inline constexpr int Trace_Key_First = 560;
+inline constexpr int Trace_Key_Last = 569;
+
+// Traces the OpenGL vendor, renderer and version of a context made current
+// on the main window; 0 when no context could be made (nothing traced).
+// Installed by the drawing services; NULL skips that part of the report.
+using Main_GL_Report_Fct = int (*)();
+extern Main_GL_Report_Fct Main_GL_Report;
+
+// [gui thread] Sets the trace level to the key's digit (keys 560-569; other
+// codes are ignored). Switching on from 0 or below also writes the whole
+// report: system information, OpenGL strings, library banners and the
+// version listing of every loaded module.
+void Main_Trace_Level(int key);

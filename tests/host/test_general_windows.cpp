@@ -1,0 +1,206 @@
+// The general windows on the headless layer: creation rectangles from the
+// fixed metrics, docked <-> floating by restyling the same windows, the
+// module panels and the refused close requests.
+#include <gtest/gtest.h>
+
+#include "core/model/model_window.h"
+#include "core/services/progress_strip.h"
+#include "host/general_windows.h"
+#include "host/startup.h"
+#include "host/text_window.h"
+#include "host/window_placement.h"
+#include "host_test_support.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+Win_Rect R(int x, int y, int w, int h) { return Win_Rect{x, y, x + w, y + h}; }
+
+void Expect_Rect(const Win_Rect& got, const Win_Rect& want, const char* what) {
+  EXPECT_EQ(got.left, want.left) << what;
+  EXPECT_EQ(got.top, want.top) << what;
+  EXPECT_EQ(got.Width(), want.Width()) << what;
+  EXPECT_EQ(got.Height(), want.Height()) << what;
+}
+
+Win_Rect Rect_Of(Win_Handle w) {
+  Win_Rect r;
+  EXPECT_EQ(Win_Get_Window_Rect(w, &r), 1);
+  return r;
+}
+
+// A headless main window of 1150 x 800 at (0, 0) with the program's own
+// procedure and the interface variables at their start values.
+class General_Windows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vars_.Add("$INTERFACE_FLOATING", &floating_, 0x8010);
+    vars_.Add("$INTERFACE_TOOL_WIDTH", &tool_width_, Var_Short);
+    vars_.Add("$INTERFACE_TEXT_HEIGHT", &text_height_, Var_Short);
+    vars_.Add("$INTERFACE_MENU_HEIGHT", &menu_height_, Var_Short);
+    vars_.Add("$WINDOW_CUR", &cur_ptr_, 0x2000);
+    for (auto& [name, value] : window_vars_) vars_.Add(name.c_str(), &value, Var_Int);
+    ASSERT_EQ(Win_Init("headless"), 1);
+    Win_Class cls;
+    cls.name = "GENERAL TEST MAIN";
+    cls.proc = WndProc_Main;
+    ASSERT_EQ(Win_Register_Class(cls), 1);
+    hwnd = Win_Create_Window("GENERAL TEST MAIN", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 1150, 800,
+                             nullptr, 0, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    cur_ = std::make_unique<Vorlan_Window>();
+    cur_ptr_ = cur_.get();
+  }
+  void TearDown() override {
+    Win_Shutdown();
+    hwnd = nullptr;
+    Main_General_Windows_Forget();
+    Main_Placement_Reset();
+    Main_Text_Reset();
+    cur_ptr_ = nullptr;
+    cur_.reset();
+  }
+  int Var(const char* name) { return window_vars_.at(name); }
+
+  hosttest::Fake_Vars vars_;
+  std::uint8_t floating_ = 0;
+  std::int16_t tool_width_ = 350, text_height_ = 150, menu_height_ = 26;
+  std::unique_ptr<Vorlan_Window> cur_;
+  Vorlan_Window* cur_ptr_ = nullptr;
+  std::map<std::string, std::int32_t> window_vars_{
+      {"$WINDOW_MAIN_POS_X", 0}, {"$WINDOW_MAIN_POS_Y", 0}, {"$WINDOW_MAIN_DIM_X", 0}, {"$WINDOW_MAIN_DIM_Y", 0},
+      {"$WINDOW_TEXT_POS_X", 0}, {"$WINDOW_TEXT_POS_Y", 0}, {"$WINDOW_TEXT_DIM_X", 0}, {"$WINDOW_MODE_POS_X", 0},
+      {"$WINDOW_MODE_POS_Y", 0}, {"$WINDOW_MODE_DIM_X", 0}, {"$WINDOW_TOOL_POS_X", 0}, {"$WINDOW_TOOL_POS_Y", 0},
+      {"$WINDOW_TOOL_DIM_X", 0}};
+};
+
+}  // namespace
+
+TEST(General_Geometry, CreationRectanglesFromFixedMetrics) {
+  // With the tool width at 0 the control windows are 351 wide.
+  General_Geometry g = Main_General_Geometry(R(0, 0, 1150, 800), 0, 0, false);
+  EXPECT_EQ(g.w, 351);
+  EXPECT_EQ(g.m, 26);
+  Expect_Rect(g.ima, R(0, 26, 783, 736), "image area docked");
+  Expect_Rect(g.mode, R(791, 755, 351, 32), "mode");
+  Expect_Rect(g.tool, R(791, 755, 351, 32), "tool");
+  Expect_Rect(g.text, R(791, 56, 351, 736), "text");
+  Expect_Rect(g.prog, R(0, 0, 351, 10), "progress strip");
+  Expect_Rect(g.menu, R(0, 0, 1134, 26), "menu bar");
+  Expect_Rect(g.submenu, R(8, 52, 40, 40), "drop-downs");
+  Expect_Rect(Main_General_Geometry(R(0, 0, 1150, 800), 0, 0, true).ima, R(0, 26, 1133, 736), "image area floating");
+}
+
+TEST_F(General_Windows, CreatedOnceWithTitlesAndDockedStyle) {
+  ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
+  Main_General_Windows created = Main_Windows;
+  ASSERT_NE(Main_Windows.text, nullptr);
+  EXPECT_EQ(Win_Get_Text(Main_Windows.text), "Vorlan-5 Text Feedback");
+  EXPECT_EQ(Win_Get_Text(Main_Windows.mode), "Vorlan-5 Mode Controls");
+  EXPECT_EQ(Win_Get_Text(Main_Windows.tool), "Vorlan-5 Tool Controls");
+  EXPECT_EQ(Win_Get_Class_Name(Main_Windows.ima), "IMA");
+  EXPECT_EQ(Win_Get_Id(Main_Windows.ima), 100);
+  EXPECT_EQ(Win_Get_Id(Main_Windows.menu), 1100);
+  ASSERT_NE(Window_Progress, nullptr);
+  EXPECT_EQ(Win_Get_Parent(Window_Progress), Main_Windows.text);
+  EXPECT_EQ(Progress_Vorlan.window, Window_Progress);
+  EXPECT_EQ(Win_Get_Style(Main_Windows.text) & WS_CAPTION, 0u);
+  ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);  // nothing is made twice
+  EXPECT_EQ(Main_Windows.text, created.text);
+  EXPECT_EQ(Main_Windows.submenu[3], created.submenu[3]);
+}
+
+TEST_F(General_Windows, DockedFloatingDockedRestylesTheSameWindows) {
+  ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
+  const Main_General_Windows made = Main_Windows;
+  Win_Rect client;
+  ASSERT_EQ(Win_Get_Client_Rect(hwnd, &client), 1);
+  ASSERT_EQ(Main_Place_Windows(hwnd, client.Width(), client.Height()), 1);
+  // No module (index 0xFFFF) and no tool: the text window takes the column.
+  Expect_Rect(Rect_Of(made.text), R(792, 56, 350, 736), "text docked");
+  Expect_Rect(Rect_Of(made.mode), R(792, 755, 350, 0), "mode parked");
+  Win_Rect ima;
+  ASSERT_EQ(Win_Get_Window_Rect(made.ima, &ima), 1);
+  EXPECT_EQ(ima.Width(), client.Width() - 350 - 1);
+
+  floating_ = 1;
+  Win_Send_Message(hwnd, WM_VORLAN_FLOAT, 0, 0);
+  EXPECT_EQ(Main_Windows.text, made.text);
+  EXPECT_EQ(Main_Windows.mode, made.mode);
+  EXPECT_EQ(Main_Windows.tool, made.tool);
+  for (Win_Handle w : {made.text, made.mode, made.tool}) {
+    EXPECT_EQ(Win_Get_Style(w) & WS_CAPTION, WS_CAPTION);
+    EXPECT_NE(Win_Get_Ex_Style(w) & WS_EX_TOOLWINDOW, 0u);
+  }
+  Expect_Rect(Rect_Of(made.tool), R(792, 755, 350, 32), "tool floating");
+  Expect_Rect(Rect_Of(made.mode), R(792, 721, 350, 32), "mode floating");
+  Expect_Rect(Rect_Of(made.text), R(792, 61, 350, 658), "text floating");
+  Win_Rect text_client;
+  ASSERT_EQ(Win_Get_Client_Rect(made.text, &text_client), 1);
+  EXPECT_EQ(Var("$WINDOW_TEXT_DIM_X"), text_client.Width() + 2 * 4 + 8);
+
+  floating_ = 0;
+  Win_Send_Message(hwnd, WM_VORLAN_FLOAT, 0, 0);
+  EXPECT_EQ(Main_Windows.text, made.text);
+  EXPECT_EQ(Win_Get_Style(made.text) & WS_CAPTION, 0u);
+  EXPECT_EQ(Win_Get_Ex_Style(made.text) & WS_EX_TOOLWINDOW, 0u);
+  Expect_Rect(Rect_Of(made.text), R(792, 56, 350, 736), "text docked again");
+}
+
+TEST_F(General_Windows, NoCurrentWindowMovesNothing) {
+  ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
+  const Win_Rect before = Rect_Of(Main_Windows.text);
+  cur_ptr_ = nullptr;
+  EXPECT_EQ(Main_Tool_Place(), 0);
+  cur_ptr_ = cur_.get();
+  cur_->Module_Set(0xFF0000);
+  EXPECT_EQ(Main_Tool_Place(), 0);
+  Expect_Rect(Rect_Of(Main_Windows.text), before, "unmoved");
+}
+
+TEST_F(General_Windows, MainWindowVariablesFollowMovesAndSizes) {
+  ASSERT_EQ(Win_Move_Window(hwnd, 100, 50, 1000, 700, 1), 1);
+  Win_Point origin;
+  ASSERT_EQ(Win_Client_To_Screen(hwnd, &origin), 1);
+  Win_Rect client;
+  ASSERT_EQ(Win_Get_Client_Rect(hwnd, &client), 1);
+  EXPECT_EQ(Var("$WINDOW_MAIN_POS_X"), origin.x - 4 - 4);
+  EXPECT_EQ(Var("$WINDOW_MAIN_POS_Y"), origin.y - 4 - 16 - 4);
+  EXPECT_EQ(Var("$WINDOW_MAIN_DIM_X"), client.Width() + 2 * 4 + 8);
+  EXPECT_EQ(Var("$WINDOW_MAIN_DIM_Y"), client.Height() + 16 + 4 + 4);
+}
+
+TEST_F(General_Windows, PanelsForModulesWithControls) {
+  hosttest::Fake_Module tool(Category_Tool);  // no Ctrl_Register: no panel
+  tool.functions().Register = [](int) -> const char* { return "Plain tool"; };
+  hosttest::Fake_Module mode(6);
+  mode.functions().Register = [](int) -> const char* { return "Mode"; };
+  mode.functions().Ctrl_Register = [](int*) { return 120; };
+  ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
+  ASSERT_EQ(Main_Initialisation_C(nullptr), 1);
+  EXPECT_EQ(Main_Windows.tool_panel_nb, 0);
+  ASSERT_NE(Main_Windows.mode_panels[6], nullptr);
+  Win_Handle panel = Main_Windows.mode_panels[6][0];
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(Win_Get_Parent(panel), Main_Windows.mode);
+  EXPECT_FALSE(Win_Is_Visible(panel));
+  EXPECT_FALSE(Win_Is_Enabled(panel));
+  Win_Rect r;
+  ASSERT_EQ(Win_Get_Client_Rect(panel, &r), 1);
+  EXPECT_EQ(r.Width(), 350);
+  EXPECT_EQ(r.Height(), 120);
+  EXPECT_EQ(Vorlan_Module_Cur, 0x0008FFFFu);
+}
+
+TEST_F(General_Windows, CloseRequestsAreRefused) {
+  ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
+  testkit::Capture_Sink sink;
+  Win_Send_Message(Main_Windows.mode, WM_CLOSE, 0, 0);
+  Win_Send_Message(Main_Windows.tool, WM_CLOSE, 0, 0);
+  Win_Send_Message(Main_Windows.text, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(sink.contains(Level_Report, "Sorry, you can not close the mode window!"));
+  EXPECT_TRUE(sink.contains(Level_Report, "Sorry, you can not close the tool window!"));
+  EXPECT_TRUE(sink.contains(Level_Report, "Sorry, you can not close the text window!"));
+  EXPECT_TRUE(Win_Is_Window(Main_Windows.mode));
+  EXPECT_TRUE(Win_Is_Window(Main_Windows.text));
+}

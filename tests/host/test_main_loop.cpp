@@ -1,0 +1,152 @@
+// The main loop, the redraw pump and the update passes, on the headless
+// window layer with fake variables and a fake module.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/model/broadcast.h"
+#include "host/main_loop.h"
+#include "host/update_passes.h"
+#include "host_test_support.h"
+
+namespace {
+
+struct Calls {
+  std::vector<std::uint64_t> a, b, drawn_2d;
+  int layouts = 0;
+  std::vector<unsigned> menus;
+};
+Calls calls;
+
+std::uint64_t Mask = ~0ull;
+std::uint64_t Update_Register() { return Mask; }
+int Update_A(std::uint64_t word) {
+  calls.a.push_back(word);
+  return 1;
+}
+int Update_B_Then_Quit(std::uint64_t word) {
+  calls.b.push_back(word);
+  Win_Post_Quit_Message(7);
+  return 1;
+}
+
+class Main_Loop_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(main_.ok());
+    calls = Calls();
+    Mask = ~0ull;
+    Main_Update_Hooks = Host_Update_Hooks();
+    Main_Draw_Hooks = Host_Draw_Hooks();
+    vars_.Add("$FLAG_UPDATE", &update_);
+    vars_.Add("$FLAG_REDRAW", &redraw_);
+    vars_.Add("$FCT_REDRAW", &pump_);
+    auto& f = module_.functions();
+    f.Update_Register = Update_Register;
+    f.Update_A = Update_A;
+    f.Update_B = Update_B_Then_Quit;
+  }
+  void TearDown() override {
+    Main_Update_Hooks = Host_Update_Hooks();
+    Main_Draw_Hooks = Host_Draw_Hooks();
+  }
+
+  hosttest::Headless_Main main_;
+  hosttest::Fake_Vars vars_;
+  hosttest::Fake_Module module_;
+  std::uint64_t update_ = 0, redraw_ = 0;
+  Redraw_Pump_Fct pump_ = Main_Redraw_Pump;
+};
+
+TEST_F(Main_Loop_Test, TwoUpdatesBeforeTheWakeGiveOnePassAAndOnePassB) {
+  ASSERT_EQ(Fct_Update(0x1, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(0x100000000ull, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(Main_Loop(hwnd), 7);  // Update_B posts the quit
+  ASSERT_EQ(calls.a.size(), 1u);
+  EXPECT_EQ(calls.a[0], 0x100000001ull);
+  ASSERT_EQ(calls.b.size(), 1u);
+  EXPECT_EQ(calls.b[0], 0x100000001ull);
+  EXPECT_EQ(update_, 0u);
+}
+
+TEST_F(Main_Loop_Test, ModuleWhoseMaskMissesTheWordIsNotCalled) {
+  Mask = 0;
+  Main_Update_A(0xFFull);
+  Main_Update_B(0xFFull);
+  EXPECT_TRUE(calls.a.empty());
+  EXPECT_TRUE(calls.b.empty());
+}
+
+TEST_F(Main_Loop_Test, HostBitsOfPassA) {
+  Main_Update_Hooks.layout_all = [] { ++calls.layouts; };
+  Main_Update_Hooks.rebuild_menus = [](unsigned which) { calls.menus.push_back(which); };
+  struct Case {
+    std::uint64_t word;
+    int layouts;
+    std::vector<unsigned> menus;
+  };
+  const Case cases[] = {
+      {0x1000FFFFFFFFFFFFull, 1, {0xF}},          // exactly the layout word (it holds bit 12 and 0-3 too)
+      {0x1000FFFFFFFFFFFFull | (1ull << 50), 0, {0xF}},  // one more bit: no layout
+      {0x1ull, 0, {}},                            // bit 0 without bit 12: no menu
+      {0x1000ull, 0, {}},                         // bit 12 alone rebuilds nothing
+      {0x1005ull, 0, {0x5}},                      // File and Tools
+  };
+  for (const Case& c : cases) {
+    calls = Calls();
+    Main_Update_A(c.word);
+    EXPECT_EQ(calls.layouts, c.layouts) << std::hex << c.word;
+    EXPECT_EQ(calls.menus, c.menus) << std::hex << c.word;
+  }
+}
+
+TEST_F(Main_Loop_Test, RedrawBitsAreClearedOnlyAsDrawn) {
+  Main_Draw_Hooks.draw_2d = [](std::uint64_t redraw) -> std::uint64_t {
+    calls.drawn_2d.push_back(redraw);
+    return redraw & 0x3FFFFFFFull;
+  };
+  redraw_ = (1ull << 28) | (1ull << 5) | (1ull << 40);
+  EXPECT_EQ(Main_Redraw_Pump(&update_, &redraw_), 0u);
+  ASSERT_EQ(calls.drawn_2d.size(), 1u);  // one 2D pass for both bits
+  EXPECT_EQ(redraw_, 0u);                // 3D pass not installed: its half counts as drawn
+}
+
+TEST_F(Main_Loop_Test, BackgroundBitsAloneStartTheTwoDPassSoTheLoopCanSleep) {
+  for (std::uint64_t bit : {1ull << 28, 1ull << 29}) {
+    calls = Calls();
+    Main_Draw_Hooks.draw_2d = [](std::uint64_t redraw) -> std::uint64_t {
+      calls.drawn_2d.push_back(redraw);
+      return redraw & 0x3FFFFFFFull;
+    };
+    redraw_ = bit;
+    (void)Main_Redraw_Pump(&update_, &redraw_);
+    EXPECT_EQ(calls.drawn_2d.size(), 1u);
+    EXPECT_EQ(redraw_, 0u);
+  }
+}
+
+TEST_F(Main_Loop_Test, PassAHoldsBroadcastingSoChangesGoOutAsOneBatch) {
+  static std::uint64_t* update_word;
+  update_word = &update_;
+  module_.functions().Update_A = [](std::uint64_t word) {
+    calls.a.push_back(word);
+    if (word == 0x1) {
+      EXPECT_EQ(Fct_Update(0x2, nullptr, nullptr, nullptr), 1);
+      EXPECT_EQ(*update_word, 0u);  // held until the pass ends
+    }
+    return 1;
+  };
+  update_ = 0x1;
+  EXPECT_EQ(Main_Redraw_Pump(&update_, &redraw_), 0x3u);
+  EXPECT_EQ(calls.a, (std::vector<std::uint64_t>{0x1, 0x2}));
+}
+
+TEST_F(Main_Loop_Test, BitThirtyOneRedrawRunsThePumpAtOnce) {
+  update_ = 0x4;
+  ASSERT_EQ(Fct_Redraw(REDRAW_IMMEDIATE | 0x1, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(calls.a, (std::vector<std::uint64_t>{0x4}));
+  EXPECT_EQ(redraw_, 0u);
+}
+
+}  // namespace
