@@ -7,6 +7,7 @@
 #include "imgconv/core/reader_table.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "imgconv/dicom/nema_parsers.h"
+#include "imgconv/dicom/nema_pixel.h"
 #include "imgconv/dicom/nema_read_internal.h"
 #include "support/dicomlib/parse.h"
 
@@ -17,12 +18,11 @@ struct Group_Row {
   DICOM_Parser parser;
 };
 
-// The pixel-data group parser and the SPI group parsers join this table
-// when they are built.
+// The SPI group parsers join this table when they are built.
 constexpr Group_Row Groups[] = {
     {0x0002, &NEMA_Parse_0002}, {0x0008, &NEMA_Parse_0008}, {0x0010, &NEMA_Parse_0010},
     {0x0018, &NEMA_Parse_0018}, {0x0020, &NEMA_Parse_0020}, {0x0028, &NEMA_Parse_0028},
-    {0x0054, &NEMA_Parse_0054}, {0x5200, &NEMA_Parse_5200},
+    {0x0054, &NEMA_Parse_0054}, {0x5200, &NEMA_Parse_5200}, {0x7FE0, &NEMA_Parse_7FE0},
 };
 
 constexpr const char* Creators[NEMA_Private_Creator_Count] = {
@@ -92,9 +92,17 @@ void Nema_Register_Parsers(bool spi) {
 }
 
 int NEMA_Reader_Setup() {
-  for (uint16_t format : Formats)
-    Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &NEMA_Read_Header, nullptr, nullptr,
-                                                   nullptr});
+  for (uint16_t format : Formats) {
+    // The pixel read and the frame table serve the formats whose pixels lie
+    // in (7FE0,0010); the others keep their own readers.
+    const bool pixels = format == 21 || format == 22 || format == 23 || format == 25 ||
+                        format == 28 || format == 58 || format == 101 || format == 102;
+    const bool table = format == 21 || format == 22 || format == 23 || format == 25 || format == 58;
+    Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &NEMA_Read_Header,
+                                                   pixels ? &NEMA_Read_Image : nullptr,
+                                                   table ? &NEMA_Copy_Compression : nullptr,
+                                                   table ? &NEMA_Free_Header : nullptr});
+  }
   Kest_Format_Set_Probe_NEMA(NEMA_Format_Probe());
   return 1;
 }

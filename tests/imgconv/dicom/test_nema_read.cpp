@@ -209,12 +209,15 @@ TEST_F(Reader, LateDataSetTakesItsPixelsFromTheEnd) {
   const Case cases[] = {
       {"16-bit plain pixels", 16, Explicit_Little, 4 * 4 * 2, 0, true},
       {"1-bit pixels are 2 bytes, not 0", 1, Explicit_Little, 2, 0, true},
-      {"JPEG fragments are not the file's tail", 8, "1.2.840.10008.1.2.4.50", 0, 2, false},
+      // The pixel element's position is recorded (bit 0x80) by the group 7FE0 parser.
+      {"JPEG fragments are not the file's tail", 8, "1.2.840.10008.1.2.4.50", 0, 0x82, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Data_Set d = Image(4, 4, c.bits);
-    d.head(0x7FE0, 0x0010, "OB", c.pixel_bytes + 6).fill(c.pixel_bytes + 6, 0x11);
+    // Exactly one frame of plain pixels (more bytes would be read as more slices).
+    const uint32_t value = c.pixel_bytes != 0 ? c.pixel_bytes : 6;
+    d.head(0x7FE0, 0x0010, "OB", value).fill(value, 0x11);
     std::string meta = Part10(c.syntax).substr(132);
     const std::string bytes = std::string(256, '\0') + "DICM" + meta + d.str();
     Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
@@ -225,7 +228,7 @@ TEST_F(Reader, LateDataSetTakesItsPixelsFromTheEnd) {
       EXPECT_EQ(list[0]->pixel_offset, bytes.size() - c.pixel_bytes);
       EXPECT_TRUE(Warned("image offset"));
     } else {
-      EXPECT_EQ(list[0]->pixel_offset, 0u);
+      EXPECT_EQ(list[0]->pixel_offset, bytes.size() - value - 12);  // the element's header
     }
     Free_Stream_List(list);
     sink_.clear();

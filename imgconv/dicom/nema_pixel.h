@@ -1,0 +1,56 @@
+// The pixel side of the DICOM reader: where every frame lies (recorded by
+// the group 7FE0 parser during the header read), the pixel-data read that
+// gathers, unwraps and decodes the frames, and the photometric conversion
+// into the display form.
+#pragma once
+
+#include <cstdint>
+
+#include "imgconv/core/kest_image.h"
+#include "platform/os/os_handle.h"
+#include "support/dicomlib/lists.h"
+#include "support/dicomlib/parse.h"
+
+// Per-record frame table of formats 21, 22, 23, 25, 28 and 58 (g2.storage).
+// The three arrays hold at least `count` entries; owned by the record.
+struct Storage_NEMA {
+  uint32_t count;
+  int32_t* file_offset;   // where the frame's bytes start in the source
+  int32_t* image_offset;  // its offset from the start of the pixel data
+  int32_t* image_size;    // its bytes
+  uint32_t capacity;      // entries allocated in each array
+};
+
+// [any thread] The group 7FE0 parser of the header read (parser contract of
+// nema_parsers.h). Works on list[0] and the list as a whole.
+Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+                             Kest_Image** list);
+
+// [any thread] A copy of the record's Storage_NEMA (slices × frames entries
+// at least), or NULL when it has none or memory failed. The caller owns it
+// (NEMA_Free_Header on the record that takes it).
+void* NEMA_Copy_Compression(Win_Handle window, const Kest_Image* record);
+// [any thread] Frees g2.storage and clears it.
+void NEMA_Free_Header(Win_Handle window, Kest_Image* record);
+
+// [any thread] Reads and decodes the pixels of the record into `data`, then
+// converts the photometric interpretation. 1 when the pixels were read, 0
+// on failure (reported).
+int NEMA_Read_Image(Win_Handle window, Kest_Image* record);
+
+// [any thread] Brings palette (when Flag_Colormap is 0) and YBR_FULL
+// pixels into the four-byte "ARGB" form; grey, RGB and ARGB are left alone.
+// 1 when the pixels are usable, 0 when the interpretation is not supported
+// or the conversion failed (reported).
+int Photometric_Convert(Win_Handle window, Kest_Image* record);
+
+// [any thread] Expands a segmented palette (`words` 16-bit words) into
+// `table` of `entries` entries (zeroed first). Answers 1, or 0 after a
+// warning when the data is faulty (the table built so far stays).
+int Photometric_Expand_Segments(Win_Handle window, const uint16_t* words, uint32_t count,
+                                uint16_t* table, uint32_t entries);
+
+// Internal to the pixel read, exposed for tests: removes the item wrapping
+// of `size` bytes in place (every item's value concatenated, in order) and
+// answers the new size. `big` reads the item headers big-endian.
+[[nodiscard]] uint32_t NEMA_Unwrap_Items(Win_Handle window, uint8_t* bytes, uint32_t size, bool big);

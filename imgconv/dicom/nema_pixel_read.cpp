@@ -1,0 +1,378 @@
+// The image read of the DICOM formats: finds the pixel data element again,
+// gathers the frames the header read recorded, removes the item wrapping,
+// cuts the bytes into compressed streams, decodes them and hands the result
+// to the core's reformat and to the photometric conversion.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "imgconv/core/image_read.h"
+#include "imgconv/core/pixel_reformat.h"
+#include "imgconv/dicom/codec_source.h"
+#include "imgconv/dicom/codecs.h"
+#include "imgconv/dicom/nema_jpeg_dispatch.h"
+#include "imgconv/dicom/nema_parsers.h"
+#include "imgconv/dicom/nema_pixel.h"
+#include "support/dicomlib/element.h"
+#include "support/utilcore/fields.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+
+
+namespace {
+
+constexpr const char* Who = "NEMA_Read_Group_7FE0";
+
+// The record's file (descriptor) or memory stream (a slot of dicomlib's
+// position ring), positioned by absolute offsets.
+class Pixel_Source {
+ public:
+  ~Pixel_Source() {
+    if (kind_ == 1 && handle_ >= 0) close(handle_);
+  }
+  bool Open(Win_Handle window, const Kest_Image* r) {
+    window_ = window;
+    path_ = r->input;
+    size_ = r->file_size;
+    if (r->source == Image_Source_Stream) {
+      if (r->input == nullptr) return false;
+      kind_ = 2;
+      handle_ = File_Work_File_Open(size_);
+      return true;
+    }
+    kind_ = 1;
+    handle_ = r->input ? open(r->input, O_RDONLY | O_CLOEXEC) : -1;
+    if (handle_ < 0) {
+      const int err = errno;
+      Error_Fct(window, 11, "file:%s line:%d", Who, __LINE__);
+      Error_Fct(window, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
+      Error_Fct(window, 2, "%s", std::strerror(err));
+      Error_Fct(window, 2, "file: (%s)", r->input ? r->input : "(null)");
+      return false;
+    }
+    return true;
+  }
+  bool Seek(int64_t pos) {
+    if (pos < 0 || pos > static_cast<int64_t>(size_) ||
+        (kind_ == 1 && lseek(handle_, static_cast<off_t>(pos), SEEK_SET) < 0)) {
+      const int err = pos < 0 || pos > static_cast<int64_t>(size_) ? EINVAL : errno;
+      Error_Fct(window_, 11, "file:%s line:%d", Who, __LINE__);
+      Error_Fct(window_, 2, "\xF1\x04" "ERROR:\x02 while seeking pos %ld", static_cast<long>(pos));
+      Error_Fct(window_, 2, "%s", std::strerror(err));
+      Error_Fct(window_, 2, "file: (%s)", kind_ == 1 && path_ ? path_ : "from stream");
+      return false;
+    }
+    if (kind_ == 2) File_Work_File_Pos[handle_] = static_cast<int32_t>(pos);
+    return true;
+  }
+  // `length` bytes from the current position (C allocator), NULL when short.
+  uint8_t* Read(int mode, int32_t length) {
+    return NEMA_Read_Buffer(window_, kind_, handle_, path_, mode, length);
+  }
+  bool Header(int mode, uint16_t* group, uint16_t* element, int32_t* length) {
+    uint16_t vr = 0;
+    return NEMA_Get_Data_Element(window_, kind_, handle_, path_, mode, group, element, &vr, length, size_) != 0;
+  }
+
+ private:
+  Win_Handle window_ = nullptr;
+  int kind_ = 0;
+  int handle_ = -1;
+  const char* path_ = nullptr;
+  uint32_t size_ = 0;
+};
+
+uint64_t Frame_Bytes(const Kest_Image* r) {
+  const uint64_t bits = uint64_t{r->res_x} * r->res_y * r->g2.pix_samples * r->g2.pix_store;
+  return (bits + 7) / 8;
+}
+
+uint64_t Expected_Size(const Kest_Image* r) {
+  const uint64_t frames = uint64_t{r->res_z} * r->res_t;
+  uint64_t s = Frame_Bytes(r) * frames;
+  if (r->ima_offset > 0) s += uint64_t(r->ima_offset) * frames;
+  return s;
+}
+
+bool Starts_Image(const std::vector<uint8_t>& b, uint8_t code) {
+  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return true;
+  // JPEG 2000 code-streams (SOC SIZ) and JP2 files start frames as well, so
+  // that each frame of a multi-frame JPEG 2000 record is its own stream.
+  if (code != 26) return false;
+  if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0x4F && b[2] == 0xFF && b[3] == 0x51) return true;
+  static const uint8_t jp2[8] = {0, 0, 0, 12, 'j', 'P', ' ', ' '};
+  return b.size() >= 8 && std::memcmp(b.data(), jp2, 8) == 0;
+}
+
+bool Is_Jpeg_Code(uint8_t code) {
+  return (code >= 2 && code <= 19) || (code >= 24 && code <= 27);
+}
+
+// One JPEG-family stream into `out` (one frame).
+bool Decode_Jpeg(Win_Handle window, Kest_Image* r, const std::vector<uint8_t>& stream, int index,
+                 uint8_t* out, uint64_t out_size) {
+  return NEMA_Decompress_JPEG_Frame(window, r, stream.data(), static_cast<uint32_t>(stream.size()), index, out,
+                                    static_cast<uint32_t>(out_size)) == 1;
+}
+
+void Unknown_Code(Win_Handle window, uint8_t code) {
+  Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Unknown compression (\x01%02x\x02) in DICOM stream!", code);
+}
+
+void File_Line(Win_Handle window, const Kest_Image* r) {
+  if (r->input != nullptr && r->source != Image_Source_Stream)
+    Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tfile: %s", r->input);
+}
+
+// Two-sample images keep one sample.
+bool Two_Samples(Kest_Image* r) {
+  if (r->g2.pix_samples != 2) return true;
+  const uint64_t px = uint64_t{r->res_x} * r->res_y;
+  const unsigned bytes = r->g2.pix_store / 8;
+  if (r->g2.pix_config != 0) {
+    r->g2.pix_samples = 1;
+    if (px * r->res_z * bytes == 0) {
+      std::free(r->data);
+      r->data = nullptr;
+    }
+    return true;
+  }
+  const bool philips = r->format == 21 && r->g4.manufacturer != nullptr &&
+                       std::strncmp(r->g4.manufacturer, "Philips", 7) == 0;
+  if (philips && bytes == 2 && r->data != nullptr) {
+    // Pixel i is the word at 2 + 4i plus 4096 times the word at 4 + 4i; the
+    // last pixel's high word lies past the data and counts as 0.
+    auto* out = static_cast<uint16_t*>(std::calloc(px ? px : 1, 2));
+    if (out == nullptr) {
+      MEMORY_ERROR_CALLOC("buf2", px, 2);
+      return false;
+    }
+    const auto* in = static_cast<const uint8_t*>(r->data);
+    const uint64_t held = px * 4;
+    for (uint64_t i = 0; i < px; ++i) {
+      uint16_t lo = 0, hi = 0;
+      if (2 + 4 * i + 2 <= held) std::memcpy(&lo, in + 2 + 4 * i, 2);
+      if (4 + 4 * i + 2 <= held) std::memcpy(&hi, in + 4 + 4 * i, 2);
+      out[i] = static_cast<uint16_t>(lo + 4096u * hi);
+    }
+    std::free(r->data);
+    r->data = out;
+  }
+  r->g2.pix_samples = 1;
+  return true;
+}
+
+}  // namespace
+
+uint32_t NEMA_Unwrap_Items(Win_Handle window, uint8_t* b, uint32_t size, bool big) {
+  const int order = big ? 1 : 0;
+  std::vector<uint8_t> joined;
+  uint32_t at = 0;
+  bool any = false;
+  while (size - at >= 8) {
+    if (Get_UShort(order, b + at) != 0xFFFE || Get_UShort(order, b + at + 2) != 0xE000) break;
+    const int32_t length = static_cast<int32_t>(Get_UInt(order, b + at + 4));
+    const uint32_t value = at + 8;
+    Error_Fct(window, 12, "NEMA_Read_7FE0: --> Item_Size=%d (at offset=%d)", length, static_cast<int>(value));
+    any = true;
+    if (length >= 0) {
+      const uint32_t take = static_cast<uint32_t>(length) <= size - value ? static_cast<uint32_t>(length) : size - value;
+      joined.insert(joined.end(), b + value, b + value + take);
+      at = value + take;
+      continue;
+    }
+    // Undefined length: up to the item delimitation tag.
+    uint32_t end = value;
+    while (size - end >= 4 && !(Get_UShort(order, b + end) == 0xFFFE && Get_UShort(order, b + end + 2) == 0xE00D))
+      end += 2;
+    if (size - end < 4) end = size;
+    joined.insert(joined.end(), b + value, b + end);
+    at = end == size ? size : (size - end >= 8 ? end + 8 : size);
+  }
+  if (!any) return size;
+  std::memcpy(b, joined.data(), joined.size());
+  return static_cast<uint32_t>(joined.size());
+}
+
+namespace {
+
+// The pixel data element: gathers, decodes and reformats every frame.
+int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int32_t value_length) {
+  auto* st = static_cast<Storage_NEMA*>(r->g2.storage);
+  if (st == nullptr || st->count == 0) return 0;
+  const int mode = r->NEMA_transfert;
+  uint8_t code = r->g2.compression == 0xFF ? 0 : (r->g2.compression & 0x7F);
+
+  // Gathering: one stream per frame that starts an image, the pieces of
+  // each stream (where each fragment landed) kept for the RLE decoder.
+  std::vector<std::vector<uint8_t>> streams(1);
+  std::vector<int32_t> piece_offset, piece_size;
+  std::vector<uint8_t> gathered;  // all pieces in order (RLE)
+  const uint32_t count = st->count <= st->capacity ? st->count : st->capacity;
+  for (uint32_t k = 0; k < count; ++k) {
+    const int32_t fo = st->file_offset[k];
+    if (fo < 0) {
+      Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Invalid image offset (offset=\x01%d\x02)", fo);
+      continue;
+    }
+    if (static_cast<uint32_t>(fo) > r->file_size) {
+      Error_Fct(window, Flag_Error_Warning,
+                "    " NEMA_WARNING " Invalid image offset (offset=\x01%d\x02 > file size=\x01%d\x02)", fo,
+                static_cast<int>(r->file_size));
+      continue;
+    }
+    Error_Fct(window, 12, "NEMA_Read_7FE0: --> [frame=%3d]: file_offset=%d", static_cast<int>(k), fo);
+    Error_Fct(window, 12, "%33simage_offset=%d", "", st->image_offset[k]);
+    Error_Fct(window, 12, "%33simages_size=%d", "", st->image_size[k]);
+    int32_t size = st->image_size[k];
+    if (size <= 0) continue;
+    if (!src.Seek(fo)) return 0;
+    if (value_length > 0 && value_length < size) size = value_length;
+    // The bytes of the source bound the read: a size beyond them is cut.
+    if (static_cast<int64_t>(fo) + size > static_cast<int64_t>(r->file_size))
+      size = static_cast<int32_t>(r->file_size - static_cast<uint32_t>(fo));
+    if (size <= 0) break;
+    uint8_t* bytes = src.Read(mode, size);
+    if (bytes == nullptr) break;
+    const uint32_t used = NEMA_Unwrap_Items(window, bytes, static_cast<uint32_t>(size), (mode & 1) != 0);
+    std::vector<uint8_t> piece(bytes, bytes + used);
+    std::free(bytes);
+    if (k > 0 && Starts_Image(piece, code)) streams.emplace_back();
+    piece_offset.push_back(static_cast<int32_t>(gathered.size()));
+    piece_size.push_back(static_cast<int32_t>(piece.size()));
+    gathered.insert(gathered.end(), piece.begin(), piece.end());
+    std::vector<uint8_t>& s = streams.back();
+    s.insert(s.end(), piece.begin(), piece.end());
+    Error_Fct(window, 12, "NEMA_Read_7FE0: chunk_size[%d]=%d", static_cast<int>(streams.size() - 1),
+              static_cast<int>(s.size()));
+  }
+  Error_Fct(window, 12, "-> nb_chunk=%d, nb_frame=%d", static_cast<int>(streams.size()), static_cast<int>(count));
+  if (gathered.empty()) return 0;
+
+  const uint64_t frame = Frame_Bytes(r);
+  const uint64_t expected = Expected_Size(r);
+  uint8_t* out = nullptr;
+  uint64_t decoded = 0;
+  std::vector<uint8_t>& first = streams[0];
+  if (code == 0 && first.size() >= 4 && first[0] == 0xFF && first[1] == 0xD8 && first[2] == 0xFF &&
+      first[3] == 0xE0) {
+    Error_Fct(window, 4, "Despite what the header says, the image look compressed");
+    r->g2.compression |= 2;
+    code = 2;
+  }
+  if (code == 0) {
+    decoded = gathered.size();
+    out = static_cast<uint8_t*>(std::malloc(decoded > expected ? decoded : expected));
+    if (out == nullptr) {
+      MEMORY_ERROR_MALLOC("ima_pt", decoded, 1);
+      return 0;
+    }
+    std::memcpy(out, gathered.data(), decoded);
+  } else if (code == 1) {
+    auto* buffer = static_cast<uint8_t*>(std::malloc(gathered.size()));
+    if (buffer == nullptr) {
+      MEMORY_ERROR_MALLOC("chunk_data", gathered.size(), 1);
+      return 0;
+    }
+    std::memcpy(buffer, gathered.data(), gathered.size());
+    // RLE keeps one fragment per frame; a single frame cut into several
+    // fragments is decoded from all of them, and any other count is left to
+    // the decoder's own search.
+    const uint64_t wanted = uint64_t{r->res_z} * r->res_t;
+    const int32_t whole = static_cast<int32_t>(gathered.size()), zero = 0;
+    Codec_Frames frames{static_cast<int>(piece_offset.size()), piece_offset.data(), piece_size.data()};
+    if (wanted == 1) frames = Codec_Frames{1, &zero, &whole};
+    const bool table = wanted == 1 || piece_offset.size() == wanted;
+    out = NEMA_Decompress_RLE(window, r, buffer, static_cast<uint32_t>(gathered.size()), table ? &frames : nullptr);
+    if (out == nullptr) return 0;
+    decoded = expected;
+  } else if (Is_Jpeg_Code(code)) {
+    const uint64_t slots = streams.size() > 1 ? streams.size() : 1;
+    out = static_cast<uint8_t*>(std::calloc(slots * frame > expected ? slots * frame : expected, 1));
+    if (out == nullptr) {
+      MEMORY_ERROR_CALLOC("new_buff", slots, frame);
+      return 0;
+    }
+    for (size_t j = 0; j < streams.size(); ++j) {
+      if (!Decode_Jpeg(window, r, streams[j], static_cast<int>(j), out + j * frame, frame)) {
+        // A frame that does not decode fails the image: zeros are not pixels.
+        std::free(out);
+        return 0;
+      }
+      decoded += frame;
+    }
+  } else {
+    Unknown_Code(window, code);
+    return 0;
+  }
+
+  Error_Fct(window, 13, "NEMA_Read_7FE0: read_size=%d  data_size=%d", static_cast<int>(decoded),
+            static_cast<int>(expected));
+  const int32_t lead = st->image_offset[0];
+  if (lead > 0 && decoded > static_cast<uint64_t>(lead) && decoded - lead == expected) {
+    std::memmove(out, out + lead, expected);
+    decoded = expected;
+  }
+  if (decoded < expected) {
+    std::memset(out + decoded, 0, expected - decoded);
+    if (decoded >= 4 && std::memcmp(out, "EKMM", 4) == 0) {
+      Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Kodak proprietary format!");
+      File_Line(window, r);
+      Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tI can not uncompress this \"EKMM\" image.");
+    } else {
+      Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Image appears to be compressed!");
+      File_Line(window, r);
+      Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tI can not uncompress this image.");
+    }
+  }
+  void* pixels = Kest_Image_Image_Reformat_Sized(window, r, out, expected);
+  if (pixels == nullptr) return 0;
+  Error_Fct(window, 15, "NEMA_Read_7FE0: --> read %d bytes (data=%d, elem=%d)", static_cast<int>(decoded),
+            static_cast<int>(expected), value_length);
+  codec::Set_Pixels(r, pixels);
+  return Two_Samples(r) ? 1 : 0;
+}
+
+}  // namespace
+
+int NEMA_Read_Image(Win_Handle window, Kest_Image* r) {
+  if (r == nullptr) return 0;
+  const uint16_t bits = r->g2.pix_store;
+  Error_Fct(window, 13, "in NEMA_Read_Image()");
+  Error_Fct(window, 13, "--> mode = %s %s", codec::Vr_Text(r->NEMA_transfert), codec::Endian_Text(r->NEMA_transfert));
+  // A data set found after a long preamble had its plain pixels placed at
+  // the end of the file by the header read (bit 0x80 clear): they are read
+  // raw from there.
+  if (r->g2.compression == 0 && r->header_offset >= 257 && r->header_offset <= 2047) {
+    if (Image_Read_Generic(window, r) != 1) return 0;
+    (void)Photometric_Convert(window, r);
+    return 1;
+  }
+  Pixel_Source src;
+  if (!src.Open(window, r) || !src.Seek(r->pixel_offset)) return 0;
+  uint16_t group = 0, element = 0;
+  int32_t length = 0;
+  if (!src.Header(r->NEMA_transfert, &group, &element, &length)) return 0;
+  if (group != 0x7FE0) {
+    Error_Fct(window, 11, "file:%s, line:%d", Who, __LINE__);
+    Error_Fct(window, 11, "Expecting Pixel data (group 0x7FE0) !");
+    return 0;
+  }
+  if (r->g2.pix_photometric != nullptr && std::strcmp(r->g2.pix_photometric, "PALETTE COLOR") == 0) {
+    r->g2.pix_samples = 1;
+    r->g2.pix_store = bits;
+  }
+  if (Frame_Bytes(r) == 0) {
+    Error_Fct(window, Flag_Error_Error,
+              "    " NEMA_ERROR " Invalid image resolution (x:\x01%d\x02,y:\x01%d\x02,z:\x01%d\x02,t:\x01%d\x02)",
+              r->res_x, r->res_y, r->res_z, r->res_t);
+    return 0;
+  }
+  if (Read_7FE0(window, src, r, length) == 0) return 0;
+  (void)Photometric_Convert(window, r);
+  return 1;
+}

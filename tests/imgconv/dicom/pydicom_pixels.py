@@ -1,0 +1,28 @@
+"""Writes pydicom's decoded pixels of a DICOM file as raw native-order bytes.
+
+Usage: pydicom_pixels.py <dicom file> <output file>
+Prints one line: frames rows columns samples bytes-per-sample photometric.
+Exit status 2 when pydicom cannot decode the file.
+"""
+import sys
+
+import pydicom
+
+
+def main():
+    ds = pydicom.dcmread(sys.argv[1])
+    try:
+        arr = ds.pixel_array
+    except Exception as error:  # a handler is missing: nothing to compare with
+        print(error, file=sys.stderr)
+        return 2
+    frames = int(getattr(ds, "NumberOfFrames", 1) or 1)
+    samples = int(ds.SamplesPerPixel)
+    with open(sys.argv[2], "wb") as out:
+        out.write(arr.astype(arr.dtype.newbyteorder("=")).tobytes())
+    print(frames, ds.Rows, ds.Columns, samples, arr.dtype.itemsize, ds.PhotometricInterpretation)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

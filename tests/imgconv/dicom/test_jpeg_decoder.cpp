@@ -1,0 +1,212 @@
+// The program's own JPEG decoder: baseline grey and colour (4:4:4, 4:2:2,
+// 4:2:0, odd sizes) against libjpeg-turbo's decode; restart markers, a
+// damaged restart marker, a stream cut by EOI, refused processes, cut and
+// damaged streams, and decodes on several threads at once.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/dicom/jpeg_decoder.h"
+#include "tests/imgconv/dicom/jpeg_encoder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+thread_local std::vector<std::string>* Messages = nullptr;
+
+void Record(const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (Messages) Messages->push_back(text);
+}
+
+struct Decoded {
+  bool ok = false;
+  int w = 0, h = 0, comps = 0, bytes = 0;
+  Bytes pixels;
+  std::vector<std::string> messages;
+  bool said(const std::string& fragment) const {
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const std::string& m) { return m.find(fragment) != std::string::npos; });
+  }
+};
+
+Decoded Decode(const Bytes& stream) {
+  Decoded d;
+  Messages = &d.messages;
+  Jpeg_Set_Error_Callback(Record);
+  Jpeg_Set_Warning_Callback(Record);
+  Jpeg_Set_Trace_Callback(nullptr);
+  uint8_t* out = Jpeg_Decode_Memory(stream.data(), static_cast<int>(stream.size()), &d.w, &d.h, &d.comps,
+                                    &d.bytes, 0);
+  Messages = nullptr;
+  if (out != nullptr) {
+    d.ok = true;
+    d.pixels.assign(out, out + std::size_t(d.w) * d.h * d.comps * d.bytes);
+    std::free(out);
+  }
+  return d;
+}
+
+int Max_Difference(const Bytes& a, const Bytes& b) {
+  int worst = a.size() == b.size() ? 0 : 1000;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+  return worst;
+}
+
+struct Case {
+  const char* name;
+  int w, h, components, quality, hs, vs, restart;
+};
+
+TEST(Jpeg_Decoder, Baseline_Matches_Reference) {
+  // Rounding of the colour conversion (truncated here, rounded there) and
+  // of the IDCT leave at most a few levels between the two decodes.
+  const Case cases[] = {
+      {"grey 512x512", 512, 512, 1, 90, 1, 1, 0}, {"grey odd 37x21", 37, 21, 1, 75, 1, 1, 0},
+      {"rgb 4:4:4", 64, 48, 3, 90, 1, 1, 0},      {"rgb 4:2:2", 64, 48, 3, 90, 2, 1, 0},
+      {"rgb 4:2:0", 48, 32, 3, 85, 2, 2, 0},  {"grey restart 3", 80, 40, 1, 80, 1, 1, 3},
+      {"rgb 4:2:0 restart 2", 64, 64, 3, 80, 2, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes stream = testkit::Jpeg_Encode(testkit::Jpeg_Picture(c.w, c.h, c.components), c.w, c.h,
+                                              c.components, c.quality, c.hs, c.vs, c.restart);
+    const Decoded d = Decode(stream);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.w, c.w);
+    EXPECT_EQ(d.h, c.h);
+    EXPECT_EQ(d.comps, c.components);
+    EXPECT_EQ(d.bytes, 1);
+    EXPECT_LE(Max_Difference(d.pixels, testkit::Jpeg_Reference(stream)), c.components == 1 ? 1 : 4);
+    EXPECT_TRUE(d.messages.empty()) << d.messages.front();
+  }
+}
+
+TEST(Jpeg_Decoder, Odd_Size_Colour_Keeps_Its_Size) {
+  // Chroma is picked by the scale width / (chroma width + 0.5); with odd sizes
+  // that lands a sample off the even split in places, so only the shape and
+  // the luma-only grey level of a flat picture are checked.
+  const int w = 45, h = 33;
+  const Bytes flat(std::size_t(w) * h * 3, 100);
+  const Decoded d = Decode(testkit::Jpeg_Encode(flat, w, h, 3, 95, 2, 2));
+  ASSERT_TRUE(d.ok);
+  EXPECT_EQ(d.w, w);
+  EXPECT_EQ(d.h, h);
+  EXPECT_EQ(d.comps, 3);
+  ASSERT_EQ(d.pixels.size(), std::size_t(w) * h * 3);
+  for (uint8_t v : d.pixels) EXPECT_NEAR(v, 100, 2);
+}
+
+TEST(Jpeg_Decoder, Damaged_Restart_Marker_Zeroes_Only_Its_Interval) {
+  const int w = 64, h = 64;
+  const Bytes clean = testkit::Jpeg_Encode(testkit::Jpeg_Picture(w, h, 1), w, h, 1, 90, 1, 1, 8);
+  Bytes damaged = clean;
+  // Second RST marker (RST1) turned into data.
+  int seen = 0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i + 1 < damaged.size(); ++i)
+    if (damaged[i] == 0xFF && damaged[i + 1] >= 0xD0 && damaged[i + 1] <= 0xD7 && ++seen == 2) {
+      at = i;
+      break;
+    }
+  ASSERT_NE(at, 0u);
+  damaged[at + 1] = 0x00;
+  const Decoded good = Decode(clean), bad = Decode(damaged);
+  ASSERT_TRUE(good.ok);
+  ASSERT_TRUE(bad.ok);
+  EXPECT_TRUE(bad.said("Anticipated resync not found."));
+  EXPECT_TRUE(bad.said("Resync successful!"));
+  // Rows of blocks: 8 MDUs a row, 8 MDUs an interval. Interval 0 is intact, interval 2
+  // (the one after the lost marker) reads as zero blocks (mid-grey), interval 3 on is intact.
+  auto row = [&](const Decoded& d, int block_row) {
+    return Bytes(d.pixels.begin() + block_row * 8 * w, d.pixels.begin() + (block_row + 1) * 8 * w);
+  };
+  EXPECT_EQ(row(bad, 0), row(good, 0));
+  const Bytes zero_row = row(bad, 2);
+  EXPECT_TRUE(std::all_of(zero_row.begin(), zero_row.end(), [](uint8_t v) { return v == 128; }));
+  for (int r = 3; r < 8; ++r) EXPECT_EQ(row(bad, r), row(good, r)) << r;
+}
+
+TEST(Jpeg_Decoder, Stream_Cut_By_EOI_Answers_What_Was_Decoded) {
+  const int w = 64, h = 64;
+  const Bytes clean = testkit::Jpeg_Encode(testkit::Jpeg_Picture(w, h, 1), w, h, 1, 90);
+  Bytes cut(clean.begin(), clean.begin() + clean.size() / 2);
+  cut.push_back(0xFF);
+  cut.push_back(0xD9);
+  const Decoded d = Decode(cut), full = Decode(clean);
+  ASSERT_TRUE(d.ok);
+  EXPECT_TRUE(d.said("Unanticipated \"End Of Image\" detected."));
+  EXPECT_TRUE(std::equal(full.pixels.begin(), full.pixels.begin() + 8 * w, d.pixels.begin()));
+}
+
+TEST(Jpeg_Decoder, Refusals) {
+  const Bytes base = testkit::Jpeg_Encode(testkit::Jpeg_Picture(16, 16, 1), 16, 16, 1, 90);
+  auto with_sof = [&](uint8_t code) {
+    Bytes b = base;
+    for (std::size_t i = 0; i + 1 < b.size(); ++i)
+      if (b[i] == 0xFF && b[i + 1] == 0xC0) {
+        b[i + 1] = code;
+        break;
+      }
+    return b;
+  };
+  struct Refusal {
+    Bytes stream;
+    const char* message;
+  } cases[] = {
+      {Bytes{0x00, 0x01, 0x02, 0x03}, "No initial marker found!"},
+      {with_sof(0xC2), "Frame type 2 not supported."},
+      {with_sof(0xC9), "Arithmetic coding not supported."},
+      {Bytes{0xFF, 0xD8, 0xFF, 0xD9}, "No trailing marker found!"},
+  };
+  for (const Refusal& r : cases) {
+    const Decoded d = Decode(r.stream);
+    EXPECT_FALSE(d.ok) << r.message;
+    EXPECT_TRUE(d.said(r.message)) << r.message;
+  }
+}
+
+TEST(Jpeg_Decoder, Cut_And_Damaged_Streams_Never_Overrun) {
+  const Bytes stream = testkit::Jpeg_Encode(testkit::Jpeg_Picture(40, 24, 3), 40, 24, 3, 80, 2, 2, 2);
+  for (std::size_t n = 0; n < stream.size(); n += 7) {
+    // An exactly sized copy, so that a read past the end shows under ASan.
+    const Bytes cut(stream.begin(), stream.begin() + n);
+    Decode(cut);
+  }
+  uint32_t seed = 1;
+  for (int round = 0; round < 300; ++round) {
+    Bytes damaged = stream;
+    for (int k = 0; k < 4; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      damaged[(seed >> 8) % damaged.size()] = static_cast<uint8_t>(seed >> 24);
+    }
+    Decode(damaged);
+  }
+}
+
+TEST(Jpeg_Decoder, Threads_Decode_Independently) {
+  const Bytes grey = testkit::Jpeg_Encode(testkit::Jpeg_Picture(96, 96, 1), 96, 96, 1, 90);
+  const Bytes colour = testkit::Jpeg_Encode(testkit::Jpeg_Picture(96, 96, 3), 96, 96, 3, 90, 2, 2);
+  const Bytes want_grey = Decode(grey).pixels, want_colour = Decode(colour).pixels;
+  std::vector<int> bad(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        const bool g = (i + t) % 2 == 0;
+        if (Decode(g ? grey : colour).pixels != (g ? want_grey : want_colour)) ++bad[t];
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(bad, std::vector<int>(4, 0));
+}
+
+}  // namespace

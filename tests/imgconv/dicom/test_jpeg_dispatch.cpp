@@ -1,0 +1,310 @@
+// JPEG-family pixel data: pydicom's JPEG, lossless JPEG, JPEG 2000 and
+// JPEG-LS samples through the dispatch, against dcmtk's dcmdjpeg decode (run
+// at test time into a temporary folder) or the files' native twins; frame
+// cutting by offset table, frame list and bare concatenated streams.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/dicom/nema_jpeg_dispatch.h"
+#include "support/dicomlib/element.h"
+#include "tests/imgconv/dicom/codec_samples.h"
+#include "tests/imgconv/dicom/jpeg_encoder.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/samples.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Record {
+  Kest_Image image{};
+  Record(int columns, int rows, int bits, int stored, int samples, int frames, int code, const char* photometric,
+         int pixrep = 0) {
+    image.res_x = uint16_t(columns);
+    image.res_y = uint16_t(rows);
+    image.res_z = 1;
+    image.res_t = uint16_t(frames);
+    image.g2.pix_store = uint16_t(bits);
+    image.g2.pix_size = uint16_t(stored);
+    image.g2.pix_high_bit = uint8_t(stored - 1);
+    image.g2.pix_samples = uint8_t(samples);
+    image.g2.pix_signed = uint8_t(pixrep);
+    image.g2.compression = uint8_t(code);
+    image.g2.pix_photometric = strdup(photometric);
+  }
+  ~Record() { std::free(image.g2.pix_photometric); }
+  std::size_t frame_size() const {
+    return std::size_t(image.res_x) * image.res_y * image.g2.pix_samples * image.g2.pix_store / 8;
+  }
+};
+
+// Offset table then the fragments' data, as the pixel reader gathers them.
+Bytes Gathered(const testkit::Pixel_Sample& s) {
+  Bytes all;
+  for (const Bytes& f : s.fragments) all.insert(all.end(), f.begin(), f.end());
+  return all;
+}
+
+Bytes Decode(Record& r, const Bytes& buffer, const Codec_Frames* frames = nullptr) {
+  auto* owned = static_cast<uint8_t*>(std::malloc(std::max<std::size_t>(buffer.size(), 1)));
+  std::memcpy(owned, buffer.data(), buffer.size());
+  uint8_t* out = NEMA_Decompress_JPG(nullptr, &r.image, owned, uint32_t(buffer.size()), frames);
+  if (out == nullptr) return {};
+  Bytes b(out, out + r.frame_size() * r.image.res_t);
+  std::free(out);
+  return b;
+}
+
+// dcmtk's decode of `path` (colour converted to RGB), or empty.
+Bytes Dcmtk_Reference(const std::string& path, const testkit::Temp_Dir& dir) {
+  const std::string out = dir.dir() + "reference.dcm";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execlp("dcmdjpeg", "dcmdjpeg", "-q", path.c_str(), out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return testkit::Read_Pixel_Sample(out).native;
+}
+
+double Mean_Difference(const Bytes& a, const Bytes& b, int* worst) {
+  double sum = 0;
+  *worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int d = std::abs(int(a[i]) - int(b[i]));
+    sum += d;
+    *worst = std::max(*worst, d);
+  }
+  return a.empty() ? 0 : sum / double(a.size());
+}
+
+// 16-bit host-order samples compared value by value.
+int Worst_16(const Bytes& a, const Bytes& b) {
+  int worst = 0;
+  for (std::size_t i = 0; i + 1 < a.size(); i += 2) {
+    const int x = a[i] | (a[i + 1] << 8), y = b[i] | (b[i + 1] << 8);
+    worst = std::max(worst, std::abs(x - y));
+  }
+  return worst;
+}
+
+struct Dcmtk_Case {
+  const char* file;
+  int code, bits, stored, samples;
+  const char* photometric;
+  int worst;  // largest sample difference allowed
+  const char* photometric_after;
+};
+
+TEST(Jpeg_Dispatch, Matches_Dcmtk_Decode) {
+  if (system("command -v dcmdjpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "dcmdjpeg is not installed";
+  const Dcmtk_Case cases[] = {
+      // 12-bit extended: our own decoder (the platform decoder takes 8 bits only).
+      {"test_files/JPEG-lossy.dcm", 3, 16, 12, 1, "MONOCHROME2", 2, "MONOCHROME2"},
+      {"test_files/JPGExtended.dcm", 3, 16, 12, 1, "MONOCHROME2", 2, "MONOCHROME2"},
+      // 8-bit baseline: libjpeg-turbo; dcmtk's decoder interpolates chroma the same way.
+      {"test_files/SC_rgb_jpeg_dcmtk.dcm", 2, 8, 8, 3, "YBR_FULL", 3, "RGB"},
+      {"test_files/SC_rgb_small_odd_jpeg.dcm", 2, 8, 8, 3, "YBR_FULL", 3, "RGB"},
+      {"test_files/SC_jpeg_no_color_transform.dcm", 2, 8, 8, 3, "RGB", 3, "RGB"},
+      // Lossless, three samples: exact.
+      {"test_files/SC_rgb_jpeg_gdcm.dcm", 9, 8, 8, 3, "RGB", 0, "RGB"},
+  };
+  for (const Dcmtk_Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    VORLAN_SAMPLE(path, "python3-pydicom", c.file);
+    const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
+    ASSERT_TRUE(s.ok);
+    testkit::Temp_Dir dir;
+    const Bytes want = Dcmtk_Reference(path, dir);
+    ASSERT_FALSE(want.empty());
+    Record r(s.columns, s.rows, c.bits, c.stored, c.samples, 1, c.code, c.photometric);
+    testkit::Capture_Sink sink;
+    const Bytes got = Decode(r, Gathered(s));
+    ASSERT_EQ(got.size(), r.frame_size());
+    ASSERT_GE(want.size(), got.size());
+    const Bytes ref(want.begin(), want.begin() + got.size());
+    int worst = 0;
+    if (c.bits == 16) {
+      worst = Worst_16(got, ref);
+    } else {
+      Mean_Difference(got, ref, &worst);
+    }
+    EXPECT_LE(worst, c.worst);
+    EXPECT_STREQ(r.image.g2.pix_photometric, c.photometric_after);
+  }
+}
+
+TEST(Jpeg_Dispatch, Own_Decoder_Colour_Is_Close_To_Dcmtk) {
+  if (system("command -v dcmdjpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "dcmdjpeg is not installed";
+  VORLAN_SAMPLE(path, "python3-pydicom", "test_files/SC_rgb_jpeg_dcmtk.dcm");
+  const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
+  testkit::Temp_Dir dir;
+  const Bytes want = Dcmtk_Reference(path, dir);
+  ASSERT_FALSE(want.empty());
+  Record r(s.columns, s.rows, 8, 8, 3, 1, 2, "YBR_FULL");
+  const Bytes frame = testkit::Joined_Fragments(s);
+  uint32_t size = 0;
+  testkit::Capture_Sink sink;
+  uint8_t* out = JPG_Decode_Codec(nullptr, &r.image, frame.data(), uint32_t(frame.size()), &size);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(size, r.frame_size());
+  int worst = 0;
+  // Chroma is replicated here and interpolated by dcmtk: close on average.
+  EXPECT_LT(Mean_Difference(Bytes(out, out + size), Bytes(want.begin(), want.begin() + size), &worst), 1.5);
+  EXPECT_STREQ(r.image.g2.pix_photometric, "RGB");
+  std::free(out);
+}
+
+TEST(Jpeg_Dispatch, Jpeg2000_Lossless_Equals_Native_Twin) {
+  VORLAN_SAMPLE(j2k, "python3-pydicom", "test_files/MR_small_jp2klossless.dcm");
+  VORLAN_SAMPLE(native, "python3-pydicom", "test_files/MR_small.dcm");
+  const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(j2k);
+  const testkit::Pixel_Sample n = testkit::Read_Pixel_Sample(native);
+  ASSERT_TRUE(s.ok && n.ok);
+  Record r(s.columns, s.rows, 16, 16, 1, 1, 26, "MONOCHROME2", 1);
+  EXPECT_EQ(Decode(r, Gathered(s)), n.native);
+}
+
+TEST(Jpeg_Dispatch, Jpeg2000_Samples_Decode) {
+  struct J2k_Case {
+    const char* file;
+    int bits, stored, samples, pixrep;
+    const char* photometric;
+    bool non_negative;  // the stream's samples are unsigned
+  } cases[] = {
+      {"test_files/JPEG2000.dcm", 16, 16, 1, 1, "MONOCHROME2", false},
+      {"test_files/693_J2KI.dcm", 16, 14, 1, 1, "MONOCHROME2", false},
+      // The header says signed, the stream says unsigned: no sign extension.
+      {"test_files/J2K_pixelrep_mismatch.dcm", 16, 13, 1, 1, "MONOCHROME2", true},
+      {"test_files/GDCMJ2K_TextGBR.dcm", 8, 8, 3, 0, "YBR_RCT", true},
+  };
+  for (const J2k_Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    VORLAN_SAMPLE(path, "python3-pydicom", c.file);
+    const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
+    ASSERT_TRUE(s.ok);
+    Record r(s.columns, s.rows, c.bits, c.stored, c.samples, 1, 26, c.photometric, c.pixrep);
+    testkit::Capture_Sink sink;
+    const Bytes got = Decode(r, Gathered(s));
+    ASSERT_EQ(got.size(), r.frame_size());
+    if (c.bits == 16 && c.non_negative) {
+      const auto* v = reinterpret_cast<const int16_t*>(got.data());
+      EXPECT_GE(*std::min_element(v, v + got.size() / 2), 0);
+      EXPECT_GT(*std::max_element(v, v + got.size() / 2), 0);
+    }
+    EXPECT_NE(std::count(got.begin(), got.end(), 0), std::ptrdiff_t(got.size()));
+    if (c.samples == 3) {
+      EXPECT_STREQ(r.image.g2.pix_photometric, "RGB");
+    }
+  }
+}
+
+TEST(Jpeg_Dispatch, Jpeg_LS_Fails_Cleanly) {
+  VORLAN_SAMPLE(path, "python3-pydicom", "test_files/MR_small_jpeg_ls_lossless.dcm");
+  const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
+  Record r(s.columns, s.rows, 16, 16, 1, 1, 24, "MONOCHROME2", 1);
+  testkit::Capture_Sink sink;
+  EXPECT_TRUE(Decode(r, Gathered(s)).empty());
+  EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG-LS pixel data is not supported"));
+}
+
+// Three different grey frames and their libjpeg-turbo decodes.
+struct Three_Frames {
+  std::vector<Bytes> streams, decoded;
+  Three_Frames() {
+    for (int i = 0; i < 3; ++i) {
+      Bytes picture = testkit::Jpeg_Picture(24, 16, 1);
+      for (uint8_t& v : picture) v = uint8_t(v + 60 * i);
+      streams.push_back(testkit::Jpeg_Encode(picture, 24, 16, 1, 90));
+      decoded.push_back(testkit::Jpeg_Reference(streams.back()));
+    }
+  }
+  Bytes all() const {
+    Bytes b;
+    for (const Bytes& d : decoded) b.insert(b.end(), d.begin(), d.end());
+    return b;
+  }
+};
+
+TEST(Jpeg_Dispatch, Frames_From_Table_List_And_Bare_Streams) {
+  const Three_Frames f;
+  // Offset table: offsets count the 8-byte item headers that are no longer there.
+  Bytes table_form(12, 0), bare;
+  std::vector<int32_t> offsets, sizes;
+  uint32_t offset = 0;
+  for (int i = 0; i < 3; ++i) {
+    std::memcpy(table_form.data() + 4 * i, &offset, 4);
+    offsets.push_back(int32_t(bare.size()));
+    sizes.push_back(int32_t(f.streams[i].size()));
+    offset += uint32_t(f.streams[i].size()) + 8;
+    bare.insert(bare.end(), f.streams[i].begin(), f.streams[i].end());
+  }
+  table_form.insert(table_form.end(), bare.begin(), bare.end());
+  const Codec_Frames list{3, offsets.data(), sizes.data()};
+  {
+    Record r(24, 16, 8, 8, 1, 3, 2, "MONOCHROME2");
+    EXPECT_EQ(Decode(r, table_form), f.all());
+  }
+  {
+    Record r(24, 16, 8, 8, 1, 3, 2, "MONOCHROME2");
+    EXPECT_EQ(Decode(r, bare, &list), f.all());
+  }
+  {
+    // Without a table or list every frame is its own stream, not frame 0 again.
+    Record r(24, 16, 8, 8, 1, 3, 2, "MONOCHROME2");
+    EXPECT_EQ(Decode(r, bare), f.all());
+    EXPECT_STREQ(r.image.g2.pix_photometric, "MONOCHROME2");  // grey stays grey
+  }
+}
+
+TEST(Jpeg_Dispatch, Undecodable_Frame_Fails_The_Call) {
+  const Three_Frames f;
+  Bytes broken = f.streams[0];
+  broken.resize(40);  // header only
+  Record r(24, 16, 8, 8, 1, 1, 2, "MONOCHROME2");
+  testkit::Capture_Sink sink;
+  EXPECT_TRUE(Decode(r, broken).empty());
+  EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed !"));
+}
+
+TEST(Jpeg_Dispatch, Cut_Samples_Decode_Or_Fail_Cleanly) {
+  struct Cut_Case {
+    const char* file;
+    int code, bits, samples, pixrep;
+  } cases[] = {
+      {"test_files/JPEG-lossy.dcm", 3, 16, 1, 0},
+      {"test_files/SC_rgb_jpeg_dcmtk.dcm", 2, 8, 3, 0},
+      {"test_files/MR_small_jp2klossless.dcm", 26, 16, 1, 1},
+  };
+  for (const Cut_Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    VORLAN_SAMPLE(path, "python3-pydicom", c.file);
+    const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
+    const Bytes whole = Gathered(s);
+    for (std::size_t n = 1; n < whole.size(); n += whole.size() / 23 + 1) {
+      Record r(s.columns, s.rows, c.bits, c.bits, c.samples, 1, c.code, "MONOCHROME2", c.pixrep);
+      testkit::Capture_Sink sink;
+      const Bytes got = Decode(r, Bytes(whole.begin(), whole.begin() + n));
+      // Either a whole frame with the damage reported, or a failure.
+      if (!got.empty()) {
+        const auto m = sink.messages();
+        EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](const testkit::Message& x) {
+          return x.level == Flag_Error_Warning || x.level == Flag_Error_Error;
+        })) << n;
+      }
+    }
+  }
+}
+
+}  // namespace

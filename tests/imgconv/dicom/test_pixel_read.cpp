@@ -1,0 +1,339 @@
+// The DICOM pixel read end to end: frame positions recorded by the header
+// read, the gathering and unwrapping of the pixel data, RLE decoding, and
+// the pixels compared with pydicom's decode of its own test files.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/core/header_read.h"
+#include "imgconv/core/image_read.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/dicom/dicom_reader.h"
+#include "imgconv/dicom/nema_pixel.h"
+#include "nema_fixture.h"
+#include "support/dicomlib/element.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/samples.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using nema_fixture::Data_Set;
+using nema_fixture::Free_Stream_List;
+using nema_fixture::Part10;
+using nema_fixture::Stream_List;
+using testkit::Order;
+
+constexpr char Python[] = "/usr/bin/python3";
+constexpr char Explicit_Little[] = "1.2.840.10008.1.2.1";
+constexpr char Rle[] = "1.2.840.10008.1.2.5";
+
+class Pixels : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
+    NEMA_Reader_Setup();
+  }
+  testkit::Capture_Sink sink_;
+};
+
+// pydicom's decode of a file: the raw bytes and the line describing them.
+struct Reference {
+  bool ok = false;
+  int frames = 0, rows = 0, columns = 0, samples = 0, bytes = 0;
+  std::string photometric;
+  std::vector<uint8_t> data;
+};
+
+Reference Pydicom_Pixels(const std::string& path, const std::string& folder) {
+  Reference ref;
+  const std::string out = folder + "/pixels.bin";
+  const std::string here = __FILE__;
+  const std::string script = here.substr(0, here.find_last_of('/') + 1) + "pydicom_pixels.py";
+  const std::string command =
+      std::string(Python) + " '" + script + "' '" + path + "' '" + out + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return ref;
+  char line[256] = {};
+  const bool got = std::fgets(line, sizeof line, pipe) != nullptr;
+  if (pclose(pipe) != 0 || !got) return ref;
+  std::istringstream in(line);
+  in >> ref.frames >> ref.rows >> ref.columns >> ref.samples >> ref.bytes >> ref.photometric;
+  std::ifstream bin(out, std::ios::binary);
+  ref.data.assign(std::istreambuf_iterator<char>(bin), std::istreambuf_iterator<char>());
+  ref.ok = !ref.data.empty();
+  return ref;
+}
+
+struct Sample_Case {
+  const char* file;
+  const char* why;
+};
+
+const Sample_Case Same_As_Pydicom[] = {
+    {"MR_small.dcm", "plain 16-bit little endian"},
+    {"MR_small_bigendian.dcm", "plain 16-bit big endian"},
+    {"MR_small_implicit.dcm", "implicit VR"},
+    {"MR_small_RLE.dcm", "RLE, one frame"},
+    {"CT_small.dcm", "signed 16-bit"},
+    {"SC_rgb_rle_2frame.dcm", "RLE colour, two frames"},
+    {"SC_rgb_rle_16bit_2frame.dcm", "RLE colour, 16-bit, two frames"},
+    {"SC_rgb_small_odd.dcm", "odd sizes, padded value"},
+    {"rtdose.dcm", "32-bit, 15 frames"},
+    {"rtdose_rle.dcm", "RLE, 32-bit, 15 frames"},
+    {"emri_small.dcm", "multi-frame 16-bit"},
+};
+
+TEST_F(Pixels, SameAsPydicom) {
+  struct stat st {};
+  if (stat(Python, &st) != 0) GTEST_SKIP() << "no " << Python;
+  testkit::Temp_Dir dir;
+  for (const Sample_Case& c : Same_As_Pydicom) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.why);
+    const auto found = testkit::Find_Sample("python3-pydicom", std::string("test_files/") + c.file);
+    if (found.status == testkit::Sample_Status::Package_Absent) GTEST_SKIP() << found.message;
+    if (found.status != testkit::Sample_Status::Found) continue;  // not in every pydicom release
+    const Reference ref = Pydicom_Pixels(found.path, dir.path().string());
+    ASSERT_TRUE(ref.ok);
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, found.path.c_str(), 0);
+    ASSERT_NE(list, nullptr);
+    std::vector<uint8_t> ours;
+    int records = 0;
+    for (; list[records] != nullptr; ++records) {
+      Kest_Image* r = list[records];
+      ASSERT_EQ(Kest_Image_Image_Read(nullptr, r), 1);
+      ASSERT_NE(r->data, nullptr);
+      const size_t n = size_t{r->res_x} * r->res_y * r->res_z * r->res_t * ref.samples * ref.bytes;
+      const auto* p = static_cast<const uint8_t*>(r->data);
+      ours.insert(ours.end(), p, p + n);
+    }
+    EXPECT_EQ(ours.size(), ref.data.size()) << records << " records";
+    EXPECT_TRUE(ours == ref.data);
+    Kest_Image_Header_Free_List(nullptr, list);
+  }
+}
+
+// Every file of pydicom's folder either gives pixels or says why not.
+TEST_F(Pixels, EveryPixelFileDecodesOrFailsWithAMessage) {
+  VORLAN_SAMPLE(any, "python3-pydicom", "test_files/MR_small.dcm");
+  const std::string folder = any.substr(0, any.rfind('/'));
+  DIR* d = opendir(folder.c_str());
+  ASSERT_NE(d, nullptr);
+  int read = 0;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".dcm") != 0) continue;
+    SCOPED_TRACE(name);
+    const std::string path = folder + "/" + name;
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+    if (list == nullptr) continue;
+    if (list[0]->g2.storage != nullptr) {
+      sink_.clear();
+      const int ok = Kest_Image_Image_Read(nullptr, list[0]);
+      if (ok == 1) {
+        EXPECT_NE(list[0]->data, nullptr);
+        ++read;
+      } else {
+        EXPECT_FALSE(sink_.messages().empty());
+      }
+    }
+    Kest_Image_Header_Free_List(nullptr, list);
+  }
+  closedir(d);
+  EXPECT_GE(read, 10);
+}
+
+// An 8-bit grey data set of `columns` × `rows` with `frames` frames.
+Data_Set Image(uint16_t columns, uint16_t rows, uint16_t bits, int frames = 1, uint16_t samples = 1) {
+  Data_Set d(true, Order::Little);
+  d.el(0x0008, 0x0060, "CS", "OT");
+  d.us(0x0028, 0x0002, samples);
+  d.el(0x0028, 0x0004, "CS", samples == 3 ? "RGB " : "MONOCHROME2 ");
+  if (frames > 1) d.el(0x0028, 0x0008, "IS", std::to_string(frames) + (frames > 9 ? "" : " "));
+  d.us(0x0028, 0x0010, rows).us(0x0028, 0x0011, columns);
+  d.us(0x0028, 0x0100, bits).us(0x0028, 0x0101, bits).us(0x0028, 0x0102, bits - 1);
+  d.us(0x0028, 0x0103, 0);
+  return d;
+}
+
+struct Read_Result {
+  Kest_Image** list = nullptr;
+  int ok = 0;
+};
+
+Read_Result Read(const std::string& bytes) {
+  Read_Result out;
+  out.list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  if (out.list != nullptr) out.ok = NEMA_Read_Image(nullptr, out.list[0]);
+  return out;
+}
+
+const Storage_NEMA* Table(const Kest_Image* r) { return static_cast<const Storage_NEMA*>(r->g2.storage); }
+
+TEST_F(Pixels, PlainDataHoldingMoreFramesThanTheHeaderSays) {
+  struct Case {
+    const char* why;
+    uint32_t bytes;
+    int slices;
+  };
+  const Case cases[] = {{"five frames' worth", 5 * 16, 5}, {"two and a half frames", 40, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Data_Set d = Image(4, 4, 8);
+    std::string pixels;
+    for (uint32_t i = 0; i < c.bytes; ++i) pixels.push_back(static_cast<char>(i));
+    d.el(0x7FE0, 0x0010, "OB", pixels);
+    const std::string bytes = Part10(Explicit_Little) + d.str();
+    Read_Result r = Read(bytes);
+    ASSERT_NE(r.list, nullptr);
+    const Kest_Image* t = r.list[0];
+    EXPECT_EQ(t->res_z, c.slices);
+    ASSERT_NE(Table(t), nullptr);
+    EXPECT_EQ(Table(t)->file_offset[1] - Table(t)->file_offset[0], 16);
+    ASSERT_EQ(r.ok, 1);
+    // The last whole frame is read; half a frame is not.
+    EXPECT_EQ(static_cast<const uint8_t*>(t->data)[16 * c.slices - 1], 16 * c.slices - 1);
+    Free_Stream_List(r.list);
+  }
+}
+
+TEST_F(Pixels, OneBitPixelsHaveAFrameSize) {
+  // 16 × 2 pixels of 1 bit: 4 bytes a frame, three frames.
+  Data_Set d = Image(16, 2, 1, 3);
+  d.el(0x7FE0, 0x0010, "OB", std::string("\x01\x00\x00\x80" "\xFF\xFF\xFF\xFF" "\x00\x00\x00\x00", 12));
+  const std::string bytes = Part10(Explicit_Little) + d.str();
+  Read_Result r = Read(bytes);
+  ASSERT_NE(r.list, nullptr);
+  ASSERT_NE(Table(r.list[0]), nullptr);
+  EXPECT_EQ(Table(r.list[0])->image_size[0], 4);
+  ASSERT_EQ(r.ok, 1);
+  // Each frame lands in its own place: 2, 32 and 0 pixels set.
+  const auto* p = static_cast<const uint8_t*>(r.list[0]->data);
+  int set[3] = {};
+  for (int i = 0; i < 96; ++i) set[i / 32] += p[i] != 0;
+  EXPECT_EQ(set[0], 2);
+  EXPECT_EQ(set[1], 32);
+  EXPECT_EQ(set[2], 0);
+  Free_Stream_List(r.list);
+}
+
+// Encapsulated data: an item list after the pixel element's header.
+std::string Encapsulated(const std::vector<std::string>& items) {
+  Data_Set e(true, Order::Little);
+  e.head(0x7FE0, 0x0010, "OB", 0xFFFFFFFF);
+  for (const std::string& item : items) e.head(0xFFFE, 0xE000, "", static_cast<uint32_t>(item.size())).raw(item);
+  e.head(0xFFFE, 0xE0DD, "", 0);
+  return e.str();
+}
+
+TEST_F(Pixels, FragmentsOfOneFrameMakeOneStream) {
+  // RLE of a 4 × 1 8-bit image in one segment, cut into three fragments.
+  std::string frame(64, '\0');
+  frame[0] = 1, frame[4] = 64;
+  frame += std::string("\x03\x0A\x14\x1E\x28", 5);
+  frame.push_back('\0');
+  const std::string table("\x00\x00\x00\x00", 4);
+  const std::string bytes =
+      Part10(Rle) + Image(4, 1, 8).str() + Encapsulated({table, frame.substr(0, 30), frame.substr(30, 30), frame.substr(60)});
+  Read_Result r = Read(bytes);
+  ASSERT_NE(r.list, nullptr);
+  EXPECT_EQ(Table(r.list[0])->count, 3u);
+  EXPECT_EQ(r.list[0]->res_z, 1);  // three fragments, one frame
+  ASSERT_EQ(r.ok, 1);
+  const auto* p = static_cast<const uint8_t*>(r.list[0]->data);
+  EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{10, 20, 30, 40}));
+  Free_Stream_List(r.list);
+}
+
+TEST_F(Pixels, ItemErrorsAbortTheHeaderRead) {
+  Data_Set e(true, Order::Little);
+  e.head(0x7FE0, 0x0010, "OB", 0xFFFFFFFF).head(0xFFFE, 0xE000, "", 0);
+  e.head(0xFFFE, 0xE000, "", 4).raw("abcd").head(0xFFFE, 0xE0DD, "", 0);
+  // A fragment list whose item is not E000 never reaches the parser from a
+  // file (the tree builder only makes E000 items), so the check is shown on
+  // a built element.
+  DICOM_List item{};
+  item.group = 0xFFFE, item.element = 0xE00D, item.length = 4;
+  DICOM_List* items[] = {&item};
+  DICOM_List pixel{};
+  pixel.group = 0x7FE0, pixel.element = 0x0010, pixel.length = -1, pixel.nb_items = 1, pixel.items = items;
+  Kest_Image** list = Stream_List("", 25);
+  list[0]->res_x = list[0]->res_y = 4;
+  list[0]->g2.pix_store = 8;
+  EXPECT_EQ(NEMA_Parse_7FE0(nullptr, nullptr, &pixel, list), nullptr);
+  EXPECT_TRUE(sink_.contains(Flag_Error_Error, "Expecting element 0xE000 in image data but got: 0xe00d"));
+  Free_Stream_List(list);
+}
+
+TEST_F(Pixels, ZeroColumnsReportsAndKeepsNoTable) {
+  Data_Set d = Image(0, 4, 8);
+  d.el(0x7FE0, 0x0010, "OB", std::string(16, '\x01'));
+  const std::string bytes = Part10(Explicit_Little) + d.str();
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  if (list != nullptr) {
+    EXPECT_EQ(list[0]->g2.storage, nullptr);
+    EXPECT_EQ(NEMA_Read_Image(nullptr, list[0]), 0);
+  }
+  EXPECT_TRUE(sink_.contains(Flag_Error_Error, "Invalid image resolution"));
+  Free_Stream_List(list);
+}
+
+TEST_F(Pixels, ShortDataIsPaddedWithAWarning) {
+  struct Case {
+    const char* why;
+    std::string pixels;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"plain bytes", std::string(8, '\x07'), "Image appears to be compressed!"},
+      {"Kodak data", std::string("EKMM\x01\x02\x03\x04", 8), "Kodak proprietary format!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Data_Set d = Image(4, 4, 8);
+    d.el(0x7FE0, 0x0010, "OB", c.pixels);
+    const std::string bytes = Part10(Explicit_Little) + d.str();
+    Read_Result r = Read(bytes);
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_TRUE(sink_.contains(Flag_Error_Warning, c.warning));
+    EXPECT_EQ(static_cast<const uint8_t*>(r.list[0]->data)[15], 0);
+    Free_Stream_List(r.list);
+    sink_.clear();
+  }
+}
+
+TEST_F(Pixels, ItemWrappingIsRemoved) {
+  struct Case {
+    const char* why;
+    std::string in;
+    std::string out;
+  };
+  const std::string ab("\xFE\xFF\x00\xE0\x02\x00\x00\x00" "ab", 10);
+  const std::string table("\xFE\xFF\x00\xE0\x04\x00\x00\x00" "TTTT", 12);
+  const std::string undefined("\xFE\xFF\x00\xE0\xFF\xFF\xFF\xFF" "xyzw" "\xFE\xFF\x0D\xE0\x00\x00\x00\x00", 20);
+  const std::string end("\xFE\xFF\xDD\xE0\x00\x00\x00\x00", 8);
+  const Case cases[] = {
+      {"no items: unchanged", "plain", "plain"},
+      {"table and two fragments joined", table + ab + ab + end, "TTTTabab"},
+      {"undefined length up to its delimiter", undefined + ab, "xyzwab"},
+      {"length past the end is cut", std::string("\xFE\xFF\x00\xE0\x10\x00\x00\x00" "abc", 11), "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<uint8_t> b(c.in.begin(), c.in.end());
+    const uint32_t n = NEMA_Unwrap_Items(nullptr, b.data(), static_cast<uint32_t>(b.size()), false);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + n), c.out);
+  }
+}
+
+}  // namespace
