@@ -80,7 +80,7 @@ int Choose_Layout_12(const uint8_t* in, uint64_t packed) {
 // Unpacks `frames` frames of `per_frame` packed values each; every frame
 // starts on a whole byte.
 void* Unpack(Win_Handle window, Kest_Image* r, uint8_t* in, uint64_t frames, uint64_t per_frame,
-             uint64_t* size) {
+             uint64_t* size, Kest_Bit_Order order) {
   const int width = r->g2.pix_store;
   if (width != 1 && width != 2 && width != 4 && width != 12) {
     Error_Fct(window, Flag_Error_Error,
@@ -126,7 +126,8 @@ void* Unpack(Win_Handle window, Kest_Image* r, uint8_t* in, uint64_t frames, uin
       for (uint64_t v = 0; v < per_frame; ++v) {
         const uint8_t b = src[v / per_byte];
         const int slot = static_cast<int>(v % per_byte);
-        out[base + v] = static_cast<uint8_t>((b >> (8 - width * (slot + 1))) & mask);
+        const int shift = order == Kest_Bit_Order::Lsb_First ? width * slot : 8 - width * (slot + 1);
+        out[base + v] = static_cast<uint8_t>((b >> shift) & mask);
       }
     }
   }
@@ -154,7 +155,7 @@ void* Kest_Image_Image_Reformat(Win_Handle window, Kest_Image* record, void* buf
 }
 
 void* Kest_Image_Image_Reformat_Sized(Win_Handle window, Kest_Image* r, void* buffer,
-                                      uint64_t size) {
+                                      uint64_t size, Kest_Bit_Order order) {
   Error_Fct(window, 13, "in Image_Read_Process()");
   if (r == nullptr || buffer == nullptr) {
     std::free(buffer);
@@ -191,7 +192,7 @@ void* Kest_Image_Image_Reformat_Sized(Win_Handle window, Kest_Image* r, void* bu
   // 2. Packed widths to whole bytes.
   if (r->g2.pix_store % 8 != 0) {
     const uint64_t frames = static_cast<uint64_t>(r->res_z) * r->res_t;
-    buf = static_cast<uint8_t*>(Unpack(window, r, buf, frames, n / frames * S, &size));
+    buf = static_cast<uint8_t*>(Unpack(window, r, buf, frames, n / frames * S, &size, order));
     if (buf == nullptr) return nullptr;
   }
   const int B_new = r->g2.pix_store / 8;

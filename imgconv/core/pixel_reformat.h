@@ -16,10 +16,17 @@
 // needs), with `buffer` released. Updates g2.pix_store and g2.pix_config.
 [[nodiscard]] void* Kest_Image_Image_Reformat(Win_Handle window, Kest_Image* record, void* buffer);
 
+// Where the first of several packed (1-, 2- or 4-bit) values sits in its
+// byte. Most vendor formats put it in the high bits; DICOM puts it in the
+// low bits (PS3.5 8.1.1).
+enum class Kest_Bit_Order : uint8_t { Msb_First = 0, Lsb_First = 1 };
+
 // [any thread] The same for a buffer of `size` bytes: a buffer shorter than
-// Kest_Image_Raw_Size is refused (reported, released, NULL).
+// Kest_Image_Raw_Size is refused (reported, released, NULL). `order` says
+// how sub-byte values are packed.
 [[nodiscard]] void* Kest_Image_Image_Reformat_Sized(Win_Handle window, Kest_Image* record,
-                                                    void* buffer, uint64_t size);
+                                                    void* buffer, uint64_t size,
+                                                    Kest_Bit_Order order = Kest_Bit_Order::Msb_First);
 
 // [any thread] Bytes the buffer must hold before the reformat: Z·T frames of
 // X·Y·S samples at g2.pix_store bits (rounded up to whole bytes), each

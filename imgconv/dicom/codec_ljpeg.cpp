@@ -139,17 +139,8 @@ inline int32_t Predict(int ss, bool signed_pred, int32_t ra, int32_t rb, int32_t
     rb = S16(rb);
     rc = S16(rc);
   }
-  switch (ss) {
-    case 0: return 0;
-    case 1: return ra;
-    case 2: return rb;
-    case 3: return rc;
-    case 4: return ra + rb - rc;
-    case 5: return ra + ((rb - rc) >> 1);
-    case 6: return rb + ((ra - rc) >> 1);
-    case 7: return (ra + rb) >> 1;
-    default: return previous;
-  }
+  if (ss == 0) return 0;
+  return ss <= 7 ? Ljpeg_Predict(ss, ra, rb, rc) : previous;
 }
 
 struct Interval_Result {

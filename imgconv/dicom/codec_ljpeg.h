@@ -57,6 +57,20 @@ int Ljpeg_DHT(Ljpeg_State& s, const uint8_t* seg, std::size_t avail);
 int Ljpeg_SOS(Ljpeg_State& s, const uint8_t* seg, std::size_t avail);
 int Ljpeg_DRI(Ljpeg_State& s, const uint8_t* seg, std::size_t avail);
 
+// T.81 Table H.1: the prediction of selection value 1-7 from the samples
+// left (Ra), above (Rb) and above-left (Rc); shifts are arithmetic.
+inline int32_t Ljpeg_Predict(int ss, int32_t ra, int32_t rb, int32_t rc) {
+  switch (ss) {
+    case 1: return ra;
+    case 2: return rb;
+    case 3: return rc;
+    case 4: return ra + rb - rc;
+    case 5: return ra + ((rb - rc) >> 1);
+    case 6: return rb + ((ra - rc) >> 1);
+    default: return (ra + rb) >> 1;
+  }
+}
+
 // The 16-bit big-endian value at p.
 inline unsigned Be16(const uint8_t* p) { return (static_cast<unsigned>(p[0]) << 8) | p[1]; }
 

@@ -1,6 +1,6 @@
-// The program's own decoder of sequential Huffman JPEG streams (baseline
-// and extended DCT, 8- or 12-bit samples), used when the platform decoder
-// cannot take a stream. Every call has its own state, so thumbnails may be
+// The program's own decoder of Huffman JPEG streams: sequential DCT
+// (baseline and extended, 8- or 12-bit samples) and lossless (2 to 16
+// bits), used when the platform decoder cannot take a stream. Every call has its own state, so thumbnails may be
 // decoded on several threads at once.
 #pragma once
 
@@ -21,7 +21,9 @@ void Jpeg_Set_Trace_Callback(Jpeg_Message_Fct fct);
 // buffer (C allocator; the caller frees it) of height × width × components
 // × bytes samples, rows top to bottom and components interleaved, 16-bit
 // samples most significant byte first; or NULL after an error message.
-// Three-component DCT frames are converted from YCbCr to R, G, B bytes. A
+// Three-component DCT frames are converted from YCbCr to R, G, B bytes;
+// lossless frames keep their components as coded. A frame of 0 lines takes
+// its height from the DNL segment after its first scan. A
 // stream whose entropy-coded data ends early answers what was decoded (the
 // rest zero) after a warning.
 uint8_t* Jpeg_Decode_Memory(const uint8_t* data, int length, int* width, int* height, int* components,

@@ -48,6 +48,53 @@ void Skip(State& s) {
   Segment(s, "marker", &body, &size);
 }
 
+// The number of lines of a frame whose header gives 0: the DNL segment
+// that follows the first scan's entropy-coded data (T.81 B.2.5). Walks the
+// segments from s.pos (just past the frame header) without moving it; 0
+// when there is none.
+int Dnl_Height(const State& s) {
+  std::size_t p = s.pos;
+  while (p + 1 < s.length) {
+    if (s.data[p] != 0xFF) {
+      ++p;
+      continue;
+    }
+    const int m = s.data[p + 1];
+    if (m == 0xFF) {
+      ++p;
+      continue;
+    }
+    if (m == 0xD9) return 0;
+    if (m == 0x01 || m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x00) {
+      p += 2;
+      continue;
+    }
+    if (p + 4 > s.length) return 0;
+    const unsigned len = Be16(s.data + p + 2);
+    if (len < 2 || p + 2 + len > s.length) return 0;
+    if (m == 0xDC) return len == 4 ? static_cast<int>(Be16(s.data + p + 4)) : 0;
+    p += 2 + len;
+    if (m != 0xDA) continue;
+    // Entropy-coded data: up to the next marker that is neither a stuffed
+    // 0xFF nor a restart marker.
+    while (p + 1 < s.length) {
+      if (s.data[p] == 0xFF && s.data[p + 1] != 0x00 && !(s.data[p + 1] >= 0xD0 && s.data[p + 1] <= 0xD7) &&
+          s.data[p + 1] != 0xFF)
+        break;
+      ++p;
+    }
+  }
+  return 0;
+}
+
+void Read_Dnl(State& s) {
+  const uint8_t* b;
+  std::size_t n;
+  if (!Segment(s, "ReadDnl", &b, &n)) return;
+  // The frame took its height from this segment when it was read.
+  if (n != 2) Warning("ReadDnl", "marker:ReadDnl: Bad length %zu, should be 4.", n + 2);
+}
+
 void Read_Sof(State& s, int type) {
   const uint8_t* b;
   std::size_t n;
@@ -66,7 +113,8 @@ void Read_Sof(State& s, int type) {
   s.height = static_cast<int>(Be16(b + 1));
   s.width = static_cast<int>(Be16(b + 3));
   s.nf = b[5];
-  if (s.precision != 8 && s.precision != 12) {
+  const bool lossless = type == 3;
+  if (lossless ? s.precision < 2 || s.precision > 16 : s.precision != 8 && s.precision != 12) {
     Error(s, Err_Input, "ReadSof", "Sample precision %d not supported.", s.precision);
     return;
   }
@@ -78,8 +126,8 @@ void Read_Sof(State& s, int type) {
     Error(s, Err_Input, "ReadSof", "Bad Image Width");
     return;
   }
+  if (s.height == 0) s.height = Dnl_Height(s);
   if (s.height == 0) {
-    // The height would come from a DNL segment after the first scan.
     Error(s, Err_Input, "ReadSof", "Bad Image Height");
     return;
   }
@@ -110,16 +158,29 @@ void Read_Sof(State& s, int type) {
     s.hmax = std::max(s.hmax, c.h);
     s.vmax = std::max(s.vmax, c.v);
   }
-  s.mcux = (s.width + 8 * s.hmax - 1) / (8 * s.hmax);
-  s.mcuy = (s.height + 8 * s.vmax - 1) / (8 * s.vmax);
+  // A lossless MDU is h × v samples, a DCT one h × v blocks; lossless
+  // planes are still kept in whole 8 × 8 blocks so that they are laid out
+  // alike.
+  const int unit = lossless ? 1 : 8;
+  s.mcux = (s.width + unit * s.hmax - 1) / (unit * s.hmax);
+  s.mcuy = (s.height + unit * s.vmax - 1) / (unit * s.vmax);
   std::size_t total = 0;
   for (int i = 0; i < s.nf; ++i) {
     Component& c = s.comp[i];
     c.width = (c.h * s.width + s.hmax - 1) / s.hmax;
     c.height = (c.v * s.height + s.vmax - 1) / s.vmax;
-    c.blocks_w = s.mcux * c.h;
-    c.blocks_h = s.mcuy * c.v;
+    c.blocks_w = lossless ? (s.mcux * c.h + 7) / 8 : s.mcux * c.h;
+    c.blocks_h = lossless ? (s.mcuy * c.v + 7) / 8 : s.mcuy * c.v;
     total += std::size_t(c.blocks_w) * c.blocks_h * 64;
+  }
+  // A frame its data cannot describe is refused before anything is
+  // allocated: every lossless sample costs at least one bit of coded data;
+  // every DCT block two, and a cut DCT stream still decodes (the rest zero)
+  // while it holds at least a sixteenth of the blocks it claims.
+  const uint64_t units = lossless ? uint64_t{static_cast<unsigned>(s.width)} * s.height * s.nf : total / 64;
+  if (units > (lossless ? 8 : 64) * uint64_t{s.length}) {
+    Error(s, Err_Input, "ReadSof", "Frame of %dx%d larger than its data can describe.", s.width, s.height);
+    return;
   }
   if (total > Plane_Limit) {
     Error(s, Err_Memory, "ReadSof", "Cannot allocate buffer memory.");
@@ -241,6 +302,7 @@ void Read_Sos(State& s) {
   std::size_t n;
   if (!Segment(s, "ReadSos", &b, &n)) return;
   Trace(s, 1, "ReadSos() --> Scan length %zu\n", n + 2);
+  s.ge = false;
   if (!s.frame) {
     Error(s, Err_Input, "ReadSos", "Scan without a frame header.");
     return;
@@ -270,6 +332,26 @@ void Read_Sos(State& s) {
       Error(s, Err_Input, "ReadSos", "Reference to nonexistent table %d.", std::max(c.dc_table, c.ac_table));
       return;
     }
+    if (s.type == 3) {
+      // A one-component lossless scan naming DC table 1 when only table 0
+      // exists comes from a known encoder fault, whose predictor is also
+      // off (jpeg_lossless.cpp).
+      if (i == 0 && s.ns == 1 && c.dc_table == 1 && !s.dc[1].defined && s.dc[0].defined) {
+        Trace(s, 1, "GE table selection bug detected - assuming predictor bug also\n");
+        Warning("ReadSos", "GE JPEG bug detected.");
+        c.dc_table = 0;
+        s.ge = true;
+      }
+      if (!s.dc[c.dc_table].defined) {
+        Warning("ReadSos", "Reference to nonexistent table %d.", c.dc_table);
+        Error(s, Err_Input, "ReadSos", "Unreferenced decoder Huffman table.");
+        return;
+      }
+      c.last_dc = 0;
+      s.scan_comp[i] = k;
+      units += c.h * c.v;
+      continue;
+    }
     if (!s.dc[c.dc_table].defined || !s.ac[c.ac_table].defined) {
       Warning("ReadSos", "Reference to nonexistent table %d.", s.dc[c.dc_table].defined ? c.ac_table : c.dc_table);
       Error(s, Err_Input, "ReadSos", "Unreferenced decoder Huffman table.");
@@ -283,8 +365,22 @@ void Read_Sos(State& s) {
     s.scan_comp[i] = k;
     units += c.h * c.v;
   }
-  // Ss, Se, Ah and Al carry nothing for sequential scans; some encoders
-  // leave Se at 0, so they are not checked.
+  // Ss, Se, Ah and Al carry nothing for sequential scans (some encoders
+  // leave Se at 0, so they are not checked); a lossless scan's Ss is its
+  // predictor and Al its point transform.
+  const uint8_t* tail = b + 1 + 2 * s.ns;
+  s.ss = tail[0], s.se = tail[1], s.ah = tail[2] >> 4, s.al = tail[2] & 15;
+  if (s.type == 3) {
+    if (s.ss < 1 || s.ss > 7) {
+      Trace(s, 0, "Lossless mode %d not supported.\n", s.ss);
+      Error(s, Err_Input, "ReadSos", "Lossless mode %d not supported.", s.ss);
+      return;
+    }
+    if (s.al >= s.precision) {
+      Error(s, Err_Input, "ReadSos", "Point transform %d too large for %d bits.", s.al, s.precision);
+      return;
+    }
+  }
   if (s.ns > 1 && units > 10) {
     Error(s, Err_Input, "ReadSos", "Bad Number of Components");
     return;
@@ -322,8 +418,8 @@ int Read_Markers(State& s) {
         Read_Sof(s, marker & 15);
         break;
       case 0xC3:
-        Error(s, Err_Input, "DoMarker", "Frame type %x not supported.", 3);
-        return -1;
+        Read_Sof(s, 3);
+        break;
       case 0xC2: case 0xC5: case 0xC6: case 0xC7:
         Warning("DoMarker", "Frame type %x not supported.", marker & 15);
         Error(s, Err_Input, "DoMarker", "Invalid input detected.");
@@ -350,6 +446,9 @@ int Read_Markers(State& s) {
         break;
       case 0xDD:
         Read_Dri(s);
+        break;
+      case 0xDC:
+        Read_Dnl(s);
         break;
       case 0xDE:
       case 0xDF:

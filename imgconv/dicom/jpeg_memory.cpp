@@ -79,6 +79,16 @@ uint16_t Scaled(const State& s, const Component& c, int j, int k) {
   return c.plane[std::size_t(y) * c.blocks_w * 8 + x];
 }
 
+// One output sample, most significant byte first.
+void Put_Sample(uint8_t* p, uint16_t v, int bytes) {
+  if (bytes == 2) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+  } else {
+    p[0] = static_cast<uint8_t>(v);
+  }
+}
+
 uint8_t* Assemble(jpeg::State& s, int* components, int bytes) {
   const std::size_t pixels = std::size_t(s.width) * s.height;
   if (s.nf <= 2) {
@@ -88,15 +98,21 @@ uint8_t* Assemble(jpeg::State& s, int* components, int bytes) {
     const Component& c = s.comp[0];
     for (int y = 0; y < s.height; ++y)
       for (int x = 0; x < s.width; ++x) {
-        const uint16_t v = c.plane[std::size_t(y) * c.blocks_w * 8 + x];
-        uint8_t* p = out + (std::size_t(y) * s.width + x) * bytes;
-        if (bytes == 2) {
-          p[0] = static_cast<uint8_t>(v >> 8);
-          p[1] = static_cast<uint8_t>(v);
-        } else {
-          p[0] = static_cast<uint8_t>(v);
-        }
+        Put_Sample(out + (std::size_t(y) * s.width + x) * bytes, c.plane[std::size_t(y) * c.blocks_w * 8 + x],
+                   bytes);
       }
+    return out;
+  }
+  if (s.type == 3) {
+    // Lossless colour is kept as coded: no colour-space conversion.
+    *components = s.nf;
+    auto* out = static_cast<uint8_t*>(std::calloc(pixels * s.nf, bytes));
+    if (out == nullptr) return nullptr;
+    for (int j = 0; j < s.height; ++j)
+      for (int k = 0; k < s.width; ++k)
+        for (int i = 0; i < s.nf; ++i) {
+          Put_Sample(out + ((std::size_t(j) * s.width + k) * s.nf + i) * bytes, Scaled(s, s.comp[i], j, k), bytes);
+        }
     return out;
   }
   if (bytes != 1) {

@@ -48,7 +48,9 @@ int Next_Byte(State& s) {
   return 0;
 }
 
-int Bit(State& s) {
+}  // namespace
+
+static int Bit(State& s) {
   if (s.bits == 0) {
     s.acc = static_cast<uint32_t>(Next_Byte(s));
     s.bits = 8;
@@ -82,6 +84,8 @@ int Decode(State& s, const Huffman& t) {
 
 // T.81 F.12: the value of an s-bit magnitude category.
 int Extend(int v, int size) { return size && v < (1 << (size - 1)) ? v - (1 << size) + 1 : v; }
+
+namespace {
 
 void Idct_Block(const int* in, uint16_t* out, int stride, int shift, int top) {
   double tmp[64];
@@ -139,6 +143,8 @@ void Block(State& s, Component& c, int bx, int by) {
              2 * shift - 1);
 }
 
+}  // namespace
+
 // At a restart boundary: the RST marker, or a search for the next one.
 void Restart(State& s, int mdu) {
   s.acc = 0;
@@ -173,9 +179,11 @@ void Restart(State& s, int mdu) {
   if (s.resync && ((mdu / s.restart_interval) & 7) == ((s.last_known + 1) & 7)) s.resync = false;
 }
 
-}  // namespace
-
 void Decode_Scan(State& s) {
+  if (s.type == 3) {
+    Decode_Lossless_Scan(s);
+    return;
+  }
   int mdus_x, mdus_y;
   if (s.ns == 1) {
     const Component& c = s.comp[s.scan_comp[0]];

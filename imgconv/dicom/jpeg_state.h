@@ -66,10 +66,25 @@ struct State {
   // Scan.
   int ns = 0;
   int scan_comp[4] = {};
+  int ss = 0, se = 0, ah = 0, al = 0;  // lossless: predictor and point transform
+  bool ge = false;                     // lossless scan of a GE encoder (see jpeg_lossless.cpp)
   int restart_count = 0;     // RST number expected next
   bool resync = false;
   int last_known = 0;
   bool eoi = false;
+
+  // The reader's place in the entropy-coded data, to decode a scan again.
+  struct Bit_Position {
+    std::size_t pos;
+    uint32_t acc;
+    int bits, restart_count, last_known, error;
+    bool stopped, resync;
+  };
+  Bit_Position Position() const { return {pos, acc, bits, restart_count, last_known, error, stopped, resync}; }
+  void Rewind(const Bit_Position& p) {
+    pos = p.pos, acc = p.acc, bits = p.bits, restart_count = p.restart_count, last_known = p.last_known;
+    error = p.error, stopped = p.stopped, resync = p.resync;
+  }
 };
 
 // Messages of the calling thread's functions; `where` names the routine.
@@ -86,5 +101,15 @@ void Init_Tables(State& s);
 
 // Scans (jpeg_scan.cpp): decodes the entropy-coded data of the scan just set up.
 void Decode_Scan(State& s);
+// Lossless scans (jpeg_lossless.cpp), called by Decode_Scan for frame type 3.
+void Decode_Lossless_Scan(State& s);
+
+// The entropy-coded data's bit reader and Huffman decoding (jpeg_scan.cpp).
+int Bits(State& s, int n);
+int Decode(State& s, const Huffman& t);
+int Extend(int v, int size);
+// At a restart boundary before MDU `mdu`: reads the RST marker or
+// resynchronises; every DC store of the scan restarts at 0.
+void Restart(State& s, int mdu);
 
 }  // namespace jpeg

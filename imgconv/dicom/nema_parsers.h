@@ -107,6 +107,13 @@ Kest_Image** NEMA_Parse_0054(Win_Handle window, DICOM_Root* root, DICOM_List* el
                              Kest_Image** list);
 Kest_Image** NEMA_Parse_5200(Win_Handle window, DICOM_Root* root, DICOM_List* element,
                              Kest_Image** list);
+// The SPI groups, registered only for files without (7FE0,0010): group 1000
+// builds the Storage_SPI code table of format 60 (count errors abort the
+// parse), (7F00,0000) marks where the compressed data begins.
+Kest_Image** SIEMENS_Group_1000(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+                                Kest_Image** list);
+Kest_Image** SPI_Group_7F00(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+                            Kest_Image** list);
 
 // [any thread] Modality id (two letters, the first in the high byte) of a
 // SOP class UID, 0 when unknown.

@@ -38,6 +38,17 @@ void NEMA_Free_Header(Win_Handle window, Kest_Image* record);
 // on failure (reported).
 int NEMA_Read_Image(Win_Handle window, Kest_Image* record);
 
+// [any thread] Reads element (group, element) of the pixel data group from
+// a source positioned just after the element's header: `source` 1 is the
+// open file descriptor `handle` (left open), any other kind the memory
+// stream `path` whose position is slot `handle` of dicomlib's position ring.
+// `mode` is the transfer mode byte, `length` the value length (-1 when
+// undefined). (7FE0,0000) is passed over, (7FE0,0010) read and decoded into
+// the record's `data` from its frame table, other elements are left alone.
+// 1 on success, 0 on failure (reported).
+int NEMA_Read_7FE0(Win_Handle window, int source, int handle, const char* path, int mode, uint16_t group,
+                   uint16_t element, uint16_t vr, int32_t length, Kest_Image* record);
+
 // [any thread] Brings palette (when Flag_Colormap is 0) and YBR_FULL
 // pixels into the four-byte "ARGB" form; grey, RGB and ARGB are left alone.
 // 1 when the pixels are usable, 0 when the interpretation is not supported

@@ -21,6 +21,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/util_hooks.h"
 
 
 namespace {
@@ -28,16 +29,18 @@ namespace {
 constexpr const char* Who = "NEMA_Read_Group_7FE0";
 
 // The record's file (descriptor) or memory stream (a slot of dicomlib's
-// position ring), positioned by absolute offsets.
+// position ring), positioned by absolute offsets. A source opened here is
+// closed here; an attached one stays the caller's.
 class Pixel_Source {
  public:
   ~Pixel_Source() {
-    if (kind_ == 1 && handle_ >= 0) close(handle_);
+    if (owned_ && kind_ == 1 && handle_ >= 0) close(handle_);
   }
   bool Open(Win_Handle window, const Kest_Image* r) {
     window_ = window;
     path_ = r->input;
     size_ = r->file_size;
+    owned_ = true;
     if (r->source == Image_Source_Stream) {
       if (r->input == nullptr) return false;
       kind_ = 2;
@@ -56,26 +59,33 @@ class Pixel_Source {
     }
     return true;
   }
+  void Attach(Win_Handle window, int kind, int handle, const char* path, uint32_t size) {
+    window_ = window, kind_ = kind, handle_ = handle, path_ = path, size_ = size, owned_ = false;
+  }
+  int kind() const { return kind_; }
+  int handle() const { return handle_; }
+  const char* path() const { return path_; }
   bool Seek(int64_t pos) {
-    if (pos < 0 || pos > static_cast<int64_t>(size_) ||
-        (kind_ == 1 && lseek(handle_, static_cast<off_t>(pos), SEEK_SET) < 0)) {
-      const int err = pos < 0 || pos > static_cast<int64_t>(size_) ? EINVAL : errno;
+    const bool outside = pos < 0 || pos > static_cast<int64_t>(size_) ||
+                         (kind_ != 1 && (handle_ < 0 || handle_ >= File_Work_File_Slots));
+    if (outside || (kind_ == 1 && lseek(handle_, static_cast<off_t>(pos), SEEK_SET) < 0)) {
+      const int err = outside ? EINVAL : errno;
       Error_Fct(window_, 11, "file:%s line:%d", Who, __LINE__);
       Error_Fct(window_, 2, "\xF1\x04" "ERROR:\x02 while seeking pos %ld", static_cast<long>(pos));
       Error_Fct(window_, 2, "%s", std::strerror(err));
       Error_Fct(window_, 2, "file: (%s)", kind_ == 1 && path_ ? path_ : "from stream");
       return false;
     }
-    if (kind_ == 2) File_Work_File_Pos[handle_] = static_cast<int32_t>(pos);
+    if (kind_ != 1) File_Work_File_Pos[handle_] = static_cast<int32_t>(pos);
     return true;
   }
   // `length` bytes from the current position (C allocator), NULL when short.
   uint8_t* Read(int mode, int32_t length) {
     return NEMA_Read_Buffer(window_, kind_, handle_, path_, mode, length);
   }
-  bool Header(int mode, uint16_t* group, uint16_t* element, int32_t* length) {
-    uint16_t vr = 0;
-    return NEMA_Get_Data_Element(window_, kind_, handle_, path_, mode, group, element, &vr, length, size_) != 0;
+  bool Skip(int32_t length) { return NEMA_Skip(window_, kind_, handle_, path_, length) != 0; }
+  bool Header(int mode, uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length) {
+    return NEMA_Get_Data_Element(window_, kind_, handle_, path_, mode, group, element, vr, length, size_) != 0;
   }
 
  private:
@@ -84,7 +94,12 @@ class Pixel_Source {
   int handle_ = -1;
   const char* path_ = nullptr;
   uint32_t size_ = 0;
+  bool owned_ = false;
 };
+
+void Ping() {
+  if (Util_Progress_PingPong != nullptr) Util_Progress_PingPong(0.1f);
+}
 
 uint64_t Frame_Bytes(const Kest_Image* r) {
   const uint64_t bits = uint64_t{r->res_x} * r->res_y * r->g2.pix_samples * r->g2.pix_store;
@@ -200,11 +215,52 @@ uint32_t NEMA_Unwrap_Items(Win_Handle window, uint8_t* b, uint32_t size, bool bi
 
 namespace {
 
+// One plain frame whose place the pixel element gave, lying at an offset
+// inside the pixel data (the per-frame records of plain multi-frame data):
+// read where it lies. 1 read, 0 failed (reported), -1 not taken.
+int Direct_Read(Win_Handle window, Pixel_Source& src, Kest_Image* r, const Storage_NEMA* st, int mode) {
+  if (st == nullptr || st->count != 1 || st->capacity < 1 || r->g2.compression != 0x80 ||
+      st->image_offset[0] == 0)
+    return -1;
+  if (!src.Seek(st->file_offset[0])) return 0;
+  uint8_t* head = src.Read(mode, 4);
+  if (head == nullptr) return -1;
+  const int order = mode & 1;
+  const bool item = Get_UShort(order, head) == 0xFFFE && Get_UShort(order, head + 2) == 0xE000;
+  const bool jpeg = head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] == 0xE0;
+  std::free(head);
+  if (item || jpeg) return -1;
+  const int64_t at = int64_t{st->file_offset[0]} + st->image_offset[0];
+  // The whole record (one frame, with its gap when it has one), so that the
+  // reformat gets the layout it expects.
+  const uint64_t expected = Expected_Size(r);
+  if (expected == 0 || expected > 0x7FFFFFFF) return -1;
+  if (at >= 0 && static_cast<uint64_t>(at) + expected > r->file_size) {
+    // A frame the data does not hold (a per-frame list longer than the
+    // frames stored): the general read would hand back the first frame's
+    // pixels in its place.
+    Error_Fct(window, Flag_Error_Error,
+              "    " NEMA_ERROR " Frame data beyond the end of the file (offset=\x01%lld\x02, size=\x01%llu\x02, "
+              "file size=\x01%u\x02)",
+              static_cast<long long>(at), static_cast<unsigned long long>(expected), r->file_size);
+    File_Line(window, r);
+    return 0;
+  }
+  if (!src.Seek(at)) return 0;
+  uint8_t* bytes = src.Read(mode, static_cast<int32_t>(expected));
+  if (bytes == nullptr) return -1;
+  void* pixels = Kest_Image_Image_Reformat_Sized(window, r, bytes, expected, Kest_Bit_Order::Lsb_First);
+  if (pixels == nullptr) return 0;
+  codec::Set_Pixels(r, pixels);
+  return Two_Samples(r) ? 1 : 0;
+}
+
 // The pixel data element: gathers, decodes and reformats every frame.
-int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int32_t value_length) {
+int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int mode, int32_t value_length) {
   auto* st = static_cast<Storage_NEMA*>(r->g2.storage);
+  const int direct = Direct_Read(window, src, r, st, mode);
+  if (direct >= 0) return direct;
   if (st == nullptr || st->count == 0) return 0;
-  const int mode = r->NEMA_transfert;
   uint8_t code = r->g2.compression == 0xFF ? 0 : (r->g2.compression & 0x7F);
 
   // Gathering: one stream per frame that starts an image, the pieces of
@@ -248,7 +304,7 @@ int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int32_t value
     std::vector<uint8_t>& s = streams.back();
     s.insert(s.end(), piece.begin(), piece.end());
     Error_Fct(window, 12, "NEMA_Read_7FE0: chunk_size[%d]=%d", static_cast<int>(streams.size() - 1),
-              static_cast<int>(s.size()));
+              static_cast<int>(s.size()));    Ping();
   }
   Error_Fct(window, 12, "-> nb_chunk=%d, nb_frame=%d", static_cast<int>(streams.size()), static_cast<int>(count));
   if (gathered.empty()) return 0;
@@ -298,6 +354,7 @@ int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int32_t value
       return 0;
     }
     for (size_t j = 0; j < streams.size(); ++j) {
+      Ping();
       if (!Decode_Jpeg(window, r, streams[j], static_cast<int>(j), out + j * frame, frame)) {
         // A frame that does not decode fails the image: zeros are not pixels.
         std::free(out);
@@ -329,7 +386,7 @@ int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int32_t value
       Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tI can not uncompress this image.");
     }
   }
-  void* pixels = Kest_Image_Image_Reformat_Sized(window, r, out, expected);
+  void* pixels = Kest_Image_Image_Reformat_Sized(window, r, out, expected, Kest_Bit_Order::Lsb_First);
   if (pixels == nullptr) return 0;
   Error_Fct(window, 15, "NEMA_Read_7FE0: --> read %d bytes (data=%d, elem=%d)", static_cast<int>(decoded),
             static_cast<int>(expected), value_length);
@@ -338,6 +395,21 @@ int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int32_t value
 }
 
 }  // namespace
+
+int NEMA_Read_7FE0(Win_Handle window, int source, int handle, const char* path, int mode, uint16_t group,
+                   uint16_t element, uint16_t vr, int32_t length, Kest_Image* r) {
+  (void)vr;
+  if (r == nullptr || group != 0x7FE0) return 0;
+  Pixel_Source src;
+  src.Attach(window, source, handle, path, r->file_size);
+  if (element == 0x0000) {
+    if (!src.Skip(length)) return 0;
+    Error_Fct(window, Flag_Stool, "---- ---- Group 7FE0: Image Data ---- ----");
+    return 1;
+  }
+  if (element != 0x0010) return 1;
+  return Read_7FE0(window, src, r, mode, length);
+}
 
 int NEMA_Read_Image(Win_Handle window, Kest_Image* r) {
   if (r == nullptr) return 0;
@@ -354,9 +426,9 @@ int NEMA_Read_Image(Win_Handle window, Kest_Image* r) {
   }
   Pixel_Source src;
   if (!src.Open(window, r) || !src.Seek(r->pixel_offset)) return 0;
-  uint16_t group = 0, element = 0;
+  uint16_t group = 0, element = 0, vr = 0;
   int32_t length = 0;
-  if (!src.Header(r->NEMA_transfert, &group, &element, &length)) return 0;
+  if (!src.Header(r->NEMA_transfert, &group, &element, &vr, &length)) return 0;
   if (group != 0x7FE0) {
     Error_Fct(window, 11, "file:%s, line:%d", Who, __LINE__);
     Error_Fct(window, 11, "Expecting Pixel data (group 0x7FE0) !");
@@ -372,7 +444,9 @@ int NEMA_Read_Image(Win_Handle window, Kest_Image* r) {
               r->res_x, r->res_y, r->res_z, r->res_t);
     return 0;
   }
-  if (Read_7FE0(window, src, r, length) == 0) return 0;
+  if (NEMA_Read_7FE0(window, src.kind(), src.handle(), src.path(), r->NEMA_transfert, group, element, vr, length,
+                     r) == 0)
+    return 0;
   (void)Photometric_Convert(window, r);
   return 1;
 }

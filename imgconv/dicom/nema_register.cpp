@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "imgconv/core/reader_table.h"
+#include "imgconv/dicom/codecs.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_pixel.h"
@@ -18,7 +19,6 @@ struct Group_Row {
   DICOM_Parser parser;
 };
 
-// The SPI group parsers join this table when they are built.
 constexpr Group_Row Groups[] = {
     {0x0002, &NEMA_Parse_0002}, {0x0008, &NEMA_Parse_0008}, {0x0010, &NEMA_Parse_0010},
     {0x0018, &NEMA_Parse_0018}, {0x0020, &NEMA_Parse_0020}, {0x0028, &NEMA_Parse_0028},
@@ -66,6 +66,12 @@ std::atomic<DICOM_Parser> Private_Parsers[NEMA_Private_Creator_Count];
 
 constexpr uint16_t Formats[] = {21, 22, 23, 25, 28, 29, 45, 46, 58, 60, 61, 101, 102};
 
+void* Spi_Copy(Win_Handle window, const Kest_Image* record) { return SPI_Copy_Header(window, record); }
+void Spi_Free(Win_Handle window, Kest_Image* record) {
+  SPI_Free_Header(window, record);
+  record->g2.storage = nullptr;
+}
+
 }  // namespace
 
 const char* NEMA_Private_Creator(int index) {
@@ -83,8 +89,11 @@ int NEMA_Private_Parser_Set(const char* creator, DICOM_Parser parser) {
 }
 
 void Nema_Register_Parsers(bool spi) {
-  (void)spi;  // no SPI group parser is built yet
   for (const Group_Row& row : Groups) DICOM_Attribute_List_Group_Grow(row.group, row.parser);
+  if (spi) {
+    DICOM_Attribute_List_SPI_Grow(0x1000, &SIEMENS_Group_1000);
+    DICOM_Attribute_List_SPI_Grow(0x7F00, &SPI_Group_7F00);
+  }
   for (int i = 0; i < NEMA_Private_Creator_Count; ++i) {
     const DICOM_Parser parser = Private_Parsers[i].load();
     if (parser != nullptr) DICOM_Attribute_List_Private_Grow(Creators[i], parser);
@@ -98,6 +107,13 @@ int NEMA_Reader_Setup() {
     const bool pixels = format == 21 || format == 22 || format == 23 || format == 25 ||
                         format == 28 || format == 58 || format == 101 || format == 102;
     const bool table = format == 21 || format == 22 || format == 23 || format == 25 || format == 58;
+    if (format == 60 || format == 61) {
+      // SPI: compressed pixels in the private groups 7F00, 7F01...
+      Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &NEMA_Read_Header,
+                                                     format == 60 ? &SPI_Read_Image : &SPI_LZ_Read_Image,
+                                                     &Spi_Copy, &Spi_Free});
+      continue;
+    }
     Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &NEMA_Read_Header,
                                                    pixels ? &NEMA_Read_Image : nullptr,
                                                    table ? &NEMA_Copy_Compression : nullptr,

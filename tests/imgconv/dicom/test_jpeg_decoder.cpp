@@ -12,40 +12,29 @@
 #include <gtest/gtest.h>
 
 #include "imgconv/dicom/jpeg_decoder.h"
+#include "tests/imgconv/dicom/jpeg_messages.h"
 #include "tests/imgconv/dicom/jpeg_encoder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-thread_local std::vector<std::string>* Messages = nullptr;
-
-void Record(const char* format, va_list args) {
-  char text[512];
-  std::vsnprintf(text, sizeof text, format, args);
-  if (Messages) Messages->push_back(text);
-}
-
 struct Decoded {
   bool ok = false;
   int w = 0, h = 0, comps = 0, bytes = 0;
   Bytes pixels;
   std::vector<std::string> messages;
-  bool said(const std::string& fragment) const {
-    return std::any_of(messages.begin(), messages.end(),
-                       [&](const std::string& m) { return m.find(fragment) != std::string::npos; });
-  }
+  bool said(const std::string& fragment) const { return testkit::Said(messages, fragment); }
 };
 
 Decoded Decode(const Bytes& stream) {
   Decoded d;
-  Messages = &d.messages;
-  Jpeg_Set_Error_Callback(Record);
-  Jpeg_Set_Warning_Callback(Record);
-  Jpeg_Set_Trace_Callback(nullptr);
-  uint8_t* out = Jpeg_Decode_Memory(stream.data(), static_cast<int>(stream.size()), &d.w, &d.h, &d.comps,
-                                    &d.bytes, 0);
-  Messages = nullptr;
+  uint8_t* out = nullptr;
+  {
+    testkit::Jpeg_Messages capture;
+    out = Jpeg_Decode_Memory(stream.data(), static_cast<int>(stream.size()), &d.w, &d.h, &d.comps, &d.bytes, 0);
+    d.messages = capture.lines();
+  }
   if (out != nullptr) {
     d.ok = true;
     d.pixels.assign(out, out + std::size_t(d.w) * d.h * d.comps * d.bytes);

@@ -1,10 +1,11 @@
 // The DICOM pixel read end to end: frame positions recorded by the header
 // read, the gathering and unwrapping of the pixel data, RLE decoding, and
 // the pixels compared with pydicom's decode of its own test files.
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -123,33 +124,38 @@ TEST_F(Pixels, SameAsPydicom) {
   }
 }
 
-// Every file of pydicom's folder either gives pixels or says why not.
+// Every file of pydicom's test data (sub-folders and names without an
+// extension included) either gives pixels for every record or says why not.
 TEST_F(Pixels, EveryPixelFileDecodesOrFailsWithAMessage) {
   VORLAN_SAMPLE(any, "python3-pydicom", "test_files/MR_small.dcm");
-  const std::string folder = any.substr(0, any.rfind('/'));
-  DIR* d = opendir(folder.c_str());
-  ASSERT_NE(d, nullptr);
+  const std::filesystem::path folder = std::filesystem::path(any).parent_path();
+  std::vector<std::string> paths;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) paths.push_back(entry.path().string());
+  std::sort(paths.begin(), paths.end());
   int read = 0;
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".dcm") != 0) continue;
-    SCOPED_TRACE(name);
-    const std::string path = folder + "/" + name;
+  std::string refused;
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    sink_.clear();
     Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
-    if (list == nullptr) continue;
-    if (list[0]->g2.storage != nullptr) {
+    if (list == nullptr) continue;  // not an image file: the header read said so
+    for (int k = 0; list[k] != nullptr; ++k) {
+      Kest_Image* r = list[k];
+      if (r->g2.storage == nullptr && r->pixel_offset == 0) continue;  // no pixel data
       sink_.clear();
-      const int ok = Kest_Image_Image_Read(nullptr, list[0]);
-      if (ok == 1) {
-        EXPECT_NE(list[0]->data, nullptr);
+      if (Kest_Image_Image_Read(nullptr, r) == 1) {
+        EXPECT_NE(r->data, nullptr);
         ++read;
       } else {
         EXPECT_FALSE(sink_.messages().empty());
+        refused += " " + std::filesystem::path(path).filename().string();
+        break;
       }
     }
     Kest_Image_Header_Free_List(nullptr, list);
   }
-  closedir(d);
+  std::printf("pydicom test files: %d records read; refused with a message:%s\n", read, refused.c_str());
   EXPECT_GE(read, 10);
 }
 
