@@ -1,5 +1,7 @@
 // Window classes and window records: relations, styles, geometry, stacking.
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "platform/window/win_internal.h"
 #include "platform/window/win_metrics.h"
@@ -9,6 +11,17 @@
 namespace {
 
 constexpr int kDefaultX = 40, kDefaultY = 40, kDefaultW = 640, kDefaultH = 480;
+
+constexpr int kMaxDestroyListeners = 8;
+std::atomic<Win_Destroy_Listener> destroy_listeners[kMaxDestroyListeners];
+std::mutex destroy_listeners_m;  // serialises additions
+
+void Tell_Destroyed(Os_Window* w) {
+  for (auto& slot : destroy_listeners) {
+    Win_Destroy_Listener fn = slot.load();
+    if (fn != nullptr) fn(w);
+  }
+}
 
 void Remove_From(std::vector<Os_Window*>& list, Os_Window* w) {
   list.erase(std::remove(list.begin(), list.end(), w), list.end());
@@ -214,6 +227,7 @@ int Win_Destroy_Window(Win_Handle window) {
           g.backend->Window_Changed(w);
         }
         Win_Call_Proc(w, WM_DESTROY, 0, 0);
+        Tell_Destroyed(w);
         // Children, then owned windows.
         while (!w->children.empty()) {
           Os_Window* c = w->children.back();
@@ -257,6 +271,19 @@ int Win_Destroy_Window(Win_Handle window) {
 }
 
 int Win_Is_Window(Win_Handle window) { return Win_Live(window) ? 1 : 0; }
+
+int Win_Add_Destroy_Listener(Win_Destroy_Listener listener) {
+  if (listener == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(destroy_listeners_m);
+  for (auto& slot : destroy_listeners)
+    if (slot.load() == listener) return 1;
+  for (auto& slot : destroy_listeners) {
+    if (slot.load() != nullptr) continue;
+    slot.store(listener);
+    return 1;
+  }
+  return 0;
+}
 
 Win_Handle Win_Get_Parent(Win_Handle window) {
   return Win_On_Gui([&]() -> Win_Handle { return Win_Live(window) ? window->parent : nullptr; },

@@ -46,6 +46,15 @@ int Win_Destroy_Window(Win_Handle window);
 // [any thread] 1 when `window` is a live window of the layer.
 int Win_Is_Window(Win_Handle window);
 
+// Told of every window being destroyed, on the GUI thread, after the
+// window's own WM_DESTROY and before its children go and its handle becomes
+// invalid (a later window may get the same handle value): owners of
+// per-window resources free them here.
+using Win_Destroy_Listener = void (*)(Win_Handle window);
+// [any thread] Adds a listener (adding one twice keeps one). 0 for NULL or
+// when 8 listeners are registered already.
+int Win_Add_Destroy_Listener(Win_Destroy_Listener listener);
+
 // [any thread] Parent (children) or NULL.
 Win_Handle Win_Get_Parent(Win_Handle window);
 // [any thread] Owner (top-level windows) or NULL.
