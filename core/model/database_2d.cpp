@@ -22,6 +22,8 @@
 // (showing nothing new) until they are linked in.
 void Fct_Change_Child(Vorlan_Window* window, Vorlan_2D* object, Vorlan_2D* previous) __attribute__((weak));
 int Fct_3D_Center(Vorlan_Window* window) __attribute__((weak));
+// The 3D side's cut of its links into the 2D tree (core/geometry).
+void Geom_Links_2D_Cut() __attribute__((weak));
 
 namespace {
 
@@ -236,5 +238,6 @@ void Database_2D_Stool(int level) {
 
 void Database_Geom_Cleanup() {
   // The 3D geometries and the user points keep links into the 2D tree; they
-  // cut them here once their classes exist. Nothing else points into it.
+  // cut them here. Nothing else points into it.
+  if (Geom_Links_2D_Cut != nullptr) Geom_Links_2D_Cut();
 }

@@ -1,0 +1,182 @@
+// Saved volumes: a .gli/.tag pair written from a volume or from an image
+// record (the crash save) reads back with the same voxels, dimensions,
+// position and spacing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imgconv/core/kest_image.h"
+#include "support/datawriter/data_writer.h"
+#include "support/utilcore/images.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+// An IGB file as the format describes it: key:value tokens up to the form
+// feed, then the voxels.
+struct Igb {
+  std::map<std::string, std::string> keys;
+  std::size_t offset = 0;
+  std::vector<uint8_t> data;
+  float F(const std::string& k) const { return std::stof(keys.at(k)); }
+  int I(const std::string& k) const { return std::stoi(keys.at(k)); }
+};
+
+Igb Read_Igb(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Igb r;
+  std::size_t ff = bytes.find('\f');
+  EXPECT_NE(ff, std::string::npos);
+  if (ff == std::string::npos) return r;
+  std::istringstream header(bytes.substr(0, ff));
+  std::string token;
+  while (header >> token) {
+    std::size_t colon = token.find(':');
+    if (colon != std::string::npos) r.keys[token.substr(0, colon)] = token.substr(colon + 1);
+  }
+  r.offset = ff + 1;
+  r.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(r.offset), bytes.end());
+  return r;
+}
+
+void Expect_Geometry(const Igb& f, const int res[4], const float org[3], const float inc[3]) {
+  EXPECT_EQ(f.offset, 1024u);
+  EXPECT_EQ(f.I("x"), res[0]);
+  EXPECT_EQ(f.I("y"), res[1]);
+  EXPECT_EQ(f.I("z"), res[2]);
+  EXPECT_EQ(f.I("t"), res[3]);
+  const char* axis[3] = {"x", "y", "z"};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(f.F(std::string("org_") + axis[k]), org[k]);
+    EXPECT_EQ(f.F(std::string("inc_") + axis[k]), inc[k]);
+  }
+}
+
+TEST(DataWriteVolume, GreyAndLabelFilesReadBackExactly) {
+  testkit::Temp_Dir dir;
+  const int res[4] = {5, 3, 4, 1};
+  const int n = 5 * 3 * 4;
+  std::vector<float> grey(n);
+  std::vector<uint8_t> tag(n);
+  for (int i = 0; i < n; ++i) {
+    grey[i] = -1000.5f + 37.25f * i;
+    tag[i] = static_cast<uint8_t>(i * 7);
+  }
+  Data_Volume v{{5, 3, 4, 1}, {-120.5f, 33.0f, 1e-3f}, {0.7f, 0.7f, 2.5f}, {1, 0, 0}, {0, 1, 0}, grey.data(), tag.data()};
+  const std::string base = dir.dir() + "saved";
+  ASSERT_EQ(Data_Write_Volume(base.c_str(), &v), 2);
+
+  Igb gli = Read_Igb(base + ".gli");
+  Expect_Geometry(gli, res, v.org, v.inc);
+  EXPECT_EQ(gli.keys.at("type"), "float");
+  ASSERT_EQ(gli.data.size(), 4u * n);
+  EXPECT_EQ(std::memcmp(gli.data.data(), grey.data(), 4u * n), 0);  // little-endian floats
+
+  Igb tg = Read_Igb(base + ".tag");
+  Expect_Geometry(tg, res, v.org, v.inc);
+  EXPECT_EQ(tg.keys.at("type"), "byte");
+  EXPECT_EQ(tg.data, tag);
+
+  // utilcore's picture reader takes the first slice of the label file, its
+  // rows counted from the bottom.
+  IGB_data image;
+  ASSERT_EQ(IGB_Read_Image((base + ".tag").c_str(), &image), 1);
+  EXPECT_EQ(image.width, 5);
+  EXPECT_EQ(image.height, 3);
+  ASSERT_EQ(image.bytes_per_pixel, 1);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(image.pixels[(2 - y) * 5 + x], tag[y * 5 + x]);
+  IGB_Free(&image);
+}
+
+TEST(DataWriteVolume, InvalidVolumesWriteNothing) {
+  testkit::Temp_Dir dir;
+  testkit::Capture_Sink sink;
+  uint8_t one = 1;
+  Data_Volume none{{4, 4, 4, 1}, {}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}, nullptr, nullptr};
+  Data_Volume empty{{0, 4, 4, 1}, {}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}, nullptr, &one};
+  const std::string base = dir.dir() + "v";
+  EXPECT_EQ(Data_Write_Volume(base.c_str(), &none), 0);
+  EXPECT_EQ(Data_Write_Volume(base.c_str(), &empty), 0);
+  EXPECT_EQ(Data_Write_Volume(nullptr, &empty), 0);
+  EXPECT_TRUE(sink.contains(Level_Warning, "invalid volume 0x4x4x1"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// A zeroed record as the image code allocates them.
+struct Record {
+  Kest_Image* r = static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image)));
+  ~Record() { std::free(r); }
+};
+
+TEST(DataWriteCrash, TheRecordsVolumesAreSavedBesideItsName) {
+  testkit::Temp_Dir dir;
+  Record rec;
+  Kest_Image& r = *rec.r;
+  r.res_x = 4;
+  r.res_y = 2;
+  r.res_z = 3;
+  r.res_t = 1;
+  const int n = 24;
+  std::vector<int16_t> pixels(n);
+  std::vector<uint8_t> labels(n);
+  for (int i = 0; i < n; ++i) {
+    pixels[i] = static_cast<int16_t>(-300 + 29 * i);
+    labels[i] = static_cast<uint8_t>(i % 5);
+  }
+  r.g2.pix_type = Image_Data_Short;
+  r.data = pixels.data();
+  r.data_bytes = 2 * n;
+  r.data_TAG = labels.data();
+  r.g1.org = Vector_4(10.0f, -20.0f, 30.5f, 0.0f);
+  r.g1.dim = Vector_4(0.5f, 0.5f, 1.25f, Kest_Unset);
+  r.g1.orient_h = Vector_4(1, 0, 0);
+  r.g1.orient_v = Vector_4(0, 0, -1);
+  const std::string name = dir.dir() + "crash";
+  EXPECT_EQ(Data_Write_Crash(&r, name.c_str()), 2);
+  const int res[4] = {4, 2, 3, 1};
+  const float org[3] = {10.0f, -20.0f, 30.5f}, inc[3] = {0.5f, 0.5f, 1.25f};
+  Igb gli = Read_Igb(name + ".gli");
+  Expect_Geometry(gli, res, org, inc);
+  EXPECT_EQ(gli.F("dir_v_z"), -1.0f);
+  ASSERT_EQ(gli.data.size(), 4u * n);
+  for (int i = 0; i < n; ++i) {
+    float f;
+    std::memcpy(&f, &gli.data[4 * i], 4);
+    EXPECT_EQ(f, pixels[i]);
+  }
+  Igb tg = Read_Igb(name + ".tag");
+  Expect_Geometry(tg, res, org, inc);
+  EXPECT_EQ(tg.data, labels);
+}
+
+TEST(DataWriteCrash, RecordsThatCannotBeSavedAnswerZero) {
+  testkit::Temp_Dir dir;
+  testkit::Capture_Sink sink;
+  const std::string name = dir.dir() + "crash";
+  Record rec;
+  Kest_Image& r = *rec.r;
+  EXPECT_EQ(Data_Write_Crash(nullptr, name.c_str()), 0);
+  EXPECT_EQ(Data_Write_Crash(&r, name.c_str()), 0);  // no size
+  r.res_x = r.res_y = 8;
+  EXPECT_EQ(Data_Write_Crash(&r, name.c_str()), 0);  // no data
+  EXPECT_TRUE(sink.contains(Level_Warning, "the record holds no data to save"));
+  std::vector<int16_t> small(10);
+  r.g2.pix_type = Image_Data_Short;
+  r.data = small.data();
+  r.data_bytes = 20;  // 64 voxels stated, 10 held
+  EXPECT_EQ(Data_Write_Crash(&r, name.c_str()), 0);
+  EXPECT_TRUE(sink.contains(Level_Warning, "fewer pixels than its size says"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
