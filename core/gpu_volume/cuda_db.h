@@ -1,0 +1,100 @@
+// Host copies of the GPU volume and of the work volume, and the copies
+// between them and the device arrays the GPU pipeline owns.
+//
+// The group node in `$CUDA_GROUP` keeps the host copies as user buffers:
+// 80/85 six u16 resolutions (entries 0-2 of the label copy, 3-5 of the grey
+// copy), 81/86 six floats (origin, increment), 82/87 one label byte a voxel,
+// 83/88 one float a voxel. With CUDA_FLAG_SHARE_TAG the label buffers (82,
+// 87 and entries 0-2 of 80/85) live on the group's parent. Host and device
+// arrays share one element order; copies move flat blocks.
+//
+// Threads: [any thread]. Every part takes the GPU lock (re-entrant, so the
+// pipeline may call these while it holds it) and, while Delay_Loop is set,
+// gives it up for 1 ms between time slices. A device runtime failure takes
+// the fatal path (Cuda_Fatal_Error: message, crash save, exit code 3). An
+// upload that needs more device memory than is free is refused with
+// "Not enough GPU memory" and answers 0 for that part.
+//
+// Missing GPU variables (no GPU module) or no group: every copy answers 0
+// and changes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "core/model/geometry_types.h"
+
+class Vorlan_2D;
+
+// Bits of `$CUDA_FLAG` read or written by the GPU copies.
+inline constexpr std::uint32_t CUDA_FLAG_UNSAVED = 0x3;    // data changed since the last save
+inline constexpr std::uint32_t CUDA_FLAG_SHARE_TAG = 0x08;  // labels live on the group's parent
+inline constexpr std::uint32_t CUDA_FLAG_HOST_GLI = 0x10;   // grey levels changed on the device
+inline constexpr std::uint32_t CUDA_FLAG_HOST_TAG = 0x20;   // labels changed on the device
+inline constexpr std::uint32_t CUDA_FLAG_PAINT = 0x40;      // paint merge of the labels on upload
+inline constexpr std::uint32_t CUDA_FLAG_HOST_SAV = 0x80;   // save copy due
+
+// User-buffer ids of the host copies (priority 4).
+inline constexpr std::uint32_t USER_CUDA_CAR_RES = 80;
+inline constexpr std::uint32_t USER_CUDA_CAR_ORG = 81;
+inline constexpr std::uint32_t USER_CUDA_CAR_TAG = 82;
+inline constexpr std::uint32_t USER_CUDA_CAR_GLI = 83;
+inline constexpr std::uint32_t USER_CUDA_WRK_RES = 85;
+inline constexpr std::uint32_t USER_CUDA_WRK_ORG = 86;
+inline constexpr std::uint32_t USER_CUDA_WRK_TAG = 87;
+inline constexpr std::uint32_t USER_CUDA_WRK_GLI = 88;
+inline constexpr std::uint16_t CUDA_BUFFER_PRIORITY = 4;
+
+// Device GPU volume to host copies. Flags 0x10 grey levels, 0x20 labels,
+// ORed with the low 16 bits of `$CUDA_FLAG`. Answers the OR of the parts
+// done (0x10 grey, 0x80 save copy, 0x20 labels) and clears them in `$CUDA_FLAG`.
+int Cuda_Car_2_Loc(std::uint16_t flags);
+// Host copies to the device GPU volume: 0x10 grey, 0x20 labels, 0x40 paint
+// merge of the labels (bits 2-4 from the host, the others kept). Answers
+// the OR of the parts done; `$CUDA_FLAG` unchanged.
+int Cuda_Loc_2_Car(std::uint16_t flags);
+// As Cuda_Loc_2_Car, into the work volume.
+int Cuda_Loc_2_Wrk(std::uint16_t flags);
+// Device work volume to its host copies (0x10, 0x20); `$CUDA_FLAG` untouched.
+int Cuda_Wrk_2_Loc(std::uint16_t flags);
+// Device save copy of the grey levels (`$CUDA_CAR_SAV`). 1 made; 0 no group
+// or empty volume (or not enough device memory).
+int Cuda_Car_2_Sav(std::uint16_t flags);
+
+// Region conversions through `$CUDA_ROI_MIN`, `$CUDA_ROI_MAX` and
+// `$CUDA_ROI_SAMPLING`; results carry space tag 2. The work volume has a
+// margin of one voxel: GPU voxel ROI_MIN is work voxel 1.
+Region_3D Cuda_Car_2_Wrk(Region_3D region);
+Region_3D Cuda_Wrk_2_Car(Region_3D region);
+
+// Delete user buffer 80 (85) of `node` (NULL: the 2D root) and of every
+// descendant, depth first, taking the GPU lock once per node.
+void Cuda_Car_Reset(Vorlan_2D* node);
+void Cuda_Wrk_Reset(Vorlan_2D* node);
+
+// Looks up the sixteen `$CUDA_` variables still missing. Every copy calls it.
+void Cuda_DB_Bind();
+
+// [gui thread, start-up] Installs the copies the pixel undo calls before a
+// recording and after an undo (Undo_Pixel_Car_2_Loc / Undo_Pixel_Loc_2_Car).
+void Cuda_DB_Setup();
+
+// Step exponents of the thirteen time-sliced loops (2^k units a step while
+// Delay_Loop is set), adapted after each sliced run within [Delay_Min, Delay_Max].
+enum Cuda_DB_Loop : int {
+  CUDA_LOOP_CAR_2_LOC_GLI,
+  CUDA_LOOP_CAR_2_LOC_SAV,
+  CUDA_LOOP_CAR_2_LOC_TAG,
+  CUDA_LOOP_LOC_2_CAR_GLI,
+  CUDA_LOOP_LOC_2_CAR_TAG,
+  CUDA_LOOP_LOC_2_CAR_PAINT_COPY,
+  CUDA_LOOP_LOC_2_CAR_PAINT_KERNEL,
+  CUDA_LOOP_LOC_2_WRK_GLI,
+  CUDA_LOOP_LOC_2_WRK_TAG,
+  CUDA_LOOP_LOC_2_WRK_PAINT_COPY,
+  CUDA_LOOP_LOC_2_WRK_PAINT_KERNEL,
+  CUDA_LOOP_WRK_2_LOC_GLI,
+  CUDA_LOOP_WRK_2_LOC_TAG,
+  CUDA_LOOP_COUNT
+};
+// [any thread] The exponent byte of a loop (shared, plain byte).
+std::uint8_t* Cuda_DB_Exponent(Cuda_DB_Loop loop);

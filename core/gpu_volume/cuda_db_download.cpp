@@ -1,0 +1,219 @@
+// Device volumes to their host copies, and the device save copy.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_db_internal.h"
+#include "core/gpu_volume/cuda_db_steps.h"
+#include "core/gpu_volume/time_slice.h"
+#include "core/model/data_buffer.h"
+#include "core/model/tree_2d.h"
+#include "core/services/undo_ring.h"
+#include "gpu/cuda_fatal.h"
+#include "support/utilcore/messages.h"
+
+using namespace cuda_db;
+
+namespace {
+
+// Initial exponents: grey levels 20, labels 22 (the work label upload 20).
+std::uint8_t g_exponent[CUDA_LOOP_COUNT] = {20, 20, 22, 20, 22, 20, 20, 20, 20, 20, 20, 20, 22};
+
+std::uint64_t g_last_sav_count = 0;
+
+struct Side_Names {
+  std::uint32_t id_res, id_org, id_tag, id_gli;
+  const char *res, *org, *tag, *gli;
+};
+constexpr Side_Names Car_Names{USER_CUDA_CAR_RES, USER_CUDA_CAR_ORG, USER_CUDA_CAR_TAG, USER_CUDA_CAR_GLI,
+                               "Cuda Car_Res",    "Cuda Car_Org",    "Cuda Car_TAG",    "Cuda Car_GLI"};
+constexpr Side_Names Wrk_Names{USER_CUDA_WRK_RES, USER_CUDA_WRK_ORG, USER_CUDA_WRK_TAG, USER_CUDA_WRK_GLI,
+                               "Cuda Wrk_Res",    "Cuda Wrk_Org",    "Cuda Wrk_TAG",    "Cuda Wrk_GLI"};
+
+struct Download_Part {
+  const char* name;
+  const char* copy_label;
+  Cuda_DB_Loop loop;
+};
+
+// Host data of `count` elements of `size` bytes in `buffer`: the block kept
+// when it is big enough, else a new zeroed one. NULL on failure.
+void* Host_Block(Vorlan_Buffer* buffer, std::uint64_t count, std::uint32_t size, int line) {
+  const std::uint64_t bytes = count * size;
+  if (void* data = Data_Of(buffer, bytes)) return data;
+  if (bytes > 0xFFFFFFFFull) {
+    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", line, Unit);
+    return nullptr;
+  }
+  if (buffer->Data_Get() != nullptr) {
+    // Pixel undo records may point into the block that goes.
+    (void)Undo_Forget_Pixels();
+    buffer->Data_Delete();
+  }
+  return buffer->Data_New(static_cast<std::uint32_t>(bytes));
+}
+
+// Grey levels of one side to buffers 80 (entries 3-5), 81 and 83 (88) of `node`.
+int Download_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names& names, const Download_Part& part,
+                 bool car) {
+  const double t0 = Cuda_Slice_Now();
+  Gpu_Hold hold(part.name);
+  const std::uint64_t count = cuda_vars::Count(vol.res);
+  if (count == 0) return 0;
+  Vorlan_Buffer* b_res = Buffer_Make(node, names.id_res, names.res, 12, part.name, __LINE__);
+  Vorlan_Buffer* b_org = Buffer_Make(node, names.id_org, names.org, 24, part.name, __LINE__);
+  Vorlan_Buffer* b_gli = Buffer_Make(node, names.id_gli, names.gli, 0, part.name, __LINE__);
+  if (b_res == nullptr || b_org == nullptr || b_gli == nullptr) return 0;
+  auto* res = static_cast<std::uint16_t*>(Data_Of(b_res, 12));
+  auto* org = static_cast<float*>(Data_Of(b_org, 24));
+  if (res == nullptr || org == nullptr) return 0;
+  if (std::memcmp(res + 3, vol.res, 6) != 0) {
+    (void)Undo_Forget_Pixels();
+    b_gli->Data_Delete();
+    if (car) {
+      if (float** sav = cuda_vars::Loc_Sav()) {
+        std::free(*sav);
+        *sav = nullptr;
+      }
+    }
+    std::memcpy(res + 3, vol.res, 6);
+  }
+  std::memcpy(org, vol.org, 12);
+  std::memcpy(org + 3, vol.inc, 12);
+  auto* data = static_cast<float*>(Host_Block(b_gli, count, 4, __LINE__));
+  if (data == nullptr || *vol.gli == nullptr) return 0;
+  Sliced_Copy(data, *vol.gli, count, 4, cudaMemcpyDeviceToHost, part.loop, part.copy_label,
+              "cudaMemcpy[Cuda_Loc_GLI]", __LINE__);
+  if (car) *cuda_vars::Flag() &= ~CUDA_FLAG_HOST_SAV;
+  Cuda_Slice_Trace_Total(part.name, t0);
+  return 0x10;
+}
+
+int Download_Sav(const cuda_vars::Volume& vol) {
+  const double t0 = Cuda_Slice_Now();
+  Gpu_Hold hold("Cuda_Car_2_Loc_Sav");
+  const std::uint64_t count = cuda_vars::Count(vol.res);
+  if (count == 0) return 0;
+  float** sav = cuda_vars::Loc_Sav();
+  if (sav == nullptr || *vol.gli == nullptr) return 0;
+  if (*sav == nullptr) {
+    *sav = static_cast<float*>(std::calloc(count, 4));
+    if (*sav == nullptr) {
+      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, Unit,
+                "*Cuda_Loc_Sav", static_cast<int>(count), 4);
+      return 0;
+    }
+  }
+  Sliced_Copy(*sav, *vol.gli, count, 4, cudaMemcpyDeviceToHost, CUDA_LOOP_CAR_2_LOC_SAV,
+              "Cuda_Car_2_Loc_Sav (copy Sav)", "cudaMemcpy[Cuda_Loc_Sav]", __LINE__);
+  *cuda_vars::Flag() &= ~CUDA_FLAG_HOST_SAV;
+  Cuda_Slice_Trace_Total("Cuda_Car_2_Loc_Sav", t0);
+  return 0x80;
+}
+
+// Labels of one side to buffers 80 (entries 0-2) and 82 (87) of `node`.
+int Download_TAG(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names& names, const Download_Part& part,
+                 bool car) {
+  const double t0 = Cuda_Slice_Now();
+  Gpu_Hold hold(part.name);
+  const std::uint64_t count = cuda_vars::Count(vol.res);
+  if (count == 0 || node == nullptr) return 0;
+  Vorlan_Buffer* b_res = Buffer_Make(node, names.id_res, names.res, 12, part.name, __LINE__);
+  Vorlan_Buffer* b_tag = Buffer_Make(node, names.id_tag, names.tag, 0, part.name, __LINE__);
+  if (b_res == nullptr || b_tag == nullptr) return 0;
+  auto* res = static_cast<std::uint16_t*>(Data_Of(b_res, 12));
+  if (res == nullptr) return 0;
+  if (std::memcmp(res, vol.res, 6) != 0) {
+    (void)Undo_Forget_Pixels();
+    b_tag->Data_Delete();
+    std::memcpy(res, vol.res, 6);
+  }
+  void* data = Host_Block(b_tag, count, 1, __LINE__);
+  if (data == nullptr || *vol.tag == nullptr) return 0;
+  Sliced_Copy(data, *vol.tag, count, 1, cudaMemcpyDeviceToHost, part.loop, part.copy_label,
+              "cudaMemcpy[Cuda_Loc_TAG]", __LINE__);
+  if (car) *cuda_vars::Flag() &= ~CUDA_FLAG_HOST_TAG;
+  Cuda_Slice_Trace_Total(part.name, t0);
+  return 0x20;
+}
+
+}  // namespace
+
+namespace cuda_db {
+
+void Sliced_Copy(void* dst, const void* src, std::uint64_t count, std::uint32_t size, cudaMemcpyKind kind,
+                 Cuda_DB_Loop loop, const char* step_label, const char* fatal_label, int line) {
+  const Slice_Loop slices{&g_exponent[loop], step_label, fatal_label, Unit, line, nullptr};
+  auto* d = static_cast<unsigned char*>(dst);
+  const auto* s = static_cast<const unsigned char*>(src);
+  (void)Cuda_Slice_Run(slices, count, [&](std::uint64_t first, std::uint64_t n) {
+    return cudaMemcpy(d + first * size, s + first * size, n * size, kind);
+  });
+}
+
+}  // namespace cuda_db
+
+std::uint8_t* Cuda_DB_Exponent(Cuda_DB_Loop loop) {
+  return loop >= 0 && loop < CUDA_LOOP_COUNT ? &g_exponent[loop] : nullptr;
+}
+
+int Cuda_Car_2_Loc(std::uint16_t flags) {
+  if (!cuda_vars::Bind()) return 0;
+  Vorlan_2D* group = cuda_vars::Group();
+  cuda_vars::Volume car;
+  if (group == nullptr || !cuda_vars::Car(&car)) return 0;
+  std::uint32_t* flag = cuda_vars::Flag();
+  const std::uint32_t want = flags | (*flag & 0xFFFFu);
+  int result = 0;
+  if ((want & CUDA_FLAG_HOST_GLI) != 0) {
+    result = Download_GLI(group, car, Car_Names, {"Cuda_Car_2_Loc_GLI", "Cuda_Car_2_Loc_GLI (copy GLI)",
+                                                  CUDA_LOOP_CAR_2_LOC_GLI}, true);
+    result |= Download_Sav(car);
+  }
+  if ((want & CUDA_FLAG_HOST_TAG) != 0) {
+    result |= Download_TAG(Label_Node(group), car, Car_Names,
+                           {"Cuda_Car_2_Loc_TAG", "Cuda_Car_2_Loc_TAG (copy)", CUDA_LOOP_CAR_2_LOC_TAG}, true);
+  }
+  *flag &= ~static_cast<std::uint32_t>(result);
+  return result;
+}
+
+int Cuda_Wrk_2_Loc(std::uint16_t flags) {
+  if (!cuda_vars::Bind()) return 0;
+  Vorlan_2D* group = cuda_vars::Group();
+  cuda_vars::Volume wrk;
+  if (group == nullptr || !cuda_vars::Wrk(&wrk)) return 0;
+  int result = 0;
+  if ((flags & CUDA_FLAG_HOST_GLI) != 0) {
+    result = Download_GLI(group, wrk, Wrk_Names, {"Cuda_Wrk_2_Loc_GLI", "Cuda_Wrk_2_Loc_GLI (GLI)",
+                                                  CUDA_LOOP_WRK_2_LOC_GLI}, false);
+  }
+  if ((flags & CUDA_FLAG_HOST_TAG) != 0) {
+    result |= Download_TAG(Label_Node(group), wrk, Wrk_Names,
+                           {"Cuda_Wrk_2_Loc_TAG", "Cuda_Wrk_2_Loc_TAG (TAG)", CUDA_LOOP_WRK_2_LOC_TAG}, false);
+  }
+  return result;
+}
+
+int Cuda_Car_2_Sav(std::uint16_t) {
+  if (!cuda_vars::Bind()) return 0;
+  cuda_vars::Volume car;
+  float** sav = cuda_vars::Car_Sav();
+  if (cuda_vars::Group() == nullptr || !cuda_vars::Car(&car) || sav == nullptr) return 0;
+  Gpu_Hold hold("Cuda_Car_2_Sav");
+  const std::uint64_t count = cuda_vars::Count(car.res);
+  if (count == 0 || *car.gli == nullptr) return 0;
+  if (count != g_last_sav_count) {
+    g_last_sav_count = count;
+    if (*sav != nullptr) {
+      CUDA_DB_CHECK(cudaFree(*sav), "cudaFree[Cuda_Car_Sav]");
+      *sav = nullptr;
+    }
+  }
+  if (*sav == nullptr) {
+    if (!Cuda_Memory_Enough(count * 4, "Cuda_Car_Sav", Unit)) return 0;
+    CUDA_DB_CHECK(cudaMalloc(reinterpret_cast<void**>(sav), count * 4), "cudaMalloc[Cuda_Car_Sav]");
+  }
+  CUDA_DB_CHECK(cudaMemcpy(*sav, *car.gli, count * 4, cudaMemcpyDeviceToDevice), "cudaMemcpy[Cuda_Car_Sav]");
+  return 1;
+}

@@ -1,0 +1,54 @@
+// Private to the GPU copies: the GPU lock held for a scope, the host-copy
+// buffers of a node, and the names of one volume's side.
+#pragma once
+
+#include <cstdint>
+
+#include "core/gpu_volume/cuda_vars.h"
+#include "gpu/access_lock.h"
+
+class Vorlan_2D;
+class Vorlan_Buffer;
+
+namespace cuda_db {
+
+// The source unit the fatal text names.
+inline constexpr char Unit[] = "Cuda_DB";
+
+class Gpu_Hold {
+ public:
+  explicit Gpu_Hold(const char* label) : label_(label) { Access_Cuda_Data_Init(label_); }
+  ~Gpu_Hold() { Access_Cuda_Data_End(label_); }
+  Gpu_Hold(const Gpu_Hold&) = delete;
+  Gpu_Hold& operator=(const Gpu_Hold&) = delete;
+
+ private:
+  const char* label_;
+};
+
+// The user buffer `id` of `node`, or NULL; a wrong magic is warned about
+// ("Invalid buffer class structure in <part>") and the buffer still used.
+Vorlan_Buffer* Buffer_Get(Vorlan_2D* node, std::uint32_t id, const char* part);
+// Buffer_Get, or a new buffer of priority 4 named `name` (with `bytes`
+// zeroed bytes when not 0) attached to the node. NULL on memory failure
+// (reported at level 1 with `line`).
+Vorlan_Buffer* Buffer_Make(Vorlan_2D* node, std::uint32_t id, const char* name, std::uint32_t bytes,
+                           const char* part, int line);
+// The buffer's data when it holds at least `bytes` bytes, else NULL.
+void* Data_Of(Vorlan_Buffer* buffer, std::uint64_t bytes);
+
+// The node that holds the label copies: the group's parent while labels are
+// shared, else the group.
+Vorlan_2D* Label_Node(Vorlan_2D* group);
+
+}  // namespace cuda_db
+
+#include "gpu/cuda_fatal.h"
+
+// Takes the fatal path, naming the copies' unit, when `call` fails.
+#define CUDA_DB_CHECK(call, label)                                                        \
+  do {                                                                                    \
+    const cudaError_t cuda_db_status_ = (call);                                           \
+    if (cuda_db_status_ != cudaSuccess)                                                   \
+      Cuda_Fatal_Error(cuda_db_status_, (label), ::cuda_db::Unit, __LINE__);              \
+  } while (0)

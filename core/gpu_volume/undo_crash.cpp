@@ -1,0 +1,105 @@
+// The emergency save after a fatal GPU error.
+#include "core/gpu_volume/undo_crash.h"
+
+#include <string>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
+#include "core/model/class_ids.h"
+#include "core/model/critical_region.h"
+#include "core/model/frame_2d.h"
+#include "core/services/progress_strip.h"
+#include "core/services/script_engine.h"
+#include "gpu/access_lock.h"
+#include "imgconv/core/kest_image.h"
+#include "platform/os/os_library.h"
+#include "platform/os/os_places.h"
+#include "support/datawriter/data_writer.h"
+#include "support/utilcore/messages.h"
+#include "widgets/popup.h"
+
+Undo_Cuda_Crash_Ask_Fct Undo_Cuda_Crash_Ask = PopUp_Querry;
+const char* Undo_Cuda_Crash_Library = Data_Writer_Library;
+const char* Undo_Cuda_Crash_Entry = Data_Write_Crash_Entry;
+
+namespace {
+
+constexpr char Text_Changed[] =
+    "The program will now close.  But before it does\ndo you want to attempt to save your data?";
+constexpr char Text_Unchanged[] =
+    "The program will now close.  We did not detect\nany changes to your data since the last save,\ndo you want "
+    "to save your data anyway?";
+
+// The writer beside the program first, then on the library path.
+Os_Library* Open_Writer() {
+  const char* name = Undo_Cuda_Crash_Library != nullptr ? Undo_Cuda_Crash_Library : "";
+  if (std::string(name).find('/') == std::string::npos) {
+    const std::string beside = Os_Install_Dir() + name;
+    if (Os_Library* library = Os_Library_Open(beside.c_str())) return library;
+  }
+  return Os_Library_Open(name);
+}
+
+// The first child frame of the group that carries an image record.
+Vorlan_2D_Frame* First_Frame(Vorlan_2D* group) {
+  for (int i = 0; i < group->Child_Get_Nb(); ++i) {
+    Vorlan_2D* child = group->Child_At(i);
+    if (child != nullptr && child->Class_Magic_Get() == MAGIC_2D && child->Class_A_Get() == CLASS_2D_FRAME) {
+      return static_cast<Vorlan_2D_Frame*>(child);
+    }
+  }
+  return nullptr;
+}
+
+void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
+  Access_Guard region("Fct_Crash");
+  if (!region) return;
+  Vorlan_2D_Frame* frame = First_Frame(group);
+  Kest_Image* record = frame != nullptr ? frame->Image : nullptr;
+  // A record read from a caller's stream has no file name to save under.
+  if (record == nullptr || record->input == nullptr || record->input[0] == '\0' || record->input_shared != nullptr) {
+    Error_Fct(hwnd, Level_Error, "Saving before crash: the GPU group has no file to name the save");
+    return;
+  }
+  const std::string name = record->input;
+  if (Flag_Trace >= 1) Error_Fct(hwnd, 11, "Saving files \x01%s", name.c_str());
+  const std::string script = name + ".scp";
+  (void)Script_Save_File(script.c_str());
+  if (write(record, name.c_str()) > 0 && flag != nullptr) *flag &= ~CUDA_FLAG_UNSAVED;
+}
+
+}  // namespace
+
+void Undo_Cuda_Crash() {
+  if (Flag_Trace > 5) Error_Fct(hwnd, 16, "in Fct_Crash()");
+  cuda_vars::Bind();
+  Vorlan_2D* group = cuda_vars::Group();
+  if (group == nullptr) return;
+  std::uint32_t* flag = cuda_vars::Flag();
+  // The GUI thread, which must show the question, may be waiting for the GPU
+  // lock this failing thread holds: give every hold up first.
+  while (Access_Cuda_Owned() == 1 && Access_Cuda_Count() > 0) Access_Cuda_Data_End("Fct_Crash");
+  Fct_Progress_Clear(3);
+  const bool changed = flag != nullptr && (*flag & CUDA_FLAG_UNSAVED) != 0;
+  const char* const choices[] = {"Try to save", "Do not save", nullptr};
+  const Undo_Cuda_Crash_Ask_Fct ask = Undo_Cuda_Crash_Ask != nullptr ? Undo_Cuda_Crash_Ask : PopUp_Querry;
+  const char* text = changed ? Text_Changed : Text_Unchanged;
+  const int answer = ask("WARNING!", "Saving before crash.", text, choices, 400, 150);
+  if (answer == 1) {
+    Error_Fct(hwnd, Level_Report, "\t Crashing without saving");
+    Error_Fct(hwnd, Level_Report, "\xF1\x02" "Done");
+    return;
+  }
+  Os_Library* library = Open_Writer();
+  if (library == nullptr) {
+    Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
+    return;
+  }
+  auto write = Os_Library_Bind<Data_Write_Crash_Fn>(library, Undo_Cuda_Crash_Entry);
+  if (write == nullptr) {
+    Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
+  } else {
+    Save(group, flag, write);
+  }
+  if (Os_Library_Close(library) != 1) Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
+}

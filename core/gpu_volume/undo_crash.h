@@ -1,0 +1,23 @@
+// The emergency save after a fatal GPU error: offers the user a last save
+// of the GPU group's data (a state script "<name>.scp" and the volumes
+// written by the writer of saved data) before the program ends.
+#pragma once
+
+// The crash hook the host stores in Util_Cuda_Crash right after its main
+// window exists. [any thread: the one that hit the device failure] Gives up
+// the calling thread's holds of the GPU lock (the GUI thread may be waiting
+// for it), asks the question on the GUI thread (through the pop-up layer),
+// then saves inside "Critical_Region" without taking the GPU lock.
+void Undo_Cuda_Crash();
+
+// The question: 0 "Try to save", 1 "Do not save", -1 closed. The default
+// asks PopUp_Querry, which carries it to the GUI thread. Tests replace it.
+using Undo_Cuda_Crash_Ask_Fct = int (*)(const char* title, const char* caption, const char* text,
+                                        const char* const* choices, short width, short height);
+extern Undo_Cuda_Crash_Ask_Fct Undo_Cuda_Crash_Ask;
+
+// The writer of saved data, bound by name at each crash save and released
+// after it: library `Undo_Cuda_Crash_Library` (default "libdatawriter.so",
+// searched beside the program first), entry `Undo_Cuda_Crash_Entry`.
+extern const char* Undo_Cuda_Crash_Library;
+extern const char* Undo_Cuda_Crash_Entry;

@@ -1,0 +1,325 @@
+// GPU voxel undo: one unit per volume kind (labels, grey levels), alike but
+// for the element type, the change test and the texts.
+#include "core/gpu_volume/undo_voxel.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_db_internal.h"
+#include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/kernels/volume_launch.h"
+#include "core/gpu_volume/time_slice.h"
+#include "core/model/broadcast.h"
+#include "core/services/undo_pixel.h"
+#include "gpu/scan.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/util_hooks.h"
+
+namespace {
+
+struct Tag_Kind {
+  using Element = std::uint8_t;
+  using Record = Undo_Cuda_TAG;
+  static constexpr char Unit[] = "fct_undo_tag";
+  static constexpr char Start[] = "Undo_Voxel_Start_TAG";
+  static constexpr char Stop[] = "Undo_Voxel_Stop_TAG";
+  static constexpr char UndoRedo[] = "Undo_Voxel_UndoRedo_TAG";
+  static constexpr char Step_Count[] = "Undo_Voxel_TAG (1)";
+  static constexpr char Step_Scan[] = "Undo_Voxel_TAG (2)";
+  static constexpr char Step_Write[] = "Undo_Voxel_TAG (comp)";
+  static constexpr char Step_Download[] = "Undo_Voxel_TAG (3)";
+  static constexpr char Step_Apply[] = "Undo_Voxel_UndoRedo_TAG (1)";
+  static constexpr char Malloc_Old[] = "cudaMalloc[Cuda_Old_TAG]";
+  static constexpr char Memcpy_Old[] = "cudaMemcpy[Cuda_Old_TAG]";
+  static constexpr char Free_Old[] = "cudaFree[Cuda_Old_TAG]";
+  static constexpr char Sync_1[] = "cudaDeviceSynchronize[Cuda_Compare_TAG_1]";
+  static constexpr char Sync_3[] = "cudaDeviceSynchronize[Cuda_Compare_TAG_3]";
+  static constexpr char Sync_Apply[] = "cudaDeviceSynchronize[Cuda_UndoRedo_TAG]";
+  static constexpr std::uint16_t Copy_Bits = CUDA_FLAG_HOST_TAG;
+  static Element** Volume(const cuda_vars::Volume& v) { return v.tag; }
+  static cudaError_t Count(std::uint32_t o, std::uint32_t b, std::uint32_t n, const Element* a, const Element* c,
+                           std::uint32_t* counts) {
+    return Cuda_Compare_TAG_1_Launch(o, b, n, a, c, counts);
+  }
+  static cudaError_t Write(std::uint32_t o, std::uint32_t b, std::uint32_t n, const Element* a, const Element* c,
+                           const std::uint32_t* s, Record* out) {
+    return Cuda_Compare_TAG_3_Launch(o, b, n, a, c, s, out);
+  }
+  static cudaError_t Apply(std::uint32_t o, std::uint32_t b, std::uint32_t t, std::uint32_t m, std::uint8_t undo,
+                           const Record* list, Element* volume) {
+    return Cuda_UndoRedo_TAG_Launch(o, b, t, m, undo, list, volume);
+  }
+};
+
+struct Gli_Kind {
+  using Element = float;
+  using Record = Undo_Cuda_GLI;
+  static constexpr char Unit[] = "fct_undo_gli";
+  static constexpr char Start[] = "Undo_Voxel_Start_GLI";
+  static constexpr char Stop[] = "Undo_Voxel_Stop_GLI";
+  static constexpr char UndoRedo[] = "Undo_Voxel_UndoRedo_GLI";
+  static constexpr char Step_Count[] = "Undo_Voxel_GLI (1)";
+  static constexpr char Step_Scan[] = "Undo_Voxel_GLI (2)";
+  static constexpr char Step_Write[] = "Undo_Voxel_GLI (comp)";
+  static constexpr char Step_Download[] = "Undo_Voxel_GLI (3)";
+  static constexpr char Step_Apply[] = "Undo_Voxel_UndoRedo_GLI (1)";
+  static constexpr char Malloc_Old[] = "cudaMalloc[Cuda_Old_GLI]";
+  static constexpr char Memcpy_Old[] = "cudaMemcpy[Cuda_Old_GLI]";
+  static constexpr char Free_Old[] = "cudaFree[Cuda_Old_GLI]";
+  static constexpr char Sync_1[] = "cudaDeviceSynchronize[Cuda_Compare_GLI_1]";
+  static constexpr char Sync_3[] = "cudaDeviceSynchronize[Cuda_Compare_GLI_3]";
+  static constexpr char Sync_Apply[] = "cudaDeviceSynchronize[Cuda_UndoRedo_GLI]";
+  static constexpr std::uint16_t Copy_Bits = CUDA_FLAG_HOST_GLI;
+  static Element** Volume(const cuda_vars::Volume& v) { return v.gli; }
+  static cudaError_t Count(std::uint32_t o, std::uint32_t b, std::uint32_t n, const Element* a, const Element* c,
+                           std::uint32_t* counts) {
+    return Cuda_Compare_GLI_1_Launch(o, b, n, a, c, counts);
+  }
+  static cudaError_t Write(std::uint32_t o, std::uint32_t b, std::uint32_t n, const Element* a, const Element* c,
+                           const std::uint32_t* s, Record* out) {
+    return Cuda_Compare_GLI_3_Launch(o, b, n, a, c, s, out);
+  }
+  static cudaError_t Apply(std::uint32_t o, std::uint32_t b, std::uint32_t t, std::uint32_t m, std::uint8_t undo,
+                           const Record* list, Element* volume) {
+    return Cuda_UndoRedo_GLI_Launch(o, b, t, m, undo, list, volume);
+  }
+};
+
+// Loops of a unit, each with its exponent (18 at load).
+enum Loop { Loop_Count, Loop_Write, Loop_Download, Loop_Apply, Loop_Nb };
+
+template <class K>
+class Voxel_Unit {
+ public:
+  using T = typename K::Element;
+  using R = typename K::Record;
+
+  int Start();
+  R* Stop();
+  int UndoRedo(std::uint8_t undo, void* payload);
+  std::uint8_t* Exponent(int loop) { return &exponent_[loop]; }
+  int Running() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return running_ ? 1 : 0;
+  }
+
+ private:
+  // The GPU volume's variables, or false when the GPU module is missing.
+  static bool Volume(cuda_vars::Volume* vol) {
+    cuda_vars::Bind();
+    return cuda_vars::Flag() != nullptr && cuda_vars::Car(vol);
+  }
+  void Check(cudaError_t status, const char* label, int line) {
+    if (status != cudaSuccess) Cuda_Fatal_Error(status, label, K::Unit, line);
+  }
+  Slice_Loop Loop_Of(Loop loop, const char* label, const char* fatal, const char* sync, int line) {
+    return Slice_Loop{&exponent_[loop], label, fatal, K::Unit, line, sync};
+  }
+  void Free_Old(T*& old) {
+    if (old != nullptr) Check(cudaFree(old), K::Free_Old, __LINE__);
+    old = nullptr;
+  }
+
+  // Guards the snapshot state between the editor's Start and Stop threads;
+  // taken inside the GPU lock and never held across a pause of it.
+  std::mutex mutex_;
+  bool running_ = false;
+  T* old_ = nullptr;
+  std::uint16_t res_[3] = {};
+  std::uint8_t exponent_[Loop_Nb] = {18, 18, 18, 18};
+};
+
+template <class K>
+int Voxel_Unit<K>::Start() {
+  cuda_vars::Volume vol;
+  if (!Volume(&vol)) return 0;
+  cuda_db::Gpu_Hold hold(K::Start);
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (running_) return 1;
+  const std::uint64_t count = cuda_vars::Count(vol.res);
+  T* current = *K::Volume(vol);
+  // No snapshot of an empty volume: the following Stop answers NULL.
+  if (count == 0 || current == nullptr) return 0;
+  if (count > 0xFFFFFFFFull || !Cuda_Memory_Enough(count * sizeof(T), K::Start, K::Unit)) return 0;
+  Check(cudaMalloc(reinterpret_cast<void**>(&old_), count * sizeof(T)), K::Malloc_Old, __LINE__);
+  Check(cudaMemcpy(old_, current, count * sizeof(T), cudaMemcpyDeviceToDevice), K::Memcpy_Old, __LINE__);
+  std::memcpy(res_, vol.res, sizeof res_);
+  running_ = true;
+  return 1;
+}
+
+template <class K>
+typename K::Record* Voxel_Unit<K>::Stop() {
+  cuda_vars::Volume vol;
+  if (!Volume(&vol)) return nullptr;
+  R* payload = nullptr;
+  std::uint32_t total = 0;
+  {
+    cuda_db::Gpu_Hold hold(K::Stop);
+    T* old_copy = nullptr;
+    std::uint16_t res[3];
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (!running_) return nullptr;
+      running_ = false;
+      old_copy = old_;
+      old_ = nullptr;
+      std::memcpy(res, res_, sizeof res);
+    }
+    const T* current = *K::Volume(vol);
+    if (std::memcmp(res, vol.res, sizeof res) != 0) {
+      // The old copy no longer lines up with the volume voxel for voxel.
+      Error_Fct(hwnd, Level_Warning, "%s: the GPU volume changed size (%ux%ux%u to %ux%ux%u); undo snapshot dropped",
+                K::Stop, res[0], res[1], res[2], vol.res[0], vol.res[1], vol.res[2]);
+      Free_Old(old_copy);
+      return nullptr;
+    }
+    const std::uint64_t count = cuda_vars::Count(vol.res);
+    if (count == 0 || current == nullptr) {
+      Free_Old(old_copy);
+      return nullptr;
+    }
+    const auto n = static_cast<std::uint32_t>(count);
+    const std::uint32_t blocks = (n + Compare_Threads - 1) / Compare_Threads;
+    if (!Cuda_Memory_Enough(std::uint64_t{blocks} * 4, K::Stop, K::Unit)) {
+      Free_Old(old_copy);
+      return nullptr;
+    }
+    std::uint32_t* counts = nullptr;
+    const double t0 = Cuda_Slice_Now();
+    Check(cudaMalloc(reinterpret_cast<void**>(&counts), std::uint64_t{blocks} * 4), "cudaMalloc[cuda_count]",
+          __LINE__);
+    Check(cudaMemset(counts, 0, std::uint64_t{blocks} * 4), "cudaMemset[cuda_count]", __LINE__);
+    Cuda_Slice_Yield(K::Step_Count, t0);
+    (void)Cuda_Slice_Run(Loop_Of(Loop_Count, K::Step_Count, K::Sync_1, K::Sync_1, __LINE__), blocks,
+                         [&](std::uint64_t first, std::uint64_t b) {
+                           return K::Count(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(b), n,
+                                           old_copy, current, counts);
+                         });
+    const bool scanned = Cuda_Scan_Checked(counts, blocks, &total) == 1;
+    Cuda_Slice_Yield(K::Step_Scan, t0);
+    if (!scanned || total == 0) {
+      Check(cudaFree(counts), "cudaFree[cuda_count]", __LINE__);
+      Free_Old(old_copy);
+      if (!scanned) {
+        Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Memory error in Undo!");
+        Error_Fct(hwnd, Level_Warning, "\xF1\x02\t Undo for Latest operation is lost.");
+      }
+      return nullptr;
+    }
+    R* records = nullptr;
+    if (!Cuda_Memory_Enough(std::uint64_t{total} * sizeof(R), K::Stop, K::Unit)) {
+      Check(cudaFree(counts), "cudaFree[cuda_count]", __LINE__);
+      Free_Old(old_copy);
+      return nullptr;
+    }
+    Check(cudaMalloc(reinterpret_cast<void**>(&records), std::uint64_t{total} * sizeof(R)), "cudaMalloc[mom_undo]",
+          __LINE__);
+    (void)Cuda_Slice_Run(Loop_Of(Loop_Write, K::Step_Write, K::Sync_3, K::Sync_3, __LINE__), blocks,
+                         [&](std::uint64_t first, std::uint64_t b) {
+                           return K::Write(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(b), n,
+                                           old_copy, current, counts, records);
+                         });
+    Check(cudaFree(counts), "cudaFree[cuda_count]", __LINE__);
+    Free_Old(old_copy);
+    payload = static_cast<R*>(std::malloc((std::uint64_t{total} + 1) * sizeof(R)));
+    if (payload == nullptr) {
+      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Memory error in Undo!");
+      Error_Fct(hwnd, Level_Warning, "\xF1\x02\t Undo for Latest operation is lost.");
+      Check(cudaFree(records), "cudaFree[mom_undo]", __LINE__);
+      return nullptr;
+    }
+    std::memset(payload, 0, sizeof(R));
+    payload[0].index = total;
+    R* host = payload + 1;
+    (void)Cuda_Slice_Run(Loop_Of(Loop_Download, K::Step_Download, "cudaMemcpy[buffer]", nullptr, __LINE__), total,
+                         [&](std::uint64_t first, std::uint64_t m) {
+                           return cudaMemcpy(host + first, records + first, m * sizeof(R), cudaMemcpyDeviceToHost);
+                         });
+    Check(cudaFree(records), "cudaFree[mom_undo]", __LINE__);
+    Cuda_Slice_Trace_Total(K::Stop, t0);
+  }
+  if constexpr (sizeof(T) == 1) {
+    if (Flag_Trace >= 1) Error_Fct(hwnd, 11, "recorded %d voxels in TAG undo list", static_cast<int>(total));
+  }
+  Fct_Update(UNDO_UPDATE_MEMORY, nullptr, nullptr, nullptr);
+  (void)Cuda_Car_2_Loc(0);
+  return payload;
+}
+
+template <class K>
+int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
+  if (payload == nullptr) return 0;
+  cuda_vars::Volume vol;
+  if (!Volume(&vol)) return 0;
+  const R* list = static_cast<const R*>(payload) + 1;
+  const std::uint32_t m = static_cast<const R*>(payload)[0].index;
+  {
+    cuda_db::Gpu_Hold hold(K::UndoRedo);
+    const std::uint64_t count = cuda_vars::Count(vol.res);
+    T* volume = *K::Volume(vol);
+    if (count == 0 || volume == nullptr) return 0;
+    // A payload of another volume size must not write past this one.
+    for (std::uint32_t i = 0; i < m; ++i) {
+      if (list[i].index >= count) {
+        Error_Fct(hwnd, Level_Warning, "%s: voxel %u is outside the GPU volume; nothing changed", K::UndoRedo,
+                  list[i].index);
+        return 0;
+      }
+    }
+    if (m != 0) {
+      const double t0 = Cuda_Slice_Now();
+      if (!Cuda_Memory_Enough(std::uint64_t{m} * sizeof(R), K::UndoRedo, K::Unit)) return 0;
+      R* records = nullptr;
+      Check(cudaMalloc(reinterpret_cast<void**>(&records), std::uint64_t{m} * sizeof(R)), "cudaMalloc[mom_undo]",
+            __LINE__);
+      Check(cudaMemcpy(records, list, std::uint64_t{m} * sizeof(R), cudaMemcpyHostToDevice), "cudaMemcpy[mom_undo]",
+            __LINE__);
+      Cuda_Slice_Yield(K::Step_Apply, t0);
+      const std::uint32_t threads = Cuda_Thread_Block == 0 ? 64 : Cuda_Thread_Block;
+      const std::uint32_t blocks = (m + threads - 1) / threads;
+      // The count and volume are read again: the yield let other GPU users run.
+      volume = *K::Volume(vol);
+      if (volume == nullptr || cuda_vars::Count(vol.res) != count) {
+        Check(cudaFree(records), "cudaFree[mom_undo]", __LINE__);
+        return 0;
+      }
+      (void)Cuda_Slice_Run(Loop_Of(Loop_Apply, K::Step_Apply, K::Sync_Apply, K::Sync_Apply, __LINE__), blocks,
+                           [&](std::uint64_t first, std::uint64_t b) {
+                             return K::Apply(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(b),
+                                             threads, m, undo, records, volume);
+                           });
+      Check(cudaFree(records), "cudaFree[mom_undo]", __LINE__);
+      Cuda_Slice_Trace_Total(K::UndoRedo, t0);
+    }
+  }
+  (void)Cuda_Car_2_Loc(K::Copy_Bits);
+  (void)Cuda_Wrk_2_Loc(K::Copy_Bits);
+  return 1;
+}
+
+Voxel_Unit<Tag_Kind>& Tag_Unit() {
+  static Voxel_Unit<Tag_Kind> unit;
+  return unit;
+}
+Voxel_Unit<Gli_Kind>& Gli_Unit() {
+  static Voxel_Unit<Gli_Kind> unit;
+  return unit;
+}
+
+}  // namespace
+
+int Undo_Voxel_Start_TAG() { return Tag_Unit().Start(); }
+int Undo_Voxel_Start_GLI() { return Gli_Unit().Start(); }
+Undo_Cuda_TAG* Undo_Voxel_Stop_TAG() { return Tag_Unit().Stop(); }
+Undo_Cuda_GLI* Undo_Voxel_Stop_GLI() { return Gli_Unit().Stop(); }
+int Undo_Voxel_UndoRedo_TAG(std::uint8_t undo, void* payload) { return Tag_Unit().UndoRedo(undo, payload); }
+int Undo_Voxel_UndoRedo_GLI(std::uint8_t undo, void* payload) { return Gli_Unit().UndoRedo(undo, payload); }
+int Undo_Voxel_Running_TAG() { return Tag_Unit().Running(); }
+int Undo_Voxel_Running_GLI() { return Gli_Unit().Running(); }
+std::uint8_t* Undo_Voxel_Exponent(int gli, int loop) {
+  if (loop < 0 || loop >= Loop_Nb) return nullptr;
+  return gli == 0 ? Tag_Unit().Exponent(loop) : gli == 1 ? Gli_Unit().Exponent(loop) : nullptr;
+}

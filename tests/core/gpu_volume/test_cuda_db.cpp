@@ -1,0 +1,316 @@
+// GPU copies of the volumes: downloads with the flag bits, uploads, the
+// shared label volume, the paint merge, region conversions, resets, the
+// device-memory check and the time-sliced steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/time_slice.h"
+#include "gpu/access_lock.h"
+#include "tests/core/gpu_volume/gpu_world.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+using gputest::Bytes;
+using gputest::Gpu_World;
+using gputest::Ramp;
+
+class Cuda_DB : public ::testing::Test {
+ protected:
+  Gpu_World w;
+};
+
+TEST_F(Cuda_DB, WithoutGroupEveryCopyAnswersZeroAndMakesNoBuffer) {
+  w.Car_Volume(4, 3, 2, Ramp(24), Bytes(24));
+  w.flag = 0x30;
+  EXPECT_EQ(Cuda_Car_2_Loc(0x30), 0);
+  EXPECT_EQ(Cuda_Loc_2_Car(0x70), 0);
+  EXPECT_EQ(Cuda_Loc_2_Wrk(0x70), 0);
+  EXPECT_EQ(Cuda_Wrk_2_Loc(0x30), 0);
+  EXPECT_EQ(Cuda_Car_2_Sav(0), 0);
+  EXPECT_EQ(w.node->User_Get_Nb(), 0);
+  EXPECT_EQ(w.flag, 0x30u);
+}
+
+TEST_F(Cuda_DB, MissingVariablesChangeNothing) {
+  w.Use_Group();
+  w.Car_Volume(4, 3, 2, Ramp(24), Bytes(24));
+  w.vars.Remove("$CUDA_ROI_SAMPLING");
+  EXPECT_EQ(Cuda_Car_2_Loc(0x30), 0);
+  EXPECT_EQ(w.node->User_Get_Nb(), 0);
+}
+
+TEST_F(Cuda_DB, FlagBitsBringGreyLevelsSaveCopyAndLabels) {
+  w.Use_Group();
+  w.Car_Volume(4, 3, 2, Ramp(24, 0.5f), Bytes(24));
+  w.flag = 0x30;
+  EXPECT_EQ(Cuda_Car_2_Loc(0), 0xB0);
+  EXPECT_EQ(w.flag, 0u);
+  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_CAR_GLI, 24), Ramp(24, 0.5f));
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_CAR_TAG, 24), Bytes(24));
+  EXPECT_EQ(Gpu_World::Buffer<std::uint16_t>(w.node, USER_CUDA_CAR_RES, 6),
+            (std::vector<std::uint16_t>{4, 3, 2, 4, 3, 2}));
+  ASSERT_NE(w.loc_sav, nullptr);
+  EXPECT_EQ(std::vector<float>(w.loc_sav, w.loc_sav + 24), Ramp(24, 0.5f));
+  EXPECT_STREQ(w.node->User_Get(USER_CUDA_CAR_GLI)->Name_Get(), "Cuda Car_GLI");
+  EXPECT_STREQ(w.node->User_Get(USER_CUDA_CAR_TAG)->Name_Get(), "Cuda Car_TAG");
+}
+
+TEST_F(Cuda_DB, GreyDownloadMakesResOrgAndGreyBuffersOnly) {
+  w.Use_Group();
+  w.Car_Volume(2, 2, 2, Ramp(8), Bytes(8));
+  EXPECT_EQ(Cuda_Car_2_Loc(0x10), 0x90);
+  EXPECT_EQ(Gpu_World::Buffer<std::uint16_t>(w.node, USER_CUDA_CAR_RES, 6),
+            (std::vector<std::uint16_t>{0, 0, 0, 2, 2, 2}));
+  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_CAR_ORG, 6),
+            (std::vector<float>{1.0f, 2.0f, 3.0f, 0.5f, 0.5f, 2.0f}));
+  EXPECT_STREQ(w.node->User_Get(USER_CUDA_CAR_RES)->Name_Get(), "Cuda Car_Res");
+  EXPECT_STREQ(w.node->User_Get(USER_CUDA_CAR_ORG)->Name_Get(), "Cuda Car_Org");
+  EXPECT_EQ(w.node->User_Get(USER_CUDA_CAR_TAG), nullptr);
+}
+
+TEST_F(Cuda_DB, NewResolutionReallocatesTheHostSaveCopy) {
+  w.Use_Group();
+  w.Car_Volume(2, 2, 2, Ramp(8), {});
+  ASSERT_EQ(Cuda_Car_2_Loc(0x10), 0x90);
+  w.Car_Volume(3, 3, 3, Ramp(27, 2.0f), {});
+  ASSERT_EQ(Cuda_Car_2_Loc(0x10), 0x90);
+  ASSERT_NE(w.loc_sav, nullptr);
+  EXPECT_EQ(std::vector<float>(w.loc_sav, w.loc_sav + 27), Ramp(27, 2.0f));
+  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_CAR_GLI, 27), Ramp(27, 2.0f));
+}
+
+TEST_F(Cuda_DB, SharedLabelsLiveOnTheParentAndRoundTrip) {
+  w.Use_Group();
+  w.Car_Volume(5, 4, 3, Ramp(60), Bytes(60, 3));
+  w.flag = CUDA_FLAG_SHARE_TAG;
+  EXPECT_EQ(Cuda_Car_2_Loc(0x20), 0x20);
+  EXPECT_EQ(w.node->User_Get(USER_CUDA_CAR_TAG), nullptr);
+  EXPECT_EQ(w.node->User_Get(USER_CUDA_CAR_RES), nullptr);
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.parent, USER_CUDA_CAR_TAG, 60), Bytes(60, 3));
+  // Host edit of the parent's copy, then back to the device.
+  auto* host = static_cast<std::uint8_t*>(w.parent->User_Get(USER_CUDA_CAR_TAG)->Data_Get());
+  host[59] = 0xAB;
+  EXPECT_EQ(Cuda_Loc_2_Car(0x20), 0x20);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 60)[59], 0xAB);
+  EXPECT_EQ(w.flag, CUDA_FLAG_SHARE_TAG);
+}
+
+TEST_F(Cuda_DB, GreyAndLabelRoundTripIsBitExact) {
+  w.Use_Group();
+  std::vector<float> grey = Ramp(30, -1.25f);
+  grey[7] = std::numeric_limits<float>::quiet_NaN();
+  grey[8] = -0.0f;
+  w.Car_Volume(5, 3, 2, grey, Bytes(30, 11));
+  ASSERT_EQ(Cuda_Car_2_Loc(0x30), 0xB0);
+  // Fresh device arrays come back from the host copies alone.
+  Gpu_World::Device_Array<float>(&w.car_gli, {});
+  Gpu_World::Device_Array<std::uint8_t>(&w.car_tag, {});
+  EXPECT_EQ(Cuda_Loc_2_Car(0x30), 0x30);
+  const std::vector<float> back = Gpu_World::Device_Read(w.car_gli, 30);
+  EXPECT_EQ(std::memcmp(back.data(), grey.data(), 30 * 4), 0);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 30), Bytes(30, 11));
+}
+
+TEST_F(Cuda_DB, PaintMergeTakesBitsTwoToFourFromTheHost) {
+  w.Use_Group();
+  // The two cases of the merge, then a longer run against a serial reference.
+  const std::size_t n = 1000;
+  std::vector<std::uint8_t> device = Bytes(n, 37), host = Bytes(n, 91);
+  device[0] = 0xFF, host[0] = 0x00;
+  device[1] = 0x00, host[1] = 0xFF;
+  w.Car_Volume(10, 10, 10, {}, device);
+  const std::uint16_t res[6] = {10, 10, 10, 0, 0, 0};
+  Gpu_World::Set_Buffer(w.node, USER_CUDA_CAR_RES, std::vector<std::uint16_t>(res, res + 6));
+  Gpu_World::Set_Buffer(w.node, USER_CUDA_CAR_TAG, host);
+  EXPECT_EQ(Cuda_Loc_2_Car(0x40), 0x40);
+  const std::vector<std::uint8_t> merged = Gpu_World::Device_Read(w.car_tag, n);
+  EXPECT_EQ(merged[0], 0xE3);
+  EXPECT_EQ(merged[1], 0x1C);
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(merged[i], (device[i] & 0xE3) | (host[i] & 0x1C)) << i;
+}
+
+TEST_F(Cuda_DB, OneOriginChangeFreesBothArraysAndRemakesOnlyGreyLevels) {
+  w.Use_Group();
+  w.Car_Volume(2, 2, 1, Ramp(4), Bytes(4));
+  ASSERT_EQ(Cuda_Car_2_Loc(0x10), 0x90);
+  static_cast<float*>(w.node->User_Get(USER_CUDA_CAR_ORG)->Data_Get())[1] = 9.0f;
+  EXPECT_EQ(Cuda_Loc_2_Car(0x10), 0x10);
+  EXPECT_EQ(w.car_tag, nullptr);
+  ASSERT_NE(w.car_gli, nullptr);
+  EXPECT_EQ(w.car_org[1], 9.0f);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, 4), Ramp(4));
+}
+
+TEST_F(Cuda_DB, UploadWithoutHostCopiesLeavesTheDeviceAlone) {
+  w.Use_Group();
+  w.Car_Volume(2, 2, 1, Ramp(4), Bytes(4));
+  float* before = w.car_gli;
+  EXPECT_EQ(Cuda_Loc_2_Car(0x70), 0);
+  EXPECT_EQ(w.car_gli, before);
+  EXPECT_EQ(w.node->User_Get_Nb(), 0);
+}
+
+TEST_F(Cuda_DB, WorkVolumeRoundTripKeepsTheFlagWord) {
+  w.Use_Group();
+  w.Wrk_Volume(3, 2, 2, Ramp(12, 3.0f), Bytes(12, 5));
+  w.flag = 0x30;
+  EXPECT_EQ(Cuda_Wrk_2_Loc(0x30), 0x30);
+  EXPECT_EQ(w.flag, 0x30u);
+  EXPECT_STREQ(w.node->User_Get(USER_CUDA_WRK_GLI)->Name_Get(), "Cuda Wrk_GLI");
+  Gpu_World::Device_Array<float>(&w.wrk_gli, {});
+  Gpu_World::Device_Array<std::uint8_t>(&w.wrk_tag, {});
+  EXPECT_EQ(Cuda_Loc_2_Wrk(0x30), 0x30);
+  EXPECT_EQ(Gpu_World::Device_Read(w.wrk_gli, 12), Ramp(12, 3.0f));
+  EXPECT_EQ(Gpu_World::Device_Read(w.wrk_tag, 12), Bytes(12, 5));
+}
+
+TEST_F(Cuda_DB, DeviceSaveCopyFollowsTheGreyLevels) {
+  w.Use_Group();
+  w.Car_Volume(4, 4, 1, Ramp(16), {});
+  EXPECT_EQ(Cuda_Car_2_Sav(0), 1);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_sav, 16), Ramp(16));
+  w.Car_Volume(4, 4, 2, Ramp(32, 2.0f), {});
+  EXPECT_EQ(Cuda_Car_2_Sav(0), 1);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_sav, 32), Ramp(32, 2.0f));
+}
+
+TEST_F(Cuda_DB, UploadBeyondFreeDeviceMemoryAbortsOnlyThatPart) {
+  testkit::Capture_Sink sink;
+  w.Use_Group();
+  w.Car_Volume(64, 64, 16, Ramp(65536), Bytes(65536));
+  ASSERT_EQ(Cuda_Car_2_Loc(0x30), 0xB0);
+  Gpu_World::Device_Array<float>(&w.car_gli, {});
+  Device_Memory_Total_Set(std::size_t{128} * 1024);  // the labels fit, the grey levels do not
+  EXPECT_EQ(Cuda_Loc_2_Car(0x30), 0x20);
+  EXPECT_EQ(w.car_gli, nullptr);
+  EXPECT_TRUE(sink.contains(Level_Warning, "Not enough GPU memory"));
+  EXPECT_EQ(Access_Cuda_Owned(), 0);
+}
+
+TEST_F(Cuda_DB, RegionConversionsUseTheRegionOfInterest) {
+  w.roi_min[0] = w.roi_min[1] = w.roi_min[2] = 10;
+  w.roi_max[0] = w.roi_max[1] = w.roi_max[2] = 100;
+  w.sampling = 2;
+  w.car_res[0] = w.car_res[1] = w.car_res[2] = 200;
+  struct Case {
+    Region_3D in;
+    bool to_work;
+    float min, max;
+  } cases[] = {
+      {Region_3D(SPACE_FRAME, 10, 10, 10, 30, 30, 30), true, 1.0f, 11.0f},
+      {Region_3D(SPACE_FRAME, 1, 1, 1, 11, 11, 11), false, 10.0f, 31.0f},
+      {Region_3D(SPACE_FRAME, 0, 0, 0, 5, 5, 5), true, 0.0f, 0.0f},        // below the region
+      {Region_3D(SPACE_FRAME, 120, 120, 120, 150, 150, 150), true, 46.0f, 46.0f},  // cut at ROI_MAX
+  };
+  for (const Case& c : cases) {
+    const Region_3D out = c.to_work ? Cuda_Car_2_Wrk(c.in) : Cuda_Wrk_2_Car(c.in);
+    EXPECT_EQ(out.tag, SPACE_PATIENT);
+    EXPECT_EQ(out.x_min, c.min);
+    EXPECT_EQ(out.z_max, c.max);
+  }
+  w.car_res[2] = 20;  // the maximum is clamped to the volume
+  EXPECT_EQ(Cuda_Wrk_2_Car(Region_3D(SPACE_FRAME, 1, 1, 1, 11, 11, 11)).z_max, 19.0f);
+}
+
+TEST_F(Cuda_DB, ResetRemovesResolutionBuffersThroughTheTree) {
+  auto* other = new Vorlan_2D();
+  w.parent->Child_Add(other);
+  for (Vorlan_2D* n : {w.parent, w.node, other}) {
+    Gpu_World::Set_Buffer(n, USER_CUDA_CAR_RES, std::vector<std::uint16_t>(6, 1));
+    Gpu_World::Set_Buffer(n, USER_CUDA_WRK_RES, std::vector<std::uint16_t>(6, 1));
+    Gpu_World::Set_Buffer(n, USER_CUDA_CAR_TAG, std::vector<std::uint8_t>(1, 1));
+  }
+  Cuda_Car_Reset(nullptr);
+  for (Vorlan_2D* n : {w.parent, w.node, other}) {
+    EXPECT_EQ(n->User_Get(USER_CUDA_CAR_RES), nullptr);
+    EXPECT_NE(n->User_Get(USER_CUDA_WRK_RES), nullptr);
+    EXPECT_NE(n->User_Get(USER_CUDA_CAR_TAG), nullptr);
+  }
+  Cuda_Wrk_Reset(w.node);
+  EXPECT_EQ(w.node->User_Get(USER_CUDA_WRK_RES), nullptr);
+  EXPECT_NE(other->User_Get(USER_CUDA_WRK_RES), nullptr);
+}
+
+// Step times given by the test instead of device events.
+struct Fake_Clock {
+  float ms = 0.0f;
+  int steps = 0;
+  static cudaError_t Start(void* c) {
+    ++static_cast<Fake_Clock*>(c)->steps;
+    return cudaSuccess;
+  }
+  static cudaError_t Stop(void* c, float* ms) {
+    *ms = static_cast<Fake_Clock*>(c)->ms;
+    return cudaSuccess;
+  }
+};
+
+class Time_Slices : public Cuda_DB {
+ protected:
+  void SetUp() override {
+    slice_clock = {&clock, Fake_Clock::Start, Fake_Clock::Stop};
+    Cuda_Slice_Clock = &slice_clock;
+    Cuda_Slice_Pause = [] {};
+    Delay_Min = 6;
+    Delay_Max = 28;
+  }
+  void TearDown() override {
+    Cuda_Slice_Clock = nullptr;
+    Cuda_Slice_Pause = nullptr;
+    Delay_Loop = 0;
+  }
+  Fake_Clock clock;
+  Slice_Clock slice_clock{};
+};
+
+TEST_F(Time_Slices, StepTimesMoveTheExponentAsTheRuleSays) {
+  w.Use_Group();
+  const std::size_t n = 3000000;
+  w.Car_Volume(3000, 1000, 1, {}, Bytes(n));
+  std::uint8_t* k = Cuda_DB_Exponent(CUDA_LOOP_CAR_2_LOC_TAG);
+  struct Case {
+    std::uint8_t loop, k, min;
+    float ms;
+    int steps;
+    std::uint8_t after;
+  } cases[] = {
+      {1, 20, 6, 6.0f, 3, 19},   // too long: down
+      {1, 20, 6, 2.0f, 3, 21},   // short and sliced: up
+      {1, 20, 20, 9.0f, 3, 20},  // never below Delay_Min
+      {1, 22, 6, 1.0f, 1, 22},   // a single step never raises k
+      {0, 20, 6, 6.0f, 0, 20},   // unsliced: one copy, nothing timed
+  };
+  for (const Case& c : cases) {
+    Delay_Loop = c.loop;
+    Delay_Min = c.min;
+    *k = c.k;
+    clock.ms = c.ms;
+    clock.steps = 0;
+    ASSERT_EQ(Cuda_Car_2_Loc(0x20), 0x20);
+    EXPECT_EQ(clock.steps, c.steps) << "k " << int(c.k);
+    EXPECT_EQ(*k, c.after) << "k " << int(c.k) << " ms " << c.ms;
+    EXPECT_EQ(Access_Cuda_Owned(), 0);
+  }
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_CAR_TAG, n), Bytes(n));
+}
+
+TEST_F(Time_Slices, SlicedPaintMergeReachesEveryBlockOnce) {
+  Delay_Loop = 1;
+  clock.ms = 3.0f;
+  w.Use_Group();
+  const std::size_t n = 5000;
+  w.Car_Volume(50, 10, 10, {}, std::vector<std::uint8_t>(n, 0xFF));
+  Gpu_World::Set_Buffer(w.node, USER_CUDA_CAR_RES, std::vector<std::uint16_t>{50, 10, 10, 0, 0, 0});
+  Gpu_World::Set_Buffer(w.node, USER_CUDA_CAR_TAG, std::vector<std::uint8_t>(n, 0x00));
+  *Cuda_DB_Exponent(CUDA_LOOP_LOC_2_CAR_PAINT_KERNEL) = 3;  // 8 blocks a step
+  EXPECT_EQ(Cuda_Loc_2_Car(0x40), 0x40);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, n), std::vector<std::uint8_t>(n, 0xE3));
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The crash save: the question and its two texts, "Do not save", a save
+// through the writer of saved data bound by name, a writer that cannot be
+// reached, and the whole fatal path with the hook installed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/gpu_volume/undo_crash.h"
+#include "core/model/frame_2d.h"
+#include "core/services/script_engine.h"
+#include "gpu/access_lock.h"
+#include "gpu/cuda_fatal.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/core/kest_image.h"
+#include "platform/os/os_places.h"
+#include "support/utilcore/util_hooks.h"
+#include "tests/core/gpu_volume/gpu_world.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/temp_dir.h"
+#include "widgets/popup.h"
+
+namespace {
+
+using gputest::Gpu_World;
+
+struct Asked {
+  int count = 0;
+  int gpu_held = -1;  // the asking thread's GPU lock holds
+  std::string title, caption, text;
+  std::vector<std::string> choices;
+  short width = 0, height = 0;
+  int answer = 0;
+};
+Asked g_asked;
+
+int Fake_Ask(const char* title, const char* caption, const char* text, const char* const* choices, short width,
+             short height) {
+  ++g_asked.count;
+  g_asked.gpu_held = Access_Cuda_Owned() == 1 ? Access_Cuda_Count() : 0;
+  g_asked.title = title, g_asked.caption = caption, g_asked.text = text;
+  g_asked.choices.clear();
+  for (const char* const* c = choices; *c != nullptr; ++c) g_asked.choices.emplace_back(*c);
+  g_asked.width = width, g_asked.height = height;
+  return g_asked.answer;
+}
+
+std::vector<std::string> g_scripts;
+int Fake_Script_Save(const char* path) {
+  g_scripts.emplace_back(path);
+  return 1;
+}
+
+// The writer as the build puts it beside the other libraries.
+std::string Writer_Path() {
+  const std::filesystem::path exe = Os_Executable_Path();
+  return (exe.parent_path().parent_path() / "bin" / "libdatawriter.so").string();
+}
+
+class Undo_Crash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_asked = Asked{};
+    g_scripts.clear();
+    Undo_Cuda_Crash_Ask = Fake_Ask;
+    Fct_Script_Dispatch_Save = Fake_Script_Save;
+    library = Writer_Path();
+    Undo_Cuda_Crash_Library = library.c_str();
+    w.Use_Group();
+    record = Kest_Image_Header_New(nullptr);
+    record->res_x = 2, record->res_y = 2, record->res_z = 1, record->res_t = 1;
+    record->g2.pix_type = 4;
+    record->data = std::calloc(4, 2);
+    record->data_TAG = static_cast<std::uint8_t*>(std::calloc(4, 1));
+    record->data_TAG[3] = 5;
+    record->g1.dim = Vector_4(1.0f, 1.0f, 1.0f, 1.0f);
+    base = dir.dir() + "series";
+    record->input = strdup(base.c_str());
+    frame = new Vorlan_2D_Frame(w.node, nullptr, 0, 0, 2, 2, 1);
+    frame->Image = record;
+    w.node->Child_Add(frame);
+  }
+  void TearDown() override {
+    frame->Image = nullptr;
+    // The record does not own `input` here: it was set by the test.
+    std::free(record->input);
+    record->input = nullptr;
+    Kest_Image_Header_Free(nullptr, record);
+    Undo_Cuda_Crash_Ask = PopUp_Querry;
+    Fct_Script_Dispatch_Save = nullptr;
+    Undo_Cuda_Crash_Library = "libdatawriter.so";
+  }
+
+  testkit::Temp_Dir dir;
+  Gpu_World w;
+  Kest_Image* record = nullptr;
+  Vorlan_2D_Frame* frame = nullptr;
+  std::string base, library;
+};
+
+TEST_F(Undo_Crash, WithoutGroupNothingIsAsked) {
+  w.group = nullptr;
+  Undo_Cuda_Crash();
+  EXPECT_EQ(g_asked.count, 0);
+}
+
+TEST_F(Undo_Crash, TheQuestionSaysWhetherChangesWereSeen) {
+  testkit::Capture_Sink sink;
+  g_asked.answer = 1;
+  w.flag = 0x2;
+  Undo_Cuda_Crash();
+  ASSERT_EQ(g_asked.count, 1);
+  EXPECT_EQ(g_asked.title, "WARNING!");
+  EXPECT_EQ(g_asked.caption, "Saving before crash.");
+  EXPECT_EQ(g_asked.choices, (std::vector<std::string>{"Try to save", "Do not save"}));
+  EXPECT_EQ(g_asked.width, 400);
+  EXPECT_EQ(g_asked.height, 150);
+  EXPECT_EQ(g_asked.text, "The program will now close.  But before it does\ndo you want to attempt to save your data?");
+  w.flag = 0;
+  Undo_Cuda_Crash();
+  EXPECT_EQ(g_asked.text,
+            "The program will now close.  We did not detect\nany changes to your data since the last save,\ndo you "
+            "want to save your data anyway?");
+  EXPECT_TRUE(sink.contains(Level_Report, "\t Crashing without saving"));
+  EXPECT_TRUE(sink.contains(Level_Report, "Done"));
+  EXPECT_TRUE(g_scripts.empty());
+}
+
+TEST_F(Undo_Crash, TheFailingThreadGivesTheGpuLockUpBeforeAsking) {
+  g_asked.answer = 1;
+  Access_Cuda_Data_Init("failing step");
+  Access_Cuda_Loop_Init("failing step");
+  Undo_Cuda_Crash();
+  EXPECT_EQ(g_asked.gpu_held, 0);
+  EXPECT_EQ(Access_Cuda_Owned(), 0);
+}
+
+TEST_F(Undo_Crash, SavingWritesScriptAndVolumesAndClearsTheChangeBits) {
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
+  w.flag = 0x3 | 0x08;
+  Undo_Cuda_Crash();
+  ASSERT_EQ(g_scripts.size(), 1u);
+  EXPECT_EQ(g_scripts[0], base + ".scp");
+  EXPECT_TRUE(std::filesystem::exists(base + ".tag"));
+  EXPECT_EQ(w.flag, 0x08u);
+}
+
+TEST_F(Undo_Crash, AFailedWriteKeepsTheChangeBits) {
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
+  testkit::Capture_Sink sink;
+  std::free(record->input);
+  record->input = strdup((dir.dir() + "missing/folder/series").c_str());
+  w.flag = 0x1;
+  Undo_Cuda_Crash();
+  EXPECT_EQ(w.flag, 0x1u);
+}
+
+TEST_F(Undo_Crash, UnreachableWriterIsReportedAndNothingSaved) {
+  testkit::Capture_Sink sink;
+  const std::string nowhere = dir.dir() + "libnowhere.so";
+  Undo_Cuda_Crash_Library = nowhere.c_str();
+  w.flag = 0x1;
+  Undo_Cuda_Crash();
+  EXPECT_EQ(g_asked.count, 1);
+  EXPECT_TRUE(g_scripts.empty());
+  EXPECT_EQ(w.flag, 0x1u);
+  bool reported = false;
+  for (const auto& m : sink.messages()) reported = reported || m.level == Level_Error;
+  EXPECT_TRUE(reported);
+}
+
+int Answer_Do_Not_Save(const char*, const char*, const char*, const char* const*, short, short) { return 1; }
+
+TEST(Undo_Crash_Death, FatalDeviceErrorRunsTheCrashSaveThenExitsNonZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Gpu_World w;
+        w.Use_Group();
+        Undo_Cuda_Crash_Ask = Answer_Do_Not_Save;
+        Util_Cuda_Crash = Undo_Cuda_Crash;
+        w.Car_Volume(8, 8, 8, {}, std::vector<std::uint8_t>(512, 1));
+        Device_Fail_Next(cudaErrorLaunchFailure);
+        (void)Cuda_Car_2_Loc(0x20);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
+      "Sorry, but I can not recover from this:(.|\n)*Cuda_DB(.|\n)*Crashing without saving");
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// GPU voxel undo: the change tests, the compaction against a serial
+// reference, undo and redo through the ring, chunked runs, a resize between
+// Start and Stop, and the fatal path of a failing device.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "core/gpu_volume/time_slice.h"
+#include "core/gpu_volume/undo_voxel.h"
+#include "core/services/undo_ring.h"
+#include "gpu/cuda_fatal.h"
+#include "support/utilcore/util_hooks.h"
+#include "tests/core/gpu_volume/gpu_world.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+using gputest::Bytes;
+using gputest::Gpu_World;
+using gputest::Ramp;
+
+// The changed voxels in index order, as the device must list them.
+std::vector<Undo_Cuda_TAG> Serial_TAG(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  std::vector<Undo_Cuda_TAG> out;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (((a[i] ^ b[i]) & 0x7F) != 0) out.push_back({static_cast<std::uint32_t>(i), a[i], b[i], {0, 0}});
+  }
+  return out;
+}
+
+class Undo_Voxel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w.Use_Group();
+    Undo_Reset();
+  }
+  void TearDown() override {
+    std::free(Undo_Voxel_Stop_TAG());
+    std::free(Undo_Voxel_Stop_GLI());
+    Undo_Reset();
+  }
+  // Writes the label volume on the device, as an editor would.
+  void Edit(const std::vector<std::uint8_t>& tags) {
+    ASSERT_EQ(cudaMemcpy(w.car_tag, tags.data(), tags.size(), cudaMemcpyHostToDevice), cudaSuccess);
+  }
+  void Edit(const std::vector<float>& grey) {
+    ASSERT_EQ(cudaMemcpy(w.car_gli, grey.data(), grey.size() * 4, cudaMemcpyHostToDevice), cudaSuccess);
+  }
+  Gpu_World w;
+};
+
+TEST_F(Undo_Voxel, StopWithoutStartAndUnchangedVolumesGiveNull) {
+  w.Car_Volume(8, 8, 1, Ramp(64), Bytes(64));
+  EXPECT_EQ(Undo_Voxel_Stop_TAG(), nullptr);
+  std::size_t free_before = 0, total = 0;
+  ASSERT_EQ(cudaMemGetInfo(&free_before, &total), cudaSuccess);
+  ASSERT_EQ(Undo_Voxel_Start_TAG(), 1);
+  ASSERT_EQ(Undo_Voxel_Start_TAG(), 1);  // the first snapshot stays
+  EXPECT_EQ(Undo_Voxel_Stop_TAG(), nullptr);
+  std::size_t free_after = 0;
+  ASSERT_EQ(cudaMemGetInfo(&free_after, &total), cudaSuccess);
+  EXPECT_EQ(free_after, free_before);  // both device buffers went
+  EXPECT_EQ(Undo_Voxel_Running_TAG(), 0);
+}
+
+TEST_F(Undo_Voxel, EmptyVolumeTakesNoSnapshot) {
+  EXPECT_EQ(Undo_Voxel_Start_TAG(), 0);
+  EXPECT_EQ(Undo_Voxel_Start_GLI(), 0);
+  EXPECT_EQ(Undo_Voxel_Stop_TAG(), nullptr);
+}
+
+TEST_F(Undo_Voxel, ThirtyThreeVoxelsWithTheLastChangedGiveOneRecord) {
+  w.Car_Volume(33, 1, 1, {}, std::vector<std::uint8_t>(33, 4));
+  ASSERT_EQ(Undo_Voxel_Start_TAG(), 1);
+  std::vector<std::uint8_t> edited(33, 4);
+  edited[32] = 0x85;
+  Edit(edited);
+  Undo_Cuda_TAG* payload = Undo_Voxel_Stop_TAG();
+  ASSERT_NE(payload, nullptr);
+  EXPECT_EQ(payload[0].index, 1u);
+  EXPECT_EQ(payload[1].index, 32u);
+  EXPECT_EQ(payload[1].old_label, 4);
+  EXPECT_EQ(payload[1].new_label, 0x85);
+  EXPECT_EQ(Undo_Cuda_TAG_Size(payload), 8u);
+  std::free(payload);
+}
+
+TEST_F(Undo_Voxel, BitSevenAloneIsNoEditButTravelsWithOne) {
+  w.Car_Volume(4, 1, 1, {}, {0x01, 0x02, 0x03, 0x04});
+  ASSERT_EQ(Undo_Voxel_Start_TAG(), 1);
+  Edit(std::vector<std::uint8_t>{0x81, 0x83, 0x03, 0x04});
+  Undo_Cuda_TAG* payload = Undo_Voxel_Stop_TAG();
+  ASSERT_NE(payload, nullptr);
+  ASSERT_EQ(payload[0].index, 1u);
+  EXPECT_EQ(payload[1].index, 1u);
+  EXPECT_EQ(payload[1].old_label, 0x02);
+  EXPECT_EQ(payload[1].new_label, 0x83);
+  ASSERT_EQ(Undo_Voxel_UndoRedo_TAG(1, payload), 1);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 4), (std::vector<std::uint8_t>{0x81, 0x02, 0x03, 0x04}));
+  std::free(payload);
+}
+
+TEST_F(Undo_Voxel, GreyLevelsCountNanAsChangedAndSignedZeroAsSame) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  w.Car_Volume(3, 1, 1, {nan, 0.0f, 1.0f}, {});
+  ASSERT_EQ(Undo_Voxel_Start_GLI(), 1);
+  Edit(std::vector<float>{nan, -0.0f, 2.5f});
+  Undo_Cuda_GLI* payload = Undo_Voxel_Stop_GLI();
+  ASSERT_NE(payload, nullptr);
+  ASSERT_EQ(payload[0].index, 2u);
+  EXPECT_EQ(payload[1].index, 0u);
+  EXPECT_TRUE(std::isnan(payload[1].new_value));
+  EXPECT_EQ(payload[2].index, 2u);
+  EXPECT_EQ(payload[2].old_value, 1.0f);
+  EXPECT_EQ(payload[2].new_value, 2.5f);
+  EXPECT_EQ(Undo_Cuda_GLI_Size(payload), 24u);
+  std::free(payload);
+}
+
+TEST_F(Undo_Voxel, CompactionMatchesTheSerialReferenceAndUndoRedoIsExact) {
+  const std::size_t n = 40 * 30 * 20;
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> before(n), after(n);
+  for (auto& b : before) b = static_cast<std::uint8_t>(random());
+  after = before;
+  // Edits change a low bit too: bit 7 alone is the device's mark, not an edit.
+  for (std::size_t i = 0; i < n; i += 1 + random() % 9) {
+    after[i] = static_cast<std::uint8_t>(before[i] ^ ((1 + random() % 127) | (random() & 0x80)));
+  }
+  w.Car_Volume(40, 30, 20, {}, before);
+  ASSERT_EQ(Undo_Voxel_Start_TAG(), 1);
+  Edit(after);
+  Undo_Cuda_TAG* payload = Undo_Voxel_Stop_TAG();
+  ASSERT_NE(payload, nullptr);
+  const std::vector<Undo_Cuda_TAG> expected = Serial_TAG(before, after);
+  ASSERT_EQ(payload[0].index, expected.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    ASSERT_EQ(payload[r + 1].index, expected[r].index) << r;
+    ASSERT_EQ(payload[r + 1].old_label, expected[r].old_label) << r;
+    ASSERT_EQ(payload[r + 1].new_label, expected[r].new_label) << r;
+  }
+  ASSERT_EQ(Undo_Save_Command(UNDO_KIND_CUDA_TAG, payload, "sculpt"), 1);
+  EXPECT_EQ(Undo_Undo_Command(), 1);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, n), before);
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_CAR_TAG, n), before);
+  EXPECT_EQ(Undo_Redo_Command(), 1);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, n), after);
+}
+
+TEST_F(Undo_Voxel, GreyUndoRedoThroughTheRingIsBitExact) {
+  const std::size_t n = 1000;
+  std::vector<float> before = Ramp(n, 0.25f), after = before;
+  for (std::size_t i = 3; i < n; i += 7) after[i] = -after[i] - 1.0f;
+  w.Car_Volume(10, 10, 10, before, {});
+  ASSERT_EQ(Undo_Voxel_Start_GLI(), 1);
+  Edit(after);
+  Undo_Cuda_GLI* payload = Undo_Voxel_Stop_GLI();
+  ASSERT_NE(payload, nullptr);
+  ASSERT_EQ(Undo_Save_Command(UNDO_KIND_CUDA_GLI, payload, "filter"), 1);
+  EXPECT_EQ(Undo_Undo_Command(), 2);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, n), before);
+  EXPECT_EQ(Undo_Redo_Command(), 2);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, n), after);
+}
+
+TEST_F(Undo_Voxel, ChunkedRunsWriteEveryRecordOnce) {
+  struct Quiet_Clock {
+    static cudaError_t Start(void*) { return cudaSuccess; }
+    static cudaError_t Stop(void*, float* ms) {
+      *ms = 3.0f;
+      return cudaSuccess;
+    }
+  };
+  const Slice_Clock clock{nullptr, Quiet_Clock::Start, Quiet_Clock::Stop};
+  Cuda_Slice_Clock = &clock;
+  Cuda_Slice_Pause = [] {};
+  Delay_Loop = 1;
+  for (int loop = 0; loop < 4; ++loop) *Undo_Voxel_Exponent(0, loop) = 2;  // 4 blocks (records) a chunk
+  const std::size_t n = 3000;
+  std::vector<std::uint8_t> before = Bytes(n), after = before;
+  for (std::size_t i = 0; i < n; i += 2) after[i] ^= 0x11;
+  w.Car_Volume(30, 10, 10, {}, before);
+  ASSERT_EQ(Undo_Voxel_Start_TAG(), 1);
+  Edit(after);
+  Undo_Cuda_TAG* payload = Undo_Voxel_Stop_TAG();
+  ASSERT_NE(payload, nullptr);
+  EXPECT_EQ(payload[0].index, n / 2);
+  EXPECT_EQ(Undo_Voxel_UndoRedo_TAG(1, payload), 1);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, n), before);
+  EXPECT_EQ(Undo_Voxel_UndoRedo_TAG(0, payload), 1);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, n), after);
+  std::free(payload);
+  Delay_Loop = 0;
+  Cuda_Slice_Clock = nullptr;
+  Cuda_Slice_Pause = nullptr;
+  for (int loop = 0; loop < 4; ++loop) *Undo_Voxel_Exponent(0, loop) = 18;
+}
+
+TEST_F(Undo_Voxel, ResizeBetweenStartAndStopDropsTheSnapshot) {
+  testkit::Capture_Sink sink;
+  w.Car_Volume(4, 4, 4, {}, Bytes(64));
+  ASSERT_EQ(Undo_Voxel_Start_TAG(), 1);
+  w.Car_Volume(4, 4, 5, {}, Bytes(80, 3));
+  EXPECT_EQ(Undo_Voxel_Stop_TAG(), nullptr);
+  EXPECT_TRUE(sink.contains(Level_Warning, "undo snapshot dropped"));
+  EXPECT_EQ(Undo_Voxel_Running_TAG(), 0);
+}
+
+TEST_F(Undo_Voxel, PayloadOutsideTheVolumeChangesNothing) {
+  w.Car_Volume(4, 1, 1, {}, {1, 2, 3, 4});
+  Undo_Cuda_TAG payload[3] = {{2, 0, 0, {}}, {1, 2, 9, {}}, {4, 0, 9, {}}};
+  testkit::Capture_Sink sink;
+  EXPECT_EQ(Undo_Voxel_UndoRedo_TAG(0, payload), 0);
+  EXPECT_EQ(Undo_Voxel_UndoRedo_TAG(0, nullptr), 0);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+}
+
+void Crash_Hook() { std::fputs("crash hook ran\n", stderr); }
+
+TEST(Undo_Voxel_Death, DeviceFailureRunsTheCrashHookAndExitsNonZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Gpu_World w;
+        w.Use_Group();
+        w.Car_Volume(64, 1, 1, {}, Bytes(64));
+        Util_Cuda_Crash = Crash_Hook;
+        if (Undo_Voxel_Start_TAG() != 1) std::_Exit(99);
+        Device_Fail_Next(cudaErrorLaunchFailure);
+        (void)Undo_Voxel_Stop_TAG();
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code),
+      "Sorry, but I can not recover from this:(.|\n)*fct_undo_tag(.|\n)*"
+      "crash hook ran");
+}
+
+}  // namespace
