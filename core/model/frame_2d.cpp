@@ -14,6 +14,7 @@
 #include "core/model/iterators.h"
 #include "core/model/root_2d.h"
 #include "core/services/progress_strip.h"
+#include "core/view/frame_draw.h"
 #include "imgconv/core/kest_image.h"
 #include "imgconv/core/pixel_access.h"
 #include "support/dicomlib/values.h"
@@ -72,6 +73,8 @@ void Vorlan_2D_Frame::Init_Common(Vorlan_2D* parent, Vorlan_2D_File* file, const
   Title_Set("%s", title);
   Parent_Set_Pt(parent);
   User_Forget_Fct = Forget_Cache;
+  Draw_Base[0] = Class_Frame_Draw_Base;
+  Highlight_Fct = Class_Frame_Draw_Highlight;
   Frame_Slots_Fill(this);
   std::memset(TAG_Used, 1, sizeof TAG_Used);
   Words(WORD_FLAG)[0] |= FLAG_FRAME_NEW_A | FLAG_FRAME_NEW_B;

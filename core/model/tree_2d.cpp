@@ -11,6 +11,7 @@
 #include "core/model/data_buffer.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_common.h"
+#include "core/view/cine_loop.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -55,6 +56,13 @@ Vorlan_2D::Vorlan_2D() {
 
 Vorlan_2D::~Vorlan_2D() {
   Check(this, "Vorlan_2D::Destructor");
+  // A running cine loop must not tick on a node that is gone.
+  for (std::uint64_t timer : loop_timer_) {
+    if (timer != 0) {
+      Fct_Loop_Forget(this);
+      break;
+    }
+  }
   Child_Delete();
   for (int i = 0; i < user_nb_; ++i) delete user_pt_[i];
   std::free(user_pt_);
