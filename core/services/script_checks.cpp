@@ -1,0 +1,103 @@
+#include "core/services/script_checks.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "core/services/script_engine.h"
+#include "core/services/script_vars.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+#define ERR_HEAD "\xF1\x04" "ERROR:" "\x02"
+#define TAB_HEAD "\xF1\x09"
+
+void Count_Report_Tail(const char* word) {
+  if (Script_Line <= 0) {
+    Error_Fct(hwnd, Level_Thread, ERR_HEAD " bad number of arguments");
+  } else {
+    Error_Fct(hwnd, Level_Thread, ERR_HEAD " reading script !");
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " file:" "\x01" "%s", Script_Name);
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " line:" "\x01" "%d", int(Script_Line));
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " bad number of arguments");
+  }
+  Error_Fct(hwnd, Level_Thread, "\x01" "-> %s", word != nullptr ? word : "");
+}
+
+void Count_Report_Head() {
+  Error_Fct(hwnd, Level_Trace, "reading:" "\x01" "%s" "\x02" ", line:" "\x01" "%d", Script_Name, int(Script_Line));
+  Error_Fct(hwnd, Level_Trace, "bad number of arguments");
+}
+
+struct Key_Name {
+  std::int32_t code;
+  char* name;
+};
+
+}  // namespace
+
+int Script_Arg_Check(const char* word, int argc, int n) {
+  if (argc == n) return 1;
+  Count_Report_Head();
+  Error_Fct(hwnd, Level_Trace, "\x01" "%s" "\x02" " -> (" "\x01" "%d" "\x02" " /vs/" "\x01" "%d" "\x02" ")",
+            word != nullptr ? word : "", argc, n);
+  Count_Report_Tail(word);
+  return 0;
+}
+
+int Script_Arg_Check_Range(const char* word, int argc, int min, int max) {
+  if (argc >= min && argc <= max) return 1;
+  Count_Report_Head();
+  Error_Fct(hwnd, Level_Trace,
+            "\x01" "%s" "\x02" " -> (" "\x01" "%d" "\x02" " /vs/ (" "\x01" "%d" "\x02" " | " "\x01" "%d" "\x02" ")) ",
+            word != nullptr ? word : "", argc, min, max);
+  Count_Report_Tail(word);
+  return 0;
+}
+
+void Script_Arg_Error(int i, const char* format, ...) {
+  char text[60] = "";
+  if (format != nullptr) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+  }
+  if (Script_Line <= 0) {
+    Error_Fct(hwnd, Level_Thread, ERR_HEAD " argument " "\x01" "%d" "\x02" " is out of range", i);
+  } else {
+    Error_Fct(hwnd, Level_Thread, ERR_HEAD " reading script !");
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " file:" "\x01" "%s", Script_Name);
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " line:" "\x01" "%d", int(Script_Line));
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " argument " "\x01" "%d" "\x02" " is out of range", i);
+  }
+  Error_Fct(hwnd, Level_Thread, "\x01" "-> (%s)", text);
+}
+
+int Fct_Key_From_Name(char* name) {
+  if (name == nullptr) return 0;
+  int count = 0;
+  const auto* keys = static_cast<const Key_Name*>(Fct_Variable_Value("$KEY_NAME", &count, nullptr, nullptr));
+  if (keys == nullptr || count <= 0) return 0;
+  std::size_t n = std::strlen(name);
+  if (n >= 2 && name[0] == '"' && name[n - 1] == '"') {
+    std::memmove(name, name + 1, n - 2);
+    name[n - 2] = '\0';
+  }
+  for (int i = 0; i < count; ++i)
+    if (keys[i].name != nullptr && std::strcmp(keys[i].name, name) == 0) return keys[i].code;
+  return 0;
+}
+
+char* Fct_Str_Cleanup(char* text) {
+  if (text == nullptr) return text;
+  for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p) {
+    const unsigned char c = *p;
+    const bool styling = (c >= 0x01 && c <= 0x04) || (c >= 0xF0 && c <= 0xF2);
+    const bool printable = c >= 0x20 && c < 0x7F && std::strchr("\"*/<>?\\|", c) == nullptr;
+    if (!styling && !printable) *p = '_';
+  }
+  return text;
+}

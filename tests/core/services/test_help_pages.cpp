@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/services/help_pages.h"
+#include "tests/testkit/temp_dir.h"
+#include "typed_vars.h"
+
+namespace {
+
+std::vector<std::string> Opened;
+int Fake_Launch(const char* address) {
+  Opened.emplace_back(address);
+  return 1;
+}
+int Failing_Launch(const char*) { return 0; }
+
+class Help : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Opened.clear();
+    Fct_Help_Launcher_Set(Fake_Launch);
+    vars_.Add("$INTERFACE_HELP_INDEX", Var_String, &index_);
+    vars_.Add("$INTERFACE_HELP_LOCAL", Var_String, &local_);
+  }
+  void TearDown() override { Fct_Help_Launcher_Set(nullptr); }
+  std::string Open(const char* topic, const char* anchor) {
+    Opened.clear();
+    EXPECT_EQ(Fct_Help(topic, anchor), 1);
+    return Opened.size() == 1 ? Opened[0] : "<not one>";
+  }
+
+  c8test::Typed_Vars vars_;
+  char site_[64] = "https://help.example.org/";
+  char* index_ = site_;
+  char* local_ = nullptr;
+};
+
+TEST_F(Help, Addresses) {
+  EXPECT_EQ(Open("mode_threshold", "threshold"), "https://help.example.org/index.htm?id=mode_threshold#threshold");
+  EXPECT_EQ(Open(nullptr, "ignored"), "https://help.example.org/index.htm");
+  EXPECT_EQ(Open("page.html", nullptr), "https://help.example.org/topics/page.html");
+  char folder[] = "/opt/help/";
+  local_ = folder;
+  // The local folder takes the site's place; still opened directly.
+  EXPECT_EQ(Open("mode_threshold", "threshold"), "/opt/help/index.htm?id=mode_threshold#threshold");
+}
+
+TEST_F(Help, LocalPageFoundInTheFolderGetsAFileAddressWithItsAnchor) {
+  testkit::Temp_Dir dir;
+  const std::string folder = dir.path().string();  // given without a final slash
+  std::ofstream(folder + "/intro.htm") << "<html></html>";
+  std::string local = folder;
+  while (!local.empty() && local.back() == '/') local.pop_back();
+  local_ = local.data();
+  EXPECT_EQ(Open("intro.htm", "start"), "file://" + local + "/intro.htm#start");
+  // A topic that is itself an existing file.
+  const std::string full = local + "/intro.htm";
+  EXPECT_EQ(Open(full.c_str(), nullptr), "file://" + full);
+}
+
+TEST_F(Help, LongPartsAreCutAndAFailedLaunchIsReported) {
+  const std::string topic(2000, 'a');
+  EXPECT_EQ(Open(topic.c_str(), nullptr).size(), std::size_t(HELP_ADDRESS_MAX));
+  Fct_Help_Launcher_Set(Failing_Launch);
+  EXPECT_EQ(Fct_Help("x", nullptr), 0);
+}
+
+TEST_F(Help, MissingSiteVariableCountsAsEmpty) {
+  vars_.Remove("$INTERFACE_HELP_INDEX");
+  EXPECT_EQ(Open(nullptr, nullptr), "index.htm");
+}
+
+}  // namespace
