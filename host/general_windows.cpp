@@ -6,9 +6,14 @@
 #include "core/model/model_variables.h"
 #include "core/model/module_tables.h"
 #include "core/services/progress_strip.h"
+#include "host/gl_startup.h"
 #include "host/log_sink.h"
+#include "host/menu_bar.h"
+#include "host/menu_tools.h"
 #include "host/plugin_contract.h"
 #include "host/plugin_host.h"
+#include "host/shutdown.h"
+#include "host/update_passes.h"
 #include "host/startup.h"
 #include "host/text_window.h"
 #include "host/window_placement.h"
@@ -92,9 +97,6 @@ Win_Result WndProc_Ima(Win_Handle window, unsigned message, Win_WParam wparam, W
     Win_Post_Quit_Message(0);
     return 0;
   }
-  return Win_Default_Proc(window, message, wparam, lparam);
-}
-Win_Result WndProc_Menu(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
   return Win_Default_Proc(window, message, wparam, lparam);
 }
 
@@ -308,6 +310,7 @@ int Main_Initialisation_C(void* instance) {
   Trace(11, "---------------------------------------------------------------------");
   Trace(11, "");
   Vorlan_Module_Cur = 0x0008FFFF;
+  (void)Main_Menu_Tool_Build();  // a failure leaves the menu without tools (reported)
   return 1;
 }
 
@@ -339,11 +342,22 @@ void Main_General_Windows_Forget() {
 }
 
 void Main_General_Hooks_Install() {
-  Main_Startup_Hooks.text_window_layout = [](int width, int height) {
-    Main_Text_Layout(Main_Windows.text, width, height);
-  };
-  Main_Startup_Hooks.create_windows = Create_Windows_Hook;
-  Main_Startup_Hooks.layout_all = Layout_All_Hook;
+  // Only empty slots are filled: a hook set before the run (a test's, or an
+  // embedding program's) is the caller's choice and stays. Overwriting it
+  // silently dropped the close request a headless run posts from
+  // layout_all, and the main loop then waited for ever.
+  Host_Startup_Hooks& h = Main_Startup_Hooks;
+  if (h.text_window_layout == nullptr)
+    h.text_window_layout = [](int width, int height) { Main_Text_Layout(Main_Windows.text, width, height); };
+  if (h.create_windows == nullptr) h.create_windows = Create_Windows_Hook;
+  if (h.layout_all == nullptr) h.layout_all = Layout_All_Hook;
+  if (h.gl_check == nullptr) h.gl_check = Main_GL_Check;
+  if (Main_Shutdown_Hooks.delete_gl_contexts == nullptr) Main_Shutdown_Hooks.delete_gl_contexts = Main_GL_Delete_Contexts;
+  Host_Update_Hooks& u = Main_Update_Hooks;
+  if (u.layout_all == nullptr) u.layout_all = Layout_All_Hook;
+  if (u.move_floating == nullptr) u.move_floating = [] { (void)Main_Window_Positions(); };
+  if (Main_Shutdown_Hooks.layout_again == nullptr) Main_Shutdown_Hooks.layout_again = Layout_All_Hook;
+  Main_Menu_Hooks_Install();
   Log_Text_Hooks hooks;
   hooks.write = Text_Write_Hook;
   hooks.over = Text_Over_Hook;

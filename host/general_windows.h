@@ -71,5 +71,7 @@ int Main_Interface_Short(const char* name, int fallback);
 // [gui thread] Stores a 32-bit window variable when it is registered.
 void Main_Set_Window_Var(const char* name, int value);
 
-// [gui thread] Installs the start-up hooks and the text window's log hooks.
+// [gui thread] Installs the start-up, update and shutdown hooks of the
+// general windows and the menus, and the text window's log hooks. Only empty
+// slots are filled: a hook set before (a test's) stays.
 void Main_General_Hooks_Install();

@@ -10,6 +10,7 @@
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
+#include "core/services/undo_ring.h"
 #include "gpu/access_lock.h"
 #include "host/autosave.h"
 #include "host/plugin_host.h"
@@ -22,6 +23,7 @@
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/util_hooks.h"
 #include "support/utilcore/util_version.h"
 #include "widgets/popup.h"
 #include "widgets/tools.h"
@@ -164,6 +166,8 @@ int Main_Shutdown(int exit_code) {
   Util_Lib_Cleanup();
   if (hwnd && Win_Is_Window(hwnd)) (void)Win_Destroy_Window(hwnd);
   hwnd = nullptr;
+  Util_Cuda_Crash = nullptr;
+  Undo_Cleanup();
   Iterator_Cleanup();
   Access_Cleanup();
   Access_Cuda_Cleanup();

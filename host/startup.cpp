@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/undo_crash.h"
 #include "core/model/critical_region.h"
 #include "core/model/iterators.h"
 #include "core/model/model_stage.h"
@@ -15,6 +17,7 @@
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
+#include "core/services/undo_ring.h"
 #include "gpu/access_lock.h"
 #include "host/autosave.h"
 #include "host/general_windows.h"
@@ -43,6 +46,7 @@
 #include "support/utilcore/messages.h"
 #include "support/utilcore/places.h"
 #include "support/utilcore/strings.h"
+#include "support/utilcore/util_hooks.h"
 #include "support/utilcore/util_version.h"
 #include "widgets/popup.h"
 #include "widgets/progressbar/progress.h"
@@ -338,11 +342,11 @@ int Startup_And_Run(const Startup_Options& o) {
   Iterator_Create();
   Model_Stage_Install();
   Access_Cuda_Create();
+  Undo_Create();
+  Cuda_DB_Setup();  // the GPU copies the pixel undo calls
   (void)NEMA_Reader_Setup();
   (void)Main_Set_Script_Hooks();
-  // The general windows (Main_General_Hooks_Install) are not created at
-  // start-up yet: with them a headless start's posted close does not reach
-  // the main loop. They join once input routing owns their messages.
+  Main_General_Hooks_Install();
   User_Error_Fct = Main_Log_Sink;
   if (Flag_Trace != 0) {
     (void)Main_Console_Open();
@@ -352,6 +356,7 @@ int Startup_And_Run(const Startup_Options& o) {
   }
   std::string class_name;
   if (!Create_Main_Window(o, &class_name)) return Exit_Fatal;
+  Util_Cuda_Crash = Undo_Cuda_Crash;  // a fatal GPU error offers a last save
   Main_Util_Hooks_Install();
   Places_And_Rules();
   (void)Win_Set_Active_Window(hwnd);

@@ -7,6 +7,7 @@
 #include "core/model/model_window.h"
 #include "core/model/module_tables.h"
 #include "host/general_windows.h"
+#include "host/menu_bar.h"
 #include "host/plugin_contract.h"
 #include "platform/window/win_metrics.h"
 #include "platform/window/win_window.h"
@@ -139,6 +140,7 @@ int Main_Place_Windows(Win_Handle window, int width, int height) {
   const int W = Main_Interface_Short("$INTERFACE_TOOL_WIDTH", Main_Tool_Width_Default);
   Move(Main_Windows.menu, Rect_Of(0, 0, width, M));
   Move(Main_Windows.ima, Rect_Of(0, M, Main_Floating() ? width - 1 : width - W - 1, height - M));
+  Main_Menu_Place_All(width, height);
   return Main_Tool_Place();
 }
 

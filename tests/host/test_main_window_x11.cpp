@@ -1,6 +1,6 @@
 // The main window with its general windows on a real X server (an Xvfb of
-// the test's own): the text window shows typed lines and their output and
-// the progress strip. The picture is kept as host_main_window_x11.png in the
+// the test's own): the menu bar with the File drop-down open, the text
+// window with typed lines and their output, and the progress strip. The picture is kept as host_main_window_x11.png in the
 // build folder (an artefact to look at, not compared).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,11 +16,14 @@
 #include "core/services/progress_strip.h"
 #include "host/general_windows.h"
 #include "host/log_sink.h"
+#include "host/menu_bar.h"
+#include "host/menu_file.h"
 #include "host/plugin_host.h"
 #include "host/startup.h"
 #include "host/text_window.h"
 #include "host/window_placement.h"
 #include "host_test_support.h"
+#include "menu_fakes.h"
 #include "platform/canvas/canvas_png.h"
 #include "platform/os/os_system.h"
 #include "platform/window/win_surface.h"
@@ -123,9 +126,36 @@ TEST(Main_Window_X11, TextWindowAndProgressStripOnScreen) {
   (void)Win_Invalidate(Window_Progress);
   ASSERT_TRUE(Pump_Until([&] { return black() > frames_only + 300; })) << "the typed line and its output never showed";
 
+  // The menu bar and the File menu of four entries, opened.
+  menutest::Plugins plugins;
+  plugins.Add(Category_Menu, "Open File", "101");
+  plugins.Add(Category_Menu, "Browser", "102");
+  plugins.Add(Category_Menu, "Save Data", "203");
+  plugins.Add(Category_Menu, "Quit", "499");
+  plugins.Install();
+  Win_Rect client;
+  ASSERT_EQ(Win_Get_Client_Rect(hwnd, &client), 1);
+  (void)Main_Place_Windows(hwnd, client.Width(), client.Height());
+  Main_Menu_Rebuild(1);
+  Main_Menu_Open(0);
+  ASSERT_NE(Main_Menu_Bar_Button(3), nullptr);
+  EXPECT_EQ(Main_Menu_File_Count(0), 2);
+  Win_Handle file_menu = Main_Windows.submenu[0];
+  ASSERT_NE(file_menu, nullptr);
+  (void)Win_Invalidate(Main_Windows.menu);
+  (void)Win_Invalidate(file_menu);
+  auto colours_of = [](Win_Handle w) {
+    std::vector<std::uint32_t> px;
+    int pw = 0, ph = 0;
+    if (!Win_Read_Shown_Pixels(w, &px, &pw, &ph)) return std::size_t{0};
+    return std::set<std::uint32_t>(px.begin(), px.end()).size();
+  };
+  EXPECT_TRUE(Pump_Until([&] { return colours_of(Main_Windows.menu) > 3 && colours_of(file_menu) > 3; }))
+      << "the menu bar or the File menu never showed";
+
   const int sw = 1280, sh = 1024;
   std::vector<std::uint32_t> screen(static_cast<std::size_t>(sw) * sh, 0);
-  for (Win_Handle w : {hwnd, Main_Windows.ima, Main_Windows.menu, text, Window_Progress})
+  for (Win_Handle w : {hwnd, Main_Windows.ima, Main_Windows.menu, text, Window_Progress, file_menu})
     EXPECT_TRUE(Paste(w, &screen, sw, sh));
   std::set<std::uint32_t> colours(screen.begin(), screen.end());
   EXPECT_GT(colours.size(), 4u);
@@ -135,6 +165,7 @@ TEST(Main_Window_X11, TextWindowAndProgressStripOnScreen) {
   ASSERT_EQ(stat(png.c_str(), &st), 0);
   EXPECT_GT(st.st_size, 1000);
 
+  Main_Menu_Release();
   User_Error_Fct = nullptr;
   Log_Text_Hooks_Set(Log_Text_Hooks());
   Main_Text_Console.Cleanup();

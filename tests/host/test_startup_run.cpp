@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/general_windows.h"
 #include "host/log_files.h"
 #include "host/shutdown.h"
 #include "host/startup.h"
@@ -93,6 +94,32 @@ TEST_F(Startup_Run_Test, EmptyPluginFoldersStartAndEndOnAPostedClose) {
   EXPECT_EQ(Read_File(dir_.dir() + "config/Kestrovane/DICOM Tables/version.txt"), "2023\n");
   // A normal end leaves no crash journal.
   EXPECT_FALSE(std::filesystem::exists(Main_Crash_Journal()));
+}
+
+TEST_F(Startup_Run_Test, GeneralWindowsAndMenusJoinTheStartAndAPostedCloseStillEndsIt) {
+  // The close is posted before the general windows are laid out: the real
+  // layout runs with the windows and menus in place, and the loop still
+  // ends on the close.
+  Main_Startup_Hooks.gl_check = [] { return Win_Post_Message(hwnd, WM_CLOSE, 0, 0); };
+  static bool seen = false;
+  seen = false;
+  Main_Startup_Hooks.layout_all = nullptr;  // the general windows' own layout
+  Main_Shutdown_Hooks.release_windows = [] { seen = Main_Windows.menu != nullptr && Main_Windows.text != nullptr; };
+  const char* args[] = {"vorlan_main", "-t", "11"};
+  testing::internal::CaptureStdout();
+  const int code = Main_Run(3, args);
+  (void)testing::internal::GetCapturedStdout();
+  Main_Shutdown_Hooks.release_windows = nullptr;
+  EXPECT_EQ(code, Exit_Ok);
+  EXPECT_TRUE(seen);
+  const std::string scratch = dir_.dir() + "cache/vorlan/";
+  const std::string trace =
+      Read_File(scratch + Prog_Name + "_trace_000.dat") + Read_File(scratch + Prog_Name + "_trace.dat");
+  EXPECT_NE(trace.find("--> Create Window_Menu \"MENU\" window"), std::string::npos);
+  EXPECT_NE(trace.find("--> Create Window_Submenu[3] \"MENU\" window"), std::string::npos);
+  EXPECT_NE(trace.find("=== Starting Main Loop"), std::string::npos);
+  EXPECT_NE(trace.find("=== Exiting Main Loop"), std::string::npos);
+  Main_General_Windows_Forget();
 }
 
 TEST_F(Startup_Run_Test, VersionBoxCancelledEndsBeforeAnyWindow) {
