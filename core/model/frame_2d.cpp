@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "core/gpu_volume/volume_2d.h"
 #include "core/model/broadcast.h"
 #include "core/model/file_2d.h"
 #include "core/model/iterators.h"
@@ -196,6 +197,7 @@ Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, std::u
   Init_Common(parent, file, TITLE_FRAME_CUDA);
   Cuda_Frame = 1;
   Cuda_Orient = orientation;
+  Cuda_Volume_Frame_Setup(this);
   Image_Index = 0;
   Slice = slice;
   Image = Record_At(file, 0);

@@ -40,7 +40,6 @@ class Volume_2D : public ::testing::Test {
     for (std::uint8_t o = 0; o < 3; ++o) {
       frames[o] = new Vorlan_2D_Frame(volume, nullptr, o, 0, NX, NY, NZ);
       volume->Child_Add(frames[o]);
-      Cuda_Volume_Frame_Setup(frames[o]);
     }
   }
   float Grey(int o, float x, float y, float z, bool saved = false) {
