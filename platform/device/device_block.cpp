@@ -3,13 +3,73 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <boost/context/preallocated.hpp>
-#include <boost/context/stack_context.hpp>
-
-#include <memory>
-
 #include "platform/device/device_internal.h"
 #include "platform/device/device_sanitizer.h"
+
+#if !defined(__x86_64__)
+#error "the CPU device's fiber switch is written for x86-64"
+#endif
+
+// Saves the callee-saved registers on the current stack, stores the stack
+// pointer at *save and continues on the stack `to` saved the same way. The
+// floating-point control words are not switched: every thread of a block
+// runs under the worker's, and saving and loading them made up most of the
+// cost of a switch.
+extern "C" void vorlan_device_switch(void** save, void* to);
+// First frame of a new fiber: calls r13(r12) and never returns.
+extern "C" void vorlan_device_fiber_start();
+
+asm(R"(
+  .text
+  .globl vorlan_device_switch
+  .hidden vorlan_device_switch
+  .type vorlan_device_switch,@function
+  .p2align 4
+vorlan_device_switch:
+  .cfi_startproc
+  pushq %rbp
+  .cfi_adjust_cfa_offset 8
+  pushq %rbx
+  .cfi_adjust_cfa_offset 8
+  pushq %r12
+  .cfi_adjust_cfa_offset 8
+  pushq %r13
+  .cfi_adjust_cfa_offset 8
+  pushq %r14
+  .cfi_adjust_cfa_offset 8
+  pushq %r15
+  .cfi_adjust_cfa_offset 8
+  movq %rsp, (%rdi)
+  movq %rsi, %rsp
+  popq %r15
+  .cfi_adjust_cfa_offset -8
+  popq %r14
+  .cfi_adjust_cfa_offset -8
+  popq %r13
+  .cfi_adjust_cfa_offset -8
+  popq %r12
+  .cfi_adjust_cfa_offset -8
+  popq %rbx
+  .cfi_adjust_cfa_offset -8
+  popq %rbp
+  .cfi_adjust_cfa_offset -8
+  ret
+  .cfi_endproc
+  .size vorlan_device_switch,.-vorlan_device_switch
+
+  .globl vorlan_device_fiber_start
+  .hidden vorlan_device_fiber_start
+  .type vorlan_device_fiber_start,@function
+  .p2align 4
+vorlan_device_fiber_start:
+  .cfi_startproc
+  .cfi_undefined rip
+  movq %r12, %rdi
+  callq *%r13
+  ud2
+  .cfi_endproc
+  .size vorlan_device_fiber_start,.-vorlan_device_fiber_start
+)");
 
 namespace vorlan_device {
 namespace {
@@ -20,38 +80,40 @@ constexpr std::size_t Stack_Size = 512 * 1024;
 constexpr std::size_t Stack_Size = 64 * 1024;
 #endif
 
-// Hands a pooled stack to a fiber and takes it back when the fiber ends
-// (boost calls deallocate after it has left that stack).
-struct Pool_Allocator {
-  Stack_Pool* pool;
-  Fiber_Stack* stack;
-  boost::context::stack_context allocate() {
-    boost::context::stack_context sc;
-    sc.size = stack->usable;
-    sc.sp = stack->top;
-    return sc;
+// A new fiber's stack as the switch expects to find it: six registers
+// (r12 = the runner, r13 = the main function), then the start frame's
+// address, so that the start frame begins on a 16-byte boundary and its
+// call enters the main function aligned as the ABI wants.
+void* Prepare_Stack(void* top, Block_Run* run, void (*main)(Block_Run*)) {
+  auto* sp = reinterpret_cast<std::uintptr_t*>(reinterpret_cast<std::uintptr_t>(top) & ~std::uintptr_t{15});
+  *--sp = reinterpret_cast<std::uintptr_t>(&vorlan_device_fiber_start);
+  *--sp = 0;                                              // rbp
+  *--sp = 0;                                              // rbx
+  *--sp = reinterpret_cast<std::uintptr_t>(run);          // r12
+  *--sp = reinterpret_cast<std::uintptr_t>(main);         // r13
+  *--sp = 0;                                              // r14
+  *--sp = 0;                                              // r15
+  return sp;
+}
+
+__attribute__((noinline)) void Run_Thread(Block_Run* run) { run->thread_fn(run->launch); }
+
+// The loop of a kernel thread's fiber: it runs one thread after another
+// (of this block or a later one on the same worker), and leaves only when
+// the worker's runner goes, by switching away for good.
+void Fiber_Main(Block_Run* run) {
+  for (;;) {
+    Run_Thread(run);
+    run->End_Thread();
+    if (run->quitting) {
+      Tsan_Switch_To(run->tsan_quit);
+      void* unused = nullptr;
+      vorlan_device_switch(&unused, run->quit_sp);
+    }
   }
-  void deallocate(boost::context::stack_context&) noexcept { pool->Give(stack); }
-};
+}
 
 }  // namespace
-
-// The first frame of a kernel thread's fiber. It ends after the switch back
-// to the scheduler has been announced, so the race checker must not see
-// its exit: that would pop a frame of the scheduler's stack.
-struct Fiber_Entry {
-  Block_Run* self;
-  unsigned i;
-  __attribute__((no_sanitize_thread)) boost::context::fiber operator()(boost::context::fiber&& sched) const {
-    Thread_Slot& me = self->slots[i];
-    me.sched = std::move(sched);
-    Run_Thread(self);
-    me.done = true;
-    Tsan_Switch_To(self->tsan_host);
-    return std::move(me.sched);
-  }
-  __attribute__((noinline)) static void Run_Thread(Block_Run* run) { run->thread_fn(run->launch); }
-};
 
 constinit thread_local Thread_State State{};
 
@@ -64,11 +126,6 @@ Stack_Pool::~Stack_Pool() {
 }
 
 Fiber_Stack* Stack_Pool::Take() {
-  if (!free_.empty()) {
-    Fiber_Stack* s = free_.back();
-    free_.pop_back();
-    return s;
-  }
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t mapped = Stack_Size + page;
   void* m = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -107,7 +164,7 @@ void Block_Run::Begin(const void* l, Thread_Fn fn, unsigned n) {
   aborted = false;
 }
 
-void Block_Run::Enter_Fibers(unsigned host) {
+void Block_Run::Enter_Fibers(unsigned first) {
   fiber_mode = true;
   State.fibered = true;
   tsan_host = Tsan_Current_Fiber();
@@ -120,20 +177,35 @@ void Block_Run::Enter_Fibers(unsigned host) {
     s.value = 0;
     s.mask = 0;
     s.result = 0;
-    s.started = false;
-    s.done = t < host;  // the threads before it ran to their end already
-    s.host = t == host;
+    s.started = t <= first;  // the one on the worker's stack needs no fiber
+    s.done = t < first;      // the threads before it ran to their end already
     s.stack = nullptr;
+    s.tsan = t == first ? tsan_host : nullptr;
   }
-  live = count - host;
+  host = first;
+  live = count - first;
   at_block = 0;
   at_warp = 0;
 }
 
-void Block_Run::Resume(unsigned i) {
+Block_Run::~Block_Run() {
+  quitting = true;
+  tsan_quit = Tsan_Current_Fiber();
+  while (!idle.empty()) {
+    const Idle_Fiber f = idle.back();
+    idle.pop_back();
+    Tsan_Switch_To(f.stack->tsan_fiber);
+    vorlan_device_switch(&quit_sp, f.sp);
+  }
+}
+
+bool Block_Run::Start(unsigned i) {
   Thread_Slot& s = slots[i];
-  State.thread_idx = s.idx;
-  if (!s.started) {
+  if (!idle.empty()) {
+    s.sp = idle.back().sp;
+    s.stack = idle.back().stack;
+    idle.pop_back();
+  } else {
     s.stack = stacks.Take();
     if (s.stack == nullptr) {
       // No stack: the block cannot run as written; fail the launch.
@@ -141,17 +213,53 @@ void Block_Run::Resume(unsigned i) {
       aborted = true;
       s.done = true;
       --live;
-      return;
+      return false;
     }
-    s.started = true;
-    Pool_Allocator alloc{&stacks, s.stack};
-    boost::context::preallocated where(s.stack->top, s.stack->usable, alloc.allocate());
-    Block_Run* self = this;
-    s.fiber = boost::context::fiber(std::allocator_arg, where, alloc, Fiber_Entry{self, i});
+    s.sp = Prepare_Stack(s.stack->top, this, &Fiber_Main);
   }
-  Tsan_Switch_To(s.stack->tsan_fiber);
-  s.fiber = std::move(s.fiber).resume();
-  if (s.done) --live;
+  s.started = true;
+  s.tsan = s.stack->tsan_fiber;
+  return true;
+}
+
+unsigned Block_Run::Pick(unsigned me) {
+  if (live == 0) return host;
+  for (;;) {
+    // Those after `me` have not reached the barrier of this pass yet.
+    for (unsigned t = me + 1; t < count; ++t) {
+      if (Runnable(t)) return t;
+    }
+    const bool released = Release();
+    for (unsigned t = 0; t <= me && t < count; ++t) {
+      if (Runnable(t)) return t;
+    }
+    if (!released) Abort();
+  }
+}
+
+unsigned Block_Run::Next(unsigned me) {
+  for (;;) {
+    const unsigned next = Pick(me);
+    if (next == me || slots[next].started || Start(next)) {
+      if (next != me) {
+        State.thread_idx = slots[next].idx;
+        Tsan_Switch_To(slots[next].tsan);
+      }
+      return next;
+    }
+  }
+}
+
+void Block_Run::End_Thread() {
+  const unsigned me = Linear(State.thread_idx);
+  Thread_Slot& s = slots[me];
+  s.done = true;
+  --live;
+  const unsigned next = Next(me);
+  // Parked only now that Next has run: Next may hand an idle fiber to a
+  // thread, and this one is still running.
+  idle.push_back(Idle_Fiber{nullptr, s.stack});
+  vorlan_device_switch(&idle.back().sp, slots[next].sp);
 }
 
 int Block_Run::Wait(Wait_Kind kind, int value, unsigned mask) {
@@ -167,21 +275,19 @@ int Block_Run::Wait(Wait_Kind kind, int value, unsigned mask) {
   } else {
     ++at_block;
   }
-  if (s.host) {
-    Schedule(&s);
-    st.thread_idx = s.idx;
-  } else {
-    Tsan_Switch_To(tsan_host);
-    s.sched = std::move(s.sched).resume();
-  }
+  const unsigned next = Next(me);
+  if (next != me) vorlan_device_switch(&s.sp, slots[next].sp);
   return s.result;
 }
 
-void Block_Run::Host_Done(unsigned host) {
+void Block_Run::Finish() {
   Thread_Slot& s = slots[host];
   s.done = true;
-  s.host = false;
   --live;
+  if (live == 0) return;
+  const unsigned next = Next(host);
+  // The last thread to end resumes the worker here.
+  if (next != host) vorlan_device_switch(&s.sp, slots[next].sp);
 }
 
 bool Block_Run::Release() {
@@ -262,22 +368,6 @@ void Block_Run::Abort() {
   }
   at_block = 0;
   at_warp = 0;
-}
-
-void Block_Run::Schedule(Thread_Slot* host) {
-  for (;;) {
-    const bool released = Release();
-    if (host != nullptr && host->wait == Wait_None) return;
-    if (host == nullptr && live == 0) return;
-    bool ran = false;
-    for (unsigned t = 0; t < count; ++t) {
-      Thread_Slot& s = slots[t];
-      if (s.host || s.done || s.wait != Wait_None) continue;
-      Resume(t);
-      ran = true;
-    }
-    if (!ran && !released) Abort();
-  }
 }
 
 int Block_Wait(Wait_Kind kind, int value, unsigned mask) {

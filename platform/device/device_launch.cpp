@@ -60,8 +60,7 @@ void Run_Blocks(const Launch_Shape& shape, std::uint64_t begin, std::uint64_t en
     block_fn(launch);
     if (st.fibered) {
       // The thread that first waited has ended; finish the others.
-      run.Host_Done(run.Linear_Of_Current());
-      run.Schedule(nullptr);
+      run.Finish();
     }
     if (++idx.x == g.x) {
       idx.x = 0;

@@ -79,6 +79,22 @@ __global__ void mismatched_waits(int* out) {
   }
 }
 
+// Every fifth thread leaves before the barrier; the others read the tile
+// mirrored. Works for any block shape up to 1,024 threads.
+__global__ void mirrored_with_leavers(const int* in, int* out) {
+  __shared__ int tile[1024];
+  const unsigned n = blockDim.x * blockDim.y * blockDim.z;
+  const unsigned t = threadIdx.x + blockDim.x * (threadIdx.y + blockDim.y * threadIdx.z);
+  const unsigned base = blockIdx.x * n;
+  tile[t] = in[base + t];
+  if (t % 5 == 4) {
+    out[base + t] = -1;
+    return;
+  }
+  __syncthreads();
+  out[base + t] = tile[n - 1 - t];
+}
+
 __global__ void trapping(int* out) {
   if (threadIdx.x == 3) __trap();
   out[blockIdx.x * blockDim.x + threadIdx.x] = 1;
@@ -230,6 +246,41 @@ TEST_F(Kernels, DynamicSharedMemoryIsSharedByTheBlock) {
   Device_Buffer<int> out(host.size());
   VORLAN_LAUNCH(1, 64, 64 * sizeof(int), 0, dynamic_shared)(in.p, out.p);
   EXPECT_EQ(out.Read(), std::vector<int>(64, 64 * 65 / 2));
+}
+
+// The fibers of a worker outlive its blocks and take over other threads:
+// block shapes change from launch to launch, threads leave early, and a
+// launch that failed at a barrier leaves nothing behind for the next one.
+TEST_F(Kernels, ThreadsKeepTheirIdentityAcrossShapesAndAFailedLaunch) {
+  const dim3 shapes[] = {dim3(1024), dim3(64), dim3(8, 4, 3), dim3(33), dim3(1024)};
+  const int blocks = 9;
+  std::vector<int> host(blocks * 1024);
+  std::iota(host.begin(), host.end(), -3000);
+  Device_Buffer<int> in(host);
+  Device_Buffer<int> out(host.size());
+  for (int round = 0; round < 2; ++round) {
+    for (const dim3 shape : shapes) {
+      const unsigned n = shape.x * shape.y * shape.z;
+      VORLAN_LAUNCH(blocks, shape, 0, 0, mirrored_with_leavers)(in.p, out.p);
+      ASSERT_EQ(cudaGetLastError(), cudaSuccess);
+      ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+      const std::vector<int> got = out.Read();
+      for (unsigned b = 0; b < blocks; ++b) {
+        for (unsigned t = 0; t < n; ++t) {
+          const int want = t % 5 == 4 ? -1 : host[b * n + (n - 1 - t)];
+          ASSERT_EQ(got[b * n + t], want) << "round " << round << " threads " << n << " block " << b;
+        }
+      }
+    }
+    VORLAN_LAUNCH(1, 32, 0, 0, mismatched_waits)(out.p);
+    EXPECT_EQ(cudaDeviceSynchronize(), cudaErrorLaunchFailure);
+    ASSERT_EQ(cudaDeviceReset(), cudaSuccess);
+    in.p = nullptr;
+    out.p = nullptr;
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&in.p), host.size() * sizeof(int)), cudaSuccess);
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&out.p), host.size() * sizeof(int)), cudaSuccess);
+    ASSERT_EQ(cudaMemcpy(in.p, host.data(), host.size() * sizeof(int), cudaMemcpyHostToDevice), cudaSuccess);
+  }
 }
 
 TEST(Launch, InvalidShapesAreRefusedWithoutRunning) {
