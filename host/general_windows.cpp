@@ -1,12 +1,15 @@
 #include "host/general_windows.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/model/model_variables.h"
 #include "core/model/module_tables.h"
 #include "core/services/progress_strip.h"
+#include "core/view/cine_loop.h"
 #include "host/gl_startup.h"
+#include "host/input_routing.h"
 #include "host/log_sink.h"
 #include "host/menu_bar.h"
 #include "host/menu_tools.h"
@@ -52,6 +55,8 @@ int Dim_X(int w) { return w + 2 * Win_System_Metric(SM_CXFRAME) + 8; }
 
 Win_Result Control_Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam, bool mode) {
   const bool container = window == (mode ? Main_Windows.mode : Main_Windows.tool);
+  Win_Result routed = 0;
+  if (!container && Main_Input_Panel(mode, window, message, wparam, lparam, &routed)) return routed;
   switch (message) {
     case WM_MOVE:
       if (container) {
@@ -97,6 +102,14 @@ Win_Result WndProc_Ima(Win_Handle window, unsigned message, Win_WParam wparam, W
     Win_Post_Quit_Message(0);
     return 0;
   }
+  if (message == WM_TIMER) {  // cine-loop ticks of the image windows
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    TimerProc(window, WM_TIMER, static_cast<std::uintptr_t>(wparam),
+              static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+    return 0;
+  }
+  Win_Result routed = 0;
+  if (Main_Input_Ima(window, message, wparam, lparam, &routed)) return routed;
   return Win_Default_Proc(window, message, wparam, lparam);
 }
 

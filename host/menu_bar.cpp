@@ -5,6 +5,7 @@
 #include "core/model/model_variables.h"
 #include "core/services/script_checks.h"
 #include "host/general_windows.h"
+#include "host/input_routing.h"
 #include "host/menu_common.h"
 #include "host/menu_file.h"
 #include "host/menu_modes.h"
@@ -46,14 +47,7 @@ void Hide_Submenu(int i) {
   (void)Win_Show_Window(w, SW_HIDE);
 }
 
-// The help key named by $INTERFACE_HELP_KEY, 0 when none.
-int Help_Key() {
-  auto** name = static_cast<char**>(Model_Variable_Address("$INTERFACE_HELP_KEY"));
-  if (name == nullptr || *name == nullptr || (*name)[0] == '\0') return 0;
-  char copy[128];
-  std::snprintf(copy, sizeof copy, "%s", *name);  // the lookup strips quotes in place
-  return Fct_Key_From_Name(copy);
-}
+int Help_Key() { return Main_Help_Key(); }
 
 void Key(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
   const int key = Parse_Keyboard(window, message, wparam, lparam);
@@ -63,7 +57,10 @@ void Key(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lpar
     return;
   }
   const int help = Help_Key();
-  if (help == 0 || key != help) return;  // other keys belong to the key bindings
+  if (help == 0 || key != help) {
+    (void)Main_Key_Code(key);
+    return;
+  }
   if (window == Main_Windows.menu) {
     unsigned subject = 10;
     for (int i = 0; Bar_Ready && i < Menu_Bar_Nb; ++i)

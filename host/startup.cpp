@@ -20,11 +20,14 @@
 #include "core/services/undo_ring.h"
 #include "gpu/access_lock.h"
 #include "host/autosave.h"
+#include "host/draw_2d.h"
+#include "host/draw_3d.h"
 #include "host/general_windows.h"
 #include "host/log_sink.h"
 #include "host/main_loop.h"
 #include "host/plugin_host.h"
 #include "host/shutdown.h"
+#include "host/splash.h"
 #include "host/system_info.h"
 #include "host/util_interface.h"
 #include "imgconv/core/convert_lib.h"
@@ -381,6 +384,9 @@ int Startup_And_Run(const Startup_Options& o) {
   Load_Plugins();
   Main_Banner("===  Initialisation step B                                        ===");
   Main_Init_Hooks.redraw_pump = Main_Redraw_Pump;
+  Main_Draw_Hooks.draw_2d = Main_2D_Draw_Image;
+  Main_Draw_Hooks.draw_3d = Main_3D_Draw_Image;
+  if (Main_Shutdown_Hooks.release_windows == nullptr) Main_Shutdown_Hooks.release_windows = Main_Splash_Free;
   if (!Main_Initialisation_B()) return Exit_Fatal;
   (void)Set_String("$DEFAULT_INSTALL_PATH", Inst_Path, "(*Default_Install_Path)");
   (void)Set_String("$DEFAULT_ICON_PATH", (Folder(Inst_Path) + "Icons/").c_str(), "(*Default_Icon_Path)");

@@ -1,6 +1,8 @@
 // The main window's procedure: the log ring's wake-up, the close request and
 // the work start-up posts to itself.
+#include "host/drop_files.h"
 #include "host/general_windows.h"
+#include "host/input_routing.h"
 #include "host/log_sink.h"
 #include "host/shutdown.h"
 #include "host/startup.h"
@@ -39,6 +41,15 @@ Win_Result WndProc_Main(Win_Handle window, unsigned message, Win_WParam wparam, 
     case WM_VORLAN_CRASH:
       Main_Crash_Journal_Offer();
       return 0;
+    case WM_DROPFILES:
+      Main_DragAndDrop(Win_Drop_From_WParam(wparam));
+      return 0;
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_KILLFOCUS:
+      if (Main_Input_Main(window, message, wparam, lparam)) return 0;
+      return Win_Default_Proc(window, message, wparam, lparam);
     default:
       return Win_Default_Proc(window, message, wparam, lparam);
   }

@@ -7,6 +7,7 @@
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
 #include "host/general_windows.h"
+#include "host/input_routing.h"
 #include "host/trace_level.h"
 #include "host/window_placement.h"
 #include "platform/window/win_input.h"
@@ -128,7 +129,7 @@ void Main_Text_Button(int flags, int x, int y) {
 void Main_Text_Motion(int flags, int x, int y) {
   if (Main_Text_Console.Window == nullptr) return;
   Set_Curs_Arrow(Main_Text_Console.Window);
-  (void)Win_Set_Focus(Main_Text_Console.Window);
+  Main_Focus(Main_Text_Console.Window);
   if (flags == 0) {
     Dragging = false;
     (void)Main_Text_Console.Select(0, 0, 0);

@@ -249,10 +249,16 @@ int Fct_Save_FileName(const char* title, const char* filter, const char* name, c
 int Fct_File_Open(const char* name) {
   if (name == nullptr) return 0;
   Error_Fct(hwnd, Level_Trace, "in Fct_File_Open(%s)", name);
+  return Fct_File_Read_Line("read: image", name);
+}
+
+int Fct_File_Read_Line(const char* command, const char* name) {
+  if (command == nullptr || name == nullptr) return 0;
   // The name goes into the line between double quotes, where blanks and the
   // script's operators (; # { } @ $ = / -) are plain text. The language has
   // no escape for a quote inside quotes, so such names cannot be passed.
-  std::string line = "read: image \"";
+  std::string line = command;
+  line += " \"";
   for (const char* p = name; *p != '\0'; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"' || c < 0x20 || c == 0x7F) {

@@ -39,6 +39,9 @@ int Fct_Save_FileName(const char* title, const char* filter, const char* name, c
 // script language cannot quote (a double quote or a control character in
 // it) is refused (reported) with 0.
 int Fct_File_Open(const char* name);
+// [script thread] Runs «command "name"» (as Fct_File_Open, for any read
+// command such as "Read: geom"); the same names are refused.
+int Fct_File_Read_Line(const char* command, const char* name);
 // [script thread] Closes every open 1D, 2D, 3D and 3D label file whose path
 // equals `name`, raising the family's update after each; answers the number
 // closed.

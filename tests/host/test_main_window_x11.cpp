@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/critical_region.h"
 #include "core/services/progress_strip.h"
 #include "host/general_windows.h"
 #include "host/log_sink.h"
@@ -83,6 +84,7 @@ TEST(Main_Window_X11, TextWindowAndProgressStripOnScreen) {
   vars.Add("$INTERFACE_TEXT_HEIGHT", &text_height, Var_Short);
   testkit::Temp_Dir dir;
   ASSERT_EQ(Win_Init("x11"), 1);
+  Access_Create();  // as start-up does: the image area's paint raises a redraw
   Win_Class cls;
   cls.name = "X11 TEST MAIN";
   cls.proc = WndProc_Main;
@@ -170,6 +172,7 @@ TEST(Main_Window_X11, TextWindowAndProgressStripOnScreen) {
   Log_Text_Hooks_Set(Log_Text_Hooks());
   Main_Text_Console.Cleanup();
   Win_Shutdown();
+  Access_Cleanup();
   hwnd = nullptr;
   Main_General_Windows_Forget();
   Kest_Scratch_Dir_Set("");

@@ -1,0 +1,81 @@
+// How pointer, key and wheel input of the image windows and the module
+// panels reaches the modules: the lock bits, the button codings, the wheel
+// accumulators, the focus and the key bindings. [gui thread] throughout.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/win_types.h"
+
+struct Module_Functions;
+struct Vorlan_Window;
+
+// Bits of $INTERFACE_LOCK_ACTION: input blocked in these kinds of window.
+inline constexpr int Input_Lock_Mode = 0x01;
+inline constexpr int Input_Lock_Tool = 0x02;
+inline constexpr int Input_Lock_Ima = 0x04;
+
+// The three wheel accumulators.
+enum Input_Wheel_Kind : int { Input_Wheel_Ima = 0, Input_Wheel_Mode = 1, Input_Wheel_Tool = 2 };
+
+// One entry of $KEY_CODE as the key module keeps it.
+struct Main_Key_Binding {
+  std::int32_t code;
+  char* script;
+};
+
+// Adds `delta` to accumulator `kind` and answers the whole clicks it now
+// holds (0 while its magnitude is below 120); the remainder keeps its sign.
+int Main_Wheel_Add(int kind, int delta);
+// The accumulator's value (tests).
+int Main_Wheel_Rest(int kind);
+// Empties the three accumulators (tests).
+void Main_Wheel_Reset();
+
+// The mouse flag word of an image window from a message's key-state:
+// buttons as 0x10/0x20/0x40, exactly left + right reported as right alone
+// and left + middle + right as middle + right, applied to `base | buttons`.
+int Main_Ima_Flags(int base, unsigned key_state);
+
+// The flag word of a double click, from the buttons held now: 0x12 with
+// the left button, else 0x02, plus 0x20 middle and 0x40 right.
+int Main_Double_Click_Flags();
+// The cursor position in `window`'s bottom-up client coordinates.
+Win_Point Main_Cursor_In(Win_Handle window);
+// The position of a mouse message in bottom-up client coordinates; (0, 0)
+// takes the cursor position when `zero_is_cursor`.
+Win_Point Main_Message_Point(Win_Handle window, Win_LParam lparam, bool zero_is_cursor);
+
+// $INTERFACE_LOCK_ACTION by value (0 when not registered).
+int Main_Input_Lock();
+// The key code named by $INTERFACE_HELP_KEY, 0 when none.
+int Main_Help_Key();
+
+// The module of Vorlan_Module_Cur, NULL when none is current.
+Module_Functions* Main_Current_Module();
+
+// The data-model window of an image window: entry id - 101 of $WINDOW_PT
+// when that entry's handle is this window, else NULL.
+Vorlan_Window* Main_Registered_Window(Win_Handle window);
+
+// Image window input (everything but destroy). 1 when handled, with the
+// procedure's answer in *result; 0 leaves the message to the caller.
+int Main_Input_Ima(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam, Win_Result* result);
+// Input of a module panel of the mode (`mode`) or tool window, as above. 0
+// also when the panel has no owner.
+int Main_Input_Panel(bool mode, Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam,
+                     Win_Result* result);
+
+// Gives `window` the focus and tells every module the pointer left it,
+// unless $INTERFACE_LOCK_FOCUS holds; open drop-downs close in any case.
+void Main_Focus(Win_Handle window);
+// Runs the script line bound to `key` in $KEY_CODE: 0 when one ran, else
+// `key`.
+int Main_Key_Code(int key);
+// Stores (x, y) of the drawing bracket's window as a screen position in
+// ZCursor_X/ZCursor_Y; (0, 0) takes the cursor position.
+void Main_Set_Cursor_Pos(int x, int y);
+
+// The main window's own key and focus messages: keys only feed the keyboard
+// parser; losing the focus stores the cursor position. 1 when handled.
+int Main_Input_Main(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam);
