@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/services/script_vars.h"
 #include "support/utilcore/file_status.h"
@@ -15,11 +17,17 @@ extern char** environ;
 
 namespace {
 
-// Reaps viewers started earlier without waiting: xdg-open hands the page
-// to the browser and ends at once.
+// Viewers started earlier and not yet reaped. Only these are waited for:
+// waiting for any child would take the exit status of a process another
+// part of the program started and waits for itself.
+std::mutex Viewers_Lock;
+std::vector<pid_t> Viewers;
+
+// Reaps ended viewers without waiting: xdg-open hands the page to the
+// browser and ends at once.
 void Reap_Viewers() {
-  while (waitpid(-1, nullptr, WNOHANG) > 0) {
-  }
+  std::lock_guard<std::mutex> hold(Viewers_Lock);
+  std::erase_if(Viewers, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
 int Xdg_Open(const char* address) {
@@ -34,6 +42,8 @@ int Xdg_Open(const char* address) {
               Style_Black, std::strerror(rc));
     return 0;
   }
+  std::lock_guard<std::mutex> hold(Viewers_Lock);
+  Viewers.push_back(pid);
   return 1;
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -74,3 +79,29 @@ TEST_F(Help, MissingSiteVariableCountsAsEmpty) {
 }
 
 }  // namespace
+
+// The real launcher reaps only the viewers it started: a child process that
+// another part of the program waits for keeps its exit status.
+TEST_F(Help, ViewerReapingLeavesOtherChildrenAlone) {
+  // A viewer that ends at once; a link, so nothing is read after the start.
+  testkit::Temp_Dir dir;
+  ASSERT_EQ(symlink("/bin/true", (dir.path().string() + "/xdg-open").c_str()), 0);
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  setenv("PATH", (dir.path().string() + ":" + saved).c_str(), 1);
+  Fct_Help_Launcher_Set(nullptr);
+
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) _exit(7);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, other, &info, WEXITED | WNOWAIT), 0);  // ended, not reaped
+  EXPECT_EQ(Fct_Help("intro", nullptr), 1);
+  EXPECT_EQ(Fct_Help("intro", nullptr), 1);  // reaps the first viewer if it ended
+  setenv("PATH", saved.c_str(), 1);
+
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+}
