@@ -79,9 +79,7 @@ Vorlan_3D::~Vorlan_3D() {
   if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_3D::~Vorlan_3D(%s)", Name_Get());
   for (int i = 0; i < child_nb_; ++i) delete child_pt_[i];
   std::free(child_pt_);
-  for (int i = 0; i < user_nb_; ++i) delete user_pt_[i];
-  std::free(user_id_);
-  std::free(user_pt_);
+  users_.Clear();
   std::free(sort_key_);
 }
 

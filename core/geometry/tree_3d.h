@@ -23,6 +23,7 @@
 #include "core/model/flag_words.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_window.h"
+#include "core/model/user_buffers.h"
 #include "core/model/vorlan_base.h"
 #include "platform/os/os_sync.h"
 #include "support/utilcore/matrix4x4.h"
@@ -131,7 +132,7 @@ class Vorlan_3D : public Vorlan {
   std::uint64_t User_Cleanup(std::uint16_t level);
   std::uint64_t User_Memory();
   void User_Stool(int level, int depth, std::uint32_t id);
-  int User_Get_Nb() const { return user_nb_; }
+  int User_Get_Nb() const { return users_.Count(); }
 
  protected:
   // The dump line of the node itself (without children).
@@ -140,16 +141,13 @@ class Vorlan_3D : public Vorlan {
  private:
   void Remove_At(int pos);
   Vorlan_3D* Detach(int pos);
-  bool Grow_Users(int wanted);
 
   char* sort_key_ = nullptr;
   Vorlan_3D* parent_ = nullptr;
   int child_nb_ = 0;
   Vorlan_3D** child_pt_ = nullptr;
   std::uint64_t flag_[WINDOW_SLOTS] = {};
-  int user_nb_ = 0;
-  std::uint32_t* user_id_ = nullptr;
-  Vorlan_Buffer** user_pt_ = nullptr;
+  User_Buffer_Table users_;
   Os_Mutex mutex_;
 };
 

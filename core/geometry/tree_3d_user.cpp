@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kUnit = "class_3D_user";
 constexpr std::uint64_t kUpdateUserBuffer = 0x40000000ull;
 constexpr unsigned kDefaultTimeoutS = 30;
 
@@ -35,11 +34,6 @@ void Raise_User_Update() {
   Fct_Update(kUpdateUserBuffer, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
 }
 
-template <class T>
-void Erase_At(T* array, int count, int pos) {
-  std::memmove(array + pos, array + pos + 1, sizeof(T) * std::size_t(count - pos - 1));
-}
-
 }  // namespace
 
 int Vorlan_3D::Mutex_Open(const char* operation) {
@@ -58,35 +52,11 @@ int Vorlan_3D::Mutex_Close(const char* operation) {
   return 0;
 }
 
-bool Vorlan_3D::Grow_Users(int wanted) {
-  void* ids = std::realloc(user_id_, sizeof(std::uint32_t) * std::size_t(wanted));
-  if (ids == nullptr) {
-    Error_Fct(hwnd, Level_Error, Msg_Memory_Realloc, __LINE__, kUnit, "m_user_id", wanted, 4);
-    return false;
-  }
-  user_id_ = static_cast<std::uint32_t*>(ids);
-  void* pts = std::realloc(user_pt_, sizeof(Vorlan_Buffer*) * std::size_t(wanted));
-  if (pts == nullptr) {
-    Error_Fct(hwnd, Level_Error, Msg_Memory_Realloc, __LINE__, kUnit, "m_user_pt", wanted, 8);
-    return false;
-  }
-  user_pt_ = static_cast<Vorlan_Buffer**>(pts);
-  return true;
-}
-
 int Vorlan_3D::User_Set(std::uint32_t id, Vorlan_Buffer* buffer) {
   if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_3D::User_Set(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
   {
     Mutex_3D_Guard guard(this, "Vorlan_3D::User_Set");
-    if (!guard) return 0;
-    int i = 0;
-    while (i < user_nb_ && user_id_[i] != id) ++i;
-    if (i == user_nb_) {
-      if (!Grow_Users(user_nb_ + 1)) return 0;
-      user_id_[i] = id;
-      ++user_nb_;
-    }
-    user_pt_[i] = buffer;
+    if (!guard || users_.Set(id, buffer) == 0) return 0;
   }
   Raise_User_Update();
   return 1;
@@ -95,25 +65,14 @@ int Vorlan_3D::User_Set(std::uint32_t id, Vorlan_Buffer* buffer) {
 Vorlan_Buffer* Vorlan_3D::User_Get(std::uint32_t id) {
   if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_3D::User_Get(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
   Mutex_3D_Guard guard(this, "Vorlan_3D::User_Get");
-  if (!guard) return nullptr;
-  for (int i = 0; i < user_nb_; ++i) {
-    if (user_id_[i] == id) return user_pt_[i];
-  }
-  return nullptr;
+  return guard ? users_.Get(id) : nullptr;
 }
 
 int Vorlan_3D::User_Delete(std::uint32_t id) {
   if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_3D::User_Delete(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
   {
     Mutex_3D_Guard guard(this, "Vorlan_3D::User_Delete");
-    if (!guard) return 0;
-    int i = 0;
-    while (i < user_nb_ && user_id_[i] != id) ++i;
-    if (i == user_nb_) return 0;
-    delete user_pt_[i];
-    Erase_At(user_id_, user_nb_, i);
-    Erase_At(user_pt_, user_nb_, i);
-    --user_nb_;
+    if (!guard || users_.Delete(id) == 0) return 0;
   }
   Raise_User_Update();
   return 1;
@@ -124,46 +83,12 @@ std::uint64_t Vorlan_3D::User_Cleanup(std::uint16_t level) {
     Error_Fct(hwnd, 17, "in Vorlan_3D::User_Cleanup(%s:%s, level=%d)", Title_Get(), Name_Get(), int(level));
   }
   Mutex_3D_Guard guard(this, "Vorlan_3D::User_Cleanup");
-  if (!guard) return 0;
-  std::uint64_t freed = 0;
-  int i = 0;
-  while (i < user_nb_) {
-    Vorlan_Buffer* buffer = user_pt_[i];
-    if (buffer == nullptr || (buffer->Class_A_Get() & BUFFER_LOCKED) != 0 || buffer->Class_B_Get() != level) {
-      ++i;
-      continue;
-    }
-    freed += buffer->Size_Get();
-    delete buffer;
-    Erase_At(user_id_, user_nb_, i);
-    Erase_At(user_pt_, user_nb_, i);
-    --user_nb_;
-    if (user_nb_ == 0) {
-      std::free(user_id_);
-      std::free(user_pt_);
-      user_id_ = nullptr;
-      user_pt_ = nullptr;
-    } else {
-      // Shrinking cannot lose entries; a refused shrink keeps the larger block.
-      if (void* ids = std::realloc(user_id_, sizeof(std::uint32_t) * std::size_t(user_nb_))) {
-        user_id_ = static_cast<std::uint32_t*>(ids);
-      }
-      if (void* pts = std::realloc(user_pt_, sizeof(Vorlan_Buffer*) * std::size_t(user_nb_))) {
-        user_pt_ = static_cast<Vorlan_Buffer**>(pts);
-      }
-    }
-  }
-  return freed;
+  return guard ? users_.Cleanup(level) : 0;
 }
 
 std::uint64_t Vorlan_3D::User_Memory() {
   Mutex_3D_Guard guard(this, "Vorlan_3D::User_Memory");
-  if (!guard) return 0;
-  std::uint64_t total = 0;
-  for (int i = 0; i < user_nb_; ++i) {
-    if (user_pt_[i] != nullptr) total += user_pt_[i]->Size_Get();
-  }
-  return total;
+  return guard ? users_.Memory() : 0;
 }
 
 void Vorlan_3D::User_Stool(int level, int depth, std::uint32_t id) {
@@ -171,12 +96,5 @@ void Vorlan_3D::User_Stool(int level, int depth, std::uint32_t id) {
   if (!guard) return;
   char indent[TREE_INDENT_SIZE];
   Tree_Indent(indent, depth);
-  for (int i = 0; i < user_nb_; ++i) {
-    Vorlan_Buffer* buffer = user_pt_[i];
-    if (buffer == nullptr || (id != 0 && user_id_[i] != id)) continue;
-    char size[Int_Text_Size];
-    Int_2_Byte(buffer->Size_Get(), size);
-    Error_Fct(hwnd, level, "%s       buffer [%08X] \"\x01%s\x02\" (priority=%1X) (%s)", indent, user_id_[i],
-              buffer->Name_Get(), unsigned(buffer->Class_B_Get()), size);
-  }
+  users_.Stool(level, indent, id);
 }

@@ -64,12 +64,7 @@ Vorlan_2D::~Vorlan_2D() {
     }
   }
   Child_Delete();
-  for (int i = 0; i < user_nb_; ++i) delete user_pt_[i];
-  std::free(user_pt_);
-  std::free(user_id_);
-  user_pt_ = nullptr;
-  user_id_ = nullptr;
-  user_nb_ = 0;
+  users_.Clear();
   std::free(sort_key_);
   delete matrix_frm_;
   delete matrix_org_;

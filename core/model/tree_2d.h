@@ -25,6 +25,7 @@
 #include "core/model/geometry_types.h"
 #include "core/model/model_window.h"
 #include "core/model/tree_common.h"
+#include "core/model/user_buffers.h"
 #include "core/model/vorlan_base.h"
 #include "platform/os/os_sync.h"
 #include "support/utilcore/matrix4x4.h"
@@ -241,17 +242,18 @@ class Vorlan_2D : public Vorlan {
   std::uint64_t User_Memory();
   // One trace line per buffer (only `id` unless 0).
   void User_Stool(int level, int depth, std::uint32_t id);
-  int User_Get_Nb() const { return user_nb_; }
+  int User_Get_Nb() const { return users_.Count(); }
 
  protected:
   // Called with the object mutex held for each id whose buffer User_Delete
   // or User_Cleanup removed, so a derived class drops its cached pointer.
   // Set by the derived class's constructor; NULL for plain nodes.
   void (*User_Forget_Fct)(Vorlan_2D* node, std::uint32_t id) = nullptr;
+  // Hands a freed buffer's id to User_Forget_Fct (a table callback).
+  static void User_Forget(void* owner, std::uint32_t id);
 
  private:
   int Grow_Children(int wanted, const char* var);
-  int Grow_Users(int wanted);
   void Remove_At(int pos);
   Vorlan_2D* Prune_After_Remove(Vorlan_2D* child);
   void Visibility_Clear(int slot);
@@ -266,9 +268,7 @@ class Vorlan_2D : public Vorlan {
   int child_nb_ = 0;
   Vorlan_2D** child_pt_ = nullptr;
   Region_2D inside_[WINDOW_SLOTS];
-  int user_nb_ = 0;
-  std::uint32_t* user_id_ = nullptr;
-  Vorlan_Buffer** user_pt_ = nullptr;
+  User_Buffer_Table users_;
   Os_Mutex mutex_;
   std::atomic<std::uint32_t> lock_{0};
   std::uint16_t loop_speed_[WINDOW_SLOTS] = {};

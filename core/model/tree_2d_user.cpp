@@ -56,35 +56,16 @@ int Vorlan_2D::Lock_Open(const char*) {
   return lock_.compare_exchange_strong(locked, 0, std::memory_order_acq_rel) ? 1 : 0;
 }
 
-int Vorlan_2D::Grow_Users(int wanted) {
-  void* ids = std::realloc(user_id_, sizeof(std::uint32_t) * std::size_t(wanted));
-  if (ids == nullptr) {
-    MEMORY_ERROR_REALLOC("m_user_id", wanted, 1);
-    return 0;
-  }
-  user_id_ = static_cast<std::uint32_t*>(ids);
-  void* pts = std::realloc(user_pt_, sizeof(Vorlan_Buffer*) * std::size_t(wanted));
-  if (pts == nullptr) {
-    MEMORY_ERROR_REALLOC("m_user_pt", wanted, 1);
-    return 0;
-  }
-  user_pt_ = static_cast<Vorlan_Buffer**>(pts);
-  return 1;
+void Vorlan_2D::User_Forget(void* owner, std::uint32_t id) {
+  auto* node = static_cast<Vorlan_2D*>(owner);
+  if (node->User_Forget_Fct != nullptr) node->User_Forget_Fct(node, id);
 }
 
 int Vorlan_2D::User_Set(std::uint32_t id, Vorlan_Buffer* buffer) {
   VORLAN_CHECK(this, Vorlan_Family::Object_2D, "Vorlan_2D::User_Set");
   {
     Mutex_2D_Guard guard(this, "Vorlan_2D::User_Set");
-    if (!guard) return 0;
-    int i = 0;
-    while (i < user_nb_ && user_id_[i] != id) ++i;
-    if (i == user_nb_) {
-      if (Grow_Users(user_nb_ + 1) == 0) return 0;
-      user_id_[i] = id;
-      ++user_nb_;
-    }
-    user_pt_[i] = buffer;
+    if (!guard || users_.Set(id, buffer) == 0) return 0;
   }
   Raise_User_Update();
   return 1;
@@ -93,35 +74,14 @@ int Vorlan_2D::User_Set(std::uint32_t id, Vorlan_Buffer* buffer) {
 Vorlan_Buffer* Vorlan_2D::User_Get(std::uint32_t id) {
   VORLAN_CHECK(this, Vorlan_Family::Object_2D, "Vorlan_2D::User_Get");
   Mutex_2D_Guard guard(this, "Vorlan_2D::User_Get");
-  if (!guard) return nullptr;
-  for (int i = 0; i < user_nb_; ++i) {
-    if (user_id_[i] == id) return user_pt_[i];
-  }
-  return nullptr;
+  return guard ? users_.Get(id) : nullptr;
 }
-
-namespace {
-
-template <class T>
-void Erase_At(T* array, int count, int pos) {
-  std::memmove(array + pos, array + pos + 1, sizeof(T) * std::size_t(count - pos - 1));
-}
-
-}  // namespace
 
 int Vorlan_2D::User_Delete(std::uint32_t id) {
   VORLAN_CHECK(this, Vorlan_Family::Object_2D, "Vorlan_2D::User_Delete");
   {
     Mutex_2D_Guard guard(this, "Vorlan_2D::User_Delete");
-    if (!guard) return 0;
-    int i = 0;
-    while (i < user_nb_ && user_id_[i] != id) ++i;
-    if (i == user_nb_) return 0;
-    delete user_pt_[i];
-    Erase_At(user_id_, user_nb_, i);
-    Erase_At(user_pt_, user_nb_, i);
-    --user_nb_;
-    if (User_Forget_Fct != nullptr) User_Forget_Fct(this, id);
+    if (!guard || users_.Delete(id, User_Forget, this) == 0) return 0;
   }
   Raise_User_Update();
   return 1;
@@ -130,36 +90,13 @@ int Vorlan_2D::User_Delete(std::uint32_t id) {
 std::uint64_t Vorlan_2D::User_Cleanup(std::uint16_t level) {
   VORLAN_CHECK(this, Vorlan_Family::Object_2D, "Vorlan_2D::User_Cleanup");
   Mutex_2D_Guard guard(this, "Vorlan_2D::User_Cleanup");
-  if (!guard) return 0;
-  std::uint64_t freed = 0;
-  int i = 0;
-  while (i < user_nb_) {
-    Vorlan_Buffer* buffer = user_pt_[i];
-    const bool locked = buffer != nullptr && (buffer->Class_A_Get() & BUFFER_LOCKED) != 0;
-    if (buffer == nullptr || locked || buffer->Class_B_Get() != level) {
-      ++i;
-      continue;
-    }
-    const std::uint32_t id = user_id_[i];
-    freed += buffer->Size_Get();
-    delete buffer;
-    Erase_At(user_id_, user_nb_, i);
-    Erase_At(user_pt_, user_nb_, i);
-    --user_nb_;
-    if (User_Forget_Fct != nullptr) User_Forget_Fct(this, id);
-  }
-  return freed;
+  return guard ? users_.Cleanup(level, User_Forget, this) : 0;
 }
 
 std::uint64_t Vorlan_2D::User_Memory() {
   VORLAN_CHECK(this, Vorlan_Family::Object_2D, "Vorlan_2D::User_Memory");
   Mutex_2D_Guard guard(this, "Vorlan_2D::User_Memory");
-  if (!guard) return 0;
-  std::uint64_t total = 0;
-  for (int i = 0; i < user_nb_; ++i) {
-    if (user_pt_[i] != nullptr) total += user_pt_[i]->Size_Get();
-  }
-  return total;
+  return guard ? users_.Memory() : 0;
 }
 
 void Vorlan_2D::User_Stool(int level, int depth, std::uint32_t id) {
@@ -168,12 +105,5 @@ void Vorlan_2D::User_Stool(int level, int depth, std::uint32_t id) {
   if (!guard) return;
   char indent[TREE_INDENT_SIZE];
   Tree_Indent(indent, depth);
-  for (int i = 0; i < user_nb_; ++i) {
-    Vorlan_Buffer* buffer = user_pt_[i];
-    if (buffer == nullptr || (id != 0 && user_id_[i] != id)) continue;
-    char size[Int_Text_Size];
-    Int_2_Byte(buffer->Size_Get(), size);
-    Error_Fct(hwnd, level, "%s       buffer [%08X] \"\x01%s\x02\" (priority=%1X) (%s)", indent, user_id_[i],
-              buffer->Name_Get(), unsigned(buffer->Class_B_Get()), size);
-  }
+  users_.Stool(level, indent, id);
 }
