@@ -61,3 +61,18 @@ function(vorlan_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# vorlan_plugin_dir(<name> CATEGORY <cat> [LINKS ...])
+# The plug-in whose sources are the .cpp files of the folder <name>/ beside
+# the calling CMakeLists; nothing is made while the folder has none. Every
+# plug-in made this way is listed in the global property VORLAN_PLUGINS, so
+# tests that load real plug-ins can depend on all of them.
+function(vorlan_plugin_dir name)
+  cmake_parse_arguments(ARG "" "CATEGORY" "LINKS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  vorlan_plugin(${name} CATEGORY ${ARG_CATEGORY} SOURCES ${srcs} LINKS ${ARG_LINKS})
+  set_property(GLOBAL APPEND PROPERTY VORLAN_PLUGINS ${name})
+endfunction()

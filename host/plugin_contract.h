@@ -79,8 +79,12 @@ using Entry_Draw = int (*)(std::uint64_t bit, Vorlan_Window* view, int pass);
 using Entry_Draw_Cursor = int (*)(int buttons, int diameter, int x, int y, float zoom, float ratio);
 using Entry_Class_Register = const char* (*)(int* class_id);
 using Entry_Class_Status = int (*)(Texts* texts, int flag);
-using Entry_Class_Insert = int (*)(Vorlan_2D* parent, Vorlan_2D_File* file, unsigned level, std::uint64_t bunch,
-                                 int slice);
+// The tree builders of the class plug-ins. The 2D form is the one the 2D
+// database calls (Class_2D_Insert_Fct); the 1D and 3D builders take their own
+// node and file types in the first two places and an item index in place of
+// bunch and slice, and are only ever called through their database's type.
+using Entry_Class_Insert = int (*)(Vorlan_2D* parent, Vorlan_2D_File* file, std::uint16_t level, int bunch,
+                                   int slice);
 using Entry_Script_Register = const char* (*)();
 using Entry_Script_Parse = int (*)(int nb_arg, char** args);
 using Entry_Script_Save = int (*)(FILE* file);

@@ -1,0 +1,59 @@
+// The insertion every grouping level of the 2D tree shares: make the node the
+// slice would get, reuse the parent's child with an equal sort key (or add the
+// new node), and hand the slice on to the next level of $DB_2D_TREE_PT.
+//
+// `Node` is the level's class; its constructor takes (parent, instance number,
+// file, bunch, slice), sets the parent link and does not add itself to the
+// parent. Header only, so each level plug-in carries its own copy.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "core/model/broadcast.h"
+#include "core/model/database.h"
+#include "core/model/tree_2d.h"
+#include "core/services/script_vars.h"
+#include "support/utilcore/messages.h"
+
+namespace class_level {
+
+// [gui thread] 1 when the slice reached a frame; 0 when the level table does
+// not reach past `level`, memory ran out or a lower level failed.
+template <class Node>
+int Insert(const char* class_name, Vorlan_2D* parent, Vorlan_2D_File* file, std::uint16_t level, int bunch,
+           int slice) {
+  if (Flag_Trace > 6)
+    Error_Fct(hwnd, 17, "Class %s: Class_2D_Insert(bunch:%d,slice:%d)", class_name, bunch, slice);
+  if (parent == nullptr || file == nullptr) return 0;
+  const auto* nb = static_cast<const std::uint32_t*>(Fct_Variable_Get("$DB_2D_TREE_NB", nullptr, nullptr, nullptr, 1));
+  const auto* ids = static_cast<const std::uint16_t*>(Fct_Variable_Value("$DB_2D_TREE_ID", nullptr, nullptr, nullptr));
+  const auto* levels =
+      static_cast<const Class_2D_Insert_Fct*>(Fct_Variable_Value("$DB_2D_TREE_PT", nullptr, nullptr, nullptr));
+  // A level is never the last one (frames are): without a next level the
+  // table is not the one this call was made from.
+  if (nb == nullptr || ids == nullptr || levels == nullptr || std::uint32_t(level) + 1 >= *nb) return 0;
+  const Class_2D_Insert_Fct next = levels[level + 1];
+  if (next == nullptr) return 0;
+
+  Node* node = new (std::nothrow) Node(parent, ids[level], file, bunch, slice);
+  if (node == nullptr) {
+    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, class_name);
+    return 0;
+  }
+  for (int i = 0; i < parent->Child_Get_Nb(); ++i) {
+    Vorlan_2D* child = parent->Child_At(i);
+    if (child != nullptr && node->Compare(child) == 0) {
+      delete node;
+      return next(child, file, std::uint16_t(level + 1), bunch, slice);
+    }
+  }
+  if (!parent->Child_Add(node)) {
+    delete node;
+    return 0;
+  }
+  (void)Fct_Update(0xF000000, nullptr, node, nullptr);
+  return next(node, file, std::uint16_t(level + 1), bunch, slice);
+}
+
+}  // namespace class_level
