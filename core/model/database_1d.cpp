@@ -112,12 +112,4 @@ void Database_1D_Free() {
   delete root;
 }
 
-void Database_1D_Stool(int level) {
-  if (!Database_Level_Shown(level)) return;
-  Vorlan_1D* root = Root();
-  if (root == nullptr || root->Child_Get_Nb() == 0) {
-    Error_Fct(hwnd, level, "Database 1D is empty");
-    return;
-  }
-  root->Stool(level, 0, 1);
-}
+void Database_1D_Stool(int level) { Database_Dump(Root(), level, "Database 1D is empty"); }

@@ -79,16 +79,6 @@ Vorlan_2D_Frame* Newest_Frame(bool* no_slot) {
   return chosen;
 }
 
-void Update_Walk(std::uint64_t mask, Vorlan_2D* object, bool deferred) {
-  if (object == nullptr) return;
-  if (deferred) {
-    object->Update_B(mask);
-  } else {
-    object->Update_A(mask);
-  }
-  for (int i = 0; i < object->Child_Get_Nb(); ++i) Update_Walk(mask, object->Child_At(i), deferred);
-}
-
 // True when the tree carries the user's edits.
 bool Edited() {
   Vorlan_2D* root = Root();
@@ -219,22 +209,14 @@ void Database_2D_Free() {
 }
 
 void Database_2D_Update_A(std::uint64_t mask, Vorlan_2D* object) {
-  Update_Walk(mask, object != nullptr ? object : Root(), false);
+  Database_Update_Walk(mask, object != nullptr ? object : Root(), false);
 }
 
 void Database_2D_Update_B(std::uint64_t mask, Vorlan_2D* object) {
-  Update_Walk(mask, object != nullptr ? object : Root(), true);
+  Database_Update_Walk(mask, object != nullptr ? object : Root(), true);
 }
 
-void Database_2D_Stool(int level) {
-  if (!Database_Level_Shown(level)) return;
-  Vorlan_2D* root = Root();
-  if (root == nullptr || root->Child_Get_Nb() == 0) {
-    Error_Fct(hwnd, level, "Database 2D is empty");
-    return;
-  }
-  root->Stool(level, 0, 1);
-}
+void Database_2D_Stool(int level) { Database_Dump(Root(), level, "Database 2D is empty"); }
 
 void Database_Geom_Cleanup() {
   // The 3D geometries and the user points keep links into the 2D tree; they

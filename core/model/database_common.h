@@ -3,6 +3,10 @@
 // progress run.
 #pragma once
 
+#include <cstdint>
+
+#include "support/utilcore/messages.h"
+
 // [any thread] False for a trace level (11 to 19) the trace setting drops:
 // dumps are not walked for nothing.
 bool Database_Level_Shown(int level);
@@ -36,3 +40,28 @@ class Progress_Run {
   Progress_Run(const Progress_Run&) = delete;
   Progress_Run& operator=(const Progress_Run&) = delete;
 };
+
+// [gui thread] Update_A (or, `deferred`, Update_B) of `object` and of every
+// node below it, pre-order. Nothing for NULL.
+template <class Node>
+void Database_Update_Walk(std::uint64_t mask, Node* object, bool deferred) {
+  if (object == nullptr) return;
+  if (deferred) {
+    object->Update_B(mask);
+  } else {
+    object->Update_A(mask);
+  }
+  for (int i = 0; i < object->Child_Get_Nb(); ++i) Database_Update_Walk(mask, object->Child_At(i), deferred);
+}
+
+// [gui thread] The dump of a tree at `level`: `empty` when there is no root
+// or it has no child, else the root's own dump.
+template <class Node>
+void Database_Dump(Node* root, int level, const char* empty) {
+  if (!Database_Level_Shown(level)) return;
+  if (root == nullptr || root->Child_Get_Nb() == 0) {
+    Error_Fct(hwnd, level, "%s", empty);
+    return;
+  }
+  root->Stool(level, 0, 1);
+}

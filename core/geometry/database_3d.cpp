@@ -1,0 +1,155 @@
+// The 3D database: wiping, adding a geometry file, rebuilding and freeing
+// the tree, the update passes and the dump.
+#include "core/geometry/database_3d.h"
+
+#include <cstdint>
+#include <new>
+
+#include "core/geometry/tree_3d.h"
+#include "core/model/broadcast.h"
+#include "core/model/database_common.h"
+#include "core/model/model_variables.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+Model_Variable g_root("$DB_3D_ROOT_PT");
+Model_Variable g_tree("$DB_3D_TREE_PT");
+Model_Variable g_file_nb("$DB_3D_FILE_NB");
+Model_Variable g_file_pt("$DB_3D_FILE_PT");
+Model_Variable g_tag_nb("$DB_3D_TAG_NB");
+Model_Variable g_tag_pt("$DB_3D_TAG_PT");
+Model_Variable g_index("$DB_3D_INDEX");
+
+constexpr std::uint64_t kRedraw3D = 0x33FFFFFF00000000ull;
+
+bool Tracing() { return Flag_Trace >= 3; }
+
+Vorlan_3D* Root() {
+  auto** root = g_root.As<Vorlan_3D*>();
+  return root != nullptr ? *root : nullptr;
+}
+
+// True when the tree carries the user's edits.
+bool Edited() {
+  Vorlan_3D* root = Root();
+  return root != nullptr && (root->Words(WORD_FLAG)[0] & FLAG_EDITED) != 0;
+}
+
+// The wipe itself, once the user agreed (or nothing was edited).
+int Wipe() {
+  if (auto* index = g_index.As<std::uint32_t>()) *index = 0;
+  Database_3D_Free();
+  auto* fresh = new (std::nothrow) Vorlan_3D_Root();
+  if (fresh == nullptr) MEMORY_ERROR_NEW();
+  if (auto** slot = g_root.As<Vorlan_3D*>()) {
+    *slot = fresh;
+  } else {
+    delete fresh;  // nowhere to keep it
+  }
+  return 1;
+}
+
+// One list of files: its count and the array, or 0 entries when either
+// variable is missing.
+struct File_List {
+  int count = 0;
+  Vorlan_3D_File** files = nullptr;
+};
+
+File_List List_Of(Model_Variable& nb_var, Model_Variable& pt_var) {
+  const int* nb = nb_var.As<int>();
+  auto** list = pt_var.As<Vorlan_3D_File**>();
+  if (nb == nullptr || list == nullptr || *list == nullptr || *nb <= 0) return {};
+  return {*nb, *list};
+}
+
+// Adds every open file of the list; false (warned) at the first that fails.
+bool Add_List(const File_List& list) {
+  for (int i = 0; i < list.count; ++i) {
+    Vorlan_3D_File* file = list.files[i];
+    // A closed file is skipped, not a failure: closing is how a user drops one.
+    if (file == nullptr || (file->State & FILE_3D_CLOSED) != 0) continue;
+    if (Database_3D_File_Add(file) == 0) {
+      Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " Failed in setup for file %s",
+                file->Path != nullptr ? file->Path : "");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int Database_3D_Cleanup() {
+  if (Tracing()) Error_Fct(hwnd, 13, "in Database_3D_Cleanup()");
+  if (Edited() && !Database_Confirm_Wipe()) return 0;
+  return Wipe();
+}
+
+int Database_3D_File_Add(Vorlan_3D_File* file) {
+  if (Tracing()) Error_Fct(hwnd, 13, "in Database_3D_File_Add(%s)", file != nullptr ? file->Name_Get() : "");
+  if (!VORLAN_CHECK(file, Vorlan_Family::File_3D, "Database_3D_File_Add")) return 0;
+  if ((file->State & FILE_3D_CLOSED) != 0) return 0;
+  Vorlan_3D* root = Root();
+  auto** table = g_tree.As<Class_3D_Insert_Fct*>();
+  const Class_3D_Insert_Fct builder = (table != nullptr && *table != nullptr) ? (*table)[0] : nullptr;
+  if (root == nullptr || builder == nullptr) {
+    Error_Fct(hwnd, Level_Warning, "Database_3D_File_Add: no 3D %s", root == nullptr ? "root" : "tree builder");
+    return 0;
+  }
+  for (int k = 0; k < file->Object_Nb; ++k) {
+    if (file->Object_State != nullptr && (file->Object_State[k] & FILE_3D_CLOSED) != 0) continue;
+    if (Tracing()) Error_Fct(hwnd, 13, "-> Database_3D_File_Add(object:%d)", k);
+    builder(root, file, 0, k);
+  }
+  root->Flag_Set_On(0x30, nullptr, FLAG_SELECTED);
+  Fct_Update(0x102, nullptr, nullptr, nullptr);
+  Fct_Update(0x404, nullptr, nullptr, nullptr);
+  Fct_Update(0x40000000000ull, nullptr, nullptr, nullptr);
+  Fct_Redraw(kRedraw3D, nullptr, nullptr, nullptr);
+  if (Tracing()) Error_Fct(hwnd, 13, "out Database_3D_File_Add()");
+  return 1;
+}
+
+int Database_3D_Tree_Generate() {
+  if (Tracing()) Error_Fct(hwnd, 13, "in Database_3D_Tree_Generate()");
+  // The confirmation comes before the region is entered: no lock is held
+  // while a modal dialog waits for the user.
+  if (Edited() && !Database_Confirm_Wipe()) return 0;
+  Broadcast_Batch batch("Database_3D_Tree_Generate");
+  if (!batch) return 0;
+  Wipe();
+  const File_List files = List_Of(g_file_nb, g_file_pt);
+  const File_List tags = List_Of(g_tag_nb, g_tag_pt);
+  Progress_Run progress(4 * (files.count + tags.count));
+  // Geometry files first, then the surfaces made from labels.
+  if (!Add_List(files) || !Add_List(tags)) return 0;
+  batch.Release();
+  Database_3D_Stool(11);
+  Fct_Update(0x404, nullptr, nullptr, nullptr);
+  Fct_Update(0x40000000000ull, nullptr, nullptr, nullptr);
+  Fct_Update(0x40000000, nullptr, nullptr, nullptr);
+  Fct_Redraw(kRedraw3D, nullptr, nullptr, nullptr);
+  return 1;
+}
+
+void Database_3D_Free() {
+  if (Tracing()) Error_Fct(hwnd, 13, "in Database_3D_Free()");
+  auto** slot = g_root.As<Vorlan_3D*>();
+  if (slot == nullptr || *slot == nullptr) return;
+  Vorlan_3D* root = *slot;
+  *slot = nullptr;
+  delete root;
+}
+
+void Database_3D_Update_A(std::uint64_t mask, Vorlan_3D* object) {
+  Database_Update_Walk(mask, object != nullptr ? object : Root(), false);
+}
+
+void Database_3D_Update_B(std::uint64_t mask, Vorlan_3D* object) {
+  Database_Update_Walk(mask, object != nullptr ? object : Root(), true);
+}
+
+void Database_3D_Stool(int level) { Database_Dump(Root(), level, "Database 3D is empty"); }

@@ -1,0 +1,50 @@
+// The 3D database: the life cycle of the 3D tree (wipe, add one geometry
+// file, rebuild from every open file, free), its update passes and its dump.
+// The tree is built by the builders of $DB_3D_TREE_PT, one per level; the
+// database calls the first with level 0 and each object index of a file.
+// Storage of the module variables read here:
+//   $DB_3D_ROOT_PT                    the root pointer itself
+//   $DB_3D_TREE_PT                    a pointer to the table of builders
+//   $DB_3D_FILE_PT / $DB_3D_TAG_PT    a pointer to the array of files
+//                                     ($DB_3D_FILE_NB / $DB_3D_TAG_NB entries, int32; NULL entries skipped)
+//   $DB_3D_INDEX                      object counter, reset by a wipe
+//
+// Threads: GUI thread. The rebuild holds "Critical_Region" and broadcasting
+// for its whole run; File_Add relies on its caller for both.
+#pragma once
+
+#include <cstdint>
+
+class Vorlan_3D;
+class Vorlan_3D_File;
+
+// A tree builder of the 3D database: (parent, file, level, object index) ->
+// 1 placed. Class_3D_Geom_Insert (tree_3d.h) is the usual last level.
+using Class_3D_Insert_Fct = int (*)(Vorlan_3D* parent, Vorlan_3D_File* file, std::uint16_t level, int index);
+
+// [gui thread] Wipes the tree and puts a fresh Vorlan_3D_Root in place. When
+// the root carries the edited mark (0x10000000 in slot 0) the user is asked
+// first (Database_Query); anything but "Go ahead" leaves everything as it was
+// and answers 0. 1 done.
+int Database_3D_Cleanup();
+
+// [gui thread] Hands every open object of the file to the first builder and
+// raises the 3D updates. 1 added; 0 without file, root or builders, or for a
+// closed file.
+int Database_3D_File_Add(Vorlan_3D_File* file);
+
+// [gui thread] Rebuilds the tree from the files of $DB_3D_FILE_PT, then those
+// of $DB_3D_TAG_PT. 1 built; 0 when the region timed out, the wipe was
+// refused (tree untouched) or a file failed (what was added before it stays).
+int Database_3D_Tree_Generate();
+
+// [gui thread] Destroys the tree and its root (root variable NULL).
+void Database_3D_Free();
+
+// [gui thread] Update_A / Update_B of every node of the subtree (the whole
+// tree for NULL), pre-order.
+void Database_3D_Update_A(std::uint64_t mask, Vorlan_3D* object);
+void Database_3D_Update_B(std::uint64_t mask, Vorlan_3D* object);
+
+// [gui thread] Dumps the tree through the log at `level`.
+void Database_3D_Stool(int level);

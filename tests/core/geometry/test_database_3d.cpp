@@ -1,0 +1,162 @@
+// The 3D database: adding a geometry file, rebuilding from the geometry
+// files then the label files, refusing to wipe edits, the dump and the
+// update walk.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "../model/model_world.h"
+#include "core/geometry/database_3d.h"
+#include "core/geometry/geom_3d.h"
+#include "core/model/broadcast.h"
+#include "core/model/database.h"
+#include "mesh_fixture.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+using geomtest::Make_Mesh;
+
+int Cancel_Query(const char*, const char*, const char*, const char* const*) { return 1; }
+
+std::vector<const Vorlan_3D*>& Walked() {
+  static std::vector<const Vorlan_3D*> walked;
+  return walked;
+}
+class Counting_Node : public Vorlan_3D {
+ public:
+  int Update_A(std::uint64_t) override {
+    Walked().push_back(this);
+    return 1;
+  }
+};
+
+class Database3D : public ::testing::Test {
+ protected:
+  Database3D() {
+    world.vars.Add("$DB_3D_ROOT_PT", &root);
+    world.vars.Add("$DB_3D_TREE_PT", &tree);
+    world.vars.Add("$DB_3D_FILE_NB", &file_nb);
+    world.vars.Add("$DB_3D_FILE_PT", &file_pt);
+    world.vars.Add("$DB_3D_TAG_NB", &tag_nb);
+    world.vars.Add("$DB_3D_TAG_PT", &tag_pt);
+    world.vars.Add("$DB_3D_INDEX", &index);
+    Vorlan_3D_File_Counter_Reset();
+    Broadcast_Reset();
+  }
+  ~Database3D() override {
+    Database_3D_Free();
+    for (Vorlan_3D_File* file : owned) delete file;
+  }
+
+  // A file of `count` single-triangle meshes.
+  Vorlan_3D_File* Make(const char* path, int count) {
+    auto** meshes = static_cast<void**>(std::calloc(std::size_t(count), sizeof(void*)));
+    for (int i = 0; i < count; ++i) meshes[i] = Make_Mesh({{{0, 0, 0}, {1, 0, float(i)}, {0, 1, 0}}});
+    auto* file = new Vorlan_3D_File(path, count, meshes);
+    owned.push_back(file);
+    return file;
+  }
+  const Vorlan_3D_Geom* Geom(int i) { return dynamic_cast<const Vorlan_3D_Geom*>(root->Child_At(i)); }
+
+  coretest::Model_World world;
+  std::vector<Vorlan_3D_File*> owned;
+  Vorlan_3D* root = nullptr;
+  Class_3D_Insert_Fct builders[1] = {Class_3D_Geom_Insert};
+  Class_3D_Insert_Fct* tree = builders;
+  std::int32_t file_nb = 0;
+  Vorlan_3D_File* files[4] = {};
+  Vorlan_3D_File** file_pt = files;
+  std::int32_t tag_nb = 0;
+  Vorlan_3D_File* tags[4] = {};
+  Vorlan_3D_File** tag_pt = tags;
+  std::uint32_t index = 0;
+};
+
+TEST_F(Database3D, FileWithTwoMeshesGivesTwoGeometriesUnderTheRoot) {
+  Vorlan_3D_File* file = Make("/data/pair.stl", 2);
+  ASSERT_EQ(Database_3D_Cleanup(), 1);
+  ASSERT_NE(root, nullptr);
+  world.flag_update = 0;
+  ASSERT_EQ(Database_3D_File_Add(file), 1);
+  ASSERT_EQ(root->Child_Get_Nb(), 2);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_NE(Geom(i), nullptr);
+    EXPECT_EQ(Geom(i)->File, file);
+    EXPECT_EQ(Geom(i)->Object_Index, i);
+  }
+  EXPECT_EQ(world.flag_update & 0x40000000506ull, 0x40000000506ull);
+
+  // Closed objects and closed files are left out.
+  file->Object_State[0] |= FILE_3D_CLOSED;
+  ASSERT_EQ(Database_3D_Cleanup(), 1);
+  ASSERT_EQ(Database_3D_File_Add(file), 1);
+  ASSERT_EQ(root->Child_Get_Nb(), 1);
+  EXPECT_EQ(Geom(0)->Object_Index, 1);
+  file->State |= FILE_3D_CLOSED;
+  EXPECT_EQ(Database_3D_File_Add(file), 0);
+  testkit::Capture_Sink sink;
+  EXPECT_EQ(Database_3D_File_Add(nullptr), 0);
+  EXPECT_TRUE(sink.contains(Level_Warning, "Invalid 3D file pointer in Database_3D_File_Add"));
+}
+
+TEST_F(Database3D, RebuildTakesTheGeometryFilesThenTheLabelFiles) {
+  tags[tag_nb++] = Make("/data/labels.mov", 2);
+  files[file_nb++] = Make("/data/skin.stl", 1);
+  files[file_nb++] = Make("/data/closed.stl", 1);
+  files[1]->State |= FILE_3D_CLOSED;
+  files[file_nb++] = nullptr;
+  index = 7;
+  ASSERT_EQ(Database_3D_Tree_Generate(), 1);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(index, 0u);
+  ASSERT_EQ(root->Child_Get_Nb(), 3);
+  EXPECT_EQ(Geom(0)->File, files[0]);
+  EXPECT_EQ(Geom(1)->File, tags[0]);
+  EXPECT_EQ(Geom(2)->File, tags[0]);
+  EXPECT_EQ(world.flag_update & 0x40040000404ull, 0x40040000404ull);
+}
+
+TEST_F(Database3D, EditedTreeIsKeptWhenTheWipeIsRefused) {
+  files[file_nb++] = Make("/data/skin.stl", 1);
+  ASSERT_EQ(Database_3D_Tree_Generate(), 1);
+  Vorlan_3D* before = root;
+  root->Flag_Set_On(0x10, Window_Code(WINDOW_CODE_NONE), FLAG_EDITED);
+  const Database_Query_Fct saved = Database_Query;
+  Database_Query = Cancel_Query;
+  EXPECT_EQ(Database_3D_Tree_Generate(), 0);
+  EXPECT_EQ(Database_3D_Cleanup(), 0);
+  Database_Query = saved;
+  EXPECT_EQ(root, before);
+  EXPECT_EQ(root->Child_Get_Nb(), 1);
+}
+
+TEST_F(Database3D, DumpOfAnEmptyOrMissingTree) {
+  testkit::Capture_Sink sink;
+  Database_3D_Stool(Level_Report);
+  EXPECT_TRUE(sink.contains(Level_Report, "Database 3D is empty"));
+  ASSERT_EQ(Database_3D_Cleanup(), 1);
+  sink.clear();
+  Database_3D_Stool(Level_Report);
+  EXPECT_TRUE(sink.contains(Level_Report, "Database 3D is empty"));
+  Database_3D_Update_A(1, nullptr);  // nothing under the root: no walk, no crash
+}
+
+TEST_F(Database3D, UpdateWalkIsPreOrder) {
+  ASSERT_EQ(Database_3D_Cleanup(), 1);
+  auto* group = new Counting_Node();
+  auto* leaf = new Counting_Node();
+  auto* second = new Counting_Node();
+  ASSERT_EQ(group->Child_Add(leaf), 1);
+  ASSERT_EQ(root->Child_Add(group), 1);
+  ASSERT_EQ(root->Child_Add(second), 1);
+  Walked().clear();
+  Database_3D_Update_A(1, nullptr);
+  EXPECT_EQ(Walked(), (std::vector<const Vorlan_3D*>{group, leaf, second}));
+  Walked().clear();
+  Database_3D_Update_A(1, group);
+  EXPECT_EQ(Walked(), (std::vector<const Vorlan_3D*>{group, leaf}));
+}
+
+}  // namespace
