@@ -162,6 +162,57 @@ int Image_Orientation(Win_Handle window, Kest_Image* r, Vector_4* h, Vector_4* v
   return result;
 }
 
+namespace {
+
+// The normal from the current directions, turned by the gantry tilt.
+Vector_4 Normal_Build(Kest_Image* r) {
+  Kest_Image_G1& g = r->g1;
+  Cross_Into(&g.normal, g.orient_h, g.orient_v);
+  Vector_4 n = g.normal;
+  if (r->g4.gantry_tilt != 0.0f) {
+    Matrix_4x4 m;
+    m.init();
+    m.pivot(r->g4.gantry_tilt * Deg_To_Rad, Vector_4(g.orient_h.x, g.orient_h.y, g.orient_h.z, 0.0f),
+            COMBINE_POST);
+    g.normal *= m;
+    n = g.normal;
+  }
+  return n;
+}
+
+// Index-to-patient matrix, its inverse and the position along the normal,
+// from the directions, the spacing and the position as they now stand.
+void Matrix_Build(Kest_Image* r, const Vector_4& n) {
+  Kest_Image_G1& g = r->g1;
+  Vector_4 rows[3] = {g.orient_h, g.orient_v, n};
+  if (g.dim.x != Kest_Unset && g.dim.y != Kest_Unset) {
+    rows[0] = rows[0] * g.dim.x;
+    rows[1] = rows[1] * g.dim.y;
+    if (g.dim.z != Kest_Unset) rows[2] = rows[2] * g.dim.z;
+  }
+  Matrix_4x4& m = g.matrix;
+  m.init();
+  for (int i = 0; i < 3; ++i) {
+    m[i][0] = rows[i].x;
+    m[i][1] = rows[i].y;
+    m[i][2] = rows[i].z;
+    m[i][3] = 0.0;
+  }
+  if (g.org.x != Kest_Unset && g.org.y != Kest_Unset && g.org.z != Kest_Unset)
+    m.translate(g.org, COMBINE_POST);
+  g.matrix_inv = !m;
+  g.pos_d = Image_Org_2_Pos_d(&g.org, &n);
+}
+
+}  // namespace
+
+int Kest_Image_Header_Matrix(Win_Handle window, Kest_Image* r) {
+  Error_Fct(window, 13, "in Image_Header_Matrix()");
+  if (r == nullptr) return 1;
+  Matrix_Build(r, Normal_Build(r));
+  return 1;
+}
+
 int Kest_Image_Header_Orient(Win_Handle window, Kest_Image* r) {
   Error_Fct(window, 13, "in Image_Header_Orient()");
   if (r == nullptr) return 1;
@@ -179,15 +230,7 @@ int Kest_Image_Header_Orient(Win_Handle window, Kest_Image* r) {
   if ((r->flags & Image_Flag_Flip_X) != 0) Negate_Axis(r, h, v, 0);
   if ((r->flags & Image_Flag_Flip_Y) != 0) Negate_Axis(r, h, v, 1);
   if ((r->flags & Image_Flag_Flip_Z) != 0) Negate_Axis(r, h, v, 2);
-  Cross_Into(&g.normal, *h, *v);
-  Vector_4 n = g.normal;
-  if (r->g4.gantry_tilt != 0.0f) {
-    Matrix_4x4 m;
-    m.init();
-    m.pivot(r->g4.gantry_tilt * Deg_To_Rad, Vector_4(h->x, h->y, h->z, 0.0f), COMBINE_POST);
-    g.normal *= m;
-    n = g.normal;
-  }
+  const Vector_4 n = Normal_Build(r);
   const Vector_4 none;
   if ((r->flags & SLICE_ORG_CENTER_HORIZ) != 0 && g.dim.x != Kest_Unset)
     Move_Origin(window, r, "SLICE_ORG_CENTER_HORIZ",
@@ -206,24 +249,7 @@ int Kest_Image_Header_Orient(Win_Handle window, Kest_Image* r) {
     Move_Origin(window, r, "SLICE_ORG_RIGHT", *h * static_cast<float>((r->res_x - 1.0) * g.dim.x),
                 none);
 
-  Vector_4 rows[3] = {*h, *v, n};
-  if (g.dim.x != Kest_Unset && g.dim.y != Kest_Unset) {
-    rows[0] = rows[0] * g.dim.x;
-    rows[1] = rows[1] * g.dim.y;
-    if (g.dim.z != Kest_Unset) rows[2] = rows[2] * g.dim.z;
-  }
-  Matrix_4x4& m = g.matrix;
-  m.init();
-  for (int i = 0; i < 3; ++i) {
-    m[i][0] = rows[i].x;
-    m[i][1] = rows[i].y;
-    m[i][2] = rows[i].z;
-    m[i][3] = 0.0;
-  }
-  if (g.org.x != Kest_Unset && g.org.y != Kest_Unset && g.org.z != Kest_Unset)
-    m.translate(g.org, COMBINE_POST);
-  g.matrix_inv = !m;
-  g.pos_d = Image_Org_2_Pos_d(&g.org, &n);
+  Matrix_Build(r, n);
   if (r->image_type == 0) {
     const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
     if (r->modality == Modality_CT)

@@ -25,3 +25,10 @@ int Image_Orientation(Win_Handle window, Kest_Image* record, Vector_4* h, Vector
 // g1.matrix_inv, sets g1.pos_d and classifies untyped CT and MR slices.
 // Always 1.
 int Kest_Image_Header_Orient(Win_Handle window, Kest_Image* record);
+
+// [any thread, one thread per record] Rebuilds the normal (with the gantry
+// tilt), g1.matrix, g1.matrix_inv and g1.pos_d from the directions, spacing
+// and position as they stand, for a record that was oriented already and
+// whose geometry was then edited: no flip or slice-origin move is applied
+// again. Always 1.
+int Kest_Image_Header_Matrix(Win_Handle window, Kest_Image* record);
