@@ -57,10 +57,14 @@ class Plugin_Test : public ::testing::Test {
 
   // Copies the built plug-in `name` (without ".so") of `category` into the
   // tree. Call before Start().
-  void Add(int category, const char* name) {
+  void Add(int category, const char* name) { Add_From(VORLAN_PLUGIN_BIN, category, name); }
+
+  // The same from another build folder `bin` (ending with '/') holding
+  // Pomu_<Category>/ folders, such as a test's own fixture plug-ins.
+  void Add_From(const std::string& bin, int category, const char* name) {
     const std::string folder = std::string("Pomu_") + Module_Category_Name[category];
     std::filesystem::create_directories(tree_.path() / folder);
-    std::filesystem::copy_file(std::string(VORLAN_PLUGIN_BIN) + folder + "/" + name + ".so",
+    std::filesystem::copy_file(bin + folder + "/" + name + ".so",
                                tree_.path() / folder / (std::string(name) + ".so"),
                                std::filesystem::copy_options::overwrite_existing);
   }
