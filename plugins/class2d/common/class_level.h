@@ -12,11 +12,25 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/database.h"
+#include "core/model/file_2d.h"
 #include "core/model/tree_2d.h"
 #include "core/services/script_vars.h"
 #include "support/utilcore/messages.h"
 
 namespace class_level {
+
+// [gui thread] The construction every level shares, called by its
+// constructor: class id, the level's instance number, title, parent link (the
+// node is not added to the parent), and bit 0x1 of the flag word in every
+// window, the first display state of a tree node.
+inline void Setup(Vorlan_2D* node, Vorlan_2D* parent, std::uint16_t class_a, std::uint16_t instance,
+                  const char* title) {
+  node->Class_A_Set(class_a);
+  node->Class_B_Set(instance);
+  (void)node->Title_Set("%s", title);
+  node->Parent_Set_Pt(parent);
+  node->Flag_Set_On(0x10, nullptr, 0x1);
+}
 
 // [gui thread] 1 when the slice reached a frame; 0 when the level table does
 // not reach past `level`, memory ran out or a lower level failed.
@@ -26,6 +40,12 @@ int Insert(const char* class_name, Vorlan_2D* parent, Vorlan_2D_File* file, std:
   if (Flag_Trace > 6)
     Error_Fct(hwnd, 17, "Class %s: Class_2D_Insert(bunch:%d,slice:%d)", class_name, bunch, slice);
   if (parent == nullptr || file == nullptr) return 0;
+  // Every key is read from the slice's record: without one no node is made.
+  if (file->Records == nullptr || bunch < 0 || bunch >= file->Record_Nb || file->Records[bunch] == nullptr) {
+    Error_Fct(hwnd, Level_Warning, "\xF1\x05" "WARNING:" "\x02" " Class %s: file %s has no image %d", class_name,
+              file->Path != nullptr ? file->Path : "", bunch);
+    return 0;
+  }
   const auto* nb = static_cast<const std::uint32_t*>(Fct_Variable_Get("$DB_2D_TREE_NB", nullptr, nullptr, nullptr, 1));
   const auto* ids = static_cast<const std::uint16_t*>(Fct_Variable_Value("$DB_2D_TREE_ID", nullptr, nullptr, nullptr));
   const auto* levels =

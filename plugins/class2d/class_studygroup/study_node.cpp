@@ -1,0 +1,51 @@
+#include "plugins/class2d/class_studygroup/study_node.h"
+
+#include "core/model/class_ids.h"
+#include "imgconv/core/kest_image.h"
+#include "plugins/class2d/common/class_level.h"
+#include "plugins/class2d/common/level_texts.h"
+#include "plugins/class2d/common/modality_icons.h"
+
+namespace {
+
+// The modality code as two key characters. A zero byte would end the key
+// there, and records of every patient and study would then share one node:
+// it is written as '-', which still sorts before the letters of the codes.
+void Modality_Key(std::uint16_t code, char out[3]) {
+  const char high = static_cast<char>(code >> 8);
+  const char low = static_cast<char>(code & 0xFF);
+  out[0] = high != '\0' ? high : '-';
+  out[1] = low != '\0' ? low : '-';
+  out[2] = '\0';
+}
+
+}  // namespace
+
+Vorlan_2D_Study::Vorlan_2D_Study(Vorlan_2D* parent, unsigned short instance, Vorlan_2D_File* file, int bunch,
+                                 int /*slice*/) {
+  class_level::Setup(this, parent, CLASS_2D_STUDY, instance, TITLE_STUDY);
+  const Kest_Image* record = level_texts::Record_Of(file, bunch);
+  if (record == nullptr) return;
+  Modality = record->modality;
+
+  const char* study = level_texts::Or(record->g1.study_ID, "---");
+  const char* patient = nullptr;
+  if (level_texts::Anonymous()) {
+    patient = "Anonymous";
+  } else {
+    patient = level_texts::Or(Name_2_Str(&record->g3.patient_name), "no name");
+  }
+  char modality[3];
+  Modality_Key(Modality, modality);
+  (void)Name_Set("%s (%s)", study, patient);
+  (void)Sort_Set("%c%c %s (%s) %s (%s)", modality[0], modality[1], study,
+                 level_texts::Date_Text(record->g1.study_date, record->g1.study_time),
+                 level_texts::Or(record->g3.patient_ID, "---"), patient);
+}
+
+Vorlan_2D_Study::~Vorlan_2D_Study() = default;
+
+const char* Vorlan_2D_Study::Icon_Name() {
+  const char* icon = class2d_icons::Modality_Icon(Modality);
+  return icon != nullptr ? icon : "icon folder.tga";
+}
