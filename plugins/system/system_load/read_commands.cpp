@@ -1,0 +1,210 @@
+#include "plugins/system/system_load/read_commands.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/model/broadcast.h"
+#include "core/model/critical_region.h"
+#include "core/model/database.h"
+#include "core/model/file_2d.h"
+#include "core/services/progress_strip.h"
+#include "core/services/script_checks.h"
+#include "core/services/script_vars.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/core/kest_image.h"
+#include "plugins/system/system_load/read_file.h"
+#include "plugins/system/system_load/read_geometry.h"
+#include "plugins/system/system_load/read_list.h"
+#include "plugins/system/system_load/read_names.h"
+#include "plugins/system/system_load/read_state.h"
+#include "plugins/system/system_load/read_texts.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
+#include "support/utilcore/util_hooks.h"
+#include "widgets/cursors.h"
+
+namespace {
+
+constexpr char Region_Label[] = "Script_Parse: File";
+constexpr char List_Label[] = "*DB_2D_File_Pt";
+
+void* None() { return Broadcast_Code(BROADCAST_NONE); }
+
+void Broadcast_Hold() {
+  (void)Fct_Update(BROADCAST_HOLD, None(), None(), nullptr);
+  (void)Fct_Redraw(BROADCAST_HOLD, None(), None(), nullptr);
+}
+
+void Broadcast_Release() {
+  (void)Fct_Update(BROADCAST_RELEASE, None(), None(), nullptr);
+  (void)Fct_Redraw(BROADCAST_RELEASE, None(), None(), nullptr);
+}
+
+// The open 2D files, as the 2D database publishes them.
+struct File_List {
+  std::uint32_t* nb = nullptr;
+  Vorlan_2D_File*** pt = nullptr;
+
+  File_List() {
+    nb = static_cast<std::uint32_t*>(Fct_Variable_Get("$DB_2D_FILE_NB", nullptr, nullptr, nullptr, 1));
+    pt = static_cast<Vorlan_2D_File***>(Fct_Variable_Get("$DB_2D_FILE_PT", nullptr, nullptr, nullptr, 1));
+  }
+  std::uint32_t Count() const { return nb != nullptr && pt != nullptr && *pt != nullptr ? *nb : 0; }
+  Vorlan_2D_File* At(std::uint32_t i) const { return (*pt)[i]; }
+
+  Vorlan_2D_File* Find(const char* path) const {
+    for (std::uint32_t i = 0; i < Count(); ++i)
+      if (At(i) != nullptr && At(i)->Match(path) == 0) return At(i);
+    return nullptr;
+  }
+
+  // Takes `file` out of the list (the caller deletes it).
+  void Remove(const Vorlan_2D_File* file) {
+    const std::uint32_t n = Count();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (At(i) != file) continue;
+      std::memmove(*pt + i, *pt + i + 1, (n - i - 1) * sizeof(Vorlan_2D_File*));
+      *nb = n - 1;
+      return;
+    }
+  }
+};
+
+const char* Or_None(int nb_arg, char** args, int i) { return i < nb_arg && args[i] != nullptr ? args[i] : "(none)"; }
+
+// Frees the three texts of the analysis when the command ends.
+struct Analysed {
+  char* name = nullptr;
+  char* offset = nullptr;
+  char* index = nullptr;
+  ~Analysed() {
+    std::free(name);
+    std::free(offset);
+    std::free(index);
+  }
+};
+
+// The wait cursor for the life of the command.
+struct Wait_Cursor {
+  Wait_Cursor() { Set_Curs_Wait(hwnd); }
+  ~Wait_Cursor() { Reset_Curs_Wait(hwnd); }
+  Wait_Cursor(const Wait_Cursor&) = delete;
+  Wait_Cursor& operator=(const Wait_Cursor&) = delete;
+};
+
+}  // namespace
+
+int Read_Image_Command(int nb_arg, char** args) {
+  Util_Progress_Start = &Fct_Progress_Start;
+  Util_Progress_Inc = &Fct_Progress_Inc;
+  Util_Progress_PingPong = &Fct_Progress_PingPong;
+  Error_Fct(hwnd, 11, "Read: Script_Parse: image");
+  Error_Fct(hwnd, 12, "Read: arguments %s %s %s %s", Or_None(nb_arg, args, 0), Or_None(nb_arg, args, 1),
+            Or_None(nb_arg, args, 2), Or_None(nb_arg, args, 3));
+  if (!Script_Arg_Check_Range(read_texts::Usage_Image, nb_arg, 2, 15)) return 1;
+
+  Analysed line;
+  if (!read_names::Read_Analyse_File(nb_arg - 1, args + 1, &line.name, &line.offset, &line.index)) return 1;
+
+  File_List files;
+  if (files.Find(line.name) != nullptr) {
+    Error_Fct(hwnd, Level_Warning, "%s", read_texts::Warn_Duplicate);
+    Error_Fct(hwnd, Level_Warning, read_texts::Warn_Duplicate_File, line.name);
+    Error_Fct(hwnd, Level_Warning, "%s", read_texts::Warn_Duplicate_Known);
+    return 1;
+  }
+
+  Wait_Cursor wait;
+  Fct_Progress_Start(10);
+  Kest_Image** list = Read_File_GLI(line.name);
+  if (list == nullptr) return 1;
+
+  const std::string typed_folder = read_names::Split(read_names::Unquoted(args[1]).c_str()).folder;
+  if (!typed_folder.empty())
+    (void)read_state::Set_Text(&read_state::Default_File_Path, typed_folder.c_str(), "Default_File_Path");
+
+  long long images = 0;
+  int records = 0;
+  for (; list[records] != nullptr; ++records) images += (long long)list[records]->res_z * list[records]->res_t;
+  Error_Fct(hwnd, 12, "Read: Script_Parse: read %lld images in %d frames", images, records);
+
+  if (!Access_Init(Region_Label)) {
+    Kest_Image_Header_Free_List(hwnd, list);
+    return 1;
+  }
+  Broadcast_Hold();
+  auto* file = new (std::nothrow) Vorlan_2D_File(line.name, list);
+  if (file == nullptr || file->Path == nullptr ||
+      !read_list::Insert<Vorlan_2D_File>("$DB_2D_FILE_NB", "$DB_2D_FILE_PT", file, List_Label)) {
+    (void)Access_End(Region_Label);
+    if (file != nullptr)
+      delete file;  // frees the records with it
+    else
+      Kest_Image_Header_Free_List(hwnd, list);
+    Broadcast_Release();
+    return 1;
+  }
+  Fct_Progress_Inc(1);
+  (void)Access_End(Region_Label);
+
+  // The check may ask the user, so it runs outside the region.
+  if (!Read_Check_Geometry(file, line.offset)) {
+    if (Access_Init(Region_Label)) {
+      File_List().Remove(file);
+      delete file;
+      (void)Access_End(Region_Label);
+    }
+    Broadcast_Release();
+    return 1;
+  }
+
+  if (Access_Init(Region_Label)) {
+    Error_Fct(hwnd, 12, "---------------- Database_2D_File_Add ----------------");
+    (void)Database_2D_File_Add(file);
+    Fct_Progress_Inc(1);
+    (void)Fct_Update(0x202, nullptr, nullptr, nullptr);
+    Broadcast_Release();
+    (void)Access_End(Region_Label);
+  } else {
+    (void)Fct_Update(0x202, nullptr, nullptr, nullptr);
+    Broadcast_Release();
+  }
+  return int(images + 1);
+}
+
+int Read_Offset_Command(int nb_arg, char** args) {
+  if (!Script_Arg_Check(read_texts::Help_Offset, nb_arg, 4)) return 0;
+  Analysed line;
+  if (!read_names::Read_Analyse_File(1, args + 1, &line.name, &line.offset, &line.index)) return 1;
+  Vorlan_2D_File* file = File_List().Find(line.name);
+  if (file == nullptr) {
+    Error_Fct(hwnd, Level_Warning, "%s", read_texts::Warn_Not_Open);
+    read_names::Report_Name(line.name);
+    return 1;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long index = std::strtol(args[2], &end, 10);
+  if (end == args[2] || *end != '\0' || errno != 0 || index < 0 || index >= file->Record_Nb) {
+    Script_Arg_Error(2, "image index 0 to %d", file->Record_Nb - 1);
+    return 1;
+  }
+  errno = 0;
+  const double value = std::strtod(args[3], &end);
+  if (end == args[3] || *end != '\0' || errno != 0 || !std::isfinite(value) || std::fabs(value) > 3.0e38) {
+    Script_Arg_Error(3, "offset value");
+    return 1;
+  }
+  if (file->Record_Shift == nullptr) return 1;
+  if (!Access_Init(Region_Label)) return 1;
+  file->Record_Shift[index] = float(value);
+  (void)Access_End(Region_Label);
+  // Frames take their place from the shift when the tree is built.
+  (void)Database_2D_Tree_Generate();
+  (void)Fct_Update(0x202, nullptr, nullptr, nullptr);
+  return 1;
+}
