@@ -1,0 +1,224 @@
+// Opening a series through "Read:" lines, headless, the way the workstation
+// does: the demo phantom (128 x 128 x 96) and a 512 x 512 x 300 phantom are
+// written once into a temporary folder; each iteration starts the read
+// module, the 2D database and the three grouping levels from a private
+// install tree, runs one read line a slice and reports
+//   first_frame_ms  the first file read, grouped and its frame chosen,
+//   full_tree_ms    every file in the tree,
+//   start_ms        loading the plug-ins and their Init (not in the above).
+// The plain file read (header, orientation, pixels; no tree) is measured
+// against GDCM's ImageReader on the same files when GDCM is present.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/model/critical_region.h"
+#include "core/model/iterators.h"
+#include "core/model/model_stage.h"
+#include "core/model/model_variables.h"
+#include "core/model/tree_2d.h"
+#include "core/services/script_engine.h"
+#include "core/services/script_vars.h"
+#include "host/plugin_contract.h"
+#include "host/plugin_host.h"
+#include "imgconv/core/format_detect.h"
+#include "imgconv/core/header_read.h"
+#include "imgconv/core/image_read.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/core/orientation.h"
+#include "imgconv/dicom/dicom_reader.h"
+#include "support/dicomlib/dictionary.h"
+#include "support/utilcore/messages.h"
+#include "tools/phantom/phantom.h"
+
+#ifdef VORLAN_BENCH_GDCM
+#include <gdcmImage.h>
+#include <gdcmImageReader.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+int Quiet(Win_Handle, int, const char*) { return 0; }
+
+double Ms(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The two series and the install tree, made once and removed at exit.
+struct Data {
+  fs::path root;
+  std::vector<std::string> files[2];  // demo, large
+  bool ok = false;
+
+  Data() {
+    User_Error_Fct = Quiet;
+    char pattern[] = "/tmp/vorlan_bench_read_XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) return;
+    root = pattern;
+    if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) return;
+    const phantom::Size sizes[2] = {{128, 128, 96}, {512, 512, 300}};
+    for (int s = 0; s < 2; ++s) {
+      const std::string folder = (root / (s ? "large" : "demo")).string();
+      if (!phantom::Write_Series(nullptr, folder, sizes[s])) return;
+      for (int k = 0; k < sizes[s].nz; ++k) files[s].push_back(folder + "/" + phantom::Slice_Name(k));
+    }
+    const char* plugins[][2] = {{"System", "system_load"},       {"System", "system_planar"},
+                                {"Class_2D", "class_studygroup"}, {"Class_2D", "class_seriesgroup"},
+                                {"Class_2D", "class_acqgroup"}};
+    for (const auto& p : plugins) {
+      const fs::path folder = root / "install" / (std::string("Pomu_") + p[0]);
+      const fs::path source = fs::path(VORLAN_BENCH_BIN) / (std::string("Pomu_") + p[0]) / (std::string(p[1]) + ".so");
+      std::error_code error;
+      fs::create_directories(folder, error);
+      fs::copy_file(source, folder / source.filename(), fs::copy_options::overwrite_existing, error);
+      if (error) return;
+    }
+    ok = true;
+  }
+  ~Data() {
+    std::error_code error;
+    if (!root.empty()) fs::remove_all(root, error);
+  }
+};
+
+const char* Label(int64_t which) { return which ? "512x512x300" : "demo 128x128x96"; }
+
+Data& Series() {
+  static Data data;
+  return data;
+}
+
+// Frames under `node`, counted through every level.
+int Frames(const Vorlan_2D* node) {
+  if (node == nullptr) return 0;
+  if (node->Class_A_Get() == 0x2FFF) return 1;
+  int n = 0;
+  for (int i = 0; i < node->Child_Get_Nb(); ++i) n += Frames(node->Child_At(i));
+  return n;
+}
+
+int Tree_Frames() {
+  auto** root = static_cast<Vorlan_2D**>(Fct_Variable_Get("$DB_2D_ROOT_PT", nullptr, nullptr, nullptr, 1));
+  return root ? Frames(*root) : 0;
+}
+
+// The host's start: locks, tables, hooks, the plug-ins and their Init.
+bool Start(const Data& data) {
+  Access_Create();
+  Iterator_Create();
+  Model_Stage_Install();
+  (void)NEMA_Reader_Setup();
+  (void)Main_Set_Script_Hooks();
+  Main_Module_Root_Set((data.root / "install").string().c_str());
+  for (int category = 0; category < Module_Category_Nb; ++category) (void)Main_Load_Modules(category);
+  (void)Main_Register_Draw();
+  return Main_Initialisation_B() == 1;
+}
+
+// What start-up made, undone in the order of the host's shutdown.
+void Stop() {
+  for (int category = 0; category < Module_Category_Nb; ++category)
+    for (int i = 0; i < Module_Vorlan_Nb[category]; ++i)
+      if (Module_Functions* m = Module_Vorlan_Pt[category][i]; m && m->Exit) (void)m->Exit();
+  (void)Main_Free_Modules();
+  Model_Variables_Forget();
+  Script_Cleanup();
+  (void)Variable_Cleanup();
+  Main_Module_Root_Set(nullptr);
+  Main_Script_Hooks = Host_Script_Hooks{};
+  Main_Init_Hooks = Host_Init_Hooks{};
+  Fct_Script_Dispatch = nullptr;
+  Fct_Script_Dispatch_Help = nullptr;
+  Fct_Script_Dispatch_Save = nullptr;
+  Iterator_Cleanup();
+  Access_Cleanup();
+}
+
+void BM_Read_Series(benchmark::State& state) {
+  Data& data = Series();
+  if (!data.ok) return state.SkipWithError("the series or the install tree could not be made");
+  const std::vector<std::string>& files = data.files[state.range(0)];
+  state.SetLabel(Label(state.range(0)));
+  double start_ms = 0, first_ms = 0, full_ms = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    if (!Start(data)) {
+      Stop();
+      return state.SkipWithError("the plug-ins did not start");
+    }
+    const Clock::time_point t1 = Clock::now();
+    Clock::time_point t2 = t1;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      (void)Script_Read_Text(("read: image \"" + files[i] + "\"").c_str());
+      if (i == 0) t2 = Clock::now();
+    }
+    const Clock::time_point t3 = Clock::now();
+    const int frames = Tree_Frames();
+    Stop();
+    if (frames != static_cast<int>(files.size())) return state.SkipWithError("not every slice became a frame");
+    start_ms += Ms(t0, t1);
+    first_ms += Ms(t1, t2);
+    full_ms += Ms(t1, t3);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["start_ms"] = start_ms / n;
+  state.counters["first_frame_ms"] = first_ms / n;
+  state.counters["full_tree_ms"] = full_ms / n;
+  state.counters["files"] = static_cast<double>(files.size());
+}
+BENCHMARK(BM_Read_Series)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every file as the read module opens it, without plug-ins or tree.
+void BM_Read_Files_Ours(benchmark::State& state) {
+  Data& data = Series();
+  if (!data.ok) return state.SkipWithError("the series could not be made");
+  (void)NEMA_Reader_Setup();
+  state.SetLabel(Label(state.range(0)));
+  for (auto _ : state) {
+    for (const std::string& file : data.files[state.range(0)]) {
+      const int format = Kest_Image_Format_Get(nullptr, 0, file.c_str());
+      Kest_Image** list = format > 2 ? Kest_Image_Header_Read(nullptr, 0, file.c_str(), format) : nullptr;
+      if (list == nullptr) return state.SkipWithError("a file did not read");
+      for (Kest_Image** r = list; *r; ++r)
+        if (!Kest_Image_Header_Orient(nullptr, *r) || !Kest_Image_Image_Read(nullptr, *r)) {
+          Kest_Image_Header_Free_List(nullptr, list);
+          return state.SkipWithError("a file did not read");
+        }
+      benchmark::DoNotOptimize(list[0]->data);
+      Kest_Image_Header_Free_List(nullptr, list);
+    }
+  }
+}
+BENCHMARK(BM_Read_Files_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+#ifdef VORLAN_BENCH_GDCM
+void BM_Read_Files_GDCM(benchmark::State& state) {
+  Data& data = Series();
+  if (!data.ok) return state.SkipWithError("the series could not be made");
+  std::vector<char> buffer;
+  state.SetLabel(Label(state.range(0)));
+  for (auto _ : state) {
+    for (const std::string& file : data.files[state.range(0)]) {
+      gdcm::ImageReader reader;
+      reader.SetFileName(file.c_str());
+      if (!reader.Read()) return state.SkipWithError("GDCM did not read a file");
+      const gdcm::Image& image = reader.GetImage();
+      buffer.resize(image.GetBufferLength());
+      if (!image.GetBuffer(buffer.data())) return state.SkipWithError("GDCM did not decode a file");
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+}
+BENCHMARK(BM_Read_Files_GDCM)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace

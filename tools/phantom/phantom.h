@@ -1,0 +1,71 @@
+// The demo data set: a synthetic CT phantom (a body with fat, muscle, lungs,
+// heart, liver with a lesion, spleen, kidneys, bladder, vessels, spine, ribs
+// and pelvis at realistic Hounsfield units) written as one DICOM series, one
+// file a slice, through the program's own DICOM export, with a script that
+// reads every slice.
+//
+// Anatomy is laid out in millimetres over a fixed field of view (360 mm
+// square, 240 mm long), so every matrix size shows the same body. Voxel
+// values are deterministic: the same size always gives the same files, apart
+// from the instance UIDs and creation times the export stamps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/os/os_handle.h"
+
+namespace phantom {
+
+struct Size {
+  int nx = 128;  // columns
+  int ny = 128;  // rows
+  int nz = 96;   // slices
+};
+
+// Accepted sizes: columns and rows 16..1024, slices 1..2048.
+inline constexpr int Min_Side = 16, Max_Side = 1024, Min_Slices = 1, Max_Slices = 2048;
+[[nodiscard]] bool Size_Valid(const Size& size);
+
+// Field of view and stored-value offset.
+inline constexpr double Fov_mm = 360.0;     // across x and y
+inline constexpr double Length_mm = 240.0;  // along z
+inline constexpr int Hu_Offset = 1024;      // stored = HU + 1024, rescale intercept -1024
+inline constexpr int Hu_Min = -1024, Hu_Max = 3071;
+
+// Geometry of the series: pixel spacing, slice spacing (= thickness) and the
+// patient position of the centre of voxel (0, 0, k).
+struct Geometry {
+  double dx, dy, dz;
+  double x0, y0;  // first voxel centre, patient x (towards the left) and y (towards the back)
+  double z0;      // z of slice 0 (the head end); slice k lies at z0 - k * dz
+};
+[[nodiscard]] Geometry Geometry_Of(const Size& size);
+
+// [any thread] The tissue at the patient point (x, y, z) mm, in HU, without noise.
+[[nodiscard]] int Tissue_HU(double x, double y, double z);
+
+// [any thread] Slice `k` as stored values (HU + Hu_Offset, noise included),
+// size.nx * size.ny values, rows top to bottom. `out` must hold that many.
+void Slice_Values(const Size& size, int k, uint16_t* out);
+
+// File name of slice `k` (from 0) inside the series folder: "slice_0001.dcm"...
+[[nodiscard]] std::string Slice_Name(int k);
+// Name of the reading script inside the series folder.
+inline constexpr char Script_Name[] = "demo.scp";
+
+// [one export at a time] Writes the series and then its script into
+// `folder` (created when missing). The DICOM module tables must be set up
+// (DICOM_Module_Setup) before. 1, or 0 after a report through Error_Fct to
+// `window`: a size out of range, a folder that cannot be made, a name the
+// script language cannot quote, a slice or the script not written. The
+// script is written last, under a temporary name and renamed, so its
+// presence means the series is complete.
+int Write_Series(Win_Handle window, const std::string& folder, const Size& size);
+
+// The script line that reads `path`: read: image "path", with '%' doubled.
+// False when the path holds a double quote or a control character, which a
+// script line cannot carry.
+[[nodiscard]] bool Read_Line(const std::string& path, std::string* line);
+
+}  // namespace phantom
