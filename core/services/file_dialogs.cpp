@@ -13,6 +13,7 @@
 #include "core/geometry/tree_3d.h"
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
+#include "core/services/script_line.h"
 #include "core/services/script_vars.h"
 #include "platform/window/win_dialogs.h"
 #include "support/utilcore/memory_error.h"
@@ -254,23 +255,14 @@ int Fct_File_Open(const char* name) {
 
 int Fct_File_Read_Line(const char* command, const char* name) {
   if (command == nullptr || name == nullptr) return 0;
-  // The name goes into the line between double quotes, where blanks and the
-  // script's operators (; # { } @ $ = / -) are plain text. The language has
-  // no escape for a quote inside quotes, so such names cannot be passed.
-  std::string line = command;
-  line += " \"";
-  for (const char* p = name; *p != '\0'; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"' || c < 0x20 || c == 0x7F) {
-      Error_Fct(hwnd, Level_Warning,
-                "\xF1\x05" "WARNING:" "\x02" " This file name can not be read by a script line:");
-      Error_Fct(hwnd, Level_Warning, "\xF1\x09" " " "\x01" "%s", name);
-      return 0;
-    }
-    if (c == '%') line += '%';  // Script_Read_Text turns "%%" into "%"
-    line += char(c);
+  std::string quoted;
+  if (!Script_Quote_Argument(name, &quoted)) {
+    Error_Fct(hwnd, Level_Warning,
+              "\xF1\x05" "WARNING:" "\x02" " This file name can not be read by a script line:");
+    Error_Fct(hwnd, Level_Warning, "\xF1\x09" " " "\x01" "%s", name);
+    return 0;
   }
-  line += '"';
+  const std::string line = std::string(command) + " " + quoted;
   return Script_Read_Text(line.c_str());
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/model/file_2d.h"
+#include "core/services/script_line.h"
 #include "core/services/script_vars.h"
 #include "plugins/system/system_load/read_names.h"
 #include "plugins/system/system_load/read_state.h"
@@ -23,20 +24,6 @@
 namespace {
 
 constexpr char Rule[] = "; ---------------------------------------------------------------------\n";
-
-// A name goes into a line between double quotes; the script language has no
-// escape for a quote or a control character there, and "%%" reads back as
-// "%". False for a name that cannot be written.
-bool Quoted(const std::string& text, std::string* out) {
-  out->clear();
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c < 0x20 || c == 0x7F) return false;
-    if (c == '%') *out += '%';
-    *out += ch;
-  }
-  return true;
-}
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -63,8 +50,11 @@ std::string File_Lines(const Vorlan_2D_File* file, std::string* previous_folder,
   std::string folder;
   std::string base;
   std::string full;
-  if (!Quoted(parts.folder, &folder) || !Quoted(parts.name + parts.extension, &base) ||
-      !Quoted(file->Path, &full)) {
+  // Names go between double quotes (Script_Quote_Argument); one the script
+  // language cannot quote is left out rather than written as a broken line.
+  if (!Script_Quote_Argument(parts.folder.c_str(), &folder) ||
+      !Script_Quote_Argument((parts.name + parts.extension).c_str(), &base) ||
+      !Script_Quote_Argument(file->Path, &full)) {
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Warn_Unquotable);
     Error_Fct(hwnd, Level_Warning, "\xF1\t" " " "\x01" "%s", file->Path);
     return "\n; --- a file whose name can not be written in a script line was left out ---\n";
@@ -72,23 +62,23 @@ std::string File_Lines(const Vorlan_2D_File* file, std::string* previous_folder,
   std::string out = "\n";
   if (*first || *previous_folder != parts.folder) {
     *first = false;
-    out += "\nread: path \"" + folder + "\" \n\n";
+    out += "\nread: path " + folder + " \n\n";
     *previous_folder = parts.folder;
   }
   // A name beginning with "$PATH" would be taken for the path variable, so
   // such a file is named by its full path.
-  const std::string& named = base.compare(0, 5, "$PATH") == 0 ? full : base;
+  const std::string& named = base.compare(0, 6, "\"$PATH") == 0 ? full : base;
   const int n = file->Record_Nb;
   const float* shift = file->Record_Shift;
   bool shared = n > 0 && shift != nullptr && shift[0] != 0.0f;
   for (int i = 1; shared && i < n; ++i) shared = shift[i] == shift[0];
   if (shared) {
-    out += Format("read: file \"%s\" t=%-.2f\n", named.c_str(), double(shift[0]));
+    out += Format("read: file %s t=%-.2f\n", named.c_str(), double(shift[0]));
     return out;
   }
-  out += "read: file \"" + named + "\"\n\n";
+  out += "read: file " + named + "\n\n";
   for (int i = 0; shift != nullptr && i < n; ++i)
-    if (shift[i] != 0.0f) out += Format("read: offset \"%s\" %d %-.2f\n", full.c_str(), i, double(shift[i]));
+    if (shift[i] != 0.0f) out += Format("read: offset %s %d %-.2f\n", full.c_str(), i, double(shift[i]));
   return out;
 }
 
