@@ -9,7 +9,7 @@
 //   $DB_2D_TREE_PT / $DB_1D_TREE_PT   a pointer to the table of builders
 //   $DB_2D_FILE_PT / $DB_1D_FILE_PT   a pointer to the array of files
 //                                     ($DB_2D_FILE_NB / $DB_1D_FILE_NB entries, int32; NULL entries skipped)
-//   $FRAME_CUR                        ten frame pointers in place
+//   $FRAME_CUR                        a pointer to the array of ten frame pointers
 //
 // Threads: GUI thread. The rebuilds hold "Critical_Region" and broadcasting
 // for their whole run; File_Add relies on its caller for both.

@@ -98,7 +98,8 @@ int Wipe() {
     delete fresh;  // nowhere to keep it
   }
   Frame_Ovr_Clear();
-  if (auto** current = g_frame_cur.As<Vorlan_2D*>()) {
+  if (auto*** held = g_frame_cur.As<Vorlan_2D**>(); held != nullptr && *held != nullptr) {
+    Vorlan_2D** current = *held;
     const int n = Window_List_Count();
     for (int i = 0; i < n; ++i) current[i] = nullptr;
   }

@@ -139,7 +139,8 @@ int Fct_Match_Template_Frame(const char* pattern, int max, Vorlan_2D_Frame** out
     if (window == nullptr) return 0;
     void* storage = Fct_Variable_Get("$FRAME_CUR", nullptr, nullptr, nullptr, 1);
     const int slot = Window_Slot(window);
-    Vorlan_2D* cur = storage != nullptr ? static_cast<Vorlan_2D**>(storage)[slot] : nullptr;
+    Vorlan_2D** frames = storage != nullptr ? *static_cast<Vorlan_2D***>(storage) : nullptr;
+    Vorlan_2D* cur = frames != nullptr ? frames[slot] : nullptr;
     if (cur == nullptr || max < 1) return 0;
     out[0] = static_cast<Vorlan_2D_Frame*>(cur);
     return 1;

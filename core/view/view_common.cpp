@@ -34,7 +34,11 @@ Vorlan_2D* Root() {
   return root != nullptr ? *root : nullptr;
 }
 
-Vorlan_2D** Frame_Cur() { return frame_cur_var.As<Vorlan_2D*>(); }
+Vorlan_2D** Frame_Cur() {
+  // The variable holds a pointer to the mouse module's array of ten entries.
+  Vorlan_2D*** held = frame_cur_var.As<Vorlan_2D**>();
+  return held != nullptr ? *held : nullptr;
+}
 
 Vorlan_2D* Frame_Cur_Get(const Vorlan_Window* window) {
   Vorlan_2D** cur = Frame_Cur();

@@ -91,7 +91,7 @@ class Model_World {
     vars.Add("$DB_2D_INDEX", &index);
     vars.Add("$CUDA_COUNT", &cuda_count);
     vars.Add("$FRAME_OVR", &frame_ovr);
-    vars.Add("$FRAME_CUR", frame_cur);
+    vars.Add("$FRAME_CUR", &frame_cur_pt);
     vars.Add("$FLAG_UPDATE", &flag_update);
     vars.Add("$FLAG_REDRAW", &flag_redraw);
     vars.Add("$WINDOW_NB", &window_nb);
@@ -126,6 +126,7 @@ class Model_World {
   std::uint16_t cuda_count = 0;
   Vorlan_2D* frame_ovr = nullptr;
   Vorlan_2D* frame_cur[10] = {};
+  Vorlan_2D** frame_cur_pt = frame_cur;  // the variable holds a pointer to the array
   std::uint64_t flag_update = 0;
   std::uint64_t flag_redraw = 0;
   std::int32_t window_nb = 0;
