@@ -13,11 +13,11 @@
 #include "core/geometry/tree_3d.h"
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
-#include "core/services/script_line.h"
 #include "core/services/script_vars.h"
 #include "platform/window/win_dialogs.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
 
 namespace {
 

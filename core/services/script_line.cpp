@@ -145,17 +145,3 @@ int Script_Join_Signs(int* argc, char*** argv) {
   return 1;
 }
 
-bool Script_Quote_Argument(const char* text, std::string* out) {
-  out->assign(1, '"');
-  for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"' || c < 0x20 || c == 0x7F) {
-      out->clear();
-      return false;
-    }
-    if (c == '%') *out += '%';
-    *out += char(c);
-  }
-  *out += '"';
-  return true;
-}

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 // [any thread] Cuts the text at the first '#' or ';' outside double quotes.
 void Script_Cut_Comment(char* text);
@@ -27,9 +26,3 @@ void Script_Cut_Comment(char* text);
 // starts with a digit ("-" "5" becomes "-5"). 0 on a memory failure.
 [[nodiscard]] int Script_Join_Signs(int* argc, char*** argv);
 
-// [any thread] The text as one double-quoted argument, quotes included, for
-// lines that are read back as script: blanks and operators are plain text
-// inside quotes, and '%' is doubled because line runners turn "%%" into "%".
-// False (out cleared) for text the language cannot quote: a double quote or a
-// control character in it.
-[[nodiscard]] bool Script_Quote_Argument(const char* text, std::string* out);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Room a caller's buffer needs for Int_2_Str and Int_2_Byte, terminator
 // included (the longest 64-bit number with its group separators fits).
@@ -62,3 +63,10 @@ char* Int_2_Str(long long value, char* buffer = nullptr);
 // below 1024 ("1.5 KB", "12.0 MB", "3.2 GB"; KB, MB, GB, TB, PB, EB); a
 // negative count gets a leading '-'. Buffer use as for Int_2_Str.
 char* Int_2_Byte(long long count, char* buffer = nullptr);
+
+// [any thread] The text as one double-quoted argument of a script line,
+// quotes included: blanks and operators are plain text inside quotes, and
+// '%' is doubled because line runners turn "%%" into "%". False (out
+// cleared) for text the language cannot quote: a double quote or a control
+// character in it.
+[[nodiscard]] bool Script_Quote_Argument(const char* text, std::string* out);

@@ -16,6 +16,7 @@
 #include "support/dicomlib/lists.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
 #include "tools/phantom/phantom.h"
 
 namespace phantom {
@@ -142,15 +143,9 @@ std::string Slice_Name(int k) {
 }
 
 bool Read_Line(const std::string& path, std::string* line) {
-  std::string out = "read: image \"";
-  for (char ch : path) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c < 0x20 || c == 0x7F) return false;
-    if (c == '%') out += '%';  // script files turn "%%" into "%"
-    out += ch;
-  }
-  out += '"';
-  *line = std::move(out);
+  std::string quoted;
+  if (!Script_Quote_Argument(path.c_str(), &quoted)) return false;
+  *line = "read: image " + quoted;
   return true;
 }
 

@@ -13,13 +13,13 @@
 #include <string>
 
 #include "core/model/file_2d.h"
-#include "core/services/script_line.h"
 #include "core/services/script_vars.h"
 #include "plugins/system/system_load/read_names.h"
 #include "plugins/system/system_load/read_state.h"
 #include "plugins/system/system_load/read_texts.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
 
 namespace {
 
