@@ -36,7 +36,7 @@ Model_Variable tag_red_var("$TAG_RED");
 Model_Variable tag_grn_var("$TAG_GRN");
 Model_Variable tag_blu_var("$TAG_BLU");
 Model_Variable tag_alpha_var("$TAG_ALPHA");
-Model_Variable gamma_nb_var("$GAMMA_NB");
+Model_Variable gamma_nb_var("$GAMMA_NB", Model_Variable::Read_Only{});
 Model_Variable gamma_pt_var("$GAMMA_PT");
 Model_Variable gamma_alpha_var("$GAMMA_ALPHA");
 Model_Variable gamma_cur_var("$GAMMA_CUR");

@@ -36,7 +36,7 @@ struct Splash_Image {
 Canvas_Font* fonts[Splash_Font_Nb] = {};
 Splash_Image logo, title;
 
-Model_Variable window_max_var("$WINDOW_MAX");
+Model_Variable window_max_var("$WINDOW_MAX", Model_Variable::Read_Only{});
 Model_Variable icon_path_var("$DEFAULT_ICON_PATH");
 Model_Variable help_key_var("$INTERFACE_HELP_KEY");
 

@@ -10,16 +10,18 @@ namespace {
 std::atomic<unsigned> epoch{1};
 
 // Through the variable services, which ask the host's registry.
-void* Registry_Lookup(const char* name) { return Fct_Variable_Get(name, nullptr, nullptr, nullptr, 0); }
+void* Registry_Lookup(const char* name, bool read_only) {
+  return Fct_Variable_Get(name, nullptr, nullptr, nullptr, read_only ? 1 : 0);
+}
 
 }  // namespace
 
 Model_Variable_Lookup_Fct Model_Variable_Lookup = Registry_Lookup;
 
-void* Model_Variable_Address(const char* name) {
+void* Model_Variable_Address(const char* name, bool read_only) {
   const Model_Variable_Lookup_Fct lookup = Model_Variable_Lookup;
   if (lookup == nullptr || name == nullptr) return nullptr;
-  return lookup(name);
+  return lookup(name, read_only);
 }
 
 unsigned Model_Variables_Epoch() { return epoch.load(std::memory_order_acquire); }
@@ -32,7 +34,7 @@ void* Model_Variable::Get() {
     void* known = address_.load(std::memory_order_acquire);
     if (known != nullptr) return known;
   }
-  void* found = Model_Variable_Address(name_);
+  void* found = Model_Variable_Address(name_, read_only_);
   address_.store(found, std::memory_order_release);
   epoch_.store(now, std::memory_order_release);
   return found;

@@ -6,7 +6,8 @@
 #include <atomic>
 
 // Finds a module variable's storage: NULL when it is not registered.
-using Model_Variable_Lookup_Fct = void* (*)(const char* name);
+// `read_only` allows variables their owner marks read-only (no warning).
+using Model_Variable_Lookup_Fct = void* (*)(const char* name, bool read_only);
 
 // The lookup in use: Fct_Variable_Get by default (the host's registry, through
 // Fct_Main_Var_Get); NULL answers "not registered" for every name. Replaced
@@ -15,7 +16,7 @@ extern Model_Variable_Lookup_Fct Model_Variable_Lookup;
 
 // [any thread] The storage of `name`, or NULL when there is no lookup or no
 // such variable.
-void* Model_Variable_Address(const char* name);
+void* Model_Variable_Address(const char* name, bool read_only = false);
 
 // [any thread] Counter bumped by Model_Variables_Forget; the caches of
 // looked-up addresses compare it and look again when it moved.
@@ -30,6 +31,9 @@ void Model_Variables_Forget();
 class Model_Variable {
  public:
   explicit constexpr Model_Variable(const char* name) : name_(name) {}
+  // For a variable its owner registers read-only: the address is only read.
+  struct Read_Only {};
+  constexpr Model_Variable(const char* name, Read_Only) : name_(name), read_only_(true) {}
   Model_Variable(const Model_Variable&) = delete;
   Model_Variable& operator=(const Model_Variable&) = delete;
 
@@ -42,6 +46,7 @@ class Model_Variable {
 
  private:
   const char* name_;
+  bool read_only_ = false;
   std::atomic<void*> address_{nullptr};
   std::atomic<unsigned> epoch_{0};
 };

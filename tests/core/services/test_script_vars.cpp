@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/model_variables.h"
 #include "core/services/script_args.h"
 #include "tests/core/services/script_fixture.h"
 
@@ -247,6 +248,20 @@ TEST_F(Module_Vars, DirectReadsGiveValuesAndAddresses) {
   EXPECT_EQ(Fct_Variable_Get("$NONE", nullptr, nullptr, nullptr, 1), nullptr);
   Fct_Main_Var_Get = nullptr;
   EXPECT_EQ(Fct_Variable_Get("$LEVEL", nullptr, nullptr, nullptr, 1), nullptr);
+}
+
+// The model reads variables such as $WINDOW_MAX that their owner marks
+// read-only: only a lookup that says it reads them may have their address.
+TEST_F(Module_Vars, TheModelReachesReadOnlyVariablesOnlyWhenItSaysSo) {
+  Model_Variables_Forget();
+  Model_Variable writer("$FROZEN");
+  Model_Variable reader("$FROZEN", Model_Variable::Read_Only{});
+  EXPECT_EQ(writer.Get(), nullptr);
+  EXPECT_TRUE(sink_.contains(Level_Thread, "is read only!"));
+  sink_.clear();
+  EXPECT_EQ(reader.Get(), &s_.frozen);
+  EXPECT_FALSE(sink_.contains(Level_Thread, "is read only!"));
+  Model_Variables_Forget();
 }
 
 TEST_F(Module_Vars, AForLoopWritesAModuleVariable) {
