@@ -116,7 +116,9 @@ Module_Functions* Main_Current_Module() {
 Vorlan_Window* Main_Registered_Window(Win_Handle window) {
   if (window == nullptr) return nullptr;
   Vorlan_Window* view = Window_List_Get(Win_Get_Id(window) - 101);
-  return view != nullptr && view->Window_Handle == window ? view : nullptr;
+  // Both the frame window and the inner drawing window carry the image
+  // window's identifier: events of either belong to it.
+  return view != nullptr && (view->Window_Handle == window || view->Draw_Handle == window) ? view : nullptr;
 }
 
 void Main_Focus(Win_Handle window) {

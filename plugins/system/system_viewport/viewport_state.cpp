@@ -315,9 +315,11 @@ void Sliders_Adjust(Vorlan_Window* w) {
   if (empty || ih >= ch) {
     Slider_Hide(w->Scroll_V, 0xC000027);
   } else {
+    // The Y slider runs descending (its start is the upper bound), so that
+    // the value 0, the top of the content, puts the thumb at the top.
     w->Scroll_V.Flags = 0xC000004;
-    w->Scroll_V.Range_Start = 0.0f;
-    w->Scroll_V.Range_End = ch - ih + 1.5f;
+    w->Scroll_V.Range_Start = ch - ih + 1.5f;
+    w->Scroll_V.Range_End = 0.0f;
     w->Scroll_V.Larg_Adjust(ih, ch);
   }
   if (h_before != w->Scroll_H.Flags || v_before != w->Scroll_V.Flags) (void)Fct_Redraw(0x3, w, nullptr, nullptr);
@@ -330,7 +332,8 @@ void Value_Clamp(Valuators& slider) {
     slider.Value = 0.0f;
     return;
   }
-  slider.Value = std::clamp(slider.Value, 0.0f, std::max(slider.Range_End, 0.0f));
+  const float most = std::max({slider.Range_Start, slider.Range_End, 0.0f});
+  slider.Value = std::clamp(slider.Value, 0.0f, most);
 }
 
 }  // namespace
