@@ -124,7 +124,10 @@ int Windows_Create(Win_Handle area) {
       if (w->Draw_Handle != nullptr) Fct_RegisterTouchWindow(w->Draw_Handle);
     }
     w->Frame_Box.Init(w->Window_Handle);
+    // Init would turn a black background into the kit's grey.
+    const Colors background = w->Image_Box.Color;
     w->Image_Box.Init(w->Window_Handle);
+    w->Image_Box.Color = background;
     w->Scroll_H.Init(w->Window_Handle);
     w->Scroll_V.Init(w->Window_Handle);
     (void)w->Scroll_H.Set_Name("X");
@@ -256,6 +259,9 @@ void Frame_Layout(Vorlan_Window* w) {
   w->Frame_Box.W = static_cast<short>(ow);
   w->Frame_Box.H = static_cast<short>(oh);
   w->Frame_Box.Border = 3;
+  // The widgets take their window, region and hit rectangle at Init, which
+  // does nothing while they have no size: so again after every layout.
+  w->Frame_Box.Init(w->Window_Handle);
   if (w->Class_A_Get() == WINDOW_MODE_3D) {
     Slider_Hide(w->Scroll_H, 0x8000023);
     Slider_Hide(w->Scroll_V, 0xC000027);
@@ -274,6 +280,12 @@ void Frame_Layout(Vorlan_Window* w) {
     w->Scroll_V.Y = static_cast<short>(c + 9);
     w->Scroll_V.W = static_cast<short>(c);
     w->Scroll_V.H = static_cast<short>(oh - c - 16);
+    // Init would turn a black background into the kit's grey.
+    const Colors background = w->Image_Box.Color;
+    w->Image_Box.Init(w->Window_Handle);
+    w->Image_Box.Color = background;
+    w->Scroll_H.Init(w->Window_Handle);
+    w->Scroll_V.Init(w->Window_Handle);
     if (w->Draw_Handle != nullptr) (void)Win_Move_Window(w->Draw_Handle, 10, 10, ow - c - 23, oh - c - 23, 1);
     (void)Fct_Redraw(0x490, w, nullptr, nullptr);
   }
