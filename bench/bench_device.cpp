@@ -1,5 +1,6 @@
 // The CPU device against a plain TBB loop doing the same work: a per-element
-// kernel without barriers (the common GPU step) and one with barriers.
+// kernel without barriers (the common GPU step), written per thread and
+// lock-step, and one with barriers.
 #include <benchmark/benchmark.h>
 
 #include <tbb/blocked_range.h>
@@ -13,11 +14,26 @@ namespace {
 
 constexpr unsigned N = 16u << 20;
 constexpr unsigned Threads = 64;
+constexpr unsigned Blocks = (N + Threads - 1) / Threads;
 
 __global__ void saxpy(unsigned first, unsigned n, float a, const float* x, float* y) {
   const unsigned i = (first + blockIdx.x) * blockDim.x + threadIdx.x;
   if (i >= n) return;
   y[i] = a * x[i] + y[i];
+}
+
+// The same step written lock-step: on the CPU device the block's threads
+// run as one loop that the compiler vectorises.
+__global__ void saxpy_lockstep(unsigned first, unsigned n, float a, const float* x, float* y) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first + blockIdx.x) * blockDim.x;
+  if (base >= n) return;
+  const unsigned count = n - base;
+  const float* xb = x + base;
+  float* yb = y + base;
+  VORLAN_EACH_THREAD(t) {
+    if (t < count) yb[t] = a * xb[t] + yb[t];
+  }
 }
 
 __global__ void block_reverse(const float* x, float* y) {
@@ -26,6 +42,15 @@ __global__ void block_reverse(const float* x, float* y) {
   tile[threadIdx.x] = x[base + threadIdx.x];
   __syncthreads();
   y[base + threadIdx.x] = tile[blockDim.x - 1 - threadIdx.x];
+}
+
+__global__ void block_reverse_lockstep(const float* x, float* y) {
+  VORLAN_LOCKSTEP();
+  __shared__ float tile[256];
+  const unsigned base = blockIdx.x * blockDim.x;
+  VORLAN_EACH_THREAD(t) tile[t] = x[base + t];
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) y[base + t] = tile[blockDim.x - 1 - t];
 }
 
 struct Buffers {
@@ -52,15 +77,27 @@ Buffers& Data() {
   return b;
 }
 
-void Device_Saxpy_NoBarrier(benchmark::State& state) {
-  Buffers& b = Data();
+// Times `launch` (one grid over n elements) and the wait for it.
+template <class F>
+void Time_Launches(benchmark::State& state, unsigned n, F launch) {
   for (auto _ : state) {
-    VORLAN_LAUNCH((N + Threads - 1) / Threads, Threads, 0, 0, saxpy)(0u, N, 1.0001f, b.x, b.y);
+    launch();
     if (cudaDeviceSynchronize() != cudaSuccess) state.SkipWithError("device failure");
   }
-  state.SetItemsProcessed(state.iterations() * N);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
+void Device_Saxpy_NoBarrier(benchmark::State& state) {
+  Buffers& b = Data();
+  Time_Launches(state, N, [&] { VORLAN_LAUNCH(Blocks, Threads, 0, 0, saxpy)(0u, N, 1.0001f, b.x, b.y); });
 }
 BENCHMARK(Device_Saxpy_NoBarrier)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Device_Saxpy_Lockstep(benchmark::State& state) {
+  Buffers& b = Data();
+  Time_Launches(state, N, [&] { VORLAN_LAUNCH(Blocks, Threads, 0, 0, saxpy_lockstep)(0u, N, 1.0001f, b.x, b.y); });
+}
+BENCHMARK(Device_Saxpy_Lockstep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peer: the same arithmetic in a TBB loop.
 void Peer_Tbb_Saxpy(benchmark::State& state) {
@@ -80,9 +117,8 @@ BENCHMARK(Peer_Tbb_Saxpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 // to this peer is what the device layer itself costs.
 void Peer_Tbb_Saxpy_Kernel_Indexing(benchmark::State& state) {
   Buffers& b = Data();
-  const unsigned blocks = (N + Threads - 1) / Threads;
   for (auto _ : state) {
-    tbb::parallel_for(tbb::blocked_range<unsigned>(0, blocks, 64), [&](const tbb::blocked_range<unsigned>& r) {
+    tbb::parallel_for(tbb::blocked_range<unsigned>(0, Blocks, 64), [&](const tbb::blocked_range<unsigned>& r) {
       for (unsigned block = r.begin(); block != r.end(); ++block) {
         for (unsigned t = 0; t < Threads; ++t) {
           const unsigned i = block * Threads + t;
@@ -100,13 +136,17 @@ BENCHMARK(Peer_Tbb_Saxpy_Kernel_Indexing)->Unit(benchmark::kMillisecond)->UseRea
 void Device_Block_Reverse_Barrier(benchmark::State& state) {
   Buffers& b = Data();
   const unsigned n = 1u << 20;
-  for (auto _ : state) {
-    VORLAN_LAUNCH(n / 256, 256, 0, 0, block_reverse)(b.x, b.y);
-    if (cudaDeviceSynchronize() != cudaSuccess) state.SkipWithError("device failure");
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  Time_Launches(state, n, [&] { VORLAN_LAUNCH(n / 256, 256, 0, 0, block_reverse)(b.x, b.y); });
 }
 BENCHMARK(Device_Block_Reverse_Barrier)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same block written lock-step: no fibers, the barrier costs nothing.
+void Device_Block_Reverse_Lockstep(benchmark::State& state) {
+  Buffers& b = Data();
+  const unsigned n = 1u << 20;
+  Time_Launches(state, n, [&] { VORLAN_LAUNCH(n / 256, 256, 0, 0, block_reverse_lockstep)(b.x, b.y); });
+}
+BENCHMARK(Device_Block_Reverse_Lockstep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reuse of freed large blocks: allocate, touch and free 256 MiB.
 void Device_Alloc_Touch_Free_256MiB(benchmark::State& state) {

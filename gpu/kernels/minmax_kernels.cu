@@ -3,6 +3,13 @@
 // memory. Each accumulator starts from the array's first element, so the
 // result is an element of the array (a start of 0 would answer 0 for the
 // maximum of negative data and for the minimum of unsigned data).
+//
+// Written lock-step: thread t keeps its accumulator in shared word t from
+// the start, and the stride loop is the same for every thread of the block,
+// so on the CPU device each step folds the block's 2 x S contiguous
+// elements in one vectorisable loop. Every thread still folds its own
+// elements in the same order, and the tree is the same, so the result is
+// the same one, NaNs included.
 #include "gpu/kernels/minmax_launch.h"
 #include "platform/device/device_kernel.h"
 
@@ -16,29 +23,53 @@ template <class T>
 __device__ __forceinline__ T Fold_Min(T acc, T x) {
   return acc < x ? acc : x;
 }
+template <bool Maximum, class T>
+__device__ __forceinline__ T Fold(T acc, T x) {
+  return Maximum ? Fold_Max(acc, x) : Fold_Min(acc, x);
+}
 
 template <class T, unsigned S, bool Pow2, bool Maximum>
-__device__ __forceinline__ void Reduce(const T* in, T* out, unsigned n) {
+__device__ __forceinline__ void Reduce(const T* __restrict__ in, T* __restrict__ out, unsigned n) {
+  VORLAN_LOCKSTEP();
   VORLAN_EXTERN_SHARED(T, shared);
-  const unsigned t = threadIdx.x;
-  unsigned i = blockIdx.x * (S * 2) + t;
+  T* __restrict__ acc = shared;
   const unsigned stride = S * 2 * gridDim.x;
-  T acc = in[0];
-  while (i < n) {
-    acc = Maximum ? Fold_Max(acc, in[i]) : Fold_Min(acc, in[i]);
-    if (Pow2 || i + S < n) acc = Maximum ? Fold_Max(acc, in[i + S]) : Fold_Min(acc, in[i + S]);
-    i += stride;
+  const T first = in[0];
+  VORLAN_EACH_THREAD(t) acc[t] = first;
+  // Steps in which both elements of every thread lie below n. The test is
+  // written without base + 2S, which could pass 2^32 near the largest n;
+  // the loop reads through pointers rather than base + t, a 32-bit index
+  // that might wrap as far as the compiler knows (and then stays scalar).
+  unsigned base = blockIdx.x * (S * 2);
+  for (; base < n && n - base >= S * 2; base += stride) {
+    const T* __restrict__ lower = in + base;
+    const T* __restrict__ upper = lower + S;
+    VORLAN_EACH_THREAD(t) {
+      acc[t] = Fold<Maximum>(acc[t], lower[t]);
+      acc[t] = Fold<Maximum>(acc[t], upper[t]);
+    }
   }
-  shared[t] = acc;
+  // The last step, where the block reaches past n; the power-of-two variant
+  // never gets here (n is then a multiple of 2S).
+  if (base < n) {
+    VORLAN_EACH_THREAD(t) {
+      const unsigned i = base + t;
+      if (i < n) {
+        acc[t] = Fold<Maximum>(acc[t], in[i]);
+        if (Pow2 || i + S < n) acc[t] = Fold<Maximum>(acc[t], in[i + S]);
+      }
+    }
+  }
   __syncthreads();
   for (unsigned s = S / 2; s > 0; s >>= 1) {
-    if (t < s) {
-      acc = Maximum ? Fold_Max(acc, shared[t + s]) : Fold_Min(acc, shared[t + s]);
-      shared[t] = acc;
+    VORLAN_EACH_THREAD(t) {
+      if (t < s) acc[t] = Fold<Maximum>(acc[t], acc[t + s]);
     }
     __syncthreads();
   }
-  if (t == 0) out[blockIdx.x] = acc;
+  VORLAN_EACH_THREAD(t) {
+    if (t == 0) out[blockIdx.x] = acc[0];
+  }
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 // The prefix scan's kernels: each block scans segments of 4 x S elements in
 // shared memory (a doubling scan over the threads' four-element totals).
+//
+// Written lock-step, so that on the CPU device a block runs as loops over
+// its threads instead of a fiber switch per thread and barrier: what a
+// thread carries across a barrier lives in shared memory, and the four
+// elements are read again for the final sums instead of kept in registers.
 #include "gpu/kernels/scan_launch.h"
 #include "platform/device/device_kernel.h"
 
@@ -7,59 +12,107 @@ namespace {
 
 constexpr unsigned Shared_Words = 2048;
 
-// Inclusive doubling scan of `value` over the m threads of each segment;
-// every segment owns 2m words, the lower m zero.
-__device__ unsigned Scan_Segment(unsigned* words, unsigned value, unsigned m) {
-  const unsigned j = threadIdx.x;
-  unsigned p = 2 * j - (j & (m - 1));
-  words[p] = 0;
-  p += m;
-  words[p] = value;
+// Thread j's word in a segment of m threads (m a power of two): each
+// segment owns 2m words, the lower m zero, the upper m its running sums.
+__device__ __forceinline__ unsigned Slot(unsigned j, unsigned m) { return 2 * j - (j & (m - 1)) + m; }
+
+// Inclusive doubling scan, over each segment of m threads, of the values
+// the threads left in next[j], which then holds the sums. With one segment
+// per block (m equal to the block size, the usual case) slot j is j + m
+// and every step is a loop over contiguous words; pointers stand in for
+// j + m, a 32-bit index that might wrap as far as the compiler knows.
+__device__ __forceinline__ void Scan_Segments(unsigned* words, unsigned* next, unsigned m) {
+  const bool contiguous = m >= blockDim.x;
+  unsigned* sums = words + m;
+  if (contiguous) {
+    VORLAN_EACH_THREAD(j) {
+      words[j] = 0;
+      sums[j] = next[j];
+    }
+  } else {
+    VORLAN_EACH_THREAD(j) {
+      const unsigned p = Slot(j, m);
+      words[p - m] = 0;
+      words[p] = next[j];
+    }
+  }
   for (unsigned d = 1; d < m; d <<= 1) {
     __syncthreads();
-    const unsigned u = words[p] + words[p - d];
+    if (contiguous) {
+      const unsigned* back = sums - d;
+      VORLAN_EACH_THREAD(j) next[j] = sums[j] + back[j];
+    } else {
+      VORLAN_EACH_THREAD(j) {
+        const unsigned p = Slot(j, m);
+        next[j] = words[p] + words[p - d];
+      }
+    }
     __syncthreads();
-    words[p] = u;
+    if (contiguous) {
+      VORLAN_EACH_THREAD(j) sums[j] = next[j];
+    } else {
+      VORLAN_EACH_THREAD(j) words[Slot(j, m)] = next[j];
+    }
   }
-  return words[p];
 }
 
 }  // namespace
 
 __global__ void scanExclusiveShared(uint4* dst, const uint4* src, unsigned size) {
+  VORLAN_LOCKSTEP();
   __shared__ unsigned words[Shared_Words];
-  const unsigned i = blockIdx.x * blockDim.x + threadIdx.x;
-  const uint4 in = src[i];
-  const unsigned x = in.x;
-  const unsigned xy = x + in.y;
-  const unsigned xyz = xy + in.z;
-  const unsigned t = xyz + in.w;
-  const unsigned v = Scan_Segment(words, t, size / 4);
-  const unsigned e = v - t;
-  dst[i] = make_uint4(e, e + x, e + xy, e + xyz);
+  __shared__ unsigned next[Shared_Words / 2];
+  const uint4* in = src + blockIdx.x * blockDim.x;
+  uint4* out = dst + blockIdx.x * blockDim.x;
+  VORLAN_EACH_THREAD(j) {
+    const uint4 v = in[j];
+    next[j] = v.x + v.y + v.z + v.w;
+  }
+  Scan_Segments(words, next, size / 4);
+  VORLAN_EACH_THREAD(j) {
+    const uint4 v = in[j];
+    const unsigned x = v.x;
+    const unsigned xy = x + v.y;
+    const unsigned xyz = xy + v.z;
+    const unsigned e = next[j] - (xyz + v.w);
+    out[j] = make_uint4(e, e + x, e + xy, e + xyz);
+  }
 }
 
 __global__ void scanExclusiveShared2(unsigned* offsets, const unsigned* dst, const unsigned* src, unsigned n,
                                      unsigned length, unsigned stride) {
+  VORLAN_LOCKSTEP();
   __shared__ unsigned words[Shared_Words];
-  const unsigned i = blockIdx.x * blockDim.x + threadIdx.x;
-  unsigned value = 0;
-  if (i < n) value = dst[(i + 1) * stride - 1] + src[(i + 1) * stride - 1];
-  const unsigned v = Scan_Segment(words, value, length);
-  if (i < n) offsets[i] = v - value;
+  __shared__ unsigned next[Shared_Words / 2];
+  const unsigned base = blockIdx.x * blockDim.x;
+  VORLAN_EACH_THREAD(j) {
+    const unsigned i = base + j;
+    next[j] = i < n ? dst[(i + 1) * stride - 1] + src[(i + 1) * stride - 1] : 0;
+  }
+  Scan_Segments(words, next, length);
+  VORLAN_EACH_THREAD(j) {
+    const unsigned i = base + j;
+    if (i < n) offsets[i] = next[j] - (dst[(i + 1) * stride - 1] + src[(i + 1) * stride - 1]);
+  }
 }
 
 __global__ void uniformUpdate(uint4* data, const unsigned* offsets) {
+  VORLAN_LOCKSTEP();
   __shared__ unsigned offset;
-  if (threadIdx.x == 0) offset = offsets[blockIdx.x];
+  VORLAN_EACH_THREAD(t) {
+    if (t == 0) offset = offsets[blockIdx.x];
+  }
   __syncthreads();
-  const unsigned i = blockIdx.x * blockDim.x + threadIdx.x;
-  uint4 d = data[i];
-  d.x += offset;
-  d.y += offset;
-  d.z += offset;
-  d.w += offset;
-  data[i] = d;
+  const unsigned o = offset;
+  uint4* block = data + blockIdx.x * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    uint4 d = block[t];
+    d.x += o;
+    d.y += o;
+    d.z += o;
+    d.w += o;
+    block[t] = d;
+  }
 }
 
 cudaError_t Scan_Launch_Segments(unsigned* dst, const unsigned* src, unsigned blocks, unsigned threads,

@@ -372,6 +372,12 @@ void Block_Run::Abort() {
 
 int Block_Wait(Wait_Kind kind, int value, unsigned mask) {
   Thread_State& st = State;
+  if (st.lockstep) {
+    // One caller stands for the whole block: there is no per-thread value
+    // to count or vote on.
+    Trap();
+    return 0;
+  }
   Block_Run* b = st.block;
   if (b == nullptr || b->count <= 1 || b->aborted) {
     // A lone thread meets nobody at a barrier.

@@ -13,6 +13,29 @@
 // On the CPU device, __shared__ variables are per block (one block runs on
 // one worker thread at a time), the kernel arguments are copied once per
 // launch, and a launch returns when the grid has run.
+//
+// Lock-step kernels. A kernel whose first statement is VORLAN_LOCKSTEP();
+// and whose per-thread work sits in VORLAN_EACH_THREAD(t) { ... } loops runs
+// on the CPU device once per block, each such loop running over all threads
+// of the block (t = 0 .. blockDim.x - 1), so that the compiler can vectorise
+// across threads and __syncthreads between the loops costs nothing. On the
+// GPU (and on the CPU when the block is not one-dimensional) each thread
+// runs its own iteration, t = threadIdx.x, as ordinary device code:
+//
+//   __global__ void add_neighbour(const int* in, int* out) {
+//     VORLAN_LOCKSTEP();
+//     __shared__ int tile[256];
+//     VORLAN_EACH_THREAD(t) tile[t] = in[blockIdx.x * 256 + t];
+//     __syncthreads();
+//     VORLAN_EACH_THREAD(t) out[blockIdx.x * 256 + t] = tile[t] + tile[(t + 1) % 256];
+//   }
+//
+// Rules: code outside the loops runs once per block on the CPU and on every
+// thread on the GPU, so it must be the same for every thread (a store there
+// is guarded with `if (t == 0)` inside a loop); values that one thread
+// carries across a barrier live in shared memory indexed by t; threadIdx is
+// not read (use t); no return, warp vote or counting barrier inside a loop
+// (a vote in a lock-step block ends the launch with a sticky error).
 #pragma once
 
 #include "platform/device/device_runtime.h"
@@ -20,6 +43,9 @@
 #if defined(__CUDACC__)
 
 #define VORLAN_LAUNCH(grid, block, shmem, stream, ...) __VA_ARGS__<<<(grid), (block), (shmem), (stream)>>>
+#define VORLAN_LOCKSTEP() ((void)0)
+#define VORLAN_EACH_THREAD(t) \
+  for (unsigned t = threadIdx.x, vorlan_once_##t = 1u; vorlan_once_##t != 0u; vorlan_once_##t = 0u)
 #define VORLAN_EXTERN_SHARED(T, name)                                  \
   extern __shared__ __align__(16) unsigned char vorlan_dynamic_shared_[]; \
   T* name = reinterpret_cast<T*>(vorlan_dynamic_shared_)
@@ -33,7 +59,10 @@
 #include <tuple>
 #include <type_traits>
 
-#define __global__
+// Kernels are launched from the file that defines them. Hidden, they bind
+// within their library, so the compiler may inline them into the block
+// loop instead of calling them through the PLT once per thread.
+#define __global__ __attribute__((visibility("hidden")))
 #define __device__
 #define __host__
 #define __constant__
@@ -64,6 +93,9 @@ struct Thread_State {
   // char: the kernel's stores through char-sized pointers could alias a
   // char, and the plain loop could then not keep this test out of its body.
   bool fibered;
+  // Set when thread 0 of a lock-step kernel took the whole block on itself:
+  // the plain loop then runs no further thread and barriers are no-ops.
+  bool lockstep;
 };
 
 // constinit: with no dynamic initialisation to run, kernel code reads it
@@ -113,14 +145,22 @@ struct Launch {
     const std::tuple<A...> args = self.args;
     Thread_State& st = State;
     const dim3 bd = st.block_dim;
+    // Thread 0 on its own: a lock-step kernel takes the whole block there,
+    // and this copy of the kernel knows that its thread loops start at 0,
+    // which lets the compiler vectorise them.
+    st.thread_idx = uint3{0, 0, 0};
+    std::apply(fn, args);
+    if (st.fibered | st.lockstep) [[unlikely]] return;
+    unsigned x0 = 1;
     for (unsigned z = 0; z < bd.z; ++z) {
       for (unsigned y = 0; y < bd.y; ++y) {
         st.thread_idx = uint3{0, y, z};
-        for (unsigned x = 0; x < bd.x; ++x) {
+        for (unsigned x = x0; x < bd.x; ++x) {
           st.thread_idx.x = x;
           std::apply(fn, args);
           if (st.fibered) [[unlikely]] return;
         }
+        x0 = 0;
       }
     }
   }
@@ -146,6 +186,23 @@ Launcher<F> Make_Launcher(dim3 grid, dim3 block, std::size_t shared, cudaStream_
   return Launcher<F>{Launch_Shape{grid, block, shared}, fn};
 }
 
+// [kernel threads] The first statement of a lock-step kernel: thread 0 of a
+// one-dimensional block that has not waited yet runs the block alone.
+__forceinline__ void Lockstep_Enter() {
+  Thread_State& st = State;
+  if (!st.fibered && st.thread_idx.x == 0 && st.block_dim.y == 1 && st.block_dim.z == 1) st.lockstep = true;
+}
+// The threads one VORLAN_EACH_THREAD loop stands for: all of the block in a
+// lock-step block, else the calling thread.
+__forceinline__ unsigned Each_First() {
+  const Thread_State& st = State;
+  return st.lockstep ? 0u : st.thread_idx.x;
+}
+__forceinline__ unsigned Each_End() {
+  const Thread_State& st = State;
+  return st.lockstep ? st.block_dim.x : st.thread_idx.x + 1u;
+}
+
 template <class T>
 __forceinline__ T Atomic_Update_Min(T* address, T value) {
   std::atomic_ref<T> ref(*address);
@@ -169,6 +226,10 @@ __forceinline__ T Atomic_Update_Max(T* address, T value) {
   ::vorlan_device::Make_Launcher(dim3(grid), dim3(block), (shmem), (stream), \
                                  [](auto... vorlan_args_) { __VA_ARGS__(vorlan_args_...); })
 #define VORLAN_EXTERN_SHARED(T, name) T* name = static_cast<T*>(::vorlan_device::State.dynamic_shared)
+#define VORLAN_LOCKSTEP() ::vorlan_device::Lockstep_Enter()
+#define VORLAN_EACH_THREAD(t)                                                                     \
+  for (unsigned t = ::vorlan_device::Each_First(), vorlan_end_##t = ::vorlan_device::Each_End(); \
+       t < vorlan_end_##t; ++t)
 
 #define threadIdx (static_cast<const uint3&>(::vorlan_device::State.thread_idx))
 #define blockIdx (static_cast<const uint3&>(::vorlan_device::State.block_idx))
@@ -177,7 +238,9 @@ __forceinline__ T Atomic_Update_Max(T* address, T value) {
 constexpr int warpSize = 32;
 
 // Barriers and votes.
-inline void __syncthreads() { (void)::vorlan_device::Block_Wait(::vorlan_device::Wait_Sync, 0, 0); }
+inline void __syncthreads() {
+  if (!::vorlan_device::State.lockstep) (void)::vorlan_device::Block_Wait(::vorlan_device::Wait_Sync, 0, 0);
+}
 inline int __syncthreads_count(int p) { return ::vorlan_device::Block_Wait(::vorlan_device::Wait_Count, p != 0, 0); }
 inline int __syncthreads_and(int p) { return ::vorlan_device::Block_Wait(::vorlan_device::Wait_And, p != 0, 0); }
 inline int __syncthreads_or(int p) { return ::vorlan_device::Block_Wait(::vorlan_device::Wait_Or, p != 0, 0); }
@@ -187,7 +250,7 @@ inline unsigned __ballot_sync(unsigned mask, int p) {
 inline int __all_sync(unsigned mask, int p) { return (__ballot_sync(mask, !p) & mask) == 0; }
 inline int __any_sync(unsigned mask, int p) { return __ballot_sync(mask, p) != 0; }
 inline void __syncwarp(unsigned mask = 0xffffffffu) {
-  (void)::vorlan_device::Block_Wait(::vorlan_device::Wait_Warp, 0, mask);
+  if (!::vorlan_device::State.lockstep) (void)::vorlan_device::Block_Wait(::vorlan_device::Wait_Warp, 0, mask);
 }
 inline void __threadfence() { std::atomic_thread_fence(std::memory_order_seq_cst); }
 inline void __threadfence_block() { std::atomic_thread_fence(std::memory_order_seq_cst); }

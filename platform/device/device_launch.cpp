@@ -56,6 +56,7 @@ void Run_Blocks(const Launch_Shape& shape, std::uint64_t begin, std::uint64_t en
     if (Sticky_Error() != cudaSuccess) break;
     st.block_idx = idx;
     st.fibered = false;
+    st.lockstep = false;
     run.Begin(launch, thread_fn, count);
     block_fn(launch);
     if (st.fibered) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -69,6 +70,68 @@ TYPED_TEST(MinMax, AllEqualAndExtremeValues) {
   host[69999] = L::max();
   host[12345] = L::lowest();
   this->Check(host, "extremes at the ends");
+}
+
+// The two passes as the kernels define them, one thread after another: each
+// thread folds its elements in stride order, then the block's tree.
+float Serial_Pass(const std::vector<float>& in, bool maximum, std::vector<float>* partials) {
+  int blocks = 0;
+  int threads = 0;
+  EXPECT_EQ(getNumBlocksAndThreads(static_cast<int>(in.size()), 64, 256, &blocks, &threads), 1);
+  const std::size_t n = in.size();
+  const std::size_t s = static_cast<std::size_t>(threads);
+  auto op = [maximum](float acc, float x) { return maximum ? (acc > x ? acc : x) : (acc < x ? acc : x); };
+  partials->assign(static_cast<std::size_t>(blocks), 0.0f);
+  for (std::size_t b = 0; b < partials->size(); ++b) {
+    std::vector<float> shared(s);
+    for (std::size_t t = 0; t < s; ++t) {
+      float acc = in[0];
+      for (std::size_t i = b * 2 * s + t; i < n; i += 2 * s * partials->size()) {
+        acc = op(acc, in[i]);
+        if (i + s < n) acc = op(acc, in[i + s]);
+      }
+      shared[t] = acc;
+    }
+    for (std::size_t half = s / 2; half > 0; half /= 2) {
+      for (std::size_t t = 0; t < half; ++t) shared[t] = op(shared[t], shared[t + half]);
+    }
+    (*partials)[b] = shared[0];
+  }
+  return (*partials)[0];
+}
+
+float Serial_Reduce(std::vector<float> data, bool maximum) {
+  std::vector<float> partials;
+  float result = Serial_Pass(data, maximum, &partials);
+  while (partials.size() > 1) {
+    data = partials;
+    result = Serial_Pass(data, maximum, &partials);
+  }
+  return result;
+}
+
+// With NaNs the result depends on the order of the folds: the device keeps
+// the kernels' order exactly, so it answers what the serial passes answer.
+TEST(MinMaxOrder, NansGiveTheResultOfTheKernelsOrder) {
+  Access_Cuda_Data_Init("MinMax_Test");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (std::size_t n : {3u, 513u, 40000u, 100003u}) {
+    std::vector<float> host(n);
+    for (std::size_t i = 0; i < n; ++i) host[i] = static_cast<float>((i * 7919u) % 1009u) - 500.0f;
+    for (std::size_t i = 0; i < n; i += 997) host[i] = nan;
+    host[n - 1] = nan;
+    float* d = nullptr;
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&d), n * sizeof(float)), cudaSuccess);
+    ASSERT_EQ(cudaMemcpy(d, host.data(), n * sizeof(float), cudaMemcpyHostToDevice), cudaSuccess);
+    for (const bool maximum : {true, false}) {
+      const float want = Serial_Reduce(host, maximum);
+      const float got = maximum ? Cuda_Max(static_cast<int>(n), d) : Cuda_Min(static_cast<int>(n), d);
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof(float)), 0) << "n=" << n << " max=" << maximum << " got " << got
+                                                            << " want " << want;
+    }
+    ASSERT_EQ(cudaFree(d), cudaSuccess);
+  }
+  Access_Cuda_Data_End("MinMax_Test");
 }
 
 TEST(MinMaxEdges, NoElementsAnswersZero) {

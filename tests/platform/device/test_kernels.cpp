@@ -2,6 +2,7 @@
 // exact results a device gives, on every run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -95,6 +96,32 @@ __global__ void mirrored_with_leavers(const int* in, int* out) {
   out[base + t] = tile[n - 1 - t];
 }
 
+// neighbour_sums written lock-step: each thread's value lives in shared
+// memory, and the value read across the barrier in a second tile.
+__global__ void neighbour_sums_lockstep(const int* in, int* out, int rounds) {
+  VORLAN_LOCKSTEP();
+  __shared__ int value[1024];
+  __shared__ int tile[1024];
+  const unsigned base = blockIdx.x * blockDim.x;
+  VORLAN_EACH_THREAD(t) value[t] = in[base + t];
+  for (int r = 0; r < rounds; ++r) {
+    VORLAN_EACH_THREAD(t) tile[t] = value[t];
+    __syncthreads();
+    VORLAN_EACH_THREAD(t) value[t] += tile[(t + 1) % blockDim.x];
+    __syncthreads();
+  }
+  VORLAN_EACH_THREAD(t) out[base + t] = value[t];
+}
+
+// A count needs every thread's own value, which a lock-step block does not have.
+__global__ void lockstep_count(int* out) {
+  VORLAN_LOCKSTEP();
+  const int n = __syncthreads_count(1);
+  VORLAN_EACH_THREAD(t) {
+    if (t == 0) out[blockIdx.x] = n;
+  }
+}
+
 __global__ void trapping(int* out) {
   if (threadIdx.x == 3) __trap();
   out[blockIdx.x * blockDim.x + threadIdx.x] = 1;
@@ -117,6 +144,21 @@ struct Device_Buffer {
     return out;
   }
 };
+
+// The rounds of neighbour_sums, one phase at a time, on the host.
+std::vector<int> Neighbour_Sums(const std::vector<int>& host, int block, int rounds) {
+  std::vector<int> want(host.size());
+  for (std::size_t b = 0; b < host.size() / block; ++b) {
+    std::vector<int> v(host.begin() + b * block, host.begin() + (b + 1) * block);
+    for (int r = 0; r < rounds; ++r) {
+      std::vector<int> next(block);
+      for (int t = 0; t < block; ++t) next[t] = v[t] + v[(t + 1) % block];
+      v = next;
+    }
+    std::copy(v.begin(), v.end(), want.begin() + b * block);
+  }
+  return want;
+}
 
 class Kernels : public ::testing::Test {
  protected:
@@ -154,18 +196,23 @@ TEST_F(Kernels, RepeatedBarriersKeepPhasesApart) {
   Device_Buffer<int> in(host);
   Device_Buffer<int> out(host.size());
   VORLAN_LAUNCH(blocks, Block, 0, 0, neighbour_sums)(in.p, out.p, rounds);
-  // The same rounds, one phase at a time, on the host.
-  std::vector<int> want(host);
-  for (int b = 0; b < blocks; ++b) {
-    std::vector<int> v(host.begin() + b * Block, host.begin() + (b + 1) * Block);
-    for (int r = 0; r < rounds; ++r) {
-      std::vector<int> next(Block);
-      for (int t = 0; t < Block; ++t) next[t] = v[t] + v[(t + 1) % Block];
-      v = next;
-    }
-    std::copy(v.begin(), v.end(), want.begin() + b * Block);
+  EXPECT_EQ(out.Read(), Neighbour_Sums(host, Block, rounds));
+}
+
+// A lock-step kernel runs each block as loops over its threads, with the
+// barriers between them; the result is the one the per-thread form gives.
+TEST_F(Kernels, LockstepBlocksKeepPhasesApart) {
+  const int blocks = 5;
+  const int rounds = 4;
+  for (const int threads : {1, 33, 256, 1024}) {
+    std::vector<int> host(blocks * threads);
+    for (std::size_t i = 0; i < host.size(); ++i) host[i] = static_cast<int>(i * 37 % 101) - 50;
+    Device_Buffer<int> in(host);
+    Device_Buffer<int> out(host.size());
+    VORLAN_LAUNCH(blocks, threads, 0, 0, neighbour_sums_lockstep)(in.p, out.p, rounds);
+    ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    EXPECT_EQ(out.Read(), Neighbour_Sums(host, threads, rounds)) << threads << " threads";
   }
-  EXPECT_EQ(out.Read(), want);
 }
 
 TEST_F(Kernels, BallotAndPopcOverThirtyTwoLanes) {
@@ -323,6 +370,14 @@ TEST(Launch, TrapLeavesAStickyErrorUntilReset) {
   EXPECT_EQ(cudaDeviceSynchronize(), cudaSuccess);
   EXPECT_EQ(cudaMalloc(&p, 16), cudaSuccess);
   EXPECT_EQ(cudaFree(p), cudaSuccess);
+}
+
+TEST(Launch, ACountInALockstepBlockFailsTheLaunch) {
+  int* out = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&out), 2 * sizeof(int)), cudaSuccess);
+  VORLAN_LAUNCH(2, 64, 0, 0, lockstep_count)(out);
+  EXPECT_EQ(cudaDeviceSynchronize(), cudaErrorIllegalInstruction);
+  EXPECT_EQ(cudaDeviceReset(), cudaSuccess);
 }
 
 TEST(Launch, ForcedFailureBecomesTheKernelsError) {
