@@ -45,6 +45,13 @@ constexpr std::size_t Image_Max_Pixels = std::size_t{1} << 26;
 // on success.
 [[nodiscard]] int IGB_Write_Image(const char* path, const IGB_data* image);
 
+// [any thread] Writes `image` as an uncompressed TGA file, top row first:
+// 1 byte a pixel as 8-bit grey; 4 bytes a pixel as 24-bit true colour, or
+// 32-bit keeping the alpha bytes when `with_alpha` is non-zero. The file is
+// written aside and renamed into place, so a failed write leaves no picture.
+// Non-zero on success.
+[[nodiscard]] int TGA_Write_Image(const char* path, const IGB_data* image, int with_alpha);
+
 // [any thread] Releases the pixels of a record filled by a reader and empties
 // it; NULL and empty records are accepted.
 void IGB_Free(IGB_data* image);

@@ -2,6 +2,7 @@
 // anything is allocated or copied.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "support/utilcore/image_file.h"
@@ -206,6 +207,62 @@ int TGA_Read_Image(const char* path, IGB_data* image) {
                   : Decode_Raw(d, f.data() + pos, l.in_bytes);
   if (!ok) {
     IGB_Free(image);
+    return 0;
+  }
+  return 1;
+}
+
+int TGA_Write_Image(const char* path, const IGB_data* image, int with_alpha) {
+  constexpr const char* Writer = "TGA_Write_Image";
+  if (path == nullptr || path[0] == '\0' || image == nullptr || image->pixels == nullptr ||
+      image->width <= 0 || image->height <= 0 || image->width > 0xFFFF || image->height > 0xFFFF ||
+      (image->bytes_per_pixel != 1 && image->bytes_per_pixel != 4) ||
+      static_cast<long long>(image->width) * image->height > static_cast<long long>(Image_Max_Pixels)) {
+    image_file::Bad_File(Writer, path, "nothing valid to write");
+    return 0;
+  }
+  const bool grey = image->bytes_per_pixel == 1;
+  const int depth = grey ? 8 : with_alpha != 0 ? 32 : 24;
+  const std::size_t out_bytes = static_cast<std::size_t>(depth / 8);
+  const std::size_t w = static_cast<std::size_t>(image->width);
+  uint8_t header[Header_Bytes] = {};
+  header[2] = grey ? 3 : 2;
+  header[12] = static_cast<uint8_t>(w & 0xFF);
+  header[13] = static_cast<uint8_t>(w >> 8);
+  header[14] = static_cast<uint8_t>(image->height & 0xFF);
+  header[15] = static_cast<uint8_t>(image->height >> 8);
+  header[16] = static_cast<uint8_t>(depth);
+  header[17] = static_cast<uint8_t>(0x20 | (depth == 32 ? 8 : 0));  // top row first; alpha bits
+  std::string part;
+  std::vector<uint8_t> row;
+  try {
+    part = std::string(path) + ".part";
+    row.resize(w * out_bytes);
+  } catch (...) {
+    image_file::Bad_File(Writer, path, "out of memory");
+    return 0;
+  }
+  std::FILE* out = std::fopen(part.c_str(), "wb");
+  if (out == nullptr) {
+    image_file::Bad_File(Writer, path, "Unable to create the file");
+    return 0;
+  }
+  bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
+  for (int r = 0; ok && r < image->height; ++r) {
+    const uint8_t* in = image->pixels + static_cast<std::size_t>(r) * w * static_cast<std::size_t>(image->bytes_per_pixel);
+    if (grey) {
+      std::memcpy(row.data(), in, w);
+    } else {
+      // The record's blue, green, red, alpha is the file's own order.
+      for (std::size_t i = 0; i < w; ++i) std::memcpy(&row[i * out_bytes], in + i * 4, out_bytes);
+    }
+    ok = std::fwrite(row.data(), 1, row.size(), out) == row.size();
+  }
+  if (std::fclose(out) != 0) ok = false;
+  if (ok && std::rename(part.c_str(), path) != 0) ok = false;
+  if (!ok) {
+    std::remove(part.c_str());
+    image_file::Bad_File(Writer, path, "writing the file failed");
     return 0;
   }
   return 1;

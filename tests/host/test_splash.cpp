@@ -121,4 +121,27 @@ TEST_F(Splash_Test, NoWindowSlotsNoSplash) {
   EXPECT_EQ(Draw(), 0);
 }
 
+#ifdef VORLAN_ICONS_DIR
+TEST_F(Splash_Test, TheBuiltPicturesDrawWithTheirBackgroundLeftOut) {
+  std::string icons = VORLAN_ICONS_DIR;
+  vars_.icon_path = icons.data();
+  ASSERT_EQ(Draw(), 1);
+  EXPECT_FALSE(sink_.contains(2, "Unable to find splash file!"));
+  // Title: x 70-230, y 145-185; logo: x 100-200, y 10-35. Ink (neither the
+  // white square nor pure red) inside both, and the corners, background in
+  // the files, keep the white square.
+  const std::vector<std::uint32_t> all = ogltest::Pixels(W, H);
+  auto ink = [&](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += (all[static_cast<std::size_t>(y) * W + x] >> 16) < 0xF0u;
+    return n;
+  };
+  EXPECT_GT(ink(70, 230, 145, 185), 300);
+  EXPECT_GT(ink(100, 200, 10, 35), 150);
+  EXPECT_EQ(ogltest::Pixel(72, 183), White);
+  EXPECT_EQ(ogltest::Pixel(102, 12), White);
+}
+#endif
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,51 @@ TEST_F(Tga, MissingFileAndNullRecordFail) {
   EXPECT_EQ(TGA_Read_Image((dir_.dir() + "absent.tga").c_str(), nullptr), 0);
   IGB_Free(nullptr);
   IGB_Free(&image);
+}
+
+TEST_F(Tga, WrittenPicturesReadBackAsWritten) {
+  // 2 × 2, blue, green, red, alpha; the 24-bit file drops alpha (read as 255).
+  std::vector<uint8_t> colour = {1, 2, 3, 40, 4, 5, 6, 50, 7, 8, 9, 60, 10, 11, 12, 70};
+  std::vector<uint8_t> grey = {30, 40, 10, 20};
+  struct Case {
+    std::vector<uint8_t>* pixels;
+    int bytes_per_pixel, with_alpha, depth;
+  } cases[] = {{&colour, 4, 0, 24}, {&colour, 4, 1, 32}, {&grey, 1, 0, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth);
+    IGB_data out;
+    out.width = out.height = 2;
+    out.bytes_per_pixel = c.bytes_per_pixel;
+    out.pixels = c.pixels->data();
+    const std::string path = dir_.dir() + "written.tga";
+    ASSERT_NE(TGA_Write_Image(path.c_str(), &out, c.with_alpha), 0);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    std::vector<uint8_t> expected = *c.pixels;
+    if (c.depth == 24)
+      for (std::size_t i = 3; i < expected.size(); i += 4) expected[i] = 255;
+    IGB_data in;
+    ASSERT_NE(TGA_Read_Image(path.c_str(), &in), 0);
+    EXPECT_EQ(in.bytes_per_pixel, c.bytes_per_pixel);
+    EXPECT_EQ(Pixels_Of(in), expected);
+    IGB_Free(&in);
+  }
+}
+
+TEST_F(Tga, WriterRefusesWhatItCannotWriteAndLeavesNoFile) {
+  testkit::Capture_Sink sink;
+  std::vector<uint8_t> pixels(3 * 4, 0);
+  IGB_data image;
+  image.width = 3;
+  image.height = 1;
+  image.bytes_per_pixel = 3;  // neither grey nor four bytes
+  image.pixels = pixels.data();
+  const std::string path = dir_.dir() + "refused.tga";
+  EXPECT_EQ(TGA_Write_Image(path.c_str(), &image, 0), 0);
+  image.bytes_per_pixel = 4;
+  EXPECT_EQ(TGA_Write_Image(nullptr, &image, 0), 0);
+  EXPECT_EQ(TGA_Write_Image((dir_.dir() + "no folder/x.tga").c_str(), &image, 0), 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(sink.contains(2, "TGA_Write_Image"));
 }
 
 }  // namespace

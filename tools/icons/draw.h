@@ -1,0 +1,40 @@
+// The pictures: each drawer paints one picture on a transparent surface;
+// `arg` picks the variant where one drawer makes several.
+#pragma once
+
+#include "tools/icons/picture.h"
+
+namespace icons {
+
+using Draw_Fn = void (*)(Picture& picture, const char* arg);
+
+// Splash pictures (wide, about 4:1), on a transparent background.
+void Draw_Title(Picture& picture, const char* arg);
+void Draw_Maker_Logo(Picture& picture, const char* arg);
+
+// 16 × 16 glyphs of the database trees, hard-edged.
+void Draw_Folder(Picture& picture, const char* arg);
+void Draw_Page(Picture& picture, const char* arg);
+void Draw_Image(Picture& picture, const char* arg);
+void Draw_Scout(Picture& picture, const char* arg);
+// arg: "axial", "sagittal", "coronal" or "oblique".
+void Draw_Slice(Picture& picture, const char* arg);
+void Draw_Spectrum(Picture& picture, const char* arg);
+// arg: "female" or "male".
+void Draw_Sex(Picture& picture, const char* arg);
+void Draw_Volume(Picture& picture, const char* arg);
+void Draw_Cine(Picture& picture, const char* arg);
+void Draw_Sphere(Picture& picture, const char* arg);
+void Draw_Cylinder(Picture& picture, const char* arg);
+// arg: the two capitals of the modality ("CT", "MR", ...).
+void Draw_Modality(Picture& picture, const char* arg);
+
+// 16 × 16 drive glyphs of the folder trees. arg: "computer", "floppy",
+// "fixed", "cdrom" or "remote".
+void Draw_Drive(Picture& picture, const char* arg);
+
+// Gizmo pictures, upright, the shape filling the square as the outlines
+// span [-1, 1]. arg: "arrow", "bump" or "target".
+void Draw_Gizmo(Picture& picture, const char* arg);
+
+}  // namespace icons
