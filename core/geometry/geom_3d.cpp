@@ -16,10 +16,17 @@ namespace {
 
 bool Tracing() { return Flag_Trace > 6; }
 
-Model_Variable g_tag_max("$TAG_MAX");
+Model_Variable g_tag_max("$TAG_MAX", Model_Variable::Read_Only{});
 Model_Variable g_tag_red("$TAG_RED");
 Model_Variable g_tag_grn("$TAG_GRN");
 Model_Variable g_tag_blu("$TAG_BLU");
+
+// The elements of a label colour table: the module hands out the address
+// of its array pointer. NULL while not registered or not allocated.
+std::uint16_t* Table(Model_Variable& variable) {
+  std::uint16_t** slot = variable.As<std::uint16_t*>();
+  return slot != nullptr ? *slot : nullptr;
+}
 
 // Entry of the label colour tables for `tag`: limited to the last entry;
 // -1 while the tables are not registered.
@@ -74,9 +81,9 @@ std::uint32_t Vorlan_3D_Geom::Color_Get() {
   if (CHECK_GEOM("Vorlan_3D_Geom::Color_Get") == 0) return 0;
   if (TAG == 0) return Colour & 0xFFFFFF;
   const int i = Tag_Entry(TAG);
-  const auto* red = g_tag_red.As<std::uint16_t>();
-  const auto* grn = g_tag_grn.As<std::uint16_t>();
-  const auto* blu = g_tag_blu.As<std::uint16_t>();
+  const auto* red = Table(g_tag_red);
+  const auto* grn = Table(g_tag_grn);
+  const auto* blu = Table(g_tag_blu);
   if (i < 0 || red == nullptr || grn == nullptr || blu == nullptr) return Colour & 0xFFFFFF;
   return std::uint32_t(red[i] >> 8) | (std::uint32_t(grn[i] >> 8) << 8) | (std::uint32_t(blu[i] >> 8) << 16);
 }
@@ -95,9 +102,9 @@ void Vorlan_3D_Geom::Color_Set(std::uint32_t packed) {
   }
   if (TAG == 0) return;
   const int i = Tag_Entry(TAG);
-  auto* red = g_tag_red.As<std::uint16_t>();
-  auto* grn = g_tag_grn.As<std::uint16_t>();
-  auto* blu = g_tag_blu.As<std::uint16_t>();
+  auto* red = Table(g_tag_red);
+  auto* grn = Table(g_tag_grn);
+  auto* blu = Table(g_tag_blu);
   if (i < 0) return;
   if (red != nullptr) red[i] = std::uint16_t((packed & 0xFF) << 8);
   if (grn != nullptr) grn[i] = std::uint16_t(((packed >> 8) & 0xFF) << 8);

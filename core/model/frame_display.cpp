@@ -14,11 +14,19 @@
 namespace {
 
 Model_Variable opengl_flag("$OPENGL_FLAG");
-Model_Variable tag_max("$TAG_MAX");
+Model_Variable tag_max("$TAG_MAX", Model_Variable::Read_Only{});
 Model_Variable tag_red("$TAG_RED");
 Model_Variable tag_grn("$TAG_GRN");
 Model_Variable tag_blu("$TAG_BLU");
 Model_Variable tag_alpha("$TAG_ALPHA");
+
+// The elements of a label table: the module hands out the address of its
+// array pointer. NULL while not registered or not allocated.
+template <typename T>
+T* Table(Model_Variable& variable) {
+  T* const* slot = variable.As<T* const>();
+  return slot != nullptr ? *slot : nullptr;
+}
 
 bool Check(Vorlan_2D_Frame* frame, const char* method) {
   return VORLAN_CHECK_CLASS(frame, Vorlan_Family::Frame, CLASS_2D_FRAME, method) != 0;
@@ -117,10 +125,10 @@ int Class_Frame_Update_TAG_Disp(Vorlan_2D_Frame* frame) {
   if (Flag_Trace >= 4) Error_Fct(hwnd, 14, "in Class_Frame_Update_TAG_Disp(%s)", frame->Name_Get());
   const auto* flag = opengl_flag.As<const std::uint32_t>();
   const auto* max = tag_max.As<const std::uint16_t>();
-  const auto* red_table = tag_red.As<const std::uint16_t>();
-  const auto* grn_table = tag_grn.As<const std::uint16_t>();
-  const auto* blu_table = tag_blu.As<const std::uint16_t>();
-  const auto* alpha_table = tag_alpha.As<const float>();
+  const auto* red_table = Table<const std::uint16_t>(tag_red);
+  const auto* grn_table = Table<const std::uint16_t>(tag_grn);
+  const auto* blu_table = Table<const std::uint16_t>(tag_blu);
+  const auto* alpha_table = Table<const float>(tag_alpha);
   const bool one_byte = flag != nullptr && (*flag & 1u) != 0;
   Region_2D region;
   if (!Region_Copy(frame, "Class_Frame_Update_TAG_Disp", &region)) return 0;

@@ -169,9 +169,10 @@ TEST_F(Tree3D, LabelColours) {
   grn[5] = 0x4000;
   blu[5] = 0xFF00;
   world.vars.Add("$TAG_MAX", &tag_max);
-  world.vars.Add("$TAG_RED", red);
-  world.vars.Add("$TAG_GRN", grn);
-  world.vars.Add("$TAG_BLU", blu);
+  std::uint16_t *red_pt = red, *grn_pt = grn, *blu_pt = blu;  // the variables hold the array pointers
+  world.vars.Add("$TAG_RED", &red_pt);
+  world.vars.Add("$TAG_GRN", &grn_pt);
+  world.vars.Add("$TAG_BLU", &blu_pt);
   Vorlan_3D_File* file = Open("/data/skin.stl", 1);
   file->TAG = 5;
   Vorlan_3D_Geom g(nullptr, file, 0);

@@ -33,13 +33,13 @@ struct Frame_World {
     }
     world.vars.Add("$COLORMAP_GLI_SIZE", &map_size);
     world.vars.Add("$COLORMAP_GLI_CUR", &map_cur);
-    world.vars.Add("$COLORMAP_GLI_PT", maps);
+    world.vars.Add("$COLORMAP_GLI_PT", &maps_pt);
     world.vars.Add("$OPENGL_FLAG", &opengl_flag);
     world.vars.Add("$TAG_MAX", &tag_max);
-    world.vars.Add("$TAG_RED", red);
-    world.vars.Add("$TAG_GRN", green);
-    world.vars.Add("$TAG_BLU", blue);
-    world.vars.Add("$TAG_ALPHA", alpha);
+    world.vars.Add("$TAG_RED", &red_pt);
+    world.vars.Add("$TAG_GRN", &green_pt);
+    world.vars.Add("$TAG_BLU", &blue_pt);
+    world.vars.Add("$TAG_ALPHA", &alpha_pt);
     world.vars.Add("$GLI_HISTO_BINS_MAX", &bins_max);
   }
 
@@ -63,11 +63,15 @@ struct Frame_World {
   Vorlan_2D_Frame* frame = nullptr;
   std::vector<std::uint32_t> map = std::vector<std::uint32_t>(4096);
   std::uint32_t* maps[1] = {map.data()};
+  std::uint32_t** maps_pt = maps;  // the variable holds the array pointer
   std::uint16_t map_size = 4096, map_cur = 0;
   std::uint32_t opengl_flag = 0;
   std::uint16_t tag_max = 256;
   std::uint16_t red[256], green[256], blue[256];
   float alpha[256];
+  // The label variables hold their array pointers.
+  std::uint16_t *red_pt = red, *green_pt = green, *blue_pt = blue;
+  float* alpha_pt = alpha;
   std::uint16_t bins_max = 4096;
 };
 

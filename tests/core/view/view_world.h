@@ -142,19 +142,23 @@ struct Display_Vars {
     }
     vars.Add("$COLORMAP_GLI_SIZE", &map_size);
     vars.Add("$COLORMAP_GLI_CUR", &map_cur);
-    vars.Add("$COLORMAP_GLI_PT", maps);
+    vars.Add("$COLORMAP_GLI_PT", &maps_pt);
     vars.Add("$TAG_MAX", &tag_max);
-    vars.Add("$TAG_RED", red);
-    vars.Add("$TAG_GRN", green);
-    vars.Add("$TAG_BLU", blue);
-    vars.Add("$TAG_ALPHA", alpha);
+    vars.Add("$TAG_RED", &red_pt);
+    vars.Add("$TAG_GRN", &green_pt);
+    vars.Add("$TAG_BLU", &blue_pt);
+    vars.Add("$TAG_ALPHA", &alpha_pt);
   }
   std::vector<std::uint32_t> map = std::vector<std::uint32_t>(4096);
   std::uint32_t* maps[1] = {map.data()};
+  std::uint32_t** maps_pt = maps;  // the variable holds the array pointer
   std::uint16_t map_size = 4096, map_cur = 0;
   std::uint16_t tag_max = 256;
   std::uint16_t red[256], green[256], blue[256];
   float alpha[256];
+  // The label variables hold their array pointers.
+  std::uint16_t *red_pt = red, *green_pt = green, *blue_pt = blue;
+  float* alpha_pt = alpha;
 };
 
 // The headless window layer with a focused window, so that synthesised

@@ -1,0 +1,92 @@
+#include "plugins/system/system_label/label_frames.h"
+
+#include <cstdlib>
+
+#include "core/model/broadcast.h"
+#include "core/model/class_ids.h"
+#include "core/model/frame_2d.h"
+#include "core/model/geometry_types.h"
+#include "core/model/iterators.h"
+#include "core/model/model_window.h"
+#include "core/services/script_vars.h"
+#include "core/services/undo_pixel.h"
+#include "core/services/undo_ring.h"
+#include "plugins/system/system_label/label_table.h"
+#include "plugins/system/system_label/label_texts.h"
+#include "support/utilcore/strings.h"
+
+namespace label_frames {
+
+namespace {
+
+constexpr std::uint8_t Filter_Selected = 0x01;
+constexpr std::uint8_t Flag_Mode_Self = 0x10;
+constexpr std::uint64_t Flag_Labels_Edited = 0x80000ull;
+constexpr std::uint64_t Update_Edited = 0x20000000ull;
+constexpr std::uint64_t Update_Labels = 0xA000000ull;  // label data and display
+constexpr std::uint64_t Redraw_Frames = 0xFFFFE00ull;
+constexpr std::uint8_t Undo_Kind_TAG = 0;
+
+// Rewrites one frame; the number of voxels written.
+int Replace_In(Vorlan_2D_Frame* frame, const std::uint16_t* ids, int count, std::uint8_t value) {
+  std::uint16_t** rows = frame->Work_TAG_Get();
+  if (rows == nullptr) return 0;
+  Region_2D region(SPACE_FRAME);
+  int written = 0;
+  for (int j = 0; j < frame->Res_Y; ++j) {
+    if (rows[j] == nullptr) continue;
+    for (int l = 0; l < frame->Res_X; ++l) {
+      const int label = rows[j][l] & 0xFF;
+      if (label == 0) continue;
+      for (int k = 0; k < count; ++k) {
+        if (ids[k] != label) continue;
+        Vector_4 point(float(l), float(j), float(frame->Pos_Z), float(frame->Pos_T));
+        if (frame->TAG_Set_Fct != nullptr && frame->TAG_Set_Fct(frame, frame->Image, &point, value) != 0) {
+          ++written;
+          region.Add(l, j);
+        }
+        break;
+      }
+    }
+  }
+  if (written != 0) {
+    frame->Flag_Set_On(Flag_Mode_Self, static_cast<Vorlan_Window*>(Broadcast_Code(BROADCAST_NONE)), Flag_Labels_Edited);
+    (void)Fct_Update(Update_Edited, nullptr, nullptr, nullptr);
+    (void)Fct_Update(Update_Labels, nullptr, frame, &region);
+    (void)Fct_Redraw(Redraw_Frames, nullptr, frame, &region);
+  }
+  return written;
+}
+
+}  // namespace
+
+void Grab() {
+  auto* over = static_cast<Vorlan_2D**>(Fct_Variable_Get("$FRAME_OVR", nullptr, nullptr, nullptr, 1));
+  auto* at = static_cast<Point_2D*>(Fct_Variable_Get("$MOUSE_FRM", nullptr, nullptr, nullptr, 1));
+  if (over == nullptr || at == nullptr || *over == nullptr) return;
+  auto* frame = dynamic_cast<Vorlan_2D_Frame*>(*over);
+  if (frame == nullptr || frame->TAG_Get_Fct == nullptr) return;
+  Vector_4 point(at->x, at->y, float(frame->Pos_Z), float(frame->Pos_T));
+  label_table::V.cur = frame->TAG_Get_Fct(frame, frame->Image, &point);
+  (void)label_table::On_Current();
+}
+
+void Replace(const std::uint16_t* ids, int count, std::uint8_t value, const char* undo_format) {
+  const Vorlan_Window* window = Window_List_Current();
+  (void)Undo_Pixel_Start_TAG();
+  if (window != nullptr && count > 0) {
+    const std::uint16_t slot = Iterator_Init(label_texts::Iterator_Name, nullptr);
+    if (slot != 0) {
+      while (Vorlan_2D* node = Iterator_Class_2D(slot, CLASS_2D_FRAME, window, Filter_Selected))
+        if (auto* frame = dynamic_cast<Vorlan_2D_Frame*>(node)) (void)Replace_In(frame, ids, count, value);
+      Iterator_End(slot);
+    }
+  }
+  Undo_Pixel_TAG* list = Undo_Pixel_Stop_TAG();
+  if (list == nullptr) return;
+  char size[Int_Text_Size];
+  // The ring owns the payload once saved; a refused one stays ours.
+  if (Undo_Save_Command(Undo_Kind_TAG, list, undo_format, Int_2_Byte(Undo_TAG_Size(list), size)) == 0) std::free(list);
+}
+
+}  // namespace label_frames
