@@ -34,6 +34,7 @@ Model_Variable drag_wnd_var("$DRAG_WND");
 Model_Variable brush_big_var("$BRUSH_BIG");
 Model_Variable brush_size_var("$BRUSH_SIZE");
 Model_Variable brush_cur_var("$BRUSH_CUR");
+Model_Variable brush_nb_var("$BRUSH_NB");
 
 // The window's slot index, -1 when it has none.
 int Slot(const Vorlan_Window* window) {
@@ -74,13 +75,16 @@ void Drag_Loop(const Drag_Slot& s) {
 }
 
 int Brush_Diameter(int buttons) {
+  // The brush module's values are unsigned 16-bit; the current brush is a
+  // script variable, so it is checked against the brushes in use.
   if (buttons & 0x20) {
-    auto* big = brush_big_var.As<std::int32_t>();
+    auto* big = brush_big_var.As<std::uint16_t>();
     return big ? *big * 2 + 1 : 1;
   }
-  auto** sizes = brush_size_var.As<std::int32_t*>();
-  auto* cur = brush_cur_var.As<std::int32_t>();
-  if (sizes == nullptr || *sizes == nullptr || cur == nullptr || *cur < 0) return 1;
+  auto** sizes = brush_size_var.As<std::uint16_t*>();
+  auto* cur = brush_cur_var.As<std::uint16_t>();
+  auto* nb = brush_nb_var.As<std::uint16_t>();
+  if (sizes == nullptr || *sizes == nullptr || cur == nullptr || nb == nullptr || *cur >= *nb) return 1;
   return (*sizes)[*cur] * 2 - 1;
 }
 

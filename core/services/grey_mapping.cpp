@@ -14,6 +14,7 @@ Model_Variable color_val_min("$COLOR_VAL_MIN");
 Model_Variable color_val_max("$COLOR_VAL_MAX");
 Model_Variable colormap_size("$COLORMAP_GLI_SIZE");
 Model_Variable colormap_cur("$COLORMAP_GLI_CUR");
+Model_Variable colormap_nb("$COLORMAP_GLI_NB");
 Model_Variable colormap_pt("$COLORMAP_GLI_PT");
 Model_Variable colormap_fill("$COLORMAP_GLI_FILL");
 Model_Variable colormap_invalid("$COLORMAP_GLI_INVALID");
@@ -70,10 +71,16 @@ std::uint32_t Grey_Mapping::Prepare(std::uint8_t type, float slope, float interc
     scale_ = float(size_) / (high - low) * slope;
   }
   if ((type & 0x80) == 0) {
-    auto* const* maps = colormap_pt.As<std::uint32_t*>();
+    // An array variable hands out the address of its array pointer; the
+    // current index is a plain script variable, so it is checked against
+    // the number of maps before it is used.
+    auto* const* table = colormap_pt.As<std::uint32_t**>();
     const auto* cur = colormap_cur.As<std::uint16_t>();
-    if (maps == nullptr) return 0;
-    const std::uint32_t* map = maps[cur != nullptr ? *cur : 0];
+    const auto* nb = colormap_nb.As<std::uint16_t>();
+    if (table == nullptr || *table == nullptr) return 0;
+    const unsigned index = cur != nullptr ? *cur : 0u;
+    if (nb != nullptr && index >= *nb) return 0;
+    const std::uint32_t* map = (*table)[index];
     if (map == nullptr) return 0;
     map_ = map;
   }

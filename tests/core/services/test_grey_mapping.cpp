@@ -21,7 +21,7 @@ struct Map_World {
     for (std::uint32_t i = 0; i < map.size(); ++i) map[i] = i;
     vars.Add("$COLORMAP_GLI_SIZE", &size);
     vars.Add("$COLORMAP_GLI_CUR", &cur);
-    vars.Add("$COLORMAP_GLI_PT", maps);
+    vars.Add("$COLORMAP_GLI_PT", &maps_pt);
     vars.Add("$COLORMAP_GLI_FILL", &fill);
     vars.Add("$COLORMAP_GLI_INVALID", &invalid);
     vars.Add("$GLI_COLOR_COMPONENT", &component);
@@ -32,6 +32,7 @@ struct Map_World {
   coretest::Fake_Variables vars;
   std::vector<std::uint32_t> map = std::vector<std::uint32_t>(4096);
   std::uint32_t* maps[1] = {map.data()};
+  std::uint32_t** maps_pt = maps;  // the variable holds the array pointer
   std::uint16_t size = 4096, cur = 0;
   std::uint32_t fill = 0xFF00FF00u, invalid = 0xFF0000FFu;
   std::uint8_t component = 0, display = 0;
@@ -117,6 +118,18 @@ TEST(GreyMapping, WithoutMapsGreyPreparationFailsAndKeepsTheOldMap) {
   // The three-argument form answers 1 all the same.
   EXPECT_EQ(Fct_GLI_2_Color(4, 1.0f, 0.0f), 1u);
   EXPECT_EQ(Fct_GLI_2_Color(std::uint8_t(4), 1.0f, 0.0f, 0.0f, 1.0f), 0u);
+}
+
+// A current index the script set past the number of maps reads no map.
+TEST(GreyMapping, CurrentMapPastTheCountIsRefused) {
+  Map_World w;
+  std::uint16_t nb = 1;
+  w.vars.Add("$COLORMAP_GLI_NB", &nb);
+  Grey_Mapping m;
+  ASSERT_EQ(m.Prepare(4, 1.0f, 0.0f, 0.0f, 4096.0f), 1u);
+  w.cur = 1;
+  EXPECT_EQ(m.Prepare(4, 1.0f, 0.0f, 0.0f, 4096.0f), 0u);
+  EXPECT_EQ(m.Color(10), 10u);
 }
 
 TEST(GreyMapping, ThreeArgumentFormUsesTheDefaultWindow) {
