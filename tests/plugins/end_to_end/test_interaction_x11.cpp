@@ -1,0 +1,199 @@
+// The workstation by hand: the real program on its own X server with the
+// demo series open in window 1, showing every slice of the series as a tree
+// of thumbnails. Synthetic input pans the view with Ctrl, scrolls it with the
+// wheel over the window's slider, and steps through the slices with the wheel
+// over the series' slice slider. Screenshots before and after every step are
+// kept in the build folder (test-artefacts/interaction/).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/dicomlib/dictionary.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+#include "tests/testkit/temp_dir.h"
+#include "tests/testkit/xvfb.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+using x11_session::Picture;
+
+// Where the tree puts the acquisition row in the inner window (pixels from
+// the top left): rows 22 pixels apart, each level indented by 22, the
+// expansion glyph first and the slice slider 45 to 165 pixels right of it.
+constexpr int Glyph_X = 79, Acquisition_Row_Y = 79, Slider_Centre_From_Glyph = 100;
+
+class Interaction_X11 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::filesystem::create_directories(Artefacts());
+  }
+
+  void SetUp() override {
+    if (!xvfb_.display().empty() && session_.Open()) {
+      ready_ = true;
+    } else {
+      why_ = xvfb_.display().empty() ? xvfb_.why() : session_.why();
+      GTEST_SKIP() << why_;
+    }
+    ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
+    const std::string series = dir_.dir() + "series";
+    ASSERT_EQ(phantom::Write_Series(nullptr, series, phantom::Size{}), 1);
+    const std::string user = dir_.dir() + "home/Kestrovane";
+    std::filesystem::create_directories(user);
+    ::chmod(user.c_str(), 0700);
+    std::ofstream(user + "/vorlan_ini.scp") << "window: 1 mode all\nread: startup \"" << series << "/demo.scp\"\n";
+    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", Program_Args(),
+                               {"XDG_CONFIG_HOME=" + dir_.dir() + "home"}, dir_.dir() + "program.log"))
+        << session_.why();
+    const Window frame = session_.Find("Window 1", 60);
+    ASSERT_NE(frame, Window{0}) << Log();
+    frame_ = frame;
+    inner_ = session_.First_Child(frame);
+    ASSERT_NE(inner_, Window{0});
+    // The series is in when the thumbnails stop changing and cover a good
+    // part of the window.
+    ASSERT_TRUE(session_.Wait_Stable(
+        inner_, [](const Picture& p) { return p.Count_Other_Than(0x000000) > p.width * p.height / 8; }, 90,
+        &opened_, 1.5))
+        << Log();
+  }
+
+  void TearDown() override {
+    session_.Stop();
+    std::error_code ignored;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::copy_file(dir_.dir() + "program.log", Artefacts() + info->name() + ".log",
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  }
+
+  // VORLAN_INTERACTION_TRACE=n runs the program at trace level n, for a look
+  // at how the events travel (its output lands in the failure messages).
+  static std::vector<std::string> Program_Args() {
+    const char* trace = std::getenv("VORLAN_INTERACTION_TRACE");
+    if (trace == nullptr || *trace == 0) return {};
+    return {"-t", trace};
+  }
+
+  static std::string Artefacts() { return std::string(VORLAN_TEST_ARTEFACTS) + "interaction/"; }
+
+  std::string Log() const {
+    std::ifstream in(dir_.dir() + "program.log");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return "program output:\n" + text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+  }
+
+  // The inner window once the program stopped drawing, saved as `name`.
+  Picture Settled(const char* name) {
+    Picture p;
+    EXPECT_TRUE(session_.Wait_Stable(inner_, [](const Picture&) { return true; }, 30, &p));
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return p;
+  }
+
+  // The inner window once it changed from `old` and stopped drawing, saved
+  // as `name`. A loaded machine may take a while to answer an event; only a
+  // picture that never changes ends the wait with `old` itself.
+  Picture Changed(const Picture& old, const char* name) {
+    Picture p;
+    const bool changed = session_.Wait_Stable(inner_, [&](const Picture& q) { return !(q == old); }, 60, &p);
+    EXPECT_TRUE(changed) << name << " never changed\n" << Log();
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return p;
+  }
+
+  // Waits until the inner window shows `target` again, saved as `name`.
+  bool Back_To(const Picture& target, const char* name) {
+    Picture p;
+    const bool same = session_.Wait_Stable(inner_, [&](const Picture& q) { return q == target; }, 60, &p);
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return same;
+  }
+
+  // Screen position of a point of the inner window.
+  void Screen(int x, int y, int* sx, int* sy) {
+    int ox = 0, oy = 0, w = 0, h = 0;
+    ASSERT_TRUE(session_.Geometry(inner_, &ox, &oy, &w, &h));
+    *sx = ox + x;
+    *sy = oy + y;
+  }
+
+  testkit::Xvfb_Server xvfb_{"1280x1024x24"};
+  testkit::Temp_Dir dir_;
+  x11_session::Session session_;
+  bool ready_ = false;
+  std::string why_;
+  Window frame_ = 0, inner_ = 0;
+  Picture opened_;
+};
+
+TEST_F(Interaction_X11, CtrlPansTheThumbnails) {
+  const Picture before = Settled("pan_before");
+  int x = 0, y = 0;
+  Screen(before.width / 2, before.height / 2, &x, &y);
+  session_.Move(x, y);
+  x11_session::Sleep(0.2);
+  session_.Key("Control_L", true);
+  x11_session::Sleep(0.2);
+  for (int step = 1; step <= 6; ++step) {
+    session_.Move(x, y - 20 * step);
+    x11_session::Sleep(0.05);
+  }
+  session_.Key("Control_L", false);
+  const Picture after = Changed(before, "pan_after");
+  double match = 0.0;
+  const int shift = x11_session::Best_Vertical_Shift(before, after, 200, &match);
+  EXPECT_EQ(std::abs(shift), 120) << "match " << match;
+  EXPECT_GT(match, 0.95);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Interaction_X11, WheelOverTheSliderScrollsTheView) {
+  const Picture before = Settled("slider_wheel_before");
+  int fx = 0, fy = 0, fw = 0, fh = 0;
+  ASSERT_TRUE(session_.Geometry(frame_, &fx, &fy, &fw, &fh));
+  // The vertical slider runs along the right side of the frame window,
+  // outside the inner window.
+  int ix = 0, iy = 0, iw = 0, ih = 0;
+  ASSERT_TRUE(session_.Geometry(inner_, &ix, &iy, &iw, &ih));
+  const int slider_x = (ix + iw + fx + fw) / 2;
+  session_.Move(slider_x, fy + fh / 2);
+  x11_session::Sleep(0.2);
+  session_.Wheel(-3);
+  const Picture down = Changed(before, "slider_wheel_after");
+  double match = 0.0;
+  const int shift = x11_session::Best_Vertical_Shift(before, down, 300, &match);
+  EXPECT_NE(shift, 0) << Log();
+  EXPECT_GT(match, 0.95);
+  // And back by the same clicks to where it was.
+  session_.Wheel(3);
+  EXPECT_TRUE(Back_To(before, "slider_wheel_back"));
+}
+
+TEST_F(Interaction_X11, WheelOverTheSliceSliderStepsThroughTheSeries) {
+  // The acquisition row (the fourth row of the tree) shows all its slices;
+  // a click on its expansion glyph shows them one at a time, with a slice
+  // slider beside its icon.
+  int x = 0, y = 0;
+  Screen(Glyph_X, Acquisition_Row_Y, &x, &y);
+  session_.Click(x, y);
+  const Picture one = Changed(opened_, "slice_first");
+  Screen(Glyph_X + Slider_Centre_From_Glyph, Acquisition_Row_Y, &x, &y);
+  session_.Move(x, y);
+  x11_session::Sleep(0.2);
+  session_.Wheel(5);
+  const Picture later = Changed(one, "slice_sixth");
+  EXPECT_GT(later.Count_Differences(one), 0);
+  session_.Wheel(-5);
+  EXPECT_TRUE(Back_To(one, "slice_first_again"));
+}
+
+}  // namespace
