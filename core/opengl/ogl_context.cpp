@@ -158,8 +158,16 @@ int OpenGL_Context_On(Win_Handle window, std::uint8_t flags) {
     }
     glew_pending = 0;
   }
-  if (State() & OGL_STATE_DOUBLE_BUFFER) glDrawBuffer((flags & OGL_PASS_BACK_BUFFER) ? GL_BACK : GL_FRONT);
-  pass_state |= flags & OGL_PASS_BACK_BUFFER;
+  if (State() & OGL_STATE_DOUBLE_BUFFER) {
+    // A pass asked for the front buffer also draws into the back buffer and
+    // shows it when it ends: X11 drivers do not all keep the front buffer of
+    // a double-buffered window (Mesa's software path shows a stale copy of
+    // it after a swap, which wipes everything the pass did not draw), while
+    // the back buffer keeps its content from swap to swap, so incremental
+    // and XOR drawings still build on what is shown.
+    glDrawBuffer(GL_BACK);
+    pass_state |= OGL_PASS_BACK_BUFFER;
+  }
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_DITHER);

@@ -27,6 +27,9 @@ using x11_session::Picture;
 // the top left): rows 22 pixels apart, each level indented by 22, the
 // expansion glyph first and the slice slider 45 to 165 pixels right of it.
 constexpr int Glyph_X = 79, Acquisition_Row_Y = 79, Slider_Centre_From_Glyph = 100;
+// Thumbnails of 128 pixels start at (108, 92), 136 pixels apart.
+constexpr int Thumbnail_Second_Row_Second_Column_X = 108 + 136 + 64;
+constexpr int Thumbnail_Second_Row_Second_Column_Y = 92 + 136 + 64;
 
 class Interaction_X11 : public ::testing::Test {
  protected:
@@ -194,6 +197,26 @@ TEST_F(Interaction_X11, WheelOverTheSliceSliderStepsThroughTheSeries) {
   EXPECT_GT(later.Count_Differences(one), 0);
   session_.Wheel(-5);
   EXPECT_TRUE(Back_To(one, "slice_first_again"));
+}
+
+}  // namespace
+
+namespace {
+
+// Space is bound to "window: 0 mode toggle": the current window shows its
+// current slice alone, and the tree again at the next press.
+TEST_F(Interaction_X11, SpaceShowsTheClickedSliceAloneAndBack) {
+  int x = 0, y = 0;
+  Screen(Thumbnail_Second_Row_Second_Column_X, Thumbnail_Second_Row_Second_Column_Y, &x, &y);
+  session_.Click(x, y);
+  const Picture clicked = Changed(opened_, "thumbnail_clicked");
+  session_.Key("space", true);
+  session_.Key("space", false);
+  const Picture alone = Changed(clicked, "slice_alone");
+  EXPECT_LT(alone.Count_Other_Than(0x000000) * 4, clicked.Count_Other_Than(0x000000));
+  session_.Key("space", true);
+  session_.Key("space", false);
+  EXPECT_TRUE(Back_To(clicked, "tree_again"));
 }
 
 }  // namespace
