@@ -22,6 +22,12 @@ struct Nema_Header {
 [[nodiscard]] bool Nema_Read_Element(Nema_Source& src, int mode, bool fuji, uint32_t limit,
                                      Nema_Header* h);
 
+// Where the first data element of `src` starts and how the elements are
+// encoded, for data without the 128-byte preamble (NEMA_Get_Offset on an
+// open source, whose window it shares). Searches the whole file whatever
+// size the source was given. 1 with *offset and *mode set, 0 otherwise.
+[[nodiscard]] int Nema_Find_First_Element(Nema_Source& src, uint32_t* offset, int* mode);
+
 // Whether a VR (read, or given by the dictionary: "ox" is OB or OW) holds
 // bytes or words, the VRs of encapsulated pixel data.
 [[nodiscard]] inline bool Nema_Is_OB_OW(uint16_t vr) {

@@ -61,7 +61,7 @@ Run Try_Run(Nema_Source& src, uint32_t offset, int mode) {
       return Run::Failed;
     }
     if ((h.group == 0 && h.element == 0 && h.length == 0) || h.length > 10240 ||
-        !NEMA_Skip(src.window, src.source, src.handle, src.input, h.length)) {
+        !src.Skip(h.length)) {
       Error_Fct(src.window, 14, "--> false alert :o(");
       return Run::Next;
     }
@@ -132,7 +132,7 @@ int Scan_0008(Nema_Source& src, uint32_t offset, int mode) {
     Nema_Header h;
     if (!Nema_Read_Element(src, mode, false, src.size, &h)) return 0;
     if (h.group < 0x0008 && h.length < 512) {
-      if (!NEMA_Skip(src.window, src.source, src.handle, src.input, h.length)) return 0;
+      if (!src.Skip(h.length)) return 0;
       continue;
     }
     // An undefined length (a sequence) cannot be passed over here: the scan
@@ -141,20 +141,18 @@ int Scan_0008(Nema_Source& src, uint32_t offset, int mode) {
     ++count;
     if (h.element == 0x0000) {
       int32_t value = 0;
-      if (!NEMA_Read_Int(src.window, src.source, src.handle, src.input, mode, h.length, &value))
+      if (!src.Read_Int(mode, h.length, &value))
         return 0;
     } else if (h.element == 0x0010) {
       char text[64] = "";
-      if (!NEMA_Read_Str(src.window, src.source, src.handle, src.input, h.length, text,
-                         sizeof text))
+      if (!src.Read_Str(h.length, text, sizeof text))
         return 0;
       if (Starts(text, "ACR-NEMA 2.0")) format = 22;
       else if (Starts(text, "ACR-NEMA 1.0") || Starts(text, "ACRNEMA 10")) format = 21;
     } else if (h.element == 0x0070) {
-      if (!NEMA_Read_Str(src.window, src.source, src.handle, src.input, h.length, manufacturer,
-                         sizeof manufacturer))
+      if (!src.Read_Str(h.length, manufacturer, sizeof manufacturer))
         return 0;
-    } else if (!NEMA_Skip(src.window, src.source, src.handle, src.input, h.length)) {
+    } else if (!src.Skip(h.length)) {
       count = 0;
       break;
     }
@@ -183,6 +181,15 @@ int Probe(Win_Handle window, int source, std::FILE* file, int slot, const char* 
 }
 
 }  // namespace
+
+int Nema_Find_First_Element(Nema_Source& src, uint32_t* offset, int* mode) {
+  if (offset == nullptr || mode == nullptr) return 0;
+  const uint32_t given = src.size;
+  src.size = src.Whole_Size();
+  const int found = Search(src, offset, mode);
+  src.size = given;
+  return found;
+}
 
 int NEMA_Get_Offset(Win_Handle window, int source, int handle, const char* input, uint32_t* offset,
                     int* mode) {

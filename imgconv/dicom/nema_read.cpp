@@ -92,7 +92,7 @@ bool First_Element(Win_Handle window, Nema_Source& src, Kest_Image* r) {
   }
   uint32_t offset = 0;
   int mode = 0;
-  if (NEMA_Get_Offset(window, src.source, src.handle, src.input, &offset, &mode) == 0) return false;
+  if (Nema_Find_First_Element(src, &offset, &mode) == 0) return false;
   r->NEMA_transfert = static_cast<uint8_t>(mode);
   r->header_offset = offset;
   return true;
@@ -298,9 +298,9 @@ Kest_Image** Nema_Reading_Pass(Win_Handle window, DICOM_Root* root, Nema_Source&
     if (read_value) {
       if (!keep_value) {
         n.flag |= DICOM_Flag_Not_Loaded;
-        if (!NEMA_Skip(window, src.source, src.handle, src.input, n.length)) break;
+        if (!src.Skip(n.length)) break;
       } else {
-        n.data = NEMA_Read_Buffer(window, src.source, src.handle, src.input, m, n.length);
+        n.data = src.Read_Value(m, n.length);
         if (n.data == nullptr) break;
         n.mode = static_cast<uint8_t>(n.mode & ~0x02);
         if (n.group == 0x0905 && n.element == 0x1030) {

@@ -6,15 +6,29 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "imgconv/dicom/nema_parsers.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/fields.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
 void System_Text(Win_Handle window, int err) { Error_Fct(window, 2, "%s", std::strerror(err)); }
+
+uint32_t Capped(uint64_t bytes) { return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes); }
+
+// The size of an open file, 0 when unknown.
+uint64_t File_Size(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Positions the element calls accept (dicomlib keeps them in 32-bit words).
+constexpr uint64_t Last_Position = INT32_MAX;
 
 }  // namespace
 
@@ -42,12 +56,9 @@ bool Nema_Source::Open(Win_Handle owner, int kind, const char* name_or_bytes, ui
   }
   owns = true;
   // The size given may be stale or unknown: the file itself bounds every read.
-  struct stat st {};
-  if (fstat(handle, &st) == 0 && st.st_size >= 0) {
-    const uint64_t real = static_cast<uint64_t>(st.st_size);
-    const uint32_t cap = real > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(real);
-    if (size == 0 || size > cap) size = cap;
-  }
+  file_end_ = File_Size(handle);
+  const uint32_t cap = Capped(file_end_);
+  if (size == 0 || size > cap) size = cap;
   return true;
 }
 
@@ -60,11 +71,10 @@ void Nema_Source::Borrow(Win_Handle owner, int kind, int fd_or_slot, const char*
   input = name_or_bytes;
   size = bytes;
   if (kind == 1 && fd_or_slot >= 0) {
-    struct stat st {};
-    if (fstat(fd_or_slot, &st) == 0 && st.st_size >= 0 &&
-        (size == 0 || static_cast<uint64_t>(st.st_size) < size))
-      size = static_cast<uint64_t>(st.st_size) > UINT32_MAX ? UINT32_MAX
-                                                             : static_cast<uint32_t>(st.st_size);
+    file_end_ = File_Size(fd_or_slot);
+    const off_t here = lseek(fd_or_slot, 0, SEEK_CUR);
+    at_ = here > 0 ? here : 0;
+    if (size == 0 || file_end_ < size) size = Capped(file_end_);
   } else if (kind != 1 && fd_or_slot >= 0 && fd_or_slot < File_Work_File_Slots) {
     File_Work_File_Size[fd_or_slot] = bytes;
   }
@@ -74,11 +84,20 @@ void Nema_Source::Close() {
   if (owns && handle >= 0) close(handle);
   owns = false;
   handle = -1;
+  at_ = 0;
+  file_end_ = 0;
+  window_len_ = 0;
+  window_fills_ = 0;
 }
 
 const char* Nema_Source::Shown() const {
   if (source == 1) return input != nullptr ? input : "";
   return "from stream";
+}
+
+uint32_t Nema_Source::Whole_Size() const {
+  if (source == 1) return Capped(file_end_);
+  return handle >= 0 && handle < File_Work_File_Slots ? File_Work_File_Size[handle] : 0;
 }
 
 bool Nema_Source::Tell(int64_t* pos, int line) const {
@@ -87,37 +106,81 @@ bool Nema_Source::Tell(int64_t* pos, int line) const {
     *pos = File_Work_File_Pos[handle];
     return true;
   }
-  const off_t at = lseek(handle, 0, SEEK_CUR);
-  if (at < 0) {
-    const int err = errno;
+  if (handle < 0) {
     Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
     Error_Fct(window, 2, "using lseek()");
-    System_Text(window, err);
+    System_Text(window, EBADF);
     Error_Fct(window, 2, "file: (%s)", Shown());
     return false;
   }
-  *pos = at;
+  *pos = at_;
   return true;
 }
 
 bool Nema_Source::Seek(int64_t pos, int line) {
   bool ok = pos >= 0 && pos <= static_cast<int64_t>(size) && pos <= INT32_MAX;
-  int err = EINVAL;
   if (ok && source != 1) {
     ok = handle >= 0 && handle < File_Work_File_Slots;
     if (ok) File_Work_File_Pos[handle] = static_cast<int32_t>(pos);
   } else if (ok) {
-    ok = lseek(handle, static_cast<off_t>(pos), SEEK_SET) >= 0;
-    err = errno;
+    ok = handle >= 0;
+    if (ok) at_ = pos;
   }
   if (ok) return true;
   Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
   Error_Fct(window, 2, NEMA_ERROR " while seeking pos %ld", static_cast<long>(pos));
   if (source == 1) {
-    System_Text(window, err);
+    System_Text(window, handle >= 0 ? EINVAL : EBADF);
     Error_Fct(window, 2, "file: (%s)", Shown());
   }
   return false;
+}
+
+std::size_t Nema_Source::Read_Some(uint64_t pos, void* out, std::size_t n, int* err) const {
+  std::size_t done = 0;
+  auto* bytes = static_cast<uint8_t*>(out);
+  *err = 0;
+  while (done < n) {
+    const ssize_t r = pread(handle, bytes + done, n - done, static_cast<off_t>(pos + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) *err = errno;
+    if (r <= 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  return done;
+}
+
+const uint8_t* Nema_Source::Held(uint64_t pos, std::size_t n) const {
+  if (window_len_ != 0 && pos >= window_pos_ && pos - window_pos_ <= window_len_ &&
+      n <= window_len_ - (pos - window_pos_))
+    return buffer_.get() + (pos - window_pos_);
+  return nullptr;
+}
+
+const uint8_t* Nema_Source::Window(uint64_t pos, std::size_t n) const {
+  if (pos > file_end_ || n > file_end_ - pos) return nullptr;
+  if (const uint8_t* held = Held(pos, n)) return held;
+  // Aligned starts let a window begun at a small read also serve what comes
+  // just before it (the probe's and the reader's looks back at the preamble).
+  if (n > Window_Bytes - Window_Align) return nullptr;
+  if (!buffer_) {
+    buffer_.reset(new (std::nothrow) uint8_t[Window_Bytes]);
+    if (!buffer_) return nullptr;
+  }
+  const uint64_t start = pos - pos % Window_Align;
+  const uint64_t left = file_end_ - start;
+  // The first fill is small: a probe looks at a few bytes, and most headers
+  // end within it. Later fills take the whole window.
+  std::size_t want = window_fills_ == 0 ? First_Fill_Bytes : Window_Bytes;
+  if (want < pos - start + n) want = Window_Bytes;
+  ++window_fills_;
+  const std::size_t len = left < want ? static_cast<std::size_t>(left) : want;
+  int err = 0;
+  const std::size_t done = Read_Some(start, buffer_.get(), len, &err);
+  window_pos_ = start;
+  window_len_ = done;
+  if (pos - start > done || n > done - (pos - start)) return nullptr;
+  return buffer_.get() + (pos - start);
 }
 
 bool Nema_Source::Read_At(int64_t pos, void* out, std::size_t n, bool report, int line) const {
@@ -134,29 +197,134 @@ bool Nema_Source::Read_At(int64_t pos, void* out, std::size_t n, bool report, in
     std::memcpy(out, input + pos, n);
     return true;
   }
-  std::size_t done = 0;
-  auto* bytes = static_cast<uint8_t*>(out);
-  while (done < n) {
-    const ssize_t r = pread(handle, bytes + done, n - done, static_cast<off_t>(pos + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      const int err = errno;
-      if (report) {
-        Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
-        Error_Fct(window, 2, "Error reading file %s", Shown());
-        System_Text(window, err);
-      }
-      return false;
-    }
-    if (r == 0) {
-      if (report) {
-        Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
-        Error_Fct(window, 2, "End of File while reading: (%d /vs/ %d) (%s)",
-                  static_cast<int>(done), static_cast<int>(n), Shown());
-      }
-      return false;
-    }
-    done += static_cast<std::size_t>(r);
+  if (const uint8_t* from = Window(static_cast<uint64_t>(pos), n)) {
+    std::memcpy(out, from, n);
+    return true;
   }
+  int err = 0;
+  const std::size_t done = Read_Some(static_cast<uint64_t>(pos), out, n, &err);
+  if (done == n) return true;
+  if (report) {
+    Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
+    if (err != 0) {
+      Error_Fct(window, 2, "Error reading file %s", Shown());
+      System_Text(window, err);
+    } else {
+      Error_Fct(window, 2, "End of File while reading: (%d /vs/ %d) (%s)", static_cast<int>(done),
+                static_cast<int>(n), Shown());
+    }
+  }
+  return false;
+}
+
+bool Nema_Source::To_Descriptor() const {
+  return handle >= 0 && lseek(handle, static_cast<off_t>(at_), SEEK_SET) >= 0;
+}
+
+bool Nema_Source::From_Descriptor() {
+  const off_t here = lseek(handle, 0, SEEK_CUR);
+  if (here < 0) return false;
+  at_ = here;
+  return true;
+}
+
+bool Nema_Source::Header(int mode, bool fuji, uint32_t end, uint16_t* group, uint16_t* element,
+                         uint16_t* vr, int32_t* length) {
+  if (source == 1) {
+    uint64_t stop = file_end_;
+    if (end != 0 && end < stop) stop = end;
+    const uint64_t pos = static_cast<uint64_t>(at_);
+    const uint8_t* bytes = nullptr;
+    std::size_t n = 0;
+    if (pos <= stop && stop - pos >= 8) {
+      n = stop - pos < 12 ? static_cast<std::size_t>(stop - pos) : 12;
+      bytes = Window(pos, n);
+    }
+    if (bytes != nullptr) {
+      uint16_t g = 0, e = 0, v = 0;
+      int32_t l = 0;
+      const int used = NEMA_Decode_Data_Element(bytes, n, mode, fuji, &g, &e, &v, &l);
+      if (used == 0 || pos + static_cast<uint64_t>(used) > Last_Position) return false;
+      at_ += used;
+      if (group) *group = g;
+      if (element) *element = e;
+      if (vr) *vr = v;
+      if (length) *length = l;
+      return true;
+    }
+    if (!To_Descriptor()) return false;
+  }
+  const int ok = fuji ? NEMA_Get_Data_Element_Fuji(window, source, handle, input, mode, group,
+                                                   element, vr, length, end)
+                      : NEMA_Get_Data_Element(window, source, handle, input, mode, group, element,
+                                              vr, length, end);
+  if (source == 1 && !From_Descriptor()) return false;
+  return ok != 0;
+}
+
+uint8_t* Nema_Source::Read_Value(int mode, int32_t length) {
+  if (source == 1 && length >= 0) {
+    const uint64_t pos = static_cast<uint64_t>(at_);
+    const auto n = static_cast<std::size_t>(length);
+    if (pos <= file_end_ && n <= file_end_ - pos && pos + n <= Last_Position) {
+      auto* out = static_cast<uint8_t*>(std::malloc(n + 2));
+      if (out != nullptr) {
+        int err = 0;
+        // A value the window holds is copied from it; a large one the
+        // window does not hold goes straight into its buffer.
+        const bool direct = n > Direct_Bytes && Held(pos, n) == nullptr;
+        const uint8_t* from = direct ? nullptr : Window(pos, n);
+        if (from != nullptr) std::memcpy(out, from, n);
+        if (from != nullptr || (direct && Read_Some(pos, out, n, &err) == n)) {
+          out[n] = 0;
+          out[n + 1] = 0;
+          at_ += length;
+          return out;
+        }
+        std::free(out);
+      }
+    }
+  }
+  if (source == 1 && !To_Descriptor()) return nullptr;
+  uint8_t* out = NEMA_Read_Buffer(window, source, handle, input, mode, length);
+  if (source == 1 && !From_Descriptor()) {
+    std::free(out);
+    return nullptr;
+  }
+  return out;
+}
+
+bool Nema_Source::Skip(int32_t length) {
+  if (source != 1) return NEMA_Skip(window, source, handle, input, length) != 0;
+  if (length < 0 || handle < 0) return false;
+  const uint64_t pos = static_cast<uint64_t>(at_);
+  const auto n = static_cast<uint64_t>(length);
+  if (pos > file_end_ || n > file_end_ - pos || pos + n > Last_Position) return false;
+  at_ += length;
+  return true;
+}
+
+bool Nema_Source::Read_Int(int mode, int32_t length, int32_t* value) {
+  if (source != 1) return NEMA_Read_Int(window, source, handle, input, mode, length, value) != 0;
+  if (length < 2 || handle < 0) return false;
+  const std::size_t n = length >= 4 ? 4 : 2;
+  const uint8_t* b = Window(static_cast<uint64_t>(at_), n);
+  if (b == nullptr) return false;
+  const int32_t v = n == 4 ? Get_Int(mode & 1, b) : Get_UShort(mode & 1, b);
+  if (!Skip(length)) return false;
+  if (value) *value = v;
+  return true;
+}
+
+bool Nema_Source::Read_Str(int32_t length, char* text, std::size_t text_size) {
+  if (source != 1) return NEMA_Read_Str(window, source, handle, input, length, text, text_size) != 0;
+  if (length < 0 || text == nullptr || text_size == 0 || handle < 0) return false;
+  std::size_t n = static_cast<std::size_t>(length);
+  if (n > text_size - 1) n = text_size - 1;
+  const uint8_t* b = Window(static_cast<uint64_t>(at_), n);
+  if (b == nullptr) return false;
+  std::memcpy(text, b, n);
+  if (!Skip(length)) return false;
+  text[n] = 0;
   return true;
 }

@@ -2,10 +2,19 @@
 // stream in memory with its slot of dicomlib's position ring, read through
 // one set of positioned, bounded calls that report failures in the reader's
 // words. Internal to imgconv/dicom.
+//
+// A file is read in blocks: the position is kept here (the descriptor's own
+// position is neither used nor moved) and small reads are served from one
+// window of the file held in memory, so walking a header costs a few large
+// reads instead of several system calls an element. Reads larger than the
+// window go straight into the caller's buffer. A read the window cannot
+// serve (the file changed under the reader) is made the unbuffered way, with
+// that way's outcome and messages.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/os/os_handle.h"
 
@@ -17,13 +26,19 @@ struct Nema_Source {
   uint32_t size = 0;          // bytes that may be read
   bool owns = false;          // the descriptor was opened here
 
+  Nema_Source() = default;
+  Nema_Source(const Nema_Source&) = delete;
+  Nema_Source& operator=(const Nema_Source&) = delete;
+  ~Nema_Source() { Close(); }
+
   // Opens `input` read-only (source 1) or takes a ring slot for a stream.
   // False after the reader's messages.
   bool Open(Win_Handle owner, int kind, const char* name_or_bytes, uint32_t bytes, int line);
-  // Uses a descriptor or slot that the caller opened.
+  // Uses a descriptor or slot that the caller opened (a descriptor is read
+  // from its current position on, by positioned reads that leave its own
+  // position as it is).
   void Borrow(Win_Handle owner, int kind, int fd_or_slot, const char* name_or_bytes, uint32_t bytes);
   void Close();
-  ~Nema_Source() { Close(); }
 
   // The current position; false (after messages for a file) when unknown.
   bool Tell(int64_t* pos, int line) const;
@@ -34,6 +49,51 @@ struct Nema_Source {
   bool Read_At(int64_t pos, void* out, std::size_t n, bool report, int line) const;
   // The text shown for the data in messages.
   const char* Shown() const;
+  // All the bytes there are: the file's size, or the stream slot's.
+  [[nodiscard]] uint32_t Whole_Size() const;
+
+  // From the current position, with the outcome and messages of dicomlib's
+  // element calls of the same names (NEMA_Get_Data_Element and its Fuji
+  // form, NEMA_Read_Buffer, NEMA_Skip, NEMA_Read_Int, NEMA_Read_Str), bounded
+  // by the file's real end as those are.
+  // The element header, bounded by `end` bytes (0: the file's end); moves past it.
+  [[nodiscard]] bool Header(int mode, bool fuji, uint32_t end, uint16_t* group, uint16_t* element,
+                            uint16_t* vr, int32_t* length);
+  // The next `length` bytes in a new buffer of length + 2 ending in two zero
+  // bytes (C allocator, freed by the caller); NULL when they are not all there.
+  [[nodiscard]] uint8_t* Read_Value(int mode, int32_t length);
+  [[nodiscard]] bool Skip(int32_t length);
+  [[nodiscard]] bool Read_Int(int mode, int32_t length, int32_t* value);
+  [[nodiscard]] bool Read_Str(int32_t length, char* text, std::size_t text_size);
+
+  // Bytes of the window; reads up to Window_Bytes - Window_Align come from it.
+  static constexpr std::size_t Window_Bytes = 64 * 1024;
+  static constexpr std::size_t Window_Align = 4 * 1024;
+  static constexpr std::size_t First_Fill_Bytes = 8 * 1024;
+  // Values above this size that the window does not hold are read straight
+  // into their own buffer.
+  static constexpr std::size_t Direct_Bytes = 16 * 1024;
+
+ private:
+  // The `n` bytes at `pos` from the window, refilled when they are outside
+  // it; NULL when they are past the file's end, larger than the window
+  // serves, or cannot be read.
+  const uint8_t* Window(uint64_t pos, std::size_t n) const;
+  // The `n` bytes at `pos` when the window holds them, else NULL.
+  const uint8_t* Held(uint64_t pos, std::size_t n) const;
+  // Reads up to n bytes at `pos` with the descriptor: the bytes read, with
+  // *err the error that stopped it (0 at the file's end).
+  std::size_t Read_Some(uint64_t pos, void* out, std::size_t n, int* err) const;
+  // Hands the position to the descriptor before an unbuffered call, and back.
+  bool To_Descriptor() const;
+  bool From_Descriptor();
+
+  int64_t at_ = 0;            // file sources: the position
+  uint64_t file_end_ = 0;     // file sources: the size the file had when opened
+  mutable std::unique_ptr<uint8_t[]> buffer_;
+  mutable uint64_t window_pos_ = 0;
+  mutable std::size_t window_len_ = 0;
+  mutable int window_fills_ = 0;
 };
 
 // Source name the reader's position traces give.

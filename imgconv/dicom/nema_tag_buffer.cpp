@@ -88,7 +88,7 @@ DICOM_List* NEMA_Parse_Tag_Buffer(const Kest_Image* record, const uint8_t* data,
     }
     bool stop = false;
     if (read_value) {
-      n.data = NEMA_Read_Buffer(hwnd, src.source, src.handle, src.input, mode, n.length);
+      n.data = src.Read_Value(mode, n.length);
       stop = n.data == nullptr;
     }
     if (!stop) {

@@ -71,6 +71,12 @@ int NEMA_Get_Data_Element(Win_Handle window, int source, int handle, const char*
 int NEMA_Get_Data_Element_Fuji(Win_Handle window, int source, int handle, const char* input,
                                int mode, uint16_t* group, uint16_t* element, uint16_t* vr,
                                int32_t* length, uint32_t input_size);
+// [any thread] Decodes the element header at `bytes` (`n` of them may be
+// read) as NEMA_Get_Data_Element (NEMA_Get_Data_Element_Fuji when `fuji`)
+// would, for callers that keep the data in their own buffer. Answers the
+// bytes the header takes (8 or 12), or 0 when they are not all there.
+int NEMA_Decode_Data_Element(const uint8_t* bytes, std::size_t n, int mode, bool fuji,
+                             uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length);
 // [any thread] The next `length` bytes, in a new buffer of length + 2 bytes
 // ending in two zero bytes (C allocator, freed by the caller); NULL when
 // they are not all there (position unchanged).

@@ -70,11 +70,9 @@ bool Fetch(int source, int handle, const char* input, const Place& p, void* out,
   return true;
 }
 
-using Decoder = int (*)(const Dicom_Cursor&, int, Dicom_Header*);
-
 int Read_Header(Win_Handle window, int source, int handle, const char* input, int mode,
                 uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length,
-                uint32_t input_size, Decoder decode) {
+                uint32_t input_size, bool fuji) {
   const Place p = Where(source, handle, input, input_size);
   if (!p.ok) return 0;
   uint8_t head[12] = {};
@@ -86,13 +84,14 @@ int Read_Header(Win_Handle window, int source, int handle, const char* input, in
                 static_cast<unsigned long long>(p.pos));
     return 0;
   }
-  Dicom_Cursor c{head, n, 0};
-  Dicom_Header h;
-  if (!decode(c, mode, &h) || !Move_To(source, handle, p.pos + h.size)) return 0;
-  if (group) *group = h.group;
-  if (element) *element = h.element;
-  if (vr) *vr = h.vr;
-  if (length) *length = h.length;
+  uint16_t g = 0, e = 0, v = 0;
+  int32_t l = 0;
+  const int size = NEMA_Decode_Data_Element(head, n, mode, fuji, &g, &e, &v, &l);
+  if (size == 0 || !Move_To(source, handle, p.pos + static_cast<uint64_t>(size))) return 0;
+  if (group) *group = g;
+  if (element) *element = e;
+  if (vr) *vr = v;
+  if (length) *length = l;
   return 1;
 }
 
@@ -102,14 +101,27 @@ int NEMA_Get_Data_Element(Win_Handle window, int source, int handle, const char*
                           uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length,
                           uint32_t input_size) {
   return Read_Header(window, source, handle, input, mode, group, element, vr, length, input_size,
-                     Dicom_Decode_Header);
+                     false);
 }
 
 int NEMA_Get_Data_Element_Fuji(Win_Handle window, int source, int handle, const char* input,
                                int mode, uint16_t* group, uint16_t* element, uint16_t* vr,
                                int32_t* length, uint32_t input_size) {
   return Read_Header(window, source, handle, input, mode, group, element, vr, length, input_size,
-                     Dicom_Decode_Header_Fuji);
+                     true);
+}
+
+int NEMA_Decode_Data_Element(const uint8_t* bytes, std::size_t n, int mode, bool fuji,
+                             uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length) {
+  if (bytes == nullptr) return 0;
+  const Dicom_Cursor c{bytes, n, 0};
+  Dicom_Header h;
+  if (!(fuji ? Dicom_Decode_Header_Fuji : Dicom_Decode_Header)(c, mode, &h)) return 0;
+  if (group) *group = h.group;
+  if (element) *element = h.element;
+  if (vr) *vr = h.vr;
+  if (length) *length = h.length;
+  return static_cast<int>(h.size);
 }
 
 uint8_t* NEMA_Read_Buffer(Win_Handle window, int source, int handle, const char* input, int mode,
