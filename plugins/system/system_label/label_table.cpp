@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/model/broadcast.h"
+#include "plugins/common/module_tables.h"
 #include "plugins/system/system_label/label_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -47,17 +48,10 @@ constexpr Colour_Rule kColours[] = {
 
 template <typename T>
 bool Allocate(T*& table) {
-  table = new (std::nothrow) T[Tag_Max]();
-  if (table != nullptr) return true;
-  Error_Memory(Memory_Call::New, __LINE__, label_texts::Source, nullptr, 0, 0);
-  return false;
+  return module_tables::Allocate(table, Tag_Max, label_texts::Source, __LINE__);
 }
 
-template <typename T>
-void Release(T*& table) {
-  delete[] table;
-  table = nullptr;
-}
+using module_tables::Release;
 
 // Registration order; arrays are handed out by the address of their pointer.
 struct Entry {

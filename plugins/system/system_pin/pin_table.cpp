@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/model/broadcast.h"
+#include "plugins/common/module_tables.h"
 #include "plugins/system/system_pin/pin_texts.h"
 #include "support/utilcore/colour.h"
 #include "support/utilcore/memory_error.h"
@@ -21,17 +22,10 @@ constexpr std::uint64_t Number_Update = 0x1000FFFFFFFFFFFFull;
 
 template <typename T>
 bool Allocate(T*& table) {
-  table = new (std::nothrow) T[Marker_Max]();
-  if (table != nullptr) return true;
-  Error_Memory(Memory_Call::New, __LINE__, pin_texts::Source, nullptr, 0, 0);
-  return false;
+  return module_tables::Allocate(table, Marker_Max, pin_texts::Source, __LINE__);
 }
 
-template <typename T>
-void Release(T*& table) {
-  delete[] table;
-  table = nullptr;
-}
+using module_tables::Release;
 
 // Registration order; arrays are handed out by the address of their pointer.
 struct Entry {
