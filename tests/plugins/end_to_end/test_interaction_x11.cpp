@@ -25,8 +25,9 @@ using x11_session::Picture;
 
 // Where the tree puts the acquisition row in the inner window (pixels from
 // the top left): rows 22 pixels apart, each level indented by 22, the
-// expansion glyph first and the slice slider 45 to 165 pixels right of it.
-constexpr int Glyph_X = 79, Acquisition_Row_Y = 79, Slider_Centre_From_Glyph = 100;
+// expansion glyph first; in one-at-a-time state the slice slider runs from
+// 38 to 158 pixels right of the glyph's centre.
+constexpr int Glyph_X = 79, Acquisition_Row_Y = 79, Slider_Start_From_Glyph = 39, Slider_Centre_From_Glyph = 100;
 // Thumbnails of 128 pixels start at (108, 92), 136 pixels apart.
 constexpr int Thumbnail_Second_Row_Second_Column_X = 108 + 136 + 64;
 constexpr int Thumbnail_Second_Row_Second_Column_Y = 92 + 136 + 64;
@@ -59,8 +60,9 @@ class Interaction_X11 : public ::testing::Test {
     frame_ = frame;
     inner_ = session_.First_Child(frame);
     ASSERT_NE(inner_, Window{0});
-    // The series is in when the thumbnails stop changing and cover a good
-    // part of the window.
+    ASSERT_TRUE(Series_Read(120)) << Log();
+    // And drawn when the thumbnails stop changing and cover a good part of
+    // the window.
     ASSERT_TRUE(session_.Wait_Stable(
         inner_, [](const Picture& p) { return p.Count_Other_Than(0x000000) > p.width * p.height / 8; }, 90,
         &opened_, 1.5))
@@ -75,12 +77,26 @@ class Interaction_X11 : public ::testing::Test {
                                std::filesystem::copy_options::overwrite_existing, ignored);
   }
 
-  // VORLAN_INTERACTION_TRACE=n runs the program at trace level n, for a look
-  // at how the events travel (its output lands in the failure messages).
+  // The program runs at trace level 1, whose report lines tell when the
+  // series is in; VORLAN_INTERACTION_TRACE=n asks for more, for a look at how
+  // the events travel (the output is kept beside the screenshots).
   static std::vector<std::string> Program_Args() {
     const char* trace = std::getenv("VORLAN_INTERACTION_TRACE");
-    if (trace == nullptr || *trace == 0) return {};
-    return {"-t", trace};
+    return {"-t", trace != nullptr && *trace != 0 ? trace : "1"};
+  }
+
+  // Waits until the program reported reading the last slice and the end of
+  // the start-up script.
+  bool Series_Read(double seconds) {
+    const double end = x11_session::Now() + seconds;
+    while (x11_session::Now() < end && session_.Running()) {
+      std::ifstream in(dir_.dir() + "program.log");
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::size_t last = text.find(phantom::Slice_Name(phantom::Size{}.nz - 1));
+      if (last != std::string::npos && text.find("...Done", last) != std::string::npos) return true;
+      x11_session::Sleep(0.2);
+    }
+    return false;
   }
 
   static std::string Artefacts() { return std::string(VORLAN_TEST_ARTEFACTS) + "interaction/"; }
@@ -91,10 +107,11 @@ class Interaction_X11 : public ::testing::Test {
     return "program output:\n" + text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
   }
 
-  // The inner window once the program stopped drawing, saved as `name`.
-  Picture Settled(const char* name) {
+  // The inner window once the program stopped drawing (two grabs `gap`
+  // seconds apart agree), saved as `name`.
+  Picture Settled(const char* name, double gap = 0.4) {
     Picture p;
-    EXPECT_TRUE(session_.Wait_Stable(inner_, [](const Picture&) { return true; }, 30, &p));
+    EXPECT_TRUE(session_.Wait_Stable(inner_, [](const Picture&) { return true; }, 30, &p, gap));
     EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
     return p;
   }
@@ -188,15 +205,22 @@ TEST_F(Interaction_X11, WheelOverTheSliceSliderStepsThroughTheSeries) {
   int x = 0, y = 0;
   Screen(Glyph_X, Acquisition_Row_Y, &x, &y);
   session_.Click(x, y);
-  const Picture one = Changed(opened_, "slice_first");
+  (void)Changed(opened_, "slice_one_at_a_time");
+  // A press at the slider's left end shows the first slice whichever was
+  // current before.
+  Screen(Glyph_X + Slider_Start_From_Glyph, Acquisition_Row_Y, &x, &y);
+  session_.Click(x, y);
+  // (It may already show it, so nothing tells when the press was handled
+  // but a longer quiet spell.)
+  const Picture first = Settled("slice_first_by_slider", 1.5);
   Screen(Glyph_X + Slider_Centre_From_Glyph, Acquisition_Row_Y, &x, &y);
   session_.Move(x, y);
   x11_session::Sleep(0.2);
   session_.Wheel(5);
-  const Picture later = Changed(one, "slice_sixth");
-  EXPECT_GT(later.Count_Differences(one), 0);
+  const Picture later = Changed(first, "slice_sixth");
+  EXPECT_GT(later.Count_Differences(first), 0);
   session_.Wheel(-5);
-  EXPECT_TRUE(Back_To(one, "slice_first_again"));
+  EXPECT_TRUE(Back_To(first, "slice_first_again"));
 }
 
 }  // namespace
