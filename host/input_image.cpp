@@ -88,10 +88,16 @@ void Key(const Route& r, unsigned message, Win_WParam wparam, Win_LParam lparam)
 }
 
 void Motion(const Route& r, Win_WParam wparam, Win_LParam lparam) {
+  // A slow module must never fall behind the pointer: the moves queued
+  // behind this one are dropped and the newest of them is the one handled
+  // (the X server queues every move, where Windows keeps only the latest).
+  Win_Msg newer;
+  while (Win_Peek_Message(&newer, r.window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE) == 1) {
+    wparam = newer.wparam;
+    lparam = newer.lparam;
+  }
   Main_Menu_Store_Pointer(r.window, lparam);
   Set_Curs_Cross(r.window);
-  // A slow module must never fall behind the pointer.
-  (void)Win_Discard_Messages(r.window, WM_MOUSEMOVE, WM_MOUSEMOVE);
   int flags = Main_Ima_Flags(0, static_cast<unsigned>(wparam));
   if (flags != 0) flags |= Mouse_Flag_Moving;
   const Win_Point p = Main_Message_Point(r.window, lparam, true);

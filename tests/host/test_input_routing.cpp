@@ -392,3 +392,16 @@ TEST_F(Input_Routing, PanelLocksAndHelp) {
 }
 
 }  // namespace
+
+// X11 queues every pointer move where Windows keeps only the latest: a move
+// handled while newer ones wait is answered with the newest position, and
+// the queued ones are gone.
+TEST_F(Input_Routing, QueuedMovesAreDroppedInFavourOfTheNewest) {
+  ASSERT_EQ(Win_Post_Message(ima_, WM_MOUSEMOVE, 0, At(7, 20)), 1);
+  ASSERT_EQ(Win_Post_Message(ima_, WM_MOUSEMOVE, 0, At(9, 30)), 1);
+  const Calls calls = Send(ima_, WM_MOUSEMOVE, 0, At(5, 10));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), "Motion S0 0 9,69 view");
+  Win_Msg left;
+  EXPECT_EQ(Win_Peek_Message(&left, ima_, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE), 0);
+}

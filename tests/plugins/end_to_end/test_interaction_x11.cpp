@@ -160,12 +160,15 @@ TEST_F(Interaction_X11, CtrlPansTheThumbnails) {
   x11_session::Sleep(0.2);
   session_.Key("Control_L", true);
   x11_session::Sleep(0.2);
+  // Each step is waited for: the program drops pointer moves still queued
+  // behind the one it handles, and Ctrl must still be held when the last
+  // one arrives.
+  Picture after = before;
   for (int step = 1; step <= 6; ++step) {
     session_.Move(x, y - 20 * step);
-    x11_session::Sleep(0.05);
+    after = Changed(after, "pan_after");
   }
   session_.Key("Control_L", false);
-  const Picture after = Changed(before, "pan_after");
   double match = 0.0;
   const int shift = x11_session::Best_Vertical_Shift(before, after, 200, &match);
   EXPECT_EQ(std::abs(shift), 120) << "match " << match;
