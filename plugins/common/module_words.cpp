@@ -35,13 +35,13 @@ int Register(const Var_Entry* table, int count, char** storage, char*** names) {
 }
 
 void* Get(const Var_Entry* table, int count, const char* name, int* out_count, Var_Type* out_type,
-          Var_Callback* callback) {
+          Var_Callback* callback, const Var_Callback* callbacks) {
   if (name == nullptr) return nullptr;
   for (int i = 0; i < count; ++i) {
     if (std::strcmp(table[i].name, name) != 0) continue;
     if (out_type != nullptr) *out_type = table[i].type;
     if (out_count != nullptr) *out_count = table[i].count_of ? int(*table[i].count_of) : table[i].count;
-    if (callback != nullptr) *callback = nullptr;
+    if (callback != nullptr) *callback = callbacks != nullptr ? callbacks[i] : nullptr;
     return table[i].address;
   }
   return nullptr;

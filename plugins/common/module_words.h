@@ -40,8 +40,10 @@ struct Var_Entry {
 int Register(const Var_Entry* table, int count, char** storage, char*** names);
 
 // [script thread] The entry for `name` (exact match): storage address, with
-// the type word and count written when asked. NULL for any other name.
+// the type word, count and change callback written when asked (the callback
+// from `callbacks`, a table parallel to `table`, NULL without one). NULL for
+// any other name.
 void* Get(const Var_Entry* table, int count, const char* name, int* out_count, Var_Type* out_type,
-          Var_Callback* callback);
+          Var_Callback* callback, const Var_Callback* callbacks = nullptr);
 
 }  // namespace module_words

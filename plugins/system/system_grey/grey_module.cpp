@@ -59,9 +59,5 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
   if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace + 7, Trace_Var_Get, name != nullptr ? name : "");
-  void* storage = module_words::Get(Vars, Var_Nb, name, count, type, callback);
-  if (storage != nullptr && callback != nullptr)
-    for (int i = 0; i < Var_Nb; ++i)
-      if (Vars[i].address == storage) *callback = Callbacks[i];
-  return storage;
+  return module_words::Get(Vars, Var_Nb, name, count, type, callback, Callbacks);
 }

@@ -91,14 +91,13 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
   if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace + 7, brush_texts::Trace_Var_Get, name != nullptr ? name : "");
-  void* storage = module_words::Get(brush_state::Vars, brush_state::Var_Nb, name, count, type, callback);
+  Var_Type kind = 0;
+  void* storage =
+      module_words::Get(brush_state::Vars, brush_state::Var_Nb, name, count, &kind, callback, brush_state::Callbacks);
   if (storage == nullptr) return nullptr;
-  for (int i = 0; i < brush_state::Var_Nb; ++i) {
-    if (brush_state::Vars[i].address != storage) continue;
-    if (callback != nullptr) *callback = brush_state::Callbacks[i];
-    // The three tables are counted by the brushes in use, never past their end.
-    if (count != nullptr && (brush_state::Vars[i].type & Var_Array) != 0)
-      *count = *static_cast<void**>(storage) == nullptr ? 0 : V.nb < V.max ? V.nb : V.max;
-  }
+  if (type != nullptr) *type = kind;
+  // The three tables are counted by the brushes in use, never past their end.
+  if (count != nullptr && (kind & Var_Array) != 0)
+    *count = *static_cast<void**>(storage) == nullptr ? 0 : V.nb < V.max ? V.nb : V.max;
   return storage;
 }

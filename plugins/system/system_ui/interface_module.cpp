@@ -97,9 +97,6 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 }
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  void* storage = module_words::Get(interface_state::Vars, interface_state::Var_Nb, name, count, type, callback);
-  if (storage == nullptr || callback == nullptr) return storage;
-  for (int i = 0; i < interface_state::Var_Nb; ++i)
-    if (interface_state::Vars[i].address == storage) *callback = interface_state::Callbacks[i];
-  return storage;
+  return module_words::Get(interface_state::Vars, interface_state::Var_Nb, name, count, type, callback,
+                           interface_state::Callbacks);
 }

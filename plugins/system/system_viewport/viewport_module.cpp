@@ -253,9 +253,5 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 }
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  void* storage = module_words::Get(Vars, Var_Nb, name, count, type, callback);
-  if (storage == nullptr || callback == nullptr) return storage;
-  for (int i = 0; i < Var_Nb; ++i)
-    if (Vars[i].address == storage) *callback = Callbacks[i];
-  return storage;
+  return module_words::Get(Vars, Var_Nb, name, count, type, callback, Callbacks);
 }
