@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "imgconv/core/image_record.h"
+#include "imgconv/dicom/nema_group_util.h"
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_pixel.h"
 #include "support/dicomlib/element.h"
@@ -77,8 +78,15 @@ void Skip_Offset_Table(Win_Handle window, Kest_Image** list, int records, uint32
   s->count = old > 1 ? old - 1 : 1;
   // The table has one entry per frame; fragments are not frames (one frame
   // may be cut into several), so the table, not the fragment count, says
-  // how many frames there are.
-  *found = static_cast<uint32_t>(table);
+  // how many frames there are. A table longer than the fragments, or one
+  // that disagrees with the frames the header declares, is damaged (tables
+  // with an entry past the data are met): the declared count, when the
+  // fragments can hold it, or the fragment count bounds it.
+  const uint32_t fragments = s->count;
+  const uint32_t declared = uint32_t{t->res_z} * t->res_t;
+  uint32_t frames = std::min<uint32_t>(static_cast<uint32_t>(table), fragments);
+  if (declared > 1 && declared <= fragments && frames != declared) frames = declared;
+  *found = frames;
   if (records > 1 && static_cast<uint32_t>(records) == s->count && Starts_With(t->g4.manufacturer, "Philips")) {
     for (int k = 1; k < records; ++k) {
       Kest_Image_Header_Free(window, list[k]);
@@ -118,6 +126,24 @@ bool Per_Frame_Records(Kest_Image** list, int records, const DICOM_List* e, uint
     s->count = n > 0 ? n : 1;
   }
   return true;
+}
+
+// A per-frame list longer than the frames the plain data holds (items
+// written for frames that were never stored): the records past the last
+// whole frame are dropped with a warning, so that no record reads bytes
+// past the data or the next record's. Answers the records kept.
+int Records_Held(Win_Handle window, Kest_Image** list, int records, int64_t length, int64_t record_size) {
+  if (record_size <= 0) return records;
+  const int64_t held = length / record_size;
+  if (held < 1 || held >= records) return records;
+  Error_Fct(window, Flag_Error_Warning,
+            "    " NEMA_WARNING " \x01%d\x02 per-frame items for \x01%d\x02 frames of pixel data: the items past the data are ignored",
+            records, static_cast<int>(held));
+  for (int k = static_cast<int>(held); k < records; ++k) {
+    Kest_Image_Header_Free(window, list[k]);
+    list[k] = nullptr;
+  }
+  return static_cast<int>(held);
 }
 
 // Plain data of one record: frames S bytes apart while a whole one remains.
@@ -255,7 +281,9 @@ Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* e,
             static_cast<int>(t->pixel_offset), t->res_x, t->res_y, t->g2.pix_samples, t->g2.pix_store);
 
   uint32_t found = 1;
+  const std::size_t images_before = Kest_Per_Image(*t);
   if (length >= 0 && records > 1) {
+    records = Records_Held(window, list, records, length, size * n);
     return Per_Frame_Records(list, records, e, n) ? list : nullptr;
   }
   if (length >= 0) {
@@ -268,6 +296,8 @@ Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* e,
     Skip_Offset_Table(window, list, records, &found);
   }
   Settle_Frame_Counts(window, t, found);
+  // More frames than the header said: the per-image arrays grow with them.
+  if (!nema_group::Fit_Per_Image(t, images_before, "NEMA_Parse_7FE0")) return nullptr;
   return list;
 }
 

@@ -428,10 +428,15 @@ int NEMA_Read_Image(Win_Handle window, Kest_Image* r) {
   if (!src.Open(window, r) || !src.Seek(r->pixel_offset)) return 0;
   uint16_t group = 0, element = 0, vr = 0;
   int32_t length = 0;
-  if (!src.Header(r->NEMA_transfert, &group, &element, &vr, &length)) return 0;
-  if (group != 0x7FE0) {
+  const bool header = src.Header(r->NEMA_transfert, &group, &element, &vr, &length);
+  if (!header || group != 0x7FE0) {
     Error_Fct(window, 11, "file:%s, line:%d", Who, __LINE__);
     Error_Fct(window, 11, "Expecting Pixel data (group 0x7FE0) !");
+    // The caller's own failure text says only that the read failed: the
+    // user is told what was missing, and where.
+    Error_Fct(window, Flag_Error_Error,
+              "    " NEMA_ERROR " No Pixel Data element at offset \x01%u\x02 of the file", r->pixel_offset);
+    File_Line(window, r);
     return 0;
   }
   if (r->g2.pix_photometric != nullptr && std::strcmp(r->g2.pix_photometric, "PALETTE COLOR") == 0) {

@@ -59,6 +59,63 @@ struct Region {
   }
 };
 
+// Whether an element header that makes sense starts at `at`: the data's end,
+// an item or delimiter, or an element of a group not below `group` whose
+// VR, in an explicit data set, is one the reader knows.
+bool Header_Fits_At(const Nema_Source& src, int64_t at, int64_t end, int mode, uint16_t group) {
+  if (at == end) return true;
+  if (at > end || end - at < 8) return false;
+  uint8_t b[12];
+  const std::size_t n = end - at < 12 ? static_cast<std::size_t>(end - at) : 12;
+  if (!src.Read_At(at, b, n, false, __LINE__)) return false;
+  uint16_t g = 0, e = 0, vr = 0;
+  int32_t length = 0;
+  if (NEMA_Decode_Data_Element(b, n, mode, false, &g, &e, &vr, &length) == 0) return false;
+  if (g == 0xFFFE) return e == 0xE000 || e == 0xE00D || e == 0xE0DD;
+  return g >= group && ((mode & 0x08) == 0 || vr != 0);
+}
+
+// An explicit-VR element whose two VR bytes are no VR was decoded the
+// implicit way (bytes 4 to 7 as its length). When that length does not
+// lead to a sound next element but another reading does, that reading is
+// taken: first the form the standard gives every VR it does not define
+// (two reserved zero bytes, a 32-bit length), then the short form (a
+// 16-bit length), so one damaged code does not make the walk lose its
+// place. *h and the position are set to the reading taken; false when the
+// implicit reading stays.
+bool Mend_Unknown_VR(Win_Handle window, Nema_Source& src, int64_t p, int mode, int64_t end,
+                     Nema_Header* h) {
+  if ((mode & 0x08) == 0 || h->vr != 0 || h->group == 0xFFFE || end - p < 12) return false;
+  int64_t v = 0;
+  if (!src.Tell(&v, __LINE__) || v != p + 8) return false;
+  const auto fits_after = [&](int64_t value_at, int64_t length) {
+    return length >= 0 && length <= end - value_at &&
+           Header_Fits_At(src, value_at + length, end, mode, h->group);
+  };
+  if (h->length < 0 || fits_after(p + 8, h->length)) return false;
+  uint8_t b[12];
+  if (!src.Read_At(p, b, 12, false, __LINE__)) return false;
+  const int order = mode & 0x01;
+  int64_t value_at = 0, length = -1;
+  const uint32_t long_length = static_cast<uint32_t>(NEMA_Convert_Int(order, b + 8));
+  const uint16_t short_length = static_cast<uint16_t>(NEMA_Convert_Short(order, b + 6));
+  if (b[6] == 0 && b[7] == 0 && long_length <= INT32_MAX && fits_after(p + 12, long_length)) {
+    value_at = p + 12;
+    length = long_length;
+  } else if (fits_after(p + 8, short_length)) {
+    value_at = p + 8;
+    length = short_length;
+  } else {
+    return false;
+  }
+  if (!src.Seek(value_at, __LINE__)) return false;
+  h->length = static_cast<int32_t>(length);
+  Error_Fct(window, Flag_Error_Warning,
+            "    " NEMA_WARNING " (%04x,%04x) Unknown VR code 0x%02X%02X at pos=\x01%d", h->group,
+            h->element, b[4], b[5], static_cast<int>(p));
+  return true;
+}
+
 void Free_Node_Buffers(DICOM_List* n) {
   std::free(n->data);
   std::free(n->creator);
@@ -170,6 +227,7 @@ Kest_Image** Nema_Reading_Pass(Win_Handle window, DICOM_Root* root, Nema_Source&
     } else if (!ok) {
       h = Nema_Header{};
     }
+    if (ok && !fuji) (void)Mend_Unknown_VR(window, src, p, m, size, &h);
     n.mode = static_cast<uint8_t>(m);
     n.group = h.group;
     n.element = h.element;
@@ -214,6 +272,15 @@ Kest_Image** Nema_Reading_Pass(Win_Handle window, DICOM_Root* root, Nema_Source&
     n.dict = NEMA_db_Locate(n.group, n.element);
     if (n.dict != nullptr) {
       n.vr_dict = DICOM_VR_Code(n.dict->vr[0], n.dict->vr[1]);
+      // A known element written as UN (a writer that lost its VR, or a
+      // copy through a data set it did not know) holds its value as
+      // implicit VR little endian would: the dictionary's VR reads it,
+      // whatever the file's byte order. Sequences are walked below.
+      if (n.vr == DICOM_VR_UN && n.vr_dict != 0 && n.vr_dict != DICOM_VR_UN &&
+          n.vr_dict != DICOM_VR_SQ) {
+        n.vr = 0;
+        n.mode = static_cast<uint8_t>(n.mode & ~0x01);
+      }
     } else if (n.group != 0xFFFE) {
       const bool spi_group = n.group >= 0x7F00 && n.group <= 0x7FDF;
       if (r->format == 58 && n.group == 0x1000) {

@@ -31,3 +31,10 @@ void Nema_Banner(Win_Handle window, const char* title);
 
 // Whether the trace level is above `level` (a negative level traces to the file only).
 [[nodiscard]] bool Nema_Trace_Above(int level);
+
+// Whether the record's data set has pixels the image read can find. Plain
+// DICOM and NEMA data sets without a Pixel Data element (directories,
+// plans, reports, palettes, or a file whose pixels were left out) hold none;
+// the other formats of this reader keep their pixels in their own elements,
+// and a data set after a long preamble has them at the end of the file.
+[[nodiscard]] bool Nema_Holds_Pixels(const Kest_Image* record);

@@ -118,3 +118,13 @@ Kest_Image** Nema_Parse_Pass(Win_Handle window, DICOM_Root* root, Kest_Image* r,
   (void)Pixel_Position(window, list[0]);
   return list;
 }
+
+bool Nema_Holds_Pixels(const Kest_Image* t) {
+  if (t == nullptr) return false;
+  if (t->pixel_offset != 0 || t->g2.storage != nullptr) return true;
+  if (t->header_offset >= 257 && t->header_offset <= 2047) return true;
+  switch (t->format) {
+    case 21: case 22: case 23: case 25: case 29: return false;
+    default: return true;
+  }
+}

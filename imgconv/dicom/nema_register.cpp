@@ -10,7 +10,10 @@
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_pixel.h"
 #include "imgconv/dicom/nema_read_internal.h"
+#include "imgconv/core/image_record.h"
+#include "support/dicomlib/element.h"
 #include "support/dicomlib/parse.h"
+#include "support/utilcore/messages.h"
 
 namespace {
 
@@ -72,6 +75,21 @@ void Spi_Free(Win_Handle window, Kest_Image* record) {
   record->g2.storage = nullptr;
 }
 
+// The header read as the conversion core calls it: a data set without
+// pixels is refused, with a warning that says so (a scan of a folder of
+// directories, plans and reports is not stopped by a message box for each),
+// since the image read would otherwise take whatever bytes lie at the
+// record's offset for an image. NEMA_Read_Header itself keeps such data sets
+// for callers that want the header alone.
+Kest_Image** Read_Image_Header(Win_Handle window, Kest_Image** list) {
+  list = NEMA_Read_Header(window, list);
+  if (list == nullptr || Nema_Holds_Pixels(list[0])) return list;
+  Error_Fct(window, Flag_Error_Warning,
+            "    " NEMA_WARNING " No image in this file: it has no Pixel Data element (7FE0,0010)");
+  Kest_Image_Header_Free_List(window, list);
+  return nullptr;
+}
+
 }  // namespace
 
 const char* NEMA_Private_Creator(int index) {
@@ -109,12 +127,12 @@ int NEMA_Reader_Setup() {
     const bool table = format == 21 || format == 22 || format == 23 || format == 25 || format == 58;
     if (format == 60 || format == 61) {
       // SPI: compressed pixels in the private groups 7F00, 7F01...
-      Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &NEMA_Read_Header,
+      Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &Read_Image_Header,
                                                      format == 60 ? &SPI_Read_Image : &SPI_LZ_Read_Image,
                                                      &Spi_Copy, &Spi_Free});
       continue;
     }
-    Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &NEMA_Read_Header,
+    Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &Read_Image_Header,
                                                    pixels ? &NEMA_Read_Image : nullptr,
                                                    table ? &NEMA_Copy_Compression : nullptr,
                                                    table ? &NEMA_Free_Header : nullptr});

@@ -1,11 +1,14 @@
-// The record fields the group parsers fill from pydicom's MR_small and
-// CT_small, compared with pydicom's own reading of the same files
-// (pydicom_fields.py, run with Debian's Python).
+// The record fields the group parsers fill from pydicom's files, compared
+// with pydicom's own reading of the same files (pydicom_fields.py, run with
+// Debian's Python); damaged copies are compared with pydicom's reading of
+// the sound file.
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -15,8 +18,10 @@
 #include "imgconv/core/image_record.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "support/dicomlib/dictionary.h"
+#include "support/dicomlib/element.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/samples.h"
+#include "tests/testkit/temp_dir.h"
 
 namespace {
 
@@ -130,7 +135,33 @@ const Field Fields[] = {
 #undef TEXT
 #undef NUM
 
-class Pydicom_Fields : public ::testing::TestWithParam<const char*> {
+// A file of pydicom's test files, as it is or with two bytes replaced where
+// a pattern of bytes (an element's tag and VR) first occurs.
+struct Field_Case {
+  const char* file;
+  std::string pattern;  // empty: the file as it is
+  int at;               // offset of the replaced bytes from the pattern's start
+  const char* bytes;    // the two bytes written there
+  int least;            // fields the comparison must reach
+  const char* why;
+};
+
+void PrintTo(const Field_Case& c, std::ostream* os) { *os << c.file << " (" << c.why << ")"; }
+
+const Field_Case Field_Cases[] = {
+    {"MR_small.dcm", "", 0, nullptr, 40, "plain explicit VR little endian"},
+    {"CT_small.dcm", "", 0, nullptr, 40, "plain explicit VR little endian"},
+    // Known elements written with the VR UN: values read with the
+    // dictionary's VR (pixel spacing 10\10, not the bytes "1", "0").
+    {"rtdose_rle.dcm", "", 0, nullptr, 30, "known elements written as UN"},
+    // One VR code damaged: the elements after it are still read.
+    {"CT_small.dcm", std::string("\x10\x00\x10\x00PN", 6), 4, "ZZ", 40,
+     "patient's name with a VR code that is none, 16-bit length"},
+    {"CT_small.dcm", std::string("\x43\x00\x28\x10OB", 6), 4, "QQ", 40,
+     "private OB with a VR code that is none, reserved bytes and 32-bit length"},
+};
+
+class Pydicom_Fields : public ::testing::TestWithParam<Field_Case> {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
@@ -140,12 +171,23 @@ class Pydicom_Fields : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(Pydicom_Fields, RecordAgreesWithPydicom) {
-  VORLAN_SAMPLE(path, "python3-pydicom", std::string("test_files/") + GetParam());
+  const Field_Case& c = GetParam();
+  VORLAN_SAMPLE(path, "python3-pydicom", std::string("test_files/") + c.file);
   struct stat st {};
   if (stat(Python, &st) != 0) GTEST_SKIP() << "no " << Python;
   const auto view = Pydicom_View(path);
   if (view.empty()) GTEST_SKIP() << "pydicom_fields.py gave nothing";
-  Kest_Image** list = Read(path);
+  testkit::Temp_Dir dir;
+  std::string read_path = path;
+  if (!c.pattern.empty()) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = bytes.find(c.pattern);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + c.at, 2, c.bytes, 2);
+    read_path = dir.write("damaged.dcm", bytes);
+  }
+  Kest_Image** list = Read(read_path);
   ASSERT_NE(list, nullptr);
   const Kest_Image* r = list[0];
   int compared = 0;
@@ -160,7 +202,8 @@ TEST_P(Pydicom_Fields, RecordAgreesWithPydicom) {
     const double want = std::strtod(it->second.c_str(), nullptr);
     EXPECT_NEAR(f.value(r), want, 1e-4 * (1 + std::fabs(want))) << f.key;
   }
-  EXPECT_GE(compared, 40);
+  EXPECT_GE(compared, c.least);
+  if (!c.pattern.empty()) EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "Unknown VR code"));
   // Patient position from its code table.
   const std::string position = view.count("patient_position") ? view.at("patient_position") : "";
   if (position == "HFS") {
@@ -173,6 +216,6 @@ TEST_P(Pydicom_Fields, RecordAgreesWithPydicom) {
   Kest_Image_Header_Free_List(nullptr, list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Pydicom_Fields, ::testing::Values("MR_small.dcm", "CT_small.dcm"));
+INSTANTIATE_TEST_SUITE_P(Files, Pydicom_Fields, ::testing::ValuesIn(Field_Cases));
 
 }  // namespace

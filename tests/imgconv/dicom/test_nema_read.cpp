@@ -175,8 +175,11 @@ TEST_F(Reader, PrivateUnValueHoldingItemsIsWalked) {
 }
 
 TEST_F(Reader, NullElementBeforeASecondFileAnnouncesIt) {
-  const std::string first = Part10(Explicit_Little) + Image(2, 2, 8).str();
-  const std::string second = Part10(Explicit_Little) + Image(3, 3, 8).str();
+  // Each data set holds its pixels: the core refuses a data set without.
+  const std::string first =
+      Part10(Explicit_Little) + Image(2, 2, 8).head(0x7FE0, 0x0010, "OB", 4).fill(4).str();
+  const std::string second =
+      Part10(Explicit_Little) + Image(3, 3, 8).head(0x7FE0, 0x0010, "OB", 10).fill(10).str();
   const std::string bytes = first + std::string(8, '\0') + std::string(120, '\0') + "DICM" +
                             second.substr(132);
   Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));

@@ -1,22 +1,28 @@
 // The header reader on pydicom's test files: the first element, the mode,
-// truncation, sequences stored as UN or private, and every file of the
-// folder read without a crash.
+// truncation, sequences stored as UN or private, files without pixels,
+// frame counts, the modality, and every file of the folder read without a
+// crash.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "imgconv/core/header_read.h"
+#include "imgconv/core/image_read.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/dicom/dicom_reader.h"
+#include "imgconv/dicom/nema_pixel.h"
 #include "support/dicomlib/dictionary.h"
 #include "support/dicomlib/element.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/samples.h"
+#include "tests/testkit/temp_dir.h"
 
 namespace {
 
@@ -140,6 +146,135 @@ TEST_F(Samples, SequencesStoredAsUnOrPrivateAreWalked) {
     EXPECT_NE(Find(list[0]->DICOM_list, 0x0008, 0x0090), nullptr);
     Kest_Image_Header_Free_List(nullptr, list);
   }
+}
+
+std::string File_Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// No message at the level that raises a message box.
+bool Nothing_At_Error_Level(const testkit::Capture_Sink& sink) {
+  for (const testkit::Message& m : sink.messages())
+    if (m.level == Flag_Error_Error) return false;
+  return true;
+}
+
+// Files whose data set has no Pixel Data element (pydicom reads none in
+// them): a directory, a plan, a report, a palette, and two files that
+// describe an image (rows, columns, bits) whose pixels were left out.
+TEST_F(Samples, FilesWithoutPixelsAreRefusedWithAWarning) {
+  const char* files[] = {
+      "test_files/dicomdirtests/DICOMDIR", "test_files/rtplan.dcm",
+      "test_files/reportsi.dcm",           "palettes/hotiron.dcm",
+      "charset_files/chrJapMulti.dcm",     "charset_files/chrKoreanMulti.dcm",
+  };
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    VORLAN_SAMPLE(path, Package, file);
+    sink_.clear();
+    EXPECT_EQ(Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0), nullptr);
+    EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "No image in this file: it has no Pixel Data element"));
+    EXPECT_TRUE(Nothing_At_Error_Level(sink_));
+    EXPECT_FALSE(sink_.contains(2, "End of File while reading"));
+  }
+}
+
+// MR_small with its Pixel Data element replaced by a private OB value of
+// 10 KiB: the header still describes a 64 x 64 image, and the file's own
+// bytes are never handed back as its pixels.
+TEST_F(Samples, PixelsLeftOutAreNotTakenFromOtherBytes) {
+  VORLAN_SAMPLE(path, Package, "test_files/MR_small.dcm");
+  std::string bytes = File_Bytes(path);
+  const auto at = bytes.find(std::string("\xE0\x7F\x10\x00OW", 6));
+  ASSERT_NE(at, std::string::npos);
+  bytes.resize(at);
+  const std::string creator = "VORLAN TEST ";
+  bytes += std::string("\x09\x00\x10\x00LO", 6) + static_cast<char>(creator.size()) + '\0' + creator;
+  bytes += std::string("\x09\x00\x10\x10OB\0\0", 8) + std::string("\x00\x28\x00\x00", 4) +
+           std::string(10 * 1024, '\x5A');
+  testkit::Temp_Dir dir;
+  const std::string copy = dir.write("no_pixels.dcm", bytes);
+  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 0, copy.c_str(), 0), nullptr);
+  EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "No image in this file"));
+  // The header alone is still there for callers that want it.
+  Kest_Image** list = NEMA_Read_Header(nullptr, File_List(copy, 25));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list[0]->res_x, 64);
+  EXPECT_EQ(list[0]->pixel_offset, 0u);
+  Kest_Image_Header_Free_List(nullptr, list);
+}
+
+// A record whose pixel offset does not lead to the Pixel Data element: the
+// user is told what is missing and where, at the error level.
+TEST_F(Samples, MisplacedPixelElementIsNamed) {
+  VORLAN_SAMPLE(path, Package, "test_files/CT_small.dcm");
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+  ASSERT_NE(list, nullptr);
+  list[0]->pixel_offset = list[0]->header_offset;  // the first element, not the pixels
+  EXPECT_EQ(Kest_Image_Image_Read(nullptr, list[0]), 0);
+  EXPECT_TRUE(sink_.contains(Flag_Error_Error, "No Pixel Data element at offset"));
+  Kest_Image_Header_Free_List(nullptr, list);
+}
+
+// liver_1frame.dcm: three per-frame items, one 512 x 512 frame of 1-bit
+// pixels (32768 bytes, pydicom's len(PixelData)), no Number of Frames.
+TEST_F(Samples, PerFrameItemsPastThePixelDataAreDropped) {
+  VORLAN_SAMPLE(path, Package, "test_files/liver_1frame.dcm");
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list[0], nullptr);
+  EXPECT_EQ(list[1], nullptr);
+  EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "3\x02 per-frame items for \x01" "1\x02 frames"));
+  const auto* s = static_cast<const Storage_NEMA*>(list[0]->g2.storage);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->count, 1u);
+  // The frame starts where the value does: the file ends with it.
+  EXPECT_EQ(int64_t{s->file_offset[0]} + s->image_offset[0], int64_t{list[0]->file_size} - 32768);
+  EXPECT_EQ(Kest_Image_Image_Read(nullptr, list[0]), 1);
+  EXPECT_TRUE(Nothing_At_Error_Level(sink_));
+  Kest_Image_Header_Free_List(nullptr, list);
+}
+
+// The modality follows the SOP class where the class names one, else the
+// Modality element. SOP class and Modality as pydicom reads them:
+// JPEG2000.dcm secondary capture with Modality NM; MR_small MR storage
+// with MR; liver_1frame segmentation (a class without a modality of its
+// own) with SEG, a code the modality table does not hold.
+TEST_F(Samples, ModalityFollowsTheSopClassFirst) {
+  const struct {
+    const char* file;
+    uint16_t modality;
+  } cases[] = {
+      {"test_files/JPEG2000.dcm", 0x5343},
+      {"test_files/MR_small.dcm", 0x4D52},
+      {"test_files/liver_1frame.dcm", 0x4F54},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    VORLAN_SAMPLE(path, Package, c.file);
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list[0]->modality, c.modality);
+    Kest_Image_Header_Free_List(nullptr, list);
+  }
+}
+
+// 00191113.dcm, a lossless JPEG XA file that Debian's libgdcm3.0 ships as
+// an example: Number of Frames 4 (pydicom), a basic offset table of five
+// entries, the last past the data, and four fragments. Four images.
+TEST_F(Samples, EncapsulatedFramesFollowTheDeclaredCount) {
+  // The example lies under /usr/share/doc, which minimal systems leave out
+  // when installing: skipped then, like an absent package.
+  const testkit::Sample found = testkit::Find_Sample("libgdcm3.0", "examples/00191113.dcm");
+  if (found.status != testkit::Sample_Status::Found) GTEST_SKIP() << found.message;
+  const std::string& path = found.path;
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list[0]->res_z * list[0]->res_t, 4);
+  EXPECT_FALSE(sink_.contains(11, "--> 5 images"));
+  EXPECT_EQ(Kest_Image_Image_Read(nullptr, list[0]), 1);
+  Kest_Image_Header_Free_List(nullptr, list);
 }
 
 void Collect(const std::string& folder, std::vector<std::string>* out) {
