@@ -334,14 +334,20 @@ bool Nuclear(Kest_Image* r) {
   if (nm.image_type_3 == nullptr || nm.image_type_3[0] == '\0') {
     if (t > 1) {
       if (!Replace_Text(&nm.image_type_3, "DYNAMIC", "ima->g4.nm.image_type_3")) return false;
-      if (!New_Array<uint16_t>(&nm.energy_window_vector, 1, 1, "ima->g4.nm.energy_window_vector"))
+      // Every frame of a dynamic record comes from energy window 1,
+      // detector 1 and phase 1. The vectors are per frame, as the split and
+      // the header copy read them (one entry per slice and time).
+      const size_t frames = static_cast<size_t>(z) * t;
+      if (!New_Array<uint16_t>(&nm.energy_window_vector, frames, 1, "ima->g4.nm.energy_window_vector"))
         return false;
-      // Every slice of a dynamic record comes from detector 1 and phase 1.
-      if (!New_Array<uint16_t>(&nm.detector_vector, z, 1, "ima->g4.nm.detector_vector")) return false;
-      if (!New_Array<uint16_t>(&nm.phase_vector, z, 1, "ima->g4.nm.phase_vector")) return false;
-      if (!New_Array<uint16_t>(&nm.time_slice_vector, t, 0, "ima->g4.nm.time_slice_vector"))
+      if (!New_Array<uint16_t>(&nm.detector_vector, frames, 1, "ima->g4.nm.detector_vector"))
         return false;
-      for (uint16_t i = 0; i < t; ++i) nm.time_slice_vector[i] = static_cast<uint16_t>(i + 1);
+      if (!New_Array<uint16_t>(&nm.phase_vector, frames, 1, "ima->g4.nm.phase_vector")) return false;
+      if (!New_Array<uint16_t>(&nm.time_slice_vector, frames, 0, "ima->g4.nm.time_slice_vector"))
+        return false;
+      // Time slices 1, 2, 3...: the first res_t entries number the times;
+      // the vector goes on to every frame so that none is read past its end.
+      for (size_t k = 0; k < frames; ++k) nm.time_slice_vector[k] = static_cast<uint16_t>(k + 1);
       if (nm.nb_energy_windows == 0) nm.nb_energy_windows = 1;
       if (nm.nb_detectors == 0) nm.nb_detectors = 1;
       if (nm.nb_phases < z) nm.nb_phases = z;

@@ -1,6 +1,7 @@
 // Split and merge of records.
 #include "imgconv/core/merge_split.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -310,6 +311,34 @@ int Merge_Index(Win_Handle window, int count, Kest_Image** in, Kest_Image* out, 
   return 1;
 }
 
+// One per-image array of the output (`per` entries an image) rebuilt from
+// the inputs', image after image, to the N merged images: the output's
+// header copy and a later split read that many. An input without the array
+// gives zeroed entries. Nothing is done when the output (the first input)
+// has none. 0 after a memory report.
+template <typename T, typename Get>
+int Merge_Per_Image(int count, Kest_Image** in, Kest_Image* out, uint64_t N, uint64_t per, Get get,
+                    int line, const char* var) {
+  T*& target = get(out);
+  if (target == nullptr) return 1;
+  auto* merged = static_cast<T*>(std::calloc(N * per != 0 ? N * per : 1, sizeof(T)));
+  if (merged == nullptr) {
+    Error_Memory(Memory_Call::Calloc, line, "conv_image_merge", var, static_cast<long long>(N * per),
+                 static_cast<long long>(sizeof(T)));
+    return 0;
+  }
+  uint64_t j = 0;
+  for (int i = 0; i < count && j < N; ++i) {
+    const uint64_t frames = std::min<uint64_t>(static_cast<uint64_t>(in[i]->res_z) * in[i]->res_t, N - j);
+    const T* source = get(in[i]);
+    if (source != nullptr) std::memcpy(merged + j * per, source, frames * per * sizeof(T));
+    j += frames;
+  }
+  std::free(target);
+  target = merged;
+  return 1;
+}
+
 template <typename T>
 int Append(T** list, uint16_t count, T value, int line, const char* name) {
   auto* grown = static_cast<T*>(std::realloc(*list, (count + 1u) * sizeof(T)));
@@ -549,6 +578,22 @@ int Kest_Image_Image_Merge(Win_Handle window, int count, Kest_Image** in, Kest_I
       !Merge_Index(window, count, in, out, N, &NM::angular_view_vector,
                    "Not all images had angular view vectors", __LINE__, "angular_view_vector",
                    same_value))
+    return 0;
+  // The other per-image arrays follow the merged images too. The merged
+  // pixels are in memory: no file offsets apply to them.
+  std::free(out->ima_offset_vect);
+  out->ima_offset_vect = nullptr;
+  if (!Merge_Per_Image<Vector_4>(count, in, out, N, 1, [](Kest_Image* r) -> Vector_4*& { return r->g1.dim_vect; },
+                                 __LINE__, "ima_out->g1.dim_vect") ||
+      !Merge_Per_Image<float>(count, in, out, N, 1,
+                              [](Kest_Image* r) -> float*& { return r->g4.table_pos_vect; }, __LINE__,
+                              "ima_out->g4.table_pos_vect") ||
+      !Merge_Per_Image<uint16_t>(count, in, out, N, 1,
+                                 [](Kest_Image* r) -> uint16_t*& { return r->g4.nm.time_slice_vector; },
+                                 __LINE__, "ima_out->g4.nm.time_slice_vector") ||
+      !Merge_Per_Image<uint32_t>(count, in, out, N, 64 * 64,
+                                 [](Kest_Image* r) -> uint32_t*& { return r->icon; }, __LINE__,
+                                 "ima_out->icon"))
     return 0;
   // Pixels, input after input.
   const uint64_t frame = Merge_Frame(first);

@@ -14,8 +14,8 @@ inline constexpr char Msg_Memory_New[] = "line %-4d of %s \nmemory error in new"
 enum class Memory_Call { Malloc, Calloc, Realloc, Strdup, New };
 
 // [any thread] Reports a failed allocation at level 1 through Error_Fct with
-// `hwnd` as owner. `var` NULL is shown as "(null)"; dimensions beyond the
-// range of int are shown as the largest int. Strdup ignores the dimensions,
+// `hwnd` as owner. `var` NULL is shown as "(null)"; the dimensions are shown
+// whole, also beyond the range of int. Strdup ignores the dimensions,
 // New also the variable.
 void Error_Memory(Memory_Call call, int line, const char* file, const char* var, long long dim1,
                   long long dim2);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imgconv/core/header_postproc.h"
 #include "imgconv/core/merge_split.h"
 #include "imgconv/core/pixel_coherence.h"
 #include "tests/imgconv/core/pixel_fixture.h"
@@ -103,6 +104,69 @@ TEST(Split, Nm_Static_Numbers_Follow_Detector_And_Energy_Window) {
     EXPECT_EQ(out.items[k]->g1.series_num, series[k]);
     EXPECT_EQ(out.items[k]->g4.nm.detector_vector[0], images[k]);
   }
+}
+
+// An NM record of one slice and three frames whose Image Type has no third
+// value: the header post-processing makes it DYNAMIC, and each frame of the
+// split takes its own entry of the index vectors (series number 1 each,
+// none read past the vectors).
+TEST(Split, Nm_Dynamic_Without_Type_Gives_Every_Frame_Its_Entries) {
+  auto r = Axial(1, 3);
+  r->modality = Kest_Modality_NM;
+  r->g1.series_num = 0;
+  Set_Data(r.get(), std::vector<uint16_t>(12, 7));
+  ASSERT_EQ(Image_Header_PostProc(nullptr, r.get()), 1);
+  ASSERT_STREQ(r->g4.nm.image_type_3, "DYNAMIC");
+  Out_List out(3);
+  ASSERT_EQ(Kest_Image_Image_Split(nullptr, r.get(), out.items.data()), 3);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const Kest_Image* n = out.items[k];
+    EXPECT_EQ(n->g1.series_num, 1);
+    EXPECT_EQ(n->g1.image_num, k + 1);
+    EXPECT_EQ(n->g4.nm.energy_window_vector[0], 1);
+    EXPECT_EQ(n->g4.nm.detector_vector[0], 1);
+    EXPECT_EQ(n->g4.nm.phase_vector[0], 1);
+  }
+}
+
+// Every per-image array of the merged record holds an entry for each of
+// its images, taken from the input the image came from; a copy of the
+// merged header reads them all.
+TEST(Merge, Per_Image_Arrays_Follow_The_Merged_Images) {
+  auto a = Axial(2, 1), b = Axial(1, 1);
+  b->g1.org.z = 40.0f;
+  Set_Data(a.get(), std::vector<uint16_t>(8, 1));
+  Set_Data(b.get(), std::vector<uint16_t>(4, 2));
+  for (Kest_Image* r : {a.get(), b.get()}) {
+    const uint32_t n = uint32_t{r->res_z} * r->res_t;
+    const float mark = r == a.get() ? 1.0f : 2.0f;
+    r->g1.dim_vect = static_cast<Vector_4*>(std::calloc(n, sizeof(Vector_4)));
+    r->g4.table_pos_vect = static_cast<float*>(std::calloc(n, sizeof(float)));
+    r->g4.nm.time_slice_vector = static_cast<uint16_t*>(std::calloc(n, sizeof(uint16_t)));
+    r->ima_offset_vect = static_cast<int32_t*>(std::calloc(n, sizeof(int32_t)));
+    for (uint32_t i = 0; i < n; ++i) {
+      r->g1.dim_vect[i] = {mark, mark, mark + i, 0.0f};
+      r->g4.table_pos_vect[i] = 10.0f * mark + i;
+      r->g4.nm.time_slice_vector[i] = static_cast<uint16_t>(10 * mark + i);
+    }
+  }
+  Kest_Image* in[] = {a.get(), b.get()};
+  Record out(static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image))));
+  ASSERT_EQ(Kest_Image_Image_Merge(nullptr, 2, in, out.get()), 2);
+  ASSERT_EQ(out->res_z * out->res_t, 3);
+  const float dim_z[] = {1.0f, 2.0f, 2.0f}, table[] = {10.0f, 11.0f, 20.0f};
+  const uint16_t times[] = {10, 11, 20};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_FLOAT_EQ(out->g1.dim_vect[k].z, dim_z[k]);
+    EXPECT_FLOAT_EQ(out->g4.table_pos_vect[k], table[k]);
+    EXPECT_EQ(out->g4.nm.time_slice_vector[k], times[k]);
+  }
+  EXPECT_EQ(out->ima_offset_vect, nullptr);  // the merged pixels are in memory
+  Record copy(static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image))));
+  ASSERT_EQ(Kest_Image_Header_Copy(nullptr, copy.get(), out.get()), 1);
+  EXPECT_FLOAT_EQ(copy->g4.table_pos_vect[2], 20.0f);
 }
 
 TEST(Merge, Stack_Or_Time_Series) {

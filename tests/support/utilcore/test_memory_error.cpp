@@ -27,9 +27,10 @@ TEST(Memory_Error, EachCallHasItsSharedFormat) {
   EXPECT_NE(m[4].text.find("\nmemory error in new"), std::string::npos);
 }
 
+// A request beyond what an int holds is shown as asked for.
 TEST(Memory_Error, HugeDimensionsAndNullTextsAreShownSafely) {
   testkit::Capture_Sink sink;
   Error_Memory(Memory_Call::Malloc, 12, nullptr, nullptr, 1LL << 40, -5);
   ASSERT_EQ(sink.messages().size(), 1u);
-  EXPECT_EQ(sink.messages()[0].text, "line 12   of (null) \nmemory error in malloc (var=(null), dim=2147483647x-5)");
+  EXPECT_EQ(sink.messages()[0].text, "line 12   of (null) \nmemory error in malloc (var=(null), dim=1099511627776x-5)");
 }
