@@ -1,8 +1,12 @@
 // The header reader after its reading pass: the tree, its checks, the parse,
 // the dumps, the clean-up of unknown private elements and the position of
 // the pixels of files whose data set starts after a long preamble.
-#include <cstdint>
+#include <strings.h>
 
+#include <cstdint>
+#include <cstring>
+
+#include "imgconv/core/kest_image.h"
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_read_internal.h"
 #include "support/dicomlib/element.h"
@@ -48,6 +52,18 @@ bool Pixel_Position(Win_Handle window, Kest_Image* t) {
               static_cast<long long>(size - v), t->pixel_offset);
   t->pixel_offset = static_cast<uint32_t>(size - v);
   return true;
+}
+
+// A header whose pixels the header post-processing finds in a file of its
+// own (a JPEG 2000 or .xil companion of a small DICOM FILE header, the
+// image part of a two-part IS&C header) or after a NEMA prefix: it has no
+// Pixel Data element by design.
+bool Two_Part_Header(const Kest_Image* t) {
+  const uint8_t variant = t->NEMA_transfert & 0xF0;
+  if (t->format == 25 && (variant == 0x20 || variant == 0x60)) return true;
+  if (t->format == 21 && t->header_offset == 64) return true;
+  if (t->source != Image_Source_File || t->file_size > 4096 || t->ext == nullptr) return false;
+  return strcasecmp(t->ext, ".INF") == 0 || std::strncmp(t->ext, ".h", 2) == 0;
 }
 
 }  // namespace
@@ -123,6 +139,7 @@ bool Nema_Holds_Pixels(const Kest_Image* t) {
   if (t == nullptr) return false;
   if (t->pixel_offset != 0 || t->g2.storage != nullptr) return true;
   if (t->header_offset >= 257 && t->header_offset <= 2047) return true;
+  if (Two_Part_Header(t)) return true;
   switch (t->format) {
     case 21: case 22: case 23: case 25: case 29: return false;
     default: return true;

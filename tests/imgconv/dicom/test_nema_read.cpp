@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "imgconv/core/header_read.h"
+#include "imgconv/core/image_read.h"
+#include "imgconv/core/image_record.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "imgconv/dicom/nema_parsers.h"
 #include "nema_fixture.h"
@@ -195,6 +197,24 @@ TEST_F(Reader, NullElementBeforeASecondFileAnnouncesIt) {
   EXPECT_EQ(both[0]->res_x, 2);
   EXPECT_EQ(both[1]->res_x, 3);
   Kest_Image_Header_Free_List(nullptr, both);
+}
+
+// A two-part header (a small .INF file whose image part lies beside it)
+// has no Pixel Data element by design: the core keeps it and reads the
+// part, where a one-file data set without pixels is refused.
+TEST_F(Reader, TwoPartHeaderWithoutPixelDataIsKept) {
+  testkit::Temp_Dir dir;
+  const std::string header = Part10(Explicit_Little) + Image(2, 2, 8).str();
+  const std::string inf = dir.write("scan.INF", header);
+  Kest_Image** refused = Kest_Image_Header_Read(nullptr, 0, dir.write("scan.dcm", header).c_str(), 25);
+  EXPECT_EQ(refused, nullptr);
+  EXPECT_TRUE(Warned("No image in this file"));
+  (void)dir.write("scan.IMG", std::string("\x01\x02\x03\x04", 4));
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, inf.c_str(), 25);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list[0]->format, 26);
+  EXPECT_EQ(Kest_Image_Image_Read(nullptr, list[0]), 1);
+  Kest_Image_Header_Free_List(nullptr, list);
 }
 
 // A data set after "DICM" at 256 has its plain pixels as the last bytes of
