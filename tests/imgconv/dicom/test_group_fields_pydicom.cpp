@@ -21,16 +21,14 @@
 #include "support/dicomlib/element.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/samples.h"
+#include "tests/testkit/source_path.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
 
 constexpr char Python[] = "/usr/bin/python3";
 
-std::string Script() {
-  std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/') + 1) + "pydicom_fields.py";
-}
+std::string Script() { return testkit::Source_Sibling(__FILE__, "pydicom_fields.py"); }
 
 // pydicom's values of the file, by key; empty when the script cannot run.
 std::map<std::string, std::string> Pydicom_View(const std::string& path) {

@@ -25,6 +25,7 @@
 #include "support/dicomlib/element.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/samples.h"
+#include "tests/testkit/source_path.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -59,8 +60,7 @@ struct Reference {
 Reference Pydicom_Pixels(const std::string& path, const std::string& folder) {
   Reference ref;
   const std::string out = folder + "/pixels.bin";
-  const std::string here = __FILE__;
-  const std::string script = here.substr(0, here.find_last_of('/') + 1) + "pydicom_pixels.py";
+  const std::string script = testkit::Source_Sibling(__FILE__, "pydicom_pixels.py");
   const std::string command =
       std::string(Python) + " '" + script + "' '" + path + "' '" + out + "' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");

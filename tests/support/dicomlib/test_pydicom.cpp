@@ -15,6 +15,7 @@
 #include "support/dicomlib/list_internal.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/samples.h"
+#include "tests/testkit/source_path.h"
 
 namespace {
 
@@ -81,8 +82,7 @@ struct Py_File {
 };
 
 std::map<std::string, Py_File> Pydicom_View(const std::vector<std::string>& files) {
-  const std::string script =
-      (std::filesystem::path(__FILE__).parent_path() / "pydicom_dump.py").string();
+  const std::string script = testkit::Source_Sibling(__FILE__, "pydicom_dump.py");
   std::string cmd = "/usr/bin/python3 '" + script + "'";
   for (const std::string& f : files) cmd += " '" + f + "'";
   std::map<std::string, Py_File> out;
