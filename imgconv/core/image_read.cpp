@@ -18,6 +18,7 @@
 #include "imgconv/core/pixel_reformat.h"
 #include "imgconv/core/reader_table.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
@@ -462,10 +463,36 @@ int32_t Image_Image_Checksum(const Kest_Image* r) {
   return static_cast<int32_t>(sum);
 }
 
+namespace {
+
+int Read_Steps(Win_Handle window, Kest_Image* r);
+
+}  // namespace
+
 int Kest_Image_Image_Read(Win_Handle window, Kest_Image* r) {
   Error_Fct(window, 12, "in Kest_Image_Get_Image()");
   if (r == nullptr || (r->format & Image_Format_No_Image)) return 0;
-  if (r->data != nullptr) return 1;
+  // Pixels kept from a file that ends inside them were never a success.
+  if (r->data != nullptr) return (r->flags & Image_Flag_Incomplete) ? 0 : 1;
+  const uint32_t errors = Error_Fct_Errors();
+  const int32_t data_bytes = r->data_bytes;
+  const int result = Read_Steps(window, r);
+  if (result > 0 && Error_Fct_Errors() != errors) {
+    // A reader that reported an error and went on gives pixels nobody can
+    // trust (zeros in place of a damaged part, a misread layout): the
+    // error stands and the pixels go.
+    Error_Fct(window, 11, "--> an error was reported while reading: the read fails");
+    std::free(r->data);
+    r->data = nullptr;
+    r->data_bytes = data_bytes;
+    return 0;
+  }
+  return result;
+}
+
+namespace {
+
+int Read_Steps(Win_Handle window, Kest_Image* r) {
   if (Image_Image_PreProc(window, r) == 0) return 0;
   int result;
   if (r->g2.compression == 0 || r->g2.compression == 255) {
@@ -511,3 +538,5 @@ int Kest_Image_Image_Read(Win_Handle window, Kest_Image* r) {
   Progress_Step();
   return result;
 }
+
+}  // namespace

@@ -13,7 +13,10 @@
 // [any thread] Reads the pixels of `record` into `data` (owned by the record).
 // 1 (or the format reader's positive result) when `data` holds the pixels;
 // 0 on failure (reported); a reader's zero or negative result unchanged.
-// A record whose `data` is set answers 1 at once.
+// A read that reported an error (level Level_Error) is a failure whatever
+// the reader answered: its pixels are dropped. A record whose `data` is set
+// answers at once: 1, or 0 when it is marked Image_Flag_Incomplete (the
+// pixels a cut file held, kept for a caller that wants to see them).
 int Kest_Image_Image_Read(Win_Handle window, Kest_Image* record);
 
 // [any thread] 1 (or User_Image_PreProc's result) when the record's

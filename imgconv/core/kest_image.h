@@ -75,6 +75,8 @@ enum Image_Flags : uint32_t {
   Image_Flag_Mirror_Y = 0x2000,      // pixels: mirror the rows
   Image_Flag_Rotate = 0x4000,        // pixels: exchange rows and columns
   Image_Flag_Raw_Block = 0x8000,     // record cut from a raw pixel block (one vendor reader)
+  Image_Flag_Incomplete = 0x10000,   // the file ends inside the pixels: `data` holds what was
+                                     // there, zeros after it, and the read did not succeed
 };
 
 // `format` bit of a record that carries no image to read.

@@ -32,7 +32,9 @@ long Find_64(const uint8_t* b, uint32_t size, uint64_t from, int count) {
 }
 
 // PackBits into `out` (n bytes at most); answers the bytes read from `in`.
-uint32_t Pack_Bits(const uint8_t* in, uint32_t avail, uint8_t* out, uint32_t n, uint32_t step, bool* short_input) {
+// `*overrun` is set when a run goes on past the n bytes.
+uint32_t Pack_Bits(const uint8_t* in, uint32_t avail, uint8_t* out, uint32_t n, uint32_t step, bool* short_input,
+                   bool* overrun) {
   uint32_t i = 0, o = 0;
   while (o < n) {
     if (i >= avail) {
@@ -46,6 +48,7 @@ uint32_t Pack_Bits(const uint8_t* in, uint32_t avail, uint8_t* out, uint32_t n, 
         k = avail - i;
         *short_input = true;
       }
+      if (k > n - o) *overrun = true;
       for (uint32_t j = 0; j < k && o < n; ++j) out[static_cast<std::size_t>(o++) * step] = in[i + j];
       i += k;
     } else if (c != -128) {
@@ -55,6 +58,7 @@ uint32_t Pack_Bits(const uint8_t* in, uint32_t avail, uint8_t* out, uint32_t n, 
       }
       const uint8_t v = in[i++];
       const uint32_t k = static_cast<uint32_t>(1 - c);
+      if (k > n - o) *overrun = true;
       for (uint32_t j = 0; j < k && o < n; ++j) out[static_cast<std::size_t>(o++) * step] = v;
     }
   }
@@ -90,9 +94,20 @@ uint32_t Decode_Frame(Win_Handle window, int mode, uint8_t* out, const uint8_t* 
       codec::Error("Attempting to read past end of buffer!  in NEMA_Decompress_RLE_2()");
       continue;
     }
-    bool short_input = false;
-    consumed += Pack_Bits(frame + offset, available - offset, dst, pixels, static_cast<uint32_t>(depth), &short_input);
+    // A segment ends where the next one starts (the last at the frame's
+    // end): a damaged run must not decode the next segment's bytes.
+    uint32_t end = available;
+    if (s + 1 < nb) {
+      const uint32_t next = Get_UInt(mode & 1, frame + 8 + 4 * s);
+      if (next > offset && next < end) end = next;
+    }
+    bool short_input = false, overrun = false;
+    consumed += Pack_Bits(frame + offset, end - offset, dst, pixels, static_cast<uint32_t>(depth), &short_input,
+                          &overrun);
     if (short_input) codec::Error("Attempting to read past end of buffer!  in NEMA_Decompress_RLE_2()");
+    if (overrun)
+      codec::Warning("RLE segment %d decodes past its %u bytes in NEMA_Decompress_RLE_2()", s,
+                     static_cast<unsigned>(pixels));
   }
   return consumed;
 }

@@ -18,7 +18,8 @@ namespace {
 // Bytes of one frame. Counted in bits so that packed (1-bit) frames are not
 // taken as 0 bytes: such a frame rounds up to whole bytes.
 int64_t Frame_Size(const Kest_Image* r) {
-  const int64_t bits = int64_t{r->res_x} * r->res_y * r->g2.pix_samples * r->g2.pix_store;
+  const int64_t samples = NEMA_Plain_422(r) ? 2 : r->g2.pix_samples;
+  const int64_t bits = int64_t{r->res_x} * r->res_y * samples * r->g2.pix_store;
   int64_t s = (bits + 7) / 8;
   if (r->ima_offset > 0) s += r->ima_offset;
   return s;
@@ -233,6 +234,13 @@ bool Fragments(Win_Handle window, Kest_Image** list, int records, const DICOM_Li
 
 }  // namespace
 
+bool NEMA_Plain_422(const Kest_Image* r) {
+  const char* p = r->g2.pix_photometric;
+  const bool plain = (r->g2.compression & 0x7F) == 0 || r->g2.compression == 0xFF;
+  return plain && r->g2.pix_samples == 3 && p != nullptr &&
+         (std::strcmp(p, "YBR_FULL_422") == 0 || std::strcmp(p, "YBR_PARTIAL_422") == 0);
+}
+
 Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
   (void)root;
   Error_Fct(window, 15, "in NEMA_Parse_7FE0()");
@@ -268,8 +276,11 @@ Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* e,
     if (length < 1) {
       t->g2.pix_store = static_cast<uint16_t>(((t->g2.pix_size - 1) / 8 + 1) * 8);
     } else {
+      // Bytes a value, times 8, truncated only at the end: data packed at
+      // 1.5 bytes a value (12 bits stored under 8 allocated) is 12 bits
+      // allocated, not 8.
       const double per = double(t->g2.pix_samples) * t->res_y * t->res_x * n;
-      t->g2.pix_store = static_cast<uint16_t>(static_cast<int64_t>(double(length) / per) * 8);
+      t->g2.pix_store = static_cast<uint16_t>(std::clamp(double(length) / per * 8, 0.0, 65535.0));
     }
   }
   int64_t size = Frame_Size(t);

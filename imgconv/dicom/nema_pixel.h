@@ -35,7 +35,10 @@ void NEMA_Free_Header(Win_Handle window, Kest_Image* record);
 
 // [any thread] Reads and decodes the pixels of the record into `data`, then
 // converts the photometric interpretation. 1 when the pixels were read, 0
-// on failure (reported).
+// on failure (reported): uncompressed data shorter than the image, colour
+// spaces that cannot be converted. A file that ends inside its plain pixels
+// answers 0 with `data` holding what it held (zeros after it) and
+// Image_Flag_Incomplete set in `flags`.
 int NEMA_Read_Image(Win_Handle window, Kest_Image* record);
 
 // [any thread] Reads element (group, element) of the pixel data group from
@@ -60,6 +63,10 @@ int Photometric_Convert(Win_Handle window, Kest_Image* record);
 // warning when the data is faulty (the table built so far stays).
 int Photometric_Expand_Segments(Win_Handle window, const uint16_t* words, uint32_t count,
                                 uint16_t* table, uint32_t entries);
+
+// [any thread] True for uncompressed 4:2:2 colour (YBR_FULL_422 or
+// YBR_PARTIAL_422 with three samples): two samples a pixel are stored.
+[[nodiscard]] bool NEMA_Plain_422(const Kest_Image* record);
 
 // Internal to the pixel read, exposed for tests: removes the item wrapping
 // of `size` bytes in place (every item's value concatenated, in order) and

@@ -84,6 +84,11 @@ class Pixel_Source {
     return NEMA_Read_Buffer(window_, kind_, handle_, path_, mode, length);
   }
   bool Skip(int32_t length) { return NEMA_Skip(window_, kind_, handle_, path_, length) != 0; }
+  // Where the next read starts, -1 when unknown.
+  int64_t Position() const {
+    if (kind_ == 1) return handle_ >= 0 ? static_cast<int64_t>(lseek(handle_, 0, SEEK_CUR)) : -1;
+    return handle_ >= 0 && handle_ < File_Work_File_Slots ? int64_t{File_Work_File_Pos[handle_]} : -1;
+  }
   bool Header(int mode, uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length) {
     return NEMA_Get_Data_Element(window_, kind_, handle_, path_, mode, group, element, vr, length, size_) != 0;
   }
@@ -101,15 +106,31 @@ void Ping() {
   if (Util_Progress_PingPong != nullptr) Util_Progress_PingPong(0.1f);
 }
 
+// Bytes of one frame as the record's layout fields say (a decoded frame).
 uint64_t Frame_Bytes(const Kest_Image* r) {
   const uint64_t bits = uint64_t{r->res_x} * r->res_y * r->g2.pix_samples * r->g2.pix_store;
   return (bits + 7) / 8;
 }
 
+// Bytes of one frame as stored uncompressed: 4:2:2 data keeps two samples
+// a pixel (two lumas and one chroma pair for every two pixels).
+uint64_t Stored_Frame_Bytes(const Kest_Image* r) {
+  if (!NEMA_Plain_422(r)) return Frame_Bytes(r);
+  return (uint64_t{r->res_x} * r->res_y * 2 * r->g2.pix_store + 7) / 8;
+}
+
+uint64_t Frames(const Kest_Image* r) { return uint64_t{r->res_z} * r->res_t; }
+
 uint64_t Expected_Size(const Kest_Image* r) {
-  const uint64_t frames = uint64_t{r->res_z} * r->res_t;
-  uint64_t s = Frame_Bytes(r) * frames;
-  if (r->ima_offset > 0) s += uint64_t(r->ima_offset) * frames;
+  uint64_t s = Frame_Bytes(r) * Frames(r);
+  if (r->ima_offset > 0) s += uint64_t(r->ima_offset) * Frames(r);
+  return s;
+}
+
+// Bytes the uncompressed pixel data must hold.
+uint64_t Stored_Size(const Kest_Image* r) {
+  uint64_t s = Stored_Frame_Bytes(r) * Frames(r);
+  if (r->ima_offset > 0) s += uint64_t(r->ima_offset) * Frames(r);
   return s;
 }
 
@@ -141,6 +162,12 @@ void Unknown_Code(Win_Handle window, uint8_t code) {
 void File_Line(Win_Handle window, const Kest_Image* r) {
   if (r->input != nullptr && r->source != Image_Source_Stream)
     Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tfile: %s", r->input);
+}
+
+int No_Pixels(Win_Handle window, const Kest_Image* r) {
+  Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " No pixel data in the file");
+  File_Line(window, r);
+  return 0;
 }
 
 // Two-sample images keep one sample.
@@ -181,6 +208,88 @@ bool Two_Samples(Kest_Image* r) {
   return true;
 }
 
+// Big-endian values of whole bytes into host order, in place. OB data is a
+// byte stream and stays as it is; OW data (and implicit VR, whose pixel
+// data is OW) holds 16-bit words, so 8-bit values come in swapped pairs.
+// False when the layout is left to the reformat (packed widths, frame gaps).
+bool Host_Order(uint8_t* b, uint64_t size, const Kest_Image* r, uint16_t vr) {
+  if (r->ima_offset != 0) return false;
+  const uint16_t bits = r->g2.pix_store;
+  if (bits == 8 && vr == DICOM_VR_OB) return true;
+  if (bits == 8 || bits == 16) {
+    for (uint64_t i = 0; i + 1 < size; i += 2) std::swap(b[i], b[i + 1]);
+    return true;
+  }
+  if (bits == 32) {
+    for (uint64_t i = 0; i + 3 < size; i += 4) {
+      std::swap(b[i], b[i + 3]);
+      std::swap(b[i + 1], b[i + 2]);
+    }
+    return true;
+  }
+  return false;
+}
+
+// Every pair of 4:2:2 pixels (Y0 Y1 Cb Cr) becomes two full pixels (Y0 Cb
+// Cr, Y1 Cb Cr): the chroma pair is shared by both. Answers the new buffer
+// (the input is released) and makes the record YBR_FULL; NULL after a
+// message.
+uint8_t* Upsample_422(Win_Handle window, Kest_Image* r, uint8_t* in) {
+  if (r->g2.pix_store != 8 || r->res_x % 2 != 0 || r->g2.pix_config != 0 || r->ima_offset != 0 ||
+      std::strcmp(r->g2.pix_photometric, "YBR_FULL_422") != 0) {
+    Error_Fct(window, Flag_Error_Error,
+              "    " NEMA_ERROR " Unsupported %s pixels (\x01%d\x02 columns, \x01%d\x02 bits allocated, planar "
+              "configuration \x01%d\x02)",
+              r->g2.pix_photometric, r->res_x, r->g2.pix_store, r->g2.pix_config);
+    std::free(in);
+    return nullptr;
+  }
+  const uint64_t pairs = uint64_t{r->res_x} / 2 * r->res_y * Frames(r);
+  char* text = strdup("YBR_FULL");
+  auto* out = static_cast<uint8_t*>(std::malloc(pairs * 6 ? pairs * 6 : 1));
+  if (out == nullptr || text == nullptr) {
+    if (out == nullptr) MEMORY_ERROR_MALLOC("ima_pt", pairs * 6, 1);
+    std::free(text), std::free(out), std::free(in);
+    return nullptr;
+  }
+  for (uint64_t p = 0; p < pairs; ++p) {
+    const uint8_t* q = in + 4 * p;
+    uint8_t* o = out + 6 * p;
+    o[0] = q[0], o[1] = q[2], o[2] = q[3];
+    o[3] = q[1], o[4] = q[2], o[5] = q[3];
+  }
+  std::free(in);
+  std::free(r->g2.pix_photometric);
+  r->g2.pix_photometric = text;
+  return out;
+}
+
+// The reformat into the record's layout. It reads g2.pix_swap both as "swap
+// the bytes of grey values" and as "blue before red"; with `host_order` the
+// bytes are in host order already and the reformat runs with the flag
+// clear. The flag is left as it was: it says how the values were stored.
+void* To_Record_Layout(Win_Handle window, Kest_Image* r, uint8_t* bytes, uint64_t size, bool host_order) {
+  const uint8_t swap = r->g2.pix_swap;
+  if (host_order) r->g2.pix_swap = 0;
+  void* pixels = Kest_Image_Image_Reformat_Sized(window, r, bytes, size, Kest_Bit_Order::Lsb_First);
+  r->g2.pix_swap = swap;
+  return pixels;
+}
+
+// Uncompressed data (`size` bytes, at least the stored size) in the record's
+// layout: DICOM big-endian data means swapped bytes only, never blue before
+// red, so its bytes are put in host order here. NULL after a message (the
+// buffer released).
+void* Plain_Layout(Win_Handle window, Kest_Image* r, uint8_t* bytes, uint64_t size, uint16_t vr) {
+  const bool host_order = (r->NEMA_transfert & 1) != 0 && Host_Order(bytes, size, r, vr);
+  if (NEMA_Plain_422(r)) {
+    bytes = Upsample_422(window, r, bytes);
+    if (bytes == nullptr) return nullptr;
+    size = Expected_Size(r);
+  }
+  return To_Record_Layout(window, r, bytes, size, host_order);
+}
+
 }  // namespace
 
 uint32_t NEMA_Unwrap_Items(Win_Handle window, uint8_t* b, uint32_t size, bool big) {
@@ -218,7 +327,8 @@ namespace {
 // One plain frame whose place the pixel element gave, lying at an offset
 // inside the pixel data (the per-frame records of plain multi-frame data):
 // read where it lies. 1 read, 0 failed (reported), -1 not taken.
-int Direct_Read(Win_Handle window, Pixel_Source& src, Kest_Image* r, const Storage_NEMA* st, int mode) {
+int Direct_Read(Win_Handle window, Pixel_Source& src, Kest_Image* r, const Storage_NEMA* st, int mode,
+                uint16_t vr) {
   if (st == nullptr || st->count != 1 || st->capacity < 1 || r->g2.compression != 0x80 ||
       st->image_offset[0] == 0)
     return -1;
@@ -233,7 +343,7 @@ int Direct_Read(Win_Handle window, Pixel_Source& src, Kest_Image* r, const Stora
   const int64_t at = int64_t{st->file_offset[0]} + st->image_offset[0];
   // The whole record (one frame, with its gap when it has one), so that the
   // reformat gets the layout it expects.
-  const uint64_t expected = Expected_Size(r);
+  const uint64_t expected = Stored_Size(r);
   if (expected == 0 || expected > 0x7FFFFFFF) return -1;
   if (at >= 0 && static_cast<uint64_t>(at) + expected > r->file_size) {
     // A frame the data does not hold (a per-frame list longer than the
@@ -249,18 +359,77 @@ int Direct_Read(Win_Handle window, Pixel_Source& src, Kest_Image* r, const Stora
   if (!src.Seek(at)) return 0;
   uint8_t* bytes = src.Read(mode, static_cast<int32_t>(expected));
   if (bytes == nullptr) return -1;
-  void* pixels = Kest_Image_Image_Reformat_Sized(window, r, bytes, expected, Kest_Bit_Order::Lsb_First);
+  void* pixels = Plain_Layout(window, r, bytes, expected, vr);
   if (pixels == nullptr) return 0;
   codec::Set_Pixels(r, pixels);
   return Two_Samples(r) ? 1 : 0;
 }
 
+// Uncompressed pixels, held against the size the header gives before the
+// image is allocated. Data the element holds in full but shorter than the
+// image are not these pixels (another layout, a private compression): the
+// read fails. A file that ends inside the pixels (`cut`) keeps what it
+// holds, zeros after it, and is marked incomplete: that read fails too.
+int Plain_Pixels(Win_Handle window, Kest_Image* r, int32_t lead, std::vector<uint8_t>& in, bool cut,
+                 int32_t value_length, uint16_t vr) {
+  const uint64_t expected = Stored_Size(r);
+  uint64_t held = in.size();
+  Error_Fct(window, 13, "NEMA_Read_7FE0: read_size=%d  data_size=%d", static_cast<int>(held),
+            static_cast<int>(expected));
+  if (lead > 0 && held > static_cast<uint64_t>(lead) && held - lead == expected) {
+    in.erase(in.begin(), in.begin() + lead);
+    held = expected;
+  }
+  const bool incomplete = held < expected;
+  if (incomplete && !cut) {
+    if (held >= 4 && std::memcmp(in.data(), "EKMM", 4) == 0) {
+      Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Kodak proprietary format!");
+      File_Line(window, r);
+      Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tI can not uncompress this \"EKMM\" image.");
+    } else {
+      Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Image appears to be compressed!");
+      File_Line(window, r);
+      Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tI can not uncompress this image.");
+    }
+    Error_Fct(window, Flag_Error_Error,
+              "    " NEMA_ERROR " Pixel data too short for the image (\x01%llu\x02/vs/\x01%llu\x02 bytes)",
+              static_cast<unsigned long long>(held), static_cast<unsigned long long>(expected));
+    return 0;
+  }
+  if (incomplete) {
+    Error_Fct(window, Flag_Error_Error,
+              "    " NEMA_ERROR " File ends inside the pixel data (\x01%llu\x02/vs/\x01%llu\x02 bytes)",
+              static_cast<unsigned long long>(held), static_cast<unsigned long long>(expected));
+    File_Line(window, r);
+  }
+  const uint64_t size = held > expected ? held : expected;
+  auto* out = static_cast<uint8_t*>(std::malloc(size ? size : 1));
+  if (out == nullptr) {
+    MEMORY_ERROR_MALLOC("ima_pt", size, 1);
+    return 0;
+  }
+  if (held > 0) std::memcpy(out, in.data(), held);
+  if (held < size) std::memset(out + held, 0, size - held);
+  std::vector<uint8_t>().swap(in);
+  void* pixels = Plain_Layout(window, r, out, size, vr);
+  if (pixels == nullptr) return 0;
+  Error_Fct(window, 15, "NEMA_Read_7FE0: --> read %d bytes (data=%d, elem=%d)", static_cast<int>(held),
+            static_cast<int>(expected), value_length);
+  codec::Set_Pixels(r, pixels);
+  if (!Two_Samples(r)) return 0;
+  if (!incomplete) return 1;
+  r->flags |= Image_Flag_Incomplete;
+  return 0;
+}
+
 // The pixel data element: gathers, decodes and reformats every frame.
-int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int mode, int32_t value_length) {
+// `value_end` is where the element's value ends as its header declares it.
+int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int mode, int32_t value_length, uint16_t vr,
+              int64_t value_end) {
   auto* st = static_cast<Storage_NEMA*>(r->g2.storage);
-  const int direct = Direct_Read(window, src, r, st, mode);
+  const int direct = Direct_Read(window, src, r, st, mode, vr);
   if (direct >= 0) return direct;
-  if (st == nullptr || st->count == 0) return 0;
+  if (st == nullptr || st->count == 0) return No_Pixels(window, r);
   uint8_t code = r->g2.compression == 0xFF ? 0 : (r->g2.compression & 0x7F);
 
   // Gathering: one stream per frame that starts an image, the pieces of
@@ -307,7 +476,7 @@ int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int mode, int
               static_cast<int>(s.size()));    Ping();
   }
   Error_Fct(window, 12, "-> nb_chunk=%d, nb_frame=%d", static_cast<int>(streams.size()), static_cast<int>(count));
-  if (gathered.empty()) return 0;
+  if (gathered.empty()) return No_Pixels(window, r);
 
   const uint64_t frame = Frame_Bytes(r);
   const uint64_t expected = Expected_Size(r);
@@ -321,14 +490,13 @@ int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int mode, int
     code = 2;
   }
   if (code == 0) {
-    decoded = gathered.size();
-    out = static_cast<uint8_t*>(std::malloc(decoded > expected ? decoded : expected));
-    if (out == nullptr) {
-      MEMORY_ERROR_MALLOC("ima_pt", decoded, 1);
-      return 0;
-    }
-    std::memcpy(out, gathered.data(), decoded);
-  } else if (code == 1) {
+    // The file ends before the value its header declares, and that value
+    // would have held the image: a cut file, not a mislabelled one.
+    const bool cut = value_end > static_cast<int64_t>(r->file_size) && value_length > 0 &&
+                     static_cast<uint64_t>(value_length) >= Stored_Size(r);
+    return Plain_Pixels(window, r, st->image_offset[0], gathered, cut, value_length, vr);
+  }
+  if (code == 1) {
     auto* buffer = static_cast<uint8_t*>(std::malloc(gathered.size()));
     if (buffer == nullptr) {
       MEMORY_ERROR_MALLOC("chunk_data", gathered.size(), 1);
@@ -362,6 +530,15 @@ int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int mode, int
       }
       decoded += frame;
     }
+    if (decoded < expected) {
+      // Fewer streams than frames: the frames left over would be black.
+      Error_Fct(window, Flag_Error_Error,
+                "    " NEMA_ERROR " Pixel data holds \x01%d\x02 of \x01%d\x02 frames", static_cast<int>(decoded / frame),
+                static_cast<int>(Frames(r)));
+      File_Line(window, r);
+      std::free(out);
+      return 0;
+    }
   } else {
     Unknown_Code(window, code);
     return 0;
@@ -369,24 +546,8 @@ int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int mode, int
 
   Error_Fct(window, 13, "NEMA_Read_7FE0: read_size=%d  data_size=%d", static_cast<int>(decoded),
             static_cast<int>(expected));
-  const int32_t lead = st->image_offset[0];
-  if (lead > 0 && decoded > static_cast<uint64_t>(lead) && decoded - lead == expected) {
-    std::memmove(out, out + lead, expected);
-    decoded = expected;
-  }
-  if (decoded < expected) {
-    std::memset(out + decoded, 0, expected - decoded);
-    if (decoded >= 4 && std::memcmp(out, "EKMM", 4) == 0) {
-      Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Kodak proprietary format!");
-      File_Line(window, r);
-      Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tI can not uncompress this \"EKMM\" image.");
-    } else {
-      Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Image appears to be compressed!");
-      File_Line(window, r);
-      Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tI can not uncompress this image.");
-    }
-  }
-  void* pixels = Kest_Image_Image_Reformat_Sized(window, r, out, expected, Kest_Bit_Order::Lsb_First);
+  // Decoded frames are in host order whatever the transfer syntax said.
+  void* pixels = To_Record_Layout(window, r, out, expected, true);
   if (pixels == nullptr) return 0;
   Error_Fct(window, 15, "NEMA_Read_7FE0: --> read %d bytes (data=%d, elem=%d)", static_cast<int>(decoded),
             static_cast<int>(expected), value_length);
@@ -398,7 +559,6 @@ int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int mode, int
 
 int NEMA_Read_7FE0(Win_Handle window, int source, int handle, const char* path, int mode, uint16_t group,
                    uint16_t element, uint16_t vr, int32_t length, Kest_Image* r) {
-  (void)vr;
   if (r == nullptr || group != 0x7FE0) return 0;
   Pixel_Source src;
   src.Attach(window, source, handle, path, r->file_size);
@@ -408,8 +568,29 @@ int NEMA_Read_7FE0(Win_Handle window, int source, int handle, const char* path, 
     return 1;
   }
   if (element != 0x0010) return 1;
-  return Read_7FE0(window, src, r, mode, length);
+  const int64_t at = src.Position();
+  const int64_t value_end = at >= 0 && length > 0 ? at + length : -1;
+  return Read_7FE0(window, src, r, mode, length, vr, value_end);
 }
+
+namespace {
+
+// The photometric conversion; colour spaces whose samples mean nothing when
+// shown as they are stored fail the read when they cannot be converted (a
+// palette image without its palette still shows its indices as grey).
+int Convert_Colours(Win_Handle window, Kest_Image* r) {
+  if (Photometric_Convert(window, r) == 1) return 1;
+  const char* p = r->g2.pix_photometric;
+  if (p == nullptr || (std::strncmp(p, "YBR_", 4) != 0 && std::strcmp(p, "HSV") != 0 && std::strcmp(p, "CMYK") != 0))
+    return 1;
+  Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Pixels in \x01%s\x02 can not be shown", p);
+  File_Line(window, r);
+  std::free(r->data);
+  r->data = nullptr;
+  return 0;
+}
+
+}  // namespace
 
 int NEMA_Read_Image(Win_Handle window, Kest_Image* r) {
   if (r == nullptr) return 0;
@@ -421,8 +602,7 @@ int NEMA_Read_Image(Win_Handle window, Kest_Image* r) {
   // raw from there.
   if (r->g2.compression == 0 && r->header_offset >= 257 && r->header_offset <= 2047) {
     if (Image_Read_Generic(window, r) != 1) return 0;
-    (void)Photometric_Convert(window, r);
-    return 1;
+    return Convert_Colours(window, r);
   }
   Pixel_Source src;
   if (!src.Open(window, r) || !src.Seek(r->pixel_offset)) return 0;
@@ -452,6 +632,5 @@ int NEMA_Read_Image(Win_Handle window, Kest_Image* r) {
   if (NEMA_Read_7FE0(window, src.kind(), src.handle(), src.path(), r->NEMA_transfert, group, element, vr, length,
                      r) == 0)
     return 0;
-  (void)Photometric_Convert(window, r);
-  return 1;
+  return Convert_Colours(window, r);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/plain_text.h"
 
 Error_Sink User_Error_Fct = nullptr;
@@ -39,6 +40,8 @@ int Default_Sink(Win_Handle, int level, const char* text) {
   return 1;
 }
 
+thread_local uint32_t Errors_Asked = 0;
+
 bool Filtered(int level) {
   if (Error_Fct_Disable != 0 && level != Level_Query) return true;
   if (Is_Trace(level) && Flag_Trace == 0) return true;
@@ -62,8 +65,11 @@ char* Error_Console_Line(char* out, std::size_t size, int level, const char* tex
   return out;
 }
 
+uint32_t Error_Fct_Errors() { return Errors_Asked; }
+
 int Error_Fct(Win_Handle owner, int level, const char* format, ...) {
   if (format == nullptr) return 0;
+  if (level == Level_Error) ++Errors_Asked;
   if (Filtered(level)) return 0;
   char text[Error_Text_Max];
   va_list args;

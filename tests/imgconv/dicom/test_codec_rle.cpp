@@ -132,6 +132,39 @@ TEST(CodecRle, PackBitsControlBytes) {
   }
 }
 
+// Each segment is read within its own bytes: a damaged literal run stops at
+// the next segment's offset instead of taking that segment's bytes as its
+// own, and a run that goes on past the frame is reported (pydicom warns of
+// the same as non-conformant padding).
+TEST(CodecRle, SegmentsStayInsideTheirOwnBytes) {
+  struct Case {
+    Bytes first;  // segment 0 (high bytes); segment 1 is 0A 0B 0C 0D
+    std::vector<uint16_t> pixels;
+    int level;
+    const char* message;
+  } cases[] = {
+      {{0x07, 0x01, 0x02}, {0x010A, 0x020B, 0x000C, 0x000D}, Flag_Error_Error, "Attempting to read past end of buffer!"},
+      {{0xFB, 0x05}, {0x050A, 0x050B, 0x050C, 0x050D}, Flag_Error_Warning, "RLE segment 0 decodes past its 4 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    testkit::Capture_Sink sink;
+    Kest_Image image = Record(4, 1, 16, 1, 1);
+    testkit::Byte_Writer w;
+    w.u32(0).u32(2).u32(64).u32(64 + static_cast<uint32_t>(c.first.size()));
+    for (int i = 0; i < 13; ++i) w.u32(0);
+    w.raw(c.first.data(), c.first.size());
+    const Bytes second = {0x03, 0x0A, 0x0B, 0x0C, 0x0D};
+    w.raw(second.data(), second.size());
+    const Bytes out = Decode(&image, w.bytes());
+    ASSERT_EQ(out.size(), 8u);
+    std::vector<uint16_t> pixels(4);
+    std::memcpy(pixels.data(), out.data(), 8);
+    EXPECT_EQ(pixels, c.pixels);
+    EXPECT_TRUE(sink.contains(c.level, c.message));
+  }
+}
+
 TEST(CodecRle, MalformedFramesAreRefused) {
   testkit::Capture_Sink sink;
   // Two bytes a pixel but a header announcing three segments.

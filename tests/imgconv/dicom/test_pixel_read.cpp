@@ -57,12 +57,14 @@ struct Reference {
   std::vector<uint8_t> data;
 };
 
-Reference Pydicom_Pixels(const std::string& path, const std::string& folder) {
+std::string Script(const char* name) { return testkit::Source_Sibling(__FILE__, name); }
+
+// `mode` "rgb" has luminance/chrominance pixels converted to RGB by pydicom.
+Reference Pydicom_Pixels(const std::string& path, const std::string& folder, const char* mode = "") {
   Reference ref;
   const std::string out = folder + "/pixels.bin";
-  const std::string script = testkit::Source_Sibling(__FILE__, "pydicom_pixels.py");
-  const std::string command =
-      std::string(Python) + " '" + script + "' '" + path + "' '" + out + "' 2>/dev/null";
+  const std::string command = std::string(Python) + " '" + Script("pydicom_pixels.py") + "' '" + path + "' '" +
+                              out + "' " + mode + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return ref;
   char line[256] = {};
@@ -76,12 +78,28 @@ Reference Pydicom_Pixels(const std::string& path, const std::string& folder) {
   return ref;
 }
 
+// pydicom's explicit VR big-endian copy of `path`, written into `folder`;
+// empty when pydicom could not make it.
+std::string Big_Endian_Copy(const std::string& path, const std::string& folder) {
+  const std::string out = folder + "/big_endian.dcm";
+  const std::string command =
+      std::string(Python) + " '" + Script("pydicom_big_endian.py") + "' '" + path + "' '" + out + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0 ? out : std::string();
+}
+
+enum class Copy { As_Is, Big_Endian };
+
 struct Sample_Case {
   const char* file;
   const char* why;
+  Copy copy = Copy::As_Is;  // the file itself, or pydicom's copy of it
 };
 
 const Sample_Case Same_As_Pydicom[] = {
+    {"ExplVR_BigEnd.dcm", "big-endian colour in planes (OB): red stays red"},
+    {"SC_rgb_rle.dcm", "8-bit colour, big-endian copy (OB)", Copy::Big_Endian},
+    {"SC_rgb_rle_16bit.dcm", "16-bit colour, big-endian copy (OW)", Copy::Big_Endian},
+    {"SC_rgb_rle_32bit.dcm", "32-bit colour, big-endian copy (OW)", Copy::Big_Endian},
     {"MR_small.dcm", "plain 16-bit little endian"},
     {"MR_small_bigendian.dcm", "plain 16-bit big endian"},
     {"MR_small_implicit.dcm", "implicit VR"},
@@ -104,9 +122,11 @@ TEST_F(Pixels, SameAsPydicom) {
     const auto found = testkit::Find_Sample("python3-pydicom", std::string("test_files/") + c.file);
     if (found.status == testkit::Sample_Status::Package_Absent) GTEST_SKIP() << found.message;
     if (found.status != testkit::Sample_Status::Found) continue;  // not in every pydicom release
-    const Reference ref = Pydicom_Pixels(found.path, dir.path().string());
+    const std::string path = c.copy == Copy::Big_Endian ? Big_Endian_Copy(found.path, dir.path().string()) : found.path;
+    ASSERT_FALSE(path.empty());
+    const Reference ref = Pydicom_Pixels(path, dir.path().string());
     ASSERT_TRUE(ref.ok);
-    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, found.path.c_str(), 0);
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
     ASSERT_NE(list, nullptr);
     std::vector<uint8_t> ours;
     int records = 0;
@@ -122,6 +142,31 @@ TEST_F(Pixels, SameAsPydicom) {
     EXPECT_TRUE(ours == ref.data);
     Kest_Image_Header_Free_List(nullptr, list);
   }
+}
+
+// Uncompressed 4:2:2 data: every chroma pair is shared by its two pixels,
+// then the pixels are converted to RGB (ours truncates where pydicom
+// rounds: one step apart at most).
+TEST_F(Pixels, Ybr422IsUpsampledAndConverted) {
+  struct stat st {};
+  if (stat(Python, &st) != 0) GTEST_SKIP() << "no " << Python;
+  VORLAN_SAMPLE(path, "python3-pydicom", "test_files/SC_ybr_full_422_uncompressed.dcm");
+  testkit::Temp_Dir dir;
+  const Reference ref = Pydicom_Pixels(path, dir.path().string(), "rgb");
+  ASSERT_TRUE(ref.ok);
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+  ASSERT_NE(list, nullptr);
+  Kest_Image* r = list[0];
+  ASSERT_EQ(Kest_Image_Image_Read(nullptr, r), 1);
+  ASSERT_EQ(r->g2.pix_samples, 4);  // R, G, B, opaque
+  const size_t n = size_t{r->res_x} * r->res_y;
+  ASSERT_EQ(n * 3, ref.data.size());
+  const auto* p = static_cast<const uint8_t*>(r->data);
+  int worst = 0;
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int{p[4 * i + c]} - int{ref.data[3 * i + c]}));
+  EXPECT_LE(worst, 1);
+  Kest_Image_Header_Free_List(nullptr, list);
 }
 
 // Every file of pydicom's test data (sub-folders and names without an
@@ -160,8 +205,9 @@ TEST_F(Pixels, EveryPixelFileDecodesOrFailsWithAMessage) {
 }
 
 // An 8-bit grey data set of `columns` × `rows` with `frames` frames.
-Data_Set Image(uint16_t columns, uint16_t rows, uint16_t bits, int frames = 1, uint16_t samples = 1) {
-  Data_Set d(true, Order::Little);
+Data_Set Image(uint16_t columns, uint16_t rows, uint16_t bits, int frames = 1, uint16_t samples = 1,
+               Order order = Order::Little) {
+  Data_Set d(true, order);
   d.el(0x0008, 0x0060, "CS", "OT");
   d.us(0x0028, 0x0002, samples);
   d.el(0x0028, 0x0004, "CS", samples == 3 ? "RGB " : "MONOCHROME2 ");
@@ -294,28 +340,105 @@ TEST_F(Pixels, ZeroColumnsReportsAndKeepsNoTable) {
   Free_Stream_List(list);
 }
 
-TEST_F(Pixels, ShortDataIsPaddedWithAWarning) {
+// Pixel data held in full but shorter than the image is not that image
+// (another layout, a private compression): the read fails, with the hint,
+// and nothing of the image's size is allocated. A file that ends inside
+// data whose length would have held the image keeps what it has, marked
+// incomplete: that read fails as well.
+TEST_F(Pixels, ShortDataIsNeverASuccess) {
   struct Case {
     const char* why;
     std::string pixels;
+    uint32_t declared;  // the element's length; more than `pixels` for a cut file
     const char* warning;
+    const char* error;
+    bool incomplete;
   };
   const Case cases[] = {
-      {"plain bytes", std::string(8, '\x07'), "Image appears to be compressed!"},
-      {"Kodak data", std::string("EKMM\x01\x02\x03\x04", 8), "Kodak proprietary format!"},
+      {"plain bytes", std::string(8, '\x07'), 8, "Image appears to be compressed!",
+       "Pixel data too short for the image (\x01" "8\x02/vs/\x01" "16\x02 bytes)", false},
+      {"Kodak data", std::string("EKMM\x01\x02\x03\x04", 8), 8, "Kodak proprietary format!",
+       "Pixel data too short for the image (\x01" "8\x02/vs/\x01" "16\x02 bytes)", false},
+      {"file cut inside the pixels", std::string(10, '\x07'), 16, nullptr,
+       "File ends inside the pixel data (\x01" "10\x02/vs/\x01" "16\x02 bytes)", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Data_Set d = Image(4, 4, 8);
-    d.el(0x7FE0, 0x0010, "OB", c.pixels);
+    d.head(0x7FE0, 0x0010, "OB", c.declared).raw(c.pixels);
     const std::string bytes = Part10(Explicit_Little) + d.str();
     Read_Result r = Read(bytes);
-    ASSERT_EQ(r.ok, 1);
-    EXPECT_TRUE(sink_.contains(Flag_Error_Warning, c.warning));
-    EXPECT_EQ(static_cast<const uint8_t*>(r.list[0]->data)[15], 0);
+    ASSERT_NE(r.list, nullptr);
+    EXPECT_EQ(r.ok, 0);
+    if (c.warning != nullptr) EXPECT_TRUE(sink_.contains(Flag_Error_Warning, c.warning));
+    EXPECT_TRUE(sink_.contains(Flag_Error_Error, c.error));
+    const Kest_Image* t = r.list[0];
+    EXPECT_EQ((t->flags & Image_Flag_Incomplete) != 0, c.incomplete);
+    if (c.incomplete) {
+      ASSERT_NE(t->data, nullptr);
+      const auto* p = static_cast<const uint8_t*>(t->data);
+      EXPECT_EQ(p[9], 7);   // what the file held
+      EXPECT_EQ(p[10], 0);  // and nothing made up after it
+      // Asked again, the record does not pass for read.
+      EXPECT_EQ(Kest_Image_Image_Read(nullptr, r.list[0]), 0);
+    } else {
+      EXPECT_EQ(t->data, nullptr);
+    }
     Free_Stream_List(r.list);
     sink_.clear();
   }
+}
+
+// Big-endian 8-bit values: OB is a byte stream and stays in order; OW holds
+// 16-bit words whose two bytes come swapped.
+TEST_F(Pixels, BigEndianBytesFollowTheirVr) {
+  struct Case {
+    const char* vr;
+    std::string stored;
+  };
+  const Case cases[] = {{"OB", std::string("\x01\x02\x03\x04", 4)}, {"OW", std::string("\x02\x01\x04\x03", 4)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vr);
+    Data_Set d = Image(2, 2, 8, 1, 1, Order::Big);
+    d.el(0x7FE0, 0x0010, c.vr, c.stored);
+    const std::string bytes = Part10("1.2.840.10008.1.2.2") + d.str();
+    Read_Result r = Read(bytes);
+    ASSERT_NE(r.list, nullptr);
+    ASSERT_EQ(r.ok, 1);
+    const auto* p = static_cast<const uint8_t*>(r.list[0]->data);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    Free_Stream_List(r.list);
+  }
+}
+
+// 12 bits stored under 8 allocated, packed two values in three bytes (the
+// DICOM packing): the element's length says 1.5 bytes a value, so 12 bits
+// allocated. pydicom does not read this layout; the values are the
+// fixture's own.
+TEST_F(Pixels, TwelveBitsPackedUnderEightAllocated) {
+  constexpr uint16_t columns = 16, rows = 4;
+  std::vector<uint16_t> values;
+  for (int i = 0; i < columns * rows; ++i) values.push_back(static_cast<uint16_t>(0x123 + 3 * i));
+  std::string packed;
+  for (size_t i = 0; i < values.size(); i += 2) {
+    const uint16_t a = values[i], b = values[i + 1];
+    packed.push_back(static_cast<char>(a & 0xFF));
+    packed.push_back(static_cast<char>((a >> 8) | ((b & 0x0F) << 4)));
+    packed.push_back(static_cast<char>(b >> 4));
+  }
+  Data_Set d(true, Order::Little);
+  d.us(0x0028, 0x0002, 1).el(0x0028, 0x0004, "CS", "MONOCHROME2 ");
+  d.us(0x0028, 0x0010, rows).us(0x0028, 0x0011, columns);
+  d.us(0x0028, 0x0100, 8).us(0x0028, 0x0101, 12).us(0x0028, 0x0102, 11).us(0x0028, 0x0103, 0);
+  d.el(0x7FE0, 0x0010, "OB", packed);
+  const std::string bytes = Part10(Explicit_Little) + d.str();
+  Read_Result r = Read(bytes);
+  ASSERT_NE(r.list, nullptr);
+  ASSERT_EQ(r.ok, 1);
+  EXPECT_EQ(r.list[0]->g2.pix_store, 16);  // 12 allocated, unpacked to whole words
+  const auto* p = static_cast<const uint16_t*>(r.list[0]->data);
+  EXPECT_EQ(std::vector<uint16_t>(p, p + values.size()), values);
+  Free_Stream_List(r.list);
 }
 
 TEST_F(Pixels, ItemWrappingIsRemoved) {
