@@ -1,0 +1,227 @@
+// The reslice kernels: from the original data (maybe oblique, anisotropic
+// or curved) to the regular grid of cubic voxels. The label pass runs
+// first; the grey-level pass skips every voxel it marked outside.
+//
+// Written lock-step: the per-voxel work of a block is one loop over its
+// threads with no barrier, so the CPU device runs it as a plain loop.
+#include "gpu/kernels/reslice_launch.h"
+#include "platform/device/device_kernel.h"
+
+namespace {
+
+constexpr std::uint8_t kOutside = 0x40;
+constexpr std::int32_t kNoFill = 0x7FFFFFFF;
+constexpr float kDegrees = 57.29578f;
+constexpr float kHalfPi = 1.5707964f;
+constexpr float kPi = 3.1415927f;
+
+struct Q {
+  float x, y, z;
+};
+
+__device__ __forceinline__ Q Apply(const float* m, float px, float py, float pz) {
+  return Q{m[0] * px + m[4] * py + m[8] * pz + m[12], m[1] * px + m[5] * py + m[9] * pz + m[13],
+           m[2] * px + m[6] * py + m[10] * pz + m[14]};
+}
+
+// Curvilinear coordinates of patient point p; false where the mapping has
+// no value (the sweep angle at a right angle divides by cos B = 0).
+__device__ __forceinline__ bool Curved(const Reslice_Args& a, float px, float py, float pz, float* out) {
+  const int cx = (a.geometry >> 4) & 7, cy = (a.geometry >> 8) & 7, cz = (a.geometry >> 12) & 7;
+  const bool use_x = cx == 0 || cy == 1 || cz == 1;
+  const bool use_y = cx == 1 || cy == 0 || cz == 2;
+  const bool use_z = cx == 2 || cy == 2 || cz == 0;
+  const float qx = use_x ? 0.0f : px, qy = use_y ? 0.0f : py, qz = use_z ? 0.0f : pz;
+  const float r1 = sqrtf(qy * qy + qz * qz) - a.r0;
+  const bool any4 = cx == 4 || cy == 4 || cz == 4;
+  const bool any5 = cx == 5 || cy == 5 || cz == 5;
+  const bool any6 = cx == 6 || cy == 6 || cz == 6;
+  const float r = any4 ? sqrtf(r1 * r1 + qx * qx) : 0.0f;
+  float alpha = any5 ? atan2f(r1, px) : kHalfPi;
+  float beta = any6 ? atan2f(pz, py) : 0.0f;
+  if (a.geometry & 0x8000) {
+    alpha = -alpha;
+    beta = beta + kPi;
+  }
+  const float cos_b = cosf(beta);
+  if (!(fabsf(cos_b) > 1e-6f)) return false;
+  const float ry = py / cos_b - a.r0;
+  const float res_x = px - r * cosf(alpha);
+  const float res_y = ry - r * sinf(alpha);
+  const float res_z = pz - ry * sinf(beta);
+  const int codes[3] = {cx, cy, cz};
+  // Residual per axis for codes 0, 1, 2.
+  const float straight[3][3] = {{res_x, res_y, res_z}, {res_y, res_x, res_z}, {res_z, res_x, res_y}};
+  for (int axis = 0; axis < 3; ++axis) {
+    const int c = codes[axis];
+    if (c == 4) {
+      out[axis] = r;
+    } else if (c == 5) {
+      out[axis] = alpha * kDegrees;
+    } else if (c == 6) {
+      out[axis] = beta * kDegrees;
+    } else if (c <= 2) {
+      out[axis] = straight[axis][c];
+    } else {
+      return false;  // codes 3 and 7 carry nothing
+    }
+  }
+  return true;
+}
+
+template <bool Curve>
+__device__ __forceinline__ bool Map(const Reslice_Args& a, float px, float py, float pz, Q* q) {
+  if (!Curve) {
+    *q = Apply(a.m, px, py, pz);
+    return true;
+  }
+  float c[3];
+  if (!Curved(a, px, py, pz, c)) return false;
+  *q = Apply(a.m, c[0], c[1], c[2]);
+  return true;
+}
+
+__device__ __forceinline__ void Voxel_Of(const Reslice_Args& a, unsigned i, unsigned* x, unsigned* y, unsigned* z) {
+  *x = i % a.car[0];
+  const unsigned r = i / a.car[0];
+  *y = r % a.car[1];
+  *z = r / a.car[1];
+}
+
+__device__ __forceinline__ std::int32_t Org_At(const Reslice_Args& a, int x, int y, int z) {
+  return a.data[(static_cast<std::size_t>(z) * a.org[1] + y) * a.org[0] + x];
+}
+
+// Inside the clip box on one axis.
+__device__ __forceinline__ bool In_Box(const Reslice_Args& a, int axis, int v) {
+  return v >= a.clip[2 * axis] && v < static_cast<int>(a.org[axis]) - a.clip[2 * axis + 1];
+}
+
+// Nearest-voxel labels.
+__device__ __forceinline__ std::uint8_t Cubic_Tag(const Reslice_Args& a, unsigned x, unsigned y, unsigned z) {
+  const Q q = Apply(a.m, a.origin[0] + (x + 0.5f) * a.inc, a.origin[1] + (y + 0.5f) * a.inc,
+                    a.origin[2] + (z + 0.5f) * a.inc);
+  const float fx = floorf(q.x), fy = floorf(q.y), fz = floorf(q.z);
+  if (!(fx >= 0.0f && fx < a.org[0] && fy >= 0.0f && fy < a.org[1] && fz >= 0.0f && fz < a.org[2])) return kOutside;
+  return Org_At(a, int(fx), int(fy), int(fz)) == a.fill ? kOutside : 0;
+}
+
+// One sample of the interpolating variants: false when it lies outside.
+// `value` gets the trilinear interpolation (missing neighbours count as 0).
+template <bool Curve, bool Grey>
+__device__ __forceinline__ bool Sample(const Reslice_Args& a, float px, float py, float pz, float* value) {
+  Q q;
+  if (!Map<Curve>(a, px, py, pz, &q)) return false;
+  const float fx = floorf(q.x), fy = floorf(q.y), fz = floorf(q.z);
+  const float f[3] = {fx, fy, fz};
+  for (int axis = 0; axis < 3; ++axis) {
+    // Held in float so that far samples cannot overflow an int.
+    if (f[axis] + 1.0f < static_cast<float>(a.clip[2 * axis]) ||
+        f[axis] >= static_cast<float>(static_cast<int>(a.org[axis]) - a.clip[2 * axis + 1]))
+      return false;
+  }
+  const int ix = int(fx), iy = int(fy), iz = int(fz);
+  float v[8];
+  for (int k = 0; k < 8; ++k) {
+    const int nx = ix + (k & 1), ny = iy + ((k >> 1) & 1), nz = iz + ((k >> 2) & 1);
+    const bool present = In_Box(a, 0, nx) && In_Box(a, 1, ny) && In_Box(a, 2, nz);
+    const std::int32_t s = present ? Org_At(a, nx, ny, nz) : 0;
+    if (a.fill != kNoFill && s == a.fill) return false;
+    v[k] = static_cast<float>(s);
+  }
+  if (Grey) {
+    const float wx = q.x - fx, wy = q.y - fy, wz = q.z - fz;
+    const float x00 = v[0] + (v[1] - v[0]) * wx, x10 = v[2] + (v[3] - v[2]) * wx;
+    const float x01 = v[4] + (v[5] - v[4]) * wx, x11 = v[6] + (v[7] - v[6]) * wx;
+    const float y0 = x00 + (x10 - x00) * wy, y1 = x01 + (x11 - x01) * wy;
+    *value = y0 + (y1 - y0) * wz;
+  }
+  return true;
+}
+
+template <bool Curve, bool Grey>
+__device__ __forceinline__ bool Samples(const Reslice_Args& a, unsigned x, unsigned y, unsigned z, float* mean) {
+  const float step = 1.0f / a.n;
+  float sum = 0.0f;
+  for (unsigned kz = 0; kz < a.n; ++kz) {
+    const float pz = a.origin[2] + (z + (kz + 0.5f) * step) * a.inc;
+    for (unsigned ky = 0; ky < a.n; ++ky) {
+      const float py = a.origin[1] + (y + (ky + 0.5f) * step) * a.inc;
+      for (unsigned kx = 0; kx < a.n; ++kx) {
+        const float px = a.origin[0] + (x + (kx + 0.5f) * step) * a.inc;
+        float v = 0.0f;
+        if (!Sample<Curve, Grey>(a, px, py, pz, &v)) return false;
+        sum += v;
+      }
+    }
+  }
+  if (Grey) *mean = sum / static_cast<float>(a.n * a.n * a.n);
+  return true;
+}
+
+}  // namespace
+
+#define RESLICE_BODY(...)                                                         \
+  VORLAN_LOCKSTEP();                                                              \
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;                  \
+  VORLAN_EACH_THREAD(t) {                                                         \
+    const unsigned i = base + t;                                                  \
+    if (i < a.count) {                                                            \
+      unsigned x, y, z;                                                           \
+      Voxel_Of(a, i, &x, &y, &z);                                                 \
+      __VA_ARGS__;                                                                \
+    }                                                                             \
+  }
+
+__global__ void Reslice_Cubic_TAG(unsigned first_block, Reslice_Args a) {
+  RESLICE_BODY(a.tag[i] = Cubic_Tag(a, x, y, z))
+}
+
+__global__ void Reslice_Cubic_GLI(unsigned first_block, Reslice_Args a) {
+  RESLICE_BODY(if (!(a.tag[i] & kOutside)) {
+    const Q q = Apply(a.m, a.origin[0] + (x + 0.5f) * a.inc, a.origin[1] + (y + 0.5f) * a.inc,
+                      a.origin[2] + (z + 0.5f) * a.inc);
+    a.gli[i] = static_cast<float>(Org_At(a, int(floorf(q.x)), int(floorf(q.y)), int(floorf(q.z))));
+  })
+}
+
+template <bool Curve>
+__global__ void Reslice_Sampled_TAG(unsigned first_block, Reslice_Args a) {
+  RESLICE_BODY(a.tag[i] = Samples<Curve, false>(a, x, y, z, nullptr) ? 0 : kOutside)
+}
+
+template <bool Curve>
+__global__ void Reslice_Sampled_GLI(unsigned first_block, Reslice_Args a) {
+  RESLICE_BODY(if (!(a.tag[i] & kOutside)) {
+    float mean = 0.0f;
+    if (Samples<Curve, true>(a, x, y, z, &mean)) a.gli[i] = mean;
+  })
+}
+
+cudaError_t Reslice_Launch(Reslice_Variant variant, bool labels, unsigned first_block, unsigned blocks,
+                           unsigned threads, const Reslice_Args& args) {
+  switch (variant) {
+    case Reslice_Variant::Cubic:
+      if (labels) {
+        VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Cubic_TAG)(first_block, args);
+      } else {
+        VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Cubic_GLI)(first_block, args);
+      }
+      break;
+    case Reslice_Variant::Interpolate:
+      if (labels) {
+        VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Sampled_TAG<false>)(first_block, args);
+      } else {
+        VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Sampled_GLI<false>)(first_block, args);
+      }
+      break;
+    case Reslice_Variant::Spherical:
+      if (labels) {
+        VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Sampled_TAG<true>)(first_block, args);
+      } else {
+        VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Sampled_GLI<true>)(first_block, args);
+      }
+      break;
+  }
+  return cudaGetLastError();
+}

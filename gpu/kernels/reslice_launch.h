@@ -1,0 +1,32 @@
+// Private to gpu_dispatch: the reslice kernels' arguments and launches.
+// One thread per regular-grid voxel; a launch covers `blocks` blocks from
+// block `first_block`.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device/device_runtime.h"
+
+// Constant for a whole reslice run.
+struct Reslice_Args {
+  std::uint32_t count;        // voxels of the regular grid
+  std::uint16_t car[3];       // regular grid resolution
+  std::uint16_t org[3];       // original data resolution
+  std::uint16_t n;            // samples per axis (Interpolate, Spherical)
+  const std::int16_t* data;   // original grey levels, x fastest
+  float* gli;                 // regular grey levels
+  std::uint8_t* tag;          // regular labels
+  float origin[3];            // patient position of the grid's minimum corner
+  float inc;                  // voxel edge
+  float m[16];                // patient to original voxel indices, column by column
+  std::int32_t clip[6];       // x low, x high, y low, y high, z low, z high
+  std::int32_t fill;          // 0x7FFFFFFF: none
+  std::uint16_t geometry;     // curved geometry word (Spherical)
+  float r0;                   // radius offset (Spherical)
+};
+
+enum class Reslice_Variant : int { Cubic = 0, Interpolate = 1, Spherical = 2 };
+
+// Answers the launch's error.
+cudaError_t Reslice_Launch(Reslice_Variant variant, bool labels, unsigned first_block, unsigned blocks,
+                           unsigned threads, const Reslice_Args& args);

@@ -1,0 +1,341 @@
+// The stage dispatcher: missing-volume rule, free runs, the fixed stage
+// order, the end broadcasts, the device-memory report and the run traces.
+#include "gpu/update_dispatch.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "core/model/broadcast.h"
+#include "core/model/frame_2d.h"
+#include "core/model/iterators.h"
+#include "core/model/model_window.h"
+#include "core/model/tree_2d.h"
+#include "imgconv/core/kest_image.h"
+#include "core/model/model_variables.h"
+#include "gpu/access_lock.h"
+#include "gpu/update_stages.h"
+#include "platform/device/device_runtime.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr const char* kLockName = "Thread_Dispatch";
+
+Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_display("$CUDA_DISPLAY");
+Model_Variable v_group("$CUDA_GROUP");
+Model_Variable v_memory("$MEMORY_CUDA_USAGE");
+Model_Variable v_car_gli("$CUDA_CAR_GLI");
+Model_Variable v_car_tag("$CUDA_CAR_TAG");
+Model_Variable v_flt_gli("$CUDA_FLT_GLI");
+Model_Variable v_wrk_gli("$CUDA_WRK_GLI");
+Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
+
+// One run at a time, whatever the thread: a free run must not release what a
+// stage of another thread's run is working on.
+std::mutex dispatch_mutex;
+// The stage table, apart: stages may look at it during a run.
+std::mutex table_mutex;
+
+std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)>& Table() {
+  static std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)> table = [] {
+    std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)> t{};
+    const char* names[] = {"Cuda_Update_Load",        "Cuda_Update_Reslice",     "Cuda_Update_DB",
+                           "Cuda_Geom_Center",        "Cuda_Update_Filter",      "Cuda_Update_Threshold",
+                           "Cuda_Update_Holes",       "Cuda_Update_Optimize",    "Cuda_Update_ROI",
+                           "Cuda_Compute_Mask",       "Cuda_Update_Shell",       "Cuda_Update_Gradient",
+                           "Cuda_Update_Volume",      "Cuda_Update_Light",       "Cuda_Update_Volume_Color",
+                           "Cuda_Update_Preview",     "Cuda_Update_Cleanup_Set", "Cuda_Update_Cleanup_Del",
+                           "Cuda_Update_Cleanup_Col"};
+    for (int i = 0; i < static_cast<int>(Cuda_Stage::Count); ++i) t[i].name = names[i];
+    t[static_cast<int>(Cuda_Stage::Load)] = {"Cuda_Update_Load", Cuda_Update_Load, nullptr, Cuda_Free_Load};
+    t[static_cast<int>(Cuda_Stage::Reslice)] = {"Cuda_Update_Reslice", Cuda_Update_Reslice, nullptr,
+                                                Cuda_Free_Reslice};
+    return t;
+  }();
+  return table;
+}
+
+Cuda_Stage_Entry& Entry_Ref(Cuda_Stage s) { return Table()[static_cast<int>(s)]; }
+Cuda_Stage_Entry Entry(Cuda_Stage s) {
+  const std::lock_guard<std::mutex> hold(table_mutex);
+  return Entry_Ref(s);
+}
+
+// Flag read-modify-writes of the dispatcher, under the GPU lock.
+void Flag_Change(std::uint32_t* flag, std::uint32_t on, std::uint32_t off) {
+  if (flag == nullptr) return;
+  Access_Cuda_Data_Init(kLockName);
+  *flag = (*flag | on) & ~off;
+  Access_Cuda_Data_End(kLockName);
+}
+
+// A pointer variable that holds a device pointer: true when it holds one.
+bool Holds(Model_Variable& v) {
+  void** slot = v.As<void*>();
+  return slot != nullptr && *slot != nullptr;
+}
+
+// Runs the main function of `s`, or says that this build has none.
+float Run(Cuda_Stage s, std::uint32_t* word) {
+  const Cuda_Stage_Entry e = Entry(s);
+  if (e.main == nullptr) {
+    Error_Fct(hwnd, 11, "%s: stage not available in this build, skipped", e.name);
+    return 0.0f;
+  }
+  return e.main(word);
+}
+
+void Free(Cuda_Stage s) {
+  const Cuda_Stage_Entry e = Entry(s);
+  if (e.free != nullptr) (void)e.free();
+}
+
+struct Memory_Sample {
+  std::size_t least_free = 0;
+  std::size_t total = 0;
+  bool valid = false;
+  void Take() {
+    std::size_t free_now = 0, total_now = 0;
+    if (cudaMemGetInfo(&free_now, &total_now) != cudaSuccess) return;
+    if (!valid || free_now < least_free) least_free = free_now;
+    total = total_now;
+    valid = true;
+  }
+};
+
+void End_Broadcasts(std::uint32_t word) {
+  if (word & CUDA_UPDATE_REDRAW) (void)Fct_Redraw(0x33FFFFFF00000000ull, nullptr, nullptr, nullptr);
+  if (word & CUDA_UPDATE_NOTIFY) (void)Fct_Update(0x1000000000000ull, nullptr, nullptr, nullptr);
+}
+
+void Free_Run(std::uint32_t word) {
+  // Nothing else may touch the device while buffers go.
+  Access_Cuda_Data_Init(kLockName);
+  if (word & CUDA_UPDATE_LOAD) Free(Cuda_Stage::Load);
+  if (word & CUDA_UPDATE_RESLICE) Free(Cuda_Stage::Reslice);
+  if (word & CUDA_UPDATE_FILTER) Free(Cuda_Stage::Filter);
+  if (word & CUDA_UPDATE_THRESHOLD) Free(Cuda_Stage::Threshold);
+  if (word & (CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI)) Free(Cuda_Stage::ROI);
+  if (word & CUDA_UPDATE_SHELL) Free(Cuda_Stage::Shell);
+  if (word & CUDA_UPDATE_VOXEL) {
+    Free(Cuda_Stage::Volume);
+    Free(Cuda_Stage::Light);
+  }
+  if (word & CUDA_UPDATE_GRADIENT) Free(Cuda_Stage::Gradient);
+  if (word & CUDA_UPDATE_COLOR) Free(Cuda_Stage::Preview);
+  if (word & CUDA_UPDATE_CLEANUP_SET) Free(Cuda_Stage::Cleanup_Set);
+  Access_Cuda_Data_End(kLockName);
+  End_Broadcasts(word);
+}
+
+void Normal_Run(std::uint32_t word) {
+  auto* flag = v_flag.As<std::uint32_t>();
+  Flag_Change(flag, CUDA_FLAG_DISPATCH, 0);
+  Error_Fct(hwnd, 12, "%-32s (%08x) ***", "-> Start Dispatch", word);
+
+  if (!Holds(v_car_gli) || !Holds(v_car_tag)) word |= CUDA_UPDATE_LOAD;
+  if (!Holds(v_flt_gli)) word |= CUDA_UPDATE_FILTER;
+  if (!Holds(v_wrk_gli)) word |= CUDA_UPDATE_CLIP_GLI;
+  if (!Holds(v_wrk_tag)) word |= CUDA_UPDATE_CLIP_TAG;
+  if (!(word & CUDA_UPDATE_REGION) && (word & (CUDA_UPDATE_FILTER | CUDA_UPDATE_THRESHOLD)))
+    Flag_Change(flag, CUDA_FLAG_FILTER_RUN, 0);
+
+  Memory_Sample memory;
+  memory.Take();
+  float total = 0.0f;
+  auto light_map = [flag] { return flag != nullptr && (*flag & CUDA_FLAG_LIGHT_MAP) != 0; };
+
+  if (word & CUDA_UPDATE_LOAD) total += Run(Cuda_Stage::Load, &word);
+  if (word & CUDA_UPDATE_RESLICE) total += Run(Cuda_Stage::Reslice, &word);
+  if (word & CUDA_UPDATE_LOAD) (void)Cuda_Car_2_Sav(0);
+  if (word & CUDA_UPDATE_RESLICE) (void)Cuda_Car_2_Loc(0);
+  if ((word & CUDA_UPDATE_DB) && !(flag != nullptr && (*flag & CUDA_FLAG_VR))) (void)Run(Cuda_Stage::DB, &word);
+  if (word & CUDA_UPDATE_CENTER) (void)Run(Cuda_Stage::Center, &word);
+  if (word & CUDA_UPDATE_FILTER) total += Run(Cuda_Stage::Filter, &word);
+  if (word & CUDA_UPDATE_THRESHOLD) total += Run(Cuda_Stage::Threshold, &word);
+  if (word & CUDA_UPDATE_HOLES) total += Run(Cuda_Stage::Holes, &word);
+  if (word & CUDA_UPDATE_OPTIMIZE) total += Run(Cuda_Stage::Optimize, &word);
+  if (word & (CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI)) total += Run(Cuda_Stage::ROI, &word);
+  if (word & CUDA_UPDATE_CLIP_TAG) (void)Cuda_Wrk_2_Loc(32);
+  if (word & CUDA_UPDATE_CLIP_GLI) (void)Cuda_Wrk_2_Loc(16);
+  if (word & CUDA_UPDATE_SHELL) {
+    const auto* display = v_display.As<std::uint16_t>();
+    const Cuda_Stage_Entry mask = Entry(Cuda_Stage::Mask);
+    for (int i = 0; i < 8; ++i) {
+      if (display == nullptr || !(*display & (1u << i))) continue;
+      if (mask.mask != nullptr) {
+        total += mask.mask(i);
+      } else {
+        Error_Fct(hwnd, 11, "%s: stage not available in this build, skipped", mask.name);
+      }
+    }
+    total += Run(Cuda_Stage::Shell, &word);
+    memory.Take();
+  }
+  if (word & CUDA_UPDATE_GRADIENT) total += Run(Cuda_Stage::Gradient, &word);
+  if (word & CUDA_UPDATE_VOXEL) {
+    total += Run(Cuda_Stage::Volume, &word);
+    memory.Take();
+  }
+  if ((word & CUDA_UPDATE_LIGHT) && light_map()) total += Run(Cuda_Stage::Light, &word);
+  if ((word & CUDA_UPDATE_SHADING) && !light_map()) total += Run(Cuda_Stage::Shading, &word);
+  if (word & CUDA_UPDATE_COLOR) total += Run(Cuda_Stage::Preview, &word);
+  if (word & CUDA_UPDATE_CLEANUP_SET) total += Run(Cuda_Stage::Cleanup_Set, &word);
+  if (word & CUDA_UPDATE_CLEANUP_DEL) total += Run(Cuda_Stage::Cleanup_Del, &word);
+  if (word & CUDA_UPDATE_CLEANUP_COL) total += Run(Cuda_Stage::Cleanup_Col, &word);
+
+  End_Broadcasts(word);
+  auto* usage = v_memory.As<std::uint64_t>();
+  if (usage != nullptr && memory.valid) {
+    const std::uint64_t used = memory.total - memory.least_free;
+    if ((used >> 10) != (*usage >> 10)) {
+      *usage = used;
+      (void)Fct_Update(0x40000000ull, nullptr, nullptr, nullptr);
+    }
+  }
+  Error_Fct(hwnd, 12, "%-32s %7.2f ms ***", "-> Total Dispatch time:", static_cast<double>(total));
+  Flag_Change(flag, 0, CUDA_FLAG_DISPATCH | CUDA_FLAG_FILTER_RUN);
+}
+
+}  // namespace
+
+Cuda_Stage_Entry Cuda_Stage_Set(Cuda_Stage stage, const Cuda_Stage_Entry& entry) {
+  const std::lock_guard<std::mutex> hold(table_mutex);
+  const Cuda_Stage_Entry previous = Entry_Ref(stage);
+  Entry_Ref(stage) = entry;
+  return previous;
+}
+
+Cuda_Stage_Entry Cuda_Stage_Get(Cuda_Stage stage) { return Entry(stage); }
+
+int Fct_Cuda_Dispatch(std::uint32_t word) {
+  const std::lock_guard<std::mutex> hold(dispatch_mutex);
+  Vorlan_2D** group = v_group.As<Vorlan_2D*>();
+  if (group == nullptr || *group == nullptr) word |= CUDA_UPDATE_FREE_ALL;
+  if (word & CUDA_UPDATE_FREE) {
+    Free_Run(word);
+  } else {
+    Normal_Run(word);
+  }
+  return 1;
+}
+
+// Step timing ---------------------------------------------------------------
+
+Cuda_Step_Timer::Cuda_Step_Timer() {
+  if (Flag_Trace < 2) return;
+  cudaEvent_t a = nullptr, b = nullptr;
+  if (cudaEventCreate(&a) != cudaSuccess) return;
+  if (cudaEventCreate(&b) != cudaSuccess) {
+    (void)cudaEventDestroy(a);
+    return;
+  }
+  start_ = a, stop_ = b, on_ = true;
+  (void)cudaEventRecord(a, nullptr);
+}
+
+Cuda_Step_Timer::~Cuda_Step_Timer() {
+  if (start_ != nullptr) (void)cudaEventDestroy(static_cast<cudaEvent_t>(start_));
+  if (stop_ != nullptr) (void)cudaEventDestroy(static_cast<cudaEvent_t>(stop_));
+}
+
+void Cuda_Step_Timer::Step(const char* name) {
+  if (!on_) return;
+  auto a = static_cast<cudaEvent_t>(start_), b = static_cast<cudaEvent_t>(stop_);
+  float ms = 0.0f;
+  if (cudaEventRecord(b, nullptr) == cudaSuccess && cudaEventSynchronize(b) == cudaSuccess &&
+      cudaEventElapsedTime(&ms, a, b) == cudaSuccess) {
+    total_ += ms;
+    Error_Fct(hwnd, 13, "%-36s %7.2f ms", name, static_cast<double>(ms));
+  }
+  (void)cudaEventRecord(a, nullptr);
+}
+
+float Cuda_Step_Timer::Total(const char* stage_name) {
+  if (!on_) return 0.0f;
+  char name[96];
+  std::snprintf(name, sizeof name, "%s (tot)", stage_name);
+  Error_Fct(hwnd, 12, "%-40s %7.2f ms", name, static_cast<double>(total_));
+  return total_;
+}
+
+// Current group ---------------------------------------------------------------
+
+namespace {
+
+constexpr std::uint32_t kClassFrame = 0x2FFF;
+constexpr std::uint32_t kClassSliceVolume = 0x2FFD;
+
+Model_Variable g_window_pt("$WINDOW_PT");
+Model_Variable g_thickness("$LOAD_FLAG_THICKNESS");
+
+std::mutex group_mutex;
+std::int32_t group_children = 0;
+std::uint8_t group_thickness = 0;
+
+Kest_Image* Record_Of(Vorlan_2D* child) {
+  if (child == nullptr || child->Class_A_Get() != kClassFrame) return nullptr;
+  return static_cast<Vorlan_2D_Frame*>(child)->Image;
+}
+
+// The z scale of the group's first record, from the slice positions while
+// the load option asks for it, back to the header spacing when it is
+// switched off.
+void Z_Scale(Vorlan_2D* group, std::uint8_t thickness) {
+  Kest_Image* r0 = Record_Of(group->Child_At(0));
+  if (r0 == nullptr) return;
+  double& zz = r0->g1.matrix[2][2];
+  if (thickness != 0) {
+    Kest_Image* r1 = Record_Of(group->Child_At(1));
+    if (r1 == nullptr) return;
+    const double d = double(r1->g1.pos_d) - double(r0->g1.pos_d);
+    if (zz != 0.0 && std::fabs(zz) != std::fabs(d)) {
+      zz = d;
+      r0->g1.matrix_inv = !r0->g1.matrix;
+    }
+  } else if (group_thickness != 0 && zz != 0.0) {
+    zz = double(r0->g1.normal.z) * double(r0->g1.dim.z);
+    r0->g1.matrix_inv = !r0->g1.matrix;
+  }
+}
+
+}  // namespace
+
+int Fct_Cuda_Group() {
+  const std::lock_guard<std::mutex> hold(group_mutex);
+  void** windows = g_window_pt.As<void*>();
+  Vorlan_2D** group = v_group.As<Vorlan_2D*>();
+  const auto* thickness_var = g_thickness.As<std::uint8_t>();
+  const std::uint8_t thickness = thickness_var != nullptr ? *thickness_var : 0;
+  if (windows == nullptr || *windows == nullptr || group == nullptr) return 0;
+  const std::uint16_t slot = Iterator_Init("Fct_Cuda_Group", nullptr);
+  if (slot == 0) {
+    *group = nullptr;
+    return 1;
+  }
+  Vorlan_2D* frame = Iterator_Class_2D(slot, kClassFrame, Window_List_Get(0), 1);
+  Iterator_End(slot);
+  Vorlan_2D* parent = frame != nullptr ? frame->Parent_Get_Pt() : nullptr;
+  if (parent == nullptr) {
+    *group = nullptr;
+    return 1;
+  }
+  if (parent->Class_A_Get() == kClassSliceVolume) return 0;
+  const std::int32_t children = parent->Child_Get_Nb();
+  if (parent == *group && thickness == group_thickness && children == group_children) return 0;
+  if (children != group_children) {
+    if (Vorlan_2D* above = parent->Parent_Get_Pt()) {
+      (void)above->User_Delete(USER_CUDA_CAR_RES);
+      (void)above->User_Delete(USER_CUDA_WRK_RES);
+    }
+  }
+  group_children = children;
+  *group = parent;
+  Error_Fct(hwnd, 11, "*** in Fct_Cuda_Group(Cuda_Group=%s)", parent->Name_Get());
+  Z_Scale(parent, thickness);
+  group_thickness = thickness;
+  return 1;
+}

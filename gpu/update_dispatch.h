@@ -1,0 +1,141 @@
+// The GPU update pipeline: one dispatch runs the stages named by the bits of
+// a 32-bit word, on the caller's thread, in one fixed order that does not
+// depend on the order of the bits. Stages are modules of this library with
+// the same shape (binder, main function returning its milliseconds, free
+// function, launch stubs of their kernels) and are listed in one table.
+//
+// Threads: any thread that uses the GPU may dispatch. Runs are serialised
+// by a dispatch mutex held for the whole run (free runs included), so a free
+// run can never release buffers that a stage on another thread is using.
+// Never dispatch while holding the GPU lock: the lock is taken inside.
+#pragma once
+
+#include <cstdint>
+
+#include "core/gpu_volume/cuda_db.h"
+
+// Stage bits of the dispatch word.
+inline constexpr std::uint32_t CUDA_UPDATE_LOAD = 0x1;
+inline constexpr std::uint32_t CUDA_UPDATE_RESLICE = 0x2;
+inline constexpr std::uint32_t CUDA_UPDATE_FILTER = 0x4;
+inline constexpr std::uint32_t CUDA_UPDATE_THRESHOLD = 0x8;
+inline constexpr std::uint32_t CUDA_UPDATE_HOLES = 0x10;
+inline constexpr std::uint32_t CUDA_UPDATE_OPTIMIZE = 0x20;
+inline constexpr std::uint32_t CUDA_UPDATE_CLIP_TAG = 0x40;
+inline constexpr std::uint32_t CUDA_UPDATE_CLIP_GLI = 0x80;
+inline constexpr std::uint32_t CUDA_UPDATE_SHELL = 0x100;
+inline constexpr std::uint32_t CUDA_UPDATE_VOXEL = 0x200;
+inline constexpr std::uint32_t CUDA_UPDATE_LIGHT = 0x400;
+inline constexpr std::uint32_t CUDA_UPDATE_GRADIENT = 0x800;
+inline constexpr std::uint32_t CUDA_UPDATE_CENTER = 0x1000;
+inline constexpr std::uint32_t CUDA_UPDATE_CLEANUP_SET = 0x2000;
+inline constexpr std::uint32_t CUDA_UPDATE_CLEANUP_COL = 0x4000;
+inline constexpr std::uint32_t CUDA_UPDATE_CLEANUP_DEL = 0x8000;
+inline constexpr std::uint32_t CUDA_UPDATE_COLOR = 0x10000;
+inline constexpr std::uint32_t CUDA_UPDATE_DB = 0x20000;
+inline constexpr std::uint32_t CUDA_UPDATE_SHADING = 0x40000;
+// Travels between callers (a whole-volume request); no stage reads it.
+inline constexpr std::uint32_t CUDA_UPDATE_FULL = 0x2000000;
+// Mode bits.
+inline constexpr std::uint32_t CUDA_UPDATE_FREE = 0x8000000;
+inline constexpr std::uint32_t CUDA_UPDATE_NOTIFY = 0x20000000;
+inline constexpr std::uint32_t CUDA_UPDATE_REDRAW = 0x40000000;
+inline constexpr std::uint32_t CUDA_UPDATE_REGION = 0x80000000;
+// What a run without a current group frees (hole filling and hollowing have
+// nothing to free).
+inline constexpr std::uint32_t CUDA_UPDATE_FREE_ALL = 0x8000BFF;
+
+// `$CUDA_FLAG` bits beyond those of the host copies (cuda_db.h).
+inline constexpr std::uint32_t CUDA_FLAG_VBO_VERTEX = 0x100;
+inline constexpr std::uint32_t CUDA_FLAG_VBO_NORMAL = 0x200;
+inline constexpr std::uint32_t CUDA_FLAG_VBO_COLOR = 0x400;
+inline constexpr std::uint32_t CUDA_FLAG_VBO_MASK = 0x2000;
+inline constexpr std::uint32_t CUDA_FLAG_EDIT_PENDING = 0x10000;
+inline constexpr std::uint32_t CUDA_FLAG_DISPATCH = 0x20000;
+inline constexpr std::uint32_t CUDA_FLAG_LOADING = 0x40000;
+inline constexpr std::uint32_t CUDA_FLAG_FILTER_RUN = 0x80000;
+inline constexpr std::uint32_t CUDA_FLAG_LISTS_BUSY = 0x400000;
+inline constexpr std::uint32_t CUDA_FLAG_VR = 0x1000000;
+inline constexpr std::uint32_t CUDA_FLAG_SHELL_BUSY = 0x2000000;
+inline constexpr std::uint32_t CUDA_FLAG_VR_EDIT = 0x4000000;
+inline constexpr std::uint32_t CUDA_FLAG_NEW_VOXELS = 0x8000000;
+inline constexpr std::uint32_t CUDA_FLAG_SELECT_COLOR = 0x20000000;
+inline constexpr std::uint32_t CUDA_FLAG_STATE_COLORS = 0x40000000;
+inline constexpr std::uint32_t CUDA_FLAG_LIGHT_MAP = 0x80000000;
+
+// Label byte bits of the GPU label volumes.
+inline constexpr std::uint8_t CUDA_TAG_THRESHOLD = 0x01;
+inline constexpr std::uint8_t CUDA_TAG_HOLE = 0x02;
+inline constexpr std::uint8_t CUDA_TAG_FILL = 0x04;
+inline constexpr std::uint8_t CUDA_TAG_PROJECT = 0x08;
+inline constexpr std::uint8_t CUDA_TAG_DELETE = 0x10;
+inline constexpr std::uint8_t CUDA_TAG_OPTIMIZE = 0x20;
+inline constexpr std::uint8_t CUDA_TAG_OUTSIDE = 0x40;
+inline constexpr std::uint8_t CUDA_TAG_PREVIEW = 0x80;
+
+// [any GPU thread] Runs one dispatch; always 1.
+int Fct_Cuda_Dispatch(std::uint32_t word);
+// [any thread] Re-evaluates the current group (`$CUDA_GROUP`): the parent
+// of the first frame shown in window 0. 1 when it was set or cleared (or the
+// z scale was rewritten), 0 when nothing changed or nothing can be evaluated.
+int Fct_Cuda_Group();
+
+// The stages in run order. Each entry may carry a main function, a mask
+// main function (the mask surfaces), and a free function.
+enum class Cuda_Stage : int {
+  Load,
+  Reslice,
+  DB,
+  Center,
+  Filter,
+  Threshold,
+  Holes,
+  Optimize,
+  ROI,
+  Mask,
+  Shell,
+  Gradient,
+  Volume,
+  Light,
+  Shading,
+  Preview,
+  Cleanup_Set,
+  Cleanup_Del,
+  Cleanup_Col,
+  Count
+};
+
+struct Cuda_Stage_Entry {
+  const char* name;                    // the main function's name, for traces
+  float (*main)(std::uint32_t* word);  // NULL: the stage is not part of this build
+  float (*mask)(int index);            // the mask surface stage only
+  int (*free)();                       // NULL: nothing to free
+};
+
+// [gui thread, before dispatches] Replaces a stage's entry; answers the
+// previous one. A stage whose main function is missing is skipped with a
+// level-11 trace naming it, so a run never pretends to have done it.
+Cuda_Stage_Entry Cuda_Stage_Set(Cuda_Stage stage, const Cuda_Stage_Entry& entry);
+Cuda_Stage_Entry Cuda_Stage_Get(Cuda_Stage stage);
+
+// Times one step of a stage with device events when the trace level is 2 or
+// more (traced at level 13 as "%-36s %7.2f ms"); otherwise does nothing.
+class Cuda_Step_Timer {
+ public:
+  Cuda_Step_Timer();
+  ~Cuda_Step_Timer();
+  Cuda_Step_Timer(const Cuda_Step_Timer&) = delete;
+  Cuda_Step_Timer& operator=(const Cuda_Step_Timer&) = delete;
+  // Ends the step begun at construction or at the last Step: traces it and
+  // adds it to the total.
+  void Step(const char* name);
+  // Traces the total at level 12 as "%-40s %7.2f ms" with name " (tot)" and
+  // answers it; 0 when not timing.
+  float Total(const char* stage_name);
+
+ private:
+  bool on_ = false;
+  void* start_ = nullptr;
+  void* stop_ = nullptr;
+  float total_ = 0.0f;
+};

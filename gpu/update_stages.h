@@ -1,0 +1,9 @@
+// Private to gpu_dispatch: the entry points of the stage modules built here.
+#pragma once
+
+#include <cstdint>
+
+float Cuda_Update_Load(std::uint32_t* word);
+int Cuda_Free_Load();
+float Cuda_Update_Reslice(std::uint32_t* word);
+int Cuda_Free_Reslice();
