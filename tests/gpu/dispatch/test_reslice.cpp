@@ -1,0 +1,224 @@
+// The reslice stage on the CPU device: sizing under the voxel budget, the
+// Cubic variant's exact copy, the Interpolate variant against a plain host
+// reference, outside marks for the fill value with zeroed grey levels, the
+// coarsening warning, and curved mappings that have no value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/model/file_2d.h"
+#include "core/model/frame_2d.h"
+#include "core/model/iterators.h"
+#include "core/model/root_2d.h"
+#include "gpu/kernels/reslice_launch.h"
+#include "gpu/update_dispatch.h"
+#include "gpu/update_reslice.h"
+#include "tests/core/gpu_volume/gpu_world.h"
+#include "tests/core/model/model_world.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+using gputest::Gpu_World;
+
+TEST(ResliceSize, Table) {
+  struct Case {
+    float e[3];
+    std::uint32_t w, h, frames;
+    std::uint64_t budget;
+    std::uint16_t res[3];
+    bool reduced;
+  };
+  const Case cases[] = {
+      {{4, 3, 2}, 4, 3, 2, 1000, {4, 3, 2}, false},
+      {{100, 50, 20}, 100, 50, 20, 1000000, {100, 50, 20}, false},
+      // 100 × 50 × 20 is over the budget: g 100, 90, 80, then 70 fits.
+      {{100, 50, 20}, 100, 50, 20, 50000, {70, 35, 14}, true},
+      // A budget of one voxel or less stops at one voxel along the longest extent.
+      {{10, 10, 10}, 10, 10, 10, 1, {1, 1, 1}, true},
+      {{10, 10, 10}, 10, 10, 10, 0, {1, 1, 1}, true},
+      // More than 2048 along the longest extent is capped.
+      {{5000, 10, 10}, 5000, 10, 10, 1ull << 40, {2048, 5, 5}, false},
+  };
+  for (const Case& c : cases) {
+    Reslice_Sizing s;
+    ASSERT_TRUE(Reslice_Size(c.e, c.w, c.h, c.frames, c.budget, &s));
+    EXPECT_EQ(std::vector<int>(s.res, s.res + 3), std::vector<int>(c.res, c.res + 3)) << c.budget;
+    EXPECT_EQ(s.reduced, c.reduced) << c.budget;
+  }
+  Reslice_Sizing s;
+  const float flat[3] = {0, 0, 0};
+  EXPECT_FALSE(Reslice_Size(flat, 1, 1, 1, 100, &s));
+  // The budget is a 64-bit product: 10^7 voxels per GiB of an 8 GiB device.
+  EXPECT_EQ(Reslice_Budget(10000000u, 8ull << 30), 80000000ull);
+  EXPECT_EQ(Reslice_Budget(4000000000u, 64ull << 30), 256000000000ull);
+  const std::uint16_t res[3] = {40, 20, 8};
+  EXPECT_EQ(Reslice_Samples(100, 50, 20, res), 3);
+}
+
+// A sweep whose angle reaches a right angle divides by cos B = 0 there: the
+// voxel is marked outside instead of reading through inf or NaN.
+TEST(ResliceKernels, CurvedPointsWithoutValueAreOutside) {
+  std::vector<std::int16_t> data(8, 100);
+  std::int16_t* dev_data = nullptr;
+  std::uint8_t* dev_tag = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&dev_data), 16), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(dev_data, data.data(), 16, cudaMemcpyHostToDevice), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&dev_tag), 2), cudaSuccess);
+  Reslice_Args a{};
+  a.count = 2;
+  a.car[0] = 2, a.car[1] = 1, a.car[2] = 1;
+  a.org[0] = a.org[1] = a.org[2] = 2;
+  a.n = 1;
+  a.data = dev_data;
+  a.tag = dev_tag;
+  // Voxel 0 at (0, 0, 5): py = 0 and pz > 0, B = atan2(5, 0) = pi/2.
+  a.origin[0] = -0.5f, a.origin[1] = -0.5f, a.origin[2] = 4.5f;
+  a.inc = 1.0f;
+  for (int i = 0; i < 16; ++i) a.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+  a.fill = 0x7FFFFFFF;
+  a.geometry = 0x4 | (4 << 4) | (5 << 8) | (6 << 12);
+  ASSERT_EQ(Reslice_Launch(Reslice_Variant::Spherical, true, 0, 1, 64, a), cudaSuccess);
+  ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+  const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(dev_tag, 2);
+  EXPECT_EQ(tags[0], CUDA_TAG_OUTSIDE);
+  (void)cudaFree(dev_data);
+  (void)cudaFree(dev_tag);
+}
+
+// A group of `z` frames of one x × y × z record below the GPU world's group.
+class Reslice : public ::testing::Test {
+ protected:
+  Reslice() {
+    Iterator_Create();
+    w.vars.Add("$CUDA_ORG_RES", &org_res_pt);
+    w.vars.Add("$CUDA_ORG_DATA", &org_data);
+    w.vars.Add("$RESLICE_CLIP", &clip_pt);
+    w.vars.Add("$RESLICE_VOXEL_CUDA", &voxel_cuda);
+    w.vars.Add("$CUDA_GRD_MIN", &grd_min);
+    w.vars.Add("$CUDA_GRD_MAX", &grd_max);
+    w.vars.Add("$DB_2D_FILE_NB", &file_nb);
+    w.vars.Add("$DB_2D_FILE_PT", &file_pt);
+    // Frames learn their size from the root above them.
+    root = new Vorlan_2D_Root();
+    group = new Vorlan_2D();
+    root->Child_Add(group);
+    w.group = group;
+  }
+  ~Reslice() override {
+    if (org_data != nullptr) (void)cudaFree(org_data);
+    delete root;
+    delete file;
+    Iterator_Cleanup();
+  }
+  // Frames of a record whose voxel (x, y, z) holds `values` at x + X(y + Y z).
+  Kest_Image* Group(int x, int y, int z, const std::vector<std::int16_t>& values) {
+    Kest_Image* r = coretest::Make_Record(x, y, z);
+    file = new Vorlan_2D_File("/data/vol.dcm", coretest::Make_List({r}));
+    for (int k = 0; k < z; ++k) EXPECT_EQ(Class_Frame_Insert(group, file, 0, 0, k), 1);
+    org_res[0] = std::uint16_t(x), org_res[1] = std::uint16_t(y), org_res[2] = std::uint16_t(z);
+    Gpu_World::Device_Array(&org_data, values);
+    return r;
+  }
+  float Run() {
+    std::uint32_t word = CUDA_UPDATE_RESLICE | CUDA_UPDATE_REGION;
+    const float ms = Cuda_Stage_Get(Cuda_Stage::Reslice).main(&word);
+    EXPECT_EQ(word, CUDA_UPDATE_RESLICE);
+    return ms;
+  }
+  std::size_t Voxels() const { return std::size_t{w.car_res[0]} * w.car_res[1] * w.car_res[2]; }
+
+  Gpu_World w;
+  std::uint16_t org_res[3] = {};
+  std::uint16_t* org_res_pt = org_res;
+  std::int16_t* org_data = nullptr;
+  std::int32_t clip[6] = {};
+  std::int32_t* clip_pt = clip;
+  std::uint32_t voxel_cuda = 10000000;
+  std::uint16_t grd_min = 7, grd_max = 9;
+  int file_nb = 0;
+  Vorlan_2D_File* files[1] = {};
+  Vorlan_2D_File** file_pt = files;
+  Vorlan_2D_File* file = nullptr;
+  Vorlan_2D* root = nullptr;
+  Vorlan_2D* group = nullptr;
+};
+
+std::vector<std::int16_t> Values(int n) {
+  std::vector<std::int16_t> v(n);
+  for (int i = 0; i < n; ++i) v[i] = std::int16_t(i * 3 - 10);
+  return v;
+}
+
+TEST_F(Reslice, CubicCopiesTheGreyLevelsAndMarksTheFillValue) {
+  const std::vector<std::int16_t> values = Values(24);
+  Kest_Image* r = Group(4, 3, 2, values);
+  r->g2.pix_fill = values[5];
+  Run();
+  ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 2}));
+  EXPECT_EQ(w.car_inc[0], 1.0f);
+  const std::vector<float> grey = Gpu_World::Device_Read(w.car_gli, 24);
+  const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(w.car_tag, 24);
+  for (int i = 0; i < 24; ++i) {
+    EXPECT_EQ(tags[i], i == 5 ? CUDA_TAG_OUTSIDE : 0) << i;
+    // Outside voxels are never written and read back as 0.
+    EXPECT_EQ(grey[i], i == 5 ? 0.0f : float(values[i])) << i;
+  }
+  // The original data is handed over; the gradient range is stale.
+  EXPECT_EQ(org_data, nullptr);
+  EXPECT_EQ(org_res[0], 0);
+  EXPECT_NE(w.car_sav, nullptr);
+  EXPECT_EQ(grd_min + grd_max, 0);
+}
+
+TEST_F(Reslice, InterpolateFollowsAPlainTrilinearReference) {
+  const std::vector<std::int16_t> values = Values(60);
+  Kest_Image* r = Group(5, 4, 3, values);
+  r->g1.dim.z = 1.02f;  // more than 0.01 from the increment: interpolated
+  Run();
+  ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{5, 4, 3}));
+  const std::vector<float> grey = Gpu_World::Device_Read(w.car_gli, 60);
+  const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(w.car_tag, 60);
+  auto at = [&](int x, int y, int z) -> double {
+    if (x < 0 || y < 0 || z < 0 || x >= 5 || y >= 4 || z >= 3) return 0.0;
+    return values[(z * 4 + y) * 5 + x];
+  };
+  for (int z = 0; z < 3; ++z)
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 5; ++x) {
+        // Sample at the voxel centre moved by a thousandth of a step of the
+        // original data along each of its axes (the slice step is 1.02).
+        const double q[3] = {x + 0.001, y + 0.001, z + 0.00102};
+        const int i = (z * 4 + y) * 5 + x;
+        double v = 0.0;
+        for (int k = 0; k < 8; ++k) {
+          const int dx = k & 1, dy = (k >> 1) & 1, dz = (k >> 2) & 1;
+          const double wgt = (dx ? q[0] - x : 1 - (q[0] - x)) * (dy ? q[1] - y : 1 - (q[1] - y)) *
+                             (dz ? q[2] - z : 1 - (q[2] - z));
+          v += wgt * at(x + dx, y + dy, z + dz);
+        }
+        EXPECT_EQ(tags[i], 0) << i;
+        EXPECT_NEAR(grey[i], v, 1e-4) << i;
+      }
+}
+
+TEST_F(Reslice, SmallBudgetCoarsensWithTheWarning) {
+  Group(4, 3, 2, Values(24));
+  voxel_cuda = 10;  // 20 voxels on the 2 GiB CPU device
+  testkit::Capture_Sink sink;
+  Run();
+  EXPECT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{1, 1, 1}));
+  EXPECT_TRUE(sink.contains(4, "Max nb of voxel = "));
+  EXPECT_TRUE(sink.contains(4, "\t But we needed to re-slice it. This give:"));
+  EXPECT_TRUE(sink.contains(4, "\t But that's to much for your GPU memory."));
+}
+
+TEST_F(Reslice, NothingToResliceChangesNothing) {
+  std::uint32_t word = CUDA_UPDATE_RESLICE | CUDA_UPDATE_REGION;
+  EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Reslice).main(&word), 0.0f);
+  EXPECT_EQ(word, CUDA_UPDATE_RESLICE | CUDA_UPDATE_REGION);
+  EXPECT_EQ(w.car_gli, nullptr);
+}
+
+}  // namespace
