@@ -17,12 +17,15 @@ set(VORLAN_PLUGIN_CATEGORIES
   User_Class_3D Menu Config
   CACHE INTERNAL "")
 
-# vorlan_plugin(<name> CATEGORY <cat> SOURCES ... [LINKS ...] [OUTPUT_DIR <dir>])
+# vorlan_plugin(<name> CATEGORY <cat> SOURCES ... [LINKS ...] [OUTPUT_DIR <dir>]
+#               [OWN_HANDSHAKE])
 # A real shared object in bin/Pomu_<cat>/, hidden visibility, exporting only
 # the entry points named by the version script, finding its libraries in
-# the folder above.
+# the folder above. It carries the contract handshake the host checks at
+# load; OWN_HANDSHAKE leaves it out for a test stand-in that answers (or
+# omits) the handshake itself.
 function(vorlan_plugin name)
-  cmake_parse_arguments(ARG "" "CATEGORY;OUTPUT_DIR" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_HANDSHAKE" "CATEGORY;OUTPUT_DIR" "SOURCES;LINKS" ${ARGN})
   if(NOT ARG_CATEGORY IN_LIST VORLAN_PLUGIN_CATEGORIES)
     message(FATAL_ERROR "vorlan_plugin(${name}): unknown category '${ARG_CATEGORY}'")
   endif()
@@ -30,7 +33,10 @@ function(vorlan_plugin name)
     set(ARG_OUTPUT_DIR ${VORLAN_BIN_DIR})
   endif()
   add_library(${name} MODULE ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  if(NOT ARG_OWN_HANDSHAKE)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:plugin_handshake>)
+  endif()
+  target_link_libraries(${name} PRIVATE plugin_api ${ARG_LINKS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES
     PREFIX ""

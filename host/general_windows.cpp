@@ -13,7 +13,7 @@
 #include "host/log_sink.h"
 #include "host/menu_bar.h"
 #include "host/menu_tools.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "host/plugin_host.h"
 #include "host/shutdown.h"
 #include "host/update_passes.h"

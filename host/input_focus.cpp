@@ -11,7 +11,7 @@
 #include "core/services/script_vars.h"
 #include "host/input_routing.h"
 #include "host/menu_bar.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "host/text_window.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"

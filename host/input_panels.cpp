@@ -4,7 +4,7 @@
 #include "host/general_windows.h"
 #include "host/input_routing.h"
 #include "host/menu_common.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "host/plugin_host.h"
 #include "host/trace_level.h"
 #include "platform/window/win_input.h"

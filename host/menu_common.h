@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "platform/window/win_types.h"
 
 struct Menu_Sizes {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "platform/window/win_types.h"
 
 class Buttons;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "platform/window/win_types.h"
 
 class Vorlan_Window;

@@ -10,7 +10,7 @@
 #include "core/model/module_tables.h"
 #include "host/general_windows.h"
 #include "host/menu_common.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "host/plugin_host.h"
 #include "host/window_placement.h"
 #include "platform/window/win_surface.h"

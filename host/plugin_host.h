@@ -15,7 +15,7 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/module_tables.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "platform/os/os_library.h"
 
 // ---- Loading (plugin_load.cpp) ------------------------------------------
@@ -35,6 +35,11 @@ std::string Main_Module_Root();
 // without regard to case), binds, registers. Answers the category's module
 // count afterwards; 0 after a memory error (reported) or a bad category.
 int Main_Load_Modules(int category);
+
+// [gui thread] The contract handshake: 1 when the library answers this
+// program's contract text and record size; otherwise the refusal is warned,
+// naming `path`, and the caller closes the library and carries on.
+int Main_Check_Contract(Os_Library* library, const char* path);
 
 // [gui thread] Binds the 50 names into the zero-filled record; only symbols
 // defined by the library itself are taken. 1 when `Register` was found.

@@ -53,6 +53,31 @@ const char* Main_Module_Name(const Module_Functions* module) {
   return name != nullptr ? name : "";
 }
 
+int Main_Check_Contract(Os_Library* library, const char* path) {
+  if (library == nullptr) return 0;
+  if (path == nullptr) path = "";
+  auto handshake =
+      reinterpret_cast<Entry_Plugin_Contract>(Os_Library_Symbol_Own(library, Plugin_Contract_Symbol));
+  if (handshake == nullptr) {
+    Error_Fct(hwnd, Level_Warning, "Refused plug-in \"%s\": it does not say which plug-in contract it was built for",
+              path);
+    return 0;
+  }
+  const char* version = nullptr;
+  std::uint32_t record_size = 0;
+  const bool answered = handshake(&version, &record_size) == 1 && version != nullptr;
+  if (!answered || std::strcmp(version, Plugin_Contract_Version) != 0 ||
+      record_size != sizeof(Module_Functions)) {
+    Error_Fct(hwnd, Level_Warning,
+              "Refused plug-in \"%s\": built for \"%.80s\" with a %u-byte entry record; this program needs \"%s\" "
+              "with %u bytes",
+              path, answered ? version : "?", static_cast<unsigned>(record_size), Plugin_Contract_Version,
+              static_cast<unsigned>(sizeof(Module_Functions)));
+    return 0;
+  }
+  return 1;
+}
+
 int Main_Bind_Module(Os_Library* library, Module_Functions* module) {
   if (library == nullptr || module == nullptr) return 0;
   for (int slot = 0; slot < Module_Entry_Nb; ++slot) {
@@ -85,6 +110,10 @@ int Main_Load_Modules(int category) {
     Os_Library* library = Os_Library_Open(entry->path);
     if (library == nullptr) {
       Error_Fct(hwnd, 11, "Failed to load:\"%s\": %s", entry->path, Os_Library_Error());
+      continue;
+    }
+    if (Main_Check_Contract(library, entry->path) == 0) {
+      Os_Library_Close(library);
       continue;
     }
     Error_Fct(hwnd, 13, "    We have found: \x01\xF1%s", entry->path);

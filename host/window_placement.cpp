@@ -8,7 +8,7 @@
 #include "core/model/module_tables.h"
 #include "host/general_windows.h"
 #include "host/menu_bar.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "platform/window/win_metrics.h"
 #include "platform/window/win_window.h"
 #include "support/utilcore/messages.h"

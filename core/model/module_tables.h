@@ -1,7 +1,7 @@
 // The module tables the host fills with its bound plug-ins, shared here so
 // that the model and the plug-ins read them without linking the host: one
 // growable array of records per category, their counts, and the word naming
-// the current module. The record's layout is the host's (host/plugin_contract.h).
+// the current module. The record's layout is the host's (plugin_api/plugin_contract.h).
 //
 // Written on the GUI thread by the host while it loads and sorts modules and
 // switches modes; read afterwards from any thread that holds no expectation

@@ -20,7 +20,7 @@
 #include <new>
 
 #include "core/model/broadcast.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "support/utilcore/memory_error.h"
 

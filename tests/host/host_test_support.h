@@ -15,7 +15,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/module_tables.h"
 #include "core/services/script_vars.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"

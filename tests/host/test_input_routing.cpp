@@ -17,7 +17,7 @@
 #include "core/services/script_vars.h"
 #include "host/general_windows.h"
 #include "host/input_routing.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_keys.h"
 #include "platform/window/win_messages.h"

@@ -161,6 +161,36 @@ TEST_F(Load_Test, EntryPointsOfADependencyAreNotBound) {
   EXPECT_NE(Module_Vorlan_Pt[Category_System][0]->Init, nullptr);
 }
 
+// A plug-in built against another contract is refused with a reason naming
+// it and what it was built for; the host closes it and carries on loading.
+TEST_F(Load_Test, PluginsOfAnotherContractAreRefusedAndLoadingGoesOn) {
+  struct Case {
+    const char* fixture;
+    std::string warning;
+  };
+  const std::string ours = std::string(Plugin_Contract_Version) + "\" with " +
+                           std::to_string(sizeof(Module_Functions)) + " bytes";
+  const Case cases[] = {  // in loading order
+      {"fx_no_handshake", "\": it does not say which plug-in contract it was built for"},
+      {"fx_old_contract", "\": built for \"Vorlan plug-in contract 0\" with a " +
+                              std::to_string(sizeof(Module_Functions)) + "-byte entry record; this program needs \"" +
+                              ours},
+      {"fx_wide_record", "\": built for \"" + std::string(Plugin_Contract_Version) +
+                             "\" with a 408-byte entry record; this program needs \"" + ours},
+  };
+  for (const Case& c : cases) Add(Category_System, c.fixture);
+  Add(Category_System, "fx_reader");
+
+  EXPECT_EQ(Load(), 1);
+  EXPECT_EQ(Names(Category_System), std::vector<std::string>{"Reader"});
+  const auto warnings = Texts(Level_Warning);
+  ASSERT_EQ(warnings.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string path = tree_.dir() + "Pomu_System/" + cases[i].fixture + ".so";
+    EXPECT_EQ(warnings[i], "Refused plug-in \"" + path + cases[i].warning);
+  }
+}
+
 TEST(Plugin_Contract, VersionScriptExportsExactlyTheBoundNames) {
   std::ifstream in(HOST_PLUGIN_MAP);
   std::stringstream text;
@@ -176,7 +206,9 @@ TEST(Plugin_Contract, VersionScriptExportsExactlyTheBoundNames) {
     word.erase(0, word.find_first_not_of(" \n\t"));
     if (!word.empty()) exported.push_back(word);
   }
-  EXPECT_EQ(exported, std::vector<std::string>(Module_Entry_Name, Module_Entry_Name + Module_Entry_Nb));
+  std::vector<std::string> expected{Plugin_Contract_Symbol};
+  expected.insert(expected.end(), Module_Entry_Name, Module_Entry_Name + Module_Entry_Nb);
+  EXPECT_EQ(exported, expected);
 }
 
 TEST_F(Load_Test, FreeingEmptiesEveryTable) {

@@ -13,7 +13,7 @@
 #include "core/model/model_window.h"
 #include "core/services/help_pages.h"
 #include "core/services/script_vars.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "platform/os/os_export.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_window.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/model/module_tables.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 
 namespace db_test {
 

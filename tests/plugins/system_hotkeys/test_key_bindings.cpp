@@ -11,7 +11,7 @@
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
 #include "host/input_routing.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "tests/plugins/plugin_harness.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/model/iterators.h"
 #include "core/model/model_window.h"
 #include "core/model/module_tables.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "imgconv/core/image_record.h"
 #include "plugins/system/system_load/read_list.h"
 #include "tests/plugins/plugin_harness.h"

@@ -16,7 +16,7 @@
 #include "core/model/file_2d.h"
 #include "core/model/module_tables.h"
 #include "core/model/tree_2d.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "tests/plugins/plugin_harness.h"
 #include "tests/testkit/byte_writer.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/model/module_tables.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "tests/plugins/plugin_harness.h"
 
 namespace colour_test {

@@ -14,7 +14,7 @@
 #include "core/model/model_window.h"
 #include "core/model/root_2d.h"
 #include "core/model/tree_2d.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "host/plugin_host.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/model/module_tables.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "tests/plugins/plugin_harness.h"
 
 namespace settings_test {

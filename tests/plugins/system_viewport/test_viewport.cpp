@@ -12,7 +12,7 @@
 #include "core/model/class_ids.h"
 #include "core/model/model_window.h"
 #include "core/model/module_tables.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"

@@ -1,9 +1,11 @@
 // What the host and a plug-in agree on: the 17 categories and their folders,
 // the record of the 50 entry points the host binds by name, the codings that
 // cross the boundary (current-module word, mouse flags, variable type word,
-// callback kinds) and the redraw bits only the host may draw.
+// callback kinds), the redraw bits only the host may draw, and the handshake
+// that lets the host refuse a plug-in built against another contract.
 //
-// Header only, so a plug-in can include it without linking the host. Every
+// Header only, so a plug-in can include it without linking the host; it sits
+// below both, so neither includes the other to reach it. Every
 // entry point is called on the GUI thread, except Register, Script_Register,
 // Script_Parse and Script_Save, which the autosave thread calls too. Strings a
 // plug-in returns (Register, Version, Sort, Script_Register, Class_Register)
@@ -169,6 +171,21 @@ inline constexpr const char* Module_Entry_Name[Module_Entry_Nb] = {
 inline void** Module_Entry_Slot(Module_Functions* module, int index) {
   return reinterpret_cast<void**>(module) + index;
 }
+
+// ---- Handshake ------------------------------------------------------------
+
+// Raise the number whenever an entry point's signature, the record above or
+// a coding in this file changes meaning: plug-ins built before the change are
+// then refused at load with a reason instead of failing mid-session.
+inline constexpr char Plugin_Contract_Version[] = "Vorlan plug-in contract 1";
+
+// The one name a plug-in exports besides its entry points. Every plug-in
+// made by vorlan_plugin() carries it (plugin_api/plugin_handshake.cpp), so
+// plug-in authors never write it. It answers the contract text the plug-in
+// was compiled with (static, the plug-in's) and the size of the record as
+// it saw it. [gui thread] Called once, before anything is bound.
+inline constexpr char Plugin_Contract_Symbol[] = "Plugin_Contract";
+using Entry_Plugin_Contract = int (*)(const char** version, std::uint32_t* record_size);
 
 // ---- Current-module word ------------------------------------------------
 
