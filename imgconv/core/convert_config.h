@@ -36,7 +36,8 @@ extern char* Flag_Watch;
 extern uint8_t Config_FOR;                          // 0
 extern int Config_Picker_IQPQ_Rescale_Intercept;   // 0
 extern char Flag_CR_LF;                             // 0
-// The readers' header-dump level is utilcore's Flag_Stool (messages.h).
+// The readers' header-dump level is utilcore's Flag_Stool (messages.h), as
+// the reading thread sees it: Stool_Level_Here() (trace_scope.h).
 
 // Values of the rule variables USER_0 ... USER_F and PATH_0 ... PATH_9: each
 // pointer leads to its own zeroed buffer of the library of the size below

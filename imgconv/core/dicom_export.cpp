@@ -9,17 +9,18 @@
 #include "support/dicomlib/dicom_write.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/trace_scope.h"
 
 namespace {
 
 constexpr uint16_t Modality_SC = 0x5343;
 
 void Banner(const char* stage) {
-  if (Flag_Trace > 2) Error_Fct(hwnd, 11, "---- DICOM export: %s ----", stage);
+  if (Trace_Level_Here() > 2) Error_Fct(hwnd, 11, "---- DICOM export: %s ----", stage);
 }
 
 void Dump(DICOM_Root* root, const DICOM_List* list, int above) {
-  if (Flag_Trace > above) DICOM_Attribute_Stool(root, list, 11);
+  if (Trace_Level_Here() > above) DICOM_Attribute_Stool(root, list, 11);
 }
 
 void Delete(Win_Handle window, DICOM_Root* root, DICOM_List** list, uint16_t group, uint16_t element) {
@@ -130,7 +131,7 @@ int Kest_DICOM_Postproc(Win_Handle window, Kest_Image* ima) {
   for (DICOM_List** l : {&list_overide, &list_file, &list_header, &list_default, &list_append}) {
     DICOM_Attribute_Sequence_Reset(window, &root);
     DICOM_Attribute_Copy(&root, &ima->DICOM_export, *l);
-    if (Flag_Trace > 2) DICOM_Attribute_Stool(&root, *l, 12);
+    if (Trace_Level_Here() > 2) DICOM_Attribute_Stool(&root, *l, 12);
     Release(window, &root, l);
   }
   DICOM_Attribute_Sort(&ima->DICOM_export);

@@ -11,6 +11,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/trace_scope.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int J2k_SIZ(const uint8_t* seg, std::size_t avail, J2k_Frame* f) {
   const uint32_t xsiz = Be32(seg + 4), ysiz = Be32(seg + 8), xo = Be32(seg + 12), yo = Be32(seg + 16);
   const uint32_t xt = Be32(seg + 20), yt = Be32(seg + 24);
   const unsigned csiz = Be16(seg + 36);
-  Error_Fct(hwnd, Flag_Stool, "     Rsiz=\x01%u\x02, Xsiz=\x01%u\x02, Ysiz=\x01%u\x02, Csiz=\x01%u", rsiz, xsiz, ysiz, csiz);
+  Error_Fct(hwnd, Stool_Level_Here(), "     Rsiz=\x01%u\x02, Xsiz=\x01%u\x02, Ysiz=\x01%u\x02, Csiz=\x01%u", rsiz, xsiz, ysiz, csiz);
   if (rsiz != 0) {
     codec::Warning("%s(C=%u)", Msg_Range, rsiz);
     return 0;
@@ -179,7 +180,7 @@ uint32_t J2k_SOT(const uint8_t* seg, std::size_t avail) {
   if (avail < 10) return 0;
   const unsigned lsot = Be16(seg);
   const uint32_t psot = Be32(seg + 4);
-  Error_Fct(hwnd, Flag_Stool, "     Lsot=\x01%u\x02, Isot=\x01%u\x02, Psot=\x01%u\x02, TPsot=\x01%u\x02, TNsot=\x01%u",
+  Error_Fct(hwnd, Stool_Level_Here(), "     Lsot=\x01%u\x02, Isot=\x01%u\x02, Psot=\x01%u\x02, TPsot=\x01%u\x02, TNsot=\x01%u",
             lsot, Be16(seg + 2), psot, seg[8], seg[9]);
   if (psot != 0) return psot >= 2 ? psot - 2 : 0;
   return lsot;
@@ -190,7 +191,7 @@ uint32_t J2k_SOT(const uint8_t* seg, std::size_t avail) {
 uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* image) {
   using namespace codec;
   Error_Fct(hwnd, 12, "in JPEG_Analyse_Header()");
-  Error_Fct(hwnd, Flag_Stool, "\x02\xF1------ ------ JPEG header ------ ------");
+  Error_Fct(hwnd, Stool_Level_Here(), "\x02\xF1------ ------ JPEG header ------ ------");
   if (data == nullptr) return JPEG_Kind_Invalid;
   Ljpeg_State s;
   J2k_Frame j2k;
@@ -260,7 +261,7 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
         kind = JPEG_Kind_Multi;
         lossy = true;
       }
-      Error_Fct(hwnd, Flag_Stool, "-> Start Of Frame marker (SOF%x)", m & 0x0F);
+      Error_Fct(hwnd, Stool_Level_Here(), "-> Start Of Frame marker (SOF%x)", m & 0x0F);
       skip = static_cast<std::size_t>(len);
     } else if (m == 0xFFDA) {
       const int len = Ljpeg_SOS(s, seg, avail);
@@ -305,7 +306,7 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
       char text[129];
       std::memcpy(text, seg + 2, n);
       text[n] = 0;
-      Error_Fct(hwnd, Flag_Stool, "\t \x01%s", text);
+      Error_Fct(hwnd, Stool_Level_Here(), "\t \x01%s", text);
       if (image != nullptr && (image->g1.image_comment == nullptr || image->g1.image_comment[0] == 0)) {
         char* copy = strdup(text);
         if (copy == nullptr) {

@@ -6,6 +6,7 @@
 #include "imgconv/dicom/codec_ljpeg.h"
 #include "imgconv/dicom/codec_messages.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/trace_scope.h"
 
 namespace codec {
 
@@ -73,7 +74,7 @@ int Ljpeg_SOF(Ljpeg_State& s, const uint8_t* seg, std::size_t avail) {
     if (comp[i].h > hmax) hmax = comp[i].h;
     if (comp[i].v > vmax) vmax = comp[i].v;
   }
-  Error_Fct(hwnd, Flag_Stool, "     Frame: P=\x01%d\x02, Y=\x01%d\x02, X=\x01%d\x02, Nf=\x01%d", p, y, x, nf);
+  Error_Fct(hwnd, Stool_Level_Here(), "     Frame: P=\x01%d\x02, Y=\x01%d\x02, X=\x01%d\x02, Nf=\x01%d", p, y, x, nf);
   s.frame = true;
   s.precision = p;
   s.rows = y;
@@ -152,7 +153,7 @@ int One_Table(Ljpeg_State& s, const uint8_t* t8, int room) {
   }
   s.table[th] = t;
   s.defined[tc][th] = true;
-  Error_Fct(hwnd, Flag_Stool, "        Bits number: %d values in table Tc=%d, Th=%d", total, tc, th);
+  Error_Fct(hwnd, Stool_Level_Here(), "        Bits number: %d values in table Tc=%d, Th=%d", total, tc, th);
   return 17 + total;
 }
 
@@ -255,7 +256,7 @@ int Ljpeg_SOS(Ljpeg_State& s, const uint8_t* seg, std::size_t avail) {
   s.se = se;
   s.ah = ah;
   s.al = al;
-  Error_Fct(hwnd, Flag_Stool, "     Scan: Ns=\x01%d\x02, Ss=\x01%d\x02, Al=\x01%d", ns, ss, al);
+  Error_Fct(hwnd, Stool_Level_Here(), "     Scan: Ns=\x01%d\x02, Ss=\x01%d\x02, Al=\x01%d", ns, ss, al);
   return len;
 }
 
@@ -263,7 +264,7 @@ int Ljpeg_DRI(Ljpeg_State& s, const uint8_t* seg, std::size_t avail) {
   const int len = Segment_Length(seg, avail, 4);
   if (len == 0) return 0;
   s.restart = static_cast<int>(Be16(seg + 2));
-  Error_Fct(hwnd, Flag_Stool, "     Restart interval length (Lh)=\x01%d\x02, Restart Interval (Ri)=\x01%d", len,
+  Error_Fct(hwnd, Stool_Level_Here(), "     Restart interval length (Lh)=\x01%d\x02, Restart Interval (Ri)=\x01%d", len,
             s.restart);
   return len;
 }

@@ -12,6 +12,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/trace_scope.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ bool Fragments(Win_Handle window, Kest_Image** list, int records, const DICOM_Li
       earlier += it->length;
       st->count = ++entry;
     }
-    Error_Fct(window, Flag_Stool, "\x02(7FE0,0010)\x01 size: -1 -> (%04x, %04x) size: %d", it->group,
+    Error_Fct(window, Stool_Level_Here(), "\x02(7FE0,0010)\x01 size: -1 -> (%04x, %04x) size: %d", it->group,
               it->element, it->length);
   }
   if (st->count == 0) st->count = 1;  // an empty entry: nothing to gather
@@ -288,7 +289,7 @@ Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* e,
     if (t->format == 21 && Starts_With(t->g4.manufacturer, "Philips")) t->g2.pix_samples = 1;
     size /= 2;
   }
-  Error_Fct(window, Flag_Stool, "\x02(7FE0,0010)\x01 offset: %d  size: %dx%d x %d x %d/8",
+  Error_Fct(window, Stool_Level_Here(), "\x02(7FE0,0010)\x01 offset: %d  size: %dx%d x %d x %d/8",
             static_cast<int>(t->pixel_offset), t->res_x, t->res_y, t->g2.pix_samples, t->g2.pix_store);
 
   uint32_t found = 1;

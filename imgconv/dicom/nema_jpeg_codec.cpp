@@ -10,6 +10,7 @@
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
 #include "imgconv/dicom/nema_jpeg_photometric.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/trace_scope.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ uint8_t* JPG_Decode_Codec(Win_Handle, Kest_Image* image, const uint8_t* data, ui
   int w = 0, h = 0, comps = 0, word = 0;
   uint8_t* out = size > 0x7FFFFFFF ? nullptr
                                    : Jpeg_Decode_Memory(data, static_cast<int>(size), &w, &h, &comps, &word,
-                                                        static_cast<char>(Flag_Trace));
+                                                        static_cast<char>(Trace_Level_Here()));
   if (out == nullptr) {
     codec::Warning("Failed to uncompress JPEG stream !");
     return nullptr;

@@ -21,6 +21,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/trace_scope.h"
 #include "support/utilcore/util_hooks.h"
 
 
@@ -564,7 +565,7 @@ int NEMA_Read_7FE0(Win_Handle window, int source, int handle, const char* path, 
   src.Attach(window, source, handle, path, r->file_size);
   if (element == 0x0000) {
     if (!src.Skip(length)) return 0;
-    Error_Fct(window, Flag_Stool, "---- ---- Group 7FE0: Image Data ---- ----");
+    Error_Fct(window, Stool_Level_Here(), "---- ---- Group 7FE0: Image Data ---- ----");
     return 1;
   }
   if (element != 0x0010) return 1;

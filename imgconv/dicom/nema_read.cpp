@@ -9,6 +9,7 @@
 #include "imgconv/dicom/nema_read_internal.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/trace_scope.h"
 
 namespace {
 
@@ -158,7 +159,8 @@ bool First_Element(Win_Handle window, Nema_Source& src, Kest_Image* r) {
 }  // namespace
 
 bool Nema_Trace_Above(int level) {
-  const int t = Flag_Trace < 0 ? -Flag_Trace : Flag_Trace;
+  const int here = Trace_Level_Here();
+  const int t = here < 0 ? -here : here;
   return t > level;
 }
 
@@ -456,7 +458,7 @@ Kest_Image** NEMA_Read_Header(Win_Handle window, Kest_Image** list) {
   if (!First_Element(window, src, r) || !src.Seek(r->header_offset, __LINE__))
     return Fail(window, list);
   r->g2.pix_swap = r->NEMA_transfert & 0x01;
-  if (Flag_Stool != 0) Error_Fct(window, Flag_Stool, "\x02\xF1------ ------ %s ------ ------", Title(r));
+  if (Stool_Level_Here() != 0) Error_Fct(window, Stool_Level_Here(), "\x02\xF1------ ------ %s ------ ------", Title(r));
 
   File_Name_Scope file_name(r, src.size);
   Nema_Banner(window, "Reading DICOM File");

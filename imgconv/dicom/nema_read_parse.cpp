@@ -11,6 +11,7 @@
 #include "imgconv/dicom/nema_read_internal.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/trace_scope.h"
 
 namespace {
 
@@ -108,14 +109,14 @@ Kest_Image** Nema_Parse_Pass(Win_Handle window, DICOM_Root* root, Kest_Image* r,
   if (list == nullptr) return nullptr;
   state->list = list;
 
-  if (Flag_Stool != 0) {
+  if (Stool_Level_Here() != 0) {
     int count = 0;
     while (list[count] != nullptr) ++count;
     for (int i = 0; i < count; ++i) {
-      if (count > 1) Error_Fct(window, Flag_Stool, "\x02\xF1------ ------ Frame[%d] ------ ------", i);
+      if (count > 1) Error_Fct(window, Stool_Level_Here(), "\x02\xF1------ ------ Frame[%d] ------ ------", i);
       DICOM_Attribute_Sequence_Reset(window, root);
-      DICOM_Attribute_Stool(root, list[i]->DICOM_list, Flag_Stool);
-      Error_Fct(window, Flag_Stool, "\x02\xF1------ ------ ------ ------ ------");
+      DICOM_Attribute_Stool(root, list[i]->DICOM_list, Stool_Level_Here());
+      Error_Fct(window, Stool_Level_Here(), "\x02\xF1------ ------ ------ ------ ------");
     }
   }
 

@@ -5,6 +5,7 @@
 #include "imgconv/dicom/nema_parsers.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/trace_scope.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ bool Is_Jpeg_LS(const NEMA_Transfer_Row& row) {
 }
 
 void Stool(Win_Handle window, const char* text) {
-  if (Flag_Stool != 0) Error_Fct(window, Flag_Stool, "Transfer Syntax:  \x01%s", text);
+  if (Stool_Level_Here() != 0) Error_Fct(window, Stool_Level_Here(), "Transfer Syntax:  \x01%s", text);
 }
 
 }  // namespace

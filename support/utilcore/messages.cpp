@@ -6,6 +6,7 @@
 
 #include "support/utilcore/error_count.h"
 #include "support/utilcore/plain_text.h"
+#include "support/utilcore/trace_scope.h"
 
 Error_Sink User_Error_Fct = nullptr;
 int8_t Flag_Trace = 0;
@@ -44,8 +45,9 @@ thread_local uint32_t Errors_Asked = 0;
 
 bool Filtered(int level) {
   if (Error_Fct_Disable != 0 && level != Level_Query) return true;
-  if (Is_Trace(level) && Flag_Trace == 0) return true;
-  if (level == Level_Audit && Flag_Audit == 0 && Flag_Trace <= 0) return true;
+  const int trace = Trace_Level_Here();
+  if (Is_Trace(level) && trace == 0) return true;
+  if (level == Level_Audit && Flag_Audit == 0 && trace <= 0) return true;
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
@@ -34,15 +35,22 @@ constexpr char List_Label[] = "*DB_2D_File_Pt";
 
 void* None() { return Broadcast_Code(BROADCAST_NONE); }
 
-void Broadcast_Hold() {
-  (void)Fct_Update(BROADCAST_HOLD, None(), None(), nullptr);
-  (void)Fct_Redraw(BROADCAST_HOLD, None(), None(), nullptr);
-}
-
-void Broadcast_Release() {
-  (void)Fct_Update(BROADCAST_RELEASE, None(), None(), nullptr);
-  (void)Fct_Redraw(BROADCAST_RELEASE, None(), None(), nullptr);
-}
+// Updates and redraws held for a scope, so everything a read changes reaches
+// the pump as one batch when it ends, on every way out. Declared before the
+// region guards of that scope, it releases after they have left the region.
+class Held_Broadcasts {
+ public:
+  Held_Broadcasts() {
+    (void)Fct_Update(BROADCAST_HOLD, None(), None(), nullptr);
+    (void)Fct_Redraw(BROADCAST_HOLD, None(), None(), nullptr);
+  }
+  ~Held_Broadcasts() {
+    (void)Fct_Update(BROADCAST_RELEASE, None(), None(), nullptr);
+    (void)Fct_Redraw(BROADCAST_RELEASE, None(), None(), nullptr);
+  }
+  Held_Broadcasts(const Held_Broadcasts&) = delete;
+  Held_Broadcasts& operator=(const Held_Broadcasts&) = delete;
+};
 
 // The open 2D files, as the 2D database publishes them.
 struct File_List {
@@ -132,46 +140,42 @@ int Read_Image_Command(int nb_arg, char** args) {
   for (; list[records] != nullptr; ++records) images += (long long)list[records]->res_z * list[records]->res_t;
   Error_Fct(hwnd, 12, "Read: Script_Parse: read %lld images in %d frames", images, records);
 
-  if (!Access_Init(Region_Label)) {
+  std::optional<Access_Guard> region(std::in_place, Region_Label);
+  if (!*region) {
     Kest_Image_Header_Free_List(hwnd, list);
     return 1;
   }
-  Broadcast_Hold();
+  const Held_Broadcasts held;
   auto* file = new (std::nothrow) Vorlan_2D_File(line.name, list);
   if (file == nullptr || file->Path == nullptr ||
       !read_list::Insert<Vorlan_2D_File>("$DB_2D_FILE_NB", "$DB_2D_FILE_PT", file, List_Label)) {
-    (void)Access_End(Region_Label);
+    region.reset();
     if (file != nullptr)
       delete file;  // frees the records with it
     else
       Kest_Image_Header_Free_List(hwnd, list);
-    Broadcast_Release();
     return 1;
   }
   Fct_Progress_Inc(1);
-  (void)Access_End(Region_Label);
+  region.reset();
 
   // The check may ask the user, so it runs outside the region.
   if (!Read_Check_Geometry(file, line.offset)) {
-    if (Access_Init(Region_Label)) {
+    if (const Access_Guard again(Region_Label); again) {
       File_List().Remove(file);
       delete file;
-      (void)Access_End(Region_Label);
     }
-    Broadcast_Release();
     return 1;
   }
 
-  if (Access_Init(Region_Label)) {
-    Error_Fct(hwnd, 12, "---------------- Database_2D_File_Add ----------------");
-    (void)Database_2D_File_Add(file);
-    Fct_Progress_Inc(1);
+  {
+    const Access_Guard again(Region_Label);
+    if (again) {
+      Error_Fct(hwnd, 12, "---------------- Database_2D_File_Add ----------------");
+      (void)Database_2D_File_Add(file);
+      Fct_Progress_Inc(1);
+    }
     (void)Fct_Update(0x202, nullptr, nullptr, nullptr);
-    Broadcast_Release();
-    (void)Access_End(Region_Label);
-  } else {
-    (void)Fct_Update(0x202, nullptr, nullptr, nullptr);
-    Broadcast_Release();
   }
   return int(images + 1);
 }
@@ -200,9 +204,11 @@ int Read_Offset_Command(int nb_arg, char** args) {
     return 1;
   }
   if (file->Record_Shift == nullptr) return 1;
-  if (!Access_Init(Region_Label)) return 1;
-  file->Record_Shift[index] = float(value);
-  (void)Access_End(Region_Label);
+  {
+    const Access_Guard region(Region_Label);
+    if (!region) return 1;
+    file->Record_Shift[index] = float(value);
+  }
   // Frames take their place from the shift when the tree is built.
   (void)Database_2D_Tree_Generate();
   (void)Fct_Update(0x202, nullptr, nullptr, nullptr);

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/services/progress_strip.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
+#include "imgconv/core/image_list.h"
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/image_record.h"
@@ -25,6 +27,7 @@
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
+#include "support/utilcore/trace_scope.h"
 #include "widgets/popup.h"
 
 namespace {
@@ -47,28 +50,13 @@ void Pop_Up(const char* title, const char* caption, const char* text, short widt
 long long Images_Of(const Kest_Image* record) { return (long long)record->res_z * record->res_t; }
 
 // The header dumps of the conversion library are kept quiet below trace
-// level 4 and lowered by three levels above it.
-class Quiet_Dumps {
- public:
-  Quiet_Dumps() : trace_(Flag_Trace), stool_(Flag_Stool) {
-    if (Flag_Trace < 4) {
-      Flag_Trace = 0;
-    } else {
-      Flag_Trace = std::int8_t(Flag_Trace - 3);
-      Flag_Stool = 11;
-    }
-  }
-  ~Quiet_Dumps() {
-    Flag_Trace = trace_;
-    Flag_Stool = stool_;
-  }
-  Quiet_Dumps(const Quiet_Dumps&) = delete;
-  Quiet_Dumps& operator=(const Quiet_Dumps&) = delete;
-
- private:
-  std::int8_t trace_;
-  int stool_;
-};
+// level 4 and lowered by three levels above it, on the reading thread only:
+// the process-wide levels stay as they are, so other threads keep tracing.
+Thread_Trace_Levels Quiet_Dumps() {
+  const int trace = Flag_Trace;
+  if (trace < 4) return Thread_Trace_Levels(0, Flag_Stool);
+  return Thread_Trace_Levels(trace - 3, Level_Trace);
+}
 
 // Attributes of a multi-frame data set that a single frame must not carry.
 // The table is shared by every record of its kind, so its first node (the
@@ -84,14 +72,6 @@ void Drop_Multi_Frame_Attributes(Kest_Image* record) {
     DICOM_List* after_head = head->next;
     (void)DICOM_Attribute_Delete(&root, &after_head, tag[0], tag[1]);
     head->next = after_head;
-  }
-}
-
-void Free_Records(Kest_Image** list, std::size_t from) {
-  if (list == nullptr) return;
-  for (std::size_t i = from; list[i] != nullptr; ++i) {
-    Kest_Image_Header_Free(hwnd, list[i]);
-    list[i] = nullptr;
   }
 }
 
@@ -117,77 +97,60 @@ bool Kretz_Accepted(const Kest_Image* first) {
 
 // Orients and reads every record of `list` and gives one record per image;
 // the input records are consumed (kept or freed) and the array freed.
-Kest_Image** Read_Records(Kest_Image** list, const std::string& base) {
-  std::size_t count = 0;
-  while (list[count] != nullptr) ++count;
+Kest_Image** Read_Records(Kest_Image_List list, const std::string& base) {
   std::size_t first = 0;
+  std::size_t count = list.Size();
   if (count >= 2) {
     const bool first_single = Images_Of(list[0]) == 1;
     const bool last_single = Images_Of(list[count - 1]) == 1;
     if (first_single && !last_single) {
       // A summary record ahead of the image records.
-      Kest_Image_Header_Free(hwnd, list[0]);
-      list[0] = nullptr;
+      list.Free(0);
       first = 1;
     } else if (last_single && !first_single) {
-      Kest_Image_Header_Free(hwnd, list[count - 1]);
-      list[--count] = nullptr;
+      list.Free(--count);
     }
   }
 
-  std::vector<Kest_Image*> out;
-  auto fail = [&](std::size_t at) -> Kest_Image** {
-    for (Kest_Image* r : out) Kest_Image_Header_Free(hwnd, r);
-    Free_Records(list, at);
-    std::free(list);
-    return nullptr;
-  };
+  Kest_Image_Records out;
   for (std::size_t i = first; i < count; ++i) {
     Kest_Image* record = list[i];
     if (!Kest_Image_Header_Orient(hwnd, record)) {
       Report_Record_Failure(read_texts::Error_Orient, base);
       Error_Fct(hwnd, Level_Trace, "Read_File_GLI: Kest_Image_Header_Orient failed");
-      return fail(i);
+      return nullptr;
     }
     if (Kest_Image_Image_Read(hwnd, record) <= 0) {
       Report_Record_Failure(read_texts::Error_Data, base);
       Error_Fct(hwnd, Level_Trace, "Read_File_GLI: Kest_Image_Image_Read failed");
-      return fail(i);
+      return nullptr;
     }
     record->read_marker = 0xAC;
     Drop_Multi_Frame_Attributes(record);
     const long long images = Images_Of(record);
     if (images <= 1) {
-      out.push_back(record);
-      list[i] = nullptr;
+      if (!out.Add(list.Take(i))) return nullptr;
     } else {
       std::vector<Kest_Image*> parts(std::size_t(images), nullptr);
       const int made = Kest_Image_Image_Split(hwnd, record, parts.data());
       if (made != images) {
-        for (Kest_Image* p : parts)
-          if (p != nullptr) Kest_Image_Header_Free(hwnd, p);
+        for (Kest_Image* p : parts) Kest_Image_Header_Free(hwnd, p);
         Report_Record_Failure(read_texts::Error_Data, base);
         Error_Fct(hwnd, Level_Trace, "Read_File_GLI: Kest_Image_Image_Split gave %d of %lld", made, images);
-        return fail(i);
+        return nullptr;
       }
       // The parts hold their frame's pixels, read like the whole.
       for (Kest_Image* p : parts) p->read_marker = 0xAC;
-      out.insert(out.end(), parts.begin(), parts.end());
-      Kest_Image_Header_Free(hwnd, record);
-      list[i] = nullptr;
+      if (!out.Add_All(parts.data(), parts.size())) return nullptr;
+      list.Free(i);
     }
     Fct_Progress_Inc(1);
   }
-  std::free(list);
+  list.Reset();
 
-  auto** result = static_cast<Kest_Image**>(std::malloc((out.size() + 1) * sizeof(Kest_Image*)));
-  if (result == nullptr) {
-    Error_Memory(Memory_Call::Realloc, __LINE__, "read_work_file", "ima_out", (long long)out.size() + 1, 8);
-    for (Kest_Image* r : out) Kest_Image_Header_Free(hwnd, r);
-    return nullptr;
-  }
-  std::memcpy(result, out.data(), out.size() * sizeof(Kest_Image*));
-  result[out.size()] = nullptr;
+  Kest_Image** result = out.Release();
+  if (result == nullptr)
+    Error_Memory(Memory_Call::Realloc, __LINE__, "read_work_file", "ima_out", (long long)out.Size() + 1, 8);
   return result;
 }
 
@@ -244,13 +207,13 @@ Kest_Image** Read_File_GLI(const char* name) {
   Error_Fct(hwnd, Level_Trace, "Read_File_GLI: format=%d (%s) image=(%s)\n", format,
             Kest_Image_Get_Str_Format(std::uint16_t(format)), path.c_str());
 
-  Kest_Image** list = nullptr;
+  Kest_Image_List list;
   {
-    Quiet_Dumps quiet;
-    list = Kest_Image_Header_Read(hwnd, 0, path.c_str(), format > 2 ? format : 0);
+    const Thread_Trace_Levels quiet = Quiet_Dumps();
+    list = Kest_Image_List(Kest_Image_Header_Read(hwnd, 0, path.c_str(), format > 2 ? format : 0));
   }
-  if (list == nullptr || list[0] == nullptr) {
-    std::free(list);
+  if (list.Size() == 0) {
+    list.Reset();
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Error_Header);
     Error_Fct(hwnd, Level_Warning, read_texts::Line_File, path.c_str());
     return nullptr;
@@ -262,10 +225,7 @@ Kest_Image** Read_File_GLI(const char* name) {
     std::snprintf(text, sizeof text, read_texts::Problem_Text, read_texts::Support_Address);
     Pop_Up(read_texts::Problem_Title, read_texts::Problem_Caption, text, 450, 160);
   }
-  if (!Kretz_Accepted(first)) {
-    Kest_Image_Header_Free_List(hwnd, list);
-    return nullptr;
-  }
-  if (first->format & Image_Format_No_Image) return list;
-  return Read_Records(list, parts.name);
+  if (!Kretz_Accepted(first)) return nullptr;
+  if (first->format & Image_Format_No_Image) return list.Release();
+  return Read_Records(std::move(list), parts.name);
 }

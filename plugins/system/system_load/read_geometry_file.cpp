@@ -176,12 +176,14 @@ int Read_Geom_Command(const char* name) {
   Error_Fct(hwnd, Level_Trace, "------ Read: geom: adding %s to the 3D database ------", file->Name_Get());
   // Without the region the file stays listed and enters the tree at the
   // next rebuild; it is never added unheld.
-  if (!Access_Init(Region_Name)) {
-    Reset_Curs_Wait(hwnd);
-    return 0;
+  {
+    const Access_Guard region(Region_Name);
+    if (!region) {
+      Reset_Curs_Wait(hwnd);
+      return 0;
+    }
+    (void)Database_3D_File_Add(file);
   }
-  (void)Database_3D_File_Add(file);
-  Access_End(Region_Name);
   Error_Fct(hwnd, Level_Trace, "------ Read: geom: done ------");
 
   if (const std::uint16_t slot = Iterator_Init(Iterator_Name, nullptr); slot != 0) {

@@ -1,10 +1,14 @@
 // The "Read:" word: opening image files, the names it composes, the parts of
 // an image line, multi-frame records, label files, over-long names and the
-// per-image offsets.
+// per-image offsets; a header read leaves other threads' traces alone.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "imgconv/core/kest_image.h"
 #include "support/utilcore/identity.h"
@@ -83,6 +87,54 @@ TEST_F(Read_Image, LineParts) {
     ASSERT_NE(file, nullptr) << c.parts;
     EXPECT_FLOAT_EQ(file->Record_Shift[0], c.offset) << c.parts;
   }
+}
+
+// A sink that, at the reader's warning about the pixels' offset (so while the
+// header is being read on this thread), runs a worker thread that traces and
+// waits for it; it keeps the lines the worker's traces arrive as.
+struct During_Read {
+  static constexpr int Worker_Lines = 5;
+  static inline Error_Sink previous = nullptr;
+  static inline bool fired = false;
+  static inline std::mutex mutex;
+  static inline std::vector<std::string> worker_lines;
+
+  static int Sink(Win_Handle owner, int level, const char* text) {
+    if (std::strncmp(text, "worker trace", 12) == 0) {
+      std::lock_guard<std::mutex> lock(mutex);
+      worker_lines.emplace_back(text);
+    } else if (level == Level_Warning && std::strstr(text, "image offset") != nullptr && !fired) {
+      fired = true;
+      std::thread worker([] {
+        for (int i = 0; i < Worker_Lines; ++i) Error_Fct(hwnd, Level_Trace, "worker trace %d", i);
+      });
+      worker.join();
+    }
+    return previous(owner, level, text);
+  }
+};
+
+TEST_F(Read_Image, WorkerTracesAllArriveWhileAHeaderIsRead) {
+  // DICM at 256: the reader takes the plain pixels from the end and warns.
+  const fs::path single = data_.path() / "single.dcm";
+  read_test::Write_Multi_Frame(single, 1);
+  const std::string late = data_.dir() + "late.dcm";
+  {
+    std::ofstream out(late, std::ios::binary);
+    out << std::string(128, '\0') << read_test::Read_All(single);
+  }
+  During_Read::previous = User_Error_Fct;
+  User_Error_Fct = &During_Read::Sink;
+  Flag_Trace = 1;  // tracing, below the level that shows header dumps
+  EXPECT_EQ(Parse({"image", Q(late)}), 2);
+  Flag_Trace = 0;
+  User_Error_Fct = During_Read::previous;
+
+  ASSERT_TRUE(During_Read::fired) << "the reader did not warn during the read";
+  std::vector<std::string> expected;
+  for (int i = 0; i < During_Read::Worker_Lines; ++i) expected.push_back("worker trace " + std::to_string(i));
+  std::lock_guard<std::mutex> lock(During_Read::mutex);
+  EXPECT_EQ(During_Read::worker_lines, expected);
 }
 
 TEST_F(Read_Image, SplitsMultiFrameRecordsInFrameOrder) {
