@@ -18,14 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "core/model/critical_region.h"
-#include "core/model/iterators.h"
-#include "core/model/model_stage.h"
-#include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
-#include "host/plugin_contract.h"
+#include "plugin_api/plugin_contract.h"
+#include "host/host_runtime.h"
 #include "host/plugin_host.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
@@ -111,59 +108,32 @@ int Tree_Frames() {
   return root ? Frames(*root) : 0;
 }
 
-// The host's start: locks, tables, hooks, the plug-ins and their Init.
-bool Start(const Data& data) {
-  Access_Create();
-  Iterator_Create();
-  Model_Stage_Install();
-  (void)NEMA_Reader_Setup();
-  (void)Main_Set_Script_Hooks();
-  Main_Module_Root_Set((data.root / "install").string().c_str());
-  for (int category = 0; category < Module_Category_Nb; ++category) (void)Main_Load_Modules(category);
-  (void)Main_Register_Draw();
-  return Main_Initialisation_B() == 1;
-}
-
-// What start-up made, undone in the order of the host's shutdown.
-void Stop() {
-  for (int category = 0; category < Module_Category_Nb; ++category)
-    for (int i = 0; i < Module_Vorlan_Nb[category]; ++i)
-      if (Module_Functions* m = Module_Vorlan_Pt[category][i]; m && m->Exit) (void)m->Exit();
-  (void)Main_Free_Modules();
-  Model_Variables_Forget();
-  Script_Cleanup();
-  (void)Variable_Cleanup();
-  Main_Module_Root_Set(nullptr);
-  Main_Script_Hooks = Host_Script_Hooks{};
-  Main_Init_Hooks = Host_Init_Hooks{};
-  Fct_Script_Dispatch = nullptr;
-  Fct_Script_Dispatch_Help = nullptr;
-  Fct_Script_Dispatch_Save = nullptr;
-  Iterator_Cleanup();
-  Access_Cleanup();
-}
-
 void BM_Read_Series(benchmark::State& state) {
   Data& data = Series();
   if (!data.ok) return state.SkipWithError("the series or the install tree could not be made");
   const std::vector<std::string>& files = data.files[state.range(0)];
   state.SetLabel(Label(state.range(0)));
   double start_ms = 0, first_ms = 0, full_ms = 0;
+  const std::string install = (data.root / "install").string();
+  Host_Runtime::Options options;
+  options.module_root = install.c_str();
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
-    if (!Start(data)) {
-      Stop();
-      return state.SkipWithError("the plug-ins did not start");
+    Clock::time_point t1, t2, t3;
+    int frames = 0;
+    {
+      Host_Runtime runtime(options);  // ended, as the host's shutdown does, before the next start
+      (void)runtime.Load_Modules();
+      if (runtime.Start_Modules() != 1) return state.SkipWithError("the plug-ins did not start");
+      t1 = Clock::now();
+      t2 = t1;
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        (void)Script_Read_Text(("read: image \"" + files[i] + "\"").c_str());
+        if (i == 0) t2 = Clock::now();
+      }
+      t3 = Clock::now();
+      frames = Tree_Frames();
     }
-    const Clock::time_point t1 = Clock::now();
-    Clock::time_point t2 = t1;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      (void)Script_Read_Text(("read: image \"" + files[i] + "\"").c_str());
-      if (i == 0) t2 = Clock::now();
-    }
-    const Clock::time_point t3 = Clock::now();
-    const int frames = Tree_Frames();
-    Stop();
     if (frames != static_cast<int>(files.size())) return state.SkipWithError("not every slice became a frame");
     start_ms += Ms(t0, t1);
     first_ms += Ms(t1, t2);

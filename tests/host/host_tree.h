@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
+#include "host/host_runtime.h"
 #include "host/plugin_host.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
@@ -18,19 +20,14 @@ namespace host_test {
 
 class Host_Test : public ::testing::Test {
  protected:
-  void SetUp() override { (void)Main_Set_Script_Hooks(); }
-
-  void TearDown() override {
-    (void)Main_Free_Modules();
-    Script_Cleanup();
-    (void)Variable_Cleanup();
-    Main_Module_Root_Set(nullptr);
-    Main_Script_Hooks = Host_Script_Hooks{};
-    Main_Init_Hooks = Host_Init_Hooks{};
-    Fct_Script_Dispatch = nullptr;
-    Fct_Script_Dispatch_Help = nullptr;
-    Fct_Script_Dispatch_Save = nullptr;
+  void SetUp() override {
+    const std::string root = tree_.dir();
+    Host_Runtime::Options options;
+    options.module_root = root.c_str();
+    runtime_.emplace(options);
   }
+
+  void TearDown() override { runtime_.reset(); }
 
   // Copies fixture `name` (.so) into the category's folder of the tree.
   void Add(int category, const char* name) {
@@ -41,18 +38,12 @@ class Host_Test : public ::testing::Test {
   }
 
   // Loads every category of the tree; the total number of modules kept.
-  int Load() {
-    Main_Module_Root_Set(tree_.dir().c_str());
-    int total = 0;
-    for (int category = 0; category < Module_Category_Nb; ++category) total += Main_Load_Modules(category);
-    return total;
-  }
+  int Load() { return runtime_->Load_Modules(); }
 
   // Load, draw registration and step B, as start-up runs them.
   void Start() {
     Load();
-    (void)Main_Register_Draw();
-    ASSERT_EQ(Main_Initialisation_B(), 1);
+    ASSERT_EQ(runtime_->Start_Modules(), 1);
   }
 
   std::vector<std::string> Names(int category) const {
@@ -76,6 +67,7 @@ class Host_Test : public ::testing::Test {
 
   testkit::Temp_Dir tree_;
   testkit::Capture_Sink sink_;
+  std::optional<Host_Runtime> runtime_;
 };
 
 }  // namespace host_test

@@ -1,25 +1,23 @@
 // Runs real plug-ins inside the test program the way the host runs them: a
-// temporary install tree holding copies of the chosen plug-ins, the core's
-// locks and tables, loading, step B (variables, class tables, every Init),
-// then script lines through the script engine. TearDown calls every Exit
-// and frees what start-up made, so each test starts clean.
+// temporary install tree holding copies of the chosen plug-ins, the host's
+// runtime (the core's locks and tables), loading, step B (variables, class
+// tables, every Init), then script lines through the script engine. TearDown
+// ends the runtime, which calls every Exit and frees what start-up made, so
+// each test starts clean.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "core/model/critical_region.h"
-#include "core/model/iterators.h"
-#include "core/model/model_stage.h"
-#include "core/model/model_variables.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
+#include "host/host_runtime.h"
 #include "host/plugin_host.h"
-#include "imgconv/dicom/dicom_reader.h"
 #include "support/dicomlib/dictionary.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
@@ -29,31 +27,14 @@ namespace plugin_test {
 class Plugin_Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    Access_Create();
-    Iterator_Create();
-    Model_Stage_Install();
+    const std::string root = tree_.dir();
+    Host_Runtime::Options options;
+    options.module_root = root.c_str();
+    runtime_.emplace(options);
     (void)DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR);
-    (void)NEMA_Reader_Setup();
-    (void)Main_Set_Script_Hooks();
   }
 
-  void TearDown() override {
-    for (int category = 0; category < Module_Category_Nb; ++category)
-      for (int i = 0; i < Module_Vorlan_Nb[category]; ++i)
-        if (Module_Functions* m = Module_Vorlan_Pt[category][i]; m && m->Exit) (void)m->Exit();
-    (void)Main_Free_Modules();
-    Model_Variables_Forget();
-    Script_Cleanup();
-    (void)Variable_Cleanup();
-    Main_Module_Root_Set(nullptr);
-    Main_Script_Hooks = Host_Script_Hooks{};
-    Main_Init_Hooks = Host_Init_Hooks{};
-    Fct_Script_Dispatch = nullptr;
-    Fct_Script_Dispatch_Help = nullptr;
-    Fct_Script_Dispatch_Save = nullptr;
-    Iterator_Cleanup();
-    Access_Cleanup();
-  }
+  void TearDown() override { runtime_.reset(); }
 
   // Copies the built plug-in `name` (without ".so") of `category` into the
   // tree. Call before Start().
@@ -71,10 +52,8 @@ class Plugin_Test : public ::testing::Test {
 
   // Loading, draw registration and step B, as start-up runs them.
   void Start() {
-    Main_Module_Root_Set(tree_.dir().c_str());
-    for (int category = 0; category < Module_Category_Nb; ++category) (void)Main_Load_Modules(category);
-    (void)Main_Register_Draw();
-    ASSERT_EQ(Main_Initialisation_B(), 1);
+    (void)runtime_->Load_Modules();
+    ASSERT_EQ(runtime_->Start_Modules(), 1);
   }
 
   // One script line through the engine; its result.
@@ -90,6 +69,7 @@ class Plugin_Test : public ::testing::Test {
 
   testkit::Temp_Dir tree_;
   testkit::Capture_Sink sink_;
+  std::optional<Host_Runtime> runtime_;
 };
 
 }  // namespace plugin_test

@@ -1,0 +1,45 @@
+// The host's process-wide state has one owner: the module tables and their
+// libraries, the variable registry, the script engine's dispatch hooks, the
+// core's locks and iterators, the model stage, and the message sink when one
+// is given. Its constructor runs the start-up steps every host run shares;
+// its destructor undoes them in the order of the host's shutdown, so a test,
+// a benchmark or an early end of start-up leaves nothing behind.
+//
+// One at a time per process: the state it owns is the core's and the host's
+// globals. [gui thread] for every member.
+#pragma once
+
+#include "support/utilcore/messages.h"
+
+class Host_Runtime {
+ public:
+  struct Options {
+    // Folder of the "Pomu_<Category>/" folders (ending '/' added); NULL or
+    // "": the installation folder.
+    const char* module_root = nullptr;
+    // Installed as User_Error_Fct for the runtime's life, the previous sink
+    // restored after; NULL leaves the sink alone.
+    Error_Sink sink = nullptr;
+  };
+
+  Host_Runtime() : Host_Runtime(Options{}) {}
+  explicit Host_Runtime(const Options& options);
+  ~Host_Runtime();
+  Host_Runtime(const Host_Runtime&) = delete;
+  Host_Runtime& operator=(const Host_Runtime&) = delete;
+
+  // Loads every category from the module root. Answers the number of
+  // modules kept.
+  int Load_Modules();
+
+  // Draw registration and step B (variables, class tables, callback
+  // numbers, sorting, every Init), as start-up runs them after loading. 1,
+  // or 0 after a memory error. From then on the destructor calls every
+  // module's Exit unless the modules were freed first.
+  [[nodiscard]] int Start_Modules();
+
+ private:
+  bool initialised_ = false;
+  bool sink_installed_ = false;
+  Error_Sink previous_sink_ = nullptr;
+};
