@@ -24,6 +24,7 @@
 #include "plugin_api/plugin_contract.h"
 #include "host/host_runtime.h"
 #include "host/plugin_host.h"
+#include "imgconv/core/byte_source.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_read.h"
@@ -155,6 +156,7 @@ void BM_Read_Files_Ours(benchmark::State& state) {
   state.SetLabel(Label(state.range(0)));
   for (auto _ : state) {
     for (const std::string& file : data.files[state.range(0)]) {
+      Byte_Source_Session session;
       const int format = Kest_Image_Format_Get(nullptr, 0, file.c_str());
       Kest_Image** list = format > 2 ? Kest_Image_Header_Read(nullptr, 0, file.c_str(), format) : nullptr;
       if (list == nullptr) return state.SkipWithError("a file did not read");

@@ -12,6 +12,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/fields.h"
+#include "imgconv/core/byte_source.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/generic_name.h"
 #include "support/utilcore/messages.h"
@@ -48,28 +49,26 @@ class Source {
       stream_ = true;
       size_ = stream_size;
       slot_ = File_Work_File_Open(stream_size > 0 ? static_cast<uint32_t>(stream_size) : 0u);
-    } else {
-      struct stat st {};
-      if (::stat(input_, &st) == 0) size_ = static_cast<int64_t>(st.st_size);
+      if (stream_size > 0) bytes_ = Byte_Source::Memory(input_, static_cast<uint64_t>(stream_size));
     }
   }
-  ~Source() { Close(); }
   Source(const Source&) = delete;
   Source& operator=(const Source&) = delete;
 
   bool stream() const { return stream_; }
   int64_t size() const { return size_; }
-  int slot() const { return slot_; }
-  std::FILE* file() const { return file_; }
-  const char* input() const { return input_; }
 
-  // Opens `path` (the input when NULL); 0 after the open-failure lines.
+  // Opens `path` (the input when NULL; its size is then the input's size);
+  // 0 after the open-failure lines.
   int Open(int line, const char* path = nullptr) {
     Close();
     const char* name = path != nullptr ? path : input_;
-    file_ = std::fopen(name, "rb");
-    if (file_ != nullptr) return 1;
-    const int err = errno;
+    int err = 0;
+    bytes_ = Byte_Source_Open(name, &err);
+    if (bytes_ != nullptr) {
+      if (path == nullptr) size_ = static_cast<int64_t>(bytes_->size());
+      return 1;
+    }
     Error_Fct(window_, 11, "file:%s line:%d", Source_Name, line);
     Error_Fct(window_, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
     Error_Fct(window_, 2, "%s", Error_Perror(err));
@@ -77,48 +76,37 @@ class Source {
     return 0;
   }
   void Close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    if (!stream_) bytes_.reset();
   }
 
   // Reads n bytes at offset o into buf. For a file: 0 after the failure
   // lines. For a stream: bounded by its length (0 when the bytes lie past it).
   int Read(int64_t o, size_t n, uint8_t* buf, int line, const char* name = nullptr) {
-    if (stream_) {
-      if (o < 0 || size_ < 0 || o + static_cast<int64_t>(n) > size_) return 0;
-      std::memcpy(buf, input_ + o, n);
+    int err = 0;
+    if (bytes_ == nullptr) return 0;
+    if (o >= 0 && bytes_->Read_At(static_cast<uint64_t>(o), buf, n, &err)) {
       if (slot_ >= 0) File_Work_File_Pos[slot_] = static_cast<int32_t>(o + static_cast<int64_t>(n));
       return 1;
     }
+    if (stream_) return 0;
     const char* shown = name != nullptr ? name : input_;
-    if (file_ == nullptr) return 0;
-    if (std::fseek(file_, static_cast<long>(o), SEEK_SET) != 0) {
-      const int err = errno;
-      Error_Fct(window_, 11, "file:%s line:%d", Source_Name, line);
-      Error_Fct(window_, 2, "\xF1\x04" "ERROR:\x02 while seeking pos %ld", static_cast<long>(o));
-      Error_Fct(window_, 2, "%s", Error_Perror(err));
-      Error_Fct(window_, 2, "file: (%s)", shown);
-      return 0;
-    }
-    const size_t got = std::fread(buf, 1, n, file_);
-    if (got == n) return 1;
-    if (std::ferror(file_)) {
-      const int err = errno;
-      Error_Fct(window_, 11, "file:%s line:%d", Source_Name, line);
+    Error_Fct(window_, 11, "file:%s line:%d", Source_Name, line);
+    if (err != 0) {
       Error_Fct(window_, 2, "Error reading file %s", shown);
       Error_Fct(window_, 2, "%s", Error_Perror(err));
       return 0;
     }
-    Error_Fct(window_, 11, "file:%s line:%d", Source_Name, line);
-    Error_Fct(window_, 2, "End of File while reading: (%d /vs/ %d) (%s)", static_cast<int>(got),
-              static_cast<int>(n), shown);
+    const uint64_t have = o < 0 || static_cast<uint64_t>(o) >= bytes_->size()
+                              ? 0
+                              : bytes_->size() - static_cast<uint64_t>(o);
+    Error_Fct(window_, 2, "End of File while reading: (%d /vs/ %d) (%s)",
+              static_cast<int>(have < n ? have : n), static_cast<int>(n), shown);
     return 0;
   }
 
   int Probe(Kest_Format_Probe_Fct probe) {
-    if (probe == nullptr) return 0;
-    return probe(window_, stream_ ? Kest_Probe_Stream : Kest_Probe_File, file_,
-                 stream_ ? slot_ : -1, input_, size_);
+    if (probe == nullptr || bytes_ == nullptr) return 0;
+    return probe(window_, *bytes_, stream_ ? slot_ : -1);
   }
 
  private:
@@ -127,7 +115,7 @@ class Source {
   bool stream_ = false;
   int64_t size_ = 0;
   int slot_ = -1;
-  std::FILE* file_ = nullptr;
+  std::shared_ptr<Byte_Source> bytes_;
 };
 
 // Byte-for-byte comparison of `text` at offset `at` of `buf` (`len` bytes);
@@ -437,19 +425,10 @@ int Content_Tests(Win_Handle window, Source& src, const Name_Parts& parts) {
 void Kest_Format_Set_Probe_NEMA(Kest_Format_Probe_Fct probe) { Probe_NEMA.store(probe); }
 void Kest_Format_Set_Probe_TIFF(Kest_Format_Probe_Fct probe) { Probe_TIFF.store(probe); }
 
-int Kest_Format_Probe_Preamble(Win_Handle, int source, std::FILE* file, int, const char* input,
-                               int64_t size) {
-  for (int64_t at : {128, 256}) {
-    if (size < at + 4) break;
+int Kest_Format_Probe_Preamble(Win_Handle, Byte_Source& bytes, int) {
+  for (uint64_t at : {128u, 256u}) {
     uint8_t b[4];
-    if (source == Kest_Probe_Stream) {
-      if (input == nullptr) return 0;
-      std::memcpy(b, input + at, 4);
-    } else {
-      if (file == nullptr || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
-          std::fread(b, 1, 4, file) != 4)
-        return 0;
-    }
+    if (!bytes.Read_At(at, b, 4, nullptr)) break;
     if (std::memcmp(b, "DICM", 4) == 0) return 25;
   }
   return 0;

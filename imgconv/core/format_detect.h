@@ -10,21 +10,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "imgconv/core/byte_source.h"
+
 #include "platform/os/os_handle.h"
 
-// Source kinds handed to the probes.
-enum : int {
-  Kest_Probe_File = 1,
-  Kest_Probe_Stream = 2,
-};
-
-// A neighbour's format test: (window, source kind, the open file (kind 1) or
-// NULL, the stream's slot of dicomlib's read-position ring (kind 2) or -1,
-// the path (kind 1) or the stream's bytes (kind 2), the size in bytes). A
-// non-zero answer is a format id; 0 is a negative answer (also after the
-// probe's own read error). The probe may move the file position.
-using Kest_Format_Probe_Fct = int (*)(Win_Handle window, int source, std::FILE* file, int slot,
-                                      const char* input, int64_t size);
+// A neighbour's format test: (window, the bytes under test, the stream's slot
+// of dicomlib's read-position ring or -1 for a file). A non-zero answer is a
+// format id; 0 is a negative answer (also after the probe's own read error).
+// The probe reads only through `bytes` and may move its position.
+using Kest_Format_Probe_Fct = int (*)(Win_Handle window, Byte_Source& bytes, int slot);
 
 // [any thread] Installs the DICOM/ACR-NEMA probe; NULL restores the built-in
 // preamble test.
@@ -35,9 +29,8 @@ void Kest_Format_Set_Probe_NEMA(Kest_Format_Probe_Fct probe);
 void Kest_Format_Set_Probe_TIFF(Kest_Format_Probe_Fct probe);
 
 // [any thread] The built-in DICOM preamble test: 25 when "DICM" stands at
-// offset 128 or 256, else 0. Reads only within `size`.
-[[nodiscard]] int Kest_Format_Probe_Preamble(Win_Handle window, int source, std::FILE* file,
-                                             int slot, const char* input, int64_t size);
+// offset 128 or 256, else 0. Reads only within the source.
+[[nodiscard]] int Kest_Format_Probe_Preamble(Win_Handle window, Byte_Source& bytes, int slot);
 
 // [any thread] The format of `input`: a file path when `stream_size` is 0,
 // else `stream_size` bytes in memory (a negative size matches nothing).

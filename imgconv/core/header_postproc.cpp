@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "imgconv/core/byte_source.h"
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/image_hooks.h"
 #include "imgconv/core/image_record.h"
@@ -105,22 +106,20 @@ bool Dicom_Companions(Win_Handle window, Kest_Image* r) {
 bool Nema_Prefix(Win_Handle window, Kest_Image* r) {
   uint8_t b[32];
   if (r->source == Image_Source_File) {
-    std::FILE* f = r->input != nullptr ? std::fopen(r->input, "rb") : nullptr;
+    int err = 0;
+    const std::shared_ptr<Byte_Source> f =
+        r->input != nullptr ? Byte_Source_Open(r->input, &err) : nullptr;
     if (f == nullptr) {
-      const int err = errno;
       Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
       Error_Fct(window, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
-      Error_Fct(window, 2, "%s", Error_Perror(err));
+      Error_Fct(window, 2, "%s", Error_Perror(r->input != nullptr ? err : ENOENT));
       Error_Fct(window, 2, "file: (%s)", r->input != nullptr ? r->input : "");
       return false;
     }
-    const size_t got = std::fread(b, 1, sizeof(b), f);
-    const bool error = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
+    const size_t got = f->Read_Some(0, b, sizeof(b), &err);
     if (got != sizeof(b)) {
       Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
-      if (error) {
+      if (err != 0) {
         Error_Fct(window, 2, "Error reading file %s", r->input);
         Error_Fct(window, 2, "%s", Error_Perror(err));
       } else {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <sys/stat.h>
 
+#include "imgconv/core/byte_source.h"
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_postproc.h"
@@ -72,11 +72,11 @@ char* Dup(const char* text, const char* var, bool* failed) {
   return copy;
 }
 
+// The size of the file, measured when the slice's source is opened.
 bool File_Size(const char* path, uint32_t* size) {
-  struct stat st {};
-  if (path == nullptr || ::stat(path, &st) != 0) return false;
-  const uint64_t s = static_cast<uint64_t>(st.st_size);
-  *size = s > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(s);
+  const std::shared_ptr<Byte_Source> bytes = Byte_Source_Open(path, nullptr);
+  if (bytes == nullptr) return false;
+  *size = bytes->size() > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes->size());
   return true;
 }
 
@@ -207,23 +207,21 @@ bool Swap_Input(Win_Handle window, Kest_Image* head) {
     return false;
   }
   if (head->source == Image_Source_File) {
-    std::FILE* f = head->input != nullptr ? std::fopen(head->input, "rb") : nullptr;
+    int err = 0;
+    const std::shared_ptr<Byte_Source> f =
+        head->input != nullptr ? Byte_Source_Open(head->input, &err) : nullptr;
     if (f == nullptr) {
-      const int err = errno;
       Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
       Error_Fct(window, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
-      Error_Fct(window, 2, "%s", Error_Perror(err));
+      Error_Fct(window, 2, "%s", Error_Perror(head->input != nullptr ? err : ENOENT));
       Error_Fct(window, 2, "file: (%s)", head->input != nullptr ? head->input : "");
       std::free(buf);
       return false;
     }
-    const size_t got = std::fread(buf, 1, size, f);
-    const bool error = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
+    const size_t got = f->Read_Some(0, buf, size, &err);
     if (got != size) {
       Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
-      if (error) {
+      if (err != 0) {
         Error_Fct(window, 2, "Error reading file %s", head->input);
         Error_Fct(window, 2, "%s", Error_Perror(err));
       } else {
@@ -345,6 +343,8 @@ int Kest_Image_Header_Adjust_NbSlices(Kest_Image*** list_ref, int n) {
 Kest_Image** Kest_Image_Header_Read(Win_Handle window, int stream_size, const char* input,
                                     int format) {
   Error_Fct(window, 12, "in Kest_Image_Header_Read(stream:%d)", stream_size);
+  // The probe, the header reader and the checks below share one open file.
+  Byte_Source_Session session;
   Rule_Messages_Done = 0;
   if (stream_size < 0 || (stream_size > 0 && input == nullptr)) {
     Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Invalid data stream (size %d)",
@@ -412,8 +412,7 @@ Kest_Image** Kest_Image_Header_Read(Win_Handle window, int stream_size, const ch
     }
   }
   if (head->source == Image_Source_File) {
-    struct stat st {};
-    if (head->input == nullptr || ::stat(head->input, &st) != 0)
+    if (head->input == nullptr || Byte_Source_Open(head->input, nullptr) == nullptr)
       Error_Fct(window, Flag_Error_Error,
                 "    \xF1\x04" "ERROR:\x02 Func \"stat\" failed in Kest_Image_Header_Read()");
     if (watch.open() && head->file_data != nullptr && head->input != nullptr &&

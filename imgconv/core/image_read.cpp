@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imgconv/core/byte_source.h"
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/image_hooks.h"
 #include "imgconv/core/image_names.h"
@@ -61,13 +62,11 @@ bool Manufacturer_Has(const Kest_Image* r, const char* text) {
 
 // Source of the pixel bytes: an open file or a stream block.
 struct Source {
-  std::FILE* file = nullptr;
+  std::shared_ptr<Byte_Source> file;
   const uint8_t* block = nullptr;
   uint64_t available = 0;
+  uint64_t at = 0;
   int slot = -1;
-  ~Source() {
-    if (file != nullptr) std::fclose(file);
-  }
 };
 
 void Report_Open_Failure(Win_Handle window, const Kest_Image* r, int err) {
@@ -84,21 +83,16 @@ bool Open_Source(Win_Handle window, const Kest_Image* r, Source* src) {
       Report_Open_Failure(window, r, ENOENT);
       return false;
     }
-    if (r->input != nullptr && std::strcmp(r->input, name) == 0) {
-      src->available = r->file_size;
-    } else {
-      struct stat st {};
-      if (::stat(name, &st) != 0) {
-        Report_Open_Failure(window, r, errno);
-        return false;
-      }
-      src->available = static_cast<uint64_t>(st.st_size);
-    }
-    src->file = std::fopen(name, "rb");
+    int err = 0;
+    src->file = Byte_Source_Open(name, &err);
     if (src->file == nullptr) {
-      Report_Open_Failure(window, r, errno);
+      Report_Open_Failure(window, r, err);
       return false;
     }
+    // The header read measured the record's own file; a companion file is
+    // measured here.
+    const bool own = r->input != nullptr && std::strcmp(r->input, name) == 0;
+    src->available = own ? r->file_size : src->file->size();
     return true;
   }
   if (r->input == nullptr) {
@@ -111,21 +105,9 @@ bool Open_Source(Win_Handle window, const Kest_Image* r, Source* src) {
   return true;
 }
 
-bool Seek_Source(Win_Handle window, const Kest_Image* r, Source* src, uint64_t offset) {
-  if (src->file != nullptr) {
-    if (offset > static_cast<uint64_t>(INT64_MAX) ||
-        fseeko(src->file, static_cast<off_t>(offset), SEEK_SET) != 0) {
-      const int err = errno;
-      Error_Fct(window, 11, "file:%s line:%d", __FILE__, __LINE__);
-      Error_Fct(window, Level_Warning, "    \xF1\x04" "ERROR:\x02 while seeking pos %llu",
-                static_cast<unsigned long long>(offset));
-      Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
-      Error_Fct(window, Level_Warning, "file: (%s)", r->file_data ? r->file_data : "");
-      return false;
-    }
-    return true;
-  }
-  File_Work_File_Pos[src->slot] = static_cast<int32_t>(offset);
+bool Seek_Source(Win_Handle, const Kest_Image*, Source* src, uint64_t offset) {
+  src->at = offset;
+  if (src->file == nullptr) File_Work_File_Pos[src->slot] = static_cast<int32_t>(offset);
   return true;
 }
 
@@ -149,11 +131,11 @@ bool Read_Source(Win_Handle window, const Kest_Image* r, Source* src, uint8_t* o
   while (done < count) {
     Ping();
     const uint64_t piece = count - done < Read_Piece ? count - done : Read_Piece;
-    const size_t got = std::fread(out + done, 1, piece, src->file);
+    int err = 0;
+    const size_t got = src->file->Read_Some(src->at + done, out + done, piece, &err);
     done += got;
     if (got < piece) {
-      if (std::ferror(src->file)) {
-        const int err = errno;
+      if (err != 0) {
         Error_Fct(window, 11, "file:%s line:%d", __FILE__, __LINE__);
         Error_Fct(window, Level_Warning, "    \xF1\x04" "ERROR:\x02 Error reading file %s", shown);
         Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
@@ -166,6 +148,7 @@ bool Read_Source(Win_Handle window, const Kest_Image* r, Source* src, uint8_t* o
       return false;
     }
   }
+  src->at += done;
   return true;
 }
 
@@ -246,10 +229,7 @@ int Image_Read_Generic(Win_Handle window, Kest_Image* r) {
       }
     }
   }
-  if (src.file != nullptr) {
-    std::fclose(src.file);
-    src.file = nullptr;
-  }
+  src.file.reset();
   const int32_t saved_gap = r->ima_offset;
   if (per_frame) r->ima_offset = 0;
   void* out = Kest_Image_Image_Reformat_Sized(window, r, buffer, total);

@@ -12,9 +12,7 @@
 
 namespace codec {
 
-Element_Source::~Element_Source() {
-  if (kind_ == 1 && handle_ >= 0) close(handle_);
-}
+Element_Source::~Element_Source() = default;
 
 bool Element_Source::Open(Win_Handle window, const Kest_Image* image, const char* who) {
   window_ = window;
@@ -34,9 +32,10 @@ bool Element_Source::Open(Win_Handle window, const Kest_Image* image, const char
   }
   const char* path = image->input;
   kind_ = 1;
-  handle_ = path ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+  int err = EINVAL;
+  bytes_ = path ? Byte_Source_Open(path, &err) : nullptr;
+  handle_ = bytes_ != nullptr ? bytes_->descriptor() : -1;
   if (handle_ < 0) {
-    const int err = errno;
     Error_Fct(window, 11, "file:%s line:%d", who, __LINE__);
     Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to open file");
     Error_Fct(window, Level_Warning, "%s", std::strerror(err));

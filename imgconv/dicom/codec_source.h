@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "imgconv/core/byte_source.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
 
@@ -33,6 +35,7 @@ class Element_Source {
   Win_Handle window_ = nullptr;
   int kind_ = 0;  // 1 file descriptor, 2 memory slot
   int handle_ = -1;
+  std::shared_ptr<Byte_Source> bytes_;  // a file opened here
   const char* input_ = nullptr;
   int mode_ = 0;
   uint32_t size_ = 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imgconv/core/byte_source.h"
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/pixel_reformat.h"
 #include "imgconv/dicom/codec_source.h"
@@ -30,18 +31,15 @@ namespace {
 constexpr const char* Who = "NEMA_Read_Group_7FE0";
 
 // The record's file (descriptor) or memory stream (a slot of dicomlib's
-// position ring), positioned by absolute offsets. A source opened here is
-// closed here; an attached one stays the caller's.
+// position ring), positioned by absolute offsets. A file opened here is
+// closed here (or handed back to the slice's session); an attached one stays
+// the caller's.
 class Pixel_Source {
  public:
-  ~Pixel_Source() {
-    if (owned_ && kind_ == 1 && handle_ >= 0) close(handle_);
-  }
   bool Open(Win_Handle window, const Kest_Image* r) {
     window_ = window;
     path_ = r->input;
     size_ = r->file_size;
-    owned_ = true;
     if (r->source == Image_Source_Stream) {
       if (r->input == nullptr) return false;
       kind_ = 2;
@@ -49,9 +47,11 @@ class Pixel_Source {
       return true;
     }
     kind_ = 1;
-    handle_ = r->input ? open(r->input, O_RDONLY | O_CLOEXEC) : -1;
+    int err = 0;
+    bytes_ = r->input ? Byte_Source_Open(r->input, &err) : nullptr;
+    handle_ = bytes_ != nullptr ? bytes_->descriptor() : -1;
     if (handle_ < 0) {
-      const int err = errno;
+      if (r->input == nullptr) err = EINVAL;
       Error_Fct(window, 11, "file:%s line:%d", Who, __LINE__);
       Error_Fct(window, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
       Error_Fct(window, 2, "%s", std::strerror(err));
@@ -61,7 +61,8 @@ class Pixel_Source {
     return true;
   }
   void Attach(Win_Handle window, int kind, int handle, const char* path, uint32_t size) {
-    window_ = window, kind_ = kind, handle_ = handle, path_ = path, size_ = size, owned_ = false;
+    window_ = window, kind_ = kind, handle_ = handle, path_ = path, size_ = size;
+    bytes_.reset();
   }
   int kind() const { return kind_; }
   int handle() const { return handle_; }
@@ -100,7 +101,7 @@ class Pixel_Source {
   int handle_ = -1;
   const char* path_ = nullptr;
   uint32_t size_ = 0;
-  bool owned_ = false;
+  std::shared_ptr<Byte_Source> bytes_;  // a file opened here
 };
 
 void Ping() {

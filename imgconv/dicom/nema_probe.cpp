@@ -1,5 +1,7 @@
 // Format probe of DICOM and ACR-NEMA data and the search of the first data
 // element of data without the 128-byte preamble.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -167,17 +169,17 @@ int Scan_0008(Nema_Source& src, uint32_t offset, int mode) {
   return format;
 }
 
-int Probe(Win_Handle window, int source, std::FILE* file, int slot, const char* input,
-          int64_t size) {
-  if (size <= 0 || input == nullptr) return 0;
-  const uint32_t bytes = size > static_cast<int64_t>(UINT32_MAX) ? UINT32_MAX
-                                                                   : static_cast<uint32_t>(size);
-  if (source == Kest_Probe_File) {
-    if (file == nullptr) return 0;
-    return NEMA_Get_Format(window, 1, fileno(file), input, bytes);
+int Probe(Win_Handle window, Byte_Source& bytes, int slot) {
+  const uint64_t size = bytes.size();
+  if (size == 0) return 0;
+  const uint32_t capped = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+  if (bytes.kind() == Byte_Source::Kind::File) {
+    // The element calls read from the descriptor's own position.
+    if (lseek(bytes.descriptor(), 0, SEEK_SET) != 0) return 0;
+    return NEMA_Get_Format(window, 1, bytes.descriptor(), bytes.name(), capped);
   }
-  if (slot < 0 || slot >= File_Work_File_Slots) slot = File_Work_File_Open(bytes);
-  return NEMA_Get_Format(window, 2, slot, input, bytes);
+  if (slot < 0 || slot >= File_Work_File_Slots) slot = File_Work_File_Open(capped);
+  return NEMA_Get_Format(window, 2, slot, reinterpret_cast<const char*>(bytes.bytes()), capped);
 }
 
 }  // namespace

@@ -45,18 +45,18 @@ bool Nema_Source::Open(Win_Handle owner, int kind, const char* name_or_bytes, ui
     return true;
   }
   if (name_or_bytes == nullptr) return false;
-  handle = open(name_or_bytes, O_RDONLY | O_CLOEXEC);
-  if (handle < 0) {
-    const int err = errno;
+  int err = 0;
+  bytes_ = Byte_Source_Open(name_or_bytes, &err);
+  if (bytes_ == nullptr) {
     Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
     Error_Fct(window, 2, NEMA_ERROR " Unable to open file");
     System_Text(window, err);
     Error_Fct(window, 2, "file: (%s)", name_or_bytes);
     return false;
   }
-  owns = true;
+  handle = bytes_->descriptor();
   // The size given may be stale or unknown: the file itself bounds every read.
-  file_end_ = File_Size(handle);
+  file_end_ = bytes_->size();
   const uint32_t cap = Capped(file_end_);
   if (size == 0 || size > cap) size = cap;
   return true;
@@ -82,6 +82,7 @@ void Nema_Source::Borrow(Win_Handle owner, int kind, int fd_or_slot, const char*
 
 void Nema_Source::Close() {
   if (owns && handle >= 0) close(handle);
+  bytes_.reset();
   owns = false;
   handle = -1;
   at_ = 0;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "imgconv/core/byte_source.h"
 #include "platform/os/os_handle.h"
 
 struct Nema_Source {
@@ -24,7 +25,7 @@ struct Nema_Source {
   int handle = -1;            // descriptor or ring slot
   const char* input = nullptr;  // file name (messages) or the stream's bytes
   uint32_t size = 0;          // bytes that may be read
-  bool owns = false;          // the descriptor was opened here
+  bool owns = false;          // the descriptor is closed here
 
   Nema_Source() = default;
   Nema_Source(const Nema_Source&) = delete;
@@ -88,6 +89,7 @@ struct Nema_Source {
   bool To_Descriptor() const;
   bool From_Descriptor();
 
+  std::shared_ptr<Byte_Source> bytes_;  // a file opened here
   int64_t at_ = 0;            // file sources: the position
   uint64_t file_end_ = 0;     // file sources: the size the file had when opened
   mutable std::unique_ptr<uint8_t[]> buffer_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/services/progress_strip.h"
+#include "imgconv/core/byte_source.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_list.h"
@@ -191,6 +192,8 @@ Kest_Image** Read_File_GLI(const char* name) {
     return nullptr;
   }
 
+  // The probe, the header reader and the pixel reader share one open file.
+  Byte_Source_Session session;
   const int format = Kest_Image_Format_Get(hwnd, 0, path.c_str());
   if (format == 0) {
     Error_Fct(hwnd, Level_Trace, "Read_File_GLI: Error in Kest_Image_Get_Format()");

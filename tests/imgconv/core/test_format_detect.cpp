@@ -194,7 +194,7 @@ TEST(Format_Detect, SomatomSfReportsThreeLines) {
 
 class Fake_Tiff : public ::testing::Test {
  protected:
-  static int Probe(Win_Handle, int, std::FILE*, int, const char*, int64_t) { return answer; }
+  static int Probe(Win_Handle, Byte_Source&, int) { return answer; }
   void SetUp() override { Kest_Format_Set_Probe_TIFF(&Probe); }
   void TearDown() override { Kest_Format_Set_Probe_TIFF(nullptr); }
   static inline int answer = 120;
@@ -283,8 +283,9 @@ TEST(Format_Detect, InstalledNemaProbeReplacesThePreambleTest) {
   const std::string acr = Fixture(600, {{0, "\x08\0"s}});
   EXPECT_EQ(Detect(acr), 1);
   Kest_Format_Set_Probe_NEMA(
-      [](Win_Handle, int source, std::FILE*, int slot, const char*, int64_t size) -> int {
-        return source == Kest_Probe_Stream && slot >= 0 && size == 600 ? 22 : 0;
+      [](Win_Handle, Byte_Source& bytes, int slot) -> int {
+        return bytes.kind() == Byte_Source::Kind::Memory && slot >= 0 && bytes.size() == 600 ? 22
+                                                                                              : 0;
       });
   EXPECT_EQ(Detect(acr), 22);
   Kest_Format_Set_Probe_NEMA(nullptr);
