@@ -93,9 +93,21 @@ TEST_F(Pointer_Test, MotionFindsTheFrameUnderThePointer) {
   EXPECT_FLOAT_EQ(Var<Point_2D>("$MOUSE_INF")->y, 20.0f);
   EXPECT_EQ(Motion(W(0), 0, 60, 80), 0);
   EXPECT_EQ(*Var<Vorlan_2D*>("$FRAME_OVR"), nullptr);
-  // A press on a frame is left to the mode: no rubber band.
+  // A press on a frame starts no rubber band: the first one makes the frame
+  // current (the database takes it); a press on the current frame is left
+  // to the mode, and the drag that follows moves nothing of the module's.
   (void)Motion(W(0), 0, 20, 80);
+  ASSERT_EQ(*Var<Vorlan_2D*>("$FRAME_OVR"), f);
+  EXPECT_EQ(Click(W(0), 0x12, 20, 80), 1);
   EXPECT_EQ(*Var<std::uint8_t>("$DRAG_FLAG"), 0);
+  EXPECT_EQ(Click(W(0), 0, 20, 80), 0);
+  (void)Motion(W(0), 0, 20, 80);
+  EXPECT_EQ(Click(W(0), 0x12, 20, 80), 0);
+  EXPECT_EQ(*Var<std::uint8_t>("$DRAG_FLAG"), 0);
+  const Region_2D before = *Var<Region_2D>("$DRAG_WND");
+  (void)Motion(W(0), 0x11, 25, 70);
+  EXPECT_EQ(*Var<std::uint8_t>("$DRAG_FLAG"), 0);
+  EXPECT_EQ(*Var<Region_2D>("$DRAG_WND"), before);
 }
 
 TEST_F(Pointer_Test, PinchZoomStopsAtItsLimits) {
