@@ -149,36 +149,55 @@ struct Interval_Result {
   bool bad;         // an invalid code ended it
 };
 
+// One row of the common case. With `Checked`, a sample whose bits run past
+// the data is not written, and neither is the rest of the row.
+template <int Pred, bool Checked>
+inline bool Row_Simple(Bit_Reader& r, const Huff_Table& t, Ljpeg_State& s, uint16_t* row, const uint16_t* up, int w,
+                       bool top, int32_t first) {
+  int32_t d;
+  if (!Difference(r, t, s, &d)) return false;
+  if (Checked && r.Overrun()) return false;
+  row[0] = static_cast<uint16_t>((top ? first : static_cast<int32_t>(up[0])) + d);
+  for (int x = 1; x < w; ++x) {
+    if (!Difference(r, t, s, &d)) return false;
+    if (Checked && r.Overrun()) return false;
+    int32_t px;
+    if (top || Pred == 1) {
+      px = row[x - 1];
+    } else {
+      const int32_t ra = row[x - 1], rb = up[x], rc = up[x - 1];
+      switch (Pred) {
+        case 2: px = rb; break;
+        case 3: px = rc; break;
+        case 4: px = ra + rb - rc; break;
+        case 5: px = ra + ((rb - rc) >> 1); break;
+        case 6: px = rb + ((ra - rc) >> 1); break;
+        default: px = (ra + rb) >> 1; break;
+      }
+    }
+    row[x] = static_cast<uint16_t>(px + d);
+  }
+  return true;
+}
+
 // The common case: one component at full size, standard predictor, no
-// compensation. Rows [y0, y1) of the plane.
+// compensation. Rows [y0, y1) of the plane. Samples that the data does not
+// hold (it ran into a marker or its end) stay 0: a row that ran past is
+// decoded again from its start, checking every sample.
 template <int Pred>
 bool Rows_Simple(Bit_Reader& r, const Huff_Table& t, Ljpeg_State& s, uint16_t* plane, int w, int y0, int y1,
                  int32_t first) {
   for (int y = y0; y < y1; ++y) {
     uint16_t* row = plane + static_cast<std::size_t>(y) * w;
-    const uint16_t* up = row - w;
-    int32_t d;
-    if (!Difference(r, t, s, &d)) return false;
-    row[0] = static_cast<uint16_t>((y == y0 ? first : static_cast<int32_t>(up[0])) + d);
-    for (int x = 1; x < w; ++x) {
-      if (!Difference(r, t, s, &d)) return false;
-      int32_t px;
-      if (y == y0 || Pred == 1) {
-        px = row[x - 1];
-      } else {
-        const int32_t ra = row[x - 1], rb = up[x], rc = up[x - 1];
-        switch (Pred) {
-          case 2: px = rb; break;
-          case 3: px = rc; break;
-          case 4: px = ra + rb - rc; break;
-          case 5: px = ra + ((rb - rc) >> 1); break;
-          case 6: px = rb + ((ra - rc) >> 1); break;
-          default: px = (ra + rb) >> 1; break;
-        }
-      }
-      row[x] = static_cast<uint16_t>(px + d);
+    const Bit_Reader at_start = r;
+    const bool ok = Row_Simple<Pred, false>(r, t, s, row, row - w, w, y == y0, first);
+    if (r.Overrun()) {
+      r = at_start;
+      std::memset(row, 0, static_cast<std::size_t>(w) * sizeof(uint16_t));
+      (void)Row_Simple<Pred, true>(r, t, s, row, row - w, w, y == y0, first);
+      return false;
     }
-    if (r.Overrun()) return false;
+    if (!ok) return false;
   }
   return true;
 }
@@ -221,12 +240,12 @@ bool Rows_General(Bit_Reader& r, Ljpeg_State& s, int mcu_x, int m0, int m1, int3
             previous = px;
             int32_t d;
             if (!Difference(r, t, s, &d)) return false;
+            if (r.Overrun()) return false;  // not in the data: the sample stays 0
             p[static_cast<std::size_t>(y) * w + x] = static_cast<uint16_t>(s.ge_mode ? px - d : px + d);
           }
         }
       }
     }
-    if (r.Overrun()) return false;
   }
   return true;
 }

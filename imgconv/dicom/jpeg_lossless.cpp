@@ -14,6 +14,7 @@
 // memory of a line-buffered decoder and change no sample.
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "imgconv/dicom/codec_ljpeg.h"
@@ -61,8 +62,11 @@ bool Attempt(State& s, std::vector<Grid>& grids, int mdus_x, int mdus_y, bool ex
           } else {
             px = codec::Ljpeg_Predict(s.ss, row[x - 1], row[x - g.width], row[x - g.width - 1]);
           }
+          // Samples skipped while resynchronising, or whose bits would
+          // come from past a marker or the end, are lost: they read as 0.
+          bool lost = s.resync || s.stopped;
           int32_t diff = 0;
-          if (!s.resync) {
+          if (!lost) {
             const int size = Decode(s, table);
             if (s.error) return false;
             if (size > 16) {
@@ -77,8 +81,9 @@ bool Attempt(State& s, std::vector<Grid>& grids, int mdus_x, int mdus_y, bool ex
               diff = Extend(Bits(s, size), size);
             }
             if (s.error) return false;
+            lost = s.stopped;
           }
-          const int32_t sample = s.resync ? 0 : s.ge ? px - diff : px + diff;
+          const int32_t sample = lost ? 0 : s.ge ? px - diff : px + diff;
           row[x] = static_cast<uint16_t>(sample);
           Trace(s, 2, "JpegLosslessDecodeScan() --> Out=%4d  PX=%4d  Val=%5d\n", row[x], px, diff);
         }
@@ -117,7 +122,12 @@ void Decode_Lossless_Scan(State& s) {
     }
     g.width = mdus_x * g.h;
     g.height = mdus_y * g.v;
-    g.value.assign(std::size_t(g.width) * g.height, 0);
+    try {
+      g.value.assign(std::size_t(g.width) * g.height, 0);
+    } catch (const std::bad_alloc&) {
+      Error(s, Err_Memory, "MakeIob", "Cannot allocate buffer memory.");
+      return;
+    }
   }
   if (s.restart_interval && s.restart_interval % mdus_x != 0) {
     Trace(s, 1, "Resync Interval not an integer multiple of MDU's wide.\n");

@@ -380,6 +380,12 @@ void Read_Sos(State& s) {
       Error(s, Err_Input, "ReadSos", "Point transform %d too large for %d bits.", s.al, s.precision);
       return;
     }
+    // A note, not a failure: the point transform is legal in lossless
+    // scans, so it is no error message (that would raise a box per frame).
+    if (s.al != 0) {
+      Trace(s, 1, "Point Transform specified without lossless prediction.\n");
+      Trace(s, 1, "Shifting of input/output should be anticipated.\n");
+    }
   }
   if (s.ns > 1 && units > 10) {
     Error(s, Err_Input, "ReadSos", "Bad Number of Components");

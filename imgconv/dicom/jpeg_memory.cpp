@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "imgconv/dicom/jpeg_decoder.h"
 #include "imgconv/dicom/jpeg_state.h"
@@ -149,7 +150,11 @@ uint8_t* Jpeg_Decode_Memory(const uint8_t* data, int length, int* width, int* he
     if (Error_Slot) Send(Error_Slot, "No initial marker found!");
     return nullptr;
   }
-  auto s = std::make_unique<jpeg::State>();
+  std::unique_ptr<jpeg::State> s(new (std::nothrow) jpeg::State);
+  if (s == nullptr) {
+    if (Error_Slot) Send(Error_Slot, "Cannot allocate memory for Image structure.");
+    return nullptr;
+  }
   s->data = data;
   s->length = static_cast<std::size_t>(length);
   s->trace = trace_level;

@@ -69,8 +69,10 @@ int Bits(State& s, int n) {
 int Decode(State& s, const Huffman& t) {
   int code = Bit(s);
   for (int l = 1; l <= 16; ++l) {
+    Trace(s, 2, "DecodeHuffman() --> CurrentCode=%4d Length=%4d Dhuff->Maxcode=%4d\n", code, l, t.maxcode[l]);
     if (t.maxcode[l] >= 0 && code <= t.maxcode[l] && code >= t.mincode[l]) {
       const int k = t.valptr[l] + code - t.mincode[l];
+      Trace(s, 2, "DecodeHuffman() --> HuffmanDecoded code:%4d  value:%4d\n", code, t.huffval[k & 255]);
       return t.huffval[k & 255];
     }
     if (l == t.max_length) break;
@@ -104,10 +106,35 @@ void Idct_Block(const int* in, uint16_t* out, int stride, int shift, int top) {
     }
 }
 
-// One 8 × 8 block of component c at block (bx, by) of its plane.
+// Eight rows of eight values under a title, at trace level `level`.
+template <typename T>
+void Trace_Block(const State& s, int level, const char* title, const T* v, int stride) {
+  if (s.trace < level) return;
+  Trace(s, level, "%s\n", title);
+  for (int y = 0; y < 8; ++y) {
+    const T* row = v + std::size_t(y) * stride;
+    Trace(s, level, "%s%6d %6d %6d %6d %6d %6d %6d %6d\n", "", int(row[0]), int(row[1]), int(row[2]), int(row[3]),
+          int(row[4]), int(row[5]), int(row[6]), int(row[7]));
+  }
+}
+
+// One 8 × 8 block of component c at block (bx, by) of its plane. A block
+// that is not in the data (skipped while resynchronising, or decoded from
+// past a marker or the end) is written as zeros: what was lost shows as
+// lost, not as a plausible mid-grey.
 void Block(State& s, Component& c, int bx, int by) {
+  const int stride = c.blocks_w * 8;
+  uint16_t* out = c.plane.data() + std::size_t(by) * 8 * stride + std::size_t(bx) * 8;
+  auto zero = [&] {
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) out[y * stride + x] = 0;
+  };
+  if (s.resync || s.stopped) {
+    zero();
+    return;
+  }
   int coef[64] = {};
-  if (!s.resync) {
+  {
     const int size = Decode(s, s.dc[c.dc_table]);
     if (size > 16) {
       Warning("DecodeHuffman", "Huffman read error: DC category %d.", size);
@@ -131,16 +158,17 @@ void Block(State& s, Component& c, int bx, int by) {
       ++k;
     }
   }
+  if (s.stopped) {
+    zero();
+    return;
+  }
+  Trace_Block(s, 3, "Cooked Input", coef, 8);
   const int* q = s.quant[c.tq];
   int natural[64];
   for (int i = 0; i < 64; ++i) natural[i] = coef[i] * q[i];
-  const int stride = c.blocks_w * 8;
   const int shift = s.precision > 8 ? 2048 : 128;
-  if (s.resync) {
-    for (int& v : natural) v = 0;
-  }
-  Idct_Block(natural, c.plane.data() + std::size_t(by) * 8 * stride + std::size_t(bx) * 8, stride, shift,
-             2 * shift - 1);
+  Idct_Block(natural, out, stride, shift, 2 * shift - 1);
+  Trace_Block(s, 2, "Raw Output", out, stride);
 }
 
 }  // namespace
@@ -153,13 +181,24 @@ void Restart(State& s, int mdu) {
   for (int i = 0; i < s.ns; ++i) s.comp[s.scan_comp[i]].last_dc = 0;
   if (!s.resync) {
     std::size_t p = s.pos;
-    while (p + 1 < s.length && s.data[p] == 0xFF && s.data[p + 1] == 0xFF) ++p;
-    if (p + 1 < s.length && s.data[p] == 0xFF && s.data[p + 1] >= 0xD0 && s.data[p + 1] <= 0xD7) {
-      const int n = s.data[p + 1] - 0xD0;
-      if (n != s.restart_count) Warning("ReadResync", "Bad resync counter. No search done.");
-      s.restart_count = (s.restart_count + 1) & 7;
-      s.pos = p + 2;
-      return;
+    for (;;) {
+      while (p + 1 < s.length && s.data[p] == 0xFF && s.data[p + 1] == 0xFF) ++p;
+      if (p + 1 >= s.length || s.data[p] != 0xFF) break;
+      const int m = s.data[p + 1];
+      if (m >= 0xD0 && m <= 0xD7) {
+        if (m - 0xD0 != s.restart_count) Warning("ReadResync", "Bad resync counter. No search done.");
+        s.restart_count = (s.restart_count + 1) & 7;
+        s.pos = p + 2;
+        return;
+      }
+      if (m == 0x00 || m == 0xD9) break;
+      if (m == 0xDC) {  // a DNL segment where the restart marker belongs
+        p += p + 4 <= s.length ? 2 + ((std::size_t(s.data[p + 2]) << 8) | s.data[p + 3]) : 2;
+        continue;
+      }
+      Warning("ReadResync", "Non-Resync marker found for resync.");
+      Warning("ReadResync", "Trying again.");
+      p += 2;
     }
     Warning("ReadResync", "Anticipated resync not found.");
     Warning("Resync", "Attempting resynchronization.");

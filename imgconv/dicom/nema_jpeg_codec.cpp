@@ -26,6 +26,16 @@ void Codec_Warning(const char* format, va_list args) {
   codec::Warning("%s", text);
 }
 
+// The decoder's dumps (tables, coefficients, samples) as trace lines; they
+// only come while the trace level asks for them.
+void Codec_Trace(const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == '\n') text[--n] = '\0';
+  Error_Fct(hwnd, Level_Trace + 4, "%s", text);
+}
+
 // Values above what the header allows are clamped (16-bit samples in host order).
 void Clamp(const Kest_Image* image, uint8_t* data, std::size_t count) {
   auto* v = reinterpret_cast<uint16_t*>(data);
@@ -49,7 +59,7 @@ void Clamp(const Kest_Image* image, uint8_t* data, std::size_t count) {
 uint8_t* JPG_Decode_Codec(Win_Handle, Kest_Image* image, const uint8_t* data, uint32_t size, uint32_t* bytes) {
   Jpeg_Set_Error_Callback(Codec_Error);
   Jpeg_Set_Warning_Callback(Codec_Warning);
-  Jpeg_Set_Trace_Callback(nullptr);
+  Jpeg_Set_Trace_Callback(Flag_Trace > 0 ? Codec_Trace : nullptr);
   if (jpeg_family::Is_Ybr(image->g2.pix_photometric)) jpeg_family::Set_Photometric(image, "RGB");
   int w = 0, h = 0, comps = 0, word = 0;
   uint8_t* out = size > 0x7FFFFFFF ? nullptr

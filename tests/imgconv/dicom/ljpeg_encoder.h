@@ -240,4 +240,20 @@ inline std::vector<uint8_t> Ljpeg_Encode(const std::vector<uint16_t>& samples, i
   return out;
 }
 
+// `stream` with the second half of the coded data of restart interval `k`
+// (k >= 1: the data between RST k-1 and RST k) removed, so that the
+// interval runs into its closing marker early. Empty when there is no such
+// interval.
+inline std::vector<uint8_t> Ljpeg_Cut_Interval(std::vector<uint8_t> stream, int k) {
+  std::vector<std::size_t> rst;
+  for (std::size_t i = 0; i + 1 < stream.size(); ++i)
+    if (stream[i] == 0xFF && stream[i + 1] >= 0xD0 && stream[i + 1] <= 0xD7) rst.push_back(i);
+  if (k < 1 || static_cast<std::size_t>(k) >= rst.size()) return {};
+  const std::size_t from = rst[k - 1] + 2, to = rst[k];
+  std::size_t cut = from + (to - from) / 2;
+  if (cut > from && stream[cut - 1] == 0xFF) --cut;  // not between a stuffed 0xFF and its 0x00
+  stream.erase(stream.begin() + static_cast<std::ptrdiff_t>(cut), stream.begin() + static_cast<std::ptrdiff_t>(to));
+  return stream;
+}
+
 }  // namespace testkit

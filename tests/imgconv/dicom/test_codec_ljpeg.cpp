@@ -136,6 +136,34 @@ TEST(CodecLjpeg, CategorySixteenStandardAndFaultyEncoder) {
   EXPECT_TRUE(sink.contains(Flag_Error_Report, "compensated for JPEG-PVRG 16bit compression bug"));
 }
 
+// A restart interval whose data ends early: the samples it no longer holds
+// read as 0, never as values made up from bits that are not there. The
+// marker met inside the interval ends the scan, so the rows after it are
+// lost too.
+TEST(CodecLjpeg, SamplesLostToADamagedIntervalAreZero) {
+  testkit::Capture_Sink sink;
+  const int w = 24, h = 6, k = 2;
+  std::vector<uint16_t> img(w * h);
+  for (int i = 0; i < w * h; ++i) img[i] = static_cast<uint16_t>(1 + (i * 37) % 250);  // no 0 sample
+  testkit::Ljpeg_Params p;
+  p.precision = 8;
+  p.restart = w;
+  const std::vector<uint8_t> cut = testkit::Ljpeg_Cut_Interval(testkit::Ljpeg_Encode(img, w, h, p), k);
+  ASSERT_FALSE(cut.empty());
+  const Decoded d = Decode(cut);
+  ASSERT_TRUE(d.ok);
+  auto row = [&](const std::vector<uint16_t>& v, int y) {
+    return std::vector<uint16_t>(v.begin() + y * w, v.begin() + (y + 1) * w);
+  };
+  for (int y = 0; y < k; ++y) EXPECT_EQ(row(d.samples, y), row(img, y)) << y;
+  const std::vector<uint16_t> damaged = row(d.samples, k), original = row(img, k);
+  const auto first_lost = std::mismatch(damaged.begin(), damaged.end(), original.begin()).first;
+  EXPECT_NE(first_lost, damaged.begin());  // the first half of the interval is intact
+  ASSERT_NE(first_lost, damaged.end());
+  EXPECT_TRUE(std::all_of(first_lost, damaged.end(), [](uint16_t v) { return v == 0; }));
+  for (int y = k + 1; y < h; ++y) EXPECT_EQ(row(d.samples, y), std::vector<uint16_t>(w, 0)) << y;
+}
+
 TEST(CodecLjpeg, TruncatedStreamKeepsRowsBeforeTheCut) {
   testkit::Capture_Sink sink;
   const int w = 32, h = 32;

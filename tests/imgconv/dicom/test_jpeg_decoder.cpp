@@ -114,13 +114,13 @@ TEST(Jpeg_Decoder, Damaged_Restart_Marker_Zeroes_Only_Its_Interval) {
   EXPECT_TRUE(bad.said("Anticipated resync not found."));
   EXPECT_TRUE(bad.said("Resync successful!"));
   // Rows of blocks: 8 MDUs a row, 8 MDUs an interval. Interval 0 is intact, interval 2
-  // (the one after the lost marker) reads as zero blocks (mid-grey), interval 3 on is intact.
+  // (the one after the lost marker) is lost and reads as 0, interval 3 on is intact.
   auto row = [&](const Decoded& d, int block_row) {
     return Bytes(d.pixels.begin() + block_row * 8 * w, d.pixels.begin() + (block_row + 1) * 8 * w);
   };
   EXPECT_EQ(row(bad, 0), row(good, 0));
   const Bytes zero_row = row(bad, 2);
-  EXPECT_TRUE(std::all_of(zero_row.begin(), zero_row.end(), [](uint8_t v) { return v == 128; }));
+  EXPECT_TRUE(std::all_of(zero_row.begin(), zero_row.end(), [](uint8_t v) { return v == 0; }));
   for (int r = 3; r < 8; ++r) EXPECT_EQ(row(bad, r), row(good, r)) << r;
 }
 

@@ -113,6 +113,54 @@ TEST(Jpeg_Lossless, Category_Sixteen_With_And_Without_Extra_Bits) {
   }
 }
 
+// A restart interval whose data ends early: the samples it no longer holds
+// read as 0, never as values made up from bits that are not there; the
+// next interval starts at its marker and decodes whole. A lost restart
+// marker makes the interval behind it lost (0) until the next marker.
+TEST(Jpeg_Lossless, Samples_Lost_To_A_Damaged_Interval_Are_Zero) {
+  const int w = 24, h = 6, k = 2;
+  std::vector<uint16_t> img(w * h);
+  for (int i = 0; i < w * h; ++i) img[i] = static_cast<uint16_t>(1 + (i * 37) % 250);  // no 0 sample
+  testkit::Ljpeg_Params p;
+  p.precision = 8, p.restart = w;
+  const Bytes clean = testkit::Ljpeg_Encode(img, w, h, p);
+  auto row = [&](const std::vector<uint16_t>& v, int y) {
+    return std::vector<uint16_t>(v.begin() + y * w, v.begin() + (y + 1) * w);
+  };
+  {
+    SCOPED_TRACE("interval cut short");
+    const Bytes cut = testkit::Ljpeg_Cut_Interval(clean, k);
+    ASSERT_FALSE(cut.empty());
+    const Decoded d = Decode(cut);
+    ASSERT_TRUE(d.ok);
+    for (int y = 0; y < h; ++y) {
+      if (y == k) continue;
+      EXPECT_EQ(row(d.samples, y), row(img, y)) << y;
+    }
+    const std::vector<uint16_t> damaged = row(d.samples, k), original = row(img, k);
+    const auto first_lost = std::mismatch(damaged.begin(), damaged.end(), original.begin()).first;
+    EXPECT_NE(first_lost, damaged.begin());
+    ASSERT_NE(first_lost, damaged.end());
+    EXPECT_TRUE(std::all_of(first_lost, damaged.end(), [](uint16_t v) { return v == 0; }));
+  }
+  {
+    SCOPED_TRACE("restart marker lost");
+    Bytes damaged = clean;
+    int seen = 0;
+    for (std::size_t i = 0; i + 1 < damaged.size(); ++i)
+      if (damaged[i] == 0xFF && damaged[i + 1] >= 0xD0 && damaged[i + 1] <= 0xD7 && ++seen == k) {
+        damaged[i + 1] = 0x00;  // RST k-1 becomes a stuffed data byte
+        break;
+      }
+    ASSERT_EQ(seen, k);
+    const Decoded d = Decode(damaged);
+    ASSERT_TRUE(d.ok);
+    EXPECT_TRUE(d.said("Anticipated resync not found."));
+    for (int y = 0; y < h; ++y)
+      EXPECT_EQ(row(d.samples, y), y == k ? std::vector<uint16_t>(w, 0) : row(img, y)) << y;
+  }
+}
+
 // The byte offset of the first `marker` segment.
 std::size_t Find_Marker(const Bytes& b, uint8_t marker) {
   for (std::size_t i = 0; i + 1 < b.size(); ++i)

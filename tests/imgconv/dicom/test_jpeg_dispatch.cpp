@@ -17,6 +17,7 @@
 #include "support/dicomlib/element.h"
 #include "tests/imgconv/dicom/codec_samples.h"
 #include "tests/imgconv/dicom/jpeg_encoder.h"
+#include "tests/imgconv/dicom/ljpeg_encoder.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/samples.h"
 #include "tests/testkit/temp_dir.h"
@@ -164,6 +165,44 @@ TEST(Jpeg_Dispatch, Own_Decoder_Colour_Is_Close_To_Dcmtk) {
   EXPECT_LT(Mean_Difference(Bytes(out, out + size), Bytes(want.begin(), want.begin() + size), &worst), 1.5);
   EXPECT_STREQ(r.image.g2.pix_photometric, "RGB");
   std::free(out);
+}
+
+// While tracing, the own decoder's dumps (Huffman steps, coefficients,
+// samples, segment lengths) reach the log as trace lines.
+TEST(Jpeg_Dispatch, Own_Decoder_Dumps_Reach_The_Log_While_Tracing) {
+  const int w = 16, h = 16;
+  testkit::Ljpeg_Params lossless;
+  lossless.precision = 12;
+  struct Case {
+    const char* name;
+    Bytes stream;
+    int bits;
+    std::vector<const char*> dumps;
+  } cases[] = {
+      {"12-bit lossless", testkit::Ljpeg_Encode(std::vector<uint16_t>(w * h, 700), w, h, lossless), 16,
+       {"ReadSof() --> Frame Length", "JpegLosslessDecodeScan: predictor mode=1", "JpegLosslessDecodeScan() --> Out=",
+        "DecodeHuffman() --> HuffmanDecoded code:"}},
+      {"baseline", testkit::Jpeg_Encode(testkit::Jpeg_Picture(w, h, 1), w, h, 1, 90), 8,
+       {"ReadDqt() --> Quantization Length", "Cooked Input", "Raw Output", "DecodeHuffman() --> CurrentCode="}},
+  };
+  const int8_t trace = Flag_Trace;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Record r(w, h, c.bits, c.bits == 16 ? 12 : 8, 1, 1, 2, "MONOCHROME2");
+    uint32_t size = 0;
+    testkit::Capture_Sink sink;
+    Flag_Trace = 0;
+    uint8_t* quiet = JPG_Decode_Codec(nullptr, &r.image, c.stream.data(), uint32_t(c.stream.size()), &size);
+    ASSERT_NE(quiet, nullptr);
+    std::free(quiet);
+    for (const char* dump : c.dumps) EXPECT_FALSE(sink.contains(Level_Trace + 4, dump)) << dump;
+    Flag_Trace = 3;
+    uint8_t* out = JPG_Decode_Codec(nullptr, &r.image, c.stream.data(), uint32_t(c.stream.size()), &size);
+    Flag_Trace = trace;
+    ASSERT_NE(out, nullptr);
+    std::free(out);
+    for (const char* dump : c.dumps) EXPECT_TRUE(sink.contains(Level_Trace + 4, dump)) << dump;
+  }
 }
 
 TEST(Jpeg_Dispatch, Jpeg2000_Lossless_Equals_Native_Twin) {
