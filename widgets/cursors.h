@@ -18,16 +18,18 @@ void Set_Curs_Arrow(Win_Handle window);
 void Set_Curs_Cross(Win_Handle window);
 // [gui thread] The drag cursor (an arrow), as Set_Curs.
 void Set_Curs_Drag(Win_Handle window);
-// [gui thread] Starts or nests a wait: shows the wait cursor.
+// [any thread] Starts or nests a wait: shows the wait cursor (from another
+// thread than the GUI's, at the GUI thread's next pass).
 void Set_Curs_Wait(Win_Handle window);
-// [gui thread] Ends one nested wait; the outermost end shows the cursor from before the wait.
+// [any thread] Ends one nested wait; the outermost end shows the cursor
+// from before the wait. The end may come from another thread than the start.
 void Reset_Curs_Wait(Win_Handle window);
 // [gui thread] Undoes the last shape call, or else ends every wait at once.
 void Reset_Curs(Win_Handle window);
 // [gui thread] Counts one more wait without changing the cursor (traced at level 11).
 void Set_Wait_Flag();
 
-// [gui thread] Nested waits now active.
+// [any thread] Nested waits now active.
 int Curs_Wait_Count();
 // [gui thread] Which shape call set the cursor last: 0 none, 1 a caller's
 // cursor, 3 drag, 4 cross, 5 arrow.

@@ -17,6 +17,7 @@
 #include "platform/os/os_sync.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
+#include "widgets/cursors.h"
 #include "widgets/progressbar/progress.h"
 
 namespace {
@@ -90,6 +91,7 @@ class Job_Hold {
       std::free(ids_);
     }
     if (held_broadcast_) Fct_Update(BROADCAST_RELEASE, nullptr, nullptr, nullptr);
+    End_Wait();
     std::free(job_->items);
     job_->items = nullptr;
     if (held_exclusion_) g_exclusion.Unlock();
@@ -99,7 +101,21 @@ class Job_Hold {
   Job_Hold(const Job_Hold&) = delete;
   Job_Hold& operator=(const Job_Hold&) = delete;
 
-  bool Take_Exclusion() { return held_exclusion_ = g_exclusion.Lock(DISPATCH_EXCLUSION_MS) == 1; }
+  // The exclusion of one job at a time; an exclusion left by a controller
+  // that ended holding it is taken over (and held, so it is given back).
+  Os_Wait_Result Take_Exclusion() {
+    const Os_Wait_Result r = g_exclusion.Lock_Wait(DISPATCH_EXCLUSION_MS);
+    held_exclusion_ = r != Os_Wait_Result::Timeout;
+    return r;
+  }
+  void Show_Wait() {
+    Set_Curs_Wait(nullptr);
+    waiting_ = true;
+  }
+  void End_Wait() {
+    if (waiting_) Reset_Curs_Wait(nullptr);
+    waiting_ = false;
+  }
   void Hold_Broadcast() { held_broadcast_ = Fct_Update(BROADCAST_HOLD, nullptr, nullptr, nullptr) == 1; }
   bool Make_Ids() {
     const int nb = Thread_Nb();
@@ -126,6 +142,7 @@ class Job_Hold {
   std::uint32_t* ids_ = nullptr;
   bool held_exclusion_ = false;
   bool held_broadcast_ = false;
+  bool waiting_ = false;
 };
 
 void Save_Label_Undo(const Dispatch_Job* job) {
@@ -144,10 +161,18 @@ unsigned Controller(void* job_pointer, Job_Kind kind, const char* name) {
   auto* job = static_cast<Dispatch_Job*>(job_pointer);
   if (job == nullptr) return 1;
   Job_Hold hold(job);
-  if (!hold.Take_Exclusion()) {
-    Error_Fct(nullptr, 1, "%s: Dispatch_Exclusion timeout", name);
-    return 1;
+  switch (hold.Take_Exclusion()) {
+    case Os_Wait_Result::Taken: break;
+    case Os_Wait_Result::Timeout:
+      Error_Fct(nullptr, 1, "%s: Dispatch_Exclusion timeout", name);
+      return 1;
+    case Os_Wait_Result::Abandoned:
+      // The job before ended without its end steps: what it left is not
+      // known, so this one does not run either.
+      Error_Fct(nullptr, 1, "%s: Dispatch_Exclusion abandoned", name);
+      return 1;
   }
+  hold.Show_Wait();
   hold.Hold_Broadcast();
   if (!hold.Make_Ids()) return 1;
   if (kind == Job_Kind::Tag) Undo_Pixel_Start_TAG();
@@ -158,6 +183,7 @@ unsigned Controller(void* job_pointer, Job_Kind kind, const char* name) {
   }
   hold.Release_Early();
   if (job->end_callback != nullptr) job->end_callback(job->user_data);
+  hold.End_Wait();
   for (int i = 0; i < job->item_nb && job->items != nullptr && kind != Job_Kind::Other; ++i) {
     const std::uint64_t update =
         kind == Job_Kind::Gli ? UPDATE_DISPLAY_GLI : (UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG);
@@ -182,6 +208,8 @@ void Note_Id(Os_Thread_Id id) {
 }  // namespace
 
 void Fct_Dispatch_Init() {}
+
+Os_Mutex& Dispatch_Exclusion() { return g_exclusion; }
 
 void Fct_Dispatch_Cleanup() {
   std::list<Os_Thread> controllers;

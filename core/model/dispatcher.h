@@ -47,6 +47,11 @@ struct Dispatch_Job {
 
 inline constexpr unsigned DISPATCH_EXCLUSION_MS = 37500;
 
+class Os_Mutex;
+// [any thread] The exclusion a job holds from its start to its end: taking
+// it waits until no job runs and keeps the next one from starting.
+Os_Mutex& Dispatch_Exclusion();
+
 // [gui thread, start-up] Prepares the exclusion (kept for the host's order).
 void Fct_Dispatch_Init();
 // [gui thread, shutdown] Waits for every controller started by Fct_Dispatch_Launch.

@@ -18,6 +18,7 @@
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
+#include "widgets/cursors.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ int Script_Read_File(const char* name) {
   const bool was_reading = Flag_Put(Script_Flag_File, true);
   (void)Fct_Redraw(BROADCAST_HOLD, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
   (void)Fct_Update(BROADCAST_HOLD, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
+  Set_Curs_Wait(nullptr);
 
   int result = 1;
   std::string line;
@@ -229,6 +231,7 @@ int Script_Read_File(const char* name) {
   std::fclose(file);
 
   (void)Flag_Put(Script_Flag_File, was_reading);
+  Reset_Curs_Wait(nullptr);
   (void)Fct_Update(BROADCAST_RELEASE, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
   (void)Fct_Redraw(BROADCAST_RELEASE, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
   if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "out Script_Read_File(name=%s)", path.c_str());

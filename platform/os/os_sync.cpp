@@ -4,6 +4,7 @@
 // change of the wall clock neither shortens nor stretches a time-out.
 #include "platform/os/os_sync.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -20,23 +22,77 @@ std::chrono::steady_clock::time_point Deadline(unsigned timeout_ms) {
 
 }  // namespace
 
-int Os_Mutex::Lock(unsigned timeout_ms) {
+// The mutexes the calling thread holds, given back as abandoned when the
+// thread ends still holding them (a waiter would otherwise wait forever).
+// Only the owning thread touches its list.
+struct Os_Mutex_Holds {
+  std::vector<Os_Mutex*> held;
+  Os_Mutex_Holds();
+  ~Os_Mutex_Holds();
+};
+
+namespace {
+
+thread_local Os_Mutex_Holds t_holds;
+// Trivially destroyed, so still readable while the thread's other objects
+// are torn down: no mutex is noted once the list is gone.
+thread_local bool t_holds_alive = false;
+
+void Note_Held(Os_Mutex* m) {
+  if (t_holds_alive || (void(&t_holds), t_holds_alive)) t_holds.held.push_back(m);
+}
+
+void Note_Released(Os_Mutex* m) {
+  if (!t_holds_alive) return;
+  auto& v = t_holds.held;
+  v.erase(std::remove(v.begin(), v.end(), m), v.end());
+}
+
+}  // namespace
+
+Os_Mutex_Holds::Os_Mutex_Holds() { t_holds_alive = true; }
+
+Os_Mutex_Holds::~Os_Mutex_Holds() {
+  t_holds_alive = false;
+  for (Os_Mutex* m : held) m->Abandon();
+}
+
+void Os_Mutex::Abandon() {
+  std::lock_guard lock(m_);
+  if (depth_ == 0) return;
+  depth_ = 0;
+  owner_ = 0;
+  abandoned_ = true;
+  cv_.notify_one();
+}
+
+Os_Mutex::~Os_Mutex() {
+  if (Owned_By_Caller()) Note_Released(this);
+}
+
+int Os_Mutex::Lock(unsigned timeout_ms) { return Lock_Wait(timeout_ms) == Os_Wait_Result::Timeout ? 0 : 1; }
+
+Os_Wait_Result Os_Mutex::Lock_Wait(unsigned timeout_ms) {
   const Os_Thread_Id me = Os_Thread_Current_Id();
   std::unique_lock lock(m_);
   if (depth_ > 0 && owner_ == me) {
-    if (depth_ == UINT_MAX) return 0;
+    if (depth_ == UINT_MAX) return Os_Wait_Result::Timeout;
     ++depth_;
-    return 1;
+    return Os_Wait_Result::Taken;
   }
   auto free = [&] { return depth_ == 0; };
   if (timeout_ms == Os_Infinite) {
     cv_.wait(lock, free);
   } else if (!cv_.wait_until(lock, Deadline(timeout_ms), free)) {
-    return 0;
+    return Os_Wait_Result::Timeout;
   }
   owner_ = me;
   depth_ = 1;
-  return 1;
+  const bool abandoned = abandoned_;
+  abandoned_ = false;
+  lock.unlock();
+  Note_Held(this);
+  return abandoned ? Os_Wait_Result::Abandoned : Os_Wait_Result::Taken;
 }
 
 int Os_Mutex::Unlock() {
@@ -44,6 +100,7 @@ int Os_Mutex::Unlock() {
   std::lock_guard lock(m_);
   if (depth_ == 0 || owner_ != me) return 0;
   if (--depth_ > 0) return 1;
+  Note_Released(this);
   owner_ = 0;
   // Signalled under the lock: the next owner may destroy the mutex as soon
   // as it has it, so nothing here may touch it after the unlock.

@@ -18,16 +18,28 @@
 
 #include "platform/os/os_thread.h"
 
-// A mutex that its owner may take again; each Lock needs its own Unlock.
+// How a wait for a mutex ended.
+enum class Os_Wait_Result {
+  Taken,      // the calling thread holds the mutex
+  Abandoned,  // it holds it, but the previous owner ended without giving it back
+  Timeout,    // not held
+};
+
+// A mutex that its owner may take again; each Lock needs its own Unlock. A
+// thread that ends while holding it leaves it abandoned: the next waiter
+// gets it, and Lock_Wait tells it so (what it protects may be half done).
 class Os_Mutex {
  public:
   Os_Mutex() = default;
+  ~Os_Mutex();
   Os_Mutex(const Os_Mutex&) = delete;
   Os_Mutex& operator=(const Os_Mutex&) = delete;
 
   // [any thread] Waits at most `timeout_ms` for the mutex. 1 when the calling
   // thread now holds it (once more when it held it already), 0 on time-out.
   [[nodiscard]] int Lock(unsigned timeout_ms);
+  // [any thread] Lock, telling a mutex taken over from an ended owner apart.
+  [[nodiscard]] Os_Wait_Result Lock_Wait(unsigned timeout_ms);
   // [any thread] Gives one hold back. 0 when the calling thread does not
   // hold the mutex (nothing changes), 1 otherwise.
   int Unlock();
@@ -35,10 +47,15 @@ class Os_Mutex {
   int Owned_By_Caller() const;
 
  private:
+  friend struct Os_Mutex_Holds;
+  // [owner's thread, at its end] Gives every hold back, marked abandoned.
+  void Abandon();
+
   mutable std::mutex m_;
   std::condition_variable cv_;
   Os_Thread_Id owner_ = 0;
   unsigned depth_ = 0;
+  bool abandoned_ = false;
 };
 
 // [any thread] The process's mutex of that name, created on first use; the

@@ -204,14 +204,24 @@ int Win_Key_State(unsigned vk) {
 }
 
 Win_Cursor Win_Set_Cursor(Win_Cursor cursor) {
-  return Win_On_Gui(
-      [&]() -> Win_Cursor {
-        Win_Global& g = Win_G();
-        auto old = static_cast<Win_Cursor>(g.cursor.exchange(static_cast<int>(cursor)));
-        if (old != cursor) g.backend->Cursor_Changed(cursor);
-        return old;
-      },
-      Win_Cursor::Unset);
+  Win_Global& g = Win_G();
+  if (Win_Is_Gui_Thread()) {
+    auto old = static_cast<Win_Cursor>(g.cursor.exchange(static_cast<int>(cursor)));
+    if (old != cursor) g.backend->Cursor_Changed(cursor);
+    return old;
+  }
+  // Off the GUI thread the shape is taken at once and shown by that
+  // thread's next pass: waiting for it here could stall a worker (a job's
+  // controller showing the wait cursor) behind a GUI thread that is
+  // itself waiting for that worker.
+  std::lock_guard<std::mutex> lock(g.m);
+  if (!g.open) return Win_Cursor::Unset;
+  auto old = static_cast<Win_Cursor>(g.cursor.exchange(static_cast<int>(cursor)));
+  if (old != cursor) {
+    g.cursor_pending = true;
+    g.backend->Wake();
+  }
+  return old;
 }
 
 Win_Cursor Win_Get_Cursor() { return static_cast<Win_Cursor>(Win_G().cursor.load()); }

@@ -132,6 +132,8 @@ struct Win_Global {
   std::uint8_t key_now[256] = {};   // async state, written by input
   std::uint8_t key_msg[256] = {};   // state as of the last message taken
   std::atomic<int> cursor{0};
+  // Set off the GUI thread: the shape in `cursor` is still to be shown.
+  std::atomic<bool> cursor_pending{false};
   Win_Point cursor_pos;
   std::string clipboard;
   // Double clicks: the last press.

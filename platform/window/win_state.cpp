@@ -152,6 +152,8 @@ int Win_Call_On_Gui(const std::function<void()>& call) {
 
 void Win_Run_Gui_Calls() {
   Win_Global& g = Win_G();
+  if (g.cursor_pending.exchange(false) && g.backend != nullptr)
+    g.backend->Cursor_Changed(static_cast<Win_Cursor>(g.cursor.load()));
   for (;;) {
     Win_Gui_Call* item = nullptr;
     {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <latch>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/model/critical_region.h"
@@ -20,6 +21,9 @@
 #include "platform/window/win_window.h"
 #include "tests/core/model/fake_variables.h"
 #include "tests/testkit/capture_sink.h"
+#include "platform/os/os_sync.h"
+#include "platform/window/win_input.h"
+#include "widgets/cursors.h"
 #include "widgets/progressbar/progress.h"
 
 namespace {
@@ -268,6 +272,71 @@ TEST_F(Dispatch, TimedOutWorkerIsJoinedBeforeTheJobEnds) {
   g_release_late = true;
   Fct_Dispatch_Cleanup();
   EXPECT_TRUE(g_end_saw_done.load());
+}
+
+// A job shows the wait cursor from its start to its end, also on a
+// controller thread of its own while the GUI thread waits for it.
+std::atomic<int> g_cursor_in_worker{0};
+std::atomic<int> g_waits_in_worker{0};
+TEST_F(Dispatch, AJobShowsTheWaitCursorWhileItRuns) {
+  ASSERT_EQ(Win_Init("headless"), 1);
+  while (Curs_Wait_Count() > 0) Reset_Curs_Wait(nullptr);
+  (void)Win_Set_Cursor(Win_Cursor::Cross);
+  Dispatch_Job job;
+  job.items = Items(1, storage);
+  job.item_nb = 1;
+  job.worker = [](void*) -> unsigned {
+    g_cursor_in_worker = static_cast<int>(Win_Get_Cursor());
+    g_waits_in_worker = Curs_Wait_Count();
+    Fct_Dispatch_End();
+    return 0;
+  };
+  ASSERT_EQ(Fct_Dispatch_Launch(&Fct_Dispatch_Other, &job), 1);
+  Fct_Dispatch_Cleanup();
+  EXPECT_EQ(static_cast<Win_Cursor>(g_cursor_in_worker.load()), Win_Cursor::Wait);
+  EXPECT_EQ(g_waits_in_worker.load(), 1);
+  EXPECT_EQ(Curs_Wait_Count(), 0);
+  EXPECT_EQ(Win_Get_Cursor(), Win_Cursor::Cross);
+  Win_Msg msg;
+  while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE)) Win_Dispatch_Message(&msg);
+  Win_Shutdown();
+}
+
+// A controller that finds the exclusion left by a thread that ended holding
+// it says so and runs nothing; the exclusion is free again afterwards.
+TEST_F(Dispatch, AnAbandonedExclusionIsReportedAndItsJobDoesNotRun) {
+  struct Case {
+    const char* name;
+    unsigned (*controller)(void*);
+  } cases[] = {{"Fct_Dispatch_GLI", &Fct_Dispatch_GLI},
+               {"Fct_Dispatch_TAG", &Fct_Dispatch_TAG},
+               {"Fct_Dispatch_Other", &Fct_Dispatch_Other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      Os_Thread holder;
+      ASSERT_EQ(holder.Create([] { (void)Dispatch_Exclusion().Lock(0); }), 1);
+      holder.Release();
+      ASSERT_EQ(holder.Join(Os_Infinite), 1);
+    }
+    testkit::Capture_Sink sink;
+    g_order.clear();
+    Dispatch_Job job;
+    job.items = Items(2, storage);
+    job.item_nb = 2;
+    job.worker = &Note_Order;
+    EXPECT_EQ(c.controller(&job), 1u);
+    EXPECT_TRUE(sink.contains(1, std::string(c.name) + ": Dispatch_Exclusion abandoned"));
+    EXPECT_TRUE(g_order.empty());
+    EXPECT_EQ(job.items, nullptr);
+    EXPECT_EQ(Curs_Wait_Count(), 0);
+  }
+  Dispatch_Job next;
+  next.items = Items(2, storage);
+  next.item_nb = 2;
+  next.worker = &Note_Order;
+  EXPECT_EQ(Fct_Dispatch_Other(&next), 1u);
+  EXPECT_EQ(g_order.size(), 2u);
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 #include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
 #include "tests/core/services/script_fixture.h"
+#include "platform/window/win_input.h"
+#include "platform/window/win_platform.h"
 #include "tests/testkit/temp_dir.h"
+#include "widgets/cursors.h"
 
 namespace {
 
@@ -209,6 +212,25 @@ TEST_F(Engine, NestingDeeperThanTheLimitIsRefused) {
   EXPECT_EQ(Script_Read_Input("help"), 1);  // drops what is open
   EXPECT_EQ(Script_Read_Input("cmd: x"), 1);
   EXPECT_EQ(host_.calls.size(), 1u);
+}
+
+TEST_F(Engine, AScriptFileShowsTheWaitCursorWhileItRuns) {
+  ASSERT_EQ(Win_Init("headless"), 1);
+  while (Curs_Wait_Count() > 0) Reset_Curs_Wait(nullptr);
+  (void)Win_Set_Cursor(Win_Cursor::Cross);
+  std::vector<Win_Cursor> shown;
+  std::vector<int> waits;
+  host_.on_call = [&](const Call&) {
+    shown.push_back(Win_Get_Cursor());
+    waits.push_back(Curs_Wait_Count());
+  };
+  testkit::Temp_Dir dir;
+  EXPECT_EQ(Script_Read_File(dir.write("busy.scp", "cmd: 1\ncmd: 2\n").c_str()), 1);
+  EXPECT_EQ(shown, (std::vector<Win_Cursor>{Win_Cursor::Wait, Win_Cursor::Wait}));
+  EXPECT_EQ(waits, (std::vector<int>{1, 1}));
+  EXPECT_EQ(Win_Get_Cursor(), Win_Cursor::Cross);
+  EXPECT_EQ(Curs_Wait_Count(), 0);
+  Win_Shutdown();
 }
 
 TEST_F(Engine, AScriptFileRunsLineByLineWithFileAndLineInMessages) {

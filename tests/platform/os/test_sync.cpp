@@ -91,6 +91,27 @@ TEST(Os_Mutex, OwnerTakesItAgainAndEachHoldNeedsItsUnlock) {
   EXPECT_EQ(mutex.Owned_By_Caller(), 0);
 }
 
+// A thread that ends holding a mutex leaves it abandoned: the next waiter
+// gets it and is told so, once; plain Lock just takes it.
+TEST(Os_Mutex, AHoldLeftByAnEndedThreadIsTakenOverAsAbandoned) {
+  Os_Mutex mutex;
+  auto leave_held = [&] {
+    Os_Thread thread;
+    ASSERT_EQ(thread.Create([&] { (void)mutex.Lock(0); }), 1);
+    thread.Release();
+    ASSERT_EQ(thread.Join(Os_Infinite), 1);
+  };
+  leave_held();
+  EXPECT_EQ(mutex.Lock_Wait(Os_Infinite), Os_Wait_Result::Abandoned);
+  EXPECT_EQ(mutex.Owned_By_Caller(), 1);
+  EXPECT_EQ(mutex.Unlock(), 1);
+  EXPECT_EQ(mutex.Lock_Wait(0), Os_Wait_Result::Taken);
+  EXPECT_EQ(mutex.Unlock(), 1);
+  leave_held();
+  EXPECT_EQ(mutex.Lock(0), 1);
+  EXPECT_EQ(mutex.Unlock(), 1);
+}
+
 TEST(Os_Lock_Guard, NullMutexIsNeverOwned) {
   Os_Lock_Guard guard(nullptr, Os_Infinite);
   EXPECT_FALSE(guard.owns());
