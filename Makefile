@@ -4,6 +4,8 @@
 #   make bench  builds and runs the benchmarks under bench/ (optimised build)
 #   make fuzz   builds the fuzz targets under fuzz/ with clang and libFuzzer and runs
 #               each for FUZZ_SECONDS; failing inputs land in fuzz/corpus/<target>/
+# make test also builds one fuzz target the way make fuzz does (when clang is
+# installed), so that a change clang refuses shows there and not only in make fuzz.
 
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
@@ -11,9 +13,15 @@ CMAKE_ARGS  ?=
 JOBS        ?= $(shell nproc)
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= dicom_element dicom_list script dicom_header codec_gzip codec_ljpeg codec_jpeg_markers codec_rle codec_spi codec_delta codec_rice
+FUZZ_TARGETS ?= dicom_element dicom_list script dicom_header dicom_open codec_gzip codec_ljpeg codec_jpeg_markers codec_rle codec_spi codec_delta codec_rice
+# The target make test builds with clang: the script parser's reaches the
+# whole core, the device kernels among it. Its own folder, kept between runs.
+FUZZ_CHECK_BUILD  ?= $(BUILD)/fuzz-clang
+FUZZ_CHECK_TARGET ?= script
+FUZZ_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_FUZZ=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
 
-.PHONY: all deps build test run bench fuzz clean
+.PHONY: all deps build test fuzz-check run bench fuzz clean
 
 all: build
 
@@ -28,6 +36,13 @@ build: deps $(BUILD)/build.ninja
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-check
+
+fuzz-check:
+	@if command -v clang++ >/dev/null; then \
+	  { [ -f $(FUZZ_CHECK_BUILD)/build.ninja ] || cmake -S . -B $(FUZZ_CHECK_BUILD) $(FUZZ_CMAKE); } && \
+	  cmake --build $(FUZZ_CHECK_BUILD) --parallel $(JOBS) --target fuzz_$(FUZZ_CHECK_TARGET); \
+	else echo "clang is not installed: the clang build of the fuzz targets is not checked"; fi
 
 run: build
 	@scripts/run $(BUILD)
@@ -39,9 +54,8 @@ bench: deps
 
 fuzz: deps
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang (Debian package clang)"; exit 1; }
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_FUZZ=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
-	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	cmake -S . -B $(FUZZ_BUILD) $(FUZZ_CMAKE)
+	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)) vorlan_phantom
 	fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:

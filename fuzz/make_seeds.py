@@ -229,6 +229,34 @@ def element_streams():
     return out
 
 
+def open_files():
+    """(name, bytes) of the whole-file seeds of the open path: files as they
+    lie on disk, no selector bytes."""
+    out = [(name, data) for name, _, data in data_sets()
+           if name in ("explicit_little_file", "implicit_little_meta", "explicit_big_meta", "encapsulated")]
+    # Three 4 x 4 frames of 16 bits in one data set: read, then split.
+    w = Writer()
+    w.element(0x0008, 0x0016, b"UI", "1.2.840.10008.5.1.4.1.1.4.1")
+    w.element(0x0008, 0x0060, b"CS", "MR")
+    w.element(0x0020, 0x0013, b"IS", "1")
+    w.element(0x0020, 0x0032, b"DS", "0\\0\\0")
+    w.element(0x0020, 0x0037, b"DS", "1\\0\\0\\0\\1\\0")
+    w.numbers(0x0028, 0x0002, b"US", "H", [1])
+    w.element(0x0028, 0x0004, b"CS", "MONOCHROME2")
+    w.element(0x0028, 0x0008, b"IS", "3")
+    w.numbers(0x0028, 0x0010, b"US", "H", [4])
+    w.numbers(0x0028, 0x0011, b"US", "H", [4])
+    w.element(0x0028, 0x0030, b"DS", "0.5\\0.5")
+    w.numbers(0x0028, 0x0100, b"US", "H", [16])
+    w.numbers(0x0028, 0x0101, b"US", "H", [12])
+    w.numbers(0x0028, 0x0102, b"US", "H", [11])
+    w.numbers(0x0028, 0x0103, b"US", "H", [0])
+    w.numbers(0x7FE0, 0x0010, b"OW", "H", [(i * 97) % 4096 for i in range(48)])
+    out.append(("multiframe", b"\0" * 128 + b"DICM" +
+                meta("1.2.840.10008.1.2.1", "1.2.840.10008.5.1.4.1.1.4.1") + bytes(w.out)))
+    return out
+
+
 def write(folder, name, data):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "seed-" + name), "wb") as f:
@@ -241,6 +269,8 @@ def main():
         write(os.path.join(root, "dicom_list"), name, bytes([pick]) + data)
     for turn, (name, pick, data) in enumerate(element_streams()):
         write(os.path.join(root, "dicom_element"), name, bytes([pick, turn]) + data)
+    for name, data in open_files():
+        write(os.path.join(root, "dicom_open"), name, data)
 
 
 if __name__ == "__main__":
