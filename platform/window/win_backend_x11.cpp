@@ -91,6 +91,7 @@ class X11_Backend final : public Win_Backend {
     if (wake_fd_ >= 0) close(wake_fd_);
     wake_fd_ = -1;
     by_xid_.clear();
+    stacked_.clear();
     g_x11 = nullptr;
   }
 
@@ -155,8 +156,11 @@ class X11_Backend final : public Win_Backend {
       }
       n->mapped = want_mapped;
     }
-    std::vector<Os_Window*>& sib = w->parent ? w->parent->children : Win_G().top;
-    if (!sib.empty() && sib.front() == w) XRaiseWindow(d_, n->xw);
+    if (w->parent == nullptr) {
+      Restack_Top_Levels();
+    } else if (!w->parent->children.empty() && w->parent->children.front() == w) {
+      XRaiseWindow(d_, n->xw);
+    }
     XFlush(d_);
   }
 
@@ -332,6 +336,20 @@ class X11_Backend final : public Win_Backend {
     XSetWMNormalHints(d_, n->xw, &hints);
     XDefineCursor(d_, n->xw, Cursor_For(static_cast<Win_Cursor>(Win_G().cursor.load())));
     Decorations(w);
+  }
+
+  // The server's stacking of the top-level windows follows the layer's, in
+  // which owned windows sit above their owner. Without a window manager
+  // nothing else keeps a drop-down or tool window above the main window once
+  // that is raised; with one, the transient-for hint does the same and a
+  // refused restack is only recorded.
+  void Restack_Top_Levels() {
+    std::vector<Window> order;
+    for (Os_Window* t : Win_G().top)
+      if (t->native != nullptr && Native(t)->xw != 0) order.push_back(Native(t)->xw);
+    if (order == stacked_) return;
+    stacked_ = order;
+    if (order.size() > 1) XRestackWindows(d_, order.data(), static_cast<int>(order.size()));
   }
 
   // A window without caption (docked panels, pop-ups) asks for no decorations.
@@ -611,6 +629,7 @@ class X11_Backend final : public Win_Backend {
   Atom atoms_[kAtoms] = {};
   std::unordered_map<Window, Os_Window*> by_xid_;
   std::unordered_map<unsigned, Cursor> cursors_;
+  std::vector<Window> stacked_;  // top-level windows as last restacked, top first
   std::string clip_text_;
   Window drag_source_ = 0;
   Os_Window* drag_target_ = nullptr;

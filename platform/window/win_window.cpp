@@ -30,16 +30,31 @@ void Remove_From(std::vector<Os_Window*>& list, Os_Window* w) {
 // The list a window is stacked in.
 std::vector<Os_Window*>& Siblings(Os_Window* w) { return w->parent ? w->parent->children : Win_G().top; }
 
-// Puts a top-level window at the top of its band (top-most ones above).
+// Puts the windows `w` owns (and theirs) just above it, in their order: an
+// owned window (drop-down, tool window, dialog) never goes under its owner,
+// whether or not a window manager keeps them together.
+void Lift_Owned(std::vector<Os_Window*>& list, Os_Window* w) {
+  std::vector<Os_Window*> owned;
+  for (Os_Window* o : list)
+    if (o->owner == w) owned.push_back(o);
+  if (owned.empty()) return;
+  for (Os_Window* o : owned) Remove_From(list, o);
+  list.insert(std::find(list.begin(), list.end(), w), owned.begin(), owned.end());
+  for (Os_Window* o : owned) Lift_Owned(list, o);
+}
+
+// Puts a top-level window at the top of its band (top-most ones above), its
+// owned windows with it.
 void Stack_Top(Os_Window* w) {
   std::vector<Os_Window*>& list = Siblings(w);
   Remove_From(list, w);
   if (w->parent != nullptr || (w->ex_style & WS_EX_TOPMOST)) {
     list.insert(list.begin(), w);
-    return;
+  } else {
+    auto it = std::find_if(list.begin(), list.end(), [](Os_Window* o) { return !(o->ex_style & WS_EX_TOPMOST); });
+    list.insert(it, w);
   }
-  auto it = std::find_if(list.begin(), list.end(), [](Os_Window* o) { return !(o->ex_style & WS_EX_TOPMOST); });
-  list.insert(it, w);
+  if (w->parent == nullptr) Lift_Owned(list, w);
 }
 
 void Send_Size_Move(Os_Window* w, bool sized, bool moved) {
@@ -346,6 +361,7 @@ int Win_Set_Style(Win_Handle window, std::uint32_t style, std::uint32_t ex_style
         w->style = (style & ~(WS_CHILD | WS_VISIBLE)) | (w->style & WS_CHILD) | was_visible;
         bool topmost_changed = ((w->ex_style ^ ex_style) & WS_EX_TOPMOST) != 0;
         w->ex_style = ex_style;
+        w->accept_files = (ex_style & WS_EX_ACCEPTFILES) != 0;  // what a drop asks before it is taken
         if (topmost_changed && w->parent == nullptr) Stack_Top(w);
         w->dirty = true;
         Win_G().backend->Window_Changed(w);

@@ -124,6 +124,9 @@ int Run(Win_X11_Dialog& g, Window owner, const std::string& caption, Win_X11_Dia
   XSetWMProtocols(g.d, g.w, &g.del, 1);
   if (owner) XSetTransientForHint(g.d, g.w, owner);
   XStoreName(g.d, g.w, caption.c_str());
+  Window focus_before = 0;
+  int revert_before = RevertToParent;
+  XGetInputFocus(g.d, &focus_before, &revert_before);
   XMapRaised(g.d, g.w);
   XFlush(g.d);
   Win_X11_Dialog* outer = *slot;
@@ -141,7 +144,10 @@ int Run(Win_X11_Dialog& g, Window owner, const std::string& caption, Win_X11_Dia
   if (g.font) XFreeFont(g.d, g.font);
   XFreeGC(g.d, g.gc);
   XDestroyWindow(g.d, g.w);
-  XFlush(g.d);
+  // The focus goes back where it was (a window gone meanwhile refuses it,
+  // which the backend's error handler only records).
+  if (focus_before != 0 && focus_before != PointerRoot) XSetInputFocus(g.d, focus_before, revert_before, CurrentTime);
+  XSync(g.d, False);
   return g.answer;
 }
 
@@ -209,6 +215,15 @@ bool Accept_File(Win_X11_Dialog& g, void* context) {
 
 bool Is_Button_Answer(int answer) { return answer == IDOK || answer == IDYES; }
 
+// The dialog's own X events reach no window of the layer, so an answer
+// queues nothing; the modal loop waits for a message and would only see the
+// answer at the next unrelated one. A thread message wakes it to look.
+void Answer(Win_X11_Dialog& g, int answer) {
+  g.answer = answer;
+  g.done = true;
+  (void)Win_Post_Message(nullptr, WM_NULL, 0, 0);
+}
+
 }  // namespace
 
 bool Win_X11_Dialog_Event(Win_X11_Dialog* g, XEvent& e) {
@@ -217,11 +232,16 @@ bool Win_X11_Dialog_Event(Win_X11_Dialog* g, XEvent& e) {
     case Expose:
       if (e.xexpose.count == 0) Draw(*g);
       break;
+    case MapNotify:
+      // Keys go to the focused window, which is still the owner's: Enter
+      // and Escape must reach the box. Only a viewable window takes the
+      // focus, so it is asked for once the box is mapped.
+      XSetInputFocus(g->d, g->w, RevertToPointerRoot, CurrentTime);
+      break;
     case ButtonPress:
       for (const auto& b : g->buttons) {
         if (e.xbutton.x >= b.x && e.xbutton.x < b.x + b.w && e.xbutton.y >= b.y && e.xbutton.y < b.y + b.h) {
-          g->answer = b.answer;
-          g->done = true;
+          Answer(*g, b.answer);
         }
       }
       break;
@@ -230,11 +250,9 @@ bool Win_X11_Dialog_Event(Win_X11_Dialog* g, XEvent& e) {
       KeySym sym = 0;
       int n = XLookupString(&e.xkey, buf, sizeof buf, &sym, nullptr);
       if (sym == 0xff0d || sym == 0xff8d) {
-        g->answer = g->enter_answer;
-        g->done = true;
+        Answer(*g, g->enter_answer);
       } else if (sym == 0xff1b) {
-        g->answer = g->close_answer;
-        g->done = true;
+        Answer(*g, g->close_answer);
       } else if (g->edit && sym == 0xff08) {
         if (!g->field.empty()) g->field.pop_back();
         Draw(*g);
@@ -246,10 +264,7 @@ bool Win_X11_Dialog_Event(Win_X11_Dialog* g, XEvent& e) {
       break;
     }
     case ClientMessage:
-      if (static_cast<Atom>(e.xclient.data.l[0]) == g->del) {
-        g->answer = g->close_answer;
-        g->done = true;
-      }
+      if (static_cast<Atom>(e.xclient.data.l[0]) == g->del) Answer(*g, g->close_answer);
       break;
     default: break;
   }

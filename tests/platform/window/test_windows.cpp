@@ -1,6 +1,9 @@
 // Windows: creation messages, geometry from styles, restyling, relations,
 // stored values, stacking and destruction.
+#include <algorithm>
+
 #include "platform/window/win_metrics.h"
+#include "platform/window/win_synth.h"
 #include "window_fixture.h"
 
 namespace {
@@ -125,6 +128,53 @@ TEST_F(Headless, ChildrenLiveInTheirParentsClientArea) {
   EXPECT_EQ(Log()[0].window, main);
   EXPECT_EQ(Log()[1].window, b);
   EXPECT_EQ(Win_Destroy_Window(main), 0);
+}
+
+// Windows a top-level window owns (drop-downs, tool windows, the text
+// window) stay above it whichever of them is raised or activated, and
+// their own owned windows above them.
+TEST_F(Headless, OwnedWindowsStayAboveTheirOwner) {
+  Win_Handle main = Make("main");
+  Win_Handle other = Make("other");
+  Win_Handle drop = Make("drop", WS_POPUP | WS_VISIBLE, main);
+  Win_Handle tool = Make("tool", WS_OVERLAPPEDWINDOW | WS_VISIBLE, main);
+  Win_Handle dialog = Make("dialog", WS_POPUP | WS_VISIBLE, tool);
+  auto order = [] {
+    Win_Handle all[8] = {};
+    const int n = Win_Get_Children(nullptr, all, 8);
+    return std::vector<Win_Handle>(all, all + n);
+  };
+  auto above = [&](Win_Handle upper, Win_Handle lower) {
+    const std::vector<Win_Handle> o = order();
+    return std::find(o.begin(), o.end(), upper) < std::find(o.begin(), o.end(), lower);
+  };
+  for (Win_Handle raised : {main, other, tool, main}) {
+    (void)Win_Set_Active_Window(raised);
+    (void)Win_Raise_Window(raised);
+    EXPECT_TRUE(above(drop, main));
+    EXPECT_TRUE(above(tool, main));
+    EXPECT_TRUE(above(dialog, tool));
+  }
+  // Raising the owner brings its owned windows over the other window.
+  (void)Win_Raise_Window(main);
+  EXPECT_TRUE(above(main, other));
+  EXPECT_TRUE(above(drop, other));
+  EXPECT_EQ(order().back(), other);
+}
+
+// Files are taken by a window whose extended style says so, however the
+// style was given.
+TEST_F(Headless, AcceptFilesFollowsTheExtendedStyle) {
+  Win_Handle w = Make("w");
+  Drain();
+  EXPECT_EQ(Win_Synth_Drop_Files(w, {"/a"}, 5, 5), 0);
+  ASSERT_EQ(Win_Set_Style(w, Win_Get_Style(w), Win_Get_Ex_Style(w) | WS_EX_ACCEPTFILES), 1);
+  EXPECT_EQ(Win_Synth_Drop_Files(w, {"/a"}, 5, 5), 1);
+  const std::vector<Win_Msg> drops = Drain(w, WM_DROPFILES, WM_DROPFILES);
+  ASSERT_EQ(drops.size(), 1u);
+  Win_Drop_Finish(Win_Drop_From_WParam(drops[0].wparam));
+  ASSERT_EQ(Win_Set_Style(w, Win_Get_Style(w), Win_Get_Ex_Style(w) & ~WS_EX_ACCEPTFILES), 1);
+  EXPECT_EQ(Win_Synth_Drop_Files(w, {"/a"}, 5, 5), 0);
 }
 
 TEST_F(Headless, StoredValuesEnableAndActivation) {
