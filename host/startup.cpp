@@ -1,6 +1,8 @@
 // The start-up sequence, in its fixed order.
 #include "host/startup.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +36,8 @@
 #include "imgconv/core/rules.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "platform/os/os_places.h"
+#include "platform/os/os_signals.h"
+#include "platform/os/os_system.h"
 #include "platform/window/win_dialogs.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_metrics.h"
@@ -58,6 +62,17 @@
 Host_Startup_Hooks Main_Startup_Hooks;
 
 namespace {
+
+// The ending signal that asked the program to quit (0: none). Such a quit
+// is an ordinary one: the main loop ends, saves finish, the crash journal
+// goes.
+std::atomic<int> Quit_Signal{0};
+
+// [signal watcher thread]
+void On_Quit_Signal(int number) {
+  Quit_Signal.store(number);
+  Win_Post_Quit_Message(0);
+}
 
 constexpr char Tables_Folder[] = "DICOM Tables/";
 constexpr char Rules_File[] = "Conversion_rules.txt";
@@ -413,6 +428,8 @@ int Startup_And_Run(const Startup_Options& o) {
   if (Main_Startup_Hooks.layout_all) Main_Startup_Hooks.layout_all();
   Main_Banner("=== Starting Main Loop                                            ===");
   int code = Main_Loop(hwnd);
+  if (const int signal_number = Quit_Signal.load(); signal_number != 0)
+    Error_Fct(hwnd, Level_Report, "%s received: quitting", signal_number == SIGINT ? "SIGINT" : "SIGTERM");
   Main_Banner("=== Exiting Main Loop                                             ===");
   Trace("");
   return Main_Shutdown(code);
@@ -429,10 +446,28 @@ int Main_Run(int argc, const char* const* argv) {
   Flag_Trace = static_cast<int8_t>(options.trace);
 
   const bool own_layer = Win_Backend_Name()[0] == '\0';
+  // Without a display the window layer would choose its headless backend:
+  // a program nobody can see, that never ends. Only an explicit choice
+  // runs it so.
+  if (own_layer && Os_Env_Get("VORLAN_PLATFORM").empty() && Os_Env_Get("DISPLAY").empty()) {
+    std::fprintf(stderr,
+                 "%s: no display found (DISPLAY is not set); start it in a graphical session, under Xvfb, "
+                 "or with VORLAN_PLATFORM=headless to run without windows\n",
+                 Prog_Name);
+    return Exit_Fatal;
+  }
+  // Ctrl+C and SIGTERM end the program as a quit does. Only a program that
+  // opens its own window layer takes them: a caller that opened it keeps
+  // its own signal handling.
+  Os_Quit_Signals signals;
+  Quit_Signal.store(0);
+  if (own_layer && !signals.Start(On_Quit_Signal))
+    std::fprintf(stderr, "%s: SIGINT and SIGTERM could not be taken over; they end the program abruptly\n", Prog_Name);
   if (own_layer && !Win_Init(nullptr)) {
     std::fprintf(stderr, "%s: no window system could be opened\n", Prog_Name);
     return Exit_Fatal;
   }
+  if (Quit_Signal.load() != 0) Win_Post_Quit_Message(0);  // one that came before the layer was open
   int code = Exit_Ok;
   char text[512];
   std::snprintf(text, sizeof text, "%s %s Rev-%s \ncreated: %s", Prog_Name, Host_Version, Host_Revision,

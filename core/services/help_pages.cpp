@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/services/script_vars.h"
+#include "platform/os/os_signals.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/messages.h"
 
@@ -35,11 +36,21 @@ int Xdg_Open(const char* address) {
   char program[] = "xdg-open";
   std::string arg(address);
   char* argv[] = {program, arg.data(), nullptr};
+  // The viewer starts with the signal mask the program had: it must not
+  // inherit the ending signals the program blocks for its own watcher.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  const sigset_t mask = Os_Quit_Signals_Mask_Before();
+  posix_spawnattr_setsigmask(&attributes, &mask);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+  const int rc = posix_spawnp(&pid, program, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
+    // The user still learns where the page is, to open it by hand.
     Error_Fct(hwnd, Level_Warning, "%c%cWARNING:%c Unable to start the help viewer (%s)", Style_Bold, Style_Yellow,
               Style_Black, std::strerror(rc));
+    Error_Fct(hwnd, Level_Report, "Help page: %c%s", Style_Blue, address);
     return 0;
   }
   std::lock_guard<std::mutex> hold(Viewers_Lock);
