@@ -125,7 +125,7 @@ struct Host_Script_Hooks {
   int (*modes_line)(int nb_arg, char** args) = nullptr;
   // Writes the "main: tool ..." and "main: N module ..." lines.
   void (*save_current)(FILE* file) = nullptr;
-  // Opens a help page (anchor may be NULL).
+  // Opens a help page (anchor may be NULL); NULL: the core's Fct_Help.
   void (*help_page)(const char* page, const char* anchor) = nullptr;
   // Waits; NULL: the thread sleeps for real.
   void (*sleep_ms)(long milliseconds) = nullptr;

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/model/broadcast.h"
+#include "core/services/help_pages.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_macros.h"
 #include "core/services/script_vars.h"
@@ -178,6 +179,9 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
   if (Starts(key, "echo", 4)) return Builtin_Echo(*nb_arg, *args);
   if (Starts(key, "main", 4)) return Builtin_Main(*nb_arg, *args);
 
+  // A line nobody takes is a typing mistake or a word of a module that is
+  // not loaded: either way the user is told, not left waiting.
+  Script_Error(key, *nb_arg, *args);
   Error_Fct(hwnd, 14, "out Script_Dispatch(unrecognized)");
   return 0;
 }
@@ -245,5 +249,9 @@ void Menu_Help(unsigned subject) {
     case 50: page = "overview_screen"; anchor = "control_area"; break;
     default: return;
   }
-  if (Main_Script_Hooks.help_page != nullptr) Main_Script_Hooks.help_page(page, anchor);
+  if (Main_Script_Hooks.help_page != nullptr) {
+    Main_Script_Hooks.help_page(page, anchor);
+  } else {
+    (void)Fct_Help(page, anchor);  // a viewer that cannot start is reported with the page's address
+  }
 }

@@ -101,11 +101,16 @@ void Main_Text_Layout(Win_Handle window, int width, int height) {
 void Main_Text_Paint() {
   if (Main_Text_Console.Window == nullptr) return;
   Main_Text_Console.Draw();
-  (void)Main_Text_Console.Read(nullptr);
+  // Every key repaints the console: a line being typed is shown again as it
+  // is, and only a closed line (after Enter or Escape) opens anew, empty.
+  if ((Main_Text_Console.Input_State & 1) == 0) (void)Main_Text_Console.Read(nullptr);
 }
 
 void Main_Text_Key(int key) {
   if (Main_Text_Console.Window == nullptr || !Main_Text_Console.Select(1, 0, 0)) return;
+  // The paint that opens the line waits behind every queued key: keys typed
+  // before it open the line themselves instead of being lost.
+  if ((Main_Text_Console.Input_State & 1) == 0) (void)Main_Text_Console.Read(nullptr);
   Main_Text_Console.Input(key);
   (void)Win_Invalidate(Main_Text_Console.Window);  // the edit shows at the next paint
   const char* line = Main_Text_Console.Update();

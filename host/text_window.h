@@ -21,7 +21,8 @@ Win_Result WndProc_Progress(Win_Handle window, unsigned message, Win_WParam wpar
 // [gui thread] Rebuilds the console for a client size (0: the last one) and
 // moves the progress strip to the top. A NULL window only remembers the size.
 void Main_Text_Layout(Win_Handle window, int width, int height);
-// [gui thread] Draws the console and shows the input line again.
+// [gui thread] Draws the console and shows the input line again, keeping what
+// is typed in it (a closed line opens empty).
 void Main_Text_Paint();
 // [gui thread] One key for the input line (only while the pointer is over
 // the console); a completed non-empty line runs as a typed script line.

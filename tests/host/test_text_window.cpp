@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/services/progress_strip.h"
 #include "host/general_windows.h"
@@ -130,6 +131,29 @@ TEST_F(Text_Window, TypedLineRunsAndItsOutputIsEchoed) {
   EXPECT_TRUE(Console_Has("hello world"));
   EXPECT_STREQ(Main_Text_Console.Input_Line, "");
   EXPECT_EQ(Main_Text_Console.Input_State & 1, 1);  // the prompt is open again
+}
+
+// Each key invalidates the console and its paint comes between keys: the
+// line being typed survives it. Keys that come before any paint (typed
+// quickly after start-up) open the line.
+TEST_F(Text_Window, RepaintBetweenKeysKeepsTheTypedLine) {
+  Main_Text_Console.Input_State = 0;  // as before the console's first paint
+  Type("echo: x");
+  EXPECT_STREQ(Main_Text_Console.Input_Line, "echo: x");
+  Enter();
+  EXPECT_TRUE(Console_Has("x"));
+  for (const char c : std::string("echo: 1+2")) {
+    // Digits are taken from the key, everything else from the character.
+    if (c >= '0' && c <= '9') Key_Down(static_cast<unsigned char>(c));
+    Win_Send_Message(text_, WM_CHAR, static_cast<unsigned char>(c), 0);
+    Win_Send_Message(text_, WM_PAINT, 0, 0);
+  }
+  EXPECT_STREQ(Main_Text_Console.Input_Line, "echo: 1+2");
+  Enter();
+  EXPECT_TRUE(Console_Has("1+2"));
+  Win_Send_Message(text_, WM_PAINT, 0, 0);
+  EXPECT_STREQ(Main_Text_Console.Input_Line, "");
+  EXPECT_EQ(Main_Text_Console.Input_State & 1, 1);
 }
 
 TEST_F(Text_Window, HistoryRecallsEnteredLines) {

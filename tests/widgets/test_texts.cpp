@@ -419,4 +419,35 @@ TEST_F(Console, VerticalBarFollowsTheLines) {
   EXPECT_FLOAT_EQ(few.Bar_V.Range_End, 0.0f);
 }
 
+// Lines wider than the console: the horizontal bar moves the text, not
+// only its thumb.
+TEST_F(Console, HorizontalBarMovesTheText) {
+  Texts t;
+  Make(t, Texts_Bar_V | Texts_Bar_H);
+  const std::string wide = "start " + std::string(150, 'W') + " end";
+  t.Write("%s", wide.c_str());
+  ASSERT_GT(t.Line_H, 0);
+  ASSERT_EQ(t.Bar_H.Flags & Tools_Disabled, 0u);
+  ASSERT_GT(t.Bar_H.Range_End, 0.0f);
+  // The text area as the window shows it: right of the vertical bar, above
+  // the horizontal one (device rows run downwards).
+  const int left = t.Bar_V.X + t.Bar_V.W + 4, bottom = Client_H - 1 - (t.Bar_H.Y + t.Bar_H.H) - 4;
+  auto text_area = [&] {
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(Client_W) * Client_H), area;
+    EXPECT_EQ(Canvas_Read_Pixels(Win_Canvas(window_), px.data(), px.size()), 1);
+    for (int y = 0; y < bottom; ++y)
+      for (int x = left; x < Client_W; ++x) area.push_back(px[static_cast<std::size_t>(y) * Client_W + x]);
+    return area;
+  };
+  const std::vector<std::uint32_t> before = text_area();
+  // The pointer on the horizontal bar, where the wheel scrolls it.
+  Win_Point p{t.Bar_H.X + t.Bar_H.W / 2, Client_H - 1 - (t.Bar_H.Y + t.Bar_H.H / 2)};
+  ASSERT_EQ(Win_Client_To_Screen(window_, &p), 1);
+  ZCursor_X = p.x;
+  ZCursor_Y = p.y;
+  t.Scroll(-20);  // toward the lines' ends
+  EXPECT_GT(t.Bar_H.Value, 0.0f);
+  EXPECT_NE(text_area(), before);
+}
+
 }  // namespace

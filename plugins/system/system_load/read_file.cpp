@@ -184,7 +184,9 @@ Kest_Image** Read_File_GLI(const char* name) {
 
   errno = 0;
   if (!Is_File(path.c_str())) {
-    const int error = errno != 0 ? errno : ENOENT;
+    // A folder is named as one: "no such file" would send the user looking
+    // for a typing mistake.
+    const int error = Is_Dir(path.c_str()) ? EISDIR : (errno != 0 ? errno : ENOENT);
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Error_Open);
     read_names::Report_Name(path.c_str());
     Error_Fct(hwnd, Level_Warning, read_texts::Line_Plain, Error_Perror(error));

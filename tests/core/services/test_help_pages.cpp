@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/services/help_pages.h"
+#include "support/utilcore/messages.h"
+#include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
 #include "typed_vars.h"
 
@@ -104,4 +106,20 @@ TEST_F(Help, ViewerReapingLeavesOtherChildrenAlone) {
   ASSERT_EQ(waitpid(other, &status, 0), other);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// Without a viewer to start the user is told where the page is, to open it
+// by hand.
+TEST_F(Help, ViewerThatCannotStartNamesThePage) {
+  testkit::Temp_Dir empty;
+  const char* old_path = std::getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  setenv("PATH", empty.path().string().c_str(), 1);
+  Fct_Help_Launcher_Set(nullptr);
+  testkit::Capture_Sink sink;
+  EXPECT_EQ(Fct_Help("overview_screen", "text_feedback"), 0);
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_TRUE(sink.contains(Level_Warning, "Unable to start the help viewer"));
+  EXPECT_TRUE(sink.contains(Level_Report,
+                            "Help page: \x01https://help.example.org/index.htm?id=overview_screen#text_feedback"));
 }

@@ -175,6 +175,9 @@ TEST_F(Read_Image, MissingAndUnknownFilesAddNothing) {
   EXPECT_TRUE(Said(Level_Warning, "Unable to open file !"));
   EXPECT_EQ(Parse({"image", Q(data_.write("plain.txt", "just some text, no image here"))}), 1);
   EXPECT_TRUE(Said(Level_Warning, "unknown image format !"));
+  std::filesystem::create_directories(data_.dir() + "a folder");
+  EXPECT_EQ(Parse({"image", Q(data_.dir() + "a folder")}), 1);
+  EXPECT_TRUE(Said(Level_Warning, "Is a directory"));
   EXPECT_EQ(File_Nb(), 0u);
 }
 
