@@ -1,6 +1,8 @@
 #include "tests/plugins/end_to_end/x11_session.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <png.h>
@@ -11,6 +13,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -122,12 +126,13 @@ bool Session::Start(const std::string& program, const std::vector<std::string>& 
   for (char** e = environ; *e != nullptr; ++e) {
     bool replaced = false;
     for (const std::string& add : env) {
-      const std::size_t eq = add.find('=');
-      if (std::strncmp(*e, add.c_str(), eq + 1) == 0) replaced = true;
+      const std::string name = add.substr(0, add.find('=')) + "=";
+      if (std::strncmp(*e, name.c_str(), name.size()) == 0) replaced = true;
     }
     if (!replaced) strings.emplace_back(*e);
   }
-  for (const std::string& add : env) strings.push_back(add);
+  for (const std::string& add : env)
+    if (add.find('=') != std::string::npos) strings.push_back(add);
   std::vector<char*> envp;
   for (std::string& s : strings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -159,6 +164,33 @@ bool Session::Running() {
     return false;
   }
   return true;
+}
+
+std::string Read_Text(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+int Session::Wait_Exit(double seconds) {
+  if (pid_ < 0) return -1;
+  const double end = Now() + seconds;
+  do {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    Sleep(0.1);
+  } while (Now() < end);
+  return -1;
+}
+
+int Session::End(int signal_number, double seconds) {
+  if (pid_ < 0) return -1;
+  kill(pid_, signal_number);
+  const int status = Wait_Exit(seconds);
+  if (status < 0) Stop();
+  return status;
 }
 
 void Session::Stop() {
@@ -247,6 +279,128 @@ Picture Session::Grab(Window w) {
   }
   XDestroyImage(image);
   return p;
+}
+
+std::vector<Window> Session::Children(Window parent) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned n = 0;
+  std::vector<Window> out;
+  if (!XQueryTree(display_, parent, &root, &up, &children, &n)) return out;
+  out.assign(children, children + n);
+  if (children != nullptr) XFree(children);
+  return out;
+}
+
+std::vector<Window> Session::Stacking() { return Children(DefaultRootWindow(display_)); }
+
+Window Session::Transient_For(Window w) {
+  Window owner = 0;
+  return XGetTransientForHint(display_, w, &owner) ? owner : 0;
+}
+
+bool Session::Viewable(Window w) {
+  XWindowAttributes a;
+  return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+}
+
+void Session::Type(const std::string& text, bool enter) {
+  const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+  for (const char c : text) {
+    char name[2] = {c, 0};
+    KeySym sym = XStringToKeysym(name);
+    if (sym == NoSymbol) sym = static_cast<unsigned char>(c);  // Latin-1 keysyms are the characters
+    const KeyCode code = XKeysymToKeycode(display_, sym);
+    if (code == 0) continue;
+    const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym;
+    if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    Sync();
+    Sleep(0.01);
+  }
+  if (enter) {
+    Key("Return", true);
+    Key("Return", false);
+  }
+}
+
+namespace {
+
+Atom Intern(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+void Send_Client(Display* d, Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.display = d;
+  e.xclient.window = to;
+  e.xclient.message_type = type;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = l0;
+  e.xclient.data.l[1] = l1;
+  e.xclient.data.l[2] = l2;
+  e.xclient.data.l[3] = l3;
+  e.xclient.data.l[4] = l4;
+  XSendEvent(d, to, False, NoEventMask, &e);
+  XFlush(d);
+}
+
+}  // namespace
+
+int Session::Xdnd_Drop(Window target, int x, int y, const std::string& uris, double seconds) {
+  Display* d = display_;
+  const Atom enter = Intern(d, "XdndEnter"), position = Intern(d, "XdndPosition"), status = Intern(d, "XdndStatus"),
+             drop = Intern(d, "XdndDrop"), finished = Intern(d, "XdndFinished"),
+             selection = Intern(d, "XdndSelection"), copy = Intern(d, "XdndActionCopy"),
+             uri_list = Intern(d, "text/uri-list");
+  // The source: an unmapped window of ours that owns the drag's selection.
+  const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, selection, source, CurrentTime);
+  const long version = 5;
+  Send_Client(d, target, enter, long(source), version << 24, long(uri_list), 0, 0);
+  Send_Client(d, target, position, long(source), 0, (long(x) << 16) | (y & 0xFFFF), CurrentTime, long(copy));
+  int answer = -1;
+  bool accepted = false, dropped = false;
+  const double end = Now() + seconds;
+  while (answer < 0 && Now() < end) {
+    if (XPending(d) == 0) {
+      Sleep(0.02);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == status && !dropped) {
+      accepted = (e.xclient.data.l[1] & 1) != 0;
+      dropped = true;
+      if (!accepted) {
+        answer = 0;
+        break;
+      }
+      Send_Client(d, target, drop, long(source), 0, CurrentTime, 0, 0);
+    } else if (e.type == SelectionRequest && e.xselectionrequest.owner == source) {
+      const XSelectionRequestEvent& r = e.xselectionrequest;
+      XEvent reply{};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.display = d;
+      reply.xselection.requestor = r.requestor;
+      reply.xselection.selection = r.selection;
+      reply.xselection.target = r.target;
+      reply.xselection.time = r.time;
+      reply.xselection.property = None;
+      if (r.target == uri_list && r.property != None) {
+        XChangeProperty(d, r.requestor, r.property, uri_list, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(uris.data()), int(uris.size()));
+        reply.xselection.property = r.property;
+      }
+      XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+      XFlush(d);
+    } else if (e.type == ClientMessage && e.xclient.window == source && e.xclient.message_type == finished) {
+      answer = (e.xclient.data.l[1] & 1) != 0 ? 1 : 0;
+    }
+  }
+  XDestroyWindow(d, source);
+  XFlush(d);
+  return answer;
 }
 
 void Session::Move(int x, int y) {

@@ -43,14 +43,39 @@ class Session {
   // Opens $DISPLAY and checks for the XTest extension; why() tells a failure.
   bool Open();
   const std::string& why() const { return why_; }
+  Display* display() const { return display_; }
 
-  // Starts `program` with `args`, `env` added to the environment, output to
-  // `log`.
+  // Starts `program` with `args`, `env` added to the environment ("NAME=value";
+  // a bare "NAME" takes the variable away), output to `log`.
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
              const std::string& log);
   // Ends the program (TERM, then KILL) and reaps it.
   void Stop();
   bool Running();
+  // Sends `signal_number` and waits up to `seconds` for the program to end:
+  // its wait status, or -1 when it did not end (it is then killed).
+  int End(int signal_number, double seconds);
+  // Waits up to `seconds` for the program to end by itself; its wait status
+  // or -1 (still running).
+  int Wait_Exit(double seconds);
+
+  // The top-level windows, bottom first, as the server stacks them.
+  std::vector<Window> Stacking();
+  // The window `w` is transient for (0: none).
+  Window Transient_For(Window w);
+  bool Viewable(Window w);
+  // The children of `parent`, bottom first.
+  std::vector<Window> Children(Window parent);
+
+  // Types `text` on the keyboard (Shift where the character needs it) and
+  // presses Return when `enter`.
+  void Type(const std::string& text, bool enter);
+
+  // Drags the text/uri-list `uris` onto `target` at screen point (x, y) the
+  // way a file manager does (XDND version 5), as a drag source window of our
+  // own. Answers 1 when the target took the drop, 0 when it refused it, -1
+  // when it did not answer within `seconds`.
+  int Xdnd_Drop(Window target, int x, int y, const std::string& uris, double seconds);
 
   // The first window whose name is `name`, waited for up to `seconds`; 0 when
   // it never came.
@@ -82,6 +107,18 @@ class Session {
 
 void Sleep(double seconds);
 double Now();
+// Polls `ready` every 0.2 seconds until it holds (true) or `seconds` pass.
+template <class Ready>
+bool Wait_For(Ready ready, double seconds) {
+  const double end = Now() + seconds;
+  for (;;) {
+    if (ready()) return true;
+    if (Now() >= end) return false;
+    Sleep(0.2);
+  }
+}
+// The whole text of a file ("" when it cannot be read).
+std::string Read_Text(const std::string& path);
 
 template <class Ready>
 bool Session::Wait_Stable(Window w, Ready ready, double seconds, Picture* out, double gap) {

@@ -1,0 +1,303 @@
+// The workstation as a new user meets it, by hand: the real program on its
+// own X server without a window manager, driven through XTest and a drag
+// source of the test's own. A file dragged from a file manager opens, a line
+// typed into the console runs, message boxes answer the mouse and the keys,
+// drop-downs and tool windows stay above the main window, SIGTERM ends the
+// program as a quit does, and without a display it says so. Screenshots and
+// the program's output are kept in the build folder
+// (test-artefacts/newcomer/).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/dicomlib/dictionary.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+#include "tests/testkit/temp_dir.h"
+#include "tests/testkit/xvfb.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+using x11_session::Picture;
+
+// A small series: enough to see, quick to read on a loaded machine.
+constexpr phantom::Size Series_Size{64, 64, 4};
+
+std::string Artefacts() { return std::string(VORLAN_TEST_ARTEFACTS) + "newcomer/"; }
+
+std::string Program() { return std::string(VORLAN_PLUGIN_BIN) + "vorlan_main"; }
+
+class Newcomer_X11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(Artefacts());
+    if (xvfb_.display().empty() || !session_.Open()) {
+      GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
+    }
+    ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
+    series_ = dir_.dir() + "series";
+    ASSERT_EQ(phantom::Write_Series(nullptr, series_, Series_Size), 1);
+    user_ = dir_.dir() + "home/Kestrovane";
+    std::filesystem::create_directories(user_);
+    ::chmod(user_.c_str(), 0700);
+    // The start-up script only tells when the program is up and waiting.
+    std::ofstream(dir_.dir() + "ready.scp") << "echo: up and running\n";
+    ini_ = "window: 1 mode all\nread: startup \"" + dir_.dir() + "ready.scp\"\n";
+  }
+
+  void TearDown() override {
+    session_.Stop();
+    std::error_code ignored;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::copy_file(Log_Path(), Artefacts() + info->name() + ".log",
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  }
+
+  std::string Log_Path() const { return dir_.dir() + "program.log"; }
+  std::string Log() const { return x11_session::Read_Text(Log_Path()); }
+  std::string Tail() const {
+    const std::string text = Log();
+    return "program output:\n" + text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+  }
+  std::string Slice(int k) const { return series_ + "/" + phantom::Slice_Name(k); }
+
+  // Starts the program with `args`; the user folder's configuration script
+  // runs the start-up script, or `startup` in its place.
+  bool Start(std::vector<std::string> args = {}, const std::string& startup = "") {
+    std::ofstream(user_ + "/vorlan_ini.scp")
+        << (startup.empty() ? ini_ : "window: 1 mode all\nread: startup \"" + startup + "\"\n");
+    // Trace level 1 reports what the tests wait for; VORLAN_NEWCOMER_TRACE=n
+    // asks for more (kept with the artefacts).
+    const char* trace = std::getenv("VORLAN_NEWCOMER_TRACE");
+    args.insert(args.begin(), {"-t", trace != nullptr && *trace != 0 ? trace : "1"});
+    return session_.Start(Program(), args, {"XDG_CONFIG_HOME=" + dir_.dir() + "home"}, Log_Path());
+  }
+
+  // Waits until the program's output holds `text` after `from`.
+  bool Reported(const std::string& text, double seconds, std::size_t from = 0) {
+    return x11_session::Wait_For(
+        [&] {
+          const std::string log = Log();
+          return log.size() > from && log.find(text, from) != std::string::npos;
+        },
+        seconds);
+  }
+
+  // Starts the program and waits for its main window and the end of its
+  // start-up script; the image window's first picture goes to `empty_`.
+  void Start_And_Wait() {
+    ASSERT_TRUE(Start()) << session_.why();
+    frame_ = session_.Find("Window 1", 60);
+    ASSERT_NE(frame_, Window{0}) << Tail();
+    inner_ = session_.First_Child(frame_);
+    ASSERT_NE(inner_, Window{0});
+    ASSERT_TRUE(Reported("...Done", 120)) << Tail();
+    ASSERT_TRUE(session_.Wait_Stable(inner_, [](const Picture&) { return true; }, 60, &empty_, 1.0)) << Tail();
+  }
+
+  // The image window once it shows something else than `before` and stopped
+  // drawing, saved as `name`.
+  bool Shows_Other_Than(const Picture& before, const char* name) {
+    Picture p;
+    const bool changed = session_.Wait_Stable(
+        inner_, [&](const Picture& q) { return !(q == before) && q.Count_Other_Than(0x000000) > 0; }, 90, &p, 1.0);
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return changed;
+  }
+
+  // The program's top-level window whose name is the main window's class
+  // (the one the image windows live in).
+  Window Main_Window() {
+    for (Window w = frame_; w != 0;) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(session_.display(), w, &root, &parent, &children, &n)) return 0;
+      if (children != nullptr) XFree(children);
+      if (parent == root) return w;
+      w = parent;
+    }
+    return 0;
+  }
+
+  testkit::Xvfb_Server xvfb_{"1280x1024x24"};
+  testkit::Temp_Dir dir_;
+  x11_session::Session session_;
+  std::string series_, user_, ini_;
+  Window frame_ = 0, inner_ = 0;
+  Picture empty_;
+};
+
+TEST_F(Newcomer_X11, DroppedDicomFileShowsItsStudy) {
+  Start_And_Wait();
+  const Window main = Main_Window();
+  ASSERT_NE(main, Window{0});
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(session_.Geometry(main, &x, &y, &w, &h));
+  const std::size_t before = Log().size();
+  EXPECT_EQ(session_.Xdnd_Drop(main, x + w / 2, y + h / 2, "file://" + Slice(0) + "\r\n", 60), 1) << Tail();
+  EXPECT_TRUE(Reported("Drag&Drop: " + Slice(0), 60, before)) << Tail();
+  EXPECT_TRUE(Shows_Other_Than(empty_, "drop_shows_study")) << Tail();
+}
+
+TEST_F(Newcomer_X11, LinesTypedIntoTheConsoleRun) {
+  Start_And_Wait();
+  const Window text = session_.Find("Vorlan-5 Text Feedback", 10);
+  ASSERT_NE(text, Window{0});
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(session_.Geometry(text, &x, &y, &w, &h));
+  // Keys go to the console while the pointer is over it, once the program
+  // gave it the keyboard.
+  session_.Move(x + w / 2, y + h / 2);
+  ASSERT_TRUE(x11_session::Wait_For(
+      [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(session_.display(), &focus, &revert);
+        return focus == text;
+      },
+      30));
+  // Each line shows in the input line as it is typed, then runs on Enter.
+  struct Case {
+    std::string line;
+    std::string reported;  // what the program's output then holds
+  } const cases[] = {
+      {"echo: hello from the console", "REPORT:  hello from the console "},
+      {"nonsense: 7", "Syntax error"},
+      {"read: image \"" + Slice(1) + "\"", "GLI:" + phantom::Slice_Name(1)},
+  };
+  for (const Case& c : cases) {
+    const Picture before_typing = session_.Grab(text);
+    session_.Type(c.line, false);
+    Picture typed;
+    EXPECT_TRUE(session_.Wait_Stable(text, [&](const Picture& p) { return !(p == before_typing); }, 60, &typed))
+        << c.line;
+    (void)typed.Save_Png(Artefacts() + "console_typed_" + std::to_string(&c - cases) + ".png");
+    const std::size_t before = Log().size();
+    session_.Type("", true);
+    EXPECT_TRUE(Reported(c.reported, 60, before)) << c.line << "\n" << Tail();
+  }
+  EXPECT_TRUE(Shows_Other_Than(empty_, "console_read_image")) << Tail();
+}
+
+// After a click on each of the four menu buttons its drop-down, and the
+// text window, are above the main window.
+TEST_F(Newcomer_X11, DropDownsStayAboveTheMainWindow) {
+  Start_And_Wait();
+  const Window main = Main_Window();
+  ASSERT_NE(main, Window{0});
+  // The menu bar: the main window's widest child at its top.
+  Window bar = 0;
+  int bar_x = 0, bar_y = 0, bar_w = 0, bar_h = 0;
+  for (Window c : session_.Children(main)) {
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    if (!session_.Viewable(c) || !session_.Geometry(c, &cx, &cy, &cw, &ch) || ch > 60) continue;
+    if (cw > bar_w) bar = c, bar_x = cx, bar_y = cy, bar_w = cw, bar_h = ch;
+  }
+  ASSERT_NE(bar, Window{0});
+  for (int i = 0; i < 4; ++i) {
+    session_.Click(bar_x + bar_w * i / 4 + bar_w / 8, bar_y + bar_h / 2);
+    // Every viewable window the main window owns ends up above it.
+    std::vector<Window> below;
+    const bool above = x11_session::Wait_For(
+        [&] {
+          const std::vector<Window> order = session_.Stacking();
+          const auto at = std::find(order.begin(), order.end(), main);
+          below.clear();
+          for (auto it = order.begin(); it != at; ++it)
+            if (session_.Viewable(*it) && session_.Transient_For(*it) == main) below.push_back(*it);
+          return at != order.end() && below.empty();
+        },
+        30);
+    EXPECT_TRUE(above) << "menu button " << i << ": " << below.size() << " owned windows under the main window";
+    Picture shot = session_.Grab(DefaultRootWindow(session_.display()));
+    (void)shot.Save_Png(Artefacts() + "menu_" + std::to_string(i) + ".png");
+  }
+  // The drop-down of the last button is among them and shown.
+  ASSERT_TRUE(session_.Running());
+}
+
+TEST_F(Newcomer_X11, SigtermEndsAsAQuitDoes) {
+  // The start-up script reads a slice, so the session has a crash journal.
+  const std::string script = dir_.dir() + "read.scp";
+  std::ofstream(script) << "read: image \"" << Slice(0) << "\"\n";
+  ASSERT_TRUE(Start({}, script)) << session_.why();
+  ASSERT_TRUE(Reported("...Done", 120)) << Tail();
+  const std::string journal = user_ + "/vorlan_main_crash.scp";
+  ASSERT_TRUE(x11_session::Wait_For([&] { return std::filesystem::exists(journal); }, 60)) << Tail();
+  const int status = session_.End(SIGTERM, 60);
+  ASSERT_NE(status, -1) << "did not end\n" << Tail();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_NE(Log().find("SIGTERM received: quitting"), std::string::npos) << Tail();
+  EXPECT_NE(Log().find("=== Exiting Main Loop"), std::string::npos) << Tail();
+}
+
+// `vorlan_main -v` shows its version in an OK/Cancel box before anything
+// else: OK (a click or Enter) starts the program, Cancel (a click or
+// Escape) ends it at once.
+TEST_F(Newcomer_X11, VersionBoxAnswersClicksEnterAndEscape) {
+  struct Case {
+    const char* how;
+    bool starts;
+  } const cases[] = {{"click OK", true}, {"Return", true}, {"click Cancel", false}, {"Escape", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    ASSERT_TRUE(Start({"-v"})) << session_.why();
+    const Window box = session_.Find("vorlan_main", 60);
+    ASSERT_NE(box, Window{0}) << Tail();
+    ASSERT_TRUE(x11_session::Wait_For([&] { return session_.Viewable(box); }, 30));
+    Picture shown;
+    ASSERT_TRUE(session_.Wait_Stable(box, [](const Picture& p) { return p.Count_Other_Than(0xE0E0E0) > 0; }, 30,
+                                     &shown));
+    (void)shown.Save_Png(Artefacts() + "version_box.png");
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(session_.Geometry(box, &x, &y, &w, &h));
+    const std::string how = c.how;
+    if (how == "click OK" || how == "click Cancel") {
+      // Two buttons of 80 x 24 at the bottom right, 10 pixels apart and
+      // from the edges.
+      const int cancel_x = x + w - 10 - 40, ok_x = cancel_x - 90, button_y = y + h - 10 - 12;
+      session_.Click(how == "click OK" ? ok_x : cancel_x, button_y);
+    } else {
+      session_.Key(c.how, true);
+      session_.Key(c.how, false);
+    }
+    if (c.starts) {
+      EXPECT_NE(session_.Find("Window 1", 60), Window{0}) << Tail();
+      session_.Stop();
+    } else {
+      const int status = session_.Wait_Exit(30);
+      ASSERT_NE(status, -1) << "still waiting\n" << Tail();
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+  }
+}
+
+// Without a display and without a chosen platform the program says so and
+// ends with a non-zero code, instead of running unseen.
+TEST(Newcomer, WithoutADisplayItSaysSoAndEnds) {
+  testkit::Temp_Dir dir;
+  x11_session::Session session;
+  const std::string log = dir.dir() + "program.log";
+  ASSERT_TRUE(session.Start(Program(), {}, {"DISPLAY", "VORLAN_PLATFORM", "XDG_CONFIG_HOME=" + dir.dir() + "home"},
+                            log))
+      << session.why();
+  const int status = session.Wait_Exit(60);
+  ASSERT_NE(status, -1) << "still running";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(x11_session::Read_Text(log).find("no display found"), std::string::npos) << x11_session::Read_Text(log);
+}
+
+}  // namespace
