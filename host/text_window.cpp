@@ -62,6 +62,13 @@ void Pointer(Win_Handle window, Win_LParam lparam, int* x, int* y) {
   *y = r.Height() - cy - 1;
 }
 
+// The console's widgets draw on the window's canvas outside a paint: what
+// a scroll or a drag of a bar drew is put on screen at once, not at the
+// next unrelated paint.
+void Show_Drawn() {
+  if (Main_Text_Console.Window != nullptr) (void)Win_Flush_Surface(Main_Text_Console.Window);
+}
+
 void Key_Message(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
   int key = Parse_Keyboard(window, message, wparam, lparam);
   if (key == 0) return;
@@ -126,6 +133,7 @@ void Main_Text_Button(int flags, int x, int y) {
     Drag_Y = static_cast<short>(y);
     Dragging = true;
     if (Main_Text_Console.Window != nullptr) (void)Main_Text_Console.Select(2, 0, 0);
+    Show_Drawn();
   } else {
     Dragging = false;
   }
@@ -146,6 +154,7 @@ void Main_Text_Motion(int flags, int x, int y) {
   } else {
     (void)Main_Text_Console.Select(flags, 0, 0);
   }
+  Show_Drawn();
 }
 
 void Main_Text_Deselect() {
@@ -153,7 +162,9 @@ void Main_Text_Deselect() {
 }
 
 void Main_Text_Scroll(int clicks) {
-  if (Main_Text_Console.Window != nullptr) Main_Text_Console.Scroll(-clicks);
+  if (Main_Text_Console.Window == nullptr) return;
+  Main_Text_Console.Scroll(-clicks);
+  Show_Drawn();
 }
 
 int Main_Text_Wheel_Rest() { return Wheel; }

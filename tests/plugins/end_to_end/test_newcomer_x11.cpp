@@ -189,6 +189,67 @@ TEST_F(Newcomer_X11, LinesTypedIntoTheConsoleRun) {
   EXPECT_TRUE(Shows_Other_Than(empty_, "console_read_image")) << Tail();
 }
 
+// Lines wider than the text window: its horizontal scroll bar, turned by
+// the wheel or dragged by its thumb, moves the text.
+TEST_F(Newcomer_X11, TextWindowScrollBarMovesTheLines) {
+  Start_And_Wait();
+  const Window text = session_.Find("Vorlan-5 Text Feedback", 10);
+  ASSERT_NE(text, Window{0});
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(session_.Geometry(text, &x, &y, &w, &h));
+  // The lines' area: below the progress strip, above the bar and the
+  // input line at the bottom.
+  auto lines = [&](const Picture& p) {
+    Picture area;
+    area.width = p.width - 30;
+    area.height = p.height - 100;
+    for (int row = 20; row < 20 + area.height; ++row)
+      for (int col = 30; col < p.width; ++col) area.pixels.push_back(p.At(col, row));
+    return area;
+  };
+  // The pointer over the lines first: the console is drawn and takes the
+  // pointer's events.
+  session_.Move(x + w / 2, y + h / 2);
+  Picture before;
+  ASSERT_TRUE(session_.Wait_Stable(
+      text, [](const Picture& p) { return p.Count_Other_Than(0x000000) > p.width * p.height / 2; }, 60, &before,
+      1.0))
+      << Tail();
+  (void)before.Save_Png(Artefacts() + "scroll_before.png");
+  // The bar lies one input line and a margin above the bottom edge. The
+  // wheel turns it once the program saw the pointer there: the bar then
+  // shows its hover look.
+  const int bar_y = y + h - 39;
+  session_.Move(x + w / 2, bar_y);
+  Picture hovered;
+  ASSERT_TRUE(session_.Wait_Stable(text, [&](const Picture& p) { return !(p == before); }, 60, &hovered)) << Tail();
+  session_.Wheel(3);  // away from the user: toward the lines' ends
+  Picture wheeled;
+  EXPECT_TRUE(session_.Wait_Stable(
+      text, [&](const Picture& p) { return p.width == before.width && !(lines(p) == lines(before)); }, 60,
+      &wheeled))
+      << Tail();
+  (void)wheeled.Save_Png(Artefacts() + "scroll_wheel.png");
+  session_.Wheel(-3);
+  Picture back;
+  EXPECT_TRUE(session_.Wait_Stable(text, [&](const Picture& p) { return lines(p) == lines(before); }, 60, &back));
+  // A drag of the thumb to the right.
+  const int thumb_x = x + 100;
+  session_.Move(thumb_x, bar_y);
+  session_.Button(1, true);
+  // The program keeps the newest of the moves queued behind the one it
+  // handles, and reads the button as it is then: the button stays down
+  // until the lines have moved.
+  for (int step = 1; step <= 5; ++step) session_.Move(thumb_x + 20 * step, bar_y);
+  Picture dragged;
+  EXPECT_TRUE(session_.Wait_Stable(
+      text, [&](const Picture& p) { return p.width == before.width && !(lines(p) == lines(before)); }, 60,
+      &dragged))
+      << Tail();
+  session_.Button(1, false);
+  (void)dragged.Save_Png(Artefacts() + "scroll_drag.png");
+}
+
 // After a click on each of the four menu buttons its drop-down, and the
 // text window, are above the main window.
 TEST_F(Newcomer_X11, DropDownsStayAboveTheMainWindow) {

@@ -106,7 +106,16 @@ Session::~Session() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
+namespace {
+
+// The program creates and destroys windows while the test walks the tree or
+// reads their names: a window gone meanwhile is no reason to end the test.
+int Ignore_X_Error(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 bool Session::Open() {
+  XSetErrorHandler(Ignore_X_Error);
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) {
     why_ = "no X display";
