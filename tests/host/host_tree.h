@@ -11,8 +11,8 @@
 
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
-#include "host/host_runtime.h"
-#include "host/plugin_host.h"
+#include "host/startup/host_runtime.h"
+#include "host/plugins/plugin_host.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
 

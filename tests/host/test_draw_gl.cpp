@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/model/model_window.h"
-#include "host/draw_2d.h"
+#include "host/draw/draw_2d.h"
 #include "tests/core/opengl/ogl_fixture.h"
 
 namespace {

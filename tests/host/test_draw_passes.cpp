@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/model/tree_2d.h"
-#include "host/draw_2d.h"
-#include "host/draw_3d.h"
-#include "host/main_loop.h"
-#include "host/plugin_host.h"
+#include "host/draw/draw_2d.h"
+#include "host/draw/draw_3d.h"
+#include "host/startup/main_loop.h"
+#include "host/plugins/plugin_host.h"
 #include "support/utilcore/identity.h"
 #include "tests/core/model/model_world.h"
 #include "tests/testkit/capture_sink.h"

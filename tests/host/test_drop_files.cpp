@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/services/script_engine.h"
-#include "host/drop_files.h"
-#include "host/startup.h"
+#include "host/input/drop_files.h"
+#include "host/startup/startup.h"
 #include "host_test_support.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_synth.h"

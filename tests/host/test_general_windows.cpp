@@ -5,10 +5,10 @@
 
 #include "core/model/model_window.h"
 #include "core/services/progress_strip.h"
-#include "host/general_windows.h"
-#include "host/startup.h"
-#include "host/text_window.h"
-#include "host/window_placement.h"
+#include "host/windows/general_windows.h"
+#include "host/startup/startup.h"
+#include "host/windows/text_window.h"
+#include "host/windows/window_placement.h"
 #include "host_test_support.h"
 #include "tests/testkit/capture_sink.h"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "host/log_files.h"
-#include "host/log_sink.h"
+#include "host/startup/log_files.h"
+#include "host/startup/log_sink.h"
 #include "support/utilcore/identity.h"
 #include "tests/testkit/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/log_sink.h"
+#include "host/startup/log_sink.h"
 #include "host_test_support.h"
 #include "platform/window/win_dialogs.h"
 #include "support/utilcore/log_ring.h"

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "host/log_sink.h"
-#include "host/trace_level.h"
+#include "host/startup/log_sink.h"
+#include "host/startup/trace_level.h"
 #include "host_test_support.h"
 #include "support/utilcore/messages.h"
 #include "tests/testkit/temp_dir.h"

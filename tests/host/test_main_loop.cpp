@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/model/broadcast.h"
-#include "host/main_loop.h"
-#include "host/update_passes.h"
+#include "host/startup/main_loop.h"
+#include "host/startup/update_passes.h"
 #include "host_test_support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/services/script_engine.h"
-#include "host/autosave.h"
-#include "host/log_sink.h"
+#include "host/startup/autosave.h"
+#include "host/startup/log_sink.h"
 #include "support/utilcore/messages.h"
 #include "host_test_support.h"
 #include "platform/os/os_thread.h"

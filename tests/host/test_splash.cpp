@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/model/model_window.h"
-#include "host/splash.h"
+#include "host/draw/splash.h"
 #include "support/utilcore/images.h"
 #include "tests/core/opengl/ogl_fixture.h"
 #include "tests/testkit/temp_dir.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/startup.h"
+#include "host/startup/startup.h"
 
 namespace {
 

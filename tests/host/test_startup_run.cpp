@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "host/general_windows.h"
-#include "host/log_files.h"
-#include "host/shutdown.h"
-#include "host/startup.h"
+#include "host/windows/general_windows.h"
+#include "host/startup/log_files.h"
+#include "host/startup/shutdown.h"
+#include "host/startup/startup.h"
 #include "host_test_support.h"
 #include "platform/os/os_system.h"
 #include "platform/window/win_dialogs.h"

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "core/services/progress_strip.h"
-#include "host/general_windows.h"
-#include "host/log_sink.h"
-#include "host/plugin_host.h"
-#include "host/startup.h"
-#include "host/text_window.h"
-#include "host/window_placement.h"
+#include "host/windows/general_windows.h"
+#include "host/startup/log_sink.h"
+#include "host/plugins/plugin_host.h"
+#include "host/startup/startup.h"
+#include "host/windows/text_window.h"
+#include "host/windows/window_placement.h"
 #include "host_test_support.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_synth.h"

@@ -2,7 +2,7 @@
 // layer's fixed metrics (frame 4, caption 22, small caption 16, screen 1024).
 #include <gtest/gtest.h>
 
-#include "host/window_placement.h"
+#include "host/windows/window_placement.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/model/tree_2d.h"
 #include "core/services/script_vars.h"
 #include "plugin_api/plugin_contract.h"
-#include "host/plugin_host.h"
+#include "host/plugins/plugin_host.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
 #include "support/dicomlib/lists.h"

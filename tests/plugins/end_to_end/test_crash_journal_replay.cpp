@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/model/file_2d.h"
-#include "host/shutdown.h"
-#include "host/update_passes.h"
+#include "host/startup/shutdown.h"
+#include "host/startup/update_passes.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"

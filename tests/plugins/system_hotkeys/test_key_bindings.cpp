@@ -10,7 +10,7 @@
 #include "core/model/module_tables.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
-#include "host/input_routing.h"
+#include "host/input/input_routing.h"
 #include "plugin_api/plugin_contract.h"
 #include "tests/plugins/plugin_harness.h"
 

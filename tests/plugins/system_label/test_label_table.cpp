@@ -5,7 +5,7 @@
 
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
-#include "host/input_routing.h"
+#include "host/input/input_routing.h"
 #include "tests/plugins/system_label/label_world.h"
 
 namespace label_test {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "core/services/script_engine.h"
-#include "host/input_routing.h"
+#include "host/input/input_routing.h"
 #include "tests/plugins/system_lut/colour_world.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // limits, its help and its default keys.
 #include <gtest/gtest.h>
 
-#include "host/input_routing.h"
+#include "host/input/input_routing.h"
 #include "tests/plugins/system_lut/colour_world.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "core/model/root_2d.h"
 #include "core/model/tree_2d.h"
 #include "plugin_api/plugin_contract.h"
-#include "host/plugin_host.h"
+#include "host/plugins/plugin_host.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"

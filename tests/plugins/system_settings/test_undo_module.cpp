@@ -10,7 +10,7 @@
 
 #include "core/services/undo_pixel.h"
 #include "core/services/undo_ring.h"
-#include "host/input_routing.h"
+#include "host/input/input_routing.h"
 #include "tests/plugins/system_settings/settings_fixture.h"
 
 // The GPU pipeline as the undo module sees it: every stage word asked for.

@@ -1,0 +1,203 @@
+#include "host/draw/draw_2d.h"
+
+#include <GL/glew.h>
+
+#include "core/model/critical_region.h"
+#include "core/model/iterators.h"
+#include "core/model/model_variables.h"
+#include "core/model/model_window.h"
+#include "core/model/tree_2d.h"
+#include "core/model/frame_2d.h"
+#include "core/opengl/ogl_context.h"
+#include "core/view/database_view.h"
+#include "core/view/view_common.h"
+#include "host/plugins/plugin_host.h"
+#include "host/draw/splash.h"
+#include "support/utilcore/identity.h"
+#include "support/utilcore/messages.h"
+
+Host_Draw_2D_Phases Main_Draw_2D_Phases = {Database_2D_Draw_BackGrnd, Database_2D_Draw_OpenGL,
+                                           Database_2D_Draw_Stencil, Database_2D_Draw_Highlight};
+
+namespace {
+
+constexpr std::uint64_t Bit(int k) { return 1ull << k; }
+constexpr std::uint64_t Draw_Clear = Bit(7);
+constexpr std::uint64_t Draw_Any_GL = 0x37FFFE00ull;     // bits 9-26, 28, 29
+constexpr std::uint64_t Draw_Overlays = 0x8000E00ull;    // bits 9-11, 27
+constexpr std::uint64_t Draw_Regions = 0x38E00ull;       // bits 9-11, 15-17
+constexpr std::uint64_t Draw_Splash_Bits = 0x3Cull;      // bits 2-5
+constexpr std::uint64_t Draw_2D_Half = 0x3FFFFFFFull;
+
+Model_Variable opengl_state_var("$OPENGL_STATE");
+Model_Variable opengl_flag_var("$OPENGL_FLAG");
+Model_Variable tag_nb_var("$TAG_NB");
+Model_Variable tag_red_var("$TAG_RED");
+Model_Variable tag_grn_var("$TAG_GRN");
+Model_Variable tag_blu_var("$TAG_BLU");
+Model_Variable tag_alpha_var("$TAG_ALPHA");
+Model_Variable gamma_nb_var("$GAMMA_NB", Model_Variable::Read_Only{});
+Model_Variable gamma_pt_var("$GAMMA_PT");
+Model_Variable gamma_alpha_var("$GAMMA_ALPHA");
+Model_Variable gamma_cur_var("$GAMMA_CUR");
+
+float gamma_loaded = 1.0f;
+
+unsigned Quarter(std::uint64_t word, int k) { return static_cast<unsigned>((word >> (16 * k)) & 0xFFFFu); }
+
+void Phase_Trace(const char* name) {
+  if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace + 2, "->  Main_2D_Draw_Image(%s)", name);
+}
+
+// Modules on each set bit of [first, last], one trace line per bit.
+void Module_Phase(std::uint64_t flags, int first, int last, Vorlan_Window* window, const char* name) {
+  for (int k = first; k <= last; ++k) {
+    if (!(flags & Bit(k))) continue;
+    Phase_Trace(name);
+    Main_Draw_Modules(k, window, 0);
+  }
+}
+
+// A database phase: 0 ends the pass; else its bits are cleared on the tree.
+bool Db_Phase(int (*phase)(std::uint64_t, Vorlan_Window*, Vorlan_2D*), std::uint64_t bits, Vorlan_Window* window,
+              Vorlan_2D* root, const char* name) {
+  Phase_Trace(name);
+  if (phase == nullptr || !phase(bits, window, root)) return false;
+  if (root) root->Redraw_Set_Off(0x30, window, bits);
+  return true;
+}
+
+// The window's part of the pass; false when a database phase ended it.
+bool Draw_Window(std::uint64_t flags, Vorlan_Window* window, Vorlan_2D* root) {
+  Main_Cursor_Erase(window);
+  Main_Drag_Erase(window);
+  Module_Phase(flags, 3, 5, window, "DRAW_WINDOW");
+  if ((flags & Draw_Splash_Bits) && (root == nullptr || root->Child_Get_Nb() == 0)) {
+    const std::uint8_t mode = Main_2D_Draw_OpenGL_Init(flags, window);
+    (void)Main_Add_Splash(window);
+    if (mode) (void)OpenGL_Context_Off(window->Draw_Handle, mode);
+    return true;
+  }
+  std::uint8_t mode = 0;
+  if (flags & Draw_Any_GL) mode = Main_2D_Draw_OpenGL_Init(flags, window);
+  const Host_Draw_2D_Phases& p = Main_Draw_2D_Phases;
+  bool go = true;
+  if (flags & DRAW_BACK_COLOR) go = Db_Phase(p.back, flags & DRAW_BACK_COLOR, window, root, "DRAW_BACK_COLOR");
+  if (go && (flags & DRAW_BACK_STENCIL))
+    go = Db_Phase(p.back, flags & DRAW_BACK_STENCIL, window, root, "DRAW_BACK_STENCIL");
+  if (go) Module_Phase(flags, 24, 24, window, "DRAW_XOR_CLEAR");
+  if (go && (flags & DRAW_DB_OPENGL)) go = Db_Phase(p.opengl, flags & DRAW_DB_OPENGL, window, root, "DRAW_DB_OPENGL");
+  if (go) Module_Phase(flags, 12, 14, window, "DRAW_DLL_OPENGL");
+  if (go && (flags & DRAW_DB_STENCIL))
+    go = Db_Phase(p.stencil, flags & DRAW_DB_STENCIL, window, root, "DRAW_DB_STENCIL");
+  if (go) Module_Phase(flags, 18, 20, window, "DRAW_DLL_STENCIL");
+  if (go && (flags & DRAW_HIGHLIGHT))
+    go = Db_Phase(p.highlight, flags & DRAW_HIGHLIGHT, window, root, "DRAW_HIGHLIGHT");
+  if (!go) return false;
+  Module_Phase(flags, 25, 25, window, "DRAW_XOR_DRAW");
+  Module_Phase(flags, 26, 26, window, "DRAW_FINAL");
+  if (mode) (void)OpenGL_Context_Off(window->Draw_Handle, mode);
+  if (flags & Draw_Overlays) {
+    Main_Cursor_Overlay(window);
+    Main_Draw_Drag(window);
+  }
+  window->Redraw = 0;
+  return true;
+}
+
+void Clear_Regions() {
+  const std::uint16_t slot = Iterator_Init("Main: Main_2D_Draw_Image", nullptr);
+  if (slot == 0) return;
+  while (Vorlan_2D* node = Iterator_Class_2D(slot, 0x2FFF, nullptr, 0))
+    if (Vorlan_2D_Frame* frame = view::As_Frame(node)) frame->Region_Redraw_Clear();
+  Iterator_End(slot);
+}
+
+}  // namespace
+
+void Main_Draw_Modules(int bit, Vorlan_Window* window, int arg) {
+  if (bit < 0 || bit >= Redraw_Bit_Nb) return;
+  Module_Functions** list = Module_Draw_Pt[bit];
+  for (unsigned i = 0; list && i < Module_Draw_Nb[bit]; ++i)
+    if (list[i] && list[i]->Draw) (void)list[i]->Draw(Bit(bit), window, arg);
+}
+
+std::uint64_t Main_2D_Draw_Image(std::uint64_t flags) {
+  if (Flag_Trace > 3)
+    Error_Fct(hwnd, Level_Trace + 1, "in  Main_2D_Draw_Image(flag:%04x %04x %04x %04x)", Quarter(flags, 3),
+              Quarter(flags, 2), Quarter(flags, 1), Quarter(flags, 0));
+  {
+    Access_Guard lock("Main_2D_Draw_Image");
+    Module_Phase(flags, 0, 2, nullptr, "DRAW_GENERAL");
+    Vorlan_2D* root = view::Root();
+    const int count = Window_List_Count();
+    for (int i = 0; i < count; ++i) {
+      Vorlan_Window* window = Window_List_Get(i);
+      if (window == nullptr || window->State == 0 || window->Class_A_Get() == 4) continue;
+      if (!Draw_Window(flags, window, root)) break;
+    }
+    if (flags & Draw_Regions) Clear_Regions();
+  }
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace + 1, "out Main_2D_Draw_Image()");
+  return flags & Draw_2D_Half;
+}
+
+std::uint8_t Main_2D_Draw_OpenGL_Init(std::uint64_t flags, Vorlan_Window* window) {
+  const bool clear = (flags & Draw_Clear) && (window->Redraw & Draw_Clear);
+  const std::uint8_t mode = clear ? (OGL_PASS_BACK_BUFFER | OGL_PASS_STENCIL_MASK) : (1 | OGL_PASS_STENCIL_MASK);
+  if (!OpenGL_Context_On(window->Draw_Handle, mode)) return 0;
+  if (!Database_2D_Viewport(window, nullptr)) return 0;
+  if (clear) {
+    const std::uint32_t c = window->Image_Box.Color.get();
+    glClearColor((c & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, ((c >> 16) & 0xFF) / 255.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    auto* state = opengl_state_var.As<std::uint32_t>();
+    if (state && (*state & OGL_STATE_STENCIL)) {
+      glStencilMask(0xFF);
+      glClearStencil(0);
+      glClear(GL_STENCIL_BUFFER_BIT);
+    }
+    window->Redraw &= ~Draw_Clear;
+    if (flags & DRAW_HIGHLIGHT) {
+      const std::uint16_t slot = Iterator_Init("Main: Main_2D_Draw_OpenGL_Init", nullptr);
+      if (slot != 0) {
+        while (Vorlan_2D* frame = Iterator_Class_2D(slot, 0x2FFF, nullptr, 0))
+          if (frame->Flag_Get_Bit(0, window, 0x7000) == 0) frame->Redraw_Set_Off(0x10, window, 0x400000);
+        Iterator_End(slot);
+      }
+    }
+  }
+  auto* gl_flag = opengl_flag_var.As<std::uint32_t>();
+  auto* tag_nb = tag_nb_var.As<std::uint16_t>();  // low half of a wider word too
+  if (gl_flag && (*gl_flag & 1) && tag_nb && *tag_nb > 0) {
+    auto** red = tag_red_var.As<std::uint16_t*>();
+    auto** grn = tag_grn_var.As<std::uint16_t*>();
+    auto** blu = tag_blu_var.As<std::uint16_t*>();
+    auto** alpha = tag_alpha_var.As<float*>();
+    if (red && *red) glPixelMapusv(GL_PIXEL_MAP_I_TO_R, *tag_nb, *red);
+    if (grn && *grn) glPixelMapusv(GL_PIXEL_MAP_I_TO_G, *tag_nb, *grn);
+    if (blu && *blu) glPixelMapusv(GL_PIXEL_MAP_I_TO_B, *tag_nb, *blu);
+    if (alpha && *alpha) glPixelMapfv(GL_PIXEL_MAP_I_TO_A, *tag_nb, *alpha);
+  }
+  auto* gamma_nb = gamma_nb_var.As<std::uint16_t>();
+  if (gamma_nb == nullptr) {
+    glPixelTransferi(GL_MAP_COLOR, GL_FALSE);
+    return mode;
+  }
+  auto** gamma_pt = gamma_pt_var.As<float*>();
+  auto** gamma_alpha = gamma_alpha_var.As<float*>();
+  auto* gamma_cur = gamma_cur_var.As<float>();
+  if (gamma_cur == nullptr || *gamma_cur == 0.0f || gamma_pt == nullptr || *gamma_pt == nullptr ||
+      *gamma_cur == gamma_loaded || *gamma_nb == 0)
+    return mode;
+  gamma_loaded = *gamma_cur;
+  glPixelMapfv(GL_PIXEL_MAP_R_TO_R, *gamma_nb, *gamma_pt);
+  glPixelMapfv(GL_PIXEL_MAP_G_TO_G, *gamma_nb, *gamma_pt);
+  glPixelMapfv(GL_PIXEL_MAP_B_TO_B, *gamma_nb, *gamma_pt);
+  if (gamma_alpha && *gamma_alpha) glPixelMapfv(GL_PIXEL_MAP_A_TO_A, *gamma_nb, *gamma_alpha);
+  const bool neutral = gamma_loaded > 0.95f && gamma_loaded < 1.05f;
+  glPixelTransferi(GL_MAP_COLOR, neutral ? GL_FALSE : GL_TRUE);
+  return mode;
+}
+
+float Main_Gamma_Loaded() { return gamma_loaded; }

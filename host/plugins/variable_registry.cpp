@@ -1,0 +1,106 @@
+// The registry of module variables: one sorted table of every name the
+// modules declare, each entry reaching its storage through its owner.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/services/script_vars.h"
+#include "host/plugins/plugin_host.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+bool Name_Less(const Script_Vars& a, const Script_Vars& b) { return std::strcmp(a.name, b.name) < 0; }
+
+}  // namespace
+
+int Main_Collect_Variables(Script_Vars** var_pt) {
+  if (var_pt == nullptr) return 0;
+  int var_nb = 0;
+  for (int category = 0; category < Module_Category_Nb; ++category) {
+    for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
+      Module_Functions* module = Module_Vorlan_Pt[category][i];
+      if (module->Variable_Register == nullptr) continue;
+      char** names = nullptr;
+      const int n = module->Variable_Register(&names);
+      if (n <= 0 || names == nullptr) continue;
+      if (module->Variable_Get == nullptr) {
+        Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Module %s:", Main_Module_Name(module));
+        Error_Fct(hwnd, Level_Warning, "\xF1\t \x01%d\x02 variables are registered", n);
+        Error_Fct(hwnd, Level_Warning, "\xF1\t but no \"Fct_Var_Get\" is present");
+      }
+      void* grown = std::realloc(*var_pt, static_cast<std::size_t>(var_nb + n) * sizeof(Script_Vars));
+      if (grown == nullptr) {
+        Error_Memory(Memory_Call::Realloc, __LINE__, "main_variable", "(*var_pt)", var_nb + n, 1);
+        return 0;
+      }
+      *var_pt = static_cast<Script_Vars*>(grown);
+      for (int k = 0; k < n; ++k) {
+        if (names[k] == nullptr || names[k][0] == '\0') {
+          // A nameless entry could never be found by name; it is left out.
+          Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Module %s: variable #%d has no name",
+                    Main_Module_Name(module), k);
+          continue;
+        }
+        Script_Vars& record = (*var_pt)[var_nb];
+        record = Script_Vars{};
+        record.index = -1;
+        record.name = strdup(names[k]);
+        if (record.name == nullptr) {
+          Error_Memory(Memory_Call::Strdup, __LINE__, "main_variable", "(*var_pt)[var_nb].name", 0, 0);
+          return 0;
+        }
+        record.owner = module;
+        Error_Fct(hwnd, 11, "    -> Add varaiable: [%d] \"%s\"", var_nb, record.name);
+        ++var_nb;
+      }
+    }
+  }
+  Fct_Main_Var_Get = &Main_Var_Get;
+  return var_nb;
+}
+
+int Main_Register_Variables() {
+  Error_Fct(hwnd, Level_Report, "\xF1\x02Registering all System Variables...");
+  // A second registration (tests, a reload) starts from an empty table.
+  (void)Variable_Cleanup();
+  Script_Vars* table = nullptr;
+  const int count = Main_Collect_Variables(&table);
+  Variable_Pt = table;
+  Variable_Nb = count;
+  Error_Fct(hwnd, Level_Report, "\xF1\x02...Done\xF0 (\x01%d\x02 variables have been registered)", count);
+  Error_Fct(hwnd, Level_Report, " ");
+
+  // Stable: of two modules registering one name, the first in category
+  // order stays first, and the lookup answers with it.
+  if (Variable_Pt != nullptr) std::stable_sort(Variable_Pt, Variable_Pt + Variable_Nb, Name_Less);
+  for (int i = 0; i < Variable_Nb; ++i) {
+    Script_Vars& record = Variable_Pt[i];
+    if (i > 0 && std::strcmp(Variable_Pt[i - 1].name, record.name) == 0)
+      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Variable \x01%s\x02 is registered by %s and %s",
+                record.name, Main_Module_Name(Variable_Pt[i - 1].owner), Main_Module_Name(record.owner));
+    Error_Fct(hwnd, 11, "Making sure \"%s\" can be accessed", record.name);
+    int var_count = 0;
+    Var_Type type = 0;
+    record.ptr = Fct_Variable_Get(record.name, &var_count, &type, nullptr, 1);
+    record.count = var_count;
+    record.flags = type;
+    if (record.ptr == nullptr)
+      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02Unable to access variable \x01%s", record.name);
+    record.flags |= Var_System;
+  }
+  return 1;
+}
+
+void* Main_Var_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
+  if (name == nullptr || Variable_Nb <= 0) return nullptr;
+  int found = Variable_Search(name, 0, Variable_Nb - 1);
+  if (found < 0) return nullptr;
+  // The search may land on any of several equal names: take the first.
+  while (found > 0 && Variable_Pt[found - 1].name != nullptr && std::strcmp(Variable_Pt[found - 1].name, name) == 0)
+    --found;
+  Module_Functions* owner = Variable_Pt[found].owner;
+  if (owner == nullptr || owner->Variable_Get == nullptr) return nullptr;
+  return owner->Variable_Get(name, count, type, callback);
+}

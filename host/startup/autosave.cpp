@@ -1,0 +1,100 @@
+#include "host/startup/autosave.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/model/critical_region.h"
+#include "core/model/model_variables.h"
+#include "core/services/script_engine.h"
+#include "platform/os/os_thread.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+#include "support/utilcore/identity.h"
+#include "support/utilcore/messages.h"
+
+Autosave_Labels_Fct Main_Autosave_Labels_Changed = nullptr;
+
+namespace {
+
+constexpr unsigned Minute_Ms = 60000;
+
+std::atomic<bool> Stop{false};
+std::mutex Stop_Mutex;
+std::condition_variable Stop_Wake;
+Autosave_Wait_Fct Wait_Fct = nullptr;
+std::unique_ptr<Os_Thread> Thread;
+
+bool Real_Wait(unsigned ms, const std::atomic<bool>& stop) {
+  std::unique_lock<std::mutex> lock(Stop_Mutex);
+  Stop_Wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop.load(); });
+  return !stop.load();
+}
+
+unsigned Period() {
+  auto* value = static_cast<std::uint16_t*>(Model_Variable_Address("$TAG_AUTOSAVE"));
+  return value ? *value : 0u;
+}
+
+// [gui thread] The state script and the look at the labels, both inside the
+// region that guards database changes. Answers whether labels changed.
+bool Save_State() {
+  Access_Guard lock("Main_TAG_Autosave");
+  if (!lock) return false;
+  std::string path = std::string(Kest_Scratch_Dir) + "autosave.scp";
+  (void)Script_Save_File(path.c_str());
+  return Main_Autosave_Labels_Changed && Main_Autosave_Labels_Changed() != 0;
+}
+
+}  // namespace
+
+void Main_Autosave_Wait_Set(Autosave_Wait_Fct wait) { Wait_Fct = wait; }
+
+void Main_TAG_Autosave() {
+  Error_Fct(hwnd, Level_Trace + 1, "in Main_TAG_Autosave()");
+  Autosave_Wait_Fct wait = Wait_Fct ? Wait_Fct : Real_Wait;
+  unsigned minutes = 0;
+  while (wait(Minute_Ms, Stop)) {
+    unsigned period = Period();
+    if (period == 0) continue;
+    if (++minutes < period) continue;
+    bool changed = false;
+    if (!Win_Call_On_Gui([&] { changed = Save_State(); })) return;  // the window layer is gone
+    if (!changed) continue;  // written again every minute until labels change
+    Error_Fct(hwnd, Level_Thread, "\xF1\x02" "Auto Save TAG files: (\x01%d\x02 min.)", static_cast<int>(period));
+    if (!Win_Call_On_Gui([] { (void)Script_Read_Line("write: tag 3"); })) return;
+    minutes = 0;
+  }
+}
+
+int Main_Autosave_Start() {
+  if (Thread) return 0;
+  Stop = false;
+  auto thread = std::make_unique<Os_Thread>();
+  if (!thread->Create(Main_TAG_Autosave)) {
+    Error_Fct(hwnd, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
+    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to start TAG Autosave thread");
+    Error_Fct(hwnd, Level_Warning, "%s", thread->Error_Text().c_str());
+    return 0;
+  }
+  thread->Release();
+  Thread = std::move(thread);
+  return 1;
+}
+
+void Main_Autosave_Stop() {
+  if (!Thread) return;
+  {
+    std::lock_guard<std::mutex> lock(Stop_Mutex);
+    Stop = true;
+  }
+  Stop_Wake.notify_all();
+  // The thread may be waiting for the GUI thread to run its work: keep
+  // running carried calls until it has ended.
+  while (!Thread->Join(10)) {
+    if (Win_Is_Gui_Thread()) (void)Win_Wait_Message(10);
+  }
+  Thread.reset();
+}

@@ -1,0 +1,66 @@
+#include "host/startup/host_runtime.h"
+
+#include "core/model/critical_region.h"
+#include "core/model/iterators.h"
+#include "core/model/model_stage.h"
+#include "core/model/model_variables.h"
+#include "core/services/script_engine.h"
+#include "core/services/script_vars.h"
+#include "host/startup/main_loop.h"
+#include "host/plugins/plugin_host.h"
+#include "host/startup/shutdown.h"
+#include "host/startup/startup.h"
+#include "host/startup/update_passes.h"
+#include "imgconv/dicom/dicom_reader.h"
+
+Host_Runtime::Host_Runtime(const Options& options) {
+  if (options.sink != nullptr) {
+    previous_sink_ = User_Error_Fct;
+    User_Error_Fct = options.sink;
+    sink_installed_ = true;
+  }
+  Access_Create();
+  Iterator_Create();
+  Model_Stage_Install();
+  (void)NEMA_Reader_Setup();
+  (void)Main_Set_Script_Hooks();
+  Main_Module_Root_Set(options.module_root);
+}
+
+int Host_Runtime::Load_Modules() {
+  int kept = 0;
+  for (int category = 0; category < Module_Category_Nb; ++category) kept += Main_Load_Modules(category);
+  return kept;
+}
+
+int Host_Runtime::Start_Modules() {
+  (void)Main_Register_Draw();  // a memory error is reported; step B still runs, as at start-up
+  initialised_ = true;  // step B may stop half-way: whatever ran Init is exited
+  return Main_Initialisation_B();
+}
+
+Host_Runtime::~Host_Runtime() {
+  // Modules still in the tables were not shut down by the host: exit them
+  // before their libraries go.
+  if (initialised_)
+    for (int category = 0; category < Module_Category_Nb; ++category)
+      for (int i = 0; i < Module_Vorlan_Nb[category]; ++i)
+        if (Module_Functions* m = Module_Vorlan_Pt[category][i]; m != nullptr && m->Exit != nullptr) (void)m->Exit();
+  (void)Main_Free_Modules();
+  Model_Variables_Forget();
+  Script_Cleanup();
+  (void)Variable_Cleanup();
+  Main_Module_Root_Set(nullptr);
+  Main_Init_Hooks = Host_Init_Hooks{};
+  Main_Script_Hooks = Host_Script_Hooks{};
+  Main_Startup_Hooks = Host_Startup_Hooks{};
+  Main_Update_Hooks = Host_Update_Hooks{};
+  Main_Draw_Hooks = Host_Draw_Hooks{};
+  Main_Shutdown_Hooks = Host_Shutdown_Hooks{};
+  Fct_Script_Dispatch = nullptr;
+  Fct_Script_Dispatch_Help = nullptr;
+  Fct_Script_Dispatch_Save = nullptr;
+  Iterator_Cleanup();
+  Access_Cleanup();
+  if (sink_installed_) User_Error_Fct = previous_sink_;
+}

@@ -1,0 +1,259 @@
+#include "host/startup/log_sink.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "core/model/model_variables.h"
+#include "host/startup/log_files.h"
+#include "platform/window/win_dialogs.h"
+#include "platform/window/win_messages.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+#include "platform/window/win_window.h"
+#include "support/utilcore/identity.h"
+#include "support/utilcore/log_ring.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/plain_text.h"
+#include "support/utilcore/strings.h"
+#include "widgets/tools.h"
+
+namespace {
+
+// Error-log header, once per run before the first ERRLOG line.
+constexpr char Errlog_Header[] = "\n======== %s %s =====(%s)========\n";
+
+Log_Text_Hooks Text_Hooks;
+std::mutex Files_Mutex;  // keeps file lines whole between threads
+bool Errlog_Header_Done = false;
+
+struct Pending_Box {
+  Win_Handle owner;
+  std::string text;
+  std::string caption;
+  unsigned flags;
+};
+std::mutex Boxes_Mutex;
+std::deque<Pending_Box> Boxes;
+
+Model_Variable Lock_Focus("$INTERFACE_LOCK_FOCUS");
+
+bool Layer_Open() { return Win_Backend_Name()[0] != '\0'; }
+
+void Stamp(char* out, std::size_t size, const char* format) {
+  std::time_t now = std::time(nullptr);
+  std::tm local;
+  localtime_r(&now, &local);
+  if (std::strftime(out, size, format, &local) == 0 && size) out[0] = '\0';
+}
+
+void Append_Line(const char* configured, const char* prefix, const char* text, const char* tail) {
+  if (configured[0] == '\0') return;
+  std::lock_guard<std::mutex> lock(Files_Mutex);
+  std::FILE* file = Main_Open_Log(configured);
+  if (file == nullptr) return;
+  std::fputs(prefix, file);
+  std::fputs(text, file);
+  std::fputs(tail, file);
+  std::fclose(file);
+}
+
+void Console(const char* prefix, const char* indent, const char* text, const char* tail) {
+  if (Flag_Trace <= 0) return;
+  std::fprintf(stdout, "%s%s%s%s", prefix, indent, text, tail);
+  std::fflush(stdout);  // the console is unbuffered: a crash loses no line
+}
+
+// Trace-file rule per level: positive levels always; negative levels down to
+// `deepest` (-1, -2 or -3); `any` writes at every non-zero level.
+bool Trace_File_On(int deepest, bool any = false) {
+  int t = Flag_Trace;
+  if (t == 0) return false;
+  if (t > 0 || any) return true;
+  return t >= deepest;
+}
+
+void Audit(const char* plain, bool strip, bool bare) {
+  if (Kest_Audit_File[0] == '\0') return;
+  std::string body = plain;
+  if (strip) {
+    std::string copy = body;
+    body = Str_Strip_Spaces(copy.data());
+  }
+  if (bare) {
+    Append_Line(Kest_Audit_File, "", body.c_str(), "\n");
+    return;
+  }
+  char stamp[64];
+  Stamp(stamp, sizeof stamp, "%d-%b-%Y %H:%M:%S");
+  std::string line = std::string(stamp) + " " + body;
+  Append_Line(Kest_Audit_File, "", line.c_str(), "\n");
+}
+
+// WM_USER+1 is the main window's message: only its procedure drains the
+// ring. The owner passed in is used only while there is no main window.
+void Post_Wake(Win_Handle window) {
+  Win_Handle target = hwnd ? hwnd : window;
+  if (target && Win_Is_Window(target)) (void)Win_Post_Message(target, WM_VORLAN_LOG, 0, 0);
+}
+
+// A styled line for the text window: written at once on the GUI thread
+// (unless a widget is being drawn), through the ring from any other thread.
+void To_Text_Window(Win_Handle window, const char* text, bool over) {
+  if (!Win_Is_Gui_Thread()) {
+    T_Buf_Put_Line(text);
+    Post_Wake(window);
+    return;
+  }
+  if (Z_Window != nullptr) return;
+  void (*hook)(const char*) = over ? Text_Hooks.over : Text_Hooks.write;
+  if (hook) hook(text);
+}
+
+int Box_Now(Win_Handle owner, const char* text, const char* caption, unsigned flags) {
+  if (owner && !Win_Is_Window(owner)) owner = nullptr;
+  unsigned char* lock = Lock_Focus.As<unsigned char>();
+  bool error = (flags & 0xF0u) == MB_ICONERROR;
+  if (error && lock) *lock = 1;
+  int answer = Win_Message_Box(owner, text, caption, flags);
+  if (error && lock) *lock = 0;
+  return answer;
+}
+
+int Query(Win_Handle owner, const char* plain) {
+  if (!Layer_Open()) return 0;
+  int answer = 0;
+  std::string text = plain;
+  if (!Win_Call_On_Gui([&] { answer = Box_Now(owner, text.c_str(), Prog_Name, MB_YESNO | MB_ICONQUESTION); }))
+    return 0;
+  return answer == IDYES ? 1 : 0;
+}
+
+}  // namespace
+
+void Log_Text_Hooks_Set(const Log_Text_Hooks& hooks) { Text_Hooks = hooks; }
+
+int Main_Show_Box(Win_Handle owner, const char* text, const char* caption, unsigned flags) {
+  if (text == nullptr) text = "";
+  if (caption == nullptr) caption = "";
+  if (!Layer_Open()) {
+    std::fprintf(stderr, "%s%s%s\n", caption, caption[0] ? ": " : "", text);
+    return IDOK;
+  }
+  if (Win_Is_Gui_Thread()) return Box_Now(owner, text, caption, flags);
+  {
+    std::lock_guard<std::mutex> lock(Boxes_Mutex);
+    Boxes.push_back({owner, text, caption, flags});
+  }
+  Post_Wake(owner);
+  return IDOK;
+}
+
+int Main_Log_Sink(Win_Handle window, int level, const char* text) {
+  if (text == nullptr) text = "";
+  char plain[Error_Text_Max];
+  Plain_Text_Copy(plain, sizeof plain, text);
+  switch (level) {
+    case Level_Error:
+      Console("ERROR: ", "", plain, "\n");
+      if (Trace_File_On(-3)) Append_Line(Kest_Trace_File, "ERROR:   ", plain, "\n");
+      if (Flag_Audit == 1) Audit(plain, true, false);
+      Main_Show_Box(window, plain, "", MB_OK | MB_ICONERROR);
+      return 1;
+    case Level_Warning:
+      To_Text_Window(window, text, false);
+      Console("WARNING: ", "", plain, "\n");
+      if (Trace_File_On(-2)) Append_Line(Kest_Trace_File, "WARNING: ", plain, "\n");
+      if (Flag_Audit == 1) Audit(plain, true, false);
+      return 1;
+    case Level_Query:
+      return Query(window, plain);
+    case Level_Report:
+      To_Text_Window(window, text, false);
+      Console("REPORT:  ", "", plain, "\n");
+      if (Trace_File_On(-1)) Append_Line(Kest_Trace_File, "REPORT: ", plain, "\n");
+      if (Flag_Audit == 1) Audit(plain, false, false);
+      return 1;
+    case Level_Audit:
+      Console("AUDIT:   ", "", plain, " \n");
+      if (Flag_Audit == 1 || Flag_Audit == 2) Audit(plain, false, Flag_Audit == 2);
+      return 1;
+    case Level_Thread:
+      T_Buf_Put_Line(text);
+      Post_Wake(window);
+      Console("THREAD:  ", "", plain, "\n");
+      if (Trace_File_On(-1)) Append_Line(Kest_Trace_File, "THREAD:  ", plain, "\n");
+      if (Flag_Audit == 1) Audit(plain, false, false);
+      return 1;
+    case Level_Errlog: {
+      Console("ERRLOG: ", "", plain, "\n");
+      if (Trace_File_On(-128, true)) Append_Line(Kest_Trace_File, "ERRLOG:   ", plain, "\n");
+      if (Kest_Log_File[0] != '\0') {
+        bool header = false;
+        {
+          std::lock_guard<std::mutex> lock(Files_Mutex);
+          header = !Errlog_Header_Done;
+          Errlog_Header_Done = true;
+        }
+        if (header) {
+          char stamp[64], line[512];
+          Stamp(stamp, sizeof stamp, "%d %b %Y %H:%M");
+          std::snprintf(line, sizeof line, Errlog_Header, Prog_Name, Prog_Version, stamp);
+          Append_Line(Kest_Log_File, "", line, "");
+        }
+        Append_Line(Kest_Log_File, "", plain, "\n");
+      }
+      return 1;
+    }
+    case Level_Over:
+      To_Text_Window(window, text, true);
+      Console("OVER:   ", "", plain, "\n");
+      if (Trace_File_On(-1)) Append_Line(Kest_Trace_File, "OVER: ", plain, "\n");
+      return 1;
+    default:
+      break;
+  }
+  if (level >= Level_Trace && level <= Level_Trace_Max) {
+    char indent[4 * (Level_Trace_Max - Level_Trace) + 1];
+    int n = 4 * (level - Level_Trace);
+    std::memset(indent, ' ', static_cast<std::size_t>(n));
+    indent[n] = '\0';
+    Console("TRACE:   ", indent, plain, " \n");
+    if (Flag_Trace != 0) {
+      std::string line = std::string(indent) + plain;
+      Append_Line(Kest_Trace_File, "TRACE:   ", line.c_str(), "\n");
+    }
+  }
+  return 1;
+}
+
+void Main_Log_Drain() {
+  for (;;) {
+    Pending_Box box;
+    {
+      std::lock_guard<std::mutex> lock(Boxes_Mutex);
+      if (Boxes.empty()) break;
+      box = std::move(Boxes.front());
+      Boxes.pop_front();
+    }
+    Box_Now(box.owner, box.text.c_str(), box.caption.c_str(), box.flags);
+  }
+  char line[T_Buf_Line_Size];
+  while (T_Buf_Get_Line(line, sizeof line)) {
+    if (Text_Hooks.write && Z_Window == nullptr) Text_Hooks.write(line);
+  }
+}
+
+int Main_Console_Open() { return std::fflush(stdout) == 0 ? 1 : 0; }
+
+void Main_Log_Sink_Reset() {
+  {
+    std::lock_guard<std::mutex> lock(Files_Mutex);
+    Errlog_Header_Done = false;
+  }
+  std::lock_guard<std::mutex> lock(Boxes_Mutex);
+  Boxes.clear();
+}

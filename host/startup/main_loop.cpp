@@ -1,0 +1,111 @@
+#include "host/startup/main_loop.h"
+
+#include <cerrno>
+
+#include "core/model/critical_region.h"
+#include "core/model/model_variables.h"
+#include "core/services/progress_strip.h"
+#include "host/startup/update_passes.h"
+#include "platform/os/os_thread.h"
+#include "platform/window/win_messages.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+#include "support/utilcore/error_text.h"
+#include "support/utilcore/identity.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/syst_message.h"
+
+Host_Draw_Hooks Main_Draw_Hooks;
+
+namespace {
+
+unsigned Quarter(std::uint64_t word, int k) { return static_cast<unsigned>((word >> (16 * k)) & 0xFFFFu); }
+
+// The broadcasts OR into the words inside "Critical_Region"; reading and
+// clearing them there too keeps a bit set meanwhile from being lost.
+std::uint64_t Take(std::uint64_t* word) {
+  if (word == nullptr) return 0;
+  Access_Guard lock("Main_Redraw_Pump");
+  if (!lock) return 0;
+  std::uint64_t value = *word;
+  *word = 0;
+  return value;
+}
+
+std::uint64_t Read(std::uint64_t* word) {
+  if (word == nullptr) return 0;
+  Access_Guard lock("Main_Loop");
+  return lock ? *word : 0;
+}
+
+void Clear_Bits(std::uint64_t* word, std::uint64_t bits) {
+  Access_Guard lock("Main_Redraw_Pump");
+  if (lock) *word &= ~bits;
+}
+
+std::uint64_t Draw(std::uint64_t (*pass)(std::uint64_t), std::uint64_t redraw, std::uint64_t half) {
+  if (pass == nullptr) return redraw & half;
+  return pass(redraw);
+}
+
+}  // namespace
+
+std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_redraw) {
+  std::uint64_t handled = 0;
+  while (Read(flag_update) != 0) {
+    if (Win_Is_Gui_Thread()) (void)Win_Discard_Messages(nullptr, WM_VORLAN_UPDATE, WM_VORLAN_REDRAW);
+    std::uint64_t word = Take(flag_update);
+    if (word == 0) break;
+    Main_Update_A(word);
+    handled |= word;
+  }
+  if (flag_redraw == nullptr) return handled;
+  std::uint64_t redraw = Read(flag_redraw);
+  if (redraw & Redraw_2D_Bits) Clear_Bits(flag_redraw, Draw(Main_Draw_Hooks.draw_2d, redraw, Redraw_2D_Bits));
+  redraw = Read(flag_redraw);
+  if (redraw & Redraw_3D_Bits) Clear_Bits(flag_redraw, Draw(Main_Draw_Hooks.draw_3d, redraw, Redraw_3D_Bits));
+  return handled;
+}
+
+int Main_Loop(Win_Handle main_window) {
+  auto* flag_redraw = static_cast<std::uint64_t*>(Model_Variable_Address("$FLAG_REDRAW"));
+  auto* flag_update = static_cast<std::uint64_t*>(Model_Variable_Address("$FLAG_UPDATE"));
+  std::uint64_t pending_b = 0;
+  for (;;) {
+    if (Flag_Trace > 3) {
+      std::uint64_t u = Read(flag_update), r = Read(flag_redraw);
+      Error_Fct(main_window, Level_Trace + 1,
+                "++++++ Main_Loop: ++++ (update:%04x %04x %04x %04x), (redraw:%04x %04x %04x %04x)", Quarter(u, 3),
+                Quarter(u, 2), Quarter(u, 1), Quarter(u, 0), Quarter(r, 3), Quarter(r, 2), Quarter(r, 1),
+                Quarter(r, 0));
+    }
+    pending_b |= Main_Redraw_Pump(flag_update, flag_redraw);
+    Win_Msg msg;
+    while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return static_cast<int>(msg.wparam);
+      if (msg.message == WM_VORLAN_UPDATE || msg.message == WM_VORLAN_REDRAW) {
+        if (Flag_Trace > 8)
+          Error_Fct(main_window, Level_Trace_Max, "**** Main_Loop: b -> %s, update:%llx, redraw:%llx",
+                    msg.message == WM_VORLAN_UPDATE ? "WM_VORLAN_UPDATE" : "WM_VORLAN_REDRAW",
+                    static_cast<unsigned long long>(Read(flag_update)),
+                    static_cast<unsigned long long>(Read(flag_redraw)));
+        continue;
+      }
+      if (Flag_Trace > 5) SystMessage_Stool(Level_Trace + 1, "Main Loop", msg.window, msg.message);
+      (void)Win_Dispatch_Message(&msg);
+    }
+    if (Read(flag_update) != 0) continue;
+    Fct_Progress_Reset();
+    if (pending_b != 0) {
+      Main_Update_B(pending_b);
+      pending_b = 0;
+    }
+    if (Read(flag_redraw) != 0) continue;
+    if (!Win_Is_Gui_Thread()) {
+      Error_Fct(main_window, Level_Warning, "\xF1\x05WARINIG:\x02 WaitMessage() failed!");
+      Error_Fct(main_window, Level_Warning, "%s", Error_Windows(EPERM));
+      return 1;  // the window layer is gone: nothing can wake this loop again
+    }
+    (void)Win_Wait_Message(Os_Infinite);
+  }
+}

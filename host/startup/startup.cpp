@@ -1,0 +1,480 @@
+// The start-up sequence, in its fixed order.
+#include "host/startup/startup.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/undo_crash.h"
+#include "core/model/critical_region.h"
+#include "core/model/iterators.h"
+#include "core/model/model_stage.h"
+#include "core/model/module_tables.h"
+#include "core/services/library_version.h"
+#include "core/services/progress_strip.h"
+#include "core/services/script_engine.h"
+#include "core/services/script_vars.h"
+#include "core/services/undo_ring.h"
+#include "gpu/access_lock.h"
+#include "host/startup/autosave.h"
+#include "host/draw/draw_2d.h"
+#include "host/draw/draw_3d.h"
+#include "host/windows/general_windows.h"
+#include "host/startup/log_sink.h"
+#include "host/startup/main_loop.h"
+#include "host/plugins/plugin_host.h"
+#include "host/startup/shutdown.h"
+#include "host/draw/splash.h"
+#include "host/startup/system_info.h"
+#include "host/startup/util_interface.h"
+#include "imgconv/core/convert_lib.h"
+#include "imgconv/core/rules.h"
+#include "imgconv/dicom/dicom_reader.h"
+#include "platform/os/os_places.h"
+#include "platform/os/os_signals.h"
+#include "platform/os/os_system.h"
+#include "platform/window/win_dialogs.h"
+#include "platform/window/win_messages.h"
+#include "platform/window/win_metrics.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+#include "platform/window/win_surface.h"
+#include "platform/window/win_window.h"
+#include "support/dicomlib/dicom_lib.h"
+#include "support/dicomlib/dictionary.h"
+#include "support/utilcore/error_text.h"
+#include "support/utilcore/file_status.h"
+#include "support/utilcore/identity.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/places.h"
+#include "support/utilcore/strings.h"
+#include "support/utilcore/util_hooks.h"
+#include "support/utilcore/util_version.h"
+#include "widgets/popup.h"
+#include "widgets/progressbar/progress.h"
+#include "widgets/tools.h"
+
+Host_Startup_Hooks Main_Startup_Hooks;
+
+namespace {
+
+// The ending signal that asked the program to quit (0: none). Such a quit
+// is an ordinary one: the main loop ends, saves finish, the crash journal
+// goes.
+std::atomic<int> Quit_Signal{0};
+
+// [signal watcher thread]
+void On_Quit_Signal(int number) {
+  Quit_Signal.store(number);
+  Win_Post_Quit_Message(0);
+}
+
+constexpr char Tables_Folder[] = "DICOM Tables/";
+constexpr char Rules_File[] = "Conversion_rules.txt";
+constexpr long Grey = 0xAAAAAA;
+constexpr char Dash_Line[] = "---------------------------------------------------------";
+constexpr char Scratch_Failure[] =
+    "Unable to create scratch directory \"%s\" \n\n        The Program need that directory!\n\n"
+    "Please make sure that the necesary permission.\n\nYou can change the location of the scratch "
+    "directory with the\n\"read: scratch ...\" parameter in the vorlan_ini.scp files\n";
+constexpr char Dll_Out_Of_Date[] = "One of the program's DLL is out of data!\n\nWe need:\n->\x01 %s %s\n\x02You have:\n->\x01 %s";
+constexpr char Core_Out_Of_Date[] =
+    "One of the program's DLL is out of data!\n\nWe need:\n->\x01 vorlan_core.dll %s (Rev-%s)\n\x02You have:\n->\x01 %s";
+
+void Trace(const char* text) { Error_Fct(hwnd, Level_Trace, "%s", text); }
+void Report(const char* text) { Error_Fct(hwnd, Level_Report, "%s", text); }
+
+// String variables hold heap strings: the writer frees the old one and
+// stores a copy (NULL for an empty value). Answers 0 when the variable does
+// not exist or the copy failed (reported).
+int Set_String(const char* name, const char* value, const char* what) {
+  int count = 0;
+  Var_Type type = 0;
+  auto* slot = static_cast<char**>(Fct_Variable_Get(name, &count, &type, nullptr, 1));
+  if (slot == nullptr || (type & 0x1000) == 0) return 0;
+  char* copy = nullptr;
+  if (value && value[0]) {
+    copy = strdup(value);
+    if (copy == nullptr) {
+      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in strdup (var=%s)", __LINE__, "w_main", what);
+      return 0;
+    }
+  }
+  std::free(*slot);
+  *slot = copy;
+  return 1;
+}
+
+const char* Get_String(const char* name) {
+  int count = 0;
+  Var_Type type = 0;
+  auto* slot = static_cast<char**>(Fct_Variable_Get(name, &count, &type, nullptr, 1));
+  if (slot == nullptr || (type & 0x1000) == 0) return nullptr;
+  return *slot;
+}
+
+std::string Folder(const char* path) {
+  std::string f = path ? path : "";
+  if (!f.empty() && f.back() != '/') f += '/';
+  return f;
+}
+
+// The first number of "version.txt" in `folder`; `missing` when unreadable.
+double Tables_Version(const std::string& folder, double missing) {
+  std::FILE* f = std::fopen((folder + "version.txt").c_str(), "r");
+  if (f == nullptr) return missing;
+  double v = missing;
+  if (std::fscanf(f, "%lf", &v) != 1) v = missing;
+  std::fclose(f);
+  return v;
+}
+
+// Copies every ".txt" table of `from` into `to` (existing files are kept).
+void Copy_Tables(const std::string& from, const std::string& to) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != ".txt") continue;
+    std::error_code copy_ec;
+    fs::copy_file(it->path(), fs::path(to) / it->path().filename(), fs::copy_options::skip_existing, copy_ec);
+    if (copy_ec)
+      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Unable to copy \x01%s\x02: %s", it->path().c_str(),
+                copy_ec.message().c_str());
+  }
+}
+
+bool Create_Main_Window(const Startup_Options& o, std::string* class_name) {
+  Main_Banner("===  Creating the main window                                     ===");
+  *class_name = std::string(Prog_Name) + " " + Prog_Version;
+  Win_Class main_class;
+  main_class.name = class_name->c_str();
+  main_class.proc = WndProc_Main;
+  main_class.style = CS_HREDRAW | CS_VREDRAW;
+  main_class.background = Grey;
+  Win_Class progress_class;
+  progress_class.name = "Progress";
+  progress_class.proc = WndProcProgress;
+  progress_class.background = Grey;
+  (void)Win_Register_Class(progress_class);  // already there when a test runs the program twice
+  (void)Win_Register_Class(main_class);
+  hwnd = Win_Create_Window(class_name->c_str(), class_name->c_str(),
+                           WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
+                           o.x_given ? o.x : CW_USEDEFAULT, o.y_given ? o.y : CW_USEDEFAULT, o.width, o.height,
+                           nullptr, 0, nullptr);
+  if (hwnd != nullptr) return true;
+  Error_Fct(hwnd, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
+  Error_Fct(hwnd, Level_Warning, "\xF1\x05WARINIG:\x02 Unable to create Main Window");
+  Error_Fct(hwnd, Level_Warning, "%s", Error_Windows(errno));
+  return false;
+}
+
+void Places_And_Rules() {
+  Main_Banner("===  Loading Rules & Tables using registry path                   ===");
+  char inst[Util_Path_Max];
+  if (!Registry_Get_Path("vorlanworks", inst, sizeof inst)) {
+    Trace("Unable to get path from registry");
+    Error_Fct(hwnd, Level_Trace, "File:%s. Line:%d", __FILE__, __LINE__);
+    std::string exe = Folder(std::filesystem::path(Os_Executable_Path()).parent_path().c_str());
+    std::snprintf(inst, sizeof inst, "%s", exe.c_str());
+  }
+  if (!Inst_Path_Set(inst)) Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in strdup (var=%s)", __LINE__, "w_main", "Inst_Path");
+  const std::string inst_dir = Folder(Inst_Path);
+  (void)DICOM_Module_Setup(hwnd, (inst_dir + Tables_Folder).c_str());
+  (void)Kest_Rules_Setup(hwnd, (inst_dir + Rules_File).c_str());
+  const float inst_rules = Kest_Rules_Read(hwnd);
+
+  const std::string user = Os_User_Dir();
+  if (!Application_Path_Set(user.c_str()))
+    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in strdup (var=%s)", __LINE__, "w_main", "Application_Path");
+  if (!Os_User_Dir_Create()) {
+    Error_Fct(hwnd, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
+    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to create dir");
+    Error_Fct(hwnd, Level_Warning, "\xF1\t \"%s\"", user.c_str());
+  }
+  (void)Kest_Rules_Setup(hwnd, (user + Rules_File).c_str());
+  (void)DICOM_Module_Setup(hwnd, (user + Tables_Folder).c_str());
+
+  const char* current = DICOM_Module_Setup(hwnd, nullptr);
+  const std::string tables = Folder(current);
+  if (!tables.empty() && !Is_Dir(tables.c_str())) {
+    Error_Fct(hwnd, Level_Report, "DICOM tables do not exist in \x01%s", tables.c_str());
+    Error_Fct(hwnd, Level_Report, "copying all files from: \x01%s%s", inst_dir.c_str(), Tables_Folder);
+    Error_Fct(hwnd, Level_Report, "to: \x01%s", tables.c_str());
+    Report("");
+    (void)Create_Dir(tables.c_str());
+    Copy_Tables(inst_dir + Tables_Folder, tables);
+  }
+
+  const float user_rules = Kest_Rules_Read(hwnd);
+  if (user_rules != 0 && user_rules < inst_rules) {
+    Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\xF0\x02 The rules file in \x01%s", inst_dir.c_str());
+    Error_Fct(hwnd, Level_Warning, "\t\t\x02 is more recent than the one in \x01%s", user.c_str());
+    Error_Fct(hwnd, Level_Warning,
+              "\t\t\x02 you may want to delete the older file to force an update! (version \x01%.2f\x02/vs/\x01%.2f\x02)",
+              inst_rules, user_rules);
+    Error_Fct(hwnd, Level_Warning, "%s", "");
+  }
+  const double user_tables = Tables_Version(tables, 0);
+  const double inst_tables = Tables_Version(inst_dir + Tables_Folder, 2004);
+  if (inst_tables > user_tables) {
+    Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\xF0\x02 The DICOM tables in \x01%s%s", inst_dir.c_str(),
+              Tables_Folder);
+    Error_Fct(hwnd, Level_Warning, "\t\t\x02 are more recent than the ones in \x01%s", tables.c_str());
+    Error_Fct(hwnd, Level_Warning,
+              "\t\t\x02 you may want to delete the older directory to force an update! (version \x01%.2f\x02/vs/\x01%.2f\x02)",
+              inst_tables, user_tables);
+    Error_Fct(hwnd, Level_Warning, "%s", "");
+  }
+}
+
+bool Versions_Match() {
+  Main_Banner("===  Checking DLL versions                                        ===");
+  Main_Trace_Library_Banners(true);
+  struct Check {
+    const char* (*get)(const char*);
+    const char* file;
+  };
+  const Check checks[] = {{Get_Version_Util, "utilcore.dll"},
+                          {Get_Version_Tools, "widgetkit.dll"},
+                          {Get_Version_Convert, "imgconv.dll"},
+                          {Get_Version_DICOM, "dicomlib.dll"}};
+  char text[1024];
+  bool ok = true;
+  for (const Check& c : checks) {
+    if (c.get(Host_Library_Version) != nullptr) continue;
+    const char* have = c.get(nullptr);
+    std::snprintf(text, sizeof text, Dll_Out_Of_Date, c.file, Host_Library_Version, have ? have : "");
+    ok = false;
+    break;
+  }
+  if (ok && Get_Version_Vorlan(Host_Core_Version) == nullptr) {
+    const char* have = Get_Version_Vorlan(nullptr);
+    std::snprintf(text, sizeof text, Core_Out_Of_Date, Host_Version, Host_Revision, have ? have : "");
+    ok = false;
+  }
+  if (ok) return true;
+  Fct_Progress_Clear(3);
+  (void)PopUp_Message("Error", "Wrong DLL version", text, 0, 0);
+  Fct_Progress_Clear(1);
+  return false;
+}
+
+void Load_Plugins() {
+  Script_Flag_Set(Script_Flag_Get() | Script_Flag_Loading);
+  Main_Banner("===  Loading all external DLLs                                    ===");
+  for (int c = 0; c < Module_Category_Nb; ++c) {
+    Error_Fct(hwnd, Level_Report, "\xF1\x02Looking for DLL libraries: \"%s\"...", Module_Category_Name[c]);
+    int kept = Main_Load_Modules(c);
+    Error_Fct(hwnd, Level_Report, "\xF1\x02...Done\xF0 (\x01%d\x02 lib have been registered)", kept);
+    Report("");
+  }
+  Main_Rule_Line();
+  Error_Fct(hwnd, Level_Report, "\xF1\x02Registering all Draw Functions...");
+  Main_Rule_Line();
+  int draws = Main_Register_Draw();
+  Error_Fct(hwnd, Level_Report, "\xF1\x02...Done\xF0 (\x01%d\x02 draw fct have been registered)", draws);
+  Report("");
+}
+
+void Read_Configuration() {
+  Main_Rule_Line();
+  Error_Fct(hwnd, Level_Report, "\xF1\x02Reading Configuration Files...");
+  Main_Rule_Line();
+  const char* extension_var = Get_String("$FILE_EXTENSION_SCRIPT");
+  std::string extension = std::string(".") + (extension_var && extension_var[0] ? extension_var : "scp");
+  const char* name = Main_Config_Script_Name(Prog_Name);
+  const std::string folders[] = {Folder(Inst_Path), Folder(Application_Path)};
+  for (const std::string& folder : folders) {
+    if (Is_File(folder.c_str(), name, extension.c_str())) {
+      Error_Fct(hwnd, Level_Report, "\x01    %s%s%s", folder.c_str(), name, extension.c_str());
+      (void)Script_Read_File((folder + name + extension).c_str());
+    } else {
+      Error_Fct(hwnd, Level_Report, "\x02    Not found:\x01 %s%s%s", folder.c_str(), name, extension.c_str());
+    }
+  }
+}
+
+bool Scratch_Folder() {
+  if (Kest_Scratch_Dir[0] == '\0') (void)Util_Places_Default();
+  if (Create_Dir(Kest_Scratch_Dir)) {
+    Error_Fct(hwnd, Level_Report, "\xF1\x02...Done");
+    Report("");
+    return true;
+  }
+  Error_Fct(hwnd, Level_Error, Scratch_Failure, Kest_Scratch_Dir);
+  return false;
+}
+
+void Set_Defaults(const Startup_Options& o) {
+  if (Get_String("$DEFAULT_EXEC_MODE") == nullptr)
+    (void)Set_String("$DEFAULT_EXEC_MODE", Prog_Name, "(*Default_Exec_Mode)");
+  (void)Set_String("$DEFAULT_USER_PATH", Application_Path, "(*Default_User_Path)");
+  if (Get_String("$DEFAULT_FILE_PATH") == nullptr)
+    (void)Set_String("$DEFAULT_FILE_PATH", "/tmp/", "(*Default_File_Path)");
+  std::string crash = o.crash_name.empty() ? std::string(Prog_Name) + "_crash.scp" : o.crash_name;
+  (void)Str_2_Windows(crash.data());  // a name, never a path: the journal stays in the user folder
+  crash = Folder(Application_Path) + crash.c_str();
+  Main_Crash_Journal_Set(crash.c_str());
+  (void)Set_String("$DEFAULT_PIPE_NAME", crash.c_str(), "(*Default_Pipe_Name)");
+}
+
+void Help_Files() {
+  Main_Rule_Line();
+  Error_Fct(hwnd, Level_Report, "\xF1\x02Looking for Help Files...");
+  Main_Rule_Line();
+  const char* help_name = Get_String("$INTERFACE_HELP_NAME");
+  std::string local = Folder(Inst_Path) + (help_name ? help_name : "") + "/index.htm";
+  if (help_name && Is_File(local.c_str())) {
+    std::string address = "file:///" + local;
+    Error_Fct(hwnd, Level_Report, "    Local copy at:\x01 %s", address.c_str());
+    address.resize(address.size() - 9);  // the folder, without "index.htm"
+    (void)Set_String("$INTERFACE_HELP_INDEX", address.c_str(), "*Interface_Help_Index");
+  } else {
+    const char* index = Get_String("$INTERFACE_HELP_INDEX");
+    Error_Fct(hwnd, Level_Report, "    Use Web pages at:\x01 %s", index ? index : "");
+  }
+  Error_Fct(hwnd, Level_Report, "\xF1\x02...Done");
+  Report("");
+}
+
+void Anonymous_Flag() {
+  int count = 0;
+  Var_Type type = 0;
+  auto* flag = static_cast<char*>(Fct_Variable_Get("$INTERFACE_ANONYMOUS", &count, &type, nullptr, 1));
+  if (flag == nullptr) {
+    Error_Fct(hwnd, Level_Warning, "\xF1\x04WARNING:\x02 Var: \x01%s\x02 is undefined!", "$INTERFACE_ANONYMOUS");
+    return;
+  }
+  *flag = Is_File((Folder(Application_Path) + "anonymous").c_str()) ? 1 : 0;
+}
+
+// Steps 1 to 37; answers the exit code. Early ends skip the shutdown.
+int Startup_And_Run(const Startup_Options& o) {
+  (void)Util_Places_Default();  // the trace file's folder before the first trace line
+  Access_Create();
+  Iterator_Create();
+  Model_Stage_Install();
+  Access_Cuda_Create();
+  Undo_Create();
+  Cuda_DB_Setup();  // the GPU copies the pixel undo calls
+  (void)NEMA_Reader_Setup();
+  (void)Main_Set_Script_Hooks();
+  Main_General_Hooks_Install();
+  User_Error_Fct = Main_Log_Sink;
+  if (Flag_Trace != 0) {
+    (void)Main_Console_Open();
+    Main_System_Info(1);
+    Main_Trace_Library_Banners(false);
+    Trace("");
+  }
+  std::string class_name;
+  if (!Create_Main_Window(o, &class_name)) return Exit_Fatal;
+  Util_Cuda_Crash = Undo_Cuda_Crash;  // a fatal GPU error offers a last save
+  Main_Util_Hooks_Install();
+  Places_And_Rules();
+  (void)Win_Set_Active_Window(hwnd);
+  Report("");
+  Error_Fct(hwnd, Level_Report, "\xF1\x02%s %s Rev-%s\x02\xF0  compiled:%s", Prog_Name, Host_Version, Host_Revision,
+            Host_Prog_Date);
+  Report("");
+  if (!Versions_Match()) return Exit_Fatal;
+  (void)Win_Set_Style(hwnd, Win_Get_Style(hwnd), Win_Get_Ex_Style(hwnd) | WS_EX_ACCEPTFILES);
+  (void)Win_Show_Window(hwnd, SW_SHOW);
+  (void)Win_Invalidate(hwnd);
+  if (Main_Startup_Hooks.text_window_layout) {
+    Win_Rect r;
+    (void)Win_Get_Window_Rect(hwnd, &r);
+    Main_Startup_Hooks.text_window_layout(r.Width() - 2 * WIN_SIZING_FRAME - 9,
+                                          r.Height() - 2 * WIN_SIZING_FRAME - 14);
+  }
+  Report(Dash_Line);
+  Error_Fct(hwnd, Level_Report, "--- \xF1 %s %s Rev-%s (\x01%s\x02) \xF0 ---", Prog_Name, Host_Version, Host_Revision,
+            Host_Prog_Date);
+  Report(Dash_Line);
+  Load_Plugins();
+  Main_Banner("===  Initialisation step B                                        ===");
+  Main_Init_Hooks.redraw_pump = Main_Redraw_Pump;
+  Main_Draw_Hooks.draw_2d = Main_2D_Draw_Image;
+  Main_Draw_Hooks.draw_3d = Main_3D_Draw_Image;
+  if (Main_Shutdown_Hooks.release_windows == nullptr) Main_Shutdown_Hooks.release_windows = Main_Splash_Free;
+  if (!Main_Initialisation_B()) return Exit_Fatal;
+  (void)Set_String("$DEFAULT_INSTALL_PATH", Inst_Path, "(*Default_Install_Path)");
+  (void)Set_String("$DEFAULT_ICON_PATH", (Folder(Inst_Path) + "Icons/").c_str(), "(*Default_Icon_Path)");
+  Main_Banner("===  Creating remaining windows                                   ===");
+  if (Main_Startup_Hooks.create_windows && !Main_Startup_Hooks.create_windows()) return Exit_Fatal;
+  (void)Win_Invalidate(hwnd);
+  Script_Flag_Set(Script_Flag_Get() & ~Script_Flag_Loading);
+  Read_Configuration();
+  if (!Scratch_Folder()) return Exit_Fatal;
+  Set_Defaults(o);
+  Help_Files();
+  Main_Banner("=== Opening OpenGL context                                        ===");
+  if (Main_Startup_Hooks.gl_check && !Main_Startup_Hooks.gl_check()) return Exit_Fatal;
+  Main_Banner("=== Reading startup script                                        ===");
+  if (const char* script = Get_String("$STARTUP_SCRIPT"); script && script[0])
+    (void)Win_Post_Message(hwnd, WM_VORLAN_STARTUP, 0, 0);
+  Anonymous_Flag();
+  Main_Banner("=== Starting the autosave thread                                  ===");
+  if (!Main_Autosave_Start()) return Exit_Fatal;
+  Main_Rule_Line();
+  Error_Fct(hwnd, Level_Trace, "=== Reading crash file %s            ===", Main_Crash_Journal());
+  Main_Rule_Line();
+  if (Is_File(Main_Crash_Journal())) (void)Win_Post_Message(hwnd, WM_VORLAN_CRASH, 0, 0);
+  if (Main_Startup_Hooks.layout_all) Main_Startup_Hooks.layout_all();
+  Main_Banner("=== Starting Main Loop                                            ===");
+  int code = Main_Loop(hwnd);
+  if (const int signal_number = Quit_Signal.load(); signal_number != 0)
+    Error_Fct(hwnd, Level_Report, "%s received: quitting", signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+  Main_Banner("=== Exiting Main Loop                                             ===");
+  Trace("");
+  return Main_Shutdown(code);
+}
+
+}  // namespace
+
+int Main_Run(int argc, const char* const* argv) {
+  Flag_Trace = 0;
+  (void)Main_Set_Identity(nullptr);
+  Startup_Options options;
+  int parsed = Main_Parse_Command_Line(argc, argv, &options, stdout, stderr);
+  if (parsed != Exit_Ok) return parsed;
+  Flag_Trace = static_cast<int8_t>(options.trace);
+
+  const bool own_layer = Win_Backend_Name()[0] == '\0';
+  // Without a display the window layer would choose its headless backend:
+  // a program nobody can see, that never ends. Only an explicit choice
+  // runs it so.
+  if (own_layer && Os_Env_Get("VORLAN_PLATFORM").empty() && Os_Env_Get("DISPLAY").empty()) {
+    std::fprintf(stderr,
+                 "%s: no display found (DISPLAY is not set); start it in a graphical session, under Xvfb, "
+                 "or with VORLAN_PLATFORM=headless to run without windows\n",
+                 Prog_Name);
+    return Exit_Fatal;
+  }
+  // Ctrl+C and SIGTERM end the program as a quit does. Only a program that
+  // opens its own window layer takes them: a caller that opened it keeps
+  // its own signal handling.
+  Os_Quit_Signals signals;
+  Quit_Signal.store(0);
+  if (own_layer && !signals.Start(On_Quit_Signal))
+    std::fprintf(stderr, "%s: SIGINT and SIGTERM could not be taken over; they end the program abruptly\n", Prog_Name);
+  if (own_layer && !Win_Init(nullptr)) {
+    std::fprintf(stderr, "%s: no window system could be opened\n", Prog_Name);
+    return Exit_Fatal;
+  }
+  if (Quit_Signal.load() != 0) Win_Post_Quit_Message(0);  // one that came before the layer was open
+  int code = Exit_Ok;
+  char text[512];
+  std::snprintf(text, sizeof text, "%s %s Rev-%s \ncreated: %s", Prog_Name, Host_Version, Host_Revision,
+                Host_Prog_Date);
+  if (!options.version || Win_Message_Box(nullptr, text, Prog_Name, MB_OKCANCEL | MB_ICONINFORMATION) != IDCANCEL)
+    code = Startup_And_Run(options);
+  User_Error_Fct = nullptr;
+  if (own_layer) Win_Shutdown();
+  return code;
+}

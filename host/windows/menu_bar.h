@@ -1,0 +1,35 @@
+// The menu bar across the top of the main window: four buttons, each opening
+// its drop-down window (File, Undo/Redo, Tools, Modes) under it, and the one
+// window procedure of the bar and the drop-downs. [gui thread]
+#pragma once
+
+#include "platform/window/win_types.h"
+
+class Buttons;
+
+inline constexpr int Menu_Bar_Nb = 4;
+
+// The procedure of every "MENU" window.
+Win_Result WndProc_Menu(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam);
+// Lays out the four bar buttons for the bar's client size.
+void Main_Menu_Resize(Win_Handle bar, int width, int height);
+// Opens drop-down i (the others close).
+void Main_Menu_Open(int i);
+// Closes every open drop-down (any focus change in the program does).
+void Main_Menu_Close_All();
+// The drop-down that is open, -1 when none.
+int Main_Menu_Open_Index();
+// Bar button i (0-3).
+Buttons* Main_Menu_Bar_Button(int i);
+
+// Rebuilds and places the drop-downs named by the bits (0 File, 1 Undo/Redo,
+// 2 Tools, 3 Modes). The update pass reaches it on bit 12 through the
+// general windows, which also re-place the tool window after the Tools menu.
+void Main_Menu_Rebuild(unsigned which);
+// Places the four drop-downs for the main window's client size (0: the last).
+void Main_Menu_Place_All(int width, int height);
+// Frees every menu's memory (shutdown).
+void Main_Menu_Release();
+// Installs the menus' script and shutdown hooks into the slots that are
+// still empty.
+void Main_Menu_Hooks_Install();
