@@ -4,62 +4,26 @@
 
 #include <vector>
 
-#include "core/model/file_2d.h"
-#include "core/model/frame_2d.h"
-#include "core/model/iterators.h"
-#include "core/model/root_2d.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_load.h"
-#include "tests/core/gpu_volume/gpu_world.h"
-#include "tests/core/model/model_world.h"
+#include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/capture_sink.h"
 
 namespace {
 
 using gputest::Gpu_World;
 
-class Load : public ::testing::Test {
+class Load : public ::testing::Test, protected pipetest::Pipeline_World {
  protected:
   Load() {
-    Iterator_Create();
-    w.vars.Add("$CUDA_ORG_RES", &org_res_pt);
-    w.vars.Add("$CUDA_ORG_DATA", &org_data);
-    w.vars.Add("$CUDA_WRK_MIN", &wrk_min);
-    w.vars.Add("$CUDA_WRK_MAX", &wrk_max);
-    w.vars.Add("$WINDOW_PT", windows);
-    w.vars.Add("$DB_2D_FILE_NB", &file_nb);
-    w.vars.Add("$DB_2D_FILE_PT", &file_pt);
     // Only whether a window list exists matters here.
     windows[0] = reinterpret_cast<Vorlan_Window*>(&wrk_min);
-    root = new Vorlan_2D_Root();
-    group = new Vorlan_2D();
-    root->Child_Add(group);
   }
-  ~Load() override {
-    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL);  // device arrays of the stages
-    delete root;
-    delete file;
-    Iterator_Cleanup();
-  }
-
-  Gpu_World w;
-  std::uint16_t org_res[3] = {};
-  std::uint16_t* org_res_pt = org_res;
-  std::int16_t* org_data = nullptr;
-  float wrk_min = 0.0f, wrk_max = 0.0f;
-  Vorlan_Window* windows[10] = {};
-  int file_nb = 0;
-  Vorlan_2D_File* files[1] = {};
-  Vorlan_2D_File** file_pt = files;
-  Vorlan_2D_File* file = nullptr;
-  Vorlan_2D* root = nullptr;
-  Vorlan_2D* group = nullptr;
+  ~Load() override { (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL); }  // the stages' device arrays
 };
 
 TEST_F(Load, GroupFromMemoryIsLoadedResliceAndRemembered) {
-  Kest_Image* r = coretest::Make_Record(4, 3, 2);  // 16-bit voxels 0 .. 23
-  file = new Vorlan_2D_File("/data/vol.dcm", coretest::Make_List({r}));
-  for (int k = 0; k < 2; ++k) ASSERT_EQ(Class_Frame_Insert(group, file, 0, 0, k), 1);
+  Frames(4, 3, 2);  // 16-bit voxels 0 .. 23
   w.group = group;
   testkit::Capture_Sink sink;
   Flag_Trace = 11;

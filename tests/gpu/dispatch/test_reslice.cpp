@@ -7,15 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "core/model/file_2d.h"
-#include "core/model/frame_2d.h"
-#include "core/model/iterators.h"
-#include "core/model/root_2d.h"
 #include "gpu/kernels/reslice_launch.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_reslice.h"
-#include "tests/core/gpu_volume/gpu_world.h"
-#include "tests/core/model/model_world.h"
+#include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/capture_sink.h"
 
 namespace {
@@ -87,36 +82,12 @@ TEST(ResliceKernels, CurvedPointsWithoutValueAreOutside) {
   (void)cudaFree(dev_tag);
 }
 
-// A group of `z` frames of one x × y × z record below the GPU world's group.
-class Reslice : public ::testing::Test {
+// Frames of one record with the original data given, as the load leaves it.
+class Reslice : public ::testing::Test, protected pipetest::Pipeline_World {
  protected:
-  Reslice() {
-    Iterator_Create();
-    w.vars.Add("$CUDA_ORG_RES", &org_res_pt);
-    w.vars.Add("$CUDA_ORG_DATA", &org_data);
-    w.vars.Add("$RESLICE_CLIP", &clip_pt);
-    w.vars.Add("$RESLICE_VOXEL_CUDA", &voxel_cuda);
-    w.vars.Add("$CUDA_GRD_MIN", &grd_min);
-    w.vars.Add("$CUDA_GRD_MAX", &grd_max);
-    w.vars.Add("$DB_2D_FILE_NB", &file_nb);
-    w.vars.Add("$DB_2D_FILE_PT", &file_pt);
-    // Frames learn their size from the root above them.
-    root = new Vorlan_2D_Root();
-    group = new Vorlan_2D();
-    root->Child_Add(group);
-    w.group = group;
-  }
-  ~Reslice() override {
-    if (org_data != nullptr) (void)cudaFree(org_data);
-    delete root;
-    delete file;
-    Iterator_Cleanup();
-  }
-  // Frames of a record whose voxel (x, y, z) holds `values` at x + X(y + Y z).
+  Reslice() { w.group = group; }
   Kest_Image* Group(int x, int y, int z, const std::vector<std::int16_t>& values) {
-    Kest_Image* r = coretest::Make_Record(x, y, z);
-    file = new Vorlan_2D_File("/data/vol.dcm", coretest::Make_List({r}));
-    for (int k = 0; k < z; ++k) EXPECT_EQ(Class_Frame_Insert(group, file, 0, 0, k), 1);
+    Kest_Image* r = Frames(x, y, z);
     org_res[0] = std::uint16_t(x), org_res[1] = std::uint16_t(y), org_res[2] = std::uint16_t(z);
     Gpu_World::Device_Array(&org_data, values);
     return r;
@@ -127,22 +98,6 @@ class Reslice : public ::testing::Test {
     EXPECT_EQ(word, CUDA_UPDATE_RESLICE);
     return ms;
   }
-  std::size_t Voxels() const { return std::size_t{w.car_res[0]} * w.car_res[1] * w.car_res[2]; }
-
-  Gpu_World w;
-  std::uint16_t org_res[3] = {};
-  std::uint16_t* org_res_pt = org_res;
-  std::int16_t* org_data = nullptr;
-  std::int32_t clip[6] = {};
-  std::int32_t* clip_pt = clip;
-  std::uint32_t voxel_cuda = 10000000;
-  std::uint16_t grd_min = 7, grd_max = 9;
-  int file_nb = 0;
-  Vorlan_2D_File* files[1] = {};
-  Vorlan_2D_File** file_pt = files;
-  Vorlan_2D_File* file = nullptr;
-  Vorlan_2D* root = nullptr;
-  Vorlan_2D* group = nullptr;
 };
 
 std::vector<std::int16_t> Values(int n) {
