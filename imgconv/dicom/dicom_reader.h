@@ -17,7 +17,7 @@
 int NEMA_Reader_Setup();
 
 // [any thread] The format probe NEMA_Reader_Setup installs: NEMA_Get_Format
-// on the detection's open file or stream slot.
+// on the detection's byte source (its descriptor, or its stream slot).
 [[nodiscard]] Kest_Format_Probe_Fct NEMA_Format_Probe();
 
 // [any thread] Reads the header of the last record of the NULL-ended list
