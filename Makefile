@@ -19,7 +19,7 @@ FUZZ_TARGETS ?= dicom_element dicom_list script dicom_header dicom_open codec_gz
 FUZZ_CHECK_BUILD  ?= $(BUILD)/fuzz-clang
 FUZZ_CHECK_TARGET ?= script
 FUZZ_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_FUZZ=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
+	  -DVORLAN_FUZZ=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
 
 .PHONY: all deps build test fuzz-check run bench fuzz clean
 
@@ -34,13 +34,14 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) --parallel $(JOBS)
 
+# The clang check runs first, so that ctest's summary closes the output.
 test: build
-	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
 	@$(MAKE) --no-print-directory fuzz-check
+	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
 
 fuzz-check:
 	@if command -v clang++ >/dev/null; then \
-	  { [ -f $(FUZZ_CHECK_BUILD)/build.ninja ] || cmake -S . -B $(FUZZ_CHECK_BUILD) $(FUZZ_CMAKE); } && \
+	  { [ -f $(FUZZ_CHECK_BUILD)/build.ninja ] || cmake -S . -B $(FUZZ_CHECK_BUILD) $(FUZZ_CMAKE) -DCMAKE_BUILD_TYPE=Debug; } && \
 	  cmake --build $(FUZZ_CHECK_BUILD) --parallel $(JOBS) --target fuzz_$(FUZZ_CHECK_TARGET); \
 	else echo "clang is not installed: the clang build of the fuzz targets is not checked"; fi
 
@@ -54,7 +55,7 @@ bench: deps
 
 fuzz: deps
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang (Debian package clang)"; exit 1; }
-	cmake -S . -B $(FUZZ_BUILD) $(FUZZ_CMAKE)
+	cmake -S . -B $(FUZZ_BUILD) $(FUZZ_CMAKE) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)) vorlan_phantom
 	fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
