@@ -8,6 +8,7 @@
 #include "core/geometry/geom_3d.h"
 #include "core/geometry/iterators_3d.h"
 #include "core/geometry/point_list.h"
+#include "core/model/model_attach.h"
 #include "support/meshlib/movie_objs.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
@@ -128,4 +129,10 @@ void Geom_Links_2D_Cut() {
     p->Frame = nullptr;
     p->Owner = nullptr;
   }
+}
+
+void Geometry_Attach() {
+  Model_Geometry_Hooks hooks;
+  hooks.links_2d_cut = Geom_Links_2D_Cut;
+  Model_Geometry_Attach(hooks);
 }

@@ -33,3 +33,7 @@ int Fct_Geom_BurnIn(const char* pattern);
 // owner of every user point, before the 2D tree is freed (called by
 // Database_Geom_Cleanup).
 void Geom_Links_2D_Cut();
+
+// [gui thread, start-up] Attaches the 3D side to the model: the cut above
+// runs before the 2D tree is freed.
+void Geometry_Attach();

@@ -7,7 +7,7 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/model_variables.h"
-#include "core/services/random_numbers.h"
+#include "core/model/random_numbers.h"
 #include "support/utilcore/colour.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"

@@ -8,7 +8,7 @@
 #include "core/model/data_buffer.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
-#include "core/services/undo_pixel.h"
+#include "core/model/undo_pixel.h"
 #include "support/utilcore/messages.h"
 
 namespace cuda_db {

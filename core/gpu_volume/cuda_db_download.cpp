@@ -8,7 +8,7 @@
 #include "core/gpu_volume/time_slice.h"
 #include "core/model/data_buffer.h"
 #include "core/model/tree_2d.h"
-#include "core/services/undo_ring.h"
+#include "core/model/undo_ring.h"
 #include "gpu/cuda_fatal.h"
 #include "support/utilcore/messages.h"
 

@@ -12,7 +12,7 @@
 #include "core/gpu_volume/kernels/volume_launch.h"
 #include "core/gpu_volume/time_slice.h"
 #include "core/model/broadcast.h"
-#include "core/services/undo_pixel.h"
+#include "core/model/undo_pixel.h"
 #include "gpu/scan.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"

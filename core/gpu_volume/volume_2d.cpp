@@ -6,9 +6,12 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_db_internal.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/undo_voxel.h"
 #include "core/model/class_ids.h"
 #include "core/model/data_buffer.h"
 #include "core/model/frame_2d.h"
+#include "core/model/model_attach.h"
+#include "core/model/undo_ring.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -198,4 +201,14 @@ void Cuda_Volume_Frame_Setup(Vorlan_2D_Frame* frame) {
   frame->TAG_Get_Fct = Cuda_Volume_TAG_Get;
   frame->TAG_Set_Fct = Cuda_Volume_TAG_Set;
   frame->GLI_Set_Fct = Cuda_Volume_GLI_Set;
+}
+
+void Gpu_Volume_Attach() {
+  Model_Gpu_Hooks hooks;
+  hooks.frame_setup = Cuda_Volume_Frame_Setup;
+  Model_Gpu_Attach(hooks);
+  Undo_Appliers appliers;
+  appliers.voxel_tag = Undo_Voxel_UndoRedo_TAG;
+  appliers.voxel_gli = Undo_Voxel_UndoRedo_GLI;
+  Undo_Appliers_Install(appliers);
 }

@@ -40,3 +40,8 @@ int Cuda_Volume_TAG_Set(Vorlan_2D* frame, Kest_Image* record, Vector_4* point, s
 
 // [tree builder's thread] Installs the four callbacks in a GPU frame.
 void Cuda_Volume_Frame_Setup(Vorlan_2D_Frame* frame);
+
+// [gui thread, start-up] Attaches the GPU copies to the model: frames of the
+// GPU volume get the access functions above as they register, and the undo
+// ring applies voxel records through undo_voxel.h.
+void Gpu_Volume_Attach();

@@ -8,9 +8,6 @@
 
 #include "core/model/critical_region.h"
 #include "core/model/model_variables.h"
-#include "platform/window/win_messages.h"
-#include "platform/window/win_platform.h"
-#include "platform/window/win_queue.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -24,7 +21,7 @@ struct Channel {
   const char* enabled;       // trace of a release
   const char* unbalanced;    // warning at depth 10
   const char* stray;         // warning of a release without a hold
-  unsigned message;          // WM_VORLAN_UPDATE
+  Change_Channel channel;    // which word the sink hands on
   std::uint64_t keep;        // bits that reach any word
   Model_Variable* word;      // $FLAG_UPDATE
   std::atomic<int> hold{0};
@@ -42,7 +39,7 @@ Channel update_channel{
     "*********** Update enabled *** (delay:%d, flag:%016llx)",
     "\xF1\x05WARNING:\x02 Unbalanced UPDATE_DELAY messages",
     "\xF1\x05WARNING:\x02 Fct_Update: release without a hold (UPDATE_DELAY) ignored",
-    WM_VORLAN_UPDATE,
+    Change_Channel::Update,
     UPDATE_KEEP,
     &flag_update,
 };
@@ -53,13 +50,19 @@ Channel redraw_channel{
     "*********** Redraw enabled *** (delay:%d, flag:%016llx)",
     "\xF1\x05WARNING:\x02 Unbalanced REDRAW_DELAY messages",
     "\xF1\x05WARNING:\x02 Fct_Redraw: release without a hold (REDRAW_DELAY) ignored",
-    WM_VORLAN_REDRAW,
+    Change_Channel::Redraw,
     REDRAW_KEEP,
     &flag_redraw,
 };
 
 std::mutex stage_mutex;
 Broadcast_Stage stage;
+Change_Sink sink;
+
+Change_Sink Sink() {
+  std::lock_guard<std::mutex> lock(stage_mutex);
+  return sink;
+}
 
 Broadcast_Stage Stage() {
   std::lock_guard<std::mutex> lock(stage_mutex);
@@ -118,10 +121,9 @@ std::uint64_t Control(Channel& ch, std::uint64_t mask, void*& window, void*& obj
 }
 
 void Post(Channel& ch, std::uint64_t mask) {
-  const Win_WParam wparam = Win_WParam(mask >> 32);
-  const Win_LParam lparam = Win_LParam(mask & 0xFFFFFFFFull);
-  // Without a main window a post would become a thread message nobody reads.
-  if (hwnd != nullptr && Win_Post_Message(hwnd, ch.message, wparam, lparam) == 1) return;
+  // Without a sink nobody would read the word: it counts as a failed post.
+  const Change_Sink installed = Sink();
+  if (installed.post != nullptr && installed.post(ch.channel, mask) == 1) return;
   const unsigned failures = ch.post_failures.fetch_add(1, std::memory_order_relaxed);
   if ((failures & 0xFFu) == 0) {
     Error_Fct(hwnd, Level_Trace, "%s: Unable to post message [%d]", ch.name, int(failures));
@@ -172,8 +174,12 @@ void Second_Stage(const char* name, Stage_Fct fct, std::uint64_t mask, void* win
   }
 }
 
-// A worker must not draw: it wakes the GUI thread's pump instead.
-bool Pump_Here() { return Win_Backend_Name()[0] == '\0' || Win_Is_Gui_Thread() == 1; }
+// A worker must not draw: it wakes the GUI thread's pump instead. Without a
+// sink there is no GUI thread to hand the pump to.
+bool Pump_Here() {
+  const Change_Sink installed = Sink();
+  return installed.may_draw_here == nullptr || installed.may_draw_here();
+}
 
 }  // namespace
 
@@ -223,6 +229,11 @@ void Fct_Redraw_B(std::uint64_t mask, void* window, void* object, Region_2D* reg
 void Broadcast_Stage_Set(const Broadcast_Stage& installed) {
   std::lock_guard<std::mutex> lock(stage_mutex);
   stage = installed;
+}
+
+void Change_Sink_Install(const Change_Sink& installed) {
+  std::lock_guard<std::mutex> lock(stage_mutex);
+  sink = installed;
 }
 
 Broadcast_State Broadcast_State_Get() {

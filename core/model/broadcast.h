@@ -4,16 +4,16 @@
 // A 64-bit mask goes three ways at once: into the global pending words
 // $FLAG_UPDATE / $FLAG_REDRAW that the host's pump drains, into the words of
 // the windows and 2D objects concerned (the second stage, Fct_Update_B and
-// Fct_Redraw_B), and, as WM_USER+2 / WM_USER+3 posted to the main window
-// `hwnd` (wparam the high 32 bits, lparam the low 32), a wake-up for the
-// host. Bit 62 holds and bit 63 releases broadcasting, nested: between them
+// Fct_Redraw_B), and, through the change sink the program installs, a
+// wake-up for the host (the host's sink posts WM_USER+2 / WM_USER+3 to its
+// main window, wparam the high 32 bits, lparam the low 32). Bit 62 holds and bit 63 releases broadcasting, nested: between them
 // the global words and the messages wait, and the release that brings the
 // count back to 0 delivers the gathered bits once.
 //
 // Any thread may broadcast: everything runs under "Critical_Region" and the
-// host learns of it through posted messages. Only the pump of a bit-31
-// redraw is a direct call; a worker thread's request is carried to the GUI
-// thread as a WM_USER+3 instead, so no drawing ever runs on a worker.
+// host learns of it through the sink. Only the pump of a bit-31 redraw is a
+// direct call; a worker thread's request is carried to the GUI thread by the
+// sink instead, so no drawing ever runs on a worker.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +83,21 @@ struct Broadcast_Stage {
 
 // [gui thread, start-up] Installs the second stage (copied).
 void Broadcast_Stage_Set(const Broadcast_Stage& stage);
+
+// Where the global words' wake-ups go: the program installs one sink, which
+// hands each change word to the GUI thread (the host posts it to its main
+// window). Without a sink a wake-up counts as a failed post, and every thread
+// may run the pump itself.
+enum class Change_Channel : std::uint8_t { Update, Redraw };
+struct Change_Sink {
+  // [any thread] Hands `mask` over (0 for a bare wake-up of the redraw
+  // pump); 1 when it was taken, 0 when it could not be.
+  int (*post)(Change_Channel channel, std::uint64_t mask) = nullptr;
+  // [any thread] True on the thread that may draw now.
+  bool (*may_draw_here)() = nullptr;
+};
+// [gui thread, start-up] Installs the sink (copied); an empty one removes it.
+void Change_Sink_Install(const Change_Sink& sink);
 
 // The process-wide broadcasting state, for diagnostics and tests.
 struct Broadcast_State {

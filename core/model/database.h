@@ -33,7 +33,8 @@ using Class_1D_Insert_Fct = int (*)(Vorlan_1D* parent, Vorlan_1D_File* file, std
 
 // The confirmation asked before an edited tree is wiped: the index of the
 // pressed button (0 "Go ahead", 1 "Cancel", -1 closed or not shown).
-// PopUp_Querry by default; a test or a scripted run may install its own.
+// Model_Ask (the injected Model_Ui) by default; a test or a scripted run may
+// install its own.
 using Database_Query_Fct = int (*)(const char* title, const char* caption, const char* text,
                                    const char* const* choices);
 extern Database_Query_Fct Database_Query;

@@ -10,20 +10,13 @@
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
+#include "core/model/model_attach.h"
 #include "core/model/model_variables.h"
 #include "core/model/root_2d.h"
-#include "core/services/progress_strip.h"
 #include "imgconv/core/kest_image.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
-
-// Window changes of the database view; declared weak so the database works
-// (showing nothing new) until they are linked in.
-void Fct_Change_Child(Vorlan_Window* window, Vorlan_2D* object, Vorlan_2D* previous) __attribute__((weak));
-int Fct_3D_Center(Vorlan_Window* window) __attribute__((weak));
-// The 3D side's cut of its links into the 2D tree (core/geometry).
-void Geom_Links_2D_Cut() __attribute__((weak));
 
 namespace {
 
@@ -147,17 +140,18 @@ int Database_2D_File_Add(Vorlan_2D_File* file) {
     return 0;
   }
   Vorlan_Window* current = Window_List_Current();
+  const Model_View_Hooks& view = Model_View();
   const int n = Window_List_Count();
   for (int i = 0; i < n; ++i) {
     Vorlan_Window* window = Window_List_Get(i);
     if (window == nullptr) continue;
-    if (Fct_Change_Child != nullptr) Fct_Change_Child(window, frame, nullptr);
+    if (view.change_child != nullptr) view.change_child(window, frame, nullptr);
     if (window != current) {
       root->Flag_Set_Off(0x30, window, FLAG_HIGHLIGHT_MASK);
       Fct_Update(kUpdateWindowShown, window, nullptr, nullptr);
     }
     if ((window->Class_A_Get() & WINDOW_MODE_ALL) != 0) root->Flag_Set_On(0x30, window, FLAG_SELECTED);
-    if (Fct_3D_Center != nullptr) Fct_3D_Center(window);
+    if (view.center_3d != nullptr) view.center_3d(window);
   }
   Fct_Update(0x100000000ull, nullptr, nullptr, nullptr);
   Fct_Update(0x702, nullptr, nullptr, nullptr);
@@ -222,5 +216,5 @@ void Database_2D_Stool(int level) { Database_Dump(Root(), level, "Database 2D is
 void Database_Geom_Cleanup() {
   // The 3D geometries and the user points keep links into the 2D tree; they
   // cut them here. Nothing else points into it.
-  if (Geom_Links_2D_Cut != nullptr) Geom_Links_2D_Cut();
+  if (Model_Geometry().links_2d_cut != nullptr) Model_Geometry().links_2d_cut();
 }

@@ -3,19 +3,10 @@
 #include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
 #include "core/model/database.h"
-#include "core/services/progress_strip.h"
+#include "core/model/model_ui.h"
 #include "support/utilcore/messages.h"
-#include "widgets/popup.h"
 
-namespace {
-
-int Ask_With_Popup(const char* title, const char* caption, const char* text, const char* const* choices) {
-  return PopUp_Querry(title, caption, text, choices, 0, 0);
-}
-
-}  // namespace
-
-Database_Query_Fct Database_Query = Ask_With_Popup;
+Database_Query_Fct Database_Query = Model_Ask;
 
 bool Database_Level_Shown(int level) { return level < 11 || level > 19 || Flag_Trace >= level - 10; }
 
@@ -43,6 +34,6 @@ void Broadcast_Batch::Release() {
   Fct_Redraw(BROADCAST_RELEASE, nullptr, nullptr, nullptr);
 }
 
-Progress_Run::Progress_Run(int steps) { Fct_Progress_Start(steps); }
+Progress_Run::Progress_Run(int steps) { Model_Progress_Start(steps); }
 
-Progress_Run::~Progress_Run() { Fct_Progress_Stop(); }
+Progress_Run::~Progress_Run() { Model_Progress_Stop(); }

@@ -10,15 +10,14 @@
 #include <shared_mutex>
 
 #include "core/model/broadcast.h"
+#include "core/model/model_ui.h"
 #include "core/model/model_variables.h"
-#include "core/services/progress_strip.h"
-#include "core/services/undo_pixel.h"
-#include "core/services/undo_ring.h"
+#include "core/model/undo_pixel.h"
+#include "core/model/undo_ring.h"
 #include "platform/os/os_sync.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "widgets/cursors.h"
-#include "widgets/progressbar/progress.h"
 
 namespace {
 
@@ -275,7 +274,7 @@ int Fct_Dispatch(Dispatch_Job* job) {
   for (int residue = 0; residue < spacing && !stop; ++residue) {
     for (int i = residue; i < n && !stop; i += spacing) {
       data[i] = {job->items != nullptr ? job->items[i] : nullptr, job->shared, job->progress, job->user_data};
-      if (Progress_Abort(job->progress) != 0) {
+      if (Model_Progress_Aborted(job->progress)) {
         stop = true;
         break;
       }
@@ -285,7 +284,7 @@ int Fct_Dispatch(Dispatch_Job* job) {
         break;
       }
       // A worker that ended meanwhile may have asked to stop.
-      if (Progress_Abort(job->progress) != 0) {
+      if (Model_Progress_Aborted(job->progress)) {
         (void)semaphore.Release();
         stop = true;
         break;
@@ -326,13 +325,13 @@ int Fct_Dispatch(Dispatch_Job* job) {
   std::free(data);
   if (Flag_Trace >= 1) Error_Fct(nullptr, 11, "Fct_Dispatch: All threads are finished");
   g_semaphore = nullptr;
-  if (job->progress != nullptr && Progress_Abort(job->progress) != 0) {
+  if (job->progress != nullptr && Model_Progress_Aborted(job->progress)) {
     Error_Fct(nullptr, 2, "Operation Aborted after \x01%d\x02 frames", started);
   }
   Fct_Redraw(REDRAW_DISPATCH_DONE, nullptr, nullptr, nullptr);
-  if (job->progress != nullptr) Progress_End(job->progress);
+  if (job->progress != nullptr) Model_Progress_End(job->progress);
   Set_Byte(g_lock_focus, 0);
-  Fct_Progress_Stop();
+  Model_Progress_Stop();
   return 1;
 }
 

@@ -13,7 +13,7 @@
 #include "core/model/file_match.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
-#include "core/services/undo_ring.h"
+#include "core/model/undo_ring.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
 #include "support/utilcore/generic_name.h"

@@ -9,13 +9,12 @@
 #include <new>
 #include <vector>
 
-#include "core/gpu_volume/volume_2d.h"
 #include "core/model/broadcast.h"
 #include "core/model/file_2d.h"
 #include "core/model/iterators.h"
+#include "core/model/model_attach.h"
+#include "core/model/model_ui.h"
 #include "core/model/root_2d.h"
-#include "core/services/progress_strip.h"
-#include "core/view/frame_draw.h"
 #include "imgconv/core/kest_image.h"
 #include "imgconv/core/pixel_access.h"
 #include "support/dicomlib/values.h"
@@ -74,8 +73,9 @@ void Vorlan_2D_Frame::Init_Common(Vorlan_2D* parent, Vorlan_2D_File* file, const
   Title_Set("%s", title);
   Parent_Set_Pt(parent);
   User_Forget_Fct = Forget_Cache;
-  Draw_Base[0] = Class_Frame_Draw_Base;
-  Highlight_Fct = Class_Frame_Draw_Highlight;
+  // The view installs its drawing of frames as each one registers here.
+  Draw_Base[0] = Model_View().frame_draw;
+  Highlight_Fct = Model_View().frame_highlight;
   Frame_Slots_Fill(this);
   std::memset(TAG_Used, 1, sizeof TAG_Used);
   Words(WORD_FLAG)[0] |= FLAG_FRAME_NEW_A | FLAG_FRAME_NEW_B;
@@ -197,7 +197,11 @@ Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, std::u
   Init_Common(parent, file, TITLE_FRAME_CUDA);
   Cuda_Frame = 1;
   Cuda_Orient = orientation;
-  Cuda_Volume_Frame_Setup(this);
+  if (Model_Gpu().frame_setup != nullptr) {
+    Model_Gpu().frame_setup(this);
+  } else {
+    Error_Fct(hwnd, Level_Warning, "A frame of the GPU volume was made without the GPU copies attached");
+  }
   Image_Index = 0;
   Slice = slice;
   Image = Record_At(file, 0);
@@ -223,7 +227,7 @@ Vorlan_2D_Frame::~Vorlan_2D_Frame() {
   if (Class_Magic != MAGIC_2D || Class_A != CLASS_2D_FRAME) Check_Frame(this, "Vorlan_2D_Frame::~Vorlan_2D_Frame");
   std::free(Pix_Units);
   Pix_Units = nullptr;
-  Fct_Progress_Inc(1);
+  Model_Progress_Inc(1);
 }
 
 void Vorlan_2D_Frame::Stool(int level, int depth, std::uint8_t recurse) {
@@ -283,4 +287,25 @@ int Class_Frame_Insert(Vorlan_2D* parent, Vorlan_2D_File* file, std::uint16_t, i
   }
   Fct_Update(UPDATE_DATA_GLI | UPDATE_DATA_TAG | UPDATE_DISPLAY_GLI | UPDATE_DISPLAY_TAG, nullptr, frame, nullptr);
   return 1;
+}
+
+// ---- the database view's part ----------------------------------------------
+
+int Vorlan_2D_Frame::Resize(Vorlan_Window* window, Region_2D* area) {
+  return Through_View(this, Model_View().frame.resize, window, area);
+}
+int Vorlan_2D_Frame::Interface_Click(Vorlan_Window* window, int button, Point_2D* point) {
+  return Through_View(this, Model_View().frame.click, window, button, point);
+}
+int Vorlan_2D_Frame::Interface_Motion(Vorlan_Window* window, int button, Point_2D* point) {
+  return Through_View(this, Model_View().frame.motion, window, button, point);
+}
+int Vorlan_2D_Frame::Interface_Scroll(Vorlan_Window* window, int count, Point_2D* point) {
+  return Through_View(this, Model_View().frame.scroll, window, count, point);
+}
+int Vorlan_2D_Frame::Interface_Key(Vorlan_Window* window, int key, Point_2D* point) {
+  return Through_View(this, Model_View().frame.key, window, key, point);
+}
+int Vorlan_2D_Frame::Interface_Select(Vorlan_Window* window, Region_2D* region) {
+  return Through_View(this, Model_View().frame.select, window, region);
 }

@@ -61,13 +61,20 @@ class Vorlan_2D_Frame : public Vorlan_2D {
   // [any thread] Tree icon by the record's image-type bits.
   const char* Icon_Name() override;
   // [gui thread] The frame's place and input in a window's database view
-  // (core/view/frame_view.cpp).
+  // (core/view/frame_view.cpp, reached through the hooks the view installs; 0
+  // without a view).
   int Resize(Vorlan_Window* window, Region_2D* area) override;
   int Interface_Click(Vorlan_Window* window, int button, Point_2D* point) override;
   int Interface_Motion(Vorlan_Window* window, int button, Point_2D* point) override;
   int Interface_Scroll(Vorlan_Window* window, int count, Point_2D* point) override;
   int Interface_Key(Vorlan_Window* window, int key, Point_2D* point) override;
   int Interface_Select(Vorlan_Window* window, Region_2D* region) override;
+  int View_Resize(Vorlan_Window* window, Region_2D* area);
+  int View_Click(Vorlan_Window* window, int button, Point_2D* point);
+  int View_Motion(Vorlan_Window* window, int button, Point_2D* point);
+  int View_Scroll(Vorlan_Window* window, int count, Point_2D* point);
+  int View_Key(Vorlan_Window* window, int key, Point_2D* point);
+  int View_Select(Vorlan_Window* window, Region_2D* region);
 
   // Frame pixels to patient coordinates. [any thread]
   // (x, y, Pos_Z + z, t): z is a depth offset from the frame's own slice.

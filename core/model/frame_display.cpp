@@ -6,9 +6,9 @@
 #include "core/model/data_buffer.h"
 #include "core/model/frame_2d.h"
 #include "core/model/frame_cache.h"
+#include "core/model/grey_mapping.h"
+#include "core/model/model_ui.h"
 #include "core/model/model_variables.h"
-#include "core/services/grey_mapping.h"
-#include "core/services/progress_strip.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -116,7 +116,7 @@ int Class_Frame_Update_GLI_Disp(Vorlan_2D_Frame* frame) {
     }
   }
   frame->Work_GLI_Unlock();
-  Fct_Progress_Inc(1);
+  Model_Progress_Inc(1);
   return 1;
 }
 
@@ -166,7 +166,7 @@ int Class_Frame_Update_TAG_Disp(Vorlan_2D_Frame* frame) {
     }
   }
   frame->Work_TAG_Unlock();
-  Fct_Progress_Inc(1);
+  Model_Progress_Inc(1);
   return 1;
 }
 

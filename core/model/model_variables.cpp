@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "core/services/script_vars.h"
+#include "core/model/module_variables.h"
 
 namespace {
 

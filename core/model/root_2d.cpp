@@ -6,15 +6,11 @@
 
 #include "core/model/file_2d.h"
 #include "core/model/model_variables.h"
+#include "core/model/undo_pixel.h"
 #include "imgconv/core/kest_image.h"
 #include "imgconv/core/pixel_access.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/messages.h"
-
-// The pixel undo recorder (one list per thread). Declared weak: until the
-// undo records are linked in, label writes are made without a record.
-int Undo_Pixel_Record_TAG(std::uint8_t* address, std::uint8_t old_label, std::uint8_t new_label)
-    __attribute__((weak));
 
 namespace {
 
@@ -192,7 +188,7 @@ int Class_Root_TAG_Set(Vorlan_2D*, Kest_Image* record, Vector_4* point, std::uin
   if (address == nullptr) return 0;
   const std::uint8_t old_label = *address;
   if (old_label == label) return 0;
-  if (Undo_Pixel_Record_TAG != nullptr && Undo_Pixel_Record_TAG(address, old_label, label) == 0) return -1;
+  if (Undo_Pixel_Record_TAG(address, old_label, label) == 0) return -1;
   *address = label;
   record->flags |= 0x6000000u;
   return 1;

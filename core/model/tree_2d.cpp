@@ -9,9 +9,9 @@
 #include <new>
 
 #include "core/model/data_buffer.h"
+#include "core/model/model_attach.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_common.h"
-#include "core/view/cine_loop.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -51,7 +51,7 @@ Vorlan_2D::Vorlan_2D() {
     inside_[i] = Region_2D(SPACE_PLANE);
     inside_[i].x_min = inside_[i].y_min = inside_[i].x_max = inside_[i].y_max = 0.0f;
   }
-  Draw_Base[0] = Class_Class_Draw_Base;
+  Draw_Base[0] = Highlight_Fct = Model_View().node_draw;
 }
 
 Vorlan_2D::~Vorlan_2D() {
@@ -59,7 +59,7 @@ Vorlan_2D::~Vorlan_2D() {
   // A running cine loop must not tick on a node that is gone.
   for (std::uint64_t timer : loop_timer_) {
     if (timer != 0) {
-      Fct_Loop_Forget(this);
+      if (Model_View().loop_forget != nullptr) Model_View().loop_forget(this);
       break;
     }
   }
@@ -369,3 +369,24 @@ int Replace_Matrix(Matrix_4x4*& field, const Matrix_4x4* matrix) {
 int Vorlan_2D::Matrix_Frm_Set(const Matrix_4x4* matrix) { return Replace_Matrix(matrix_frm_, matrix); }
 int Vorlan_2D::Matrix_Org_Set(const Matrix_4x4* matrix) { return Replace_Matrix(matrix_org_, matrix); }
 int Vorlan_2D::Matrix_Pre_Set(const Matrix_4x4* matrix) { return Replace_Matrix(matrix_pre_, matrix); }
+
+// ---- the database view's part ----------------------------------------------
+
+int Vorlan_2D::Resize(Vorlan_Window* window, Region_2D* area) {
+  return Through_View(this, Model_View().node.resize, window, area);
+}
+int Vorlan_2D::Interface_Click(Vorlan_Window* window, int button, Point_2D* point) {
+  return Through_View(this, Model_View().node.click, window, button, point);
+}
+int Vorlan_2D::Interface_Motion(Vorlan_Window* window, int button, Point_2D* point) {
+  return Through_View(this, Model_View().node.motion, window, button, point);
+}
+int Vorlan_2D::Interface_Scroll(Vorlan_Window* window, int count, Point_2D* point) {
+  return Through_View(this, Model_View().node.scroll, window, count, point);
+}
+int Vorlan_2D::Interface_Key(Vorlan_Window* window, int key, Point_2D* point) {
+  return Through_View(this, Model_View().node.key, window, key, point);
+}
+int Vorlan_2D::Interface_Select(Vorlan_Window* window, Region_2D* region) {
+  return Through_View(this, Model_View().node.select, window, region);
+}

@@ -67,8 +67,6 @@ inline constexpr std::uint64_t UPDATE_USER_BUFFER = 0x40000000ull;
 float Class_Class_GLI_Get(Vorlan_2D* node, Kest_Image* record, Vector_4* point);
 std::uint8_t Class_Class_TAG_Get(Vorlan_2D* node, Kest_Image* record, Vector_4* point);
 int Class_Class_TAG_Set(Vorlan_2D* node, Kest_Image* record, Vector_4* point, std::uint8_t label);
-// [gui thread] The class draw function of a node in the database view.
-int Class_Class_Draw_Base(Vorlan_2D* node, std::uint64_t mask, Vorlan_Window* window);
 
 class Vorlan_2D : public Vorlan {
  public:
@@ -78,7 +76,7 @@ class Vorlan_2D : public Vorlan {
   Class_2D_TAG_Get_Fct TAG_Get_Fct = Class_Class_TAG_Get;
   Class_2D_TAG_Set_Fct TAG_Set_Fct = Class_Class_TAG_Set;
   Class_2D_GLI_Set_Fct GLI_Set_Fct = nullptr;
-  Class_2D_Draw_Fct Highlight_Fct = Class_Class_Draw_Base;
+  Class_2D_Draw_Fct Highlight_Fct = nullptr;
   // Object callback tables; entry 0 of Draw_Base is the class draw function.
   Class_2D_Draw_Fct Draw_Base[CALLBACK_SLOTS] = {};
   Class_2D_Draw_Fct Draw_OpenGL[CALLBACK_SLOTS] = {};
@@ -119,6 +117,15 @@ class Vorlan_2D : public Vorlan {
   virtual int Interface_Scroll(Vorlan_Window* window, int count, Point_2D* point);
   virtual int Interface_Key(Vorlan_Window* window, int key, Point_2D* point);
   virtual int Interface_Select(Vorlan_Window* window, Region_2D* region);
+  // [gui thread] The database view's layout and input of a plain node
+  // (core/view/node_view.cpp); the functions above reach them through the
+  // hooks the view installs (model_attach.h), and answer 0 without a view.
+  int View_Resize(Vorlan_Window* window, Region_2D* area);
+  int View_Click(Vorlan_Window* window, int button, Point_2D* point);
+  int View_Motion(Vorlan_Window* window, int button, Point_2D* point);
+  int View_Scroll(Vorlan_Window* window, int count, Point_2D* point);
+  int View_Key(Vorlan_Window* window, int key, Point_2D* point);
+  int View_Select(Vorlan_Window* window, Region_2D* region);
   // [any thread] Coordinate conversions up the tree: with ask_parent the
   // parent's answer; the root answers from the record.
   virtual Point_2D Metrics_Get_Res(char ask_parent, Vorlan_2D* caller, Kest_Image** record, Point_2D point);
@@ -276,6 +283,17 @@ class Vorlan_2D : public Vorlan {
   Matrix_4x4* matrix_frm_ = nullptr;
   Matrix_4x4* matrix_org_ = nullptr;
   Matrix_4x4* matrix_pre_ = nullptr;
+};
+
+// The database view's layout and input of one kind of node (plain nodes,
+// frames), as the View_* member functions the view installs.
+struct Vorlan_2D_View_Fcts {
+  int (Vorlan_2D::*resize)(Vorlan_Window* window, Region_2D* area) = nullptr;
+  int (Vorlan_2D::*click)(Vorlan_Window* window, int button, Point_2D* point) = nullptr;
+  int (Vorlan_2D::*motion)(Vorlan_Window* window, int button, Point_2D* point) = nullptr;
+  int (Vorlan_2D::*scroll)(Vorlan_Window* window, int count, Point_2D* point) = nullptr;
+  int (Vorlan_2D::*key)(Vorlan_Window* window, int key, Point_2D* point) = nullptr;
+  int (Vorlan_2D::*select)(Vorlan_Window* window, Region_2D* region) = nullptr;
 };
 
 // Holds a node's object mutex for a scope when it could be taken in time.

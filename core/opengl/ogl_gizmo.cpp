@@ -9,10 +9,10 @@
 #include <string>
 
 #include "core/model/model_window.h"
+#include "core/model/module_variables.h"
 #include "core/opengl/ogl_gizmo.h"
 #include "core/opengl/ogl_internal.h"
 #include "core/opengl/ogl_text.h"
-#include "core/services/script_vars.h"
 #include "support/utilcore/images.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"

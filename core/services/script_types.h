@@ -7,31 +7,9 @@
 
 #include <cstdint>
 
+#include "core/model/module_variables.h"
+
 struct Module_Functions;  // the host's record of a plug-in's entry points
-
-// Type word of a variable, as a module's Variable_Get reports it.
-using Var_Type = std::uint16_t;
-enum : Var_Type {
-  Var_Hidden = 0x1,
-  Var_Read_Only = 0x2,
-  Var_User = 0x4,
-  Var_System = 0x8,  // set by the host on every registered entry
-  Var_Char = 0x10,
-  Var_Short = 0x20,
-  Var_Int = 0x40,
-  Var_Float = 0x80,
-  Var_Double = 0x100,
-  Var_Long = 0x200,
-  Var_Vector = 0x400,  // three floats
-  Var_Colour = 0x800,  // 32-bit RGBA
-  Var_String = 0x1000,
-  Var_Pointer = 0x2000,
-  Var_Array = 0x4000,  // the storage holds a pointer to the elements
-  Var_Unsigned = 0x8000,
-};
-
-// The function a module gives to be called after its variable changed.
-using Var_Callback = int (*)();
 
 // One node of the statement tree: a block, a for, if or else node, the
 // top-level statement being read, or a macro definition.

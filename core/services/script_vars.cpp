@@ -1,5 +1,5 @@
-// Module variables: reading and writing them through the host's lookup, the
-// text cache of their values, the table search and its cleanup.
+// Module variables as scripts see them: writing them through the host's
+// lookup, the text cache of their values, the table search and its cleanup.
 #include "core/services/script_vars.h"
 
 #include <cinttypes>
@@ -11,7 +11,6 @@
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
-Main_Var_Get_Fct Fct_Main_Var_Get = nullptr;
 Script_Vars* Variable_Pt = nullptr;
 int Variable_Nb = 0;
 
@@ -46,59 +45,6 @@ std::size_t Element_Size(Var_Type kind) {
       return sizeof(void*);
     default:
       return 0;
-  }
-}
-
-// Reads a module variable's value; false when there is none (unknown name,
-// or a type without a direct value, reported). A read-only integer of
-// value 0 is a value like any other.
-bool Read_Value(const char* name, int* count, Var_Type* flags, Var_Callback* callback, void** value) {
-  *value = nullptr;
-  if (Fct_Main_Var_Get == nullptr || name == nullptr) return false;
-  int local_count = 0;
-  Var_Type local_flags = 0;
-  if (count == nullptr) count = &local_count;
-  if (flags == nullptr) flags = &local_flags;
-  void* address = Fct_Main_Var_Get(name, count, flags, callback);
-  if (address == nullptr) return false;
-  switch (*flags & ~Low_Bits) {
-    case Var_Char: *value = reinterpret_cast<void*>(static_cast<intptr_t>(*static_cast<int8_t*>(address))); return true;
-    case Var_Short: *value = reinterpret_cast<void*>(static_cast<intptr_t>(*static_cast<int16_t*>(address))); return true;
-    case Var_Int: *value = reinterpret_cast<void*>(static_cast<intptr_t>(*static_cast<int32_t*>(address))); return true;
-    case Var_Colour:
-    case Var_Int | Var_Unsigned:
-      *value = reinterpret_cast<void*>(static_cast<uintptr_t>(*static_cast<uint32_t*>(address)));
-      return true;
-    case Var_Char | Var_Unsigned:
-      *value = reinterpret_cast<void*>(static_cast<uintptr_t>(*static_cast<uint8_t*>(address)));
-      return true;
-    case Var_Short | Var_Unsigned:
-      *value = reinterpret_cast<void*>(static_cast<uintptr_t>(*static_cast<uint16_t*>(address)));
-      return true;
-    case Var_String:
-    case Var_Pointer:
-    case Var_Array | Var_Char:
-    case Var_Array | Var_Short:
-    case Var_Array | Var_Int:
-    case Var_Array | Var_Float:
-    case Var_Array | Var_Double:
-    case Var_Array | Var_Vector:
-    case Var_Array | Var_String:
-    case Var_Array | Var_Pointer:
-    case Var_Array | Var_Unsigned | Var_Char:
-    case Var_Array | Var_Unsigned | Var_Short:
-    case Var_Array | Var_Unsigned | Var_Int:
-      *value = *static_cast<void**>(address);
-      return true;
-    case Var_Float:
-    case Var_Double:
-      Error_Fct(hwnd, Level_Thread, "\xF1\x05" "WARNING:" "\x02" " You can not get a direct value for " "\x01" "%s",
-                name);
-      Error_Fct(hwnd, Level_Thread, "\xF1\x02\x09\x09" " For float & double variable use " "\"Fct_Variable_Get()\"");
-      return false;
-    default:
-      Error_Fct(hwnd, Level_Thread, "\xF1\x05" "WARNING:" "\x02" " Unable to get a value for " "\x01" "%s", name);
-      return false;
   }
 }
 
@@ -224,27 +170,6 @@ void Store_Element(Var_Type kind, unsigned char* element, const char* text) {
 
 }  // namespace
 
-void* Fct_Variable_Get(const char* name, int* count, Var_Type* flags, Var_Callback* callback, char force) {
-  if (Fct_Main_Var_Get == nullptr || name == nullptr) return nullptr;
-  int local_count = 0;
-  Var_Type local_flags = 0;
-  if (count == nullptr) count = &local_count;
-  if (flags == nullptr) flags = &local_flags;
-  void* address = Fct_Main_Var_Get(name, count, flags, callback);
-  if (address == nullptr) return nullptr;
-  if (force == 0 && (*flags & Var_Read_Only) != 0) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x05" "WARNING:" "\x02" " Variable " "\x01" "%s" "\x02" " is read only!", name);
-    Error_Fct(hwnd, Level_Thread, "\xF1\x02\x09\x09" " Use " "\"Fct_Variable_Value()\"" " to get its value");
-    return nullptr;
-  }
-  return address;
-}
-
-void* Fct_Variable_Value(const char* name, int* count, Var_Type* flags, Var_Callback* callback) {
-  void* value = nullptr;
-  return Read_Value(name, count, flags, callback, &value) ? value : nullptr;
-}
-
 int Variable_Search(const char* name, int first, int last) {
   if (name == nullptr || Variable_Pt == nullptr) return -1;
   if (first < 0) first = 0;
@@ -272,7 +197,7 @@ int Variable_System_Evaluate(Script_Vars* var) {
   bool read_only_scalar = false;
   if ((var->flags & Var_Read_Only) != 0) {
     void* value = nullptr;
-    if (!Read_Value(var->name, &count, &flags, nullptr, &value)) return 0;
+    if (!Module_Variable_Read(var->name, &count, &flags, nullptr, &value)) return 0;
     var->ptr = value;
     if ((flags & Var_Array) != 0) {
       base = static_cast<const unsigned char*>(value);

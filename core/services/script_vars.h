@@ -10,30 +10,11 @@
 
 #include "core/services/script_types.h"
 
-// The host's lookup, installed once every module's variables are registered:
-// the storage of a module variable with its count, type word and change
-// callback, or NULL. While it is NULL both readers below answer NULL.
-using Main_Var_Get_Fct = void* (*)(const char* name, int* count, Var_Type* flags, Var_Callback* callback);
-extern Main_Var_Get_Fct Fct_Main_Var_Get;
-
 // The table, kept sorted by name in byte order. The host fills it at start-up
 // with malloc'd entries; the engine appends user variables. An entry's
 // position is valid only until the next assignment of a new name.
 extern Script_Vars* Variable_Pt;
 extern int Variable_Nb;
-
-// [any thread] The storage address of a module variable, which stays valid
-// for the life of its module (nobody frees it). NULL without a lookup, for an
-// unknown name, or for a read-only variable while `force` is 0 (warned about).
-// `count`, `flags` and `callback` are filled when given.
-[[nodiscard]] void* Fct_Variable_Get(const char* name, int* count, Var_Type* flags, Var_Callback* callback,
-                                     char force = 0);
-
-// [any thread] The value of a module variable packed into a pointer: the value
-// itself for integer-like types, the pointer for strings, pointers and arrays;
-// NULL (0) when unknown or when the type has no direct value (warned about).
-// Nothing to free.
-[[nodiscard]] void* Fct_Variable_Value(const char* name, int* count, Var_Type* flags, Var_Callback* callback);
 
 // [script thread] Index of `name` in Variable_Pt[first..last], or -1.
 [[nodiscard]] int Variable_Search(const char* name, int first, int last);

@@ -2,12 +2,14 @@
 // recording size, the "Always continue" tick and the Abort / Continue
 // buttons. It runs on the GUI thread; a recording worker's question is
 // carried there and waits for the answer.
+#include "core/services/undo_dialog.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 
 #include "core/model/model_variables.h"
-#include "core/services/undo_pixel.h"
+#include "core/model/undo_pixel.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_surface.h"

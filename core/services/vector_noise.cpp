@@ -3,7 +3,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "core/services/random_numbers.h"
+#include "core/model/random_numbers.h"
 
 namespace {
 

@@ -12,6 +12,8 @@
 class Vorlan_2D;
 class Vorlan_Window;
 
+// The class draw function of a plain node in the database view (node_draw.cpp).
+int Class_Class_Draw_Base(Vorlan_2D* node, std::uint64_t mask, Vorlan_Window* window);
 // The frame's class draw function (Draw_Base entry 0): 0 when the frame is
 // not shown in the window, else 1. Holds "Critical_Region" while it draws.
 int Class_Frame_Draw_Base(Vorlan_2D* frame, std::uint64_t mask, Vorlan_Window* window);

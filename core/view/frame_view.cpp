@@ -37,7 +37,7 @@ bool Is_Current(Vorlan_2D* frame, Vorlan_Window* window) {
 
 }  // namespace
 
-int Vorlan_2D_Frame::Resize(Vorlan_Window* window, Region_2D* area) {
+int Vorlan_2D_Frame::View_Resize(Vorlan_Window* window, Region_2D* area) {
   if (!Check(this, "Vorlan_2D_Frame::Resize")) return 0;
   if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "in Vorlan_2D_Frame::Resize()");
   float x = 100000.0f, y = 100000.0f;
@@ -57,7 +57,7 @@ int Vorlan_2D_Frame::Resize(Vorlan_Window* window, Region_2D* area) {
   return 1;
 }
 
-int Vorlan_2D_Frame::Interface_Click(Vorlan_Window* window, int button, Point_2D* point) {
+int Vorlan_2D_Frame::View_Click(Vorlan_Window* window, int button, Point_2D* point) {
   if (!Check(this, "Vorlan_2D_Frame::Interface_Click")) return 0;
   if (window == nullptr || point == nullptr || !Has_Flag(this, window, FLAG_VISIBLE)) return 0;
   Trace(this, "Interface_Click");
@@ -69,7 +69,7 @@ int Vorlan_2D_Frame::Interface_Click(Vorlan_Window* window, int button, Point_2D
   return 1;
 }
 
-int Vorlan_2D_Frame::Interface_Motion(Vorlan_Window* window, int, Point_2D* point) {
+int Vorlan_2D_Frame::View_Motion(Vorlan_Window* window, int, Point_2D* point) {
   if (!Check(this, "Vorlan_2D_Frame::Interface_Motion")) return 0;
   if (window == nullptr || point == nullptr || !Has_Flag(this, window, FLAG_VISIBLE)) return 0;
   if (Inside_Pt(window, *point) == 0) return 0;
@@ -81,14 +81,14 @@ int Vorlan_2D_Frame::Interface_Motion(Vorlan_Window* window, int, Point_2D* poin
   return 0;
 }
 
-int Vorlan_2D_Frame::Interface_Scroll(Vorlan_Window* window, int, Point_2D*) {
+int Vorlan_2D_Frame::View_Scroll(Vorlan_Window* window, int, Point_2D*) {
   if (!Check(this, "Vorlan_2D_Frame::Interface_Scroll")) return 0;
   if (window == nullptr || !Has_Flag(this, window, FLAG_VISIBLE)) return 0;
   Trace(this, "Interface_Scroll");
   return 0;
 }
 
-int Vorlan_2D_Frame::Interface_Key(Vorlan_Window* window, int key, Point_2D* point) {
+int Vorlan_2D_Frame::View_Key(Vorlan_Window* window, int key, Point_2D* point) {
   if (VORLAN_CHECK(this, Vorlan_Family::Object_2D, "Vorlan_2D_Frame::Interface_Key") == 0) return 0;
   if (window == nullptr || point == nullptr || !Has_Flag(this, window, FLAG_VISIBLE)) return 0;
   Trace(this, "Interface_Key");
@@ -127,7 +127,7 @@ int Vorlan_2D_Frame::Interface_Key(Vorlan_Window* window, int key, Point_2D* poi
   return 1;
 }
 
-int Vorlan_2D_Frame::Interface_Select(Vorlan_Window* window, Region_2D* region) {
+int Vorlan_2D_Frame::View_Select(Vorlan_Window* window, Region_2D* region) {
   if (!Check(this, "Vorlan_2D_Frame::Interface_Select")) return 0;
   if (window == nullptr || region == nullptr || !Has_Flag(this, window, FLAG_VISIBLE)) return 0;
   Trace(this, "Interface_Select");

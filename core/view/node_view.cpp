@@ -84,7 +84,7 @@ void Flow_Thumbnails(Vorlan_2D* node, Vorlan_Window* window, Region_2D& r) {
 
 }  // namespace
 
-int Vorlan_2D::Resize(Vorlan_Window* window, Region_2D* area) {
+int Vorlan_2D::View_Resize(Vorlan_Window* window, Region_2D* area) {
   if (window == nullptr || Window_Is_Code(window)) return 0;
   Region_2D r = area != nullptr ? *area : Default_Area(window);
   const std::uint16_t mode = Mode(window);
@@ -150,7 +150,7 @@ bool Slider_Shown(Vorlan_2D* node, Vorlan_Window* window) {
 
 }  // namespace
 
-int Vorlan_2D::Interface_Click(Vorlan_Window* window, int button, Point_2D* point) {
+int Vorlan_2D::View_Click(Vorlan_Window* window, int button, Point_2D* point) {
   if (window == nullptr || point == nullptr || !Has_Flag(this, window, FLAG_VISIBLE)) return 0;
   auto to_children = [&] {
     return Ask_Children(this, [&](Vorlan_2D* c) { return c->Interface_Click(window, button, point); });
@@ -186,7 +186,7 @@ int Vorlan_2D::Interface_Click(Vorlan_Window* window, int button, Point_2D* poin
   return to_children();
 }
 
-int Vorlan_2D::Interface_Motion(Vorlan_Window* window, int button, Point_2D* point) {
+int Vorlan_2D::View_Motion(Vorlan_Window* window, int button, Point_2D* point) {
   if (window == nullptr || point == nullptr || !Has_Flag(this, window, FLAG_VISIBLE)) return 0;
   if (Slider_Shown(this, window) && Node_Row(this, window).In_Slider(*point)) {
     Slider_Pick(this, window, point->x);
@@ -195,7 +195,7 @@ int Vorlan_2D::Interface_Motion(Vorlan_Window* window, int button, Point_2D* poi
   return Ask_Children(this, [&](Vorlan_2D* c) { return c->Interface_Motion(window, button, point); });
 }
 
-int Vorlan_2D::Interface_Scroll(Vorlan_Window* window, int count, Point_2D* point) {
+int Vorlan_2D::View_Scroll(Vorlan_Window* window, int count, Point_2D* point) {
   if (window == nullptr || point == nullptr || !Has_Flag(this, window, FLAG_VISIBLE)) return 0;
   const std::uint64_t state = Expand_State(this, window);
   if (Slider_Shown(this, window) && Node_Row(this, window).In_Slider(*point)) {
@@ -213,12 +213,12 @@ int Vorlan_2D::Interface_Scroll(Vorlan_Window* window, int count, Point_2D* poin
   return Ask_Children(this, [&](Vorlan_2D* c) { return c->Interface_Scroll(window, count, point); });
 }
 
-int Vorlan_2D::Interface_Key(Vorlan_Window* window, int key, Point_2D* point) {
+int Vorlan_2D::View_Key(Vorlan_Window* window, int key, Point_2D* point) {
   if (window == nullptr || !Has_Flag(this, window, FLAG_VISIBLE)) return 0;
   return Ask_Children(this, [&](Vorlan_2D* c) { return c->Interface_Key(window, key, point); });
 }
 
-int Vorlan_2D::Interface_Select(Vorlan_Window* window, Region_2D* region) {
+int Vorlan_2D::View_Select(Vorlan_Window* window, Region_2D* region) {
   if (window == nullptr || region == nullptr || !Has_Flag(this, window, FLAG_VISIBLE)) return 0;
   if (Node_Row(this, window).Meets_Colour_Box(*region)) {
     if (!Key_Down(16)) {

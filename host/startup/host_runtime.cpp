@@ -1,13 +1,18 @@
 #include "host/startup/host_runtime.h"
 
+#include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
 #include "core/model/iterators.h"
 #include "core/model/model_stage.h"
+#include "core/model/model_ui.h"
 #include "core/model/model_variables.h"
+#include "core/services/dialog_model_ui.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
-#include "host/startup/main_loop.h"
+#include "core/view/core_attach.h"
+#include "core/view/window_sink.h"
 #include "host/plugins/plugin_host.h"
+#include "host/startup/main_loop.h"
 #include "host/startup/shutdown.h"
 #include "host/startup/startup.h"
 #include "host/startup/update_passes.h"
@@ -22,6 +27,9 @@ Host_Runtime::Host_Runtime(const Options& options) {
   Access_Create();
   Iterator_Create();
   Model_Stage_Install();
+  Core_Attach();
+  Change_Sink_Install(Window_Change_Sink());
+  Model_Ui_Install(Dialog_Model_Ui());
   (void)NEMA_Reader_Setup();
   (void)Main_Set_Script_Hooks();
   Main_Module_Root_Set(options.module_root);
@@ -60,6 +68,9 @@ Host_Runtime::~Host_Runtime() {
   Fct_Script_Dispatch = nullptr;
   Fct_Script_Dispatch_Help = nullptr;
   Fct_Script_Dispatch_Save = nullptr;
+  Model_Ui_Install(nullptr);
+  Change_Sink_Install(Change_Sink{});
+  Core_Detach();
   Iterator_Cleanup();
   Access_Cleanup();
   if (sink_installed_) User_Error_Fct = previous_sink_;

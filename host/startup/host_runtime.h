@@ -1,7 +1,8 @@
 // The host's process-wide state has one owner: the module tables and their
 // libraries, the variable registry, the script engine's dispatch hooks, the
-// core's locks and iterators, the model stage, and the message sink when one
-// is given. Its constructor runs the start-up steps every host run shares;
+// core's locks and iterators, the model stage, the core's areas joined
+// (Core_Attach) with the change sink and the model's dialogs, and the message
+// sink when one is given. Its constructor runs the start-up steps every host run shares;
 // its destructor undoes them in the order of the host's shutdown, so a test,
 // a benchmark or an early end of start-up leaves nothing behind.
 //

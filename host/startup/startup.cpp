@@ -11,15 +11,20 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/undo_crash.h"
+#include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
 #include "core/model/iterators.h"
 #include "core/model/model_stage.h"
+#include "core/model/model_ui.h"
 #include "core/model/module_tables.h"
+#include "core/model/undo_ring.h"
+#include "core/services/dialog_model_ui.h"
 #include "core/services/library_version.h"
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
-#include "core/services/undo_ring.h"
+#include "core/view/core_attach.h"
+#include "core/view/window_sink.h"
 #include "gpu/access_lock.h"
 #include "host/startup/autosave.h"
 #include "host/draw/draw_2d.h"
@@ -359,6 +364,11 @@ int Startup_And_Run(const Startup_Options& o) {
   Access_Create();
   Iterator_Create();
   Model_Stage_Install();
+  // The core's areas join up, and the model gets its way to the GUI thread
+  // and to the person at the workstation.
+  Core_Attach();
+  Change_Sink_Install(Window_Change_Sink());
+  Model_Ui_Install(Dialog_Model_Ui());
   Access_Cuda_Create();
   Undo_Create();
   Cuda_DB_Setup();  // the GPU copies the pixel undo calls

@@ -2,10 +2,10 @@
 // ring, with an arrow from each active button to the entry it acts on.
 #include <cstdio>
 
-#include "core/services/undo_ring.h"
-#include "host/windows/window_set.h"
+#include "core/model/undo_ring.h"
 #include "host/windows/menu_common.h"
 #include "host/windows/menu_file.h"
+#include "host/windows/window_set.h"
 #include "platform/window/win_window.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"

@@ -9,18 +9,13 @@
 #include <cstring>
 
 #include "core/model/broadcast.h"
+#include "core/model/undo_ring.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
-#include "core/services/undo_ring.h"
 #include "platform/os/os_export.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_history/history_texts.h"
 #include "support/utilcore/messages.h"
-
-// The GPU pipeline's catch-up after the host copies changed. Declared weak:
-// while no pipeline library is part of the program the address is NULL and
-// there are no GPU copies to bring up to date.
-int Fct_Cuda_Dispatch(std::uint32_t stages) __attribute__((weak, visibility("default")));
 
 namespace {
 
@@ -108,10 +103,15 @@ int Size(int nb_arg, char** args) {
 int Step(int nb_arg, const char* usage, int (*command)()) {
   if (!Script_Arg_Check(usage, nb_arg, 1)) return 0;
   const int changed = command();
-  if (Fct_Cuda_Dispatch != nullptr) {
-    if (changed == 1) (void)Fct_Cuda_Dispatch(Gpu_After_Labels);
-    if (changed == 2) (void)Fct_Cuda_Dispatch(Gpu_After_Grey);
+  if (changed != 1 && changed != 2) return 1;
+  // The GPU pipeline installs its catch-up when it is part of the program;
+  // without it there are no GPU copies to bring up to date.
+  const Undo_Gpu_Dispatch_Fct dispatch = Undo_Gpu_Dispatch_Get();
+  if (dispatch == nullptr) {
+    Error_Fct(hwnd, Level_Trace, "Undo: no GPU pipeline is installed, no GPU copy to bring up to date");
+    return 1;
   }
+  (void)dispatch(changed == 1 ? Gpu_After_Labels : Gpu_After_Grey);
   return 1;
 }
 

@@ -5,9 +5,9 @@
 
 #include "core/geometry/database_3d.h"
 #include "core/geometry/geom_3d.h"
-#include "core/geometry/geometry_export.h"
 #include "core/geometry/tree_3d.h"
 #include "core/model/broadcast.h"
+#include "core/services/geometry_export.h"
 #include "core/services/name_templates.h"
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"

@@ -14,7 +14,7 @@
 
 #include "core/gpu_volume/time_slice.h"
 #include "core/gpu_volume/undo_voxel.h"
-#include "core/services/undo_ring.h"
+#include "core/model/undo_ring.h"
 #include "gpu/cuda_fatal.h"
 #include "support/utilcore/util_hooks.h"
 #include "tests/core/gpu_volume/gpu_world.h"

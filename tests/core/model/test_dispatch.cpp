@@ -13,8 +13,9 @@
 
 #include "core/model/critical_region.h"
 #include "core/model/dispatcher.h"
-#include "core/services/undo_pixel.h"
-#include "core/services/undo_ring.h"
+#include "core/model/undo_pixel.h"
+#include "core/model/undo_ring.h"
+#include "core/services/undo_dialog.h"
 #include "platform/os/os_thread.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"

@@ -10,6 +10,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
 #include "core/model/data_buffer.h"
+#include "core/view/frame_draw.h"
 #include "tests/testkit/capture_sink.h"
 #include "tree_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/services/grey_mapping.h"
 #include "../model/fake_variables.h"
+#include "core/model/grey_mapping.h"
 
 namespace {
 

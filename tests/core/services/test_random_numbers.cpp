@@ -1,7 +1,7 @@
 // The minimal standard generator from its load state and from odd seeds.
 #include <gtest/gtest.h>
 
-#include "core/services/random_numbers.h"
+#include "core/model/random_numbers.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <functional>
 #include <thread>
 
-#include "core/services/undo_pixel.h"
+#include "core/model/undo_pixel.h"
+#include "core/services/undo_dialog.h"
 #include "platform/os/os_thread.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"

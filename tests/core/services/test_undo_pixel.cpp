@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "core/model/critical_region.h"
-#include "core/services/undo_pixel.h"
-#include "core/services/undo_ring.h"
+#include "core/model/undo_pixel.h"
+#include "core/model/undo_ring.h"
+#include "core/services/undo_dialog.h"
 #include "tests/core/model/fake_variables.h"
 #include "tests/testkit/capture_sink.h"
 

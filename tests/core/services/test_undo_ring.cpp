@@ -10,9 +10,9 @@
 
 #include "core/model/critical_region.h"
 #include "core/model/module_tables.h"
-#include "core/services/undo_lock.h"
-#include "core/services/undo_pixel.h"
-#include "core/services/undo_ring.h"
+#include "core/model/undo_lock.h"
+#include "core/model/undo_pixel.h"
+#include "core/model/undo_ring.h"
 #include "tests/core/model/fake_variables.h"
 #include "tests/testkit/capture_sink.h"
 

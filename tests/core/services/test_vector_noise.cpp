@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/services/random_numbers.h"
+#include "core/model/random_numbers.h"
 #include "core/services/vector_noise.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The label module on frames: renumbering and erasing labels in the frames
 // selected in the current window as one undo step, and picking the label
 // under the cursor.
-#include "core/services/undo_ring.h"
+#include "core/model/undo_ring.h"
 #include "tests/plugins/system_label/label_world.h"
 
 namespace label_test {

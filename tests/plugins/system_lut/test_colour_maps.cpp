@@ -3,7 +3,7 @@
 // mapping with the maps and the black and white points of the modules.
 #include <gtest/gtest.h>
 
-#include "core/services/grey_mapping.h"
+#include "core/model/grey_mapping.h"
 #include "tests/plugins/system_lut/colour_world.h"
 
 namespace {

@@ -8,27 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "core/services/undo_pixel.h"
-#include "core/services/undo_ring.h"
+#include "core/model/undo_pixel.h"
+#include "core/model/undo_ring.h"
 #include "host/input/input_routing.h"
 #include "tests/plugins/system_settings/settings_fixture.h"
 
+namespace {
+
 // The GPU pipeline as the undo module sees it: every stage word asked for.
 std::vector<std::uint32_t> Dispatched;
-int Fct_Cuda_Dispatch(std::uint32_t stages) {
+int Record_Dispatch(std::uint32_t stages) {
   Dispatched.push_back(stages);
   return 1;
 }
-
-namespace {
 
 class Undo_Module : public settings_test::Settings_Test {
  protected:
   void SetUp() override {
     Settings_Test::SetUp();
     Dispatched.clear();
+    Undo_Gpu_Dispatch_Install(Record_Dispatch);
   }
   void TearDown() override {
+    Undo_Gpu_Dispatch_Install(nullptr);
     (void)Undo_Reset();
     Settings_Test::TearDown();
   }

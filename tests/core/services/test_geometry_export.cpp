@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/geometry/geom_3d.h"
-#include "core/geometry/geometry_export.h"
 #include "core/model/critical_region.h"
 #include "core/model/iterators.h"
+#include "core/services/geometry_export.h"
 #include "support/datawriter/data_writer.h"
 #include "support/meshlib/movie_mesh.h"
 #include "support/meshlib/movie_read.h"

@@ -1,5 +1,5 @@
 // Park–Miller with Schrage's decomposition, so no product passes 32 bits.
-#include "core/services/random_numbers.h"
+#include "core/model/random_numbers.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // The undo ring: slot table, indices and the undo mutex.
-#include "core/services/undo_ring.h"
+#include "core/model/undo_ring.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -10,14 +10,9 @@
 #include "core/model/broadcast.h"
 #include "core/model/model_variables.h"
 #include "core/model/module_tables.h"
-#include "core/services/undo_lock.h"
-#include "core/services/undo_pixel.h"
+#include "core/model/undo_lock.h"
+#include "core/model/undo_pixel.h"
 #include "support/utilcore/messages.h"
-
-// The GPU voxel payloads are applied by their own unit when it is linked in.
-int Undo_Voxel_UndoRedo_TAG(std::uint8_t undo, void* payload) __attribute__((weak));
-int Undo_Voxel_UndoRedo_GLI(std::uint8_t undo, void* payload) __attribute__((weak));
-int Undo_Pixel_UndoRedo_3D(std::uint8_t undo, void* payload) __attribute__((weak));
 
 namespace {
 
@@ -35,6 +30,18 @@ struct Ring {
   std::atomic<std::uint32_t> id_counter{0};
 };
 Ring g_ring;
+// Written at start-up only, before workers run.
+Undo_Appliers g_appliers;
+std::atomic<Undo_Gpu_Dispatch_Fct> g_gpu_dispatch{nullptr};
+
+// A payload applied by the part that installed `fct`; `answer` when it did.
+int Apply_Installed(Undo_Apply_Fct fct, const char* kind, std::uint8_t undo, void* payload, int answer) {
+  if (fct == nullptr) {
+    Error_Fct(hwnd, Level_Trace, "Undo: no applier of %s records is installed; the record is skipped", kind);
+    return 0;
+  }
+  return fct(undo, payload) != 0 ? answer : 0;
+}
 std::atomic<bool> g_forget_pixels{false};  // planes went while the mutex was busy
 
 void Trace_Entry(const char* name) {
@@ -116,11 +123,11 @@ int Apply(Undo_Datas* data, std::uint8_t undo) {
     case UNDO_KIND_PIXEL_GLI:
       return Undo_Pixel_UndoRedo_GLI(undo, data->payload) != 0 ? 2 : 0;
     case UNDO_KIND_PIXEL_3D:
-      return Undo_Pixel_UndoRedo_3D != nullptr && Undo_Pixel_UndoRedo_3D(undo, data->payload) != 0 ? 3 : 0;
+      return Apply_Installed(g_appliers.pixel_3d, "3D", undo, data->payload, 3);
     case UNDO_KIND_CUDA_TAG:
-      return Undo_Voxel_UndoRedo_TAG != nullptr && Undo_Voxel_UndoRedo_TAG(undo, data->payload) != 0 ? 1 : 0;
+      return Apply_Installed(g_appliers.voxel_tag, "GPU label", undo, data->payload, 1);
     case UNDO_KIND_CUDA_GLI:
-      return Undo_Voxel_UndoRedo_GLI != nullptr && Undo_Voxel_UndoRedo_GLI(undo, data->payload) != 0 ? 2 : 0;
+      return Apply_Installed(g_appliers.voxel_gli, "GPU grey-level", undo, data->payload, 2);
     default:
       return 0;
   }
@@ -398,3 +405,9 @@ const Undo_Datas* Undo_Slot(int slot) {
   if (slot < 0 || slot >= UNDO_MAX) return nullptr;
   return g_ring.slots[slot];
 }
+
+void Undo_Appliers_Install(const Undo_Appliers& appliers) { g_appliers = appliers; }
+
+void Undo_Gpu_Dispatch_Install(Undo_Gpu_Dispatch_Fct dispatch) { g_gpu_dispatch.store(dispatch); }
+
+Undo_Gpu_Dispatch_Fct Undo_Gpu_Dispatch_Get() { return g_gpu_dispatch.load(); }

@@ -94,6 +94,28 @@ int Undo_Forget_Memory(const void* begin, std::size_t size);
 // closes): the ring is emptied when it holds any pixel command. 1 when it was.
 int Undo_Forget_Pixels();
 
+// Who applies the payloads the model does not own: the GPU copies' voxel
+// records (core/gpu_volume) and the 3D side's point records. Each answers
+// nonzero when it applied the payload (`undo` 1 undo, 0 redo). A record of a
+// kind nobody installed is skipped with a trace line.
+using Undo_Apply_Fct = int (*)(std::uint8_t undo, void* payload);
+struct Undo_Appliers {
+  Undo_Apply_Fct pixel_3d = nullptr;   // UNDO_KIND_PIXEL_3D
+  Undo_Apply_Fct voxel_tag = nullptr;  // UNDO_KIND_CUDA_TAG
+  Undo_Apply_Fct voxel_gli = nullptr;  // UNDO_KIND_CUDA_GLI
+};
+// [gui thread, start-up] Installs the appliers (copied).
+void Undo_Appliers_Install(const Undo_Appliers& appliers);
+
+// The GPU pipeline's catch-up after an undo or redo changed the host copies:
+// `stages` names what to redo. Installed by the pipeline library when it is
+// part of the program; NULL (the answer of Undo_Gpu_Dispatch_Get) otherwise.
+using Undo_Gpu_Dispatch_Fct = int (*)(std::uint32_t stages);
+// [gui thread, start-up]
+void Undo_Gpu_Dispatch_Install(Undo_Gpu_Dispatch_Fct dispatch);
+// [any thread]
+Undo_Gpu_Dispatch_Fct Undo_Gpu_Dispatch_Get();
+
 // For diagnostics and tests: the ring's indices.
 struct Undo_Ring_State {
   int capacity, held, undoable, cursor, first, end;

@@ -1,6 +1,6 @@
 // Geometry export front ends: the hand-over of meshes to the writer of saved
 // data.
-#include "core/geometry/geometry_export.h"
+#include "core/services/geometry_export.h"
 
 #include <chrono>
 #include <string>

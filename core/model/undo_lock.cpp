@@ -1,5 +1,5 @@
 // The undo mutex and its scoped holder.
-#include "core/services/undo_lock.h"
+#include "core/model/undo_lock.h"
 
 #include <cstdint>
 

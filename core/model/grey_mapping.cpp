@@ -1,5 +1,5 @@
 // Grey-to-colour mapping and the real value of a stored grey level.
-#include "core/services/grey_mapping.h"
+#include "core/model/grey_mapping.h"
 
 #include <algorithm>
 #include <cmath>

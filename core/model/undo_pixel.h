@@ -86,12 +86,10 @@ int Undo_Pixel_UndoRedo_TAG(std::uint8_t undo, void* payload);
 int Undo_Pixel_UndoRedo_GLI(std::uint8_t undo, void* payload);
 
 // The "Undo Overflow" question: 1 Abort, 0 Continue. Called on a recording
-// thread with no lock of the undo system held; the default shows the dialog
-// on the GUI thread (Abort when it cannot be shown). Tests replace it.
+// thread with no lock of the undo system held; the default asks through the
+// injected Model_Ui (Abort without one). Tests replace it.
 using Undo_Overflow_Ask_Fct = int (*)();
 extern Undo_Overflow_Ask_Fct Undo_Overflow_Ask;
-// [any thread] The dialog of the default question (undo_dialog.cpp).
-int Undo_Overflow_Dialog();
 // "Always continue, do not ask again": once set, overflows continue
 // without asking for the rest of the run.
 void Undo_Overflow_Always_Set(int on);

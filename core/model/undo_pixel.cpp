@@ -1,5 +1,5 @@
 // Pixel undo records: the TAG and GLI recorders and the application of their payloads.
-#include "core/services/undo_pixel.h"
+#include "core/model/undo_pixel.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -10,12 +10,13 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/dispatcher.h"
+#include "core/model/model_ui.h"
 #include "core/model/model_variables.h"
-#include "core/services/undo_lock.h"
-#include "core/services/undo_ring.h"
+#include "core/model/undo_lock.h"
+#include "core/model/undo_ring.h"
 #include "support/utilcore/messages.h"
 
-Undo_Overflow_Ask_Fct Undo_Overflow_Ask = &Undo_Overflow_Dialog;
+Undo_Overflow_Ask_Fct Undo_Overflow_Ask = &Model_Ask_Undo_Overflow;
 void (*Undo_Pixel_Car_2_Loc)() = nullptr;
 void (*Undo_Pixel_Loc_2_Car)(std::uint64_t bits) = nullptr;
 
