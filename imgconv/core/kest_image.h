@@ -82,6 +82,12 @@ enum Image_Flags : uint32_t {
 // `format` bit of a record that carries no image to read.
 inline constexpr uint16_t Image_Format_No_Image = 0x1000;
 
+// Format ids the DICOM reader tells apart (the numbers of the format table,
+// which stored scripts keep).
+inline constexpr uint16_t Image_Format_Nema_1 = 21;
+inline constexpr uint16_t Image_Format_Dicom_File = 25;
+inline constexpr uint16_t Image_Format_Spi = 58;
+
 // `source` values.
 enum : uint8_t {
   Image_Source_File = 1,

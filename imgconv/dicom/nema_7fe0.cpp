@@ -286,7 +286,7 @@ Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* e,
   }
   int64_t size = Frame_Size(t);
   if (t->g2.pix_samples == 2 && size == 2 * length) {
-    if (t->format == 21 && Starts_With(t->g4.manufacturer, "Philips")) t->g2.pix_samples = 1;
+    if (t->format == Image_Format_Nema_1 && Starts_With(t->g4.manufacturer, "Philips")) t->g2.pix_samples = 1;
     size /= 2;
   }
   Error_Fct(window, Stool_Level_Here(), "\x02(7FE0,0010)\x01 offset: %d  size: %dx%d x %d x %d/8",

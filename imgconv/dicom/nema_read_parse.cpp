@@ -61,8 +61,8 @@ bool Pixel_Position(Win_Handle window, Kest_Image* t) {
 // Pixel Data element by design.
 bool Two_Part_Header(const Kest_Image* t) {
   const uint8_t variant = t->NEMA_transfert & 0xF0;
-  if (t->format == 25 && (variant == 0x20 || variant == 0x60)) return true;
-  if (t->format == 21 && t->header_offset == 64) return true;
+  if (t->format == Image_Format_Dicom_File && (variant == 0x20 || variant == 0x60)) return true;
+  if (t->format == Image_Format_Nema_1 && t->header_offset == 64) return true;
   if (t->source != Image_Source_File || t->file_size > 4096 || t->ext == nullptr) return false;
   return strcasecmp(t->ext, ".INF") == 0 || std::strncmp(t->ext, ".h", 2) == 0;
 }
