@@ -7,3 +7,5 @@ float Cuda_Update_Load(std::uint32_t* word);
 int Cuda_Free_Load();
 float Cuda_Update_Reslice(std::uint32_t* word);
 int Cuda_Free_Reslice();
+float Cuda_Update_Threshold(std::uint32_t* word);
+int Cuda_Free_Threshold();
