@@ -55,6 +55,7 @@ std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)>& Table() {
                                                 Cuda_Free_Reslice};
     t[static_cast<int>(Cuda_Stage::Threshold)] = {"Cuda_Update_Threshold", Cuda_Update_Threshold, nullptr,
                                                   Cuda_Free_Threshold};
+    t[static_cast<int>(Cuda_Stage::ROI)] = {"Cuda_Update_ROI", Cuda_Update_ROI, nullptr, Cuda_Free_ROI};
     return t;
   }();
   return table;

@@ -9,3 +9,5 @@ float Cuda_Update_Reslice(std::uint32_t* word);
 int Cuda_Free_Reslice();
 float Cuda_Update_Threshold(std::uint32_t* word);
 int Cuda_Free_Threshold();
+float Cuda_Update_ROI(std::uint32_t* word);
+int Cuda_Free_ROI();
