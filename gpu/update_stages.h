@@ -11,3 +11,5 @@ float Cuda_Update_Threshold(std::uint32_t* word);
 int Cuda_Free_Threshold();
 float Cuda_Update_ROI(std::uint32_t* word);
 int Cuda_Free_ROI();
+float Cuda_Update_Filter(std::uint32_t* word);
+int Cuda_Free_Filter();

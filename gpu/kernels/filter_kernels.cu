@@ -1,0 +1,197 @@
+// The filter kernels: the mean grey level over a ball of voxels, in which
+// voxels outside the data take no part.
+//
+// The slow path visits the whole ball for every voxel. The run path first
+// sums runs along x: level w holds, per voxel, the sum and the count of the
+// usable voxels from x - w to x + w, each level built from the one before
+// with two reads. A voxel's ball is then one run per (dy, dz) offset, of the
+// half-width the run-width table gives, so about pi n^2 reads instead of
+// 4/3 pi r^3. The offsets are cut into four quarters, one kernel each, so
+// that every thread's loop bounds come from its own distance to the faces
+// and no offset is visited twice. Each thread adds its runs in the same
+// order on every device, so the float sums are the same ones.
+//
+// Lock-step: every kernel is one loop over the block's threads with no
+// barrier; the ball and pass loops are per thread, since their bounds depend
+// on the voxel's place near the faces.
+#include "gpu/kernels/filter_launch.h"
+#include "platform/device/device_kernel.h"
+
+namespace {
+
+constexpr std::uint8_t kOutside = 0x40;
+
+struct Voxel {
+  int x, y, z;  // in the box
+};
+
+__device__ __forceinline__ Voxel Box_Voxel(const std::int32_t* size, unsigned i) {
+  const unsigned row = i / unsigned(size[0]);
+  return Voxel{int(i % unsigned(size[0])), int(row % unsigned(size[1])), int(row / unsigned(size[1]))};
+}
+
+__device__ __forceinline__ std::size_t Index(const std::uint16_t* res, int x, int y, int z) {
+  return (std::size_t(z) * res[1] + y) * res[0] + x;
+}
+
+// The slow path for one voxel.
+__device__ __forceinline__ void Mean_Voxel(const Filter_Args& a, unsigned i) {
+  const Voxel b = Box_Voxel(a.size, i);
+  const int px = b.x + a.origin[0], py = b.y + a.origin[1], pz = b.z + a.origin[2];
+  const std::size_t p = Index(a.car, px, py, pz);
+  if (a.tag[p] & kOutside) {
+    a.flt[p] = 0.0f;
+    return;
+  }
+  const int whole = int(a.radius);
+  if (whole == 0) {
+    a.flt[p] = a.gli[p];
+    return;
+  }
+  const int reach = whole + 1;
+  const float r2 = a.radius * a.radius;
+  float sum = 0.0f;
+  int count = 0;
+  for (int dz = -reach; dz <= reach; ++dz) {
+    const int z = pz + dz;
+    if (z < 0 || z >= a.car[2]) continue;
+    for (int dy = -reach; dy <= reach; ++dy) {
+      const int y = py + dy;
+      if (y < 0 || y >= a.car[1]) continue;
+      const std::size_t row = Index(a.car, 0, y, z);
+      for (int dx = -reach; dx <= reach; ++dx) {
+        const int x = px + dx;
+        if (x < 0 || x >= a.car[0]) continue;
+        if (float(dx * dx + dy * dy + dz * dz) > r2) continue;
+        if (a.tag[row + x] & kOutside) continue;
+        sum += a.gli[row + x];
+        ++count;
+      }
+    }
+  }
+  a.flt[p] = sum / float(count);
+}
+
+// Level 0 of the run sums: the voxel itself when it is usable.
+__device__ __forceinline__ void Level_0_Voxel(const Filter_Args& a, unsigned i) {
+  const Voxel b = Box_Voxel(a.size, i);
+  const std::size_t p = Index(a.car, b.x + a.origin[0], b.y + a.origin[1], b.z + a.origin[2]);
+  const bool usable = !(a.tag[p] & kOutside);
+  a.sum[i] = usable ? a.gli[p] : 0.0f;
+  a.cnt[i] = usable ? 1 : 0;
+}
+
+// Level d from level d - 1: the two voxels d away along x, when usable.
+__device__ __forceinline__ void Level_Voxel(const Filter_Args& a, unsigned i) {
+  const Voxel b = Box_Voxel(a.size, i);
+  const int px = b.x + a.origin[0];
+  const std::size_t p = Index(a.car, px, b.y + a.origin[1], b.z + a.origin[2]);
+  const int d = a.level;
+  float sum = a.sum_prev[i];
+  int cnt = a.cnt_prev[i];
+  if (px - d >= 0 && !(a.tag[p - d] & kOutside)) {
+    sum += a.gli[p - d];
+    ++cnt;
+  }
+  if (px + d < a.car[0] && !(a.tag[p + d] & kOutside)) {
+    sum += a.gli[p + d];
+    ++cnt;
+  }
+  a.sum[i] = sum;
+  a.cnt[i] = std::uint8_t(cnt);
+}
+
+// One quarter of the ball for one voxel: rows dz = 0, 1, ... (or -1, -2,
+// ...) and in each the offsets dy likewise, cut to the volume.
+template <bool Up_Z, bool Up_Y>
+__device__ __forceinline__ void Pass_Voxel(const Filter_Args& a, unsigned i) {
+  const Voxel b = Box_Voxel(a.size, i);
+  const int px = b.x + a.origin[0], py = b.y + a.origin[1], pz = b.z + a.origin[2];
+  const std::size_t p = Index(a.car, px, py, pz);
+  const int z_steps = Up_Z ? (a.reach < a.car[2] - 1 - pz ? a.reach : a.car[2] - 1 - pz)
+                           : (a.reach < pz ? a.reach : pz);
+  const int y_steps = Up_Y ? (a.reach < a.car[1] - 1 - py ? a.reach : a.car[1] - 1 - py)
+                           : (a.reach < py ? a.reach : py);
+  const int lx = b.x + a.inner[0], ly = b.y + a.inner[1], lz = b.z + a.inner[2];
+  // The first quarter starts the sums: the filtered volume holds older
+  // values (or nothing yet) until then.
+  const bool first = Up_Z && Up_Y;
+  float sum = first ? 0.0f : a.flt[p];
+  unsigned count = first ? 0u : a.count_acc[i];
+  for (int sz = Up_Z ? 0 : 1; sz <= z_steps; ++sz) {
+    const int dz = Up_Z ? sz : -sz;
+    for (int sy = Up_Y ? 0 : 1; sy <= y_steps; ++sy) {
+      const int dy = Up_Y ? sy : -sy;
+      const int w = a.shape[sz * kFilterReach + sy];
+      if (w < 0) continue;
+      const std::size_t l = (std::size_t(lz + dz) * a.level_size[1] + (ly + dy)) * a.level_size[0] + lx;
+      const std::uint8_t c = a.counts[w][l];
+      if (c == 0) continue;
+      sum += a.sums[w][l];
+      count += c;
+    }
+  }
+  a.flt[p] = sum;
+  a.count_acc[i] = std::uint16_t(count);
+}
+
+// The mean, or the voxel's own grey level when its whole ball was outside.
+__device__ __forceinline__ void Last_Voxel(const Filter_Args& a, unsigned i) {
+  const Voxel b = Box_Voxel(a.size, i);
+  const std::size_t p = Index(a.car, b.x + a.origin[0], b.y + a.origin[1], b.z + a.origin[2]);
+  const unsigned count = a.count_acc[i];
+  a.flt[p] = count > 0 ? a.flt[p] / float(count) : a.gli[p];
+}
+
+template <void (*Work)(const Filter_Args&, unsigned)>
+__device__ __forceinline__ void Each_Voxel(unsigned first_block, const Filter_Args& a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < a.count) Work(a, i);
+  }
+}
+
+}  // namespace
+
+__global__ void Filter_Mean_GLI(unsigned first_block, Filter_Args a) { Each_Voxel<Mean_Voxel>(first_block, a); }
+__global__ void Filter_MIP_0(unsigned first_block, Filter_Args a) { Each_Voxel<Level_0_Voxel>(first_block, a); }
+__global__ void Filter_MIP(unsigned first_block, Filter_Args a) { Each_Voxel<Level_Voxel>(first_block, a); }
+__global__ void Filter_Compute_A(unsigned first_block, Filter_Args a) {
+  Each_Voxel<Pass_Voxel<true, true>>(first_block, a);
+}
+__global__ void Filter_Compute_B(unsigned first_block, Filter_Args a) {
+  Each_Voxel<Pass_Voxel<true, false>>(first_block, a);
+}
+__global__ void Filter_Compute_C(unsigned first_block, Filter_Args a) {
+  Each_Voxel<Pass_Voxel<false, true>>(first_block, a);
+}
+__global__ void Filter_Compute_D(unsigned first_block, Filter_Args a) {
+  Each_Voxel<Pass_Voxel<false, false>>(first_block, a);
+}
+__global__ void Filter_Compute_Last(unsigned first_block, Filter_Args a) { Each_Voxel<Last_Voxel>(first_block, a); }
+
+#define FILTER_LAUNCH(name, kernel)                                                          \
+  cudaError_t name(void* context, int first_block, int blocks, int threads, int /*count*/) { \
+    const Filter_Args& a = *static_cast<const Filter_Args*>(context);                        \
+    VORLAN_LAUNCH(blocks, threads, 0, 0, kernel)(static_cast<unsigned>(first_block), a);     \
+    return cudaGetLastError();                                                               \
+  }
+
+FILTER_LAUNCH(Filter_Mean_GLI_Launch, Filter_Mean_GLI)
+FILTER_LAUNCH(Filter_MIP_0_Launch, Filter_MIP_0)
+FILTER_LAUNCH(Filter_MIP_Launch, Filter_MIP)
+FILTER_LAUNCH(Filter_Compute_Last_Launch, Filter_Compute_Last)
+
+cudaError_t Filter_Compute_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Filter_Args& a = *static_cast<const Filter_Args*>(context);
+  const unsigned first = static_cast<unsigned>(first_block);
+  switch (a.pass) {
+    case Filter_Pass::A: VORLAN_LAUNCH(blocks, threads, 0, 0, Filter_Compute_A)(first, a); break;
+    case Filter_Pass::B: VORLAN_LAUNCH(blocks, threads, 0, 0, Filter_Compute_B)(first, a); break;
+    case Filter_Pass::C: VORLAN_LAUNCH(blocks, threads, 0, 0, Filter_Compute_C)(first, a); break;
+    case Filter_Pass::D: VORLAN_LAUNCH(blocks, threads, 0, 0, Filter_Compute_D)(first, a); break;
+  }
+  return cudaGetLastError();
+}

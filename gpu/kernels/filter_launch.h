@@ -1,0 +1,49 @@
+// Private to gpu_dispatch: the filter kernels' arguments and launches.
+// Every kernel takes one thread per voxel of a box (the filter box, or the
+// level box of the run sums); a launch covers `blocks` blocks from block
+// `first_block`.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device/device_runtime.h"
+
+// Runs of half-width 0 .. 15 along x: the run-width table and the level
+// tables have this many rows and entries.
+inline constexpr int kFilterReach = 16;
+
+enum class Filter_Pass : int { A = 0, B = 1, C = 2, D = 3 };
+
+struct Filter_Args {
+  std::uint32_t count;             // threads with work
+  std::int32_t size[3];            // the box the threads cover
+  std::int32_t origin[3];          // its first voxel in the volume
+  std::int32_t level_size[3];      // level box (passes)
+  std::int32_t inner[3];           // the filter box's place in the level box (passes; x is 0)
+  std::uint16_t car[3];            // volume resolution
+  const float* gli;                // grey levels of the volume
+  const std::uint8_t* tag;         // labels of the volume (outside bit only)
+  float* flt;                      // result
+  float radius;                    // slow path
+  // Run sums: level d - 1 and d (Filter_MIP; level 0 in sum/cnt for Filter_MIP_0).
+  std::int32_t level;
+  const float* sum_prev;
+  float* sum;
+  const std::uint8_t* cnt_prev;
+  std::uint8_t* cnt;
+  // Passes.
+  float* const* sums;              // device table of the levels' sums
+  std::uint8_t* const* counts;     // device table of the levels' counts
+  std::uint16_t* count_acc;        // voxels added so far, per filter-box voxel
+  std::int32_t reach;              // R
+  const std::int32_t* shape;       // run-width table T, kFilterReach x kFilterReach, row |dz|
+  Filter_Pass pass;
+};
+
+// Chunk_Launch_Fct's: `context` is the Filter_Args; each answers the
+// launch's error.
+cudaError_t Filter_Mean_GLI_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Filter_MIP_0_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Filter_MIP_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Filter_Compute_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Filter_Compute_Last_Launch(void* context, int first_block, int blocks, int threads, int count);

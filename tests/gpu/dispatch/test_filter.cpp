@@ -1,0 +1,281 @@
+// The filter stage on the CPU device: the run-width table, both paths
+// against plain serial references (bit-exact), the run path against the
+// slow path where their balls agree, voxels outside the data, partial runs
+// and their widened box, new buffers, and radii past the tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "gpu/access_lock.h"
+#include "gpu/update_dispatch.h"
+#include "gpu/update_filter.h"
+#include "platform/device/device_config.h"
+#include "tests/gpu/dispatch/work_world.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+using gputest::Gpu_World;
+
+struct Volume {
+  int x, y, z;
+  std::vector<float> grey;
+  std::vector<std::uint8_t> tags;
+  std::size_t At(int i, int j, int k) const { return (std::size_t(k) * y + j) * x + i; }
+  bool In(int i, int j, int k) const { return i >= 0 && j >= 0 && k >= 0 && i < x && j < y && k < z; }
+  bool Usable(int i, int j, int k) const { return In(i, j, k) && !(tags[At(i, j, k)] & CUDA_TAG_OUTSIDE); }
+};
+
+// The slow path, voxel by voxel, in the kernel's order of additions.
+float Serial_Ball(const Volume& v, float r, int px, int py, int pz) {
+  if (!v.Usable(px, py, pz)) return 0.0f;
+  if (int(r) == 0) return v.grey[v.At(px, py, pz)];
+  const int reach = int(r) + 1;
+  float sum = 0.0f;
+  int count = 0;
+  for (int dz = -reach; dz <= reach; ++dz)
+    for (int dy = -reach; dy <= reach; ++dy)
+      for (int dx = -reach; dx <= reach; ++dx)
+        if (float(dx * dx + dy * dy + dz * dz) <= r * r && v.Usable(px + dx, py + dy, pz + dz)) {
+          sum += v.grey[v.At(px + dx, py + dy, pz + dz)];
+          ++count;
+        }
+  return sum / float(count);
+}
+
+// The run path by its definition: runs summed outwards from the voxel, the
+// quarters A to D in rows of dz, then the mean (the voxel's own grey level
+// when nothing was usable).
+float Serial_Runs(const Volume& v, float r, int px, int py, int pz) {
+  std::int32_t shape[kFilterReach][kFilterReach];
+  Filter_Shape(r, shape);
+  const int n = Filter_Reach(r);
+  auto run = [&](int w, int y, int z, float* sum, int* count) {
+    *sum = 0.0f, *count = 0;
+    if (v.Usable(px, y, z)) *sum = v.grey[v.At(px, y, z)], *count = 1;
+    for (int d = 1; d <= w; ++d)
+      for (int x : {px - d, px + d})
+        if (v.Usable(x, y, z)) *sum += v.grey[v.At(x, y, z)], ++*count;
+  };
+  float total = 0.0f;
+  int count = 0;
+  const int sign[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+  for (const auto& s : sign)
+    for (int sz = s[0] > 0 ? 0 : 1; sz <= n; ++sz)
+      for (int sy = s[1] > 0 ? 0 : 1; sy <= n; ++sy) {
+        const int y = py + s[1] * sy, z = pz + s[0] * sz;
+        if (!v.In(px, y, z) || shape[sz][sy] < 0) continue;
+        float rs;
+        int rc;
+        run(shape[sz][sy], y, z, &rs, &rc);
+        if (rc > 0) total += rs, count += rc;
+      }
+  return count > 0 ? total / float(count) : v.grey[v.At(px, py, pz)];
+}
+
+Volume Make(int x, int y, int z) {
+  Volume v{x, y, z, {}, {}};
+  const std::size_t n = std::size_t(x) * y * z;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t h = std::uint32_t(i) * 2654435761u;
+    v.grey.push_back(float((h >> 9) % 2000) * 0.25f - 100.0f);
+    // Outside marks on about one voxel in eleven, other bits ignored.
+    v.tags.push_back(std::uint8_t(((h >> 5) % 11 == 0 ? CUDA_TAG_OUTSIDE : 0) | ((h >> 3) & 0x0F)));
+  }
+  return v;
+}
+
+class Filter : public ::testing::Test, protected pipetest::Work_World {
+ protected:
+  ~Filter() override { (void)Cuda_Stage_Get(Cuda_Stage::Filter).free(); }
+  void Load(const Volume& v) {
+    w.Car_Volume(std::uint16_t(v.x), std::uint16_t(v.y), std::uint16_t(v.z), v.grey, v.tags);
+  }
+  std::uint32_t Stage(float r, std::uint32_t extra = 0) {
+    radius = r;
+    return Stage_Run(Cuda_Stage::Filter, CUDA_UPDATE_FILTER | extra);
+  }
+  // One run of a forced path over the whole volume into a new buffer.
+  std::vector<float> Path(const Volume& v, float r, Filter_Path path) {
+    Load(v);
+    Gpu_World::Device_Array(&flt_gli, std::vector<float>(v.grey.size(), 0.0f));
+    Filter_Job job{{std::uint16_t(v.x), std::uint16_t(v.y), std::uint16_t(v.z)},
+                   w.car_gli, w.car_tag, flt_gli, Stage_Box_Whole(w.car_res), r, path};
+    Access_Cuda_Data_Init("Filter test");
+    EXPECT_EQ(Filter_Run(job, nullptr), path);
+    Access_Cuda_Data_End("Filter test");
+    return Flt(v.grey.size());
+  }
+};
+
+TEST(FilterShape, RunWidths) {
+  struct Case {
+    float r;
+    int n, c;
+    std::vector<std::vector<int>> rows;  // T[j][k] for j, k = 0 .. 2; everything else -1
+  };
+  const Case cases[] = {
+      {0.5f, 1, 1, {{0, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}},
+      {1.0f, 1, 1, {{1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}}},
+      // Q = 0.25 on the diagonal passes.
+      {1.5f, 2, 2, {{1, 1, -1}, {1, 0, -1}, {-1, -1, -1}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Filter_Reach(c.r), c.n) << c.r;
+    EXPECT_EQ(Filter_Margin(c.r), c.c) << c.r;
+    std::int32_t t[kFilterReach][kFilterReach];
+    Filter_Shape(c.r, t);
+    for (int j = 0; j < kFilterReach; ++j)
+      for (int k = 0; k < kFilterReach; ++k)
+        EXPECT_EQ(t[j][k], j < 3 && k < 3 ? c.rows[j][k] : -1) << "r " << c.r << " T[" << j << "][" << k << "]";
+  }
+  // Radii past the tables are held so that no run is wider than 15.
+  EXPECT_EQ(Filter_Radius_Held(20.0f), 15.49f);
+  EXPECT_EQ(Filter_Radius_Held(std::nanf("")), 0.0f);
+  EXPECT_EQ(Filter_Radius_Held(-3.0f), 0.0f);
+  std::int32_t t[kFilterReach][kFilterReach];
+  Filter_Shape(Filter_Radius_Held(100.0f), t);
+  EXPECT_EQ(Filter_Reach(Filter_Radius_Held(100.0f)), 15);
+  EXPECT_EQ(t[0][0], 15);
+  EXPECT_EQ(t[15][0], 3);
+}
+
+// Both paths against their serial references, and against each other on
+// half-integer radii, whose balls are the same voxels (r^2 - k^2 - j^2 is
+// never in [0, 0.25)); at integer radii the slow path also takes the axis
+// tips.
+TEST_F(Filter, PathsAgainstReferencesAndEachOther) {
+  const Volume v = Make(13, 11, 9);
+  for (float r : {1.0f, 1.5f, 2.5f, 3.0f}) {
+    const std::vector<float> runs = Path(v, r, Filter_Path::Runs);
+    const std::vector<float> slow = Path(v, r, Filter_Path::Slow);
+    const bool same_ball = r - std::floor(r) == 0.5f;
+    for (int z = 0; z < v.z; ++z)
+      for (int y = 0; y < v.y; ++y)
+        for (int x = 0; x < v.x; ++x) {
+          const std::size_t i = v.At(x, y, z);
+          ASSERT_EQ(runs[i], Serial_Runs(v, r, x, y, z)) << "r " << r << " voxel " << i;
+          ASSERT_EQ(slow[i], Serial_Ball(v, r, x, y, z)) << "r " << r << " voxel " << i;
+          if (same_ball && v.Usable(x, y, z)) {
+            EXPECT_NEAR(runs[i], slow[i], 1e-4f * (1.0f + std::fabs(slow[i]))) << "r " << r << " voxel " << i;
+          }
+        }
+  }
+}
+
+// r = 0.5 copies the grey levels (0 outside); r = 1.0 takes the runs: each
+// voxel with its two x neighbours, fewer at the x faces.
+TEST_F(Filter, SmallRadiiThroughTheStage) {
+  Volume v = Make(5, 3, 2);
+  v.tags.assign(v.grey.size(), 0);
+  v.tags[v.At(1, 1, 1)] = CUDA_TAG_OUTSIDE;
+  Load(v);
+  (void)Stage(0.5f);
+  std::vector<float> out = Flt(v.grey.size());
+  for (std::size_t i = 0; i < out.size(); ++i) EXPECT_EQ(out[i], v.tags[i] ? 0.0f : v.grey[i]) << i;
+
+  (void)Stage(1.0f);
+  out = Flt(v.grey.size());
+  for (int z = 0; z < v.z; ++z)
+    for (int y = 0; y < v.y; ++y)
+      for (int x = 0; x < v.x; ++x) {
+        float sum = 0.0f;
+        int n = 0;
+        for (int dx : {0, -1, 1})
+          if (v.Usable(x + dx, y, z)) sum += v.grey[v.At(x + dx, y, z)], ++n;
+        EXPECT_EQ(out[v.At(x, y, z)], sum / float(n)) << x << " " << y << " " << z;
+      }
+}
+
+// A voxel whose whole ball is outside the data: its own grey level on the
+// run path, 0 on the slow path, which the stage takes when the levels do
+// not fit in free device memory.
+TEST_F(Filter, WholeBallOutside) {
+  Volume v = Make(9, 9, 9);
+  v.tags.assign(v.grey.size(), 0);
+  for (int z = 2; z <= 6; ++z)
+    for (int y = 2; y <= 6; ++y)
+      for (int x = 2; x <= 6; ++x) v.tags[v.At(x, y, z)] = CUDA_TAG_OUTSIDE;
+  const std::size_t centre = v.At(4, 4, 4);
+  Load(v);
+  (void)Stage(1.5f);
+  EXPECT_EQ(Flt(v.grey.size())[centre], v.grey[centre]);
+
+  std::size_t free_bytes = 0, total = 0;
+  ASSERT_EQ(cudaMemGetInfo(&free_bytes, &total), cudaSuccess);
+  // Room for nothing but the margin: the three levels of r = 1.5 need 10,935 bytes more.
+  Device_Memory_Total_Set(total - free_bytes + 10240 + 1000);
+  (void)Stage(1.5f);
+  EXPECT_EQ(Flt(v.grey.size())[centre], 0.0f);
+}
+
+// A one-voxel refresh at a corner: the box widened by C = 2 and cut at the
+// faces, written back; the rest of Flt keeps its values.
+TEST_F(Filter, PartialRunAtACorner) {
+  Volume v = Make(8, 7, 6);
+  Load(v);
+  (void)Stage(1.5f);
+  const std::vector<float> before = Flt(v.grey.size());
+  for (float& g : v.grey) g += 1000.0f;
+  Load(v);
+  refresh = Region_3D(SPACE_NONE, 7.0f, 0.0f, 5.0f, 7.0f, 0.0f, 5.0f);
+  EXPECT_EQ(Stage(1.5f, CUDA_UPDATE_REGION), CUDA_UPDATE_FILTER | CUDA_UPDATE_REGION);
+  EXPECT_EQ(refresh.x_min, 5.0f);
+  EXPECT_EQ(refresh.x_max, 7.0f);
+  EXPECT_EQ(refresh.y_min, 0.0f);
+  EXPECT_EQ(refresh.y_max, 2.0f);
+  EXPECT_EQ(refresh.z_min, 3.0f);
+  EXPECT_EQ(refresh.z_max, 5.0f);
+  const std::vector<float> after = Flt(v.grey.size());
+  for (int z = 0; z < v.z; ++z)
+    for (int y = 0; y < v.y; ++y)
+      for (int x = 0; x < v.x; ++x) {
+        const std::size_t i = v.At(x, y, z);
+        const bool boxed = x >= 5 && y <= 2 && z >= 3;
+        EXPECT_EQ(after[i], boxed ? Serial_Runs(v, 1.5f, x, y, z) : before[i]) << x << " " << y << " " << z;
+      }
+  // Two full runs with the same radius give the same values.
+  (void)Stage(1.5f);
+  const std::vector<float> again = Flt(v.grey.size());
+  (void)Stage(1.5f);
+  EXPECT_EQ(Flt(v.grey.size()), again);
+}
+
+// A new buffer (first run, or a volume of another size) is filtered whole,
+// and the stages after it are told to work on the whole volume.
+TEST_F(Filter, NewBufferMakesAFullRun) {
+  Volume v = Make(6, 5, 4);
+  Load(v);
+  refresh = Region_3D(SPACE_NONE, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+  EXPECT_EQ(Stage(1.5f, CUDA_UPDATE_REGION), CUDA_UPDATE_FILTER);
+  EXPECT_EQ(refresh.x_max, 1.0f);
+  std::vector<float> out = Flt(v.grey.size());
+  for (int i = 0; i < int(out.size()); ++i)
+    EXPECT_EQ(out[i], Serial_Runs(v, 1.5f, i % 6, (i / 6) % 5, i / 30)) << i;
+
+  v = Make(7, 5, 4);
+  Load(v);
+  EXPECT_EQ(Stage(1.5f, CUDA_UPDATE_REGION), CUDA_UPDATE_FILTER);
+  EXPECT_NE(flt_gli, nullptr);
+  out = Flt(v.grey.size());
+  for (int i = 0; i < int(out.size()); ++i)
+    EXPECT_EQ(out[i], Serial_Runs(v, 1.5f, i % 7, (i / 7) % 5, i / 35)) << i;
+
+  EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Filter).free(), 1);
+  EXPECT_EQ(flt_gli, nullptr);
+}
+
+// A radius past the tables is held at 15.49 and said; the result is that radius's.
+TEST_F(Filter, RadiusPastTheTables) {
+  const Volume v = Make(6, 5, 4);
+  Load(v);
+  testkit::Capture_Sink sink;
+  (void)Stage(40.0f);
+  EXPECT_TRUE(sink.contains(2, "Cuda_Update_Filter: a radius of 40 is more than the filter reaches; 15.49 is used"));
+  const std::vector<float> out = Flt(v.grey.size());
+  for (int i = 0; i < int(out.size()); ++i)
+    EXPECT_EQ(out[i], Serial_Runs(v, 15.49f, i % 6, (i / 6) % 5, i / 30)) << i;
+}
+
+}  // namespace
