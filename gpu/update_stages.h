@@ -13,3 +13,4 @@ float Cuda_Update_ROI(std::uint32_t* word);
 int Cuda_Free_ROI();
 float Cuda_Update_Filter(std::uint32_t* word);
 int Cuda_Free_Filter();
+float Cuda_Update_DB(std::uint32_t* word);

@@ -1,0 +1,118 @@
+// The slice frame database: three slice volumes below the 2D root, one per
+// viewing direction, each holding one GPU frame per slice of the GPU
+// volume, with the middle slices shown in windows 3, 2 and 1. The frames
+// read and write their voxels through the GPU copies (core/gpu_volume);
+// this stage only builds the tree.
+#include <cstdint>
+
+#include "core/gpu_volume/volume_2d.h"
+#include "core/model/broadcast.h"
+#include "core/model/class_ids.h"
+#include "core/model/critical_region.h"
+#include "core/model/flag_words.h"
+#include "core/model/frame_2d.h"
+#include "core/model/model_variables.h"
+#include "core/model/model_window.h"
+#include "core/view/window_changes.h"
+#include "gpu/update_box.h"
+#include "gpu/update_dispatch.h"
+#include "gpu/update_stages.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr const char* kName = "Cuda_Update_DB";
+
+Model_Variable v_root("$DB_2D_ROOT_PT");
+Model_Variable v_car_res("$CUDA_CAR_RES");
+Model_Variable v_frame_cur("$FRAME_CUR");
+Model_Variable v_dir("$CUDA_DIR");
+Model_Variable v_group("$CUDA_GROUP");
+
+// Per direction: the axis of the GPU volume it slices along, the frame
+// names, and the `$CUDA_DIR` slot and window that get it.
+struct Direction {
+  int axis;
+  const char* name;
+  int slot;
+};
+constexpr Direction kDirections[3] = {{2, "X-Y %03d", 3}, {1, "X-Z %03d", 2}, {0, "Y-Z %03d", 1}};
+
+// The file of the current group's first frame: what the GPU frames show.
+Vorlan_2D_File* Group_File() {
+  Vorlan_2D** group = v_group.As<Vorlan_2D*>();
+  if (group == nullptr || *group == nullptr) return nullptr;
+  for (int i = 0; i < (*group)->Child_Get_Nb(); ++i) {
+    Vorlan_2D* c = (*group)->Child_At(i);
+    if (c != nullptr && c->Class_A_Get() == CLASS_2D_FRAME) return static_cast<Vorlan_2D_Frame*>(c)->File;
+  }
+  return nullptr;
+}
+
+// The slice volume of each direction below the root, made when missing.
+// Answers whether any was made.
+bool Volumes(Vorlan_2D* root, Vorlan_2D_Volume* out[3]) {
+  for (int i = 0; i < root->Child_Get_Nb(); ++i) {
+    Vorlan_2D* c = root->Child_At(i);
+    if (c == nullptr || c->Class_A_Get() != CLASS_2D_VOLUME) continue;
+    auto* v = static_cast<Vorlan_2D_Volume*>(c);
+    if (v->Direction < 3 && out[v->Direction] == nullptr) out[v->Direction] = v;
+  }
+  bool made = false;
+  for (std::uint8_t d = 0; d < 3; ++d) {
+    if (out[d] != nullptr) continue;
+    out[d] = new Vorlan_2D_Volume(root, d);
+    (void)root->Child_Add(out[d]);
+    made = true;
+  }
+  return made;
+}
+
+}  // namespace
+
+float Cuda_Update_DB(std::uint32_t* /*word*/) {
+  Cuda_Step_Timer timer;
+  Vorlan_2D** root_slot = v_root.As<Vorlan_2D*>();
+  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
+  if (root_slot == nullptr || *root_slot == nullptr || res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0)
+    return 0.0f;
+  Vorlan_2D* root = *root_slot;
+  Vorlan_2D_File* file = Group_File();
+  Vorlan_2D_Volume* volumes[3] = {};
+  Vorlan_2D_Frame* middle[3] = {};
+  {
+    Access_Guard hold(kName);
+    if (!hold) return 0.0f;
+    if (Volumes(root, volumes)) (void)Fct_Update(0x402, nullptr, nullptr, nullptr);
+    for (int d = 0; d < 3; ++d) {
+      Vorlan_2D_Volume* v = volumes[d];
+      (void)v->Child_Delete();
+      const int count = res[kDirections[d].axis];
+      for (int j = 0; j < count; ++j) {
+        auto* f = new Vorlan_2D_Frame(v, file, std::uint8_t(d), j, res[0], res[1], res[2]);
+        f->Name_Set(kDirections[d].name, j);
+        (void)v->Child_Add(f);
+        if (j == count / 2) middle[d] = f;
+      }
+    }
+  }
+  // Windows 1 to 3 and the current-frame list may be missing (fewer
+  // windows open, or "Select None" cleared the list): only what exists is
+  // changed.
+  Vorlan_2D*** slots = v_dir.As<Vorlan_2D**>();
+  Vorlan_2D*** current = v_frame_cur.As<Vorlan_2D**>();
+  for (int d = 0; d < 3; ++d) {
+    const int n = kDirections[d].slot;
+    if (slots != nullptr && *slots != nullptr) (*slots)[n] = volumes[d];
+    Vorlan_Window* window = Window_List_Get(n);
+    if (window == nullptr) continue;
+    if (current != nullptr && *current != nullptr) (*current)[n] = middle[d];
+    middle[d]->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
+    Fct_Change_Mode(window, WINDOW_MODE_ONE);
+  }
+  timer.Step("Cuda_Update_DB (frames)");
+  (void)Fct_Update(0x102, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_DATA_GLI | UPDATE_DATA_TAG, nullptr, nullptr, nullptr);
+  (void)Fct_Update(0x100010000ull, nullptr, nullptr, nullptr);
+  return timer.Total(kName);
+}

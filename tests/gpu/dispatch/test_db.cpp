@@ -1,0 +1,138 @@
+// The slice frame database: three slice volumes below the 2D root, one GPU
+// frame per slice with its name, the middle slices in windows 3, 2 and 1,
+// the volumes made once, fewer windows or no current-frame list, and the
+// dispatcher leaving them alone while a headset mode is open.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/gpu_volume/volume_2d.h"
+#include "core/model/broadcast.h"
+#include "core/model/class_ids.h"
+#include "core/model/flag_words.h"
+#include "core/model/frame_2d.h"
+#include "core/model/model_window.h"
+#include "gpu/update_dispatch.h"
+#include "tests/gpu/dispatch/work_world.h"
+
+namespace {
+
+using gputest::Gpu_World;
+
+class Slice_DB : public ::testing::Test, protected pipetest::Work_World {
+ protected:
+  Slice_DB() {
+    Gpu_Volume_Attach();
+    w.root = root;
+    for (int i = 0; i < 4; ++i) {
+      owned.push_back(std::make_unique<Vorlan_Window>());
+      Vorlan_Window* win = owned.back().get();
+      win->Class_B_Set(std::uint16_t(i));
+      win->Class_A_Set(WINDOW_MODE_ALL);
+      win->State = 1;
+      windows[i] = win;
+    }
+    w.vars.Add("$WINDOW_NB", &window_nb);
+    w.vars.Add("$FRAME_CUR", &frame_cur_pt);
+    w.vars.Add("$FLAG_UPDATE", &flag_update);
+    w.vars.Add("$FLAG_REDRAW", &flag_redraw);
+    Frames(4, 3, 2);
+    w.group = group;
+  }
+  // The tree goes before the windows it was shown in.
+  ~Slice_DB() override {
+    delete root;
+    root = nullptr;
+  }
+  void Size(std::uint16_t x, std::uint16_t y, std::uint16_t z) { w.car_res[0] = x, w.car_res[1] = y, w.car_res[2] = z; }
+  std::vector<Vorlan_2D_Volume*> Volumes() const {
+    std::vector<Vorlan_2D_Volume*> out;
+    for (int i = 0; i < root->Child_Get_Nb(); ++i)
+      if (root->Child_At(i)->Class_A_Get() == CLASS_2D_VOLUME) out.push_back(static_cast<Vorlan_2D_Volume*>(root->Child_At(i)));
+    return out;
+  }
+
+  std::vector<std::unique_ptr<Vorlan_Window>> owned;
+  std::int32_t window_nb = 4;
+  Vorlan_2D* frame_cur[10] = {};
+  Vorlan_2D** frame_cur_pt = frame_cur;
+  std::uint64_t flag_update = 0;
+  std::uint64_t flag_redraw = 0;
+};
+
+TEST_F(Slice_DB, FramesPerDirectionAndMiddleSlices) {
+  Size(200, 180, 150);
+  (void)Stage_Run(Cuda_Stage::DB, CUDA_UPDATE_DB);
+  const std::vector<Vorlan_2D_Volume*> v = Volumes();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(flag_update & 0x400, 0x400u);
+  struct Row {
+    int count;
+    const char* first;
+    const char* middle;
+    int window;
+  };
+  const Row rows[3] = {{150, "X-Y 000", "X-Y 075", 3}, {180, "X-Z 000", "X-Z 090", 2}, {200, "Y-Z 000", "Y-Z 100", 1}};
+  for (int d = 0; d < 3; ++d) {
+    EXPECT_EQ(v[d]->Direction, d);
+    EXPECT_EQ(v[d]->Child_Get_Nb(), rows[d].count) << d;
+    EXPECT_STREQ(v[d]->Child_At(0)->Name_Get(), rows[d].first);
+    auto* f = static_cast<Vorlan_2D_Frame*>(v[d]->Child_At(0));
+    EXPECT_EQ(f->Cuda_Frame, 1);
+    EXPECT_EQ(f->File, file);
+    const int n = rows[d].window;
+    EXPECT_EQ(dir[n], v[d]);
+    ASSERT_NE(frame_cur[n], nullptr);
+    EXPECT_STREQ(frame_cur[n]->Name_Get(), rows[d].middle);
+    EXPECT_EQ(frame_cur[n]->Parent_Get_Pt(), v[d]);
+    EXPECT_NE(frame_cur[n]->Flag_Get_Bit(FLAG_MODE_SELF, windows[n], FLAG_SELECTED), 0u);
+    EXPECT_EQ(windows[n]->Class_A_Get(), WINDOW_MODE_ONE);
+  }
+  EXPECT_EQ(frame_cur[0], nullptr);
+  EXPECT_EQ(windows[0]->Class_A_Get(), WINDOW_MODE_ALL);
+
+  // A later run replaces the frames and adds no volume.
+  flag_update = 0;
+  Size(10, 8, 6);
+  (void)Stage_Run(Cuda_Stage::DB, CUDA_UPDATE_DB);
+  EXPECT_EQ(Volumes(), v);
+  EXPECT_EQ(flag_update & 0x400, 0u);
+  EXPECT_EQ(flag_update & (UPDATE_DATA_GLI | UPDATE_DATA_TAG), UPDATE_DATA_GLI | UPDATE_DATA_TAG);
+  EXPECT_EQ(v[0]->Child_Get_Nb(), 6);
+  EXPECT_STREQ(frame_cur[1]->Name_Get(), "Y-Z 005");
+}
+
+// "Select None" leaves no current-frame list, and only windows 0 and 1 are
+// open: the list and the missing windows are left alone.
+TEST_F(Slice_DB, NoCurrentFrameListAndFewerWindows) {
+  frame_cur_pt = nullptr;
+  window_nb = 2;
+  windows[2] = windows[3] = nullptr;
+  Size(5, 4, 3);
+  (void)Stage_Run(Cuda_Stage::DB, CUDA_UPDATE_DB);
+  const std::vector<Vorlan_2D_Volume*> v = Volumes();
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(dir[3], v[0]);
+  EXPECT_EQ(dir[1], v[2]);
+  for (Vorlan_2D* f : frame_cur) EXPECT_EQ(f, nullptr);
+  // Without a list no frame can be current there: window 1 keeps showing the tree.
+  EXPECT_EQ(windows[1]->Class_A_Get(), WINDOW_MODE_ALL);
+  EXPECT_NE(v[2]->Child_At(2)->Flag_Get_Bit(FLAG_MODE_SELF, windows[1], FLAG_SELECTED), 0u);
+}
+
+TEST_F(Slice_DB, DispatchSkipsItWhileAHeadsetModeIsOpen) {
+  w.Car_Volume(4, 3, 2, gputest::Ramp(24), std::vector<std::uint8_t>(24, 0));
+  w.Wrk_Volume(6, 5, 4, gputest::Ramp(120), std::vector<std::uint8_t>(120, 0));
+  Gpu_World::Device_Array(&flt_gli, gputest::Ramp(24));
+  w.flag = CUDA_FLAG_VR;
+  EXPECT_EQ(Fct_Cuda_Dispatch(CUDA_UPDATE_DB), 1);
+  EXPECT_TRUE(Volumes().empty());
+  w.flag = 0;
+  EXPECT_EQ(Fct_Cuda_Dispatch(CUDA_UPDATE_DB), 1);
+  ASSERT_EQ(Volumes().size(), 3u);
+  EXPECT_EQ(Volumes()[0]->Child_Get_Nb(), 2);
+}
+
+}  // namespace
