@@ -221,12 +221,9 @@ TEST_F(Filter, PartialRunAtACorner) {
   Load(v);
   refresh = Region_3D(SPACE_NONE, 7.0f, 0.0f, 5.0f, 7.0f, 0.0f, 5.0f);
   EXPECT_EQ(Stage(1.5f, CUDA_UPDATE_REGION), CUDA_UPDATE_FILTER | CUDA_UPDATE_REGION);
-  EXPECT_EQ(refresh.x_min, 5.0f);
-  EXPECT_EQ(refresh.x_max, 7.0f);
-  EXPECT_EQ(refresh.y_min, 0.0f);
-  EXPECT_EQ(refresh.y_max, 2.0f);
-  EXPECT_EQ(refresh.z_min, 3.0f);
-  EXPECT_EQ(refresh.z_max, 5.0f);
+  EXPECT_EQ((std::vector<float>{refresh.x_min, refresh.x_max, refresh.y_min, refresh.y_max, refresh.z_min,
+                                 refresh.z_max}),
+            (std::vector<float>{5, 7, 0, 2, 3, 5}));
   const std::vector<float> after = Flt(v.grey.size());
   for (int z = 0; z < v.z; ++z)
     for (int y = 0; y < v.y; ++y)
