@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 #include "core/model/broadcast.h"
@@ -12,6 +13,7 @@
 #include "core/model/iterators.h"
 #include "core/model/model_window.h"
 #include "core/model/tree_2d.h"
+#include "core/model/undo_ring.h"
 #include "imgconv/core/kest_image.h"
 #include "core/model/model_variables.h"
 #include "gpu/access_lock.h"
@@ -36,6 +38,15 @@ Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
 // One run at a time, whatever the thread: a free run must not release what a
 // stage of another thread's run is working on.
 std::mutex dispatch_mutex;
+
+// The run of this thread: its hold of the dispatch mutex and the flag bits
+// it raised, so that a stage can give the mutex up across a modal question
+// and the run takes its bits back when it resumes.
+struct Run_Hold {
+  std::unique_lock<std::mutex> lock;
+  std::uint32_t flag_bits = 0;
+};
+thread_local Run_Hold* this_run = nullptr;
 // The stage table, apart: stages may look at it during a run.
 std::mutex table_mutex;
 
@@ -136,8 +147,9 @@ void Free_Run(std::uint32_t word) {
   End_Broadcasts(word);
 }
 
-void Normal_Run(std::uint32_t word) {
+void Normal_Run(std::uint32_t word, Run_Hold* run) {
   auto* flag = v_flag.As<std::uint32_t>();
+  run->flag_bits = CUDA_FLAG_DISPATCH;
   Flag_Change(flag, CUDA_FLAG_DISPATCH, 0);
   Error_Fct(hwnd, 12, "%-32s (%08x) ***", "-> Start Dispatch", word);
 
@@ -145,8 +157,10 @@ void Normal_Run(std::uint32_t word) {
   if (!Holds(v_flt_gli)) word |= CUDA_UPDATE_FILTER;
   if (!Holds(v_wrk_gli)) word |= CUDA_UPDATE_CLIP_GLI;
   if (!Holds(v_wrk_tag)) word |= CUDA_UPDATE_CLIP_TAG;
-  if (!(word & CUDA_UPDATE_REGION) && (word & (CUDA_UPDATE_FILTER | CUDA_UPDATE_THRESHOLD)))
+  if (!(word & CUDA_UPDATE_REGION) && (word & (CUDA_UPDATE_FILTER | CUDA_UPDATE_THRESHOLD))) {
+    run->flag_bits |= CUDA_FLAG_FILTER_RUN;
     Flag_Change(flag, CUDA_FLAG_FILTER_RUN, 0);
+  }
 
   Memory_Sample memory;
   memory.Take();
@@ -217,15 +231,39 @@ Cuda_Stage_Entry Cuda_Stage_Set(Cuda_Stage stage, const Cuda_Stage_Entry& entry)
 Cuda_Stage_Entry Cuda_Stage_Get(Cuda_Stage stage) { return Entry(stage); }
 
 int Fct_Cuda_Dispatch(std::uint32_t word) {
-  const std::lock_guard<std::mutex> hold(dispatch_mutex);
+  Run_Hold run{std::unique_lock<std::mutex>(dispatch_mutex)};
+  // A dispatch from inside a stage's question (a handler of its modal loop)
+  // is a run of its own; the paused run is this thread's again afterwards.
+  Run_Hold* const paused = this_run;
+  this_run = &run;
   Vorlan_2D** group = v_group.As<Vorlan_2D*>();
   if (group == nullptr || *group == nullptr) word |= CUDA_UPDATE_FREE_ALL;
   if (word & CUDA_UPDATE_FREE) {
     Free_Run(word);
   } else {
-    Normal_Run(word);
+    Normal_Run(word, &run);
   }
+  this_run = paused;
   return 1;
+}
+
+void Cuda_Dispatch_Attach() { Undo_Gpu_Dispatch_Install(Fct_Cuda_Dispatch); }
+
+void Cuda_Dispatch_Detach() {
+  if (Undo_Gpu_Dispatch_Get() == Fct_Cuda_Dispatch) Undo_Gpu_Dispatch_Install(nullptr);
+}
+
+int Cuda_Dispatch_Released(const std::function<int()>& wait) {
+  Run_Hold* const run = this_run;
+  if (run == nullptr || !run->lock.owns_lock()) return wait();
+  this_run = nullptr;
+  run->lock.unlock();
+  const int result = wait();
+  run->lock.lock();
+  this_run = run;
+  // Runs in between cleared the bits at their ends.
+  Flag_Change(v_flag.As<std::uint32_t>(), run->flag_bits, 0);
+  return result;
 }
 
 // Step timing ---------------------------------------------------------------
@@ -297,6 +335,13 @@ void Z_Scale(Vorlan_2D* group, std::uint8_t thickness) {
     Kest_Image* r1 = Record_Of(group->Child_At(1));
     if (r1 == nullptr) return;
     const double d = double(r1->g1.pos_d) - double(r0->g1.pos_d);
+    // Two images at one position give no spacing: a zero (2,2) would make
+    // the matrix singular and every later inverse divide by zero.
+    if (d == 0.0 || !std::isfinite(d)) {
+      Error_Fct(hwnd, Level_Warning, "%s: images 1 and 2 are at the same position, the slice spacing is kept",
+                group->Name_Get());
+      return;
+    }
     if (zz != 0.0 && std::fabs(zz) != std::fabs(d)) {
       zz = d;
       r0->g1.matrix_inv = !r0->g1.matrix;

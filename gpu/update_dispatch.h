@@ -7,10 +7,14 @@
 // Threads: any thread that uses the GPU may dispatch. Runs are serialised
 // by a dispatch mutex held for the whole run (free runs included), so a free
 // run can never release buffers that a stage on another thread is using.
+// The one exception is a modal question a stage asks: the run gives the
+// mutex up while it waits for the answer (Cuda_Dispatch_Released), so the
+// handlers of the dialog's loop and other threads may dispatch meanwhile.
 // Never dispatch while holding the GPU lock: the lock is taken inside.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/gpu_volume/cuda_db.h"
 
@@ -79,6 +83,20 @@ int Fct_Cuda_Dispatch(std::uint32_t word);
 // of the first frame shown in window 0. 1 when it was set or cleared (or the
 // z scale was rewritten), 0 when nothing changed or nothing can be evaluated.
 int Fct_Cuda_Group();
+
+// [gui thread, start-up and shutdown] Ties the pipeline into the layers
+// below that call it without linking it: the undo module's GPU catch-up
+// after an undo or a redo. Detach unties it before the library goes.
+void Cuda_Dispatch_Attach();
+void Cuda_Dispatch_Detach();
+
+// [dispatching thread, inside a stage, holding no GPU lock] Calls `wait`
+// (a modal question) with the dispatch mutex released and takes it back
+// afterwards, raising the run's `$CUDA_FLAG` bits again. Other runs may
+// start and end meanwhile, so the stage must check what it relies on (the
+// current group, its device buffers) once this returns. Answers `wait`'s
+// result; outside a run it simply calls `wait`.
+int Cuda_Dispatch_Released(const std::function<int()>& wait);
 
 // The stages in run order. Each entry may carry a main function, a mask
 // main function (the mask surfaces), and a free function.

@@ -2,14 +2,18 @@
 // beside the images, or the grey levels of every frame from memory.
 #include "gpu/update_load.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "core/geometry/database_3d.h"
+#include "core/geometry/iterators_3d.h"
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/data_buffer.h"
 #include "core/model/frame_2d.h"
@@ -22,14 +26,15 @@
 #include "gpu/cuda_fatal.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
-#include "imgconv/core/header_read.h"
-#include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/window/win_platform.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
 #include "widgets/popup.h"
+
+Cuda_Load_Ask_Fct Cuda_Load_Ask = PopUp_Querry;
+Class_3D_Draw_Fct Cuda_Geom_Drawer = nullptr;
 
 namespace {
 
@@ -53,7 +58,16 @@ Model_Variable v_car_res("$CUDA_CAR_RES");
 Model_Variable v_roi_min("$CUDA_ROI_MIN");
 Model_Variable v_roi_max("$CUDA_ROI_MAX");
 
+Model_Variable v_tag_cur("$TAG_CUR");
+Model_Variable v_tag_diffuse("$TAG_DIFFUSE");
+Model_Variable v_cuda_geom("$CUDA_GEOM");
+Model_Variable v_tag_nb("$DB_3D_TAG_NB");
+Model_Variable v_tag_pt("$DB_3D_TAG_PT");
+
 Vorlan_2D* loaded_last = nullptr;
+// A group loaded on a worker thread whose geometry is still to be tied on
+// the GUI thread.
+std::atomic<Vorlan_2D*> geom_pending{nullptr};
 
 template <typename T>
 T* Array(Model_Variable& v) {
@@ -77,62 +91,41 @@ Vorlan_2D_Frame* First_Frame(Vorlan_2D* group) {
   return nullptr;
 }
 
-struct Header_List {
-  Kest_Image** list = nullptr;
-  ~Header_List() {
-    if (list != nullptr) Kest_Image_Header_Free_List(hwnd, list);
-  }
-};
-
-Vorlan_Buffer* Buffer(Vorlan_2D* on, std::uint32_t id, const char* name, std::uint32_t bytes) {
-  Vorlan_Buffer* b = on->User_Get(id);
-  if (b != nullptr) return b;
-  b = new (std::nothrow) Vorlan_Buffer(CUDA_BUFFER_PRIORITY);
-  if (b == nullptr) return nullptr;
-  b->Name_Set("%s", name);
-  if (bytes != 0 && b->Data_New(bytes) == nullptr) {
-    delete b;
-    return nullptr;
-  }
-  (void)on->User_Set(id, b);
-  return b;
-}
-
-// Reads `bytes` at `offset` of `path` into `out`; false when short.
-bool Read_At(const char* path, std::uint64_t offset, void* out, std::uint64_t bytes) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return false;
-  bool ok = std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 && std::fread(out, 1, bytes, f) == bytes;
-  std::fclose(f);
-  return ok;
-}
-
-std::uint64_t File_Size(const char* path) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return 0;
-  std::uint64_t size = 0;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long end = std::ftell(f);
-    if (end > 0) size = static_cast<std::uint64_t>(end);
-  }
-  std::fclose(f);
-  return size;
-}
+// Only one question at a time: a load that meets an open question (from
+// another thread, or from a handler of the dialog's own loop) goes on as if
+// nobody had answered yet.
+std::atomic<bool> question_open{false};
 
 // The answer for the saved files of `parent`: asked once, on the GUI
 // thread only. A dispatch on a worker thread never pops a modal box: with
 // no answer yet it loads from memory and leaves the question for later.
-std::uint64_t Answer(Vorlan_2D* parent, const std::string& script) {
+// The run gives the dispatch mutex up while the dialog is up; *gone is set
+// when `group` stopped being the current group meanwhile (nothing is
+// stored then: the parent may be gone with it).
+std::uint64_t Answer(Vorlan_2D* group, Vorlan_2D* parent, const std::string& script, bool* gone) {
   const std::uint64_t known = parent->Flag_Get_Bit(0x10, Window_Code(8), kAnswerLoad | kAnswerFresh);
   if (known != 0) return known;
   if (!Win_Is_Gui_Thread()) {
     Error_Fct(hwnd, 11, "Cuda_Update_Load: saved files found, the question waits for the GUI thread");
     return 0;
   }
+  bool closed = false;
+  if (!question_open.compare_exchange_strong(closed, true)) {
+    Error_Fct(hwnd, 11, "Cuda_Update_Load: saved files found, another question is open");
+    return 0;
+  }
   static const char* const choices[] = {"Go ahead", "No, I'll start fresh", nullptr};
   const std::string text =
       "Do you want to load the saved \nSCP, GLI & TAG files associated\nwith this dataset?\n\n" + script;
-  const int pressed = PopUp_Querry("Saved GLI and TAG files", "Load saved files?", text.c_str(), choices, 0, 0);
+  const Cuda_Load_Ask_Fct ask = Cuda_Load_Ask != nullptr ? Cuda_Load_Ask : PopUp_Querry;
+  const int pressed = Cuda_Dispatch_Released(
+      [&] { return ask("Saved GLI and TAG files", "Load saved files?", text.c_str(), choices, 0, 0); });
+  question_open = false;
+  auto* const current = v_group.As<Vorlan_2D*>();
+  if (current == nullptr || *current != group) {
+    *gone = true;
+    return 0;
+  }
   const std::uint64_t answer = pressed == 0 ? kAnswerLoad : kAnswerFresh;
   parent->Flag_Set_On(0x10, Window_Code(8), answer);
   return answer;
@@ -140,98 +133,90 @@ std::uint64_t Answer(Vorlan_2D* parent, const std::string& script) {
 
 }  // namespace
 
-bool Saved_Set_Names_Of(const Kest_Image* record, int siblings, Saved_Set_Names* out) {
-  if (record == nullptr || record->input == nullptr || record->input[0] == 0) return false;
-  out->base = record->input;
-  if (siblings > 1) {
-    char tail[48];
-    std::snprintf(tail, sizeof tail, ".%03d.%03d", static_cast<int>(record->g1.series_num),
-                  static_cast<int>(record->g1.acquisition_num));
-    out->base += tail;
-  }
-  out->script = out->base + ".scp";
-  out->gli = out->base + ".gli";
-  out->tag = out->base + ".tag";
-  return true;
-}
-
-int Saved_Set_Read(Vorlan_2D* group, const char* base) {
-  if (group == nullptr || base == nullptr) return 0;
-  const std::string tag_name = std::string(base) + ".tag", gli_name = std::string(base) + ".gli";
-  Header_List tl, gl;
-  tl.list = Kest_Image_Header_Read(hwnd, 0, tag_name.c_str(), 0);
-  gl.list = Kest_Image_Header_Read(hwnd, 0, gli_name.c_str(), 0);
-  if (tl.list == nullptr || tl.list[0] == nullptr || gl.list == nullptr || gl.list[0] == nullptr) return 0;
-  const Kest_Image* T = tl.list[0];
-  const Kest_Image* G = gl.list[0];
-  if (T->res_x != G->res_x || T->res_y != G->res_y || T->res_z != G->res_z) {
-    Error_Fct(hwnd, 1, "The saved files do not match:\n%s: %dx%dx%d\n%s: %dx%dx%d", tag_name.c_str(), T->res_x,
-              T->res_y, T->res_z, gli_name.c_str(), G->res_x, G->res_y, G->res_z);
+int Load_Cuda_Geom(Vorlan_2D* group) {
+  Error_Fct(hwnd, 11, "in Load_Cuda_Geom()");
+  auto* tag_nb = v_tag_nb.As<std::int32_t>();
+  auto** tag_pt = v_tag_pt.As<Vorlan_3D_File**>();
+  if (group == nullptr || tag_nb == nullptr || tag_pt == nullptr) {
+    Error_Fct(hwnd, 11, "Load_Cuda_Geom: no 3D database to hold the GPU surface");
     return 0;
   }
-  const std::uint64_t n = std::uint64_t{T->res_x} * T->res_y * T->res_z;
-  if (n == 0 || n > 0xFFFFFFFFull / 4 || File_Size(tag_name.c_str()) < T->pixel_offset + n ||
-      File_Size(gli_name.c_str()) < G->pixel_offset + n * 4) {
-    Error_Fct(hwnd, 1, "The saved files are shorter than their headers say:\n%s\n%s", tag_name.c_str(),
-              gli_name.c_str());
-    return 0;
-  }
-  Vorlan_Buffer* b80 = Buffer(group, USER_CUDA_CAR_RES, "Cuda Car_Res", 12);
-  Vorlan_Buffer* b81 = Buffer(group, USER_CUDA_CAR_ORG, "Cuda Car_Org", 24);
-  Vorlan_Buffer* b82 = Buffer(group, USER_CUDA_CAR_TAG, "Cuda Car_TAG", 0);
-  Vorlan_Buffer* b83 = Buffer(group, USER_CUDA_CAR_GLI, "Cuda Car_GLI", 0);
-  if (b80 == nullptr || b81 == nullptr || b82 == nullptr || b83 == nullptr || b80->Data_Get() == nullptr ||
-      b81->Data_Get() == nullptr || b80->Size_Get() < 12 || b81->Size_Get() < 24) {
-    Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in new", __LINE__, __FILE__);
-    return 0;
-  }
-  auto* res = static_cast<std::uint16_t*>(b80->Data_Get());
-  const std::uint16_t t_res[3] = {T->res_x, T->res_y, T->res_z};
-  const std::uint16_t g_res[3] = {G->res_x, G->res_y, G->res_z};
-  if (std::memcmp(res, t_res, 6) != 0) b82->Data_Delete();
-  std::memcpy(res, t_res, 6);
-  if (std::memcmp(res + 3, g_res, 6) != 0) b83->Data_Delete();
-  std::memcpy(res + 3, g_res, 6);
-  auto* org = static_cast<float*>(b81->Data_Get());
-  org[0] = T->g1.org.x, org[1] = T->g1.org.y, org[2] = T->g1.org.z;
-  org[3] = T->g1.dim.x, org[4] = T->g1.dim.y, org[5] = T->g1.dim.z;
-  // Sizes are checked too: a buffer kept from an earlier set may be smaller.
-  if (b82->Data_Get() != nullptr && b82->Size_Get() < n) b82->Data_Delete();
-  if (b82->Data_Get() == nullptr && b82->Data_New(static_cast<std::uint32_t>(n)) == nullptr) return 0;
-  if (!Read_At(tag_name.c_str(), T->pixel_offset, b82->Data_Get(), n)) return 0;
-  if (b83->Data_Get() != nullptr && b83->Size_Get() < n * 4) b83->Data_Delete();
-  if (b83->Data_Get() == nullptr && b83->Data_New(static_cast<std::uint32_t>(n * 4)) == nullptr) return 0;
-  if (float** sav = static_cast<float**>(Model_Variable_Address("$CUDA_LOC_SAV"))) {
-    std::free(*sav);
-    *sav = nullptr;
-  }
-  if (!Read_At(gli_name.c_str(), G->pixel_offset, b83->Data_Get(), n * 4)) return 0;
-
-  const auto* flag = v_flag.As<std::uint32_t>();
-  Vorlan_2D* parent = group->Parent_Get_Pt();
-  if (flag != nullptr && (*flag & CUDA_FLAG_SHARE_TAG) && parent != nullptr && parent->Child_At(0) == group) {
-    Vorlan_Buffer* p80 = Buffer(parent, USER_CUDA_CAR_RES, "Cuda Car_Res", 12);
-    Vorlan_Buffer* p81 = Buffer(parent, USER_CUDA_CAR_ORG, "Cuda Car_Org", 24);
-    Vorlan_Buffer* p82 = Buffer(parent, USER_CUDA_CAR_TAG, "Cuda Car_TAG", 0);
-    if (p80 == nullptr || p81 == nullptr || p82 == nullptr) {
+  Vorlan_2D_Frame* first = First_Frame(group);
+  Kest_Image* record = first != nullptr ? first->Image : nullptr;
+  if (*tag_nb == 0) {
+    char name[512];
+    std::snprintf(name, sizeof name, "Module %s\\%s", "Cuda",
+                  record != nullptr && record->name != nullptr ? record->name : "");
+    std::free(*tag_pt);
+    *tag_pt = static_cast<Vorlan_3D_File**>(std::calloc(1, sizeof(Vorlan_3D_File*)));
+    if (*tag_pt == nullptr) {
+      Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
+                "*DB_3D_TAG_Pt", 1, 8);
+      return 0;
+    }
+    auto* file = new (std::nothrow) Vorlan_3D_File(name, 1, nullptr);
+    if (file == nullptr) {
       Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in new", __LINE__, __FILE__);
       return 0;
     }
-    std::memcpy(p80->Data_Get(), res, 6);
-    std::memcpy(p81->Data_Get(), org, 24);
-    if (p82->Data_Get() != nullptr && p82->Size_Get() != n) p82->Data_Delete();
-    if (p82->Data_Get() == nullptr && p82->Data_New(static_cast<std::uint32_t>(n)) == nullptr) return 0;
-    std::memcpy(p82->Data_Get(), b82->Data_Get(), n);
+    file->TAG = 1;
+    (*tag_pt)[0] = file;
+    *tag_nb = 1;
+    (void)Database_3D_Tree_Generate();
   }
-  (void)Cuda_Loc_2_Car(0x30);
+  if (*tag_pt != nullptr && (*tag_pt)[0] != nullptr) {
+    (*tag_pt)[0]->Link_2D = group;
+    (*tag_pt)[0]->Source_Record = record;
+  }
+  const std::uint16_t slot = Iterator_Init("Mode Load: Load_Cuda_Compute", nullptr);
+  Vorlan_3D_Geom* geom = nullptr;
+  if (slot != 0) {
+    while (Vorlan_3D* g = Iterator_Class_3D(slot, CLASS_3D_GEOM, nullptr, 0)) {
+      auto* candidate = dynamic_cast<Vorlan_3D_Geom*>(g);
+      if (candidate != nullptr && candidate->Mesh == nullptr) {
+        geom = candidate;
+        break;
+      }
+    }
+    Iterator_End(slot);
+  }
+  if (geom == nullptr) return 1;
+  if (auto** cuda_geom = v_cuda_geom.As<Vorlan_3D_Geom*>()) *cuda_geom = geom;
+  const auto* tag_cur = v_tag_cur.As<std::uint16_t>();
+  const std::uint16_t current = tag_cur != nullptr ? *tag_cur : 0;
+  geom->TAG_Set(static_cast<std::uint16_t>(current + 1));
+  // The label tables hold $TAG_MAX (256) entries.
+  const std::uint32_t* diffuse = Array<std::uint32_t>(v_tag_diffuse);
+  if (diffuse != nullptr && current < 256) geom->Color_Set(diffuse[current]);
+  geom->Draw_Geom[0] = Cuda_Geom_Drawer;
+  if (Cuda_Geom_Drawer == nullptr)
+    Error_Fct(hwnd, 11, "Class_Geom_Draw_Cuda: not available in this build, the GPU surface is not drawn");
   return 1;
 }
+
+namespace {
+
+// The geometry of `group` on the GUI thread, now or at the next load stage
+// run there.
+void Geom_For(Vorlan_2D* group) {
+  if (Win_Is_Gui_Thread() || Win_Backend_Name()[0] == '\0') {
+    geom_pending = nullptr;
+    (void)Load_Cuda_Geom(group);
+  } else {
+    geom_pending = group;
+  }
+}
+
+}  // namespace
 
 float Cuda_Update_Load(std::uint32_t* word) {
   Error_Fct(hwnd, 11, "in Cuda_Update_Load()");
   void** windows = v_window_pt.As<void*>();
   auto* group_slot = v_group.As<Vorlan_2D*>();
   auto* flag = v_flag.As<std::uint32_t>();
+  if (Vorlan_2D* pending = geom_pending.load();
+      pending != nullptr && group_slot != nullptr && *group_slot == pending && Win_Is_Gui_Thread())
+    Geom_For(pending);
   if (windows == nullptr || *windows == nullptr || group_slot == nullptr || *group_slot == loaded_last) return 0.0f;
   Vorlan_2D* group = *group_slot;
   if (group == nullptr) return 0.0f;
@@ -270,17 +255,33 @@ float Cuda_Update_Load(std::uint32_t* word) {
   }
   if (first == nullptr) return timer.Total(kName);
 
+  Geom_For(group);
+
   // Road 2: a saved data set beside the images.
   Saved_Set_Names names;
   Vorlan_2D* parent = group->Parent_Get_Pt();
   const int siblings = parent != nullptr ? parent->Child_Get_Nb() : 0;
+  std::uint64_t answer = 0;
   if (parent != nullptr && Saved_Set_Names_Of(first->Image, siblings, &names) && Is_File(names.script.c_str()) &&
-      Is_File(names.gli.c_str()) && Is_File(names.tag.c_str()) && Answer(parent, names.script) == kAnswerLoad) {
+      Is_File(names.gli.c_str()) && Is_File(names.tag.c_str())) {
+    bool gone = false;
+    answer = Answer(group, parent, names.script, &gone);
+    if (gone) {
+      // Another run chose another group while the question was open: this
+      // one was never loaded, so coming back to it loads it.
+      if (loaded_last == group) loaded_last = nullptr;
+      Error_Fct(hwnd, 11, "Cuda_Update_Load: the group changed while the question was open");
+      return timer.Total(kName);
+    }
+  }
+  if (answer == kAnswerLoad) {
     Error_Fct(hwnd, 11, "Cuda_Update_Load: Loaded from saved files");
     const std::uint32_t uid = group->UID_Get();
     // Through the one quoting rule of script lines: a file name can never
     // add or change statements.
-    (void)Fct_File_Read_Line("read: script", names.script.c_str());
+    // The script may dispatch (modes answering its commands): the run
+    // gives the dispatch mutex up meanwhile.
+    (void)Cuda_Dispatch_Released([&] { return Fct_File_Read_Line("read: script", names.script.c_str()); });
     if (group->UID_Get() != uid) {
       const std::uint16_t slot = Iterator_Init(kName, nullptr);
       if (slot != 0) {

@@ -3,19 +3,35 @@
 
 #include <string>
 
+#include "core/geometry/geom_3d.h"
+#include "core/gpu_volume/saved_set.h"
+
 class Vorlan_2D;
 struct Kest_Image;
 
-struct Saved_Set_Names {
-  std::string base;    // input name, or "%s.%03d.%03d" with series and acquisition for multi-group parents
-  std::string script;  // base + ".scp": the writer's rule as well
-  std::string gli;     // base + ".gli"
-  std::string tag;     // base + ".tag"
-};
+// [gui thread] Makes sure the 3D database holds the GPU surface's geometry
+// file (entry 0 of $DB_3D_TAG_PT, made on first use with one geometry and
+// no meshes), ties it to `group` and its first image record, and makes the
+// first geometry without a mesh $CUDA_GEOM with the current label's colour.
+// 1; 0 when the file list cannot be allocated or the 3D database's
+// variables do not exist. The load stage calls it when it loads a group; a
+// load on a worker thread leaves it to the next load stage run on the GUI
+// thread, since the 3D tree is the GUI thread's.
+int Load_Cuda_Geom(Vorlan_2D* group);
 
-// Names of the saved data set of `record` (first record of a group whose
-// parent has `siblings` children). False without an input name.
-bool Saved_Set_Names_Of(const Kest_Image* record, int siblings, Saved_Set_Names* out);
+// The drawer Load_Cuda_Geom puts in draw slot 0 of the GPU geometry
+// (Class_Geom_Draw_Cuda). NULL while this build has no GPU surface drawer:
+// the slot stays empty, with a level-11 trace saying so.
+extern Class_3D_Draw_Fct Cuda_Geom_Drawer;
+
+// The question about a saved data set beside the images: the index of the
+// pressed button ("Go ahead" 0), -1 when closed. The default asks
+// PopUp_Querry; tests replace it. Called on the GUI thread with no lock of
+// the pipeline held.
+using Cuda_Load_Ask_Fct = int (*)(const char* title, const char* caption, const char* text,
+                                  const char* const* choices, short width, short height);
+extern Cuda_Load_Ask_Fct Cuda_Load_Ask;
+
 
 // Fills user buffers 80 to 83 of `group` from the .gli and .tag files of
 // `base` and uploads them. 0 on any failure, after a message: a pair whose

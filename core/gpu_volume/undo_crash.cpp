@@ -5,6 +5,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/saved_set.h"
 #include "core/model/class_ids.h"
 #include "core/model/critical_region.h"
 #include "core/model/frame_2d.h"
@@ -61,11 +62,13 @@ void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
     Error_Fct(hwnd, Level_Error, "Saving before crash: the GPU group has no file to name the save");
     return;
   }
-  const std::string name = record->input;
-  if (Flag_Trace >= 1) Error_Fct(hwnd, 11, "Saving files \x01%s", name.c_str());
-  const std::string script = name + ".scp";
-  (void)Script_Save_File(script.c_str());
-  if (write(record, name.c_str()) > 0 && flag != nullptr) *flag &= ~CUDA_FLAG_UNSAVED;
+  // Named as the load stage looks for it, so that the set is offered back.
+  Saved_Set_Names names;
+  const Vorlan_2D* parent = group->Parent_Get_Pt();
+  (void)Saved_Set_Names_Of(record, parent != nullptr ? parent->Child_Get_Nb() : 0, &names);
+  if (Flag_Trace >= 1) Error_Fct(hwnd, 11, "Saving files \x01%s", names.base.c_str());
+  (void)Script_Save_File(names.script.c_str());
+  if (write(record, names.base.c_str()) > 0 && flag != nullptr) *flag &= ~CUDA_FLAG_UNSAVED;
 }
 
 }  // namespace

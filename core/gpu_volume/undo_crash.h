@@ -1,6 +1,7 @@
 // The emergency save after a fatal GPU error: offers the user a last save
-// of the GPU group's data (a state script "<name>.scp" and the volumes
-// written by the writer of saved data) before the program ends.
+// of the GPU group's data (the state script and the volumes written by the
+// writer of saved data, named by the one rule of saved_set.h) before the
+// program ends.
 #pragma once
 
 // The crash hook the host stores in Util_Cuda_Crash right after its main

@@ -12,6 +12,7 @@
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
 #include "gpu/access_lock.h"
+#include "gpu/update_dispatch.h"
 #include "host/startup/autosave.h"
 #include "host/plugins/plugin_host.h"
 #include "host/startup/util_interface.h"
@@ -167,6 +168,7 @@ int Main_Shutdown(int exit_code) {
   if (hwnd && Win_Is_Window(hwnd)) (void)Win_Destroy_Window(hwnd);
   hwnd = nullptr;
   Util_Cuda_Crash = nullptr;
+  Cuda_Dispatch_Detach();
   Undo_Cleanup();
   Iterator_Cleanup();
   Access_Cleanup();

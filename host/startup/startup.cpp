@@ -26,6 +26,7 @@
 #include "core/view/core_attach.h"
 #include "core/view/window_sink.h"
 #include "gpu/access_lock.h"
+#include "gpu/update_dispatch.h"
 #include "host/startup/autosave.h"
 #include "host/draw/draw_2d.h"
 #include "host/draw/draw_3d.h"
@@ -385,6 +386,7 @@ int Startup_And_Run(const Startup_Options& o) {
   std::string class_name;
   if (!Create_Main_Window(o, &class_name)) return Exit_Fatal;
   Util_Cuda_Crash = Undo_Cuda_Crash;  // a fatal GPU error offers a last save
+  Cuda_Dispatch_Attach();             // undo and redo bring the GPU copies up to date
   Main_Util_Hooks_Install();
   Places_And_Rules();
   (void)Win_Set_Active_Window(hwnd);

@@ -153,8 +153,6 @@ int Layout(Win_Handle window, int width) {
 
 }  // namespace
 
-int (*Main_Menu_Gpu_Dispatch)(std::uint64_t stages) = nullptr;
-
 int Main_Menu_File_Group(const char* key) {
   if (key == nullptr) return -1;
   errno = 0;

@@ -50,6 +50,3 @@ void Main_Menu_Undo_Free();
 // The two buttons of a built menu (0 Undo, 1 Redo), NULL before.
 Buttons* Main_Menu_Undo_Button(int which);
 
-// Asks the GPU pipeline to bring its copies up to date after an undo or a
-// redo (the dispatch word); NULL: nothing to bring up to date.
-extern int (*Main_Menu_Gpu_Dispatch)(std::uint64_t stages);

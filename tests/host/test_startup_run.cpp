@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/model/undo_ring.h"
+#include "gpu/update_dispatch.h"
 #include "host/windows/general_windows.h"
 #include "host/startup/log_files.h"
 #include "host/startup/shutdown.h"
@@ -51,8 +53,14 @@ class Startup_Run_Test : public ::testing::Test {
 };
 
 TEST_F(Startup_Run_Test, EmptyPluginFoldersStartAndEndOnAPostedClose) {
-  // The last start-up step before the loop posts the close request.
-  Main_Startup_Hooks.layout_all = [] { ASSERT_EQ(Win_Post_Message(hwnd, WM_CLOSE, 0, 0), 1); };
+  // The last start-up step before the loop posts the close request; by then
+  // undo and redo reach the GPU pipeline.
+  static bool gpu_catch_up = false;
+  gpu_catch_up = false;
+  Main_Startup_Hooks.layout_all = [] {
+    gpu_catch_up = Undo_Gpu_Dispatch_Get() == Fct_Cuda_Dispatch;
+    ASSERT_EQ(Win_Post_Message(hwnd, WM_CLOSE, 0, 0), 1);
+  };
   const char* args[] = {"vorlan_main", "-t", "1"};
   testing::internal::CaptureStdout();
   int code = Main_Run(3, args);
@@ -94,6 +102,8 @@ TEST_F(Startup_Run_Test, EmptyPluginFoldersStartAndEndOnAPostedClose) {
   EXPECT_EQ(Read_File(dir_.dir() + "config/Kestrovane/DICOM Tables/version.txt"), "2023\n");
   // A normal end leaves no crash journal.
   EXPECT_FALSE(std::filesystem::exists(Main_Crash_Journal()));
+  EXPECT_TRUE(gpu_catch_up);
+  EXPECT_EQ(Undo_Gpu_Dispatch_Get(), nullptr);  // untied at shutdown
 }
 
 TEST_F(Startup_Run_Test, GeneralWindowsAndMenusJoinTheStartAndAPostedCloseStillEndsIt) {

@@ -149,6 +149,19 @@ TEST_F(Undo_Crash, SavingWritesScriptAndVolumesAndClearsTheChangeBits) {
   EXPECT_EQ(w.flag, 0x08u);
 }
 
+TEST_F(Undo_Crash, AGroupBesideOthersIsSavedUnderTheNameTheLoadLooksFor) {
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
+  w.parent->Child_Add(new Vorlan_2D());  // a second group of the same parent
+  record->g1.series_num = 7;
+  record->g1.acquisition_num = 2;
+  w.flag = 0x2;
+  Undo_Cuda_Crash();
+  ASSERT_EQ(g_scripts.size(), 1u);
+  EXPECT_EQ(g_scripts[0], base + ".007.002.scp");
+  EXPECT_TRUE(std::filesystem::exists(base + ".007.002.tag"));
+  EXPECT_FALSE(std::filesystem::exists(base + ".tag"));
+}
+
 TEST_F(Undo_Crash, AFailedWriteKeepsTheChangeBits) {
   if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
   testkit::Capture_Sink sink;

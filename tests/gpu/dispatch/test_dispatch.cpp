@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/model/undo_ring.h"
 #include "gpu/update_dispatch.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/testkit/capture_sink.h"
@@ -209,6 +210,25 @@ TEST_F(Dispatch, RunsFromSeveralThreadsNeverOverlap) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(overlaps.load(), 0);
+}
+
+TEST_F(Dispatch, UndoCatchUpRunsTheDispatcherOnceAttached) {
+  All_Volumes();
+  Cuda_Dispatch_Attach();
+  const Undo_Gpu_Dispatch_Fct catch_up = Undo_Gpu_Dispatch_Get();
+  ASSERT_NE(catch_up, nullptr);
+  // What the undo of a label edit asks for: label clip, surfaces, colours.
+  EXPECT_EQ(catch_up(0x40010140u), 1);
+  const std::vector<std::string> expected = {"Cuda_Update_ROI", "Cuda_Update_Shell", "Cuda_Update_Preview"};
+  EXPECT_EQ(Stages(), expected);
+  Cuda_Dispatch_Detach();
+  EXPECT_EQ(Undo_Gpu_Dispatch_Get(), nullptr);
+  // Detaching leaves a catch-up somebody else installed alone.
+  const Undo_Gpu_Dispatch_Fct other = [](std::uint32_t) { return 1; };
+  Undo_Gpu_Dispatch_Install(other);
+  Cuda_Dispatch_Detach();
+  EXPECT_EQ(Undo_Gpu_Dispatch_Get(), other);
+  Undo_Gpu_Dispatch_Install(nullptr);
 }
 
 }  // namespace

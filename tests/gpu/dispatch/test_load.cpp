@@ -2,12 +2,17 @@
 // resliced, the group remembered, and the names of a saved data set.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
 #include <vector>
 
+#include "core/geometry/database_3d.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_load.h"
+#include "platform/window/win_platform.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/testkit/temp_dir.h"
 
 namespace {
 
@@ -46,6 +51,197 @@ TEST_F(Load, GroupFromMemoryIsLoadedResliceAndRemembered) {
   (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
   Flag_Trace = 0;
   EXPECT_FALSE(sink.contains(11, "New group!"));
+}
+
+// The question about saved files, answered by the test: while it is open,
+// a dispatch from another thread and one from a handler of the dialog's own
+// loop both run to their end (neither would if the asking run kept the
+// dispatch mutex: the first would wait for ever, the second would lock a
+// mutex its own thread holds).
+int asked = 0;
+int others_done = 0;
+int Answer_Fresh_While_Others_Dispatch(const char* title, const char*, const char* text, const char* const* choices,
+                                       short, short) {
+  ++asked;
+  EXPECT_STREQ(title, "Saved GLI and TAG files");
+  EXPECT_NE(std::strstr(text, ".scp"), nullptr);  // the question names the script
+  EXPECT_STREQ(choices[1], "No, I'll start fresh");
+  std::thread other([] { others_done += Fct_Cuda_Dispatch(CUDA_UPDATE_RESLICE); });
+  other.join();
+  others_done += Fct_Cuda_Dispatch(CUDA_UPDATE_RESLICE);
+  return 1;
+}
+
+class Load_Question : public Load {
+ protected:
+  Load_Question() {
+    EXPECT_EQ(Win_Init("headless"), 1);  // this thread is the GUI thread
+    Cuda_Load_Ask = Answer_Fresh_While_Others_Dispatch;
+    asked = others_done = 0;
+  }
+  ~Load_Question() override {
+    Cuda_Load_Ask = nullptr;
+    Win_Shutdown();
+  }
+  // A group of frames whose input name has a saved data set beside it.
+  void Group_With_Saved_Files() {
+    Kest_Image* r = Frames(4, 3, 2);
+    const std::string base = dir.dir() + "vol";
+    r->input = strdup(base.c_str());
+    for (const char* ext : {".scp", ".gli", ".tag"}) dir.write(std::string("vol") + ext, "x");
+    w.group = group;
+  }
+  testkit::Temp_Dir dir;
+};
+
+TEST_F(Load_Question, OtherDispatchesRunWhileTheQuestionIsOpen) {
+  Group_With_Saved_Files();
+  EXPECT_EQ(Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD), 1);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(others_done, 2);
+  // Answered "start fresh": read from memory and resliced once the run
+  // took the mutex back.
+  ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 2}));
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, 24)[23], 23.0f);
+  EXPECT_EQ(w.flag & CUDA_FLAG_DISPATCH, 0u);
+  // The answer sticks to the parent: without host copies the group is read
+  // from memory again, with no second question.
+  w.group = nullptr;
+  (void)Fct_Cuda_Dispatch(0);
+  for (std::uint32_t slot : {USER_CUDA_CAR_RES, USER_CUDA_CAR_ORG, USER_CUDA_CAR_TAG, USER_CUDA_CAR_GLI})
+    (void)group->User_Delete(slot);
+  w.group = group;
+  testkit::Capture_Sink sink;
+  Flag_Trace = 11;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+  Flag_Trace = 0;
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(sink.contains(11, "Cuda_Update_Load: Reading from CPU memory"));
+}
+
+// A handler of the question's own loop leaves no group current.
+Vorlan_2D** hook_group_slot = nullptr;
+int Answer_After_The_Group_Went(const char*, const char*, const char*, const char* const*, short, short) {
+  ++asked;
+  *hook_group_slot = nullptr;
+  return 0;
+}
+
+TEST_F(Load_Question, GroupChangedWhileOpenLoadsNothingAndAsksAgainLater) {
+  Group_With_Saved_Files();
+  hook_group_slot = &w.group;
+  Cuda_Load_Ask = Answer_After_The_Group_Went;
+  testkit::Capture_Sink sink;
+  Flag_Trace = 11;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+  Flag_Trace = 0;
+  EXPECT_TRUE(sink.contains(11, "Cuda_Update_Load: the group changed while the question was open"));
+  EXPECT_EQ(org_data, nullptr);
+  EXPECT_EQ(w.car_res[0], 0);
+  // Nothing was stored on the parent, which may have gone with the group.
+  w.group = group;
+  Cuda_Load_Ask = Answer_Fresh_While_Others_Dispatch;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(w.car_res[0], 4);
+}
+
+// The 3D database of the label surfaces and the label colours, for the GPU
+// surface's geometry.
+class Cuda_Geom : public Load {
+ protected:
+  Cuda_Geom() {
+    w.vars.Add("$DB_3D_ROOT_PT", &root3);
+    w.vars.Add("$DB_3D_TREE_PT", &tree);
+    w.vars.Add("$DB_3D_FILE_NB", &file3_nb);
+    w.vars.Add("$DB_3D_FILE_PT", &file3_pt);
+    w.vars.Add("$DB_3D_TAG_NB", &tag_nb);
+    w.vars.Add("$DB_3D_TAG_PT", &tag_pt);
+    w.vars.Add("$DB_3D_INDEX", &index3);
+    w.vars.Add("$TAG_CUR", &tag_cur);
+    w.vars.Add("$TAG_DIFFUSE", &diffuse_pt);
+    w.vars.Add("$CUDA_GEOM", &cuda_geom);
+  }
+  ~Cuda_Geom() override {
+    Database_3D_Free();
+    if (tag_pt != nullptr) delete tag_pt[0];
+    std::free(tag_pt);
+  }
+  Kest_Image* Named_Group() {
+    Kest_Image* r = Frames(4, 3, 2);
+    r->name = strdup("CT_001");
+    w.group = group;
+    return r;
+  }
+
+  Vorlan_3D* root3 = nullptr;
+  Class_3D_Insert_Fct builders[1] = {Class_3D_Geom_Insert};
+  Class_3D_Insert_Fct* tree = builders;
+  std::int32_t file3_nb = 0;
+  Vorlan_3D_File** file3_pt = nullptr;
+  std::int32_t tag_nb = 0;
+  Vorlan_3D_File** tag_pt = nullptr;
+  std::uint32_t index3 = 0;
+  std::uint16_t tag_cur = 4;
+  std::uint32_t diffuse[256] = {};
+  std::uint32_t* diffuse_pt = diffuse;
+  Vorlan_3D_Geom* cuda_geom = nullptr;
+};
+
+TEST_F(Cuda_Geom, LoadMakesTheGpuSurfaceGeometryOnce) {
+  Kest_Image* r = Named_Group();
+  diffuse[4] = 0x5FA5D4;
+  testkit::Capture_Sink sink;
+  Flag_Trace = 11;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+  Flag_Trace = 0;
+  EXPECT_TRUE(sink.contains(11, "in Load_Cuda_Geom()"));
+  ASSERT_EQ(tag_nb, 1);
+  Vorlan_3D_File* file = tag_pt[0];
+  ASSERT_NE(file, nullptr);
+  EXPECT_STREQ(file->Path, "Module Cuda\\CT_001");
+  EXPECT_EQ(file->Object_Nb, 1);
+  EXPECT_EQ(file->Meshes, nullptr);
+  EXPECT_EQ(file->TAG, 1);
+  EXPECT_EQ(file->Link_2D, group);
+  EXPECT_EQ(file->Source_Record, r);
+  // The tree was rebuilt with the file's one geometry, which became the GPU
+  // surface in the current label's colour.
+  ASSERT_NE(cuda_geom, nullptr);
+  EXPECT_EQ(cuda_geom->File, file);
+  EXPECT_EQ(cuda_geom->Mesh, nullptr);
+  EXPECT_EQ(cuda_geom->TAG_Get(), 5);
+  EXPECT_EQ(cuda_geom->Colour, 0x5FA5D4u);
+  // No drawer in this build: said, not hidden.
+  EXPECT_EQ(cuda_geom->Draw_Geom[0], nullptr);
+  EXPECT_TRUE(sink.contains(11, "Class_Geom_Draw_Cuda: not available in this build"));
+
+  // A later call keeps the file and ties it again.
+  tag_cur = 0;
+  EXPECT_EQ(Load_Cuda_Geom(group), 1);
+  EXPECT_EQ(tag_nb, 1);
+  EXPECT_EQ(tag_pt[0], file);
+  EXPECT_EQ(cuda_geom->TAG_Get(), 1);
+}
+
+TEST_F(Cuda_Geom, LoadOnAWorkerLeavesTheGeometryToTheGuiThread) {
+  ASSERT_EQ(Win_Init("headless"), 1);
+  Named_Group();
+  std::thread worker([] { (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD); });
+  worker.join();
+  EXPECT_EQ(w.car_res[0], 4);  // loaded
+  EXPECT_EQ(tag_nb, 0);        // but the 3D tree was not touched
+  // The next GUI-thread run with the load bit ties it, the group unchanged.
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+  EXPECT_EQ(tag_nb, 1);
+  EXPECT_NE(cuda_geom, nullptr);
+  Win_Shutdown();
+}
+
+TEST_F(Load, GeometryNeedsTheThreeDDatabase) {
+  Frames(2, 2, 1);
+  testkit::Capture_Sink sink;
+  EXPECT_EQ(Load_Cuda_Geom(group), 0);
 }
 
 TEST(SavedSet, OneNamingRuleForScriptAndVolumes) {
