@@ -115,7 +115,7 @@ void BM_Filter_TBB(benchmark::State& state) {
 
 }  // namespace
 
-// Radii 1.5, 3 and 6 (the filter mode's default), given as twice the radius.
-BENCHMARK(BM_Filter_Slow_Kernel)->Arg(3)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Filter_Runs_Stage)->Arg(3)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Filter_TBB)->Arg(3)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Radii 1.5 and 6 (the filter mode's default), given as twice the radius.
+BENCHMARK(BM_Filter_Slow_Kernel)->Arg(3)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Filter_Runs_Stage)->Arg(3)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Filter_TBB)->Arg(3)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();

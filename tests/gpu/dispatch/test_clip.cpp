@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gpu/update_dispatch.h"
+#include "tests/gpu/dispatch/work_reference.h"
 #include "tests/gpu/dispatch/work_world.h"
 #include "tests/testkit/capture_sink.h"
 
@@ -16,51 +17,8 @@ namespace {
 
 using gputest::Gpu_World;
 
-// The work volume by the rule, voxel by voxel, for the checks.
-struct Reference {
-  std::vector<float> grey;
-  std::vector<std::uint8_t> tags;
-};
-
-bool Inside(std::uint8_t b) {
-  if (b & CUDA_TAG_OPTIMIZE) return false;
-  if (b & (CUDA_TAG_HOLE | CUDA_TAG_PROJECT)) return true;
-  return (b & (CUDA_TAG_THRESHOLD | CUDA_TAG_FILL)) && !(b & CUDA_TAG_DELETE);
-}
-
-Reference Serial(const std::uint16_t car[3], const std::vector<float>& flt, const std::vector<std::uint8_t>& tags,
-                 const std::uint16_t lo[3], const std::uint16_t hi[3], int s) {
-  int r[3];
-  for (int a = 0; a < 3; ++a) r[a] = (hi[a] - lo[a]) / s + 3;
-  Reference out;
-  out.grey.assign(std::size_t(r[0]) * r[1] * r[2], 0.0f);
-  out.tags.assign(out.grey.size(), 0);
-  for (int z = 0; z < r[2]; ++z)
-    for (int y = 0; y < r[1]; ++y)
-      for (int x = 0; x < r[0]; ++x) {
-        const std::size_t i = (std::size_t(z) * r[1] + y) * r[0] + x;
-        if (x == 0 || y == 0 || z == 0 || x == r[0] - 1 || y == r[1] - 1 || z == r[2] - 1) {
-          out.tags[i] = CUDA_TAG_OUTSIDE;
-          continue;
-        }
-        float g = -2000000000.0f;
-        std::uint8_t any = 0, all = CUDA_TAG_DELETE | CUDA_TAG_OPTIMIZE, in = 0;
-        for (int c = 0; c < s; ++c)
-          for (int b = 0; b < s; ++b)
-            for (int a = 0; a < s; ++a) {
-              const int cx = (x - 1) * s + lo[0] + a, cy = (y - 1) * s + lo[1] + b, cz = (z - 1) * s + lo[2] + c;
-              if (cx >= car[0] || cy >= car[1] || cz >= car[2]) continue;
-              const std::size_t ci = (std::size_t(cz) * car[1] + cy) * car[0] + cx;
-              any |= tags[ci] & (CUDA_TAG_OUTSIDE | CUDA_TAG_PREVIEW);
-              all &= tags[ci];
-              if (Inside(tags[ci])) in |= tags[ci] & 0x0F;
-              g = std::max(g, flt[ci]);
-            }
-        out.grey[i] = g;
-        out.tags[i] = std::uint8_t(any | all | in);
-      }
-  return out;
-}
+using worktest::Serial_Clip;
+using worktest::Reference;
 
 class Clip : public ::testing::Test, protected pipetest::Work_World {
  protected:
@@ -80,7 +38,7 @@ class Clip : public ::testing::Test, protected pipetest::Work_World {
   }
   std::size_t Wrk_Count() const { return std::size_t(w.wrk_res[0]) * w.wrk_res[1] * w.wrk_res[2]; }
   void Expect_Reference(int s) {
-    const Reference ref = Serial(w.car_res, flt, tags, w.roi_min, w.roi_max, s);
+    const Reference ref = Serial_Clip(w.car_res, flt, tags, w.roi_min, w.roi_max, s);
     ASSERT_EQ(Wrk_Count(), ref.tags.size());
     EXPECT_EQ(Gpu_World::Device_Read(w.wrk_tag, Wrk_Count()), ref.tags);
     EXPECT_EQ(Gpu_World::Device_Read(w.wrk_gli, Wrk_Count()), ref.grey);

@@ -11,6 +11,7 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_filter.h"
 #include "platform/device/device_config.h"
+#include "tests/gpu/dispatch/work_reference.h"
 #include "tests/gpu/dispatch/work_world.h"
 #include "tests/testkit/capture_sink.h"
 
@@ -18,73 +19,10 @@ namespace {
 
 using gputest::Gpu_World;
 
-struct Volume {
-  int x, y, z;
-  std::vector<float> grey;
-  std::vector<std::uint8_t> tags;
-  std::size_t At(int i, int j, int k) const { return (std::size_t(k) * y + j) * x + i; }
-  bool In(int i, int j, int k) const { return i >= 0 && j >= 0 && k >= 0 && i < x && j < y && k < z; }
-  bool Usable(int i, int j, int k) const { return In(i, j, k) && !(tags[At(i, j, k)] & CUDA_TAG_OUTSIDE); }
-};
-
-// The slow path, voxel by voxel, in the kernel's order of additions.
-float Serial_Ball(const Volume& v, float r, int px, int py, int pz) {
-  if (!v.Usable(px, py, pz)) return 0.0f;
-  if (int(r) == 0) return v.grey[v.At(px, py, pz)];
-  const int reach = int(r) + 1;
-  float sum = 0.0f;
-  int count = 0;
-  for (int dz = -reach; dz <= reach; ++dz)
-    for (int dy = -reach; dy <= reach; ++dy)
-      for (int dx = -reach; dx <= reach; ++dx)
-        if (float(dx * dx + dy * dy + dz * dz) <= r * r && v.Usable(px + dx, py + dy, pz + dz)) {
-          sum += v.grey[v.At(px + dx, py + dy, pz + dz)];
-          ++count;
-        }
-  return sum / float(count);
-}
-
-// The run path by its definition: runs summed outwards from the voxel, the
-// quarters A to D in rows of dz, then the mean (the voxel's own grey level
-// when nothing was usable).
-float Serial_Runs(const Volume& v, float r, int px, int py, int pz) {
-  std::int32_t shape[kFilterReach][kFilterReach];
-  Filter_Shape(r, shape);
-  const int n = Filter_Reach(r);
-  auto run = [&](int w, int y, int z, float* sum, int* count) {
-    *sum = 0.0f, *count = 0;
-    if (v.Usable(px, y, z)) *sum = v.grey[v.At(px, y, z)], *count = 1;
-    for (int d = 1; d <= w; ++d)
-      for (int x : {px - d, px + d})
-        if (v.Usable(x, y, z)) *sum += v.grey[v.At(x, y, z)], ++*count;
-  };
-  float total = 0.0f;
-  int count = 0;
-  const int sign[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  for (const auto& s : sign)
-    for (int sz = s[0] > 0 ? 0 : 1; sz <= n; ++sz)
-      for (int sy = s[1] > 0 ? 0 : 1; sy <= n; ++sy) {
-        const int y = py + s[1] * sy, z = pz + s[0] * sz;
-        if (!v.In(px, y, z) || shape[sz][sy] < 0) continue;
-        float rs;
-        int rc;
-        run(shape[sz][sy], y, z, &rs, &rc);
-        if (rc > 0) total += rs, count += rc;
-      }
-  return count > 0 ? total / float(count) : v.grey[v.At(px, py, pz)];
-}
-
-Volume Make(int x, int y, int z) {
-  Volume v{x, y, z, {}, {}};
-  const std::size_t n = std::size_t(x) * y * z;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t h = std::uint32_t(i) * 2654435761u;
-    v.grey.push_back(float((h >> 9) % 2000) * 0.25f - 100.0f);
-    // Outside marks on about one voxel in eleven, other bits ignored.
-    v.tags.push_back(std::uint8_t(((h >> 5) % 11 == 0 ? CUDA_TAG_OUTSIDE : 0) | ((h >> 3) & 0x0F)));
-  }
-  return v;
-}
+using worktest::Make;
+using worktest::Serial_Ball;
+using worktest::Serial_Runs;
+using worktest::Volume;
 
 class Filter : public ::testing::Test, protected pipetest::Work_World {
  protected:
