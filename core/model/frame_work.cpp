@@ -12,6 +12,7 @@
 #include "core/model/data_buffer.h"
 #include "core/model/frame_2d.h"
 #include "core/model/frame_cache.h"
+#include "core/model/frame_grey_fill.h"
 #include "core/model/model_stage.h"
 #include "core/model/model_variables.h"
 #include "core/model/root_2d.h"
@@ -156,12 +157,7 @@ float** Vorlan_2D_Frame::Work_GLI_Load() {
   if (rows == nullptr) return nullptr;
   Work_GLI = nullptr;  // reads below go through the parent chain
   buffer->Lock();
-  for (int y = 0; y < Res_Y; ++y) {
-    for (int x = 0; x < Res_X; ++x) {
-      Vector_4 p{float(x), float(y), float(Pos_Z), float(Pos_T)};
-      rows[y][x] = GLI_Get_Fct != nullptr ? GLI_Get_Fct(this, Image, &p) : GLI_MISSING;
-    }
-  }
+  Frame_Grey_Fill(this, Frame_Grey_Fill_Plan_Of(this), rows);
   buffer->Unlock();
   Work_GLI = rows;
   return rows;

@@ -155,7 +155,10 @@ float Class_Root_GLI_Get(Vorlan_2D*, Kest_Image* record, Vector_4* point) {
   if (record == nullptr || record->data == nullptr || !To_Indexes(point, idx) || !Inside(record, idx)) {
     return GLI_MISSING;
   }
-  std::int32_t v = Kest_Image_Pixel_Get_Int(nullptr, record, idx[0], idx[1], idx[2], idx[3]);
+  return Root_Grey_Value(record, Kest_Image_Pixel_Get_Int(nullptr, record, idx[0], idx[1], idx[2], idx[3]));
+}
+
+float Root_Grey_Value(const Kest_Image* record, std::int32_t v) {
   switch (record->g2.pix_type) {
     case 4:
     case 5:

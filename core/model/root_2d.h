@@ -37,6 +37,10 @@ class Vorlan_2D_Root : public Vorlan_2D {
 // zero), or GLI_MISSING outside the record, without pixels, or where the
 // stored value marks a voxel without value.
 float Class_Root_GLI_Get(Vorlan_2D* root, Kest_Image* record, Vector_4* point);
+// [any thread] The grey level of a value the record stores (its pixel read):
+// GLI_MISSING where the value marks a voxel without value. The root's read
+// and the row-wise fill of the grey cache share it.
+float Root_Grey_Value(const Kest_Image* record, std::int32_t value);
 // [any thread] The label byte; 0 outside or without a label plane.
 std::uint8_t Class_Root_TAG_Get(Vorlan_2D* root, Kest_Image* record, Vector_4* point);
 // [any thread] Writes the label: 1 written (0x6000000 ORed into the record's
