@@ -101,6 +101,7 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
   // changed.
   Vorlan_2D*** slots = v_dir.As<Vorlan_2D**>();
   Vorlan_2D*** current = v_frame_cur.As<Vorlan_2D**>();
+  Vorlan_Window* shown[3] = {};
   for (int d = 0; d < 3; ++d) {
     const int n = kDirections[d].slot;
     if (slots != nullptr && *slots != nullptr) (*slots)[n] = volumes[d];
@@ -108,8 +109,17 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
     if (window == nullptr) continue;
     if (current != nullptr && *current != nullptr) (*current)[n] = middle[d];
     middle[d]->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
-    Fct_Change_Mode(window, WINDOW_MODE_ONE);
+    shown[d] = window;
   }
+  // A mode change from a worker's run is carried to the GUI thread, which
+  // may itself be waiting to dispatch: the run gives the dispatch mutex up
+  // meanwhile. Only windows are handed over, never the frames, which
+  // another run may rebuild in between.
+  (void)Cuda_Dispatch_Released([&shown] {
+    for (Vorlan_Window* window : shown)
+      if (window != nullptr) Fct_Change_Mode(window, WINDOW_MODE_ONE);
+    return 1;
+  });
   timer.Step("Cuda_Update_DB (frames)");
   (void)Fct_Update(0x102, nullptr, nullptr, nullptr);
   (void)Fct_Update(UPDATE_DATA_GLI | UPDATE_DATA_TAG, nullptr, nullptr, nullptr);

@@ -4,8 +4,13 @@
 // dispatcher leaving them alone while a headset mode is open.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/gpu_volume/volume_2d.h"
@@ -15,6 +20,9 @@
 #include "core/model/frame_2d.h"
 #include "core/model/model_window.h"
 #include "gpu/update_dispatch.h"
+#include "platform/window/win_messages.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
 #include "tests/gpu/dispatch/work_world.h"
 
 namespace {
@@ -52,6 +60,13 @@ class Slice_DB : public ::testing::Test, protected pipetest::Work_World {
     for (int i = 0; i < root->Child_Get_Nb(); ++i)
       if (root->Child_At(i)->Class_A_Get() == CLASS_2D_VOLUME) out.push_back(static_cast<Vorlan_2D_Volume*>(root->Child_At(i)));
     return out;
+  }
+
+  // Every volume present, so a dispatch runs only its word's stages.
+  void All_Volumes() {
+    w.Car_Volume(4, 3, 2, gputest::Ramp(24), std::vector<std::uint8_t>(24, 0));
+    w.Wrk_Volume(6, 5, 4, gputest::Ramp(120), std::vector<std::uint8_t>(120, 0));
+    Gpu_World::Device_Array(&flt_gli, gputest::Ramp(24));
   }
 
   std::vector<std::unique_ptr<Vorlan_Window>> owned;
@@ -123,9 +138,7 @@ TEST_F(Slice_DB, NoCurrentFrameListAndFewerWindows) {
 }
 
 TEST_F(Slice_DB, DispatchSkipsItWhileAHeadsetModeIsOpen) {
-  w.Car_Volume(4, 3, 2, gputest::Ramp(24), std::vector<std::uint8_t>(24, 0));
-  w.Wrk_Volume(6, 5, 4, gputest::Ramp(120), std::vector<std::uint8_t>(120, 0));
-  Gpu_World::Device_Array(&flt_gli, gputest::Ramp(24));
+  All_Volumes();
   w.flag = CUDA_FLAG_VR;
   EXPECT_EQ(Fct_Cuda_Dispatch(CUDA_UPDATE_DB), 1);
   EXPECT_TRUE(Volumes().empty());
@@ -133,6 +146,47 @@ TEST_F(Slice_DB, DispatchSkipsItWhileAHeadsetModeIsOpen) {
   EXPECT_EQ(Fct_Cuda_Dispatch(CUDA_UPDATE_DB), 1);
   ASSERT_EQ(Volumes().size(), 3u);
   EXPECT_EQ(Volumes()[0]->Child_Get_Nb(), 2);
+}
+
+// A worker's run switches the windows through the GUI thread: it gives the
+// dispatch up meanwhile, so a run of another thread (here while the GUI
+// thread has not yet taken the call) is not held up behind it.
+TEST_F(Slice_DB, AWorkerRunLetsOthersDispatchWhileTheGuiSwitchesWindows) {
+  ASSERT_EQ(Win_Init("headless"), 1);
+  All_Volumes();
+  Win_Msg msg;
+  while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE) == 1) (void)Win_Dispatch_Message(&msg);
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_DB);
+    done = true;
+  });
+  // The worker has built the frames and named the volumes (its window
+  // changes come next); this thread runs no GUI call until the other run ends.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::atomic_ref<Vorlan_2D*>(dir[1]).load() == nullptr && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  std::mutex m;
+  std::condition_variable cv;
+  bool other_done = false;
+  std::thread other([&] {
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_REDRAW);
+    const std::lock_guard<std::mutex> hold(m);
+    other_done = true;
+    cv.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> hold(m);
+    EXPECT_TRUE(cv.wait_for(hold, std::chrono::seconds(20), [&] { return other_done; }));
+  }
+  while (!done) {
+    while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE) == 1) (void)Win_Dispatch_Message(&msg);
+    (void)Win_Wait_Message(10);
+  }
+  worker.join();
+  other.join();
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(windows[n]->Class_A_Get(), WINDOW_MODE_ONE) << n;
+  Win_Shutdown();
 }
 
 }  // namespace
