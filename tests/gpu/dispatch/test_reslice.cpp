@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "gpu/kernels/reslice_launch.h"
@@ -80,6 +81,141 @@ TEST(ResliceKernels, CurvedPointsWithoutValueAreOutside) {
   EXPECT_EQ(tags[0], CUDA_TAG_OUTSIDE);
   (void)cudaFree(dev_data);
   (void)cudaFree(dev_tag);
+}
+
+// The Interpolate rules written plainly, one voxel after the other, with the
+// kernels' float operations in the kernels' order: the kernels must give
+// these values bit for bit, whatever shape their loops take.
+struct Serial_Reslice {
+  const Reslice_Args& a;
+  const std::vector<std::int16_t>& d;
+
+  bool Sample(float px, float py, float pz, float* value) const {
+    const float* m = a.m;
+    const float qx = m[0] * px + m[4] * py + m[8] * pz + m[12];
+    const float qy = m[1] * px + m[5] * py + m[9] * pz + m[13];
+    const float qz = m[2] * px + m[6] * py + m[10] * pz + m[14];
+    const float f[3] = {std::floor(qx), std::floor(qy), std::floor(qz)};
+    for (int axis = 0; axis < 3; ++axis) {
+      const int low = a.clip[2 * axis], high = int(a.org[axis]) - a.clip[2 * axis + 1];
+      if (f[axis] + 1.0f < float(low) || f[axis] >= float(high)) return false;
+    }
+    float v[8];
+    for (int k = 0; k < 8; ++k) {
+      const int n[3] = {int(f[0]) + (k & 1), int(f[1]) + ((k >> 1) & 1), int(f[2]) + ((k >> 2) & 1)};
+      bool present = true;
+      for (int axis = 0; axis < 3; ++axis)
+        present = present && n[axis] >= a.clip[2 * axis] && n[axis] < int(a.org[axis]) - a.clip[2 * axis + 1];
+      const std::int32_t s = present ? d[(std::size_t(n[2]) * a.org[1] + n[1]) * a.org[0] + n[0]] : 0;
+      if (a.fill != 0x7FFFFFFF && s == a.fill) return false;
+      v[k] = float(s);
+    }
+    const float wx = qx - f[0], wy = qy - f[1], wz = qz - f[2];
+    const float x00 = v[0] + (v[1] - v[0]) * wx, x10 = v[2] + (v[3] - v[2]) * wx;
+    const float x01 = v[4] + (v[5] - v[4]) * wx, x11 = v[6] + (v[7] - v[6]) * wx;
+    const float y0 = x00 + (x10 - x00) * wy, y1 = x01 + (x11 - x01) * wy;
+    *value = y0 + (y1 - y0) * wz;
+    return true;
+  }
+  // Label byte and grey level of voxel (x, y, z); the grey level only when
+  // the voxel is inside.
+  std::uint8_t Voxel(unsigned x, unsigned y, unsigned z, float* grey) const {
+    const float step = 1.0f / a.n;
+    float sum = 0.0f;
+    for (unsigned kz = 0; kz < a.n; ++kz) {
+      const float pz = a.origin[2] + (z + (kz + 0.5f) * step) * a.inc;
+      for (unsigned ky = 0; ky < a.n; ++ky) {
+        const float py = a.origin[1] + (y + (ky + 0.5f) * step) * a.inc;
+        for (unsigned kx = 0; kx < a.n; ++kx) {
+          const float px = a.origin[0] + (x + (kx + 0.5f) * step) * a.inc;
+          float v = 0.0f;
+          if (!Sample(px, py, pz, &v)) return CUDA_TAG_OUTSIDE;
+          sum += v;
+        }
+      }
+    }
+    *grey = sum / float(a.n * a.n * a.n);
+    return 0;
+  }
+};
+
+std::uint32_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+TEST(ResliceKernels, InterpolateGivesTheSerialRulesBitForBit) {
+  // Original data 23 x 17 x 11 with a value that serves as the fill value.
+  const std::uint16_t org[3] = {23, 17, 11};
+  std::vector<std::int16_t> data(std::size_t(org[0]) * org[1] * org[2]);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::int16_t((i * 2654435761u >> 7) % 3000 - 1000);
+  data[5 * 23 * 17 + 8 * 23 + 11] = 1234;
+  std::int16_t* dev_data = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&dev_data), data.size() * 2), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(dev_data, data.data(), data.size() * 2, cudaMemcpyHostToDevice), cudaSuccess);
+  struct Case {
+    const char* what;
+    std::uint16_t car[3];
+    std::uint16_t n;
+    float angle;  // rotation about z of the sampling grid, radians
+    std::int32_t clip[6];
+    std::int32_t fill;
+  };
+  const Case cases[] = {
+      {"one sample, oblique, a grid wider than the data", {29, 21, 13}, 1, 0.3f, {}, 0x7FFFFFFF},
+      {"one sample with clip margins and a fill value", {29, 21, 13}, 1, 0.3f, {1, 2, 0, 1, 2, 0}, 1234},
+      {"eight samples a voxel", {15, 11, 7}, 2, -0.2f, {0, 1, 1, 0, 0, 0}, 0x7FFFFFFF},
+      {"27 samples, fill value 0", {9, 7, 5}, 3, 0.7f, {}, 0},
+      {"rows of one voxel", {1, 40, 3}, 1, 0.1f, {}, 0x7FFFFFFF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reslice_Args a{};
+    for (int k = 0; k < 3; ++k) a.car[k] = c.car[k], a.org[k] = org[k];
+    a.count = std::uint32_t(c.car[0]) * c.car[1] * c.car[2];
+    a.n = c.n;
+    a.data = dev_data;
+    a.origin[0] = -2.3f, a.origin[1] = -1.7f, a.origin[2] = -0.6f;
+    a.inc = 0.93f;
+    const float cs = std::cos(c.angle), sn = std::sin(c.angle);
+    a.m[0] = cs, a.m[1] = -sn, a.m[4] = sn, a.m[5] = cs, a.m[10] = 0.87f;
+    a.m[12] = 1.5f, a.m[13] = 0.25f, a.m[14] = 0.001f, a.m[15] = 1.0f;
+    std::memcpy(a.clip, c.clip, sizeof a.clip);
+    a.fill = c.fill;
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.gli), a.count * 4), cudaSuccess);
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.tag), a.count), cudaSuccess);
+    ASSERT_EQ(cudaMemset(a.gli, 0, a.count * 4), cudaSuccess);
+    const unsigned threads = 64, blocks = (a.count + threads - 1) / threads;
+    // Two chunks, as the stage launches them.
+    for (bool labels : {true, false}) {
+      ASSERT_EQ(Reslice_Launch(Reslice_Variant::Interpolate, labels, 0, blocks / 2, threads, a), cudaSuccess);
+      ASSERT_EQ(Reslice_Launch(Reslice_Variant::Interpolate, labels, blocks / 2, blocks - blocks / 2, threads, a),
+                cudaSuccess);
+      ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    }
+    const std::vector<float> grey = Gpu_World::Device_Read(a.gli, a.count);
+    const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(a.tag, a.count);
+    const Serial_Reslice serial{a, data};
+    int inside = 0, wrong = 0;
+    for (unsigned i = 0; i < a.count; ++i) {
+      float expected = 0.0f;
+      const std::uint8_t tag = serial.Voxel(i % a.car[0], i / a.car[0] % a.car[1], i / a.car[0] / a.car[1], &expected);
+      inside += tag == 0;
+      if (tags[i] != tag || Bits(grey[i]) != Bits(expected)) ++wrong;
+      if (wrong == 1 && (tags[i] != tag || Bits(grey[i]) != Bits(expected))) {
+        ADD_FAILURE() << "first difference at voxel " << i << ": tag " << int(tags[i]) << " for " << int(tag)
+                      << ", grey " << grey[i] << " for " << expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    // Both kinds of voxel occur.
+    EXPECT_GT(inside, 0);
+    EXPECT_LT(inside, int(a.count));
+    (void)cudaFree(a.gli);
+    (void)cudaFree(a.tag);
+  }
+  (void)cudaFree(dev_data);
 }
 
 // Frames of one record with the original data given, as the load leaves it.
