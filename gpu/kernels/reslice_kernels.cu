@@ -3,7 +3,15 @@
 // first; the grey-level pass skips every voxel it marked outside.
 //
 // Written lock-step: the per-voxel work of a block is one loop over its
-// threads with no barrier, so the CPU device runs it as a plain loop.
+// threads with no barrier, so the CPU device runs it as a plain loop. What
+// every thread of a block shares is worked out once, before the loop (the
+// clip box in both the forms the tests compare with, the steps between
+// neighbours, the block's first voxel), and a thread finds its voxel by
+// counting on from the block's first one, dividing only where a row ends
+// inside the block. The arithmetic on each sample is the rules' own, in the
+// same order, so the results do not depend on how the loops are cut.
+#include <cstddef>
+
 #include "gpu/kernels/reslice_launch.h"
 #include "platform/device/device_kernel.h"
 
@@ -92,9 +100,27 @@ __device__ __forceinline__ std::int32_t Org_At(const Reslice_Args& a, int x, int
   return a.data[(static_cast<std::size_t>(z) * a.org[1] + y) * a.org[0] + x];
 }
 
-// Inside the clip box on one axis.
-__device__ __forceinline__ bool In_Box(const Reslice_Args& a, int axis, int v) {
-  return v >= a.clip[2 * axis] && v < static_cast<int>(a.org[axis]) - a.clip[2 * axis + 1];
+// The clip box and the original data's layout, the same for every sample.
+struct Box {
+  float low_f[3], high_f[3];  // a sample is outside below low - 1 or from high on (in float,
+                              // so that far samples cannot overflow an int)
+  int low[3], high[3];        // a neighbour is present in [low, high) on every axis
+  std::ptrdiff_t dy, dz;      // index steps to the next row and slice
+  bool fill;                  // the fill value marks samples outside
+};
+
+__device__ __forceinline__ Box Box_Of(const Reslice_Args& a) {
+  Box b;
+  for (int axis = 0; axis < 3; ++axis) {
+    b.low[axis] = a.clip[2 * axis];
+    b.high[axis] = static_cast<int>(a.org[axis]) - a.clip[2 * axis + 1];
+    b.low_f[axis] = static_cast<float>(b.low[axis]);
+    b.high_f[axis] = static_cast<float>(b.high[axis]);
+  }
+  b.dy = a.org[0];
+  b.dz = static_cast<std::ptrdiff_t>(a.org[0]) * a.org[1];
+  b.fill = a.fill != kNoFill;
+  return b;
 }
 
 // Nearest-voxel labels.
@@ -109,38 +135,58 @@ __device__ __forceinline__ std::uint8_t Cubic_Tag(const Reslice_Args& a, unsigne
 // One sample of the interpolating variants: false when it lies outside.
 // `value` gets the trilinear interpolation (missing neighbours count as 0).
 template <bool Curve, bool Grey>
-__device__ __forceinline__ bool Sample(const Reslice_Args& a, float px, float py, float pz, float* value) {
+__device__ __forceinline__ bool Sample(const Reslice_Args& a, const Box& b, float px, float py, float pz,
+                                       float* value) {
   Q q;
   if (!Map<Curve>(a, px, py, pz, &q)) return false;
   const float fx = floorf(q.x), fy = floorf(q.y), fz = floorf(q.z);
-  const float f[3] = {fx, fy, fz};
-  for (int axis = 0; axis < 3; ++axis) {
-    // Held in float so that far samples cannot overflow an int.
-    if (f[axis] + 1.0f < static_cast<float>(a.clip[2 * axis]) ||
-        f[axis] >= static_cast<float>(static_cast<int>(a.org[axis]) - a.clip[2 * axis + 1]))
-      return false;
-  }
+  if (fx + 1.0f < b.low_f[0] || fx >= b.high_f[0] || fy + 1.0f < b.low_f[1] || fy >= b.high_f[1] ||
+      fz + 1.0f < b.low_f[2] || fz >= b.high_f[2])
+    return false;
   const int ix = int(fx), iy = int(fy), iz = int(fz);
-  float v[8];
-  for (int k = 0; k < 8; ++k) {
-    const int nx = ix + (k & 1), ny = iy + ((k >> 1) & 1), nz = iz + ((k >> 2) & 1);
-    const bool present = In_Box(a, 0, nx) && In_Box(a, 1, ny) && In_Box(a, 2, nz);
-    const std::int32_t s = present ? Org_At(a, nx, ny, nz) : 0;
-    if (a.fill != kNoFill && s == a.fill) return false;
-    v[k] = static_cast<float>(s);
-  }
+  const bool x0 = ix >= b.low[0] && ix < b.high[0], x1 = ix + 1 >= b.low[0] && ix + 1 < b.high[0];
+  const bool y0 = iy >= b.low[1] && iy < b.high[1], y1 = iy + 1 >= b.low[1] && iy + 1 < b.high[1];
+  const bool z0 = iz >= b.low[2] && iz < b.high[2], z1 = iz + 1 >= b.low[2] && iz + 1 < b.high[2];
+  // Only present neighbours are read: the index of a missing one may lie
+  // outside the data.
+  const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(iz) * b.dz + iy * b.dy + ix;
+  const std::int16_t* d = a.data;
+  const std::int32_t s0 = x0 && y0 && z0 ? d[at] : 0;
+  const std::int32_t s1 = x1 && y0 && z0 ? d[at + 1] : 0;
+  const std::int32_t s2 = x0 && y1 && z0 ? d[at + b.dy] : 0;
+  const std::int32_t s3 = x1 && y1 && z0 ? d[at + b.dy + 1] : 0;
+  const std::int32_t s4 = x0 && y0 && z1 ? d[at + b.dz] : 0;
+  const std::int32_t s5 = x1 && y0 && z1 ? d[at + b.dz + 1] : 0;
+  const std::int32_t s6 = x0 && y1 && z1 ? d[at + b.dz + b.dy] : 0;
+  const std::int32_t s7 = x1 && y1 && z1 ? d[at + b.dz + b.dy + 1] : 0;
+  if (b.fill && (s0 == a.fill || s1 == a.fill || s2 == a.fill || s3 == a.fill || s4 == a.fill || s5 == a.fill ||
+                 s6 == a.fill || s7 == a.fill))
+    return false;
   if (Grey) {
     const float wx = q.x - fx, wy = q.y - fy, wz = q.z - fz;
-    const float x00 = v[0] + (v[1] - v[0]) * wx, x10 = v[2] + (v[3] - v[2]) * wx;
-    const float x01 = v[4] + (v[5] - v[4]) * wx, x11 = v[6] + (v[7] - v[6]) * wx;
-    const float y0 = x00 + (x10 - x00) * wy, y1 = x01 + (x11 - x01) * wy;
-    *value = y0 + (y1 - y0) * wz;
+    const float v0 = float(s0), v1 = float(s1), v2 = float(s2), v3 = float(s3);
+    const float v4 = float(s4), v5 = float(s5), v6 = float(s6), v7 = float(s7);
+    const float x00 = v0 + (v1 - v0) * wx, x10 = v2 + (v3 - v2) * wx;
+    const float x01 = v4 + (v5 - v4) * wx, x11 = v6 + (v7 - v6) * wx;
+    const float y0v = x00 + (x10 - x00) * wy, y1v = x01 + (x11 - x01) * wy;
+    *value = y0v + (y1v - y0v) * wz;
   }
   return true;
 }
 
 template <bool Curve, bool Grey>
-__device__ __forceinline__ bool Samples(const Reslice_Args& a, unsigned x, unsigned y, unsigned z, float* mean) {
+__device__ __forceinline__ bool Samples(const Reslice_Args& a, const Box& b, unsigned x, unsigned y, unsigned z,
+                                        float* mean) {
+  if (a.n == 1) {
+    // The loops below for one sample, whose offset (0 + 0.5) x 1 and mean
+    // (0 + v) / 1 come out exactly as written here.
+    float v = 0.0f;
+    if (!Sample<Curve, Grey>(a, b, a.origin[0] + (x + 0.5f) * a.inc, a.origin[1] + (y + 0.5f) * a.inc,
+                             a.origin[2] + (z + 0.5f) * a.inc, &v))
+      return false;
+    if (Grey) *mean = 0.0f + v;
+    return true;
+  }
   const float step = 1.0f / a.n;
   float sum = 0.0f;
   for (unsigned kz = 0; kz < a.n; ++kz) {
@@ -150,7 +196,7 @@ __device__ __forceinline__ bool Samples(const Reslice_Args& a, unsigned x, unsig
       for (unsigned kx = 0; kx < a.n; ++kx) {
         const float px = a.origin[0] + (x + (kx + 0.5f) * step) * a.inc;
         float v = 0.0f;
-        if (!Sample<Curve, Grey>(a, px, py, pz, &v)) return false;
+        if (!Sample<Curve, Grey>(a, b, px, py, pz, &v)) return false;
         sum += v;
       }
     }
@@ -164,11 +210,15 @@ __device__ __forceinline__ bool Samples(const Reslice_Args& a, unsigned x, unsig
 #define RESLICE_BODY(...)                                                         \
   VORLAN_LOCKSTEP();                                                              \
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;                  \
+  const Box box = Box_Of(a);                                                      \
+  (void)box; /* the nearest-voxel copies test no box */                           \
+  unsigned bx, by, bz;                                                            \
+  Voxel_Of(a, base, &bx, &by, &bz);                                               \
   VORLAN_EACH_THREAD(t) {                                                         \
     const unsigned i = base + t;                                                  \
     if (i < a.count) {                                                            \
-      unsigned x, y, z;                                                           \
-      Voxel_Of(a, i, &x, &y, &z);                                                 \
+      unsigned x = bx + t, y = by, z = bz;                                        \
+      if (x >= a.car[0]) Voxel_Of(a, i, &x, &y, &z);                              \
       __VA_ARGS__;                                                                \
     }                                                                             \
   }
@@ -187,14 +237,14 @@ __global__ void Reslice_Cubic_GLI(unsigned first_block, Reslice_Args a) {
 
 template <bool Curve>
 __global__ void Reslice_Sampled_TAG(unsigned first_block, Reslice_Args a) {
-  RESLICE_BODY(a.tag[i] = Samples<Curve, false>(a, x, y, z, nullptr) ? 0 : kOutside)
+  RESLICE_BODY(a.tag[i] = Samples<Curve, false>(a, box, x, y, z, nullptr) ? 0 : kOutside)
 }
 
 template <bool Curve>
 __global__ void Reslice_Sampled_GLI(unsigned first_block, Reslice_Args a) {
   RESLICE_BODY(if (!(a.tag[i] & kOutside)) {
     float mean = 0.0f;
-    if (Samples<Curve, true>(a, x, y, z, &mean)) a.gli[i] = mean;
+    if (Samples<Curve, true>(a, box, x, y, z, &mean)) a.gli[i] = mean;
   })
 }
 
