@@ -11,7 +11,6 @@
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/image_record.h"
-#include "imgconv/dicom/dicom_reader.h"
 #include "support/dicomlib/dictionary.h"
 
 int main(int argc, char** argv) {
@@ -20,10 +19,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) return 1;
-  NEMA_Reader_Setup();
   int failed = 0;
   for (int i = 2; i < argc; ++i) {
-    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, argv[i], 0);
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, argv[i], Image_Format_Id::None);
     if (list == nullptr) {
       ++failed;
       continue;

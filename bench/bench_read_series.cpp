@@ -30,7 +30,6 @@
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/orientation.h"
-#include "imgconv/dicom/dicom_reader.h"
 #include "support/dicomlib/dictionary.h"
 #include "support/utilcore/messages.h"
 #include "tools/phantom/phantom.h"
@@ -152,13 +151,14 @@ BENCHMARK(BM_Read_Series)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterat
 void BM_Read_Files_Ours(benchmark::State& state) {
   Data& data = Series();
   if (!data.ok) return state.SkipWithError("the series could not be made");
-  (void)NEMA_Reader_Setup();
   state.SetLabel(Label(state.range(0)));
   for (auto _ : state) {
     for (const std::string& file : data.files[state.range(0)]) {
       Byte_Source_Session session;
-      const int format = Kest_Image_Format_Get(nullptr, 0, file.c_str());
-      Kest_Image** list = format > 2 ? Kest_Image_Header_Read(nullptr, 0, file.c_str(), format) : nullptr;
+      const Image_Format_Id format = Kest_Image_Format_Get(nullptr, 0, file.c_str());
+      Kest_Image** list = Image_Format_Number(format) > 2
+                              ? Kest_Image_Header_Read(nullptr, 0, file.c_str(), format)
+                              : nullptr;
       if (list == nullptr) return state.SkipWithError("a file did not read");
       for (Kest_Image** r = list; *r; ++r)
         if (!Kest_Image_Header_Orient(nullptr, *r) || !Kest_Image_Image_Read(nullptr, *r)) {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "fuzz/fuzz_setup.h"
 #include "imgconv/core/image_record.h"
@@ -19,14 +18,14 @@
 
 namespace {
 
-constexpr uint16_t Formats[8] = {25, 23, 22, 21, 29, 58, 28, 45};
+using F = Image_Format_Id;
+constexpr Image_Format_Id Formats[8] = {F::Dicom_File, F::Dicom,           F::Nema_2, F::Nema_1,
+                                        F::Fuji_Dicom, F::Spi, F::Toshiba_Nema_Nm, F::Sienet};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Fuzz_Setup();
-  static std::once_flag once;
-  std::call_once(once, [] { NEMA_Reader_Setup(); });
   if (size < 1 || size > (1u << 24)) return 0;
   const uint8_t pick = data[0];
   std::size_t skip = 1;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 #include "fuzz/fuzz_setup.h"
@@ -17,12 +16,9 @@
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/merge_split.h"
 #include "imgconv/core/orientation.h"
-#include "imgconv/dicom/dicom_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Fuzz_Setup();
-  static std::once_flag once;
-  std::call_once(once, [] { (void)NEMA_Reader_Setup(); });
   if (size == 0 || size > (1u << 24)) return 0;
   // The file in a buffer of its own exact size, so that any read past it shows.
   auto* file = static_cast<char*>(std::malloc(size));
@@ -30,9 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::memcpy(file, data, size);
   const int length = static_cast<int>(size);
 
-  const int format = Kest_Image_Format_Get(nullptr, length, file);
-  Kest_Image** list = format >= 2 ? Kest_Image_Header_Read(nullptr, length, file, format > 2 ? format : 0) : nullptr;
-  if (list != nullptr && list[0] != nullptr && (list[0]->format & Image_Format_No_Image) == 0) {
+  using F = Image_Format_Id;
+  const F format = Kest_Image_Format_Get(nullptr, length, file);
+  // A file of an image set without an image is read with detection again,
+  // as the read module does.
+  Kest_Image** list = format == F::None || format == F::Unknown
+                          ? nullptr
+                          : Kest_Image_Header_Read(nullptr, length, file,
+                                                   format == F::Not_Image ? F::None : format);
+  if (list != nullptr && list[0] != nullptr && !Image_Format_Without_Image(list[0]->format)) {
     for (std::size_t i = 0; list[i] != nullptr; ++i) {
       Kest_Image* record = list[i];
       (void)Kest_Image_Header_Orient(nullptr, record);

@@ -16,7 +16,6 @@
 #include "host/startup/shutdown.h"
 #include "host/startup/startup.h"
 #include "host/startup/update_passes.h"
-#include "imgconv/dicom/dicom_reader.h"
 
 Host_Runtime::Host_Runtime(const Options& options) {
   if (options.sink != nullptr) {
@@ -30,7 +29,6 @@ Host_Runtime::Host_Runtime(const Options& options) {
   Core_Attach();
   Change_Sink_Install(Window_Change_Sink());
   Model_Ui_Install(Dialog_Model_Ui());
-  (void)NEMA_Reader_Setup();
   (void)Main_Set_Script_Hooks();
   Main_Module_Root_Set(options.module_root);
 }

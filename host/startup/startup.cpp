@@ -40,7 +40,6 @@
 #include "host/startup/util_interface.h"
 #include "imgconv/core/convert_lib.h"
 #include "imgconv/core/rules.h"
-#include "imgconv/dicom/dicom_reader.h"
 #include "platform/os/os_places.h"
 #include "platform/os/os_signals.h"
 #include "platform/os/os_system.h"
@@ -373,7 +372,6 @@ int Startup_And_Run(const Startup_Options& o) {
   Access_Cuda_Create();
   Undo_Create();
   Cuda_DB_Setup();  // the GPU copies the pixel undo calls
-  (void)NEMA_Reader_Setup();
   (void)Main_Set_Script_Hooks();
   Main_General_Hooks_Install();
   User_Error_Fct = Main_Log_Sink;

@@ -109,7 +109,8 @@ std::string Normalise(const std::string& uid) {
 }  // namespace
 
 void Kest_DICOM_UID_Parts(const Kest_Image* ima) {
-  std::snprintf(UID_Part_Format, sizeof UID_Part_Format, ".%u", ima->format);
+  std::snprintf(UID_Part_Format, sizeof UID_Part_Format, ".%u",
+                Image_Format_Number(ima->format));
 
   // Patient: name digits, then ID digits.
   UID_Part_Patient[0] = 0;

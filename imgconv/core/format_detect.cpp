@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <strings.h>
 #include <string>
 #include <sys/stat.h>
@@ -21,13 +22,7 @@ namespace {
 
 constexpr char Source_Name[] = "conv_format_get";
 
-std::atomic<Kest_Format_Probe_Fct> Probe_NEMA{nullptr};
-std::atomic<Kest_Format_Probe_Fct> Probe_TIFF{nullptr};
-
-Kest_Format_Probe_Fct Nema_Probe() {
-  Kest_Format_Probe_Fct probe = Probe_NEMA.load();
-  return probe != nullptr ? probe : &Kest_Format_Probe_Preamble;
-}
+using F = Image_Format_Id;
 
 // Set once the "still in development" warning was given; never reset. Atomic
 // so that two threads detecting at once print it once between them.
@@ -43,8 +38,9 @@ void Development_Warning(Win_Handle window, const char* what) {
 // The bytes under test: a file (opened on demand) or a stream.
 class Source {
  public:
-  Source(Win_Handle window, int stream_size, const char* input)
-      : window_(window), input_(input != nullptr ? input : "") {
+  Source(std::span<const Kest_Reader_Row> table, Win_Handle window, int stream_size,
+         const char* input)
+      : table_(table), window_(window), input_(input != nullptr ? input : "") {
     if (stream_size != 0) {
       stream_ = true;
       size_ = stream_size;
@@ -59,57 +55,62 @@ class Source {
   int64_t size() const { return size_; }
 
   // Opens `path` (the input when NULL; its size is then the input's size);
-  // 0 after the open-failure lines.
-  int Open(int line, const char* path = nullptr) {
+  // false after the open-failure lines.
+  bool Open(int line, const char* path = nullptr) {
     Close();
     const char* name = path != nullptr ? path : input_;
     int err = 0;
     bytes_ = Byte_Source_Open(name, &err);
     if (bytes_ != nullptr) {
       if (path == nullptr) size_ = static_cast<int64_t>(bytes_->size());
-      return 1;
+      return true;
     }
     Error_Fct(window_, 11, "file:%s line:%d", Source_Name, line);
     Error_Fct(window_, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
     Error_Fct(window_, 2, "%s", Error_Perror(err));
     Error_Fct(window_, 2, "file: (%s)", name);
-    return 0;
+    return false;
   }
   void Close() {
     if (!stream_) bytes_.reset();
   }
 
-  // Reads n bytes at offset o into buf. For a file: 0 after the failure
-  // lines. For a stream: bounded by its length (0 when the bytes lie past it).
-  int Read(int64_t o, size_t n, uint8_t* buf, int line, const char* name = nullptr) {
+  // Reads n bytes at offset o into buf. For a file: false after the
+  // failure lines. For a stream: bounded by its length (false when the bytes
+  // lie past it).
+  bool Read(int64_t o, size_t n, uint8_t* buf, int line, const char* name = nullptr) {
     int err = 0;
-    if (bytes_ == nullptr) return 0;
+    if (bytes_ == nullptr) return false;
     if (o >= 0 && bytes_->Read_At(static_cast<uint64_t>(o), buf, n, &err)) {
       if (slot_ >= 0) File_Work_File_Pos[slot_] = static_cast<int32_t>(o + static_cast<int64_t>(n));
-      return 1;
+      return true;
     }
-    if (stream_) return 0;
+    if (stream_) return false;
     const char* shown = name != nullptr ? name : input_;
     Error_Fct(window_, 11, "file:%s line:%d", Source_Name, line);
     if (err != 0) {
       Error_Fct(window_, 2, "Error reading file %s", shown);
       Error_Fct(window_, 2, "%s", Error_Perror(err));
-      return 0;
+      return false;
     }
     const uint64_t have = o < 0 || static_cast<uint64_t>(o) >= bytes_->size()
                               ? 0
                               : bytes_->size() - static_cast<uint64_t>(o);
     Error_Fct(window_, 2, "End of File while reading: (%d /vs/ %d) (%s)",
               static_cast<int>(have < n ? have : n), static_cast<int>(n), shown);
-    return 0;
+    return false;
   }
 
-  int Probe(Kest_Format_Probe_Fct probe) {
-    if (probe == nullptr || bytes_ == nullptr) return 0;
-    return probe(window_, *bytes_, stream_ ? slot_ : -1);
+  // The probe of the row of `id`; None when the row has no probe (its
+  // reader is not built here).
+  Image_Format_Id Probe(Image_Format_Id id) {
+    const Kest_Reader_Row* row = Kest_Reader_Find(table_, id);
+    if (row == nullptr || row->probe == nullptr || bytes_ == nullptr) return F::None;
+    return row->probe(window_, *bytes_, stream_ ? slot_ : -1);
   }
 
  private:
+  std::span<const Kest_Reader_Row> table_;
   Win_Handle window_;
   const char* input_;
   bool stream_ = false;
@@ -157,9 +158,9 @@ bool Zero_Test(const uint8_t* b) {
 
 // 120 (plain TIFF) of a file becomes 113 beside a calibration companion and
 // a study file in the parent folder.
-int Tiff_Companion(int id, const char* folder, const char* name) {
-  if (id != 120) return id;
-  if (Is_File(folder, name, ".cal") && Is_File(folder, "../", "study.dat")) return 113;
+Image_Format_Id Tiff_Companion(Image_Format_Id id, const char* folder, const char* name) {
+  if (id != F::Tiff) return id;
+  if (Is_File(folder, name, ".cal") && Is_File(folder, "../", "study.dat")) return F::Siemens_Us;
   return id;
 }
 
@@ -170,115 +171,116 @@ struct Name_Parts {
   char ext[Generic_Name_Max] = "";
 };
 
-// The name tests. -1: no decision; otherwise the result.
-int Name_Tests(Win_Handle window, Source& src, const Name_Parts& parts) {
+// The name tests: the result, or nothing when they do not decide.
+std::optional<Image_Format_Id> Name_Tests(Win_Handle window, Source& src, const Name_Parts& parts) {
   uint8_t b[32] = {};
   const char* ext = parts.ext;
   if (Ext_Is(ext, ".dcm")) {
-    if (!src.Open(__LINE__)) return 0;
-    const int id = src.Probe(Nema_Probe());
+    if (!src.Open(__LINE__)) return F::None;
+    const Image_Format_Id id = src.Probe(F::Dicom_File);
     src.Close();
-    if (id != 0) return id;
+    if (id != F::None) return id;
   } else if (Ext_Is(ext, ".tif")) {
-    if (!src.Open(__LINE__)) return 0;
-    int id = src.Probe(Probe_TIFF.load());
+    if (!src.Open(__LINE__)) return F::None;
+    const Image_Format_Id id = src.Probe(F::Tiff);
     src.Close();
-    if (id != 0) return Tiff_Companion(id, parts.folder, parts.name);
+    if (id != F::None) return Tiff_Companion(id, parts.folder, parts.name);
   } else if (Ext_Is(ext, ".jpg")) {
-    if (!src.Open(__LINE__)) return 0;
+    if (!src.Open(__LINE__)) return F::None;
     const int ok = src.Read(0, 10, b, __LINE__);
     src.Close();
-    if (!ok) return 0;
-    if (Bytes(b, 10, 0, {0xFF, 0xD8, 0xFF})) return 123;
-    if (Bytes(b, 10, 0, {0xFF, 0x4F, 0xFF, 0x51})) return 125;
-    if (Bytes(b, 10, 0, {0, 0, 0, 0x0C}) && At(b, 10, 4, "jP  ")) return 124;
+    if (!ok) return F::None;
+    if (Bytes(b, 10, 0, {0xFF, 0xD8, 0xFF})) return F::Jpeg;
+    if (Bytes(b, 10, 0, {0xFF, 0x4F, 0xFF, 0x51})) return F::Jpeg_2000_Stream;
+    if (Bytes(b, 10, 0, {0, 0, 0, 0x0C}) && At(b, 10, 4, "jP  ")) return F::Jpeg_2000_File;
   } else if (Ext_Is(ext, ".bmp") || Ext_Is(ext, ".gif") || Ext_Is(ext, ".png")) {
-    if (!src.Open(__LINE__)) return 0;
+    if (!src.Open(__LINE__)) return F::None;
     const int ok = src.Read(0, 8, b, __LINE__);
     src.Close();
-    if (!ok) return 0;
-    if (Ext_Is(ext, ".bmp") && At(b, 8, 0, "BM")) return 126;
-    if (Ext_Is(ext, ".gif") && (At(b, 8, 0, "GIF87a") || At(b, 8, 0, "GIF89a"))) return 122;
-    if (Ext_Is(ext, ".png") && Bytes(b, 8, 0, {0x89, 0x50, 0x4E, 0x47})) return 128;
+    if (!ok) return F::None;
+    if (Ext_Is(ext, ".bmp") && At(b, 8, 0, "BM")) return F::Bmp;
+    if (Ext_Is(ext, ".gif") && (At(b, 8, 0, "GIF87a") || At(b, 8, 0, "GIF89a"))) return F::Gif;
+    if (Ext_Is(ext, ".png") && Bytes(b, 8, 0, {0x89, 0x50, 0x4E, 0x47})) return F::Png;
   } else if (Ext_Is(ext, ".mvl")) {
-    if (!src.Open(__LINE__)) return 0;
+    if (!src.Open(__LINE__)) return F::None;
     if (src.size() > 1044) {
-      if (!src.Read(1024, 20, b, __LINE__)) return 0;
-      if (Bytes(b, 20, 0, {0x52, 0, 0x6F, 0, 0x6F, 0, 0x74, 0})) return 117;
+      if (!src.Read(1024, 20, b, __LINE__)) return F::None;
+      if (Bytes(b, 20, 0, {0x52, 0, 0x6F, 0, 0x6F, 0, 0x74, 0})) return F::Mvl_Samsung;
     }
     if (src.size() > 17953) {
-      if (!src.Read(0, 1, b, __LINE__)) return 0;
+      if (!src.Read(0, 1, b, __LINE__)) return F::None;
       const int64_t at = 17745 + 4 * static_cast<int64_t>(b[0]);
-      if (!src.Read(at, 8, b, __LINE__)) return 0;
-      if (At(b, 8, 0, "Medison", 8)) return 116;
+      if (!src.Read(at, 8, b, __LINE__)) return F::None;
+      if (At(b, 8, 0, "Medison", 8)) return F::Mvl_Medison;
     }
     src.Close();
   }
   if (std::strncmp(parts.name, "XA", 2) == 0 && Is_File(parts.folder, "ARCHIVE", ".PAT")) {
     const std::string archive = std::string(parts.folder) + "ARCHIVE.PAT";
-    if (!src.Open(__LINE__, archive.c_str())) return 0;
+    if (!src.Open(__LINE__, archive.c_str())) return F::None;
     const int ok = src.Read(0, 4, b, __LINE__, archive.c_str());
     src.Close();
-    if (!ok) return 0;
-    if (At(b, 4, 0, "1.0", 4) || At(b, 4, 0, "2.0", 4)) return 119;
+    if (!ok) return F::None;
+    if (At(b, 4, 0, "1.0", 4) || At(b, 4, 0, "2.0", 4)) return F::Optimed_Xa;
   }
   (void)window;
-  return -1;
+  return std::nullopt;
 }
 
 // The content tests, with the source open. Returns the result.
-int Content_Tests(Win_Handle window, Source& src, const Name_Parts& parts) {
+Image_Format_Id Content_Tests(Win_Handle window, Source& src, const Name_Parts& parts) {
   const int64_t size = src.size();
   const bool file = !src.stream();
-  if (size < 80) return 1;
+  if (size < 80) return F::Unknown;
   uint8_t h[80];
-  if (!src.Read(0, 80, h, __LINE__)) return 0;
+  if (!src.Read(0, 80, h, __LINE__)) return F::None;
   constexpr size_t H = sizeof(h);
 
-  if (Find(h, H, "RAW_DATA")) return 4;
-  if (Find(h, H, "MATERIALISE_IMAGE_FILE")) return 106;
+  if (Find(h, H, "RAW_DATA")) return F::Raw;
+  if (Find(h, H, "MATERIALISE_IMAGE_FILE")) return F::Materialise;
   if (At(h, H, 0, "adac01")) {
     Development_Warning(window, " ADAC format is still in development.");
-    return 137;
+    return F::Adac;
   }
-  if (At(h, H, 0, "ATLI")) return 7;
-  if (Bytes(h, H, 0, {0x89, 0x50, 0x4E, 0x47})) return 128;
-  if (At(h, H, 0, "BM")) return 126;
-  if (At(h, H, 0, "GIF87a") || At(h, H, 0, "GIF89a")) return 122;
-  if (At(h, H, 2, "!IND")) return 84;
-  if (At(h, H, 0, "INTERFILE") || At(h, H, 1, "INTERFILE")) return 91;
-  if (At(h, H, 0, "9800")) return 16;
-  if (At(h, H, 0, "MRH1")) return 71;
+  if (At(h, H, 0, "ATLI")) return F::Atl_I;
+  if (Bytes(h, H, 0, {0x89, 0x50, 0x4E, 0x47})) return F::Png;
+  if (At(h, H, 0, "BM")) return F::Bmp;
+  if (At(h, H, 0, "GIF87a") || At(h, H, 0, "GIF89a")) return F::Gif;
+  if (At(h, H, 2, "!IND")) return F::Fonar;
+  if (At(h, H, 0, "INTERFILE") || At(h, H, 1, "INTERFILE")) return F::Interfile_3_3;
+  if (At(h, H, 0, "9800")) return F::Ge_Ct_9800;
+  if (At(h, H, 0, "MRH1")) return F::Philips_Mrh1;
   if (At(h, H, 0, "JUSTFF")) {
     Development_Warning(window, " JUSTFF format is still in development.");
-    return 72;
+    return F::Philips_Justff;
   }
-  if (Find(h, H, "x:") && Find(h, H, "y:") && Find(h, H, "type:")) return 5;
-  if (Find(h, H, "##TITLE")) return 9;
-  if (At(h, H, 0, "KRETZFILE 1.0   ")) return 115;
+  if (Find(h, H, "x:") && Find(h, H, "y:") && Find(h, H, "type:")) return F::Igb;
+  if (Find(h, H, "##TITLE")) return F::Bruker;
+  if (At(h, H, 0, "KRETZFILE 1.0   ")) return F::Kretz;
   if (At(h, H, 4, "lumisys")) {
-    if (h[3] == 0xEE) return 32;
-    if (h[3] == 0x63) return 33;
+    if (h[3] == 0xEE) return F::Lumisys;
+    if (h[3] == 0x63) return F::Lumisys_Compressed;
   }
-  if (At(h, H, 0, "t11 = ") || At(h, H, 0, "dl1 = ") || At(h, H, 0, "ncaara")) return 64;
+  if (At(h, H, 0, "t11 = ") || At(h, H, 0, "dl1 = ") || At(h, H, 0, "ncaara"))
+    return F::Elscint_Esteen;
   if (h[0] == 'I') {
-    if (h[1] == 'f' && h[2] == 0) return 81;
+    if (h[1] == 'f' && h[2] == 0) return F::Picker_Iif;
   } else if (h[0] == 0) {
     if (Bytes(h, H, 0, {0, 0, 0, 0, 0x01, 0x30, 0x91, 0x94, 0, 0, 0, 0, 0, 0, 0, 0})) {
-      if (size == 1050072 || (file && strcasecmp(parts.name, "header") == 0)) return 2;
-      return 118;
+      if (size == 1050072 || (file && strcasecmp(parts.name, "header") == 0)) return F::Not_Image;
+      return F::Camtronics_Xa;
     }
   }
-  if (At(h, H, 0, "TABLE:PATIENT\n", 14)) return 30;
-  if (At(h, H, 0, "DIMA") && h[4] == 0x02) return 119;
-  if (At(h, H, 0, "GEMS PET", 8)) return 135;
-  if (At(h, H, 0, "# AVS field fi")) return 133;
-  if (At(h, H, 0, "MATRIX7")) return 136;
-  if (At(h, H, 0, "3DVolume {")) return 132;
-  if (At(h, H, 0, "NUCM")) return 1;
+  if (At(h, H, 0, "TABLE:PATIENT\n", 14)) return F::Lead_Optical;
+  if (At(h, H, 0, "DIMA") && h[4] == 0x02) return F::Optimed_Xa;
+  if (At(h, H, 0, "GEMS PET", 8)) return F::Gems_Pet;
+  if (At(h, H, 0, "# AVS field fi")) return F::Avs_Field;
+  if (At(h, H, 0, "MATRIX7")) return F::Ecat;
+  if (At(h, H, 0, "3DVolume {")) return F::Volume_Text;
+  if (At(h, H, 0, "NUCM")) return F::Unknown;
   if (At(h, H, 0, "VF") || At(h, H, 0, "FV")) {
     Development_Warning(window, " Thosiba \"VF\" format is still in development.");
-    return 67;
+    return F::Toshiba_Vf;
   }
   if (h[38] == 'r') {
     for (int order : {1, 0}) {
@@ -286,171 +288,162 @@ int Content_Tests(Win_Handle window, Source& src, const Name_Parts& parts) {
       const int32_t first = Get_Int(order, h);
       if ((extents == 0 || (extents >= 14336 && extents <= 18432)) &&
           static_cast<int64_t>(first) == size)
-        return order == 1 ? 104 : 105;
+        return order == 1 ? F::Analyze : F::Analyze_Little;
     }
   }
   if (Bytes(h, H, 0, {5, 0, 0, 0}) &&
       (Bytes(h, H, 4, {0x49, 0x06, 0, 0}) || Bytes(h, H, 4, {0xF9, 0x05, 0, 0}))) {
     Development_Warning(window, " pQCT format is still in development.");
-    return 86;
+    return F::Pqct;
   }
-  if (At(h, H, 0, ">>> ")) return 260;
-  if (Bytes(h, H, 0, {0x11, 0, 0, 0}) && At(h, H, 4, "JmVolumeVersion")) return 79;
+  if (At(h, H, 0, ">>> ")) return F::Spectro_Text;
+  if (Bytes(h, H, 0, {0x11, 0, 0, 0}) && At(h, H, 4, "JmVolumeVersion")) return F::Morita_Cbct;
   if (Bytes(h, H, 0, {0xEF, 0xBB, 0xBF}) && At(h, H, 3, "<?xm") && Find(h, H, "<Panorama"))
-    return 2;
+    return F::Not_Image;
   if (Bytes(h, H, 0, {0x1F, 0x8B, 0x08}) && (!file || std::strstr(parts.name, "_vol_") != nullptr))
-    return 78;
+    return F::Sirona_Cbct;
   // Byte 12 is a signed offset from 18; only offsets that keep the five
   // bytes inside the header can match.
-  if (At(h, H, 18 + static_cast<int64_t>(static_cast<int8_t>(h[12])), "scan_")) return 150;
+  if (At(h, H, 18 + static_cast<int64_t>(static_cast<int8_t>(h[12])), "scan_"))
+    return F::Lunar_Entries;
 
-  if (size < 512) return 1;
-  if (At(h, H, 0, "!STD")) return 14;
-  if (At(h, H, 7, "Sytec")) return 15;
-  if (At(h, H, 0, "PAPYRUS")) return 101;
-  if (Bytes(h, H, 0, {0xCE, 0xFA})) return 62;
+  if (size < 512) return F::Unknown;
+  if (At(h, H, 0, "!STD")) return F::Ge_Pace;
+  if (At(h, H, 7, "Sytec")) return F::Ge_Sytec;
+  if (At(h, H, 0, "PAPYRUS")) return F::Papyrus_3_0;
+  if (Bytes(h, H, 0, {0xCE, 0xFA})) return F::Elscint;
   {
-    const int id = src.Probe(Nema_Probe());
-    if (id != 0) return id;
+    const Image_Format_Id id = src.Probe(F::Dicom_File);
+    if (id != F::None) return id;
   }
-  if (!src.Read(0, 80, h, __LINE__)) return 0;
+  if (!src.Read(0, 80, h, __LINE__)) return F::None;
   if (Bytes(h, H, 0, {0x49, 0x49, 0x2A, 0}) || Bytes(h, H, 0, {0x4D, 0x4D, 0})) {
-    const int id = src.Probe(Probe_TIFF.load());
-    if (id != 0) return file ? Tiff_Companion(id, parts.folder, parts.name) : id;
+    const Image_Format_Id id = src.Probe(F::Tiff);
+    if (id != F::None) return file ? Tiff_Companion(id, parts.folder, parts.name) : id;
   }
-  if (Bytes(h, H, 0, {0xFF, 0xD8, 0xFF})) return 123;
+  if (Bytes(h, H, 0, {0xFF, 0xD8, 0xFF})) return F::Jpeg;
   uint8_t t[301] = {};
   constexpr size_t T = 300;
   if (Bytes(h, H, 0, {0xFF, 0x4F, 0xFF, 0x51})) {
-    if (!src.Read(0, T, t, __LINE__)) return 0;
-    if (At(t, T, 86, "Pegasus Imaging ")) return 95;
-    return 125;
+    if (!src.Read(0, T, t, __LINE__)) return F::None;
+    if (At(t, T, 86, "Pegasus Imaging ")) return F::Pegasus;
+    return F::Jpeg_2000_Stream;
   }
-  if (Bytes(h, H, 0, {0, 0, 0, 0x0C}) && At(h, H, 4, "jP  ")) return 124;
-  if (At(h, H, 0, "IMGF")) return 12;
+  if (Bytes(h, H, 0, {0, 0, 0, 0x0C}) && At(h, H, 4, "jP  ")) return F::Jpeg_2000_File;
+  if (At(h, H, 0, "IMGF")) return F::Ge_Signa_5;
 
-  if (!src.Read(0, T, t, __LINE__)) return 0;
+  if (!src.Read(0, T, t, __LINE__)) return F::None;
   t[T] = 0;
   for (int o = 96; o <= 254; o += 2) {
-    if (At(t, T, o, "SIENET")) return 45;
-    if (At(t, T, o, "ISNETE")) return 46;
+    if (At(t, T, o, "SIENET")) return F::Sienet;
+    if (At(t, T, o, "ISNETE")) return F::Sienet_Swapped;
   }
   if (At(t, T, 0, "HDL1")) {
     const uint8_t c = t[112];
-    return (c == 'A' || c == 'I' || c == 'P' || c == 'R') ? 65 : 70;
+    return (c == 'A' || c == 'I' || c == 'P' || c == 'R') ? F::Hitachi_Mpr : F::Philips_Hdl1;
   }
-  if (Find(t, T, "dbrec") && Find(t, T, "rdb  ")) return 80;
-  if (At(t, T, 96, "SIEMENS")) return Find(t, T, "SOMATOM AR", 280) ? 54 : 57;
-  if (At(t, T, 0, "SIEMENS DATA SET")) return 53;
+  if (Find(t, T, "dbrec") && Find(t, T, "rdb  ")) return F::Picker_Iq_Pq;
+  if (At(t, T, 96, "SIEMENS"))
+    return Find(t, T, "SOMATOM AR", 280) ? F::Somatom_Ar : F::Siemens_Vision;
+  if (At(t, T, 0, "SIEMENS DATA SET")) return F::Somatom_Plus_4;
   if (At(t, T, 1, "Somatom_SF")) {
     Error_Fct(window, Flag_Error_Report, "You have a \"Somatom SF\" image");
     Error_Fct(window, Flag_Error_Report, "Please contact Kestrovane for more");
     Error_Fct(window, Flag_Error_Report, "information on decoding your image.");
-    return 1;
+    return F::Unknown;
   }
-  if (Find(t, T, "*storage")) return 108;
+  if (Find(t, T, "*storage")) return F::Varian;
   if (t[82] == '-' && t[85] == '-' && t[90] == ':' && t[93] == ':' && At(t, T, 112, "TR=") &&
       At(t, T, 120, "TE="))
-    return 77;
+    return F::Shimadzu_Mr;
   {
     const int32_t a = Get_Int(0, t), b = Get_Int(0, t + 4), c = Get_Int(0, t + 8);
     if (a >= 17 && a <= 511 && b >= 17 && b <= 511 && c >= 1 && c <= 511 && t[109] == 0x0C &&
         t[18] <= 6)
-      return 82;
+      return F::Smis;
   }
-  if (At(t, T, 257, "ustar  ", 8)) return 6;
+  if (At(t, T, 257, "ustar  ", 8)) return F::Tar;
 
   uint8_t w[256];
-  if (size < 514) return 1;
-  if (!src.Read(512, 2, w, __LINE__)) return 0;
+  if (size < 514) return F::Unknown;
+  if (!src.Read(512, 2, w, __LINE__)) return F::None;
   if (w[0] == 0x80 && w[1] == 0x80) {
-    if (!src.Read(0, 74, w, __LINE__)) return 0;
-    if (Zero_Test(w)) return 75;
+    if (!src.Read(0, 74, w, __LINE__)) return F::None;
+    if (Zero_Test(w)) return F::Shimadzu_Sct;
   }
-  if (size < 520) return 1;
-  if (!src.Read(512, 8, w, __LINE__)) return 0;
-  if (At(w, 8, 0, "SOMATOM")) return 55;
-  if (size < 528) return 1;
-  if (!src.Read(0, 12, w, __LINE__)) return 0;
+  if (size < 520) return F::Unknown;
+  if (!src.Read(512, 8, w, __LINE__)) return F::None;
+  if (At(w, 8, 0, "SOMATOM")) return F::Somatom_Dr;
+  if (size < 528) return F::Unknown;
+  if (!src.Read(0, 12, w, __LINE__)) return F::None;
   if ((w[8] == 'P' || w[8] == 'p') && (w[9] == 'D' || w[9] == 'd') && w[10] == 0 && w[11] == 0) {
-    if (!src.Read(512, 16, w, __LINE__)) return 0;
-    if (w[4] == '-' && w[8] == '-') return 68;
+    if (!src.Read(512, 16, w, __LINE__)) return F::None;
+    if (w[4] == '-' && w[8] == '-') return F::Toshiba_Pd;
   }
-  if (size < 560) return 1;
-  if (!src.Read(512, 48, w, __LINE__)) return 0;
+  if (size < 560) return F::Unknown;
+  if (!src.Read(512, 48, w, __LINE__)) return F::None;
   {
     bool records = true;
     for (int r = 0; r < 4 && records; ++r) {
       const uint8_t* q = w + 12 * r;
       records = q[0] >= 'A' && q[0] <= 'Z' && q[6] == 0 && (q[7] == 'B' || q[7] == 'F' || q[7] == 'I');
     }
-    if (At(w, 48, 0, "IFHLEN") || records) return 85;
+    if (At(w, 48, 0, "IFHLEN") || records) return F::Imatron;
   }
-  if (size < 676) return 1;
-  if (!src.Read(664, 12, w, __LINE__)) return 0;
-  if (At(w, 12, 0, "SOMATOM PLUS")) return 52;
-  if (size < 1044) return 1;
-  if (!src.Read(1024, 20, w, __LINE__)) return 0;
-  if (Bytes(w, 20, 0, {0x52, 0, 0x6F, 0, 0x6F, 0, 0x74, 0})) return 117;
-  if (size < 1492) return 1;
-  if (!src.Read(1490, 2, w, __LINE__)) return 0;
-  if (At(w, 2, 0, "ZZ")) return 112;
-  if (size < 1538) return 1;
-  if (!src.Read(1536, 2, w, __LINE__)) return 0;
+  if (size < 676) return F::Unknown;
+  if (!src.Read(664, 12, w, __LINE__)) return F::None;
+  if (At(w, 12, 0, "SOMATOM PLUS")) return F::Somatom_Plus;
+  if (size < 1044) return F::Unknown;
+  if (!src.Read(1024, 20, w, __LINE__)) return F::None;
+  if (Bytes(w, 20, 0, {0x52, 0, 0x6F, 0, 0x6F, 0, 0x74, 0})) return F::Mvl_Samsung;
+  if (size < 1492) return F::Unknown;
+  if (!src.Read(1490, 2, w, __LINE__)) return F::None;
+  if (At(w, 2, 0, "ZZ")) return F::Medison;
+  if (size < 1538) return F::Unknown;
+  if (!src.Read(1536, 2, w, __LINE__)) return F::None;
   if (w[0] == 0x80 && w[1] == 0x80) {
-    if (!src.Read(0, 74, w, __LINE__)) return 0;
-    if (Zero_Test(w)) return 75;
+    if (!src.Read(0, 74, w, __LINE__)) return F::None;
+    if (Zero_Test(w)) return F::Shimadzu_Sct;
   }
-  if (size < 2568) return 1;
-  if (!src.Read(2560, 8, w, __LINE__)) return 0;
-  if (At(w, 8, 0, "SOMATOM")) return 56;
-  if (size < 3086) return 1;
-  if (!src.Read(3072, 14, w, __LINE__)) return 0;
-  if (At(w, 14, 0, "STUDY HEAD")) return 10;
-  if (size < 3328) return 1;
-  if (!src.Read(3072, 256, w, __LINE__)) return 0;
+  if (size < 2568) return F::Unknown;
+  if (!src.Read(2560, 8, w, __LINE__)) return F::None;
+  if (At(w, 8, 0, "SOMATOM")) return F::Somatom_Dr_2560;
+  if (size < 3086) return F::Unknown;
+  if (!src.Read(3072, 14, w, __LINE__)) return F::None;
+  if (At(w, 14, 0, "STUDY HEAD")) return F::Ge_Signa_3;
+  if (size < 3328) return F::Unknown;
+  if (!src.Read(3072, 256, w, __LINE__)) return F::None;
   for (int o = 0; o <= 251; ++o)
-    if (At(w, 256, o, "IMGF")) return 12;
-  if (!src.Read(0, 1, w, __LINE__)) return 0;
+    if (At(w, 256, o, "IMGF")) return F::Ge_Signa_5;
+  if (!src.Read(0, 1, w, __LINE__)) return F::None;
   const int64_t at = 17745 + 4 * static_cast<int64_t>(w[0]);
-  if (size < at + 8) return 1;
-  if (!src.Read(at, 8, w, __LINE__)) return 0;
-  if (At(w, 8, 0, "Medison", 8)) return 116;
+  if (size < at + 8) return F::Unknown;
+  if (!src.Read(at, 8, w, __LINE__)) return F::None;
+  if (At(w, 8, 0, "Medison", 8)) return F::Mvl_Medison;
   Error_Fct(window, 12, "--> no known format");
-  return 1;
+  return F::Unknown;
 }
 
 }  // namespace
 
-void Kest_Format_Set_Probe_NEMA(Kest_Format_Probe_Fct probe) { Probe_NEMA.store(probe); }
-void Kest_Format_Set_Probe_TIFF(Kest_Format_Probe_Fct probe) { Probe_TIFF.store(probe); }
-
-int Kest_Format_Probe_Preamble(Win_Handle, Byte_Source& bytes, int) {
-  for (uint64_t at : {128u, 256u}) {
-    uint8_t b[4];
-    if (!bytes.Read_At(at, b, 4, nullptr)) break;
-    if (std::memcmp(b, "DICM", 4) == 0) return 25;
-  }
-  return 0;
-}
-
-int Kest_Image_Format_Get(Win_Handle window, int stream_size, const char* input) {
+Image_Format_Id Kest_Image_Format_Get(std::span<const Kest_Reader_Row> table, Win_Handle window,
+                                      int stream_size, const char* input) {
   Error_Fct(window, 12, "in Kest_Image_Format_Get(stream:%d,file:%s)", stream_size,
             stream_size == 0 && input != nullptr ? input : "");
   Error_Fct(window, 12, stream_size == 0 ? "--> input is a file" : "--> input is a data stream");
   if (input == nullptr) {
-    if (stream_size != 0) return 1;
-    Source none(window, 0, "");
+    if (stream_size != 0) return F::Unknown;
+    Source none(table, window, 0, "");
     none.Open(__LINE__);
-    return 0;
+    return F::None;
   }
-  Source src(window, stream_size, input);
+  Source src(table, window, stream_size, input);
   Name_Parts parts;
   if (!src.stream()) {
     Get_Generic_Name(input, parts.folder, parts.name, parts.ext);
-    const int named = Name_Tests(window, src, parts);
-    if (named >= 0) return named;
-    if (!src.Open(__LINE__)) return 0;
+    const std::optional<Image_Format_Id> named = Name_Tests(window, src, parts);
+    if (named) return *named;
+    if (!src.Open(__LINE__)) return F::None;
   }
   return Content_Tests(window, src, parts);
 }

@@ -180,7 +180,7 @@ bool Isac_Parts(Win_Handle window, Kest_Image* r) {
   } else {
     r->g2.compression = 0;
   }
-  r->format = 26;
+  r->format = Image_Format_Id::Isac;
   r->pixel_offset = 0;
   return true;
 }
@@ -404,9 +404,10 @@ int Image_Header_PostProc(Win_Handle window, Kest_Image* r) {
     return 0;
   if (r->g3.patient_ID != nullptr) Str_Strip_Spaces(r->g3.patient_ID);
   // 2-4. Companion files and prefixes.
-  if (r->format == 25 && !Dicom_Companions(window, r)) return 0;
-  if (r->format == 21 && r->header_offset == 64 && !Nema_Prefix(window, r)) return 0;
-  if ((r->format == 21 || r->format == 22 || r->format == 23 || r->format == 25) &&
+  if (r->format == Image_Format_Id::Dicom_File && !Dicom_Companions(window, r)) return 0;
+  using F = Image_Format_Id;
+  if (r->format == F::Nema_1 && r->header_offset == 64 && !Nema_Prefix(window, r)) return 0;
+  if (Image_Format_In(r->format, {F::Nema_1, F::Nema_2, F::Dicom, F::Dicom_File}) &&
       r->source == Image_Source_File && !Isac_Parts(window, r))
     return 0;
   // 5-9. Vendor corrections.
@@ -421,19 +422,19 @@ int Image_Header_PostProc(Win_Handle window, Kest_Image* r) {
     r->res_x = r->res_y;
     r->res_y = x;
   }
-  if ((r->format == 21 || r->format == 26) && r->g4.manufacturer != nullptr &&
+  if ((r->format == F::Nema_1 || r->format == F::Isac) && r->g4.manufacturer != nullptr &&
       std::strncmp(r->g4.manufacturer, "TOSHIB", 6) == 0 &&
       (((r->flags & Image_Flag_Flip_X) != 0) != ((r->flags & Image_Flag_Flip_Y) != 0)) &&
       r->image_type == 1) {
     Error_Fct(window, 11, "Header_PostProc: Toshiba flip the orientation axis");
     r->flags |= Image_Flag_Flip_Z;
   }
-  if (r->format == 28 && r->g2.pix_high_bit == 32) {
+  if (r->format == F::Toshiba_Nema_Nm && r->g2.pix_high_bit == 32) {
     Error_Fct(window, 4, "Header_PostProc: Toshiba 32 bit IEEE float images");
     r->g2.pix_type = Image_Data_Float;
     r->g2.pix_high_bit = 31;
   }
-  if (r->format == 58 && r->g4.manufacturer != nullptr &&
+  if (r->format == F::Spi && r->g4.manufacturer != nullptr &&
       std::strncmp(r->g4.manufacturer, "SIEMENS", 7) == 0 && Is_Origin_Zero(r->g1.org))
     Siemens_Scout(r);
   // 10. Single images keep their per-image values in the plain fields.

@@ -144,7 +144,8 @@ Kest_Image* Follow_On_Record(const Kest_Image* first, const Kest_Image* previous
 
 // Reads the further data sets announced by next_header and appends their
 // records. The list may move; NULL after a failure (the list is then freed).
-Kest_Image** Follow_On(Win_Handle window, Kest_Image** list) {
+Kest_Image** Follow_On(std::span<const Kest_Reader_Row> table, Win_Handle window,
+                       Kest_Image** list) {
   const int first_count = List_Count(list);
   if (first_count == 0) return list;
   Kest_Image* previous = list[first_count - 1];
@@ -171,7 +172,7 @@ Kest_Image** Follow_On(Win_Handle window, Kest_Image** list) {
       return nullptr;
     }
     int status = 0;
-    small = Kest_Reader_Header_Dispatch(window, small[0]->format, small, &status);
+    small = Kest_Reader_Header_Dispatch(table, window, small[0]->format, small, &status);
     if (status != Kest_Dispatch_Done || small == nullptr) {
       Kest_Image_Header_Free_List(window, small);
       Kest_Image_Header_Free_List(window, list);
@@ -250,26 +251,31 @@ bool Swap_Input(Win_Handle window, Kest_Image* head) {
   return true;
 }
 
-void Report_Unsupported(Win_Handle window, const Kest_Image* head, int format) {
+void Report_Unsupported(std::span<const Kest_Reader_Row> table, Win_Handle window,
+                        const Kest_Image* head, Image_Format_Id format) {
   Error_Fct(window, Flag_Error_Error,
             "    \xF1\x04" "ERROR:\x02 Unsupported image type ! (format=\x01%s\x02)",
-            Kest_Image_Get_Str_Format(static_cast<uint16_t>(format)));
+            Kest_Image_Get_Str_Format(format));
   if (head->name != nullptr)
     Error_Fct(window, Flag_Error_Error, "    \t\t file: \x01%s\x02", head->name);
+  const Kest_Reader_Row* row = Kest_Reader_Find(table, format);
+  if (row != nullptr && row->state == Reader_State::Not_Built_Here)
+    Error_Fct(window, Flag_Error_Error,
+              "    \t\t the reader of this format (\x01%u\x02) is not built in this program",
+              static_cast<unsigned>(Image_Format_Number(format)));
 }
 
-bool Follows_On(int format) {
-  switch (format) {
-    case 21: case 22: case 23: case 25: case 29: case 101: case 102: return true;
-    default: return false;
-  }
+bool Follows_On(Image_Format_Id format) {
+  using F = Image_Format_Id;
+  return Image_Format_In(format, {F::Nema_1, F::Nema_2, F::Dicom, F::Dicom_File, F::Fuji_Dicom,
+                                  F::Papyrus_3_0, F::Papyrus_3_1});
 }
 
 }  // namespace
 
 uint32_t Kest_Image_Header_Identity(const Kest_Image* r) {
   if (r == nullptr) return 1;
-  uint32_t key = static_cast<uint32_t>(r->format) << 24;
+  uint32_t key = static_cast<uint32_t>(Image_Format_Number(r->format)) << 24;
   if (r->g3.patient_name.set != 0) {
     const char* text = Name_2_Str(&r->g3.patient_name);
     if (text != nullptr)
@@ -293,12 +299,13 @@ uint32_t Kest_Image_Header_Identity(const Kest_Image* r) {
   return key == 0 ? 1 : key;
 }
 
-int Kest_Image_Header_PreProc(Win_Handle window, int format) {
+int Kest_Image_Header_PreProc(Win_Handle window, Image_Format_Id format) {
   Error_Fct(window, 13, "in Kest_Image_Header_PreProc()");
-  switch (format) {
-    case 9: case 64: case 67: case 68: case 84: case 108: case 118: case 119: return 0;
-    default: return 1;
-  }
+  using F = Image_Format_Id;
+  return Image_Format_In(format, {F::Bruker, F::Elscint_Esteen, F::Toshiba_Vf, F::Toshiba_Pd,
+                                  F::Fonar, F::Varian, F::Camtronics_Xa, F::Optimed_Xa})
+             ? 0
+             : 1;
 }
 
 int Kest_Image_Header_Adjust_NbSlices(Kest_Image*** list_ref, int n) {
@@ -340,8 +347,8 @@ int Kest_Image_Header_Adjust_NbSlices(Kest_Image*** list_ref, int n) {
   return n;
 }
 
-Kest_Image** Kest_Image_Header_Read(Win_Handle window, int stream_size, const char* input,
-                                    int format) {
+Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Win_Handle window,
+                                    int stream_size, const char* input, Image_Format_Id format) {
   Error_Fct(window, 12, "in Kest_Image_Header_Read(stream:%d)", stream_size);
   // The probe, the header reader and the checks below share one open file.
   Byte_Source_Session session;
@@ -368,18 +375,19 @@ Kest_Image** Kest_Image_Header_Read(Win_Handle window, int stream_size, const ch
     return nullptr;
   }
   Kest_Image* head = list[0];
-  if (format == 0) format = Kest_Image_Format_Get(window, stream_size, head->input);
-  head->format = static_cast<uint16_t>(format);
+  if (format == Image_Format_Id::None)
+    format = Kest_Image_Format_Get(table, window, stream_size, head->input);
+  head->format = format;
 
-  if (format == 46 && !Swap_Input(window, head)) {
+  if (format == Image_Format_Id::Sienet_Swapped && !Swap_Input(window, head)) {
     watch.Close(list);
     Kest_Image_Header_Free_List(window, list);
     return nullptr;
   }
   int status = Kest_Dispatch_No_Reader;
-  if (format > 0 && format <= 0xFFFF)
-    list = Kest_Reader_Header_Dispatch(window, static_cast<uint16_t>(format), list, &status);
-  if (status == Kest_Dispatch_No_Reader) Report_Unsupported(window, head, format);
+  if (format != Image_Format_Id::None)
+    list = Kest_Reader_Header_Dispatch(table, window, format, list, &status);
+  if (status == Kest_Dispatch_No_Reader) Report_Unsupported(table, window, head, format);
   if (list == nullptr) return nullptr;
   if (status != Kest_Dispatch_Done) {
     watch.Close(list);
@@ -387,7 +395,7 @@ Kest_Image** Kest_Image_Header_Read(Win_Handle window, int stream_size, const ch
     return nullptr;
   }
   if (Follows_On(format)) {
-    list = Follow_On(window, list);
+    list = Follow_On(table, window, list);
     if (list == nullptr) return nullptr;
   }
   head = list[0];
@@ -395,7 +403,7 @@ Kest_Image** Kest_Image_Header_Read(Win_Handle window, int stream_size, const ch
     std::free(list);
     return nullptr;
   }
-  if ((head->format & Image_Format_No_Image) != 0) {
+  if (Image_Format_Without_Image(head->format)) {
     watch.Close(list);
     return list;
   }

@@ -208,10 +208,9 @@ void Copy_Input(Copier& c, Kest_Image* target, const Kest_Image& keep, const Kes
 
 void* Kest_Image_Header_Copy_Compression(Win_Handle window, const Kest_Image* source) {
   if (source == nullptr || source->g2.storage == nullptr) return nullptr;
-  Kest_Reader_Entry entry{};
-  Kest_Reader_Lookup(source->format, &entry);
-  if (entry.copy_storage == nullptr) return nullptr;
-  return entry.copy_storage(window, source);
+  const Kest_Reader_Row* row = Kest_Reader_Find(source->format);
+  if (row == nullptr || row->copy_storage == nullptr) return nullptr;
+  return row->copy_storage(window, source);
 }
 
 int Kest_Image_Header_Copy(Win_Handle window, Kest_Image* target, const Kest_Image* source) {

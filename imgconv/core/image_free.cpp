@@ -53,9 +53,8 @@ void Kest_Release_Spectro_Data(Spectro_Data* data, unsigned long long count) {
 
 void Kest_Image_Storage_Free(Win_Handle window, Kest_Image* record) {
   if (record->g2.storage == nullptr) return;
-  Kest_Reader_Entry entry{};
-  Kest_Reader_Lookup(record->format, &entry);
-  if (entry.free_storage != nullptr) entry.free_storage(window, record);
+  const Kest_Reader_Row* row = Kest_Reader_Find(record->format);
+  if (row != nullptr && row->free_storage != nullptr) row->free_storage(window, record);
   // Without a free function the storage cannot be taken apart here; it is
   // left (and the pointer dropped) rather than released with the wrong shape.
   record->g2.storage = nullptr;

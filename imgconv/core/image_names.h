@@ -19,13 +19,14 @@ enum Image_Type_Id : uint16_t {
 
 // [any thread] The name of a format id ("?" for ids without one). A constant
 // text; never freed.
+[[nodiscard]] const char* Kest_Image_Get_Str_Format(Image_Format_Id format);
 [[nodiscard]] const char* Kest_Image_Get_Str_Format(uint16_t format);
 
 // [any thread] The format id of a keyword text (blanks around it ignored,
 // blanks and hyphens read as underscores, case-sensitive; texts longer than
-// 255 characters are cut there); 0 when no keyword matches. `text` is not
+// 255 characters are cut there); None when no keyword matches. `text` is not
 // changed.
-[[nodiscard]] uint16_t Kest_Image_From_Format_Str(const char* text);
+[[nodiscard]] Image_Format_Id Kest_Image_From_Format_Str(const char* text);
 
 // [any thread] The image-type bit whose word begins like `text` (the first
 // four characters, case-sensitive); 0 when none.

@@ -257,7 +257,8 @@ int Image_Image_PreProc(Win_Handle window, Kest_Image* r) {
   int result = 1;
   const uint8_t c = r->g2.compression;
   if (c != 0 && c != 255) {
-    const uint16_t f = r->format;
+    using F = Image_Format_Id;
+    const Image_Format_Id f = r->format;
     auto refuse = [&](const char* text) {
       Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 %s", text);
       if (Has_Text(r->name))
@@ -265,18 +266,24 @@ int Image_Image_PreProc(Win_Handle window, Kest_Image* r) {
       return 0;
     };
     switch (f) {
-      case 7: case 9: case 12: case 14: case 15: case 16: case 30: case 45: case 46: case 55:
-      case 56: case 58: case 60: case 61: case 63: case 70: case 71: case 73: case 75: case 78:
-      case 79: case 80: case 86: case 95: case 108: case 118: case 119: case 122: case 123:
-      case 124: case 125: case 126: case 128: case 129: case 130:
-      // Readers with a pre-processing of their own (62, TIFF) run it inside
+      case F::Atl_I: case F::Bruker: case F::Ge_Signa_5: case F::Ge_Pace: case F::Ge_Sytec:
+      case F::Ge_Ct_9800: case F::Lead_Optical: case F::Sienet: case F::Sienet_Swapped:
+      case F::Somatom_Dr: case F::Somatom_Dr_2560: case F::Spi: case F::Spi_Compressed:
+      case F::Spi_Lempel_Ziv: case F::Elscint_Rice: case F::Philips_Hdl1: case F::Philips_Mrh1:
+      case F::Philips_Pmsct: case F::Shimadzu_Sct: case F::Sirona_Cbct: case F::Morita_Cbct:
+      case F::Picker_Iq_Pq: case F::Pqct: case F::Pegasus: case F::Varian: case F::Camtronics_Xa:
+      case F::Optimed_Xa: case F::Gif: case F::Jpeg: case F::Jpeg_2000_File:
+      case F::Jpeg_2000_Stream: case F::Bmp: case F::Png: case F::Tiff_General:
+      case F::Tiff_Uncompressed:
+      // Readers with a pre-processing of their own (ELSCINT, TIFF) run it inside
       // their image reader; the core accepts them.
-      case 62: case 110: case 111: case 113: case 120:
+      case F::Elscint: case F::Deff: case F::Dsr: case F::Siemens_Us: case F::Tiff:
         break;
-      case 21: case 22: case 23: case 24: case 25: case 26: case 101: case 102:
+      case F::Nema_1: case F::Nema_2: case F::Dicom: case F::Nema_Compressed: case F::Dicom_File:
+      case F::Isac: case F::Papyrus_3_0: case F::Papyrus_3_1:
         if (Manufacturer_Has(r, "ALOKA") && (c & 0x7F) == 1) r->g2.pix_config = 0;
         break;
-      case 29: {
+      case F::Fuji_Dicom: {
         char name[4096];
         std::snprintf(name, sizeof name, "%s%s.std", r->path ? r->path : "",
                       r->name ? r->name : "");
@@ -298,12 +305,13 @@ int Image_Image_PreProc(Win_Handle window, Kest_Image* r) {
                   Int_2_Byte(r->file_size, bytes));
         break;
       }
-      case 5: return refuse("No compression supported for IGB images!");
-      case 10: return refuse("No compression supported for SIGNA_3 images!");
-      case 50: case 51: case 52: case 53: case 54: case 57:
+      case F::Igb: return refuse("No compression supported for IGB images!");
+      case F::Ge_Signa_3: return refuse("No compression supported for SIGNA_3 images!");
+      case F::Numaris_1: case F::Numaris_2: case F::Somatom_Plus: case F::Somatom_Plus_4:
+      case F::Somatom_Ar: case F::Siemens_Vision:
         return refuse("No compression supported for SIEMENS NATIVE images!");
-      case 91: return refuse("No compression supported for Interfile images!");
-      case 115:
+      case F::Interfile_3_3: return refuse("No compression supported for Interfile images!");
+      case F::Kretz:
         Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 No compression supported!");
         Error_Fct(window, Flag_Error_Error, "Format: \x01%s", "Kretzfile");
         if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, "File: \x01%s", r->name);
@@ -451,7 +459,7 @@ int Read_Steps(Win_Handle window, Kest_Image* r);
 
 int Kest_Image_Image_Read(Win_Handle window, Kest_Image* r) {
   Error_Fct(window, 12, "in Kest_Image_Get_Image()");
-  if (r == nullptr || (r->format & Image_Format_No_Image)) return 0;
+  if (r == nullptr || Image_Format_Without_Image(r->format)) return 0;
   // Pixels kept from a file that ends inside them were never a success.
   if (r->data != nullptr) return (r->flags & Image_Flag_Incomplete) ? 0 : 1;
   const uint32_t errors = Error_Fct_Errors();
@@ -477,11 +485,11 @@ int Read_Steps(Win_Handle window, Kest_Image* r) {
   int result;
   if (r->g2.compression == 0 || r->g2.compression == 255) {
     result = Image_Read_Generic(window, r);
-  } else if (r->format == 24) {
+  } else if (r->format == Image_Format_Id::Nema_Compressed) {
     Unsupported(window, r, true);
     return 0;
   } else {
-    if (r->format == 29)
+    if (r->format == Image_Format_Id::Fuji_Dicom)
       Error_Fct(window, Flag_Error_Report, "DICOM FUJI read image (%s)",
                 r->file_data ? r->file_data : "");
     result = Kest_Reader_Image_Dispatch(window, r);

@@ -36,7 +36,7 @@ int Image_Header_DataType(Win_Handle window, Kest_Image* record);
                                          const Kest_Image* source);
 
 // [any thread] A new copy of `source`'s per-format storage, through the storage
-// copy registered for its format (reader_table.h); NULL for formats without
+// copy of its format's row in the reader table (reader_table.h); NULL for formats without
 // one. The copy belongs to the record it is stored in.
 [[nodiscard]] void* Kest_Image_Header_Copy_Compression(Win_Handle window, const Kest_Image* source);
 

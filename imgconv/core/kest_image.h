@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "imgconv/core/image_format.h"
 #include "support/dicomlib/lists.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/matrix4x4.h"
@@ -78,15 +79,6 @@ enum Image_Flags : uint32_t {
   Image_Flag_Incomplete = 0x10000,   // the file ends inside the pixels: `data` holds what was
                                      // there, zeros after it, and the read did not succeed
 };
-
-// `format` bit of a record that carries no image to read.
-inline constexpr uint16_t Image_Format_No_Image = 0x1000;
-
-// Format ids the DICOM reader tells apart (the numbers of the format table,
-// which stored scripts keep).
-inline constexpr uint16_t Image_Format_Nema_1 = 21;
-inline constexpr uint16_t Image_Format_Dicom_File = 25;
-inline constexpr uint16_t Image_Format_Spi = 58;
 
 // `source` values.
 enum : uint8_t {
@@ -489,7 +481,7 @@ struct Kest_Image {
   DICOM_List* DICOM_table;  // module table of the IOD (dicomlib's; neither copied nor freed)
   DICOM_List* DICOM_export; // merged list of the DICOM export (owned, not copied)
   Code_Seq kestrovane;      // contributing-equipment code item
-  uint16_t format;          // Image_Format_Id; Image_Format_No_Image marks no image
+  Image_Format_Id format;   // Image_Format_No_Image may be set: no image
   uint16_t modality;        // Image_Modality_Id
   uint16_t image_type;      // Image_Type_Id bits
   uint8_t source;           // Image_Source_File or Image_Source_Stream

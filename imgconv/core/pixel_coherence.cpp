@@ -428,7 +428,8 @@ int Image_Image_PostProc(Win_Handle window, Kest_Image* r) {
         if (first == 0xF800) r->g2.pix_fill = -2048;
         Remeasure(window, r);
       }
-      if (maker("TOSHIB", 6) && (r->format == 23 || r->format == 25) &&
+      if (maker("TOSHIB", 6) &&
+          Image_Format_In(r->format, {Image_Format_Id::Dicom, Image_Format_Id::Dicom_File}) &&
           Config_Toshiba_CT_Adjust_Overflow) {
         const double rad = X / 2 - 0.5;
         for (int y = 0; y < Y; ++y)

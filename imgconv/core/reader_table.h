@@ -1,18 +1,32 @@
-// Reader dispatch: the storage functions of every file format, registered by
-// format id, so that the DICOM reader and the vendor readers plug into the
-// core without the core naming them.
+// The reader table: one constant row per file format, in the order format
+// detection tests the formats, saying what the format is called and which
+// functions read it. It is the one place a reader is added: a new reader
+// fills its format's row (its probe, header reader, image reader and the
+// copy and release of its per-format storage) and nothing registers anything
+// at run time.
 //
-// A reader module registers its entries once, before reading starts
-// (typically from its own set-up function); the header read, the image read
-// and the copy and release of records look them up by `format`. Lookups may
-// run on any number of threads at once; registration takes a write lock.
+// A format whose reader is not built in this program keeps its row, marked
+// Reader_State::Not_Built_Here: its name still shows, and a header read that
+// reaches it fails with "Unsupported image type !" and a line saying the
+// reader is not built here, never silently.
+//
+// The table is constant and the functions below only read it: any thread,
+// no lock.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "imgconv/core/byte_source.h"
+#include "imgconv/core/image_format.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
 
+// A format test by content: (owner of the messages, the bytes under test,
+// the stream's slot of dicomlib's read-position ring or -1 for a file). The
+// format found, or Image_Format_Id::None (also after the probe's own read
+// error). The probe reads only through `bytes` and may move its position.
+using Kest_Format_Probe_Fct = Image_Format_Id (*)(Win_Handle window, Byte_Source& bytes, int slot);
 // Header reader filling the first record; non-zero for success.
 using Kest_Header_Single_Fct = int (*)(Win_Handle window, Kest_Image* record);
 // Header reader of a list: receives the list holding the first record and
@@ -27,27 +41,38 @@ using Kest_Storage_Copy_Fct = void* (*)(Win_Handle window, const Kest_Image* sou
 // Release of the record's per-format storage and everything it holds.
 using Kest_Storage_Free_Fct = void (*)(Win_Handle window, Kest_Image* record);
 
-// What one format id dispatches to. Any member may be NULL: no header reader
-// (the format is unsupported), no image reader (the generic raw read is
+enum class Reader_State : uint8_t {
+  Built,           // a header reader reads the format
+  Not_Built_Here,  // an image format whose reader this program does not have
+  Not_A_Format,    // an answer of detection that names no file format (1, 2)
+};
+
+// One format. A built row has exactly one header reader; the others may be
+// NULL: no probe (detection finds the format by its own tests, or the
+// format is never detected), no image reader (the generic raw read is
 // used), no storage copy (copies get no storage), no storage free.
-struct Kest_Reader_Entry {
-  Kest_Header_Single_Fct header_single;  // at most one of the two header kinds
+struct Kest_Reader_Row {
+  Image_Format_Id id;
+  const char* name;  // the text of Kest_Image_Get_Str_Format; NULL shows "?"
+  Reader_State state;
+  Kest_Format_Probe_Fct probe;
+  Kest_Header_Single_Fct header_single;
   Kest_Header_List_Fct header_list;
   Kest_Image_Reader_Fct read_image;
   Kest_Storage_Copy_Fct copy_storage;
   Kest_Storage_Free_Fct free_storage;
 };
 
-// [any thread] Sets (or replaces) the entry of `format`. 1; 0 when the entry
-// gives both a single and a list header reader (nothing is changed).
-int Kest_Reader_Register(uint16_t format, const Kest_Reader_Entry& entry);
+// [any thread] The program's table, in detection order. Constant; never freed.
+[[nodiscard]] std::span<const Kest_Reader_Row> Kest_Reader_Table();
 
-// [any thread] Removes the entry of `format`. 1 when there was one.
-int Kest_Reader_Unregister(uint16_t format);
-
-// [any thread] Copies the entry of `format` into *entry (zeroed when there is
-// none). 1 when the format has an entry.
-int Kest_Reader_Lookup(uint16_t format, Kest_Reader_Entry* entry);
+// [any thread] The row of `id` in `table` (the no-image bit is ignored), or
+// NULL when the id has none.
+[[nodiscard]] const Kest_Reader_Row* Kest_Reader_Find(std::span<const Kest_Reader_Row> table,
+                                                      Image_Format_Id id);
+[[nodiscard]] inline const Kest_Reader_Row* Kest_Reader_Find(Image_Format_Id id) {
+  return Kest_Reader_Find(Kest_Reader_Table(), id);
+}
 
 // Results of Kest_Reader_Header_Dispatch besides the list.
 enum Kest_Dispatch_Status : int {
@@ -56,16 +81,26 @@ enum Kest_Dispatch_Status : int {
   Kest_Dispatch_No_Reader = 2,  // no header reader for the format (nothing ran)
 };
 
-// [any thread] Calls the header reader of `format` on `list` (whose first
-// record is filled by a single reader). Answers the list to use: `list` itself
-// for a single reader or when nothing ran, the reader's answer for a list
-// reader (NULL when it failed; what it did with `list` is the reader's
-// affair). *status (may be NULL) says which case happened. Nothing is
-// released and nothing is reported here.
-[[nodiscard]] Kest_Image** Kest_Reader_Header_Dispatch(Win_Handle window, uint16_t format,
+// [any thread] Calls the header reader of `format` in `table` on `list`
+// (whose first record is filled by a single reader). Answers the list to
+// use: `list` itself for a single reader or when nothing ran, the reader's
+// answer for a list reader (NULL when it failed; what it did with `list` is
+// the reader's affair). *status (may be NULL) says which case happened.
+// Nothing is released and nothing is reported here.
+[[nodiscard]] Kest_Image** Kest_Reader_Header_Dispatch(std::span<const Kest_Reader_Row> table,
+                                                      Win_Handle window, Image_Format_Id format,
                                                       Kest_Image** list, int* status);
+[[nodiscard]] inline Kest_Image** Kest_Reader_Header_Dispatch(Win_Handle window,
+                                                             Image_Format_Id format,
+                                                             Kest_Image** list, int* status) {
+  return Kest_Reader_Header_Dispatch(Kest_Reader_Table(), window, format, list, status);
+}
 
-// [any thread] Calls the image reader of the record's format. 1 or 0 as the
-// reader answers; -1 when the format has no image reader (the caller reads
-// the pixels with the generic raw read).
-[[nodiscard]] int Kest_Reader_Image_Dispatch(Win_Handle window, Kest_Image* record);
+// [any thread] Calls the image reader of the record's format in `table`. 1
+// or 0 as the reader answers; -1 when the format has no image reader (the
+// caller reads the pixels with the generic raw read).
+[[nodiscard]] int Kest_Reader_Image_Dispatch(std::span<const Kest_Reader_Row> table,
+                                             Win_Handle window, Kest_Image* record);
+[[nodiscard]] inline int Kest_Reader_Image_Dispatch(Win_Handle window, Kest_Image* record) {
+  return Kest_Reader_Image_Dispatch(Kest_Reader_Table(), window, record);
+}

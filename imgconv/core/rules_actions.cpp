@@ -89,8 +89,8 @@ void Store_Integer(int kind, void* target, int64_t v) {
   switch (kind) {
     case RV_UCHAR: *static_cast<uint8_t*>(target) = static_cast<uint8_t>(v); break;
     case RV_SHORT: *static_cast<int16_t*>(target) = static_cast<int16_t>(v); break;
-    case RV_USHORT:
-    case RV_FORMAT: *static_cast<uint16_t*>(target) = static_cast<uint16_t>(v); break;
+    case RV_USHORT: *static_cast<uint16_t*>(target) = static_cast<uint16_t>(v); break;
+    case RV_FORMAT: Rules_Id_Set(kind, target, static_cast<uint16_t>(v)); break;
     case RV_INT: *static_cast<int32_t*>(target) = static_cast<int32_t>(v); break;
     case RV_UINT:
     case RV_HEX: *static_cast<uint32_t*>(target) = static_cast<uint32_t>(v); break;
@@ -202,12 +202,12 @@ int Assign(Win_Handle window, const Rule_Action* action, Kest_Image* image) {
       Warn(window, line, "Argument mismatch");
     }
   } else {
-    auto* id = static_cast<uint16_t*>(target);
     if (vkind == kind) {
-      *id = *static_cast<const uint16_t*>(value);
+      Rules_Id_Set(kind, target, Rules_Id_Get(vkind, value));
     } else if (is_text) {
-      *id = kind == RV_IMAGE_TYPE ? Kest_Image_From_Image_Type_Str(text.c_str())
-                                  : Kest_Image_From_Modality_Str(text.c_str());
+      Rules_Id_Set(kind, target,
+                   kind == RV_IMAGE_TYPE ? Kest_Image_From_Image_Type_Str(text.c_str())
+                                         : Kest_Image_From_Modality_Str(text.c_str()));
     } else {
       Warn(window, line, "Argument mismatch");
     }

@@ -86,19 +86,19 @@ int Single_Operand(Win_Handle window, int line, const Operand& o) {
 
 int Id_Compare(Win_Handle window, int line, const char* op, int id_kind, const Operand& id_side,
                const Operand& other) {
-  const uint16_t id = *static_cast<const uint16_t*>(id_side.addr);
+  const uint16_t id = Rules_Id_Get(id_kind, id_side.addr);
   uint16_t value = 0;
   if (other.kind == RV_STRING) {
     const char* text = Text_Of(other);
     if (text) {
-      value = id_kind == RV_FORMAT       ? Kest_Image_From_Format_Str(text)
+      value = id_kind == RV_FORMAT       ? Image_Format_Number(Kest_Image_From_Format_Str(text))
               : id_kind == RV_IMAGE_TYPE ? Kest_Image_From_Image_Type_Str(text)
                                          : Kest_Image_From_Modality_Str(text);
     }
   } else if (Is_Number_Kind(other.kind)) {
     value = static_cast<uint16_t>(Number_Bits(other) & 0xFFFF);
   } else if (Is_Id_Kind(other.kind)) {
-    value = *static_cast<const uint16_t*>(other.addr);
+    value = Rules_Id_Get(other.kind, other.addr);
   } else {
     Rules_Syntax_Error(window, line);
     return 0;

@@ -59,7 +59,7 @@ double Value_To_Double(Win_Handle window, int line, int kind, const void* value)
     case RV_USHORT:
     case RV_FORMAT:
     case RV_IMAGE_TYPE:
-    case RV_MODALITY: return *static_cast<const uint16_t*>(value);
+    case RV_MODALITY: return Rules_Id_Get(kind, value);
     case RV_RESULT:
     case RV_INT: return *static_cast<const int32_t*>(value);
     case RV_UINT:
@@ -182,7 +182,7 @@ const char* Rules_Value_Text(int kind, const void* value, int dicom_form) {
       const auto* time = static_cast<const Kestrovane_Time*>(value);
       return Ring_Copy(dicom_form ? Time_2_DICOM(nullptr, time) : Time_2_Str(nullptr, time));
     }
-    case RV_FORMAT: return Kest_Image_Get_Str_Format(*static_cast<const uint16_t*>(value));
+    case RV_FORMAT: return Kest_Image_Get_Str_Format(*static_cast<const Image_Format_Id*>(value));
     case RV_IMAGE_TYPE: return Ring_Copy(Kest_Image_Get_Str_Image_Type(*static_cast<const uint16_t*>(value)));
     case RV_MODALITY: return Kest_Image_Get_Str_Modality(*static_cast<const uint16_t*>(value));
     case RV_TAG: {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "imgconv/core/image_format.h"
 #include "platform/os/os_handle.h"
 #include "support/dicomlib/values.h"
 
@@ -31,12 +32,25 @@ enum Rule_Value_Kind : int {
   RV_NAME = 10,       // Kestrovane_Name
   RV_DATE = 11,       // Kestrovane_Date
   RV_TIME = 12,       // Kestrovane_Time
-  RV_FORMAT = 15,     // uint16_t format id
+  RV_FORMAT = 15,     // Image_Format_Id
   RV_IMAGE_TYPE = 16, // uint16_t image-type bits
   RV_MODALITY = 17,   // uint16_t modality id
   RV_TAG = 18,        // DICOM_List node of the record's DICOM_list
   RV_HEX = 19,        // uint32_t written in hexadecimal
 };
+
+// The number held by an id variable (RV_FORMAT, RV_IMAGE_TYPE, RV_MODALITY),
+// and its setting.
+[[nodiscard]] inline uint16_t Rules_Id_Get(int kind, const void* variable) {
+  return kind == RV_FORMAT ? Image_Format_Number(*static_cast<const Image_Format_Id*>(variable))
+                           : *static_cast<const uint16_t*>(variable);
+}
+inline void Rules_Id_Set(int kind, void* variable, uint16_t value) {
+  if (kind == RV_FORMAT)
+    *static_cast<Image_Format_Id*>(variable) = Image_Format_Of(value);
+  else
+    *static_cast<uint16_t*>(variable) = value;
+}
 
 // Registers, kept from load to unload and shared by every thread (rules use
 // them to carry values from one header to the next). Not locked.

@@ -5,20 +5,26 @@
 
 #include <cstdint>
 
-#include "imgconv/core/format_detect.h"
+#include "imgconv/core/byte_source.h"
+#include "imgconv/core/image_format.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
 #include "support/dicomlib/lists.h"
 
-// [any thread, once before the first read; repeated calls are harmless]
-// Registers the header reader for the formats 21, 22, 23, 25, 28, 29, 45, 46,
-// 58, 60, 61, 101 and 102 in the core's reader table and installs the format
-// probe (Kest_Format_Set_Probe_NEMA). Answers 1.
-int NEMA_Reader_Setup();
+// [any thread] The probe of the DICOM rows of the reader table:
+// NEMA_Get_Format on the detection's byte source (its descriptor, or its
+// stream slot).
+[[nodiscard]] Image_Format_Id NEMA_Probe(Win_Handle window, Byte_Source& bytes, int slot);
 
-// [any thread] The format probe NEMA_Reader_Setup installs: NEMA_Get_Format
-// on the detection's byte source (its descriptor, or its stream slot).
-[[nodiscard]] Kest_Format_Probe_Fct NEMA_Format_Probe();
+// [any thread] The header reader of the DICOM rows: NEMA_Read_Header, then a
+// data set without Pixel Data (7FE0,0010) is refused with a warning and its
+// list released (NULL).
+[[nodiscard]] Kest_Image** NEMA_Read_Image_Header(Win_Handle window, Kest_Image** list);
+
+// [any thread] The storage copy and release of the compressed SPI rows
+// (Storage_SPI of codecs.h); the release clears g2.storage.
+[[nodiscard]] void* SPI_Copy_Storage(Win_Handle window, const Kest_Image* record);
+void SPI_Free_Storage(Win_Handle window, Kest_Image* record);
 
 // [any thread] Reads the header of the last record of the NULL-ended list
 // `list` (its input, source, file size, format and, when known, header
@@ -31,10 +37,10 @@ int NEMA_Reader_Setup();
 // [any thread] The format id of a file (`source` 1: `handle` an open file
 // descriptor, `input` its name) or of bytes in memory (other sources:
 // `input` the bytes, `handle` a slot of dicomlib's position ring), `size`
-// bytes long: 21, 22, 23, 25, 28, 29, 58, or 0 for none of them and on a
-// read failure. Flag_Error_Warning is silenced meanwhile and restored.
-[[nodiscard]] int NEMA_Get_Format(Win_Handle window, int source, int handle, const char* input,
-                                  uint32_t size);
+// bytes long: NEMA 1 or 2, DICOM, DICOM FILE, TOSHIBA NEMA NM, FUJI DICOM,
+// SPI, or None for none of them and on a read failure.
+[[nodiscard]] Image_Format_Id NEMA_Get_Format(Win_Handle window, int source, int handle,
+                                              const char* input, uint32_t size);
 
 // [any thread] Finds where the first data element starts and how the
 // elements are encoded, for data without the 128-byte preamble. 1 with

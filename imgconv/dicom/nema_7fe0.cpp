@@ -253,10 +253,10 @@ Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* e,
   }
   if (e->element != 0x0010) return list;
   const int64_t length = e->length;
-  if (t->format == 63 && length == 0) return list;
-  if (t->format == 73) {
+  if (t->format == Image_Format_Id::Elscint_Rice && length == 0) return list;
+  if (t->format == Image_Format_Id::Philips_Pmsct) {
     if (length == 0) return list;
-    t->format = 23;
+    t->format = Image_Format_Id::Dicom;
   }
   if (t->res_x == 0 || t->res_y == 0 || t->res_z == 0 || t->res_t == 0) {
     Error_Fct(window, Flag_Error_Error,
@@ -286,7 +286,8 @@ Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* e,
   }
   int64_t size = Frame_Size(t);
   if (t->g2.pix_samples == 2 && size == 2 * length) {
-    if (t->format == Image_Format_Nema_1 && Starts_With(t->g4.manufacturer, "Philips")) t->g2.pix_samples = 1;
+    if (t->format == Image_Format_Id::Nema_1 && Starts_With(t->g4.manufacturer, "Philips"))
+      t->g2.pix_samples = 1;
     size /= 2;
   }
   Error_Fct(window, Stool_Level_Here(), "\x02(7FE0,0010)\x01 offset: %d  size: %dx%d x %d x %d/8",

@@ -14,7 +14,10 @@ constexpr char Source[] = "NEMA_Parse_Group_0010";
 
 // SPI, NEMA 1 and NEMA 2 files keep the name in their own layout: the raw
 // bytes are read as a free-form name.
-bool Raw_Name_Format(uint16_t format) { return format == 58 || format == 21 || format == 22; }
+bool Raw_Name_Format(Image_Format_Id format) {
+  using F = Image_Format_Id;
+  return Image_Format_In(format, {F::Spi, F::Nema_1, F::Nema_2});
+}
 
 Take Patient_Name(Kest_Image* t, const DICOM_List* e) {
   if (!Raw_Name_Format(t->format)) return Set_Name(&t->g3.patient_name, e, Source, "ima->g3.patient_name");

@@ -225,7 +225,7 @@ Kest_Image** NEMA_Parse_0020(Win_Handle window, DICOM_Root* root, DICOM_List* e,
       if (First_Int(e, 0, &i)) t->g1.acquisition_num = i, r = Take_Done;
       break;
     case 0x0013:
-      if (t->format == Image_Format_Spi || t->format == Image_Format_Nema_1) {
+      if (t->format == Image_Format_Id::Spi || t->format == Image_Format_Id::Nema_1) {
         const char* v = First_Str(e, DICOM_VR_SH);
         if (v != nullptr) t->g1.image_num = Old_Instance_Number(v), r = Take_Done;
         mark = DICOM_Flag_Unknown;

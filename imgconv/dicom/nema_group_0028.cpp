@@ -101,7 +101,7 @@ void Compression_Code(Kest_Image* t, DICOM_List* e) {
   for (const Kind& k : kinds) {
     if (std::strncmp(v, k.prefix, std::strlen(k.prefix)) != 0) continue;
     if (k.prefix[0] == 'D') t->g2.compression = 1;
-    t->format = 24;
+    t->format = Image_Format_Id::Nema_Compressed;
     Error_Fct(hwnd, Flag_Error_Warning, k.format, e->group, e->element, k.word);
     return;
   }
@@ -261,7 +261,7 @@ Kest_Image** NEMA_Parse_0028(Win_Handle window, DICOM_Root* root, DICOM_List* e,
     case 0x0800: {
       const char* v = First_Str(e, 0);
       if (v == nullptr) break;
-      if (std::strcmp(v, "LEMPEL_ZIV") == 0) t->format = 61;
+      if (std::strcmp(v, "LEMPEL_ZIV") == 0) t->format = Image_Format_Id::Spi_Lempel_Ziv;
       r = Take_Done;
       break;
     }

@@ -30,7 +30,7 @@ Kest_Image** SIEMENS_Group_1000(Win_Handle window, DICOM_Root* root, DICOM_List*
   Kest_Image* t = list[0];
   if (e->element == 0x0000) {
     // A second group 1000 starts the table afresh.
-    if (t->g2.storage != nullptr && t->format == 60) {
+    if (t->g2.storage != nullptr && t->format == Image_Format_Id::Spi_Compressed) {
       SPI_Free_Header(window, t);
       t->g2.storage = nullptr;
     }
@@ -40,10 +40,10 @@ Kest_Image** SIEMENS_Group_1000(Win_Handle window, DICOM_Root* root, DICOM_List*
       MEMORY_ERROR_CALLOC("comp", 1, sizeof(Storage_SPI));
       return nullptr;
     }
-    t->format = 60;
+    t->format = Image_Format_Id::Spi_Compressed;
     return list;
   }
-  if (t->format != 60 || t->g2.storage == nullptr) return list;
+  if (t->format != Image_Format_Id::Spi_Compressed || t->g2.storage == nullptr) return list;
   auto* comp = static_cast<Storage_SPI*>(t->g2.storage);
   uint32_t count = 0;
   switch (e->element) {
@@ -94,7 +94,8 @@ Kest_Image** SPI_Group_7F00(Win_Handle window, DICOM_Root* root, DICOM_List* e, 
   if (list == nullptr || list[0] == nullptr || e == nullptr) return list;
   Error_Fct(window, 11, "in SPI_Group_7F00(%04x,%04x)", e->group, e->element);
   Kest_Image* t = list[0];
-  if ((t->format == 60 || t->format == 61) && e->element == 0x0000) {
+  using F = Image_Format_Id;
+  if (Image_Format_In(t->format, {F::Spi_Compressed, F::Spi_Lempel_Ziv}) && e->element == 0x0000) {
     t->g2.compression = 1;
     t->pixel_offset = e->pos;
   }

@@ -185,7 +185,7 @@ bool Two_Samples(Kest_Image* r) {
     }
     return true;
   }
-  const bool philips = r->format == 21 && r->g4.manufacturer != nullptr &&
+  const bool philips = r->format == Image_Format_Id::Nema_1 && r->g4.manufacturer != nullptr &&
                        std::strncmp(r->g4.manufacturer, "Philips", 7) == 0;
   if (philips && bytes == 2 && r->data != nullptr) {
     // Pixel i is the word at 2 + 4i plus 4096 times the word at 4 + 4i; the

@@ -121,20 +121,21 @@ bool Starts(const char* text, const char* prefix) {
 }
 
 // The group-0008 scan after the first element was found.
-int Scan_0008(Nema_Source& src, uint32_t offset, int mode) {
-  if (!src.Seek(offset, __LINE__)) return 0;
-  int format = 23;
+Image_Format_Id Scan_0008(Nema_Source& src, uint32_t offset, int mode) {
+  using F = Image_Format_Id;
+  if (!src.Seek(offset, __LINE__)) return F::None;
+  F format = F::Dicom;
   int count = 0;
   char manufacturer[64] = "";
   for (;;) {
     int64_t pos = 0;
-    if (!src.Tell(&pos, __LINE__)) return 0;
+    if (!src.Tell(&pos, __LINE__)) return F::None;
     // The data ending after its elements ends the scan as another group would.
     if (pos >= static_cast<int64_t>(src.size)) break;
     Nema_Header h;
-    if (!Nema_Read_Element(src, mode, false, src.size, &h)) return 0;
+    if (!Nema_Read_Element(src, mode, false, src.size, &h)) return F::None;
     if (h.group < 0x0008 && h.length < 512) {
-      if (!src.Skip(h.length)) return 0;
+      if (!src.Skip(h.length)) return F::None;
       continue;
     }
     // An undefined length (a sequence) cannot be passed over here: the scan
@@ -144,42 +145,29 @@ int Scan_0008(Nema_Source& src, uint32_t offset, int mode) {
     if (h.element == 0x0000) {
       int32_t value = 0;
       if (!src.Read_Int(mode, h.length, &value))
-        return 0;
+        return F::None;
     } else if (h.element == 0x0010) {
       char text[64] = "";
       if (!src.Read_Str(h.length, text, sizeof text))
-        return 0;
-      if (Starts(text, "ACR-NEMA 2.0")) format = 22;
-      else if (Starts(text, "ACR-NEMA 1.0") || Starts(text, "ACRNEMA 10")) format = 21;
+        return F::None;
+      if (Starts(text, "ACR-NEMA 2.0")) format = F::Nema_2;
+      else if (Starts(text, "ACR-NEMA 1.0") || Starts(text, "ACRNEMA 10")) format = F::Nema_1;
     } else if (h.element == 0x0070) {
       if (!src.Read_Str(h.length, manufacturer, sizeof manufacturer))
-        return 0;
+        return F::None;
     } else if (!src.Skip(h.length)) {
       count = 0;
       break;
     }
   }
-  if (count == 0) return 0;
-  if ((format == 21 || format == 22) &&
+  if (count == 0) return F::None;
+  if ((format == F::Nema_1 || format == F::Nema_2) &&
       (std::strncmp(manufacturer, "SIEMENS", 7) == 0 || std::strncmp(manufacturer, "Philips", 7) == 0))
-    format = 58;
-  if (std::strncmp(manufacturer, "TOSHIBA_MEC", 11) == 0 && format == 21 && offset == 64)
-    format = 28;
-  Error_Fct(src.window, 14, "--> nema format: %d", format);
+    format = F::Spi;
+  if (std::strncmp(manufacturer, "TOSHIBA_MEC", 11) == 0 && format == F::Nema_1 && offset == 64)
+    format = F::Toshiba_Nema_Nm;
+  Error_Fct(src.window, 14, "--> nema format: %d", Image_Format_Number(format));
   return format;
-}
-
-int Probe(Win_Handle window, Byte_Source& bytes, int slot) {
-  const uint64_t size = bytes.size();
-  if (size == 0) return 0;
-  const uint32_t capped = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
-  if (bytes.kind() == Byte_Source::Kind::File) {
-    // The element calls read from the descriptor's own position.
-    if (lseek(bytes.descriptor(), 0, SEEK_SET) != 0) return 0;
-    return NEMA_Get_Format(window, 1, bytes.descriptor(), bytes.name(), capped);
-  }
-  if (slot < 0 || slot >= File_Work_File_Slots) slot = File_Work_File_Open(capped);
-  return NEMA_Get_Format(window, 2, slot, reinterpret_cast<const char*>(bytes.bytes()), capped);
 }
 
 }  // namespace
@@ -201,21 +189,34 @@ int NEMA_Get_Offset(Win_Handle window, int source, int handle, const char* input
   return Search(src, offset, mode);
 }
 
-int NEMA_Get_Format(Win_Handle window, int source, int handle, const char* input, uint32_t size) {
+Image_Format_Id NEMA_Get_Format(Win_Handle window, int source, int handle, const char* input,
+                                uint32_t size) {
   Error_Fct(window, 14, "in NEMA_Get_Format()");
   Nema_Source src;
-  if (!Borrow(src, window, source, handle, input, size)) return 0;
-  if (Has_Magic(src, 128) || Has_Magic(src, 256)) return 25;
+  if (!Borrow(src, window, source, handle, input, size)) return Image_Format_Id::None;
+  if (Has_Magic(src, 128) || Has_Magic(src, 256)) return Image_Format_Id::Dicom_File;
   // Every header read below is bounded by the bytes left before it is made,
   // so the element reader has nothing to warn about and the process-wide
   // warning level stays as it is (other threads may be reading meanwhile).
   uint32_t offset = 0;
   int mode = 0;
-  if (Search(src, &offset, &mode) == 0) return 0;
-  if ((mode & 0xF0) == 0x80) return 29;
+  if (Search(src, &offset, &mode) == 0) return Image_Format_Id::None;
+  if ((mode & 0xF0) == 0x80) return Image_Format_Id::Fuji_Dicom;
   Error_Fct(window, 14, "after NEMA_Get_Offset()");
   Error_Fct(window, 14, "after NEMA_Get_Offset()");
   return Scan_0008(src, offset, mode);
 }
 
-Kest_Format_Probe_Fct NEMA_Format_Probe() { return &Probe; }
+Image_Format_Id NEMA_Probe(Win_Handle window, Byte_Source& bytes, int slot) {
+  const uint64_t size = bytes.size();
+  if (size == 0) return Image_Format_Id::None;
+  const uint32_t capped = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
+  if (bytes.kind() == Byte_Source::Kind::File) {
+    // The element calls read from the descriptor's own position.
+    if (lseek(bytes.descriptor(), 0, SEEK_SET) != 0) return Image_Format_Id::None;
+    return NEMA_Get_Format(window, 1, bytes.descriptor(), bytes.name(), capped);
+  }
+  if (slot < 0 || slot >= File_Work_File_Slots) slot = File_Work_File_Open(capped);
+  return NEMA_Get_Format(window, 2, slot, reinterpret_cast<const char*>(bytes.bytes()), capped);
+}
+

@@ -13,6 +13,8 @@
 
 namespace {
 
+using F = Image_Format_Id;
+
 // Values of these elements are pixels: their positions and lengths are
 // kept, their bytes stay in the file.
 bool Is_Pixel_Data(uint16_t group, uint16_t element) {
@@ -23,19 +25,21 @@ bool Is_Pixel_Data(uint16_t group, uint16_t element) {
 const char* Title(const Kest_Image* r) {
   const bool big = (r->NEMA_transfert & 0x01) != 0;
   switch (r->format) {
-    case 21: return big ? "ACR-NEMA 1.0 Header (Big Endian)" : "ACR-NEMA 1.0 Header (Little Endian)";
-    case 22: return big ? "ACR-NEMA 2.0 Header (Big Endian)" : "ACR-NEMA 2.0 Header (Little Endian)";
-    case 25: return "DICOM FILE Header";
-    case 28:
+    case F::Nema_1:
+      return big ? "ACR-NEMA 1.0 Header (Big Endian)" : "ACR-NEMA 1.0 Header (Little Endian)";
+    case F::Nema_2:
+      return big ? "ACR-NEMA 2.0 Header (Big Endian)" : "ACR-NEMA 2.0 Header (Little Endian)";
+    case F::Dicom_File: return "DICOM FILE Header";
+    case F::Toshiba_Nema_Nm:
       return big ? "ACR-NEMA 1.0 Toshiba NM Header (Big Endian)"
                  : "ACR-NEMA 1.0 Toshiba NM Header (Little Endian)";
-    case 29: return "Fuji DICOM FILE Header";
-    case 45: return "SIENET Header";
-    case 46: return "SIENET (swapped byte) Header";
-    case 58: return "SPI Header";
-    case 60: return "SPI Header (Compressed)";
-    case 63: return "Elscint \"Lossless Rice\" FILE Header";
-    case 73: return "Philips \"PMSCT\" FILE Header";
+    case F::Fuji_Dicom: return "Fuji DICOM FILE Header";
+    case F::Sienet: return "SIENET Header";
+    case F::Sienet_Swapped: return "SIENET (swapped byte) Header";
+    case F::Spi: return "SPI Header";
+    case F::Spi_Compressed: return "SPI Header (Compressed)";
+    case F::Elscint_Rice: return "Elscint \"Lossless Rice\" FILE Header";
+    case F::Philips_Pmsct: return "Philips \"PMSCT\" FILE Header";
     default: return "DICOM Header";
   }
 }
@@ -129,7 +133,7 @@ void Free_Node_Buffers(DICOM_List* n) {
 // Step 2: where the first element is and how the elements are encoded.
 bool First_Element(Win_Handle window, Nema_Source& src, Kest_Image* r) {
   if (r->header_offset != 0) return true;
-  if (r->format == 25 || r->format == 101 || r->format == 102) {
+  if (Image_Format_In(r->format, {F::Dicom_File, F::Papyrus_3_0, F::Papyrus_3_1})) {
     uint8_t b[4];
     if (src.Read_At(128, b, 4, false, __LINE__) && std::memcmp(b, "DICM", 4) == 0) {
       r->header_offset = 132;
@@ -143,7 +147,7 @@ bool First_Element(Win_Handle window, Nema_Source& src, Kest_Image* r) {
     r->g2.pix_swap = 0;
     return true;
   }
-  if (r->format == 45 || r->format == 46) {
+  if (r->format == F::Sienet || r->format == F::Sienet_Swapped) {
     Error_Fct(window, Flag_Error_Warning,
               NEMA_WARNING " You have a SIENET Swapped Image: Please contact Kestrovane");
     return false;
@@ -200,7 +204,7 @@ Kest_Image** Nema_Reading_Pass(Win_Handle window, DICOM_Root* root, Nema_Source&
       m = un_region.mode;
     }
     Nema_Header h;
-    const bool fuji = r->format == 29;
+    const bool fuji = r->format == F::Fuji_Dicom;
     bool ok = Nema_Read_Element(src, m, fuji, static_cast<uint32_t>(size), &h);
     if (!ok) Error_Fct(window, 13, "--> ****** NEMA_Get_Data_Element()==0 ******");
     if (!fuji) {
@@ -250,7 +254,8 @@ Kest_Image** Nema_Reading_Pass(Win_Handle window, DICOM_Root* root, Nema_Source&
     if (h.group == 0 && h.element == 0 && h.vr == 0 && h.length == 0) {
       Error_Fct(window, 13, "--> ****** NULL element ******");
       uint8_t magic[4];
-      if (r->format != 28 && size - p > 132 && src.Read_At(p + 128, magic, 4, false, __LINE__) &&
+      if (r->format != F::Toshiba_Nema_Nm && size - p > 132 &&
+          src.Read_At(p + 128, magic, 4, false, __LINE__) &&
           std::memcmp(magic, "DICM", 4) == 0) {
         r->reader_work.next_header = static_cast<uint64_t>(p + 132);
         Error_Fct(window, Flag_Error_Warning,
@@ -285,9 +290,9 @@ Kest_Image** Nema_Reading_Pass(Win_Handle window, DICOM_Root* root, Nema_Source&
       }
     } else if (n.group != 0xFFFE) {
       const bool spi_group = n.group >= 0x7F00 && n.group <= 0x7FDF;
-      if (r->format == 58 && n.group == 0x1000) {
+      if (r->format == F::Spi && n.group == 0x1000) {
         n.flag |= DICOM_Flag_SPI;
-      } else if ((r->format == 58 || r->format == 22 || r->format == 23) && spi_group) {
+      } else if (Image_Format_In(r->format, {F::Spi, F::Nema_2, F::Dicom}) && spi_group) {
         n.flag |= DICOM_Flag_SPI;
         spi_stop = true;
       } else if ((n.group & 1) != 0) {

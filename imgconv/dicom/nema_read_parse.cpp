@@ -61,8 +61,8 @@ bool Pixel_Position(Win_Handle window, Kest_Image* t) {
 // Pixel Data element by design.
 bool Two_Part_Header(const Kest_Image* t) {
   const uint8_t variant = t->NEMA_transfert & 0xF0;
-  if (t->format == Image_Format_Dicom_File && (variant == 0x20 || variant == 0x60)) return true;
-  if (t->format == Image_Format_Nema_1 && t->header_offset == 64) return true;
+  if (t->format == Image_Format_Id::Dicom_File && (variant == 0x20 || variant == 0x60)) return true;
+  if (t->format == Image_Format_Id::Nema_1 && t->header_offset == 64) return true;
   if (t->source != Image_Source_File || t->file_size > 4096 || t->ext == nullptr) return false;
   return strcasecmp(t->ext, ".INF") == 0 || std::strncmp(t->ext, ".h", 2) == 0;
 }
@@ -141,8 +141,10 @@ bool Nema_Holds_Pixels(const Kest_Image* t) {
   if (t->pixel_offset != 0 || t->g2.storage != nullptr) return true;
   if (t->header_offset >= 257 && t->header_offset <= 2047) return true;
   if (Two_Part_Header(t)) return true;
+  using F = Image_Format_Id;
   switch (t->format) {
-    case 21: case 22: case 23: case 25: case 29: return false;
+    case F::Nema_1: case F::Nema_2: case F::Dicom: case F::Dicom_File: case F::Fuji_Dicom:
+      return false;
     default: return true;
   }
 }

@@ -1,10 +1,9 @@
 // The parsers of the parse pass in their fixed order, the private-creator
-// table the vendor parsers plug into, and the reader's place in the
-// conversion core.
+// table the vendor parsers plug into, and the functions of the reader's rows
+// in the reader table.
 #include <atomic>
 #include <cstring>
 
-#include "imgconv/core/reader_table.h"
 #include "imgconv/dicom/codecs.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "imgconv/dicom/nema_parsers.h"
@@ -67,29 +66,6 @@ constexpr const char* Creators[NEMA_Private_Creator_Count] = {
 
 std::atomic<DICOM_Parser> Private_Parsers[NEMA_Private_Creator_Count];
 
-constexpr uint16_t Formats[] = {21, 22, 23, 25, 28, 29, 45, 46, 58, 60, 61, 101, 102};
-
-void* Spi_Copy(Win_Handle window, const Kest_Image* record) { return SPI_Copy_Header(window, record); }
-void Spi_Free(Win_Handle window, Kest_Image* record) {
-  SPI_Free_Header(window, record);
-  record->g2.storage = nullptr;
-}
-
-// The header read as the conversion core calls it: a data set without
-// pixels is refused, with a warning that says so (a scan of a folder of
-// directories, plans and reports is not stopped by a message box for each),
-// since the image read would otherwise take whatever bytes lie at the
-// record's offset for an image. NEMA_Read_Header itself keeps such data sets
-// for callers that want the header alone.
-Kest_Image** Read_Image_Header(Win_Handle window, Kest_Image** list) {
-  list = NEMA_Read_Header(window, list);
-  if (list == nullptr || Nema_Holds_Pixels(list[0])) return list;
-  Error_Fct(window, Flag_Error_Warning,
-            "    " NEMA_WARNING " No image in this file: it has no Pixel Data element (7FE0,0010)");
-  Kest_Image_Header_Free_List(window, list);
-  return nullptr;
-}
-
 }  // namespace
 
 const char* NEMA_Private_Creator(int index) {
@@ -118,25 +94,25 @@ void Nema_Register_Parsers(bool spi) {
   }
 }
 
-int NEMA_Reader_Setup() {
-  for (uint16_t format : Formats) {
-    // The pixel read and the frame table serve the formats whose pixels lie
-    // in (7FE0,0010); the others keep their own readers.
-    const bool pixels = format == 21 || format == 22 || format == 23 || format == 25 ||
-                        format == 28 || format == 58 || format == 101 || format == 102;
-    const bool table = format == 21 || format == 22 || format == 23 || format == 25 || format == 58;
-    if (format == 60 || format == 61) {
-      // SPI: compressed pixels in the private groups 7F00, 7F01...
-      Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &Read_Image_Header,
-                                                     format == 60 ? &SPI_Read_Image : &SPI_LZ_Read_Image,
-                                                     &Spi_Copy, &Spi_Free});
-      continue;
-    }
-    Kest_Reader_Register(format, Kest_Reader_Entry{nullptr, &Read_Image_Header,
-                                                   pixels ? &NEMA_Read_Image : nullptr,
-                                                   table ? &NEMA_Copy_Compression : nullptr,
-                                                   table ? &NEMA_Free_Header : nullptr});
-  }
-  Kest_Format_Set_Probe_NEMA(NEMA_Format_Probe());
-  return 1;
+void* SPI_Copy_Storage(Win_Handle window, const Kest_Image* record) {
+  return SPI_Copy_Header(window, record);
+}
+
+void SPI_Free_Storage(Win_Handle window, Kest_Image* record) {
+  SPI_Free_Header(window, record);
+  record->g2.storage = nullptr;
+}
+
+// A data set without pixels is refused, with a warning that says so (a scan
+// of a folder of directories, plans and reports is not stopped by a message
+// box for each), since the image read would otherwise take whatever bytes
+// lie at the record's offset for an image. NEMA_Read_Header itself keeps
+// such data sets for callers that want the header alone.
+Kest_Image** NEMA_Read_Image_Header(Win_Handle window, Kest_Image** list) {
+  list = NEMA_Read_Header(window, list);
+  if (list == nullptr || Nema_Holds_Pixels(list[0])) return list;
+  Error_Fct(window, Flag_Error_Warning,
+            "    " NEMA_WARNING " No image in this file: it has no Pixel Data element (7FE0,0010)");
+  Kest_Image_Header_Free_List(window, list);
+  return nullptr;
 }

@@ -55,7 +55,7 @@ Record Slice_Record(Win_Handle window, const Size& size, int k) {
     r->g2.pix_max = std::max<int32_t>(r->g2.pix_max, pixels[i]);
   }
 
-  r->format = 23;  // DICOM
+  r->format = Image_Format_Id::Dicom;
   r->modality = Kest_Modality_CT;
   r->image_type = Image_Type_Axial;
   r->flags = Image_Flag_Edge_Labels | Image_Flag_Direction_Set;

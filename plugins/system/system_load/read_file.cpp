@@ -34,7 +34,6 @@
 namespace {
 
 constexpr std::uint32_t Flag_Reader_Warning = 0x100000;
-constexpr std::uint16_t Format_Kretz = 115;
 constexpr std::uint8_t Kretz_Doubtful = 0x1;
 constexpr std::uint8_t Kretz_Compressed = 0x2;
 
@@ -83,7 +82,7 @@ void Report_Record_Failure(const char* error, const std::string& base) {
 
 // Kretz files carry their own warnings; false when the file cannot be read.
 bool Kretz_Accepted(const Kest_Image* first) {
-  if (first->format != Format_Kretz) return true;
+  if (first->format != Image_Format_Id::Kretz) return true;
   char text[1024];
   if (first->format_flags & Kretz_Compressed) {
     std::snprintf(text, sizeof text, read_texts::Kretz_Compressed_Text, first->g2.compression == 1 ? "Lossy" : "Lossless",
@@ -196,12 +195,13 @@ Kest_Image** Read_File_GLI(const char* name) {
 
   // The probe, the header reader and the pixel reader share one open file.
   Byte_Source_Session session;
-  const int format = Kest_Image_Format_Get(hwnd, 0, path.c_str());
-  if (format == 0) {
+  using F = Image_Format_Id;
+  const F format = Kest_Image_Format_Get(hwnd, 0, path.c_str());
+  if (format == F::None) {
     Error_Fct(hwnd, Level_Trace, "Read_File_GLI: Error in Kest_Image_Get_Format()");
     return nullptr;
   }
-  if (format == 1) {
+  if (format == F::Unknown) {
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Error_Unknown_Format);
     Error_Fct(hwnd, Level_Warning, read_texts::Line_Name_Ext, base, ext);
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Advice_1);
@@ -209,13 +209,14 @@ Kest_Image** Read_File_GLI(const char* name) {
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Advice_3);
     return nullptr;
   }
-  Error_Fct(hwnd, Level_Trace, "Read_File_GLI: format=%d (%s) image=(%s)\n", format,
-            Kest_Image_Get_Str_Format(std::uint16_t(format)), path.c_str());
+  Error_Fct(hwnd, Level_Trace, "Read_File_GLI: format=%d (%s) image=(%s)\n",
+            Image_Format_Number(format), Kest_Image_Get_Str_Format(format), path.c_str());
 
   Kest_Image_List list;
   {
     const Thread_Trace_Levels quiet = Quiet_Dumps();
-    list = Kest_Image_List(Kest_Image_Header_Read(hwnd, 0, path.c_str(), format > 2 ? format : 0));
+    list = Kest_Image_List(
+        Kest_Image_Header_Read(hwnd, 0, path.c_str(), format == F::Not_Image ? F::None : format));
   }
   if (list.Size() == 0) {
     list.Reset();
@@ -231,6 +232,6 @@ Kest_Image** Read_File_GLI(const char* name) {
     Pop_Up(read_texts::Problem_Title, read_texts::Problem_Caption, text, 450, 160);
   }
   if (!Kretz_Accepted(first)) return nullptr;
-  if (first->format & Image_Format_No_Image) return list.Release();
+  if (Image_Format_Without_Image(first->format)) return list.Release();
   return Read_Records(std::move(list), parts.name);
 }

@@ -34,7 +34,7 @@ inline Record Make(uint16_t modality, uint16_t x, uint16_t y, uint16_t z = 1, ui
   const uint16_t store = type == Image_Data_UChar || type == Image_Data_Char ? 8 : 16;
   Record r = pixel_test::Make(x, y, type, store, z, t);
   r->modality = modality;
-  r->format = 23;
+  r->format = Image_Format_Id::Dicom;
   r->flags = Image_Flag_Edge_Labels | Image_Flag_Direction_Set;
   r->image_type = 1;  // axial
   r->g1.orient_h = Vector_4(1, 0, 0);

@@ -60,7 +60,7 @@ TEST_F(Dicom_Export, UidPartsMatchHandComputedValues) {
   for (const Uid_Case& k : Uid_Cases) {
     SCOPED_TRACE(k.why);
     Record r(Kest_Image_Header_New(nullptr));
-    r->format = 23;
+    r->format = Image_Format_Id::Dicom;
     if (k.name) Make_Kest_Name(&r->g3.patient_name, k.name, nullptr, nullptr, nullptr, nullptr);
     if (k.id) r->g3.patient_ID = strdup(k.id);
     r->g1.study_num = k.study_num;

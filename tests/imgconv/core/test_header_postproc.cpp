@@ -78,7 +78,7 @@ TEST(Header_PostProc, Jpeg2000Companion) {
   dir.write("img.jp2", std::string(77, 'j'));
   for (size_t size : {size_t{6144}, size_t{6145}}) {
     Record r = File_Record(dir, "img", ".dcm", size);
-    r->format = 25;
+    r->format = Image_Format_Id::Dicom_File;
     r->NEMA_transfert = 0x21;
     r->pixel_offset = 500;
     ASSERT_EQ(Image_Header_PostProc(nullptr, r.get()), 1);
@@ -99,7 +99,7 @@ TEST(Header_PostProc, XilCompanionAndMissingName) {
   testkit::Temp_Dir dir;
   dir.write("FD0001.xil", std::string(9, 'x'));
   Record r = File_Record(dir, "IM0001", ".dcm", 100);
-  r->format = 25;
+  r->format = Image_Format_Id::Dicom_File;
   r->NEMA_transfert = 0x60;
   ASSERT_EQ(Image_Header_PostProc(nullptr, r.get()), 1);
   EXPECT_EQ(r->g2.compression, 129);
@@ -107,7 +107,7 @@ TEST(Header_PostProc, XilCompanionAndMissingName) {
 
   testkit::Capture_Sink sink;
   Record nameless = File_Record(dir, "IM0002", ".dcm", 100);
-  nameless->format = 25;
+  nameless->format = Image_Format_Id::Dicom_File;
   nameless->NEMA_transfert = 0x60;
   std::free(nameless->name);
   nameless->name = nullptr;
@@ -120,22 +120,22 @@ TEST(Header_PostProc, IsacParts) {
   testkit::Temp_Dir dir;
   dir.write("a.IMG", std::string(10, 'i'));  // smaller than 4 x 4 x 2 bytes
   Record inf = File_Record(dir, "a", ".inf", 300);
-  inf->format = 22;
+  inf->format = Image_Format_Id::Nema_2;
   inf->g2.pix_store = 16;
   ASSERT_EQ(Image_Header_PostProc(nullptr, inf.get()), 1);
-  EXPECT_EQ(inf->format, 26);
+  EXPECT_EQ(inf->format, Image_Format_Id::Isac);
   EXPECT_EQ(inf->g2.compression, 1);
 
   testkit::Capture_Sink sink;
   Record upper_h = File_Record(dir, "b", ".H", 300);
-  upper_h->format = 22;
+  upper_h->format = Image_Format_Id::Nema_2;
   ASSERT_EQ(Image_Header_PostProc(nullptr, upper_h.get()), 1);
-  EXPECT_EQ(upper_h->format, 22);  // ".H" is not ".h"
+  EXPECT_EQ(upper_h->format, Image_Format_Id::Nema_2);  // ".H" is not ".h"
 
   Record h = File_Record(dir, "c", ".hdr", 300);
-  h->format = 22;
+  h->format = Image_Format_Id::Nema_2;
   ASSERT_EQ(Image_Header_PostProc(nullptr, h.get()), 1);
-  EXPECT_EQ(h->format, 22);
+  EXPECT_EQ(h->format, Image_Format_Id::Nema_2);
   EXPECT_TRUE(sink.contains(Flag_Error_Warning, "Unable to locate image part!"));
 }
 
@@ -144,7 +144,7 @@ TEST(Header_PostProc, NemaPrefixOfAStream) {
   data[4] = 2;   // value 2: pixel offset in KiB
   data[16] = 6;  // value 8: frames
   Record r = New_Record();
-  r->format = 21;
+  r->format = Image_Format_Id::Nema_1;
   r->header_offset = 64;
   r->input = data.data();
   r->file_size = 64;
@@ -173,7 +173,7 @@ TEST(Header_PostProc, VendorCorrections) {
 
   for (uint32_t flips : {0x100u, 0x300u}) {
     Record t = New_Record();
-    t->format = 21;
+    t->format = Image_Format_Id::Nema_1;
     t->g4.manufacturer = strdup("TOSHIBA");
     t->image_type = 1;
     t->flags = flips;
@@ -182,7 +182,7 @@ TEST(Header_PostProc, VendorCorrections) {
   }
 
   Record nm = New_Record();
-  nm->format = 28;
+  nm->format = Image_Format_Id::Toshiba_Nema_Nm;
   nm->g2.pix_high_bit = 32;
   nm->g2.pix_store = 32;
   ASSERT_EQ(Image_Header_PostProc(nullptr, nm.get()), 1);
@@ -190,7 +190,7 @@ TEST(Header_PostProc, VendorCorrections) {
   EXPECT_EQ(nm->g2.pix_high_bit, 31);
 
   Record scout = New_Record();
-  scout->format = 58;
+  scout->format = Image_Format_Id::Spi;
   scout->g4.manufacturer = strdup("SIEMENS");
   scout->g1.orient_row = 3;
   scout->g1.orient_col = 5;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "tests/testkit/temp_dir.h"
 
 using namespace std::literals;
+using F = Image_Format_Id;
 
 namespace {
 
@@ -72,26 +74,39 @@ Kest_Image** Fake_Sienet(Win_Handle, Kest_Image** list) {
 }
 
 int Fake_No_Image(Win_Handle, Kest_Image* r) {
-  r->format |= Image_Format_No_Image;
+  r->format = Image_Format_Mark_No_Image(r->format);
   r->res_x = 0;
   return 1;
+}
+
+// The program's reader table with the fake readers in the rows of the
+// formats they stand for.
+std::vector<Kest_Reader_Row> Fake_Table() {
+  std::vector<Kest_Reader_Row> rows(Kest_Reader_Table().begin(), Kest_Reader_Table().end());
+  auto set = [&](F id, Kest_Header_Single_Fct single, Kest_Header_List_Fct list) {
+    for (Kest_Reader_Row& row : rows)
+      if (row.id == id) row = {id, row.name, Reader_State::Built, nullptr, single, list,
+                               nullptr, nullptr, nullptr};
+  };
+  set(F::Raw, &Fake_Single, nullptr);
+  set(F::Dicom_File, nullptr, &Fake_Dicom);
+  set(F::Nema_1, nullptr, &Fake_Backwards);
+  set(F::Tiff_Uncompressed, nullptr, &Fake_Failing);
+  set(F::Sienet_Swapped, nullptr, &Fake_Sienet);
+  set(F::Igb, &Fake_No_Image, nullptr);
+  return rows;
 }
 
 class Header_Read : public ::testing::Test {
  protected:
   void SetUp() override {
-    Kest_Reader_Register(4, {&Fake_Single, nullptr, nullptr, nullptr, nullptr});
-    Kest_Reader_Register(25, {nullptr, &Fake_Dicom, nullptr, nullptr, nullptr});
-    Kest_Reader_Register(21, {nullptr, &Fake_Backwards, nullptr, nullptr, nullptr});
-    Kest_Reader_Register(130, {nullptr, &Fake_Failing, nullptr, nullptr, nullptr});
-    Kest_Reader_Register(46, {nullptr, &Fake_Sienet, nullptr, nullptr, nullptr});
-    Kest_Reader_Register(5, {&Fake_No_Image, nullptr, nullptr, nullptr, nullptr});
     Single_Res_T = 1;
     Single_File_Data = nullptr;
   }
-  void TearDown() override {
-    for (uint16_t f : {4, 25, 21, 130, 46, 5}) Kest_Reader_Unregister(f);
+  Kest_Image** Read(int stream_size, const char* input, F format) {
+    return Kest_Image_Header_Read(table_, nullptr, stream_size, input, format);
   }
+  const std::vector<Kest_Reader_Row> table_ = Fake_Table();
 };
 
 int Count(Kest_Image** list) {
@@ -102,11 +117,11 @@ int Count(Kest_Image** list) {
 
 TEST_F(Header_Read, StreamInputIsBorrowed) {
   const std::string data = "hdr  RAW_DATA" + std::string(200, '\0');
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, static_cast<int>(data.size()), data.data(), 0);
+  Kest_Image** list = Read(static_cast<int>(data.size()), data.data(), F::None);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(Count(list), 1);
   const Kest_Image* r = list[0];
-  EXPECT_EQ(r->format, 4);  // detected
+  EXPECT_EQ(r->format, F::Raw);  // detected
   EXPECT_EQ(r->source, Image_Source_Stream);
   EXPECT_STREQ(r->file_data, "from stream");
   EXPECT_EQ(r->path, nullptr);
@@ -122,16 +137,16 @@ TEST_F(Header_Read, StreamInputIsBorrowed) {
 
 TEST_F(Header_Read, ForcedFormatSkipsDetection) {
   const std::string data(100, 'z');
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 100, data.data(), 4);
+  Kest_Image** list = Read(100, data.data(), F::Raw);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list[0]->format, 4);
+  EXPECT_EQ(list[0]->format, F::Raw);
   Kest_Image_Header_Free_List(nullptr, list);
 }
 
 TEST_F(Header_Read, FileInputNames) {
   testkit::Temp_Dir dir;
   const std::string path = dir.write("series/img01.raw", "x");
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 4);
+  Kest_Image** list = Read(0, path.c_str(), F::Raw);
   ASSERT_NE(list, nullptr);
   const Kest_Image* r = list[0];
   EXPECT_EQ(r->source, Image_Source_File);
@@ -147,13 +162,15 @@ TEST_F(Header_Read, FileInputNames) {
 TEST_F(Header_Read, UnsupportedFormat) {
   testkit::Capture_Sink sink;
   const std::string data(100, 'z');
-  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 100, data.data(), 11), nullptr);
-  EXPECT_TRUE(sink.contains(Flag_Error_Error, "Unsupported image type ! (format="));
-  EXPECT_EQ(sink.messages().size(), 1u);
+  EXPECT_EQ(Read(100, data.data(), F::Ge_Signa_4), nullptr);
+  EXPECT_TRUE(sink.contains(Flag_Error_Error, "Unsupported image type ! (format=\x01GE SIGNA-4\x02)"));
+  EXPECT_TRUE(sink.contains(Flag_Error_Error,
+                            "the reader of this format (\x01" "11\x02) is not built in this program"));
+  EXPECT_EQ(sink.messages().size(), 2u);
   sink.clear();
   testkit::Temp_Dir dir;
   const std::string path = dir.write("scan7.dat", "x");
-  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 0, path.c_str(), 24), nullptr);
+  EXPECT_EQ(Read(0, path.c_str(), F::Nema_Compressed), nullptr);
   EXPECT_TRUE(sink.contains(Flag_Error_Error, " file: \x01scan7\x02"));
 }
 
@@ -161,19 +178,19 @@ TEST_F(Header_Read, ZeroSizeFailsTheRead) {
   testkit::Capture_Sink sink;
   Single_Res_T = 0;
   const std::string data(100, 'z');
-  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 100, data.data(), 4), nullptr);
+  EXPECT_EQ(Read(100, data.data(), F::Raw), nullptr);
   EXPECT_TRUE(sink.contains(Flag_Error_Error,
                             "Invalid image resolution (x:\x01" "4\x02,y:\x01" "3\x02,z:\x01" "1\x02,t:\x01" "0\x02)"));
 }
 
 TEST_F(Header_Read, FailingListReader) {
   const std::string data(100, 'z');
-  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 100, data.data(), 130), nullptr);
+  EXPECT_EQ(Read(100, data.data(), F::Tiff_Uncompressed), nullptr);
 }
 
 TEST_F(Header_Read, NoImageRecordIsReturnedUnchecked) {
   const std::string data(100, 'z');
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 100, data.data(), 5);
+  Kest_Image** list = Read(100, data.data(), F::Igb);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list[0]->res_x, 0);
   EXPECT_EQ(list[0]->post_processed, 0);
@@ -183,13 +200,13 @@ TEST_F(Header_Read, NoImageRecordIsReturnedUnchecked) {
 
 TEST_F(Header_Read, FollowOnDataSetsInFileOrder) {
   const std::string data(300, 'd');
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 300, data.data(), 25);
+  Kest_Image** list = Read(300, data.data(), F::Dicom_File);
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(Count(list), 3);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(list[k]->frame_index, static_cast<uint32_t>(k + 1));
     EXPECT_EQ(list[k]->header_offset, static_cast<uint32_t>(100 * k));
-    EXPECT_EQ(list[k]->format, 25);
+    EXPECT_EQ(list[k]->format, F::Dicom_File);
   }
   const Kest_Image* follow = list[1];
   EXPECT_EQ(follow->NEMA_transfert, 8);
@@ -210,7 +227,7 @@ TEST_F(Header_Read, FollowOnDataSetsInFileOrder) {
 TEST_F(Header_Read, FollowOnThatPointsBackwardsStops) {
   testkit::Capture_Sink sink;
   const std::string data(300, 'd');
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 300, data.data(), 21);
+  Kest_Image** list = Read(300, data.data(), F::Nema_1);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(Count(list), 1);
   EXPECT_TRUE(sink.contains(Flag_Error_Warning, "Invalid offset of a further data set (50)"));
@@ -219,7 +236,7 @@ TEST_F(Header_Read, FollowOnThatPointsBackwardsStops) {
 
 TEST_F(Header_Read, SwappedSienetInputIsOwnedByTheRecord) {
   const std::string data = "ABCDE";
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 5, data.data(), 46);
+  Kest_Image** list = Read(5, data.data(), F::Sienet_Swapped);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(Swapped_Seen, "BADCE");
   EXPECT_EQ(list[0]->source, Image_Source_Stream);
@@ -228,7 +245,7 @@ TEST_F(Header_Read, SwappedSienetInputIsOwnedByTheRecord) {
 
   testkit::Temp_Dir dir;
   const std::string path = dir.write("s.ima", "1234");
-  list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 46);
+  list = Read(0, path.c_str(), F::Sienet_Swapped);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(Swapped_Seen, "2143");
   Kest_Image_Header_Free_List(nullptr, list);
@@ -241,7 +258,7 @@ TEST_F(Header_Read, WatchFileListsInputAndCompanion) {
   std::string watch = dir.dir() + "watch.txt";
   Flag_Watch = watch.data();
   Single_File_Data = companion.c_str();
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, input.c_str(), 4);
+  Kest_Image** list = Read(0, input.c_str(), F::Raw);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list[0]->watch_file, nullptr);
   Kest_Image_Header_Free_List(nullptr, list);
@@ -251,7 +268,7 @@ TEST_F(Header_Read, WatchFileListsInputAndCompanion) {
   EXPECT_EQ(text.str(), input + "\n" + companion + "\n");
 
   Single_File_Data = nullptr;
-  list = Kest_Image_Header_Read(nullptr, 0, input.c_str(), 4);
+  list = Read(0, input.c_str(), F::Raw);
   Kest_Image_Header_Free_List(nullptr, list);
   std::ifstream again(watch);
   std::stringstream text2;
@@ -260,14 +277,14 @@ TEST_F(Header_Read, WatchFileListsInputAndCompanion) {
 
   // A read that fails early closes its watch file too.
   Single_Res_T = 0;
-  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 0, input.c_str(), 4), nullptr);
+  EXPECT_EQ(Read(0, input.c_str(), F::Raw), nullptr);
   Flag_Watch = nullptr;
 }
 
 TEST_F(Header_Read, HookRefusalFailsTheRead) {
   User_Header_PostProc = [](Win_Handle, Kest_Image*) { return 0; };
   const std::string data(100, 'z');
-  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 100, data.data(), 4), nullptr);
+  EXPECT_EQ(Read(100, data.data(), F::Raw), nullptr);
   User_Header_PostProc = nullptr;
 }
 
@@ -286,7 +303,7 @@ TEST_F(Header_Read, ConversionRulesPerFile) {
   load("if IMAGE_NUM >= 0 {\n  WARNING \"seen \" IMAGE_NUM\n}\n");
   {
     testkit::Capture_Sink sink;
-    Kest_Image** list = Kest_Image_Header_Read(nullptr, 300, data.data(), 25);
+    Kest_Image** list = Read(300, data.data(), F::Dicom_File);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(Count(list), 3);
     int shown = 0;
@@ -295,7 +312,7 @@ TEST_F(Header_Read, ConversionRulesPerFile) {
     Kest_Image_Header_Free_List(nullptr, list);
   }
   load("if IMAGE_NUM > 150 {\n  ERROR \"refused \" IMAGE_NUM\n}\n");
-  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 300, data.data(), 25), nullptr);
+  EXPECT_EQ(Read(300, data.data(), F::Dicom_File), nullptr);
   Kest_Rules_Cleanup(nullptr, 0);
   Rule_Messages_Done = 0;
 }
@@ -305,7 +322,7 @@ TEST(Header_Identity, KeyAlgorithm) {
   ASSERT_NE(a, nullptr);
   a->g1.org.set(0, 0, 0, 0);
   EXPECT_EQ(Kest_Image_Header_Identity(a), 1u);  // a sum of 0 becomes 1
-  a->format = 25;
+  a->format = Image_Format_Id::Dicom_File;
   a->g3.patient_ID = strdup("AB");
   a->g1.study_num = 1;
   a->g1.series_num = 2;
@@ -344,8 +361,11 @@ TEST(Header_Adjust, ResizesByRecordCount) {
 }
 
 TEST(Header_PreProc, Formats) {
-  for (int f : {9, 64, 67, 68, 84, 108, 118, 119}) EXPECT_EQ(Kest_Image_Header_PreProc(nullptr, f), 0);
-  for (int f : {4, 25, 130}) EXPECT_EQ(Kest_Image_Header_PreProc(nullptr, f), 1);
+  for (F f : {F::Bruker, F::Elscint_Esteen, F::Toshiba_Vf, F::Toshiba_Pd, F::Fonar, F::Varian,
+              F::Camtronics_Xa, F::Optimed_Xa})
+    EXPECT_EQ(Kest_Image_Header_PreProc(nullptr, f), 0) << f;
+  for (F f : {F::Raw, F::Dicom_File, F::Tiff_Uncompressed})
+    EXPECT_EQ(Kest_Image_Header_PreProc(nullptr, f), 1) << f;
 }
 
 }  // namespace

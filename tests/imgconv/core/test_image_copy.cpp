@@ -9,7 +9,7 @@
 
 #include "imgconv/core/image_hooks.h"
 #include "imgconv/core/image_record.h"
-#include "imgconv/core/reader_table.h"
+#include "imgconv/dicom/codecs.h"
 #include "support/dicomlib/lists.h"
 #include "support/dicomlib/values.h"
 #include "tests/testkit/capture_sink.h"
@@ -45,7 +45,7 @@ void Code(Code_Seq& item, const char* stem) {
 // A record with every owned field of the groups set: 2 slices × 3 frames.
 Kest_Image* Rich_Record() {
   Kest_Image* r = Kest_Image_Header_New(nullptr);
-  r->format = 23;
+  r->format = Image_Format_Id::Dicom;
   r->modality = 0x4E4D;
   r->source = Image_Source_File;
   r->res_x = 4;
@@ -218,7 +218,7 @@ TEST(ImageCopy, DeepCopyOntoZeroedRecordThenFreeBoth) {
   ASSERT_EQ(Kest_Image_Header_Copy(nullptr, target, source), 1);
 
   EXPECT_EQ(target->res_z, 2);
-  EXPECT_EQ(target->format, 23);
+  EXPECT_EQ(target->format, Image_Format_Id::Dicom);
   EXPECT_EQ(target->data_bytes, 16);
   EXPECT_EQ(target->data, nullptr);
   EXPECT_EQ(target->data_TAG, nullptr);
@@ -341,7 +341,7 @@ TEST(ImageCopy, FreeHookSeesTheRecordBeforeItGoes) {
   static int calls = 0;
   User_Header_Free = [](Win_Handle, Kest_Image* record) {
     ++calls;
-    return record->format == 23 ? 1 : 0;
+    return record->format == Image_Format_Id::Dicom ? 1 : 0;
   };
   Kest_Image* record = Rich_Record();
   Kest_Image_Header_Free(nullptr, record);
@@ -349,42 +349,40 @@ TEST(ImageCopy, FreeHookSeesTheRecordBeforeItGoes) {
   EXPECT_EQ(calls, 1);
 }
 
-// A per-format storage that counts its copies and releases.
-int Storage_Live = 0;
-void* Fake_Copy(Win_Handle, const Kest_Image* source) {
-  ++Storage_Live;
-  return new int(*static_cast<const int*>(source->g2.storage));
-}
-void Fake_Free(Win_Handle, Kest_Image* record) {
-  --Storage_Live;
-  delete static_cast<int*>(record->g2.storage);
-  record->g2.storage = nullptr;
-}
-
-TEST(ImageCopy, StorageGoesThroughTheFormatsFunctions) {
-  ASSERT_EQ(Kest_Reader_Register(130, Kest_Reader_Entry{nullptr, nullptr, nullptr, Fake_Copy, Fake_Free}), 1);
-  ASSERT_EQ(Kest_Reader_Register(120, Kest_Reader_Entry{nullptr, nullptr, nullptr, nullptr, Fake_Free}), 1);
-  Storage_Live = 0;
-  for (const uint16_t format : {130, 120}) {
+// The storage of a record goes through its format's row: the compressed SPI
+// row copies its code table; a record of the same format without the bit
+// that marks it imageless is the same format; a format whose row has no
+// storage functions gives its copies none.
+TEST(ImageCopy, StorageGoesThroughTheFormatsRow) {
+  for (const Image_Format_Id format :
+       {Image_Format_Id::Spi_Compressed, Image_Format_Mark_No_Image(Image_Format_Id::Spi_Compressed),
+        Image_Format_Id::Tiff}) {
+    SCOPED_TRACE(testing::PrintToString(format));
     Kest_Image* source = Kest_Image_Header_New(nullptr);
     source->format = format;
-    source->g2.storage = new int(42);
-    ++Storage_Live;
+    auto* storage = static_cast<Storage_SPI*>(std::calloc(1, sizeof(Storage_SPI)));
+    storage->nb_huffman = 1;
+    storage->Huffman = static_cast<uint16_t*>(std::calloc(3, sizeof(uint16_t)));
+    storage->Huffman[2] = 42;
+    source->g2.storage = storage;
     Kest_Image* target = Zeroed();
     ASSERT_EQ(Kest_Image_Header_Copy(nullptr, target, source), 1);
-    if (format == 130) {
-      ASSERT_NE(target->g2.storage, nullptr);
-      EXPECT_NE(target->g2.storage, source->g2.storage);
-      EXPECT_EQ(*static_cast<int*>(target->g2.storage), 42);
+    if (format == Image_Format_Id::Tiff) {
+      EXPECT_EQ(target->g2.storage, nullptr);
+      source->g2.storage = nullptr;  // no row frees it: the test does
+      std::free(storage->Huffman);
+      std::free(storage);
     } else {
-      EXPECT_EQ(target->g2.storage, nullptr);  // a format whose copy gets none
+      const auto* copy = static_cast<const Storage_SPI*>(target->g2.storage);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_NE(copy, storage);
+      EXPECT_NE(copy->Huffman, storage->Huffman);
+      EXPECT_EQ(copy->Huffman[2], 42);
     }
+    // Both records release their own storage (leak-checked under ASan).
     Kest_Image_Header_Free(nullptr, target);
     Kest_Image_Header_Free(nullptr, source);
-    EXPECT_EQ(Storage_Live, 0) << format;
   }
-  Kest_Reader_Unregister(130);
-  Kest_Reader_Unregister(120);
 }
 
 TEST(ImageCopy, FreeLists) {

@@ -9,6 +9,8 @@
 
 namespace {
 
+using F = Image_Format_Id;
+
 TEST(FormatNames, NamesOfIds) {
   const std::pair<uint16_t, const char*> cases[] = {
       {1, "Unknown Format"}, {23, "DICOM"}, {25, "DICOM FILE"},
@@ -22,7 +24,7 @@ TEST(FormatNames, NamesOfIds) {
 
 struct Keyword_Case {
   const char* text;
-  uint16_t id;
+  Image_Format_Id id;
 };
 
 class FormatKeywords : public ::testing::TestWithParam<Keyword_Case> {};
@@ -34,35 +36,35 @@ TEST_P(FormatKeywords, Lookup) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatKeywords,
     ::testing::Values(
-        Keyword_Case{"  GE SIGNA 5  ", 12}, Keyword_Case{"ge signa 5", 0},
-        Keyword_Case{"SIGNA-5", 12}, Keyword_Case{"DICOM FILE", 25}, Keyword_Case{"DICOM", 23},
-        Keyword_Case{"DICOMX", 0}, Keyword_Case{"DICOM_X", 0}, Keyword_Case{"TARGA", 121},
-        Keyword_Case{"TAR", 6}, Keyword_Case{"TARX", 0}, Keyword_Case{"Unknown Format", 1},
-        Keyword_Case{"VF", 67}, Keyword_Case{" VF ", 67}, Keyword_Case{"VFX", 0},
-        Keyword_Case{"VF 2", 0}, Keyword_Case{"PD", 68}, Keyword_Case{"PDX", 0},
-        Keyword_Case{"SIEMENS SOMATOM PLUS 4", 53}, Keyword_Case{"SIEMENS SOMATOM PLUS", 52},
-        Keyword_Case{"SOMATOM PLUS 4", 53}, Keyword_Case{"SPI", 58},
-        Keyword_Case{"SPI COMPRESSED", 60}, Keyword_Case{"SPI LEMPEL ZIV", 61},
-        Keyword_Case{"SPIX", 58}, Keyword_Case{"ELSCINT ESTEEN", 64}, Keyword_Case{"ELSCINT", 62},
-        Keyword_Case{"JPEG 2000", 125}, Keyword_Case{"JPEG-2000", 125},
-        Keyword_Case{"JPEG_2000_FILE", 124}, Keyword_Case{"JPEG-2000 FILE", 124},
-        Keyword_Case{"JP2", 124}, Keyword_Case{"JPEG", 123}, Keyword_Case{"KRETZ", 115},
-        Keyword_Case{"KRETZ_ANYTHING", 115}, Keyword_Case{"MPRAGE", 65},
-        Keyword_Case{"SCTX", 75}, Keyword_Case{"IIFF", 81}, Keyword_Case{"MVLX", 117},
-        Keyword_Case{"VARIAN", 108}, Keyword_Case{"VARIANS", 0}, Keyword_Case{"SINORA", 78},
-        Keyword_Case{"SIRONA", 0}, Keyword_Case{"IS&C", 26}, Keyword_Case{"ISAC", 26},
-        Keyword_Case{"PICKER IQ/PQ", 80}, Keyword_Case{"IQ-PQ", 80},
-        Keyword_Case{"INTERFILE 3.3", 91}, Keyword_Case{"PAPYRUS 3.0", 101},
-        Keyword_Case{"NEMA COMPRESSED", 24}, Keyword_Case{"TOSHIBA NEMA NM", 28},
-        Keyword_Case{"", 0}, Keyword_Case{"   ", 0}));
+        Keyword_Case{"  GE SIGNA 5  ", F::Ge_Signa_5}, Keyword_Case{"ge signa 5", F::None},
+        Keyword_Case{"SIGNA-5", F::Ge_Signa_5}, Keyword_Case{"DICOM FILE", F::Dicom_File}, Keyword_Case{"DICOM", F::Dicom},
+        Keyword_Case{"DICOMX", F::None}, Keyword_Case{"DICOM_X", F::None}, Keyword_Case{"TARGA", F::Targa},
+        Keyword_Case{"TAR", F::Tar}, Keyword_Case{"TARX", F::None}, Keyword_Case{"Unknown Format", F::Unknown},
+        Keyword_Case{"VF", F::Toshiba_Vf}, Keyword_Case{" VF ", F::Toshiba_Vf}, Keyword_Case{"VFX", F::None},
+        Keyword_Case{"VF 2", F::None}, Keyword_Case{"PD", F::Toshiba_Pd}, Keyword_Case{"PDX", F::None},
+        Keyword_Case{"SIEMENS SOMATOM PLUS 4", F::Somatom_Plus_4}, Keyword_Case{"SIEMENS SOMATOM PLUS", F::Somatom_Plus},
+        Keyword_Case{"SOMATOM PLUS 4", F::Somatom_Plus_4}, Keyword_Case{"SPI", F::Spi},
+        Keyword_Case{"SPI COMPRESSED", F::Spi_Compressed}, Keyword_Case{"SPI LEMPEL ZIV", F::Spi_Lempel_Ziv},
+        Keyword_Case{"SPIX", F::Spi}, Keyword_Case{"ELSCINT ESTEEN", F::Elscint_Esteen}, Keyword_Case{"ELSCINT", F::Elscint},
+        Keyword_Case{"JPEG 2000", F::Jpeg_2000_Stream}, Keyword_Case{"JPEG-2000", F::Jpeg_2000_Stream},
+        Keyword_Case{"JPEG_2000_FILE", F::Jpeg_2000_File}, Keyword_Case{"JPEG-2000 FILE", F::Jpeg_2000_File},
+        Keyword_Case{"JP2", F::Jpeg_2000_File}, Keyword_Case{"JPEG", F::Jpeg}, Keyword_Case{"KRETZ", F::Kretz},
+        Keyword_Case{"KRETZ_ANYTHING", F::Kretz}, Keyword_Case{"MPRAGE", F::Hitachi_Mpr},
+        Keyword_Case{"SCTX", F::Shimadzu_Sct}, Keyword_Case{"IIFF", F::Picker_Iif}, Keyword_Case{"MVLX", F::Mvl_Samsung},
+        Keyword_Case{"VARIAN", F::Varian}, Keyword_Case{"VARIANS", F::None}, Keyword_Case{"SINORA", F::Sirona_Cbct},
+        Keyword_Case{"SIRONA", F::None}, Keyword_Case{"IS&C", F::Isac}, Keyword_Case{"ISAC", F::Isac},
+        Keyword_Case{"PICKER IQ/PQ", F::Picker_Iq_Pq}, Keyword_Case{"IQ-PQ", F::Picker_Iq_Pq},
+        Keyword_Case{"INTERFILE 3.3", F::Interfile_3_3}, Keyword_Case{"PAPYRUS 3.0", F::Papyrus_3_0},
+        Keyword_Case{"NEMA COMPRESSED", F::Nema_Compressed}, Keyword_Case{"TOSHIBA NEMA NM", F::Toshiba_Nema_Nm},
+        Keyword_Case{"", F::None}, Keyword_Case{"   ", F::None}));
 
 TEST(FormatKeywords, TextIsCutAt255Characters) {
   // A letter at character 256 is cut away; at character 255 it stays.
   std::string text = "TAR" + std::string(252, ' ') + "X";
-  EXPECT_EQ(Kest_Image_From_Format_Str(text.c_str()), 6);
+  EXPECT_EQ(Kest_Image_From_Format_Str(text.c_str()), F::Tar);
   text = "TAR" + std::string(251, ' ') + "X";
-  EXPECT_EQ(Kest_Image_From_Format_Str(text.c_str()), 0);
-  EXPECT_EQ(Kest_Image_From_Format_Str(nullptr), 0);
+  EXPECT_EQ(Kest_Image_From_Format_Str(text.c_str()), F::None);
+  EXPECT_EQ(Kest_Image_From_Format_Str(nullptr), F::None);
 }
 
 TEST(ImageTypes, FromText) {

@@ -219,10 +219,10 @@ TEST(Image_Read, Pre_Processing_And_Dispatch) {
   testkit::Capture_Sink sink;
   {
     auto r = Make(1, 1, 2, 8);
-    r->format = 0x1000 | 21;
+    r->format = Image_Format_Mark_No_Image(Image_Format_Id::Nema_1);
     EXPECT_EQ(Kest_Image_Image_Read(nullptr, r.get()), 0);
   }
-  for (uint16_t format : {65, 28}) {
+  for (Image_Format_Id format : {Image_Format_Id::Hitachi_Mpr, Image_Format_Id::Toshiba_Nema_Nm}) {
     sink.clear();
     auto r = Make(1, 1, 2, 8);
     r->format = format;
@@ -233,7 +233,7 @@ TEST(Image_Read, Pre_Processing_And_Dispatch) {
   {
     sink.clear();
     auto r = Make(1, 1, 2, 8);
-    r->format = 15;
+    r->format = Image_Format_Id::Ge_Sytec;
     r->g2.compression = 1;
     EXPECT_EQ(Image_Image_PreProc(nullptr, r.get()), 1);
     EXPECT_EQ(Kest_Image_Image_Read(nullptr, r.get()), 0);
@@ -242,7 +242,7 @@ TEST(Image_Read, Pre_Processing_And_Dispatch) {
   {
     sink.clear();
     auto r = Make(1, 1, 2, 8);
-    r->format = 5;
+    r->format = Image_Format_Id::Igb;
     r->g2.compression = 3;
     r->name = strdup("x.igb");
     EXPECT_EQ(Image_Image_PreProc(nullptr, r.get()), 0);
@@ -252,7 +252,7 @@ TEST(Image_Read, Pre_Processing_And_Dispatch) {
   {
     sink.clear();
     auto r = Make(1, 1, 2, 8);
-    r->format = 115;
+    r->format = Image_Format_Id::Kretz;
     r->g2.compression = 1;
     EXPECT_EQ(Image_Image_PreProc(nullptr, r.get()), 0);
     EXPECT_TRUE(sink.contains(1, "Lossy"));

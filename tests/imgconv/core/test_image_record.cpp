@@ -42,7 +42,7 @@ TEST(ImageRecord, NewRecordHasTheAllocationDefaults) {
   // Everything else zero.
   EXPECT_EQ(r.g1.org.x, 0.0f);
   EXPECT_EQ(r.g4.scan_time, 0.0f);
-  EXPECT_EQ(r.format, 0);
+  EXPECT_EQ(r.format, Image_Format_Id::None);
   EXPECT_EQ(r.input, nullptr);
   EXPECT_EQ(r.g2.storage, nullptr);
   EXPECT_EQ(r.reader_work.next_header, 0u);

@@ -72,7 +72,7 @@ inline std::string Part10(const std::string& syntax) {
 }
 
 // A record reading `bytes` (which must outlive it) from memory as `format`.
-inline Kest_Image** Stream_List(const std::string& bytes, uint16_t format) {
+inline Kest_Image** Stream_List(const std::string& bytes, Image_Format_Id format) {
   auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
   list[0] = Kest_Image_Header_New(nullptr);
   Kest_Image* r = list[0];

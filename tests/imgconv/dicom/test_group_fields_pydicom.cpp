@@ -54,7 +54,7 @@ Kest_Image** Read(const std::string& path) {
   list[0]->input = strdup(path.c_str());
   struct stat st {};
   if (stat(path.c_str(), &st) == 0) list[0]->file_size = static_cast<uint32_t>(st.st_size);
-  list[0]->format = 25;
+  list[0]->format = Image_Format_Id::Dicom_File;
   return NEMA_Read_Header(nullptr, list);
 }
 
@@ -163,7 +163,6 @@ class Pydicom_Fields : public ::testing::TestWithParam<Field_Case> {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-    NEMA_Reader_Setup();
   }
   testkit::Capture_Sink sink_;
 };

@@ -171,7 +171,7 @@ TEST_F(Group_0010, PatientNameIdSexAndRawNameOfOldFormats) {
   EXPECT_EQ(R()->g3.patient_sex, 'F');
   Run(NEMA_Parse_0010, Text(0x0010, 0x0020, DICOM_VR_LO, " ID-7 "));
   EXPECT_STREQ(R()->g3.patient_ID, "ID-7");
-  R()->format = 58;
+  R()->format = Image_Format_Id::Spi;
   Run(NEMA_Parse_0010, Text(0x0010, 0x0010, DICOM_VR_PN, "Jones, Tom"));
   EXPECT_STREQ(R()->g3.patient_name.family, "Jones");
 }
@@ -217,7 +217,7 @@ TEST_F(Group_0020, PositionsNumbersAndOldInstanceNumbers) {
   EXPECT_EQ(R()->g1.study_num, 1234);
   Run(NEMA_Parse_0020, Ints(0x0020, 0x0013, DICOM_VR_IS, {17}));
   EXPECT_EQ(R()->g1.image_num, 17);
-  R()->format = 21;
+  R()->format = Image_Format_Id::Nema_1;
   Run(NEMA_Parse_0020, Text(0x0020, 0x0013, DICOM_VR_SH, "1B:2"));
   EXPECT_EQ(R()->g1.image_num, 112);  // 1, B counts 1, ':' passed over, 2
 }

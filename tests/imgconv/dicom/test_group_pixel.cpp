@@ -71,7 +71,7 @@ TEST_F(Group_0028, PhotometricCompressionAndRescale) {
   EXPECT_EQ(none->flag & 0xA0, 0xA0);
   EXPECT_EQ(R()->g2.compression, 0);
   Run(NEMA_Parse_0028, Text(0x0028, 0x0060, DICOM_VR_CS, "DEF"));
-  EXPECT_EQ(R()->format, 24);
+  EXPECT_EQ(R()->format, Image_Format_Id::Nema_Compressed);
   EXPECT_EQ(R()->g2.compression, 1);
   EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "\t\xF1\x05\t WARNING:\x02 (\x01" "0028\x02,\x01" "0060\x02) -> \"Defined\" NEMA compression"));
 

@@ -20,7 +20,6 @@ class Probe : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-    NEMA_Reader_Setup();
   }
   testkit::Capture_Sink sink_;
 };
@@ -41,7 +40,7 @@ std::string Nema_File(bool explicit_vr, Order order, const char* recognition,
   return std::string(skip, 'x') + d.str();
 }
 
-int Format_Of(const std::string& bytes) {
+Image_Format_Id Format_Of(const std::string& bytes) {
   const int slot = File_Work_File_Open(static_cast<uint32_t>(bytes.size()));
   return NEMA_Get_Format(nullptr, 2, slot, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
@@ -63,10 +62,10 @@ TEST_F(Probe, PreambleAloneDecides) {
   std::string bytes(600, '\0');
   bytes.replace(128, 4, "DICM");
   const int before = Flag_Error_Warning;
-  EXPECT_EQ(Format_Of(bytes), 25);
+  EXPECT_EQ(Format_Of(bytes), Image_Format_Id::Dicom_File);
   bytes.replace(128, 4, "XXXX");
   bytes.replace(256, 4, "DICM");
-  EXPECT_EQ(Format_Of(bytes), 25);
+  EXPECT_EQ(Format_Of(bytes), Image_Format_Id::Dicom_File);
   EXPECT_EQ(Flag_Error_Warning, before);
 }
 
@@ -89,7 +88,7 @@ TEST_F(Probe, HeaderlessEncodingsAreFound) {
     EXPECT_EQ(r.found, 1);
     EXPECT_EQ(r.offset, 0u);
     EXPECT_EQ(r.mode, c.mode);
-    EXPECT_EQ(Format_Of(bytes), 23);
+    EXPECT_EQ(Format_Of(bytes), Image_Format_Id::Dicom);
   }
 }
 
@@ -98,17 +97,17 @@ TEST_F(Probe, RecognitionCodeAndMakerChooseTheNemaKind) {
     const char* recognition;
     const char* manufacturer;
     std::size_t skip;
-    int format;
+    Image_Format_Id format;
   };
   const Case cases[] = {
-      {"ACR-NEMA 2.0", nullptr, 0, 22},
-      {"ACR-NEMA 1.0", nullptr, 0, 21},
-      {"ACRNEMA 10", nullptr, 0, 21},
-      {"ACR-NEMA 2.0", "SIEMENS ", 0, 58},
-      {"ACR-NEMA 1.0", "Philips Medical", 0, 58},
-      {nullptr, "SIEMENS ", 0, 23},  // a DICOM stream stays DICOM
-      {"ACR-NEMA 1.0", "TOSHIBA_MEC ", 64, 28},
-      {"ACR-NEMA 1.0", "TOSHIBA_MEC ", 0, 21},  // only at skip 64
+      {"ACR-NEMA 2.0", nullptr, 0, Image_Format_Id::Nema_2},
+      {"ACR-NEMA 1.0", nullptr, 0, Image_Format_Id::Nema_1},
+      {"ACRNEMA 10", nullptr, 0, Image_Format_Id::Nema_1},
+      {"ACR-NEMA 2.0", "SIEMENS ", 0, Image_Format_Id::Spi},
+      {"ACR-NEMA 1.0", "Philips Medical", 0, Image_Format_Id::Spi},
+      {nullptr, "SIEMENS ", 0, Image_Format_Id::Dicom},  // a DICOM stream stays DICOM
+      {"ACR-NEMA 1.0", "TOSHIBA_MEC ", 64, Image_Format_Id::Toshiba_Nema_Nm},
+      {"ACR-NEMA 1.0", "TOSHIBA_MEC ", 0, Image_Format_Id::Nema_1},  // only at skip 64
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.recognition ? c.recognition : "-") + " / " +
@@ -134,12 +133,12 @@ TEST_F(Probe, NoIdentifyingGroupIsNoFormat) {
   Data_Set d(false, Order::Little);
   d.el(0x0010, 0x0010, "PN", "Doe^John").el(0x0010, 0x0020, "LO", "ID");
   d.el(0x0020, 0x0013, "IS", "7 ").head(0x7FE0, 0x0010, "OW", 600).fill(600, 0x20);
-  EXPECT_EQ(Format_Of(d.str()), 0);
+  EXPECT_EQ(Format_Of(d.str()), Image_Format_Id::None);
   // Group 0008 then a long group-0004 value: the scan ends keeping its find.
   Data_Set e(false, Order::Little);
   e.el(0x0008, 0x0010, "SH", "ACR-NEMA 2.0").el(0x0008, 0x0060, "CS", "CT");
   e.head(0x0004, 0x1500, "CS", 600).fill(600, 0x20);
-  EXPECT_EQ(Format_Of(e.str()), 22);
+  EXPECT_EQ(Format_Of(e.str()), Image_Format_Id::Nema_2);
 }
 
 TEST_F(Probe, RandomBytesAreNotDicomAndLeaveTheWarningLevel) {
@@ -150,7 +149,7 @@ TEST_F(Probe, RandomBytesAreNotDicomAndLeaveTheWarningLevel) {
     c = static_cast<char>(x >> 24);
   }
   const int before = Flag_Error_Warning;
-  EXPECT_EQ(Format_Of(noise), 0);
+  EXPECT_EQ(Format_Of(noise), Image_Format_Id::None);
   EXPECT_EQ(Flag_Error_Warning, before);
   EXPECT_TRUE(sink_.messages().empty());
 }
@@ -159,8 +158,8 @@ TEST_F(Probe, CoreDetectionUsesTheProbeOnFiles) {
   testkit::Temp_Dir dir;
   const std::string nema = Nema_File(false, Order::Big, "ACR-NEMA 2.0", nullptr);
   const std::string path = dir.write("scan.img", nema);
-  EXPECT_EQ(Kest_Image_Format_Get(nullptr, 0, path.c_str()), 22);
-  EXPECT_EQ(Kest_Image_Format_Get(nullptr, static_cast<int>(nema.size()), nema.data()), 22);
+  EXPECT_EQ(Kest_Image_Format_Get(nullptr, 0, path.c_str()), Image_Format_Id::Nema_2);
+  EXPECT_EQ(Kest_Image_Format_Get(nullptr, static_cast<int>(nema.size()), nema.data()), Image_Format_Id::Nema_2);
 }
 
 }  // namespace

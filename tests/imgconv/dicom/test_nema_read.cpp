@@ -34,7 +34,6 @@ class Reader : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-    NEMA_Reader_Setup();
   }
   bool Warned(const std::string& text) const { return sink_.contains(Flag_Error_Warning, text); }
   testkit::Capture_Sink sink_;
@@ -69,25 +68,25 @@ TEST_F(Reader, BadInputsFailCleanly) {
   };
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes.size());
-    Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+    Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
     Free_Stream_List(list);
   }
   auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
   list[0] = Kest_Image_Header_New(nullptr);
   list[0]->source = Image_Source_File;
   list[0]->input = strdup("/nonexistent/file.dcm");
-  list[0]->format = 25;
+  list[0]->format = Image_Format_Id::Dicom_File;
   EXPECT_EQ(NEMA_Read_Header(nullptr, list), nullptr);
   EXPECT_TRUE(sink_.contains(2, "Unable to open file"));
 }
 
 TEST_F(Reader, SienetNeedsAKnownStart) {
   const std::string bytes = Image(2, 2, 8).str();
-  EXPECT_EQ(NEMA_Read_Header(nullptr, Stream_List(bytes, 45)), nullptr);
+  EXPECT_EQ(NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Sienet)), nullptr);
   EXPECT_TRUE(Warned("You have a SIENET Swapped Image: Please contact Kestrovane"));
   // An offset of 0 means "to be found": a preset start must be non-zero.
   const std::string shifted = std::string(16, '\0') + bytes;
-  Kest_Image** ok = Stream_List(shifted, 45);
+  Kest_Image** ok = Stream_List(shifted, Image_Format_Id::Sienet);
   ok[0]->header_offset = 16;
   ok[0]->NEMA_transfert = 8;
   ok = NEMA_Read_Header(nullptr, ok);
@@ -101,7 +100,7 @@ TEST_F(Reader, UnknownPublicTagIsReportedAndKept) {
   Data_Set d = Image(2, 2, 8);
   d.el(0x0030, 0x0001, "LO", "odd ").el(0x0032, 0x0000, "UL", std::string(4, '\0'));
   const std::string bytes = Part10(Explicit_Little) + d.str();
-  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   const DICOM_List* unknown = Find(list[0]->DICOM_list, 0x0030, 0x0001);
   ASSERT_NE(unknown, nullptr);
@@ -117,7 +116,7 @@ TEST_F(Reader, SpiBlockEndsTheReadAtTheNextLowerGroup) {
   d.el(0x7F00, 0x0100, "OB", std::string(16, '\x01'));
   d.el(0x0020, 0x0013, "IS", "1 ").fill(3000, 0x55);  // 3,010 bytes left: 2 Kb
   const std::string bytes = std::string(64, '\0') + d.str();
-  Kest_Image** list = Stream_List(bytes, 58);
+  Kest_Image** list = Stream_List(bytes, Image_Format_Id::Spi);
   list[0]->header_offset = 64;
   list[0]->NEMA_transfert = 0;
   list = NEMA_Read_Header(nullptr, list);
@@ -141,7 +140,7 @@ TEST_F(Reader, ItemWrittenInTheOtherByteOrderIsReadSo) {
   body.head(0x0008, 0x1140, "SQ", static_cast<uint32_t>(wrapped.size())).raw(wrapped.str());
   body.el(0x0010, 0x0010, "PN", "After^Item");
   const std::string bytes = Part10(Explicit_Little) + body.str();
-  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(Warned("Sequence with flipped endian tags!"));
   const DICOM_List* inner = Find(list[0]->DICOM_list, 0x0008, 0x1155);
@@ -164,7 +163,7 @@ TEST_F(Reader, PrivateUnValueHoldingItemsIsWalked) {
   body.el(0x7FE1, 0x1020, "UN", "ABCDEFGHIJ");
   body.el(0x0010, 0x0010, "PN", "After^Private");
   const std::string bytes = Part10("1.2.840.10008.1.2.2") + body.str();
-  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   const DICOM_List* code = Find(list[0]->DICOM_list, 0x0008, 0x0100);
   ASSERT_NE(code, nullptr);
@@ -184,13 +183,13 @@ TEST_F(Reader, NullElementBeforeASecondFileAnnouncesIt) {
       Part10(Explicit_Little) + Image(3, 3, 8).head(0x7FE0, 0x0010, "OB", 10).fill(10).str();
   const std::string bytes = first + std::string(8, '\0') + std::string(120, '\0') + "DICM" +
                             second.substr(132);
-  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list[0]->reader_work.next_header, first.size() + 132);
   EXPECT_TRUE(Warned("Multiple \"part 10\" images in one file"));
   Free_Stream_List(list);
   // The core reads the second data set into a record of its own.
-  Kest_Image** both = Kest_Image_Header_Read(nullptr, static_cast<int>(bytes.size()), bytes.data(), 0);
+  Kest_Image** both = Kest_Image_Header_Read(nullptr, static_cast<int>(bytes.size()), bytes.data(), Image_Format_Id::None);
   ASSERT_NE(both, nullptr);
   ASSERT_NE(both[1], nullptr);
   EXPECT_EQ(both[2], nullptr);
@@ -206,13 +205,13 @@ TEST_F(Reader, TwoPartHeaderWithoutPixelDataIsKept) {
   testkit::Temp_Dir dir;
   const std::string header = Part10(Explicit_Little) + Image(2, 2, 8).str();
   const std::string inf = dir.write("scan.INF", header);
-  Kest_Image** refused = Kest_Image_Header_Read(nullptr, 0, dir.write("scan.dcm", header).c_str(), 25);
+  Kest_Image** refused = Kest_Image_Header_Read(nullptr, 0, dir.write("scan.dcm", header).c_str(), Image_Format_Id::Dicom_File);
   EXPECT_EQ(refused, nullptr);
   EXPECT_TRUE(Warned("No image in this file"));
   (void)dir.write("scan.IMG", std::string("\x01\x02\x03\x04", 4));
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, inf.c_str(), 25);
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, inf.c_str(), Image_Format_Id::Dicom_File);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list[0]->format, 26);
+  EXPECT_EQ(list[0]->format, Image_Format_Id::Isac);
   EXPECT_EQ(Kest_Image_Image_Read(nullptr, list[0]), 1);
   Kest_Image_Header_Free_List(nullptr, list);
 }
@@ -243,7 +242,7 @@ TEST_F(Reader, LateDataSetTakesItsPixelsFromTheEnd) {
     d.head(0x7FE0, 0x0010, "OB", value).fill(value, 0x11);
     std::string meta = Part10(c.syntax).substr(132);
     const std::string bytes = std::string(256, '\0') + "DICM" + meta + d.str();
-    Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+    Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list[0]->header_offset, 260u);
     EXPECT_EQ(list[0]->g2.compression, c.compression_after);
@@ -262,7 +261,7 @@ TEST_F(Reader, TooShortForItsPixelsIsIncomplete) {
   Data_Set d = Image(64, 64, 16);
   d.head(0x7FE0, 0x0010, "OW", 100).fill(100, 0x11);
   const std::string bytes = std::string(256, '\0') + "DICM" + Part10(Explicit_Little).substr(132) + d.str();
-  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   EXPECT_TRUE(Warned("File is incomplete"));
   Free_Stream_List(list);
@@ -286,7 +285,7 @@ TEST_F(Reader, EveryReadHasItsOwnStateOnEveryThread) {
   const std::string bytes = Part10(Explicit_Little) + d.str();
   auto reads = [&bytes](int n) {
     for (int i = 0; i < n; ++i) {
-      Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+      Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
       if (list == nullptr) ++Bad_Counts;
       Free_Stream_List(list);
     }
@@ -311,7 +310,7 @@ TEST_F(Reader, LongValuesAreLoadedAndPixelsAreNot) {
   d.el(0x0028, 0x1201, "OW", std::string(8192, '\x42'));
   d.head(0x7FE0, 0x0010, "OW", 8).fill(8, 0x11);
   const std::string bytes = Part10(Explicit_Little) + d.str();
-  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   const DICOM_List* lut = Find(list[0]->DICOM_list, 0x0028, 0x1201);
   ASSERT_NE(lut, nullptr);
@@ -339,7 +338,7 @@ TEST_F(Reader, AbortedParseLeavesNoRegistration) {
   Data_Set d = Image(2, 2, 8);
   d.el(0x0029, 0x0010, "LO", "ISI ").el(0x0029, 0x1010, "LO", "x ");
   const std::string bytes = Part10(Explicit_Little) + d.str();
-  EXPECT_EQ(NEMA_Read_Header(nullptr, Stream_List(bytes, 25)), nullptr);
+  EXPECT_EQ(NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File)), nullptr);
   EXPECT_EQ(Abort_Calls.load(), 1);
   NEMA_Private_Parser_Set("ISI", nullptr);
   DICOM_Root root;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/image_record.h"
@@ -32,13 +33,12 @@ class Samples : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-    NEMA_Reader_Setup();
   }
   testkit::Capture_Sink sink_;
 };
 
 // A one-record list reading `path` as a file of `format`.
-Kest_Image** File_List(const std::string& path, uint16_t format) {
+Kest_Image** File_List(const std::string& path, Image_Format_Id format) {
   auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
   list[0] = Kest_Image_Header_New(nullptr);
   list[0]->source = Image_Source_File;
@@ -63,14 +63,14 @@ struct Headerless_Case {
   const char* file;
   uint32_t offset;
   int mode;
-  int format;
+  Image_Format_Id format;
 };
 
 TEST_F(Samples, PreambleFileStartsAfterDicm) {
   VORLAN_SAMPLE(path, Package, "test_files/CT_small.dcm");
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
   ASSERT_NE(list, nullptr);
-  EXPECT_EQ(list[0]->format, 25);
+  EXPECT_EQ(list[0]->format, Image_Format_Id::Dicom_File);
   EXPECT_EQ(list[0]->header_offset, 132u);
   EXPECT_EQ(list[0]->NEMA_transfert & 0x0F, 8);  // the high nibble names the maker's variant
   EXPECT_NE(list[0]->flags & Image_Flag_Order_Trusted, 0u);
@@ -87,14 +87,14 @@ TEST_F(Samples, PreambleFileStartsAfterDicm) {
 
 TEST_F(Samples, HeaderlessDataSetsFindTheirStartAndMode) {
   const Headerless_Case cases[] = {
-      {"test_files/ExplVR_LitEndNoMeta.dcm", 0, 8, 23},
-      {"test_files/ExplVR_BigEndNoMeta.dcm", 0, 9, 23},
+      {"test_files/ExplVR_LitEndNoMeta.dcm", 0, 8, Image_Format_Id::Dicom},
+      {"test_files/ExplVR_BigEndNoMeta.dcm", 0, 9, Image_Format_Id::Dicom},
   };
   for (const Headerless_Case& c : cases) {
     SCOPED_TRACE(c.file);
     VORLAN_SAMPLE(path, Package, c.file);
     EXPECT_EQ(Kest_Image_Format_Get(nullptr, 0, path.c_str()), c.format);
-    Kest_Image** list = File_List(path, static_cast<uint16_t>(c.format));
+    Kest_Image** list = File_List(path, c.format);
     list = NEMA_Read_Header(nullptr, list);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list[0]->header_offset, c.offset);
@@ -110,13 +110,13 @@ TEST_F(Samples, HeaderlessDataSetsFindTheirStartAndMode) {
 // reader guessing a start there reads one meaningless element).
 TEST_F(Samples, DataSetAtNoSearchedPlaceIsNotDicom) {
   VORLAN_SAMPLE(path, Package, "test_files/no_meta.dcm");
-  EXPECT_EQ(Kest_Image_Format_Get(nullptr, 0, path.c_str()), 1);
-  EXPECT_EQ(NEMA_Read_Header(nullptr, File_List(path, 23)), nullptr);
+  EXPECT_EQ(Kest_Image_Format_Get(nullptr, 0, path.c_str()), Image_Format_Id::Unknown);
+  EXPECT_EQ(NEMA_Read_Header(nullptr, File_List(path, Image_Format_Id::Dicom)), nullptr);
 }
 
 TEST_F(Samples, TruncatedFileKeepsWhatIsThereAndFlagsTheCut) {
   VORLAN_SAMPLE(path, Package, "test_files/MR_truncated.dcm");
-  Kest_Image** list = File_List(path, 25);
+  Kest_Image** list = File_List(path, Image_Format_Id::Dicom_File);
   list = NEMA_Read_Header(nullptr, list);
   ASSERT_NE(list, nullptr);
   const DICOM_List* pixels = Find(list[0]->DICOM_list, 0x7FE0, 0x0010);
@@ -130,7 +130,7 @@ TEST_F(Samples, TruncatedFileKeepsWhatIsThereAndFlagsTheCut) {
 TEST_F(Samples, SequencesStoredAsUnOrPrivateAreWalked) {
   {
     VORLAN_SAMPLE(path, Package, "test_files/UN_sequence.dcm");
-    Kest_Image** list = NEMA_Read_Header(nullptr, File_List(path, 25));
+    Kest_Image** list = NEMA_Read_Header(nullptr, File_List(path, Image_Format_Id::Dicom_File));
     ASSERT_NE(list, nullptr);
     // The UN sequence's items hold implicit little-endian elements.
     const DICOM_List* inner = Find(list[0]->DICOM_list, 0x0008, 0x1150);
@@ -141,7 +141,7 @@ TEST_F(Samples, SequencesStoredAsUnOrPrivateAreWalked) {
   }
   {
     VORLAN_SAMPLE(path, Package, "test_files/priv_SQ.dcm");
-    Kest_Image** list = NEMA_Read_Header(nullptr, File_List(path, 25));
+    Kest_Image** list = NEMA_Read_Header(nullptr, File_List(path, Image_Format_Id::Dicom_File));
     ASSERT_NE(list, nullptr);
     EXPECT_NE(Find(list[0]->DICOM_list, 0x0008, 0x0090), nullptr);
     Kest_Image_Header_Free_List(nullptr, list);
@@ -173,7 +173,7 @@ TEST_F(Samples, FilesWithoutPixelsAreRefusedWithAWarning) {
     SCOPED_TRACE(file);
     VORLAN_SAMPLE(path, Package, file);
     sink_.clear();
-    EXPECT_EQ(Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0), nullptr);
+    EXPECT_EQ(Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None), nullptr);
     EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "No image in this file: it has no Pixel Data element"));
     EXPECT_TRUE(Nothing_At_Error_Level(sink_));
     EXPECT_FALSE(sink_.contains(2, "End of File while reading"));
@@ -195,10 +195,10 @@ TEST_F(Samples, PixelsLeftOutAreNotTakenFromOtherBytes) {
            std::string(10 * 1024, '\x5A');
   testkit::Temp_Dir dir;
   const std::string copy = dir.write("no_pixels.dcm", bytes);
-  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 0, copy.c_str(), 0), nullptr);
+  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 0, copy.c_str(), Image_Format_Id::None), nullptr);
   EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "No image in this file"));
   // The header alone is still there for callers that want it.
-  Kest_Image** list = NEMA_Read_Header(nullptr, File_List(copy, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, File_List(copy, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list[0]->res_x, 64);
   EXPECT_EQ(list[0]->pixel_offset, 0u);
@@ -209,7 +209,7 @@ TEST_F(Samples, PixelsLeftOutAreNotTakenFromOtherBytes) {
 // user is told what is missing and where, at the error level.
 TEST_F(Samples, MisplacedPixelElementIsNamed) {
   VORLAN_SAMPLE(path, Package, "test_files/CT_small.dcm");
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
   ASSERT_NE(list, nullptr);
   list[0]->pixel_offset = list[0]->header_offset;  // the first element, not the pixels
   EXPECT_EQ(Kest_Image_Image_Read(nullptr, list[0]), 0);
@@ -221,7 +221,7 @@ TEST_F(Samples, MisplacedPixelElementIsNamed) {
 // pixels (32768 bytes, pydicom's len(PixelData)), no Number of Frames.
 TEST_F(Samples, PerFrameItemsPastThePixelDataAreDropped) {
   VORLAN_SAMPLE(path, Package, "test_files/liver_1frame.dcm");
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
   ASSERT_NE(list, nullptr);
   ASSERT_NE(list[0], nullptr);
   EXPECT_EQ(list[1], nullptr);
@@ -253,7 +253,7 @@ TEST_F(Samples, ModalityFollowsTheSopClassFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     VORLAN_SAMPLE(path, Package, c.file);
-    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list[0]->modality, c.modality);
     Kest_Image_Header_Free_List(nullptr, list);
@@ -269,7 +269,7 @@ TEST_F(Samples, EncapsulatedFramesFollowTheDeclaredCount) {
   const testkit::Sample found = testkit::Find_Sample("libgdcm3.0", "examples/00191113.dcm");
   if (found.status != testkit::Sample_Status::Found) GTEST_SKIP() << found.message;
   const std::string& path = found.path;
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list[0]->res_z * list[0]->res_t, 4);
   EXPECT_FALSE(sink_.contains(11, "--> 5 images"));
@@ -301,11 +301,12 @@ TEST_F(Samples, EveryTestFileGoesThroughTheReader) {
   ASSERT_GT(files.size(), 50u);
   for (const std::string& f : files) {
     SCOPED_TRACE(f);
-    for (uint16_t format : {25, 23, 22, 29}) {
+    for (Image_Format_Id format : {Image_Format_Id::Dicom_File, Image_Format_Id::Dicom,
+                                   Image_Format_Id::Nema_2, Image_Format_Id::Fuji_Dicom}) {
       Kest_Image** list = NEMA_Read_Header(nullptr, File_List(f, format));
       Kest_Image_Header_Free_List(nullptr, list);
     }
-    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, f.c_str(), 0);
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, f.c_str(), Image_Format_Id::None);
     Kest_Image_Header_Free_List(nullptr, list);
   }
 }

@@ -137,7 +137,7 @@ Kest_Image** File_List(const std::string& path, uint32_t size) {
   list[0]->source = Image_Source_File;
   list[0]->input = strdup(path.c_str());
   list[0]->file_size = size;
-  list[0]->format = 25;
+  list[0]->format = Image_Format_Id::Dicom_File;
   return list;
 }
 
@@ -166,7 +166,6 @@ std::vector<std::string> Read_Log(Kest_Image** list, const std::string& name) {
 
 TEST(Nema_Source, FileHeadersReadAsTheSameBytesInMemory) {
   ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-  NEMA_Reader_Setup();
   const std::string full = Large_Header_File();
   ASSERT_GT(full.size(), Window + Nema_Source::First_Fill_Bytes);
   testkit::Temp_Dir dir;
@@ -181,7 +180,7 @@ TEST(Nema_Source, FileHeadersReadAsTheSameBytesInMemory) {
     // The record claims the whole file, as one listed before it was cut would.
     const std::vector<std::string> from_file =
         Read_Log(File_List(path, static_cast<uint32_t>(full.size())), path);
-    const std::vector<std::string> from_memory = Read_Log(nema_fixture::Stream_List(bytes, 25), "");
+    const std::vector<std::string> from_memory = Read_Log(nema_fixture::Stream_List(bytes, Image_Format_Id::Dicom_File), "");
     EXPECT_EQ(from_file, from_memory);
     if (n == full.size()) {
       ASSERT_FALSE(from_file.empty());

@@ -32,7 +32,6 @@ class Pixel_Group : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-    NEMA_Reader_Setup();
   }
   testkit::Capture_Sink sink_;
 };
@@ -56,7 +55,7 @@ void Give_Table(Kest_Image* r, const std::vector<std::vector<int32_t>>& entries)
 
 // A grey record of `columns` × `rows` reading `bytes` from memory.
 Kest_Image** Grey(const std::string& bytes, uint16_t columns, uint16_t rows, uint16_t bits, uint8_t code) {
-  Kest_Image** list = Stream_List(bytes, 25);
+  Kest_Image** list = Stream_List(bytes, Image_Format_Id::Dicom_File);
   Kest_Image* r = list[0];
   r->res_x = columns, r->res_y = rows, r->res_z = 1, r->res_t = 1;
   r->g2.pix_samples = 1;
@@ -147,7 +146,7 @@ TEST_F(Pixel_Group, PhilipsTwoSamplesCombineIntoOne) {
   const std::string bytes(reinterpret_cast<const char*>(words), sizeof words);
   Kest_Image** list = Grey(bytes, 3, 1, 16, 0x00);
   Kest_Image* r = list[0];
-  r->format = 21;
+  r->format = Image_Format_Id::Nema_1;
   r->g2.pix_samples = 2;
   r->g4.manufacturer = strdup("Philips Medical Systems");
   Give_Table(r, {{0, 0, 12}});
@@ -192,7 +191,7 @@ TEST_F(Pixel_Group, PackedBitsFollowTheFormatsOrder) {
   d.us(0x0028, 0x0100, 1).us(0x0028, 0x0101, 1).us(0x0028, 0x0102, 0).us(0x0028, 0x0103, 0);
   d.el(0x7FE0, 0x0010, "OB", std::string("\x01\x80", 2));
   const std::string bytes = Part10("1.2.840.10008.1.2.1") + d.str();
-  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(NEMA_Read_Image(nullptr, list[0]), 1);
   const auto* p = static_cast<const uint8_t*>(list[0]->data);
@@ -246,7 +245,7 @@ TEST_F(Pixel_Group, EachStartOfImageOpensAStream) {
   const std::string table("\x00\x00\x00\x00\x40\x00\x00\x00\x80\x00\x00\x00", 12);
   const std::string bytes = Part10("1.2.840.10008.1.2.4.50") + Grey_Header(w, h, 3).str() +
                             Encapsulated({table, a.substr(0, 40), a.substr(40), Str(streams[1]), Str(streams[2])});
-  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(static_cast<const Storage_NEMA*>(list[0]->g2.storage)->count, 4u);
   ASSERT_EQ(NEMA_Read_Image(nullptr, list[0]), 1);
@@ -266,7 +265,7 @@ TEST_F(Pixel_Group, PlainDataThatLooksLikeJpegIsDecoded) {
   if (value.size() % 2) value.push_back('\0');
   d.el(0x7FE0, 0x0010, "OB", value);
   const std::string bytes = Part10("1.2.840.10008.1.2.1") + d.str();
-  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(NEMA_Read_Image(nullptr, list[0]), 1);
   EXPECT_TRUE(sink_.contains(4, "Despite what the header says, the image look compressed"));
@@ -294,7 +293,7 @@ struct Spi_Element {
 };
 
 TEST_F(Pixel_Group, SpiGroupsBuildTheCodeTable) {
-  Kest_Image** list = Stream_List("", 58);
+  Kest_Image** list = Stream_List("", Image_Format_Id::Spi);
   Kest_Image* t = list[0];
   Spi_Element start(0x1000, 0x0000, {0, 0});
   Spi_Element params(0x1000, 0x0010, {7, 8, 9});
@@ -304,7 +303,7 @@ TEST_F(Pixel_Group, SpiGroupsBuildTheCodeTable) {
   ASSERT_EQ(SIEMENS_Group_1000(nullptr, nullptr, &params.node, list), list);
   EXPECT_EQ(t->g2.storage, nullptr);
   for (Spi_Element* e : {&start, &params, &count, &table}) ASSERT_EQ(SIEMENS_Group_1000(nullptr, nullptr, &e->node, list), list);
-  EXPECT_EQ(t->format, 60);
+  EXPECT_EQ(t->format, Image_Format_Id::Spi_Compressed);
   const auto* s = static_cast<const Storage_SPI*>(t->g2.storage);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(std::vector<uint16_t>(s->param, s->param + 3), (std::vector<uint16_t>{7, 8, 9}));

@@ -44,7 +44,6 @@ class Pixels : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-    NEMA_Reader_Setup();
   }
   testkit::Capture_Sink sink_;
 };
@@ -126,7 +125,7 @@ TEST_F(Pixels, SameAsPydicom) {
     ASSERT_FALSE(path.empty());
     const Reference ref = Pydicom_Pixels(path, dir.path().string());
     ASSERT_TRUE(ref.ok);
-    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
     ASSERT_NE(list, nullptr);
     std::vector<uint8_t> ours;
     int records = 0;
@@ -154,7 +153,7 @@ TEST_F(Pixels, Ybr422IsUpsampledAndConverted) {
   testkit::Temp_Dir dir;
   const Reference ref = Pydicom_Pixels(path, dir.path().string(), "rgb");
   ASSERT_TRUE(ref.ok);
-  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
   ASSERT_NE(list, nullptr);
   Kest_Image* r = list[0];
   ASSERT_EQ(Kest_Image_Image_Read(nullptr, r), 1);
@@ -183,7 +182,7 @@ TEST_F(Pixels, EveryPixelFileDecodesOrFailsWithAMessage) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     sink_.clear();
-    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
     if (list == nullptr) continue;  // not an image file: the header read said so
     for (int k = 0; list[k] != nullptr; ++k) {
       Kest_Image* r = list[k];
@@ -225,7 +224,7 @@ struct Read_Result {
 
 Read_Result Read(const std::string& bytes) {
   Read_Result out;
-  out.list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  out.list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   if (out.list != nullptr) out.ok = NEMA_Read_Image(nullptr, out.list[0]);
   return out;
 }
@@ -319,7 +318,7 @@ TEST_F(Pixels, ItemErrorsAbortTheHeaderRead) {
   DICOM_List* items[] = {&item};
   DICOM_List pixel{};
   pixel.group = 0x7FE0, pixel.element = 0x0010, pixel.length = -1, pixel.nb_items = 1, pixel.items = items;
-  Kest_Image** list = Stream_List("", 25);
+  Kest_Image** list = Stream_List("", Image_Format_Id::Dicom_File);
   list[0]->res_x = list[0]->res_y = 4;
   list[0]->g2.pix_store = 8;
   EXPECT_EQ(NEMA_Parse_7FE0(nullptr, nullptr, &pixel, list), nullptr);
@@ -331,7 +330,7 @@ TEST_F(Pixels, ZeroColumnsReportsAndKeepsNoTable) {
   Data_Set d = Image(0, 4, 8);
   d.el(0x7FE0, 0x0010, "OB", std::string(16, '\x01'));
   const std::string bytes = Part10(Explicit_Little) + d.str();
-  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, 25));
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   if (list != nullptr) {
     EXPECT_EQ(list[0]->g2.storage, nullptr);
     EXPECT_EQ(NEMA_Read_Image(nullptr, list[0]), 0);

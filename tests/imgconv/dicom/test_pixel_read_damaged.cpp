@@ -31,7 +31,6 @@ class Damaged : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-    NEMA_Reader_Setup();
   }
   testkit::Capture_Sink sink_;
 };
@@ -149,7 +148,7 @@ TEST_F(Damaged, NoSuccessAfterAnErrorAndNoHugeAllocation) {
       const std::string path = dir.write("damaged.dcm", m.bytes);
       ++files;
       sink_.clear();
-      Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+      Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
       if (list == nullptr) {
         EXPECT_FALSE(m.cut_in_plain_pixels) << "the header read refused a file cut inside its pixels";
         continue;

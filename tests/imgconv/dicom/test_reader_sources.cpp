@@ -58,7 +58,7 @@ class Fenced {
 
 // What a slice read answers, compared between the two sources.
 struct Answer {
-  int format = 0;
+  Image_Format_Id format = Image_Format_Id::None;
   bool header = false;
   int res_x = 0, res_y = 0, res_z = 0, bits = 0;
   std::string patient_id;
@@ -80,7 +80,7 @@ Answer Read_Slice(int stream_size, const char* input) {
   Answer a;
   Byte_Source_Session session;
   a.format = Kest_Image_Format_Get(nullptr, stream_size, input);
-  if (a.format <= 2) return a;
+  if (Image_Format_Number(a.format) <= 2) return a;
   Kest_Image** list = Kest_Image_Header_Read(nullptr, stream_size, input, a.format);
   if (list == nullptr || list[0] == nullptr) {
     std::free(list);
@@ -117,7 +117,6 @@ class Reader_Sources : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-    NEMA_Reader_Setup();
   }
   testkit::Capture_Sink sink_;
 };
@@ -131,14 +130,15 @@ TEST_F(Reader_Sources, FileAndMemoryGiveTheSameAnswers) {
   };
   const Case cases[] = {
       {"DICOM file, explicit VR", Image(explicit_little, true, 16, 12, 384),
-       {25, true, 12, 16, 1, 16, "ID-42", 0, 1, 0}},
+       {Image_Format_Id::Dicom_File, true, 12, 16, 1, 16, "ID-42", 0, 1, 0}},
       {"DICOM file cut inside its pixels", Image(explicit_little, true, 16, 16, 300),
-       {25, true, 16, 16, 1, 16, "ID-42", 0, 0, 0}},
-      {"DICOM file cut inside its meta group", explicit_little.substr(0, 140) + std::string(400, 'x'), {25}},
+       {Image_Format_Id::Dicom_File, true, 16, 16, 1, 16, "ID-42", 0, 0, 0}},
+      {"DICOM file cut inside its meta group", explicit_little.substr(0, 140) + std::string(400, 'x'),
+       {Image_Format_Id::Dicom_File}},
       {"ACR-NEMA data set, implicit VR", Image("", false, 16, 16, 512),
-       {23, true, 16, 16, 1, 16, "ID-42", 0, 1, 0}},
-      {"no known format", std::string(600, 'x'), {1}},
-      {"too short for any test", "DIC", {1}},
+       {Image_Format_Id::Dicom, true, 16, 16, 1, 16, "ID-42", 0, 1, 0}},
+      {"no known format", std::string(600, 'x'), {Image_Format_Id::Unknown}},
+      {"too short for any test", "DIC", {Image_Format_Id::Unknown}},
   };
   testkit::Temp_Dir dir;
   int n = 0;

@@ -14,7 +14,6 @@
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/orientation.h"
-#include "imgconv/dicom/dicom_reader.h"
 #include "support/dicomlib/dictionary.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/lists.h"
@@ -94,7 +93,6 @@ TEST(Phantom, TheSeriesReadsBackWithItsValuesGeometryAndIdentity) {
   testkit::Capture_Sink sink;
   testkit::Temp_Dir dir;
   ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-  (void)NEMA_Reader_Setup();
   const phantom::Size size{40, 32, 4};
   const std::string folder = dir.dir() + "series 1";
   ASSERT_EQ(phantom::Write_Series(nullptr, folder, size), 1);
@@ -118,7 +116,7 @@ TEST(Phantom, TheSeriesReadsBackWithItsValuesGeometryAndIdentity) {
     instances.insert(Text(&root, list, 0x0008, 0x0018));
     DICOM_Attribute_Delete(&root, &list, 0xFFFF, 0xFFFF);
 
-    Kest_Image** records = Kest_Image_Header_Read(nullptr, 0, path.c_str(), 0);
+    Kest_Image** records = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
     ASSERT_NE(records, nullptr);
     Kest_Image* r = records[0];
     ASSERT_NE(r, nullptr);

@@ -1,0 +1,177 @@
+// The rows of the reader table (imgconv/core/reader_table.h), in the order
+// format detection tests the formats; formats detection never answers (a
+// reader sets them, or a caller forces them) follow. A reader is added by
+// filling its format's row here.
+#include <array>
+
+#include "imgconv/core/reader_table.h"
+#include "imgconv/dicom/codecs.h"
+#include "imgconv/dicom/dicom_reader.h"
+#include "imgconv/dicom/nema_pixel.h"
+
+namespace {
+
+using F = Image_Format_Id;
+
+constexpr Kest_Reader_Row Not_A_Format(F id, const char* name) {
+  return {id, name, Reader_State::Not_A_Format, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+// A format whose reader this program does not have yet.
+constexpr Kest_Reader_Row Not_Built_Here(F id, const char* name) {
+  return {id, name, Reader_State::Not_Built_Here, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
+// The DICOM reader's rows: one header reader; the pixels of the formats that
+// keep them in (7FE0,0010) go through its pixel read, and those with a frame
+// table keep it as their storage.
+enum class Dicom_Pixels { None, Pixel_Data, Pixel_Data_With_Table };
+constexpr Kest_Reader_Row Dicom(F id, const char* name, Dicom_Pixels pixels,
+                                Kest_Format_Probe_Fct probe = nullptr) {
+  const bool table = pixels == Dicom_Pixels::Pixel_Data_With_Table;
+  return {id,
+          name,
+          Reader_State::Built,
+          probe,
+          nullptr,
+          &NEMA_Read_Image_Header,
+          pixels != Dicom_Pixels::None ? &NEMA_Read_Image : nullptr,
+          table ? &NEMA_Copy_Compression : nullptr,
+          table ? &NEMA_Free_Header : nullptr};
+}
+
+// Compressed SPI: the DICOM header reader, the pixels in the private groups
+// 7F00, 7F01... decoded by the SPI codec, whose code table is the storage.
+constexpr Kest_Reader_Row Spi(F id, const char* name, Kest_Image_Reader_Fct read_image) {
+  return {id,     name, Reader_State::Built, nullptr, nullptr, &NEMA_Read_Image_Header,
+          read_image, &SPI_Copy_Storage, &SPI_Free_Storage};
+}
+
+constexpr auto P = Dicom_Pixels::Pixel_Data;
+constexpr auto T = Dicom_Pixels::Pixel_Data_With_Table;
+
+constexpr std::array Rows{
+    Not_A_Format(F::Unknown, "Unknown Format"),
+    Not_A_Format(F::Not_Image, "Not an image"),
+    // Found by detection's own tests on the first 80 bytes.
+    Not_Built_Here(F::Raw, "Raw Image File"),
+    Not_Built_Here(F::Materialise, "Materialise"),
+    Not_Built_Here(F::Adac, "ADAC"),
+    Not_Built_Here(F::Atl_I, "ATL I"),
+    Not_Built_Here(F::Png, "PNG"),
+    Not_Built_Here(F::Bmp, nullptr),
+    Not_Built_Here(F::Gif, "GIF"),
+    Not_Built_Here(F::Fonar, "FONAR"),
+    Not_Built_Here(F::Interfile_3_3, "INTERFILE 3.3"),
+    Not_Built_Here(F::Ge_Ct_9800, "GE CT 9800"),
+    Not_Built_Here(F::Philips_Mrh1, "Philips MRH1"),
+    Not_Built_Here(F::Philips_Justff, "Philips CT Tomoscan (JUSTFF)"),
+    Not_Built_Here(F::Igb, "IGB"),
+    Not_Built_Here(F::Bruker, "Bruker"),
+    Not_Built_Here(F::Kretz, "Kretz File"),
+    Not_Built_Here(F::Lumisys, "Lumisys"),
+    Not_Built_Here(F::Lumisys_Compressed, "Lumisys compressed"),
+    Not_Built_Here(F::Elscint_Esteen, "ELSCINT Esteen MR"),
+    Not_Built_Here(F::Picker_Iif, "Picker IIF"),
+    Not_Built_Here(F::Camtronics_Xa, "Camtronics XA"),
+    Not_Built_Here(F::Lead_Optical, "LEAD Technologies optical scanner"),
+    Not_Built_Here(F::Optimed_Xa, "Optimed XA"),
+    Not_Built_Here(F::Gems_Pet, "GE GEMS PET"),
+    Not_Built_Here(F::Avs_Field, nullptr),
+    Not_Built_Here(F::Ecat, "SIEMENS ECAT"),
+    Not_Built_Here(F::Volume_Text, nullptr),
+    Not_Built_Here(F::Toshiba_Vf, "Toshiba VF"),
+    Not_Built_Here(F::Analyze, "Analyze 7.5"),
+    Not_Built_Here(F::Analyze_Little, "Analyze 7.5"),
+    Not_Built_Here(F::Pqct, "pQCT"),
+    Not_Built_Here(F::Spectro_Text, nullptr),
+    Not_Built_Here(F::Morita_Cbct, "J.Morita CBCT"),
+    Not_Built_Here(F::Sirona_Cbct, "SIRONA CBCT"),
+    Not_Built_Here(F::Lunar_Entries, nullptr),
+    // From 512 bytes on.
+    Not_Built_Here(F::Ge_Pace, "GE PACE"),
+    Not_Built_Here(F::Ge_Sytec, "GE SYTEC"),
+    Dicom(F::Papyrus_3_0, "PAPYRUS 3.0", P),
+    Not_Built_Here(F::Elscint, "ELSCINT"),
+    // The DICOM probe answers these seven.
+    Dicom(F::Dicom_File, "DICOM FILE", T, &NEMA_Probe),
+    Dicom(F::Dicom, "DICOM", T),
+    Dicom(F::Nema_1, "NEMA 1", T),
+    Dicom(F::Nema_2, "NEMA 2", T),
+    Dicom(F::Toshiba_Nema_Nm, "TOSHIBA NEMA NM", P),
+    Dicom(F::Fuji_Dicom, "FUJI DICOM", Dicom_Pixels::None),
+    Dicom(F::Spi, "SPI", T),
+    // The TIFF probe answers these; the companion files turn a plain TIFF
+    // into an ultrasound one.
+    Not_Built_Here(F::Tiff, "TIFF"),
+    Not_Built_Here(F::Siemens_Us, "SIEMENS US"),
+    Not_Built_Here(F::Tiff_General, "TIFF"),
+    Not_Built_Here(F::Tiff_Uncompressed, nullptr),
+    Not_Built_Here(F::Jpeg, "JPEG"),
+    Not_Built_Here(F::Pegasus, "PEGASUS"),
+    Not_Built_Here(F::Jpeg_2000_Stream, "JPEG-2000 code stream"),
+    Not_Built_Here(F::Jpeg_2000_File, "JPEG-2000 file box"),
+    Not_Built_Here(F::Ge_Signa_5, "GE SIGNA-5"),
+    // From the first 300 bytes.
+    Dicom(F::Sienet, "SIEMENS SIENET", Dicom_Pixels::None),
+    Dicom(F::Sienet_Swapped, "SIEMENS SIENET (byte swapped)", Dicom_Pixels::None),
+    Not_Built_Here(F::Hitachi_Mpr, "Hitachi MPR/AIRIS"),
+    Not_Built_Here(F::Philips_Hdl1, "Philips HDL1"),
+    Not_Built_Here(F::Picker_Iq_Pq, "PICKER IQ/PQ"),
+    Not_Built_Here(F::Somatom_Ar, "SIEMENS SOMATOM AR"),
+    Not_Built_Here(F::Siemens_Vision, "SIEMENS VISION"),
+    Not_Built_Here(F::Somatom_Plus_4, "SIEMENS SOMATOM PLUS 4"),
+    Not_Built_Here(F::Varian, "Varian"),
+    Not_Built_Here(F::Shimadzu_Mr, "SHIMADZU MR"),
+    Not_Built_Here(F::Smis, "SMIS NMR"),
+    Not_Built_Here(F::Tar, "TAR"),
+    // Signatures further in.
+    Not_Built_Here(F::Shimadzu_Sct, "SHIMADZU SCT-5000"),
+    Not_Built_Here(F::Somatom_Dr, "SIEMENS SOMATOM DR"),
+    Not_Built_Here(F::Toshiba_Pd, "Toshiba PD"),
+    Not_Built_Here(F::Imatron, "IMATRON"),
+    Not_Built_Here(F::Somatom_Plus, "SIEMENS SOMATOM PLUS"),
+    Not_Built_Here(F::Mvl_Samsung, "MVL (Samsung)"),
+    Not_Built_Here(F::Medison, "MEDISON"),
+    Not_Built_Here(F::Somatom_Dr_2560, "SIEMENS SOMATOM DR"),
+    Not_Built_Here(F::Ge_Signa_3, "GE SIGNA-3"),
+    Not_Built_Here(F::Mvl_Medison, "MVL (Medison)"),
+    // Never answered by detection: set by a reader or forced by the caller.
+    Not_Built_Here(F::Ge_Signa_4, "GE SIGNA-4"),
+    Not_Built_Here(F::Nema_Compressed, "NEMA COMPRESSED"),
+    Not_Built_Here(F::Isac, "IS&C"),
+    Not_Built_Here(F::Numaris_1, "SIEMENS NUMARIS 1"),
+    Not_Built_Here(F::Numaris_2, "SIEMENS NUMARIS 2"),
+    Spi(F::Spi_Compressed, "SIEMENS SPI (compressed)", &SPI_Read_Image),
+    Spi(F::Spi_Lempel_Ziv, "SIEMENS SPI (compressed with Lempel-Ziv)", &SPI_LZ_Read_Image),
+    Not_Built_Here(F::Elscint_Rice, "ELSCINT DICOM Lossless Rice"),
+    Not_Built_Here(F::Philips_Pmsct, "Philips DICOM PMSCT"),
+    Not_Built_Here(F::Interfile_3_2, "INTERFILE 3.2"),
+    Not_Built_Here(F::Papyrus_2, "PAPYRUS 2"),
+    Dicom(F::Papyrus_3_1, "PAPYRUS 3.1", P),
+    Not_Built_Here(F::Deff, "DEFF"),
+    Not_Built_Here(F::Dsr, "DSR"),
+    Not_Built_Here(F::Targa, "TARGA"),
+};
+
+// Each id has one row; a built row has exactly one header reader and a row
+// that is not built has no function at all.
+constexpr bool Rows_Are_Sound() {
+  for (std::size_t i = 0; i < Rows.size(); ++i) {
+    const Kest_Reader_Row& row = Rows[i];
+    for (std::size_t j = i + 1; j < Rows.size(); ++j)
+      if (Rows[j].id == row.id) return false;
+    const int headers = (row.header_single != nullptr) + (row.header_list != nullptr);
+    if (row.state == Reader_State::Built ? headers != 1 : headers != 0) return false;
+    if (row.state != Reader_State::Built &&
+        (row.probe != nullptr || row.read_image != nullptr || row.copy_storage != nullptr ||
+         row.free_storage != nullptr))
+      return false;
+  }
+  return true;
+}
+static_assert(Rows_Are_Sound(), "one row per id; built rows have one header reader");
+
+}  // namespace
+
+std::span<const Kest_Reader_Row> Kest_Reader_Table() { return Rows; }
