@@ -5,6 +5,7 @@
 //
 // Lock-step: one loop over the block's threads with no barrier; the cube
 // loops are per thread, since a cube may be cut by the volume's far faces.
+#include "gpu/kernels/box_walk.h"
 #include "gpu/kernels/clip_launch.h"
 #include "platform/device/device_kernel.h"
 
@@ -20,11 +21,8 @@ __device__ __forceinline__ bool Inside(std::uint8_t b) {
 }
 
 template <bool Grey>
-__device__ __forceinline__ void Clip_Voxel(const Clip_Args& a, unsigned i) {
-  const unsigned bx = i % unsigned(a.size[0]), row = i / unsigned(a.size[0]);
-  const int wx = int(bx) + a.start[0];
-  const int wy = int(row % unsigned(a.size[1])) + a.start[1];
-  const int wz = int(row / unsigned(a.size[1])) + a.start[2];
+__device__ __forceinline__ void Clip_Voxel(const Clip_Args& a, const Box_Voxel& b) {
+  const int wx = int(b.x) + a.start[0], wy = int(b.y) + a.start[1], wz = int(b.z) + a.start[2];
   const std::size_t wi = (std::size_t(wz) * a.wrk[1] + wy) * a.wrk[0] + wx;
   if (wx == 0 || wy == 0 || wz == 0 || wx >= a.wrk[0] - 1 || wy >= a.wrk[1] - 1 || wz >= a.wrk[2] - 1) {
     a.wrk_tag[wi] = kOutside;
@@ -62,9 +60,9 @@ template <bool Grey>
 __device__ __forceinline__ void Clip_Block(unsigned first_block, const Clip_Args& a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  const Box_Voxel first = Box_Voxel_Of(a.size, base);
   VORLAN_EACH_THREAD(t) {
-    const unsigned i = base + t;
-    if (i < a.count) Clip_Voxel<Grey>(a, i);
+    if (base + t < a.count) Clip_Voxel<Grey>(a, Box_Voxel_Next(a.size, first, base, t));
   }
 }
 

@@ -14,6 +14,7 @@
 // Lock-step: every kernel is one loop over the block's threads with no
 // barrier; the ball and pass loops are per thread, since their bounds depend
 // on the voxel's place near the faces.
+#include "gpu/kernels/box_walk.h"
 #include "gpu/kernels/filter_launch.h"
 #include "platform/device/device_kernel.h"
 
@@ -21,23 +22,13 @@ namespace {
 
 constexpr std::uint8_t kOutside = 0x40;
 
-struct Voxel {
-  int x, y, z;  // in the box
-};
-
-__device__ __forceinline__ Voxel Box_Voxel(const std::int32_t* size, unsigned i) {
-  const unsigned row = i / unsigned(size[0]);
-  return Voxel{int(i % unsigned(size[0])), int(row % unsigned(size[1])), int(row / unsigned(size[1]))};
-}
-
 __device__ __forceinline__ std::size_t Index(const std::uint16_t* res, int x, int y, int z) {
   return (std::size_t(z) * res[1] + y) * res[0] + x;
 }
 
 // The slow path for one voxel.
-__device__ __forceinline__ void Mean_Voxel(const Filter_Args& a, unsigned i) {
-  const Voxel b = Box_Voxel(a.size, i);
-  const int px = b.x + a.origin[0], py = b.y + a.origin[1], pz = b.z + a.origin[2];
+__device__ __forceinline__ void Mean_Voxel(const Filter_Args& a, unsigned /*i*/, const Box_Voxel& b) {
+  const int px = int(b.x) + a.origin[0], py = int(b.y) + a.origin[1], pz = int(b.z) + a.origin[2];
   const std::size_t p = Index(a.car, px, py, pz);
   if (a.tag[p] & kOutside) {
     a.flt[p] = 0.0f;
@@ -73,8 +64,7 @@ __device__ __forceinline__ void Mean_Voxel(const Filter_Args& a, unsigned i) {
 }
 
 // Level 0 of the run sums: the voxel itself when it is usable.
-__device__ __forceinline__ void Level_0_Voxel(const Filter_Args& a, unsigned i) {
-  const Voxel b = Box_Voxel(a.size, i);
+__device__ __forceinline__ void Level_0_Voxel(const Filter_Args& a, unsigned i, const Box_Voxel& b) {
   const std::size_t p = Index(a.car, b.x + a.origin[0], b.y + a.origin[1], b.z + a.origin[2]);
   const bool usable = !(a.tag[p] & kOutside);
   a.sum[i] = usable ? a.gli[p] : 0.0f;
@@ -82,9 +72,8 @@ __device__ __forceinline__ void Level_0_Voxel(const Filter_Args& a, unsigned i) 
 }
 
 // Level d from level d - 1: the two voxels d away along x, when usable.
-__device__ __forceinline__ void Level_Voxel(const Filter_Args& a, unsigned i) {
-  const Voxel b = Box_Voxel(a.size, i);
-  const int px = b.x + a.origin[0];
+__device__ __forceinline__ void Level_Voxel(const Filter_Args& a, unsigned i, const Box_Voxel& b) {
+  const int px = int(b.x) + a.origin[0];
   const std::size_t p = Index(a.car, px, b.y + a.origin[1], b.z + a.origin[2]);
   const int d = a.level;
   float sum = a.sum_prev[i];
@@ -104,15 +93,14 @@ __device__ __forceinline__ void Level_Voxel(const Filter_Args& a, unsigned i) {
 // One quarter of the ball for one voxel: rows dz = 0, 1, ... (or -1, -2,
 // ...) and in each the offsets dy likewise, cut to the volume.
 template <bool Up_Z, bool Up_Y>
-__device__ __forceinline__ void Pass_Voxel(const Filter_Args& a, unsigned i) {
-  const Voxel b = Box_Voxel(a.size, i);
-  const int px = b.x + a.origin[0], py = b.y + a.origin[1], pz = b.z + a.origin[2];
+__device__ __forceinline__ void Pass_Voxel(const Filter_Args& a, unsigned i, const Box_Voxel& b) {
+  const int px = int(b.x) + a.origin[0], py = int(b.y) + a.origin[1], pz = int(b.z) + a.origin[2];
   const std::size_t p = Index(a.car, px, py, pz);
   const int z_steps = Up_Z ? (a.reach < a.car[2] - 1 - pz ? a.reach : a.car[2] - 1 - pz)
                            : (a.reach < pz ? a.reach : pz);
   const int y_steps = Up_Y ? (a.reach < a.car[1] - 1 - py ? a.reach : a.car[1] - 1 - py)
                            : (a.reach < py ? a.reach : py);
-  const int lx = b.x + a.inner[0], ly = b.y + a.inner[1], lz = b.z + a.inner[2];
+  const int lx = int(b.x) + a.inner[0], ly = int(b.y) + a.inner[1], lz = int(b.z) + a.inner[2];
   // The first quarter starts the sums: the filtered volume holds older
   // values (or nothing yet) until then.
   const bool first = Up_Z && Up_Y;
@@ -136,20 +124,20 @@ __device__ __forceinline__ void Pass_Voxel(const Filter_Args& a, unsigned i) {
 }
 
 // The mean, or the voxel's own grey level when its whole ball was outside.
-__device__ __forceinline__ void Last_Voxel(const Filter_Args& a, unsigned i) {
-  const Voxel b = Box_Voxel(a.size, i);
+__device__ __forceinline__ void Last_Voxel(const Filter_Args& a, unsigned i, const Box_Voxel& b) {
   const std::size_t p = Index(a.car, b.x + a.origin[0], b.y + a.origin[1], b.z + a.origin[2]);
   const unsigned count = a.count_acc[i];
   a.flt[p] = count > 0 ? a.flt[p] / float(count) : a.gli[p];
 }
 
-template <void (*Work)(const Filter_Args&, unsigned)>
+template <void (*Work)(const Filter_Args&, unsigned, const Box_Voxel&)>
 __device__ __forceinline__ void Each_Voxel(unsigned first_block, const Filter_Args& a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  const Box_Voxel first = Box_Voxel_Of(a.size, base);
   VORLAN_EACH_THREAD(t) {
     const unsigned i = base + t;
-    if (i < a.count) Work(a, i);
+    if (i < a.count) Work(a, i, Box_Voxel_Next(a.size, first, base, t));
   }
 }
 

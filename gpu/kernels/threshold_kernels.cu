@@ -6,6 +6,7 @@
 // Lock-step: one loop over the block's threads with no barrier. The kept
 // side is written as a negated comparison so that a grey level that is not
 // a number falls on the dropped side with either choice of side.
+#include "gpu/kernels/box_walk.h"
 #include "gpu/kernels/threshold_launch.h"
 #include "platform/device/device_kernel.h"
 
@@ -20,13 +21,13 @@ constexpr std::uint8_t kOutside = 0x40;
 __global__ void Threshold(unsigned first_block, Threshold_Args a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  const Box_Voxel first = Box_Voxel_Of(a.size, base);
   VORLAN_EACH_THREAD(t) {
     const unsigned i = base + t;
     if (i < a.count) {
-      const unsigned bx = i % a.size[0], row = i / a.size[0];
-      const unsigned by = row % a.size[1], bz = row / a.size[1];
+      const Box_Voxel b = Box_Voxel_Next(a.size, first, base, t);
       const std::size_t v =
-          (std::size_t(bz + a.start[2]) * a.res[1] + by + a.start[1]) * a.res[0] + bx + a.start[0];
+          (std::size_t(b.z + a.start[2]) * a.res[1] + b.y + a.start[1]) * a.res[0] + b.x + a.start[0];
       const std::uint8_t tag = a.tag[v];
       if (!(tag & kOutside)) {
         const float g = a.flt[v];
