@@ -7,6 +7,7 @@
 #include "core/model/critical_region.h"
 #include "core/model/database.h"
 #include "core/model/database_common.h"
+#include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
@@ -24,11 +25,6 @@ constexpr std::uint64_t kKeepUpdate = 0x10202;
 constexpr std::uint64_t kUpdateWindowShown = 0x20000000000ull;
 constexpr std::uint64_t kRedrawAll = 0x33FFFFFF3FFFFFFFull;
 
-Model_Variable g_root("$DB_2D_ROOT_PT");
-Model_Variable g_tree("$DB_2D_TREE_PT");
-Model_Variable g_file_nb("$DB_2D_FILE_NB");
-Model_Variable g_file_pt("$DB_2D_FILE_PT");
-Model_Variable g_index("$DB_2D_INDEX");
 Model_Variable g_cuda_count("$CUDA_COUNT");
 Model_Variable g_frame_ovr("$FRAME_OVR");
 Model_Variable g_frame_cur("$FRAME_CUR");
@@ -37,14 +33,12 @@ Model_Variable g_flag_redraw("$FLAG_REDRAW");
 
 bool Tracing() { return Flag_Trace >= 7; }
 
-Vorlan_2D* Root() {
-  auto** root = g_root.As<Vorlan_2D*>();
-  return root != nullptr ? *root : nullptr;
-}
+Vorlan_2D* Root() { return Model_2D_Store().root; }
 
+// The first level of the table, resolved once for a whole file.
 Class_2D_Insert_Fct First_Builder() {
-  auto** table = g_tree.As<Class_2D_Insert_Fct*>();
-  return (table != nullptr && *table != nullptr) ? (*table)[0] : nullptr;
+  const Database_2D_Store& store = Model_2D_Store();
+  return store.tree.pt != nullptr ? store.tree.pt[0] : nullptr;
 }
 
 void Frame_Ovr_Clear() {
@@ -80,16 +74,12 @@ bool Edited() {
 
 // The wipe itself, once the user agreed (or nothing was edited).
 int Wipe() {
-  if (auto* index = g_index.As<std::uint32_t>()) *index = 0;
+  Model_2D_Store().index = 0;
   if (auto* count = g_cuda_count.As<std::uint16_t>()) *count = 0;
   Database_2D_Free();
   auto* fresh = new (std::nothrow) Vorlan_2D_Root();
   if (fresh == nullptr) MEMORY_ERROR_NEW();
-  if (auto** slot = g_root.As<Vorlan_2D*>()) {
-    *slot = fresh;
-  } else {
-    delete fresh;  // nowhere to keep it
-  }
+  Model_2D_Store().root = fresh;
   Frame_Ovr_Clear();
   if (auto*** held = g_frame_cur.As<Vorlan_2D**>(); held != nullptr && *held != nullptr) {
     Vorlan_2D** current = *held;
@@ -169,13 +159,12 @@ int Database_2D_Tree_Generate() {
   if (!batch) return 0;
   Wipe();
 
-  const int* nb = g_file_nb.As<int>();
-  auto** list = g_file_pt.As<Vorlan_2D_File**>();
-  const int count = (nb != nullptr && list != nullptr && *list != nullptr && *nb > 0) ? *nb : 0;
+  const Database_2D_Store& store = Model_2D_Store();
+  const int count = store.file_pt != nullptr ? int(store.file_nb) : 0;
   Progress_Run progress(4 * count);
   Frame_Ovr_Clear();
   for (int i = 0; i < count; ++i) {
-    Vorlan_2D_File* file = (*list)[i];
+    Vorlan_2D_File* file = store.file_pt[i];
     if (file == nullptr) continue;
     if (Database_2D_File_Add(file) == 0) {
       Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " Failed in setup for file %s", file->Path);
@@ -193,11 +182,11 @@ int Database_2D_Tree_Generate() {
 
 void Database_2D_Free() {
   if (Tracing()) Error_Fct(hwnd, 17, "in Database_2D_Free()");
-  auto** slot = g_root.As<Vorlan_2D*>();
-  if (slot == nullptr || *slot == nullptr) return;
+  Vorlan_2D*& slot = Model_2D_Store().root;
+  if (slot == nullptr) return;
   Database_Geom_Cleanup();
-  Vorlan_2D* root = *slot;
-  *slot = nullptr;
+  Vorlan_2D* root = slot;
+  slot = nullptr;
   delete root;
   if (auto* redraw = g_flag_redraw.As<std::uint64_t>()) *redraw = 0;
   if (auto* update = g_flag_update.As<std::uint64_t>()) *update &= kKeepUpdate;

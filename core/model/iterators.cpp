@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/model/database_store.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "support/utilcore/messages.h"
@@ -29,7 +30,6 @@ std::uint32_t serial = 0;  // guarded by the region
 
 std::atomic<Iterator_Colour_Fct> colour_test{nullptr};
 
-Model_Variable db_2d_root("$DB_2D_ROOT_PT");
 
 std::uint32_t Next_Serial() {
   if (++serial == 0) serial = 1;
@@ -39,8 +39,8 @@ std::uint32_t Next_Serial() {
 bool Slot_Open(std::uint16_t slot) { return slot >= 1 && slot <= ITERATOR_SLOTS && slots[slot].mark != 0; }
 
 Vorlan* Root_2D() {
-  auto** root = db_2d_root.As<Vorlan_2D*>();
-  return root != nullptr && *root != nullptr ? static_cast<Vorlan*>(*root) : nullptr;
+  Vorlan_2D* root = Model_2D_Store().root;
+  return root != nullptr ? static_cast<Vorlan*>(root) : nullptr;
 }
 
 // Filters 0x01, 0x02, 0x04 on an object's Flag word in the window.

@@ -6,12 +6,12 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/iterators.h"
+#include "core/model/database_store.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 
 namespace {
 
-Model_Variable db_2d_root("$DB_2D_ROOT_PT");
 
 std::mutex regions_mutex;
 Model_Frame_Regions regions;
@@ -59,9 +59,9 @@ void Stage(const Route& route, std::uint64_t mask, void* window_arg, void* objec
   std::uint8_t mode = FLAG_MODE_SELF | FLAG_MODE_SUBTREE;
   std::uint8_t filter = 0;
   if (Broadcast_Is_Code(object)) {
-    auto** root = db_2d_root.As<Vorlan_2D*>();
-    if (root == nullptr || *root == nullptr) return;
-    target = *root;
+    Vorlan_2D* root = Model_2D_Store().root;
+    if (root == nullptr) return;
+    target = root;
     filter = std::uint8_t(object_code & 0x0F);
     mode |= filter;
   } else {

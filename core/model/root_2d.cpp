@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/model_variables.h"
 #include "core/model/undo_pixel.h"
@@ -13,9 +14,6 @@
 #include "support/utilcore/messages.h"
 
 namespace {
-
-Model_Variable g_file_nb("$DB_2D_FILE_NB");
-Model_Variable g_file_pt("$DB_2D_FILE_PT");
 
 // A coordinate truncated toward zero into 16 bits; false when it cannot be
 // one (NaN, or beyond what 16 bits hold).
@@ -40,12 +38,11 @@ float Usable_Spacing(float v) { return (std::isfinite(v) && std::fabs(v) < Kest_
 
 // The sum of the shifts the open 2D files give this record.
 float Record_Shift(const Kest_Image* record) {
-  const int* nb = g_file_nb.As<int>();
-  Vorlan_2D_File*** list = g_file_pt.As<Vorlan_2D_File**>();
-  if (nb == nullptr || list == nullptr || *list == nullptr) return 0.0f;
+  const Database_2D_Store& store = Model_2D_Store();
+  if (store.file_pt == nullptr) return 0.0f;
   float shift = 0.0f;
-  for (int i = 0; i < *nb; ++i) {
-    const Vorlan_2D_File* file = (*list)[i];
+  for (std::uint32_t i = 0; i < store.file_nb; ++i) {
+    const Vorlan_2D_File* file = store.file_pt[i];
     if (file == nullptr) continue;
     const int k = file->Record_Index(record);
     if (k >= 0 && file->Record_Shift != nullptr && file->Record_Shift[k] != 0.0f) shift += file->Record_Shift[k];

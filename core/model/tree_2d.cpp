@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/model/data_buffer.h"
+#include "core/model/database_store.h"
 #include "core/model/model_attach.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_common.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-Model_Variable db_2d_index("$DB_2D_INDEX");
 
 constexpr int kTraceIn = 17;
 constexpr int kTraceWords = 19;
@@ -43,8 +43,7 @@ void Trace_Words(const Vorlan_2D* node, const char* method, std::uint64_t mask) 
 
 Vorlan_2D::Vorlan_2D() {
   Class_Magic = MAGIC_2D;
-  auto* counter = db_2d_index.As<std::uint32_t>();
-  if (counter != nullptr) index_ = ++*counter;
+  index_ = ++Model_2D_Store().index;
   for (int i = 0; i < WINDOW_SLOTS; ++i) {
     flag_[i] = FLAG_EXPAND_ALL;
     loop_speed_[i] = LOOP_SPEED_DEFAULT;

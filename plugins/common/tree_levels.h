@@ -9,8 +9,9 @@
 // Entry_Class_Insert, which is only compared, never called, here.
 //
 // Ownership: the four class arrays are allocated and freed by the host; the
-// level tables, the files of the file list and the root belong to the
-// module and are freed by Database_Module::Exit.
+// level tables, the files of the file list and the root live in the
+// database's store (the model's for 2D) and are freed by
+// Database_Module::Exit.
 // Threads: the GUI thread (start-up, Init, script lines, Exit).
 #pragma once
 
@@ -20,6 +21,7 @@
 #include <new>
 
 #include "core/model/broadcast.h"
+#include "core/model/database_store.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "support/utilcore/memory_error.h"
@@ -79,57 +81,27 @@ void Init_Trace(const Dim_Texts& texts);
 int Run_Line(const char* line);
 void Exit_Trace(const Dim_Texts& texts);
 
-// The table of tree levels: one builder and one instance number per level.
+// The table of tree levels: one builder and one instance number per level
+// (the model's type, since the 2D database's table is the model's).
 template <class Fct>
-struct Tree_Table {
-  std::uint32_t nb = 0;
-  std::uint16_t* id = nullptr;
-  Fct* pt = nullptr;
-  Fct* ctrl = nullptr;  // published, never filled
+using Tree_Table = Tree_Level_Table<Fct>;
 
-  // How many levels already use `fct`: the instance number of its next use.
-  std::uint16_t Uses(Fct fct) const {
-    std::uint16_t n = 0;
-    for (std::uint32_t i = 0; i < nb; ++i)
-      if (pt[i] == fct) ++n;
-    return n;
-  }
+// The storage of a database that keeps its own (1D, 3D); the 2D database's
+// is the model's (Database_2D_Store), with the same members.
+template <class Fct, class Node, class File>
+struct Module_Store {
+  Tree_Table<Fct> tree;
+  std::uint32_t file_nb = 0;
+  File** file_pt = nullptr;
+  Node* root = nullptr;
+  std::uint32_t index = 0;
 
-  // Appends one level. 1; 0 after the memory report (naming `source`), the
-  // table as it was.
-  int Append(Fct fct, std::uint16_t instance, const char* source, const Dim_Texts& texts) {
-    const std::size_t count = std::size_t(nb) + 1;
-    auto* grown_pt = static_cast<Fct*>(std::realloc(pt, count * sizeof(Fct)));
-    if (grown_pt == nullptr) {
-      Error_Memory(Memory_Call::Realloc, __LINE__, source, texts.var_insert, (long long)count, 8);
-      return 0;
-    }
-    pt = grown_pt;
-    auto* grown_id = static_cast<std::uint16_t*>(std::realloc(id, count * sizeof(std::uint16_t)));
-    if (grown_id == nullptr) {
-      Error_Memory(Memory_Call::Realloc, __LINE__, source, texts.var_id, (long long)count, 2);
-      return 0;
-    }
-    id = grown_id;
-    pt[nb] = fct;
-    id[nb] = instance;
-    ++nb;
-    return 1;
-  }
-
-  // Drops every level (the instance table is kept for reuse by Append).
-  void Clear() {
-    std::free(pt);
-    pt = nullptr;
-    nb = 0;
-  }
-
-  void Free() {
-    Clear();
-    std::free(id);
-    id = nullptr;
-    std::free(ctrl);
-    ctrl = nullptr;
+  // Deletes the files of the list and frees it.
+  void Files_Free() {
+    for (std::uint32_t i = 0; i < file_nb; ++i) delete file_pt[i];
+    std::free(file_pt);
+    file_pt = nullptr;
+    file_nb = 0;
   }
 };
 
@@ -151,29 +123,40 @@ int Tree_Set(Tree_Table<Fct>& tree, const Class_Tables& classes, Fct leaf, int n
     // with the database's own builder signature (void (*)() is the neutral
     // function type a cast passes through).
     const Fct fct = reinterpret_cast<Fct>(reinterpret_cast<void (*)()>(classes.insert[found]));
-    if (!tree.Append(fct, tree.Uses(fct), source, texts)) return 0;
+    if (!tree.Append(fct, tree.Uses(fct), source, texts.var_insert, texts.var_id)) return 0;
   }
-  return tree.Append(leaf, 0, source, texts);
+  return tree.Append(leaf, 0, source, texts.var_insert, texts.var_id);
 }
 
 // The state and the entry-point bodies of one database module. `Node` is
 // the database's node type (the root variable holds a Node*), `Root` the
-// root class made at Init, `File` the type of the file list.
-template <class Fct, class Node, class Root, class File>
+// root class made at Init, `File` the type of the file list, `Store` where
+// the tree, the file list, the root and the index live (the variables hand
+// out its addresses).
+template <class Fct, class Node, class Root, class File, class Store = Module_Store<Fct, Node, File>>
 class Database_Module {
  public:
   // `init_line`: the script line Init runs last (NULL for none).
-  Database_Module(const Dim_Texts& texts, Fct leaf, Database_Ops ops, const char* init_line)
-      : texts_(texts), leaf_(leaf), ops_(ops), init_line_(init_line) {}
+  Database_Module(const Dim_Texts& texts, Fct leaf, Database_Ops ops, const char* init_line, Store& store)
+      : tree(store.tree),
+        file_nb(store.file_nb),
+        file_pt(store.file_pt),
+        root(store.root),
+        index(store.index),
+        store_(store),
+        texts_(texts),
+        leaf_(leaf),
+        ops_(ops),
+        init_line_(init_line) {}
   Database_Module(const Database_Module&) = delete;
   Database_Module& operator=(const Database_Module&) = delete;
 
   Class_Tables classes;
-  Tree_Table<Fct> tree;
-  std::uint32_t file_nb = 0;
-  File** file_pt = nullptr;
-  Node* root = nullptr;
-  std::uint32_t index = 0;
+  Tree_Table<Fct>& tree;
+  std::uint32_t& file_nb;
+  File**& file_pt;
+  Node*& root;
+  std::uint32_t& index;
 
   const Dim_Texts& Texts() const { return texts_; }
 
@@ -221,7 +204,7 @@ class Database_Module {
     delete root;
     root = fresh;
     tree.Clear();
-    if (!tree.Append(leaf_, 0, texts_.word, texts_)) return 0;
+    if (!tree.Append(leaf_, 0, texts_.word, texts_.var_insert, texts_.var_id)) return 0;
     (void)ops_.generate();
     if (init_line_ != nullptr) (void)Run_Line(init_line_);
     return 1;
@@ -238,7 +221,7 @@ class Database_Module {
     root = nullptr;
     delete left;
     if (other_files != nullptr) other_files();
-    Free_Files(&file_nb, &file_pt);
+    store_.Files_Free();
     return 1;
   }
 
@@ -274,6 +257,7 @@ class Database_Module {
   }
 
   static constexpr int kVarMax = 17;
+  Store& store_;
   const Dim_Texts& texts_;
   Fct leaf_;
   Database_Ops ops_;

@@ -1,6 +1,7 @@
 // The insertion every grouping level of the 2D tree shares: make the node the
 // slice would get, reuse the parent's child with an equal sort key (or add the
-// new node), and hand the slice on to the next level of $DB_2D_TREE_PT.
+// new node), and hand the slice on to the next level of the model's level table
+// ($DB_2D_TREE_PT).
 //
 // `Node` is the level's class; its constructor takes (parent, instance number,
 // file, bunch, slice), sets the parent link and does not add itself to the
@@ -12,6 +13,7 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/database.h"
+#include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/tree_2d.h"
 #include "core/services/script_vars.h"
@@ -46,17 +48,15 @@ int Insert(const char* class_name, Vorlan_2D* parent, Vorlan_2D_File* file, std:
               file->Path != nullptr ? file->Path : "", bunch);
     return 0;
   }
-  const auto* nb = static_cast<const std::uint32_t*>(Fct_Variable_Get("$DB_2D_TREE_NB", nullptr, nullptr, nullptr, 1));
-  const auto* ids = static_cast<const std::uint16_t*>(Fct_Variable_Value("$DB_2D_TREE_ID", nullptr, nullptr, nullptr));
-  const auto* levels =
-      static_cast<const Class_2D_Insert_Fct*>(Fct_Variable_Value("$DB_2D_TREE_PT", nullptr, nullptr, nullptr));
+  // The model's level table, read in place (no lookup by name per slice).
+  const Tree_Level_Table<Class_2D_Insert_Fct>& levels = Model_2D_Store().tree;
   // A level is never the last one (frames are): without a next level the
   // table is not the one this call was made from.
-  if (nb == nullptr || ids == nullptr || levels == nullptr || std::uint32_t(level) + 1 >= *nb) return 0;
-  const Class_2D_Insert_Fct next = levels[level + 1];
+  if (levels.id == nullptr || levels.pt == nullptr || std::uint32_t(level) + 1 >= levels.nb) return 0;
+  const Class_2D_Insert_Fct next = levels.pt[level + 1];
   if (next == nullptr) return 0;
 
-  Node* node = new (std::nothrow) Node(parent, ids[level], file, bunch, slice);
+  Node* node = new (std::nothrow) Node(parent, levels.id[level], file, bunch, slice);
   if (node == nullptr) {
     Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, class_name);
     return 0;

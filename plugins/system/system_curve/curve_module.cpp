@@ -18,8 +18,10 @@ const char* const kHelp[] = {
     "\x01" " 1D: update",
 };
 
+tree_levels::Module_Store<Class_1D_Insert_Fct, Vorlan_1D, Vorlan_1D_File> Store;
 tree_levels::Database_Module<Class_1D_Insert_Fct, Vorlan_1D, Vorlan_1D_Root, Vorlan_1D_File> Db(
-    kTexts, &Class_1D_Data_Insert, {&Database_1D_Stool, &Database_1D_Tree_Generate, &Database_1D_Free}, nullptr);
+    kTexts, &Class_1D_Data_Insert, {&Database_1D_Stool, &Database_1D_Tree_Generate, &Database_1D_Free}, nullptr,
+    Store);
 
 }  // namespace
 

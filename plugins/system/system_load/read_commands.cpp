@@ -11,6 +11,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
 #include "core/model/database.h"
+#include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/services/progress_strip.h"
 #include "core/services/script_checks.h"
@@ -52,36 +53,6 @@ class Held_Broadcasts {
   Held_Broadcasts& operator=(const Held_Broadcasts&) = delete;
 };
 
-// The open 2D files, as the 2D database publishes them.
-struct File_List {
-  std::uint32_t* nb = nullptr;
-  Vorlan_2D_File*** pt = nullptr;
-
-  File_List() {
-    nb = static_cast<std::uint32_t*>(Fct_Variable_Get("$DB_2D_FILE_NB", nullptr, nullptr, nullptr, 1));
-    pt = static_cast<Vorlan_2D_File***>(Fct_Variable_Get("$DB_2D_FILE_PT", nullptr, nullptr, nullptr, 1));
-  }
-  std::uint32_t Count() const { return nb != nullptr && pt != nullptr && *pt != nullptr ? *nb : 0; }
-  Vorlan_2D_File* At(std::uint32_t i) const { return (*pt)[i]; }
-
-  Vorlan_2D_File* Find(const char* path) const {
-    for (std::uint32_t i = 0; i < Count(); ++i)
-      if (At(i) != nullptr && At(i)->Match(path) == 0) return At(i);
-    return nullptr;
-  }
-
-  // Takes `file` out of the list (the caller deletes it).
-  void Remove(const Vorlan_2D_File* file) {
-    const std::uint32_t n = Count();
-    for (std::uint32_t i = 0; i < n; ++i) {
-      if (At(i) != file) continue;
-      std::memmove(*pt + i, *pt + i + 1, (n - i - 1) * sizeof(Vorlan_2D_File*));
-      *nb = n - 1;
-      return;
-    }
-  }
-};
-
 const char* Or_None(int nb_arg, char** args, int i) { return i < nb_arg && args[i] != nullptr ? args[i] : "(none)"; }
 
 // Frees the three texts of the analysis when the command ends.
@@ -118,8 +89,7 @@ int Read_Image_Command(int nb_arg, char** args) {
   Analysed line;
   if (!read_names::Read_Analyse_File(nb_arg - 1, args + 1, &line.name, &line.offset, &line.index)) return 1;
 
-  File_List files;
-  if (files.Find(line.name) != nullptr) {
+  if (Model_2D_Store().File_Find(line.name) != nullptr) {
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Warn_Duplicate);
     Error_Fct(hwnd, Level_Warning, read_texts::Warn_Duplicate_File, line.name);
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Warn_Duplicate_Known);
@@ -148,7 +118,7 @@ int Read_Image_Command(int nb_arg, char** args) {
   const Held_Broadcasts held;
   auto* file = new (std::nothrow) Vorlan_2D_File(line.name, list);
   if (file == nullptr || file->Path == nullptr ||
-      !read_list::Insert<Vorlan_2D_File>("$DB_2D_FILE_NB", "$DB_2D_FILE_PT", file, List_Label)) {
+      !Model_2D_Store().File_Insert(file, List_Label)) {
     region.reset();
     if (file != nullptr)
       delete file;  // frees the records with it
@@ -162,7 +132,7 @@ int Read_Image_Command(int nb_arg, char** args) {
   // The check may ask the user, so it runs outside the region.
   if (!Read_Check_Geometry(file, line.offset)) {
     if (const Access_Guard again(Region_Label); again) {
-      File_List().Remove(file);
+      Model_2D_Store().File_Remove(file);
       delete file;
     }
     return 1;
@@ -184,7 +154,7 @@ int Read_Offset_Command(int nb_arg, char** args) {
   if (!Script_Arg_Check(read_texts::Help_Offset, nb_arg, 4)) return 0;
   Analysed line;
   if (!read_names::Read_Analyse_File(1, args + 1, &line.name, &line.offset, &line.index)) return 1;
-  Vorlan_2D_File* file = File_List().Find(line.name);
+  Vorlan_2D_File* file = Model_2D_Store().File_Find(line.name);
   if (file == nullptr) {
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Warn_Not_Open);
     read_names::Report_Name(line.name);

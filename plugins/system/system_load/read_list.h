@@ -1,7 +1,8 @@
-// The lists of open files ($DB_2D_FILE_PT / $DB_2D_FILE_NB for images,
-// $DB_3D_FILE_PT / $DB_3D_FILE_NB for geometry files) are kept sorted by
-// full path, bytes compared unsigned; a path equal to a listed one goes after
-// it. The lists belong to the database modules; this module only inserts.
+// The list of open geometry files ($DB_3D_FILE_PT / $DB_3D_FILE_NB) is kept
+// sorted by full path, bytes compared unsigned; a path equal to a listed one
+// goes after it, as the model's list of images does (Database_2D_Store::
+// File_Insert). The list belongs to the 3D database module; this module only
+// inserts.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,13 @@
-// The 2D database module: owns the $DB_2D_* variables, the root of the 2D
-// tree and the table of tree levels that "2D: tree" builds from class names,
-// and saves that table when it differs from the start-up one.
+// The 2D database module: registers the $DB_2D_* variables over the model's
+// storage (the root of the 2D tree, the file list and the table of tree
+// levels that "2D: tree" builds from class names), and saves that table when
+// it differs from the start-up one.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "core/model/database.h"
+#include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/model/root_2d.h"
@@ -28,9 +30,11 @@ const char* const kHelp[] = {
 // The levels the module starts with; a tree equal to them is not saved.
 const char* const kDefault[] = {"Study", "Series", "Acquisition"};
 
-tree_levels::Database_Module<Class_2D_Insert_Fct, Vorlan_2D, Vorlan_2D_Root, Vorlan_2D_File> Db(
+// The tree, the file list, the root and the index are the model's; the
+// variables hand out its storage.
+tree_levels::Database_Module<Class_2D_Insert_Fct, Vorlan_2D, Vorlan_2D_Root, Vorlan_2D_File, Database_2D_Store> Db(
     kTexts, &Class_Frame_Insert, {&Database_2D_Stool, &Database_2D_Tree_Generate, &Database_2D_Free},
-    "2D: tree \"Study\" \"Series\" \"Acquisition\" ");
+    "2D: tree \"Study\" \"Series\" \"Acquisition\" ", Model_2D_Store());
 std::uint8_t Global_Refresh = 0;
 
 // True when the levels are the start-up ones: three class levels named as

@@ -26,8 +26,9 @@ const tree_levels::Dim_Texts kTexts = {"3D", "3D_script", "DB_3D_Tree_Insert", "
 
 using Module = tree_levels::Database_Module<Class_3D_Insert_Fct, Vorlan_3D, Vorlan_3D_Root, Vorlan_3D_File>;
 // Without class levels the geometries hang directly under the root.
+tree_levels::Module_Store<Class_3D_Insert_Fct, Vorlan_3D, Vorlan_3D_File> Store;
 Module Db(kTexts, &Class_3D_Geom_Insert, {&Database_3D_Stool, &Database_3D_Tree_Generate, &Database_3D_Free},
-          "3D: tree ");
+          "3D: tree ", Store);
 // The surfaces made from labels, added to the tree after the files.
 std::uint32_t Tag_Nb = 0;
 Vorlan_3D_File** Tag_Pt = nullptr;

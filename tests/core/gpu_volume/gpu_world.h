@@ -10,6 +10,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/critical_region.h"
 #include "core/model/data_buffer.h"
+#include "core/model/database_store.h"
 #include "core/model/tree_2d.h"
 #include "gpu/access_lock.h"
 #include "platform/device/device_config.h"
@@ -20,7 +21,10 @@ namespace gputest {
 
 class Gpu_World {
  public:
+  // The 2D root and the node counter are the model's storage: the world
+  // points it at its tree for its life and leaves it empty.
   Gpu_World() {
+    Model_2D_Store() = Database_2D_Store{};
     vars.Add("$DB_2D_INDEX", &index);
     vars.Add("$COMPUTER_TIMEOUT", &timeout);
     vars.Add("$UNDO_NB", &undo_nb);
@@ -61,6 +65,7 @@ class Gpu_World {
     Access_Cleanup();
     Delay_Loop = 0;
     Device_Memory_Total_Set(0);
+    Model_2D_Store() = Database_2D_Store{};
   }
   Gpu_World(const Gpu_World&) = delete;
   Gpu_World& operator=(const Gpu_World&) = delete;
@@ -120,11 +125,11 @@ class Gpu_World {
   }
 
   coretest::Fake_Variables vars;
-  std::uint32_t index = 0;
+  std::uint32_t& index = Model_2D_Store().index;
   std::uint32_t timeout = 30;
   std::uint16_t undo_nb = 20;
   int undo_size = 10485760;
-  Vorlan_2D* root = nullptr;
+  Vorlan_2D*& root = Model_2D_Store().root;
   std::uint32_t flag = 0;
   Vorlan_2D* group = nullptr;
   std::uint16_t car_res[3] = {}, wrk_res[3] = {};

@@ -11,6 +11,7 @@
 
 #include "core/model/critical_region.h"
 #include "core/model/database.h"
+#include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
@@ -79,9 +80,15 @@ inline int Stub_Series_Insert(Vorlan_2D* parent, Vorlan_2D_File* file, std::uint
   return Class_Frame_Insert(node, file, std::uint16_t(level + 1), bunch, slice);
 }
 
+// The 2D database's storage is the model's: the world points it at its own
+// arrays for its life and leaves it empty.
 class Model_World {
  public:
   Model_World() {
+    Model_2D_Store() = Database_2D_Store{};
+    Model_2D_Store().tree.pt = builders;
+    Model_2D_Store().tree.nb = 1;
+    Model_2D_Store().file_pt = files;
     Access_Create();
     Iterator_Create();
     vars.Add("$DB_2D_ROOT_PT", &root);
@@ -101,9 +108,10 @@ class Model_World {
   }
   ~Model_World() {
     Database_2D_Free();
-    for (int i = 0; i < file_nb; ++i) delete files[i];
+    for (std::uint32_t i = 0; i < file_nb; ++i) delete files[i];
     Iterator_Cleanup();
     Access_Cleanup();
+    Model_2D_Store() = Database_2D_Store{};
   }
   Model_World(const Model_World&) = delete;
   Model_World& operator=(const Model_World&) = delete;
@@ -116,13 +124,13 @@ class Model_World {
   }
 
   Fake_Variables vars;
-  Vorlan_2D* root = nullptr;
+  Vorlan_2D*& root = Model_2D_Store().root;
   Class_2D_Insert_Fct builders[2] = {Stub_Series_Insert, nullptr};
-  Class_2D_Insert_Fct* tree = builders;
-  int file_nb = 0;
+  Class_2D_Insert_Fct*& tree = Model_2D_Store().tree.pt;
+  std::uint32_t& file_nb = Model_2D_Store().file_nb;
   Vorlan_2D_File* files[8] = {};
-  Vorlan_2D_File** file_pt = files;
-  std::uint32_t index = 0;
+  Vorlan_2D_File**& file_pt = Model_2D_Store().file_pt;
+  std::uint32_t& index = Model_2D_Store().index;
   std::uint16_t cuda_count = 0;
   Vorlan_2D* frame_ovr = nullptr;
   Vorlan_2D* frame_cur[10] = {};

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/model/database_store.h"
 #include "core/model/iterators.h"
 #include "core/model/model_window.h"
 #include "core/model/tree_2d.h"
@@ -71,12 +72,14 @@ class Model_Env {
     vars_.Add("$WINDOW_PT", pt_);
     vars_.Add("$WINDOW_NB", &nb_);
     vars_.Add("$WINDOW_CUR", &cur_);
+    Model_2D_Store() = Database_2D_Store{};
     vars_.Add("$DB_2D_INDEX", &index_);
     vars_.Add("$DB_2D_ROOT_PT", &root_);
     vars_.Add("$COMPUTER_TIMEOUT", &timeout_);
     Iterator_Create();
   }
-  ~Model_Env() = default;
+  // The root and the node counter are the model's storage: left empty.
+  ~Model_Env() { Model_2D_Store() = Database_2D_Store{}; }
 
   Vorlan_Window* Window(int i) { return pt_[i]; }
   void Set_Count(int n) { nb_ = n; }
@@ -91,8 +94,8 @@ class Model_Env {
   Vorlan_Window* pt_[WINDOW_SLOTS] = {};
   std::int32_t nb_ = 0;
   Vorlan_Window* cur_ = nullptr;
-  std::uint32_t index_ = 0;
-  Vorlan_2D* root_ = nullptr;
+  std::uint32_t& index_ = Model_2D_Store().index;
+  Vorlan_2D*& root_ = Model_2D_Store().root;
   std::uint32_t timeout_ = 30;
 };
 

@@ -28,6 +28,7 @@ class Pipeline_World {
     w.vars.Add("$CUDA_WRK_MIN", &wrk_min);
     w.vars.Add("$CUDA_WRK_MAX", &wrk_max);
     w.vars.Add("$WINDOW_PT", windows);
+    file_pt = files;
     w.vars.Add("$DB_2D_FILE_NB", &file_nb);
     w.vars.Add("$DB_2D_FILE_PT", &file_pt);
     root = new Vorlan_2D_Root();
@@ -61,9 +62,10 @@ class Pipeline_World {
   std::uint16_t grd_min = 7, grd_max = 9;
   float wrk_min = 0.0f, wrk_max = 0.0f;
   Vorlan_Window* windows[10] = {};
-  int file_nb = 0;
+  // The model's file list, pointed at `files` (the world empties it).
+  std::uint32_t& file_nb = Model_2D_Store().file_nb;
   Vorlan_2D_File* files[1] = {};
-  Vorlan_2D_File** file_pt = files;
+  Vorlan_2D_File**& file_pt = Model_2D_Store().file_pt;
   Vorlan_2D_File* file = nullptr;
   Vorlan_2D* root = nullptr;
   Vorlan_2D* group = nullptr;

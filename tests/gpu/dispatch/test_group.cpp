@@ -22,7 +22,7 @@ class Group : public ::testing::Test, protected pipetest::Pipeline_World {
     window.State = 1;
     windows[0] = &window;
     w.vars.Add("$WINDOW_NB", &window_nb);
-    w.vars.Add("$DB_2D_ROOT_PT", &root);
+    w.root = root;  // the 2D root of the model, the stages and the view
     w.vars.Add("$LOAD_FLAG_THICKNESS", &thickness);
   }
   ~Group() override {

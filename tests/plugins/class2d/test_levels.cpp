@@ -11,6 +11,7 @@
 
 #include "core/model/class_ids.h"
 #include "core/model/database.h"
+#include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/root_2d.h"
 #include "imgconv/core/image_names.h"
@@ -24,18 +25,18 @@
 
 namespace {
 
-// What the 2D database module would publish, answered in its place.
+// The level table the 2D database module would fill (the model's table
+// points at these arrays), and the variables answered in the host's place.
 struct Tree_Vars {
-  std::uint32_t nb = 0;
   std::uint16_t ids[8] = {};
   Class_2D_Insert_Fct levels[8] = {};
-  std::uint16_t* ids_pt = nullptr;  // point at the two arrays once in place
-  Class_2D_Insert_Fct* levels_pt = nullptr;
   std::uint8_t anonymous = 0;
   bool interface = false;  // whether $INTERFACE_ANONYMOUS exists
   Main_Var_Get_Fct host = nullptr;
 };
 Tree_Vars Vars;
+
+Tree_Level_Table<Class_2D_Insert_Fct>& Table() { return Model_2D_Store().tree; }
 
 void* Fake_Get(const char* name, int* count, Var_Type* flags, Var_Callback* callback) {
   auto answer = [&](void* address, Var_Type type) {
@@ -44,9 +45,6 @@ void* Fake_Get(const char* name, int* count, Var_Type* flags, Var_Callback* call
     if (callback != nullptr) *callback = nullptr;
     return address;
   };
-  if (std::strcmp(name, "$DB_2D_TREE_NB") == 0) return answer(&Vars.nb, 0x8040);
-  if (std::strcmp(name, "$DB_2D_TREE_ID") == 0) return answer(&Vars.ids_pt, 0x6001);
-  if (std::strcmp(name, "$DB_2D_TREE_PT") == 0) return answer(&Vars.levels_pt, 0x6001);
   if (Vars.interface && std::strcmp(name, "$INTERFACE_ANONYMOUS") == 0) return answer(&Vars.anonymous, 0x8010);
   return Vars.host != nullptr ? Vars.host(name, count, flags, callback) : nullptr;
 }
@@ -90,8 +88,9 @@ class Levels : public plugin_test::Plugin_Test {
     Add(Category_Class_2D, "class_acqgroup");
     Start();
     Vars = Tree_Vars{};
-    Vars.ids_pt = Vars.ids;
-    Vars.levels_pt = Vars.levels;
+    Table() = {};
+    Table().id = Vars.ids;
+    Table().pt = Vars.levels;
     Vars.host = Fct_Main_Var_Get;
     Fct_Main_Var_Get = Fake_Get;
     Leaf_Calls = 0;
@@ -103,6 +102,7 @@ class Levels : public plugin_test::Plugin_Test {
     delete root_;
     for (Vorlan_2D_File* file : files_) delete file;
     Fct_Main_Var_Get = Vars.host;
+    Table() = {};
     Plugin_Test::TearDown();
   }
 
@@ -117,13 +117,13 @@ class Levels : public plugin_test::Plugin_Test {
 
   // The levels in order, then the leaf; instance numbers 0.
   void Chain(const std::vector<const char*>& names) {
-    Vars.nb = 0;
+    Table().nb = 0;
     for (const char* name : names) {
       Module_Functions* m = Module(name);
       ASSERT_NE(m, nullptr);
-      Vars.levels[Vars.nb++] = m->Class_2D_Insert;
+      Vars.levels[Table().nb++] = m->Class_2D_Insert;
     }
-    Vars.levels[Vars.nb++] = Leaf;
+    Vars.levels[Table().nb++] = Leaf;
   }
 
   // Opens a file of these records and passes its one slice each down the chain.
@@ -333,7 +333,7 @@ TEST_F(Levels, InstanceNumberAndChainEnd) {
   EXPECT_EQ(Node({0, 0})->Class_B_Get(), 1);
   // A table that ends at a level (no frame level below) places nothing.
   root_->Child_Delete();
-  Vars.nb = 1;
+  Table().nb = 1;
   EXPECT_EQ(Open({Record()}), 0);
   EXPECT_EQ(root_->Child_Get_Nb(), 0);
 }

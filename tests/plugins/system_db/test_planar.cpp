@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/database.h"
+#include "core/model/database_store.h"
 #include "core/model/frame_2d.h"
 #include "core/model/root_2d.h"
 #include "tests/core/model/model_world.h"
@@ -49,6 +50,35 @@ TEST_F(Planar, StartsWithTheDefaultLevelsAndSavesNothing) {
   EXPECT_EQ(db_test::Saved(module_, &text), 1);
   EXPECT_NE(text.find("; --- Define the Database tree configuration ---\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n2D: tree \"Study\" \"Series\" \n"), std::string::npos) << text;
+}
+
+// Scripts and plug-ins reach the model's storage under the known names, and
+// Exit leaves it empty.
+TEST_F(Planar, VariablesHandOutTheModelsStorage) {
+  Start_With({"db_class_study", "db_class_series", "db_class_acq"});
+  Database_2D_Store& store = Model_2D_Store();
+  EXPECT_EQ(Var<Vorlan_2D*>("$DB_2D_ROOT_PT"), &store.root);
+  EXPECT_EQ(Var<std::uint32_t>("$DB_2D_FILE_NB"), &store.file_nb);
+  EXPECT_EQ(Var<Vorlan_2D_File**>("$DB_2D_FILE_PT"), &store.file_pt);
+  EXPECT_EQ(Var<std::uint32_t>("$DB_2D_TREE_NB"), &store.tree.nb);
+  EXPECT_EQ(Var<Class_2D_Insert_Fct*>("$DB_2D_TREE_PT"), &store.tree.pt);
+  EXPECT_EQ(Var<std::uint16_t*>("$DB_2D_TREE_ID"), &store.tree.id);
+  EXPECT_EQ(Var<std::uint32_t>("$DB_2D_INDEX"), &store.index);
+  EXPECT_EQ(store.Level(3), &Class_Frame_Insert);
+  EXPECT_EQ(store.Level(4), nullptr);
+  ASSERT_NE(store.root, nullptr);
+
+  Vorlan_2D_File* file = new Vorlan_2D_File("/data/b.dcm", coretest::Make_List({coretest::Make_Record(2, 2)}));
+  ASSERT_EQ(store.File_Insert(file, "*DB_2D_File_Pt"), 1);
+  Module_Functions* planar = module_;
+  module_ = nullptr;
+  EXPECT_EQ(planar->Exit(), 1);
+  EXPECT_EQ(store.root, nullptr);
+  EXPECT_EQ(store.file_nb, 0u);
+  EXPECT_EQ(store.file_pt, nullptr);
+  EXPECT_EQ(store.tree.nb, 0u);
+  EXPECT_EQ(store.tree.pt, nullptr);
+  EXPECT_EQ(planar->Init(), 1);  // the harness ends the module again
 }
 
 TEST_F(Planar, RealGroupingLevelsMakeTheDefaultTree) {

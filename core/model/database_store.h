@@ -1,0 +1,110 @@
+// The storage of the 2D database, owned by the model: the root, the list of
+// open files, the table of tree levels and the node counter. The 2D database
+// module hands these addresses out under the names scripts and plug-ins
+// know ($DB_2D_ROOT_PT, $DB_2D_FILE_NB, $DB_2D_FILE_PT, $DB_2D_TREE_NB,
+// $DB_2D_TREE_ID, $DB_2D_TREE_PT, $DB_2D_TREE_CTRL_REGISTER, $DB_2D_INDEX);
+// the model and the level builders read them here, never by name.
+//
+// Ownership: the store owns the file array (grown by File_Insert, freed with
+// the files by Files_Free) and the level table's arrays; the root and the
+// files are deleted by the database module's Exit (Files_Free for the files).
+// Whoever opens a file hands it over with File_Insert and never reallocates
+// the array itself.
+// Threads: changed on the GUI thread (the tree inside "Critical_Region" while
+// workers may read); read on any thread.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/model/database.h"
+#include "support/utilcore/memory_error.h"
+
+class Vorlan_2D;
+class Vorlan_2D_File;
+
+// A database's table of tree levels: one builder and one instance number per
+// level, the leaf (frames) last. `Fct` is the database's builder type.
+template <class Fct>
+struct Tree_Level_Table {
+  std::uint32_t nb = 0;
+  std::uint16_t* id = nullptr;
+  Fct* pt = nullptr;
+  Fct* ctrl = nullptr;  // published, never filled
+
+  // How many levels already use `fct`: the instance number of its next use.
+  std::uint16_t Uses(Fct fct) const {
+    std::uint16_t n = 0;
+    for (std::uint32_t i = 0; i < nb; ++i)
+      if (pt[i] == fct) ++n;
+    return n;
+  }
+
+  // [gui thread] Appends one level. 1; 0 after the memory report (naming
+  // `source` and the variable that could not grow), the table as it was.
+  int Append(Fct fct, std::uint16_t instance, const char* source, const char* var_pt, const char* var_id) {
+    const std::size_t count = std::size_t(nb) + 1;
+    auto* grown_pt = static_cast<Fct*>(std::realloc(pt, count * sizeof(Fct)));
+    if (grown_pt == nullptr) {
+      Error_Memory(Memory_Call::Realloc, __LINE__, source, var_pt, (long long)count, 8);
+      return 0;
+    }
+    pt = grown_pt;
+    auto* grown_id = static_cast<std::uint16_t*>(std::realloc(id, count * sizeof(std::uint16_t)));
+    if (grown_id == nullptr) {
+      Error_Memory(Memory_Call::Realloc, __LINE__, source, var_id, (long long)count, 2);
+      return 0;
+    }
+    id = grown_id;
+    pt[nb] = fct;
+    id[nb] = instance;
+    ++nb;
+    return 1;
+  }
+
+  // Drops every level (the instance table is kept for reuse by Append).
+  void Clear() {
+    std::free(pt);
+    pt = nullptr;
+    nb = 0;
+  }
+
+  void Free() {
+    Clear();
+    std::free(id);
+    id = nullptr;
+    std::free(ctrl);
+    ctrl = nullptr;
+  }
+};
+
+class Database_2D_Store {
+ public:
+  Tree_Level_Table<Class_2D_Insert_Fct> tree;
+  std::uint32_t file_nb = 0;
+  Vorlan_2D_File** file_pt = nullptr;
+  Vorlan_2D* root = nullptr;
+  std::uint32_t index = 0;  // the last node number given out
+
+  // [gui thread] Lists `file` (its Path set) at its place: sorted by full
+  // path, bytes compared unsigned, after the paths equal to it. 1; 0 when the
+  // file or its path is missing or the array cannot grow (reported with
+  // `label`, e.g. "*DB_2D_File_Pt"): the list is then unchanged and the file
+  // still the caller's.
+  int File_Insert(Vorlan_2D_File* file, const char* label);
+  // [gui thread] Takes `file` out of the list (the caller deletes it); the
+  // array keeps its size until the next insertion or Files_Free.
+  void File_Remove(const Vorlan_2D_File* file);
+  // [any thread] The listed file with this path (Vorlan_2D_File::Match), or
+  // NULL.
+  Vorlan_2D_File* File_Find(const char* path) const;
+  // [gui thread] Deletes every listed file and frees the array.
+  void Files_Free();
+  // [any thread] The builder of level `level`; NULL past the table.
+  Class_2D_Insert_Fct Level(std::uint32_t level) const {
+    return tree.pt != nullptr && level < tree.nb ? tree.pt[level] : nullptr;
+  }
+};
+
+// [any thread] The 2D database's storage (one per process).
+Database_2D_Store& Model_2D_Store();
