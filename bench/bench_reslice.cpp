@@ -1,5 +1,7 @@
 // The reslice kernels on the CPU device against a plain oneTBB loop doing
-// the same trilinear resampling, on a 256^3 volume in one process.
+// the same trilinear resampling, on a 256^3 volume in one process. The
+// stage runs two passes (labels, then the grey levels inside); the plain
+// loop does the grey levels only, so compare it with the grey pass alone.
 #include <benchmark/benchmark.h>
 #include <tbb/parallel_for.h>
 
@@ -25,7 +27,11 @@ struct Volume {
     if (cudaMalloc(reinterpret_cast<void**>(&data), kVoxels * 2) != cudaSuccess ||
         cudaMemcpy(data, host.data(), kVoxels * 2, cudaMemcpyHostToDevice) != cudaSuccess ||
         cudaMalloc(reinterpret_cast<void**>(&gli), kVoxels * 4) != cudaSuccess ||
-        cudaMalloc(reinterpret_cast<void**>(&tag), kVoxels) != cudaSuccess)
+        cudaMalloc(reinterpret_cast<void**>(&tag), kVoxels) != cudaSuccess ||
+        // The stage zero-fills the grey levels before its kernels; touching
+        // both outputs here keeps first-touch page faults out of the timing,
+        // as the plain loop's output is touched before its timing.
+        cudaMemset(gli, 0, kVoxels * 4) != cudaSuccess || cudaMemset(tag, 0, kVoxels) != cudaSuccess)
       std::abort();
     args.count = kVoxels;
     for (int a = 0; a < 3; ++a) args.car[a] = args.org[a] = kSide, args.origin[a] = 0.0f;
@@ -45,20 +51,31 @@ struct Volume {
   }
 };
 
-void Run(benchmark::State& state, Reslice_Variant v) {
+enum Passes { Labels = 1, Grey = 2, Both = 3 };
+
+// The stage's passes: labels, then the grey levels of the voxels inside.
+void Run(benchmark::State& state, Reslice_Variant v, Passes passes) {
   Volume vol;
   const unsigned threads = 64, blocks = (kVoxels + threads - 1) / threads;
+  if (Reslice_Launch(v, true, 0, blocks, threads, vol.args) != cudaSuccess) state.SkipWithError("launch failed");
   for (auto _ : state) {
-    if (Reslice_Launch(v, true, 0, blocks, threads, vol.args) != cudaSuccess ||
-        Reslice_Launch(v, false, 0, blocks, threads, vol.args) != cudaSuccess ||
+    if (((passes & Labels) && Reslice_Launch(v, true, 0, blocks, threads, vol.args) != cudaSuccess) ||
+        ((passes & Grey) && Reslice_Launch(v, false, 0, blocks, threads, vol.args) != cudaSuccess) ||
         cudaDeviceSynchronize() != cudaSuccess)
       state.SkipWithError("launch failed");
   }
   state.counters["voxels/s"] = benchmark::Counter(double(kVoxels) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void BM_Reslice_Interpolate_Device(benchmark::State& state) { Run(state, Reslice_Variant::Interpolate); }
-void BM_Reslice_Cubic_Device(benchmark::State& state) { Run(state, Reslice_Variant::Cubic); }
+void BM_Reslice_Interpolate_Device(benchmark::State& state) { Run(state, Reslice_Variant::Interpolate, Both); }
+// The grey-level pass alone: the same work as the plain loop below.
+void BM_Reslice_Interpolate_Device_Grey(benchmark::State& state) {
+  Run(state, Reslice_Variant::Interpolate, Grey);
+}
+void BM_Reslice_Interpolate_Device_Labels(benchmark::State& state) {
+  Run(state, Reslice_Variant::Interpolate, Labels);
+}
+void BM_Reslice_Cubic_Device(benchmark::State& state) { Run(state, Reslice_Variant::Cubic, Both); }
 
 // The same work written as a host loop over z slices.
 void BM_Reslice_Interpolate_TBB(benchmark::State& state) {
@@ -94,4 +111,6 @@ void BM_Reslice_Interpolate_TBB(benchmark::State& state) {
 
 BENCHMARK(BM_Reslice_Cubic_Device)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reslice_Interpolate_Device)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reslice_Interpolate_Device_Labels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reslice_Interpolate_Device_Grey)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reslice_Interpolate_TBB)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -143,6 +143,8 @@ __device__ __forceinline__ bool Sample(const Reslice_Args& a, const Box& b, floa
   if (fx + 1.0f < b.low_f[0] || fx >= b.high_f[0] || fy + 1.0f < b.low_f[1] || fy >= b.high_f[1] ||
       fz + 1.0f < b.low_f[2] || fz >= b.high_f[2])
     return false;
+  // Without a fill value a label depends on the box alone.
+  if (!Grey && !b.fill) return true;
   const int ix = int(fx), iy = int(fy), iz = int(fz);
   const bool x0 = ix >= b.low[0] && ix < b.high[0], x1 = ix + 1 >= b.low[0] && ix + 1 < b.high[0];
   const bool y0 = iy >= b.low[1] && iy < b.high[1], y1 = iy + 1 >= b.low[1] && iy + 1 < b.high[1];
