@@ -19,6 +19,9 @@ Host_Draw_Hooks Main_Draw_Hooks;
 
 namespace {
 
+// More than the program's windows: bounds the first paints.
+constexpr int Main_First_Paints_Max = 256;
+
 unsigned Quarter(std::uint64_t word, int k) { return static_cast<unsigned>((word >> (16 * k)) & 0xFFFFu); }
 
 // The broadcasts OR into the words inside "Critical_Region"; reading and
@@ -68,6 +71,17 @@ std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_r
 }
 
 int Main_Loop(Win_Handle main_window) {
+  // The windows were shown during start-up and wait for their first paint,
+  // which the queue hands out only once nothing else is queued: the work
+  // posted meanwhile (the start-up script, which may read for a long time)
+  // would run first and leave every window black. Their first pictures go
+  // on screen before anything queued. The paints here are counted, so a
+  // paint that invalidates its own window again cannot keep us.
+  {
+    Win_Msg paint;
+    for (int n = 0; n < Main_First_Paints_Max && Win_Peek_Message(&paint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++n)
+      (void)Win_Dispatch_Message(&paint);
+  }
   auto* flag_redraw = static_cast<std::uint64_t*>(Model_Variable_Address("$FLAG_REDRAW"));
   auto* flag_update = static_cast<std::uint64_t*>(Model_Variable_Address("$FLAG_UPDATE"));
   std::uint64_t pending_b = 0;

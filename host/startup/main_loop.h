@@ -28,6 +28,7 @@ extern Host_Draw_Hooks Main_Draw_Hooks;
 // treated as 0. Published as $FCT_REDRAW.
 std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_redraw);
 
-// [gui thread] Runs until WM_QUIT; answers its code. Takes the storage of
+// [gui thread] Runs until WM_QUIT; answers its code. Paints the windows
+// waiting for a paint before it takes anything queued. Takes the storage of
 // $FLAG_UPDATE and $FLAG_REDRAW once, at its start.
 int Main_Loop(Win_Handle main_window);

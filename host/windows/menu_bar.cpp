@@ -33,6 +33,13 @@ Buttons Bar[Menu_Bar_Nb];
 bool Bar_Ready = false;
 bool Open_Flag = false;
 
+// The bar's buttons and the drop-downs' items draw on the window's canvas
+// outside a paint (a press, a hover): that is put on screen at once, or a
+// pressed button would look raised until the next unrelated paint.
+void Show_Drawn(Win_Handle window) {
+  if (window != nullptr) (void)Win_Flush_Surface(window);
+}
+
 int Submenu_Index(Win_Handle window) {
   for (int i = 0; i < Menu_Bar_Nb; ++i)
     if (window != nullptr && Main_Windows.submenu[i] == window) return i;
@@ -203,10 +210,12 @@ Win_Result WndProc_Menu(Win_Handle window, unsigned message, Win_WParam wparam, 
     case WM_MOUSEMOVE:
       Main_Menu_Store_Pointer(window, lparam);
       Pointer_Move(window);
+      Show_Drawn(window);
       return 0;
     case WM_LBUTTONDOWN:
       Main_Menu_Store_Pointer(window, lparam);
       Button_Down(window);
+      Show_Drawn(window);
       return 0;
     case WM_LBUTTONUP:
       Main_Menu_Store_Pointer(window, 0);
@@ -250,6 +259,7 @@ void Main_Menu_Open(int i) {
     }
   Bar[i].Value = 1;
   if (Bar_Ready) Bar[i].Adjust();
+  Show_Drawn(Main_Windows.menu);
   if (Win_Handle w = Main_Windows.submenu[i]) {
     (void)Win_Enable_Window(w, 1);
     (void)Win_Show_Window(w, SW_SHOWNA);
@@ -263,6 +273,7 @@ void Main_Menu_Close_All() {
       if (Bar_Ready) Bar[j].Adjust();
       Hide_Submenu(j);
     }
+  Show_Drawn(Main_Windows.menu);
   Open_Flag = false;
 }
 

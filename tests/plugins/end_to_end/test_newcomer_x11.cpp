@@ -37,6 +37,9 @@ std::string Artefacts() { return std::string(VORLAN_TEST_ARTEFACTS) + "newcomer/
 
 std::string Program() { return std::string(VORLAN_PLUGIN_BIN) + "vorlan_main"; }
 
+// What the ready script's echo line prints.
+constexpr const char* Ready_Report = "REPORT:  up and running";
+
 class Newcomer_X11 : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,15 +96,16 @@ class Newcomer_X11 : public ::testing::Test {
         seconds);
   }
 
-  // Starts the program and waits for its main window and the end of its
-  // start-up script; the image window's first picture goes to `empty_`.
+  // Starts the program and waits for its main window and its start-up
+  // script's report (start-up reports "...Done" for several earlier steps
+  // too); the image window's first picture goes to `empty_`.
   void Start_And_Wait() {
     ASSERT_TRUE(Start()) << session_.why();
     frame_ = session_.Find("Window 1", 60);
     ASSERT_NE(frame_, Window{0}) << Tail();
     inner_ = session_.First_Child(frame_);
     ASSERT_NE(inner_, Window{0});
-    ASSERT_TRUE(Reported("...Done", 120)) << Tail();
+    ASSERT_TRUE(Reported(Ready_Report, 120)) << Tail();
     ASSERT_TRUE(session_.Wait_Stable(inner_, [](const Picture&) { return true; }, 60, &empty_, 1.0)) << Tail();
   }
 
@@ -189,6 +193,34 @@ TEST_F(Newcomer_X11, LinesTypedIntoTheConsoleRun) {
   EXPECT_TRUE(Shows_Other_Than(empty_, "console_read_image")) << Tail();
 }
 
+// The windows show their first pictures before the start-up script runs,
+// with the pointer never over them: a script that sleeps keeps the program
+// from painting anything later, so what the screen shows meanwhile comes
+// from the first paints.
+TEST_F(Newcomer_X11, WindowsArePaintedBeforeTheStartupScriptRuns) {
+  const std::string script = dir_.dir() + "sleepy.scp";
+  std::ofstream(script) << "echo: sleeping\nsleep: 120\n";
+  ASSERT_TRUE(Start({}, script)) << session_.why();
+  ASSERT_TRUE(Reported("REPORT:  sleeping", 120)) << Tail();
+  const Window text = session_.Find("Vorlan-5 Text Feedback", 10);
+  ASSERT_NE(text, Window{0});
+  Window root = 0, child = 0;
+  int px = 0, py = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(session_.display(), DefaultRootWindow(session_.display()), &root, &child, &px, &py, &wx, &wy, &mask);
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(session_.Geometry(text, &x, &y, &w, &h));
+  ASSERT_FALSE(px >= x && px < x + w && py >= y && py < y + h) << "the pointer starts over the text window";
+  // Mostly the console's grey and its lines, not the black of a window
+  // that was never painted.
+  Picture shown;
+  EXPECT_TRUE(session_.Wait_Stable(
+      text, [](const Picture& p) { return p.Count_Other_Than(0x000000) > p.width * p.height / 2; }, 60, &shown))
+      << Tail();
+  (void)shown.Save_Png(Artefacts() + "first_paint_text.png");
+  (void)session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "first_paint.png");
+}
+
 // Lines wider than the text window: its horizontal scroll bar, turned by
 // the wheel or dragged by its thumb, moves the text.
 TEST_F(Newcomer_X11, TextWindowScrollBarMovesTheLines) {
@@ -207,9 +239,6 @@ TEST_F(Newcomer_X11, TextWindowScrollBarMovesTheLines) {
       for (int col = 30; col < p.width; ++col) area.pixels.push_back(p.At(col, row));
     return area;
   };
-  // The pointer over the lines first: the console is drawn and takes the
-  // pointer's events.
-  session_.Move(x + w / 2, y + h / 2);
   Picture before;
   ASSERT_TRUE(session_.Wait_Stable(
       text, [](const Picture& p) { return p.Count_Other_Than(0x000000) > p.width * p.height / 2; }, 60, &before,
@@ -250,8 +279,11 @@ TEST_F(Newcomer_X11, TextWindowScrollBarMovesTheLines) {
   (void)dragged.Save_Png(Artefacts() + "scroll_drag.png");
 }
 
-// After a click on each of the four menu buttons its drop-down, and the
-// text window, are above the main window.
+// A click on each of the four menu buttons presses that button alone and
+// opens its drop-down, a nameless window the main window owns, below the
+// button and above the main window in the server's stacking order. (The
+// drop-downs of File, Tools and Modes are a line high until plug-ins fill
+// them.)
 TEST_F(Newcomer_X11, DropDownsStayAboveTheMainWindow) {
   Start_And_Wait();
   const Window main = Main_Window();
@@ -265,25 +297,63 @@ TEST_F(Newcomer_X11, DropDownsStayAboveTheMainWindow) {
     if (cw > bar_w) bar = c, bar_x = cx, bar_y = cy, bar_w = cw, bar_h = ch;
   }
   ASSERT_NE(bar, Window{0});
+  const int column_w = bar_w / 4;
+  // One column of the bar's picture: how button i looks.
+  auto button = [&](const Picture& p, int i) {
+    Picture b;
+    b.width = column_w - 4;
+    b.height = p.height;
+    for (int row = 0; row < p.height; ++row)
+      for (int col = i * column_w + 2; col < i * column_w + 2 + b.width; ++col) b.pixels.push_back(p.At(col, row));
+    return b;
+  };
+  Picture idle;
+  ASSERT_TRUE(session_.Wait_Stable(
+      bar, [](const Picture& p) { return p.Count_Other_Than(0x000000) > p.width * p.height / 2; }, 30, &idle));
+  (void)idle.Save_Png(Artefacts() + "menu_bar.png");
+  // The viewable nameless windows the main window owns, bottom first.
+  auto dropdowns = [&] {
+    std::vector<Window> out;
+    for (Window w : session_.Stacking()) {
+      char* name = nullptr;
+      const bool named = XFetchName(session_.display(), w, &name) && name != nullptr && *name != 0;
+      if (name != nullptr) XFree(name);
+      if (!named && session_.Viewable(w) && session_.Transient_For(w) == main) out.push_back(w);
+    }
+    return out;
+  };
   for (int i = 0; i < 4; ++i) {
-    session_.Click(bar_x + bar_w * i / 4 + bar_w / 8, bar_y + bar_h / 2);
-    // Every viewable window the main window owns ends up above it.
-    std::vector<Window> below;
-    const bool above = x11_session::Wait_For(
+    SCOPED_TRACE("menu button " + std::to_string(i));
+    session_.Click(bar_x + i * column_w + column_w / 2, bar_y + bar_h / 2);
+    Window open = 0;
+    int dx = 0, dy = 0, dw = 0, dh = 0;
+    Picture pressed;
+    std::string looks;  // per button: '=' as before the clicks, '*' changed
+    const bool opened = x11_session::Wait_For(
         [&] {
-          const std::vector<Window> order = session_.Stacking();
-          const auto at = std::find(order.begin(), order.end(), main);
-          below.clear();
-          for (auto it = order.begin(); it != at; ++it)
-            if (session_.Viewable(*it) && session_.Transient_For(*it) == main) below.push_back(*it);
-          return at != order.end() && below.empty();
+          const std::vector<Window> shown = dropdowns();
+          if (shown.size() != 1 || !session_.Geometry(shown[0], &dx, &dy, &dw, &dh)) return false;
+          open = shown[0];
+          if (dx < bar_x + i * column_w || dx >= bar_x + (i + 1) * column_w || dy < bar_y + bar_h) return false;
+          pressed = session_.Grab(bar);
+          if (pressed.width != idle.width || pressed.height != idle.height) return false;
+          looks.clear();
+          for (int j = 0; j < 4; ++j) looks += button(pressed, j) == button(idle, j) ? '=' : '*';
+          return looks == std::string(4, '=').replace(i, 1, "*");
         },
-        30);
-    EXPECT_TRUE(above) << "menu button " << i << ": " << below.size() << " owned windows under the main window";
-    Picture shot = session_.Grab(DefaultRootWindow(session_.display()));
-    (void)shot.Save_Png(Artefacts() + "menu_" + std::to_string(i) + ".png");
+        60);
+    (void)session_.Grab(DefaultRootWindow(session_.display()))
+        .Save_Png(Artefacts() + "menu_" + std::to_string(i) + ".png");
+    (void)pressed.Save_Png(Artefacts() + "menu_bar_" + std::to_string(i) + ".png");
+    ASSERT_TRUE(opened) << "drop-down " << open << " at " << dx << "," << dy << ", bar at " << bar_x << "," << bar_y
+                        << ", buttons " << looks << "\n"
+                        << Tail();
+    const std::vector<Window> order = session_.Stacking();
+    const auto at_main = std::find(order.begin(), order.end(), main);
+    const auto at_open = std::find(order.begin(), order.end(), open);
+    ASSERT_NE(at_main, order.end());
+    EXPECT_TRUE(at_open != order.end() && at_open > at_main) << "the drop-down is under the main window";
   }
-  // The drop-down of the last button is among them and shown.
   ASSERT_TRUE(session_.Running());
 }
 
