@@ -51,7 +51,9 @@ signed char Cuda_Chunk_Adapt(signed char k, float longest_ms, int timed) {
   return k;
 }
 
-int Cuda_Launch_Chunked(const Chunked_Step& step, int count) {
+namespace {
+
+int Launch_Chunks(const Chunked_Step& step, int count, bool always) {
   const int threads = Cuda_Thread_Block == 0 ? 64 : Cuda_Thread_Block;
   const std::int64_t blocks = count <= 0 ? 0 : (static_cast<std::int64_t>(count) + threads - 1) / threads;
   Event_Clock events;
@@ -71,7 +73,7 @@ int Cuda_Launch_Chunked(const Chunked_Step& step, int count) {
   while (offset < blocks) {
     // One reading per chunk: the headset modes may flip it at any moment,
     // and a chunk must size and advance by the same choice.
-    const bool sliced = Delay_Loop.load(std::memory_order_relaxed) != 0;
+    const bool sliced = always || Delay_Loop.load(std::memory_order_relaxed) != 0;
     // Unsliced, the rest of the grid in one launch (the whole grid unless
     // slicing was switched off between two chunks).
     std::int64_t n = blocks - offset;
@@ -105,3 +107,9 @@ int Cuda_Launch_Chunked(const Chunked_Step& step, int count) {
   if (events.stop != nullptr) (void)cudaEventDestroy(events.stop);
   return launches;
 }
+
+}  // namespace
+
+int Cuda_Launch_Chunked(const Chunked_Step& step, int count) { return Launch_Chunks(step, count, false); }
+
+int Cuda_Launch_Sliced(const Chunked_Step& step, int count) { return Launch_Chunks(step, count, true); }

@@ -37,6 +37,11 @@ struct Chunked_Step {
 // Answers the number of launches made.
 int Cuda_Launch_Chunked(const Chunked_Step& step, int count);
 
+// [thread holding the GPU lock] The same, always in chunks of 2^k blocks
+// with the lock given up after each; k still moves only while Delay_Loop is
+// set. For steps that must let other GPU users in whatever the setting.
+int Cuda_Launch_Sliced(const Chunked_Step& step, int count);
+
 // The exponent after a sliced run, by the adaptation rule: lower it when
 // the longest chunk took more than 5 ms (only above Delay_Min); else raise
 // it when more than one chunk was timed, all under 2.5 ms (only below

@@ -69,6 +69,8 @@ std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)>& Table() {
     t[static_cast<int>(Cuda_Stage::Threshold)] = {"Cuda_Update_Threshold", Cuda_Update_Threshold, nullptr,
                                                   Cuda_Free_Threshold};
     t[static_cast<int>(Cuda_Stage::ROI)] = {"Cuda_Update_ROI", Cuda_Update_ROI, nullptr, Cuda_Free_ROI};
+    t[static_cast<int>(Cuda_Stage::Gradient)] = {"Cuda_Update_Gradient", Cuda_Update_Gradient, nullptr,
+                                                 Cuda_Free_Gradient};
     return t;
   }();
   return table;

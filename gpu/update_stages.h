@@ -14,3 +14,5 @@ int Cuda_Free_ROI();
 float Cuda_Update_Filter(std::uint32_t* word);
 int Cuda_Free_Filter();
 float Cuda_Update_DB(std::uint32_t* word);
+float Cuda_Update_Gradient(std::uint32_t* word);
+int Cuda_Free_Gradient();
