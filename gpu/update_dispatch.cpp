@@ -71,6 +71,9 @@ std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)>& Table() {
     t[static_cast<int>(Cuda_Stage::ROI)] = {"Cuda_Update_ROI", Cuda_Update_ROI, nullptr, Cuda_Free_ROI};
     t[static_cast<int>(Cuda_Stage::Gradient)] = {"Cuda_Update_Gradient", Cuda_Update_Gradient, nullptr,
                                                  Cuda_Free_Gradient};
+    t[static_cast<int>(Cuda_Stage::Volume)] = {"Cuda_Update_Volume", Cuda_Update_Volume, nullptr, Cuda_Cleanup_Voxel};
+    t[static_cast<int>(Cuda_Stage::Shading)] = {"Cuda_Update_Volume_Color", Cuda_Update_Volume_Color, nullptr,
+                                                nullptr};
     return t;
   }();
   return table;

@@ -16,3 +16,6 @@ int Cuda_Free_Filter();
 float Cuda_Update_DB(std::uint32_t* word);
 float Cuda_Update_Gradient(std::uint32_t* word);
 int Cuda_Free_Gradient();
+float Cuda_Update_Volume(std::uint32_t* word);
+int Cuda_Cleanup_Voxel();
+float Cuda_Update_Volume_Color(std::uint32_t* word);
