@@ -24,7 +24,12 @@ class Load : public ::testing::Test, protected pipetest::Pipeline_World {
     // Only whether a window list exists matters here.
     windows[0] = reinterpret_cast<Vorlan_Window*>(&wrk_min);
   }
-  ~Load() override { (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL); }  // the stages' device arrays
+  // The stages' device arrays go, and with no group current the load stage
+  // remembers none: a later test's group may be made at the same address.
+  ~Load() override {
+    w.group = nullptr;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL);
+  }
 };
 
 TEST_F(Load, GroupFromMemoryIsLoadedResliceAndRemembered) {
@@ -117,6 +122,18 @@ TEST_F(Load_Question, OtherDispatchesRunWhileTheQuestionIsOpen) {
   Flag_Trace = 0;
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(sink.contains(11, "Cuda_Update_Load: Reading from CPU memory"));
+}
+
+TEST_F(Load_Question, AWorkerNeverAsksAndReadsFromMemory) {
+  Group_With_Saved_Files();
+  testkit::Capture_Sink sink;
+  Flag_Trace = 11;
+  std::thread worker([] { (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD); });
+  worker.join();
+  Flag_Trace = 0;
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(sink.contains(11, "saved files found, the question waits for the GUI thread"));
+  EXPECT_EQ(w.car_res[0], 4);
 }
 
 // A handler of the question's own loop leaves no group current.

@@ -40,7 +40,10 @@ class Saved_Set : public ::testing::Test, protected pipetest::Pipeline_World {
     windows[0] = reinterpret_cast<Vorlan_Window*>(&wrk_min);  // a window list exists
     base = dir.dir() + "series";
   }
-  ~Saved_Set() override { (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL); }
+  ~Saved_Set() override {
+    w.group = nullptr;  // nothing remembered as loaded (see test_load.cpp)
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL);
+  }
 
   // Writes `<to>.gli` and/or `<to>.tag` of x × y × z voxels.
   void Save(const std::string& to, int x, int y, int z, bool grey, bool labels) {
