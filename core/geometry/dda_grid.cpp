@@ -318,7 +318,7 @@ void* Arts_3D_Init(Vorlan_3D_Geom* geometry) {
   if (!Fill_Cells(g, mesh)) {
     for (int i = 0; i < mesh->nb_poly; ++i) Arts_3D_Insert(g, mesh, i);
   }
-  Fct_Update(kUpdateMemory, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
+  Fct_Update(kUpdateMemory, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   return g;
 }
 

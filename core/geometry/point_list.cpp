@@ -30,11 +30,11 @@ Point_List Point_List_Get() {
 }
 
 void Point_Update(std::uint64_t mask) {
-  Fct_Update(mask, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
+  Fct_Update(mask, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
 }
 
 void Point_Redraw(std::uint64_t mask) {
-  Fct_Redraw(mask, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
+  Fct_Redraw(mask, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
 }
 
 Vorlan_Point* Point_List_Grow(const Point_List& list, std::uint16_t kind, int id, const char* unit) {

@@ -31,7 +31,7 @@ const char* Shown(const char* operation) { return operation != nullptr ? operati
 // Raised once the object mutex is released: "Critical_Region" comes first
 // in the lock order.
 void Raise_User_Update() {
-  Fct_Update(kUpdateUserBuffer, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
+  Fct_Update(kUpdateUserBuffer, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void Vorlan_Point::Color_Set(std::uint32_t packed) {
 void Vorlan_Point::Erase(Vorlan_Window* window, Vorlan_2D_Frame* frame) {
   if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_Point::Erase(%s)", Name_Get());
   if (frame == nullptr) {
-    Fct_Redraw(kRedraw2D, Broadcast_Code(BROADCAST_NONE), Broadcast_Code(BROADCAST_NONE), nullptr);
+    Fct_Redraw(kRedraw2D, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
     return;
   }
   float zoom = frame->Zoom_Get(window);

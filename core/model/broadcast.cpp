@@ -109,8 +109,8 @@ std::uint64_t Control(Channel& ch, std::uint64_t mask, void*& window, void*& obj
       const std::uint64_t pending = ch.pending.exchange(0, std::memory_order_relaxed);
       if (pending != 0) {
         mask |= pending;
-        window = Broadcast_Code(BROADCAST_NONE);
-        object = Broadcast_Code(BROADCAST_NONE);
+        window = Broadcast_Target::None().Arg();
+        object = Broadcast_Target::None().Arg();
         region = nullptr;
       }
     }
@@ -157,17 +157,17 @@ struct Each_Window {
 
 void Second_Stage(const char* name, Stage_Fct fct, std::uint64_t mask, void* window, void* object,
                   Region_2D* region) {
-  const std::uintptr_t code = reinterpret_cast<std::uintptr_t>(window);
-  if (!Broadcast_Is_Code(window) || code == BROADCAST_NONE) {
+  const Broadcast_Target target = Broadcast_Target::From_Arg(window);
+  if (!target.Is_Code() || target.Is_None()) {
     fct(mask, window, object, region);
-  } else if (code == BROADCAST_CURRENT) {
+  } else if (target.Is_Current()) {
     void** current = window_cur.As<void*>();
     if (current != nullptr && *current != nullptr) fct(mask, *current, object, region);
   } else {
     const Broadcast_Stage installed = Stage();
     if (installed.for_each_window == nullptr) return;
     Each_Window ctx{fct, mask, object, region};
-    installed.for_each_window(unsigned(code), name, [](void* w, void* c) {
+    installed.for_each_window(unsigned(target.Code()), name, [](void* w, void* c) {
       auto* e = static_cast<Each_Window*>(c);
       e->fct(e->mask, w, e->object, e->region);
     }, &ctx);

@@ -16,6 +16,7 @@
 // sink instead, so no drawing ever runs on a worker.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/model/geometry_types.h"
@@ -43,13 +44,56 @@ inline constexpr std::uint64_t UPDATE_DISPLAY_TAG = 0x8000000ull;
 // Flag bits the object stage sets along with UPDATE_DATA_TAG.
 inline constexpr std::uint64_t UPDATE_DATA_TAG_FLAGS = 0x260000ull;
 
-// Window and object arguments are pointers or these small codes.
+// Window and object arguments of the C entry points are pointers or these
+// small codes.
 inline constexpr std::uintptr_t BROADCAST_NONE = 8;     // window: global word only; object: no object
 inline constexpr std::uintptr_t BROADCAST_CURRENT = 4;  // window: $WINDOW_CUR; object: filter 4
-// [any thread] A code as the pointer-sized argument.
-inline void* Broadcast_Code(std::uintptr_t code) { return reinterpret_cast<void*>(code); }
-// [any thread] True when the argument is a code (0 to 8), not an object.
-inline bool Broadcast_Is_Code(const void* value) { return reinterpret_cast<std::uintptr_t>(value) <= 8; }
+inline constexpr std::uintptr_t BROADCAST_CODE_MAX = 8;
+
+class Vorlan_Window;
+class Vorlan_2D;
+
+// Whom a broadcast concerns, as C++ code names it: one window, one 2D object,
+// or a code (All: every window or every object, the C argument NULL; None:
+// the global word only, or no object; Current: the current window, or filter
+// 4 of the objects; Code(k): window iterator mode or object filter k, 1 to
+// 7). The C entry points take the same thing as a void*: Arg() is that
+// argument and From_Arg() reads one back.
+class Broadcast_Target {
+ public:
+  constexpr Broadcast_Target() = default;
+  constexpr Broadcast_Target(std::nullptr_t) {}
+  Broadcast_Target(Vorlan_Window* window) : arg_(reinterpret_cast<std::uintptr_t>(window)) {}
+  Broadcast_Target(Vorlan_2D* object) : arg_(reinterpret_cast<std::uintptr_t>(object)) {}
+
+  static constexpr Broadcast_Target All() { return Broadcast_Target(); }
+  static constexpr Broadcast_Target None() { return Broadcast_Target(BROADCAST_NONE, 0); }
+  static constexpr Broadcast_Target Current() { return Broadcast_Target(BROADCAST_CURRENT, 0); }
+  // A code past 8 is none of them: it reads as None.
+  static constexpr Broadcast_Target Code(std::uintptr_t code) {
+    return Broadcast_Target(code <= BROADCAST_CODE_MAX ? code : BROADCAST_NONE, 0);
+  }
+  // [any thread] The argument of the C entry points, code or pointer.
+  static Broadcast_Target From_Arg(const void* arg) {
+    return Broadcast_Target(reinterpret_cast<std::uintptr_t>(arg), 0);
+  }
+  void* Arg() const { return reinterpret_cast<void*>(arg_); }
+
+  constexpr bool Is_Code() const { return arg_ <= BROADCAST_CODE_MAX; }
+  constexpr bool Is_All() const { return arg_ == 0; }
+  constexpr bool Is_None() const { return arg_ == BROADCAST_NONE; }
+  constexpr bool Is_Current() const { return arg_ == BROADCAST_CURRENT; }
+  // The code (0 to 8); meaningful only when Is_Code().
+  constexpr std::uintptr_t Code() const { return arg_; }
+  // The window or object; NULL for a code.
+  Vorlan_Window* Window() const { return Is_Code() ? nullptr : reinterpret_cast<Vorlan_Window*>(arg_); }
+  Vorlan_2D* Object() const { return Is_Code() ? nullptr : reinterpret_cast<Vorlan_2D*>(arg_); }
+  constexpr bool operator==(const Broadcast_Target& other) const { return arg_ == other.arg_; }
+
+ private:
+  constexpr Broadcast_Target(std::uintptr_t arg, int) : arg_(arg) {}
+  std::uintptr_t arg_ = 0;
+};
 
 // The host's pump stored in $FCT_REDRAW: drains the two words it is given
 // and answers the update bits it handled.
@@ -62,6 +106,14 @@ int Fct_Update(std::uint64_t mask, void* window, void* object, Region_2D* region
 // [any thread] Broadcasts a redraw; with bit 31 the host's pump runs at the
 // end, outside the region (carried to the GUI thread from a worker).
 int Fct_Redraw(std::uint64_t mask, void* window, void* object, Region_2D* region);
+
+// [any thread] The same broadcasts with typed targets (C++ callers).
+inline int Fct_Update(std::uint64_t mask, Broadcast_Target window, Broadcast_Target object, Region_2D* region) {
+  return Fct_Update(mask, window.Arg(), object.Arg(), region);
+}
+inline int Fct_Redraw(std::uint64_t mask, Broadcast_Target window, Broadcast_Target object, Region_2D* region) {
+  return Fct_Redraw(mask, window.Arg(), object.Arg(), region);
+}
 
 // [inside "Critical_Region"] The second stage for one window (a pointer or
 // 8): the installed stage below, nothing while none is installed.

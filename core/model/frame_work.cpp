@@ -24,7 +24,7 @@ namespace {
 constexpr std::uint64_t REDRAW_DB_OPENGL = 0x400;
 constexpr std::uint64_t FLAG_TAG_EDITED = 0x80000;  // labels changed since the erase snapshot
 constexpr std::uint64_t ERASE_TAKEN = 0x20000000;
-Vorlan_Window* const kNoWindow = reinterpret_cast<Vorlan_Window*>(std::uintptr_t(8));
+Vorlan_Window* const kNoWindow = Window_Code(WINDOW_CODE_NONE);
 
 Model_Variable tag_lock_variable("$TAG_LOCK");
 Model_Variable morpho_merge_variable("$MORPHO_MERGE_NB");

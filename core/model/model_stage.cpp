@@ -42,9 +42,10 @@ struct Route {
 };
 
 void Stage(const Route& route, std::uint64_t mask, void* window_arg, void* object, Region_2D* region) {
-  const bool no_window = reinterpret_cast<std::uintptr_t>(window_arg) == BROADCAST_NONE;
+  const Broadcast_Target window_target = Broadcast_Target::From_Arg(window_arg);
+  // A code reaches the objects' words as it is (8: the window-independent word).
   auto* window = static_cast<Vorlan_Window*>(window_arg);
-  if ((mask & route.window_mask) != 0 && !no_window && window != nullptr) {
+  if ((mask & route.window_mask) != 0 && !window_target.Is_None() && window != nullptr) {
     if (route.update) {
       window->Update_A |= mask;
       window->Update_B |= mask;
@@ -52,20 +53,20 @@ void Stage(const Route& route, std::uint64_t mask, void* window_arg, void* objec
       window->Redraw |= mask;
     }
   }
-  const auto object_code = reinterpret_cast<std::uintptr_t>(object);
-  if ((mask & route.object_mask) == 0 || object_code == BROADCAST_NONE) return;
+  const Broadcast_Target object_target = Broadcast_Target::From_Arg(object);
+  if ((mask & route.object_mask) == 0 || object_target.Is_None()) return;
 
   Vorlan_2D* target = nullptr;
   std::uint8_t mode = FLAG_MODE_SELF | FLAG_MODE_SUBTREE;
   std::uint8_t filter = 0;
-  if (Broadcast_Is_Code(object)) {
+  if (object_target.Is_Code()) {
     Vorlan_2D* root = Model_2D_Store().root;
     if (root == nullptr) return;
     target = root;
-    filter = std::uint8_t(object_code & 0x0F);
+    filter = std::uint8_t(object_target.Code() & 0x0F);
     mode |= filter;
   } else {
-    target = static_cast<Vorlan_2D*>(object);
+    target = object_target.Object();
     if (VORLAN_CHECK(target, Vorlan_Family::Object_2D, route.iterator) == 0) return;
   }
   if (route.update) {
@@ -77,7 +78,7 @@ void Stage(const Route& route, std::uint64_t mask, void* window_arg, void* objec
   }
   const Model_Frame_Regions hooks = Regions();
   const Region_Fct fct = route.update ? hooks.update_set : hooks.redraw_set;
-  if (!Broadcast_Is_Code(object) && target->Class_A_Get() == CLASS_2D_FRAME) {
+  if (!object_target.Is_Code() && target->Class_A_Get() == CLASS_2D_FRAME) {
     if (fct != nullptr) fct(target, region);
     return;
   }

@@ -82,7 +82,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   const Change change = Change_Of(args[2]);
   for (int i = 0; i < found && i < Frames_Max; ++i)
     if (frames[i] != nullptr) Select_Frame(frames[i], change);
-  (void)Fct_Update(Update_Selection, Broadcast_Code(BROADCAST_CURRENT), nullptr, nullptr);
+  (void)Fct_Update(Update_Selection, Broadcast_Target::Current(), nullptr, nullptr);
   (void)Fct_Redraw(Redraw_Frames, nullptr, nullptr, nullptr);
   return 1;
 }

@@ -50,7 +50,7 @@ int Replace_In(Vorlan_2D_Frame* frame, const std::uint16_t* ids, int count, std:
     }
   }
   if (written != 0) {
-    frame->Flag_Set_On(Flag_Mode_Self, static_cast<Vorlan_Window*>(Broadcast_Code(BROADCAST_NONE)), Flag_Labels_Edited);
+    frame->Flag_Set_On(Flag_Mode_Self, Window_Code(WINDOW_CODE_NONE), Flag_Labels_Edited);
     (void)Fct_Update(Update_Edited, nullptr, nullptr, nullptr);
     (void)Fct_Update(Update_Labels, nullptr, frame, &region);
     (void)Fct_Redraw(Redraw_Frames, nullptr, frame, &region);

@@ -34,7 +34,7 @@ namespace {
 constexpr char Region_Label[] = "Script_Parse: File";
 constexpr char List_Label[] = "*DB_2D_File_Pt";
 
-void* None() { return Broadcast_Code(BROADCAST_NONE); }
+Broadcast_Target None() { return Broadcast_Target::None(); }
 
 // Updates and redraws held for a scope, so everything a read changes reaches
 // the pump as one batch when it ends, on every way out. Declared before the

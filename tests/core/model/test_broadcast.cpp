@@ -123,7 +123,7 @@ TEST_F(Broadcast, PlainUpdateReachesWordMessageAndEveryWindow) {
   EXPECT_EQ(Update_Calls()[1].window, &window_b);
   EXPECT_EQ(Update_Calls()[0].mask, 0x1000000u);
 
-  ASSERT_EQ(Fct_Update(0x0000000500000003ull, Broadcast_Code(BROADCAST_NONE), nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(0x0000000500000003ull, Broadcast_Target::None(), nullptr, nullptr), 1);
   const auto split = Messages();
   ASSERT_EQ(split.size(), 1u);
   EXPECT_EQ(split[0].wparam, 5u);  // high 32 bits
@@ -131,9 +131,9 @@ TEST_F(Broadcast, PlainUpdateReachesWordMessageAndEveryWindow) {
 }
 
 TEST_F(Broadcast, HoldThreeUpdatesReleasePostsOnceWithTheirUnion) {
-  ASSERT_EQ(Fct_Update(BROADCAST_HOLD, Broadcast_Code(BROADCAST_NONE), nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(BROADCAST_HOLD, Broadcast_Target::None(), nullptr, nullptr), 1);
   for (std::uint64_t bit : {0x1ull, 0x100ull, 0x2000000ull}) {
-    ASSERT_EQ(Fct_Update(bit, Broadcast_Code(BROADCAST_NONE), nullptr, nullptr), 1);
+    ASSERT_EQ(Fct_Update(bit, Broadcast_Target::None(), nullptr, nullptr), 1);
   }
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(flag_update_, 0u);
@@ -147,12 +147,12 @@ TEST_F(Broadcast, HoldThreeUpdatesReleasePostsOnceWithTheirUnion) {
   EXPECT_EQ(Mask_Of(msgs[0]), 0x2000101u);
   EXPECT_EQ(flag_update_, 0x2000101u);
   // The flush goes to the global word only: window and object become 8.
-  EXPECT_EQ(Update_Calls().back().window, Broadcast_Code(BROADCAST_NONE));
-  EXPECT_EQ(Update_Calls().back().object, Broadcast_Code(BROADCAST_NONE));
+  EXPECT_EQ(Update_Calls().back().window, Broadcast_Target::None().Arg());
+  EXPECT_EQ(Update_Calls().back().object, Broadcast_Target::None().Arg());
 }
 
 TEST_F(Broadcast, NestedHoldsPostOnlyAtTheOutermostRelease) {
-  void* none = Broadcast_Code(BROADCAST_NONE);
+  void* none = Broadcast_Target::None().Arg();
   ASSERT_EQ(Fct_Redraw(BROADCAST_HOLD, none, none, nullptr), 1);
   ASSERT_EQ(Fct_Redraw(BROADCAST_HOLD | 0x8, none, none, nullptr), 1);
   ASSERT_EQ(Fct_Redraw(BROADCAST_RELEASE, none, none, nullptr), 1);
@@ -180,7 +180,7 @@ TEST_F(Broadcast, StrayReleaseIsRefusedAndLaterUpdatesStillArrive) {
 
 TEST_F(Broadcast, TenNestedHoldsWarnOnce) {
   testkit::Capture_Sink sink;
-  void* none = Broadcast_Code(BROADCAST_NONE);
+  void* none = Broadcast_Target::None().Arg();
   auto warnings = [&] {
     int n = 0;
     for (const auto& m : sink.messages()) n += m.text.find("Unbalanced UPDATE_DELAY messages") != std::string::npos;
@@ -196,7 +196,7 @@ TEST_F(Broadcast, TenNestedHoldsWarnOnce) {
 }
 
 TEST_F(Broadcast, HoldAndReleaseTogetherLeaveTheCountAndFlushAtZero) {
-  void* none = Broadcast_Code(BROADCAST_NONE);
+  void* none = Broadcast_Target::None().Arg();
   const std::uint64_t both = BROADCAST_HOLD | BROADCAST_RELEASE;
   ASSERT_EQ(Fct_Update(BROADCAST_HOLD, none, none, nullptr), 1);
   ASSERT_EQ(Fct_Update(0x1, none, none, nullptr), 1);
@@ -253,16 +253,43 @@ TEST_F(Broadcast, ImmediateRedrawFromAWorkerWakesTheGuiThread) {
 }
 
 TEST_F(Broadcast, CurrentWindowCode) {
-  ASSERT_EQ(Fct_Update(0x100, Broadcast_Code(BROADCAST_CURRENT), nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(0x100, Broadcast_Target::Current(), nullptr, nullptr), 1);
   EXPECT_EQ(flag_update_, 0x100u);  // the global word and the message still go
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_TRUE(Update_Calls().empty());
 
   int window = 0;
   window_cur_ = &window;
-  ASSERT_EQ(Fct_Update(0x100, Broadcast_Code(BROADCAST_CURRENT), nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(0x100, Broadcast_Target::Current(), nullptr, nullptr), 1);
   ASSERT_EQ(Update_Calls().size(), 1u);
   EXPECT_EQ(Update_Calls()[0].window, &window);
+}
+
+// The typed target and the C argument say the same thing both ways; a code
+// past 8 is none of them.
+TEST(Broadcast_Target, CodesAndPointersRoundTripThroughTheCArgument) {
+  auto* window = reinterpret_cast<Vorlan_Window*>(std::uintptr_t(0x1000));
+  const struct {
+    Broadcast_Target target;
+    void* arg;
+    bool code;
+  } cases[] = {
+      {Broadcast_Target::All(), nullptr, true},
+      {nullptr, nullptr, true},
+      {Broadcast_Target::None(), reinterpret_cast<void*>(BROADCAST_NONE), true},
+      {Broadcast_Target::Current(), reinterpret_cast<void*>(BROADCAST_CURRENT), true},
+      {Broadcast_Target::Code(2), reinterpret_cast<void*>(std::uintptr_t(2)), true},
+      {Broadcast_Target::Code(9), reinterpret_cast<void*>(BROADCAST_NONE), true},
+      {window, window, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.target.Arg(), c.arg);
+    EXPECT_EQ(Broadcast_Target::From_Arg(c.arg), c.target);
+    EXPECT_EQ(c.target.Is_Code(), c.code);
+    EXPECT_EQ(c.target.Window(), c.code ? nullptr : window);
+  }
+  EXPECT_TRUE(Broadcast_Target::From_Arg(nullptr).Is_All());
+  EXPECT_TRUE(Broadcast_Target::Code(8).Is_None());
 }
 
 // Any value above 8 is an object, even one whose low 32 bits read as a
@@ -316,7 +343,7 @@ TEST_F(Broadcast, ManyThreadsHoldingAndUpdatingEndBalanced) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
-      void* none = Broadcast_Code(BROADCAST_NONE);
+      void* none = Broadcast_Target::None().Arg();
       for (int i = 0; i < kRounds; ++i) {
         ASSERT_EQ(Fct_Update(BROADCAST_HOLD, none, none, nullptr), 1);
         ASSERT_EQ(Fct_Update(0x1ull << t, none, none, nullptr), 1);

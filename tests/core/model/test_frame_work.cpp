@@ -259,7 +259,7 @@ TEST(FrameWork, BroadcastGrowsTheUpdateRegion) {
   Vorlan_2D_Frame* f = w.frame;
   f->Region_Update_Clear();
   Region_2D r(SPACE_FRAME, 2, 3, 4, 5);
-  ASSERT_EQ(Fct_Update(UPDATE_DISPLAY_TAG, Broadcast_Code(BROADCAST_NONE), f, &r), 1);
+  ASSERT_EQ(Fct_Update(UPDATE_DISPLAY_TAG, Broadcast_Target::None(), f, &r), 1);
   EXPECT_EQ(f->Region_Update, r);
   EXPECT_NE(f->Update_A_Get_Bit(0x10, kNoWindow, UPDATE_DISPLAY_TAG), 0u);
   Broadcast_Stage_Set(Broadcast_Stage{});

@@ -58,7 +58,7 @@ TEST_F(Model_Stage, FrameDataBitReachesEveryObjectInEveryWindowAndEveryFrame) {
 }
 
 TEST_F(Model_Stage, WindowBitsReachOnlyTheWindowWords) {
-  ASSERT_EQ(Fct_Update(0x100, env.Window(1), Broadcast_Code(BROADCAST_NONE), nullptr), 1);
+  ASSERT_EQ(Fct_Update(0x100, env.Window(1), Broadcast_Target::None(), nullptr), 1);
   EXPECT_EQ(env.Window(1)->Update_A, 0x100u);
   EXPECT_EQ(env.Window(1)->Update_B, 0x100u);
   EXPECT_EQ(env.Window(0)->Update_A, 0u);
@@ -78,7 +78,7 @@ TEST_F(Model_Stage, LabelChangesRaiseTheLabelFlags) {
 }
 
 TEST_F(Model_Stage, AnObjectArgumentReachesItsSubtreeOnly) {
-  ASSERT_EQ(Fct_Update(UPDATE_DISPLAY_GLI, Broadcast_Code(BROADCAST_NONE), t.series[1], nullptr), 1);
+  ASSERT_EQ(Fct_Update(UPDATE_DISPLAY_GLI, Broadcast_Target::None(), t.series[1], nullptr), 1);
   EXPECT_EQ(t.series[1]->Update_A_Get_Bit(0x10, Window_Code(WINDOW_CODE_NONE), ~0ull), UPDATE_DISPLAY_GLI);
   EXPECT_EQ(t.frames[3]->Update_A_Get_Bit(0x10, Window_Code(WINDOW_CODE_NONE), ~0ull), UPDATE_DISPLAY_GLI);
   EXPECT_EQ(t.frames[0]->Update_A_Get_Bit(0x10, Window_Code(WINDOW_CODE_NONE), ~0ull), 0u);
@@ -95,7 +95,7 @@ TEST_F(Model_Stage, AnObjectArgumentReachesItsSubtreeOnly) {
 TEST_F(Model_Stage, ObjectCodesFilterInEachWindow) {
   // Selected in window 1: the root, the first series and its first frame.
   t.frames[0]->Flag_Set_On(0x50, env.Window(1), FLAG_SELECTED);
-  ASSERT_EQ(Fct_Update(UPDATE_DATA_GLI, nullptr, Broadcast_Code(1), nullptr), 1);
+  ASSERT_EQ(Fct_Update(UPDATE_DATA_GLI, nullptr, Broadcast_Target::Code(1), nullptr), 1);
   EXPECT_EQ(Update_A(t.frames[0], 1), UPDATE_DATA_GLI);
   EXPECT_EQ(Update_A(t.frames[1], 1), 0u);
   EXPECT_EQ(Update_A(t.series[1], 1), 0u);
@@ -105,14 +105,14 @@ TEST_F(Model_Stage, ObjectCodesFilterInEachWindow) {
 
 TEST_F(Model_Stage, WindowCodesWithBitOneSkipWindowsThatAreOff) {
   env.Window(1)->State = 0;
-  ASSERT_EQ(Fct_Update(0x10000, Broadcast_Code(2), Broadcast_Code(BROADCAST_NONE), nullptr), 1);
+  ASSERT_EQ(Fct_Update(0x10000, Broadcast_Target::Code(2), Broadcast_Target::None(), nullptr), 1);
   EXPECT_EQ(env.Window(0)->Update_A, 0x10000u);
   EXPECT_EQ(env.Window(1)->Update_A, 0u);
   EXPECT_EQ(env.Window(2)->Update_A, 0x10000u);
-  ASSERT_EQ(Fct_Update(0x20000, Broadcast_Code(0), Broadcast_Code(BROADCAST_NONE), nullptr), 1);
+  ASSERT_EQ(Fct_Update(0x20000, Broadcast_Target::Code(0), Broadcast_Target::None(), nullptr), 1);
   EXPECT_EQ(env.Window(1)->Update_A, 0x20000u);
   // Window 4 without a current window: no window, no object.
-  ASSERT_EQ(Fct_Update(UPDATE_DATA_GLI, Broadcast_Code(4), nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(UPDATE_DATA_GLI, Broadcast_Target::Code(4), nullptr, nullptr), 1);
   EXPECT_TRUE(update_regions.empty());
 }
 

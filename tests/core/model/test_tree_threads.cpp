@@ -67,7 +67,7 @@ TEST(Tree_Threads, RemovingABranchWhileAnotherThreadWalksIsSerialised) {
       for (int f = 0; f < 3; ++f) ASSERT_EQ(series->Child_Add(new Node(CLASS_2D_FRAME, "frame")), 1);
     }
     study = again;
-    ASSERT_EQ(Fct_Update(UPDATE_DATA_GLI, Broadcast_Code(BROADCAST_NONE), nullptr, nullptr), 1);
+    ASSERT_EQ(Fct_Update(UPDATE_DATA_GLI, Broadcast_Target::None(), nullptr, nullptr), 1);
   }
   // The rounds can end before the walker was first scheduled; the check
   // below is about serialisation, so let it walk at least once.
