@@ -33,16 +33,24 @@ Host_Runtime::Host_Runtime(const Options& options) {
   Main_Module_Root_Set(options.module_root);
 }
 
+int Host_Runtime::Load_Category(int category) { return Main_Load_Modules(category); }
+
 int Host_Runtime::Load_Modules() {
   int kept = 0;
-  for (int category = 0; category < Module_Category_Nb; ++category) kept += Main_Load_Modules(category);
+  for (int category = 0; category < Module_Category_Nb; ++category) kept += Load_Category(category);
   return kept;
 }
 
-int Host_Runtime::Start_Modules() {
-  (void)Main_Register_Draw();  // a memory error is reported; step B still runs, as at start-up
+int Host_Runtime::Register_Draws() { return Main_Register_Draw(); }
+
+int Host_Runtime::Initialise_Modules() {
   initialised_ = true;  // step B may stop half-way: whatever ran Init is exited
   return Main_Initialisation_B();
+}
+
+int Host_Runtime::Start_Modules() {
+  (void)Register_Draws();  // a memory error is reported; step B still runs, as at start-up
+  return Initialise_Modules();
 }
 
 Host_Runtime::~Host_Runtime() {

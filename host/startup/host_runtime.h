@@ -29,14 +29,21 @@ class Host_Runtime {
   Host_Runtime(const Host_Runtime&) = delete;
   Host_Runtime& operator=(const Host_Runtime&) = delete;
 
-  // Loads every category from the module root. Answers the number of
-  // modules kept.
+  // Loads one category (0-16) from the module root. Answers the category's
+  // module count afterwards (0 after a memory error, reported).
+  int Load_Category(int category);
+  // Loads every category. Answers the number of modules kept.
   int Load_Modules();
 
-  // Draw registration and step B (variables, class tables, callback
-  // numbers, sorting, every Init), as start-up runs them after loading. 1,
-  // or 0 after a memory error. From then on the destructor calls every
+  // Enters the loaded modules into the per-bit draw lists. Answers the
+  // number of registrations (0 after a memory error, reported).
+  int Register_Draws();
+  // Step B (variables, class tables, callback numbers, sorting, every Init).
+  // 1, or 0 after a memory error. From then on the destructor calls every
   // module's Exit unless the modules were freed first.
+  [[nodiscard]] int Initialise_Modules();
+  // Draw registration, then step B, as start-up runs them after loading
+  // (step B runs after a draw registration's memory error too).
   [[nodiscard]] int Start_Modules();
 
  private:

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/model/critical_region.h"
-#include "core/model/iterators.h"
 #include "core/model/model_variables.h"
 #include "core/model/undo_ring.h"
 #include "core/services/progress_strip.h"
@@ -170,8 +168,6 @@ int Main_Shutdown(int exit_code) {
   Util_Cuda_Crash = nullptr;
   Cuda_Dispatch_Detach();
   Undo_Cleanup();
-  Iterator_Cleanup();
-  Access_Cleanup();
   Access_Cuda_Cleanup();
   return exit_code;
 }

@@ -38,5 +38,6 @@ int Main_Free();
 
 // [gui thread] After the main loop: stops the autosave thread, deletes the
 // crash journal, Main_Free, unloads the plug-ins, destroys the main window,
-// releases the core's locks. Answers `exit_code`.
+// releases the GPU lock. The core's locks go with the Host_Runtime the run
+// holds. Answers `exit_code`.
 int Main_Shutdown(int exit_code);

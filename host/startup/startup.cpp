@@ -11,23 +11,16 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/undo_crash.h"
-#include "core/model/broadcast.h"
-#include "core/model/critical_region.h"
-#include "core/model/iterators.h"
-#include "core/model/model_stage.h"
-#include "core/model/model_ui.h"
 #include "core/model/module_tables.h"
 #include "core/model/undo_ring.h"
-#include "core/services/dialog_model_ui.h"
 #include "core/services/library_version.h"
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
-#include "core/view/core_attach.h"
-#include "core/view/window_sink.h"
 #include "gpu/access_lock.h"
 #include "gpu/update_dispatch.h"
 #include "host/startup/autosave.h"
+#include "host/startup/host_runtime.h"
 #include "host/draw/draw_2d.h"
 #include "host/draw/draw_3d.h"
 #include "host/windows/general_windows.h"
@@ -269,19 +262,19 @@ bool Versions_Match() {
   return false;
 }
 
-void Load_Plugins() {
+void Load_Plugins(Host_Runtime& runtime) {
   Script_Flag_Set(Script_Flag_Get() | Script_Flag_Loading);
   Main_Banner("===  Loading all external DLLs                                    ===");
   for (int c = 0; c < Module_Category_Nb; ++c) {
     Error_Fct(hwnd, Level_Report, "\xF1\x02Looking for DLL libraries: \"%s\"...", Module_Category_Name[c]);
-    int kept = Main_Load_Modules(c);
+    int kept = runtime.Load_Category(c);
     Error_Fct(hwnd, Level_Report, "\xF1\x02...Done\xF0 (\x01%d\x02 lib have been registered)", kept);
     Report("");
   }
   Main_Rule_Line();
   Error_Fct(hwnd, Level_Report, "\xF1\x02Registering all Draw Functions...");
   Main_Rule_Line();
-  int draws = Main_Register_Draw();
+  int draws = runtime.Register_Draws();
   Error_Fct(hwnd, Level_Report, "\xF1\x02...Done\xF0 (\x01%d\x02 draw fct have been registered)", draws);
   Report("");
 }
@@ -358,23 +351,20 @@ void Anonymous_Flag() {
   *flag = Is_File((Folder(Application_Path) + "anonymous").c_str()) ? 1 : 0;
 }
 
-// Steps 1 to 37; answers the exit code. Early ends skip the shutdown.
+// Steps 1 to 37; answers the exit code. Early ends skip the shutdown; the
+// runtime still unloads what it loaded.
 int Startup_And_Run(const Startup_Options& o) {
   (void)Util_Places_Default();  // the trace file's folder before the first trace line
-  Access_Create();
-  Iterator_Create();
-  Model_Stage_Install();
-  // The core's areas join up, and the model gets its way to the GUI thread
-  // and to the person at the workstation.
-  Core_Attach();
-  Change_Sink_Install(Window_Change_Sink());
-  Model_Ui_Install(Dialog_Model_Ui());
+  // The core's locks, iterators and model stage, its areas joined with the
+  // model's way to the GUI thread and to the person at the workstation, the
+  // script dispatch and the log sink: everything the host owns for the run.
+  Host_Runtime::Options owned;
+  owned.sink = Main_Log_Sink;
+  Host_Runtime runtime(owned);
   Access_Cuda_Create();
   Undo_Create();
   Cuda_DB_Setup();  // the GPU copies the pixel undo calls
-  (void)Main_Set_Script_Hooks();
   Main_General_Hooks_Install();
-  User_Error_Fct = Main_Log_Sink;
   if (Flag_Trace != 0) {
     (void)Main_Console_Open();
     Main_System_Info(1);
@@ -406,13 +396,13 @@ int Startup_And_Run(const Startup_Options& o) {
   Error_Fct(hwnd, Level_Report, "--- \xF1 %s %s Rev-%s (\x01%s\x02) \xF0 ---", Prog_Name, Host_Version, Host_Revision,
             Host_Prog_Date);
   Report(Dash_Line);
-  Load_Plugins();
+  Load_Plugins(runtime);
   Main_Banner("===  Initialisation step B                                        ===");
   Main_Init_Hooks.redraw_pump = Main_Redraw_Pump;
   Main_Draw_Hooks.draw_2d = Main_2D_Draw_Image;
   Main_Draw_Hooks.draw_3d = Main_3D_Draw_Image;
   if (Main_Shutdown_Hooks.release_windows == nullptr) Main_Shutdown_Hooks.release_windows = Main_Splash_Free;
-  if (!Main_Initialisation_B()) return Exit_Fatal;
+  if (!runtime.Initialise_Modules()) return Exit_Fatal;
   (void)Set_String("$DEFAULT_INSTALL_PATH", Inst_Path, "(*Default_Install_Path)");
   (void)Set_String("$DEFAULT_ICON_PATH", (Folder(Inst_Path) + "Icons/").c_str(), "(*Default_Icon_Path)");
   Main_Banner("===  Creating remaining windows                                   ===");
@@ -484,7 +474,6 @@ int Main_Run(int argc, const char* const* argv) {
                 Host_Prog_Date);
   if (!options.version || Win_Message_Box(nullptr, text, Prog_Name, MB_OKCANCEL | MB_ICONINFORMATION) != IDCANCEL)
     code = Startup_And_Run(options);
-  User_Error_Fct = nullptr;
   if (own_layer) Win_Shutdown();
   return code;
 }
