@@ -17,7 +17,6 @@
 #include "platform/os/os_sync.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
-#include "widgets/cursors.h"
 
 namespace {
 
@@ -108,12 +107,12 @@ class Job_Hold {
     return r;
   }
   void Show_Wait() {
-    Set_Curs_Wait(nullptr);
-    waiting_ = true;
+    End_Wait();
+    wait_ui_ = Model_Wait_Begin();
   }
   void End_Wait() {
-    if (waiting_) Reset_Curs_Wait(nullptr);
-    waiting_ = false;
+    Model_Wait_End(wait_ui_);
+    wait_ui_ = nullptr;
   }
   void Hold_Broadcast() { held_broadcast_ = Fct_Update(BROADCAST_HOLD, nullptr, nullptr, nullptr) == 1; }
   bool Make_Ids() {
@@ -141,7 +140,7 @@ class Job_Hold {
   std::uint32_t* ids_ = nullptr;
   bool held_exclusion_ = false;
   bool held_broadcast_ = false;
-  bool waiting_ = false;
+  Model_Ui* wait_ui_ = nullptr;  // the interface showing the wait cursor, NULL when none is shown
 };
 
 void Save_Label_Undo(const Dispatch_Job* job) {

@@ -53,3 +53,13 @@ void Model_Progress_End(void* window) {
     Error_Fct(hwnd, Level_Warning, "A progress window was handed to the model, which has no interface to end it");
   }
 }
+
+Model_Ui* Model_Wait_Begin() {
+  Model_Ui* ui = Model_Ui_Get();
+  if (ui != nullptr) ui->Wait_Begin();
+  return ui;
+}
+
+void Model_Wait_End(Model_Ui* ui) {
+  if (ui != nullptr) ui->Wait_End();
+}

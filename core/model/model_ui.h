@@ -1,10 +1,10 @@
-// What the model asks of the person at the workstation: questions and the
-// progress of long work. The program injects one Model_Ui at start-up (the
+// What the model asks of the person at the workstation: questions, the
+// progress of long work and the wait cursor of a job. The program injects one Model_Ui at start-up (the
 // host's shows dialogs and the progress strip); the model never opens a
 // widget itself.
 //
 // Without an interface a question counts as closed (the answer that changes
-// nothing: Cancel, Abort) and progress is not shown.
+// nothing: Cancel, Abort), and neither progress nor the wait cursor is shown.
 #pragma once
 
 class Model_Ui {
@@ -25,6 +25,10 @@ class Model_Ui {
   // caller that opened it): whether the user asked to stop, and its end.
   virtual bool Progress_Aborted(void* window) = 0;
   virtual void Progress_End(void* window) = 0;
+  // [any thread] The wait cursor while a job runs: shown from Wait_Begin to
+  // the matching Wait_End (they nest).
+  virtual void Wait_Begin() = 0;
+  virtual void Wait_End() = 0;
 };
 
 // [gui thread, start-up] Injects the interface (not owned; it must outlive
@@ -42,3 +46,8 @@ void Model_Progress_Inc(int steps);
 void Model_Progress_Stop();
 bool Model_Progress_Aborted(void* window);
 void Model_Progress_End(void* window);
+// [any thread] The wait cursor through the injected interface: Begin answers
+// the interface it went to (NULL: none), and End takes that one back, so an
+// interface changed in between never unbalances the count.
+Model_Ui* Model_Wait_Begin();
+void Model_Wait_End(Model_Ui* ui);

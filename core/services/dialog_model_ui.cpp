@@ -2,6 +2,7 @@
 
 #include "core/services/progress_strip.h"
 #include "core/services/undo_dialog.h"
+#include "widgets/cursors.h"
 #include "widgets/popup.h"
 #include "widgets/progressbar/progress.h"
 
@@ -18,6 +19,8 @@ class Dialogs final : public Model_Ui {
   void Progress_Stop() override { Fct_Progress_Stop(); }
   bool Progress_Aborted(void* window) override { return Progress_Abort(window) != 0; }
   void Progress_End(void* window) override { ::Progress_End(window); }
+  void Wait_Begin() override { Set_Curs_Wait(nullptr); }
+  void Wait_End() override { Reset_Curs_Wait(nullptr); }
 };
 
 }  // namespace

@@ -64,6 +64,8 @@ class Recording_Ui final : public Model_Ui {
   void Progress_Stop() override { calls.push_back("stop"); }
   bool Progress_Aborted(void*) override { return false; }
   void Progress_End(void*) override { calls.push_back("end"); }
+  void Wait_Begin() override { calls.push_back("wait"); }
+  void Wait_End() override { calls.push_back("wait end"); }
 };
 
 TEST(Model_Attach, QuestionsAndProgressGoThroughTheInjectedInterface) {
@@ -76,8 +78,11 @@ TEST(Model_Attach, QuestionsAndProgressGoThroughTheInjectedInterface) {
   { Progress_Run run(3); }
   int window = 0;
   Model_Progress_End(&window);
+  Model_Ui* waiting = Model_Wait_Begin();
+  EXPECT_EQ(waiting, &ui);
+  Model_Wait_End(waiting);
   EXPECT_EQ(ui.calls, (std::vector<std::string>{"ask Update DB Confirmation", "ask Update DB Confirmation",
-                                                "overflow", "start 3", "stop", "end"}));
+                                                "overflow", "start 3", "stop", "end", "wait", "wait end"}));
 
   // Without an interface a question counts as closed and progress is not shown.
   Model_Ui_Install(nullptr);
@@ -85,7 +90,8 @@ TEST(Model_Attach, QuestionsAndProgressGoThroughTheInjectedInterface) {
   EXPECT_EQ(Model_Ask_Undo_Overflow(), 1);
   EXPECT_FALSE(Model_Progress_Aborted(&window));
   { Progress_Run run(2); }
-  EXPECT_EQ(ui.calls.size(), 6u);
+  EXPECT_EQ(Model_Wait_Begin(), nullptr);
+  EXPECT_EQ(ui.calls.size(), 8u);
   Model_Ui_Install(Dialog_Model_Ui());
 }
 
