@@ -1,0 +1,92 @@
+#include "support/utilcore/aside_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+// Copies the whole of `from` into `to`; false with errno set.
+bool Copy_Into(const char* from, FILE* to) {
+  FILE* in = std::fopen(from, "rb");
+  if (in == nullptr) return errno == ENOENT;  // nothing to append to yet
+  std::vector<char> buffer(65536);
+  bool ok = true;
+  for (;;) {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+    if (n > 0 && std::fwrite(buffer.data(), 1, n, to) != n) ok = false;
+    if (n < buffer.size()) break;
+  }
+  if (std::ferror(in) != 0) ok = false;
+  const int saved = errno;
+  std::fclose(in);
+  errno = saved;
+  return ok;
+}
+
+}  // namespace
+
+bool Aside_File::Open(const char* path, bool append) {
+  Abandon();
+  if (path == nullptr || *path == '\0') {
+    errno = EINVAL;
+    return false;
+  }
+  std::string temp = std::string(path) + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return false;
+  // mkstemp makes the file private; a document gets the usual mode.
+  const mode_t mask = umask(0);
+  umask(mask);
+  (void)fchmod(fd, 0666 & ~mask);
+  file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int saved = errno;
+    close(fd);
+    unlink(temp.c_str());
+    errno = saved;
+    return false;
+  }
+  path_ = path;
+  temp_ = temp;
+  if (append && !Copy_Into(path, file_)) {
+    const int saved = errno;
+    Abandon();
+    errno = saved;
+    return false;
+  }
+  return true;
+}
+
+bool Aside_File::Commit() {
+  if (file_ == nullptr) {
+    errno = EBADF;
+    return false;
+  }
+  bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+  int saved = errno;
+  if (std::fclose(file_) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  file_ = nullptr;
+  if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) unlink(temp_.c_str());
+  temp_.clear();
+  errno = saved;
+  return ok;
+}
+
+void Aside_File::Abandon() {
+  if (file_ == nullptr) return;
+  std::fclose(file_);
+  file_ = nullptr;
+  unlink(temp_.c_str());
+  temp_.clear();
+}
