@@ -54,7 +54,7 @@ signed char Cuda_Chunk_Adapt(signed char k, float longest_ms, int timed) {
 namespace {
 
 int Launch_Chunks(const Chunked_Step& step, int count, bool always) {
-  const int threads = Cuda_Thread_Block == 0 ? 64 : Cuda_Thread_Block;
+  const int threads = step.threads > 0 ? step.threads : (Cuda_Thread_Block == 0 ? 64 : Cuda_Thread_Block);
   const std::int64_t blocks = count <= 0 ? 0 : (static_cast<std::int64_t>(count) + threads - 1) / threads;
   Event_Clock events;
   Chunk_Clock event_clock{&events, Event_Start, Event_Stop};

@@ -30,10 +30,11 @@ struct Chunked_Step {
   int line;
   const Chunk_Clock* clock;    // NULL: device events
   void (*pause)();             // NULL: sleep 1 ms between chunks
+  int threads = 0;             // threads per block; 0: Cuda_Thread_Block
 };
 
 // [thread holding the GPU lock] Runs the grid over `count` items with
-// Cuda_Thread_Block threads per block. Device failures take the fatal path.
+// step.threads (or Cuda_Thread_Block) threads per block. Device failures take the fatal path.
 // Answers the number of launches made.
 int Cuda_Launch_Chunked(const Chunked_Step& step, int count);
 

@@ -19,3 +19,5 @@ int Cuda_Free_Gradient();
 float Cuda_Update_Volume(std::uint32_t* word);
 int Cuda_Cleanup_Voxel();
 float Cuda_Update_Volume_Color(std::uint32_t* word);
+float Cuda_Update_Shell(std::uint32_t* word);
+int Cuda_Cleanup_Shell();

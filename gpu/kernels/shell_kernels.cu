@@ -1,0 +1,266 @@
+// The kernels of the marching-cubes surface build. The build never uses an
+// atomic operation: every cube marks the edges its triangles use in the
+// per-voxel edge maps (many cubes may write the same 1 there), every voxel
+// turns its marked edges into fractions and counts them, a prefix scan over
+// the counts of each group of 32 items numbers the nodes and triangles, and
+// the last two kernels write each node and triangle once, at a place that
+// depends only on the volume. The lists therefore come out the same on
+// every device and for every block size.
+//
+// Lock-step: each kernel's thread loops have no barrier inside; what one
+// thread hands to another (its count, for the ranks within its group) goes
+// through shared arrays between the loops. The ranks are then a short walk
+// over the group's 32 entries by its first thread, cheaper on the CPU device
+// than the warp votes a GPU would use and the same on both.
+#include <cmath>
+#include <cstring>
+
+#include "gpu/kernels/shell_launch.h"
+#include "platform/device/device_kernel.h"
+
+namespace {
+
+// Largest block the kernels accept; the stage launches 256.
+constexpr unsigned kMaxThreads = 1024;
+
+// The main inside test: threshold or fill unless deleted, or hole, or
+// project; optimize cancels all.
+__device__ __forceinline__ bool Inside(std::uint8_t t, std::uint8_t mask) {
+  if (mask != 0) return (t & mask) != 0;
+  return ((((t & 0x05) != 0) && !(t & 0x10)) || (t & 0x0A) != 0) && !(t & 0x20);
+}
+
+// Step to the far end of an edge along axis a (0 x, 1 y, 2 z).
+__device__ __forceinline__ std::size_t Axis_Step(unsigned a, std::uint32_t rx, std::uint32_t ry) {
+  return a == 0 ? 1 : (a == 1 ? std::size_t(rx) : std::size_t(rx) * ry);
+}
+
+// Start voxel of edge code e of the cube whose corner 0 is voxel c0.
+__device__ __forceinline__ std::size_t Edge_Start(unsigned e, std::size_t c0, std::uint32_t rx, std::uint32_t ry) {
+  const unsigned axis = (e >> 2) - 1;
+  const std::size_t sx = 1, sy = rx, sz = std::size_t(rx) * ry;
+  const std::size_t s0 = axis == 0 ? sy : sx;  // first other axis
+  const std::size_t s1 = axis == 2 ? sy : sz;  // second other axis
+  return c0 + ((e & 1) ? s0 : 0) + ((e & 2) ? s1 : 0);
+}
+
+__device__ __forceinline__ unsigned Face_Count(const std::uint16_t* face, unsigned k) { return face[4 * k] >> 12; }
+
+__device__ __forceinline__ unsigned Face_Vertex(const std::uint16_t* entry, unsigned t, unsigned v) {
+  return t < 4 ? (entry[t] >> (8 - 4 * v)) & 0xFu : (entry[v + 1] >> 12) & 0xFu;
+}
+
+// The 24-bit fraction q of the edge from voxel v to voxel w: the grey levels
+// cross the threshold there, or the middle where an end carries an edit bit
+// or the levels are equal (or are not numbers). Never 0.
+__device__ __forceinline__ std::uint32_t Edge_Fraction(const Shell_Args& a, std::size_t v, std::size_t w) {
+  constexpr std::uint32_t kMiddle = 8388607u;
+  if (a.inside_mask != 0 || ((a.tag[v] | a.tag[w]) & 0x7E) != 0) return kMiddle;
+  const float gv = a.gli[v], gw = a.gli[w];
+  if (gv == gw) return kMiddle;
+  float t = (a.threshold - gv) / (gw - gv);
+  if (t != t) return kMiddle;
+  if (t < 0.001f) t = 0.001f;
+  if (t > 0.999f) return 16760438u;
+  return static_cast<std::uint32_t>(t * 16777215.0f);
+}
+
+// f = q * s with s of bit pattern 0x33800001, added to the coordinate in one
+// rounding.
+__device__ __forceinline__ float Node_Coord(std::uint32_t q, std::uint32_t c) {
+  constexpr std::uint32_t kBits = 0x33800001u;
+#if defined(__CUDACC__)
+  const float s = __int_as_float(int(kBits));
+#else
+  float s;
+  std::memcpy(&s, &kBits, sizeof s);
+#endif
+  return fmaf(static_cast<float>(q), s, static_cast<float>(c));
+}
+
+// Corner 0 voxel of cube c.
+__device__ __forceinline__ std::size_t Cube_Corner(std::uint32_t c, std::uint32_t rx, std::uint32_t ry) {
+  const std::uint32_t cx = rx - 1, cy = ry - 1;
+  const std::uint32_t x = c % cx, row = c / cx;
+  const std::uint32_t y = row % cy, z = row / cy;
+  return (std::size_t(z) * ry + y) * rx + x;
+}
+
+__device__ __forceinline__ unsigned Cube_Case(const Shell_Args& a, std::size_t v) {
+  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
+  const std::uint8_t* p = a.tag + v;
+  const std::uint8_t m = a.inside_mask;
+  return unsigned(Inside(p[0], m)) | unsigned(Inside(p[1], m)) << 1 | unsigned(Inside(p[sy + 1], m)) << 2 |
+         unsigned(Inside(p[sy], m)) << 3 | unsigned(Inside(p[sz], m)) << 4 | unsigned(Inside(p[sz + 1], m)) << 5 |
+         unsigned(Inside(p[sz + sy + 1], m)) << 6 | unsigned(Inside(p[sz + sy], m)) << 7;
+}
+
+}  // namespace
+
+__global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint8_t count[kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned c = base + t;
+    unsigned n = 0;
+    if (c < a.count) {
+      const std::size_t v = Cube_Corner(c, a.rx, a.ry);
+      const unsigned k = Cube_Case(a, v);
+      if (a.vox != nullptr) {
+        a.vox[c].ident = std::uint8_t(k);
+        a.vox[c].count = 0;
+      }
+      const std::uint16_t* entry = a.face + 4 * k;
+      n = Face_Count(a.face, k);
+      for (unsigned i = 0; i < n; ++i)
+        for (unsigned j = 0; j < 3; ++j) {
+          const unsigned e = Face_Vertex(entry, i, j);
+          a.map[(e >> 2) - 1][Edge_Start(e, v, a.rx, a.ry)] = 1;
+        }
+    }
+    count[t] = std::uint8_t(n);
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (t % Shell_Group == 0 && base + t < a.count) {
+      unsigned sum = 0;
+      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) sum += count[t + l];
+      a.poly_index[(base + t) / Shell_Group] = sum;
+    }
+  }
+}
+
+__global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint8_t has[kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned v = base + t;
+    unsigned bits = 0;
+    if (v < a.count) {
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        std::uint32_t* entry = a.map[axis] + v;
+        if (*entry != 0) {
+          *entry = Edge_Fraction(a, v, v + Axis_Step(axis, a.rx, a.ry));
+          bits |= 1u << axis;
+        }
+      }
+    }
+    has[t] = std::uint8_t(bits);
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (t % Shell_Group == 0 && base + t < a.count) {
+      unsigned n[3] = {0, 0, 0};
+      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l)
+        for (unsigned axis = 0; axis < 3; ++axis) n[axis] += (has[t + l] >> axis) & 1u;
+      std::uint32_t* out = a.node_index + 3 * std::size_t((base + t) / Shell_Group);
+      out[0] = n[0], out[1] = n[1], out[2] = n[2];
+    }
+  }
+}
+
+__global__ void Node_Store(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint32_t rank[3][kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned v = base + t;
+    for (unsigned axis = 0; axis < 3; ++axis) rank[axis][t] = v < a.count && a.map[axis][v] != 0;
+  }
+  // Node numbers: the group's first node of the axis plus the lanes below.
+  VORLAN_EACH_THREAD(t) {
+    if (t % Shell_Group == 0 && base + t < a.count) {
+      const std::uint32_t* first = a.node_index + 3 * std::size_t((base + t) / Shell_Group);
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        std::uint32_t next = first[axis];
+        for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) {
+          const std::uint32_t here = rank[axis][t + l];
+          rank[axis][t + l] = next;
+          next += here;
+        }
+      }
+    }
+  }
+  VORLAN_EACH_THREAD(t) {
+    const unsigned v = base + t;
+    if (v < a.count) {
+      const std::uint32_t x = v % a.rx, row = v / a.rx;
+      const std::uint32_t y = row % a.ry, z = row / a.ry;
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        std::uint32_t* entry = a.map[axis] + v;
+        const std::uint32_t q = *entry;
+        if (q != 0) {
+          const std::uint32_t node = rank[axis][t];
+          float* p = a.node_pos + 3 * std::size_t(node);
+          p[0] = axis == 0 ? Node_Coord(q, x) : float(x);
+          p[1] = axis == 1 ? Node_Coord(q, y) : float(y);
+          p[2] = axis == 2 ? Node_Coord(q, z) : float(z);
+          *entry = node + 1;
+        }
+      }
+    }
+  }
+}
+
+__global__ void Poly_Store(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint32_t first[kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned c = base + t;
+    first[t] = c < a.count ? Face_Count(a.face, a.vox[c].ident) : 0;
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (t % Shell_Group == 0 && base + t < a.count) {
+      std::uint32_t next = a.poly_index[(base + t) / Shell_Group];
+      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) {
+        const std::uint32_t here = first[t + l];
+        first[t + l] = next;
+        next += here;
+      }
+    }
+  }
+  VORLAN_EACH_THREAD(t) {
+    const unsigned c = base + t;
+    if (c < a.count) {
+      Vox_Info& info = a.vox[c];
+      const unsigned k = info.ident;
+      const unsigned n = Face_Count(a.face, k);
+      const std::uint16_t* entry = a.face + 4 * k;
+      const std::size_t v = Cube_Corner(c, a.rx, a.ry);
+      std::uint32_t p = first[t];
+      info.count = std::uint8_t(n);
+      for (unsigned i = 0; i < n; ++i, ++p) {
+        info.poly[i] = p;
+        for (unsigned j = 0; j < 3; ++j) {
+          const unsigned e = Face_Vertex(entry, i, j);
+          a.poly_ind[3 * std::size_t(p) + j] = a.map[(e >> 2) - 1][Edge_Start(e, v, a.rx, a.ry)] - 1;
+        }
+      }
+    }
+  }
+}
+
+cudaError_t Marching_Cube_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Marching_Cube)(static_cast<unsigned>(first_block), a);
+  return cudaGetLastError();
+}
+
+cudaError_t Node_Offsets_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Node_Offsets)(static_cast<unsigned>(first_block), a);
+  return cudaGetLastError();
+}
+
+cudaError_t Node_Store_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Node_Store)(static_cast<unsigned>(first_block), a);
+  return cudaGetLastError();
+}
+
+cudaError_t Poly_Store_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Poly_Store)(static_cast<unsigned>(first_block), a);
+  return cudaGetLastError();
+}

@@ -1,0 +1,35 @@
+// Private to gpu_dispatch: what the surface stage's modules share (the full
+// build, the partial update, the colour and mask stages).
+#pragma once
+
+#include <cstdint>
+
+struct Shell_Args;
+
+// What the last full build left on the device for the partial update: the
+// record count, the edge maps and the volume size they were made for.
+// `valid` is false from the start of a build until its records, maps and
+// lists agree again, and after the buffers were freed.
+struct Shell_Buffers {
+  std::uint32_t cubes = 0;
+  std::uint32_t map_size = 0;
+  std::uint32_t* map[3] = {nullptr, nullptr, nullptr};
+  std::uint16_t res[3] = {0, 0, 0};
+  bool valid = false;
+};
+
+// [thread holding the GPU lock] The kept buffers of the full build.
+const Shell_Buffers& Shell_Kept();
+// [thread holding the GPU lock] The face table on the device: `$CUDA_SHELL_FACE`
+// when the GPU module uploaded it, else this library's own copy.
+const std::uint16_t* Shell_Face();
+// [thread holding the GPU lock] Arguments common to the surface kernels for
+// a work volume of size `res`: size, threshold, labels, grey levels, face table.
+void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res);
+
+// [dispatching thread] The full build; answers the elapsed milliseconds
+// (0 unless tracing at level 2 or more).
+float Cuda_Compute_Shell();
+// [dispatching thread] Frees the surface lists and sets the counts to 0;
+// takes the GPU lock itself (it nests). Answers 1.
+int Cuda_Cleanup_Geom();

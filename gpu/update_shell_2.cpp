@@ -1,0 +1,229 @@
+// The surface stage's full build: the marching-cubes surface of the work
+// label volume, its per-cube records and edge maps, over the whole volume.
+#include <cstdint>
+
+#include "core/model/model_variables.h"
+#include "gpu/access_lock.h"
+#include "gpu/chunked_launch.h"
+#include "gpu/cuda_fatal.h"
+#include "gpu/kernels/shell_launch.h"
+#include "gpu/scan.h"
+#include "gpu/shell_face.h"
+#include "gpu/update_box.h"
+#include "gpu/update_dispatch.h"
+#include "gpu/update_shell.h"
+#include "gpu/update_stages.h"
+
+namespace {
+
+constexpr const char* kName = "Cuda_Compute_Shell";
+// A multiple of the 32-item groups the kernels count by; large enough that
+// the CPU device's cost per block stays small against the block's work.
+constexpr int kThreads = 256;
+constexpr std::uint32_t kRefresh = CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL | CUDA_FLAG_VBO_COLOR;
+
+Model_Variable v_wrk_res("$CUDA_WRK_RES");
+Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
+Model_Variable v_wrk_gli("$CUDA_WRK_GLI");
+Model_Variable v_threshold("$THRESHOLD_VALUE");
+Model_Variable v_face("$CUDA_SHELL_FACE");
+Model_Variable v_vox("$CUDA_SHELL_VOX");
+Model_Variable v_node_nb("$CUDA_NODE_NB");
+Model_Variable v_node_pos("$CUDA_NODE_POS");
+Model_Variable v_poly_nb("$CUDA_POLY_NB");
+Model_Variable v_poly_ind("$CUDA_POLY_IND");
+Model_Variable v_poly_col("$CUDA_POLY_COL");
+Model_Variable v_flag("$CUDA_FLAG");
+
+// What the last build allocated; the records and maps are kept between
+// builds for the partial update, which must know they fit the volume.
+Shell_Buffers kept;
+
+signed char exp_cube = 18, exp_offset = 18, exp_node = 18, exp_poly = 18;
+
+template <typename T>
+void Free_Slot(T** slot, const char* label) {
+  if (slot == nullptr || *slot == nullptr) return;
+  CUDA_FATAL_CHECK(cudaFree(*slot), label);
+  *slot = nullptr;
+}
+
+template <typename T>
+T* Alloc(std::size_t count, const char* label) {
+  T* p = nullptr;
+  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&p), (count == 0 ? 1 : count) * sizeof(T)), label);
+  return p;
+}
+
+std::uint32_t Round32(std::uint64_t n) { return static_cast<std::uint32_t>((n + 31) / 32 * 32); }
+
+void Flag_Set(std::uint32_t set, std::uint32_t clear) {
+  if (auto* flag = v_flag.As<std::uint32_t>()) *flag = (*flag & ~clear) | set;
+}
+
+// Sliced whatever Delay_Loop says: a whole-volume build must let the
+// editors and the drawer in between its chunks.
+void Run(signed char* exponent, Chunk_Launch_Fct launch, Shell_Args* args, const char* sync, const char* step,
+         std::uint32_t count) {
+  Chunked_Step s{exponent, launch, args, sync, step, __FILE__, __LINE__, nullptr, nullptr};
+  s.threads = kThreads;
+  args->count = count;
+  (void)Cuda_Launch_Sliced(s, static_cast<int>(count));
+}
+
+}  // namespace
+
+const Shell_Buffers& Shell_Kept() { return kept; }
+
+const std::uint16_t* Shell_Face() {
+  const std::uint16_t* face = Stage_Array<std::uint16_t>(v_face);
+  return face != nullptr ? face : Shell_Face_Device();
+}
+
+void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res) {
+  *a = Shell_Args{};
+  a->rx = res[0], a->ry = res[1], a->rz = res[2];
+  const float* threshold = v_threshold.As<float>();
+  a->threshold = threshold != nullptr ? *threshold : 45.0f;
+  a->tag = Stage_Array<std::uint8_t>(v_wrk_tag);
+  a->gli = Stage_Array<float>(v_wrk_gli);
+  a->face = Shell_Face();
+}
+
+int Cuda_Cleanup_Geom() {
+  Access_Cuda_Data_Init("Cuda_Cleanup_Geom");
+  Free_Slot(v_poly_col.As<std::uint8_t*>(), "cudaFree[Cuda_Poly_Col]");
+  Free_Slot(v_poly_ind.As<std::uint32_t*>(), "cudaFree[Cuda_Poly_Ind]");
+  if (auto* n = v_poly_nb.As<std::uint32_t>()) *n = 0;
+  Free_Slot(v_node_pos.As<float*>(), "cudaFree[Cuda_Node_Pos]");
+  if (auto* n = v_node_nb.As<std::uint32_t>()) *n = 0;
+  Flag_Set(kRefresh, 0);
+  Access_Cuda_Data_End("Cuda_Cleanup_Geom");
+  return 1;
+}
+
+int Cuda_Cleanup_Shell() {
+  Access_Cuda_Data_Init("Cuda_Cleanup_Shell");
+  Free_Slot(v_vox.As<Vox_Info*>(), "cudaFree[Cuda_Shell_Vox]");
+  const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
+  for (int axis = 0; axis < 3; ++axis) Free_Slot(&kept.map[axis], free_labels[axis]);
+  kept = Shell_Buffers{};
+  Access_Cuda_Data_End("Cuda_Cleanup_Shell");
+  return Cuda_Cleanup_Geom();
+}
+
+float Cuda_Compute_Shell() {
+  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
+  if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;
+  if (Stage_Array<std::uint8_t>(v_wrk_tag) == nullptr || Stage_Array<float>(v_wrk_gli) == nullptr) return 0.0f;
+  Vox_Info** vox_slot = v_vox.As<Vox_Info*>();
+  std::uint32_t* node_nb = v_node_nb.As<std::uint32_t>();
+  std::uint32_t* poly_nb = v_poly_nb.As<std::uint32_t>();
+  float** node_pos = v_node_pos.As<float*>();
+  std::uint32_t** poly_ind = v_poly_ind.As<std::uint32_t*>();
+  std::uint8_t** poly_col = v_poly_col.As<std::uint8_t*>();
+  if (vox_slot == nullptr || node_nb == nullptr || poly_nb == nullptr || node_pos == nullptr || poly_ind == nullptr ||
+      poly_col == nullptr)
+    return 0.0f;
+  const std::uint64_t n_v64 = std::uint64_t(res[0]) * res[1] * res[2];
+  // The kernels number voxels in 32 bits.
+  int checked = 0;
+  if (!Stage_Launch_Count(n_v64 + 31, kName, &checked)) return 0.0f;
+
+  Access_Cuda_Data_Init(kName);
+  Cuda_Step_Timer timer;
+  Flag_Set(CUDA_FLAG_SHELL_BUSY, 0);
+  // A cube needs two voxels along every axis.
+  const std::uint32_t n_c = res[0] < 2 || res[1] < 2 || res[2] < 2
+                                ? 0
+                                : std::uint32_t(res[0] - 1) * std::uint32_t(res[1] - 1) * (res[2] - 1u);
+  const std::uint32_t n_v = static_cast<std::uint32_t>(n_v64);
+  if (n_c != kept.cubes || *vox_slot == nullptr) {
+    Free_Slot(vox_slot, "cudaFree[Cuda_Shell_Vox]");
+    *vox_slot = Alloc<Vox_Info>(n_c, "cudaMalloc[Cuda_Shell_Vox]");
+    kept.cubes = n_c;
+  }
+  const std::uint32_t map_size = Round32(n_v);
+  const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
+  const char* alloc_labels[3] = {"cudaMalloc[Shell_Node_X]", "cudaMalloc[Shell_Node_Y]", "cudaMalloc[Shell_Node_Z]"};
+  const char* set_labels[3] = {"cudaMemset[Shell_Node_X]", "cudaMemset[Shell_Node_Y]", "cudaMemset[Shell_Node_Z]"};
+  if (map_size != kept.map_size) {
+    for (int axis = 0; axis < 3; ++axis) {
+      Free_Slot(&kept.map[axis], free_labels[axis]);
+      kept.map[axis] = Alloc<std::uint32_t>(map_size, alloc_labels[axis]);
+    }
+    kept.map_size = map_size;
+  }
+  for (int axis = 0; axis < 3; ++axis)
+    CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
+  kept.res[0] = res[0], kept.res[1] = res[1], kept.res[2] = res[2];
+  kept.valid = false;
+  timer.Step("Cuda_Compute_Shell (mem1)");
+
+  Shell_Args a;
+  Shell_Launch_Args(&a, res);
+  a.vox = *vox_slot;
+  for (int axis = 0; axis < 3; ++axis) a.map[axis] = kept.map[axis];
+  const std::uint32_t cube_groups = (n_c + Shell_Group - 1) / Shell_Group;
+  const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
+  a.poly_index = Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
+  Stage_Turn("Cuda_Compute_Shell (mem2)");
+  Run(&exp_cube, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube]", "Cuda_Compute_Shell (cube)", n_c);
+  timer.Step("Cuda_Compute_Shell (cube)");
+  const std::uint32_t polys = Cuda_Scan(a.poly_index, cube_groups);
+  timer.Step("Cuda_Compute_Shell (scan1)");
+  std::uint32_t nodes = 0;
+  if (polys != 0) {
+    a.node_index = Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
+    Stage_Turn("Cuda_Compute_Shell (mem3)");
+    Run(&exp_offset, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets]", "Cuda_Compute_Shell (offset)",
+        n_v);
+    timer.Step("Cuda_Compute_Shell (offset)");
+    nodes = Cuda_Scan(a.node_index, 3 * voxel_groups);
+    timer.Step("Cuda_Compute_Shell (scan2)");
+  }
+  if (polys == 0 || nodes == 0) {
+    Free_Slot(&a.poly_index, "cudaFree[poly_index]");
+    Free_Slot(&a.node_index, "cudaFree[node_index]");
+    // The maps may hold fractions of the kernels' middle step: cleared so
+    // that they keep their meaning for a partial update.
+    for (int axis = 0; axis < 3; ++axis)
+      CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
+    kept.valid = true;
+    (void)Cuda_Cleanup_Geom();
+    Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY);
+    Access_Cuda_Data_End(kName);
+    return timer.Total(kName);
+  }
+
+  Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
+  if (nodes != *node_nb || *node_pos == nullptr) {
+    Free_Slot(node_pos, "cudaFree[Cuda_Node_Pos]");
+    *node_pos = Alloc<float>(std::size_t(Round32(nodes)) * 3, "cudaMalloc[Cuda_Node_Pos]");
+    CUDA_FATAL_CHECK(cudaMemset(*node_pos, 0, std::size_t(Round32(nodes)) * 12), "cudaMemset[Cuda_Node_Pos]");
+  }
+  *node_nb = nodes;
+  a.node_pos = *node_pos;
+  Run(&exp_node, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store]", "Cuda_Compute_Shell (node)", n_v);
+  timer.Step("Cuda_Compute_Shell (node)");
+  Free_Slot(&a.node_index, "cudaFree[node_index]");
+
+  if (polys != *poly_nb || *poly_ind == nullptr || *poly_col == nullptr) {
+    Free_Slot(poly_col, "cudaFree[Cuda_Poly_Col]");
+    *poly_col = Alloc<std::uint8_t>(Round32(polys), "cudaMalloc[Cuda_Poly_Col]");
+    CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, Round32(polys)), "cudaMemset[Cuda_Poly_Col]");
+    Free_Slot(poly_ind, "cudaFree[Cuda_Poly_Ind]");
+    *poly_ind = Alloc<std::uint32_t>(std::size_t(Round32(polys)) * 3, "cudaMalloc[Cuda_Poly_Ind]");
+    CUDA_FATAL_CHECK(cudaMemset(*poly_ind, 0, std::size_t(Round32(polys)) * 12), "cudaMemset[Cuda_Poly_Ind]");
+  }
+  *poly_nb = polys;
+  a.poly_ind = *poly_ind;
+  Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)", n_c);
+  timer.Step("Cuda_Compute_Shell (poly)");
+  Free_Slot(&a.poly_index, "cudaFree[poly_index]");
+  kept.valid = true;
+
+  Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);
+  Access_Cuda_Data_End(kName);
+  return timer.Total(kName);
+}

@@ -1,0 +1,196 @@
+// The surface stage's full build on the CPU device against the serial
+// surface: one voxel, the inside test, random label volumes (lists equal
+// bit for bit, closed and facing outward), empty and full volumes, repeated
+// builds, and the free function.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "gpu/kernels/shell_launch.h"
+#include "gpu/update_dispatch.h"
+#include "tests/gpu/dispatch/shell_reference.h"
+#include "tests/gpu/dispatch/work_world.h"
+
+namespace {
+
+using gputest::Gpu_World;
+
+class Shell : public ::testing::Test, protected pipetest::Work_World {
+ protected:
+  Shell() {
+    w.vars.Add("$CUDA_SHELL_VOX", &vox);
+    w.vars.Add("$CUDA_NODE_NB", &node_nb);
+    w.vars.Add("$CUDA_NODE_POS", &node_pos);
+    w.vars.Add("$CUDA_POLY_NB", &poly_nb);
+    w.vars.Add("$CUDA_POLY_IND", &poly_ind);
+    w.vars.Add("$CUDA_POLY_COL", &poly_col);
+  }
+  ~Shell() override { (void)Cuda_Stage_Get(Cuda_Stage::Shell).free(); }
+
+  void Load(const shellref::Volume& v) {
+    w.Wrk_Volume(std::uint16_t(v.rx), std::uint16_t(v.ry), std::uint16_t(v.rz), v.gli, v.tag);
+    threshold = v.threshold;
+  }
+  void Build() { (void)Stage_Run(Cuda_Stage::Shell, CUDA_UPDATE_SHELL); }
+  std::vector<float> Nodes() const { return Gpu_World::Device_Read(node_pos, std::size_t(node_nb) * 3); }
+  std::vector<std::uint32_t> Polys() const { return Gpu_World::Device_Read(poly_ind, std::size_t(poly_nb) * 3); }
+  std::vector<Vox_Info> Records(std::size_t cubes) const { return Gpu_World::Device_Read(vox, cubes); }
+
+  // The stage's lists equal the serial ones, nodes bit for bit.
+  void Expect_Reference(const shellref::Volume& v) {
+    const shellref::Surface ref = shellref::Build(v);
+    ASSERT_EQ(node_nb * 3, ref.nodes.size());
+    ASSERT_EQ(poly_nb * 3, ref.polys.size());
+    const std::vector<float> nodes = Nodes();
+    EXPECT_EQ(0, std::memcmp(nodes.data(), ref.nodes.data(), nodes.size() * sizeof(float)));
+    EXPECT_EQ(Polys(), ref.polys);
+    const std::vector<Vox_Info> rec = Records(ref.cases.size());
+    std::uint32_t next = 0;
+    for (std::size_t c = 0; c < rec.size(); ++c) {
+      ASSERT_EQ(rec[c].ident, ref.cases[c]) << c;
+      ASSERT_EQ(rec[c].count, Shell_Face_Table[ref.cases[c]][0] >> 12) << c;
+      for (unsigned i = 0; i < rec[c].count; ++i) ASSERT_EQ(rec[c].poly[i], next++) << c;
+    }
+  }
+
+  Vox_Info* vox = nullptr;
+  std::uint32_t node_nb = 0, poly_nb = 0;
+  float* node_pos = nullptr;
+  std::uint32_t* poly_ind = nullptr;
+  std::uint8_t* poly_col = nullptr;
+};
+
+shellref::Volume Blank(int rx, int ry, int rz, float grey = 10.0f) {
+  shellref::Volume v{rx, ry, rz, {}, {}};
+  v.tag.assign(std::size_t(rx) * ry * rz, 0);
+  v.gli.assign(v.tag.size(), grey);
+  return v;
+}
+
+TEST_F(Shell, OneVoxelByInsideTest) {
+  struct Case {
+    std::uint8_t tag;
+    bool inside;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0x01, true, "threshold"},         {0x04, true, "fill"},
+      {0x14, false, "fill, deleted"},    {0x12, true, "hole, deleted: still inside"},
+      {0x18, true, "project, deleted"},  {0x2B, false, "optimize cancels everything"},
+      {0xC0, false, "outside and preview play no part"},
+  };
+  for (const Case& c : cases) {
+    shellref::Volume v = Blank(5, 5, 5);
+    v.tag[v.At(2, 2, 2)] = c.tag;
+    Load(v);
+    Build();
+    if (!c.inside) {
+      EXPECT_EQ(poly_nb, 0u) << c.why;
+      EXPECT_EQ(node_pos, nullptr) << c.why;
+      continue;
+    }
+    ASSERT_EQ(poly_nb, 8u) << c.why;
+    ASSERT_EQ(node_nb, 6u) << c.why;
+    const std::vector<std::uint32_t> polys = Polys();
+    int uses[6] = {};
+    for (std::uint32_t n : polys) ++uses[n];
+    for (int u : uses) EXPECT_EQ(u, 4) << c.why;
+    EXPECT_EQ(shellref::Open_Edges(polys), 0u) << c.why;
+    EXPECT_GT(shellref::Signed_Volume6(Nodes(), polys), 0.0) << c.why;
+    Expect_Reference(v);
+  }
+}
+
+TEST_F(Shell, RandomVolumesMatchTheSerialSurface) {
+  std::mt19937 rng(39);
+  const std::uint8_t tags[] = {0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x11, 0x20, 0x41, 0x81};
+  const int sizes[][3] = {{9, 8, 7}, {37, 21, 13}, {70, 3, 40}};
+  for (const auto& s : sizes) {
+    shellref::Volume v = Blank(s[0], s[1], s[2]);
+    for (int z = 1; z < v.rz - 1; ++z)
+      for (int y = 1; y < v.ry - 1; ++y)
+        for (int x = 1; x < v.rx - 1; ++x) v.tag[v.At(x, y, z)] = tags[rng() % sizeof tags];
+    for (float& g : v.gli) g = float(rng() % 90);
+    Load(v);
+    Build();
+    SCOPED_TRACE(testing::Message() << s[0] << "x" << s[1] << "x" << s[2]);
+    Expect_Reference(v);
+    const std::vector<std::uint32_t> polys = Polys();
+    EXPECT_EQ(shellref::Open_Edges(polys), 0u);
+    EXPECT_GT(shellref::Signed_Volume6(Nodes(), polys), 0.0);
+  }
+}
+
+TEST_F(Shell, FractionRules) {
+  // A row of two inside voxels between outside ones along x, grey levels
+  // chosen so the crossings fall near the ends, in the middle, or on
+  // a fill voxel.
+  shellref::Volume v = Blank(8, 3, 3);
+  const float grey[8] = {0, 44.99f, 90, 90, 45, 45, 0, 0};
+  for (int x = 0; x < 8; ++x) v.gli[v.At(x, 1, 1)] = grey[x];
+  v.tag[v.At(2, 1, 1)] = 0x01;
+  v.tag[v.At(3, 1, 1)] = 0x01;
+  v.tag[v.At(4, 1, 1)] = 0x01;
+  v.tag[v.At(5, 1, 1)] = 0x04;
+  Load(v);
+  Build();
+  Expect_Reference(v);
+  // The x node between voxels 1 and 2 is held 0.001 of the edge off its start.
+  const std::vector<float> nodes = Nodes();
+  bool near_start = false;
+  for (std::size_t n = 0; n < nodes.size(); n += 3)
+    if (nodes[n + 1] == 1.0f && nodes[n + 2] == 1.0f && nodes[n] > 1.0f && nodes[n] < 2.0f)
+      near_start = nodes[n] == std::fmaf(16777.0f, shellref::Scale(), 1.0f);
+  EXPECT_TRUE(near_start);
+}
+
+TEST_F(Shell, EmptyAndFullVolumesKeepRecords) {
+  for (std::uint8_t tag : {std::uint8_t(0x00), std::uint8_t(0x01)}) {
+    shellref::Volume v = Blank(6, 5, 4);
+    for (auto& t : v.tag) t = tag;
+    Load(v);
+    w.flag = 0;
+    Build();
+    EXPECT_EQ(poly_nb, 0u);
+    EXPECT_EQ(node_nb, 0u);
+    EXPECT_EQ(poly_ind, nullptr);
+    EXPECT_EQ(node_pos, nullptr);
+    EXPECT_EQ(w.flag & 0x700u, 0x700u);
+    EXPECT_EQ(w.flag & (CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY), 0u);
+    for (const Vox_Info& r : Records(5 * 4 * 3)) {
+      EXPECT_EQ(r.ident, tag ? 255 : 0);
+      EXPECT_EQ(r.count, 0);
+    }
+  }
+}
+
+TEST_F(Shell, RebuildKeepsListsAndColoursThenFreeEmptiesAll) {
+  shellref::Volume v = Blank(12, 10, 9);
+  for (int z = 2; z < 7; ++z)
+    for (int y = 3; y < 8; ++y)
+      for (int x = 2; x < 9; ++x) v.tag[v.At(x, y, z)] = (x + y + z) % 5 ? 0x01 : 0x00;
+  Load(v);
+  Build();
+  const std::vector<float> nodes = Nodes();
+  const std::vector<std::uint32_t> polys = Polys();
+  std::vector<std::uint8_t> colours(poly_nb, 3);
+  ASSERT_EQ(cudaMemcpy(poly_col, colours.data(), colours.size(), cudaMemcpyHostToDevice), cudaSuccess);
+  Build();
+  EXPECT_EQ(Nodes(), nodes);
+  EXPECT_EQ(Polys(), polys);
+  EXPECT_EQ(Gpu_World::Device_Read(poly_col, poly_nb), colours);
+  EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Shell).free(), 1);
+  EXPECT_EQ(vox, nullptr);
+  EXPECT_EQ(poly_ind, nullptr);
+  EXPECT_EQ(poly_col, nullptr);
+  EXPECT_EQ(node_pos, nullptr);
+  EXPECT_EQ(poly_nb, 0u);
+  EXPECT_EQ(node_nb, 0u);
+  // Built anew after the free.
+  Build();
+  EXPECT_EQ(Polys(), polys);
+}
+
+}  // namespace
