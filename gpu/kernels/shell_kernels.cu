@@ -264,3 +264,272 @@ cudaError_t Poly_Store_Launch(void* context, int first_block, int blocks, int th
   VORLAN_LAUNCH(blocks, threads, 0, 0, Poly_Store)(static_cast<unsigned>(first_block), a);
   return cudaGetLastError();
 }
+
+// ---- The update of a box ------------------------------------------------
+//
+// The same rules on the cubes of a box: the cases there are recomputed, the
+// triangles of the cubes whose case changed are dropped and the list
+// compacted, the edges now in use get their node moved (an old one) or
+// appended (a new one), and the new triangles are appended. Only the edge
+// marks of the node region are written by several threads (an atomic OR);
+// every count is per group of 32 items as in the full build.
+
+namespace {
+
+// Global cube and corner voxel of region cube l.
+__device__ __forceinline__ void Region_Cube(const Shell_Region_Args& r, unsigned l, std::uint32_t* c, std::size_t* v) {
+  const std::uint32_t lx = l % r.nx, row = l / r.nx;
+  const std::uint32_t x = r.x0 + lx, y = r.y0 + row % r.ny, z = r.z0 + row / r.ny;
+  *c = (z * (r.s.ry - 1) + y) * (r.s.rx - 1) + x;
+  *v = (std::size_t(z) * r.s.ry + y) * r.s.rx + x;
+}
+
+// Node-region index of global voxel v.
+__device__ __forceinline__ std::uint32_t Region_Node(const Shell_Region_Args& r, std::size_t v) {
+  const std::uint32_t x = std::uint32_t(v % r.s.rx), row = std::uint32_t(v / r.s.rx);
+  const std::uint32_t y = row % r.s.ry, z = row / r.s.ry;
+  return ((z - r.z0) * r.my + (y - r.y0)) * r.mx + (x - r.x0);
+}
+
+// Global voxel and its coordinates of node-region voxel i.
+__device__ __forceinline__ std::size_t Region_Voxel(const Shell_Region_Args& r, unsigned i, std::uint32_t* xyz) {
+  const std::uint32_t lx = i % r.mx, row = i / r.mx;
+  xyz[0] = r.x0 + lx, xyz[1] = r.y0 + row % r.my, xyz[2] = r.z0 + row / r.my;
+  return (std::size_t(xyz[2]) * r.s.ry + xyz[1]) * r.s.rx + xyz[0];
+}
+
+// The new triangles of region cube l: its case's count when the case changed.
+__device__ __forceinline__ unsigned Region_New(const Shell_Region_Args& r, unsigned l, std::uint32_t c) {
+  const unsigned k = r.cube_ident[l];
+  return r.s.vox[c].ident != k ? Face_Count(r.s.face, k) : 0;
+}
+
+}  // namespace
+
+__global__ void Marching_Cube_Geom(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      r.cube_ident[l] = std::uint8_t(Cube_Case(r.s, v));
+    }
+  }
+}
+
+__global__ void Marching_Cube_Update(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint8_t count[kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    unsigned n = 0;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      const unsigned k = r.cube_ident[l];
+      const std::uint16_t* entry = r.s.face + 4 * k;
+      const unsigned used = Face_Count(r.s.face, k);
+      for (unsigned i = 0; i < used; ++i)
+        for (unsigned j = 0; j < 3; ++j) {
+          const unsigned e = Face_Vertex(entry, i, j);
+          atomicOr(r.node_flag + Region_Node(r, Edge_Start(e, v, r.s.rx, r.s.ry)), 1u << ((e >> 2) - 1));
+        }
+      Vox_Info& info = r.s.vox[c];
+      if (info.ident != k) {
+        for (unsigned i = 0; i < info.count; ++i) r.poly_flag[info.poly[i]] = 1;
+        info.count = 0;
+        n = used;
+      }
+    }
+    count[t] = std::uint8_t(n);
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (t % Shell_Group == 0 && base + t < r.s.count) {
+      unsigned sum = 0;
+      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) sum += count[t + l];
+      r.s.poly_index[(base + t) / Shell_Group] = sum;
+    }
+  }
+}
+
+__global__ void Polygon_Update_Vox(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned c = base + t;
+    if (c < r.s.count) {
+      Vox_Info& info = r.s.vox[c];
+      for (unsigned i = 0; i < info.count; ++i) info.poly[i] -= r.poly_flag[info.poly[i]];
+    }
+  }
+}
+
+__global__ void Node_Visit_Existing(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < r.s.count && r.node_flag[i] != 0) {
+      std::uint32_t xyz[3];
+      const std::size_t v = Region_Voxel(r, i, xyz);
+      std::uint32_t bits = r.node_flag[i];
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        const std::uint32_t e = r.s.map[axis][v];
+        if ((bits >> axis & 1u) && e != 0) {
+          const std::uint32_t q = Edge_Fraction(r.s, v, v + Axis_Step(axis, r.s.rx, r.s.ry));
+          r.s.node_pos[3 * std::size_t(e - 1) + axis] = Node_Coord(q, xyz[axis]);
+          bits &= ~(1u << axis);
+        }
+      }
+      r.node_flag[i] = bits;
+    }
+  }
+}
+
+__global__ void Node_Visit_New(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < r.s.count && r.node_flag[i] != 0) {
+      std::uint32_t xyz[3];
+      const std::size_t v = Region_Voxel(r, i, xyz);
+      for (unsigned axis = 0; axis < 3; ++axis)
+        if (r.node_flag[i] >> axis & 1u)
+          r.s.map[axis][v] = Edge_Fraction(r.s, v, v + Axis_Step(axis, r.s.rx, r.s.ry));
+    }
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (t % Shell_Group == 0 && base + t < r.s.count) {
+      unsigned n[3] = {0, 0, 0};
+      for (unsigned l = 0; l < Shell_Group && base + t + l < r.s.count; ++l)
+        for (unsigned axis = 0; axis < 3; ++axis) n[axis] += (r.node_flag[base + t + l] >> axis) & 1u;
+      std::uint32_t* out = r.node_count + 3 * std::size_t((base + t) / Shell_Group);
+      out[0] = n[0], out[1] = n[1], out[2] = n[2];
+    }
+  }
+}
+
+__global__ void Node_Append(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint32_t rank[3][kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    const std::uint32_t bits = i < r.s.count ? r.node_flag[i] : 0;
+    for (unsigned axis = 0; axis < 3; ++axis) rank[axis][t] = (bits >> axis) & 1u;
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (t % Shell_Group == 0 && base + t < r.s.count) {
+      const std::uint32_t* first = r.node_count + 3 * std::size_t((base + t) / Shell_Group);
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        std::uint32_t next = r.old_nodes + first[axis];
+        for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) {
+          const std::uint32_t here = rank[axis][t + l];
+          rank[axis][t + l] = next;
+          next += here;
+        }
+      }
+    }
+  }
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < r.s.count && r.node_flag[i] != 0) {
+      std::uint32_t xyz[3];
+      const std::size_t v = Region_Voxel(r, i, xyz);
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        if (!(r.node_flag[i] >> axis & 1u)) continue;
+        std::uint32_t* entry = r.s.map[axis] + v;
+        const std::uint32_t node = rank[axis][t];
+        float* p = r.s.node_pos + 3 * std::size_t(node);
+        for (unsigned a = 0; a < 3; ++a) p[a] = a == axis ? Node_Coord(*entry, xyz[a]) : float(xyz[a]);
+        *entry = node + 1;
+      }
+    }
+  }
+}
+
+__global__ void Polygon_List_Compact(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned p = base + t;
+    if (p < r.s.count && r.poly_flag[p] == r.poly_flag[p + 1]) {
+      const std::size_t to = p - r.poly_flag[p];
+      for (unsigned j = 0; j < 3; ++j) r.s.poly_ind[3 * to + j] = r.old_poly_ind[3 * std::size_t(p) + j];
+      // A code stays with its triangle (the list moved under it).
+      if (r.old_poly_col != nullptr) r.new_poly_col[to] = r.old_poly_col[p];
+    }
+  }
+}
+
+__global__ void Poly_Append(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint32_t first[kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    std::uint32_t n = 0;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      n = Region_New(r, l, c);
+    }
+    first[t] = n;
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (t % Shell_Group == 0 && base + t < r.s.count) {
+      std::uint32_t next = r.surviving + r.s.poly_index[(base + t) / Shell_Group];
+      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) {
+        const std::uint32_t here = first[t + l];
+        first[t + l] = next;
+        next += here;
+      }
+    }
+  }
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      const unsigned k = r.cube_ident[l];
+      Vox_Info& info = r.s.vox[c];
+      if (info.ident != k) {
+        const unsigned n = Face_Count(r.s.face, k);
+        const std::uint16_t* entry = r.s.face + 4 * k;
+        std::uint32_t p = first[t];
+        info.ident = std::uint8_t(k);
+        info.count = std::uint8_t(n);
+        for (unsigned i = 0; i < n; ++i, ++p) {
+          info.poly[i] = p;
+          for (unsigned j = 0; j < 3; ++j) {
+            const unsigned e = Face_Vertex(entry, i, j);
+            r.s.poly_ind[3 * std::size_t(p) + j] = r.s.map[(e >> 2) - 1][Edge_Start(e, v, r.s.rx, r.s.ry)] - 1;
+          }
+        }
+      }
+    }
+  }
+}
+
+#define SHELL_REGION_LAUNCH(kernel)                                                                  \
+  cudaError_t kernel##_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) { \
+    const Shell_Region_Args& r = *static_cast<const Shell_Region_Args*>(context);                    \
+    VORLAN_LAUNCH(blocks, threads, 0, 0, kernel)(static_cast<unsigned>(first_block), r);            \
+    return cudaGetLastError();                                                                       \
+  }
+SHELL_REGION_LAUNCH(Marching_Cube_Geom)
+SHELL_REGION_LAUNCH(Marching_Cube_Update)
+SHELL_REGION_LAUNCH(Polygon_Update_Vox)
+SHELL_REGION_LAUNCH(Node_Visit_Existing)
+SHELL_REGION_LAUNCH(Node_Visit_New)
+SHELL_REGION_LAUNCH(Node_Append)
+SHELL_REGION_LAUNCH(Polygon_List_Compact)
+SHELL_REGION_LAUNCH(Poly_Append)

@@ -45,3 +45,29 @@ cudaError_t Marching_Cube_Launch(void* context, int first_block, int blocks, int
 cudaError_t Node_Offsets_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Node_Store_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Poly_Store_Launch(void* context, int first_block, int blocks, int threads, int count);
+
+// The update of a box: region cubes x0.. (nx, ny, nz), and the node region
+// with the same first corner (mx, my, mz) that holds every voxel at which an
+// edge of a region cube starts.
+struct Shell_Region_Args {
+  Shell_Args s;
+  std::uint32_t x0, y0, z0, nx, ny, nz, mx, my, mz;
+  std::uint8_t* cube_ident;            // new case per region cube
+  std::uint32_t* poly_flag;            // per old triangle + 1: dropped, then dropped below
+  std::uint32_t* node_flag;            // per node-region voxel: axis bits of edges in use
+  std::uint32_t* node_count;           // per group of node-region voxels and axis
+  std::uint32_t old_nodes;             // node count before the update
+  std::uint32_t surviving;             // old triangles kept
+  const std::uint32_t* old_poly_ind;
+  const std::uint8_t* old_poly_col;    // NULL: no codes to keep
+  std::uint8_t* new_poly_col;
+};
+
+cudaError_t Marching_Cube_Geom_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Marching_Cube_Update_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Polygon_Update_Vox_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Node_Visit_Existing_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Node_Visit_New_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Node_Append_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Polygon_List_Compact_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Poly_Append_Launch(void* context, int first_block, int blocks, int threads, int count);

@@ -4,7 +4,10 @@
 // builds, and the free function.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -34,6 +37,28 @@ class Shell : public ::testing::Test, protected pipetest::Work_World {
     threshold = v.threshold;
   }
   void Build() { (void)Stage_Run(Cuda_Stage::Shell, CUDA_UPDATE_SHELL); }
+  // The update of work voxels lo..hi (inclusive): the refreshed box is in
+  // GPU-volume voxels, one less than work voxels here.
+  void Update(const int* lo, const int* hi) {
+    refresh = Region_3D(SPACE_NONE);
+    refresh.x_min = float(lo[0] - 1), refresh.y_min = float(lo[1] - 1), refresh.z_min = float(lo[2] - 1);
+    refresh.x_max = float(hi[0] - 1), refresh.y_max = float(hi[1] - 1), refresh.z_max = float(hi[2] - 1);
+    (void)Stage_Run(Cuda_Stage::Shell, CUDA_UPDATE_SHELL | CUDA_UPDATE_REGION);
+  }
+  using Triple = std::array<float, 9>;
+  // The triangles as position triples, sorted.
+  static std::vector<Triple> Triples(const std::vector<float>& nodes, const std::vector<std::uint32_t>& polys) {
+    std::vector<Triple> out;
+    for (std::size_t t = 0; t + 2 < polys.size(); t += 3) {
+      Triple x;
+      for (int i = 0; i < 3; ++i)
+        for (int a = 0; a < 3; ++a) x[3 * i + a] = nodes[3 * std::size_t(polys[t + i]) + a];
+      out.push_back(x);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<Triple> Triples() const { return Triples(Nodes(), Polys()); }
   std::vector<float> Nodes() const { return Gpu_World::Device_Read(node_pos, std::size_t(node_nb) * 3); }
   std::vector<std::uint32_t> Polys() const { return Gpu_World::Device_Read(poly_ind, std::size_t(poly_nb) * 3); }
   std::vector<Vox_Info> Records(std::size_t cubes) const { return Gpu_World::Device_Read(vox, cubes); }
@@ -191,6 +216,115 @@ TEST_F(Shell, RebuildKeepsListsAndColoursThenFreeEmptiesAll) {
   // Built anew after the free.
   Build();
   EXPECT_EQ(Polys(), polys);
+}
+
+// Random boxes of labels and grey levels rewritten one after another; each
+// update leaves the triangles a fresh full build makes, closed, and every
+// surviving triangle keeps its colour code (new ones start at 0).
+TEST_F(Shell, BoxEditsMatchAFreshFullBuild) {
+  std::mt19937 rng(108);
+  shellref::Volume v = Blank(30, 26, 22);
+  auto fill = [&](const int* lo, const int* hi) {
+    for (int z = lo[2]; z <= hi[2]; ++z)
+      for (int y = lo[1]; y <= hi[1]; ++y)
+        for (int x = lo[0]; x <= hi[0]; ++x) {
+          v.tag[v.At(x, y, z)] = rng() % 3 ? 0x01 : (rng() % 2 ? 0x00 : 0x04);
+          v.gli[v.At(x, y, z)] = float(rng() % 90);
+        }
+  };
+  const int all_lo[3] = {1, 1, 1}, all_hi[3] = {28, 24, 20};
+  fill(all_lo, all_hi);
+  Load(v);
+  Build();
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    int lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) {
+      const int r = a == 0 ? v.rx : a == 1 ? v.ry : v.rz;
+      lo[a] = 1 + int(rng() % unsigned(r - 2));
+      hi[a] = std::min(r - 2, lo[a] + int(rng() % 6));
+    }
+    // Codes of the surface before the edit, by triangle: a surviving
+    // triangle keeps its node numbers (nodes are only appended), though
+    // its nodes may move.
+    std::map<std::array<std::uint32_t, 3>, std::uint8_t> before;
+    {
+      std::vector<std::uint8_t> codes(poly_nb);
+      for (std::size_t i = 0; i < codes.size(); ++i) codes[i] = std::uint8_t(1 + i % 6);
+      ASSERT_EQ(cudaMemcpy(poly_col, codes.data(), codes.size(), cudaMemcpyHostToDevice), cudaSuccess);
+      const std::vector<std::uint32_t> polys = Polys();
+      for (std::size_t t = 0; t < codes.size(); ++t) before[{polys[3 * t], polys[3 * t + 1], polys[3 * t + 2]}] = codes[t];
+    }
+    fill(lo, hi);
+    Load(v);
+    Update(lo, hi);
+    const shellref::Surface ref = shellref::Build(v);
+    EXPECT_EQ(Triples(), Triples(ref.nodes, ref.polys));
+    EXPECT_EQ(shellref::Open_Edges(Polys()), 0u);
+    const std::vector<std::uint8_t> codes = Gpu_World::Device_Read(poly_col, poly_nb);
+    const std::vector<std::uint32_t> polys = Polys();
+    std::size_t kept_codes = 0;
+    for (std::size_t t = 0; t < codes.size(); ++t) {
+      if (codes[t] == 0) continue;
+      const auto it = before.find({polys[3 * t], polys[3 * t + 1], polys[3 * t + 2]});
+      ASSERT_NE(it, before.end()) << t;
+      EXPECT_EQ(it->second, codes[t]) << t;
+      ++kept_codes;
+    }
+    EXPECT_GT(kept_codes, 0u);
+  }
+}
+
+// A grey-level edit changes no case: the counts stay, no node is added
+// (node 0 included, whose edge is in the box) and the nodes move.
+TEST_F(Shell, GreyEditMovesNodesOnly) {
+  shellref::Volume v = Blank(6, 6, 6);
+  v.tag[v.At(1, 1, 1)] = 0x01;
+  v.tag[v.At(2, 1, 1)] = 0x01;
+  Load(v);
+  Build();
+  const std::uint32_t nodes = node_nb, polys = poly_nb;
+  for (float& g : v.gli) g = 60.0f;
+  v.gli[v.At(1, 1, 1)] = 20.0f;
+  Load(v);
+  const int lo[3] = {1, 1, 1}, hi[3] = {1, 1, 1};
+  Update(lo, hi);
+  EXPECT_EQ(node_nb, nodes);
+  EXPECT_EQ(poly_nb, polys);
+  const shellref::Surface ref = shellref::Build(v);
+  EXPECT_EQ(Triples(), Triples(ref.nodes, ref.polys));
+}
+
+// The update edits the last build's lists: after they were freed, or for a
+// work volume of another size, the surface is built whole instead; an empty
+// box changes nothing.
+TEST_F(Shell, UpdateWithoutFittingBuildBuildsWhole) {
+  shellref::Volume v = Blank(9, 8, 7);
+  v.tag[v.At(3, 3, 3)] = 0x01;
+  Load(v);
+  Build();
+  const int lo[3] = {3, 3, 3}, hi[3] = {4, 4, 4};
+  ASSERT_EQ(Cuda_Stage_Get(Cuda_Stage::Shell).free(), 1);
+  v.tag[v.At(4, 3, 3)] = 0x01;
+  Load(v);
+  Update(lo, hi);
+  Expect_Reference(v);
+
+  shellref::Volume other = Blank(12, 5, 9);
+  other.tag[other.At(4, 2, 4)] = 0x01;
+  Load(other);
+  Update(lo, hi);
+  Expect_Reference(other);
+
+  const std::vector<std::uint32_t> polys = Polys();
+  other.tag[other.At(5, 2, 4)] = 0x01;
+  Load(other);
+  w.flag = 0;
+  refresh = Region_3D(SPACE_NONE);
+  refresh.x_min = 5, refresh.x_max = 2;
+  (void)Stage_Run(Cuda_Stage::Shell, CUDA_UPDATE_SHELL | CUDA_UPDATE_REGION);
+  EXPECT_EQ(Polys(), polys);
+  EXPECT_EQ(w.flag, 0u);
 }
 
 }  // namespace
