@@ -10,12 +10,14 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/geometry/database_3d.h"
 #include "core/geometry/iterators_3d.h"
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/data_buffer.h"
+#include "core/model/database_store.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
 #include "core/model/model_window.h"
@@ -64,10 +66,20 @@ Model_Variable v_cuda_geom("$CUDA_GEOM");
 Model_Variable v_tag_nb("$DB_3D_TAG_NB");
 Model_Variable v_tag_pt("$DB_3D_TAG_PT");
 
-Vorlan_2D* loaded_last = nullptr;
-// A group loaded on a worker thread whose geometry is still to be tied on
-// the GUI thread.
-std::atomic<Vorlan_2D*> geom_pending{nullptr};
+// A group the stage remembers is known by its address and its UID: a group
+// freed and replaced by a new one at the same address is a new group. The
+// remembered address is never read through; only a node the 2D tree still
+// holds is.
+struct Group_Id {
+  const Vorlan_2D* at = nullptr;
+  std::uint32_t uid = 0;  // 0: the group was not in the tree when noted
+  bool operator==(const Group_Id&) const = default;
+};
+
+Group_Id loaded_last;
+// The UID of a group loaded on a worker thread whose geometry is still to be
+// tied on the GUI thread (0: none).
+std::atomic<std::uint32_t> geom_pending{0};
 
 template <typename T>
 T* Array(Model_Variable& v) {
@@ -83,6 +95,46 @@ void Turn() {
 
 void Sleep_Ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
+// The node of the 2D database at address `at`, or NULL when the tree holds
+// none there: whether a remembered group is still there, asked without
+// reading memory that may have been freed. Like the iterators' walks it
+// takes no lock (the caller keeps the tree stable) and goes no deeper than
+// theirs.
+Vorlan_2D* Tree_Node_At(const Vorlan_2D* at) {
+  Vorlan_2D* root = Model_2D_Store().root;
+  if (at == nullptr || root == nullptr) return nullptr;
+  std::vector<std::pair<Vorlan_2D*, int>> open{{root, 0}};
+  while (!open.empty()) {
+    const auto [node, depth] = open.back();
+    open.pop_back();
+    if (node == at) return node;
+    if (depth + 1 >= ITERATOR_DEPTH) continue;
+    for (int i = node->Child_Get_Nb() - 1; i >= 0; --i)
+      if (Vorlan_2D* child = node->Child_At(i)) open.emplace_back(child, depth + 1);
+  }
+  return nullptr;
+}
+
+// The group at `id.at` when it is still the group noted in `id`, else NULL.
+Vorlan_2D* Still_There(const Group_Id& id) {
+  Vorlan_2D* node = Tree_Node_At(id.at);
+  return node != nullptr && node->UID_Get() == id.uid ? node : nullptr;
+}
+
+// `group` (a node the caller holds) as the stage remembers it.
+Group_Id Id_Of(const Vorlan_2D* group) { return {group, group != nullptr ? group->UID_Get() : 0u}; }
+
+// Whether `current` ($CUDA_GROUP) is the group loaded last. The same address
+// is the same group unless the tree holds a node of another UID there; an
+// address the tree does not hold (a group freed while current) is left
+// alone, as it has always been, until the group changes.
+bool Loaded_Already(const Vorlan_2D* current) {
+  if (current != loaded_last.at) return false;
+  if (current == nullptr) return true;
+  const Vorlan_2D* node = Tree_Node_At(current);
+  return node == nullptr || node->UID_Get() == loaded_last.uid;
+}
+
 Vorlan_2D_Frame* First_Frame(Vorlan_2D* group) {
   for (int i = 0; i < group->Child_Get_Nb(); ++i) {
     Vorlan_2D* c = group->Child_At(i);
@@ -96,13 +148,15 @@ Vorlan_2D_Frame* First_Frame(Vorlan_2D* group) {
 // nobody had answered yet.
 std::atomic<bool> question_open{false};
 
-// The answer for the saved files of `parent`: asked once, on the GUI
+// The answer for the saved files of `group`'s parent: asked once, on the GUI
 // thread only. A dispatch on a worker thread never pops a modal box: with
 // no answer yet it loads from memory and leaves the question for later.
 // The run gives the dispatch mutex up while the dialog is up; *gone is set
-// when `group` stopped being the current group meanwhile (nothing is
-// stored then: the parent may be gone with it).
-std::uint64_t Answer(Vorlan_2D* group, Vorlan_2D* parent, const std::string& script, bool* gone) {
+// when `group` stopped being the current group meanwhile, or is no longer
+// there (nothing is stored then: the parent may be gone with it).
+std::uint64_t Answer(Vorlan_2D* group, const std::string& script, bool* gone) {
+  const Group_Id asked_for = Id_Of(group);
+  Vorlan_2D* parent = group->Parent_Get_Pt();
   const std::uint64_t known = parent->Flag_Get_Bit(0x10, Window_Code(8), kAnswerLoad | kAnswerFresh);
   if (known != 0) return known;
   if (!Win_Is_Gui_Thread()) {
@@ -122,7 +176,8 @@ std::uint64_t Answer(Vorlan_2D* group, Vorlan_2D* parent, const std::string& scr
       [&] { return ask("Saved GLI and TAG files", "Load saved files?", text.c_str(), choices, 0, 0); });
   question_open = false;
   auto* const current = v_group.As<Vorlan_2D*>();
-  if (current == nullptr || *current != group) {
+  if (current == nullptr || *current != group || Still_There(asked_for) == nullptr ||
+      (parent = group->Parent_Get_Pt()) == nullptr) {
     *gone = true;
     return 0;
   }
@@ -200,11 +255,21 @@ namespace {
 // run there.
 void Geom_For(Vorlan_2D* group) {
   if (Win_Is_Gui_Thread() || Win_Backend_Name()[0] == '\0') {
-    geom_pending = nullptr;
+    geom_pending = 0;
     (void)Load_Cuda_Geom(group);
   } else {
-    geom_pending = group;
+    geom_pending = group->UID_Get();
   }
+}
+
+// The parent of the first selected frame of window 0: the current group as
+// the windows show it.
+Vorlan_2D* Shown_Group() {
+  const std::uint16_t slot = Iterator_Init(kName, nullptr);
+  if (slot == 0) return nullptr;
+  Vorlan_2D* frame = Iterator_Class_2D(slot, kClassFrame, Window_List_Get(0), 1);
+  Iterator_End(slot);
+  return frame != nullptr ? frame->Parent_Get_Pt() : nullptr;
 }
 
 }  // namespace
@@ -214,14 +279,14 @@ float Cuda_Update_Load(std::uint32_t* word) {
   void** windows = v_window_pt.As<void*>();
   auto* group_slot = v_group.As<Vorlan_2D*>();
   auto* flag = v_flag.As<std::uint32_t>();
-  if (Vorlan_2D* pending = geom_pending.load();
-      pending != nullptr && group_slot != nullptr && *group_slot == pending && Win_Is_Gui_Thread())
-    Geom_For(pending);
-  if (windows == nullptr || *windows == nullptr || group_slot == nullptr || *group_slot == loaded_last) return 0.0f;
+  if (const std::uint32_t pending = geom_pending.load(); pending != 0 && group_slot != nullptr && Win_Is_Gui_Thread()) {
+    if (Vorlan_2D* current = Still_There({*group_slot, pending})) Geom_For(current);
+  }
+  if (windows == nullptr || *windows == nullptr || group_slot == nullptr || Loaded_Already(*group_slot)) return 0.0f;
   Vorlan_2D* group = *group_slot;
   if (group == nullptr) return 0.0f;
   Error_Fct(hwnd, 11, "Cuda_Update_Load: New group! (%s)", group->Name_Get());
-  loaded_last = group;
+  loaded_last = Id_Of(group);
   Cuda_Step_Timer timer;
 
   Vorlan_2D_Frame* first = First_Frame(group);
@@ -264,33 +329,37 @@ float Cuda_Update_Load(std::uint32_t* word) {
   std::uint64_t answer = 0;
   if (parent != nullptr && Saved_Set_Names_Of(first->Image, siblings, &names) && Is_File(names.script.c_str()) &&
       Is_File(names.gli.c_str()) && Is_File(names.tag.c_str())) {
+    const Group_Id asked_for = Id_Of(group);
     bool gone = false;
-    answer = Answer(group, parent, names.script, &gone);
+    answer = Answer(group, names.script, &gone);
     if (gone) {
       // Another run chose another group while the question was open: this
       // one was never loaded, so coming back to it loads it.
-      if (loaded_last == group) loaded_last = nullptr;
+      if (loaded_last == asked_for) loaded_last = Group_Id{};
       Error_Fct(hwnd, 11, "Cuda_Update_Load: the group changed while the question was open");
       return timer.Total(kName);
     }
   }
   if (answer == kAnswerLoad) {
     Error_Fct(hwnd, 11, "Cuda_Update_Load: Loaded from saved files");
-    const std::uint32_t uid = group->UID_Get();
+    const Group_Id before = Id_Of(group);
     // Through the one quoting rule of script lines: a file name can never
     // add or change statements.
     // The script may dispatch (modes answering its commands): the run
     // gives the dispatch mutex up meanwhile.
     (void)Cuda_Dispatch_Released([&] { return Fct_File_Read_Line("read: script", names.script.c_str()); });
-    if (group->UID_Get() != uid) {
-      const std::uint16_t slot = Iterator_Init(kName, nullptr);
-      if (slot != 0) {
-        Vorlan_2D* frame = Iterator_Class_2D(slot, kClassFrame, Window_List_Get(0), 1);
-        Iterator_End(slot);
-        if (frame != nullptr && frame->Parent_Get_Pt() != nullptr) {
-          group = frame->Parent_Get_Pt();
-          *group_slot = group;
-        }
+    // The script may have deleted the group (reading its images again
+    // does): then the group is the one window 0 shows now, if any.
+    if (Still_There(before) == nullptr) {
+      group = Shown_Group();
+      if (group != nullptr) {
+        *group_slot = group;
+        loaded_last = Id_Of(group);
+      } else {
+        if (Tree_Node_At(*group_slot) == nullptr) *group_slot = nullptr;
+        if (loaded_last == before) loaded_last = Group_Id{};
+        Error_Fct(hwnd, 11, "Cuda_Update_Load: the group went with the saved script, nothing is read");
+        return timer.Total(kName);
       }
     }
     (void)Saved_Set_Read(group, names.base.c_str());
@@ -362,7 +431,11 @@ int Cuda_Free_Load() {
     *org_data = nullptr;
   }
   if (std::uint16_t* r = Array<std::uint16_t>(v_org_res)) r[0] = r[1] = r[2] = 0;
+  // The current group is remembered as loaded, read only where the tree
+  // still holds it.
   auto* group = v_group.As<Vorlan_2D*>();
-  loaded_last = group != nullptr ? *group : nullptr;
+  const Vorlan_2D* current = group != nullptr ? *group : nullptr;
+  loaded_last = Id_Of(Tree_Node_At(current));
+  loaded_last.at = current;
   return 1;
 }

@@ -37,6 +37,9 @@ class Pipeline_World {
   }
   ~Pipeline_World() {
     if (org_data != nullptr) (void)cudaFree(org_data);
+    // The file's end looks for its frames from the model's root: not in a
+    // tree already gone.
+    if (w.root == root) w.root = nullptr;
     delete root;
     delete file;
     Iterator_Cleanup();

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "core/geometry/database_3d.h"
+#include "core/gpu_volume/volume_2d.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_load.h"
 #include "platform/window/win_platform.h"
@@ -23,12 +26,24 @@ class Load : public ::testing::Test, protected pipetest::Pipeline_World {
   Load() {
     // Only whether a window list exists matters here.
     windows[0] = reinterpret_cast<Vorlan_Window*>(&wrk_min);
+    w.root = root;  // the group lives in the model's tree, as the program's do
+    Gpu_Volume_Attach();  // the slice frames the stages make below the root
   }
   // The stages' device arrays go, and with no group current the load stage
-  // remembers none: a later test's group may be made at the same address.
+  // remembers none.
   ~Load() override {
     w.group = nullptr;
     (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FREE_ALL);
+  }
+  // Frees the group and makes a new one in the same storage, in the same
+  // place of the tree, as an allocator handing the freed block straight
+  // back would; it gets `slices` frames of the record.
+  void Replace_Group_In_Place(int slices) {
+    ASSERT_EQ(root->Child_Remove(group), group);
+    group->~Vorlan_2D();
+    new (group) Vorlan_2D();
+    ASSERT_EQ(root->Child_Add(group), 1);
+    for (int k = 0; k < slices; ++k) ASSERT_EQ(Class_Frame_Insert(group, file, 0, 0, k), 1);
   }
 };
 
@@ -56,6 +71,21 @@ TEST_F(Load, GroupFromMemoryIsLoadedResliceAndRemembered) {
   (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
   Flag_Trace = 0;
   EXPECT_FALSE(sink.contains(11, "New group!"));
+}
+
+TEST_F(Load, NewGroupAtTheAddressOfAFreedOneIsLoaded) {
+  Frames(4, 3, 2);
+  w.group = group;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+  ASSERT_EQ(w.car_res[2], 2);
+  Replace_Group_In_Place(1);
+  ASSERT_EQ(w.group, group);  // the same address, current all along
+  testkit::Capture_Sink sink;
+  Flag_Trace = 11;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+  Flag_Trace = 0;
+  EXPECT_TRUE(sink.contains(11, "Cuda_Update_Load: New group!"));
+  EXPECT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 1}));
 }
 
 // The question about saved files, answered by the test: while it is open,
@@ -136,18 +166,28 @@ TEST_F(Load_Question, AWorkerNeverAsksAndReadsFromMemory) {
   EXPECT_EQ(w.car_res[0], 4);
 }
 
-// A handler of the question's own loop leaves no group current.
+// A handler of the question's own loop leaves no group current, or frees
+// the group and makes a new current one at the same address.
 Vorlan_2D** hook_group_slot = nullptr;
+std::function<void()> hook_replace;
 int Answer_After_The_Group_Went(const char*, const char*, const char*, const char* const*, short, short) {
   ++asked;
   *hook_group_slot = nullptr;
   return 0;
 }
+int Answer_After_The_Group_Was_Replaced(const char*, const char*, const char*, const char* const*, short, short) {
+  ++asked;
+  hook_replace();
+  return 0;
+}
 
-TEST_F(Load_Question, GroupChangedWhileOpenLoadsNothingAndAsksAgainLater) {
+class Load_Question_Outlived : public Load_Question, public ::testing::WithParamInterface<Cuda_Load_Ask_Fct> {};
+
+TEST_P(Load_Question_Outlived, GroupChangedWhileOpenLoadsNothingAndAsksAgainLater) {
   Group_With_Saved_Files();
   hook_group_slot = &w.group;
-  Cuda_Load_Ask = Answer_After_The_Group_Went;
+  hook_replace = [this] { Replace_Group_In_Place(2); };
+  Cuda_Load_Ask = GetParam();
   testkit::Capture_Sink sink;
   Flag_Trace = 11;
   (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
@@ -162,6 +202,9 @@ TEST_F(Load_Question, GroupChangedWhileOpenLoadsNothingAndAsksAgainLater) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(w.car_res[0], 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Handlers, Load_Question_Outlived,
+                         ::testing::Values(Answer_After_The_Group_Went, Answer_After_The_Group_Was_Replaced));
 
 // The 3D database of the label surfaces and the label colours, for the GPU
 // surface's geometry.

@@ -4,11 +4,16 @@
 // files are refused before anything is read.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/volume_2d.h"
+#include "core/model/flag_words.h"
+#include "core/model/model_window.h"
+#include "core/services/script_engine.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_load.h"
 #include "platform/window/win_platform.h"
@@ -38,6 +43,8 @@ class Saved_Set : public ::testing::Test, protected pipetest::Pipeline_World {
  public:
   Saved_Set() {
     windows[0] = reinterpret_cast<Vorlan_Window*>(&wrk_min);  // a window list exists
+    w.root = root;  // the group lives in the model's tree, as the program's do
+    Gpu_Volume_Attach();  // the slice frames the stages make below the root
     base = dir.dir() + "series";
   }
   ~Saved_Set() override {
@@ -93,6 +100,98 @@ TEST_F(Saved_Set, WrittenSetIsLoadedBackIntoHostCopiesAndDevice) {
   EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, 12), Grey(12));
   EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 12), Labels(12));
   EXPECT_EQ(org_data, nullptr);
+}
+
+// The saved script may delete the current group (reading its images again
+// does). Its commands here: "drop:" deletes the group and leaves
+// $CUDA_GROUP as it was; "reopen:" also makes a new group of the record,
+// shown in window 0.
+class Saved_Script;
+Saved_Script* script_world = nullptr;
+int Script_Command(char* key, int* argc, char*** argv);
+
+class Saved_Script : public Saved_Set {
+ public:
+  Saved_Script() {
+    window.Class_B_Set(0);
+    window.State = 1;
+    windows[0] = &window;
+    w.vars.Add("$WINDOW_NB", &window_nb);
+    EXPECT_EQ(Win_Init("headless"), 1);
+    Cuda_Load_Ask = Go_Ahead;
+    script_world = this;
+    Fct_Script_Dispatch = Script_Command;
+  }
+  ~Saved_Script() override {
+    Fct_Script_Dispatch = nullptr;
+    script_world = nullptr;
+    Cuda_Load_Ask = nullptr;
+    Win_Shutdown();
+  }
+
+  void Drop_Group() {
+    (void)root->Child_Delete(group);
+    group = nullptr;
+  }
+  void Reopen_Group() {
+    Drop_Group();
+    group = new Vorlan_2D();
+    ASSERT_EQ(root->Child_Add(group), 1);
+    for (int k = 0; k < 2; ++k) ASSERT_EQ(Class_Frame_Insert(group, file, 0, 0, k), 1);
+    Show_Frames();
+  }
+  void Show_Frames() {
+    for (int k = 0; k < group->Child_Get_Nb(); ++k)
+      group->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window, FLAG_SELECTED);
+  }
+  // Loads the current group, answering "Go ahead" to a saved set of
+  // 3 x 2 x 2 voxels whose script is `script`.
+  void Load_With_Script(const std::string& script) {
+    Kest_Image* r = Frames(4, 3, 2);
+    r->input = strdup(base.c_str());
+    Show_Frames();
+    Save(base, 3, 2, 2, true, true);
+    dir.write("series.scp", script + "\n");
+    w.group = group;
+    Flag_Trace = 11;
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    Flag_Trace = 0;
+    EXPECT_TRUE(sink.contains(11, "Cuda_Update_Load: Loaded from saved files"));
+  }
+
+  Vorlan_Window window;
+  std::int32_t window_nb = 1;
+  testkit::Capture_Sink sink;
+};
+
+int Script_Command(char* key, int* argc, char*** argv) {
+  const std::string word = key != nullptr ? key : "";
+  if (word == "read:" && *argc == 2 && std::strcmp((*argv)[0], "script") == 0) return Script_Read_File((*argv)[1]);
+  if (word == "drop:") script_world->Drop_Group();
+  if (word == "reopen:") script_world->Reopen_Group();
+  return word == "drop:" || word == "reopen:" ? 1 : 0;
+}
+
+TEST_F(Saved_Script, GroupDeletedByTheScriptGivesWayToTheGroupShownNow) {
+  Load_With_Script("reopen: images");
+  // The set went to the new group, which became current and loaded.
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(w.group, group);
+  EXPECT_EQ(Gpu_World::Buffer<std::uint16_t>(group, USER_CUDA_CAR_RES, 6),
+            (std::vector<std::uint16_t>{3, 2, 2, 3, 2, 2}));
+  EXPECT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{3, 2, 2}));
+  sink.clear();
+  Flag_Trace = 11;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+  Flag_Trace = 0;
+  EXPECT_FALSE(sink.contains(11, "New group!"));
+}
+
+TEST_F(Saved_Script, GroupDeletedByTheScriptWithNoneShownLeavesNoGroup) {
+  Load_With_Script("drop: images");
+  EXPECT_TRUE(sink.contains(11, "Cuda_Update_Load: the group went with the saved script, nothing is read"));
+  EXPECT_EQ(w.group, nullptr);
+  EXPECT_EQ(w.car_res[0], 0);
 }
 
 TEST_F(Saved_Set, SetsThatCannotBeReadSafelyAreRefused) {
