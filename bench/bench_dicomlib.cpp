@@ -319,7 +319,7 @@ Bench_Data& Data() {
   return data;
 }
 
-int Quiet(Win_Handle, int, const char*) { return 0; }
+int Quiet(Message_Owner, int, const char*) { return 0; }
 
 void Setup_Library() {
   static bool done = false;

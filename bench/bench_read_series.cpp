@@ -44,7 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-int Quiet(Win_Handle, int, const char*) { return 0; }
+int Quiet(Message_Owner, int, const char*) { return 0; }
 
 double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();

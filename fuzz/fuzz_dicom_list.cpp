@@ -100,12 +100,12 @@ void Walk(DICOM_Root* root, DICOM_List* list, unsigned* visited, int depth) {
   }
 }
 
-Kest_Image** Group_Parser(Win_Handle, DICOM_Root*, DICOM_List* element, Kest_Image** records) {
+Kest_Image** Group_Parser(Message_Owner, DICOM_Root*, DICOM_List* element, Kest_Image** records) {
   Convert(element, 0);
   return records;
 }
 
-Kest_Image** Deleting_Parser(Win_Handle, DICOM_Root* root, DICOM_List* element, Kest_Image** records) {
+Kest_Image** Deleting_Parser(Message_Owner, DICOM_Root* root, DICOM_List* element, Kest_Image** records) {
   // A parser that drops what it has read, as group parsers may; the list is
   // the walk's, reached through the records pointer of this harness.
   auto** list = reinterpret_cast<DICOM_List**>(records);

@@ -11,7 +11,7 @@ namespace {
 
 // The text has been formatted by the time it gets here, which is the part
 // worth exercising; writing thousands of warnings would only slow the run.
-int Drop(Win_Handle, int, const char*) { return 0; }
+int Drop(Message_Owner, int, const char*) { return 0; }
 
 }  // namespace
 

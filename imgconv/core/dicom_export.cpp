@@ -23,16 +23,16 @@ void Dump(DICOM_Root* root, const DICOM_List* list, int above) {
   if (Trace_Level_Here() > above) DICOM_Attribute_Stool(root, list, 11);
 }
 
-void Delete(Win_Handle window, DICOM_Root* root, DICOM_List** list, uint16_t group, uint16_t element) {
+void Delete(Message_Owner window, DICOM_Root* root, DICOM_List** list, uint16_t group, uint16_t element) {
   DICOM_Attribute_Sequence_Reset(window, root);
   DICOM_Attribute_Delete(root, list, group, element);
 }
 
-void Release(Win_Handle window, DICOM_Root* root, DICOM_List** list) { Delete(window, root, list, 0xFFFF, 0xFFFF); }
+void Release(Message_Owner window, DICOM_Root* root, DICOM_List** list) { Delete(window, root, list, 0xFFFF, 0xFFFF); }
 
 // Step 1: the pixels in a form a DICOM file carries. False when a needed
 // conversion failed (the pixels then do not match any description).
-bool Convert(Win_Handle window, Kest_Image* ima) {
+bool Convert(Message_Owner window, Kest_Image* ima) {
   bool ok = true;
   if ((ima->g2.pix_type & 0x10) && !(ima->g2.pix_type & 0x20)) ok = NEMA_Image_Reformat_Float(window, ima) && ok;
   if ((ima->g2.pix_type & 0x20) && !(ima->g2.pix_type & 0x10)) ok = NEMA_Image_Reformat_Float(window, ima) && ok;
@@ -46,7 +46,7 @@ bool Convert(Win_Handle window, Kest_Image* ima) {
 }
 
 // Step 3: what of the record's own list must not be copied.
-void Clean_Own_List(Win_Handle window, DICOM_Root* root, Kest_Image* ima) {
+void Clean_Own_List(Message_Owner window, DICOM_Root* root, Kest_Image* ima) {
   Banner("deleting tags A");
   DICOM_List** list = &ima->DICOM_list;
   const int rejected = DICOM_Attribute_Remove(list, 255);
@@ -69,7 +69,7 @@ void Clean_Own_List(Win_Handle window, DICOM_Root* root, Kest_Image* ima) {
 
 }  // namespace
 
-int Kest_DICOM_Postproc(Win_Handle window, Kest_Image* ima) {
+int Kest_DICOM_Postproc(Message_Owner window, Kest_Image* ima) {
   Error_Fct(window, 11, "in Kest_DICOM_Prepare()");
   if (ima == nullptr) return 0;
   DICOM_Root root;
@@ -156,7 +156,7 @@ int Kest_DICOM_Postproc(Win_Handle window, Kest_Image* ima) {
   return 1;
 }
 
-int Kest_DICOM_Write_File(Win_Handle window, Kest_Image* ima, const char* path) {
+int Kest_DICOM_Write_File(Message_Owner window, Kest_Image* ima, const char* path) {
   if (ima == nullptr || path == nullptr) return 0;
   if (!Kest_DICOM_Postproc(window, ima)) return 0;
   return DICOM_Write_File(window, ima->DICOM_export, path, ima, ima->res_t, ima->res_z);

@@ -51,26 +51,27 @@ std::size_t Kest_DICOM_UID(int kind, char* out, std::size_t size);
 // leaves the final list in record->DICOM_export. 1; 0 when the pixels
 // could not be converted or the module table not read (reported): the
 // record must then not be written.
-int Kest_DICOM_Postproc(Win_Handle window, Kest_Image* record);
+int Kest_DICOM_Postproc(Message_Owner window, Kest_Image* record);
 // [one export at a time] Kest_DICOM_Postproc, then the file `path` (written
 // under a temporary name and renamed when complete). 1, or 0 (reported).
-int Kest_DICOM_Write_File(Win_Handle window, Kest_Image* record, const char* path);
+int Kest_DICOM_Write_File(Message_Owner window, Kest_Image* record, const char* path);
 
 // Pixel conversions into 16-bit values (the record keeps them). 1, or 0
 // after a memory report (record unchanged).
-int NEMA_Image_Reformat_Byte(Win_Handle window, Kest_Image* record);
-int NEMA_Image_Reformat_Float(Win_Handle window, Kest_Image* record);
-int NEMA_Image_Reformat_Long(Win_Handle window, Kest_Image* record);
+int NEMA_Image_Reformat_Byte(Message_Owner window, Kest_Image* record);
+int NEMA_Image_Reformat_Float(Message_Owner window, Kest_Image* record);
+int NEMA_Image_Reformat_Long(Message_Owner window, Kest_Image* record);
 // Signed SC pixels shifted to start at 0. 1.
-int NEMA_Image_Reformat_Unsigned(Win_Handle window, Kest_Image* record);
+int NEMA_Image_Reformat_Unsigned(Message_Owner window, Kest_Image* record);
 
 // The pixel-data writers dicomlib calls (`record` is the Kest_Image).
 // Appends the whole (7FE0,0010) element at `offset`; bytes appended, 0 when
 // the buffer cannot grow.
-int DICOM_Write_Pixels(Win_Handle window, uint8_t flags, uint32_t offset, uint8_t** buffer,
+int DICOM_Write_Pixels(Message_Owner window, uint8_t flags, uint32_t offset, uint8_t** buffer,
                        void* record);
 // One plane (frame, slice) into the buffer from its start, with the element
 // header before the first plane and the pad after the last; bytes of the
 // chunk, 0 when the buffer cannot grow or the plane is outside the record.
-int DICOM_Write_Pixels_B(Win_Handle window, uint8_t flags, uint8_t** buffer, int frame, int slice,
+int DICOM_Write_Pixels_B(Message_Owner window, uint8_t flags, uint8_t** buffer, int frame,
+                         int slice,
                          void* record);

@@ -21,7 +21,7 @@ uint64_t Voxels(const Kest_Image* ima) {
 
 // Every voxel through `convert` into a new 16-bit buffer that replaces `data`.
 template <typename F>
-int Reformat(Win_Handle window, Kest_Image* ima, F convert) {
+int Reformat(Message_Owner window, Kest_Image* ima, F convert) {
   (void)window;
   const uint64_t n = Voxels(ima);
   auto* out = static_cast<uint16_t*>(std::malloc(n ? n * 2 : 2));
@@ -71,7 +71,7 @@ Layout Layout_Of(const Kest_Image* ima) {
 
 // Whether the layout can be written from `data` (sizes within the buffer
 // and the 32-bit length field).
-bool Writable(Win_Handle window, const Kest_Image* ima, const Layout& l) {
+bool Writable(Message_Owner window, const Kest_Image* ima, const Layout& l) {
   const uint64_t have = uint64_t(Kest_Image_Element_Size(ima->g2.pix_type)) * Voxels(ima);
   const bool direct = ima->g2.pix_samples <= 3;
   if (ima->data == nullptr || l.bytes == 0 || l.total == 0 || l.total + l.pad + 14 > 0x7FFFFFF0ULL ||
@@ -102,7 +102,7 @@ std::size_t Put_Header(uint8_t* p, uint8_t flags, const Kest_Image* ima, uint32_
 }
 
 // One plane into `p`: the bytes as stored, or three low bytes a pixel.
-void Put_Plane(Win_Handle window, const Kest_Image* ima, const Layout& l, int frame, int slice, uint8_t* p) {
+void Put_Plane(Message_Owner window, const Kest_Image* ima, const Layout& l, int frame, int slice, uint8_t* p) {
   if (ima->g2.pix_samples <= 3) {
     const uint64_t at = l.plane * (uint64_t(frame) * ima->res_z + slice);
     std::memcpy(p, static_cast<const uint8_t*>(ima->data) + at, l.plane);
@@ -120,21 +120,21 @@ void Put_Plane(Win_Handle window, const Kest_Image* ima, const Layout& l, int fr
 
 }  // namespace
 
-int NEMA_Image_Reformat_Byte(Win_Handle window, Kest_Image* ima) {
+int NEMA_Image_Reformat_Byte(Message_Owner window, Kest_Image* ima) {
   if (!Reformat(window, ima, [](int32_t v) { return v; })) return 0;
   ima->g2.pix_type = static_cast<uint8_t>((ima->g2.pix_type & ~0x02) | 0x04);
   ima->g2.pix_store = 16;
   return 1;
 }
 
-int NEMA_Image_Reformat_Float(Win_Handle window, Kest_Image* ima) {
+int NEMA_Image_Reformat_Float(Message_Owner window, Kest_Image* ima) {
   Image_Image_Float_Range(window, ima, ima->data);
   if (!Reformat(window, ima, [](int32_t v) { return v; })) return 0;
   Describe_16_Unsigned(ima);
   return 1;
 }
 
-int NEMA_Image_Reformat_Long(Win_Handle window, Kest_Image* ima) {
+int NEMA_Image_Reformat_Long(Message_Owner window, Kest_Image* ima) {
   int32_t min = ima->g2.series_smallest, max = ima->g2.series_largest;
   if (min == max) min = ima->g2.pix_min, max = ima->g2.pix_max;
   // A constant image has no range: its values all become 0 with the factor 1.
@@ -151,7 +151,7 @@ int NEMA_Image_Reformat_Long(Win_Handle window, Kest_Image* ima) {
   return 1;
 }
 
-int NEMA_Image_Reformat_Unsigned(Win_Handle window, Kest_Image* ima) {
+int NEMA_Image_Reformat_Unsigned(Message_Owner window, Kest_Image* ima) {
   (void)window;
   ima->g2.pix_type ^= 0x01;
   ima->g2.pix_signed = 0;
@@ -170,7 +170,7 @@ int NEMA_Image_Reformat_Unsigned(Win_Handle window, Kest_Image* ima) {
   return 1;
 }
 
-int DICOM_Write_Pixels(Win_Handle window, uint8_t flags, uint32_t offset, uint8_t** buffer, void* record) {
+int DICOM_Write_Pixels(Message_Owner window, uint8_t flags, uint32_t offset, uint8_t** buffer, void* record) {
   const auto* ima = static_cast<const Kest_Image*>(record);
   if (ima == nullptr || buffer == nullptr) return 0;
   const Layout l = Layout_Of(ima);
@@ -185,7 +185,7 @@ int DICOM_Write_Pixels(Win_Handle window, uint8_t flags, uint32_t offset, uint8_
   return static_cast<int>(head + l.total + l.pad);
 }
 
-int DICOM_Write_Pixels_B(Win_Handle window, uint8_t flags, uint8_t** buffer, int frame, int slice, void* record) {
+int DICOM_Write_Pixels_B(Message_Owner window, uint8_t flags, uint8_t** buffer, int frame, int slice, void* record) {
   const auto* ima = static_cast<const Kest_Image*>(record);
   if (ima == nullptr || buffer == nullptr || frame < 0 || slice < 0 || frame >= ima->res_t || slice >= ima->res_z)
     return 0;

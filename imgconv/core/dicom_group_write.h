@@ -9,20 +9,20 @@
 #include "imgconv/core/kest_image.h"
 #include "support/dicomlib/dicom_write.h"
 
-DICOM_List* DICOM_Module_0002(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
-DICOM_List* DICOM_Module_0008(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
-DICOM_List* DICOM_Module_0010(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
-DICOM_List* DICOM_Module_0018(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
-DICOM_List* DICOM_Module_0020(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
-DICOM_List* DICOM_Module_0028(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
-DICOM_List* DICOM_Module_0040(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
-DICOM_List* DICOM_Module_0054(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
-DICOM_List* DICOM_Module_0400(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
-DICOM_List* DICOM_Module_5200(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
+DICOM_List* DICOM_Module_0002(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
+DICOM_List* DICOM_Module_0008(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
+DICOM_List* DICOM_Module_0010(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
+DICOM_List* DICOM_Module_0018(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
+DICOM_List* DICOM_Module_0020(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
+DICOM_List* DICOM_Module_0028(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
+DICOM_List* DICOM_Module_0040(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
+DICOM_List* DICOM_Module_0054(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
+DICOM_List* DICOM_Module_0400(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
+DICOM_List* DICOM_Module_5200(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void* record);
 
 // What a writer knows about the entry it is called for.
 struct Group_Ctx {
-  Win_Handle window;
+  Message_Owner window;
   DICOM_Root* root;
   DICOM_List** list;
   DICOM_List* entry;
@@ -36,7 +36,8 @@ struct Group_Ctx {
   int frame_item;     // item of the enclosing per-frame sequence (5200,9230), else `item`
 };
 
-Group_Ctx Group_Context(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+Group_Ctx Group_Context(Message_Owner window, DICOM_Root* root, DICOM_List** list,
+                        DICOM_List* entry,
                         void* record, const char* writer);
 inline bool Group_In(const Group_Ctx& c, uint16_t group, uint16_t element) {
   return c.level > 0 && c.seq_group == group && c.seq_element == element;

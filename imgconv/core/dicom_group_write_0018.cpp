@@ -205,7 +205,7 @@ DICOM_List* Per_Item(const Group_Ctx& c, bool* handled) {
 
 }  // namespace
 
-DICOM_List* DICOM_Module_0018(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+DICOM_List* DICOM_Module_0018(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
                               void* record) {
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_0018");
   const Kest_Image* ima = c.ima;

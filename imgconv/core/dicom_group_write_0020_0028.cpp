@@ -167,7 +167,7 @@ bool Type_Is(const DICOM_List* entry, const char* type) {
 
 }  // namespace
 
-DICOM_List* DICOM_Module_0020(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+DICOM_List* DICOM_Module_0020(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
                               void* record) {
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_0020");
   const Kest_Image* ima = c.ima;
@@ -209,7 +209,7 @@ DICOM_List* DICOM_Module_0020(Win_Handle window, DICOM_Root* root, DICOM_List** 
   }
 }
 
-DICOM_List* DICOM_Module_0028(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+DICOM_List* DICOM_Module_0028(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
                               void* record) {
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_0028");
   const Kest_Image* ima = c.ima;

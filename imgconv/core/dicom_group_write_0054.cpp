@@ -59,7 +59,7 @@ DICOM_List* Frame_Reference_Time(const Group_Ctx& c) {
 
 }  // namespace
 
-DICOM_List* DICOM_Module_0054(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+DICOM_List* DICOM_Module_0054(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
                               void* record) {
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_0054");
   Kest_Image* ima = c.ima;

@@ -10,7 +10,8 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
 
-Group_Ctx Group_Context(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+Group_Ctx Group_Context(Message_Owner window, DICOM_Root* root, DICOM_List** list,
+                        DICOM_List* entry,
                         void* record, const char* writer) {
   Group_Ctx c{};
   c.window = window;

@@ -107,7 +107,7 @@ DICOM_List* Today(const Group_Ctx& c, bool date) {
 
 }  // namespace
 
-DICOM_List* DICOM_Module_0002(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+DICOM_List* DICOM_Module_0002(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
                               void* record) {
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_0002");
   switch (c.element) {
@@ -133,7 +133,7 @@ DICOM_List* DICOM_Module_0002(Win_Handle window, DICOM_Root* root, DICOM_List** 
   }
 }
 
-DICOM_List* DICOM_Module_0008(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+DICOM_List* DICOM_Module_0008(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
                               void* record) {
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_0008");
   const Kest_Image* ima = c.ima;
@@ -204,7 +204,7 @@ DICOM_List* DICOM_Module_0008(Win_Handle window, DICOM_Root* root, DICOM_List** 
   }
 }
 
-DICOM_List* DICOM_Module_0010(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+DICOM_List* DICOM_Module_0010(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
                               void* record) {
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_0010");
   const Kest_Image* ima = c.ima;
@@ -248,7 +248,7 @@ DICOM_List* DICOM_Module_0010(Win_Handle window, DICOM_Root* root, DICOM_List** 
   }
 }
 
-DICOM_List* DICOM_Module_0040(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+DICOM_List* DICOM_Module_0040(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
                               void* record) {
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_0040");
   switch (c.element) {
@@ -266,14 +266,14 @@ DICOM_List* DICOM_Module_0040(Win_Handle window, DICOM_Root* root, DICOM_List** 
   }
 }
 
-DICOM_List* DICOM_Module_0400(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+DICOM_List* DICOM_Module_0400(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
                               void* record) {
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_0400");
   if (c.element == 0x0500 || c.element == 0x0561) return *list;
   return Group_Generic(c);
 }
 
-DICOM_List* DICOM_Module_5200(Win_Handle window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
+DICOM_List* DICOM_Module_5200(Message_Owner window, DICOM_Root* root, DICOM_List** list, DICOM_List* entry,
                               void* record) {
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_5200");
   if (c.element == 0x9229) return Group_Sequence(c, 1);

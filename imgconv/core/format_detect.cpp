@@ -28,7 +28,7 @@ using F = Image_Format_Id;
 // so that two threads detecting at once print it once between them.
 std::atomic<uint8_t> Warning_Given{0};
 
-void Development_Warning(Win_Handle window, const char* what) {
+void Development_Warning(Message_Owner window, const char* what) {
   if (Warning_Given.exchange(1) != 0) return;
   Error_Fct(window, Flag_Error_Warning, "    \xF1\x05WARNING:\x02%s", what);
   Error_Fct(window, Flag_Error_Warning,
@@ -38,7 +38,7 @@ void Development_Warning(Win_Handle window, const char* what) {
 // The bytes under test: a file (opened on demand) or a stream.
 class Source {
  public:
-  Source(std::span<const Kest_Reader_Row> table, Win_Handle window, int stream_size,
+  Source(std::span<const Kest_Reader_Row> table, Message_Owner window, int stream_size,
          const char* input)
       : table_(table), window_(window), input_(input != nullptr ? input : "") {
     if (stream_size != 0) {
@@ -111,7 +111,7 @@ class Source {
 
  private:
   std::span<const Kest_Reader_Row> table_;
-  Win_Handle window_;
+  Message_Owner window_;
   const char* input_;
   bool stream_ = false;
   int64_t size_ = 0;
@@ -172,7 +172,8 @@ struct Name_Parts {
 };
 
 // The name tests: the result, or nothing when they do not decide.
-std::optional<Image_Format_Id> Name_Tests(Win_Handle window, Source& src, const Name_Parts& parts) {
+std::optional<Image_Format_Id> Name_Tests(Message_Owner window, Source& src,
+                                          const Name_Parts& parts) {
   uint8_t b[32] = {};
   const char* ext = parts.ext;
   if (Ext_Is(ext, ".dcm")) {
@@ -228,7 +229,7 @@ std::optional<Image_Format_Id> Name_Tests(Win_Handle window, Source& src, const 
 }
 
 // The content tests, with the source open. Returns the result.
-Image_Format_Id Content_Tests(Win_Handle window, Source& src, const Name_Parts& parts) {
+Image_Format_Id Content_Tests(Message_Owner window, Source& src, const Name_Parts& parts) {
   const int64_t size = src.size();
   const bool file = !src.stream();
   if (size < 80) return F::Unknown;
@@ -426,7 +427,7 @@ Image_Format_Id Content_Tests(Win_Handle window, Source& src, const Name_Parts& 
 
 }  // namespace
 
-Image_Format_Id Kest_Image_Format_Get(std::span<const Kest_Reader_Row> table, Win_Handle window,
+Image_Format_Id Kest_Image_Format_Get(std::span<const Kest_Reader_Row> table, Message_Owner window,
                                       int stream_size, const char* input) {
   Error_Fct(window, 12, "in Kest_Image_Format_Get(stream:%d,file:%s)", stream_size,
             stream_size == 0 && input != nullptr ? input : "");

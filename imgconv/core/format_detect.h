@@ -20,9 +20,9 @@
 // Not_Image for a file of an image set that holds no image, else the format
 // found. The probes are those of `table`. Nothing to free.
 [[nodiscard]] Image_Format_Id Kest_Image_Format_Get(std::span<const Kest_Reader_Row> table,
-                                                    Win_Handle window, int stream_size,
+                                                    Message_Owner window, int stream_size,
                                                     const char* input);
-[[nodiscard]] inline Image_Format_Id Kest_Image_Format_Get(Win_Handle window, int stream_size,
+[[nodiscard]] inline Image_Format_Id Kest_Image_Format_Get(Message_Owner window, int stream_size,
                                                            const char* input) {
   return Kest_Image_Format_Get(Kest_Reader_Table(), window, stream_size, input);
 }

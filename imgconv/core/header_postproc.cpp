@@ -56,7 +56,7 @@ uint32_t Clamp32(int64_t v) {
   return v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
 }
 
-void Multi_Part_Warning(Win_Handle window) {
+void Multi_Part_Warning(Message_Owner window) {
   Error_Fct(window, Flag_Error_Warning, "    \xF1\x05WARNING:\x02 Multi-part file format");
   Error_Fct(window, Flag_Error_Warning,
             "    \xF1 All the files should first be saved in \"native\"");
@@ -64,7 +64,7 @@ void Multi_Part_Warning(Win_Handle window) {
 }
 
 // Step 2: the JPEG 2000 and .xil companions of a DICOM FILE header.
-bool Dicom_Companions(Win_Handle window, Kest_Image* r) {
+bool Dicom_Companions(Message_Owner window, Kest_Image* r) {
   const uint8_t variant = r->NEMA_transfert & 0xF0;
   const bool small_file = r->source == Image_Source_File && r->file_size <= 6144;
   if (variant == 0x20) {
@@ -103,7 +103,7 @@ bool Dicom_Companions(Win_Handle window, Kest_Image* r) {
 }
 
 // Step 3: the 32-byte prefix of NEMA files. false after a failed read.
-bool Nema_Prefix(Win_Handle window, Kest_Image* r) {
+bool Nema_Prefix(Message_Owner window, Kest_Image* r) {
   uint8_t b[32];
   if (r->source == Image_Source_File) {
     int err = 0;
@@ -153,7 +153,7 @@ bool Nema_Prefix(Win_Handle window, Kest_Image* r) {
 }
 
 // Step 4: the image part of a two-part ISAC file. false: no base name.
-bool Isac_Parts(Win_Handle window, Kest_Image* r) {
+bool Isac_Parts(Message_Owner window, Kest_Image* r) {
   if (r->file_size > 4096 || r->ext == nullptr) return true;
   const bool inf = strcasecmp(r->ext, ".INF") == 0;
   const bool h = std::strncmp(r->ext, ".h", 2) == 0;
@@ -261,7 +261,7 @@ void Spacings(Kest_Image* r) {
 }
 
 // Step 16.
-void Bit_Depths(Win_Handle window, Kest_Image* r) {
+void Bit_Depths(Message_Owner window, Kest_Image* r) {
   Kest_Image_G2& g = r->g2;
   if (g.pix_store == 24 && g.pix_samples == 3) {
     g.pix_store = 8;
@@ -289,7 +289,7 @@ void Bit_Depths(Win_Handle window, Kest_Image* r) {
 }
 
 // Step 18.
-void Dates(Win_Handle window, Kest_Image* r) {
+void Dates(Message_Owner window, Kest_Image* r) {
   auto warn = [window](const char* label, const char* answer) {
     if (answer != nullptr)
       Error_Fct(window, Flag_Error_Warning, "    \xF1\x05WARNING:\x02%s%s", label, answer);
@@ -392,7 +392,7 @@ bool Nuclear(Kest_Image* r) {
 
 }  // namespace
 
-int Image_Header_PostProc(Win_Handle window, Kest_Image* r) {
+int Image_Header_PostProc(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, 13, "in Image_Header_PostProc()");
   if (r == nullptr) return 0;
   // 1. Basic defaults.

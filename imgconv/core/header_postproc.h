@@ -10,4 +10,4 @@
 // record may be used; 0 when it is unusable (memory, a failed read, a missing
 // base name for a companion, a rule ending in ERROR, or the user hook's
 // refusal). The record stays allocated either way; the caller frees it.
-[[nodiscard]] int Image_Header_PostProc(Win_Handle window, Kest_Image* record);
+[[nodiscard]] int Image_Header_PostProc(Message_Owner window, Kest_Image* record);

@@ -144,7 +144,7 @@ Kest_Image* Follow_On_Record(const Kest_Image* first, const Kest_Image* previous
 
 // Reads the further data sets announced by next_header and appends their
 // records. The list may move; NULL after a failure (the list is then freed).
-Kest_Image** Follow_On(std::span<const Kest_Reader_Row> table, Win_Handle window,
+Kest_Image** Follow_On(std::span<const Kest_Reader_Row> table, Message_Owner window,
                        Kest_Image** list) {
   const int first_count = List_Count(list);
   if (first_count == 0) return list;
@@ -200,7 +200,7 @@ Kest_Image** Follow_On(std::span<const Kest_Reader_Row> table, Win_Handle window
 
 // Replaces the input of a byte-swapped SIENET record by a copy with every
 // pair of bytes exchanged, which the record then owns.
-bool Swap_Input(Win_Handle window, Kest_Image* head) {
+bool Swap_Input(Message_Owner window, Kest_Image* head) {
   const uint32_t size = head->file_size;
   char* buf = static_cast<char*>(std::malloc(size != 0 ? size : 1));
   if (buf == nullptr) {
@@ -251,7 +251,7 @@ bool Swap_Input(Win_Handle window, Kest_Image* head) {
   return true;
 }
 
-void Report_Unsupported(std::span<const Kest_Reader_Row> table, Win_Handle window,
+void Report_Unsupported(std::span<const Kest_Reader_Row> table, Message_Owner window,
                         const Kest_Image* head, Image_Format_Id format) {
   Error_Fct(window, Flag_Error_Error,
             "    \xF1\x04" "ERROR:\x02 Unsupported image type ! (format=\x01%s\x02)",
@@ -299,7 +299,7 @@ uint32_t Kest_Image_Header_Identity(const Kest_Image* r) {
   return key == 0 ? 1 : key;
 }
 
-int Kest_Image_Header_PreProc(Win_Handle window, Image_Format_Id format) {
+int Kest_Image_Header_PreProc(Message_Owner window, Image_Format_Id format) {
   Error_Fct(window, 13, "in Kest_Image_Header_PreProc()");
   using F = Image_Format_Id;
   return Image_Format_In(format, {F::Bruker, F::Elscint_Esteen, F::Toshiba_Vf, F::Toshiba_Pd,
@@ -347,7 +347,7 @@ int Kest_Image_Header_Adjust_NbSlices(Kest_Image*** list_ref, int n) {
   return n;
 }
 
-Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Win_Handle window,
+Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Message_Owner window,
                                     int stream_size, const char* input, Image_Format_Id format) {
   Error_Fct(window, 12, "in Kest_Image_Header_Read(stream:%d)", stream_size);
   // The probe, the header reader and the checks below share one open file.

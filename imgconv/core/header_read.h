@@ -17,10 +17,10 @@
 // every record and gives each its identity key and position. Answers the list, released by the caller with
 // Kest_Image_Header_Free_List, or NULL after messages.
 [[nodiscard]] Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table,
-                                                  Win_Handle window, int stream_size,
+                                                  Message_Owner window, int stream_size,
                                                   const char* input, Image_Format_Id format);
 // The same with the program's reader table.
-[[nodiscard]] inline Kest_Image** Kest_Image_Header_Read(Win_Handle window, int stream_size,
+[[nodiscard]] inline Kest_Image** Kest_Image_Header_Read(Message_Owner window, int stream_size,
                                                          const char* input,
                                                          Image_Format_Id format) {
   return Kest_Image_Header_Read(Kest_Reader_Table(), window, stream_size, input, format);
@@ -34,7 +34,7 @@
 // [any thread] 0 for the formats whose header read needs no pre-processing
 // step of their own (Bruker, ELSCINT Esteen MR, Toshiba VF and PD, FONAR,
 // Varian, Camtronics XA, Optimed XA), 1 for the others.
-int Kest_Image_Header_PreProc(Win_Handle window, Image_Format_Id format);
+int Kest_Image_Header_PreProc(Message_Owner window, Image_Format_Id format);
 
 // [any thread] The identity key of a record (never 0): the format, patient
 // name and ID, the study, series, acquisition, image and frame numbers and

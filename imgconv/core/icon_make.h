@@ -12,4 +12,4 @@ inline constexpr int Kest_Icon_Side = 64;
 // from row 0, a pixel's bytes blue, green, red, alpha. Needs the measured
 // g2.pix_min and g2.pix_max. 1 when `icon` is present (made now or before),
 // 0 after a memory report.
-int Kest_Image_Icon_Generate(Win_Handle window, Kest_Image* record);
+int Kest_Image_Icon_Generate(Message_Owner window, Kest_Image* record);

@@ -206,14 +206,14 @@ void Copy_Input(Copier& c, Kest_Image* target, const Kest_Image& keep, const Kes
 
 }  // namespace
 
-void* Kest_Image_Header_Copy_Compression(Win_Handle window, const Kest_Image* source) {
+void* Kest_Image_Header_Copy_Compression(Message_Owner window, const Kest_Image* source) {
   if (source == nullptr || source->g2.storage == nullptr) return nullptr;
   const Kest_Reader_Row* row = Kest_Reader_Find(source->format);
   if (row == nullptr || row->copy_storage == nullptr) return nullptr;
   return row->copy_storage(window, source);
 }
 
-int Kest_Image_Header_Copy(Win_Handle window, Kest_Image* target, const Kest_Image* source) {
+int Kest_Image_Header_Copy(Message_Owner window, Kest_Image* target, const Kest_Image* source) {
   Error_Fct(window, Level_Trace + 3, "in Kest_Image_Copy_Header()");
   if (target == nullptr || source == nullptr) return 0;
   if (target == source) return 1;

@@ -18,7 +18,7 @@ void Release(T*& pointer) {
   pointer = nullptr;
 }
 
-void Delete_List(Win_Handle window, DICOM_List*& list) {
+void Delete_List(Message_Owner window, DICOM_List*& list) {
   if (list == nullptr) return;
   DICOM_Root root{};
   DICOM_Attribute_Sequence_Reset(window, &root);
@@ -51,7 +51,7 @@ void Kest_Release_Spectro_Data(Spectro_Data* data, unsigned long long count) {
   std::free(data);
 }
 
-void Kest_Image_Storage_Free(Win_Handle window, Kest_Image* record) {
+void Kest_Image_Storage_Free(Message_Owner window, Kest_Image* record) {
   if (record->g2.storage == nullptr) return;
   const Kest_Reader_Row* row = Kest_Reader_Find(record->format);
   if (row != nullptr && row->free_storage != nullptr) row->free_storage(window, record);
@@ -60,7 +60,7 @@ void Kest_Image_Storage_Free(Win_Handle window, Kest_Image* record) {
   record->g2.storage = nullptr;
 }
 
-void Kest_Image_Header_Free(Win_Handle window, Kest_Image* record) {
+void Kest_Image_Header_Free(Message_Owner window, Kest_Image* record) {
   if (record == nullptr) return;
   Error_Fct(window, Level_Trace + 3, "in Kest_Image_Free_Header()");
   Kest_Image& r = *record;
@@ -147,7 +147,7 @@ void Kest_Image_Header_Free(Win_Handle window, Kest_Image* record) {
   std::free(record);
 }
 
-void Kest_Image_Header_Free_List(Win_Handle window, Kest_Image** list) {
+void Kest_Image_Header_Free_List(Message_Owner window, Kest_Image** list) {
   if (list == nullptr) return;
   Error_Fct(window, Level_Trace + 3, "in Kest_Image_Header_Free_List()");
   for (Kest_Image** entry = list; *entry != nullptr; ++entry) {

@@ -12,15 +12,15 @@
 // Takes over Kest_Get_File: answers the whole file in a buffer that
 // User_Free_File (or free, without it) releases, and sets *size when size is
 // not NULL; NULL for a failure.
-using Kest_User_Get_File_Fct = char* (*)(Win_Handle window, const char* file, unsigned* size);
+using Kest_User_Get_File_Fct = char* (*)(Message_Owner window, const char* file, unsigned* size);
 // Takes over Kest_Free_File.
 using Kest_User_Free_File_Fct = void (*)(char* buffer);
 // Record hooks: copy (target, source), free, and the ends of header
 // post-processing, image pre-processing and image post-processing. Their
 // result becomes the result of the step that calls them (ignored for free).
-using Kest_User_Header_Copy_Fct = int (*)(Win_Handle window, Kest_Image* target,
+using Kest_User_Header_Copy_Fct = int (*)(Message_Owner window, Kest_Image* target,
                                           const Kest_Image* source);
-using Kest_User_Record_Fct = int (*)(Win_Handle window, Kest_Image* record);
+using Kest_User_Record_Fct = int (*)(Message_Owner window, Kest_Image* record);
 
 extern Kest_User_Get_File_Fct User_Get_File;
 extern Kest_User_Free_File_Fct User_Free_File;

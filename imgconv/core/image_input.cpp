@@ -29,7 +29,7 @@ void Kest_Shared_Input_Release(Kest_Shared_Input* owner) {
   delete owner;
 }
 
-int Kest_Image_Input_Adopt(Win_Handle /*window*/, Kest_Image* record, char* buffer,
+int Kest_Image_Input_Adopt(Message_Owner /*window*/, Kest_Image* record, char* buffer,
                            uint32_t size) {
   if (record == nullptr || buffer == nullptr) return 0;
   auto* owner = new (std::nothrow) Kest_Shared_Input();

@@ -33,7 +33,7 @@ class Fd_Guard {
 
 }  // namespace
 
-char* Kest_Get_File(Win_Handle window, const char* file, unsigned* size) {
+char* Kest_Get_File(Message_Owner window, const char* file, unsigned* size) {
   if (User_Get_File != nullptr) return User_Get_File(window, file, size);
   if (file == nullptr) return nullptr;
 

@@ -14,7 +14,7 @@ inline constexpr unsigned long long Kest_Get_File_Max = 0xFFFFFFFEull;
 // does not exist (silently), cannot be opened or read, is larger than
 // Kest_Get_File_Max, or memory runs out (each reported to `window`). The
 // caller releases the buffer with Kest_Free_File.
-[[nodiscard]] char* Kest_Get_File(Win_Handle window, const char* file, unsigned* size);
+[[nodiscard]] char* Kest_Get_File(Message_Owner window, const char* file, unsigned* size);
 
 // [any thread] Releases a buffer of Kest_Get_File (through User_Free_File when
 // the host set it). NULL is ignored.

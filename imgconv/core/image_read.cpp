@@ -42,13 +42,13 @@ void Ping() {
 
 bool Has_Text(const char* s) { return s != nullptr && s[0] != '\0'; }
 
-void Format_File_Lines(Win_Handle window, const Kest_Image* r) {
+void Format_File_Lines(Message_Owner window, const Kest_Image* r) {
   Error_Fct(window, Flag_Error_Error, "\t\t  \xF1" "Format=\x01%s",
             Kest_Image_Get_Str_Format(r->format));
   if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, "\t\t  \xF1" "File=\x01%s", r->name);
 }
 
-void Unsupported(Win_Handle window, const Kest_Image* r, bool contact) {
+void Unsupported(Message_Owner window, const Kest_Image* r, bool contact) {
   Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Unsupported image type !");
   if (contact) Error_Fct(window, Flag_Error_Error, "Please contact Kestrovane for more help.");
   Format_File_Lines(window, r);
@@ -69,14 +69,14 @@ struct Source {
   int slot = -1;
 };
 
-void Report_Open_Failure(Win_Handle window, const Kest_Image* r, int err) {
+void Report_Open_Failure(Message_Owner window, const Kest_Image* r, int err) {
   Error_Fct(window, 11, "file:%s line:%d", __FILE__, __LINE__);
   Error_Fct(window, Level_Warning, "    \xF1\x04" "ERROR:\x02 Unable to open file");
   Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
   Error_Fct(window, Level_Warning, "file: (%s)", r->file_data ? r->file_data : "");
 }
 
-bool Open_Source(Win_Handle window, const Kest_Image* r, Source* src) {
+bool Open_Source(Message_Owner window, const Kest_Image* r, Source* src) {
   if (r->source == Image_Source_File) {
     const char* name = r->file_data;
     if (!Has_Text(name)) {
@@ -105,7 +105,7 @@ bool Open_Source(Win_Handle window, const Kest_Image* r, Source* src) {
   return true;
 }
 
-bool Seek_Source(Win_Handle, const Kest_Image*, Source* src, uint64_t offset) {
+bool Seek_Source(Message_Owner, const Kest_Image*, Source* src, uint64_t offset) {
   src->at = offset;
   if (src->file == nullptr) File_Work_File_Pos[src->slot] = static_cast<int32_t>(offset);
   return true;
@@ -113,7 +113,8 @@ bool Seek_Source(Win_Handle, const Kest_Image*, Source* src, uint64_t offset) {
 
 // Reads `count` bytes at the current position; the caller has checked the
 // source holds them, but a file may still shrink or fail under us.
-bool Read_Source(Win_Handle window, const Kest_Image* r, Source* src, uint8_t* out, uint64_t count,
+bool Read_Source(Message_Owner window, const Kest_Image* r, Source* src, uint8_t* out,
+                 uint64_t count,
                  uint64_t offset) {
   const char* shown = r->input != nullptr && r->source == Image_Source_File ? r->input : "";
   if (src->file == nullptr) {
@@ -152,7 +153,7 @@ bool Read_Source(Win_Handle window, const Kest_Image* r, Source* src, uint8_t* o
   return true;
 }
 
-void Short_Source(Win_Handle window, int64_t have, uint64_t need) {
+void Short_Source(Message_Owner window, int64_t have, uint64_t need) {
   Error_Fct(window, Flag_Error_Error,
             "    \xF1\x04" "ERROR:\x02 End of File while reading: (%lld /vs/ %llu)",
             static_cast<long long>(have), static_cast<unsigned long long>(need));
@@ -160,7 +161,7 @@ void Short_Source(Win_Handle window, int64_t have, uint64_t need) {
 
 }  // namespace
 
-int Image_Read_Generic(Win_Handle window, Kest_Image* r) {
+int Image_Read_Generic(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, 13, "in Image_Read_Generic()");
   if (r == nullptr) return 0;
   const uint64_t frames = static_cast<uint64_t>(r->res_z) * r->res_t;
@@ -252,7 +253,7 @@ int Image_Read_Generic(Win_Handle window, Kest_Image* r) {
   return 1;
 }
 
-int Image_Image_PreProc(Win_Handle window, Kest_Image* r) {
+int Image_Image_PreProc(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, 13, "in Image_Image_PreProc()");
   int result = 1;
   const uint8_t c = r->g2.compression;
@@ -328,7 +329,7 @@ int Image_Image_PreProc(Win_Handle window, Kest_Image* r) {
   return result;
 }
 
-int Image_Image_Float_Range(Win_Handle window, Kest_Image* r, const void* pixels) {
+int Image_Image_Float_Range(Message_Owner window, Kest_Image* r, const void* pixels) {
   Error_Fct(window, 13, "in Image_Image_Float_Range()");
   const uint8_t type = r->g2.pix_type;
   if ((type & 0x30) == 0) return 1;
@@ -372,7 +373,7 @@ int Image_Image_Float_Range(Win_Handle window, Kest_Image* r, const void* pixels
   return 1;
 }
 
-int Image_Image_Min_Max(Win_Handle window, Kest_Image* r) {
+int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, 13, "in Image_Image_Min_Max()");
   if (r->g2.pix_samples > 2) {
     r->g2.pix_min = 0;
@@ -453,11 +454,11 @@ int32_t Image_Image_Checksum(const Kest_Image* r) {
 
 namespace {
 
-int Read_Steps(Win_Handle window, Kest_Image* r);
+int Read_Steps(Message_Owner window, Kest_Image* r);
 
 }  // namespace
 
-int Kest_Image_Image_Read(Win_Handle window, Kest_Image* r) {
+int Kest_Image_Image_Read(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, 12, "in Kest_Image_Get_Image()");
   if (r == nullptr || Image_Format_Without_Image(r->format)) return 0;
   // Pixels kept from a file that ends inside them were never a success.
@@ -480,7 +481,7 @@ int Kest_Image_Image_Read(Win_Handle window, Kest_Image* r) {
 
 namespace {
 
-int Read_Steps(Win_Handle window, Kest_Image* r) {
+int Read_Steps(Message_Owner window, Kest_Image* r) {
   if (Image_Image_PreProc(window, r) == 0) return 0;
   int result;
   if (r->g2.compression == 0 || r->g2.compression == 255) {

@@ -17,24 +17,24 @@
 // the reader answered: its pixels are dropped. A record whose `data` is set
 // answers at once: 1, or 0 when it is marked Image_Flag_Incomplete (the
 // pixels a cut file held, kept for a caller that wants to see them).
-int Kest_Image_Image_Read(Win_Handle window, Kest_Image* record);
+int Kest_Image_Image_Read(Message_Owner window, Kest_Image* record);
 
 // [any thread] 1 (or User_Image_PreProc's result) when the record's
 // compression can be read, 0 (reported) when it cannot.
-int Image_Image_PreProc(Win_Handle window, Kest_Image* record);
+int Image_Image_PreProc(Message_Owner window, Kest_Image* record);
 
 // [any thread] The raw reader: the pixels at pixel_offset (or at the per-frame
 // offsets) of the file or stream, sizes checked against the source before
 // anything is allocated, then reformatted. 1 when `data` is set, 0 (reported).
-int Image_Read_Generic(Win_Handle window, Kest_Image* record);
+int Image_Read_Generic(Message_Owner window, Kest_Image* record);
 
 // [any thread] Measures g2.pix_min/pix_max and g2.float_min/float_max. 1.
-int Image_Image_Min_Max(Win_Handle window, Kest_Image* record);
+int Image_Image_Min_Max(Message_Owner window, Kest_Image* record);
 
 // [any thread] For floating kinds, the float range of `pixels` (laid out like
 // the record) and the offset and scale that map it onto 0..Config_MR_Max_UShort;
 // rewrites slope and intercept to lead back to the stored values. 1.
-int Image_Image_Float_Range(Win_Handle window, Kest_Image* record, const void* pixels);
+int Image_Image_Float_Range(Message_Owner window, Kest_Image* record, const void* pixels);
 
 // [any thread] The sum of all voxel values, wrapping in 32 bits.
 [[nodiscard]] int32_t Image_Image_Checksum(const Kest_Image* record);

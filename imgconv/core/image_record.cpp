@@ -5,7 +5,7 @@
 #include "imgconv/core/image_record.h"
 #include "support/utilcore/memory_error.h"
 
-Kest_Image* Kest_Image_Header_New(Win_Handle window) {
+Kest_Image* Kest_Image_Header_New(Message_Owner window) {
   // The record is an aggregate of plain values: a zeroed block is a record.
   auto* record = static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image)));
   if (record == nullptr) {
@@ -19,7 +19,7 @@ Kest_Image* Kest_Image_Header_New(Win_Handle window) {
   return record;
 }
 
-int Kest_Image_Header_Defaults(Win_Handle /*window*/, Kest_Image* record) {
+int Kest_Image_Header_Defaults(Message_Owner /*window*/, Kest_Image* record) {
   if (record == nullptr) return 0;
   record->res_z = 1;
   record->res_t = 1;
@@ -85,7 +85,7 @@ uint8_t Colour_Code(uint16_t bits, uint8_t base) {
 
 }  // namespace
 
-int Image_Header_DataType(Win_Handle /*window*/, Kest_Image* record) {
+int Image_Header_DataType(Message_Owner /*window*/, Kest_Image* record) {
   if (record == nullptr) return 1;
   Kest_Image_G2& g2 = record->g2;
   if (g2.pix_type != 0) return 1;  // the reader knew better

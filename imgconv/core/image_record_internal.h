@@ -12,7 +12,7 @@ void Kest_Shared_Input_Release(Kest_Shared_Input* owner);
 
 // [any thread] Releases g2.storage through the free function registered for
 // the record's format and sets it to NULL.
-void Kest_Image_Storage_Free(Win_Handle window, Kest_Image* record);
+void Kest_Image_Storage_Free(Message_Owner window, Kest_Image* record);
 
 // [any thread] Releases `count` texts of `texts` (NULL entries skipped) and
 // the array. NULL is ignored.

@@ -23,7 +23,7 @@ namespace {
 
 bool Set(float v) { return v != Kest_Unset; }
 
-void Delete_Attribute(Win_Handle window, Kest_Image* r, uint16_t group, uint16_t element) {
+void Delete_Attribute(Message_Owner window, Kest_Image* r, uint16_t group, uint16_t element) {
   DICOM_Root root;
   DICOM_Attribute_Sequence_Reset(window, &root);
   DICOM_Attribute_Delete(&root, &r->DICOM_list, group, element);
@@ -136,7 +136,7 @@ constexpr uint16_t Split_Deleted[][2] = {
 
 }  // namespace
 
-int Kest_Image_Image_Split(Win_Handle window, Kest_Image* src, Kest_Image** out) {
+int Kest_Image_Image_Split(Message_Owner window, Kest_Image* src, Kest_Image** out) {
   if (src == nullptr || out == nullptr) return 0;
   const int Z = src->res_z, T = src->res_t;
   Error_Fct(window, 12, "in Kest_Image_Image_Split(%dx%d)", Z, T);
@@ -286,7 +286,7 @@ int Resize(T** vector, uint64_t count, int line, const char* name) {
 // vector value to the output's value (tables of distinct entries) or
 // answers it unchanged; a negative answer is a memory failure.
 template <typename Entry_Fn>
-int Merge_Index(Win_Handle window, int count, Kest_Image** in, Kest_Image* out, uint64_t N,
+int Merge_Index(Message_Owner window, int count, Kest_Image** in, Kest_Image* out, uint64_t N,
                 uint16_t* Kest_Image_NM::*vector, const char* warning, int line, const char* name,
                 Entry_Fn entry) {
   uint16_t*& target = out->g4.nm.*vector;
@@ -361,7 +361,7 @@ bool Same_At(const T* a, uint16_t ai, const T* b, uint16_t bi) {
 
 }  // namespace
 
-int Kest_Image_Image_Merge(Win_Handle window, int count, Kest_Image** in, Kest_Image* out) {
+int Kest_Image_Image_Merge(Message_Owner window, int count, Kest_Image** in, Kest_Image* out) {
   Error_Fct(window, 12, "in Kest_Image_Image_Merge()");
   if (count < 2 || in == nullptr || out == nullptr) return 0;
   const Kest_Image* first = in[0];

@@ -14,11 +14,12 @@
 // caller (Kest_Image_Header_Free). Answers Z·T; 0 for a single-frame record
 // or after a failure (records made so far stay in `out`). Deletes the private
 // attributes from the source's DICOM_list.
-int Kest_Image_Image_Split(Win_Handle window, Kest_Image* record, Kest_Image** out);
+int Kest_Image_Image_Split(Message_Owner window, Kest_Image* record, Kest_Image** out);
 
 // [any thread] Builds in `output` (a zeroed record of the caller's) one record
 // whose slices or time frames are the `count` inputs, with merged per-frame
 // vectors and one pixel buffer; inputs without pixels are read first. Answers
 // count; 0 when the inputs cannot be merged (different series or orientation
 // silently, different frame sizes with a warning) or after a failure.
-int Kest_Image_Image_Merge(Win_Handle window, int count, Kest_Image** inputs, Kest_Image* output);
+int Kest_Image_Image_Merge(Message_Owner window, int count, Kest_Image** inputs,
+                           Kest_Image* output);

@@ -93,7 +93,7 @@ void Negate_Axis(Kest_Image* r, Vector_4* h, Vector_4* v, int axis) {
 
 // Moves the position (and the per-image positions) by `shift`; the extra
 // shift goes to the position alone.
-void Move_Origin(Win_Handle window, Kest_Image* r, const char* label, const Vector_4& shift,
+void Move_Origin(Message_Owner window, Kest_Image* r, const char* label, const Vector_4& shift,
                  const Vector_4& extra) {
   Vector_4& o = r->g1.org;
   Error_Fct(window, 13, "%s from: %f %f %f", label, o.x, o.y, o.z);
@@ -125,7 +125,7 @@ float Image_Org_2_Pos_d(const Vector_4* position, const Vector_4* normal) {
   return static_cast<float>(np / nn);
 }
 
-int Image_Orientation(Win_Handle window, Kest_Image* r, Vector_4* h, Vector_4* v, Vector_4* n) {
+int Image_Orientation(Message_Owner window, Kest_Image* r, Vector_4* h, Vector_4* v, Vector_4* n) {
   Error_Fct(window, 14, "in Image_Orientation()");
   if (r == nullptr || h == nullptr || v == nullptr || n == nullptr) return 1;
   const bool keep_normal = r->g1.normal.w != 0.0f;
@@ -206,14 +206,14 @@ void Matrix_Build(Kest_Image* r, const Vector_4& n) {
 
 }  // namespace
 
-int Kest_Image_Header_Matrix(Win_Handle window, Kest_Image* r) {
+int Kest_Image_Header_Matrix(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, 13, "in Image_Header_Matrix()");
   if (r == nullptr) return 1;
   Matrix_Build(r, Normal_Build(r));
   return 1;
 }
 
-int Kest_Image_Header_Orient(Win_Handle window, Kest_Image* r) {
+int Kest_Image_Header_Orient(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, 13, "in Image_Header_Orient()");
   if (r == nullptr) return 1;
   Kest_Image_G1& g = r->g1;

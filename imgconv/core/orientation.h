@@ -17,18 +17,18 @@
 // patient position, or from Config_Label_Horiz/_Vert; then applies the
 // gantry tilt. Answers 1 (given, from codes, or nothing derived) or 2 (from
 // the slice type or the defaults). Of the record only g1.flip changes.
-int Image_Orientation(Win_Handle window, Kest_Image* record, Vector_4* h, Vector_4* v,
+int Image_Orientation(Message_Owner window, Kest_Image* record, Vector_4* h, Vector_4* v,
                       Vector_4* n);
 
 // [any thread, one thread per record] Applies the axis flips and slice-origin
 // conventions of the flags, recomputes the normal, builds g1.matrix and
 // g1.matrix_inv, sets g1.pos_d and classifies untyped CT and MR slices.
 // Always 1.
-int Kest_Image_Header_Orient(Win_Handle window, Kest_Image* record);
+int Kest_Image_Header_Orient(Message_Owner window, Kest_Image* record);
 
 // [any thread, one thread per record] Rebuilds the normal (with the gantry
 // tilt), g1.matrix, g1.matrix_inv and g1.pos_d from the directions, spacing
 // and position as they stand, for a record that was oriented already and
 // whose geometry was then edited: no flip or slice-origin move is applied
 // again. Always 1.
-int Kest_Image_Header_Matrix(Win_Handle window, Kest_Image* record);
+int Kest_Image_Header_Matrix(Message_Owner window, Kest_Image* record);

@@ -79,7 +79,7 @@ int Kest_Image_Element_Size(uint8_t pix_type) {
   }
 }
 
-void* Kest_Image_Pixel_Get(Win_Handle, const Kest_Image* record, void* buffer, uint8_t size,
+void* Kest_Image_Pixel_Get(Message_Owner, const Kest_Image* record, void* buffer, uint8_t size,
                            int16_t x, int16_t y, int16_t z, int16_t t) {
   if (record == nullptr || buffer == nullptr) return nullptr;
   const int64_t i = Voxel_Index(record, x, y, z, t);
@@ -87,7 +87,7 @@ void* Kest_Image_Pixel_Get(Win_Handle, const Kest_Image* record, void* buffer, u
   return static_cast<uint8_t*>(buffer) + i * size;
 }
 
-int32_t Kest_Image_Pixel_Get_Int(Win_Handle, const Kest_Image* r, int16_t x, int16_t y,
+int32_t Kest_Image_Pixel_Get_Int(Message_Owner, const Kest_Image* r, int16_t x, int16_t y,
                                  int16_t z, int16_t t) {
   if (r == nullptr || r->data == nullptr) return 0;
   const int64_t i = Voxel_Index(r, x, y, z, t);
@@ -151,14 +151,16 @@ int32_t Kest_Image_Pixel_Get_Int(Win_Handle, const Kest_Image* r, int16_t x, int
   }
 }
 
-uint8_t Kest_Image_Pixel_Get_Tag(Win_Handle, const Kest_Image* r, int16_t x, int16_t y, int16_t z,
+uint8_t Kest_Image_Pixel_Get_Tag(Message_Owner, const Kest_Image* r, int16_t x, int16_t y,
+                                 int16_t z,
                                  int16_t t) {
   if (r == nullptr || r->data_TAG == nullptr) return 0;
   const int64_t i = Voxel_Index(r, x, y, z, t);
   return i < 0 ? 0 : r->data_TAG[i];
 }
 
-int Kest_Image_Pixel_Set_Int(Win_Handle, Kest_Image* r, int16_t x, int16_t y, int16_t z, int16_t t,
+int Kest_Image_Pixel_Set_Int(Message_Owner, Kest_Image* r, int16_t x, int16_t y, int16_t z,
+                             int16_t t,
                              int32_t value) {
   if (r == nullptr || r->data == nullptr) return 0;
   const int64_t i = Voxel_Index(r, x, y, z, t);
@@ -194,7 +196,8 @@ int Kest_Image_Pixel_Set_Int(Win_Handle, Kest_Image* r, int16_t x, int16_t y, in
   return 1;
 }
 
-int Kest_Image_Pixel_Set_Tag(Win_Handle, Kest_Image* r, int16_t x, int16_t y, int16_t z, int16_t t,
+int Kest_Image_Pixel_Set_Tag(Message_Owner, Kest_Image* r, int16_t x, int16_t y, int16_t z,
+                             int16_t t,
                              uint8_t label) {
   if (r == nullptr || r->data_TAG == nullptr) return 0;
   const int64_t i = Voxel_Index(r, x, y, z, t);

@@ -18,12 +18,13 @@
 // [any thread] Address of voxel (x, y, z, t) in `buffer`, laid out like the
 // record with elements of `size` bytes; NULL when the record or buffer is
 // missing or a coordinate is out of range. Points into the caller's buffer.
-[[nodiscard]] void* Kest_Image_Pixel_Get(Win_Handle window, const Kest_Image* record, void* buffer,
+[[nodiscard]] void* Kest_Image_Pixel_Get(Message_Owner window, const Kest_Image* record,
+                                         void* buffer,
                                          uint8_t size, int16_t x, int16_t y, int16_t z, int16_t t);
 
 // [any thread] The voxel as a 32-bit integer: 0 when the record or `data` is
 // missing, g2.pix_fill when out of range or of an unknown type.
-[[nodiscard]] int32_t Kest_Image_Pixel_Get_Int(Win_Handle window, const Kest_Image* record,
+[[nodiscard]] int32_t Kest_Image_Pixel_Get_Int(Message_Owner window, const Kest_Image* record,
                                                int16_t x, int16_t y, int16_t z, int16_t t);
 
 // [any thread] The integer values of one row (y, z, t) into `out` (res_x
@@ -34,17 +35,17 @@ int Kest_Image_Pixel_Get_Row_Int(const Kest_Image* record, int16_t y, int16_t z,
                                  int32_t* out);
 
 // [any thread] The label byte; 0 when missing or out of range.
-[[nodiscard]] uint8_t Kest_Image_Pixel_Get_Tag(Win_Handle window, const Kest_Image* record,
+[[nodiscard]] uint8_t Kest_Image_Pixel_Get_Tag(Message_Owner window, const Kest_Image* record,
                                                int16_t x, int16_t y, int16_t z, int16_t t);
 
 // [any thread] Stores the value. 0 when the record or `data` is missing or a
 // coordinate is out of range, else 1 (also for types that store nothing).
-int Kest_Image_Pixel_Set_Int(Win_Handle window, Kest_Image* record, int16_t x, int16_t y,
+int Kest_Image_Pixel_Set_Int(Message_Owner window, Kest_Image* record, int16_t x, int16_t y,
                              int16_t z, int16_t t, int32_t value);
 
 // [any thread] Stores the label and marks `flags` (0x2000000 | 0x4000000).
 // 0 when the record or label plane is missing or out of range, else 1.
-int Kest_Image_Pixel_Set_Tag(Win_Handle window, Kest_Image* record, int16_t x, int16_t y,
+int Kest_Image_Pixel_Set_Tag(Message_Owner window, Kest_Image* record, int16_t x, int16_t y,
                              int16_t z, int16_t t, uint8_t label);
 
 // [any thread] A stored value as a rescaled float: (value + 0.000001) ×

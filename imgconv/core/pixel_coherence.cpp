@@ -63,7 +63,7 @@ void Toggle_Sign(Kest_Image* r) {
   r->g2.pix_type ^= 1;
 }
 
-bool Measure(Win_Handle window, Kest_Image* r, int k, int64_t* range, float* var) {
+bool Measure(Message_Owner window, Kest_Image* r, int k, int64_t* range, float* var) {
   r->g2.pix_min = 0;
   r->g2.pix_max = 0;
   if (Image_Image_Min_Max(window, r) == 0) return false;
@@ -74,14 +74,14 @@ bool Measure(Win_Handle window, Kest_Image* r, int k, int64_t* range, float* var
   return true;
 }
 
-void Remeasure(Win_Handle window, Kest_Image* r) {
+void Remeasure(Message_Owner window, Kest_Image* r) {
   r->g2.pix_min = 0;
   r->g2.pix_max = 0;
   (void)Image_Image_Min_Max(window, r);
 }
 
 // 1 when the empty-bit test decided (result in *done), 0 when inconclusive.
-int Empty_Bit_Test(Win_Handle window, Kest_Image* r, int* ok) {
+int Empty_Bit_Test(Message_Owner window, Kest_Image* r, int* ok) {
   Error_Fct(window, 13, "--> compare bit emplacement in data stream");
   Error_Fct(window, 13, "--> pixel_store:%d, pixel_size:%d high_bit:%d", r->g2.pix_store,
             r->g2.pix_size, r->g2.pix_high_bit);
@@ -147,7 +147,7 @@ int Empty_Bit_Test(Win_Handle window, Kest_Image* r, int* ok) {
 
 }  // namespace
 
-float Image_Image_Variation(Win_Handle window, Kest_Image* r) {
+float Image_Image_Variation(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, 13, "in Image_Image_Min_Max()");
   if (r->g2.pix_samples > 2) {
     r->g2.pix_min = 0;
@@ -179,7 +179,7 @@ float Image_Image_Variation(Win_Handle window, Kest_Image* r) {
   return static_cast<float>(static_cast<double>(sum) / static_cast<double>(pairs));
 }
 
-int Image_Image_Coherence(Win_Handle window, Kest_Image* r) {
+int Image_Image_Coherence(Message_Owner window, Kest_Image* r) {
   Ping(1.0f);
   Error_Fct(window, 13, "in Image_Image_Coherence()");
   if (r == nullptr || r->data == nullptr) return 1;
@@ -270,7 +270,7 @@ int Image_Image_Coherence(Win_Handle window, Kest_Image* r) {
   return 1;
 }
 
-float Image_Image_Line_Change(Win_Handle window, Kest_Image* r, float factor) {
+float Image_Image_Line_Change(Message_Owner window, Kest_Image* r, float factor) {
   const auto L = static_cast<int64_t>(static_cast<float>(r->res_x) * factor);
   const int64_t plane = static_cast<int64_t>(r->res_x) * r->res_y;
   if (L <= 0 || r->res_x == 0) return 0.0f;
@@ -359,7 +359,7 @@ void* Image_Image_Flip(Kest_Image* r, const void* pixels, uint32_t flags) {
   return owned;
 }
 
-int Image_Image_PostProc(Win_Handle window, Kest_Image* r) {
+int Image_Image_PostProc(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, 13, "in Image_Image_PostProc()");
   if (r == nullptr) return 0;
   const uint64_t plane = static_cast<uint64_t>(r->res_x) * r->res_y;

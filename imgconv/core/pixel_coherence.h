@@ -17,20 +17,20 @@ inline constexpr uint16_t Kest_Modality_US = 0x5553;
 // [any thread] Settles byte order and sign of integer pixels of more than 8
 // bits; may replace `data` and change g2.pix_swap, g2.pix_signed and
 // g2.pix_type. 1, or 0 after a memory error or a failed measurement.
-int Image_Image_Coherence(Win_Handle window, Kest_Image* record);
+int Image_Image_Coherence(Message_Owner window, Kest_Image* record);
 
 // [any thread] Mean absolute difference between horizontal neighbours (pairs
 // holding the fill value skipped); 0 when there is no pair to compare.
-[[nodiscard]] float Image_Image_Variation(Win_Handle window, Kest_Image* record);
+[[nodiscard]] float Image_Image_Variation(Message_Owner window, Kest_Image* record);
 
 // [any thread] Fill value and vendor corrections, dimension test, mirror and
 // rotation; then User_Image_PostProc. Its result, or 1; 0 when a flip buffer
 // could not be allocated (the record keeps its pixels).
-int Image_Image_PostProc(Win_Handle window, Kest_Image* record);
+int Image_Image_PostProc(Message_Owner window, Kest_Image* record);
 
 // [any thread] Fraction of voxels that change by more than 10 between blocks
 // of X × factor voxels of the first frame; 0 when there is nothing to compare.
-[[nodiscard]] float Image_Image_Line_Change(Win_Handle window, Kest_Image* record, float factor);
+[[nodiscard]] float Image_Image_Line_Change(Message_Owner window, Kest_Image* record, float factor);
 
 // [any thread] `pixels` mirrored (0x1000 in x, 0x2000 in y) and rotated
 // (0x4000, X and Y of the record exchanged) as `flags` asks. Answers a new

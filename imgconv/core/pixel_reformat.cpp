@@ -79,7 +79,7 @@ int Choose_Layout_12(const uint8_t* in, uint64_t packed) {
 
 // Unpacks `frames` frames of `per_frame` packed values each; every frame
 // starts on a whole byte.
-void* Unpack(Win_Handle window, Kest_Image* r, uint8_t* in, uint64_t frames, uint64_t per_frame,
+void* Unpack(Message_Owner window, Kest_Image* r, uint8_t* in, uint64_t frames, uint64_t per_frame,
              uint64_t* size, Kest_Bit_Order order) {
   const int width = r->g2.pix_store;
   if (width != 1 && width != 2 && width != 4 && width != 12) {
@@ -150,11 +150,11 @@ uint64_t Kest_Image_Raw_Size(const Kest_Image* r) {
   return total;
 }
 
-void* Kest_Image_Image_Reformat(Win_Handle window, Kest_Image* record, void* buffer) {
+void* Kest_Image_Image_Reformat(Message_Owner window, Kest_Image* record, void* buffer) {
   return Kest_Image_Image_Reformat_Sized(window, record, buffer, Kest_Image_Raw_Size(record));
 }
 
-void* Kest_Image_Image_Reformat_Sized(Win_Handle window, Kest_Image* r, void* buffer,
+void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void* buffer,
                                       uint64_t size, Kest_Bit_Order order) {
   Error_Fct(window, 13, "in Image_Read_Process()");
   if (r == nullptr || buffer == nullptr) {

@@ -14,7 +14,8 @@
 // or a new block, in which case `buffer` has been released. NULL after an
 // error (memory, unsupported packed width, a buffer shorter than the layout
 // needs), with `buffer` released. Updates g2.pix_store and g2.pix_config.
-[[nodiscard]] void* Kest_Image_Image_Reformat(Win_Handle window, Kest_Image* record, void* buffer);
+[[nodiscard]] void* Kest_Image_Image_Reformat(Message_Owner window, Kest_Image* record,
+                                              void* buffer);
 
 // Where the first of several packed (1-, 2- or 4-bit) values sits in its
 // byte. Most vendor formats put it in the high bits; DICOM puts it in the
@@ -24,7 +25,7 @@ enum class Kest_Bit_Order : uint8_t { Msb_First = 0, Lsb_First = 1 };
 // [any thread] The same for a buffer of `size` bytes: a buffer shorter than
 // Kest_Image_Raw_Size is refused (reported, released, NULL). `order` says
 // how sub-byte values are packed.
-[[nodiscard]] void* Kest_Image_Image_Reformat_Sized(Win_Handle window, Kest_Image* record,
+[[nodiscard]] void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* record,
                                                     void* buffer, uint64_t size,
                                                     Kest_Bit_Order order = Kest_Bit_Order::Msb_First);
 

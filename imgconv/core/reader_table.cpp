@@ -9,7 +9,8 @@ const Kest_Reader_Row* Kest_Reader_Find(std::span<const Kest_Reader_Row> table,
   return nullptr;
 }
 
-Kest_Image** Kest_Reader_Header_Dispatch(std::span<const Kest_Reader_Row> table, Win_Handle window,
+Kest_Image** Kest_Reader_Header_Dispatch(std::span<const Kest_Reader_Row> table,
+                                         Message_Owner window,
                                          Image_Format_Id format, Kest_Image** list, int* status) {
   int dummy = 0;
   int& result = status != nullptr ? *status : dummy;
@@ -31,7 +32,7 @@ Kest_Image** Kest_Reader_Header_Dispatch(std::span<const Kest_Reader_Row> table,
   return list;
 }
 
-int Kest_Reader_Image_Dispatch(std::span<const Kest_Reader_Row> table, Win_Handle window,
+int Kest_Reader_Image_Dispatch(std::span<const Kest_Reader_Row> table, Message_Owner window,
                                Kest_Image* record) {
   if (record == nullptr) return 0;
   const Kest_Reader_Row* row = Kest_Reader_Find(table, record->format);

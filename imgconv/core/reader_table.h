@@ -26,20 +26,21 @@
 // the stream's slot of dicomlib's read-position ring or -1 for a file). The
 // format found, or Image_Format_Id::None (also after the probe's own read
 // error). The probe reads only through `bytes` and may move its position.
-using Kest_Format_Probe_Fct = Image_Format_Id (*)(Win_Handle window, Byte_Source& bytes, int slot);
+using Kest_Format_Probe_Fct = Image_Format_Id (*)(Message_Owner window, Byte_Source& bytes,
+                                               int slot);
 // Header reader filling the first record; non-zero for success.
-using Kest_Header_Single_Fct = int (*)(Win_Handle window, Kest_Image* record);
+using Kest_Header_Single_Fct = int (*)(Message_Owner window, Kest_Image* record);
 // Header reader of a list: receives the list holding the first record and
 // answers the list to use from then on (the same array, grown or replaced),
 // or NULL on failure.
-using Kest_Header_List_Fct = Kest_Image** (*)(Win_Handle window, Kest_Image** list);
+using Kest_Header_List_Fct = Kest_Image** (*)(Message_Owner window, Kest_Image** list);
 // Image reader: fills `data` of the record; non-zero for success.
-using Kest_Image_Reader_Fct = int (*)(Win_Handle window, Kest_Image* record);
+using Kest_Image_Reader_Fct = int (*)(Message_Owner window, Kest_Image* record);
 // Copy of the per-format storage g2.storage of `source`: a new storage
 // record, or NULL (none, or memory exhausted after its own message).
-using Kest_Storage_Copy_Fct = void* (*)(Win_Handle window, const Kest_Image* source);
+using Kest_Storage_Copy_Fct = void* (*)(Message_Owner window, const Kest_Image* source);
 // Release of the record's per-format storage and everything it holds.
-using Kest_Storage_Free_Fct = void (*)(Win_Handle window, Kest_Image* record);
+using Kest_Storage_Free_Fct = void (*)(Message_Owner window, Kest_Image* record);
 
 enum class Reader_State : uint8_t {
   Built,           // a header reader reads the format
@@ -88,9 +89,9 @@ enum Kest_Dispatch_Status : int {
 // the reader's affair). *status (may be NULL) says which case happened.
 // Nothing is released and nothing is reported here.
 [[nodiscard]] Kest_Image** Kest_Reader_Header_Dispatch(std::span<const Kest_Reader_Row> table,
-                                                      Win_Handle window, Image_Format_Id format,
+                                                      Message_Owner window, Image_Format_Id format,
                                                       Kest_Image** list, int* status);
-[[nodiscard]] inline Kest_Image** Kest_Reader_Header_Dispatch(Win_Handle window,
+[[nodiscard]] inline Kest_Image** Kest_Reader_Header_Dispatch(Message_Owner window,
                                                              Image_Format_Id format,
                                                              Kest_Image** list, int* status) {
   return Kest_Reader_Header_Dispatch(Kest_Reader_Table(), window, format, list, status);
@@ -100,7 +101,7 @@ enum Kest_Dispatch_Status : int {
 // or 0 as the reader answers; -1 when the format has no image reader (the
 // caller reads the pixels with the generic raw read).
 [[nodiscard]] int Kest_Reader_Image_Dispatch(std::span<const Kest_Reader_Row> table,
-                                             Win_Handle window, Kest_Image* record);
-[[nodiscard]] inline int Kest_Reader_Image_Dispatch(Win_Handle window, Kest_Image* record) {
+                                             Message_Owner window, Kest_Image* record);
+[[nodiscard]] inline int Kest_Reader_Image_Dispatch(Message_Owner window, Kest_Image* record) {
   return Kest_Reader_Image_Dispatch(Kest_Reader_Table(), window, record);
 }

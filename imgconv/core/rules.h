@@ -81,28 +81,28 @@ extern thread_local uint8_t Rule_Messages_Done;
 // [gui thread] NULL: answers the current path. Otherwise replaces it: a
 // non-empty path is copied and the copy answered (owned by the library,
 // valid until the next Setup or Cleanup); an empty one clears it (NULL).
-char* Kest_Rules_Setup(Win_Handle window, const char* path);
+char* Kest_Rules_Setup(Message_Owner window, const char* path);
 
 // [gui thread, no header read running] Reads the file of Kest_Rules_Setup and
 // answers its version (0 without a version line, when it does not open or
 // on a memory failure). A file that opens replaces the rule set.
-float Kest_Rules_Read(Win_Handle window);
+float Kest_Rules_Read(Message_Owner window);
 
 // [gui thread, no header read running] Frees the rule set and the stored
 // comments, and the calling thread's rule-value slots; the path too unless
 // `keep_path` is non-zero.
-void Kest_Rules_Cleanup(Win_Handle window, uint8_t keep_path);
+void Kest_Rules_Cleanup(Message_Owner window, uint8_t keep_path);
 
 // [gui thread] Lists the rule set with its comments through Error_Fct at `level`.
-void Kest_Rules_Stool(Win_Handle window, int level);
+void Kest_Rules_Stool(Message_Owner window, int level);
 
 // [gui thread, no header read running] The host's start-up sequence: reads
 // Inst_Path + Kest_Rules_File_Name, then Application_Path + the same name
 // (each only when its folder is set). Answers the two versions through
 // `inst_version` and `user_version` (either may be NULL).
-void Kest_Rules_Load_Default(Win_Handle window, float* inst_version, float* user_version);
+void Kest_Rules_Load_Default(Message_Owner window, float* inst_version, float* user_version);
 
 // [any thread; one record per thread] Applies every rule to `image`. Answers
 // -1 as soon as an ERROR action ran, else the number of rules (nested ones
 // included) whose condition held.
-[[nodiscard]] int Kest_Rules_Apply(Win_Handle window, Kest_Image* image);
+[[nodiscard]] int Kest_Rules_Apply(Message_Owner window, Kest_Image* image);

@@ -24,11 +24,11 @@ bool Tag_Is_Recomputed(uint16_t group, uint16_t element) {
   return false;
 }
 
-void Warn(Win_Handle window, int line, const char* what) {
+void Warn(Message_Owner window, int line, const char* what) {
   Error_Fct(window, Flag_Error_Warning, RULES_WARNING "%s, line:\x01%d", what, line);
 }
 
-void Warn_Unlocated(Win_Handle window, int line, const char* token) {
+void Warn_Unlocated(Message_Owner window, int line, const char* token) {
   Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Unable to locate rule variable:\x01%s\x02 line:\x01%d", token,
             line);
 }
@@ -40,7 +40,7 @@ void Append(std::string* out, const char* text) {
 }
 
 // The texts of the value tokens side by side.
-std::string Join(Win_Handle window, const Rule_Action* action, int first, Kest_Image* image, int dicom_form) {
+std::string Join(Message_Owner window, const Rule_Action* action, int first, Kest_Image* image, int dicom_form) {
   std::string out;
   for (int i = first; i < action->nb_arg; ++i) {
     int kind = 0;
@@ -98,7 +98,7 @@ void Store_Integer(int kind, void* target, int64_t v) {
   }
 }
 
-int Assign(Win_Handle window, const Rule_Action* action, Kest_Image* image) {
+int Assign(Message_Owner window, const Rule_Action* action, Kest_Image* image) {
   const int line = action->line;
   if (action->nb_arg < 1) return 1;
   int kind = 0;
@@ -215,7 +215,7 @@ int Assign(Win_Handle window, const Rule_Action* action, Kest_Image* image) {
   return 1;
 }
 
-void* Locate_Argument(Win_Handle window, const Rule_Action* action, int i, Kest_Image* image, int* kind) {
+void* Locate_Argument(Message_Owner window, const Rule_Action* action, int i, Kest_Image* image, int* kind) {
   void* value = i < action->nb_arg ? Rules_Locate_Variable(window, action->arg[i], image, kind) : nullptr;
   if (value == nullptr) {
     Warn_Unlocated(window, action->line, i < action->nb_arg ? action->arg[i] : "");
@@ -224,7 +224,7 @@ void* Locate_Argument(Win_Handle window, const Rule_Action* action, int i, Kest_
   return value;
 }
 
-int Delete(Win_Handle window, const Rule_Action* action, Kest_Image* image) {
+int Delete(Message_Owner window, const Rule_Action* action, Kest_Image* image) {
   int kind = 0;
   void* target = Locate_Argument(window, action, 0, image, &kind);
   if (target == nullptr) return 1;
@@ -261,7 +261,7 @@ std::string Tag_Text(const DICOM_List* node) {
   return t ? t : "";
 }
 
-int Swap(Win_Handle window, const Rule_Action* action, Kest_Image* image) {
+int Swap(Message_Owner window, const Rule_Action* action, Kest_Image* image) {
   int kind_a = 0;
   int kind_b = 0;
   void* a = Locate_Argument(window, action, 0, image, &kind_a);
@@ -320,7 +320,7 @@ int Swap(Win_Handle window, const Rule_Action* action, Kest_Image* image) {
   }
 }
 
-int Message(Win_Handle window, const Rule_Action* action, Kest_Image* image) {
+int Message(Message_Owner window, const Rule_Action* action, Kest_Image* image) {
   const bool is_error = action->kind == Rule_Action_Error;
   // Shown once per file, for its first header; an ERROR still rejects the
   // later headers, or a rule meant to refuse the data would let them through.
@@ -362,7 +362,7 @@ int Message(Win_Handle window, const Rule_Action* action, Kest_Image* image) {
 
 }  // namespace
 
-int Rules_Action_Exec(Win_Handle window, const Rule_Action* action, Kest_Image* image) {
+int Rules_Action_Exec(Message_Owner window, const Rule_Action* action, Kest_Image* image) {
   if (action == nullptr) return 1;
   switch (action->kind) {
     case Rule_Action_Assign: return Assign(window, action, image);

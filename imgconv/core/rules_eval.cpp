@@ -30,7 +30,7 @@ struct Operand {
   std::string tag_text;
 };
 
-bool Locate_Operand(Win_Handle window, int line, const char* token, const Rule_Cond* sub, Kest_Image* image,
+bool Locate_Operand(Message_Owner window, int line, const char* token, const Rule_Cond* sub, Kest_Image* image,
                     Operand* o) {
   if (token == nullptr) {
     o->result = Rules_Condition_Eval(window, sub, image);
@@ -64,7 +64,7 @@ uint32_t Number_Bits(const Operand& o) { return *static_cast<const uint32_t*>(o.
 
 const char* Text_Of(const Operand& o) { return *static_cast<char* const*>(o.addr); }
 
-int Single_Operand(Win_Handle window, int line, const Operand& o) {
+int Single_Operand(Message_Owner window, int line, const Operand& o) {
   switch (o.kind) {
     case RV_RESULT:
     case RV_INT:
@@ -84,7 +84,7 @@ int Single_Operand(Win_Handle window, int line, const Operand& o) {
   }
 }
 
-int Id_Compare(Win_Handle window, int line, const char* op, int id_kind, const Operand& id_side,
+int Id_Compare(Message_Owner window, int line, const char* op, int id_kind, const Operand& id_side,
                const Operand& other) {
   const uint16_t id = Rules_Id_Get(id_kind, id_side.addr);
   uint16_t value = 0;
@@ -110,7 +110,7 @@ int Id_Compare(Win_Handle window, int line, const char* op, int id_kind, const O
 }
 
 // The left operand is the text; "==" is a containment test.
-int Text_Compare(Win_Handle window, int line, const char* op, const Operand& left, const Operand& right) {
+int Text_Compare(Message_Owner window, int line, const char* op, const Operand& left, const Operand& right) {
   const char* text = Text_Of(left);
   const bool eq = std::strcmp(op, "==") == 0;
   const bool ne = std::strcmp(op, "!=") == 0;
@@ -133,7 +133,7 @@ int Text_Compare(Win_Handle window, int line, const char* op, const Operand& lef
 }
 
 // Dates, times and names: the left operand is the record.
-int Record_Compare(Win_Handle window, int line, const char* op, const Operand& left, const Operand& right) {
+int Record_Compare(Message_Owner window, int line, const char* op, const Operand& left, const Operand& right) {
   const int kind = left.kind;
   if (Is_Number_Kind(right.kind) && Number_Bits(right) == 0) {
     const bool set = *static_cast<const uint8_t*>(left.addr) != 0;
@@ -217,11 +217,11 @@ int Truncate_Int(float v) {
 
 }  // namespace
 
-void Rules_Syntax_Error(Win_Handle window, int line) {
+void Rules_Syntax_Error(Message_Owner window, int line) {
   Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Syntax error in rule file, line:\x01%d", line);
 }
 
-int Rules_Compare_Num(Win_Handle window, int line, const char* op, float a, float b) {
+int Rules_Compare_Num(Message_Owner window, int line, const char* op, float a, float b) {
   const float d = a - b;
   if (op == nullptr) op = "";
   if (std::strcmp(op, "==") == 0) return d == 0.0f;
@@ -258,7 +258,7 @@ int Rules_Compare_Num(Win_Handle window, int line, const char* op, float a, floa
   return 0;
 }
 
-int Rules_Condition_Eval(Win_Handle window, const Rule_Cond* node, Kest_Image* image) {
+int Rules_Condition_Eval(Message_Owner window, const Rule_Cond* node, Kest_Image* image) {
   if (node == nullptr) return 0;
   const int line = node->line;
   Operand left;
@@ -290,7 +290,7 @@ int Rules_Condition_Eval(Win_Handle window, const Rule_Cond* node, Kest_Image* i
   return Rules_Compare_Num(window, line, op, To_Float(left), To_Float(right));
 }
 
-int Rules_Apply_Rule(Win_Handle window, const Rule* rule, Kest_Image* image) {
+int Rules_Apply_Rule(Message_Owner window, const Rule* rule, Kest_Image* image) {
   if (rule == nullptr || !Rules_Condition_Eval(window, rule->cond, image)) return 0;
   int result = 1;
   // Both arrays are in file order: one walk over each visits the block in order.
@@ -309,7 +309,7 @@ int Rules_Apply_Rule(Win_Handle window, const Rule* rule, Kest_Image* image) {
   return result;
 }
 
-int Kest_Rules_Apply(Win_Handle window, Kest_Image* image) {
+int Kest_Rules_Apply(Message_Owner window, Kest_Image* image) {
   int total = 0;
   for (int i = 0; i < Nb_Rules; ++i) {
     Error_Fct(window, Rules_Trace_Apply, "--- Applying Rule #%d ----------", i + 1);

@@ -15,26 +15,28 @@ inline constexpr std::size_t Rules_Message_Max = 1023;
 
 // [any thread] 0 when the condition is false; -1 when an ERROR action ran;
 // else 1 plus the results of the nested rules.
-[[nodiscard]] int Rules_Apply_Rule(Win_Handle window, const Rule* rule, Kest_Image* image);
+[[nodiscard]] int Rules_Apply_Rule(Message_Owner window, const Rule* rule, Kest_Image* image);
 
 // [any thread] The value of the condition; non-zero is true.
-[[nodiscard]] int Rules_Condition_Eval(Win_Handle window, const Rule_Cond* node, Kest_Image* image);
+[[nodiscard]] int Rules_Condition_Eval(Message_Owner window, const Rule_Cond* node,
+                                       Kest_Image* image);
 
 // [any thread] Runs one action: 1 done (also after a reported problem), 0
 // after an argument mismatch of SWAP or a memory failure, -1 after ERROR
 // (also while Rule_Messages_Done keeps the message silent).
-[[nodiscard]] int Rules_Action_Exec(Win_Handle window, const Rule_Action* action, Kest_Image* image);
+[[nodiscard]] int Rules_Action_Exec(Message_Owner window, const Rule_Action* action, Kest_Image* image);
 
 // [any thread] Two numbers under a condition operator: a comparison (0 or
 // 1), an arithmetic or bitwise result truncated to an integer, or 0 after a
 // syntax warning (an operator that does not apply, a division or remainder
 // by 0).
-[[nodiscard]] int Rules_Compare_Num(Win_Handle window, int line, const char* op, float a, float b);
+[[nodiscard]] int Rules_Compare_Num(Message_Owner window, int line, const char* op, float a,
+                                    float b);
 
 // [any thread] The value of an arithmetic expression over `argc` tokens,
 // grouped to the right without precedence; *kind receives the largest value
 // kind among its operands (may be NULL). 0 after a syntax warning.
-[[nodiscard]] double Rules_Expr_Eval(Win_Handle window, int line, int argc, char* const* argv,
+[[nodiscard]] double Rules_Expr_Eval(Message_Owner window, int line, int argc, char* const* argv,
                                      Kest_Image* image, int* kind);
 
 // [any thread] The text of a typed value (plain form, or DICOM form when
@@ -44,4 +46,4 @@ inline constexpr std::size_t Rules_Message_Max = 1023;
 [[nodiscard]] const char* Rules_Value_Text(int kind, const void* value, int dicom_form);
 
 // [any thread] The warning "Syntax error in rule file, line:%d".
-void Rules_Syntax_Error(Win_Handle window, int line);
+void Rules_Syntax_Error(Message_Owner window, int line);

@@ -47,7 +47,7 @@ int32_t Truncate_32(double v) {
   return static_cast<int32_t>(v);
 }
 
-double Value_To_Double(Win_Handle window, int line, int kind, const void* value) {
+double Value_To_Double(Message_Owner window, int line, int kind, const void* value) {
   switch (kind) {
     case RV_STRING: {
       const char* text = *static_cast<char* const*>(value);
@@ -86,7 +86,8 @@ double Value_To_Double(Win_Handle window, int line, int kind, const void* value)
   }
 }
 
-double Operand_Value(Win_Handle window, int line, const char* token, Kest_Image* image, int* kind) {
+double Operand_Value(Message_Owner window, int line, const char* token, Kest_Image* image,
+                     int* kind) {
   std::string inside;
   if (Rules_Group_Inside(token, &inside)) {
     char** argv = nullptr;
@@ -110,7 +111,7 @@ double Operand_Value(Win_Handle window, int line, const char* token, Kest_Image*
 
 }  // namespace
 
-double Rules_Expr_Eval(Win_Handle window, int line, int argc, char* const* argv, Kest_Image* image, int* kind) {
+double Rules_Expr_Eval(Message_Owner window, int line, int argc, char* const* argv, Kest_Image* image, int* kind) {
   int local_kind = 0;
   if (kind == nullptr) kind = &local_kind;
   if (argc <= 0 || argv == nullptr) {

@@ -37,7 +37,7 @@ struct Rule_Line {
 
 // The lines of the file being read and where the parse is; one per read.
 struct Rule_Parse {
-  Win_Handle window;
+  Message_Owner window;
   std::vector<Rule_Line> lines;
   std::size_t cur = 0;
   int fail_line = 0;
@@ -68,14 +68,14 @@ bool Begins_With(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-void Warn_Parsing_Error(Win_Handle window, int line) {
+void Warn_Parsing_Error(Message_Owner window, int line) {
   Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Rules file line \x01%d\x02: Parsing error", line);
 }
 
-int Rules_Read_Condition(Win_Handle window, Rule_Cond* node, int argc, char** argv);
+int Rules_Read_Condition(Message_Owner window, Rule_Cond* node, int argc, char** argv);
 
 // A parenthesised operand as a new node; consumes `token`.
-Rule_Cond* Rules_Read_Sub_Condition(Win_Handle window, int line, char* token, const char* var) {
+Rule_Cond* Rules_Read_Sub_Condition(Message_Owner window, int line, char* token, const char* var) {
   std::string inside;
   const int ok = Rules_Group_Inside(token, &inside);
   std::free(token);
@@ -110,7 +110,7 @@ bool Is_Condition_Operator(const char* token) {
 // Parses the tokens into `node`. Every token is either taken into the node
 // or freed; the array itself stays the caller's. 0 when they do not form a
 // condition (the caller frees the partial node).
-int Rules_Read_Condition(Win_Handle window, Rule_Cond* node, int argc, char** argv) {
+int Rules_Read_Condition(Message_Owner window, Rule_Cond* node, int argc, char** argv) {
   auto free_from = [&](int first) {
     for (int i = first; i < argc; ++i) {
       std::free(argv[i]);
@@ -167,7 +167,7 @@ int Rules_Read_Condition(Win_Handle window, Rule_Cond* node, int argc, char** ar
 // Classifies the tokens of an action line. Takes every token into the
 // action or frees it, and frees the array. Answers the kind, 0 for a line
 // of no known form.
-int Rules_Read_Action(Win_Handle window, Rule_Action* action, int argc, char** argv) {
+int Rules_Read_Action(Message_Owner window, Rule_Action* action, int argc, char** argv) {
   for (int i = 0; i < argc; ++i)
     Error_Fct(window, Rules_Trace_Read, "Rules_Read_Action --> arg[%d]: %s", i, argv[i]);
   std::vector<char*> kept;
@@ -228,7 +228,7 @@ int Rules_Read_Action(Win_Handle window, Rule_Action* action, int argc, char** a
 // Parses the rule whose "if" line is at the parse position, with the entries
 // it governs. 0 after a warning (ps.fail_line names the line).
 int Rules_Read_Recurs(Rule_Parse& ps, Rule* rule, int depth) {
-  Win_Handle window = ps.window;
+  Message_Owner window = ps.window;
   const Rule_Line& head = ps.lines[ps.cur];
   Error_Fct(window, Rules_Trace_Read, "Rules_Read_Recurs: line[%d]: %s", head.num, head.text.c_str());
   Error_Fct(window, Rules_Trace_Read, "Rules_Read_Recurs --> Parse the condition");
@@ -407,7 +407,7 @@ void Rules_Free_Rule(Rule* rule) {
   std::free(rule);
 }
 
-char* Kest_Rules_Setup(Win_Handle window, const char* path) {
+char* Kest_Rules_Setup(Message_Owner window, const char* path) {
   (void)window;
   if (path == nullptr) return Rules_Path;
   std::free(Rules_Path);
@@ -418,7 +418,7 @@ char* Kest_Rules_Setup(Win_Handle window, const char* path) {
   return Rules_Path;
 }
 
-void Kest_Rules_Cleanup(Win_Handle window, uint8_t keep_path) {
+void Kest_Rules_Cleanup(Message_Owner window, uint8_t keep_path) {
   Rule_Comments.clear();
   Rule_Comments.shrink_to_fit();
   for (int i = 0; i < Nb_Rules; ++i) Rules_Free_Rule(Rules[i]);
@@ -432,7 +432,7 @@ void Kest_Rules_Cleanup(Win_Handle window, uint8_t keep_path) {
   }
 }
 
-float Kest_Rules_Read(Win_Handle window) {
+float Kest_Rules_Read(Message_Owner window) {
   Error_Fct(window, Rules_Trace_Read, "in Kest_Rules_Read()");
   std::FILE* file = Rules_Path ? std::fopen(Rules_Path, "r") : nullptr;
   if (file == nullptr) {
@@ -488,7 +488,7 @@ float Kest_Rules_Read(Win_Handle window) {
   return version;
 }
 
-void Kest_Rules_Load_Default(Win_Handle window, float* inst_version, float* user_version) {
+void Kest_Rules_Load_Default(Message_Owner window, float* inst_version, float* user_version) {
   float versions[2] = {0.0f, 0.0f};
   const char* folders[2] = {Inst_Path, Application_Path};
   for (int i = 0; i < 2; ++i) {

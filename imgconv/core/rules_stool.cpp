@@ -14,7 +14,7 @@ namespace {
 constexpr int Stool_Indent_Max = 71;
 
 struct Stool {
-  Win_Handle window;
+  Message_Owner window;
   int level;
   std::size_t cur;
   const std::vector<Rule_Comment>& comments;
@@ -109,7 +109,7 @@ void Print_Rule(Stool& st, const Rule* rule, int depth) {
 
 }  // namespace
 
-void Kest_Rules_Stool(Win_Handle window, int level) {
+void Kest_Rules_Stool(Message_Owner window, int level) {
   Stool st{window, level, 0, Rules_Comments()};
   for (int i = 0; i < Nb_Rules; ++i) Print_Rule(st, Rules[i], 0);
   Print_Comments_Before(st, INT_MAX);

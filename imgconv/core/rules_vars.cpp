@@ -184,7 +184,7 @@ void* Register_Variable(const char* token, int* kind, bool* named) {
 
 // A DICOM tag of the record's attribute list; a known tag that the list
 // lacks is added empty, so that a rule can test it and give it a value.
-void* Tag_Variable(Win_Handle window, const char* token, Kest_Image* image, int* kind) {
+void* Tag_Variable(Message_Owner window, const char* token, Kest_Image* image, int* kind) {
   if (image == nullptr) return nullptr;
   unsigned group = 0;
   unsigned element = 0;
@@ -339,7 +339,7 @@ uint32_t Rules_Date_Time_Value(const Kestrovane_Date* date, const Kestrovane_Tim
   return static_cast<uint32_t>(value);
 }
 
-void* Rules_Locate_Variable(Win_Handle window, const char* token, Kest_Image* image, int* kind) {
+void* Rules_Locate_Variable(Message_Owner window, const char* token, Kest_Image* image, int* kind) {
   if (token == nullptr) {
     Slots.reset();
     return nullptr;

@@ -68,7 +68,7 @@ inline constexpr int Rules_Slot_Count = 256;
 // when the token names nothing (*kind unchanged). `image` may be NULL (record
 // names then name nothing). A NULL token releases the calling thread's value
 // slots and answers NULL. The address is meant to be used at once.
-void* Rules_Locate_Variable(Win_Handle window, const char* token, Kest_Image* image, int* kind);
+void* Rules_Locate_Variable(Message_Owner window, const char* token, Kest_Image* image, int* kind);
 
 // [any thread] Text variables whose pointer is fixed (the USER_x and PATH_x
 // buffers, Kest_User_Str and Kest_Path_Str): the buffer's size; 0 for an

@@ -28,7 +28,7 @@ inline int32_t Sign_Extend(int32_t v, int bits) {
 
 // Bytes [offset, offset + want) of the pixel file, or of the record's stream
 // (want 0: to the end). false after a message.
-bool Read_Pixel_Bytes(Win_Handle window, const Kest_Image* image, const char* who, uint64_t offset, uint64_t want,
+bool Read_Pixel_Bytes(Message_Owner window, const Kest_Image* image, const char* who, uint64_t offset, uint64_t want,
                       std::vector<uint8_t>* out) {
   if (image->source == Image_Source_Stream) {
     if (image->input == nullptr || offset > image->file_size) {
@@ -258,7 +258,7 @@ uint32_t PMSCT_Colour_Decode(const uint8_t* data, std::size_t size, uint32_t cou
   return static_cast<uint32_t>(o);
 }
 
-int ISAC_Read_Image(Win_Handle window, Kest_Image* image) {
+int ISAC_Read_Image(Message_Owner window, Kest_Image* image) {
   Error_Fct(window, 13, "in ISAC_Read_Image()");
   if (image == nullptr) return 0;
   image->flags |= Image_Flag_Order_Trusted;
@@ -276,7 +276,7 @@ int ISAC_Read_Image(Win_Handle window, Kest_Image* image) {
   return static_cast<int>(n);
 }
 
-int SIENET_Read_Image(Win_Handle window, Kest_Image* image) {
+int SIENET_Read_Image(Message_Owner window, Kest_Image* image) {
   Error_Fct(window, Flag_Error_Report, "in SIENET_Read_Image()");
   if (image == nullptr) return 0;
   const uint32_t count = static_cast<uint32_t>(image->res_x) * image->res_y;
@@ -302,7 +302,7 @@ int SIENET_Read_Image(Win_Handle window, Kest_Image* image) {
   return 1;
 }
 
-int PMSCT_RLE1_Read_Image(Win_Handle window, Kest_Image* image) {
+int PMSCT_RLE1_Read_Image(Message_Owner window, Kest_Image* image) {
   Error_Fct(window, 13, "in PMSCT_RLE1_Read_Image()");
   if (image == nullptr) return 0;
   Error_Fct(window, 13, "--> ima->NEMA_transfert = %s %s", codec::Vr_Text(image->NEMA_transfert),

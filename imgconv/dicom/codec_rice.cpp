@@ -183,7 +183,7 @@ uint16_t RICE_Map(uint16_t p, uint16_t d) {
   return static_cast<uint16_t>(p + u);
 }
 
-uint16_t* RICE_Decode(Win_Handle window, const uint8_t* data, std::size_t size, int width, int height, bool* damaged) {
+uint16_t* RICE_Decode(Message_Owner window, const uint8_t* data, std::size_t size, int width, int height, bool* damaged) {
   if (damaged) *damaged = false;
   if (width <= 0 || height <= 0) return nullptr;
   // A pixel costs at least a few bits even in the best case (zero blocks of
@@ -207,7 +207,7 @@ uint16_t* RICE_Decode(Win_Handle window, const uint8_t* data, std::size_t size, 
   return out;
 }
 
-int RICE_Read_Image(Win_Handle window, Kest_Image* image) {
+int RICE_Read_Image(Message_Owner window, Kest_Image* image) {
   Error_Fct(window, 13, "in RICE_Read_Image()");
   if (image == nullptr) return 0;
   Error_Fct(window, 13, "--> ima->NEMA_transfert = %s %s", codec::Vr_Text(image->NEMA_transfert),

@@ -69,7 +69,7 @@ uint32_t Pack_Bits(const uint8_t* in, uint32_t avail, uint8_t* out, uint32_t n, 
 
 namespace {
 
-uint32_t Decode_Frame(Win_Handle window, int mode, uint8_t* out, const uint8_t* frame, int columns, int rows,
+uint32_t Decode_Frame(Message_Owner window, int mode, uint8_t* out, const uint8_t* frame, int columns, int rows,
                       int depth, int per_sample, uint32_t available) {
   if (available < 64) {
     codec::Error("Attempting to read past end of buffer!  in NEMA_Decompress_RLE_2()");
@@ -114,14 +114,15 @@ uint32_t Decode_Frame(Win_Handle window, int mode, uint8_t* out, const uint8_t* 
 
 }  // namespace
 
-uint32_t NEMA_Decompress_RLE_2(Win_Handle window, int mode, uint8_t* out, const uint8_t* frame, int columns,
+uint32_t NEMA_Decompress_RLE_2(Message_Owner window, int mode, uint8_t* out, const uint8_t* frame, int columns,
                                int rows, int depth, uint32_t available) {
   // Without the sample count: colour pixels have three samples, others one.
   const int per_sample = depth % 3 == 0 ? depth / 3 : depth;
   return Decode_Frame(window, mode, out, frame, columns, rows, depth, per_sample, available);
 }
 
-uint8_t* NEMA_Decompress_RLE(Win_Handle window, Kest_Image* image, uint8_t* buffer, uint32_t size,
+uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* buffer,
+                             uint32_t size,
                              const Codec_Frames* frames) {
   Error_Fct(window, 14, "in NEMA_Decompress_RLE(size=%d)", static_cast<int>(size));
   if (image == nullptr || buffer == nullptr) {

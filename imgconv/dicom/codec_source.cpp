@@ -14,7 +14,7 @@ namespace codec {
 
 Element_Source::~Element_Source() = default;
 
-bool Element_Source::Open(Win_Handle window, const Kest_Image* image, const char* who) {
+bool Element_Source::Open(Message_Owner window, const Kest_Image* image, const char* who) {
   window_ = window;
   mode_ = image->NEMA_transfert;
   if (image->source == Image_Source_Stream) {

@@ -22,7 +22,7 @@ class Element_Source {
   ~Element_Source();
 
   // Opens the record's source at `pixel_offset` (messages name `who`). false after a message.
-  bool Open(Win_Handle window, const Kest_Image* image, const char* who);
+  bool Open(Message_Owner window, const Kest_Image* image, const char* who);
   // The next element header; false when none could be read.
   bool Next(uint16_t* group, uint16_t* element, int32_t* length);
   // Appends the value to `bytes`; false when it is not all there.
@@ -32,7 +32,7 @@ class Element_Source {
   bool Read_Text(int32_t length, char* text, std::size_t size);
 
  private:
-  Win_Handle window_ = nullptr;
+  Message_Owner window_ = nullptr;
   int kind_ = 0;  // 1 file descriptor, 2 memory slot
   int handle_ = -1;
   std::shared_ptr<Byte_Source> bytes_;  // a file opened here

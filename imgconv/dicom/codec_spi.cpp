@@ -20,7 +20,7 @@ constexpr int Dict_Max = 32767;
 
 // Gathers the values of element 0010 of the compressed groups. Strict
 // (format 60): every group must be the announced one. false on failure.
-bool Gather(Win_Handle window, Kest_Image* image, bool strict, std::vector<uint8_t>* bytes) {
+bool Gather(Message_Owner window, Kest_Image* image, bool strict, std::vector<uint8_t>* bytes) {
   codec::Element_Source src;
   if (!src.Open(window, image, Source_Name)) return false;
   uint16_t expected = 0x7F00;
@@ -84,7 +84,7 @@ struct Lz_Node {
 
 }  // namespace
 
-Storage_SPI* SPI_Copy_Header(Win_Handle window, const Kest_Image* image) {
+Storage_SPI* SPI_Copy_Header(Message_Owner window, const Kest_Image* image) {
   Error_Fct(window, 13, "in SPI_Copy_Header()");
   if (image == nullptr || image->g2.storage == nullptr) return nullptr;
   const auto* from = static_cast<const Storage_SPI*>(image->g2.storage);
@@ -109,7 +109,7 @@ Storage_SPI* SPI_Copy_Header(Win_Handle window, const Kest_Image* image) {
   return copy;
 }
 
-void SPI_Free_Header(Win_Handle window, Kest_Image* image) {
+void SPI_Free_Header(Message_Owner window, Kest_Image* image) {
   Error_Fct(window, 13, "in SPI_Free_Header()");
   if (image == nullptr || image->g2.storage == nullptr) return;
   auto* s = static_cast<Storage_SPI*>(image->g2.storage);
@@ -252,7 +252,7 @@ int SPI_LZ_Decode(const uint8_t* data, std::size_t size, int columns, int rows, 
   return 1;
 }
 
-int SPI_Read_Image(Win_Handle window, Kest_Image* image) {
+int SPI_Read_Image(Message_Owner window, Kest_Image* image) {
   Error_Fct(window, 11, "in SPI_Read_Image()");
   if (image == nullptr) return 0;
   Error_Fct(window, 13, "--> mode = %s %s", codec::Vr_Text(image->NEMA_transfert),
@@ -272,7 +272,7 @@ int SPI_Read_Image(Win_Handle window, Kest_Image* image) {
   return 1;
 }
 
-int SPI_LZ_Read_Image(Win_Handle window, Kest_Image* image) {
+int SPI_LZ_Read_Image(Message_Owner window, Kest_Image* image) {
   if (image == nullptr) return 0;
   Error_Fct(window, 13, "--> mode = %s %s", codec::Vr_Text(image->NEMA_transfert),
             codec::Endian_Text(image->NEMA_transfert));

@@ -80,12 +80,12 @@ struct Storage_SPI {
 };
 
 // [any thread] A copy of the record's Storage_SPI with its own table, or NULL.
-Storage_SPI* SPI_Copy_Header(Win_Handle window, const Kest_Image* image);
+Storage_SPI* SPI_Copy_Header(Message_Owner window, const Kest_Image* image);
 // [any thread] Frees the Storage_SPI of g2.storage; the caller clears the pointer.
-void SPI_Free_Header(Win_Handle window, Kest_Image* image);
+void SPI_Free_Header(Message_Owner window, Kest_Image* image);
 // [any thread] Decode format 60 / 61 pixels into `data`. 1, or 0 on failure.
-int SPI_Read_Image(Win_Handle window, Kest_Image* image);
-int SPI_LZ_Read_Image(Win_Handle window, Kest_Image* image);
+int SPI_Read_Image(Message_Owner window, Kest_Image* image);
+int SPI_LZ_Read_Image(Message_Owner window, Kest_Image* image);
 
 // [any thread] The byte decoders behind them. Huffman: `table` has
 // `entries` × 3 words; `out` gets `count` pixels (pixels the stream does not
@@ -97,9 +97,9 @@ int SPI_LZ_Decode(const uint8_t* data, std::size_t size, int columns, int rows, 
 
 // ---------------------------------------------------------------- delta codes
 // [any thread] Readers of formats 26, 45/46 and 73 (see the byte decoders).
-int ISAC_Read_Image(Win_Handle window, Kest_Image* image);
-int SIENET_Read_Image(Win_Handle window, Kest_Image* image);
-int PMSCT_RLE1_Read_Image(Win_Handle window, Kest_Image* image);
+int ISAC_Read_Image(Message_Owner window, Kest_Image* image);
+int SIENET_Read_Image(Message_Owner window, Kest_Image* image);
+int PMSCT_RLE1_Read_Image(Message_Owner window, Kest_Image* image);
 
 // [any thread] ISAC: fills `count` pixels of `out`; answers the pixels
 // written (fewer when the bytes end first, after a warning naming the
@@ -116,11 +116,11 @@ uint32_t PMSCT_Colour_Decode(const uint8_t* data, std::size_t size, uint32_t cou
 
 // ---------------------------------------------------------------- RICE
 // [any thread] Reader of format 63.
-int RICE_Read_Image(Win_Handle window, Kest_Image* image);
+int RICE_Read_Image(Message_Owner window, Kest_Image* image);
 // [any thread] Decodes a lossless-RICE stream of width × height values.
 // *damaged (may be NULL) is set when the stream was too short. NULL on a
 // memory failure or a size of 0.
-uint16_t* RICE_Decode(Win_Handle window, const uint8_t* data, std::size_t size, int width, int height,
+uint16_t* RICE_Decode(Message_Owner window, const uint8_t* data, std::size_t size, int width, int height,
                       bool* damaged = nullptr);
 // The value around prediction p that difference d codes.
 [[nodiscard]] uint16_t RICE_Map(uint16_t p, uint16_t d);
@@ -139,9 +139,10 @@ struct Codec_Frames {
 // the buffer (freed on every path). `frames` may be NULL (the frames are then
 // found from the offset table). Answers frame count × frame size bytes or
 // NULL. Clears Image_Flag_Order_Trusted.
-uint8_t* NEMA_Decompress_RLE(Win_Handle window, Kest_Image* image, uint8_t* buffer, uint32_t size,
+uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* buffer,
+                             uint32_t size,
                              const Codec_Frames* frames = nullptr);
 // [any thread] Decodes one frame starting at `frame` (`available` bytes) into
 // `out` (columns × rows × depth bytes). Answers the bytes consumed, 0 on failure.
-uint32_t NEMA_Decompress_RLE_2(Win_Handle window, int mode, uint8_t* out, const uint8_t* frame,
+uint32_t NEMA_Decompress_RLE_2(Message_Owner window, int mode, uint8_t* out, const uint8_t* frame,
                                int columns, int rows, int depth, uint32_t available);

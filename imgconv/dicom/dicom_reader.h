@@ -14,17 +14,17 @@
 // [any thread] The probe of the DICOM rows of the reader table:
 // NEMA_Get_Format on the detection's byte source (its descriptor, or its
 // stream slot).
-[[nodiscard]] Image_Format_Id NEMA_Probe(Win_Handle window, Byte_Source& bytes, int slot);
+[[nodiscard]] Image_Format_Id NEMA_Probe(Message_Owner window, Byte_Source& bytes, int slot);
 
 // [any thread] The header reader of the DICOM rows: NEMA_Read_Header, then a
 // data set without Pixel Data (7FE0,0010) is refused with a warning and its
 // list released (NULL).
-[[nodiscard]] Kest_Image** NEMA_Read_Image_Header(Win_Handle window, Kest_Image** list);
+[[nodiscard]] Kest_Image** NEMA_Read_Image_Header(Message_Owner window, Kest_Image** list);
 
 // [any thread] The storage copy and release of the compressed SPI rows
 // (Storage_SPI of codecs.h); the release clears g2.storage.
-[[nodiscard]] void* SPI_Copy_Storage(Win_Handle window, const Kest_Image* record);
-void SPI_Free_Storage(Win_Handle window, Kest_Image* record);
+[[nodiscard]] void* SPI_Copy_Storage(Message_Owner window, const Kest_Image* record);
+void SPI_Free_Storage(Message_Owner window, Kest_Image* record);
 
 // [any thread] Reads the header of the last record of the NULL-ended list
 // `list` (its input, source, file size, format and, when known, header
@@ -32,20 +32,20 @@ void SPI_Free_Storage(Win_Handle window, Kest_Image* record);
 // Answers the list to use from then on (possibly reallocated), or NULL when
 // the data cannot be read as a DICOM or NEMA header; the list and its
 // records are then released.
-[[nodiscard]] Kest_Image** NEMA_Read_Header(Win_Handle window, Kest_Image** list);
+[[nodiscard]] Kest_Image** NEMA_Read_Header(Message_Owner window, Kest_Image** list);
 
 // [any thread] The format id of a file (`source` 1: `handle` an open file
 // descriptor, `input` its name) or of bytes in memory (other sources:
 // `input` the bytes, `handle` a slot of dicomlib's position ring), `size`
 // bytes long: NEMA 1 or 2, DICOM, DICOM FILE, TOSHIBA NEMA NM, FUJI DICOM,
 // SPI, or None for none of them and on a read failure.
-[[nodiscard]] Image_Format_Id NEMA_Get_Format(Win_Handle window, int source, int handle,
+[[nodiscard]] Image_Format_Id NEMA_Get_Format(Message_Owner window, int source, int handle,
                                               const char* input, uint32_t size);
 
 // [any thread] Finds where the first data element starts and how the
 // elements are encoded, for data without the 128-byte preamble. 1 with
 // *offset and *mode set, 0 when no attempt found a run of elements.
-[[nodiscard]] int NEMA_Get_Offset(Win_Handle window, int source, int handle, const char* input,
+[[nodiscard]] int NEMA_Get_Offset(Message_Owner window, int source, int handle, const char* input,
                                   uint32_t* offset, int* mode);
 
 // [any thread] The elements found in `length` bytes at `data`, read with the

@@ -69,7 +69,7 @@ uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v
 // The first entry of encapsulated data that is a basic offset table
 // (4 bytes a frame) is dropped; the list keeps its records when they match.
 // *found gets the frames the table counts.
-void Skip_Offset_Table(Win_Handle window, Kest_Image** list, int records, uint32_t* found) {
+void Skip_Offset_Table(Message_Owner window, Kest_Image** list, int records, uint32_t* found) {
   Kest_Image* t = list[0];
   auto* s = static_cast<Storage_NEMA*>(t->g2.storage);
   if (s == nullptr || s->count == 0) return;
@@ -101,7 +101,7 @@ void Skip_Offset_Table(Win_Handle window, Kest_Image** list, int records, uint32
     Set(s, j, s->file_offset[j + 1], int64_t{s->image_offset[j + 1]} - base, s->image_size[j + 1]);
 }
 
-void Settle_Frame_Counts(Win_Handle window, Kest_Image* t, uint32_t found) {
+void Settle_Frame_Counts(Message_Owner window, Kest_Image* t, uint32_t found) {
   Error_Fct(window, 11, "--> %d images", static_cast<int>(found));
   if (t->res_z < 2 || t->res_t < 2) {
     if (t->res_t < 2) t->res_z = Clamp16(std::max<int64_t>(t->res_z, found));
@@ -134,7 +134,7 @@ bool Per_Frame_Records(Kest_Image** list, int records, const DICOM_List* e, uint
 // written for frames that were never stored): the records past the last
 // whole frame are dropped with a warning, so that no record reads bytes
 // past the data or the next record's. Answers the records kept.
-int Records_Held(Win_Handle window, Kest_Image** list, int records, int64_t length, int64_t record_size) {
+int Records_Held(Message_Owner window, Kest_Image** list, int records, int64_t length, int64_t record_size) {
   if (record_size <= 0) return records;
   const int64_t held = length / record_size;
   if (held < 1 || held >= records) return records;
@@ -149,7 +149,8 @@ int Records_Held(Win_Handle window, Kest_Image** list, int records, int64_t leng
 }
 
 // Plain data of one record: frames S bytes apart while a whole one remains.
-bool One_Record(Win_Handle window, Kest_Image* t, const DICOM_List* e, int64_t length, int64_t size,
+bool One_Record(Message_Owner window, Kest_Image* t, const DICOM_List* e, int64_t length,
+                int64_t size,
                 uint32_t* found) {
   Error_Fct(window, 13, "--> actual size:%d image size:%d", static_cast<int>(length), static_cast<int>(size));
   uint32_t n = uint32_t{t->res_z} * t->res_t;
@@ -182,7 +183,8 @@ bool One_Record(Win_Handle window, Kest_Image* t, const DICOM_List* e, int64_t l
 }
 
 // Encapsulated data: one entry per fragment, or one fragment per record.
-bool Fragments(Win_Handle window, Kest_Image** list, int records, const DICOM_List* e, uint32_t n,
+bool Fragments(Message_Owner window, Kest_Image** list, int records, const DICOM_List* e,
+               uint32_t n,
                int* abort) {
   Kest_Image* t = list[0];
   Error_Fct(window, 15, "Variable size element");
@@ -242,7 +244,7 @@ bool NEMA_Plain_422(const Kest_Image* r) {
          (std::strcmp(p, "YBR_FULL_422") == 0 || std::strcmp(p, "YBR_PARTIAL_422") == 0);
 }
 
-Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
+Kest_Image** NEMA_Parse_7FE0(Message_Owner window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
   (void)root;
   Error_Fct(window, 15, "in NEMA_Parse_7FE0()");
   if (list == nullptr || list[0] == nullptr || e == nullptr) return list;
@@ -314,7 +316,7 @@ Kest_Image** NEMA_Parse_7FE0(Win_Handle window, DICOM_Root* root, DICOM_List* e,
   return list;
 }
 
-void* NEMA_Copy_Compression(Win_Handle window, const Kest_Image* r) {
+void* NEMA_Copy_Compression(Message_Owner window, const Kest_Image* r) {
   Error_Fct(window, 14, "in NEMA_Copy_Compression()");
   const auto* src = static_cast<const Storage_NEMA*>(r->g2.storage);
   if (src == nullptr) return nullptr;
@@ -336,7 +338,7 @@ void* NEMA_Copy_Compression(Win_Handle window, const Kest_Image* r) {
   return s;
 }
 
-void NEMA_Free_Header(Win_Handle window, Kest_Image* r) {
+void NEMA_Free_Header(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, 14, "in NEMA_Free_Header()");
   auto* s = static_cast<Storage_NEMA*>(r->g2.storage);
   if (s == nullptr) return;

@@ -173,7 +173,7 @@ Take Two_Texts(char** a, char** b, const DICOM_List* e, const char* var_a, const
 
 }  // namespace
 
-Kest_Image** NEMA_Parse_0008(Win_Handle window, DICOM_Root* root, DICOM_List* e,
+Kest_Image** NEMA_Parse_0008(Message_Owner window, DICOM_Root* root, DICOM_List* e,
                              Kest_Image** list) {
   Kest_Image* t = NEMA_Target_Record(root, list, nullptr);
   if (t == nullptr || e == nullptr) return list;

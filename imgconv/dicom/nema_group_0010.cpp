@@ -55,7 +55,7 @@ uint16_t Patient_Age(Kest_Image* t, const DICOM_List* e) {
 
 }  // namespace
 
-Kest_Image** NEMA_Parse_0010(Win_Handle, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
+Kest_Image** NEMA_Parse_0010(Message_Owner, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
   Kest_Image* t = NEMA_Target_Record(root, list, nullptr);
   if (t == nullptr || e == nullptr) return list;
   Take r = Take_None;

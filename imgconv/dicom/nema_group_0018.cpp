@@ -364,7 +364,7 @@ Take Table_Rows(Kest_Image* t, DICOM_List* e, bool* handled) {
 
 }  // namespace
 
-Kest_Image** NEMA_Parse_0018(Win_Handle window, DICOM_Root* root, DICOM_List* e,
+Kest_Image** NEMA_Parse_0018(Message_Owner window, DICOM_Root* root, DICOM_List* e,
                              Kest_Image** list) {
   if (e == nullptr) return list;
   Error_Fct(window, 15, "in NEMA_Parse_0018(%04x,%04x)", e->group, e->element);

@@ -149,7 +149,7 @@ void Orientation_Contradiction(Kest_Image* t, const DICOM_List* e) {
 }
 
 // Replaces (0020,element) of the record's own attribute list.
-void Replace(Win_Handle window, Kest_Image* t, uint16_t element, uint16_t vr, float value) {
+void Replace(Message_Owner window, Kest_Image* t, uint16_t element, uint16_t vr, float value) {
   DICOM_Root context;
   DICOM_Attribute_Sequence_Reset(window, &context);
   DICOM_Attribute_Delete(&context, &t->DICOM_list, 0x0020, element);
@@ -203,7 +203,7 @@ void Time_Offset(Kest_Image** list, Kest_Image* t, int frame, float value) {
 
 }  // namespace
 
-Kest_Image** NEMA_Parse_0020(Win_Handle window, DICOM_Root* root, DICOM_List* e,
+Kest_Image** NEMA_Parse_0020(Message_Owner window, DICOM_Root* root, DICOM_List* e,
                              Kest_Image** list) {
   int frame = 0;
   Kest_Image* t = NEMA_Target_Record(root, list, &frame);

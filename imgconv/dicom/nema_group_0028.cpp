@@ -201,7 +201,7 @@ Take Palette_Segments(Kest_Image* t, const DICOM_List* e, int c) {
 
 }  // namespace
 
-Kest_Image** NEMA_Parse_0028(Win_Handle window, DICOM_Root* root, DICOM_List* e,
+Kest_Image** NEMA_Parse_0028(Message_Owner window, DICOM_Root* root, DICOM_List* e,
                              Kest_Image** list) {
   if (e == nullptr) return list;
   Error_Fct(window, 15, "in NEMA_Parse_0028(%04x,%04x)", e->group, e->element);

@@ -98,7 +98,7 @@ Take Window_Name(Kest_Image* t, DICOM_Root* root, const DICOM_List* e) {
 
 }  // namespace
 
-Kest_Image** NEMA_Parse_0054(Win_Handle window, DICOM_Root* root, DICOM_List* e,
+Kest_Image** NEMA_Parse_0054(Message_Owner window, DICOM_Root* root, DICOM_List* e,
                              Kest_Image** list) {
   if (e == nullptr) return list;
   Error_Fct(window, 15, "in NEMA_Parse_0054(%04x,%04x)", e->group, e->element);

@@ -10,7 +10,7 @@ namespace {
 // One record per item of the per-frame sequence, each a copy of the first
 // record as it stands, numbered by the file's frame counters; the item's
 // values then land in that record (NEMA_Target_Record).
-Kest_Image** Per_Frame(Win_Handle window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
+Kest_Image** Per_Frame(Message_Owner window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
   DICOM_Attribute_Sequence_Start(root, 0x5200, 0x9230, 0, 0);
   const int frames = list[0]->res_z;
   list[0]->res_z = 1;
@@ -55,7 +55,7 @@ Kest_Image** Per_Frame(Win_Handle window, DICOM_Root* root, DICOM_List* e, Kest_
 
 }  // namespace
 
-Kest_Image** NEMA_Parse_5200(Win_Handle window, DICOM_Root* root, DICOM_List* e,
+Kest_Image** NEMA_Parse_5200(Message_Owner window, DICOM_Root* root, DICOM_List* e,
                              Kest_Image** list) {
   if (e == nullptr || list == nullptr || list[0] == nullptr) return list;
   Error_Fct(window, 15, "in NEMA_Parse_5200(%04x,%04x)", e->group, e->element);

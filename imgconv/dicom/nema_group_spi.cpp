@@ -23,7 +23,7 @@ const int32_t* Words(const DICOM_List* e, uint32_t* count) {
 
 }  // namespace
 
-Kest_Image** SIEMENS_Group_1000(Win_Handle window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
+Kest_Image** SIEMENS_Group_1000(Message_Owner window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
   (void)root;
   if (list == nullptr || list[0] == nullptr || e == nullptr) return list;
   Error_Fct(window, 11, "in SIEMENS_Group_1000(%04x,%04x)", e->group, e->element);
@@ -89,7 +89,8 @@ Kest_Image** SIEMENS_Group_1000(Win_Handle window, DICOM_Root* root, DICOM_List*
   }
 }
 
-Kest_Image** SPI_Group_7F00(Win_Handle window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
+Kest_Image** SPI_Group_7F00(Message_Owner window, DICOM_Root* root, DICOM_List* e,
+                            Kest_Image** list) {
   (void)root;
   if (list == nullptr || list[0] == nullptr || e == nullptr) return list;
   Error_Fct(window, 11, "in SPI_Group_7F00(%04x,%04x)", e->group, e->element);

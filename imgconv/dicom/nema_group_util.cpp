@@ -99,7 +99,7 @@ int Item_Of(const DICOM_Root* root, int level) {
   return DICOM_Attribute_Item_Querry(root, level + 1);
 }
 
-Kest_Image** Walk(Win_Handle window, DICOM_Root* root, DICOM_List* element, Kest_Image** list) {
+Kest_Image** Walk(Message_Owner window, DICOM_Root* root, DICOM_List* element, Kest_Image** list) {
   if (element->nb_items == 0 || element->items == nullptr) return list;
   return NEMA_Parse_Items(window, root, element, list);
 }

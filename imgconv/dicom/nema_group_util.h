@@ -57,7 +57,7 @@ int Item_Of(const DICOM_Root* root, int level);
 
 // Walks the items of a sequence element when it has any (the nested-sequence
 // rule); answers `list` unchanged for an element without items.
-Kest_Image** Walk(Win_Handle window, DICOM_Root* root, DICOM_List* element, Kest_Image** list);
+Kest_Image** Walk(Message_Owner window, DICOM_Root* root, DICOM_List* element, Kest_Image** list);
 
 // Arrays. Every array the parsers allocate is zeroed; its length is
 // remembered on the calling thread so that growing it keeps what was stored.

@@ -56,7 +56,7 @@ void Clamp(const Kest_Image* image, uint8_t* data, std::size_t count) {
 
 }  // namespace
 
-uint8_t* JPG_Decode_Codec(Win_Handle, Kest_Image* image, const uint8_t* data, uint32_t size, uint32_t* bytes) {
+uint8_t* JPG_Decode_Codec(Message_Owner, Kest_Image* image, const uint8_t* data, uint32_t size, uint32_t* bytes) {
   Jpeg_Set_Error_Callback(Codec_Error);
   Jpeg_Set_Warning_Callback(Codec_Warning);
   Jpeg_Set_Trace_Callback(Flag_Trace > 0 ? Codec_Trace : nullptr);
@@ -93,7 +93,7 @@ uint8_t* JPG_Decode_Codec(Win_Handle, Kest_Image* image, const uint8_t* data, ui
   return out;
 }
 
-uint8_t* JPG_Decode_Lossless(Win_Handle, Kest_Image* image, const uint8_t* data, uint32_t size, uint32_t* bytes) {
+uint8_t* JPG_Decode_Lossless(Message_Owner, Kest_Image* image, const uint8_t* data, uint32_t size, uint32_t* bytes) {
   image->g2.pix_config = 0;
   int w = 0, h = 0, comps = 0, word = 0;
   uint8_t* out = JPEG_Lossless_Image(data, size, &w, &h, &comps, &word);

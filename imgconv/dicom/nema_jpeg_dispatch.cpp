@@ -10,7 +10,7 @@
 
 namespace {
 
-using Decoder = uint8_t* (*)(Win_Handle, Kest_Image*, const uint8_t*, uint32_t, uint32_t*);
+using Decoder = uint8_t* (*)(Message_Owner, Kest_Image*, const uint8_t*, uint32_t, uint32_t*);
 
 std::size_t Frame_Size(const Kest_Image* image) {
   const std::size_t samples = std::size_t(image->res_x) * image->res_y * (image->g2.pix_samples ? image->g2.pix_samples : 1);
@@ -32,7 +32,7 @@ uint32_t Stream_End(const uint8_t* data, uint32_t size, uint32_t from) {
 
 }  // namespace
 
-int NEMA_Decompress_JPEG_Frame(Win_Handle window, Kest_Image* image, const uint8_t* frame, uint32_t size,
+int NEMA_Decompress_JPEG_Frame(Message_Owner window, Kest_Image* image, const uint8_t* frame, uint32_t size,
                            int frame_index, uint8_t* dest, uint32_t dest_size) {
   const int code = image->g2.compression & 0x7F;
   Decoder first = nullptr, fallback = nullptr, second = nullptr;
@@ -75,7 +75,8 @@ int NEMA_Decompress_JPEG_Frame(Win_Handle window, Kest_Image* image, const uint8
   return 1;
 }
 
-uint8_t* NEMA_Decompress_JPG(Win_Handle window, Kest_Image* image, uint8_t* buffer, uint32_t size,
+uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* buffer,
+                             uint32_t size,
                              const Codec_Frames* frames) {
   Error_Fct(hwnd, 14, "in NEMA_Decompress_JPG()");
   const int count = std::max(1, int(image->res_t) * int(image->res_z ? image->res_z : 1));

@@ -13,23 +13,26 @@
 // host order. Answers 1, or 0 after a message (nothing is reported as
 // decoded when it was not). May set g2.pix_photometric to "RGB" (colour
 // frames) and g2.pix_config to 0.
-int NEMA_Decompress_JPEG_Frame(Win_Handle window, Kest_Image* image, const uint8_t* frame, uint32_t size,
+int NEMA_Decompress_JPEG_Frame(Message_Owner window, Kest_Image* image, const uint8_t* frame, uint32_t size,
                            int frame_index, uint8_t* dest, uint32_t dest_size);
 
 // [any thread] The gathered fragments of JPEG-family pixel data (a basic
 // offset table then the frames without their item headers, or a bare
 // stream). Takes the buffer (freed on every path); `frames` may be NULL.
 // Answers frame count × frame size bytes, or NULL after a message.
-uint8_t* NEMA_Decompress_JPG(Win_Handle window, Kest_Image* image, uint8_t* buffer, uint32_t size,
+uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* buffer,
+                             uint32_t size,
                              const Codec_Frames* frames = nullptr);
 
 // [any thread] The decoders behind them; each answers a new buffer of one
 // decoded frame (C allocator) or NULL. `bytes` gets its size.
-uint8_t* JPG_Decode_GDI(Win_Handle window, Kest_Image* image, const uint8_t* data, uint32_t size,
+uint8_t* JPG_Decode_GDI(Message_Owner window, Kest_Image* image, const uint8_t* data, uint32_t size,
                         uint32_t* bytes);
-uint8_t* JPG_Decode_JasPer(Win_Handle window, Kest_Image* image, const uint8_t* data, uint32_t size,
+uint8_t* JPG_Decode_JasPer(Message_Owner window, Kest_Image* image, const uint8_t* data,
+                           uint32_t size,
                            uint32_t* bytes);
-uint8_t* JPG_Decode_Codec(Win_Handle window, Kest_Image* image, const uint8_t* data, uint32_t size,
+uint8_t* JPG_Decode_Codec(Message_Owner window, Kest_Image* image, const uint8_t* data,
+                          uint32_t size,
                           uint32_t* bytes);
-uint8_t* JPG_Decode_Lossless(Win_Handle window, Kest_Image* image, const uint8_t* data, uint32_t size,
+uint8_t* JPG_Decode_Lossless(Message_Owner window, Kest_Image* image, const uint8_t* data, uint32_t size,
                              uint32_t* bytes);

@@ -67,7 +67,7 @@ uint8_t Byte_Of(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 :
 
 }  // namespace
 
-uint8_t* JPG_Decode_JasPer(Win_Handle, Kest_Image* image, const uint8_t* data, uint32_t size, uint32_t* bytes) {
+uint8_t* JPG_Decode_JasPer(Message_Owner, Kest_Image* image, const uint8_t* data, uint32_t size, uint32_t* bytes) {
   // The code stream's own component transform (YBR_RCT, YBR_ICT) is undone by
   // the decoder, so those frames come out as R, G, B too.
   const char* p = image->g2.pix_photometric;

@@ -27,7 +27,7 @@ void On_Message(j_common_ptr) {}
 
 }  // namespace
 
-uint8_t* JPG_Decode_GDI(Win_Handle, Kest_Image* image, const uint8_t* data, uint32_t size, uint32_t* bytes) {
+uint8_t* JPG_Decode_GDI(Message_Owner, Kest_Image* image, const uint8_t* data, uint32_t size, uint32_t* bytes) {
   jpeg_decompress_struct info;
   Jpeg_Error error;
   info.err = jpeg_std_error(&error.base);

@@ -84,35 +84,35 @@ class Nema_Parse_Scope {
 // parsers: Sequence_Start, then per item (stopping at the first missing item
 // list) Item_Start, DICOM_Attribute_Parse, Item_Stop; Sequence_Stop. Answers
 // the list (possibly grown), or NULL when a parser aborted.
-[[nodiscard]] Kest_Image** NEMA_Parse_Items(Win_Handle window, DICOM_Root* root, DICOM_List* sq,
+[[nodiscard]] Kest_Image** NEMA_Parse_Items(Message_Owner window, DICOM_Root* root, DICOM_List* sq,
                                             Kest_Image** list);
 
 // --- Parsers the reader registers ------------------------------------------
 // File meta group (nema_transfer.cpp).
-Kest_Image** NEMA_Parse_0002(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** NEMA_Parse_0002(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                              Kest_Image** list);
 // Identification, patient, relationship groups (nema_group_00*.cpp).
-Kest_Image** NEMA_Parse_0008(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** NEMA_Parse_0008(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                              Kest_Image** list);
-Kest_Image** NEMA_Parse_0010(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** NEMA_Parse_0010(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                              Kest_Image** list);
-Kest_Image** NEMA_Parse_0018(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** NEMA_Parse_0018(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                              Kest_Image** list);
-Kest_Image** NEMA_Parse_0020(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** NEMA_Parse_0020(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                              Kest_Image** list);
 // Image pixel, NM and multi-frame groups.
-Kest_Image** NEMA_Parse_0028(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** NEMA_Parse_0028(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                              Kest_Image** list);
-Kest_Image** NEMA_Parse_0054(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** NEMA_Parse_0054(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                              Kest_Image** list);
-Kest_Image** NEMA_Parse_5200(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** NEMA_Parse_5200(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                              Kest_Image** list);
 // The SPI groups, registered only for files without (7FE0,0010): group 1000
 // builds the Storage_SPI code table of format 60 (count errors abort the
 // parse), (7F00,0000) marks where the compressed data begins.
-Kest_Image** SIEMENS_Group_1000(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** SIEMENS_Group_1000(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                                 Kest_Image** list);
-Kest_Image** SPI_Group_7F00(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** SPI_Group_7F00(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                             Kest_Image** list);
 
 // [any thread] Modality id (two letters, the first in the high byte) of a
@@ -136,7 +136,7 @@ int NEMA_Private_Parser_Set(const char* creator, DICOM_Parser parser);
 // --- Transfer syntaxes (nema_transfer.cpp) -----------------------------------
 // [any thread] Applies a transfer syntax UID to the record (NEMA_transfert,
 // g2.pix_swap, g2.compression). 1 accepted, 0 refused.
-int NEMA_Transfer_Syntax(Win_Handle window, Kest_Image* record, const char* uid);
+int NEMA_Transfer_Syntax(Message_Owner window, Kest_Image* record, const char* uid);
 
 // One row of the transfer syntax table.
 struct NEMA_Transfer_Row {

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* File = "NEMA_Image_photometric";
 constexpr const char* Contact = "\xF1\t\t Please contact Kestrovane";
 
-void Warn(Win_Handle window, const char* text) {
+void Warn(Message_Owner window, const char* text) {
   Error_Fct(window, Flag_Error_Warning, "%s", text);
   Error_Fct(window, Flag_Error_Warning, "%s", Contact);
 }
@@ -69,7 +69,7 @@ struct Lookup {
 
 uint32_t Entries(uint16_t nb) { return nb == 0 ? 65536u : nb; }
 
-int Palette(Win_Handle window, Kest_Image* r) {
+int Palette(Message_Owner window, Kest_Image* r) {
   auto& g = r->g2;
   if (g.pix_samples != 1) {
     Error_Fct(window, Flag_Error_Warning, "\xF1\x05WARNING:\x02 Image Photometric is PALETTE COLOR, but image has more than 1 plane!");
@@ -137,7 +137,7 @@ int Palette(Win_Handle window, Kest_Image* r) {
 
 int Clamp(double v) { return std::clamp(static_cast<int>(std::trunc(v)), 0, 255); }
 
-int Ybr_Full(Win_Handle window, Kest_Image* r) {
+int Ybr_Full(Message_Owner window, Kest_Image* r) {
   char text[160];
   if (r->g2.pix_samples != 3 || r->g2.pix_store != 8) {
     if (r->g2.pix_samples != 3)
@@ -174,7 +174,7 @@ int Ybr_Full(Win_Handle window, Kest_Image* r) {
 
 }  // namespace
 
-int Photometric_Expand_Segments(Win_Handle window, const uint16_t* w, uint32_t count, uint16_t* table,
+int Photometric_Expand_Segments(Message_Owner window, const uint16_t* w, uint32_t count, uint16_t* table,
                                 uint32_t entries) {
   std::memset(table, 0, size_t{entries} * 2);
   uint32_t at = 0, written = 0;
@@ -220,7 +220,7 @@ int Photometric_Expand_Segments(Win_Handle window, const uint16_t* w, uint32_t c
   return 1;
 }
 
-int Photometric_Convert(Win_Handle window, Kest_Image* r) {
+int Photometric_Convert(Message_Owner window, Kest_Image* r) {
   const char* p = r->g2.pix_photometric;
   if (p == nullptr) return 0;
   for (const char* ok : {"MONOCHROME1", "MONOCHROME2", "RGB", "ARGB"})

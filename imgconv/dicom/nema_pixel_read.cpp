@@ -36,7 +36,7 @@ constexpr const char* Who = "NEMA_Read_Group_7FE0";
 // the caller's.
 class Pixel_Source {
  public:
-  bool Open(Win_Handle window, const Kest_Image* r) {
+  bool Open(Message_Owner window, const Kest_Image* r) {
     window_ = window;
     path_ = r->input;
     size_ = r->file_size;
@@ -60,7 +60,7 @@ class Pixel_Source {
     }
     return true;
   }
-  void Attach(Win_Handle window, int kind, int handle, const char* path, uint32_t size) {
+  void Attach(Message_Owner window, int kind, int handle, const char* path, uint32_t size) {
     window_ = window, kind_ = kind, handle_ = handle, path_ = path, size_ = size;
     bytes_.reset();
   }
@@ -96,7 +96,7 @@ class Pixel_Source {
   }
 
  private:
-  Win_Handle window_ = nullptr;
+  Message_Owner window_ = nullptr;
   int kind_ = 0;
   int handle_ = -1;
   const char* path_ = nullptr;
@@ -151,22 +151,22 @@ bool Is_Jpeg_Code(uint8_t code) {
 }
 
 // One JPEG-family stream into `out` (one frame).
-bool Decode_Jpeg(Win_Handle window, Kest_Image* r, const std::vector<uint8_t>& stream, int index,
+bool Decode_Jpeg(Message_Owner window, Kest_Image* r, const std::vector<uint8_t>& stream, int index,
                  uint8_t* out, uint64_t out_size) {
   return NEMA_Decompress_JPEG_Frame(window, r, stream.data(), static_cast<uint32_t>(stream.size()), index, out,
                                     static_cast<uint32_t>(out_size)) == 1;
 }
 
-void Unknown_Code(Win_Handle window, uint8_t code) {
+void Unknown_Code(Message_Owner window, uint8_t code) {
   Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Unknown compression (\x01%02x\x02) in DICOM stream!", code);
 }
 
-void File_Line(Win_Handle window, const Kest_Image* r) {
+void File_Line(Message_Owner window, const Kest_Image* r) {
   if (r->input != nullptr && r->source != Image_Source_Stream)
     Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tfile: %s", r->input);
 }
 
-int No_Pixels(Win_Handle window, const Kest_Image* r) {
+int No_Pixels(Message_Owner window, const Kest_Image* r) {
   Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " No pixel data in the file");
   File_Line(window, r);
   return 0;
@@ -236,7 +236,7 @@ bool Host_Order(uint8_t* b, uint64_t size, const Kest_Image* r, uint16_t vr) {
 // Cr, Y1 Cb Cr): the chroma pair is shared by both. Answers the new buffer
 // (the input is released) and makes the record YBR_FULL; NULL after a
 // message.
-uint8_t* Upsample_422(Win_Handle window, Kest_Image* r, uint8_t* in) {
+uint8_t* Upsample_422(Message_Owner window, Kest_Image* r, uint8_t* in) {
   if (r->g2.pix_store != 8 || r->res_x % 2 != 0 || r->g2.pix_config != 0 || r->ima_offset != 0 ||
       std::strcmp(r->g2.pix_photometric, "YBR_FULL_422") != 0) {
     Error_Fct(window, Flag_Error_Error,
@@ -270,7 +270,7 @@ uint8_t* Upsample_422(Win_Handle window, Kest_Image* r, uint8_t* in) {
 // the bytes of grey values" and as "blue before red"; with `host_order` the
 // bytes are in host order already and the reformat runs with the flag
 // clear. The flag is left as it was: it says how the values were stored.
-void* To_Record_Layout(Win_Handle window, Kest_Image* r, uint8_t* bytes, uint64_t size, bool host_order) {
+void* To_Record_Layout(Message_Owner window, Kest_Image* r, uint8_t* bytes, uint64_t size, bool host_order) {
   const uint8_t swap = r->g2.pix_swap;
   if (host_order) r->g2.pix_swap = 0;
   void* pixels = Kest_Image_Image_Reformat_Sized(window, r, bytes, size, Kest_Bit_Order::Lsb_First);
@@ -282,7 +282,8 @@ void* To_Record_Layout(Win_Handle window, Kest_Image* r, uint8_t* bytes, uint64_
 // layout: DICOM big-endian data means swapped bytes only, never blue before
 // red, so its bytes are put in host order here. NULL after a message (the
 // buffer released).
-void* Plain_Layout(Win_Handle window, Kest_Image* r, uint8_t* bytes, uint64_t size, uint16_t vr) {
+void* Plain_Layout(Message_Owner window, Kest_Image* r, uint8_t* bytes, uint64_t size,
+                   uint16_t vr) {
   const bool host_order = (r->NEMA_transfert & 1) != 0 && Host_Order(bytes, size, r, vr);
   if (NEMA_Plain_422(r)) {
     bytes = Upsample_422(window, r, bytes);
@@ -294,7 +295,7 @@ void* Plain_Layout(Win_Handle window, Kest_Image* r, uint8_t* bytes, uint64_t si
 
 }  // namespace
 
-uint32_t NEMA_Unwrap_Items(Win_Handle window, uint8_t* b, uint32_t size, bool big) {
+uint32_t NEMA_Unwrap_Items(Message_Owner window, uint8_t* b, uint32_t size, bool big) {
   const int order = big ? 1 : 0;
   std::vector<uint8_t> joined;
   uint32_t at = 0;
@@ -329,7 +330,7 @@ namespace {
 // One plain frame whose place the pixel element gave, lying at an offset
 // inside the pixel data (the per-frame records of plain multi-frame data):
 // read where it lies. 1 read, 0 failed (reported), -1 not taken.
-int Direct_Read(Win_Handle window, Pixel_Source& src, Kest_Image* r, const Storage_NEMA* st, int mode,
+int Direct_Read(Message_Owner window, Pixel_Source& src, Kest_Image* r, const Storage_NEMA* st, int mode,
                 uint16_t vr) {
   if (st == nullptr || st->count != 1 || st->capacity < 1 || r->g2.compression != 0x80 ||
       st->image_offset[0] == 0)
@@ -372,7 +373,8 @@ int Direct_Read(Win_Handle window, Pixel_Source& src, Kest_Image* r, const Stora
 // image are not these pixels (another layout, a private compression): the
 // read fails. A file that ends inside the pixels (`cut`) keeps what it
 // holds, zeros after it, and is marked incomplete: that read fails too.
-int Plain_Pixels(Win_Handle window, Kest_Image* r, int32_t lead, std::vector<uint8_t>& in, bool cut,
+int Plain_Pixels(Message_Owner window, Kest_Image* r, int32_t lead, std::vector<uint8_t>& in,
+                 bool cut,
                  int32_t value_length, uint16_t vr) {
   const uint64_t expected = Stored_Size(r);
   uint64_t held = in.size();
@@ -426,7 +428,7 @@ int Plain_Pixels(Win_Handle window, Kest_Image* r, int32_t lead, std::vector<uin
 
 // The pixel data element: gathers, decodes and reformats every frame.
 // `value_end` is where the element's value ends as its header declares it.
-int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int mode, int32_t value_length, uint16_t vr,
+int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, int32_t value_length, uint16_t vr,
               int64_t value_end) {
   auto* st = static_cast<Storage_NEMA*>(r->g2.storage);
   const int direct = Direct_Read(window, src, r, st, mode, vr);
@@ -559,7 +561,7 @@ int Read_7FE0(Win_Handle window, Pixel_Source& src, Kest_Image* r, int mode, int
 
 }  // namespace
 
-int NEMA_Read_7FE0(Win_Handle window, int source, int handle, const char* path, int mode, uint16_t group,
+int NEMA_Read_7FE0(Message_Owner window, int source, int handle, const char* path, int mode, uint16_t group,
                    uint16_t element, uint16_t vr, int32_t length, Kest_Image* r) {
   if (r == nullptr || group != 0x7FE0) return 0;
   Pixel_Source src;
@@ -580,7 +582,7 @@ namespace {
 // The photometric conversion; colour spaces whose samples mean nothing when
 // shown as they are stored fail the read when they cannot be converted (a
 // palette image without its palette still shows its indices as grey).
-int Convert_Colours(Win_Handle window, Kest_Image* r) {
+int Convert_Colours(Message_Owner window, Kest_Image* r) {
   if (Photometric_Convert(window, r) == 1) return 1;
   const char* p = r->g2.pix_photometric;
   if (p == nullptr || (std::strncmp(p, "YBR_", 4) != 0 && std::strcmp(p, "HSV") != 0 && std::strcmp(p, "CMYK") != 0))
@@ -594,7 +596,7 @@ int Convert_Colours(Win_Handle window, Kest_Image* r) {
 
 }  // namespace
 
-int NEMA_Read_Image(Win_Handle window, Kest_Image* r) {
+int NEMA_Read_Image(Message_Owner window, Kest_Image* r) {
   if (r == nullptr) return 0;
   const uint16_t bits = r->g2.pix_store;
   Error_Fct(window, 13, "in NEMA_Read_Image()");

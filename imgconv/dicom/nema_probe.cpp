@@ -35,7 +35,7 @@ bool Has_Magic(const Nema_Source& src, int64_t at) {
 }
 
 // The source of a probe call: the caller's descriptor or ring slot.
-bool Borrow(Nema_Source& src, Win_Handle window, int source, int handle, const char* input,
+bool Borrow(Nema_Source& src, Message_Owner window, int source, int handle, const char* input,
             uint32_t size) {
   if (input == nullptr || handle < 0) return false;
   if (source != 1) {
@@ -181,7 +181,8 @@ int Nema_Find_First_Element(Nema_Source& src, uint32_t* offset, int* mode) {
   return found;
 }
 
-int NEMA_Get_Offset(Win_Handle window, int source, int handle, const char* input, uint32_t* offset,
+int NEMA_Get_Offset(Message_Owner window, int source, int handle, const char* input,
+                    uint32_t* offset,
                     int* mode) {
   if (offset == nullptr || mode == nullptr) return 0;
   Nema_Source src;
@@ -189,7 +190,7 @@ int NEMA_Get_Offset(Win_Handle window, int source, int handle, const char* input
   return Search(src, offset, mode);
 }
 
-Image_Format_Id NEMA_Get_Format(Win_Handle window, int source, int handle, const char* input,
+Image_Format_Id NEMA_Get_Format(Message_Owner window, int source, int handle, const char* input,
                                 uint32_t size) {
   Error_Fct(window, 14, "in NEMA_Get_Format()");
   Nema_Source src;
@@ -207,7 +208,7 @@ Image_Format_Id NEMA_Get_Format(Win_Handle window, int source, int handle, const
   return Scan_0008(src, offset, mode);
 }
 
-Image_Format_Id NEMA_Probe(Win_Handle window, Byte_Source& bytes, int slot) {
+Image_Format_Id NEMA_Probe(Message_Owner window, Byte_Source& bytes, int slot) {
   const uint64_t size = bytes.size();
   if (size == 0) return Image_Format_Id::None;
   const uint32_t capped = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);

@@ -88,7 +88,7 @@ bool Header_Fits_At(const Nema_Source& src, int64_t at, int64_t end, int mode, u
 // 16-bit length), so one damaged code does not make the walk lose its
 // place. *h and the position are set to the reading taken; false when the
 // implicit reading stays.
-bool Mend_Unknown_VR(Win_Handle window, Nema_Source& src, int64_t p, int mode, int64_t end,
+bool Mend_Unknown_VR(Message_Owner window, Nema_Source& src, int64_t p, int mode, int64_t end,
                      Nema_Header* h) {
   if ((mode & 0x08) == 0 || h->vr != 0 || h->group == 0xFFFE || end - p < 12) return false;
   int64_t v = 0;
@@ -131,7 +131,7 @@ void Free_Node_Buffers(DICOM_List* n) {
 }
 
 // Step 2: where the first element is and how the elements are encoded.
-bool First_Element(Win_Handle window, Nema_Source& src, Kest_Image* r) {
+bool First_Element(Message_Owner window, Nema_Source& src, Kest_Image* r) {
   if (r->header_offset != 0) return true;
   if (Image_Format_In(r->format, {F::Dicom_File, F::Papyrus_3_0, F::Papyrus_3_1})) {
     uint8_t b[4];
@@ -168,7 +168,7 @@ bool Nema_Trace_Above(int level) {
   return t > level;
 }
 
-void Nema_Banner(Win_Handle window, const char* title) {
+void Nema_Banner(Message_Owner window, const char* title) {
   if (!Nema_Trace_Above(2)) return;
   static const char Dashes[] =
       "-------------------------------------------------------------------------------";
@@ -177,7 +177,7 @@ void Nema_Banner(Win_Handle window, const char* title) {
   Error_Fct(window, 11, "%s", Dashes);
 }
 
-Kest_Image** Nema_Reading_Pass(Win_Handle window, DICOM_Root* root, Nema_Source& src,
+Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Source& src,
                                Kest_Image* r, Kest_Image** list, DICOM_List** flat) {
   NEMA_Parse_State* state = NEMA_Parse_State_Get();
   const int64_t size = src.size;
@@ -438,14 +438,14 @@ class File_Name_Scope {
   uint32_t size_;
 };
 
-Kest_Image** Fail(Win_Handle window, Kest_Image** list) {
+Kest_Image** Fail(Message_Owner window, Kest_Image** list) {
   Kest_Image_Header_Free_List(window, list);
   return nullptr;
 }
 
 }  // namespace
 
-Kest_Image** NEMA_Read_Header(Win_Handle window, Kest_Image** list) {
+Kest_Image** NEMA_Read_Header(Message_Owner window, Kest_Image** list) {
   Error_Fct(window, 13, "in NEMA_Read_Header()");
   if (list == nullptr) return nullptr;
   if (list[0] == nullptr) return Fail(window, list);

@@ -11,14 +11,16 @@
 // The reading pass: walks the elements of `src` from its position into the
 // flat list *flat (file order), calling the early parsers on `list`.
 // Answers the list to go on with (NULL when an early parser aborted).
-[[nodiscard]] Kest_Image** Nema_Reading_Pass(Win_Handle window, DICOM_Root* root, Nema_Source& src,
+[[nodiscard]] Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root,
+                                             Nema_Source& src,
                                              Kest_Image* record, Kest_Image** list,
                                              DICOM_List** flat);
 
 // From the flat list to the parsed records (tree, checks, parse, dumps,
 // clean-up, pixel position check). Takes the flat list over. Answers the
 // list, or NULL (the caller releases what NEMA_Parse_State_Get()->list holds).
-[[nodiscard]] Kest_Image** Nema_Parse_Pass(Win_Handle window, DICOM_Root* root, Kest_Image* record,
+[[nodiscard]] Kest_Image** Nema_Parse_Pass(Message_Owner window, DICOM_Root* root,
+                                           Kest_Image* record,
                                            Kest_Image** list, DICOM_List* flat);
 
 // Registers the group, SPI and private-creator parsers of the parse pass on
@@ -27,7 +29,7 @@ void Nema_Register_Parsers(bool spi);
 
 // A banner of the reader's trace: three line feeds, 79 dashes, the title
 // framed by "-----", 79 dashes (written while the trace level is above 2).
-void Nema_Banner(Win_Handle window, const char* title);
+void Nema_Banner(Message_Owner window, const char* title);
 
 // Whether the trace level is above `level` (a negative level traces to the file only).
 [[nodiscard]] bool Nema_Trace_Above(int level);

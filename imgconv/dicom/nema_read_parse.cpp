@@ -15,7 +15,7 @@
 
 namespace {
 
-void Dump(Win_Handle window, DICOM_Root* root, const DICOM_List* list) {
+void Dump(Message_Owner window, DICOM_Root* root, const DICOM_List* list) {
   if (!Nema_Trace_Above(3)) return;
   DICOM_Attribute_Sequence_Reset(window, root);
   DICOM_Attribute_Stool(root, list, 11);
@@ -30,7 +30,7 @@ bool Uncompressed(uint8_t compression) {
 // can be found that way; encapsulated data keeps its own positions. The size
 // is counted in bits so that packed pixels (1 bit) are not taken as 0 bytes.
 // False when the file is too short for its pixels.
-bool Pixel_Position(Win_Handle window, Kest_Image* t) {
+bool Pixel_Position(Message_Owner window, Kest_Image* t) {
   if (t->header_offset < 257 || t->header_offset > 2047 || !Uncompressed(t->g2.compression))
     return true;
   t->g2.compression = 0;
@@ -69,7 +69,8 @@ bool Two_Part_Header(const Kest_Image* t) {
 
 }  // namespace
 
-Kest_Image** Nema_Parse_Pass(Win_Handle window, DICOM_Root* root, Kest_Image* r, Kest_Image** list,
+Kest_Image** Nema_Parse_Pass(Message_Owner window, DICOM_Root* root, Kest_Image* r,
+                             Kest_Image** list,
                              DICOM_List* flat) {
   NEMA_Parse_State* state = NEMA_Parse_State_Get();
   Dump(window, root, flat);

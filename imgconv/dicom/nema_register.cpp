@@ -94,11 +94,11 @@ void Nema_Register_Parsers(bool spi) {
   }
 }
 
-void* SPI_Copy_Storage(Win_Handle window, const Kest_Image* record) {
+void* SPI_Copy_Storage(Message_Owner window, const Kest_Image* record) {
   return SPI_Copy_Header(window, record);
 }
 
-void SPI_Free_Storage(Win_Handle window, Kest_Image* record) {
+void SPI_Free_Storage(Message_Owner window, Kest_Image* record) {
   SPI_Free_Header(window, record);
   record->g2.storage = nullptr;
 }
@@ -108,7 +108,7 @@ void SPI_Free_Storage(Win_Handle window, Kest_Image* record) {
 // box for each), since the image read would otherwise take whatever bytes
 // lie at the record's offset for an image. NEMA_Read_Header itself keeps
 // such data sets for callers that want the header alone.
-Kest_Image** NEMA_Read_Image_Header(Win_Handle window, Kest_Image** list) {
+Kest_Image** NEMA_Read_Image_Header(Message_Owner window, Kest_Image** list) {
   list = NEMA_Read_Header(window, list);
   if (list == nullptr || Nema_Holds_Pixels(list[0])) return list;
   Error_Fct(window, Flag_Error_Warning,

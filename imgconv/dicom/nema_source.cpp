@@ -17,7 +17,7 @@
 
 namespace {
 
-void System_Text(Win_Handle window, int err) { Error_Fct(window, 2, "%s", std::strerror(err)); }
+void System_Text(Message_Owner window, int err) { Error_Fct(window, 2, "%s", std::strerror(err)); }
 
 uint32_t Capped(uint64_t bytes) { return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes); }
 
@@ -32,7 +32,7 @@ constexpr uint64_t Last_Position = INT32_MAX;
 
 }  // namespace
 
-bool Nema_Source::Open(Win_Handle owner, int kind, const char* name_or_bytes, uint32_t bytes,
+bool Nema_Source::Open(Message_Owner owner, int kind, const char* name_or_bytes, uint32_t bytes,
                        int line) {
   Close();
   window = owner;
@@ -62,7 +62,7 @@ bool Nema_Source::Open(Win_Handle owner, int kind, const char* name_or_bytes, ui
   return true;
 }
 
-void Nema_Source::Borrow(Win_Handle owner, int kind, int fd_or_slot, const char* name_or_bytes,
+void Nema_Source::Borrow(Message_Owner owner, int kind, int fd_or_slot, const char* name_or_bytes,
                          uint32_t bytes) {
   Close();
   window = owner;

@@ -20,7 +20,7 @@
 #include "platform/os/os_handle.h"
 
 struct Nema_Source {
-  Win_Handle window = nullptr;
+  Message_Owner window = nullptr;
   int source = 1;             // 1 a file descriptor, other values a stream
   int handle = -1;            // descriptor or ring slot
   const char* input = nullptr;  // file name (messages) or the stream's bytes
@@ -34,11 +34,11 @@ struct Nema_Source {
 
   // Opens `input` read-only (source 1) or takes a ring slot for a stream.
   // False after the reader's messages.
-  bool Open(Win_Handle owner, int kind, const char* name_or_bytes, uint32_t bytes, int line);
+  bool Open(Message_Owner owner, int kind, const char* name_or_bytes, uint32_t bytes, int line);
   // Uses a descriptor or slot that the caller opened (a descriptor is read
   // from its current position on, by positioned reads that leave its own
   // position as it is).
-  void Borrow(Win_Handle owner, int kind, int fd_or_slot, const char* name_or_bytes, uint32_t bytes);
+  void Borrow(Message_Owner owner, int kind, int fd_or_slot, const char* name_or_bytes, uint32_t bytes);
   void Close();
 
   // The current position; false (after messages for a file) when unknown.

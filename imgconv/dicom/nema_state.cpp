@@ -38,7 +38,7 @@ Kest_Image* NEMA_Target_Record(const DICOM_Root* root, Kest_Image** list, int* f
   return list[k];
 }
 
-Kest_Image** NEMA_Parse_Items(Win_Handle window, DICOM_Root* root, DICOM_List* sq,
+Kest_Image** NEMA_Parse_Items(Message_Owner window, DICOM_Root* root, DICOM_List* sq,
                               Kest_Image** list) {
   if (root == nullptr || sq == nullptr) return list;
   DICOM_Attribute_Sequence_Start(root, sq->group, sq->element, 0, 0);

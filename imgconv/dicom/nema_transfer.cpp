@@ -70,7 +70,7 @@ bool Is_Jpeg_LS(const NEMA_Transfer_Row& row) {
   return row.compression == 24 || row.compression == 25;
 }
 
-void Stool(Win_Handle window, const char* text) {
+void Stool(Message_Owner window, const char* text) {
   if (Stool_Level_Here() != 0) Error_Fct(window, Stool_Level_Here(), "Transfer Syntax:  \x01%s", text);
 }
 
@@ -81,7 +81,7 @@ const NEMA_Transfer_Row* NEMA_Transfer_Table(int* count) {
   return Table;
 }
 
-int NEMA_Transfer_Syntax(Win_Handle window, Kest_Image* record, const char* uid) {
+int NEMA_Transfer_Syntax(Message_Owner window, Kest_Image* record, const char* uid) {
   Error_Fct(window, 15, "in NEMA_Transfer_Syntax(%s)", uid != nullptr ? uid : "");
   if (record == nullptr || uid == nullptr) return 0;
   for (const NEMA_Transfer_Row& row : Table) {
@@ -108,7 +108,7 @@ int NEMA_Transfer_Syntax(Win_Handle window, Kest_Image* record, const char* uid)
   return 0;
 }
 
-Kest_Image** NEMA_Parse_0002(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+Kest_Image** NEMA_Parse_0002(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                              Kest_Image** list) {
   Kest_Image* target = NEMA_Target_Record(root, list, nullptr);
   if (target == nullptr || element == nullptr) return list;

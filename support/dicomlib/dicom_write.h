@@ -72,12 +72,14 @@ extern int DICOM_Flag_Contibuting_Equip;  // write the contributing-equipment se
 // A group writer: (window, sequence context, list being built, module-table
 // entry, record) -> the attribute added, the list head for a sequence built
 // or an entry passed over, NULL when nothing was added.
-using DICOM_Module_Writer = DICOM_List* (*)(Win_Handle window, DICOM_Root* root, DICOM_List** list,
+using DICOM_Module_Writer = DICOM_List* (*)(Message_Owner window, DICOM_Root* root,
+                                         DICOM_List** list,
                                             DICOM_List* entry, void* record);
 // Pixel writers (see imgconv's DICOM_Write_Pixels and DICOM_Write_Pixels_B).
-using DICOM_Pixel_Writer = int (*)(Win_Handle window, uint8_t flags, uint32_t offset,
+using DICOM_Pixel_Writer = int (*)(Message_Owner window, uint8_t flags, uint32_t offset,
                                    uint8_t** buffer, void* record);
-using DICOM_Pixel_Writer_B = int (*)(Win_Handle window, uint8_t flags, uint8_t** buffer, int frame,
+using DICOM_Pixel_Writer_B = int (*)(Message_Owner window, uint8_t flags, uint8_t** buffer,
+                                  int frame,
                                      int slice, void* record);
 // The registered pixel writers, NULL until set. [per thread]
 extern thread_local DICOM_Pixel_Writer DICOM_Write_Image_Fct;
@@ -97,7 +99,7 @@ int DICOM_Lib_Realloc(uint8_t** buffer, std::size_t size);
 // folder, or a path with '/'), read once and cached; NULL after an error
 // naming the file and line. The table is the library's: never freed by the
 // caller, valid until DICOM_Module_Free_Private.
-DICOM_List* DICOM_Module_Read(Win_Handle window, const char* file);
+DICOM_List* DICOM_Module_Read(Message_Owner window, const char* file);
 // [gui thread, no export running] Frees the cached module tables.
 void DICOM_Module_Free_Private();
 // [any thread] Registers the writer of a group for this thread. 1, 0 for NULL.
@@ -108,7 +110,7 @@ void DICOM_Module_List_Pixel_Grow(DICOM_Pixel_Writer writer, DICOM_Pixel_Writer_
 void DICOM_Module_List_Cleanup();
 // [any thread] Calls the writer registered for the entry's group; NULL
 // when none is registered or it adds nothing.
-DICOM_List* DICOM_Module_Add(Win_Handle window, DICOM_Root* root, DICOM_List** list,
+DICOM_List* DICOM_Module_Add(Message_Owner window, DICOM_Root* root, DICOM_List** list,
                              DICOM_List* entry, void* record);
 // [any thread] The member entries of a sequence entry (NULL when none).
 [[nodiscard]] DICOM_List* DICOM_Module_Members(const DICOM_List* entry);
@@ -116,20 +118,20 @@ DICOM_List* DICOM_Module_Add(Win_Handle window, DICOM_Root* root, DICOM_List** l
 // --- Post-processing steps --------------------------------------------------
 // [any thread] A new list (owned by the caller) of the table's top-level
 // entries whose flag word has a bit of `mask`, with the entries' values.
-DICOM_List* DICOM_Postproc_Step_1(Win_Handle window, DICOM_Root* root, const DICOM_List* table,
+DICOM_List* DICOM_Postproc_Step_1(Message_Owner window, DICOM_Root* root, const DICOM_List* table,
                                   uint16_t mask);
 // [any thread] Drops group lengths, delimiters, values that were not loaded
 // and, of the values read from a file, those describing its encoding (see
 // above). `code` is reserved (0). Answers the number dropped.
-int DICOM_Postproc_Step_2(Win_Handle window, DICOM_Root* root, DICOM_List** list, int code);
+int DICOM_Postproc_Step_2(Message_Owner window, DICOM_Root* root, DICOM_List** list, int code);
 // [any thread] Deletes from *list every tag of `delete_list`. Answers the number deleted.
-int DICOM_Postproc_Step_4(Win_Handle window, DICOM_Root* root, DICOM_List** list,
+int DICOM_Postproc_Step_4(Message_Owner window, DICOM_Root* root, DICOM_List** list,
                           const DICOM_List* delete_list);
 // [any thread] Makes the list writable: a text value longer than its VR
 // allows is cut with a warning, a UID that is not valid or an attribute too
 // long for its length field is removed with a warning (top level and items).
 // Answers the number of attributes changed or removed.
-int DICOM_Postproc_Step_5(Win_Handle window, DICOM_Root* root, DICOM_List** list);
+int DICOM_Postproc_Step_5(Message_Owner window, DICOM_Root* root, DICOM_List** list);
 
 // --- Code-sequence macro -----------------------------------------------------
 // Code files ("DICOM_CodeSequence_*.txt" in the dictionary folder) hold one
@@ -139,7 +141,7 @@ int DICOM_Postproc_Step_5(Win_Handle window, DICOM_Root* root, DICOM_List** list
 // (else its meaning, else its value) is looked up in the code file (case
 // ignored, meaning and other names) and the missing texts are filled into
 // `code` itself. 1 when current; 0 (nothing current) otherwise.
-int DICOM_Macro_CodeSequence_Set(Win_Handle window, Code_Seq* code, const char* file);
+int DICOM_Macro_CodeSequence_Set(Message_Owner window, Code_Seq* code, const char* file);
 // [any thread] Text 0 (value), 1 (scheme) or 2 (meaning) of the current
 // macro; NULL when none is current. Borrowed from the code record.
 [[nodiscard]] const char* DICOM_Macro_Code_Sequence_Get(int index);
@@ -153,11 +155,11 @@ void DICOM_Macro_Code_Sequence_Reset();
 // when `record` is given and a pixel writer is registered, the pixel data
 // from it. *out (C allocator, the caller frees it) and *size are set. 1, or
 // 0 after an error (nothing returned).
-int DICOM_Write_Memory(Win_Handle window, const DICOM_List* list, void* record, uint8_t** out,
+int DICOM_Write_Memory(Message_Owner window, const DICOM_List* list, void* record, uint8_t** out,
                        std::size_t* size);
 // [any thread] The same into a file, the pixels written plane by plane
 // (`frames` × `slices` calls of the B writer): written under a temporary
 // name beside it and renamed only when every write and the close
 // succeeded. 1, or 0 after an error (no file left behind).
-int DICOM_Write_File(Win_Handle window, const DICOM_List* list, const char* path, void* record,
+int DICOM_Write_File(Message_Owner window, const DICOM_List* list, const char* path, void* record,
                      int frames, int slices);

@@ -26,7 +26,7 @@ constexpr long Table_File_Max = 16L << 20;
 
 struct Generation {
   std::string folder;  // with its trailing '/'
-  Win_Handle window = nullptr;
+  Message_Owner window = nullptr;
   std::mutex load_mutex;
   std::unique_ptr<Dict_Table> owned;            // written under load_mutex
   std::atomic<const Dict_Table*> table{nullptr};
@@ -103,7 +103,7 @@ const Dict_Table* Load_Deferred(Generation& gen) {
 
 }  // namespace
 
-const char* DICOM_Module_Setup(Win_Handle window, const char* folder) {
+const char* DICOM_Module_Setup(Message_Owner window, const char* folder) {
   if (folder == nullptr) {
     Generation* gen = Current.load(std::memory_order_acquire);
     return gen ? gen->folder.c_str() : nullptr;

@@ -50,7 +50,7 @@ inline constexpr char NEMA_db_Version_Name[] = "version.txt";
 // has no table yet (the host copies the tables into the user's folder after
 // pointing the dictionary there) loading waits for the first NEMA_db_Locate,
 // which reports once when the table is still missing and then answers NULL.
-const char* DICOM_Module_Setup(Win_Handle window, const char* folder);
+const char* DICOM_Module_Setup(Message_Owner window, const char* folder);
 
 // [any thread once set up] The entry for (group, element), or NULL when the
 // dictionary has no such attribute. Private creators (gggg,0010-00FF with odd

@@ -21,7 +21,7 @@ bool Is_Blank(char c) { return c == ' ' || c == '\t'; }
 // Reports malformed lines: the first few in full, the rest only counted.
 class Line_Reporter {
  public:
-  Line_Reporter(Win_Handle window, const char* path) : window_(window), path_(path) {}
+  Line_Reporter(Message_Owner window, const char* path) : window_(window), path_(path) {}
   void Bad(int line, const char* why) {
     if (++count_ <= Dict_Report_Max)
       Error_Fct(window_, Level_Warning,
@@ -36,7 +36,7 @@ class Line_Reporter {
   }
 
  private:
-  Win_Handle window_;
+  Message_Owner window_;
   const char* path_;
   int count_ = 0;
 };
@@ -147,7 +147,7 @@ uint32_t Key(const NEMA_db_Entry& e) { return (uint32_t(e.group) << 16) | e.elem
 
 }  // namespace
 
-std::unique_ptr<Dict_Table> Dict_Table_Parse(Win_Handle window, const char* path,
+std::unique_ptr<Dict_Table> Dict_Table_Parse(Message_Owner window, const char* path,
                                              std::string text) {
   auto table = std::make_unique<Dict_Table>();
   table->text = std::move(text);

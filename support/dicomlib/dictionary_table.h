@@ -47,7 +47,7 @@ inline constexpr std::size_t Dict_Line_Max = 1023;
 // Builds a table from the file's `text` (kept by the table). Malformed lines
 // are reported through Error_Fct (owner `window`, file `path`) and skipped.
 // Throws std::bad_alloc only.
-std::unique_ptr<Dict_Table> Dict_Table_Parse(Win_Handle window, const char* path,
+std::unique_ptr<Dict_Table> Dict_Table_Parse(Message_Owner window, const char* path,
                                              std::string text);
 
 // The entry for (group, element) in `table`, or NULL. Any thread.

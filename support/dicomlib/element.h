@@ -64,11 +64,11 @@ int File_Work_File_Open(uint32_t size);
 // `input_size` bounds the read (0: the file's end, or the slot's size).
 // 1 when a header was read; 0 otherwise (position unchanged; a warning at
 // Flag_Error_Warning names the position).
-int NEMA_Get_Data_Element(Win_Handle window, int source, int handle, const char* input, int mode,
+int NEMA_Get_Data_Element(Message_Owner window, int source, int handle, const char* input, int mode,
                           uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length,
                           uint32_t input_size);
 // [any thread] The same in the Fuji layout (see above; little endian whatever `mode`).
-int NEMA_Get_Data_Element_Fuji(Win_Handle window, int source, int handle, const char* input,
+int NEMA_Get_Data_Element_Fuji(Message_Owner window, int source, int handle, const char* input,
                                int mode, uint16_t* group, uint16_t* element, uint16_t* vr,
                                int32_t* length, uint32_t input_size);
 // [any thread] Decodes the element header at `bytes` (`n` of them may be
@@ -80,22 +80,22 @@ int NEMA_Decode_Data_Element(const uint8_t* bytes, std::size_t n, int mode, bool
 // [any thread] The next `length` bytes, in a new buffer of length + 2 bytes
 // ending in two zero bytes (C allocator, freed by the caller); NULL when
 // they are not all there (position unchanged).
-uint8_t* NEMA_Read_Buffer(Win_Handle window, int source, int handle, const char* input, int mode,
+uint8_t* NEMA_Read_Buffer(Message_Owner window, int source, int handle, const char* input, int mode,
                           int32_t length);
 // [any thread] Reads a value of `length` bytes and answers its first 16-bit
 // number (mode's byte order). 1, or 0 when length < 2 or the bytes are missing.
-int NEMA_Read_UShort(Win_Handle window, int source, int handle, const char* input, int mode,
+int NEMA_Read_UShort(Message_Owner window, int source, int handle, const char* input, int mode,
                      int32_t length, uint16_t* value);
 // [any thread] Reads a value of `length` bytes and answers its first 32-bit
 // number, or its 16-bit number when length is 2 or 3. 1, or 0.
-int NEMA_Read_Int(Win_Handle window, int source, int handle, const char* input, int mode,
+int NEMA_Read_Int(Message_Owner window, int source, int handle, const char* input, int mode,
                   int32_t length, int32_t* value);
 // [any thread] Reads a value of `length` bytes into `text` (`size` bytes,
 // always ended, the excess passed over). 1, or 0 when the bytes are missing.
-int NEMA_Read_Str(Win_Handle window, int source, int handle, const char* input, int32_t length,
+int NEMA_Read_Str(Message_Owner window, int source, int handle, const char* input, int32_t length,
                   char* text, std::size_t size);
 // [any thread] Passes over `length` bytes; 0 when fewer remain (position unchanged).
-int NEMA_Skip(Win_Handle window, int source, int handle, const char* input, int32_t length);
+int NEMA_Skip(Message_Owner window, int source, int handle, const char* input, int32_t length);
 // [any thread] The 32-bit / 16-bit number at `data` in the mode's byte order.
 [[nodiscard]] int32_t NEMA_Convert_Int(int mode, const void* data);
 [[nodiscard]] int16_t NEMA_Convert_Short(int mode, const void* data);
@@ -114,17 +114,17 @@ enum : int {
 // up to `keep_limit` bytes (0: all) are loaded; longer ones get
 // DICOM_Flag_Not_Loaded. Answers DICOM_Read_Complete or DICOM_Read_Truncated
 // (after a warning naming the position).
-int DICOM_Attribute_Read_Memory(Win_Handle window, DICOM_Root* root, const uint8_t* data,
+int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const uint8_t* data,
                                 std::size_t size, std::size_t offset, int mode, uint32_t keep_limit,
                                 DICOM_List** flat);
 // [any thread] Reads a DICOM file (with or without the 128-byte preamble
 // and "DICM") into a tree (DICOM_Attribute_Format). *complete (may be NULL)
 // gets DICOM_Read_Complete or DICOM_Read_Truncated. NULL when the file
 // cannot be read or holds no element (after an error at Flag_Error_Error).
-DICOM_List* DICOM_Attribute_Read_File(Win_Handle window, DICOM_Root* root, const char* path,
+DICOM_List* DICOM_Attribute_Read_File(Message_Owner window, DICOM_Root* root, const char* path,
                                       uint32_t keep_limit, int* complete);
 // [any thread] The same for a file image in memory.
-DICOM_List* DICOM_Attribute_Read_Image(Win_Handle window, DICOM_Root* root, const uint8_t* data,
+DICOM_List* DICOM_Attribute_Read_Image(Message_Owner window, DICOM_Root* root, const uint8_t* data,
                                        std::size_t size, uint32_t keep_limit, int* complete);
 
 // --- Values of an attribute ---------------------------------------------------

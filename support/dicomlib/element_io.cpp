@@ -70,7 +70,7 @@ bool Fetch(int source, int handle, const char* input, const Place& p, void* out,
   return true;
 }
 
-int Read_Header(Win_Handle window, int source, int handle, const char* input, int mode,
+int Read_Header(Message_Owner window, int source, int handle, const char* input, int mode,
                 uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length,
                 uint32_t input_size, bool fuji) {
   const Place p = Where(source, handle, input, input_size);
@@ -97,14 +97,14 @@ int Read_Header(Win_Handle window, int source, int handle, const char* input, in
 
 }  // namespace
 
-int NEMA_Get_Data_Element(Win_Handle window, int source, int handle, const char* input, int mode,
+int NEMA_Get_Data_Element(Message_Owner window, int source, int handle, const char* input, int mode,
                           uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length,
                           uint32_t input_size) {
   return Read_Header(window, source, handle, input, mode, group, element, vr, length, input_size,
                      false);
 }
 
-int NEMA_Get_Data_Element_Fuji(Win_Handle window, int source, int handle, const char* input,
+int NEMA_Get_Data_Element_Fuji(Message_Owner window, int source, int handle, const char* input,
                                int mode, uint16_t* group, uint16_t* element, uint16_t* vr,
                                int32_t* length, uint32_t input_size) {
   return Read_Header(window, source, handle, input, mode, group, element, vr, length, input_size,
@@ -124,7 +124,7 @@ int NEMA_Decode_Data_Element(const uint8_t* bytes, std::size_t n, int mode, bool
   return static_cast<int>(h.size);
 }
 
-uint8_t* NEMA_Read_Buffer(Win_Handle window, int source, int handle, const char* input, int mode,
+uint8_t* NEMA_Read_Buffer(Message_Owner window, int source, int handle, const char* input, int mode,
                           int32_t length) {
   (void)mode;
   if (length < 0) return nullptr;
@@ -151,7 +151,7 @@ uint8_t* NEMA_Read_Buffer(Win_Handle window, int source, int handle, const char*
   return out;
 }
 
-int NEMA_Skip(Win_Handle window, int source, int handle, const char* input, int32_t length) {
+int NEMA_Skip(Message_Owner window, int source, int handle, const char* input, int32_t length) {
   (void)window;
   if (length < 0) return 0;
   const Place p = Where(source, handle, input, 0);
@@ -159,7 +159,7 @@ int NEMA_Skip(Win_Handle window, int source, int handle, const char* input, int3
   return Move_To(source, handle, p.pos + static_cast<uint64_t>(length)) ? 1 : 0;
 }
 
-int NEMA_Read_UShort(Win_Handle window, int source, int handle, const char* input, int mode,
+int NEMA_Read_UShort(Message_Owner window, int source, int handle, const char* input, int mode,
                      int32_t length, uint16_t* value) {
   if (length < 2) return 0;
   const Place p = Where(source, handle, input, 0);
@@ -170,7 +170,7 @@ int NEMA_Read_UShort(Win_Handle window, int source, int handle, const char* inpu
   return 1;
 }
 
-int NEMA_Read_Int(Win_Handle window, int source, int handle, const char* input, int mode,
+int NEMA_Read_Int(Message_Owner window, int source, int handle, const char* input, int mode,
                   int32_t length, int32_t* value) {
   if (length < 2) return 0;
   const Place p = Where(source, handle, input, 0);
@@ -182,7 +182,7 @@ int NEMA_Read_Int(Win_Handle window, int source, int handle, const char* input, 
   return 1;
 }
 
-int NEMA_Read_Str(Win_Handle window, int source, int handle, const char* input, int32_t length,
+int NEMA_Read_Str(Message_Owner window, int source, int handle, const char* input, int32_t length,
                   char* text, std::size_t size) {
   if (length < 0 || text == nullptr || size == 0) return 0;
   const Place p = Where(source, handle, input, 0);

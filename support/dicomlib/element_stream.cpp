@@ -51,7 +51,7 @@ bool Is_Item_Tag(const Dicom_Cursor& c, std::size_t at, int mode) {
 
 }  // namespace
 
-int DICOM_Attribute_Read_Memory(Win_Handle window, DICOM_Root* root, const uint8_t* data,
+int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const uint8_t* data,
                                 std::size_t size, std::size_t offset, int mode, uint32_t keep_limit,
                                 DICOM_List** flat) {
   if (flat == nullptr) return DICOM_Read_Truncated;
@@ -270,7 +270,7 @@ int DICOM_Attribute_Read_Memory(Win_Handle window, DICOM_Root* root, const uint8
   return result;
 }
 
-DICOM_List* DICOM_Attribute_Read_Image(Win_Handle window, DICOM_Root* root, const uint8_t* data,
+DICOM_List* DICOM_Attribute_Read_Image(Message_Owner window, DICOM_Root* root, const uint8_t* data,
                                        std::size_t size, uint32_t keep_limit, int* complete) {
   if (complete) *complete = DICOM_Read_Truncated;
   std::size_t offset = 0;
@@ -288,7 +288,7 @@ DICOM_List* DICOM_Attribute_Read_Image(Win_Handle window, DICOM_Root* root, cons
   return tree;
 }
 
-DICOM_List* DICOM_Attribute_Read_File(Win_Handle window, DICOM_Root* root, const char* path,
+DICOM_List* DICOM_Attribute_Read_File(Message_Owner window, DICOM_Root* root, const char* path,
                                       uint32_t keep_limit, int* complete) {
   if (complete) *complete = DICOM_Read_Truncated;
   if (path == nullptr) return nullptr;

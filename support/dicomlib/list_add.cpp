@@ -164,7 +164,7 @@ bool Parse_Number(const std::string& t, double* v) {
 
 }  // namespace
 
-DICOM_List* DICOM_Attribute_Add(Win_Handle window, DICOM_Root* root, DICOM_List** list,
+DICOM_List* DICOM_Attribute_Add(Message_Owner window, DICOM_Root* root, DICOM_List** list,
                                 uint16_t group, uint16_t element, uint16_t vr, int count, ...) {
   if (list == nullptr) return nullptr;
   std::string bytes;
@@ -198,7 +198,7 @@ DICOM_List* DICOM_Attribute_Add(Win_Handle window, DICOM_Root* root, DICOM_List*
   return n;
 }
 
-int DICOM_Module_Read_Value(Win_Handle window, DICOM_List* element, const char* text) {
+int DICOM_Module_Read_Value(Message_Owner window, DICOM_List* element, const char* text) {
   if (element == nullptr || text == nullptr) return 0;
   const uint16_t vr = DICOM_VR_Effective(element);
   std::string b;

@@ -5,7 +5,7 @@
 #include "support/dicomlib/list_internal.h"
 #include "support/utilcore/messages.h"
 
-void DICOM_Attribute_Sequence_Reset(Win_Handle window, DICOM_Root* root) {
+void DICOM_Attribute_Sequence_Reset(Message_Owner window, DICOM_Root* root) {
   if (root == nullptr) return;
   *root = DICOM_Root{};
   root->window = window;

@@ -106,7 +106,7 @@ struct DICOM_Root {
   DICOM_List* last_added;                // last node added (a sequence to be built)
   DICOM_List** insert_list;              // append cache of DICOM_Attribute_Insert
   DICOM_List* insert_tail;
-  Win_Handle window;
+  Message_Owner window;
 };
 
 // Text of a VR code ("SQ"); "--" for 0. The answer is a text of the calling
@@ -121,7 +121,7 @@ void DICOM_Value_Count(DICOM_List* node);
 
 // --- Cursor -------------------------------------------------------------
 // [any thread, one root per thread] Clears the cursor; `window` is kept for messages.
-void DICOM_Attribute_Sequence_Reset(Win_Handle window, DICOM_Root* root);
+void DICOM_Attribute_Sequence_Reset(Message_Owner window, DICOM_Root* root);
 // [idem] Opens sequence (group, element). When the last node added through
 // this root is that sequence, items started afterwards are built into it.
 // 0 beyond DICOM_Seq_Depth_Max levels (the matching Stop is still accepted).
@@ -159,7 +159,7 @@ DICOM_List* DICOM_Attribute_Insert(DICOM_Root* root, DICOM_List** list, const DI
 // Kestrovane_Date, Kestrovane_Time, Kestrovane_Name; DT as a date pointer
 // then a time pointer. Inside a sequence being built (cursor) it goes into
 // the current item. Answers the node (owned by the list), NULL on failure.
-DICOM_List* DICOM_Attribute_Add(Win_Handle window, DICOM_Root* root, DICOM_List** list,
+DICOM_List* DICOM_Attribute_Add(Message_Owner window, DICOM_Root* root, DICOM_List** list,
                                 uint16_t group, uint16_t element, uint16_t vr, int count, ...);
 // [any thread] First node (group, element) of the list; with `deep` non-zero
 // the items of sequences are searched too (depth first). NULL when absent.
@@ -227,4 +227,4 @@ char* DICOM_Attribute_Stool_Data(const DICOM_List* element, char* buffer, std::s
 // [any thread] Replaces the value of `element` by the one `text` gives in
 // DICOM form (values separated by '\'), converted to the element's VR.
 // Sets DICOM_Flag_Changed. 1, 0 when the text does not fit the VR or on memory failure.
-int DICOM_Module_Read_Value(Win_Handle window, DICOM_List* element, const char* text);
+int DICOM_Module_Read_Value(Message_Owner window, DICOM_List* element, const char* text);

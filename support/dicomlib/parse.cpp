@@ -90,7 +90,7 @@ void DICOM_Attribute_List_Cleanup() {
   r.privates.shrink_to_fit();
 }
 
-Kest_Image** DICOM_Attribute_Parse(Win_Handle window, DICOM_Root* root, DICOM_List* list,
+Kest_Image** DICOM_Attribute_Parse(Message_Owner window, DICOM_Root* root, DICOM_List* list,
                                    Kest_Image** records) {
   Walk walk;
   // The attributes as they are now: parsers may add or delete attributes of

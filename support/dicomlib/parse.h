@@ -15,7 +15,7 @@ struct Kest_Image;
 
 // A parser: (window, parse context, attribute, record list) -> record list
 // (the same, or one a nested walk grew); NULL aborts the walk.
-using DICOM_Parser = Kest_Image** (*)(Win_Handle window, DICOM_Root* root, DICOM_List* element,
+using DICOM_Parser = Kest_Image** (*)(Message_Owner window, DICOM_Root* root, DICOM_List* element,
                                       Kest_Image** list);
 
 // [any thread] Registers `parser` for the attributes of `group`. 1, 0 for a NULL parser.
@@ -36,5 +36,5 @@ void DICOM_Attribute_List_Cleanup();
 // them. Attributes deleted by a parser during the walk are not visited and
 // stay allocated until the outermost walk of the thread ends. Answers the
 // last list, or NULL as soon as a parser answers NULL.
-Kest_Image** DICOM_Attribute_Parse(Win_Handle window, DICOM_Root* root, DICOM_List* list,
+Kest_Image** DICOM_Attribute_Parse(Message_Owner window, DICOM_Root* root, DICOM_List* list,
                                    Kest_Image** records);

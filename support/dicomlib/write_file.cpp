@@ -64,9 +64,9 @@ bool Header(std::string& b, uint16_t group, uint16_t element, uint16_t vr, uint3
   return true;
 }
 
-bool Encode_List(Win_Handle window, std::string& b, const DICOM_List* list, int depth);
+bool Encode_List(Message_Owner window, std::string& b, const DICOM_List* list, int depth);
 
-bool Encode_Node(Win_Handle window, std::string& b, const DICOM_List* n, int depth) {
+bool Encode_Node(Message_Owner window, std::string& b, const DICOM_List* n, int depth) {
   const uint16_t vr = DICOM_Is_Sequence(n) ? uint16_t{DICOM_VR_SQ} : Write_VR(n);
   if (vr == DICOM_VR_SQ) {
     Header(b, n->group, n->element, DICOM_VR_SQ, 0xFFFFFFFF);
@@ -104,7 +104,7 @@ bool Encode_Node(Win_Handle window, std::string& b, const DICOM_List* n, int dep
   return true;
 }
 
-bool Encode_List(Win_Handle window, std::string& b, const DICOM_List* list, int depth) {
+bool Encode_List(Message_Owner window, std::string& b, const DICOM_List* list, int depth) {
   for (const DICOM_List* n = list; n; n = n->next) {
     if (n->group == 0xFFFE || n->element == 0x0000) continue;
     if (!Encode_Node(window, b, n, depth)) return false;
@@ -127,7 +127,7 @@ void Add_Text(std::string& b, uint16_t group, uint16_t element, uint16_t vr, con
 
 // (0002,0002) and (0002,0003) from (0008,0016) and (0008,0018) when the
 // list has no file meta value of its own.
-void Fill_Class_Instance(Win_Handle window, std::string& meta, const DICOM_List* list, bool have[]) {
+void Fill_Class_Instance(Message_Owner window, std::string& meta, const DICOM_List* list, bool have[]) {
   for (int i = 0; i < 2; ++i) {
     if (have[i]) continue;
     const DICOM_List* c = Find(list, 0x0008, i == 0 ? 0x0016 : 0x0018);
@@ -140,7 +140,7 @@ void Fill_Class_Instance(Win_Handle window, std::string& meta, const DICOM_List*
 }
 
 // Preamble, "DICM" and the file meta group.
-bool Encode_Meta(Win_Handle window, std::string& out, const DICOM_List* list) {
+bool Encode_Meta(Message_Owner window, std::string& out, const DICOM_List* list) {
   std::string meta;
   if (!Find(list, 0x0002, 0x0001)) {
     Header(meta, 0x0002, 0x0001, DICOM_VR_OB, 2);
@@ -176,7 +176,7 @@ bool Encode_Meta(Win_Handle window, std::string& out, const DICOM_List* list) {
 }
 
 // Meta group and the data set before the pixel data; *rest the nodes after it.
-bool Encode_Head(Win_Handle window, std::string& out, const DICOM_List* list, void* record,
+bool Encode_Head(Message_Owner window, std::string& out, const DICOM_List* list, void* record,
                  const DICOM_List** rest) {
   if (!Encode_Meta(window, out, list)) return false;
   const bool pixels = record != nullptr;
@@ -192,7 +192,7 @@ bool Encode_Head(Win_Handle window, std::string& out, const DICOM_List* list, vo
   return true;
 }
 
-bool Encode_Tail(Win_Handle window, std::string& out, const DICOM_List* rest) {
+bool Encode_Tail(Message_Owner window, std::string& out, const DICOM_List* rest) {
   for (const DICOM_List* n = rest; n; n = n->next) {
     if (n->group == 0x7FE0 && n->element == 0x0010) continue;  // written from the record
     if (!Encode_Node(window, out, n, 0)) return false;
@@ -214,7 +214,7 @@ bool Write_All(int fd, const void* data, std::size_t size) {
 
 }  // namespace
 
-int DICOM_Write_Memory(Win_Handle window, const DICOM_List* list, void* record, uint8_t** out,
+int DICOM_Write_Memory(Message_Owner window, const DICOM_List* list, void* record, uint8_t** out,
                        std::size_t* size) {
   if (out == nullptr || size == nullptr) return 0;
   *out = nullptr;
@@ -251,7 +251,7 @@ int DICOM_Write_Memory(Win_Handle window, const DICOM_List* list, void* record, 
   return 1;
 }
 
-int DICOM_Write_File(Win_Handle window, const DICOM_List* list, const char* path, void* record,
+int DICOM_Write_File(Message_Owner window, const DICOM_List* list, const char* path, void* record,
                      int frames, int slices) {
   if (path == nullptr || *path == 0) return 0;
   if (record != nullptr && (frames < 1 || slices < 1)) return 0;

@@ -50,7 +50,7 @@ bool Fill(char** field, const std::string& text) {
 
 }  // namespace
 
-int DICOM_Macro_CodeSequence_Set(Win_Handle window, Code_Seq* code, const char* file) {
+int DICOM_Macro_CodeSequence_Set(Message_Owner window, Code_Seq* code, const char* file) {
   Current = nullptr;
   if (code == nullptr) return 0;
   if (Set(code->code_value) && Set(code->coding_scheme) && Set(code->code_meaning)) {

@@ -55,7 +55,7 @@ bool File_Exists(const std::string& path) {
   return true;
 }
 
-bool Read_Text(Win_Handle window, const std::string& path, std::string* text) {
+bool Read_Text(Message_Owner window, const std::string& path, std::string* text) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     Error_Fct(window, Flag_Error_Error, "\xF1\x04" "ERROR:\xF0 unable to open \x01%s\x02: %s", path.c_str(),
@@ -98,7 +98,7 @@ uint16_t Parse_VR(const char* s, std::size_t n) {
 }
 
 // One line into a new entry; false with *why set for a malformed line.
-DICOM_List* Parse_Line(Win_Handle window, const char* line, int* depth, const char** why) {
+DICOM_List* Parse_Line(Message_Owner window, const char* line, int* depth, const char** why) {
   const char* p = line;
   *depth = 0;
   while (*p == '>' || *p == ' ' || *p == '\t') {
@@ -214,7 +214,7 @@ bool Add_Member(DICOM_List* parent, DICOM_List* n) {
   return true;
 }
 
-DICOM_List* Parse_Table(Win_Handle window, const std::string& path, const std::string& text) {
+DICOM_List* Parse_Table(Message_Owner window, const std::string& path, const std::string& text) {
   DICOM_List* table = nullptr;
   DICOM_List* last_at[DICOM_Seq_Depth_Max] = {};
   std::size_t start = 0;
@@ -275,7 +275,7 @@ const char* DICOM_Module_Name(uint16_t modality, int nb_images) {
   return name.c_str();
 }
 
-DICOM_List* DICOM_Module_Read(Win_Handle window, const char* file) {
+DICOM_List* DICOM_Module_Read(Message_Owner window, const char* file) {
   if (file == nullptr || *file == 0) return nullptr;
   const std::string path = Path_Of(file);
   std::lock_guard<std::mutex> lock(Cache_Mutex);
@@ -326,7 +326,7 @@ void DICOM_Module_List_Cleanup() {
   for (auto& w : Writers) w = nullptr;
 }
 
-DICOM_List* DICOM_Module_Add(Win_Handle window, DICOM_Root* root, DICOM_List** list,
+DICOM_List* DICOM_Module_Add(Message_Owner window, DICOM_Root* root, DICOM_List** list,
                              DICOM_List* entry, void* record) {
   if (entry == nullptr || list == nullptr) return nullptr;
   for (int i = 0; i < Writer_Count; ++i)

@@ -91,7 +91,7 @@ std::string Value_Text(const DICOM_List* n) {
   return t;
 }
 
-int Check_List(Win_Handle window, DICOM_List** list, int depth) {
+int Check_List(Message_Owner window, DICOM_List** list, int depth) {
   int changed = 0;
   for (DICOM_List** link = list; *link;) {
     DICOM_List* n = *link;
@@ -148,7 +148,7 @@ int Check_List(Win_Handle window, DICOM_List** list, int depth) {
 
 }  // namespace
 
-DICOM_List* DICOM_Postproc_Step_1(Win_Handle window, DICOM_Root* root, const DICOM_List* table,
+DICOM_List* DICOM_Postproc_Step_1(Message_Owner window, DICOM_Root* root, const DICOM_List* table,
                                   uint16_t mask) {
   (void)window;
   (void)root;
@@ -176,7 +176,7 @@ DICOM_List* DICOM_Postproc_Step_1(Win_Handle window, DICOM_Root* root, const DIC
   return out;
 }
 
-int DICOM_Postproc_Step_2(Win_Handle window, DICOM_Root* root, DICOM_List** list, int code) {
+int DICOM_Postproc_Step_2(Message_Owner window, DICOM_Root* root, DICOM_List** list, int code) {
   (void)window;
   (void)root;
   (void)code;
@@ -199,7 +199,7 @@ int DICOM_Postproc_Step_2(Win_Handle window, DICOM_Root* root, DICOM_List** list
   return dropped;
 }
 
-int DICOM_Postproc_Step_4(Win_Handle window, DICOM_Root* root, DICOM_List** list,
+int DICOM_Postproc_Step_4(Message_Owner window, DICOM_Root* root, DICOM_List** list,
                           const DICOM_List* delete_list) {
   (void)window;
   int deleted = 0;
@@ -208,7 +208,7 @@ int DICOM_Postproc_Step_4(Win_Handle window, DICOM_Root* root, DICOM_List** list
   return deleted;
 }
 
-int DICOM_Postproc_Step_5(Win_Handle window, DICOM_Root* root, DICOM_List** list) {
+int DICOM_Postproc_Step_5(Message_Owner window, DICOM_Root* root, DICOM_List** list) {
   (void)root;
   if (list == nullptr) return 0;
   return Check_List(window, list, 0);

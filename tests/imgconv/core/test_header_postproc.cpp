@@ -343,7 +343,7 @@ TEST(Header_PostProc, FrameDurationsStayInsideTheFrameTimes) {
 }
 
 TEST(Header_PostProc, HookDecides) {
-  User_Header_PostProc = [](Win_Handle, Kest_Image* r) { return r->res_x == 4 ? 7 : 0; };
+  User_Header_PostProc = [](Message_Owner, Kest_Image* r) { return r->res_x == 4 ? 7 : 0; };
   Record r = New_Record();
   EXPECT_EQ(Image_Header_PostProc(nullptr, r.get()), 7);
   User_Header_PostProc = nullptr;

@@ -30,7 +30,7 @@ int Single_Res_T = 1;
 const char* Single_File_Data = nullptr;
 std::string Swapped_Seen;
 
-int Fake_Single(Win_Handle, Kest_Image* r) {
+int Fake_Single(Message_Owner, Kest_Image* r) {
   r->res_x = 4;
   r->res_y = 3;
   r->res_t = static_cast<uint16_t>(Single_Res_T);
@@ -43,7 +43,7 @@ int Fake_Single(Win_Handle, Kest_Image* r) {
 
 // A DICOM-like list reader: each data set announces the next one 100 bytes
 // further until 300.
-Kest_Image** Fake_Dicom(Win_Handle, Kest_Image** list) {
+Kest_Image** Fake_Dicom(Message_Owner, Kest_Image** list) {
   Kest_Image* r = list[0];
   r->res_x = 2;
   r->res_y = 2;
@@ -52,7 +52,7 @@ Kest_Image** Fake_Dicom(Win_Handle, Kest_Image** list) {
   return list;
 }
 
-Kest_Image** Fake_Backwards(Win_Handle, Kest_Image** list) {
+Kest_Image** Fake_Backwards(Message_Owner, Kest_Image** list) {
   list[0]->res_x = 2;
   list[0]->res_y = 2;
   list[0]->reader_work.next_header = 50;  // announces a data set before itself
@@ -60,12 +60,12 @@ Kest_Image** Fake_Backwards(Win_Handle, Kest_Image** list) {
   return list;
 }
 
-Kest_Image** Fake_Failing(Win_Handle window, Kest_Image** list) {
+Kest_Image** Fake_Failing(Message_Owner window, Kest_Image** list) {
   Kest_Image_Header_Free_List(window, list);
   return nullptr;
 }
 
-Kest_Image** Fake_Sienet(Win_Handle, Kest_Image** list) {
+Kest_Image** Fake_Sienet(Message_Owner, Kest_Image** list) {
   Kest_Image* r = list[0];
   Swapped_Seen.assign(r->input, r->file_size);
   r->res_x = 1;
@@ -73,7 +73,7 @@ Kest_Image** Fake_Sienet(Win_Handle, Kest_Image** list) {
   return list;
 }
 
-int Fake_No_Image(Win_Handle, Kest_Image* r) {
+int Fake_No_Image(Message_Owner, Kest_Image* r) {
   r->format = Image_Format_Mark_No_Image(r->format);
   r->res_x = 0;
   return 1;
@@ -282,7 +282,7 @@ TEST_F(Header_Read, WatchFileListsInputAndCompanion) {
 }
 
 TEST_F(Header_Read, HookRefusalFailsTheRead) {
-  User_Header_PostProc = [](Win_Handle, Kest_Image*) { return 0; };
+  User_Header_PostProc = [](Message_Owner, Kest_Image*) { return 0; };
   const std::string data(100, 'z');
   EXPECT_EQ(Read(100, data.data(), F::Raw), nullptr);
   User_Header_PostProc = nullptr;

@@ -325,7 +325,7 @@ TEST(ImageCopy, HookDecidesAndDataBytesAreNotCarried) {
   Kest_Image* source = Rich_Record();
   Kest_Image* target = Zeroed();
   static const Kest_Image* seen_source = nullptr;
-  User_Header_Copy = [](Win_Handle, Kest_Image*, const Kest_Image* s) {
+  User_Header_Copy = [](Message_Owner, Kest_Image*, const Kest_Image* s) {
     seen_source = s;
     return 7;
   };
@@ -339,7 +339,7 @@ TEST(ImageCopy, HookDecidesAndDataBytesAreNotCarried) {
 
 TEST(ImageCopy, FreeHookSeesTheRecordBeforeItGoes) {
   static int calls = 0;
-  User_Header_Free = [](Win_Handle, Kest_Image* record) {
+  User_Header_Free = [](Message_Owner, Kest_Image* record) {
     ++calls;
     return record->format == Image_Format_Id::Dicom ? 1 : 0;
   };

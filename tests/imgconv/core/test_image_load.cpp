@@ -83,7 +83,7 @@ TEST_F(File_Hooks, FileNameIsNeverAFormat) {
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "%s%n%x"));
 }
 
-char* Fake_Get(Win_Handle, const char* file, unsigned* size) {
+char* Fake_Get(Message_Owner, const char* file, unsigned* size) {
   if (size != nullptr) *size = 3;
   char* buffer = static_cast<char*>(std::malloc(4));
   std::snprintf(buffer, 4, "%.3s", file);

@@ -14,7 +14,7 @@
 namespace {
 
 // Reads "<columns> <rows>" from the record's input file.
-int Fake_Header(Win_Handle window, Kest_Image* record) {
+int Fake_Header(Message_Owner window, Kest_Image* record) {
   unsigned size = 0;
   char* text = Kest_Get_File(window, record->input, &size);
   if (text == nullptr) return 0;
@@ -27,12 +27,12 @@ int Fake_Header(Win_Handle window, Kest_Image* record) {
   return 1;
 }
 
-int Fake_Image(Win_Handle, Kest_Image* record) {
+int Fake_Image(Message_Owner, Kest_Image* record) {
   record->data = std::calloc(record->res_x, record->res_y);
   return record->data != nullptr;
 }
 
-Kest_Image** Fake_List(Win_Handle, Kest_Image** list) {
+Kest_Image** Fake_List(Message_Owner, Kest_Image** list) {
   auto** grown = static_cast<Kest_Image**>(std::realloc(list, 3 * sizeof(Kest_Image*)));
   grown[1] = static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image)));
   if (Kest_Image_Header_Copy(nullptr, grown[1], grown[0]) == 0) return nullptr;

@@ -269,7 +269,7 @@ TEST_F(Reader, TooShortForItsPixelsIsIncomplete) {
 
 // A private parser that numbers the elements it meets with the read's counter.
 std::atomic<int> Bad_Counts{0};
-Kest_Image** Counting_Parser(Win_Handle, DICOM_Root*, DICOM_List* element, Kest_Image** list) {
+Kest_Image** Counting_Parser(Message_Owner, DICOM_Root*, DICOM_List* element, Kest_Image** list) {
   NEMA_Parse_State* s = NEMA_Parse_State_Get();
   const int expected = element->element - 0x1010;
   if (s->image_counter != expected || s->acquisition_counter != 1) ++Bad_Counts;
@@ -328,7 +328,7 @@ TEST_F(Reader, LongValuesAreLoadedAndPixelsAreNot) {
 // A parser that aborts the parse: the read fails, the list is released and
 // no registration is left behind for the next walk on the thread.
 std::atomic<int> Abort_Calls{0};
-Kest_Image** Aborting_Parser(Win_Handle, DICOM_Root*, DICOM_List*, Kest_Image**) {
+Kest_Image** Aborting_Parser(Message_Owner, DICOM_Root*, DICOM_List*, Kest_Image**) {
   ++Abort_Calls;
   return nullptr;
 }

@@ -35,7 +35,7 @@ std::string Where(DICOM_Root* root, const DICOM_List* e) {
 }
 
 // A group parser that walks the sequences it meets, as the readers do.
-Kest_Image** Walker(Win_Handle w, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
+Kest_Image** Walker(Message_Owner w, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
   if (!DICOM_Is_Sequence(e)) {
     Seen.push_back(Where(root, e));
     return list;
@@ -142,14 +142,14 @@ TEST(Cursor, TableOfStartsAndStops) {
   EXPECT_EQ(DICOM_Attribute_Sequence_Querry(&r), 0);
 }
 
-Kest_Image** Creator_Parser(Win_Handle, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
+Kest_Image** Creator_Parser(Message_Owner, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
   char t[32];
   std::snprintf(t, sizeof t, "csa (%04x,%04x)", e->group, e->element);
   Seen.push_back(t);
   return list;
 }
 
-Kest_Image** Other_Parser(Win_Handle, DICOM_Root*, DICOM_List*, Kest_Image** list) {
+Kest_Image** Other_Parser(Message_Owner, DICOM_Root*, DICOM_List*, Kest_Image** list) {
   Seen.push_back("other");
   return list;
 }
@@ -169,7 +169,7 @@ TEST_F(Parse, PrivateElementsReachTheParserOfTheirCreatorOnly) {
   EXPECT_EQ(Seen, std::vector<std::string>{"csa (0029,1010)"});
 }
 
-Kest_Image** Deleter(Win_Handle, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
+Kest_Image** Deleter(Message_Owner, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
   // Replaces (0020,0013) while the walk is on (0020,0012), as the readers do,
   // with a context of its own.
   if (e->element != 0x0012) {
@@ -200,7 +200,7 @@ TEST_F(Parse, AttributesDeletedDuringTheWalkAreSkippedNotTouched) {
   ASSERT_NE(DICOM_Attribute_Get(&root_, tree_, 0x0020, 0x0013, 0), nullptr);
 }
 
-Kest_Image** Refuser(Win_Handle, DICOM_Root*, DICOM_List*, Kest_Image**) {
+Kest_Image** Refuser(Message_Owner, DICOM_Root*, DICOM_List*, Kest_Image**) {
   Seen.push_back("refused");
   return nullptr;
 }

@@ -111,7 +111,7 @@ TEST_F(Dicom_Write_File, NoInstanceUidMeansNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));  // no temporary left behind
 }
 
-int Plane_Writer(Win_Handle, uint8_t, uint8_t** buffer, int frame, int slice, void*) {
+int Plane_Writer(Message_Owner, uint8_t, uint8_t** buffer, int frame, int slice, void*) {
   if (!DICOM_Lib_Realloc(buffer, 2)) return 0;
   (*buffer)[0] = static_cast<uint8_t>(frame);
   (*buffer)[1] = static_cast<uint8_t>(slice);

@@ -100,7 +100,7 @@ TEST_F(Dicom_Write_Module, ModuleNamesFallBackToSecondaryCapture) {
   }
 }
 
-DICOM_List* Writer_Name(Win_Handle w, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void*) {
+DICOM_List* Writer_Name(Message_Owner w, DICOM_Root* root, DICOM_List** list, DICOM_List* entry, void*) {
   return DICOM_Attribute_Add(w, root, list, entry->group, entry->element, DICOM_VR_LO, 1, "from writer");
 }
 
