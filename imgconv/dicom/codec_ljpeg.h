@@ -57,6 +57,15 @@ int Ljpeg_DHT(Ljpeg_State& s, const uint8_t* seg, std::size_t avail);
 int Ljpeg_SOS(Ljpeg_State& s, const uint8_t* seg, std::size_t avail);
 int Ljpeg_DRI(Ljpeg_State& s, const uint8_t* seg, std::size_t avail);
 
+// T.81 C.2 and F.2.2.3: the decoding arrays of a Huffman table from its code
+// counts BITS[1..16] (`counts[0]` is BITS[1]): codes of each length follow
+// each other. maxcode is -1 for lengths without codes and maxcode[17] ends
+// the search; *longest (may be NULL) gets the longest length in use. False
+// when a length has more codes than it can hold. Both JPEG decoders build
+// their tables with it and keep their own messages.
+bool Huffman_Codes(const uint8_t counts[16], int32_t mincode[17], int32_t maxcode[18],
+                   int32_t valptr[17], int* longest);
+
 // T.81 Table H.1: the prediction of selection value 1-7 from the samples
 // left (Ra), above (Rb) and above-left (Rc); shifts are arithmetic.
 inline int32_t Ljpeg_Predict(int ss, int32_t ra, int32_t rb, int32_t rc) {

@@ -117,28 +117,11 @@ int One_Table(Ljpeg_State& s, const uint8_t* t8, int room) {
     return 0;
   }
   std::memcpy(t.huffval, t8 + 17, static_cast<std::size_t>(total));
-  // Codes in order of length (T.81 C.2), then the decoding arrays (F.2.2.3).
-  int32_t code = 0;
-  int k = 0;
   int longest = 0;
-  for (int l = 1; l <= 16; ++l) {
-    if (t.bits[l] == 0) {
-      t.maxcode[l] = -1;
-    } else {
-      t.valptr[l] = k;
-      t.mincode[l] = code;
-      code += t.bits[l];
-      k += t.bits[l];
-      t.maxcode[l] = code - 1;
-      longest = l;
-      if (code > (1 << l)) {
-        Warning(Msg_Range, "Huffman codes", l);
-        return 0;
-      }
-    }
-    code <<= 1;
+  if (!Huffman_Codes(t8 + 1, t.mincode, t.maxcode, t.valptr, &longest)) {
+    Warning(Msg_Range, "Huffman codes", longest);
+    return 0;
   }
-  t.maxcode[17] = 0x7FFFFFFF;
   // Some encoders use the next code of the longest length too (the all-ones
   // code of a full table); it decodes to the value after the last one.
   if (longest > 0 && t.maxcode[longest] + 1 < (1 << longest)) t.maxcode[longest] += 1;
@@ -158,6 +141,34 @@ int One_Table(Ljpeg_State& s, const uint8_t* t8, int room) {
 }
 
 }  // namespace
+
+bool Huffman_Codes(const uint8_t counts[16], int32_t mincode[17], int32_t maxcode[18],
+                   int32_t valptr[17], int* longest) {
+  int32_t code = 0;
+  int k = 0;
+  int last = 0;
+  for (int l = 1; l <= 16; ++l) {
+    const int count = counts[l - 1];
+    if (count == 0) {
+      maxcode[l] = -1;
+    } else {
+      valptr[l] = k;
+      mincode[l] = code;
+      code += count;
+      k += count;
+      maxcode[l] = code - 1;
+      last = l;
+      if (code > (1 << l)) {
+        if (longest != nullptr) *longest = l;
+        return false;
+      }
+    }
+    code <<= 1;
+  }
+  maxcode[17] = 0x7FFFFFFF;
+  if (longest != nullptr) *longest = last;
+  return true;
+}
 
 // Every table of the segment is read: T.81 allows several in one segment,
 // and colour encoders write them so.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "imgconv/dicom/codec_ljpeg.h"
 #include "imgconv/dicom/jpeg_state.h"
 
 namespace jpeg {
@@ -222,27 +223,10 @@ void Read_Dht(State& s) {
     Huffman& t = tc == 0 ? s.dc[th] : s.ac[th];
     t = Huffman{};
     std::copy(b + at + 17, b + at + 17 + total, t.huffval);
-    // T.81 C.2 and F.2.2.3: codes of each length follow each other.
-    int code = 0, k = 0;
-    for (int l = 1; l <= 16; ++l) {
-      const int count = counts[l - 1];
-      if (count == 0) {
-        t.maxcode[l] = -1;
-      } else {
-        t.valptr[l] = k;
-        t.mincode[l] = code;
-        code += count;
-        k += count;
-        t.maxcode[l] = code - 1;
-        t.max_length = l;
-        if (code > (1 << l)) {
-          Error(s, Err_Input, "ReadDht", "Huffman table %d/%d has more codes than its lengths allow.", tc, th);
-          return;
-        }
-      }
-      code <<= 1;
+    if (!codec::Huffman_Codes(counts, t.mincode, t.maxcode, t.valptr, &t.max_length)) {
+      Error(s, Err_Input, "ReadDht", "Huffman table %d/%d has more codes than its lengths allow.", tc, th);
+      return;
     }
-    t.maxcode[17] = 0x7FFFFFFF;
     t.defined = total > 0;
     at += 17 + total;
   }
