@@ -1,0 +1,51 @@
+// Every text the File menu entries write, in one place.
+#pragma once
+
+namespace menu_texts {
+
+inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
+
+// Captions (what Register answers), sort keys and the names in the traces.
+struct Entry_Texts {
+  const char* caption;
+  const char* sort;
+  const char* trace_name;
+};
+inline constexpr Entry_Texts Browse = {"Quilo Browser", "101", "Quilo_Browser"};
+inline constexpr Entry_Texts Open = {"File Open", "102", "File_Open"};
+inline constexpr Entry_Texts Snapshot = {"Save Data Files", "200", "Save_CUDA"};
+inline constexpr Entry_Texts Export_Mesh = {"Save Geometry", "203", "Geom_Save"};
+inline constexpr Entry_Texts Settings = {"Config", "400", "Config"};
+inline constexpr Entry_Texts Exit = {"Quit", "499", "Quit"};
+
+inline constexpr char Trace_Create[] = "Menu %s: Ctrl_Create(wind=%08x,dim=%dx%d)";
+inline constexpr char Trace_Open[] = "Menu %s: Ctrl_Open()";
+
+// File open.
+inline constexpr char Open_Title[] = "Read Image Files";
+inline constexpr char Filter_Dicom[] = "DICOM Files";
+inline constexpr char Filter_All[] = "All Files";
+inline constexpr char Trace_Read[] = "read:%d images";
+
+// Save data files.
+inline constexpr char Save_Line[] = "write: tag";
+
+// A window or a step that this build does not have yet: said, never skipped
+// silently.
+inline constexpr char Not_Built[] =
+    "\xF1\x05" "WARNING:" "\x02" " " "\x01" "%s" "\x02" " is not part of this build yet.";
+inline constexpr char Browser_Window[] = "The file browser";
+inline constexpr char Config_Window[] = "The configuration window";
+inline constexpr char Surface_To_Mesh[] = "Saving the GPU surface as a mesh";
+
+// The "Geom" word.
+inline constexpr char Geom_Word[] = "Geom";
+inline constexpr char Geom_Trace_Var_Get[] = "Menu Geom_Save: Variable_Get(%s)";
+inline constexpr const char* Geom_Help[] = {
+    "\xF1\x03" "------ Geom-------------",
+    "\x01" "Geom:" "\x01" " Center " "\x02" "value",
+};
+inline constexpr char Geom_Usage_Center[] = "\x01" "Geom:" "\x01" " Center " "\x02" "value";
+inline constexpr char Geom_Bad_Value[] = "decimal number";
+
+}  // namespace menu_texts
