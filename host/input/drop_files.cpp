@@ -11,7 +11,7 @@
 #include "core/services/file_dialogs.h"
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
-#include "host/windows/menu_common.h"
+#include "host/plugins/plugin_host.h"
 #include "support/utilcore/dir_scan.h"
 #include "support/utilcore/generic_name.h"
 #include "support/utilcore/identity.h"

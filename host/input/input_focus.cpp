@@ -10,9 +10,7 @@
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
 #include "host/input/input_routing.h"
-#include "host/windows/menu_bar.h"
 #include "plugin_api/plugin_contract.h"
-#include "host/windows/text_window.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_window.h"
@@ -26,6 +24,8 @@
 namespace {
 
 int Wheel[3] = {0, 0, 0};
+void (*Trace_Setter)(int key) = nullptr;
+void (*Focus_Follower)(bool locked) = nullptr;
 
 int Byte_Var(const char* name) {
   auto* v = static_cast<std::uint8_t*>(Model_Variable_Address(name));
@@ -133,9 +133,8 @@ void Main_Focus(Win_Handle window) {
       Error_Fct(hwnd, Level_Warning, "%s", "the window is not live or not enabled");
     }
   }
-  if (Main_Menu_Open_Index() >= 0) Main_Menu_Close_All();
+  if (Focus_Follower != nullptr) Focus_Follower(locked);
   if (locked) return;
-  Main_Text_Deselect();
   for (int c = 0; c < Module_Table_Nb; ++c) {
     if (Module_Vorlan_Pt[c] == nullptr) continue;
     for (int i = 0; i < Module_Vorlan_Nb[c]; ++i) {
@@ -145,8 +144,26 @@ void Main_Focus(Win_Handle window) {
       if (m->Ima_Leave != nullptr && m->Ima_Leave() == 0) Leave_Warning("Ima_Leave");
     }
   }
-  for (int i = 0; i < Menu_Bar_Nb; ++i)
-    if (Buttons* b = Main_Menu_Bar_Button(i)) b->Deselect();
+}
+
+void Main_Focus_Follower_Set(void (*follow)(bool locked)) { Focus_Follower = follow; }
+
+void Main_Trace_Key_Set(void (*set_level)(int key)) { Trace_Setter = set_level; }
+
+int Main_Trace_Key(int key) {
+  if ((key & Key_Ctrl) == 0 || key < Trace_Key_First || key > Trace_Key_Last) return 0;
+  if (Trace_Setter != nullptr) Trace_Setter(key);
+  return 1;
+}
+
+void Main_Store_Pointer(Win_Handle window, Win_LParam lparam) {
+  Win_Point p{static_cast<short>(lparam & 0xFFFF), static_cast<short>((lparam >> 16) & 0xFFFF)};
+  if (p.x == 0 && p.y == 0)
+    (void)Win_Get_Cursor_Pos(&p);
+  else
+    (void)Win_Client_To_Screen(window, &p);
+  ZCursor_X = p.x;
+  ZCursor_Y = p.y;
 }
 
 int Main_Key_Code(int key) {

@@ -4,10 +4,8 @@
 #include "core/model/broadcast.h"
 #include "core/model/module_tables.h"
 #include "host/input/input_routing.h"
-#include "host/windows/menu_common.h"
 #include "plugin_api/plugin_contract.h"
 #include "host/plugins/plugin_host.h"
-#include "host/startup/trace_level.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_queue.h"
@@ -59,10 +57,7 @@ bool Locked() { return (Main_Input_Lock() & Input_Lock_Ima) != 0; }
 void Key(const Route& r, unsigned message, Win_WParam wparam, Win_LParam lparam) {
   const int key = Parse_Keyboard(hwnd, message, wparam, lparam);
   if (key == 0) return;
-  if ((key & Key_Ctrl) != 0 && key >= Trace_Key_First && key <= Trace_Key_Last) {
-    Main_Trace_Level(key);
-    return;
-  }
+  if (Main_Trace_Key(key)) return;
   if (Locked()) return;
   const Win_Point p = Main_Cursor_In(r.window);
   const int help = Main_Help_Key();
@@ -96,7 +91,7 @@ void Motion(const Route& r, Win_WParam wparam, Win_LParam lparam) {
     wparam = newer.wparam;
     lparam = newer.lparam;
   }
-  Main_Menu_Store_Pointer(r.window, lparam);
+  Main_Store_Pointer(r.window, lparam);
   Set_Curs_Cross(r.window);
   int flags = Main_Ima_Flags(0, static_cast<unsigned>(wparam));
   if (flags != 0) flags |= Mouse_Flag_Moving;
@@ -109,7 +104,7 @@ void Motion(const Route& r, Win_WParam wparam, Win_LParam lparam) {
 }
 
 void Button(const Route& r, bool down, Win_WParam wparam, Win_LParam lparam) {
-  Main_Menu_Store_Pointer(r.window, lparam);
+  Main_Store_Pointer(r.window, lparam);
   if (down)
     (void)Win_Set_Capture(r.window);
   else
@@ -123,7 +118,7 @@ void Button(const Route& r, bool down, Win_WParam wparam, Win_LParam lparam) {
 }
 
 void Double_Click(const Route& r, Win_LParam lparam) {
-  Main_Menu_Store_Pointer(r.window, lparam);
+  Main_Store_Pointer(r.window, lparam);
   const int flags = Main_Double_Click_Flags();
   const Win_Point p = Main_Message_Point(r.window, lparam, false);
   if (Locked()) return;

@@ -1,12 +1,10 @@
 // Input of the module panels in the mode and tool windows: each event goes
 // to the panel's owner alone.
 #include "core/model/module_tables.h"
-#include "host/windows/general_windows.h"
 #include "host/input/input_routing.h"
-#include "host/windows/menu_common.h"
+#include "host/windows/window_set.h"
 #include "plugin_api/plugin_contract.h"
 #include "host/plugins/plugin_host.h"
-#include "host/startup/trace_level.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_queue.h"
@@ -56,7 +54,7 @@ Module_Functions* Tool_Owner(Win_Handle window) {
 // The message's position (the cursor's when it carries (0, 0)), also stored
 // in ZCursor_X/ZCursor_Y.
 Win_Point Pointer(Win_Handle window, Win_LParam lparam) {
-  Main_Menu_Store_Pointer(window, lparam);
+  Main_Store_Pointer(window, lparam);
   return Main_Message_Point(window, lparam, true);
 }
 
@@ -74,10 +72,7 @@ void Key(bool mode, Module_Functions* m, Win_Handle window, unsigned message, Wi
   if (!mode && locked) return;
   const int key = Parse_Keyboard(hwnd, message, wparam, lparam);
   if (key == 0) return;
-  if ((key & Key_Ctrl) != 0 && key >= Trace_Key_First && key <= Trace_Key_Last) {
-    Main_Trace_Level(key);
-    return;
-  }
+  if (Main_Trace_Key(key)) return;
   const Win_Point p = Main_Cursor_In(window);
   const int help = Main_Help_Key();
   if (help != 0 && key == help) {

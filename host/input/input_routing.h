@@ -10,6 +10,28 @@
 struct Module_Functions;
 struct Vorlan_Window;
 
+// Ctrl+0 ... Ctrl+9 as the widget kit codes them: in every host window
+// they set the trace level.
+inline constexpr int Trace_Key_First = 560;
+inline constexpr int Trace_Key_Last = 569;
+
+// [gui thread] What sets the trace level from such a key; start-up installs
+// it (NULL: the keys do nothing).
+void Main_Trace_Key_Set(void (*set_level)(int key));
+// [gui thread] 1 when `key` is Ctrl with a digit: it went to the installed
+// setter, and nothing else may take it.
+int Main_Trace_Key(int key);
+
+// What the windows do when the focus moves: close the open drop-downs, and
+// unless the focus is locked (`locked` 0) take away their hover looks.
+// Start-up installs it; NULL: nothing.
+void Main_Focus_Follower_Set(void (*follow)(bool locked));
+
+// [gui thread] Stores the position of a mouse message of `window` in
+// ZCursor_X/ZCursor_Y as a screen position; (0, 0) takes the cursor
+// position.
+void Main_Store_Pointer(Win_Handle window, Win_LParam lparam);
+
 // Bits of $INTERFACE_LOCK_ACTION: input blocked in these kinds of window.
 inline constexpr int Input_Lock_Mode = 0x01;
 inline constexpr int Input_Lock_Tool = 0x02;

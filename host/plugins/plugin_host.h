@@ -110,6 +110,10 @@ int Main_Register_Variables();
 // 0 after a memory error. Nameless entries are left out (warned).
 int Main_Collect_Variables(Script_Vars** var_pt);
 
+// [gui thread] An integer module variable of any width by value; `fallback`
+// when it is not registered.
+long long Main_Var_Integer(const char* name, long long fallback);
+
 // [any thread] Installed as Fct_Main_Var_Get: the owner's Variable_Get answer
 // for `name`, or NULL.
 void* Main_Var_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/services/script_vars.h"
+#include <cstdint>
 #include "host/plugins/plugin_host.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -103,4 +104,16 @@ void* Main_Var_Get(const char* name, int* count, Var_Type* type, Var_Callback* c
   Module_Functions* owner = Variable_Pt[found].owner;
   if (owner == nullptr || owner->Variable_Get == nullptr) return nullptr;
   return owner->Variable_Get(name, count, type, callback);
+}
+
+long long Main_Var_Integer(const char* name, long long fallback) {
+  int count = 0;
+  Var_Type type = 0;
+  void* v = Fct_Variable_Get(name, &count, &type, nullptr, 1);
+  if (v == nullptr) return fallback;
+  const bool is_unsigned = (type & Var_Unsigned) != 0;
+  if (type & Var_Char) return is_unsigned ? *static_cast<std::uint8_t*>(v) : *static_cast<std::int8_t*>(v);
+  if (type & Var_Short) return is_unsigned ? *static_cast<std::uint16_t*>(v) : *static_cast<std::int16_t*>(v);
+  if (type & Var_Long) return *static_cast<std::int64_t*>(v);
+  return is_unsigned ? *static_cast<std::uint32_t*>(v) : *static_cast<std::int32_t*>(v);
 }

@@ -364,7 +364,7 @@ int Startup_And_Run(const Startup_Options& o) {
   Access_Cuda_Create();
   Undo_Create();
   Cuda_DB_Setup();  // the GPU copies the pixel undo calls
-  Main_General_Hooks_Install();
+  Main_Host_Hooks_Install();
   if (Flag_Trace != 0) {
     (void)Main_Console_Open();
     Main_System_Info(1);

@@ -55,3 +55,11 @@ Win_Result WndProc_Main(Win_Handle window, unsigned message, Win_WParam wparam, 
 // loop, shutdown. Opens the window layer unless it is open already (tests
 // open it headless first; it is then left open). Answers the exit code.
 int Main_Run(int argc, const char* const* argv);
+
+// [gui thread] Puts the host's parts together: fills the empty slots of the
+// start-up, update, shutdown and script hook tables with the general
+// windows' and the menus' own functions, and gives the text window the log
+// lines, the menus and the text window the focus changes and the Ctrl+digit
+// keys the trace level. A slot set before (a test's, an embedding
+// program's) stays; start-up calls it before anything else of the windows.
+void Main_Host_Hooks_Install();

@@ -2,9 +2,7 @@
 // host's windows).
 #pragma once
 
-// Key codes of Ctrl+0 ... Ctrl+9 as the widget kit codes them.
-inline constexpr int Trace_Key_First = 560;
-inline constexpr int Trace_Key_Last = 569;
+#include "host/input/input_routing.h"  // Trace_Key_First, Trace_Key_Last
 
 // Traces the OpenGL vendor, renderer and version of a context made current
 // on the main window; 0 when no context could be made (nothing traced).

@@ -8,16 +8,11 @@
 #include "core/model/module_tables.h"
 #include "core/services/progress_strip.h"
 #include "core/view/cine_loop.h"
-#include "host/startup/gl_startup.h"
 #include "host/input/input_routing.h"
-#include "host/startup/log_sink.h"
 #include "host/windows/menu_bar.h"
 #include "host/windows/menu_tools.h"
 #include "plugin_api/plugin_contract.h"
 #include "host/plugins/plugin_host.h"
-#include "host/startup/shutdown.h"
-#include "host/startup/update_passes.h"
-#include "host/startup/startup.h"
 #include "host/windows/text_window.h"
 #include "host/windows/window_placement.h"
 #include "platform/window/win_messages.h"
@@ -143,27 +138,6 @@ Win_Handle Create_Panel(const char* cls, Win_Handle parent, int height, int id) 
                            Panel_Width(), height, parent, id, nullptr);
 }
 
-int Create_Windows_Hook() {
-  if (!Main_Create_Window_RGB(hwnd, nullptr)) return 0;
-  return Main_Initialisation_C(nullptr);
-}
-
-void Layout_All_Hook() {
-  Win_Rect r;
-  if (hwnd == nullptr || !Win_Get_Client_Rect(hwnd, &r)) return;
-  (void)Main_Place_Windows(hwnd, r.Width(), r.Height());
-}
-
-// Widget drawing outside a paint reaches the X server only at the next
-// paint, so every new line asks for one (paints coalesce).
-void Text_Write_Hook(const char* text) {
-  Main_Text_Console.Write("%s", text);
-  if (Main_Text_Console.Window != nullptr) (void)Win_Invalidate(Main_Text_Console.Window);
-}
-void Text_Over_Hook(const char* text) {
-  Main_Text_Console.OverWrite("%s", text);
-  if (Main_Text_Console.Window != nullptr) (void)Win_Invalidate(Main_Text_Console.Window);
-}
 
 }  // namespace
 
@@ -339,38 +313,20 @@ void Main_General_Windows_Forget() {
   Window_Progress = nullptr;
 }
 
+int Main_Create_General_Windows() {
+  if (!Main_Create_Window_RGB(hwnd, nullptr)) return 0;
+  return Main_Initialisation_C(nullptr);
+}
+
+void Main_Layout_All() {
+  Win_Rect r;
+  if (hwnd == nullptr || !Win_Get_Client_Rect(hwnd, &r)) return;
+  (void)Main_Place_Windows(hwnd, r.Width(), r.Height());
+}
+
 int Main_Place_Windows(Win_Handle window, int width, int height) {
   (void)window;
   Main_Place_Frame(&width, &height);
   Main_Menu_Place_All(width, height);
   return Main_Tool_Place();
-}
-
-void Main_General_Hooks_Install() {
-  // Only empty slots are filled: a hook set before the run (a test's, or an
-  // embedding program's) is the caller's choice and stays. Overwriting it
-  // silently dropped the close request a headless run posts from
-  // layout_all, and the main loop then waited for ever.
-  Host_Startup_Hooks& h = Main_Startup_Hooks;
-  if (h.text_window_layout == nullptr)
-    h.text_window_layout = [](int width, int height) { Main_Text_Layout(Main_Windows.text, width, height); };
-  if (h.create_windows == nullptr) h.create_windows = Create_Windows_Hook;
-  if (h.layout_all == nullptr) h.layout_all = Layout_All_Hook;
-  if (h.gl_check == nullptr) h.gl_check = Main_GL_Check;
-  if (Main_Shutdown_Hooks.delete_gl_contexts == nullptr) Main_Shutdown_Hooks.delete_gl_contexts = Main_GL_Delete_Contexts;
-  Host_Update_Hooks& u = Main_Update_Hooks;
-  if (u.layout_all == nullptr) u.layout_all = Layout_All_Hook;
-  if (u.move_floating == nullptr) u.move_floating = [] { (void)Main_Window_Positions(); };
-  // The tool window's place depends on the Tools menu, so it follows it.
-  if (u.rebuild_menus == nullptr)
-    u.rebuild_menus = [](unsigned which) {
-      Main_Menu_Rebuild(which);
-      if (which & 4u) (void)Main_Tool_Place();
-    };
-  if (Main_Shutdown_Hooks.layout_again == nullptr) Main_Shutdown_Hooks.layout_again = Layout_All_Hook;
-  Main_Menu_Hooks_Install();
-  Log_Text_Hooks hooks;
-  hooks.write = Text_Write_Hook;
-  hooks.over = Text_Over_Hook;
-  Log_Text_Hooks_Set(hooks);
 }

@@ -51,7 +51,8 @@ void Main_Window_Sized(int width, int height);
 // main window). For shutdown and tests.
 void Main_General_Windows_Forget();
 
-// [gui thread] Installs the start-up, update and shutdown hooks of the
-// general windows and the menus, and the text window's log hooks. Only empty
-// slots are filled: a hook set before (a test's) stays.
-void Main_General_Hooks_Install();
+// [gui thread] The general windows and the interface windows of the modules
+// below the main window `hwnd`. 1, or 0 when a window could not be made.
+int Main_Create_General_Windows();
+// [gui thread] Lays every window out for the main window's client size.
+void Main_Layout_All();

@@ -11,9 +11,6 @@
 #include "host/windows/menu_modes.h"
 #include "host/windows/menu_tools.h"
 #include "host/plugins/plugin_host.h"
-#include "host/startup/shutdown.h"
-#include "host/startup/trace_level.h"
-#include "host/startup/update_passes.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_queue.h"
@@ -58,10 +55,7 @@ int Help_Key() { return Main_Help_Key(); }
 void Key(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
   const int key = Parse_Keyboard(window, message, wparam, lparam);
   if (key == 0) return;
-  if ((key & Key_Ctrl) != 0 && key >= 560 && key <= 569) {
-    Main_Trace_Level(key);
-    return;
-  }
+  if (Main_Trace_Key(key)) return;
   const int help = Help_Key();
   if (help == 0 || key != help) {
     (void)Main_Key_Code(key);
@@ -177,11 +171,6 @@ void Button_Down(Win_Handle window) {
   }
 }
 
-void Save_Current(FILE* file) {
-  (void)Main_Tool_Save(file);
-  (void)Main_Module_Save(file);
-}
-
 }  // namespace
 
 Win_Result WndProc_Menu(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
@@ -208,17 +197,17 @@ Win_Result WndProc_Menu(Win_Handle window, unsigned message, Win_WParam wparam, 
       Key(window, message, wparam, lparam);
       return 0;
     case WM_MOUSEMOVE:
-      Main_Menu_Store_Pointer(window, lparam);
+      Main_Store_Pointer(window, lparam);
       Pointer_Move(window);
       Show_Drawn(window);
       return 0;
     case WM_LBUTTONDOWN:
-      Main_Menu_Store_Pointer(window, lparam);
+      Main_Store_Pointer(window, lparam);
       Button_Down(window);
       Show_Drawn(window);
       return 0;
     case WM_LBUTTONUP:
-      Main_Menu_Store_Pointer(window, 0);
+      Main_Store_Pointer(window, 0);
       return 0;
     case WM_CREATE:
       return 0;
@@ -314,6 +303,17 @@ void Main_Menu_Place_All(int width, int height) {
   Main_Menu_Mode_Place(nullptr, width, height);
 }
 
+void Main_Menu_Save_Current(FILE* file) {
+  (void)Main_Tool_Save(file);
+  (void)Main_Module_Save(file);
+}
+
+void Main_Menus_Follow_Focus(bool locked) {
+  if (Main_Menu_Open_Index() >= 0) Main_Menu_Close_All();
+  if (locked) return;
+  for (int i = 0; Bar_Ready && i < Menu_Bar_Nb; ++i) Bar[i].Deselect();
+}
+
 void Main_Menu_Release() {
   Main_Menu_Mode_Reset();
   Main_Tool_Free();
@@ -322,12 +322,4 @@ void Main_Menu_Release() {
   for (Buttons& b : Bar) b.Value = 0;
   Bar_Ready = false;
   Open_Flag = false;
-}
-
-void Main_Menu_Hooks_Install() {
-  Host_Script_Hooks& s = Main_Script_Hooks;
-  if (s.tools_line == nullptr) s.tools_line = Main_Tool_Parse;
-  if (s.modes_line == nullptr) s.modes_line = Main_Module_Parse;
-  if (s.save_current == nullptr) s.save_current = Save_Current;
-  if (Main_Shutdown_Hooks.release_menus == nullptr) Main_Shutdown_Hooks.release_menus = Main_Menu_Release;
 }

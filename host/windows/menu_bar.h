@@ -3,6 +3,8 @@
 // window procedure of the bar and the drop-downs. [gui thread]
 #pragma once
 
+#include <cstdio>
+
 #include "platform/window/win_types.h"
 
 class Buttons;
@@ -30,6 +32,11 @@ void Main_Menu_Rebuild(unsigned which);
 void Main_Menu_Place_All(int width, int height);
 // Frees every menu's memory (shutdown).
 void Main_Menu_Release();
-// Installs the menus' script and shutdown hooks into the slots that are
-// still empty.
-void Main_Menu_Hooks_Install();
+
+// [gui thread] Writes the "main: tool ..." and "main: N module ..." lines of
+// the current tool and modules (the state script's part of the menus).
+void Main_Menu_Save_Current(FILE* file);
+
+// [gui thread] The menus' part of a focus change: open drop-downs close;
+// unless `locked`, the bar's buttons lose their hover look.
+void Main_Menus_Follow_Focus(bool locked);

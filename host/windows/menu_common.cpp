@@ -18,18 +18,6 @@ const char* String_Var(const char* name) {
 
 }  // namespace
 
-long long Main_Var_Integer(const char* name, long long fallback) {
-  int count = 0;
-  Var_Type type = 0;
-  void* v = Fct_Variable_Get(name, &count, &type, nullptr, 1);
-  if (v == nullptr) return fallback;
-  const bool is_unsigned = (type & Var_Unsigned) != 0;
-  if (type & Var_Char) return is_unsigned ? *static_cast<std::uint8_t*>(v) : *static_cast<std::int8_t*>(v);
-  if (type & Var_Short) return is_unsigned ? *static_cast<std::uint16_t*>(v) : *static_cast<std::int16_t*>(v);
-  if (type & Var_Long) return *static_cast<std::int64_t*>(v);
-  return is_unsigned ? *static_cast<std::uint32_t*>(v) : *static_cast<std::int32_t*>(v);
-}
-
 Menu_Sizes Main_Menu_Sizes() {
   Menu_Sizes s;
   s.space = static_cast<int>(Main_Var_Integer("$INTERFACE_SPACE_DIM", SPACE));
@@ -52,16 +40,6 @@ const char* Main_Module_Key(const Module_Functions* module) {
   const char* key = module->Sort ? module->Sort() : nullptr;
   if (key == nullptr && module->Register) key = module->Register(0);
   return key != nullptr ? key : "";
-}
-
-void Main_Menu_Store_Pointer(Win_Handle window, Win_LParam lparam) {
-  Win_Point p{static_cast<short>(lparam & 0xFFFF), static_cast<short>((lparam >> 16) & 0xFFFF)};
-  if (p.x == 0 && p.y == 0)
-    (void)Win_Get_Cursor_Pos(&p);
-  else
-    (void)Win_Client_To_Screen(window, &p);
-  ZCursor_X = p.x;
-  ZCursor_Y = p.y;
 }
 
 Win_Rect Main_Window_Screen_Rect() {

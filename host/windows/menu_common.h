@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/plugins/plugin_host.h"  // Main_Var_Integer
 #include "plugin_api/plugin_contract.h"
 #include "platform/window/win_types.h"
 
@@ -26,16 +27,8 @@ struct Menu_Sizes {
 // variable that is not registered gives the widget kit's own metric.
 Menu_Sizes Main_Menu_Sizes();
 
-// [gui thread] An integer module variable of any width by value; `fallback`
-// when it is not registered.
-long long Main_Var_Integer(const char* name, long long fallback);
-
 // [any thread] A plug-in's sort key: Sort(), else Register(0), else "".
 const char* Main_Module_Key(const Module_Functions* module);
-
-// [gui thread] Stores the pointer of a mouse message in ZCursor_X/ZCursor_Y
-// (screen; the system cursor when the message carries (0, 0)).
-void Main_Menu_Store_Pointer(Win_Handle window, Win_LParam lparam);
 
 // [gui thread] The main window's screen rectangle.
 Win_Rect Main_Window_Screen_Rect();

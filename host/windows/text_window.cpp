@@ -8,7 +8,6 @@
 #include "core/services/script_engine.h"
 #include "host/windows/window_set.h"
 #include "host/input/input_routing.h"
-#include "host/startup/trace_level.h"
 #include "host/windows/window_placement.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
@@ -72,10 +71,7 @@ void Show_Drawn() {
 void Key_Message(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
   int key = Parse_Keyboard(window, message, wparam, lparam);
   if (key == 0) return;
-  if ((key & Key_Ctrl) != 0 && key >= 560 && key <= 569) {
-    Main_Trace_Level(key);
-    return;
-  }
+  if (Main_Trace_Key(key)) return;
   Main_Text_Key(key);
 }
 
@@ -159,6 +155,18 @@ void Main_Text_Motion(int flags, int x, int y) {
 
 void Main_Text_Deselect() {
   if (Main_Text_Console.Window != nullptr) (void)Main_Text_Console.Select(0, 0, 0);
+}
+
+// Widget drawing outside a paint reaches the X server only at the next
+// paint, so every new line asks for one (paints coalesce).
+void Main_Text_Write(const char* text) {
+  Main_Text_Console.Write("%s", text);
+  if (Main_Text_Console.Window != nullptr) (void)Win_Invalidate(Main_Text_Console.Window);
+}
+
+void Main_Text_Over(const char* text) {
+  Main_Text_Console.OverWrite("%s", text);
+  if (Main_Text_Console.Window != nullptr) (void)Win_Invalidate(Main_Text_Console.Window);
 }
 
 void Main_Text_Scroll(int clicks) {

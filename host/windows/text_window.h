@@ -33,6 +33,11 @@ void Main_Text_Button(int flags, int x, int y);
 void Main_Text_Motion(int flags, int x, int y);
 // [gui thread] Repaints the console unhovered.
 void Main_Text_Deselect();
+
+// [gui thread] A line written to the console, or written over its last
+// line; the window is repainted at the next paint (paints coalesce).
+void Main_Text_Write(const char* text);
+void Main_Text_Over(const char* text);
 // [gui thread] Scrolls by -clicks lines.
 void Main_Text_Scroll(int clicks);
 

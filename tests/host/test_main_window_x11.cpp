@@ -96,7 +96,7 @@ TEST(Main_Window_X11, TextWindowAndProgressStripOnScreen) {
   Kest_Scratch_Dir_Set(dir.dir().c_str());
   Main_Log_Sink_Reset();
   ASSERT_EQ(Main_Set_Script_Hooks(), 1);
-  Main_General_Hooks_Install();
+  Main_Host_Hooks_Install();
   User_Error_Fct = Main_Log_Sink;
   ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
   Win_Handle text = Main_Windows.text;

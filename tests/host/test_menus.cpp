@@ -14,6 +14,7 @@
 #include "host/windows/menu_modes.h"
 #include "host/windows/menu_tools.h"
 #include "host/plugins/plugin_host.h"
+#include "host/startup/startup.h"
 #include "host/windows/window_placement.h"
 #include "host_test_support.h"
 #include "menu_fakes.h"
@@ -325,7 +326,7 @@ TEST_F(Menus, ToolLinesReachTheMenuThroughTheMainCommand) {
   plugins_.Install();
   ASSERT_EQ(Main_Menu_Tool_Build(), 1);
   Main_Script_Hooks = Host_Script_Hooks();
-  Main_Menu_Hooks_Install();
+  Main_Host_Hooks_Install();
   char key[] = "main:";
   char w0[] = "tool", w1[] = "\"grid\"";
   char* words[] = {w0, w1};

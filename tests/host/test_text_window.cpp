@@ -42,7 +42,7 @@ class Text_Window : public ::testing::Test {
     Kest_Scratch_Dir_Set(dir_.dir().c_str());
     Main_Log_Sink_Reset();
     ASSERT_EQ(Main_Set_Script_Hooks(), 1);
-    Main_General_Hooks_Install();
+    Main_Host_Hooks_Install();
     User_Error_Fct = Main_Log_Sink;
     ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
     text_ = Main_Windows.text;

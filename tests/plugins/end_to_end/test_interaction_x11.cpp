@@ -58,8 +58,8 @@ class Interaction_X11 : public ::testing::Test {
     const Window frame = session_.Find("Window 1", 60);
     ASSERT_NE(frame, Window{0}) << Log();
     frame_ = frame;
-    inner_ = session_.First_Child(frame);
-    ASSERT_NE(inner_, Window{0});
+    // The frame's drawing window is made just after the frame.
+    ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame)) != 0; }, 60)) << Log();
     ASSERT_TRUE(Series_Read(120)) << Log();
     // And drawn when the thumbnails stop changing and cover a good part of
     // the window.

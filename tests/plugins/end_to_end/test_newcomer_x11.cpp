@@ -103,8 +103,8 @@ class Newcomer_X11 : public ::testing::Test {
     ASSERT_TRUE(Start()) << session_.why();
     frame_ = session_.Find("Window 1", 60);
     ASSERT_NE(frame_, Window{0}) << Tail();
-    inner_ = session_.First_Child(frame_);
-    ASSERT_NE(inner_, Window{0});
+    // The frame's drawing window is made just after the frame.
+    ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame_)) != 0; }, 60)) << Tail();
     ASSERT_TRUE(Reported(Ready_Report, 120)) << Tail();
     ASSERT_TRUE(session_.Wait_Stable(inner_, [](const Picture&) { return true; }, 60, &empty_, 1.0)) << Tail();
   }

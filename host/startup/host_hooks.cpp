@@ -1,0 +1,63 @@
+// The host's parts meet here: the windows, the menus and the input routing
+// never install themselves into start-up's tables, so the folders below
+// start-up do not call up into it.
+#include "host/input/input_routing.h"
+#include "host/plugins/plugin_host.h"
+#include "host/startup/gl_startup.h"
+#include "host/startup/log_sink.h"
+#include "host/startup/shutdown.h"
+#include "host/startup/startup.h"
+#include "host/startup/trace_level.h"
+#include "host/startup/update_passes.h"
+#include "host/windows/general_windows.h"
+#include "host/windows/menu_bar.h"
+#include "host/windows/menu_modes.h"
+#include "host/windows/menu_tools.h"
+#include "host/windows/text_window.h"
+#include "host/windows/window_placement.h"
+#include "host/windows/window_set.h"
+
+namespace {
+
+void Focus_Moved(bool locked) {
+  Main_Menus_Follow_Focus(locked);
+  if (!locked) Main_Text_Deselect();
+}
+
+}  // namespace
+
+void Main_Host_Hooks_Install() {
+  // Only empty slots are filled: a hook set before the run (a test's, or an
+  // embedding program's) is the caller's choice and stays. Overwriting it
+  // silently dropped the close request a headless run posts from
+  // layout_all, and the main loop then waited for ever.
+  Host_Startup_Hooks& h = Main_Startup_Hooks;
+  if (h.text_window_layout == nullptr)
+    h.text_window_layout = [](int width, int height) { Main_Text_Layout(Main_Windows.text, width, height); };
+  if (h.create_windows == nullptr) h.create_windows = Main_Create_General_Windows;
+  if (h.layout_all == nullptr) h.layout_all = Main_Layout_All;
+  if (h.gl_check == nullptr) h.gl_check = Main_GL_Check;
+  Host_Shutdown_Hooks& d = Main_Shutdown_Hooks;
+  if (d.delete_gl_contexts == nullptr) d.delete_gl_contexts = Main_GL_Delete_Contexts;
+  if (d.layout_again == nullptr) d.layout_again = Main_Layout_All;
+  if (d.release_menus == nullptr) d.release_menus = Main_Menu_Release;
+  Host_Update_Hooks& u = Main_Update_Hooks;
+  if (u.layout_all == nullptr) u.layout_all = Main_Layout_All;
+  if (u.move_floating == nullptr) u.move_floating = [] { (void)Main_Window_Positions(); };
+  // The tool window's place depends on the Tools menu, so it follows it.
+  if (u.rebuild_menus == nullptr)
+    u.rebuild_menus = [](unsigned which) {
+      Main_Menu_Rebuild(which);
+      if (which & 4u) (void)Main_Tool_Place();
+    };
+  Host_Script_Hooks& s = Main_Script_Hooks;
+  if (s.tools_line == nullptr) s.tools_line = Main_Tool_Parse;
+  if (s.modes_line == nullptr) s.modes_line = Main_Module_Parse;
+  if (s.save_current == nullptr) s.save_current = Main_Menu_Save_Current;
+  Log_Text_Hooks text;
+  text.write = Main_Text_Write;
+  text.over = Main_Text_Over;
+  Log_Text_Hooks_Set(text);
+  Main_Focus_Follower_Set(Focus_Moved);
+  Main_Trace_Key_Set(Main_Trace_Level);
+}
