@@ -70,6 +70,8 @@ std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)>& Table() {
                                                   Cuda_Free_Threshold};
     t[static_cast<int>(Cuda_Stage::ROI)] = {"Cuda_Update_ROI", Cuda_Update_ROI, nullptr, Cuda_Free_ROI};
     t[static_cast<int>(Cuda_Stage::Shell)] = {"Cuda_Update_Shell", Cuda_Update_Shell, nullptr, Cuda_Cleanup_Shell};
+    t[static_cast<int>(Cuda_Stage::Preview)] = {"Cuda_Update_Preview", Cuda_Update_Preview, nullptr,
+                                                Cuda_Cleanup_Preview};
     t[static_cast<int>(Cuda_Stage::Gradient)] = {"Cuda_Update_Gradient", Cuda_Update_Gradient, nullptr,
                                                  Cuda_Free_Gradient};
     t[static_cast<int>(Cuda_Stage::Volume)] = {"Cuda_Update_Volume", Cuda_Update_Volume, nullptr, Cuda_Cleanup_Voxel};

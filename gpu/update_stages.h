@@ -21,3 +21,5 @@ int Cuda_Cleanup_Voxel();
 float Cuda_Update_Volume_Color(std::uint32_t* word);
 float Cuda_Update_Shell(std::uint32_t* word);
 int Cuda_Cleanup_Shell();
+float Cuda_Update_Preview(std::uint32_t* word);
+int Cuda_Cleanup_Preview();

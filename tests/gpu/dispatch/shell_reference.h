@@ -139,4 +139,20 @@ inline double Signed_Volume6(const std::vector<float>& nodes, const std::vector<
   return sum;
 }
 
+// Colour code of each triangle of a surface: the first edit state among its
+// cube's corners (optimize, project, hole, delete, fill, outside), with
+// 0x80 when a corner carries the preview bit.
+inline std::vector<std::uint8_t> Colours(const Volume& v, const Surface& s) {
+  std::vector<std::uint8_t> out;
+  const int cx = v.rx - 1, cy = v.ry - 1;
+  for (std::size_t c = 0; c < s.cases.size(); ++c) {
+    const int x = int(c % cx), y = int(c / cx % cy), z = int(c / cx / cy);
+    std::uint8_t m = 0;
+    for (const auto& k : kCorner) m |= v.tag[v.At(x + k[0], y + k[1], z + k[2])];
+    const std::uint8_t code = m & 0x20 ? 5 : m & 0x08 ? 3 : m & 0x02 ? 4 : m & 0x10 ? 1 : m & 0x04 ? 2 : m & 0x40 ? 6 : 0;
+    for (unsigned t = 0; t < (Shell_Face_Table[s.cases[c]][0] >> 12u); ++t) out.push_back(std::uint8_t(code | (m & 0x80)));
+  }
+  return out;
+}
+
 }  // namespace shellref

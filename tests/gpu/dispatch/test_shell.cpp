@@ -327,4 +327,42 @@ TEST_F(Shell, UpdateWithoutFittingBuildBuildsWhole) {
   EXPECT_EQ(w.flag, 0u);
 }
 
+// Colour codes by the edit states of each triangle's cube, against the
+// serial rule on a random volume, and the preview bit on a state code.
+TEST_F(Shell, ColourCodesByCornerStates) {
+  std::mt19937 rng(109);
+  const std::uint8_t tags[] = {0x00, 0x00, 0x01, 0x01, 0x03, 0x05, 0x09, 0x10, 0x11, 0x24, 0x41, 0x81, 0x14, 0x20};
+  shellref::Volume v = Blank(19, 17, 15);
+  for (int z = 1; z < v.rz - 1; ++z)
+    for (int y = 1; y < v.ry - 1; ++y)
+      for (int x = 1; x < v.rx - 1; ++x) v.tag[v.At(x, y, z)] = tags[rng() % sizeof tags];
+  Load(v);
+  Build();
+  w.flag = 0;
+  (void)Stage_Run(Cuda_Stage::Preview, CUDA_UPDATE_COLOR);
+  EXPECT_EQ(w.flag, CUDA_FLAG_VBO_COLOR);
+  EXPECT_EQ(Gpu_World::Device_Read(poly_col, poly_nb), shellref::Colours(v, shellref::Build(v)));
+
+  // One hole voxel with a preview voxel at a corner of one of its cubes.
+  shellref::Volume one = Blank(5, 5, 5);
+  one.tag[one.At(2, 2, 2)] = 0x03;
+  one.tag[one.At(3, 3, 3)] = 0x80;
+  Load(one);
+  Build();
+  (void)Stage_Run(Cuda_Stage::Preview, CUDA_UPDATE_COLOR);
+  const std::vector<std::uint8_t> codes = Gpu_World::Device_Read(poly_col, poly_nb);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x84), 1);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x04), 7);
+
+  // The free function leaves every code 0; with no triangle the stage
+  // does nothing, not even ask for new colour buffers.
+  EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Preview).free(), 1);
+  EXPECT_EQ(Gpu_World::Device_Read(poly_col, poly_nb), std::vector<std::uint8_t>(poly_nb, 0));
+  Load(Blank(5, 5, 5));
+  Build();
+  w.flag = 0;
+  (void)Stage_Run(Cuda_Stage::Preview, CUDA_UPDATE_COLOR);
+  EXPECT_EQ(w.flag, 0u);
+}
+
 }  // namespace

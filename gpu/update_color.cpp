@@ -1,0 +1,86 @@
+// The polygon colour stage: one code per surface triangle from the edit
+// states of its cube's corners.
+#include <cstdint>
+
+#include "core/model/model_variables.h"
+#include "gpu/access_lock.h"
+#include "gpu/chunked_launch.h"
+#include "gpu/cuda_fatal.h"
+#include "gpu/kernels/color_launch.h"
+#include "gpu/update_box.h"
+#include "gpu/update_dispatch.h"
+#include "gpu/update_stages.h"
+
+namespace {
+
+constexpr const char* kName = "Cuda_Update_Preview";
+
+Model_Variable v_wrk_res("$CUDA_WRK_RES");
+Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
+Model_Variable v_vox("$CUDA_SHELL_VOX");
+Model_Variable v_poly_nb("$CUDA_POLY_NB");
+Model_Variable v_poly_col("$CUDA_POLY_COL");
+Model_Variable v_flag("$CUDA_FLAG");
+
+signed char exponent = 18;
+
+// What the launches write into, noted under the lock; every chunk checks it
+// again after the lock was given up, since a surface build meanwhile may
+// have replaced or resized the buffers.
+struct Color_Run {
+  Color_Args args;
+  bool stopped = false;
+};
+
+bool Same_Surface(const Color_Args& a) {
+  const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
+  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
+  return polys != nullptr && *polys == a.polys && Stage_Array<std::uint8_t>(v_poly_col) == a.col &&
+         Stage_Array<Vox_Info>(v_vox) == a.vox && Stage_Array<std::uint8_t>(v_wrk_tag) == a.tag && res != nullptr &&
+         res[0] == a.rx && res[1] == a.ry && res[2] == a.rz;
+}
+
+cudaError_t Launch_Checked(void* context, int first_block, int blocks, int threads, int count) {
+  auto* run = static_cast<Color_Run*>(context);
+  if (run->stopped || !Same_Surface(run->args)) {
+    run->stopped = true;
+    return cudaSuccess;
+  }
+  return Color_Set_Launch(&run->args, first_block, blocks, threads, count);
+}
+
+}  // namespace
+
+float Cuda_Update_Preview(std::uint32_t* /*word*/) {
+  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
+  const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
+  if (res == nullptr || res[0] < 2 || res[1] < 2 || res[2] < 2 || polys == nullptr || *polys == 0) return 0.0f;
+  Access_Cuda_Data_Init(kName);
+  Cuda_Step_Timer timer;
+  Color_Run run;
+  run.args.rx = res[0], run.args.ry = res[1], run.args.rz = res[2];
+  run.args.cubes = std::uint32_t(res[0] - 1) * std::uint32_t(res[1] - 1) * (res[2] - 1u);
+  run.args.polys = *polys;
+  run.args.tag = Stage_Array<std::uint8_t>(v_wrk_tag);
+  run.args.vox = Stage_Array<Vox_Info>(v_vox);
+  run.args.col = Stage_Array<std::uint8_t>(v_poly_col);
+  if (run.args.tag != nullptr && run.args.vox != nullptr && run.args.col != nullptr) {
+    const Chunked_Step step{&exponent,   Launch_Checked, &run, "cudaDeviceSynchronize[Preview_Set]",
+                            "Cuda_Update_Preview (set)", __FILE__, __LINE__, nullptr, nullptr};
+    (void)Cuda_Launch_Sliced(step, static_cast<int>(run.args.cubes));
+    timer.Step("Cuda_Update_Preview (set)");
+  }
+  if (auto* flag = v_flag.As<std::uint32_t>()) *flag |= CUDA_FLAG_VBO_COLOR;
+  Access_Cuda_Data_End(kName);
+  return timer.Total(kName);
+}
+
+int Cuda_Cleanup_Preview() {
+  Access_Cuda_Data_Init("Cuda_Cleanup_Preview");
+  const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
+  std::uint8_t* col = Stage_Array<std::uint8_t>(v_poly_col);
+  if (polys != nullptr && *polys != 0 && col != nullptr)
+    CUDA_FATAL_CHECK(cudaMemset(col, 0, *polys), "cudaMemset[Cuda_Poly_Col]");
+  Access_Cuda_Data_End("Cuda_Cleanup_Preview");
+  return 1;
+}
