@@ -9,6 +9,7 @@
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
+#include "core/model/model_window.h"
 #include "core/model/root_2d.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/core/model/model_world.h"
@@ -55,6 +56,15 @@ class Pipeline_World {
     return r;
   }
 
+  // Window 0, on and the only one: the group of its first selected frame
+  // is the current group.
+  void Open_Window_0() {
+    window_0.Class_B_Set(0);
+    window_0.State = 1;
+    windows[0] = &window_0;
+    w.vars.Add("$WINDOW_NB", &window_count);
+  }
+
   gputest::Gpu_World w;
   std::uint16_t org_res[3] = {};
   std::uint16_t* org_res_pt = org_res;
@@ -65,6 +75,8 @@ class Pipeline_World {
   std::uint16_t grd_min = 7, grd_max = 9;
   float wrk_min = 0.0f, wrk_max = 0.0f;
   Vorlan_Window* windows[10] = {};
+  Vorlan_Window window_0;
+  std::int32_t window_count = 1;
   // The model's file list, pointed at `files` (the world empties it).
   std::uint32_t& file_nb = Model_2D_Store().file_nb;
   Vorlan_2D_File* files[1] = {};

@@ -18,10 +18,7 @@ namespace {
 class Group : public ::testing::Test, protected pipetest::Pipeline_World {
  protected:
   Group() {
-    window.Class_B_Set(0);
-    window.State = 1;
-    windows[0] = &window;
-    w.vars.Add("$WINDOW_NB", &window_nb);
+    Open_Window_0();
     w.root = root;  // the 2D root of the model, the stages and the view
     w.vars.Add("$LOAD_FLAG_THICKNESS", &thickness);
   }
@@ -41,14 +38,12 @@ class Group : public ::testing::Test, protected pipetest::Pipeline_World {
     file = new Vorlan_2D_File("/data/pair.dcm", coretest::Make_List({r0, r1}));
     for (int i = 0; i < 2; ++i) {
       ASSERT_EQ(Class_Frame_Insert(group, file, 0, i, 0), 1);
-      group->Child_At(i)->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window, FLAG_SELECTED);
+      group->Child_At(i)->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window_0, FLAG_SELECTED);
     }
   }
   double Zz() const { return r0->g1.matrix[2][2]; }
   double Zz_Inverse() const { return r0->g1.matrix_inv[2][2]; }
 
-  Vorlan_Window window;
-  std::int32_t window_nb = 1;
   std::uint8_t thickness = 0;
   Kest_Image* r0 = nullptr;
   Kest_Image* r1 = nullptr;
@@ -95,7 +90,7 @@ TEST_F(Group, TwoImagesAtOnePositionKeepTheSpacing) {
 TEST_F(Group, NothingShownClearsTheGroupAndNoWindowListChangesNothing) {
   Two_Images(2.5f);
   ASSERT_EQ(Fct_Cuda_Group(), 1);
-  for (int i = 0; i < 2; ++i) group->Child_At(i)->Flag_Set_Off(FLAG_MODE_SELF, &window, FLAG_SELECTED);
+  for (int i = 0; i < 2; ++i) group->Child_At(i)->Flag_Set_Off(FLAG_MODE_SELF, &window_0, FLAG_SELECTED);
   EXPECT_EQ(Fct_Cuda_Group(), 1);
   EXPECT_EQ(w.group, nullptr);
   windows[0] = nullptr;

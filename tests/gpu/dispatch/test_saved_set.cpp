@@ -113,10 +113,7 @@ int Script_Command(char* key, int* argc, char*** argv);
 class Saved_Script : public Saved_Set {
  public:
   Saved_Script() {
-    window.Class_B_Set(0);
-    window.State = 1;
-    windows[0] = &window;
-    w.vars.Add("$WINDOW_NB", &window_nb);
+    Open_Window_0();
     EXPECT_EQ(Win_Init("headless"), 1);
     Cuda_Load_Ask = Go_Ahead;
     script_world = this;
@@ -142,7 +139,7 @@ class Saved_Script : public Saved_Set {
   }
   void Show_Frames() {
     for (int k = 0; k < group->Child_Get_Nb(); ++k)
-      group->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window, FLAG_SELECTED);
+      group->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window_0, FLAG_SELECTED);
   }
   // Loads the current group, answering "Go ahead" to a saved set of
   // 3 x 2 x 2 voxels whose script is `script`.
@@ -159,8 +156,6 @@ class Saved_Script : public Saved_Set {
     EXPECT_TRUE(sink.contains(11, "Cuda_Update_Load: Loaded from saved files"));
   }
 
-  Vorlan_Window window;
-  std::int32_t window_nb = 1;
   testkit::Capture_Sink sink;
 };
 
