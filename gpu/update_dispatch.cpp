@@ -69,6 +69,7 @@ std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)>& Table() {
     t[static_cast<int>(Cuda_Stage::Threshold)] = {"Cuda_Update_Threshold", Cuda_Update_Threshold, nullptr,
                                                   Cuda_Free_Threshold};
     t[static_cast<int>(Cuda_Stage::ROI)] = {"Cuda_Update_ROI", Cuda_Update_ROI, nullptr, Cuda_Free_ROI};
+    t[static_cast<int>(Cuda_Stage::Mask)] = {"Cuda_Compute_Mask", nullptr, Cuda_Compute_Mask, nullptr};
     t[static_cast<int>(Cuda_Stage::Shell)] = {"Cuda_Update_Shell", Cuda_Update_Shell, nullptr, Cuda_Cleanup_Shell};
     t[static_cast<int>(Cuda_Stage::Preview)] = {"Cuda_Update_Preview", Cuda_Update_Preview, nullptr,
                                                 Cuda_Cleanup_Preview};

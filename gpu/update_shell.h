@@ -33,3 +33,7 @@ float Cuda_Compute_Shell();
 // [dispatching thread] Frees the surface lists and sets the counts to 0;
 // takes the GPU lock itself (it nests). Answers 1.
 int Cuda_Cleanup_Geom();
+// [dispatching thread] Empties mask surface i (0..7) and asks the drawer for
+// new mask buffers; takes the GPU lock itself. Answers 1, or 0 for an index
+// out of range or missing mask variables.
+int Cuda_Cleanup_Mask_Geom(int i);

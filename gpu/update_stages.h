@@ -23,3 +23,4 @@ float Cuda_Update_Shell(std::uint32_t* word);
 int Cuda_Cleanup_Shell();
 float Cuda_Update_Preview(std::uint32_t* word);
 int Cuda_Cleanup_Preview();
+float Cuda_Compute_Mask(int index);

@@ -365,4 +365,49 @@ TEST_F(Shell, ColourCodesByCornerStates) {
   EXPECT_EQ(w.flag, 0u);
 }
 
+// Mask surfaces: the voxels with one label bit, nodes in the middle of
+// their edges, the same lists as the serial surface of that bit, each in
+// its own slot whatever the order of the builds; an empty mask leaves its
+// slot empty.
+TEST_F(Shell, MaskSurfacesInBitOrder) {
+  std::uint32_t mask_node_nb[8] = {}, mask_poly_nb[8] = {};
+  float* mask_node_pos[8] = {};
+  std::uint32_t* mask_poly_ind[8] = {};
+  std::uint32_t* node_nb_pt = mask_node_nb;
+  std::uint32_t* poly_nb_pt = mask_poly_nb;
+  float** node_pos_pt = mask_node_pos;
+  std::uint32_t** poly_ind_pt = mask_poly_ind;
+  w.vars.Add("$CUDA_MASK_NODE_NB", &node_nb_pt);
+  w.vars.Add("$CUDA_MASK_POLY_NB", &poly_nb_pt);
+  w.vars.Add("$CUDA_MASK_NODE_POS", &node_pos_pt);
+  w.vars.Add("$CUDA_MASK_POLY_IND", &poly_ind_pt);
+  std::mt19937 rng(110);
+  shellref::Volume v = Blank(15, 12, 10);
+  for (int z = 1; z < v.rz - 1; ++z)
+    for (int y = 1; y < v.ry - 1; ++y)
+      for (int x = 1; x < v.rx - 1; ++x) v.tag[v.At(x, y, z)] = std::uint8_t(rng() & 0x1F);
+  for (float& g : v.gli) g = float(rng() % 90);
+  Load(v);
+  for (int i : {0, 4, 2}) (void)Cuda_Stage_Get(Cuda_Stage::Mask).mask(i);
+  for (int i : {0, 2, 4}) {
+    SCOPED_TRACE(testing::Message() << "mask " << i);
+    const shellref::Surface ref = shellref::Build(v, std::uint8_t(1u << i));
+    ASSERT_EQ(mask_node_nb[i] * 3, ref.nodes.size());
+    ASSERT_EQ(mask_poly_nb[i] * 3, ref.polys.size());
+    const std::vector<float> nodes = Gpu_World::Device_Read(mask_node_pos[i], ref.nodes.size());
+    EXPECT_EQ(0, std::memcmp(nodes.data(), ref.nodes.data(), nodes.size() * sizeof(float)));
+    EXPECT_EQ(Gpu_World::Device_Read(mask_poly_ind[i], ref.polys.size()), ref.polys);
+    EXPECT_EQ(shellref::Open_Edges(ref.polys), 0u);
+  }
+  EXPECT_EQ(mask_poly_nb[1], 0u);
+  // Bit 6 is on no voxel: its slot stays empty.
+  (void)Cuda_Stage_Get(Cuda_Stage::Mask).mask(6);
+  EXPECT_EQ(mask_poly_nb[6], 0u);
+  EXPECT_EQ(mask_node_pos[6], nullptr);
+  for (int i = 0; i < 8; ++i) {
+    if (mask_node_pos[i] != nullptr) (void)cudaFree(mask_node_pos[i]);
+    if (mask_poly_ind[i] != nullptr) (void)cudaFree(mask_poly_ind[i]);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,151 @@
+// The mask surfaces: the surface of the voxels carrying one label bit, built
+// whole with scratch records and maps of its own, every node in the middle
+// of its edge, into the eight slots of `$CUDA_MASK_*`.
+#include <cstdint>
+
+#include "core/model/model_variables.h"
+#include "gpu/access_lock.h"
+#include "gpu/chunked_launch.h"
+#include "gpu/cuda_fatal.h"
+#include "gpu/kernels/shell_launch.h"
+#include "gpu/scan.h"
+#include "gpu/update_box.h"
+#include "gpu/update_dispatch.h"
+#include "gpu/update_shell.h"
+#include "gpu/update_stages.h"
+
+namespace {
+
+constexpr const char* kName = "Cuda_Compute_Mask";
+constexpr int kThreads = 256;
+
+Model_Variable v_wrk_res("$CUDA_WRK_RES");
+Model_Variable v_node_nb("$CUDA_MASK_NODE_NB");
+Model_Variable v_node_pos("$CUDA_MASK_NODE_POS");
+Model_Variable v_poly_nb("$CUDA_MASK_POLY_NB");
+Model_Variable v_poly_ind("$CUDA_MASK_POLY_IND");
+Model_Variable v_flag("$CUDA_FLAG");
+
+signed char exponents[4] = {18, 20, 20, 18};
+
+template <typename T>
+T* Alloc(std::size_t count, const char* label) {
+  T* p = nullptr;
+  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&p), (count == 0 ? 1 : count) * sizeof(T)), label);
+  return p;
+}
+
+template <typename T>
+void Free(T** p, const char* label) {
+  if (*p != nullptr) CUDA_FATAL_CHECK(cudaFree(*p), label);
+  *p = nullptr;
+}
+
+void Run(int kernel, Chunk_Launch_Fct launch, Shell_Args* a, const char* sync, std::uint32_t count) {
+  Chunked_Step s{&exponents[kernel], launch, a, sync, "Cuda_Compute_Mask (loop)", __FILE__, __LINE__, nullptr,
+                 nullptr};
+  s.threads = kThreads;
+  a->count = count;
+  (void)Cuda_Launch_Chunked(s, static_cast<int>(count));
+}
+
+std::uint32_t Round32(std::uint64_t n) { return static_cast<std::uint32_t>((n + 31) / 32 * 32); }
+
+// The slots of mask i, or false when the variables are not there.
+struct Mask_Slots {
+  std::uint32_t* node_nb;
+  float** node_pos;
+  std::uint32_t* poly_nb;
+  std::uint32_t** poly_ind;
+};
+
+bool Slots(int i, Mask_Slots* out) {
+  std::uint32_t* node_nb = Stage_Array<std::uint32_t>(v_node_nb);
+  float** node_pos = Stage_Array<float*>(v_node_pos);
+  std::uint32_t* poly_nb = Stage_Array<std::uint32_t>(v_poly_nb);
+  std::uint32_t** poly_ind = Stage_Array<std::uint32_t*>(v_poly_ind);
+  if (i < 0 || i > 7 || node_nb == nullptr || node_pos == nullptr || poly_nb == nullptr || poly_ind == nullptr)
+    return false;
+  *out = Mask_Slots{node_nb + i, node_pos + i, poly_nb + i, poly_ind + i};
+  return true;
+}
+
+}  // namespace
+
+int Cuda_Cleanup_Mask_Geom(int i) {
+  Mask_Slots m;
+  if (!Slots(i, &m)) return 0;
+  Access_Cuda_Data_Init("Cuda_Cleanup_Geom");
+  Free(m.poly_ind, "cudaFree[Cuda_Mask_Poly_Ind]");
+  *m.poly_nb = 0;
+  Free(m.node_pos, "cudaFree[Cuda_Mask_Node_Pos]");
+  *m.node_nb = 0;
+  if (auto* flag = v_flag.As<std::uint32_t>()) *flag |= CUDA_FLAG_VBO_MASK;
+  Access_Cuda_Data_End("Cuda_Cleanup_Geom");
+  return 1;
+}
+
+float Cuda_Compute_Mask(int i) {
+  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
+  Mask_Slots m;
+  if (res == nullptr || res[0] < 2 || res[1] < 2 || res[2] < 2 || !Slots(i, &m)) return 0.0f;
+  const std::uint64_t n_v64 = std::uint64_t(res[0]) * res[1] * res[2];
+  int checked = 0;
+  if (!Stage_Launch_Count(n_v64 + 31, kName, &checked)) return 0.0f;
+  Access_Cuda_Data_Init(kName);
+  Cuda_Step_Timer timer;
+  Shell_Args a;
+  Shell_Launch_Args(&a, res);
+  if (a.tag == nullptr) {
+    Access_Cuda_Data_End(kName);
+    return 0.0f;
+  }
+  a.inside_mask = std::uint8_t(1u << i);
+  const std::uint32_t n_c = std::uint32_t(res[0] - 1) * std::uint32_t(res[1] - 1) * (res[2] - 1u);
+  const std::uint32_t n_v = static_cast<std::uint32_t>(n_v64);
+  const std::uint32_t cube_groups = (n_c + Shell_Group - 1) / Shell_Group;
+  const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
+  const char* map_labels[3] = {"cudaMalloc[Shell_Node_X]", "cudaMalloc[Shell_Node_Y]", "cudaMalloc[Shell_Node_Z]"};
+  a.vox = Alloc<Vox_Info>(n_c, "cudaMalloc[Shell_Wrk_Vox]");
+  for (int axis = 0; axis < 3; ++axis) {
+    a.map[axis] = Alloc<std::uint32_t>(Round32(n_v), map_labels[axis]);
+    CUDA_FATAL_CHECK(cudaMemset(a.map[axis], 0, std::size_t(Round32(n_v)) * 4), "cudaMemset[Shell_Node_X]");
+  }
+  a.poly_index = Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
+  a.node_index = Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
+  Run(0, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube_Mask]", n_c);
+  const std::uint32_t polys = Cuda_Scan(a.poly_index, cube_groups);
+  std::uint32_t nodes = 0;
+  if (polys != 0) {
+    Run(1, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets_Mask]", n_v);
+    nodes = Cuda_Scan(a.node_index, 3 * voxel_groups);
+  }
+  if (polys != 0 && nodes != 0) {
+    if (nodes != *m.node_nb || *m.node_pos == nullptr) {
+      Free(m.node_pos, "cudaFree[Cuda_Mask_Node_Pos]");
+      *m.node_pos = Alloc<float>(std::size_t(Round32(nodes)) * 3, "cudaMalloc[Cuda_Mask_Node_Pos]");
+    }
+    *m.node_nb = nodes;
+    a.node_pos = *m.node_pos;
+    Run(2, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store_Mask]", n_v);
+    if (polys != *m.poly_nb || *m.poly_ind == nullptr) {
+      Free(m.poly_ind, "cudaFree[Cuda_Mask_Poly_Ind]");
+      *m.poly_ind = Alloc<std::uint32_t>(std::size_t(Round32(polys)) * 3, "cudaMalloc[Cuda_Mask_Poly_Ind]");
+    }
+    *m.poly_nb = polys;
+    a.poly_ind = *m.poly_ind;
+    Run(3, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store_Mask]", n_c);
+  }
+  Free(&a.vox, "cudaFree[Shell_Wrk_Vox]");
+  const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
+  for (int axis = 0; axis < 3; ++axis) Free(&a.map[axis], free_labels[axis]);
+  Free(&a.poly_index, "cudaFree[poly_index]");
+  Free(&a.node_index, "cudaFree[node_index]");
+  if (polys == 0 || nodes == 0) {
+    (void)Cuda_Cleanup_Mask_Geom(i);
+  } else if (auto* flag = v_flag.As<std::uint32_t>()) {
+    *flag |= CUDA_FLAG_VBO_MASK;
+  }
+  Access_Cuda_Data_End(kName);
+  return timer.Total(kName);
+}
