@@ -34,19 +34,6 @@ Model_Variable v_flag("$CUDA_FLAG");
 
 signed char exponents[8] = {18, 18, 18, 18, 18, 18, 18, 18};
 
-template <typename T>
-T* Alloc(std::size_t count, const char* label) {
-  T* p = nullptr;
-  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&p), (count == 0 ? 1 : count) * sizeof(T)), label);
-  return p;
-}
-
-template <typename T>
-void Free(T** p, const char* label) {
-  if (*p != nullptr) CUDA_FATAL_CHECK(cudaFree(*p), label);
-  *p = nullptr;
-}
-
 void Flag_Set(std::uint32_t set, std::uint32_t clear) {
   if (auto* flag = v_flag.As<std::uint32_t>()) *flag = (*flag & ~clear) | set;
 }
@@ -58,8 +45,6 @@ void Run(int kernel, Chunk_Launch_Fct launch, Shell_Region_Args* r, const char* 
   r->s.count = count;
   (void)Cuda_Launch_Chunked(s, static_cast<int>(count));
 }
-
-std::uint32_t Round32(std::uint64_t n) { return static_cast<std::uint32_t>((n + 31) / 32 * 32); }
 
 // The update proper; `box` is the cube region, the lists exist and fit.
 void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Timer* timer) {
@@ -84,15 +69,15 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   const std::uint32_t old_polys = *poly_nb, old_nodes = *node_nb;
   const std::uint32_t n_c = kept.cubes;
 
-  r.cube_ident = Alloc<std::uint8_t>(n_r, "cudaMalloc[cube_ident]");
+  r.cube_ident = Shell_Alloc<std::uint8_t>(n_r, "cudaMalloc[cube_ident]");
   Stage_Turn("Cuda_Update_Shell (mem1!)");
   Run(0, Marching_Cube_Geom_Launch, &r, "cudaDeviceSynchronize[Marching_Cube_Update]", "Cuda_Update_Shell (geom)",
       n_r);
-  r.s.poly_index = Alloc<std::uint32_t>((n_r + Shell_Group - 1) / Shell_Group, "cudaMalloc[poly_index]");
-  r.poly_flag = Alloc<std::uint32_t>(std::size_t(old_polys) + 1, "cudaMalloc[poly_index]");
+  r.s.poly_index = Shell_Alloc<std::uint32_t>((n_r + Shell_Group - 1) / Shell_Group, "cudaMalloc[poly_index]");
+  r.poly_flag = Shell_Alloc<std::uint32_t>(std::size_t(old_polys) + 1, "cudaMalloc[poly_index]");
   CUDA_FATAL_CHECK(cudaMemset(r.poly_flag, 0, (std::size_t(old_polys) + 1) * 4), "cudaMemset[cuda_cube]");
   // Marks over the node region only: the work stays with the box.
-  r.node_flag = Alloc<std::uint32_t>(n_m, "cudaMalloc[poly_index]");
+  r.node_flag = Shell_Alloc<std::uint32_t>(n_m, "cudaMalloc[poly_index]");
   CUDA_FATAL_CHECK(cudaMemset(r.node_flag, 0, std::size_t(n_m) * 4), "cudaMemset[cuda_cube]");
   Stage_Turn("Cuda_Update_Shell (mem4b!)");
   Run(1, Marching_Cube_Update_Launch, &r, "cudaDeviceSynchronize[Marching_Cube_Update]",
@@ -108,11 +93,11 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   Run(3, Node_Visit_Existing_Launch, &r, "cudaDeviceSynchronize[Node_Visit_Existing]",
       "Cuda_Update_Shell (visit1)", n_m);
   const std::uint32_t node_groups = (n_m + Shell_Group - 1) / Shell_Group;
-  r.node_count = Alloc<std::uint32_t>(std::size_t(3) * node_groups, "cudaMalloc[node_count]");
+  r.node_count = Shell_Alloc<std::uint32_t>(std::size_t(3) * node_groups, "cudaMalloc[node_count]");
   Stage_Turn("Cuda_Update_Shell (mem5!)");
   Run(4, Node_Visit_New_Launch, &r, "cudaDeviceSynchronize[Node_Visit_New]", "Cuda_Update_Shell (visit2)", n_m);
   const std::uint32_t new_nodes = Cuda_Scan(r.node_count, 3 * node_groups);
-  float* nodes = Alloc<float>(std::size_t(Round32(old_nodes + new_nodes)) * 3, "cudaMalloc[poly_index]");
+  float* nodes = Shell_Alloc<float>(std::size_t(Shell_Round32(old_nodes + new_nodes)) * 3, "cudaMalloc[poly_index]");
   if (old_nodes != 0)
     CUDA_FATAL_CHECK(cudaMemcpy(nodes, *node_pos, std::size_t(old_nodes) * 12, cudaMemcpyDeviceToDevice),
                      "cudaMemset[cuda_cube]");
@@ -120,16 +105,16 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   r.old_nodes = old_nodes;
   r.s.node_pos = nodes;
   Run(5, Node_Append_Launch, &r, "cudaDeviceSynchronize[Node_Append]", "Cuda_Update_Shell (node)", n_m);
-  Free(&r.node_flag, "cudaFree[node_flag]");
-  Free(&r.node_count, "cudaFree[node_count]");
+  Shell_Free(&r.node_flag, "cudaFree[node_flag]");
+  Shell_Free(&r.node_count, "cudaFree[node_count]");
 
   Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
   const std::uint32_t polys = old_polys + added - dropped;
-  std::uint32_t* list = Alloc<std::uint32_t>(std::size_t(Round32(polys)) * 3, "cudaMalloc[poly_index]");
-  CUDA_FATAL_CHECK(cudaMemset(list, 0, std::size_t(Round32(polys)) * 12), "cudaMemset[cuda_cube]");
+  std::uint32_t* list = Shell_Alloc<std::uint32_t>(std::size_t(Shell_Round32(polys)) * 3, "cudaMalloc[poly_index]");
+  CUDA_FATAL_CHECK(cudaMemset(list, 0, std::size_t(Shell_Round32(polys)) * 12), "cudaMemset[cuda_cube]");
   // Colour codes move with their triangles; new triangles start at 0.
-  std::uint8_t* colours = Alloc<std::uint8_t>(Round32(polys), "cudaMalloc[Cuda_Poly_Col]");
-  CUDA_FATAL_CHECK(cudaMemset(colours, 0, Round32(polys)), "cudaMemset[Cuda_Poly_Col]");
+  std::uint8_t* colours = Shell_Alloc<std::uint8_t>(Shell_Round32(polys), "cudaMalloc[Cuda_Poly_Col]");
+  CUDA_FATAL_CHECK(cudaMemset(colours, 0, Shell_Round32(polys)), "cudaMemset[Cuda_Poly_Col]");
   Stage_Turn("Cuda_Update_Shell (mem7b)");
   r.s.poly_ind = list;
   r.old_poly_ind = *poly_ind;
@@ -138,18 +123,18 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   if (old_polys != 0)
     Run(6, Polygon_List_Compact_Launch, &r, "cudaDeviceSynchronize[Polygon_List_Compact]",
         "Cuda_Update_Shell (compact)", old_polys);
-  Free(&r.poly_flag, "cudaFree[poly_flag]");
+  Shell_Free(&r.poly_flag, "cudaFree[poly_flag]");
   r.surviving = old_polys - dropped;
   Run(7, Poly_Append_Launch, &r, "cudaDeviceSynchronize[Poly_Append]", "Cuda_Update_Shell (poly)", n_r);
-  Free(&r.cube_ident, "cudaFree[cube_ident]");
-  Free(&r.s.poly_index, "cudaFree[poly_count]");
+  Shell_Free(&r.cube_ident, "cudaFree[cube_ident]");
+  Shell_Free(&r.s.poly_index, "cudaFree[poly_count]");
 
-  Free(poly_col, "cudaFree[Cuda_Poly_Col]");
+  Shell_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
   *poly_col = colours;
-  Free(node_pos, "cudaFree[Cuda_Node_Pos]");
+  Shell_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
   *node_pos = nodes;
   *node_nb = old_nodes + new_nodes;
-  Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
+  Shell_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
   *poly_ind = list;
   *poly_nb = polys;
   timer->Step("Cuda_Update_Shell (end)");

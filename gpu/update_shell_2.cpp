@@ -41,22 +41,6 @@ Shell_Buffers kept;
 
 signed char exp_cube = 18, exp_offset = 18, exp_node = 18, exp_poly = 18;
 
-template <typename T>
-void Free_Slot(T** slot, const char* label) {
-  if (slot == nullptr || *slot == nullptr) return;
-  CUDA_FATAL_CHECK(cudaFree(*slot), label);
-  *slot = nullptr;
-}
-
-template <typename T>
-T* Alloc(std::size_t count, const char* label) {
-  T* p = nullptr;
-  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&p), (count == 0 ? 1 : count) * sizeof(T)), label);
-  return p;
-}
-
-std::uint32_t Round32(std::uint64_t n) { return static_cast<std::uint32_t>((n + 31) / 32 * 32); }
-
 void Flag_Set(std::uint32_t set, std::uint32_t clear) {
   if (auto* flag = v_flag.As<std::uint32_t>()) *flag = (*flag & ~clear) | set;
 }
@@ -92,10 +76,10 @@ void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res) {
 
 int Cuda_Cleanup_Geom() {
   Access_Cuda_Data_Init("Cuda_Cleanup_Geom");
-  Free_Slot(v_poly_col.As<std::uint8_t*>(), "cudaFree[Cuda_Poly_Col]");
-  Free_Slot(v_poly_ind.As<std::uint32_t*>(), "cudaFree[Cuda_Poly_Ind]");
+  Shell_Free(v_poly_col.As<std::uint8_t*>(), "cudaFree[Cuda_Poly_Col]");
+  Shell_Free(v_poly_ind.As<std::uint32_t*>(), "cudaFree[Cuda_Poly_Ind]");
   if (auto* n = v_poly_nb.As<std::uint32_t>()) *n = 0;
-  Free_Slot(v_node_pos.As<float*>(), "cudaFree[Cuda_Node_Pos]");
+  Shell_Free(v_node_pos.As<float*>(), "cudaFree[Cuda_Node_Pos]");
   if (auto* n = v_node_nb.As<std::uint32_t>()) *n = 0;
   Flag_Set(kRefresh, 0);
   Access_Cuda_Data_End("Cuda_Cleanup_Geom");
@@ -104,9 +88,9 @@ int Cuda_Cleanup_Geom() {
 
 int Cuda_Cleanup_Shell() {
   Access_Cuda_Data_Init("Cuda_Cleanup_Shell");
-  Free_Slot(v_vox.As<Vox_Info*>(), "cudaFree[Cuda_Shell_Vox]");
+  Shell_Free(v_vox.As<Vox_Info*>(), "cudaFree[Cuda_Shell_Vox]");
   const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
-  for (int axis = 0; axis < 3; ++axis) Free_Slot(&kept.map[axis], free_labels[axis]);
+  for (int axis = 0; axis < 3; ++axis) Shell_Free(&kept.map[axis], free_labels[axis]);
   kept = Shell_Buffers{};
   Access_Cuda_Data_End("Cuda_Cleanup_Shell");
   return Cuda_Cleanup_Geom();
@@ -139,18 +123,18 @@ float Cuda_Compute_Shell() {
                                 : std::uint32_t(res[0] - 1) * std::uint32_t(res[1] - 1) * (res[2] - 1u);
   const std::uint32_t n_v = static_cast<std::uint32_t>(n_v64);
   if (n_c != kept.cubes || *vox_slot == nullptr) {
-    Free_Slot(vox_slot, "cudaFree[Cuda_Shell_Vox]");
-    *vox_slot = Alloc<Vox_Info>(n_c, "cudaMalloc[Cuda_Shell_Vox]");
+    Shell_Free(vox_slot, "cudaFree[Cuda_Shell_Vox]");
+    *vox_slot = Shell_Alloc<Vox_Info>(n_c, "cudaMalloc[Cuda_Shell_Vox]");
     kept.cubes = n_c;
   }
-  const std::uint32_t map_size = Round32(n_v);
+  const std::uint32_t map_size = Shell_Round32(n_v);
   const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
   const char* alloc_labels[3] = {"cudaMalloc[Shell_Node_X]", "cudaMalloc[Shell_Node_Y]", "cudaMalloc[Shell_Node_Z]"};
   const char* set_labels[3] = {"cudaMemset[Shell_Node_X]", "cudaMemset[Shell_Node_Y]", "cudaMemset[Shell_Node_Z]"};
   if (map_size != kept.map_size) {
     for (int axis = 0; axis < 3; ++axis) {
-      Free_Slot(&kept.map[axis], free_labels[axis]);
-      kept.map[axis] = Alloc<std::uint32_t>(map_size, alloc_labels[axis]);
+      Shell_Free(&kept.map[axis], free_labels[axis]);
+      kept.map[axis] = Shell_Alloc<std::uint32_t>(map_size, alloc_labels[axis]);
     }
     kept.map_size = map_size;
   }
@@ -166,7 +150,7 @@ float Cuda_Compute_Shell() {
   for (int axis = 0; axis < 3; ++axis) a.map[axis] = kept.map[axis];
   const std::uint32_t cube_groups = (n_c + Shell_Group - 1) / Shell_Group;
   const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
-  a.poly_index = Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
+  a.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
   Stage_Turn("Cuda_Compute_Shell (mem2)");
   Run(&exp_cube, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube]", "Cuda_Compute_Shell (cube)", n_c);
   timer.Step("Cuda_Compute_Shell (cube)");
@@ -174,7 +158,7 @@ float Cuda_Compute_Shell() {
   timer.Step("Cuda_Compute_Shell (scan1)");
   std::uint32_t nodes = 0;
   if (polys != 0) {
-    a.node_index = Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
+    a.node_index = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
     Stage_Turn("Cuda_Compute_Shell (mem3)");
     Run(&exp_offset, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets]", "Cuda_Compute_Shell (offset)",
         n_v);
@@ -183,8 +167,8 @@ float Cuda_Compute_Shell() {
     timer.Step("Cuda_Compute_Shell (scan2)");
   }
   if (polys == 0 || nodes == 0) {
-    Free_Slot(&a.poly_index, "cudaFree[poly_index]");
-    Free_Slot(&a.node_index, "cudaFree[node_index]");
+    Shell_Free(&a.poly_index, "cudaFree[poly_index]");
+    Shell_Free(&a.node_index, "cudaFree[node_index]");
     // The maps may hold fractions of the kernels' middle step: cleared so
     // that they keep their meaning for a partial update.
     for (int axis = 0; axis < 3; ++axis)
@@ -198,29 +182,29 @@ float Cuda_Compute_Shell() {
 
   Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
   if (nodes != *node_nb || *node_pos == nullptr) {
-    Free_Slot(node_pos, "cudaFree[Cuda_Node_Pos]");
-    *node_pos = Alloc<float>(std::size_t(Round32(nodes)) * 3, "cudaMalloc[Cuda_Node_Pos]");
-    CUDA_FATAL_CHECK(cudaMemset(*node_pos, 0, std::size_t(Round32(nodes)) * 12), "cudaMemset[Cuda_Node_Pos]");
+    Shell_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
+    *node_pos = Shell_Alloc<float>(std::size_t(Shell_Round32(nodes)) * 3, "cudaMalloc[Cuda_Node_Pos]");
+    CUDA_FATAL_CHECK(cudaMemset(*node_pos, 0, std::size_t(Shell_Round32(nodes)) * 12), "cudaMemset[Cuda_Node_Pos]");
   }
   *node_nb = nodes;
   a.node_pos = *node_pos;
   Run(&exp_node, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store]", "Cuda_Compute_Shell (node)", n_v);
   timer.Step("Cuda_Compute_Shell (node)");
-  Free_Slot(&a.node_index, "cudaFree[node_index]");
+  Shell_Free(&a.node_index, "cudaFree[node_index]");
 
   if (polys != *poly_nb || *poly_ind == nullptr || *poly_col == nullptr) {
-    Free_Slot(poly_col, "cudaFree[Cuda_Poly_Col]");
-    *poly_col = Alloc<std::uint8_t>(Round32(polys), "cudaMalloc[Cuda_Poly_Col]");
-    CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, Round32(polys)), "cudaMemset[Cuda_Poly_Col]");
-    Free_Slot(poly_ind, "cudaFree[Cuda_Poly_Ind]");
-    *poly_ind = Alloc<std::uint32_t>(std::size_t(Round32(polys)) * 3, "cudaMalloc[Cuda_Poly_Ind]");
-    CUDA_FATAL_CHECK(cudaMemset(*poly_ind, 0, std::size_t(Round32(polys)) * 12), "cudaMemset[Cuda_Poly_Ind]");
+    Shell_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
+    *poly_col = Shell_Alloc<std::uint8_t>(Shell_Round32(polys), "cudaMalloc[Cuda_Poly_Col]");
+    CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, Shell_Round32(polys)), "cudaMemset[Cuda_Poly_Col]");
+    Shell_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
+    *poly_ind = Shell_Alloc<std::uint32_t>(std::size_t(Shell_Round32(polys)) * 3, "cudaMalloc[Cuda_Poly_Ind]");
+    CUDA_FATAL_CHECK(cudaMemset(*poly_ind, 0, std::size_t(Shell_Round32(polys)) * 12), "cudaMemset[Cuda_Poly_Ind]");
   }
   *poly_nb = polys;
   a.poly_ind = *poly_ind;
   Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)", n_c);
   timer.Step("Cuda_Compute_Shell (poly)");
-  Free_Slot(&a.poly_index, "cudaFree[poly_index]");
+  Shell_Free(&a.poly_index, "cudaFree[poly_index]");
   kept.valid = true;
 
   Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);
