@@ -76,6 +76,7 @@ std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)>& Table() {
     t[static_cast<int>(Cuda_Stage::Gradient)] = {"Cuda_Update_Gradient", Cuda_Update_Gradient, nullptr,
                                                  Cuda_Free_Gradient};
     t[static_cast<int>(Cuda_Stage::Volume)] = {"Cuda_Update_Volume", Cuda_Update_Volume, nullptr, Cuda_Cleanup_Voxel};
+    t[static_cast<int>(Cuda_Stage::Light)] = {"Cuda_Update_Light", Cuda_Update_Light, nullptr, Cuda_Cleanup_Light};
     t[static_cast<int>(Cuda_Stage::Shading)] = {"Cuda_Update_Volume_Color", Cuda_Update_Volume_Color, nullptr,
                                                 nullptr};
     return t;

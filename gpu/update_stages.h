@@ -24,3 +24,5 @@ int Cuda_Cleanup_Shell();
 float Cuda_Update_Preview(std::uint32_t* word);
 int Cuda_Cleanup_Preview();
 float Cuda_Compute_Mask(int index);
+float Cuda_Update_Light(std::uint32_t* word);
+int Cuda_Cleanup_Light();
