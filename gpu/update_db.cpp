@@ -83,7 +83,7 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
   {
     Access_Guard hold(kName);
     if (!hold) return 0.0f;
-    if (Volumes(root, volumes)) (void)Fct_Update(0x402, nullptr, nullptr, nullptr);
+    if (Volumes(root, volumes)) (void)Fct_Update(UPDATE_TREE_2D, nullptr, nullptr, nullptr);
     for (int d = 0; d < 3; ++d) {
       Vorlan_2D_Volume* v = volumes[d];
       (void)v->Child_Delete();
@@ -121,8 +121,8 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
     return 1;
   });
   timer.Step("Cuda_Update_DB (frames)");
-  (void)Fct_Update(0x102, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_SELECTION_2D, nullptr, nullptr, nullptr);
   (void)Fct_Update(UPDATE_DATA_GLI | UPDATE_DATA_TAG, nullptr, nullptr, nullptr);
-  (void)Fct_Update(0x100010000ull, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_LAYOUT | UPDATE_CONTENT, nullptr, nullptr, nullptr);
   return timer.Total(kName);
 }

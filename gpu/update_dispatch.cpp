@@ -133,8 +133,8 @@ struct Memory_Sample {
 };
 
 void End_Broadcasts(std::uint32_t word) {
-  if (word & CUDA_UPDATE_REDRAW) (void)Fct_Redraw(0x33FFFFFF00000000ull, nullptr, nullptr, nullptr);
-  if (word & CUDA_UPDATE_NOTIFY) (void)Fct_Update(0x1000000000000ull, nullptr, nullptr, nullptr);
+  if (word & CUDA_UPDATE_REDRAW) (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
+  if (word & CUDA_UPDATE_NOTIFY) (void)Fct_Update(UPDATE_PIPELINE_DONE, nullptr, nullptr, nullptr);
 }
 
 void Free_Run(std::uint32_t word) {
@@ -222,7 +222,7 @@ void Normal_Run(std::uint32_t word, Run_Hold* run) {
     const std::uint64_t used = memory.total - memory.least_free;
     if ((used >> 10) != (*usage >> 10)) {
       *usage = used;
-      (void)Fct_Update(0x40000000ull, nullptr, nullptr, nullptr);
+      (void)Fct_Update(UPDATE_MEMORY, nullptr, nullptr, nullptr);
     }
   }
   Error_Fct(hwnd, 12, "%-32s %7.2f ms ***", "-> Total Dispatch time:", static_cast<double>(total));

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/model/change_words.h"
 #include "core/services/script_types.h"
 #include "platform/os/os_handle.h"
 
@@ -226,5 +227,4 @@ inline constexpr Callback_Kind_Info Callback_Kind[Callback_Kind_Nb] = {
 // ---- Redraw bits ----------------------------------------------------------
 
 inline constexpr int Redraw_Bit_Nb = 64;
-// Bits 9-11, 15-17 and 47-49: drawn by the host's data-structure callbacks.
-inline constexpr std::uint64_t Redraw_Host_Bits = 0x0003800000038E00ull;
+// Bits a module may not register: REDRAW_HOST_ONLY (change_words.h).

@@ -22,7 +22,6 @@ Model_Variable g_tag_nb("$DB_3D_TAG_NB");
 Model_Variable g_tag_pt("$DB_3D_TAG_PT");
 Model_Variable g_index("$DB_3D_INDEX");
 
-constexpr std::uint64_t kRedraw3D = 0x33FFFFFF00000000ull;
 
 bool Tracing() { return Flag_Trace >= 3; }
 
@@ -105,10 +104,10 @@ int Database_3D_File_Add(Vorlan_3D_File* file) {
     builder(root, file, 0, k);
   }
   root->Flag_Set_On(0x30, nullptr, FLAG_SELECTED);
-  Fct_Update(0x102, nullptr, nullptr, nullptr);
-  Fct_Update(0x404, nullptr, nullptr, nullptr);
-  Fct_Update(0x40000000000ull, nullptr, nullptr, nullptr);
-  Fct_Redraw(kRedraw3D, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_SELECTION_2D, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_TREE_3D, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_GEOMETRY, nullptr, nullptr, nullptr);
+  Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
   if (Tracing()) Error_Fct(hwnd, 13, "out Database_3D_File_Add()");
   return 1;
 }
@@ -128,10 +127,10 @@ int Database_3D_Tree_Generate() {
   if (!Add_List(files) || !Add_List(tags)) return 0;
   batch.Release();
   Database_3D_Stool(11);
-  Fct_Update(0x404, nullptr, nullptr, nullptr);
-  Fct_Update(0x40000000000ull, nullptr, nullptr, nullptr);
-  Fct_Update(0x40000000, nullptr, nullptr, nullptr);
-  Fct_Redraw(kRedraw3D, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_TREE_3D, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_GEOMETRY, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_MEMORY, nullptr, nullptr, nullptr);
+  Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
   return 1;
 }
 

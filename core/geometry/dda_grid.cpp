@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* kUnit = "fct_Arts_DDDA";
-constexpr std::uint64_t kUpdateMemory = 0x40000000ull;
 // Triangle boxes are widened by this share of a cell, so a hit found on a
 // cell face (or inside the containment slack at an edge) is listed in every
 // cell the walk may take there.
@@ -318,7 +317,7 @@ void* Arts_3D_Init(Vorlan_3D_Geom* geometry) {
   if (!Fill_Cells(g, mesh)) {
     for (int i = 0; i < mesh->nb_poly; ++i) Arts_3D_Insert(g, mesh, i);
   }
-  Fct_Update(kUpdateMemory, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  Fct_Update(UPDATE_MEMORY, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   return g;
 }
 

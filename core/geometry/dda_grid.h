@@ -44,7 +44,7 @@ inline constexpr int DDDA_FIND_INSIDE = 1;
 inline constexpr int DDDA_FIND_BORDER = 2;
 
 // [gui thread] Builds the grid over the geometry's mesh and raises update
-// 0x40000000. NULL without a mesh or nodes, or on a memory failure
+// UPDATE_MEMORY. NULL without a mesh or nodes, or on a memory failure
 // (reported).
 void* Arts_3D_Init(Vorlan_3D_Geom* geometry);
 // [gui thread] Frees the grid, NULLs the geometry's pointer and answers the

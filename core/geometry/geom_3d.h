@@ -14,12 +14,12 @@
 #include <cstdint>
 
 #include "core/geometry/tree_3d.h"
+#include "core/model/change_words.h"
 
 struct DDDAs;
 
 inline constexpr int GEOM_DRAW_SLOTS = 32;
 // Update bit raised by the 3D database when geometry changed.
-inline constexpr std::uint64_t UPDATE_GEOMETRY = 0x40000000000ull;
 
 // A Draw_Geom callback: (geometry, draw bit, window, a, b) -> 1 drawn.
 using Class_3D_Draw_Fct = int (*)(Vorlan_3D* geometry, std::uint64_t bit, Vorlan_Window* window, int a, int b);

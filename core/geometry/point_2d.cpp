@@ -74,7 +74,7 @@ int Fct_Point_2D_Insert(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Fra
   const auto* mouse = g_mouse_frm.As<Point_2D>();
   if (mouse == nullptr) return 0;
   Fct_Point_2D_Create(kind, frame, id, *mouse, 0.0f, name, 0);
-  Point_Redraw(POINT_REDRAW_2D);
+  Point_Redraw(DRAW_DLL_OPENGL.Nth(1));
   return 1;
 }
 
@@ -108,8 +108,8 @@ int Fct_Point_2D_Drag(std::uint16_t, Vorlan_Window* window, Vorlan_2D_Frame* fra
   p->Frame_Position.y = mouse->y;
   p->Frame = frame;
   if (frame != nullptr) p->Position = Point_3D(frame->Frm_2_Org(*mouse));
-  Point_Update(POINT_UPDATE_MOVED);
-  Point_Redraw(POINT_REDRAW_2D);
+  Point_Update(UPDATE_POINT_MOVED);
+  Point_Redraw(DRAW_DLL_OPENGL.Nth(1));
   return 1;
 }
 
@@ -127,7 +127,7 @@ int Fct_Point_2D_Delete(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Fra
   if (p == *list.cur) Point_Current_Set(list, nullptr, false);
   p->Erase(window, frame);
   if (Point_List_Remove(list, std::uint32_t(i), kUnit) == 0) return 0;
-  Point_Update(POINT_UPDATE_LIST);
-  Point_Redraw(POINT_REDRAW_2D);
+  Point_Update(UPDATE_POINT_LIST);
+  Point_Redraw(DRAW_DLL_OPENGL.Nth(1));
   return 1;
 }

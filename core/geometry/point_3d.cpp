@@ -93,8 +93,8 @@ int Fct_Point_3D_Insert(std::uint16_t kind, Vorlan_Window* window, int id, const
   if (geometry == nullptr) return 0;
   hit.tag = SPACE_PATIENT;
   Fct_Point_3D_Create(kind, geometry->Link_2D, id, hit, 0.0f, name, 0);
-  Point_Redraw(POINT_REDRAW_2D);
-  Point_Redraw(POINT_REDRAW_3D);
+  Point_Redraw(DRAW_DLL_OPENGL.Nth(1));
+  Point_Redraw(REDRAW_3D_WINDOWS);
   return 1;
 }
 
@@ -126,9 +126,9 @@ int Fct_Point_3D_Drag(std::uint16_t, Vorlan_Window* window) {
   Vorlan_Point* p = *list.cur;
   p->Position.Set(SPACE_PATIENT, hit.x, hit.y, hit.z);
   p->Owner = geometry->Link_2D;
-  Point_Update(POINT_UPDATE_MOVED);
-  Point_Redraw(POINT_REDRAW_2D);
-  Point_Redraw(POINT_REDRAW_3D);
+  Point_Update(UPDATE_POINT_MOVED);
+  Point_Redraw(DRAW_DLL_OPENGL.Nth(1));
+  Point_Redraw(REDRAW_3D_WINDOWS);
   return 1;
 }
 
@@ -142,8 +142,8 @@ int Fct_Point_3D_Delete(std::uint16_t kind, Vorlan_Window* window) {
   Vorlan_Point* p = (*list.pt)[i];
   if (p == *list.cur) Point_Current_Set(list, nullptr, false);
   if (Point_List_Remove(list, std::uint32_t(i), kUnit) == 0) return 0;
-  Point_Update(POINT_UPDATE_LIST);
-  Point_Redraw(POINT_REDRAW_2D);
-  Point_Redraw(POINT_REDRAW_3D);
+  Point_Update(UPDATE_POINT_LIST);
+  Point_Redraw(DRAW_DLL_OPENGL.Nth(1));
+  Point_Redraw(REDRAW_3D_WINDOWS);
   return 1;
 }

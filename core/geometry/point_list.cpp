@@ -29,11 +29,11 @@ Point_List Point_List_Get() {
   return list;
 }
 
-void Point_Update(std::uint64_t mask) {
+void Point_Update(Update_Word mask) {
   Fct_Update(mask, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
 }
 
-void Point_Redraw(std::uint64_t mask) {
+void Point_Redraw(Redraw_Word mask) {
   Fct_Redraw(mask, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
 }
 
@@ -75,8 +75,8 @@ void Point_Finish(Vorlan_Point* point, int id, const char* name, float size, std
   }
   Error_Fct(hwnd, Level_Report, "Point: create point \x01%s\x02 at %7.2f %7.2f %7.2f", point->Name_Get(),
             double(point->Position.x), double(point->Position.y), double(point->Position.z));
-  Point_Update(POINT_UPDATE_CURRENT);
-  Point_Update(POINT_UPDATE_LIST);
+  Point_Update(UPDATE_POINT_CURRENT);
+  Point_Update(UPDATE_POINT_LIST);
 }
 
 int Point_List_Remove(const Point_List& list, std::uint32_t index, const char* unit) {
@@ -101,6 +101,6 @@ int Point_List_Remove(const Point_List& list, std::uint32_t index, const char* u
 
 void Point_Current_Set(const Point_List& list, Vorlan_Point* point, bool identity) {
   *list.cur = point;
-  Point_Update(POINT_UPDATE_CURRENT);
-  if (identity) Point_Update(POINT_UPDATE_LIST);
+  Point_Update(UPDATE_POINT_CURRENT);
+  if (identity) Point_Update(UPDATE_POINT_LIST);
 }

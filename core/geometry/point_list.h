@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/geometry/user_point.h"
+#include "core/model/change_words.h"
 
 // The three list variables; all NULL when any of them is not registered.
 struct Point_List {
@@ -25,15 +26,10 @@ void Point_Finish(Vorlan_Point* point, int id, const char* name, float size, std
 // [gui thread] Destroys entry `index` and closes the gap; the array is freed
 // at 0 entries. 0 (reported, the larger block kept) when it cannot shrink.
 int Point_List_Remove(const Point_List& list, std::uint32_t index, const char* unit);
-// [gui thread] $POINT_CUR := point, then Fct_Update(0x2001) and, when
-// `identity`, Fct_Update(0x2002).
+// [gui thread] $POINT_CUR := point, then Fct_Update(UPDATE_POINT_CURRENT) and,
+// when `identity`, Fct_Update(UPDATE_POINT_LIST).
 void Point_Current_Set(const Point_List& list, Vorlan_Point* point, bool identity);
 // [any thread] Fct_Update / Fct_Redraw of `mask` with no window, object or region.
-void Point_Update(std::uint64_t mask);
-void Point_Redraw(std::uint64_t mask);
+void Point_Update(Update_Word mask);
+void Point_Redraw(Redraw_Word mask);
 
-inline constexpr std::uint64_t POINT_UPDATE_CURRENT = 0x2001;
-inline constexpr std::uint64_t POINT_UPDATE_LIST = 0x2002;
-inline constexpr std::uint64_t POINT_UPDATE_MOVED = 0x2004;
-inline constexpr std::uint64_t POINT_REDRAW_2D = 0x2000;
-inline constexpr std::uint64_t POINT_REDRAW_3D = 0x33FFFFFF00000000ull;

@@ -120,12 +120,12 @@ class Vorlan_3D : public Vorlan {
 
   // ---- user buffers [any thread; each holds the object mutex] ------------
   // Replaces the buffer of an id already present (the old one returns to
-  // the caller's care) or appends; then Fct_Update(0x40000000). 1; 0 when
+  // the caller's care) or appends; then Fct_Update(UPDATE_MEMORY). 1; 0 when
   // the arrays cannot grow or the mutex timed out.
   int User_Set(std::uint32_t id, Vorlan_Buffer* buffer);
   Vorlan_Buffer* User_Get(std::uint32_t id);
   // Deletes the buffer, closes the gap (the arrays keep their size), then
-  // Fct_Update(0x40000000). 1; 0 when the id is absent.
+  // Fct_Update(UPDATE_MEMORY). 1; 0 when the id is absent.
   int User_Delete(std::uint32_t id);
   // Deletes the unlocked buffers of priority `level`, shrinking the arrays;
   // answers the bytes freed. No update bit.

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr std::uint64_t kUpdateUserBuffer = 0x40000000ull;
 constexpr unsigned kDefaultTimeoutS = 30;
 
 Model_Variable g_timeout("$COMPUTER_TIMEOUT");
@@ -31,7 +30,7 @@ const char* Shown(const char* operation) { return operation != nullptr ? operati
 // Raised once the object mutex is released: "Critical_Region" comes first
 // in the lock order.
 void Raise_User_Update() {
-  Fct_Update(kUpdateUserBuffer, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  Fct_Update(UPDATE_MEMORY, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::uint64_t kRedraw2D = 0xffffe00ull;
-constexpr std::uint64_t kRedrawFrame = 0x400ull;
 
 Model_Variable g_point_label("$POINT_LABEL");
 
@@ -60,7 +58,7 @@ void Vorlan_Point::Color_Set(std::uint32_t packed) {
 void Vorlan_Point::Erase(Vorlan_Window* window, Vorlan_2D_Frame* frame) {
   if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_Point::Erase(%s)", Name_Get());
   if (frame == nullptr) {
-    Fct_Redraw(kRedraw2D, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+    Fct_Redraw(REDRAW_2D_FRAMES, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
     return;
   }
   float zoom = frame->Zoom_Get(window);
@@ -71,7 +69,7 @@ void Vorlan_Point::Erase(Vorlan_Window* window, Vorlan_2D_Frame* frame) {
   Region_2D box(SPACE_FRAME, at.x - half, at.y - half, at.x + half, at.y + half);
   const auto* label = g_point_label.As<std::uint8_t>();
   if (label != nullptr && *label != 0) box.x_max += (10.0f * float(std::strlen(Name_Get())) + 20.0f) / zoom;
-  Fct_Redraw(kRedrawFrame, window, frame, &box);
+  Fct_Redraw(DRAW_DB_OPENGL.Nth(1), window, frame, &box);
 }
 
 float Vorlan_Point::Frame_Distance(Vorlan_2D_Frame* frame) {

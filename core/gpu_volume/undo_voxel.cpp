@@ -244,7 +244,7 @@ typename K::Record* Voxel_Unit<K>::Stop() {
   if constexpr (sizeof(T) == 1) {
     if (Flag_Trace >= 1) Error_Fct(hwnd, 11, "recorded %d voxels in TAG undo list", static_cast<int>(total));
   }
-  Fct_Update(UNDO_UPDATE_MEMORY, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_MEMORY, nullptr, nullptr, nullptr);
   (void)Cuda_Car_2_Loc(0);
   return payload;
 }

@@ -72,6 +72,11 @@ Broadcast_Stage Stage() {
 constexpr int kTraceLevel = 18;
 constexpr int kUnbalanced = 10;
 
+// Hold and release sit on the same bits of both words.
+static_assert(UPDATE_DELAY.bits == REDRAW_DELAY.bits && UPDATE_RELEASE.bits == REDRAW_RELEASE.bits);
+constexpr std::uint64_t kHold = UPDATE_DELAY;
+constexpr std::uint64_t kRelease = UPDATE_RELEASE;
+
 unsigned Low32(const void* p) { return unsigned(reinterpret_cast<std::uintptr_t>(p) & 0xFFFFFFFFu); }
 
 void Trace(const Channel& ch, std::uint64_t mask, const void* window, const void* object, const Region_2D* region) {
@@ -79,8 +84,8 @@ void Trace(const Channel& ch, std::uint64_t mask, const void* window, const void
   const unsigned long long pending = ch.pending.load(std::memory_order_relaxed);
   const int hold = ch.hold.load(std::memory_order_relaxed);
   char tail[96];
-  if ((mask & (BROADCAST_HOLD | BROADCAST_RELEASE)) != 0) {
-    const bool hold_bit = (mask & BROADCAST_HOLD) != 0;
+  if ((mask & (kHold | kRelease)) != 0) {
+    const bool hold_bit = (mask & kHold) != 0;
     std::snprintf(tail, sizeof tail, hold_bit ? ch.disabled : ch.enabled, hold_bit ? hold + 1 : hold - 1, pending);
     Error_Fct(hwnd, kTraceLevel, "%s: %s", ch.name, tail);
   } else if (&ch == &redraw_channel && (mask & REDRAW_IMMEDIATE) != 0) {
@@ -99,8 +104,8 @@ void Trace(const Channel& ch, std::uint64_t mask, const void* window, const void
 std::uint64_t Control(Channel& ch, std::uint64_t mask, void*& window, void*& object, Region_2D*& region) {
   const int before = ch.hold.load(std::memory_order_relaxed);
   int count = before;
-  if ((mask & BROADCAST_HOLD) != 0) ++count;
-  if ((mask & BROADCAST_RELEASE) != 0) {
+  if ((mask & kHold) != 0) ++count;
+  if ((mask & kRelease) != 0) {
     if (count == 0) {
       // More releases than holds would silence every later broadcast until
       // a hold: the stray release is refused instead.
@@ -183,7 +188,8 @@ bool Pump_Here() {
 
 }  // namespace
 
-int Fct_Update(std::uint64_t mask, void* window, void* object, Region_2D* region) {
+int Fct_Update(Update_Word word, void* window, void* object, Region_2D* region) {
+  std::uint64_t mask = word;
   Trace(update_channel, mask, window, object, region);
   Access_Guard region_lock("Fct_Update");
   if (!region_lock) return 0;
@@ -193,7 +199,8 @@ int Fct_Update(std::uint64_t mask, void* window, void* object, Region_2D* region
   return 1;
 }
 
-int Fct_Redraw(std::uint64_t mask, void* window, void* object, Region_2D* region) {
+int Fct_Redraw(Redraw_Word word, void* window, void* object, Region_2D* region) {
+  std::uint64_t mask = word;
   Trace(redraw_channel, mask, window, object, region);
   const bool immediate = (mask & REDRAW_IMMEDIATE) != 0;
   {

@@ -19,29 +19,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/model/change_words.h"
 #include "core/model/geometry_types.h"
 
-// Control bits.
-inline constexpr std::uint64_t BROADCAST_HOLD = 0x4000000000000000ull;     // UPDATE_DELAY / REDRAW_DELAY
-inline constexpr std::uint64_t BROADCAST_RELEASE = 0x8000000000000000ull;  // end of a hold
-inline constexpr std::uint64_t REDRAW_IMMEDIATE = 0x80000000ull;           // Fct_Redraw: run the pump
+// The frame update bits, the control bits and the routing masks are named in
+// change_words.h.
 
-// Bits that reach any word after the control step.
-inline constexpr std::uint64_t UPDATE_KEEP = 0x1FFFFFFFFFFFFFFFull;
-inline constexpr std::uint64_t REDRAW_KEEP = 0x3FFFFFFF3FFFFFFFull;
-
-// Routing masks of the second stage.
-inline constexpr std::uint64_t ROUTE_UPDATE_WINDOW = 0x100230100ull;      // window update words A and B
-inline constexpr std::uint64_t ROUTE_UPDATE_OBJECT = 0x2000F000000ull;    // objects' Update_A/B, frame regions
-inline constexpr std::uint64_t ROUTE_REDRAW_WINDOW = 0xE07000001F8ull;    // window redraw word
-inline constexpr std::uint64_t ROUTE_REDRAW_OBJECT = 0x3800030E38E00ull;  // objects' Redraw, frame regions
-
-// Frame update bits.
-inline constexpr std::uint64_t UPDATE_DATA_GLI = 0x1000000ull;
-inline constexpr std::uint64_t UPDATE_DATA_TAG = 0x2000000ull;
-inline constexpr std::uint64_t UPDATE_DISPLAY_GLI = 0x4000000ull;
-inline constexpr std::uint64_t UPDATE_DISPLAY_TAG = 0x8000000ull;
-// Flag bits the object stage sets along with UPDATE_DATA_TAG.
+// Flag-word bits the object stage sets along with UPDATE_DATA_TAG.
 inline constexpr std::uint64_t UPDATE_DATA_TAG_FLAGS = 0x260000ull;
 
 // Window and object arguments of the C entry points are pointers or these
@@ -102,16 +86,16 @@ using Redraw_Pump_Fct = std::uint64_t (*)(std::uint64_t* flag_update, std::uint6
 // [any thread] Broadcasts an update. `window` and `object` are pointers or
 // codes (NULL: every window, every object); `region` NULL means whole frames.
 // 1 when done; 0 when "Critical_Region" could not be entered (reported).
-int Fct_Update(std::uint64_t mask, void* window, void* object, Region_2D* region);
+int Fct_Update(Update_Word mask, void* window, void* object, Region_2D* region);
 // [any thread] Broadcasts a redraw; with bit 31 the host's pump runs at the
 // end, outside the region (carried to the GUI thread from a worker).
-int Fct_Redraw(std::uint64_t mask, void* window, void* object, Region_2D* region);
+int Fct_Redraw(Redraw_Word mask, void* window, void* object, Region_2D* region);
 
 // [any thread] The same broadcasts with typed targets (C++ callers).
-inline int Fct_Update(std::uint64_t mask, Broadcast_Target window, Broadcast_Target object, Region_2D* region) {
+inline int Fct_Update(Update_Word mask, Broadcast_Target window, Broadcast_Target object, Region_2D* region) {
   return Fct_Update(mask, window.Arg(), object.Arg(), region);
 }
-inline int Fct_Redraw(std::uint64_t mask, Broadcast_Target window, Broadcast_Target object, Region_2D* region) {
+inline int Fct_Redraw(Redraw_Word mask, Broadcast_Target window, Broadcast_Target object, Region_2D* region) {
   return Fct_Redraw(mask, window.Arg(), object.Arg(), region);
 }
 

@@ -70,10 +70,10 @@ int Database_1D_File_Add(Vorlan_1D_File* file) {
   }
   root->Sort(1);
   root->Flag_Set_On(0x30, nullptr, FLAG_SELECTED);
-  Fct_Update(0x102, nullptr, nullptr, nullptr);
-  Fct_Update(0x401, nullptr, nullptr, nullptr);
-  Fct_Update(0x201, nullptr, nullptr, nullptr);
-  Fct_Redraw(0x33FFFFFF3FFFFFFFull, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_SELECTION_2D, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_TREE_1D, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_FILES_1D, nullptr, nullptr, nullptr);
+  Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -100,7 +100,7 @@ int Database_1D_Tree_Generate() {
   }
   batch.Release();
   Database_1D_Stool(11);
-  Fct_Update(0x401, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_TREE_1D, nullptr, nullptr, nullptr);
   return 1;
 }
 

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr std::uint64_t kKeepUpdate = 0x10202;
-constexpr std::uint64_t kUpdateWindowShown = 0x20000000000ull;
-constexpr std::uint64_t kRedrawAll = 0x33FFFFFF3FFFFFFFull;
 
 Model_Variable g_cuda_count("$CUDA_COUNT");
 Model_Variable g_frame_ovr("$FRAME_OVR");
@@ -138,14 +135,14 @@ int Database_2D_File_Add(Vorlan_2D_File* file) {
     if (view.change_child != nullptr) view.change_child(window, frame, nullptr);
     if (window != current) {
       root->Flag_Set_Off(0x30, window, FLAG_HIGHLIGHT_MASK);
-      Fct_Update(kUpdateWindowShown, window, nullptr, nullptr);
+      Fct_Update(UPDATE_CURRENT_PATH, window, nullptr, nullptr);
     }
     if ((window->Class_A_Get() & WINDOW_MODE_ALL) != 0) root->Flag_Set_On(0x30, window, FLAG_SELECTED);
     if (view.center_3d != nullptr) view.center_3d(window);
   }
-  Fct_Update(0x100000000ull, nullptr, nullptr, nullptr);
-  Fct_Update(0x702, nullptr, nullptr, nullptr);
-  Fct_Redraw(kRedrawAll, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_CONTENT, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_SELECTION_2D | UPDATE_FILES_2D | UPDATE_TREE_2D, nullptr, nullptr, nullptr);
+  Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
   if (Tracing()) Error_Fct(hwnd, 17, "out Database_2D_File_Add()");
   return 1;
 }
@@ -173,10 +170,10 @@ int Database_2D_Tree_Generate() {
   }
   batch.Release();
   Database_2D_Stool(11);
-  Fct_Update(0x102, nullptr, nullptr, nullptr);
-  Fct_Update(0x200000, nullptr, nullptr, nullptr);
-  Fct_Update(0x402, nullptr, nullptr, nullptr);
-  Fct_Redraw(0xFFFFFFF, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_SELECTION_2D, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_CHILD_CUR, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_TREE_2D, nullptr, nullptr, nullptr);
+  Fct_Redraw(REDRAW_2D_PHASES, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -189,7 +186,7 @@ void Database_2D_Free() {
   slot = nullptr;
   delete root;
   if (auto* redraw = g_flag_redraw.As<std::uint64_t>()) *redraw = 0;
-  if (auto* update = g_flag_update.As<std::uint64_t>()) *update &= kKeepUpdate;
+  if (auto* update = g_flag_update.As<std::uint64_t>()) *update &= (UPDATE_LAYOUT | UPDATE_FILES_2D);
 }
 
 void Database_2D_Update_A(std::uint64_t mask, Vorlan_2D* object) {

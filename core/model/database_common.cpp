@@ -22,16 +22,16 @@ bool Database_Confirm_Wipe() {
 Broadcast_Batch::Broadcast_Batch(const char* name) : name_(name) {
   held_ = Access_Init(name_) == 1;
   if (!held_) return;
-  Fct_Redraw(BROADCAST_HOLD, nullptr, nullptr, nullptr);
-  Fct_Update(BROADCAST_HOLD, nullptr, nullptr, nullptr);
+  Fct_Redraw(REDRAW_DELAY, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr);
 }
 
 void Broadcast_Batch::Release() {
   if (!held_) return;
   held_ = false;
   Access_End(name_);
-  Fct_Update(BROADCAST_RELEASE, nullptr, nullptr, nullptr);
-  Fct_Redraw(BROADCAST_RELEASE, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
+  Fct_Redraw(REDRAW_RELEASE, nullptr, nullptr, nullptr);
 }
 
 Progress_Run::Progress_Run(int steps) { Model_Progress_Start(steps); }

@@ -20,10 +20,6 @@
 
 namespace {
 
-constexpr std::uint64_t UPDATE_DISPATCH_DONE = 0x80000ull;
-constexpr std::uint64_t REDRAW_FRAME = 0x400ull;
-constexpr std::uint64_t REDRAW_DISPATCH_DONE = 0x400000ull;
-
 Model_Variable g_thread_nb("$COMPUTER_THREAD_NB");
 Model_Variable g_thread_id("$COMPUTER_THREAD_ID");
 Model_Variable g_timeout("$COMPUTER_TIMEOUT");
@@ -88,7 +84,7 @@ class Job_Hold {
       Publish_Ids(nullptr, 0);
       std::free(ids_);
     }
-    if (held_broadcast_) Fct_Update(BROADCAST_RELEASE, nullptr, nullptr, nullptr);
+    if (held_broadcast_) Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
     End_Wait();
     std::free(job_->items);
     job_->items = nullptr;
@@ -114,7 +110,7 @@ class Job_Hold {
     Model_Wait_End(wait_ui_);
     wait_ui_ = nullptr;
   }
-  void Hold_Broadcast() { held_broadcast_ = Fct_Update(BROADCAST_HOLD, nullptr, nullptr, nullptr) == 1; }
+  void Hold_Broadcast() { held_broadcast_ = Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr) == 1; }
   bool Make_Ids() {
     const int nb = Thread_Nb();
     ids_ = static_cast<std::uint32_t*>(std::calloc(static_cast<std::size_t>(nb), sizeof(std::uint32_t)));
@@ -130,7 +126,7 @@ class Job_Hold {
     Publish_Ids(nullptr, 0);
     std::free(ids_);
     ids_ = nullptr;
-    if (held_broadcast_) Fct_Update(BROADCAST_RELEASE, nullptr, nullptr, nullptr);
+    if (held_broadcast_) Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
     held_broadcast_ = false;
     Fct_Update(UPDATE_DISPATCH_DONE, nullptr, nullptr, nullptr);
   }
@@ -183,10 +179,10 @@ unsigned Controller(void* job_pointer, Job_Kind kind, const char* name) {
   if (job->end_callback != nullptr) job->end_callback(job->user_data);
   hold.End_Wait();
   for (int i = 0; i < job->item_nb && job->items != nullptr && kind != Job_Kind::Other; ++i) {
-    const std::uint64_t update =
+    const Update_Word update =
         kind == Job_Kind::Gli ? UPDATE_DISPLAY_GLI : (UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG);
     Fct_Update(update, nullptr, job->items[i], nullptr);
-    Fct_Redraw(REDRAW_FRAME, nullptr, job->items[i], nullptr);
+    Fct_Redraw(DRAW_DB_OPENGL.Nth(1), nullptr, job->items[i], nullptr);
   }
   if (kind == Job_Kind::Other && job->redraw_mask != 0) Fct_Redraw(job->redraw_mask, nullptr, nullptr, nullptr);
   return 1;
@@ -327,7 +323,7 @@ int Fct_Dispatch(Dispatch_Job* job) {
   if (job->progress != nullptr && Model_Progress_Aborted(job->progress)) {
     Error_Fct(nullptr, 2, "Operation Aborted after \x01%d\x02 frames", started);
   }
-  Fct_Redraw(REDRAW_DISPATCH_DONE, nullptr, nullptr, nullptr);
+  Fct_Redraw(DRAW_HIGHLIGHT.Nth(1), nullptr, nullptr, nullptr);
   if (job->progress != nullptr) Model_Progress_End(job->progress);
   Set_Byte(g_lock_focus, 0);
   Model_Progress_Stop();

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "core/model/change_words.h"
+
 // What each worker receives.
 struct Dispatch_Data {
   void* item;      // the frame
@@ -32,7 +34,7 @@ using Dispatch_Worker_Fct = unsigned (*)(void* data);
 struct Dispatch_Job {
   const char* undo_text_1 = nullptr;  // label jobs: the undo entry's texts
   const char* undo_text_2 = nullptr;
-  std::uint64_t redraw_mask = 0;      // Fct_Dispatch_Other: raised at the end (0: none)
+  Redraw_Word redraw_mask;            // Fct_Dispatch_Other: raised at the end (0: none)
   std::int32_t item_nb = 0;
   void** items = nullptr;  // malloc'd by the caller, freed by the controller
   void* shared = nullptr;

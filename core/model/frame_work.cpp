@@ -21,9 +21,7 @@
 
 namespace {
 
-constexpr std::uint64_t REDRAW_DB_OPENGL = 0x400;
 constexpr std::uint64_t FLAG_TAG_EDITED = 0x80000;  // labels changed since the erase snapshot
-constexpr std::uint64_t ERASE_TAKEN = 0x20000000;
 Vorlan_Window* const kNoWindow = Window_Code(WINDOW_CODE_NONE);
 
 Model_Variable tag_lock_variable("$TAG_LOCK");
@@ -241,7 +239,7 @@ std::uint8_t** Vorlan_2D_Frame::Erase_Load() {
   buffer->Unlock();
   Work_TAG_Unlock();
   Flag_Set_Off(FLAG_MODE_SELF, kNoWindow, FLAG_TAG_EDITED);
-  Fct_Update(ERASE_TAKEN, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_TAG_EDITED, nullptr, nullptr, nullptr);
   Erase = snapshot;
   return snapshot;
 }
@@ -266,7 +264,7 @@ void Vorlan_2D_Frame::Erase_Restore() {
   Erase_Unlock();
   Flag_Set_Off(FLAG_MODE_SELF, kNoWindow, FLAG_TAG_EDITED);
   Fct_Update(UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG, nullptr, this, nullptr);
-  Fct_Redraw(REDRAW_DB_OPENGL, nullptr, this, nullptr);
+  Fct_Redraw(DRAW_DB_OPENGL.Nth(1), nullptr, this, nullptr);
 }
 
 // ---- regions -----------------------------------------------------------------------
@@ -358,7 +356,7 @@ int Vorlan_2D_Frame::Update_A(std::uint64_t mask) {
       case UPDATE_DATA_TAG: Work_TAG = nullptr; break;
       default: Disp_TAG = nullptr; break;
     }
-    Redraw_Set_On(FLAG_MODE_SELF, kNoWindow, REDRAW_DB_OPENGL);
+    Redraw_Set_On(FLAG_MODE_SELF, kNoWindow, DRAW_DB_OPENGL.Nth(1));
   }
   if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "out Vorlan_2D_Frame::Update_A(%s)", Name_Get());
   return 1;
@@ -377,6 +375,6 @@ void Vorlan_2D_Frame::Update_Child_A(std::uint64_t mask, void* window, void* rec
   Region_2D r(region->tag, region->x_min, region->y_min, region->x_max, region->y_max);
   Fct_Update(UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG, window, this, &r);
   (void)Work_TAG_Load();
-  Fct_Redraw(REDRAW_DB_OPENGL, window, this, &r);
+  Fct_Redraw(DRAW_DB_OPENGL.Nth(1), window, this, &r);
   if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "out Vorlan_2D_Frame::Update_Child_A(%s)", Name_Get());
 }

@@ -59,7 +59,6 @@ inline constexpr std::uint32_t USER_HISTOGRAM = 8;
 inline constexpr std::uint32_t USER_GRADIENT_0 = 10;  // 10 to 12
 inline constexpr std::uint32_t USER_CONTOURS = 50;
 // Update bit raised when a user buffer is set or deleted.
-inline constexpr std::uint64_t UPDATE_USER_BUFFER = 0x40000000ull;
 
 // [any thread] The default voxel access of a node: apply the origin matrix
 // (when set) to the point in place, then ask the parent with the same kind;
@@ -234,12 +233,12 @@ class Vorlan_2D : public Vorlan {
 
   // ---- user buffers [any thread; each holds the object mutex] ------------
   // Replaces the buffer of an id already present (the old one is not freed)
-  // or appends; then Fct_Update(0x40000000). 1; 0 when the arrays cannot
+  // or appends; then Fct_Update(UPDATE_MEMORY). 1; 0 when the arrays cannot
   // grow or the mutex timed out.
   int User_Set(std::uint32_t id, Vorlan_Buffer* buffer);
   // The buffer, or NULL. It stays valid until deleted by its owner.
   Vorlan_Buffer* User_Get(std::uint32_t id);
-  // Deletes the buffer and its entry, then Fct_Update(0x40000000). 1; 0 when
+  // Deletes the buffer and its entry, then Fct_Update(UPDATE_MEMORY). 1; 0 when
   // the id is absent.
   int User_Delete(std::uint32_t id);
   // Deletes the unlocked buffers whose priority equals `level`; answers the

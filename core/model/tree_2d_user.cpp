@@ -28,7 +28,7 @@ const char* Shown(const char* who) { return who != nullptr ? who : "---"; }
 // The update is raised once the object mutex is released: "Critical_Region"
 // comes before object mutexes in the lock order.
 void Raise_User_Update() {
-  Fct_Update(UPDATE_USER_BUFFER, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  Fct_Update(UPDATE_MEMORY, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
 }
 
 }  // namespace

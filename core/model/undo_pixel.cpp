@@ -22,7 +22,6 @@ void (*Undo_Pixel_Loc_2_Car)(std::uint64_t bits) = nullptr;
 
 namespace {
 
-constexpr std::uint64_t REDRAW_FRAMES = 0xFFFFE00ull;
 constexpr unsigned Megabyte = 1048576u;
 
 Model_Variable g_undo_size("$UNDO_SIZE");
@@ -144,7 +143,7 @@ class Recorder {
       Error_Fct(nullptr, 11, trace_format, n);
     }
     state.unlock();
-    if (payload != nullptr) Fct_Update(UNDO_UPDATE_MEMORY, nullptr, nullptr, nullptr);
+    if (payload != nullptr) Fct_Update(UPDATE_MEMORY, nullptr, nullptr, nullptr);
     return payload;
   }
 
@@ -365,7 +364,7 @@ int Undo_Pixel_UndoRedo_TAG(std::uint8_t undo, void* payload) {
   }
   if (Undo_Pixel_Loc_2_Car != nullptr) Undo_Pixel_Loc_2_Car(0x40);
   Fct_Update(UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG, nullptr, nullptr, nullptr);
-  Fct_Redraw(REDRAW_FRAMES, nullptr, nullptr, nullptr);
+  Fct_Redraw(REDRAW_2D_FRAMES, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -381,7 +380,7 @@ int Undo_Pixel_UndoRedo_GLI(std::uint8_t undo, void* payload) {
   }
   if (Undo_Pixel_Loc_2_Car != nullptr) Undo_Pixel_Loc_2_Car(0x10);
   Fct_Update(UPDATE_DATA_GLI | UPDATE_DISPLAY_GLI, nullptr, nullptr, nullptr);
-  Fct_Redraw(REDRAW_FRAMES, nullptr, nullptr, nullptr);
+  Fct_Redraw(REDRAW_2D_FRAMES, nullptr, nullptr, nullptr);
   return 1;
 }
 

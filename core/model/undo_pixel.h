@@ -61,7 +61,6 @@ struct Undo_Pixel_3D {
 static_assert(sizeof(Undo_Pixel_3D) == 32);
 
 inline constexpr int UNDO_CHUNK_RECORDS = 8192;
-inline constexpr std::uint64_t UNDO_UPDATE_MEMORY = 0x40000000ull;  // memory use changed
 
 // [recording thread] Starts recording. 1 recording (or already recording);
 // 0 when `$UNDO_NB` is 0 or the tables cannot be allocated.

@@ -151,7 +151,7 @@ bool Any_Address(const void* payload, Test test) {
   return false;
 }
 
-void Update_Ring() { Fct_Update(UNDO_UPDATE_RING, nullptr, nullptr, nullptr); }
+void Update_Ring() { Fct_Update(UPDATE_UNDO_RING, nullptr, nullptr, nullptr); }
 
 }  // namespace
 

@@ -25,7 +25,6 @@
 #include <cstdint>
 
 inline constexpr int UNDO_MAX = 40;                         // slots of the table
-inline constexpr std::uint64_t UNDO_UPDATE_RING = 0x10000000ull;  // ring changed (panel, buttons)
 
 // Payload kinds and what an undo or redo of them answers.
 enum : std::uint8_t {

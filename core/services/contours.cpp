@@ -355,7 +355,7 @@ int Fct_Contour_Compute(unsigned flags, std::uint16_t sx, std::uint16_t sy, std:
   job->job.items = items;
   job->job.item_nb = count;
   job->job.progress = progress;
-  job->job.redraw_mask = 0x33FFFFFF00000000ull;
+  job->job.redraw_mask = REDRAW_3D_WINDOWS;
   job->job.worker = Contour_Fct_Thread;
   job->job.shared = &job->args;
   Error_Fct(hwnd, Level_Thread, "Computing Contour Lines %dx%d for " "\x01" "%d" "\x02" " frames", sx, sy, count);

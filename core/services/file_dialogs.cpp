@@ -271,12 +271,12 @@ int Fct_File_Delete(const char* name) {
   Error_Fct(hwnd, Level_Trace, "in Fct_File_Delete(%s)", name);
   int closed = 0;
   closed += Close_Matching<Vorlan_1D_File>("$DB_1D_FILE_NB", "$DB_1D_FILE_PT", name);
-  Fct_Update(0x201, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_FILES_1D, nullptr, nullptr, nullptr);
   closed += Close_Matching<Vorlan_2D_File>("$DB_2D_FILE_NB", "$DB_2D_FILE_PT", name);
-  Fct_Update(0x202, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_FILES_2D, nullptr, nullptr, nullptr);
   closed += Close_Matching<Vorlan_3D_File>("$DB_3D_FILE_NB", "$DB_3D_FILE_PT", name);
   closed += Close_Matching<Vorlan_3D_File>("$DB_3D_TAG_NB", "$DB_3D_TAG_PT", name);
-  Fct_Update(0x204, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_FILES_3D, nullptr, nullptr, nullptr);
   Fct_Progress_Inc(1);
   return closed;
 }

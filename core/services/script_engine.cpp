@@ -200,8 +200,8 @@ int Script_Read_File(const char* name) {
   }
 
   const bool was_reading = Flag_Put(Script_Flag_File, true);
-  (void)Fct_Redraw(BROADCAST_HOLD, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
-  (void)Fct_Update(BROADCAST_HOLD, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Redraw(REDRAW_DELAY, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Update(UPDATE_DELAY, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   Set_Curs_Wait(nullptr);
 
   int result = 1;
@@ -232,8 +232,8 @@ int Script_Read_File(const char* name) {
 
   (void)Flag_Put(Script_Flag_File, was_reading);
   Reset_Curs_Wait(nullptr);
-  (void)Fct_Update(BROADCAST_RELEASE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
-  (void)Fct_Redraw(BROADCAST_RELEASE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Update(UPDATE_RELEASE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Redraw(REDRAW_RELEASE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "out Script_Read_File(name=%s)", path.c_str());
   return result;
 }

@@ -157,35 +157,35 @@ void Local_Change_Child(Vorlan_Window* window, Vorlan_2D* child, Vorlan_2D* old)
     child->Flag_Set_On(FLAG_MODE_SELF, window, FLAG_CURRENT);
     if (old == cur) {
       if (frame_cur != nullptr) frame_cur[slot] = child;
-      Update(0x200000, nullptr);
+      Update(UPDATE_CHILD_CUR, nullptr);
       if (root != nullptr) root->Flag_Set_Off(FLAG_MODE_SELF | FLAG_MODE_SUBTREE, window, FLAG_HIGHLIGHT_MASK);
       child->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, 0x3000);
-      Update(0x20000000000ull, window);
+      Update(UPDATE_CURRENT_PATH, window);
       shown = child;
     }
   } else {
     if (root != nullptr) root->Flag_Set_Off(FLAG_MODE_SELF | FLAG_MODE_SUBTREE, window, 0x7100);
     Database_2D_Current(window, child);
     shown = frame_cur != nullptr ? frame_cur[slot] : nullptr;
-    Update(0x200000, nullptr);
-    Update(0x20000000000ull, window);
+    Update(UPDATE_CHILD_CUR, nullptr);
+    Update(UPDATE_CURRENT_PATH, window);
   }
   if (child->Inside_Get(window) != old->Inside_Get(window)) {
-    Update(0x100000000ull, window);
+    Update(UPDATE_CONTENT, window);
   } else {
     Database_2D_Visibility_Set(window);
   }
-  Redraw(0xFFFFFF8, window);
+  Redraw(REDRAW_2D_WINDOWS, window);
   if (shown != nullptr && !Has_Flag(shown, window, FLAG_SELECTED)) {
     shown->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
-    Update(0x102, window);
+    Update(UPDATE_SELECTION_2D, window);
   }
   if ((Mode(window) & WINDOW_MODE_3D) != 0) {
     if (cur != nullptr) cur->Flag_Set_Off(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
     if (shown != nullptr) shown->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
-    Update(0x102, window);
+    Update(UPDATE_SELECTION_2D, window);
   }
-  Update(0x40000, nullptr);
+  Update(UPDATE_FRAME_OVER, nullptr);
   if (Flag_Trace >= 6) {
     Error_Fct(hwnd, 16, "out Local_Change_Child(cur_wind=%d,new=%08x,old=%08x)", Index(window),
               unsigned(reinterpret_cast<std::uintptr_t>(child)), unsigned(reinterpret_cast<std::uintptr_t>(old)));

@@ -210,14 +210,14 @@ void Database_2D_Current(Vorlan_Window* window, Vorlan_2D* start) {
     if (next == nullptr) {
       next = node->Child_At(0);
       next->Flag_Set_On(FLAG_MODE_SELF, window, FLAG_CURRENT_PATH);
-      Fct_Update(0x20000000000ull, window, next, nullptr);
+      Fct_Update(UPDATE_CURRENT_PATH, window, next, nullptr);
     }
     node = next;
   }
   if (node == nullptr || !Is_Frame(node) || node->Child_Get_Nb() != 0) return;
   if (Vorlan_2D** cur = Frame_Cur()) cur[Window_Slot(window)] = node;
   node->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_CURRENT_PATH);
-  Fct_Update(0x20000000000ull, window, node, nullptr);
+  Fct_Update(UPDATE_CURRENT_PATH, window, node, nullptr);
 }
 
 void Database_2D_Resize(Vorlan_Window* window) {

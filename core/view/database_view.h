@@ -14,17 +14,12 @@
 
 #include <cstdint>
 
+#include "core/model/change_words.h"
 #include "core/model/geometry_types.h"
 
 class Vorlan_2D;
 class Vorlan_Window;
 
-// Redraw bits of the phases.
-inline constexpr std::uint64_t DRAW_BACK_COLOR = 0x10000000ull;
-inline constexpr std::uint64_t DRAW_BACK_STENCIL = 0x20000000ull;
-inline constexpr std::uint64_t DRAW_DB_OPENGL = 0xE00ull;
-inline constexpr std::uint64_t DRAW_DB_STENCIL = 0x38000ull;
-inline constexpr std::uint64_t DRAW_HIGHLIGHT = 0xE00000ull;
 
 // Drawing phases: 0 on failure (the host's pass stops), else 1.
 int Database_2D_Draw_BackGrnd(std::uint64_t mask, Vorlan_Window* window, Vorlan_2D* node);

@@ -117,7 +117,7 @@ int Vorlan_2D_Frame::View_Key(Vorlan_Window* window, int key, Point_2D* point) {
     // Scroll instead: the image moves under a cursor that stays put.
     (horizontal ? window->Scroll_H : window->Scroll_V).Value += step;
     Win_Set_Cursor_Pos(ZCursor_X, ZCursor_Y);
-    Fct_Redraw(0xFFFFFFF, window, nullptr, nullptr);
+    Fct_Redraw(REDRAW_2D_PHASES, window, nullptr, nullptr);
     return 1;
   }
   const int opened = Z_Draw_Begin(window->Window_Handle);
@@ -137,16 +137,16 @@ int Vorlan_2D_Frame::View_Select(Vorlan_Window* window, Region_2D* region) {
     return 1;
   }
   frame_anchor = this;
-  std::uint64_t mask = 0xFFFFE00;
+  Redraw_Word mask = REDRAW_2D_FRAMES;
   if (Key_Down(17)) {
     Flag_Toggle(FLAG_MODE_SELF, window, FLAG_SELECTED);
     if (Has_Flag(this, window, FLAG_SELECTED)) Flag_Set_On(FLAG_MODE_PARENTS, window, FLAG_SELECTED);
-    mask = 0xFFFFE80;
+    mask = DRAW_CLEAR | REDRAW_2D_FRAMES;
   } else {
     if (Has_Flag(this, window, FLAG_SELECTED)) return 0;
     Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
   }
-  Fct_Update(0x102, window, nullptr, nullptr);
+  Fct_Update(UPDATE_SELECTION_2D, window, nullptr, nullptr);
   Fct_Redraw(mask, window, nullptr, nullptr);
   return 1;
 }

@@ -133,7 +133,7 @@ void Slider_Pick(Vorlan_2D* node, Vorlan_Window* window, float px) {
     const int step = std::clamp(int(float(x - (row.x0 + 45) - 2) * 0.25f), 0, 29);
     node->Loop_Speed_Set(window, std::uint16_t(step + 1));
     Fct_Loop_Start(window, node, 0);
-    Fct_Redraw(0xFFFFE00, window, node, nullptr);
+    Fct_Redraw(REDRAW_2D_FRAMES, window, node, nullptr);
     return;
   }
   const int count = node->Child_Get_Nb();
@@ -170,8 +170,8 @@ int Vorlan_2D::View_Click(Vorlan_Window* window, int button, Point_2D* point) {
     } else {
       Expand_Set(this, window, state | FLAG_EXPAND_ALL);
     }
-    Fct_Update(0x100000000ull, window, nullptr, nullptr);
-    Fct_Redraw(0xFFFFFF8, window, nullptr, nullptr);
+    Fct_Update(UPDATE_CONTENT, window, nullptr, nullptr);
+    Fct_Redraw(REDRAW_2D_WINDOWS, window, nullptr, nullptr);
     return 1;
   }
   if (row.In_Colour_Box(*point)) {
@@ -203,7 +203,7 @@ int Vorlan_2D::View_Scroll(Vorlan_Window* window, int count, Point_2D* point) {
       const int speed = std::clamp(int(Loop_Speed_Get(window)) + count, 1, 30);
       Loop_Speed_Set(window, std::uint16_t(speed));
       Fct_Loop_Start(window, this, 0);
-      Fct_Redraw(0xFFFFE00, window, this, nullptr);
+      Fct_Redraw(REDRAW_2D_FRAMES, window, this, nullptr);
     } else if (Child_Get_Nb() > 0) {
       const int index = std::clamp(Child_Get_Cur(window) + count, 0, Child_Get_Nb() - 1);
       Fct_Change_Child(window, Child_At(index), nullptr);
@@ -223,14 +223,14 @@ int Vorlan_2D::View_Select(Vorlan_Window* window, Region_2D* region) {
   if (Node_Row(this, window).Meets_Colour_Box(*region)) {
     if (!Key_Down(16)) {
       node_anchor = this;
-      std::uint64_t mask = 0xFFFFE00;
+      Redraw_Word mask = REDRAW_2D_FRAMES;
       if (Key_Down(17)) {
         Flag_Toggle(FLAG_MODE_SELF | FLAG_MODE_SUBTREE, window, FLAG_SELECTED);
-        mask = 0xFFFFE80;
+        mask = DRAW_CLEAR | REDRAW_2D_FRAMES;
       } else {
         Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_SUBTREE | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
       }
-      Fct_Update(0x102, window, nullptr, nullptr);
+      Fct_Update(UPDATE_SELECTION_2D, window, nullptr, nullptr);
       Fct_Redraw(mask, window, nullptr, nullptr);
       return 1;
     }

@@ -88,8 +88,8 @@ std::uint16_t Mode(const Vorlan_Window* window) {
 
 int Index(const Vorlan_Window* window) { return Window_Slot(window); }
 
-void Update(std::uint64_t mask, Vorlan_Window* window) { Fct_Update(mask, window, nullptr, nullptr); }
-void Redraw(std::uint64_t mask, Vorlan_Window* window) { Fct_Redraw(mask, window, nullptr, nullptr); }
+void Update(Update_Word mask, Vorlan_Window* window) { Fct_Update(mask, window, nullptr, nullptr); }
+void Redraw(Redraw_Word mask, Vorlan_Window* window) { Fct_Redraw(mask, window, nullptr, nullptr); }
 
 void Gl_Errors(const char* unit, int line, const char* step) {
   // A bounded drain: without a context glGetError may keep answering.
@@ -122,8 +122,8 @@ void Select_Siblings(Vorlan_2D* anchor, Vorlan_2D* node, Vorlan_Window* window, 
   if (from < 0 || to < 0) return;
   for (int i = std::min(from, to); i <= std::max(from, to); ++i) {
     parent->Child_At(i)->Flag_Set_On(mode, window, FLAG_SELECTED);
-    Fct_Update(0x102, window, nullptr, nullptr);
-    Fct_Redraw(0xFFFFE00, window, nullptr, nullptr);
+    Fct_Update(UPDATE_SELECTION_2D, window, nullptr, nullptr);
+    Fct_Redraw(REDRAW_2D_FRAMES, window, nullptr, nullptr);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/model/change_words.h"
 #include "core/model/flag_words.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_window.h"
@@ -49,8 +50,8 @@ int Index(const Vorlan_Window* window);
 
 // Broadcast helpers: window W (NULL every window), object none (the whole
 // tree), no region.
-void Update(std::uint64_t mask, Vorlan_Window* window);
-void Redraw(std::uint64_t mask, Vorlan_Window* window);
+void Update(Update_Word mask, Vorlan_Window* window);
+void Redraw(Redraw_Word mask, Vorlan_Window* window);
 
 // [gui thread] Drains pending OpenGL errors as three level-11 trace lines:
 // "file:%s line:%d", "OpenGL Error %d in %s", then the code's text.

@@ -16,9 +16,6 @@ namespace {
 
 using namespace view;
 
-constexpr std::uint64_t UPDATE_CURRENT_PATH = 0x20000000000ull;  // bit 41
-constexpr std::uint64_t UPDATE_LAYOUT = 0x100000000ull;
-constexpr std::uint64_t REDRAW_VIEW = 0xFFFFFF8ull;
 constexpr float ZOOM_MIN = 0.05f;
 constexpr float ZOOM_MAX = 40.0f;
 
@@ -70,36 +67,36 @@ void Change_Child(Vorlan_Window* w, Vorlan_2D* node, Vorlan_2D* previous) {
   node->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, w, FLAG_CURRENT);
   Database_2D_Current(w, node);
   Update(UPDATE_CURRENT_PATH, w);
-  Redraw(0x400000, w);
+  Redraw(DRAW_HIGHLIGHT.Nth(1), w);
 
   Vorlan_2D* f1 = Frame_Cur_Get(w);
-  if (f1 != nullptr && f1 != f0) Update(0x200000, w);
+  if (f1 != nullptr && f1 != f0) Update(UPDATE_CHILD_CUR, w);
 
   const std::uint16_t mode = Mode(w);
   if (Has_Flag(parent, w, FLAG_EXPAND_LOOP | FLAG_EXPAND_ONE) || mode == WINDOW_MODE_ONE) {
     if (previous == nullptr || previous->Inside_Get(w) != node->Inside_Get(w)) {
       Database_2D_Resize(w);
-      Update(UPDATE_LAYOUT, w);
+      Update(UPDATE_CONTENT, w);
     } else {
       Database_2D_Visibility_Set(w);
     }
-    Redraw(REDRAW_VIEW, w);
+    Redraw(REDRAW_2D_WINDOWS, w);
   }
 
   if (mode == WINDOW_MODE_ONE) {
     if (f0 != nullptr) f0->Flag_Set_Off(FLAG_MODE_SELF | FLAG_MODE_PARENTS, w, FLAG_SELECTED);
     Select_Path(f1, w);
-    Update(0x102, w);
+    Update(UPDATE_SELECTION_2D, w);
   } else if (mode == WINDOW_MODE_ALL) {
     if (f1 != nullptr && !Has_Flag(f1, w, FLAG_SELECTED)) {
       Select_Path(f1, w);
-      Update(0x102, w);
+      Update(UPDATE_SELECTION_2D, w);
     }
   } else if (mode == WINDOW_MODE_3D) {
     Select_Path(f1, w);
-    Update(0x102, w);
+    Update(UPDATE_SELECTION_2D, w);
   }
-  Update(0x40000, w);
+  Update(UPDATE_FRAME_OVER, w);
   if (Tracing()) {
     Error_Fct(hwnd, 16, "out Fct_Change_Child(cur_wind=%d,new=%08x,old=%08x)", Index(w),
               unsigned(reinterpret_cast<std::uintptr_t>(node)), unsigned(reinterpret_cast<std::uintptr_t>(previous)));
@@ -120,8 +117,8 @@ void Change_Mode(Vorlan_Window* w, std::uint8_t mode) {
   const char* branch = nullptr;
   if (mode == WINDOW_MODE_3D) {
     w->Class_A_Set(WINDOW_MODE_3D);
-    Update(0x10000, w);
-    Redraw(0x33FFFFFF00000000ull, w);
+    Update(UPDATE_LAYOUT, w);
+    Redraw(REDRAW_3D_WINDOWS, w);
     branch = "WINDOW_MODE_3D";
   } else if (mode == WINDOW_MODE_ONE) {
     w->Class_A_Set(WINDOW_MODE_ONE);
@@ -136,15 +133,15 @@ void Change_Mode(Vorlan_Window* w, std::uint8_t mode) {
     }
     if (root != nullptr) Fct_Loop_Stop(w, root, 1);
     if (old == WINDOW_MODE_3D) {
-      Update(0x10000, w);
-      Update(0x1008, nullptr);
+      Update(UPDATE_LAYOUT, w);
+      Update(UPDATE_MENU_MODES, nullptr);
     } else {
       Save_Scroll(w, 0);
     }
     w->Scroll_H.Value = saved_scroll[1].horizontal;
     w->Scroll_V.Value = saved_scroll[1].vertical;
-    Update(0x100200102ull, w);
-    Redraw(REDRAW_VIEW, w);
+    Update(UPDATE_SELECTION_2D | UPDATE_CHILD_CUR | UPDATE_CONTENT, w);
+    Redraw(REDRAW_2D_WINDOWS, w);
     branch = "WINDOW_MODE_ONE";
   } else if (mode == WINDOW_MODE_ALL) {
     w->Class_A_Set(WINDOW_MODE_ALL);
@@ -153,15 +150,15 @@ void Change_Mode(Vorlan_Window* w, std::uint8_t mode) {
       Fct_Loop_Start(w, root, 1);
     }
     if (old == WINDOW_MODE_3D) {
-      Update(0x10000, w);
-      Update(0x1008, nullptr);
+      Update(UPDATE_LAYOUT, w);
+      Update(UPDATE_MENU_MODES, nullptr);
     } else {
       Save_Scroll(w, 1);
     }
     w->Scroll_V.Value = saved_scroll[0].vertical;
-    Update(UPDATE_LAYOUT, w);
-    Update(0x200102, w);
-    Redraw(REDRAW_VIEW, w);
+    Update(UPDATE_CONTENT, w);
+    Update(UPDATE_SELECTION_2D | UPDATE_CHILD_CUR, w);
+    Redraw(REDRAW_2D_WINDOWS, w);
     branch = "WINDOW_MODE_ALL";
   }
   if (branch != nullptr && Tracing()) Error_Fct(hwnd, 16, "out Fct_Change_Mode(cur_wind=%d,mode=%s)", Index(w), branch);
@@ -206,11 +203,11 @@ void Change_Scale(Vorlan_Window* w, float factor, float multiplier) {
     const Point_2D p = w->Inf_2_Wnd(over->Frm_2_Inf(w, kept));
     w->Scroll_H.Value += p.x - mouse_wnd->x;
     w->Scroll_V.Value -= p.y - mouse_wnd->y;
-    Update(0x20000, w);
+    Update(UPDATE_REFRESH, w);
   }
-  Update(0x200000, nullptr);
-  Update(UPDATE_LAYOUT, w);
-  Redraw(REDRAW_VIEW, w);
+  Update(UPDATE_CHILD_CUR, nullptr);
+  Update(UPDATE_CONTENT, w);
+  Redraw(REDRAW_2D_WINDOWS, w);
   if (Tracing()) Error_Fct(hwnd, 16, "out Fct_Change_Scale(cur_wind=%d,fact=%.4f)", Index(w), double(multiplier));
 }
 
@@ -223,14 +220,14 @@ void Change_Window(Vorlan_Window* w) {
   if (c != nullptr) {
     if (root != nullptr) root->Flag_Set_Off(FLAG_MODE_SELF | FLAG_MODE_SUBTREE, c, 0x7100);
     Update(UPDATE_CURRENT_PATH, c);
-    Redraw(0x400000, c);
+    Redraw(DRAW_HIGHLIGHT.Nth(1), c);
   }
   if (current != nullptr) *current = w;
-  Update(0x100000, nullptr);
+  Update(UPDATE_WINDOW_CUR, nullptr);
   if (Vorlan_2D* frame = Frame_Cur_Get(w)) {
     frame->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, w, FLAG_CURRENT_PATH);
     Update(UPDATE_CURRENT_PATH, w);
-    Redraw(0x400000, w);
+    Redraw(DRAW_HIGHLIGHT.Nth(1), w);
   }
   if (Tracing()) Error_Fct(hwnd, 16, "out Fct_Change_Window(cur_wind=%d)", Index(w));
 }

@@ -22,12 +22,15 @@ Host_Draw_2D_Phases Main_Draw_2D_Phases = {Database_2D_Draw_BackGrnd, Database_2
 namespace {
 
 constexpr std::uint64_t Bit(int k) { return 1ull << k; }
-constexpr std::uint64_t Draw_Clear = Bit(7);
-constexpr std::uint64_t Draw_Any_GL = 0x37FFFE00ull;     // bits 9-26, 28, 29
-constexpr std::uint64_t Draw_Overlays = 0x8000E00ull;    // bits 9-11, 27
-constexpr std::uint64_t Draw_Regions = 0x38E00ull;       // bits 9-11, 15-17
-constexpr std::uint64_t Draw_Splash_Bits = 0x3Cull;      // bits 2-5
-constexpr std::uint64_t Draw_2D_Half = 0x3FFFFFFFull;
+// Phases that draw into a window's GL context.
+constexpr Redraw_Word Draw_Any_GL = DRAW_DB_OPENGL | DRAW_DLL_OPENGL | DRAW_DB_STENCIL | DRAW_DLL_STENCIL | DRAW_HIGHLIGHT |
+                                    DRAW_XOR_CLEAR | DRAW_XOR_DRAW | DRAW_FINAL | DRAW_BACK_COLOR | DRAW_BACK_STENCIL;
+// Phases after which the pointer overlays are drawn again.
+constexpr Redraw_Word Draw_Overlays = DRAW_DB_OPENGL | DRAW_OVERLAY;
+// Phases that leave the frames' redraw regions drawn.
+constexpr Redraw_Word Draw_Regions = DRAW_DB_OPENGL | DRAW_DB_STENCIL;
+// Phases that show the splash while the 2D tree is empty.
+constexpr Redraw_Word Draw_Splash_Bits = DRAW_GENERAL.Nth(2) | DRAW_WINDOW;
 
 Model_Variable opengl_state_var("$OPENGL_STATE");
 Model_Variable opengl_flag_var("$OPENGL_FLAG");
@@ -139,11 +142,11 @@ std::uint64_t Main_2D_Draw_Image(std::uint64_t flags) {
     if (flags & Draw_Regions) Clear_Regions();
   }
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace + 1, "out Main_2D_Draw_Image()");
-  return flags & Draw_2D_Half;
+  return flags & REDRAW_2D_HALF;
 }
 
 std::uint8_t Main_2D_Draw_OpenGL_Init(std::uint64_t flags, Vorlan_Window* window) {
-  const bool clear = (flags & Draw_Clear) && (window->Redraw & Draw_Clear);
+  const bool clear = (flags & DRAW_CLEAR) && (window->Redraw & DRAW_CLEAR);
   const std::uint8_t mode = clear ? (OGL_PASS_BACK_BUFFER | OGL_PASS_STENCIL_MASK) : (1 | OGL_PASS_STENCIL_MASK);
   if (!OpenGL_Context_On(window->Draw_Handle, mode)) return 0;
   if (!Database_2D_Viewport(window, nullptr)) return 0;
@@ -157,12 +160,12 @@ std::uint8_t Main_2D_Draw_OpenGL_Init(std::uint64_t flags, Vorlan_Window* window
       glClearStencil(0);
       glClear(GL_STENCIL_BUFFER_BIT);
     }
-    window->Redraw &= ~Draw_Clear;
+    window->Redraw &= ~DRAW_CLEAR;
     if (flags & DRAW_HIGHLIGHT) {
       const std::uint16_t slot = Iterator_Init("Main: Main_2D_Draw_OpenGL_Init", nullptr);
       if (slot != 0) {
         while (Vorlan_2D* frame = Iterator_Class_2D(slot, 0x2FFF, nullptr, 0))
-          if (frame->Flag_Get_Bit(0, window, 0x7000) == 0) frame->Redraw_Set_Off(0x10, window, 0x400000);
+          if (frame->Flag_Get_Bit(0, window, 0x7000) == 0) frame->Redraw_Set_Off(0x10, window, DRAW_HIGHLIGHT.Nth(1));
         Iterator_End(slot);
       }
     }

@@ -56,20 +56,20 @@ void Draw_Geometry(Vorlan_Window* window) {
 
 void Draw_Window(std::uint64_t flags, Vorlan_Window* window, bool last) {
   std::uint8_t mode = 0;
-  if (flags & Draw_3D_Window_Bits) mode = Main_3D_Draw_OpenGL_Init(flags, window);
+  if (flags & REDRAW_3D_WINDOWS) mode = Main_3D_Draw_OpenGL_Init(flags, window);
   Group(flags, 32, 34, window, static_cast<int>(series.index));
-  if (flags & Draw_3D_Series) Main_3D_Clear(window);
+  if (flags & DRAW_3D_SERIES) Main_3D_Clear(window);
   auto* cuda = cuda_flag_var.As<std::uint32_t>();
   // While the headset draws, the window is left to it.
   if (cuda && (*cuda & 0x1000000u)) return;
   Group(flags, 35, 43, window, static_cast<int>(series.index));
-  if (flags & Draw_3D_Series) Group(flags, 44, 46, window, static_cast<int>(series.passes));
+  if (flags & DRAW_3D_SERIES) Group(flags, 44, 46, window, static_cast<int>(series.passes));
   Draw_Geometry(window);
   Group(series.flags, 53, 55, window, static_cast<int>(series.index));
   if (last) {
     Group(flags, 56, 56, window, 0);
     window->Redraw = 0;
-    if (Vorlan_2D* root = view::Root()) root->Redraw_Set_Off(0x30, window, Draw_3D_Window_Bits);
+    if (Vorlan_2D* root = view::Root()) root->Redraw_Set_Off(0x30, window, REDRAW_3D_WINDOWS);
   }
   Group(flags, 57, 57, window, 0);
   Vorlan_2D* root_2d = view::Root();
@@ -94,21 +94,21 @@ std::uint64_t Main_3D_Draw_Image(std::uint64_t flags) {
   if (Flag_Trace > 3)
     Error_Fct(hwnd, Level_Trace + 1, "in  Main_3D_Draw_Image(flag:%04x %04x %04x %04x)", Quarter(flags, 3),
               Quarter(flags, 2), Quarter(flags, 1), Quarter(flags, 0));
-  if (flags & Draw_3D_Headset_End) {
+  if (flags & DRAW_3D_HEADSET_END) {
     Main_Draw_Modules(59, Window_List_Get(0), 0);
-    return Draw_3D_Headset | Draw_3D_Headset_End;
+    return DRAW_3D_HEADSET | DRAW_3D_HEADSET_END;
   }
-  if (flags & Draw_3D_Headset) {
+  if (flags & DRAW_3D_HEADSET) {
     Main_Draw_Modules(58, Window_List_Get(0), 0);
-    if ((flags & ~Draw_3D_Headset) == 0) return 0;
+    if ((flags & ~DRAW_3D_HEADSET) == 0) return 0;
   }
-  if (flags & Draw_3D_Series) {
+  if (flags & DRAW_3D_SERIES) {
     auto* speed = speed_var.As<std::uint32_t>();
     const Draw_3D_Series_Plan plan = Main_3D_Series_Plan(speed ? *speed : 1);
     series.index = 0;
     series.period = plan.period;
     series.passes = plan.passes;
-    series.flags = flags & ~Draw_3D_Series;
+    series.flags = flags & ~DRAW_3D_SERIES;
   } else {
     flags |= series.flags;
   }
@@ -121,13 +121,13 @@ std::uint64_t Main_3D_Draw_Image(std::uint64_t flags) {
   }
   ++series.index;
   Error_Fct(hwnd, Level_Trace + 1, "----- Main_3D_Draw_Image ----------- -------");
-  if (series.index < series.passes) return flags & Draw_3D_Series;
+  if (series.index < series.passes) return flags & DRAW_3D_SERIES;
   series.flags = 0;
-  return flags & Draw_3D_Window_Bits;
+  return flags & REDRAW_3D_WINDOWS;
 }
 
 std::uint8_t Main_3D_Draw_OpenGL_Init(std::uint64_t flags, Vorlan_Window* window) {
-  const std::uint8_t mode = (flags & Draw_3D_Series) ? OGL_PASS_BACK_BUFFER : 1;
+  const std::uint8_t mode = (flags & DRAW_3D_SERIES) ? OGL_PASS_BACK_BUFFER : 1;
   if (!OpenGL_Context_On(window->Draw_Handle, mode)) return 0;
   for (GLenum cap : {GL_SCISSOR_TEST, GL_ALPHA_TEST, GL_STENCIL_TEST, GL_DITHER, GL_BLEND, GL_INDEX_LOGIC_OP,
                      GL_LIGHTING})

@@ -14,10 +14,6 @@
 
 class Vorlan_Window;
 
-inline constexpr std::uint64_t Draw_3D_Window_Bits = 0x33FFFFFF00000000ull;  // bits 32-57, 60, 61
-inline constexpr std::uint64_t Draw_3D_Headset = 1ull << 58;
-inline constexpr std::uint64_t Draw_3D_Headset_End = 1ull << 59;
-inline constexpr std::uint64_t Draw_3D_Series = 1ull << 60;
 
 // [gui thread] Runs the pass; answers the bits the pump clears from
 // $FLAG_REDRAW: bit 60 alone on the first call of a longer series, 0 on its

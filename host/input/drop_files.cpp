@@ -23,8 +23,6 @@ Main_Drop_Popup_Fct Main_Drop_Popup = nullptr;
 
 namespace {
 
-constexpr std::uint64_t Hold_Bit = 1ull << 62;
-constexpr std::uint64_t Release_Bit = 1ull << 63;
 
 int Read_Line(const char* label, const char* command, const char* path) {
   Error_Fct(hwnd, 12, "in %s(name=%s)", label, path);
@@ -148,8 +146,8 @@ void Main_Scan_Dir(const char* folder) {
 
 void Main_DragAndDrop(Win_Drop* drop) {
   Error_Fct(hwnd, 12, "%s", "in Main_DragAndDrop()");
-  (void)Fct_Redraw(Hold_Bit, nullptr, nullptr, nullptr);
-  (void)Fct_Update(Hold_Bit, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_DELAY, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr);
   Set_Curs_Wait(hwnd);
   const int n = Win_Drop_Count(drop);
   Fct_Progress_Start(Files_Before() + 4 * n);
@@ -171,7 +169,7 @@ void Main_DragAndDrop(Win_Drop* drop) {
   }
   Win_Drop_Finish(drop);
   Reset_Curs_Wait(hwnd);
-  (void)Fct_Update(Release_Bit, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Release_Bit, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_RELEASE, nullptr, nullptr, nullptr);
   Fct_Progress_Stop();
 }

@@ -173,9 +173,9 @@ int Main_Input_Ima(Win_Handle window, unsigned message, Win_WParam wparam, Win_L
     }
     case WM_PAINT:
       if (r.view != nullptr)
-        (void)Fct_Redraw(0x33FFFFFF0FFFFFF8ull, r.view, nullptr, nullptr);
+        (void)Fct_Redraw(REDRAW_3D_WINDOWS | REDRAW_2D_WINDOWS, r.view, nullptr, nullptr);
       else
-        (void)Fct_Redraw(0x33FFFFFF0FFFFFFFull, nullptr, nullptr, nullptr);
+        (void)Fct_Redraw(REDRAW_3D_WINDOWS | REDRAW_2D_PHASES, nullptr, nullptr, nullptr);
       *result = Win_Default_Proc(window, message, wparam, lparam);  // validates the area
       return 1;
     case WM_KEYDOWN:

@@ -162,7 +162,7 @@ int Main_Register_Draw() {
       for (int bit = 0; bit < Redraw_Bit_Nb; ++bit) {
         const std::uint64_t one = 1ull << bit;
         if ((mask & one) == 0) continue;
-        if ((Redraw_Host_Bits & one) != 0) {
+        if ((REDRAW_HOST_ONLY & one) != 0) {
           Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Invalid Draw_Register value!");
           Error_Fct(hwnd, Level_Warning, "\xF1\t Bit \x01%d\x02 of module \x01%s", bit, name);
           Error_Fct(hwnd, Level_Warning, "\t\xF1\x02 This bit is only used by the structures callbacks");

@@ -21,8 +21,6 @@ Host_Script_Hooks Main_Script_Hooks;
 
 namespace {
 
-constexpr std::uint64_t Refresh_All = 0x33FFFFFFBFFFFFFFull;   // every phase, at once (bit 31)
-constexpr std::uint64_t Refresh_Menus = 0x33FFFFFF3FFFFFFFull;  // every phase, by the pump
 
 bool Starts(const char* text, const char* prefix, std::size_t n) {
   return text != nullptr && strncasecmp(text, prefix, n) == 0;
@@ -116,12 +114,12 @@ int Builtin_Main(int nb_arg, char** args) {
   if (Starts(args[0], "flo", 3)) return Main_Float(nb_arg, args);
   if (Starts(args[0], "tool", 4)) {
     if (Main_Script_Hooks.tools_line != nullptr && Main_Script_Hooks.tools_line(nb_arg, args) != 0)
-      (void)Fct_Redraw(Refresh_Menus, nullptr, nullptr, nullptr);
+      (void)Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
     return 1;
   }
   if (Starts(args[0], "modu", 4) || (nb_arg >= 2 && Starts(args[1], "modu", 4))) {
     if (Main_Script_Hooks.modes_line != nullptr && Main_Script_Hooks.modes_line(nb_arg, args) != 0)
-      (void)Fct_Redraw(Refresh_Menus, nullptr, nullptr, nullptr);
+      (void)Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
     return 1;
   }
   Error_Fct(hwnd, 14, "out Script_Dispatch(main)");
@@ -173,7 +171,7 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
 
   if (Starts(key, "sleep", 4)) return Builtin_Sleep(*nb_arg, *args);
   if (Starts(key, "refresh", 4)) {
-    (void)Fct_Redraw(Refresh_All, nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(REDRAW_ALL | REDRAW_IMMEDIATE, nullptr, nullptr, nullptr);
     return 1;
   }
   if (Starts(key, "echo", 4)) return Builtin_Echo(*nb_arg, *args);

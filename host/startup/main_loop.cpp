@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/model/change_words.h"
 #include "core/model/critical_region.h"
 #include "core/model/model_variables.h"
 #include "core/services/progress_strip.h"
@@ -64,9 +65,9 @@ std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_r
   }
   if (flag_redraw == nullptr) return handled;
   std::uint64_t redraw = Read(flag_redraw);
-  if (redraw & Redraw_2D_Bits) Clear_Bits(flag_redraw, Draw(Main_Draw_Hooks.draw_2d, redraw, Redraw_2D_Bits));
+  if (redraw & REDRAW_2D_HALF) Clear_Bits(flag_redraw, Draw(Main_Draw_Hooks.draw_2d, redraw, REDRAW_2D_HALF));
   redraw = Read(flag_redraw);
-  if (redraw & Redraw_3D_Bits) Clear_Bits(flag_redraw, Draw(Main_Draw_Hooks.draw_3d, redraw, Redraw_3D_Bits));
+  if (redraw & REDRAW_3D_HALF) Clear_Bits(flag_redraw, Draw(Main_Draw_Hooks.draw_3d, redraw, REDRAW_3D_HALF));
   return handled;
 }
 

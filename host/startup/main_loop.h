@@ -6,11 +6,9 @@
 
 #include "platform/window/win_types.h"
 
-// Redraw-word halves. The 2D half includes the background bits 28 and 29, so
+// The 2D half of the redraw word includes the background bits 28 and 29, so
 // a word holding only them is drawn (and cleared) instead of keeping the
 // loop awake.
-inline constexpr std::uint64_t Redraw_2D_Bits = 0x3FFFFFFFull;
-inline constexpr std::uint64_t Redraw_3D_Bits = 0x3FFFFFFF00000000ull;
 
 // The draw passes, provided by the drawing parts of the program: each draws
 // what `redraw` asks of its half and answers the bits it has drawn. While a

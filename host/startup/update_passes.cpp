@@ -30,9 +30,9 @@ void Modules(std::uint64_t word, int pass) {
 }
 
 void Clear(std::uint64_t word, int pass) {
-  if ((word & Update_Clear_Windows) && Main_Update_Hooks.clear_window_words) Main_Update_Hooks.clear_window_words(pass);
-  if ((word & Update_Clear_Tree) && Main_Update_Hooks.clear_tree_words)
-    Main_Update_Hooks.clear_tree_words(pass, Update_Tree_Bits);
+  if ((word & ROUTE_UPDATE_WINDOW) && Main_Update_Hooks.clear_window_words) Main_Update_Hooks.clear_window_words(pass);
+  if ((word & ROUTE_UPDATE_OBJECT) && Main_Update_Hooks.clear_tree_words)
+    Main_Update_Hooks.clear_tree_words(pass, UPDATE_ALL);
 }
 
 }  // namespace
@@ -40,31 +40,31 @@ void Clear(std::uint64_t word, int pass) {
 void Main_Update_A(std::uint64_t word) {
   const Host_Update_Hooks& h = Main_Update_Hooks;
   if (Flag_Trace > 3) Trace_Word("in  Main_Update_A(flag:%04x %04x %04x %04x)", word);
-  (void)Fct_Update(Update_Hold, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Update_Hold, nullptr, nullptr, nullptr);
-  if (word == Update_Layout_All && h.layout_all) h.layout_all();
-  if ((word & Update_Floating) && h.move_floating) h.move_floating();
-  if ((word & Update_Menus) && (word & Update_Menu_Bits) && h.rebuild_menus)
-    h.rebuild_menus(static_cast<unsigned>(word & Update_Menu_Bits));
-  if (word & Update_DB_2D) {
+  (void)Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_DELAY, nullptr, nullptr, nullptr);
+  if (word == UPDATE_ALL && h.layout_all) h.layout_all();
+  if ((word & UPDATE_FLOATING) && h.move_floating) h.move_floating();
+  if ((word & UPDATE_MENUS) && (word & UPDATE_MENU_WHICH) && h.rebuild_menus)
+    h.rebuild_menus(static_cast<unsigned>(word & UPDATE_MENU_WHICH));
+  if (word & UPDATE_FRAMES) {
     if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace + 2, "->  Main_Update_A(Database 2D)");
     if (h.db2d_update) h.db2d_update(word, 0);
   }
-  if (word & Update_DB_3D) {
+  if (word & UPDATE_GEOMETRY) {
     if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace + 2, "->  Main_Update_A(Database 3D)");
     if (h.db3d_update) h.db3d_update(word);
   }
   if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace + 2, "->  Main_Update_A(DLL)");
   Modules(word, 0);
   Clear(word, 0);
-  (void)Fct_Update(Update_Release, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Update_Release, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_RELEASE, nullptr, nullptr, nullptr);
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace + 1, "out Main_Update_A()");
 }
 
 void Main_Update_B(std::uint64_t word) {
   Trace_Word("in  Main_Update_B(flag:%04x %04x %04x %04x)", word);
-  if ((word & Update_DB_2D) && Main_Update_Hooks.db2d_update) Main_Update_Hooks.db2d_update(word, 1);
+  if ((word & UPDATE_FRAMES) && Main_Update_Hooks.db2d_update) Main_Update_Hooks.db2d_update(word, 1);
   Modules(word, 1);
   Clear(word, 1);
   Error_Fct(hwnd, Level_Trace + 1, "out Main_Update_B()");

@@ -9,19 +9,6 @@
 
 #include <cstdint>
 
-// Update-word bits the host acts on.
-inline constexpr std::uint64_t Update_Layout_All = 0x1000FFFFFFFFFFFFull;  // exactly this word
-inline constexpr std::uint64_t Update_Floating = 1ull << 33;
-inline constexpr std::uint64_t Update_Menus = 1ull << 12;
-inline constexpr std::uint64_t Update_Menu_Bits = 0xFull;       // File, Undo, Tools, Modes
-inline constexpr std::uint64_t Update_DB_2D = 0xF000000ull;     // bits 24-27
-inline constexpr std::uint64_t Update_DB_3D = 1ull << 42;
-inline constexpr std::uint64_t Update_Clear_Windows = 0x100230100ull;
-inline constexpr std::uint64_t Update_Clear_Tree = 0x2000F000000ull;
-inline constexpr std::uint64_t Update_Tree_Bits = 0x1000FFFFFFFFFFFFull;
-inline constexpr std::uint64_t Update_Hold = 1ull << 62;
-inline constexpr std::uint64_t Update_Release = 1ull << 63;
-
 // What the passes call. `pass` is 0 for pass A, 1 for pass B.
 struct Host_Update_Hooks {
   void (*layout_all)() = nullptr;                    // lay out every general window

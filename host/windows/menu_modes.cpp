@@ -32,7 +32,6 @@ namespace {
 
 constexpr const char* Start_Titles[Mode_Group_Nb] = {"Mode 1D",   "Class 1D", "Mode 2D", "Class 2D", "Mode Geom",
                                                      "Mode VR",   "Class 3D", "",        "",         ""};
-constexpr std::uint64_t Redraw_All = 0x33FFFFFF3FFFFFFFull;
 constexpr char Usage[] = "\x01Main: [t_window] mode \xF2\x02mode_name [id]";
 
 struct Mode_Group {
@@ -372,7 +371,7 @@ int Main_Menu_Mode_Click() {
       Vorlan_Module_Cur = Module_Cur_Make(category, index, d > 0 ? d - 1 : 0);
       Main_Module_Close(Vorlan_Module_Prev);
       (void)Sub_Menu_Mode_Click(Vorlan_Module_Wind, Vorlan_Module_Cur);
-      (void)Fct_Update(0x1004, nullptr, nullptr, nullptr);
+      (void)Fct_Update(UPDATE_MENU_TOOLS, nullptr, nullptr, nullptr);
       last = &g.buttons[z];
     }
   if (last != nullptr) {
@@ -428,9 +427,9 @@ int Sub_Menu_Mode_Click(Vorlan_Window* window, std::uint32_t word) {
   if (window != cur) return 1;
   if (m->Ctrl_Query && m->Ctrl_Query() == 0 && m->Ctrl_Open) (void)m->Ctrl_Open(static_cast<int>(Module_Cur_Id(word)));
   if (m->Ctrl_Show) (void)m->Ctrl_Show();
-  (void)Fct_Update(0x1004, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_MENU_TOOLS, nullptr, nullptr, nullptr);
   (void)Main_Tool_Place();
-  (void)Fct_Redraw(Redraw_All, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -493,8 +492,8 @@ int Main_Module_Parse(int nb_arg, char** args) {
     }
     (void)Sub_Menu_Mode_Click(windows[w], word);
   }
-  (void)Fct_Update(0x300130000ull, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Redraw_All, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_LAYOUT | UPDATE_REFRESH | UPDATE_WINDOW_CUR | UPDATE_CONTENT | UPDATE_FLOATING, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
   return 1;
 }
 

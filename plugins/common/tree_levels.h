@@ -237,7 +237,7 @@ class Database_Module {
     if (!module_words::Sub_Is(args[0], "tree", 3)) return -1;
     if (!Tree_Set(tree, classes, leaf_, nb_arg - 1, args + 1, texts_.script_source, texts_)) return 0;
     (void)ops_.generate();
-    Fct_Update(0x1008, nullptr, nullptr, nullptr);
+    Fct_Update(UPDATE_MENU_MODES, nullptr, nullptr, nullptr);
     return 1;
   }
 

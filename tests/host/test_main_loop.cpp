@@ -60,8 +60,8 @@ class Main_Loop_Test : public ::testing::Test {
 };
 
 TEST_F(Main_Loop_Test, TwoUpdatesBeforeTheWakeGiveOnePassAAndOnePassB) {
-  ASSERT_EQ(Fct_Update(0x1, nullptr, nullptr, nullptr), 1);
-  ASSERT_EQ(Fct_Update(0x100000000ull, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x1}, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x100000000ull}, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(Main_Loop(hwnd), 7);  // Update_B posts the quit
   ASSERT_EQ(calls.a.size(), 1u);
   EXPECT_EQ(calls.a[0], 0x100000001ull);
@@ -132,7 +132,7 @@ TEST_F(Main_Loop_Test, PassAHoldsBroadcastingSoChangesGoOutAsOneBatch) {
   module_.functions().Update_A = [](std::uint64_t word) {
     calls.a.push_back(word);
     if (word == 0x1) {
-      EXPECT_EQ(Fct_Update(0x2, nullptr, nullptr, nullptr), 1);
+      EXPECT_EQ(Fct_Update(Update_Word{0x2}, nullptr, nullptr, nullptr), 1);
       EXPECT_EQ(*update_word, 0u);  // held until the pass ends
     }
     return 1;
@@ -144,7 +144,7 @@ TEST_F(Main_Loop_Test, PassAHoldsBroadcastingSoChangesGoOutAsOneBatch) {
 
 TEST_F(Main_Loop_Test, BitThirtyOneRedrawRunsThePumpAtOnce) {
   update_ = 0x4;
-  ASSERT_EQ(Fct_Redraw(REDRAW_IMMEDIATE | 0x1, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Redraw(Redraw_Word{REDRAW_IMMEDIATE | 0x1}, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(calls.a, (std::vector<std::uint64_t>{0x4}));
   EXPECT_EQ(redraw_, 0u);
 }

@@ -72,7 +72,7 @@ int Insert(const char* class_name, Vorlan_2D* parent, Vorlan_2D_File* file, std:
     delete node;
     return 0;
   }
-  (void)Fct_Update(0xF000000, nullptr, node, nullptr);
+  (void)Fct_Update(UPDATE_FRAMES, nullptr, node, nullptr);
   return next(node, file, std::uint16_t(level + 1), bunch, slice);
 }
 

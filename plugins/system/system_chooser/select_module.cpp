@@ -21,8 +21,6 @@
 namespace {
 
 constexpr int Frames_Max = 10000;
-constexpr std::uint64_t Update_Selection = 0x102;
-constexpr std::uint64_t Redraw_Frames = 0xFFFFFFF;
 
 char Name_Frame_Nb[] = "$SELECT_FRM_NB";
 char Name_GLI_Min[] = "$SELECT_GLI_MIN";
@@ -82,8 +80,8 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   const Change change = Change_Of(args[2]);
   for (int i = 0; i < found && i < Frames_Max; ++i)
     if (frames[i] != nullptr) Select_Frame(frames[i], change);
-  (void)Fct_Update(Update_Selection, Broadcast_Target::Current(), nullptr, nullptr);
-  (void)Fct_Redraw(Redraw_Frames, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_SELECTION_2D, Broadcast_Target::Current(), nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_2D_PHASES, nullptr, nullptr, nullptr);
   return 1;
 }
 

@@ -3,6 +3,7 @@
 // of the frames selected there.
 #include <cstdint>
 
+#include "core/model/change_words.h"
 #include "core/model/class_ids.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
@@ -15,9 +16,6 @@
 
 namespace {
 
-constexpr std::uint64_t Update_Grey_Data = 0x1000000;
-constexpr std::uint64_t Update_Selection = 0x102;  // both bits
-constexpr std::uint64_t Update_Registered = Update_Grey_Data | 0x100;
 constexpr std::uint8_t Filter_Selected = 0x01;
 
 // A module float by name; NULL when it is not registered or not a float.
@@ -29,12 +27,12 @@ float* Float_Variable(const char* name) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Update_Registered; }
+VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return (UPDATE_DATA_GLI | UPDATE_SELECTION); }
 
 // [gui thread] 1, also when nothing needed computing; 0 only when there is no
 // $WINDOW_CUR to look at.
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
-  if ((word & Update_Grey_Data) == 0 && (word & Update_Selection) != Update_Selection) return 1;
+  if ((word & UPDATE_DATA_GLI) == 0 && (word & UPDATE_SELECTION_2D) != UPDATE_SELECTION_2D) return 1;
   void* current = Fct_Variable_Get("$WINDOW_CUR", nullptr, nullptr, nullptr, 1);
   if (current == nullptr) return 0;
   const Vorlan_Window* window = *static_cast<Vorlan_Window**>(current);

@@ -19,8 +19,6 @@ constexpr char Trace_Update[] = "System GLI: Variable_Update_GLI()";
 
 // The frames reload their grey levels and histograms, then every frame is
 // drawn again.
-constexpr std::uint64_t Update_Grey = 0x8004000102ull;
-constexpr std::uint64_t Redraw_Frames = 0x400ull;
 
 struct Values {
   std::uint8_t component = 0;
@@ -32,8 +30,8 @@ Values V;
 
 int On_Grey() {
   Error_Fct(hwnd, Level_Trace + 7, "%s", Trace_Update);
-  (void)Fct_Update(Update_Grey, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Redraw_Frames, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_GREY_SETTINGS | UPDATE_DISPLAY_GLI | UPDATE_SELECTION_2D, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(DRAW_DB_OPENGL.Nth(1), nullptr, nullptr, nullptr);
   return 1;
 }
 

@@ -25,7 +25,6 @@ namespace {
 constexpr std::uint32_t Gpu_After_Labels = 0x40010140u;
 constexpr std::uint32_t Gpu_After_Grey = 0x4001018Cu;
 // The update a new ring size raises.
-constexpr std::uint64_t Ring_Size_Update = 0x1002u;
 
 constexpr int Megabyte = 1048576;
 // The core reads $UNDO_SIZE as a signed 32-bit count of bytes.
@@ -40,7 +39,7 @@ std::uint32_t Undo_Size = 10u * Megabyte;
 std::uint8_t Undo_Tag[Tag_Nb];
 
 int On_Ring_Size() {
-  (void)Fct_Update(Ring_Size_Update, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_MENU_UNDO, nullptr, nullptr, nullptr);
   // Lays the ring out for the new size at once rather than at its next use.
   (void)Undo_Resize();
   return 1;

@@ -22,9 +22,6 @@ namespace {
 constexpr std::uint8_t Filter_Selected = 0x01;
 constexpr std::uint8_t Flag_Mode_Self = 0x10;
 constexpr std::uint64_t Flag_Labels_Edited = 0x80000ull;
-constexpr std::uint64_t Update_Edited = 0x20000000ull;
-constexpr std::uint64_t Update_Labels = 0xA000000ull;  // label data and display
-constexpr std::uint64_t Redraw_Frames = 0xFFFFE00ull;
 constexpr std::uint8_t Undo_Kind_TAG = 0;
 
 // Rewrites one frame; the number of voxels written.
@@ -51,9 +48,9 @@ int Replace_In(Vorlan_2D_Frame* frame, const std::uint16_t* ids, int count, std:
   }
   if (written != 0) {
     frame->Flag_Set_On(Flag_Mode_Self, Window_Code(WINDOW_CODE_NONE), Flag_Labels_Edited);
-    (void)Fct_Update(Update_Edited, nullptr, nullptr, nullptr);
-    (void)Fct_Update(Update_Labels, nullptr, frame, &region);
-    (void)Fct_Redraw(Redraw_Frames, nullptr, frame, &region);
+    (void)Fct_Update(UPDATE_TAG_EDITED, nullptr, nullptr, nullptr);
+    (void)Fct_Update(UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG, nullptr, frame, &region);
+    (void)Fct_Redraw(REDRAW_2D_FRAMES, nullptr, frame, &region);
   }
   return written;
 }

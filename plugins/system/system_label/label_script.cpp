@@ -30,8 +30,6 @@ using label_table::Tag_Max;
 using label_table::V;
 using module_words::Sub_Is;
 
-constexpr std::uint64_t Update_Material = 0x4000000000ull;
-constexpr std::uint64_t Update_Names = 0x800000000000ull;
 constexpr std::uint32_t Cuda_Flag_Share = 0x8;
 
 // Numbers as scripts give them: a leading decimal number, 0 otherwise.
@@ -201,7 +199,7 @@ int Materials(const Form_Row& row, char** args, const std::uint16_t* ids, int n)
         break;
     }
   }
-  (void)Fct_Update(Update_Material, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_TAG_COLOURS, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -211,7 +209,7 @@ int Names(char** args, const std::uint16_t* ids, int n) {
     if (name_slots::Set(&V.label[ids[i]], args[2], label_texts::Source_Script, label_texts::Var_Label_List) == 0)
       return 0;
   }
-  (void)Fct_Update(Update_Names, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_TAG_NAMES, nullptr, nullptr, nullptr);
   return 1;
 }
 

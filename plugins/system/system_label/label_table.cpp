@@ -16,10 +16,6 @@ Values V{};
 
 namespace {
 
-constexpr std::uint64_t Number_Update = 0xF04000400000ull;
-constexpr std::uint64_t Current_Update = 0x400000ull;
-constexpr std::uint64_t Mix_Update = 0x8000000ull;
-constexpr std::uint64_t Mix_Redraw = 0x400ull;
 
 constexpr float Mix_Low = 0.1f;
 constexpr float Mix_High = 0.9f;
@@ -161,13 +157,13 @@ int On_Number() {
   if (n <= 16) n = 16;
   if (n >= V.max) n = V.max;
   V.nb = std::uint16_t(n);
-  (void)Fct_Update(Number_Update, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_TAG_CUR | UPDATE_TAG_COLOURS | UPDATE_TAG_LOCK | UPDATE_TAG_ENABLE | UPDATE_TAG_SELECT | UPDATE_TAG_NAMES, nullptr, nullptr, nullptr);
   return 1;
 }
 
 int On_Current() {
   if (V.cur != 0 && V.nb > 0 && V.cur >= V.nb - 1) V.cur = std::uint16_t(V.nb - 1);
-  (void)Fct_Update(Current_Update, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_TAG_CUR, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -175,8 +171,8 @@ int On_Mix() {
   if (!(V.mix > Mix_Low)) V.mix = Mix_Low;  // NaN too
   if (V.mix >= Mix_High) V.mix = Mix_High;
   for (int i = 1; V.alpha != nullptr && i < V.max; ++i) V.alpha[i] = V.mix;
-  (void)Fct_Update(Mix_Update, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Mix_Redraw, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_DISPLAY_TAG, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(DRAW_DB_OPENGL.Nth(1), nullptr, nullptr, nullptr);
   return 1;
 }
 

@@ -42,12 +42,12 @@ Broadcast_Target None() { return Broadcast_Target::None(); }
 class Held_Broadcasts {
  public:
   Held_Broadcasts() {
-    (void)Fct_Update(BROADCAST_HOLD, None(), None(), nullptr);
-    (void)Fct_Redraw(BROADCAST_HOLD, None(), None(), nullptr);
+    (void)Fct_Update(UPDATE_DELAY, None(), None(), nullptr);
+    (void)Fct_Redraw(REDRAW_DELAY, None(), None(), nullptr);
   }
   ~Held_Broadcasts() {
-    (void)Fct_Update(BROADCAST_RELEASE, None(), None(), nullptr);
-    (void)Fct_Redraw(BROADCAST_RELEASE, None(), None(), nullptr);
+    (void)Fct_Update(UPDATE_RELEASE, None(), None(), nullptr);
+    (void)Fct_Redraw(REDRAW_RELEASE, None(), None(), nullptr);
   }
   Held_Broadcasts(const Held_Broadcasts&) = delete;
   Held_Broadcasts& operator=(const Held_Broadcasts&) = delete;
@@ -145,7 +145,7 @@ int Read_Image_Command(int nb_arg, char** args) {
       (void)Database_2D_File_Add(file);
       Fct_Progress_Inc(1);
     }
-    (void)Fct_Update(0x202, nullptr, nullptr, nullptr);
+    (void)Fct_Update(UPDATE_FILES_2D, nullptr, nullptr, nullptr);
   }
   return int(images + 1);
 }
@@ -181,6 +181,6 @@ int Read_Offset_Command(int nb_arg, char** args) {
   }
   // Frames take their place from the shift when the tree is built.
   (void)Database_2D_Tree_Generate();
-  (void)Fct_Update(0x202, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_FILES_2D, nullptr, nullptr, nullptr);
   return 1;
 }

@@ -154,8 +154,8 @@ Vorlan_3D_File* Read_File_Geom(const char* given) {
     delete file;  // its meshes with it
     return nullptr;
   }
-  Fct_Update(0x204, nullptr, nullptr, nullptr);
-  Fct_Update(0x40000000, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_FILES_3D, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_MEMORY, nullptr, nullptr, nullptr);
   return file;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/model/change_words.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
@@ -22,7 +23,6 @@ namespace {
 
 using module_words::Sub_Is;
 using read_names::Unquoted;
-constexpr std::uint64_t Update_Journal = 0x200;
 
 int Startup_Command(int nb_arg, char** args) {
   if (!Script_Arg_Check(read_texts::Help_Startup, nb_arg, 2)) return 0;
@@ -107,10 +107,10 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   return 0;
 }
 
-VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Update_Journal; }
+VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return UPDATE_FILES; }
 
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
-  if (word & Update_Journal) (void)Crash_Journal_Write();
+  if (word & UPDATE_FILES) (void)Crash_Journal_Write();
   return 1;
 }
 

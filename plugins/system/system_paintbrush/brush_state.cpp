@@ -13,7 +13,6 @@ Values V{};
 
 namespace {
 
-constexpr std::uint64_t Update_Brush = 0x800000;
 
 // Small brushes spread 1 .. 10 over the brushes in use; the spare entries
 // up to the table's end grow towards 30.
@@ -119,7 +118,7 @@ int On_Brush() {
   // A table without brushes would leave no valid current brush.
   V.nb = std::clamp<std::uint16_t>(V.nb, 1, std::max<std::uint16_t>(V.max, 1));
   if (V.cur != 0 && V.cur >= V.nb - 1) V.cur = static_cast<std::uint16_t>(V.nb - 1);
-  (void)Fct_Update(Update_Brush, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_BRUSH, nullptr, nullptr, nullptr);
   return 1;
 }
 

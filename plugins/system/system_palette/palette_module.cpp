@@ -22,10 +22,6 @@ using module_words::Sub_Is;
 enum Scheme : std::uint8_t { Scheme_Tag = 0, Scheme_Mixed = 1, Scheme_Tint = 2, Scheme_Over = 3, Scheme_Grey = 4 };
 constexpr std::uint8_t Scheme_Max = 5;
 
-constexpr std::uint64_t Update_Scheme = 0x1000000000ull;
-constexpr std::uint64_t Update_Window = 0x4000000ull;
-constexpr std::uint64_t Redraw_Frames = 0x400ull;
-constexpr std::uint64_t Redraw_Windows = 0xFFFFE00ull;
 
 struct Values {
   std::uint8_t scheme = Scheme_Over;
@@ -37,14 +33,14 @@ Values V;
 
 int On_Scheme() {
   if (V.scheme > Scheme_Max) V.scheme = Scheme_Max;
-  (void)Fct_Update(Update_Scheme, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Redraw_Frames, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_PALETTE, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(DRAW_DB_OPENGL.Nth(1), nullptr, nullptr, nullptr);
   return 1;
 }
 
 int On_Window() {
-  (void)Fct_Update(Update_Window, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Redraw_Frames, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_DISPLAY_GLI, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(DRAW_DB_OPENGL.Nth(1), nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -81,8 +77,8 @@ void Bind_Keys() {
 
 // The scheme words end with the general update of the frames.
 int Scheme_Changed() {
-  (void)Fct_Update(Update_Scheme, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Redraw_Windows, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_PALETTE, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_2D_FRAMES, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -135,8 +131,8 @@ int Window_Point(int nb_arg, char** args, const char* usage, float* point) {
     return 1;
   }
   *point = v;
-  (void)Fct_Update(Update_Window, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Redraw_Windows, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_DISPLAY_GLI, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_2D_FRAMES, nullptr, nullptr, nullptr);
   return 1;
 }
 

@@ -25,8 +25,6 @@ using module_words::Sub_Is;
 using pin_table::Marker_Max;
 using pin_table::V;
 
-constexpr std::uint64_t Update_Colour = 0x4000000000ull;
-constexpr std::uint64_t Update_Names = 0x800000000000ull;
 
 long Int_Of(const char* text) { return text != nullptr ? std::strtol(text, nullptr, 10) : 0; }
 float Float_Of(const char* text) {
@@ -97,7 +95,7 @@ int With_Template(int nb_arg, char** args) {
       const std::uint32_t word = byte(Int_Of(args[2])) | (byte(Int_Of(args[3])) << 8) | (byte(Int_Of(args[4])) << 16);
       for (int i = 0; i < n; ++i)
         if (ids[i] < Marker_Max) V.colour[ids[i]] = word;
-      (void)Fct_Update(Update_Colour, nullptr, nullptr, nullptr);
+      (void)Fct_Update(UPDATE_TAG_COLOURS, nullptr, nullptr, nullptr);
       return 1;
     }
     case Form::Label:
@@ -105,7 +103,7 @@ int With_Template(int nb_arg, char** args) {
         if (ids[i] >= Marker_Max) continue;
         if (name_slots::Set(&V.label[ids[i]], args[2], pin_texts::Source, pin_texts::Var_Label_List) == 0) return 0;
       }
-      (void)Fct_Update(Update_Names, nullptr, nullptr, nullptr);
+      (void)Fct_Update(UPDATE_TAG_NAMES, nullptr, nullptr, nullptr);
       return 1;
   }
   return 0;

@@ -18,7 +18,6 @@ Values V{};
 
 namespace {
 
-constexpr std::uint64_t Number_Update = 0x1000FFFFFFFFFFFFull;
 
 template <typename T>
 bool Allocate(T*& table) {
@@ -108,7 +107,7 @@ int On_Number() {
   if (n <= 16) n = 16;
   if (n >= V.max) n = V.max;
   V.nb = std::uint16_t(n);
-  (void)Fct_Update(Number_Update, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_ALL, nullptr, nullptr, nullptr);
   return 1;
 }
 

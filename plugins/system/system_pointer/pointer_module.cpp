@@ -51,8 +51,8 @@ bool Shows_One(const Vorlan_Window* window) { return window->Class_A_Get() == WI
 // Events come from the window's frame or from its inner drawing window.
 bool From_Inner(Win_Handle wnd, const Vorlan_Window* window) { return wnd == window->Draw_Handle; }
 
-void Update(std::uint64_t mask, Vorlan_Window* window) { (void)Fct_Update(mask, window, nullptr, nullptr); }
-void Redraw(std::uint64_t mask, Vorlan_Window* window) { (void)Fct_Redraw(mask, window, nullptr, nullptr); }
+void Update(Update_Word mask, Vorlan_Window* window) { (void)Fct_Update(mask, window, nullptr, nullptr); }
+void Redraw(Redraw_Word mask, Vorlan_Window* window) { (void)Fct_Redraw(mask, window, nullptr, nullptr); }
 
 bool Slider_Shown(const Valuators& slider) { return (slider.Flags & Slider_Hidden) == 0; }
 
@@ -61,8 +61,8 @@ int Click_2D(Win_Handle wnd, Vorlan_Window* window, int flags, int x, int y) {
     if (window != Window_List_Current()) {
       if (Tracing()) Error_Fct(hwnd, 14, pointer_texts::Trace_2D, "activate");
       Fct_Change_Window(window);
-      Update(0x200000, window);
-      Redraw(0xFFFFFFF, window);
+      Update(UPDATE_CHILD_CUR, window);
+      Redraw(REDRAW_2D_PHASES, window);
       if (!From_Inner(wnd, window)) V.frame_ovr = nullptr;
       return 1;
     }
@@ -70,8 +70,8 @@ int Click_2D(Win_Handle wnd, Vorlan_Window* window, int flags, int x, int y) {
       V.frame_ovr = nullptr;
       return 0;
     }
-    Update(0x40000, nullptr);
-    Redraw(0x8000000, window);
+    Update(UPDATE_FRAME_OVER, nullptr);
+    Redraw(DRAW_OVERLAY, window);
     if (Shows_One(window)) return 0;
     if (Database_2D_Click(window, flags, short(x), short(y)) != 0) return 1;
     if (V.frame_ovr != nullptr) return 0;
@@ -86,8 +86,8 @@ int Click_2D(Win_Handle wnd, Vorlan_Window* window, int flags, int x, int y) {
   V.drag_flag = 0;
   if (!Ctrl_Held()) {
     if (Vorlan_2D* root = view::Root()) root->Flag_Set_Off(FLAG_MODE_SUBTREE | FLAG_MODE_SELF, window, FLAG_SELECTED);
-    Update(0x102, window);
-    Redraw(0xFFFFE80, window);
+    Update(UPDATE_SELECTION_2D, window);
+    Redraw(DRAW_CLEAR | REDRAW_2D_FRAMES, window);
   }
   (void)Database_2D_Select(window, &V.drag_wnd);
   return 1;
@@ -99,11 +99,11 @@ int Motion_2D(Win_Handle wnd, Vorlan_Window* window, int flags, int x, int y) {
   if (D.panning) {
     if (Slider_Shown(window->Scroll_H)) window->Scroll_H.Value = float(D.start_x - x) + D.start_h;
     if (Slider_Shown(window->Scroll_V)) window->Scroll_V.Value = float(y - D.start_y) + D.start_v;
-    Update(0x20000, window);
+    Update(UPDATE_REFRESH, window);
     return 1;
   }
-  Update(0x40000, nullptr);
-  Redraw(0x8000000, window);
+  Update(UPDATE_FRAME_OVER, nullptr);
+  Redraw(DRAW_OVERLAY, window);
   V.mouse_wnd = Point_2D(SPACE_WINDOW, x, y);
   V.mouse_inf = window->Wnd_2_Inf(V.mouse_wnd);
   if (!From_Inner(wnd, window)) {
@@ -160,8 +160,8 @@ void Gesture_2D(Vorlan_Window* window, const Touch_Gesture* g) {
   }
   if (Slider_Shown(window->Scroll_H)) window->Scroll_H.Value -= g->shift_x;
   if (Slider_Shown(window->Scroll_V)) window->Scroll_V.Value -= g->shift_y;
-  Update(0x20000 | 0x100000000ull, window);
-  Redraw(0xFFFFFF8, window);
+  Update(UPDATE_REFRESH | UPDATE_CONTENT, window);
+  Redraw(REDRAW_2D_WINDOWS, window);
 }
 
 }  // namespace
@@ -218,11 +218,11 @@ VORLAN_PLUGIN_ENTRY int Ima_Gesture(Win_Handle wnd, Vorlan_Window* window, int k
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return 0x140700; }
+VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return UPDATE_SELECTION | UPDATE_FILES | UPDATE_TREE | UPDATE_FRAME_OVER | UPDATE_WINDOW_CUR; }
 
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
-  if ((word & 0x40000) != 0) pointer_frames::Adjust_Over();
-  if ((word & 0x402) == 0x402) return pointer_frames::Count();
+  if ((word & UPDATE_FRAME_OVER) != 0) pointer_frames::Adjust_Over();
+  if ((word & UPDATE_TREE_2D) == UPDATE_TREE_2D) return pointer_frames::Count();
   return 1;
 }
 

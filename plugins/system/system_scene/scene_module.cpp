@@ -48,7 +48,7 @@ int Surface_Delete(char* arg) {
     Vorlan_3D* parent = found[i]->Parent_Get_Pt();
     if (parent != nullptr) parent->Child_Delete(found[i]);
   }
-  Fct_Update(0x404, nullptr, nullptr, nullptr);
+  Fct_Update(UPDATE_TREE_3D, nullptr, nullptr, nullptr);
   return 1;
 }
 

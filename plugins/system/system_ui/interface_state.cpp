@@ -20,8 +20,6 @@ namespace {
 
 // What a size change raises: everything, and bit 60, on which modules
 // resize their panels.
-constexpr std::uint64_t Size_Update = 0x1000FFFFFFFFFFFFull;
-constexpr std::uint64_t Size_Redraw = 0x33FFFFFF3FFFFFFFull;
 
 struct Size_Row {
   std::int16_t Values::*field;
@@ -158,8 +156,8 @@ void Strings_Free() {
 int On_Size() {
   if (V.size > Size_4K) V.size = Size_4K;
   Apply_Column(V.size, true);
-  (void)Fct_Update(Size_Update, nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Size_Redraw, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_ALL, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
   return 1;
 }
 

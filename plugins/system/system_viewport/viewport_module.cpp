@@ -61,8 +61,8 @@ int Area_Click(int flags, int x, int y) {
     return 1;
   }
   if (A.drag_vert || A.drag_horiz) {
-    (void)Fct_Update(Update_Content | Update_Layout, nullptr, nullptr, nullptr);
-    (void)Fct_Redraw(Redraw_All, nullptr, nullptr, nullptr);
+    (void)Fct_Update(UPDATE_CONTENT | UPDATE_LAYOUT, nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(REDRAW_2D_PHASES, nullptr, nullptr, nullptr);
   }
   A.drag_vert = A.drag_horiz = false;
   return 1;
@@ -159,7 +159,7 @@ VORLAN_PLUGIN_ENTRY int Ima_Resize(Win_Handle window, Vorlan_Window* view, int w
     w->Frame_Box.Y = 0;
     w->Frame_Box.W = static_cast<short>(width);
     w->Frame_Box.H = static_cast<short>(height);
-    (void)Fct_Update(Update_Layout | Update_Content, w, nullptr, nullptr);
+    (void)Fct_Update(UPDATE_LAYOUT | UPDATE_CONTENT, w, nullptr, nullptr);
   } else if (window == w->Draw_Handle) {
     w->Image_W = static_cast<std::uint16_t>(std::max(width, 0));
     w->Image_H = static_cast<std::uint16_t>(std::max(height, 0));
@@ -174,7 +174,7 @@ VORLAN_PLUGIN_ENTRY int Ima_Click(Win_Handle window, Vorlan_Window* view, int fl
   Valuators* slider = Slider_At(w, x, y);
   if (slider == nullptr) return 0;
   if (slider->Select(flags) != 0) slider->Value = slider->Read();
-  (void)Fct_Update(Update_Refresh, w, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_REFRESH, w, nullptr, nullptr);
   return 1;
 }
 
@@ -185,7 +185,7 @@ VORLAN_PLUGIN_ENTRY int Ima_Motion(Win_Handle window, Vorlan_Window* view, int f
   Valuators* slider = Slider_At(w, x, y);
   if (slider == nullptr) return 0;
   if (slider->Select(flags) != 0) slider->Value = slider->Read();
-  (void)Fct_Update(Update_Refresh, w, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_REFRESH, w, nullptr, nullptr);
   return 1;
 }
 
@@ -196,7 +196,7 @@ VORLAN_PLUGIN_ENTRY int Ima_Scroll(Win_Handle window, Vorlan_Window* view, int c
   Valuators* slider = Slider_At(w, x, y);
   if (slider == nullptr) return 0;
   (void)slider->Scroll(-clicks);
-  (void)Fct_Update(Update_Refresh, w, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_REFRESH, w, nullptr, nullptr);
   return 1;
 }
 
@@ -207,14 +207,14 @@ VORLAN_PLUGIN_ENTRY int Ima_Key(Win_Handle, Vorlan_Window*, int key, int, int) {
 
 VORLAN_PLUGIN_ENTRY int Ima_Leave() {
   if (A.over) {
-    (void)Fct_Update(0x40000, nullptr, nullptr, nullptr);
-    (void)Fct_Redraw(0x8000000, nullptr, nullptr, nullptr);
+    (void)Fct_Update(UPDATE_FRAME_OVER, nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(DRAW_OVERLAY, nullptr, nullptr, nullptr);
     A.over = false;
   }
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return 0x200000012ull; }
+VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return DRAW_GENERAL.Nth(1) | DRAW_WINDOW.Nth(1) | DRAW_3D_SETUP.Nth(1); }
 
 VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t, Vorlan_Window* view, int) {
   if (view == nullptr) {
@@ -234,17 +234,17 @@ VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t, Vorlan_Window* view, int) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return 0x1000000100030000ull; }
+VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return UPDATE_LAYOUT | UPDATE_REFRESH | UPDATE_CONTENT | UPDATE_PANELS; }
 
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t mask) {
   for (int i = 0; i < WINDOW_SLOTS; ++i) {
     Vorlan_Window* w = V.pt[i];
     if (w == nullptr) continue;
     const std::uint64_t word = w->Update_A & mask;
-    if ((word & Update_Layout) != 0) Frame_Layout(w);
-    if ((word & (Update_Refresh | Update_Content)) != 0) Window_Refresh(w, word);
+    if ((word & UPDATE_LAYOUT) != 0) Frame_Layout(w);
+    if ((word & (UPDATE_REFRESH | UPDATE_CONTENT)) != 0) Window_Refresh(w, word);
   }
-  if ((mask & Update_Layout) != 0 && A.sized) Split_Apply();
+  if ((mask & UPDATE_LAYOUT) != 0 && A.sized) Split_Apply();
   return 1;
 }
 

@@ -49,7 +49,7 @@ int Place(int nb_arg, char** args, const char* usage, int count, std::uint32_t* 
   *pos_y = Unsigned(args[2]);
   *dim_x = Unsigned(args[3]);
   if (dim_y != nullptr) *dim_y = Unsigned(args[4]);
-  (void)Fct_Update(Update_Place, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_FLOATING, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -72,7 +72,7 @@ int Split(int nb_arg, char** args) {
   // The line counts from the top; the variable from the bottom.
   V.split_horiz = V.ima_dim_y - Int(args[2]) - 1;
   Split_Apply();
-  (void)Fct_Redraw(Redraw_All, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_2D_PHASES, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -107,7 +107,7 @@ int Per_Window(int nb_arg, char** args) {
     if (!Script_Arg_Check(viewport_texts::Usage_Current, nb_arg, 2)) return 0;
     if (Fct_Match_Template_Window(args[0], Template_Max, found) == 1) {
       Fct_Change_Window(found[0]);
-      (void)Fct_Redraw(Redraw_All, nullptr, nullptr, nullptr);
+      (void)Fct_Redraw(REDRAW_2D_PHASES, nullptr, nullptr, nullptr);
     }
     return 1;
   }
@@ -136,17 +136,17 @@ int Per_Window(int nb_arg, char** args) {
       c.R = Component(args[2]);
       c.G = Component(args[3]);
       c.B = Component(args[4]);
-      (void)Fct_Redraw(Redraw_Window, w, nullptr, nullptr);
+      (void)Fct_Redraw(REDRAW_2D_WINDOWS, w, nullptr, nullptr);
     } else if (usage == viewport_texts::Usage_Sliders) {
       w->Scroll_H.Value = Number(args[2]);
       w->Scroll_V.Value = Number(args[3]);
-      (void)Fct_Update(Update_Refresh | Update_Content, w, nullptr, nullptr);
-      (void)Fct_Redraw(Redraw_Window, w, nullptr, nullptr);
+      (void)Fct_Update(UPDATE_REFRESH | UPDATE_CONTENT, w, nullptr, nullptr);
+      (void)Fct_Redraw(REDRAW_2D_WINDOWS, w, nullptr, nullptr);
     } else if (usage == viewport_texts::Usage_State) {
       w->State = Sub_Is(args[2], "on", 2) ? 1 : 0;
     } else {
       Frame_Move(w, Int(args[2]), Int(args[3]), Int(args[4]), Int(args[5]));
-      (void)Fct_Update(Update_Layout | Update_Refresh, w, nullptr, nullptr);
+      (void)Fct_Update(UPDATE_LAYOUT | UPDATE_REFRESH, w, nullptr, nullptr);
     }
   }
   return 1;

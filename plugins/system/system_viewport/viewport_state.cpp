@@ -30,7 +30,7 @@ struct Outer {
 Outer Outer_Size[WINDOW_SLOTS];
 
 int On_Place() {
-  (void)Fct_Update(Update_Place, nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_FLOATING, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -214,7 +214,7 @@ void Split_Apply() {
   };
   for (int i = 0; i < Windows_Made; ++i)
     Frame_Move(V.pt[i], places[i].left, places[i].top, places[i].width, places[i].height);
-  (void)Fct_Redraw(0x2 | 0x10, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(DRAW_GENERAL.Nth(1) | DRAW_WINDOW.Nth(1), nullptr, nullptr, nullptr);
 }
 
 void Area_Resize(int width, int height) {
@@ -266,7 +266,7 @@ void Frame_Layout(Vorlan_Window* w) {
     Slider_Hide(w->Scroll_H, 0x8000023);
     Slider_Hide(w->Scroll_V, 0xC000027);
     if (w->Draw_Handle != nullptr) (void)Win_Move_Window(w->Draw_Handle, 4, 4, ow - 8, oh - 8, 1);
-    (void)Fct_Redraw(0x33FFFFFF00000000ull, w, nullptr, nullptr);
+    (void)Fct_Redraw(REDRAW_3D_WINDOWS, w, nullptr, nullptr);
   } else {
     w->Image_Box.X = 6;
     w->Image_Box.Y = static_cast<short>(c + 9);
@@ -287,7 +287,7 @@ void Frame_Layout(Vorlan_Window* w) {
     w->Scroll_H.Init(w->Window_Handle);
     w->Scroll_V.Init(w->Window_Handle);
     if (w->Draw_Handle != nullptr) (void)Win_Move_Window(w->Draw_Handle, 10, 10, ow - c - 23, oh - c - 23, 1);
-    (void)Fct_Redraw(0x490, w, nullptr, nullptr);
+    (void)Fct_Redraw(DRAW_WINDOW.Nth(1) | DRAW_CLEAR | DRAW_DB_OPENGL.Nth(1), w, nullptr, nullptr);
   }
   if (w->Window_Handle != nullptr) {
     (void)Win_Enable_Window(w->Window_Handle, 1);
@@ -334,7 +334,7 @@ void Sliders_Adjust(Vorlan_Window* w) {
     w->Scroll_V.Range_End = 0.0f;
     w->Scroll_V.Larg_Adjust(ih, ch);
   }
-  if (h_before != w->Scroll_H.Flags || v_before != w->Scroll_V.Flags) (void)Fct_Redraw(0x3, w, nullptr, nullptr);
+  if (h_before != w->Scroll_H.Flags || v_before != w->Scroll_V.Flags) (void)Fct_Redraw(DRAW_GENERAL.Nth(0) | DRAW_GENERAL.Nth(1), w, nullptr, nullptr);
 }
 
 bool Hidden(const Valuators& slider) { return (slider.Flags & 0x20) != 0; }
@@ -359,11 +359,11 @@ void Window_Refresh(Vorlan_Window* w, std::uint64_t mask) {
   w->Scroll_H.Color = Background(w);
   w->Scroll_V.Color = Background(w);
   Database_2D_Resize(w);
-  if ((mask & Update_Content) != 0) Sliders_Adjust(w);
+  if ((mask & UPDATE_CONTENT) != 0) Sliders_Adjust(w);
   Value_Clamp(w->Scroll_H);
   Value_Clamp(w->Scroll_V);
   Database_2D_Visibility_Set(w);
-  (void)Fct_Redraw(Redraw_Window, w, nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_2D_WINDOWS, w, nullptr, nullptr);
 }
 
 void Outer_Set(Vorlan_Window* w, int width, int height) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/model/change_words.h"
 #include "core/model/model_window.h"
 #include "core/services/script_types.h"
 #include "platform/os/os_handle.h"
@@ -21,13 +22,6 @@ inline constexpr int Mode_Free = 5;
 inline constexpr int Windows_Made = 4;
 inline constexpr int Bar_Thick = 8;
 
-// Update and redraw bits this module raises or answers.
-inline constexpr std::uint64_t Update_Layout = 0x10000;
-inline constexpr std::uint64_t Update_Refresh = 0x20000;
-inline constexpr std::uint64_t Update_Content = 0x100000000ull;
-inline constexpr std::uint64_t Update_Place = 0x200000000ull;
-inline constexpr std::uint64_t Redraw_All = 0xFFFFFFF;
-inline constexpr std::uint64_t Redraw_Window = 0xFFFFFF8;
 
 struct Values {
   std::int32_t list[WINDOW_SLOTS];  // in place, as the model reads arrays

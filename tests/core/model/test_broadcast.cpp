@@ -111,7 +111,7 @@ class Broadcast : public ::testing::Test {
 };
 
 TEST_F(Broadcast, PlainUpdateReachesWordMessageAndEveryWindow) {
-  ASSERT_EQ(Fct_Update(0x1000000, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x1000000}, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(flag_update_, 0x1000000u);
   const auto msgs = Messages();
   ASSERT_EQ(msgs.size(), 1u);
@@ -123,7 +123,7 @@ TEST_F(Broadcast, PlainUpdateReachesWordMessageAndEveryWindow) {
   EXPECT_EQ(Update_Calls()[1].window, &window_b);
   EXPECT_EQ(Update_Calls()[0].mask, 0x1000000u);
 
-  ASSERT_EQ(Fct_Update(0x0000000500000003ull, Broadcast_Target::None(), nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x0000000500000003ull}, Broadcast_Target::None(), nullptr, nullptr), 1);
   const auto split = Messages();
   ASSERT_EQ(split.size(), 1u);
   EXPECT_EQ(split[0].wparam, 5u);  // high 32 bits
@@ -131,9 +131,9 @@ TEST_F(Broadcast, PlainUpdateReachesWordMessageAndEveryWindow) {
 }
 
 TEST_F(Broadcast, HoldThreeUpdatesReleasePostsOnceWithTheirUnion) {
-  ASSERT_EQ(Fct_Update(BROADCAST_HOLD, Broadcast_Target::None(), nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(UPDATE_DELAY, Broadcast_Target::None(), nullptr, nullptr), 1);
   for (std::uint64_t bit : {0x1ull, 0x100ull, 0x2000000ull}) {
-    ASSERT_EQ(Fct_Update(bit, Broadcast_Target::None(), nullptr, nullptr), 1);
+    ASSERT_EQ(Fct_Update(Update_Word{bit}, Broadcast_Target::None(), nullptr, nullptr), 1);
   }
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(flag_update_, 0u);
@@ -141,7 +141,7 @@ TEST_F(Broadcast, HoldThreeUpdatesReleasePostsOnceWithTheirUnion) {
   ASSERT_GE(Update_Calls().size(), 4u);
   EXPECT_EQ(Update_Calls()[3].mask, 0x2000000u);
 
-  ASSERT_EQ(Fct_Update(BROADCAST_RELEASE, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr), 1);
   const auto msgs = Messages();
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(Mask_Of(msgs[0]), 0x2000101u);
@@ -153,12 +153,12 @@ TEST_F(Broadcast, HoldThreeUpdatesReleasePostsOnceWithTheirUnion) {
 
 TEST_F(Broadcast, NestedHoldsPostOnlyAtTheOutermostRelease) {
   void* none = Broadcast_Target::None().Arg();
-  ASSERT_EQ(Fct_Redraw(BROADCAST_HOLD, none, none, nullptr), 1);
-  ASSERT_EQ(Fct_Redraw(BROADCAST_HOLD | 0x8, none, none, nullptr), 1);
-  ASSERT_EQ(Fct_Redraw(BROADCAST_RELEASE, none, none, nullptr), 1);
+  ASSERT_EQ(Fct_Redraw(REDRAW_DELAY, none, none, nullptr), 1);
+  ASSERT_EQ(Fct_Redraw(Redraw_Word{REDRAW_DELAY | 0x8}, none, none, nullptr), 1);
+  ASSERT_EQ(Fct_Redraw(REDRAW_RELEASE, none, none, nullptr), 1);
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Broadcast_State_Get().redraw_hold, 1);
-  ASSERT_EQ(Fct_Redraw(BROADCAST_RELEASE, none, none, nullptr), 1);
+  ASSERT_EQ(Fct_Redraw(REDRAW_RELEASE, none, none, nullptr), 1);
   const auto msgs = Messages();
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(msgs[0].message, WM_VORLAN_REDRAW);
@@ -170,10 +170,10 @@ TEST_F(Broadcast, NestedHoldsPostOnlyAtTheOutermostRelease) {
 // later broadcast; it is refused with a warning and nothing is lost.
 TEST_F(Broadcast, StrayReleaseIsRefusedAndLaterUpdatesStillArrive) {
   testkit::Capture_Sink sink;
-  ASSERT_EQ(Fct_Update(BROADCAST_RELEASE, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr), 1);
   EXPECT_TRUE(sink.contains(Level_Warning, "release without a hold"));
   EXPECT_EQ(Broadcast_State_Get().update_hold, 0);
-  ASSERT_EQ(Fct_Update(0x40, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x40}, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(flag_update_, 0x40u);
   EXPECT_EQ(Messages().size(), 1u);
 }
@@ -186,51 +186,51 @@ TEST_F(Broadcast, TenNestedHoldsWarnOnce) {
     for (const auto& m : sink.messages()) n += m.text.find("Unbalanced UPDATE_DELAY messages") != std::string::npos;
     return n;
   };
-  for (int i = 0; i < 9; ++i) ASSERT_EQ(Fct_Update(BROADCAST_HOLD, none, none, nullptr), 1);
+  for (int i = 0; i < 9; ++i) ASSERT_EQ(Fct_Update(UPDATE_DELAY, none, none, nullptr), 1);
   EXPECT_EQ(warnings(), 0);
-  ASSERT_EQ(Fct_Update(BROADCAST_HOLD, none, none, nullptr), 1);
+  ASSERT_EQ(Fct_Update(UPDATE_DELAY, none, none, nullptr), 1);
   EXPECT_EQ(warnings(), 1);
-  ASSERT_EQ(Fct_Update(BROADCAST_HOLD, none, none, nullptr), 1);
-  ASSERT_EQ(Fct_Update(0x1, none, none, nullptr), 1);
+  ASSERT_EQ(Fct_Update(UPDATE_DELAY, none, none, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x1}, none, none, nullptr), 1);
   EXPECT_EQ(warnings(), 1);
 }
 
 TEST_F(Broadcast, HoldAndReleaseTogetherLeaveTheCountAndFlushAtZero) {
   void* none = Broadcast_Target::None().Arg();
-  const std::uint64_t both = BROADCAST_HOLD | BROADCAST_RELEASE;
-  ASSERT_EQ(Fct_Update(BROADCAST_HOLD, none, none, nullptr), 1);
-  ASSERT_EQ(Fct_Update(0x1, none, none, nullptr), 1);
-  ASSERT_EQ(Fct_Update(both | 0x2, none, none, nullptr), 1);  // count stays 1
+  const std::uint64_t both = UPDATE_DELAY | UPDATE_RELEASE;
+  ASSERT_EQ(Fct_Update(UPDATE_DELAY, none, none, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x1}, none, none, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{both | 0x2}, none, none, nullptr), 1);  // count stays 1
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Broadcast_State_Get().update_pending, 0x3u);
-  ASSERT_EQ(Fct_Update(BROADCAST_RELEASE, none, none, nullptr), 1);
+  ASSERT_EQ(Fct_Update(UPDATE_RELEASE, none, none, nullptr), 1);
   auto msgs = Messages();
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(Mask_Of(msgs[0]), 0x3u);
-  ASSERT_EQ(Fct_Update(both | 0x4, none, none, nullptr), 1);  // at 0: posts its own bits
+  ASSERT_EQ(Fct_Update(Update_Word{both | 0x4}, none, none, nullptr), 1);  // at 0: posts its own bits
   msgs = Messages();
   ASSERT_EQ(msgs.size(), 1u);
   EXPECT_EQ(Mask_Of(msgs[0]), 0x4u);
 }
 
 TEST_F(Broadcast, ControlBitsNeverReachTheWords) {
-  ASSERT_EQ(Fct_Update(0xE000000000000001ull, nullptr, nullptr, nullptr), 1);  // bits 61-63 and 0
+  ASSERT_EQ(Fct_Update(Update_Word{0xE000000000000001ull}, nullptr, nullptr, nullptr), 1);  // bits 61-63 and 0
   EXPECT_EQ(flag_update_, 0x1u);
   ASSERT_EQ(Broadcast_State_Get().update_hold, 0);  // 62 and 63 cancelled out
-  ASSERT_EQ(Fct_Redraw(0x00000000C0000010ull | 0x2000000000000000ull, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Redraw(Redraw_Word{0x00000000C0000010ull | 0x2000000000000000ull}, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(flag_redraw_, 0x2000000000000010ull);  // bits 30 and 31 dropped, 61 kept
 }
 
 TEST_F(Broadcast, ImmediateRedrawRunsThePumpOutsideTheRegionEvenWhileHeld) {
-  ASSERT_EQ(Fct_Redraw(REDRAW_IMMEDIATE | 0x10, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Redraw(Redraw_Word{REDRAW_IMMEDIATE | 0x10}, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(pump_seen.calls, 1);
   EXPECT_EQ(pump_seen.depth, 0);
   EXPECT_EQ(pump_seen.update, &flag_update_);
   EXPECT_EQ(pump_seen.redraw, &flag_redraw_);
   EXPECT_EQ(flag_redraw_, 0x10u);
 
-  ASSERT_EQ(Fct_Redraw(BROADCAST_HOLD, nullptr, nullptr, nullptr), 1);
-  ASSERT_EQ(Fct_Redraw(REDRAW_IMMEDIATE | 0x20, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Redraw(REDRAW_DELAY, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Redraw(Redraw_Word{REDRAW_IMMEDIATE | 0x20}, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(pump_seen.calls, 2);
   EXPECT_EQ(flag_redraw_, 0x10u);  // the call's own bit waits for the release
   EXPECT_EQ(Broadcast_State_Get().redraw_pending, 0x20u);
@@ -243,7 +243,7 @@ TEST_F(Broadcast, ImmediateRedrawRunsThePumpOutsideTheRegionEvenWhileHeld) {
 
 // The pump draws; a worker's immediate redraw wakes the GUI thread instead.
 TEST_F(Broadcast, ImmediateRedrawFromAWorkerWakesTheGuiThread) {
-  std::thread worker([] { ASSERT_EQ(Fct_Redraw(REDRAW_IMMEDIATE | 0x10, nullptr, nullptr, nullptr), 1); });
+  std::thread worker([] { ASSERT_EQ(Fct_Redraw(Redraw_Word{REDRAW_IMMEDIATE | 0x10}, nullptr, nullptr, nullptr), 1); });
   worker.join();
   EXPECT_EQ(pump_seen.calls, 0);
   const auto msgs = Messages();
@@ -253,14 +253,14 @@ TEST_F(Broadcast, ImmediateRedrawFromAWorkerWakesTheGuiThread) {
 }
 
 TEST_F(Broadcast, CurrentWindowCode) {
-  ASSERT_EQ(Fct_Update(0x100, Broadcast_Target::Current(), nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x100}, Broadcast_Target::Current(), nullptr, nullptr), 1);
   EXPECT_EQ(flag_update_, 0x100u);  // the global word and the message still go
   EXPECT_EQ(Messages().size(), 1u);
   EXPECT_TRUE(Update_Calls().empty());
 
   int window = 0;
   window_cur_ = &window;
-  ASSERT_EQ(Fct_Update(0x100, Broadcast_Target::Current(), nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x100}, Broadcast_Target::Current(), nullptr, nullptr), 1);
   ASSERT_EQ(Update_Calls().size(), 1u);
   EXPECT_EQ(Update_Calls()[0].window, &window);
 }
@@ -296,7 +296,7 @@ TEST(Broadcast_Target, CodesAndPointersRoundTripThroughTheCArgument) {
 // negative number (common for 64-bit heap addresses).
 TEST_F(Broadcast, AddressesWithBit31SetAreWindowsNotCodes) {
   void* high = reinterpret_cast<void*>(std::uintptr_t(0x7F0080001000ull));
-  ASSERT_EQ(Fct_Update(0x100, high, nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x100}, high, nullptr, nullptr), 1);
   ASSERT_EQ(Update_Calls().size(), 1u);
   EXPECT_EQ(Update_Calls()[0].window, high);
 }
@@ -311,7 +311,7 @@ TEST_F(Broadcast, TimedOutRegionChangesNothing) {
   });
   while (!entered) std::this_thread::yield();
   testkit::Capture_Sink sink;
-  EXPECT_EQ(Fct_Update(0x1, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(Fct_Update(Update_Word{0x1}, nullptr, nullptr, nullptr), 0);
   done = true;
   holder.join();
   EXPECT_TRUE(sink.contains(Level_Error, "Critical Region Deadlock (holder /vs/ Fct_Update)"));
@@ -326,7 +326,7 @@ TEST_F(Broadcast, FailedPostsAreTracedOnceIn256AndTheBitsStay) {
   testkit::Capture_Sink sink;
   Win_Handle main = hwnd;
   hwnd = nullptr;
-  for (int i = 0; i < 257; ++i) ASSERT_EQ(Fct_Update(0x1ull << (i % 8), nullptr, nullptr, nullptr), 1);
+  for (int i = 0; i < 257; ++i) ASSERT_EQ(Fct_Update(Update_Word{0x1ull << (i % 8)}, nullptr, nullptr, nullptr), 1);
   hwnd = main;
   Flag_Trace = trace;
   int traced = 0;
@@ -345,10 +345,10 @@ TEST_F(Broadcast, ManyThreadsHoldingAndUpdatingEndBalanced) {
     threads.emplace_back([t] {
       void* none = Broadcast_Target::None().Arg();
       for (int i = 0; i < kRounds; ++i) {
-        ASSERT_EQ(Fct_Update(BROADCAST_HOLD, none, none, nullptr), 1);
-        ASSERT_EQ(Fct_Update(0x1ull << t, none, none, nullptr), 1);
-        ASSERT_EQ(Fct_Redraw(0x1ull << (t + 8), none, none, nullptr), 1);
-        ASSERT_EQ(Fct_Update(BROADCAST_RELEASE, none, none, nullptr), 1);
+        ASSERT_EQ(Fct_Update(UPDATE_DELAY, none, none, nullptr), 1);
+        ASSERT_EQ(Fct_Update(Update_Word{0x1ull << t}, none, none, nullptr), 1);
+        ASSERT_EQ(Fct_Redraw(Redraw_Word{0x1ull << (t + 8)}, none, none, nullptr), 1);
+        ASSERT_EQ(Fct_Update(UPDATE_RELEASE, none, none, nullptr), 1);
       }
     });
   }

@@ -58,12 +58,12 @@ TEST_F(Model_Stage, FrameDataBitReachesEveryObjectInEveryWindowAndEveryFrame) {
 }
 
 TEST_F(Model_Stage, WindowBitsReachOnlyTheWindowWords) {
-  ASSERT_EQ(Fct_Update(0x100, env.Window(1), Broadcast_Target::None(), nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x100}, env.Window(1), Broadcast_Target::None(), nullptr), 1);
   EXPECT_EQ(env.Window(1)->Update_A, 0x100u);
   EXPECT_EQ(env.Window(1)->Update_B, 0x100u);
   EXPECT_EQ(env.Window(0)->Update_A, 0u);
   EXPECT_EQ(Update_A(t.root, 1), 0u);
-  ASSERT_EQ(Fct_Redraw(0x8 | 0x200, env.Window(2), nullptr, nullptr), 1);
+  ASSERT_EQ(Fct_Redraw(Redraw_Word{0x8 | 0x200}, env.Window(2), nullptr, nullptr), 1);
   EXPECT_EQ(env.Window(2)->Redraw, 0x208u);
   EXPECT_EQ(t.frames[0]->Redraw_Get_Bit(FLAG_MODE_SELF, env.Window(2), ~0ull), 0x208u);
   EXPECT_EQ(t.frames[0]->Redraw_Get_Bit(FLAG_MODE_SELF, env.Window(1), ~0ull), 0u);
@@ -105,11 +105,11 @@ TEST_F(Model_Stage, ObjectCodesFilterInEachWindow) {
 
 TEST_F(Model_Stage, WindowCodesWithBitOneSkipWindowsThatAreOff) {
   env.Window(1)->State = 0;
-  ASSERT_EQ(Fct_Update(0x10000, Broadcast_Target::Code(2), Broadcast_Target::None(), nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x10000}, Broadcast_Target::Code(2), Broadcast_Target::None(), nullptr), 1);
   EXPECT_EQ(env.Window(0)->Update_A, 0x10000u);
   EXPECT_EQ(env.Window(1)->Update_A, 0u);
   EXPECT_EQ(env.Window(2)->Update_A, 0x10000u);
-  ASSERT_EQ(Fct_Update(0x20000, Broadcast_Target::Code(0), Broadcast_Target::None(), nullptr), 1);
+  ASSERT_EQ(Fct_Update(Update_Word{0x20000}, Broadcast_Target::Code(0), Broadcast_Target::None(), nullptr), 1);
   EXPECT_EQ(env.Window(1)->Update_A, 0x20000u);
   // Window 4 without a current window: no window, no object.
   ASSERT_EQ(Fct_Update(UPDATE_DATA_GLI, Broadcast_Target::Code(4), nullptr, nullptr), 1);
