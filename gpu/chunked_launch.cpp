@@ -93,7 +93,7 @@ int Launch_Chunks(const Chunked_Step& step, int count, bool always) {
       ++timed;
       if (ms > longest) longest = ms;
       if (Flag_Trace >= 2) {
-        Error_Fct(hwnd, 13, "%-36s %7.2f ms", step.chunk_label != nullptr ? step.chunk_label : "---",
+        Error_Fct(hwnd, Level_Trace_2, "%-36s %7.2f ms", step.chunk_label != nullptr ? step.chunk_label : "---",
                   static_cast<double>(ms));
       }
       Access_Cuda_Loop_End(step.chunk_label);

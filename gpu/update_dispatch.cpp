@@ -108,7 +108,7 @@ bool Holds(Model_Variable& v) {
 float Run(Cuda_Stage s, std::uint32_t* word) {
   const Cuda_Stage_Entry e = Entry(s);
   if (e.main == nullptr) {
-    Error_Fct(hwnd, 11, "%s: stage not available in this build, skipped", e.name);
+    Error_Fct(hwnd, Level_Trace, "%s: stage not available in this build, skipped", e.name);
     return 0.0f;
   }
   return e.main(word);
@@ -161,7 +161,7 @@ void Normal_Run(std::uint32_t word, Run_Hold* run) {
   auto* flag = v_flag.As<std::uint32_t>();
   run->flag_bits = CUDA_FLAG_DISPATCH;
   Flag_Change(flag, CUDA_FLAG_DISPATCH, 0);
-  Error_Fct(hwnd, 12, "%-32s (%08x) ***", "-> Start Dispatch", word);
+  Error_Fct(hwnd, Level_Trace_1, "%-32s (%08x) ***", "-> Start Dispatch", word);
 
   if (!Holds(v_car_gli) || !Holds(v_car_tag)) word |= CUDA_UPDATE_LOAD;
   if (!Holds(v_flt_gli)) word |= CUDA_UPDATE_FILTER;
@@ -198,7 +198,7 @@ void Normal_Run(std::uint32_t word, Run_Hold* run) {
       if (mask.mask != nullptr) {
         total += mask.mask(i);
       } else {
-        Error_Fct(hwnd, 11, "%s: stage not available in this build, skipped", mask.name);
+        Error_Fct(hwnd, Level_Trace, "%s: stage not available in this build, skipped", mask.name);
       }
     }
     total += Run(Cuda_Stage::Shell, &word);
@@ -225,7 +225,7 @@ void Normal_Run(std::uint32_t word, Run_Hold* run) {
       (void)Fct_Update(UPDATE_MEMORY, nullptr, nullptr, nullptr);
     }
   }
-  Error_Fct(hwnd, 12, "%-32s %7.2f ms ***", "-> Total Dispatch time:", static_cast<double>(total));
+  Error_Fct(hwnd, Level_Trace_1, "%-32s %7.2f ms ***", "-> Total Dispatch time:", static_cast<double>(total));
   Flag_Change(flag, 0, CUDA_FLAG_DISPATCH | CUDA_FLAG_FILTER_RUN);
 }
 
@@ -302,7 +302,7 @@ void Cuda_Step_Timer::Step(const char* name) {
   if (cudaEventRecord(b, nullptr) == cudaSuccess && cudaEventSynchronize(b) == cudaSuccess &&
       cudaEventElapsedTime(&ms, a, b) == cudaSuccess) {
     total_ += ms;
-    Error_Fct(hwnd, 13, "%-36s %7.2f ms", name, static_cast<double>(ms));
+    Error_Fct(hwnd, Level_Trace_2, "%-36s %7.2f ms", name, static_cast<double>(ms));
   }
   (void)cudaEventRecord(a, nullptr);
 }
@@ -311,7 +311,7 @@ float Cuda_Step_Timer::Total(const char* stage_name) {
   if (!on_) return 0.0f;
   char name[96];
   std::snprintf(name, sizeof name, "%s (tot)", stage_name);
-  Error_Fct(hwnd, 12, "%-40s %7.2f ms", name, static_cast<double>(total_));
+  Error_Fct(hwnd, Level_Trace_1, "%-40s %7.2f ms", name, static_cast<double>(total_));
   return total_;
 }
 
@@ -394,7 +394,7 @@ int Fct_Cuda_Group() {
   }
   group_children = children;
   *group = parent;
-  Error_Fct(hwnd, 11, "*** in Fct_Cuda_Group(Cuda_Group=%s)", parent->Name_Get());
+  Error_Fct(hwnd, Level_Trace, "*** in Fct_Cuda_Group(Cuda_Group=%s)", parent->Name_Get());
   Z_Scale(parent, thickness);
   group_thickness = thickness;
   return 1;

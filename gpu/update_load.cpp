@@ -160,12 +160,12 @@ std::uint64_t Answer(Vorlan_2D* group, const std::string& script, bool* gone) {
   const std::uint64_t known = parent->Flag_Get_Bit(0x10, Window_Code(8), kAnswerLoad | kAnswerFresh);
   if (known != 0) return known;
   if (!Win_Is_Gui_Thread()) {
-    Error_Fct(hwnd, 11, "Cuda_Update_Load: saved files found, the question waits for the GUI thread");
+    Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: saved files found, the question waits for the GUI thread");
     return 0;
   }
   bool closed = false;
   if (!question_open.compare_exchange_strong(closed, true)) {
-    Error_Fct(hwnd, 11, "Cuda_Update_Load: saved files found, another question is open");
+    Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: saved files found, another question is open");
     return 0;
   }
   static const char* const choices[] = {"Go ahead", "No, I'll start fresh", nullptr};
@@ -189,11 +189,11 @@ std::uint64_t Answer(Vorlan_2D* group, const std::string& script, bool* gone) {
 }  // namespace
 
 int Load_Cuda_Geom(Vorlan_2D* group) {
-  Error_Fct(hwnd, 11, "in Load_Cuda_Geom()");
+  Error_Fct(hwnd, Level_Trace, "in Load_Cuda_Geom()");
   auto* tag_nb = v_tag_nb.As<std::int32_t>();
   auto** tag_pt = v_tag_pt.As<Vorlan_3D_File**>();
   if (group == nullptr || tag_nb == nullptr || tag_pt == nullptr) {
-    Error_Fct(hwnd, 11, "Load_Cuda_Geom: no 3D database to hold the GPU surface");
+    Error_Fct(hwnd, Level_Trace, "Load_Cuda_Geom: no 3D database to hold the GPU surface");
     return 0;
   }
   Vorlan_2D_Frame* first = First_Frame(group);
@@ -205,13 +205,13 @@ int Load_Cuda_Geom(Vorlan_2D* group) {
     std::free(*tag_pt);
     *tag_pt = static_cast<Vorlan_3D_File**>(std::calloc(1, sizeof(Vorlan_3D_File*)));
     if (*tag_pt == nullptr) {
-      Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
+      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
                 "*DB_3D_TAG_Pt", 1, 8);
       return 0;
     }
     auto* file = new (std::nothrow) Vorlan_3D_File(name, 1, nullptr);
     if (file == nullptr) {
-      Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in new", __LINE__, __FILE__);
+      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, __FILE__);
       return 0;
     }
     file->TAG = 1;
@@ -245,7 +245,7 @@ int Load_Cuda_Geom(Vorlan_2D* group) {
   if (diffuse != nullptr && current < 256) geom->Color_Set(diffuse[current]);
   geom->Draw_Geom[0] = Cuda_Geom_Drawer;
   if (Cuda_Geom_Drawer == nullptr)
-    Error_Fct(hwnd, 11, "Class_Geom_Draw_Cuda: not available in this build, the GPU surface is not drawn");
+    Error_Fct(hwnd, Level_Trace, "Class_Geom_Draw_Cuda: not available in this build, the GPU surface is not drawn");
   return 1;
 }
 
@@ -275,7 +275,7 @@ Vorlan_2D* Shown_Group() {
 }  // namespace
 
 float Cuda_Update_Load(std::uint32_t* word) {
-  Error_Fct(hwnd, 11, "in Cuda_Update_Load()");
+  Error_Fct(hwnd, Level_Trace, "in Cuda_Update_Load()");
   void** windows = v_window_pt.As<void*>();
   auto* group_slot = v_group.As<Vorlan_2D*>();
   auto* flag = v_flag.As<std::uint32_t>();
@@ -285,7 +285,7 @@ float Cuda_Update_Load(std::uint32_t* word) {
   if (windows == nullptr || *windows == nullptr || group_slot == nullptr || Loaded_Already(*group_slot)) return 0.0f;
   Vorlan_2D* group = *group_slot;
   if (group == nullptr) return 0.0f;
-  Error_Fct(hwnd, 11, "Cuda_Update_Load: New group! (%s)", group->Name_Get());
+  Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: New group! (%s)", group->Name_Get());
   loaded_last = Id_Of(group);
   Cuda_Step_Timer timer;
 
@@ -312,7 +312,7 @@ float Cuda_Update_Load(std::uint32_t* word) {
       roi_min[a] = 0;
       roi_max[a] = static_cast<std::uint16_t>(car_res[a] - 1);
     }
-    Error_Fct(hwnd, 11, wrk == 0x30 ? "Cuda_Update_Load: Already have the Wrk dataset"
+    Error_Fct(hwnd, Level_Trace, wrk == 0x30 ? "Cuda_Update_Load: Already have the Wrk dataset"
                                     : "Cuda_Update_Load: Already have the Car dataset");
     *word |= wrk == 0x30 ? CUDA_UPDATE_CENTER : kAfterLoad;
     timer.Step("Cuda_Update_Load (Car/Wrk)");
@@ -336,12 +336,12 @@ float Cuda_Update_Load(std::uint32_t* word) {
       // Another run chose another group while the question was open: this
       // one was never loaded, so coming back to it loads it.
       if (loaded_last == asked_for) loaded_last = Group_Id{};
-      Error_Fct(hwnd, 11, "Cuda_Update_Load: the group changed while the question was open");
+      Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: the group changed while the question was open");
       return timer.Total(kName);
     }
   }
   if (answer == kAnswerLoad) {
-    Error_Fct(hwnd, 11, "Cuda_Update_Load: Loaded from saved files");
+    Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: Loaded from saved files");
     const Group_Id before = Id_Of(group);
     // Through the one quoting rule of script lines: a file name can never
     // add or change statements.
@@ -358,7 +358,7 @@ float Cuda_Update_Load(std::uint32_t* word) {
       } else {
         if (Tree_Node_At(*group_slot) == nullptr) *group_slot = nullptr;
         if (loaded_last == before) loaded_last = Group_Id{};
-        Error_Fct(hwnd, 11, "Cuda_Update_Load: the group went with the saved script, nothing is read");
+        Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: the group went with the saved script, nothing is read");
         return timer.Total(kName);
       }
     }
@@ -374,7 +374,7 @@ float Cuda_Update_Load(std::uint32_t* word) {
   if (org_res == nullptr || org_data == nullptr) return timer.Total(kName);
   Access_Cuda_Data_Init(kName);
   if (flag != nullptr) *flag |= CUDA_FLAG_LOADING;
-  Error_Fct(hwnd, 11, "Cuda_Update_Load: Reading from CPU memory");
+  Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: Reading from CPU memory");
   std::vector<Vorlan_2D_Frame*> frames;
   for (int i = 0; i < group->Child_Get_Nb(); ++i) {
     Vorlan_2D* c = group->Child_At(i);
@@ -384,7 +384,7 @@ float Cuda_Update_Load(std::uint32_t* word) {
   const std::size_t count = std::size_t{w} * h * frames.size();
   std::unique_ptr<std::int16_t[]> host(new (std::nothrow) std::int16_t[count == 0 ? 1 : count]());
   if (host == nullptr || frames.size() > 0xFFFF) {
-    Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
+    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
               "mat_data", static_cast<int>(count), 2);
     Access_Cuda_Data_End(kName);
     return 0.0f;

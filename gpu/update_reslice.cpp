@@ -87,7 +87,7 @@ void Warn_Reduced(std::uint64_t budget, std::uint64_t total, std::uint32_t w, st
                   const Reslice_Sizing& s) {
   char b0[32], b1[32], b2[32], b3[32];
   const auto count = [](const std::uint16_t* r) { return static_cast<long long>(r[0]) * r[1] * r[2]; };
-  Error_Fct(hwnd, 4,
+  Error_Fct(hwnd, Level_Report,
             "\xF1\x05Warning:\xF0 Max nb of voxel = \x01%s\xF0\n"
             "\t (= $RESLICE_VOXEL_CUDA * \x01%d\xF0Gb)\n"
             "\t The original dataset has:\n"
@@ -133,12 +133,12 @@ void Pass(Reslice_Variant v, bool labels, const Reslice_Args& args) {
     const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
     longest = std::max(longest, ms);
     ++runs;
-    Error_Fct(hwnd, 13, "%s", chunks[vi][li]);
+    Error_Fct(hwnd, Level_Trace_2, "%s", chunks[vi][li]);
     first += n;
     Turn(chunks[vi][li]);
   }
   if (timed) *k = Cuda_Chunk_Adapt(*k, longest, runs);
-  Error_Fct(hwnd, 13, "%s", labels ? "Cuda_Update_Reslice_TAG" : "Cuda_Update_Reslice_GLI");
+  Error_Fct(hwnd, Level_Trace_2, "%s", labels ? "Cuda_Update_Reslice_TAG" : "Cuda_Update_Reslice_GLI");
 }
 
 }  // namespace
@@ -218,11 +218,11 @@ float Cuda_Update_Reslice(std::uint32_t* word) {
   const std::uint32_t* voxel_cuda = v_voxel_cuda.As<std::uint32_t>();
   const std::uint64_t budget = Reslice_Budget(voxel_cuda != nullptr ? *voxel_cuda : 10000000u, total);
   const float e[3] = {bounds.hi[0] - bounds.lo[0], bounds.hi[1] - bounds.lo[1], bounds.hi[2] - bounds.lo[2]};
-  Error_Fct(hwnd, 11, "range: %.2f %.2f %.2f", double(e[0]), double(e[1]), double(e[2]));
+  Error_Fct(hwnd, Level_Trace, "range: %.2f %.2f %.2f", double(e[0]), double(e[1]), double(e[2]));
   const std::uint32_t w = first->Res_X, h = first->Res_Y, frames = org_res[2];
   Reslice_Sizing size;
   if (!Reslice_Size(e, w, h, frames, budget, &size)) {
-    Error_Fct(hwnd, 2, "Cuda_Update_Reslice: the data set has no extent");
+    Error_Fct(hwnd, Level_Warning, "Cuda_Update_Reslice: the data set has no extent");
     Access_Cuda_Data_End(kName);
     return 0.0f;
   }

@@ -80,7 +80,7 @@ void Set_Wait_Flag() {
     wait = g_cursor.wait++;
     shape = g_cursor.shape;
   }
-  Error_Fct(hwnd, 11, "Set_Wait_Flag Wait=%d Shape=%d", wait, shape);
+  Error_Fct(hwnd, Level_Trace, "Set_Wait_Flag Wait=%d Shape=%d", wait, shape);
 }
 
 int Curs_Wait_Count() {

@@ -133,7 +133,7 @@ bool Read_Tga(Icon_Entry* e, const std::string& path) {
 
 // An IGB picture with 4 bytes a pixel whose fourth byte counts transparency.
 bool Read_Igb(Icon_Entry* e, const std::string& path) {
-  Error_Fct(hwnd, Level_Trace + 4, "Icon_Read_RGB(%s)", path.c_str());
+  Error_Fct(hwnd, Level_Trace_4, "Icon_Read_RGB(%s)", path.c_str());
   std::FILE* f = Open_Icon("Icon_Read_RGB", &Igb_Open_Reported, path);
   if (f == nullptr) return false;
   std::fclose(f);
@@ -190,7 +190,7 @@ Icon_Entry* Icon_Read(Boxs* box, const char* file) {
 }
 
 void Icon_Draw_Image(Boxs* box, short x, short y, const char* label, const char* file) {
-  Error_Fct(hwnd, Level_Trace + 4, "in Icon_Draw_Image(%s,%s)", label != nullptr ? label : "(null)",
+  Error_Fct(hwnd, Level_Trace_4, "in Icon_Draw_Image(%s,%s)", label != nullptr ? label : "(null)",
             file != nullptr ? file : "(null)");
   if (box == nullptr) return;
   const Icon_Entry* e = Icon_Read(box, file);

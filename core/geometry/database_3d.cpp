@@ -82,13 +82,13 @@ bool Add_List(const File_List& list) {
 }  // namespace
 
 int Database_3D_Cleanup() {
-  if (Tracing()) Error_Fct(hwnd, 13, "in Database_3D_Cleanup()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_Cleanup()");
   if (Edited() && !Database_Confirm_Wipe()) return 0;
   return Wipe();
 }
 
 int Database_3D_File_Add(Vorlan_3D_File* file) {
-  if (Tracing()) Error_Fct(hwnd, 13, "in Database_3D_File_Add(%s)", file != nullptr ? file->Name_Get() : "");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_File_Add(%s)", file != nullptr ? file->Name_Get() : "");
   if (!VORLAN_CHECK(file, Vorlan_Family::File_3D, "Database_3D_File_Add")) return 0;
   if ((file->State & FILE_3D_CLOSED) != 0) return 0;
   Vorlan_3D* root = Root();
@@ -100,7 +100,7 @@ int Database_3D_File_Add(Vorlan_3D_File* file) {
   }
   for (int k = 0; k < file->Object_Nb; ++k) {
     if (file->Object_State != nullptr && (file->Object_State[k] & FILE_3D_CLOSED) != 0) continue;
-    if (Tracing()) Error_Fct(hwnd, 13, "-> Database_3D_File_Add(object:%d)", k);
+    if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "-> Database_3D_File_Add(object:%d)", k);
     builder(root, file, 0, k);
   }
   root->Flag_Set_On(0x30, nullptr, FLAG_SELECTED);
@@ -108,12 +108,12 @@ int Database_3D_File_Add(Vorlan_3D_File* file) {
   Fct_Update(UPDATE_TREE_3D, nullptr, nullptr, nullptr);
   Fct_Update(UPDATE_GEOMETRY, nullptr, nullptr, nullptr);
   Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
-  if (Tracing()) Error_Fct(hwnd, 13, "out Database_3D_File_Add()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "out Database_3D_File_Add()");
   return 1;
 }
 
 int Database_3D_Tree_Generate() {
-  if (Tracing()) Error_Fct(hwnd, 13, "in Database_3D_Tree_Generate()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_Tree_Generate()");
   // The confirmation comes before the region is entered: no lock is held
   // while a modal dialog waits for the user.
   if (Edited() && !Database_Confirm_Wipe()) return 0;
@@ -135,7 +135,7 @@ int Database_3D_Tree_Generate() {
 }
 
 void Database_3D_Free() {
-  if (Tracing()) Error_Fct(hwnd, 13, "in Database_3D_Free()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_Free()");
   auto** slot = g_root.As<Vorlan_3D*>();
   if (slot == nullptr || *slot == nullptr) return;
   Vorlan_3D* root = *slot;

@@ -42,7 +42,7 @@ int Tag_Entry(std::uint16_t tag) {
 #define CHECK_GEOM(method) VORLAN_CHECK_CLASS(this, Vorlan_Family::Geom_3D, CLASS_3D_GEOM, method)
 
 Vorlan_3D_Geom::Vorlan_3D_Geom(Vorlan_3D* parent, Vorlan_3D_File* file, int index) {
-  if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_3D_Geom::Vorlan_3D_Geom()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D_Geom::Vorlan_3D_Geom()");
   Class_A = CLASS_3D_GEOM;
   Class_B = CLASS_B_3D_GEOM;
   Title_Set("%s", TITLE_GEOM);
@@ -73,7 +73,7 @@ Vorlan_3D_Geom::Vorlan_3D_Geom(Vorlan_3D* parent, Vorlan_3D_File* file, int inde
 
 Vorlan_3D_Geom::~Vorlan_3D_Geom() {
   if (Class_Magic != MAGIC_3D || Class_A != CLASS_3D_GEOM) CHECK_GEOM("Vorlan_3D_Geom::Destructor");
-  if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_3D_Geom::~Vorlan_3D_Geom(%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D_Geom::~Vorlan_3D_Geom(%s)", Name_Get());
   Vuvu_3D_Evuv(this);
 }
 
@@ -133,7 +133,7 @@ void Vorlan_3D_Geom::Stool(int level, int depth, std::uint8_t) {
 int Vorlan_3D_Geom::Update_A(std::uint64_t mask) {
   if (CHECK_GEOM("Vorlan_3D_Geom::Update_A()") == 0) return 0;
   if (Tracing()) {
-    Error_Fct(hwnd, 17, "in Vorlan_3D_Geom::Update_A(%s, flag=%016llx)", Name_Get(), (unsigned long long)mask);
+    Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D_Geom::Update_A(%s, flag=%016llx)", Name_Get(), (unsigned long long)mask);
   }
   if ((mask & UPDATE_GEOMETRY) == 0) return 1;
   if (Mesh == nullptr) return 0;
@@ -156,14 +156,14 @@ int Vorlan_3D_Geom::Update_A(std::uint64_t mask) {
     n.pos.z = moved.z;
   }
   Movie_Init_Norm(Mesh);
-  if (Tracing()) Error_Fct(hwnd, 17, "out Vorlan_3D_Geom::Update_A(%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "out Vorlan_3D_Geom::Update_A(%s)", Name_Get());
   return 1;
 }
 
 int Class_3D_Geom_Insert(Vorlan_3D* parent, Vorlan_3D_File* file, std::uint16_t, int index) {
   if (parent == nullptr || file == nullptr) return 0;
   if (Flag_Trace > 6) {
-    Error_Fct(hwnd, 17, "in Class_3D_Geom_Insert(parent:%s:%s, file:%s)", parent->Title_Get(), parent->Name_Get(),
+    Error_Fct(hwnd, Level_Trace_6, "in Class_3D_Geom_Insert(parent:%s:%s, file:%s)", parent->Title_Get(), parent->Name_Get(),
               file->Name_Get());
   }
   auto* geometry = new (std::nothrow) Vorlan_3D_Geom(parent, file, index);

@@ -50,7 +50,7 @@ int Nearest(const Point_List& list, std::uint16_t kind, Vorlan_2D_Frame* frame, 
 int Fct_Point_2D_Create(std::uint16_t kind, Vorlan_2D_Frame* frame, int id, Point_2D position, float size,
                         const char* name, std::uint32_t colour) {
   if (Tracing()) {
-    Error_Fct(hwnd, 16, "in Fct_Point_2D_Create(flag:%d, frame:%s)", int(kind),
+    Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_2D_Create(flag:%d, frame:%s)", int(kind),
               frame != nullptr ? frame->Name_Get() : "null");
   }
   const Point_List list = Point_List_Get();
@@ -69,7 +69,7 @@ int Fct_Point_2D_Create(std::uint16_t kind, Vorlan_2D_Frame* frame, int id, Poin
 
 int Fct_Point_2D_Insert(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Frame* frame, int id, const char* name) {
   if (Tracing()) {
-    Error_Fct(hwnd, 16, "in Fct_Point_2D_Insert(flag:%d, window:%d, id:%d)", int(kind), Window_Number(window), id);
+    Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_2D_Insert(flag:%d, window:%d, id:%d)", int(kind), Window_Number(window), id);
   }
   const auto* mouse = g_mouse_frm.As<Point_2D>();
   if (mouse == nullptr) return 0;
@@ -79,7 +79,7 @@ int Fct_Point_2D_Insert(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Fra
 }
 
 int Fct_Point_2D_Capture(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Frame* frame) {
-  if (Tracing()) Error_Fct(hwnd, 16, "in Fct_Point_2D_Capture(flag:%d, window:%d)", int(kind), Window_Number(window));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_2D_Capture(flag:%d, window:%d)", int(kind), Window_Number(window));
   const Point_List list = Point_List_Get();
   const auto* mouse = g_mouse_frm.As<Point_2D>();
   if (!list || mouse == nullptr || frame == nullptr || *list.nb == 0) return 0;
@@ -114,7 +114,7 @@ int Fct_Point_2D_Drag(std::uint16_t, Vorlan_Window* window, Vorlan_2D_Frame* fra
 }
 
 int Fct_Point_2D_Delete(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Frame* frame) {
-  if (Tracing()) Error_Fct(hwnd, 16, "in Fct_Point_2D_Delete(flag:%d, window:%d)", int(kind), Window_Number(window));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_2D_Delete(flag:%d, window:%d)", int(kind), Window_Number(window));
   const Point_List list = Point_List_Get();
   const auto* mouse = g_mouse_frm.As<Point_2D>();
   if (!list || mouse == nullptr || frame == nullptr || *list.nb == 0) return 0;

@@ -52,7 +52,7 @@ int Vorlan_3D::Mutex_Close(const char* operation) {
 }
 
 int Vorlan_3D::User_Set(std::uint32_t id, Vorlan_Buffer* buffer) {
-  if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_3D::User_Set(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::User_Set(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
   {
     Mutex_3D_Guard guard(this, "Vorlan_3D::User_Set");
     if (!guard || users_.Set(id, buffer) == 0) return 0;
@@ -62,13 +62,13 @@ int Vorlan_3D::User_Set(std::uint32_t id, Vorlan_Buffer* buffer) {
 }
 
 Vorlan_Buffer* Vorlan_3D::User_Get(std::uint32_t id) {
-  if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_3D::User_Get(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::User_Get(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
   Mutex_3D_Guard guard(this, "Vorlan_3D::User_Get");
   return guard ? users_.Get(id) : nullptr;
 }
 
 int Vorlan_3D::User_Delete(std::uint32_t id) {
-  if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_3D::User_Delete(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::User_Delete(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
   {
     Mutex_3D_Guard guard(this, "Vorlan_3D::User_Delete");
     if (!guard || users_.Delete(id) == 0) return 0;
@@ -79,7 +79,7 @@ int Vorlan_3D::User_Delete(std::uint32_t id) {
 
 std::uint64_t Vorlan_3D::User_Cleanup(std::uint16_t level) {
   if (Tracing()) {
-    Error_Fct(hwnd, 17, "in Vorlan_3D::User_Cleanup(%s:%s, level=%d)", Title_Get(), Name_Get(), int(level));
+    Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::User_Cleanup(%s:%s, level=%d)", Title_Get(), Name_Get(), int(level));
   }
   Mutex_3D_Guard guard(this, "Vorlan_3D::User_Cleanup");
   return guard ? users_.Cleanup(level) : 0;

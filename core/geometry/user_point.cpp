@@ -22,12 +22,12 @@ bool Tracing() { return Flag_Trace > 6; }
 
 Vorlan_Point::Vorlan_Point() {
   Class_Magic = MAGIC_POINT;
-  if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_Point::Vorlan_Point()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_Point::Vorlan_Point()");
 }
 
 Vorlan_Point::~Vorlan_Point() {
   CHECK_POINT("Vorlan_Point::Destructor");
-  if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_Point::~Vorlan_Point(%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_Point::~Vorlan_Point(%s)", Name_Get());
 }
 
 float Vorlan_Point::Size_Get() {
@@ -56,7 +56,7 @@ void Vorlan_Point::Color_Set(std::uint32_t packed) {
 }
 
 void Vorlan_Point::Erase(Vorlan_Window* window, Vorlan_2D_Frame* frame) {
-  if (Tracing()) Error_Fct(hwnd, 17, "in Vorlan_Point::Erase(%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_Point::Erase(%s)", Name_Get());
   if (frame == nullptr) {
     Fct_Redraw(REDRAW_2D_FRAMES, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
     return;

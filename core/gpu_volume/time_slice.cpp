@@ -50,11 +50,11 @@ void Cuda_Slice_Trace_Total(const char* part, double since_ms) {
   if (Flag_Trace <= 1) return;
   char name[96];
   std::snprintf(name, sizeof name, "%s (total)", part);
-  Error_Fct(hwnd, 12, "%-40s %7.2f ms", name, Cuda_Slice_Now() - since_ms);
+  Error_Fct(hwnd, Level_Trace_1, "%-40s %7.2f ms", name, Cuda_Slice_Now() - since_ms);
 }
 
 void Cuda_Slice_Yield(const char* label, double since_ms) {
-  if (since_ms >= 0.0 && Flag_Trace > 1) Error_Fct(hwnd, 13, "%-36s %7.2f ms", label, Cuda_Slice_Now() - since_ms);
+  if (since_ms >= 0.0 && Flag_Trace > 1) Error_Fct(hwnd, Level_Trace_2, "%-36s %7.2f ms", label, Cuda_Slice_Now() - since_ms);
   Access_Cuda_Loop_End(label);
   Pause();
   Access_Cuda_Loop_Init(label);
@@ -107,7 +107,7 @@ int Cuda_Slice_Run(const Slice_Loop& loop, std::uint64_t units, Slice_Step_Fct s
       if (stopped != cudaSuccess) Cuda_Fatal_Error(stopped, loop.fatal_label, loop.module, loop.line);
       ++timed;
       if (ms > longest) longest = ms;
-      if (Flag_Trace > 1) Error_Fct(hwnd, 13, "%-36s %7.2f ms", loop.label, static_cast<double>(ms));
+      if (Flag_Trace > 1) Error_Fct(hwnd, Level_Trace_2, "%-36s %7.2f ms", loop.label, static_cast<double>(ms));
       Access_Cuda_Loop_End(loop.label);
       Pause();
       Access_Cuda_Loop_Init(loop.label);

@@ -66,7 +66,7 @@ void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
   Saved_Set_Names names;
   const Vorlan_2D* parent = group->Parent_Get_Pt();
   (void)Saved_Set_Names_Of(record, parent != nullptr ? parent->Child_Get_Nb() : 0, &names);
-  if (Flag_Trace >= 1) Error_Fct(hwnd, 11, "Saving files \x01%s", names.base.c_str());
+  if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, "Saving files \x01%s", names.base.c_str());
   (void)Script_Save_File(names.script.c_str());
   if (write(record, names.base.c_str()) > 0 && flag != nullptr) *flag &= ~CUDA_FLAG_UNSAVED;
 }
@@ -74,7 +74,7 @@ void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
 }  // namespace
 
 void Undo_Cuda_Crash() {
-  if (Flag_Trace > 5) Error_Fct(hwnd, 16, "in Fct_Crash()");
+  if (Flag_Trace > 5) Error_Fct(hwnd, Level_Trace_5, "in Fct_Crash()");
   cuda_vars::Bind();
   Vorlan_2D* group = cuda_vars::Group();
   if (group == nullptr) return;

@@ -242,7 +242,7 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     Cuda_Slice_Trace_Total(K::Stop, t0);
   }
   if constexpr (sizeof(T) == 1) {
-    if (Flag_Trace >= 1) Error_Fct(hwnd, 11, "recorded %d voxels in TAG undo list", static_cast<int>(total));
+    if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, "recorded %d voxels in TAG undo list", static_cast<int>(total));
   }
   Fct_Update(UPDATE_MEMORY, nullptr, nullptr, nullptr);
   (void)Cuda_Car_2_Loc(0);

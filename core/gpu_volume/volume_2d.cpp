@@ -97,17 +97,17 @@ int Store_Label(Vorlan_2D* node, const Voxel& v, std::uint8_t label, const char*
 }  // namespace
 
 Vorlan_2D_Volume::Vorlan_2D_Volume(Vorlan_2D* parent, std::uint8_t direction) {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "in Vorlan_2D_Volume::Vorlan_2D_Volume()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Volume::Vorlan_2D_Volume()");
   Class_A = CLASS_2D_VOLUME;
   Title_Set("%s", TITLE_VOLUME);
   Parent_Set_Pt(parent);
   Direction = direction;
   Name_Set("%s", direction == 1 ? NAME_VOLUME_XZ : direction == 2 ? NAME_VOLUME_ZY : NAME_VOLUME_XY);
-  if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "out Vorlan_2D_Volume::Vorlan_2D_Volume()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "out Vorlan_2D_Volume::Vorlan_2D_Volume()");
 }
 
 Vorlan_2D_Volume::~Vorlan_2D_Volume() {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "in Vorlan_2D_Volume::~Vorlan_2D_Volume()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Volume::~Vorlan_2D_Volume()");
   if (Class_Magic != MAGIC_2D) {
     Error_Fct(hwnd, Level_Warning, "Invalid frame class structure in %s", Dtor);
     Error_Fct(hwnd, Level_Warning, "file:%s line:%d", __FILE__, __LINE__);

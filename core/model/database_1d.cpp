@@ -48,13 +48,13 @@ int Wipe() {
 }  // namespace
 
 int Database_1D_Cleanup() {
-  if (Tracing()) Error_Fct(hwnd, 17, "in Database_1D_Cleanup()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Database_1D_Cleanup()");
   if (Edited() && !Database_Confirm_Wipe()) return 0;
   return Wipe();
 }
 
 int Database_1D_File_Add(Vorlan_1D_File* file) {
-  if (Tracing()) Error_Fct(hwnd, 17, "in Database_1D_File_Add(%s)", file != nullptr ? file->Name_Get() : "");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Database_1D_File_Add(%s)", file != nullptr ? file->Name_Get() : "");
   if (!VORLAN_CHECK(file, Vorlan_Family::File_1D, "Database_1D_File_Add")) return 0;
   if ((file->State & FILE_1D_CLOSED) != 0) return 0;
   Vorlan_1D* root = Root();
@@ -78,7 +78,7 @@ int Database_1D_File_Add(Vorlan_1D_File* file) {
 }
 
 int Database_1D_Tree_Generate() {
-  if (Tracing()) Error_Fct(hwnd, 17, "in Database_1D_Tree_Generate()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Database_1D_Tree_Generate()");
   // The confirmation comes before the region is entered: no lock is held
   // while a modal dialog waits for the user.
   if (Edited() && !Database_Confirm_Wipe()) return 0;

@@ -69,7 +69,7 @@ unsigned Timeout_Ms(const Dispatch_Job* job) {
 }
 
 void Memory_Error(int line, const char* var, long long count, long long size) {
-  Error_Fct(nullptr, 1, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%lldx%lld)", line, "fct_dispatch", var,
+  Error_Fct(nullptr, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%lldx%lld)", line, "fct_dispatch", var,
             count, size);
 }
 
@@ -158,12 +158,12 @@ unsigned Controller(void* job_pointer, Job_Kind kind, const char* name) {
   switch (hold.Take_Exclusion()) {
     case Os_Wait_Result::Taken: break;
     case Os_Wait_Result::Timeout:
-      Error_Fct(nullptr, 1, "%s: Dispatch_Exclusion timeout", name);
+      Error_Fct(nullptr, Level_Error, "%s: Dispatch_Exclusion timeout", name);
       return 1;
     case Os_Wait_Result::Abandoned:
       // The job before ended without its end steps: what it left is not
       // known, so this one does not run either.
-      Error_Fct(nullptr, 1, "%s: Dispatch_Exclusion abandoned", name);
+      Error_Fct(nullptr, Level_Error, "%s: Dispatch_Exclusion abandoned", name);
       return 1;
   }
   hold.Show_Wait();
@@ -172,7 +172,7 @@ unsigned Controller(void* job_pointer, Job_Kind kind, const char* name) {
   if (kind == Job_Kind::Tag) Undo_Pixel_Start_TAG();
   const int done = Fct_Dispatch(job);
   if (kind == Job_Kind::Tag) {
-    if (done == 0) Error_Fct(nullptr, 2, "\xF1\x05WARNING:\x02 Problem in Fct_Dispatch_TAG()");
+    if (done == 0) Error_Fct(nullptr, Level_Warning, "\xF1\x05WARNING:\x02 Problem in Fct_Dispatch_TAG()");
     Save_Label_Undo(job);
   }
   hold.Release_Early();
@@ -227,7 +227,7 @@ int Fct_Dispatch_Launch(unsigned (*controller)(void*), Dispatch_Job* job) {
   g_controllers.remove_if([](Os_Thread& t) { return t.Join(0) == 1; });
   Os_Thread thread;
   if (thread.Create([controller, job] { controller(job); }) == 0) {
-    Error_Fct(nullptr, 1, "Unable to start thread\n %s", thread.Error_Text().c_str());
+    Error_Fct(nullptr, Level_Error, "Unable to start thread\n %s", thread.Error_Text().c_str());
     std::free(job->items);
     job->items = nullptr;
     Set_Byte(g_lock_focus, 0);
@@ -245,11 +245,11 @@ int Fct_Dispatch(Dispatch_Job* job) {
   const int spacing = std::max(job->spacing, 1);
   const int n = std::max(job->item_nb, 0);
   const int n_threads = std::max(1, std::min(n / spacing, Thread_Nb()));
-  if (Flag_Trace >= 2) Error_Fct(nullptr, 12, "in Fct_Dispatch(nb_thread = %d)", n_threads);
+  if (Flag_Trace >= 2) Error_Fct(nullptr, Level_Trace_1, "in Fct_Dispatch(nb_thread = %d)", n_threads);
   if (Flag_Trace >= 1) {
     char stack[32];
     Int_2_Byte(static_cast<long long>(n_threads) * job->stack_size, stack);
-    Error_Fct(nullptr, 11, "Fct_Dispatch: Stack=%s", stack);
+    Error_Fct(nullptr, Level_Trace, "Fct_Dispatch: Stack=%s", stack);
   }
   Os_Semaphore semaphore(n_threads, n_threads);
   auto* threads = new (std::nothrow) Os_Thread[n > 0 ? n : 1];
@@ -274,7 +274,7 @@ int Fct_Dispatch(Dispatch_Job* job) {
         break;
       }
       if (semaphore.Wait(timeout) == 0) {
-        Error_Fct(nullptr, 1, "Fct_Dispatch: Semaphore timeout");
+        Error_Fct(nullptr, Level_Error, "Fct_Dispatch: Semaphore timeout");
         stop = true;
         break;
       }
@@ -296,9 +296,9 @@ int Fct_Dispatch(Dispatch_Job* job) {
                                                job->stack_size)
                                          : 0;
       if (made == 0) {
-        Error_Fct(nullptr, 1, "Unable to start thread\n %s",
+        Error_Fct(nullptr, Level_Error, "Unable to start thread\n %s",
                   worker != nullptr ? thread.Error_Text().c_str() : "no worker");
-        Error_Fct(nullptr, 11, "file:%s line:%d", "fct_dispatch", __LINE__);
+        Error_Fct(nullptr, Level_Trace, "file:%s line:%d", "fct_dispatch", __LINE__);
         (void)semaphore.Release();  // no worker will give the slot back
         continue;
       }
@@ -307,10 +307,10 @@ int Fct_Dispatch(Dispatch_Job* job) {
       ++started;
     }
   }
-  if (Flag_Trace >= 1) Error_Fct(nullptr, 11, "Fct_Dispatch: All threads have started");
+  if (Flag_Trace >= 1) Error_Fct(nullptr, Level_Trace, "Fct_Dispatch: All threads have started");
   for (int k = 0; k < started; ++k) {
     if (threads[k].Join(timeout) == 0) {
-      Error_Fct(nullptr, 1, "Fct_Dispatch: Thread[%d] timeout", k);
+      Error_Fct(nullptr, Level_Error, "Fct_Dispatch: Thread[%d] timeout", k);
       // The job's state stays until this worker is done with it.
       while (threads[k].Join(Os_Infinite) == 0) {
       }
@@ -318,10 +318,10 @@ int Fct_Dispatch(Dispatch_Job* job) {
   }
   delete[] threads;
   std::free(data);
-  if (Flag_Trace >= 1) Error_Fct(nullptr, 11, "Fct_Dispatch: All threads are finished");
+  if (Flag_Trace >= 1) Error_Fct(nullptr, Level_Trace, "Fct_Dispatch: All threads are finished");
   g_semaphore = nullptr;
   if (job->progress != nullptr && Model_Progress_Aborted(job->progress)) {
-    Error_Fct(nullptr, 2, "Operation Aborted after \x01%d\x02 frames", started);
+    Error_Fct(nullptr, Level_Warning, "Operation Aborted after \x01%d\x02 frames", started);
   }
   Fct_Redraw(DRAW_HIGHLIGHT.Nth(1), nullptr, nullptr, nullptr);
   if (job->progress != nullptr) Model_Progress_End(job->progress);

@@ -38,7 +38,7 @@ T* Zeroed(int n, const char* var) {
 void Vorlan_2D_File_Counter_Reset() { g_file_counter = 0; }
 
 Vorlan_2D_File::Vorlan_2D_File(const char* path, Kest_Image** records) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, 17, "in Vorlan_2D_File::Vorlan_2D_File(%s)", path != nullptr ? path : "");
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_File::Vorlan_2D_File(%s)", path != nullptr ? path : "");
   Class_Magic = MAGIC_FILE_2D;
   Class_B = g_file_counter.fetch_add(1);
   Path = strdup(path != nullptr ? path : "");
@@ -58,7 +58,7 @@ Vorlan_2D_File::Vorlan_2D_File(const char* path, Kest_Image** records) {
 }
 
 Vorlan_2D_File::~Vorlan_2D_File() {
-  if (Flag_Trace > 6) Error_Fct(hwnd, 17, "in Vorlan_2D_File::~Vorlan_2D_File(%s)", Name_Get());
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_File::~Vorlan_2D_File(%s)", Name_Get());
   if (Class_Magic != MAGIC_FILE_2D) VORLAN_CHECK(this, Vorlan_Family::File_2D, "Vorlan_2D_File::Destructor");
 
   // Every frame of ours goes, whatever the file is called: a frame left

@@ -148,7 +148,7 @@ void Vorlan_2D_Frame::Values_From(const Kest_Image* r, int z, int t, int index) 
   Data_Type = r->g2.pix_type;
   Ranges_From(r, z, t);
   if (Flag_Trace >= 3) {
-    Error_Fct(hwnd, 13, "-> Vorlan_2D_Frame::Vorlan_2D_Frame() min/max: %.2f %.2f (%.2f %.2f) +++++++++++++", GLI_Min,
+    Error_Fct(hwnd, Level_Trace_2, "-> Vorlan_2D_Frame::Vorlan_2D_Frame() min/max: %.2f %.2f (%.2f %.2f) +++++++++++++", GLI_Min,
               GLI_Max, Disp_Min, Disp_Max);
   }
   Spacing_From(r, index);
@@ -161,7 +161,7 @@ void Vorlan_2D_Frame::Values_From(const Kest_Image* r, int z, int t, int index) 
 }
 
 Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, int index, int slice) {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "in Vorlan_2D_Frame::Vorlan_2D_Frame()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Frame::Vorlan_2D_Frame()");
   Init_Common(parent, file, TITLE_FRAME);
   Image_Index = index;
   Slice = slice;
@@ -188,12 +188,12 @@ Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, int in
     // The mark is on the shared record: later frames of it skip the test.
     if (Metrics_Check(&centre) == 0) Record_Geometry_Kind_Mark(r, GEOMETRY_REVERSED);
   }
-  if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "out Vorlan_2D_Frame::Vorlan_2D_Frame()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "out Vorlan_2D_Frame::Vorlan_2D_Frame()");
 }
 
 Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, std::uint8_t orientation, int slice,
                                  std::uint16_t a, std::uint16_t b, std::uint16_t c) {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "in Vorlan_2D_Frame::Vorlan_2D_Frame(CUDA)");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Frame::Vorlan_2D_Frame(CUDA)");
   Init_Common(parent, file, TITLE_FRAME_CUDA);
   Cuda_Frame = 1;
   Cuda_Orient = orientation;
@@ -219,11 +219,11 @@ Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, std::u
   }
   Region_Redraw.Set(SPACE_FRAME, 0, 0, int(r->res_x) - 1, int(r->res_y) - 1);
   Values_From(r, slice, 0, 0);
-  if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "out Vorlan_2D_Frame::Vorlan_2D_Frame()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "out Vorlan_2D_Frame::Vorlan_2D_Frame()");
 }
 
 Vorlan_2D_Frame::~Vorlan_2D_Frame() {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, 17, "in Vorlan_2D_Frame::~Vorlan_2D_Frame()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Frame::~Vorlan_2D_Frame()");
   if (Class_Magic != MAGIC_2D || Class_A != CLASS_2D_FRAME) Check_Frame(this, "Vorlan_2D_Frame::~Vorlan_2D_Frame");
   std::free(Pix_Units);
   Pix_Units = nullptr;
@@ -271,7 +271,7 @@ int Vorlan_2D_Frame::Compare(Vorlan_2D* other_node) {
 
 int Class_Frame_Insert(Vorlan_2D* parent, Vorlan_2D_File* file, std::uint16_t, int index, int slice) {
   if (Flag_Trace >= 7) {
-    Error_Fct(hwnd, 17, "in Class_Frame_Insert(parent:%s:%s, file:%s, slice:%d)",
+    Error_Fct(hwnd, Level_Trace_6, "in Class_Frame_Insert(parent:%s:%s, file:%s, slice:%d)",
               parent != nullptr ? parent->Title_Get() : "", parent != nullptr ? parent->Name_Get() : "",
               file != nullptr ? file->Name_Get() : "", slice);
   }

@@ -88,7 +88,7 @@ int Chain(Vorlan_2D_Frame* frame, Frame_Display_Fct* slots) {
 
 int Class_Frame_Update_GLI_Disp(Vorlan_2D_Frame* frame) {
   if (!Check(frame, "Class_Frame_Update_GLI_Disp")) return 0;
-  if (Flag_Trace >= 4) Error_Fct(hwnd, 14, "in Class_Frame_Update_GLI_Disp(%s)", frame->Name_Get());
+  if (Flag_Trace >= 4) Error_Fct(hwnd, Level_Trace_3, "in Class_Frame_Update_GLI_Disp(%s)", frame->Name_Get());
   Region_2D region;
   if (!Region_Copy(frame, "Class_Frame_Update_GLI_Disp", &region)) return 0;
   float** rows = frame->Work_GLI_Get();
@@ -122,7 +122,7 @@ int Class_Frame_Update_GLI_Disp(Vorlan_2D_Frame* frame) {
 
 int Class_Frame_Update_TAG_Disp(Vorlan_2D_Frame* frame) {
   if (!Check(frame, "Class_Frame_Update_TAG_Disp")) return 0;
-  if (Flag_Trace >= 4) Error_Fct(hwnd, 14, "in Class_Frame_Update_TAG_Disp(%s)", frame->Name_Get());
+  if (Flag_Trace >= 4) Error_Fct(hwnd, Level_Trace_3, "in Class_Frame_Update_TAG_Disp(%s)", frame->Name_Get());
   const auto* flag = opengl_flag.As<const std::uint32_t>();
   const auto* max = tag_max.As<const std::uint16_t>();
   const auto* red_table = Table<const std::uint16_t>(tag_red);

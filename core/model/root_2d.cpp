@@ -132,18 +132,18 @@ Vorlan_2D_Root::Vorlan_2D_Root() {
 Vorlan_2D_Root::~Vorlan_2D_Root() = default;
 
 Point_2D Vorlan_2D_Root::Metrics_Get_Res(char, Vorlan_2D*, Kest_Image** record, Point_2D) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, 17, "in Class_Root_Metrics_Get_Res(%s)", Name_Get());
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Class_Root_Metrics_Get_Res(%s)", Name_Get());
   const Kest_Image* r = record != nullptr ? *record : nullptr;
   return r != nullptr ? Point_2D(SPACE_FRAME, int(r->res_x), int(r->res_y)) : Point_2D(SPACE_FRAME, 0, 0);
 }
 
 Point_4D Vorlan_2D_Root::Metrics_Get_Org(char, Vorlan_2D*, Kest_Image** record, Point_4D point) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, 17, "in Class_Root_Metrics_Get_Org()");
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Class_Root_Metrics_Get_Org()");
   return Record_Pixel_2_Org(record != nullptr ? *record : nullptr, point);
 }
 
 Point_4D Vorlan_2D_Root::Metrics_Get_Frm(char, Vorlan_2D*, Kest_Image** record, Point_4D point) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, 17, "in Class_Root_Metrics_Get_Frm()");
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Class_Root_Metrics_Get_Frm()");
   return Record_Org_2_Pixel(record != nullptr ? *record : nullptr, point);
 }
 

@@ -19,7 +19,7 @@ constexpr const char* kUnit = "class_1D";
 bool Tracing() { return Flag_Trace > 6; }
 
 void Trace_In(const Vorlan_1D* object, const char* method) {
-  if (Tracing()) Error_Fct(hwnd, 17, "in %s(%s:%s)", method, object->Title_Get(), object->Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in %s(%s:%s)", method, object->Title_Get(), object->Name_Get());
 }
 
 // Grows `array` by one entry; false (reported) when memory runs out.
@@ -201,7 +201,7 @@ Vorlan_1D_Root::Vorlan_1D_Root() {
 // Flag words: the shared worker of the three families.
 std::uint64_t Vorlan_1D::Flag_Get_Bit(std::uint8_t mode, const Vorlan_Window* window, std::uint64_t mask) {
   if (Flag_Trace >= 9) {
-    Error_Fct(hwnd, 19, "in Vorlan_1D::Flag_Get_Bit(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
+    Error_Fct(hwnd, Level_Trace_8, "in Vorlan_1D::Flag_Get_Bit(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
               static_cast<unsigned long long>(mask));
   }
   CHECK_1D("Vorlan_1D::Flag_Get_Bit");
@@ -210,7 +210,7 @@ std::uint64_t Vorlan_1D::Flag_Get_Bit(std::uint8_t mode, const Vorlan_Window* wi
 
 void Vorlan_1D::Flag_Set_On(std::uint8_t mode, const Vorlan_Window* window, std::uint64_t mask) {
   if (Flag_Trace >= 9) {
-    Error_Fct(hwnd, 19, "in Vorlan_1D::Flag_Set_On(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
+    Error_Fct(hwnd, Level_Trace_8, "in Vorlan_1D::Flag_Set_On(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
               static_cast<unsigned long long>(mask));
   }
   CHECK_1D("Vorlan_1D::Flag_Set_On");
@@ -219,7 +219,7 @@ void Vorlan_1D::Flag_Set_On(std::uint8_t mode, const Vorlan_Window* window, std:
 
 void Vorlan_1D::Flag_Set_Off(std::uint8_t mode, const Vorlan_Window* window, std::uint64_t mask) {
   if (Flag_Trace >= 9) {
-    Error_Fct(hwnd, 19, "in Vorlan_1D::Flag_Set_Off(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
+    Error_Fct(hwnd, Level_Trace_8, "in Vorlan_1D::Flag_Set_Off(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
               static_cast<unsigned long long>(mask));
   }
   CHECK_1D("Vorlan_1D::Flag_Set_Off");
@@ -228,7 +228,7 @@ void Vorlan_1D::Flag_Set_Off(std::uint8_t mode, const Vorlan_Window* window, std
 
 void Vorlan_1D::Flag_Toggle(std::uint8_t mode, const Vorlan_Window* window, std::uint64_t mask) {
   if (Flag_Trace >= 9) {
-    Error_Fct(hwnd, 19, "in Vorlan_1D::Flag_Toggle(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
+    Error_Fct(hwnd, Level_Trace_8, "in Vorlan_1D::Flag_Toggle(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
               static_cast<unsigned long long>(mask));
   }
   CHECK_1D("Vorlan_1D::Flag_Toggle");

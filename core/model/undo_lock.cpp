@@ -26,7 +26,7 @@ Os_Mutex& Undo_Mutex() {
 
 Undo_Lock::Undo_Lock() {
   held_ = Undo_Mutex().Lock(Timeout_Ms()) == 1;
-  if (!held_) Error_Fct(nullptr, 1, "Undo Mutex Deadlock");
+  if (!held_) Error_Fct(nullptr, Level_Error, "Undo Mutex Deadlock");
 }
 
 Undo_Lock::~Undo_Lock() {

@@ -47,7 +47,7 @@ void Mark_Touched(std::uint8_t old_label, std::uint8_t new_label) {
 }
 
 void Memory_Error(int line, const char* kind, const char* var, int count, int size) {
-  Error_Fct(nullptr, 1, "line %-4d of %s \nmemory error in %s (var=%s, dim=%dx%d)", line, "undo_pixel", kind, var, count,
+  Error_Fct(nullptr, Level_Error, "line %-4d of %s \nmemory error in %s (var=%s, dim=%dx%d)", line, "undo_pixel", kind, var, count,
             size);
 }
 
@@ -117,7 +117,7 @@ class Recorder {
       list.chunks = grown;
       auto* chunk = static_cast<Rec*>(std::malloc(sizeof(Rec) * UNDO_CHUNK_RECORDS));
       if (chunk == nullptr) {
-        Error_Fct(nullptr, 1, "line %-4d of %s \nmemory error in new", __LINE__, "undo_pixel");
+        Error_Fct(nullptr, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, "undo_pixel");
         return 0;
       }
       list.chunks[list.chunk_nb++] = chunk;
@@ -140,7 +140,7 @@ class Recorder {
     if (payload != nullptr && trace_format != nullptr && Flag_Trace >= 1) {
       int n = 0;
       while (Address_Of(payload[n]) != nullptr) ++n;
-      Error_Fct(nullptr, 11, trace_format, n);
+      Error_Fct(nullptr, Level_Trace, trace_format, n);
     }
     state.unlock();
     if (payload != nullptr) Fct_Update(UPDATE_MEMORY, nullptr, nullptr, nullptr);
@@ -195,8 +195,8 @@ class Recorder {
     if (total > 0) {
       payload = static_cast<Rec*>(std::calloc(static_cast<std::size_t>(total) + 1, sizeof(Rec)));
       if (payload == nullptr) {
-        Error_Fct(nullptr, 2, "\xF1\x05WARNING:\x02 Memory error in Undo!");
-        Error_Fct(nullptr, 2, "\xF1\x02\t Undo for Latest operation is lost.");
+        Error_Fct(nullptr, Level_Warning, "\xF1\x05WARNING:\x02 Memory error in Undo!");
+        Error_Fct(nullptr, Level_Warning, "\xF1\x02\t Undo for Latest operation is lost.");
       } else {
         long long at = 0;
         for (int i = 0; i < list_nb_; ++i) {
@@ -238,7 +238,7 @@ int Recorder<Rec>::Overflow() {
   if (auto* s = g_timeout.As<std::uint32_t>()) timeout_ms = *s * 1000u;
   Os_Lock_Guard gate(g_overflow_gate, timeout_ms);
   if (!gate.owns()) {
-    Error_Fct(nullptr, 1, "Undo Mutex Deadlock");
+    Error_Fct(nullptr, Level_Error, "Undo Mutex Deadlock");
     return 0;
   }
   if (g_aborted.load()) return 0;
@@ -247,15 +247,15 @@ int Recorder<Rec>::Overflow() {
   const int abort = g_always.load() ? 0 : (Undo_Overflow_Ask != nullptr ? Undo_Overflow_Ask() : 1);
   if (abort != 0) {
     g_aborted = 1;
-    Error_Fct(nullptr, 2, "Operation aborted");
+    Error_Fct(nullptr, Level_Warning, "Operation aborted");
     return 0;
   }
   if (Total() * Record_Bytes() <= Undo_Size_Bytes()) return 2;
   Undo_Lock lock;
   if (!lock.owns()) return 0;
-  Error_Fct(nullptr, 2, "\xF1\x05WARNING:\x02 The \"Undo\" of this operation");
-  Error_Fct(nullptr, 2, "\xF1\t would be too big! (> %lld Mb)", Undo_Size_Bytes() / Megabyte);
-  Error_Fct(nullptr, 2, "\xF1\t We will not keep it.");
+  Error_Fct(nullptr, Level_Warning, "\xF1\x05WARNING:\x02 The \"Undo\" of this operation");
+  Error_Fct(nullptr, Level_Warning, "\xF1\t would be too big! (> %lld Mb)", Undo_Size_Bytes() / Megabyte);
+  Error_Fct(nullptr, Level_Warning, "\xF1\t We will not keep it.");
   Drop();
   Undo_Reset();
   return 1;

@@ -45,12 +45,12 @@ int Apply_Installed(Undo_Apply_Fct fct, const char* kind, std::uint8_t undo, voi
 std::atomic<bool> g_forget_pixels{false};  // planes went while the mutex was busy
 
 void Trace_Entry(const char* name) {
-  if (Flag_Trace >= 6) Error_Fct(nullptr, 16, "in %s()", name);
+  if (Flag_Trace >= 6) Error_Fct(nullptr, Level_Trace_5, "in %s()", name);
 }
 
 void Free_Command(Undo_Datas* data) {
   if (data == nullptr) return;
-  if (Flag_Trace >= 6) Error_Fct(nullptr, 16, "in Undo_Free()");
+  if (Flag_Trace >= 6) Error_Fct(nullptr, Level_Trace_5, "in Undo_Free()");
   std::free(data->payload);
   std::free(data->text);
   std::free(data);

@@ -174,7 +174,7 @@ Point_4D World_Of(Vorlan_2D_Frame* frame, const Point_2D& p) {
 
 unsigned Contour_Fct_Thread(void* data_pointer) {
   auto* data = static_cast<Dispatch_Data*>(data_pointer);
-  if (Flag_Trace >= 5) Error_Fct(hwnd, 15, "in Contour_Thread()");
+  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "in Contour_Thread()");
   auto* frame = static_cast<Vorlan_2D_Frame*>(data->item);
   const auto* args = static_cast<const Shared_Args*>(data->shared);
   if (frame != nullptr && args != nullptr) {
@@ -188,7 +188,7 @@ unsigned Contour_Fct_Thread(void* data_pointer) {
     } else {
       ++Busy;
       if (Flag_Trace >= 6)
-        Error_Fct(hwnd, 16, "-> Compute contour %dx%d for " "\x01" "%s", args->step_x, args->step_y, frame->Name_Get());
+        Error_Fct(hwnd, Level_Trace_5, "-> Compute contour %dx%d for " "\x01" "%s", args->step_x, args->step_y, frame->Name_Get());
       (void)Fct_Contour_Create(frame, args->flags, args->step_x, args->step_y);
       --Busy;
       frame->Lock_Open("Contour_Fct_Thread");
@@ -197,7 +197,7 @@ unsigned Contour_Fct_Thread(void* data_pointer) {
   Fct_Progress_Inc(1);
   if (data->progress != nullptr) Progress_Inc(data->progress, 1);
   Fct_Dispatch_End();
-  if (Flag_Trace >= 5) Error_Fct(hwnd, 15, "out Contour_Thread()");
+  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "out Contour_Thread()");
   return 0;
 }
 
@@ -214,7 +214,7 @@ unsigned Contour_Controller(void* pointer) {
 int Fct_Contour_Create(Vorlan_2D_Frame* frame, unsigned flags, int sx, int sy) {
   if (frame == nullptr || sx < 1 || sy < 1) return 0;
   flags &= 0xF;
-  if (Flag_Trace >= 5) Error_Fct(hwnd, 15, "in Fct_Contour_Create(frame:%s,o_x:%d,o_y:%d)", frame->Name_Get(), sx, sy);
+  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "in Fct_Contour_Create(frame:%s,o_x:%d,o_y:%d)", frame->Name_Get(), sx, sy);
   const int n = Tag_Nb();
   Access_Guard region("Fct_Contour_Create");
   if (!region) return 0;
@@ -227,7 +227,7 @@ int Fct_Contour_Create(Vorlan_2D_Frame* frame, unsigned flags, int sx, int sy) {
     for (int i = 1; i < n; ++i)
       if (frame->TAG_Used[i] != 0) dirty = true;
     if (!dirty && contour->Sub_Nb == n) {
-      if (Flag_Trace >= 5) Error_Fct(hwnd, 15, "out Fct_Contour_Create(frame:%s, already done)", frame->Name_Get());
+      if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "out Fct_Contour_Create(frame:%s, already done)", frame->Name_Get());
       return 1;
     }
   } else {
@@ -283,12 +283,12 @@ int Fct_Contour_Create(Vorlan_2D_Frame* frame, unsigned flags, int sx, int sy) {
     return 0;
   }
   frame->Flag_Set_Off(0x10, Window_Code(WINDOW_CODE_NONE), 0x200000);
-  if (Flag_Trace >= 5) Error_Fct(hwnd, 15, "out Fct_Contour_Create(frame:%s, done)", frame->Name_Get());
+  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "out Fct_Contour_Create(frame:%s, done)", frame->Name_Get());
   return 1;
 }
 
 int Fct_Contour_Compute(unsigned flags, std::uint16_t sx, std::uint16_t sy, std::uint16_t frame_step) {
-  if (Flag_Trace >= 5) Error_Fct(hwnd, 15, "in Fct_Contour_Compute()");
+  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "in Fct_Contour_Compute()");
   Vorlan_Window* window = Window_List_Current();
   if (window == nullptr) return 0;
   if (sx < 1) sx = 1;

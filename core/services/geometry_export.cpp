@@ -71,7 +71,7 @@ int Fct_Geom_Write_Direct(Vorlan_3D_Geom* geometry, Movie_Objs* mesh, const char
     return 0;
   }
   const char* name = geometry->Name_Get();
-  Error_Fct(hwnd, 16, Trace_Text, name, format ? format : "", path ? path : "");
+  Error_Fct(hwnd, Level_Trace_5, Trace_Text, name, format ? format : "", path ? path : "");
   Movie_Objs* meshes[2] = {mesh, nullptr};
   uint16_t tags[1] = {geometry->TAG_Get()};
   uint32_t colors[1] = {geometry->Color_Get()};
@@ -79,7 +79,7 @@ int Fct_Geom_Write_Direct(Vorlan_3D_Geom* geometry, Movie_Objs* mesh, const char
 }
 
 int Fct_Geom_Write_Template(const char* pattern, const char* format, const char* path) {
-  Error_Fct(hwnd, 16, Trace_Text, pattern ? pattern : "(null)", format ? format : "", path ? path : "");
+  Error_Fct(hwnd, Level_Trace_5, Trace_Text, pattern ? pattern : "(null)", format ? format : "", path ? path : "");
   std::string p = pattern ? pattern : "*";
   if (p.size() >= 2 && p.front() == '"' && p.back() == '"') p = p.substr(1, p.size() - 2);
   std::vector<Vorlan_3D_Geom*> found(GEOM_EXPORT_MAX, nullptr);

@@ -39,7 +39,7 @@ bool Match_Number(int number, const char* pattern) {
 }
 
 void Trace(const char* member, const char* pattern) {
-  if (Flag_Trace > 5) Error_Fct(hwnd, 16, "in Fct_Match_Template_%s(%s)", member, pattern);
+  if (Flag_Trace > 5) Error_Fct(hwnd, Level_Trace_5, "in Fct_Match_Template_%s(%s)", member, pattern);
 }
 
 // Caps the candidates found at max (warning) or warns when there are none.

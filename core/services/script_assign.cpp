@@ -248,7 +248,7 @@ char** Variable_Replacement(const char* text, int* count) {
   int local_count = 0;
   if (count == nullptr) count = &local_count;
   *count = 0;
-  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "in Variable_Replacement(arg=%s)", text != nullptr ? text : "");
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "in Variable_Replacement(arg=%s)", text != nullptr ? text : "");
   if (text == nullptr || text[0] == '\0') return nullptr;
 
   std::string before;  // the characters met before a reference

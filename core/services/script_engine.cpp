@@ -85,7 +85,7 @@ int Run_Piece(char* piece) {
 
 // Runs one line held in a buffer of Line_Size bytes, which it changes.
 int Run_Line(char* line) {
-  if (Script_Trace_On(13)) Error_Fct(hwnd, 13, "in Script_Read_Line(line=%s)", line);
+  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "in Script_Read_Line(line=%s)", line);
   ++Script_Line;
   if (line[0] == '?' || std::strncmp(line, "help", 4) == 0 || std::strncmp(line, "Help", 4) == 0 ||
       std::strncmp(line, "HELP", 4) == 0) {
@@ -133,7 +133,7 @@ int Run_Line(char* line) {
     if (Run_Piece(pieces[i]) == 0) result = 0;
   if (--Script_Run_Depth == 0) Script_Free_Retired();
   (void)Flag_Put(Script_Flag_Running, was_running);
-  if (Script_Trace_On(13)) Error_Fct(hwnd, 13, "out Script_Read_Line(ret=%d)", result);
+  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "out Script_Read_Line(ret=%d)", result);
   return result;
 }
 
@@ -174,7 +174,7 @@ int Script_Read_Text(const char* text) {
 }
 
 int Script_Read_File(const char* name) {
-  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "in Script_Read_File(name=%s)", name != nullptr ? name : "");
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "in Script_Read_File(name=%s)", name != nullptr ? name : "");
   if (name == nullptr) return 0;
   std::string path = name;
   if (path.size() >= sizeof Script_Name) path.resize(sizeof Script_Name - 1);
@@ -234,17 +234,17 @@ int Script_Read_File(const char* name) {
   Reset_Curs_Wait(nullptr);
   (void)Fct_Update(UPDATE_RELEASE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   (void)Fct_Redraw(REDRAW_RELEASE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
-  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "out Script_Read_File(name=%s)", path.c_str());
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "out Script_Read_File(name=%s)", path.c_str());
   return result;
 }
 
 int Script_Read_Input(const char* input) {
-  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "in Script_Read_Input(input=%s)", input != nullptr ? input : "");
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "in Script_Read_Input(input=%s)", input != nullptr ? input : "");
   Script_Line = -2;
   std::snprintf(Script_Name, sizeof Script_Name, "%s", "Input Line");
   const int result = Script_Read_Text(input);
   if (Script_Trace_On(14))
-    Error_Fct(hwnd, 14, "out Script_Read_Input(input=%s,ret=%d)", input != nullptr ? input : "", result);
+    Error_Fct(hwnd, Level_Trace_3, "out Script_Read_Input(input=%s,ret=%d)", input != nullptr ? input : "", result);
   return result;
 }
 

@@ -110,9 +110,9 @@ void Write_Tree(const Sink& sink, const Script_Statements* node, int depth) {
 bool Count_Is(const char* help, int argc, int wanted) {
   if (argc == wanted) return true;
   if (Script_Trace_On(11)) {
-    Error_Fct(hwnd, 11, "reading:" "\x01" "%s" "\x02" ", line:" "\x01" "%d", Script_Name, Script_Line);
-    Error_Fct(hwnd, 11, "bad number of arguments");
-    Error_Fct(hwnd, 11, "\x01" "%s" "\x02" " -> (" "\x01" "%d" "\x02" " /vs/" "\x01" "%d" "\x02" ")", help, argc,
+    Error_Fct(hwnd, Level_Trace, "reading:" "\x01" "%s" "\x02" ", line:" "\x01" "%d", Script_Name, Script_Line);
+    Error_Fct(hwnd, Level_Trace, "bad number of arguments");
+    Error_Fct(hwnd, Level_Trace, "\x01" "%s" "\x02" " -> (" "\x01" "%d" "\x02" " /vs/" "\x01" "%d" "\x02" ")", help, argc,
               wanted);
   }
   if (Script_Line <= 0) {
@@ -159,15 +159,15 @@ Script_Statements* Script_Macro_Define(const char* name) {
   // The old tree may be the one running this very definition.
   Script_Tree_Retire(Macro_Value[slot]);
   Macro_Value[slot] = node;
-  if (Script_Trace_On(13)) Error_Fct(hwnd, 13, "Assign macro to: %s (pos=%d)", name, slot);
+  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "Assign macro to: %s (pos=%d)", name, slot);
   return node;
 }
 
 Script_Statements* Script_Macro_Replacement(const char* name) {
-  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "Script_Macro_Replacement: %s", name != nullptr ? name : "");
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "Script_Macro_Replacement: %s", name != nullptr ? name : "");
   const int slot = Macro_Find(name);
   if (slot < 0) return nullptr;
-  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "Executing macro: %s (pos=%d)", name, slot);
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "Executing macro: %s (pos=%d)", name, slot);
   return Macro_Value[slot];
 }
 

@@ -106,7 +106,7 @@ bool Replace_Variables(int* argc, char*** argv) {
 
 int Script_Macro_Execute(Script_Statements* node) {
   if (node == nullptr) return 0;
-  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "Script_Macro_Execute: %d lines", node->nb_lines);
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "Script_Macro_Execute: %d lines", node->nb_lines);
   if (node->for_nb > 0) return Run_Loop(node);
   if (node->test_nb > 0) return Run_Test(node);
   return Script_Macro_Execute_2(node);
@@ -114,7 +114,7 @@ int Script_Macro_Execute(Script_Statements* node) {
 
 int Script_Macro_Execute_2(Script_Statements* node) {
   if (node == nullptr) return 1;
-  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "Script_Macro_Execute_2: %d lines", node->nb_lines);
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "Script_Macro_Execute_2: %d lines", node->nb_lines);
   for (int i = 0; i < node->nb_lines; ++i) {
     if (node->child != nullptr && node->child[i] != nullptr) {
       if (Script_Macro_Execute(node->child[i]) == 0) return 0;
@@ -202,6 +202,6 @@ int Script_Read_Analyze(const char* key, int* argc, char*** argv) {
   char word[sizeof Cur_Key];
   std::memcpy(word, Cur_Key, sizeof word);
   if (Fct_Script_Dispatch != nullptr) return Fct_Script_Dispatch(word, argc, argv);
-  if (Script_Trace_On(13)) Error_Fct(hwnd, 13, "out Script_Read_Analyze(key:%s)", word);
+  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "out Script_Read_Analyze(key:%s)", word);
   return 1;
 }

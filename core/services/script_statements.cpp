@@ -21,7 +21,7 @@ namespace {
 std::vector<Script_Statements*> Retired;
 
 void Trace(const char* what) {
-  if (Script_Trace_On(14)) Error_Fct(hwnd, 14, "Script_Read_Line_2: %s", what);
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "Script_Read_Line_2: %s", what);
 }
 
 bool Tree_Contains(const Script_Statements* root, const Script_Statements* node) {
@@ -212,7 +212,7 @@ void Script_Free_Retired() {
 }
 
 Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, int argc, char** argv) {
-  if (Script_Trace_On(13)) Error_Fct(hwnd, 13, "in Script_Read_Line_2()");
+  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "in Script_Read_Line_2()");
   Script_Stool(11, "Script_Read_Line_2: a", key, argc, argv);
   if (argc < 0 || argv == nullptr) argc = 0;
   if (key != nullptr && key[0] == '\0') key = nullptr;

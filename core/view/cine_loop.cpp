@@ -132,7 +132,7 @@ void TimerProc(Win_Handle, unsigned, std::uintptr_t id, std::uint32_t) {
     return;
   }
   if (Flag_Trace >= 1) {
-    Error_Fct(hwnd, 11, "in TimerProc(id:%d,pt:%08x): ABORT!", int(id),
+    Error_Fct(hwnd, Level_Trace, "in TimerProc(id:%d,pt:%08x): ABORT!", int(id),
               unsigned(reinterpret_cast<std::uintptr_t>(node)));
   }
   Fct_Loop_Stop(window, node, 0);
@@ -140,7 +140,7 @@ void TimerProc(Win_Handle, unsigned, std::uintptr_t id, std::uint32_t) {
 
 void Local_Change_Child(Vorlan_Window* window, Vorlan_2D* child, Vorlan_2D* old) {
   if (Flag_Trace > 5) {
-    Error_Fct(hwnd, 16, "in Local_Change_Child(cur_wind=%d,new=%s,old=%s)", Index(window), Name_Or_Dash(child),
+    Error_Fct(hwnd, Level_Trace_5, "in Local_Change_Child(cur_wind=%d,new=%s,old=%s)", Index(window), Name_Or_Dash(child),
               Name_Or_Dash(old));
   }
   if (child == nullptr || old == nullptr || child->Parent_Get_Pt() == nullptr || old->Parent_Get_Pt() == nullptr) {
@@ -187,7 +187,7 @@ void Local_Change_Child(Vorlan_Window* window, Vorlan_2D* child, Vorlan_2D* old)
   }
   Update(UPDATE_FRAME_OVER, nullptr);
   if (Flag_Trace >= 6) {
-    Error_Fct(hwnd, 16, "out Local_Change_Child(cur_wind=%d,new=%08x,old=%08x)", Index(window),
+    Error_Fct(hwnd, Level_Trace_5, "out Local_Change_Child(cur_wind=%d,new=%08x,old=%08x)", Index(window),
               unsigned(reinterpret_cast<std::uintptr_t>(child)), unsigned(reinterpret_cast<std::uintptr_t>(old)));
   }
 }

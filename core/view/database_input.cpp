@@ -9,7 +9,7 @@ namespace {
 
 template <class Slot>
 int Route(const char* name, Vorlan_Window* window, short x, short y, Slot slot) {
-  if (Flag_Trace > 3) Error_Fct(hwnd, 14, "%s()", name);
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, "%s()", name);
   Vorlan_2D* root = view::Root();
   if (root == nullptr || window == nullptr || Window_Is_Code(window)) return 0;
   Point_2D point = window->Wnd_2_Inf(Point_2D(SPACE_WINDOW, int(x), int(y)));
@@ -39,7 +39,7 @@ int Database_2D_Scroll(Vorlan_Window* window, int count, short x, short y) {
 }
 
 int Database_2D_Select(Vorlan_Window* window, Region_2D* region) {
-  if (Flag_Trace > 3) Error_Fct(hwnd, 14, "Database_2D_Select()");
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, "Database_2D_Select()");
   Vorlan_2D* root = view::Root();
   if (root == nullptr || window == nullptr || Window_Is_Code(window) || region == nullptr) return 0;
   Region_2D plane = window->Wnd_2_Inf(*region);

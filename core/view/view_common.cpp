@@ -97,9 +97,9 @@ void Gl_Errors(const char* unit, int line, const char* step) {
     const GLenum code = glGetError();
     if (code == GL_NO_ERROR) return;
     if (Flag_Trace >= 1) {
-      Error_Fct(hwnd, 11, "file:%s line:%d", unit, line);
-      Error_Fct(hwnd, 11, "OpenGL Error %d in %s", int(code), step);
-      Error_Fct(hwnd, 11, "%s", Error_OpenGL(code));
+      Error_Fct(hwnd, Level_Trace, "file:%s line:%d", unit, line);
+      Error_Fct(hwnd, Level_Trace, "OpenGL Error %d in %s", int(code), step);
+      Error_Fct(hwnd, Level_Trace, "%s", Error_OpenGL(code));
     }
   }
 }

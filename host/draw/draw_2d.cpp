@@ -49,7 +49,7 @@ float gamma_loaded = 1.0f;
 unsigned Quarter(std::uint64_t word, int k) { return static_cast<unsigned>((word >> (16 * k)) & 0xFFFFu); }
 
 void Phase_Trace(const char* name) {
-  if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace + 2, "->  Main_2D_Draw_Image(%s)", name);
+  if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, "->  Main_2D_Draw_Image(%s)", name);
 }
 
 // Modules on each set bit of [first, last], one trace line per bit.
@@ -127,7 +127,7 @@ void Main_Draw_Modules(int bit, Vorlan_Window* window, int arg) {
 
 std::uint64_t Main_2D_Draw_Image(std::uint64_t flags) {
   if (Flag_Trace > 3)
-    Error_Fct(hwnd, Level_Trace + 1, "in  Main_2D_Draw_Image(flag:%04x %04x %04x %04x)", Quarter(flags, 3),
+    Error_Fct(hwnd, Level_Trace_1, "in  Main_2D_Draw_Image(flag:%04x %04x %04x %04x)", Quarter(flags, 3),
               Quarter(flags, 2), Quarter(flags, 1), Quarter(flags, 0));
   {
     Access_Guard lock("Main_2D_Draw_Image");
@@ -141,7 +141,7 @@ std::uint64_t Main_2D_Draw_Image(std::uint64_t flags) {
     }
     if (flags & Draw_Regions) Clear_Regions();
   }
-  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace + 1, "out Main_2D_Draw_Image()");
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_1, "out Main_2D_Draw_Image()");
   return flags & REDRAW_2D_HALF;
 }
 

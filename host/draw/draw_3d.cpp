@@ -92,7 +92,7 @@ Draw_3D_Series_Plan Main_3D_Series_Plan(std::uint32_t speed) {
 
 std::uint64_t Main_3D_Draw_Image(std::uint64_t flags) {
   if (Flag_Trace > 3)
-    Error_Fct(hwnd, Level_Trace + 1, "in  Main_3D_Draw_Image(flag:%04x %04x %04x %04x)", Quarter(flags, 3),
+    Error_Fct(hwnd, Level_Trace_1, "in  Main_3D_Draw_Image(flag:%04x %04x %04x %04x)", Quarter(flags, 3),
               Quarter(flags, 2), Quarter(flags, 1), Quarter(flags, 0));
   if (flags & DRAW_3D_HEADSET_END) {
     Main_Draw_Modules(59, Window_List_Get(0), 0);
@@ -120,7 +120,7 @@ std::uint64_t Main_3D_Draw_Image(std::uint64_t flags) {
     Draw_Window(flags, window, last);
   }
   ++series.index;
-  Error_Fct(hwnd, Level_Trace + 1, "----- Main_3D_Draw_Image ----------- -------");
+  Error_Fct(hwnd, Level_Trace_1, "----- Main_3D_Draw_Image ----------- -------");
   if (series.index < series.passes) return flags & DRAW_3D_SERIES;
   series.flags = 0;
   return flags & REDRAW_3D_WINDOWS;

@@ -59,9 +59,9 @@ bool Load(Splash_Image& image, const char* file, int slots) {
   IGB_data data;
   if (!Read_Picture(std::string(*folder) + file, &data) || (data.bytes_per_pixel != 1 && data.bytes_per_pixel != 4)) {
     IGB_Free(&data);
-    Error_Fct(hwnd, 2, "\xF1\x04" "ERROR:\x02 Unable to find splash file!");
-    Error_Fct(hwnd, 2, "\xF1\t dir:\x01%s", *folder);
-    Error_Fct(hwnd, 2, "\xF1\t file\x01%s", file);
+    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to find splash file!");
+    Error_Fct(hwnd, Level_Warning, "\xF1\t dir:\x01%s", *folder);
+    Error_Fct(hwnd, Level_Warning, "\xF1\t file\x01%s", file);
     return false;
   }
   const std::size_t n = static_cast<std::size_t>(data.width) * data.height;

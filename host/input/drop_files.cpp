@@ -25,7 +25,7 @@ namespace {
 
 
 int Read_Line(const char* label, const char* command, const char* path) {
-  Error_Fct(hwnd, 12, "in %s(name=%s)", label, path);
+  Error_Fct(hwnd, Level_Trace_1, "in %s(name=%s)", label, path);
   std::snprintf(Script_Name, sizeof Script_Name, "%s", "Input Pipe");
   Script_Line = -2;
   return Fct_File_Read_Line(command, path);
@@ -108,7 +108,7 @@ int Main_Scan_Count(const char* folder) {
   if (Dir_Obin* dirs = Scan_Dir(folder)) {
     for (Dir_Obin* e = dirs; e->path != nullptr; ++e)
       if (Walked(*e)) {
-        Error_Fct(hwnd, 12, "Main_Scan_Count: sub-directory:%s", e->path);
+        Error_Fct(hwnd, Level_Trace_1, "Main_Scan_Count: sub-directory:%s", e->path);
         count += Main_Scan_Count(e->path);
       }
     Scan_Free(dirs);
@@ -116,7 +116,7 @@ int Main_Scan_Count(const char* folder) {
   if (Dir_Obin* files = Scan_File(folder, "*.*")) {
     for (Dir_Obin* e = files; e->path != nullptr; ++e)
       if (e->flag == 0) {
-        Error_Fct(hwnd, 12, "Main_Scan_Count: file:%s", e->path);
+        Error_Fct(hwnd, Level_Trace_1, "Main_Scan_Count: file:%s", e->path);
         ++count;
       }
     Scan_Free(files);
@@ -129,7 +129,7 @@ void Main_Scan_Dir(const char* folder) {
   if (Dir_Obin* dirs = Scan_Dir(folder)) {
     for (Dir_Obin* e = dirs; e->path != nullptr; ++e)
       if (Walked(*e)) {
-        Error_Fct(hwnd, 12, "Main_Scan_Dir: sub-directory:%s", e->path);
+        Error_Fct(hwnd, Level_Trace_1, "Main_Scan_Dir: sub-directory:%s", e->path);
         Main_Scan_Dir(e->path);
       }
     Scan_Free(dirs);
@@ -137,7 +137,7 @@ void Main_Scan_Dir(const char* folder) {
   if (Dir_Obin* files = Scan_File(folder, "*.*")) {
     for (Dir_Obin* e = files; e->path != nullptr; ++e)
       if (e->flag == 0) {
-        Error_Fct(hwnd, 12, "Main_Scan_Dir: file:%s", e->path);
+        Error_Fct(hwnd, Level_Trace_1, "Main_Scan_Dir: file:%s", e->path);
         Read_Walked_File(e->path);
       }
     Scan_Free(files);
@@ -145,7 +145,7 @@ void Main_Scan_Dir(const char* folder) {
 }
 
 void Main_DragAndDrop(Win_Drop* drop) {
-  Error_Fct(hwnd, 12, "%s", "in Main_DragAndDrop()");
+  Error_Fct(hwnd, Level_Trace_1, "%s", "in Main_DragAndDrop()");
   (void)Fct_Redraw(REDRAW_DELAY, nullptr, nullptr, nullptr);
   (void)Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr);
   Set_Curs_Wait(hwnd);

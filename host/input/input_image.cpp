@@ -152,7 +152,7 @@ void Size(const Route& r, int width, int height, bool create) {
 }  // namespace
 
 int Main_Input_Ima(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam, Win_Result* result) {
-  if (Flag_Trace > 7) SystMessage_Stool(Level_Trace + 7, "WndProc_Ima", window, message);
+  if (Flag_Trace > 7) SystMessage_Stool(Level_Trace_7, "WndProc_Ima", window, message);
   Route r{window, Main_Registered_Window(window), nullptr};
   if (r.view != nullptr) r.current = Main_Current_Module();
   *result = 0;

@@ -87,7 +87,7 @@ void Key(bool mode, Module_Functions* m, Win_Handle window, unsigned message, Wi
 
 int Main_Input_Panel(bool mode, Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam,
                      Win_Result* result) {
-  if (Flag_Trace > 7) SystMessage_Stool(Level_Trace + 7, mode ? "WndProc_Mode" : "WndProc_Tool", window, message);
+  if (Flag_Trace > 7) SystMessage_Stool(Level_Trace_7, mode ? "WndProc_Mode" : "WndProc_Tool", window, message);
   *result = 0;
   if (message == WM_DESTROY) return 0;
   Module_Functions* m = mode ? Mode_Owner(window) : Tool_Owner(window);

@@ -52,7 +52,7 @@ void Sort_By_Key(Module_Functions** modules, Os_Library** libraries, int count) 
 // A module variable's storage for the host to fill, or NULL (traced).
 void* Host_Variable(const char* name) {
   void* storage = Fct_Variable_Get(name, nullptr, nullptr, nullptr, 1);
-  if (storage == nullptr) Error_Fct(hwnd, 11, "Var: %s is not registered", name);
+  if (storage == nullptr) Error_Fct(hwnd, Level_Trace, "Var: %s is not registered", name);
   return storage;
 }
 
@@ -116,7 +116,7 @@ int Build_Class_Table(char dim, int first, int user, Entry_Class_Insert Module_F
 }
 
 void Hand_Out_Callbacks() {
-  Error_Fct(hwnd, 11, "--------------- Registering Callbacks (in Main_Initialisation_B) ----");
+  Error_Fct(hwnd, Level_Trace, "--------------- Registering Callbacks (in Main_Initialisation_B) ----");
   for (int k = 0; k < Callback_Kind_Nb; ++k) Callback_ID_Table[k] = Callback_Kind[k].first;
   for (int category = 0; category < Module_Category_Nb; ++category) {
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
@@ -130,12 +130,12 @@ void Hand_Out_Callbacks() {
       }
     }
   }
-  Error_Fct(hwnd, 11, "%s", Dash_Line);
-  Error_Fct(hwnd, 11, " ");
+  Error_Fct(hwnd, Level_Trace, "%s", Dash_Line);
+  Error_Fct(hwnd, Level_Trace, " ");
 }
 
 void Call_Init() {
-  Error_Fct(hwnd, 11, "--------------- Calling \"Init\" for all DLL (in Main_Initialisation_B)");
+  Error_Fct(hwnd, Level_Trace, "--------------- Calling \"Init\" for all DLL (in Main_Initialisation_B)");
   for (int category = 0; category < Module_Category_Nb; ++category) {
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
       Module_Functions* module = Module_Vorlan_Pt[category][i];
@@ -143,8 +143,8 @@ void Call_Init() {
         Error_Fct(hwnd, Level_Report, "Failed to initialize module \x01%s", Main_Module_Name(module));
     }
   }
-  Error_Fct(hwnd, 11, "%s", Dash_Line);
-  Error_Fct(hwnd, 11, " ");
+  Error_Fct(hwnd, Level_Trace, "%s", Dash_Line);
+  Error_Fct(hwnd, Level_Trace, " ");
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ int Main_Register_Draw() {
       if (module->Draw_Register == nullptr || module->Draw == nullptr) continue;
       const std::uint64_t mask = module->Draw_Register();
       const char* name = Main_Module_Name(module);
-      Error_Fct(hwnd, 11, "    -> module \"%s\" flag: %08X %08X", name, static_cast<unsigned>(mask >> 32),
+      Error_Fct(hwnd, Level_Trace, "    -> module \"%s\" flag: %08X %08X", name, static_cast<unsigned>(mask >> 32),
                 static_cast<unsigned>(mask & 0xFFFFFFFFu));
       for (int bit = 0; bit < Redraw_Bit_Nb; ++bit) {
         const std::uint64_t one = 1ull << bit;
@@ -179,14 +179,14 @@ int Main_Register_Draw() {
         Module_Draw_Pt[bit][count - 1] = module;
         Module_Draw_Nb[bit] = static_cast<std::uint16_t>(count);
         ++made;
-        Error_Fct(hwnd, 11, "    -> Registering \"%s\" at bit %2d (#%d)", name, bit, static_cast<int>(count));
+        Error_Fct(hwnd, Level_Trace, "    -> Registering \"%s\" at bit %2d (#%d)", name, bit, static_cast<int>(count));
       }
     }
   }
-  Error_Fct(hwnd, 11, " ");
+  Error_Fct(hwnd, Level_Trace, " ");
   for (int bit = 0; bit < Redraw_Bit_Nb; ++bit)
     if (Module_Draw_Nb[bit] != 0)
-      Error_Fct(hwnd, 11, "    -> Register_Draw[%2d] -> %d modules registered", bit, Module_Draw_Nb[bit]);
+      Error_Fct(hwnd, Level_Trace, "    -> Register_Draw[%2d] -> %d modules registered", bit, Module_Draw_Nb[bit]);
   return made;
 }
 
@@ -196,7 +196,7 @@ int Main_Assign_Callback(std::uint16_t* counters, int kind, const char* module, 
   if (module == nullptr) module = "";
   if (kind_name == nullptr) kind_name = "";
   if (static_cast<int>(counters[kind]) < limit - 1) {
-    Error_Fct(hwnd, 11, "    -> Assign Callback:\x01 %s #%d\x02 to \x01%s", kind_name, counters[kind], module);
+    Error_Fct(hwnd, Level_Trace, "    -> Assign Callback:\x01 %s #%d\x02 to \x01%s", kind_name, counters[kind], module);
     ++counters[kind];
     return 1;
   }
@@ -227,7 +227,7 @@ int Main_Initialisation_B() {
       Build_Class_Table('3', Category_Class_3D, Category_User_Class_3D, &Module_Functions::Class_3D_Insert) == 0)
     return 0;
 
-  Error_Fct(hwnd, 11, "Fct_Variable_Get( $FCT_REDRAW )");
+  Error_Fct(hwnd, Level_Trace, "Fct_Variable_Get( $FCT_REDRAW )");
   auto* pump = static_cast<Redraw_Pump_Fct*>(Host_Variable("$FCT_REDRAW"));
   if (pump != nullptr) *pump = Main_Init_Hooks.redraw_pump;
 

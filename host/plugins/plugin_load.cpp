@@ -84,10 +84,10 @@ int Main_Bind_Module(Os_Library* library, Module_Functions* module) {
     void* address = Os_Library_Symbol_Own(library, Module_Entry_Name[slot]);
     *Module_Entry_Slot(module, slot) = address;
     if (slot == 0 && address == nullptr) {
-      Error_Fct(hwnd, 13, "    -> Failed to register DLL");
+      Error_Fct(hwnd, Level_Trace_2, "    -> Failed to register DLL");
       return 0;
     }
-    if (address != nullptr) Error_Fct(hwnd, 13, "    -> Found function:\x01 \"%s\"", Module_Entry_Name[slot]);
+    if (address != nullptr) Error_Fct(hwnd, Level_Trace_2, "    -> Found function:\x01 \"%s\"", Module_Entry_Name[slot]);
   }
   return 1;
 }
@@ -97,7 +97,7 @@ int Main_Load_Modules(int category) {
   const std::string root = Main_Module_Root();
   char folder[Util_Path_Max + 64];
   std::snprintf(folder, sizeof folder, Module_Folder_Format, root.c_str(), Module_Category_Name[category]);
-  Error_Fct(hwnd, 11, "    -> in dir: %s", folder);
+  Error_Fct(hwnd, Level_Trace, "    -> in dir: %s", folder);
 
   // Plug-ins are shared objects here; the listing is sorted without regard
   // to case, so every run loads (and so dispatches and draws) in one order.
@@ -106,18 +106,18 @@ int Main_Load_Modules(int category) {
 
   for (Dir_Obin* entry = list; entry->path != nullptr; ++entry) {
     if (entry->type != Dir_Type_File) continue;
-    Error_Fct(hwnd, 11, "    -> Loading: %s", entry->path);
+    Error_Fct(hwnd, Level_Trace, "    -> Loading: %s", entry->path);
     Os_Library* library = Os_Library_Open(entry->path);
     if (library == nullptr) {
-      Error_Fct(hwnd, 11, "Failed to load:\"%s\": %s", entry->path, Os_Library_Error());
+      Error_Fct(hwnd, Level_Trace, "Failed to load:\"%s\": %s", entry->path, Os_Library_Error());
       continue;
     }
     if (Main_Check_Contract(library, entry->path) == 0) {
       Os_Library_Close(library);
       continue;
     }
-    Error_Fct(hwnd, 13, "    We have found: \x01\xF1%s", entry->path);
-    Error_Fct(hwnd, 13, "    Looking for defined functions:");
+    Error_Fct(hwnd, Level_Trace_2, "    We have found: \x01\xF1%s", entry->path);
+    Error_Fct(hwnd, Level_Trace_2, "    Looking for defined functions:");
 
     const std::size_t slots = static_cast<std::size_t>(Module_Vorlan_Nb[category]) + 1;
     if (slots > 0xFFFF) {
@@ -170,11 +170,11 @@ int Main_Load_Modules(int category) {
 
 void Main_List_Versions(int category) {
   if (category < 0 || category >= Module_Category_Nb) return;
-  Error_Fct(hwnd, 11, "    ==== Module %s =====================================", Module_Category_Name[category]);
+  Error_Fct(hwnd, Level_Trace, "    ==== Module %s =====================================", Module_Category_Name[category]);
   for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
     const Module_Functions* module = Module_Vorlan_Pt[category][i];
     const char* version = module->Version != nullptr ? module->Version() : nullptr;
-    Error_Fct(hwnd, 11, "    dll: \x01%-24s\x02 \"\x01%s\x02\"", Main_Module_Name(module),
+    Error_Fct(hwnd, Level_Trace, "    dll: \x01%-24s\x02 \"\x01%s\x02\"", Main_Module_Name(module),
               version != nullptr ? version : "---");
   }
 }

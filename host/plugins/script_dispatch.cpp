@@ -58,7 +58,7 @@ int Builtin_Echo(int nb_arg, char** args) {
     }
     Error_Fct(hwnd, Level_Report, "%s", text.c_str());
   }
-  Error_Fct(hwnd, 14, "out Script_Dispatch(echo)");
+  Error_Fct(hwnd, Level_Trace_3, "out Script_Dispatch(echo)");
   return 1;
 }
 
@@ -122,7 +122,7 @@ int Builtin_Main(int nb_arg, char** args) {
       (void)Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
     return 1;
   }
-  Error_Fct(hwnd, 14, "out Script_Dispatch(main)");
+  Error_Fct(hwnd, Level_Trace_3, "out Script_Dispatch(main)");
   return 1;
 }
 
@@ -132,7 +132,7 @@ void Trace_Line(const char* key, int nb_arg, char** args) {
   for (int i = 0; i < nb_arg && used >= 0 && static_cast<std::size_t>(used) < sizeof text; ++i)
     used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), " %s",
                           args[i] != nullptr ? args[i] : "");
-  Error_Fct(hwnd, 12, "    -> Script_Dispatch( %s )", text);
+  Error_Fct(hwnd, Level_Trace_1, "    -> Script_Dispatch( %s )", text);
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
     Script_Error(key != nullptr ? key : "", *nb_arg, *args);
     return 0;
   }
-  Error_Fct(hwnd, 14, "in Script_Dispatch(key=%s,nb_arg=%d)", key, *nb_arg);
+  Error_Fct(hwnd, Level_Trace_3, "in Script_Dispatch(key=%s,nb_arg=%d)", key, *nb_arg);
   if (Flag_Trace != 0) Trace_Line(key, *nb_arg, *args);
 
   for (int category = 0; category < Module_Category_Nb; ++category) {
@@ -163,7 +163,7 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
       const int result = module->Script_Parse(*nb_arg, *args);
       if (result < 0) return 0;
       if (result > 0) {
-        Error_Fct(hwnd, 14, "out Script_Dispatch(%.255s)", word);
+        Error_Fct(hwnd, Level_Trace_3, "out Script_Dispatch(%.255s)", word);
         return result;
       }
     }
@@ -180,7 +180,7 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
   // A line nobody takes is a typing mistake or a word of a module that is
   // not loaded: either way the user is told, not left waiting.
   Script_Error(key, *nb_arg, *args);
-  Error_Fct(hwnd, 14, "out Script_Dispatch(unrecognized)");
+  Error_Fct(hwnd, Level_Trace_3, "out Script_Dispatch(unrecognized)");
   return 0;
 }
 
@@ -232,7 +232,7 @@ int Main_Set_Script_Hooks() {
 }
 
 void Menu_Help(unsigned subject) {
-  Error_Fct(hwnd, 11, "in Menu_Help(subject=%d)", static_cast<int>(subject));
+  Error_Fct(hwnd, Level_Trace, "in Menu_Help(subject=%d)", static_cast<int>(subject));
   const char* page = nullptr;
   const char* anchor = nullptr;
   switch (subject) {

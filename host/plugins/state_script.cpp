@@ -31,7 +31,7 @@ std::string Created_Text(std::time_t when) {
 }
 
 void Report_Failure(const char* path, int error) {
-  Error_Fct(hwnd, 11, "file:%s line:%d", "main_script_dispatch", 64);
+  Error_Fct(hwnd, Level_Trace, "file:%s line:%d", "main_script_dispatch", 64);
   Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to create file !");
   Error_Fct(hwnd, Level_Warning, "\xF1\t \x01%s", path);
   Error_Fct(hwnd, Level_Warning, "\xF1\t %s", Error_Perror(error));
@@ -40,13 +40,13 @@ void Report_Failure(const char* path, int error) {
 void Write_Modules(FILE* file) {
   // The configuration pages (the last category) write their own scripts.
   for (int category = 0; category < Category_Config; ++category) {
-    Error_Fct(hwnd, 11, "Writing Script for module: %s", Module_Category_Name[category]);
+    Error_Fct(hwnd, Level_Trace, "Writing Script for module: %s", Module_Category_Name[category]);
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
       Module_Functions* module = Module_Vorlan_Pt[category][i];
       if (module->Register == nullptr || module->Script_Save == nullptr) continue;
       if (module->Script_Save(nullptr) == -1) continue;
       const char* name = Main_Module_Name(module);
-      Error_Fct(hwnd, 11, "    Writing Script for dll: %s", name);
+      Error_Fct(hwnd, Level_Trace, "    Writing Script for dll: %s", name);
       std::fputs(Dash_Line, file);
       std::fprintf(file, "; --- DLL: %-40.40s                 ---\n", name);
       std::fputs(Dash_Line, file);

@@ -53,7 +53,7 @@ int Main_Collect_Variables(Script_Vars** var_pt) {
           return 0;
         }
         record.owner = module;
-        Error_Fct(hwnd, 11, "    -> Add varaiable: [%d] \"%s\"", var_nb, record.name);
+        Error_Fct(hwnd, Level_Trace, "    -> Add varaiable: [%d] \"%s\"", var_nb, record.name);
         ++var_nb;
       }
     }
@@ -81,7 +81,7 @@ int Main_Register_Variables() {
     if (i > 0 && std::strcmp(Variable_Pt[i - 1].name, record.name) == 0)
       Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Variable \x01%s\x02 is registered by %s and %s",
                 record.name, Main_Module_Name(Variable_Pt[i - 1].owner), Main_Module_Name(record.owner));
-    Error_Fct(hwnd, 11, "Making sure \"%s\" can be accessed", record.name);
+    Error_Fct(hwnd, Level_Trace, "Making sure \"%s\" can be accessed", record.name);
     int var_count = 0;
     Var_Type type = 0;
     record.ptr = Fct_Variable_Get(record.name, &var_count, &type, nullptr, 1);

@@ -53,7 +53,7 @@ bool Save_State() {
 void Main_Autosave_Wait_Set(Autosave_Wait_Fct wait) { Wait_Fct = wait; }
 
 void Main_TAG_Autosave() {
-  Error_Fct(hwnd, Level_Trace + 1, "in Main_TAG_Autosave()");
+  Error_Fct(hwnd, Level_Trace_1, "in Main_TAG_Autosave()");
   Autosave_Wait_Fct wait = Wait_Fct ? Wait_Fct : Real_Wait;
   unsigned minutes = 0;
   while (wait(Minute_Ms, Stop)) {

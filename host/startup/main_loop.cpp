@@ -89,7 +89,7 @@ int Main_Loop(Win_Handle main_window) {
   for (;;) {
     if (Flag_Trace > 3) {
       std::uint64_t u = Read(flag_update), r = Read(flag_redraw);
-      Error_Fct(main_window, Level_Trace + 1,
+      Error_Fct(main_window, Level_Trace_1,
                 "++++++ Main_Loop: ++++ (update:%04x %04x %04x %04x), (redraw:%04x %04x %04x %04x)", Quarter(u, 3),
                 Quarter(u, 2), Quarter(u, 1), Quarter(u, 0), Quarter(r, 3), Quarter(r, 2), Quarter(r, 1),
                 Quarter(r, 0));
@@ -106,7 +106,7 @@ int Main_Loop(Win_Handle main_window) {
                     static_cast<unsigned long long>(Read(flag_redraw)));
         continue;
       }
-      if (Flag_Trace > 5) SystMessage_Stool(Level_Trace + 1, "Main Loop", msg.window, msg.message);
+      if (Flag_Trace > 5) SystMessage_Stool(Level_Trace_1, "Main Loop", msg.window, msg.message);
       (void)Win_Dispatch_Message(&msg);
     }
     if (Read(flag_update) != 0) continue;

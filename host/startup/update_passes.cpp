@@ -12,7 +12,7 @@ namespace {
 unsigned Quarter(std::uint64_t word, int k) { return static_cast<unsigned>((word >> (16 * k)) & 0xFFFFu); }
 
 void Trace_Word(const char* format, std::uint64_t word) {
-  Error_Fct(hwnd, Level_Trace + 1, format, Quarter(word, 3), Quarter(word, 2), Quarter(word, 1), Quarter(word, 0));
+  Error_Fct(hwnd, Level_Trace_1, format, Quarter(word, 3), Quarter(word, 2), Quarter(word, 1), Quarter(word, 0));
 }
 
 // Every module's Update_A or Update_B whose mask (asked anew) meets `word`.
@@ -47,19 +47,19 @@ void Main_Update_A(std::uint64_t word) {
   if ((word & UPDATE_MENUS) && (word & UPDATE_MENU_WHICH) && h.rebuild_menus)
     h.rebuild_menus(static_cast<unsigned>(word & UPDATE_MENU_WHICH));
   if (word & UPDATE_FRAMES) {
-    if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace + 2, "->  Main_Update_A(Database 2D)");
+    if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, "->  Main_Update_A(Database 2D)");
     if (h.db2d_update) h.db2d_update(word, 0);
   }
   if (word & UPDATE_GEOMETRY) {
-    if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace + 2, "->  Main_Update_A(Database 3D)");
+    if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, "->  Main_Update_A(Database 3D)");
     if (h.db3d_update) h.db3d_update(word);
   }
-  if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace + 2, "->  Main_Update_A(DLL)");
+  if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, "->  Main_Update_A(DLL)");
   Modules(word, 0);
   Clear(word, 0);
   (void)Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(REDRAW_RELEASE, nullptr, nullptr, nullptr);
-  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace + 1, "out Main_Update_A()");
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_1, "out Main_Update_A()");
 }
 
 void Main_Update_B(std::uint64_t word) {
@@ -67,5 +67,5 @@ void Main_Update_B(std::uint64_t word) {
   if ((word & UPDATE_FRAMES) && Main_Update_Hooks.db2d_update) Main_Update_Hooks.db2d_update(word, 1);
   Modules(word, 1);
   Clear(word, 1);
-  Error_Fct(hwnd, Level_Trace + 1, "out Main_Update_B()");
+  Error_Fct(hwnd, Level_Trace_1, "out Main_Update_B()");
 }

@@ -173,7 +173,7 @@ void Main_Control_Style(bool floating, std::uint32_t* style, std::uint32_t* ex_s
 int Main_Create_Window_RGB(Win_Handle main, void* instance) {
   (void)instance;
   if (main == nullptr) main = hwnd;
-  Error_Fct(hwnd, 11, "%s", "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!! in Main_Create_Window_RGB()");
+  Error_Fct(hwnd, Level_Trace, "%s", "!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!! in Main_Create_Window_RGB()");
   if (Main_Windows.ima == nullptr) Register_Classes();
   Win_Rect r;
   (void)Win_Get_Window_Rect(main, &r);
@@ -216,7 +216,7 @@ int Main_Create_Window_RGB(Win_Handle main, void* instance) {
   Control_Id += 10;
   for (int i = 0; i < 4; ++i)
     if (Main_Windows.submenu[i] == nullptr) {
-      Error_Fct(hwnd, 11, "--> Create Window_Submenu[%d] \"MENU\" window", i);
+      Error_Fct(hwnd, Level_Trace, "--> Create Window_Submenu[%d] \"MENU\" window", i);
       Main_Windows.submenu[i] =
           Win_Create_Window("MENU", "", WS_VISIBLE | WS_DISABLED, WS_EX_WINDOWEDGE, g.submenu.left, g.submenu.top,
                             g.submenu.Width(), g.submenu.Height(), main, 0, nullptr);
@@ -242,7 +242,7 @@ int Main_Create_Tool_Windows(void* instance) {
       Module_Functions* module = Module_Vorlan_Pt[category][i];
       if (module == nullptr || !module->Register || !module->Ctrl_Register || panel >= total) continue;
       int h = module->Ctrl_Register(nullptr);
-      Error_Fct(hwnd, 11, "--> Create Tool Window #%d (%s)", panel, Main_Module_Name(module));
+      Error_Fct(hwnd, Level_Trace, "--> Create Tool Window #%d (%s)", panel, Main_Module_Name(module));
       Main_Windows.tool_panels[panel] = Create_Panel("TOOL", Main_Windows.tool, h, Control_Id + 2 * panel);
       ++panel;
     }
@@ -253,7 +253,7 @@ int Main_Create_Tool_Windows(void* instance) {
 
 int Main_Create_Mode_Windows(void* instance, int category) {
   (void)instance;
-  Error_Fct(hwnd, 11, "--> =========== Create Mode[%d] Windows =============", category);
+  Error_Fct(hwnd, Level_Trace, "--> =========== Create Mode[%d] Windows =============", category);
   if (category < 0 || category >= Module_Table_Nb) return 1;
   const int n = Module_Vorlan_Nb[category];
   if (Main_Windows.mode_panels[category] == nullptr && n > 0) {
@@ -267,7 +267,7 @@ int Main_Create_Mode_Windows(void* instance, int category) {
     Module_Functions* module = Module_Vorlan_Pt[category][i];
     int h = module && module->Ctrl_Register ? module->Ctrl_Register(nullptr) : Main_Panel_Height_Default;
     Vorlan_Module_Cur = static_cast<std::uint32_t>(category) * 65536u + static_cast<std::uint32_t>(i);
-    Error_Fct(hwnd, 11, "--> Create Mode Window #%d (%s)", i, module ? Main_Module_Name(module) : "");
+    Error_Fct(hwnd, Level_Trace, "--> Create Mode Window #%d (%s)", i, module ? Main_Module_Name(module) : "");
     Main_Windows.mode_panels[category][i] = Create_Panel("MODE", Main_Windows.mode, h, Control_Id + 2 * i);
   }
   Control_Id += 10000;

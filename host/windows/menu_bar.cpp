@@ -174,7 +174,7 @@ void Button_Down(Win_Handle window) {
 }  // namespace
 
 Win_Result WndProc_Menu(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, 18, "WndProc_Menu(msg=0x%04X)", message);
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, "WndProc_Menu(msg=0x%04X)", message);
   switch (message) {
     case WM_DESTROY:
       if (window == Main_Windows.menu) {
@@ -217,7 +217,7 @@ Win_Result WndProc_Menu(Win_Handle window, unsigned message, Win_WParam wparam, 
 }
 
 void Main_Menu_Resize(Win_Handle bar, int width, int height) {
-  Error_Fct(hwnd, 12, "in Main_Menu_Resize(wind=0x%08x,dim=%dx%d)",
+  Error_Fct(hwnd, Level_Trace_1, "in Main_Menu_Resize(wind=0x%08x,dim=%dx%d)",
             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(bar)), width, height);
   if (bar == nullptr || width <= 0 || height <= 0) return;
   const Menu_Sizes s = Main_Menu_Sizes();

@@ -222,7 +222,7 @@ int Main_Menu_File_Click() {
   return 1;
 }
 
-void Sub_Menu_File_Help() { Error_Fct(hwnd, 11, "in Sub_Menu_File_Help()"); }
+void Sub_Menu_File_Help() { Error_Fct(hwnd, Level_Trace, "in Sub_Menu_File_Help()"); }
 
 void Main_Menu_Free() {
   for (File_Group& g : Groups) {

@@ -383,7 +383,7 @@ int Main_Menu_Mode_Click() {
 }
 
 void Sub_Menu_Mode_Help() {
-  Error_Fct(hwnd, 11, "in Sub_Menu_Mode_Help()");
+  Error_Fct(hwnd, Level_Trace, "in Sub_Menu_Mode_Help()");
   (void)Fct_Help("main_modes", nullptr);
 }
 

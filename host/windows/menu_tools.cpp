@@ -314,7 +314,7 @@ int Main_Menu_Tool_Click() {
   return 1;
 }
 
-void Sub_Menu_Tool_Help() { Error_Fct(hwnd, 11, "in Sub_Menu_Tool_Help()"); }
+void Sub_Menu_Tool_Help() { Error_Fct(hwnd, Level_Trace, "in Sub_Menu_Tool_Help()"); }
 
 void Main_Tool_Select(int group, std::uint64_t now, std::uint64_t old, int count, std::uint16_t* orders) {
   if (group < 0 || group >= Tool_Group_Nb || orders == nullptr || Groups[group].tools == nullptr) return;

@@ -175,7 +175,7 @@ int Main_Menu_Undo_Click() {
   return 1;
 }
 
-void Sub_Menu_Undo_Help() { Error_Fct(hwnd, 11, "in Sub_Menu_Undo_Help()"); }
+void Sub_Menu_Undo_Help() { Error_Fct(hwnd, Level_Trace, "in Sub_Menu_Undo_Help()"); }
 
 void Main_Menu_Undo_Free() {
   Built = false;

@@ -37,7 +37,7 @@ const char* Interface_String(const char* name, const char* fallback) {
 }
 
 void Trace_Message(const char* name, unsigned message) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, 18, "%s(msg=0x%04X)", name, message);
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, "%s(msg=0x%04X)", name, message);
 }
 
 int Held_Buttons() {

@@ -143,7 +143,7 @@ void Main_Place_Frame(int* width_io, int* height_io) {
 }
 
 int Main_Tool_Place() {
-  Error_Fct(nullptr, 17, "in Main_Tool_Place()");
+  Error_Fct(nullptr, Level_Trace_6, "in Main_Tool_Place()");
   Vorlan_Window* cur = Current_Window();
   if (cur == nullptr) return 0;
   Vorlan_Module_Cur = cur->Module_Get();

@@ -36,11 +36,11 @@ int Find_Class(const Class_Tables& classes, char* name, const Dim_Texts& texts) 
   static char empty[] = "";
   if (name == nullptr) name = empty;
   Str_Strip_Quotes(name);
-  Error_Fct(hwnd, 11, "Looking for %s in %d %s classes", name, int(classes.nb), texts.word);
+  Error_Fct(hwnd, Level_Trace, "Looking for %s in %d %s classes", name, int(classes.nb), texts.word);
   for (std::uint32_t i = 0; i < classes.nb; ++i) {
     const char* class_name = classes.Name(i);
     if (class_name == nullptr) continue;
-    Error_Fct(hwnd, 11, "Compare %s /vs/ %s", name, class_name);
+    Error_Fct(hwnd, Level_Trace, "Compare %s /vs/ %s", name, class_name);
     if (std::strcmp(name, class_name) == 0) return int(i);
   }
   Error_Fct(hwnd, Level_Warning,
@@ -87,9 +87,9 @@ int Common_Command(int nb_arg, char** args, const Class_Tables& classes, const D
 }
 
 void Init_Trace(const Dim_Texts& texts) {
-  if (Flag_Trace > 0) Error_Fct(hwnd, 11, "System %s: Init", texts.word);
+  if (Flag_Trace > 0) Error_Fct(hwnd, Level_Trace, "System %s: Init", texts.word);
 }
 
-void Exit_Trace(const Dim_Texts& texts) { Error_Fct(hwnd, 11, "System %s: Exit", texts.word); }
+void Exit_Trace(const Dim_Texts& texts) { Error_Fct(hwnd, Level_Trace, "System %s: Exit", texts.word); }
 
 }  // namespace tree_levels

@@ -11,7 +11,7 @@
 Error_Sink User_Error_Fct = nullptr;
 int8_t Flag_Trace = 0;
 uint8_t Flag_Audit = 0;
-int Flag_Stool = Level_Trace + 4;
+int Flag_Stool = Level_Trace_4;
 uint8_t Error_Fct_Disable = 0;
 
 namespace {

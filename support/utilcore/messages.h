@@ -24,6 +24,14 @@ enum : int {
   Level_Errlog = 7,   // error log file
   Level_Over = 8,     // overwrite the last text line
   Level_Trace = 11,   // 11 to 19, indented by level
+  Level_Trace_1 = 12,  // one step deeper than Level_Trace
+  Level_Trace_2 = 13,
+  Level_Trace_3 = 14,
+  Level_Trace_4 = 15,
+  Level_Trace_5 = 16,
+  Level_Trace_6 = 17,
+  Level_Trace_7 = 18,
+  Level_Trace_8 = 19,
   Level_Trace_Max = 19,
 };
 

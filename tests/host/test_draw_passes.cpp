@@ -155,10 +155,10 @@ TEST_F(Draw_Pass_Test, TracesEachPhaseByName) {
   Flag_Trace = 5;
   (void)Main_2D_Draw_Image(0x01000200ull);
   Flag_Trace = 0;
-  EXPECT_TRUE(sink_.contains(Level_Trace + 1, "in  Main_2D_Draw_Image(flag:0000 0000 0100 0200)"));
-  EXPECT_TRUE(sink_.contains(Level_Trace + 2, "->  Main_2D_Draw_Image(DRAW_XOR_CLEAR)"));
-  EXPECT_TRUE(sink_.contains(Level_Trace + 2, "->  Main_2D_Draw_Image(DRAW_DB_OPENGL)"));
-  EXPECT_TRUE(sink_.contains(Level_Trace + 1, "out Main_2D_Draw_Image()"));
+  EXPECT_TRUE(sink_.contains(Level_Trace_1, "in  Main_2D_Draw_Image(flag:0000 0000 0100 0200)"));
+  EXPECT_TRUE(sink_.contains(Level_Trace_2, "->  Main_2D_Draw_Image(DRAW_XOR_CLEAR)"));
+  EXPECT_TRUE(sink_.contains(Level_Trace_2, "->  Main_2D_Draw_Image(DRAW_DB_OPENGL)"));
+  EXPECT_TRUE(sink_.contains(Level_Trace_1, "out Main_2D_Draw_Image()"));
 }
 
 // A word holding only a background bit is drawn and cleared, so the main

@@ -81,7 +81,7 @@ TEST_F(Log_Sink_Test, TraceFilePrefixesAndNegativeLevels) {
     Main_Log_Sink(hwnd, Level_Errlog, "l");
     Main_Log_Sink(hwnd, Level_Over, "o");
     Main_Log_Sink(hwnd, Level_Audit, "a");
-    Main_Log_Sink(hwnd, Level_Trace + 1, "x");
+    Main_Log_Sink(hwnd, Level_Trace_1, "x");
     EXPECT_EQ(Trace_File(), c.expected) << "trace level " << c.trace;
   }
 }

@@ -40,7 +40,7 @@ template <class Node>
 int Insert(const char* class_name, Vorlan_2D* parent, Vorlan_2D_File* file, std::uint16_t level, int bunch,
            int slice) {
   if (Flag_Trace > 6)
-    Error_Fct(hwnd, 17, "Class %s: Class_2D_Insert(bunch:%d,slice:%d)", class_name, bunch, slice);
+    Error_Fct(hwnd, Level_Trace_6, "Class %s: Class_2D_Insert(bunch:%d,slice:%d)", class_name, bunch, slice);
   if (parent == nullptr || file == nullptr) return 0;
   // Every key is read from the slice's record: without one no node is made.
   if (file->Records == nullptr || bunch < 0 || bunch >= file->Record_Nb || file->Records[bunch] == nullptr) {

@@ -66,7 +66,7 @@ VORLAN_PLUGIN_ENTRY const char* Script_Register() { return select_texts::Word; }
 // [gui thread] 1 when the frames were matched (and changed); 0 for help, a
 // line that is not ours ("Selector:" goes on), a wrong count or no frame.
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
-  if (Flag_Trace > 3) Error_Fct(hwnd, 14, select_texts::Trace_Parse, nb_arg);
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, select_texts::Trace_Parse, nb_arg);
   if (Is_Help(nb_arg, args)) {
     module_words::Help(select_texts::Help);
     return 0;
@@ -93,7 +93,7 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 // The names are told apart by one letter after their common part, as the
 // other system modules do; anything else is not ours.
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, 18, select_texts::Trace_Variable, name != nullptr ? name : "");
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, select_texts::Trace_Variable, name != nullptr ? name : "");
   if (name == nullptr) return nullptr;
   void* storage = nullptr;
   Var_Type kind = Var_Float;

@@ -29,7 +29,7 @@ struct Values {
 Values V;
 
 int On_Grey() {
-  Error_Fct(hwnd, Level_Trace + 7, "%s", Trace_Update);
+  Error_Fct(hwnd, Level_Trace_7, "%s", Trace_Update);
   (void)Fct_Update(UPDATE_GREY_SETTINGS | UPDATE_DISPLAY_GLI | UPDATE_SELECTION_2D, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(DRAW_DB_OPENGL.Nth(1), nullptr, nullptr, nullptr);
   return 1;
@@ -56,6 +56,6 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 }
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace + 7, Trace_Var_Get, name != nullptr ? name : "");
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, Trace_Var_Get, name != nullptr ? name : "");
   return module_words::Get(Vars, Var_Nb, name, count, type, callback, Callbacks);
 }

@@ -135,7 +135,7 @@ VORLAN_PLUGIN_ENTRY int Exit() {
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return history_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
-  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace + 3, history_texts::Trace_Parse, nb_arg);
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, history_texts::Trace_Parse, nb_arg);
   if (Is_Help(nb_arg, args)) {
     Help();
     return 0;
@@ -153,7 +153,7 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 }
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace + 7, history_texts::Trace_Var_Get, name != nullptr ? name : "");
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, history_texts::Trace_Var_Get, name != nullptr ? name : "");
   void* storage = module_words::Get(kVars, kVar_Nb, name, count, type, callback);
   if (storage == &Undo_Nb && callback != nullptr) *callback = &On_Ring_Size;
   return storage;

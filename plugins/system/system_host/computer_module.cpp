@@ -110,7 +110,7 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 }
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace + 7, computer_texts::Trace_Var_Get, name != nullptr ? name : "");
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, computer_texts::Trace_Var_Get, name != nullptr ? name : "");
   void* storage = module_words::Get(kVars, kVar_Nb, name, count, type, callback);
   if (storage == &Thread_Id && count != nullptr) {
     // While a job runs its table keeps the length it was made with, even

@@ -51,7 +51,7 @@ const char* Name_Of(std::int32_t code) {
 }
 
 void Keyboard_Add_Script(const char* name, const char* script, bool quiet) {
-  Error_Fct(hwnd, Level_Trace + 2, "%s", key_texts::Trace_Add);
+  Error_Fct(hwnd, Level_Trace_2, "%s", key_texts::Trace_Add);
   const key_names::Entry* key = Find_Name(name);
   if (key == nullptr) {
     Error_Fct(hwnd, Level_Warning, key_texts::Unknown_Key, name != nullptr ? name : "");

@@ -243,7 +243,7 @@ int With_Template(int nb_arg, char** args) {
 }  // namespace
 
 int Parse(int nb_arg, char** args) {
-  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace + 3, label_texts::Trace_Parse, nb_arg);
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, label_texts::Trace_Parse, nb_arg);
   if (module_words::Is_Help(nb_arg, args)) {
     Help();
     return 0;

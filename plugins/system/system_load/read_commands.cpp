@@ -81,8 +81,8 @@ int Read_Image_Command(int nb_arg, char** args) {
   Util_Progress_Start = &Fct_Progress_Start;
   Util_Progress_Inc = &Fct_Progress_Inc;
   Util_Progress_PingPong = &Fct_Progress_PingPong;
-  Error_Fct(hwnd, 11, "Read: Script_Parse: image");
-  Error_Fct(hwnd, 12, "Read: arguments %s %s %s %s", Or_None(nb_arg, args, 0), Or_None(nb_arg, args, 1),
+  Error_Fct(hwnd, Level_Trace, "Read: Script_Parse: image");
+  Error_Fct(hwnd, Level_Trace_1, "Read: arguments %s %s %s %s", Or_None(nb_arg, args, 0), Or_None(nb_arg, args, 1),
             Or_None(nb_arg, args, 2), Or_None(nb_arg, args, 3));
   if (!Script_Arg_Check_Range(read_texts::Usage_Image, nb_arg, 2, 15)) return 1;
 
@@ -108,7 +108,7 @@ int Read_Image_Command(int nb_arg, char** args) {
   long long images = 0;
   int records = 0;
   for (; list[records] != nullptr; ++records) images += (long long)list[records]->res_z * list[records]->res_t;
-  Error_Fct(hwnd, 12, "Read: Script_Parse: read %lld images in %d frames", images, records);
+  Error_Fct(hwnd, Level_Trace_1, "Read: Script_Parse: read %lld images in %d frames", images, records);
 
   std::optional<Access_Guard> region(std::in_place, Region_Label);
   if (!*region) {
@@ -141,7 +141,7 @@ int Read_Image_Command(int nb_arg, char** args) {
   {
     const Access_Guard again(Region_Label);
     if (again) {
-      Error_Fct(hwnd, 12, "---------------- Database_2D_File_Add ----------------");
+      Error_Fct(hwnd, Level_Trace_1, "---------------- Database_2D_File_Add ----------------");
       (void)Database_2D_File_Add(file);
       Fct_Progress_Inc(1);
     }

@@ -38,7 +38,7 @@ int Insert(const char* nb_var, const char* pt_var, File* file, const char* label
   std::memmove(grown + at + 1, grown + at, (count - at) * sizeof(File*));
   grown[at] = file;
   *nb = count + 1;
-  Error_Fct(hwnd, 12, "%s: %u files", label, unsigned(*nb));
+  Error_Fct(hwnd, Level_Trace_1, "%s: %u files", label, unsigned(*nb));
   return 1;
 }
 

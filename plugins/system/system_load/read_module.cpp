@@ -78,12 +78,12 @@ VORLAN_PLUGIN_ENTRY const char* Register(int) { return read_texts::Module_Name; 
 VORLAN_PLUGIN_ENTRY const char* Version() { return read_texts::Version; }
 
 VORLAN_PLUGIN_ENTRY int Init() {
-  Error_Fct(hwnd, 11, "System Read: Init");
+  Error_Fct(hwnd, Level_Trace, "System Read: Init");
   return read_state::Init_Texts();
 }
 
 VORLAN_PLUGIN_ENTRY int Exit() {
-  Error_Fct(hwnd, 11, "System Read: Exit");
+  Error_Fct(hwnd, Level_Trace, "System Read: Exit");
   read_state::Exit_Texts();
   return 1;
 }

@@ -91,7 +91,7 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 }
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace + 7, lut_texts::Trace_Var_Get, name != nullptr ? name : "");
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, lut_texts::Trace_Var_Get, name != nullptr ? name : "");
   void* storage = module_words::Get(Vars, Var_Nb, name, count, type, callback);
   if (storage == &V.maps && count != nullptr) *count = V.maps != nullptr ? V.nb : 0;
   return storage;

@@ -65,7 +65,7 @@ VORLAN_PLUGIN_ENTRY int Exit() {
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return brush_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
-  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace + 3, brush_texts::Trace_Parse, nb_arg);
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, brush_texts::Trace_Parse, nb_arg);
   if (Is_Help(nb_arg, args)) {
     Error_Fct(hwnd, Level_Thread, "%s", brush_texts::Help_Title);
     Error_Fct(hwnd, Level_Thread, brush_texts::Help_Current, int(V.nb));
@@ -90,7 +90,7 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 }
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace + 7, brush_texts::Trace_Var_Get, name != nullptr ? name : "");
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, brush_texts::Trace_Var_Get, name != nullptr ? name : "");
   Var_Type kind = 0;
   void* storage =
       module_words::Get(brush_state::Vars, brush_state::Var_Nb, name, count, &kind, callback, brush_state::Callbacks);

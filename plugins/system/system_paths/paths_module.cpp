@@ -31,7 +31,7 @@ VORLAN_PLUGIN_ENTRY const char* Script_Register() { return paths_texts::Word; }
 // a line that is not ours ("Filter:" goes on to the filter mode), a wrong
 // count, a value that is not a number, or no matching file.
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
-  if (Flag_Trace > 3) Error_Fct(hwnd, 14, paths_texts::Trace_Parse, nb_arg);
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, paths_texts::Trace_Parse, nb_arg);
   if (module_words::Is_Help(nb_arg, args)) {
     module_words::Help(paths_texts::Help);
     return 0;

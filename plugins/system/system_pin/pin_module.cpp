@@ -138,7 +138,7 @@ VORLAN_PLUGIN_ENTRY int Exit() {
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return pin_texts::Name; }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
-  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace + 3, pin_texts::Trace_Parse, nb_arg);
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, pin_texts::Trace_Parse, nb_arg);
   if (module_words::Is_Help(nb_arg, args)) {
     Help();
     return 0;

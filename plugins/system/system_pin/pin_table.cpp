@@ -123,7 +123,7 @@ int Register(char*** names) {
 }
 
 void* Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace + 7, pin_texts::Trace_Var_Get, name != nullptr ? name : "");
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, pin_texts::Trace_Var_Get, name != nullptr ? name : "");
   if (name == nullptr) return nullptr;
   for (const Entry& e : kVars) {
     if (std::strcmp(e.name, name) != 0) continue;

@@ -98,10 +98,10 @@ void Adjust_Over() {
   Vorlan_2D* found = nullptr;
   const int mode = window->Class_A_Get();
   if (mode == WINDOW_MODE_ALL) {
-    if (Flag_Trace > 3) Error_Fct(hwnd, 14, "%s", pointer_texts::Trace_All);
+    if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, "%s", pointer_texts::Trace_All);
     found = Find(window, V.mouse_inf, FLAG_FILTER_VISIBLE);
   } else if (mode == WINDOW_MODE_ONE) {
-    if (Flag_Trace > 3) Error_Fct(hwnd, 14, "%s", pointer_texts::Trace_One);
+    if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, "%s", pointer_texts::Trace_One);
     Vorlan_2D* cur = V.frame_cur != nullptr ? V.frame_cur[Window_Slot(window)] : nullptr;
     if (cur != nullptr) {
       if (cur->Inside_Pt(window, V.mouse_inf) != 0) found = cur;

@@ -59,7 +59,7 @@ bool Slider_Shown(const Valuators& slider) { return (slider.Flags & Slider_Hidde
 int Click_2D(Win_Handle wnd, Vorlan_Window* window, int flags, int x, int y) {
   if (flags != 0) {
     if (window != Window_List_Current()) {
-      if (Tracing()) Error_Fct(hwnd, 14, pointer_texts::Trace_2D, "activate");
+      if (Tracing()) Error_Fct(hwnd, Level_Trace_3, pointer_texts::Trace_2D, "activate");
       Fct_Change_Window(window);
       Update(UPDATE_CHILD_CUR, window);
       Redraw(REDRAW_2D_PHASES, window);
@@ -178,18 +178,18 @@ VORLAN_PLUGIN_ENTRY int Exit() {
 }
 
 VORLAN_PLUGIN_ENTRY int Ima_Click(Win_Handle wnd, Vorlan_Window* window, int flags, int x, int y) {
-  if (Tracing()) Error_Fct(hwnd, 14, pointer_texts::Trace_Click, Low(wnd), Low(window), unsigned(flags), x, y);
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_3, pointer_texts::Trace_Click, Low(wnd), Low(window), unsigned(flags), x, y);
   if (window == nullptr) return 0;
   Window_Ovr_Set(window);
   if (!Is_3D(window)) return Click_2D(wnd, window, flags, x, y);
   if (window == Window_List_Current()) return 0;
-  if (Tracing()) Error_Fct(hwnd, 14, pointer_texts::Trace_3D, "activate");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_3, pointer_texts::Trace_3D, "activate");
   Fct_Change_Window(window);
   return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Ima_Motion(Win_Handle wnd, Vorlan_Window* window, int flags, int x, int y) {
-  if (Tracing()) Error_Fct(hwnd, 14, pointer_texts::Trace_Motion, Low(wnd), Low(window), unsigned(flags), x, y);
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_3, pointer_texts::Trace_Motion, Low(wnd), Low(window), unsigned(flags), x, y);
   if (window == nullptr) return 0;
   Window_Ovr_Set(window);
   if (!Is_3D(window)) return Motion_2D(wnd, window, flags, x, y);
@@ -198,19 +198,19 @@ VORLAN_PLUGIN_ENTRY int Ima_Motion(Win_Handle wnd, Vorlan_Window* window, int fl
 }
 
 VORLAN_PLUGIN_ENTRY int Ima_Key(Win_Handle wnd, Vorlan_Window* window, int key, int x, int y) {
-  if (Tracing()) Error_Fct(hwnd, 14, pointer_texts::Trace_Key, Low(wnd), Low(window), unsigned(key), x, y);
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_3, pointer_texts::Trace_Key, Low(wnd), Low(window), unsigned(key), x, y);
   if (window == nullptr || Is_3D(window)) return 0;
   return Key_2D(window, key, x, y);
 }
 
 VORLAN_PLUGIN_ENTRY int Ima_Scroll(Win_Handle wnd, Vorlan_Window* window, int clicks, int x, int y) {
-  if (Tracing()) Error_Fct(hwnd, 14, pointer_texts::Trace_Scroll, Low(wnd), Low(window), clicks, x, y);
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_3, pointer_texts::Trace_Scroll, Low(wnd), Low(window), clicks, x, y);
   if (window == nullptr || Is_3D(window) || !From_Inner(wnd, window) || Shows_One(window)) return 0;
   return Database_2D_Scroll(window, clicks, short(x), short(y)) != 0 ? 1 : 0;
 }
 
 VORLAN_PLUGIN_ENTRY int Ima_Gesture(Win_Handle wnd, Vorlan_Window* window, int kind, void* gesture) {
-  if (Tracing()) Error_Fct(hwnd, 14, pointer_texts::Trace_Gesture, Low(wnd), Low(window), kind);
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_3, pointer_texts::Trace_Gesture, Low(wnd), Low(window), kind);
   if (window == nullptr) return 0;
   Window_Ovr_Set(window);
   if (Is_3D(window)) return 0;

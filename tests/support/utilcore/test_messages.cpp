@@ -36,10 +36,10 @@ TEST(Messages, QueryAnswerComesFromSink) {
 TEST(Messages, TracesAreFilteredWhenTraceLevelIsZero) {
   testkit::Capture_Sink sink;
   Flag_Trace = 0;
-  Error_Fct(nullptr, 12, "in Some_Function");
+  Error_Fct(nullptr, Level_Trace_1, "in Some_Function");
   EXPECT_TRUE(sink.messages().empty());
   Flag_Trace = 1;
-  Error_Fct(nullptr, 12, "in Some_Function");
+  Error_Fct(nullptr, Level_Trace_1, "in Some_Function");
   Flag_Trace = 0;
   EXPECT_TRUE(sink.contains(12, "in Some_Function"));
 }
