@@ -14,8 +14,8 @@ namespace {
 
 constexpr unsigned Text_Size = 1024;
 constexpr char Format[] =
-    "Sorry, but I can not recover from this:\n\"\xF1%s\xF0\"\n \nIn     \x01%s\x02\nfile:  \x01%s\x02\nline: "
-    "\x01%d\x02\n \n\xF1Please contact Kestrovane for more assistance";
+    "Sorry, but I can not recover from this:\n\"" STYLE_BOLD "%s" STYLE_NORMAL "\"\n \nIn     " STYLE_BLUE "%s" STYLE_BLACK "\nfile:  " STYLE_BLUE "%s" STYLE_BLACK "\nline: "
+    STYLE_BLUE "%d" STYLE_BLACK "\n \n" STYLE_BOLD "Please contact Kestrovane for more assistance";
 
 std::atomic<bool> failing{false};
 

@@ -88,15 +88,15 @@ void Warn_Reduced(std::uint64_t budget, std::uint64_t total, std::uint32_t w, st
   char b0[32], b1[32], b2[32], b3[32];
   const auto count = [](const std::uint16_t* r) { return static_cast<long long>(r[0]) * r[1] * r[2]; };
   Error_Fct(hwnd, Level_Report,
-            "\xF1\x05Warning:\xF0 Max nb of voxel = \x01%s\xF0\n"
-            "\t (= $RESLICE_VOXEL_CUDA * \x01%d\xF0Gb)\n"
+            STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_NORMAL " Max nb of voxel = " STYLE_BLUE "%s" STYLE_NORMAL "\n"
+            "\t (= $RESLICE_VOXEL_CUDA * " STYLE_BLUE "%d" STYLE_NORMAL "Gb)\n"
             "\t The original dataset has:\n"
-            "\t \x01%d\xF0*\x01%d\xF0*\x01%d\xF0 =\x01%s\xF0 voxels\n"
+            "\t " STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL " =" STYLE_BLUE "%s" STYLE_NORMAL " voxels\n"
             "\t But we needed to re-slice it. This give:\n"
-            "\t \x01%d\xF0*\x01%d\xF0*\x01%d\xF0 =\x01%s\xF0 voxels\n"
+            "\t " STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL " =" STYLE_BLUE "%s" STYLE_NORMAL " voxels\n"
             "\t But that's to much for your GPU memory.\n"
             "\t We had to decrease the resolution to:\n"
-            "\t \x01%d\xF0*\x01%d\xF0*\x01%d\xF0 =\x01%s\xF0 voxels",
+            "\t " STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL " =" STYLE_BLUE "%s" STYLE_NORMAL " voxels",
             Int_2_Str(static_cast<long long>(budget), b0), static_cast<int>(total >> 30), int(w), int(h),
             int(frames), Int_2_Str(static_cast<long long>(w) * h * frames, b1), s.first_res[0], s.first_res[1],
             s.first_res[2], Int_2_Str(count(s.first_res), b2), s.res[0], s.res[1], s.res[2],

@@ -49,8 +49,8 @@ const std::string& Icon_Folder() {
 
 void Report_Open_Failure(const char* reader, int line, const std::string& path, int error) {
   Error_Fct(hwnd, Level_Trace, "%s() File:%s Line:%d ", reader, __FILE__, line);
-  Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\xF0\x02 Unable to open \x01%s", path.c_str());
-  Error_Fct(hwnd, Level_Warning, "\xF1\t%s", Error_Perror(error));
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_NORMAL STYLE_BLACK " Unable to open " STYLE_BLUE "%s", path.c_str());
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t%s", Error_Perror(error));
 }
 
 // Opens the path, reporting the first failure of the reader's kind.

@@ -71,7 +71,7 @@ bool Add_List(const File_List& list) {
     // A closed file is skipped, not a failure: closing is how a user drops one.
     if (file == nullptr || (file->State & FILE_3D_CLOSED) != 0) continue;
     if (Database_3D_File_Add(file) == 0) {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " Failed in setup for file %s",
+      Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Failed in setup for file %s",
                 file->Path != nullptr ? file->Path : "");
       return false;
     }

@@ -127,7 +127,7 @@ void Vorlan_3D_Geom::Stool(int level, int depth, std::uint8_t) {
   if (Mesh == nullptr) return;
   char indent[TREE_INDENT_SIZE];
   Tree_Indent(indent, depth);
-  Error_Fct(hwnd, level, "%s --> \x01%d\x02 nodes \x01%d\x02 polys", indent, Mesh->nb_node, Mesh->nb_poly);
+  Error_Fct(hwnd, level, "%s --> " STYLE_BLUE "%d" STYLE_BLACK " nodes " STYLE_BLUE "%d" STYLE_BLACK " polys", indent, Mesh->nb_node, Mesh->nb_poly);
 }
 
 int Vorlan_3D_Geom::Update_A(std::uint64_t mask) {

@@ -93,7 +93,7 @@ int Fct_Point_2D_Capture(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Fr
     Point_Current_Set(list, nullptr, false);
     return 0;
   }
-  Error_Fct(hwnd, Level_Report, "Point: Drag point \x01%s\x01", p->Name_Get());
+  Error_Fct(hwnd, Level_Report, "Point: Drag point " STYLE_BLUE "%s" STYLE_BLUE, p->Name_Get());
   Point_Current_Set(list, p, true);
   return i + 1;
 }
@@ -123,7 +123,7 @@ int Fct_Point_2D_Delete(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Fra
   const int i = Nearest(list, kind, frame, m, false, &d);
   if (i < 0 || !(d < POINT_DELETE_D2)) return 0;
   Vorlan_Point* p = (*list.pt)[i];
-  Error_Fct(hwnd, Level_Report, "Point: delete point \x01%s\x01", p->Name_Get());
+  Error_Fct(hwnd, Level_Report, "Point: delete point " STYLE_BLUE "%s" STYLE_BLUE, p->Name_Get());
   if (p == *list.cur) Point_Current_Set(list, nullptr, false);
   p->Erase(window, frame);
   if (Point_List_Remove(list, std::uint32_t(i), kUnit) == 0) return 0;

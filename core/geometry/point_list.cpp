@@ -73,7 +73,7 @@ void Point_Finish(Vorlan_Point* point, int id, const char* name, float size, std
   } else {
     point->Color_Set(colour);
   }
-  Error_Fct(hwnd, Level_Report, "Point: create point \x01%s\x02 at %7.2f %7.2f %7.2f", point->Name_Get(),
+  Error_Fct(hwnd, Level_Report, "Point: create point " STYLE_BLUE "%s" STYLE_BLACK " at %7.2f %7.2f %7.2f", point->Name_Get(),
             double(point->Position.x), double(point->Position.y), double(point->Position.z));
   Point_Update(UPDATE_POINT_CURRENT);
   Point_Update(UPDATE_POINT_LIST);

@@ -221,7 +221,7 @@ int Vorlan_3D::Sort(std::uint8_t recurse) {
 void Vorlan_3D::Stool_Line(int level, int depth) {
   char indent[TREE_INDENT_SIZE];
   Tree_Indent(indent, depth);
-  Error_Fct(hwnd, level, "%s --> Class:\xF1%s\xF0 name:\xF1\x01%s\x02\xF0 (nb_child=\x01%d\x02)", indent, Title_Get(),
+  Error_Fct(hwnd, level, "%s --> Class:" STYLE_BOLD "%s" STYLE_NORMAL " name:" STYLE_BOLD STYLE_BLUE "%s" STYLE_BLACK STYLE_NORMAL " (nb_child=" STYLE_BLUE "%d" STYLE_BLACK ")", indent, Title_Get(),
             Name_Get(), child_nb_);
 }
 

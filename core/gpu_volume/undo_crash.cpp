@@ -66,7 +66,7 @@ void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
   Saved_Set_Names names;
   const Vorlan_2D* parent = group->Parent_Get_Pt();
   (void)Saved_Set_Names_Of(record, parent != nullptr ? parent->Child_Get_Nb() : 0, &names);
-  if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, "Saving files \x01%s", names.base.c_str());
+  if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, "Saving files " STYLE_BLUE "%s", names.base.c_str());
   (void)Script_Save_File(names.script.c_str());
   if (write(record, names.base.c_str()) > 0 && flag != nullptr) *flag &= ~CUDA_FLAG_UNSAVED;
 }
@@ -90,7 +90,7 @@ void Undo_Cuda_Crash() {
   const int answer = ask("WARNING!", "Saving before crash.", text, choices, 400, 150);
   if (answer == 1) {
     Error_Fct(hwnd, Level_Report, "\t Crashing without saving");
-    Error_Fct(hwnd, Level_Report, "\xF1\x02" "Done");
+    Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Done");
     return;
   }
   Os_Library* library = Open_Writer();

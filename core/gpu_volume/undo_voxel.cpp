@@ -204,8 +204,8 @@ typename K::Record* Voxel_Unit<K>::Stop() {
       Check(cudaFree(counts), "cudaFree[cuda_count]", __LINE__);
       Free_Old(old_copy);
       if (!scanned) {
-        Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Memory error in Undo!");
-        Error_Fct(hwnd, Level_Warning, "\xF1\x02\t Undo for Latest operation is lost.");
+        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Memory error in Undo!");
+        Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_BLACK "\t Undo for Latest operation is lost.");
       }
       return nullptr;
     }
@@ -226,8 +226,8 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     Free_Old(old_copy);
     payload = static_cast<R*>(std::malloc((std::uint64_t{total} + 1) * sizeof(R)));
     if (payload == nullptr) {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Memory error in Undo!");
-      Error_Fct(hwnd, Level_Warning, "\xF1\x02\t Undo for Latest operation is lost.");
+      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Memory error in Undo!");
+      Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_BLACK "\t Undo for Latest operation is lost.");
       Check(cudaFree(records), "cudaFree[mom_undo]", __LINE__);
       return nullptr;
     }

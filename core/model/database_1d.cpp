@@ -94,7 +94,7 @@ int Database_1D_Tree_Generate() {
     // A closed file is skipped, not a failure: closing is how a user drops one.
     if (file == nullptr || (file->State & FILE_1D_CLOSED) != 0) continue;
     if (Database_1D_File_Add(file) == 0) {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " Failed in setup for file %s", file->Path);
+      Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Failed in setup for file %s", file->Path);
       return 0;
     }
   }

@@ -164,7 +164,7 @@ int Database_2D_Tree_Generate() {
     Vorlan_2D_File* file = store.file_pt[i];
     if (file == nullptr) continue;
     if (Database_2D_File_Add(file) == 0) {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " Failed in setup for file %s", file->Path);
+      Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Failed in setup for file %s", file->Path);
       return 0;
     }
   }

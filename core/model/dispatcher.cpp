@@ -144,7 +144,7 @@ void Save_Label_Undo(const Dispatch_Job* job) {
   if (payload == nullptr) return;
   char size[32];
   Int_2_Byte(Undo_TAG_Size(payload), size);
-  if (Undo_Save_Command(UNDO_KIND_PIXEL_TAG, payload, "%s: %s \x01(%s)",
+  if (Undo_Save_Command(UNDO_KIND_PIXEL_TAG, payload, "%s: %s " STYLE_BLUE "(%s)",
                         job->undo_text_1 != nullptr ? job->undo_text_1 : "",
                         job->undo_text_2 != nullptr ? job->undo_text_2 : "", size) == 0) {
     std::free(payload);
@@ -172,7 +172,7 @@ unsigned Controller(void* job_pointer, Job_Kind kind, const char* name) {
   if (kind == Job_Kind::Tag) Undo_Pixel_Start_TAG();
   const int done = Fct_Dispatch(job);
   if (kind == Job_Kind::Tag) {
-    if (done == 0) Error_Fct(nullptr, Level_Warning, "\xF1\x05WARNING:\x02 Problem in Fct_Dispatch_TAG()");
+    if (done == 0) Error_Fct(nullptr, Level_Warning, STYLE_WARNING " Problem in Fct_Dispatch_TAG()");
     Save_Label_Undo(job);
   }
   hold.Release_Early();

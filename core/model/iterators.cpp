@@ -82,7 +82,7 @@ void Iterator_Cleanup() {
     for (int i = 1; i <= ITERATOR_SLOTS; ++i) {
       if (slots[i].mark == 0) continue;
       ++open;
-      Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " Open Iterator (%s)", slots[i].name);
+      Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Open Iterator (%s)", slots[i].name);
     }
   }
   Iterator_Region().Cleanup();
@@ -100,7 +100,7 @@ std::uint16_t Iterator_Init(const char* name, Vorlan* start) {
     std::snprintf(slots[i].name, sizeof slots[i].name, "%s", shown);
   }
   if (found == 0) {
-    Error_Fct(hwnd, Level_Error, "\xF1\x04" "ERROR:" "\x02" " No more free Iterator slots for (%s)!", shown);
+    Error_Fct(hwnd, Level_Error, STYLE_ERROR " No more free Iterator slots for (%s)!", shown);
     for (int i = 1; i <= ITERATOR_SLOTS; ++i) Error_Fct(hwnd, Level_Trace, "Iterator[%d] = %s", i, slots[i].name);
   }
   Iterator_Access_End(shown);

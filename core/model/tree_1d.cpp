@@ -185,7 +185,7 @@ void Vorlan_1D::Stool(int level, int depth, std::uint8_t recurse) {
   CHECK_1D("Vorlan_1D::Stool");
   char indent[TREE_INDENT_SIZE];
   Tree_Indent(indent, depth);
-  Error_Fct(hwnd, level, "%s --> Class:\xF1%s\xF0 name:\xF1\x01%s\x02\xF0 (nb_child=\x01%d\x02)", indent, Title_Get(),
+  Error_Fct(hwnd, level, "%s --> Class:" STYLE_BOLD "%s" STYLE_NORMAL " name:" STYLE_BOLD STYLE_BLUE "%s" STYLE_BLACK STYLE_NORMAL " (nb_child=" STYLE_BLUE "%d" STYLE_BLACK ")", indent, Title_Get(),
             Name_Get(), child_nb_);
   if (recurse != 0) {
     for (int i = 0; i < child_nb_; ++i) m_child_pt[i]->Stool(level, depth + 1, recurse);

@@ -9,7 +9,7 @@ void Vorlan_2D::Stool(int level, int depth, std::uint8_t recurse) {
   if (VORLAN_CHECK(this, Vorlan_Family::Object_2D, "Vorlan_2D::Stool") == 0) return;
   char indent[TREE_INDENT_SIZE];
   Tree_Indent(indent, depth);
-  Error_Fct(hwnd, level, "%s --> Class:\xF1%s\xF0 name:\xF1\x01%s\x02\xF0 (nb_child=\x01%d\x02)", indent, Title_Get(),
+  Error_Fct(hwnd, level, "%s --> Class:" STYLE_BOLD "%s" STYLE_NORMAL " name:" STYLE_BOLD STYLE_BLUE "%s" STYLE_BLACK STYLE_NORMAL " (nb_child=" STYLE_BLUE "%d" STYLE_BLACK ")", indent, Title_Get(),
             Name_Get(), Child_Get_Nb());
   if (Lock_Get() != 0) {
     Error_Fct(hwnd, level, "%s       ****** structure is locked! (lock=%d) ******", indent, Lock_Get());

@@ -195,8 +195,8 @@ class Recorder {
     if (total > 0) {
       payload = static_cast<Rec*>(std::calloc(static_cast<std::size_t>(total) + 1, sizeof(Rec)));
       if (payload == nullptr) {
-        Error_Fct(nullptr, Level_Warning, "\xF1\x05WARNING:\x02 Memory error in Undo!");
-        Error_Fct(nullptr, Level_Warning, "\xF1\x02\t Undo for Latest operation is lost.");
+        Error_Fct(nullptr, Level_Warning, STYLE_WARNING " Memory error in Undo!");
+        Error_Fct(nullptr, Level_Warning, STYLE_BOLD STYLE_BLACK "\t Undo for Latest operation is lost.");
       } else {
         long long at = 0;
         for (int i = 0; i < list_nb_; ++i) {
@@ -253,9 +253,9 @@ int Recorder<Rec>::Overflow() {
   if (Total() * Record_Bytes() <= Undo_Size_Bytes()) return 2;
   Undo_Lock lock;
   if (!lock.owns()) return 0;
-  Error_Fct(nullptr, Level_Warning, "\xF1\x05WARNING:\x02 The \"Undo\" of this operation");
-  Error_Fct(nullptr, Level_Warning, "\xF1\t would be too big! (> %lld Mb)", Undo_Size_Bytes() / Megabyte);
-  Error_Fct(nullptr, Level_Warning, "\xF1\t We will not keep it.");
+  Error_Fct(nullptr, Level_Warning, STYLE_WARNING " The \"Undo\" of this operation");
+  Error_Fct(nullptr, Level_Warning, STYLE_BOLD "\t would be too big! (> %lld Mb)", Undo_Size_Bytes() / Megabyte);
+  Error_Fct(nullptr, Level_Warning, STYLE_BOLD "\t We will not keep it.");
   Drop();
   Undo_Reset();
   return 1;

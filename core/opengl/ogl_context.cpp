@@ -143,7 +143,7 @@ int OpenGL_Context_On(Win_Handle window, std::uint8_t flags) {
   }
   if (!OpenGL_Context_Select(window)) {
     if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "file:%s line:%d", kUnit, __LINE__);
-    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " in ZGL_CONTEXT_RGB()");
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " in ZGL_CONTEXT_RGB()");
     return 0;
   }
   pass_state |= 0x01;
@@ -152,7 +152,7 @@ int OpenGL_Context_On(Win_Handle window, std::uint8_t flags) {
     const unsigned code = Gl_Glew_Init(&note);
     if (note != nullptr && Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "%s", note);
     if (code != GLEW_OK) {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05" "Warning:" "\x02" " glewInit() failed!");
+      Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " glewInit() failed!");
       Error_Fct(hwnd, Level_Warning, "    %s", reinterpret_cast<const char*>(glewGetErrorString(code)));
       return 0;
     }

@@ -194,7 +194,7 @@ int OpenGL_Draw_Gizmo_Read(std::uint32_t* texture, const char* file, std::uint16
   OGL_ERRORS(kUnit, "glTexParameter");
   IGB_data image;
   if (path.empty() || !Ogl_Read_Image(path.c_str(), &image)) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\x05" "WARNING:" "\x02" " Unable to open " "\x01" "%s",
+    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to open " STYLE_BLUE "%s",
               path.empty() ? (file != nullptr ? file : "") : path.c_str());
     glDeleteTextures(1, &name);
     *texture = 0;

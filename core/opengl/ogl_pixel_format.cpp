@@ -72,19 +72,19 @@ int Set_Format(const Gl_Target& t, std::uint32_t* context_var) {
                 "xxx\nin the configuration file. (set xxx to 0)\n",
                 Gl_Error_Text());
   Box("ERROR!", text);
-  Error_Fct(hwnd, Level_Warning, "\xF1\x05" "WARNING:" "\x02" " Unable to set Pixel Format (%d)!", number);
-  Error_Fct(hwnd, Level_Warning, "\xF1\t You have to change the value of the line:");
-  Error_Fct(hwnd, Level_Warning, "\xF1\t OpenGL: context xxx (set xxx to 0)");
-  Error_Fct(hwnd, Level_Warning, "\xF1\t in the configuration file.");
+  Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to set Pixel Format (%d)!", number);
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t You have to change the value of the line:");
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t OpenGL: context xxx (set xxx to 0)");
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t in the configuration file.");
   const int again = Gl_Format_Choose(t, request);
   if (again == 0) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\t Failed in ChoosePixelFormat() !");
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Failed in ChoosePixelFormat() !");
     return 0;
   }
   if (context_var != nullptr) *context_var = static_cast<std::uint32_t>(again);
   chosen = again;
   if (Gl_Format_Set(t, again)) return 1;
-  Error_Fct(hwnd, Level_Warning, "\xF1\t Still failing!");
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Still failing!");
   return 0;
 }
 

@@ -61,8 +61,8 @@ Canvas_Font* OpenGL_Text_Create_Font(Win_Handle, const char* name, const char* w
   const char* face = name != nullptr && name[0] != '\0' ? name : "Arial";
   Canvas_Font* font = Canvas_Font_Create(face, size, bold, italic);
   if (font == nullptr && !font_failure_told) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " Unable to create font!");
-    Error_Fct(hwnd, Level_Warning, "\xF1\t Unable to allocate font:(name:%s height:%d weight:%d )", face,
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to create font!");
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Unable to allocate font:(name:%s height:%d weight:%d )", face,
               -Canvas_Points_To_Pixels(size), bold);
     font_failure_told = true;
   }
@@ -79,8 +79,8 @@ int OpenGL_Text_Font_Lists(const char* name, const char* weight, const char* sty
       return e.base;
   }
   if (font_count >= kFontsMax) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " in Z_Create_Font()");
-    Error_Fct(hwnd, Level_Warning, "\xF1\t To many fonts:(max=%d)", kFontsMax);
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " in Z_Create_Font()");
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t To many fonts:(max=%d)", kFontsMax);
     int base = fonts[0].base;
     for (int i = 0; i < font_count; ++i)
       if (fonts[i].context == context) base = fonts[i].base;
@@ -99,7 +99,7 @@ int OpenGL_Text_Font_Lists(const char* name, const char* weight, const char* sty
     const char* why = base == 0 ? "no display lists left" : Gl_Error_Text();
     if (base != 0) glDeleteLists(base, kListCount);
     if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "file:%s line:%d", kUnit, __LINE__);
-    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " Unable to create font!");
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to create font!");
     Error_Fct(hwnd, Level_Warning, "%s", why);
     return -1;
   }

@@ -55,7 +55,7 @@ std::uint16_t* OpenGL_Text_To_Bitmap(Win_Handle window, const char* text, const 
                                      int width, int height) {
   if (width < 1 || height < 1 || width > 4096 || height > 4096) {
     if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "file:%s line:%d", kUnit, __LINE__);
-    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:" "\x02" " Unable to Create Compatible Bitmap");
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to Create Compatible Bitmap");
     return nullptr;
   }
   if (text == nullptr) text = "";

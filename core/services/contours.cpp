@@ -179,16 +179,16 @@ unsigned Contour_Fct_Thread(void* data_pointer) {
   const auto* args = static_cast<const Shared_Args*>(data->shared);
   if (frame != nullptr && args != nullptr) {
     if (frame->Lock_Lock("Contour_Fct_Thread") == 0) {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05" "WARNING:" "\x02" " image locked!");
-      Error_Fct(hwnd, Level_Warning, "\xF1" "\t skipping: " "\x01" "%s", frame->Name_Get());
+      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " image locked!");
+      Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t skipping: " STYLE_BLUE "%s", frame->Name_Get());
       if (data->progress != nullptr) {
-        Progress_Write(data->progress, "\xF1\x05" "WARNING:" "\xF0\x02" " image locked!");
-        Progress_Write(data->progress, "\x02" "   skipping: " "\x01" "%s", frame->Name_Get());
+        Progress_Write(data->progress, STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_NORMAL STYLE_BLACK " image locked!");
+        Progress_Write(data->progress, STYLE_BLACK "   skipping: " STYLE_BLUE "%s", frame->Name_Get());
       }
     } else {
       ++Busy;
       if (Flag_Trace >= 6)
-        Error_Fct(hwnd, Level_Trace_5, "-> Compute contour %dx%d for " "\x01" "%s", args->step_x, args->step_y, frame->Name_Get());
+        Error_Fct(hwnd, Level_Trace_5, "-> Compute contour %dx%d for " STYLE_BLUE "%s", args->step_x, args->step_y, frame->Name_Get());
       (void)Fct_Contour_Create(frame, args->flags, args->step_x, args->step_y);
       --Busy;
       frame->Lock_Open("Contour_Fct_Thread");
@@ -313,10 +313,10 @@ int Fct_Contour_Compute(unsigned flags, std::uint16_t sx, std::uint16_t sy, std:
     while (Vorlan_2D* group = Iterator_Class_2D(walk, group_class, window, 1)) {
       if (Vorlan_Check(group, Vorlan_Family::Object_2D, "Fct_Contour_Compute", Unit, __LINE__) == 0) continue;
       if (++groups > 1 && (flags & CONTOUR_FIRST_GROUP) != 0) {
-        Error_Fct(hwnd, Level_Warning, "\xF1\x05" "WARNING:" "\x02" " To many groups!");
-        Error_Fct(hwnd, Level_Warning, "\xF1" "\t There is more than one selected");
-        Error_Fct(hwnd, Level_Warning, "\xF1" "\t group of frames. Only the first");
-        Error_Fct(hwnd, Level_Warning, "\xF1" "\t group will be used.");
+        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many groups!");
+        Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t There is more than one selected");
+        Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t group of frames. Only the first");
+        Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t group will be used.");
         break;
       }
       for (int j = 0; j < group->Child_Get_Nb(); j += frame_step) {
@@ -358,9 +358,9 @@ int Fct_Contour_Compute(unsigned flags, std::uint16_t sx, std::uint16_t sy, std:
   job->job.redraw_mask = REDRAW_3D_WINDOWS;
   job->job.worker = Contour_Fct_Thread;
   job->job.shared = &job->args;
-  Error_Fct(hwnd, Level_Thread, "Computing Contour Lines %dx%d for " "\x01" "%d" "\x02" " frames", sx, sy, count);
+  Error_Fct(hwnd, Level_Thread, "Computing Contour Lines %dx%d for " STYLE_BLUE "%d" STYLE_BLACK " frames", sx, sy, count);
   if (progress != nullptr) {
-    Progress_Write(progress, "Computing Contour Lines %dx%d for " "\x01" "%d" "\x02" " frames", sx, sy, count);
+    Progress_Write(progress, "Computing Contour Lines %dx%d for " STYLE_BLUE "%d" STYLE_BLACK " frames", sx, sy, count);
     Progress_Total(progress, count);
   }
   if (Fct_Dispatch_Launch(Contour_Controller, &job->job) == 0) {

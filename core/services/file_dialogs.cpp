@@ -113,7 +113,7 @@ int Close_Matching(const char* nb_var, const char* pt_var, const char* name) {
 }
 
 void Dialog_Error(const char* name) {
-  Error_Fct(hwnd, Level_Warning, "\xF1\x05" "WARNING:" "\x02" " \"%s\" in GetOpenFileName()!", name);
+  Error_Fct(hwnd, Level_Warning, STYLE_WARNING " \"%s\" in GetOpenFileName()!", name);
 }
 
 }  // namespace
@@ -200,9 +200,9 @@ int Fct_Open_FileName(const char* title, const char* filter, int count, char (*n
   int written = 0;
   for (const std::string& path : answer.paths) {
     if (written == count) {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05" "WARNING:" "\x02" " To many file at once");
+      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many file at once");
       Error_Fct(hwnd, Level_Warning,
-                "\xF1\x09" " You can not open more than " "\x01" "%d" "\x02" " files at once", count);
+                "\xF1\x09" " You can not open more than " STYLE_BLUE "%d" STYLE_BLACK " files at once", count);
       break;
     }
     if (path.size() >= std::size_t(FILE_NAME_ROOM)) {
@@ -258,8 +258,8 @@ int Fct_File_Read_Line(const char* command, const char* name) {
   std::string quoted;
   if (!Script_Quote_Argument(name, &quoted)) {
     Error_Fct(hwnd, Level_Warning,
-              "\xF1\x05" "WARNING:" "\x02" " This file name can not be read by a script line:");
-    Error_Fct(hwnd, Level_Warning, "\xF1\x09" " " "\x01" "%s", name);
+              STYLE_WARNING " This file name can not be read by a script line:");
+    Error_Fct(hwnd, Level_Warning, "\xF1\x09" " " STYLE_BLUE "%s", name);
     return 0;
   }
   const std::string line = std::string(command) + " " + quoted;

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr char Trace_Text[] = "in Fct_Geom_Write(%s, format:%s, file:%s)";
-constexpr char None_Text[] = "\xF1\x05WARNING:\x02 found 0 matching surfaces for %s";
-constexpr char Saved_Text[] = "\x02saving: \x01%d \x02geometries";
+constexpr char None_Text[] = STYLE_WARNING " found 0 matching surfaces for %s";
+constexpr char Saved_Text[] = STYLE_BLACK "saving: " STYLE_BLUE "%d " STYLE_BLACK "geometries";
 constexpr char Load_Text[] = "Fct_Geom_Write: unable to load the geometry writer %s (%s)";
 constexpr char Entry_Text[] = "Fct_Geom_Write: the geometry writer has no entry %s (%s)";
 constexpr char Release_Text[] = "Fct_Geom_Write: unable to release the geometry writer (%s)";

@@ -10,7 +10,7 @@
 namespace {
 
 void Too_Many(int wanted) {
-  Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " too many arguments (%d, max %d)", wanted,
+  Error_Fct(hwnd, Level_Thread, STYLE_ERROR " too many arguments (%d, max %d)", wanted,
             Script_Arg_Max);
 }
 

@@ -18,7 +18,7 @@ namespace {
 constexpr int Name_Max = 255;
 
 void Index_Out_Of_Range(int index, int count) {
-  Error_Fct(hwnd, Level_Thread, "\xF1\x05" "WARNING:" "\x02" " Index out of range (%d /vs/ 0 to %d)", index, count - 1);
+  Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Index out of range (%d /vs/ 0 to %d)", index, count - 1);
 }
 
 // The index an expression gives: its first token once evaluated, as an
@@ -128,7 +128,7 @@ bool Script_Reference_Split(const char* reference, char* name, int name_size, in
   *index = -1;
   const std::size_t length = std::strlen(reference);
   if (length > Name_Max || static_cast<int>(length) >= name_size) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " variable name too long " "\x01" "%.40s..." "\x02"
+    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " variable name too long " STYLE_BLUE "%.40s..." STYLE_BLACK
               " (max %d characters)", reference, Name_Max);
     return false;
   }
@@ -142,7 +142,7 @@ bool Script_Reference_Split(const char* reference, char* name, int name_size, in
   std::memcpy(name, reference, name_length);
   name[name_length] = '\0';
   if (!Evaluate_Index(expression, index)) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " no index given for " "\x01" "%s", reference);
+    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " no index given for " STYLE_BLUE "%s", reference);
     return false;
   }
   return true;
@@ -150,7 +150,7 @@ bool Script_Reference_Split(const char* reference, char* name, int name_size, in
 
 Script_Vars* Variable_Assign(const char* name, int count, char** values) {
   if (name == nullptr || name[0] != '$') {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " bad syntax for " "\"\x01" "%s" "\x02\"",
+    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " bad syntax for " "\"" STYLE_BLUE "%s" STYLE_BLACK "\"",
               name != nullptr ? name : "");
     Error_Fct(hwnd, Level_Thread, "\x09\x09\x02\xF1" " Variable name must start with " "\"$\"");
     return nullptr;
@@ -164,15 +164,15 @@ Script_Vars* Variable_Assign(const char* name, int count, char** values) {
   if (found >= 0 && (Variable_Pt[found].flags & Var_System) != 0) {
     Script_Vars* var = &Variable_Pt[found];
     if ((var->flags & Var_Hidden) != 0) {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x05" "WARNING:" "\x02" " Unlisted variable!");
+      Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Unlisted variable!");
       Error_Fct(hwnd, Level_Thread, "\x09\x09\xF1" " %s can only be access by the program", base);
       return nullptr;
     }
     if (index < -1) {
       // Only -1 means the whole variable; any other negative index is refused.
       Error_Fct(hwnd, Level_Thread,
-                "\xF1\x04" "ERROR:" "\x02" " argument out of range for variable " "\x01" "%s" "\x02"
-                " (max:" "\x01" "%d" "\x02" ", got:" "\x01" "%d" "\x02" ")",
+                STYLE_ERROR " argument out of range for variable " STYLE_BLUE "%s" STYLE_BLACK
+                " (max:" STYLE_BLUE "%d" STYLE_BLACK ", got:" STYLE_BLUE "%d" STYLE_BLACK ")",
                 base, var->count, index);
       return nullptr;
     }
@@ -182,8 +182,8 @@ Script_Vars* Variable_Assign(const char* name, int count, char** values) {
     }
     if (count == 0) {
       Error_Fct(hwnd, Level_Thread,
-                "\xF1\x04" "ERROR:" "\x02" " number of arguments mismatch for variable " "\x01" "%s" "\x02"
-                " (expect:" "\x01" "%d" "\x02" ", got:" "\x01" "%d" "\x02" ")",
+                STYLE_ERROR " number of arguments mismatch for variable " STYLE_BLUE "%s" STYLE_BLACK
+                " (expect:" STYLE_BLUE "%d" STYLE_BLACK ", got:" STYLE_BLUE "%d" STYLE_BLACK ")",
                 base, var->count, 0);
       return nullptr;
     }
@@ -228,7 +228,7 @@ Script_Vars* Variable_Assign(const char* name, int count, char** values) {
       for (int i = 0; i < var->count; ++i) std::free(var->value[i]);
     std::free(var->value);
   } else {
-    Error_Fct(hwnd, Level_Report, "New variable: " "\x01" "%s", base);
+    Error_Fct(hwnd, Level_Report, "New variable: " STYLE_BLUE "%s", base);
     var = Insert_Entry(base);
     if (var == nullptr) {
       std::free(name_copy);
@@ -264,13 +264,13 @@ char** Variable_Replacement(const char* text, int* count) {
     if (!Script_Reference_Split(reference, name, sizeof name, &index)) continue;
     const int found = Variable_Search(name, 0, Variable_Nb - 1);
     if (found < 0) {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " no variable found for (" "\x01" "%s" "\x02" ")",
+      Error_Fct(hwnd, Level_Thread, STYLE_ERROR " no variable found for (" STYLE_BLUE "%s" STYLE_BLACK ")",
                 name);
       continue;  // the name's characters follow as plain text
     }
     Script_Vars* var = &Variable_Pt[found];
     if (index < -1 || (index >= 0 && index >= var->count && (var->flags & Var_System) == 0) || index > INT16_MAX) {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " Index out of range for %s (%d /vs/ 0 to %d)", name,
+      Error_Fct(hwnd, Level_Thread, STYLE_ERROR " Index out of range for %s (%d /vs/ 0 to %d)", name,
                 index, var->count - 1);
       return nullptr;
     }
@@ -278,7 +278,7 @@ char** Variable_Replacement(const char* text, int* count) {
       var->index = static_cast<int16_t>(index);
       const int result = Variable_System_Evaluate(var);
       if (result == 0) {
-        Error_Fct(hwnd, Level_Thread, "\xF1\x05" "WARNING:" "\x02" " variable " "\x01" "%s" "\x02" " in undefined",
+        Error_Fct(hwnd, Level_Thread, STYLE_WARNING " variable " STYLE_BLUE "%s" STYLE_BLACK " in undefined",
                   name);
         return nullptr;
       }
@@ -295,7 +295,7 @@ char** Variable_Replacement(const char* text, int* count) {
     }
     if (index < 0 && var->count != 1) {
       Error_Fct(hwnd, Level_Thread,
-                "\xF1\x04" "ERROR:" "\x02" " arguments mismatch between variables (" "\x01" "%s" "\x02" ")", text);
+                STYLE_ERROR " arguments mismatch between variables (" STYLE_BLUE "%s" STYLE_BLACK ")", text);
       return nullptr;
     }
     const int which = index >= 0 ? index : 0;

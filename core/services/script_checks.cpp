@@ -19,15 +19,15 @@ void Count_Report_Tail(const char* word) {
     Error_Fct(hwnd, Level_Thread, ERR_HEAD " bad number of arguments");
   } else {
     Error_Fct(hwnd, Level_Thread, ERR_HEAD " reading script !");
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " file:" "\x01" "%s", Script_Name);
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " line:" "\x01" "%d", int(Script_Line));
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " file:" STYLE_BLUE "%s", Script_Name);
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " line:" STYLE_BLUE "%d", int(Script_Line));
     Error_Fct(hwnd, Level_Thread, TAB_HEAD " bad number of arguments");
   }
-  Error_Fct(hwnd, Level_Thread, "\x01" "-> %s", word != nullptr ? word : "");
+  Error_Fct(hwnd, Level_Thread, STYLE_BLUE "-> %s", word != nullptr ? word : "");
 }
 
 void Count_Report_Head() {
-  Error_Fct(hwnd, Level_Trace, "reading:" "\x01" "%s" "\x02" ", line:" "\x01" "%d", Script_Name, int(Script_Line));
+  Error_Fct(hwnd, Level_Trace, "reading:" STYLE_BLUE "%s" STYLE_BLACK ", line:" STYLE_BLUE "%d", Script_Name, int(Script_Line));
   Error_Fct(hwnd, Level_Trace, "bad number of arguments");
 }
 
@@ -41,7 +41,7 @@ struct Key_Name {
 int Script_Arg_Check(const char* word, int argc, int n) {
   if (argc == n) return 1;
   Count_Report_Head();
-  Error_Fct(hwnd, Level_Trace, "\x01" "%s" "\x02" " -> (" "\x01" "%d" "\x02" " /vs/" "\x01" "%d" "\x02" ")",
+  Error_Fct(hwnd, Level_Trace, STYLE_BLUE "%s" STYLE_BLACK " -> (" STYLE_BLUE "%d" STYLE_BLACK " /vs/" STYLE_BLUE "%d" STYLE_BLACK ")",
             word != nullptr ? word : "", argc, n);
   Count_Report_Tail(word);
   return 0;
@@ -51,7 +51,7 @@ int Script_Arg_Check_Range(const char* word, int argc, int min, int max) {
   if (argc >= min && argc <= max) return 1;
   Count_Report_Head();
   Error_Fct(hwnd, Level_Trace,
-            "\x01" "%s" "\x02" " -> (" "\x01" "%d" "\x02" " /vs/ (" "\x01" "%d" "\x02" " | " "\x01" "%d" "\x02" ")) ",
+            STYLE_BLUE "%s" STYLE_BLACK " -> (" STYLE_BLUE "%d" STYLE_BLACK " /vs/ (" STYLE_BLUE "%d" STYLE_BLACK " | " STYLE_BLUE "%d" STYLE_BLACK ")) ",
             word != nullptr ? word : "", argc, min, max);
   Count_Report_Tail(word);
   return 0;
@@ -66,14 +66,14 @@ void Script_Arg_Error(int i, const char* format, ...) {
     va_end(args);
   }
   if (Script_Line <= 0) {
-    Error_Fct(hwnd, Level_Thread, ERR_HEAD " argument " "\x01" "%d" "\x02" " is out of range", i);
+    Error_Fct(hwnd, Level_Thread, ERR_HEAD " argument " STYLE_BLUE "%d" STYLE_BLACK " is out of range", i);
   } else {
     Error_Fct(hwnd, Level_Thread, ERR_HEAD " reading script !");
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " file:" "\x01" "%s", Script_Name);
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " line:" "\x01" "%d", int(Script_Line));
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " argument " "\x01" "%d" "\x02" " is out of range", i);
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " file:" STYLE_BLUE "%s", Script_Name);
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " line:" STYLE_BLUE "%d", int(Script_Line));
+    Error_Fct(hwnd, Level_Thread, TAB_HEAD " argument " STYLE_BLUE "%d" STYLE_BLACK " is out of range", i);
   }
-  Error_Fct(hwnd, Level_Thread, "\x01" "-> (%s)", text);
+  Error_Fct(hwnd, Level_Thread, STYLE_BLUE "-> (%s)", text);
 }
 
 int Fct_Key_From_Name(char* name) {

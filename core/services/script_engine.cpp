@@ -36,10 +36,10 @@ bool Flag_Put(std::uint16_t bit, bool on) {
 }
 
 void Too_Long(const char* what, const char* line) {
-  Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " script line too long%s (max %d characters)", what,
+  Error_Fct(hwnd, Level_Thread, STYLE_ERROR " script line too long%s (max %d characters)", what,
             Script_Line_Max);
   Script_File_Line_Pair();
-  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " "\x01" "%.40s...", line);
+  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " STYLE_BLUE "%.40s...", line);
 }
 
 bool Is_Blank(const char* text) {
@@ -110,10 +110,10 @@ int Run_Line(char* line) {
     Str_Strip_Spaces(p);
     if (*p != '\0') {
       if (count == Script_Pieces_Max) {
-        Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " too many statements on one script line (max %d)",
+        Error_Fct(hwnd, Level_Thread, STYLE_ERROR " too many statements on one script line (max %d)",
                   Script_Pieces_Max);
         Script_File_Line_Pair();
-        Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " "\x01" "%.40s...", original.c_str());
+        Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " STYLE_BLUE "%.40s...", original.c_str());
         return 0;
       }
       pieces[count++] = p;
@@ -121,7 +121,7 @@ int Run_Line(char* line) {
     p = next;
   }
   if (Script_Run_Depth >= Run_Depth_Max) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " scripts nested too deeply (max %d)", Run_Depth_Max);
+    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " scripts nested too deeply (max %d)", Run_Depth_Max);
     Script_File_Line_Pair();
     return 0;
   }
@@ -188,11 +188,11 @@ int Script_Read_File(const char* name) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) {
     const int error = errno;
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " Unable to open file !");
+    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " Unable to open file !");
     if (path.size() <= 40) {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " "\x01" "%s", path.c_str());
+      Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " STYLE_BLUE "%s", path.c_str());
     } else {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " "\x01" "%-15.15s...%-20.20s", path.c_str(),
+      Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " STYLE_BLUE "%-15.15s...%-20.20s", path.c_str(),
                 path.c_str() + path.size() - 20);
     }
     Error_Fct(hwnd, Level_Thread, "\xF1\x09" " %s", Error_Perror(error));

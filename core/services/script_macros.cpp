@@ -70,11 +70,11 @@ void Write_Tree(const Sink& sink, const Script_Statements* node, int depth) {
     const std::string values = Join(node->for_nb, node->for_value, true);
     const char* var = node->for_var != nullptr ? node->for_var : "";
     sink.Line((indent + "for " + var + " in " + values + "\n").c_str(),
-              ("\x05" + indent + "for" "\x01" " " + var + " " "\x05" "in " "\x01" + values).c_str());
+              (STYLE_YELLOW + indent + "for" STYLE_BLUE " " + var + " " STYLE_YELLOW "in " STYLE_BLUE + values).c_str());
   } else if (node->test_nb > 0) {
     const std::string test = Join(node->test_nb, node->test_arg, true);
     sink.Line((indent + "if ( " + test + " )\n").c_str(),
-              ("\x05" + indent + "if ( " "\x01" + test + " " "\x05" ")").c_str());
+              (STYLE_YELLOW + indent + "if ( " STYLE_BLUE + test + " " STYLE_YELLOW ")").c_str());
   }
 
   for (int i = 0; i < node->nb_lines; ++i) {
@@ -83,9 +83,9 @@ void Write_Tree(const Sink& sink, const Script_Statements* node, int depth) {
       if (Is_Header(child)) {
         Write_Tree(sink, child, body + 1);
       } else {
-        sink.Line((indent + "{\n").c_str(), ("\x05" + indent + "{").c_str());
+        sink.Line((indent + "{\n").c_str(), (STYLE_YELLOW + indent + "{").c_str());
         Write_Tree(sink, child, level + 1);
-        sink.Line((indent + "}\n").c_str(), ("\x05" + indent + "}").c_str());
+        sink.Line((indent + "}\n").c_str(), (STYLE_YELLOW + indent + "}").c_str());
       }
       continue;
     }
@@ -93,12 +93,12 @@ void Write_Tree(const Sink& sink, const Script_Statements* node, int depth) {
     const std::string args = Join(node->nb_arg[i], node->pt_arg[i], false);
     const bool has_key = key[0] != '\0';
     sink.Line((body_indent + key + (has_key ? " " : "") + args + "\n").c_str(),
-              ("\x02" + body_indent + key + (has_key ? "\x05 " : "") + "\x01" + args).c_str());
+              (STYLE_BLACK + body_indent + key + (has_key ? STYLE_YELLOW " " : "") + STYLE_BLUE + args).c_str());
   }
 
   if (node->test_nb > 0 && node->else_branch != nullptr) {
     const Script_Statements* other = node->else_branch;
-    sink.Line((indent + "else").c_str(), ("\x05" + indent + "else").c_str());
+    sink.Line((indent + "else").c_str(), (STYLE_YELLOW + indent + "else").c_str());
     const bool block_first = other->nb_lines > 0 && other->child != nullptr && other->child[0] != nullptr &&
                              !Is_Header(other->child[0]);
     Write_Tree(sink, other, block_first ? level : level + 1);
@@ -110,19 +110,19 @@ void Write_Tree(const Sink& sink, const Script_Statements* node, int depth) {
 bool Count_Is(const char* help, int argc, int wanted) {
   if (argc == wanted) return true;
   if (Script_Trace_On(11)) {
-    Error_Fct(hwnd, Level_Trace, "reading:" "\x01" "%s" "\x02" ", line:" "\x01" "%d", Script_Name, Script_Line);
+    Error_Fct(hwnd, Level_Trace, "reading:" STYLE_BLUE "%s" STYLE_BLACK ", line:" STYLE_BLUE "%d", Script_Name, Script_Line);
     Error_Fct(hwnd, Level_Trace, "bad number of arguments");
-    Error_Fct(hwnd, Level_Trace, "\x01" "%s" "\x02" " -> (" "\x01" "%d" "\x02" " /vs/" "\x01" "%d" "\x02" ")", help, argc,
+    Error_Fct(hwnd, Level_Trace, STYLE_BLUE "%s" STYLE_BLACK " -> (" STYLE_BLUE "%d" STYLE_BLACK " /vs/" STYLE_BLUE "%d" STYLE_BLACK ")", help, argc,
               wanted);
   }
   if (Script_Line <= 0) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " bad number of arguments");
+    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " bad number of arguments");
   } else {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " reading script !");
+    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " reading script !");
     Script_File_Line_Pair();
     Error_Fct(hwnd, Level_Thread, "\xF1\x09" " bad number of arguments");
   }
-  Error_Fct(hwnd, Level_Thread, "\x01" "-> %s", help);
+  Error_Fct(hwnd, Level_Thread, STYLE_BLUE "-> %s", help);
   return false;
 }
 
@@ -131,7 +131,7 @@ bool Count_Is(const char* help, int argc, int wanted) {
 Script_Statements* Script_Macro_Define(const char* name) {
   const std::size_t length = name != nullptr ? std::strlen(name) : 0;
   if (name == nullptr || name[0] != '@' || length >= Macro_Name_Size) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x01" " bad syntax for " "\x02\"" "%s" "\"",
+    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLUE " bad syntax for " STYLE_BLACK "\"" "%s" "\"",
               name != nullptr ? name : "");
     if (length >= Macro_Name_Size && name[0] == '@') {
       Error_Fct(hwnd, Level_Thread, "\x01\x09" " macro name longer than %d characters", Macro_Name_Size - 1);
@@ -149,7 +149,7 @@ Script_Statements* Script_Macro_Define(const char* name) {
       }
     }
     if (slot < 0) {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x05" "WARNING:" "\x01" " to many user macros (max=" "\x02" "%d)", Macro_Max);
+      Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_BLUE " to many user macros (max=" STYLE_BLACK "%d)", Macro_Max);
       return nullptr;
     }
   }
@@ -173,13 +173,13 @@ Script_Statements* Script_Macro_Replacement(const char* name) {
 
 void Script_Macro_List() {
   for (int i = 0; i < Macro_Max && Macro_Name[i][0] != '\0'; ++i)
-    Error_Fct(hwnd, Level_Thread, "[%d]" "\x01" " %s", i + 1, Macro_Name[i]);
+    Error_Fct(hwnd, Level_Thread, "[%d]" STYLE_BLUE " %s", i + 1, Macro_Name[i]);
 }
 
 int Script_Macro_Print2(const char* name) {
   const int slot = Macro_Find(name);
   if (slot < 0) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x01" " macro " "\x02" "%s" "\x01" " is undefined",
+    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLUE " macro " STYLE_BLACK "%s" STYLE_BLUE " is undefined",
               name != nullptr ? name : "");
     Script_Macro_Stool(Level_Thread, nullptr, 0);
     return 1;
@@ -201,9 +201,9 @@ void Script_Macro_Stool(int level, const Script_Statements* node, int depth) {
 int Script_Macro_Script_Read(int argc, char** argv) {
   if (argc <= 0 || argv == nullptr || argv[0] == nullptr || std::strncmp(argv[0], "hel", 3) == 0 ||
       (argc == 1 && std::strcmp(argv[0], "?") == 0)) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x03" "------ Macro commands -------------");
-    Error_Fct(hwnd, Level_Thread, "\x01" "Macro: list");
-    Error_Fct(hwnd, Level_Thread, "\x01" "Macro: print" "\xF2\x02" " macro_name");
+    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_WHITE "------ Macro commands -------------");
+    Error_Fct(hwnd, Level_Thread, STYLE_BLUE "Macro: list");
+    Error_Fct(hwnd, Level_Thread, STYLE_BLUE "Macro: print" STYLE_OBLIQUE STYLE_BLACK " macro_name");
     return 0;
   }
   Str_To_Lower(argv[0]);
@@ -212,7 +212,7 @@ int Script_Macro_Script_Read(int argc, char** argv) {
     return 1;
   }
   if (std::strcmp(argv[0], "print") == 0) {
-    if (Count_Is("Macro: print" "\xF2\x02" " macro_name", argc, 2)) (void)Script_Macro_Print2(argv[1]);
+    if (Count_Is("Macro: print" STYLE_OBLIQUE STYLE_BLACK " macro_name", argc, 2)) (void)Script_Macro_Print2(argv[1]);
     return 1;
   }
   return 0;

@@ -26,17 +26,17 @@ char* Script_Copy(const char* text, const char* var) {
 
 void Script_File_Line_Pair() {
   if (Script_Line <= 0) return;
-  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " file:" "\x01" "%s", Script_Name);
-  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " line:" "\x01" "%d", Script_Line);
+  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " file:" STYLE_BLUE "%s", Script_Name);
+  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " line:" STYLE_BLUE "%d", Script_Line);
 }
 
 namespace {
 
 void Error_Head() {
   if (Script_Line <= 0) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " Syntax error");
+    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " Syntax error");
   } else {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " reading script !");
+    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " reading script !");
     Script_File_Line_Pair();
     Error_Fct(hwnd, Level_Thread, "\xF1\x09" " Syntax error");
   }
@@ -52,7 +52,7 @@ void Script_Error(const char* text, int argc, char* const* argv) {
   }
   if (built.size() > 255) built.resize(255);
   Error_Head();
-  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " "\x01" "%s", built.c_str());
+  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " STYLE_BLUE "%s", built.c_str());
 }
 
 void Script_Error() { Error_Head(); }
@@ -67,6 +67,6 @@ void Script_Stool(int level, const char* label, const char* key, int argc, char*
     joined += ' ';
   }
   const bool has_key = key != nullptr && key[0] != '\0';
-  Error_Fct(hwnd, level, "%s " "\x02" "%s%s" "\x01" "%s", label != nullptr ? label : "", has_key ? key : "",
-            has_key ? "\x05 " : "", joined.c_str());
+  Error_Fct(hwnd, level, "%s " STYLE_BLACK "%s%s" STYLE_BLUE "%s", label != nullptr ? label : "", has_key ? key : "",
+            has_key ? STYLE_YELLOW " " : "", joined.c_str());
 }

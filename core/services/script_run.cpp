@@ -84,7 +84,7 @@ bool Replace_Variables(int* argc, char*** argv) {
     const char* token = (*argv)[i];
     if (token == nullptr || token[0] == '"' || std::strchr(token, '$') == nullptr) continue;
     if (++replacements > Replacements_Max) {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " too many variable replacements (max %d)",
+      Error_Fct(hwnd, Level_Thread, STYLE_ERROR " too many variable replacements (max %d)",
                 Replacements_Max);
       return false;
     }

@@ -80,7 +80,7 @@ bool Add_Line(Script_Statements* node, const char* key, int argc, char** argv, S
 // branch; NULL (reported) when memory runs out or nesting goes too deep.
 Script_Statements* Open_Child(std::uint8_t open) {
   if (Script_Node_Depth(Cur_Branch) + 1 > Script_Depth_Max) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " statements nested too deeply (max %d)",
+    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " statements nested too deeply (max %d)",
               Script_Depth_Max);
     Script_File_Line_Pair();
     return nullptr;
@@ -235,7 +235,7 @@ Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, 
     if (argv[0][0] == '}') {
       Trace("Close bracket");
       if (Cur_Branch == nullptr || Cur_Branch->parent == nullptr) {
-        Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " mismatched brackets");
+        Error_Fct(hwnd, Level_Thread, STYLE_ERROR " mismatched brackets");
         Script_File_Line_Pair();
         return nullptr;
       }
@@ -245,12 +245,12 @@ Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, 
     if (std::strcmp(argv[0], "else") != 0) break;
     Trace("\"else\" statement");
     if (Last_If == nullptr || Last_If->test_nb <= 0 || Last_If->else_branch != nullptr) {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " mismatched if/else");
+      Error_Fct(hwnd, Level_Thread, STYLE_ERROR " mismatched if/else");
       Script_File_Line_Pair();
       return nullptr;
     }
     if (Script_Node_Depth(Last_If) + 1 > Script_Depth_Max) {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x04" "ERROR:" "\x02" " statements nested too deeply (max %d)",
+      Error_Fct(hwnd, Level_Thread, STYLE_ERROR " statements nested too deeply (max %d)",
                 Script_Depth_Max);
       Script_File_Line_Pair();
       return nullptr;
@@ -275,8 +275,8 @@ Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, 
   if (argc > 0 && argv[0] != nullptr && std::strcmp(argv[0], "for") == 0) {
     Trace("\"for\" loop");
     if (argc < 6 || argv[3] == nullptr || argv[3][0] != '(') {
-      Script_Error("\x05" "for " "\xF2\x02" "$VAR" "\xF1\x05" " in (" "\xF2\x02" "values" "\xF1\x05" ") " "\x05" "/vs/ "
-                   "\xF1\x01",
+      Script_Error(STYLE_YELLOW "for " STYLE_OBLIQUE STYLE_BLACK "$VAR" STYLE_BOLD STYLE_YELLOW " in (" STYLE_OBLIQUE STYLE_BLACK "values" STYLE_BOLD STYLE_YELLOW ") " STYLE_YELLOW "/vs/ "
+                   STYLE_BOLD STYLE_BLUE,
                    argc, argv);
       return nullptr;
     }
@@ -290,7 +290,7 @@ Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, 
   if (argc > 0 && argv[0] != nullptr && std::strcmp(argv[0], "if") == 0) {
     Trace("\"if\" statement");
     if (argc < 2 || argv[1] == nullptr || argv[1][0] != '(') {
-      Script_Error("\x05" "if ( " "\xF2\x02" "test" "\xF1\x05" " ) " "\x05" "/vs/ " "\xF1\x01", argc, argv);
+      Script_Error(STYLE_YELLOW "if ( " STYLE_OBLIQUE STYLE_BLACK "test" STYLE_BOLD STYLE_YELLOW " ) " STYLE_YELLOW "/vs/ " STYLE_BOLD STYLE_BLUE, argc, argv);
       return nullptr;
     }
     Script_Statements* test = Open_Child(1);

@@ -214,7 +214,7 @@ int Variable_System_Evaluate(Script_Vars* var) {
   const int index = var->index;
   if (index < -1 || index >= var->count) {
     Error_Fct(hwnd, Level_Thread,
-              "\xF1\x05" "WARNING:" "\x02" " Index out of range for variable %s (%d /vs/ 0 to %d)", var->name,
+              STYLE_WARNING " Index out of range for variable %s (%d /vs/ 0 to %d)", var->name,
               index, var->count - 1);
     return -1;
   }
@@ -256,8 +256,8 @@ Script_Vars* Variable_System_Assign(Script_Vars* var, int count, char** values) 
   if (count > 0) {
     if (count != var->count) {
       Error_Fct(hwnd, Level_Thread,
-                "\xF1\x04" "ERROR:" "\x02" " number of arguments mismatch for variable " "\x01" "%s" "\x02"
-                " (expect:" "\x01" "%d" "\x02" ", got:" "\x01" "%d" "\x02" ")",
+                STYLE_ERROR " number of arguments mismatch for variable " STYLE_BLUE "%s" STYLE_BLACK
+                " (expect:" STYLE_BLUE "%d" STYLE_BLACK ", got:" STYLE_BLUE "%d" STYLE_BLACK ")",
                 var->name, var->count, count);
       return nullptr;
     }
@@ -265,8 +265,8 @@ Script_Vars* Variable_System_Assign(Script_Vars* var, int count, char** values) 
     first = -count;
     if (first >= var->count) {
       Error_Fct(hwnd, Level_Thread,
-                "\xF1\x04" "ERROR:" "\x02" " argument out of range for variable " "\x01" "%s" "\x02"
-                " (max:" "\x01" "%d" "\x02" ", got:" "\x01" "%d" "\x02" ")",
+                STYLE_ERROR " argument out of range for variable " STYLE_BLUE "%s" STYLE_BLACK
+                " (max:" STYLE_BLUE "%d" STYLE_BLACK ", got:" STYLE_BLUE "%d" STYLE_BLACK ")",
                 var->name, var->count, first);
       return nullptr;
     }

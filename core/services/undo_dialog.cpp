@@ -14,6 +14,7 @@
 #include "platform/window/win_queue.h"
 #include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
+#include "support/utilcore/messages.h"
 #include "widgets/boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/check_lists.h"
@@ -117,14 +118,14 @@ void Layout(Dialog& d, int w, int h) {
   Bold(d.warning);
   d.warning.Init(d.window);
   if (!d.laid_out) {
-    d.warning.Write("%s", "\x02\xF1 The \"Undo\" of this operation would be too big!");
-    d.warning.Write("\x02 (The maximum \"Undo operation size\" is \x01%d\x02 Mb)", Undo_Size() / Megabyte);
+    d.warning.Write("%s", STYLE_BLACK STYLE_BOLD " The \"Undo\" of this operation would be too big!");
+    d.warning.Write(STYLE_BLACK " (The maximum \"Undo operation size\" is " STYLE_BLUE "%d" STYLE_BLACK " Mb)", Undo_Size() / Megabyte);
     d.warning.Write("%s", "");
-    d.warning.Write("%s", "\x02 You can:");
-    d.warning.Write("%s", "\x02\t- Abort the operation");
-    d.warning.Write("%s", "\x02\t- Continue the operation without undo");
-    d.warning.Write("%s", "\x02\t  (this will also empty the current undo buffers)");
-    d.warning.Write("%s", "\x02\t- Increase the \"Undo operation size\" and Continue");
+    d.warning.Write("%s", STYLE_BLACK " You can:");
+    d.warning.Write("%s", STYLE_BLACK "\t- Abort the operation");
+    d.warning.Write("%s", STYLE_BLACK "\t- Continue the operation without undo");
+    d.warning.Write("%s", STYLE_BLACK "\t  (this will also empty the current undo buffers)");
+    d.warning.Write("%s", STYLE_BLACK "\t- Increase the \"Undo operation size\" and Continue");
   }
   d.laid_out = true;
 }

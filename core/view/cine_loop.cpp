@@ -63,14 +63,14 @@ int Fct_Loop_Start(Vorlan_Window* window, Vorlan_2D* node, std::uint8_t recursiv
       std::uintptr_t id = 1;
       while (id < LOOP_TIMER_MAX && loop_node[id] != nullptr) ++id;
       if (id >= LOOP_TIMER_MAX) {
-        Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 To many active loops! (max=%d)", LOOP_TIMER_MAX);
+        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many active loops! (max=%d)", LOOP_TIMER_MAX);
         return 0;
       }
       const std::uintptr_t set = timer_ops.set(Handle(window), id, period);
       if (set != id) {
         // A timer the layer started under another id is not ours to keep.
         if (set != 0) timer_ops.kill(Handle(window), set);
-        Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Unable to start loop timer!");
+        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to start loop timer!");
         return 0;
       }
       node->Loop_Timer_Set(window, id);
@@ -92,7 +92,7 @@ int Fct_Loop_Stop(Vorlan_Window* window, Vorlan_2D* node, std::uint8_t recursive
   const std::uint64_t id = node->Loop_Timer_Get(window);
   if (id != 0) {
     if (timer_ops.kill(Handle(window), std::uintptr_t(id)) == 0) {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Failed to kill timer for %s!", node->Name_Get());
+      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Failed to kill timer for %s!", node->Name_Get());
       return 0;
     }
     if (id < LOOP_TIMER_MAX) {

@@ -59,9 +59,9 @@ bool Load(Splash_Image& image, const char* file, int slots) {
   IGB_data data;
   if (!Read_Picture(std::string(*folder) + file, &data) || (data.bytes_per_pixel != 1 && data.bytes_per_pixel != 4)) {
     IGB_Free(&data);
-    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to find splash file!");
-    Error_Fct(hwnd, Level_Warning, "\xF1\t dir:\x01%s", *folder);
-    Error_Fct(hwnd, Level_Warning, "\xF1\t file\x01%s", file);
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to find splash file!");
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t dir:" STYLE_BLUE "%s", *folder);
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t file" STYLE_BLUE "%s", file);
     return false;
   }
   const std::size_t n = static_cast<std::size_t>(data.width) * data.height;
@@ -178,7 +178,7 @@ int Main_Splash_Text(Vorlan_Window* window, int s) {
   if (fit < 0) fit = 0;
   const int w_font = std::min(fit + 1, Splash_Font_Nb - 1);
   const int n_font = w_font - 1;
-  const char* warning = "\xF1" "WARNING:";
+  const char* warning = STYLE_BOLD "WARNING:";
   const int width = m.Width(w_font, warning);
   const int x = (s - width) / 2;
   Text(warning, w_font, 255, 0, 0, x, d);

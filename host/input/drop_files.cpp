@@ -155,11 +155,11 @@ void Main_DragAndDrop(Win_Drop* drop) {
     const std::string path = Win_Drop_Path(drop, i);
     if (path.empty()) continue;
     if (path.size() >= std::size_t(Main_Drop_Path_Room)) {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05" "WARNING:" "\x02" " Drag&Drop: path too long (%d characters)",
+      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Drag&Drop: path too long (%d characters)",
                 static_cast<int>(path.size()));
       continue;
     }
-    Error_Fct(hwnd, Level_Report, "Drag&Drop: \x01%s", path.c_str());
+    Error_Fct(hwnd, Level_Report, "Drag&Drop: " STYLE_BLUE "%s", path.c_str());
     if (Is_Folder(path.c_str())) {
       Fct_Progress_Start(Files_Before() + 4 * Main_Scan_Count(path.c_str()));
       Main_Scan_Dir(path.c_str());

@@ -33,7 +33,7 @@ int Byte_Var(const char* name) {
 }
 
 void Leave_Warning(const char* entry) {
-  Error_Fct(hwnd, Level_Warning, "\xF1\x04" "WARNING:" "\x02" " Fct \"%s\" has failed", entry);
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "WARNING:" STYLE_BLACK " Fct \"%s\" has failed", entry);
 }
 
 int Client_Height(Win_Handle window) {
@@ -129,7 +129,7 @@ void Main_Focus(Win_Handle window) {
     if (Win_Get_Focus() != window) {
       Error_Fct(hwnd, Level_Trace, "file:%s line:%d", "w_main_parse_main", 316);
       Error_Fct(hwnd, Level_Warning,
-                "\xF1\x04" "ERROR:" "\x02" " could not set the window's focus (SetFocus())");
+                STYLE_ERROR " could not set the window's focus (SetFocus())");
       Error_Fct(hwnd, Level_Warning, "%s", "the window is not live or not enabled");
     }
   }

@@ -84,7 +84,7 @@ int Build_Class_Table(char dim, int first, int user, Entry_Class_Insert Module_F
   auto* nb = static_cast<std::uint32_t*>(Host_Variable(name[0]));
   if (nb == nullptr) {
     if (count > 0)
-      Error_Fct(hwnd, Level_Warning, "\xF1\x04WARNING:\x02 Var: \x01%s\x02 is undefined!", name[0]);
+      Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "WARNING:" STYLE_BLACK " Var: " STYLE_BLUE "%s" STYLE_BLACK " is undefined!", name[0]);
     return 1;
   }
   *nb = static_cast<std::uint32_t>(count);
@@ -140,7 +140,7 @@ void Call_Init() {
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
       Module_Functions* module = Module_Vorlan_Pt[category][i];
       if (module->Init != nullptr && module->Init() == 0)
-        Error_Fct(hwnd, Level_Report, "Failed to initialize module \x01%s", Main_Module_Name(module));
+        Error_Fct(hwnd, Level_Report, "Failed to initialize module " STYLE_BLUE "%s", Main_Module_Name(module));
     }
   }
   Error_Fct(hwnd, Level_Trace, "%s", Dash_Line);
@@ -163,9 +163,9 @@ int Main_Register_Draw() {
         const std::uint64_t one = 1ull << bit;
         if ((mask & one) == 0) continue;
         if ((REDRAW_HOST_ONLY & one) != 0) {
-          Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Invalid Draw_Register value!");
-          Error_Fct(hwnd, Level_Warning, "\xF1\t Bit \x01%d\x02 of module \x01%s", bit, name);
-          Error_Fct(hwnd, Level_Warning, "\t\xF1\x02 This bit is only used by the structures callbacks");
+          Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Invalid Draw_Register value!");
+          Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Bit " STYLE_BLUE "%d" STYLE_BLACK " of module " STYLE_BLUE "%s", bit, name);
+          Error_Fct(hwnd, Level_Warning, "\t" STYLE_BOLD STYLE_BLACK " This bit is only used by the structures callbacks");
           continue;
         }
         const std::size_t count = static_cast<std::size_t>(Module_Draw_Nb[bit]) + 1;
@@ -196,13 +196,13 @@ int Main_Assign_Callback(std::uint16_t* counters, int kind, const char* module, 
   if (module == nullptr) module = "";
   if (kind_name == nullptr) kind_name = "";
   if (static_cast<int>(counters[kind]) < limit - 1) {
-    Error_Fct(hwnd, Level_Trace, "    -> Assign Callback:\x01 %s #%d\x02 to \x01%s", kind_name, counters[kind], module);
+    Error_Fct(hwnd, Level_Trace, "    -> Assign Callback:" STYLE_BLUE " %s #%d" STYLE_BLACK " to " STYLE_BLUE "%s", kind_name, counters[kind], module);
     ++counters[kind];
     return 1;
   }
-  Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 To many callback ID for \"%s\"!", kind_name);
-  Error_Fct(hwnd, Level_Warning, "\xF1\t Module: \x01%s", module);
-  Error_Fct(hwnd, Level_Warning, "\xF1\t Maximum of \x01%d\x02 callback can be assigned", limit);
+  Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many callback ID for \"%s\"!", kind_name);
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Module: " STYLE_BLUE "%s", module);
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Maximum of " STYLE_BLUE "%d" STYLE_BLACK " callback can be assigned", limit);
   return 0;
 }
 

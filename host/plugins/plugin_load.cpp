@@ -87,7 +87,7 @@ int Main_Bind_Module(Os_Library* library, Module_Functions* module) {
       Error_Fct(hwnd, Level_Trace_2, "    -> Failed to register DLL");
       return 0;
     }
-    if (address != nullptr) Error_Fct(hwnd, Level_Trace_2, "    -> Found function:\x01 \"%s\"", Module_Entry_Name[slot]);
+    if (address != nullptr) Error_Fct(hwnd, Level_Trace_2, "    -> Found function:" STYLE_BLUE " \"%s\"", Module_Entry_Name[slot]);
   }
   return 1;
 }
@@ -116,7 +116,7 @@ int Main_Load_Modules(int category) {
       Os_Library_Close(library);
       continue;
     }
-    Error_Fct(hwnd, Level_Trace_2, "    We have found: \x01\xF1%s", entry->path);
+    Error_Fct(hwnd, Level_Trace_2, "    We have found: " STYLE_BLUE STYLE_BOLD "%s", entry->path);
     Error_Fct(hwnd, Level_Trace_2, "    Looking for defined functions:");
 
     const std::size_t slots = static_cast<std::size_t>(Module_Vorlan_Nb[category]) + 1;
@@ -160,7 +160,7 @@ int Main_Load_Modules(int category) {
     const char* version = module->Version != nullptr ? module->Version() : nullptr;
     char quoted[300];
     std::snprintf(quoted, sizeof quoted, "\"%s\",", Main_Module_Name(module));
-    Error_Fct(hwnd, Level_Report, "    dll: \x01%s\x02 version: \"\x01%s\x02\"", quoted,
+    Error_Fct(hwnd, Level_Report, "    dll: " STYLE_BLUE "%s" STYLE_BLACK " version: \"" STYLE_BLUE "%s" STYLE_BLACK "\"", quoted,
               version != nullptr ? version : "---");
     Module_Vorlan_Nb[category] = static_cast<std::uint16_t>(index + 1);
   }
@@ -174,7 +174,7 @@ void Main_List_Versions(int category) {
   for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
     const Module_Functions* module = Module_Vorlan_Pt[category][i];
     const char* version = module->Version != nullptr ? module->Version() : nullptr;
-    Error_Fct(hwnd, Level_Trace, "    dll: \x01%-24s\x02 \"\x01%s\x02\"", Main_Module_Name(module),
+    Error_Fct(hwnd, Level_Trace, "    dll: " STYLE_BLUE "%-24s" STYLE_BLACK " \"" STYLE_BLUE "%s" STYLE_BLACK "\"", Main_Module_Name(module),
               version != nullptr ? version : "---");
   }
 }

@@ -105,10 +105,10 @@ int Main_Float(int nb_arg, char** args) {
 int Builtin_Main(int nb_arg, char** args) {
   if (nb_arg <= 0 || args[0] == nullptr || std::strncmp(args[0], "hel", 3) == 0 ||
       (nb_arg == 1 && std::strcmp(args[0], "?") == 0)) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x03------ main commands -------------");
-    Error_Fct(hwnd, Level_Thread, "\x01Main:\x01 float (on|off)");
-    Error_Fct(hwnd, Level_Thread, "\x01Main:\x01 tool \"tool_name\"");
-    Error_Fct(hwnd, Level_Thread, "\x01Main:\x01 [t_window] module\x02\xF2 \"module_name\" [id]");
+    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_WHITE "------ main commands -------------");
+    Error_Fct(hwnd, Level_Thread, STYLE_BLUE "Main:" STYLE_BLUE " float (on|off)");
+    Error_Fct(hwnd, Level_Thread, STYLE_BLUE "Main:" STYLE_BLUE " tool \"tool_name\"");
+    Error_Fct(hwnd, Level_Thread, STYLE_BLUE "Main:" STYLE_BLUE " [t_window] module" STYLE_BLACK STYLE_OBLIQUE " \"module_name\" [id]");
     return 0;
   }
   if (Starts(args[0], "flo", 3)) return Main_Float(nb_arg, args);
@@ -189,22 +189,22 @@ void Main_Script_Help() {
   line("");
   for (int category = 0; category < Module_Category_Nb; ++category) {
     if (Module_Vorlan_Nb[category] == 0) continue;
-    Error_Fct(hwnd, Level_Thread, "\xF1\x03------ %s commands ------", Module_Category_Name[category]);
+    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_WHITE "------ %s commands ------", Module_Category_Name[category]);
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
       Module_Functions* module = Module_Vorlan_Pt[category][i];
       if (module->Script_Register == nullptr) continue;
       const char* word = module->Script_Register();
-      Error_Fct(hwnd, Level_Thread, "\x01%.255s:\x02   \thelp\x03   for more help", word != nullptr ? word : "");
+      Error_Fct(hwnd, Level_Thread, STYLE_BLUE "%.255s:" STYLE_BLACK "   \thelp" STYLE_WHITE "   for more help", word != nullptr ? word : "");
     }
     line("");
   }
-  line("\xF1\x03------ Other commands ------");
-  line("\x01" "Echo:\x02\xF2 expresion...\x03 evaluate expresion");
-  line("\x01Refresh:\x03 immediate refresh of the screen");
-  line("\x01Sleep:\x02\xF2 delay\x03\xF0 (sleep for\xF2 delay\xF0 sec)");
-  line("\x01Main:\x02   \thelp\x03   for more help");
+  line(STYLE_BOLD STYLE_WHITE "------ Other commands ------");
+  line(STYLE_BLUE "Echo:" STYLE_BLACK STYLE_OBLIQUE " expresion..." STYLE_WHITE " evaluate expresion");
+  line(STYLE_BLUE "Refresh:" STYLE_WHITE " immediate refresh of the screen");
+  line(STYLE_BLUE "Sleep:" STYLE_BLACK STYLE_OBLIQUE " delay" STYLE_WHITE STYLE_NORMAL " (sleep for" STYLE_OBLIQUE " delay" STYLE_NORMAL " sec)");
+  line(STYLE_BLUE "Main:" STYLE_BLACK "   \thelp" STYLE_WHITE "   for more help");
   line("");
-  line("\xF1\x03------ Syntax: control structures ------");
+  line(STYLE_BOLD STYLE_WHITE "------ Syntax: control structures ------");
   line("for $VAR in (val1 [...])");
   line("\t statement ");
   line("");
@@ -213,7 +213,7 @@ void Main_Script_Help() {
   line("else");
   line("\t statement ");
   line("");
-  line("\xF1\x03------ Syntax: macors & variables ------");
+  line(STYLE_BOLD STYLE_WHITE "------ Syntax: macors & variables ------");
   line("the \"$\" character is used to identify variables");
   line("\"$VAR = ...\" assign a value to the variable");
   line("");

@@ -32,9 +32,9 @@ std::string Created_Text(std::time_t when) {
 
 void Report_Failure(const char* path, int error) {
   Error_Fct(hwnd, Level_Trace, "file:%s line:%d", "main_script_dispatch", 64);
-  Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to create file !");
-  Error_Fct(hwnd, Level_Warning, "\xF1\t \x01%s", path);
-  Error_Fct(hwnd, Level_Warning, "\xF1\t %s", Error_Perror(error));
+  Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to create file !");
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t " STYLE_BLUE "%s", path);
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t %s", Error_Perror(error));
 }
 
 void Write_Modules(FILE* file) {
@@ -51,7 +51,7 @@ void Write_Modules(FILE* file) {
       std::fprintf(file, "; --- DLL: %-40.40s                 ---\n", name);
       std::fputs(Dash_Line, file);
       if (module->Script_Save(file) == 0)
-        Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Problem saving script for module %s!", name);
+        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Problem saving script for module %s!", name);
       std::fputs("\n", file);
     }
   }

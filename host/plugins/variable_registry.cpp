@@ -27,9 +27,9 @@ int Main_Collect_Variables(Script_Vars** var_pt) {
       const int n = module->Variable_Register(&names);
       if (n <= 0 || names == nullptr) continue;
       if (module->Variable_Get == nullptr) {
-        Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Module %s:", Main_Module_Name(module));
-        Error_Fct(hwnd, Level_Warning, "\xF1\t \x01%d\x02 variables are registered", n);
-        Error_Fct(hwnd, Level_Warning, "\xF1\t but no \"Fct_Var_Get\" is present");
+        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Module %s:", Main_Module_Name(module));
+        Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t " STYLE_BLUE "%d" STYLE_BLACK " variables are registered", n);
+        Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t but no \"Fct_Var_Get\" is present");
       }
       void* grown = std::realloc(*var_pt, static_cast<std::size_t>(var_nb + n) * sizeof(Script_Vars));
       if (grown == nullptr) {
@@ -40,7 +40,7 @@ int Main_Collect_Variables(Script_Vars** var_pt) {
       for (int k = 0; k < n; ++k) {
         if (names[k] == nullptr || names[k][0] == '\0') {
           // A nameless entry could never be found by name; it is left out.
-          Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Module %s: variable #%d has no name",
+          Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Module %s: variable #%d has no name",
                     Main_Module_Name(module), k);
           continue;
         }
@@ -63,14 +63,14 @@ int Main_Collect_Variables(Script_Vars** var_pt) {
 }
 
 int Main_Register_Variables() {
-  Error_Fct(hwnd, Level_Report, "\xF1\x02Registering all System Variables...");
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Registering all System Variables...");
   // A second registration (tests, a reload) starts from an empty table.
   (void)Variable_Cleanup();
   Script_Vars* table = nullptr;
   const int count = Main_Collect_Variables(&table);
   Variable_Pt = table;
   Variable_Nb = count;
-  Error_Fct(hwnd, Level_Report, "\xF1\x02...Done\xF0 (\x01%d\x02 variables have been registered)", count);
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done" STYLE_NORMAL " (" STYLE_BLUE "%d" STYLE_BLACK " variables have been registered)", count);
   Error_Fct(hwnd, Level_Report, " ");
 
   // Stable: of two modules registering one name, the first in category
@@ -79,7 +79,7 @@ int Main_Register_Variables() {
   for (int i = 0; i < Variable_Nb; ++i) {
     Script_Vars& record = Variable_Pt[i];
     if (i > 0 && std::strcmp(Variable_Pt[i - 1].name, record.name) == 0)
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Variable \x01%s\x02 is registered by %s and %s",
+      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Variable " STYLE_BLUE "%s" STYLE_BLACK " is registered by %s and %s",
                 record.name, Main_Module_Name(Variable_Pt[i - 1].owner), Main_Module_Name(record.owner));
     Error_Fct(hwnd, Level_Trace, "Making sure \"%s\" can be accessed", record.name);
     int var_count = 0;
@@ -88,7 +88,7 @@ int Main_Register_Variables() {
     record.count = var_count;
     record.flags = type;
     if (record.ptr == nullptr)
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02Unable to access variable \x01%s", record.name);
+      Error_Fct(hwnd, Level_Warning, STYLE_WARNING "Unable to access variable " STYLE_BLUE "%s", record.name);
     record.flags |= Var_System;
   }
   return 1;

@@ -63,7 +63,7 @@ void Main_TAG_Autosave() {
     bool changed = false;
     if (!Win_Call_On_Gui([&] { changed = Save_State(); })) return;  // the window layer is gone
     if (!changed) continue;  // written again every minute until labels change
-    Error_Fct(hwnd, Level_Thread, "\xF1\x02" "Auto Save TAG files: (\x01%d\x02 min.)", static_cast<int>(period));
+    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_BLACK "Auto Save TAG files: (" STYLE_BLUE "%d" STYLE_BLACK " min.)", static_cast<int>(period));
     if (!Win_Call_On_Gui([] { (void)Script_Read_Line("write: tag 3"); })) return;
     minutes = 0;
   }
@@ -75,7 +75,7 @@ int Main_Autosave_Start() {
   auto thread = std::make_unique<Os_Thread>();
   if (!thread->Create(Main_TAG_Autosave)) {
     Error_Fct(hwnd, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
-    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to start TAG Autosave thread");
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to start TAG Autosave thread");
     Error_Fct(hwnd, Level_Warning, "%s", thread->Error_Text().c_str());
     return 0;
   }

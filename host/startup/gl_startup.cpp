@@ -16,7 +16,7 @@ int Destroy_All(Win_Handle* windows, Gl_Context** contexts) {
   for (int i = 0; i < OGL_CONTEXT_SLOTS; ++i) {
     if (contexts[i] == nullptr) continue;
     if (!Gl_Context_Destroy(contexts[i])) {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Unable to delete OpenGL context #%d!", i);
+      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to delete OpenGL context #%d!", i);
       ok = 0;
     }
     contexts[i] = nullptr;
@@ -41,7 +41,7 @@ int Main_GL_Check() {
   if (!OpenGL_Context_On(first->Draw_Handle, OGL_PASS_BACK_BUFFER)) return 0;
   Error_Fct(hwnd, Level_Trace, "Status: Using GLEW %s\n", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
   if (!glewIsSupported("GL_VERSION_2_0 "))
-    Error_Fct(hwnd, Level_Warning, "\xF1\x05Warning:\x02 Support for necessary OpenGL extensions missing.");
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " Support for necessary OpenGL extensions missing.");
   (void)OpenGL_Context_Off(first->Draw_Handle, OGL_PASS_BACK_BUFFER);
   return 1;
 }

@@ -117,7 +117,7 @@ int Main_Loop(Win_Handle main_window) {
     }
     if (Read(flag_redraw) != 0) continue;
     if (!Win_Is_Gui_Thread()) {
-      Error_Fct(main_window, Level_Warning, "\xF1\x05WARINIG:\x02 WaitMessage() failed!");
+      Error_Fct(main_window, Level_Warning, STYLE_BOLD STYLE_YELLOW "WARINIG:" STYLE_BLACK " WaitMessage() failed!");
       Error_Fct(main_window, Level_Warning, "%s", Error_Windows(EPERM));
       return 1;  // the window layer is gone: nothing can wake this loop again
     }

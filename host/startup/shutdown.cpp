@@ -80,10 +80,10 @@ void Main_Startup_Script() {
   if (script == nullptr) return;
   std::string path = script;  // the script may change the variable
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Report, "\xF1\x02Reading Startup Script File: %s...", path.c_str());
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Reading Startup Script File: %s...", path.c_str());
   Main_Rule_Line();
   (void)Script_Read_File(path.c_str());
-  Error_Fct(hwnd, Level_Report, "\xF1\x02...Done");
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
   Error_Fct(hwnd, Level_Report, "%s", "");
   if (Main_Shutdown_Hooks.layout_again) Main_Shutdown_Hooks.layout_again();
 }
@@ -102,7 +102,7 @@ void Main_Crash_Journal_Offer() {
     return;
   }
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Report, "\xF1\x02Reading Previous Files...");
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Reading Previous Files...");
   Main_Rule_Line();
   int files = 0;
   if (std::FILE* f = std::fopen(path.c_str(), "r")) {
@@ -116,7 +116,7 @@ void Main_Crash_Journal_Offer() {
     (void)Main_Shutdown_Hooks.read_script(path.c_str());
   else
     (void)Script_Read_File(path.c_str());
-  Error_Fct(hwnd, Level_Report, "\xF1\x02...Done");
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
   Error_Fct(hwnd, Level_Report, "%s", "");
   Fct_Progress_Stop();
 }
@@ -133,11 +133,11 @@ int Main_Free() {
   if (Main_Shutdown_Hooks.release_menus) Main_Shutdown_Hooks.release_menus();
   if (Main_Shutdown_Hooks.release_windows) Main_Shutdown_Hooks.release_windows();
   Each_Module("--------------- Calling \"Ctrl_Destroy\" for all DLL (in Main_Free) ----",
-              &Module_Functions::Ctrl_Destroy, "Failed in Ctrl_Destroy, module \x01%s");
+              &Module_Functions::Ctrl_Destroy, "Failed in Ctrl_Destroy, module " STYLE_BLUE "%s");
   Error_Fct(hwnd, Level_Trace, "----------------------------------------------------------------------");
   Error_Fct(hwnd, Level_Trace, "%s", "");
   Each_Module("--------------- Calling \"Exit\" for all DLL (in Main_Free) ------------", &Module_Functions::Exit,
-              "Failed to exit module \x01%s");
+              "Failed to exit module " STYLE_BLUE "%s");
   Error_Fct(hwnd, Level_Trace, "----------------------------------------------------------------------");
   Error_Fct(hwnd, Level_Trace, "%s", "");
   Kest_Rules_Cleanup(hwnd, 0);

@@ -80,9 +80,9 @@ constexpr char Scratch_Failure[] =
     "Unable to create scratch directory \"%s\" \n\n        The Program need that directory!\n\n"
     "Please make sure that the necesary permission.\n\nYou can change the location of the scratch "
     "directory with the\n\"read: scratch ...\" parameter in the vorlan_ini.scp files\n";
-constexpr char Dll_Out_Of_Date[] = "One of the program's DLL is out of data!\n\nWe need:\n->\x01 %s %s\n\x02You have:\n->\x01 %s";
+constexpr char Dll_Out_Of_Date[] = "One of the program's DLL is out of data!\n\nWe need:\n->" STYLE_BLUE " %s %s\n" STYLE_BLACK "You have:\n->" STYLE_BLUE " %s";
 constexpr char Core_Out_Of_Date[] =
-    "One of the program's DLL is out of data!\n\nWe need:\n->\x01 vorlan_core.dll %s (Rev-%s)\n\x02You have:\n->\x01 %s";
+    "One of the program's DLL is out of data!\n\nWe need:\n->" STYLE_BLUE " vorlan_core.dll %s (Rev-%s)\n" STYLE_BLACK "You have:\n->" STYLE_BLUE " %s";
 
 void Trace(const char* text) { Error_Fct(hwnd, Level_Trace, "%s", text); }
 void Report(const char* text) { Error_Fct(hwnd, Level_Report, "%s", text); }
@@ -141,7 +141,7 @@ void Copy_Tables(const std::string& from, const std::string& to) {
     std::error_code copy_ec;
     fs::copy_file(it->path(), fs::path(to) / it->path().filename(), fs::copy_options::skip_existing, copy_ec);
     if (copy_ec)
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Unable to copy \x01%s\x02: %s", it->path().c_str(),
+      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to copy " STYLE_BLUE "%s" STYLE_BLACK ": %s", it->path().c_str(),
                 copy_ec.message().c_str());
   }
 }
@@ -166,7 +166,7 @@ bool Create_Main_Window(const Startup_Options& o, std::string* class_name) {
                            nullptr, 0, nullptr);
   if (hwnd != nullptr) return true;
   Error_Fct(hwnd, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
-  Error_Fct(hwnd, Level_Warning, "\xF1\x05WARINIG:\x02 Unable to create Main Window");
+  Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "WARINIG:" STYLE_BLACK " Unable to create Main Window");
   Error_Fct(hwnd, Level_Warning, "%s", Error_Windows(errno));
   return false;
 }
@@ -191,8 +191,8 @@ void Places_And_Rules() {
     Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in strdup (var=%s)", __LINE__, "w_main", "Application_Path");
   if (!Os_User_Dir_Create()) {
     Error_Fct(hwnd, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
-    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to create dir");
-    Error_Fct(hwnd, Level_Warning, "\xF1\t \"%s\"", user.c_str());
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to create dir");
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t \"%s\"", user.c_str());
   }
   (void)Kest_Rules_Setup(hwnd, (user + Rules_File).c_str());
   (void)DICOM_Module_Setup(hwnd, (user + Tables_Folder).c_str());
@@ -200,9 +200,9 @@ void Places_And_Rules() {
   const char* current = DICOM_Module_Setup(hwnd, nullptr);
   const std::string tables = Folder(current);
   if (!tables.empty() && !Is_Dir(tables.c_str())) {
-    Error_Fct(hwnd, Level_Report, "DICOM tables do not exist in \x01%s", tables.c_str());
-    Error_Fct(hwnd, Level_Report, "copying all files from: \x01%s%s", inst_dir.c_str(), Tables_Folder);
-    Error_Fct(hwnd, Level_Report, "to: \x01%s", tables.c_str());
+    Error_Fct(hwnd, Level_Report, "DICOM tables do not exist in " STYLE_BLUE "%s", tables.c_str());
+    Error_Fct(hwnd, Level_Report, "copying all files from: " STYLE_BLUE "%s%s", inst_dir.c_str(), Tables_Folder);
+    Error_Fct(hwnd, Level_Report, "to: " STYLE_BLUE "%s", tables.c_str());
     Report("");
     (void)Create_Dir(tables.c_str());
     Copy_Tables(inst_dir + Tables_Folder, tables);
@@ -210,21 +210,21 @@ void Places_And_Rules() {
 
   const float user_rules = Kest_Rules_Read(hwnd);
   if (user_rules != 0 && user_rules < inst_rules) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\xF0\x02 The rules file in \x01%s", inst_dir.c_str());
-    Error_Fct(hwnd, Level_Warning, "\t\t\x02 is more recent than the one in \x01%s", user.c_str());
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_NORMAL STYLE_BLACK " The rules file in " STYLE_BLUE "%s", inst_dir.c_str());
+    Error_Fct(hwnd, Level_Warning, "\t\t" STYLE_BLACK " is more recent than the one in " STYLE_BLUE "%s", user.c_str());
     Error_Fct(hwnd, Level_Warning,
-              "\t\t\x02 you may want to delete the older file to force an update! (version \x01%.2f\x02/vs/\x01%.2f\x02)",
+              "\t\t" STYLE_BLACK " you may want to delete the older file to force an update! (version " STYLE_BLUE "%.2f" STYLE_BLACK "/vs/" STYLE_BLUE "%.2f" STYLE_BLACK ")",
               inst_rules, user_rules);
     Error_Fct(hwnd, Level_Warning, "%s", "");
   }
   const double user_tables = Tables_Version(tables, 0);
   const double inst_tables = Tables_Version(inst_dir + Tables_Folder, 2004);
   if (inst_tables > user_tables) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\xF0\x02 The DICOM tables in \x01%s%s", inst_dir.c_str(),
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_NORMAL STYLE_BLACK " The DICOM tables in " STYLE_BLUE "%s%s", inst_dir.c_str(),
               Tables_Folder);
-    Error_Fct(hwnd, Level_Warning, "\t\t\x02 are more recent than the ones in \x01%s", tables.c_str());
+    Error_Fct(hwnd, Level_Warning, "\t\t" STYLE_BLACK " are more recent than the ones in " STYLE_BLUE "%s", tables.c_str());
     Error_Fct(hwnd, Level_Warning,
-              "\t\t\x02 you may want to delete the older directory to force an update! (version \x01%.2f\x02/vs/\x01%.2f\x02)",
+              "\t\t" STYLE_BLACK " you may want to delete the older directory to force an update! (version " STYLE_BLUE "%.2f" STYLE_BLACK "/vs/" STYLE_BLUE "%.2f" STYLE_BLACK ")",
               inst_tables, user_tables);
     Error_Fct(hwnd, Level_Warning, "%s", "");
   }
@@ -266,22 +266,22 @@ void Load_Plugins(Host_Runtime& runtime) {
   Script_Flag_Set(Script_Flag_Get() | Script_Flag_Loading);
   Main_Banner("===  Loading all external DLLs                                    ===");
   for (int c = 0; c < Module_Category_Nb; ++c) {
-    Error_Fct(hwnd, Level_Report, "\xF1\x02Looking for DLL libraries: \"%s\"...", Module_Category_Name[c]);
+    Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Looking for DLL libraries: \"%s\"...", Module_Category_Name[c]);
     int kept = runtime.Load_Category(c);
-    Error_Fct(hwnd, Level_Report, "\xF1\x02...Done\xF0 (\x01%d\x02 lib have been registered)", kept);
+    Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done" STYLE_NORMAL " (" STYLE_BLUE "%d" STYLE_BLACK " lib have been registered)", kept);
     Report("");
   }
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Report, "\xF1\x02Registering all Draw Functions...");
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Registering all Draw Functions...");
   Main_Rule_Line();
   int draws = runtime.Register_Draws();
-  Error_Fct(hwnd, Level_Report, "\xF1\x02...Done\xF0 (\x01%d\x02 draw fct have been registered)", draws);
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done" STYLE_NORMAL " (" STYLE_BLUE "%d" STYLE_BLACK " draw fct have been registered)", draws);
   Report("");
 }
 
 void Read_Configuration() {
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Report, "\xF1\x02Reading Configuration Files...");
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Reading Configuration Files...");
   Main_Rule_Line();
   const char* extension_var = Get_String("$FILE_EXTENSION_SCRIPT");
   std::string extension = std::string(".") + (extension_var && extension_var[0] ? extension_var : "scp");
@@ -289,10 +289,10 @@ void Read_Configuration() {
   const std::string folders[] = {Folder(Inst_Path), Folder(Application_Path)};
   for (const std::string& folder : folders) {
     if (Is_File(folder.c_str(), name, extension.c_str())) {
-      Error_Fct(hwnd, Level_Report, "\x01    %s%s%s", folder.c_str(), name, extension.c_str());
+      Error_Fct(hwnd, Level_Report, STYLE_BLUE "    %s%s%s", folder.c_str(), name, extension.c_str());
       (void)Script_Read_File((folder + name + extension).c_str());
     } else {
-      Error_Fct(hwnd, Level_Report, "\x02    Not found:\x01 %s%s%s", folder.c_str(), name, extension.c_str());
+      Error_Fct(hwnd, Level_Report, STYLE_BLACK "    Not found:" STYLE_BLUE " %s%s%s", folder.c_str(), name, extension.c_str());
     }
   }
 }
@@ -300,7 +300,7 @@ void Read_Configuration() {
 bool Scratch_Folder() {
   if (Kest_Scratch_Dir[0] == '\0') (void)Util_Places_Default();
   if (Create_Dir(Kest_Scratch_Dir)) {
-    Error_Fct(hwnd, Level_Report, "\xF1\x02...Done");
+    Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
     Report("");
     return true;
   }
@@ -323,20 +323,20 @@ void Set_Defaults(const Startup_Options& o) {
 
 void Help_Files() {
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Report, "\xF1\x02Looking for Help Files...");
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Looking for Help Files...");
   Main_Rule_Line();
   const char* help_name = Get_String("$INTERFACE_HELP_NAME");
   std::string local = Folder(Inst_Path) + (help_name ? help_name : "") + "/index.htm";
   if (help_name && Is_File(local.c_str())) {
     std::string address = "file:///" + local;
-    Error_Fct(hwnd, Level_Report, "    Local copy at:\x01 %s", address.c_str());
+    Error_Fct(hwnd, Level_Report, "    Local copy at:" STYLE_BLUE " %s", address.c_str());
     address.resize(address.size() - 9);  // the folder, without "index.htm"
     (void)Set_String("$INTERFACE_HELP_INDEX", address.c_str(), "*Interface_Help_Index");
   } else {
     const char* index = Get_String("$INTERFACE_HELP_INDEX");
-    Error_Fct(hwnd, Level_Report, "    Use Web pages at:\x01 %s", index ? index : "");
+    Error_Fct(hwnd, Level_Report, "    Use Web pages at:" STYLE_BLUE " %s", index ? index : "");
   }
-  Error_Fct(hwnd, Level_Report, "\xF1\x02...Done");
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
   Report("");
 }
 
@@ -345,7 +345,7 @@ void Anonymous_Flag() {
   Var_Type type = 0;
   auto* flag = static_cast<char*>(Fct_Variable_Get("$INTERFACE_ANONYMOUS", &count, &type, nullptr, 1));
   if (flag == nullptr) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\x04WARNING:\x02 Var: \x01%s\x02 is undefined!", "$INTERFACE_ANONYMOUS");
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "WARNING:" STYLE_BLACK " Var: " STYLE_BLUE "%s" STYLE_BLACK " is undefined!", "$INTERFACE_ANONYMOUS");
     return;
   }
   *flag = Is_File((Folder(Application_Path) + "anonymous").c_str()) ? 1 : 0;
@@ -379,7 +379,7 @@ int Startup_And_Run(const Startup_Options& o) {
   Places_And_Rules();
   (void)Win_Set_Active_Window(hwnd);
   Report("");
-  Error_Fct(hwnd, Level_Report, "\xF1\x02%s %s Rev-%s\x02\xF0  compiled:%s", Prog_Name, Host_Version, Host_Revision,
+  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "%s %s Rev-%s" STYLE_BLACK STYLE_NORMAL "  compiled:%s", Prog_Name, Host_Version, Host_Revision,
             Host_Prog_Date);
   Report("");
   if (!Versions_Match()) return Exit_Fatal;
@@ -393,7 +393,7 @@ int Startup_And_Run(const Startup_Options& o) {
                                           r.Height() - 2 * WIN_SIZING_FRAME - 14);
   }
   Report(Dash_Line);
-  Error_Fct(hwnd, Level_Report, "--- \xF1 %s %s Rev-%s (\x01%s\x02) \xF0 ---", Prog_Name, Host_Version, Host_Revision,
+  Error_Fct(hwnd, Level_Report, "--- " STYLE_BOLD " %s %s Rev-%s (" STYLE_BLUE "%s" STYLE_BLACK ") " STYLE_NORMAL " ---", Prog_Name, Host_Version, Host_Revision,
             Host_Prog_Date);
   Report(Dash_Line);
   Load_Plugins(runtime);

@@ -82,7 +82,7 @@ int Collect() {
       int g = Main_Menu_File_Group(key);
       if (g < 0) {
         // A key outside the four groups would index past them: not listed.
-        Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Menu module %s: sort key \"%s\" is not in 100-499, not listed!",
+        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Menu module %s: sort key \"%s\" is not in 100-499, not listed!",
                   Main_Module_Name(module), key ? key : "");
         continue;
       }

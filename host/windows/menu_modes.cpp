@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* Start_Titles[Mode_Group_Nb] = {"Mode 1D",   "Class 1D", "Mode 2D", "Class 2D", "Mode Geom",
                                                      "Mode VR",   "Class 3D", "",        "",         ""};
-constexpr char Usage[] = "\x01Main: [t_window] mode \xF2\x02mode_name [id]";
+constexpr char Usage[] = STYLE_BLUE "Main: [t_window] mode " STYLE_OBLIQUE STYLE_BLACK "mode_name [id]";
 
 struct Mode_Group {
   char title[Mode_Title_Max + 1] = {};
@@ -257,7 +257,7 @@ int Layout(Win_Handle window, int width) {
 Vorlan_Window* Current_Window() { return Window_List_Current(); }
 
 void Undefined_Warning(const Module_Functions* module) {
-  Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Module %s Mode is undefined (in Fct_Ctrl_Register())!",
+  Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Module %s Mode is undefined (in Fct_Ctrl_Register())!",
             Main_Module_Name(module));
 }
 
@@ -474,7 +474,7 @@ int Main_Module_Parse(int nb_arg, char** args) {
       }
     }
   if (found == nullptr) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Unable to find Module %s!", name.c_str());
+    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to find Module %s!", name.c_str());
     return 1;
   }
   if (found->Ctrl_Register == nullptr) {

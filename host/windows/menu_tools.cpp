@@ -129,9 +129,9 @@ int Main_Menu_Tool_Build() {
       if (m && m->Register && m->Ctrl_Register) ++n;
     }
   if (n > 63) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 To many tools!");
-    Error_Fct(hwnd, Level_Warning, "\xF1\t  Vorlanworks can not support more");
-    Error_Fct(hwnd, Level_Warning, "\xF1\t  than 63 tools at the same time.");
+    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many tools!");
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t  Vorlanworks can not support more");
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t  than 63 tools at the same time.");
   }
   if (n > 0xFFFF) n = 0xFFFF;
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 1;
@@ -168,7 +168,7 @@ int Main_Menu_Tool_Build() {
     if (Tool_Group_Nb_Of[g] < static_cast<std::uint32_t>(Tool_Group_Max)) {
       ++Tool_Group_Nb_Of[g];
     } else {
-      Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Tool %s is not listed: \"%s\" holds %d tools already!",
+      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Tool %s is not listed: \"%s\" holds %d tools already!",
                 Main_Module_Name(Tool_Module(i)), Looks[g].title, Tool_Group_Max);
     }
   }

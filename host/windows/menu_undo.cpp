@@ -142,7 +142,7 @@ void Main_Menu_Undo_Draw() {
   Redo_Button.Draw();
   History.Cleanup();
   for (int i = Undo_Nb() - 1; i >= 0; --i) {
-    const char* style = u == i + 1 ? "\xF1\x02" : u == i ? "\xF1\x01" : "\xF0\x01";
+    const char* style = u == i + 1 ? STYLE_BOLD STYLE_BLACK : u == i ? STYLE_BOLD STYLE_BLUE : STYLE_NORMAL STYLE_BLUE;
     const char* text = Undo_String_Command(i);
     History.Write("%s%s", style, text ? text : "");
   }

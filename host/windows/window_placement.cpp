@@ -70,10 +70,10 @@ Vorlan_Window* Current_Window() {
 }
 
 const char* const Tool_Warning[] = {
-    "\xF1\x05WARNING:\x02 Unable to display tool!",
-    "\xF1\t increase window size, screen",
-    "\xF1\t resolution or decrease interface",
-    "\xF1\t size in the config menu.",
+    STYLE_WARNING " Unable to display tool!",
+    STYLE_BOLD "\t increase window size, screen",
+    STYLE_BOLD "\t resolution or decrease interface",
+    STYLE_BOLD "\t size in the config menu.",
 };
 
 }  // namespace

@@ -44,7 +44,7 @@ int Find_Class(const Class_Tables& classes, char* name, const Dim_Texts& texts) 
     if (std::strcmp(name, class_name) == 0) return int(i);
   }
   Error_Fct(hwnd, Level_Warning,
-            "\xF1\x05" "WARNING:" "\x02" " Unable to locate %s class \"" "\x01" "%s" "\x02" "\"", texts.word, name);
+            STYLE_WARNING " Unable to locate %s class \"" STYLE_BLUE "%s" STYLE_BLACK "\"", texts.word, name);
   return -1;
 }
 
@@ -55,7 +55,7 @@ void List(const Class_Tables& classes, const Dim_Texts& texts) {
   for (std::uint32_t i = 0; i < classes.nb; ++i) {
     if (classes.reg == nullptr || classes.reg[i] == nullptr) continue;
     const char* name = classes.reg[i](nullptr);
-    Error_Fct(hwnd, Level_Report, "    -> \"" "\x01" "%s" "\x02" "\"", name != nullptr ? name : "");
+    Error_Fct(hwnd, Level_Report, "    -> \"" STYLE_BLUE "%s" STYLE_BLACK "\"", name != nullptr ? name : "");
   }
 }
 

@@ -47,7 +47,7 @@ Load_Result Load(Generation& gen) {
   if (file == nullptr) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) return Load_Result::Missing;
-    Error_Fct(gen.window, Level_Error, "Unable to open the DICOM dictionary \x01%s\x02: %s",
+    Error_Fct(gen.window, Level_Error, "Unable to open the DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK ": %s",
               path.c_str(), Error_Perror(error));
     return Load_Result::Failed;
   }
@@ -67,18 +67,18 @@ Load_Result Load(Generation& gen) {
   std::fclose(file);
   if (too_large) {
     Error_Fct(gen.window, Level_Error,
-              "The DICOM dictionary \x01%s\x02 is larger than %ld bytes: not loaded",
+              "The DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK " is larger than %ld bytes: not loaded",
               path.c_str(), Table_File_Max);
     return Load_Result::Failed;
   }
   if (failed) {
-    Error_Fct(gen.window, Level_Error, "Unable to read the DICOM dictionary \x01%s\x02: %s",
+    Error_Fct(gen.window, Level_Error, "Unable to read the DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK ": %s",
               path.c_str(), Error_Perror(error));
     return Load_Result::Failed;
   }
   gen.owned = Dict_Table_Parse(gen.window, path.c_str(), std::move(text));
   if (gen.owned->exact.empty() && gen.owned->masked.empty())
-    Error_Fct(gen.window, Level_Warning, "    WARNING: DICOM dictionary \x01%s\x02 has no entries",
+    Error_Fct(gen.window, Level_Warning, "    WARNING: DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK " has no entries",
               path.c_str());
   gen.table.store(gen.owned.get(), std::memory_order_release);
   return Load_Result::Loaded;
@@ -92,7 +92,7 @@ const Dict_Table* Load_Deferred(Generation& gen) {
   try {
     if (Load(gen) == Load_Result::Missing)
       Error_Fct(gen.window, Level_Error,
-                "The DICOM dictionary \x01%s%s\x02 does not exist: DICOM tags will not be named",
+                "The DICOM dictionary " STYLE_BLUE "%s%s" STYLE_BLACK " does not exist: DICOM tags will not be named",
                 gen.folder.c_str(), NEMA_db_Table_Name);
   } catch (const std::bad_alloc&) {
     Error_Fct(gen.window, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, __FILE__);

@@ -25,13 +25,13 @@ class Line_Reporter {
   void Bad(int line, const char* why) {
     if (++count_ <= Dict_Report_Max)
       Error_Fct(window_, Level_Warning,
-                "    WARNING: DICOM dictionary \x01%s\x02 line %d: %s (line skipped)",
+                "    WARNING: DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK " line %d: %s (line skipped)",
                 path_, line, why);
   }
   ~Line_Reporter() {
     if (count_ > Dict_Report_Max)
       Error_Fct(window_, Level_Warning,
-                "    WARNING: DICOM dictionary \x01%s\x02: %d more malformed lines skipped",
+                "    WARNING: DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK ": %d more malformed lines skipped",
                 path_, count_ - Dict_Report_Max);
   }
 

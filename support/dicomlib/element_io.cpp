@@ -80,7 +80,7 @@ int Read_Header(Message_Owner window, int source, int handle, const char* input,
   if (n < 8 || !Fetch(source, handle, input, p, head, n)) {
     if (p.end > p.pos && Flag_Error_Warning != 0)
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 Incomplete element header at pos=\x01%llu",
+                "    " STYLE_WARNING " Incomplete element header at pos=" STYLE_BLUE "%llu",
                 static_cast<unsigned long long>(p.pos));
     return 0;
   }
@@ -132,7 +132,7 @@ uint8_t* NEMA_Read_Buffer(Message_Owner window, int source, int handle, const ch
   if (!p.ok || static_cast<uint64_t>(length) > p.end - p.pos) {
     if (Flag_Error_Warning != 0)
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 End of data while reading \x01%d\x02 bytes at pos=\x01%llu",
+                "    " STYLE_WARNING " End of data while reading " STYLE_BLUE "%d" STYLE_BLACK " bytes at pos=" STYLE_BLUE "%llu",
                 length, static_cast<unsigned long long>(p.pos));
     return nullptr;
   }

@@ -82,7 +82,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
     if (inner < depth) Close(open, &depth, inner, &cur, &fragments);
     if (c.left() < 8) {
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 \x01%zu\x02 bytes left at the end, too few for an element",
+                "    " STYLE_WARNING " " STYLE_BLUE "%zu" STYLE_BLACK " bytes left at the end, too few for an element",
                 c.left());
       result = DICOM_Read_Truncated;
       break;
@@ -99,7 +99,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
       }
     }
     if (!Dicom_Decode_Header(c, cur, &h)) {
-      Error_Fct(window, Flag_Error_Warning, "    \xF1\x05WARNING:\x02 Invalid tag at pos= 0x%08zX", c.pos);
+      Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING " Invalid tag at pos= 0x%08zX", c.pos);
       result = DICOM_Read_Truncated;
       break;
     }
@@ -133,7 +133,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
         n.vr_dict = DICOM_VR_Ia;
         if (h.length < 0) {
           Error_Fct(window, Flag_Error_Warning,
-                    "    \xF1\x05WARNING:\x02 Pixel data fragment of undefined length at pos= 0x%08X", n.pos);
+                    "    " STYLE_WARNING " Pixel data fragment of undefined length at pos= 0x%08X", n.pos);
           result = DICOM_Read_Truncated;
           break;
         }
@@ -165,7 +165,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
         if (h.length < 0 || un_sequence) {
           if (depth >= Open_Max) {
             Error_Fct(window, Flag_Error_Warning,
-                      "    \xF1\x05WARNING:\x02 (%04x,%04x) Sequences nested deeper than \x01%d\x02 levels",
+                      "    " STYLE_WARNING " (%04x,%04x) Sequences nested deeper than " STYLE_BLUE "%d" STYLE_BLACK " levels",
                       h.group, h.element, Open_Max);
             result = DICOM_Read_Truncated;
             break;
@@ -178,7 +178,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
         if (!Is_Item_Tag(c, 0, cur) && !(vr == DICOM_VR_OB || vr == DICOM_VR_OW || vr == DICOM_VR_UN ||
                                          (h.group == 0x7FE0 && h.element == 0x0010))) {
           Error_Fct(window, Flag_Error_Warning,
-                    "    \xF1\x05WARNING:\x02 (%04x,%04x) Undefined length outside a sequence at pos= 0x%08X",
+                    "    " STYLE_WARNING " (%04x,%04x) Undefined length outside a sequence at pos= 0x%08X",
                     h.group, h.element, n.pos);
           result = DICOM_Read_Truncated;
           break;
@@ -197,7 +197,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
       const std::size_t want = static_cast<std::size_t>(n.length);
       if (!c.has(want)) {
         Error_Fct(window, Flag_Error_Warning,
-                  "    \xF1\x05WARNING:\x02 (%04x,%04x) Invalid tag length (size=%d)!", n.group, n.element,
+                  "    " STYLE_WARNING " (%04x,%04x) Invalid tag length (size=%d)!", n.group, n.element,
                   n.length);
         n.length = static_cast<int32_t>(c.left());
         n.flag |= DICOM_Flag_Flipped;
@@ -220,7 +220,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
         syntax_given = true;
         if (deflated) {
           Error_Fct(window, Flag_Error_Warning,
-                    "    \xF1\x05WARNING:\x02 Deflated data sets are not read: only the file meta group was");
+                    "    " STYLE_WARNING " Deflated data sets are not read: only the file meta group was");
           result = DICOM_Read_Truncated;
           DICOM_Value_Count(&n);
           DICOM_List* kept = DICOM_Attribute_Insert(root, flat, &n, 0);
@@ -264,7 +264,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
   for (int k = 0; k < depth; ++k) unclosed += open[k].end < 0 || open[k].end > static_cast<int64_t>(c.pos);
   if (result == DICOM_Read_Complete && unclosed > 0) {
     Error_Fct(window, Flag_Error_Warning,
-              "    \xF1\x05WARNING:\x02 \x01%d\x02 sequences without their end at the end of the data", unclosed);
+              "    " STYLE_WARNING " " STYLE_BLUE "%d" STYLE_BLACK " sequences without their end at the end of the data", unclosed);
     result = DICOM_Read_Truncated;
   }
   return result;
@@ -279,7 +279,7 @@ DICOM_List* DICOM_Attribute_Read_Image(Message_Owner window, DICOM_Root* root, c
   DICOM_List* flat = nullptr;
   const int got = DICOM_Attribute_Read_Memory(window, root, data, size, offset, 8, keep_limit, &flat);
   if (flat == nullptr) {
-    Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 No DICOM element found");
+    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " No DICOM element found");
     return nullptr;
   }
   DICOM_List* tree = DICOM_Attribute_Format(flat);
@@ -294,7 +294,7 @@ DICOM_List* DICOM_Attribute_Read_File(Message_Owner window, DICOM_Root* root, co
   if (path == nullptr) return nullptr;
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Unable to open file\n%s\nfile: (%s)",
+    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unable to open file\n%s\nfile: (%s)",
               std::strerror(errno), path);
     return nullptr;
   }
@@ -313,7 +313,7 @@ DICOM_List* DICOM_Attribute_Read_File(Message_Owner window, DICOM_Root* root, co
   }
   close(fd);
   if (!ok) {
-    Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Error reading file %s", path);
+    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Error reading file %s", path);
     return nullptr;
   }
   return DICOM_Attribute_Read_Image(window, root, bytes.data(), bytes.size(), keep_limit, complete);

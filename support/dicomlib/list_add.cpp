@@ -175,7 +175,7 @@ DICOM_List* DICOM_Attribute_Add(Message_Owner window, DICOM_Root* root, DICOM_Li
     va_end(ap);
     if (!ok) {
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 (%04x,%04x) NULL value array not added", group, element);
+                "    " STYLE_WARNING " (%04x,%04x) NULL value array not added", group, element);
       return nullptr;
     }
     Pad_Even(bytes, vr);
@@ -253,7 +253,7 @@ int DICOM_Module_Read_Value(Message_Owner window, DICOM_List* element, const cha
   return 1;
 bad:
   Error_Fct(window, Flag_Error_Warning,
-            "    \xF1\x05WARNING:\x02 (%04x,%04x) value \x01%.64s\x02 does not fit VR %s",
+            "    " STYLE_WARNING " (%04x,%04x) value " STYLE_BLUE "%.64s" STYLE_BLACK " does not fit VR %s",
             element->group, element->element, text, DICOM_VR_Str(vr));
   return 0;
 }

@@ -26,7 +26,7 @@ int Cleanup_List(DICOM_Root* root, DICOM_List* list, int depth) {
     const int size = Value_Size(DICOM_VR_Effective(n));
     if (size > 1 && n->length > 0 && n->length % size != 0) {
       Error_Fct(root ? root->window : nullptr, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 (%04x,%04x) length \x01%d\x02 is no multiple of \x01%d",
+                "    " STYLE_WARNING " (%04x,%04x) length " STYLE_BLUE "%d" STYLE_BLACK " is no multiple of " STYLE_BLUE "%d",
                 n->group, n->element, n->length, size);
       ++warned;
     }

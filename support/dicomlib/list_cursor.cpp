@@ -19,7 +19,7 @@ int DICOM_Attribute_Sequence_Start(DICOM_Root* root, uint16_t group, uint16_t el
   if (root->depth >= DICOM_Seq_Depth_Max || root->overflow > 0) {
     ++root->overflow;
     Error_Fct(root->window, Flag_Error_Warning,
-              "    \xF1\x05WARNING:\x02 Sequences nested deeper than \x01%d\x02 levels at (%04x,%04x)",
+              "    " STYLE_WARNING " Sequences nested deeper than " STYLE_BLUE "%d" STYLE_BLACK " levels at (%04x,%04x)",
               DICOM_Seq_Depth_Max, group, element);
     return 0;
   }

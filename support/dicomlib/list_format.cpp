@@ -108,7 +108,7 @@ DICOM_List* DICOM_Attribute_Format(DICOM_List* flat) {
     for (int k = 0; k < depth; ++k) sequences += stack[k].kind != Kind::Item;
     if (sequences >= DICOM_Seq_Depth_Max) {
       Error_Fct(nullptr, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 (%04x,%04x) Sequences nested deeper than \x01%d\x02 levels: the rest is left out",
+                "    " STYLE_WARNING " (%04x,%04x) Sequences nested deeper than " STYLE_BLUE "%d" STYLE_BLACK " levels: the rest is left out",
                 n->group, n->element, DICOM_Seq_Depth_Max);
       n->flag |= DICOM_Flag_Flipped;
       break;
@@ -116,7 +116,7 @@ DICOM_List* DICOM_Attribute_Format(DICOM_List* flat) {
     stack[depth++] = Open{sequence ? Kind::Sequence : Kind::Pixel, n, nullptr, End_Of(n)};
   }
   if (failed) {
-    Error_Fct(nullptr, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Unable to build the sequence tree");
+    Error_Fct(nullptr, Flag_Error_Error, "    " STYLE_ERROR " Unable to build the sequence tree");
     Dicom_List_Free(tree);
     return nullptr;
   }

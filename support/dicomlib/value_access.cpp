@@ -55,7 +55,7 @@ bool Usable(const DICOM_List* e) {
   if (e == nullptr) return false;
   if (e->flag & DICOM_Flag_Not_Loaded) {
     Error_Fct(nullptr, Flag_Error_Warning,
-              "    \xF1\x05WARNING:\x02 (%04x,%04x) value of \x01%d\x02 bytes was not loaded", e->group,
+              "    " STYLE_WARNING " (%04x,%04x) value of " STYLE_BLUE "%d" STYLE_BLACK " bytes was not loaded", e->group,
               e->element, e->length);
     return false;
   }

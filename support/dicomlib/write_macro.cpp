@@ -68,7 +68,7 @@ int DICOM_Macro_CodeSequence_Set(Message_Owner window, Code_Seq* code, const cha
   }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
-    Error_Fct(window, Flag_Error_Warning, "    \xF1\x05WARNING:\x02 unable to open code file \x01%s\x02: %s",
+    Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING " unable to open code file " STYLE_BLUE "%s" STYLE_BLACK ": %s",
               path.c_str(), Error_Perror(errno));
     return 0;
   }

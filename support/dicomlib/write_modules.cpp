@@ -58,7 +58,7 @@ bool File_Exists(const std::string& path) {
 bool Read_Text(Message_Owner window, const std::string& path, std::string* text) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
-    Error_Fct(window, Flag_Error_Error, "\xF1\x04" "ERROR:\xF0 unable to open \x01%s\x02: %s", path.c_str(),
+    Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " unable to open " STYLE_BLUE "%s" STYLE_BLACK ": %s", path.c_str(),
               Error_Perror(errno));
     return false;
   }
@@ -74,7 +74,7 @@ bool Read_Text(Message_Owner window, const std::string& path, std::string* text)
   }
   std::fclose(f);
   if (!ok)
-    Error_Fct(window, Flag_Error_Error, "\xF1\x04" "ERROR:\xF0 \x01%s\x02 is larger than %ld bytes", path.c_str(),
+    Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " " STYLE_BLUE "%s" STYLE_BLACK " is larger than %ld bytes", path.c_str(),
               Module_File_Max);
   return ok;
 }
@@ -240,7 +240,7 @@ DICOM_List* Parse_Table(Message_Owner window, const std::string& path, const std
     }
     if (n == nullptr) {
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 \x01%s\x02 line %d: bad %s, line skipped", path.c_str(), line_no,
+                "    " STYLE_WARNING " " STYLE_BLUE "%s" STYLE_BLACK " line %d: bad %s, line skipped", path.c_str(), line_no,
                 why ? why : "line");
       continue;
     }
@@ -285,7 +285,7 @@ DICOM_List* DICOM_Module_Read(Message_Owner window, const char* file) {
   if (!Read_Text(window, path, &text)) return nullptr;
   DICOM_List* table = Parse_Table(window, path, text);
   if (table == nullptr) {
-    Error_Fct(window, Flag_Error_Error, "\xF1\x04" "ERROR:\xF0 module table \x01%s\x02 has no entry", path.c_str());
+    Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " module table " STYLE_BLUE "%s" STYLE_BLACK " has no entry", path.c_str());
     return nullptr;
   }
   Cache()[path] = table;

@@ -110,7 +110,7 @@ int Check_List(Message_Owner window, DICOM_List** list, int depth) {
       }
       if (!ok) {
         Error_Fct(window, Flag_Error_Warning,
-                  "    \xF1\x05WARNING:\x02 (%04x,%04x) is not a valid UID (\x01%.80s\x02): not written",
+                  "    " STYLE_WARNING " (%04x,%04x) is not a valid UID (" STYLE_BLUE "%.80s" STYLE_BLACK "): not written",
                   n->group, n->element, uid.c_str());
         remove = true;
       }
@@ -118,7 +118,7 @@ int Check_List(Message_Owner window, DICOM_List** list, int depth) {
       std::string text = Value_Text(n);
       if (Cut_Values(text, vr, max)) {
         Error_Fct(window, Flag_Error_Warning,
-                  "    \xF1\x05WARNING:\x02 (%04x,%04x) value longer than \x01%zu\x02 characters: cut",
+                  "    " STYLE_WARNING " (%04x,%04x) value longer than " STYLE_BLUE "%zu" STYLE_BLACK " characters: cut",
                   n->group, n->element, max);
         if (text.size() % 2) text.push_back(' ');
         if (!Dicom_Set_Value(n, text.data(), text.size())) remove = true;
@@ -128,7 +128,7 @@ int Check_List(Message_Owner window, DICOM_List** list, int depth) {
     }
     if (!remove && n->length > 0 && !Dicom_VR_Long(vr) && n->length > 0xFFFE) {
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 (%04x,%04x) value of \x01%d\x02 bytes too long for %s: not written",
+                "    " STYLE_WARNING " (%04x,%04x) value of " STYLE_BLUE "%d" STYLE_BLACK " bytes too long for %s: not written",
                 n->group, n->element, n->length, DICOM_VR_Str(vr));
       remove = true;
     }

@@ -11,7 +11,7 @@ namespace field_bytes {
 
 bool Check(const void* data, const char* who) {
   if (data != nullptr) return true;
-  Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 %s: no data to read", who);
+  Error_Fct(hwnd, Level_Warning, STYLE_WARNING " %s: no data to read", who);
   return false;
 }
 

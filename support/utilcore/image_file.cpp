@@ -26,7 +26,7 @@ struct File_Closer {
 }  // namespace
 
 void Bad_File(const char* who, const char* path, const char* what) {
-  Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:\x02 %s: %s (\x01%s\x02)", who, what,
+  Error_Fct(hwnd, Level_Warning, STYLE_ERROR " %s: %s (" STYLE_BLUE "%s" STYLE_BLACK ")", who, what,
             path ? path : "");
 }
 
@@ -38,7 +38,7 @@ bool Load(const char* path, const char* who, std::vector<uint8_t>* bytes) {
   std::unique_ptr<std::FILE, File_Closer> f(std::fopen(path, "rb"));
   if (!f) {
     int e = errno;
-    Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 %s: Unable to open \x01%s\x02 (%s)",
+    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " %s: Unable to open " STYLE_BLUE "%s" STYLE_BLACK " (%s)",
               who, path, Error_Perror(e));
     return false;
   }
@@ -64,7 +64,7 @@ bool Load(const char* path, const char* who, std::vector<uint8_t>* bytes) {
   std::size_t got = size > 0 ? std::fread(bytes->data(), 1, bytes->size(), f.get()) : 0;
   if (got != bytes->size()) {
     int e = errno;
-    Error_Fct(hwnd, Level_Warning, "\xF1\x04" "ERROR:\x02 %s: reading file \x01%s\x02 (%s)",
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " %s: reading file " STYLE_BLUE "%s" STYLE_BLACK " (%s)",
               who, path, Error_Perror(e));
     return false;
   }

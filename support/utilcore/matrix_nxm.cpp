@@ -17,7 +17,7 @@ constexpr long long Max_Elements = 1LL << 28;
 void Check_Element_Size(const char* type, int element_size) {
   if (element_size != 8)
     Error_Fct(nullptr, Level_Warning,
-              "\xF1\x05" "WARNING:" "\x02" " %s: element size %d not supported, doubles (8) used", type,
+              STYLE_WARNING " %s: element size %d not supported, doubles (8) used", type,
               element_size);
 }
 
@@ -79,7 +79,7 @@ int Matrix_Invert_In_Place(double* work, double* out, int n) {
 
 bool Vector_N::Allocate(int length) {
   if (length < 0 || length > Max_Elements) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Vector_N: length %d not possible", length);
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Vector_N: length %d not possible", length);
     invalid_ = 1;
     return false;
   }
@@ -133,7 +133,7 @@ Vector_N::~Vector_N() { delete[] data_; }
 
 double& Vector_N::operator[](int i) {
   if (i < 0 || i >= length_) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Vector_N: element %d outside 0..%d", i,
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Vector_N: element %d outside 0..%d", i,
               length_ - 1);
     spare_ = 0.0;
     return spare_;
@@ -143,7 +143,7 @@ double& Vector_N::operator[](int i) {
 
 double Vector_N::operator[](int i) const {
   if (i < 0 || i >= length_) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Vector_N: element %d outside 0..%d", i,
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Vector_N: element %d outside 0..%d", i,
               length_ - 1);
     return 0.0;
   }
@@ -152,7 +152,7 @@ double Vector_N::operator[](int i) const {
 
 Vector_N& Vector_N::operator+=(const Vector_N& b) {
   if (b.length_ != length_) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Vector_N: sum of lengths %d and %d", length_,
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Vector_N: sum of lengths %d and %d", length_,
               b.length_);
     return *this;
   }
@@ -165,7 +165,7 @@ Vector_N& Vector_N::operator+=(const Vector_N& b) {
 
 bool Matrix_NxM::Allocate(int columns, int rows) {
   if (columns < 0 || rows < 0 || static_cast<long long>(columns) * rows > Max_Elements) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Matrix_NxM: size %dx%d not possible", columns,
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: size %dx%d not possible", columns,
               rows);
     invalid_ = 1;
     return false;
@@ -229,7 +229,7 @@ double& Matrix_NxM::Row::operator[](int column) {
     return *spare_;
   }
   if (column < 0 || column >= columns_) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Matrix_NxM: column %d outside 0..%d", column,
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: column %d outside 0..%d", column,
               columns_ - 1);
     *spare_ = 0.0;
     return *spare_;
@@ -240,7 +240,7 @@ double& Matrix_NxM::Row::operator[](int column) {
 double Matrix_NxM::Const_Row::operator[](int column) const {
   if (columns_ < 0) return 0.0;
   if (column < 0 || column >= columns_) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Matrix_NxM: column %d outside 0..%d", column,
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: column %d outside 0..%d", column,
               columns_ - 1);
     return 0.0;
   }
@@ -249,7 +249,7 @@ double Matrix_NxM::Const_Row::operator[](int column) const {
 
 Matrix_NxM::Row Matrix_NxM::operator[](int row) {
   if (row < 0 || row >= rows_) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Matrix_NxM: row %d outside 0..%d", row,
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: row %d outside 0..%d", row,
               rows_ - 1);
     return Row(nullptr, -1, &spare_);
   }
@@ -258,7 +258,7 @@ Matrix_NxM::Row Matrix_NxM::operator[](int row) {
 
 Matrix_NxM::Const_Row Matrix_NxM::operator[](int row) const {
   if (row < 0 || row >= rows_) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Matrix_NxM: row %d outside 0..%d", row,
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: row %d outside 0..%d", row,
               rows_ - 1);
     return Const_Row(nullptr, -1);
   }
@@ -278,7 +278,7 @@ Matrix_NxM Matrix_NxM::operator~() const {
 Matrix_NxM Matrix_NxM::operator*(const Matrix_NxM& b) const {
   Matrix_NxM r;
   if (columns_ != b.rows_) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Matrix_NxM: product of %dx%d by %dx%d (rows x columns)",
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: product of %dx%d by %dx%d (rows x columns)",
               rows_, columns_, b.rows_, b.columns_);
     r.invalid_ = 1;
     return r;
@@ -298,7 +298,7 @@ Matrix_NxM Matrix_NxM::operator*(const Matrix_NxM& b) const {
 Vector_N Matrix_NxM::operator*(const Vector_N& v) const {
   Vector_N r;
   if (columns_ != v.length_) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Matrix_NxM: product of %dx%d by a vector of %d",
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: product of %dx%d by a vector of %d",
               rows_, columns_, v.length_);
     r.invalid_ = 1;
     return r;
@@ -317,7 +317,7 @@ Vector_N Matrix_NxM::operator*(const Vector_N& v) const {
 Matrix_NxM Matrix_NxM::operator!() const {
   Matrix_NxM r;
   if (rows_ != columns_) {
-    Error_Fct(nullptr, Level_Error, "\xF1\x04" "ERROR:" "\x02" " Matrix_NxM: inverse of a %dx%d matrix", rows_,
+    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: inverse of a %dx%d matrix", rows_,
               columns_);
     r.invalid_ = 1;
     return r;

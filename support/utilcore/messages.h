@@ -48,6 +48,26 @@ enum : unsigned char {
   Style_Oblique = 0xF2,
 };
 
+// The same bytes as string pieces, so a styled text is one literal the
+// compiler checks as a format: STYLE_BOLD STYLE_BLUE "%s" STYLE_BLACK.
+#define STYLE_BLUE "\x01"
+#define STYLE_BLACK "\x02"
+#define STYLE_WHITE "\x03"
+#define STYLE_RED "\x04"
+#define STYLE_YELLOW "\x05"
+#define STYLE_GREEN "\x06"
+#define STYLE_NORMAL "\xF0"
+#define STYLE_BOLD "\xF1"
+#define STYLE_OBLIQUE "\xF2"
+// The labels that open a warning or an error line in the text window.
+#define STYLE_WARNING STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_BLACK
+#define STYLE_ERROR STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLACK
+static_assert(STYLE_BLUE[0] == char(Style_Blue) && STYLE_BLACK[0] == char(Style_Black) &&
+              STYLE_WHITE[0] == char(Style_White) && STYLE_RED[0] == char(Style_Red) &&
+              STYLE_YELLOW[0] == char(Style_Yellow) && STYLE_GREEN[0] == char(Style_Green) &&
+              STYLE_NORMAL[0] == char(Style_Normal) && STYLE_BOLD[0] == char(Style_Bold) &&
+              STYLE_OBLIQUE[0] == char(Style_Oblique));
+
 // Longest formatted message, terminator included; longer texts are cut.
 constexpr std::size_t Error_Text_Max = 4096;
 

@@ -13,7 +13,7 @@ float F(double v) { return static_cast<float>(v); }
 
 void Report_Zero_Divisor() {
   Error_Fct(nullptr, Level_Warning,
-            "\xF1\x05" "WARNING:" "\x02" " Vector_4 divided by 0, vector left unchanged");
+            STYLE_WARNING " Vector_4 divided by 0, vector left unchanged");
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ char* Xml_Get_Element(const char* xml, const char* tag) {
   if (e.begin == npos) return nullptr;
   if (e.broken) {
     Error_Fct(hwnd, Level_Warning,
-              "\xF1\x05WARNING:\x02 XML element <%.64s> has no end", tag);
+              STYLE_WARNING " XML element <%.64s> has no end", tag);
     return nullptr;
   }
   return Keep(&store, x.substr(e.begin, e.end - e.begin));

@@ -44,7 +44,7 @@ int Insert(const char* class_name, Vorlan_2D* parent, Vorlan_2D_File* file, std:
   if (parent == nullptr || file == nullptr) return 0;
   // Every key is read from the slice's record: without one no node is made.
   if (file->Records == nullptr || bunch < 0 || bunch >= file->Record_Nb || file->Records[bunch] == nullptr) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\x05" "WARNING:" "\x02" " Class %s: file %s has no image %d", class_name,
+    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Class %s: file %s has no image %d", class_name,
               file->Path != nullptr ? file->Path : "", bunch);
     return 0;
   }

@@ -10,6 +10,7 @@
 #include "core/model/file_2d.h"
 #include "core/services/script_vars.h"
 #include "support/dicomlib/values.h"
+#include "support/utilcore/messages.h"
 #include "widgets/texts.h"
 
 namespace level_texts {
@@ -44,8 +45,8 @@ inline bool Anonymous() {
 // [gui thread] The warning of a level asked about an instance it does not
 // have: `max` instances are all it keeps settings for. Answers -1.
 inline int Status_Too_Many(Texts* texts, int max) {
-  texts->Write("\xF1\x05" "WARNING:" "\x02" " To many instances");
-  texts->Write("\xF1\t Max = %d", max);
+  texts->Write(STYLE_WARNING " To many instances");
+  texts->Write(STYLE_BOLD "\t Max = %d", max);
   return -1;
 }
 
@@ -57,7 +58,7 @@ int Status_Fields(Texts* texts, int instance, const char* const (&fields)[N]) {
   if (texts == nullptr) return 1;
   if (instance != 0) return Status_Too_Many(texts, 1);
   texts->Write("Discriminate on:");
-  for (const char* field : fields) texts->Write("->  \x01%s", field);
+  for (const char* field : fields) texts->Write("->  " STYLE_BLUE "%s", field);
   return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "core/model/tree_1d.h"
 #include "platform/os/os_export.h"
 #include "plugins/common/tree_levels.h"
+#include "support/utilcore/messages.h"
 
 namespace {
 
@@ -11,11 +12,11 @@ const tree_levels::Dim_Texts kTexts = {"1D", "1D_script", "DB_1D_Tree_Insert", "
                                        "1D Database has %d registered class"};
 
 const char* const kHelp[] = {
-    "\xF1\x03" "------ 1D Database -------------",
-    "\x01" " 1D: list",
-    "\x01" " 1D: tree [str_1 ... str_n]",
-    "\x01" " 1D: stool",
-    "\x01" " 1D: update",
+    STYLE_BOLD STYLE_WHITE "------ 1D Database -------------",
+    STYLE_BLUE " 1D: list",
+    STYLE_BLUE " 1D: tree [str_1 ... str_n]",
+    STYLE_BLUE " 1D: stool",
+    STYLE_BLUE " 1D: update",
 };
 
 tree_levels::Module_Store<Class_1D_Insert_Fct, Vorlan_1D, Vorlan_1D_File> Store;

@@ -1,6 +1,8 @@
 // Every text the OpenGL module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace gl_texts {
 
 inline constexpr char Name[] = "OpenGL";
@@ -11,15 +13,15 @@ inline constexpr char Trace_Parse[] = "System OpenGL: Script_Parse(nb_arg=%d)";
 inline constexpr char Trace_Var_Get[] = "System OGL: Variable_Get(%s)";
 
 inline constexpr const char* Help[] = {
-    "\xF1\x03" "------ OpenGL -------------",
-    "\x01" "OpenGL: " "\x01" "context " "\x02" "value",
-    "\x01" "OpenGL: " "\x01" "flag    " "\x02" "bit_field",
-    "\x01" "OpenGL: " "\x01" "speed   " "\x02" "value",
+    STYLE_BOLD STYLE_WHITE "------ OpenGL -------------",
+    STYLE_BLUE "OpenGL: " STYLE_BLUE "context " STYLE_BLACK "value",
+    STYLE_BLUE "OpenGL: " STYLE_BLUE "flag    " STYLE_BLACK "bit_field",
+    STYLE_BLUE "OpenGL: " STYLE_BLUE "speed   " STYLE_BLACK "value",
 };
 
-inline constexpr char Usage_Flag[] = "\x01" "OpenGL: " "\x01" "flag " "\x02" "bit_field";
-inline constexpr char Usage_Speed[] = "\x01" "OpenGL: " "\x01" "speed " "\x02" "value";
-inline constexpr char Usage_Context[] = "\x01" "OpenGL: " "\x01" "context " "\x02" "value";
+inline constexpr char Usage_Flag[] = STYLE_BLUE "OpenGL: " STYLE_BLUE "flag " STYLE_BLACK "bit_field";
+inline constexpr char Usage_Speed[] = STYLE_BLUE "OpenGL: " STYLE_BLUE "speed " STYLE_BLACK "value";
+inline constexpr char Usage_Context[] = STYLE_BLUE "OpenGL: " STYLE_BLUE "context " STYLE_BLACK "value";
 
 // What an argument that is not a number is reported as.
 inline constexpr char Bad_Hex[] = "hexadecimal bit field";

@@ -1,6 +1,8 @@
 // Every text the undo module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace history_texts {
 
 inline constexpr char Name[] = "undo";
@@ -12,18 +14,18 @@ inline constexpr char Trace_Exit[] = "System Undo: Exit";
 inline constexpr char Trace_Parse[] = "System Undo: Script_Parse(nb_arg=%d)";
 inline constexpr char Trace_Var_Get[] = "System Undo: Variable_Get(%s)";
 
-inline constexpr char Help_Title[] = "\xF1\x03" "------ Undo commands -------------";
-inline constexpr char Help_Number[] = "\x01" "Undo: number " "\x01" "value (0<=value<=%d)";
+inline constexpr char Help_Title[] = STYLE_BOLD STYLE_WHITE "------ Undo commands -------------";
+inline constexpr char Help_Number[] = STYLE_BLUE "Undo: number " STYLE_BLUE "value (0<=value<=%d)";
 inline constexpr const char* Help_Rest[] = {
-    "\x01" "Undo: size\t" "\x01" "value (in Mb)",
-    "\x01" "Undo: undo",
-    "\x01" "Undo: redo",
+    STYLE_BLUE "Undo: size\t" STYLE_BLUE "value (in Mb)",
+    STYLE_BLUE "Undo: undo",
+    STYLE_BLUE "Undo: redo",
 };
 
-inline constexpr char Usage_Number[] = "\x01" "Undo: number " "\x01" "value";
-inline constexpr char Usage_Size[] = "\x01" "Undo: size " "\x01" "value";
-inline constexpr char Usage_Undo[] = "\x01" "Undo: undo";
-inline constexpr char Usage_Redo[] = "\x01" "Undo: redo";
+inline constexpr char Usage_Number[] = STYLE_BLUE "Undo: number " STYLE_BLUE "value";
+inline constexpr char Usage_Size[] = STYLE_BLUE "Undo: size " STYLE_BLUE "value";
+inline constexpr char Usage_Undo[] = STYLE_BLUE "Undo: undo";
+inline constexpr char Usage_Redo[] = STYLE_BLUE "Undo: redo";
 
 // What an argument that is not a usable number is reported as.
 inline constexpr char Bad_Number[] = "number of steps 0 to 65535";

@@ -1,6 +1,8 @@
 // Every text the key bindings module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace key_texts {
 
 inline constexpr char Name[] = "key";
@@ -15,18 +17,18 @@ inline constexpr char Trace_Var_Get[] = "System Key: Variable_Get(%s)";
 inline constexpr char Trace_Add[] = "in Keyboard_Add_Script()";
 
 inline constexpr const char* Help[] = {
-    "\xF1\x03" "------ Key Mapping commands -------------",
-    "\x01" "Key: list",
-    "\x01" "Key: " "\x02" "name " "\x01" "map   " "\x02" "script_command",
+    STYLE_BOLD STYLE_WHITE "------ Key Mapping commands -------------",
+    STYLE_BLUE "Key: list",
+    STYLE_BLUE "Key: " STYLE_BLACK "name " STYLE_BLUE "map   " STYLE_BLACK "script_command",
 };
-inline constexpr char Usage_List[] = "\x01" "Key: list";
-inline constexpr char Usage_Map[] = "\x01" "Key:\t" "\x02" "name " "\x01" "map " "\x02" "script_text";
+inline constexpr char Usage_List[] = STYLE_BLUE "Key: list";
+inline constexpr char Usage_Map[] = STYLE_BLUE "Key:\t" STYLE_BLACK "name " STYLE_BLUE "map " STYLE_BLACK "script_text";
 
-inline constexpr char List_Line[] = "Key: \"" "\x01" "%s" "\x02" "\" mapped to \"" "\x01" "%s" "\x02" "\"";
+inline constexpr char List_Line[] = "Key: \"" STYLE_BLUE "%s" STYLE_BLACK "\" mapped to \"" STYLE_BLUE "%s" STYLE_BLACK "\"";
 inline constexpr char Map_Echo[] = "Key: %s %s %s";
-inline constexpr char Unknown_Key[] = "\xF1\x05" "WARNING:" "\x02" " Unrecognized key: " "\x01" "%s";
+inline constexpr char Unknown_Key[] = STYLE_WARNING " Unrecognized key: " STYLE_BLUE "%s";
 inline constexpr char Remap[] =
-    "\xF1\x05" "WARNING:" "\x02" " Remapping key [" "\x01" "%s" "\x02" "] from " "\x01" "%s" "\x02" " to " "\x01" "%s";
+    STYLE_WARNING " Remapping key [" STYLE_BLUE "%s" STYLE_BLACK "] from " STYLE_BLUE "%s" STYLE_BLACK " to " STYLE_BLUE "%s";
 
 inline constexpr char Var_Names[] = "Key_Name_Pt";
 inline constexpr char Var_Codes[] = "Key_Code_Pt";

@@ -1,6 +1,8 @@
 // Every text the label table module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace label_texts {
 
 inline constexpr char Name[] = "Tag";
@@ -19,58 +21,58 @@ inline constexpr char Var_Label_0[] = "TAG_Label[0]";
 inline constexpr char Var_Label_List[] = "TAG_Label[list_pt[i]]";
 
 // Help, one line each; the two with %d take $TAG_NB and $TAG_MAX.
-inline constexpr char Help_Title[] = "\xF1\x03" "------ Tag -------------";
-inline constexpr char Help_Grab[] = "\x01" "Tag: " "\x01" "grab";
-inline constexpr char Help_Share[] = "\x01" "Tag: " "\x01" "share " "\x02" "(ON|OFF)";
-inline constexpr char Help_Current[] = "\x01" "Tag: " "\x01" "current " "\x02" "value (0<=value<=%d)";
-inline constexpr char Help_Number[] = "\x01" "Tag: " "\x01" "number " "\x02" "value (16<=value<=%d)";
+inline constexpr char Help_Title[] = STYLE_BOLD STYLE_WHITE "------ Tag -------------";
+inline constexpr char Help_Grab[] = STYLE_BLUE "Tag: " STYLE_BLUE "grab";
+inline constexpr char Help_Share[] = STYLE_BLUE "Tag: " STYLE_BLUE "share " STYLE_BLACK "(ON|OFF)";
+inline constexpr char Help_Current[] = STYLE_BLUE "Tag: " STYLE_BLUE "current " STYLE_BLACK "value (0<=value<=%d)";
+inline constexpr char Help_Number[] = STYLE_BLUE "Tag: " STYLE_BLUE "number " STYLE_BLACK "value (16<=value<=%d)";
 inline constexpr const char* Help_Rest[] = {
-    "\x01" "Tag: " "\x01" "mix " "\x02" "value (0.0<=value<=1.0)",
-    "\x01" "Tag: " "\x01" "autosave " "\x02" "value (in min.)",
-    "\x01" "Tag: " "\x01" "suffix " "\x02" "(OFF|suffix_string)",
-    "\x01" "Tag: " "\x01" "path " "\x02" "(OFF|path_name)",
-    "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "ambient" "\x02\xF2" " R G B" "\xF0" " " "\x03"
+    STYLE_BLUE "Tag: " STYLE_BLUE "mix " STYLE_BLACK "value (0.0<=value<=1.0)",
+    STYLE_BLUE "Tag: " STYLE_BLUE "autosave " STYLE_BLACK "value (in min.)",
+    STYLE_BLUE "Tag: " STYLE_BLUE "suffix " STYLE_BLACK "(OFF|suffix_string)",
+    STYLE_BLUE "Tag: " STYLE_BLUE "path " STYLE_BLACK "(OFF|path_name)",
+    STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "ambient" STYLE_BLACK STYLE_OBLIQUE " R G B" STYLE_NORMAL " " STYLE_WHITE
     "(0<=RGB<256)",
-    "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "diffuse" "\x02\xF2" " R G B" "\xF0" " " "\x03"
+    STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "diffuse" STYLE_BLACK STYLE_OBLIQUE " R G B" STYLE_NORMAL " " STYLE_WHITE
     "(0<=RGB<256)",
-    "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "specular" "\x02\xF2" " R G B" "\xF0" " " "\x03"
+    STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "specular" STYLE_BLACK STYLE_OBLIQUE " R G B" STYLE_NORMAL " " STYLE_WHITE
     "(0<=RGB<256)",
-    "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "shininess" "\x02\xF2" " Factor" "\xF0" " " "\x03"
+    STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "shininess" STYLE_BLACK STYLE_OBLIQUE " Factor" STYLE_NORMAL " " STYLE_WHITE
     "(0<=fact<128)",
-    "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "color" "\x02\xF2" " R G B" "\xF0" " " "\x03" "(0<=RGB<256)",
-    "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "delete",
-    "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "change " "\xF2" "tag",
-    "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "label" "\x02\xF2" " label_string",
-    "\x01" "- " "\x02" "\"t_tag\"" "\x01" " is the template for the TAG number",
-    "\x01" "  or name that you want to affect",
+    STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "color" STYLE_BLACK STYLE_OBLIQUE " R G B" STYLE_NORMAL " " STYLE_WHITE "(0<=RGB<256)",
+    STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "delete",
+    STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "change " STYLE_OBLIQUE "tag",
+    STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "label" STYLE_BLACK STYLE_OBLIQUE " label_string",
+    STYLE_BLUE "- " STYLE_BLACK "\"t_tag\"" STYLE_BLUE " is the template for the TAG number",
+    STYLE_BLUE "  or name that you want to affect",
 };
 
 // Usage lines shown with "bad number of arguments".
-inline constexpr char Usage_Share[] = "\x01" "Tag: " "\x01" "share " "\x02" "value";
-inline constexpr char Usage_Autosave[] = "\x01" "Tag: " "\x01" "autosave " "\x02" "value";
-inline constexpr char Usage_Current[] = "\x01" "Tag: " "\x01" "current " "\x02" "value";
-inline constexpr char Usage_Grab[] = "\x01" "Tag: " "\x01" "grab";
-inline constexpr char Usage_Number[] = "\x01" "Tag: number " "\x02" "value";
-inline constexpr char Usage_Mix[] = "\x01" "Tag: mix " "\x02" "value";
-inline constexpr char Usage_Suffix[] = "\x01" "Tag: " "\x01" "suffix " "\x02" "(OFF|suffix_string)";
-inline constexpr char Usage_Path[] = "\x01" "Tag: " "\x01" "path " "\x02" "(OFF|path_name)";
-inline constexpr char Usage_Ambient[] = "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "ambient" "\x02\xF2"
+inline constexpr char Usage_Share[] = STYLE_BLUE "Tag: " STYLE_BLUE "share " STYLE_BLACK "value";
+inline constexpr char Usage_Autosave[] = STYLE_BLUE "Tag: " STYLE_BLUE "autosave " STYLE_BLACK "value";
+inline constexpr char Usage_Current[] = STYLE_BLUE "Tag: " STYLE_BLUE "current " STYLE_BLACK "value";
+inline constexpr char Usage_Grab[] = STYLE_BLUE "Tag: " STYLE_BLUE "grab";
+inline constexpr char Usage_Number[] = STYLE_BLUE "Tag: number " STYLE_BLACK "value";
+inline constexpr char Usage_Mix[] = STYLE_BLUE "Tag: mix " STYLE_BLACK "value";
+inline constexpr char Usage_Suffix[] = STYLE_BLUE "Tag: " STYLE_BLUE "suffix " STYLE_BLACK "(OFF|suffix_string)";
+inline constexpr char Usage_Path[] = STYLE_BLUE "Tag: " STYLE_BLUE "path " STYLE_BLACK "(OFF|path_name)";
+inline constexpr char Usage_Ambient[] = STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "ambient" STYLE_BLACK STYLE_OBLIQUE
     " R G B";
-inline constexpr char Usage_Diffuse[] = "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "diffuse" "\x02\xF2"
+inline constexpr char Usage_Diffuse[] = STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "diffuse" STYLE_BLACK STYLE_OBLIQUE
     " R G B";
-inline constexpr char Usage_Specular[] = "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "specular" "\x02\xF2"
+inline constexpr char Usage_Specular[] = STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "specular" STYLE_BLACK STYLE_OBLIQUE
     " R G B";
-inline constexpr char Usage_Shininess[] = "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "shininess" "\x02\xF2"
+inline constexpr char Usage_Shininess[] = STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "shininess" STYLE_BLACK STYLE_OBLIQUE
     " Factor";
-inline constexpr char Usage_Color[] = "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "color" "\x02\xF2" " R G B";
-inline constexpr char Usage_Delete[] = "\x01" "Tag:" "\x02\xF2" " t_tag" "\x01" " delete";
-inline constexpr char Usage_Change[] = "\x01" "Tag:\t" "\x02\xF2" "t_tag" "\xF0" " " "\x01" "change " "\xF2" "tag";
-inline constexpr char Usage_Label[] = "\x01" "Tag: " "\x02\xF2" "t_tag" "\xF0" " " "\x01" "label" "\x02\xF2"
+inline constexpr char Usage_Color[] = STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "color" STYLE_BLACK STYLE_OBLIQUE " R G B";
+inline constexpr char Usage_Delete[] = STYLE_BLUE "Tag:" STYLE_BLACK STYLE_OBLIQUE " t_tag" STYLE_BLUE " delete";
+inline constexpr char Usage_Change[] = STYLE_BLUE "Tag:\t" STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "change " STYLE_OBLIQUE "tag";
+inline constexpr char Usage_Label[] = STYLE_BLUE "Tag: " STYLE_BLACK STYLE_OBLIQUE "t_tag" STYLE_NORMAL " " STYLE_BLUE "label" STYLE_BLACK STYLE_OBLIQUE
     " label_string";
 
 // Undo descriptions (the payload size as text).
-inline constexpr char Undo_Delete[] = "Tag: delete " "\x01" "(%s)";
-inline constexpr char Undo_Change[] = "Tag: change " "\x01" "(%s)";
+inline constexpr char Undo_Delete[] = "Tag: delete " STYLE_BLUE "(%s)";
+inline constexpr char Undo_Change[] = "Tag: change " STYLE_BLUE "(%s)";
 
 // The state script.
 inline constexpr char Save_Current_Head[] = "; --- Define the curren tag ---\n";

@@ -56,7 +56,7 @@ std::string File_Lines(const Vorlan_2D_File* file, std::string* previous_folder,
       !Script_Quote_Argument((parts.name + parts.extension).c_str(), &base) ||
       !Script_Quote_Argument(file->Path, &full)) {
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Warn_Unquotable);
-    Error_Fct(hwnd, Level_Warning, "\xF1\t" " " "\x01" "%s", file->Path);
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t" " " STYLE_BLUE "%s", file->Path);
     return "\n; --- a file whose name can not be written in a script line was left out ---\n";
   }
   std::string out = "\n";

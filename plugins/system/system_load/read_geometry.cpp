@@ -156,8 +156,8 @@ bool Offset_Value(const char* text, float* value) {
   const double v = std::strtod(text, &end);
   while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
   if (end == text || end == nullptr || *end != '\0' || !std::isfinite(v) || std::fabs(v) >= Kest_Unset) {
-    Error_Fct(hwnd, Level_Warning, "\xF1\x05WARNING:\x02 Invalid offset!");
-    Error_Fct(hwnd, Level_Warning, "\t\xF1\x02 offset: \x01\"%s\" is not a number, none applied", text);
+    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Invalid offset!");
+    Error_Fct(hwnd, Level_Warning, "\t" STYLE_BOLD STYLE_BLACK " offset: " STYLE_BLUE "\"%s\" is not a number, none applied", text);
     return false;
   }
   *value = static_cast<float>(v);

@@ -77,10 +77,10 @@ bool Path_Checked(const char* given, std::string* path, Path_Parts* parts) {
 void Report_Reading(const Path_Parts& parts) {
   const std::string& n = parts.name;
   if (n.size() >= 20)
-    Error_Fct(hwnd, Level_Report, "reading\t Geom:" "\x01" "%-8.8s ... %-9.9s%s", n.c_str(),
+    Error_Fct(hwnd, Level_Report, "reading\t Geom:" STYLE_BLUE "%-8.8s ... %-9.9s%s", n.c_str(),
               n.c_str() + n.size() - 9, parts.extension.c_str());
   else
-    Error_Fct(hwnd, Level_Report, "reading\t Geom:" "\x01" "%s%s", n.c_str(), parts.extension.c_str());
+    Error_Fct(hwnd, Level_Report, "reading\t Geom:" STYLE_BLUE "%s%s", n.c_str(), parts.extension.c_str());
 }
 
 void Report_Missing(const std::string& path, int error) {
@@ -141,7 +141,7 @@ Vorlan_3D_File* Read_File_Geom(const char* given) {
       nodes += meshes[i]->nb_node;
       polygons += meshes[i]->nb_poly;
     }
-  Error_Fct(hwnd, Level_Report, "read:\x01%d\x02 obj, %lld nodes %lld polygons", count, nodes, polygons);
+  Error_Fct(hwnd, Level_Report, "read:" STYLE_BLUE "%d" STYLE_BLACK " obj, %lld nodes %lld polygons", count, nodes, polygons);
 
   auto* file = new (std::nothrow) Vorlan_3D_File(path.c_str(), count, reinterpret_cast<void**>(meshes));
   if (file == nullptr) {
@@ -162,7 +162,7 @@ Vorlan_3D_File* Read_File_Geom(const char* given) {
 int Read_Geom_Command(const char* name) {
   if (name == nullptr) return 0;
   Set_Curs_Wait(hwnd);
-  Error_Fct(hwnd, Level_Info, "Reading geometry: \x01%s", name);
+  Error_Fct(hwnd, Level_Info, "Reading geometry: " STYLE_BLUE "%s", name);
   Vorlan_3D_File* file = Read_File_Geom(name);
   if (file == nullptr) {
     Reset_Curs_Wait(hwnd);

@@ -4,68 +4,70 @@
 // escape so that a following letter is never taken as a hex digit.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace read_texts {
 
 inline constexpr char Module_Name[] = "read";
 inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
 inline constexpr char Script_Word[] = "Read";
 
-inline constexpr char Help_Title[] = "\xF1\x03" "------ Read commands -------------";
-inline constexpr char Help_Startup[] = "\x01" "Read: startup " "\xF2\x02" " file_name";
-inline constexpr char Help_Scratch[] = "\x01" "Read: scratch " "\xF2\x02" " path_name";
-inline constexpr char Help_Image[] = "\x01" "Read: image" "\xF2\x02" " file_name" "\xF0" " [t=" "\xF2\x02" "off" "\xF0" "]";
-inline constexpr char Help_Script[] = "\x01" "Read: script" "\xF2\x02" " file_name";
-inline constexpr char Help_Geom[] = "\x01" "Read: geom" "\xF2\x02" "  file_name";
-inline constexpr char Help_Offset[] = "\x01" "Read: offset" "\xF2\x02" " file_name index value";
-inline constexpr char Help_Modifiers[] = "\x03" "------ Script file modifiers ----";
-inline constexpr char Help_Patient[] = "\x01" "Read: patient" "\xF2\x02" "  patient_name";
-inline constexpr char Help_Path[] = "\x01" "Read: path" "\xF2\x02" "     path_name";
-inline constexpr char Help_Note[] = "\x03" "Note:";
-inline constexpr char Help_Note_1[] = "\x01" "- " "\xF2" "off" "\xF0" ": offset added to the slice position";
-inline constexpr char Help_Note_2[] = "\x01" "    to read from this file";
+inline constexpr char Help_Title[] = STYLE_BOLD STYLE_WHITE "------ Read commands -------------";
+inline constexpr char Help_Startup[] = STYLE_BLUE "Read: startup " STYLE_OBLIQUE STYLE_BLACK " file_name";
+inline constexpr char Help_Scratch[] = STYLE_BLUE "Read: scratch " STYLE_OBLIQUE STYLE_BLACK " path_name";
+inline constexpr char Help_Image[] = STYLE_BLUE "Read: image" STYLE_OBLIQUE STYLE_BLACK " file_name" STYLE_NORMAL " [t=" STYLE_OBLIQUE STYLE_BLACK "off" STYLE_NORMAL "]";
+inline constexpr char Help_Script[] = STYLE_BLUE "Read: script" STYLE_OBLIQUE STYLE_BLACK " file_name";
+inline constexpr char Help_Geom[] = STYLE_BLUE "Read: geom" STYLE_OBLIQUE STYLE_BLACK "  file_name";
+inline constexpr char Help_Offset[] = STYLE_BLUE "Read: offset" STYLE_OBLIQUE STYLE_BLACK " file_name index value";
+inline constexpr char Help_Modifiers[] = STYLE_WHITE "------ Script file modifiers ----";
+inline constexpr char Help_Patient[] = STYLE_BLUE "Read: patient" STYLE_OBLIQUE STYLE_BLACK "  patient_name";
+inline constexpr char Help_Path[] = STYLE_BLUE "Read: path" STYLE_OBLIQUE STYLE_BLACK "     path_name";
+inline constexpr char Help_Note[] = STYLE_WHITE "Note:";
+inline constexpr char Help_Note_1[] = STYLE_BLUE "- " STYLE_OBLIQUE "off" STYLE_NORMAL ": offset added to the slice position";
+inline constexpr char Help_Note_2[] = STYLE_BLUE "    to read from this file";
 
 inline constexpr const char* Help_Lines[] = {Help_Title,     Help_Startup, Help_Scratch, Help_Image,
                                              Help_Script,    Help_Geom,    Help_Offset,  Help_Modifiers,
                                              Help_Patient,   Help_Path,    Help_Note,    Help_Note_1,
                                              Help_Note_2};
 
-inline constexpr char Usage_Image[] = "\x01" "Read: image" "\xF2\x02" " file_name" "\xF0" " [t=" "\xF2\x02" "off"
-                                      "\xF0" "] [i=" "\xF2\x02" "t_num" "\xF0" "] [p=" "\xF2\x02" "t_num"
-                                      "\xF0" "] [g=" "\xF2\x02" "t_num" "\xF0" "]";
+inline constexpr char Usage_Image[] = STYLE_BLUE "Read: image" STYLE_OBLIQUE STYLE_BLACK " file_name" STYLE_NORMAL " [t=" STYLE_OBLIQUE STYLE_BLACK "off"
+                                      STYLE_NORMAL "] [i=" STYLE_OBLIQUE STYLE_BLACK "t_num" STYLE_NORMAL "] [p=" STYLE_OBLIQUE STYLE_BLACK "t_num"
+                                      STYLE_NORMAL "] [g=" STYLE_OBLIQUE STYLE_BLACK "t_num" STYLE_NORMAL "]";
 
 // Errors and warnings (level 2).
-inline constexpr char Error_Open[] = "\xF1\x04" "ERROR:" "\x02" " Unable to open file !";
-inline constexpr char Error_Create[] = "\xF1\x04" "ERROR:" "\x02" " Unable to create file !";
-inline constexpr char Error_Unknown_Format[] = "\xF1\x04" "ERROR:" "\x02" " unknown image format !";
-inline constexpr char Error_Header[] = "\xF1\x04" "ERROR:" "\x02" " Reading image header!";
-inline constexpr char Error_Orient[] = "\xF1\x04" "ERROR:" "\x02" " Unable to orient image!";
-inline constexpr char Error_Data[] = "\xF1\x04" "ERROR:" "\x02" " Reading image GLI data!";
-inline constexpr char Line_Name[] = "\xF1\t" " " "\x01" "%s";
-inline constexpr char Line_Name_Short[] = "\xF1\t" " " "\x01" "%-10.10s ... %-18.18s";
-inline constexpr char Line_Name_Ext[] = "\xF1\t" " " "\x01" "%s%s";
-inline constexpr char Line_File[] = "\xF1\t" " file:" "\x01" "%s";
-inline constexpr char Line_Plain[] = "\xF1\t" " %s";
-inline constexpr char Line_Path_Long[] = "\xF1\t" " path too long";
-inline constexpr char Line_Folder_Long[] = "\xF1\t" " path too long (max=%d char)";
-inline constexpr char Line_Base_Long[] = "\xF1\t" " name too long (max=%d char)";
-inline constexpr char Line_Ext_Long[] = "\xF1\t" " extension too long (max=%d char)";
-inline constexpr char Advice_1[] = "\xF1\t" " Use \"Raw Image Support\"";
-inline constexpr char Advice_2[] = "\xF1\t" " program from the File Menu";
-inline constexpr char Advice_3[] = "\xF1\t" " to create a new file header";
+inline constexpr char Error_Open[] = STYLE_ERROR " Unable to open file !";
+inline constexpr char Error_Create[] = STYLE_ERROR " Unable to create file !";
+inline constexpr char Error_Unknown_Format[] = STYLE_ERROR " unknown image format !";
+inline constexpr char Error_Header[] = STYLE_ERROR " Reading image header!";
+inline constexpr char Error_Orient[] = STYLE_ERROR " Unable to orient image!";
+inline constexpr char Error_Data[] = STYLE_ERROR " Reading image GLI data!";
+inline constexpr char Line_Name[] = STYLE_BOLD "\t" " " STYLE_BLUE "%s";
+inline constexpr char Line_Name_Short[] = STYLE_BOLD "\t" " " STYLE_BLUE "%-10.10s ... %-18.18s";
+inline constexpr char Line_Name_Ext[] = STYLE_BOLD "\t" " " STYLE_BLUE "%s%s";
+inline constexpr char Line_File[] = STYLE_BOLD "\t" " file:" STYLE_BLUE "%s";
+inline constexpr char Line_Plain[] = STYLE_BOLD "\t" " %s";
+inline constexpr char Line_Path_Long[] = STYLE_BOLD "\t" " path too long";
+inline constexpr char Line_Folder_Long[] = STYLE_BOLD "\t" " path too long (max=%d char)";
+inline constexpr char Line_Base_Long[] = STYLE_BOLD "\t" " name too long (max=%d char)";
+inline constexpr char Line_Ext_Long[] = STYLE_BOLD "\t" " extension too long (max=%d char)";
+inline constexpr char Advice_1[] = STYLE_BOLD "\t" " Use \"Raw Image Support\"";
+inline constexpr char Advice_2[] = STYLE_BOLD "\t" " program from the File Menu";
+inline constexpr char Advice_3[] = STYLE_BOLD "\t" " to create a new file header";
 
-inline constexpr char Warn_Duplicate[] = "\xF1\x05" "WARNING:" "\x02" " Duplicate file!";
-inline constexpr char Warn_Duplicate_File[] = "\t" "\xF1\x02" " file: " "\x01" "\"%s\"";
-inline constexpr char Warn_Duplicate_Known[] = "\t" "\xF1\x02" " is already in the system.";
-inline constexpr char Warn_Not_Open[] = "\xF1\x05" "WARNING:" "\x02" " File is not open:";
-inline constexpr char Warn_Unquotable[] = "\xF1\x05" "WARNING:" "\x02" " This file name can not be read by a script line:";
+inline constexpr char Warn_Duplicate[] = STYLE_WARNING " Duplicate file!";
+inline constexpr char Warn_Duplicate_File[] = "\t" STYLE_BOLD STYLE_BLACK " file: " STYLE_BLUE "\"%s\"";
+inline constexpr char Warn_Duplicate_Known[] = "\t" STYLE_BOLD STYLE_BLACK " is already in the system.";
+inline constexpr char Warn_Not_Open[] = STYLE_WARNING " File is not open:";
+inline constexpr char Warn_Unquotable[] = STYLE_WARNING " This file name can not be read by a script line:";
 
 // Reports (level 4).
-inline constexpr char Report_Skip_Tag[] = "skipping\t TAG:" "\x01" "%s%s";
-inline constexpr char Report_Reading[] = "reading\t GLI:" "\x01" "%s%s";
-inline constexpr char Report_Reading_Short[] = "reading\t GLI:" "\x01" "%-8.8s ... %-9.9s%s";
+inline constexpr char Report_Skip_Tag[] = "skipping\t TAG:" STYLE_BLUE "%s%s";
+inline constexpr char Report_Reading[] = "reading\t GLI:" STYLE_BLUE "%s%s";
+inline constexpr char Report_Reading_Short[] = "reading\t GLI:" STYLE_BLUE "%-8.8s ... %-9.9s%s";
 
 // Level 6.
-inline constexpr char Script_Reading[] = "Reading script: " "\x01" "%s" "\x02" " ...";
+inline constexpr char Script_Reading[] = "Reading script: " STYLE_BLUE "%s" STYLE_BLACK " ...";
 inline constexpr char Script_Done[] = "Reading script: Done";
 
 // Pop-ups. The support places are neutral stand-ins.

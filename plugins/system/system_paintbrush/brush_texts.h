@@ -1,6 +1,8 @@
 // Every text the brush module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace brush_texts {
 
 inline constexpr char Name[] = "brush";
@@ -12,9 +14,9 @@ inline constexpr char Trace_Exit[] = "System Brush: Exit";
 inline constexpr char Trace_Parse[] = "System Brush: Script_Parse(nb_arg=%d)";
 inline constexpr char Trace_Var_Get[] = "System Brush: Variable_Get(%s)";
 
-inline constexpr char Help_Title[] = "\xF1\x03" "------ Brush commands -------------";
-inline constexpr char Help_Current[] = "\x01" "Brush: " "\x01" "current " "\x02" "value (1<=value<=%d)";
-inline constexpr char Usage_Current[] = "\x01" "Brush: " "\x01" "current " "\x02" "value";
+inline constexpr char Help_Title[] = STYLE_BOLD STYLE_WHITE "------ Brush commands -------------";
+inline constexpr char Help_Current[] = STYLE_BLUE "Brush: " STYLE_BLUE "current " STYLE_BLACK "value (1<=value<=%d)";
+inline constexpr char Usage_Current[] = STYLE_BLUE "Brush: " STYLE_BLUE "current " STYLE_BLACK "value";
 
 // The default bindings: F5 to F10 pick brushes 1 to 6.
 inline constexpr char Key_Line[] = "key: \"%s\"%smap \"brush: current %d\"";

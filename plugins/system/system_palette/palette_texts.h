@@ -1,6 +1,8 @@
 // Every text the colour scheme module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace palette_texts {
 
 inline constexpr char Name[] = "2D Color Scheme";
@@ -12,27 +14,27 @@ inline constexpr char Trace_Parse[] = "Tool 2D Color_Scheme: Script_Parse(nb_arg
 inline constexpr char Trace_Var_Get[] = "Tool 2D Color Scheme: Variable_Get(%s)";
 
 inline constexpr const char* Help[] = {
-    "\xF1\x03" "------ Color commands -------------",
-    "\x01" "Color: grey",
-    "\x01" "Color: mixed [" "\xF2\x02" "value" "\xF0" "] " "\x03" "(0<value<1)",
-    "\x01" "Color: tint  [" "\xF2\x02" "value" "\xF0" "] " "\x03" "(0<value<1)",
-    "\x01" "Color: over",
-    "\x01" "Color: tag",
-    "\x01" "Color: black " "\xF2\x02" "value",
-    "\x01" "Color: white " "\xF2\x02" "value",
-    "\x01" "Color: clasic (on|off|toggle)",
+    STYLE_BOLD STYLE_WHITE "------ Color commands -------------",
+    STYLE_BLUE "Color: grey",
+    STYLE_BLUE "Color: mixed [" STYLE_OBLIQUE STYLE_BLACK "value" STYLE_NORMAL "] " STYLE_WHITE "(0<value<1)",
+    STYLE_BLUE "Color: tint  [" STYLE_OBLIQUE STYLE_BLACK "value" STYLE_NORMAL "] " STYLE_WHITE "(0<value<1)",
+    STYLE_BLUE "Color: over",
+    STYLE_BLUE "Color: tag",
+    STYLE_BLUE "Color: black " STYLE_OBLIQUE STYLE_BLACK "value",
+    STYLE_BLUE "Color: white " STYLE_OBLIQUE STYLE_BLACK "value",
+    STYLE_BLUE "Color: clasic (on|off|toggle)",
 };
 
-inline constexpr char Usage_Clasic[] = "\x01" "Color:\t clasic (on|off|toggle)";
-inline constexpr char Usage_Grey[] = "\x01" "Color:\t grey";
-inline constexpr char Usage_Mixed[] = "\x01" "Color:\t mixed [" "\xF2" "value" "\xF0" "]";
-inline constexpr char Usage_Over[] = "\x01" "Color:\t over";
-inline constexpr char Usage_Tag[] = "\x01" "Color:\t tag";
-inline constexpr char Usage_Black[] = "\x01" "Color:\t black " "\xF2" "value";
-inline constexpr char Usage_White[] = "\x01" "Color:\t white " "\xF2" "value";
+inline constexpr char Usage_Clasic[] = STYLE_BLUE "Color:\t clasic (on|off|toggle)";
+inline constexpr char Usage_Grey[] = STYLE_BLUE "Color:\t grey";
+inline constexpr char Usage_Mixed[] = STYLE_BLUE "Color:\t mixed [" STYLE_OBLIQUE "value" STYLE_NORMAL "]";
+inline constexpr char Usage_Over[] = STYLE_BLUE "Color:\t over";
+inline constexpr char Usage_Tag[] = STYLE_BLUE "Color:\t tag";
+inline constexpr char Usage_Black[] = STYLE_BLUE "Color:\t black " STYLE_OBLIQUE "value";
+inline constexpr char Usage_White[] = STYLE_BLUE "Color:\t white " STYLE_OBLIQUE "value";
 
 inline constexpr char Not_A_Number[] =
-    "\xF1\x05" "WARNING:" "\x02" " Color: " "\x01" "%s" "\x02" " is not a finite grey level";
+    STYLE_WARNING " Color: " STYLE_BLUE "%s" STYLE_BLACK " is not a finite grey level";
 
 // The label mixing variable of the label module, and its default keys.
 inline constexpr char Tag_Mix[] = "$TAG_MIX";

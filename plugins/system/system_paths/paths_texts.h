@@ -1,6 +1,8 @@
 // The texts of the file module: version, names and help lines.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace paths_texts {
 
 inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
@@ -8,14 +10,14 @@ inline constexpr char Name[] = "file";
 inline constexpr char Word[] = "File";
 inline constexpr char Trace_Parse[] = "System File: Script_Parse(nb_arg=%d)";
 
-inline constexpr char Usage_Dim[] = "\x01" "File:\xF2 t_file\xF0 dim\xF2\x02 x y z";
-inline constexpr char Usage_D_H[] = "\x01" "File:\xF2 t_file\xF0 d_h\xF2\x02 x y z";
-inline constexpr char Usage_D_V[] = "\x01" "File:\xF2 t_file\xF0 d_v\xF2\x02 x y z";
-inline constexpr char Usage_Org[] = "\x01" "File:\xF2 t_file\xF0 org\xF2\x02 x y z [t]";
-inline constexpr char Usage_Rescale[] = "\x01" "File:\xF2 t_file\xF0 rescale\xF2\x02 slope intercept";
+inline constexpr char Usage_Dim[] = STYLE_BLUE "File:" STYLE_OBLIQUE " t_file" STYLE_NORMAL " dim" STYLE_OBLIQUE STYLE_BLACK " x y z";
+inline constexpr char Usage_D_H[] = STYLE_BLUE "File:" STYLE_OBLIQUE " t_file" STYLE_NORMAL " d_h" STYLE_OBLIQUE STYLE_BLACK " x y z";
+inline constexpr char Usage_D_V[] = STYLE_BLUE "File:" STYLE_OBLIQUE " t_file" STYLE_NORMAL " d_v" STYLE_OBLIQUE STYLE_BLACK " x y z";
+inline constexpr char Usage_Org[] = STYLE_BLUE "File:" STYLE_OBLIQUE " t_file" STYLE_NORMAL " org" STYLE_OBLIQUE STYLE_BLACK " x y z [t]";
+inline constexpr char Usage_Rescale[] = STYLE_BLUE "File:" STYLE_OBLIQUE " t_file" STYLE_NORMAL " rescale" STYLE_OBLIQUE STYLE_BLACK " slope intercept";
 
 inline constexpr const char* Help[] = {
-    "\xF1\x03------ File commands -------------",
+    STYLE_BOLD STYLE_WHITE "------ File commands -------------",
     Usage_Dim, Usage_D_H, Usage_D_V, Usage_Org, Usage_Rescale,
 };
 

@@ -1,6 +1,8 @@
 // Every text the marker table module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace pin_texts {
 
 inline constexpr char Name[] = "Marker";
@@ -20,24 +22,24 @@ inline constexpr char Var_Colours[] = "col";
 // A marker's start name.
 inline constexpr char Default_Label[] = "Ref-%-2d";
 
-inline constexpr char Help_Title[] = "\xF1\x03" "------ Marker -------------";
-inline constexpr char Help_Current[] = "\x01" "Marker: " "\x01" "current " "\x02" "value (0<=value<=%d)";
-inline constexpr char Help_Number[] = "\x01" "Marker: " "\x01" "number " "\x02" "value (16<=value<=%d)";
+inline constexpr char Help_Title[] = STYLE_BOLD STYLE_WHITE "------ Marker -------------";
+inline constexpr char Help_Current[] = STYLE_BLUE "Marker: " STYLE_BLUE "current " STYLE_BLACK "value (0<=value<=%d)";
+inline constexpr char Help_Number[] = STYLE_BLUE "Marker: " STYLE_BLUE "number " STYLE_BLACK "value (16<=value<=%d)";
 inline constexpr const char* Help_Rest[] = {
-    "\x01" "Marker: " "\x01" "size " "\x02" "value",
-    "\x01" "Marker: " "\x02\xF2" "t_marker" "\xF0" " " "\x01" "color" "\x02\xF2" " R G B" "\xF0" " " "\x03"
+    STYLE_BLUE "Marker: " STYLE_BLUE "size " STYLE_BLACK "value",
+    STYLE_BLUE "Marker: " STYLE_BLACK STYLE_OBLIQUE "t_marker" STYLE_NORMAL " " STYLE_BLUE "color" STYLE_BLACK STYLE_OBLIQUE " R G B" STYLE_NORMAL " " STYLE_WHITE
     "(0<=RGB<256)",
-    "\x01" "Marker: " "\x02\xF2" "t_marker" "\xF0" " " "\x01" "delete",
-    "\x01" "Marker: " "\x02\xF2" "t_marker" "\xF0" " " "\x01" "label" "\x02\xF2" " label_string",
+    STYLE_BLUE "Marker: " STYLE_BLACK STYLE_OBLIQUE "t_marker" STYLE_NORMAL " " STYLE_BLUE "delete",
+    STYLE_BLUE "Marker: " STYLE_BLACK STYLE_OBLIQUE "t_marker" STYLE_NORMAL " " STYLE_BLUE "label" STYLE_BLACK STYLE_OBLIQUE " label_string",
 };
 
-inline constexpr char Usage_Current[] = "\x01" "Marker: " "\x01" "current " "\x02" "value";
-inline constexpr char Usage_Size[] = "\x01" "Marker: " "\x01" "size " "\x02" "value";
-inline constexpr char Usage_Number[] = "\x01" "Marker: number " "\x02" "value";
-inline constexpr char Usage_Color[] = "\x01" "Marker: " "\x02\xF2" "t_marker" "\xF0" " " "\x01" "color" "\x02\xF2"
+inline constexpr char Usage_Current[] = STYLE_BLUE "Marker: " STYLE_BLUE "current " STYLE_BLACK "value";
+inline constexpr char Usage_Size[] = STYLE_BLUE "Marker: " STYLE_BLUE "size " STYLE_BLACK "value";
+inline constexpr char Usage_Number[] = STYLE_BLUE "Marker: number " STYLE_BLACK "value";
+inline constexpr char Usage_Color[] = STYLE_BLUE "Marker: " STYLE_BLACK STYLE_OBLIQUE "t_marker" STYLE_NORMAL " " STYLE_BLUE "color" STYLE_BLACK STYLE_OBLIQUE
     " R G B";
-inline constexpr char Usage_Delete[] = "\x01" "Marker:" "\x02\xF2" " t_marker" "\x01" " delete";
-inline constexpr char Usage_Label[] = "\x01" "Marker: " "\x02\xF2" "t_marker" "\xF0" " " "\x01" "label" "\x02\xF2"
+inline constexpr char Usage_Delete[] = STYLE_BLUE "Marker:" STYLE_BLACK STYLE_OBLIQUE " t_marker" STYLE_BLUE " delete";
+inline constexpr char Usage_Label[] = STYLE_BLUE "Marker: " STYLE_BLACK STYLE_OBLIQUE "t_marker" STYLE_NORMAL " " STYLE_BLUE "label" STYLE_BLACK STYLE_OBLIQUE
     " label_string";
 
 inline constexpr char Save_Size[] = "Marker: size %.2f\n";

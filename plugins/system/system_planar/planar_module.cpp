@@ -13,6 +13,7 @@
 #include "core/model/root_2d.h"
 #include "platform/os/os_export.h"
 #include "plugins/common/tree_levels.h"
+#include "support/utilcore/messages.h"
 
 namespace {
 
@@ -20,11 +21,11 @@ const tree_levels::Dim_Texts kTexts = {"2D", "2D_script", "DB_2D_Tree_Insert", "
                                        "Database has %d registered class"};
 
 const char* const kHelp[] = {
-    "\xF1\x03" "------ 2D Database -------------",
-    "\x01" " 2D: list",
-    "\x01" " 2D: tree [str_1 ... str_n]",
-    "\x01" " 2D: stool",
-    "\x01" " 2D: update",
+    STYLE_BOLD STYLE_WHITE "------ 2D Database -------------",
+    STYLE_BLUE " 2D: list",
+    STYLE_BLUE " 2D: tree [str_1 ... str_n]",
+    STYLE_BLUE " 2D: stool",
+    STYLE_BLUE " 2D: update",
 };
 
 // The levels the module starts with; a tree equal to them is not saved.

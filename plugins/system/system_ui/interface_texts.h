@@ -1,6 +1,8 @@
 // Every text the interface module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace interface_texts {
 
 inline constexpr char Name[] = "Interface";
@@ -10,12 +12,12 @@ inline constexpr char Trace_Init[] = "System Interface: Init";
 inline constexpr char Trace_Exit[] = "System Interface: Exit";
 
 inline constexpr const char* Help[] = {
-    "\xF1\x03" "------ Interface -------------",
-    "\x01" "Interface: size" "\xF2\x02" " (Small|Medium|Large|4K)",
-    "\x01" "Interface: floating" "\xF2\x02" " (on|off|toggle)",
+    STYLE_BOLD STYLE_WHITE "------ Interface -------------",
+    STYLE_BLUE "Interface: size" STYLE_OBLIQUE STYLE_BLACK " (Small|Medium|Large|4K)",
+    STYLE_BLUE "Interface: floating" STYLE_OBLIQUE STYLE_BLACK " (on|off|toggle)",
 };
-inline constexpr char Usage_Size[] = "\x01" "Interface: size" "\xF2\x02" " (Small|Medium|Large|4K)";
-inline constexpr char Usage_Floating[] = "\x01" "Interface: floating" "\xF2\x02" " (on|off|toggle)";
+inline constexpr char Usage_Size[] = STYLE_BLUE "Interface: size" STYLE_OBLIQUE STYLE_BLACK " (Small|Medium|Large|4K)";
+inline constexpr char Usage_Floating[] = STYLE_BLUE "Interface: floating" STYLE_OBLIQUE STYLE_BLACK " (on|off|toggle)";
 
 // Source named in the report of a failed string copy.
 inline constexpr char Source[] = "interface";

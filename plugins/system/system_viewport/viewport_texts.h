@@ -1,6 +1,8 @@
 // Every text the window layout module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace viewport_texts {
 
 inline constexpr char Name[] = "Windows";
@@ -31,11 +33,11 @@ inline constexpr char Usage_Pos[] = VIEWPORT_USAGE("", "t_window pos left top wi
 inline constexpr char Usage_Sliders[] = VIEWPORT_USAGE("", "t_window sliders horix vert");
 #undef VIEWPORT_USAGE
 
-inline constexpr char Help_Title[] = "\xF1\x03" "------ window commands -------------";
+inline constexpr char Help_Title[] = STYLE_BOLD STYLE_WHITE "------ window commands -------------";
 inline constexpr char Help_Current_Range[] = " (1<=id<=%d)";
 inline constexpr char Help_Color_Range[] = "   (0<=rgb<=255)";
 inline constexpr char Help_Note[] =
-    "\x03" "Note: t_window is a window's id from 1 to %d, \"*\" for all windows or \"0\" for the current window";
+    STYLE_WHITE "Note: t_window is a window's id from 1 to %d, \"*\" for all windows or \"0\" for the current window";
 
 inline constexpr char Trace_Setup[] = "in Tool Window: Window_Setup(dim=%dx%d,cent=%dx%d)";
 inline constexpr char Trace_Adjust[] = "in Tool Window: Window_Adjust_Dimensions(window:%d)";
