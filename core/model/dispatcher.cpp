@@ -321,7 +321,7 @@ int Fct_Dispatch(Dispatch_Job* job) {
   if (Flag_Trace >= 1) Error_Fct(nullptr, Level_Trace, "Fct_Dispatch: All threads are finished");
   g_semaphore = nullptr;
   if (job->progress != nullptr && Model_Progress_Aborted(job->progress)) {
-    Error_Fct(nullptr, Level_Warning, "Operation Aborted after \x01%d\x02 frames", started);
+    Error_Fct(nullptr, Level_Warning, "Operation Aborted after " STYLE_BLUE "%d" STYLE_BLACK " frames", started);
   }
   Fct_Redraw(DRAW_HIGHLIGHT.Nth(1), nullptr, nullptr, nullptr);
   if (job->progress != nullptr) Model_Progress_End(job->progress);

@@ -56,12 +56,12 @@ bool Module_Variable_Read(const char* name, int* count, Var_Type* flags, Var_Cal
       return true;
     case Var_Float:
     case Var_Double:
-      Error_Fct(hwnd, Level_Thread, "\xF1\x05" "WARNING:" "\x02" " You can not get a direct value for " "\x01" "%s",
+      Error_Fct(hwnd, Level_Thread, STYLE_WARNING " You can not get a direct value for " STYLE_BLUE "%s",
                 name);
       Error_Fct(hwnd, Level_Thread, "\xF1\x02\x09\x09" " For float & double variable use " "\"Fct_Variable_Get()\"");
       return false;
     default:
-      Error_Fct(hwnd, Level_Thread, "\xF1\x05" "WARNING:" "\x02" " Unable to get a value for " "\x01" "%s", name);
+      Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Unable to get a value for " STYLE_BLUE "%s", name);
       return false;
   }
 }
@@ -75,7 +75,7 @@ void* Fct_Variable_Get(const char* name, int* count, Var_Type* flags, Var_Callba
   void* address = Fct_Main_Var_Get(name, count, flags, callback);
   if (address == nullptr) return nullptr;
   if (force == 0 && (*flags & Var_Read_Only) != 0) {
-    Error_Fct(hwnd, Level_Thread, "\xF1\x05" "WARNING:" "\x02" " Variable " "\x01" "%s" "\x02" " is read only!", name);
+    Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Variable " STYLE_BLUE "%s" STYLE_BLACK " is read only!", name);
     Error_Fct(hwnd, Level_Thread, "\xF1\x02\x09\x09" " Use " "\"Fct_Variable_Value()\"" " to get its value");
     return nullptr;
   }
