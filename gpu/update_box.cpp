@@ -38,7 +38,7 @@ Stage_Box Stage_Box_Of(const Region_3D& region, const std::uint16_t res[3], int 
 
 bool Stage_Launch_Count(std::uint64_t count, const char* stage, int* out) {
   if (count > 0x7FFFFFFFull) {
-    Error_Fct(hwnd, 2, "%s: %llu voxels are more than one launch can address", stage,
+    Error_Fct(hwnd, Level_Warning, "%s: %llu voxels are more than one launch can address", stage,
               static_cast<unsigned long long>(count));
     return false;
   }

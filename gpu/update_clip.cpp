@@ -59,7 +59,7 @@ void Roi_Fit(std::uint16_t* lo, std::uint16_t* hi, const std::uint16_t* res) {
   bool stale = false;
   for (int a = 0; a < 3; ++a) stale = stale || lo[a] > res[a] - 1;
   if (stale) {
-    Error_Fct(hwnd, 2,
+    Error_Fct(hwnd, Level_Warning,
               "Cuda_Update_ROI: the region of interest (from %d %d %d) lies outside the volume (%dx%dx%d); it now "
               "covers the whole volume",
               lo[0], lo[1], lo[2], res[0], res[1], res[2]);

@@ -252,7 +252,7 @@ Filter_Path Filter_Run(const Filter_Job& job, Cuda_Step_Timer* timer) {
 float Cuda_Update_Filter(std::uint32_t* word) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
   if (res == nullptr) return 0.0f;
-  Error_Fct(hwnd, 11, "*** in Cuda_Update_Filter(res: %dx%dx%d)", res[0], res[1], res[2]);
+  Error_Fct(hwnd, Level_Trace, "*** in Cuda_Update_Filter(res: %dx%dx%d)", res[0], res[1], res[2]);
   const float* gli = Stage_Array<float>(v_car_gli);
   const std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
   auto** flt = v_flt_gli.As<float*>();
@@ -279,7 +279,7 @@ float Cuda_Update_Filter(std::uint32_t* word) {
   const float wanted = asked != nullptr ? *asked : kDefaultRadius;
   const float radius = Filter_Radius_Held(wanted);
   if (radius != wanted && !(wanted < 0.5f))
-    Error_Fct(hwnd, 2, "Cuda_Update_Filter: a radius of %g is more than the filter reaches; %g is used",
+    Error_Fct(hwnd, Level_Warning, "Cuda_Update_Filter: a radius of %g is more than the filter reaches; %g is used",
               double(wanted), double(radius));
 
   Region_3D* refresh = v_refresh.As<Region_3D>();

@@ -144,7 +144,7 @@ bool Room(Vorlan_Buffer* b, std::uint64_t bytes) {
 }
 
 int Memory_Error(int line) {
-  Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in new", line, __FILE__);
+  Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", line, __FILE__);
   return 0;
 }
 
@@ -156,13 +156,13 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
   Saved_Volume T, G;
   if (!Read_Header(tag_name, "byte", &T) || !Read_Header(gli_name, "float", &G)) return 0;
   if (T.res[0] != G.res[0] || T.res[1] != G.res[1] || T.res[2] != G.res[2]) {
-    Error_Fct(hwnd, 1, "The saved files do not match:\n%s: %ux%ux%u\n%s: %ux%ux%u", tag_name.c_str(), T.res[0],
+    Error_Fct(hwnd, Level_Error, "The saved files do not match:\n%s: %ux%ux%u\n%s: %ux%ux%u", tag_name.c_str(), T.res[0],
               T.res[1], T.res[2], gli_name.c_str(), G.res[0], G.res[1], G.res[2]);
     return 0;
   }
   const std::uint64_t n = std::uint64_t{T.res[0]} * T.res[1] * T.res[2];
   if (n > 0xFFFFFFFFull / 4 || T.size < T.offset + n || G.size < G.offset + n * 4) {
-    Error_Fct(hwnd, 1, "The saved files are shorter than their headers say:\n%s\n%s", tag_name.c_str(),
+    Error_Fct(hwnd, Level_Error, "The saved files are shorter than their headers say:\n%s\n%s", tag_name.c_str(),
               gli_name.c_str());
     return 0;
   }
