@@ -22,7 +22,7 @@ int Database_2D_Store::File_Insert(Vorlan_2D_File* file, const char* label) {
   std::memmove(grown + at + 1, grown + at, (count - at) * sizeof(Vorlan_2D_File*));
   grown[at] = file;
   file_nb = count + 1;
-  Error_Fct(hwnd, 12, "%s: %u files", label, unsigned(file_nb));
+  Error_Fct(hwnd, Level_Trace_1, "%s: %u files", label, unsigned(file_nb));
   return 1;
 }
 
