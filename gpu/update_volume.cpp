@@ -241,7 +241,7 @@ void Criterion(bool on, Chunk_Launch_Fct launch, signed char* exponent, const ch
 void Colour_List(std::uint32_t* word, bool light) {
   const Cuda_Stage_Entry e = Cuda_Stage_Get(light ? Cuda_Stage::Light : Cuda_Stage::Shading);
   if (e.main == nullptr) {
-    Error_Fct(hwnd, 11, "%s: stage not available in this build, skipped", e.name);
+    Error_Fct(hwnd, Level_Trace, "%s: stage not available in this build, skipped", e.name);
     return;
   }
   (void)e.main(word);
@@ -343,7 +343,7 @@ float Cuda_Update_Volume(std::uint32_t* word) {
   const std::uint32_t total = Cuda_Scan(index, groups);
   timer.Step("Cuda_Update_Volume (scan)");
   Pause("scan");
-  Error_Fct(hwnd, 11, "Update_Volume: from %s to %s", Int_2_Str(static_cast<long long>(voxels)),
+  Error_Fct(hwnd, Level_Trace, "Update_Volume: from %s to %s", Int_2_Str(static_cast<long long>(voxels)),
             Int_2_Str(static_cast<long long>(total)));
 
   if (total == 0) {

@@ -36,7 +36,7 @@ const T* Label_Entry(Model_Variable& table, const char* name) {
   if (entries != nullptr && cur != nullptr && *cur < kLabels) return entries + *cur;
   // The label module is not loaded, or the current label lies past its tables.
   if (!told_labels.exchange(true))
-    Error_Fct(hwnd, 2, "Cuda_Update_Shading: no material of the current label in %s; a default colour is used", name);
+    Error_Fct(hwnd, Level_Warning, "Cuda_Update_Shading: no material of the current label in %s; a default colour is used", name);
   return nullptr;
 }
 
