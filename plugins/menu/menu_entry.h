@@ -12,12 +12,12 @@ namespace menu_entry {
 
 // [gui thread] The Ctrl_Create trace of the entry named `name`.
 inline void Trace_Create(const char* name, Win_Handle window, int width, int height) {
-  Error_Fct(hwnd, Level_Trace + 3, menu_texts::Trace_Create, name,
+  Error_Fct(hwnd, Level_Trace_3, menu_texts::Trace_Create, name,
             unsigned(reinterpret_cast<std::uintptr_t>(window)), width, height);
 }
 
 // [gui thread] The Ctrl_Open trace of the entry named `name`.
-inline void Trace_Open(const char* name) { Error_Fct(hwnd, Level_Trace + 3, menu_texts::Trace_Open, name); }
+inline void Trace_Open(const char* name) { Error_Fct(hwnd, Level_Trace_3, menu_texts::Trace_Open, name); }
 
 // [gui thread] Says that a window or step this entry leads to is not built.
 inline void Not_Built(const char* what) { Error_Fct(hwnd, Level_Warning, menu_texts::Not_Built, what); }

@@ -1,6 +1,8 @@
 // Every text the File menu entries write, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace menu_texts {
 
 inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
@@ -33,7 +35,7 @@ inline constexpr char Save_Line[] = "write: tag";
 // A window or a step that this build does not have yet: said, never skipped
 // silently.
 inline constexpr char Not_Built[] =
-    "\xF1\x05" "WARNING:" "\x02" " " "\x01" "%s" "\x02" " is not part of this build yet.";
+    STYLE_WARNING " " STYLE_BLUE "%s" STYLE_BLACK " is not part of this build yet.";
 inline constexpr char Browser_Window[] = "The file browser";
 inline constexpr char Config_Window[] = "The configuration window";
 inline constexpr char Surface_To_Mesh[] = "Saving the GPU surface as a mesh";
@@ -42,10 +44,10 @@ inline constexpr char Surface_To_Mesh[] = "Saving the GPU surface as a mesh";
 inline constexpr char Geom_Word[] = "Geom";
 inline constexpr char Geom_Trace_Var_Get[] = "Menu Geom_Save: Variable_Get(%s)";
 inline constexpr const char* Geom_Help[] = {
-    "\xF1\x03" "------ Geom-------------",
-    "\x01" "Geom:" "\x01" " Center " "\x02" "value",
+    STYLE_BOLD STYLE_WHITE "------ Geom-------------",
+    STYLE_BLUE "Geom:" STYLE_BLUE " Center " STYLE_BLACK "value",
 };
-inline constexpr char Geom_Usage_Center[] = "\x01" "Geom:" "\x01" " Center " "\x02" "value";
+inline constexpr char Geom_Usage_Center[] = STYLE_BLUE "Geom:" STYLE_BLUE " Center " STYLE_BLACK "value";
 inline constexpr char Geom_Bad_Value[] = "decimal number";
 
 }  // namespace menu_texts

@@ -78,6 +78,6 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 }
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace + 7, menu_texts::Geom_Trace_Var_Get, name != nullptr ? name : "");
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, menu_texts::Geom_Trace_Var_Get, name != nullptr ? name : "");
   return module_words::Get(kVars, kVar_Nb, name, count, type, callback);
 }

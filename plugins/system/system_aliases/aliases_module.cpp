@@ -11,6 +11,6 @@ VORLAN_PLUGIN_ENTRY const char* Version() { return aliases_texts::Version; }
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return aliases_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
-  Error_Fct(hwnd, Level_Trace + 3, aliases_texts::Trace_Parse, nb_arg);
+  Error_Fct(hwnd, Level_Trace_3, aliases_texts::Trace_Parse, nb_arg);
   return Script_Macro_Script_Read(nb_arg, args);
 }

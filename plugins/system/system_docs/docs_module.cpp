@@ -121,7 +121,7 @@ VORLAN_PLUGIN_ENTRY int Exit() {
 }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
-  Error_Fct(hwnd, Level_Trace + 3, docs_texts::Trace_Parse, nb_arg);
+  Error_Fct(hwnd, Level_Trace_3, docs_texts::Trace_Parse, nb_arg);
   if (module_words::Is_Help(nb_arg, args)) {
     module_words::Help(docs_texts::Help);
     return 0;

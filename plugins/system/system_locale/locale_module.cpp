@@ -125,7 +125,7 @@ VORLAN_PLUGIN_ENTRY int Exit() {
 }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
-  Error_Fct(hwnd, Level_Trace + 3, locale_texts::Trace_Parse, nb_arg);
+  Error_Fct(hwnd, Level_Trace_3, locale_texts::Trace_Parse, nb_arg);
   if (module_words::Is_Help(nb_arg, args)) {
     module_words::Help(locale_texts::Help);
     return 0;
@@ -155,6 +155,6 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 }
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace + 7, locale_texts::Trace_Var_Get, name != nullptr ? name : "");
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, locale_texts::Trace_Var_Get, name != nullptr ? name : "");
   return module_words::Get(kVars, kVar_Nb, name, count, type, callback);
 }

@@ -1,6 +1,8 @@
 // Every text the regional module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace locale_texts {
 
 inline constexpr char Name[] = "Regional";
@@ -14,15 +16,15 @@ inline constexpr char Trace_Var_Get[] = "System Regional: Variable_Get(%s)";
 inline constexpr char No_Memory[] = "line %-4d of %s \nmemory error in strdup (var=%s)";
 
 inline constexpr const char* Help[] = {
-    "\xF1\x03" "------ Regional -------------",
-    "\x01" "Regional:" "\x01" " fraction" "\x02" " (.|,) ",
-    "\x01" "Regional:" "\x01" " separator" "\x02" " (tab|,)",
-    "\x01" "Regional:" "\x01" " filler" "\x02" " value",
+    STYLE_BOLD STYLE_WHITE "------ Regional -------------",
+    STYLE_BLUE "Regional:" STYLE_BLUE " fraction" STYLE_BLACK " (.|,) ",
+    STYLE_BLUE "Regional:" STYLE_BLUE " separator" STYLE_BLACK " (tab|,)",
+    STYLE_BLUE "Regional:" STYLE_BLUE " filler" STYLE_BLACK " value",
 };
 
-inline constexpr char Usage_Fraction[] = "\x01" "Regional:" "\x01" " fraction" "\x02" " value";
-inline constexpr char Usage_Separator[] = "\x01" "Regional:" "\x01" " separator" "\x02" " value";
-inline constexpr char Usage_Filler[] = "\x01" "Regional:" "\x01" " filler" "\x02" " value";
+inline constexpr char Usage_Fraction[] = STYLE_BLUE "Regional:" STYLE_BLUE " fraction" STYLE_BLACK " value";
+inline constexpr char Usage_Separator[] = STYLE_BLUE "Regional:" STYLE_BLUE " separator" STYLE_BLACK " value";
+inline constexpr char Usage_Filler[] = STYLE_BLUE "Regional:" STYLE_BLUE " filler" STYLE_BLACK " value";
 
 // What a value that could not be written back into a script line is reported as.
 inline constexpr char Bad_Character[] = "printable character, not '\"'";

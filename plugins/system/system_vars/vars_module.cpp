@@ -123,7 +123,7 @@ VORLAN_PLUGIN_ENTRY const char* Version() { return vars_texts::Version; }
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return vars_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
-  Error_Fct(hwnd, Level_Trace + 3, vars_texts::Trace_Parse, nb_arg);
+  Error_Fct(hwnd, Level_Trace_3, vars_texts::Trace_Parse, nb_arg);
   if (module_words::Is_Help(nb_arg, args)) {
     module_words::Help(vars_texts::Help);
     return 0;

@@ -1,6 +1,8 @@
 // Every text the variable module writes, in one place.
 #pragma once
 
+#include "support/utilcore/messages.h"
+
 namespace vars_texts {
 
 inline constexpr char Name[] = "variable";
@@ -11,16 +13,16 @@ inline constexpr char Trace_Parse[] = "System Variable: Script_Parse(nb_arg=%d)"
 inline constexpr char Trace_Listed[] = "var:[%d] %s";
 
 inline constexpr const char* Help[] = {
-    "\xF1\x03" "------ Variable commands -------------",
-    "\x01" "Variable: list [user|system|array|readonly|char|short|int...]",
-    "\x01" "Variable: print" "\xF2\x02" " var_name",
+    STYLE_BOLD STYLE_WHITE "------ Variable commands -------------",
+    STYLE_BLUE "Variable: list [user|system|array|readonly|char|short|int...]",
+    STYLE_BLUE "Variable: print" STYLE_OBLIQUE STYLE_BLACK " var_name",
 };
 
-inline constexpr char Usage_List[] = "\x01" "Variable: list";
-inline constexpr char Usage_Print[] = "\x01" "Variable: print" "\xF2\x02" " var_name";
+inline constexpr char Usage_List[] = STYLE_BLUE "Variable: list";
+inline constexpr char Usage_Print[] = STYLE_BLUE "Variable: print" STYLE_OBLIQUE STYLE_BLACK " var_name";
 
-inline constexpr char Listed_Read_Only[] = "[%d]\x03\xF1\t %s\xF0\x02 = \x04%s";
-inline constexpr char Listed[] = "[%d]\x03\xF1\t %s\xF0\x02 = \x01%s";
+inline constexpr char Listed_Read_Only[] = "[%d]" STYLE_WHITE STYLE_BOLD "\t %s" STYLE_NORMAL STYLE_BLACK " = " STYLE_RED "%s";
+inline constexpr char Listed[] = "[%d]" STYLE_WHITE STYLE_BOLD "\t %s" STYLE_NORMAL STYLE_BLACK " = " STYLE_BLUE "%s";
 inline constexpr char Undefined[] = "undefined";
 inline constexpr char Elided[] = " ... ";
 inline constexpr char Printed_Undefined[] = "%s = undefined";
