@@ -193,7 +193,7 @@ float Cuda_Update_Light(std::uint32_t* /*word*/) {
   timer.Step("Cuda_Update_Shading (CUDA cst tab)");
 
   auto short_of_memory = [&] {
-    Error_Fct(hwnd, 11, "Not enough free GPU memory: Disabling Light Map shading");
+    Error_Fct(hwnd, Level_Trace, "Not enough free GPU memory: Disabling Light Map shading");
     *flag &= ~CUDA_FLAG_LIGHT_MAP;
     Access_Cuda_Data_End(kName);
     return timer.Total("Cuda_Update_Shading (total)");
