@@ -104,7 +104,8 @@ int Database_3D_File_Add(Vorlan_3D_File* file) {
     builder(root, file, 0, k);
   }
   root->Flag_Set_On(0x30, nullptr, FLAG_SELECTED);
-  Fct_Update(UPDATE_SELECTION_2D, nullptr, nullptr, nullptr);
+  // The 3D tree's selection changed, not the 2D one's (see the 1D add).
+  Fct_Update(UPDATE_SELECTION_3D, nullptr, nullptr, nullptr);
   Fct_Update(UPDATE_TREE_3D, nullptr, nullptr, nullptr);
   Fct_Update(UPDATE_GEOMETRY, nullptr, nullptr, nullptr);
   Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);

@@ -70,7 +70,9 @@ int Database_1D_File_Add(Vorlan_1D_File* file) {
   }
   root->Sort(1);
   root->Flag_Set_On(0x30, nullptr, FLAG_SELECTED);
-  Fct_Update(UPDATE_SELECTION_2D, nullptr, nullptr, nullptr);
+  // The selection that changed is the 1D tree's: a 2D word here would have
+  // the 2D listeners (grey range, colour scheme) recompute for nothing.
+  Fct_Update(UPDATE_SELECTION_1D, nullptr, nullptr, nullptr);
   Fct_Update(UPDATE_TREE_1D, nullptr, nullptr, nullptr);
   Fct_Update(UPDATE_FILES_1D, nullptr, nullptr, nullptr);
   Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include "core/geometry/database_3d.h"
 #include "core/geometry/geom_3d.h"
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/database.h"
 #include "mesh_fixture.h"
 #include "tests/testkit/capture_sink.h"
@@ -86,7 +87,10 @@ TEST_F(Database3D, FileWithTwoMeshesGivesTwoGeometriesUnderTheRoot) {
     EXPECT_EQ(Geom(i)->File, file);
     EXPECT_EQ(Geom(i)->Object_Index, i);
   }
-  EXPECT_EQ(world.flag_update & 0x40000000506ull, 0x40000000506ull);
+  const Update_Word raised{world.flag_update};
+  EXPECT_EQ(raised & (UPDATE_SELECTION_3D | UPDATE_TREE_3D | UPDATE_GEOMETRY),
+            UPDATE_SELECTION_3D | UPDATE_TREE_3D | UPDATE_GEOMETRY);
+  EXPECT_FALSE(raised.Meets(UPDATE_2D)) << "a 3D file changes no 2D selection";
 
   // Closed objects and closed files are left out.
   file->Object_State[0] |= FILE_3D_CLOSED;
@@ -116,6 +120,8 @@ TEST_F(Database3D, RebuildTakesTheGeometryFilesThenTheLabelFiles) {
   EXPECT_EQ(Geom(1)->File, tags[0]);
   EXPECT_EQ(Geom(2)->File, tags[0]);
   EXPECT_EQ(world.flag_update & 0x40040000404ull, 0x40040000404ull);
+  EXPECT_EQ(Update_Word{world.flag_update} & UPDATE_SELECTION_3D, UPDATE_SELECTION_3D);
+  EXPECT_FALSE(Update_Word{world.flag_update}.Meets(UPDATE_2D));
 }
 
 TEST_F(Database3D, EditedTreeIsKeptWhenTheWipeIsRefused) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/model/change_words.h"
 #include "core/model/critical_region.h"
 #include "core/model/database.h"
 #include "core/model/tree_1d.h"
@@ -214,10 +215,17 @@ TEST(Tree1D, DatabaseRebuildSkipsClosedFilesAndKeepsOthersOpen) {
   vars.Add("$DB_1D_FILE_NB", &file_nb);
   vars.Add("$DB_1D_ROOT_PT", &root);
   vars.Add("$DB_1D_TREE_PT", &tree);
+  std::uint64_t flag_update = 0;
+  vars.Add("$FLAG_UPDATE", &flag_update);
   Access_Create();
   ASSERT_EQ(Database_1D_Tree_Generate(), 1);
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->Child_Get_Nb(), 4);
+  // The rebuild selects the 1D tree and says so; the 2D selection is untouched.
+  const Update_Word raised{flag_update};
+  EXPECT_EQ(raised & (UPDATE_SELECTION_1D | UPDATE_TREE_1D | UPDATE_FILES_1D),
+            UPDATE_SELECTION_1D | UPDATE_TREE_1D | UPDATE_FILES_1D);
+  EXPECT_FALSE(raised.Meets(UPDATE_2D));
   root->Child_Delete(root->Child_Get_Pt(3));  // closes the second file
   first.Curve_State[0] = FILE_1D_CLOSED;
   ASSERT_EQ(Database_1D_Tree_Generate(), 1);
