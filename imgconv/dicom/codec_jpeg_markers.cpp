@@ -240,7 +240,7 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
     if (m == 0xFFC4) {
       const int len = Ljpeg_DHT(s, seg, avail);
       if (len == 0) {
-        Error("reading Huffman table Specs.");
+        Error("reading Huffman table definitions.");
         return JPEG_Kind_Invalid;
       }
       skip = static_cast<std::size_t>(len);

@@ -550,7 +550,7 @@ uint8_t* JPEG_Lossless_Image(const uint8_t* data, uint32_t length, int* columns,
       case 0xFFC4:
         len = Ljpeg_DHT(s, seg, avail);
         if (len == 0) {
-          Error("reading Huffman table Specs.");
+          Error("reading Huffman table definitions.");
           return nullptr;
         }
         break;
