@@ -7,6 +7,7 @@
 
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
+#include "gpu/cuda_fatal.h"
 
 // A box of voxels: first voxel and voxel counts per axis, never negative.
 struct Stage_Box {
@@ -37,6 +38,15 @@ template <typename T>
 T* Stage_Array(Model_Variable& v) {
   T** slot = v.As<T*>();
   return slot != nullptr ? *slot : nullptr;
+}
+
+// [thread holding the GPU lock] Frees the device buffer in `slot` (if any)
+// and clears it; a refusal by the device takes the fatal path with `label`.
+template <typename T>
+void Stage_Free(T** slot, const char* label) {
+  if (slot == nullptr || *slot == nullptr) return;
+  CUDA_FATAL_CHECK(cudaFree(*slot), label);
+  *slot = nullptr;
 }
 
 // The item count of a launch as the chunked launch takes it (an int).

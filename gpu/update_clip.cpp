@@ -44,14 +44,6 @@ std::uint32_t allocated_count = 0;
 float* allocated_gli = nullptr;
 std::uint8_t* allocated_tag = nullptr;
 
-// Frees a work buffer, ending in the fatal path when the device refuses.
-template <typename T>
-void Free_Buffer(T** slot, const char* label) {
-  if (slot == nullptr || *slot == nullptr) return;
-  CUDA_FATAL_CHECK(cudaFree(*slot), label);
-  *slot = nullptr;
-}
-
 // A region of interest left from a larger volume may start past this one:
 // it would clamp to nothing and leave the previous work volume on show.
 // It then covers the whole volume again.
@@ -120,8 +112,8 @@ float Cuda_Update_ROI(std::uint32_t* word) {
                      *wrk_tag != allocated_tag || *wrk_gli == nullptr || *wrk_tag == nullptr;
   if (fresh) {
     allocated_count = static_cast<std::uint32_t>(count);
-    Free_Buffer(wrk_gli, "cudaFree[Cuda_Wrk_GLI]");
-    Free_Buffer(wrk_tag, "cudaFree[Cuda_Wrk_TAG]");
+    Stage_Free(wrk_gli, "cudaFree[Cuda_Wrk_GLI]");
+    Stage_Free(wrk_tag, "cudaFree[Cuda_Wrk_TAG]");
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(wrk_gli), voxels * 4), "cudaMalloc[Cuda_Wrk_GLI]");
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(wrk_tag), voxels), "cudaMalloc[Cuda_Wrk_TAG]");
     allocated_gli = *wrk_gli;
@@ -166,8 +158,8 @@ float Cuda_Update_ROI(std::uint32_t* word) {
 int Cuda_Free_ROI() {
   auto** wrk_gli = v_wrk_gli.As<float*>();
   auto** wrk_tag = v_wrk_tag.As<std::uint8_t*>();
-  Free_Buffer(wrk_gli, "cudaFree[Cuda_Wrk_GLI]");
-  Free_Buffer(wrk_tag, "cudaFree[Cuda_Wrk_TAG]");
+  Stage_Free(wrk_gli, "cudaFree[Cuda_Wrk_GLI]");
+  Stage_Free(wrk_tag, "cudaFree[Cuda_Wrk_TAG]");
   allocated_count = 0;
   allocated_gli = nullptr;
   allocated_tag = nullptr;

@@ -41,13 +41,6 @@ std::int16_t* allocated_dir = nullptr;
 
 signed char exponent = 18;
 
-template <typename T>
-void Free_Buffer(T** slot, const char* label) {
-  if (slot == nullptr || *slot == nullptr) return;
-  CUDA_FATAL_CHECK(cudaFree(*slot), label);
-  *slot = nullptr;
-}
-
 // The box of a partial run: the refreshed region in work voxels, one voxel
 // wider on every side, its far end held to size - 2 so that a partial run
 // never recomputes the last slice of an axis.
@@ -82,9 +75,9 @@ float Cuda_Update_Gradient(std::uint32_t* word) {
   if (static_cast<std::uint32_t>(n) != allocated_count || *amp != allocated_amp || *dir != allocated_dir ||
       (n > 0 && (*amp == nullptr || *dir == nullptr))) {
     allocated_count = static_cast<std::uint32_t>(n);
-    Free_Buffer(amp, "cudaFree[Cuda_Grd_Amp]");
+    Stage_Free(amp, "cudaFree[Cuda_Grd_Amp]");
     if (n > 0) CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(amp), voxels * 2), "cudaMalloc[Cuda_Grd_Amp]");
-    Free_Buffer(dir, "cudaFree[Cuda_Grd_Dir]");
+    Stage_Free(dir, "cudaFree[Cuda_Grd_Dir]");
     if (n > 0) CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(dir), voxels * 6), "cudaMalloc[Cuda_Grd_Dir]");
     allocated_amp = *amp;
     allocated_dir = *dir;
@@ -127,8 +120,8 @@ float Cuda_Update_Gradient(std::uint32_t* word) {
 }
 
 int Cuda_Free_Gradient() {
-  Free_Buffer(v_grd_amp.As<std::uint16_t*>(), "cudaFree[Cuda_Grd_Amp]");
-  Free_Buffer(v_grd_dir.As<std::int16_t*>(), "cudaFree[Cuda_Grd_Dir]");
+  Stage_Free(v_grd_amp.As<std::uint16_t*>(), "cudaFree[Cuda_Grd_Amp]");
+  Stage_Free(v_grd_dir.As<std::int16_t*>(), "cudaFree[Cuda_Grd_Dir]");
   allocated_count = 0;
   allocated_amp = nullptr;
   allocated_dir = nullptr;

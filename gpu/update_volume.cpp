@@ -144,12 +144,6 @@ bool Bind(Inputs* in) {
          in->voxel_id != nullptr && in->voxel_col != nullptr && in->voxel_flag != nullptr;
 }
 
-template <typename T>
-void Free_Buffer(T** p, const char* label) {
-  if (*p != nullptr) CUDA_FATAL_CHECK(cudaFree(*p), label);
-  *p = nullptr;
-}
-
 // The list buffers are freed before reallocation without a test.
 template <typename T>
 void Drop_Buffer(T** p) {
@@ -270,8 +264,8 @@ float Cuda_Update_Volume(std::uint32_t* word) {
   if (static_cast<std::uint32_t>(n) != work_count || Volume_Wrk_Flag == nullptr) {
     work_count = static_cast<std::uint32_t>(n);
     *in.reject |= 0x02 | 0x04 | 0x08 | 0x10 | 0x20 | 0x80;
-    Free_Buffer(&Volume_Wrk_Flag, "cudaFree[Volume_Wrk_Flag]");
-    Free_Buffer(&Volume_Wrk_Int, "cudaFree[Volume_Wrk_Int]");
+    Stage_Free(&Volume_Wrk_Flag, "cudaFree[Volume_Wrk_Flag]");
+    Stage_Free(&Volume_Wrk_Int, "cudaFree[Volume_Wrk_Int]");
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&Volume_Wrk_Flag), voxels), "cudaMalloc[Volume_Wrk_Flag]");
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&Volume_Wrk_Int), voxels), "cudaMalloc[Volume_Wrk_Int]");
     CUDA_FATAL_CHECK(cudaMemset(Volume_Wrk_Flag, 0, voxels), "cudaMemset[Volume_Wrk_Flag]");
@@ -347,7 +341,7 @@ float Cuda_Update_Volume(std::uint32_t* word) {
             Int_2_Str(static_cast<long long>(total)));
 
   if (total == 0) {
-    Free_Buffer(&index, "cudaFree[voxel_index]");
+    Stage_Free(&index, "cudaFree[voxel_index]");
     Drop_Buffer(&Cuda_Voxel_Id);
     Drop_Buffer(&Cuda_Voxel_Col);
     *in.voxel_id = nullptr;
@@ -380,7 +374,7 @@ float Cuda_Update_Volume(std::uint32_t* word) {
   args.ids = Cuda_Voxel_Id;
   args.list_flags = Cuda_Voxel_Flag;
   Launch(&exponent_store, Voxel_Store_Launch, &args, "Voxel_Store", "store", Group_Items(groups));
-  Free_Buffer(&index, "cudaFree[cuda_index]");
+  Stage_Free(&index, "cudaFree[cuda_index]");
   timer.Step("Cuda_Update_Volume (store)");
   Access_Cuda_Data_End(kName);
 
@@ -395,12 +389,12 @@ float Cuda_Update_Volume(std::uint32_t* word) {
 
 int Cuda_Cleanup_Voxel() {
   Access_Cuda_Data_Init("Cuda_Cleanup_Voxel");
-  Free_Buffer(&Volume_Wrk_Flag, "cudaFree[Volume_Wrk_Flag]");
-  Free_Buffer(&Volume_Wrk_Int, "cudaFree[Volume_Wrk_Int]");
+  Stage_Free(&Volume_Wrk_Flag, "cudaFree[Volume_Wrk_Flag]");
+  Stage_Free(&Volume_Wrk_Int, "cudaFree[Volume_Wrk_Int]");
   work_count = 0;
-  Free_Buffer(&Cuda_Voxel_Id, "cudaFree[Cuda_Voxel_Id]");
-  Free_Buffer(&Cuda_Voxel_Col, "cudaFree[Cuda_Voxel_Col]");
-  Free_Buffer(&Cuda_Voxel_Flag, "cudaFree[Cuda_Voxel_Flag]");
+  Stage_Free(&Cuda_Voxel_Id, "cudaFree[Cuda_Voxel_Id]");
+  Stage_Free(&Cuda_Voxel_Col, "cudaFree[Cuda_Voxel_Col]");
+  Stage_Free(&Cuda_Voxel_Flag, "cudaFree[Cuda_Voxel_Flag]");
   for (Model_Variable* v : {&v_voxel_id, &v_voxel_col}) {
     if (auto** slot = v->As<std::uint32_t*>()) *slot = nullptr;
   }

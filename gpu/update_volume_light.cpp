@@ -65,12 +65,6 @@ signed char exponent_phong = 18;
 signed char exponent_comp_b = 18;
 
 template <typename T>
-void Free_Buffer(T** p, const char* label) {
-  if (*p != nullptr) CUDA_FATAL_CHECK(cudaFree(*p), label);
-  *p = nullptr;
-}
-
-template <typename T>
 void Alloc_Buffer(T** p, std::uint64_t bytes, const char* label) {
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(p), bytes), label);
 }
@@ -206,9 +200,9 @@ float Cuda_Update_Light(std::uint32_t* /*word*/) {
     return short_of_memory();
   if (grow_mat) {
     capacity_mat = a;
-    Free_Buffer(&LighMap_Mat_Flag, "cudaFree[LighMap_Mat_Flag]");
-    Free_Buffer(&LighMap_Mat_Work, "cudaFree[LighMap_Mat_Work]");
-    Free_Buffer(&LighMap_Mat_Diffusion, "cudaFree[LighMap_Mat_Diffusion]");
+    Stage_Free(&LighMap_Mat_Flag, "cudaFree[LighMap_Mat_Flag]");
+    Stage_Free(&LighMap_Mat_Work, "cudaFree[LighMap_Mat_Work]");
+    Stage_Free(&LighMap_Mat_Diffusion, "cudaFree[LighMap_Mat_Diffusion]");
     // The counts are read a word at a time: whole words.
     Alloc_Buffer(&LighMap_Mat_Flag, (a + 3) & ~std::uint64_t{3}, "cudaMalloc[LighMap_Mat_Flag]");
     Alloc_Buffer(&LighMap_Mat_Work, 4 * a, "cudaMalloc[LighMap_Mat_Work]");
@@ -220,9 +214,9 @@ float Cuda_Update_Light(std::uint32_t* /*word*/) {
   }
   if (grow_vect) {
     capacity_vect = b;
-    Free_Buffer(&LighMap_Vect_Gouraud, "cudaFree[LighMap_Vect_Gouraud]");
-    Free_Buffer(&LighMap_Vect_Phong, "cudaFree[LighMap_Vect_Phong]");
-    Free_Buffer(&LighMap_Vect_Color, "cudaFree[LighMap_Vect_Color]");
+    Stage_Free(&LighMap_Vect_Gouraud, "cudaFree[LighMap_Vect_Gouraud]");
+    Stage_Free(&LighMap_Vect_Phong, "cudaFree[LighMap_Vect_Phong]");
+    Stage_Free(&LighMap_Vect_Color, "cudaFree[LighMap_Vect_Color]");
     Alloc_Buffer(&LighMap_Vect_Gouraud, b, "cudaMalloc[LighMap_Vect_Gouraud]");
     Alloc_Buffer(&LighMap_Vect_Phong, b, "cudaMalloc[LighMap_Vect_Phong]");
     Alloc_Buffer(&LighMap_Vect_Color, 4 * b, "cudaMalloc[LighMap_Vect_Color]");
@@ -286,11 +280,11 @@ float Cuda_Update_Light(std::uint32_t* /*word*/) {
 }
 
 int Cuda_Cleanup_Light() {
-  Free_Buffer(&LighMap_Mat_Flag, "cudaFree[LighMap_Mat_Flag]");
-  Free_Buffer(&LighMap_Mat_Work, "cudaFree[LighMap_Mat_Work]");
-  Free_Buffer(&LighMap_Mat_Diffusion, "cudaFree[LighMap_Mat_Diffusion]");
-  Free_Buffer(&LighMap_Vect_Gouraud, "cudaFree[LighMap_Vect_Gouraud]");
-  Free_Buffer(&LighMap_Vect_Phong, "cudaFree[LighMap_Vect_Phong]");
+  Stage_Free(&LighMap_Mat_Flag, "cudaFree[LighMap_Mat_Flag]");
+  Stage_Free(&LighMap_Mat_Work, "cudaFree[LighMap_Mat_Work]");
+  Stage_Free(&LighMap_Mat_Diffusion, "cudaFree[LighMap_Mat_Diffusion]");
+  Stage_Free(&LighMap_Vect_Gouraud, "cudaFree[LighMap_Vect_Gouraud]");
+  Stage_Free(&LighMap_Vect_Phong, "cudaFree[LighMap_Vect_Phong]");
   capacity_mat = 0;
   capacity_vect = 0;
   return 1;
