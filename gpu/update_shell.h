@@ -40,8 +40,9 @@ struct Shell_Buffers {
 
 // [thread holding the GPU lock] The kept buffers of the full build.
 const Shell_Buffers& Shell_Kept();
-// [thread holding the GPU lock] The face table on the device: `$CUDA_SHELL_FACE`
-// when the GPU module uploaded it, else this library's own copy.
+// [thread holding the GPU lock] The face table on the device: the one copy
+// gpu/shell_face.cpp uploads, which the GPU module also publishes as
+// `$CUDA_SHELL_FACE`.
 const std::uint16_t* Shell_Face();
 // [thread holding the GPU lock] Arguments common to the surface kernels for
 // a work volume of size `res`: size, threshold, labels, grey levels, face table.

@@ -26,7 +26,6 @@ Model_Variable v_wrk_res("$CUDA_WRK_RES");
 Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
 Model_Variable v_wrk_gli("$CUDA_WRK_GLI");
 Model_Variable v_threshold("$THRESHOLD_VALUE");
-Model_Variable v_face("$CUDA_SHELL_FACE");
 Model_Variable v_vox("$CUDA_SHELL_VOX");
 Model_Variable v_node_nb("$CUDA_NODE_NB");
 Model_Variable v_node_pos("$CUDA_NODE_POS");
@@ -59,10 +58,7 @@ void Run(signed char* exponent, Chunk_Launch_Fct launch, Shell_Args* args, const
 
 const Shell_Buffers& Shell_Kept() { return kept; }
 
-const std::uint16_t* Shell_Face() {
-  const std::uint16_t* face = Stage_Array<std::uint16_t>(v_face);
-  return face != nullptr ? face : Shell_Face_Device();
-}
+const std::uint16_t* Shell_Face() { return Shell_Face_Device(); }
 
 void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res) {
   *a = Shell_Args{};
