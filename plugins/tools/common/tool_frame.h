@@ -1,0 +1,112 @@
+// What every tool plug-in does the same way: the interface metrics its panel
+// is laid out with, the panel's open/shown/inside state and the entry points
+// that only flip it, the title box over the whole panel, widget placement in
+// the tool font, the argument-count check of its command word and its module
+// variables bound by name.
+//
+// Everything here runs on the GUI thread (the host calls tools from its
+// window procedures, update pass and draw passes), except the script helpers,
+// which also run on the autosave thread through Script_Save.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/model/module_variables.h"
+#include "platform/os/os_handle.h"
+#include "widgets/boxes.h"
+#include "widgets/tools.h"
+
+namespace tool_frame {
+
+// The 3D tools' title colours: the box colour and the second value of the pair.
+inline constexpr std::uint32_t Colour_3D = 0x780078;
+inline constexpr int Colour_3D_Shade = 170;
+
+// The interface metrics ($INTERFACE_*). A metric nobody registered reads as
+// the widget kit's own size, so a panel never lays out with 0 by accident.
+struct Metrics {
+  int title_big = 22;
+  int button_sml = BUT_DIM;
+  int val_mid = VAL_DIM;
+  int list_sml = BUT_DIM;
+  int num_big = NUM_DIM;
+  int space = SPACE;
+  int border = BORDER;
+  std::string title_font = "Arial";
+  std::string title_weight = "bold";
+  int title_scale = 14;
+  std::string tool_font = "Arial";
+  std::string tool_weight = "bold";
+  int tool_scale = 11;
+};
+
+// [gui thread] The metrics as registered now.
+Metrics Read_Metrics();
+
+// Per-tool panel state (one instance per tool; module-level).
+struct Panel {
+  int open = 0;               // Ctrl_Open .. Ctrl_Close; Ctrl_Query answers it
+  std::uint8_t shown = 0;     // Ctrl_Show .. Ctrl_Hide
+  std::uint8_t inside = 0;    // pointer over the panel (Ctrl_Motion .. Ctrl_Leave)
+  std::uint8_t changed = 0;   // a press changed something; the release redraws
+  Win_Handle window = nullptr;
+  int width = 0;
+  int height = 0;
+  Metrics metrics;            // owns the font names the widgets point at
+  Boxs title;                 // the frame and caption over the whole panel
+
+  // [gui thread] Ctrl_Show: shown, the window enabled, shown and raised.
+  void Show();
+  // [gui thread] Ctrl_Hide: not shown and the window disabled (it stays mapped).
+  void Hide();
+  // [gui thread] True while Ctrl_Draw and Ctrl_Leave may act.
+  bool Visible() const { return open != 0 && shown != 0 && window != nullptr; }
+  // [gui thread] Keeps window and size (when `window` is not NULL), reads the
+  // metrics again and rebuilds the title box with `caption`.
+  void Title(Win_Handle window, int width, int height, const char* caption);
+};
+
+// [gui thread] Places a widget (y up, sizes below 0 read as 0).
+void Place(Tools& w, int x, int y, int width, int height);
+// [gui thread] The widget's font from the tool font of the metrics, its
+// scale less `less` (value widgets take the scale less 1).
+void Tool_Font(Tools& w, const Metrics& m, int less = 0);
+
+// [script thread] The argument-count check of a command word. A wrong count
+// is reported by the core's check and then flagged once more as a warning
+// naming the word, because the line still counts as handled (scripts written
+// for this system rely on that) and would otherwise fail silently.
+bool Count_Is(const char* usage, int nb_arg, int expected);
+bool Count_In(const char* usage, int nb_arg, int min, int max);
+
+// A module variable reached through the host's registry (Fct_Variable_Get),
+// looked up when first needed and again while it is still missing, so the
+// storage is the same that other modules and scripts see.
+template <class T>
+class Bound {
+ public:
+  explicit constexpr Bound(const char* name) : name_(name) {}
+  // [gui thread] The storage, or NULL while nobody registered the name.
+  T* Get() {
+    if (address_ == nullptr) address_ = static_cast<T*>(Fct_Variable_Get(name_, nullptr, nullptr, &callback_, 1));
+    return address_;
+  }
+  // [gui thread] The change callback the owner gave, or NULL.
+  Var_Callback Callback() {
+    (void)Get();
+    return callback_;
+  }
+  // [gui thread] Forgets the address (the owner may have been unloaded).
+  void Forget() {
+    address_ = nullptr;
+    callback_ = nullptr;
+  }
+
+ private:
+  const char* name_;
+  T* address_ = nullptr;
+  Var_Callback callback_ = nullptr;
+};
+
+}  // namespace tool_frame

@@ -1,0 +1,185 @@
+// The camera's projection and the transform tool's modelview and glyphs on
+// Mesa: the projections the camera stores are the ones GLU's own
+// gluPerspective / glOrtho and gluLookAt give, read back the same way.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/opengl/ogl_context.h"
+#include "tests/plugins/tools/tool_world.h"
+
+namespace {
+
+using tool_test::Near;
+
+constexpr std::uint64_t Camera = 1ull << 36, Modelview = 1ull << 42, Glyphs = 1ull << 57;
+constexpr int Width = 800, Height = 400;
+
+class View_Gl : public tool_test::Tool_World {
+ protected:
+  void SetUp() override {
+    Add(Category_System, "system_gl");
+    Tool_World::SetUp();
+    if (HasFatalFailure()) return;
+    Win_Class cls;
+    cls.name = "VIEW GL";
+    cls.proc = Win_Default_Proc;
+    ASSERT_EQ(Win_Register_Class(cls), 1);
+    Win_Rect r{0, 0, Width, Height};
+    Win_Adjust_Rect(&r, WS_OVERLAPPEDWINDOW, 0);
+    gl_window_ = Win_Create_Window("VIEW GL", "gl", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, r.Width(), r.Height(),
+                                   nullptr, 0, nullptr);
+    ASSERT_NE(gl_window_, nullptr);
+    ASSERT_EQ(OpenGL_PixelFormat_RGB(gl_window_), 1);
+    ASSERT_EQ(OpenGL_Context_On(gl_window_, 1), 1);
+    on_ = true;
+    glViewport(0, 0, Width, Height);
+    w_.Image_W = Width;
+    w_.Image_H = Height;
+    w_.Class_A_Set(WINDOW_MODE_3D);
+    // No current window: the glyphs are drawn in every 3D window.
+    *Var<Vorlan_Window*>("$WINDOW_CUR") = nullptr;
+  }
+  void TearDown() override {
+    if (on_) (void)OpenGL_Context_Off(gl_window_, 1);
+    Tool_World::TearDown();
+  }
+  static Matrix_4x4 Read(GLenum which) {
+    float f[16];
+    glGetFloatv(which, f);
+    Matrix_4x4 m;
+    (void)m.from_float(f);
+    return m;
+  }
+  // What GLU gives for the window's state.
+  Matrix_4x4 Glu(bool perspective, double fov, double s, double aspect, Vector_4 eye) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (perspective)
+      gluPerspective(fov, aspect, s, 3 * s);
+    else
+      glOrtho(-1.5 * s * aspect, 1.5 * s * aspect, -1.5 * s, 1.5 * s, s / 10, 3 * s);
+    gluLookAt(2 * s * eye.x, 2 * s * eye.y, 2 * s * eye.z, 0, 0, 0, 0, 1, 0);
+    return Read(GL_PROJECTION_MATRIX);
+  }
+  std::vector<std::uint32_t> Pixels() {
+    std::vector<std::uint32_t> p(std::size_t(Width) * Height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return p;
+  }
+  static int Count(const std::vector<std::uint32_t>& p, std::uint32_t rgba) {
+    int n = 0;
+    for (std::uint32_t v : p) n += (v & 0xFFFFFFu) == rgba;
+    return n;
+  }
+  Win_Handle gl_window_ = nullptr;
+  bool on_ = false;
+  Vorlan_Window w_;
+};
+
+TEST_F(View_Gl, ProjectionsAreGlusOwn) {
+  struct Case {
+    float fov, s;
+    Vector_4 eye;
+    bool perspective;
+  } cases[] = {
+      {27.0f, 1.0f, {0, 0, 1, 0}, true},
+      {27.0f, 250.0f, {0, 0.6f, 0.8f, 0}, true},
+      {0.02f, 3.0f, {0, 0, 1, 0}, true},
+      {0.01f, 3.0f, {0, 0, 1, 0}, false},
+      {0.0f, 100.0f, {0, 0, 1, 0}, false},
+      {45.0f, 2.0f, {0, 0, 2, 0}, true},  // not normalised: the eye moves to 2·s·2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "FOV " << c.fov << " s " << c.s);
+    w_.FOV = c.fov;
+    w_.View_Extent = c.s;
+    w_.Eye = c.eye;
+    ASSERT_EQ(camera_->Draw(Camera, &w_, 0), 1);
+    const Matrix_4x4 stored = w_.Projection;
+    EXPECT_TRUE(Near(stored, Read(GL_PROJECTION_MATRIX), 0.0));
+    EXPECT_TRUE(Near(Read(GL_MODELVIEW_MATRIX), Matrix_4x4(), 0.0));
+    EXPECT_TRUE(Near(stored, Glu(c.perspective, c.fov, c.s, 2.0, c.eye), 1e-6));
+  }
+  // 800 × 400, s = 100, orthographic: x ±300, y ±150, near 10, far 300.
+  w_.FOV = 0.0f;
+  w_.View_Extent = 100.0f;
+  w_.Eye = Vector_4(0, 0, 1, 0);
+  ASSERT_EQ(camera_->Draw(Camera, &w_, 0), 1);
+  EXPECT_NEAR(w_.Projection[0][0], 1.0 / 300.0, 1e-7);
+  EXPECT_NEAR(w_.Projection[1][1], 1.0 / 150.0, 1e-7);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(View_Gl, LaterPassesReuseTheProjectionOfPassZero) {
+  ASSERT_EQ(camera_->Draw(Camera, &w_, 0), 1);
+  const Matrix_4x4 first = w_.Projection;
+  w_.FOV = 0.0f;
+  w_.View_Extent = 50.0f;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  ASSERT_EQ(camera_->Draw(Camera, &w_, 2), 1);
+  EXPECT_TRUE(Near(w_.Projection, first, 0.0));
+  EXPECT_TRUE(Near(Read(GL_PROJECTION_MATRIX), first, 0.0));
+  // A window without a height draws as a square one instead of dividing by 0.
+  w_.Image_H = 0;
+  w_.FOV = 27.0f;
+  w_.View_Extent = 1.0f;
+  ASSERT_EQ(camera_->Draw(Camera, &w_, 0), 1);
+  EXPECT_TRUE(Near(w_.Projection, Glu(true, 27.0, 1.0, 1.0, Vector_4(0, 0, 1, 0)), 1e-6));
+}
+
+TEST_F(View_Gl, ModelviewShiftsByTheCentreThenTurns) {
+  (void)w_.View_Rotation.rot_y(0.7, COMBINE_POST);
+  (void)w_.View_Rotation.translate(1.0, 2.0, 3.0, COMBINE_POST);
+  w_.View_Centre.x = 10.0f;
+  w_.View_Centre.y = 20.0f;
+  w_.View_Centre.z = 30.0f;
+  ASSERT_EQ(xform_->Draw(Modelview, &w_, 0), 1);
+  Matrix_4x4 expected;
+  (void)expected.translate(-10.0, -20.0, -30.0, COMBINE_POST);
+  expected = expected * w_.View_Rotation;
+  EXPECT_TRUE(Near(w_.Model_View, expected, 1e-4));
+  EXPECT_TRUE(Near(w_.Model_View, Read(GL_MODELVIEW_MATRIX), 0.0));
+}
+
+TEST_F(View_Gl, GlyphOfTheGestureInItsColours) {
+  auto frame = [&](std::uint16_t kind) {
+    *Var<std::uint16_t>("$TRANSFO_FEEDBACK") = kind;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_EQ(camera_->Draw(Camera, &w_, 0), 1);
+    EXPECT_EQ(xform_->Draw(Modelview, &w_, 0), 1);
+    EXPECT_EQ(xform_->Draw(Glyphs, &w_, 0), 1);
+    glFinish();
+    return Pixels();
+  };
+  const std::uint32_t red = 0x0000FF, yellow = 0x00FFFF;  // RGBA bytes read as a little-endian word
+  *Var<float>("$TRANSFO_DST") = 0.5f;
+  *Var<Vector_4>("$TRANSFO_POS") = Vector_4(0.2f, 0.1f, 0.3f, 0.0f);
+  for (std::uint16_t kind = 1; kind <= 10; ++kind) {
+    SCOPED_TRACE(kind);
+    const auto p = frame(kind);
+    EXPECT_GT(Count(p, red), 0);
+    EXPECT_GT(Count(p, yellow), kind >= 8 ? -1 : 0);  // the shift glyph is red only
+    GLint depth = 1;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 1) << "pushed and popped";
+  }
+  for (std::uint16_t kind : {0, 11}) {
+    const auto p = frame(kind);
+    EXPECT_EQ(Count(p, 0), Width * Height) << kind;
+  }
+  // With a current window, other windows get no glyph.
+  *Var<Vorlan_Window*>("$WINDOW_CUR") = W(1);
+  *Var<std::uint16_t>("$TRANSFO_FEEDBACK") = 3;
+  EXPECT_EQ(xform_->Draw(Glyphs, &w_, 0), 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
