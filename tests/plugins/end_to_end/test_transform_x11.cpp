@@ -1,0 +1,112 @@
+// The 3D view by hand: the real program on its own X server with the demo
+// series read, window 1 showing the 3D view. A left drag in the window turns
+// the view with the track ball: while the button is held the ball's glyph (a
+// yellow wire sphere and the red grabbed point) is drawn and turns with the
+// drag; the release takes it away. Screenshots before, during and after are
+// kept in the build folder (test-artefacts/transform/).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/dicomlib/dictionary.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+#include "tests/testkit/temp_dir.h"
+#include "tests/testkit/xvfb.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+using x11_session::Picture;
+
+constexpr std::uint32_t Red = 0xFF0000, Yellow = 0xFFFF00;
+
+int Count(const Picture& p, std::uint32_t colour) {
+  int n = 0;
+  for (std::uint32_t v : p.pixels) n += v == colour;
+  return n;
+}
+
+bool Shows_Glyph(const Picture& p) { return Count(p, Red) > 0 && Count(p, Yellow) > 20; }
+
+class Transform_X11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (xvfb_.display().empty() || !session_.Open())
+      GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
+    std::filesystem::create_directories(Artefacts());
+    ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
+    const std::string series = dir_.dir() + "series";
+    ASSERT_EQ(phantom::Write_Series(nullptr, series, phantom::Size{}), 1);
+    const std::string user = dir_.dir() + "home/Kestrovane";
+    std::filesystem::create_directories(user);
+    ::chmod(user.c_str(), 0700);
+    std::ofstream(user + "/vorlan_ini.scp") << "read: startup \"" << series << "/demo.scp\"\n";
+    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"},
+                               {"XDG_CONFIG_HOME=" + dir_.dir() + "home"}, Log_Path()))
+        << session_.why();
+    const Window frame = session_.Find("Window 1", 60);
+    ASSERT_NE(frame, Window{0}) << Log();
+    ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame)) != 0; }, 60)) << Log();
+    // The start-up script's own report after the last slice.
+    ASSERT_TRUE(x11_session::Wait_For(
+        [&] {
+          const std::string text = x11_session::Read_Text(Log_Path());
+          const std::size_t last = text.find(phantom::Slice_Name(phantom::Size{}.nz - 1));
+          return last != std::string::npos && text.find("...Done", last) != std::string::npos;
+        },
+        120))
+        << Log();
+  }
+
+  void TearDown() override {
+    session_.Stop();
+    std::error_code ignored;
+    std::filesystem::copy_file(Log_Path(), Artefacts() + "program.log",
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  }
+
+  static std::string Artefacts() { return std::string(VORLAN_TEST_ARTEFACTS) + "transform/"; }
+  std::string Log_Path() const { return dir_.dir() + "program.log"; }
+  std::string Log() const {
+    const std::string text = x11_session::Read_Text(Log_Path());
+    return "program output:\n" + text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+  }
+
+  // The inner window once `ready` holds for two equal grabs, saved as `name`.
+  template <class Ready>
+  Picture Shown(const char* name, Ready ready) {
+    Picture p;
+    EXPECT_TRUE(session_.Wait_Stable(inner_, ready, 60, &p)) << name << "\n" << Log();
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return p;
+  }
+
+  testkit::Xvfb_Server xvfb_{"1280x1024x24"};
+  testkit::Temp_Dir dir_;
+  x11_session::Session session_;
+  Window inner_ = 0;
+};
+
+TEST_F(Transform_X11, LeftDragTurnsTheTrackBallAndTheReleaseEndsIt) {
+  const Picture before = Shown("before", [](const Picture& p) { return p.width > 0 && !Shows_Glyph(p); });
+  int ox = 0, oy = 0, w = 0, h = 0;
+  ASSERT_TRUE(session_.Geometry(inner_, &ox, &oy, &w, &h));
+  const int cx = ox + w / 2, cy = oy + h / 2;
+  session_.Move(cx + w / 8, cy);
+  session_.Button(1, true);
+  session_.Move(cx + w / 8, cy - h / 16);
+  const Picture first = Shown("drag_first", Shows_Glyph);
+  session_.Move(cx - w / 16, cy - h / 6);
+  const Picture second = Shown("drag_second", [&](const Picture& p) { return Shows_Glyph(p) && !(p == first); });
+  EXPECT_GT(second.Count_Differences(first), 0) << "the ball turned with the drag";
+  session_.Button(1, false);
+  const Picture after = Shown("after", [](const Picture& p) { return !Shows_Glyph(p); });
+  EXPECT_EQ(Count(after, Red), 0);
+  EXPECT_EQ(after.width, before.width);
+}
+
+}  // namespace
