@@ -189,7 +189,10 @@ Decomposed Decompose(const Matrix_4x4& m) {
   s = s > 1.0 ? 1.0 : (s < -1.0 ? -1.0 : s);
   const double ay = std::asin(s);
   d.angle[1] = float(ay);
-  if (std::cos(ay) != 0.0) {
+  // At a quarter turn about y the x and z turns act about one axis: the
+  // whole turn is read as x. cos(asin(±1)) is not exactly 0 in doubles, so
+  // the case is told by a margin; outside it both atan2 read rounding noise.
+  if (std::fabs(std::cos(ay)) > 1e-6) {
     d.angle[0] = float(std::atan2(n[1][2], n[2][2]));
     d.angle[2] = float(std::atan2(n[0][1], n[0][0]));
   } else {
