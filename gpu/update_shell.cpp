@@ -105,8 +105,8 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   r.old_nodes = old_nodes;
   r.s.node_pos = nodes;
   Run(5, Node_Append_Launch, &r, "cudaDeviceSynchronize[Node_Append]", "Cuda_Update_Shell (node)", n_m);
-  Shell_Free(&r.node_flag, "cudaFree[node_flag]");
-  Shell_Free(&r.node_count, "cudaFree[node_count]");
+  Stage_Free(&r.node_flag, "cudaFree[node_flag]");
+  Stage_Free(&r.node_count, "cudaFree[node_count]");
 
   Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
   const std::uint32_t polys = old_polys + added - dropped;
@@ -123,18 +123,18 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   if (old_polys != 0)
     Run(6, Polygon_List_Compact_Launch, &r, "cudaDeviceSynchronize[Polygon_List_Compact]",
         "Cuda_Update_Shell (compact)", old_polys);
-  Shell_Free(&r.poly_flag, "cudaFree[poly_flag]");
+  Stage_Free(&r.poly_flag, "cudaFree[poly_flag]");
   r.surviving = old_polys - dropped;
   Run(7, Poly_Append_Launch, &r, "cudaDeviceSynchronize[Poly_Append]", "Cuda_Update_Shell (poly)", n_r);
-  Shell_Free(&r.cube_ident, "cudaFree[cube_ident]");
-  Shell_Free(&r.s.poly_index, "cudaFree[poly_count]");
+  Stage_Free(&r.cube_ident, "cudaFree[cube_ident]");
+  Stage_Free(&r.s.poly_index, "cudaFree[poly_count]");
 
-  Shell_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
+  Stage_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
   *poly_col = colours;
-  Shell_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
+  Stage_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
   *node_pos = nodes;
   *node_nb = old_nodes + new_nodes;
-  Shell_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
+  Stage_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
   *poly_ind = list;
   *poly_nb = polys;
   timer->Step("Cuda_Update_Shell (end)");

@@ -9,19 +9,13 @@
 struct Shell_Args;
 
 // [thread holding the GPU lock] Device allocation of `count` items (at
-// least one), and a free that clears the pointer; failures take the fatal
-// path with `label`.
+// least one); failures take the fatal path with `label`. Buffers go with
+// Stage_Free (gpu/update_box.h).
 template <typename T>
 T* Shell_Alloc(std::size_t count, const char* label) {
   T* p = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&p), (count == 0 ? 1 : count) * sizeof(T)), label);
   return p;
-}
-template <typename T>
-void Shell_Free(T** p, const char* label) {
-  if (p == nullptr || *p == nullptr) return;
-  CUDA_FATAL_CHECK(cudaFree(*p), label);
-  *p = nullptr;
 }
 // Capacities are rounded up to whole groups of 32.
 inline std::uint32_t Shell_Round32(std::uint64_t n) { return static_cast<std::uint32_t>((n + 31) / 32 * 32); }

@@ -72,10 +72,10 @@ void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res) {
 
 int Cuda_Cleanup_Geom() {
   Access_Cuda_Data_Init("Cuda_Cleanup_Geom");
-  Shell_Free(v_poly_col.As<std::uint8_t*>(), "cudaFree[Cuda_Poly_Col]");
-  Shell_Free(v_poly_ind.As<std::uint32_t*>(), "cudaFree[Cuda_Poly_Ind]");
+  Stage_Free(v_poly_col.As<std::uint8_t*>(), "cudaFree[Cuda_Poly_Col]");
+  Stage_Free(v_poly_ind.As<std::uint32_t*>(), "cudaFree[Cuda_Poly_Ind]");
   if (auto* n = v_poly_nb.As<std::uint32_t>()) *n = 0;
-  Shell_Free(v_node_pos.As<float*>(), "cudaFree[Cuda_Node_Pos]");
+  Stage_Free(v_node_pos.As<float*>(), "cudaFree[Cuda_Node_Pos]");
   if (auto* n = v_node_nb.As<std::uint32_t>()) *n = 0;
   Flag_Set(kRefresh, 0);
   Access_Cuda_Data_End("Cuda_Cleanup_Geom");
@@ -84,9 +84,9 @@ int Cuda_Cleanup_Geom() {
 
 int Cuda_Cleanup_Shell() {
   Access_Cuda_Data_Init("Cuda_Cleanup_Shell");
-  Shell_Free(v_vox.As<Vox_Info*>(), "cudaFree[Cuda_Shell_Vox]");
+  Stage_Free(v_vox.As<Vox_Info*>(), "cudaFree[Cuda_Shell_Vox]");
   const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
-  for (int axis = 0; axis < 3; ++axis) Shell_Free(&kept.map[axis], free_labels[axis]);
+  for (int axis = 0; axis < 3; ++axis) Stage_Free(&kept.map[axis], free_labels[axis]);
   kept = Shell_Buffers{};
   Access_Cuda_Data_End("Cuda_Cleanup_Shell");
   return Cuda_Cleanup_Geom();
@@ -119,7 +119,7 @@ float Cuda_Compute_Shell() {
                                 : std::uint32_t(res[0] - 1) * std::uint32_t(res[1] - 1) * (res[2] - 1u);
   const std::uint32_t n_v = static_cast<std::uint32_t>(n_v64);
   if (n_c != kept.cubes || *vox_slot == nullptr) {
-    Shell_Free(vox_slot, "cudaFree[Cuda_Shell_Vox]");
+    Stage_Free(vox_slot, "cudaFree[Cuda_Shell_Vox]");
     *vox_slot = Shell_Alloc<Vox_Info>(n_c, "cudaMalloc[Cuda_Shell_Vox]");
     kept.cubes = n_c;
   }
@@ -129,7 +129,7 @@ float Cuda_Compute_Shell() {
   const char* set_labels[3] = {"cudaMemset[Shell_Node_X]", "cudaMemset[Shell_Node_Y]", "cudaMemset[Shell_Node_Z]"};
   if (map_size != kept.map_size) {
     for (int axis = 0; axis < 3; ++axis) {
-      Shell_Free(&kept.map[axis], free_labels[axis]);
+      Stage_Free(&kept.map[axis], free_labels[axis]);
       kept.map[axis] = Shell_Alloc<std::uint32_t>(map_size, alloc_labels[axis]);
     }
     kept.map_size = map_size;
@@ -163,8 +163,8 @@ float Cuda_Compute_Shell() {
     timer.Step("Cuda_Compute_Shell (scan2)");
   }
   if (polys == 0 || nodes == 0) {
-    Shell_Free(&a.poly_index, "cudaFree[poly_index]");
-    Shell_Free(&a.node_index, "cudaFree[node_index]");
+    Stage_Free(&a.poly_index, "cudaFree[poly_index]");
+    Stage_Free(&a.node_index, "cudaFree[node_index]");
     // The maps may hold fractions of the kernels' middle step: cleared so
     // that they keep their meaning for a partial update.
     for (int axis = 0; axis < 3; ++axis)
@@ -178,7 +178,7 @@ float Cuda_Compute_Shell() {
 
   Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
   if (nodes != *node_nb || *node_pos == nullptr) {
-    Shell_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
+    Stage_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
     *node_pos = Shell_Alloc<float>(std::size_t(Shell_Round32(nodes)) * 3, "cudaMalloc[Cuda_Node_Pos]");
     CUDA_FATAL_CHECK(cudaMemset(*node_pos, 0, std::size_t(Shell_Round32(nodes)) * 12), "cudaMemset[Cuda_Node_Pos]");
   }
@@ -186,13 +186,13 @@ float Cuda_Compute_Shell() {
   a.node_pos = *node_pos;
   Run(&exp_node, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store]", "Cuda_Compute_Shell (node)", n_v);
   timer.Step("Cuda_Compute_Shell (node)");
-  Shell_Free(&a.node_index, "cudaFree[node_index]");
+  Stage_Free(&a.node_index, "cudaFree[node_index]");
 
   if (polys != *poly_nb || *poly_ind == nullptr || *poly_col == nullptr) {
-    Shell_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
+    Stage_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
     *poly_col = Shell_Alloc<std::uint8_t>(Shell_Round32(polys), "cudaMalloc[Cuda_Poly_Col]");
     CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, Shell_Round32(polys)), "cudaMemset[Cuda_Poly_Col]");
-    Shell_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
+    Stage_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
     *poly_ind = Shell_Alloc<std::uint32_t>(std::size_t(Shell_Round32(polys)) * 3, "cudaMalloc[Cuda_Poly_Ind]");
     CUDA_FATAL_CHECK(cudaMemset(*poly_ind, 0, std::size_t(Shell_Round32(polys)) * 12), "cudaMemset[Cuda_Poly_Ind]");
   }
@@ -200,7 +200,7 @@ float Cuda_Compute_Shell() {
   a.poly_ind = *poly_ind;
   Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)", n_c);
   timer.Step("Cuda_Compute_Shell (poly)");
-  Shell_Free(&a.poly_index, "cudaFree[poly_index]");
+  Stage_Free(&a.poly_index, "cudaFree[poly_index]");
   kept.valid = true;
 
   Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);

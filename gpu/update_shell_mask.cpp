@@ -61,9 +61,9 @@ int Cuda_Cleanup_Mask_Geom(int i) {
   Mask_Slots m;
   if (!Slots(i, &m)) return 0;
   Access_Cuda_Data_Init("Cuda_Cleanup_Geom");
-  Shell_Free(m.poly_ind, "cudaFree[Cuda_Mask_Poly_Ind]");
+  Stage_Free(m.poly_ind, "cudaFree[Cuda_Mask_Poly_Ind]");
   *m.poly_nb = 0;
-  Shell_Free(m.node_pos, "cudaFree[Cuda_Mask_Node_Pos]");
+  Stage_Free(m.node_pos, "cudaFree[Cuda_Mask_Node_Pos]");
   *m.node_nb = 0;
   if (auto* flag = v_flag.As<std::uint32_t>()) *flag |= CUDA_FLAG_VBO_MASK;
   Access_Cuda_Data_End("Cuda_Cleanup_Geom");
@@ -91,14 +91,14 @@ float Cuda_Compute_Mask(int i) {
   const std::uint32_t cube_groups = (n_c + Shell_Group - 1) / Shell_Group;
   const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
   const char* map_labels[3] = {"cudaMalloc[Shell_Node_X]", "cudaMalloc[Shell_Node_Y]", "cudaMalloc[Shell_Node_Z]"};
-  a.vox = Shell_Alloc<Vox_Info>(n_c, "cudaMalloc[Shell_Wrk_Vox]");
+  a.vox_mask = Shell_Alloc<Vox_Info_2>(n_c, "cudaMalloc[Shell_Wrk_Vox]");
   for (int axis = 0; axis < 3; ++axis) {
     a.map[axis] = Shell_Alloc<std::uint32_t>(Shell_Round32(n_v), map_labels[axis]);
     CUDA_FATAL_CHECK(cudaMemset(a.map[axis], 0, std::size_t(Shell_Round32(n_v)) * 4), "cudaMemset[Shell_Node_X]");
   }
   a.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
   a.node_index = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
-  Run(0, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube_Mask]", n_c);
+  Run(0, Marching_Cube_Mask_Launch, &a, "cudaDeviceSynchronize[Marching_Cube_Mask]", n_c);
   const std::uint32_t polys = Cuda_Scan(a.poly_index, cube_groups);
   std::uint32_t nodes = 0;
   if (polys != 0) {
@@ -107,25 +107,25 @@ float Cuda_Compute_Mask(int i) {
   }
   if (polys != 0 && nodes != 0) {
     if (nodes != *m.node_nb || *m.node_pos == nullptr) {
-      Shell_Free(m.node_pos, "cudaFree[Cuda_Mask_Node_Pos]");
+      Stage_Free(m.node_pos, "cudaFree[Cuda_Mask_Node_Pos]");
       *m.node_pos = Shell_Alloc<float>(std::size_t(Shell_Round32(nodes)) * 3, "cudaMalloc[Cuda_Mask_Node_Pos]");
     }
     *m.node_nb = nodes;
     a.node_pos = *m.node_pos;
     Run(2, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store_Mask]", n_v);
     if (polys != *m.poly_nb || *m.poly_ind == nullptr) {
-      Shell_Free(m.poly_ind, "cudaFree[Cuda_Mask_Poly_Ind]");
+      Stage_Free(m.poly_ind, "cudaFree[Cuda_Mask_Poly_Ind]");
       *m.poly_ind = Shell_Alloc<std::uint32_t>(std::size_t(Shell_Round32(polys)) * 3, "cudaMalloc[Cuda_Mask_Poly_Ind]");
     }
     *m.poly_nb = polys;
     a.poly_ind = *m.poly_ind;
-    Run(3, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store_Mask]", n_c);
+    Run(3, Poly_Store_Mask_Launch, &a, "cudaDeviceSynchronize[Poly_Store_Mask]", n_c);
   }
-  Shell_Free(&a.vox, "cudaFree[Shell_Wrk_Vox]");
+  Stage_Free(&a.vox_mask, "cudaFree[Shell_Wrk_Vox]");
   const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
-  for (int axis = 0; axis < 3; ++axis) Shell_Free(&a.map[axis], free_labels[axis]);
-  Shell_Free(&a.poly_index, "cudaFree[poly_index]");
-  Shell_Free(&a.node_index, "cudaFree[node_index]");
+  for (int axis = 0; axis < 3; ++axis) Stage_Free(&a.map[axis], free_labels[axis]);
+  Stage_Free(&a.poly_index, "cudaFree[poly_index]");
+  Stage_Free(&a.node_index, "cudaFree[node_index]");
   if (polys == 0 || nodes == 0) {
     (void)Cuda_Cleanup_Mask_Geom(i);
   } else if (auto* flag = v_flag.As<std::uint32_t>()) {

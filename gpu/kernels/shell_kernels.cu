@@ -14,6 +14,7 @@
 // than the warp votes a GPU would use and the same on both.
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "gpu/kernels/shell_launch.h"
 #include "platform/device/device_kernel.h"
@@ -95,9 +96,40 @@ __device__ __forceinline__ unsigned Cube_Case(const Shell_Args& a, std::size_t v
          unsigned(Inside(p[sz + sy + 1], m)) << 6 | unsigned(Inside(p[sz + sy], m)) << 7;
 }
 
+
+// What every kernel does per group of 32 items, run by the group's first
+// thread t over the shared array `lane` (its block of `block` threads):
+// Group_Sum adds up the group's values (`pick` selects what is summed),
+// Group_Rank turns each value into the number before it plus `start`, so
+// that item l of the group is numbered after the items below it.
+template <typename T, typename Pick>
+__device__ __forceinline__ unsigned Group_Sum(const T* lane, unsigned t, unsigned block, Pick pick) {
+  unsigned sum = 0;
+  for (unsigned l = 0; l < Shell_Group && t + l < block; ++l) sum += pick(lane[t + l]);
+  return sum;
+}
+
+template <typename T>
+__device__ __forceinline__ void Group_Rank(T* lane, unsigned t, unsigned block, std::uint32_t start) {
+  std::uint32_t next = start;
+  for (unsigned l = 0; l < Shell_Group && t + l < block; ++l) {
+    const std::uint32_t here = lane[t + l];
+    lane[t + l] = next;
+    next += here;
+  }
+}
+
+// The group's first thread, for a group holding at least one item.
+__device__ __forceinline__ bool Group_Head(unsigned t, unsigned base, std::uint32_t count) {
+  return t % Shell_Group == 0 && base + t < count;
+}
+
 }  // namespace
 
-__global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
+// Rec is the main surface's Vox_Info or a mask's Vox_Info_2, which keeps
+// only the case (its count stays 0: nothing edits a mask surface in place).
+template <typename Rec>
+__global__ void Marching_Cube(unsigned first_block, Shell_Args a, Rec* vox) {
   VORLAN_LOCKSTEP();
   __shared__ std::uint8_t count[kMaxThreads];
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
@@ -107,10 +139,8 @@ __global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
     if (c < a.count) {
       const std::size_t v = Cube_Corner(c, a.rx, a.ry);
       const unsigned k = Cube_Case(a, v);
-      if (a.vox != nullptr) {
-        a.vox[c].ident = std::uint8_t(k);
-        a.vox[c].count = 0;
-      }
+      vox[c].ident = std::uint8_t(k);
+      vox[c].count = 0;
       const std::uint16_t* entry = a.face + 4 * k;
       n = Face_Count(a.face, k);
       for (unsigned i = 0; i < n; ++i)
@@ -122,11 +152,8 @@ __global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
     count[t] = std::uint8_t(n);
   }
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0 && base + t < a.count) {
-      unsigned sum = 0;
-      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) sum += count[t + l];
-      a.poly_index[(base + t) / Shell_Group] = sum;
-    }
+    if (Group_Head(t, base, a.count))
+      a.poly_index[(base + t) / Shell_Group] = Group_Sum(count, t, blockDim.x, [](std::uint8_t n) { return unsigned(n); });
   }
 }
 
@@ -149,12 +176,10 @@ __global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
     has[t] = std::uint8_t(bits);
   }
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0 && base + t < a.count) {
-      unsigned n[3] = {0, 0, 0};
-      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l)
-        for (unsigned axis = 0; axis < 3; ++axis) n[axis] += (has[t + l] >> axis) & 1u;
+    if (Group_Head(t, base, a.count)) {
       std::uint32_t* out = a.node_index + 3 * std::size_t((base + t) / Shell_Group);
-      out[0] = n[0], out[1] = n[1], out[2] = n[2];
+      for (unsigned axis = 0; axis < 3; ++axis)
+        out[axis] = Group_Sum(has, t, blockDim.x, [axis](std::uint8_t b) { return (b >> axis) & 1u; });
     }
   }
 }
@@ -169,16 +194,9 @@ __global__ void Node_Store(unsigned first_block, Shell_Args a) {
   }
   // Node numbers: the group's first node of the axis plus the lanes below.
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0 && base + t < a.count) {
+    if (Group_Head(t, base, a.count)) {
       const std::uint32_t* first = a.node_index + 3 * std::size_t((base + t) / Shell_Group);
-      for (unsigned axis = 0; axis < 3; ++axis) {
-        std::uint32_t next = first[axis];
-        for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) {
-          const std::uint32_t here = rank[axis][t + l];
-          rank[axis][t + l] = next;
-          next += here;
-        }
-      }
+      for (unsigned axis = 0; axis < 3; ++axis) Group_Rank(rank[axis], t, blockDim.x, first[axis]);
     }
   }
   VORLAN_EACH_THREAD(t) {
@@ -202,36 +220,30 @@ __global__ void Node_Store(unsigned first_block, Shell_Args a) {
   }
 }
 
-__global__ void Poly_Store(unsigned first_block, Shell_Args a) {
+template <typename Rec>
+__global__ void Poly_Store(unsigned first_block, Shell_Args a, Rec* vox) {
   VORLAN_LOCKSTEP();
   __shared__ std::uint32_t first[kMaxThreads];
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   VORLAN_EACH_THREAD(t) {
     const unsigned c = base + t;
-    first[t] = c < a.count ? Face_Count(a.face, a.vox[c].ident) : 0;
+    first[t] = c < a.count ? Face_Count(a.face, vox[c].ident) : 0;
   }
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0 && base + t < a.count) {
-      std::uint32_t next = a.poly_index[(base + t) / Shell_Group];
-      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) {
-        const std::uint32_t here = first[t + l];
-        first[t + l] = next;
-        next += here;
-      }
-    }
+    if (Group_Head(t, base, a.count)) Group_Rank(first, t, blockDim.x, a.poly_index[(base + t) / Shell_Group]);
   }
   VORLAN_EACH_THREAD(t) {
     const unsigned c = base + t;
     if (c < a.count) {
-      Vox_Info& info = a.vox[c];
+      Rec& info = vox[c];
       const unsigned k = info.ident;
       const unsigned n = Face_Count(a.face, k);
       const std::uint16_t* entry = a.face + 4 * k;
       const std::size_t v = Cube_Corner(c, a.rx, a.ry);
       std::uint32_t p = first[t];
-      info.count = std::uint8_t(n);
+      if constexpr (std::is_same_v<Rec, Vox_Info>) info.count = std::uint8_t(n);
       for (unsigned i = 0; i < n; ++i, ++p) {
-        info.poly[i] = p;
+        if constexpr (std::is_same_v<Rec, Vox_Info>) info.poly[i] = p;
         for (unsigned j = 0; j < 3; ++j) {
           const unsigned e = Face_Vertex(entry, i, j);
           a.poly_ind[3 * std::size_t(p) + j] = a.map[(e >> 2) - 1][Edge_Start(e, v, a.rx, a.ry)] - 1;
@@ -243,7 +255,13 @@ __global__ void Poly_Store(unsigned first_block, Shell_Args a) {
 
 cudaError_t Marching_Cube_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
   const Shell_Args& a = *static_cast<const Shell_Args*>(context);
-  VORLAN_LAUNCH(blocks, threads, 0, 0, Marching_Cube)(static_cast<unsigned>(first_block), a);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Marching_Cube<Vox_Info>)(static_cast<unsigned>(first_block), a, a.vox);
+  return cudaGetLastError();
+}
+
+cudaError_t Marching_Cube_Mask_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Marching_Cube<Vox_Info_2>)(static_cast<unsigned>(first_block), a, a.vox_mask);
   return cudaGetLastError();
 }
 
@@ -261,7 +279,13 @@ cudaError_t Node_Store_Launch(void* context, int first_block, int blocks, int th
 
 cudaError_t Poly_Store_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
   const Shell_Args& a = *static_cast<const Shell_Args*>(context);
-  VORLAN_LAUNCH(blocks, threads, 0, 0, Poly_Store)(static_cast<unsigned>(first_block), a);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Poly_Store<Vox_Info>)(static_cast<unsigned>(first_block), a, a.vox);
+  return cudaGetLastError();
+}
+
+cudaError_t Poly_Store_Mask_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Poly_Store<Vox_Info_2>)(static_cast<unsigned>(first_block), a, a.vox_mask);
   return cudaGetLastError();
 }
 
@@ -349,11 +373,8 @@ __global__ void Marching_Cube_Update(unsigned first_block, Shell_Region_Args r) 
     count[t] = std::uint8_t(n);
   }
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0 && base + t < r.s.count) {
-      unsigned sum = 0;
-      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) sum += count[t + l];
-      r.s.poly_index[(base + t) / Shell_Group] = sum;
-    }
+    if (Group_Head(t, base, r.s.count))
+      r.s.poly_index[(base + t) / Shell_Group] = Group_Sum(count, t, blockDim.x, [](std::uint8_t n) { return unsigned(n); });
   }
 }
 
@@ -405,12 +426,12 @@ __global__ void Node_Visit_New(unsigned first_block, Shell_Region_Args r) {
     }
   }
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0 && base + t < r.s.count) {
-      unsigned n[3] = {0, 0, 0};
-      for (unsigned l = 0; l < Shell_Group && base + t + l < r.s.count; ++l)
-        for (unsigned axis = 0; axis < 3; ++axis) n[axis] += (r.node_flag[base + t + l] >> axis) & 1u;
+    if (Group_Head(t, base, r.s.count)) {
+      // The flags of the block's items, which may stop before the block does.
+      const unsigned items = r.s.count - base < blockDim.x ? r.s.count - base : blockDim.x;
       std::uint32_t* out = r.node_count + 3 * std::size_t((base + t) / Shell_Group);
-      out[0] = n[0], out[1] = n[1], out[2] = n[2];
+      for (unsigned axis = 0; axis < 3; ++axis)
+        out[axis] = Group_Sum(r.node_flag + base, t, items, [axis](std::uint32_t b) { return (b >> axis) & 1u; });
     }
   }
 }
@@ -425,16 +446,9 @@ __global__ void Node_Append(unsigned first_block, Shell_Region_Args r) {
     for (unsigned axis = 0; axis < 3; ++axis) rank[axis][t] = (bits >> axis) & 1u;
   }
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0 && base + t < r.s.count) {
+    if (Group_Head(t, base, r.s.count)) {
       const std::uint32_t* first = r.node_count + 3 * std::size_t((base + t) / Shell_Group);
-      for (unsigned axis = 0; axis < 3; ++axis) {
-        std::uint32_t next = r.old_nodes + first[axis];
-        for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) {
-          const std::uint32_t here = rank[axis][t + l];
-          rank[axis][t + l] = next;
-          next += here;
-        }
-      }
+      for (unsigned axis = 0; axis < 3; ++axis) Group_Rank(rank[axis], t, blockDim.x, r.old_nodes + first[axis]);
     }
   }
   VORLAN_EACH_THREAD(t) {
@@ -484,14 +498,8 @@ __global__ void Poly_Append(unsigned first_block, Shell_Region_Args r) {
     first[t] = n;
   }
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0 && base + t < r.s.count) {
-      std::uint32_t next = r.surviving + r.s.poly_index[(base + t) / Shell_Group];
-      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l) {
-        const std::uint32_t here = first[t + l];
-        first[t + l] = next;
-        next += here;
-      }
-    }
+    if (Group_Head(t, base, r.s.count))
+      Group_Rank(first, t, blockDim.x, r.surviving + r.s.poly_index[(base + t) / Shell_Group]);
   }
   VORLAN_EACH_THREAD(t) {
     const unsigned l = base + t;

@@ -18,6 +18,15 @@ struct Vox_Info {
 };
 static_assert(sizeof(Vox_Info) == 24, "Vox_Info is read by other modules as 24 bytes");
 
+// One record per cube of a mask surface: only its case. Mask surfaces are
+// always built whole, so they need no triangle numbers (2 bytes a cube
+// instead of 24).
+struct Vox_Info_2 {
+  std::uint8_t ident;
+  std::uint8_t count;         // always 0
+};
+static_assert(sizeof(Vox_Info_2) == 2, "Vox_Info_2 is two bytes a cube");
+
 // Items counted together in poly_index and node_index.
 inline constexpr unsigned Shell_Group = 32;
 
@@ -31,7 +40,8 @@ struct Shell_Args {
   const std::uint8_t* tag;       // work labels
   const float* gli;              // work grey levels
   const std::uint16_t* face;     // face table (device)
-  Vox_Info* vox;
+  Vox_Info* vox;                 // main surface records
+  Vox_Info_2* vox_mask;          // mask surface records (the _Mask launches)
   std::uint32_t* map[3];         // edge maps X, Y, Z
   std::uint32_t* poly_index;     // per group of cubes: triangles, then first triangle
   std::uint32_t* node_index;     // per group of voxels and axis: nodes, then first node
@@ -45,6 +55,9 @@ cudaError_t Marching_Cube_Launch(void* context, int first_block, int blocks, int
 cudaError_t Node_Offsets_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Node_Store_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Poly_Store_Launch(void* context, int first_block, int blocks, int threads, int count);
+// The same two on a mask's records (`vox_mask`).
+cudaError_t Marching_Cube_Mask_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Poly_Store_Mask_Launch(void* context, int first_block, int blocks, int threads, int count);
 
 // The update of a box: region cubes x0.. (nx, ny, nz), and the node region
 // with the same first corner (mx, my, mz) that holds every voxel at which an

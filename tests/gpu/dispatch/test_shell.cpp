@@ -14,22 +14,16 @@
 #include "gpu/kernels/shell_launch.h"
 #include "gpu/update_dispatch.h"
 #include "tests/gpu/dispatch/shell_reference.h"
+#include "tests/gpu/dispatch/surface_vars.h"
 #include "tests/gpu/dispatch/work_world.h"
 
 namespace {
 
 using gputest::Gpu_World;
 
-class Shell : public ::testing::Test, protected pipetest::Work_World {
+class Shell : public ::testing::Test, protected pipetest::Work_World, protected pipetest::Surface_Vars {
  protected:
-  Shell() {
-    w.vars.Add("$CUDA_SHELL_VOX", &vox);
-    w.vars.Add("$CUDA_NODE_NB", &node_nb);
-    w.vars.Add("$CUDA_NODE_POS", &node_pos);
-    w.vars.Add("$CUDA_POLY_NB", &poly_nb);
-    w.vars.Add("$CUDA_POLY_IND", &poly_ind);
-    w.vars.Add("$CUDA_POLY_COL", &poly_col);
-  }
+  Shell() { Add_Surface_Vars(w.vars); }
   ~Shell() override { (void)Cuda_Stage_Get(Cuda_Stage::Shell).free(); }
 
   void Load(const shellref::Volume& v) {
@@ -80,11 +74,6 @@ class Shell : public ::testing::Test, protected pipetest::Work_World {
     }
   }
 
-  Vox_Info* vox = nullptr;
-  std::uint32_t node_nb = 0, poly_nb = 0;
-  float* node_pos = nullptr;
-  std::uint32_t* poly_ind = nullptr;
-  std::uint8_t* poly_col = nullptr;
 };
 
 shellref::Volume Blank(int rx, int ry, int rz, float grey = 10.0f) {
