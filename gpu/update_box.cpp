@@ -51,3 +51,9 @@ void Stage_Turn(const char* step) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Access_Cuda_Loop_Init(step);
 }
+
+void Stage_Sliced(signed char* exponent, Chunk_Launch_Fct launch, void* context, const char* sync, const char* step,
+                  std::uint32_t count) {
+  const Chunked_Step s{exponent, launch, context, sync, step, __FILE__, __LINE__, nullptr, nullptr};
+  (void)Cuda_Launch_Sliced(s, static_cast<int>(count));
+}

@@ -7,6 +7,7 @@
 
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
+#include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 
 // A box of voxels: first voxel and voxel counts per axis, never negative.
@@ -57,3 +58,9 @@ bool Stage_Launch_Count(std::uint64_t count, const char* stage, int* out);
 // [thread holding the GPU lock] Gives the lock up for a millisecond under
 // the step's name, then takes it again.
 void Stage_Turn(const char* step);
+
+// [thread holding the GPU lock] Launches a stage's kernel over `count`
+// items in slices, the lock given up after each (Cuda_Launch_Sliced), with
+// the step's chunk exponent, fatal label `sync` and step name `step`.
+void Stage_Sliced(signed char* exponent, Chunk_Launch_Fct launch, void* context, const char* sync, const char* step,
+                  std::uint32_t count);

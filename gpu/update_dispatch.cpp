@@ -68,6 +68,8 @@ std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)>& Table() {
     t[static_cast<int>(Cuda_Stage::Filter)] = {"Cuda_Update_Filter", Cuda_Update_Filter, nullptr, Cuda_Free_Filter};
     t[static_cast<int>(Cuda_Stage::Threshold)] = {"Cuda_Update_Threshold", Cuda_Update_Threshold, nullptr,
                                                   Cuda_Free_Threshold};
+    t[static_cast<int>(Cuda_Stage::Holes)] = {"Cuda_Update_Holes", Cuda_Update_Holes, nullptr, nullptr};
+    t[static_cast<int>(Cuda_Stage::Optimize)] = {"Cuda_Update_Optimize", Cuda_Update_Optimize, nullptr, nullptr};
     t[static_cast<int>(Cuda_Stage::ROI)] = {"Cuda_Update_ROI", Cuda_Update_ROI, nullptr, Cuda_Free_ROI};
     t[static_cast<int>(Cuda_Stage::Mask)] = {"Cuda_Compute_Mask", nullptr, Cuda_Compute_Mask, nullptr};
     t[static_cast<int>(Cuda_Stage::Shell)] = {"Cuda_Update_Shell", Cuda_Update_Shell, nullptr, Cuda_Cleanup_Shell};
@@ -79,6 +81,12 @@ std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)>& Table() {
     t[static_cast<int>(Cuda_Stage::Light)] = {"Cuda_Update_Light", Cuda_Update_Light, nullptr, Cuda_Cleanup_Light};
     t[static_cast<int>(Cuda_Stage::Shading)] = {"Cuda_Update_Volume_Color", Cuda_Update_Volume_Color, nullptr,
                                                 nullptr};
+    t[static_cast<int>(Cuda_Stage::Cleanup_Set)] = {"Cuda_Update_Cleanup_Set", Cuda_Update_Cleanup_Set, nullptr,
+                                                    Cuda_Free_Cleanup};
+    t[static_cast<int>(Cuda_Stage::Cleanup_Del)] = {"Cuda_Update_Cleanup_Del", Cuda_Update_Cleanup_Del, nullptr,
+                                                    nullptr};
+    t[static_cast<int>(Cuda_Stage::Cleanup_Col)] = {"Cuda_Update_Cleanup_Col", Cuda_Update_Cleanup_Col, nullptr,
+                                                    nullptr};
     return t;
   }();
   return table;

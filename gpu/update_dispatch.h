@@ -50,6 +50,8 @@ inline constexpr std::uint32_t CUDA_UPDATE_REGION = 0x80000000;
 inline constexpr std::uint32_t CUDA_UPDATE_FREE_ALL = 0x8000BFF;
 
 // `$CUDA_FLAG` bits beyond those of the host copies (cuda_db.h).
+// The labels part of CUDA_FLAG_UNSAVED: labels changed since the last save.
+inline constexpr std::uint32_t CUDA_FLAG_UNSAVED_TAG = 0x2;
 inline constexpr std::uint32_t CUDA_FLAG_VBO_VERTEX = 0x100;
 inline constexpr std::uint32_t CUDA_FLAG_VBO_NORMAL = 0x200;
 inline constexpr std::uint32_t CUDA_FLAG_VBO_COLOR = 0x400;

@@ -26,3 +26,12 @@ int Cuda_Cleanup_Preview();
 float Cuda_Compute_Mask(int index);
 float Cuda_Update_Light(std::uint32_t* word);
 int Cuda_Cleanup_Light();
+float Cuda_Update_Holes(std::uint32_t* word);
+float Cuda_Update_Optimize(std::uint32_t* word);
+float Cuda_Update_Cleanup_Set(std::uint32_t* word);
+// Called by the search once it has numbered the surfaces: 1 when done, 0
+// without triangles.
+int Cuda_Update_Cleanup_Wrk();
+float Cuda_Update_Cleanup_Del(std::uint32_t* word);
+float Cuda_Update_Cleanup_Col(std::uint32_t* word);
+int Cuda_Free_Cleanup();

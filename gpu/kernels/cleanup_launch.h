@@ -1,0 +1,47 @@
+// Private to gpu_dispatch: the surface cleanup kernels, their arguments and
+// launches. One thread per triangle, per node or per work voxel.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/device/device_runtime.h"
+
+// Deletion verdicts of a work voxel.
+inline constexpr std::int8_t Cleanup_Undecided = 0;
+inline constexpr std::int8_t Cleanup_Delete = 1;
+inline constexpr std::int8_t Cleanup_Keep = 3;
+inline constexpr std::int8_t Cleanup_Blocked = -1;
+
+struct Cleanup_Args {
+  std::uint32_t count;             // triangles, nodes or work voxels
+  std::uint32_t node_nb;           // nodes of the surface
+  const std::uint32_t* poly_ind;   // 3 node numbers per triangle
+  const float* node_pos;           // 3 floats per node, work-voxel coordinates
+  std::uint32_t* label;            // per node: smallest node of its surface, ~0 for none
+  std::uint32_t* rank;             // per node: 1 for a surface's smallest node, then (scanned) its rank
+  std::uint32_t* srf_poly;         // surface number per triangle
+  std::uint32_t* srf_wrk;          // per work voxel: largest surface number found there
+  std::uint32_t rx, ry, rz;        // work volume size
+  const std::uint32_t* selection;  // selected surface numbers
+  std::uint32_t sel_nb;
+  std::uint8_t sel_mode;          // 0: keep the selected surfaces; else delete them
+  std::uint8_t* col;              // colour code per triangle
+  const std::uint8_t* wrk_tag;    // work labels
+  const std::int8_t* verdict_in;  // the flood reads one buffer ...
+  std::int8_t* verdict;           // ... and writes the other
+  std::uint32_t* change;          // voxels a flood pass decided to delete
+  std::uint8_t* car_tag;          // GPU volume labels
+  std::uint32_t car_res[3];
+  std::int32_t roi_min[3];  // first GPU voxel of the work region
+  std::uint32_t sampling;   // GPU voxels per work voxel along each axis, at least 1
+};
+
+// Chunk_Launch_Fct's: `context` is the Cleanup_Args.
+cudaError_t Clean_Step_1_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Clean_Step_4_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Clean_Step_6_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Clean_Wrk_Srf_1_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Color_Select_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Cleanup_Del_Mark_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Cleanup_Del_Flood_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Cleanup_Del_Work_Launch(void* context, int first_block, int blocks, int threads, int count);

@@ -1,0 +1,24 @@
+// Private to gpu_dispatch: what the surface cleanup modules share (the
+// search, the colouring and the deletion).
+#pragma once
+
+#include <cstdint>
+
+// What the last search numbered: the triangle count it ran on and the
+// capacities of the two buffers it keeps (`$CUDA_CLEANUP_SRF_POLY`,
+// `$CUDA_CLEANUP_SRF_WORK`). The colouring and the deletion refuse to read
+// buffers that no longer fit the surface or the work volume.
+struct Cleanup_Kept {
+  std::uint32_t polys = 0;
+  std::uint64_t poly_capacity = 0;
+  std::uint64_t wrk_capacity = 0;
+};
+
+// [thread holding the GPU lock]
+Cleanup_Kept& Cleanup_State();
+
+// [thread holding the GPU lock] A device copy of the selection
+// (`$CUDA_CLEANUP_SEL_LIST`, `$CUDA_CLEANUP_SEL_NB` entries) with its length
+// in `*count` (0 when the list is missing); the caller frees it with
+// Stage_Free and the label "cudaFree[cuda_selection_id]".
+std::uint32_t* Cleanup_Selection(std::uint32_t* count);

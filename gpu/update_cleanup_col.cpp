@@ -1,0 +1,63 @@
+// Surface cleanup, the colouring: selected surfaces get code 128 (the
+// selection colour), the others one of the 118 hues 10 to 127 by their
+// number; only the drawer's colour buffer is rewritten.
+#include <cstdint>
+
+#include "core/model/model_variables.h"
+#include "gpu/access_lock.h"
+#include "gpu/chunked_launch.h"
+#include "gpu/kernels/cleanup_launch.h"
+#include "gpu/update_box.h"
+#include "gpu/update_cleanup.h"
+#include "gpu/update_dispatch.h"
+#include "gpu/update_stages.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr const char* kName = "Cuda_Update_Cleanup_Col";
+
+Model_Variable v_srf_poly("$CUDA_CLEANUP_SRF_POLY");
+Model_Variable v_poly_nb("$CUDA_POLY_NB");
+Model_Variable v_poly_col("$CUDA_POLY_COL");
+Model_Variable v_flag("$CUDA_FLAG");
+
+signed char exp_col = 18;
+
+}  // namespace
+
+float Cuda_Update_Cleanup_Col(std::uint32_t* /*word*/) {
+  const auto* polys = v_poly_nb.As<std::uint32_t>();
+  std::uint8_t* col = Stage_Array<std::uint8_t>(v_poly_col);
+  std::uint32_t* srf_poly = Stage_Array<std::uint32_t>(v_srf_poly);
+  if (polys == nullptr || *polys == 0 || col == nullptr) return 0.0f;
+  Access_Cuda_Data_Init(kName);
+  Cuda_Step_Timer timer;
+  // The numbers must be those of this surface: a rebuilt list would be read
+  // past the numbered triangles.
+  if (srf_poly == nullptr || Cleanup_State().polys != *polys) {
+    Error_Fct(hwnd, Level_Warning, "%s: the surfaces were not numbered for this surface, nothing coloured", kName);
+    Access_Cuda_Data_End(kName);
+    return 0.0f;
+  }
+  Cleanup_Args a{};
+  a.count = *polys;
+  a.srf_poly = srf_poly;
+  a.col = col;
+  a.selection = Cleanup_Selection(&a.sel_nb);
+  const Chunked_Step s{&exp_col,
+                       Color_Select_Launch,
+                       &a,
+                       "cudaDeviceSynchronize[Color_Select]",
+                       "Cuda_Update_Cleanup_Col (Color_Select)",
+                       __FILE__,
+                       __LINE__,
+                       nullptr,
+                       nullptr};
+  (void)Cuda_Launch_Chunked(s, static_cast<int>(a.count));
+  auto* selection = const_cast<std::uint32_t*>(a.selection);
+  Stage_Free(&selection, "cudaFree[cuda_selection_id]");
+  if (auto* flag = v_flag.As<std::uint32_t>()) *flag |= CUDA_FLAG_VBO_COLOR;
+  Access_Cuda_Data_End(kName);
+  return timer.Total(kName);
+}
