@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <numeric>
@@ -48,6 +49,19 @@ class Cleanup : public ::testing::Test, protected pipetest::Work_World, protecte
     node_nb = std::uint32_t(nodes.size() / 3);
     poly_nb = std::uint32_t(polys.size() / 3);
   }
+  // Lone triangles, each with its three nodes at one of `points` (its
+  // centroid, a surface of its own), numbered by the search.
+  void Point_Surfaces(const std::vector<std::array<float, 3>>& points) {
+    std::vector<float> nodes;
+    std::vector<std::uint32_t> polys;
+    for (const auto& p : points)
+      for (int k = 0; k < 3; ++k) {
+        polys.push_back(std::uint32_t(nodes.size() / 3));
+        nodes.insert(nodes.end(), p.begin(), p.end());
+      }
+    Surface(nodes, polys);
+    Search();
+  }
   // The surface stage's build of a work volume of inside (0x01) voxels.
   void Build(int rx, int ry, int rz, const std::vector<std::uint8_t>& tags) {
     std::vector<float> grey(tags.size());
@@ -85,14 +99,6 @@ class Cleanup : public ::testing::Test, protected pipetest::Work_World, protecte
   std::uint32_t sel_nb = 0;
   std::uint8_t sel_mode = 0;
 };
-
-// Three nodes at one point: a triangle whose centroid is that point.
-void Point_Triangle(std::vector<float>* nodes, std::vector<std::uint32_t>* polys, float x, float y, float z) {
-  for (int k = 0; k < 3; ++k) {
-    polys->push_back(std::uint32_t(nodes->size() / 3));
-    nodes->insert(nodes->end(), {x, y, z});
-  }
-}
 
 // Serial count of the surfaces of a triangle list (triangles sharing a node).
 std::size_t Components(const std::vector<std::uint32_t>& polys, std::size_t nodes) {
@@ -190,11 +196,7 @@ TEST_F(Cleanup, DisjointSpheresGiveOneSurfaceEach) {
 
 TEST_F(Cleanup, ColourCodesBySelection) {
   w.Wrk_Volume(4, 4, 4, {}, std::vector<std::uint8_t>(64, 0));
-  std::vector<float> nodes;
-  std::vector<std::uint32_t> polys;
-  for (int s = 0; s < 124; ++s) Point_Triangle(&nodes, &polys, 1.5f, 1.5f, 1.5f);
-  Surface(nodes, polys);
-  Search();
+  Point_Surfaces(std::vector<std::array<float, 3>>(124, {1.5f, 1.5f, 1.5f}));
   ASSERT_EQ(srf_nb, 124u);
   Select({5});
   w.flag = 0;
@@ -315,12 +317,7 @@ TEST_F(Cleanup, SamplingTwoMarksBlocks) {
   wrk_tag[(1 * 4 + 1) * 5 + 1] = 0x01;
   wrk_tag[(1 * 4 + 1) * 5 + 3] = 0x01;
   w.Wrk_Volume(5, 4, 4, {}, wrk_tag);
-  std::vector<float> nodes;
-  std::vector<std::uint32_t> polys;
-  Point_Triangle(&nodes, &polys, 1.5f, 1.5f, 1.5f);
-  Point_Triangle(&nodes, &polys, 3.5f, 1.5f, 1.5f);
-  Surface(nodes, polys);
-  Search();
+  Point_Surfaces({{1.5f, 1.5f, 1.5f}, {3.5f, 1.5f, 1.5f}});
   w.Car_Volume(5, 4, 4, {}, std::vector<std::uint8_t>(80, 0x01));
   w.sampling = 2;
   Select({99});
@@ -341,11 +338,7 @@ TEST_F(Cleanup, FloodReachesTheEndOfALongPiece) {
   std::vector<std::uint8_t> wrk_tag(std::size_t(rx) * 9, 0);
   for (int x = 1; x < rx - 1; ++x) wrk_tag[(1 * 3 + 1) * rx + x] = 0x01;
   w.Wrk_Volume(std::uint16_t(rx), 3, 3, {}, wrk_tag);
-  std::vector<float> nodes;
-  std::vector<std::uint32_t> polys;
-  Point_Triangle(&nodes, &polys, 1.5f, 1.5f, 1.5f);
-  Surface(nodes, polys);
-  Search();
+  Point_Surfaces({{1.5f, 1.5f, 1.5f}});
   w.Car_Volume(std::uint16_t(rx - 2), 1, 1, {}, std::vector<std::uint8_t>(rx - 2, 0x01));
   w.sampling = 1;
   Select({2});
@@ -355,11 +348,7 @@ TEST_F(Cleanup, FloodReachesTheEndOfALongPiece) {
 
 TEST_F(Cleanup, EmptySelectionDeletesNothing) {
   w.Wrk_Volume(4, 3, 3, {}, std::vector<std::uint8_t>(36, 0x01));
-  std::vector<float> nodes;
-  std::vector<std::uint32_t> polys;
-  Point_Triangle(&nodes, &polys, 1.5f, 1.5f, 1.5f);
-  Surface(nodes, polys);
-  Search();
+  Point_Surfaces({{1.5f, 1.5f, 1.5f}});
   w.Car_Volume(2, 1, 1, {}, std::vector<std::uint8_t>(2, 0x01));
   w.sampling = 1;
   Select({}, 0);
@@ -380,11 +369,7 @@ TEST_F(Cleanup, NoTrianglesNothingFound) {
 
 TEST_F(Cleanup, FreeReleasesBuffersAndSelection) {
   w.Wrk_Volume(4, 4, 4, {}, std::vector<std::uint8_t>(64, 0));
-  std::vector<float> nodes;
-  std::vector<std::uint32_t> polys;
-  Point_Triangle(&nodes, &polys, 1.5f, 1.5f, 1.5f);
-  Surface(nodes, polys);
-  Search();
+  Point_Surfaces({{1.5f, 1.5f, 1.5f}});
   Select({1});
   ASSERT_NE(srf_poly, nullptr);
   ASSERT_NE(srf_wrk, nullptr);
