@@ -66,7 +66,7 @@ Vorlan_3D_Geom::Vorlan_3D_Geom(Vorlan_3D* parent, Vorlan_3D_File* file, int inde
   Model_Matrix.init();
   if (Mesh != nullptr) {
     Grid = static_cast<DDDAs*>(Arts_3D_Init(this));
-    Error_Fct(hwnd, Level_Trace, "\x09\x09\x01%d\x02 nodes \x01%d\x02 polys", Mesh->nb_node, Mesh->nb_poly);
+    Error_Fct(hwnd, Level_Trace, "\t\t" STYLE_BLUE "%d" STYLE_BLACK " nodes " STYLE_BLUE "%d" STYLE_BLACK " polys", Mesh->nb_node, Mesh->nb_poly);
     Draw_Geom[0] = Class_Geom_Draw_Geom;
   }
 }

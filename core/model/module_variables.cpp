@@ -58,7 +58,7 @@ bool Module_Variable_Read(const char* name, int* count, Var_Type* flags, Var_Cal
     case Var_Double:
       Error_Fct(hwnd, Level_Thread, STYLE_WARNING " You can not get a direct value for " STYLE_BLUE "%s",
                 name);
-      Error_Fct(hwnd, Level_Thread, "\xF1\x02\x09\x09" " For float & double variable use " "\"Fct_Variable_Get()\"");
+      Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_BLACK "\t\t For float & double variable use \"Fct_Variable_Get()\"");
       return false;
     default:
       Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Unable to get a value for " STYLE_BLUE "%s", name);
@@ -76,7 +76,7 @@ void* Fct_Variable_Get(const char* name, int* count, Var_Type* flags, Var_Callba
   if (address == nullptr) return nullptr;
   if (force == 0 && (*flags & Var_Read_Only) != 0) {
     Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Variable " STYLE_BLUE "%s" STYLE_BLACK " is read only!", name);
-    Error_Fct(hwnd, Level_Thread, "\xF1\x02\x09\x09" " Use " "\"Fct_Variable_Value()\"" " to get its value");
+    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_BLACK "\t\t Use \"Fct_Variable_Value()\" to get its value");
     return nullptr;
   }
   return address;

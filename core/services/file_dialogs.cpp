@@ -202,7 +202,7 @@ int Fct_Open_FileName(const char* title, const char* filter, int count, char (*n
     if (written == count) {
       Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many file at once");
       Error_Fct(hwnd, Level_Warning,
-                "\xF1\x09" " You can not open more than " STYLE_BLUE "%d" STYLE_BLACK " files at once", count);
+                STYLE_BOLD "\t You can not open more than " STYLE_BLUE "%d" STYLE_BLACK " files at once", count);
       break;
     }
     if (path.size() >= std::size_t(FILE_NAME_ROOM)) {
@@ -259,7 +259,7 @@ int Fct_File_Read_Line(const char* command, const char* name) {
   if (!Script_Quote_Argument(name, &quoted)) {
     Error_Fct(hwnd, Level_Warning,
               STYLE_WARNING " This file name can not be read by a script line:");
-    Error_Fct(hwnd, Level_Warning, "\xF1\x09" " " STYLE_BLUE "%s", name);
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t " STYLE_BLUE "%s", name);
     return 0;
   }
   const std::string line = std::string(command) + " " + quoted;

@@ -50,12 +50,12 @@ int Deliver(const std::vector<T>& found, int max, T* out, const Words* words, co
   if (n > max) {
     if (words != nullptr) {
       Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many %s", words->too_many);
-      Error_Fct(hwnd, Level_Warning, "\xF1\x09" " We can only act on %d %s at once", max, words->act_on);
+      Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t We can only act on %d %s at once", max, words->act_on);
     }
     n = max;
   } else if (n == 0 && words != nullptr) {
     Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to locate any %s!", words->none);
-    Error_Fct(hwnd, Level_Warning, "\xF1\x09" " with: " STYLE_BLUE "%s", pattern);
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t with: " STYLE_BLUE "%s", pattern);
   }
   for (int i = 0; i < n; ++i) out[i] = found[std::size_t(i)];
   return n;

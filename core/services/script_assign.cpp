@@ -152,7 +152,7 @@ Script_Vars* Variable_Assign(const char* name, int count, char** values) {
   if (name == nullptr || name[0] != '$') {
     Error_Fct(hwnd, Level_Thread, STYLE_ERROR " bad syntax for " "\"" STYLE_BLUE "%s" STYLE_BLACK "\"",
               name != nullptr ? name : "");
-    Error_Fct(hwnd, Level_Thread, "\x09\x09\x02\xF1" " Variable name must start with " "\"$\"");
+    Error_Fct(hwnd, Level_Thread, "\t\t" STYLE_BLACK STYLE_BOLD " Variable name must start with \"$\"");
     return nullptr;
   }
   if (count < 0) count = 0;
@@ -165,7 +165,7 @@ Script_Vars* Variable_Assign(const char* name, int count, char** values) {
     Script_Vars* var = &Variable_Pt[found];
     if ((var->flags & Var_Hidden) != 0) {
       Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Unlisted variable!");
-      Error_Fct(hwnd, Level_Thread, "\x09\x09\xF1" " %s can only be access by the program", base);
+      Error_Fct(hwnd, Level_Thread, "\t\t" STYLE_BOLD " %s can only be access by the program", base);
       return nullptr;
     }
     if (index < -1) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-#define ERR_HEAD "\xF1\x04" "ERROR:" "\x02"
-#define TAB_HEAD "\xF1\x09"
+#define ERR_HEAD STYLE_ERROR
+#define TAB_HEAD STYLE_BOLD "\t"
 
 void Count_Report_Tail(const char* word) {
   if (Script_Line <= 0) {

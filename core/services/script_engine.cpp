@@ -39,7 +39,7 @@ void Too_Long(const char* what, const char* line) {
   Error_Fct(hwnd, Level_Thread, STYLE_ERROR " script line too long%s (max %d characters)", what,
             Script_Line_Max);
   Script_File_Line_Pair();
-  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " STYLE_BLUE "%.40s...", line);
+  Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t " STYLE_BLUE "%.40s...", line);
 }
 
 bool Is_Blank(const char* text) {
@@ -113,7 +113,7 @@ int Run_Line(char* line) {
         Error_Fct(hwnd, Level_Thread, STYLE_ERROR " too many statements on one script line (max %d)",
                   Script_Pieces_Max);
         Script_File_Line_Pair();
-        Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " STYLE_BLUE "%.40s...", original.c_str());
+        Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t " STYLE_BLUE "%.40s...", original.c_str());
         return 0;
       }
       pieces[count++] = p;
@@ -190,12 +190,12 @@ int Script_Read_File(const char* name) {
     const int error = errno;
     Error_Fct(hwnd, Level_Thread, STYLE_ERROR " Unable to open file !");
     if (path.size() <= 40) {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " STYLE_BLUE "%s", path.c_str());
+      Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t " STYLE_BLUE "%s", path.c_str());
     } else {
-      Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " STYLE_BLUE "%-15.15s...%-20.20s", path.c_str(),
+      Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t " STYLE_BLUE "%-15.15s...%-20.20s", path.c_str(),
                 path.c_str() + path.size() - 20);
     }
-    Error_Fct(hwnd, Level_Thread, "\xF1\x09" " %s", Error_Perror(error));
+    Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t %s", Error_Perror(error));
     return 0;
   }
 

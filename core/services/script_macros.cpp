@@ -120,7 +120,7 @@ bool Count_Is(const char* help, int argc, int wanted) {
   } else {
     Error_Fct(hwnd, Level_Thread, STYLE_ERROR " reading script !");
     Script_File_Line_Pair();
-    Error_Fct(hwnd, Level_Thread, "\xF1\x09" " bad number of arguments");
+    Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t bad number of arguments");
   }
   Error_Fct(hwnd, Level_Thread, STYLE_BLUE "-> %s", help);
   return false;
@@ -134,9 +134,9 @@ Script_Statements* Script_Macro_Define(const char* name) {
     Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLUE " bad syntax for " STYLE_BLACK "\"" "%s" "\"",
               name != nullptr ? name : "");
     if (length >= Macro_Name_Size && name[0] == '@') {
-      Error_Fct(hwnd, Level_Thread, "\x01\x09" " macro name longer than %d characters", Macro_Name_Size - 1);
+      Error_Fct(hwnd, Level_Thread, STYLE_BLUE "\t macro name longer than %d characters", Macro_Name_Size - 1);
     } else {
-      Error_Fct(hwnd, Level_Thread, "\x01\x09" " variable name must start with " "\"@\"");
+      Error_Fct(hwnd, Level_Thread, STYLE_BLUE "\t variable name must start with \"@\"");
     }
     return nullptr;
   }

@@ -26,8 +26,8 @@ char* Script_Copy(const char* text, const char* var) {
 
 void Script_File_Line_Pair() {
   if (Script_Line <= 0) return;
-  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " file:" STYLE_BLUE "%s", Script_Name);
-  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " line:" STYLE_BLUE "%d", Script_Line);
+  Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t file:" STYLE_BLUE "%s", Script_Name);
+  Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t line:" STYLE_BLUE "%d", Script_Line);
 }
 
 namespace {
@@ -38,7 +38,7 @@ void Error_Head() {
   } else {
     Error_Fct(hwnd, Level_Thread, STYLE_ERROR " reading script !");
     Script_File_Line_Pair();
-    Error_Fct(hwnd, Level_Thread, "\xF1\x09" " Syntax error");
+    Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t Syntax error");
   }
 }
 
@@ -52,7 +52,7 @@ void Script_Error(const char* text, int argc, char* const* argv) {
   }
   if (built.size() > 255) built.resize(255);
   Error_Head();
-  Error_Fct(hwnd, Level_Thread, "\xF1\x09" " " STYLE_BLUE "%s", built.c_str());
+  Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t " STYLE_BLUE "%s", built.c_str());
 }
 
 void Script_Error() { Error_Head(); }

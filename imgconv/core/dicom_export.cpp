@@ -16,11 +16,11 @@ namespace {
 constexpr uint16_t Modality_SC = 0x5343;
 
 void Banner(const char* stage) {
-  if (Trace_Level_Here() > 2) Error_Fct(hwnd, 11, "---- DICOM export: %s ----", stage);
+  if (Trace_Level_Here() > 2) Error_Fct(hwnd, Level_Trace, "---- DICOM export: %s ----", stage);
 }
 
 void Dump(DICOM_Root* root, const DICOM_List* list, int above) {
-  if (Trace_Level_Here() > above) DICOM_Attribute_Stool(root, list, 11);
+  if (Trace_Level_Here() > above) DICOM_Attribute_Stool(root, list, Level_Trace);
 }
 
 void Delete(Message_Owner window, DICOM_Root* root, DICOM_List** list, uint16_t group, uint16_t element) {
@@ -50,7 +50,7 @@ void Clean_Own_List(Message_Owner window, DICOM_Root* root, Kest_Image* ima) {
   Banner("deleting tags A");
   DICOM_List** list = &ima->DICOM_list;
   const int rejected = DICOM_Attribute_Remove(list, 255);
-  if (rejected) Error_Fct(window, Flag_Error_Warning, "    Rejected \x01%d\x02 unknown VR private tags", rejected);
+  if (rejected) Error_Fct(window, Flag_Error_Warning, "    Rejected " STYLE_BLUE "%d" STYLE_BLACK " unknown VR private tags", rejected);
   Banner("deleting tags B");
   for (int i = 0; i < DICOM_Delete_Tags_Max && DICOM_Delete_Tags[i][0] != 0; ++i)
     Delete(window, root, list, DICOM_Delete_Tags[i][0], DICOM_Delete_Tags[i][1]);
@@ -70,7 +70,7 @@ void Clean_Own_List(Message_Owner window, DICOM_Root* root, Kest_Image* ima) {
 }  // namespace
 
 int Kest_DICOM_Postproc(Message_Owner window, Kest_Image* ima) {
-  Error_Fct(window, 11, "in Kest_DICOM_Prepare()");
+  Error_Fct(window, Level_Trace, "in Kest_DICOM_Prepare()");
   if (ima == nullptr) return 0;
   DICOM_Root root;
   DICOM_Attribute_Sequence_Reset(window, &root);
@@ -131,7 +131,7 @@ int Kest_DICOM_Postproc(Message_Owner window, Kest_Image* ima) {
   for (DICOM_List** l : {&list_overide, &list_file, &list_header, &list_default, &list_append}) {
     DICOM_Attribute_Sequence_Reset(window, &root);
     DICOM_Attribute_Copy(&root, &ima->DICOM_export, *l);
-    if (Trace_Level_Here() > 2) DICOM_Attribute_Stool(&root, *l, 12);
+    if (Trace_Level_Here() > 2) DICOM_Attribute_Stool(&root, *l, Level_Trace_1);
     Release(window, &root, l);
   }
   DICOM_Attribute_Sort(&ima->DICOM_export);
@@ -149,7 +149,7 @@ int Kest_DICOM_Postproc(Message_Owner window, Kest_Image* ima) {
   Dump(&root, ima->DICOM_export, 1);
 
   if (!converted) {
-    Error_Fct(window, Flag_Error_Error, "\xF1\x04" "ERROR:\xF0 the pixels could not be converted for the DICOM export");
+    Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " the pixels could not be converted for the DICOM export");
     return 0;
   }
   if (table == nullptr) return 0;

@@ -26,7 +26,7 @@ int Reformat(Message_Owner window, Kest_Image* ima, F convert) {
   const uint64_t n = Voxels(ima);
   auto* out = static_cast<uint16_t*>(std::malloc(n ? n * 2 : 2));
   if (out == nullptr) {
-    Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in malloc (var=%s, dim=%dx%d)", __LINE__, "NEMA_Image_reformat",
+    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in malloc (var=%s, dim=%dx%d)", __LINE__, "NEMA_Image_reformat",
               "data", static_cast<int>(n > 0x7FFFFFFF ? 0x7FFFFFFF : n), 2);
     return 0;
   }
@@ -77,7 +77,7 @@ bool Writable(Message_Owner window, const Kest_Image* ima, const Layout& l) {
   if (ima->data == nullptr || l.bytes == 0 || l.total == 0 || l.total + l.pad + 14 > 0x7FFFFFF0ULL ||
       (direct && have < l.total)) {
     Error_Fct(window, Flag_Error_Error,
-              "\xF1\x04" "ERROR:\xF0 pixels of \x01%ux%ux%ux%u\x02 (%u bits) cannot be written as DICOM pixel data",
+              STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " pixels of " STYLE_BLUE "%ux%ux%ux%u" STYLE_BLACK " (%u bits) cannot be written as DICOM pixel data",
               ima->res_x, ima->res_y, ima->res_z, ima->res_t, ima->g2.pix_store);
     return false;
   }

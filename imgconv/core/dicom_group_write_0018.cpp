@@ -58,7 +58,7 @@ DICOM_List* Slice_Location_Vector(const Group_Ctx& c) {
   if (n == 0) return nullptr;
   auto* pos_d = static_cast<float*>(std::malloc(sizeof(float) * static_cast<std::size_t>(n)));
   if (pos_d == nullptr) {
-    Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in malloc (var=%s, dim=%dx%d)", __LINE__,
+    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in malloc (var=%s, dim=%dx%d)", __LINE__,
               "NEMA_Write_Group_0018", "pos_d", n, 4);
     return nullptr;
   }

@@ -113,14 +113,14 @@ DICOM_List* Frame_Increment(const Group_Ctx& c) {
       add(0x54, 0x60), add(0x54, 0x70), add(0x54, 0x80);
     } else {
       Error_Fct(c.window, Flag_Error_Error,
-                "\xF1\x04" "ERROR:\xF0 Internal Variable \"Image Type\" not defined for NM image! Please contact Kestrovane!");
+                STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " Internal Variable \"Image Type\" not defined for NM image! Please contact Kestrovane!");
       return nullptr;
     }
   } else if (ima->res_t >= 2) {
     if (ima->modality == 0x5343 && ima->g1.frame_time_vector == nullptr) {
       auto* v = static_cast<float*>(std::malloc(sizeof(float) * ima->res_t));
       if (v == nullptr) {
-        Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in malloc (var=%s, dim=%dx%d)", __LINE__,
+        Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in malloc (var=%s, dim=%dx%d)", __LINE__,
                   "NEMA_Write_Group_0028", "ima->g1.frame_time_vector", ima->res_t, 4);
         return nullptr;
       }

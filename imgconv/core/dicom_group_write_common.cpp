@@ -36,7 +36,7 @@ Group_Ctx Group_Context(Message_Owner window, DICOM_Root* root, DICOM_List** lis
       break;
     }
   }
-  Error_Fct(window, 14, "in %s(elem=%04x)", writer, c.element);
+  Error_Fct(window, Level_Trace_3, "in %s(elem=%04x)", writer, c.element);
   return c;
 }
 
@@ -130,7 +130,7 @@ DICOM_List* Group_UID(const Group_Ctx& c, int kind) {
   const std::size_t n = Kest_DICOM_UID(kind, uid, sizeof uid);
   if (n > DICOM_UID_Max) {
     Error_Fct(c.window, Flag_Error_Warning,
-              "    \xF1\x04WARNING:\xF0 Image Instance UID too long! (\x01%zu\x02 > 64 bytes)", n);
+              "    " STYLE_BOLD STYLE_RED "WARNING:" STYLE_NORMAL " Image Instance UID too long! (" STYLE_BLUE "%zu" STYLE_BLACK " > 64 bytes)", n);
     return nullptr;
   }
   return DICOM_Attribute_Add(c.window, c.root, c.list, c.entry->group, c.element, DICOM_VR_UI, 1, uid);
@@ -146,7 +146,7 @@ DICOM_List* Group_Code_Sequence(const Group_Ctx& c, Code_Seq* code, const char* 
 bool Group_Replace_Text(char** field, const char* text, const char* source, const char* var) {
   char* copy = strdup(text);
   if (copy == nullptr) {
-    Error_Fct(hwnd, 1, "line %-4d of %s \nmemory error in strdup (var=%s)", __LINE__, source, var);
+    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in strdup (var=%s)", __LINE__, source, var);
     return false;
   }
   std::free(*field);

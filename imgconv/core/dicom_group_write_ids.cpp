@@ -146,7 +146,7 @@ DICOM_List* DICOM_Module_0008(Message_Owner window, DICOM_Root* root, DICOM_List
     case 0x0016: {
       const char* sop = Group_SOP_Class(ima);
       if (sop == nullptr) {
-        Error_Fct(window, Flag_Error_Error, "\xF1\x04" "ERROR:\xF0 Unsupported image type \"\x01%s\x02\"",
+        Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " Unsupported image type \"" STYLE_BLUE "%s" STYLE_BLACK "\"",
                   Kest_Image_To_Modality_Str(ima->modality));
         return nullptr;
       }

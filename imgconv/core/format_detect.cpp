@@ -30,9 +30,9 @@ std::atomic<uint8_t> Warning_Given{0};
 
 void Development_Warning(Message_Owner window, const char* what) {
   if (Warning_Given.exchange(1) != 0) return;
-  Error_Fct(window, Flag_Error_Warning, "    \xF1\x05WARNING:\x02%s", what);
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING "%s", what);
   Error_Fct(window, Flag_Error_Warning,
-            "    \xF1\x02\t\t\t If you notice any problems please contact Kestrovane.");
+            "    " STYLE_BOLD STYLE_BLACK "\t\t\t If you notice any problems please contact Kestrovane.");
 }
 
 // The bytes under test: a file (opened on demand) or a stream.
@@ -65,10 +65,10 @@ class Source {
       if (path == nullptr) size_ = static_cast<int64_t>(bytes_->size());
       return true;
     }
-    Error_Fct(window_, 11, "file:%s line:%d", Source_Name, line);
-    Error_Fct(window_, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
-    Error_Fct(window_, 2, "%s", Error_Perror(err));
-    Error_Fct(window_, 2, "file: (%s)", name);
+    Error_Fct(window_, Level_Trace, "file:%s line:%d", Source_Name, line);
+    Error_Fct(window_, Level_Warning, STYLE_ERROR " Unable to open file");
+    Error_Fct(window_, Level_Warning, "%s", Error_Perror(err));
+    Error_Fct(window_, Level_Warning, "file: (%s)", name);
     return false;
   }
   void Close() {
@@ -87,16 +87,16 @@ class Source {
     }
     if (stream_) return false;
     const char* shown = name != nullptr ? name : input_;
-    Error_Fct(window_, 11, "file:%s line:%d", Source_Name, line);
+    Error_Fct(window_, Level_Trace, "file:%s line:%d", Source_Name, line);
     if (err != 0) {
-      Error_Fct(window_, 2, "Error reading file %s", shown);
-      Error_Fct(window_, 2, "%s", Error_Perror(err));
+      Error_Fct(window_, Level_Warning, "Error reading file %s", shown);
+      Error_Fct(window_, Level_Warning, "%s", Error_Perror(err));
       return false;
     }
     const uint64_t have = o < 0 || static_cast<uint64_t>(o) >= bytes_->size()
                               ? 0
                               : bytes_->size() - static_cast<uint64_t>(o);
-    Error_Fct(window_, 2, "End of File while reading: (%d /vs/ %d) (%s)",
+    Error_Fct(window_, Level_Warning, "End of File while reading: (%d /vs/ %d) (%s)",
               static_cast<int>(have < n ? have : n), static_cast<int>(n), shown);
     return false;
   }
@@ -421,7 +421,7 @@ Image_Format_Id Content_Tests(Message_Owner window, Source& src, const Name_Part
   if (size < at + 8) return F::Unknown;
   if (!src.Read(at, 8, w, __LINE__)) return F::None;
   if (At(w, 8, 0, "Medison", 8)) return F::Mvl_Medison;
-  Error_Fct(window, 12, "--> no known format");
+  Error_Fct(window, Level_Trace_1, "--> no known format");
   return F::Unknown;
 }
 
@@ -429,9 +429,9 @@ Image_Format_Id Content_Tests(Message_Owner window, Source& src, const Name_Part
 
 Image_Format_Id Kest_Image_Format_Get(std::span<const Kest_Reader_Row> table, Message_Owner window,
                                       int stream_size, const char* input) {
-  Error_Fct(window, 12, "in Kest_Image_Format_Get(stream:%d,file:%s)", stream_size,
+  Error_Fct(window, Level_Trace_1, "in Kest_Image_Format_Get(stream:%d,file:%s)", stream_size,
             stream_size == 0 && input != nullptr ? input : "");
-  Error_Fct(window, 12, stream_size == 0 ? "--> input is a file" : "--> input is a data stream");
+  Error_Fct(window, Level_Trace_1, stream_size == 0 ? "--> input is a file" : "--> input is a data stream");
   if (input == nullptr) {
     if (stream_size != 0) return F::Unknown;
     Source none(table, window, 0, "");

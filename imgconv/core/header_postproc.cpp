@@ -57,10 +57,10 @@ uint32_t Clamp32(int64_t v) {
 }
 
 void Multi_Part_Warning(Message_Owner window) {
-  Error_Fct(window, Flag_Error_Warning, "    \xF1\x05WARNING:\x02 Multi-part file format");
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING " Multi-part file format");
   Error_Fct(window, Flag_Error_Warning,
-            "    \xF1 All the files should first be saved in \"native\"");
-  Error_Fct(window, Flag_Error_Warning, "    \xF1 format, then converted to DICOM.");
+            "    " STYLE_BOLD " All the files should first be saved in \"native\"");
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " format, then converted to DICOM.");
 }
 
 // Step 2: the JPEG 2000 and .xil companions of a DICOM FILE header.
@@ -110,28 +110,28 @@ bool Nema_Prefix(Message_Owner window, Kest_Image* r) {
     const std::shared_ptr<Byte_Source> f =
         r->input != nullptr ? Byte_Source_Open(r->input, &err) : nullptr;
     if (f == nullptr) {
-      Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
-      Error_Fct(window, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
-      Error_Fct(window, 2, "%s", Error_Perror(r->input != nullptr ? err : ENOENT));
-      Error_Fct(window, 2, "file: (%s)", r->input != nullptr ? r->input : "");
+      Error_Fct(window, Level_Trace, "file:%s line:%d", Source_Name, __LINE__);
+      Error_Fct(window, Level_Warning, STYLE_ERROR " Unable to open file");
+      Error_Fct(window, Level_Warning, "%s", Error_Perror(r->input != nullptr ? err : ENOENT));
+      Error_Fct(window, Level_Warning, "file: (%s)", r->input != nullptr ? r->input : "");
       return false;
     }
     const size_t got = f->Read_Some(0, b, sizeof(b), &err);
     if (got != sizeof(b)) {
-      Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
+      Error_Fct(window, Level_Trace, "file:%s line:%d", Source_Name, __LINE__);
       if (err != 0) {
-        Error_Fct(window, 2, "Error reading file %s", r->input);
-        Error_Fct(window, 2, "%s", Error_Perror(err));
+        Error_Fct(window, Level_Warning, "Error reading file %s", r->input);
+        Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
       } else {
-        Error_Fct(window, 2, "End of File while reading: (%d /vs/ %d) (%s)",
+        Error_Fct(window, Level_Warning, "End of File while reading: (%d /vs/ %d) (%s)",
                   static_cast<int>(got), 32, r->input);
       }
       return false;
     }
   } else {
     if (r->input == nullptr || r->file_size < sizeof(b)) {
-      Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
-      Error_Fct(window, 2, "End of File while reading: (%d /vs/ %d) (%s)",
+      Error_Fct(window, Level_Trace, "file:%s line:%d", Source_Name, __LINE__);
+      Error_Fct(window, Level_Warning, "End of File while reading: (%d /vs/ %d) (%s)",
                 static_cast<int>(r->file_size), 32, "from stream");
       return false;
     }
@@ -158,7 +158,7 @@ bool Isac_Parts(Message_Owner window, Kest_Image* r) {
   const bool inf = strcasecmp(r->ext, ".INF") == 0;
   const bool h = std::strncmp(r->ext, ".h", 2) == 0;
   if (!inf && !h) return true;
-  Error_Fct(window, 13, "--> 2 components ISAC file ");
+  Error_Fct(window, Level_Trace_2, "--> 2 components ISAC file ");
   if (r->name == nullptr) {
     Multi_Part_Warning(window);
     return false;
@@ -167,10 +167,10 @@ bool Isac_Parts(Message_Owner window, Kest_Image* r) {
   if (!Is_File(part.c_str())) {
     if (inf)
       Error_Fct(window, Flag_Error_Error,
-                "    \xF1\x04" "ERROR:\x02 Unable to locate image part! (\x01%s\x02)", part.c_str());
+                "    " STYLE_ERROR " Unable to locate image part! (" STYLE_BLUE "%s" STYLE_BLACK ")", part.c_str());
     else
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 Unable to locate image part! (\x01%s\x02)", part.c_str());
+                "    " STYLE_WARNING " Unable to locate image part! (" STYLE_BLUE "%s" STYLE_BLACK ")", part.c_str());
     return true;
   }
   if (!Replace_Text(&r->file_data, part.c_str(), "ima->file_data")) return false;
@@ -281,8 +281,8 @@ void Bit_Depths(Message_Owner window, Kest_Image* r) {
   if (g.pix_high_bit == 0) g.pix_high_bit = static_cast<uint8_t>(g.pix_size - 1);
   if (g.pix_high_bit >= g.pix_store) {
     Error_Fct(window, Flag_Error_Warning,
-              "    \xF1\x05WARNING:\x02 High bit value out or range! (\x01%d\x02 /vs/\x01 0 \x02"
-              "to\x01%d\x02)",
+              "    " STYLE_WARNING " High bit value out or range! (" STYLE_BLUE "%d" STYLE_BLACK " /vs/" STYLE_BLUE " 0 " STYLE_BLACK
+              "to" STYLE_BLUE "%d" STYLE_BLACK ")",
               g.pix_high_bit, g.pix_store - 1);
     g.pix_high_bit = static_cast<uint8_t>(g.pix_size - 1);
   }
@@ -292,7 +292,7 @@ void Bit_Depths(Message_Owner window, Kest_Image* r) {
 void Dates(Message_Owner window, Kest_Image* r) {
   auto warn = [window](const char* label, const char* answer) {
     if (answer != nullptr)
-      Error_Fct(window, Flag_Error_Warning, "    \xF1\x05WARNING:\x02%s%s", label, answer);
+      Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING "%s%s", label, answer);
   };
   warn(" Study Date: ", Kest_Date_Postproc(&r->g1.study_date, 0));
   warn(" Series Date: ", Kest_Date_Postproc(&r->g1.series_date, 0));
@@ -393,7 +393,7 @@ bool Nuclear(Kest_Image* r) {
 }  // namespace
 
 int Image_Header_PostProc(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 13, "in Image_Header_PostProc()");
+  Error_Fct(window, Level_Trace_2, "in Image_Header_PostProc()");
   if (r == nullptr) return 0;
   // 1. Basic defaults.
   if (r->res_z == 0) r->res_z = 1;
@@ -413,11 +413,11 @@ int Image_Header_PostProc(Message_Owner window, Kest_Image* r) {
   // 5-9. Vendor corrections.
   const uint8_t variant = r->NEMA_transfert & 0xF0;
   if (variant == 0x40) {
-    Error_Fct(window, 11, "Header_PostProc: GE do not trust image byte swap");
+    Error_Fct(window, Level_Trace, "Header_PostProc: GE do not trust image byte swap");
     r->flags &= ~static_cast<uint32_t>(Image_Flag_Order_Trusted);
   }
   if (variant == 0x50) {
-    Error_Fct(window, 11, "Header_PostProc: LIBIDO swap x and y dimensions");
+    Error_Fct(window, Level_Trace, "Header_PostProc: LIBIDO swap x and y dimensions");
     const uint16_t x = r->res_x;
     r->res_x = r->res_y;
     r->res_y = x;
@@ -426,11 +426,11 @@ int Image_Header_PostProc(Message_Owner window, Kest_Image* r) {
       std::strncmp(r->g4.manufacturer, "TOSHIB", 6) == 0 &&
       (((r->flags & Image_Flag_Flip_X) != 0) != ((r->flags & Image_Flag_Flip_Y) != 0)) &&
       r->image_type == 1) {
-    Error_Fct(window, 11, "Header_PostProc: Toshiba flip the orientation axis");
+    Error_Fct(window, Level_Trace, "Header_PostProc: Toshiba flip the orientation axis");
     r->flags |= Image_Flag_Flip_Z;
   }
   if (r->format == F::Toshiba_Nema_Nm && r->g2.pix_high_bit == 32) {
-    Error_Fct(window, 4, "Header_PostProc: Toshiba 32 bit IEEE float images");
+    Error_Fct(window, Level_Report, "Header_PostProc: Toshiba 32 bit IEEE float images");
     r->g2.pix_type = Image_Data_Float;
     r->g2.pix_high_bit = 31;
   }
@@ -459,7 +459,7 @@ int Image_Header_PostProc(Message_Owner window, Kest_Image* r) {
   }
   // 12. Conversion rules.
   const int applied = Kest_Rules_Apply(window, r);
-  Error_Fct(window, 11, "%d rules where applied to this file", applied);
+  Error_Fct(window, Level_Trace, "%d rules where applied to this file", applied);
   if (applied == -1) return 0;
   // 13. Spacings and extents.
   Spacings(r);

@@ -155,7 +155,7 @@ Kest_Image** Follow_On(std::span<const Kest_Reader_Row> table, Message_Owner win
     const uint64_t next = previous->reader_work.next_header;
     if (next <= previous->header_offset || next >= list[0]->file_size) {
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 Invalid offset of a further data set (%llu)",
+                "    " STYLE_WARNING " Invalid offset of a further data set (%llu)",
                 static_cast<unsigned long long>(next));
       break;
     }
@@ -212,21 +212,21 @@ bool Swap_Input(Message_Owner window, Kest_Image* head) {
     const std::shared_ptr<Byte_Source> f =
         head->input != nullptr ? Byte_Source_Open(head->input, &err) : nullptr;
     if (f == nullptr) {
-      Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
-      Error_Fct(window, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
-      Error_Fct(window, 2, "%s", Error_Perror(head->input != nullptr ? err : ENOENT));
-      Error_Fct(window, 2, "file: (%s)", head->input != nullptr ? head->input : "");
+      Error_Fct(window, Level_Trace, "file:%s line:%d", Source_Name, __LINE__);
+      Error_Fct(window, Level_Warning, STYLE_ERROR " Unable to open file");
+      Error_Fct(window, Level_Warning, "%s", Error_Perror(head->input != nullptr ? err : ENOENT));
+      Error_Fct(window, Level_Warning, "file: (%s)", head->input != nullptr ? head->input : "");
       std::free(buf);
       return false;
     }
     const size_t got = f->Read_Some(0, buf, size, &err);
     if (got != size) {
-      Error_Fct(window, 11, "file:%s line:%d", Source_Name, __LINE__);
+      Error_Fct(window, Level_Trace, "file:%s line:%d", Source_Name, __LINE__);
       if (err != 0) {
-        Error_Fct(window, 2, "Error reading file %s", head->input);
-        Error_Fct(window, 2, "%s", Error_Perror(err));
+        Error_Fct(window, Level_Warning, "Error reading file %s", head->input);
+        Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
       } else {
-        Error_Fct(window, 2, "End of File while reading: (%d /vs/ %d) (%s)",
+        Error_Fct(window, Level_Warning, "End of File while reading: (%d /vs/ %d) (%s)",
                   static_cast<int>(got), static_cast<int>(size), head->input);
       }
       std::free(buf);
@@ -254,14 +254,14 @@ bool Swap_Input(Message_Owner window, Kest_Image* head) {
 void Report_Unsupported(std::span<const Kest_Reader_Row> table, Message_Owner window,
                         const Kest_Image* head, Image_Format_Id format) {
   Error_Fct(window, Flag_Error_Error,
-            "    \xF1\x04" "ERROR:\x02 Unsupported image type ! (format=\x01%s\x02)",
+            "    " STYLE_ERROR " Unsupported image type ! (format=" STYLE_BLUE "%s" STYLE_BLACK ")",
             Kest_Image_Get_Str_Format(format));
   if (head->name != nullptr)
-    Error_Fct(window, Flag_Error_Error, "    \t\t file: \x01%s\x02", head->name);
+    Error_Fct(window, Flag_Error_Error, "    \t\t file: " STYLE_BLUE "%s" STYLE_BLACK, head->name);
   const Kest_Reader_Row* row = Kest_Reader_Find(table, format);
   if (row != nullptr && row->state == Reader_State::Not_Built_Here)
     Error_Fct(window, Flag_Error_Error,
-              "    \t\t the reader of this format (\x01%u\x02) is not built in this program",
+              "    \t\t the reader of this format (" STYLE_BLUE "%u" STYLE_BLACK ") is not built in this program",
               static_cast<unsigned>(Image_Format_Number(format)));
 }
 
@@ -300,7 +300,7 @@ uint32_t Kest_Image_Header_Identity(const Kest_Image* r) {
 }
 
 int Kest_Image_Header_PreProc(Message_Owner window, Image_Format_Id format) {
-  Error_Fct(window, 13, "in Kest_Image_Header_PreProc()");
+  Error_Fct(window, Level_Trace_2, "in Kest_Image_Header_PreProc()");
   using F = Image_Format_Id;
   return Image_Format_In(format, {F::Bruker, F::Elscint_Esteen, F::Toshiba_Vf, F::Toshiba_Pd,
                                   F::Fonar, F::Varian, F::Camtronics_Xa, F::Optimed_Xa})
@@ -312,7 +312,7 @@ int Kest_Image_Header_Adjust_NbSlices(Kest_Image*** list_ref, int n) {
   if (list_ref == nullptr || n < 0) return 0;
   Kest_Image** list = *list_ref;
   const int c = List_Count(list);
-  Error_Fct(hwnd, 11, "Kest_Image_Header_Adjust_NbSlices() -> from:%d to:%d slices", c, n);
+  Error_Fct(hwnd, Level_Trace, "Kest_Image_Header_Adjust_NbSlices() -> from:%d to:%d slices", c, n);
   // The readers index the list by record, so the record count decides; a
   // list whose records hold several slices each is still resized to n.
   if (c == n && list != nullptr) return n;
@@ -349,12 +349,12 @@ int Kest_Image_Header_Adjust_NbSlices(Kest_Image*** list_ref, int n) {
 
 Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Message_Owner window,
                                     int stream_size, const char* input, Image_Format_Id format) {
-  Error_Fct(window, 12, "in Kest_Image_Header_Read(stream:%d)", stream_size);
+  Error_Fct(window, Level_Trace_1, "in Kest_Image_Header_Read(stream:%d)", stream_size);
   // The probe, the header reader and the checks below share one open file.
   Byte_Source_Session session;
   Rule_Messages_Done = 0;
   if (stream_size < 0 || (stream_size > 0 && input == nullptr)) {
-    Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Invalid data stream (size %d)",
+    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Invalid data stream (size %d)",
               stream_size);
     return nullptr;
   }
@@ -411,8 +411,8 @@ Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Mess
     const Kest_Image* r = *p;
     if (r->res_x == 0 || r->res_y == 0 || r->res_z == 0 || r->res_t == 0) {
       Error_Fct(window, Flag_Error_Error,
-                "    \xF1\x04" "ERROR:\x02 Invalid image resolution (x:\x01%d\x02,y:\x01%d\x02,"
-                "z:\x01%d\x02,t:\x01%d\x02)",
+                "    " STYLE_ERROR " Invalid image resolution (x:" STYLE_BLUE "%d" STYLE_BLACK ",y:" STYLE_BLUE "%d" STYLE_BLACK ","
+                "z:" STYLE_BLUE "%d" STYLE_BLACK ",t:" STYLE_BLUE "%d" STYLE_BLACK ")",
                 r->res_x, r->res_y, r->res_z, r->res_t);
       watch.Close(list);
       Kest_Image_Header_Free_List(window, list);
@@ -422,7 +422,7 @@ Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Mess
   if (head->source == Image_Source_File) {
     if (head->input == nullptr || Byte_Source_Open(head->input, nullptr) == nullptr)
       Error_Fct(window, Flag_Error_Error,
-                "    \xF1\x04" "ERROR:\x02 Func \"stat\" failed in Kest_Image_Header_Read()");
+                "    " STYLE_ERROR " Func \"stat\" failed in Kest_Image_Header_Read()");
     if (watch.open() && head->file_data != nullptr && head->input != nullptr &&
         std::strcmp(head->file_data, head->input) != 0)
       watch.Write(head->file_data);

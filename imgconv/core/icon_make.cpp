@@ -27,7 +27,7 @@ uint8_t Grey_Of(int32_t v, int32_t min, float scale) {
 }  // namespace
 
 int Kest_Image_Icon_Generate(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 12, "in Kest_Image_Icon_Generate()");
+  Error_Fct(window, Level_Trace_1, "in Kest_Image_Icon_Generate()");
   if (r == nullptr) return 0;
   if (r->icon != nullptr) return 1;
   const int side = Kest_Icon_Side;

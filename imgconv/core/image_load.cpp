@@ -41,7 +41,7 @@ char* Kest_Get_File(Message_Owner window, const char* file, unsigned* size) {
   if (::stat(file, &status) != 0) return nullptr;
   if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > Kest_Get_File_Max) {
     Error_Fct(window, Flag_Error_Error,
-              "\xF1\x05WARNING:\x02 File too large to load (%lld bytes): \x01%s",
+              STYLE_WARNING " File too large to load (%lld bytes): " STYLE_BLUE "%s",
               static_cast<long long>(status.st_size), file);
     return nullptr;
   }
@@ -58,7 +58,7 @@ char* Kest_Get_File(Message_Owner window, const char* file, unsigned* size) {
   Fd_Guard fd(::open(file, O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     const int err = errno;
-    Error_Fct(window, Flag_Error_Error, "\xF1\x05WARNING:\x02 Unable to open file \x01%s", file);
+    Error_Fct(window, Flag_Error_Error, STYLE_WARNING " Unable to open file " STYLE_BLUE "%s", file);
     Error_Fct(window, Flag_Error_Error, "%s", Error_Perror(err));
     std::free(buf);
     return nullptr;
@@ -72,7 +72,7 @@ char* Kest_Get_File(Message_Owner window, const char* file, unsigned* size) {
     if (got < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
-      Error_Fct(window, Flag_Error_Error, "\xF1\x05WARNING:\x02 Error reading file \x01%s", file);
+      Error_Fct(window, Flag_Error_Error, STYLE_WARNING " Error reading file " STYLE_BLUE "%s", file);
       Error_Fct(window, Flag_Error_Error, "%s", Error_Perror(err));
       std::free(buf);
       return nullptr;
@@ -82,7 +82,7 @@ char* Kest_Get_File(Message_Owner window, const char* file, unsigned* size) {
   }
   if (done != length) {
     Error_Fct(window, Flag_Error_Error,
-              "\xF1\x05WARNING:\x02 End of File while reading: (%d /vs/ %d) (%s)",
+              STYLE_WARNING " End of File while reading: (%d /vs/ %d) (%s)",
               static_cast<int>(done), static_cast<int>(length), file);
     std::free(buf);
     return nullptr;

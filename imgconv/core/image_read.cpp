@@ -43,13 +43,13 @@ void Ping() {
 bool Has_Text(const char* s) { return s != nullptr && s[0] != '\0'; }
 
 void Format_File_Lines(Message_Owner window, const Kest_Image* r) {
-  Error_Fct(window, Flag_Error_Error, "\t\t  \xF1" "Format=\x01%s",
+  Error_Fct(window, Flag_Error_Error, "\t\t  " STYLE_BOLD "Format=" STYLE_BLUE "%s",
             Kest_Image_Get_Str_Format(r->format));
-  if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, "\t\t  \xF1" "File=\x01%s", r->name);
+  if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, "\t\t  " STYLE_BOLD "File=" STYLE_BLUE "%s", r->name);
 }
 
 void Unsupported(Message_Owner window, const Kest_Image* r, bool contact) {
-  Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Unsupported image type !");
+  Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unsupported image type !");
   if (contact) Error_Fct(window, Flag_Error_Error, "Please contact Kestrovane for more help.");
   Format_File_Lines(window, r);
 }
@@ -70,8 +70,8 @@ struct Source {
 };
 
 void Report_Open_Failure(Message_Owner window, const Kest_Image* r, int err) {
-  Error_Fct(window, 11, "file:%s line:%d", __FILE__, __LINE__);
-  Error_Fct(window, Level_Warning, "    \xF1\x04" "ERROR:\x02 Unable to open file");
+  Error_Fct(window, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
+  Error_Fct(window, Level_Warning, "    " STYLE_ERROR " Unable to open file");
   Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
   Error_Fct(window, Level_Warning, "file: (%s)", r->file_data ? r->file_data : "");
 }
@@ -96,7 +96,7 @@ bool Open_Source(Message_Owner window, const Kest_Image* r, Source* src) {
     return true;
   }
   if (r->input == nullptr) {
-    Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 No stream to read the pixels from");
+    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " No stream to read the pixels from");
     return false;
   }
   src->block = reinterpret_cast<const uint8_t*>(r->input);
@@ -119,7 +119,7 @@ bool Read_Source(Message_Owner window, const Kest_Image* r, Source* src, uint8_t
   const char* shown = r->input != nullptr && r->source == Image_Source_File ? r->input : "";
   if (src->file == nullptr) {
     if (offset > src->available || count > src->available - offset) {
-      Error_Fct(window, Level_Warning, "    \xF1\x04" "ERROR:\x02 End of File while reading: (%llu /vs/ %llu) (%s)",
+      Error_Fct(window, Level_Warning, "    " STYLE_ERROR " End of File while reading: (%llu /vs/ %llu) (%s)",
                 static_cast<unsigned long long>(src->available > offset ? src->available - offset : 0),
                 static_cast<unsigned long long>(count), "from stream");
       return false;
@@ -137,12 +137,12 @@ bool Read_Source(Message_Owner window, const Kest_Image* r, Source* src, uint8_t
     done += got;
     if (got < piece) {
       if (err != 0) {
-        Error_Fct(window, 11, "file:%s line:%d", __FILE__, __LINE__);
-        Error_Fct(window, Level_Warning, "    \xF1\x04" "ERROR:\x02 Error reading file %s", shown);
+        Error_Fct(window, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
+        Error_Fct(window, Level_Warning, "    " STYLE_ERROR " Error reading file %s", shown);
         Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
       } else {
         Error_Fct(window, Level_Warning,
-                  "    \xF1\x04" "ERROR:\x02 End of File while reading: (%llu /vs/ %llu) (%s)",
+                  "    " STYLE_ERROR " End of File while reading: (%llu /vs/ %llu) (%s)",
                   static_cast<unsigned long long>(done), static_cast<unsigned long long>(count),
                   shown);
       }
@@ -155,14 +155,14 @@ bool Read_Source(Message_Owner window, const Kest_Image* r, Source* src, uint8_t
 
 void Short_Source(Message_Owner window, int64_t have, uint64_t need) {
   Error_Fct(window, Flag_Error_Error,
-            "    \xF1\x04" "ERROR:\x02 End of File while reading: (%lld /vs/ %llu)",
+            "    " STYLE_ERROR " End of File while reading: (%lld /vs/ %llu)",
             static_cast<long long>(have), static_cast<unsigned long long>(need));
 }
 
 }  // namespace
 
 int Image_Read_Generic(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 13, "in Image_Read_Generic()");
+  Error_Fct(window, Level_Trace_2, "in Image_Read_Generic()");
   if (r == nullptr) return 0;
   const uint64_t frames = static_cast<uint64_t>(r->res_z) * r->res_t;
   // The size is checked in 64 bits against the source before any allocation:
@@ -170,7 +170,7 @@ int Image_Read_Generic(Message_Owner window, Kest_Image* r) {
   const uint64_t N = Kest_Image_Raw_Size(r);
   if (N == 0 || frames == 0) {
     Error_Fct(window, Flag_Error_Error,
-              "    \xF1\x04" "ERROR:\x02 Invalid image size (x:\x01%u\x02,y:\x01%u\x02,z:\x01%u\x02,t:\x01%u\x02 bits:\x01%u\x02)",
+              "    " STYLE_ERROR " Invalid image size (x:" STYLE_BLUE "%u" STYLE_BLACK ",y:" STYLE_BLUE "%u" STYLE_BLACK ",z:" STYLE_BLUE "%u" STYLE_BLACK ",t:" STYLE_BLUE "%u" STYLE_BLACK " bits:" STYLE_BLUE "%u" STYLE_BLACK ")",
               r->res_x, r->res_y, r->res_z, r->res_t, r->g2.pix_store);
     return 0;
   }
@@ -183,7 +183,7 @@ int Image_Read_Generic(Message_Owner window, Kest_Image* r) {
   const uint64_t frame_bytes = N / frames - gap;
   const uint64_t total = per_frame ? frame_bytes * frames : N;
   if (!per_frame) {
-    Error_Fct(window, 11, "--> reading %dx%dx%dx%d x %d bytes at offset %08X from %s", r->res_x,
+    Error_Fct(window, Level_Trace, "--> reading %dx%dx%dx%d x %d bytes at offset %08X from %s", r->res_x,
               r->res_y, r->res_z, r->res_t, r->g2.pix_store / 8, r->pixel_offset,
               r->file_data ? r->file_data : "");
     if (src.available < r->pixel_offset || src.available - r->pixel_offset < total) {
@@ -220,7 +220,7 @@ int Image_Read_Generic(Message_Owner window, Kest_Image* r) {
     for (uint64_t i = 0; i < frames; ++i) {
       Ping();
       const auto off = static_cast<uint64_t>(r->ima_offset_vect[i]);
-      Error_Fct(window, 11, "--> reading frame[%llu] %dx%d x %d bytes at offset %08llX from %s",
+      Error_Fct(window, Level_Trace, "--> reading frame[%llu] %dx%d x %d bytes at offset %08llX from %s",
                 static_cast<unsigned long long>(i), r->res_x, r->res_y, r->g2.pix_store / 8,
                 static_cast<unsigned long long>(off), r->file_data ? r->file_data : "");
       if (!Seek_Source(window, r, &src, off) ||
@@ -244,7 +244,7 @@ int Image_Read_Generic(Message_Owner window, Kest_Image* r) {
   const int element = Kest_Image_Element_Size(r->g2.pix_type);
   if ((r->g2.pix_type & 0x10) == 0 && static_cast<uint64_t>(element) * voxels > held) {
     Error_Fct(window, Flag_Error_Error,
-              "    \xF1\x04" "ERROR:\x02 Pixel type \x01%d\x02 does not fit \x01%d\x02 bits allocated",
+              "    " STYLE_ERROR " Pixel type " STYLE_BLUE "%d" STYLE_BLACK " does not fit " STYLE_BLUE "%d" STYLE_BLACK " bits allocated",
               r->g2.pix_type, r->g2.pix_store);
     std::free(out);
     return 0;
@@ -254,16 +254,16 @@ int Image_Read_Generic(Message_Owner window, Kest_Image* r) {
 }
 
 int Image_Image_PreProc(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 13, "in Image_Image_PreProc()");
+  Error_Fct(window, Level_Trace_2, "in Image_Image_PreProc()");
   int result = 1;
   const uint8_t c = r->g2.compression;
   if (c != 0 && c != 255) {
     using F = Image_Format_Id;
     const Image_Format_Id f = r->format;
     auto refuse = [&](const char* text) {
-      Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 %s", text);
+      Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " %s", text);
       if (Has_Text(r->name))
-        Error_Fct(window, Flag_Error_Error, "\t\tFile:\x01%s\x02 compression:\x01%d", r->name, c);
+        Error_Fct(window, Flag_Error_Error, "\t\tFile:" STYLE_BLUE "%s" STYLE_BLACK " compression:" STYLE_BLUE "%d", r->name, c);
       return 0;
     };
     switch (f) {
@@ -313,14 +313,14 @@ int Image_Image_PreProc(Message_Owner window, Kest_Image* r) {
         return refuse("No compression supported for SIEMENS NATIVE images!");
       case F::Interfile_3_3: return refuse("No compression supported for Interfile images!");
       case F::Kretz:
-        Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 No compression supported!");
-        Error_Fct(window, Flag_Error_Error, "Format: \x01%s", "Kretzfile");
-        if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, "File: \x01%s", r->name);
-        Error_Fct(window, Flag_Error_Error, "Compression: \x01%s", c == 1 ? "Lossy" : "Lossless");
+        Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " No compression supported!");
+        Error_Fct(window, Flag_Error_Error, "Format: " STYLE_BLUE "%s", "Kretzfile");
+        if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, "File: " STYLE_BLUE "%s", r->name);
+        Error_Fct(window, Flag_Error_Error, "Compression: " STYLE_BLUE "%s", c == 1 ? "Lossy" : "Lossless");
         return 0;
       default:
         Error_Fct(window, Flag_Error_Error,
-                  "    \xF1\x04" "ERROR:\x02 No compression supported for this image type!");
+                  "    " STYLE_ERROR " No compression supported for this image type!");
         Format_File_Lines(window, r);
         return 0;
     }
@@ -330,7 +330,7 @@ int Image_Image_PreProc(Message_Owner window, Kest_Image* r) {
 }
 
 int Image_Image_Float_Range(Message_Owner window, Kest_Image* r, const void* pixels) {
-  Error_Fct(window, 13, "in Image_Image_Float_Range()");
+  Error_Fct(window, Level_Trace_2, "in Image_Image_Float_Range()");
   const uint8_t type = r->g2.pix_type;
   if ((type & 0x30) == 0) return 1;
   if (r->g2.float_scale == 0.0f) {
@@ -368,13 +368,13 @@ int Image_Image_Float_Range(Message_Owner window, Kest_Image* r, const void* pix
   r->g2.rescale_intercept = r->g2.float_offset * r->g2.rescale_slope;
   r->g2.rescale_slope = 1.0f / r->g2.float_scale;
   r->g2.pix_signed = 0;
-  Error_Fct(window, 11, "min: %f  max: %f", r->g2.float_min, r->g2.float_max);
-  Error_Fct(window, 11, "scale: %g  offset: %g", r->g2.float_scale, r->g2.float_offset);
+  Error_Fct(window, Level_Trace, "min: %f  max: %f", r->g2.float_min, r->g2.float_max);
+  Error_Fct(window, Level_Trace, "scale: %g  offset: %g", r->g2.float_scale, r->g2.float_offset);
   return 1;
 }
 
 int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 13, "in Image_Image_Min_Max()");
+  Error_Fct(window, Level_Trace_2, "in Image_Image_Min_Max()");
   if (r->g2.pix_samples > 2) {
     r->g2.pix_min = 0;
     r->g2.pix_max = 255;
@@ -433,7 +433,7 @@ int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
       Kest_Image_Int_2_Float(lo, r->g2.pix_type, r->g2.rescale_intercept, r->g2.rescale_slope);
   r->g2.float_max =
       Kest_Image_Int_2_Float(hi, r->g2.pix_type, r->g2.rescale_intercept, r->g2.rescale_slope);
-  Error_Fct(window, 13, "--> min:%d max:%d with %llu valid pixels", lo, hi,
+  Error_Fct(window, Level_Trace_2, "--> min:%d max:%d with %llu valid pixels", lo, hi,
             static_cast<unsigned long long>(valid));
   return 1;
 }
@@ -459,7 +459,7 @@ int Read_Steps(Message_Owner window, Kest_Image* r);
 }  // namespace
 
 int Kest_Image_Image_Read(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 12, "in Kest_Image_Get_Image()");
+  Error_Fct(window, Level_Trace_1, "in Kest_Image_Get_Image()");
   if (r == nullptr || Image_Format_Without_Image(r->format)) return 0;
   // Pixels kept from a file that ends inside them were never a success.
   if (r->data != nullptr) return (r->flags & Image_Flag_Incomplete) ? 0 : 1;
@@ -470,7 +470,7 @@ int Kest_Image_Image_Read(Message_Owner window, Kest_Image* r) {
     // A reader that reported an error and went on gives pixels nobody can
     // trust (zeros in place of a damaged part, a misread layout): the
     // error stands and the pixels go.
-    Error_Fct(window, 11, "--> an error was reported while reading: the read fails");
+    Error_Fct(window, Level_Trace, "--> an error was reported while reading: the read fails");
     std::free(r->data);
     r->data = nullptr;
     r->data_bytes = data_bytes;
@@ -503,7 +503,7 @@ int Read_Steps(Message_Owner window, Kest_Image* r) {
   if (r->data == nullptr) return 0;  // a reader that claims success without pixels
   Progress_Step();
   if (Image_Image_Min_Max(window, r) == 0) {
-    Error_Fct(window, 11, "    \xF1\x04" "ERROR:\x02 in Image_Compute_Min_Max() !");
+    Error_Fct(window, Level_Trace, "    " STYLE_ERROR " in Image_Compute_Min_Max() !");
     return 0;
   }
   Progress_Step();
@@ -511,12 +511,12 @@ int Read_Steps(Message_Owner window, Kest_Image* r) {
       static_cast<int64_t>(r->g2.pix_max) - r->g2.pix_min > 64000)
     r->flags &= ~static_cast<uint32_t>(Image_Flag_Order_Trusted);
   if (Image_Image_Coherence(window, r) == 0) {
-    Error_Fct(window, 11, "    \xF1\x04" "ERROR:\x02 in Image_Coherence() !");
+    Error_Fct(window, Level_Trace, "    " STYLE_ERROR " in Image_Coherence() !");
     return 0;
   }
   Progress_Step();
   if (Image_Image_PostProc(window, r) == 0) {
-    Error_Fct(window, 11, "    \xF1\x04" "ERROR:\x02 in Image_Post_Proc() !");
+    Error_Fct(window, Level_Trace, "    " STYLE_ERROR " in Image_Post_Proc() !");
     return 0;
   }
   Progress_Step();

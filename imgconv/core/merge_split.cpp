@@ -139,7 +139,7 @@ constexpr uint16_t Split_Deleted[][2] = {
 int Kest_Image_Image_Split(Message_Owner window, Kest_Image* src, Kest_Image** out) {
   if (src == nullptr || out == nullptr) return 0;
   const int Z = src->res_z, T = src->res_t;
-  Error_Fct(window, 12, "in Kest_Image_Image_Split(%dx%d)", Z, T);
+  Error_Fct(window, Level_Trace_1, "in Kest_Image_Image_Split(%dx%d)", Z, T);
   const int frames = Z * T;
   if (frames <= 1) return 0;
   Delete_Attribute(window, src, 0xFFF1, 0xFFFF);
@@ -155,7 +155,7 @@ int Kest_Image_Image_Split(Message_Owner window, Kest_Image* src, Kest_Image** o
     }
     out[k] = n;
     if (Kest_Image_Header_Copy(window, n, src) == 0) {
-      Error_Fct(window, 12, "--> error in Kest_Image_Header_Copy()");
+      Error_Fct(window, Level_Trace_1, "--> error in Kest_Image_Header_Copy()");
       return 0;
     }
     n->res_z = n->res_t = 1;
@@ -228,16 +228,16 @@ int Kest_Image_Image_Split(Message_Owner window, Kest_Image* src, Kest_Image** o
       for (int k = 0; k < frames; ++k)
         out[k]->pixel_offset = static_cast<uint32_t>(src->pixel_offset + k * frame);
     } else if (src->data == nullptr && Kest_Image_Image_Read(window, src) <= 0) {
-      Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Unable to read image data.");
-      Error_Fct(window, Flag_Error_Error, "file: \x01%s", src->file_data ? src->file_data : "");
-      Error_Fct(window, 11, "ERROR: in Kest_Image_Image_Split() !");
+      Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unable to read image data.");
+      Error_Fct(window, Flag_Error_Error, "file: " STYLE_BLUE "%s", src->file_data ? src->file_data : "");
+      Error_Fct(window, Level_Trace, "ERROR: in Kest_Image_Image_Split() !");
       return 0;
     }
   }
   if (src->data != nullptr) {
     const uint64_t plane = static_cast<uint64_t>(src->res_x) * src->res_y;
     for (int k = 0; k < frames; ++k) {
-      Error_Fct(window, 11, "Split[%d] %d x %d", k, src->res_x * src->res_y,
+      Error_Fct(window, Level_Trace, "Split[%d] %d x %d", k, src->res_x * src->res_y,
                 static_cast<int>(plane ? frame / plane : 0));
       void* copy = std::malloc(frame ? frame : 1);
       if (copy == nullptr) {
@@ -250,7 +250,7 @@ int Kest_Image_Image_Split(Message_Owner window, Kest_Image* src, Kest_Image** o
       out[k]->data = copy;
     }
   }
-  Error_Fct(window, 12, "--> created %d images", frames);
+  Error_Fct(window, Level_Trace_1, "--> created %d images", frames);
   return frames;
 }
 
@@ -299,7 +299,7 @@ int Merge_Index(Message_Owner window, int count, Kest_Image** in, Kest_Image* ou
     const uint16_t* source = in[i]->g4.nm.*vector;
     const uint64_t frames = static_cast<uint64_t>(in[i]->res_z) * in[i]->res_t;
     if (source == nullptr) {
-      Error_Fct(window, Flag_Error_Warning, "    \xF1\x05WARNING:\x02 %s", warning);
+      Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING " %s", warning);
       return 1;  // the rest of this vector stays 0
     }
     for (uint64_t f = 0; f < frames && j < N; ++f, ++j) {
@@ -362,7 +362,7 @@ bool Same_At(const T* a, uint16_t ai, const T* b, uint16_t bi) {
 }  // namespace
 
 int Kest_Image_Image_Merge(Message_Owner window, int count, Kest_Image** in, Kest_Image* out) {
-  Error_Fct(window, 12, "in Kest_Image_Image_Merge()");
+  Error_Fct(window, Level_Trace_1, "in Kest_Image_Image_Merge()");
   if (count < 2 || in == nullptr || out == nullptr) return 0;
   const Kest_Image* first = in[0];
   for (int i = 1; i < count; ++i) {
@@ -374,11 +374,11 @@ int Kest_Image_Image_Merge(Message_Owner window, int count, Kest_Image** in, Kes
   for (int i = 1; i < count; ++i)
     if (Merge_Frame(in[i]) != Merge_Frame(first)) {
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 Unable to merge images of different sizes");
+                "    " STYLE_WARNING " Unable to merge images of different sizes");
       return 0;
     }
   if (Kest_Image_Header_Copy(window, out, first) == 0) {
-    Error_Fct(window, 12, "--> error in Kest_Image_Header_Copy()");
+    Error_Fct(window, Level_Trace_1, "--> error in Kest_Image_Header_Copy()");
     return 0;
   }
   uint64_t sum_z = 0, sum_t = 0, N = 0;
@@ -608,9 +608,9 @@ int Kest_Image_Image_Merge(Message_Owner window, int count, Kest_Image** in, Kes
   for (int i = 0; i < count; ++i) {
     Kest_Image* r = in[i];
     if (r->data == nullptr && Kest_Image_Image_Read(window, r) <= 0) {
-      Error_Fct(window, Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 Unable to read image data.");
-      Error_Fct(window, Flag_Error_Error, "file: \x01%s", r->file_data ? r->file_data : "");
-      Error_Fct(window, 11, "ERROR: in Kest_Image_Image_Merge() !");
+      Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unable to read image data.");
+      Error_Fct(window, Flag_Error_Error, "file: " STYLE_BLUE "%s", r->file_data ? r->file_data : "");
+      Error_Fct(window, Level_Trace, "ERROR: in Kest_Image_Image_Merge() !");
       return 0;
     }
     const uint64_t bytes = frame * r->res_z * r->res_t;
@@ -619,6 +619,6 @@ int Kest_Image_Image_Merge(Message_Owner window, int count, Kest_Image** in, Kes
     at += bytes;
     if (r->g4.lossy_ratio > out->g4.lossy_ratio) out->g4.lossy_ratio = r->g4.lossy_ratio;
   }
-  Error_Fct(window, 12, "--> merge %d images", count);
+  Error_Fct(window, Level_Trace_1, "--> merge %d images", count);
   return count;
 }

@@ -75,7 +75,7 @@ struct Retired_Code {
 
 #define KEST_RETIRED(code, successor)                                                        \
   {code, successor,                                                                          \
-   "\x02    (\x01%04x\x02,\x01%04x\x02) Modality \"%s\"Retired from DICOM.  Using \"" successor \
+   STYLE_BLACK "    (" STYLE_BLUE "%04x" STYLE_BLACK "," STYLE_BLUE "%04x" STYLE_BLACK ") Modality \"%s\"Retired from DICOM.  Using \"" successor \
    "\" instead"}
 
 constexpr Retired_Code Retired_Codes[] = {

@@ -96,7 +96,7 @@ void Negate_Axis(Kest_Image* r, Vector_4* h, Vector_4* v, int axis) {
 void Move_Origin(Message_Owner window, Kest_Image* r, const char* label, const Vector_4& shift,
                  const Vector_4& extra) {
   Vector_4& o = r->g1.org;
-  Error_Fct(window, 13, "%s from: %f %f %f", label, o.x, o.y, o.z);
+  Error_Fct(window, Level_Trace_2, "%s from: %f %f %f", label, o.x, o.y, o.z);
   o.x -= shift.x + extra.x;
   o.y -= shift.y + extra.y;
   o.z -= shift.z + extra.z;
@@ -108,7 +108,7 @@ void Move_Origin(Message_Owner window, Kest_Image* r, const char* label, const V
       r->g1.org_vect[i].z -= shift.z;
     }
   }
-  Error_Fct(window, 13, "%s to  : %f %f %f", label, o.x, o.y, o.z);
+  Error_Fct(window, Level_Trace_2, "%s to  : %f %f %f", label, o.x, o.y, o.z);
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ float Image_Org_2_Pos_d(const Vector_4* position, const Vector_4* normal) {
 }
 
 int Image_Orientation(Message_Owner window, Kest_Image* r, Vector_4* h, Vector_4* v, Vector_4* n) {
-  Error_Fct(window, 14, "in Image_Orientation()");
+  Error_Fct(window, Level_Trace_3, "in Image_Orientation()");
   if (r == nullptr || h == nullptr || v == nullptr || n == nullptr) return 1;
   const bool keep_normal = r->g1.normal.w != 0.0f;
   if (!Is_Zero(*h) && !Is_Zero(*v)) {
@@ -157,8 +157,8 @@ int Image_Orientation(Message_Owner window, Kest_Image* r, Vector_4* h, Vector_4
     *v = v->transform(m);
     *n = n->transform(m);
   }
-  Error_Fct(window, 14, "--> H: %.2f %.2f %.2f ", h->x, h->y, h->z);
-  Error_Fct(window, 14, "--> V: %.2f %.2f %.2f ", v->x, v->y, v->z);
+  Error_Fct(window, Level_Trace_3, "--> H: %.2f %.2f %.2f ", h->x, h->y, h->z);
+  Error_Fct(window, Level_Trace_3, "--> V: %.2f %.2f %.2f ", v->x, v->y, v->z);
   return result;
 }
 
@@ -207,14 +207,14 @@ void Matrix_Build(Kest_Image* r, const Vector_4& n) {
 }  // namespace
 
 int Kest_Image_Header_Matrix(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 13, "in Image_Header_Matrix()");
+  Error_Fct(window, Level_Trace_2, "in Image_Header_Matrix()");
   if (r == nullptr) return 1;
   Matrix_Build(r, Normal_Build(r));
   return 1;
 }
 
 int Kest_Image_Header_Orient(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 13, "in Image_Header_Orient()");
+  Error_Fct(window, Level_Trace_2, "in Image_Header_Orient()");
   if (r == nullptr) return 1;
   Kest_Image_G1& g = r->g1;
   Vector_4* h = &g.orient_h;

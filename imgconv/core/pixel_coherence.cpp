@@ -69,7 +69,7 @@ bool Measure(Message_Owner window, Kest_Image* r, int k, int64_t* range, float* 
   if (Image_Image_Min_Max(window, r) == 0) return false;
   *range = static_cast<int64_t>(r->g2.pix_max) - r->g2.pix_min;
   *var = Image_Image_Variation(window, r);
-  Error_Fct(window, 12, "--> %d Pixel min:%d max:%d range:%lld (var: %.2f)", k, r->g2.pix_min,
+  Error_Fct(window, Level_Trace_1, "--> %d Pixel min:%d max:%d range:%lld (var: %.2f)", k, r->g2.pix_min,
             r->g2.pix_max, static_cast<long long>(*range), static_cast<double>(*var));
   return true;
 }
@@ -82,8 +82,8 @@ void Remeasure(Message_Owner window, Kest_Image* r) {
 
 // 1 when the empty-bit test decided (result in *done), 0 when inconclusive.
 int Empty_Bit_Test(Message_Owner window, Kest_Image* r, int* ok) {
-  Error_Fct(window, 13, "--> compare bit emplacement in data stream");
-  Error_Fct(window, 13, "--> pixel_store:%d, pixel_size:%d high_bit:%d", r->g2.pix_store,
+  Error_Fct(window, Level_Trace_2, "--> compare bit emplacement in data stream");
+  Error_Fct(window, Level_Trace_2, "--> pixel_store:%d, pixel_size:%d high_bit:%d", r->g2.pix_store,
             r->g2.pix_size, r->g2.pix_high_bit);
   const uint8_t type = r->g2.pix_type;
   const bool wide = type == 8 || type == 9;
@@ -97,7 +97,7 @@ int Empty_Bit_Test(Message_Owner window, Kest_Image* r, int* ok) {
     mask_2 = __builtin_bswap32(mask_1);
   else
     mask_2 = ((mask_1 & 0xFF) << 8) | ((mask_1 >> 8) & 0xFF);
-  Error_Fct(window, 13, "--> mask for empty bits (maks_1: 0x%08x, mask_2: 0x%08x)", mask_1, mask_2);
+  Error_Fct(window, Level_Trace_2, "--> mask for empty bits (maks_1: 0x%08x, mask_2: 0x%08x)", mask_1, mask_2);
   const uint16_t size = r->g2.pix_size;
   const uint8_t high = r->g2.pix_high_bit;
   const uint8_t swap = r->g2.pix_swap;
@@ -121,10 +121,10 @@ int Empty_Bit_Test(Message_Owner window, Kest_Image* r, int* ok) {
   r->g2.pix_size = size;
   r->g2.pix_high_bit = high;
   r->g2.pix_swap = swap;
-  Error_Fct(window, 13, "--> empty bits as stored and swapped (test_1: 0x%08x, test_2: 0x%08x)",
+  Error_Fct(window, Level_Trace_2, "--> empty bits as stored and swapped (test_1: 0x%08x, test_2: 0x%08x)",
             test_1, test_2);
   if (test_2 != 0 && test_1 == 0) {
-    Error_Fct(window, 13, "--> NO pixel Swap ");
+    Error_Fct(window, Level_Trace_2, "--> NO pixel Swap ");
     *ok = 1;
     return 1;
   }
@@ -137,18 +137,18 @@ int Empty_Bit_Test(Message_Owner window, Kest_Image* r, int* ok) {
     std::free(r->data);
     r->data = copy;
     r->g2.pix_swap ^= 1;
-    Error_Fct(window, 13, "--> Image data has been swapped");
+    Error_Fct(window, Level_Trace_2, "--> Image data has been swapped");
     *ok = 1;
     return 1;
   }
-  Error_Fct(window, 13, "--> Results are inconclusive, test with dynamic range...");
+  Error_Fct(window, Level_Trace_2, "--> Results are inconclusive, test with dynamic range...");
   return 0;
 }
 
 }  // namespace
 
 float Image_Image_Variation(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 13, "in Image_Image_Min_Max()");
+  Error_Fct(window, Level_Trace_2, "in Image_Image_Min_Max()");
   if (r->g2.pix_samples > 2) {
     r->g2.pix_min = 0;
     r->g2.pix_max = 255;
@@ -181,7 +181,7 @@ float Image_Image_Variation(Message_Owner window, Kest_Image* r) {
 
 int Image_Image_Coherence(Message_Owner window, Kest_Image* r) {
   Ping(1.0f);
-  Error_Fct(window, 13, "in Image_Image_Coherence()");
+  Error_Fct(window, Level_Trace_2, "in Image_Image_Coherence()");
   if (r == nullptr || r->data == nullptr) return 1;
   if ((r->flags & Image_Flag_Order_Trusted) || r->g2.pix_samples > 2 || r->g2.pix_store <= 8 ||
       (r->g2.pix_type & 0x30))
@@ -230,15 +230,15 @@ int Image_Image_Coherence(Message_Owner window, Kest_Image* r) {
   };
   bool install = false, change_sign = false;
   if (range[0] < L) {
-    Error_Fct(window, 13, "--> NO pixel Swap (range %lld < max %lld)",
+    Error_Fct(window, Level_Trace_2, "--> NO pixel Swap (range %lld < max %lld)",
               static_cast<long long>(range[0]), static_cast<long long>(L));
   } else if (least(var, 0)) {
-    Error_Fct(window, 13, "--> NO pixel Swap (smallest variation)");
+    Error_Fct(window, Level_Trace_2, "--> NO pixel Swap (smallest variation)");
   } else if (least(range, 0)) {
-    Error_Fct(window, 13, "--> NO pixel Swap (range %lld < max %lld)",
+    Error_Fct(window, Level_Trace_2, "--> NO pixel Swap (range %lld < max %lld)",
               static_cast<long long>(range[0]), static_cast<long long>(L));
   } else if (least(range, 3)) {
-    Error_Fct(window, 13, "--> Swap bytes (range %lld < max %lld)",
+    Error_Fct(window, Level_Trace_2, "--> Swap bytes (range %lld < max %lld)",
               static_cast<long long>(range[3]), static_cast<long long>(L));
     std::free(r->data);
     r->data = swapped;
@@ -249,11 +249,11 @@ int Image_Image_Coherence(Message_Owner window, Kest_Image* r) {
     (void)Image_Image_Min_Max(window, r);
     return 1;
   } else if (least(range, 1)) {
-    Error_Fct(window, 13, "--> Change pixel sign (range %lld < max %lld)",
+    Error_Fct(window, Level_Trace_2, "--> Change pixel sign (range %lld < max %lld)",
               static_cast<long long>(range[1]), static_cast<long long>(L));
     change_sign = true;
   } else {
-    Error_Fct(window, 13, "--> Swap bytes & sign (range %lld < max %lld)",
+    Error_Fct(window, Level_Trace_2, "--> Swap bytes & sign (range %lld < max %lld)",
               static_cast<long long>(range[2]), static_cast<long long>(L));
     install = true;
     change_sign = true;
@@ -360,7 +360,7 @@ void* Image_Image_Flip(Kest_Image* r, const void* pixels, uint32_t flags) {
 }
 
 int Image_Image_PostProc(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 13, "in Image_Image_PostProc()");
+  Error_Fct(window, Level_Trace_2, "in Image_Image_PostProc()");
   if (r == nullptr) return 0;
   const uint64_t plane = static_cast<uint64_t>(r->res_x) * r->res_y;
   // The vendor corrections rewrite 16-bit words: records of other widths
@@ -385,19 +385,19 @@ int Image_Image_PostProc(Message_Owner window, Kest_Image* r) {
     if (r->g2.pix_fill < 0 && r->g2.pix_signed == 0) {
       if (static_cast<int64_t>(first) == -static_cast<int64_t>(r->g2.pix_fill))
         r->g2.pix_fill = -r->g2.pix_fill;
-      Error_Fct(window, 13, "--> change pix_fill to %d", r->g2.pix_fill);
+      Error_Fct(window, Level_Trace_2, "--> change pix_fill to %d", r->g2.pix_fill);
       Remeasure(window, r);
     } else if (r->g2.pix_fill > 0 && r->g2.pix_signed != 0) {
       if (static_cast<int64_t>(first) == r->g2.pix_fill)
         r->g2.pix_fill = static_cast<int32_t>(static_cast<uint32_t>(r->g2.pix_fill) | 0xFFFF0000u);
-      Error_Fct(window, 13, "--> change pix_fill to %d", r->g2.pix_fill);
+      Error_Fct(window, Level_Trace_2, "--> change pix_fill to %d", r->g2.pix_fill);
       Remeasure(window, r);
     }
     // 2. CT scanners' conventions outside the scanned field.
     if (r->modality == Kest_Modality_CT && r->g4.manufacturer != nullptr) {
       if (maker("GE", 2) && Config_GE_CT_Adjust_PixFill && r->g2.pix_fill == 0) {
         r->g2.pix_fill = first == 0xF830 ? -2000 : first == 0xFC00 ? -1024 : first == 0 ? 0 : Kest_No_Fill;
-        Error_Fct(window, 13, "--> change pix_fill to %d", r->g2.pix_fill);
+        Error_Fct(window, Level_Trace_2, "--> change pix_fill to %d", r->g2.pix_fill);
         Remeasure(window, r);
       }
       if (maker("GE", 2) && kind == 0x3) {
@@ -475,12 +475,12 @@ int Image_Image_PostProc(Message_Owner window, Kest_Image* r) {
       r->res_x = static_cast<uint16_t>(r->res_x / 2);
       r->res_y = static_cast<uint16_t>(r->res_y * 2 > 65535 ? r->res_y : r->res_y * 2);
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 Correcting dimensions for better coherence!");
+                "    " STYLE_WARNING " Correcting dimensions for better coherence!");
     } else if (c1 > c2 && ch > c2) {
       r->res_y = static_cast<uint16_t>(r->res_y / 2);
       r->res_x = static_cast<uint16_t>(r->res_x * 2 > 65535 ? r->res_x : r->res_x * 2);
       Error_Fct(window, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 Correcting dimensions for better coherence!");
+                "    " STYLE_WARNING " Correcting dimensions for better coherence!");
     }
   }
   // 5. Mirror and rotation asked for by the header.

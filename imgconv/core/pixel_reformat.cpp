@@ -84,9 +84,9 @@ void* Unpack(Message_Owner window, Kest_Image* r, uint8_t* in, uint64_t frames, 
   const int width = r->g2.pix_store;
   if (width != 1 && width != 2 && width != 4 && width != 12) {
     Error_Fct(window, Flag_Error_Error,
-              "    \xF1\x04" "ERROR:\x02 unsupported \"pixel store\" value (=\x01%d\x02) !", width);
+              "    " STYLE_ERROR " unsupported \"pixel store\" value (=" STYLE_BLUE "%d" STYLE_BLACK ") !", width);
     if (r->name != nullptr && r->name[0] != '\0')
-      Error_Fct(window, Flag_Error_Error, "\t\tfile: \x01%s", r->name);
+      Error_Fct(window, Flag_Error_Error, "\t\tfile: " STYLE_BLUE "%s", r->name);
     std::free(in);
     return nullptr;
   }
@@ -95,8 +95,8 @@ void* Unpack(Message_Owner window, Kest_Image* r, uint8_t* in, uint64_t frames, 
   const uint64_t packed = frame_packed * frames;
   const uint64_t count = per_frame * frames;
   const uint64_t out_size = count * (new_width / 8);
-  Error_Fct(window, 13, "--> unpacking pixels");
-  Error_Fct(window, 13, "--> %llu bytes at %d bits to %llu bytes at %d bits",
+  Error_Fct(window, Level_Trace_2, "--> unpacking pixels");
+  Error_Fct(window, Level_Trace_2, "--> %llu bytes at %d bits to %llu bytes at %d bits",
             static_cast<unsigned long long>(packed), width,
             static_cast<unsigned long long>(out_size), new_width);
   auto* out = static_cast<uint8_t*>(std::malloc(out_size ? out_size : 1));
@@ -156,7 +156,7 @@ void* Kest_Image_Image_Reformat(Message_Owner window, Kest_Image* record, void* 
 
 void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void* buffer,
                                       uint64_t size, Kest_Bit_Order order) {
-  Error_Fct(window, 13, "in Image_Read_Process()");
+  Error_Fct(window, Level_Trace_2, "in Image_Read_Process()");
   if (r == nullptr || buffer == nullptr) {
     std::free(buffer);
     return nullptr;
@@ -165,7 +165,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
   const uint64_t need = Kest_Image_Raw_Size(r);
   if (need == 0 || size < need) {
     Error_Fct(window, Flag_Error_Error,
-              "    \xF1\x04" "ERROR:\x02 Pixel buffer too short for its layout (%llu /vs/ %llu)",
+              "    " STYLE_ERROR " Pixel buffer too short for its layout (%llu /vs/ %llu)",
               static_cast<unsigned long long>(size), static_cast<unsigned long long>(need));
     std::free(buffer);
     return nullptr;
@@ -203,7 +203,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
   // 4. Byte order of grey pixels.
   if (r->g2.pix_samples <= 2) {
     if (B == 1 || B == 2 || (B == 0 && B_new == 2)) {
-      Error_Fct(window, 13, "--> Swapping %llu image bytes",
+      Error_Fct(window, Level_Trace_2, "--> Swapping %llu image bytes",
                 static_cast<unsigned long long>(n * S * (B ? B : 1)));
       const uint64_t bytes = n * S * B_new;
       if (bytes <= size) {
@@ -229,7 +229,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
       return out;
     }
     if (B == 4) {
-      Error_Fct(window, 13, "--> Inversing words for %llu image bytes",
+      Error_Fct(window, Level_Trace_2, "--> Inversing words for %llu image bytes",
                 static_cast<unsigned long long>(n * S * 4));
       const uint64_t bytes = n * 4;
       if (bytes <= size) {
@@ -258,7 +258,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
   // 5. Colour.
   const uint64_t e = static_cast<uint64_t>(B_new ? B_new : 1);
   if (r->g2.pix_config != 0) {
-    Error_Fct(window, 13, "--> merging pixel planes");
+    Error_Fct(window, Level_Trace_2, "--> merging pixel planes");
     const uint64_t bytes = n * S * e;
     auto* out = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
     if (out == nullptr) return Fail_Memory(__LINE__, "ret", bytes, buf);
@@ -277,11 +277,11 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
     std::memcpy(pb, tmp, e);
   };
   if (e <= 16 && S == 3 && (r->g2.pix_swap & 1)) {
-    Error_Fct(window, 13, "--> RGB re-ordering");
+    Error_Fct(window, Level_Trace_2, "--> RGB re-ordering");
     for (uint64_t i = 0; i < n; ++i) exchange(i, 0, 2);
   }
   if (e <= 16 && S == 4 && (r->g2.pix_swap & 1)) {
-    Error_Fct(window, 13, "--> RGBA re-ordering");
+    Error_Fct(window, Level_Trace_2, "--> RGBA re-ordering");
     for (uint64_t i = 0; i < n; ++i) {
       if (r->g2.pix_swap == 1) {
         exchange(i, 0, 3);

@@ -25,11 +25,11 @@ bool Tag_Is_Recomputed(uint16_t group, uint16_t element) {
 }
 
 void Warn(Message_Owner window, int line, const char* what) {
-  Error_Fct(window, Flag_Error_Warning, RULES_WARNING "%s, line:\x01%d", what, line);
+  Error_Fct(window, Flag_Error_Warning, RULES_WARNING "%s, line:" STYLE_BLUE "%d", what, line);
 }
 
 void Warn_Unlocated(Message_Owner window, int line, const char* token) {
-  Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Unable to locate rule variable:\x01%s\x02 line:\x01%d", token,
+  Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Unable to locate rule variable:" STYLE_BLUE "%s" STYLE_BLACK " line:" STYLE_BLUE "%d", token,
             line);
 }
 
@@ -146,10 +146,10 @@ int Assign(Message_Owner window, const Rule_Action* action, Kest_Image* image) {
       const std::string joined = Join(window, action, 1, image, 1);
       if (Tag_Is_Recomputed(node->group, node->element)) {
         Error_Fct(window, Flag_Error_Warning,
-                  RULES_WARNING "You are assigning a value to tag \x01(%04X,%04X)\x02 at line:\x01%d", node->group,
+                  RULES_WARNING "You are assigning a value to tag " STYLE_BLUE "(%04X,%04X)" STYLE_BLACK " at line:" STYLE_BLUE "%d", node->group,
                   node->element, line);
-        Error_Fct(window, Flag_Error_Warning, "\t\t\t\xF1\x02This tag will be recomputed by the program.  Your value will be lost.");
-        Error_Fct(window, Flag_Error_Warning, "\t\t\t\xF1\x02Use one of the other variables instead of the DICOM tag.");
+        Error_Fct(window, Flag_Error_Warning, "\t\t\t" STYLE_BOLD STYLE_BLACK "This tag will be recomputed by the program.  Your value will be lost.");
+        Error_Fct(window, Flag_Error_Warning, "\t\t\t" STYLE_BOLD STYLE_BLACK "Use one of the other variables instead of the DICOM tag.");
       }
       (void)DICOM_Module_Read_Value(window, node, joined.c_str());
       return 1;

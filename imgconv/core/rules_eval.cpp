@@ -40,7 +40,7 @@ bool Locate_Operand(Message_Owner window, int line, const char* token, const Rul
   }
   o->addr = Rules_Locate_Variable(window, token, image, &o->kind);
   if (o->addr == nullptr) {
-    Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Rules file line \x01%d\x02: Unable to locate variable:\x01%s",
+    Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Rules file line " STYLE_BLUE "%d" STYLE_BLACK ": Unable to locate variable:" STYLE_BLUE "%s",
               line, token);
     return false;
   }
@@ -77,7 +77,7 @@ int Single_Operand(Message_Owner window, int line, const Operand& o) {
     case RV_TIME: return *static_cast<const uint8_t*>(o.addr) != 0;
     case RV_TAG: return 1;
     default:
-      Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Rules file line \x01%d\x02: type=%d is unsuported!", line,
+      Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Rules file line " STYLE_BLUE "%d" STYLE_BLACK ": type=%d is unsuported!", line,
                 o.kind);
       Rules_Syntax_Error(window, line);
       return 0;
@@ -218,7 +218,7 @@ int Truncate_Int(float v) {
 }  // namespace
 
 void Rules_Syntax_Error(Message_Owner window, int line) {
-  Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Syntax error in rule file, line:\x01%d", line);
+  Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Syntax error in rule file, line:" STYLE_BLUE "%d", line);
 }
 
 int Rules_Compare_Num(Message_Owner window, int line, const char* op, float a, float b) {

@@ -81,7 +81,7 @@ double Value_To_Double(Message_Owner window, int line, int kind, const void* val
       return t ? std::atof(t) : 0.0;
     }
     default:
-      Error_Fct(window, Flag_Error_Warning, RULES_WARNING "%s, line:\x01%d", "Argument mismatch", line);
+      Error_Fct(window, Flag_Error_Warning, RULES_WARNING "%s, line:" STYLE_BLUE "%d", "Argument mismatch", line);
       return 0.0;
   }
 }

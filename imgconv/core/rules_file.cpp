@@ -69,7 +69,7 @@ bool Begins_With(const std::string& text, const char* prefix) {
 }
 
 void Warn_Parsing_Error(Message_Owner window, int line) {
-  Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Rules file line \x01%d\x02: Parsing error", line);
+  Error_Fct(window, Flag_Error_Warning, RULES_WARNING "Rules file line " STYLE_BLUE "%d" STYLE_BLACK ": Parsing error", line);
 }
 
 int Rules_Read_Condition(Message_Owner window, Rule_Cond* node, int argc, char** argv);
@@ -436,10 +436,10 @@ float Kest_Rules_Read(Message_Owner window) {
   Error_Fct(window, Rules_Trace_Read, "in Kest_Rules_Read()");
   std::FILE* file = Rules_Path ? std::fopen(Rules_Path, "r") : nullptr;
   if (file == nullptr) {
-    Error_Fct(window, Level_Report, "Unable to open rules file: \x01%s", Rules_Path ? Rules_Path : "");
+    Error_Fct(window, Level_Report, "Unable to open rules file: " STYLE_BLUE "%s", Rules_Path ? Rules_Path : "");
     return 0.0f;
   }
-  Error_Fct(window, Level_Report, "Reading rules file: \x01%s", Rules_Path);
+  Error_Fct(window, Level_Report, "Reading rules file: " STYLE_BLUE "%s", Rules_Path);
   Kest_Rules_Cleanup(window, 1);
 
   Rule_Parse ps;
@@ -463,7 +463,7 @@ float Kest_Rules_Read(Message_Owner window) {
     const Rule_Line& line = ps.lines[ps.cur];
     if (!Begins_With(line.text, "if")) {
       Error_Fct(window, Flag_Error_Warning,
-                RULES_WARNING "Rules file line \x01%d\x02: Expecting \"if\" line but got \x01%s", line.num,
+                RULES_WARNING "Rules file line " STYLE_BLUE "%d" STYLE_BLACK ": Expecting \"if\" line but got " STYLE_BLUE "%s", line.num,
                 line.text.c_str());
       Rule_Error_Line = line.num;
       break;

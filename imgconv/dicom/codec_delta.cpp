@@ -32,7 +32,7 @@ bool Read_Pixel_Bytes(Message_Owner window, const Kest_Image* image, const char*
                       std::vector<uint8_t>* out) {
   if (image->source == Image_Source_Stream) {
     if (image->input == nullptr || offset > image->file_size) {
-      Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 while seeking pos %ld", static_cast<long>(offset));
+      Error_Fct(window, Level_Warning, STYLE_ERROR " while seeking pos %ld", static_cast<long>(offset));
       return false;
     }
     const uint64_t rest = image->file_size - offset;
@@ -47,8 +47,8 @@ bool Read_Pixel_Bytes(Message_Owner window, const Kest_Image* image, const char*
   std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
   if (f == nullptr) {
     const int err = errno;
-    Error_Fct(window, 11, "file:%s line:%d", who, __LINE__);
-    Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to open file");
+    Error_Fct(window, Level_Trace, "file:%s line:%d", who, __LINE__);
+    Error_Fct(window, Level_Warning, STYLE_ERROR " Unable to open file");
     Error_Fct(window, Level_Warning, "%s", std::strerror(err));
     Error_Fct(window, Level_Warning, "file: (%s)", path ? path : "(null)");
     return false;
@@ -56,8 +56,8 @@ bool Read_Pixel_Bytes(Message_Owner window, const Kest_Image* image, const char*
   bool ok = std::fseek(f, 0, SEEK_END) == 0;
   const long size = ok ? std::ftell(f) : -1;
   if (size < 0 || offset > static_cast<uint64_t>(size) || std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) {
-    Error_Fct(window, 11, "file:%s line:%d", who, __LINE__);
-    Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 while seeking pos %ld", static_cast<long>(offset));
+    Error_Fct(window, Level_Trace, "file:%s line:%d", who, __LINE__);
+    Error_Fct(window, Level_Warning, STYLE_ERROR " while seeking pos %ld", static_cast<long>(offset));
     Error_Fct(window, Level_Warning, "file: (%s)", path);
     std::fclose(f);
     return false;
@@ -120,7 +120,7 @@ uint32_t ISAC_Decode(const uint8_t* data, std::size_t size, uint32_t count, int 
   if (n < count) {
     const int c = columns > 0 ? columns : 1;
     Error_Fct(hwnd, Flag_Error_Error,
-              "    \xF1\x05WARNING:\x02 Reach end of data while uncompressing ISAC (x:%d, y:%d)",
+              "    " STYLE_WARNING " Reach end of data while uncompressing ISAC (x:%d, y:%d)",
               static_cast<int>(n % static_cast<uint32_t>(c)), static_cast<int>(n / static_cast<uint32_t>(c)));
   }
   return n;
@@ -259,7 +259,7 @@ uint32_t PMSCT_Colour_Decode(const uint8_t* data, std::size_t size, uint32_t cou
 }
 
 int ISAC_Read_Image(Message_Owner window, Kest_Image* image) {
-  Error_Fct(window, 13, "in ISAC_Read_Image()");
+  Error_Fct(window, Level_Trace_2, "in ISAC_Read_Image()");
   if (image == nullptr) return 0;
   image->flags |= Image_Flag_Order_Trusted;
   std::vector<uint8_t> bytes;
@@ -281,7 +281,7 @@ int SIENET_Read_Image(Message_Owner window, Kest_Image* image) {
   if (image == nullptr) return 0;
   const uint32_t count = static_cast<uint32_t>(image->res_x) * image->res_y;
   const int sample = image->g2.pix_store >= 8 ? image->g2.pix_store / 8 : 2;
-  Error_Fct(window, 12, "--> reading frame[%d] %dx%d x %d bytes at offset %08X from %s", 1, image->res_x,
+  Error_Fct(window, Level_Trace_1, "--> reading frame[%d] %dx%d x %d bytes at offset %08X from %s", 1, image->res_x,
             image->res_y, sample, image->pixel_offset, image->file_data ? image->file_data : "(null)");
   std::vector<uint8_t> bytes;
   if (!Read_Pixel_Bytes(window, image, Sienet_Source, static_cast<uint64_t>(image->pixel_offset) + 1,
@@ -303,9 +303,9 @@ int SIENET_Read_Image(Message_Owner window, Kest_Image* image) {
 }
 
 int PMSCT_RLE1_Read_Image(Message_Owner window, Kest_Image* image) {
-  Error_Fct(window, 13, "in PMSCT_RLE1_Read_Image()");
+  Error_Fct(window, Level_Trace_2, "in PMSCT_RLE1_Read_Image()");
   if (image == nullptr) return 0;
-  Error_Fct(window, 13, "--> ima->NEMA_transfert = %s %s", codec::Vr_Text(image->NEMA_transfert),
+  Error_Fct(window, Level_Trace_2, "--> ima->NEMA_transfert = %s %s", codec::Vr_Text(image->NEMA_transfert),
             codec::Endian_Text(image->NEMA_transfert));
   codec::Element_Source src;
   if (!src.Open(window, image, Pmsct_Source)) return 0;
@@ -316,17 +316,17 @@ int PMSCT_RLE1_Read_Image(Message_Owner window, Kest_Image* image) {
     int32_t len = 0;
     if (!src.Next(&g, &e, &len)) break;
     if (g != 0x07A1) {
-      Error_Fct(window, 11, "file:%s, line:%d", Pmsct_Source, __LINE__);
-      Error_Fct(window, 11, "Expecting group 0x%04x got 0x%04x", 0x07A1, g);
+      Error_Fct(window, Level_Trace, "file:%s, line:%d", Pmsct_Source, __LINE__);
+      Error_Fct(window, Level_Trace, "Expecting group 0x%04x got 0x%04x", 0x07A1, g);
       break;
     }
     if (e == 0x0000) {
-      Error_Fct(window, 11, "\xF1\x02---- ---- Group %04x: ---- ----\xF0\x01", g);
+      Error_Fct(window, Level_Trace, STYLE_BOLD STYLE_BLACK "---- ---- Group %04x: ---- ----" STYLE_NORMAL STYLE_BLUE, g);
       if (!src.Skip(len)) return 0;
     } else if (e == 0x0010 || e == 0x1010) {
       if (!src.Skip(len)) return 0;
     } else if (e == 0x100A) {
-      Error_Fct(window, 11, "07A1,100A -> %d bytes", len);
+      Error_Fct(window, Level_Trace, "07A1,100A -> %d bytes", len);
       if (!src.Append(len, &bytes)) return 0;
     } else if (e == 0x1011) {
       char text[64] = "";
@@ -342,7 +342,7 @@ int PMSCT_RLE1_Read_Image(Message_Owner window, Kest_Image* image) {
       break;
     }
   }
-  Error_Fct(window, 11, "07A1,100A -> read %d bytes", static_cast<int>(bytes.size()));
+  Error_Fct(window, Level_Trace, "07A1,100A -> read %d bytes", static_cast<int>(bytes.size()));
   if (kind == 0) return 0;
   const uint32_t count = static_cast<uint32_t>(image->res_x) * image->res_y;
   if (kind == 1) {

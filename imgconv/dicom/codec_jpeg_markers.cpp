@@ -72,7 +72,7 @@ struct J2k_Frame {
 
 // SIZ: 1 and the frame, or 0 after a warning.
 int J2k_SIZ(const uint8_t* seg, std::size_t avail, J2k_Frame* f) {
-  Error_Fct(hwnd, 14, "In JPG2K_Kest_SIZ()");
+  Error_Fct(hwnd, Level_Trace_3, "In JPG2K_Kest_SIZ()");
   if (avail < 38 || Be16(seg) < 38 || Be16(seg) > avail) {
     codec::Warning("%s(Lsiz=%u)", Msg_Range, avail < 2 ? 0u : Be16(seg));
     return 0;
@@ -82,7 +82,7 @@ int J2k_SIZ(const uint8_t* seg, std::size_t avail, J2k_Frame* f) {
   const uint32_t xsiz = Be32(seg + 4), ysiz = Be32(seg + 8), xo = Be32(seg + 12), yo = Be32(seg + 16);
   const uint32_t xt = Be32(seg + 20), yt = Be32(seg + 24);
   const unsigned csiz = Be16(seg + 36);
-  Error_Fct(hwnd, Stool_Level_Here(), "     Rsiz=\x01%u\x02, Xsiz=\x01%u\x02, Ysiz=\x01%u\x02, Csiz=\x01%u", rsiz, xsiz, ysiz, csiz);
+  Error_Fct(hwnd, Stool_Level_Here(), "     Rsiz=" STYLE_BLUE "%u" STYLE_BLACK ", Xsiz=" STYLE_BLUE "%u" STYLE_BLACK ", Ysiz=" STYLE_BLUE "%u" STYLE_BLACK ", Csiz=" STYLE_BLUE "%u", rsiz, xsiz, ysiz, csiz);
   if (rsiz != 0) {
     codec::Warning("%s(C=%u)", Msg_Range, rsiz);
     return 0;
@@ -120,7 +120,7 @@ int J2k_SIZ(const uint8_t* seg, std::size_t avail, J2k_Frame* f) {
 
 // COD (component false) or COC (true): 1, or 0 after a warning.
 int J2k_Coding_Style(const uint8_t* seg, std::size_t avail, bool component, int nb_components) {
-  Error_Fct(hwnd, 14, component ? "In JPG2K_Kest_COC()" : "In JPG2K_Kest_COD()");
+  Error_Fct(hwnd, Level_Trace_3, component ? "In JPG2K_Kest_COC()" : "In JPG2K_Kest_COD()");
   const unsigned least = component ? 9 : 12;
   if (avail < least || Be16(seg) < least || Be16(seg) > avail) {
     codec::Warning("%s(Lcod=%u)", Msg_Range, avail < 2 ? 0u : Be16(seg));
@@ -176,11 +176,11 @@ int J2k_Coding_Style(const uint8_t* seg, std::size_t avail, bool component, int 
 
 // SOT: how far the walk moves from after the marker, 0 on failure.
 uint32_t J2k_SOT(const uint8_t* seg, std::size_t avail) {
-  Error_Fct(hwnd, 14, "In JPG2K_Kest_SOT()");
+  Error_Fct(hwnd, Level_Trace_3, "In JPG2K_Kest_SOT()");
   if (avail < 10) return 0;
   const unsigned lsot = Be16(seg);
   const uint32_t psot = Be32(seg + 4);
-  Error_Fct(hwnd, Stool_Level_Here(), "     Lsot=\x01%u\x02, Isot=\x01%u\x02, Psot=\x01%u\x02, TPsot=\x01%u\x02, TNsot=\x01%u",
+  Error_Fct(hwnd, Stool_Level_Here(), "     Lsot=" STYLE_BLUE "%u" STYLE_BLACK ", Isot=" STYLE_BLUE "%u" STYLE_BLACK ", Psot=" STYLE_BLUE "%u" STYLE_BLACK ", TPsot=" STYLE_BLUE "%u" STYLE_BLACK ", TNsot=" STYLE_BLUE "%u",
             lsot, Be16(seg + 2), psot, seg[8], seg[9]);
   if (psot != 0) return psot >= 2 ? psot - 2 : 0;
   return lsot;
@@ -190,8 +190,8 @@ uint32_t J2k_SOT(const uint8_t* seg, std::size_t avail) {
 
 uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* image) {
   using namespace codec;
-  Error_Fct(hwnd, 12, "in JPEG_Analyse_Header()");
-  Error_Fct(hwnd, Stool_Level_Here(), "\x02\xF1------ ------ JPEG header ------ ------");
+  Error_Fct(hwnd, Level_Trace_1, "in JPEG_Analyse_Header()");
+  Error_Fct(hwnd, Stool_Level_Here(), STYLE_BLACK STYLE_BOLD "------ ------ JPEG header ------ ------");
   if (data == nullptr) return JPEG_Kind_Invalid;
   Ljpeg_State s;
   J2k_Frame j2k;
@@ -306,7 +306,7 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
       char text[129];
       std::memcpy(text, seg + 2, n);
       text[n] = 0;
-      Error_Fct(hwnd, Stool_Level_Here(), "\t \x01%s", text);
+      Error_Fct(hwnd, Stool_Level_Here(), "\t " STYLE_BLUE "%s", text);
       if (image != nullptr && (image->g1.image_comment == nullptr || image->g1.image_comment[0] == 0)) {
         char* copy = strdup(text);
         if (copy == nullptr) {
@@ -325,7 +325,7 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
       skip = Be16(seg);
     } else {
       Error_Fct(hwnd, Flag_Error_Warning,
-                "    \xF1\x05WARNING:\x02 \xF0 Unrecognized marker (\x01 0x%04x\x02) at offset\x01 0x%08x", m,
+                "    " STYLE_WARNING " " STYLE_NORMAL " Unrecognized marker (" STYLE_BLUE " 0x%04x" STYLE_BLACK ") at offset" STYLE_BLUE " 0x%08x", m,
                 static_cast<unsigned>(at));
       eoi = true;
       break;
@@ -353,10 +353,10 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
       precision = s.precision;
     }
     const int store = (precision + 7) / 8 * 8;
-    Error_Fct(hwnd, 13, "--> jpeg x:%d", columns);
-    Error_Fct(hwnd, 13, "--> jpeg y:%d", rows);
-    Error_Fct(hwnd, 13, "--> jpeg plane d:%d", planes);
-    Error_Fct(hwnd, 13, "--> jpeg store d:%d", store);
+    Error_Fct(hwnd, Level_Trace_2, "--> jpeg x:%d", columns);
+    Error_Fct(hwnd, Level_Trace_2, "--> jpeg y:%d", rows);
+    Error_Fct(hwnd, Level_Trace_2, "--> jpeg plane d:%d", planes);
+    Error_Fct(hwnd, Level_Trace_2, "--> jpeg store d:%d", store);
     image->res_x = static_cast<uint16_t>(columns);
     image->res_y = static_cast<uint16_t>(rows);
     image->g2.pix_size = static_cast<uint16_t>(precision);
@@ -377,7 +377,7 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
     if (!soi) std::strncat(missing, "SOI ", sizeof missing - std::strlen(missing) - 1);
     if (!frame) std::strncat(missing, "SOF ", sizeof missing - std::strlen(missing) - 1);
     if (!sos) std::strncat(missing, "SOS ", sizeof missing - std::strlen(missing) - 1);
-    Error("Image is missing critical JPEG markers: \x01%s", missing);
+    Error("Image is missing critical JPEG markers: " STYLE_BLUE "%s", missing);
   }
   return kind;
 }

@@ -281,7 +281,7 @@ Interval_Result Interval(Ljpeg_State& s, const uint8_t* data, std::size_t end, s
     Error("End of data while reading JPEG stream");
     res.stop = Stop_End;
   } else {
-    Error_Fct(hwnd, 11, "Find marker in data stream %02x%02x", 0xFF, marker);
+    Error_Fct(hwnd, Level_Trace, "Find marker in data stream %02x%02x", 0xFF, marker);
     if (marker >= 0xD0 && marker <= 0xD7) {
       res.stop = Stop_Restart;
     } else if (marker == 0xD9) {
@@ -289,7 +289,7 @@ Interval_Result Interval(Ljpeg_State& s, const uint8_t* data, std::size_t end, s
       res.stop = Stop_End;
     } else if (marker == 0xDC) {
       Warning("Embedded DNL marker.");
-      Error_Fct(hwnd, Flag_Error_Warning, "    \xF1\t\t Please contact Kestrovane for assistance");
+      Error_Fct(hwnd, Flag_Error_Warning, "    " STYLE_BOLD "\t\t Please contact Kestrovane for assistance");
       res.stop = Stop_Restart;
     } else {
       res.stop = Stop_Other;
@@ -300,7 +300,7 @@ Interval_Result Interval(Ljpeg_State& s, const uint8_t* data, std::size_t end, s
 
 // Decodes one scan from `start`: answers the bytes consumed (0: failure).
 std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, std::size_t start) {
-  Error_Fct(hwnd, 14, "In JPEG_Lossless_Kestrovane()");
+  Error_Fct(hwnd, Level_Trace_3, "In JPEG_Lossless_Kestrovane()");
   s.cat16_seen = false;
   // Every sample costs at least one bit: a frame far larger than its data
   // could claim gigabytes for a few bytes of input.
@@ -331,7 +331,7 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
   }
   const int mcu_x = s.columns / s.hmax;
   const int mcu_y = s.rows / s.vmax;
-  Error_Fct(hwnd, 15, "Lossless_SOS: scan_x=%d, scan_y=%d", mcu_x, mcu_y);
+  Error_Fct(hwnd, Level_Trace_4, "Lossless_SOS: scan_x=%d, scan_y=%d", mcu_x, mcu_y);
   if (mcu_x <= 0 || mcu_y <= 0) return 0;
   int per = mcu_y;
   if (s.restart != 0) {
@@ -346,7 +346,7 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
                       s.comp[c0].v == 1 && !s.ge_mode && s.ss >= 1 && s.ss <= 7 &&
                       !(s.signed_predictors && s.ss >= 5);
   const int intervals = (mcu_y + per - 1) / per;
-  Error_Fct(hwnd, 15, "JPEG_Lossless_Decode_RI: Nb_MCU=%d, y=%d restart=%d", mcu_x, mcu_y, s.restart);
+  Error_Fct(hwnd, Level_Trace_4, "JPEG_Lossless_Decode_RI: Nb_MCU=%d, y=%d restart=%d", mcu_x, mcu_y, s.restart);
   std::size_t pos = start;
   int expected = 0;
   bool warned = false;
@@ -361,7 +361,7 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
     if (res.stop == Stop_Restart) return pos - start;
     if (s.restart != 0 && n + 1 < intervals && pos + 1 < end) {
       const int marker = data[pos + 1];
-      Error_Fct(hwnd, 12, "JPEG_Lossless_Decode_RI: RSTn=%04x", 0xFF00 | marker);
+      Error_Fct(hwnd, Level_Trace_1, "JPEG_Lossless_Decode_RI: RSTn=%04x", 0xFF00 | marker);
       if (marker >= 0xD0 && marker <= 0xD7) {
         if (marker - 0xD0 == expected) {
           expected = (expected + 1) & 7;
@@ -369,7 +369,7 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
           expected = 0;
           if (!warned) {
             Warning("Bad Restart Interval count!");
-            Error_Fct(hwnd, Flag_Error_Warning, "    \xF1\t\t Unage may be corrupted");
+            Error_Fct(hwnd, Flag_Error_Warning, "    " STYLE_BOLD "\t\t Unage may be corrupted");
             warned = true;
           }
         }
@@ -395,7 +395,7 @@ int32_t Min_Max(const Ljpeg_State& s) {
     if (v < smin) smin = v;
     if (v > smax) smax = v;
   }
-  Error_Fct(hwnd, 14, "JPEG_Lossless_Min_Max: US: %d to %d, S: %d to %d", umin, umax, smin, smax);
+  Error_Fct(hwnd, Level_Trace_3, "JPEG_Lossless_Min_Max: US: %d to %d, S: %d to %d", umin, umax, smin, smax);
   const int32_t us = umax - umin, ss = smax - smin;
   return us < ss ? us : ss;
 }
@@ -413,18 +413,18 @@ std::size_t Scan_With_Retries(Ljpeg_State& s, const uint8_t* data, std::size_t e
     const bool ok1 = l != 0 && Ends_At_Marker(data, end, start + l);
     const int32_t m1 = ok1 ? Min_Max(s) : 0x7FFFFFFF;
     if (!ok1 || m1 > 10000) {
-      Error_Fct(hwnd, 11, "JPEG_Lossless_Image: possible PVRG bug, the dynamic range is: %d", m1);
+      Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: possible PVRG bug, the dynamic range is: %d", m1);
       s.standard_cat16 = false;
-      Error_Fct(hwnd, 11, "JPEG_Lossless_Image: recompute image with PVRG_bug=%d", 1);
+      Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: recompute image with PVRG_bug=%d", 1);
       const std::size_t l2 = Decode_Scan(s, data, end, start);
       const bool ok2 = l2 != 0 && Ends_At_Marker(data, end, start + l2);
       const int32_t m2 = ok2 ? Min_Max(s) : 0x7FFFFFFF;
-      Error_Fct(hwnd, 11, "JPEG_Lossless_Image: new dynamic range is: %d", m2);
+      Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: new dynamic range is: %d", m2);
       if (ok2 && (!ok1 || m2 < m1)) {
         l = l2;
         Report("compensated for JPEG-PVRG 16bit compression bug");
       } else {
-        Error_Fct(hwnd, 11, "JPEG_Lossless_Image: back to first PVRG_bug guess");
+        Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: back to first PVRG_bug guess");
         s.standard_cat16 = true;
         l = Decode_Scan(s, data, end, start);
       }
@@ -437,16 +437,16 @@ std::size_t Scan_With_Retries(Ljpeg_State& s, const uint8_t* data, std::size_t e
   const int32_t m = Min_Max(s);
   if (s.ss > 4 && m > 50000 && !s.signed_predictors) {
     Report("Possible JPEG predictor sign bug detected...");
-    Error_Fct(hwnd, 11, "JPEG_Lossless_Image: possible predictor sign bug, the dynamic range is: %d", m);
+    Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: possible predictor sign bug, the dynamic range is: %d", m);
     s.signed_predictors = true;
     const std::size_t l2 = Decode_Scan(s, data, end, start);
     const int32_t m2 = l2 ? Min_Max(s) : 0x7FFFFFFF;
     if (l2 != 0 && Ends_At_Marker(data, end, start + l2) && m2 <= m) {
-      Error_Fct(hwnd, 11, "JPEG_Lossless_Image: new dynamic range is: %d", m2);
+      Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: new dynamic range is: %d", m2);
       Report("compensated for JPEG predictor sign bug");
       return l2;
     }
-    Error_Fct(hwnd, 11, "JPEG_Lossless_Image: back to first guess");
+    Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: back to first guess");
     s.signed_predictors = false;
     l = Decode_Scan(s, data, end, start);
     if (l == 0) Error("Unable to decode JPEG stream");
@@ -507,7 +507,7 @@ uint8_t* Assemble(const Ljpeg_State& s, int last_ns, int* bytes_out) {
 uint8_t* JPEG_Lossless_Image(const uint8_t* data, uint32_t length, int* columns, int* rows, int* components,
                              int* bytes) {
   using namespace codec;
-  Error_Fct(hwnd, 12, "in JPEG_Lossless_Image()");
+  Error_Fct(hwnd, Level_Trace_1, "in JPEG_Lossless_Image()");
   if (data == nullptr) return nullptr;
   Ljpeg_State s;
   std::size_t i = 0;
@@ -529,7 +529,7 @@ uint8_t* JPEG_Lossless_Image(const uint8_t* data, uint32_t length, int* columns,
       continue;
     }
     if (marker >= 0xFFD0 && marker <= 0xFFD7) {
-      Error_Fct(hwnd, 12, "marker (0x%04x) at offset 0x%08x: Restart Interval %d", marker,
+      Error_Fct(hwnd, Level_Trace_1, "marker (0x%04x) at offset 0x%08x: Restart Interval %d", marker,
                 static_cast<unsigned>(at), marker - 0xFFD0);
       continue;
     }
@@ -580,7 +580,7 @@ uint8_t* JPEG_Lossless_Image(const uint8_t* data, uint32_t length, int* columns,
       case 0xFFDE:
       case 0xFFDF: {
         const char* name = marker == 0xFFCC ? "DAC" : marker == 0xFFDB ? "DQT" : marker == 0xFFDE ? "DHP" : "EXP";
-        Error_Fct(hwnd, Flag_Error_Warning, "\xF1\x05WARNING:\x02 Unexpected \"%s\" marker in JPEG stream!", name);
+        Error_Fct(hwnd, Flag_Error_Warning, STYLE_WARNING " Unexpected \"%s\" marker in JPEG stream!", name);
         break;
       }
       case 0xFFFE:

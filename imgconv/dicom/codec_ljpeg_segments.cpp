@@ -35,7 +35,7 @@ void Ljpeg_State::Free_Planes() {
 }
 
 int Ljpeg_SOF(Ljpeg_State& s, const uint8_t* seg, std::size_t avail) {
-  Error_Fct(hwnd, 14, "In JPEG_Kest_SOF()");
+  Error_Fct(hwnd, Level_Trace_3, "In JPEG_Kest_SOF()");
   const int len = Segment_Length(seg, avail, 8);
   if (len == 0) return 0;
   const int p = seg[2];
@@ -74,7 +74,7 @@ int Ljpeg_SOF(Ljpeg_State& s, const uint8_t* seg, std::size_t avail) {
     if (comp[i].h > hmax) hmax = comp[i].h;
     if (comp[i].v > vmax) vmax = comp[i].v;
   }
-  Error_Fct(hwnd, Stool_Level_Here(), "     Frame: P=\x01%d\x02, Y=\x01%d\x02, X=\x01%d\x02, Nf=\x01%d", p, y, x, nf);
+  Error_Fct(hwnd, Stool_Level_Here(), "     Frame: P=" STYLE_BLUE "%d" STYLE_BLACK ", Y=" STYLE_BLUE "%d" STYLE_BLACK ", X=" STYLE_BLUE "%d" STYLE_BLACK ", Nf=" STYLE_BLUE "%d", p, y, x, nf);
   s.frame = true;
   s.precision = p;
   s.rows = y;
@@ -185,7 +185,7 @@ int Ljpeg_DHT(Ljpeg_State& s, const uint8_t* seg, std::size_t avail) {
 }
 
 int Ljpeg_SOS(Ljpeg_State& s, const uint8_t* seg, std::size_t avail) {
-  Error_Fct(hwnd, 14, "In JPEG_Kest_SOS()");
+  Error_Fct(hwnd, Level_Trace_3, "In JPEG_Kest_SOS()");
   const int len = Segment_Length(seg, avail, 6);
   if (len == 0) return 0;
   const int ns = seg[2];
@@ -244,7 +244,7 @@ int Ljpeg_SOS(Ljpeg_State& s, const uint8_t* seg, std::size_t avail) {
       continue;
     }
     if (pos[i] < 0)
-      Error_Fct(hwnd, 11, "invalid value in JPEG header (Scan_Cs[%d]=%d): reassigning values", i, cs[i]);
+      Error_Fct(hwnd, Level_Trace, "invalid value in JPEG header (Scan_Cs[%d]=%d): reassigning values", i, cs[i]);
     if (cs[i] >= s.nf) cs[i] = i;
   }
   for (int i = 0; i < ns; ++i) {
@@ -267,7 +267,7 @@ int Ljpeg_SOS(Ljpeg_State& s, const uint8_t* seg, std::size_t avail) {
   s.se = se;
   s.ah = ah;
   s.al = al;
-  Error_Fct(hwnd, Stool_Level_Here(), "     Scan: Ns=\x01%d\x02, Ss=\x01%d\x02, Al=\x01%d", ns, ss, al);
+  Error_Fct(hwnd, Stool_Level_Here(), "     Scan: Ns=" STYLE_BLUE "%d" STYLE_BLACK ", Ss=" STYLE_BLUE "%d" STYLE_BLACK ", Al=" STYLE_BLUE "%d", ns, ss, al);
   return len;
 }
 
@@ -275,7 +275,7 @@ int Ljpeg_DRI(Ljpeg_State& s, const uint8_t* seg, std::size_t avail) {
   const int len = Segment_Length(seg, avail, 4);
   if (len == 0) return 0;
   s.restart = static_cast<int>(Be16(seg + 2));
-  Error_Fct(hwnd, Stool_Level_Here(), "     Restart interval length (Lh)=\x01%d\x02, Restart Interval (Ri)=\x01%d", len,
+  Error_Fct(hwnd, Stool_Level_Here(), "     Restart interval length (Lh)=" STYLE_BLUE "%d" STYLE_BLACK ", Restart Interval (Ri)=" STYLE_BLUE "%d", len,
             s.restart);
   return len;
 }

@@ -21,21 +21,21 @@ void Send(int level, const char* prefix, const char* format, va_list args) {
 void Warning(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  Send(Flag_Error_Warning, "    \xF1\x05WARNING:\x02 ", format, args);
+  Send(Flag_Error_Warning, "    " STYLE_WARNING " ", format, args);
   va_end(args);
 }
 
 void Error(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  Send(Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 ", format, args);
+  Send(Flag_Error_Error, "    " STYLE_ERROR " ", format, args);
   va_end(args);
 }
 
 void Report(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  Send(Flag_Error_Report, "\xF1\x02\t\t\t", format, args);
+  Send(Flag_Error_Report, STYLE_BOLD STYLE_BLACK "\t\t\t", format, args);
   va_end(args);
 }
 

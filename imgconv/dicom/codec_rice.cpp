@@ -196,10 +196,10 @@ uint16_t* RICE_Decode(Message_Owner window, const uint8_t* data, std::size_t siz
   Rice_Bits r(data, data ? size : 0);
   uint16_t* out = Level(r, width, height);
   if (out == nullptr) {
-    codec::Error("Failed in decoding Lossless-RICE stream after \x01%d\x02 bytes", static_cast<int>(r.Consumed()));
+    codec::Error("Failed in decoding Lossless-RICE stream after " STYLE_BLUE "%d" STYLE_BLACK " bytes", static_cast<int>(r.Consumed()));
     return nullptr;
   }
-  Error_Fct(window, 11, "Decode %d bytes in Lossless-RICE stream", static_cast<int>(r.Consumed()));
+  Error_Fct(window, Level_Trace, "Decode %d bytes in Lossless-RICE stream", static_cast<int>(r.Consumed()));
   if (r.Past_End()) {
     codec::Error("In decoding Lossless-RICE stream. Image may be damaged");
     if (damaged) *damaged = true;
@@ -208,9 +208,9 @@ uint16_t* RICE_Decode(Message_Owner window, const uint8_t* data, std::size_t siz
 }
 
 int RICE_Read_Image(Message_Owner window, Kest_Image* image) {
-  Error_Fct(window, 13, "in RICE_Read_Image()");
+  Error_Fct(window, Level_Trace_2, "in RICE_Read_Image()");
   if (image == nullptr) return 0;
-  Error_Fct(window, 13, "--> ima->NEMA_transfert = %s %s", codec::Vr_Text(image->NEMA_transfert),
+  Error_Fct(window, Level_Trace_2, "--> ima->NEMA_transfert = %s %s", codec::Vr_Text(image->NEMA_transfert),
             codec::Endian_Text(image->NEMA_transfert));
   codec::Element_Source src;
   if (!src.Open(window, image, Read_Source)) return 0;
@@ -220,23 +220,23 @@ int RICE_Read_Image(Message_Owner window, Kest_Image* image) {
     int32_t len = 0;
     if (!src.Next(&g, &e, &len)) return 0;
     if (g != 0x07A1) {
-      Error_Fct(window, 11, "file:%s, line:%d", Read_Source, __LINE__);
-      Error_Fct(window, 11, "Expecting group 0x%04x got 0x%04x", 0x07A1, g);
+      Error_Fct(window, Level_Trace, "file:%s, line:%d", Read_Source, __LINE__);
+      Error_Fct(window, Level_Trace, "Expecting group 0x%04x got 0x%04x", 0x07A1, g);
       return 0;
     }
     if (e == 0x0000) {
-      Error_Fct(window, 11, "\xF1\x02---- ---- Group %04x: ---- ----\xF0\x01", g);
+      Error_Fct(window, Level_Trace, STYLE_BOLD STYLE_BLACK "---- ---- Group %04x: ---- ----" STYLE_NORMAL STYLE_BLUE, g);
       if (!src.Skip(len)) return 0;
     } else if (e == 0x0010) {
       if (!src.Skip(len)) return 0;
     } else if (e == 0x100A) {
-      Error_Fct(window, 11, "07A1,100A -> %d bytes", len);
+      Error_Fct(window, Level_Trace, "07A1,100A -> %d bytes", len);
       if (!src.Append(len, &bytes)) return 0;
     } else {
       break;
     }
   }
-  Error_Fct(window, 11, "07A1,100A -> read %d bytes", static_cast<int>(bytes.size()));
+  Error_Fct(window, Level_Trace, "07A1,100A -> read %d bytes", static_cast<int>(bytes.size()));
   uint16_t* pixels = RICE_Decode(window, bytes.data(), bytes.size(), image->res_x, image->res_y);
   if (pixels == nullptr) return 0;
   codec::Set_Pixels(image, pixels);

@@ -80,7 +80,7 @@ uint32_t Decode_Frame(Message_Owner window, int mode, uint8_t* out, const uint8_
     codec::Error("number of segment (%d) != image depth (%d) in NEMA_Decompress_RLE_2()", nb, depth);
     return 0;
   }
-  Error_Fct(window, 15, "--> nb_segment = %d", nb);
+  Error_Fct(window, Level_Trace_4, "--> nb_segment = %d", nb);
   const uint32_t pixels = static_cast<uint32_t>(columns) * static_cast<uint32_t>(rows);
   // Segment s is byte s of the pixel, most significant byte of each sample
   // first; it lands at the sample's host-order position.
@@ -124,7 +124,7 @@ uint32_t NEMA_Decompress_RLE_2(Message_Owner window, int mode, uint8_t* out, con
 uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* buffer,
                              uint32_t size,
                              const Codec_Frames* frames) {
-  Error_Fct(window, 14, "in NEMA_Decompress_RLE(size=%d)", static_cast<int>(size));
+  Error_Fct(window, Level_Trace_3, "in NEMA_Decompress_RLE(size=%d)", static_cast<int>(size));
   if (image == nullptr || buffer == nullptr) {
     std::free(buffer);
     return nullptr;
@@ -132,7 +132,7 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
   image->flags &= ~static_cast<uint32_t>(Image_Flag_Order_Trusted);
   const int bits = image->g2.pix_store;
   const int samples = image->g2.pix_samples ? image->g2.pix_samples : 1;
-  Error_Fct(window, 14, "-->plane=%d,store=%d", samples, bits / 8);
+  Error_Fct(window, Level_Trace_3, "-->plane=%d,store=%d", samples, bits / 8);
   if (bits < 8 || bits % 8 != 0) {
     // Sub-byte pixels have no RLE segment layout of their own.
     codec::Error("RLE pixel data of %d bits allocated is not supported", bits);
@@ -142,7 +142,7 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
   const int depth = bits / 8 * samples;
   const uint64_t nb_frame = static_cast<uint64_t>(image->res_t ? image->res_t : 1) * (image->res_z ? image->res_z : 1);
   const uint64_t frame_size = static_cast<uint64_t>(depth) * image->res_x * image->res_y;
-  Error_Fct(window, 13, "NEMA_Decompress_RLE: nb_frame = %d", static_cast<int>(nb_frame));
+  Error_Fct(window, Level_Trace_2, "NEMA_Decompress_RLE: nb_frame = %d", static_cast<int>(nb_frame));
   // A run doubles at most 128 bytes from 2: anything larger is not this data.
   if (depth > 15 || frame_size == 0 || frame_size * nb_frame > static_cast<uint64_t>(size) * 64 + 64 * nb_frame) {
     codec::Error("RLE decompression failed! ");
@@ -188,7 +188,7 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
       }
       start = static_cast<uint64_t>(o);
       avail = static_cast<uint64_t>(n) < size - start ? static_cast<uint64_t>(n) : size - start;
-      Error_Fct(window, 13, "NEMA_Decompress_RLE: image offset -> start[%d] = %d", static_cast<int>(i),
+      Error_Fct(window, Level_Trace_2, "NEMA_Decompress_RLE: image offset -> start[%d] = %d", static_cast<int>(i),
                 static_cast<int>(start));
     } else {
       // Values before the first header are the basic offset table.
@@ -218,7 +218,7 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
       }
       avail = size - start;
     }
-    Error_Fct(window, 13, "NEMA_Decompress_RLE: start=%d, size=%d", static_cast<int>(start), static_cast<int>(avail));
+    Error_Fct(window, Level_Trace_2, "NEMA_Decompress_RLE: start=%d, size=%d", static_cast<int>(start), static_cast<int>(avail));
     const uint32_t used = Decode_Frame(window, mode, out + i * frame_size, buffer + start, image->res_x,
                                        image->res_y, depth, bits / 8, static_cast<uint32_t>(avail));
     if (used == 0) {

@@ -19,8 +19,8 @@ bool Element_Source::Open(Message_Owner window, const Kest_Image* image, const c
   mode_ = image->NEMA_transfert;
   if (image->source == Image_Source_Stream) {
     if (image->input == nullptr || image->pixel_offset > image->file_size) {
-      Error_Fct(window, 11, "file:%s line:%d", who, __LINE__);
-      Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 while seeking pos %ld", static_cast<long>(image->pixel_offset));
+      Error_Fct(window, Level_Trace, "file:%s line:%d", who, __LINE__);
+      Error_Fct(window, Level_Warning, STYLE_ERROR " while seeking pos %ld", static_cast<long>(image->pixel_offset));
       return false;
     }
     kind_ = 2;
@@ -36,16 +36,16 @@ bool Element_Source::Open(Message_Owner window, const Kest_Image* image, const c
   bytes_ = path ? Byte_Source_Open(path, &err) : nullptr;
   handle_ = bytes_ != nullptr ? bytes_->descriptor() : -1;
   if (handle_ < 0) {
-    Error_Fct(window, 11, "file:%s line:%d", who, __LINE__);
-    Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to open file");
+    Error_Fct(window, Level_Trace, "file:%s line:%d", who, __LINE__);
+    Error_Fct(window, Level_Warning, STYLE_ERROR " Unable to open file");
     Error_Fct(window, Level_Warning, "%s", std::strerror(err));
     Error_Fct(window, Level_Warning, "file: (%s)", path ? path : "(null)");
     return false;
   }
   if (lseek(handle_, static_cast<off_t>(image->pixel_offset), SEEK_SET) < 0) {
     const int err = errno;
-    Error_Fct(window, 11, "file:%s line:%d", who, __LINE__);
-    Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 while seeking pos %ld", static_cast<long>(image->pixel_offset));
+    Error_Fct(window, Level_Trace, "file:%s line:%d", who, __LINE__);
+    Error_Fct(window, Level_Warning, STYLE_ERROR " while seeking pos %ld", static_cast<long>(image->pixel_offset));
     Error_Fct(window, Level_Warning, "%s", std::strerror(err));
     Error_Fct(window, Level_Warning, "file: (%s)", path);
     return false;

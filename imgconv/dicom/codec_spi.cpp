@@ -29,20 +29,20 @@ bool Gather(Message_Owner window, Kest_Image* image, bool strict, std::vector<ui
     int32_t len = 0;
     if (!src.Next(&g, &e, &len)) {
       if (!strict) return true;
-      Error_Fct(window, 11, "Expecting group 0x%04x got nothing", expected);
+      Error_Fct(window, Level_Trace, "Expecting group 0x%04x got nothing", expected);
       return false;
     }
     if (strict ? g != expected : (g >> 8) != 0x7F) {
-      Error_Fct(window, 11, "file:%s, line:%d", Source_Name, __LINE__);
+      Error_Fct(window, Level_Trace, "file:%s, line:%d", Source_Name, __LINE__);
       if (!strict) {
-        Error_Fct(window, 11, "Expecting group 0x7Fxx got 0x%04x", g);
+        Error_Fct(window, Level_Trace, "Expecting group 0x7Fxx got 0x%04x", g);
         return true;
       }
-      Error_Fct(window, 11, "Expecting group 0x%04x got 0x%04x", expected, g);
+      Error_Fct(window, Level_Trace, "Expecting group 0x%04x got 0x%04x", expected, g);
       return false;
     }
     if (e == 0x0000) {
-      Error_Fct(window, 11, "\xF1\x02---- ---- Group %04x: ---- ----\xF0\x01", g);
+      Error_Fct(window, Level_Trace, STYLE_BOLD STYLE_BLACK "---- ---- Group %04x: ---- ----" STYLE_NORMAL STYLE_BLUE, g);
       if (!src.Skip(len)) return false;
     } else if (e == 0x0010) {
       if (!src.Append(len, bytes)) {
@@ -85,7 +85,7 @@ struct Lz_Node {
 }  // namespace
 
 Storage_SPI* SPI_Copy_Header(Message_Owner window, const Kest_Image* image) {
-  Error_Fct(window, 13, "in SPI_Copy_Header()");
+  Error_Fct(window, Level_Trace_2, "in SPI_Copy_Header()");
   if (image == nullptr || image->g2.storage == nullptr) return nullptr;
   const auto* from = static_cast<const Storage_SPI*>(image->g2.storage);
   auto* copy = static_cast<Storage_SPI*>(std::calloc(1, sizeof(Storage_SPI)));
@@ -110,7 +110,7 @@ Storage_SPI* SPI_Copy_Header(Message_Owner window, const Kest_Image* image) {
 }
 
 void SPI_Free_Header(Message_Owner window, Kest_Image* image) {
-  Error_Fct(window, 13, "in SPI_Free_Header()");
+  Error_Fct(window, Level_Trace_2, "in SPI_Free_Header()");
   if (image == nullptr || image->g2.storage == nullptr) return;
   auto* s = static_cast<Storage_SPI*>(image->g2.storage);
   std::free(s->Huffman);
@@ -253,9 +253,9 @@ int SPI_LZ_Decode(const uint8_t* data, std::size_t size, int columns, int rows, 
 }
 
 int SPI_Read_Image(Message_Owner window, Kest_Image* image) {
-  Error_Fct(window, 11, "in SPI_Read_Image()");
+  Error_Fct(window, Level_Trace, "in SPI_Read_Image()");
   if (image == nullptr) return 0;
-  Error_Fct(window, 13, "--> mode = %s %s", codec::Vr_Text(image->NEMA_transfert),
+  Error_Fct(window, Level_Trace_2, "--> mode = %s %s", codec::Vr_Text(image->NEMA_transfert),
             codec::Endian_Text(image->NEMA_transfert));
   std::vector<uint8_t> bytes;
   if (!Gather(window, image, true, &bytes)) return 0;
@@ -274,7 +274,7 @@ int SPI_Read_Image(Message_Owner window, Kest_Image* image) {
 
 int SPI_LZ_Read_Image(Message_Owner window, Kest_Image* image) {
   if (image == nullptr) return 0;
-  Error_Fct(window, 13, "--> mode = %s %s", codec::Vr_Text(image->NEMA_transfert),
+  Error_Fct(window, Level_Trace_2, "--> mode = %s %s", codec::Vr_Text(image->NEMA_transfert),
             codec::Endian_Text(image->NEMA_transfert));
   std::vector<uint8_t> bytes;
   if (!Gather(window, image, false, &bytes)) return 0;

@@ -75,7 +75,7 @@ void Skip_Offset_Table(Message_Owner window, Kest_Image** list, int records, uin
   if (s == nullptr || s->count == 0) return;
   const int32_t table = s->image_size[0] / 4;
   if (table < 1 || static_cast<uint32_t>(table) > s->count) return;
-  Error_Fct(window, 13, "--> Skip index block (b)");
+  Error_Fct(window, Level_Trace_2, "--> Skip index block (b)");
   const uint32_t old = s->count;
   s->count = old > 1 ? old - 1 : 1;
   // The table has one entry per frame; fragments are not frames (one frame
@@ -102,7 +102,7 @@ void Skip_Offset_Table(Message_Owner window, Kest_Image** list, int records, uin
 }
 
 void Settle_Frame_Counts(Message_Owner window, Kest_Image* t, uint32_t found) {
-  Error_Fct(window, 11, "--> %d images", static_cast<int>(found));
+  Error_Fct(window, Level_Trace, "--> %d images", static_cast<int>(found));
   if (t->res_z < 2 || t->res_t < 2) {
     if (t->res_t < 2) t->res_z = Clamp16(std::max<int64_t>(t->res_z, found));
     else t->res_t = Clamp16(std::max<int64_t>(t->res_t, found));
@@ -139,7 +139,7 @@ int Records_Held(Message_Owner window, Kest_Image** list, int records, int64_t l
   const int64_t held = length / record_size;
   if (held < 1 || held >= records) return records;
   Error_Fct(window, Flag_Error_Warning,
-            "    " NEMA_WARNING " \x01%d\x02 per-frame items for \x01%d\x02 frames of pixel data: the items past the data are ignored",
+            "    " NEMA_WARNING " " STYLE_BLUE "%d" STYLE_BLACK " per-frame items for " STYLE_BLUE "%d" STYLE_BLACK " frames of pixel data: the items past the data are ignored",
             records, static_cast<int>(held));
   for (int k = static_cast<int>(held); k < records; ++k) {
     Kest_Image_Header_Free(window, list[k]);
@@ -152,13 +152,13 @@ int Records_Held(Message_Owner window, Kest_Image** list, int records, int64_t l
 bool One_Record(Message_Owner window, Kest_Image* t, const DICOM_List* e, int64_t length,
                 int64_t size,
                 uint32_t* found) {
-  Error_Fct(window, 13, "--> actual size:%d image size:%d", static_cast<int>(length), static_cast<int>(size));
+  Error_Fct(window, Level_Trace_2, "--> actual size:%d image size:%d", static_cast<int>(length), static_cast<int>(size));
   uint32_t n = uint32_t{t->res_z} * t->res_t;
-  Error_Fct(window, 13, "--> nb_frame:%d", static_cast<int>(n));
+  Error_Fct(window, Level_Trace_2, "--> nb_frame:%d", static_cast<int>(n));
   if (n == 1 && size > 0 && size < length) {
     t->res_z = Clamp16(length / size);
     n = uint32_t{t->res_z} * t->res_t;
-    Error_Fct(window, 13, "--> nb_frame:%d", static_cast<int>(n));
+    Error_Fct(window, Level_Trace_2, "--> nb_frame:%d", static_cast<int>(n));
   }
   Storage_NEMA* s = Storage_Of(t);
   if (s == nullptr || !Reserve(s, n)) return false;
@@ -169,8 +169,8 @@ bool One_Record(Message_Owner window, Kest_Image* t, const DICOM_List* e, int64_
     uint32_t j = 0;
     for (; j < whole; ++j) {
       Set(s, j, e->value_pos + j * size, j * size, size);
-      Error_Fct(window, 13, "--> pos[%d]:%d", static_cast<int>(j), s->file_offset[j]);
-      Error_Fct(window, 13, "--> remaining:%d", static_cast<int>(length - (j + 1) * size));
+      Error_Fct(window, Level_Trace_2, "--> pos[%d]:%d", static_cast<int>(j), s->file_offset[j]);
+      Error_Fct(window, Level_Trace_2, "--> remaining:%d", static_cast<int>(length - (j + 1) * size));
     }
     s->count = std::min<uint32_t>(n, j);
     *found = j;
@@ -187,7 +187,7 @@ bool Fragments(Message_Owner window, Kest_Image** list, int records, const DICOM
                uint32_t n,
                int* abort) {
   Kest_Image* t = list[0];
-  Error_Fct(window, 15, "Variable size element");
+  Error_Fct(window, Level_Trace_4, "Variable size element");
   Storage_NEMA* st = Storage_Of(t);
   if (st == nullptr || !Reserve(st, n)) return false;
   st->count = 0;
@@ -197,8 +197,8 @@ bool Fragments(Message_Owner window, Kest_Image** list, int records, const DICOM
   for (int64_t i = 0; i < items && e->items != nullptr; ++i) {
     const DICOM_List* it = e->items[i];
     if (it == nullptr) break;
-    Error_Fct(window, 15, "Item[%d]", static_cast<int>(i));
-    Error_Fct(window, 15, "= (%04x,%04x) size=%d", it->group, it->element, it->length);
+    Error_Fct(window, Level_Trace_4, "Item[%d]", static_cast<int>(i));
+    Error_Fct(window, Level_Trace_4, "= (%04x,%04x) size=%d", it->group, it->element, it->length);
     if (it->group != 0xFFFE) {
       Error_Fct(window, Flag_Error_Error,
                 "    " NEMA_ERROR " Expecting group 0xFFFE in image data but got: 0x%04x in NEMA_Parse_7FE0",
@@ -228,7 +228,7 @@ bool Fragments(Message_Owner window, Kest_Image** list, int records, const DICOM
       earlier += it->length;
       st->count = ++entry;
     }
-    Error_Fct(window, Stool_Level_Here(), "\x02(7FE0,0010)\x01 size: -1 -> (%04x, %04x) size: %d", it->group,
+    Error_Fct(window, Stool_Level_Here(), STYLE_BLACK "(7FE0,0010)" STYLE_BLUE " size: -1 -> (%04x, %04x) size: %d", it->group,
               it->element, it->length);
   }
   if (st->count == 0) st->count = 1;  // an empty entry: nothing to gather
@@ -246,7 +246,7 @@ bool NEMA_Plain_422(const Kest_Image* r) {
 
 Kest_Image** NEMA_Parse_7FE0(Message_Owner window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
   (void)root;
-  Error_Fct(window, 15, "in NEMA_Parse_7FE0()");
+  Error_Fct(window, Level_Trace_4, "in NEMA_Parse_7FE0()");
   if (list == nullptr || list[0] == nullptr || e == nullptr) return list;
   Kest_Image* t = list[0];
   if (e->element == 0x0000) {
@@ -262,7 +262,7 @@ Kest_Image** NEMA_Parse_7FE0(Message_Owner window, DICOM_Root* root, DICOM_List*
   }
   if (t->res_x == 0 || t->res_y == 0 || t->res_z == 0 || t->res_t == 0) {
     Error_Fct(window, Flag_Error_Error,
-              "    " NEMA_ERROR " Invalid image resolution (x:\x01%d\x02,y:\x01%d\x02,z:\x01%d\x02,t:\x01%d\x02)",
+              "    " NEMA_ERROR " Invalid image resolution (x:" STYLE_BLUE "%d" STYLE_BLACK ",y:" STYLE_BLUE "%d" STYLE_BLACK ",z:" STYLE_BLUE "%d" STYLE_BLACK ",t:" STYLE_BLUE "%d" STYLE_BLACK ")",
               t->res_x, t->res_y, t->res_z, t->res_t);
     return list;
   }
@@ -292,7 +292,7 @@ Kest_Image** NEMA_Parse_7FE0(Message_Owner window, DICOM_Root* root, DICOM_List*
       t->g2.pix_samples = 1;
     size /= 2;
   }
-  Error_Fct(window, Stool_Level_Here(), "\x02(7FE0,0010)\x01 offset: %d  size: %dx%d x %d x %d/8",
+  Error_Fct(window, Stool_Level_Here(), STYLE_BLACK "(7FE0,0010)" STYLE_BLUE " offset: %d  size: %dx%d x %d x %d/8",
             static_cast<int>(t->pixel_offset), t->res_x, t->res_y, t->g2.pix_samples, t->g2.pix_store);
 
   uint32_t found = 1;
@@ -317,7 +317,7 @@ Kest_Image** NEMA_Parse_7FE0(Message_Owner window, DICOM_Root* root, DICOM_List*
 }
 
 void* NEMA_Copy_Compression(Message_Owner window, const Kest_Image* r) {
-  Error_Fct(window, 14, "in NEMA_Copy_Compression()");
+  Error_Fct(window, Level_Trace_3, "in NEMA_Copy_Compression()");
   const auto* src = static_cast<const Storage_NEMA*>(r->g2.storage);
   if (src == nullptr) return nullptr;
   auto* s = static_cast<Storage_NEMA*>(std::calloc(1, sizeof(Storage_NEMA)));
@@ -339,7 +339,7 @@ void* NEMA_Copy_Compression(Message_Owner window, const Kest_Image* r) {
 }
 
 void NEMA_Free_Header(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, 14, "in NEMA_Free_Header()");
+  Error_Fct(window, Level_Trace_3, "in NEMA_Free_Header()");
   auto* s = static_cast<Storage_NEMA*>(r->g2.storage);
   if (s == nullptr) return;
   std::free(s->file_offset);

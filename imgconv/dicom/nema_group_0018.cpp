@@ -208,7 +208,7 @@ Take NM_Item(Kest_Image* t, DICOM_Root* root, DICOM_List* e, float value) {
   const int k = Item_Of(root, depth - 1);
   if (k < 0 || k >= count) {
     Error_Fct(hwnd, Flag_Error_Warning,
-              "    " NEMA_WARNING " (\x01%04x\x02,\x01%04x\x02) Mismatch with %s", e->group,
+              "    " NEMA_WARNING " (" STYLE_BLUE "%04x" STYLE_BLACK "," STYLE_BLUE "%04x" STYLE_BLACK ") Mismatch with %s", e->group,
               e->element, count_tag);
     return Take_None;
   }
@@ -367,7 +367,7 @@ Take Table_Rows(Kest_Image* t, DICOM_List* e, bool* handled) {
 Kest_Image** NEMA_Parse_0018(Message_Owner window, DICOM_Root* root, DICOM_List* e,
                              Kest_Image** list) {
   if (e == nullptr) return list;
-  Error_Fct(window, 15, "in NEMA_Parse_0018(%04x,%04x)", e->group, e->element);
+  Error_Fct(window, Level_Trace_4, "in NEMA_Parse_0018(%04x,%04x)", e->group, e->element);
   Kest_Image* t = NEMA_Target_Record(root, list, nullptr);
   if (t == nullptr) return list;
   for (uint16_t s : Walked)

@@ -15,7 +15,7 @@ using namespace nema_group;
 constexpr char Source[] = "NEMA_Parse_Group_0020";
 
 void Warn(const DICOM_List* e, const char* what) {
-  Error_Fct(hwnd, Flag_Error_Warning, "    " NEMA_WARNING " (\x01%04x\x02,\x01%04x\x02) %s", e->group,
+  Error_Fct(hwnd, Flag_Error_Warning, "    " NEMA_WARNING " (" STYLE_BLUE "%04x" STYLE_BLACK "," STYLE_BLUE "%04x" STYLE_BLACK ") %s", e->group,
             e->element, what);
 }
 
@@ -141,10 +141,10 @@ void Orientation_Contradiction(Kest_Image* t, const DICOM_List* e) {
     const bool low = NEMA_Orientation_Check(t, s.code & 0x0F, *s.vector);
     const bool high = NEMA_Orientation_Check(t, s.code >> 4, *s.vector);
     if (!low && !high) continue;
-    Error_Fct(hwnd, Flag_Error_Report, "    (\x01%04x\x02,\x01%04x\x02) \"%s\"", e->group, e->element,
+    Error_Fct(hwnd, Flag_Error_Report, "    (" STYLE_BLUE "%04x" STYLE_BLACK "," STYLE_BLUE "%04x" STYLE_BLACK ") \"%s\"", e->group, e->element,
               s.title);
     Error_Fct(hwnd, Flag_Error_Report,
-              "    \t\x02 Contradiction between tags (0020,0020) and (0020,0035).");
+              "    \t" STYLE_BLACK " Contradiction between tags (0020,0020) and (0020,0035).");
   }
 }
 

@@ -29,7 +29,7 @@ Take Photometric(Kest_Image* t, const DICOM_List* e) {
   for (const char* name : Photometric_Names)
     if (std::strncmp(v, name, std::strlen(name)) == 0) return r;
   Error_Fct(hwnd, Flag_Error_Warning,
-            NEMA_WARNING " Unrecognized Photometric Interpretation (0028,0004): \x01%s", v);
+            NEMA_WARNING " Unrecognized Photometric Interpretation (0028,0004): " STYLE_BLUE "%s", v);
   return r;
 }
 
@@ -38,7 +38,7 @@ Take Number_Of_Frames(Kest_Image* t, const DICOM_List* e) {
   if (!First_Int(e, 0, &n)) return Take_None;
   if (n < 1 || n > 65535) {
     Error_Fct(hwnd, Flag_Error_Warning,
-              "    " NEMA_WARNING " (0028,0008) Invalid number of frames \x01%d", n);
+              "    " NEMA_WARNING " (0028,0008) Invalid number of frames " STYLE_BLUE "%d", n);
     return Take_None;
   }
   const std::size_t had = Kest_Per_Image(*t);
@@ -93,10 +93,10 @@ void Compression_Code(Kest_Image* t, DICOM_List* e) {
     const char* format;
   };
   static constexpr Kind kinds[] = {
-      {"DEF", "Defined", "\t\xF1\x05\t WARNING:\x02 (\x01%04X\x02,\x01%04X\x02) -> \"%s\" NEMA compression"},
-      {"CONT", "Contained", "\t\xF1\x05\t WARNING:\x02 (\x01%04X\x02,\x01%04X\x02) -> \"%s\" NEMA compression"},
-      {"IMP", "Implied", "\t" NEMA_WARNING " (\x01%04X\x02,\x01%04X\x02) -> \"%s\" NEMA compression"},
-      {"PROP", "Propriatery", "\t" NEMA_WARNING " (\x01%04X\x02,\x01%04X\x02) -> \"%s\" NEMA compression"},
+      {"DEF", "Defined", "\t" STYLE_BOLD STYLE_YELLOW "\t WARNING:" STYLE_BLACK " (" STYLE_BLUE "%04X" STYLE_BLACK "," STYLE_BLUE "%04X" STYLE_BLACK ") -> \"%s\" NEMA compression"},
+      {"CONT", "Contained", "\t" STYLE_BOLD STYLE_YELLOW "\t WARNING:" STYLE_BLACK " (" STYLE_BLUE "%04X" STYLE_BLACK "," STYLE_BLUE "%04X" STYLE_BLACK ") -> \"%s\" NEMA compression"},
+      {"IMP", "Implied", "\t" NEMA_WARNING " (" STYLE_BLUE "%04X" STYLE_BLACK "," STYLE_BLUE "%04X" STYLE_BLACK ") -> \"%s\" NEMA compression"},
+      {"PROP", "Propriatery", "\t" NEMA_WARNING " (" STYLE_BLUE "%04X" STYLE_BLACK "," STYLE_BLUE "%04X" STYLE_BLACK ") -> \"%s\" NEMA compression"},
   };
   for (const Kind& k : kinds) {
     if (std::strncmp(v, k.prefix, std::strlen(k.prefix)) != 0) continue;
@@ -149,7 +149,7 @@ Take Palette_Descriptor(Kest_Image* t, const DICOM_List* e, int c) {
   }
   const Palette red = Colour(t, 0);
   const char* format = NEMA_WARNING
-      " (%04X,%04X) Palette Table Descriptor, element should be equal in all 3 colors \x01%d\x02 /vs/ \x01%d\x02";
+      " (%04X,%04X) Palette Table Descriptor, element should be equal in all 3 colors " STYLE_BLUE "%d" STYLE_BLACK " /vs/ " STYLE_BLUE "%d" STYLE_BLACK;
   if (*p.nb != *red.nb)
     Error_Fct(hwnd, Flag_Error_Warning, format, e->group, e->element, static_cast<int>(*p.nb),
               static_cast<int>(*red.nb));
@@ -167,7 +167,7 @@ Take Palette_Data(Kest_Image* t, const DICOM_List* e, int c) {
   const uint32_t n = static_cast<uint32_t>(Kest_Palette_Count(*p.nb));
   if (count != n && count != n / 2) {
     Error_Fct(hwnd, Flag_Error_Warning,
-              NEMA_WARNING " (%04X,%04X) Palette Table Data, expecting \x01%d\x02 element but got \x01%d",
+              NEMA_WARNING " (%04X,%04X) Palette Table Data, expecting " STYLE_BLUE "%d" STYLE_BLACK " element but got " STYLE_BLUE "%d",
               e->group, e->element, static_cast<int>(n), static_cast<int>(count));
     return Take_None;
   }
@@ -204,7 +204,7 @@ Take Palette_Segments(Kest_Image* t, const DICOM_List* e, int c) {
 Kest_Image** NEMA_Parse_0028(Message_Owner window, DICOM_Root* root, DICOM_List* e,
                              Kest_Image** list) {
   if (e == nullptr) return list;
-  Error_Fct(window, 15, "in NEMA_Parse_0028(%04x,%04x)", e->group, e->element);
+  Error_Fct(window, Level_Trace_4, "in NEMA_Parse_0028(%04x,%04x)", e->group, e->element);
   Kest_Image* t = NEMA_Target_Record(root, list, nullptr);
   if (t == nullptr) return list;
   Take r = Take_None;

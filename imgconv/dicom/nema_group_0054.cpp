@@ -47,7 +47,7 @@ Take Item(DICOM_Root* root, const DICOM_List* e, uint16_t seq, uint16_t count,
   if (k < 0) return Take_None;
   if (k >= count) {
     Error_Fct(hwnd, Flag_Error_Warning,
-              "    " NEMA_WARNING " (\x01%04x\x02,\x01%04x\x02) Mismatch with %s", e->group,
+              "    " NEMA_WARNING " (" STYLE_BLUE "%04x" STYLE_BLACK "," STYLE_BLUE "%04x" STYLE_BLACK ") Mismatch with %s", e->group,
               e->element, count_tag);
     return Take_None;
   }
@@ -101,7 +101,7 @@ Take Window_Name(Kest_Image* t, DICOM_Root* root, const DICOM_List* e) {
 Kest_Image** NEMA_Parse_0054(Message_Owner window, DICOM_Root* root, DICOM_List* e,
                              Kest_Image** list) {
   if (e == nullptr) return list;
-  Error_Fct(window, 15, "in NEMA_Parse_0054(%04x,%04x)", e->group, e->element);
+  Error_Fct(window, Level_Trace_4, "in NEMA_Parse_0054(%04x,%04x)", e->group, e->element);
   Kest_Image* t = NEMA_Target_Record(root, list, nullptr);
   if (t == nullptr) return list;
   auto& nm = t->g4.nm;

@@ -39,7 +39,7 @@ Kest_Image** Per_Frame(Message_Owner window, DICOM_Root* root, DICOM_List* e, Ke
     list[i - 1]->g1.image_num = state->image_counter;
     list[i - 1]->g1.acquisition_num = state->acquisition_counter;
     if (i > 1) {
-      Error_Fct(window, 11, "Creating frame %4d of %4d", i, frames);
+      Error_Fct(window, Level_Trace, "Creating frame %4d of %4d", i, frames);
       if (Util_Progress_Inc) Util_Progress_Inc(1);
     }
     if (Util_Progress_PingPong) Util_Progress_PingPong(1.0f);
@@ -58,7 +58,7 @@ Kest_Image** Per_Frame(Message_Owner window, DICOM_Root* root, DICOM_List* e, Ke
 Kest_Image** NEMA_Parse_5200(Message_Owner window, DICOM_Root* root, DICOM_List* e,
                              Kest_Image** list) {
   if (e == nullptr || list == nullptr || list[0] == nullptr) return list;
-  Error_Fct(window, 15, "in NEMA_Parse_5200(%04x,%04x)", e->group, e->element);
+  Error_Fct(window, Level_Trace_4, "in NEMA_Parse_5200(%04x,%04x)", e->group, e->element);
   if (e->nb_items == 0 || e->items == nullptr) return list;
   if (e->element == 0x9229) return NEMA_Parse_Items(window, root, e, list);
   if (e->element == 0x9230) return Per_Frame(window, root, e, list);

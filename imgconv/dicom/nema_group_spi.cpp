@@ -26,7 +26,7 @@ const int32_t* Words(const DICOM_List* e, uint32_t* count) {
 Kest_Image** SIEMENS_Group_1000(Message_Owner window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
   (void)root;
   if (list == nullptr || list[0] == nullptr || e == nullptr) return list;
-  Error_Fct(window, 11, "in SIEMENS_Group_1000(%04x,%04x)", e->group, e->element);
+  Error_Fct(window, Level_Trace, "in SIEMENS_Group_1000(%04x,%04x)", e->group, e->element);
   Kest_Image* t = list[0];
   if (e->element == 0x0000) {
     // A second group 1000 starts the table afresh.
@@ -93,7 +93,7 @@ Kest_Image** SPI_Group_7F00(Message_Owner window, DICOM_Root* root, DICOM_List* 
                             Kest_Image** list) {
   (void)root;
   if (list == nullptr || list[0] == nullptr || e == nullptr) return list;
-  Error_Fct(window, 11, "in SPI_Group_7F00(%04x,%04x)", e->group, e->element);
+  Error_Fct(window, Level_Trace, "in SPI_Group_7F00(%04x,%04x)", e->group, e->element);
   Kest_Image* t = list[0];
   using F = Image_Format_Id;
   if (Image_Format_In(t->format, {F::Spi_Compressed, F::Spi_Lempel_Ziv}) && e->element == 0x0000) {

@@ -75,16 +75,16 @@ uint8_t* JPG_Decode_Codec(Message_Owner, Kest_Image* image, const uint8_t* data,
     for (std::size_t i = 0; i < count; ++i) std::swap(out[2 * i], out[2 * i + 1]);
   }
   if (w != image->res_x || h != image->res_y) {
-    codec::Warning("JPEG image has a different resolution (\x01%d\x02x\x01%d\x02) than the DICOM header "
-                   "(\x01%d\x02x\x01%d\x02) !", w, h, image->res_x, image->res_y);
+    codec::Warning("JPEG image has a different resolution (" STYLE_BLUE "%d" STYLE_BLACK "x" STYLE_BLUE "%d" STYLE_BLACK ") than the DICOM header "
+                   "(" STYLE_BLUE "%d" STYLE_BLACK "x" STYLE_BLUE "%d" STYLE_BLACK ") !", w, h, image->res_x, image->res_y);
     if (w > 0 && h > 0 && w < image->res_x && h < image->res_y) {
       image->res_x = static_cast<uint16_t>(w);
       image->res_y = static_cast<uint16_t>(h);
     }
   }
   if (comps != image->g2.pix_samples) {
-    codec::Warning("JPEG image has a different num. of image planes (\x01%d\x02) than the DICOM header "
-                   "(\x01%d\x02) !", comps, image->g2.pix_samples);
+    codec::Warning("JPEG image has a different num. of image planes (" STYLE_BLUE "%d" STYLE_BLACK ") than the DICOM header "
+                   "(" STYLE_BLUE "%d" STYLE_BLACK ") !", comps, image->g2.pix_samples);
     if (comps > 0 && comps < image->g2.pix_samples) image->g2.pix_samples = static_cast<uint8_t>(comps);
   }
   image->g2.pix_store = static_cast<uint16_t>(8 * word);

@@ -78,7 +78,7 @@ int NEMA_Decompress_JPEG_Frame(Message_Owner window, Kest_Image* image, const ui
 uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* buffer,
                              uint32_t size,
                              const Codec_Frames* frames) {
-  Error_Fct(hwnd, 14, "in NEMA_Decompress_JPG()");
+  Error_Fct(hwnd, Level_Trace_3, "in NEMA_Decompress_JPG()");
   const int count = std::max(1, int(image->res_t) * int(image->res_z ? image->res_z : 1));
   const std::size_t frame_size = Frame_Size(image);
   if (buffer == nullptr || size == 0 || frame_size == 0) {
@@ -135,12 +135,12 @@ uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* b
       return nullptr;
     }
     if (length == 0 || start + length > size) length = size - start;
-    Error_Fct(hwnd, 15, "--> size:%d start:%d", int(length), int(start));
+    Error_Fct(hwnd, Level_Trace_4, "--> size:%d start:%d", int(length), int(start));
     if (!NEMA_Decompress_JPEG_Frame(window, image, buffer + start, uint32_t(length), i, out + i * frame_size,
                                 uint32_t(frame_size))) {
       std::free(buffer);
       std::free(out);
-      Error_Fct(hwnd, 11, "JPEG decompression failed !");
+      Error_Fct(hwnd, Level_Trace, "JPEG decompression failed !");
       return nullptr;
     }
   }

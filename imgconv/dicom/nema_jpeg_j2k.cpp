@@ -8,6 +8,7 @@
 #include "imgconv/dicom/codec_messages.h"
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
 #include "imgconv/dicom/nema_jpeg_photometric.h"
+#include "support/utilcore/messages.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ uint8_t* JPG_Decode_JasPer(Message_Owner, Kest_Image* image, const uint8_t* data
   if (jp2) {
     offset = Codestream_Offset(data, size);
     if (offset < 0) return nullptr;
-    codec::Warning("Unexpected JP2 header in image!  Skipping \x01%ld\x02 bytes", offset);
+    codec::Warning("Unexpected JP2 header in image!  Skipping " STYLE_BLUE "%ld" STYLE_BLACK " bytes", offset);
   }
   // The code stream must open with SOC and SIZ.
   if (uint32_t(offset) + 4 > size || data[offset] != 0xFF || data[offset + 1] != 0x4F || data[offset + 2] != 0xFF ||
@@ -101,13 +102,13 @@ uint8_t* JPG_Decode_JasPer(Message_Owner, Kest_Image* image, const uint8_t* data
   opj_set_warning_handler(codec, Quiet, nullptr);
   opj_set_error_handler(codec, Quiet, nullptr);
   if (!opj_setup_decoder(codec, &params) || !opj_read_header(stream, codec, &img)) {
-    codec::Warning("JasPer Library: failed in \x01\"%s\"\x02", "jas_image_getfmt()");
-    codec::Warning("\t\t\x02 Unknown image format");
+    codec::Warning("JasPer Library: failed in " STYLE_BLUE "\"%s\"" STYLE_BLACK, "jas_image_getfmt()");
+    codec::Warning("\t\t" STYLE_BLACK " Unknown image format");
   } else if (!opj_decode(codec, stream, img) || !opj_end_decompress(codec, stream)) {
-    codec::Warning("JasPer Library: failed in \x01\"%s\"\x02", "jas_image_decode()");
-    codec::Warning("\t\t\x02 Cannot load image");
+    codec::Warning("JasPer Library: failed in " STYLE_BLUE "\"%s\"" STYLE_BLACK, "jas_image_decode()");
+    codec::Warning("\t\t" STYLE_BLACK " Cannot load image");
   } else if (img->numcomps == 0 || img->comps[0].w == 0 || img->comps[0].h == 0) {
-    codec::Warning("JasPer Library: failed in \x01\"%s\"\x02", "jas_image_decode()");
+    codec::Warning("JasPer Library: failed in " STYLE_BLUE "\"%s\"" STYLE_BLACK, "jas_image_decode()");
   } else {
     const int w = int(img->x1 - img->x0), h = int(img->y1 - img->y0);
     const std::size_t pixels = std::size_t(w) * h;

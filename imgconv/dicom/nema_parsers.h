@@ -28,12 +28,13 @@
 #include "platform/os/os_handle.h"
 #include "support/dicomlib/lists.h"
 #include "support/dicomlib/parse.h"
+#include "support/utilcore/messages.h"
 #include "support/utilcore/vector4.h"
 
 // Styling of the reader's messages: the bytes before and after the words
 // "WARNING:" and "ERROR:" (numbers are framed by \x01 ... \x02 by hand).
-#define NEMA_WARNING "\xF1\x05WARNING:\x02"
-#define NEMA_ERROR "\xF1\x04" "ERROR:\x02"
+#define NEMA_WARNING STYLE_WARNING
+#define NEMA_ERROR STYLE_ERROR
 
 // State of one header read. NEMA_Read_Header installs a fresh one for its
 // call (Nema_Parse_Scope), so concurrent reads on several threads, and files

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* File = "NEMA_Image_photometric";
-constexpr const char* Contact = "\xF1\t\t Please contact Kestrovane";
+constexpr const char* Contact = STYLE_BOLD "\t\t Please contact Kestrovane";
 
 void Warn(Message_Owner window, const char* text) {
   Error_Fct(window, Flag_Error_Warning, "%s", text);
@@ -72,13 +72,13 @@ uint32_t Entries(uint16_t nb) { return nb == 0 ? 65536u : nb; }
 int Palette(Message_Owner window, Kest_Image* r) {
   auto& g = r->g2;
   if (g.pix_samples != 1) {
-    Error_Fct(window, Flag_Error_Warning, "\xF1\x05WARNING:\x02 Image Photometric is PALETTE COLOR, but image has more than 1 plane!");
+    Error_Fct(window, Flag_Error_Warning, STYLE_WARNING " Image Photometric is PALETTE COLOR, but image has more than 1 plane!");
     Error_Fct(window, Flag_Error_Warning, "%s", Contact);
     return 0;
   }
   if (g.palette_red == nullptr && g.palette_grn == nullptr && g.palette_blu == nullptr) {
     if (g.palette_seg_red == nullptr && g.palette_seg_grn == nullptr && g.palette_seg_blu == nullptr) {
-      Warn(window, "\xF1\x05WARNING:\x02 Image Photometric is PALETTE COLOR, but no palette is present!");
+      Warn(window, STYLE_WARNING " Image Photometric is PALETTE COLOR, but no palette is present!");
       return 0;
     }
     struct Seg { uint16_t* seg; uint16_t nb; uint16_t desc; uint16_t** table; };
@@ -101,7 +101,7 @@ int Palette(Message_Owner window, Kest_Image* r) {
   // rather than shown as a black image.
   if (g.pix_store != 8 && g.pix_store != 16) {
     Error_Fct(window, Flag_Error_Warning,
-              "\xF1\x05WARNING:\x02 PALETTE COLOR with \x01%d\x02 bits allocated is not supported", g.pix_store);
+              STYLE_WARNING " PALETTE COLOR with " STYLE_BLUE "%d" STYLE_BLACK " bits allocated is not supported", g.pix_store);
     return 0;
   }
   if (r->data == nullptr) return 0;
@@ -142,11 +142,11 @@ int Ybr_Full(Message_Owner window, Kest_Image* r) {
   if (r->g2.pix_samples != 3 || r->g2.pix_store != 8) {
     if (r->g2.pix_samples != 3)
       std::snprintf(text, sizeof text,
-                    "\xF1\x05WARNING:\x02 We encountered a problem in Photometric_YBR_FULL conversion (pix_plane=%d)!",
+                    STYLE_WARNING " We encountered a problem in Photometric_YBR_FULL conversion (pix_plane=%d)!",
                     r->g2.pix_samples);
     else
       std::snprintf(text, sizeof text,
-                    "\xF1\x05WARNING:\x02 We encountered a problem in Photometric_YBR_FULL conversion (pix_store=%d)!",
+                    STYLE_WARNING " We encountered a problem in Photometric_YBR_FULL conversion (pix_store=%d)!",
                     r->g2.pix_store);
     Warn(window, text);
     return 0;
@@ -179,13 +179,13 @@ int Photometric_Expand_Segments(Message_Owner window, const uint16_t* w, uint32_
   std::memset(table, 0, size_t{entries} * 2);
   uint32_t at = 0, written = 0;
   auto overflow = [&] {
-    Error_Fct(window, Flag_Error_Warning, "\xF1\x05WARNING:\x02 Image Photometric: segment palette overflow!");
+    Error_Fct(window, Flag_Error_Warning, STYLE_WARNING " Image Photometric: segment palette overflow!");
     return 0;
   };
   while (at < count) {
     const uint16_t op = w[at];
     if (op > 2) {
-      Warn(window, "\xF1\x05WARNING:\x02 Image Photometric: error reading segmented palette!");
+      Warn(window, STYLE_WARNING " Image Photometric: error reading segmented palette!");
       return 0;
     }
     if (count - at < 2) return overflow();
@@ -197,7 +197,7 @@ int Photometric_Expand_Segments(Message_Owner window, const uint16_t* w, uint32_
       at += 2 + len;
     } else if (op == 1) {
       if (written == 0) {
-        Warn(window, "\xF1\x05WARNING:\x02 Image Photometric: first segment can not be linear!");
+        Warn(window, STYLE_WARNING " Image Photometric: first segment can not be linear!");
         return 0;
       }
       if (count - at < 3 || entries - written < len) return overflow();
@@ -233,7 +233,7 @@ int Photometric_Convert(Message_Owner window, Kest_Image* r) {
   for (const auto& u : Unsupported) {
     if (std::strcmp(p, u[0]) != 0) continue;
     char text[128];
-    std::snprintf(text, sizeof text, "\xF1\x05WARNING:\x02 We encountered a problem in Photometric_%s conversion!", u[1]);
+    std::snprintf(text, sizeof text, STYLE_WARNING " We encountered a problem in Photometric_%s conversion!", u[1]);
     Warn(window, text);
     return 0;
   }

@@ -52,10 +52,10 @@ class Pixel_Source {
     handle_ = bytes_ != nullptr ? bytes_->descriptor() : -1;
     if (handle_ < 0) {
       if (r->input == nullptr) err = EINVAL;
-      Error_Fct(window, 11, "file:%s line:%d", Who, __LINE__);
-      Error_Fct(window, 2, "\xF1\x04" "ERROR:\x02 Unable to open file");
-      Error_Fct(window, 2, "%s", std::strerror(err));
-      Error_Fct(window, 2, "file: (%s)", r->input ? r->input : "(null)");
+      Error_Fct(window, Level_Trace, "file:%s line:%d", Who, __LINE__);
+      Error_Fct(window, Level_Warning, STYLE_ERROR " Unable to open file");
+      Error_Fct(window, Level_Warning, "%s", std::strerror(err));
+      Error_Fct(window, Level_Warning, "file: (%s)", r->input ? r->input : "(null)");
       return false;
     }
     return true;
@@ -72,10 +72,10 @@ class Pixel_Source {
                          (kind_ != 1 && (handle_ < 0 || handle_ >= File_Work_File_Slots));
     if (outside || (kind_ == 1 && lseek(handle_, static_cast<off_t>(pos), SEEK_SET) < 0)) {
       const int err = outside ? EINVAL : errno;
-      Error_Fct(window_, 11, "file:%s line:%d", Who, __LINE__);
-      Error_Fct(window_, 2, "\xF1\x04" "ERROR:\x02 while seeking pos %ld", static_cast<long>(pos));
-      Error_Fct(window_, 2, "%s", std::strerror(err));
-      Error_Fct(window_, 2, "file: (%s)", kind_ == 1 && path_ ? path_ : "from stream");
+      Error_Fct(window_, Level_Trace, "file:%s line:%d", Who, __LINE__);
+      Error_Fct(window_, Level_Warning, STYLE_ERROR " while seeking pos %ld", static_cast<long>(pos));
+      Error_Fct(window_, Level_Warning, "%s", std::strerror(err));
+      Error_Fct(window_, Level_Warning, "file: (%s)", kind_ == 1 && path_ ? path_ : "from stream");
       return false;
     }
     if (kind_ != 1) File_Work_File_Pos[handle_] = static_cast<int32_t>(pos);
@@ -158,12 +158,12 @@ bool Decode_Jpeg(Message_Owner window, Kest_Image* r, const std::vector<uint8_t>
 }
 
 void Unknown_Code(Message_Owner window, uint8_t code) {
-  Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Unknown compression (\x01%02x\x02) in DICOM stream!", code);
+  Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Unknown compression (" STYLE_BLUE "%02x" STYLE_BLACK ") in DICOM stream!", code);
 }
 
 void File_Line(Message_Owner window, const Kest_Image* r) {
   if (r->input != nullptr && r->source != Image_Source_Stream)
-    Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tfile: %s", r->input);
+    Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD "\t\tfile: %s", r->input);
 }
 
 int No_Pixels(Message_Owner window, const Kest_Image* r) {
@@ -240,8 +240,8 @@ uint8_t* Upsample_422(Message_Owner window, Kest_Image* r, uint8_t* in) {
   if (r->g2.pix_store != 8 || r->res_x % 2 != 0 || r->g2.pix_config != 0 || r->ima_offset != 0 ||
       std::strcmp(r->g2.pix_photometric, "YBR_FULL_422") != 0) {
     Error_Fct(window, Flag_Error_Error,
-              "    " NEMA_ERROR " Unsupported %s pixels (\x01%d\x02 columns, \x01%d\x02 bits allocated, planar "
-              "configuration \x01%d\x02)",
+              "    " NEMA_ERROR " Unsupported %s pixels (" STYLE_BLUE "%d" STYLE_BLACK " columns, " STYLE_BLUE "%d" STYLE_BLACK " bits allocated, planar "
+              "configuration " STYLE_BLUE "%d" STYLE_BLACK ")",
               r->g2.pix_photometric, r->res_x, r->g2.pix_store, r->g2.pix_config);
     std::free(in);
     return nullptr;
@@ -304,7 +304,7 @@ uint32_t NEMA_Unwrap_Items(Message_Owner window, uint8_t* b, uint32_t size, bool
     if (Get_UShort(order, b + at) != 0xFFFE || Get_UShort(order, b + at + 2) != 0xE000) break;
     const int32_t length = static_cast<int32_t>(Get_UInt(order, b + at + 4));
     const uint32_t value = at + 8;
-    Error_Fct(window, 12, "NEMA_Read_7FE0: --> Item_Size=%d (at offset=%d)", length, static_cast<int>(value));
+    Error_Fct(window, Level_Trace_1, "NEMA_Read_7FE0: --> Item_Size=%d (at offset=%d)", length, static_cast<int>(value));
     any = true;
     if (length >= 0) {
       const uint32_t take = static_cast<uint32_t>(length) <= size - value ? static_cast<uint32_t>(length) : size - value;
@@ -353,8 +353,8 @@ int Direct_Read(Message_Owner window, Pixel_Source& src, Kest_Image* r, const St
     // frames stored): the general read would hand back the first frame's
     // pixels in its place.
     Error_Fct(window, Flag_Error_Error,
-              "    " NEMA_ERROR " Frame data beyond the end of the file (offset=\x01%lld\x02, size=\x01%llu\x02, "
-              "file size=\x01%u\x02)",
+              "    " NEMA_ERROR " Frame data beyond the end of the file (offset=" STYLE_BLUE "%lld" STYLE_BLACK ", size=" STYLE_BLUE "%llu" STYLE_BLACK ", "
+              "file size=" STYLE_BLUE "%u" STYLE_BLACK ")",
               static_cast<long long>(at), static_cast<unsigned long long>(expected), r->file_size);
     File_Line(window, r);
     return 0;
@@ -378,7 +378,7 @@ int Plain_Pixels(Message_Owner window, Kest_Image* r, int32_t lead, std::vector<
                  int32_t value_length, uint16_t vr) {
   const uint64_t expected = Stored_Size(r);
   uint64_t held = in.size();
-  Error_Fct(window, 13, "NEMA_Read_7FE0: read_size=%d  data_size=%d", static_cast<int>(held),
+  Error_Fct(window, Level_Trace_2, "NEMA_Read_7FE0: read_size=%d  data_size=%d", static_cast<int>(held),
             static_cast<int>(expected));
   if (lead > 0 && held > static_cast<uint64_t>(lead) && held - lead == expected) {
     in.erase(in.begin(), in.begin() + lead);
@@ -389,20 +389,20 @@ int Plain_Pixels(Message_Owner window, Kest_Image* r, int32_t lead, std::vector<
     if (held >= 4 && std::memcmp(in.data(), "EKMM", 4) == 0) {
       Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Kodak proprietary format!");
       File_Line(window, r);
-      Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tI can not uncompress this \"EKMM\" image.");
+      Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD "\t\tI can not uncompress this \"EKMM\" image.");
     } else {
       Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Image appears to be compressed!");
       File_Line(window, r);
-      Error_Fct(window, Flag_Error_Warning, "    \xF1\t\tI can not uncompress this image.");
+      Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD "\t\tI can not uncompress this image.");
     }
     Error_Fct(window, Flag_Error_Error,
-              "    " NEMA_ERROR " Pixel data too short for the image (\x01%llu\x02/vs/\x01%llu\x02 bytes)",
+              "    " NEMA_ERROR " Pixel data too short for the image (" STYLE_BLUE "%llu" STYLE_BLACK "/vs/" STYLE_BLUE "%llu" STYLE_BLACK " bytes)",
               static_cast<unsigned long long>(held), static_cast<unsigned long long>(expected));
     return 0;
   }
   if (incomplete) {
     Error_Fct(window, Flag_Error_Error,
-              "    " NEMA_ERROR " File ends inside the pixel data (\x01%llu\x02/vs/\x01%llu\x02 bytes)",
+              "    " NEMA_ERROR " File ends inside the pixel data (" STYLE_BLUE "%llu" STYLE_BLACK "/vs/" STYLE_BLUE "%llu" STYLE_BLACK " bytes)",
               static_cast<unsigned long long>(held), static_cast<unsigned long long>(expected));
     File_Line(window, r);
   }
@@ -417,7 +417,7 @@ int Plain_Pixels(Message_Owner window, Kest_Image* r, int32_t lead, std::vector<
   std::vector<uint8_t>().swap(in);
   void* pixels = Plain_Layout(window, r, out, size, vr);
   if (pixels == nullptr) return 0;
-  Error_Fct(window, 15, "NEMA_Read_7FE0: --> read %d bytes (data=%d, elem=%d)", static_cast<int>(held),
+  Error_Fct(window, Level_Trace_4, "NEMA_Read_7FE0: --> read %d bytes (data=%d, elem=%d)", static_cast<int>(held),
             static_cast<int>(expected), value_length);
   codec::Set_Pixels(r, pixels);
   if (!Two_Samples(r)) return 0;
@@ -445,18 +445,18 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
   for (uint32_t k = 0; k < count; ++k) {
     const int32_t fo = st->file_offset[k];
     if (fo < 0) {
-      Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Invalid image offset (offset=\x01%d\x02)", fo);
+      Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Invalid image offset (offset=" STYLE_BLUE "%d" STYLE_BLACK ")", fo);
       continue;
     }
     if (static_cast<uint32_t>(fo) > r->file_size) {
       Error_Fct(window, Flag_Error_Warning,
-                "    " NEMA_WARNING " Invalid image offset (offset=\x01%d\x02 > file size=\x01%d\x02)", fo,
+                "    " NEMA_WARNING " Invalid image offset (offset=" STYLE_BLUE "%d" STYLE_BLACK " > file size=" STYLE_BLUE "%d" STYLE_BLACK ")", fo,
                 static_cast<int>(r->file_size));
       continue;
     }
-    Error_Fct(window, 12, "NEMA_Read_7FE0: --> [frame=%3d]: file_offset=%d", static_cast<int>(k), fo);
-    Error_Fct(window, 12, "%33simage_offset=%d", "", st->image_offset[k]);
-    Error_Fct(window, 12, "%33simages_size=%d", "", st->image_size[k]);
+    Error_Fct(window, Level_Trace_1, "NEMA_Read_7FE0: --> [frame=%3d]: file_offset=%d", static_cast<int>(k), fo);
+    Error_Fct(window, Level_Trace_1, "%33simage_offset=%d", "", st->image_offset[k]);
+    Error_Fct(window, Level_Trace_1, "%33simages_size=%d", "", st->image_size[k]);
     int32_t size = st->image_size[k];
     if (size <= 0) continue;
     if (!src.Seek(fo)) return 0;
@@ -476,10 +476,10 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     gathered.insert(gathered.end(), piece.begin(), piece.end());
     std::vector<uint8_t>& s = streams.back();
     s.insert(s.end(), piece.begin(), piece.end());
-    Error_Fct(window, 12, "NEMA_Read_7FE0: chunk_size[%d]=%d", static_cast<int>(streams.size() - 1),
+    Error_Fct(window, Level_Trace_1, "NEMA_Read_7FE0: chunk_size[%d]=%d", static_cast<int>(streams.size() - 1),
               static_cast<int>(s.size()));    Ping();
   }
-  Error_Fct(window, 12, "-> nb_chunk=%d, nb_frame=%d", static_cast<int>(streams.size()), static_cast<int>(count));
+  Error_Fct(window, Level_Trace_1, "-> nb_chunk=%d, nb_frame=%d", static_cast<int>(streams.size()), static_cast<int>(count));
   if (gathered.empty()) return No_Pixels(window, r);
 
   const uint64_t frame = Frame_Bytes(r);
@@ -489,7 +489,7 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
   std::vector<uint8_t>& first = streams[0];
   if (code == 0 && first.size() >= 4 && first[0] == 0xFF && first[1] == 0xD8 && first[2] == 0xFF &&
       first[3] == 0xE0) {
-    Error_Fct(window, 4, "Despite what the header says, the image look compressed");
+    Error_Fct(window, Level_Report, "Despite what the header says, the image look compressed");
     r->g2.compression |= 2;
     code = 2;
   }
@@ -537,7 +537,7 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     if (decoded < expected) {
       // Fewer streams than frames: the frames left over would be black.
       Error_Fct(window, Flag_Error_Error,
-                "    " NEMA_ERROR " Pixel data holds \x01%d\x02 of \x01%d\x02 frames", static_cast<int>(decoded / frame),
+                "    " NEMA_ERROR " Pixel data holds " STYLE_BLUE "%d" STYLE_BLACK " of " STYLE_BLUE "%d" STYLE_BLACK " frames", static_cast<int>(decoded / frame),
                 static_cast<int>(Frames(r)));
       File_Line(window, r);
       std::free(out);
@@ -548,12 +548,12 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     return 0;
   }
 
-  Error_Fct(window, 13, "NEMA_Read_7FE0: read_size=%d  data_size=%d", static_cast<int>(decoded),
+  Error_Fct(window, Level_Trace_2, "NEMA_Read_7FE0: read_size=%d  data_size=%d", static_cast<int>(decoded),
             static_cast<int>(expected));
   // Decoded frames are in host order whatever the transfer syntax said.
   void* pixels = To_Record_Layout(window, r, out, expected, true);
   if (pixels == nullptr) return 0;
-  Error_Fct(window, 15, "NEMA_Read_7FE0: --> read %d bytes (data=%d, elem=%d)", static_cast<int>(decoded),
+  Error_Fct(window, Level_Trace_4, "NEMA_Read_7FE0: --> read %d bytes (data=%d, elem=%d)", static_cast<int>(decoded),
             static_cast<int>(expected), value_length);
   codec::Set_Pixels(r, pixels);
   return Two_Samples(r) ? 1 : 0;
@@ -587,7 +587,7 @@ int Convert_Colours(Message_Owner window, Kest_Image* r) {
   const char* p = r->g2.pix_photometric;
   if (p == nullptr || (std::strncmp(p, "YBR_", 4) != 0 && std::strcmp(p, "HSV") != 0 && std::strcmp(p, "CMYK") != 0))
     return 1;
-  Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Pixels in \x01%s\x02 can not be shown", p);
+  Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Pixels in " STYLE_BLUE "%s" STYLE_BLACK " can not be shown", p);
   File_Line(window, r);
   std::free(r->data);
   r->data = nullptr;
@@ -599,8 +599,8 @@ int Convert_Colours(Message_Owner window, Kest_Image* r) {
 int NEMA_Read_Image(Message_Owner window, Kest_Image* r) {
   if (r == nullptr) return 0;
   const uint16_t bits = r->g2.pix_store;
-  Error_Fct(window, 13, "in NEMA_Read_Image()");
-  Error_Fct(window, 13, "--> mode = %s %s", codec::Vr_Text(r->NEMA_transfert), codec::Endian_Text(r->NEMA_transfert));
+  Error_Fct(window, Level_Trace_2, "in NEMA_Read_Image()");
+  Error_Fct(window, Level_Trace_2, "--> mode = %s %s", codec::Vr_Text(r->NEMA_transfert), codec::Endian_Text(r->NEMA_transfert));
   // A data set found after a long preamble had its plain pixels placed at
   // the end of the file by the header read (bit 0x80 clear): they are read
   // raw from there.
@@ -614,12 +614,12 @@ int NEMA_Read_Image(Message_Owner window, Kest_Image* r) {
   int32_t length = 0;
   const bool header = src.Header(r->NEMA_transfert, &group, &element, &vr, &length);
   if (!header || group != 0x7FE0) {
-    Error_Fct(window, 11, "file:%s, line:%d", Who, __LINE__);
-    Error_Fct(window, 11, "Expecting Pixel data (group 0x7FE0) !");
+    Error_Fct(window, Level_Trace, "file:%s, line:%d", Who, __LINE__);
+    Error_Fct(window, Level_Trace, "Expecting Pixel data (group 0x7FE0) !");
     // The caller's own failure text says only that the read failed: the
     // user is told what was missing, and where.
     Error_Fct(window, Flag_Error_Error,
-              "    " NEMA_ERROR " No Pixel Data element at offset \x01%u\x02 of the file", r->pixel_offset);
+              "    " NEMA_ERROR " No Pixel Data element at offset " STYLE_BLUE "%u" STYLE_BLACK " of the file", r->pixel_offset);
     File_Line(window, r);
     return 0;
   }
@@ -629,7 +629,7 @@ int NEMA_Read_Image(Message_Owner window, Kest_Image* r) {
   }
   if (Frame_Bytes(r) == 0) {
     Error_Fct(window, Flag_Error_Error,
-              "    " NEMA_ERROR " Invalid image resolution (x:\x01%d\x02,y:\x01%d\x02,z:\x01%d\x02,t:\x01%d\x02)",
+              "    " NEMA_ERROR " Invalid image resolution (x:" STYLE_BLUE "%d" STYLE_BLACK ",y:" STYLE_BLUE "%d" STYLE_BLACK ",z:" STYLE_BLUE "%d" STYLE_BLACK ",t:" STYLE_BLUE "%d" STYLE_BLACK ")",
               r->res_x, r->res_y, r->res_z, r->res_t);
     return 0;
   }

@@ -59,12 +59,12 @@ Run Try_Run(Nema_Source& src, uint32_t offset, int mode) {
     if (k > 0 && pos == static_cast<int64_t>(src.size)) return Run::Found;
     Nema_Header h;
     if (!Nema_Read_Element(src, mode, false, 0, &h)) {
-      Error_Fct(src.window, 14, "--> Ouch! we failed!!!");
+      Error_Fct(src.window, Level_Trace_3, "--> Ouch! we failed!!!");
       return Run::Failed;
     }
     if ((h.group == 0 && h.element == 0 && h.length == 0) || h.length > 10240 ||
         !src.Skip(h.length)) {
-      Error_Fct(src.window, 14, "--> false alert :o(");
+      Error_Fct(src.window, Level_Trace_3, "--> false alert :o(");
       return Run::Next;
     }
   }
@@ -72,7 +72,7 @@ Run Try_Run(Nema_Source& src, uint32_t offset, int mode) {
 }
 
 int Search(Nema_Source& src, uint32_t* offset, int* mode) {
-  Error_Fct(src.window, 14, "in NEMA_Get_Format()");
+  Error_Fct(src.window, Level_Trace_3, "in NEMA_Get_Format()");
   uint8_t first[4];
   if (!src.Read_At(0, first, 4, false, __LINE__)) return 0;
   const int start = std::memcmp(first, "IMFR", 4) == 0 ? Imfr_First_Attempt : 0;
@@ -84,17 +84,17 @@ int Search(Nema_Source& src, uint32_t* offset, int* mode) {
     if (!src.Read_At(static_cast<int64_t>(skip) + 4, vr, 2, false, __LINE__)) continue;
     if (Is_VR_Name(vr)) m |= 0x08;
     if (!src.Seek(skip, __LINE__)) return 0;
-    Error_Fct(src.window, 14, "--> try: IMPLICIT_VR | %s, skip=%d",
+    Error_Fct(src.window, Level_Trace_3, "--> try: IMPLICIT_VR | %s, skip=%d",
               (a & 1) != 0 ? "BIG_ENDIAN" : "LITTLE_ENDIAN", static_cast<int>(skip));
     Nema_Header h;
     if (!Nema_Read_Element(src, m, false, 0, &h)) continue;
     if (h.group == 0x0007) {
-      Error_Fct(src.window, 14, "--> Possible Fuji image!");
+      Error_Fct(src.window, Level_Trace_3, "--> Possible Fuji image!");
       if (!src.Seek(skip, __LINE__)) return 0;
       if (!Nema_Read_Element(src, 8, true, 0, &h)) continue;
-      Error_Fct(src.window, 14, "--> lenght = %08x", static_cast<unsigned>(h.length));
+      Error_Fct(src.window, Level_Trace_3, "--> lenght = %08x", static_cast<unsigned>(h.length));
       if (h.length >= 1 && h.length <= 128) {
-        Error_Fct(src.window, 14, "--> Yop! Fuji image!");
+        Error_Fct(src.window, Level_Trace_3, "--> Yop! Fuji image!");
         *offset = skip;
         *mode = 0x88;
         return 1;
@@ -104,7 +104,7 @@ int Search(Nema_Source& src, uint32_t* offset, int* mode) {
     if (h.group == 0 && h.element == 0 && h.length == 0) continue;
     if (h.group > 0x0008) continue;
     if (h.length >= 128) continue;
-    Error_Fct(src.window, 14, "--> found a match!");
+    Error_Fct(src.window, Level_Trace_3, "--> found a match!");
     const Run run = Try_Run(src, skip, m);
     if (run == Run::Failed) return 0;
     if (run == Run::Found) {
@@ -166,7 +166,7 @@ Image_Format_Id Scan_0008(Nema_Source& src, uint32_t offset, int mode) {
     format = F::Spi;
   if (std::strncmp(manufacturer, "TOSHIBA_MEC", 11) == 0 && format == F::Nema_1 && offset == 64)
     format = F::Toshiba_Nema_Nm;
-  Error_Fct(src.window, 14, "--> nema format: %d", Image_Format_Number(format));
+  Error_Fct(src.window, Level_Trace_3, "--> nema format: %d", Image_Format_Number(format));
   return format;
 }
 
@@ -192,7 +192,7 @@ int NEMA_Get_Offset(Message_Owner window, int source, int handle, const char* in
 
 Image_Format_Id NEMA_Get_Format(Message_Owner window, int source, int handle, const char* input,
                                 uint32_t size) {
-  Error_Fct(window, 14, "in NEMA_Get_Format()");
+  Error_Fct(window, Level_Trace_3, "in NEMA_Get_Format()");
   Nema_Source src;
   if (!Borrow(src, window, source, handle, input, size)) return Image_Format_Id::None;
   if (Has_Magic(src, 128) || Has_Magic(src, 256)) return Image_Format_Id::Dicom_File;
@@ -203,8 +203,8 @@ Image_Format_Id NEMA_Get_Format(Message_Owner window, int source, int handle, co
   int mode = 0;
   if (Search(src, &offset, &mode) == 0) return Image_Format_Id::None;
   if ((mode & 0xF0) == 0x80) return Image_Format_Id::Fuji_Dicom;
-  Error_Fct(window, 14, "after NEMA_Get_Offset()");
-  Error_Fct(window, 14, "after NEMA_Get_Offset()");
+  Error_Fct(window, Level_Trace_3, "after NEMA_Get_Offset()");
+  Error_Fct(window, Level_Trace_3, "after NEMA_Get_Offset()");
   return Scan_0008(src, offset, mode);
 }
 

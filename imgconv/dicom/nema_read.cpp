@@ -116,7 +116,7 @@ bool Mend_Unknown_VR(Message_Owner window, Nema_Source& src, int64_t p, int mode
   if (!src.Seek(value_at, __LINE__)) return false;
   h->length = static_cast<int32_t>(length);
   Error_Fct(window, Flag_Error_Warning,
-            "    " NEMA_WARNING " (%04x,%04x) Unknown VR code 0x%02X%02X at pos=\x01%d", h->group,
+            "    " NEMA_WARNING " (%04x,%04x) Unknown VR code 0x%02X%02X at pos=" STYLE_BLUE "%d", h->group,
             h->element, b[4], b[5], static_cast<int>(p));
   return true;
 }
@@ -172,9 +172,9 @@ void Nema_Banner(Message_Owner window, const char* title) {
   if (!Nema_Trace_Above(2)) return;
   static const char Dashes[] =
       "-------------------------------------------------------------------------------";
-  Error_Fct(window, 11, "\n\n\n%s", Dashes);
-  Error_Fct(window, 11, "----- %s -----", title);
-  Error_Fct(window, 11, "%s", Dashes);
+  Error_Fct(window, Level_Trace, "\n\n\n%s", Dashes);
+  Error_Fct(window, Level_Trace, "----- %s -----", title);
+  Error_Fct(window, Level_Trace, "%s", Dashes);
 }
 
 Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Source& src,
@@ -192,7 +192,7 @@ Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Sour
     if (!src.Tell(&p, __LINE__)) p = last_p;
     last_p = p;
     if (size < p + 4) {
-      Error_Fct(window, 13, "--> ****** end of file ******");
+      Error_Fct(window, Level_Trace_2, "--> ****** end of file ******");
       break;
     }
     int m = r->NEMA_transfert;
@@ -206,7 +206,7 @@ Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Sour
     Nema_Header h;
     const bool fuji = r->format == F::Fuji_Dicom;
     bool ok = Nema_Read_Element(src, m, fuji, static_cast<uint32_t>(size), &h);
-    if (!ok) Error_Fct(window, 13, "--> ****** NEMA_Get_Data_Element()==0 ******");
+    if (!ok) Error_Fct(window, Level_Trace_2, "--> ****** NEMA_Get_Data_Element()==0 ******");
     if (!fuji) {
       if (ok && h.group == 0xFEFF && h.element == 0x00E0) {
         // An item tag written in the other byte order: the item is read so.
@@ -221,7 +221,7 @@ Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Sour
           flipped.end = h.length < 0 ? -1 : v + h.length;
           m = other;
           Error_Fct(window, Flag_Error_Warning,
-                    "    " NEMA_WARNING " Sequence with flipped endian tags! \x01%d\x02 bytes at pos=\x01%d",
+                    "    " NEMA_WARNING " Sequence with flipped endian tags! " STYLE_BLUE "%d" STYLE_BLACK " bytes at pos=" STYLE_BLUE "%d",
                     h.length, static_cast<int>(p));
         }
       }
@@ -244,7 +244,7 @@ Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Sour
     if (Nema_Trace_Above(3)) {
       const char a = n.vr != 0 ? static_cast<char>(n.vr >> 8) : '0';
       const char b = n.vr != 0 ? static_cast<char>(n.vr & 0xFF) : '0';
-      Error_Fct(window, 15, "(%04x,%04x) VR:%c%c length:%d pos:%d of %d", n.group, n.element, a, b,
+      Error_Fct(window, Level_Trace_4, "(%04x,%04x) VR:%c%c length:%d pos:%d of %d", n.group, n.element, a, b,
                 n.length, static_cast<int>(p), static_cast<int>(size));
     }
     int64_t v = p;
@@ -252,7 +252,7 @@ Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Sour
     n.value_pos = static_cast<uint32_t>(v);
 
     if (h.group == 0 && h.element == 0 && h.vr == 0 && h.length == 0) {
-      Error_Fct(window, 13, "--> ****** NULL element ******");
+      Error_Fct(window, Level_Trace_2, "--> ****** NULL element ******");
       uint8_t magic[4];
       if (r->format != F::Toshiba_Nema_Nm && size - p > 132 &&
           src.Read_At(p + 128, magic, 4, false, __LINE__) &&
@@ -264,12 +264,12 @@ Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Sour
       break;
     }
     if (h.length == 0 && v > size) {
-      Error_Fct(window, 13, "--> ****** end of file ******");
+      Error_Fct(window, Level_Trace_2, "--> ****** end of file ******");
       break;
     }
     if (h.length > 0 && v + h.length > size) {
       Error_Fct(window, Flag_Error_Warning,
-                "    " NEMA_WARNING " (%04x,%04x) Invalid tag length (size=\x01%d\x02)!", h.group,
+                "    " NEMA_WARNING " (%04x,%04x) Invalid tag length (size=" STYLE_BLUE "%d" STYLE_BLACK ")!", h.group,
                 h.element, h.length);
       n.length = static_cast<int32_t>(size - v);
       n.flag |= DICOM_Flag_Flipped;
@@ -303,17 +303,17 @@ Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Sour
           break;
         }
       } else if (n.element != 0x0000) {
-        Error_Fct(window, Flag_Error_Report, "\x02    (%04x,%04x) Unknown tag", n.group, n.element);
+        Error_Fct(window, Flag_Error_Report, STYLE_BLACK "    (%04x,%04x) Unknown tag", n.group, n.element);
         n.flag |= DICOM_Flag_Unknown;
       }
     }
     if (spi_stop && n.group < 0x7F00) {
       const int64_t left = size - p;
       if (left <= 1024)
-        Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " skipping last \x01%-d\x02 bytes",
+        Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " skipping last " STYLE_BLUE "%-d" STYLE_BLACK " bytes",
                   static_cast<int>(left));
       else
-        Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " skipping last \x01%-d\x02 Kb",
+        Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " skipping last " STYLE_BLUE "%-d" STYLE_BLACK " Kb",
                   static_cast<int>(left / 1024));
       Free_Node_Buffers(&n);
       break;
@@ -343,7 +343,7 @@ Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Sour
           (written_un || (m & 0x08) == 0 || n.group == 0x7FE1)) {
         uint8_t words[4];
         if (!src.Read_At(v, words, 4, false, __LINE__)) {
-          Error_Fct(window, 15, "NEMA_Read_Header() --> failed to read 2 bytes");
+          Error_Fct(window, Level_Trace_4, "NEMA_Read_Header() --> failed to read 2 bytes");
           Free_Node_Buffers(&n);
           break;
         }
@@ -446,7 +446,7 @@ Kest_Image** Fail(Message_Owner window, Kest_Image** list) {
 }  // namespace
 
 Kest_Image** NEMA_Read_Header(Message_Owner window, Kest_Image** list) {
-  Error_Fct(window, 13, "in NEMA_Read_Header()");
+  Error_Fct(window, Level_Trace_2, "in NEMA_Read_Header()");
   if (list == nullptr) return nullptr;
   if (list[0] == nullptr) return Fail(window, list);
   int last = 0;
@@ -463,13 +463,13 @@ Kest_Image** NEMA_Read_Header(Message_Owner window, Kest_Image** list) {
   if (!First_Element(window, src, r) || !src.Seek(r->header_offset, __LINE__))
     return Fail(window, list);
   r->g2.pix_swap = r->NEMA_transfert & 0x01;
-  if (Stool_Level_Here() != 0) Error_Fct(window, Stool_Level_Here(), "\x02\xF1------ ------ %s ------ ------", Title(r));
+  if (Stool_Level_Here() != 0) Error_Fct(window, Stool_Level_Here(), STYLE_BLACK STYLE_BOLD "------ ------ %s ------ ------", Title(r));
 
   File_Name_Scope file_name(r, src.size);
   Nema_Banner(window, "Reading DICOM File");
   DICOM_Root root;
   DICOM_Attribute_Sequence_Reset(window, &root);
-  Error_Fct(window, 14, "---------- Reading DICOM tags -------------");
+  Error_Fct(window, Level_Trace_3, "---------- Reading DICOM tags -------------");
   DICOM_List* flat = nullptr;
   list = Nema_Reading_Pass(window, &root, src, r, list, &flat);
   src.Close();

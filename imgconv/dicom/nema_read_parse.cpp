@@ -18,7 +18,7 @@ namespace {
 void Dump(Message_Owner window, DICOM_Root* root, const DICOM_List* list) {
   if (!Nema_Trace_Above(3)) return;
   DICOM_Attribute_Sequence_Reset(window, root);
-  DICOM_Attribute_Stool(root, list, 11);
+  DICOM_Attribute_Stool(root, list, Level_Trace);
 }
 
 bool Uncompressed(uint8_t compression) {
@@ -40,7 +40,7 @@ bool Pixel_Position(Message_Owner window, Kest_Image* t) {
   const int64_t size = t->file_size;
   if (size - v < static_cast<int64_t>(t->pixel_offset)) {
     Error_Fct(window, Flag_Error_Warning,
-              "    " NEMA_WARNING " File is incomplete (\x01%lld\x02/vs/\x01%lld\x02 bytes)",
+              "    " NEMA_WARNING " File is incomplete (" STYLE_BLUE "%lld" STYLE_BLACK "/vs/" STYLE_BLUE "%lld" STYLE_BLACK " bytes)",
               static_cast<long long>(size), static_cast<long long>(t->pixel_offset + v));
     return false;
   }
@@ -49,7 +49,7 @@ bool Pixel_Position(Message_Owner window, Kest_Image* t) {
               static_cast<long long>(size - v));
   else
     Error_Fct(window, Flag_Error_Warning,
-              "    " NEMA_WARNING " Adjusting image offset (\x01%lld\x02/vs/\x01%u\x02)",
+              "    " NEMA_WARNING " Adjusting image offset (" STYLE_BLUE "%lld" STYLE_BLACK "/vs/" STYLE_BLUE "%u" STYLE_BLACK ")",
               static_cast<long long>(size - v), t->pixel_offset);
   t->pixel_offset = static_cast<uint32_t>(size - v);
   return true;
@@ -78,7 +78,7 @@ Kest_Image** Nema_Parse_Pass(Message_Owner window, DICOM_Root* root, Kest_Image*
   DICOM_List* tree = DICOM_Attribute_Format(flat);
   DICOM_Attribute_Delete(root, &flat, 0xFFFF, 0xFFFF);
   if (tree == nullptr) {
-    Error_Fct(window, 11, "Failed in DICOM_Attribute_Format()");
+    Error_Fct(window, Level_Trace, "Failed in DICOM_Attribute_Format()");
     return nullptr;
   }
   if (r->DICOM_list != nullptr) DICOM_Attribute_Delete(root, &r->DICOM_list, 0xFFFF, 0xFFFF);
@@ -95,7 +95,7 @@ Kest_Image** Nema_Parse_Pass(Message_Owner window, DICOM_Root* root, Kest_Image*
   const int failed = DICOM_Attribute_Complement(root, tree);
   Dump(window, root, tree);
   if (failed > 0) {
-    Error_Fct(window, 11, "Failed %d tags in DICOM_Attribute_Complement()", failed);
+    Error_Fct(window, Level_Trace, "Failed %d tags in DICOM_Attribute_Complement()", failed);
     return nullptr;
   }
 
@@ -114,10 +114,10 @@ Kest_Image** Nema_Parse_Pass(Message_Owner window, DICOM_Root* root, Kest_Image*
     int count = 0;
     while (list[count] != nullptr) ++count;
     for (int i = 0; i < count; ++i) {
-      if (count > 1) Error_Fct(window, Stool_Level_Here(), "\x02\xF1------ ------ Frame[%d] ------ ------", i);
+      if (count > 1) Error_Fct(window, Stool_Level_Here(), STYLE_BLACK STYLE_BOLD "------ ------ Frame[%d] ------ ------", i);
       DICOM_Attribute_Sequence_Reset(window, root);
       DICOM_Attribute_Stool(root, list[i]->DICOM_list, Stool_Level_Here());
-      Error_Fct(window, Stool_Level_Here(), "\x02\xF1------ ------ ------ ------ ------");
+      Error_Fct(window, Stool_Level_Here(), STYLE_BLACK STYLE_BOLD "------ ------ ------ ------ ------");
     }
   }
 
@@ -126,11 +126,11 @@ Kest_Image** Nema_Parse_Pass(Message_Owner window, DICOM_Root* root, Kest_Image*
     DICOM_Attribute_Sequence_Reset(window, root);
     const int removed = DICOM_Attribute_Remove(&list[i]->DICOM_list, 9);
     if (i == 0 && removed > 0)
-      Error_Fct(window, Flag_Error_Warning, "\x02    Rejected %d unknown VR private tags", removed);
+      Error_Fct(window, Flag_Error_Warning, STYLE_BLACK "    Rejected %d unknown VR private tags", removed);
   }
   if (Nema_Trace_Above(2))
     for (int k = 0; k < 3; ++k)
-      Error_Fct(window, 11,
+      Error_Fct(window, Level_Trace,
                 "-------------------------------------------------------------------------------");
 
   (void)Pixel_Position(window, list[0]);

@@ -17,7 +17,7 @@
 
 namespace {
 
-void System_Text(Message_Owner window, int err) { Error_Fct(window, 2, "%s", std::strerror(err)); }
+void System_Text(Message_Owner window, int err) { Error_Fct(window, Level_Warning, "%s", std::strerror(err)); }
 
 uint32_t Capped(uint64_t bytes) { return bytes > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(bytes); }
 
@@ -48,10 +48,10 @@ bool Nema_Source::Open(Message_Owner owner, int kind, const char* name_or_bytes,
   int err = 0;
   bytes_ = Byte_Source_Open(name_or_bytes, &err);
   if (bytes_ == nullptr) {
-    Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
-    Error_Fct(window, 2, NEMA_ERROR " Unable to open file");
+    Error_Fct(window, Level_Trace, "file:%s line:%d", Nema_Source_Name, line);
+    Error_Fct(window, Level_Warning, NEMA_ERROR " Unable to open file");
     System_Text(window, err);
-    Error_Fct(window, 2, "file: (%s)", name_or_bytes);
+    Error_Fct(window, Level_Warning, "file: (%s)", name_or_bytes);
     return false;
   }
   handle = bytes_->descriptor();
@@ -108,10 +108,10 @@ bool Nema_Source::Tell(int64_t* pos, int line) const {
     return true;
   }
   if (handle < 0) {
-    Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
-    Error_Fct(window, 2, "using lseek()");
+    Error_Fct(window, Level_Trace, "file:%s line:%d", Nema_Source_Name, line);
+    Error_Fct(window, Level_Warning, "using lseek()");
     System_Text(window, EBADF);
-    Error_Fct(window, 2, "file: (%s)", Shown());
+    Error_Fct(window, Level_Warning, "file: (%s)", Shown());
     return false;
   }
   *pos = at_;
@@ -128,11 +128,11 @@ bool Nema_Source::Seek(int64_t pos, int line) {
     if (ok) at_ = pos;
   }
   if (ok) return true;
-  Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
-  Error_Fct(window, 2, NEMA_ERROR " while seeking pos %ld", static_cast<long>(pos));
+  Error_Fct(window, Level_Trace, "file:%s line:%d", Nema_Source_Name, line);
+  Error_Fct(window, Level_Warning, NEMA_ERROR " while seeking pos %ld", static_cast<long>(pos));
   if (source == 1) {
     System_Text(window, handle >= 0 ? EINVAL : EBADF);
-    Error_Fct(window, 2, "file: (%s)", Shown());
+    Error_Fct(window, Level_Warning, "file: (%s)", Shown());
   }
   return false;
 }
@@ -187,9 +187,9 @@ const uint8_t* Nema_Source::Window(uint64_t pos, std::size_t n) const {
 bool Nema_Source::Read_At(int64_t pos, void* out, std::size_t n, bool report, int line) const {
   if (pos < 0 || pos > static_cast<int64_t>(size) || n > size - static_cast<uint64_t>(pos)) {
     if (report) {
-      Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
+      Error_Fct(window, Level_Trace, "file:%s line:%d", Nema_Source_Name, line);
       const int64_t have = pos >= 0 && pos < static_cast<int64_t>(size) ? size - pos : 0;
-      Error_Fct(window, 2, "End of File while reading: (%d /vs/ %d) (%s)", static_cast<int>(have),
+      Error_Fct(window, Level_Warning, "End of File while reading: (%d /vs/ %d) (%s)", static_cast<int>(have),
                 static_cast<int>(n), Shown());
     }
     return false;
@@ -206,12 +206,12 @@ bool Nema_Source::Read_At(int64_t pos, void* out, std::size_t n, bool report, in
   const std::size_t done = Read_Some(static_cast<uint64_t>(pos), out, n, &err);
   if (done == n) return true;
   if (report) {
-    Error_Fct(window, 11, "file:%s line:%d", Nema_Source_Name, line);
+    Error_Fct(window, Level_Trace, "file:%s line:%d", Nema_Source_Name, line);
     if (err != 0) {
-      Error_Fct(window, 2, "Error reading file %s", Shown());
+      Error_Fct(window, Level_Warning, "Error reading file %s", Shown());
       System_Text(window, err);
     } else {
-      Error_Fct(window, 2, "End of File while reading: (%d /vs/ %d) (%s)", static_cast<int>(done),
+      Error_Fct(window, Level_Warning, "End of File while reading: (%d /vs/ %d) (%s)", static_cast<int>(done),
                 static_cast<int>(n), Shown());
     }
   }

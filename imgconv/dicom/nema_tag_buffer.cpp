@@ -22,12 +22,12 @@ DICOM_List* NEMA_Parse_Tag_Buffer(const Kest_Image* record, const uint8_t* data,
     int64_t pos = 0;
     if (!src.Tell(&pos, __LINE__)) break;
     if (static_cast<int64_t>(length) < pos + 4) {
-      Error_Fct(hwnd, 13, "--> ****** end of stream ******");
+      Error_Fct(hwnd, Level_Trace_2, "--> ****** end of stream ******");
       break;
     }
     Nema_Header h;
     if (!Nema_Read_Element(src, mode, false, length, &h)) {
-      Error_Fct(hwnd, 13, "--> ****** NEMA_Get_Data_Element()==0 ******");
+      Error_Fct(hwnd, Level_Trace_2, "--> ****** NEMA_Get_Data_Element()==0 ******");
       Error_Fct(hwnd, Flag_Error_Warning, "    " NEMA_WARNING " Invalid tag at pos= 0x%08X",
                 static_cast<unsigned>(pos));
       break;
@@ -35,7 +35,7 @@ DICOM_List* NEMA_Parse_Tag_Buffer(const Kest_Image* record, const uint8_t* data,
     if (Nema_Trace_Above(3)) {
       const char a = h.vr != 0 ? static_cast<char>(h.vr >> 8) : '0';
       const char b = h.vr != 0 ? static_cast<char>(h.vr & 0xFF) : '0';
-      Error_Fct(hwnd, 15, "(%04x,%04x) VR:%c%c length:%d pos:%d of %d", h.group, h.element, a, b,
+      Error_Fct(hwnd, Level_Trace_4, "(%04x,%04x) VR:%c%c length:%d pos:%d of %d", h.group, h.element, a, b,
                 h.length, static_cast<int>(pos), static_cast<int>(record->file_size));
     }
     int64_t v = pos;
@@ -52,13 +52,13 @@ DICOM_List* NEMA_Parse_Tag_Buffer(const Kest_Image* record, const uint8_t* data,
     if ((h.group == 0 && h.element == 0) || h.length != 0) {
       if (h.length > 0 && v + h.length > static_cast<int64_t>(length)) {
         Error_Fct(hwnd, Flag_Error_Warning,
-                  "    " NEMA_WARNING " (%04x,%04x) Invalid tag length (size=\x01%d\x02)!", h.group,
+                  "    " NEMA_WARNING " (%04x,%04x) Invalid tag length (size=" STYLE_BLUE "%d" STYLE_BLACK ")!", h.group,
                   h.element, h.length);
         n.length = static_cast<int32_t>(length - v);
         n.flag |= DICOM_Flag_Flipped;
       }
     } else if (v > static_cast<int64_t>(length)) {
-      Error_Fct(hwnd, 13, "--> ****** end of file ******");
+      Error_Fct(hwnd, Level_Trace_2, "--> ****** end of file ******");
       break;
     }
     n.dict = NEMA_db_Locate(n.group, n.element);
@@ -70,7 +70,7 @@ DICOM_List* NEMA_Parse_Tag_Buffer(const Kest_Image* record, const uint8_t* data,
       } else if (n.group == 0x7FE0 && n.element == 0x0010) {
         (void)DICOM_Attribute_Complement_Tag(&n, DICOM_VR_OB, "Pixel Data");
       } else if (n.element != 0x0000) {
-        Error_Fct(hwnd, Flag_Error_Report, "\x02    (%04x,%04x) Unknown tag", n.group, n.element);
+        Error_Fct(hwnd, Flag_Error_Report, STYLE_BLACK "    (%04x,%04x) Unknown tag", n.group, n.element);
         n.flag |= DICOM_Flag_Unknown;
       }
     }

@@ -71,7 +71,7 @@ bool Is_Jpeg_LS(const NEMA_Transfer_Row& row) {
 }
 
 void Stool(Message_Owner window, const char* text) {
-  if (Stool_Level_Here() != 0) Error_Fct(window, Stool_Level_Here(), "Transfer Syntax:  \x01%s", text);
+  if (Stool_Level_Here() != 0) Error_Fct(window, Stool_Level_Here(), "Transfer Syntax:  " STYLE_BLUE "%s", text);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ const NEMA_Transfer_Row* NEMA_Transfer_Table(int* count) {
 }
 
 int NEMA_Transfer_Syntax(Message_Owner window, Kest_Image* record, const char* uid) {
-  Error_Fct(window, 15, "in NEMA_Transfer_Syntax(%s)", uid != nullptr ? uid : "");
+  Error_Fct(window, Level_Trace_4, "in NEMA_Transfer_Syntax(%s)", uid != nullptr ? uid : "");
   if (record == nullptr || uid == nullptr) return 0;
   for (const NEMA_Transfer_Row& row : Table) {
     if (std::strcmp(row.uid, uid) != 0) continue;
@@ -100,10 +100,10 @@ int NEMA_Transfer_Syntax(Message_Owner window, Kest_Image* record, const char* u
     }
     Error_Fct(window, Flag_Error_Error,
               "    " NEMA_ERROR " Please contact Kestrovane for more help !");
-    Error_Fct(window, Flag_Error_Error, "    Transfer Syntax:  \x01%s", row.text);
+    Error_Fct(window, Flag_Error_Error, "    Transfer Syntax:  " STYLE_BLUE "%s", row.text);
     return 0;
   }
-  Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Unrecognized Transfer Syntax UID: \x01%s",
+  Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Unrecognized Transfer Syntax UID: " STYLE_BLUE "%s",
             uid);
   return 0;
 }

@@ -128,9 +128,9 @@ bool Write_Text_File(Win_Handle window, const std::string& path, const std::stri
   if (ok && std::rename(part.c_str(), path.c_str()) == 0) return true;
   const int error = errno;
   (void)std::remove(part.c_str());
-  Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to create file !");
-  Error_Fct(window, Level_Warning, "\xF1\t \x01%s", path.c_str());
-  Error_Fct(window, Level_Warning, "\xF1\t %s", std::strerror(error));
+  Error_Fct(window, Level_Warning, STYLE_ERROR " Unable to create file !");
+  Error_Fct(window, Level_Warning, STYLE_BOLD "\t " STYLE_BLUE "%s", path.c_str());
+  Error_Fct(window, Level_Warning, STYLE_BOLD "\t %s", std::strerror(error));
   return false;
 }
 
@@ -152,7 +152,7 @@ bool Read_Line(const std::string& path, std::string* line) {
 int Write_Series(Win_Handle window, const std::string& folder, const Size& size) {
   if (!Size_Valid(size)) {
     Error_Fct(window, Level_Warning,
-              "\xF1\x04" "ERROR:\x02 phantom size %dx%dx%d out of range (columns and rows %d..%d, slices %d..%d)",
+              STYLE_ERROR " phantom size %dx%dx%d out of range (columns and rows %d..%d, slices %d..%d)",
               size.nx, size.ny, size.nz, Min_Side, Max_Side, Min_Slices, Max_Slices);
     return 0;
   }
@@ -160,14 +160,14 @@ int Write_Series(Win_Handle window, const std::string& folder, const Size& size)
   const std::filesystem::path dir = std::filesystem::absolute(folder, error);
   std::string line;
   if (!error && !Read_Line(dir.string(), &line)) {
-    Error_Fct(window, Level_Warning, "\xF1\x05" "WARNING:\x02 This file name can not be read by a script line:");
-    Error_Fct(window, Level_Warning, "\xF1\t \x01%s", folder.c_str());
+    Error_Fct(window, Level_Warning, STYLE_WARNING " This file name can not be read by a script line:");
+    Error_Fct(window, Level_Warning, STYLE_BOLD "\t " STYLE_BLUE "%s", folder.c_str());
     return 0;
   }
   if (!error) std::filesystem::create_directories(dir, error);
   if (error || !std::filesystem::is_directory(dir)) {
-    Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 Unable to create dir");
-    Error_Fct(window, Level_Warning, "\xF1\t \"%s\" %s", folder.c_str(), error.message().c_str());
+    Error_Fct(window, Level_Warning, STYLE_ERROR " Unable to create dir");
+    Error_Fct(window, Level_Warning, STYLE_BOLD "\t \"%s\" %s", folder.c_str(), error.message().c_str());
     return 0;
   }
   const std::string base = dir.string() + "/";
@@ -179,7 +179,7 @@ int Write_Series(Win_Handle window, const std::string& folder, const Size& size)
     script += line + "\n";
     Record r = Slice_Record(window, size, k);
     if (!r || !Kest_DICOM_Write_File(window, r.get(), path.c_str())) {
-      Error_Fct(window, Level_Warning, "\xF1\x04" "ERROR:\x02 phantom slice not written: \x01%s", path.c_str());
+      Error_Fct(window, Level_Warning, STYLE_ERROR " phantom slice not written: " STYLE_BLUE "%s", path.c_str());
       return 0;
     }
   }

@@ -18,7 +18,7 @@ inline constexpr char Space_Binding[] = "key: \"SPACE\" map \"window: 0 mode tog
 inline constexpr char Source[] = "window_image";
 inline constexpr char Var_Window_Pt[] = "Window_Pt";
 
-#define VIEWPORT_USAGE(form, args) "\x01" "Window: " form "\xF2\x02" args
+#define VIEWPORT_USAGE(form, args) STYLE_BLUE "Window: " form STYLE_OBLIQUE STYLE_BLACK args
 inline constexpr char Usage_Main[] = VIEWPORT_USAGE("main", " pos_x pos_y dim_x dim_y");
 inline constexpr char Usage_Text[] = VIEWPORT_USAGE("text", " pos_x pos_y dim_x");
 inline constexpr char Usage_Tool[] = VIEWPORT_USAGE("tool", " pos_x pos_y dim_x");
