@@ -19,6 +19,7 @@
 #include "platform/window/win_window.h"
 #include "plugins/class2d/class_picker2d/selector_choices.h"
 #include "plugins/class2d/class_picker2d/selector_texts.h"
+#include "plugins/common/interface_metrics.h"
 #include "support/utilcore/messages.h"
 #include "widgets/boxes.h"
 #include "widgets/buttons.h"
@@ -31,61 +32,7 @@ constexpr int Panel_Kind = 16;
 // Trace level of the panel entry points.
 constexpr int Trace_Panel = 14;
 
-// The interface metrics the panel is laid out with; the widget kit's (or the
-// large interface's) values stand in for variables nobody registered.
-struct Metrics {
-  int title_sml = 18;
-  int title_big = 22;
-  int button_big = BUT_DIM;
-  int space = SPACE;
-  int border = BORDER;
-  std::string title_font = "Arial";
-  std::string title_weight = "bold";
-  int title_scale = 14;
-  std::string tool_font = "Arial";
-  std::string tool_weight = "bold";
-  int tool_scale = 11;
-};
-
-long long Var_Integer(const char* name, long long fallback) {
-  int count = 0;
-  Var_Type type = 0;
-  void* v = Fct_Variable_Get(name, &count, &type, nullptr, 1);
-  if (v == nullptr || (type & Var_String) != 0) return fallback;
-  const bool is_unsigned = (type & Var_Unsigned) != 0;
-  if (type & Var_Char) return is_unsigned ? *static_cast<std::uint8_t*>(v) : *static_cast<std::int8_t*>(v);
-  if (type & Var_Short) return is_unsigned ? *static_cast<std::uint16_t*>(v) : *static_cast<std::int16_t*>(v);
-  if (type & Var_Long) return *static_cast<std::int64_t*>(v);
-  return is_unsigned ? *static_cast<std::uint32_t*>(v) : *static_cast<std::int32_t*>(v);
-}
-
-// Sizes below 0 are read as 0; the panel never lays out negative sizes.
-int Var_Size(const char* name, int fallback) {
-  const long long v = Var_Integer(name, fallback);
-  return v < 0 ? 0 : (v > 4096 ? 4096 : int(v));
-}
-
-void Var_Text(const char* name, std::string* out) {
-  Var_Type type = 0;
-  auto** v = static_cast<char**>(Fct_Variable_Get(name, nullptr, &type, nullptr, 1));
-  if (v != nullptr && (type & Var_String) != 0 && *v != nullptr && (*v)[0] != '\0') *out = *v;
-}
-
-Metrics Read_Metrics() {
-  Metrics m;
-  m.title_sml = Var_Size("$INTERFACE_TITLE_DIM_SML", m.title_sml);
-  m.title_big = Var_Size("$INTERFACE_TITLE_DIM_BIG", m.title_big);
-  m.button_big = Var_Size("$INTERFACE_BUTTON_DIM_BIG", m.button_big);
-  m.space = Var_Size("$INTERFACE_SPACE_DIM", m.space);
-  m.border = Var_Size("$INTERFACE_BORDER_DIM", m.border);
-  m.title_scale = Var_Size("$INTERFACE_TITLE_FONT_SCALE", m.title_scale);
-  m.tool_scale = Var_Size("$INTERFACE_TOOL_FONT_SCALE", m.tool_scale);
-  Var_Text("$INTERFACE_TITLE_FONT_NAME", &m.title_font);
-  Var_Text("$INTERFACE_TITLE_FONT_WEIGHT", &m.title_weight);
-  Var_Text("$INTERFACE_TOOL_FONT_NAME", &m.tool_font);
-  Var_Text("$INTERFACE_TOOL_FONT_WEIGHT", &m.tool_weight);
-  return m;
-}
+using interface_metrics::Metrics;
 
 struct Panel {
   Win_Handle window = nullptr;
@@ -197,7 +144,7 @@ void Panel_Free() {
 // [gui thread] The panel's height; its kind goes to *kind.
 VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
   if (kind != nullptr) *kind = Panel_Kind;
-  const Metrics m = Read_Metrics();
+  const Metrics m = interface_metrics::Read();
   return m.title_sml + m.title_big + 2 * m.button_big + 3 * m.space + 1;
 }
 
@@ -213,7 +160,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
   p->window = window;
   p->width = width;
   p->height = height;
-  p->metrics = Read_Metrics();
+  p->metrics = interface_metrics::Read();
   Layout_Frame(*p);
   return 1;
 }
@@ -229,7 +176,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
   Error_Fct(hwnd, Trace_Panel, "Class Selector 2D: Ctrl_Resize(%dx%d)", width, height);
   if (!Live()) return 0;
   Panel& p = *The_Panel;
-  p.metrics = Read_Metrics();
+  p.metrics = interface_metrics::Read();
   if (window != nullptr) {
     p.window = window;
     p.width = width;

@@ -3,35 +3,12 @@
 #include "core/services/script_checks.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_window.h"
+#include "plugins/common/interface_metrics.h"
 #include "support/utilcore/messages.h"
 
 namespace tool_frame {
 
 namespace {
-
-long long Integer(const char* name, long long fallback) {
-  int count = 0;
-  Var_Type type = 0;
-  void* v = Fct_Variable_Get(name, &count, &type, nullptr, 1);
-  if (v == nullptr || (type & (Var_String | Var_Float | Var_Double | Var_Pointer | Var_Array)) != 0) return fallback;
-  const bool is_unsigned = (type & Var_Unsigned) != 0;
-  if (type & Var_Char) return is_unsigned ? *static_cast<std::uint8_t*>(v) : *static_cast<std::int8_t*>(v);
-  if (type & Var_Short) return is_unsigned ? *static_cast<std::uint16_t*>(v) : *static_cast<std::int16_t*>(v);
-  if (type & Var_Long) return *static_cast<std::int64_t*>(v);
-  return is_unsigned ? *static_cast<std::uint32_t*>(v) : *static_cast<std::int32_t*>(v);
-}
-
-// Sizes are kept between 0 and 4,096 whatever a script stored.
-int Size(const char* name, int fallback) {
-  const long long v = Integer(name, fallback);
-  return v < 0 ? 0 : (v > 4096 ? 4096 : int(v));
-}
-
-void Text(const char* name, std::string* out) {
-  Var_Type type = 0;
-  auto** v = static_cast<char**>(Fct_Variable_Get(name, nullptr, &type, nullptr, 1));
-  if (v != nullptr && (type & Var_String) != 0 && *v != nullptr && (*v)[0] != '\0') *out = *v;
-}
 
 void Wrong_Count(const char* usage) {
   Error_Fct(hwnd, Level_Warning, STYLE_WARNING " line not run (wrong number of arguments): " STYLE_BLUE "%s",
@@ -39,24 +16,6 @@ void Wrong_Count(const char* usage) {
 }
 
 }  // namespace
-
-Metrics Read_Metrics() {
-  Metrics m;
-  m.title_big = Size("$INTERFACE_TITLE_DIM_BIG", m.title_big);
-  m.button_sml = Size("$INTERFACE_BUTTON_DIM_SML", m.button_sml);
-  m.val_mid = Size("$INTERFACE_VAL_DIM_MID", m.val_mid);
-  m.list_sml = Size("$INTERFACE_LIST_DIM_SML", m.list_sml);
-  m.num_big = Size("$INTERFACE_NUM_BIG", m.num_big);
-  m.space = Size("$INTERFACE_SPACE_DIM", m.space);
-  m.border = Size("$INTERFACE_BORDER_DIM", m.border);
-  m.title_scale = Size("$INTERFACE_TITLE_FONT_SCALE", m.title_scale);
-  m.tool_scale = Size("$INTERFACE_TOOL_FONT_SCALE", m.tool_scale);
-  Text("$INTERFACE_TITLE_FONT_NAME", &m.title_font);
-  Text("$INTERFACE_TITLE_FONT_WEIGHT", &m.title_weight);
-  Text("$INTERFACE_TOOL_FONT_NAME", &m.tool_font);
-  Text("$INTERFACE_TOOL_FONT_WEIGHT", &m.tool_weight);
-  return m;
-}
 
 void Panel::Show() {
   shown = 1;
@@ -77,7 +36,7 @@ void Panel::Title(Win_Handle w, int new_width, int new_height, const char* capti
     width = new_width;
     height = new_height;
   }
-  metrics = Read_Metrics();
+  metrics = interface_metrics::Read();
   Place(title, 1, 1, width - 2, height - 2);
   (void)title.Set_Name("%s", caption);
   title.Font_Name = metrics.title_font.c_str();

@@ -1,7 +1,7 @@
-// What every tool plug-in does the same way: the interface metrics its panel
-// is laid out with, the panel's open/shown/inside state and the entry points
-// that only flip it, the title box over the whole panel, widget placement in
-// the tool font, the argument-count check of its command word and its module
+// What every tool plug-in does the same way: the panel's open/shown/inside
+// state and the entry points that only flip it, the title box over the whole
+// panel laid out with the interface metrics, widget placement in the tool
+// font, the argument-count check of its command word and its module
 // variables bound by name.
 //
 // Everything here runs on the GUI thread (the host calls tools from its
@@ -14,6 +14,7 @@
 
 #include "core/model/module_variables.h"
 #include "platform/os/os_handle.h"
+#include "plugins/common/interface_metrics.h"
 #include "widgets/boxes.h"
 #include "widgets/tools.h"
 
@@ -23,26 +24,7 @@ namespace tool_frame {
 inline constexpr std::uint32_t Colour_3D = 0x780078;
 inline constexpr int Colour_3D_Shade = 170;
 
-// The interface metrics ($INTERFACE_*). A metric nobody registered reads as
-// the widget kit's own size, so a panel never lays out with 0 by accident.
-struct Metrics {
-  int title_big = 22;
-  int button_sml = BUT_DIM;
-  int val_mid = VAL_DIM;
-  int list_sml = BUT_DIM;
-  int num_big = NUM_DIM;
-  int space = SPACE;
-  int border = BORDER;
-  std::string title_font = "Arial";
-  std::string title_weight = "bold";
-  int title_scale = 14;
-  std::string tool_font = "Arial";
-  std::string tool_weight = "bold";
-  int tool_scale = 11;
-};
-
-// [gui thread] The metrics as registered now.
-Metrics Read_Metrics();
+using interface_metrics::Metrics;
 
 // Per-tool panel state (one instance per tool; module-level).
 struct Panel {

@@ -190,23 +190,19 @@ int Draw_Glyphs(Vorlan_Window* w) {
     case Kind_Classic_Rotate: Rotation_Glyph(pos, Radius()); break;
     case Kind_Pan: Pan_Glyph(pos, s); break;
     case Kind_Zoom: Zoom_Glyph(pos, s); break;
-    case Kind_Turn_X:
-    case Kind_Turn_Y:
-    case Kind_Turn_Z:
-      Load(w->View_Rotation);
-      glScalef(s * 0.25f, s * 0.25f, s * 0.25f);
-      Patient_Turn(kind - Kind_Turn_X);
-      Patient_Rotation();
+    default:
+      // The patient glyphs stand at the look-at's origin, turned with the
+      // object (the view transform without the shift by its centre).
+      if (kind >= Kind_Turn_X && kind <= Kind_Shift_Z) {
+        Load(w->View_Rotation);
+        glScalef(s * 0.25f, s * 0.25f, s * 0.25f);
+        Patient_Turn((kind - Kind_Turn_X) % 3);
+        if (kind <= Kind_Turn_Z)
+          Patient_Rotation();
+        else
+          Patient_Shift();
+      }
       break;
-    case Kind_Shift_X:
-    case Kind_Shift_Y:
-    case Kind_Shift_Z:
-      Load(w->View_Rotation);
-      glScalef(s * 0.25f, s * 0.25f, s * 0.25f);
-      Patient_Turn(kind - Kind_Shift_X);
-      Patient_Shift();
-      break;
-    default: break;
   }
   glPopMatrix();
   return 1;

@@ -235,7 +235,7 @@ int Panel_Update(std::uint64_t word) {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
   if (kind != nullptr) *kind = Panel_Kind;
-  const tool_frame::Metrics m = tool_frame::Read_Metrics();
+  const tool_frame::Metrics m = interface_metrics::Read();
   const int h = m.title_big + 4 * m.space + 2 * m.border + m.button_sml + 3 * m.val_mid + 2 * m.list_sml + 2;
   return h & 0xFFFF;
 }

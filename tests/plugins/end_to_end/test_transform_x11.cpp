@@ -6,13 +6,10 @@
 // kept in the build folder (test-artefacts/transform/).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "support/dicomlib/dictionary.h"
+#include "tests/plugins/end_to_end/demo_home.h"
 #include "tests/plugins/end_to_end/x11_session.h"
 #include "tests/testkit/temp_dir.h"
 #include "tests/testkit/xvfb.h"
@@ -38,15 +35,9 @@ class Transform_X11 : public ::testing::Test {
     if (xvfb_.display().empty() || !session_.Open())
       GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
     std::filesystem::create_directories(Artefacts());
-    ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
-    const std::string series = dir_.dir() + "series";
-    ASSERT_EQ(phantom::Write_Series(nullptr, series, phantom::Size{}), 1);
-    const std::string user = dir_.dir() + "home/Kestrovane";
-    std::filesystem::create_directories(user);
-    ::chmod(user.c_str(), 0700);
-    std::ofstream(user + "/vorlan_ini.scp") << "read: startup \"" << series << "/demo.scp\"\n";
-    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"},
-                               {"XDG_CONFIG_HOME=" + dir_.dir() + "home"}, Log_Path()))
+    const std::string home = x11_session::Demo_Home(dir_.dir(), "");  // window 1 stays the 3D view
+    ASSERT_FALSE(home.empty());
+    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home}, Log_Path()))
         << session_.why();
     const Window frame = session_.Find("Window 1", 60);
     ASSERT_NE(frame, Window{0}) << Log();
