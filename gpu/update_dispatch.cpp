@@ -65,6 +65,7 @@ std::array<Cuda_Stage_Entry, static_cast<int>(Cuda_Stage::Count)>& Table() {
     t[static_cast<int>(Cuda_Stage::Reslice)] = {"Cuda_Update_Reslice", Cuda_Update_Reslice, nullptr,
                                                 Cuda_Free_Reslice};
     t[static_cast<int>(Cuda_Stage::DB)] = {"Cuda_Update_DB", Cuda_Update_DB, nullptr, nullptr};
+    t[static_cast<int>(Cuda_Stage::Center)] = {"Cuda_Geom_Center", Cuda_Update_Center, nullptr, nullptr};
     t[static_cast<int>(Cuda_Stage::Filter)] = {"Cuda_Update_Filter", Cuda_Update_Filter, nullptr, Cuda_Free_Filter};
     t[static_cast<int>(Cuda_Stage::Threshold)] = {"Cuda_Update_Threshold", Cuda_Update_Threshold, nullptr,
                                                   Cuda_Free_Threshold};

@@ -27,6 +27,7 @@
 #include "gpu/access_lock.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/update_dispatch.h"
+#include "gpu/draw_geom.h"
 #include "gpu/update_stages.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/window/win_platform.h"
@@ -36,7 +37,7 @@
 #include "widgets/popup.h"
 
 Cuda_Load_Ask_Fct Cuda_Load_Ask = PopUp_Querry;
-Class_3D_Draw_Fct Cuda_Geom_Drawer = nullptr;
+Class_3D_Draw_Fct Cuda_Geom_Drawer = Class_Geom_Draw_Cuda;
 
 namespace {
 

@@ -19,9 +19,9 @@ struct Kest_Image;
 // thread, since the 3D tree is the GUI thread's.
 int Load_Cuda_Geom(Vorlan_2D* group);
 
-// The drawer Load_Cuda_Geom puts in draw slot 0 of the GPU geometry
-// (Class_Geom_Draw_Cuda). NULL while this build has no GPU surface drawer:
-// the slot stays empty, with a level-11 trace saying so.
+// The drawer Load_Cuda_Geom puts in draw slot 0 of the GPU geometry:
+// Class_Geom_Draw_Cuda. Set to NULL (tests) the slot stays empty, with a
+// level-11 trace saying so.
 extern Class_3D_Draw_Fct Cuda_Geom_Drawer;
 
 // The question about a saved data set beside the images: the index of the

@@ -35,3 +35,4 @@ int Cuda_Update_Cleanup_Wrk();
 float Cuda_Update_Cleanup_Del(std::uint32_t* word);
 float Cuda_Update_Cleanup_Col(std::uint32_t* word);
 int Cuda_Free_Cleanup();
+float Cuda_Update_Center(std::uint32_t* word);

@@ -57,6 +57,18 @@ extern Gl_Context* Old_Overlay_Ctx[OGL_CONTEXT_SLOTS];
 extern Gl_Context* Flag_Context;
 extern Gl_Context* Temp_Context;
 
+// [drawing thread] Reads glGetError until it answers 0; while tracing, each
+// error gives the three level-11 lines "file:%s line:%d", "OpenGL Error %d in
+// %s" and the code's text. Drawing goes on.
+void Ogl_Errors(const char* unit, int line, const char* step);
+#define OGL_ERRORS(unit, step) Ogl_Errors((unit), __LINE__, (step))
+
+// [drawing thread] A number that names the current context for as long as
+// the process runs and is never given to another one, so per-window
+// textures, display lists and buffers made in a context that is gone are
+// never taken for live ones. 0 without a current context.
+std::uint64_t Ogl_Context_Key();
+
 // [drawing thread] Opens a pass on `window` (flags above; other bits are
 // ignored, 1 is a plain front-buffer pass). A second call before
 // OpenGL_Context_Off only changes the stencil mode. 1, or 0 when the

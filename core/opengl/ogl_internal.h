@@ -5,18 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/opengl/ogl_context.h"
 #include "platform/os/os_handle.h"
 
 struct Canvas_Font;
 struct Gl_Context;
 struct IGB_data;
 class Vector_4;
-
-// [drawing thread] Reads glGetError until it answers 0; while tracing, each
-// error gives the three level-11 lines "file:%s line:%d", "OpenGL Error %d in
-// %s" and the code's text. Drawing goes on.
-void Ogl_Errors(const char* unit, int line, const char* step);
-#define OGL_ERRORS(unit, step) Ogl_Errors((unit), __LINE__, (step))
 
 // 1 when level-11 trace lines are written (Flag_Trace at least 1).
 bool Ogl_Trace_On();
@@ -29,12 +24,6 @@ extern Ogl_Box_Fct Ogl_Message_Box;
 // [drawing thread] Makes the window's context current, creating it (and its
 // slot) on first use. 1 or 0.
 int OpenGL_Context_Select(Win_Handle window);
-
-// [drawing thread] A number that names the current context for as long as
-// the process runs and is never given to another one, so per-window
-// textures and display lists made in a context that is gone are never
-// taken for live ones. 0 without a current context.
-std::uint64_t Ogl_Context_Key();
 
 // [drawing thread] 1 when `name` is a texture of the current context made
 // while its key was `key`.

@@ -10,6 +10,7 @@
 
 #include "core/geometry/database_3d.h"
 #include "core/gpu_volume/volume_2d.h"
+#include "gpu/draw_geom.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_load.h"
 #include "platform/window/win_platform.h"
@@ -272,9 +273,9 @@ TEST_F(Cuda_Geom, LoadMakesTheGpuSurfaceGeometryOnce) {
   EXPECT_EQ(cuda_geom->Mesh, nullptr);
   EXPECT_EQ(cuda_geom->TAG_Get(), 5);
   EXPECT_EQ(cuda_geom->Colour, 0x5FA5D4u);
-  // No drawer in this build: said, not hidden.
-  EXPECT_EQ(cuda_geom->Draw_Geom[0], nullptr);
-  EXPECT_TRUE(sink.contains(11, "Class_Geom_Draw_Cuda: not available in this build"));
+  // The GPU surface drawer draws it.
+  EXPECT_EQ(cuda_geom->Draw_Geom[0], &Class_Geom_Draw_Cuda);
+  EXPECT_FALSE(sink.contains(11, "Class_Geom_Draw_Cuda: not available in this build"));
 
   // A later call keeps the file and ties it again.
   tag_cur = 0;
