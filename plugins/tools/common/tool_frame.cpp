@@ -36,16 +36,20 @@ void Panel::Title(Win_Handle w, int new_width, int new_height, const char* capti
     width = new_width;
     height = new_height;
   }
-  metrics = interface_metrics::Read();
+  Metrics_Again();
   Place(title, 1, 1, width - 2, height - 2);
   (void)title.Set_Name("%s", caption);
-  title.Font_Name = metrics.title_font.c_str();
-  title.Font_Weight = metrics.title_weight.c_str();
   title.Font_Size = static_cast<short>(metrics.title_scale);
   title.Border = static_cast<short>(metrics.border);
   title.Set_Color(Colour_3D);
   title.Color.A = Colour_3D_Shade;
   if (window != nullptr) title.Init(window);
+}
+
+void Panel::Metrics_Again() {
+  metrics = interface_metrics::Read();
+  title.Font_Name = metrics.title_font.c_str();
+  title.Font_Weight = metrics.title_weight.c_str();
 }
 
 void Place(Tools& w, int x, int y, int width, int height) {

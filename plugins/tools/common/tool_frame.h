@@ -47,6 +47,9 @@ struct Panel {
   // [gui thread] Keeps window and size (when `window` is not NULL), reads the
   // metrics again and rebuilds the title box with `caption`.
   void Title(Win_Handle window, int width, int height, const char* caption);
+  // [gui thread] Reads the metrics again for a layout in the stored window:
+  // the title box keeps its place and only points at the new font names.
+  void Metrics_Again();
 };
 
 // [gui thread] Places a widget (y up, sizes below 0 read as 0).

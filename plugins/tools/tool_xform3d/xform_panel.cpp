@@ -260,7 +260,10 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Destroy() {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
   if (W == nullptr) return 0;
-  if (window != nullptr) P.Title(window, width, height, xform_texts::Title);
+  if (window != nullptr)
+    P.Title(window, width, height, xform_texts::Title);
+  else
+    P.Metrics_Again();
   if (P.window == nullptr) return 0;
   Layout();
   (void)Panel_Update(UPDATE_VIEW_CHANGED.bits);

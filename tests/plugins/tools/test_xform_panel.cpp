@@ -135,3 +135,23 @@ TEST_F(Xform_Panel, GimbalCaseKeepsTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+// A layout without a window (the interface's sizes changed) places the
+// widgets by the new metrics in the same window.
+TEST_F(Xform_Panel, LayoutAgainWithoutAWindowFollowsTheMetrics) {
+  ASSERT_EQ(Line("Interface: size small"), 1);
+  s_ = int(*Var<std::uint16_t>("$INTERFACE_SPACE_DIM"));
+  bs_ = int(*Var<std::uint16_t>("$INTERFACE_BUTTON_DIM_SML"));
+  vm_ = int(*Var<std::uint16_t>("$INTERFACE_VAL_DIM_MID"));
+  w_ = Width - 2 - 2 * s_;
+  ASSERT_EQ(xform_->Ctrl_Resize(nullptr, 0, 0), 1);
+  ASSERT_EQ(xform_->Ctrl_Draw(panel_), 1);
+  Scroll_Valuator(2, 12);
+  Matrix_4x4 expected;
+  (void)expected.rot_x(12 * Degree, COMBINE_PRE);
+  EXPECT_TRUE(Near(W(1)->View_Rotation, expected));
+}
+
+}  // namespace
