@@ -1,14 +1,14 @@
 // The hole-filling stage on the CPU device against the serial reference:
-// enclosed cavities filled, cavities open at any face left alone, a long
-// spiral merged to the end, the closing, random volumes, mode 0, and what
+// enclosed cavities filled, cavities open at any face left alone, a
+// corridor along a deep Hilbert curve merged to the end, the closing, random volumes, mode 0, and what
 // the stage does to the dispatch word and the flag.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gpu/update_dispatch.h"
@@ -102,42 +102,47 @@ TEST_F(Holes, CavityOpenAtAnyFaceIsNotFilled) {
   }
 }
 
-// Nested square walls in one layer of a slab, each with one gap on the
-// side opposite the gap of the wall around it: the corridors between them
-// form one winding region, reached from the x = 0 face through a gap in the
-// outermost wall or closed. Either way it is one region, however many
-// merging passes that takes.
-TEST_F(Holes, LongWindingRegionIsOneRegion) {
-  const int n = 61, c = 30;
-  for (bool open : {true, false}) {
-    Labels v = morphref::Blank(n, n, 3, 0x01);
-    std::vector<std::size_t> corridor;
-    for (int y = 1; y < n - 1; ++y)
-      for (int x = 1; x < n - 1; ++x) {
-        const int ring = c - std::max(std::abs(x - c), std::abs(y - c));
-        if (ring % 2 == 1) v.tag[v.At(x, y, 1)] = 0, corridor.push_back(v.At(x, y, 1));
+// A corridor along a Hilbert curve in the middle layer of a slab: its runs
+// are numbered so that merging needs more passes the deeper the curve
+// (order 10: more than 10 passes that merge). Closed, the whole corridor is
+// one enclosed region; opened to the x = 0 face at its start, none of it is.
+TEST_F(Holes, HilbertCorridorMergesToTheEnd) {
+  const int order = 10, n = (2 << order) + 1;
+  std::vector<std::size_t> corridor;
+  Labels v = morphref::Blank(n, n, 3, 0x01);
+  int px = -1, py = -1;
+  const int side = 1 << order;
+  for (int d = 0; d < side * side; ++d) {
+    int x = 0, y = 0;
+    for (int s = 1, t = d; s < side; s *= 2, t /= 4) {
+      const int rx = 1 & (t / 2), ry = 1 & (t ^ rx);
+      if (ry == 0) {
+        if (rx == 1) x = s - 1 - x, y = s - 1 - y;
+        std::swap(x, y);
       }
-    for (int ring = 2; ring < c; ring += 2) {
-      const int y = (ring / 2) % 2 ? ring : n - 1 - ring;
-      v.tag[v.At(c, y, 1)] = 0;
-      corridor.push_back(v.At(c, y, 1));
+      x += s * rx, y += s * ry;
     }
-    if (open) v.tag[v.At(0, c, 1)] = 0;
+    corridor.push_back(v.At(2 * x + 1, 2 * y + 1, 1));
+    if (d > 0) corridor.push_back(v.At(px + x + 1, py + y + 1, 1));
+    px = x, py = y;
+  }
+  for (std::size_t i : corridor) v.tag[i] = 0;
+  for (bool open : {false, true}) {
+    if (open) v.tag[v.At(0, 1, 1)] = 0;
     testkit::Capture_Sink sink;
     const std::int8_t trace = Flag_Trace;
     Flag_Trace = 1;
     const Labels got = Run(v);
     Flag_Trace = trace;
-    int filled = 0;
-    for (std::size_t i : corridor) filled += (got.tag[i] & 0x02) != 0;
-    EXPECT_EQ(filled, open ? 0 : int(corridor.size())) << (open ? "open" : "closed");
-    EXPECT_GT(corridor.size(), 1000u);
-    std::string passes;
+    unsigned regions = 0, passes = 0;
     for (const testkit::Message& m : sink.messages())
-      if (m.text.rfind("Cuda_Update_Holes: ", 0) == 0) passes = m.text;
-    EXPECT_FALSE(passes.empty());
-    RecordProperty("merging", passes);
-    Expect_Reference(v, open ? "open" : "closed");
+      if (std::sscanf(m.text.c_str(), "Cuda_Update_Holes: %u regions, %u merging passes", &regions, &passes) == 2) break;
+    // The last pass only finds that nothing is left to merge.
+    EXPECT_GT(passes, 11u) << (open ? "open" : "closed");
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < v.tag.size(); ++i) changed += got.tag[i] != v.tag[i];
+    EXPECT_EQ(changed, open ? 0 : corridor.size());
+    for (std::size_t i : corridor) ASSERT_EQ(got.tag[i], open ? 0 : 0x02) << (open ? "open" : "closed");
   }
 }
 
