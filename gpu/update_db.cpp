@@ -12,7 +12,7 @@
 #include "core/model/flag_words.h"
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/view/window_changes.h"
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"

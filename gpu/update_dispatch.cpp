@@ -11,7 +11,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/tree_2d.h"
 #include "core/model/undo_ring.h"
 #include "imgconv/core/kest_image.h"

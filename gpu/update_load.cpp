@@ -20,7 +20,7 @@
 #include "core/model/database_store.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "core/services/file_dialogs.h"

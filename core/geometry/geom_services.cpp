@@ -23,7 +23,8 @@ bool Tracing() { return Flag_Trace > 5; }
 
 }  // namespace
 
-int Geom_Mouse_Line(const Vorlan_Window* window, const Point_2D& point, Point_3D* near_point, Point_3D* far_point) {
+int Geom_Mouse_Line(const Vorlan_Window* view, const Point_2D& point, Point_3D* near_point, Point_3D* far_point) {
+  const Window_Record* window = Window_Record_Of(view);
   if (window == nullptr || window->Image_W == 0 || window->Image_H == 0) return 0;
   Matrix_4x4 unproject;
   if (!(window->Model_View * window->Projection).inverse(unproject)) return 0;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/model/geometry_types.h"
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 
 class Vorlan_3D_Geom;
 

@@ -16,7 +16,10 @@ Model_Variable g_mouse_frm("$MOUSE_FRM");
 
 bool Tracing() { return Flag_Trace > 5; }
 
-int Window_Number(const Vorlan_Window* window) { return window != nullptr ? int(window->Class_B_Get()) : -1; }
+int Window_Number(const Vorlan_Window* window) {
+  const Window_Record* record = Window_Record_Of(window);
+  return record != nullptr ? int(record->Class_B_Get()) : -1;
+}
 
 // The nearest point of the kind within half a slice of the mouse, by squared
 // x-y distance in patient coordinates (the earlier on a tie); -1 when none.

@@ -20,7 +20,10 @@ Model_Variable g_mouse_wnd("$MOUSE_WND");
 
 bool Tracing() { return Flag_Trace > 5; }
 
-int Window_Number(const Vorlan_Window* window) { return window != nullptr ? int(window->Class_B_Get()) : -1; }
+int Window_Number(const Vorlan_Window* window) {
+  const Window_Record* record = Window_Record_Of(window);
+  return record != nullptr ? int(record->Class_B_Get()) : -1;
+}
 
 // The point of the kind nearest to the mouse ray: its index and squared
 // distance; -1 when there is none (or no ray).
@@ -101,14 +104,15 @@ int Fct_Point_3D_Insert(std::uint16_t kind, Vorlan_Window* window, int id, const
 int Fct_Point_3D_Capture(std::uint16_t kind, Vorlan_Window* window) {
   if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_3D_Capture(flag:%d, window:%d)", int(kind), Window_Number(window));
   const Point_List list = Point_List_Get();
-  if (!list || *list.pt == nullptr || *list.nb == 0 || window == nullptr || window->Image_H == 0) return 0;
+  const Window_Record* record = Window_Record_Of(window);
+  if (!list || *list.pt == nullptr || *list.nb == 0 || record == nullptr || record->Image_H == 0) return 0;
   float d = 0.0f;
   const int i = Nearest_To_Ray(list, kind, window, &d);
   if (i < 0) return 0;
   Vorlan_Point* p = (*list.pt)[i];
   const float r = p->Size_Get() > POINT_CAPTURE_MIN ? p->Size_Get() : POINT_CAPTURE_MIN;
   // The ray distance is squared; the radius is pixels scaled to the scene.
-  if (std::sqrt(d) < window->View_Extent / float(window->Image_H) * r) {
+  if (std::sqrt(d) < record->View_Extent / float(record->Image_H) * r) {
     Point_Current_Set(list, p, true);
     return i + 1;
   }

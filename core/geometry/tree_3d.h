@@ -22,7 +22,7 @@
 
 #include "core/model/flag_words.h"
 #include "core/model/geometry_types.h"
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 #include "core/model/user_buffers.h"
 #include "core/model/vorlan_base.h"
 #include "platform/os/os_sync.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "core/model/geometry_types.h"
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 #include "core/model/vorlan_base.h"
 
 class Vorlan_2D;

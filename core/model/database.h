@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 
 class Vorlan_2D;
 class Vorlan_2D_File;

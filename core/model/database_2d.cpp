@@ -137,7 +137,7 @@ int Database_2D_File_Add(Vorlan_2D_File* file) {
       root->Flag_Set_Off(0x30, window, FLAG_HIGHLIGHT_MASK);
       Fct_Update(UPDATE_CURRENT_PATH, window, nullptr, nullptr);
     }
-    if ((window->Class_A_Get() & WINDOW_MODE_ALL) != 0) root->Flag_Set_On(0x30, window, FLAG_SELECTED);
+    if ((Window_Record_Of(window)->Class_A_Get() & WINDOW_MODE_ALL) != 0) root->Flag_Set_On(0x30, window, FLAG_SELECTED);
     if (view.center_3d != nullptr) view.center_3d(window);
   }
   Fct_Update(UPDATE_CONTENT, nullptr, nullptr, nullptr);

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 
 // Flag-word bits fixed by the model.
 inline constexpr std::uint64_t FLAG_EXPAND_ALL = 0x1;

@@ -56,7 +56,7 @@ Region_4D Vorlan_2D_Frame::Org_2_Frm(const Region_4D& r) {
 float Vorlan_2D_Frame::Zoom_Get(const Vorlan_Window* window) const {
   const int slot = Window_Slot(window);
   int mode = WINDOW_MODE_ONE;
-  if (window != nullptr && !Window_Is_Code(window)) mode = window->Class_A_Get();
+  if (const Window_Record* record = Window_Record_Of(window)) mode = record->Class_A_Get();
   // A window in 3D mode has no entry of its own: the one-child entry serves.
   if (mode != WINDOW_MODE_ALL && mode != WINDOW_MODE_ONE) mode = WINDOW_MODE_ONE;
   return Zoom[slot][mode];

@@ -208,7 +208,7 @@ Vorlan_Window* Iterator_Window(std::uint16_t slot, std::uint8_t mode) {
   while (int(s.window_index) < count) {
     Vorlan_Window* w = Window_List_Get(int(s.window_index++));
     if (w == nullptr) continue;
-    if ((mode & ITERATOR_WINDOW_ON) != 0 && w->State == 0) continue;
+    if ((mode & ITERATOR_WINDOW_ON) != 0 && Window_Record_Of(w)->State == 0) continue;
     return w;
   }
   return nullptr;

@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "core/model/critical_region.h"
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 #include "core/model/vorlan_base.h"
 
 class Vorlan_1D;

@@ -45,12 +45,13 @@ void Stage(const Route& route, std::uint64_t mask, void* window_arg, void* objec
   const Broadcast_Target window_target = Broadcast_Target::From_Arg(window_arg);
   // A code reaches the objects' words as it is (8: the window-independent word).
   auto* window = static_cast<Vorlan_Window*>(window_arg);
-  if ((mask & route.window_mask) != 0 && !window_target.Is_None() && window != nullptr) {
+  Window_Record* record = Window_Record_Of(window);
+  if ((mask & route.window_mask) != 0 && !window_target.Is_None() && record != nullptr) {
     if (route.update) {
-      window->Update_A |= mask;
-      window->Update_B |= mask;
+      record->Update_A |= mask;
+      record->Update_B |= mask;
     } else {
-      window->Redraw |= mask;
+      record->Redraw |= mask;
     }
   }
   const Broadcast_Target object_target = Broadcast_Target::From_Arg(object);

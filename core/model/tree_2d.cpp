@@ -258,15 +258,16 @@ int Vorlan_2D::Inside_Range(const Vorlan_Window* window, const Region_2D& region
 
 void Vorlan_2D::Visibility_Set(Vorlan_Window* window, std::uint8_t recurse) {
   Check(this, "Vorlan_2D::Visibility_Set");
-  if (window == nullptr || Window_Is_Code(window)) return;
-  const Region_2D pixels(SPACE_WINDOW, 0, 0, int(window->Image_W) - 1, int(window->Image_H) - 1);
-  const Region_2D area = window->Wnd_2_Inf(pixels);
+  const Window_Record* record = Window_Record_Of(window);
+  if (record == nullptr) return;
+  const Region_2D pixels(SPACE_WINDOW, 0, 0, int(record->Image_W) - 1, int(record->Image_H) - 1);
+  const Region_2D area = record->Wnd_2_Inf(pixels);
   bool hidden = Inside_Range(window, area) == 0;
   if (!hidden && parent_ != nullptr) {
     const std::uint64_t state = parent_->flag_[Window_Slot(window)] & FLAG_EXPAND_MASK;
     const bool current = parent_->Child_At(parent_->Child_Get_Cur(window)) == this;
     hidden = state == 0 || ((state & (FLAG_EXPAND_LOOP | FLAG_EXPAND_ONE)) != 0 && !current) ||
-             (window->Class_A_Get() == WINDOW_MODE_ONE && !current);
+             (record->Class_A_Get() == WINDOW_MODE_ONE && !current);
   }
   if (hidden) {
     Flag_Set_Off(FLAG_MODE_SELF | FLAG_MODE_SUBTREE, window, FLAG_VISIBLE);

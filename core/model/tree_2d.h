@@ -23,7 +23,7 @@
 
 #include "core/model/flag_words.h"
 #include "core/model/geometry_types.h"
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 #include "core/model/tree_common.h"
 #include "core/model/user_buffers.h"
 #include "core/model/vorlan_base.h"

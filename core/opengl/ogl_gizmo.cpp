@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 #include "core/model/module_variables.h"
 #include "core/opengl/ogl_gizmo.h"
 #include "core/opengl/ogl_internal.h"
@@ -41,8 +41,9 @@ int Window_Max() {
 // The window's entry of the tables, or -1.
 int Slot(Vorlan_Window* window) {
   if (tables[0] == nullptr) OpenGL_Draw_Gizmo_Init();
-  if (tables[0] == nullptr || window == nullptr) return -1;
-  const int index = window->Class_B_Get();
+  const Window_Record* record = Window_Record_Of(window);
+  if (tables[0] == nullptr || record == nullptr) return -1;
+  const int index = record->Class_B_Get();
   return index < table_size ? index : -1;
 }
 
@@ -245,7 +246,7 @@ void OpenGL_Draw_Gizmo_Data(Vorlan_Window* window, const char* text, Point_2D po
   }
   const int w = Slot(window);
   std::uint16_t* bitmap =
-      w < 0 ? nullptr : OpenGL_Text_To_Bitmap(window->Draw_Handle, text, "helvetica", 18, 64, 16);
+      w < 0 ? nullptr : OpenGL_Text_To_Bitmap(Window_Record_Of(window)->Draw_Handle, text, "helvetica", 18, 64, 16);
   if (bitmap == nullptr) {
     glPopMatrix();
     return;

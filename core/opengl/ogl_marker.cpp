@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 #include "core/opengl/ogl_icons.h"
 #include "core/opengl/ogl_internal.h"
 #include "core/opengl/ogl_text.h"
@@ -125,7 +125,8 @@ void OpenGL_Draw_Marker(Vorlan_Window* window, std::uint32_t colour, Point_2D po
     m = &table.back();
   }
   if (m->state == 0) return;
-  const int w = window != nullptr ? window->Class_B_Get() : 0;
+  const Window_Record* record = Window_Record_Of(window);
+  const int w = record != nullptr ? record->Class_B_Get() : 0;
   if (w < 0 || w >= kWindows) return;
   if (!Ogl_Texture_Valid(m->texture[w][0], m->key[w])) {
     m->state = static_cast<std::uint8_t>(OpenGL_Draw_Marker_Read(m->texture[w], name));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 #include "core/opengl/ogl_icons.h"
 #include "core/opengl/ogl_internal.h"
 #include "core/opengl/ogl_text.h"
@@ -82,8 +82,9 @@ void OpenGL_Draw_Sphere(Vorlan_Window* window, std::uint32_t colour, Point_3D po
     glPushMatrix();
     glTranslatef(position.x, position.y, position.z);
     // A window without a size yet counts one pixel for the whole view.
-    const float extent = window != nullptr ? window->View_Extent : 1.0f;
-    const float pixels = window != nullptr && window->Image_H > 0 ? window->Image_H : 1.0f;
+    const Window_Record* record = Window_Record_Of(window);
+    const float extent = record != nullptr ? record->View_Extent : 1.0f;
+    const float pixels = record != nullptr && record->Image_H > 0 ? record->Image_H : 1.0f;
     const float scale = size * 0.5f * (extent / pixels);
     glScalef(scale, scale, scale);
     OGL_ERRORS(kUnit, "glMatrix");

@@ -12,7 +12,7 @@
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
-#include "core/model/model_window.h"
+#include "core/model/window_record.h"
 #include "core/geometry/geom_3d.h"
 #include "core/geometry/iterators_3d.h"
 #include "core/geometry/user_point.h"

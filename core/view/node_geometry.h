@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/model/geometry_types.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 
 class Vorlan_2D;
 

@@ -9,7 +9,7 @@
 #include "core/model/change_words.h"
 #include "core/model/flag_words.h"
 #include "core/model/geometry_types.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/tree_2d.h"
 
 class Vorlan_2D_Frame;

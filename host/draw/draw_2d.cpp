@@ -5,7 +5,7 @@
 #include "core/model/critical_region.h"
 #include "core/model/iterators.h"
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/tree_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/opengl/ogl_context.h"

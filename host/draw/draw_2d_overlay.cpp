@@ -4,7 +4,7 @@
 
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "core/opengl/ogl_context.h"
 #include "core/view/database_view.h"

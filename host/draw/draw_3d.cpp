@@ -6,7 +6,7 @@
 #include "core/geometry/geom_3d.h"
 #include "core/geometry/tree_3d.h"
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/tree_2d.h"
 #include "core/opengl/ogl_context.h"
 #include "core/view/object_callbacks.h"

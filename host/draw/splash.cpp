@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/opengl/ogl_text.h"
 #include "core/view/view_common.h"
 #include "support/utilcore/identity.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"

@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_gizmo.h"
 #include "platform/gl/gl_context.h"

@@ -10,7 +10,7 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "core/services/help_pages.h"
 #include "core/services/name_templates.h"

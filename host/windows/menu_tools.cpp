@@ -6,7 +6,7 @@
 #include <utility>
 #include <strings.h>
 
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "host/windows/window_set.h"
 #include "host/windows/menu_common.h"

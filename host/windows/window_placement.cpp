@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "host/windows/window_set.h"
 #include "plugin_api/plugin_contract.h"

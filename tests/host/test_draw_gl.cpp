@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "host/draw/draw_2d.h"
 #include "tests/core/opengl/ogl_fixture.h"
 

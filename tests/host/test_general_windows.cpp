@@ -3,7 +3,7 @@
 // module panels and the refused close requests.
 #include <gtest/gtest.h>
 
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/services/progress_strip.h"
 #include "host/windows/general_windows.h"
 #include "host/startup/startup.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "host/windows/general_windows.h"
 #include "host/windows/menu_bar.h"
 #include "host/windows/menu_file.h"

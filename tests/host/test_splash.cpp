@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "host/draw/splash.h"
 #include "support/utilcore/images.h"
 #include "tests/core/opengl/ogl_fixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/model/database.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/services/help_pages.h"
 #include "core/services/script_vars.h"
 #include "plugin_api/plugin_contract.h"

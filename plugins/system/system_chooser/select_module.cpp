@@ -7,7 +7,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/flag_words.h"
 #include "core/model/frame_2d.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/services/name_templates.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_types.h"

@@ -7,7 +7,7 @@
 #include "core/model/class_ids.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/services/script_vars.h"
 #include "platform/os/os_export.h"
 #include "plugins/system/system_chooser/select_range.h"

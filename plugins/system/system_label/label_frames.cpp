@@ -7,7 +7,7 @@
 #include "core/model/frame_2d.h"
 #include "core/model/geometry_types.h"
 #include "core/model/iterators.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/undo_pixel.h"
 #include "core/model/undo_ring.h"
 #include "core/services/script_vars.h"

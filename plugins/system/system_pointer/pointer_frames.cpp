@@ -8,7 +8,7 @@
 #include "core/model/flag_words.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/tree_2d.h"
 #include "core/services/script_vars.h"
 #include "core/view/window_changes.h"

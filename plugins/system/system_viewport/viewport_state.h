@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/model/change_words.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/services/script_types.h"
 #include "platform/os/os_handle.h"
 #include "plugins/common/module_words.h"

@@ -7,6 +7,7 @@
 #include "../opengl/ogl_fixture.h"
 #include "core/geometry/geom_3d.h"
 #include "core/model/critical_region.h"
+#include "core/view/vorlan_window.h"
 #include "mesh_fixture.h"
 
 namespace {

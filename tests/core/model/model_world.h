@@ -15,7 +15,7 @@
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/root_2d.h"
 #include "fake_variables.h"
 #include "imgconv/core/image_record.h"

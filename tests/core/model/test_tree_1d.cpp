@@ -11,6 +11,7 @@
 #include "core/model/critical_region.h"
 #include "core/model/database.h"
 #include "core/model/tree_1d.h"
+#include "core/view/vorlan_window.h"
 #include "fake_variables.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"

@@ -10,7 +10,7 @@
 
 #include "core/model/database_store.h"
 #include "core/model/iterators.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/tree_2d.h"
 #include "fake_variables.h"
 

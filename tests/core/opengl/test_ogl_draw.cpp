@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/opengl/ogl_gizmo.h"
 #include "core/opengl/ogl_icons.h"
 #include "ogl_fixture.h"

@@ -9,7 +9,7 @@
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/root_2d.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/core/model/model_world.h"

@@ -18,7 +18,7 @@
 #include "core/model/class_ids.h"
 #include "core/model/flag_words.h"
 #include "core/model/frame_2d.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "gpu/update_dispatch.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"

@@ -8,7 +8,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/data_buffer.h"
 #include "core/model/flag_words.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "gpu/update_dispatch.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/capture_sink.h"

@@ -12,7 +12,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/volume_2d.h"
 #include "core/model/flag_words.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/services/script_engine.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_load.h"

@@ -17,7 +17,7 @@
 #include "core/model/flag_words.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "plugin_api/plugin_contract.h"
 #include "imgconv/core/image_record.h"

@@ -11,7 +11,7 @@
 #include "core/model/class_ids.h"
 #include "core/model/flag_words.h"
 #include "core/model/frame_2d.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/root_2d.h"
 #include "core/model/tree_2d.h"
 #include "plugin_api/plugin_contract.h"

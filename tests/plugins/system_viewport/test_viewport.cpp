@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/model/class_ids.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "plugin_api/plugin_contract.h"
 #include "platform/window/win_messages.h"

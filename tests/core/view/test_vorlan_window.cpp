@@ -1,7 +1,7 @@
-// The data-model window: construction and the plane/pixel conversions.
+// The window: construction and the plane/pixel conversions.
 #include <gtest/gtest.h>
 
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 
 namespace {
 

@@ -1,57 +1,59 @@
-// The data-model window: construction, the plane/pixel conversions and the
-// window list of the window module.
-#include "core/model/model_window.h"
+// The model's record of a window: construction, the plane/pixel conversions
+// and the window list of the window module.
+#include "core/model/window_record.h"
+
+#include <atomic>
 
 #include "core/model/model_variables.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-constexpr int kTraceLevel = 17;
-bool Tracing() { return Flag_Trace >= 7; }
-
 Model_Variable window_nb("$WINDOW_NB");
 Model_Variable window_pt("$WINDOW_PT");
 Model_Variable window_cur("$WINDOW_CUR");
 
-// Scroll values count in whole plane pixels, cut toward zero.
-int Scroll(const Valuators& v) { return int(v.Value); }
+std::atomic<Window_Record_Fct> record_of{nullptr};
 
 }  // namespace
 
-Vorlan_Window::Vorlan_Window() {
+Window_Record::Window_Record() {
   Class_Magic = MAGIC_WINDOW;
   Class_A = WINDOW_MODE_ONE;
   Class_B = 0;
   View_Rotation.init();
   View_Rotation.rot_x(3.1415927, COMBINE_POST);
-  if (Tracing()) Error_Fct(hwnd, kTraceLevel, "in Vorlan_Window::Vorlan_Window()");
 }
 
-Vorlan_Window::~Vorlan_Window() {
-  if (Tracing()) Error_Fct(hwnd, kTraceLevel, "in Vorlan_Window::~Vorlan_Window(%s)", Name_Get());
-  VORLAN_CHECK(this, Vorlan_Family::Window, "Vorlan_Window::Destructor");
-  // The widgets go with the members, last declared first: image box,
-  // vertical scroll, horizontal scroll, frame box.
+void Window_Record_Install(Window_Record_Fct record) { record_of.store(record); }
+
+Window_Record* Window_Record_Of(Vorlan_Window* window) {
+  if (window == nullptr || Window_Is_Code(window)) return nullptr;
+  // No window exists before its constructor installed this.
+  return record_of.load()(window);
 }
 
-Point_2D Vorlan_Window::Inf_2_Wnd(const Point_2D& p) const {
-  const float hs = float(Scroll(Scroll_H)), vs = float(Scroll(Scroll_V));
+const Window_Record* Window_Record_Of(const Vorlan_Window* window) {
+  return Window_Record_Of(const_cast<Vorlan_Window*>(window));
+}
+
+Point_2D Window_Record::Inf_2_Wnd(const Point_2D& p) const {
+  const float hs = float(Scroll_X()), vs = float(Scroll_Y());
   return Point_2D(SPACE_WINDOW, p.x - hs, float(Image_H) - (p.y - vs));
 }
 
-Point_2D Vorlan_Window::Wnd_2_Inf(const Point_2D& p) const {
-  const float hs = float(Scroll(Scroll_H)), vs = float(Scroll(Scroll_V));
+Point_2D Window_Record::Wnd_2_Inf(const Point_2D& p) const {
+  const float hs = float(Scroll_X()), vs = float(Scroll_Y());
   return Point_2D(SPACE_PLANE, p.x + hs, float(Image_H) - (p.y - vs));
 }
 
-Region_2D Vorlan_Window::Inf_2_Wnd(const Region_2D& r) const {
+Region_2D Window_Record::Inf_2_Wnd(const Region_2D& r) const {
   const Point_2D a = Inf_2_Wnd(Point_2D(r.tag, r.x_min, r.y_min));
   const Point_2D b = Inf_2_Wnd(Point_2D(r.tag, r.x_max, r.y_max));
   return Region_2D(SPACE_WINDOW, a.x, a.y, b.x, b.y);
 }
 
-Region_2D Vorlan_Window::Wnd_2_Inf(const Region_2D& r) const {
+Region_2D Window_Record::Wnd_2_Inf(const Region_2D& r) const {
   const Point_2D a = Wnd_2_Inf(Point_2D(r.tag, r.x_min, r.y_min));
   const Point_2D b = Wnd_2_Inf(Point_2D(r.tag, r.x_max, r.y_max));
   return Region_2D(SPACE_PLANE, a.x, a.y, b.x, b.y);
@@ -76,8 +78,8 @@ Vorlan_Window* Window_List_Current() {
 
 int Window_Slot(const Vorlan_Window* window) {
   if (window == nullptr || Window_Is_Code(window)) return 0;
-  const int index = window->Class_B_Get();
+  const int index = Window_Record_Of(window)->Class_B_Get();
   if (index < WINDOW_SLOTS) return index;
-  Error_Fct(hwnd, Level_Warning, "Invalid window index %d (window:%s)", index, window->Name_Get());
+  Error_Fct(hwnd, Level_Warning, "Invalid window index %d (window:%s)", index, Window_Record_Of(window)->Name_Get());
   return 0;
 }

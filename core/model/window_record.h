@@ -1,8 +1,10 @@
-// Vorlan_Window: the data model's record of one image window (its mode, its
-// pending words, the size and scroll of its image area, the widgets around
-// it and the camera of its 3D view), and the two conversions between the
-// scrolled drawing plane of the database view (SPACE_PLANE, y down) and the
-// window's pixels (SPACE_WINDOW, y up).
+// Window_Record: the data model's part of one image window (its mode, its
+// pending words, the size of its image area and the camera of its 3D view),
+// and the two conversions between the scrolled drawing plane of the database
+// view (SPACE_PLANE, y down) and the window's pixels (SPACE_WINDOW, y up).
+// The window itself, Vorlan_Window, adds the widgets around it and lives in
+// the view (core/view/vorlan_window.h): the model holds window pointers and
+// reads a window's record through Window_Record_Of, never its widgets.
 //
 // The window module creates the windows, keeps them in $WINDOW_PT and owns
 // them; everybody else receives pointers. Class_A is the display mode
@@ -20,8 +22,6 @@
 #include "platform/os/os_handle.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/vector4.h"
-#include "widgets/boxes.h"
-#include "widgets/valuators.h"
 
 // Number of per-window slots of every word array ($WINDOW_MAX).
 inline constexpr int WINDOW_SLOTS = 10;
@@ -29,7 +29,9 @@ inline constexpr int WINDOW_SLOTS = 10;
 // Module field of a window with no mode module (category 8, index 0xFFFF).
 inline constexpr std::uint32_t WINDOW_MODULE_NONE = 0x8FFFF;
 
-class Vorlan_Window : public Vorlan {
+class Vorlan_Window;  // core/view/vorlan_window.h
+
+class Window_Record : public Vorlan {
  public:
   std::uint32_t Module = WINDOW_MODULE_NONE;  // coded as Vorlan_Module_Cur
   std::uint8_t State = 0;                     // 1 on (shown), 0 off
@@ -38,10 +40,6 @@ class Vorlan_Window : public Vorlan {
   std::uint64_t Redraw = 0;                   // redraw bits pending for this window
   std::uint16_t Image_W = 0;                  // drawing area in pixels
   std::uint16_t Image_H = 0;                  // and the y flip of the conversions
-  Boxs Frame_Box;                             // frame around the whole window
-  Valuators Scroll_H;                         // Value: horizontal scroll of the plane
-  Valuators Scroll_V;                         // Value: vertical scroll of the plane
-  Boxs Image_Box;                             // the image area inside the frame
   Matrix_4x4 View_Rotation;                   // rotation of the 3D view
   Matrix_4x4 Model_View;                      // of the last 3D drawing
   Matrix_4x4 Projection;                      // of the last 3D drawing
@@ -55,14 +53,9 @@ class Vorlan_Window : public Vorlan {
   Win_Handle Window_Handle = nullptr;         // the child window in the main window
   Win_Handle Draw_Handle = nullptr;           // the inner window OpenGL draws into
 
-  // [gui thread] Mode 2 (WINDOW_MODE_ONE), index 0, magic 0xACBC, module
-  // 0x8FFFF, words 0, view rotation a half turn about x.
-  Vorlan_Window();
-  // [gui thread] Checks pointer and magic, then releases the widgets.
-  ~Vorlan_Window();
-  // The widgets own bitmaps and fonts: a copy would release them twice.
-  Vorlan_Window(const Vorlan_Window&) = delete;
-  Vorlan_Window& operator=(const Vorlan_Window&) = delete;
+  Window_Record(const Window_Record&) = delete;
+  Window_Record& operator=(const Window_Record&) = delete;
+  virtual ~Window_Record() = default;
 
   // [any thread] The Module field.
   std::uint32_t Module_Get() const { return Module; }
@@ -77,7 +70,26 @@ class Vorlan_Window : public Vorlan {
   // [any thread] Window pixels to the window plane (tag 7): x + hs, H − (y − vs).
   Point_2D Wnd_2_Inf(const Point_2D& p) const;
   Region_2D Wnd_2_Inf(const Region_2D& r) const;
+
+ protected:
+  // Mode 2 (WINDOW_MODE_ONE), index 0, magic 0xACBC, module 0x8FFFF, words 0,
+  // view rotation a half turn about x.
+  Window_Record();
+
+ private:
+  // The scroll of the plane in whole pixels, cut toward zero: the window's
+  // scroll bars hold it.
+  virtual int Scroll_X() const = 0;
+  virtual int Scroll_Y() const = 0;
 };
+
+// [any thread] The record of a window; NULL for NULL or a code.
+Window_Record* Window_Record_Of(Vorlan_Window* window);
+const Window_Record* Window_Record_Of(const Vorlan_Window* window);
+// [gui thread] How a window gives its record: installed by the window's own
+// constructor, so it is in place before the first window exists.
+using Window_Record_Fct = Window_Record* (*)(Vorlan_Window* window);
+void Window_Record_Install(Window_Record_Fct record);
 
 // Window arguments of the flag words, iterators and broadcasts: a window, or
 // one of these codes in place of the pointer.
