@@ -16,7 +16,7 @@
 
 #include "core/geometry/geom_3d.h"
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "gpu/access_lock.h"
 #include "gpu/draw_buffers.h"
 #include "gpu/draw_geom.h"

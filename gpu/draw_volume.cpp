@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "core/model/model_variables.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/opengl/ogl_context.h"
 #include "gpu/access_lock.h"
 #include "gpu/draw_buffers.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/model/change_words.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/view/view_common.h"
 #include "platform/os/os_export.h"
 #include "plugins/tools/tool_viewpoint/viewpoint_texts.h"

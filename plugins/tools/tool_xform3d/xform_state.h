@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/vector4.h"
 

@@ -14,7 +14,7 @@
 
 #include "core/geometry/geom_3d.h"
 #include "core/geometry/tree_3d.h"
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "gpu/draw_buffers.h"
 #include "gpu/draw_geom.h"
 #include "gpu/update_dispatch.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/model_window.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "plugin_api/plugin_contract.h"
 #include "platform/window/win_messages.h"
