@@ -24,6 +24,8 @@
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "core/services/file_dialogs.h"
+#include "core/services/script_engine.h"
+#include "core/gpu_volume/saved_set.h"
 #include "gpu/access_lock.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/update_dispatch.h"
@@ -136,14 +138,6 @@ bool Loaded_Already(const Vorlan_2D* current) {
   return node == nullptr || node->UID_Get() == loaded_last.uid;
 }
 
-Vorlan_2D_Frame* First_Frame(Vorlan_2D* group) {
-  for (int i = 0; i < group->Child_Get_Nb(); ++i) {
-    Vorlan_2D* c = group->Child_At(i);
-    if (c != nullptr && c->Class_A_Get() == kClassFrame) return static_cast<Vorlan_2D_Frame*>(c);
-  }
-  return nullptr;
-}
-
 // Only one question at a time: a load that meets an open question (from
 // another thread, or from a handler of the dialog's own loop) goes on as if
 // nobody had answered yet.
@@ -197,7 +191,7 @@ int Load_Cuda_Geom(Vorlan_2D* group) {
     Error_Fct(hwnd, Level_Trace, "Load_Cuda_Geom: no 3D database to hold the GPU surface");
     return 0;
   }
-  Vorlan_2D_Frame* first = First_Frame(group);
+  Vorlan_2D_Frame* first = Saved_Set_First_Frame(group);
   Kest_Image* record = first != nullptr ? first->Image : nullptr;
   if (*tag_nb == 0) {
     char name[512];
@@ -290,7 +284,7 @@ float Cuda_Update_Load(std::uint32_t* word) {
   loaded_last = Id_Of(group);
   Cuda_Step_Timer timer;
 
-  Vorlan_2D_Frame* first = First_Frame(group);
+  Vorlan_2D_Frame* first = Saved_Set_First_Frame(group);
   auto* wrk_min = v_wrk_min.As<float>();
   auto* wrk_max = v_wrk_max.As<float>();
   if (first != nullptr && wrk_min != nullptr && wrk_max != nullptr) {
@@ -328,7 +322,9 @@ float Cuda_Update_Load(std::uint32_t* word) {
   Vorlan_2D* parent = group->Parent_Get_Pt();
   const int siblings = parent != nullptr ? parent->Child_Get_Nb() : 0;
   std::uint64_t answer = 0;
-  if (parent != nullptr && Saved_Set_Names_Of(first->Image, siblings, &names) && Is_File(names.script.c_str()) &&
+  // A save interrupted after its files were complete is finished first.
+  if (parent != nullptr && Saved_Set_Names_Of(first->Image, siblings, &names) && Saved_Set_Settle(names) == 1 &&
+      Is_File(names.script.c_str()) &&
       Is_File(names.gli.c_str()) && Is_File(names.tag.c_str())) {
     const Group_Id asked_for = Id_Of(group);
     bool gone = false;
@@ -348,7 +344,11 @@ float Cuda_Update_Load(std::uint32_t* word) {
     // add or change statements.
     // The script may dispatch (modes answering its commands): the run
     // gives the dispatch mutex up meanwhile.
-    (void)Cuda_Dispatch_Released([&] { return Fct_File_Read_Line("read: script", names.script.c_str()); });
+    // It lies beside the images: it may set state, nothing more.
+    (void)Cuda_Dispatch_Released([&] {
+      Script_Word_Filter filter(Saved_Set_Script_Words);
+      return Fct_File_Read_Line("read: script", names.script.c_str());
+    });
     // The script may have deleted the group (reading its images again
     // does): then the group is the one window 0 shows now, if any.
     if (Still_There(before) == nullptr) {

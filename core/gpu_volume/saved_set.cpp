@@ -1,8 +1,69 @@
 #include "core/gpu_volume/saved_set.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/model/class_ids.h"
+#include "core/model/data_buffer.h"
+#include "core/model/frame_2d.h"
+#include "core/model/tree_2d.h"
 #include "imgconv/core/kest_image.h"
+#include "support/utilcore/aside_file.h"
+#include "support/utilcore/file_status.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr const char* State_Words[] = {"2d",   "selector", "window", "interface", "tag",  "marker",
+                                       "brush", "color",   "colormap", "undo",    "opengl", "cuda",
+                                       "regional", "file", "select", "geom",      "read", nullptr};
+
+constexpr char Staging_Tail[] = "new";
+
+// The three files of a set, in the order they are renamed into place.
+const std::string Saved_Set_Names::* const Files[] = {&Saved_Set_Names::script, &Saved_Set_Names::gli,
+                                                       &Saved_Set_Names::tag};
+
+void Report(const char* what, const std::string& path, int error) {
+  Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Saved data set: %s " STYLE_BLUE "%s" STYLE_BLACK ": %s", what,
+            path.c_str(), std::strerror(error));
+}
+
+// Makes the renames done so far durable: the folder's entries are flushed.
+void Sync_Folder(const std::string& any_file) {
+  const std::size_t slash = any_file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : any_file.substr(0, slash + 1);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  (void)fsync(fd);
+  close(fd);
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+// Renames the staged files that exist over the set; false after a report.
+bool Rename_Staged(const Saved_Set_Names& names) {
+  const Saved_Set_Names staged = Saved_Set_Names_With(names, Staging_Tail);
+  for (const auto file : Files) {
+    const std::string& from = staged.*file;
+    if (!Exists(from)) continue;  // renamed before the interruption
+    if (std::rename(from.c_str(), (names.*file).c_str()) != 0) {
+      Report("cannot put in place", names.*file, errno);
+      return false;
+    }
+  }
+  Sync_Folder(names.base);
+  return true;
+}
+
+}  // namespace
+
+const char* const* Saved_Set_Script_Words = State_Words;
 
 bool Saved_Set_Names_Of(const Kest_Image* record, int siblings, Saved_Set_Names* out) {
   if (record == nullptr || out == nullptr || record->input == nullptr || record->input[0] == 0) return false;
@@ -16,5 +77,115 @@ bool Saved_Set_Names_Of(const Kest_Image* record, int siblings, Saved_Set_Names*
   out->script = out->base + ".scp";
   out->gli = out->base + ".gli";
   out->tag = out->base + ".tag";
+  return true;
+}
+
+Vorlan_2D_Frame* Saved_Set_First_Frame(Vorlan_2D* group) {
+  if (group == nullptr) return nullptr;
+  for (int i = 0; i < group->Child_Get_Nb(); ++i) {
+    Vorlan_2D* child = group->Child_At(i);
+    if (child != nullptr && child->Class_Magic_Get() == MAGIC_2D && child->Class_A_Get() == CLASS_2D_FRAME)
+      return static_cast<Vorlan_2D_Frame*>(child);
+  }
+  return nullptr;
+}
+
+bool Saved_Set_Names_Of_Group(Vorlan_2D* group, Saved_Set_Names* out) {
+  Vorlan_2D_Frame* frame = Saved_Set_First_Frame(group);
+  const Kest_Image* record = frame != nullptr ? frame->Image : nullptr;
+  // A record read from a caller's stream has no file name to save under.
+  if (record == nullptr || record->input_shared != nullptr) return false;
+  const Vorlan_2D* parent = group->Parent_Get_Pt();
+  return Saved_Set_Names_Of(record, parent != nullptr ? parent->Child_Get_Nb() : 0, out);
+}
+
+Saved_Set_Names Saved_Set_Names_With(const Saved_Set_Names& names, const char* tail) {
+  Saved_Set_Names out;
+  out.base = names.base + "." + tail;
+  out.script = out.base + ".scp";
+  out.gli = out.base + ".gli";
+  out.tag = out.base + ".tag";
+  return out;
+}
+
+std::string Saved_Set_Marker(const Saved_Set_Names& names) { return names.base + ".commit"; }
+
+int Saved_Set_Settle(const Saved_Set_Names& names) {
+  const std::string marker = Saved_Set_Marker(names);
+  if (!Exists(marker)) return 1;
+  if (!Rename_Staged(names)) return 0;
+  if (std::remove(marker.c_str()) != 0 && errno != ENOENT) {
+    Report("cannot remove", marker, errno);
+    return 0;
+  }
+  return 1;
+}
+
+int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
+                    int (*script)(const char* path)) {
+  if (write == nullptr || script == nullptr || volume.grey == nullptr || volume.tag == nullptr) return 0;
+  // An earlier save killed after its marker is finished first, so its
+  // staged files are not taken for this one's.
+  if (Saved_Set_Settle(names) != 1) return 0;
+  const Saved_Set_Names staged = Saved_Set_Names_With(names, Staging_Tail);
+  if (script(staged.script.c_str()) != 1) {
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Saved data set: the state script " STYLE_BLUE "%s" STYLE_BLACK
+              " was not written", staged.script.c_str());
+    return 0;
+  }
+  if (write(staged.base.c_str(), &volume) != 2) return 0;  // the writer reported why
+
+  // Every staged file is complete: from here on the set is the new one.
+  const std::string marker = Saved_Set_Marker(names);
+  Aside_File mark;
+  if (!mark.Open(marker.c_str(), false)) {
+    Report("cannot create", marker, errno);
+    return 0;
+  }
+  std::fprintf(mark.Stream(), "%s\n%s\n%s\n", staged.script.c_str(), staged.gli.c_str(), staged.tag.c_str());
+  if (!mark.Commit()) {
+    Report("cannot create", marker, errno);
+    return 0;
+  }
+  Sync_Folder(marker);
+  return Saved_Set_Settle(names);
+}
+
+bool Saved_Set_Volume_Of(Vorlan_2D* group, std::uint32_t flag, Data_Volume* out) {
+  if (group == nullptr || out == nullptr) return false;
+  *out = Data_Volume{};
+  Vorlan_2D* labels_on = group;
+  if ((flag & CUDA_FLAG_SHARE_TAG) != 0 && group->Parent_Get_Pt() != nullptr) labels_on = group->Parent_Get_Pt();
+  Vorlan_Buffer* b80 = group->User_Get(USER_CUDA_CAR_RES);
+  Vorlan_Buffer* b81 = group->User_Get(USER_CUDA_CAR_ORG);
+  Vorlan_Buffer* b82 = labels_on->User_Get(USER_CUDA_CAR_TAG);
+  Vorlan_Buffer* b83 = group->User_Get(USER_CUDA_CAR_GLI);
+  if (b80 == nullptr || b81 == nullptr || b82 == nullptr || b83 == nullptr || b80->Data_Get() == nullptr ||
+      b81->Data_Get() == nullptr || b82->Data_Get() == nullptr || b83->Data_Get() == nullptr ||
+      b80->Size_Get() < 12 || b81->Size_Get() < 24)
+    return false;
+  const auto* res = static_cast<const std::uint16_t*>(b80->Data_Get());
+  // Entries 0-2 size the labels, 3-5 the grey levels: they must agree.
+  if (res[0] != res[3] || res[1] != res[4] || res[2] != res[5]) return false;
+  const std::uint64_t n = std::uint64_t{res[0]} * res[1] * res[2];
+  if (n == 0 || b82->Size_Get() < n || b83->Size_Get() < n * 4) return false;
+  const auto* org = static_cast<const float*>(b81->Data_Get());
+  for (int a = 0; a < 3; ++a) {
+    out->res[a] = res[a];
+    out->org[a] = org[a];
+    out->inc[a] = org[3 + a];
+  }
+  out->res[3] = 1;
+  out->dir_h[0] = 1.0f;
+  out->dir_v[1] = 1.0f;
+  if (Vorlan_2D_Frame* frame = Saved_Set_First_Frame(group); frame != nullptr && frame->Image != nullptr) {
+    const Kest_Image* r = frame->Image;
+    const float h[3] = {float(r->g1.orient_h.x), float(r->g1.orient_h.y), float(r->g1.orient_h.z)};
+    const float v[3] = {float(r->g1.orient_v.x), float(r->g1.orient_v.y), float(r->g1.orient_v.z)};
+    if (h[0] != 0 || h[1] != 0 || h[2] != 0) std::memcpy(out->dir_h, h, sizeof h);
+    if (v[0] != 0 || v[1] != 0 || v[2] != 0) std::memcpy(out->dir_v, v, sizeof v);
+  }
+  out->tag = static_cast<const std::uint8_t*>(b82->Data_Get());
+  out->grey = static_cast<const float*>(b83->Data_Get());
   return true;
 }

@@ -4,11 +4,24 @@
 // image record, followed by ".%03d.%03d" with the record's series and
 // acquisition numbers when the group's parent holds several groups; the set
 // is the state script <base>.scp and the volumes <base>.gli and <base>.tag.
+//
+// A set is replaced as a whole. The new files are written complete under
+// staging names (<base>.new.scp, .new.gli, .new.tag: each written aside,
+// flushed and renamed by its writer); only then does the marker
+// <base>.commit appear, after which the staged files are renamed over the
+// set and the marker removed. A run killed before the marker leaves the old
+// set untouched (the staging files are overwritten by the next save); one
+// killed after it is finished by Saved_Set_Settle, which every writer and
+// the load stage call first. So a reader never meets a mix of two saves.
 #pragma once
 
 #include <string>
 
+#include "support/datawriter/data_writer.h"
+
 struct Kest_Image;
+class Vorlan_2D;
+class Vorlan_2D_Frame;
 
 struct Saved_Set_Names {
   std::string base;
@@ -17,7 +30,52 @@ struct Saved_Set_Names {
   std::string tag;     // base + ".tag"
 };
 
+// The command words the state script of a saved data set may use (lower
+// case, NULL-ended): those of the modules whose settings a state script
+// restores, and "read" (which runs it). The script lies beside the images,
+// where anyone may have put it, so it runs under a Script_Word_Filter of
+// these words: it cannot write documents, bind keys or define macros.
+// Replaceable (tests).
+extern const char* const* Saved_Set_Script_Words;
+
 // [any thread] The names for `record` (the first record of a group whose
 // parent has `siblings` children). False, `out` untouched, when the record
 // has no input name.
 bool Saved_Set_Names_Of(const Kest_Image* record, int siblings, Saved_Set_Names* out);
+
+// [thread holding "Critical_Region"] The group's first child frame, NULL
+// when it has none.
+Vorlan_2D_Frame* Saved_Set_First_Frame(Vorlan_2D* group);
+// [thread holding "Critical_Region"] The names for `group` (through its
+// first frame's record and its parent's child count). False when the group
+// has no frame or its record no file name (a record read from a stream).
+bool Saved_Set_Names_Of_Group(Vorlan_2D* group, Saved_Set_Names* out);
+
+// [any thread] The names with ".<tail>" added to the base: the staging set
+// ("new") and the recovery copy the autosave writes ("autosave").
+Saved_Set_Names Saved_Set_Names_With(const Saved_Set_Names& names, const char* tail);
+// The marker that says the staged files are complete: base + ".commit".
+std::string Saved_Set_Marker(const Saved_Set_Names& names);
+
+// [any thread, one save of these names at a time] Finishes a replacement
+// that was interrupted after its marker appeared. 1 when the set is whole
+// (nothing was pending, or the pending renames were done), 0 after a report
+// when a rename failed (the marker is kept for the next try).
+int Saved_Set_Settle(const Saved_Set_Names& names);
+
+// [thread holding "Critical_Region", one save of these names at a time]
+// Replaces the set `names`: the state script through `script` (the engine's
+// Script_Save_File in the program), the volumes through `write` (the
+// writer's Data_Write_Volume; both `volume->grey` and `volume->tag` are
+// needed). 1 when the new set is in place; 0 after a report, the set as it
+// was before (or, when only the final renames failed, finished by the next
+// Saved_Set_Settle).
+int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
+                    int (*script)(const char* path));
+
+// [thread holding "Critical_Region"] The group's host copies of the GPU
+// volume as a volume to save (labels from the parent when they are shared
+// there): sizes of buffer 80, origin and spacing of buffer 81, labels of
+// buffer 82, grey levels of buffer 83, row and column directions of the
+// first record. False when a copy is missing or smaller than its size says.
+bool Saved_Set_Volume_Of(Vorlan_2D* group, std::uint32_t flag, Data_Volume* out);

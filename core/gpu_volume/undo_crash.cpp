@@ -41,31 +41,16 @@ Os_Library* Open_Writer() {
   return Os_Library_Open(name);
 }
 
-// The first child frame of the group that carries an image record.
-Vorlan_2D_Frame* First_Frame(Vorlan_2D* group) {
-  for (int i = 0; i < group->Child_Get_Nb(); ++i) {
-    Vorlan_2D* child = group->Child_At(i);
-    if (child != nullptr && child->Class_Magic_Get() == MAGIC_2D && child->Class_A_Get() == CLASS_2D_FRAME) {
-      return static_cast<Vorlan_2D_Frame*>(child);
-    }
-  }
-  return nullptr;
-}
-
 void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
   Access_Guard region("Fct_Crash");
   if (!region) return;
-  Vorlan_2D_Frame* frame = First_Frame(group);
-  Kest_Image* record = frame != nullptr ? frame->Image : nullptr;
-  // A record read from a caller's stream has no file name to save under.
-  if (record == nullptr || record->input == nullptr || record->input[0] == '\0' || record->input_shared != nullptr) {
+  // Named as the load stage looks for it, so that the set is offered back.
+  Saved_Set_Names names;
+  if (!Saved_Set_Names_Of_Group(group, &names)) {
     Error_Fct(hwnd, Level_Error, "Saving before crash: the GPU group has no file to name the save");
     return;
   }
-  // Named as the load stage looks for it, so that the set is offered back.
-  Saved_Set_Names names;
-  const Vorlan_2D* parent = group->Parent_Get_Pt();
-  (void)Saved_Set_Names_Of(record, parent != nullptr ? parent->Child_Get_Nb() : 0, &names);
+  Kest_Image* record = Saved_Set_First_Frame(group)->Image;
   if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, "Saving files " STYLE_BLUE "%s", names.base.c_str());
   (void)Script_Save_File(names.script.c_str());
   if (write(record, names.base.c_str()) > 0 && flag != nullptr) *flag &= ~CUDA_FLAG_UNSAVED;

@@ -83,6 +83,24 @@ int Script_Read_Analyze(const char* key, int* argc, char*** argv);
 // loop and test; the node itself and its flags stay.
 void Script_Macro_Free(Script_Statements* node);
 
+// [script thread] While one lives, the lines this thread runs may only use
+// the command words of `words` (lower case, without the colon; a NULL-ended
+// list the caller keeps alive): any other command and every macro
+// definition is refused with a warning and answers 0. Variable assignments
+// stay allowed. Scripts from elsewhere (the script of a saved data set) run
+// under one, so a file lying beside the images can set the program's state
+// but not write files or bind keys. Filters nest; the innermost one rules.
+class Script_Word_Filter {
+ public:
+  explicit Script_Word_Filter(const char* const* words);
+  ~Script_Word_Filter();
+  Script_Word_Filter(const Script_Word_Filter&) = delete;
+  Script_Word_Filter& operator=(const Script_Word_Filter&) = delete;
+
+ private:
+  const char* const* previous_;
+};
+
 // [any thread] The host's state-script writer for `path`: 1 written, 0 when it
 // cannot be or no writer is installed.
 int Script_Save_File(const char* path);

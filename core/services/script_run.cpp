@@ -1,7 +1,9 @@
 // Running statements: for loops, if tests, bodies, and the evaluation and
 // dispatch of one command line.
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/services/script_args.h"
 #include "core/services/script_engine.h"
@@ -148,6 +150,31 @@ int Script_Macro_Execute_2(Script_Statements* node) {
   return 1;
 }
 
+namespace {
+
+thread_local const char* const* Allowed_Words = nullptr;
+
+constexpr char Refused_Word[] =
+    STYLE_WARNING " This script may only set the program's state: " STYLE_BLUE "%s" STYLE_BLACK " is not run";
+
+// True when `key` (a command word with or without its colon) is allowed.
+bool Word_Allowed(const char* key) {
+  if (Allowed_Words == nullptr) return true;
+  std::string word = key != nullptr ? key : "";
+  if (!word.empty() && word.back() == ':') word.pop_back();
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* const* w = Allowed_Words; *w != nullptr; ++w)
+    if (word == *w) return true;
+  return false;
+}
+
+}  // namespace
+
+Script_Word_Filter::Script_Word_Filter(const char* const* words) : previous_(Allowed_Words) {
+  Allowed_Words = words;
+}
+Script_Word_Filter::~Script_Word_Filter() { Allowed_Words = previous_; }
+
 int Script_Read_Analyze(const char* key, int* argc, char*** argv) {
   int local_count = 0;
   char** local_list = nullptr;
@@ -166,6 +193,10 @@ int Script_Read_Analyze(const char* key, int* argc, char*** argv) {
       return 1;
     }
     if ((*argv)[0][0] == '@') {
+      if (Allowed_Words != nullptr) {
+        Error_Fct(hwnd, Level_Warning, Refused_Word, (*argv)[0]);
+        return 0;
+      }
       Script_Statements* node = Script_Macro_Define((*argv)[0]);
       if (node == nullptr) return 0;
       node->macro_def = 1;
@@ -201,6 +232,10 @@ int Script_Read_Analyze(const char* key, int* argc, char*** argv) {
   // The dispatcher may run lines of its own, which change Cur_Key.
   char word[sizeof Cur_Key];
   std::memcpy(word, Cur_Key, sizeof word);
+  if (!Word_Allowed(word)) {
+    Error_Fct(hwnd, Level_Warning, Refused_Word, word[0] != '\0' ? word : "?");
+    return 0;
+  }
   if (Fct_Script_Dispatch != nullptr) return Fct_Script_Dispatch(word, argc, argv);
   if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "out Script_Read_Analyze(key:%s)", word);
   return 1;

@@ -66,7 +66,9 @@ bool Aside_File::Commit() {
     errno = EBADF;
     return false;
   }
-  bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+  // On disk before the rename, so the final name never points at data a
+  // crash of the machine could still lose.
+  bool ok = std::fflush(file_) == 0 && std::ferror(file_) == 0 && fsync(fileno(file_)) == 0;
   int saved = errno;
   if (std::fclose(file_) != 0 && ok) {
     ok = false;

@@ -25,7 +25,7 @@ class Aside_File {
   bool Is_Open() const { return file_ != nullptr; }
   const std::string& Path() const { return path_; }
 
-  // [owner's thread] Closes and renames into place; false (errno set, the
+  // [owner's thread] Flushes to disk, closes and renames into place; false (errno set, the
   // temporary file removed, the final name untouched) when a write, the
   // close or the rename failed. Closed afterwards in both cases.
   [[nodiscard]] bool Commit();

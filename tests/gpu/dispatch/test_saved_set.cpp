@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/saved_set.h"
 #include "core/gpu_volume/volume_2d.h"
 #include "core/model/flag_words.h"
 #include "core/view/vorlan_window.h"
@@ -118,8 +119,11 @@ class Saved_Script : public Saved_Set {
     Cuda_Load_Ask = Go_Ahead;
     script_world = this;
     Fct_Script_Dispatch = Script_Command;
+    // The test's own commands stand for the state words.
+    Saved_Set_Script_Words = Test_Words;
   }
   ~Saved_Script() override {
+    Saved_Set_Script_Words = kept_words;
     Fct_Script_Dispatch = nullptr;
     script_world = nullptr;
     Cuda_Load_Ask = nullptr;
@@ -157,14 +161,18 @@ class Saved_Script : public Saved_Set {
   }
 
   testkit::Capture_Sink sink;
+  bool document_ran = false;
+  static constexpr const char* Test_Words[] = {"read", "drop", "reopen", nullptr};
+  const char* const* kept_words = Saved_Set_Script_Words;
 };
 
 int Script_Command(char* key, int* argc, char*** argv) {
   const std::string word = key != nullptr ? key : "";
   if (word == "read:" && *argc == 2 && std::strcmp((*argv)[0], "script") == 0) return Script_Read_File((*argv)[1]);
   if (word == "drop:") script_world->Drop_Group();
+  if (word == "document:") script_world->document_ran = true;
   if (word == "reopen:") script_world->Reopen_Group();
-  return word == "drop:" || word == "reopen:" ? 1 : 0;
+  return word == "drop:" || word == "reopen:" || word == "document:" ? 1 : 0;
 }
 
 TEST_F(Saved_Script, GroupDeletedByTheScriptGivesWayToTheGroupShownNow) {
@@ -180,6 +188,19 @@ TEST_F(Saved_Script, GroupDeletedByTheScriptGivesWayToTheGroupShownNow) {
   (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
   Flag_Trace = 0;
   EXPECT_FALSE(sink.contains(11, "New group!"));
+}
+
+// The script lies beside the images: words outside the state words and
+// macro definitions are refused, the rest of the script still runs.
+TEST_F(Saved_Script, OnlyStateWordsRun) {
+  Load_With_Script("document: open /tmp/x.txt\n@m = document: write hello\nreopen: images");
+  EXPECT_FALSE(document_ran);
+  EXPECT_TRUE(sink.contains(Level_Warning, "This script may only set the program's state: \x01" "document:"));
+  EXPECT_TRUE(sink.contains(Level_Warning, "This script may only set the program's state: \x01@m"));
+  EXPECT_EQ(w.group, group);  // "reopen" ran
+  // Outside a saved set's script the same line runs.
+  EXPECT_EQ(Script_Read_Line("document: open /tmp/x.txt"), 1);
+  EXPECT_TRUE(document_ran);
 }
 
 TEST_F(Saved_Script, GroupDeletedByTheScriptWithNoneShownLeavesNoGroup) {
