@@ -4,7 +4,16 @@
 // files are refused before anything is read.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <random>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +28,7 @@
 #include "gpu/update_load.h"
 #include "platform/window/win_platform.h"
 #include "support/datawriter/data_writer.h"
+#include "support/utilcore/aside_file.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
@@ -278,6 +288,129 @@ TEST_F(Saved_Set, SetsThatCannotBeReadSafelyAreRefused) {
     EXPECT_EQ(group->User_Get(USER_CUDA_CAR_TAG), nullptr);
     EXPECT_EQ(group->User_Get(USER_CUDA_CAR_GLI), nullptr);
   }
+}
+
+// ---- Replacing a set ------------------------------------------------------
+
+// The state script the replacement tests write: "generation N".
+int Script_Generation = 0;
+bool Script_Fails = false;
+int Generation_Script(const char* path) {
+  if (Script_Fails) return 0;
+  Aside_File f;
+  if (!f.Open(path, false)) return 0;
+  std::fprintf(f.Stream(), "generation %d\n", Script_Generation);
+  return f.Commit() ? 1 : 0;
+}
+
+class Saved_Set_Replace : public Saved_Set {
+ public:
+  static constexpr int X = 40, Y = 30, Z = 12, N = X * Y * Z;
+
+  Saved_Set_Replace() {
+    names.base = base;
+    names.script = base + ".scp";
+    names.gli = base + ".gli";
+    names.tag = base + ".tag";
+  }
+  ~Saved_Set_Replace() override { Script_Fails = false; }
+
+  // Every voxel of generation g holds g.
+  int Write(int g, int x = X) {
+    Script_Generation = g;
+    const std::vector<float> grey(N, float(g));
+    const std::vector<std::uint8_t> tag(N, std::uint8_t(g));
+    const Data_Volume v{{x, Y, Z, 1}, {0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}, grey.data(), tag.data()};
+    return Saved_Set_Write(names, v, Data_Write_Volume, Generation_Script);
+  }
+
+  // The generation the whole set holds, read back the way the load stage
+  // reads it; -1 when the set cannot be read or its files disagree.
+  int Read() {
+    if (Saved_Set_Settle(names) != 1) return -1;
+    std::ifstream in(names.script);
+    int g = -1;
+    std::string word;
+    if (!(in >> word >> g) || word != "generation") return -1;
+    if (Saved_Set_Read(group, base.c_str()) != 1) return -1;
+    const auto tag = Gpu_World::Buffer<std::uint8_t>(group, USER_CUDA_CAR_TAG, N);
+    const auto grey = Gpu_World::Buffer<float>(group, USER_CUDA_CAR_GLI, N);
+    for (int i = 0; i < N; ++i)
+      if (tag[i] != std::uint8_t(g) || grey[i] != float(g)) return -1;
+    return g;
+  }
+
+  Saved_Set_Names names;
+};
+
+TEST_F(Saved_Set_Replace, ASaveReplacesTheWholeSetAndLeavesNoStagingBehind) {
+  ASSERT_EQ(Write(1), 1);
+  EXPECT_EQ(Read(), 1);
+  ASSERT_EQ(Write(2), 1);
+  EXPECT_EQ(Read(), 2);
+  const Saved_Set_Names staged = Saved_Set_Names_With(names, "new");
+  for (const std::string& gone : {staged.script, staged.gli, staged.tag, Saved_Set_Marker(names)})
+    EXPECT_FALSE(std::filesystem::exists(gone)) << gone;
+}
+
+TEST_F(Saved_Set_Replace, AFailedSaveLeavesThePreviousSet) {
+  ASSERT_EQ(Write(1), 1);
+  testkit::Capture_Sink sink;
+  Script_Fails = true;
+  EXPECT_EQ(Write(2), 0);
+  EXPECT_TRUE(sink.contains(Level_Warning, "the state script"));
+  Script_Fails = false;
+  EXPECT_EQ(Write(3, 0), 0);  // the writer refuses a volume of no voxels
+  EXPECT_EQ(Read(), 1);
+}
+
+TEST_F(Saved_Set_Replace, AReplacementCutShortAfterItsMarkerIsFinishedByTheNextReader) {
+  ASSERT_EQ(Write(1), 1);
+  // Generation 2 staged complete and marked, the script already renamed.
+  const Saved_Set_Names staged = Saved_Set_Names_With(names, "new");
+  Script_Generation = 2;
+  ASSERT_EQ(Generation_Script(names.script.c_str()), 1);
+  const std::vector<float> grey(N, 2.0f);
+  const std::vector<std::uint8_t> tag(N, 2);
+  const Data_Volume v{{X, Y, Z, 1}, {0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}, grey.data(), tag.data()};
+  ASSERT_EQ(Data_Write_Volume(staged.base.c_str(), &v), 2);
+  dir.write("series.commit", "");
+  EXPECT_EQ(Read(), 2);
+  EXPECT_FALSE(std::filesystem::exists(Saved_Set_Marker(names)));
+}
+
+// A save killed (SIGKILL) at random points, 100 times: every time the set
+// read back afterwards is one whole save, the one before or the new one,
+// never a mix and never a broken file.
+TEST_F(Saved_Set_Replace, KilledAtRandomPointsAlwaysLeavesOneWholeReadableSet) {
+  ASSERT_EQ(Write(1), 1);
+  // How long one save takes here, so the kills fall across all of it.
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(Write(2), 1);
+  const long span_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count() + 1;
+  int current = Read();
+  ASSERT_EQ(current, 2);
+  std::mt19937 rng(44);
+  int kept = 0, replaced = 0;
+  for (int round = 0; round < 100; ++round) {
+    const int next = current + 1;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(Write(next) == 1 ? 0 : 1);
+    // Child start-up included: up to one and a half save times.
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % (span_us * 3 / 2 + 1)));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int now = Read();
+    ASSERT_TRUE(now == current || now == next) << "round " << round << ": read " << now;
+    (now == current ? kept : replaced) += 1;
+    current = now;
+  }
+  std::printf("one save: %ld us; kept the previous set %d times, found the new one %d times\n", span_us, kept,
+              replaced);
 }
 
 }  // namespace
