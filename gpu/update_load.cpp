@@ -98,29 +98,9 @@ void Turn() {
 
 void Sleep_Ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
-// The node of the 2D database at address `at`, or NULL when the tree holds
-// none there: whether a remembered group is still there, asked without
-// reading memory that may have been freed. Like the iterators' walks it
-// takes no lock (the caller keeps the tree stable) and goes no deeper than
-// theirs.
-Vorlan_2D* Tree_Node_At(const Vorlan_2D* at) {
-  Vorlan_2D* root = Model_2D_Store().root;
-  if (at == nullptr || root == nullptr) return nullptr;
-  std::vector<std::pair<Vorlan_2D*, int>> open{{root, 0}};
-  while (!open.empty()) {
-    const auto [node, depth] = open.back();
-    open.pop_back();
-    if (node == at) return node;
-    if (depth + 1 >= ITERATOR_DEPTH) continue;
-    for (int i = node->Child_Get_Nb() - 1; i >= 0; --i)
-      if (Vorlan_2D* child = node->Child_At(i)) open.emplace_back(child, depth + 1);
-  }
-  return nullptr;
-}
-
 // The group at `id.at` when it is still the group noted in `id`, else NULL.
 Vorlan_2D* Still_There(const Group_Id& id) {
-  Vorlan_2D* node = Tree_Node_At(id.at);
+  Vorlan_2D* node = Model_2D_Node_At(id.at);
   return node != nullptr && node->UID_Get() == id.uid ? node : nullptr;
 }
 
@@ -134,7 +114,7 @@ Group_Id Id_Of(const Vorlan_2D* group) { return {group, group != nullptr ? group
 bool Loaded_Already(const Vorlan_2D* current) {
   if (current != loaded_last.at) return false;
   if (current == nullptr) return true;
-  const Vorlan_2D* node = Tree_Node_At(current);
+  const Vorlan_2D* node = Model_2D_Node_At(current);
   return node == nullptr || node->UID_Get() == loaded_last.uid;
 }
 
@@ -357,7 +337,7 @@ float Cuda_Update_Load(std::uint32_t* word) {
         *group_slot = group;
         loaded_last = Id_Of(group);
       } else {
-        if (Tree_Node_At(*group_slot) == nullptr) *group_slot = nullptr;
+        if (Model_2D_Node_At(*group_slot) == nullptr) *group_slot = nullptr;
         if (loaded_last == before) loaded_last = Group_Id{};
         Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: the group went with the saved script, nothing is read");
         return timer.Total(kName);
@@ -436,7 +416,7 @@ int Cuda_Free_Load() {
   // still holds it.
   auto* group = v_group.As<Vorlan_2D*>();
   const Vorlan_2D* current = group != nullptr ? *group : nullptr;
-  loaded_last = Id_Of(Tree_Node_At(current));
+  loaded_last = Id_Of(Model_2D_Node_At(current));
   loaded_last.at = current;
   return 1;
 }

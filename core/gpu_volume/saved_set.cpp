@@ -13,6 +13,8 @@
 #include "core/model/frame_2d.h"
 #include "core/model/tree_2d.h"
 #include "imgconv/core/kest_image.h"
+#include "platform/os/os_library.h"
+#include "platform/os/os_places.h"
 #include "support/utilcore/aside_file.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/messages.h"
@@ -188,4 +190,13 @@ bool Saved_Set_Volume_Of(Vorlan_2D* group, std::uint32_t flag, Data_Volume* out)
   out->tag = static_cast<const std::uint8_t*>(b82->Data_Get());
   out->grey = static_cast<const float*>(b83->Data_Get());
   return true;
+}
+
+Os_Library* Saved_Set_Open_Writer(const char* name) {
+  if (name == nullptr) name = "";
+  if (std::string(name).find('/') == std::string::npos) {
+    const std::string beside = Os_Install_Dir() + name;
+    if (Os_Library* library = Os_Library_Open(beside.c_str())) return library;
+  }
+  return Os_Library_Open(name);
 }

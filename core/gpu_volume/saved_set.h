@@ -20,6 +20,7 @@
 #include "support/datawriter/data_writer.h"
 
 struct Kest_Image;
+struct Os_Library;
 class Vorlan_2D;
 class Vorlan_2D_Frame;
 
@@ -79,3 +80,8 @@ int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Dat
 // buffer 82, grey levels of buffer 83, row and column directions of the
 // first record. False when a copy is missing or smaller than its size says.
 bool Saved_Set_Volume_Of(Vorlan_2D* group, std::uint32_t flag, Data_Volume* out);
+
+// [any thread] The writer of saved data (`name`, default Data_Writer_Library)
+// opened beside the program first, then on the library path; NULL when it
+// cannot be (Os_Library_Error says why). The caller closes it.
+Os_Library* Saved_Set_Open_Writer(const char* name = Data_Writer_Library);

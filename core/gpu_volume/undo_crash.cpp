@@ -31,16 +31,6 @@ constexpr char Text_Unchanged[] =
     "The program will now close.  We did not detect\nany changes to your data since the last save,\ndo you want "
     "to save your data anyway?";
 
-// The writer beside the program first, then on the library path.
-Os_Library* Open_Writer() {
-  const char* name = Undo_Cuda_Crash_Library != nullptr ? Undo_Cuda_Crash_Library : "";
-  if (std::string(name).find('/') == std::string::npos) {
-    const std::string beside = Os_Install_Dir() + name;
-    if (Os_Library* library = Os_Library_Open(beside.c_str())) return library;
-  }
-  return Os_Library_Open(name);
-}
-
 void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
   Access_Guard region("Fct_Crash");
   if (!region) return;
@@ -78,7 +68,7 @@ void Undo_Cuda_Crash() {
     Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Done");
     return;
   }
-  Os_Library* library = Open_Writer();
+  Os_Library* library = Saved_Set_Open_Writer(Undo_Cuda_Crash_Library != nullptr ? Undo_Cuda_Crash_Library : "");
   if (library == nullptr) {
     Error_Fct(hwnd, Level_Error, "%s", Os_Library_Error());
     return;

@@ -108,3 +108,9 @@ class Database_2D_Store {
 
 // [any thread] The 2D database's storage (one per process).
 Database_2D_Store& Model_2D_Store();
+
+// [thread keeping the 2D tree stable] The node of the 2D database at
+// address `at`, or NULL when the tree holds none there: whether a
+// remembered node is still there, asked without reading memory that may
+// have been freed. Goes no deeper than the iterators' walks.
+Vorlan_2D* Model_2D_Node_At(const Vorlan_2D* at);

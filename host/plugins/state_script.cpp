@@ -2,6 +2,8 @@
 // file the autosave, a saved data set and the emergency save all run back.
 // It is written beside its final name and renamed only when complete, so a
 // crash or a full disk never leaves a half state script in its place.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +86,8 @@ int Main_Save_State(const char* path) {
   std::fputs(Dash_Line, file);
   if (Main_Script_Hooks.save_current != nullptr) Main_Script_Hooks.save_current(file);
 
-  const bool written = std::ferror(file) == 0;
+  // On disk before the rename: a saved data set counts on its script.
+  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0 && fsync(fileno(file)) == 0;
   const int error = written ? 0 : errno;
   if (std::fclose(file) != 0 || !written) {
     Report_Failure(path, error != 0 ? error : errno);

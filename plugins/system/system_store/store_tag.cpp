@@ -1,0 +1,185 @@
+#include "plugins/system/system_store/store_tag.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/saved_set.h"
+#include "core/model/broadcast.h"
+#include "core/model/change_words.h"
+#include "core/model/critical_region.h"
+#include "core/model/database_store.h"
+#include "core/model/model_ui.h"
+#include "core/model/model_variables.h"
+#include "core/model/tree_2d.h"
+#include "core/services/progress_strip.h"
+#include "core/services/script_engine.h"
+#include "platform/os/os_library.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+#include "plugins/system/system_store/store_texts.h"
+#include "support/utilcore/messages.h"
+#include "widgets/progressbar/progress.h"
+
+namespace store_tag {
+namespace {
+
+std::mutex Thread_Mutex;  // guards Thread
+std::thread Thread;
+std::atomic<bool> Busy{false};
+std::atomic<int> Last_Result{-1};
+
+struct Job {
+  Vorlan_2D* group;
+  std::uint32_t uid;
+  bool recovery;
+  Model_Ui* wait_ui;
+};
+
+void Lock_Focus(std::uint8_t value) {
+  if (auto* lock = static_cast<std::uint8_t*>(Model_Variable_Address("$INTERFACE_LOCK_FOCUS"))) *lock = value;
+}
+
+// Inside the region: the set's names, the volume and the writing. Answers
+// NULL on success, else why it failed.
+const char* Write_Set(const Job& job, std::string* where) {
+  Access_Guard region("Save_CUDA_Thread");
+  if (!region) return store_texts::Why_Region;
+  // The GUI may have closed the group between the question and now.
+  Vorlan_2D* group = Model_2D_Node_At(job.group);
+  if (group == nullptr || group->UID_Get() != job.uid) return store_texts::Why_Gone;
+  Saved_Set_Names names;
+  if (!Saved_Set_Names_Of_Group(group, &names)) return store_texts::Why_No_Name;
+  if (job.recovery) names = Saved_Set_Names_With(names, "autosave");
+  *where = names.base;
+  if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, store_texts::Trace_Base, names.base.c_str());
+  const std::uint32_t* flag = cuda_vars::Flag();
+  Data_Volume volume;
+  if (!Saved_Set_Volume_Of(group, flag != nullptr ? *flag : 0, &volume)) return store_texts::Why_No_Data;
+  Os_Library* writer = Saved_Set_Open_Writer();
+  if (writer == nullptr) return store_texts::Why_Writer;
+  auto write = Os_Library_Bind<Data_Write_Volume_Fn>(writer, Data_Write_Volume_Entry);
+  const int written = write != nullptr ? Saved_Set_Write(names, volume, write, Script_Save_File) : 0;
+  (void)Os_Library_Close(writer);
+  if (write == nullptr) return store_texts::Why_Writer;
+  return written == 1 ? nullptr : store_texts::Why_Write;
+}
+
+void Save_CUDA_Thread(Job job) {
+  Error_Fct(hwnd, Level_Trace, store_texts::Trace_Thread);
+  // The device copy first, outside the region (the GPU lock comes before
+  // it in the lock order).
+  (void)Cuda_Car_2_Loc(0x30);
+  const bool held = Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr) == 1;
+  std::string where;
+  const char* why = Write_Set(job, &where);
+  if (why == nullptr && !job.recovery) {
+    // The unsaved mark is cleared only for the set the user keeps.
+    if (std::uint32_t* flag = cuda_vars::Flag()) std::atomic_ref<std::uint32_t>(*flag).fetch_and(~CUDA_FLAG_UNSAVED);
+  }
+  if (held) (void)Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
+  Model_Wait_End(job.wait_ui);
+  Lock_Focus(0);
+  if (why == nullptr) {
+    Error_Fct(hwnd, Level_Report, store_texts::Saved);
+    if (job.recovery) Error_Fct(hwnd, Level_Report, store_texts::Saved_Recovery, where.c_str());
+    Error_Fct(hwnd, Level_Report, store_texts::Done);
+  } else {
+    Error_Fct(hwnd, Level_Warning, store_texts::Not_Saved, why);
+    Error_Fct(hwnd, Level_Report, store_texts::Failed);
+  }
+  Last_Result = why == nullptr ? 1 : 0;
+  Busy = false;
+  // Wakes a GUI thread waiting in its message loop.
+  (void)Win_Post_Message(nullptr, 0, 0, 0);
+}
+
+// Joins a thread that has ended (the next save reuses the slot).
+void Join_Ended() {
+  std::lock_guard<std::mutex> lock(Thread_Mutex);
+  if (!Busy && Thread.joinable()) Thread.join();
+}
+
+}  // namespace
+
+int Wait() {
+  if (Busy) {
+    if (Win_Is_Gui_Thread() == 1) {
+      void* progress = Progress_Init(hwnd, store_texts::Waiting_Title, store_texts::Waiting_Text, nullptr, 0);
+      if (progress != nullptr) Progress_Write(progress, "%s", store_texts::Saving_Set + 2);
+      // The save may need the GUI thread (pop-ups, carried calls): keep its
+      // messages running. A quit met meanwhile is posted again for the
+      // outer loop; the wait then goes on below.
+      (void)Win_Modal_Loop([] { return !Busy; });
+      if (progress != nullptr) Progress_End(progress);
+    }
+  }
+  std::lock_guard<std::mutex> lock(Thread_Mutex);
+  if (Thread.joinable()) Thread.join();
+  return Last_Result;
+}
+
+void Shutdown() { (void)Wait(); }
+
+int Start(int mode) {
+  (void)cuda_vars::Bind();
+  if (Busy) {
+    if (mode == Mode_Autosave) return 1;  // the running save covers it
+    if (mode == Mode_Now) {
+      Error_Fct(hwnd, Level_Warning, store_texts::Already_Running);
+      return 0;
+    }
+    (void)Wait();
+  }
+  Join_Ended();
+  const std::uint32_t* flag = cuda_vars::Flag();
+  const bool unsaved = flag != nullptr && (*flag & CUDA_FLAG_UNSAVED) != 0;
+  if (!unsaved && mode != Mode_Now) return 1;
+  Vorlan_2D* group = cuda_vars::Group();
+  if (group == nullptr) return 0;
+
+  if (mode == Mode_Quit || mode == Mode_Close) {
+    Fct_Progress_Clear(3);
+    const int answer = Model_Ask(store_texts::Query_Title, store_texts::Query_Caption,
+                                 mode == Mode_Quit ? store_texts::Query_Quit : store_texts::Query_Close,
+                                 mode == Mode_Quit ? store_texts::Choices_Quit : store_texts::Choices_Close);
+    Fct_Progress_Clear(1);
+    if (answer == 1) {
+      Error_Fct(hwnd, Level_Report, store_texts::Quit_Without);
+      Error_Fct(hwnd, Level_Report, store_texts::Done);
+      return 1;
+    }
+    if (answer != 0) {  // "Cancel", or the question closed: nothing is lost
+      Error_Fct(hwnd, Level_Report, store_texts::Cancelled);
+      Error_Fct(hwnd, Level_Report, store_texts::Done);
+      return -1;
+    }
+  }
+
+  Lock_Focus(1);
+  Job job{group, group->UID_Get(), mode == Mode_Autosave, Model_Wait_Begin()};
+  Error_Fct(hwnd, Level_Report, store_texts::Saving_Set);
+  {
+    std::lock_guard<std::mutex> lock(Thread_Mutex);
+    Busy = true;
+    try {
+      Thread = std::thread(Save_CUDA_Thread, job);
+    } catch (const std::system_error& e) {
+      Busy = false;
+      Error_Fct(hwnd, Level_Error, store_texts::Not_Started, e.what());
+      Error_Fct(hwnd, Level_Trace, store_texts::Trace_Where, store_texts::Source_Name, __LINE__);
+      Model_Wait_End(job.wait_ui);
+      Lock_Focus(0);
+      return 0;
+    }
+  }
+  if (mode == Mode_Quit || mode == Mode_Close) return Wait() == 1 ? 1 : 0;
+  return 1;
+}
+
+}  // namespace store_tag

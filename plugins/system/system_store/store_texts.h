@@ -1,0 +1,65 @@
+// Every text the write module writes, in one place.
+#pragma once
+
+#include "support/utilcore/messages.h"
+
+namespace store_texts {
+
+inline constexpr char Name[] = "write";
+inline constexpr char Word[] = "Write";
+inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
+
+inline constexpr char Trace_Parse[] = "System Write: Script_Parse(nb_arg=%d)";
+inline constexpr char Trace_Var_Get[] = "System Write: Variable_Get(%s)";
+inline constexpr char Trace_Thread[] = "in Save_CUDA_Thread()";
+inline constexpr char Trace_Base[] = "Saving files " STYLE_BLUE "%s";
+inline constexpr char Trace_Where[] = "file:%s line:%d";
+inline constexpr char Source_Name[] = "write_work";
+
+inline constexpr const char* Help[] = {
+    STYLE_BOLD STYLE_WHITE "------ Write commands -------------",
+    STYLE_BLUE "Write: header (patient|scanner|image) (on|off)",
+    STYLE_BLUE "Write: TAG [" STYLE_OBLIQUE STYLE_BLACK "mode" STYLE_BLUE STYLE_NORMAL "]",
+    STYLE_BLUE "Write: GLI [" STYLE_OBLIQUE STYLE_BLACK "path" STYLE_BLUE STYLE_NORMAL "]",
+    STYLE_BLUE "Write: CUDA [" STYLE_OBLIQUE STYLE_BLACK "path" STYLE_BLUE STYLE_NORMAL "]",
+};
+inline constexpr char Usage_Header[] = STYLE_BLUE "Write: header (patient|scanner|image) (on|off)";
+inline constexpr char Usage_Tag[] = STYLE_BLUE "Write: TAG [mode]";
+inline constexpr char Usage_Gli[] = STYLE_BLUE "Write: GLI [path]";
+
+inline constexpr char Saving_Files[] = STYLE_BOLD STYLE_BLACK "Saving files:";
+inline constexpr char Saving_Gli[] = STYLE_BOLD STYLE_BLACK "Saving GLI files:";
+inline constexpr char Done[] = STYLE_BOLD STYLE_BLACK "Done";
+inline constexpr char Failed[] = STYLE_BOLD STYLE_BLACK "Failed";
+
+// The quit and close questions (modes 1 and 2).
+inline constexpr char Query_Title[] = "WARNING!";
+inline constexpr char Query_Caption[] = "Data not saved.";
+inline constexpr char Query_Quit[] = "Your files have not been saved.\n\nDo you really want to Quit without saving them ?";
+inline constexpr char Query_Close[] =
+    "Your files have not been saved.\n\nDo you really want to close this dataset\nwithout saving the associated files ?";
+inline constexpr const char* Choices_Quit[] = {"Save and Quit", "Quit NOW!", "Cancel", nullptr};
+inline constexpr const char* Choices_Close[] = {"Save and Close", "Close", "Cancel", nullptr};
+inline constexpr char Quit_Without[] = "\t Quit without saving";
+inline constexpr char Cancelled[] = "\t Cancel operation";
+
+inline constexpr char Saving_Set[] = "\t Saving SCP, GLI & TAG files";
+inline constexpr char Not_Started[] = "Unable to start Saving CUDA thread\n %s";
+inline constexpr char Saved[] = "\t saved: 3 files";
+inline constexpr char Saved_Recovery[] = "\t recovery copy: " STYLE_BLUE "%s" STYLE_BLACK " (the saved set is kept)";
+inline constexpr char Not_Saved[] = "\t " STYLE_ERROR " the files were not saved: %s";
+inline constexpr char Why_No_Name[] = "the GPU group has no file to name them after";
+inline constexpr char Why_No_Data[] = "the GPU group holds no volume";
+inline constexpr char Why_Gone[] = "the GPU group was closed before the save began";
+inline constexpr char Why_Region[] = "the data could not be locked";
+inline constexpr char Why_Writer[] = "the writer of saved data could not be loaded";
+inline constexpr char Why_Write[] = "writing them failed (see above)";
+inline constexpr char Already_Running[] =
+    STYLE_WARNING " A save is running: this one is not started";
+inline constexpr char Waiting_Title[] = "Saving files";
+inline constexpr char Waiting_Text[] = "Waiting for the save to end before closing";
+
+inline constexpr char Gli_Not_Built[] =
+    STYLE_WARNING " Saving changed frames as image files (" STYLE_BLUE "Write: GLI" STYLE_BLACK ") is not part of this build yet.";
+
+}  // namespace store_texts

@@ -1,0 +1,279 @@
+// The write module as the host loads it, beside the GPU module: the header
+// bits, and the save of the GPU group's data set — when it writes, what it
+// writes (read back by the load stage's reader), the quit question, the
+// autosave's recovery copy, a failure said as one, and a quit that waits
+// for a running save.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/model/critical_region.h"
+#include "core/model/data_buffer.h"
+#include "core/model/database_store.h"
+#include "core/model/file_2d.h"
+#include "core/model/frame_2d.h"
+#include "core/model/model_ui.h"
+#include "core/model/root_2d.h"
+#include "gpu/update_load.h"
+#include "plugin_api/plugin_contract.h"
+#include "tests/core/model/model_world.h"
+#include "tests/plugins/plugin_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the questions from a queue (closed when empty) and counts them.
+class Scripted_Ui : public Model_Ui {
+ public:
+  int Ask(const char*, const char* caption, const char*, const char* const* choices) override {
+    asked.push_back(std::string(caption) + " / " + choices[0]);
+    if (answers.empty()) return -1;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  int Ask_Undo_Overflow() override { return 0; }
+  void Progress_Start(int) override {}
+  void Progress_Inc(int) override {}
+  void Progress_Stop() override {}
+  bool Progress_Aborted(void*) override { return false; }
+  void Progress_End(void*) override {}
+  void Wait_Begin() override { ++waits; }
+  void Wait_End() override { --waits; }
+
+  std::deque<int> answers;
+  std::vector<std::string> asked;
+  std::atomic<int> waits{0};
+};
+
+constexpr int X = 6, Y = 5, Z = 4, N = X * Y * Z;
+
+class Write_Module : public plugin_test::Plugin_Test {
+ protected:
+  void SetUp() override {
+    Plugin_Test::SetUp();
+    Add(Category_System, "system_gpu");
+    Add(Category_System, "system_store");
+    Add(Category_System, "system_ui");
+    Start();
+    Model_Ui_Install(&ui_);
+    base_ = files_.dir() + "series.dcm";
+    Make_Group(base_.c_str());
+    sink_.clear();
+  }
+  void TearDown() override {
+    *Var<Vorlan_2D*>("$CUDA_GROUP") = nullptr;
+    Plugin_Test::TearDown();  // the module's Exit waits for a running save
+    Model_Ui_Install(nullptr);
+    Model_2D_Store().root = nullptr;
+    delete root_;
+    delete file_;
+  }
+
+  // A group of Z frames of one record named `input`, with host copies of a
+  // GPU volume whose voxels hold `value`, current on the GPU and unsaved.
+  void Make_Group(const char* input) {
+    Kest_Image* r = coretest::Make_Record(X, Y, Z);
+    r->input = strdup(input);
+    file_ = new Vorlan_2D_File("/data/series.dcm", coretest::Make_List({r}));
+    root_ = new Vorlan_2D_Root();
+    group_ = new Vorlan_2D();
+    root_->Child_Add(group_);
+    for (int k = 0; k < Z; ++k) ASSERT_EQ(Class_Frame_Insert(group_, file_, 0, 0, k), 1);
+    Model_2D_Store().root = root_;
+    const std::uint16_t res[6] = {X, Y, Z, X, Y, Z};
+    const float org[6] = {1, 2, 3, 0.5f, 0.5f, 2};
+    std::memcpy(Buffer(USER_CUDA_CAR_RES, 12), res, 12);
+    std::memcpy(Buffer(USER_CUDA_CAR_ORG, 24), org, 24);
+    Fill(7);
+    *Var<Vorlan_2D*>("$CUDA_GROUP") = group_;
+    *Var<std::uint32_t>("$CUDA_FLAG") = CUDA_FLAG_UNSAVED;
+  }
+  void* Buffer(std::uint32_t id, std::uint32_t bytes) {
+    Vorlan_Buffer* b = group_->User_Get(id);
+    if (b == nullptr) {
+      b = new Vorlan_Buffer(CUDA_BUFFER_PRIORITY);
+      (void)b->Data_New(bytes);
+      (void)group_->User_Set(id, b);
+    }
+    return b->Data_Get();
+  }
+  // Every label and grey level becomes `value`.
+  void Fill(int value) {
+    std::memset(Buffer(USER_CUDA_CAR_TAG, N), value, N);
+    auto* grey = static_cast<float*>(Buffer(USER_CUDA_CAR_GLI, N * 4));
+    for (int i = 0; i < N; ++i) grey[i] = float(value);
+  }
+
+  // The value every voxel of the set at `base` holds, read back by the
+  // load stage's reader into another group; -1 when unreadable or mixed.
+  int Read_Back(const std::string& base) {
+    Vorlan_2D other;
+    if (Saved_Set_Read(&other, base.c_str()) != 1) return -1;
+    const auto* tag = static_cast<const std::uint8_t*>(other.User_Get(USER_CUDA_CAR_TAG)->Data_Get());
+    const auto* grey = static_cast<const float*>(other.User_Get(USER_CUDA_CAR_GLI)->Data_Get());
+    for (int i = 0; i < N; ++i)
+      if (tag[i] != tag[0] || grey[i] != float(tag[0])) return -1;
+    return tag[0];
+  }
+  // Waits for a running save the way quit does; when something is still
+  // unsaved afterwards the question is answered "Quit NOW!", which changes
+  // nothing.
+  void Wait_For_Save() {
+    ui_.answers = {1};
+    EXPECT_EQ(Line("write: tag 1"), 1);
+    ui_.answers.clear();
+  }
+  std::uint32_t Flag() { return *Var<std::uint32_t>("$CUDA_FLAG"); }
+  int Count_Said(int level, const std::string& text) {
+    int n = 0;
+    for (const auto& m : sink_.messages()) n += m.level == level && m.text == text;
+    return n;
+  }
+
+  testkit::Temp_Dir files_;
+  std::string base_;
+  Scripted_Ui ui_;
+  Vorlan_2D_Root* root_ = nullptr;
+  Vorlan_2D* group_ = nullptr;
+  Vorlan_2D_File* file_ = nullptr;
+};
+
+TEST_F(Write_Module, HeaderLinesSetAndClearTheirBits) {
+  const struct {
+    const char* line;
+    int result;
+    int header;
+  } table[] = {
+      {"write: header patient on", 1, 0x1}, {"Write: HEA ima ON", 1, 0x5},     {"write: header scanner onward", 1, 0x7},
+      {"write: header pat off", 1, 0x6},    {"write: header other on", 1, 0x6}, {"write: header image", 0, 0x6},
+      {"write: help", 0, 0x6},              {"write: cuda x", 0, 0x6},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(Line(row.line), row.result) << row.line;
+    EXPECT_EQ(*Var<std::uint8_t>("$WRITE_HEADER"), row.header) << row.line;
+  }
+  EXPECT_TRUE(Said(6, "Write: header (patient|scanner|image) (on|off)"));
+}
+
+TEST_F(Write_Module, NothingChangedWritesNothing) {
+  *Var<std::uint32_t>("$CUDA_FLAG") = 0;
+  for (const char* line : {"write: tag 3", "write: tag 1", "write: tag 2"}) EXPECT_EQ(Line(line), 1) << line;
+  EXPECT_TRUE(ui_.asked.empty());
+  EXPECT_TRUE(fs::is_empty(files_.path()));
+  // A bad mode, and no group at all.
+  EXPECT_EQ(Line("write: tag 9"), 0);
+  *Var<Vorlan_2D*>("$CUDA_GROUP") = nullptr;
+  EXPECT_EQ(Line("write: tag"), 0);
+  EXPECT_TRUE(fs::is_empty(files_.path()));
+}
+
+TEST_F(Write_Module, SaveWritesTheSetTheLoadStageReadsBack) {
+  EXPECT_EQ(Line("cuda: color fill 1 2 3"), 1);  // a setting for the state script
+  EXPECT_EQ(Line("write: tag"), 1);
+  Wait_For_Save();
+  EXPECT_EQ(Read_Back(base_), 7);
+  std::ifstream script(base_ + ".scp");
+  std::stringstream text;
+  text << script.rdbuf();
+  EXPECT_NE(text.str().find("cuda: color fill 1 2 3"), std::string::npos);
+  EXPECT_EQ(Flag() & CUDA_FLAG_UNSAVED, 0u);
+  EXPECT_EQ(Count_Said(Level_Report, "\t saved: 3 files"), 1);
+  EXPECT_EQ(Count_Said(Level_Report, "\xF1\x02" "Done"), 1);
+  EXPECT_EQ(ui_.waits.load(), 0);
+  EXPECT_EQ(*Var<std::uint8_t>("$INTERFACE_LOCK_FOCUS"), 0);
+}
+
+TEST_F(Write_Module, QuitQuestionChoices) {
+  const struct {
+    int answer;
+    int result;
+    const char* said;
+    bool saved;
+  } table[] = {
+      {1, 1, "\t Quit without saving", false},  // "Quit NOW!"
+      {2, 0, "\t Cancel operation", false},     // "Cancel": the program stays
+      {-1, 0, "\t Cancel operation", false},    // closed: as Cancel
+      {0, 1, "\t saved: 3 files", true},        // "Save and Quit", after the save
+  };
+  for (const auto& row : table) {
+    sink_.clear();
+    ui_.answers = {row.answer};
+    EXPECT_EQ(Line("write: tag 1"), row.result) << row.answer;
+    EXPECT_TRUE(Said(Level_Report, row.said)) << row.answer;
+    EXPECT_EQ(fs::exists(base_ + ".tag"), row.saved) << row.answer;
+  }
+  EXPECT_EQ(ui_.asked.front(), "Data not saved. / Save and Quit");
+  ui_.answers = {0};
+  Fill(9);
+  *Var<std::uint32_t>("$CUDA_FLAG") = CUDA_FLAG_UNSAVED;
+  EXPECT_EQ(Line("write: tag 2"), 1);
+  EXPECT_EQ(ui_.asked.back(), "Data not saved. / Save and Close");
+  EXPECT_EQ(Read_Back(base_), 9);
+}
+
+TEST_F(Write_Module, AutosaveWritesARecoveryCopyAndKeepsTheSavedSet) {
+  EXPECT_EQ(Line("write: tag"), 1);
+  Wait_For_Save();
+  Fill(8);
+  *Var<std::uint32_t>("$CUDA_FLAG") = CUDA_FLAG_UNSAVED;
+  EXPECT_EQ(Line("write: tag 3"), 1);
+  Wait_For_Save();
+  EXPECT_EQ(Read_Back(base_), 7);                // the user's set
+  EXPECT_EQ(Read_Back(base_ + ".autosave"), 8);  // the recovery copy
+  EXPECT_TRUE(fs::exists(base_ + ".autosave.scp"));
+  // Still unsaved: quitting asks.
+  EXPECT_EQ(Flag() & CUDA_FLAG_UNSAVED, CUDA_FLAG_UNSAVED);
+  EXPECT_TRUE(Said(Level_Report, "recovery copy"));
+}
+
+TEST_F(Write_Module, AFailedSaveSaysSoAndKeepsTheMark) {
+  // The record names a file in a folder that does not exist.
+  *Var<Vorlan_2D*>("$CUDA_GROUP") = nullptr;
+  Model_2D_Store().root = nullptr;
+  delete root_;
+  delete file_;
+  Make_Group((files_.dir() + "gone/series.dcm").c_str());
+  sink_.clear();
+  ui_.answers = {0};
+  EXPECT_EQ(Line("write: tag 1"), 0);  // the quit is called off
+  EXPECT_TRUE(Said(Level_Warning, "the files were not saved"));
+  EXPECT_EQ(Count_Said(Level_Report, "\xF1\x02" "Failed"), 1);
+  EXPECT_EQ(Count_Said(Level_Report, "\xF1\x02" "Done"), 0);
+  EXPECT_EQ(Flag() & CUDA_FLAG_UNSAVED, CUDA_FLAG_UNSAVED);
+}
+
+TEST_F(Write_Module, QuitWaitsForARunningSave) {
+  std::atomic<bool> quit_done{false};
+  bool set_whole_at_quit = false;
+  std::thread quit;
+  {
+    // The save cannot take the data while the test holds them.
+    Access_Guard region("test");
+    ASSERT_TRUE(region);
+    EXPECT_EQ(Line("write: tag"), 1);
+    quit = std::thread([&] {
+      ui_.answers = {0};
+      (void)Script_Read_Line("write: tag 1");
+      set_whole_at_quit = Read_Back(base_) == 7;
+      quit_done = true;
+    });
+    // The quit has begun (its line reported) and is waiting.
+    while (Count_Said(Level_Report, "\xF1\x02" "Saving files:") < 2) std::this_thread::yield();
+    EXPECT_FALSE(quit_done.load());
+  }
+  quit.join();
+  EXPECT_TRUE(set_whole_at_quit);
+  EXPECT_TRUE(ui_.asked.empty());  // the save it waited for left nothing unsaved
+}
+
+}  // namespace
