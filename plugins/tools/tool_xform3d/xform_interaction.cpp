@@ -229,7 +229,11 @@ VORLAN_PLUGIN_ENTRY int Ima_Gesture(Win_Handle, Vorlan_Window* w, int, void* ges
   if (w == nullptr || Window_Is_Code(w) || gesture == nullptr) return 0;
   const auto* g = static_cast<const Touch_Gesture*>(gesture);
   Normalised p;
-  if (!std::isfinite(g->scale) || !Normalise(*w, g->centre_x, g->centre_y, &p)) return 0;
+  // A record that could not come from two fingers (no finite centre, a scale
+  // that would flatten or mirror the view) is declined.
+  if (!(g->scale > 0.0f) || !std::isfinite(g->scale) || !std::isfinite(g->centre_x) || !std::isfinite(g->centre_y) ||
+      !Normalise(*w, g->centre_x, g->centre_y, &p))
+    return 0;
   Feedback() = Kind_Pan;
   const Normalised d{p.u - G.touch.u, p.v - G.touch.v};
   G.touch = p;

@@ -194,6 +194,16 @@ TEST_F(Xform_Drag, PinchPansByTheJumpOfItsCentreThenZooms) {
   (void)expected.scale(2.0, 2.0, 2.0, COMBINE_POST);
   EXPECT_TRUE(Near(w_->View_Rotation, expected));
   EXPECT_EQ(xform_->Ima_Gesture(nullptr, nullptr, 0, &g), 0);
+  // Records no two fingers make change nothing.
+  const Matrix_4x4 kept = w_->View_Rotation;
+  for (float scale : {0.0f, -1.0f, NAN}) {
+    g.scale = scale;
+    EXPECT_EQ(xform_->Ima_Gesture(nullptr, w_, 0, &g), 0) << scale;
+  }
+  g.scale = 1.0f;
+  g.centre_x = INFINITY;
+  EXPECT_EQ(xform_->Ima_Gesture(nullptr, w_, 0, &g), 0);
+  EXPECT_TRUE(Near(w_->View_Rotation, kept, 0.0));
   Release();
   EXPECT_EQ(Kind(), 0);
 }
