@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kName = "Cuda_Update_Cleanup_Del";
 
 Model_Variable v_srf_wrk("$CUDA_CLEANUP_SRF_WORK");
+Model_Variable v_sel_list("$CUDA_CLEANUP_SEL_LIST");
 Model_Variable v_sel_nb("$CUDA_CLEANUP_SEL_NB");
 Model_Variable v_sel_mode("$CUDA_CLEANUP_SEL_MODE");
 Model_Variable v_wrk_res("$CUDA_WRK_RES");
@@ -39,7 +40,9 @@ signed char exp_mark = 16, exp_flood = 14, exp_apply = 16;
 const char* Refusal(const std::uint16_t* wrk_res, const std::uint16_t* car_res, std::uint64_t voxels) {
   const auto* sel_nb = v_sel_nb.As<std::uint32_t>();
   const auto* sampling = v_sampling.As<std::uint8_t>();
-  if (sel_nb == nullptr || *sel_nb == 0) return "no surface is selected, nothing deleted";
+  auto** sel_list = v_sel_list.As<std::uint32_t*>();
+  if (sel_nb == nullptr || *sel_nb == 0 || sel_list == nullptr || *sel_list == nullptr)
+    return "no surface is selected, nothing deleted";
   if (Stage_Array<std::uint32_t>(v_srf_wrk) == nullptr || Cleanup_State().wrk_capacity != voxels)
     return "the surfaces were not located in this work volume, nothing deleted";
   if (Stage_Array<std::uint8_t>(v_wrk_tag) == nullptr || Stage_Array<std::uint8_t>(v_car_tag) == nullptr ||

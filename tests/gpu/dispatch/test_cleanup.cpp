@@ -358,6 +358,14 @@ TEST_F(Cleanup, EmptySelectionDeletesNothing) {
   EXPECT_EQ(Car_Tags(2), std::vector<std::uint8_t>(2, 0x01));
   EXPECT_TRUE(sink.contains(Level_Warning, "Cuda_Update_Cleanup_Del: no surface is selected, nothing deleted"));
   EXPECT_EQ(w.flag, 0u);
+  // A length without a list is no selection either.
+  Select({1}, 0);
+  std::free(sel_list);
+  sel_list = nullptr;
+  sink.clear();
+  Delete();
+  EXPECT_EQ(Car_Tags(2), std::vector<std::uint8_t>(2, 0x01));
+  EXPECT_TRUE(sink.contains(Level_Warning, "Cuda_Update_Cleanup_Del: no surface is selected, nothing deleted"));
 }
 
 TEST_F(Cleanup, NoTrianglesNothingFound) {
