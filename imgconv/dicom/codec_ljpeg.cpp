@@ -284,6 +284,9 @@ Interval_Result Interval(Ljpeg_State& s, const uint8_t* data, std::size_t end, s
     Error_Fct(hwnd, Level_Trace, "Find marker in data stream %02x%02x", 0xFF, marker);
     if (marker >= 0xD0 && marker <= 0xD7) {
       res.stop = Stop_Restart;
+      // Without a restart interval the marker cuts the scan: the samples
+      // after it stay 0, which the reader must hear about.
+      if (s.restart == 0) Warning("Unexpected \"RST%d\" marker in JPEG stream!", marker - 0xD0);
     } else if (marker == 0xD9) {
       Warning("Unexpected \"End Of Image\" in JPEG stream.");
       res.stop = Stop_End;

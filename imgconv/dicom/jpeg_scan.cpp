@@ -42,7 +42,9 @@ int Next_Byte(State& s) {
   if (next == 0xD9) {
     Warning("pgetc", "Unanticipated \"End Of Image\" detected.");
     s.error = Err_Premature_End;
-  } else if (!(next >= 0xD0 && next <= 0xD7)) {
+  } else if (!(next >= 0xD0 && next <= 0xD7) || s.restart_interval == 0) {
+    // A restart marker in a scan without restart intervals ends the scan's
+    // data as any other marker does: what follows is lost, so it is said.
     Warning("pgetc", "Unanticipated marker detected. %02x %02x", 0xFF, next & 0xFF);
   }
   return 0;

@@ -1,0 +1,133 @@
+// Damaged lossless JPEG streams through both decoders that take them: the
+// DICOM lossless decoder (messages through Error_Fct) and the fallback
+// decoder (messages through its callbacks). Each stream is a good one with
+// one fault put in; each decoder must come back without reading outside the
+// stream and say what it met in its own words.
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/dicom/codecs.h"
+#include "imgconv/dicom/jpeg_decoder.h"
+#include "tests/imgconv/dicom/jpeg_messages.h"
+#include "tests/imgconv/dicom/ljpeg_encoder.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Good_Stream() {
+  const int w = 24, h = 16;
+  std::vector<uint16_t> samples(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) samples[static_cast<std::size_t>(y) * w + x] = static_cast<uint16_t>((x * 97 + y * 31) & 0xFFF);
+  testkit::Ljpeg_Params p;
+  p.precision = 12;
+  return testkit::Ljpeg_Encode(samples, w, h, p);
+}
+
+// Position of the marker 0xFF `code` (its 0xFF byte); npos when absent.
+std::size_t Find_Marker(const Bytes& b, uint8_t code) {
+  for (std::size_t i = 0; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == code) return i;
+  return std::string::npos;
+}
+
+// The stream in a buffer of its own exact size, so a read past it shows
+// under the address sanitizer.
+struct Exact {
+  explicit Exact(const Bytes& b) : data(static_cast<uint8_t*>(std::malloc(b.size() ? b.size() : 1))), size(b.size()) {
+    if (!b.empty()) std::copy(b.begin(), b.end(), data);
+  }
+  ~Exact() { std::free(data); }
+  Exact(const Exact&) = delete;
+  Exact& operator=(const Exact&) = delete;
+  uint8_t* data;
+  std::size_t size;
+};
+
+struct Case {
+  const char* name;
+  std::function<void(Bytes&)> damage;
+  bool codec_decodes;             // the DICOM lossless decoder answers an image
+  const char* codec_says;         // in one of its messages
+  bool decoder_decodes;           // the fallback decoder answers an image
+  const char* decoder_says;       // in one of its messages
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"segment cut inside the frame header",
+       [](Bytes& b) { b.resize(Find_Marker(b, 0xC3) + 6); },
+       false, "reading Start Of Frame", false, "Bad segment length"},
+      {"Huffman table segment longer than the stream",
+       [](Bytes& b) {
+         const std::size_t at = Find_Marker(b, 0xC4);
+         b[at + 2] = 0x7F;
+         b[at + 3] = 0xFF;
+       },
+       false, "reading Huffman table definitions.", false, "Bad segment length"},
+      {"Huffman table with more codes than its lengths allow",
+       [](Bytes& b) {
+         // Three codes of one bit, the same number of values in all.
+         const std::size_t counts = Find_Marker(b, 0xC4) + 5;
+         int total = 0;
+         for (int l = 0; l < 16; ++l) total += b[counts + l];
+         ASSERT_GE(total, 3);
+         for (int l = 0; l < 16; ++l) b[counts + l] = 0;
+         b[counts] = 3;
+         b[counts + 1] = static_cast<uint8_t>(total - 3);
+       },
+       false, "reading Huffman table definitions.", false, "has more codes than its lengths allow"},
+      {"restart marker in the middle of a scan without restart interval",
+       [](Bytes& b) {
+         const std::size_t sos = Find_Marker(b, 0xDA);
+         const std::size_t data = sos + 2 + (static_cast<std::size_t>(b[sos + 2]) << 8 | b[sos + 3]);
+         std::size_t mid = data + (b.size() - data) / 2;
+         while (b[mid] == 0xFF || b[mid - 1] == 0xFF) ++mid;
+         b.insert(b.begin() + static_cast<std::ptrdiff_t>(mid), {0xFF, 0xD0});
+       },
+       true, "Unexpected \"RST0\" marker in JPEG stream!", true, "Unanticipated marker detected. ff d0"},
+      {"stream cut inside the entropy-coded data",
+       [](Bytes& b) {
+         const std::size_t sos = Find_Marker(b, 0xDA);
+         b.resize(sos + (b.size() - sos) / 2);
+       },
+       true, "End of data while reading JPEG stream", true, "Unanticipated end of the stream."},
+  };
+  return cases;
+}
+
+TEST(JpegMalformed, BothDecodersComeBackWithTheirOwnMessage) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    Bytes b = Good_Stream();
+    c.damage(b);
+    const Exact in(b);
+    {
+      testkit::Capture_Sink sink;
+      int w = 0, h = 0, comps = 0, bytes = 0;
+      uint8_t* out = JPEG_Lossless_Image(in.data, static_cast<uint32_t>(in.size), &w, &h, &comps, &bytes);
+      EXPECT_EQ(out != nullptr, c.codec_decodes);
+      bool said = false;
+      for (const testkit::Message& m : sink.messages()) said = said || m.text.find(c.codec_says) != std::string::npos;
+      EXPECT_TRUE(said) << "DICOM lossless decoder did not say: " << c.codec_says;
+      std::free(out);
+    }
+    {
+      testkit::Jpeg_Messages capture;
+      int w = 0, h = 0, comps = 0, bytes = 0;
+      uint8_t* out = Jpeg_Decode_Memory(in.data, static_cast<int>(in.size), &w, &h, &comps, &bytes, 0);
+      EXPECT_EQ(out != nullptr, c.decoder_decodes);
+      EXPECT_TRUE(testkit::Said(capture.lines(), c.decoder_says)) << "fallback decoder did not say: " << c.decoder_says;
+      std::free(out);
+    }
+  }
+}
+
+}  // namespace
