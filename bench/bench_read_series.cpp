@@ -24,7 +24,7 @@
 #include "plugin_api/plugin_contract.h"
 #include "host/startup/host_runtime.h"
 #include "host/plugins/plugin_host.h"
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_read.h"

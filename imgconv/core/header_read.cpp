@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_postproc.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/image_hooks.h"
 #include "imgconv/core/image_names.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 #include "imgconv/core/image_format.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/pixel_reformat.h"
 #include "imgconv/dicom/codec_source.h"

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 #include "platform/os/os_handle.h"
 
 struct Nema_Source {

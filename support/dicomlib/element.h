@@ -15,11 +15,18 @@
 // that carries a VR is read as explicit VR little endian (the file meta
 // group keeps its encoding after (0002,0010) changed the mode).
 //
-// Sources: `source` 1 means `handle` is an open file descriptor read at its
-// current position; any other value means `input` points to the bytes in
-// memory and `handle` is a slot of the ring below, whose position and size
-// are used. Every read is checked against the bytes available; nothing is
-// read past them.
+// Sources: every element call reads a Byte_Source (support/utilcore/
+// byte_source.h) at the position the source keeps and moves it past what it
+// took; the source's size bounds every read, nothing is read past it, and a
+// failed call leaves the position where it was. Readers that hold a source
+// (file, mapped file or memory) call the Byte_Source forms. The forms of
+// the same names with (source, handle, input) name a source for one call:
+// `source` 1 means `handle` is an open file descriptor, read from its
+// current position (measured at each call, its position moved past what was
+// read); any other value means `input` points to the bytes in memory and
+// `handle` is a slot of the ring below, whose position and size are used.
+// Both kinds give the same answers and messages for the same bytes.
+// [any thread] for all of them; one source is read by one thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +34,7 @@
 
 #include "platform/os/os_handle.h"
 #include "support/dicomlib/lists.h"
+#include "support/utilcore/byte_source.h"
 
 // Message levels given to Error_Fct for the library's user-visible lines.
 // Process-wide; the defaults are 1, 2 and 4.
@@ -96,6 +104,17 @@ int NEMA_Read_Str(Message_Owner window, int source, int handle, const char* inpu
                   char* text, std::size_t size);
 // [any thread] Passes over `length` bytes; 0 when fewer remain (position unchanged).
 int NEMA_Skip(Message_Owner window, int source, int handle, const char* input, int32_t length);
+// The same calls on a byte source, at its position (`input_size` bounds the
+// header read as above, 0: the source's size).
+int NEMA_Get_Data_Element(Message_Owner window, Byte_Source& bytes, int mode, uint16_t* group,
+                          uint16_t* element, uint16_t* vr, int32_t* length, uint32_t input_size);
+int NEMA_Get_Data_Element_Fuji(Message_Owner window, Byte_Source& bytes, int mode, uint16_t* group,
+                               uint16_t* element, uint16_t* vr, int32_t* length, uint32_t input_size);
+uint8_t* NEMA_Read_Buffer(Message_Owner window, Byte_Source& bytes, int mode, int32_t length);
+int NEMA_Read_UShort(Message_Owner window, Byte_Source& bytes, int mode, int32_t length, uint16_t* value);
+int NEMA_Read_Int(Message_Owner window, Byte_Source& bytes, int mode, int32_t length, int32_t* value);
+int NEMA_Read_Str(Message_Owner window, Byte_Source& bytes, int32_t length, char* text, std::size_t size);
+int NEMA_Skip(Message_Owner window, Byte_Source& bytes, int32_t length);
 // [any thread] The 32-bit / 16-bit number at `data` in the mode's byte order.
 [[nodiscard]] int32_t NEMA_Convert_Int(int mode, const void* data);
 [[nodiscard]] int16_t NEMA_Convert_Short(int mode, const void* data);

@@ -1,93 +1,92 @@
-// Element input from a file descriptor or a stream slot, every read checked
-// against the bytes available.
+// Element input, every read checked against the bytes of its source. The
+// reading itself is done on a Byte_Source; the (source, handle, input) calls
+// only name one: a descriptor measured at the call and read from its own
+// position, or a stream slot of the ring, whose position they hand back.
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/element_cursor.h"
+#include "support/utilcore/byte_source.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-// Where a source stands and how many bytes it has from there.
-struct Place {
-  bool ok = false;
-  uint64_t pos = 0;
-  uint64_t end = 0;  // one past the last byte that may be read
-};
-
 bool Slot_Valid(int handle) { return handle >= 0 && handle < File_Work_File_Slots; }
 
-Place Where(int source, int handle, const char* input, uint32_t limit) {
-  Place p;
+// Runs `read` on the source that (source, handle, input) names, then hands
+// the position it reached back to the descriptor or the slot. `limit` (0:
+// none) bounds a stream slot of unknown size. Answers `fail` when the triple
+// names nothing readable.
+template <typename T, typename Read>
+T Through(int source, int handle, const char* input, uint32_t limit, T fail, Read read) {
   if (source == 1) {
     const off_t at = lseek(handle, 0, SEEK_CUR);
     struct stat st {};
-    if (at < 0 || fstat(handle, &st) != 0) return p;
-    p.pos = static_cast<uint64_t>(at);
-    p.end = static_cast<uint64_t>(st.st_size);
-    if (limit != 0 && limit < p.end) p.end = limit;
-  } else {
-    if (input == nullptr || !Slot_Valid(handle)) return p;
-    const int32_t at = File_Work_File_Pos[handle];
-    uint64_t end = File_Work_File_Size[handle];
-    if (limit != 0 && (end == 0 || limit < end)) end = limit;
-    if (at < 0 || end == 0) return p;
-    p.pos = static_cast<uint64_t>(at);
-    p.end = end;
+    if (at < 0 || fstat(handle, &st) != 0) return fail;
+    const uint64_t size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    Byte_Source bytes = Byte_Source::Borrow_Descriptor(handle, size, input);
+    if (!bytes.Seek(static_cast<uint64_t>(at))) return fail;
+    const T answer = read(bytes);
+    if (bytes.Tell() != static_cast<uint64_t>(at) && lseek(handle, static_cast<off_t>(bytes.Tell()), SEEK_SET) < 0)
+      return fail;
+    return answer;
   }
-  p.ok = p.pos <= p.end;
-  return p;
+  if (input == nullptr || !Slot_Valid(handle)) return fail;
+  const int32_t at = File_Work_File_Pos[handle];
+  uint64_t size = File_Work_File_Size[handle];
+  if (size == 0) size = limit;
+  if (at < 0 || size == 0) return fail;
+  Byte_Source bytes = Byte_Source::View(input, size);
+  if (!bytes.Seek(static_cast<uint64_t>(at))) return fail;
+  const T answer = read(bytes);
+  File_Work_File_Pos[handle] = static_cast<int32_t>(bytes.Tell());
+  return answer;
 }
 
-bool Move_To(int source, int handle, uint64_t pos) {
-  if (pos > static_cast<uint64_t>(INT32_MAX)) return false;
-  if (source == 1) return lseek(handle, static_cast<off_t>(pos), SEEK_SET) >= 0;
-  File_Work_File_Pos[handle] = static_cast<int32_t>(pos);
-  return true;
+// The position the triple names, for a message when it names nothing
+// readable (0 when there is none).
+uint64_t Named_Pos(int source, int handle, const char* input) {
+  if (source == 1) {
+    const off_t at = lseek(handle, 0, SEEK_CUR);
+    return at > 0 ? static_cast<uint64_t>(at) : 0;
+  }
+  if (input == nullptr || !Slot_Valid(handle) || File_Work_File_Pos[handle] < 0 || File_Work_File_Size[handle] == 0)
+    return 0;
+  return static_cast<uint64_t>(File_Work_File_Pos[handle]);
 }
 
-// Copies n bytes at p into out; false when they are not all there.
-bool Fetch(int source, int handle, const char* input, const Place& p, void* out, std::size_t n) {
-  if (!p.ok || n > p.end - p.pos) return false;
-  if (source != 1) {
-    std::memcpy(out, input + p.pos, n);
-    return true;
-  }
-  std::size_t done = 0;
-  auto* bytes = static_cast<uint8_t*>(out);
-  while (done < n) {
-    const ssize_t r = pread(handle, bytes + done, n - done, static_cast<off_t>(p.pos + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += static_cast<std::size_t>(r);
-  }
-  return true;
+// Moves the source by n bytes; false (nothing moved) when fewer remain or
+// the position would leave the range a stream slot can hold.
+bool Advance(Byte_Source& bytes, uint64_t n) {
+  const uint64_t to = bytes.Tell() + n;
+  if (to > static_cast<uint64_t>(INT32_MAX)) return false;
+  return bytes.Seek(to);
 }
 
-int Read_Header(Message_Owner window, int source, int handle, const char* input, int mode,
-                uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length,
-                uint32_t input_size, bool fuji) {
-  const Place p = Where(source, handle, input, input_size);
-  if (!p.ok) return 0;
+int Read_Header(Message_Owner window, Byte_Source& bytes, int mode, uint16_t* group, uint16_t* element,
+                uint16_t* vr, int32_t* length, uint32_t input_size, bool fuji) {
+  const uint64_t pos = bytes.Tell();
+  uint64_t end = bytes.size();
+  if (input_size != 0 && input_size < end) end = input_size;
+  if (pos > end) return 0;
   uint8_t head[12] = {};
-  const std::size_t n = static_cast<std::size_t>(p.end - p.pos < 12 ? p.end - p.pos : 12);
-  if (n < 8 || !Fetch(source, handle, input, p, head, n)) {
-    if (p.end > p.pos && Flag_Error_Warning != 0)
+  const std::size_t n = static_cast<std::size_t>(end - pos < 12 ? end - pos : 12);
+  if (n < 8 || !bytes.Read_At(pos, head, n, nullptr)) {
+    if (end > pos && Flag_Error_Warning != 0)
       Error_Fct(window, Flag_Error_Warning,
                 "    " STYLE_WARNING " Incomplete element header at pos=" STYLE_BLUE "%llu",
-                static_cast<unsigned long long>(p.pos));
+                static_cast<unsigned long long>(pos));
     return 0;
   }
   uint16_t g = 0, e = 0, v = 0;
   int32_t l = 0;
   const int size = NEMA_Decode_Data_Element(head, n, mode, fuji, &g, &e, &v, &l);
-  if (size == 0 || !Move_To(source, handle, p.pos + static_cast<uint64_t>(size))) return 0;
+  if (size == 0 || !Advance(bytes, static_cast<uint64_t>(size))) return 0;
   if (group) *group = g;
   if (element) *element = e;
   if (vr) *vr = v;
@@ -95,20 +94,38 @@ int Read_Header(Message_Owner window, int source, int handle, const char* input,
   return 1;
 }
 
+// The first n bytes of a value of `length` bytes, then past the whole value.
+bool Value_Head(Byte_Source& bytes, int32_t length, void* out, std::size_t n) {
+  if (!bytes.Read_At(bytes.Tell(), out, n, nullptr)) return false;
+  return NEMA_Skip(nullptr, bytes, length) != 0;
+}
+
 }  // namespace
+
+int NEMA_Get_Data_Element(Message_Owner window, Byte_Source& bytes, int mode, uint16_t* group,
+                          uint16_t* element, uint16_t* vr, int32_t* length, uint32_t input_size) {
+  return Read_Header(window, bytes, mode, group, element, vr, length, input_size, false);
+}
+
+int NEMA_Get_Data_Element_Fuji(Message_Owner window, Byte_Source& bytes, int mode, uint16_t* group,
+                               uint16_t* element, uint16_t* vr, int32_t* length, uint32_t input_size) {
+  return Read_Header(window, bytes, mode, group, element, vr, length, input_size, true);
+}
 
 int NEMA_Get_Data_Element(Message_Owner window, int source, int handle, const char* input, int mode,
                           uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length,
                           uint32_t input_size) {
-  return Read_Header(window, source, handle, input, mode, group, element, vr, length, input_size,
-                     false);
+  return Through(source, handle, input, input_size, 0, [&](Byte_Source& b) {
+    return Read_Header(window, b, mode, group, element, vr, length, input_size, false);
+  });
 }
 
 int NEMA_Get_Data_Element_Fuji(Message_Owner window, int source, int handle, const char* input,
                                int mode, uint16_t* group, uint16_t* element, uint16_t* vr,
                                int32_t* length, uint32_t input_size) {
-  return Read_Header(window, source, handle, input, mode, group, element, vr, length, input_size,
-                     true);
+  return Through(source, handle, input, input_size, 0, [&](Byte_Source& b) {
+    return Read_Header(window, b, mode, group, element, vr, length, input_size, true);
+  });
 }
 
 int NEMA_Decode_Data_Element(const uint8_t* bytes, std::size_t n, int mode, bool fuji,
@@ -124,16 +141,15 @@ int NEMA_Decode_Data_Element(const uint8_t* bytes, std::size_t n, int mode, bool
   return static_cast<int>(h.size);
 }
 
-uint8_t* NEMA_Read_Buffer(Message_Owner window, int source, int handle, const char* input, int mode,
-                          int32_t length) {
+uint8_t* NEMA_Read_Buffer(Message_Owner window, Byte_Source& bytes, int mode, int32_t length) {
   (void)mode;
   if (length < 0) return nullptr;
-  const Place p = Where(source, handle, input, 0);
-  if (!p.ok || static_cast<uint64_t>(length) > p.end - p.pos) {
+  const uint64_t pos = bytes.Tell();
+  if (static_cast<uint64_t>(length) > bytes.size() - pos) {
     if (Flag_Error_Warning != 0)
       Error_Fct(window, Flag_Error_Warning,
                 "    " STYLE_WARNING " End of data while reading " STYLE_BLUE "%d" STYLE_BLACK " bytes at pos=" STYLE_BLUE "%llu",
-                length, static_cast<unsigned long long>(p.pos));
+                length, static_cast<unsigned long long>(pos));
     return nullptr;
   }
   auto* out = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(length) + 2));
@@ -141,8 +157,8 @@ uint8_t* NEMA_Read_Buffer(Message_Owner window, int source, int handle, const ch
     MEMORY_ERROR_MALLOC("buffer", length + 2LL, 1);
     return nullptr;
   }
-  if (!Fetch(source, handle, input, p, out, static_cast<std::size_t>(length)) ||
-      !Move_To(source, handle, p.pos + static_cast<uint64_t>(length))) {
+  if (!bytes.Read_At(pos, out, static_cast<std::size_t>(length), nullptr) ||
+      !Advance(bytes, static_cast<uint64_t>(length))) {
     std::free(out);
     return nullptr;
   }
@@ -151,47 +167,77 @@ uint8_t* NEMA_Read_Buffer(Message_Owner window, int source, int handle, const ch
   return out;
 }
 
-int NEMA_Skip(Message_Owner window, int source, int handle, const char* input, int32_t length) {
+uint8_t* NEMA_Read_Buffer(Message_Owner window, int source, int handle, const char* input, int mode,
+                          int32_t length) {
+  if (length < 0) return nullptr;
+  uint8_t* out = nullptr;
+  const bool named = Through(source, handle, input, 0, false, [&](Byte_Source& b) {
+    out = NEMA_Read_Buffer(window, b, mode, length);
+    return true;
+  });
+  if (!named && Flag_Error_Warning != 0)
+    Error_Fct(window, Flag_Error_Warning,
+              "    " STYLE_WARNING " End of data while reading " STYLE_BLUE "%d" STYLE_BLACK " bytes at pos=" STYLE_BLUE "%llu",
+              length, static_cast<unsigned long long>(Named_Pos(source, handle, input)));
+  return out;
+}
+
+int NEMA_Skip(Message_Owner window, Byte_Source& bytes, int32_t length) {
   (void)window;
   if (length < 0) return 0;
-  const Place p = Where(source, handle, input, 0);
-  if (!p.ok || static_cast<uint64_t>(length) > p.end - p.pos) return 0;
-  return Move_To(source, handle, p.pos + static_cast<uint64_t>(length)) ? 1 : 0;
+  return Advance(bytes, static_cast<uint64_t>(length)) ? 1 : 0;
+}
+
+int NEMA_Skip(Message_Owner window, int source, int handle, const char* input, int32_t length) {
+  return Through(source, handle, input, 0, 0, [&](Byte_Source& b) { return NEMA_Skip(window, b, length); });
+}
+
+int NEMA_Read_UShort(Message_Owner window, Byte_Source& bytes, int mode, int32_t length, uint16_t* value) {
+  (void)window;
+  if (length < 2) return 0;
+  uint8_t b[2];
+  if (!Value_Head(bytes, length, b, 2)) return 0;
+  if (value) *value = Get_UShort(mode & 1, b);
+  return 1;
 }
 
 int NEMA_Read_UShort(Message_Owner window, int source, int handle, const char* input, int mode,
                      int32_t length, uint16_t* value) {
+  return Through(source, handle, input, 0, 0,
+                 [&](Byte_Source& b) { return NEMA_Read_UShort(window, b, mode, length, value); });
+}
+
+int NEMA_Read_Int(Message_Owner window, Byte_Source& bytes, int mode, int32_t length, int32_t* value) {
+  (void)window;
   if (length < 2) return 0;
-  const Place p = Where(source, handle, input, 0);
-  uint8_t b[2];
-  if (!Fetch(source, handle, input, p, b, 2)) return 0;
-  if (!NEMA_Skip(window, source, handle, input, length)) return 0;
-  if (value) *value = Get_UShort(mode & 1, b);
+  uint8_t b[4];
+  const std::size_t n = length >= 4 ? 4 : 2;
+  if (!Value_Head(bytes, length, b, n)) return 0;
+  if (value) *value = n == 4 ? Get_Int(mode & 1, b) : Get_UShort(mode & 1, b);
   return 1;
 }
 
 int NEMA_Read_Int(Message_Owner window, int source, int handle, const char* input, int mode,
                   int32_t length, int32_t* value) {
-  if (length < 2) return 0;
-  const Place p = Where(source, handle, input, 0);
-  uint8_t b[4];
-  const std::size_t n = length >= 4 ? 4 : 2;
-  if (!Fetch(source, handle, input, p, b, n)) return 0;
-  if (!NEMA_Skip(window, source, handle, input, length)) return 0;
-  if (value) *value = n == 4 ? Get_Int(mode & 1, b) : Get_UShort(mode & 1, b);
+  return Through(source, handle, input, 0, 0,
+                 [&](Byte_Source& b) { return NEMA_Read_Int(window, b, mode, length, value); });
+}
+
+int NEMA_Read_Str(Message_Owner window, Byte_Source& bytes, int32_t length, char* text, std::size_t size) {
+  (void)window;
+  if (length < 0 || text == nullptr || size == 0) return 0;
+  std::size_t n = static_cast<std::size_t>(length);
+  if (n > size - 1) n = size - 1;
+  if (!Value_Head(bytes, length, text, n)) return 0;
+  text[n] = 0;
   return 1;
 }
 
 int NEMA_Read_Str(Message_Owner window, int source, int handle, const char* input, int32_t length,
                   char* text, std::size_t size) {
   if (length < 0 || text == nullptr || size == 0) return 0;
-  const Place p = Where(source, handle, input, 0);
-  std::size_t n = static_cast<std::size_t>(length);
-  if (n > size - 1) n = size - 1;
-  if (!Fetch(source, handle, input, p, text, n)) return 0;
-  if (!NEMA_Skip(window, source, handle, input, length)) return 0;
-  text[n] = 0;
-  return 1;
+  return Through(source, handle, input, 0, 0,
+                 [&](Byte_Source& b) { return NEMA_Read_Str(window, b, length, text, size); });
 }
 
 int32_t NEMA_Convert_Int(int mode, const void* data) {

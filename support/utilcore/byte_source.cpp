@@ -1,6 +1,6 @@
 // File, memory and mapped-file byte sources, and the per-thread session that
 // lets the readers of one slice share its file.
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -96,8 +96,20 @@ std::shared_ptr<Byte_Source> Byte_Source::Memory(const void* bytes, uint64_t siz
   return s;
 }
 
+Byte_Source::Byte_Source(Kind kind, const uint8_t* data, uint64_t size, int fd, bool owns_fd, const char* name)
+    : kind_(kind), name_(name != nullptr ? name : ""), size_(size), fd_(fd), owns_fd_(owns_fd), data_(data) {}
+
+Byte_Source Byte_Source::View(const void* bytes, uint64_t size, const char* name) {
+  return Byte_Source(Kind::Memory, static_cast<const uint8_t*>(bytes), bytes != nullptr ? size : 0, -1, false,
+                     name);
+}
+
+Byte_Source Byte_Source::Borrow_Descriptor(int fd, uint64_t size, const char* name) {
+  return Byte_Source(Kind::File, nullptr, fd >= 0 ? size : 0, fd, false, name);
+}
+
 Byte_Source::~Byte_Source() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && owns_fd_) ::close(fd_);
   if (map_ != nullptr) ::munmap(map_, size_);
 }
 

@@ -7,9 +7,7 @@
 //   short read, never bytes from beyond the recorded size).
 // - Read_At reads at an absolute position and leaves the source's position
 //   alone; Read reads at the position the source keeps and moves it. The
-//   source's reads never use nor move its descriptor's own position; a
-//   reader that hands the descriptor to calls reading from that position
-//   (dicomlib's element calls) sets it first.
+//   source's reads never use nor move its descriptor's own position.
 // - A read answers all the bytes asked for or false; *error is then the
 //   system's error, or 0 when the bytes lie past the end. The source reports
 //   nothing: messages stay in the words of the reader that asked.
@@ -39,6 +37,11 @@ class Byte_Source {
   // `size` bytes at `bytes`, borrowed: they must outlive the source.
   [[nodiscard]] static std::shared_ptr<Byte_Source> Memory(const void* bytes, uint64_t size,
                                                            const char* name = "from stream");
+  // The same as a value, for a source that lives for one call (no allocation).
+  [[nodiscard]] static Byte_Source View(const void* bytes, uint64_t size, const char* name = "from stream");
+  // A descriptor the caller owns and keeps open, `size` bytes long (measured
+  // by the caller), read with positioned reads; not counted as an open.
+  [[nodiscard]] static Byte_Source Borrow_Descriptor(int fd, uint64_t size, const char* name);
 
   Byte_Source(const Byte_Source&) = delete;
   Byte_Source& operator=(const Byte_Source&) = delete;
@@ -68,12 +71,14 @@ class Byte_Source {
 
  private:
   Byte_Source() = default;
+  Byte_Source(Kind kind, const uint8_t* data, uint64_t size, int fd, bool owns_fd, const char* name);
 
   Kind kind_ = Kind::Memory;
   std::string name_;
   uint64_t size_ = 0;
   uint64_t at_ = 0;
   int fd_ = -1;
+  bool owns_fd_ = true;  // closed with the source
   const uint8_t* data_ = nullptr;
   void* map_ = nullptr;  // the mapping to release, when mapped
 };

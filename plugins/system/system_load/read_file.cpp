@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/services/progress_strip.h"
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_list.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_read.h"

@@ -1,9 +1,12 @@
 // Element headers in every encoding, checked reads at the end of the data,
-// the stream ring, and whole data sets with bad input.
+// the stream ring, every kind of source giving the same answers, and whole
+// data sets with bad input.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +55,100 @@ TEST_P(Header_Table, ReadsTagVrLengthAndMovesPastTheHeader) {
   EXPECT_EQ(vr, c.vr);
   EXPECT_EQ(len, c.length);
   EXPECT_EQ(File_Work_File_Pos[slot], c.header_size);
+}
+
+// What one source answers for a header, its value and a cut read after it.
+struct Source_Answer {
+  int header = 0;
+  uint16_t group = 0, element = 0, vr = 0;
+  int32_t length = 0;
+  uint64_t after_header = 0;
+  int value = 0;
+  std::vector<uint8_t> value_bytes;
+  uint64_t after_value = 0;
+  int cut = 0;  // a read past the end, refused
+  uint64_t after_cut = 0;
+  bool operator==(const Source_Answer&) const = default;
+};
+
+// Reads the header, a value of four bytes (or fewer, to the end) and a value
+// past the end through the calls of one kind of source.
+template <typename Header, typename Buffer, typename Where>
+Source_Answer Walk(int mode, uint32_t size, Header header, Buffer buffer, Where where) {
+  Source_Answer a;
+  a.header = header(mode, &a.group, &a.element, &a.vr, &a.length);
+  a.after_header = where();
+  const int32_t take = static_cast<int32_t>(std::min<uint64_t>(4, size - a.after_header));
+  uint8_t* v = buffer(mode, take);
+  a.value = v != nullptr;
+  if (v != nullptr) a.value_bytes.assign(v, v + take + 2);
+  std::free(v);
+  a.after_value = where();
+  uint8_t* past = buffer(mode, static_cast<int32_t>(size));
+  a.cut = past != nullptr;
+  std::free(past);
+  a.after_cut = where();
+  return a;
+}
+
+// Stream slots, descriptors, memory sources and file sources give the same
+// answers, positions and refusals for the same bytes, whole or cut short.
+TEST_P(Header_Table, EveryKindOfSourceGivesTheSameAnswers) {
+  const Header_Case& c = GetParam();
+  testkit::Capture_Sink sink;
+  testkit::Temp_Dir dir;
+  for (std::size_t keep : {c.bytes.size() + 6, c.bytes.size(), c.bytes.size() - 1, std::size_t{5}}) {
+    SCOPED_TRACE(keep);
+    std::vector<uint8_t> data = c.bytes;
+    data.resize(keep, 0x41);
+    const auto size = static_cast<uint32_t>(data.size());
+    const char* in = reinterpret_cast<const char*>(data.data());
+    const std::string path = dir.dir() + "e" + std::to_string(keep) + ".dcm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+
+    const int slot = File_Work_File_Open(size);
+    const Source_Answer by_slot = Walk(
+        c.mode, size,
+        [&](int m, uint16_t* g, uint16_t* e, uint16_t* v, int32_t* l) {
+          return NEMA_Get_Data_Element(nullptr, 2, slot, in, m, g, e, v, l, 0);
+        },
+        [&](int m, int32_t n) { return NEMA_Read_Buffer(nullptr, 2, slot, in, m, n); },
+        [&] { return static_cast<uint64_t>(File_Work_File_Pos[slot]); });
+
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const Source_Answer by_descriptor = Walk(
+        c.mode, size,
+        [&](int m, uint16_t* g, uint16_t* e, uint16_t* v, int32_t* l) {
+          return NEMA_Get_Data_Element(nullptr, 1, fd, path.c_str(), m, g, e, v, l, 0);
+        },
+        [&](int m, int32_t n) { return NEMA_Read_Buffer(nullptr, 1, fd, path.c_str(), m, n); },
+        [&] { return static_cast<uint64_t>(lseek(fd, 0, SEEK_CUR)); });
+    close(fd);
+
+    auto through = [&](Byte_Source& b) {
+      return Walk(
+          c.mode, size,
+          [&](int m, uint16_t* g, uint16_t* e, uint16_t* v, int32_t* l) {
+            return NEMA_Get_Data_Element(nullptr, b, m, g, e, v, l, 0);
+          },
+          [&](int m, int32_t n) { return NEMA_Read_Buffer(nullptr, b, m, n); }, [&] { return b.Tell(); });
+    };
+    const std::shared_ptr<Byte_Source> memory = Byte_Source::Memory(data.data(), data.size());
+    const std::shared_ptr<Byte_Source> file = Byte_Source::Open_File(path.c_str(), nullptr);
+    ASSERT_NE(file, nullptr);
+    const Source_Answer by_memory = through(*memory);
+    const Source_Answer by_file = through(*file);
+
+    EXPECT_EQ(by_slot.header, keep >= static_cast<std::size_t>(c.header_size) ? 1 : 0);
+    EXPECT_TRUE(by_slot == by_descriptor);
+    EXPECT_TRUE(by_slot == by_memory);
+    EXPECT_TRUE(by_slot == by_file);
+    EXPECT_EQ(by_slot.cut, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

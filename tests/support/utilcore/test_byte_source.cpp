@@ -1,6 +1,7 @@
 // The byte source: the same answers from a file, a mapping and memory, reads
 // bounded by the size taken at opening, and the session that hands one open
 // file to every reader of a slice.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "imgconv/core/byte_source.h"
+#include "support/utilcore/byte_source.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -49,6 +50,38 @@ TEST(Byte_Source, EveryKindReadsTheSameBoundedBytes) {
     EXPECT_EQ(src->Tell(), 20u);
     EXPECT_FALSE(src->Seek(21));
   }
+}
+
+// The one-call forms: a view of memory and a borrowed descriptor read as
+// the other kinds do, and the descriptor stays open with its own position.
+TEST(Byte_Source, ViewsAndBorrowedDescriptorsReadAlikeAndLeaveTheDescriptor) {
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write("borrowed.bin", Content);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::lseek(fd, 3, SEEK_SET), 3);
+  int err = 0;
+  {
+    Byte_Source view = Byte_Source::View(Content.data(), Content.size());
+    Byte_Source borrowed = Byte_Source::Borrow_Descriptor(fd, Content.size(), path.c_str());
+    EXPECT_EQ(borrowed.kind(), Byte_Source::Kind::File);
+    EXPECT_STREQ(borrowed.name(), path.c_str());
+    for (Byte_Source* src : {&view, &borrowed}) {
+      char b[4] = {};
+      ASSERT_TRUE(src->Seek(12));
+      ASSERT_TRUE(src->Read(b, 4, &err));
+      EXPECT_EQ(std::string(b, 4), "cdef");
+      EXPECT_FALSE(src->Read_At(18, b, 4, &err));
+      EXPECT_EQ(err, 0);
+    }
+  }
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 3) << "the descriptor's position is the caller's";
+  char c = 0;
+  EXPECT_EQ(::read(fd, &c, 1), 1) << "a borrowed descriptor is not closed";
+  EXPECT_EQ(c, '3');
+  ::close(fd);
+  Byte_Source none = Byte_Source::View(nullptr, 10);
+  EXPECT_EQ(none.size(), 0u);
 }
 
 TEST(Byte_Source, SizeIsTakenOnceAndAShrunkFileReadsShort) {
