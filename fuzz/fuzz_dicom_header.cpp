@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "fuzz/fuzz_setup.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/byte_source.h"
 
 namespace {
 
@@ -43,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (file == nullptr) return 0;
   std::memcpy(file, data + skip, n);
 
-  const int slot = File_Work_File_Open(static_cast<uint32_t>(n));
-  (void)NEMA_Get_Format(nullptr, 2, slot, file, static_cast<uint32_t>(n));
+  // The probe reads the file through a memory byte source, as the format
+  // table's DICOM row is handed it.
+  const std::shared_ptr<Byte_Source> bytes = Byte_Source::Memory(file, n);
+  (void)NEMA_Probe(nullptr, *bytes, -1);
 
   auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
   if (list != nullptr) list[0] = Kest_Image_Header_New(nullptr);

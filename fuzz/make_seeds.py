@@ -226,6 +226,8 @@ def element_streams():
     out.append(("swapped_big_explicit", 0x07, bytes(ct_header(Writer(big=True, swapped=True)).out)))
     out.append(("fuji", 0x0C, bytes(ct_header(Writer(fuji=True)).out)))
     out.append(("meta_then_implicit", 0x00, meta("1.2.840.10008.1.2") + bytes(ct_header(Writer(explicit=False)).out)))
+    out.append(("explicit_little_memory_source", 0x44, bytes(ct_header(Writer()).out)))
+    out.append(("implicit_big_file_source_bounded", 0x71, bytes(ct_header(Writer(explicit=False, big=True)).out)))
     return out
 
 

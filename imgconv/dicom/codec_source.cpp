@@ -1,8 +1,5 @@
 #include "imgconv/dicom/codec_source.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,30 +20,24 @@ bool Element_Source::Open(Message_Owner window, const Kest_Image* image, const c
       Error_Fct(window, Level_Warning, STYLE_ERROR " while seeking pos %ld", static_cast<long>(image->pixel_offset));
       return false;
     }
-    kind_ = 2;
-    input_ = image->input;
-    size_ = image->file_size;
-    handle_ = File_Work_File_Open(size_);
-    File_Work_File_Pos[handle_] = static_cast<int32_t>(image->pixel_offset);
-    return true;
+    bytes_ = Byte_Source::Memory(image->input, image->file_size);
+    return bytes_->Seek(image->pixel_offset);
   }
   const char* path = image->input;
-  kind_ = 1;
   int err = EINVAL;
   bytes_ = path ? Byte_Source_Open(path, &err) : nullptr;
-  handle_ = bytes_ != nullptr ? bytes_->descriptor() : -1;
-  if (handle_ < 0) {
+  if (bytes_ == nullptr) {
     Error_Fct(window, Level_Trace, "file:%s line:%d", who, __LINE__);
     Error_Fct(window, Level_Warning, STYLE_ERROR " Unable to open file");
     Error_Fct(window, Level_Warning, "%s", std::strerror(err));
     Error_Fct(window, Level_Warning, "file: (%s)", path ? path : "(null)");
     return false;
   }
-  if (lseek(handle_, static_cast<off_t>(image->pixel_offset), SEEK_SET) < 0) {
-    const int err = errno;
+  // An offset past the file's end is refused here; nothing there can be read.
+  if (!bytes_->Seek(image->pixel_offset)) {
     Error_Fct(window, Level_Trace, "file:%s line:%d", who, __LINE__);
     Error_Fct(window, Level_Warning, STYLE_ERROR " while seeking pos %ld", static_cast<long>(image->pixel_offset));
-    Error_Fct(window, Level_Warning, "%s", std::strerror(err));
+    Error_Fct(window, Level_Warning, "%s", std::strerror(EINVAL));
     Error_Fct(window, Level_Warning, "file: (%s)", path);
     return false;
   }
@@ -55,26 +46,25 @@ bool Element_Source::Open(Message_Owner window, const Kest_Image* image, const c
 
 bool Element_Source::Next(uint16_t* group, uint16_t* element, int32_t* length) {
   uint16_t vr = 0;
-  return NEMA_Get_Data_Element(window_, kind_, handle_, input_, mode_, group, element, &vr, length, 0) != 0 &&
-         *length >= 0;
+  return NEMA_Get_Data_Element(window_, *bytes_, mode_, group, element, &vr, length, 0) != 0 && *length >= 0;
 }
 
 bool Element_Source::Append(int32_t length, std::vector<uint8_t>* bytes) {
-  uint8_t* b = NEMA_Read_Buffer(window_, kind_, handle_, input_, mode_, length);
+  uint8_t* b = NEMA_Read_Buffer(window_, *bytes_, mode_, length);
   if (b == nullptr) return false;
   bytes->insert(bytes->end(), b, b + length);
   std::free(b);
   return true;
 }
 
-bool Element_Source::Skip(int32_t length) { return NEMA_Skip(window_, kind_, handle_, input_, length) != 0; }
+bool Element_Source::Skip(int32_t length) { return NEMA_Skip(window_, *bytes_, length) != 0; }
 
 bool Element_Source::Read_UShort(int32_t length, uint16_t* value) {
-  return NEMA_Read_UShort(window_, kind_, handle_, input_, mode_, length, value) != 0;
+  return NEMA_Read_UShort(window_, *bytes_, mode_, length, value) != 0;
 }
 
 bool Element_Source::Read_Text(int32_t length, char* text, std::size_t size) {
-  return NEMA_Read_Str(window_, kind_, handle_, input_, length, text, size) != 0;
+  return NEMA_Read_Str(window_, *bytes_, length, text, size) != 0;
 }
 
 void Set_Pixels(Kest_Image* image, void* pixels) {

@@ -1,7 +1,8 @@
 // Inside the codecs: the element source of the readers that gather their
-// compressed bytes from private groups (SPI, PMSCT, RICE): a file opened at
-// the record's pixel position, or the record's memory stream through a slot
-// of the DICOM library's position ring.
+// compressed bytes from private groups (SPI, PMSCT, RICE): the record's file
+// (the slice's shared source) or its memory stream, as one Byte_Source
+// positioned at the record's pixel position and read by dicomlib's element
+// calls.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +34,8 @@ class Element_Source {
 
  private:
   Message_Owner window_ = nullptr;
-  int kind_ = 0;  // 1 file descriptor, 2 memory slot
-  int handle_ = -1;
-  std::shared_ptr<Byte_Source> bytes_;  // a file opened here
-  const char* input_ = nullptr;
+  std::shared_ptr<Byte_Source> bytes_;  // the file or the stream
   int mode_ = 0;
-  uint32_t size_ = 0;
 };
 
 // "EXPLICIT_VR" / "IMPLICIT_VR" and "BIG_ENDIAN" / "LITTLE_ENDIAN" of a transfer mode.
