@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 
 #include "support/dicomlib/element.h"
+#include "support/utilcore/byte_source.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/fields.h"
-#include "support/utilcore/byte_source.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/generic_name.h"
 #include "support/utilcore/messages.h"

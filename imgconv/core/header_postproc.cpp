@@ -9,7 +9,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "support/utilcore/byte_source.h"
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/image_hooks.h"
 #include "imgconv/core/image_record.h"
@@ -17,6 +16,7 @@
 #include "imgconv/core/rules.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
+#include "support/utilcore/byte_source.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/file_status.h"

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "support/utilcore/byte_source.h"
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_postproc.h"
@@ -18,6 +17,7 @@
 #include "imgconv/core/rules.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
+#include "support/utilcore/byte_source.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/generic_name.h"
 #include "support/utilcore/memory_error.h"

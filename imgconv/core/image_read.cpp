@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "support/utilcore/byte_source.h"
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/image_hooks.h"
 #include "imgconv/core/image_names.h"
@@ -19,6 +18,7 @@
 #include "imgconv/core/pixel_reformat.h"
 #include "imgconv/core/reader_table.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/byte_source.h"
 #include "support/utilcore/error_count.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/fields.h"

@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <span>
 
-#include "support/utilcore/byte_source.h"
 #include "imgconv/core/image_format.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
+#include "support/utilcore/byte_source.h"
 
 // A format test by content: (owner of the messages, the bytes under test,
 // the stream's slot of dicomlib's read-position ring or -1 for a file). The

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "support/utilcore/byte_source.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
+#include "support/utilcore/byte_source.h"
 
 namespace codec {
 

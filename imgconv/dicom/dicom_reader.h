@@ -1,15 +1,29 @@
 // The DICOM, ACR-NEMA and SPI header reader: format probe, first-element
 // search, header read and the buffer walker of private blocks, and the
 // set-up that plugs them into the conversion core.
+//
+// Contract of the family:
+// - Bytes: the probe reads only the Byte_Source it is handed; the header
+//   reader reads the record's input, a file through Byte_Source_Open (the
+//   slice's source inside its session) or a stream in memory; every read is
+//   bounded by the source's size and every length read from the data is
+//   checked against the bytes left before it is used.
+// - Ownership: lists and records answered are the caller's (released with
+//   Kest_Image_Header_Free_List); a failed read releases what it was given
+//   and answers NULL. Attribute lists answered are the caller's.
+// - State: none kept between calls; the parse state of a header read lives
+//   for that read, per thread.
+// - Threads: any thread; different records may be read on different threads
+//   at once. Messages go to the owner given, through Error_Fct.
 #pragma once
 
 #include <cstdint>
 
-#include "support/utilcore/byte_source.h"
 #include "imgconv/core/image_format.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
 #include "support/dicomlib/lists.h"
+#include "support/utilcore/byte_source.h"
 
 // [any thread] The probe of the DICOM rows of the reader table:
 // NEMA_Get_Format on the detection's byte source (its descriptor, or its

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <vector>
 
-#include "support/utilcore/byte_source.h"
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/pixel_reformat.h"
 #include "imgconv/dicom/codec_source.h"
@@ -19,6 +18,7 @@
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_pixel.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/byte_source.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"

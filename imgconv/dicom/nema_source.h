@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "support/utilcore/byte_source.h"
 #include "platform/os/os_handle.h"
+#include "support/utilcore/byte_source.h"
 
 struct Nema_Source {
   Message_Owner window = nullptr;

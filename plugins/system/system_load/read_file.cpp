@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/services/progress_strip.h"
-#include "support/utilcore/byte_source.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_list.h"
@@ -23,6 +22,7 @@
 #include "plugins/system/system_load/read_state.h"
 #include "plugins/system/system_load/read_texts.h"
 #include "support/dicomlib/lists.h"
+#include "support/utilcore/byte_source.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/memory_error.h"

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/utilcore/byte_source.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_read.h"
@@ -19,6 +18,7 @@
 #include "imgconv/dicom/dicom_reader.h"
 #include "nema_fixture.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/byte_source.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
 
