@@ -140,14 +140,21 @@ void Patient_Turn(int axis) {
   if (axis == 2) glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
 }
 
-void Patient_Rotation() {
-  glScalef(0.5f, 0.5f, 0.5f);
+// An arrow in red, scaled by k, in the plane of the axis and again turned a
+// quarter about the axis, so it reads from any side.
+template <std::size_t N>
+void Red_Cross_Arrow(float k, const P2 (&arrow)[N]) {
+  glScalef(k, k, k);
   glPushMatrix();
   Red();
-  Lines(GL_LINE_LOOP, Arrow_A);
+  Lines(GL_LINE_LOOP, arrow);
   glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
-  Lines(GL_LINE_LOOP, Arrow_A);
+  Lines(GL_LINE_LOOP, arrow);
   glPopMatrix();
+}
+
+void Patient_Rotation() {
+  Red_Cross_Arrow(0.5f, Arrow_A);
   glPushMatrix();
   Yellow();
   glRotatef(90.0f, 0.0f, 1.0f, 0.0f);
@@ -158,15 +165,7 @@ void Patient_Rotation() {
   glPopMatrix();
 }
 
-void Patient_Shift() {
-  glScalef(0.3f, 0.3f, 0.3f);
-  glPushMatrix();
-  Red();
-  Lines(GL_LINE_LOOP, Arrow_D);
-  glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
-  Lines(GL_LINE_LOOP, Arrow_D);
-  glPopMatrix();
-}
+void Patient_Shift() { Red_Cross_Arrow(0.3f, Arrow_D); }
 
 }  // namespace
 
