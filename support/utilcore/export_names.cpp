@@ -1,8 +1,12 @@
 #include "support/utilcore/export_names.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "support/utilcore/strings.h"
@@ -48,4 +52,17 @@ bool Export_Free_Path(const std::string& folder, const std::string& base, const 
   }
   out->clear();
   return false;
+}
+
+bool Export_Place(const std::string& temp, const std::string& final) {
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, final.c_str(), RENAME_NOREPLACE) == 0) return true;
+  int error = errno;
+  // File systems without the exclusive rename: a hard link is just as
+  // exclusive (it fails on an existing name); the temporary name goes after.
+  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+    error = link(temp.c_str(), final.c_str()) == 0 ? 0 : errno;
+  }
+  (void)unlink(temp.c_str());
+  errno = error;
+  return error == 0;
 }

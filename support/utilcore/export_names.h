@@ -23,3 +23,11 @@ std::string Export_Name_Part(const char* text, std::size_t max_bytes = Export_Na
 // the name in between).
 [[nodiscard]] bool Export_Free_Path(const std::string& folder, const std::string& base, const char* extension,
                                     std::string* out);
+
+// [any thread] Moves the complete file `temp` to `final` only when nothing
+// is there yet, in one step (no moment where another writer's file could
+// be replaced): an export never replaces a file that appeared after
+// Export_Free_Path chose the name. True when in place; false with errno
+// EEXIST when a file took the name first, or with the failure's errno. The
+// temporary file is gone afterwards in every case.
+[[nodiscard]] bool Export_Place(const std::string& temp, const std::string& final);

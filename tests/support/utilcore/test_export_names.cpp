@@ -2,6 +2,8 @@
 // never the name of a file already there.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -47,6 +49,34 @@ TEST(Export_Names, FreePathNeverNamesAnExistingFile) {
   std::ofstream(path) << "x";
   ASSERT_TRUE(Export_Free_Path(dir.dir(), "frame_001", ".png", &path));
   EXPECT_EQ(path, dir.dir() + "frame_001-3.png");
+}
+
+// The name was free when chosen; another writer took it before the
+// export's file was complete: the export is refused, the other file kept.
+TEST(Export_Names, PlacingRefusesANameTakenMeanwhile) {
+  testkit::Temp_Dir dir;
+  std::string path;
+  ASSERT_TRUE(Export_Free_Path(dir.dir(), "frame_001", ".dcm", &path));
+  const std::string temp = path + ".part";
+  std::ofstream(temp) << "ours";
+  std::ofstream(path) << "theirs";  // appeared after the choice
+  errno = 0;
+  EXPECT_FALSE(Export_Place(temp, path));
+  EXPECT_EQ(errno, EEXIST);
+  std::ifstream in(path);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "theirs");
+  EXPECT_FALSE(std::filesystem::exists(temp));
+
+  // A free name: the file is moved into place.
+  ASSERT_TRUE(Export_Free_Path(dir.dir(), "frame_001", ".dcm", &path));
+  std::ofstream(temp) << "ours";
+  EXPECT_TRUE(Export_Place(temp, path));
+  std::ifstream placed(path);
+  placed >> kept;
+  EXPECT_EQ(kept, "ours");
+  EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
 }  // namespace
