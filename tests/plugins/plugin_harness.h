@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "core/services/script_engine.h"
+#include "plugin_api/plugin_contract.h"
 #include "core/services/script_vars.h"
 #include "host/startup/host_runtime.h"
 #include "host/plugins/plugin_host.h"
@@ -63,6 +66,18 @@ class Plugin_Test : public ::testing::Test {
   template <class T = void>
   T* Var(const char* name) {
     return static_cast<T*>(Fct_Variable_Get(name, nullptr, nullptr, nullptr, 1));
+  }
+
+  // What a module's Script_Save writes into a state script, and its result.
+  static std::string Saved_Text(Module_Functions* module, int* result) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* file = open_memstream(&text, &size);
+    *result = module->Script_Save(file);
+    std::fclose(file);
+    std::string out(text, size);
+    std::free(text);
+    return out;
   }
 
   bool Said(int level, const std::string& fragment) const { return sink_.contains(level, fragment); }

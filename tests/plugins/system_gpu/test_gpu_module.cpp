@@ -22,16 +22,7 @@ class Gpu_Module : public plugin_test::Plugin_Test {
     ASSERT_STREQ(module_->Register(0), "Cuda");
   }
 
-  std::string Saved(int* result) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    FILE* file = open_memstream(&text, &size);
-    *result = module_->Script_Save(file);
-    std::fclose(file);
-    std::string out(text, size);
-    std::free(text);
-    return out;
-  }
+  std::string Saved(int* result) { return Saved_Text(module_, result); }
 
   Module_Functions* module_ = nullptr;
 };

@@ -39,16 +39,7 @@ class Script_Services : public plugin_test::Plugin_Test {
   }
 
   // What a module's Script_Save writes, and its result.
-  std::string Saved(const char* name, int* result) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    FILE* file = open_memstream(&text, &size);
-    *result = Module(name)->Script_Save(file);
-    std::fclose(file);
-    std::string out(text, size);
-    std::free(text);
-    return out;
-  }
+  std::string Saved(const char* name, int* result) { return Saved_Text(Module(name), result); }
 
   static std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
