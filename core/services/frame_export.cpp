@@ -1,0 +1,132 @@
+#include "core/services/frame_export.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/model/frame_2d.h"
+#include "core/model/grey_mapping.h"
+#include "imgconv/core/dicom_export.h"
+#include "imgconv/core/image_names.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/core/kest_image.h"
+#include "support/utilcore/export_names.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr char Copy_Failed[] = "    " STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLACK " Unable to copy header !";
+constexpr char Colour_Refused[] =
+    STYLE_WARNING " Frame " STYLE_BLUE "%s" STYLE_BLACK ": colour frames are not exported as image files yet";
+constexpr char Memory_Failed[] = "line %-4d of %s \nmemory error in new (var=%s, dim=%dx%d)";
+constexpr char Source_Name[] = "write_work";
+
+// Bytes a sample of `type` takes in the export (0: not exported).
+int Sample_Size(std::uint8_t type) {
+  switch (type) {
+    case 2: case 3: case 0xB2: return 1;
+    case 4: case 5: case 0xB4: return 2;
+    case 8: case 9: case 25: case 26: case 28: case 0xC2: return 4;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+Kest_Image* Frame_Export_Record(Vorlan_2D_Frame* frame) {
+  if (frame == nullptr || frame->Image == nullptr) return nullptr;
+  if ((frame->Data_Type & 0x80) != 0) {
+    Error_Fct(hwnd, Level_Warning, Colour_Refused, frame->Name_Get());
+    return nullptr;
+  }
+  const int size = Sample_Size(frame->Data_Type);
+  Kest_Image* r = Kest_Image_Header_New(hwnd);
+  if (r == nullptr) return nullptr;
+  if (size == 0 || Kest_Image_Header_Copy(hwnd, r, frame->Image) != 1) {
+    Error_Fct(hwnd, Level_Report, Copy_Failed);
+    Kest_Image_Header_Free(hwnd, r);
+    return nullptr;
+  }
+  const int w = frame->Res_X, h = frame->Res_Y;
+  r->res_x = frame->Res_X;
+  r->res_y = frame->Res_Y;
+  r->res_z = r->res_t = 1;
+  r->g2.pix_type = frame->Data_Type;
+  r->g2.pix_fill = static_cast<std::int32_t>(frame->Pix_Fill);
+  r->g1.orient_h = frame->Orient_H;
+  r->g1.orient_v = frame->Orient_V;
+  r->g1.normal = frame->Orient_D;
+  r->g1.dim = frame->Inc;
+  // The centre of the first pixel.
+  const Point_4D corner = frame->Frm_2_Org(Point_2D(SPACE_FRAME, 0, 0));
+  const float hx = frame->Inc.x / 2, hy = frame->Inc.y / 2;
+  r->g1.org = Vector_4(corner.x + hx * frame->Orient_H.x + hy * frame->Orient_V.x,
+                       corner.y + hx * frame->Orient_H.y + hy * frame->Orient_V.y,
+                       corner.z + hx * frame->Orient_H.z + hy * frame->Orient_V.z, corner.t);
+  r->image_type = static_cast<std::uint16_t>(r->image_type | Image_Type_Derived);
+  r->g2.pix_samples = 1;
+  if (size <= 2) {
+    r->g2.pix_store = r->g2.pix_size = static_cast<std::uint16_t>(8 * size);
+    r->g2.pix_high_bit = static_cast<std::uint8_t>(8 * size - 1);
+  }
+  void* pixels = std::calloc(std::size_t(w) * h, std::size_t(size));
+  if (pixels == nullptr) {
+    Error_Fct(hwnd, Level_Error, Memory_Failed, __LINE__, Source_Name, "head->data", w, h);
+    Kest_Image_Header_Free(hwnd, r);
+    return nullptr;
+  }
+  frame->Work_GLI_Lock();
+  float** rows = frame->Work_GLI_Get();
+  for (int y = 0; rows != nullptr && y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::int32_t v = GLI_To_Int(rows[y][x]);
+      if (size > 1 && (v == GLI_VALUE_FILL || v == GLI_VALUE_INVALID)) v = r->g2.pix_fill;
+      const std::size_t i = std::size_t(y) * w + x;
+      if (size == 1) static_cast<std::uint8_t*>(pixels)[i] = static_cast<std::uint8_t>(v);
+      if (size == 2) static_cast<std::uint16_t*>(pixels)[i] = static_cast<std::uint16_t>(v);
+      if (size == 4) static_cast<std::int32_t*>(pixels)[i] = v;
+    }
+  }
+  frame->Work_GLI_Unlock();
+  if (rows == nullptr) {
+    std::free(pixels);
+    Error_Fct(hwnd, Level_Error, Memory_Failed, __LINE__, Source_Name, "frame rows", w, h);
+    Kest_Image_Header_Free(hwnd, r);
+    return nullptr;
+  }
+  r->data = pixels;
+  return r;
+}
+
+std::string Frame_Export_Write(Kest_Image* record, const std::string& folder, const char* name, int number) {
+  char tail[16];
+  std::snprintf(tail, sizeof tail, "_%03d", number);
+  const std::string base = Export_Name_Part(name) + tail;
+  std::string path;
+  if (!Export_Free_Path(folder, base, ".dcm", &path)) {
+    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " No free file name for " STYLE_BLUE "%s%s" STYLE_BLACK " in %s",
+              base.c_str(), ".dcm", folder.c_str());
+    return std::string();
+  }
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to write in %s: %s", folder.c_str(), std::strerror(errno));
+    return std::string();
+  }
+  close(fd);
+  if (Kest_DICOM_Write_File(hwnd, record, temp.c_str()) != 1) {
+    (void)unlink(temp.c_str());
+    return std::string();
+  }
+  if (!Export_Place(temp, path)) {
+    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " " STYLE_BLUE "%s" STYLE_BLACK " was not written: %s", path.c_str(),
+              errno == EEXIST ? "another file took the name meanwhile (it is kept)" : std::strerror(errno));
+    return std::string();
+  }
+  return path;
+}
