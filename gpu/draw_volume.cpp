@@ -84,7 +84,7 @@ bool Voxel_Args(Voxel_Array_Args* a) {
               a->rz);
     return false;
   }
-  const float* view = Stage_Array<float>(v_view);
+  const float* view = v_view.As<float>();
   if (view != nullptr)
     a->view = std::uint8_t((view[0] < 0.0f ? 1 : 0) | (view[1] < 0.0f ? 2 : 0) | (view[2] < 0.0f ? 4 : 0));
   const Point_3D* clip = Stage_Array<Point_3D>(v_clip_dir);

@@ -38,7 +38,29 @@ inline constexpr char Not_Built[] =
     STYLE_WARNING " " STYLE_BLUE "%s" STYLE_BLACK " is not part of this build yet.";
 inline constexpr char Browser_Window[] = "The file browser";
 inline constexpr char Config_Window[] = "The configuration window";
-inline constexpr char Surface_To_Mesh[] = "Saving the GPU surface as a mesh";
+
+// Save geometry.
+inline constexpr char Geom_Sampled_Title[] = "WARNING!";
+inline constexpr char Geom_Sampled_Caption[] = "Volume is sub-sampled.";
+inline constexpr char Geom_Sampled_Text[] =
+    "You are presently using a sub-sample of the dataset.\n(You can change that with the ROI interface or the "
+    "\"F5\" key.)\n\nDo you really which to save the sub-sampled geomtry?";
+inline constexpr const char* Geom_Sampled_Choices[] = {"Save sub-sampled", "Do not save", nullptr};
+inline constexpr char Geom_Not_Saving[] = "\t Not saving";
+inline constexpr char Geom_Save_Title[] = "Save Geom File";
+inline constexpr char Geom_Default_Extension[] = "mov";
+// The save dialog's filters in their order, with the format word and the
+// extension variable of each.
+struct Geom_Filter {
+  const char* description;
+  const char* extension_variable;
+  const char* format;
+};
+inline constexpr Geom_Filter Geom_Filters[6] = {
+    {"Movie BYU", "$FILE_EXTENSION_MOVIE", "mov"},  {"Autocad DXF", "$FILE_EXTENSION_AUTOCAD", "dxf"},
+    {"Wavefront OBJ", "$FILE_EXTENSION_OBJ", "obj"}, {"VRML", "$FILE_EXTENSION_VRML", "wrl"},
+    {"STL ASCII", "$FILE_EXTENSION_STL", "stl_ascii"}, {"STL BINARY", "$FILE_EXTENSION_STL", "stl"},
+};
 
 // The "Geom" word.
 inline constexpr char Geom_Word[] = "Geom";

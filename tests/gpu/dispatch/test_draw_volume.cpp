@@ -27,7 +27,7 @@ class Volume_Draw : public drawtest::Draw_World {
     v.Add("$CUDA_VOXEL_COL", &voxel_col);
     v.Add("$CUDA_GRD_DIR", &grd_dir);
     v.Add("$CUDA_CLIP_DIR", &clip_dir_pt);
-    v.Add("$CUDA_VIEW", &view_pt);
+    v.Add("$CUDA_VIEW", view);
     v.Add("$VOXEL_SIZE", &voxel_size);
     w.wrk_res[0] = w.wrk_res[1] = w.wrk_res[2] = 8;
     for (float& i : w.wrk_inc) i = 4.0f;
@@ -75,8 +75,7 @@ class Volume_Draw : public drawtest::Draw_World {
   std::int16_t* grd_dir = nullptr;
   Point_3D clip_dir[5];
   Point_3D* clip_dir_pt = clip_dir;
-  float view[3] = {0.0f, 0.0f, 1.0f};
-  float* view_pt = view;
+  float view[3] = {0.0f, 0.0f, 1.0f};  // the variable's storage is the vector itself
   std::uint8_t voxel_size = 2;
 };
 

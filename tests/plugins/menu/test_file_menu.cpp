@@ -3,8 +3,16 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "core/geometry/geom_3d.h"
+#include "core/geometry/tree_3d.h"
+#include "core/model/model_ui.h"
 #include "core/model/module_tables.h"
+#include "core/services/geometry_export.h"
+#include "platform/device/device_runtime.h"
+#include "support/datawriter/data_writer.h"
+#include "support/meshlib/movie_objs.h"
 #include "plugin_api/plugin_contract.h"
 #include "platform/window/win_dialogs.h"
 #include "platform/window/win_platform.h"
@@ -21,6 +29,7 @@ class File_Menu : public plugin_test::Plugin_Test {
          {"menu_browse", "menu_open", "menu_gpu_snapshot", "menu_export_mesh", "menu_settings", "menu_exit"})
       Add(Category_Menu, name);
     Add(Category_System, "system_load");
+    Add(Category_System, "system_gpu");
     Start();
     Win_Dialog_Clear_Answers();
     sink_.clear();
@@ -69,7 +78,6 @@ TEST_F(File_Menu, WindowsNotBuiltYetAreSaidNotSkipped) {
   } table[] = {
       {"Quilo Browser", "The file browser"},
       {"Config", "The configuration window"},
-      {"Save Geometry", "Saving the GPU surface as a mesh"},
   };
   for (const auto& row : table) {
     sink_.clear();
@@ -121,6 +129,133 @@ TEST_F(File_Menu, SaveDataFilesRunsTheWriteLineAndGeomSetsCentring) {
     EXPECT_EQ(Line(row.line), row.result) << row.line;
     EXPECT_EQ(*Var<std::uint8_t>("$GEOM_FLAG_CENTER"), row.center) << row.line;
   }
+}
+
+// Save Geometry hands the GPU surface, copied into a mesh, to the writer in
+// the format of the chosen filter, under the chosen name with the filter's
+// extension added; a sub-sampled surface is saved only when asked to.
+struct Written {
+  int calls = 0;
+  std::string format, path, name;
+  int nodes = 0, polys = 0;
+  float first_x = 0.0f;
+};
+Written written;
+int Record_Write(const char* format, const char* path, const char* name, int n, Movie_Objs** meshes,
+                 const uint16_t*, const uint32_t*) {
+  ++written.calls;
+  written.format = format, written.path = path, written.name = name;
+  if (n == 1 && meshes[0] != nullptr) {
+    written.nodes = meshes[0]->nb_node, written.polys = meshes[0]->nb_poly;
+    if (meshes[0]->nb_node > 0) written.first_x = meshes[0]->node[0].x;
+  }
+  return 1;
+}
+const Geom_Writer_Binding Record_Binding = {
+    [] { return reinterpret_cast<Os_Library*>(&written); },
+    [](Os_Library*, const char* name) {
+      return std::string(name) == Data_Write_Geom_Entry ? reinterpret_cast<void*>(&Record_Write) : nullptr;
+    },
+    [](Os_Library*) { return 1; }, [] { return "none"; }};
+
+// Answers every question with one button and keeps the questions asked.
+class Answering_Ui : public Model_Ui {
+ public:
+  explicit Answering_Ui(int answer) : answer_(answer) {}
+  int Ask(const char* title, const char* caption, const char*, const char* const*) override {
+    asked.push_back(std::string(title) + " / " + caption);
+    return answer_;
+  }
+  int Ask_Undo_Overflow() override { return 1; }
+  void Progress_Start(int) override {}
+  void Progress_Inc(int) override {}
+  void Progress_Stop() override {}
+  bool Progress_Aborted(void*) override { return false; }
+  void Progress_End(void*) override {}
+  void Wait_Begin() override {}
+  void Wait_End() override {}
+  std::vector<std::string> asked;
+
+ private:
+  int answer_;
+};
+
+TEST_F(File_Menu, SaveGeometryWritesTheGpuSurfaceInTheChosenFormat) {
+  Vorlan_3D_File file("Module Cuda\\CT_001", 1, nullptr);
+  Vorlan_3D_Geom surface(nullptr, &file, 0);
+  const std::vector<float> nodes = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  const std::vector<std::uint32_t> polys = {0, 1, 2};
+  float *node_pos = nullptr, wrk_org[3] = {10, 20, 30}, wrk_inc[3] = {2, 2, 2};
+  std::uint32_t* poly_ind = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&node_pos), 36), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&poly_ind), 12), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(node_pos, nodes.data(), 36, cudaMemcpyHostToDevice), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(poly_ind, polys.data(), 12, cudaMemcpyHostToDevice), cudaSuccess);
+  *Var<Vorlan_3D_Geom*>("$CUDA_GEOM") = &surface;
+  *Var<float*>("$CUDA_NODE_POS") = node_pos;
+  *Var<std::uint32_t*>("$CUDA_POLY_IND") = poly_ind;
+  *Var<std::int32_t>("$CUDA_NODE_NB") = 3;
+  *Var<std::uint32_t>("$CUDA_POLY_NB") = 1;
+  float** org = Var<float*>("$CUDA_WRK_ORG");
+  float** inc = Var<float*>("$CUDA_WRK_INC");
+  float* saved_org = *org;
+  float* saved_inc = *inc;
+  *org = wrk_org, *inc = wrk_inc;
+  Geom_Export_Binding_Set(&Record_Binding);
+  written = Written{};
+
+  EXPECT_EQ(Entry("Save Geometry")->Ctrl_Create(nullptr, 0, 0), 1);
+  Win_File_Answer answer;
+  answer.chosen = true;
+  answer.paths = {files_.dir() + "skull"};
+  answer.filter_index = 3;
+  Win_Dialog_Queue_File_Answer(answer);
+  EXPECT_EQ(Entry("Save Geometry")->Ctrl_Open(0), 1);
+  const auto history = Win_Dialog_History();
+  ASSERT_FALSE(history.empty());
+  EXPECT_EQ(history.back().text, "Save Geom File");
+  ASSERT_EQ(written.calls, 1);
+  EXPECT_EQ(written.format, "obj");
+  EXPECT_EQ(written.path, files_.dir() + "skull.obj");
+  EXPECT_EQ(written.nodes, 3);
+  EXPECT_EQ(written.polys, 1);
+  EXPECT_FLOAT_EQ(written.first_x, 11.0f);  // (0 + 0.5) × 2 + 10
+
+  // Cancelled: nothing written.
+  EXPECT_EQ(Entry("Save Geometry")->Ctrl_Open(0), 1);
+  EXPECT_EQ(written.calls, 1);
+
+  // Sub-sampled: asked first; "Do not save" saves nothing and shows no
+  // save dialog, "Save sub-sampled" goes on.
+  Model_Ui* program_ui = Model_Ui_Get();
+  *Var<std::uint8_t>("$CUDA_ROI_SAMPLING") = 2;
+  const std::size_t shown = Win_Dialog_History().size();
+  Answering_Ui refuse(1);
+  Model_Ui_Install(&refuse);
+  sink_.clear();
+  EXPECT_EQ(Entry("Save Geometry")->Ctrl_Open(0), 1);
+  ASSERT_EQ(refuse.asked.size(), 1u);
+  EXPECT_EQ(refuse.asked[0], "WARNING! / Volume is sub-sampled.");
+  EXPECT_TRUE(Said(Level_Report, "\t Not saving"));
+  EXPECT_EQ(Win_Dialog_History().size(), shown);
+  EXPECT_EQ(written.calls, 1);
+  Answering_Ui accept(0);
+  Model_Ui_Install(&accept);
+  Win_Dialog_Queue_File_Answer(answer);
+  EXPECT_EQ(Entry("Save Geometry")->Ctrl_Open(0), 1);
+  EXPECT_EQ(written.calls, 2);
+  Model_Ui_Install(program_ui);
+  *Var<std::uint8_t>("$CUDA_ROI_SAMPLING") = 1;
+
+  Geom_Export_Binding_Set(nullptr);
+  *org = saved_org, *inc = saved_inc;
+  *Var<Vorlan_3D_Geom*>("$CUDA_GEOM") = nullptr;
+  *Var<float*>("$CUDA_NODE_POS") = nullptr;
+  *Var<std::uint32_t*>("$CUDA_POLY_IND") = nullptr;
+  *Var<std::int32_t>("$CUDA_NODE_NB") = 0;
+  *Var<std::uint32_t>("$CUDA_POLY_NB") = 0;
+  (void)cudaFree(node_pos);
+  (void)cudaFree(poly_ind);
 }
 
 }  // namespace
