@@ -53,7 +53,7 @@ void Stage_Turn(const char* step) {
 }
 
 void Stage_Sliced(signed char* exponent, Chunk_Launch_Fct launch, void* context, const char* sync, const char* step,
-                  std::uint32_t count) {
-  const Chunked_Step s{exponent, launch, context, sync, step, __FILE__, __LINE__, nullptr, nullptr};
+                  std::uint32_t count, std::source_location where) {
+  const Chunked_Step s{exponent, launch, context, sync, step, where.file_name(), int(where.line()), nullptr, nullptr};
   (void)Cuda_Launch_Sliced(s, static_cast<int>(count));
 }

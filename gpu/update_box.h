@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
@@ -61,6 +62,7 @@ void Stage_Turn(const char* step);
 
 // [thread holding the GPU lock] Launches a stage's kernel over `count`
 // items in slices, the lock given up after each (Cuda_Launch_Sliced), with
-// the step's chunk exponent, fatal label `sync` and step name `step`.
+// the step's chunk exponent, fatal label `sync` and step name `step`; a
+// fatal text names the caller's source file and line.
 void Stage_Sliced(signed char* exponent, Chunk_Launch_Fct launch, void* context, const char* sync, const char* step,
-                  std::uint32_t count);
+                  std::uint32_t count, std::source_location where = std::source_location::current());
