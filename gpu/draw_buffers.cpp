@@ -6,9 +6,12 @@
 #include <array>
 #include <cstdio>
 
+#include "core/model/model_variables.h"
+#include "core/view/vorlan_window.h"
 #include "core/opengl/ogl_context.h"
 #include "gpu/access_lock.h"
 #include "gpu/cuda_fatal.h"
+#include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
@@ -19,6 +22,7 @@ namespace {
 constexpr int kSlots = 16;
 std::array<Draw_Slot, kSlots> slots;
 std::uint64_t use_clock = 0;
+Model_Variable v_rotate("$ROTATE_FLT_MATRIX");
 
 // "call[label]" for the fatal text, bounded.
 [[noreturn]] void Fatal(cudaError_t e, const char* call, const char* label, const char* module, int line) {
@@ -162,4 +166,19 @@ void Draw_Slots_Release() {
   for (Draw_Slot& s : slots)
     if (s.key != 0) Slot_Release(s, s.key == current);
   Access_Cuda_Data_End("Draw_Slots_Release");
+}
+
+void Draw_Colour_Floats(std::uint32_t word, float out[4]) {
+  for (int k = 0; k < 3; ++k) out[k] = float((word >> (8 * k)) & 0xFF) / 255.0f;
+  out[3] = 1.0f;
+}
+
+void Draw_Placement(Vorlan_Window* window, const float org[3], const float inc[3], bool half_voxel) {
+  const Point_3D c = window != nullptr ? window->View_Centre : Point_3D();
+  glTranslatef(c.x, c.y, c.z);
+  if (const float* r = Stage_Array<float>(v_rotate)) glMultMatrixf(r);
+  glTranslatef(-c.x, -c.y, -c.z);
+  glTranslatef(org[0], org[1], org[2]);
+  glScalef(inc[0], inc[1], inc[2]);
+  if (half_voxel) glTranslatef(0.5f, 0.5f, 0.5f);
 }

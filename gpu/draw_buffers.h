@@ -27,6 +27,8 @@
 #include "platform/device/device_gl.h"
 #include "platform/device/device_runtime.h"
 
+class Vorlan_Window;
+
 // Refresh bits of $CUDA_FLAG the drawers consume.
 inline constexpr std::uint32_t DRAW_REFRESH_LISTS = 0x700;
 inline constexpr std::uint32_t DRAW_REFRESH_ALL = 0x2700;
@@ -109,3 +111,12 @@ bool Draw_Refresh_Take(std::uint32_t* flag);
 // [gui thread, shutdown or tests; GPU lock free] Releases every slot's
 // registrations and deletes the buffers of the current context's slot.
 void Draw_Slots_Release();
+
+// A colour word's red, green and blue bytes as floats in 0..1, alpha 1.
+void Draw_Colour_Floats(std::uint32_t word, float out[4]);
+
+// [drawing thread, context current] Multiplies the model-view matrix by
+// the placement of work-voxel positions in `window`'s view: the pending
+// rotation of $ROTATE_FLT_MATRIX about the view centre, then org and inc
+// of the work volume, then half a voxel when `half_voxel`.
+void Draw_Placement(Vorlan_Window* window, const float org[3], const float inc[3], bool half_voxel);

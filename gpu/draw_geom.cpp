@@ -47,7 +47,6 @@ Model_Variable v_wrk_inc("$CUDA_WRK_INC");
 Model_Variable v_car_res("$CUDA_CAR_RES");
 Model_Variable v_car_org("$CUDA_CAR_ORG");
 Model_Variable v_car_inc("$CUDA_CAR_INC");
-Model_Variable v_rotate("$ROTATE_FLT_MATRIX");
 Model_Variable v_geom("$CUDA_GEOM");
 Model_Variable v_preview_color("$CUDA_PREVIEW_COLOR");
 Model_Variable v_select_color("$CUDA_SELECT_COLOR");
@@ -85,11 +84,6 @@ T Label_Entry(Model_Variable& v) {
   const std::uint16_t* cur = v_tag_cur.As<std::uint16_t>();
   const unsigned i = cur != nullptr ? *cur : 0;
   return table != nullptr && i < kTagMax ? table[i] : T{};
-}
-
-void Colour_Floats(std::uint32_t word, GLfloat out[4]) {
-  for (int k = 0; k < 3; ++k) out[k] = float((word >> (8 * k)) & 0xFF) / 255.0f;
-  out[3] = 1.0f;
 }
 
 void Sample_Placement(Draw_Surface_State& s) {
@@ -176,20 +170,10 @@ std::size_t Fill_Table(std::uint32_t* preview) {
   return sizeof host_table;
 }
 
-void Placement_Matrix(Vorlan_Window* window, const Draw_Surface_State& s) {
-  const Point_3D c = window != nullptr ? window->View_Centre : Point_3D();
-  glTranslatef(c.x, c.y, c.z);
-  if (const float* r = Stage_Array<float>(v_rotate)) glMultMatrixf(r);
-  glTranslatef(-c.x, -c.y, -c.z);
-  glTranslatef(s.org[0], s.org[1], s.org[2]);
-  glScalef(s.inc[0], s.inc[1], s.inc[2]);
-  glTranslatef(0.5f, 0.5f, 0.5f);
-}
-
 void Global_Ambient() {
   GLfloat ambient[4];
   const std::uint32_t* light = Stage_Array<std::uint32_t>(v_light_color);
-  Colour_Floats(light != nullptr ? light[0] : 0, ambient);
+  Draw_Colour_Floats(light != nullptr ? light[0] : 0, ambient);
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
   const GLfloat emission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   glMaterialfv(GL_FRONT, GL_EMISSION, emission);
@@ -212,9 +196,9 @@ void Draw_Main(Vorlan_Window* window, const Draw_Surface_State& s) {
   glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
   Global_Ambient();
   GLfloat v[4];
-  Colour_Floats(Label_Entry<std::uint32_t>(v_tag_ambient), v);
+  Draw_Colour_Floats(Label_Entry<std::uint32_t>(v_tag_ambient), v);
   glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, v);
-  Colour_Floats(Label_Entry<std::uint32_t>(v_tag_specular), v);
+  Draw_Colour_Floats(Label_Entry<std::uint32_t>(v_tag_specular), v);
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, v);
   glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, float(Label_Entry<std::uint8_t>(v_tag_shininess)));
 
@@ -231,7 +215,7 @@ void Draw_Main(Vorlan_Window* window, const Draw_Surface_State& s) {
 
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  Placement_Matrix(window, s);
+  Draw_Placement(window, s.org, s.inc, true);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(s.count * 3));
   glPopMatrix();
   glDisableClientState(GL_COLOR_ARRAY);
@@ -261,7 +245,7 @@ void Draw_Masks(Vorlan_Window* window, const Draw_Surface_State& s, std::uint16_
   glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  Placement_Matrix(window, s);
+  Draw_Placement(window, s.org, s.inc, true);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_NORMAL_ARRAY);
   for (int i = 0; i < 8; ++i) {

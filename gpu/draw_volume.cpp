@@ -45,7 +45,6 @@ Model_Variable v_view("$CUDA_VIEW");
 Model_Variable v_wrk_res("$CUDA_WRK_RES");
 Model_Variable v_wrk_org("$CUDA_WRK_ORG");
 Model_Variable v_wrk_inc("$CUDA_WRK_INC");
-Model_Variable v_rotate("$ROTATE_FLT_MATRIX");
 Model_Variable v_sampling("$CUDA_ROI_SAMPLING");
 Model_Variable v_voxel_size("$VOXEL_SIZE");
 Model_Variable v_tag_cur("$TAG_CUR");
@@ -63,11 +62,6 @@ std::uint8_t Voxel_Size() {
 }
 
 bool Face_Mode(std::uint8_t mode) { return mode == 0; }
-
-void Colour_Floats(std::uint32_t word, GLfloat out[4]) {
-  for (int k = 0; k < 3; ++k) out[k] = float((word >> (8 * k)) & 0xFF) / 255.0f;
-  out[3] = 1.0f;
-}
 
 // The list's arguments; false when something it needs is missing.
 bool Voxel_Args(Voxel_Array_Args* a) {
@@ -219,7 +213,7 @@ int Cuda_Volume_Draw(Vorlan_Window* window) {
     glEnable(GL_LIGHTING);
     GLfloat v[4];
     const std::uint32_t* light = Stage_Array<std::uint32_t>(v_light_color);
-    Colour_Floats(light != nullptr ? light[0] : 0, v);
+    Draw_Colour_Floats(light != nullptr ? light[0] : 0, v);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, v);
     const GLfloat emission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emission);
@@ -229,7 +223,7 @@ int Cuda_Volume_Draw(Vorlan_Window* window) {
     const unsigned label = cur != nullptr ? *cur : 0;
     const std::uint32_t* specular = Stage_Array<std::uint32_t>(v_tag_specular);
     const std::uint8_t* shininess = Stage_Array<std::uint8_t>(v_tag_shininess);
-    Colour_Floats(specular != nullptr && label < kTagMax ? specular[label] : 0, v);
+    Draw_Colour_Floats(specular != nullptr && label < kTagMax ? specular[label] : 0, v);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, v);
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS,
                 shininess != nullptr && label < kTagMax ? float(shininess[label]) : 0.0f);
@@ -257,13 +251,7 @@ int Cuda_Volume_Draw(Vorlan_Window* window) {
 
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  const Point_3D c = window != nullptr ? window->View_Centre : Point_3D();
-  glTranslatef(c.x, c.y, c.z);
-  if (const float* r = Stage_Array<float>(v_rotate)) glMultMatrixf(r);
-  glTranslatef(-c.x, -c.y, -c.z);
-  glTranslatef(s.org[0], s.org[1], s.org[2]);
-  glScalef(s.inc[0], s.inc[1], s.inc[2]);
-  if (!face) glTranslatef(0.5f, 0.5f, 0.5f);
+  Draw_Placement(window, s.org, s.inc, !face);
   glDrawArrays(face ? GL_QUADS : GL_POINTS, 0, static_cast<GLsizei>(vertices));
   OGL_ERRORS(kModule, "glDrawArrays");
   glPopMatrix();

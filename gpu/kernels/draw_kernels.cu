@@ -186,48 +186,37 @@ __global__ void Array_2_Color(std::uint32_t n, const std::uint32_t* col, std::ui
 
 namespace {
 
-unsigned Blocks(std::uint32_t n, int threads) {
-  return unsigned((std::uint64_t(n) + unsigned(threads) - 1) / unsigned(threads));
+// One grid of ceil(n / threads) blocks of `Kernel`.
+template <auto Kernel, typename... Args>
+cudaError_t Launch_Items(std::uint32_t n, int threads, Args... args) {
+  const unsigned blocks = unsigned((std::uint64_t(n) + unsigned(threads) - 1) / unsigned(threads));
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Kernel)(args...);
+  return cudaGetLastError();
 }
 
 }  // namespace
 
 cudaError_t Array_Vertex_Launch(const Surface_Array_Args& a, float* out, int threads) {
-  VORLAN_LAUNCH(Blocks(a.n, threads), threads, 0, 0, Array_Vertex)(a, out);
-  return cudaGetLastError();
+  return Launch_Items<Array_Vertex>(a.n, threads, a, out);
 }
-
 cudaError_t Array_Normal_Launch(const Surface_Array_Args& a, float* out, int threads) {
-  VORLAN_LAUNCH(Blocks(a.n, threads), threads, 0, 0, Array_Normal)(a, out);
-  return cudaGetLastError();
+  return Launch_Items<Array_Normal>(a.n, threads, a, out);
 }
-
 cudaError_t Array_Color_Launch(const Surface_Color_Args& a, std::uint32_t* out, int threads) {
-  VORLAN_LAUNCH(Blocks(a.n, threads), threads, 0, 0, Array_Color)(a, out);
-  return cudaGetLastError();
+  return Launch_Items<Array_Color>(a.n, threads, a, out);
 }
-
 cudaError_t Array_1_Vertex_Launch(const Voxel_Array_Args& a, std::int16_t* out, int threads) {
-  VORLAN_LAUNCH(Blocks(a.n, threads), threads, 0, 0, Array_1_Vertex)(a, out);
-  return cudaGetLastError();
+  return Launch_Items<Array_1_Vertex>(a.n, threads, a, out);
 }
-
 cudaError_t Array_2_Vertex_Launch(const Voxel_Array_Args& a, std::int16_t* out, int threads) {
-  VORLAN_LAUNCH(Blocks(a.n, threads), threads, 0, 0, Array_2_Vertex)(a, out);
-  return cudaGetLastError();
+  return Launch_Items<Array_2_Vertex>(a.n, threads, a, out);
 }
-
 cudaError_t Array_1_Normal_Launch(const Voxel_Array_Args& a, std::int16_t* out, int threads) {
-  VORLAN_LAUNCH(Blocks(a.n, threads), threads, 0, 0, Array_1_Normal)(a, out);
-  return cudaGetLastError();
+  return Launch_Items<Array_1_Normal>(a.n, threads, a, out);
 }
-
 cudaError_t Array_2_Normal_Launch(const Voxel_Array_Args& a, std::int16_t* out, int threads) {
-  VORLAN_LAUNCH(Blocks(a.n, threads), threads, 0, 0, Array_2_Normal)(a, out);
-  return cudaGetLastError();
+  return Launch_Items<Array_2_Normal>(a.n, threads, a, out);
 }
-
 cudaError_t Array_2_Color_Launch(std::uint32_t n, const std::uint32_t* col, std::uint32_t* out, int threads) {
-  VORLAN_LAUNCH(Blocks(n, threads), threads, 0, 0, Array_2_Color)(n, col, out);
-  return cudaGetLastError();
+  return Launch_Items<Array_2_Color>(n, threads, n, col, out);
 }
