@@ -81,6 +81,11 @@ bool Add_List(const File_List& list) {
 
 }  // namespace
 
+Database_3D_Store& Model_3D_Store() {
+  static Database_3D_Store store;
+  return store;
+}
+
 int Database_3D_Cleanup() {
   if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_Cleanup()");
   if (Edited() && !Database_Confirm_Wipe()) return 0;

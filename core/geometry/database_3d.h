@@ -15,12 +15,23 @@
 
 #include <cstdint>
 
+#include "core/model/database_store.h"
+
 class Vorlan_3D;
 class Vorlan_3D_File;
 
 // A tree builder of the 3D database: (parent, file, level, object index) ->
 // 1 placed. Class_3D_Geom_Insert (tree_3d.h) is the usual last level.
 using Class_3D_Insert_Fct = int (*)(Vorlan_3D* parent, Vorlan_3D_File* file, std::uint16_t level, int index);
+
+// The 3D database's storage (root, table of tree levels, list of geometry
+// files read from disk, node counter), owned by the model as the 2D one is:
+// the 3D database module hands it out as $DB_3D_ROOT_PT, $DB_3D_TREE_*,
+// $DB_3D_FILE_NB / $DB_3D_FILE_PT and $DB_3D_INDEX, and whoever reads a
+// geometry file lists it with File_Insert, never growing the array itself.
+class Database_3D_Store : public Database_Store<Class_3D_Insert_Fct, Vorlan_3D, Vorlan_3D_File> {};
+// [any thread] The 3D database's storage (one per process).
+Database_3D_Store& Model_3D_Store();
 
 // [gui thread] Wipes the tree and puts a fresh Vorlan_3D_Root in place. When
 // the root carries the edited mark (0x10000000 in slot 0) the user is asked

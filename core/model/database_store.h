@@ -1,7 +1,8 @@
-// The storage of the 2D database, owned by the model: the root, the list of
-// open files, the table of tree levels and the node counter. The 2D database
-// module hands these addresses out under the names scripts and plug-ins
-// know ($DB_2D_ROOT_PT, $DB_2D_FILE_NB, $DB_2D_FILE_PT, $DB_2D_TREE_NB,
+// The storage of the databases, owned by the model: the root, the list of
+// open files, the table of tree levels and the node counter. The 2D one is
+// here, the 3D one beside the 3D tree (Model_3D_Store in
+// core/geometry/database_3d.h). The 2D database module hands these
+// addresses out under the names scripts and plug-ins know ($DB_2D_ROOT_PT, $DB_2D_FILE_NB, $DB_2D_FILE_PT, $DB_2D_TREE_NB,
 // $DB_2D_TREE_ID, $DB_2D_TREE_PT, $DB_2D_TREE_CTRL_REGISTER, $DB_2D_INDEX);
 // the model and the level builders read them here, never by name.
 //
@@ -16,9 +17,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/model/database.h"
 #include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
 
 class Vorlan_2D;
 class Vorlan_2D_File;
@@ -78,12 +81,17 @@ struct Tree_Level_Table {
   }
 };
 
-class Database_2D_Store {
+// The storage of one database: the table of tree levels, the list of open
+// files, the root and the node counter. `Fct` is the database's builder
+// type, `Node` its node type, `File` its file type (a Path and a Match).
+// The list is grown here and nowhere else.
+template <class Fct, class Node, class File>
+class Database_Store {
  public:
-  Tree_Level_Table<Class_2D_Insert_Fct> tree;
+  Tree_Level_Table<Fct> tree;
   std::uint32_t file_nb = 0;
-  Vorlan_2D_File** file_pt = nullptr;
-  Vorlan_2D* root = nullptr;
+  File** file_pt = nullptr;
+  Node* root = nullptr;
   std::uint32_t index = 0;  // the last node number given out
 
   // [gui thread] Lists `file` (its Path set) at its place: sorted by full
@@ -91,20 +99,53 @@ class Database_2D_Store {
   // file or its path is missing or the array cannot grow (reported with
   // `label`, e.g. "*DB_2D_File_Pt"): the list is then unchanged and the file
   // still the caller's.
-  int File_Insert(Vorlan_2D_File* file, const char* label);
+  int File_Insert(File* file, const char* label) {
+    if (file == nullptr || file->Path == nullptr) return 0;
+    const std::uint32_t count = file_nb;
+    auto* grown = static_cast<File**>(std::realloc(file_pt, (std::size_t(count) + 1) * sizeof(File*)));
+    if (grown == nullptr) {
+      Error_Memory(Memory_Call::Realloc, __LINE__, "read_work_add", label, (long long)count + 1, 8);
+      return 0;
+    }
+    file_pt = grown;
+    std::uint32_t at = 0;
+    while (at < count &&
+           (grown[at] == nullptr || grown[at]->Path == nullptr || std::strcmp(grown[at]->Path, file->Path) <= 0))
+      ++at;
+    std::memmove(grown + at + 1, grown + at, (count - at) * sizeof(File*));
+    grown[at] = file;
+    file_nb = count + 1;
+    Error_Fct(hwnd, Level_Trace_1, "%s: %u files", label, unsigned(file_nb));
+    return 1;
+  }
   // [gui thread] Takes `file` out of the list (the caller deletes it); the
   // array keeps its size until the next insertion or Files_Free.
-  void File_Remove(const Vorlan_2D_File* file);
-  // [any thread] The listed file with this path (Vorlan_2D_File::Match), or
-  // NULL.
-  Vorlan_2D_File* File_Find(const char* path) const;
-  // [gui thread] Deletes every listed file and frees the array.
-  void Files_Free();
-  // [any thread] The builder of level `level`; NULL past the table.
-  Class_2D_Insert_Fct Level(std::uint32_t level) const {
-    return tree.pt != nullptr && level < tree.nb ? tree.pt[level] : nullptr;
+  void File_Remove(const File* file) {
+    for (std::uint32_t i = 0; i < file_nb; ++i) {
+      if (file_pt[i] != file) continue;
+      std::memmove(file_pt + i, file_pt + i + 1, (file_nb - i - 1) * sizeof(File*));
+      --file_nb;
+      return;
+    }
   }
+  // [any thread] The listed file with this path (File::Match), or NULL.
+  File* File_Find(const char* path) const {
+    for (std::uint32_t i = 0; i < file_nb; ++i)
+      if (file_pt[i] != nullptr && file_pt[i]->Match(path) == 0) return file_pt[i];
+    return nullptr;
+  }
+  // [gui thread] Deletes every listed file and frees the array.
+  void Files_Free() {
+    for (std::uint32_t i = 0; i < file_nb; ++i) delete file_pt[i];
+    std::free(file_pt);
+    file_pt = nullptr;
+    file_nb = 0;
+  }
+  // [any thread] The builder of level `level`; NULL past the table.
+  Fct Level(std::uint32_t level) const { return tree.pt != nullptr && level < tree.nb ? tree.pt[level] : nullptr; }
 };
+
+class Database_2D_Store : public Database_Store<Class_2D_Insert_Fct, Vorlan_2D, Vorlan_2D_File> {};
 
 // [any thread] The 2D database's storage (one per process).
 Database_2D_Store& Model_2D_Store();

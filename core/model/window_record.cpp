@@ -30,7 +30,8 @@ void Window_Record_Install(Window_Record_Fct record) { record_of.store(record); 
 Window_Record* Window_Record_Of(Vorlan_Window* window) {
   if (window == nullptr || Window_Is_Code(window)) return nullptr;
   // No window exists before its constructor installed this.
-  return record_of.load()(window);
+  const Window_Record_Fct record = record_of.load();
+  return record != nullptr ? record(window) : nullptr;
 }
 
 const Window_Record* Window_Record_Of(const Vorlan_Window* window) {

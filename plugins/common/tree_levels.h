@@ -86,24 +86,10 @@ void Exit_Trace(const Dim_Texts& texts);
 template <class Fct>
 using Tree_Table = Tree_Level_Table<Fct>;
 
-// The storage of a database that keeps its own (1D, 3D); the 2D database's
-// is the model's (Database_2D_Store), with the same members.
+// The storage of a database that keeps its own (1D); the 2D and 3D
+// databases' are the model's (Model_2D_Store, Model_3D_Store).
 template <class Fct, class Node, class File>
-struct Module_Store {
-  Tree_Table<Fct> tree;
-  std::uint32_t file_nb = 0;
-  File** file_pt = nullptr;
-  Node* root = nullptr;
-  std::uint32_t index = 0;
-
-  // Deletes the files of the list and frees it.
-  void Files_Free() {
-    for (std::uint32_t i = 0; i < file_nb; ++i) delete file_pt[i];
-    std::free(file_pt);
-    file_pt = nullptr;
-    file_nb = 0;
-  }
-};
+using Module_Store = Database_Store<Fct, Node, File>;
 
 // [gui thread] The "tree" command: replaces the levels by the named classes
 // (quotes removed in place, unknown names warned about and skipped), then

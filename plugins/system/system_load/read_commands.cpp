@@ -20,7 +20,6 @@
 #include "imgconv/core/kest_image.h"
 #include "plugins/system/system_load/read_file.h"
 #include "plugins/system/system_load/read_geometry.h"
-#include "plugins/system/system_load/read_list.h"
 #include "plugins/system/system_load/read_names.h"
 #include "plugins/system/system_load/read_state.h"
 #include "plugins/system/system_load/read_texts.h"

@@ -16,7 +16,6 @@
 #include "core/services/script_vars.h"
 #include "core/view/window_changes.h"
 #include "plugins/system/system_load/read_geometry.h"
-#include "plugins/system/system_load/read_list.h"
 #include "plugins/system/system_load/read_names.h"
 #include "plugins/system/system_load/read_state.h"
 #include "plugins/system/system_load/read_texts.h"
@@ -150,7 +149,7 @@ Vorlan_3D_File* Read_File_Geom(const char* given) {
     std::free(meshes);
     return nullptr;
   }
-  if (!read_list::Insert("$DB_3D_FILE_NB", "$DB_3D_FILE_PT", file, "*DB_3D_File_Pt")) {
+  if (!Model_3D_Store().File_Insert(file, "*DB_3D_File_Pt")) {
     delete file;  // its meshes with it
     return nullptr;
   }

@@ -1,5 +1,6 @@
-// The 3D database module: owns the $DB_3D_* variables, the root of the 3D
-// tree and its table of tree levels, and exports or deletes surfaces by a
+// The 3D database module: registers the $DB_3D_* variables over the model's
+// storage (the root of the 3D tree, its table of tree levels and the list of
+// geometry files), owns the list of surfaces made from labels, and exports or deletes surfaces by a
 // template of their names.
 #include <cstdint>
 
@@ -24,11 +25,13 @@ constexpr int kMatchMax = 500;
 const tree_levels::Dim_Texts kTexts = {"3D", "3D_script", "DB_3D_Tree_Insert", "DB_3D_Tree_Id",
                                        "3D Database has %d registered class"};
 
-using Module = tree_levels::Database_Module<Class_3D_Insert_Fct, Vorlan_3D, Vorlan_3D_Root, Vorlan_3D_File>;
-// Without class levels the geometries hang directly under the root.
-tree_levels::Module_Store<Class_3D_Insert_Fct, Vorlan_3D, Vorlan_3D_File> Store;
+// The tree, the file list, the root and the index are the model's; the
+// variables hand out its storage. Without class levels the geometries hang
+// directly under the root.
+using Module =
+    tree_levels::Database_Module<Class_3D_Insert_Fct, Vorlan_3D, Vorlan_3D_Root, Vorlan_3D_File, Database_3D_Store>;
 Module Db(kTexts, &Class_3D_Geom_Insert, {&Database_3D_Stool, &Database_3D_Tree_Generate, &Database_3D_Free},
-          "3D: tree ", Store);
+          "3D: tree ", Model_3D_Store());
 // The surfaces made from labels, added to the tree after the files.
 std::uint32_t Tag_Nb = 0;
 Vorlan_3D_File** Tag_Pt = nullptr;

@@ -83,6 +83,44 @@ TEST_F(Scene, StartsWithOnlyTheLeafLevel) {
   EXPECT_EQ(names[12], std::string("$DB_1D_INDEX"));
 }
 
+// The tree, the geometry files, the root and the index are the model's; the
+// module's variables hand out that storage, and its Exit frees what the
+// store holds.
+TEST_F(Scene, VariablesHandOutTheModelsStorage) {
+  Database_3D_Store& store = Model_3D_Store();
+  EXPECT_EQ(Var<Vorlan_3D*>("$DB_3D_ROOT_PT"), &store.root);
+  EXPECT_EQ(Var<std::uint32_t>("$DB_3D_FILE_NB"), &store.file_nb);
+  EXPECT_EQ(Var<Vorlan_3D_File**>("$DB_3D_FILE_PT"), &store.file_pt);
+  EXPECT_EQ(Var<std::uint32_t>("$DB_3D_TREE_NB"), &store.tree.nb);
+  EXPECT_EQ(Var<Class_3D_Insert_Fct*>("$DB_3D_TREE_PT"), &store.tree.pt);
+  EXPECT_EQ(Var<std::uint32_t>("$DB_3D_INDEX"), &store.index);
+  EXPECT_EQ(store.Level(0), &Class_3D_Geom_Insert);
+  EXPECT_EQ(store.Level(1), nullptr);
+
+  // Listed in path order, as the read module lists what it reads.
+  const char* paths[] = {"/data/skin.stl", "/data/bone.stl", "/data/lung.obj"};
+  for (const char* path : paths) {
+    auto** meshes = static_cast<void**>(std::calloc(1, sizeof(void*)));
+    meshes[0] = Make_Mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
+    ASSERT_EQ(store.File_Insert(new Vorlan_3D_File(path, 1, meshes), "*DB_3D_File_Pt"), 1);
+  }
+  ASSERT_EQ(store.file_nb, 3u);
+  EXPECT_STREQ(store.file_pt[0]->Path, "/data/bone.stl");
+  EXPECT_STREQ(store.file_pt[1]->Path, "/data/lung.obj");
+  EXPECT_STREQ(store.file_pt[2]->Path, "/data/skin.stl");
+  EXPECT_EQ(store.File_Find("/data/lung.obj"), store.file_pt[1]);
+  ASSERT_EQ(Line("3D: update"), 1);
+  EXPECT_EQ(Root()->Child_Get_Nb(), 3);
+
+  Module_Functions* scene = scene_;
+  EXPECT_EQ(scene->Exit(), 1);
+  EXPECT_EQ(store.root, nullptr);
+  EXPECT_EQ(store.file_nb, 0u);
+  EXPECT_EQ(store.file_pt, nullptr);
+  EXPECT_EQ(store.tree.nb, 0u);
+  EXPECT_EQ(scene->Init(), 1);  // the harness ends the module again
+}
+
 TEST_F(Scene, ArgumentCountsAndHelp) {
   struct Case {
     char dim;  // '1' or '3'

@@ -18,7 +18,7 @@
 #include "core/model/module_tables.h"
 #include "plugin_api/plugin_contract.h"
 #include "imgconv/core/image_record.h"
-#include "plugins/system/system_load/read_list.h"
+#include "core/model/database_store.h"
 #include "tests/plugins/plugin_harness.h"
 
 namespace filesel_test {
@@ -68,7 +68,7 @@ class World : public plugin_test::Plugin_Test {
     auto** list = static_cast<Kest_Image**>(std::calloc(records.size() + 1, sizeof(Kest_Image*)));
     for (std::size_t i = 0; i < records.size(); ++i) list[i] = records[i];
     auto* file = new Vorlan_2D_File(path, list);
-    EXPECT_EQ(read_list::Insert("$DB_2D_FILE_NB", "$DB_2D_FILE_PT", file, "*DB_2D_File_Pt"), 1);
+    EXPECT_EQ(Model_2D_Store().File_Insert(file, "*DB_2D_File_Pt"), 1);
     return file;
   }
 

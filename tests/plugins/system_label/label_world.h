@@ -21,7 +21,7 @@
 #include "core/model/module_tables.h"
 #include "plugin_api/plugin_contract.h"
 #include "imgconv/core/image_record.h"
-#include "plugins/system/system_load/read_list.h"
+#include "core/model/database_store.h"
 #include "tests/plugins/plugin_harness.h"
 
 namespace label_test {
@@ -110,7 +110,7 @@ class World : public plugin_test::Plugin_Test {
     auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
     list[0] = r;
     auto* file = new Vorlan_2D_File("/data/labels.dcm", list);
-    EXPECT_EQ(read_list::Insert("$DB_2D_FILE_NB", "$DB_2D_FILE_PT", file, "*DB_2D_File_Pt"), 1);
+    EXPECT_EQ(Model_2D_Store().File_Insert(file, "*DB_2D_File_Pt"), 1);
     EXPECT_EQ(Database_2D_Tree_Generate(), 1);
     std::vector<Vorlan_2D_Frame*> frames;
     const std::uint16_t slot = Iterator_Init("label test", nullptr);
