@@ -2,8 +2,9 @@
 // open files, the table of tree levels and the node counter. The 2D one is
 // here, the 3D one beside the 3D tree (Model_3D_Store in
 // core/geometry/database_3d.h). The 2D database module hands these
-// addresses out under the names scripts and plug-ins know ($DB_2D_ROOT_PT, $DB_2D_FILE_NB, $DB_2D_FILE_PT, $DB_2D_TREE_NB,
-// $DB_2D_TREE_ID, $DB_2D_TREE_PT, $DB_2D_TREE_CTRL_REGISTER, $DB_2D_INDEX);
+// addresses out under the names scripts and plug-ins know ($DB_2D_ROOT_PT,
+// $DB_2D_FILE_NB, $DB_2D_FILE_PT, $DB_2D_TREE_NB, $DB_2D_TREE_ID,
+// $DB_2D_TREE_PT, $DB_2D_TREE_CTRL_REGISTER, $DB_2D_INDEX);
 // the model and the level builders read them here, never by name.
 //
 // Ownership: the store owns the file array (grown by File_Insert, freed with

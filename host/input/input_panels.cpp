@@ -2,7 +2,6 @@
 // to the panel's owner alone.
 #include "core/model/module_tables.h"
 #include "host/input/input_routing.h"
-#include "host/windows/window_set.h"
 #include "plugin_api/plugin_contract.h"
 #include "host/plugins/plugin_host.h"
 #include "platform/window/win_input.h"
@@ -19,6 +18,8 @@
 
 namespace {
 
+Main_Panel_Lookup panel_lookup;
+
 // A panel belongs to a module whose stored panel is this window, is not yet
 // stored (the panel is being created), or carries the same identifier.
 bool Panel_Matches(Win_Handle stored, Win_Handle window) {
@@ -28,9 +29,11 @@ bool Panel_Matches(Win_Handle stored, Win_Handle window) {
 Module_Functions* Mode_Owner(Win_Handle window) {
   Module_Functions* m = Main_Current_Module();
   if (m == nullptr) return nullptr;
-  Win_Handle* panels = Main_Windows.mode_panels[Module_Cur_Category(Vorlan_Module_Cur)];
-  if (panels != nullptr && !Panel_Matches(panels[Module_Cur_Index(Vorlan_Module_Cur)], window)) return nullptr;
-  return m;
+  const Win_Handle stored = panel_lookup.mode_panel != nullptr
+                               ? panel_lookup.mode_panel(Module_Cur_Category(Vorlan_Module_Cur),
+                                                         Module_Cur_Index(Vorlan_Module_Cur))
+                               : nullptr;
+  return Panel_Matches(stored, window) ? m : nullptr;
 }
 
 // Panels were made in this walk's order (Main_Create_Tool_Windows).
@@ -41,15 +44,19 @@ Module_Functions* Tool_Owner(Win_Handle window) {
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
       Module_Functions* m = Module_Vorlan_Pt[category][i];
       if (m == nullptr || m->Register == nullptr || m->Ctrl_Register == nullptr) continue;
-      Win_Handle stored = Main_Windows.tool_panels != nullptr && panel < Main_Windows.tool_panel_nb
-                              ? Main_Windows.tool_panels[panel]
-                              : nullptr;
+      const Win_Handle stored = panel_lookup.tool_panel != nullptr ? panel_lookup.tool_panel(panel) : nullptr;
       ++panel;
       if (Panel_Matches(stored, window)) return m;
     }
   }
   return nullptr;
 }
+
+}  // namespace
+
+void Main_Panel_Lookup_Set(const Main_Panel_Lookup& lookup) { panel_lookup = lookup; }
+
+namespace {
 
 // The message's position (the cursor's when it carries (0, 0)), also stored
 // in ZCursor_X/ZCursor_Y.

@@ -27,6 +27,18 @@ int Main_Trace_Key(int key);
 // Start-up installs it; NULL: nothing.
 void Main_Focus_Follower_Set(void (*follow)(bool locked));
 
+// Where the windows keep the module panels, for finding a panel's owner:
+// the stored panel of mode module `index` of `category`, and of the n-th tool
+// with a panel (in the order the tool windows were made). NULL when none is
+// stored, which lets any window of the module through (its panel is being
+// made). Start-up installs it; without one every panel is the current
+// module's or the first tool's.
+struct Main_Panel_Lookup {
+  Win_Handle (*mode_panel)(int category, int index) = nullptr;
+  Win_Handle (*tool_panel)(int n) = nullptr;
+};
+void Main_Panel_Lookup_Set(const Main_Panel_Lookup& lookup);
+
 // [gui thread] Stores the position of a mouse message of `window` in
 // ZCursor_X/ZCursor_Y as a screen position; (0, 0) takes the cursor
 // position.

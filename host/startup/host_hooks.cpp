@@ -59,5 +59,6 @@ void Main_Host_Hooks_Install() {
   text.over = Main_Text_Over;
   Log_Text_Hooks_Set(text);
   Main_Focus_Follower_Set(Focus_Moved);
+  Main_Panel_Lookup_Set(Main_Window_Panels());
   Main_Trace_Key_Set(Main_Trace_Level);
 }

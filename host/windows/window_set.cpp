@@ -19,3 +19,16 @@ int Main_Interface_Short(const char* name, int fallback) {
 void Main_Set_Window_Var(const char* name, int value) {
   if (auto* v = static_cast<std::int32_t*>(Model_Variable_Address(name))) *v = value;
 }
+
+Main_Panel_Lookup Main_Window_Panels() {
+  Main_Panel_Lookup lookup;
+  lookup.mode_panel = [](int category, int index) -> Win_Handle {
+    const Win_Handle* table = category >= 0 && category < 17 ? Main_Windows.mode_panels[category] : nullptr;
+    return table != nullptr ? table[index] : nullptr;
+  };
+  lookup.tool_panel = [](int n) -> Win_Handle {
+    return Main_Windows.tool_panels != nullptr && n < Main_Windows.tool_panel_nb ? Main_Windows.tool_panels[n]
+                                                                                  : nullptr;
+  };
+  return lookup;
+}

@@ -3,6 +3,7 @@
 // the general windows without depending on them.
 #pragma once
 
+#include "host/input/input_routing.h"
 #include "platform/window/win_types.h"
 
 // The general-window table. Host-owned; entries are NULL until created.
@@ -18,6 +19,10 @@ struct Main_General_Windows {
   Win_Handle* mode_panels[17] = {};     // per category, one per module (calloc'd)
 };
 extern Main_General_Windows Main_Windows;
+
+// [gui thread] The panels of Main_Windows as the input routing looks a
+// panel's owner up (Main_Panel_Lookup_Set).
+Main_Panel_Lookup Main_Window_Panels();
 
 // Values of the sizes the general windows are built from.
 inline constexpr int Main_Tool_Width_Default = 350;

@@ -365,6 +365,7 @@ TEST_F(Input_Routing, PanelLocksAndHelp) {
   Main_Windows.tool_panels[0] = Child("INPUT TEST TOOL", 1100, Main_Windows.tool, 40);
   Main_Windows.tool_panels[1] = Child("INPUT TEST TOOL", 1102, Main_Windows.tool, 40);
   Main_Windows.tool_panel_nb = 2;
+  Main_Panel_Lookup_Set(Main_Window_Panels());
   Win_Handle mode_panel = Main_Windows.mode_panels[Category_Mode_2D][0];
   const std::string help = std::to_string(help_code_);
 
