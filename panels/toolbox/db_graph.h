@@ -1,0 +1,69 @@
+// The graph mode of the database list panel: the class tree as boxes in one
+// column per level, and the editing of the tree it offers (moving objects
+// under another parent by dragging connectors, dissolving a grouping level).
+//
+// Every change is made on the data-model objects at once, then the panel
+// rebuilds its list. Two edits are refused rather than done, since either
+// would break the model: moving an object under itself or one of its own
+// descendants (a cycle that detaches the branch from the root), and moving
+// objects of another database. A drag holds at most DB_GRAPH_SOURCES_MAX
+// objects; a larger one is refused whole.
+//
+// Threads: the owner's window thread. The drag state is shared by all panels.
+#pragma once
+
+#include <cstdint>
+
+#include "panels/toolbox/db_list.h"
+
+inline constexpr int DB_GRAPH_SOURCES_MAX = 1020;
+inline constexpr int DB_GRAPH_BOX_W = 250;
+inline constexpr int DB_GRAPH_BOX_H = 40;
+inline constexpr int DB_GRAPH_COLUMN = 330;
+inline constexpr int DB_GRAPH_ROW = 50;
+// The rename dialog's name buffer, terminator included.
+inline constexpr int DB_GRAPH_NAME_SIZE = 256;
+
+// Parts of a hit code (10 × item + part); code 0 also means nothing.
+enum DB_Graph_Part { DB_PART_BOX = 0, DB_PART_IN = 1, DB_PART_OUT = 2, DB_PART_MARKER = 3 };
+
+// Graph rows: every row −1, then the items drawn (level 0, a first child, or
+// a child of an expanded parent) numbered; an item at a level not deeper
+// than the previous drawn one starts a new row. The number of rows, and the
+// deepest level in *deepest when it is not NULL.
+int DB_Graph_Layout(int nb, DB_List* pt, int* deepest);
+
+// The hit code at the content point (x_c, y_c) after DB_Graph_Layout.
+int DB_Graph_Locate(int nb, const DB_List* pt, int x_c, int y_c);
+
+// The objects a press on `code` would drag (in-connector: the node; out-
+// connector: its children in array order), as item indices in `sources`
+// (room for DB_GRAPH_SOURCES_MAX). Their count; 0 for any other part, and 0
+// with a warning when there would be more than DB_GRAPH_SOURCES_MAX.
+int DB_Graph_Sources(int nb, const DB_List* pt, int code, int* sources);
+
+// Moves the objects of the source items under the object of item `target`
+// of a tree of database `base` (1, 2 or 3). An object that already is the
+// target's only child stays. Refused whole, with a warning naming the
+// object, when any source is the target or one of its ancestors, or belongs
+// to another tree. 2 when the tree changed (FLAG_EDITED set on the target
+// and its parents, the tree update and redraw raised), 1 when nothing moved.
+int DB_Graph_Move(int base, int nb, const DB_List* pt, const int* sources, int source_nb, int target);
+
+// Dissolves the level of item `item`: its children take its place in its
+// parent, in order, and the object leaves the tree (it stays allocated: no
+// one may still hold it, so it is kept, not deleted). 0 when the object has
+// no parent (the root), else 1.
+int DB_Graph_Dissolve(int base, int nb, const DB_List* pt, int item);
+
+// The drag of the graph mode: a press on a connector starts it, a release
+// on an out-connector drops it. Both answer as DB_Edit_Click_DB: 2 when a
+// drop changed a tree, else 1. A press on a marker toggles the expansion.
+int DB_Graph_Click(int base, int nb, DB_List* pt, int flags, int x_c, int y_c);
+// Delete (DB_KEY_DELETE) over a box dissolves its level: 0 when the node has
+// no parent, else 1.
+int DB_Graph_Key(int base, int nb, DB_List* pt, int key, int x_c, int y_c);
+// The number of sources of the drag in progress (0: none).
+int DB_Graph_Drag_Count();
+// Ends a drag without dropping (a motion without a button).
+void DB_Graph_Drag_Cancel();

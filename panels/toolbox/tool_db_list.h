@@ -1,0 +1,83 @@
+// The database list panels: Tool_DB_List shows one object database (1D, 2D
+// or 3D) as a tree of items; its subclasses decide what the tree holds and
+// how a selection reaches the objects.
+//
+// Threads: a panel is called on its owner's window thread only. The drag
+// state (one drag at a time in the whole program) is shared by all panels.
+// Ownership: the panel owns its item array (`list_pt`, freed by List_Free
+// and the destructor); owners read `list_nb` and `list_pt` directly.
+#pragma once
+
+#include <cstdint>
+
+#include "panels/toolbox/db_list.h"
+
+// Mode word: bits 0-3 the database (1, 2 or 3), bit 4 the graph mode.
+inline constexpr std::uint32_t DB_MODE_BASE_MASK = 0xF;
+inline constexpr std::uint32_t DB_MODE_GRAPH = 0x10;
+
+// Update bits the panel reacts to.
+inline constexpr std::uint64_t DB_UPDATE_SELECT = 0x100;
+inline constexpr std::uint64_t DB_UPDATE_REBUILD = 0x200;
+inline constexpr std::uint64_t DB_UPDATE_TREE = 0x400;
+inline constexpr std::uint64_t DB_UPDATE_WINDOW = 0x100000;
+
+// Mouse flags of the widget kit: 2 pressed, 0x10/0x20/0x40 the button, 1 a
+// move with a button held.
+inline constexpr int DB_MOUSE_PRESS = 0x2;
+inline constexpr int DB_MOUSE_HELD = 0x1;
+inline constexpr int DB_KEY_DELETE = 0x82E;
+
+class Tool_DB_List {
+ public:
+  Tool_DB_List() = default;
+  virtual ~Tool_DB_List();
+  // A panel owns its array: copying one would free it twice.
+  Tool_DB_List(const Tool_DB_List&) = delete;
+  Tool_DB_List& operator=(const Tool_DB_List&) = delete;
+
+  // Appends the items of `object` (the database root when NULL) and its
+  // subtree; the number of items appended, 0 when nothing or on failure.
+  virtual std::uint16_t List_Create_From_DB(int* nb, DB_List** pt, int level, int parent, void* object) = 0;
+  // Items' `select` from the objects' selection in the current window.
+  virtual void List_Select_From_DB(int nb, DB_List* pt) = 0;
+  // The items' selection back to the objects, with the update bits after.
+  virtual void List_Select_To_DB(int nb, DB_List* pt) = 0;
+
+  // The list box (logical coordinates) and the interface space S.
+  void List_Area_Set(int x, int y, int w, int h, int space);
+  // The height an owner reserves for `rows` rows with its metrics.
+  int Height(std::uint16_t rows, int button, int border, int space) const;
+  // A press or release (kit flags) at (x, y) with DB_KEY_* modifiers; 1
+  // when the panel used it. Presses are never used (the owner may offer
+  // them on); a release that ends a drag applies the selection.
+  int Click(int flags, int x, int y, unsigned keys);
+  // Cursor moved: 1 when the rubber band (or the graph drag) followed.
+  int Motion(int flags, int x, int y);
+  // Graph mode only, Delete over a box dissolves that level. Always 0.
+  int Keyboard(int key, int x, int y);
+  // Rebuild (0x200, 0x400), window change (0x100000), selection (0x100|0x2).
+  int Update(std::uint64_t bits);
+  // "Select All" and "Select None".
+  void Select_All();
+  void Select_None();
+  // Frees the item array of `panel` and sets its count to 0.
+  void List_Free(Tool_DB_List* panel);
+
+  // The graph-mode message of the next draw (alternates between the two).
+  static const char* Graph_Message_Next();
+  // True while a drag (rubber band or graph connector) is in progress.
+  static bool Drag_Active();
+
+  int list_nb = 0;
+  DB_List* list_pt = nullptr;
+  std::uint32_t mode = 0;
+  std::int32_t anchor = 0;
+  DB_View view{};
+
+ protected:
+  explicit Tool_DB_List(std::uint32_t mode_word) : mode(mode_word) {}
+  int Database() const { return int(mode & DB_MODE_BASE_MASK); }
+  bool Graph() const { return (mode & DB_MODE_GRAPH) != 0; }
+  void Rebuild();
+};
