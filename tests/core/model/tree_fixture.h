@@ -87,6 +87,8 @@ class Model_Env {
   void Set_Root(Vorlan_2D* root) { root_ = root; }
   std::uint32_t& Index() { return index_; }
   void Set_Timeout(std::uint32_t seconds) { timeout_ = seconds; }
+  // Registers one more variable over the caller's storage.
+  void Add_Variable(const char* name, void* storage) { vars_.Add(name, storage); }
 
  private:
   Fake_Variables vars_;
