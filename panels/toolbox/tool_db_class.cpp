@@ -50,7 +50,10 @@ template <int B>
 bool Selectable(const DB_List& item) {
   if ((item.state & DB_STATE_LEAF) == 0 || (item.state & DB_STATE_NO_ACCESS) != 0 || item.object == nullptr)
     return false;
-  if constexpr (B == 2) return static_cast<const Vorlan*>(item.object)->Class_Magic_Get() == MAGIC_2D;
+  // Through the node type: the Vorlan base does not start the object.
+  if constexpr (B == 2) {
+    return static_cast<const Vorlan_2D*>(item.object)->Class_Magic_Get() == MAGIC_2D;
+  }
   return true;
 }
 
