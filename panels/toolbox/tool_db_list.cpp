@@ -1,7 +1,5 @@
 #include "panels/toolbox/tool_db_list.h"
 
-#include <algorithm>
-
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "core/model/window_record.h"
@@ -140,8 +138,8 @@ void Tool_DB_List::Select_None() {
   for (int i = 0; i < list_nb; ++i) list_pt[i].select &= ~std::uint16_t(0x3);
   List_Select_To_DB(list_nb, list_pt);
   DB_List_State_Update(list_nb, list_pt);
-  auto* frames = static_cast<Vorlan_2D**>(Model_Variable_Address("$FRAME_CUR"));
-  const auto* count = static_cast<const std::int32_t*>(Model_Variable_Address("$WINDOW_NB", true));
-  if (frames == nullptr || count == nullptr) return;
-  for (int w = 0; w < std::clamp(*count, 0, WINDOW_SLOTS); ++w) frames[w] = nullptr;
+  // The variable holds a pointer to the pointer module's array of frames.
+  auto*** held = static_cast<Vorlan_2D***>(Model_Variable_Address("$FRAME_CUR"));
+  if (held == nullptr || *held == nullptr) return;
+  for (int w = 0; w < Window_List_Count(); ++w) (*held)[w] = nullptr;
 }

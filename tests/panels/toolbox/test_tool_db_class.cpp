@@ -26,7 +26,7 @@ class ClassPanel : public ::testing::Test {
     env.Set_Current(env.Window(0));
     // Selecting several frames is what a window showing them all does.
     env.Window(0)->Class_A_Set(WINDOW_MODE_ALL);
-    env.Add_Variable("$FRAME_CUR", frame_cur);
+    env.Add_Variable("$FRAME_CUR", &frame_cur_pt);
     panel.List_Area_Set(0, 0, 400, kAreaH, kSpace);
     panel.Update(DB_UPDATE_REBUILD);
   }
@@ -43,6 +43,7 @@ class ClassPanel : public ::testing::Test {
   coretest::Model_Env env;
   coretest::Tree tree{2, 2, 2};
   Vorlan_2D* frame_cur[WINDOW_SLOTS] = {};
+  Vorlan_2D** frame_cur_pt = frame_cur;  // the variable holds a pointer to the array
   Tool_DB_Class panel;
 };
 
