@@ -30,7 +30,7 @@ void Panel::Hide() {
   if (window != nullptr) (void)Win_Enable_Window(window, 0);
 }
 
-void Panel::Title(Win_Handle w, int new_width, int new_height, const char* caption) {
+void Panel::Title(Win_Handle w, int new_width, int new_height, const char* caption, std::uint32_t colour, int shade) {
   if (w != nullptr) {
     window = w;
     width = new_width;
@@ -41,8 +41,8 @@ void Panel::Title(Win_Handle w, int new_width, int new_height, const char* capti
   (void)title.Set_Name("%s", caption);
   title.Font_Size = static_cast<short>(metrics.title_scale);
   title.Border = static_cast<short>(metrics.border);
-  title.Set_Color(Colour_3D);
-  title.Color.A = Colour_3D_Shade;
+  title.Set_Color(colour);
+  title.Color.A = static_cast<std::uint8_t>(shade);
   if (window != nullptr) title.Init(window);
 }
 

@@ -23,6 +23,9 @@ namespace tool_frame {
 // The 3D tools' title colours: the box colour and the second value of the pair.
 inline constexpr std::uint32_t Colour_3D = 0x780078;
 inline constexpr int Colour_3D_Shade = 170;
+// The 2D tools' title colours.
+inline constexpr std::uint32_t Colour_2D = 0xAA00AA;
+inline constexpr int Colour_2D_Shade = 120;
 
 using interface_metrics::Metrics;
 
@@ -45,8 +48,10 @@ struct Panel {
   // [gui thread] True while Ctrl_Draw and Ctrl_Leave may act.
   bool Visible() const { return open != 0 && shown != 0 && window != nullptr; }
   // [gui thread] Keeps window and size (when `window` is not NULL), reads the
-  // metrics again and rebuilds the title box with `caption`.
-  void Title(Win_Handle window, int width, int height, const char* caption);
+  // metrics again and rebuilds the title box with `caption` in the colour
+  // pair (the 3D tools' unless told).
+  void Title(Win_Handle window, int width, int height, const char* caption, std::uint32_t colour = Colour_3D,
+             int shade = Colour_3D_Shade);
   // [gui thread] Reads the metrics again for a layout in the stored window:
   // the title box keeps its place and only points at the new font names.
   void Metrics_Again();
