@@ -30,10 +30,10 @@ namespace {
 
 constexpr const char* Who = "NEMA_Read_Group_7FE0";
 
-// The record's file (descriptor) or memory stream (a slot of dicomlib's
-// position ring), positioned by absolute offsets. A file opened here is
-// closed here (or handed back to the slice's session); an attached one stays
-// the caller's.
+// The bytes of the pixel read. A record's own read (Open) reads the slice's
+// file source or a memory source of its stream; the pixel-element entry
+// point (Attach) reads the descriptor or ring slot its caller names, through
+// dicomlib's calls of that form. Positioned by absolute offsets.
 class Pixel_Source {
  public:
   bool Open(Message_Owner window, const Kest_Image* r) {
@@ -43,14 +43,13 @@ class Pixel_Source {
     if (r->source == Image_Source_Stream) {
       if (r->input == nullptr) return false;
       kind_ = 2;
-      handle_ = File_Work_File_Open(size_);
+      bytes_ = Byte_Source::Memory(r->input, size_);
       return true;
     }
     kind_ = 1;
     int err = 0;
     bytes_ = r->input ? Byte_Source_Open(r->input, &err) : nullptr;
-    handle_ = bytes_ != nullptr ? bytes_->descriptor() : -1;
-    if (handle_ < 0) {
+    if (bytes_ == nullptr) {
       if (r->input == nullptr) err = EINVAL;
       Error_Fct(window, Level_Trace, "file:%s line:%d", Who, __LINE__);
       Error_Fct(window, Level_Warning, STYLE_ERROR " Unable to open file");
@@ -64,13 +63,10 @@ class Pixel_Source {
     window_ = window, kind_ = kind, handle_ = handle, path_ = path, size_ = size;
     bytes_.reset();
   }
-  int kind() const { return kind_; }
-  int handle() const { return handle_; }
-  const char* path() const { return path_; }
   bool Seek(int64_t pos) {
     const bool outside = pos < 0 || pos > static_cast<int64_t>(size_) ||
-                         (kind_ != 1 && (handle_ < 0 || handle_ >= File_Work_File_Slots));
-    if (outside || (kind_ == 1 && lseek(handle_, static_cast<off_t>(pos), SEEK_SET) < 0)) {
+                         (bytes_ == nullptr && kind_ != 1 && (handle_ < 0 || handle_ >= File_Work_File_Slots));
+    if (outside || (bytes_ == nullptr && kind_ == 1 && lseek(handle_, static_cast<off_t>(pos), SEEK_SET) < 0)) {
       const int err = outside ? EINVAL : errno;
       Error_Fct(window_, Level_Trace, "file:%s line:%d", Who, __LINE__);
       Error_Fct(window_, Level_Warning, STYLE_ERROR " while seeking pos %ld", static_cast<long>(pos));
@@ -78,30 +74,51 @@ class Pixel_Source {
       Error_Fct(window_, Level_Warning, "file: (%s)", kind_ == 1 && path_ ? path_ : "from stream");
       return false;
     }
+    if (bytes_ != nullptr) {
+      // A file shorter than the header said: the position is taken, and
+      // every read from it finds nothing, as a descriptor placed there would.
+      past_end_ = !bytes_->Seek(static_cast<uint64_t>(pos));
+      if (past_end_) beyond_ = pos;
+      return true;
+    }
     if (kind_ != 1) File_Work_File_Pos[handle_] = static_cast<int32_t>(pos);
     return true;
   }
   // `length` bytes from the current position (C allocator), NULL when short.
   uint8_t* Read(int mode, int32_t length) {
-    return NEMA_Read_Buffer(window_, kind_, handle_, path_, mode, length);
+    if (bytes_ == nullptr) return NEMA_Read_Buffer(window_, kind_, handle_, path_, mode, length);
+    if (!past_end_) return NEMA_Read_Buffer(window_, *bytes_, mode, length);
+    if (length >= 0 && Flag_Error_Warning != 0)
+      Error_Fct(window_, Flag_Error_Warning,
+                "    " STYLE_WARNING " End of data while reading " STYLE_BLUE "%d" STYLE_BLACK " bytes at pos=" STYLE_BLUE "%llu",
+                length, static_cast<unsigned long long>(beyond_));
+    return nullptr;
   }
-  bool Skip(int32_t length) { return NEMA_Skip(window_, kind_, handle_, path_, length) != 0; }
+  bool Skip(int32_t length) {
+    if (bytes_ == nullptr) return NEMA_Skip(window_, kind_, handle_, path_, length) != 0;
+    return !past_end_ && NEMA_Skip(window_, *bytes_, length) != 0;
+  }
   // Where the next read starts, -1 when unknown.
   int64_t Position() const {
+    if (bytes_ != nullptr) return past_end_ ? beyond_ : static_cast<int64_t>(bytes_->Tell());
     if (kind_ == 1) return handle_ >= 0 ? static_cast<int64_t>(lseek(handle_, 0, SEEK_CUR)) : -1;
     return handle_ >= 0 && handle_ < File_Work_File_Slots ? int64_t{File_Work_File_Pos[handle_]} : -1;
   }
   bool Header(int mode, uint16_t* group, uint16_t* element, uint16_t* vr, int32_t* length) {
-    return NEMA_Get_Data_Element(window_, kind_, handle_, path_, mode, group, element, vr, length, size_) != 0;
+    if (bytes_ == nullptr)
+      return NEMA_Get_Data_Element(window_, kind_, handle_, path_, mode, group, element, vr, length, size_) != 0;
+    return !past_end_ && NEMA_Get_Data_Element(window_, *bytes_, mode, group, element, vr, length, size_) != 0;
   }
 
  private:
   Message_Owner window_ = nullptr;
   int kind_ = 0;
-  int handle_ = -1;
+  int handle_ = -1;  // attached: the descriptor or ring slot
   const char* path_ = nullptr;
   uint32_t size_ = 0;
-  std::shared_ptr<Byte_Source> bytes_;  // a file opened here
+  std::shared_ptr<Byte_Source> bytes_;  // opened: the file or the stream
+  bool past_end_ = false;  // placed past the end of a file shorter than size_
+  int64_t beyond_ = 0;
 };
 
 void Ping() {
@@ -561,11 +578,11 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
 
 }  // namespace
 
-int NEMA_Read_7FE0(Message_Owner window, int source, int handle, const char* path, int mode, uint16_t group,
-                   uint16_t element, uint16_t vr, int32_t length, Kest_Image* r) {
-  if (r == nullptr || group != 0x7FE0) return 0;
-  Pixel_Source src;
-  src.Attach(window, source, handle, path, r->file_size);
+namespace {
+
+// One element of group 7FE0 whose header was just read from `src`.
+int Read_Group_7FE0(Message_Owner window, Pixel_Source& src, int mode, uint16_t element, uint16_t vr,
+                    int32_t length, Kest_Image* r) {
   if (element == 0x0000) {
     if (!src.Skip(length)) return 0;
     Error_Fct(window, Stool_Level_Here(), "---- ---- Group 7FE0: Image Data ---- ----");
@@ -575,6 +592,16 @@ int NEMA_Read_7FE0(Message_Owner window, int source, int handle, const char* pat
   const int64_t at = src.Position();
   const int64_t value_end = at >= 0 && length > 0 ? at + length : -1;
   return Read_7FE0(window, src, r, mode, length, vr, value_end);
+}
+
+}  // namespace
+
+int NEMA_Read_7FE0(Message_Owner window, int source, int handle, const char* path, int mode, uint16_t group,
+                   uint16_t element, uint16_t vr, int32_t length, Kest_Image* r) {
+  if (r == nullptr || group != 0x7FE0) return 0;
+  Pixel_Source src;
+  src.Attach(window, source, handle, path, r->file_size);
+  return Read_Group_7FE0(window, src, mode, element, vr, length, r);
 }
 
 namespace {
@@ -633,8 +660,6 @@ int NEMA_Read_Image(Message_Owner window, Kest_Image* r) {
               r->res_x, r->res_y, r->res_z, r->res_t);
     return 0;
   }
-  if (NEMA_Read_7FE0(window, src.kind(), src.handle(), src.path(), r->NEMA_transfert, group, element, vr, length,
-                     r) == 0)
-    return 0;
+  if (Read_Group_7FE0(window, src, r->NEMA_transfert, element, vr, length, r) == 0) return 0;
   return Convert_Colours(window, r);
 }

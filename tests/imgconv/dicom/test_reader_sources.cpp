@@ -173,3 +173,37 @@ TEST_F(Reader_Sources, OpeningASliceOpensItsFileOnce) {
 }
 
 }  // namespace
+
+// A file that shrinks between its header read and its pixel read: the pixel
+// reader's source, measured when it opens, places itself where the header
+// said and finds nothing there, with the message of the missing element or
+// of the cut pixels, and no read past the file.
+TEST_F(Reader_Sources, AFileCutAfterItsHeaderReadSaysWhatIsMissing) {
+  testkit::Temp_Dir dir;
+  struct Case {
+    const char* why;
+    int keep_after_offset;  // bytes kept from the pixel element on; -1: none of it
+    const char* says;
+  };
+  const Case cases[] = {
+      {"cut before the pixel element", -1, "No Pixel Data element at offset"},
+      {"cut inside the pixels", 8 + 40, "End of data while reading \x01" "512\x02 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    sink_.clear();
+    const std::string path = dir.write("cut.dcm", Image(Part10("1.2.840.10008.1.2.1"), true, 16, 16, 512));
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list[0], nullptr);
+    Kest_Image* r = list[0];
+    const long keep = c.keep_after_offset < 0 ? static_cast<long>(r->pixel_offset) - 4
+                                               : static_cast<long>(r->pixel_offset) + c.keep_after_offset;
+    ASSERT_EQ(::truncate(path.c_str(), keep), 0);
+    EXPECT_LE(Kest_Image_Image_Read(nullptr, r), 0);
+    bool said = false;
+    for (const testkit::Message& m : sink_.messages()) said = said || m.text.find(c.says) != std::string::npos;
+    EXPECT_TRUE(said) << c.says;
+    Kest_Image_Header_Free_List(nullptr, list);
+  }
+}
