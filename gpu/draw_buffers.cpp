@@ -102,7 +102,9 @@ bool Draw_Buffer_Fit(Draw_Buffer& b, std::uint64_t vertices, unsigned bytes, con
   return true;
 }
 
-void Draw_Buffer_Fill(Draw_Buffer& b, Draw_Fill_Fct fill, void* context, const char* wait, const char* module) {
+void Draw_Buffer_Fill(Draw_Buffer& b, Draw_Fill_Fct fill, void* context, const char* wait, const char* module,
+                      const char* timed) {
+  Cuda_Step_Timer timer;
   Check(cudaGraphicsMapResources(1, &b.resource, nullptr), "cudaGraphicsMapResources", b.label, module, __LINE__);
   void* device = nullptr;
   Check(cudaGraphicsResourceGetMappedPointer(&device, nullptr, b.resource), "cudaGraphicsResourceGetMappedPointer",
@@ -112,6 +114,7 @@ void Draw_Buffer_Fill(Draw_Buffer& b, Draw_Fill_Fct fill, void* context, const c
   if (wait != nullptr) Check(cudaDeviceSynchronize(), "cudaDeviceSynchronize", wait, module, __LINE__);
   Check(cudaGraphicsUnmapResources(1, &b.resource, nullptr), "cudaGraphicsUnmapResources", b.label, module,
         __LINE__);
+  timer.Single(timed);
 }
 
 void Draw_Buffer_Release(Draw_Buffer& b, bool delete_name) {

@@ -64,7 +64,10 @@ using Draw_Fill_Fct = cudaError_t (*)(void* context, void* device);
 // [GPU lock held, context current] Maps `b`, hands its device pointer to
 // `fill`, waits for the device and unmaps. Every refusal takes the fatal
 // path under `module` with "call[label]" (or "cudaDeviceSynchronize[wait]").
-void Draw_Buffer_Fill(Draw_Buffer& b, Draw_Fill_Fct fill, void* context, const char* wait, const char* module);
+// At trace level 2 and above the whole is timed and traced at level 12
+// under `timed` (the refresh function's name).
+void Draw_Buffer_Fill(Draw_Buffer& b, Draw_Fill_Fct fill, void* context, const char* wait, const char* module,
+                      const char* timed);
 
 // [GPU lock held] Unregisters `b` and forgets its name (the GL name is
 // deleted only when `delete_name` and its context is current).

@@ -115,11 +115,12 @@ cudaError_t Fill_Color(void* context, void* device) {
 }
 
 // One vertex or normal refresh of `n` triangles into `b`.
-void Refresh_Surface(Draw_Buffer& b, const Surface_Array_Args& args, bool normal, const char* grow_text) {
+void Refresh_Surface(Draw_Buffer& b, const Surface_Array_Args& args, bool normal, const char* grow_text,
+                     const char* name) {
   if (args.n == 0 || args.ind == nullptr || args.node == nullptr) return;
   if (!Draw_Buffer_Fit(b, Draw_Capacity(args.n, 3, Draw_Threads()), 12, grow_text, kModule)) return;
   Surface_Fill fill{args, normal};
-  Draw_Buffer_Fill(b, Fill_Surface, &fill, normal ? "Array_Normal" : "Array_Vertex", kModule);
+  Draw_Buffer_Fill(b, Fill_Surface, &fill, normal ? "Array_Normal" : "Array_Vertex", kModule, name);
 }
 
 Surface_Array_Args Main_Args() {
@@ -311,25 +312,27 @@ void Cuda_Geom_Hue_Fill(std::uint32_t select, std::uint32_t table[128]) {
 
 int Cuda_Geom_Create_Vertex() {
   if (current_slot != nullptr)
-    Refresh_Surface(current_slot->surface.vertex, Main_Args(), false, "Cuda_Geom_Create_Vertex(from:%d to %d)");
+    Refresh_Surface(current_slot->surface.vertex, Main_Args(), false, "Cuda_Geom_Create_Vertex(from:%d to %d)",
+                    "Cuda_Geom_Create_Vertex");
   return 1;
 }
 
 int Cuda_Geom_Create_Normal() {
-  if (current_slot != nullptr) Refresh_Surface(current_slot->surface.normal, Main_Args(), true, nullptr);
+  if (current_slot != nullptr) Refresh_Surface(current_slot->surface.normal, Main_Args(), true, nullptr, "Cuda_Geom_Create_Normal");
   return 1;
 }
 
 int Cuda_Mask_Create_Vertex(int mask) {
   if (current_slot != nullptr && mask >= 0 && mask < 8)
     Refresh_Surface(current_slot->surface.mask_vertex[mask], Mask_Args(mask), false,
-                    "Cuda_Mask_Create_Vertex(from:%d to %d)");
+                    "Cuda_Mask_Create_Vertex(from:%d to %d)", "Cuda_Mask_Create_Vertex");
   return 1;
 }
 
 int Cuda_Mask_Create_Normal(int mask) {
   if (current_slot != nullptr && mask >= 0 && mask < 8)
-    Refresh_Surface(current_slot->surface.mask_normal[mask], Mask_Args(mask), true, nullptr);
+    Refresh_Surface(current_slot->surface.mask_normal[mask], Mask_Args(mask), true, nullptr,
+                    "Cuda_Mask_Create_Normal");
   return 1;
 }
 
@@ -352,7 +355,7 @@ int Cuda_Geom_Create_Color() {
   const cudaError_t e = cudaMemcpy(color_table, host_table, bytes, cudaMemcpyHostToDevice);
   if (e != cudaSuccess) Cuda_Fatal_Error(e, "cudaMemcpyToSymbol[color_tag]", kModule, __LINE__);
   a.table = color_table;
-  Draw_Buffer_Fill(b, Fill_Color, &a, "Array_Color", kModule);
+  Draw_Buffer_Fill(b, Fill_Color, &a, "Array_Color", kModule, "Cuda_Geom_Create_Color");
   return 1;
 }
 

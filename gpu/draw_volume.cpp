@@ -115,13 +115,13 @@ cudaError_t Fill_Color(void* context, void* device) {
   return cudaSuccess;
 }
 
-int Refresh_One(Draw_Buffer& b, unsigned bytes, Draw_Fill_Fct fill, const char* wait) {
+int Refresh_One(Draw_Buffer& b, unsigned bytes, Draw_Fill_Fct fill, const char* wait, const char* name) {
   Voxel_Array_Args a;
   if (state == nullptr || state->count == 0 || !Voxel_Args(&a)) return 0;
   if (fill == Fill_Normal && (a.flag == nullptr || a.grd == nullptr)) return 0;
   if (fill == Fill_Color && Stage_Array<std::uint32_t>(v_voxel_col) == nullptr) return 0;
   if (!Draw_Buffer_Fit(b, Vertices(a.n), bytes, nullptr, kModule)) return 0;
-  Draw_Buffer_Fill(b, fill, &a, wait, kModule);
+  Draw_Buffer_Fill(b, fill, &a, wait, kModule, name);
   return 1;
 }
 
@@ -135,16 +135,17 @@ bool Holds(const Draw_Buffer& b, std::uint64_t vertices) { return b.created && b
 }  // namespace
 
 int Cuda_Volume_Create_Vertex() {
-  return state != nullptr ? Refresh_One(state->vertex, 6, Fill_Vertex, "Array_Vertex") : 0;
+  return state != nullptr ? Refresh_One(state->vertex, 6, Fill_Vertex, "Array_Vertex", "Cuda_Volume_Create_Vertex") : 0;
 }
 
 int Cuda_Volume_Create_Normal() {
-  return state != nullptr ? Refresh_One(state->normal, 6, Fill_Normal, "Array_Normal") : 0;
+  return state != nullptr ? Refresh_One(state->normal, 6, Fill_Normal, "Array_Normal", "Cuda_Volume_Create_Normal") : 0;
 }
 
 int Cuda_Volume_Create_Color() {
   if (state == nullptr) return 0;
-  return Refresh_One(state->color, 4, Fill_Color, Face_Mode(state->mode) ? "Array_Color" : nullptr);
+  return Refresh_One(state->color, 4, Fill_Color, Face_Mode(state->mode) ? "Array_Color" : nullptr,
+                     "Cuda_Volume_Create_Color");
 }
 
 int Cuda_Volume_Draw(Vorlan_Window* window) {

@@ -304,16 +304,24 @@ Cuda_Step_Timer::~Cuda_Step_Timer() {
   if (stop_ != nullptr) (void)cudaEventDestroy(static_cast<cudaEvent_t>(stop_));
 }
 
-void Cuda_Step_Timer::Step(const char* name) {
-  if (!on_) return;
+bool Cuda_Step_Timer::Lap(float* ms) {
   auto a = static_cast<cudaEvent_t>(start_), b = static_cast<cudaEvent_t>(stop_);
-  float ms = 0.0f;
-  if (cudaEventRecord(b, nullptr) == cudaSuccess && cudaEventSynchronize(b) == cudaSuccess &&
-      cudaEventElapsedTime(&ms, a, b) == cudaSuccess) {
-    total_ += ms;
-    Error_Fct(hwnd, Level_Trace_2, "%-36s %7.2f ms", name, static_cast<double>(ms));
-  }
+  *ms = 0.0f;
+  const bool timed = cudaEventRecord(b, nullptr) == cudaSuccess && cudaEventSynchronize(b) == cudaSuccess &&
+                     cudaEventElapsedTime(ms, a, b) == cudaSuccess;
+  if (timed) total_ += *ms;
   (void)cudaEventRecord(a, nullptr);
+  return timed;
+}
+
+void Cuda_Step_Timer::Step(const char* name) {
+  float ms = 0.0f;
+  if (on_ && Lap(&ms)) Error_Fct(hwnd, Level_Trace_2, "%-36s %7.2f ms", name, static_cast<double>(ms));
+}
+
+void Cuda_Step_Timer::Single(const char* name) {
+  float ms = 0.0f;
+  if (on_ && Lap(&ms)) Error_Fct(hwnd, Level_Trace_1, "%-40s %7.2f ms", name, static_cast<double>(ms));
 }
 
 float Cuda_Step_Timer::Total(const char* stage_name) {

@@ -152,8 +152,12 @@ class Cuda_Step_Timer {
   // Traces the total at level 12 as "%-40s %7.2f ms" with name " (tot)" and
   // answers it; 0 when not timing.
   float Total(const char* stage_name);
+  // Ends the step begun at construction and traces it alone at level 12 as
+  // "%-40s %7.2f ms" with `name` (a step that is the whole of its work).
+  void Single(const char* name);
 
  private:
+  bool Lap(float* ms);
   bool on_ = false;
   void* start_ = nullptr;
   void* stop_ = nullptr;

@@ -166,7 +166,7 @@ TEST_F(Surface_Draw, VertexBufferGrowsByWholeStepsAndSaysSo) {
   w.wrk_org[0] = 2.0f, w.wrk_org[1] = 16.0f;
   for (float& v : w.wrk_inc) v = 8.0f;
   testkit::Capture_Sink sink;
-  Flag_Trace = 11;
+  Flag_Trace = 2;
   Surface(nodes, std::vector<std::uint32_t>(polys.begin(), polys.begin() + 3), {0});
   ASSERT_EQ(Draw_Geom(), 1);
   // 100,000 triangles over the cube's nodes.
@@ -189,6 +189,11 @@ TEST_F(Surface_Draw, VertexBufferGrowsByWholeStepsAndSaysSo) {
     }
   EXPECT_EQ(growths, 2) << "once made, once grown";
   EXPECT_TRUE(sink.contains(11, "Cuda_Geom_Create_Vertex(from:32768 to 327680)"));
+  // At trace level 2 each refresh is timed under its name.
+  int timed = 0;
+  for (const auto& m : sink.messages())
+    if (m.level == 12 && m.text.rfind("Cuda_Geom_Create_", 0) == 0 && m.text.find(" ms") != std::string::npos) ++timed;
+  EXPECT_EQ(timed, 9) << "three refreshes of three buffers";
   EXPECT_NE(Cube_Pixel(0), kBackground);
 }
 
