@@ -1,0 +1,368 @@
+// The sculpt brush's steps: host side of the kernels in edit_kernels.cu.
+#include "gpu/edit_brush.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/model/model_variables.h"
+#include "core/model/window_record.h"
+#include "gpu/access_lock.h"
+#include "gpu/chunked_launch.h"
+#include "gpu/cuda_fatal.h"
+#include "gpu/kernels/edit_launch.h"
+#include "gpu/update_dispatch.h"
+#include "support/utilcore/matrix4x4.h"
+#include "support/utilcore/vector4.h"
+
+namespace {
+
+Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_radius("$CUDA_EDIT_RADIUS");
+Model_Variable v_pressure("$CUDA_EDIT_PRESSURE");
+Model_Variable v_speed("$CUDA_EDIT_SPEED");
+Model_Variable v_refresh("$CUDA_REFRESH_CAR");
+Model_Variable v_car_res("$CUDA_CAR_RES");
+Model_Variable v_car_inc("$CUDA_CAR_INC");
+Model_Variable v_car_tag("$CUDA_CAR_TAG");
+Model_Variable v_car_gli("$CUDA_CAR_GLI");
+Model_Variable v_car_sav("$CUDA_CAR_SAV");
+Model_Variable v_wrk_res("$CUDA_WRK_RES");
+Model_Variable v_wrk_org("$CUDA_WRK_ORG");
+Model_Variable v_wrk_inc("$CUDA_WRK_INC");
+Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
+Model_Variable v_wrk_min("$CUDA_WRK_MIN");
+Model_Variable v_wrk_max("$CUDA_WRK_MAX");
+Model_Variable v_roi_min("$CUDA_ROI_MIN");
+Model_Variable v_sampling("$CUDA_ROI_SAMPLING");
+Model_Variable v_mouse("$MOUSE_WND");
+
+// Chunk exponents of the sliced steps, kept between calls.
+signed char exp_sculpt = 18;
+signed char exp_mark = 18;
+signed char exp_whole = 18;
+
+template <typename T>
+T Value(Model_Variable& v, T fallback) {
+  const T* p = v.As<T>();
+  return p != nullptr ? *p : fallback;
+}
+
+// An array variable: the address of its pointer.
+template <typename T>
+const T* Array(Model_Variable& v) {
+  T* const* p = v.As<T*>();
+  return p != nullptr ? *p : nullptr;
+}
+
+// What every step reads of the volumes; `ok` false when anything is missing.
+struct Volumes {
+  bool ok = false;
+  std::int32_t car_res[3] = {};
+  std::int32_t wrk_res[3] = {};
+  float wrk_org[3] = {};
+  float wrk_inc[3] = {};
+  float car_inc = 1.0f;
+  std::int32_t roi_min[3] = {};
+  std::int32_t sampling = 1;
+  std::uint8_t* car_tag = nullptr;
+  std::uint8_t* wrk_tag = nullptr;
+  float radius = 1.0f;
+  std::int32_t half = 1;  // brush half width in work voxels
+
+  std::uint32_t Car_Nb() const { return std::uint32_t(car_res[0]) * std::uint32_t(car_res[1]) * std::uint32_t(car_res[2]); }
+  std::uint32_t Wrk_Nb() const { return std::uint32_t(wrk_res[0]) * std::uint32_t(wrk_res[1]) * std::uint32_t(wrk_res[2]); }
+  float R_World() const { return radius * car_inc; }
+};
+
+Volumes Read_Volumes() {
+  Volumes v;
+  const std::uint16_t* car_res = Array<std::uint16_t>(v_car_res);
+  const std::uint16_t* wrk_res = Array<std::uint16_t>(v_wrk_res);
+  const float* wrk_org = Array<float>(v_wrk_org);
+  const float* wrk_inc = Array<float>(v_wrk_inc);
+  const float* car_inc = Array<float>(v_car_inc);
+  const std::uint16_t* roi_min = Array<std::uint16_t>(v_roi_min);
+  std::uint8_t* const* car_tag = v_car_tag.As<std::uint8_t*>();
+  std::uint8_t* const* wrk_tag = v_wrk_tag.As<std::uint8_t*>();
+  if (car_res == nullptr || wrk_res == nullptr || wrk_org == nullptr || wrk_inc == nullptr || car_inc == nullptr ||
+      roi_min == nullptr || car_tag == nullptr || wrk_tag == nullptr || *car_tag == nullptr || *wrk_tag == nullptr)
+    return v;
+  for (int a = 0; a < 3; ++a) {
+    v.car_res[a] = car_res[a];
+    v.wrk_res[a] = wrk_res[a];
+    v.wrk_org[a] = wrk_org[a];
+    v.wrk_inc[a] = wrk_inc[a];
+    v.roi_min[a] = roi_min[a];
+  }
+  v.car_inc = car_inc[0];
+  v.sampling = Value<std::uint8_t>(v_sampling, 1);
+  v.car_tag = *car_tag;
+  v.wrk_tag = *wrk_tag;
+  v.radius = Value<float>(v_radius, 1.0f);
+  if (!(v.radius >= 1.0f)) v.radius = 1.0f;
+  if (v.radius > 50.0f) v.radius = 50.0f;
+  v.half = std::int32_t(std::ceil(v.radius)) / (v.sampling > 0 ? v.sampling : 1) + 1;
+  v.ok = v.Car_Nb() != 0 && v.Wrk_Nb() != 0 && v.wrk_inc[0] > 0.0f && v.wrk_inc[1] > 0.0f && v.wrk_inc[2] > 0.0f;
+  return v;
+}
+
+Chunked_Step Step(signed char* exponent, Chunk_Launch_Fct launch, Edit_Args* a, const char* sync, const char* chunk,
+                  int line) {
+  return Chunked_Step{exponent, launch, a, sync, chunk, __FILE__, line, nullptr, nullptr};
+}
+
+void Yield_Lock(const char* name) {
+  Access_Cuda_Loop_End(name);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Access_Cuda_Loop_Init(name);
+}
+
+void Reset_Marks(const Volumes& v, Edit_Args& a) {
+  a.voxel_nb = v.Wrk_Nb();
+  a.reset_tag = v.wrk_tag;
+  (void)Cuda_Launch_Chunked(
+      Step(&exp_whole, Edit_Reset_Launch, &a, "cudaDeviceSynchronize[Edit_Reset]", "Cuda_Edit_Reset", __LINE__),
+      int(a.voxel_nb));
+  a.voxel_nb = v.Car_Nb();
+  a.reset_tag = v.car_tag;
+  (void)Cuda_Launch_Chunked(
+      Step(&exp_whole, Edit_Reset_Launch, &a, "cudaDeviceSynchronize[Edit_Reset]", "Cuda_Edit_Reset", __LINE__),
+      int(a.voxel_nb));
+}
+
+void Fill_Work(const Volumes& v, Edit_Args& a) {
+  for (int k = 0; k < 3; ++k) {
+    a.wrk_res[k] = v.wrk_res[k];
+    a.wrk_org[k] = v.wrk_org[k];
+    a.car_res[k] = v.car_res[k];
+    a.roi_min[k] = v.roi_min[k];
+  }
+  a.wrk_inc = v.wrk_inc[0];
+  a.wrk_tag = v.wrk_tag;
+  a.car_tag = v.car_tag;
+  a.sampling = v.sampling;
+  a.r_world = v.R_World();
+  a.half = v.half;
+}
+
+template <typename T>
+T* Device_Alloc(std::size_t n, const char* label) {
+  void* p = nullptr;
+  CUDA_FATAL_CHECK(cudaMalloc(&p, n * sizeof(T)), label);
+  return static_cast<T*>(p);
+}
+
+}  // namespace
+
+int Cuda_Edit_Locate(Vorlan_Window* window, Edit_Hit* hit, std::uint16_t mode) {
+  Vorlan_Window* first = Window_List_Get(0);
+  const Window_Record* view = Window_Record_Of(first);
+  const Window_Record* event = Window_Record_Of(window != nullptr ? window : first);
+  const Point_2D* mouse = v_mouse.As<Point_2D>();
+  if (hit == nullptr || view == nullptr || event == nullptr || mouse == nullptr) return 0;
+  if (event->Image_W == 0 || event->Image_H == 0) return 0;
+  Access_Cuda_Data_Init("Cuda_Edit_Locate");
+  const Volumes v = Read_Volumes();
+  if (!v.ok) {
+    Access_Cuda_Data_End("Cuda_Edit_Locate");
+    return 0;
+  }
+  // The view ray through the mouse: the near and far points of the
+  // normalised position taken back through the window's last 3D matrices.
+  const float nx = 2.0f * mouse->x / float(event->Image_W) - 1.0f;
+  const float ny = 2.0f * mouse->y / float(event->Image_H) - 1.0f;
+  Matrix_4x4 inverse;
+  if ((view->Model_View * view->Projection).inverse(inverse) == 0) {
+    Access_Cuda_Data_End("Cuda_Edit_Locate");
+    return 0;
+  }
+  auto back = [&](float z) {
+    Vector_4 p = Vector_4(nx, ny, z, 1.0f) * inverse;
+    if (p.w != 1.0f && p.w != 0.0f) p = Vector_4(p.x / p.w, p.y / p.w, p.z / p.w, 1.0f);
+    return p;
+  };
+  const Vector_4 near_pt = back(-1.0f);
+  const Vector_4 far_pt = back(1.0f);
+  float d[3] = {far_pt.x - near_pt.x, far_pt.y - near_pt.y, far_pt.z - near_pt.z};
+  const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (!(len > 0.0f) || !std::isfinite(len)) {
+    Access_Cuda_Data_End("Cuda_Edit_Locate");
+    return 0;
+  }
+  for (float& c : d) c /= len;
+  // The bundle's frame: a rotation that turns z onto the line of sight.
+  const Vector_4 dir(d[0], d[1], d[2], 0.0f);
+  const Vector_4 axis(d[1], -d[0], 0.0f, 0.0f);  // d × z
+  const double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, double(d[2]))));
+  Matrix_4x4 turn;
+  turn.init();
+  (void)turn.pivot(-angle, axis, COMBINE_POST);
+  const Vector_4 z_turned = Vector_4(0.0f, 0.0f, 1.0f, 0.0f).orient(turn);
+  if ((z_turned.x - d[0]) * (z_turned.x - d[0]) + (z_turned.y - d[1]) * (z_turned.y - d[1]) +
+          (z_turned.z - d[2]) * (z_turned.z - d[2]) > 1e-6f) {
+    turn.init();
+    (void)turn.pivot(angle, axis, COMBINE_POST);
+  }
+  const std::int32_t e = (mode & EDIT_MODE_RIGHT) != 0 ? 0 : v.half;
+  const std::uint32_t n = std::uint32_t(2 * e + 1) * std::uint32_t(2 * e + 1);
+  std::vector<float> ox(n), oy(n), oz(n);
+  std::uint32_t r = 0;
+  for (std::int32_t j = -e; j <= e; ++j)
+    for (std::int32_t i = -e; i <= e; ++i, ++r) {
+      const Vector_4 o = Vector_4(float(i) * v.wrk_inc[0], float(j) * v.wrk_inc[1], 0.0f, 0.0f).orient(turn);
+      ox[r] = near_pt.x + o.x;
+      oy[r] = near_pt.y + o.y;
+      oz[r] = near_pt.z + o.z;
+    }
+  Edit_Args a;
+  Fill_Work(v, a);
+  a.ray_nb = n;
+  a.pressure = Value<float>(v_pressure, 1.0f);
+  for (int k = 0; k < 3; ++k) a.dir[k] = d[k];
+  a.near_pt[0] = near_pt.x, a.near_pt[1] = near_pt.y, a.near_pt[2] = near_pt.z;
+  float* dx = Device_Alloc<float>(n, "cudaMalloc[cuda_org_x]");
+  float* dy = Device_Alloc<float>(n, "cudaMalloc[cuda_org_y]");
+  float* dz = Device_Alloc<float>(n, "cudaMalloc[cuda_org_z]");
+  CUDA_FATAL_CHECK(cudaMemcpy(dx, ox.data(), n * sizeof(float), cudaMemcpyHostToDevice), "cudaMemcpy[cuda_org_x]");
+  CUDA_FATAL_CHECK(cudaMemcpy(dy, oy.data(), n * sizeof(float), cudaMemcpyHostToDevice), "cudaMemcpy[cuda_org_y]");
+  CUDA_FATAL_CHECK(cudaMemcpy(dz, oz.data(), n * sizeof(float), cudaMemcpyHostToDevice), "cudaMemcpy[cuda_org_z]");
+  float* dt = Device_Alloc<float>(n, "cudaMalloc[cuda_hit_t]");
+  a.org_x = dx, a.org_y = dy, a.org_z = dz, a.hit_t = dt;
+  (void)Cuda_Launch_Chunked(Step(&exp_whole, Intersect_Brush_Launch, &a, "cudaDeviceSynchronize[Intersect_Brush]",
+                                 "Cuda_Edit_Locate", __LINE__),
+                            int(n));
+  std::vector<float> t(n);
+  CUDA_FATAL_CHECK(cudaMemcpy(t.data(), dt, n * sizeof(float), cudaMemcpyDeviceToHost), "cudaMemcpy[cuda_hit_t]");
+  for (float* p : {dx, dy, dz, dt}) (void)cudaFree(p);
+  float best = Edit_No_Hit;
+  for (float x : t)
+    if (x < best) best = x;
+  int found = 0;
+  if (best < Edit_No_Hit) {
+    hit->x = near_pt.x + best * d[0];
+    hit->y = near_pt.y + best * d[1];
+    hit->z = near_pt.z + best * d[2];
+    found = 1;
+  }
+  Access_Cuda_Data_End("Cuda_Edit_Locate");
+  return found;
+}
+
+int Cuda_Edit_Mark_Del() {
+  Access_Cuda_Data_Init("Cuda_Edit_Mark_Del");
+  const Volumes v = Read_Volumes();
+  if (v.ok) {
+    Edit_Args a;
+    Reset_Marks(v, a);
+  }
+  Access_Cuda_Data_End("Cuda_Edit_Mark_Del");
+  return 1;
+}
+
+int Cuda_Edit_Mark_Set(const Edit_Hit& hit) {
+  Access_Cuda_Data_Init("Cuda_Edit_Mark_Set");
+  const Volumes v = Read_Volumes();
+  if (!v.ok) {
+    Access_Cuda_Data_End("Cuda_Edit_Mark_Set");
+    return 1;
+  }
+  Edit_Args a;
+  Fill_Work(v, a);
+  a.centre[0] = std::int32_t((hit.x - v.wrk_org[0]) / v.wrk_inc[0]);
+  a.centre[1] = std::int32_t((hit.y - v.wrk_org[1]) / v.wrk_inc[1]);
+  a.centre[2] = std::int32_t((hit.z - v.wrk_org[2]) / v.wrk_inc[2]);
+  a.hit[0] = hit.x, a.hit[1] = hit.y, a.hit[2] = hit.z;
+  Reset_Marks(v, a);
+  Yield_Lock("Cuda_Edit_Mark_Set (clear)");
+  a.cube_w = 2 * v.half + 1;
+  a.count = std::uint32_t(a.cube_w) * std::uint32_t(a.cube_w) * std::uint32_t(a.cube_w);
+  (void)Cuda_Launch_Chunked(Step(&exp_mark, Edit_Preview_Launch, &a, "cudaDeviceSynchronize[Edit_Preview]",
+                                 "Cuda_Edit_Mark_Set (mark)", __LINE__),
+                            int(a.count));
+  Access_Cuda_Data_End("Cuda_Edit_Mark_Set");
+  return 1;
+}
+
+int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
+  std::int8_t direction = 0;
+  if ((mode & EDIT_MODE_LEFT) != 0) {
+    direction = 1;
+  } else if ((mode & EDIT_MODE_RIGHT) != 0) {
+    direction = -1;
+  } else {
+    return 0;
+  }
+  Access_Cuda_Data_Init("Cuda_Edit_Sculpt");
+  const Volumes v = Read_Volumes();
+  if (!v.ok) {
+    Access_Cuda_Data_End("Cuda_Edit_Sculpt");
+    return 1;
+  }
+  // The brush box in work voxels, then in GPU voxels.
+  const float h[3] = {hit.x, hit.y, hit.z};
+  std::int32_t lo[3], hi[3];
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t c = std::int32_t((h[k] - v.wrk_org[k]) / v.wrk_inc[k]);
+    lo[k] = c - v.half < 0 ? 0 : c - v.half;
+    hi[k] = c + v.half > v.wrk_res[k] - 1 ? v.wrk_res[k] - 1 : c + v.half;
+  }
+  Region_3D box = Cuda_Wrk_2_Car(Region_3D(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]));
+  const Region_3D car(SPACE_PATIENT, 0, 0, 0, v.car_res[0] - 1, v.car_res[1] - 1, v.car_res[2] - 1);
+  const int inside = lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2] ? box.Cull(car) : 0;
+  std::uint32_t* flag = v_flag.As<std::uint32_t>();
+  if (inside != 0) {
+    if (Region_3D* refresh = v_refresh.As<Region_3D>()) {
+      if (flag != nullptr && (*flag & CUDA_FLAG_EDIT_PENDING) != 0) {
+        refresh->Add(box);
+      } else {
+        *refresh = box;
+      }
+    }
+    if (flag != nullptr) *flag |= CUDA_FLAG_EDIT_PENDING;
+  }
+  Edit_Args a;
+  Fill_Work(v, a);
+  a.box_dim[0] = std::int32_t(std::ceil(box.x_max - box.x_min + 1.0f));
+  a.box_dim[1] = std::int32_t(std::ceil(box.y_max - box.y_min + 1.0f));
+  a.box_dim[2] = std::int32_t(std::ceil(box.z_max - box.z_min + 1.0f));
+  a.box_org[0] = std::int32_t(box.x_min), a.box_org[1] = std::int32_t(box.y_min), a.box_org[2] = std::int32_t(box.z_min);
+  a.count = inside != 0 ? std::uint32_t(a.box_dim[0]) * std::uint32_t(a.box_dim[1]) * std::uint32_t(a.box_dim[2]) : 0;
+  a.grey_min = Value<float>(v_wrk_min, 0.0f);
+  a.grey_max = Value<float>(v_wrk_max, 0.0f);
+  a.amount = Value<float>(v_speed, 1.0f) * Value<float>(v_pressure, 1.0f);
+  if (a.grey_max - a.grey_min > 1024.0f) a.amount *= (a.grey_max - a.grey_min) / 1024.0f;
+  Yield_Lock("Cuda_Edit_Sculpt (pre)");
+  const std::uint16_t brush = std::uint16_t(mode & 0xFF);
+  if (a.count != 0) {
+    float* const* gli = v_car_gli.As<float*>();
+    float* const* sav = v_car_sav.As<float*>();
+    a.car_gli = gli != nullptr ? *gli : nullptr;
+    a.car_sav = sav != nullptr ? *sav : nullptr;
+    Chunk_Launch_Fct launch = nullptr;
+    const char* sync = nullptr;
+    std::uint32_t bits = 0;
+    if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) {
+      a.direction = direction;
+      a.mark = brush == EDIT_MODE_REMOVE ? 0x10 : 0x04;
+      launch = Edit_TAG_Launch, sync = "cudaDeviceSynchronize[Edit_TAG]", bits = 0x22;
+    } else if ((brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) && a.car_gli != nullptr) {
+      if (direction > 0) {
+        a.direction = brush == EDIT_MODE_GREY_DOWN ? -1 : 1;
+        launch = Edit_Grey_Launch, sync = "cudaDeviceSynchronize[Edit_Grey]", bits = 0x11;
+      } else if (a.car_sav != nullptr) {
+        launch = Edit_Restore_Launch, sync = "cudaDeviceSynchronize[Edit_Restore]", bits = 0x11;
+      }
+    }
+    if (launch != nullptr) {
+      (void)Cuda_Launch_Chunked(Step(&exp_sculpt, launch, &a, sync, "Cuda_Edit_Sculpt (mark)", __LINE__), int(a.count));
+      if (flag != nullptr) *flag |= bits;
+    }
+  }
+  Access_Cuda_Data_End("Cuda_Edit_Sculpt");
+  return 1;
+}

@@ -1,0 +1,347 @@
+#include "plugins/modes/mode_paint/edit_thread.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "core/gpu_volume/undo_voxel.h"
+#include "core/model/broadcast.h"
+#include "core/model/model_variables.h"
+#include "core/model/undo_ring.h"
+#include "gpu/access_lock.h"
+#include "gpu/update_dispatch.h"
+#include "plugins/modes/common/mode_frame.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
+#include "widgets/input_state.h"
+
+namespace sculpt {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int Key_Control = 17;
+constexpr std::uint32_t Flag_Buffers = 0x700;  // GL buffers of the surfaces still to refresh
+constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
+
+Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_group("$CUDA_GROUP");
+Model_Variable v_geom("$CUDA_GEOM");
+Model_Variable v_mode("$CUDA_EDIT_MODE");
+Model_Variable v_preview("$CUDA_PREVIEW_MODE");
+
+mode_frame::Workers workers;
+mode_frame::Region region("Edit");
+std::atomic<std::uint32_t> pending{0};
+std::atomic<Dispatch_Fct> dispatch{nullptr};
+
+// Guarded by `region`.
+Edit_Hit shared_hit;
+
+std::atomic<std::uint8_t> cursor_valid{0};
+std::atomic<std::uint8_t> countdown{0};
+std::atomic<std::uint8_t> edit_busy{0};
+std::atomic<std::uint32_t> stroke{0};
+std::atomic<Vorlan_Window*> stroke_window{nullptr};
+
+bool Group_Set() {
+  void* const* g = v_group.As<void*>();
+  return g != nullptr && *g != nullptr;
+}
+
+// The pipeline is busy: GL buffers to refresh, or a dispatch running.
+bool Pipeline_Busy() {
+  Access_Cuda_Data_Init("Edit_Thread_Edit");
+  const std::uint32_t* flag = v_flag.As<std::uint32_t>();
+  const bool busy = flag != nullptr && (*flag & (Flag_Buffers | CUDA_FLAG_DISPATCH)) != 0;
+  Access_Cuda_Data_End("Edit_Thread_Edit");
+  return busy;
+}
+
+std::uint16_t Mode_Read(const char* caller, bool* ok) {
+  mode_frame::Region::Hold hold(region, caller);
+  *ok = hold.Held();
+  const std::uint16_t* mode = v_mode.As<std::uint16_t>();
+  return hold.Held() && mode != nullptr ? *mode : 0;
+}
+
+bool Preview_On() {
+  const std::uint8_t* p = v_preview.As<std::uint8_t>();
+  return p != nullptr && *p != 0;
+}
+
+void Mouse_Body(mode_frame::Workers& self, int index) {
+  while (self.Running()) {
+    const std::uint64_t epoch = self.Epoch();
+    if (!Group_Set()) {
+      self.Idle(index, epoch, 100ms);
+      continue;
+    }
+    if ((self.Word() & Req_Locate) == 0) {
+      self.Idle(index, epoch, 10ms);
+      continue;
+    }
+    if (edit_busy.load() != 0 || Pipeline_Busy()) {
+      self.Pause(10ms);
+      continue;
+    }
+    const std::uint32_t taken = self.Take(Req_Locate | Req_Left | Req_Right);
+    bool ok = false;
+    const std::uint16_t mode = Mode_Read("Edit_Thread_Mouse", &ok);
+    if (!ok) continue;
+    Edit_Hit hit;
+    if (Cuda_Edit_Locate(stroke_window.load(), &hit, mode) != 0) {
+      {
+        mode_frame::Region::Hold hold(region, "Edit_Thread_Mouse");
+        if (!hold.Held()) continue;
+        shared_hit = hit;
+      }
+      cursor_valid.store(1);
+      countdown.store(2);
+      if (stroke.load() != 0) {
+        if ((taken & Req_Left) != 0) self.Set(Req_Edit_Left);
+        if ((taken & Req_Right) != 0) self.Set(Req_Edit_Right);
+      } else if (Preview_On()) {
+        self.Set(Req_Mark);
+      }
+    } else {
+      if (Preview_On()) self.Set(Req_Unmark);
+      cursor_valid.store(0);
+      if (countdown.load() != 0) (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+    }
+  }
+}
+
+void Edit_Body(mode_frame::Workers& self, int index) {
+  bool marks = false;
+  constexpr std::uint32_t work = Req_Mark | Req_Unmark | Req_Edit_Left | Req_Edit_Right;
+  while (self.Running()) {
+    const std::uint64_t epoch = self.Epoch();
+    if (!Group_Set()) {
+      self.Idle(index, epoch, 100ms);
+      continue;
+    }
+    if ((self.Word() & work) == 0) {
+      self.Idle(index, epoch, 10ms);
+      continue;
+    }
+    if (Pipeline_Busy()) {
+      self.Pause(10ms);
+      continue;
+    }
+    Edit_Hit hit;
+    std::uint16_t mode = 0;
+    {
+      mode_frame::Region::Hold hold(region, "Edit_Thread_Edit");
+      if (!hold.Held()) continue;
+      hit = shared_hit;
+      const std::uint16_t* m = v_mode.As<std::uint16_t>();
+      mode = m != nullptr ? *m : 0;
+      edit_busy.store(1);
+    }
+    if ((self.Word() & Req_Unmark) != 0) {
+      (void)self.Take(work);
+      if (marks) {
+        (void)Cuda_Edit_Mark_Del();
+        self.Set(Req_Colours);
+        marks = false;
+      }
+    } else {
+      const std::uint32_t taken = self.Take(work);
+      marks = Cuda_Edit_Mark_Set(hit) != 0;
+      if ((taken & (Req_Edit_Left | Req_Edit_Right)) != 0) {
+        // After the release the mode holds no button: nothing changes, but
+        // the refresh still runs.
+        (void)Cuda_Edit_Sculpt(hit, mode);
+        self.Set((mode & (EDIT_MODE_GREY_DOWN | EDIT_MODE_GREY_UP)) != 0 ? Req_Grey : Req_Labels);
+      }
+      if ((taken & Req_Mark) != 0) self.Set(Req_Colours);
+    }
+    edit_busy.store(0);
+  }
+}
+
+void Refresh_Body(mode_frame::Workers& self, int index) {
+  bool had_group = true;
+  constexpr std::uint32_t work = Req_Labels | Req_Grey | Req_Colours;
+  while (self.Running()) {
+    const std::uint64_t epoch = self.Epoch();
+    if (!Group_Set()) {
+      // The first pass after the group went away still dispatches, so the
+      // pipeline frees the group's GPU data.
+      if (!had_group) {
+        self.Idle(index, epoch, 100ms);
+        continue;
+      }
+      had_group = false;
+    } else {
+      had_group = true;
+    }
+    if ((self.Word() & work) == 0) {
+      self.Idle(index, epoch, 10ms);
+      continue;
+    }
+    if (Pipeline_Busy()) {
+      self.Pause(10ms);
+      continue;
+    }
+    const std::uint32_t taken = self.Take(work);
+    std::uint32_t code = pending.exchange(0);
+    if ((taken & Req_Grey) != 0) {
+      code |= Dispatch_Grey;
+    } else if ((taken & Req_Labels) != 0) {
+      code |= Dispatch_Labels;
+    } else {
+      code |= Dispatch_Colours;
+    }
+    if ((code & CUDA_UPDATE_FULL) != 0) code &= ~CUDA_UPDATE_REGION;
+    const Dispatch_Fct fct = dispatch.load();
+    (void)(fct != nullptr ? fct(code) : Fct_Cuda_Dispatch(code));
+    Access_Cuda_Data_Init("Edit_Thread_Refresh");
+    if (std::uint32_t* flag = v_flag.As<std::uint32_t>()) *flag &= ~CUDA_FLAG_EDIT_PENDING;
+    Access_Cuda_Data_End("Edit_Thread_Refresh");
+  }
+}
+
+bool Declined() {
+  void* const* geom = v_geom.As<void*>();
+  return geom == nullptr || *geom == nullptr || getkey(Key_Control) != 0;
+}
+
+// The held buttons of the event into the high byte of `$CUDA_EDIT_MODE`.
+bool Buttons_Set(int flags, const char* caller) {
+  mode_frame::Region::Hold hold(region, caller);
+  if (!hold.Held()) return false;
+  if (std::uint16_t* mode = v_mode.As<std::uint16_t>()) {
+    std::uint16_t m = std::uint16_t(*mode & 0xFF);
+    if ((flags & 0x40) != 0) m |= EDIT_MODE_RIGHT;
+    if ((flags & 0x10) != 0) m |= EDIT_MODE_LEFT;
+    *mode = m;
+  }
+  return true;
+}
+
+std::uint32_t Locate_Bits(int flags) {
+  std::uint32_t bits = Req_Locate;
+  if ((flags & 0x10) != 0) bits |= Req_Left;
+  if ((flags & 0x40) != 0) bits |= Req_Right;
+  return bits;
+}
+
+std::uint16_t Brush_Mode() {
+  bool ok = false;
+  return std::uint16_t(Mode_Read("Ima_Click_3D", &ok) & 0xFF);
+}
+
+int Release_3D() {
+  if (stroke.exchange(0) == 0) return 0;
+  (void)Buttons_Set(0, "Ima_Click_3D");
+  const std::uint16_t brush = Brush_Mode();
+  char size[32];
+  if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) {
+    if (Undo_Test() != 0) {
+      if (Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG()) {
+        (void)Int_2_Byte(Undo_Cuda_TAG_Size(record), size);
+        if (Undo_Save_Command(3, record, "Edit 3D Mask%s: \x01(%s)", brush == EDIT_MODE_REMOVE ? "-" : "+", size) == 0)
+          std::free(record);
+      }
+    }
+    (void)Fct_Redraw(Redraw_Word(0x400), nullptr, nullptr, nullptr);
+  } else if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) {
+    if (Undo_Test() != 0) {
+      if (Undo_Cuda_GLI* record = Undo_Voxel_Stop_GLI()) {
+        (void)Int_2_Byte(Undo_Cuda_GLI_Size(record), size);
+        if (Undo_Save_Command(4, record, "Edit 3D Grey%s: \x01(%s)", brush == EDIT_MODE_GREY_DOWN ? "-" : "+", size) ==
+            0)
+          std::free(record);
+      }
+    }
+    (void)Fct_Update(Update_Word(0x5000000), nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(Redraw_Word(0x400), nullptr, nullptr, nullptr);
+  } else {
+    (void)Fct_Redraw(Redraw_Word(0x400), nullptr, nullptr, nullptr);
+  }
+  return 1;
+}
+
+}  // namespace
+
+void Dispatch_Install(Dispatch_Fct fct) { dispatch.store(fct); }
+
+int Workers_Start() {
+  static const char* const names[] = {"Edit_Thread_Mouse", "Edit_Thread_Edit", "Edit_Thread_Refresh"};
+  static const mode_frame::Workers::Body bodies[] = {Mouse_Body, Edit_Body, Refresh_Body};
+  return workers.Start(names, bodies, 3);
+}
+
+void Workers_Stop() { workers.Stop(); }
+bool Workers_Running() { return workers.Running(); }
+void Request(std::uint32_t bits) { workers.Set(bits); }
+std::uint32_t Requests() { return workers.Word(); }
+void Pending_Add(std::uint32_t code) { pending.fetch_or(code); }
+bool Wait_Idle(std::chrono::milliseconds limit) { return workers.Wait_Idle(limit); }
+
+int Click_3D(Vorlan_Window* window, int flags) {
+  if (Declined()) return 0;
+  if (flags == 0) return Release_3D();
+  bool ok = false;
+  const std::uint16_t mode = Mode_Read("Edit: Ima_Click_3D", &ok);
+  if (!ok) return 1;
+  Edit_Hit probe;
+  if (Cuda_Edit_Locate(window, &probe, std::uint16_t((mode & 0xFF) | ((flags & 0x40) != 0 ? EDIT_MODE_RIGHT : 0))) ==
+      0)
+    return 0;
+  const std::uint16_t brush = std::uint16_t(mode & 0xFF);
+  if (Undo_Test() != 0) {
+    if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) (void)Undo_Voxel_Start_TAG();
+    if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) (void)Undo_Voxel_Start_GLI();
+  }
+  if (!Buttons_Set(flags, "Edit: Ima_Click_3D")) return 1;
+  stroke.store(1);
+  stroke_window.store(window);
+  workers.Set(Locate_Bits(flags));
+  return 1;
+}
+
+int Motion_3D(Vorlan_Window* window, int flags) {
+  if (Declined()) return 0;
+  const int buttons = flags & 0x70;
+  if (buttons != 0 && stroke.load() == 0) return 0;
+  if (buttons == 0 && stroke.load() != 0) return Release_3D();
+  if (!Buttons_Set(flags, "Ima_Motion_3D")) return 1;
+  stroke_window.store(window);
+  workers.Set(Locate_Bits(flags));
+  return 1;
+}
+
+void Leave() {
+  if (cursor_valid.exchange(0) != 0) workers.Set(Req_Unmark);
+}
+
+bool Cursor(Edit_Hit* hit) {
+  mode_frame::Region::Hold hold(region, "Draw");
+  if (!hold.Held()) return false;
+  *hit = shared_hit;
+  return cursor_valid.load() != 0;
+}
+
+bool Countdown_Use() {
+  std::uint8_t c = countdown.load();
+  while (c != 0 && !countdown.compare_exchange_weak(c, std::uint8_t(c - 1))) {
+  }
+  return c != 0;
+}
+
+void Countdown_Rearm() {
+  std::uint8_t zero = 0;
+  (void)countdown.compare_exchange_strong(zero, 3);
+}
+
+void Edit_Mode_Set(std::uint16_t mode) {
+  mode_frame::Region::Hold hold(region, "Script_Parse");
+  if (!hold.Held()) return;
+  if (std::uint16_t* m = v_mode.As<std::uint16_t>()) *m = mode;
+}
+
+}  // namespace sculpt

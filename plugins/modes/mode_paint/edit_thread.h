@@ -1,0 +1,75 @@
+// The sculpt mode's 3D stroke: the 3D press, move and release handlers of
+// the GUI thread, and the three workers (mouse, edit, refresh) that turn
+// their requests into brush steps on the GPU and one pipeline dispatch.
+//
+// Requests are bits of one atomic word (mode_frame::Workers); the hit
+// record and the held buttons of `$CUDA_EDIT_MODE` are guarded by the mode
+// mutex "Edit"; no GPU work runs under it, and the GPU lock is never taken
+// while it is held.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "gpu/edit_brush.h"
+
+class Vorlan_Window;
+
+namespace sculpt {
+
+// Request bits.
+inline constexpr std::uint32_t Req_Run = 0x1;
+inline constexpr std::uint32_t Req_Mark = 0x2;
+inline constexpr std::uint32_t Req_Unmark = 0x4;
+inline constexpr std::uint32_t Req_Edit_Left = 0x8;
+inline constexpr std::uint32_t Req_Edit_Right = 0x10;
+inline constexpr std::uint32_t Req_Labels = 0x20;
+inline constexpr std::uint32_t Req_Grey = 0x40;
+inline constexpr std::uint32_t Req_Colours = 0x80;
+inline constexpr std::uint32_t Req_Locate = 0x100;
+inline constexpr std::uint32_t Req_Right = 0x400;
+inline constexpr std::uint32_t Req_Left = 0x800;
+
+// Pipeline codes of the refresh thread.
+inline constexpr std::uint32_t Dispatch_Grey = 0xA000018C;
+inline constexpr std::uint32_t Dispatch_Labels = 0xA0000140;
+inline constexpr std::uint32_t Dispatch_Colours = 0x20010000;
+
+// The pipeline entry the refresh thread calls; NULL puts back the pipeline's.
+using Dispatch_Fct = int (*)(std::uint32_t code);
+// [gui thread, workers stopped]
+void Dispatch_Install(Dispatch_Fct dispatch);
+
+// [gui thread] Starts the three workers (the word becomes the run bit).
+// Answers the number started.
+int Workers_Start();
+// [gui thread] Clears the word and joins the workers.
+void Workers_Stop();
+// [any thread]
+bool Workers_Running();
+void Request(std::uint32_t bits);
+std::uint32_t Requests();
+// [any thread] Adds bits to the code of the refresh thread's next dispatch.
+void Pending_Add(std::uint32_t code);
+// [any thread] Waits until the workers have nothing left to do (true) or
+// `limit` passed (false).
+bool Wait_Idle(std::chrono::milliseconds limit);
+
+// [gui thread] The 3D handlers: 1 when the event was the mode's.
+int Click_3D(Vorlan_Window* window, int flags);
+int Motion_3D(Vorlan_Window* window, int flags);
+
+// [gui thread] Leaving the image window: the marks go, the sphere hides.
+void Leave();
+
+// [any thread] The brush sphere's state for Draw: the hit, whether it is
+// current, and one use of the draw countdown (false when it was 0).
+bool Cursor(Edit_Hit* hit);
+bool Countdown_Use();
+// [gui thread] The end of a pipeline run shows the sphere again.
+void Countdown_Rearm();
+
+// [gui thread] Sets `$CUDA_EDIT_MODE` under the mode mutex.
+void Edit_Mode_Set(std::uint16_t mode);
+
+}  // namespace sculpt

@@ -1,0 +1,295 @@
+// The sculpt mode ("Edit"): the mode's entry points, its "Sculpt:" command
+// and its one variable. The brush settings belong to the GPU module and
+// outlast the mode; the 3D stroke and its workers are edit_thread.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/model/broadcast.h"
+#include "core/model/model_variables.h"
+#include "core/services/script_checks.h"
+#include "core/services/script_engine.h"
+#include "core/view/vorlan_window.h"
+#include "gpu/update_dispatch.h"
+#include "platform/os/os_export.h"
+#include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_words.h"
+#include "plugins/modes/common/mode_frame.h"
+#include "plugins/modes/mode_paint/edit_thread.h"
+#include "plugins/modes/mode_paint/paint_texts.h"
+#include "plugins/tools/common/tool_frame.h"
+#include "support/utilcore/messages.h"
+
+// Asks hybrid-graphics drivers for the discrete GPU.
+extern "C" VORLAN_PLUGIN_ENTRY int NvOptimusEnablementCuda = 1;
+
+namespace {
+
+constexpr std::uint64_t Update_Listens = 0x1001000000000500ull;
+constexpr std::uint64_t Own = 0x2000000000000000ull;
+constexpr std::uint64_t Pipeline_Done = 0x1000000000000ull;
+constexpr std::uint64_t Draw_Bit = 0x100000000000000ull;
+constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
+constexpr std::uint32_t New_Data_Code = 0x20101CD;
+constexpr std::uint32_t Window_3D = 4;
+
+tool_frame::Panel P;
+std::uint32_t open_state = 0;
+std::uint8_t sculpt_restore = 0;
+
+Model_Variable v_radius("$CUDA_EDIT_RADIUS");
+Model_Variable v_pressure("$CUDA_EDIT_PRESSURE");
+Model_Variable v_speed("$CUDA_EDIT_SPEED");
+Model_Variable v_shape("$CUDA_EDIT_SHAPE");
+Model_Variable v_mode("$CUDA_EDIT_MODE");
+Model_Variable v_brush_cur("$BRUSH_CUR");
+Model_Variable v_brush_size("$BRUSH_SIZE");
+
+const module_words::Var_Entry kVars[] = {{"$SCULPT_RESTORE", &sculpt_restore, Var_Type(0x8010), 1}};
+constexpr int kVar_Nb = 1;
+char* Var_Names[kVar_Nb + 1];
+
+float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The brush module's current size follows the radius, so the host's 2D cursor shows the brush.
+void Brush_Size_Follow(float radius) {
+  const auto* cur = v_brush_cur.As<std::int32_t>();
+  std::int16_t* const* sizes = v_brush_size.As<std::int16_t*>();
+  if (cur != nullptr && sizes != nullptr && *sizes != nullptr && *cur >= 0) (*sizes)[*cur] = std::int16_t(radius);
+}
+
+int Ctrl_Update(std::uint64_t word) {
+  Error_Fct(hwnd, Level_Trace_3, paint_texts::Trace_Update, static_cast<unsigned long long>(word));
+  if (open_state == 0) return 1;
+  if ((word & 0x2) != 0 && (word & 0x500) != 0 && (word & Own) == 0) {
+    (void)Fct_Cuda_Group();
+    sculpt::Pending_Add(New_Data_Code);
+    sculpt::Request(sculpt::Req_Labels | sculpt::Req_Grey);
+  }
+  if ((word & Pipeline_Done) != 0 && (word & Own) == 0) {
+    (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+    sculpt::Countdown_Rearm();
+  }
+  if ((word & Own) != 0 && (word & 0x40) != 0) {
+    if (float* r = v_radius.As<float>()) Brush_Size_Follow(*r);
+  }
+  return 1;
+}
+
+// "inc", "dec" or a value, applied to `*v` and clamped.
+void Step_Value(float* v, const char* how, const char* value, float lo, float hi) {
+  const float x = std::strtof(value, nullptr);
+  if (module_words::Sub_Is(how, "inc", 3)) {
+    *v += x;
+  } else if (module_words::Sub_Is(how, "dec", 3)) {
+    *v -= x;
+  } else {
+    *v = x;
+  }
+  if (!(*v > lo)) *v = lo;  // NaN too
+  if (*v >= hi) *v = hi;
+}
+
+std::uint16_t Mode_Next(std::uint16_t mode, const char* value) {
+  const std::uint16_t m = mode & 0xFF;
+  if (module_words::Sub_Is(value, "inc", 3)) return m > 4 ? 1 : std::uint16_t(m * 2 == 0 ? 1 : m * 2);
+  if (module_words::Sub_Is(value, "dec", 3)) {
+    if (m > 8) return 8;
+    return m / 2 == 0 ? 8 : std::uint16_t(m / 2);
+  }
+  switch (value[0]) {
+    case '+': return 8;
+    case '-': return 4;
+    case 'F': case 'f': return 2;
+    case 'P': case 'p': return 16;
+    case 'R': case 'r': return 1;
+    default: return mode;
+  }
+}
+
+}  // namespace
+
+VORLAN_PLUGIN_ENTRY const char* Register(int) { return paint_texts::Name; }
+VORLAN_PLUGIN_ENTRY const char* Version() { return paint_texts::Version; }
+VORLAN_PLUGIN_ENTRY const char* Sort() { return paint_texts::Sort; }
+VORLAN_PLUGIN_ENTRY const char* Script_Register() { return paint_texts::Word; }
+
+VORLAN_PLUGIN_ENTRY int Init() {
+  for (const char* line : paint_texts::Keys) (void)Script_Read_Line("%s", line);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Exit() {
+  sculpt::Workers_Stop();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
+  if (kind != nullptr) *kind = 256;
+  const tool_frame::Metrics m = interface_metrics::Read();
+  return 4 * m.space + 3 * m.val_mid + m.title_big + m.button_big + 2;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
+  P.Title(window, width, height, paint_texts::Title);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
+  if (window != nullptr)
+    P.Title(window, width, height, paint_texts::Title);
+  else
+    P.Metrics_Again();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
+  if (open_state != 0 && P.Visible()) P.title.Draw();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
+  open_state = mode_frame::Window_Style_Open();
+  P.open = 1;
+  Error_Fct(hwnd, Level_Trace, paint_texts::Trace_Enter);
+  (void)sculpt::Workers_Start();
+  (void)Ctrl_Update(Own | 0x50);
+  (void)Fct_Redraw(Redraw_Word(0x0800000000000000ull), Broadcast_Target::Code(WINDOW_CODE_NONE), nullptr, nullptr);
+  (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
+  open_state = 0;
+  P.open = 0;
+  sculpt::Workers_Stop();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return int(open_state); }
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
+  P.Show();
+  (void)Ctrl_Update(Own | 0x20);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
+  P.Hide();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
+  if (open_state != 0 && P.shown != 0 && P.inside != 0) P.inside = 0;
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Key(Win_Handle, int, int, int) { return 0; }
+
+VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Update_Listens; }
+VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) { return Ctrl_Update(word); }
+
+VORLAN_PLUGIN_ENTRY int Ima_Click(Win_Handle wnd, Vorlan_Window* window, int flags, int x, int y) {
+  if (Flag_Trace > 3)
+    Error_Fct(hwnd, Level_Trace_3, paint_texts::Trace_Click, unsigned(reinterpret_cast<std::uintptr_t>(wnd)),
+              unsigned(reinterpret_cast<std::uintptr_t>(window)), unsigned(flags), x, y);
+  if (open_state == 0 || window == nullptr || Window_Is_Code(window)) return 0;
+  if ((window->Class_A_Get() & Window_3D) != 0) return sculpt::Click_3D(window, flags);
+  return 0;
+}
+
+VORLAN_PLUGIN_ENTRY int Ima_Motion(Win_Handle, Vorlan_Window* window, int flags, int, int) {
+  if (open_state == 0 || window == nullptr || Window_Is_Code(window)) return 0;
+  if ((window->Class_A_Get() & Window_3D) != 0) return sculpt::Motion_3D(window, flags);
+  return 0;
+}
+
+VORLAN_PLUGIN_ENTRY int Ima_Scroll(Win_Handle wnd, Vorlan_Window* window, int clicks, int x, int y) {
+  if (float* r = v_radius.As<float>()) {
+    *r = Clamp(*r + float(clicks), 1.0f, 50.0f);
+    Brush_Size_Follow(*r);
+  }
+  (void)Ctrl_Update(Own | 0x40);
+  return Ima_Click(wnd, window, 0, x, y);
+}
+
+VORLAN_PLUGIN_ENTRY int Ima_Leave() {
+  sculpt::Leave();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ima_Help(Win_Handle, Vorlan_Window*, int key, int x, int y) {
+  Error_Fct(hwnd, Level_Trace, paint_texts::Trace_Help, unsigned(key), x, y);
+  return 0;
+}
+
+VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return Draw_Bit; }
+
+VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t bit, Vorlan_Window*, int) {
+  Error_Fct(hwnd, Level_Trace_3, paint_texts::Trace_Draw, static_cast<unsigned long long>(bit));
+  if (!sculpt::Countdown_Use()) return 1;
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
+  Error_Fct(hwnd, Level_Trace_3, paint_texts::Trace_Parse, nb_arg);
+  if (module_words::Is_Help(nb_arg, args)) {
+    module_words::Help(paint_texts::Help);
+    return 0;
+  }
+  const char* sub = args[0];
+  if (module_words::Sub_Is(sub, "mode", 3)) {
+    if (Script_Arg_Check(paint_texts::Help_Mode, nb_arg, 2) == 0) return 0;
+    const std::uint16_t* m = v_mode.As<std::uint16_t>();
+    sculpt::Edit_Mode_Set(Mode_Next(m != nullptr ? std::uint16_t(*m & 0xFF) : 0, args[1]));
+    (void)Ctrl_Update(Own | 0x20);
+    return 1;
+  }
+  if (module_words::Sub_Is(sub, "shape", 3)) {
+    if (Script_Arg_Check(paint_texts::Usage_Shape, nb_arg, 2) == 0) return 0;
+    if (std::uint8_t* s = v_shape.As<std::uint8_t>()) {
+      if (module_words::Sub_Is(args[1], "inc", 3)) {
+        *s = *s >= 3 ? 1 : std::uint8_t(*s + 1);
+      } else if (module_words::Sub_Is(args[1], "dec", 3)) {
+        *s = *s <= 1 ? 3 : std::uint8_t(*s - 1);
+      } else if (args[1][0] == 'C' || args[1][0] == 'c') {
+        *s = 3;
+      } else if (args[1][0] == 'D' || args[1][0] == 'd') {
+        *s = 2;
+      } else if (args[1][0] == 'S' || args[1][0] == 's') {
+        *s = 1;
+      }
+    }
+    (void)Ctrl_Update(Own | 0x28);
+    return 1;
+  }
+  if (module_words::Sub_Is(sub, "radius", 3)) {
+    if (Script_Arg_Check(paint_texts::Usage_Radius, nb_arg, 3) == 0) return 0;
+    if (float* r = v_radius.As<float>()) Step_Value(r, args[1], args[2], 1.0f, 50.0f);
+    (void)Ctrl_Update(Own | 0x40);
+    (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+    return 1;
+  }
+  if (module_words::Sub_Is(sub, "pressure", 3)) {
+    if (Script_Arg_Check(paint_texts::Usage_Pressure, nb_arg, 3) == 0) return 0;
+    if (float* p = v_pressure.As<float>()) Step_Value(p, args[1], args[2], 0.1f, 1.0f);
+    (void)Ctrl_Update(Own | 0x80);
+    return 1;
+  }
+  if (module_words::Sub_Is(sub, "gli_factor", 3)) {
+    if (Script_Arg_Check(paint_texts::Help_Gli, nb_arg, 2) == 0) return 0;
+    if (float* s = v_speed.As<float>()) *s = std::strtof(args[1], nullptr);
+    return 1;
+  }
+  return 0;
+}
+
+VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
+  return module_words::Register(kVars, kVar_Nb, Var_Names, names);
+}
+
+VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, paint_texts::Trace_Variable, name);
+  return module_words::Get(kVars, kVar_Nb, name, count, type, callback);
+}
