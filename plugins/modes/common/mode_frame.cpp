@@ -106,12 +106,15 @@ std::chrono::milliseconds Region_Timeout() {
 }
 
 Region::Hold::Hold(Region& region, const char* caller) : region_(region) {
-  if (region.mutex_.try_lock_for(Region_Timeout())) {
+  std::unique_lock<std::mutex> lock(region.mutex_);
+  if (region.freed_.wait_for(lock, Region_Timeout(), [&] { return !region.locked_; })) {
+    region.locked_ = true;
     held_ = true;
     region.owner_.store(caller);
     region.count_.fetch_add(1);
     return;
   }
+  lock.unlock();
   const char* owner = region.owner_.load();
   Error_Fct(nullptr, Level_Error, "Critical Region \"%s\" Deadlock (%s /vs/ %s)", region.name_,
             owner != nullptr ? owner : "---", caller != nullptr ? caller : "---");
@@ -121,7 +124,11 @@ Region::Hold::~Hold() {
   if (!held_) return;
   region_.count_.fetch_sub(1);
   region_.owner_.store(nullptr);
-  region_.mutex_.unlock();
+  {
+    std::lock_guard<std::mutex> lock(region_.mutex_);
+    region_.locked_ = false;
+  }
+  region_.freed_.notify_one();
 }
 
 }  // namespace mode_frame

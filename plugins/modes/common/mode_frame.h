@@ -106,8 +106,12 @@ class Region {
   int Count() const { return count_.load(); }
 
  private:
+  // A timed lock made of a plain mutex and a condition: the library's timed
+  // mutex waits through a call ThreadSanitizer does not see.
   const char* name_;
-  std::timed_mutex mutex_;
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  bool locked_ = false;
   std::atomic<const char*> owner_{nullptr};
   std::atomic<int> count_{0};
 };
