@@ -16,6 +16,7 @@
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_frame.h"
+#include "plugins/modes/mode_paint/edit_image_2D.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
 #include "plugins/modes/mode_paint/paint_texts.h"
 #include "plugins/tools/common/tool_frame.h"
@@ -196,13 +197,13 @@ VORLAN_PLUGIN_ENTRY int Ima_Click(Win_Handle wnd, Vorlan_Window* window, int fla
               unsigned(reinterpret_cast<std::uintptr_t>(window)), unsigned(flags), x, y);
   if (open_state == 0 || window == nullptr || Window_Is_Code(window)) return 0;
   if ((window->Class_A_Get() & Window_3D) != 0) return sculpt::Click_3D(window, flags);
-  return 0;
+  return sculpt::Brush_2D(window, flags, x, y);
 }
 
-VORLAN_PLUGIN_ENTRY int Ima_Motion(Win_Handle, Vorlan_Window* window, int flags, int, int) {
+VORLAN_PLUGIN_ENTRY int Ima_Motion(Win_Handle, Vorlan_Window* window, int flags, int x, int y) {
   if (open_state == 0 || window == nullptr || Window_Is_Code(window)) return 0;
   if ((window->Class_A_Get() & Window_3D) != 0) return sculpt::Motion_3D(window, flags);
-  return 0;
+  return sculpt::Brush_2D(window, flags & 0xF0, x, y);
 }
 
 VORLAN_PLUGIN_ENTRY int Ima_Scroll(Win_Handle wnd, Vorlan_Window* window, int clicks, int x, int y) {

@@ -1,0 +1,269 @@
+#include "plugins/modes/mode_paint/edit_image_2D.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/model/broadcast.h"
+#include "core/model/class_ids.h"
+#include "core/model/data_buffer.h"
+#include "core/model/frame_2d.h"
+#include "core/model/model_variables.h"
+#include "core/model/undo_pixel.h"
+#include "core/model/undo_ring.h"
+#include "core/view/vorlan_window.h"
+#include "gpu/access_lock.h"
+#include "gpu/cuda_fatal.h"
+#include "gpu/edit_brush.h"
+#include "plugins/modes/mode_paint/edit_thread.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
+
+namespace sculpt {
+
+namespace {
+
+constexpr std::uint32_t Upload_Labels = 0xC0000140;
+constexpr std::uint32_t Upload_Grey = 0xC000018C;
+
+Model_Variable v_frame_ovr("$FRAME_OVR");
+Model_Variable v_group("$CUDA_GROUP");
+Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_mode("$CUDA_EDIT_MODE");
+Model_Variable v_radius("$CUDA_EDIT_RADIUS");
+Model_Variable v_pressure("$CUDA_EDIT_PRESSURE");
+Model_Variable v_wrk_min("$CUDA_WRK_MIN");
+Model_Variable v_wrk_max("$CUDA_WRK_MAX");
+Model_Variable v_refresh("$CUDA_REFRESH_CAR");
+Model_Variable v_car_tag("$CUDA_CAR_TAG");
+Model_Variable v_car_gli("$CUDA_CAR_GLI");
+
+std::uint8_t stroke_2d = 0;
+
+template <typename T>
+T Value(Model_Variable& v, T fallback) {
+  const T* p = v.As<T>();
+  return p != nullptr ? *p : fallback;
+}
+
+// The brush mode; only the GUI thread writes `$CUDA_EDIT_MODE`'s low byte.
+std::uint16_t Brush() { return std::uint16_t(Value<std::uint16_t>(v_mode, 0) & 0xFF); }
+
+Vorlan_2D* Group() {
+  Vorlan_2D* const* g = v_group.As<Vorlan_2D*>();
+  return g != nullptr ? *g : nullptr;
+}
+
+// The data of user buffer `id` of `node` when it holds at least `bytes`.
+void* Buffer(Vorlan_2D* node, std::uint32_t id, std::size_t bytes) {
+  if (node == nullptr) return nullptr;
+  Vorlan_Buffer* b = node->User_Get(id);
+  if (b == nullptr || b->Data_Get() == nullptr || b->Size_Get() < bytes) return nullptr;
+  return b->Data_Get();
+}
+
+std::size_t Count(Vorlan_2D* node) {
+  const auto* res = static_cast<const std::uint16_t*>(Buffer(node, USER_CUDA_CAR_RES, 6));
+  return res == nullptr ? 0 : std::size_t(res[0]) * res[1] * res[2];
+}
+
+// The frame under the mouse when it belongs to the GPU volume and shows in `window`.
+Vorlan_2D_Frame* Frame_Of(Vorlan_Window* window) {
+  Vorlan_2D* const* over = v_frame_ovr.As<Vorlan_2D*>();
+  if (over == nullptr || *over == nullptr) return nullptr;
+  auto* frame = dynamic_cast<Vorlan_2D_Frame*>(*over);
+  if (frame == nullptr || frame->Flag_Get_Bit(0x10, window, 0x200) == 0) return nullptr;
+  Vorlan_2D* parent = frame->Parent_Get_Pt();
+  if (parent == nullptr || parent->Class_A_Get() != CLASS_2D_VOLUME) return nullptr;
+  return frame;
+}
+
+// Voxel (frame x, frame y, slice) of the frame's orientation in GPU voxels.
+void Volume_Of(const Vorlan_2D_Frame* f, int fx, int fy, int* v) {
+  switch (f->Cuda_Orient) {
+    case 1: v[0] = fx, v[1] = f->Pos_Z, v[2] = fy; break;
+    case 2: v[0] = f->Pos_Z, v[1] = fy, v[2] = fx; break;
+    default: v[0] = fx, v[1] = fy, v[2] = f->Pos_Z; break;
+  }
+}
+
+int Label_Upload() {
+  Vorlan_2D* group = Group();
+  if (group == nullptr) return 0;
+  if ((Value<std::uint32_t>(v_flag, 0) & CUDA_FLAG_SHARE_TAG) != 0) group = group->Parent_Get_Pt();
+  const std::size_t n = Count(group);
+  auto* host = static_cast<std::uint8_t*>(Buffer(group, USER_CUDA_CAR_TAG, n));
+  if (n == 0 || host == nullptr) return 0;
+  if (Undo_Test() != 0) {
+    std::uint8_t* const* device = v_car_tag.As<std::uint8_t*>();
+    if (device == nullptr || *device == nullptr) return 0;
+    std::vector<std::uint8_t> mom;
+    try {
+      mom.resize(n);
+    } catch (const std::bad_alloc&) {
+      Error_Memory(Memory_Call::Calloc, __LINE__, "edit_image_2D", "mom", int(n), 1);
+      return 0;
+    }
+    Access_Cuda_Data_Init("Edit_Image_2D");
+    CUDA_FATAL_CHECK(cudaMemcpy(mom.data(), *device, n, cudaMemcpyDeviceToHost), "cudaMemcpy[mom]");
+    Access_Cuda_Data_End("Edit_Image_2D");
+    for (std::size_t i = 0; i < n; ++i)
+      if ((host[i] & 0x1C) != (mom[i] & 0x1C) &&
+          Undo_Pixel_Record_TAG(&host[i], std::uint8_t(mom[i] & 0x1C), std::uint8_t(host[i] & 0x1C)) == 0)
+        return 0;
+  }
+  (void)Cuda_Loc_2_Car(CUDA_FLAG_PAINT);
+  Pending_Add(Upload_Labels);
+  Request(Req_Labels);
+  return 1;
+}
+
+int Grey_Upload() {
+  Vorlan_2D* group = Group();
+  const std::size_t n = Count(group);
+  auto* host = static_cast<float*>(Buffer(group, USER_CUDA_CAR_GLI, n * sizeof(float)));
+  if (n == 0 || host == nullptr) return 0;
+  if (Undo_Test() != 0) {
+    float* const* device = v_car_gli.As<float*>();
+    if (device == nullptr || *device == nullptr) return 0;
+    std::vector<float> mom;
+    try {
+      mom.resize(n);
+    } catch (const std::bad_alloc&) {
+      Error_Memory(Memory_Call::Calloc, __LINE__, "edit_image_2D", "mom", int(n), 4);
+      return 0;
+    }
+    Access_Cuda_Data_Init("Edit_Image_2D");
+    CUDA_FATAL_CHECK(cudaMemcpy(mom.data(), *device, n * sizeof(float), cudaMemcpyDeviceToHost), "cudaMemcpy[mom]");
+    Access_Cuda_Data_End("Edit_Image_2D");
+    for (std::size_t i = 0; i < n; ++i) {
+      // A NaN on either side counts as a change.
+      if (host[i] == mom[i]) continue;
+      if (Undo_Pixel_Record_GLI(32, &host[i], &mom[i], &host[i]) == 0) return 0;
+    }
+  }
+  (void)Cuda_Loc_2_Car(CUDA_FLAG_HOST_GLI);
+  Pending_Add(Upload_Grey);
+  Request(Req_Grey);
+  return 1;
+}
+
+}  // namespace
+
+void Disc_2D(bool apply, Vorlan_2D_Frame* frame, int x, int y) {
+  const auto* res = static_cast<const std::uint16_t*>(Buffer(Group(), USER_CUDA_CAR_RES, 6));
+  if (frame == nullptr || res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return;
+  const float r = Value<float>(v_radius, 1.0f);
+  if (!(r > 0.0f)) return;
+  // The square on the frame, then the brush box in the volume.
+  if (float(x) + r < 0.0f || float(y) + r < 0.0f || float(x) - r > float(frame->Res_X) ||
+      float(y) - r > float(frame->Res_Y))
+    return;
+  const int ri = int(r);
+  int lo[3], hi[3];
+  Volume_Of(frame, x - ri, y - ri, lo);
+  Volume_Of(frame, x + ri, y + ri, hi);
+  for (int a = 0; a < 3; ++a) {
+    if (lo[a] > hi[a]) std::swap(lo[a], hi[a]);
+    lo[a] = lo[a] < 0 ? 0 : lo[a];
+    hi[a] = hi[a] > res[a] - 1 ? res[a] - 1 : hi[a];
+    if (lo[a] > hi[a]) return;
+  }
+  const std::uint16_t brush = Brush();
+  const float step = 10.0f * Value<float>(v_pressure, 1.0f);
+  const float grey_min = Value<float>(v_wrk_min, 0.0f);
+  const float grey_max = Value<float>(v_wrk_max, 4095.0f);
+  stroke_2d = 1;
+  const int span = int(std::ceil(r));
+  for (int fy = y - span; fy <= y + span; ++fy)
+    for (int fx = x - span; fx <= x + span; ++fx) {
+      const float dx = float(fx - x), dy = float(fy - y);
+      if (!(dx * dx + dy * dy < r * r)) continue;
+      Vector_4 p(float(fx), float(fy), float(frame->Pos_Z), float(frame->Pos_T));
+      if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) {
+        if (frame->TAG_Get_Fct == nullptr || frame->TAG_Set_Fct == nullptr) return;
+        const std::uint8_t t = frame->TAG_Get_Fct(frame, frame->Image, &p);
+        std::uint8_t n = t;
+        if (brush == EDIT_MODE_REMOVE) n = apply ? std::uint8_t((t & 0xFB) | 0x10) : std::uint8_t(t & 0xEF);
+        if (brush == EDIT_MODE_FILL) n = apply ? std::uint8_t((t & 0xEF) | 0x04) : std::uint8_t(t & 0xFB);
+        (void)frame->TAG_Set_Fct(frame, frame->Image, &p, n);
+      } else if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) {
+        if (frame->GLI_Get_Fct == nullptr || frame->GLI_Set_Fct == nullptr) return;
+        float g;
+        if (!apply) {
+          g = frame->GLI_Get_Fct(frame, nullptr, &p);  // the grey level as loaded
+        } else {
+          g = frame->GLI_Get_Fct(frame, frame->Image, &p) + (brush == EDIT_MODE_GREY_UP ? step : -step);
+          // The data's own range, as in 3D: CT values below 0 or above 4095 survive a stroke.
+          if (g < grey_min) g = grey_min;
+          if (g > grey_max) g = grey_max;
+        }
+        (void)frame->GLI_Set_Fct(frame, frame->Image, &p, g);
+      }
+    }
+  const Region_3D box(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  Access_Cuda_Data_Init("Edit_Image_2D");  // the edit worker adds to the same region
+  if (Region_3D* refresh = v_refresh.As<Region_3D>()) refresh->Add(box);
+  Access_Cuda_Data_End("Edit_Image_2D");
+  Region_2D square(SPACE_FRAME, float(x) - r, float(y) - r, float(x) + r, float(y) + r);
+  const bool labels = brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL;
+  (void)Fct_Update(Update_Word(labels ? 0xA000000 : 0x5000000), nullptr, frame, &square);
+  (void)Fct_Redraw(Redraw_Word(0x400), nullptr, frame, &square);
+}
+
+int Brush_2D(Vorlan_Window* window, int flags, int x, int y) {
+  if (flags == 0) return Release_2D();
+  Vorlan_2D_Frame* frame = Frame_Of(window);
+  if (frame == nullptr) return 0;
+  const std::uint16_t brush = Brush();
+  if (Undo_Test() != 0) {
+    if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) (void)Undo_Pixel_Start_TAG();
+    if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) (void)Undo_Pixel_Start_GLI();
+  }
+  const Point_2D plane = window->Wnd_2_Inf(Point_2D(SPACE_WINDOW, float(std::int16_t(x)), float(std::int16_t(y))));
+  const Point_2D at = frame->Inf_2_Frm(window, plane);
+  const int buttons = flags & 0xF0;
+  if (buttons != 0x10 && buttons != 0x40) return 1;
+  Disc_2D(buttons == 0x10, frame, int(at.x), int(at.y));
+  return 1;
+}
+
+int Release_2D() {
+  if (stroke_2d == 0) return 1;
+  stroke_2d = 0;
+  const std::uint16_t brush = Brush();
+  char size[32];
+  if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) {
+    (void)Label_Upload();
+    if (Undo_Test() == 0) return 0;
+    Undo_Pixel_TAG* record = Undo_Pixel_Stop_TAG();
+    if (record == nullptr) return 0;
+    (void)Int_2_Byte(Undo_TAG_Size(record), size);
+    if (Undo_Save_Command(0, record, brush == EDIT_MODE_REMOVE ? "Edit 2D Delete: \x01(%s)" : "Edit 2D Fill: \x01(%s)",
+                          size) == 0) {
+      std::free(record);
+      return 0;
+    }
+    return 1;
+  }
+  if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) {
+    (void)Grey_Upload();
+    if (Undo_Test() == 0) return 0;
+    Undo_Pixel_GLI* record = Undo_Pixel_Stop_GLI();
+    if (record == nullptr) return 0;
+    (void)Int_2_Byte(Undo_GLI_Size(record), size);
+    if (Undo_Save_Command(1, record,
+                          brush == EDIT_MODE_GREY_DOWN ? "Edit 2D Grey -: \x01(%s)" : "Edit 2D Grey +: \x01(%s)",
+                          size) == 0) {
+      std::free(record);
+      return 0;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace sculpt
