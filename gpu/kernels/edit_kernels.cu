@@ -38,6 +38,17 @@ __device__ __forceinline__ std::size_t Car_Index(const Edit_Args& a, std::int32_
   return (std::size_t(z) * std::size_t(a.car_res[1]) + std::size_t(y)) * std::size_t(a.car_res[0]) + std::size_t(x);
 }
 
+// Item i of the brush box: true, with its GPU voxel in *k, when the voxel
+// lies in the volume and carries the brush mark.
+__device__ __forceinline__ bool Box_Marked(const Edit_Args& a, unsigned i, std::size_t* k) {
+  if (i >= a.count) return false;
+  std::int32_t x, y, z;
+  Box_Item(a, i, &x, &y, &z);
+  if (!Box_Inside(a, x, y, z)) return false;
+  *k = Car_Index(a, x, y, z);
+  return (a.car_tag[*k] & kMark) != 0;
+}
+
 }  // namespace
 
 __global__ void Intersect_Brush(unsigned first_block, Edit_Args a) {
@@ -118,17 +129,11 @@ __global__ void Edit_TAG(unsigned first_block, Edit_Args a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   VORLAN_EACH_THREAD(t) {
-    const unsigned i = base + t;
-    if (i < a.count) {
-      std::int32_t x, y, z;
-      Box_Item(a, i, &x, &y, &z);
-      if (Box_Inside(a, x, y, z)) {
-        std::uint8_t& l = a.car_tag[Car_Index(a, x, y, z)];
-        if ((l & kMark) != 0) {
-          // The mode's mark replaces the fill, projection and remove marks.
-          l = a.direction > 0 ? std::uint8_t((l & 0xE3) | a.mark) : std::uint8_t(l & ~a.mark);
-        }
-      }
+    std::size_t k;
+    if (Box_Marked(a, base + t, &k)) {
+      // The mode's mark replaces the fill, projection and remove marks.
+      const std::uint8_t l = a.car_tag[k];
+      a.car_tag[k] = a.direction > 0 ? std::uint8_t((l & 0xE3) | a.mark) : std::uint8_t(l & ~a.mark);
     }
   }
 }
@@ -137,19 +142,12 @@ __global__ void Edit_Grey(unsigned first_block, Edit_Args a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   VORLAN_EACH_THREAD(t) {
-    const unsigned i = base + t;
-    if (i < a.count) {
-      std::int32_t x, y, z;
-      Box_Item(a, i, &x, &y, &z);
-      if (Box_Inside(a, x, y, z)) {
-        const std::size_t k = Car_Index(a, x, y, z);
-        if ((a.car_tag[k] & kMark) != 0) {
-          float g = a.direction > 0 ? a.car_gli[k] + 10.0f * a.amount : a.car_gli[k] - 10.0f * a.amount;
-          if (g < a.grey_min) g = a.grey_min;
-          if (g > a.grey_max) g = a.grey_max;
-          a.car_gli[k] = g;
-        }
-      }
+    std::size_t k;
+    if (Box_Marked(a, base + t, &k)) {
+      float g = a.direction > 0 ? a.car_gli[k] + 10.0f * a.amount : a.car_gli[k] - 10.0f * a.amount;
+      if (g < a.grey_min) g = a.grey_min;
+      if (g > a.grey_max) g = a.grey_max;
+      a.car_gli[k] = g;
     }
   }
 }
@@ -158,15 +156,8 @@ __global__ void Edit_Restore(unsigned first_block, Edit_Args a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   VORLAN_EACH_THREAD(t) {
-    const unsigned i = base + t;
-    if (i < a.count) {
-      std::int32_t x, y, z;
-      Box_Item(a, i, &x, &y, &z);
-      if (Box_Inside(a, x, y, z)) {
-        const std::size_t k = Car_Index(a, x, y, z);
-        if ((a.car_tag[k] & kMark) != 0) a.car_gli[k] = a.car_sav[k];
-      }
-    }
+    std::size_t k;
+    if (Box_Marked(a, base + t, &k)) a.car_gli[k] = a.car_sav[k];
   }
 }
 

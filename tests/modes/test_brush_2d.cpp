@@ -17,6 +17,7 @@
 #include "plugins/modes/mode_paint/edit_image_2D.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
 #include "tests/core/gpu_volume/gpu_world.h"
+#include "tests/modes/fake_dispatch.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ constexpr std::size_t N = std::size_t{NX} * NY * NZ;
 
 std::size_t Index(int x, int y, int z) { return (std::size_t(z) * NY + y) * NX + x; }
 
-std::mutex codes_mutex;
-std::vector<std::uint32_t> codes;
-int Fake_Dispatch(std::uint32_t code) {
-  std::lock_guard<std::mutex> lock(codes_mutex);
-  codes.push_back(code);
-  return 1;
-}
+using modetest::Fake_Dispatch;
 
 class Brush_2D : public ::testing::Test {
  protected:
@@ -58,10 +53,7 @@ class Brush_2D : public ::testing::Test {
     frame = new Vorlan_2D_Frame(volume, nullptr, 0, 3, NX, NY, NZ);  // slice z = 3
     volume->Child_Add(frame);
     frame->Image = reinterpret_cast<Kest_Image*>(record_bytes);
-    {
-      std::lock_guard<std::mutex> lock(codes_mutex);
-      codes.clear();
-    }
+    modetest::Codes_Clear();
     sculpt::Dispatch_Install(Fake_Dispatch);
     ASSERT_EQ(sculpt::Workers_Start(), 3);
   }
@@ -137,7 +129,7 @@ TEST_F(Brush_2D, StrokeEndUploadsRecordsOneUndoAndAsksForTheLabels) {
   const std::vector<std::uint8_t> device = gputest::Gpu_World::Device_Read(w.car_tag, N);
   EXPECT_EQ(device[Index(8, 6, 3)] & 0x04, 0x04);
   EXPECT_EQ(device[Index(8, 6, 4)] & 0x04, 0);
-  std::lock_guard<std::mutex> lock(codes_mutex);
+  const std::vector<std::uint32_t> codes = modetest::Codes();
   ASSERT_EQ(codes.size(), 1u);
   EXPECT_EQ(codes[0], 0xE0000140u);
   EXPECT_EQ(sculpt::Release_2D(), 1);  // no stroke under way: the event stays with the mode

@@ -15,6 +15,7 @@
 #include "core/view/vorlan_window.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
 #include "tests/core/gpu_volume/gpu_world.h"
+#include "tests/modes/fake_dispatch.h"
 
 namespace {
 
@@ -22,22 +23,12 @@ using namespace std::chrono_literals;
 
 constexpr int N = 64;
 
-std::mutex codes_mutex;
-std::vector<std::uint32_t> codes;
-
-int Fake_Dispatch(std::uint32_t code) {
-  std::lock_guard<std::mutex> lock(codes_mutex);
-  codes.push_back(code);
-  return 1;
-}
+using modetest::Fake_Dispatch;
 
 class Sculpt_Stroke : public ::testing::Test {
  protected:
   void SetUp() override {
-    {
-      std::lock_guard<std::mutex> lock(codes_mutex);
-      codes.clear();
-    }
+    modetest::Codes_Clear();
     w.Use_Group();
     // GPU voxel g spans [g, g + 1) in volume units; the work volume has the
     // one-voxel border, so work voxel X covers GPU voxel X - 1.
@@ -146,7 +137,7 @@ TEST_F(Sculpt_Stroke, FillStrokeMarksTheBrushSphereRecordsOneUndoAndRefreshesThe
   EXPECT_EQ(text.rfind("Edit 3D Mask+: \x01(", 0), 0u) << text;
 
   // The refresh thread asked the pipeline for the labels' partial rebuild.
-  std::lock_guard<std::mutex> lock(codes_mutex);
+  const std::vector<std::uint32_t> codes = modetest::Codes();
   ASSERT_FALSE(codes.empty());
   for (std::uint32_t c : codes) EXPECT_EQ(c, 0xA0000140u);
   // The edited region was handed to the pipeline and the pending bit taken back.
@@ -165,7 +156,7 @@ TEST_F(Sculpt_Stroke, PressOnEmptySpaceIsDeclinedAndStartsNothing) {
   Idle();
   EXPECT_EQ(sculpt::Click_3D(&window, 0), 0);  // no stroke to end
   EXPECT_EQ(Undo_Undo_Enable(), 0);
-  std::lock_guard<std::mutex> lock(codes_mutex);
+  const std::vector<std::uint32_t> codes = modetest::Codes();
   EXPECT_TRUE(codes.empty());
 }
 

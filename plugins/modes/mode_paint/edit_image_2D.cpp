@@ -90,6 +90,24 @@ void Volume_Of(const Vorlan_2D_Frame* f, int fx, int fy, int* v) {
   }
 }
 
+// The GPU volume's array as it is now, for the comparison with the host
+// copy; false when the array is missing or no memory is left.
+template <typename T>
+bool Device_Copy(Model_Variable& v, std::size_t n, std::vector<T>* out) {
+  T* const* device = v.As<T*>();
+  if (device == nullptr || *device == nullptr) return false;
+  try {
+    out->resize(n);
+  } catch (const std::bad_alloc&) {
+    Error_Memory(Memory_Call::Calloc, __LINE__, "edit_image_2D", "mom", (long long)n, (long long)sizeof(T));
+    return false;
+  }
+  Access_Cuda_Data_Init("Edit_Image_2D");
+  CUDA_FATAL_CHECK(cudaMemcpy(out->data(), *device, n * sizeof(T), cudaMemcpyDeviceToHost), "cudaMemcpy[mom]");
+  Access_Cuda_Data_End("Edit_Image_2D");
+  return true;
+}
+
 int Label_Upload() {
   Vorlan_2D* group = Group();
   if (group == nullptr) return 0;
@@ -98,18 +116,8 @@ int Label_Upload() {
   auto* host = static_cast<std::uint8_t*>(Buffer(group, USER_CUDA_CAR_TAG, n));
   if (n == 0 || host == nullptr) return 0;
   if (Undo_Test() != 0) {
-    std::uint8_t* const* device = v_car_tag.As<std::uint8_t*>();
-    if (device == nullptr || *device == nullptr) return 0;
     std::vector<std::uint8_t> mom;
-    try {
-      mom.resize(n);
-    } catch (const std::bad_alloc&) {
-      Error_Memory(Memory_Call::Calloc, __LINE__, "edit_image_2D", "mom", int(n), 1);
-      return 0;
-    }
-    Access_Cuda_Data_Init("Edit_Image_2D");
-    CUDA_FATAL_CHECK(cudaMemcpy(mom.data(), *device, n, cudaMemcpyDeviceToHost), "cudaMemcpy[mom]");
-    Access_Cuda_Data_End("Edit_Image_2D");
+    if (!Device_Copy(v_car_tag, n, &mom)) return 0;
     for (std::size_t i = 0; i < n; ++i)
       if ((host[i] & 0x1C) != (mom[i] & 0x1C) &&
           Undo_Pixel_Record_TAG(&host[i], std::uint8_t(mom[i] & 0x1C), std::uint8_t(host[i] & 0x1C)) == 0)
@@ -127,18 +135,8 @@ int Grey_Upload() {
   auto* host = static_cast<float*>(Buffer(group, USER_CUDA_CAR_GLI, n * sizeof(float)));
   if (n == 0 || host == nullptr) return 0;
   if (Undo_Test() != 0) {
-    float* const* device = v_car_gli.As<float*>();
-    if (device == nullptr || *device == nullptr) return 0;
     std::vector<float> mom;
-    try {
-      mom.resize(n);
-    } catch (const std::bad_alloc&) {
-      Error_Memory(Memory_Call::Calloc, __LINE__, "edit_image_2D", "mom", int(n), 4);
-      return 0;
-    }
-    Access_Cuda_Data_Init("Edit_Image_2D");
-    CUDA_FATAL_CHECK(cudaMemcpy(mom.data(), *device, n * sizeof(float), cudaMemcpyDeviceToHost), "cudaMemcpy[mom]");
-    Access_Cuda_Data_End("Edit_Image_2D");
+    if (!Device_Copy(v_car_gli, n, &mom)) return 0;
     for (std::size_t i = 0; i < n; ++i) {
       // A NaN on either side counts as a change.
       if (host[i] == mom[i]) continue;

@@ -66,6 +66,26 @@ std::uint16_t Mode_Read(const char* caller, bool* ok) {
   return hold.Held() && mode != nullptr ? *mode : 0;
 }
 
+// The common wait of the mouse and edit workers: true when a request of
+// `work` is pending and the pipeline lets the worker run; otherwise the
+// worker has waited (idle without a group or work, paused while busy).
+bool Ready(mode_frame::Workers& self, int index, std::uint32_t work, bool busy) {
+  const std::uint64_t epoch = self.Epoch();
+  if (!Group_Set()) {
+    self.Idle(index, epoch, 100ms);
+    return false;
+  }
+  if ((self.Word() & work) == 0) {
+    self.Idle(index, epoch, 10ms);
+    return false;
+  }
+  if (busy || Pipeline_Busy()) {
+    self.Pause(10ms);
+    return false;
+  }
+  return true;
+}
+
 bool Preview_On() {
   const std::uint8_t* p = v_preview.As<std::uint8_t>();
   return p != nullptr && *p != 0;
@@ -73,19 +93,7 @@ bool Preview_On() {
 
 void Mouse_Body(mode_frame::Workers& self, int index) {
   while (self.Running()) {
-    const std::uint64_t epoch = self.Epoch();
-    if (!Group_Set()) {
-      self.Idle(index, epoch, 100ms);
-      continue;
-    }
-    if ((self.Word() & Req_Locate) == 0) {
-      self.Idle(index, epoch, 10ms);
-      continue;
-    }
-    if (edit_busy.load() != 0 || Pipeline_Busy()) {
-      self.Pause(10ms);
-      continue;
-    }
+    if (!Ready(self, index, Req_Locate, edit_busy.load() != 0)) continue;
     const std::uint32_t taken = self.Take(Req_Locate | Req_Left | Req_Right);
     bool ok = false;
     const std::uint16_t mode = Mode_Read("Edit_Thread_Mouse", &ok);
@@ -117,19 +125,7 @@ void Edit_Body(mode_frame::Workers& self, int index) {
   bool marks = false;
   constexpr std::uint32_t work = Req_Mark | Req_Unmark | Req_Edit_Left | Req_Edit_Right;
   while (self.Running()) {
-    const std::uint64_t epoch = self.Epoch();
-    if (!Group_Set()) {
-      self.Idle(index, epoch, 100ms);
-      continue;
-    }
-    if ((self.Word() & work) == 0) {
-      self.Idle(index, epoch, 10ms);
-      continue;
-    }
-    if (Pipeline_Busy()) {
-      self.Pause(10ms);
-      continue;
-    }
+    if (!Ready(self, index, work, false)) continue;
     Edit_Hit hit;
     std::uint16_t mode = 0;
     {
