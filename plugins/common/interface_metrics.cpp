@@ -41,6 +41,7 @@ Metrics Read() {
   m.button_big = Size("$INTERFACE_BUTTON_DIM_BIG", m.button_big);
   m.val_mid = Size("$INTERFACE_VAL_DIM_MID", m.val_mid);
   m.list_sml = Size("$INTERFACE_LIST_DIM_SML", m.list_sml);
+  m.list_big = Size("$INTERFACE_LIST_DIM_BIG", m.list_big);
   m.num_big = Size("$INTERFACE_NUM_BIG", m.num_big);
   m.space = Size("$INTERFACE_SPACE_DIM", m.space);
   m.border = Size("$INTERFACE_BORDER_DIM", m.border);

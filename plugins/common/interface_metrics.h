@@ -19,6 +19,7 @@ struct Metrics {
   int button_big = BUT_DIM;
   int val_mid = VAL_DIM;
   int list_sml = BUT_DIM;
+  int list_big = 2 * BUT_DIM;
   int num_big = NUM_DIM;
   int space = SPACE;
   int border = BORDER;

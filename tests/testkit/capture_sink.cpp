@@ -31,6 +31,11 @@ std::vector<Message> Capture_Sink::messages() const {
   return messages_;
 }
 
+void Capture_Sink::answer(int query_answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  query_answer_ = query_answer;
+}
+
 bool Capture_Sink::contains(int level, const std::string& fragment) const {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const Message& m : messages_)

@@ -26,6 +26,8 @@ class Capture_Sink {
   // True when some message of `level` contains `fragment`.
   bool contains(int level, const std::string& fragment) const;
   void clear();
+  // The answer to the queries from now on (1 Yes, 0 No).
+  void answer(int query_answer);
 
  private:
   static int Sink(Win_Handle owner, int level, const char* text);

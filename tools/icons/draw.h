@@ -33,6 +33,10 @@ void Draw_Modality(Picture& picture, const char* arg);
 // "fixed", "cdrom" or "remote".
 void Draw_Drive(Picture& picture, const char* arg);
 
+// 24 × 24 window-split pictures of the window layout tool. arg: the layout
+// "1" (one window), "2" (side by side), "3" (one above the other) or "4".
+void Draw_Window_Split(Picture& picture, const char* arg);
+
 // Gizmo pictures, upright, the shape filling the square as the outlines
 // span [-1, 1]. arg: "arrow", "bump" or "target".
 void Draw_Gizmo(Picture& picture, const char* arg);

@@ -5,7 +5,7 @@
 //   tree glyphs (.tga)  24-bit TGA; a pixel with red and green 0 is black
 //                       with blue as transparency: (0, 0, 255) is the
 //                       transparent key, and other colours avoid red = green = 0;
-//   drive glyphs (.rgb) IGB with 4 bytes a pixel, the fourth counting
+//   drive glyphs and window splits (.rgb) IGB with 4 bytes a pixel, the fourth counting
 //                       transparency (0 opaque);
 //   gizmos (.tga)       32-bit TGA with straight alpha.
 #pragma once

@@ -52,6 +52,8 @@ void Panel::Metrics_Again() {
   title.Font_Weight = metrics.title_weight.c_str();
 }
 
+int Motion_Event(int flags) { return (flags & Mouse_Flag_Moving) != 0 ? Mouse_Drag : Mouse_Move; }
+
 void Place(Tools& w, int x, int y, int width, int height) {
   w.X = static_cast<short>(x);
   w.Y = static_cast<short>(y);

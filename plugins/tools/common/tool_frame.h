@@ -14,6 +14,7 @@
 
 #include "core/model/module_variables.h"
 #include "platform/os/os_handle.h"
+#include "plugin_api/plugin_contract.h"
 #include "plugins/common/interface_metrics.h"
 #include "widgets/boxes.h"
 #include "widgets/tools.h"
@@ -56,6 +57,10 @@ struct Panel {
   // the title box keeps its place and only points at the new font names.
   void Metrics_Again();
 };
+
+// [gui thread] The widget event of a Ctrl_Motion: a drag while a button is
+// down, else a plain move (hover).
+int Motion_Event(int flags);
 
 // [gui thread] Places a widget (y up, sizes below 0 read as 0).
 void Place(Tools& w, int x, int y, int width, int height);

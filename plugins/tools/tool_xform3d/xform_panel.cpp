@@ -171,8 +171,6 @@ void Reset(Buttons& b, bool whole) {
   if (P.Visible()) b.Adjust();
 }
 
-int Event_Of(int flags) { return (flags & Mouse_Flag_Moving) != 0 ? Mouse_Drag : Mouse_Move; }
-
 }  // namespace
 
 namespace xform {
@@ -351,7 +349,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
   if (!Ready()) return 0;
   P.inside = 1;
-  const int event = Event_Of(flags);
+  const int event = tool_frame::Motion_Event(flags);
   (void)W->styles.Select(event);
   (void)W->operations.Select(event);
   (void)W->restore.Select(event);

@@ -38,6 +38,10 @@ class Tool_World : public plugin_test::Plugin_Test {
     Add(Category_System, "system_viewport");
     Add(Category_Tool, "tool_xform3d");
     Add(Category_Tool, "tool_viewpoint");
+    Add(Category_Tool, "tool_winlevel");
+    Add(Category_Tool, "tool_memstat");
+    Add(Category_System, "system_history");
+    Add(Category_System, "system_scene");
     Start();
     windows_ = Find(Category_System, "Windows");
     xform_ = Find(Category_Tool, "3D Transform");
