@@ -191,8 +191,9 @@ int Kest_Image_Pixel_Set_Int(Message_Owner, Kest_Image* r, int16_t x, int16_t y,
       d[4 * i + 3] = static_cast<uint8_t>(u >> 24);
       break;
     default:
-      break;
+      return 1;  // nothing stored, nothing changed
   }
+  r->flags |= Image_Flag_Grey_Changed | Image_Flag_Unsaved;
   return 1;
 }
 
@@ -203,7 +204,7 @@ int Kest_Image_Pixel_Set_Tag(Message_Owner, Kest_Image* r, int16_t x, int16_t y,
   const int64_t i = Voxel_Index(r, x, y, z, t);
   if (i < 0) return 0;
   r->data_TAG[i] = label;
-  r->flags |= 0x2000000u | 0x4000000u;
+  r->flags |= Image_Flag_Labels_Changed | Image_Flag_Unsaved;
   return 1;
 }
 

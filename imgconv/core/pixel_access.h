@@ -10,6 +10,13 @@
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
 
+// Marks the setters leave in a record's `flags` (bits Image_Flags leaves
+// free): what was written since the read, and that the pixels differ from
+// any saved copy.
+inline constexpr uint32_t Image_Flag_Grey_Changed = 0x1000000;
+inline constexpr uint32_t Image_Flag_Labels_Changed = 0x2000000;
+inline constexpr uint32_t Image_Flag_Unsaved = 0x4000000;
+
 // [any thread] Bytes of one stored element of `pix_type` (1 for 2, 3, 178;
 // 2 for 4, 5, 180; 4 for 8, 9, 25, 26, 28, 194; 8 for 32, 196; 3 for 130;
 // 6 for 132; 12 for 136; 16 for 200); 0 for types without a layout.
@@ -38,12 +45,15 @@ int Kest_Image_Pixel_Get_Row_Int(const Kest_Image* record, int16_t y, int16_t z,
 [[nodiscard]] uint8_t Kest_Image_Pixel_Get_Tag(Message_Owner window, const Kest_Image* record,
                                                int16_t x, int16_t y, int16_t z, int16_t t);
 
-// [any thread] Stores the value. 0 when the record or `data` is missing or a
-// coordinate is out of range, else 1 (also for types that store nothing).
+// [any thread] Stores the value and marks `flags` (Image_Flag_Grey_Changed |
+// Image_Flag_Unsaved). 0 when the record or `data` is missing or a
+// coordinate is out of range, else 1 (also for types that store nothing,
+// which are left unmarked).
 int Kest_Image_Pixel_Set_Int(Message_Owner window, Kest_Image* record, int16_t x, int16_t y,
                              int16_t z, int16_t t, int32_t value);
 
-// [any thread] Stores the label and marks `flags` (0x2000000 | 0x4000000).
+// [any thread] Stores the label and marks `flags` (Image_Flag_Labels_Changed |
+// Image_Flag_Unsaved).
 // 0 when the record or label plane is missing or out of range, else 1.
 int Kest_Image_Pixel_Set_Tag(Message_Owner window, Kest_Image* record, int16_t x, int16_t y,
                              int16_t z, int16_t t, uint8_t label);

@@ -10,9 +10,11 @@
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"
 #include "plugins/common/module_words.h"
+#include "plugins/system/system_store/store_gli.h"
 #include "plugins/system/system_store/store_tag.h"
 #include "plugins/system/system_store/store_texts.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
 
 namespace {
 
@@ -56,14 +58,19 @@ int Tag_Line(int nb_arg, char** args) {
     Script_Arg_Error(2, "%s", "mode 0, 1, 2 or 3");
     return 0;
   }
+  // Quitting or closing must not cut a GLI save short.
+  if (mode == store_tag::Mode_Quit || mode == store_tag::Mode_Close) store_gli::Wait();
   Error_Fct(hwnd, Level_Report, store_texts::Saving_Files);
   return store_tag::Start(mode) == 1 ? 1 : 0;
 }
 
-int Gli_Line(int nb_arg, char**) {
+int Gli_Line(int nb_arg, char** args) {
   if (!Script_Arg_Check_Range(store_texts::Usage_Gli, nb_arg, 1, 2)) return 0;
-  Error_Fct(hwnd, Level_Warning, store_texts::Gli_Not_Built);
-  return 0;
+  const char* folder = nb_arg == 2 ? Str_Strip_Quotes(args[1]) : nullptr;
+  if (folder == nullptr) Error_Fct(hwnd, Level_Report, store_texts::Saving_Gli);
+  const int started = store_gli::Start(folder);
+  if (folder == nullptr) Error_Fct(hwnd, Level_Report, started > 0 ? store_texts::Done : store_texts::Failed);
+  return started > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -77,6 +84,7 @@ VORLAN_PLUGIN_ENTRY int Init() { return 1; }
 // A running save is waited for: the library must not go while its thread runs.
 VORLAN_PLUGIN_ENTRY int Exit() {
   store_tag::Shutdown();
+  store_gli::Shutdown();
   return 1;
 }
 

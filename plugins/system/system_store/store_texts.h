@@ -59,7 +59,24 @@ inline constexpr char Already_Running[] =
 inline constexpr char Waiting_Title[] = "Saving files";
 inline constexpr char Waiting_Text[] = "Waiting for the save to end before closing";
 
-inline constexpr char Gli_Not_Built[] =
-    STYLE_WARNING " Saving changed frames as image files (" STYLE_BLUE "Write: GLI" STYLE_BLACK ") is not part of this build yet.";
+// The GLI save.
+inline constexpr char Gli_Iterator[] = "System Write: Save_GLI_Start";
+inline constexpr char Gli_None_Changed[] =
+    " None of the " STYLE_BLUE "%d" STYLE_BLACK " selected frames are different from the original GLI images.";
+inline constexpr char Gli_No_Folder[] = "Directory \"%s\" does not exist!";
+inline constexpr char Gli_Title[] = "GLI path selection";
+inline constexpr char Gli_Caption[] = " Saving %d frames as DICOM images.";
+inline constexpr char Gli_Options[] = "Options for the selected GLI file";
+inline constexpr const char* Gli_Choices[] = {"Create a sub-dir for each class of the DB",
+                                              "Place all files in the same dir", "Cancel", nullptr};
+inline constexpr char Gli_Progress_Title[] = "Saving GLI files";
+inline constexpr char Gli_Saving[] = "Saving " STYLE_BLUE "%d" STYLE_BLACK " GLI files";
+inline constexpr char Gli_Saving_One[] = "[%d] Saving GLI " STYLE_BLUE "%s";
+inline constexpr char Gli_No_Dir[] = STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_BLACK " Unable to create dir " STYLE_BLUE "%s";
+inline constexpr char Gli_Frame_Gone[] = STYLE_WARNING " Frame %d was closed before it was saved";
+inline constexpr char Gli_Aborted[] = "File save Aborted after " STYLE_BLUE "%d" STYLE_BLACK " files";
+inline constexpr char Gli_Written[] = "\t saved: %d of %d files";
+inline constexpr char Gli_Running[] = STYLE_WARNING " A GLI save is running: this one is not started";
+inline constexpr char Gli_Not_Started[] = "Unable to start GLI saving thread\n %s";
 
 }  // namespace store_texts

@@ -115,7 +115,9 @@ TEST(Pixel_Access, Out_Of_Range_And_Missing) {
   EXPECT_EQ(Kest_Image_Pixel_Get_Int(nullptr, nullptr, 0, 0, 0, 0), 0);
 }
 
-TEST(Pixel_Access, Set_Int_Stores_And_Only_Labels_Mark_Flags) {
+// Each setter marks what it changed, so a changed frame can be told from
+// its source image; labels and grey levels keep separate marks.
+TEST(Pixel_Access, Setters_Store_And_Mark_What_They_Changed) {
   struct Set_Case { uint8_t type; uint16_t store; int32_t value; int32_t read_back; };
   for (const Set_Case& c : {Set_Case{2, 8, 0x1FF, 0xFF}, Set_Case{3, 8, -5, -5},
                             Set_Case{4, 16, 0x12345, 0x2345}, Set_Case{5, 16, -300, -300},
@@ -126,13 +128,17 @@ TEST(Pixel_Access, Set_Int_Stores_And_Only_Labels_Mark_Flags) {
     r->data = std::calloc(2, 8);
     EXPECT_EQ(Kest_Image_Pixel_Set_Int(nullptr, r.get(), 1, 0, 0, 0, c.value), 1);
     EXPECT_EQ(Kest_Image_Pixel_Get_Int(nullptr, r.get(), 1, 0, 0, 0), c.read_back) << int(c.type);
-    EXPECT_EQ(r->flags, 0u);
+    EXPECT_EQ(r->flags, 0x5000000u) << int(c.type);
   }
+  auto none = Make(2, 1, 0, 8);  // a type that stores nothing changes nothing
+  none->data = std::calloc(2, 8);
+  EXPECT_EQ(Kest_Image_Pixel_Set_Int(nullptr, none.get(), 1, 0, 0, 0, 1), 1);
+  EXPECT_EQ(none->flags, 0u);
   auto r = Make(2, 1, 2, 8);
   r->data_TAG = static_cast<uint8_t*>(std::calloc(2, 1));
   EXPECT_EQ(Kest_Image_Pixel_Set_Tag(nullptr, r.get(), 1, 0, 0, 0, 9), 1);
   EXPECT_EQ(Kest_Image_Pixel_Get_Tag(nullptr, r.get(), 1, 0, 0, 0), 9);
-  EXPECT_EQ(r->flags & 0x6000000u, 0x6000000u);
+  EXPECT_EQ(r->flags, 0x6000000u);
 }
 
 TEST(Pixel_Access, Int_2_Float_Keeps_The_Small_Offset) {

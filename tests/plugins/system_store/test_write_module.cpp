@@ -3,6 +3,7 @@
 // writes (read back by the load stage's reader), the quit question, the
 // autosave's recovery copy, a failure said as one, and a quit that waits
 // for a running save.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,12 @@
 #include "core/model/frame_2d.h"
 #include "core/model/model_ui.h"
 #include "core/model/root_2d.h"
+#include "core/model/flag_words.h"
+#include "core/view/vorlan_window.h"
+#include "imgconv/core/pixel_access.h"
+#include "imgconv/core/pixel_coherence.h"
+#include "support/dicomlib/element.h"
+#include "support/dicomlib/lists.h"
 #include "gpu/update_load.h"
 #include "plugin_api/plugin_contract.h"
 #include "tests/core/model/model_world.h"
@@ -64,6 +71,7 @@ class Write_Module : public plugin_test::Plugin_Test {
     Add(Category_System, "system_gpu");
     Add(Category_System, "system_store");
     Add(Category_System, "system_ui");
+    Add(Category_System, "system_viewport");  // $WINDOW_CUR
     Start();
     Model_Ui_Install(&ui_);
     base_ = files_.dir() + "series.dcm";
@@ -84,6 +92,7 @@ class Write_Module : public plugin_test::Plugin_Test {
   void Make_Group(const char* input) {
     Kest_Image* r = coretest::Make_Record(X, Y, Z);
     r->input = strdup(input);
+    r->modality = Kest_Modality_MR;
     file_ = new Vorlan_2D_File("/data/series.dcm", coretest::Make_List({r}));
     root_ = new Vorlan_2D_Root();
     group_ = new Vorlan_2D();
@@ -274,6 +283,85 @@ TEST_F(Write_Module, QuitWaitsForARunningSave) {
   quit.join();
   EXPECT_TRUE(set_whole_at_quit);
   EXPECT_TRUE(ui_.asked.empty());  // the save it waited for left nothing unsaved
+}
+
+// The GLI save: of three selected frames of one multi-slice file, none is
+// written while nothing changed (their multi-slice marks are no change);
+// after a label edit of one, that one is written, numbered 001, and reads
+// back as a one-frame image of the frame's size. A quit waits for it.
+TEST_F(Write_Module, GliSaveWritesTheChangedFramesOnly) {
+  Vorlan_Window window;
+  window.Class_B_Set(0);
+  window.State = 1;
+  *Var<Vorlan_Window*>("$WINDOW_CUR") = &window;
+  for (int k = 0; k < 3; ++k) {
+    group_->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window, FLAG_SELECTED);
+    group_->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF, Window_Code(WINDOW_CODE_NONE), 0x3000000);
+  }
+  testkit::Temp_Dir out;
+  EXPECT_EQ(Line("write: gli \"" + out.dir() + "\""), 1);
+  EXPECT_TRUE(Said(Level_Report, " None of the " STYLE_BLUE "3" STYLE_BLACK
+                                 " selected frames are different from the original GLI images."));
+  EXPECT_TRUE(fs::is_empty(out.path()));
+
+  group_->Child_At(1)->Flag_Set_On(FLAG_MODE_SELF, Window_Code(WINDOW_CODE_NONE), 0x80000);
+  ui_.answers = {1};  // all files in the same folder
+  EXPECT_EQ(Line("write: gli \"" + out.dir() + "\""), 1);
+  EXPECT_EQ(ui_.asked.back(), " Saving 1 frames as DICOM images. / Create a sub-dir for each class of the DB");
+  // A second save while it runs is refused, or it has ended already.
+  const int second = Line("write: gli \"" + out.dir() + "\"");
+  EXPECT_TRUE(second == 0 || second == 1);
+  Wait_For_Save();
+  ASSERT_TRUE(Said(Level_Report, "\t saved: 1 of 1 files"));
+  EXPECT_FALSE(Said(Level_Report, "\xF1\x02" "Failed"));
+  std::vector<fs::path> written;
+  for (const auto& entry : fs::directory_iterator(out.path())) written.push_back(entry.path());
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_NE(written[0].filename().string().find("_001.dcm"), std::string::npos) << written[0];
+
+  DICOM_Root root;
+  DICOM_Attribute_Sequence_Reset(nullptr, &root);
+  int complete = 0;
+  DICOM_List* back = DICOM_Attribute_Read_File(nullptr, &root, written[0].c_str(), 0, &complete);
+  ASSERT_NE(back, nullptr);
+  char text[64];
+  const DICOM_List* rows = DICOM_Attribute_Get(&root, back, 0x0028, 0x0010, 0);
+  ASSERT_NE(rows, nullptr);
+  ASSERT_TRUE(DICOM_Attribute_Stool_Data(rows, text, sizeof text));
+  EXPECT_EQ(std::string(text), std::to_string(Y));
+  const DICOM_List* pixels = DICOM_Attribute_Get(&root, back, 0x7FE0, 0x0010, 0);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(pixels->length, std::uint32_t(X * Y * 2));
+  DICOM_Attribute_Delete(&root, &back, 0xFFFF, 0xFFFF);
+  *Var<Vorlan_Window*>("$WINDOW_CUR") = nullptr;
+}
+
+// A grey level written into the source record marks every frame of that
+// record changed (they share its pixels); with one sub-folder per level the
+// files go under the level's cleaned name, numbered over the saved frames.
+TEST_F(Write_Module, GliSaveOfAGreyEditPlacesFilesUnderTheLevelNames) {
+  Vorlan_Window window;
+  window.Class_B_Set(0);
+  window.State = 1;
+  *Var<Vorlan_Window*>("$WINDOW_CUR") = &window;
+  group_->Name_Set("%s", "S 1");
+  for (int k = 1; k < Z; ++k)
+    group_->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window, FLAG_SELECTED);
+  auto* frame = static_cast<Vorlan_2D_Frame*>(group_->Child_At(0));
+  ASSERT_EQ(Kest_Image_Pixel_Set_Int(nullptr, frame->Image, 0, 0, 0, 0, 5), 1);
+
+  testkit::Temp_Dir out;
+  ui_.answers = {0};  // a sub-folder per level
+  EXPECT_EQ(Line("write: gli \"" + out.dir() + "\""), 1);
+  Wait_For_Save();
+  ASSERT_TRUE(Said(Level_Report, "\t saved: 3 of 3 files"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out.path() / "S1")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 3u);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NE(names[k].find("_00" + std::to_string(k + 1) + ".dcm"), std::string::npos) << names[k];
+  *Var<Vorlan_Window*>("$WINDOW_CUR") = nullptr;
 }
 
 }  // namespace

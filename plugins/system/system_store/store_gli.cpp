@@ -1,0 +1,233 @@
+#include "plugins/system/system_store/store_gli.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "core/model/broadcast.h"
+#include "core/model/change_words.h"
+#include "core/model/class_ids.h"
+#include "core/model/critical_region.h"
+#include "core/model/database_store.h"
+#include "core/model/flag_words.h"
+#include "core/model/frame_2d.h"
+#include "core/model/iterators.h"
+#include "core/model/model_ui.h"
+#include "core/model/model_variables.h"
+#include "core/model/module_variables.h"
+#include "core/model/window_record.h"
+#include "core/model/tree_2d.h"
+#include "core/services/frame_export.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/core/pixel_access.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+#include "plugins/system/system_store/store_texts.h"
+#include "support/utilcore/export_names.h"
+#include "support/utilcore/messages.h"
+#include "widgets/progressbar/progress.h"
+
+namespace store_gli {
+namespace {
+
+// Label edits mark the frame itself in its window-independent word.
+constexpr std::uint64_t Flag_Labels_Edited = 0x80000;
+
+struct Held_Frame {
+  Vorlan_2D* at;
+  std::uint32_t uid;
+};
+
+struct Job {
+  std::vector<Held_Frame> frames;
+  std::string target;  // ends with '/'
+  int option;          // 0: a sub-folder per level, 1: all in the target
+  void* progress;
+  Model_Ui* wait_ui;
+};
+
+std::mutex Thread_Mutex;
+std::thread Thread;
+std::atomic<bool> Busy{false};
+
+void Lock_Focus(std::uint8_t value) {
+  if (auto* lock = static_cast<std::uint8_t*>(Model_Variable_Address("$INTERFACE_LOCK_FOCUS"))) *lock = value;
+}
+
+}  // namespace
+
+// The changed marks live where the edits write them: the pixel setters mark
+// the frame's source record (grey levels or labels written), and label
+// edits mark the frame. The frame's own bits 0x1000000/0x2000000 cannot
+// serve: nothing sets them on an edit, and 0x2000000 in the
+// window-independent word (which is also window 0's) already marks every
+// frame of a multi-slice file. A record mark covers all the frames of that
+// record: they share its pixels and the mark does not say which slice.
+int Frame_Changed(Vorlan_2D_Frame* frame) {
+  if (frame == nullptr) return 0;
+  const std::uint32_t record_marks = Image_Flag_Grey_Changed | Image_Flag_Labels_Changed;
+  if (frame->Image != nullptr && (frame->Image->flags & record_marks) != 0) return 1;
+  return frame->Flag_Get_Bit(FLAG_MODE_SELF, Window_Code(WINDOW_CODE_NONE), Flag_Labels_Edited) != 0 ? 1 : 0;
+}
+
+namespace {
+
+std::string With_Slash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// The folder of `frame` for option 0: the target and the names of its
+// parents from the top level down (not the root), each made one safe
+// name part. Empty after a report when a folder cannot be made.
+std::string Chain_Folder(Vorlan_2D* frame, const std::string& target) {
+  std::vector<std::string> parts;
+  for (Vorlan_2D* p = frame->Parent_Get_Pt(); p != nullptr && p->Class_A_Get() != CLASS_2D_ROOT;
+       p = p->Parent_Get_Pt())
+    parts.push_back(Export_Name_Part(p->Name_Get()));
+  std::string folder = target;
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    folder += *it + "/";
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    if (error || !std::filesystem::is_directory(folder)) {
+      Error_Fct(hwnd, Level_Warning, store_texts::Gli_No_Dir, folder.c_str());
+      return std::string();
+    }
+  }
+  return folder;
+}
+
+void Save_GLI_Thread(Job job) {
+  const bool held = Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr) == 1;
+  Progress_Total(job.progress, static_cast<int>(job.frames.size()));
+  int handled = 0, written = 0;
+  bool aborted = false;
+  for (std::size_t k = 0; k < job.frames.size(); ++k) {
+    if (Progress_Abort(job.progress) != 0) {
+      aborted = true;
+      break;
+    }
+    Progress_Val(job.progress, static_cast<int>(k));
+    const int number = static_cast<int>(k) + 1;  // a skipped frame keeps using its number
+    ++handled;
+    Kest_Image* record = nullptr;
+    std::string folder, name;
+    {
+      Access_Guard region("Save_GLI_Thread");
+      if (!region) break;
+      Vorlan_2D* node = Model_2D_Node_At(job.frames[k].at);
+      if (node == nullptr || node->UID_Get() != job.frames[k].uid) {
+        Error_Fct(hwnd, Level_Warning, store_texts::Gli_Frame_Gone, number);
+        continue;
+      }
+      folder = job.option == 0 ? Chain_Folder(node, job.target) : job.target;
+      if (folder.empty()) continue;
+      name = node->Name_Get() != nullptr ? node->Name_Get() : "";
+      record = Frame_Export_Record(static_cast<Vorlan_2D_Frame*>(node));
+    }
+    if (record == nullptr) continue;
+    Progress_Write(job.progress, store_texts::Gli_Saving_One, number, name.c_str());
+    const std::string path = Frame_Export_Write(record, folder, name.c_str(), number);
+    Kest_Image_Header_Free(hwnd, record);
+    if (!path.empty()) ++written;
+  }
+  if (aborted) Error_Fct(hwnd, Level_Report, store_texts::Gli_Aborted, handled);
+  Error_Fct(hwnd, Level_Report, store_texts::Gli_Written, written, static_cast<int>(job.frames.size()));
+  Error_Fct(hwnd, Level_Report, written == static_cast<int>(job.frames.size()) ? store_texts::Done : store_texts::Failed);
+  if (held) (void)Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
+  Model_Wait_End(job.wait_ui);
+  if (job.progress != nullptr) Progress_End(job.progress);
+  Lock_Focus(0);
+  Busy = false;
+}
+
+}  // namespace
+
+int Start(const char* folder) {
+  if (Busy) {
+    Error_Fct(hwnd, Level_Warning, store_texts::Gli_Running);
+    return 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(Thread_Mutex);
+    if (Thread.joinable()) Thread.join();
+  }
+  auto** window_slot = static_cast<Vorlan_Window**>(Model_Variable_Address("$WINDOW_CUR"));
+  Vorlan_Window* window = window_slot != nullptr ? *window_slot : nullptr;
+  Job job{};
+  int selected = 0;
+  if (window != nullptr) {
+    const std::uint16_t slot = Iterator_Init(store_texts::Gli_Iterator, nullptr);
+    while (slot != 0) {
+      Vorlan_2D* frame = Iterator_Class_2D(slot, CLASS_2D_FRAME, window, FLAG_FILTER_SELECTED);
+      if (frame == nullptr) break;
+      ++selected;
+      if (Frame_Changed(static_cast<Vorlan_2D_Frame*>(frame)) == 1) job.frames.push_back({frame, frame->UID_Get()});
+    }
+    if (slot != 0) Iterator_End(slot);
+  }
+  if (job.frames.empty()) {
+    if (selected > 0) Error_Fct(hwnd, Level_Report, store_texts::Gli_None_Changed, selected);
+    return 1;
+  }
+
+  std::string target = folder != nullptr ? folder : "";
+  if (target.empty()) {
+    const auto* fallback = static_cast<const char*>(Fct_Variable_Value("$DEFAULT_FILE_PATH", nullptr, nullptr, nullptr));
+    if (fallback != nullptr) target = fallback;
+  }
+  job.target = With_Slash(target);
+  if (!std::filesystem::is_directory(job.target)) {
+    Error_Fct(hwnd, Level_Error, store_texts::Gli_No_Folder, job.target.c_str());
+    return 0;
+  }
+  char caption[96];
+  std::snprintf(caption, sizeof caption, store_texts::Gli_Caption, static_cast<int>(job.frames.size()));
+  const int answer = Model_Ask(store_texts::Gli_Title, caption, store_texts::Gli_Options, store_texts::Gli_Choices);
+  if (answer != 0 && answer != 1) return 1;  // Cancel
+  job.option = answer;
+
+  Lock_Focus(1);
+  job.wait_ui = Model_Wait_Begin();
+  job.progress = nullptr;
+  if (job.frames.size() >= 2 && Win_Is_Gui_Thread() == 1)
+    job.progress = Progress_Init(hwnd, store_texts::Waiting_Title, store_texts::Gli_Progress_Title, nullptr, 0);
+  Error_Fct(hwnd, Level_Report, store_texts::Gli_Saving, static_cast<int>(job.frames.size()));
+  Progress_Write(job.progress, store_texts::Gli_Saving, static_cast<int>(job.frames.size()));
+  std::lock_guard<std::mutex> lock(Thread_Mutex);
+  Busy = true;
+  try {
+    Thread = std::thread(Save_GLI_Thread, job);
+  } catch (const std::system_error& e) {
+    Busy = false;
+    Error_Fct(hwnd, Level_Error, store_texts::Gli_Not_Started, e.what());
+    Model_Wait_End(job.wait_ui);
+    if (job.progress != nullptr) Progress_End(job.progress);
+    Lock_Focus(0);
+    return 0;
+  }
+  return 1;
+}
+
+void Wait() {
+  if (Busy && Win_Is_Gui_Thread() == 1) {
+    void* progress = Progress_Init(hwnd, store_texts::Waiting_Title, store_texts::Waiting_Text, nullptr, 0);
+    if (progress != nullptr) Progress_Write(progress, "%s", store_texts::Gli_Progress_Title);
+    // The save reports through the GUI thread: keep its messages running.
+    (void)Win_Modal_Loop([] { return !Busy; });
+    if (progress != nullptr) Progress_End(progress);
+  }
+  std::lock_guard<std::mutex> lock(Thread_Mutex);
+  if (Thread.joinable()) Thread.join();
+}
+
+void Shutdown() { Wait(); }
+
+}  // namespace store_gli
