@@ -105,3 +105,20 @@ class Bound {
 };
 
 }  // namespace tool_frame
+
+// Close, Query, Show and Hide of a panel whose only job there is its own
+// state; a tool whose Close or Show must do more writes those entries itself.
+#define VORLAN_TOOL_PANEL_STATE_ENTRIES(panel)             \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Close() {                 \
+    (panel).open = 0;                                    \
+    return 1;                                            \
+  }                                                      \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return (panel).open; } \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Show() {                  \
+    (panel).Show();                                      \
+    return 1;                                            \
+  }                                                      \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {                  \
+    (panel).Hide();                                      \
+    return 1;                                            \
+  }

@@ -285,22 +285,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   return Panel_Update(UPDATE_MEMORY.bits);
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
-  P.open = 0;
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return P.open; }
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
-  P.Show();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
-  P.Hide();
-  return 1;
-}
+VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
   if (!Ready() || !P.Visible()) return 1;

@@ -322,22 +322,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   return Ctrl_Update(0x102);
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
-  P.open = 0;
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return P.open; }
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
-  P.Show();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
-  P.Hide();
-  return 1;
-}
+VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
   if (!Ready()) return 1;

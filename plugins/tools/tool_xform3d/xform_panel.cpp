@@ -290,22 +290,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   return Panel_Update(UPDATE_VIEW_CHANGED.bits);
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
-  P.open = 0;
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return P.open; }
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
-  P.Show();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
-  P.Hide();
-  return 1;
-}
+VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
   if (!Ready()) return 0;
