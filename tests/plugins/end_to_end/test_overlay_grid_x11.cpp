@@ -43,14 +43,7 @@ class Overlay_X11 : public ::testing::Test {
     const Window frame = session_.Find("Window 1", 60);
     ASSERT_NE(frame, Window{0}) << Log();
     ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame)) != 0; }, 60)) << Log();
-    ASSERT_TRUE(x11_session::Wait_For(
-        [&] {
-          const std::string text = x11_session::Read_Text(Log_Path());
-          const std::size_t last = text.find(phantom::Slice_Name(Series.nz - 1));
-          return last != std::string::npos && text.find("...Done", last) != std::string::npos;
-        },
-        120))
-        << Log();
+    ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Series.nz)) << Log();
     ASSERT_TRUE(session_.Wait_Stable(
         inner_, [](const Picture& p) { return p.Count_Other_Than(0x000000) > p.width * p.height / 8; }, 90,
         &opened_, 1.5))
@@ -59,17 +52,12 @@ class Overlay_X11 : public ::testing::Test {
 
   void TearDown() override {
     session_.Stop();
-    std::error_code ignored;
-    std::filesystem::copy_file(Log_Path(), Artefacts() + "program.log",
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+    x11_session::Keep_Log(Log_Path(), Artefacts());
   }
 
   static std::string Artefacts() { return std::string(VORLAN_TEST_ARTEFACTS) + "overlay/"; }
   std::string Log_Path() const { return dir_.dir() + "program.log"; }
-  std::string Log() const {
-    const std::string text = x11_session::Read_Text(Log_Path());
-    return "program output:\n" + text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
-  }
+  std::string Log() const { return x11_session::Log_Tail(Log_Path()); }
 
   // The inner window once `ready` holds for two equal grabs, saved as `name`.
   template <class Ready>
