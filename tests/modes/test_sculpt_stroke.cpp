@@ -14,8 +14,8 @@
 #include "core/model/undo_ring.h"
 #include "core/view/vorlan_window.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
-#include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/modes/fake_dispatch.h"
+#include "tests/modes/surface_world.h"
 
 namespace {
 
@@ -25,45 +25,11 @@ constexpr int N = 64;
 
 using modetest::Fake_Dispatch;
 
-class Sculpt_Stroke : public ::testing::Test {
+class Sculpt_Stroke : public ::testing::Test, public modetest::Surface_World {
  protected:
+  Sculpt_Stroke() : Surface_World(N) {}
   void SetUp() override {
     modetest::Codes_Clear();
-    w.Use_Group();
-    // GPU voxel g spans [g, g + 1) in volume units; the work volume has the
-    // one-voxel border, so work voxel X covers GPU voxel X - 1.
-    w.car_inc[0] = w.car_inc[1] = w.car_inc[2] = 1.0f;
-    w.wrk_org[0] = w.wrk_org[1] = w.wrk_org[2] = -1.0f;
-    std::vector<std::uint8_t> car(std::size_t(N) * N * N, 0), wrk(std::size_t(N + 2) * (N + 2) * (N + 2), 0);
-    for (int z = Surface; z < N; ++z)
-      for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
-          car[(std::size_t(z) * N + y) * N + x] = 0x01;
-          wrk[(std::size_t(z + 1) * (N + 2) + (y + 1)) * (N + 2) + (x + 1)] = 0x01;
-        }
-    w.Car_Volume(N, N, N, std::vector<float>(std::size_t(N) * N * N, 100.0f), car);
-    w.Wrk_Volume(N + 2, N + 2, N + 2, {}, wrk);
-    w.vars.Add("$CUDA_GEOM", &geom);
-    w.vars.Add("$CUDA_EDIT_MODE", &mode);
-    w.vars.Add("$CUDA_EDIT_RADIUS", &radius);
-    w.vars.Add("$CUDA_EDIT_PRESSURE", &pressure);
-    w.vars.Add("$CUDA_EDIT_SPEED", &speed);
-    w.vars.Add("$CUDA_PREVIEW_MODE", &preview);
-    w.vars.Add("$CUDA_REFRESH_CAR", &refresh);
-    w.vars.Add("$CUDA_WRK_MIN", &wrk_min);
-    w.vars.Add("$CUDA_WRK_MAX", &wrk_max);
-    w.vars.Add("$MOUSE_WND", &mouse);
-    // Window 1 looks along +z: its matrices take volume [0, 64]³ to the
-    // unit cube, so the near plane is z = 0.
-    window.Image_W = N;
-    window.Image_H = N;
-    window.Model_View.init();
-    (void)window.Model_View.scale(2.0 / N, 2.0 / N, 2.0 / N, COMBINE_POST);
-    (void)window.Model_View.translate(-1.0, -1.0, -1.0, COMBINE_POST);
-    window.Projection.init();
-    windows[0] = &window;
-    w.vars.Add("$WINDOW_PT", windows);
-    w.vars.Add("$WINDOW_NB", &window_nb);
     sculpt::Dispatch_Install(Fake_Dispatch);
     ASSERT_EQ(sculpt::Workers_Start(), 3);
   }
@@ -75,22 +41,6 @@ class Sculpt_Stroke : public ::testing::Test {
 
   std::vector<std::uint8_t> Labels() const { return gputest::Gpu_World::Device_Read(w.car_tag, std::size_t(N) * N * N); }
   void Idle() { ASSERT_TRUE(sculpt::Wait_Idle(60s)); }
-
-  static constexpr int Surface = 32;
-  gputest::Gpu_World w;
-  int geom_storage = 0;
-  void* geom = &geom_storage;
-  std::uint16_t mode = 2;
-  float radius = 5.0f;
-  float pressure = 0.5f;
-  float speed = 1.0f;
-  std::uint8_t preview = 0;
-  Region_3D refresh{SPACE_NONE};
-  float wrk_min = 0.0f, wrk_max = 4095.0f;
-  Point_2D mouse{SPACE_WINDOW, 32.5f, 30.5f};
-  Vorlan_Window window;
-  Vorlan_Window* windows[10] = {};
-  std::int32_t window_nb = 1;
 };
 
 TEST_F(Sculpt_Stroke, FillStrokeMarksTheBrushSphereRecordsOneUndoAndRefreshesTheLabels) {
@@ -108,7 +58,7 @@ TEST_F(Sculpt_Stroke, FillStrokeMarksTheBrushSphereRecordsOneUndoAndRefreshesThe
   // centre at z = 32.5), then moves on along the ray by pressure × radius.
   EXPECT_NEAR(hit.x, 33.5f, 1e-3f);
   EXPECT_NEAR(hit.y, 30.5f, 1e-3f);
-  EXPECT_NEAR(hit.z, Surface + 0.5f - radius + pressure * radius, 1e-3f);
+  EXPECT_NEAR(hit.z, surface + 0.5f - radius + pressure * radius, 1e-3f);
 
   // Bit 0x04 exactly on the GPU voxels whose centres lie in the last brush
   // sphere or the first (the drag moved one voxel along x).
@@ -126,7 +76,7 @@ TEST_F(Sculpt_Stroke, FillStrokeMarksTheBrushSphereRecordsOneUndoAndRefreshesThe
         if (last) EXPECT_EQ(t & 0x84, 0x84) << x << "," << y << "," << z;
         if (!last && !in(hit.x - 1.0f)) EXPECT_EQ(t & 0x04, 0) << x << "," << y << "," << z;
         if (!last && !in(hit.x - 1.0f)) EXPECT_EQ(t & 0x80, 0) << x << "," << y << "," << z;
-        EXPECT_EQ(t & 0x01, z >= Surface ? 0x01 : 0x00);
+        EXPECT_EQ(t & 0x01, z >= surface ? 0x01 : 0x00);
         filled += (t & 0x04) != 0;
       }
   EXPECT_GT(filled, 400);  // 4/3·π·5³ ≈ 524 voxels, a little more for the drag
@@ -148,10 +98,7 @@ TEST_F(Sculpt_Stroke, FillStrokeMarksTheBrushSphereRecordsOneUndoAndRefreshesThe
 }
 
 TEST_F(Sculpt_Stroke, PressOnEmptySpaceIsDeclinedAndStartsNothing) {
-  // Rays that pass beside the volume.
-  window.Model_View.init();
-  (void)window.Model_View.scale(2.0 / N, 2.0 / N, 2.0 / N, COMBINE_POST);
-  (void)window.Model_View.translate(-3.0, -1.0, -1.0, COMBINE_POST);
+  Look_From(-3.0);  // rays that pass beside the volume
   EXPECT_EQ(sculpt::Click_3D(&window, 0x12), 0);
   Idle();
   EXPECT_EQ(sculpt::Click_3D(&window, 0), 0);  // no stroke to end
