@@ -4,10 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "core/model/broadcast.h"
@@ -28,6 +25,7 @@
 #include "imgconv/core/pixel_access.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "plugins/system/system_store/save_worker.h"
 #include "plugins/system/system_store/store_texts.h"
 #include "support/utilcore/export_names.h"
 #include "support/utilcore/messages.h"
@@ -52,13 +50,8 @@ struct Job {
   Model_Ui* wait_ui;
 };
 
-std::mutex Thread_Mutex;
-std::thread Thread;
-std::atomic<bool> Busy{false};
-
-void Lock_Focus(std::uint8_t value) {
-  if (auto* lock = static_cast<std::uint8_t*>(Model_Variable_Address("$INTERFACE_LOCK_FOCUS"))) *lock = value;
-}
+store_worker::Save_Worker Worker;
+using store_worker::Lock_Focus;
 
 }  // namespace
 
@@ -145,20 +138,16 @@ void Save_GLI_Thread(Job job) {
   Model_Wait_End(job.wait_ui);
   if (job.progress != nullptr) Progress_End(job.progress);
   Lock_Focus(0);
-  Busy = false;
 }
 
 }  // namespace
 
 int Start(const char* folder) {
-  if (Busy) {
+  if (Worker.Busy()) {
     Error_Fct(hwnd, Level_Warning, store_texts::Gli_Running);
     return 0;
   }
-  {
-    std::lock_guard<std::mutex> lock(Thread_Mutex);
-    if (Thread.joinable()) Thread.join();
-  }
+  Worker.Join_Ended();
   auto** window_slot = static_cast<Vorlan_Window**>(Model_Variable_Address("$WINDOW_CUR"));
   Vorlan_Window* window = window_slot != nullptr ? *window_slot : nullptr;
   Job job{};
@@ -201,13 +190,9 @@ int Start(const char* folder) {
     job.progress = Progress_Init(hwnd, store_texts::Waiting_Title, store_texts::Gli_Progress_Title, nullptr, 0);
   Error_Fct(hwnd, Level_Report, store_texts::Gli_Saving, static_cast<int>(job.frames.size()));
   Progress_Write(job.progress, store_texts::Gli_Saving, static_cast<int>(job.frames.size()));
-  std::lock_guard<std::mutex> lock(Thread_Mutex);
-  Busy = true;
-  try {
-    Thread = std::thread(Save_GLI_Thread, job);
-  } catch (const std::system_error& e) {
-    Busy = false;
-    Error_Fct(hwnd, Level_Error, store_texts::Gli_Not_Started, e.what());
+  std::string why;
+  if (!Worker.Start([job] { Save_GLI_Thread(job); }, &why)) {
+    Error_Fct(hwnd, Level_Error, store_texts::Gli_Not_Started, why.c_str());
     Model_Wait_End(job.wait_ui);
     if (job.progress != nullptr) Progress_End(job.progress);
     Lock_Focus(0);
@@ -216,17 +201,7 @@ int Start(const char* folder) {
   return 1;
 }
 
-void Wait() {
-  if (Busy && Win_Is_Gui_Thread() == 1) {
-    void* progress = Progress_Init(hwnd, store_texts::Waiting_Title, store_texts::Waiting_Text, nullptr, 0);
-    if (progress != nullptr) Progress_Write(progress, "%s", store_texts::Gli_Progress_Title);
-    // The save reports through the GUI thread: keep its messages running.
-    (void)Win_Modal_Loop([] { return !Busy; });
-    if (progress != nullptr) Progress_End(progress);
-  }
-  std::lock_guard<std::mutex> lock(Thread_Mutex);
-  if (Thread.joinable()) Thread.join();
-}
+void Wait() { Worker.Wait(store_texts::Waiting_Title, store_texts::Waiting_Text, store_texts::Gli_Progress_Title); }
 
 void Shutdown() { Wait(); }
 

@@ -2,10 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
@@ -22,6 +19,7 @@
 #include "platform/os/os_library.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "plugins/system/system_store/save_worker.h"
 #include "plugins/system/system_store/store_texts.h"
 #include "support/utilcore/messages.h"
 #include "widgets/progressbar/progress.h"
@@ -29,9 +27,9 @@
 namespace store_tag {
 namespace {
 
-std::mutex Thread_Mutex;  // guards Thread
-std::thread Thread;
-std::atomic<bool> Busy{false};
+using store_worker::Lock_Focus;
+
+store_worker::Save_Worker Worker;
 std::atomic<int> Last_Result{-1};
 
 struct Job {
@@ -40,10 +38,6 @@ struct Job {
   bool recovery;
   Model_Ui* wait_ui;
 };
-
-void Lock_Focus(std::uint8_t value) {
-  if (auto* lock = static_cast<std::uint8_t*>(Model_Variable_Address("$INTERFACE_LOCK_FOCUS"))) *lock = value;
-}
 
 // Inside the region: the set's names, the volume and the writing. Answers
 // NULL on success, else why it failed.
@@ -94,33 +88,12 @@ void Save_CUDA_Thread(Job job) {
     Error_Fct(hwnd, Level_Report, store_texts::Failed);
   }
   Last_Result = why == nullptr ? 1 : 0;
-  Busy = false;
-  // Wakes a GUI thread waiting in its message loop.
-  (void)Win_Post_Message(nullptr, 0, 0, 0);
-}
-
-// Joins a thread that has ended (the next save reuses the slot).
-void Join_Ended() {
-  std::lock_guard<std::mutex> lock(Thread_Mutex);
-  if (!Busy && Thread.joinable()) Thread.join();
 }
 
 }  // namespace
 
 int Wait() {
-  if (Busy) {
-    if (Win_Is_Gui_Thread() == 1) {
-      void* progress = Progress_Init(hwnd, store_texts::Waiting_Title, store_texts::Waiting_Text, nullptr, 0);
-      if (progress != nullptr) Progress_Write(progress, "%s", store_texts::Saving_Set + 2);
-      // The save may need the GUI thread (pop-ups, carried calls): keep its
-      // messages running. A quit met meanwhile is posted again for the
-      // outer loop; the wait then goes on below.
-      (void)Win_Modal_Loop([] { return !Busy; });
-      if (progress != nullptr) Progress_End(progress);
-    }
-  }
-  std::lock_guard<std::mutex> lock(Thread_Mutex);
-  if (Thread.joinable()) Thread.join();
+  Worker.Wait(store_texts::Waiting_Title, store_texts::Waiting_Text, store_texts::Saving_Set + 2);
   return Last_Result;
 }
 
@@ -128,7 +101,7 @@ void Shutdown() { (void)Wait(); }
 
 int Start(int mode) {
   (void)cuda_vars::Bind();
-  if (Busy) {
+  if (Worker.Busy()) {
     if (mode == Mode_Autosave) return 1;  // the running save covers it
     if (mode == Mode_Now) {
       Error_Fct(hwnd, Level_Warning, store_texts::Already_Running);
@@ -136,7 +109,7 @@ int Start(int mode) {
     }
     (void)Wait();
   }
-  Join_Ended();
+  Worker.Join_Ended();
   const std::uint32_t* flag = cuda_vars::Flag();
   const bool unsaved = flag != nullptr && (*flag & CUDA_FLAG_UNSAVED) != 0;
   if (!unsaved && mode != Mode_Now) return 1;
@@ -164,19 +137,13 @@ int Start(int mode) {
   Lock_Focus(1);
   Job job{group, group->UID_Get(), mode == Mode_Autosave, Model_Wait_Begin()};
   Error_Fct(hwnd, Level_Report, store_texts::Saving_Set);
-  {
-    std::lock_guard<std::mutex> lock(Thread_Mutex);
-    Busy = true;
-    try {
-      Thread = std::thread(Save_CUDA_Thread, job);
-    } catch (const std::system_error& e) {
-      Busy = false;
-      Error_Fct(hwnd, Level_Error, store_texts::Not_Started, e.what());
-      Error_Fct(hwnd, Level_Trace, store_texts::Trace_Where, store_texts::Source_Name, __LINE__);
-      Model_Wait_End(job.wait_ui);
-      Lock_Focus(0);
-      return 0;
-    }
+  std::string why;
+  if (!Worker.Start([job] { Save_CUDA_Thread(job); }, &why)) {
+    Error_Fct(hwnd, Level_Error, store_texts::Not_Started, why.c_str());
+    Error_Fct(hwnd, Level_Trace, store_texts::Trace_Where, store_texts::Source_Name, __LINE__);
+    Model_Wait_End(job.wait_ui);
+    Lock_Focus(0);
+    return 0;
   }
   if (mode == Mode_Quit || mode == Mode_Close) return Wait() == 1 ? 1 : 0;
   return 1;
