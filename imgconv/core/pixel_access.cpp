@@ -152,16 +152,14 @@ int32_t Kest_Image_Pixel_Get_Int(Message_Owner, const Kest_Image* r, int16_t x, 
 }
 
 uint8_t Kest_Image_Pixel_Get_Tag(Message_Owner, const Kest_Image* r, int16_t x, int16_t y,
-                                 int16_t z,
-                                 int16_t t) {
+                                 int16_t z, int16_t t) {
   if (r == nullptr || r->data_TAG == nullptr) return 0;
   const int64_t i = Voxel_Index(r, x, y, z, t);
   return i < 0 ? 0 : r->data_TAG[i];
 }
 
 int Kest_Image_Pixel_Set_Int(Message_Owner, Kest_Image* r, int16_t x, int16_t y, int16_t z,
-                             int16_t t,
-                             int32_t value) {
+                             int16_t t, int32_t value) {
   if (r == nullptr || r->data == nullptr) return 0;
   const int64_t i = Voxel_Index(r, x, y, z, t);
   if (i < 0) return 0;
@@ -198,8 +196,7 @@ int Kest_Image_Pixel_Set_Int(Message_Owner, Kest_Image* r, int16_t x, int16_t y,
 }
 
 int Kest_Image_Pixel_Set_Tag(Message_Owner, Kest_Image* r, int16_t x, int16_t y, int16_t z,
-                             int16_t t,
-                             uint8_t label) {
+                             int16_t t, uint8_t label) {
   if (r == nullptr || r->data_TAG == nullptr) return 0;
   const int64_t i = Voxel_Index(r, x, y, z, t);
   if (i < 0) return 0;
