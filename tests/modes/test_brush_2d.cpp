@@ -3,6 +3,7 @@
 // the data's range, and the end of a stroke (upload, undo command, refresh).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "core/gpu_volume/volume_2d.h"
+#include "core/model/flag_words.h"
 #include "core/model/frame_2d.h"
+#include "core/view/vorlan_window.h"
 #include "core/model/undo_pixel.h"
 #include "core/model/undo_ring.h"
 #include "plugins/modes/mode_paint/edit_image_2D.h"
@@ -133,6 +136,56 @@ TEST_F(Brush_2D, StrokeEndUploadsRecordsOneUndoAndAsksForTheLabels) {
   ASSERT_EQ(codes.size(), 1u);
   EXPECT_EQ(codes[0], 0xE0000140u);
   EXPECT_EQ(sculpt::Release_2D(), 1);  // no stroke under way: the event stays with the mode
+}
+
+// A press at window pixels goes through the window's scroll, the frame's
+// place, zoom and aspect in that window to the frame pixel under it: the
+// disc lands there and nowhere else.
+TEST_F(Brush_2D, PressAtWindowPixelsPaintsTheFramePixelUnderIt) {
+  Vorlan_2D* over = frame;
+  w.vars.Add("$FRAME_OVR", &over);
+  const struct {
+    int slot;
+    float zoom, aspect, scroll_h, scroll_v;
+    int fx, fy;  // the frame pixel aimed at
+  } cases[] = {
+      {1, 4.0f, 1.0f, 0.0f, 0.0f, 5, 7},
+      {2, 3.0f, 2.0f, 0.0f, 0.0f, 12, 2},
+      {3, 2.0f, 1.0f, 30.0f, -16.0f, 9, 4},
+  };
+  for (const auto& c : cases) {
+    std::fill(tags, tags + N, std::uint8_t{0});
+    Vorlan_Window window;
+    window.Class_B_Set(std::uint16_t(c.slot));
+    window.Image_W = 200;
+    window.Image_H = 120;
+    window.Scroll_H.Value = c.scroll_h;
+    window.Scroll_V.Value = c.scroll_v;
+    for (float& z : frame->Zoom[c.slot]) z = c.zoom;
+    frame->Aspect = c.aspect;
+    // The frame's place in the window's plane: its lower left corner at (10, 20).
+    frame->Inside_Set(&window, 10, 20, 10 + int(NX * c.zoom), 20 + int(NY * c.zoom * c.aspect));
+    frame->Flag_Set_On(FLAG_MODE_SELF, &window, 0x200);
+    // The window pixel over the frame pixel's centre (window y counts down from the top).
+    const float plane_x = 10.0f + (float(c.fx) + 0.5f) * c.zoom;
+    const float plane_y = 20.0f + (float(c.fy) + 0.5f) * c.zoom * c.aspect;
+    const int x = int(plane_x - c.scroll_h);
+    const int y = int(float(window.Image_H) - plane_y + c.scroll_v);
+    mode = 2;
+    radius = 1.5f;  // the 3 × 3 pixels round the centre
+    EXPECT_EQ(sculpt::Brush_2D(&window, 0x12, x, y), 1);
+    for (int fy = 0; fy < NY; ++fy)
+      for (int fx = 0; fx < NX; ++fx) {
+        const bool in = std::abs(fx - c.fx) <= 1 && std::abs(fy - c.fy) <= 1;
+        EXPECT_EQ(tags[Index(fx, fy, 3)], in ? 0x04 : 0x00) << "slot " << c.slot << " at " << fx << "," << fy;
+      }
+    // A frame this window does not show takes nothing.
+    frame->Flag_Set_Off(FLAG_MODE_SELF, &window, 0x200);
+    EXPECT_EQ(sculpt::Brush_2D(&window, 0x12, x, y), 0);
+    EXPECT_EQ(sculpt::Release_2D(), 1);
+    ASSERT_TRUE(sculpt::Wait_Idle(60s));
+  }
+  w.vars.Remove("$FRAME_OVR");
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_frame.h"
+#include "plugins/modes/mode_paint/edit_draw.h"
 #include "plugins/modes/mode_paint/edit_image_2D.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
+#include "plugins/modes/mode_paint/paint_panel.h"
 #include "plugins/modes/mode_paint/paint_texts.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "support/utilcore/messages.h"
@@ -28,14 +30,15 @@ extern "C" VORLAN_PLUGIN_ENTRY int NvOptimusEnablementCuda = 1;
 namespace {
 
 constexpr std::uint64_t Update_Listens = 0x1001000000000500ull;
-constexpr std::uint64_t Own = 0x2000000000000000ull;
 constexpr std::uint64_t Pipeline_Done = 0x1000000000000ull;
 constexpr std::uint64_t Draw_Bit = 0x100000000000000ull;
 constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
 constexpr std::uint32_t New_Data_Code = 0x20101CD;
 constexpr std::uint32_t Window_3D = 4;
 
-tool_frame::Panel P;
+using paint::Own;
+using paint::P;
+
 std::uint32_t open_state = 0;
 std::uint8_t sculpt_restore = 0;
 
@@ -44,23 +47,16 @@ Model_Variable v_pressure("$CUDA_EDIT_PRESSURE");
 Model_Variable v_speed("$CUDA_EDIT_SPEED");
 Model_Variable v_shape("$CUDA_EDIT_SHAPE");
 Model_Variable v_mode("$CUDA_EDIT_MODE");
-Model_Variable v_brush_cur("$BRUSH_CUR");
-Model_Variable v_brush_size("$BRUSH_SIZE");
 
 const module_words::Var_Entry kVars[] = {{"$SCULPT_RESTORE", &sculpt_restore, Var_Type(0x8010), 1}};
 constexpr int kVar_Nb = 1;
 char* Var_Names[kVar_Nb + 1];
 
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+}  // namespace
 
-// The brush module's current size follows the radius, so the host's 2D cursor shows the brush.
-void Brush_Size_Follow(float radius) {
-  const auto* cur = v_brush_cur.As<std::int32_t>();
-  std::int16_t* const* sizes = v_brush_size.As<std::int16_t*>();
-  if (cur != nullptr && sizes != nullptr && *sizes != nullptr && *cur >= 0) (*sizes)[*cur] = std::int16_t(radius);
-}
+using paint::Ctrl_Update;
 
-int Ctrl_Update(std::uint64_t word) {
+int paint::Ctrl_Update(std::uint64_t word) {
   Error_Fct(hwnd, Level_Trace_3, paint_texts::Trace_Update, static_cast<unsigned long long>(word));
   if (open_state == 0) return 1;
   if ((word & 0x2) != 0 && (word & 0x500) != 0 && (word & Own) == 0) {
@@ -72,11 +68,11 @@ int Ctrl_Update(std::uint64_t word) {
     (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
     sculpt::Countdown_Rearm();
   }
-  if ((word & Own) != 0 && (word & 0x40) != 0) {
-    if (float* r = v_radius.As<float>()) Brush_Size_Follow(*r);
-  }
+  Panel_Refresh(word);
   return 1;
 }
+
+namespace {
 
 // "inc", "dec" or a value, applied to `*v` and clamped.
 void Step_Value(float* v, const char* how, const char* value, float lo, float hi) {
@@ -123,6 +119,7 @@ VORLAN_PLUGIN_ENTRY int Init() {
 
 VORLAN_PLUGIN_ENTRY int Exit() {
   sculpt::Workers_Stop();
+  paint::Panel_Free();
   return 1;
 }
 
@@ -130,24 +127,6 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
   if (kind != nullptr) *kind = 256;
   const tool_frame::Metrics m = interface_metrics::Read();
   return 4 * m.space + 3 * m.val_mid + m.title_big + m.button_big + 2;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
-  P.Title(window, width, height, paint_texts::Title);
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
-  if (window != nullptr)
-    P.Title(window, width, height, paint_texts::Title);
-  else
-    P.Metrics_Again();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
-  if (open_state != 0 && P.Visible()) P.title.Draw();
-  return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
@@ -181,11 +160,6 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
-  if (open_state != 0 && P.shown != 0 && P.inside != 0) P.inside = 0;
-  return 1;
-}
-
 VORLAN_PLUGIN_ENTRY int Ctrl_Key(Win_Handle, int, int, int) { return 0; }
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Update_Listens; }
@@ -207,11 +181,8 @@ VORLAN_PLUGIN_ENTRY int Ima_Motion(Win_Handle, Vorlan_Window* window, int flags,
 }
 
 VORLAN_PLUGIN_ENTRY int Ima_Scroll(Win_Handle wnd, Vorlan_Window* window, int clicks, int x, int y) {
-  if (float* r = v_radius.As<float>()) {
-    *r = Clamp(*r + float(clicks), 1.0f, 50.0f);
-    Brush_Size_Follow(*r);
-  }
-  (void)Ctrl_Update(Own | 0x40);
+  paint::Radius_Add(float(clicks));
+  (void)Ctrl_Update(Own | paint::Own_Size);
   return Ima_Click(wnd, window, 0, x, y);
 }
 
@@ -229,7 +200,12 @@ VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return Draw_Bit; }
 
 VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t bit, Vorlan_Window*, int) {
   Error_Fct(hwnd, Level_Trace_3, paint_texts::Trace_Draw, static_cast<unsigned long long>(bit));
-  if (!sculpt::Countdown_Use()) return 1;
+  (void)sculpt::Draw_Brush_3D(bit, open_state != 0);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Draw_Cursor(int buttons, int diameter, int, int, float zoom, float) {
+  (void)sculpt::Draw_Brush_Cursor(buttons, diameter, zoom);
   return 1;
 }
 

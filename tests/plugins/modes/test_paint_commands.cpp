@@ -7,34 +7,16 @@
 #include "core/model/module_tables.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/interface_metrics.h"
-#include "tests/plugins/plugin_harness.h"
+#include "tests/plugins/modes/paint_world.h"
 
 namespace {
 
-class Paint_Commands : public plugin_test::Plugin_Test {
+class Paint_Commands : public plugin_test::Paint_World {
  protected:
   void SetUp() override {
-    Plugin_Test::SetUp();
-    Add(Category_System, "system_gpu");
-    Add(Category_Mode_Geom, "mode_paint");
-    Start();
-    ASSERT_EQ(Module_Vorlan_Nb[Category_Mode_Geom], 1);
-    mode_ = Module_Vorlan_Pt[Category_Mode_Geom][0];
-    radius_ = Var<float>("$CUDA_EDIT_RADIUS");
-    pressure_ = Var<float>("$CUDA_EDIT_PRESSURE");
-    edit_mode_ = Var<std::uint16_t>("$CUDA_EDIT_MODE");
-    shape_ = Var<std::uint8_t>("$CUDA_EDIT_SHAPE");
-    ASSERT_NE(radius_, nullptr);
-    ASSERT_NE(pressure_, nullptr);
-    ASSERT_NE(edit_mode_, nullptr);
-    ASSERT_NE(shape_, nullptr);
+    Paint_World::SetUp();
+    if (HasFailure()) GTEST_FAIL() << "the sculpt mode's variables";
   }
-
-  Module_Functions* mode_ = nullptr;
-  float* radius_ = nullptr;
-  float* pressure_ = nullptr;
-  std::uint16_t* edit_mode_ = nullptr;
-  std::uint8_t* shape_ = nullptr;
 };
 
 TEST_F(Paint_Commands, IdentityPanelHeightAndVariable) {

@@ -19,14 +19,8 @@ class Winlevel : public tool_test::Tool_World {
     if (HasFatalFailure()) return;
     tool_ = Find(Category_Tool, "Windows");
     ASSERT_NE(tool_, nullptr);
-    height_ = tool_->Ctrl_Register(nullptr);
-    panel_ = Win_Create_Window("IMA", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, Width, height_, hwnd, 200, nullptr);
+    panel_ = plugin_test::Open_Panel(tool_, "IMA", Width, 200, &height_);
     ASSERT_NE(panel_, nullptr);
-    ASSERT_EQ(tool_->Ctrl_Create(panel_, Width, height_), 1);
-    ASSERT_EQ(tool_->Ctrl_Resize(panel_, Width, height_), 1);
-    ASSERT_EQ(tool_->Ctrl_Open(0), 1);
-    ASSERT_EQ(tool_->Ctrl_Show(), 1);
-    ASSERT_EQ(tool_->Ctrl_Draw(panel_), 1);
   }
   void TearDown() override {
     if (tool_ != nullptr) (void)tool_->Ctrl_Destroy();
@@ -34,10 +28,7 @@ class Winlevel : public tool_test::Tool_World {
   }
   // A press and a release at panel point (x, y), y up.
   void Click(int x, int y) {
-    {
-      Z_Bracket bracket(panel_);
-      Z_Cursor_Set(x, height_ - 1 - y);
-    }
+    plugin_test::Panel_Cursor(panel_, height_, x, y);
     EXPECT_EQ(tool_->Ctrl_Click(panel_, Press_Left, x, y), 1);
     EXPECT_EQ(tool_->Ctrl_Click(panel_, 0, x, y), 1);
   }

@@ -21,14 +21,8 @@ class Xform_Panel : public tool_test::Tool_World {
   void SetUp() override {
     Tool_World::SetUp();
     if (HasFatalFailure()) return;
-    height_ = xform_->Ctrl_Register(nullptr);
-    panel_ = Win_Create_Window("IMA", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, Width, height_, hwnd, 200, nullptr);
+    panel_ = plugin_test::Open_Panel(xform_, "IMA", Width, 200, &height_);
     ASSERT_NE(panel_, nullptr);
-    ASSERT_EQ(xform_->Ctrl_Create(panel_, Width, height_), 1);
-    ASSERT_EQ(xform_->Ctrl_Resize(panel_, Width, height_), 1);
-    ASSERT_EQ(xform_->Ctrl_Open(0), 1);
-    ASSERT_EQ(xform_->Ctrl_Show(), 1);
-    ASSERT_EQ(xform_->Ctrl_Draw(panel_), 1);
     auto metric = [&](const char* name) { return int(*Var<std::uint16_t>(name)); };
     s_ = metric("$INTERFACE_SPACE_DIM");
     b_ = metric("$INTERFACE_BORDER_DIM");
@@ -44,10 +38,7 @@ class Xform_Panel : public tool_test::Tool_World {
     Tool_World::TearDown();
   }
   // The cursor at panel point (x, y), y up, as the window procedure leaves it.
-  void Cursor(int x, int y) {
-    Z_Bracket bracket(panel_);
-    Z_Cursor_Set(x, height_ - 1 - y);
-  }
+  void Cursor(int x, int y) { plugin_test::Panel_Cursor(panel_, height_, x, y); }
   void Click(int x, int y) {
     Cursor(x, y);
     EXPECT_EQ(xform_->Ctrl_Click(panel_, Press_Left, x, y), 1);

@@ -18,6 +18,7 @@
 #include "platform/window/win_window.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/matrix4x4.h"
+#include "tests/plugins/panel_harness.h"
 #include "tests/plugins/plugin_harness.h"
 
 namespace tool_test {
@@ -26,14 +27,8 @@ class Tool_World : public plugin_test::Plugin_Test {
  protected:
   void SetUp() override {
     Plugin_Test::SetUp();
-    ASSERT_EQ(Win_Init("headless"), 1);
-    for (const char* name : {"TOOL TEST MAIN", "IMA"}) {
-      Win_Class cls;
-      cls.name = name;
-      cls.proc = Win_Default_Proc;
-      ASSERT_EQ(Win_Register_Class(cls), 1);
-    }
-    hwnd = Win_Create_Window("TOOL TEST MAIN", "main", WS_OVERLAPPEDWINDOW, 0, 0, 0, 1000, 800, nullptr, 0, nullptr);
+    plugin_test::Headless_Main({"TOOL TEST MAIN", "IMA"});
+    if (HasFatalFailure()) return;
     Add(Category_System, "system_ui");
     Add(Category_System, "system_viewport");
     Add(Category_Tool, "tool_xform3d");
@@ -57,8 +52,7 @@ class Tool_World : public plugin_test::Plugin_Test {
   }
   void TearDown() override {
     Plugin_Test::TearDown();
-    Win_Shutdown();
-    hwnd = nullptr;
+    plugin_test::Headless_End();
   }
 
   Module_Functions* Find(int category, const char* name) {

@@ -1,0 +1,223 @@
+#include "plugins/modes/mode_paint/edit_draw.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "core/model/model_variables.h"
+#include "core/model/window_record.h"
+#include "core/view/view_common.h"
+#include "plugins/modes/mode_paint/edit_thread.h"
+#include "plugins/modes/common/view_angles.h"
+
+namespace sculpt {
+
+namespace {
+
+constexpr char Unit_Cursor[] = "edit_cursor";
+constexpr char Unit_Draw[] = "edit_draw";
+constexpr std::uint64_t Draw_Bit = 0x100000000000000ull;
+constexpr double Pi = 3.14159265358979323846;
+
+Model_Variable v_delete("$CUDA_DELETE_COLOR");
+Model_Variable v_fill("$CUDA_FILL_COLOR");
+Model_Variable v_project("$CUDA_PROJECT_COLOR");
+Model_Variable v_mode("$CUDA_EDIT_MODE");
+Model_Variable v_radius("$CUDA_EDIT_RADIUS");
+Model_Variable v_car_inc("$CUDA_CAR_INC");
+
+struct P3 {
+  float x, y, z;
+};
+
+// The unit circle of the wire sphere: 49 steps of 2π/49 and the first point
+// again, closing the loop; and the 11 × 11 grid of the cube face z = 1
+// pushed onto the unit sphere. Made on first use, kept for the library's life.
+constexpr int Circle_Nb = 50;
+constexpr int Grid_Nb = 11;
+struct Tables {
+  float circle[Circle_Nb][2];
+  P3 grid[Grid_Nb][Grid_Nb];  // [row v][column u]
+  Tables() {
+    for (int i = 0; i < Circle_Nb - 1; ++i) {
+      const double a = double(i) * 2.0 * Pi / 49.0;
+      circle[i][0] = float(std::sin(a));
+      circle[i][1] = float(std::cos(a));
+    }
+    circle[Circle_Nb - 1][0] = 0.0f;
+    circle[Circle_Nb - 1][1] = 1.0f;
+    for (int v = 0; v < Grid_Nb; ++v)
+      for (int u = 0; u < Grid_Nb; ++u) {
+        const double p = 2.0 * u / 10.0 - 1.0, q = 2.0 * v / 10.0 - 1.0;
+        const double n = std::sqrt(p * p + q * q + 1.0);
+        grid[v][u] = {float(p / n), float(q / n), float(1.0 / n)};
+      }
+  }
+};
+
+const Tables& Table() {
+  static const Tables t;
+  return t;
+}
+
+void Circle_Strip() {
+  glBegin(GL_LINE_STRIP);
+  for (const auto& p : Table().circle) glVertex2f(p[0], p[1]);
+  glEnd();
+}
+
+void Wire_Sphere(float s) {
+  const int n = Wire_Steps(s);
+  const double step = Pi / n;
+  for (int i = 1; double(i) * step < Pi; ++i) {
+    const double a = double(i) * step;
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, float(std::cos(a)));
+    glScalef(float(std::sin(a)), float(std::sin(a)), 1.0f);
+    Circle_Strip();
+    glPopMatrix();
+  }
+  const float degrees = 180.0f / float(n);
+  for (int i = 0; float(i) * degrees < 180.0f; ++i) {
+    glPushMatrix();
+    glRotatef(float(i) * degrees, 0.0f, 0.0f, 1.0f);
+    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+    Circle_Strip();
+    glPopMatrix();
+  }
+}
+
+// Cells of grid rows [v0, v1): quads whose normals are their positions.
+void Grid_Rows(int v0, int v1) {
+  const Tables& t = Table();
+  glBegin(GL_QUADS);
+  for (int v = v0; v < v1; ++v)
+    for (int u = 0; u < Grid_Nb - 1; ++u)
+      for (const P3& p : {t.grid[v][u], t.grid[v][u + 1], t.grid[v + 1][u + 1], t.grid[v + 1][u]}) {
+        glNormal3f(p.x, p.y, p.z);
+        glVertex3f(p.x, p.y, p.z);
+      }
+  glEnd();
+}
+
+// The half of the sphere toward +z: the face z = 1 whole, and the half of
+// each side face that lies toward +z.
+void Shaded_Hemisphere() {
+  Grid_Rows(0, Grid_Nb - 1);
+  glPushMatrix();
+  glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+  for (int side = 0; side < 4; ++side) {
+    if (side > 0) glRotatef(90.0f, 0.0f, 0.0f, 1.0f);
+    Grid_Rows(0, (Grid_Nb - 1) / 2);
+  }
+  glPopMatrix();
+}
+
+// The first three bytes of a colour variable: red, green, blue.
+std::uint32_t Colour_Of(Model_Variable& v, std::uint32_t fallback) {
+  const auto* c = v.As<std::uint32_t>();
+  return c != nullptr ? *c & 0xFFFFFF : fallback;
+}
+
+}  // namespace
+
+int Wire_Steps(float s) { return int(s) / 5 + 5; }
+
+std::uint32_t Brush_Colour(std::uint16_t brush) {
+  switch (brush) {
+    case EDIT_MODE_REMOVE: return Colour_Of(v_delete, 0x0000FF);
+    case EDIT_MODE_FILL: return Colour_Of(v_fill, 0x00FF00);
+    case EDIT_MODE_PROJECT: return Colour_Of(v_project, 0xFF0000);
+    case EDIT_MODE_GREY_DOWN: return 180 | (180 << 8) | (100 << 16);
+    case EDIT_MODE_GREY_UP: return 100 | (180 << 8) | (180 << 16);
+    default: return 180 | (180 << 8) | (180 << 16);  // a mode that sets no colour: neutral grey
+  }
+}
+
+int Draw_Brush_Cursor(int buttons, int diameter, float zoom) {
+  glScalef(1.01f, 1.01f, 1.0f);
+  float c = float(diameter) * zoom * 0.5f;
+  if (!(c >= 1.0f)) c = 1.0f;
+  glScalef(c, c, 1.0f);
+  glLineWidth(1.0f);
+  view::Gl_Errors(Unit_Cursor, __LINE__, "glMatrix");
+  int segments = 0;
+  glBegin(GL_LINE_LOOP);
+  if ((buttons & 0x20) != 0 || diameter < 2) {
+    glVertex2f(-1.0f, -1.0f);
+    glVertex2f(-1.0f, 1.0f);
+    glVertex2f(1.0f, 1.0f);
+    glVertex2f(1.0f, -1.0f);
+    segments = 4;
+  } else {
+    // Eight segments per pixel of radius, 400 at most; a radius that is not
+    // a whole eighth ends with a shorter segment.
+    const double k = 8.0 * (c < 50.0f ? c : 50.0f);
+    segments = int(std::ceil(k - 1e-6));
+    for (int i = 0; i < segments; ++i) {
+      const double a = double(i) * 2.0 * Pi / k;
+      glVertex2f(float(std::sin(a)), float(std::cos(a)));
+    }
+  }
+  glEnd();
+  view::Gl_Errors(Unit_Cursor, __LINE__, "glBegin/End");
+  return segments;
+}
+
+void Draw_Brush_Sphere(const Edit_Hit& centre, float s, std::uint32_t colour) {
+  const Window_Record* first = Window_Record_Of(Window_List_Get(0));
+  const Matrix_4x4 view = first != nullptr ? first->Model_View : Matrix_4x4();
+  const Matrix_4x4 facing = mode_frame::Facing_Viewer(mode_frame::View_Angles_Of(view));
+  float turn[16];
+  const GLubyte r = GLubyte(colour & 0xFF), g = GLubyte((colour >> 8) & 0xFF), b = GLubyte((colour >> 16) & 0xFF);
+  glPushMatrix();
+  glTranslatef(centre.x, centre.y, centre.z);
+  glScalef(s, s, s);
+  glMultMatrixf(facing.to_float(turn));
+  glDisable(GL_LIGHTING);
+  glColor3ub(r, g, b);
+  Wire_Sphere(s);
+  glShadeModel(GL_SMOOTH);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const GLfloat none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  const GLfloat tint[4] = {r / 255.0f, g / 255.0f, b / 255.0f, 0.7f};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, none);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, tint);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, tint);
+  // Just inside the rings and turned away: the shading lies on the far
+  // side of the sphere, behind the wire the viewer sees.
+  glScalef(0.99f, 0.99f, 0.99f);
+  glRotatef(180.0f, 1.0f, 0.0f, 0.0f);
+  Shaded_Hemisphere();
+  glPopMatrix();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_BLEND);
+}
+
+bool Draw_Brush_3D(std::uint64_t bit, bool open) {
+  if (!Countdown_Use()) return false;
+  if (!open || (bit & Draw_Bit) == 0) return false;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glDisable(GL_LIGHTING);
+  glEnable(GL_DEPTH_TEST);
+  Edit_Hit hit;
+  const bool shown = Cursor(&hit);
+  if (shown) {
+    const auto* mode = v_mode.As<std::uint16_t>();
+    const float* const* inc = v_car_inc.As<float*>();
+    const auto* radius = v_radius.As<float>();
+    const float s = (inc != nullptr && *inc != nullptr ? (*inc)[0] : 1.0f) * (radius != nullptr ? *radius : 1.0f);
+    Draw_Brush_Sphere(hit, s, Brush_Colour(mode != nullptr ? std::uint16_t(*mode & 0xFF) : 0));
+  }
+  glDisable(GL_DEPTH_TEST);
+  view::Gl_Errors(Unit_Draw, __LINE__, "Mode Cuda Edit: Draw");
+  glPopMatrix();
+  return shown;
+}
+
+}  // namespace sculpt

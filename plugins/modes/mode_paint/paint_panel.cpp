@@ -1,0 +1,312 @@
+#include "plugins/modes/mode_paint/paint_panel.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "core/model/model_variables.h"
+#include "core/services/help_pages.h"
+#include "gpu/edit_brush.h"
+#include "platform/os/os_export.h"
+#include "plugin_api/plugin_contract.h"
+#include "plugins/modes/common/mode_panel.h"
+#include "plugins/modes/mode_paint/edit_thread.h"
+#include "plugins/modes/mode_paint/paint_texts.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+#include "widgets/buttons.h"
+#include "widgets/hue_edit.h"
+#include "widgets/valuators.h"
+
+namespace paint {
+
+tool_frame::Panel P;
+
+namespace {
+
+// The hue editor's looks: enabled, and disabled (no frame, outlined).
+constexpr std::uint32_t Hue_On = 0x8000040;
+constexpr std::uint32_t Hue_Off = 0x8000063;
+constexpr std::uint32_t Rgb = 0xFFFFFF;
+
+// The brush modes of the buttons, left to right.
+constexpr std::uint16_t Button_Mode[4] = {EDIT_MODE_REMOVE, EDIT_MODE_FILL, EDIT_MODE_GREY_DOWN, EDIT_MODE_GREY_UP};
+// The order a click tries them in: "Mask -", "Mask +", "Grey +", "Grey -".
+constexpr int Click_Order[4] = {0, 1, 3, 2};
+
+struct Widgets {
+  Buttons modes[4];
+  Valuators size;
+  Valuators pressure;
+  Buttons preview;
+  Hue_Edit hue;
+};
+
+std::unique_ptr<Widgets> W;
+bool laid_out = false;
+
+Model_Variable v_radius("$CUDA_EDIT_RADIUS");
+Model_Variable v_pressure("$CUDA_EDIT_PRESSURE");
+Model_Variable v_mode("$CUDA_EDIT_MODE");
+Model_Variable v_preview("$CUDA_PREVIEW_MODE");
+Model_Variable v_colour("$CUDA_PREVIEW_COLOR");
+Model_Variable v_brush_cur("$BRUSH_CUR");
+Model_Variable v_brush_size("$BRUSH_SIZE");
+
+bool Ready() { return W != nullptr && laid_out && P.window != nullptr; }
+bool Painting() { return Ready() && P.Visible(); }
+
+// NaN, which a script may have stored, reads as the lower end.
+float Clamp(float v, float lo, float hi) { return !(v > lo) ? lo : (v > hi ? hi : v); }
+
+// The brush module's current size follows the radius, so the host's 2D
+// cursor shows the brush.
+void Brush_Size_Follow(float radius) {
+  const auto* cur = v_brush_cur.As<std::uint16_t>();
+  std::uint16_t* const* sizes = v_brush_size.As<std::uint16_t*>();
+  if (cur != nullptr && sizes != nullptr && *sizes != nullptr) (*sizes)[*cur] = std::uint16_t(radius);
+}
+
+// A setting through its valuator: clamped to the valuator's range, shown
+// and written back.
+void Through(Valuators Widgets::*v, float* value, float lo, float hi) {
+  *value = Clamp(*value, lo, hi);
+  if (!Ready()) return;
+  Valuators& w = (*W).*v;
+  w.Value = *value;
+  w.Clamp();
+  if (Painting()) w.Adjust();
+  *value = w.Value;
+}
+
+bool Preview_On() {
+  const auto* p = v_preview.As<std::uint8_t>();
+  return p != nullptr && *p != 0;
+}
+
+void Draw_Hue() {
+  // Disabled, it is drawn as an outline only, over the title box's colour.
+  if (!Preview_On()) W->hue.Clear(P.title.Color);
+  W->hue.Draw();
+}
+
+void Preview_Row() {
+  const bool on = Preview_On();
+  Buttons& toggle = W->preview;
+  (void)toggle.Set_Name("%s", on ? paint_texts::Preview_On : paint_texts::Preview_Off);
+  toggle.Light = on ? 1 : 0;
+  W->hue.Flags = on ? Hue_On : Hue_Off;
+  if (const auto* c = v_colour.As<std::uint32_t>()) W->hue.Value = *c & Rgb;
+  W->hue.Init(nullptr);
+  if (!Painting()) return;
+  Draw_Hue();
+  toggle.Draw();
+}
+
+void Layout() {
+  const tool_frame::Metrics& m = P.metrics;
+  const mode_frame::Row row = mode_frame::Inner_Row(P);
+  // From the bottom: the preview row, "Brush Pressure", "Brush Size", the mode buttons.
+  int y = P.title.Y + m.space;
+  mode_frame::Row toggle = row;
+  toggle.w = 3 * m.val_mid;
+  mode_frame::Light_Button(P, W->preview, toggle, y, m.val_mid, paint_texts::Preview_Off);
+  Hue_Edit& hue = W->hue;
+  tool_frame::Place(hue, row.x + toggle.w + m.space, y, row.w - toggle.w - m.space, m.val_mid);
+  tool_frame::Tool_Font(hue, m, 1);
+  (void)hue.Set_Name("%s", paint_texts::Preview);
+  hue.Flags = Preview_On() ? Hue_On : Hue_Off;
+  hue.Init(P.window);
+  y += m.val_mid + m.space;
+  mode_frame::Valuator(P, W->pressure, row, y, m.val_mid, paint_texts::Pressure, 0.1f, 1.0f, 0.01f,
+                       paint_texts::Pressure_Format);
+  y += m.val_mid + m.space;
+  mode_frame::Valuator(P, W->size, row, y, m.val_mid, paint_texts::Size, 1.0f, 50.0f, 1.0f, paint_texts::Size_Format);
+  y += m.val_mid + m.space;
+  for (int i = 0; i < 4; ++i)
+    mode_frame::Light_Button(P, W->modes[i], mode_frame::Row_Part(row, 4, i), y, m.button_big,
+                             paint_texts::Mode_Buttons[i]);
+  laid_out = true;
+}
+
+// The radius from the size valuator, or the pressure from its valuator.
+void Take_Size(float value) {
+  if (float* r = v_radius.As<float>()) *r = value;
+  (void)Ctrl_Update(Own | Own_Size);
+}
+
+void Take_Pressure(float value) {
+  if (float* p = v_pressure.As<float>()) *p = value;
+  (void)Ctrl_Update(Own | Own_Pressure);
+}
+
+void Take_Colour(std::uint32_t colour) {
+  if (auto* c = v_colour.As<std::uint32_t>()) *c = colour & Rgb;
+  (void)Ctrl_Update(Own | Own_Preview);
+}
+
+}  // namespace
+
+void Panel_Refresh(std::uint64_t word) {
+  if ((word & Own) == 0) return;
+  if ((word & Own_Pressure) != 0)
+    if (float* p = v_pressure.As<float>()) Through(&Widgets::pressure, p, 0.1f, 1.0f);
+  if ((word & Own_Size) != 0)
+    if (float* r = v_radius.As<float>()) {
+      Through(&Widgets::size, r, 1.0f, 50.0f);
+      Brush_Size_Follow(*r);
+    }
+  if ((word & Own_Modes) != 0 && Ready()) {
+    const auto* mode = v_mode.As<std::uint16_t>();
+    const std::uint16_t brush = mode != nullptr ? std::uint16_t(*mode & 0xFF) : 0;
+    for (int i = 0; i < 4; ++i) {
+      W->modes[i].Light = brush == Button_Mode[i] ? 1 : 0;
+      if (Painting()) W->modes[i].Adjust();
+    }
+  }
+  if ((word & Own_Preview) != 0 && Ready()) Preview_Row();
+}
+
+void Radius_Add(float clicks) {
+  float* r = v_radius.As<float>();
+  if (r == nullptr) return;
+  *r = Clamp(*r + clicks, 1.0f, 50.0f);
+  Brush_Size_Follow(*r);
+}
+
+void Panel_Free() {
+  W.reset();
+  laid_out = false;
+}
+
+}  // namespace paint
+
+using paint::P;
+using paint::W;
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
+  if (W == nullptr) {
+    W.reset(new (std::nothrow) paint::Widgets);
+    if (W == nullptr) {
+      Error_Memory(Memory_Call::New, __LINE__, "paint_panel", "Widgets", 1, (long long)sizeof(paint::Widgets));
+      return 0;
+    }
+  }
+  mode_frame::Title(P, window, width, height, paint_texts::Title);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
+  if (W == nullptr) return 0;
+  if (window != nullptr)
+    mode_frame::Title(P, window, width, height, paint_texts::Title);
+  else
+    P.Metrics_Again();
+  if (P.window == nullptr) return 0;
+  paint::Layout();
+  paint::Panel_Refresh(paint::Own | paint::Own_Pressure | paint::Own_Size | paint::Own_Modes | paint::Own_Preview);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
+  if (!paint::Painting()) return 1;
+  P.title.Draw();
+  for (Buttons& b : W->modes) b.Draw();
+  W->size.Draw();
+  W->pressure.Draw();
+  W->preview.Draw();
+  paint::Draw_Hue();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, paint_texts::Trace_Ctrl_Click);
+  if (flags == 0) return 1;
+  if (!paint::Ready()) return 0;
+  if (W->size.Select(flags)) {
+    paint::Take_Size(W->size.Read());
+    return 1;
+  }
+  if (W->pressure.Select(flags)) {
+    paint::Take_Pressure(W->pressure.Read());
+    return 1;
+  }
+  if (W->preview.Select(flags)) {
+    if (auto* p = paint::v_preview.As<std::uint8_t>()) *p = *p != 0 ? 0 : 1;
+    (void)paint::Ctrl_Update(paint::Own | paint::Own_Preview);
+    return 1;
+  }
+  if (W->hue.Select(flags)) {
+    paint::Take_Colour(std::uint32_t(W->hue.Read()));
+    return 1;
+  }
+  for (int i : paint::Click_Order) {
+    if (!W->modes[i].Select(flags)) continue;
+    sculpt::Edit_Mode_Set(paint::Button_Mode[i]);
+    (void)paint::Ctrl_Update(paint::Own | paint::Own_Modes);
+    return 1;
+  }
+  return 0;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
+  if (!paint::Ready()) return 1;
+  P.inside = 1;
+  const int event = tool_frame::Motion_Event(flags);
+  for (Buttons& b : W->modes) (void)b.Select(event);
+  (void)W->preview.Select(event);
+  if (W->hue.Select(event) && event == Mouse_Drag) {
+    paint::Take_Colour(std::uint32_t(W->hue.Read()));
+  } else if (W->size.Select(event) && event == Mouse_Drag) {
+    paint::Take_Size(W->size.Read());
+  } else if (W->pressure.Select(event) && event == Mouse_Drag) {
+    paint::Take_Pressure(W->pressure.Read());
+  }
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int, int) {
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, paint_texts::Trace_Ctrl_Scroll, clicks);
+  if (paint::Ready()) {
+    if (W->size.Select(Mouse_Hit_Test)) {
+      paint::Take_Size(W->size.Scroll(-clicks));
+      return 1;
+    }
+    if (W->pressure.Select(Mouse_Hit_Test)) {
+      paint::Take_Pressure(W->pressure.Scroll(-clicks));
+      return 1;
+    }
+    if (W->hue.Select(Mouse_Hit_Test)) {
+      paint::Take_Colour(std::uint32_t(W->hue.Scroll(-clicks)));
+      return 1;
+    }
+  }
+  paint::Radius_Add(float(clicks));
+  (void)paint::Ctrl_Update(paint::Own | paint::Own_Size);
+  return 0;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
+  const char* anchor = nullptr;
+  if (paint::Ready()) {
+    for (Buttons& b : W->modes)
+      if (b.Select(Mouse_Hit_Test)) anchor = paint_texts::Anchor_Mode;
+    if (W->size.Select(Mouse_Hit_Test)) anchor = paint_texts::Anchor_Size;
+    if (W->pressure.Select(Mouse_Hit_Test)) anchor = paint_texts::Anchor_Pressure;
+    if (W->preview.Select(Mouse_Hit_Test) || W->hue.Select(Mouse_Hit_Test)) anchor = paint_texts::Anchor_Preview;
+  }
+  (void)Fct_Help(paint_texts::Help_Topic, anchor);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
+  if (!paint::Painting() || P.inside == 0) return 1;
+  P.inside = 0;
+  for (Buttons& b : W->modes) b.Deselect();
+  W->size.Deselect();
+  W->pressure.Deselect();
+  W->preview.Deselect();
+  W->hue.Deselect();
+  return 1;
+}
