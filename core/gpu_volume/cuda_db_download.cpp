@@ -57,13 +57,14 @@ void* Host_Block(Vorlan_Buffer* buffer, std::uint64_t count, std::uint32_t size,
 int Download_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names& names, const Download_Part& part,
                  bool car) {
   const double t0 = Cuda_Slice_Now();
-  Gpu_Hold hold(part.name);
   const std::uint64_t count = cuda_vars::Count(vol.res);
   if (count == 0) return 0;
+  // The buffers before the GPU lock (see Download_TAG).
   Vorlan_Buffer* b_res = Buffer_Make(node, names.id_res, names.res, 12, part.name, __LINE__);
   Vorlan_Buffer* b_org = Buffer_Make(node, names.id_org, names.org, 24, part.name, __LINE__);
   Vorlan_Buffer* b_gli = Buffer_Make(node, names.id_gli, names.gli, 0, part.name, __LINE__);
   if (b_res == nullptr || b_org == nullptr || b_gli == nullptr) return 0;
+  Gpu_Hold hold(part.name);
   auto* res = static_cast<std::uint16_t*>(Data_Of(b_res, 12));
   auto* org = static_cast<float*>(Data_Of(b_org, 24));
   if (res == nullptr || org == nullptr) return 0;
@@ -115,12 +116,15 @@ int Download_Sav(const cuda_vars::Volume& vol) {
 int Download_TAG(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names& names, const Download_Part& part,
                  bool car) {
   const double t0 = Cuda_Slice_Now();
-  Gpu_Hold hold(part.name);
   const std::uint64_t count = cuda_vars::Count(vol.res);
   if (count == 0 || node == nullptr) return 0;
+  // The buffers before the GPU lock: a new buffer raises an update, which
+  // enters "Critical_Region", and the 2D draw holds that region while it
+  // waits for the GPU lock to download a frame's labels.
   Vorlan_Buffer* b_res = Buffer_Make(node, names.id_res, names.res, 12, part.name, __LINE__);
   Vorlan_Buffer* b_tag = Buffer_Make(node, names.id_tag, names.tag, 0, part.name, __LINE__);
   if (b_res == nullptr || b_tag == nullptr) return 0;
+  Gpu_Hold hold(part.name);
   auto* res = static_cast<std::uint16_t*>(Data_Of(b_res, 12));
   if (res == nullptr) return 0;
   if (std::memcmp(res, vol.res, 6) != 0) {

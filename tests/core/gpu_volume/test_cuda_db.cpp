@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/time_slice.h"
+#include "core/model/critical_region.h"
 #include "gpu/access_lock.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/testkit/capture_sink.h"
@@ -59,6 +61,31 @@ TEST_F(Cuda_DB, FlagBitsBringGreyLevelsSaveCopyAndLabels) {
   EXPECT_EQ(std::vector<float>(w.loc_sav, w.loc_sav + 24), Ramp(24, 0.5f));
   EXPECT_STREQ(w.node->User_Get(USER_CUDA_CAR_GLI)->Name_Get(), "Cuda Car_GLI");
   EXPECT_STREQ(w.node->User_Get(USER_CUDA_CAR_TAG)->Name_Get(), "Cuda Car_TAG");
+}
+
+// A download that makes its host buffers raises an update, which enters
+// "Critical_Region"; the 2D draw holds that region and then waits for the
+// GPU lock. So the download makes its buffers before it takes the GPU lock:
+// a drawer holding the region still gets the lock, and no wait times out.
+TEST_F(Cuda_DB, NewBuffersAreMadeBeforeTheGpuLockIsTaken) {
+  testkit::Capture_Sink sink;
+  w.timeout = 2;
+  w.Use_Group();
+  w.Wrk_Volume(3, 2, 2, {}, Bytes(12, 5));
+  std::thread download;
+  {
+    Access_Guard drawing("test: 2D draw");
+    ASSERT_TRUE(drawing);
+    download = std::thread([] { (void)Cuda_Wrk_2_Loc(0x20); });
+    // The first new buffer is attached; its update now waits for the region.
+    while (w.node->User_Get(USER_CUDA_WRK_RES) == nullptr) std::this_thread::yield();
+    Access_Cuda_Data_Init("test: frame labels");
+    EXPECT_EQ(Access_Cuda_Owned(), 1);
+    Access_Cuda_Data_End("test: frame labels");
+  }
+  download.join();
+  EXPECT_FALSE(sink.contains(Level_Error, "Deadlock"));
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_WRK_TAG, 12), Bytes(12, 5));
 }
 
 TEST_F(Cuda_DB, GreyDownloadMakesResOrgAndGreyBuffersOnly) {
