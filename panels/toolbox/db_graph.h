@@ -63,6 +63,12 @@ int DB_Graph_Click(int base, int nb, DB_List* pt, int flags, int x_c, int y_c);
 // Delete (DB_KEY_DELETE) over a box dissolves its level: 0 when the node has
 // no parent, else 1.
 int DB_Graph_Key(int base, int nb, DB_List* pt, int key, int x_c, int y_c);
+class Boxs;
+// Draws the graph of database `base` into `box`, the list box, at the
+// view's scroll positions (laying the rows out first); the content size
+// goes to *content. 1 when drawn, 0 without an item array.
+int DB_Graph_Draw(Boxs& box, const DB_View& view, int base, int nb, DB_List* pt, DB_Content* content);
+
 // The number of sources of the drag in progress (0: none).
 int DB_Graph_Drag_Count();
 // Ends a drag without dropping (a motion without a button).

@@ -103,3 +103,9 @@ struct DB_View {
   int Row_At(int py) const { return (Top() - py - 9) / DB_ROW_HEIGHT; }
   int Column_At(int px) const { return Content_X(px) / DB_LEVEL_WIDTH; }
 };
+
+// Content size of a draw of the tree or the graph, for the scroll bars.
+struct DB_Content {
+  int width = 0;
+  int height = 0;
+};

@@ -11,6 +11,9 @@
 #include <cstdint>
 
 #include "panels/toolbox/db_list.h"
+#include "widgets/boxes.h"
+#include "widgets/buttons.h"
+#include "widgets/sliders.h"
 
 // Mode word: bits 0-3 the database (1, 2 or 3), bit 4 the graph mode.
 inline constexpr std::uint32_t DB_MODE_BASE_MASK = 0xF;
@@ -44,8 +47,22 @@ class Tool_DB_List {
   // The items' selection back to the objects, with the update bits after.
   virtual void List_Select_To_DB(int nb, DB_List* pt) = 0;
 
-  // The list box (logical coordinates) and the interface space S.
+  // The list box (logical coordinates) and the interface space S, for an
+  // owner that lays nothing out (no widgets are placed).
   void List_Area_Set(int x, int y, int w, int h, int space);
+  // Lays the panel's widgets out in the owner's area (its position, size,
+  // border, colour and font are passed on) with the interface space S, the
+  // small valuator size V and the small button height B the owner read;
+  // `Init` binds them to the area's window. Returns 1.
+  int Resize(const Boxs& area, int space, int val, int button);
+  // Draws the frame, the buttons (or the graph's two labels), the tree or
+  // the graph, and the scroll bars. Nothing before the first Resize.
+  void Draw();
+  // Wheel steps (positive away from the user) with the cursor at (x, y):
+  // 1 when a scroll bar moved.
+  int Scroll(int steps, int x, int y);
+  // The cursor left the owner's window: buttons and bars lose their hover.
+  void Leave();
   // The height an owner reserves for `rows` rows with its metrics.
   int Height(std::uint16_t rows, int button, int border, int space) const;
   // A press or release (kit flags) at (x, y) with DB_KEY_* modifiers; 1
@@ -69,6 +86,13 @@ class Tool_DB_List {
   // True while a drag (rubber band or graph connector) is in progress.
   static bool Drag_Active();
 
+  Boxs box_frame, box_list;
+  // Edge zones that scroll the list while a drag is held over them.
+  Boxs box_top, box_bottom, box_left, box_right;
+  Labels label_warning, label_message;
+  Sliders slider_v, slider_h;
+  Buttons button_all, button_none;
+
   int list_nb = 0;
   DB_List* list_pt = nullptr;
   std::uint32_t mode = 0;
@@ -80,4 +104,19 @@ class Tool_DB_List {
   int Database() const { return int(mode & DB_MODE_BASE_MASK); }
   bool Graph() const { return (mode & DB_MODE_GRAPH) != 0; }
   void Rebuild();
+  // Redraws the list box (tree or graph) when the panel has a window.
+  void Draw_View();
+  // A press on a scroll bar or one of the two buttons; 1 when taken.
+  int Bar_Click(int flags);
+  int Button_Click(int flags);
+  // While a drag is held over an edge zone: the bars step (3 units, 12 in
+  // graph mode); 1 when one moved.
+  int Edge_Scroll();
+  // The rubber band between the press point and (x, y), XOR-drawn after the
+  // previous one is erased; forgotten when a redraw erased it.
+  void Band_Follow(int x, int y);
+  static void Drag_Forget_Band();
+  // The scroll bars' positions into the view, and back after a fit.
+  void Positions_From_Bars();
+  bool Laid_Out() const { return box_list.Window != nullptr; }
 };

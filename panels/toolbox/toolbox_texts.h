@@ -26,6 +26,7 @@ inline constexpr char TOOLBOX_FRAME_ONE[] = "%d (%dx%d)";
 
 // Trace lines at level 15.
 inline constexpr char TOOLBOX_TRACE_CLICK[] = "in Tool_DB_List::Click(up_down=0x%08x)";
+inline constexpr char TOOLBOX_TRACE_DRAW[] = "in Tool_DB_List::Draw()";
 inline constexpr char TOOLBOX_TRACE_HEIGHT[] = "in Tool_DB_List::Height()";
 inline constexpr char TOOLBOX_TRACE_KEYBOARD[] = "in Tool_DB_List::Keyboard(key=0x%08x)";
 inline constexpr char TOOLBOX_TRACE_VIEW_CLICK[] = "in DB_2D_Class_List_Click(up_down=0x%08x)";

@@ -39,6 +39,7 @@ Metrics Read() {
   m.title_big = Size("$INTERFACE_TITLE_DIM_BIG", m.title_big);
   m.button_sml = Size("$INTERFACE_BUTTON_DIM_SML", m.button_sml);
   m.button_big = Size("$INTERFACE_BUTTON_DIM_BIG", m.button_big);
+  m.val_sml = Size("$INTERFACE_VAL_DIM_SML", m.val_sml);
   m.val_mid = Size("$INTERFACE_VAL_DIM_MID", m.val_mid);
   m.list_sml = Size("$INTERFACE_LIST_DIM_SML", m.list_sml);
   m.list_big = Size("$INTERFACE_LIST_DIM_BIG", m.list_big);

@@ -17,6 +17,7 @@ struct Metrics {
   int title_big = 22;
   int button_sml = BUT_DIM;
   int button_big = BUT_DIM;
+  int val_sml = VAL_SMALL;
   int val_mid = VAL_DIM;
   int list_sml = BUT_DIM;
   int list_big = 2 * BUT_DIM;

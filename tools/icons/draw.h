@@ -29,6 +29,10 @@ void Draw_Cylinder(Picture& picture, const char* arg);
 // arg: the two capitals of the modality ("CT", "MR", ...).
 void Draw_Modality(Picture& picture, const char* arg);
 
+// arg: "yellow" (partly chosen) or "green" (chosen).
+void Draw_Check(Picture& picture, const char* arg);
+void Draw_Anchor(Picture& picture, const char* arg);
+
 // 16 × 16 drive glyphs of the folder trees. arg: "computer", "floppy",
 // "fixed", "cdrom" or "remote".
 void Draw_Drive(Picture& picture, const char* arg);

@@ -196,7 +196,7 @@ void Draw_Modality(Picture& p, const char* arg) {
   };
   constexpr Badge badges[] = {{"CT", Rgb(70, 110, 170)},  {"MR", Rgb(55, 135, 105)}, {"NM", Rgb(145, 85, 160)},
                               {"PH", Rgb(170, 115, 55)},  {"US", Rgb(55, 125, 160)}, {"XA", Rgb(170, 65, 65)},
-                              {"RX", Rgb(105, 108, 120)}};
+                              {"RX", Rgb(105, 108, 120)}, {"OT", Rgb(120, 120, 90)}};
   Colour colour = Rgb(105, 108, 120);
   for (const Badge& b : badges)
     if (std::strcmp(b.text, arg) == 0) colour = b.colour;
@@ -205,6 +205,30 @@ void Draw_Modality(Picture& p, const char* arg) {
   for (int x : {0, 15})
     for (int y : {2, 13}) p.Clear(x, y);
   Draw_Pixel_Text(p, arg, (16 - Pixel_Text_Width(arg, 2)) / 2, 4, 2, Rgb(250, 250, 250));
+}
+
+// A tick mark: yellow for a group partly chosen, green for one chosen whole.
+void Draw_Check(Picture& p, const char* arg) {
+  const bool green = std::strcmp(arg, "green") == 0;
+  const Colour c = green ? Rgb(40, 190, 60) : Rgb(235, 205, 40);
+  const Colour edge = Shade(c, 0.55f);
+  for (int d = -1; d <= 1; ++d) {
+    p.Line(2, 8 + d, 6, 12 + d, d == 0 ? c : edge);
+    p.Line(6, 12 + d, 13, 3 + d, d == 0 ? c : edge);
+  }
+  p.Line(2, 8, 6, 12, c);
+  p.Line(6, 12, 13, 3, c);
+}
+
+// The anchor over the top of a tree: a ring, a shank and two flukes.
+void Draw_Anchor(Picture& p, const char* /*arg*/) {
+  const Colour c = Rgb(90, 110, 150);
+  p.Frame_Rect(6, 1, 9, 4, c);
+  p.Line(7, 5, 7, 14, c);
+  p.Line(8, 5, 8, 14, c);
+  p.Line(4, 6, 11, 6, c);
+  p.Line(2, 10, 7, 14, c);
+  p.Line(13, 10, 8, 14, c);
 }
 
 }  // namespace icons
