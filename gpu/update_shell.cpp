@@ -32,7 +32,7 @@ Model_Variable v_poly_ind("$CUDA_POLY_IND");
 Model_Variable v_poly_col("$CUDA_POLY_COL");
 Model_Variable v_flag("$CUDA_FLAG");
 
-signed char exponents[8] = {18, 18, 18, 18, 18, 18, 18, 18};
+signed char exponents[11] = {18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18};
 
 void Flag_Set(std::uint32_t set, std::uint32_t clear) {
   if (auto* flag = v_flag.As<std::uint32_t>()) *flag = (*flag & ~clear) | set;
@@ -46,6 +46,45 @@ void Run(int kernel, Chunk_Launch_Fct launch, Shell_Region_Args* r, const char* 
   (void)Cuda_Launch_Chunked(s, static_cast<int>(count));
 }
 
+// Room for at least `need` items in the list at *slot (holding `used`
+// items of `size` bytes, room `*cap`): a list short of room is moved to one
+// with an eighth more, so that updates that keep adding copy it seldom.
+template <typename T>
+void Grow(T** slot, std::uint32_t used, std::uint32_t need, std::uint32_t* cap, std::size_t per, const char* label) {
+  if (need <= *cap && *slot != nullptr) return;
+  const std::uint32_t room = Shell_Round32(std::uint64_t(need) + need / 8);
+  T* list = Shell_Alloc<T>(std::size_t(room) * per, "cudaMalloc[poly_index]");
+  CUDA_FATAL_CHECK(cudaMemset(list, 0, std::size_t(room) * per * sizeof(T)), "cudaMemset[cuda_cube]");
+  if (used != 0 && *slot != nullptr)
+    CUDA_FATAL_CHECK(cudaMemcpy(list, *slot, std::size_t(used) * per * sizeof(T), cudaMemcpyDeviceToDevice),
+                     "cudaMemset[cuda_cube]");
+  Stage_Free(slot, label);
+  *slot = list;
+  *cap = room;
+}
+
+// The triangle places left when fewer triangles came than went: the list's
+// last triangles move into those below its new end.
+void Fill_Holes(Shell_Region_Args* r, Cuda_Step_Timer* timer) {
+  const std::uint32_t left = r->dropped - r->added;
+  r->tail_empty = Shell_Alloc<std::uint32_t>(std::size_t(left) + 1, "cudaMalloc[poly_index]");
+  r->hole_flag = Shell_Alloc<std::uint32_t>(std::size_t(left) + 1, "cudaMalloc[poly_index]");
+  r->hole_at = Shell_Alloc<std::uint32_t>(left, "cudaMalloc[poly_index]");
+  CUDA_FATAL_CHECK(cudaMemset(r->tail_empty, 0, (std::size_t(left) + 1) * 4), "cudaMemset[cuda_cube]");
+  CUDA_FATAL_CHECK(cudaMemset(r->hole_flag, 0, (std::size_t(left) + 1) * 4), "cudaMemset[cuda_cube]");
+  Run(8, Poly_Hole_Mark_Launch, r, "cudaDeviceSynchronize[Polygon_List_Compact]", "Cuda_Update_Shell (holes)", left);
+  (void)Cuda_Scan(r->hole_flag, left + 1);
+  Run(9, Poly_Hole_Place_Launch, r, "cudaDeviceSynchronize[Polygon_List_Compact]", "Cuda_Update_Shell (holes)", left);
+  Run(10, Poly_Tail_Keep_Launch, r, "cudaDeviceSynchronize[Polygon_List_Compact]", "Cuda_Update_Shell (holes)", left);
+  (void)Cuda_Scan(r->tail_empty, left + 1);
+  Run(6, Polygon_List_Compact_Launch, r, "cudaDeviceSynchronize[Polygon_List_Compact]", "Cuda_Update_Shell (compact)",
+      left);
+  Stage_Free(&r->tail_empty, "cudaFree[poly_flag]");
+  Stage_Free(&r->hole_flag, "cudaFree[poly_flag]");
+  Stage_Free(&r->hole_at, "cudaFree[poly_flag]");
+  timer->Step("Cuda_Update_Shell (compact)");
+}
+
 // The update proper; `box` is the cube region, the lists exist and fit.
 void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Timer* timer) {
   Vox_Info** vox = v_vox.As<Vox_Info*>();
@@ -54,7 +93,7 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   float** node_pos = v_node_pos.As<float*>();
   std::uint32_t** poly_ind = v_poly_ind.As<std::uint32_t*>();
   std::uint8_t** poly_col = v_poly_col.As<std::uint8_t*>();
-  const Shell_Buffers& kept = Shell_Kept();
+  Shell_Buffers& kept = Shell_Kept();
 
   Shell_Region_Args r{};
   Shell_Launch_Args(&r.s, res);
@@ -66,28 +105,28 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   r.my = std::min<std::uint32_t>(r.ny + 1, res[1] - r.y0);
   r.mz = std::min<std::uint32_t>(r.nz + 1, res[2] - r.z0);
   const std::uint32_t n_r = r.nx * r.ny * r.nz, n_m = r.mx * r.my * r.mz;
-  const std::uint32_t old_polys = *poly_nb, old_nodes = *node_nb;
-  const std::uint32_t n_c = kept.cubes;
+  const std::uint32_t region_groups = (n_r + Shell_Group - 1) / Shell_Group;
+  r.old_polys = *poly_nb;
+  r.old_nodes = *node_nb;
 
   r.cube_ident = Shell_Alloc<std::uint8_t>(n_r, "cudaMalloc[cube_ident]");
   Stage_Turn("Cuda_Update_Shell (mem1!)");
   Run(0, Marching_Cube_Geom_Launch, &r, "cudaDeviceSynchronize[Marching_Cube_Update]", "Cuda_Update_Shell (geom)",
       n_r);
-  r.s.poly_index = Shell_Alloc<std::uint32_t>((n_r + Shell_Group - 1) / Shell_Group, "cudaMalloc[poly_index]");
-  r.poly_flag = Shell_Alloc<std::uint32_t>(std::size_t(old_polys) + 1, "cudaMalloc[poly_index]");
-  CUDA_FATAL_CHECK(cudaMemset(r.poly_flag, 0, (std::size_t(old_polys) + 1) * 4), "cudaMemset[cuda_cube]");
+  r.s.poly_index = Shell_Alloc<std::uint32_t>(region_groups, "cudaMalloc[poly_index]");
+  r.drop_index = Shell_Alloc<std::uint32_t>(region_groups, "cudaMalloc[poly_index]");
   // Marks over the node region only: the work stays with the box.
   r.node_flag = Shell_Alloc<std::uint32_t>(n_m, "cudaMalloc[poly_index]");
   CUDA_FATAL_CHECK(cudaMemset(r.node_flag, 0, std::size_t(n_m) * 4), "cudaMemset[cuda_cube]");
   Stage_Turn("Cuda_Update_Shell (mem4b!)");
   Run(1, Marching_Cube_Update_Launch, &r, "cudaDeviceSynchronize[Marching_Cube_Update]",
       "Cuda_Update_Shell (update)", n_r);
-  const std::uint32_t dropped = Cuda_Scan(r.poly_flag, old_polys + 1);
-  const std::uint32_t added = Cuda_Scan(r.s.poly_index, (n_r + Shell_Group - 1) / Shell_Group);
+  r.dropped = Cuda_Scan(r.drop_index, region_groups);
+  r.added = Cuda_Scan(r.s.poly_index, region_groups);
   timer->Step("Cuda_Update_Shell (Scan2!)");
-  if (dropped != 0)
-    Run(2, Polygon_Update_Vox_Launch, &r, "cudaDeviceSynchronize[Polygon_Update_Vox]", "Cuda_Update_Shell (vox)",
-        n_c);
+  r.drop_list = Shell_Alloc<std::uint32_t>(r.dropped, "cudaMalloc[poly_index]");
+  if (r.dropped != 0)
+    Run(2, Poly_Drop_Launch, &r, "cudaDeviceSynchronize[Polygon_Update_Vox]", "Cuda_Update_Shell (vox)", n_r);
 
   r.s.node_pos = *node_pos;
   Run(3, Node_Visit_Existing_Launch, &r, "cudaDeviceSynchronize[Node_Visit_Existing]",
@@ -97,46 +136,41 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   Stage_Turn("Cuda_Update_Shell (mem5!)");
   Run(4, Node_Visit_New_Launch, &r, "cudaDeviceSynchronize[Node_Visit_New]", "Cuda_Update_Shell (visit2)", n_m);
   const std::uint32_t new_nodes = Cuda_Scan(r.node_count, 3 * node_groups);
-  float* nodes = Shell_Alloc<float>(std::size_t(Shell_Round32(old_nodes + new_nodes)) * 3, "cudaMalloc[poly_index]");
-  if (old_nodes != 0)
-    CUDA_FATAL_CHECK(cudaMemcpy(nodes, *node_pos, std::size_t(old_nodes) * 12, cudaMemcpyDeviceToDevice),
-                     "cudaMemset[cuda_cube]");
+  // New nodes go after the old ones, in place while there is room; a list
+  // that moves is a list the drawer must not read meanwhile.
+  Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
+  if (kept.node_buf != *node_pos) kept.node_cap = Shell_Round32(r.old_nodes);
+  Grow(node_pos, r.old_nodes, r.old_nodes + new_nodes, &kept.node_cap, 3, "cudaFree[Cuda_Node_Pos]");
+  kept.node_buf = *node_pos;
   Stage_Turn("Cuda_Update_Shell (mem6c)");
-  r.old_nodes = old_nodes;
-  r.s.node_pos = nodes;
+  r.s.node_pos = *node_pos;
   Run(5, Node_Append_Launch, &r, "cudaDeviceSynchronize[Node_Append]", "Cuda_Update_Shell (node)", n_m);
+  *node_nb = r.old_nodes + new_nodes;
   Stage_Free(&r.node_flag, "cudaFree[node_flag]");
   Stage_Free(&r.node_count, "cudaFree[node_count]");
 
-  Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
-  const std::uint32_t polys = old_polys + added - dropped;
-  std::uint32_t* list = Shell_Alloc<std::uint32_t>(std::size_t(Shell_Round32(polys)) * 3, "cudaMalloc[poly_index]");
-  CUDA_FATAL_CHECK(cudaMemset(list, 0, std::size_t(Shell_Round32(polys)) * 12), "cudaMemset[cuda_cube]");
-  // Colour codes move with their triangles; new triangles start at 0.
-  std::uint8_t* colours = Shell_Alloc<std::uint8_t>(Shell_Round32(polys), "cudaMalloc[Cuda_Poly_Col]");
-  CUDA_FATAL_CHECK(cudaMemset(colours, 0, Shell_Round32(polys)), "cudaMemset[Cuda_Poly_Col]");
-  Stage_Turn("Cuda_Update_Shell (mem7b)");
-  r.s.poly_ind = list;
-  r.old_poly_ind = *poly_ind;
-  r.old_poly_col = *poly_col;
-  r.new_poly_col = colours;
-  if (old_polys != 0)
-    Run(6, Polygon_List_Compact_Launch, &r, "cudaDeviceSynchronize[Polygon_List_Compact]",
-        "Cuda_Update_Shell (compact)", old_polys);
-  Stage_Free(&r.poly_flag, "cudaFree[poly_flag]");
-  r.surviving = old_polys - dropped;
-  Run(7, Poly_Append_Launch, &r, "cudaDeviceSynchronize[Poly_Append]", "Cuda_Update_Shell (poly)", n_r);
+  r.end = r.old_polys + r.added - r.dropped;
+  if (kept.poly_buf != *poly_ind) kept.poly_cap = 0;
+  if (r.end > kept.poly_cap) {
+    std::uint32_t cap = kept.poly_cap;
+    Grow(poly_ind, r.old_polys, r.end, &cap, 3, "cudaFree[Cuda_Poly_Ind]");
+    cap = kept.poly_cap;
+    Grow(poly_col, r.old_polys, r.end, &cap, 1, "cudaFree[Cuda_Poly_Col]");
+    Grow(&kept.poly_cube, r.old_polys, r.end, &kept.poly_cap, 1, "cudaFree[Cuda_Poly_Ind]");
+    kept.poly_buf = *poly_ind;
+    Stage_Turn("Cuda_Update_Shell (mem7b)");
+  }
+  r.s.poly_ind = *poly_ind;
+  r.s.poly_cube = kept.poly_cube;
+  r.poly_col = *poly_col;
+  if (r.added != 0)
+    Run(7, Poly_Append_Launch, &r, "cudaDeviceSynchronize[Poly_Append]", "Cuda_Update_Shell (poly)", n_r);
+  if (r.added < r.dropped) Fill_Holes(&r, timer);
+  *poly_nb = r.end;
+  Stage_Free(&r.drop_list, "cudaFree[poly_flag]");
+  Stage_Free(&r.drop_index, "cudaFree[poly_flag]");
   Stage_Free(&r.cube_ident, "cudaFree[cube_ident]");
   Stage_Free(&r.s.poly_index, "cudaFree[poly_count]");
-
-  Stage_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
-  *poly_col = colours;
-  Stage_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
-  *node_pos = nodes;
-  *node_nb = old_nodes + new_nodes;
-  Stage_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
-  *poly_ind = list;
-  *poly_nb = polys;
   timer->Step("Cuda_Update_Shell (end)");
 }
 
@@ -163,12 +197,17 @@ float Cuda_Update_Shell(std::uint32_t* word) {
   // and maps it would read are missing or of another volume, so the
   // surface is built whole instead.
   const Shell_Buffers& kept = Shell_Kept();
-  const bool fits = kept.valid && kept.res[0] == res[0] && kept.res[1] == res[1] && kept.res[2] == res[2] &&
-                    Stage_Array<Vox_Info>(v_vox) != nullptr && v_node_nb.As<std::uint32_t>() != nullptr &&
-                    v_poly_nb.As<std::uint32_t>() != nullptr &&
-                    (*v_node_nb.As<std::uint32_t>() == 0 || Stage_Array<float>(v_node_pos) != nullptr) &&
-                    (*v_poly_nb.As<std::uint32_t>() == 0 || (Stage_Array<std::uint32_t>(v_poly_ind) != nullptr &&
-                                                              Stage_Array<std::uint8_t>(v_poly_col) != nullptr));
+  const std::uint32_t* node_nb = v_node_nb.As<std::uint32_t>();
+  const std::uint32_t* poly_nb = v_poly_nb.As<std::uint32_t>();
+  const bool counts = node_nb != nullptr && poly_nb != nullptr && v_poly_ind.As<std::uint32_t*>() != nullptr &&
+                      v_poly_col.As<std::uint8_t*>() != nullptr && v_node_pos.As<float*>() != nullptr;
+  const bool fits = counts && kept.valid && kept.res[0] == res[0] && kept.res[1] == res[1] && kept.res[2] == res[2] &&
+                    Stage_Array<Vox_Info>(v_vox) != nullptr &&
+                    (*node_nb == 0 || Stage_Array<float>(v_node_pos) != nullptr) &&
+                    (*poly_nb == 0 || (Stage_Array<std::uint32_t>(v_poly_ind) != nullptr &&
+                                       Stage_Array<std::uint8_t>(v_poly_col) != nullptr &&
+                                       kept.poly_cube != nullptr && kept.poly_buf == *v_poly_ind.As<std::uint32_t*>() &&
+                                       kept.poly_cap >= *poly_nb));
   if (!fits) {
     Access_Cuda_Data_End(kName);
     return Cuda_Compute_Shell();

@@ -28,12 +28,21 @@ struct Shell_Buffers {
   std::uint32_t cubes = 0;
   std::uint32_t map_size = 0;
   std::uint32_t* map[3] = {nullptr, nullptr, nullptr};
+  // The cube of each triangle, which the update needs to move a triangle
+  // and its record entry together.
+  std::uint32_t* poly_cube = nullptr;
+  // Room (triangles, nodes) of the lists the stage allocated last, and
+  // which lists those were: the update grows them in place up to that room.
+  std::uint32_t poly_cap = 0, node_cap = 0;
+  const void* poly_buf = nullptr;
+  const void* node_buf = nullptr;
   std::uint16_t res[3] = {0, 0, 0};
   bool valid = false;
 };
 
-// [thread holding the GPU lock] The kept buffers of the full build.
-const Shell_Buffers& Shell_Kept();
+// [thread holding the GPU lock] The kept buffers of the full build, which
+// the update edits.
+Shell_Buffers& Shell_Kept();
 // [thread holding the GPU lock] The face table on the device: the one copy
 // gpu/shell_face.cpp uploads, which the GPU module also publishes as
 // `$CUDA_SHELL_FACE`.

@@ -56,13 +56,21 @@ void Run(signed char* exponent, Chunk_Launch_Fct launch, Shell_Args* args, const
 
 }  // namespace
 
-const Shell_Buffers& Shell_Kept() { return kept; }
+Shell_Buffers& Shell_Kept() { return kept; }
 
 const std::uint16_t* Shell_Face() { return Shell_Face_Device(); }
+
+Shell_Rows Shell_Rows_Of(const std::uint16_t* res, unsigned threads) {
+  if (res[0] < 2 || res[1] < 2 || res[2] < 2) return Shell_Rows{};
+  const std::uint32_t row_blocks = (res[0] - 1u + threads - 1u) / threads;
+  return Shell_Rows{row_blocks, std::uint64_t(res[1] - 1u) * (res[2] - 1u) * row_blocks * threads};
+}
 
 void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res) {
   *a = Shell_Args{};
   a->rx = res[0], a->ry = res[1], a->rz = res[2];
+  a->div_x = Shell_Div_Of(res[0] != 0 ? res[0] : 1u);
+  a->div_y = Shell_Div_Of(res[1] != 0 ? res[1] : 1u);
   const float* threshold = v_threshold.As<float>();
   a->threshold = threshold != nullptr ? *threshold : 45.0f;
   a->tag = Stage_Array<std::uint8_t>(v_wrk_tag);
@@ -74,6 +82,9 @@ int Cuda_Cleanup_Geom() {
   Access_Cuda_Data_Init("Cuda_Cleanup_Geom");
   Stage_Free(v_poly_col.As<std::uint8_t*>(), "cudaFree[Cuda_Poly_Col]");
   Stage_Free(v_poly_ind.As<std::uint32_t*>(), "cudaFree[Cuda_Poly_Ind]");
+  Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
+  kept.poly_cap = kept.node_cap = 0;
+  kept.poly_buf = kept.node_buf = nullptr;
   if (auto* n = v_poly_nb.As<std::uint32_t>()) *n = 0;
   Stage_Free(v_node_pos.As<float*>(), "cudaFree[Cuda_Node_Pos]");
   if (auto* n = v_node_nb.As<std::uint32_t>()) *n = 0;
@@ -87,6 +98,7 @@ int Cuda_Cleanup_Shell() {
   Stage_Free(v_vox.As<Vox_Info*>(), "cudaFree[Cuda_Shell_Vox]");
   const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
   for (int axis = 0; axis < 3; ++axis) Stage_Free(&kept.map[axis], free_labels[axis]);
+  Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
   kept = Shell_Buffers{};
   Access_Cuda_Data_End("Cuda_Cleanup_Shell");
   return Cuda_Cleanup_Geom();
@@ -106,9 +118,11 @@ float Cuda_Compute_Shell() {
       poly_col == nullptr)
     return 0.0f;
   const std::uint64_t n_v64 = std::uint64_t(res[0]) * res[1] * res[2];
-  // The kernels number voxels in 32 bits.
+  // The kernels number voxels and the lanes of cube rows in 32 bits.
+  const Shell_Rows rows = Shell_Rows_Of(res, kThreads);
   int checked = 0;
-  if (!Stage_Launch_Count(n_v64 + 31, kName, &checked)) return 0.0f;
+  if (!Stage_Launch_Count(n_v64 + 31, kName, &checked) || !Stage_Launch_Count(rows.lanes, kName, &checked))
+    return 0.0f;
 
   Access_Cuda_Data_Init(kName);
   Cuda_Step_Timer timer;
@@ -127,15 +141,16 @@ float Cuda_Compute_Shell() {
   const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
   const char* alloc_labels[3] = {"cudaMalloc[Shell_Node_X]", "cudaMalloc[Shell_Node_Y]", "cudaMalloc[Shell_Node_Z]"};
   const char* set_labels[3] = {"cudaMemset[Shell_Node_X]", "cudaMemset[Shell_Node_Y]", "cudaMemset[Shell_Node_Z]"};
+  // The node pass writes every entry of the volume's voxels; the rounding
+  // past them is cleared once, with the allocation.
   if (map_size != kept.map_size) {
     for (int axis = 0; axis < 3; ++axis) {
       Stage_Free(&kept.map[axis], free_labels[axis]);
       kept.map[axis] = Shell_Alloc<std::uint32_t>(map_size, alloc_labels[axis]);
+      CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
     }
     kept.map_size = map_size;
   }
-  for (int axis = 0; axis < 3; ++axis)
-    CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
   kept.res[0] = res[0], kept.res[1] = res[1], kept.res[2] = res[2];
   kept.valid = false;
   timer.Step("Cuda_Compute_Shell (mem1)");
@@ -144,17 +159,24 @@ float Cuda_Compute_Shell() {
   Shell_Launch_Args(&a, res);
   a.vox = *vox_slot;
   for (int axis = 0; axis < 3; ++axis) a.map[axis] = kept.map[axis];
-  const std::uint32_t cube_groups = (n_c + Shell_Group - 1) / Shell_Group;
+  a.row_blocks = rows.row_blocks;
+  const bool cubes = rows.lanes != 0;
+  const std::uint32_t lanes = std::uint32_t(rows.lanes), cube_groups = lanes / Shell_Group;
   const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
-  a.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
-  Stage_Turn("Cuda_Compute_Shell (mem2)");
-  Run(&exp_cube, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube]", "Cuda_Compute_Shell (cube)", n_c);
-  timer.Step("Cuda_Compute_Shell (cube)");
-  const std::uint32_t polys = Cuda_Scan(a.poly_index, cube_groups);
-  timer.Step("Cuda_Compute_Shell (scan1)");
+  std::uint32_t polys = 0;
+  if (cubes) {
+    a.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
+    Stage_Turn("Cuda_Compute_Shell (mem2)");
+    Run(&exp_cube, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube]", "Cuda_Compute_Shell (cube)",
+        lanes);
+    timer.Step("Cuda_Compute_Shell (cube)");
+    polys = Cuda_Scan(a.poly_index, cube_groups);
+    timer.Step("Cuda_Compute_Shell (scan1)");
+  }
   std::uint32_t nodes = 0;
   if (polys != 0) {
     a.node_index = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
+    a.node_bits = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
     Stage_Turn("Cuda_Compute_Shell (mem3)");
     Run(&exp_offset, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets]", "Cuda_Compute_Shell (offset)",
         n_v);
@@ -163,10 +185,16 @@ float Cuda_Compute_Shell() {
     timer.Step("Cuda_Compute_Shell (scan2)");
   }
   if (polys == 0 || nodes == 0) {
+    // Every cube's record still tells its case, with no triangle; the maps
+    // hold no node.
+    if (cubes) {
+      a.poly_ind = nullptr;
+      Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)",
+          lanes);
+    }
     Stage_Free(&a.poly_index, "cudaFree[poly_index]");
     Stage_Free(&a.node_index, "cudaFree[node_index]");
-    // The maps may hold fractions of the kernels' middle step: cleared so
-    // that they keep their meaning for a partial update.
+    Stage_Free(&a.node_bits, "cudaFree[node_index]");
     for (int axis = 0; axis < 3; ++axis)
       CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
     kept.valid = true;
@@ -181,26 +209,36 @@ float Cuda_Compute_Shell() {
     Stage_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
     *node_pos = Shell_Alloc<float>(std::size_t(Shell_Round32(nodes)) * 3, "cudaMalloc[Cuda_Node_Pos]");
     CUDA_FATAL_CHECK(cudaMemset(*node_pos, 0, std::size_t(Shell_Round32(nodes)) * 12), "cudaMemset[Cuda_Node_Pos]");
+    kept.node_cap = Shell_Round32(nodes);
+    kept.node_buf = *node_pos;
   }
   *node_nb = nodes;
   a.node_pos = *node_pos;
   Run(&exp_node, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store]", "Cuda_Compute_Shell (node)", n_v);
   timer.Step("Cuda_Compute_Shell (node)");
-  Stage_Free(&a.node_index, "cudaFree[node_index]");
 
-  if (polys != *poly_nb || *poly_ind == nullptr || *poly_col == nullptr) {
+  if (polys != *poly_nb || *poly_ind == nullptr || *poly_col == nullptr || kept.poly_cube == nullptr ||
+      kept.poly_buf != *poly_ind) {
     Stage_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
     *poly_col = Shell_Alloc<std::uint8_t>(Shell_Round32(polys), "cudaMalloc[Cuda_Poly_Col]");
     CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, Shell_Round32(polys)), "cudaMemset[Cuda_Poly_Col]");
     Stage_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
     *poly_ind = Shell_Alloc<std::uint32_t>(std::size_t(Shell_Round32(polys)) * 3, "cudaMalloc[Cuda_Poly_Ind]");
     CUDA_FATAL_CHECK(cudaMemset(*poly_ind, 0, std::size_t(Shell_Round32(polys)) * 12), "cudaMemset[Cuda_Poly_Ind]");
+    Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
+    kept.poly_cap = Shell_Round32(polys);
+    kept.poly_cube = Shell_Alloc<std::uint32_t>(kept.poly_cap, "cudaMalloc[Cuda_Poly_Ind]");
+    kept.poly_buf = *poly_ind;
   }
   *poly_nb = polys;
   a.poly_ind = *poly_ind;
-  Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)", n_c);
+  a.poly_cube = kept.poly_cube;
+  Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)",
+      lanes);
   timer.Step("Cuda_Compute_Shell (poly)");
   Stage_Free(&a.poly_index, "cudaFree[poly_index]");
+  Stage_Free(&a.node_index, "cudaFree[node_index]");
+  Stage_Free(&a.node_bits, "cudaFree[node_index]");
   kept.valid = true;
 
   Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);

@@ -1,6 +1,6 @@
 // The mask surfaces: the surface of the voxels carrying one label bit, built
-// whole with scratch records and maps of its own, every node in the middle
-// of its edge, into the eight slots of `$CUDA_MASK_*`.
+// whole (no cube records or edge maps are kept for it), every node in the
+// middle of its edge, into the eight slots of `$CUDA_MASK_*`.
 #include <cstdint>
 
 #include "core/model/model_variables.h"
@@ -75,8 +75,10 @@ float Cuda_Compute_Mask(int i) {
   Mask_Slots m;
   if (res == nullptr || res[0] < 2 || res[1] < 2 || res[2] < 2 || !Slots(i, &m)) return 0.0f;
   const std::uint64_t n_v64 = std::uint64_t(res[0]) * res[1] * res[2];
+  const Shell_Rows rows = Shell_Rows_Of(res, kThreads);
   int checked = 0;
-  if (!Stage_Launch_Count(n_v64 + 31, kName, &checked)) return 0.0f;
+  if (!Stage_Launch_Count(n_v64 + 31, kName, &checked) || !Stage_Launch_Count(rows.lanes, kName, &checked))
+    return 0.0f;
   Access_Cuda_Data_Init(kName);
   Cuda_Step_Timer timer;
   Shell_Args a;
@@ -85,23 +87,20 @@ float Cuda_Compute_Mask(int i) {
     Access_Cuda_Data_End(kName);
     return 0.0f;
   }
+  // Nothing edits a mask surface in place, so it keeps no cube records and
+  // no edge maps: the kernels skip them.
   a.inside_mask = std::uint8_t(1u << i);
-  const std::uint32_t n_c = std::uint32_t(res[0] - 1) * std::uint32_t(res[1] - 1) * (res[2] - 1u);
-  const std::uint32_t n_v = static_cast<std::uint32_t>(n_v64);
-  const std::uint32_t cube_groups = (n_c + Shell_Group - 1) / Shell_Group;
+  a.row_blocks = rows.row_blocks;
+  const std::uint32_t n_v = static_cast<std::uint32_t>(n_v64), lanes = std::uint32_t(rows.lanes);
+  const std::uint32_t cube_groups = lanes / Shell_Group;
   const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
-  const char* map_labels[3] = {"cudaMalloc[Shell_Node_X]", "cudaMalloc[Shell_Node_Y]", "cudaMalloc[Shell_Node_Z]"};
-  a.vox_mask = Shell_Alloc<Vox_Info_2>(n_c, "cudaMalloc[Shell_Wrk_Vox]");
-  for (int axis = 0; axis < 3; ++axis) {
-    a.map[axis] = Shell_Alloc<std::uint32_t>(Shell_Round32(n_v), map_labels[axis]);
-    CUDA_FATAL_CHECK(cudaMemset(a.map[axis], 0, std::size_t(Shell_Round32(n_v)) * 4), "cudaMemset[Shell_Node_X]");
-  }
   a.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
-  a.node_index = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
-  Run(0, Marching_Cube_Mask_Launch, &a, "cudaDeviceSynchronize[Marching_Cube_Mask]", n_c);
+  Run(0, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube_Mask]", lanes);
   const std::uint32_t polys = Cuda_Scan(a.poly_index, cube_groups);
   std::uint32_t nodes = 0;
   if (polys != 0) {
+    a.node_index = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
+    a.node_bits = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
     Run(1, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets_Mask]", n_v);
     nodes = Cuda_Scan(a.node_index, 3 * voxel_groups);
   }
@@ -119,13 +118,11 @@ float Cuda_Compute_Mask(int i) {
     }
     *m.poly_nb = polys;
     a.poly_ind = *m.poly_ind;
-    Run(3, Poly_Store_Mask_Launch, &a, "cudaDeviceSynchronize[Poly_Store_Mask]", n_c);
+    Run(3, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store_Mask]", lanes);
   }
-  Stage_Free(&a.vox_mask, "cudaFree[Shell_Wrk_Vox]");
-  const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
-  for (int axis = 0; axis < 3; ++axis) Stage_Free(&a.map[axis], free_labels[axis]);
   Stage_Free(&a.poly_index, "cudaFree[poly_index]");
   Stage_Free(&a.node_index, "cudaFree[node_index]");
+  Stage_Free(&a.node_bits, "cudaFree[node_index]");
   if (polys == 0 || nodes == 0) {
     (void)Cuda_Cleanup_Mask_Geom(i);
   } else if (auto* flag = v_flag.As<std::uint32_t>()) {

@@ -1,11 +1,23 @@
 // The kernels of the marching-cubes surface build. The build never uses an
-// atomic operation: every cube marks the edges its triangles use in the
-// per-voxel edge maps (many cubes may write the same 1 there), every voxel
-// turns its marked edges into fractions and counts them, a prefix scan over
-// the counts of each group of 32 items numbers the nodes and triangles, and
-// the last two kernels write each node and triangle once, at a place that
-// depends only on the volume. The lists therefore come out the same on
-// every device and for every block size.
+// atomic operation, and every list comes out at a place that depends only
+// on the volume, the same on every device and for every block size.
+//
+// Its shape comes from where the time goes on a large volume: memory, not
+// arithmetic. An edge carries a node exactly when its two end voxels differ
+// in the inside test (the face table uses every such edge of a cube and no
+// other), so the nodes are counted straight from the labels instead of
+// from marks that cubes write into the per-voxel edge maps first: the maps
+// are written once, in the node pass, and the 24-byte cube records once, in
+// the triangle pass. Between the passes only counts and one bit per edge
+// travel (`node_bits`: per group of 32 voxels, the lanes with an X, Y and Z
+// node), from which a node's number is its group's first number plus the
+// set bits below its lane.
+//
+// The cube kernels give each block a stretch of one row of cubes, so that
+// a thread's eight corners sit at the same offsets from its lane for the
+// whole block and the case loop vectorises on the CPU device; lanes past the
+// row's end have no cube. The voxel kernels keep blocks over consecutive
+// voxels, which the node numbering (per group of 32 voxels) follows.
 //
 // Lock-step: each kernel's thread loops have no barrier inside; what one
 // thread hands to another (its count, for the ranks within its group) goes
@@ -14,7 +26,6 @@
 // than the warp votes a GPU would use and the same on both.
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "gpu/kernels/shell_launch.h"
 #include "platform/device/device_kernel.h"
@@ -25,11 +36,17 @@ namespace {
 constexpr unsigned kMaxThreads = 1024;
 
 // The main inside test: threshold or fill unless deleted, or hole, or
-// project; optimize cancels all.
-__device__ __forceinline__ bool Inside(std::uint8_t t, std::uint8_t mask) {
-  if (mask != 0) return (t & mask) != 0;
-  return ((((t & 0x05) != 0) && !(t & 0x10)) || (t & 0x0A) != 0) && !(t & 0x20);
+// project; optimize cancels all. A mask surface asks for its bit (`bit`)
+// instead. Bit arithmetic on the byte, without comparisons, so that the
+// loops over a block's labels vectorise.
+template <bool Mask>
+__device__ __forceinline__ unsigned Inside(unsigned t, unsigned bit) {
+  if (Mask) return (t >> bit) & 1u;
+  return (((t | t >> 2) & ~(t >> 4)) | t >> 1 | t >> 3) & ~(t >> 5) & 1u;
 }
+
+// The bit a mask surface asks for.
+__device__ __forceinline__ unsigned Mask_Bit(std::uint8_t mask) { return unsigned(__ffs(int(mask))) - 1u; }
 
 // Step to the far end of an edge along axis a (0 x, 1 y, 2 z).
 __device__ __forceinline__ std::size_t Axis_Step(unsigned a, std::uint32_t rx, std::uint32_t ry) {
@@ -79,23 +96,119 @@ __device__ __forceinline__ float Node_Coord(std::uint32_t q, std::uint32_t c) {
   return fmaf(static_cast<float>(q), s, static_cast<float>(c));
 }
 
-// Corner 0 voxel of cube c.
-__device__ __forceinline__ std::size_t Cube_Corner(std::uint32_t c, std::uint32_t rx, std::uint32_t ry) {
-  const std::uint32_t cx = rx - 1, cy = ry - 1;
-  const std::uint32_t x = c % cx, row = c / cx;
-  const std::uint32_t y = row % cy, z = row / cy;
-  return (std::size_t(z) * ry + y) * rx + x;
+// The case of the cube whose corner 0 is the label at p.
+template <bool Mask>
+__device__ __forceinline__ unsigned Case_At(const std::uint8_t* p, std::size_t sy, std::size_t sz, unsigned b) {
+  return Inside<Mask>(p[0], b) | Inside<Mask>(p[1], b) << 1 | Inside<Mask>(p[sy + 1], b) << 2 |
+         Inside<Mask>(p[sy], b) << 3 | Inside<Mask>(p[sz], b) << 4 | Inside<Mask>(p[sz + 1], b) << 5 |
+         Inside<Mask>(p[sz + sy + 1], b) << 6 | Inside<Mask>(p[sz + sy], b) << 7;
 }
 
 __device__ __forceinline__ unsigned Cube_Case(const Shell_Args& a, std::size_t v) {
   const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
-  const std::uint8_t* p = a.tag + v;
-  const std::uint8_t m = a.inside_mask;
-  return unsigned(Inside(p[0], m)) | unsigned(Inside(p[1], m)) << 1 | unsigned(Inside(p[sy + 1], m)) << 2 |
-         unsigned(Inside(p[sy], m)) << 3 | unsigned(Inside(p[sz], m)) << 4 | unsigned(Inside(p[sz + 1], m)) << 5 |
-         unsigned(Inside(p[sz + sy + 1], m)) << 6 | unsigned(Inside(p[sz + sy], m)) << 7;
+  return a.inside_mask != 0 ? Case_At<true>(a.tag + v, sy, sz, Mask_Bit(a.inside_mask))
+                            : Case_At<false>(a.tag + v, sy, sz, 0);
 }
 
+// The stretch of a cube row that block b covers: its first cube and corner
+// voxel, and how many lanes hold a cube.
+struct Cube_Span {
+  std::size_t v;
+  std::uint32_t c, cols;
+  bool safe;  // every lane may read its eight corners, cube or not
+};
+
+__device__ __forceinline__ Cube_Span Span_Of(const Shell_Args& a, unsigned b, unsigned threads) {
+  const std::uint32_t cx = a.rx - 1, cy = a.ry - 1;
+  const std::uint32_t row = b / a.row_blocks, x0 = (b - row * a.row_blocks) * threads;
+  const std::uint32_t z = row / cy, y = row - z * cy;
+  const std::size_t sz = std::size_t(a.rx) * a.ry;
+  Cube_Span s;
+  s.c = row * cx + x0;
+  s.v = (std::size_t(z) * a.ry + y) * a.rx + x0;
+  s.cols = cx - x0 < threads ? cx - x0 : threads;
+  // Lanes past the row read on into the next rows, which exist except near
+  // the end of the volume.
+  s.safe = s.v + threads + sz + a.rx < sz * a.rz;
+  return s;
+}
+
+// The cases of the span's lanes (0 past the row).
+template <bool Mask>
+__device__ __forceinline__ void Span_Cases(const Shell_Args& a, const Cube_Span& s, std::uint8_t* kase) {
+  const std::uint8_t* p = a.tag + s.v;
+  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
+  const unsigned b = Mask ? Mask_Bit(a.inside_mask) : 0u;
+  if (s.safe) {
+    // The eight corners as eight rows read at the lane: loads the compiler
+    // sees as eight streams, which it vectorises.
+    const std::uint8_t *p0 = p, *p1 = p + 1, *p2 = p + sy + 1, *p3 = p + sy;
+    const std::uint8_t *p4 = p + sz, *p5 = p + sz + 1, *p6 = p + sz + sy + 1, *p7 = p + sz + sy;
+    VORLAN_EACH_THREAD(t) {
+      kase[t] = std::uint8_t(Inside<Mask>(p0[t], b) | Inside<Mask>(p1[t], b) << 1 | Inside<Mask>(p2[t], b) << 2 |
+                             Inside<Mask>(p3[t], b) << 3 | Inside<Mask>(p4[t], b) << 4 | Inside<Mask>(p5[t], b) << 5 |
+                             Inside<Mask>(p6[t], b) << 6 | Inside<Mask>(p7[t], b) << 7);
+    }
+    VORLAN_EACH_THREAD(t) kase[t] = t < s.cols ? kase[t] : std::uint8_t(0);
+  } else {
+    VORLAN_EACH_THREAD(t) kase[t] = t < s.cols ? std::uint8_t(Case_At<Mask>(p + t, sy, sz, b)) : std::uint8_t(0);
+  }
+}
+
+__device__ __forceinline__ void Span_Cases(const Shell_Args& a, const Cube_Span& s, std::uint8_t* kase) {
+  if (a.inside_mask != 0)
+    Span_Cases<true>(a, s, kase);
+  else
+    Span_Cases<false>(a, s, kase);
+}
+
+__device__ __forceinline__ std::uint32_t Shell_Divide(std::uint32_t n, Shell_Div d) {
+  return std::uint32_t((std::uint64_t(n) * d.m) >> d.shift);
+}
+
+// x, y, z of voxel v.
+__device__ __forceinline__ void Voxel_Xyz(const Shell_Args& a, std::uint32_t v, std::uint32_t* xyz) {
+  const std::uint32_t row = Shell_Divide(v, a.div_x), z = Shell_Divide(row, a.div_y);
+  xyz[0] = v - row * a.rx, xyz[1] = row - z * a.ry, xyz[2] = z;
+}
+
+// Bits 0, 1, 2: the X, Y, Z edge starting at voxel v (its label at p)
+// carries a node. Checked, it reads only the neighbours that exist; else
+// it reads all three (they must lie in the volume) so that the loop over a
+// block's voxels has no branch.
+template <bool Checked, bool Mask>
+__device__ __forceinline__ unsigned Crossings(const Shell_Args& a, const std::uint8_t* p, std::uint32_t v, unsigned b) {
+  std::uint32_t xyz[3];
+  Voxel_Xyz(a, v, xyz);
+  const unsigned in = Inside<Mask>(p[0], b);
+  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
+  const unsigned ex = xyz[0] + 1 < a.rx ? 1u : 0u, ey = xyz[1] + 1 < a.ry ? 1u : 0u, ez = xyz[2] + 1 < a.rz ? 1u : 0u;
+  if (Checked)
+    return (ex != 0 ? Inside<Mask>(p[1], b) ^ in : 0u) | (ey != 0 ? Inside<Mask>(p[sy], b) ^ in : 0u) << 1 |
+           (ez != 0 ? Inside<Mask>(p[sz], b) ^ in : 0u) << 2;
+  return (ex & (Inside<Mask>(p[1], b) ^ in)) | (ey & (Inside<Mask>(p[sy], b) ^ in)) << 1 |
+         (ez & (Inside<Mask>(p[sz], b) ^ in)) << 2;
+}
+
+// The crossings of a block's voxels from `base` (0 past the volume).
+template <bool Mask>
+__device__ __forceinline__ void Block_Crossings(const Shell_Args& a, unsigned base, std::uint8_t* has) {
+  const std::uint8_t* p = a.tag + base;
+  const unsigned b = Mask ? Mask_Bit(a.inside_mask) : 0u;
+  // Every neighbour of the block's voxels lies in the volume.
+  if (std::size_t(base) + blockDim.x + std::size_t(a.rx) * a.ry <= a.count) {
+    VORLAN_EACH_THREAD(t) has[t] = std::uint8_t(Crossings<false, Mask>(a, p + t, base + t, b));
+  } else {
+    VORLAN_EACH_THREAD(t) has[t] = base + t < a.count ? std::uint8_t(Crossings<true, Mask>(a, p + t, base + t, b)) : 0;
+  }
+}
+
+// The node of the edge along `axis` that starts at voxel u.
+__device__ __forceinline__ std::uint32_t Node_Number(const Shell_Args& a, std::size_t u, unsigned axis) {
+  const std::size_t at = 3 * (u / Shell_Group) + axis;
+  const std::uint32_t below = (1u << (u % Shell_Group)) - 1u;
+  return a.node_index[at] + std::uint32_t(__popc(a.node_bits[at] & below));
+}
 
 // What every kernel does per group of 32 items, run by the group's first
 // thread t over the shared array `lane` (its block of `block` threads):
@@ -126,177 +239,172 @@ __device__ __forceinline__ bool Group_Head(unsigned t, unsigned base, std::uint3
 
 }  // namespace
 
-// Rec is the main surface's Vox_Info or a mask's Vox_Info_2, which keeps
-// only the case (its count stays 0: nothing edits a mask surface in place).
-template <typename Rec>
-__global__ void Marching_Cube(unsigned first_block, Shell_Args a, Rec* vox) {
+// Per block of a cube row: its triangles per group of 32 lanes.
+__global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
-  __shared__ std::uint8_t count[kMaxThreads];
-  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  __shared__ std::uint8_t kase_block[kMaxThreads];
+  __shared__ std::uint8_t count_block[kMaxThreads];
+  std::uint8_t* const kase = kase_block;
+  std::uint8_t* const count = count_block;
+  const unsigned block = first_block + blockIdx.x;
+  const Cube_Span s = Span_Of(a, block, blockDim.x);
+  Span_Cases(a, s, kase);
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) count[t] = std::uint8_t(Face_Count(a.face, kase[t]));
+  __syncthreads();
   VORLAN_EACH_THREAD(t) {
-    const unsigned c = base + t;
-    unsigned n = 0;
-    if (c < a.count) {
-      const std::size_t v = Cube_Corner(c, a.rx, a.ry);
-      const unsigned k = Cube_Case(a, v);
-      vox[c].ident = std::uint8_t(k);
-      vox[c].count = 0;
-      const std::uint16_t* entry = a.face + 4 * k;
-      n = Face_Count(a.face, k);
-      for (unsigned i = 0; i < n; ++i)
-        for (unsigned j = 0; j < 3; ++j) {
-          const unsigned e = Face_Vertex(entry, i, j);
-          a.map[(e >> 2) - 1][Edge_Start(e, v, a.rx, a.ry)] = 1;
-        }
-    }
-    count[t] = std::uint8_t(n);
-  }
-  VORLAN_EACH_THREAD(t) {
-    if (Group_Head(t, base, a.count))
-      a.poly_index[(base + t) / Shell_Group] = Group_Sum(count, t, blockDim.x, [](std::uint8_t n) { return unsigned(n); });
+    if (t % Shell_Group == 0)
+      a.poly_index[(std::size_t(block) * blockDim.x + t) / Shell_Group] =
+          Group_Sum(count, t, blockDim.x, [](std::uint8_t n) { return unsigned(n); });
   }
 }
 
+// Per group of 32 voxels: the lanes whose X, Y, Z edge carries a node and
+// their counts.
 __global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
-  __shared__ std::uint8_t has[kMaxThreads];
+  __shared__ std::uint8_t has_block[kMaxThreads];
+  std::uint8_t* const has = has_block;
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
-  VORLAN_EACH_THREAD(t) {
-    const unsigned v = base + t;
-    unsigned bits = 0;
-    if (v < a.count) {
-      for (unsigned axis = 0; axis < 3; ++axis) {
-        std::uint32_t* entry = a.map[axis] + v;
-        if (*entry != 0) {
-          *entry = Edge_Fraction(a, v, v + Axis_Step(axis, a.rx, a.ry));
-          bits |= 1u << axis;
-        }
-      }
-    }
-    has[t] = std::uint8_t(bits);
-  }
+  if (a.inside_mask != 0)
+    Block_Crossings<true>(a, base, has);
+  else
+    Block_Crossings<false>(a, base, has);
+  __syncthreads();
   VORLAN_EACH_THREAD(t) {
     if (Group_Head(t, base, a.count)) {
-      std::uint32_t* out = a.node_index + 3 * std::size_t((base + t) / Shell_Group);
-      for (unsigned axis = 0; axis < 3; ++axis)
-        out[axis] = Group_Sum(has, t, blockDim.x, [axis](std::uint8_t b) { return (b >> axis) & 1u; });
+      std::uint32_t bits[3] = {0, 0, 0};
+      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l)
+        for (unsigned axis = 0; axis < 3; ++axis) bits[axis] |= std::uint32_t((has[t + l] >> axis) & 1u) << l;
+      const std::size_t at = 3 * std::size_t((base + t) / Shell_Group);
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        a.node_bits[at + axis] = bits[axis];
+        a.node_index[at + axis] = std::uint32_t(__popc(bits[axis]));
+      }
     }
   }
 }
 
+// Per group of 32 voxels: the nodes' positions, and (when the build keeps
+// edge maps) every map entry of its voxels, node + 1 or 0.
 __global__ void Node_Store(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
-  __shared__ std::uint32_t rank[3][kMaxThreads];
+  __shared__ std::uint32_t entry_block[3][kMaxThreads];
+  std::uint32_t* const ex = entry_block[0];
+  std::uint32_t* const ey = entry_block[1];
+  std::uint32_t* const ez = entry_block[2];
+  std::uint32_t* const entry[3] = {ex, ey, ez};
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
-  VORLAN_EACH_THREAD(t) {
-    const unsigned v = base + t;
-    for (unsigned axis = 0; axis < 3; ++axis) rank[axis][t] = v < a.count && a.map[axis][v] != 0;
-  }
-  // Node numbers: the group's first node of the axis plus the lanes below.
+  VORLAN_EACH_THREAD(t) ex[t] = 0;
+  VORLAN_EACH_THREAD(t) ey[t] = 0;
+  VORLAN_EACH_THREAD(t) ez[t] = 0;
+  __syncthreads();
   VORLAN_EACH_THREAD(t) {
     if (Group_Head(t, base, a.count)) {
-      const std::uint32_t* first = a.node_index + 3 * std::size_t((base + t) / Shell_Group);
-      for (unsigned axis = 0; axis < 3; ++axis) Group_Rank(rank[axis], t, blockDim.x, first[axis]);
-    }
-  }
-  VORLAN_EACH_THREAD(t) {
-    const unsigned v = base + t;
-    if (v < a.count) {
-      const std::uint32_t x = v % a.rx, row = v / a.rx;
-      const std::uint32_t y = row % a.ry, z = row / a.ry;
+      const std::size_t at = 3 * std::size_t((base + t) / Shell_Group);
       for (unsigned axis = 0; axis < 3; ++axis) {
-        std::uint32_t* entry = a.map[axis] + v;
-        const std::uint32_t q = *entry;
-        if (q != 0) {
-          const std::uint32_t node = rank[axis][t];
-          float* p = a.node_pos + 3 * std::size_t(node);
-          p[0] = axis == 0 ? Node_Coord(q, x) : float(x);
-          p[1] = axis == 1 ? Node_Coord(q, y) : float(y);
-          p[2] = axis == 2 ? Node_Coord(q, z) : float(z);
-          *entry = node + 1;
+        std::uint32_t node = a.node_index[at + axis];
+        for (std::uint32_t bits = a.node_bits[at + axis]; bits != 0; bits &= bits - 1, ++node) {
+          const unsigned l = unsigned(__ffs(int(bits))) - 1u;
+          const std::uint32_t v = base + t + l;
+          std::uint32_t xyz[3];
+          Voxel_Xyz(a, v, xyz);
+          const std::uint32_t q = Edge_Fraction(a, v, v + Axis_Step(axis, a.rx, a.ry));
+          float* pos = a.node_pos + 3 * std::size_t(node);
+          pos[0] = axis == 0 ? Node_Coord(q, xyz[0]) : float(xyz[0]);
+          pos[1] = axis == 1 ? Node_Coord(q, xyz[1]) : float(xyz[1]);
+          pos[2] = axis == 2 ? Node_Coord(q, xyz[2]) : float(xyz[2]);
+          entry[axis][t + l] = node + 1;
         }
       }
     }
   }
+  __syncthreads();
+  if (a.map[0] == nullptr) return;
+  std::uint32_t* mx = a.map[0] + base;
+  std::uint32_t* my = a.map[1] + base;
+  std::uint32_t* mz = a.map[2] + base;
+  if (base + blockDim.x <= a.count) {
+    VORLAN_EACH_THREAD(t) mx[t] = ex[t];
+    VORLAN_EACH_THREAD(t) my[t] = ey[t];
+    VORLAN_EACH_THREAD(t) mz[t] = ez[t];
+  } else {
+    VORLAN_EACH_THREAD(t) {
+      if (base + t < a.count) mx[t] = ex[t], my[t] = ey[t], mz[t] = ez[t];
+    }
+  }
 }
 
-template <typename Rec>
-__global__ void Poly_Store(unsigned first_block, Shell_Args a, Rec* vox) {
+// Per block of a cube row: the records of its cubes (when the build keeps
+// them) and their triangles, numbered by cube and then in table order.
+__global__ void Poly_Store(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
-  __shared__ std::uint32_t first[kMaxThreads];
-  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  __shared__ std::uint8_t kase_block[kMaxThreads];
+  __shared__ std::uint8_t count_block[kMaxThreads];
+  __shared__ std::uint32_t first_block_[kMaxThreads];
+  std::uint8_t* const kase = kase_block;
+  std::uint8_t* const count = count_block;
+  std::uint32_t* const first = first_block_;
+  const unsigned block = first_block + blockIdx.x;
+  const Cube_Span s = Span_Of(a, block, blockDim.x);
+  Span_Cases(a, s, kase);
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) count[t] = std::uint8_t(Face_Count(a.face, kase[t]));
+  VORLAN_EACH_THREAD(t) first[t] = count[t];
+  __syncthreads();
   VORLAN_EACH_THREAD(t) {
-    const unsigned c = base + t;
-    first[t] = c < a.count ? Face_Count(a.face, vox[c].ident) : 0;
+    if (t % Shell_Group == 0)
+      Group_Rank(first, t, blockDim.x, a.poly_index[(std::size_t(block) * blockDim.x + t) / Shell_Group]);
+  }
+  __syncthreads();
+  if (a.vox != nullptr) {
+    Vox_Info* rec = a.vox + s.c;
+    VORLAN_EACH_THREAD(t) {
+      if (t < s.cols) rec[t].ident = kase[t], rec[t].count = count[t];
+    }
+    VORLAN_EACH_THREAD(t) {
+      for (unsigned i = 0; i < count[t]; ++i) rec[t].poly[i] = first[t] + i;
+    }
   }
   VORLAN_EACH_THREAD(t) {
-    if (Group_Head(t, base, a.count)) Group_Rank(first, t, blockDim.x, a.poly_index[(base + t) / Shell_Group]);
-  }
-  VORLAN_EACH_THREAD(t) {
-    const unsigned c = base + t;
-    if (c < a.count) {
-      Rec& info = vox[c];
-      const unsigned k = info.ident;
-      const unsigned n = Face_Count(a.face, k);
-      const std::uint16_t* entry = a.face + 4 * k;
-      const std::size_t v = Cube_Corner(c, a.rx, a.ry);
-      std::uint32_t p = first[t];
-      if constexpr (std::is_same_v<Rec, Vox_Info>) info.count = std::uint8_t(n);
-      for (unsigned i = 0; i < n; ++i, ++p) {
-        if constexpr (std::is_same_v<Rec, Vox_Info>) info.poly[i] = p;
-        for (unsigned j = 0; j < 3; ++j) {
-          const unsigned e = Face_Vertex(entry, i, j);
-          a.poly_ind[3 * std::size_t(p) + j] = a.map[(e >> 2) - 1][Edge_Start(e, v, a.rx, a.ry)] - 1;
-        }
+    const unsigned n = count[t];
+    const std::uint16_t* face = a.face + 4 * kase[t];
+    const std::size_t v = s.v + t;
+    for (unsigned i = 0; i < n; ++i) {
+      const std::size_t p = first[t] + i;
+      for (unsigned j = 0; j < 3; ++j) {
+        const unsigned e = Face_Vertex(face, i, j);
+        a.poly_ind[3 * p + j] = Node_Number(a, Edge_Start(e, v, a.rx, a.ry), (e >> 2) - 1);
       }
+      if (a.poly_cube != nullptr) a.poly_cube[p] = s.c + t;
     }
   }
 }
 
-cudaError_t Marching_Cube_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
-  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
-  VORLAN_LAUNCH(blocks, threads, 0, 0, Marching_Cube<Vox_Info>)(static_cast<unsigned>(first_block), a, a.vox);
-  return cudaGetLastError();
-}
-
-cudaError_t Marching_Cube_Mask_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
-  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
-  VORLAN_LAUNCH(blocks, threads, 0, 0, Marching_Cube<Vox_Info_2>)(static_cast<unsigned>(first_block), a, a.vox_mask);
-  return cudaGetLastError();
-}
-
-cudaError_t Node_Offsets_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
-  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
-  VORLAN_LAUNCH(blocks, threads, 0, 0, Node_Offsets)(static_cast<unsigned>(first_block), a);
-  return cudaGetLastError();
-}
-
-cudaError_t Node_Store_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
-  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
-  VORLAN_LAUNCH(blocks, threads, 0, 0, Node_Store)(static_cast<unsigned>(first_block), a);
-  return cudaGetLastError();
-}
-
-cudaError_t Poly_Store_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
-  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
-  VORLAN_LAUNCH(blocks, threads, 0, 0, Poly_Store<Vox_Info>)(static_cast<unsigned>(first_block), a, a.vox);
-  return cudaGetLastError();
-}
-
-cudaError_t Poly_Store_Mask_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
-  const Shell_Args& a = *static_cast<const Shell_Args*>(context);
-  VORLAN_LAUNCH(blocks, threads, 0, 0, Poly_Store<Vox_Info_2>)(static_cast<unsigned>(first_block), a, a.vox_mask);
-  return cudaGetLastError();
-}
+#define SHELL_LAUNCH(kernel)                                                                         \
+  cudaError_t kernel##_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) { \
+    const Shell_Args& a = *static_cast<const Shell_Args*>(context);                                  \
+    VORLAN_LAUNCH(blocks, threads, 0, 0, kernel)(static_cast<unsigned>(first_block), a);            \
+    return cudaGetLastError();                                                                       \
+  }
+SHELL_LAUNCH(Marching_Cube)
+SHELL_LAUNCH(Node_Offsets)
+SHELL_LAUNCH(Node_Store)
+SHELL_LAUNCH(Poly_Store)
 
 // ---- The update of a box ------------------------------------------------
 //
 // The same rules on the cubes of a box: the cases there are recomputed, the
-// triangles of the cubes whose case changed are dropped and the list
-// compacted, the edges now in use get their node moved (an old one) or
-// appended (a new one), and the new triangles are appended. Only the edge
-// marks of the node region are written by several threads (an atomic OR);
-// every count is per group of 32 items as in the full build.
+// edges now in use get their node moved (an old one) or appended (a new
+// one), and the cubes whose case changed trade their triangles for new
+// ones, in place. The work follows the box and what changed, never the
+// whole surface: the places of the dropped triangles are listed, new
+// triangles take them first and are appended after the list's end when
+// they are more; when they are fewer, the list's last triangles move into
+// the places left below the new end, taking their colour codes along and
+// telling their cube's record (each triangle's cube is kept for this).
+// Only the edge marks of the node region are written by several threads (an
+// atomic OR); every count is per group of 32 items as in the full build.
 
 namespace {
 
@@ -344,13 +452,16 @@ __global__ void Marching_Cube_Geom(unsigned first_block, Shell_Region_Args r) {
   }
 }
 
+// Per region cube: the edges its case uses are marked; a cube whose case
+// changed counts the triangles it drops and those it gains.
 __global__ void Marching_Cube_Update(unsigned first_block, Shell_Region_Args r) {
   VORLAN_LOCKSTEP();
-  __shared__ std::uint8_t count[kMaxThreads];
+  __shared__ std::uint8_t dropped[kMaxThreads];
+  __shared__ std::uint8_t added[kMaxThreads];
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   VORLAN_EACH_THREAD(t) {
     const unsigned l = base + t;
-    unsigned n = 0;
+    unsigned d = 0, n = 0;
     if (l < r.s.count) {
       std::uint32_t c;
       std::size_t v;
@@ -363,29 +474,54 @@ __global__ void Marching_Cube_Update(unsigned first_block, Shell_Region_Args r) 
           const unsigned e = Face_Vertex(entry, i, j);
           atomicOr(r.node_flag + Region_Node(r, Edge_Start(e, v, r.s.rx, r.s.ry)), 1u << ((e >> 2) - 1));
         }
-      Vox_Info& info = r.s.vox[c];
-      if (info.ident != k) {
-        for (unsigned i = 0; i < info.count; ++i) r.poly_flag[info.poly[i]] = 1;
-        info.count = 0;
-        n = used;
-      }
+      const Vox_Info& info = r.s.vox[c];
+      if (info.ident != k) d = info.count, n = used;
     }
-    count[t] = std::uint8_t(n);
+    dropped[t] = std::uint8_t(d);
+    added[t] = std::uint8_t(n);
   }
+  __syncthreads();
   VORLAN_EACH_THREAD(t) {
-    if (Group_Head(t, base, r.s.count))
-      r.s.poly_index[(base + t) / Shell_Group] = Group_Sum(count, t, blockDim.x, [](std::uint8_t n) { return unsigned(n); });
+    if (Group_Head(t, base, r.s.count)) {
+      const unsigned g = (base + t) / Shell_Group;
+      r.drop_index[g] = Group_Sum(dropped, t, blockDim.x, [](std::uint8_t n) { return unsigned(n); });
+      r.s.poly_index[g] = Group_Sum(added, t, blockDim.x, [](std::uint8_t n) { return unsigned(n); });
+    }
   }
 }
 
-__global__ void Polygon_Update_Vox(unsigned first_block, Shell_Region_Args r) {
+// Per region cube whose case changed: the numbers of its old triangles,
+// listed in region order (the places the new triangles take first).
+__global__ void Poly_Drop(unsigned first_block, Shell_Region_Args r) {
   VORLAN_LOCKSTEP();
+  __shared__ std::uint32_t first[kMaxThreads];
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   VORLAN_EACH_THREAD(t) {
-    const unsigned c = base + t;
-    if (c < r.s.count) {
-      Vox_Info& info = r.s.vox[c];
-      for (unsigned i = 0; i < info.count; ++i) info.poly[i] -= r.poly_flag[info.poly[i]];
+    const unsigned l = base + t;
+    unsigned d = 0;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      const Vox_Info& info = r.s.vox[c];
+      if (info.ident != r.cube_ident[l]) d = info.count;
+    }
+    first[t] = d;
+  }
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) {
+    if (Group_Head(t, base, r.s.count)) Group_Rank(first, t, blockDim.x, r.drop_index[(base + t) / Shell_Group]);
+  }
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      const Vox_Info& info = r.s.vox[c];
+      if (info.ident != r.cube_ident[l])
+        for (unsigned i = 0; i < info.count; ++i) r.drop_list[first[t] + i] = info.poly[i];
     }
   }
 }
@@ -468,20 +604,9 @@ __global__ void Node_Append(unsigned first_block, Shell_Region_Args r) {
   }
 }
 
-__global__ void Polygon_List_Compact(unsigned first_block, Shell_Region_Args r) {
-  VORLAN_LOCKSTEP();
-  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
-  VORLAN_EACH_THREAD(t) {
-    const unsigned p = base + t;
-    if (p < r.s.count && r.poly_flag[p] == r.poly_flag[p + 1]) {
-      const std::size_t to = p - r.poly_flag[p];
-      for (unsigned j = 0; j < 3; ++j) r.s.poly_ind[3 * to + j] = r.old_poly_ind[3 * std::size_t(p) + j];
-      // A code stays with its triangle (the list moved under it).
-      if (r.old_poly_col != nullptr) r.new_poly_col[to] = r.old_poly_col[p];
-    }
-  }
-}
-
+// Per region cube whose case changed: its new record and triangles. New
+// triangle i (by region cube, then table order) takes the i-th place freed,
+// or comes after the old list's end once they are used up.
 __global__ void Poly_Append(unsigned first_block, Shell_Region_Args r) {
   VORLAN_LOCKSTEP();
   __shared__ std::uint32_t first[kMaxThreads];
@@ -497,10 +622,11 @@ __global__ void Poly_Append(unsigned first_block, Shell_Region_Args r) {
     }
     first[t] = n;
   }
+  __syncthreads();
   VORLAN_EACH_THREAD(t) {
-    if (Group_Head(t, base, r.s.count))
-      Group_Rank(first, t, blockDim.x, r.surviving + r.s.poly_index[(base + t) / Shell_Group]);
+    if (Group_Head(t, base, r.s.count)) Group_Rank(first, t, blockDim.x, r.s.poly_index[(base + t) / Shell_Group]);
   }
+  __syncthreads();
   VORLAN_EACH_THREAD(t) {
     const unsigned l = base + t;
     if (l < r.s.count) {
@@ -512,17 +638,80 @@ __global__ void Poly_Append(unsigned first_block, Shell_Region_Args r) {
       if (info.ident != k) {
         const unsigned n = Face_Count(r.s.face, k);
         const std::uint16_t* entry = r.s.face + 4 * k;
-        std::uint32_t p = first[t];
         info.ident = std::uint8_t(k);
         info.count = std::uint8_t(n);
-        for (unsigned i = 0; i < n; ++i, ++p) {
+        for (unsigned i = 0; i < n; ++i) {
+          const std::uint32_t at = first[t] + i;
+          const std::uint32_t p = at < r.dropped ? r.drop_list[at] : r.old_polys + (at - r.dropped);
           info.poly[i] = p;
           for (unsigned j = 0; j < 3; ++j) {
             const unsigned e = Face_Vertex(entry, i, j);
             r.s.poly_ind[3 * std::size_t(p) + j] = r.s.map[(e >> 2) - 1][Edge_Start(e, v, r.s.rx, r.s.ry)] - 1;
           }
+          r.s.poly_cube[p] = c;
+          if (r.poly_col != nullptr) r.poly_col[p] = 0;
         }
       }
+    }
+  }
+}
+
+// When fewer triangles came than went, the list ends at `end` and the
+// places left are drop_list[added..dropped). Per such place h: a place at
+// or past the end marks its slot of the tail [end, old end) as empty
+// (tail_empty), one below the end is a hole to fill (hole_flag); both
+// arrays have one entry more, for the scans that rank them.
+__global__ void Poly_Hole_Mark(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < r.s.count) {
+      const std::uint32_t h = r.drop_list[r.added + i];
+      if (h >= r.end) r.tail_empty[h - r.end] = 1;
+      r.hole_flag[i] = h < r.end;
+    }
+  }
+}
+
+// After the scans (hole_flag ranks the holes; tail_empty, turned into
+// 1 for a kept tail triangle before its scan, ranks those): the holes by rank.
+__global__ void Poly_Hole_Place(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < r.s.count && r.hole_flag[i] != r.hole_flag[i + 1]) r.hole_at[r.hole_flag[i]] = r.drop_list[r.added + i];
+  }
+}
+
+// A tail slot holding no triangle turns 0, one holding a triangle 1.
+__global__ void Poly_Tail_Keep(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  std::uint32_t* tail = r.tail_empty + base;
+  const unsigned items = r.s.count - base < blockDim.x ? r.s.count - base : blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    if (t < items) tail[t] = 1u - tail[t];
+  }
+}
+
+// Per tail slot [end, old end): its triangle, if any, moves into the hole
+// of its rank with its nodes, colour code and cube, whose record follows.
+__global__ void Polygon_List_Compact(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned j = base + t;
+    if (j < r.s.count && r.tail_empty[j] != r.tail_empty[j + 1]) {
+      const std::uint32_t from = r.end + j, to = r.hole_at[r.tail_empty[j]];
+      for (unsigned k = 0; k < 3; ++k) r.s.poly_ind[3 * std::size_t(to) + k] = r.s.poly_ind[3 * std::size_t(from) + k];
+      if (r.poly_col != nullptr) r.poly_col[to] = r.poly_col[from];
+      const std::uint32_t c = r.s.poly_cube[from];
+      r.s.poly_cube[to] = c;
+      Vox_Info& info = r.s.vox[c];
+      for (unsigned i = 0; i < info.count; ++i)
+        if (info.poly[i] == from) info.poly[i] = to;
     }
   }
 }
@@ -535,9 +724,12 @@ __global__ void Poly_Append(unsigned first_block, Shell_Region_Args r) {
   }
 SHELL_REGION_LAUNCH(Marching_Cube_Geom)
 SHELL_REGION_LAUNCH(Marching_Cube_Update)
-SHELL_REGION_LAUNCH(Polygon_Update_Vox)
+SHELL_REGION_LAUNCH(Poly_Drop)
 SHELL_REGION_LAUNCH(Node_Visit_Existing)
 SHELL_REGION_LAUNCH(Node_Visit_New)
 SHELL_REGION_LAUNCH(Node_Append)
 SHELL_REGION_LAUNCH(Polygon_List_Compact)
 SHELL_REGION_LAUNCH(Poly_Append)
+SHELL_REGION_LAUNCH(Poly_Hole_Mark)
+SHELL_REGION_LAUNCH(Poly_Hole_Place)
+SHELL_REGION_LAUNCH(Poly_Tail_Keep)

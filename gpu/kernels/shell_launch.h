@@ -1,8 +1,7 @@
 // Private to gpu_dispatch: the kernels of the marching-cubes surface build,
 // their arguments and launches. One thread per cube or per voxel of the
-// work volume; counts and ranks are kept per group of 32 consecutive items
-// whatever the block size, so the lists come out in the same order on
-// every device.
+// work volume; counts and ranks are kept per group of 32 lanes whatever the
+// block size, so the lists come out in the same order on every device.
 #pragma once
 
 #include <cstdint>
@@ -18,69 +17,94 @@ struct Vox_Info {
 };
 static_assert(sizeof(Vox_Info) == 24, "Vox_Info is read by other modules as 24 bytes");
 
-// One record per cube of a mask surface: only its case. Mask surfaces are
-// always built whole, so they need no triangle numbers (2 bytes a cube
-// instead of 24).
-struct Vox_Info_2 {
-  std::uint8_t ident;
-  std::uint8_t count;         // always 0
-};
-static_assert(sizeof(Vox_Info_2) == 2, "Vox_Info_2 is two bytes a cube");
-
 // Items counted together in poly_index and node_index.
 inline constexpr unsigned Shell_Group = 32;
 
+// Division of a voxel or row number (below 2^31) by a volume side d
+// (1..65535) as a multiply and a shift, exact there: the voxel kernels find
+// each thread's row without a divide per thread.
+struct Shell_Div {
+  std::uint32_t m;
+  unsigned shift;
+};
+
+inline Shell_Div Shell_Div_Of(std::uint32_t d) {
+  unsigned l = 0;
+  while ((std::uint64_t(1) << l) < d) ++l;
+  // m = ceil(2^(31+l) / d) < 2^32; the error n*(m*d - 2^(31+l)) stays
+  // below 2^(31+l) for n < 2^31, so the quotient is never rounded up.
+  const std::uint64_t p = std::uint64_t(1) << (31 + l);
+  return Shell_Div{std::uint32_t((p + d - 1) / d), 31 + l};
+}
+
 // The edge maps hold node + 1 for an edge that carries a node and 0 for one
-// that does not (0 would otherwise be both "no node" and node 0). During a
-// build they first hold 1 for a crossed edge, then its 24-bit fraction q.
+// that does not (0 would otherwise be both "no node" and node 0).
 struct Shell_Args {
-  std::uint32_t count;           // cubes (Marching_Cube, Poly_Store) or voxels
+  std::uint32_t count;           // voxels (the voxel kernels) or lanes of cube rows (the cube kernels)
   std::uint32_t rx, ry, rz;      // work volume size
+  Shell_Div div_x, div_y;        // by rx, by ry
+  std::uint32_t row_blocks;      // blocks a cube row takes in the cube kernels
   float threshold;
   const std::uint8_t* tag;       // work labels
   const float* gli;              // work grey levels
   const std::uint16_t* face;     // face table (device)
-  Vox_Info* vox;                 // main surface records
-  Vox_Info_2* vox_mask;          // mask surface records (the _Mask launches)
-  std::uint32_t* map[3];         // edge maps X, Y, Z
-  std::uint32_t* poly_index;     // per group of cubes: triangles, then first triangle
+  Vox_Info* vox;                 // main surface records; NULL: none kept (masks)
+  std::uint32_t* map[3];         // edge maps X, Y, Z; NULL: none kept (masks)
+  std::uint32_t* poly_index;     // per group of 32 lanes of cube rows: triangles, then first triangle
   std::uint32_t* node_index;     // per group of voxels and axis: nodes, then first node
+  std::uint32_t* node_bits;      // per group of voxels and axis: lanes whose edge carries a node
   float* node_pos;               // 3 floats per node
   std::uint32_t* poly_ind;       // 3 node numbers per triangle
+  std::uint32_t* poly_cube;      // cube of each triangle; NULL: not kept (masks)
   std::uint8_t inside_mask;      // 0: the main inside test; else a mask bit
 };
 
-// Chunk_Launch_Fct's: `context` is the Shell_Args.
+// The cube kernels' launch over the rows of cubes of a work volume of size
+// `res`, each row starting a block of `threads` lanes (a multiple of 32):
+// the blocks a row takes and the lanes of all rows (0 without cubes).
+struct Shell_Rows {
+  std::uint32_t row_blocks;
+  std::uint64_t lanes;
+};
+Shell_Rows Shell_Rows_Of(const std::uint16_t* res, unsigned threads);
+
+// Chunk_Launch_Fct's: `context` is the Shell_Args. The cube kernels
+// (Marching_Cube, Poly_Store) run over Shell_Rows lanes, the voxel kernels
+// (Node_Offsets, Node_Store) over the voxels.
 cudaError_t Marching_Cube_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Node_Offsets_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Node_Store_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Poly_Store_Launch(void* context, int first_block, int blocks, int threads, int count);
-// The same two on a mask's records (`vox_mask`).
-cudaError_t Marching_Cube_Mask_Launch(void* context, int first_block, int blocks, int threads, int count);
-cudaError_t Poly_Store_Mask_Launch(void* context, int first_block, int blocks, int threads, int count);
 
 // The update of a box: region cubes x0.. (nx, ny, nz), and the node region
 // with the same first corner (mx, my, mz) that holds every voxel at which an
 // edge of a region cube starts.
 struct Shell_Region_Args {
-  Shell_Args s;
+  Shell_Args s;                        // s.vox, s.map, s.poly_ind, s.poly_cube: the lists edited in place
   std::uint32_t x0, y0, z0, nx, ny, nz, mx, my, mz;
   std::uint8_t* cube_ident;            // new case per region cube
-  std::uint32_t* poly_flag;            // per old triangle + 1: dropped, then dropped below
+  std::uint32_t* drop_index;           // per group of region cubes: triangles dropped, then first place
+  std::uint32_t* drop_list;            // places of the dropped triangles, in region order
   std::uint32_t* node_flag;            // per node-region voxel: axis bits of edges in use
   std::uint32_t* node_count;           // per group of node-region voxels and axis
   std::uint32_t old_nodes;             // node count before the update
-  std::uint32_t surviving;             // old triangles kept
-  const std::uint32_t* old_poly_ind;
-  const std::uint8_t* old_poly_col;    // NULL: no codes to keep
-  std::uint8_t* new_poly_col;
+  std::uint32_t old_polys;             // triangle count before the update
+  std::uint32_t dropped, added;        // triangles dropped and new
+  std::uint32_t end;                   // triangle count after the update
+  std::uint32_t* tail_empty;           // per place [end, old_polys) + 1: no triangle there, then ranks
+  std::uint32_t* hole_flag;            // per place left, drop_list[added..dropped) + 1: below end, then ranks
+  std::uint32_t* hole_at;              // the places below end by rank
+  std::uint8_t* poly_col;              // colour codes; NULL: none
 };
 
 cudaError_t Marching_Cube_Geom_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Marching_Cube_Update_Launch(void* context, int first_block, int blocks, int threads, int count);
-cudaError_t Polygon_Update_Vox_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Poly_Drop_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Node_Visit_Existing_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Node_Visit_New_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Node_Append_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Polygon_List_Compact_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Poly_Append_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Poly_Hole_Mark_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Poly_Hole_Place_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Poly_Tail_Keep_Launch(void* context, int first_block, int blocks, int threads, int count);

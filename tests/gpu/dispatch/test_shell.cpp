@@ -74,6 +74,35 @@ class Shell : public ::testing::Test, protected pipetest::Work_World, protected 
     }
   }
 
+  // After updates, which place triangles anywhere in the list: every cube's
+  // record holds its case and, in table order, the places of triangles with
+  // the positions of the serial surface's triangles of that cube; every
+  // place of the list belongs to exactly one record.
+  void Expect_Records(const shellref::Volume& v) {
+    const shellref::Surface ref = shellref::Build(v);
+    const std::vector<float> nodes = Nodes();
+    const std::vector<std::uint32_t> polys = Polys();
+    ASSERT_EQ(polys.size(), ref.polys.size());
+    const std::vector<Vox_Info> rec = Records(ref.cases.size());
+    std::vector<bool> owned(poly_nb, false);
+    std::size_t next = 0;
+    auto corner = [](const std::vector<float>& n, const std::vector<std::uint32_t>& p, std::size_t t, int k) {
+      return std::array<float, 3>{n[3 * std::size_t(p[3 * t + k])], n[3 * std::size_t(p[3 * t + k]) + 1],
+                                  n[3 * std::size_t(p[3 * t + k]) + 2]};
+    };
+    for (std::size_t c = 0; c < rec.size(); ++c) {
+      ASSERT_EQ(rec[c].ident, ref.cases[c]) << c;
+      ASSERT_EQ(rec[c].count, Shell_Face_Table[ref.cases[c]][0] >> 12) << c;
+      for (unsigned i = 0; i < rec[c].count; ++i, ++next) {
+        const std::uint32_t p = rec[c].poly[i];
+        ASSERT_LT(p, poly_nb) << c;
+        ASSERT_FALSE(owned[p]) << c;
+        owned[p] = true;
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(corner(nodes, polys, p, k), corner(ref.nodes, ref.polys, next, k)) << c;
+      }
+    }
+  }
+
 };
 
 shellref::Volume Blank(int rx, int ry, int rz, float grey = 10.0f) {
@@ -250,6 +279,7 @@ TEST_F(Shell, BoxEditsMatchAFreshFullBuild) {
     const shellref::Surface ref = shellref::Build(v);
     EXPECT_EQ(Triples(), Triples(ref.nodes, ref.polys));
     EXPECT_EQ(shellref::Open_Edges(Polys()), 0u);
+    Expect_Records(v);
     const std::vector<std::uint8_t> codes = Gpu_World::Device_Read(poly_col, poly_nb);
     const std::vector<std::uint32_t> polys = Polys();
     std::size_t kept_codes = 0;
@@ -261,6 +291,54 @@ TEST_F(Shell, BoxEditsMatchAFreshFullBuild) {
       ++kept_codes;
     }
     EXPECT_GT(kept_codes, 0u);
+  }
+}
+
+// A box made busier than the build left it (more triangles than the lists
+// have room for: they grow), then emptied (every triangle there goes, the
+// list's last ones move into the places left), then given back its first
+// labels: records, triangles and colour codes follow each time.
+TEST_F(Shell, BoxEditsGrowAndShrinkTheListsInPlace) {
+  shellref::Volume v = Blank(24, 20, 18);
+  for (int z = 2; z < 16; ++z)
+    for (int y = 2; y < 18; ++y)
+      for (int x = 2; x < 22; ++x) v.tag[v.At(x, y, z)] = (x * 7 + y * 3 + z) % 4 ? 0x01 : 0x00;
+  const shellref::Volume first = v;
+  Load(v);
+  Build();
+  const std::uint32_t built = poly_nb;
+  std::vector<std::uint8_t> codes(poly_nb, 7);
+  ASSERT_EQ(cudaMemcpy(poly_col, codes.data(), codes.size(), cudaMemcpyHostToDevice), cudaSuccess);
+  const int lo[3] = {3, 4, 5}, hi[3] = {9, 12, 10};
+  std::size_t untouched = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    const std::uint32_t before = poly_nb;
+    for (int z = lo[2]; z <= hi[2]; ++z)
+      for (int y = lo[1]; y <= hi[1]; ++y)
+        for (int x = lo[0]; x <= hi[0]; ++x)
+          v.tag[v.At(x, y, z)] = round == 0 ? std::uint8_t((x + y + z) % 2) : round == 1 ? 0x00 : first.tag[v.At(x, y, z)];
+    Load(v);
+    Update(lo, hi);
+    if (round == 0) {
+      EXPECT_GT(poly_nb, built + 32);
+    } else if (round == 1) {
+      EXPECT_LT(poly_nb, before);
+    } else {
+      EXPECT_EQ(poly_nb, built);
+    }
+    Expect_Records(v);
+    EXPECT_EQ(shellref::Open_Edges(Polys()), 0u);
+    // Codes travel with the triangles whose cube kept its case; new
+    // triangles start at 0.
+    const std::vector<std::uint8_t> now = Gpu_World::Device_Read(poly_col, poly_nb);
+    const std::size_t sevens = std::size_t(std::count(now.begin(), now.end(), std::uint8_t(7)));
+    EXPECT_EQ(sevens + std::size_t(std::count(now.begin(), now.end(), std::uint8_t(0))), now.size());
+    if (round > 0) {
+      EXPECT_LE(sevens, untouched);
+    }
+    EXPECT_GT(sevens, 0u);
+    untouched = sevens;
   }
 }
 
