@@ -140,16 +140,12 @@ __device__ __forceinline__ void Span_Cases(const Shell_Args& a, const Cube_Span&
   const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
   const unsigned b = Mask ? Mask_Bit(a.inside_mask) : 0u;
   if (s.safe) {
-    // The eight corners as eight rows read at the lane: loads the compiler
-    // sees as eight streams, which it vectorises.
-    const std::uint8_t *p0 = p, *p1 = p + 1, *p2 = p + sy + 1, *p3 = p + sy;
-    const std::uint8_t *p4 = p + sz, *p5 = p + sz + 1, *p6 = p + sz + sy + 1, *p7 = p + sz + sy;
+    // Lanes past the row read the next row's labels, which are there, and
+    // their case is dropped.
     VORLAN_EACH_THREAD(t) {
-      kase[t] = std::uint8_t(Inside<Mask>(p0[t], b) | Inside<Mask>(p1[t], b) << 1 | Inside<Mask>(p2[t], b) << 2 |
-                             Inside<Mask>(p3[t], b) << 3 | Inside<Mask>(p4[t], b) << 4 | Inside<Mask>(p5[t], b) << 5 |
-                             Inside<Mask>(p6[t], b) << 6 | Inside<Mask>(p7[t], b) << 7);
+      const unsigned k = Case_At<Mask>(p + t, sy, sz, b);
+      kase[t] = std::uint8_t(t < s.cols ? k : 0u);
     }
-    VORLAN_EACH_THREAD(t) kase[t] = t < s.cols ? kase[t] : std::uint8_t(0);
   } else {
     VORLAN_EACH_THREAD(t) kase[t] = t < s.cols ? std::uint8_t(Case_At<Mask>(p + t, sy, sz, b)) : std::uint8_t(0);
   }
@@ -324,14 +320,18 @@ __global__ void Node_Store(unsigned first_block, Shell_Args a) {
   std::uint32_t* mx = a.map[0] + base;
   std::uint32_t* my = a.map[1] + base;
   std::uint32_t* mz = a.map[2] + base;
-  if (base + blockDim.x <= a.count) {
-    VORLAN_EACH_THREAD(t) mx[t] = ex[t];
-    VORLAN_EACH_THREAD(t) my[t] = ey[t];
-    VORLAN_EACH_THREAD(t) mz[t] = ez[t];
-  } else {
-    VORLAN_EACH_THREAD(t) {
-      if (base + t < a.count) mx[t] = ex[t], my[t] = ey[t], mz[t] = ez[t];
-    }
+  // Most entries hold 0 before and after (the maps outlive the build): an
+  // entry is stored only when it changes, so that the lines of the maps
+  // away from the surface are read, never written back.
+  const unsigned items = a.count - base < blockDim.x ? a.count - base : blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    if (t < items && mx[t] != ex[t]) mx[t] = ex[t];
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (t < items && my[t] != ey[t]) my[t] = ey[t];
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (t < items && mz[t] != ez[t]) mz[t] = ez[t];
   }
 }
 
@@ -359,8 +359,11 @@ __global__ void Poly_Store(unsigned first_block, Shell_Args a) {
   __syncthreads();
   if (a.vox != nullptr) {
     Vox_Info* rec = a.vox + s.c;
+    // Most cubes hold no triangle before and after: their record is stored
+    // only when it changes (the records outlive the build).
     VORLAN_EACH_THREAD(t) {
-      if (t < s.cols) rec[t].ident = kase[t], rec[t].count = count[t];
+      if (t < s.cols && (rec[t].ident != kase[t] || rec[t].count != count[t]))
+        rec[t].ident = kase[t], rec[t].count = count[t];
     }
     VORLAN_EACH_THREAD(t) {
       for (unsigned i = 0; i < count[t]; ++i) rec[t].poly[i] = first[t] + i;
