@@ -123,9 +123,9 @@ int Saved_Set_Settle(const Saved_Set_Names& names) {
   return 1;
 }
 
-int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
-                    int (*script)(const char* path)) {
-  if (write == nullptr || script == nullptr || volume.grey == nullptr || volume.tag == nullptr) return 0;
+int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const char* path),
+                      const std::function<int(const char* staged_base)>& volumes) {
+  if (script == nullptr || !volumes) return 0;
   // An earlier save killed after its marker is finished first, so its
   // staged files are not taken for this one's.
   if (Saved_Set_Settle(names) != 1) return 0;
@@ -135,7 +135,14 @@ int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Dat
               " was not written", staged.script.c_str());
     return 0;
   }
-  if (write(staged.base.c_str(), &volume) != 2) return 0;  // the writer reported why
+  // Fewer than both volumes would pair the new script with an old volume.
+  const int written = volumes(staged.base.c_str());
+  if (written != 2) {
+    if (written > 0)
+      Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Saved data set: only %d of the 2 volumes of " STYLE_BLUE "%s"
+                STYLE_BLACK " were written, the set is kept as it was", written, names.base.c_str());
+    return 0;  // otherwise the writer reported why
+  }
 
   // Every staged file is complete: from here on the set is the new one.
   const std::string marker = Saved_Set_Marker(names);
@@ -151,6 +158,12 @@ int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Dat
   }
   Sync_Folder(marker);
   return Saved_Set_Settle(names);
+}
+
+int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
+                    int (*script)(const char* path)) {
+  if (write == nullptr || volume.grey == nullptr || volume.tag == nullptr) return 0;
+  return Saved_Set_Write_Volumes(names, script, [&](const char* staged) { return write(staged, &volume); });
 }
 
 bool Saved_Set_Volume_Of(Vorlan_2D* group, std::uint32_t flag, Data_Volume* out) {

@@ -15,6 +15,7 @@
 // the load stage call first. So a reader never meets a mix of two saves.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "support/datawriter/data_writer.h"
@@ -65,12 +66,19 @@ std::string Saved_Set_Marker(const Saved_Set_Names& names);
 int Saved_Set_Settle(const Saved_Set_Names& names);
 
 // [thread holding "Critical_Region", one save of these names at a time]
-// Replaces the set `names`: the state script through `script` (the engine's
-// Script_Save_File in the program), the volumes through `write` (the
+// Replaces the set `names` as a whole: the state script through `script`
+// (the engine's Script_Save_File in the program), the two volumes through
+// `volumes`, which writes "<staged base>.gli" and "<staged base>.tag" and
+// answers how many files it wrote. The set is replaced only when the script
+// was written and `volumes` answered 2. 1 when the new set is in place; 0
+// after a report, the set as it was before (or, when only the final renames
+// failed, finished by the next Saved_Set_Settle).
+int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const char* path),
+                      const std::function<int(const char* staged_base)>& volumes);
+
+// Saved_Set_Write_Volumes with the volumes of `volume` written by `write` (the
 // writer's Data_Write_Volume; both `volume->grey` and `volume->tag` are
-// needed). 1 when the new set is in place; 0 after a report, the set as it
-// was before (or, when only the final renames failed, finished by the next
-// Saved_Set_Settle).
+// needed).
 int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
                     int (*script)(const char* path));
 

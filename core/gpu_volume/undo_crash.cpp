@@ -40,10 +40,13 @@ void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
     Error_Fct(hwnd, Level_Error, "Saving before crash: the GPU group has no file to name the save");
     return;
   }
-  Kest_Image* record = Saved_Set_First_Frame(group)->Image;
+  const Kest_Image* record = Saved_Set_First_Frame(group)->Image;
   if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, "Saving files " STYLE_BLUE "%s", names.base.c_str());
-  (void)Script_Save_File(names.script.c_str());
-  if (write(record, names.base.c_str()) > 0 && flag != nullptr) *flag &= ~CUDA_FLAG_UNSAVED;
+  // Replaced whole like any save: a crash in the middle of this one leaves
+  // the set that was there before, never its script beside older volumes.
+  const int saved = Saved_Set_Write_Volumes(names, Script_Save_File,
+                                            [&](const char* staged) { return write(record, staged); });
+  if (saved == 1 && flag != nullptr) *flag &= ~CUDA_FLAG_UNSAVED;
 }
 
 }  // namespace

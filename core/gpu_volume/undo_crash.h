@@ -1,7 +1,8 @@
 // The emergency save after a fatal GPU error: offers the user a last save
 // of the GPU group's data (the state script and the volumes written by the
-// writer of saved data, named by the one rule of saved_set.h) before the
-// program ends.
+// writer of saved data, named by the one rule of saved_set.h and replaced
+// whole as every save is, so a crash during this save leaves the set that
+// was there) before the program ends.
 #pragma once
 
 // The crash hook the host stores in Util_Cuda_Crash right after its main

@@ -1,12 +1,15 @@
 // The crash save: the question and its two texts, "Do not save", a save
-// through the writer of saved data bound by name, a writer that cannot be
-// reached, and the whole fatal path with the hook installed.
+// through the writer of saved data bound by name that replaces the saved set
+// whole, a writer that cannot be reached, and the whole fatal path with the
+// hook installed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -49,10 +52,19 @@ int Fake_Ask(const char* title, const char* caption, const char* text, const cha
   return g_asked.answer;
 }
 
+// The state script: its path noted, one line written.
 std::vector<std::string> g_scripts;
 int Fake_Script_Save(const char* path) {
   g_scripts.emplace_back(path);
-  return 1;
+  std::FILE* f = std::fopen(path, "w");
+  if (f == nullptr) return 0;
+  std::fputs("crash save\n", f);
+  return std::fclose(f) == 0 ? 1 : 0;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The writer as the build puts it beside the other libraries.
@@ -143,10 +155,31 @@ TEST_F(Undo_Crash, SavingWritesScriptAndVolumesAndClearsTheChangeBits) {
   if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
   w.flag = 0x3 | 0x08;
   Undo_Cuda_Crash();
+  // Staged first, then put in place as a whole.
   ASSERT_EQ(g_scripts.size(), 1u);
-  EXPECT_EQ(g_scripts[0], base + ".scp");
-  EXPECT_TRUE(std::filesystem::exists(base + ".tag"));
+  EXPECT_EQ(g_scripts[0], base + ".new.scp");
+  for (const char* ext : {".scp", ".gli", ".tag"}) EXPECT_TRUE(std::filesystem::exists(base + ext)) << ext;
+  for (const char* ext : {".new.scp", ".new.gli", ".new.tag", ".commit"})
+    EXPECT_FALSE(std::filesystem::exists(base + ext)) << ext;
+  EXPECT_EQ(Contents(base + ".scp"), "crash save\n");
   EXPECT_EQ(w.flag, 0x08u);
+}
+
+// A record without labels gives only the grey-level volume: the crash save
+// must not pair it (and its new script) with the labels of an older save.
+TEST_F(Undo_Crash, ASaveThatCannotWriteBothVolumesLeavesThePreviousSetWhole) {
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "writer of saved data not built: " << library;
+  const char* const exts[] = {".scp", ".gli", ".tag"};
+  for (const char* ext : exts) dir.write(std::string("series") + ext, std::string("earlier ") + ext);
+  std::free(record->data_TAG);
+  record->data_TAG = nullptr;
+  testkit::Capture_Sink sink;
+  w.flag = 0x3;
+  Undo_Cuda_Crash();
+  for (const char* ext : exts) EXPECT_EQ(Contents(base + ext), std::string("earlier ") + ext) << ext;
+  EXPECT_FALSE(std::filesystem::exists(base + ".commit"));
+  EXPECT_TRUE(sink.contains(Level_Warning, "only 1 of the 2 volumes"));
+  EXPECT_EQ(w.flag, 0x3u);
 }
 
 TEST_F(Undo_Crash, AGroupBesideOthersIsSavedUnderTheNameTheLoadLooksFor) {
@@ -157,7 +190,8 @@ TEST_F(Undo_Crash, AGroupBesideOthersIsSavedUnderTheNameTheLoadLooksFor) {
   w.flag = 0x2;
   Undo_Cuda_Crash();
   ASSERT_EQ(g_scripts.size(), 1u);
-  EXPECT_EQ(g_scripts[0], base + ".007.002.scp");
+  EXPECT_EQ(g_scripts[0], base + ".007.002.new.scp");
+  EXPECT_TRUE(std::filesystem::exists(base + ".007.002.scp"));
   EXPECT_TRUE(std::filesystem::exists(base + ".007.002.tag"));
   EXPECT_FALSE(std::filesystem::exists(base + ".tag"));
 }
