@@ -1,13 +1,17 @@
 // The load stage: host copies of earlier GPU volumes, a saved data set
-// beside the images, or the grey levels of every frame from memory.
+// beside the images (or the recovery copy the autosave wrote of it, when
+// newer and the user wants it), or the grey levels of every frame from memory.
 #include "gpu/update_load.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -20,6 +24,7 @@
 #include "core/model/database_store.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
+#include "core/model/model_ui.h"
 #include "core/view/vorlan_window.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
@@ -31,6 +36,7 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/draw_geom.h"
 #include "gpu/update_stages.h"
+#include "gpu/update_load_texts.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/window/win_platform.h"
 #include "support/utilcore/file_status.h"
@@ -47,6 +53,8 @@ constexpr const char* kName = "Cuda_Update_Load";
 constexpr std::uint32_t kClassFrame = 0x2FFF;
 constexpr std::uint64_t kAnswerLoad = 0x4000000;
 constexpr std::uint64_t kAnswerFresh = 0x8000000;
+constexpr std::uint64_t kRecoveryLoad = 0x100000000;
+constexpr std::uint64_t kRecoveryKeep = 0x200000000;
 // Stages that follow a load: full, slice frames, view centring, both
 // clips, threshold and filter (and the reslice after a read from memory).
 constexpr std::uint32_t kAfterLoad = 0x20210CC;
@@ -123,16 +131,19 @@ bool Loaded_Already(const Vorlan_2D* current) {
 // nobody had answered yet.
 std::atomic<bool> question_open{false};
 
-// The answer for the saved files of `group`'s parent: asked once, on the GUI
+// One question about the files beside `group`'s images: asked once per
+// parent (the answer kept in the parent's word as `yes` or `no`), on the GUI
 // thread only. A dispatch on a worker thread never pops a modal box: with
-// no answer yet it loads from memory and leaves the question for later.
-// The run gives the dispatch mutex up while the dialog is up; *gone is set
-// when `group` stopped being the current group meanwhile, or is no longer
-// there (nothing is stored then: the parent may be gone with it).
-std::uint64_t Answer(Vorlan_2D* group, const std::string& script, bool* gone) {
+// no answer yet it goes on as if nobody had answered and leaves the question
+// for later. `ask` runs with the dispatch mutex given up and answers 0 for
+// yes; *gone is set when `group` stopped being the current group meanwhile,
+// or is no longer there (nothing is stored then: the parent may be gone with
+// it).
+std::uint64_t Ask_Once(Vorlan_2D* group, std::uint64_t yes, std::uint64_t no, const std::function<int()>& ask,
+                       bool* gone) {
   const Group_Id asked_for = Id_Of(group);
   Vorlan_2D* parent = group->Parent_Get_Pt();
-  const std::uint64_t known = parent->Flag_Get_Bit(0x10, Window_Code(8), kAnswerLoad | kAnswerFresh);
+  const std::uint64_t known = parent->Flag_Get_Bit(0x10, Window_Code(8), yes | no);
   if (known != 0) return known;
   if (!Win_Is_Gui_Thread()) {
     Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: saved files found, the question waits for the GUI thread");
@@ -143,12 +154,7 @@ std::uint64_t Answer(Vorlan_2D* group, const std::string& script, bool* gone) {
     Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: saved files found, another question is open");
     return 0;
   }
-  static const char* const choices[] = {"Go ahead", "No, I'll start fresh", nullptr};
-  const std::string text =
-      "Do you want to load the saved \nSCP, GLI & TAG files associated\nwith this dataset?\n\n" + script;
-  const Cuda_Load_Ask_Fct ask = Cuda_Load_Ask != nullptr ? Cuda_Load_Ask : PopUp_Querry;
-  const int pressed = Cuda_Dispatch_Released(
-      [&] { return ask("Saved GLI and TAG files", "Load saved files?", text.c_str(), choices, 0, 0); });
+  const int pressed = Cuda_Dispatch_Released(ask);
   question_open = false;
   auto* const current = v_group.As<Vorlan_2D*>();
   if (current == nullptr || *current != group || Still_There(asked_for) == nullptr ||
@@ -156,9 +162,54 @@ std::uint64_t Answer(Vorlan_2D* group, const std::string& script, bool* gone) {
     *gone = true;
     return 0;
   }
-  const std::uint64_t answer = pressed == 0 ? kAnswerLoad : kAnswerFresh;
+  const std::uint64_t answer = pressed == 0 ? yes : no;
   parent->Flag_Set_On(0x10, Window_Code(8), answer);
   return answer;
+}
+
+// The answer for the saved set whose script is `script`.
+std::uint64_t Answer(Vorlan_2D* group, const std::string& script, bool* gone) {
+  static const char* const choices[] = {"Go ahead", "No, I'll start fresh", nullptr};
+  const std::string text =
+      "Do you want to load the saved \nSCP, GLI & TAG files associated\nwith this dataset?\n\n" + script;
+  const Cuda_Load_Ask_Fct ask = Cuda_Load_Ask != nullptr ? Cuda_Load_Ask : PopUp_Querry;
+  return Ask_Once(group, kAnswerLoad, kAnswerFresh,
+                  [&] { return ask("Saved GLI and TAG files", "Load saved files?", text.c_str(), choices, 0, 0); },
+                  gone);
+}
+
+// The answer for the autosave's recovery copy `recovery`, newer than the
+// saved set (`saved`: whether there is one). Nothing is deleted either way.
+std::uint64_t Recovery_Answer(Vorlan_2D* group, const Saved_Set_Names& recovery, bool saved, bool* gone) {
+  std::string text = saved ? load_texts::Recovery_Newer : load_texts::Recovery_Only;
+  text += recovery.script;
+  text += load_texts::Recovery_Question;
+  return Ask_Once(group, kRecoveryLoad, kRecoveryKeep,
+                  [&] {
+                    return Model_Ask(load_texts::Recovery_Title, load_texts::Recovery_Caption, text.c_str(),
+                                     saved ? load_texts::Recovery_Choices : load_texts::Recovery_Choices_Only);
+                  },
+                  gone);
+}
+
+// Whether the three files of `names` are there (after finishing a
+// replacement cut short after its files were complete).
+bool Whole(const Saved_Set_Names& names) {
+  return Saved_Set_Settle(names) == 1 && Is_File(names.script.c_str()) && Is_File(names.gli.c_str()) &&
+         Is_File(names.tag.c_str());
+}
+
+// Whether every file of `later` was written after every file of `earlier`.
+bool Newer(const Saved_Set_Names& later, const Saved_Set_Names& earlier) {
+  std::error_code error;
+  auto oldest = std::filesystem::file_time_type::max();
+  auto newest = std::filesystem::file_time_type::min();
+  for (const std::string* path : {&later.script, &later.gli, &later.tag})
+    oldest = std::min(oldest, std::filesystem::last_write_time(*path, error));
+  if (error) return false;
+  for (const std::string* path : {&earlier.script, &earlier.gli, &earlier.tag})
+    newest = std::max(newest, std::filesystem::last_write_time(*path, error));
+  return !error && oldest > newest;
 }
 
 }  // namespace
@@ -297,18 +348,25 @@ float Cuda_Update_Load(std::uint32_t* word) {
 
   Geom_For(group);
 
-  // Road 2: a saved data set beside the images.
+  // Road 2: a saved data set beside the images, or the recovery copy the
+  // autosave wrote of it when that is newer.
   Saved_Set_Names names;
   Vorlan_2D* parent = group->Parent_Get_Pt();
   const int siblings = parent != nullptr ? parent->Child_Get_Nb() : 0;
   std::uint64_t answer = 0;
-  // A save interrupted after its files were complete is finished first.
-  if (parent != nullptr && Saved_Set_Names_Of(first->Image, siblings, &names) && Saved_Set_Settle(names) == 1 &&
-      Is_File(names.script.c_str()) &&
-      Is_File(names.gli.c_str()) && Is_File(names.tag.c_str())) {
+  if (parent != nullptr && Saved_Set_Names_Of(first->Image, siblings, &names)) {
+    const Saved_Set_Names recovery = Saved_Set_Names_With(names, "autosave");
+    const bool saved = Whole(names);
     const Group_Id asked_for = Id_Of(group);
     bool gone = false;
-    answer = Answer(group, names.script, &gone);
+    if (Whole(recovery) && (!saved || Newer(recovery, names)) &&
+        Recovery_Answer(group, recovery, saved, &gone) == kRecoveryLoad) {
+      Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: the recovery copy is loaded");
+      names = recovery;
+      answer = kAnswerLoad;
+    } else if (!gone && saved) {
+      answer = Answer(group, names.script, &gone);
+    }
     if (gone) {
       // Another run chose another group while the question was open: this
       // one was never loaded, so coming back to it loads it.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <thread>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "support/datawriter/data_writer.h"
 #include "support/utilcore/aside_file.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
+#include "tests/testkit/answering_ui.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
 
@@ -289,6 +291,79 @@ TEST_F(Saved_Set, SetsThatCannotBeReadSafelyAreRefused) {
     EXPECT_EQ(group->User_Get(USER_CUDA_CAR_GLI), nullptr);
   }
 }
+
+// ---- The autosave's recovery copy -------------------------------------------
+
+// The saved set (3 columns), the recovery copy beside it (<base>.autosave.*,
+// 2 columns) and the frames in memory (4 columns) tell apart which one the
+// load stage read.
+struct Recovery_Case {
+  const char* why;
+  bool saved;          // a saved set beside the images
+  int recovery_age;    // seconds the recovery copy is younger than the saved set
+  int answer;          // to the recovery question: 0 load it, 1 keep
+  bool offered;        // whether the recovery question is asked
+  int columns_loaded;  // 2 recovery copy, 3 saved set, 4 memory
+};
+
+void PrintTo(const Recovery_Case& c, std::ostream* os) { *os << c.why; }
+
+class Recovery : public Saved_Set, public ::testing::WithParamInterface<Recovery_Case> {
+ protected:
+  Recovery() {
+    EXPECT_EQ(Win_Init("headless"), 1);
+    Cuda_Load_Ask = Go_Ahead;
+    Model_Ui_Install(&ui);
+  }
+  ~Recovery() override {
+    Model_Ui_Install(nullptr);
+    Cuda_Load_Ask = nullptr;
+    Win_Shutdown();
+  }
+  testkit::Answering_Ui ui;
+};
+
+TEST_P(Recovery, ANewerRecoveryCopyIsOfferedAndNeverDeleted) {
+  const Recovery_Case& c = GetParam();
+  Kest_Image* r = Frames(4, 3, 2);
+  r->input = strdup(base.c_str());
+  const std::string copy = base + ".autosave";
+  Save(copy, 2, 3, 2, true, true);
+  dir.write("series.autosave.scp", "");
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const char* ext : {".scp", ".gli", ".tag"})
+    std::filesystem::last_write_time(copy + ext, now + std::chrono::seconds(c.recovery_age));
+  if (c.saved) {
+    Save(base, 3, 2, 2, true, true);
+    dir.write("series.scp", "");
+    for (const char* ext : {".scp", ".gli", ".tag"}) std::filesystem::last_write_time(base + ext, now);
+  }
+  ui.answers = {c.answer};
+  w.group = group;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+
+  ASSERT_EQ(ui.asked.size(), c.offered ? 1u : 0u);
+  if (c.offered) {
+    const auto& q = ui.asked[0];
+    EXPECT_EQ(q.title, "Recovery copy");
+    EXPECT_NE(q.text.find(copy + ".scp"), std::string::npos) << q.text;  // names the copy
+    EXPECT_EQ(q.choices, (std::vector<std::string>{"Load the recovery copy",
+                                                   c.saved ? "Keep the saved files" : "Start fresh"}));
+  }
+  EXPECT_EQ(w.car_res[0], c.columns_loaded);
+  for (const char* ext : {".scp", ".gli", ".tag"}) EXPECT_TRUE(std::filesystem::exists(copy + ext)) << ext;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Recovery,
+    ::testing::Values(
+        Recovery_Case{"newer copy, loaded", true, 60, 0, true, 2},
+        Recovery_Case{"newer copy, kept aside: the saved set is offered next", true, 60, 1, true, 3},
+        Recovery_Case{"question closed: nothing chosen, the saved set is offered next", true, 60, -1, true, 3},
+        Recovery_Case{"older copy: not offered", true, -60, 0, false, 3},
+        Recovery_Case{"copy of a dataset never saved, loaded", false, 0, 0, true, 2},
+        Recovery_Case{"copy of a dataset never saved, declined: read from memory", false, 0, 1, true, 4}),
+    [](const ::testing::TestParamInfo<Recovery_Case>& info) { return "Case" + std::to_string(info.index); });
 
 // ---- Replacing a set ------------------------------------------------------
 
