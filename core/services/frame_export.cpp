@@ -14,24 +14,78 @@
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
+#include "imgconv/core/pixel_coherence.h"
 #include "support/utilcore/export_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
 constexpr char Copy_Failed[] = "    " STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLACK " Unable to copy header !";
-constexpr char Colour_Refused[] =
-    STYLE_WARNING " Frame " STYLE_BLUE "%s" STYLE_BLACK ": colour frames are not exported as image files yet";
 constexpr char Memory_Failed[] = "line %-4d of %s \nmemory error in new (var=%s, dim=%dx%d)";
 constexpr char Source_Name[] = "write_work";
 
-// Bytes a sample of `type` takes in the export (0: not exported).
+constexpr std::uint16_t Modality_SC = 0x5343;
+
+// The colour types: three or four samples a pixel, exported as three bytes
+// (red, green, blue) whatever their stored sample size.
+bool Colour(std::uint8_t type) {
+  switch (type) {
+    case Image_Data_RGB_8: case Image_Data_RGB_16: case Image_Data_RGB_32:
+    case Image_Data_RGBA_8: case Image_Data_RGBA_16: case Image_Data_RGBA_32: return true;
+    default: return false;
+  }
+}
+
+// Bytes a pixel of `type` takes in the export (0: not exported).
 int Sample_Size(std::uint8_t type) {
+  if (Colour(type)) return 3;
   switch (type) {
     case 2: case 3: case 0xB2: return 1;
     case 4: case 5: case 0xB4: return 2;
-    case 8: case 9: case 25: case 26: case 28: case 0xC2: return 4;
+    case 8: case 9: case 25: case 26: case 28: return 4;
     default: return 0;
+  }
+}
+
+// The record's pixels described afresh: colour as 8-bit RGB, pixel by pixel
+// (planar configuration 0), as secondary capture when it came from a CT or
+// MR series; grey levels as one sample of 8 or 16 bits (larger samples keep
+// the source's description).
+void Describe(Kest_Image* r, int size, bool colour) {
+  if (colour) {
+    r->g2.pix_type = Image_Data_RGB_8;
+    r->g2.pix_samples = 3;
+    r->g2.pix_config = 0;
+    r->g2.pix_store = r->g2.pix_size = 8;
+    r->g2.pix_high_bit = 7;
+    r->g2.pix_signed = 0;
+    if (r->modality == Kest_Modality_CT || r->modality == Kest_Modality_MR) r->modality = Modality_SC;
+    return;
+  }
+  r->g2.pix_samples = 1;
+  if (size <= 2) {
+    r->g2.pix_store = r->g2.pix_size = static_cast<std::uint16_t>(8 * size);
+    r->g2.pix_high_bit = static_cast<std::uint8_t>(8 * size - 1);
+  }
+}
+
+// One pixel's value into the buffer: colour as its three low bytes, values
+// without a grey level (0x7FFFFFFE, 0x7FFFFFFF) as the fill value above one
+// byte.
+void Store(void* pixels, std::size_t i, int size, bool colour, std::int32_t v, std::int32_t fill) {
+  if ((colour || size > 1) && (v == GLI_VALUE_FILL || v == GLI_VALUE_INVALID)) v = fill;
+  auto* bytes = static_cast<std::uint8_t*>(pixels);
+  if (colour) {
+    const auto u = static_cast<std::uint32_t>(v);
+    bytes[3 * i] = static_cast<std::uint8_t>(u);
+    bytes[3 * i + 1] = static_cast<std::uint8_t>(u >> 8);
+    bytes[3 * i + 2] = static_cast<std::uint8_t>(u >> 16);
+  } else if (size == 1) {
+    bytes[i] = static_cast<std::uint8_t>(v);
+  } else if (size == 2) {
+    static_cast<std::uint16_t*>(pixels)[i] = static_cast<std::uint16_t>(v);
+  } else {
+    static_cast<std::int32_t*>(pixels)[i] = v;
   }
 }
 
@@ -39,10 +93,7 @@ int Sample_Size(std::uint8_t type) {
 
 Kest_Image* Frame_Export_Record(Vorlan_2D_Frame* frame) {
   if (frame == nullptr || frame->Image == nullptr) return nullptr;
-  if ((frame->Data_Type & 0x80) != 0) {
-    Error_Fct(hwnd, Level_Warning, Colour_Refused, frame->Name_Get());
-    return nullptr;
-  }
+  const bool colour = Colour(frame->Data_Type);
   const int size = Sample_Size(frame->Data_Type);
   Kest_Image* r = Kest_Image_Header_New(hwnd);
   if (r == nullptr) return nullptr;
@@ -68,11 +119,7 @@ Kest_Image* Frame_Export_Record(Vorlan_2D_Frame* frame) {
                        corner.y + hx * frame->Orient_H.y + hy * frame->Orient_V.y,
                        corner.z + hx * frame->Orient_H.z + hy * frame->Orient_V.z, corner.t);
   r->image_type = static_cast<std::uint16_t>(r->image_type | Image_Type_Derived);
-  r->g2.pix_samples = 1;
-  if (size <= 2) {
-    r->g2.pix_store = r->g2.pix_size = static_cast<std::uint16_t>(8 * size);
-    r->g2.pix_high_bit = static_cast<std::uint8_t>(8 * size - 1);
-  }
+  Describe(r, size, colour);
   void* pixels = std::calloc(std::size_t(w) * h, std::size_t(size));
   if (pixels == nullptr) {
     Error_Fct(hwnd, Level_Error, Memory_Failed, __LINE__, Source_Name, "head->data", w, h);
@@ -83,12 +130,7 @@ Kest_Image* Frame_Export_Record(Vorlan_2D_Frame* frame) {
   float** rows = frame->Work_GLI_Get();
   for (int y = 0; rows != nullptr && y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      std::int32_t v = GLI_To_Int(rows[y][x]);
-      if (size > 1 && (v == GLI_VALUE_FILL || v == GLI_VALUE_INVALID)) v = r->g2.pix_fill;
-      const std::size_t i = std::size_t(y) * w + x;
-      if (size == 1) static_cast<std::uint8_t*>(pixels)[i] = static_cast<std::uint8_t>(v);
-      if (size == 2) static_cast<std::uint16_t*>(pixels)[i] = static_cast<std::uint16_t>(v);
-      if (size == 4) static_cast<std::int32_t*>(pixels)[i] = v;
+      Store(pixels, std::size_t(y) * w + x, size, colour, GLI_To_Int(rows[y][x]), r->g2.pix_fill);
     }
   }
   frame->Work_GLI_Unlock();

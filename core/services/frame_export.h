@@ -17,7 +17,10 @@ class Vorlan_2D_Frame;
 // DERIVED; 8-bit (sample size 1) or 16-bit (size 2) storage described
 // afresh; pixels from the frame's current grey rows, values without a
 // grey level (0x7FFFFFFE, 0x7FFFFFFF) replaced by the fill value above one
-// byte. Colour frames are refused. NULL after a report. Released with
+// byte. Colour frames (three or four samples of any size) become 8-bit RGB
+// with the samples of a pixel together (planar configuration 0), a CT or
+// MR modality becoming SC; their values without a level take the fill
+// value's three low bytes. NULL after a report. Released with
 // Kest_Image_Header_Free.
 Kest_Image* Frame_Export_Record(Vorlan_2D_Frame* frame);
 

@@ -1,13 +1,17 @@
 // A changed frame exported as a single-frame DICOM image, read back: its
 // size, storage, DERIVED image type and current grey levels (an edit and a
-// missing value included), the names it takes, and what is refused.
+// missing value included), a colour frame as RGB, the names it takes, and
+// what is refused.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/services/frame_export.h"
+#include "imgconv/core/header_read.h"
+#include "imgconv/core/image_read.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
 #include "imgconv/core/pixel_coherence.h"
@@ -89,12 +93,57 @@ TEST_F(Frame_Export, TheFrameIsReadBackWithItsSizeAndCurrentGreyLevels) {
   EXPECT_EQ(files, 2);
 }
 
-TEST_F(Frame_Export, ColourFramesAndUnwritableFoldersAreRefused) {
-  testkit::Capture_Sink sink;
-  coretest::Frame_World colour(4, 3, 1, 130);
-  EXPECT_EQ(Frame_Export_Record(colour.frame), nullptr);
-  EXPECT_TRUE(sink.contains(Level_Warning, "colour frames are not exported"));
+// A colour frame of a CT series: 8-bit RGB, the samples of a pixel
+// together, secondary capture; read back by our own reader byte for byte.
+TEST_F(Frame_Export, AColourFrameIsWrittenAsRgbAndReadBack) {
+  coretest::Frame_World colour(4, 3, 1, Image_Data_RGB_8);
+  colour.record->modality = Kest_Modality_CT;
+  auto* stored = static_cast<std::uint8_t*>(colour.record->data);
+  for (int i = 0; i < 4 * 3 * 3; ++i) stored[i] = static_cast<std::uint8_t>(7 * i + 1);
+  Vorlan_2D_Frame* frame = colour.frame;
+  frame->Pix_Fill = 0x00C0B0A0;
+  float** rows = frame->Work_GLI_Get();
+  ASSERT_NE(rows, nullptr);
+  rows[2][3] = 3.0e9f;  // a pixel without value: the fill colour
+  Kest_Image* r = Frame_Export_Record(frame);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->g2.pix_samples, 3);
+  EXPECT_EQ(r->modality, 0x5343);  // "SC"
+  const std::string path = Frame_Export_Write(r, dir.dir(), "Colour", 1);
+  Kest_Image_Header_Free(nullptr, r);
+  ASSERT_EQ(path, dir.dir() + "Colour_001.dcm");
 
+  DICOM_List* back = Read(path);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Text(back, 0x0028, 0x0002), "3");    // samples per pixel
+  EXPECT_EQ(Text(back, 0x0028, 0x0004), "RGB");  // photometric interpretation
+  EXPECT_EQ(Text(back, 0x0028, 0x0006), "0");    // planar configuration
+  EXPECT_EQ(Text(back, 0x0028, 0x0100), "8");
+  EXPECT_EQ(Text(back, 0x0028, 0x0101), "8");
+  EXPECT_EQ(Text(back, 0x0028, 0x0102), "7");
+  // Secondary capture: the SC module's storage class; the modality code
+  // the writer gives it is "OT".
+  EXPECT_EQ(Text(back, 0x0008, 0x0016), "1.2.840.10008.5.1.4.1.1.7");
+  DICOM_Attribute_Delete(&root, &back, 0xFFFF, 0xFFFF);
+
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list[0], nullptr);
+  Kest_Image* read = list[0];
+  ASSERT_EQ(Kest_Image_Image_Read(nullptr, read), 1);
+  EXPECT_EQ(read->res_x, 4);
+  EXPECT_EQ(read->res_y, 3);
+  EXPECT_EQ(read->g2.pix_type, Image_Data_RGB_8);
+  std::vector<std::uint8_t> expected(stored, stored + 4 * 3 * 3);
+  const int missing = 3 * (2 * 4 + 3);
+  expected[missing] = 0xA0, expected[missing + 1] = 0xB0, expected[missing + 2] = 0xC0;
+  const auto* pixels = static_cast<const std::uint8_t*>(read->data);
+  EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + expected.size()), expected);
+  Kest_Image_Header_Free_List(nullptr, list);
+}
+
+TEST_F(Frame_Export, UnwritableFoldersAreRefused) {
+  testkit::Capture_Sink sink;
   coretest::Frame_World grey(4, 3, 1);
   grey.record->modality = Kest_Modality_MR;
   Kest_Image* r = Frame_Export_Record(grey.frame);
