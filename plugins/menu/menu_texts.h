@@ -16,6 +16,7 @@ struct Entry_Texts {
 inline constexpr Entry_Texts Browse = {"Quilo Browser", "101", "Quilo_Browser"};
 inline constexpr Entry_Texts Open = {"File Open", "102", "File_Open"};
 inline constexpr Entry_Texts Snapshot = {"Save Data Files", "200", "Save_CUDA"};
+inline constexpr Entry_Texts Gli_Save = {"Save GLI Files", "201", "Save_GLI"};
 inline constexpr Entry_Texts Export_Mesh = {"Save Geometry", "203", "Geom_Save"};
 inline constexpr Entry_Texts Settings = {"Config", "400", "Config"};
 inline constexpr Entry_Texts Exit = {"Quit", "499", "Quit"};
@@ -29,8 +30,9 @@ inline constexpr char Filter_Dicom[] = "DICOM Files";
 inline constexpr char Filter_All[] = "All Files";
 inline constexpr char Trace_Read[] = "read:%d images";
 
-// Save data files.
+// Save data files; save the changed frames as images.
 inline constexpr char Save_Line[] = "write: tag";
+inline constexpr char Gli_Save_Line[] = "write: gli";
 
 // A window or a step that this build does not have yet: said, never skipped
 // silently.

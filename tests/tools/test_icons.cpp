@@ -63,7 +63,7 @@ const Expected Pictures[] = {
     {"icon_floppy.rgb", 16, 16, Rule::Transparency},  {"icon_fixed.rgb", 16, 16, Rule::Transparency},
     {"icon_cdrom.rgb", 16, 16, Rule::Transparency},   {"icon_remote.rgb", 16, 16, Rule::Transparency},
     {"gizmo arrow.tga", 64, 64, Rule::Alpha},         {"gizmo bump.tga", 64, 64, Rule::Alpha},
-    {"gizmo target.tga", 64, 64, Rule::Alpha},
+    {"gizmo target.tga", 64, 64, Rule::Alpha},        {"but_folder.tga", 16, 16, Rule::Key},
 };
 
 // Whether the pixel (blue, green, red, alpha as read) shows, by the rule.

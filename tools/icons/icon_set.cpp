@@ -22,6 +22,7 @@ const std::vector<Icon_File>& Icon_Files() {
       {"vorlanworks.igb", Format::Splash_Igb, 512, 128, Draw_Title, ""},
       {"vorlan_main.tga", Format::Splash_Tga, 512, 128, Draw_Title, ""},
       {"icon folder.tga", Format::Keyed_Tga, 16, 16, Draw_Folder, ""},
+      {"but_folder.tga", Format::Keyed_Tga, 16, 16, Draw_Folder, ""},
       {"icon page.tga", Format::Keyed_Tga, 16, 16, Draw_Page, ""},
       {"icon image.tga", Format::Keyed_Tga, 16, 16, Draw_Image, ""},
       {"icon scout.tga", Format::Keyed_Tga, 16, 16, Draw_Scout, ""},

@@ -25,6 +25,7 @@
 #include "imgconv/core/pixel_access.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "plugins/system/system_store/gli_dialog.h"
 #include "plugins/system/system_store/save_worker.h"
 #include "plugins/system/system_store/store_texts.h"
 #include "support/utilcore/export_names.h"
@@ -52,6 +53,8 @@ struct Job {
 
 store_worker::Save_Worker Worker;
 using store_worker::Lock_Focus;
+// The GLI path selection is on screen (GUI thread only).
+bool Dialog_Open = false;
 
 }  // namespace
 
@@ -147,6 +150,10 @@ int Start(const char* folder) {
     Error_Fct(hwnd, Level_Warning, store_texts::Gli_Running);
     return 0;
   }
+  if (Dialog_Open) {
+    Error_Fct(hwnd, Level_Warning, store_texts::Gli_Dialog_Open);
+    return 0;
+  }
   Worker.Join_Ended();
   auto** window_slot = static_cast<Vorlan_Window**>(Model_Variable_Address("$WINDOW_CUR"));
   Vorlan_Window* window = window_slot != nullptr ? *window_slot : nullptr;
@@ -172,16 +179,21 @@ int Start(const char* folder) {
     const auto* fallback = static_cast<const char*>(Fct_Variable_Value("$DEFAULT_FILE_PATH", nullptr, nullptr, nullptr));
     if (fallback != nullptr) target = fallback;
   }
-  job.target = With_Slash(target);
-  if (!std::filesystem::is_directory(job.target)) {
-    Error_Fct(hwnd, Level_Error, store_texts::Gli_No_Folder, job.target.c_str());
+  target = With_Slash(target);
+  // The dialog's loop runs the GUI's messages: a second save asked from
+  // there is refused, as one asked while a save runs.
+  std::uint8_t option = 0;
+  Dialog_Open = true;
+  const int answer = gli_dialog::Write_Dialog_GLI_Path(static_cast<int>(job.frames.size()), &option, &target);
+  Dialog_Open = false;
+  if (answer == gli_dialog::Result_None) {
+    Error_Fct(hwnd, Level_Warning, store_texts::Trace_Where, store_texts::Source_Name, __LINE__);
+    Error_Fct(hwnd, Level_Warning, "%s", store_texts::Gli_No_Dialog);
     return 0;
   }
-  char caption[96];
-  std::snprintf(caption, sizeof caption, store_texts::Gli_Caption, static_cast<int>(job.frames.size()));
-  const int answer = Model_Ask(store_texts::Gli_Title, caption, store_texts::Gli_Options, store_texts::Gli_Choices);
-  if (answer != 0 && answer != 1) return 1;  // Cancel
-  job.option = answer;
+  if (answer != gli_dialog::Result_Save) return 1;  // Cancel
+  job.target = target;
+  job.option = option;
 
   Lock_Focus(1);
   job.wait_ui = Model_Wait_Begin();

@@ -8,9 +8,9 @@
 // in the 2D tree (address and UID) inside "Critical_Region" and builds its
 // record there, so a frame the GUI deleted meanwhile is skipped, never read.
 //
-// The target folder is the line's argument, else $DEFAULT_FILE_PATH; the
-// option is asked by the question "GLI path selection" whose choices are
-// the two options and "Cancel".
+// The target folder starts as the line's argument, else $DEFAULT_FILE_PATH;
+// the dialog "GLI path selection" (gli_dialog.h) confirms it and asks the
+// option. A second save is refused while the dialog is open too.
 #pragma once
 
 class Vorlan_2D_Frame;
@@ -22,7 +22,8 @@ namespace store_gli {
 int Frame_Changed(Vorlan_2D_Frame* frame);
 
 // [gui thread] 1 when the save started, nothing was to be saved or the
-// user cancelled; 0 when it could not start (a save running, no thread).
+// user cancelled; 0 when it could not start (a save running or its dialog
+// open, no dialog without a window layer, no thread).
 int Start(const char* folder);
 
 // [gui thread: quit, close] Waits for a running save, the window's

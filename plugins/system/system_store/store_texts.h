@@ -67,8 +67,25 @@ inline constexpr char Gli_No_Folder[] = "Directory \"%s\" does not exist!";
 inline constexpr char Gli_Title[] = "GLI path selection";
 inline constexpr char Gli_Caption[] = " Saving %d frames as DICOM images.";
 inline constexpr char Gli_Options[] = "Options for the selected GLI file";
-inline constexpr const char* Gli_Choices[] = {"Create a sub-dir for each class of the DB",
-                                              "Place all files in the same dir", "Cancel", nullptr};
+inline constexpr const char* Gli_Option_Items[] = {"Create a sub-dir for each class of the DB",
+                                                   "Place all files in the same dir", nullptr};
+inline constexpr char Gli_Path_Box[] = " Path";
+inline constexpr char Gli_Save[] = "Save";
+inline constexpr char Gli_Cancel[] = "Cancel";
+inline constexpr char Gli_Folder_Icon[] = "but_folder.tga";
+inline constexpr char Gli_Pick_Title[] = "Select the target directory";
+inline constexpr char Gli_Query_Title[] = "Querry";
+inline constexpr char Gli_Query_Caption[] = "Invalid Directory";
+inline constexpr char Gli_Query_Text[] =
+    "Directory: \n\"" STYLE_BLUE "%s" STYLE_BLACK "\"\ndoes not exist!\nDo you wish to create it ?";
+inline constexpr const char* Gli_No_Yes[] = {"No", "Yes", nullptr};
+inline constexpr char Gli_Create_Title[] = "ERROR!";
+inline constexpr char Gli_Create_Caption[] = "ERROR Creating Directory";
+inline constexpr char Gli_Create_Text[] = "Unable to create: \"" STYLE_BLUE "%s" STYLE_BLACK "\"!";
+inline constexpr const char* Gli_Ok[] = {"OK", nullptr};
+inline constexpr char Gli_No_Dialog[] = "could not create Confirm windows";
+inline constexpr char Gli_Dialog_Open[] =
+    STYLE_WARNING " The GLI path selection is open: this save is not started";
 inline constexpr char Gli_Progress_Title[] = "Saving GLI files";
 inline constexpr char Gli_Saving[] = "Saving " STYLE_BLUE "%d" STYLE_BLACK " GLI files";
 inline constexpr char Gli_Saving_One[] = "[%d] Saving GLI " STYLE_BLUE "%s";

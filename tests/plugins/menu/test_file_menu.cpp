@@ -26,7 +26,8 @@ class File_Menu : public plugin_test::Plugin_Test {
     Plugin_Test::SetUp();
     ASSERT_EQ(Win_Init("headless"), 1);
     for (const char* name :
-         {"menu_browse", "menu_open", "menu_gpu_snapshot", "menu_export_mesh", "menu_settings", "menu_exit"})
+         {"menu_browse", "menu_open", "menu_gpu_snapshot", "menu_gli_save", "menu_export_mesh", "menu_settings",
+          "menu_exit"})
       Add(Category_Menu, name);
     Add(Category_System, "system_load");
     Add(Category_System, "system_gpu");
@@ -58,7 +59,7 @@ TEST_F(File_Menu, EntriesHaveTheirCaptionsKeysAndStates) {
     int click;  // Ctrl_Open
   } table[] = {
       {"Quilo Browser", "101", 1, 1}, {"File Open", "102", 1, 1},  {"Save Data Files", "200", 1, 1},
-      {"Save Geometry", "203", 0, 1},  // no GPU surface
+      {"Save GLI Files", "201", 1, 1}, {"Save Geometry", "203", 0, 1},  // no GPU surface
       {"Config", "400", 1, 1},         {"Quit", "499", 2, 0},
   };
   for (const auto& row : table) {
@@ -112,10 +113,13 @@ TEST_F(File_Menu, OpenReadsEachChosenNameAsPlainText) {
 }
 
 TEST_F(File_Menu, SaveDataFilesRunsTheWriteLineAndGeomSetsCentring) {
-  EXPECT_EQ(Entry("Save Data Files")->Ctrl_Open(0), 1);
-  bool ran = false;
-  for (const auto& m : sink_.messages()) ran = ran || m.text.find("write") != std::string::npos;
-  EXPECT_TRUE(ran);
+  for (const char* entry : {"Save Data Files", "Save GLI Files"}) {
+    sink_.clear();
+    EXPECT_EQ(Entry(entry)->Ctrl_Open(0), 1);
+    bool ran = false;
+    for (const auto& m : sink_.messages()) ran = ran || m.text.find("write") != std::string::npos;
+    EXPECT_TRUE(ran) << entry;
+  }
 
   const struct {
     const char* line;

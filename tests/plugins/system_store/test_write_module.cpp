@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <initializer_list>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,7 +32,14 @@
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/lists.h"
 #include "gpu/update_load.h"
+#include "platform/window/win_dialogs.h"
+#include "platform/window/win_messages.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+#include "platform/window/win_synth.h"
+#include "platform/window/win_window.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/system/system_store/gli_dialog.h"
 #include "tests/core/model/model_world.h"
 #include "tests/plugins/plugin_harness.h"
 
@@ -285,37 +294,118 @@ TEST_F(Write_Module, QuitWaitsForARunningSave) {
   EXPECT_TRUE(ui_.asked.empty());  // the save it waited for left nothing unsaved
 }
 
-// The GLI save: of three selected frames of one multi-slice file, none is
-// written while nothing changed (their multi-slice marks are no change);
-// after a label edit of one, that one is written, numbered 001, and reads
-// back as a one-frame image of the frame's size. A quit waits for it.
-TEST_F(Write_Module, GliSaveWritesTheChangedFramesOnly) {
-  Vorlan_Window window;
-  window.Class_B_Set(0);
-  window.State = 1;
-  *Var<Vorlan_Window*>("$WINDOW_CUR") = &window;
-  for (int k = 0; k < 3; ++k) {
-    group_->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window, FLAG_SELECTED);
-    group_->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF, Window_Code(WINDOW_CODE_NONE), 0x3000000);
+// ---- The GLI save, through its dialog on the headless window layer ----------
+
+// What to do with the dialog once it is on screen: one step a tick of the
+// owner's timer inside the dialog's loop, so the input a step gives is
+// handled before the next step looks.
+using Dialog_Step = std::function<void(Win_Handle, gli_dialog::Dialog*)>;
+std::deque<Dialog_Step> g_steps;
+Win_Handle g_owner = nullptr;
+
+Win_Result Driver_Proc(Win_Handle w, unsigned m, Win_WParam wp, Win_LParam lp) {
+  if (m == WM_TIMER) {
+    Win_Handle dlg = Win_Get_Active_Window();
+    auto* d = dlg != nullptr && dlg != g_owner ? reinterpret_cast<gli_dialog::Dialog*>(Win_Get_User_Data(dlg))
+                                               : nullptr;
+    if (d != nullptr && !g_steps.empty()) {
+      const Dialog_Step step = std::move(g_steps.front());
+      g_steps.pop_front();
+      step(dlg, d);
+    }
+    return 0;
   }
+  return Win_Default_Proc(w, m, wp, lp);
+}
+
+// A click in the middle of a widget of the dialog.
+void Click(Win_Handle dlg, const Tools& widget) {
+  Win_Rect r;
+  Win_Get_Client_Rect(dlg, &r);
+  const int x = widget.X + widget.W / 2, y = r.Height() - 1 - (widget.Y + widget.H / 2);
+  Win_Synth_Mouse_Move(dlg, x, y);
+  Win_Synth_Mouse_Button(dlg, Win_Button::Left, true, x, y);
+  Win_Synth_Mouse_Button(dlg, Win_Button::Left, false, x, y);
+}
+
+// The option rows, Save and Cancel of the dialog.
+void Choose(Win_Handle dlg, gli_dialog::Dialog* d, int option) { Click(dlg, d->options.Check[option]); }
+void Save(Win_Handle dlg, gli_dialog::Dialog* d) { Click(dlg, d->save); }
+
+class Write_Module_Gli : public Write_Module {
+ protected:
+  void SetUp() override {
+    Write_Module::SetUp();
+    ASSERT_EQ(Win_Init("headless"), 1);
+    Win_Class cls;
+    cls.name = "GLI_DRIVER";
+    cls.proc = Driver_Proc;
+    ASSERT_EQ(Win_Register_Class(cls), 1);
+    g_owner = Win_Create_Window("GLI_DRIVER", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 50, 600, 500,
+                                nullptr, 0, nullptr);
+    ASSERT_NE(g_owner, nullptr);
+    Win_Set_Active_Window(g_owner);
+    ASSERT_NE(Win_Set_Timer(g_owner, 1, 10), 0u);
+    window_.Class_B_Set(0);
+    window_.State = 1;
+    *Var<Vorlan_Window*>("$WINDOW_CUR") = &window_;
+  }
+  void TearDown() override {
+    g_steps.clear();
+    *Var<Vorlan_Window*>("$WINDOW_CUR") = nullptr;
+    Write_Module::TearDown();
+    Win_Shutdown();
+  }
+  // Frames k of the group selected in the window; frame `changed` (if any)
+  // marked as label-edited.
+  void Select_Frames(std::initializer_list<int> frames, int changed) {
+    for (int k : frames) group_->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window_, FLAG_SELECTED);
+    if (changed >= 0) group_->Child_At(changed)->Flag_Set_On(FLAG_MODE_SELF, Window_Code(WINDOW_CODE_NONE), 0x80000);
+  }
+  std::vector<fs::path> Files_In(const fs::path& folder) {
+    std::vector<fs::path> found;
+    if (fs::is_directory(folder))
+      for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path());
+    return found;
+  }
+
+  Vorlan_Window window_;
+};
+
+// Of three selected frames of one multi-slice file, none is written while
+// nothing changed (their multi-slice marks are no change); after a label
+// edit of one, that one is written, numbered 001, and reads back as a
+// one-frame image of the frame's size. A quit waits for it.
+TEST_F(Write_Module_Gli, GliSaveWritesTheChangedFramesOnly) {
+  Select_Frames({0, 1, 2}, -1);
+  for (int k = 0; k < 3; ++k)
+    group_->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF, Window_Code(WINDOW_CODE_NONE), 0x3000000);
   testkit::Temp_Dir out;
+  g_steps = {[](Win_Handle, gli_dialog::Dialog*) { ADD_FAILURE() << "the dialog opened"; }};
   EXPECT_EQ(Line("write: gli \"" + out.dir() + "\""), 1);
   EXPECT_TRUE(Said(Level_Report, " None of the " STYLE_BLUE "3" STYLE_BLACK
                                  " selected frames are different from the original GLI images."));
   EXPECT_TRUE(fs::is_empty(out.path()));
 
-  group_->Child_At(1)->Flag_Set_On(FLAG_MODE_SELF, Window_Code(WINDOW_CODE_NONE), 0x80000);
-  ui_.answers = {1};  // all files in the same folder
+  Select_Frames({}, 1);
+  std::string heading, target;
+  g_steps = {[&](Win_Handle dlg, gli_dialog::Dialog* d) {
+    heading = d->heading;
+    target = d->target;
+    Choose(dlg, d, 1);  // all files in the same folder
+    Save(dlg, d);
+  }};
   EXPECT_EQ(Line("write: gli \"" + out.dir() + "\""), 1);
-  EXPECT_EQ(ui_.asked.back(), " Saving 1 frames as DICOM images. / Create a sub-dir for each class of the DB");
+  EXPECT_EQ(heading, " Saving 1 frames as DICOM images.");
+  EXPECT_EQ(target, out.dir());
   // A second save while it runs is refused, or it has ended already.
+  g_steps = {[](Win_Handle dlg, gli_dialog::Dialog* d) { Click(dlg, d->cancel); }};
   const int second = Line("write: gli \"" + out.dir() + "\"");
   EXPECT_TRUE(second == 0 || second == 1);
   Wait_For_Save();
   ASSERT_TRUE(Said(Level_Report, "\t saved: 1 of 1 files"));
   EXPECT_FALSE(Said(Level_Report, "\xF1\x02" "Failed"));
-  std::vector<fs::path> written;
-  for (const auto& entry : fs::directory_iterator(out.path())) written.push_back(entry.path());
+  const std::vector<fs::path> written = Files_In(out.path());
   ASSERT_EQ(written.size(), 1u);
   EXPECT_NE(written[0].filename().string().find("_001.dcm"), std::string::npos) << written[0];
 
@@ -333,35 +423,124 @@ TEST_F(Write_Module, GliSaveWritesTheChangedFramesOnly) {
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(pixels->length, std::uint32_t(X * Y * 2));
   DICOM_Attribute_Delete(&root, &back, 0xFFFF, 0xFFFF);
-  *Var<Vorlan_Window*>("$WINDOW_CUR") = nullptr;
 }
 
 // A grey level written into the source record marks every frame of that
 // record changed (they share its pixels); with one sub-folder per level the
 // files go under the level's cleaned name, numbered over the saved frames.
-TEST_F(Write_Module, GliSaveOfAGreyEditPlacesFilesUnderTheLevelNames) {
-  Vorlan_Window window;
-  window.Class_B_Set(0);
-  window.State = 1;
-  *Var<Vorlan_Window*>("$WINDOW_CUR") = &window;
+TEST_F(Write_Module_Gli, GliSaveOfAGreyEditPlacesFilesUnderTheLevelNames) {
   group_->Name_Set("%s", "S 1");
-  for (int k = 1; k < Z; ++k)
-    group_->Child_At(k)->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, &window, FLAG_SELECTED);
+  Select_Frames({1, 2, 3}, -1);
   auto* frame = static_cast<Vorlan_2D_Frame*>(group_->Child_At(0));
   ASSERT_EQ(Kest_Image_Pixel_Set_Int(nullptr, frame->Image, 0, 0, 0, 0, 5), 1);
 
   testkit::Temp_Dir out;
-  ui_.answers = {0};  // a sub-folder per level
+  g_steps = {[](Win_Handle dlg, gli_dialog::Dialog* d) { Save(dlg, d); }};  // a sub-folder per level
   EXPECT_EQ(Line("write: gli \"" + out.dir() + "\""), 1);
   Wait_For_Save();
   ASSERT_TRUE(Said(Level_Report, "\t saved: 3 of 3 files"));
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(out.path() / "S1")) names.push_back(entry.path().filename());
+  for (const fs::path& p : Files_In(out.path() / "S1")) names.push_back(p.filename());
   std::sort(names.begin(), names.end());
   ASSERT_EQ(names.size(), 3u);
   for (int k = 0; k < 3; ++k)
     EXPECT_NE(names[k].find("_00" + std::to_string(k + 1) + ".dcm"), std::string::npos) << names[k];
-  *Var<Vorlan_Window*>("$WINDOW_CUR") = nullptr;
+}
+
+// The dialog's folder: typed (taken on Save or on Enter), created when asked
+// to, the previous one kept when not or when it cannot be made, picked with
+// the folder button; Cancel writes nothing; a second save is refused while
+// the dialog is open.
+TEST_F(Write_Module_Gli, TheDialogTakesOnlyAFolderThatExists) {
+  Select_Frames({0}, 0);
+  testkit::Temp_Dir start, other;
+  const std::string made = start.dir() + "made/";
+  struct Row {
+    const char* why;
+    std::deque<int> answers;  // to the questions the dialog asks
+    std::deque<Dialog_Step> steps;
+    const char* asked;        // the last question's caption / first choice, or ""
+    std::string written_in;   // empty: nothing written
+  };
+  const std::string unmakeable = start.dir() + "file/sub/";
+  start.write("file", "a file where a folder would go");
+  auto type = [](const std::string& text) {
+    return [text](Win_Handle, gli_dialog::Dialog* d) { (void)d->path.Read("%s", text.c_str()); };
+  };
+  const Dialog_Step save = [](Win_Handle dlg, gli_dialog::Dialog* d) { Save(dlg, d); };
+  const Dialog_Step cancel = [](Win_Handle dlg, gli_dialog::Dialog* d) { Click(dlg, d->cancel); };
+  const std::vector<Row> rows = {
+      {"Cancel", {}, {cancel}, "", ""},
+      {"a typed folder that does not exist, not created: the previous one stays",
+       {0},
+       {type(start.dir() + "missing"), save,
+        [&](Win_Handle dlg, gli_dialog::Dialog* d) {
+          EXPECT_FALSE(d->done);
+          EXPECT_EQ(d->target, start.dir());
+          EXPECT_STREQ(d->path.Input_Line, start.dir().c_str());
+          Save(dlg, d);
+        }},
+       "Invalid Directory / No", start.dir()},
+      {"a typed folder created on Enter",
+       {1},
+       {type(made),
+        [](Win_Handle, gli_dialog::Dialog*) {
+          Win_Synth_Key(0xFF0D, true);  // Return
+          Win_Synth_Key(0xFF0D, false);
+        },
+        [&](Win_Handle dlg, gli_dialog::Dialog* d) {
+          EXPECT_EQ(d->target, made);
+          EXPECT_FALSE(d->done);
+          Save(dlg, d);
+        }},
+       "Invalid Directory / No", made},
+      {"a folder that cannot be made: said, the previous one stays",
+       {1, 0},
+       {type(unmakeable), save,
+        [&](Win_Handle dlg, gli_dialog::Dialog* d) {
+          EXPECT_EQ(d->target, start.dir());
+          Click(dlg, d->cancel);
+        }},
+       "ERROR Creating Directory / OK", ""},
+      {"the folder button's pick, and a second save refused meanwhile",
+       {},
+       {[&](Win_Handle dlg, gli_dialog::Dialog* d) {
+          EXPECT_EQ(Line("write: gli"), 0);
+          EXPECT_TRUE(Said(Level_Warning, "The GLI path selection is open"));
+          Win_File_Answer picked;
+          picked.chosen = true;
+          picked.paths = {other.dir()};
+          Win_Dialog_Queue_File_Answer(picked);
+          Click(dlg, d->folder);
+        },
+        [&](Win_Handle dlg, gli_dialog::Dialog* d) {
+          EXPECT_EQ(d->target, other.dir());
+          Choose(dlg, d, 1);
+        },
+        save},
+       "", other.dir()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    ui_.answers = row.answers;
+    ui_.asked.clear();
+    const auto before_start = Files_In(start.path()).size();
+    g_steps = row.steps;
+    EXPECT_EQ(Line("write: gli \"" + start.dir() + "\""), 1);
+    EXPECT_TRUE(g_steps.empty());  // the dialog was shown and went through every step
+    EXPECT_EQ(ui_.asked.empty() ? std::string() : ui_.asked.back(), row.asked);
+    Wait_For_Save();
+    if (row.written_in.empty()) {
+      EXPECT_EQ(Files_In(start.path()).size(), before_start);
+    } else {
+      // Option 0 unless chosen: in the sub-folders of the levels.
+      bool found = false;
+      for (const auto& entry : fs::recursive_directory_iterator(row.written_in))
+        found = found || entry.path().extension() == ".dcm";
+      EXPECT_TRUE(found) << row.written_in;
+    }
+  }
+  EXPECT_FALSE(fs::exists(start.dir() + "missing"));
 }
 
 }  // namespace
