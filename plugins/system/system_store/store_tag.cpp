@@ -114,7 +114,11 @@ int Start(int mode) {
   const bool unsaved = flag != nullptr && (*flag & CUDA_FLAG_UNSAVED) != 0;
   if (!unsaved && mode != Mode_Now) return 1;
   Vorlan_2D* group = cuda_vars::Group();
-  if (group == nullptr) return 0;
+  if (group == nullptr) {
+    // Said, so a menu click that cannot save never passes in silence.
+    Error_Fct(hwnd, Level_Warning, store_texts::No_Group);
+    return 0;
+  }
 
   if (mode == Mode_Quit || mode == Mode_Close) {
     Fct_Progress_Clear(3);

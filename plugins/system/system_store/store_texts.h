@@ -48,6 +48,8 @@ inline constexpr char Not_Started[] = "Unable to start Saving CUDA thread\n %s";
 inline constexpr char Saved[] = "\t saved: 3 files";
 inline constexpr char Saved_Recovery[] = "\t recovery copy: " STYLE_BLUE "%s" STYLE_BLACK " (the saved set is kept)";
 inline constexpr char Not_Saved[] = "\t " STYLE_ERROR " the files were not saved: %s";
+inline constexpr char No_Group[] =
+    STYLE_WARNING " Nothing to save: no image group is loaded on the GPU (open a 3D mode first)";
 inline constexpr char Why_No_Name[] = "the GPU group has no file to name them after";
 inline constexpr char Why_No_Data[] = "the GPU group holds no volume";
 inline constexpr char Why_Gone[] = "the GPU group was closed before the save began";

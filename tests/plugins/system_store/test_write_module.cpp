@@ -192,6 +192,7 @@ TEST_F(Write_Module, NothingChangedWritesNothing) {
   EXPECT_EQ(Line("write: tag 9"), 0);
   *Var<Vorlan_2D*>("$CUDA_GROUP") = nullptr;
   EXPECT_EQ(Line("write: tag"), 0);
+  EXPECT_TRUE(Said(Level_Warning, "Nothing to save: no image group is loaded on the GPU"));
   EXPECT_TRUE(fs::is_empty(files_.path()));
 }
 
