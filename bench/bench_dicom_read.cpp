@@ -2,7 +2,7 @@
 // 16-bit series is written as plain DICOM and compressed with GDCM's own
 // encoder (`gdcmconv --jpeg`, process 14) into a temporary folder during the
 // set-up; then each slice is decoded by one process of ours
-// (bench_dicom_read_one) and by one `gdcmconv --raw`, both started with
+// (read_one_helper) and by one `gdcmconv --raw`, both started with
 // fork/exec, so start-up and file output count for both. Nothing is kept.
 #include <fcntl.h>
 #include <spawn.h>
@@ -166,7 +166,7 @@ const Series& The_Series() {
   return s;
 }
 
-std::string Helper() { return (fs::canonical("/proc/self/exe").parent_path() / "bench_dicom_read_one").string(); }
+std::string Helper() { return (fs::canonical("/proc/self/exe").parent_path() / "read_one_helper").string(); }
 
 // The first slice as ours decodes it equals the pixels it was made from.
 bool Ours_Is_Lossless(const Series& s, const fs::path& out) {

@@ -3,7 +3,7 @@
 // <output folder>/<n>.raw, so that a whole process of ours can be timed
 // against a whole `gdcmconv --raw`.
 //
-// Usage: bench_dicom_read_one <output folder> <file>...
+// Usage: read_one_helper <output folder> <file>...
 // Exit status 0 when every file was read, 1 otherwise.
 #include <cstdio>
 #include <string>
