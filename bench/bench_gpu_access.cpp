@@ -1,5 +1,5 @@
 // Cuda_Scan and Cuda_Min/Cuda_Max on the CPU device against TBB references
-// over the same data.
+// and the standard library's parallel algorithms over the same data.
 #include <benchmark/benchmark.h>
 
 #include <tbb/blocked_range.h>
@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <execution>
+#include <numeric>
 #include <limits>
 #include <vector>
 
@@ -87,6 +89,22 @@ void Peer_Tbb_Scan_16M(benchmark::State& state) {
 }
 BENCHMARK(Peer_Tbb_Scan_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Peer: the standard library's parallel exclusive scan, in place.
+void Peer_Std_Par_Scan_16M(benchmark::State& state) {
+  std::vector<unsigned> fresh(Scan_N);
+  for (unsigned i = 0; i < Scan_N; ++i) fresh[i] = Count_Value(i);
+  std::vector<unsigned> data(fresh);
+  for (auto _ : state) {
+    state.PauseTiming();
+    data = fresh;
+    state.ResumeTiming();
+    std::exclusive_scan(std::execution::par, data.begin(), data.end(), data.begin(), 0u);
+    benchmark::DoNotOptimize(data.back());
+  }
+  state.SetItemsProcessed(state.iterations() * Scan_N);
+}
+BENCHMARK(Peer_Std_Par_Scan_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Peer: one core.
 void Peer_Sequential_Scan_16M(benchmark::State& state) {
   std::vector<unsigned> data(Scan_N);
@@ -139,6 +157,26 @@ void Peer_Tbb_Max_16M(benchmark::State& state, T (*value)(unsigned)) {
   }
   state.SetItemsProcessed(state.iterations() * Minmax_N);
 }
+// Peer: the standard library's parallel reduction with the same operator.
+template <class T, bool Maximum>
+void Peer_Std_Par_Reduce_16M(benchmark::State& state, T (*value)(unsigned)) {
+  std::vector<T> data(Minmax_N);
+  for (unsigned i = 0; i < Minmax_N; ++i) data[i] = value(i);
+  const T start = Maximum ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
+  for (auto _ : state) {
+    const T m = std::reduce(std::execution::par, data.begin(), data.end(), start,
+                            [](T a, T b) { return Maximum ? (a > b ? a : b) : (a < b ? a : b); });
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetItemsProcessed(state.iterations() * Minmax_N);
+}
+void Peer_Std_Par_Max_ushort_16M(benchmark::State& state) { Peer_Std_Par_Reduce_16M<unsigned short, true>(state, Ushort_Value); }
+void Peer_Std_Par_Min_ushort_16M(benchmark::State& state) { Peer_Std_Par_Reduce_16M<unsigned short, false>(state, Ushort_Value); }
+void Peer_Std_Par_Max_float_16M(benchmark::State& state) { Peer_Std_Par_Reduce_16M<float, true>(state, Float_Value); }
+BENCHMARK(Peer_Std_Par_Max_ushort_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Peer_Std_Par_Min_ushort_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Peer_Std_Par_Max_float_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void Peer_Tbb_Max_ushort_16M(benchmark::State& state) { Peer_Tbb_Max_16M<unsigned short>(state, Ushort_Value); }
 void Peer_Tbb_Max_float_16M(benchmark::State& state) { Peer_Tbb_Max_16M<float>(state, Float_Value); }
 BENCHMARK(Peer_Tbb_Max_ushort_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
