@@ -373,6 +373,39 @@ int Image_Image_Float_Range(Message_Owner window, Kest_Image* r, const void* pix
   return 1;
 }
 
+namespace {
+
+// The range of the values other than the fill value, row by row: the types
+// the typed pass does not cover.
+void Min_Max_By_Rows(const Kest_Image* r, int32_t* lo_out, int32_t* hi_out, uint64_t* valid_out) {
+  int32_t lo = 0, hi = 0;
+  uint64_t valid = 0;
+  std::vector<int32_t> row(r->res_x > 0 ? r->res_x : 1);
+  for (int t = 0; t < r->res_t; ++t)
+    for (int z = 0; z < r->res_z; ++z) {
+      Ping();
+      for (int y = 0; y < r->res_y; ++y) {
+        if (!Kest_Image_Pixel_Get_Row_Int(r, static_cast<int16_t>(y), static_cast<int16_t>(z),
+                                          static_cast<int16_t>(t), row.data()))
+          continue;
+        for (int x = 0; x < r->res_x; ++x) {
+          const int32_t v = row[x];
+          if (v == r->g2.pix_fill) continue;
+          if (valid++ == 0) {
+            lo = hi = v;
+          } else if (v < lo) {
+            lo = v;
+          } else if (v > hi) {
+            hi = v;
+          }
+        }
+      }
+    }
+  *lo_out = lo, *hi_out = hi, *valid_out = valid;
+}
+
+}  // namespace
+
 int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in Image_Image_Min_Max()");
   if (r->g2.pix_samples > 2) {
@@ -402,27 +435,13 @@ int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
   }
   int32_t lo = 0, hi = 0;
   uint64_t valid = 0;
-  std::vector<int32_t> row(r->res_x > 0 ? r->res_x : 1);
-  for (int t = 0; t < r->res_t; ++t)
-    for (int z = 0; z < r->res_z; ++z) {
-      Ping();
-      for (int y = 0; y < r->res_y; ++y) {
-        if (!Kest_Image_Pixel_Get_Row_Int(r, static_cast<int16_t>(y), static_cast<int16_t>(z),
-                                          static_cast<int16_t>(t), row.data()))
-          continue;
-        for (int x = 0; x < r->res_x; ++x) {
-          const int32_t v = row[x];
-          if (v == r->g2.pix_fill) continue;
-          if (valid++ == 0) {
-            lo = hi = v;
-          } else if (v < lo) {
-            lo = v;
-          } else if (v > hi) {
-            hi = v;
-          }
-        }
-      }
-    }
+  Kest_Pixel_Totals totals;
+  if (Kest_Image_Pixel_Totals(r, &totals)) {
+    for (int f = 0; f < r->res_z * r->res_t; ++f) Ping();
+    lo = totals.min, hi = totals.max, valid = totals.valid;
+  } else {
+    Min_Max_By_Rows(r, &lo, &hi, &valid);
+  }
   if (valid == 0) {
     lo = 0;
     hi = 255;
@@ -439,6 +458,8 @@ int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
 }
 
 int32_t Image_Image_Checksum(const Kest_Image* r) {
+  Kest_Pixel_Totals totals;
+  if (Kest_Image_Pixel_Totals(r, &totals)) return static_cast<int32_t>(totals.sum);
   uint32_t sum = 0;
   std::vector<int32_t> row(r->res_x > 0 ? r->res_x : 1);
   for (int t = 0; t < r->res_t; ++t)

@@ -291,3 +291,74 @@ int Kest_Image_Pixel_Get_Row_Int(const Kest_Image* r, int16_t y, int16_t z, int1
       return 1;
   }
 }
+
+namespace {
+
+// The pass itself: `value(i)` is voxel i's integer, the same function the
+// row reader applies.
+template <class Value>
+Kest_Pixel_Totals Totals_Of(uint64_t n, int32_t fill, Value value) {
+  Kest_Pixel_Totals t;
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  uint64_t valid = 0;
+  uint32_t sum = 0;
+  for (uint64_t i = 0; i < n; ++i) {
+    const int32_t v = value(i);
+    sum += static_cast<uint32_t>(v);
+    if (v == fill) continue;
+    ++valid;
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+  }
+  t.valid = valid;
+  t.sum = sum;
+  if (valid > 0) t.min = lo, t.max = hi;
+  return t;
+}
+
+}  // namespace
+
+bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
+  if (r == nullptr || r->data == nullptr || out == nullptr) return false;
+  // Coordinates past 16 bits never reach a row through the row reader.
+  if (r->res_x <= 0 || r->res_y <= 0 || r->res_z <= 0 || r->res_t <= 0) return false;
+  if (r->res_x > INT16_MAX || r->res_y > INT16_MAX || r->res_z > INT16_MAX || r->res_t > INT16_MAX) return false;
+  const uint64_t n = uint64_t{static_cast<uint32_t>(r->res_x)} * static_cast<uint32_t>(r->res_y) *
+                     static_cast<uint32_t>(r->res_z) * static_cast<uint32_t>(r->res_t);
+  const auto* d = static_cast<const uint8_t*>(r->data);
+  const int32_t fill = r->g2.pix_fill;
+  switch (r->g2.pix_type) {
+    case 2:
+    case 178:
+      *out = Totals_Of(n, fill, [d](uint64_t i) { return int32_t{d[i]}; });
+      return true;
+    case 3:
+      *out = Totals_Of(n, fill, [d](uint64_t i) { return int32_t{static_cast<int8_t>(d[i])}; });
+      return true;
+    case 4: {
+      int hb, shift;
+      Window_Of(r, &hb, &shift);
+      const uint32_t mask = (1u << (hb + 1)) - 1u;
+      *out = Totals_Of(n, fill, [d, fill, mask, shift](uint64_t i) {
+        const uint16_t w = Word_At(d + 2 * i);
+        return static_cast<int32_t>(w) == fill ? fill : static_cast<int32_t>((w & mask) >> shift);
+      });
+      return true;
+    }
+    case 5: {
+      int hb, shift;
+      Window_Of(r, &hb, &shift);
+      const int32_t mask = (1 << (hb + 1)) - 1;
+      *out = Totals_Of(n, fill, [d, fill, mask, hb, shift](uint64_t i) {
+        const int16_t s = static_cast<int16_t>(Word_At(d + 2 * i));
+        if (static_cast<int32_t>(s) == fill) return fill;
+        int32_t v = static_cast<uint16_t>(s) & mask;
+        if (v & (1 << hb)) v -= (1 << (hb + 1));
+        return v >> shift;
+      });
+      return true;
+    }
+    default:
+      return false;
+  }
+}

@@ -41,6 +41,24 @@ inline constexpr uint32_t Image_Flag_Unsaved = 0x4000000;
 int Kest_Image_Pixel_Get_Row_Int(const Kest_Image* record, int16_t y, int16_t z, int16_t t,
                                  int32_t* out);
 
+// What one pass over every voxel of a grey record gives: the smallest and
+// largest value other than g2.pix_fill (and how many such values there
+// are), and the sum of every value as a 32-bit word that wraps.
+struct Kest_Pixel_Totals {
+  int32_t min = 0;
+  int32_t max = 0;
+  uint64_t valid = 0;
+  uint32_t sum = 0;
+};
+
+// [any thread] The totals over the whole volume, each value exactly as
+// Kest_Image_Pixel_Get_Row_Int gives it, in one typed pass over the buffer
+// for the 8- and 16-bit grey types (2, 3, 4, 5, 178). false, with `out`
+// untouched, for any other type, for a record without pixels, or for one
+// whose rows the 16-bit coordinates cannot reach: the caller then walks the
+// rows.
+[[nodiscard]] bool Kest_Image_Pixel_Totals(const Kest_Image* record, Kest_Pixel_Totals* out);
+
 // [any thread] The label byte; 0 when missing or out of range.
 [[nodiscard]] uint8_t Kest_Image_Pixel_Get_Tag(Message_Owner window, const Kest_Image* record,
                                                int16_t x, int16_t y, int16_t z, int16_t t);

@@ -183,3 +183,68 @@ TEST(Pixel_Access, Element_Sizes) {
 }
 
 }  // namespace
+
+// The typed whole-volume pass gives what a walk over the rows gives, for
+// every grey type it covers, with bit windows, fill values and values that
+// wrap the sum; other types are left to the row walk.
+TEST(Pixel_Access, Totals_Match_The_Row_Walk) {
+  struct Case {
+    const char* what;
+    uint8_t type;
+    uint16_t store, size;
+    uint8_t high_bit;
+    int32_t fill;
+  };
+  const Case cases[] = {
+      {"uchar", 2, 8, 8, 7, Kest_No_Fill},      {"uchar 178 fill 7", 178, 8, 8, 7, 7},
+      {"char", 3, 8, 8, 7, -3},                 {"ushort 12 bits", 4, 16, 12, 11, Kest_No_Fill},
+      {"ushort top bits", 4, 16, 12, 15, 0x923}, {"ushort fill word", 4, 16, 16, 15, 0xFFFF},
+      {"short 12 bits", 5, 16, 12, 11, -1},     {"short 16 bits", 5, 16, 16, 15, -2000},
+      {"short no size", 5, 16, 0, 0, Kest_No_Fill},
+  };
+  for (const Case& c : cases) {
+    auto r = Make(7, 5, c.type, c.store, 3, 2);
+    r->g2.pix_size = c.size;
+    r->g2.pix_high_bit = c.high_bit;
+    r->g2.pix_fill = c.fill;
+    const std::size_t n = 7 * 5 * 3 * 2, bytes = n * (c.store / 8);
+    std::vector<uint8_t> data(bytes);
+    uint32_t seed = 12345;
+    for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    if (c.store == 16) std::memcpy(data.data() + 2 * 5, "\xFF\xFF", 2);  // a fill word where it is 0xFFFF
+    pixel_test::Set_Data(r.get(), data);
+    int32_t lo = 0, hi = 0;
+    uint64_t valid = 0;
+    uint32_t sum = 0;
+    std::vector<int32_t> row(7);
+    for (int16_t t = 0; t < 2; ++t)
+      for (int16_t z = 0; z < 3; ++z)
+        for (int16_t y = 0; y < 5; ++y) {
+          ASSERT_EQ(Kest_Image_Pixel_Get_Row_Int(r.get(), y, z, t, row.data()), 1);
+          for (int32_t v : row) {
+            sum += static_cast<uint32_t>(v);
+            if (v == c.fill) continue;
+            lo = valid == 0 || v < lo ? v : lo;
+            hi = valid == 0 || v > hi ? v : hi;
+            ++valid;
+          }
+        }
+    Kest_Pixel_Totals totals;
+    ASSERT_TRUE(Kest_Image_Pixel_Totals(r.get(), &totals)) << c.what;
+    EXPECT_EQ(totals.sum, sum) << c.what;
+    EXPECT_EQ(totals.valid, valid) << c.what;
+    if (valid > 0) {
+      EXPECT_EQ(totals.min, lo) << c.what;
+      EXPECT_EQ(totals.max, hi) << c.what;
+    }
+  }
+  for (uint8_t other : {uint8_t{8}, uint8_t{25}, uint8_t{130}, uint8_t{180}}) {
+    auto r = Make(2, 2, other, 32);
+    pixel_test::Set_Data(r.get(), std::vector<uint8_t>(64));
+    Kest_Pixel_Totals totals;
+    EXPECT_FALSE(Kest_Image_Pixel_Totals(r.get(), &totals)) << int(other);
+  }
+  auto empty = Make(2, 2, 4, 16);
+  Kest_Pixel_Totals totals;
+  EXPECT_FALSE(Kest_Image_Pixel_Totals(empty.get(), &totals));
+}
