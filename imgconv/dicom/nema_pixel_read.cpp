@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -94,6 +95,30 @@ class Pixel_Source {
                 length, static_cast<unsigned long long>(beyond_));
     return nullptr;
   }
+  // `length` bytes from the current position into `out`, with Read's
+  // bounds and message; false when short. The opened source is read
+  // straight into `out`.
+  bool Read_Into(int mode, int32_t length, uint8_t* out) {
+    if (bytes_ == nullptr) {
+      uint8_t* bytes = NEMA_Read_Buffer(window_, kind_, handle_, path_, mode, length);
+      if (bytes == nullptr) return false;
+      std::memcpy(out, bytes, static_cast<std::size_t>(length));
+      std::free(bytes);
+      return true;
+    }
+    if (length < 0) return false;
+    const uint64_t at = past_end_ ? static_cast<uint64_t>(beyond_) : bytes_->Tell();
+    if (past_end_ || static_cast<uint64_t>(length) > bytes_->size() - at) {
+      if (Flag_Error_Warning != 0)
+        Error_Fct(window_, Flag_Error_Warning,
+                  "    " STYLE_WARNING " End of data while reading " STYLE_BLUE "%d" STYLE_BLACK " bytes at pos=" STYLE_BLUE "%llu",
+                  length, static_cast<unsigned long long>(at));
+      return false;
+    }
+    // The reader's positions stay within what a 32-bit offset holds.
+    if (at + static_cast<uint64_t>(length) > static_cast<uint64_t>(INT32_MAX)) return false;
+    return bytes_->Read(out, static_cast<std::size_t>(length), nullptr);
+  }
   bool Skip(int32_t length) {
     if (bytes_ == nullptr) return NEMA_Skip(window_, kind_, handle_, path_, length) != 0;
     return !past_end_ && NEMA_Skip(window_, *bytes_, length) != 0;
@@ -153,14 +178,14 @@ uint64_t Stored_Size(const Kest_Image* r) {
   return s;
 }
 
-bool Starts_Image(const std::vector<uint8_t>& b, uint8_t code) {
-  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return true;
+bool Starts_Image(const uint8_t* b, uint64_t size, uint8_t code) {
+  if (size >= 2 && b[0] == 0xFF && b[1] == 0xD8) return true;
   // JPEG 2000 code-streams (SOC SIZ) and JP2 files start frames as well, so
   // that each frame of a multi-frame JPEG 2000 record is its own stream.
   if (code != 26) return false;
-  if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0x4F && b[2] == 0xFF && b[3] == 0x51) return true;
+  if (size >= 4 && b[0] == 0xFF && b[1] == 0x4F && b[2] == 0xFF && b[3] == 0x51) return true;
   static const uint8_t jp2[8] = {0, 0, 0, 12, 'j', 'P', ' ', ' '};
-  return b.size() >= 8 && std::memcmp(b.data(), jp2, 8) == 0;
+  return size >= 8 && std::memcmp(b, jp2, 8) == 0;
 }
 
 bool Is_Jpeg_Code(uint8_t code) {
@@ -168,11 +193,64 @@ bool Is_Jpeg_Code(uint8_t code) {
 }
 
 // One JPEG-family stream into `out` (one frame).
-bool Decode_Jpeg(Message_Owner window, Kest_Image* r, const std::vector<uint8_t>& stream, int index,
+bool Decode_Jpeg(Message_Owner window, Kest_Image* r, const uint8_t* stream, uint64_t size, int index,
                  uint8_t* out, uint64_t out_size) {
-  return NEMA_Decompress_JPEG_Frame(window, r, stream.data(), static_cast<uint32_t>(stream.size()), index, out,
+  return NEMA_Decompress_JPEG_Frame(window, r, stream, static_cast<uint32_t>(size), index, out,
                                     static_cast<uint32_t>(out_size)) == 1;
 }
+
+// The pixel data's pieces, read one after the other straight into one
+// buffer (C allocator, so that a decoder or the record can take it): the
+// bytes are copied once, from the file to where they stay.
+class Gathered {
+ public:
+  Gathered() = default;
+  Gathered(const Gathered&) = delete;
+  Gathered& operator=(const Gathered&) = delete;
+  ~Gathered() { std::free(data_); }
+
+  uint8_t* data() const { return data_; }
+  uint64_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Room for `bytes` in all; false after the memory message.
+  bool Reserve(uint64_t bytes) {
+    if (bytes <= capacity_) return true;
+    auto* grown = static_cast<uint8_t*>(std::realloc(data_, bytes ? bytes : 1));
+    if (grown == nullptr) {
+      MEMORY_ERROR_MALLOC("chunk_data", bytes, 1);
+      return false;
+    }
+    data_ = grown;
+    capacity_ = bytes;
+    return true;
+  }
+  // Room for `more` bytes past the end, growing by halves at least.
+  bool Room(uint64_t more) {
+    const uint64_t need = size_ + more;
+    return need <= capacity_ || Reserve(std::max(need, capacity_ + capacity_ / 2));
+  }
+  uint8_t* end() const { return data_ + size_; }
+  void Grow(uint64_t bytes) { size_ += bytes; }
+  // Drops the first `bytes`.
+  void Drop_Front(uint64_t bytes) {
+    std::memmove(data_, data_ + bytes, size_ - bytes);
+    size_ -= bytes;
+  }
+  // Hands the buffer over (`size` bytes at least, zeros past what was read).
+  uint8_t* Release(uint64_t size) {
+    if (!Reserve(size)) return nullptr;
+    if (size > size_) std::memset(data_ + size_, 0, size - size_);
+    uint8_t* out = data_;
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    return out;
+  }
+
+ private:
+  uint8_t* data_ = nullptr;
+  uint64_t size_ = 0;
+  uint64_t capacity_ = 0;
+};
 
 void Unknown_Code(Message_Owner window, uint8_t code) {
   Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Unknown compression (" STYLE_BLUE "%02x" STYLE_BLACK ") in DICOM stream!", code);
@@ -390,15 +468,15 @@ int Direct_Read(Message_Owner window, Pixel_Source& src, Kest_Image* r, const St
 // image are not these pixels (another layout, a private compression): the
 // read fails. A file that ends inside the pixels (`cut`) keeps what it
 // holds, zeros after it, and is marked incomplete: that read fails too.
-int Plain_Pixels(Message_Owner window, Kest_Image* r, int32_t lead, std::vector<uint8_t>& in,
-                 bool cut,
+// The gathered buffer becomes the image.
+int Plain_Pixels(Message_Owner window, Kest_Image* r, int32_t lead, Gathered& in, bool cut,
                  int32_t value_length, uint16_t vr) {
   const uint64_t expected = Stored_Size(r);
   uint64_t held = in.size();
   Error_Fct(window, Level_Trace_2, "NEMA_Read_7FE0: read_size=%d  data_size=%d", static_cast<int>(held),
             static_cast<int>(expected));
   if (lead > 0 && held > static_cast<uint64_t>(lead) && held - lead == expected) {
-    in.erase(in.begin(), in.begin() + lead);
+    in.Drop_Front(static_cast<uint64_t>(lead));
     held = expected;
   }
   const bool incomplete = held < expected;
@@ -424,14 +502,8 @@ int Plain_Pixels(Message_Owner window, Kest_Image* r, int32_t lead, std::vector<
     File_Line(window, r);
   }
   const uint64_t size = held > expected ? held : expected;
-  auto* out = static_cast<uint8_t*>(std::malloc(size ? size : 1));
-  if (out == nullptr) {
-    MEMORY_ERROR_MALLOC("ima_pt", size, 1);
-    return 0;
-  }
-  if (held > 0) std::memcpy(out, in.data(), held);
-  if (held < size) std::memset(out + held, 0, size - held);
-  std::vector<uint8_t>().swap(in);
+  uint8_t* out = in.Release(size);
+  if (out == nullptr) return 0;
   void* pixels = Plain_Layout(window, r, out, size, vr);
   if (pixels == nullptr) return 0;
   Error_Fct(window, Level_Trace_4, "NEMA_Read_7FE0: --> read %d bytes (data=%d, elem=%d)", static_cast<int>(held),
@@ -442,6 +514,14 @@ int Plain_Pixels(Message_Owner window, Kest_Image* r, int32_t lead, std::vector<
   r->flags |= Image_Flag_Incomplete;
   return 0;
 }
+
+// Where one compressed stream lies in the gathered bytes: the pieces from
+// one that starts an image up to the next such piece, which lie one after
+// the other.
+struct Stream_Span {
+  uint64_t at = 0;
+  uint64_t size = 0;
+};
 
 // The pixel data element: gathers, decodes and reformats every frame.
 // `value_end` is where the element's value ends as its header declares it.
@@ -455,10 +535,18 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
 
   // Gathering: one stream per frame that starts an image, the pieces of
   // each stream (where each fragment landed) kept for the RLE decoder.
-  std::vector<std::vector<uint8_t>> streams(1);
+  Gathered gathered;
+  std::vector<Stream_Span> streams(1);
   std::vector<int32_t> piece_offset, piece_size;
-  std::vector<uint8_t> gathered;  // all pieces in order (RLE)
+  // Plain data is read whole into the image's own buffer when the file can
+  // hold it, so that it is never moved again.
   const uint32_t count = st->count <= st->capacity ? st->count : st->capacity;
+  if (code == 0) {
+    uint64_t listed = 0;
+    for (uint32_t k = 0; k < count; ++k) listed += st->image_size[k] > 0 ? uint64_t(st->image_size[k]) : 0;
+    const uint64_t want = std::max(listed, Stored_Size(r));
+    if (want <= r->file_size && !gathered.Reserve(want)) return 0;
+  }
   for (uint32_t k = 0; k < count; ++k) {
     const int32_t fo = st->file_offset[k];
     if (fo < 0) {
@@ -482,19 +570,18 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     if (static_cast<int64_t>(fo) + size > static_cast<int64_t>(r->file_size))
       size = static_cast<int32_t>(r->file_size - static_cast<uint32_t>(fo));
     if (size <= 0) break;
-    uint8_t* bytes = src.Read(mode, size);
-    if (bytes == nullptr) break;
-    const uint32_t used = NEMA_Unwrap_Items(window, bytes, static_cast<uint32_t>(size), (mode & 1) != 0);
-    std::vector<uint8_t> piece(bytes, bytes + used);
-    std::free(bytes);
-    if (k > 0 && Starts_Image(piece, code)) streams.emplace_back();
+    if (!gathered.Room(static_cast<uint64_t>(size))) return 0;
+    uint8_t* piece = gathered.end();
+    if (!src.Read_Into(mode, size, piece)) break;
+    const uint32_t used = NEMA_Unwrap_Items(window, piece, static_cast<uint32_t>(size), (mode & 1) != 0);
+    if (k > 0 && Starts_Image(piece, used, code)) streams.push_back(Stream_Span{gathered.size(), 0});
     piece_offset.push_back(static_cast<int32_t>(gathered.size()));
-    piece_size.push_back(static_cast<int32_t>(piece.size()));
-    gathered.insert(gathered.end(), piece.begin(), piece.end());
-    std::vector<uint8_t>& s = streams.back();
-    s.insert(s.end(), piece.begin(), piece.end());
+    piece_size.push_back(static_cast<int32_t>(used));
+    gathered.Grow(used);
+    Stream_Span& s = streams.back();
+    s.size += used;
     Error_Fct(window, Level_Trace_1, "NEMA_Read_7FE0: chunk_size[%d]=%d", static_cast<int>(streams.size() - 1),
-              static_cast<int>(s.size()));    Ping();
+              static_cast<int>(s.size));    Ping();
   }
   Error_Fct(window, Level_Trace_1, "-> nb_chunk=%d, nb_frame=%d", static_cast<int>(streams.size()), static_cast<int>(count));
   if (gathered.empty()) return No_Pixels(window, r);
@@ -503,8 +590,8 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
   const uint64_t expected = Expected_Size(r);
   uint8_t* out = nullptr;
   uint64_t decoded = 0;
-  std::vector<uint8_t>& first = streams[0];
-  if (code == 0 && first.size() >= 4 && first[0] == 0xFF && first[1] == 0xD8 && first[2] == 0xFF &&
+  const uint8_t* first = gathered.data() + streams[0].at;
+  if (code == 0 && streams[0].size >= 4 && first[0] == 0xFF && first[1] == 0xD8 && first[2] == 0xFF &&
       first[3] == 0xE0) {
     Error_Fct(window, Level_Report, "Despite what the header says, the image look compressed");
     r->g2.compression |= 2;
@@ -518,12 +605,6 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     return Plain_Pixels(window, r, st->image_offset[0], gathered, cut, value_length, vr);
   }
   if (code == 1) {
-    auto* buffer = static_cast<uint8_t*>(std::malloc(gathered.size()));
-    if (buffer == nullptr) {
-      MEMORY_ERROR_MALLOC("chunk_data", gathered.size(), 1);
-      return 0;
-    }
-    std::memcpy(buffer, gathered.data(), gathered.size());
     // RLE keeps one fragment per frame; a single frame cut into several
     // fragments is decoded from all of them, and any other count is left to
     // the decoder's own search.
@@ -532,7 +613,10 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     Codec_Frames frames{static_cast<int>(piece_offset.size()), piece_offset.data(), piece_size.data()};
     if (wanted == 1) frames = Codec_Frames{1, &zero, &whole};
     const bool table = wanted == 1 || piece_offset.size() == wanted;
-    out = NEMA_Decompress_RLE(window, r, buffer, static_cast<uint32_t>(gathered.size()), table ? &frames : nullptr);
+    const uint64_t bytes = gathered.size();
+    uint8_t* buffer = gathered.Release(bytes);
+    if (buffer == nullptr) return 0;
+    out = NEMA_Decompress_RLE(window, r, buffer, static_cast<uint32_t>(bytes), table ? &frames : nullptr);
     if (out == nullptr) return 0;
     decoded = expected;
   } else if (Is_Jpeg_Code(code)) {
@@ -544,7 +628,8 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     }
     for (size_t j = 0; j < streams.size(); ++j) {
       Ping();
-      if (!Decode_Jpeg(window, r, streams[j], static_cast<int>(j), out + j * frame, frame)) {
+      if (!Decode_Jpeg(window, r, gathered.data() + streams[j].at, streams[j].size, static_cast<int>(j),
+                       out + j * frame, frame)) {
         // A frame that does not decode fails the image: zeros are not pixels.
         std::free(out);
         return 0;
