@@ -15,6 +15,7 @@
 #include "core/model/model_attach.h"
 #include "core/model/model_ui.h"
 #include "core/model/root_2d.h"
+#include "core/model/tree_sort.h"
 #include "imgconv/core/kest_image.h"
 #include "imgconv/core/pixel_access.h"
 #include "support/dicomlib/values.h"
@@ -267,6 +268,32 @@ int Vorlan_2D_Frame::Compare(Vorlan_2D* other_node) {
   if (dt > 0.01f) return 1;
   if (dt < -0.01f) return -1;
   return 0;
+}
+
+bool Tree_2D_Sorts_Before(Vorlan_2D* a, Vorlan_2D* b) {
+  if (a == nullptr || b == nullptr) return false;
+  if (!VORLAN_CHECK(a, Vorlan_Family::Object_2D, "Vorlan_2D::Compare") ||
+      !VORLAN_CHECK(b, Vorlan_Family::Object_2D, "Vorlan_2D::Compare"))
+    return false;
+  const bool frame_a = a->Class_A_Get() == CLASS_2D_FRAME, frame_b = b->Class_A_Get() == CLASS_2D_FRAME;
+  if (frame_a != frame_b) return false;
+  if (!frame_a) return Tree_Key_Compare(a->Sort_Get(), b->Sort_Get()) < 0;
+  auto* x = static_cast<Vorlan_2D_Frame*>(a);
+  auto* y = static_cast<Vorlan_2D_Frame*>(b);
+  const bool mine = x->Image != nullptr, theirs = y->Image != nullptr;
+  if (mine != theirs) return theirs;
+  if (mine) {
+    if (x->Num_T != y->Num_T) return x->Num_T < y->Num_T;
+    if (x->Num_Z != y->Num_Z) return x->Num_Z < y->Num_Z;
+  }
+  // Positions clearly further apart than Compare's tolerance of 0.01
+  // (twice it, so that rounding in either computation cannot matter):
+  // such steps add up, so a run of them orders its ends the same way.
+  // Anything nearer goes on to the image time, which does not chain.
+  const Point_4D p = x->Frm_2_Org(Point_4D(SPACE_FRAME, 0.0f, 0.0f, float(x->Pos_Z), float(x->Pos_T)));
+  const Point_4D q = y->Frm_2_Org(Point_4D(SPACE_FRAME, 0.0f, 0.0f, float(y->Pos_Z), float(y->Pos_T)));
+  const float d = x->Get_Pos_D(&p) - y->Get_Pos_D(&q);
+  return d < -0.02f;
 }
 
 int Class_Frame_Insert(Vorlan_2D* parent, Vorlan_2D_File* file, std::uint16_t, int index, int slice) {

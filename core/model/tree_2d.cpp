@@ -12,6 +12,7 @@
 #include "core/model/database_store.h"
 #include "core/model/model_attach.h"
 #include "core/model/model_variables.h"
+#include "core/model/tree_sort.h"
 #include "core/model/tree_common.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -211,7 +212,9 @@ int Vorlan_2D::Compare(Vorlan_2D* other) {
 int Vorlan_2D::Sort(std::uint8_t recurse) {
   Check(this, "Vorlan_2D::Sort");
   Trace_In(this, "Vorlan_2D::Sort");
-  Tree_Exchange_Sort(child_pt_, child_nb_);
+  // Sorted after every file added: a run already in order is kept and the
+  // new child placed by binary search where the keys allow.
+  Tree_Sort(child_pt_, child_nb_, Tree_2D_Sorts_Before);
   if (recurse != 0) {
     for (int i = 0; i < child_nb_; ++i) child_pt_[i]->Sort(recurse);
   }

@@ -2,10 +2,13 @@
 // names, ordering and the conversions among frame, patient and window plane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "core/model/frame_2d.h"
+#include "core/model/tree_common.h"
 #include "model_world.h"
 
 namespace {
@@ -255,6 +258,47 @@ TEST(Frame2D, CloseFramesCompareByImageTimeThenTime) {
 }  // namespace
 
 namespace {
+
+// Frames added one at a time, each add followed by a sort, end in the order
+// the exchange sort gives the same adds: frames well apart are placed by
+// the binary search, frames too close to tell apart (ordered by image
+// time) and frames at one place go through the exchange sort.
+TEST(Frame2D, SortAfterEachAddKeepsTheExchangeSortOrder) {
+  struct Slice {
+    float depth;
+    int hour;
+  };
+  const std::vector<std::vector<Slice>> series = {
+      {{5, 1}, {1, 1}, {3, 1}, {7, 1}, {-2, 1}, {6, 1}, {0.5f, 1}, {4, 1}},
+      {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {0, 1}},
+      {{3, 5}, {3.005f, 4}, {1, 1}, {3.01f, 3}, {2.995f, 6}, {3, 5}, {8, 2}, {3.015f, 2}, {-1, 1}},
+      {{2, 1}, {2, 1}, {1, 1}, {2, 2}, {0, 3}},
+  };
+  for (std::size_t s = 0; s < series.size(); ++s) {
+    Model_World world;
+    std::vector<Kest_Image*> records;
+    for (const Slice& c : series[s]) {
+      Kest_Image* r = Make_Record(2, 2);
+      r->g1.matrix[3][2] = c.depth;
+      r->g1.matrix_inv[3][2] = -c.depth;
+      ASSERT_EQ(Make_Kest_Time(&r->g1.image_time, c.hour, 0, 0), 1);
+      records.push_back(r);
+    }
+    auto** list = static_cast<Kest_Image**>(std::calloc(records.size() + 1, sizeof(Kest_Image*)));
+    std::copy(records.begin(), records.end(), list);
+    Vorlan_2D_File* file = world.Open("/data/series.dcm", list);
+    world.root = new Vorlan_2D_Root();
+    std::vector<Vorlan_2D*> expected;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      ASSERT_EQ(Class_Frame_Insert(world.root, file, 0, static_cast<int>(i), 0), 1);
+      expected.push_back(world.root->Child_At(static_cast<int>(i)));
+      Tree_Exchange_Sort(expected.data(), static_cast<int>(expected.size()));
+      ASSERT_EQ(world.root->Sort(0), 1);
+      for (std::size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(world.root->Child_At(static_cast<int>(k)), expected[k]) << "series " << s << " after add " << i << " place " << k;
+    }
+  }
+}
 
 TEST(Frame2D, GpuFrameTakesItsSizesFromTheOrientation) {
   Model_World world;

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
 #include "core/model/data_buffer.h"
+#include "core/model/tree_common.h"
 #include "core/view/frame_draw.h"
 #include "tests/testkit/capture_sink.h"
 #include "tree_fixture.h"
@@ -151,6 +153,33 @@ TEST_F(Tree_2D, SortIsTheUnstableExchangeSort) {
   EXPECT_EQ(p.Child_At(0), z);
   EXPECT_EQ(p.Child_At(1), y);
   EXPECT_EQ(p.Child_At(2), x);
+}
+
+TEST_F(Tree_2D, SortAfterEachAddKeepsTheExchangeSortOrder) {
+  // Keys drawn from a few letters tie often (the exchange sort decides);
+  // keys drawn from many mostly differ (the binary search places them).
+  for (const int letters : {2, 3, 26}) {
+    for (int round = 0; round < 20; ++round) {
+      Node p(CLASS_2D_SERIES, "p");
+      std::vector<Vorlan_2D*> expected;
+      unsigned seed = static_cast<unsigned>(letters * 1000 + round);
+      for (int i = 0; i < 12; ++i) {
+        auto* c = new Node(CLASS_2D_ACQUISITION, "c");
+        char key[3] = {};
+        for (int k = 0; k < 2; ++k) {
+          seed = seed * 1103515245u + 12345u;
+          key[k] = static_cast<char>('a' + (seed >> 16) % letters);
+        }
+        ASSERT_EQ(c->Sort_Set("%s", key), 1);
+        ASSERT_EQ(p.Child_Add(c), 1);
+        expected.push_back(c);
+        Tree_Exchange_Sort(expected.data(), static_cast<int>(expected.size()));
+        ASSERT_EQ(p.Sort(0), 1);
+        for (std::size_t k = 0; k < expected.size(); ++k)
+          ASSERT_EQ(p.Child_At(static_cast<int>(k)), expected[k]) << letters << " letters, round " << round;
+      }
+    }
+  }
 }
 
 TEST_F(Tree_2D, SortKeysAndCompare) {
