@@ -1,6 +1,7 @@
 // Opening a series through "Read:" lines, headless, the way the workstation
-// does: the demo phantom (128 x 128 x 96) and a 512 x 512 x 300 phantom are
-// written once into a temporary folder; each iteration starts the read
+// does: the demo phantom (128 x 128 x 96), a 512 x 512 x 300 phantom and a
+// series of 2,000 small slices (32 x 32) are written once into a temporary
+// folder; each iteration starts the read
 // module, the 2D database and the three grouping levels from a private
 // install tree, runs one read line a slice and reports
 //   first_frame_ms  the first file read, grouped and its frame chosen,
@@ -53,7 +54,7 @@ double Ms(Clock::time_point a, Clock::time_point b) {
 // The two series and the install tree, made once and removed at exit.
 struct Data {
   fs::path root;
-  std::vector<std::string> files[2];  // demo, large
+  std::vector<std::string> files[3];  // demo, large, long
   bool ok = false;
 
   Data() {
@@ -62,9 +63,10 @@ struct Data {
     if (::mkdtemp(pattern) == nullptr) return;
     root = pattern;
     if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) return;
-    const phantom::Size sizes[2] = {{128, 128, 96}, {512, 512, 300}};
-    for (int s = 0; s < 2; ++s) {
-      const std::string folder = (root / (s ? "large" : "demo")).string();
+    const phantom::Size sizes[3] = {{128, 128, 96}, {512, 512, 300}, {32, 32, 2000}};
+    const char* names[3] = {"demo", "large", "long"};
+    for (int s = 0; s < 3; ++s) {
+      const std::string folder = (root / names[s]).string();
       if (!phantom::Write_Series(nullptr, folder, sizes[s])) return;
       for (int k = 0; k < sizes[s].nz; ++k) files[s].push_back(folder + "/" + phantom::Slice_Name(k));
     }
@@ -87,7 +89,10 @@ struct Data {
   }
 };
 
-const char* Label(int64_t which) { return which ? "512x512x300" : "demo 128x128x96"; }
+const char* Label(int64_t which) {
+  static const char* labels[3] = {"demo 128x128x96", "512x512x300", "2000 small 32x32"};
+  return labels[which];
+}
 
 Data& Series() {
   static Data data;
@@ -145,7 +150,7 @@ void BM_Read_Series(benchmark::State& state) {
   state.counters["full_tree_ms"] = full_ms / n;
   state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(BM_Read_Series)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Read_Series)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every file as the read module opens it, without plug-ins or tree.
 void BM_Read_Files_Ours(benchmark::State& state) {
