@@ -63,8 +63,9 @@ void Cuda_Scan_4M_Device_Path(benchmark::State& state) {
 }
 BENCHMARK(Cuda_Scan_4M_Device_Path)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Peer: TBB's parallel scan in place.
-void Peer_Tbb_Scan_16M(benchmark::State& state) {
+// A peer's in-place scan of the same 16M counts, each pass on fresh data.
+template <class Scan>
+void Peer_Scan_16M(benchmark::State& state, Scan scan) {
   std::vector<unsigned> fresh(Scan_N);
   for (unsigned i = 0; i < Scan_N; ++i) fresh[i] = Count_Value(i);
   std::vector<unsigned> data(fresh);
@@ -72,7 +73,15 @@ void Peer_Tbb_Scan_16M(benchmark::State& state) {
     state.PauseTiming();
     data = fresh;
     state.ResumeTiming();
-    const unsigned total = tbb::parallel_scan(
+    benchmark::DoNotOptimize(scan(data));
+  }
+  state.SetItemsProcessed(state.iterations() * Scan_N);
+}
+
+// Peer: TBB's parallel scan in place.
+void Peer_Tbb_Scan_16M(benchmark::State& state) {
+  Peer_Scan_16M(state, [](std::vector<unsigned>& data) {
+    return tbb::parallel_scan(
         tbb::blocked_range<unsigned>(0, Scan_N), 0u,
         [&](const tbb::blocked_range<unsigned>& r, unsigned sum, bool final) {
           for (unsigned i = r.begin(); i != r.end(); ++i) {
@@ -83,25 +92,16 @@ void Peer_Tbb_Scan_16M(benchmark::State& state) {
           return sum;
         },
         [](unsigned a, unsigned b) { return a + b; });
-    benchmark::DoNotOptimize(total);
-  }
-  state.SetItemsProcessed(state.iterations() * Scan_N);
+  });
 }
 BENCHMARK(Peer_Tbb_Scan_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peer: the standard library's parallel exclusive scan, in place.
 void Peer_Std_Par_Scan_16M(benchmark::State& state) {
-  std::vector<unsigned> fresh(Scan_N);
-  for (unsigned i = 0; i < Scan_N; ++i) fresh[i] = Count_Value(i);
-  std::vector<unsigned> data(fresh);
-  for (auto _ : state) {
-    state.PauseTiming();
-    data = fresh;
-    state.ResumeTiming();
+  Peer_Scan_16M(state, [](std::vector<unsigned>& data) {
     std::exclusive_scan(std::execution::par, data.begin(), data.end(), data.begin(), 0u);
-    benchmark::DoNotOptimize(data.back());
-  }
-  state.SetItemsProcessed(state.iterations() * Scan_N);
+    return data.back();
+  });
 }
 BENCHMARK(Peer_Std_Par_Scan_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
