@@ -1,6 +1,7 @@
 // Voxel access: decoding of every stored pixel type into one integer form.
 #include "imgconv/core/pixel_access.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -294,30 +295,70 @@ int Kest_Image_Pixel_Get_Row_Int(const Kest_Image* r, int16_t y, int16_t z, int1
 
 namespace {
 
-// The pass itself: `value(i)` is voxel i's integer, the same function the
-// row reader applies.
-template <class Value>
-Kest_Pixel_Totals Totals_Of(uint64_t n, int32_t fill, Value value) {
-  Kest_Pixel_Totals t;
+// The running totals of the typed pass.
+struct Totals_Run {
   int32_t lo = INT32_MAX, hi = INT32_MIN;
   uint64_t valid = 0;
   uint32_t sum = 0;
-  for (uint64_t i = 0; i < n; ++i) {
-    const int32_t v = value(i);
-    sum += static_cast<uint32_t>(v);
-    if (v == fill) continue;
-    ++valid;
-    lo = v < lo ? v : lo;
-    hi = v > hi ? v : hi;
+
+  // `m` values of one block when none can be the fill value.
+  void Add(const int32_t* v, uint32_t m) {
+    int32_t l = lo, h = hi;
+    uint32_t s = sum;
+    for (uint32_t i = 0; i < m; ++i) {
+      s += static_cast<uint32_t>(v[i]);
+      l = std::min(l, v[i]);
+      h = std::max(h, v[i]);
+    }
+    lo = l, hi = h, sum = s, valid += m;
   }
-  t.valid = valid;
-  t.sum = sum;
-  if (valid > 0) t.min = lo, t.max = hi;
+  // `m` values of one block. Written without branches (the fill value is
+  // masked out by bit operations) so that the compiler runs it on vectors.
+  void Add(const int32_t* v, uint32_t m, int32_t fill) {
+    int32_t l = lo, h = hi;
+    uint32_t s = sum, kept = 0;
+    for (uint32_t i = 0; i < m; ++i) {
+      const int32_t x = v[i];
+      s += static_cast<uint32_t>(x);
+      const int32_t is_fill = -static_cast<int32_t>(x == fill);  // all bits where x is the fill value
+      kept += static_cast<uint32_t>(is_fill) + 1u;
+      l = std::min(l, (x & ~is_fill) | (is_fill & INT32_MAX));
+      h = std::max(h, (x & ~is_fill) | (is_fill & INT32_MIN));
+    }
+    lo = l, hi = h, sum = s, valid += kept;
+  }
+};
+
+// Blocks small enough to stay in the first-level cache between the
+// conversion and the totals.
+constexpr uint32_t Totals_Block = 4096;
+
+// The pass over `n` values: `convert(at, m, out)` writes the integers of
+// voxels at .. at + m - 1 exactly as the row reader gives them.
+template <class Convert>
+Kest_Pixel_Totals Totals_Of(uint64_t n, int32_t fill, Convert convert) {
+  int32_t block[Totals_Block];
+  Totals_Run run;
+  // No 8- or 16-bit value is a fill value outside their range (the default
+  // fill is such a value).
+  const bool no_fill = fill < INT16_MIN || fill > UINT16_MAX;
+  for (uint64_t at = 0; at < n; at += Totals_Block) {
+    const auto m = static_cast<uint32_t>(std::min<uint64_t>(Totals_Block, n - at));
+    convert(at, m, block);
+    if (no_fill) run.Add(block, m);
+    else run.Add(block, m, fill);
+  }
+  Kest_Pixel_Totals t;
+  t.valid = run.valid;
+  t.sum = run.sum;
+  if (run.valid > 0) t.min = run.lo, t.max = run.hi;
   return t;
 }
 
 }  // namespace
 
+// Built for the processors with wider vectors too, chosen at load time.
+__attribute__((target_clones("avx2", "default"), flatten))
 bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
   if (r == nullptr || r->data == nullptr || out == nullptr) return false;
   // Coordinates past 16 bits never reach a row through the row reader.
@@ -330,31 +371,38 @@ bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
   switch (r->g2.pix_type) {
     case 2:
     case 178:
-      *out = Totals_Of(n, fill, [d](uint64_t i) { return int32_t{d[i]}; });
-      return true;
-    case 3:
-      *out = Totals_Of(n, fill, [d](uint64_t i) { return int32_t{static_cast<int8_t>(d[i])}; });
-      return true;
-    case 4: {
-      int hb, shift;
-      Window_Of(r, &hb, &shift);
-      const uint32_t mask = (1u << (hb + 1)) - 1u;
-      *out = Totals_Of(n, fill, [d, fill, mask, shift](uint64_t i) {
-        const uint16_t w = Word_At(d + 2 * i);
-        return static_cast<int32_t>(w) == fill ? fill : static_cast<int32_t>((w & mask) >> shift);
+      *out = Totals_Of(n, fill, [d](uint64_t at, uint32_t m, int32_t* v) {
+        for (uint32_t i = 0; i < m; ++i) v[i] = d[at + i];
       });
       return true;
-    }
+    case 3:
+      *out = Totals_Of(n, fill, [d](uint64_t at, uint32_t m, int32_t* v) {
+        for (uint32_t i = 0; i < m; ++i) v[i] = static_cast<int8_t>(d[at + i]);
+      });
+      return true;
+    case 4:
     case 5: {
       int hb, shift;
       Window_Of(r, &hb, &shift);
-      const int32_t mask = (1 << (hb + 1)) - 1;
-      *out = Totals_Of(n, fill, [d, fill, mask, hb, shift](uint64_t i) {
-        const int16_t s = static_cast<int16_t>(Word_At(d + 2 * i));
-        if (static_cast<int32_t>(s) == fill) return fill;
-        int32_t v = static_cast<uint16_t>(s) & mask;
-        if (v & (1 << hb)) v -= (1 << (hb + 1));
-        return v >> shift;
+      const bool is_signed = r->g2.pix_type == 5;
+      const int32_t mask = static_cast<int32_t>((1u << (hb + 1)) - 1u);
+      const int32_t sign = int32_t{1} << hb;
+      *out = Totals_Of(n, fill, [=](uint64_t at, uint32_t m, int32_t* v) {
+        const uint8_t* words = d + 2 * at;
+        if (is_signed) {
+          for (uint32_t i = 0; i < m; ++i) {
+            const uint16_t word = Word_At(words + 2 * i);
+            const int32_t stored = static_cast<int16_t>(word);
+            int32_t x = int32_t{word} & mask;
+            x -= (x & sign) << 1;  // the window's top bit is its sign
+            v[i] = stored == fill ? fill : x >> shift;
+          }
+        } else {
+          for (uint32_t i = 0; i < m; ++i) {
+            const int32_t w = Word_At(words + 2 * i);
+            v[i] = w == fill ? fill : (w & mask) >> shift;
+          }
+        }
       });
       return true;
     }
