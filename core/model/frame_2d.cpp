@@ -275,11 +275,13 @@ bool Tree_2D_Sorts_Before(Vorlan_2D* a, Vorlan_2D* b) {
   if (!VORLAN_CHECK(a, Vorlan_Family::Object_2D, "Vorlan_2D::Compare") ||
       !VORLAN_CHECK(b, Vorlan_Family::Object_2D, "Vorlan_2D::Compare"))
     return false;
-  const bool frame_a = a->Class_A_Get() == CLASS_2D_FRAME, frame_b = b->Class_A_Get() == CLASS_2D_FRAME;
-  if (frame_a != frame_b) return false;
-  if (!frame_a) return Tree_Key_Compare(a->Sort_Get(), b->Sort_Get()) < 0;
-  auto* x = static_cast<Vorlan_2D_Frame*>(a);
-  auto* y = static_cast<Vorlan_2D_Frame*>(b);
+  // Compare is the frame's only for frame objects, and compares by keys
+  // unless both say they are frames: pairs that mix the two ways say nothing.
+  auto* x = dynamic_cast<Vorlan_2D_Frame*>(a);
+  auto* y = dynamic_cast<Vorlan_2D_Frame*>(b);
+  if (x == nullptr && y == nullptr) return Tree_Key_Compare(a->Sort_Get(), b->Sort_Get()) < 0;
+  if (x == nullptr || y == nullptr || a->Class_A_Get() != CLASS_2D_FRAME || b->Class_A_Get() != CLASS_2D_FRAME)
+    return false;
   const bool mine = x->Image != nullptr, theirs = y->Image != nullptr;
   if (mine != theirs) return theirs;
   if (mine) {

@@ -41,7 +41,7 @@ void Tree_Sort(Node** children, int count, Before before) {
 
 // [any thread] True only when `a` sorts strictly before `b` (Compare below
 // 0 one way, above 0 the other) at a level that orders transitively: two
-// nodes that are not frames by their sort keys; two frames by record
+// nodes that are not frame objects by their sort keys; two frames by record
 // presence, time number, slice number or positions more than 0.02 apart
 // (twice Compare's tolerance). False when unsure, and for a frame beside a
 // node that is not one.
