@@ -22,6 +22,7 @@
 #include "core/model/tree_2d.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
+#include "plugin_api/names/system_planar_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "host/startup/host_runtime.h"
 #include "host/plugins/plugin_host.h"
@@ -109,7 +110,7 @@ int Frames(const Vorlan_2D* node) {
 }
 
 int Tree_Frames() {
-  auto** root = static_cast<Vorlan_2D**>(Fct_Variable_Get("$DB_2D_ROOT_PT", nullptr, nullptr, nullptr, 1));
+  auto** root = static_cast<Vorlan_2D**>(Fct_Variable_Get(var_names::DB_2D_ROOT_PT, nullptr, nullptr, nullptr, 1));
   return root ? Frames(*root) : 0;
 }
 

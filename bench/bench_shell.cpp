@@ -24,6 +24,8 @@
 #include "core/model/geometry_types.h"
 #include "gpu/update_dispatch.h"
 #include "platform/device/device_config.h"
+#include "plugin_api/names/mode_threshold_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/gpu/dispatch/surface_vars.h"
 
@@ -80,9 +82,9 @@ class Shell_World {
  public:
   explicit Shell_World(int side) : side_(side) {
     Device_Memory_Total_Set(std::size_t(64) << 30);
-    w.vars.Add("$THRESHOLD_VALUE", &threshold);
+    w.vars.Add(var_names::THRESHOLD_VALUE, &threshold);
     lists.Add_Surface_Vars(w.vars);
-    w.vars.Add("$CUDA_REFRESH_CAR", &refresh);
+    w.vars.Add(var_names::CUDA_REFRESH_CAR, &refresh);
     const std::vector<std::uint8_t>& labels = Labels(side);
     std::vector<float> grey(labels.size());
     for (std::size_t i = 0; i < labels.size(); ++i) grey[i] = labels[i] ? 100.0f : 0.0f;

@@ -13,6 +13,7 @@
 #include "gpu/cuda_fatal.h"
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
+#include "plugin_api/names/mode_rotate_names.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
 
@@ -22,7 +23,7 @@ namespace {
 constexpr int kSlots = 16;
 std::array<Draw_Slot, kSlots> slots;
 std::uint64_t use_clock = 0;
-Model_Variable v_rotate("$ROTATE_FLT_MATRIX");
+Model_Variable v_rotate(var_names::ROTATE_FLT_MATRIX);
 
 // "call[label]" for the fatal text, bounded.
 [[noreturn]] void Fatal(cudaError_t e, const char* call, const char* label, const char* module, int line) {

@@ -18,6 +18,9 @@
 #include "gpu/draw_geom.h"
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
+#include "plugin_api/names/menu_export_mesh_names.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_host_names.h"
 #include "support/meshlib/movie_mesh.h"
 #include "support/meshlib/movie_objs.h"
 #include "support/utilcore/messages.h"
@@ -28,18 +31,18 @@ constexpr const char* kModule = "Cuda_Geom";
 constexpr const char* kLock = "Cuda_Geom_2_MOVIE";
 constexpr std::uint32_t kDefaultTimeoutS = 60;
 
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_poly_nb("$CUDA_POLY_NB");
-Model_Variable v_poly_ind("$CUDA_POLY_IND");
-Model_Variable v_node_nb("$CUDA_NODE_NB");
-Model_Variable v_node_pos("$CUDA_NODE_POS");
-Model_Variable v_wrk_org("$CUDA_WRK_ORG");
-Model_Variable v_wrk_inc("$CUDA_WRK_INC");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_org("$CUDA_CAR_ORG");
-Model_Variable v_car_inc("$CUDA_CAR_INC");
-Model_Variable v_center("$GEOM_FLAG_CENTER");
-Model_Variable v_timeout("$COMPUTER_TIMEOUT");
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
+Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
+Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
+Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
+Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
+Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
+Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
+Model_Variable v_center(var_names::GEOM_FLAG_CENTER);
+Model_Variable v_timeout(var_names::COMPUTER_TIMEOUT);
 
 void Memory_Error(int line, const char* call, const char* var, std::uint64_t n, int size) {
   Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in %s (var=%s, dim=%dx%d)", line, kModule, call, var,

@@ -23,6 +23,9 @@
 #include "gpu/kernels/draw_launch.h"
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/tool_light_names.h"
 #include "support/utilcore/colour.h"
 #include "support/utilcore/messages.h"
 
@@ -31,36 +34,36 @@ namespace {
 constexpr const char* kModule = "Cuda_Geom";
 constexpr const char* kLock = "Cuda_Geom_Draw";
 
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_display("$CUDA_DISPLAY");
-Model_Variable v_poly_nb("$CUDA_POLY_NB");
-Model_Variable v_poly_ind("$CUDA_POLY_IND");
-Model_Variable v_poly_col("$CUDA_POLY_COL");
-Model_Variable v_node_nb("$CUDA_NODE_NB");
-Model_Variable v_node_pos("$CUDA_NODE_POS");
-Model_Variable v_mask_poly_nb("$CUDA_MASK_POLY_NB");
-Model_Variable v_mask_poly_ind("$CUDA_MASK_POLY_IND");
-Model_Variable v_mask_node_nb("$CUDA_MASK_NODE_NB");
-Model_Variable v_mask_node_pos("$CUDA_MASK_NODE_POS");
-Model_Variable v_wrk_org("$CUDA_WRK_ORG");
-Model_Variable v_wrk_inc("$CUDA_WRK_INC");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_org("$CUDA_CAR_ORG");
-Model_Variable v_car_inc("$CUDA_CAR_INC");
-Model_Variable v_geom("$CUDA_GEOM");
-Model_Variable v_preview_color("$CUDA_PREVIEW_COLOR");
-Model_Variable v_select_color("$CUDA_SELECT_COLOR");
-Model_Variable v_delete_color("$CUDA_DELETE_COLOR");
-Model_Variable v_fill_color("$CUDA_FILL_COLOR");
-Model_Variable v_project_color("$CUDA_PROJECT_COLOR");
-Model_Variable v_hole_color("$CUDA_HOLE_COLOR");
-Model_Variable v_optimize_color("$CUDA_OPTIMIZE_COLOR");
-Model_Variable v_outside_color("$CUDA_OUTSIDE_COLOR");
-Model_Variable v_tag_cur("$TAG_CUR");
-Model_Variable v_tag_ambient("$TAG_AMBIENT");
-Model_Variable v_tag_specular("$TAG_SPECULAR");
-Model_Variable v_tag_shininess("$TAG_SHININESS");
-Model_Variable v_light_color("$LIGHT_COLOR");
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_display(var_names::CUDA_DISPLAY);
+Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
+Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
+Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
+Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
+Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
+Model_Variable v_mask_poly_nb(var_names::CUDA_MASK_POLY_NB);
+Model_Variable v_mask_poly_ind(var_names::CUDA_MASK_POLY_IND);
+Model_Variable v_mask_node_nb(var_names::CUDA_MASK_NODE_NB);
+Model_Variable v_mask_node_pos(var_names::CUDA_MASK_NODE_POS);
+Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
+Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
+Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
+Model_Variable v_geom(var_names::CUDA_GEOM);
+Model_Variable v_preview_color(var_names::CUDA_PREVIEW_COLOR);
+Model_Variable v_select_color(var_names::CUDA_SELECT_COLOR);
+Model_Variable v_delete_color(var_names::CUDA_DELETE_COLOR);
+Model_Variable v_fill_color(var_names::CUDA_FILL_COLOR);
+Model_Variable v_project_color(var_names::CUDA_PROJECT_COLOR);
+Model_Variable v_hole_color(var_names::CUDA_HOLE_COLOR);
+Model_Variable v_optimize_color(var_names::CUDA_OPTIMIZE_COLOR);
+Model_Variable v_outside_color(var_names::CUDA_OUTSIDE_COLOR);
+Model_Variable v_tag_cur(var_names::TAG_CUR);
+Model_Variable v_tag_ambient(var_names::TAG_AMBIENT);
+Model_Variable v_tag_specular(var_names::TAG_SPECULAR);
+Model_Variable v_tag_shininess(var_names::TAG_SHININESS);
+Model_Variable v_light_color(var_names::LIGHT_COLOR);
 
 // The label tables hold $TAG_MAX entries.
 constexpr unsigned kTagMax = 256;

@@ -24,6 +24,10 @@
 #include "gpu/kernels/draw_launch.h"
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/tool_light_names.h"
+#include "plugin_api/names/vr_volume_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -34,23 +38,23 @@ constexpr std::uint8_t kDefaultVoxelSize = 4;
 // Positions are 16-bit: a work volume wider than this cannot be drawn.
 constexpr std::uint32_t kMaxRes = 32766;
 
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_voxel_nb("$CUDA_VOXEL_NB");
-Model_Variable v_voxel_id("$CUDA_VOXEL_ID");
-Model_Variable v_voxel_flag("$CUDA_VOXEL_FLAG");
-Model_Variable v_voxel_col("$CUDA_VOXEL_COL");
-Model_Variable v_grd_dir("$CUDA_GRD_DIR");
-Model_Variable v_clip_dir("$CUDA_CLIP_DIR");
-Model_Variable v_view("$CUDA_VIEW");
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_wrk_org("$CUDA_WRK_ORG");
-Model_Variable v_wrk_inc("$CUDA_WRK_INC");
-Model_Variable v_sampling("$CUDA_ROI_SAMPLING");
-Model_Variable v_voxel_size("$VOXEL_SIZE");
-Model_Variable v_tag_cur("$TAG_CUR");
-Model_Variable v_tag_specular("$TAG_SPECULAR");
-Model_Variable v_tag_shininess("$TAG_SHININESS");
-Model_Variable v_light_color("$LIGHT_COLOR");
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_voxel_nb(var_names::CUDA_VOXEL_NB);
+Model_Variable v_voxel_id(var_names::CUDA_VOXEL_ID);
+Model_Variable v_voxel_flag(var_names::CUDA_VOXEL_FLAG);
+Model_Variable v_voxel_col(var_names::CUDA_VOXEL_COL);
+Model_Variable v_grd_dir(var_names::CUDA_GRD_DIR);
+Model_Variable v_clip_dir(var_names::CUDA_CLIP_DIR);
+Model_Variable v_view(var_names::CUDA_VIEW);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
+Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
+Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
+Model_Variable v_voxel_size(var_names::VOXEL_SIZE);
+Model_Variable v_tag_cur(var_names::TAG_CUR);
+Model_Variable v_tag_specular(var_names::TAG_SPECULAR);
+Model_Variable v_tag_shininess(var_names::TAG_SHININESS);
+Model_Variable v_light_color(var_names::LIGHT_COLOR);
 
 constexpr unsigned kTagMax = 256;
 

@@ -16,30 +16,32 @@
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/edit_launch.h"
 #include "gpu/update_dispatch.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/vector4.h"
 
 namespace {
 
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_radius("$CUDA_EDIT_RADIUS");
-Model_Variable v_pressure("$CUDA_EDIT_PRESSURE");
-Model_Variable v_speed("$CUDA_EDIT_SPEED");
-Model_Variable v_refresh("$CUDA_REFRESH_CAR");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_inc("$CUDA_CAR_INC");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
-Model_Variable v_car_gli("$CUDA_CAR_GLI");
-Model_Variable v_car_sav("$CUDA_CAR_SAV");
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_wrk_org("$CUDA_WRK_ORG");
-Model_Variable v_wrk_inc("$CUDA_WRK_INC");
-Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
-Model_Variable v_wrk_min("$CUDA_WRK_MIN");
-Model_Variable v_wrk_max("$CUDA_WRK_MAX");
-Model_Variable v_roi_min("$CUDA_ROI_MIN");
-Model_Variable v_sampling("$CUDA_ROI_SAMPLING");
-Model_Variable v_mouse("$MOUSE_WND");
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
+Model_Variable v_pressure(var_names::CUDA_EDIT_PRESSURE);
+Model_Variable v_speed(var_names::CUDA_EDIT_SPEED);
+Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
+Model_Variable v_car_sav(var_names::CUDA_CAR_SAV);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
+Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
+Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
+Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
+Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
+Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
+Model_Variable v_mouse(var_names::MOUSE_WND);
 
 // Chunk exponents of the sliced steps, kept between calls.
 signed char exp_sculpt = 18;

@@ -11,16 +11,18 @@
 #include "gpu/update_cleanup.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/mode_cleanup_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
 constexpr const char* kName = "Cuda_Update_Cleanup_Col";
 
-Model_Variable v_srf_poly("$CUDA_CLEANUP_SRF_POLY");
-Model_Variable v_poly_nb("$CUDA_POLY_NB");
-Model_Variable v_poly_col("$CUDA_POLY_COL");
-Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_srf_poly(var_names::CUDA_CLEANUP_SRF_POLY);
+Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
+Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
+Model_Variable v_flag(var_names::CUDA_FLAG);
 
 signed char exp_col = 18;
 

@@ -16,23 +16,25 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_shell.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/mode_cleanup_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
 constexpr const char* kName = "Cuda_Update_Cleanup_Del";
 
-Model_Variable v_srf_wrk("$CUDA_CLEANUP_SRF_WORK");
-Model_Variable v_sel_list("$CUDA_CLEANUP_SEL_LIST");
-Model_Variable v_sel_nb("$CUDA_CLEANUP_SEL_NB");
-Model_Variable v_sel_mode("$CUDA_CLEANUP_SEL_MODE");
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
-Model_Variable v_roi_min("$CUDA_ROI_MIN");
-Model_Variable v_sampling("$CUDA_ROI_SAMPLING");
-Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_srf_wrk(var_names::CUDA_CLEANUP_SRF_WORK);
+Model_Variable v_sel_list(var_names::CUDA_CLEANUP_SEL_LIST);
+Model_Variable v_sel_nb(var_names::CUDA_CLEANUP_SEL_NB);
+Model_Variable v_sel_mode(var_names::CUDA_CLEANUP_SEL_MODE);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
+Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
+Model_Variable v_flag(var_names::CUDA_FLAG);
 
 signed char exp_mark = 16, exp_flood = 14, exp_apply = 16;
 

@@ -22,6 +22,8 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_shell.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/mode_cleanup_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
@@ -32,16 +34,16 @@ constexpr const char* kName = "Cuda_Update_Cleanup_Set";
 constexpr const char* kWrkName = "Cuda_Update_Cleanup_Wrk";
 constexpr std::uint32_t kNoLabel = 0xFFFFFFFFu;
 
-Model_Variable v_srf_nb("$CUDA_CLEANUP_SRF_NB");
-Model_Variable v_srf_poly("$CUDA_CLEANUP_SRF_POLY");
-Model_Variable v_srf_wrk("$CUDA_CLEANUP_SRF_WORK");
-Model_Variable v_sel_list("$CUDA_CLEANUP_SEL_LIST");
-Model_Variable v_sel_nb("$CUDA_CLEANUP_SEL_NB");
-Model_Variable v_poly_nb("$CUDA_POLY_NB");
-Model_Variable v_poly_ind("$CUDA_POLY_IND");
-Model_Variable v_node_nb("$CUDA_NODE_NB");
-Model_Variable v_node_pos("$CUDA_NODE_POS");
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
+Model_Variable v_srf_nb(var_names::CUDA_CLEANUP_SRF_NB);
+Model_Variable v_srf_poly(var_names::CUDA_CLEANUP_SRF_POLY);
+Model_Variable v_srf_wrk(var_names::CUDA_CLEANUP_SRF_WORK);
+Model_Variable v_sel_list(var_names::CUDA_CLEANUP_SEL_LIST);
+Model_Variable v_sel_nb(var_names::CUDA_CLEANUP_SEL_NB);
+Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
+Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
+Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
+Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
 
 signed char exp_step1 = 18, exp_step4 = 18, exp_step6 = 18, exp_wrk = 18;
 

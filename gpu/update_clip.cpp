@@ -14,26 +14,27 @@
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
 constexpr const char* kName = "Cuda_Update_ROI";
 
-Model_Variable v_roi_min("$CUDA_ROI_MIN");
-Model_Variable v_roi_max("$CUDA_ROI_MAX");
-Model_Variable v_sampling("$CUDA_ROI_SAMPLING");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_org("$CUDA_CAR_ORG");
-Model_Variable v_car_inc("$CUDA_CAR_INC");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
-Model_Variable v_flt_gli("$CUDA_FLT_GLI");
-Model_Variable v_refresh("$CUDA_REFRESH_CAR");
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_wrk_org("$CUDA_WRK_ORG");
-Model_Variable v_wrk_inc("$CUDA_WRK_INC");
-Model_Variable v_wrk_gli("$CUDA_WRK_GLI");
-Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
+Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
+Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
+Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
+Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
+Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
+Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
+Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
 
 signed char exponent = 18;
 

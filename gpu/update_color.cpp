@@ -10,17 +10,18 @@
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/system_gpu_names.h"
 
 namespace {
 
 constexpr const char* kName = "Cuda_Update_Preview";
 
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
-Model_Variable v_vox("$CUDA_SHELL_VOX");
-Model_Variable v_poly_nb("$CUDA_POLY_NB");
-Model_Variable v_poly_col("$CUDA_POLY_COL");
-Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
+Model_Variable v_vox(var_names::CUDA_SHELL_VOX);
+Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
+Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
+Model_Variable v_flag(var_names::CUDA_FLAG);
 
 signed char exponent = 18;
 

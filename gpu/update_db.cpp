@@ -17,17 +17,20 @@
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_planar_names.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
 constexpr const char* kName = "Cuda_Update_DB";
 
-Model_Variable v_root("$DB_2D_ROOT_PT");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_frame_cur("$FRAME_CUR");
-Model_Variable v_dir("$CUDA_DIR");
-Model_Variable v_group("$CUDA_GROUP");
+Model_Variable v_root(var_names::DB_2D_ROOT_PT);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_frame_cur(var_names::FRAME_CUR);
+Model_Variable v_dir(var_names::CUDA_DIR);
+Model_Variable v_group(var_names::CUDA_GROUP);
 
 // Per direction: the axis of the GPU volume it slices along, the frame
 // names, and the `$CUDA_DIR` slot and window that get it.

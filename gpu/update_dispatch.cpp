@@ -19,21 +19,25 @@
 #include "gpu/access_lock.h"
 #include "gpu/update_stages.h"
 #include "platform/device/device_runtime.h"
+#include "plugin_api/names/mode_load_names.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_viewport_names.h"
+#include "plugin_api/names/tool_memstat_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
 constexpr const char* kLockName = "Thread_Dispatch";
 
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_display("$CUDA_DISPLAY");
-Model_Variable v_group("$CUDA_GROUP");
-Model_Variable v_memory("$MEMORY_CUDA_USAGE");
-Model_Variable v_car_gli("$CUDA_CAR_GLI");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
-Model_Variable v_flt_gli("$CUDA_FLT_GLI");
-Model_Variable v_wrk_gli("$CUDA_WRK_GLI");
-Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_display(var_names::CUDA_DISPLAY);
+Model_Variable v_group(var_names::CUDA_GROUP);
+Model_Variable v_memory(var_names::MEMORY_CUDA_USAGE);
+Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
+Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
 
 // One run at a time, whatever the thread: a free run must not release what a
 // stage of another thread's run is working on.
@@ -339,8 +343,8 @@ namespace {
 constexpr std::uint32_t kClassFrame = 0x2FFF;
 constexpr std::uint32_t kClassSliceVolume = 0x2FFD;
 
-Model_Variable g_window_pt("$WINDOW_PT");
-Model_Variable g_thickness("$LOAD_FLAG_THICKNESS");
+Model_Variable g_window_pt(var_names::WINDOW_PT);
+Model_Variable g_thickness(var_names::LOAD_FLAG_THICKNESS);
 
 std::mutex group_mutex;
 std::int32_t group_children = 0;

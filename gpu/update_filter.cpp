@@ -16,6 +16,8 @@
 #include "gpu/cuda_fatal.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/mode_filter_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -26,12 +28,12 @@ constexpr float kDefaultRadius = 6.0f;
 // Free device memory the run path leaves untouched.
 constexpr std::uint64_t kMemoryMargin = 10240;
 
-Model_Variable v_radius("$FILTER_RADIUS");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_gli("$CUDA_CAR_GLI");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
-Model_Variable v_flt_gli("$CUDA_FLT_GLI");
-Model_Variable v_refresh("$CUDA_REFRESH_CAR");
+Model_Variable v_radius(var_names::FILTER_RADIUS);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
+Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
 
 // What this module allocated last; a buffer that is not its own is
 // replaced, since its size is unknown.

@@ -15,6 +15,8 @@
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/vr_volume_names.h"
 
 namespace {
 
@@ -23,15 +25,15 @@ constexpr const char* kStepWork = "Cuda_Update_Gradient (work)";
 constexpr const char* kStepMin = "Cuda_Update_Gradient (Grd min) ***************************";
 constexpr const char* kStepMax = "Cuda_Update_Gradient (Grd max) ***************************";
 
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_wrk_gli("$CUDA_WRK_GLI");
-Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
-Model_Variable v_grd_amp("$CUDA_GRD_AMP");
-Model_Variable v_grd_dir("$CUDA_GRD_DIR");
-Model_Variable v_grd_min("$CUDA_GRD_MIN");
-Model_Variable v_grd_max("$CUDA_GRD_MAX");
-Model_Variable v_refresh("$CUDA_REFRESH_CAR");
-Model_Variable v_border("$VOXEL_BORDER");
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
+Model_Variable v_grd_amp(var_names::CUDA_GRD_AMP);
+Model_Variable v_grd_dir(var_names::CUDA_GRD_DIR);
+Model_Variable v_grd_min(var_names::CUDA_GRD_MIN);
+Model_Variable v_grd_max(var_names::CUDA_GRD_MAX);
+Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
+Model_Variable v_border(var_names::VOXEL_BORDER);
 
 // What this module allocated last: buffers that are not its own (or are
 // gone) are replaced, since their size is unknown.

@@ -17,6 +17,8 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_shell.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/mode_holes_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -24,11 +26,11 @@ namespace {
 
 constexpr const char* kName = "Cuda_Update_Holes";
 
-Model_Variable v_mode("$HOLES_MODE");
-Model_Variable v_radius("$HOLES_RADIUS");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
-Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_mode(var_names::HOLES_MODE);
+Model_Variable v_radius(var_names::HOLES_RADIUS);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_flag(var_names::CUDA_FLAG);
 
 // Chunk exponents of the launch sites; the four merge kernels share one.
 signed char exp_clear = 18, exp_dilat = 18, exp_eros = 18, exp_step1 = 18, exp_step2 = 18, exp_step45 = 18;

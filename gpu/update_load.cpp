@@ -39,6 +39,10 @@
 #include "gpu/update_load_texts.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/window/win_platform.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/system_scene_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
@@ -60,22 +64,22 @@ constexpr std::uint64_t kRecoveryKeep = 0x200000000;
 constexpr std::uint32_t kAfterLoad = 0x20210CC;
 constexpr std::uint32_t kAfterMemory = 0x20210CE;
 
-Model_Variable v_window_pt("$WINDOW_PT");
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_group("$CUDA_GROUP");
-Model_Variable v_org_res("$CUDA_ORG_RES");
-Model_Variable v_org_data("$CUDA_ORG_DATA");
-Model_Variable v_wrk_min("$CUDA_WRK_MIN");
-Model_Variable v_wrk_max("$CUDA_WRK_MAX");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_roi_min("$CUDA_ROI_MIN");
-Model_Variable v_roi_max("$CUDA_ROI_MAX");
+Model_Variable v_window_pt(var_names::WINDOW_PT);
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_group(var_names::CUDA_GROUP);
+Model_Variable v_org_res(var_names::CUDA_ORG_RES);
+Model_Variable v_org_data(var_names::CUDA_ORG_DATA);
+Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
+Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
+Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
 
-Model_Variable v_tag_cur("$TAG_CUR");
-Model_Variable v_tag_diffuse("$TAG_DIFFUSE");
-Model_Variable v_cuda_geom("$CUDA_GEOM");
-Model_Variable v_tag_nb("$DB_3D_TAG_NB");
-Model_Variable v_tag_pt("$DB_3D_TAG_PT");
+Model_Variable v_tag_cur(var_names::TAG_CUR);
+Model_Variable v_tag_diffuse(var_names::TAG_DIFFUSE);
+Model_Variable v_cuda_geom(var_names::CUDA_GEOM);
+Model_Variable v_tag_nb(var_names::DB_3D_TAG_NB);
+Model_Variable v_tag_pt(var_names::DB_3D_TAG_PT);
 
 // A group the stage remembers is known by its address and its UID: a group
 // freed and replaced by a new one at the same address is a new group. The

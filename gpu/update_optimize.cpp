@@ -13,6 +13,8 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_shell.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/mode_optimize_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -20,12 +22,12 @@ namespace {
 constexpr const char* kName = "Cuda_Update_Optimize";
 constexpr std::uint8_t kChambers = 2, kFrame = 3;
 
-Model_Variable v_mode("$OPTIMIZE_MODE");
-Model_Variable v_thickness("$OPTIMIZE_THICKNESS");
-Model_Variable v_size("$OPTIMIZE_SIZE");
-Model_Variable v_support("$OPTIMIZE_SUPPORT");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
+Model_Variable v_mode(var_names::OPTIMIZE_MODE);
+Model_Variable v_thickness(var_names::OPTIMIZE_THICKNESS);
+Model_Variable v_size(var_names::OPTIMIZE_SIZE);
+Model_Variable v_support(var_names::OPTIMIZE_SUPPORT);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
 
 signed char exp_clear = 18, exp_init = 18, exp_eros = 18, exp_shape = 18, exp_retag = 18;
 

@@ -20,6 +20,8 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
 #include "imgconv/core/kest_image.h"
+#include "plugin_api/names/mode_reslice_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "support/utilcore/util_hooks.h"
@@ -29,19 +31,19 @@ namespace {
 constexpr const char* kName = "Cuda_Update_Reslice";
 constexpr std::uint32_t kClassFrame = 0x2FFF;
 
-Model_Variable v_group("$CUDA_GROUP");
-Model_Variable v_org_res("$CUDA_ORG_RES");
-Model_Variable v_org_data("$CUDA_ORG_DATA");
-Model_Variable v_clip("$RESLICE_CLIP");
-Model_Variable v_voxel_cuda("$RESLICE_VOXEL_CUDA");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_org("$CUDA_CAR_ORG");
-Model_Variable v_car_inc("$CUDA_CAR_INC");
-Model_Variable v_car_gli("$CUDA_CAR_GLI");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
-Model_Variable v_car_sav("$CUDA_CAR_SAV");
-Model_Variable v_grd_min("$CUDA_GRD_MIN");
-Model_Variable v_grd_max("$CUDA_GRD_MAX");
+Model_Variable v_group(var_names::CUDA_GROUP);
+Model_Variable v_org_res(var_names::CUDA_ORG_RES);
+Model_Variable v_org_data(var_names::CUDA_ORG_DATA);
+Model_Variable v_clip(var_names::RESLICE_CLIP);
+Model_Variable v_voxel_cuda(var_names::RESLICE_VOXEL_CUDA);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
+Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
+Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_car_sav(var_names::CUDA_CAR_SAV);
+Model_Variable v_grd_min(var_names::CUDA_GRD_MIN);
+Model_Variable v_grd_max(var_names::CUDA_GRD_MAX);
 
 // Chunk exponents of the label and the grey-level passes.
 signed char exponent_tag = 14;

@@ -21,6 +21,7 @@
 #include "core/model/tree_2d.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_load.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/messages.h"
 
 static_assert(sizeof(float) == 4, "the .gli file holds 32-bit floats");
@@ -187,13 +188,13 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
   if (!Room(b82, n)) return Memory_Error(__LINE__);
   if (!Read_At(tag_name, T.offset, b82->Data_Get(), n)) return 0;
   if (!Room(b83, n * 4)) return Memory_Error(__LINE__);
-  if (float** sav = static_cast<float**>(Model_Variable_Address("$CUDA_LOC_SAV"))) {
+  if (float** sav = static_cast<float**>(Model_Variable_Address(var_names::CUDA_LOC_SAV))) {
     std::free(*sav);
     *sav = nullptr;
   }
   if (!Read_At(gli_name, G.offset, b83->Data_Get(), n * 4)) return 0;
 
-  Model_Variable v_flag("$CUDA_FLAG");
+  Model_Variable v_flag(var_names::CUDA_FLAG);
   const auto* flag = v_flag.As<std::uint32_t>();
   Vorlan_2D* parent = group->Parent_Get_Pt();
   if (flag != nullptr && (*flag & CUDA_FLAG_SHARE_TAG) && parent != nullptr && parent->Child_At(0) == group) {

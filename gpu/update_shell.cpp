@@ -16,21 +16,22 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_shell.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/system_gpu_names.h"
 
 namespace {
 
 constexpr const char* kName = "Cuda_Update_Shell";
 constexpr int kThreads = 256;
 
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_refresh("$CUDA_REFRESH_CAR");
-Model_Variable v_vox("$CUDA_SHELL_VOX");
-Model_Variable v_node_nb("$CUDA_NODE_NB");
-Model_Variable v_node_pos("$CUDA_NODE_POS");
-Model_Variable v_poly_nb("$CUDA_POLY_NB");
-Model_Variable v_poly_ind("$CUDA_POLY_IND");
-Model_Variable v_poly_col("$CUDA_POLY_COL");
-Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
+Model_Variable v_vox(var_names::CUDA_SHELL_VOX);
+Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
+Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
+Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
+Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
+Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
+Model_Variable v_flag(var_names::CUDA_FLAG);
 
 signed char exponents[11] = {18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18};
 

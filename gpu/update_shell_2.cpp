@@ -13,6 +13,8 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_shell.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/mode_threshold_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 
 namespace {
 
@@ -22,17 +24,17 @@ constexpr const char* kName = "Cuda_Compute_Shell";
 constexpr int kThreads = 256;
 constexpr std::uint32_t kRefresh = CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL | CUDA_FLAG_VBO_COLOR;
 
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
-Model_Variable v_wrk_gli("$CUDA_WRK_GLI");
-Model_Variable v_threshold("$THRESHOLD_VALUE");
-Model_Variable v_vox("$CUDA_SHELL_VOX");
-Model_Variable v_node_nb("$CUDA_NODE_NB");
-Model_Variable v_node_pos("$CUDA_NODE_POS");
-Model_Variable v_poly_nb("$CUDA_POLY_NB");
-Model_Variable v_poly_ind("$CUDA_POLY_IND");
-Model_Variable v_poly_col("$CUDA_POLY_COL");
-Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
+Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
+Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
+Model_Variable v_vox(var_names::CUDA_SHELL_VOX);
+Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
+Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
+Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
+Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
+Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
+Model_Variable v_flag(var_names::CUDA_FLAG);
 
 // What the last build allocated; the records and maps are kept between
 // builds for the partial update, which must know they fit the volume.

@@ -13,18 +13,19 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_shell.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/system_gpu_names.h"
 
 namespace {
 
 constexpr const char* kName = "Cuda_Compute_Mask";
 constexpr int kThreads = 256;
 
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_node_nb("$CUDA_MASK_NODE_NB");
-Model_Variable v_node_pos("$CUDA_MASK_NODE_POS");
-Model_Variable v_poly_nb("$CUDA_MASK_POLY_NB");
-Model_Variable v_poly_ind("$CUDA_MASK_POLY_IND");
-Model_Variable v_flag("$CUDA_FLAG");
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_node_nb(var_names::CUDA_MASK_NODE_NB);
+Model_Variable v_node_pos(var_names::CUDA_MASK_NODE_POS);
+Model_Variable v_poly_nb(var_names::CUDA_MASK_POLY_NB);
+Model_Variable v_poly_ind(var_names::CUDA_MASK_POLY_IND);
+Model_Variable v_flag(var_names::CUDA_FLAG);
 
 signed char exponents[4] = {18, 20, 20, 18};
 

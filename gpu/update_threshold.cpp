@@ -11,6 +11,8 @@
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/mode_threshold_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 
 namespace {
 
@@ -18,13 +20,13 @@ constexpr const char* kName = "Cuda_Update_Threshold";
 // The threshold mode's default, used while that mode is not loaded.
 constexpr float kDefaultThreshold = 45.0f;
 
-Model_Variable v_value("$THRESHOLD_VALUE");
-Model_Variable v_flip("$THRESHOLD_FLIP");
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
-Model_Variable v_flt_gli("$CUDA_FLT_GLI");
-Model_Variable v_refresh("$CUDA_REFRESH_CAR");
+Model_Variable v_value(var_names::THRESHOLD_VALUE);
+Model_Variable v_flip(var_names::THRESHOLD_FLIP);
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
+Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
 
 signed char exponent = 18;
 

@@ -18,6 +18,9 @@
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
+#include "plugin_api/names/mode_threshold_names.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/vr_volume_names.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "support/utilcore/util_hooks.h"
@@ -28,36 +31,36 @@ constexpr const char* kName = "Cuda_Update_Volume";
 // The threshold mode's default, used while that mode is not loaded.
 constexpr float kDefaultThreshold = 45.0f;
 
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_view("$CUDA_VIEW");
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_wrk_gli("$CUDA_WRK_GLI");
-Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
-Model_Variable v_wrk_min("$CUDA_WRK_MIN");
-Model_Variable v_wrk_max("$CUDA_WRK_MAX");
-Model_Variable v_grd_amp("$CUDA_GRD_AMP");
-Model_Variable v_grd_dir("$CUDA_GRD_DIR");
-Model_Variable v_grd_min("$CUDA_GRD_MIN");
-Model_Variable v_grd_max("$CUDA_GRD_MAX");
-Model_Variable v_voxel_nb("$CUDA_VOXEL_NB");
-Model_Variable v_voxel_id("$CUDA_VOXEL_ID");
-Model_Variable v_voxel_col("$CUDA_VOXEL_COL");
-Model_Variable v_voxel_flag("$CUDA_VOXEL_FLAG");
-Model_Variable v_clip_dir("$CUDA_CLIP_DIR");
-Model_Variable v_reject("$VOXEL_REJECT");
-Model_Variable v_clip_flag("$VOXEL_CLIP_FLAG");
-Model_Variable v_clip_val("$VOXEL_CLIP_VAL");
-Model_Variable v_gli_flag("$VOXEL_GLI_FLAG");
-Model_Variable v_gli_val("$VOXEL_GLI_VAL");
-Model_Variable v_grd_flag("$VOXEL_GRD_FLAG");
-Model_Variable v_grd_val("$VOXEL_GRD_VAL");
-Model_Variable v_bck_flag("$VOXEL_BCK_FLAG");
-Model_Variable v_bck_val("$VOXEL_BCK_VAL");
-Model_Variable v_view_gli("$VOXEL_VIEW_GLI");
-Model_Variable v_view_grd("$VOXEL_VIEW_GRD");
-Model_Variable v_slope("$VOXEL_SLOPE");
-Model_Variable v_opacity("$VOXEL_OPACITY");
-Model_Variable v_threshold("$THRESHOLD_VALUE");
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_view(var_names::CUDA_VIEW);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
+Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
+Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
+Model_Variable v_grd_amp(var_names::CUDA_GRD_AMP);
+Model_Variable v_grd_dir(var_names::CUDA_GRD_DIR);
+Model_Variable v_grd_min(var_names::CUDA_GRD_MIN);
+Model_Variable v_grd_max(var_names::CUDA_GRD_MAX);
+Model_Variable v_voxel_nb(var_names::CUDA_VOXEL_NB);
+Model_Variable v_voxel_id(var_names::CUDA_VOXEL_ID);
+Model_Variable v_voxel_col(var_names::CUDA_VOXEL_COL);
+Model_Variable v_voxel_flag(var_names::CUDA_VOXEL_FLAG);
+Model_Variable v_clip_dir(var_names::CUDA_CLIP_DIR);
+Model_Variable v_reject(var_names::VOXEL_REJECT);
+Model_Variable v_clip_flag(var_names::VOXEL_CLIP_FLAG);
+Model_Variable v_clip_val(var_names::VOXEL_CLIP_VAL);
+Model_Variable v_gli_flag(var_names::VOXEL_GLI_FLAG);
+Model_Variable v_gli_val(var_names::VOXEL_GLI_VAL);
+Model_Variable v_grd_flag(var_names::VOXEL_GRD_FLAG);
+Model_Variable v_grd_val(var_names::VOXEL_GRD_VAL);
+Model_Variable v_bck_flag(var_names::VOXEL_BCK_FLAG);
+Model_Variable v_bck_val(var_names::VOXEL_BCK_VAL);
+Model_Variable v_view_gli(var_names::VOXEL_VIEW_GLI);
+Model_Variable v_view_grd(var_names::VOXEL_VIEW_GRD);
+Model_Variable v_slope(var_names::VOXEL_SLOPE);
+Model_Variable v_opacity(var_names::VOXEL_OPACITY);
+Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
 
 // Module buffers and state.
 std::uint8_t* Volume_Wrk_Flag = nullptr;

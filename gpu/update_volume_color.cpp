@@ -12,6 +12,8 @@
 #include "gpu/update_stages.h"
 #include "gpu/update_volume.h"
 #include "gpu/update_voxel_colour.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_label_names.h"
 
 namespace {
 
@@ -19,13 +21,13 @@ constexpr const char* kName = "Cuda_Update_Shading";
 // White, while the label module is not loaded.
 constexpr std::uint32_t kDefaultColour = 0xFFFFFF;
 
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_voxel_nb("$CUDA_VOXEL_NB");
-Model_Variable v_voxel_id("$CUDA_VOXEL_ID");
-Model_Variable v_voxel_flag("$CUDA_VOXEL_FLAG");
-Model_Variable v_voxel_col("$CUDA_VOXEL_COL");
-Model_Variable v_tag_diffuse("$TAG_DIFFUSE");
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_voxel_nb(var_names::CUDA_VOXEL_NB);
+Model_Variable v_voxel_id(var_names::CUDA_VOXEL_ID);
+Model_Variable v_voxel_flag(var_names::CUDA_VOXEL_FLAG);
+Model_Variable v_voxel_col(var_names::CUDA_VOXEL_COL);
+Model_Variable v_tag_diffuse(var_names::TAG_DIFFUSE);
 
 signed char exponent_cst = 18;
 signed char exponent_clip = 18;
@@ -43,7 +45,7 @@ float Cuda_Update_Volume_Color(std::uint32_t* /*word*/) {
   Volume_Color_Args args{};
   const std::uint32_t* nb = v_voxel_nb.As<std::uint32_t>();
   args.count = nb != nullptr ? *nb : 0;
-  args.colour = Voxel_Label_Word(v_tag_diffuse, "$TAG_DIFFUSE", kDefaultColour);
+  args.colour = Voxel_Label_Word(v_tag_diffuse, var_names::TAG_DIFFUSE, kDefaultColour);
   args.ids = Stage_Array<std::uint32_t>(v_voxel_id);
   args.list_flags = Stage_Array<std::uint8_t>(v_voxel_flag);
   args.colours = Stage_Array<std::uint32_t>(v_voxel_col);

@@ -19,6 +19,9 @@
 #include "gpu/update_stages.h"
 #include "gpu/update_volume.h"
 #include "gpu/update_voxel_colour.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/tool_light_names.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/vector4.h"
@@ -29,23 +32,23 @@ constexpr const char* kName = "Cuda_Update_Shading";
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::uint64_t kMemoryMargin = 10240;
 
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_view("$CUDA_VIEW");
-Model_Variable v_transform("$CUDA_TRANSFORM");
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_grd_dir("$CUDA_GRD_DIR");
-Model_Variable v_voxel_nb("$CUDA_VOXEL_NB");
-Model_Variable v_voxel_id("$CUDA_VOXEL_ID");
-Model_Variable v_voxel_flag("$CUDA_VOXEL_FLAG");
-Model_Variable v_voxel_col("$CUDA_VOXEL_COL");
-Model_Variable v_light_nb("$LIGHT_NB");
-Model_Variable v_light_color("$LIGHT_COLOR");
-Model_Variable v_light_dir("$LIGHT_DIR");
-Model_Variable v_light_state("$LIGHT_STATE");
-Model_Variable v_tag_ambient("$TAG_AMBIENT");
-Model_Variable v_tag_diffuse("$TAG_DIFFUSE");
-Model_Variable v_tag_specular("$TAG_SPECULAR");
-Model_Variable v_tag_shininess("$TAG_SHININESS");
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_view(var_names::CUDA_VIEW);
+Model_Variable v_transform(var_names::CUDA_TRANSFORM);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_grd_dir(var_names::CUDA_GRD_DIR);
+Model_Variable v_voxel_nb(var_names::CUDA_VOXEL_NB);
+Model_Variable v_voxel_id(var_names::CUDA_VOXEL_ID);
+Model_Variable v_voxel_flag(var_names::CUDA_VOXEL_FLAG);
+Model_Variable v_voxel_col(var_names::CUDA_VOXEL_COL);
+Model_Variable v_light_nb(var_names::LIGHT_NB);
+Model_Variable v_light_color(var_names::LIGHT_COLOR);
+Model_Variable v_light_dir(var_names::LIGHT_DIR);
+Model_Variable v_light_state(var_names::LIGHT_STATE);
+Model_Variable v_tag_ambient(var_names::TAG_AMBIENT);
+Model_Variable v_tag_diffuse(var_names::TAG_DIFFUSE);
+Model_Variable v_tag_specular(var_names::TAG_SPECULAR);
+Model_Variable v_tag_shininess(var_names::TAG_SHININESS);
 
 // Device buffers and the capacities (in elements) they were allocated for.
 std::uint8_t* LighMap_Mat_Flag = nullptr;
@@ -177,10 +180,10 @@ float Cuda_Update_Light(std::uint32_t* /*word*/) {
   Light_Args args{};
   for (int k = 0; k < 3; ++k) args.wrk_res[k] = res[k], args.view_dir[k] = view[k];
   args.wrk_res[3] = std::max({res[0], res[1], res[2]});
-  Colour_Bytes(Voxel_Label_Word(v_tag_ambient, "$TAG_AMBIENT", 0x333333), args.ambiant, 3);
-  Colour_Bytes(Voxel_Label_Word(v_tag_diffuse, "$TAG_DIFFUSE", 0xCCCCCC), args.diffuse, 3);
-  Colour_Bytes(Voxel_Label_Word(v_tag_specular, "$TAG_SPECULAR", 0), args.specular, 3);
-  args.specular[3] = Voxel_Label_Byte(v_tag_shininess, "$TAG_SHININESS", 0);
+  Colour_Bytes(Voxel_Label_Word(v_tag_ambient, var_names::TAG_AMBIENT, 0x333333), args.ambiant, 3);
+  Colour_Bytes(Voxel_Label_Word(v_tag_diffuse, var_names::TAG_DIFFUSE, 0xCCCCCC), args.diffuse, 3);
+  Colour_Bytes(Voxel_Label_Word(v_tag_specular, var_names::TAG_SPECULAR, 0), args.specular, 3);
+  args.specular[3] = Voxel_Label_Byte(v_tag_shininess, var_names::TAG_SHININESS, 0);
   timer.Step("Cuda_Update_Shading (CUDA cst mat)");
   const float sigma[3] = {2.0f * 300 * 300, 2.0f * 60 * 60, 2.0f * 45 * 45};
   std::copy(sigma, sigma + 3, args.sigma);

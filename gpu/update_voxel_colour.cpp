@@ -9,6 +9,9 @@
 #include "core/model/tree_2d.h"
 #include "gpu/update_box.h"
 #include "imgconv/core/kest_image.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/system_palette_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -17,15 +20,15 @@ namespace {
 constexpr std::uint16_t kLabels = 256;
 constexpr std::uint32_t kClassFrame = 0x2FFF;
 
-Model_Variable v_tag_cur("$TAG_CUR");
-Model_Variable v_group("$CUDA_GROUP");
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_gli("$CUDA_CAR_GLI");
-Model_Variable v_roi_min("$CUDA_ROI_MIN");
-Model_Variable v_sampling("$CUDA_ROI_SAMPLING");
-Model_Variable v_val_min("$COLOR_VAL_MIN");
-Model_Variable v_val_max("$COLOR_VAL_MAX");
+Model_Variable v_tag_cur(var_names::TAG_CUR);
+Model_Variable v_group(var_names::CUDA_GROUP);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
+Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
+Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
+Model_Variable v_val_min(var_names::COLOR_VAL_MIN);
+Model_Variable v_val_max(var_names::COLOR_VAL_MAX);
 
 std::atomic<bool> told_labels{false};
 

@@ -9,18 +9,19 @@
 #include "core/model/broadcast.h"
 #include "core/model/database_common.h"
 #include "core/model/model_variables.h"
+#include "plugin_api/names/system_scene_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-Model_Variable g_root("$DB_3D_ROOT_PT");
-Model_Variable g_tree("$DB_3D_TREE_PT");
-Model_Variable g_file_nb("$DB_3D_FILE_NB");
-Model_Variable g_file_pt("$DB_3D_FILE_PT");
-Model_Variable g_tag_nb("$DB_3D_TAG_NB");
-Model_Variable g_tag_pt("$DB_3D_TAG_PT");
-Model_Variable g_index("$DB_3D_INDEX");
+Model_Variable g_root(var_names::DB_3D_ROOT_PT);
+Model_Variable g_tree(var_names::DB_3D_TREE_PT);
+Model_Variable g_file_nb(var_names::DB_3D_FILE_NB);
+Model_Variable g_file_pt(var_names::DB_3D_FILE_PT);
+Model_Variable g_tag_nb(var_names::DB_3D_TAG_NB);
+Model_Variable g_tag_pt(var_names::DB_3D_TAG_PT);
+Model_Variable g_index(var_names::DB_3D_INDEX);
 
 
 bool Tracing() { return Flag_Trace >= 3; }

@@ -8,6 +8,7 @@
 #include "core/geometry/dda_grid.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_common.h"
+#include "plugin_api/names/system_label_names.h"
 #include "support/meshlib/movie_mesh.h"
 #include "support/utilcore/generic_name.h"
 #include "support/utilcore/messages.h"
@@ -16,10 +17,10 @@ namespace {
 
 bool Tracing() { return Flag_Trace > 6; }
 
-Model_Variable g_tag_max("$TAG_MAX", Model_Variable::Read_Only{});
-Model_Variable g_tag_red("$TAG_RED");
-Model_Variable g_tag_grn("$TAG_GRN");
-Model_Variable g_tag_blu("$TAG_BLU");
+Model_Variable g_tag_max(var_names::TAG_MAX, Model_Variable::Read_Only{});
+Model_Variable g_tag_red(var_names::TAG_RED);
+Model_Variable g_tag_grn(var_names::TAG_GRN);
+Model_Variable g_tag_blu(var_names::TAG_BLU);
 
 // The elements of a label colour table: the module hands out the address
 // of its array pointer. NULL while not registered or not allocated.

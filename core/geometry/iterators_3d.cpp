@@ -3,10 +3,11 @@
 
 #include "core/geometry/tree_3d.h"
 #include "core/model/model_variables.h"
+#include "plugin_api/names/system_scene_names.h"
 
 namespace {
 
-Model_Variable g_root("$DB_3D_ROOT_PT");
+Model_Variable g_root(var_names::DB_3D_ROOT_PT);
 
 }  // namespace
 

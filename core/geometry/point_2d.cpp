@@ -5,6 +5,7 @@
 #include "core/geometry/point_list.h"
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 constexpr const char* kUnit = "fct_point_2D";
 constexpr float kBestStart = 1e11f;
 
-Model_Variable g_mouse_frm("$MOUSE_FRM");
+Model_Variable g_mouse_frm(var_names::MOUSE_FRM);
 
 bool Tracing() { return Flag_Trace > 5; }
 

@@ -9,6 +9,7 @@
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
 #include "core/model/model_variables.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* kUnit = "fct_point_3D";
 constexpr float kBestStart = 1e11f;
 
-Model_Variable g_mouse_wnd("$MOUSE_WND");
+Model_Variable g_mouse_wnd(var_names::MOUSE_WND);
 
 bool Tracing() { return Flag_Trace > 5; }
 

@@ -8,15 +8,16 @@
 #include "core/model/broadcast.h"
 #include "core/model/model_variables.h"
 #include "core/model/random_numbers.h"
+#include "plugin_api/names/unregistered_names.h"
 #include "support/utilcore/colour.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-Model_Variable g_point_pt("$POINT_PT");
-Model_Variable g_point_nb("$POINT_NB");
-Model_Variable g_point_cur("$POINT_CUR");
+Model_Variable g_point_pt(var_names::POINT_PT);
+Model_Variable g_point_nb(var_names::POINT_NB);
+Model_Variable g_point_cur(var_names::POINT_CUR);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "core/model/data_buffer.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_common.h"
+#include "plugin_api/names/system_scene_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -19,10 +20,10 @@ constexpr const char* kUnit = "class_3D";
 
 bool Tracing() { return Flag_Trace > 6; }
 
-Model_Variable g_file_nb("$DB_3D_FILE_NB");
-Model_Variable g_file_pt("$DB_3D_FILE_PT");
-Model_Variable g_tag_nb("$DB_3D_TAG_NB");
-Model_Variable g_tag_pt("$DB_3D_TAG_PT");
+Model_Variable g_file_nb(var_names::DB_3D_FILE_NB);
+Model_Variable g_file_pt(var_names::DB_3D_FILE_PT);
+Model_Variable g_tag_nb(var_names::DB_3D_TAG_NB);
+Model_Variable g_tag_pt(var_names::DB_3D_TAG_PT);
 
 const char* Name_Of(Vorlan* object) { return object != nullptr ? object->Name_Get() : "null"; }
 

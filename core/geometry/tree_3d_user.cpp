@@ -7,6 +7,7 @@
 #include "core/model/data_buffer.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_common.h"
+#include "plugin_api/names/system_host_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr unsigned kDefaultTimeoutS = 30;
 
-Model_Variable g_timeout("$COMPUTER_TIMEOUT");
+Model_Variable g_timeout(var_names::COMPUTER_TIMEOUT);
 
 bool Tracing() { return Flag_Trace > 6; }
 

@@ -7,12 +7,13 @@
 #include "core/model/broadcast.h"
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
+#include "plugin_api/names/unregistered_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
 
-Model_Variable g_point_label("$POINT_LABEL");
+Model_Variable g_point_label(var_names::POINT_LABEL);
 
 bool Tracing() { return Flag_Trace > 6; }
 

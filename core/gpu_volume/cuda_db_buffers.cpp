@@ -9,6 +9,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "core/model/undo_pixel.h"
+#include "plugin_api/names/system_planar_names.h"
 #include "support/utilcore/messages.h"
 
 namespace cuda_db {
@@ -63,7 +64,7 @@ using namespace cuda_db;
 
 namespace {
 
-Model_Variable g_root("$DB_2D_ROOT_PT");
+Model_Variable g_root(var_names::DB_2D_ROOT_PT);
 
 // The sampling as a divisor: a sampling of 0 would divide by zero.
 float Sampling() {

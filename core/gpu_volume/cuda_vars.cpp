@@ -1,27 +1,28 @@
 #include "core/gpu_volume/cuda_vars.h"
 
 #include "core/model/model_variables.h"
+#include "plugin_api/names/system_gpu_names.h"
 
 namespace cuda_vars {
 namespace {
 
 // In the binding order of the copies.
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_group("$CUDA_GROUP");
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_car_org("$CUDA_CAR_ORG");
-Model_Variable v_car_inc("$CUDA_CAR_INC");
-Model_Variable v_car_gli("$CUDA_CAR_GLI");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
-Model_Variable v_car_sav("$CUDA_CAR_SAV");
-Model_Variable v_wrk_res("$CUDA_WRK_RES");
-Model_Variable v_wrk_org("$CUDA_WRK_ORG");
-Model_Variable v_wrk_inc("$CUDA_WRK_INC");
-Model_Variable v_wrk_gli("$CUDA_WRK_GLI");
-Model_Variable v_wrk_tag("$CUDA_WRK_TAG");
-Model_Variable v_roi_min("$CUDA_ROI_MIN");
-Model_Variable v_roi_max("$CUDA_ROI_MAX");
-Model_Variable v_roi_sampling("$CUDA_ROI_SAMPLING");
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_group(var_names::CUDA_GROUP);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
+Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
+Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_car_sav(var_names::CUDA_CAR_SAV);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
+Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
+Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
+Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
+Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
+Model_Variable v_roi_sampling(var_names::CUDA_ROI_SAMPLING);
 
 Model_Variable* const all[] = {&v_flag,    &v_group,   &v_car_res, &v_car_org, &v_car_inc,   &v_car_gli,
                                &v_car_tag, &v_car_sav, &v_wrk_res, &v_wrk_org, &v_wrk_inc,   &v_wrk_gli,
@@ -65,6 +66,6 @@ float** Car_Sav() { return v_car_sav.As<float*>(); }
 std::uint16_t* Roi_Min() { return Array<std::uint16_t>(v_roi_min); }
 std::uint16_t* Roi_Max() { return Array<std::uint16_t>(v_roi_max); }
 std::uint8_t* Roi_Sampling() { return v_roi_sampling.As<std::uint8_t>(); }
-float** Loc_Sav() { return static_cast<float**>(Model_Variable_Address("$CUDA_LOC_SAV")); }
+float** Loc_Sav() { return static_cast<float**>(Model_Variable_Address(var_names::CUDA_LOC_SAV)); }
 
 }  // namespace cuda_vars

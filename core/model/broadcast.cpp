@@ -8,6 +8,8 @@
 
 #include "core/model/critical_region.h"
 #include "core/model/model_variables.h"
+#include "plugin_api/names/system_pointer_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -29,9 +31,9 @@ struct Channel {
   std::atomic<unsigned> post_failures{0};
 };
 
-Model_Variable flag_update("$FLAG_UPDATE");
-Model_Variable flag_redraw("$FLAG_REDRAW");
-Model_Variable window_cur("$WINDOW_CUR");
+Model_Variable flag_update(var_names::FLAG_UPDATE);
+Model_Variable flag_redraw(var_names::FLAG_REDRAW);
+Model_Variable window_cur(var_names::WINDOW_CUR);
 
 Channel update_channel{
     "Fct_Update",
@@ -211,12 +213,12 @@ int Fct_Redraw(Redraw_Word word, void* window, void* object, Region_2D* region) 
     Second_Stage("Fct_Redraw", Fct_Redraw_B, mask, window, object, region);
   }
   if (!immediate) return 1;
-  auto* pump_slot = static_cast<Redraw_Pump_Fct*>(Model_Variable_Address("$FCT_REDRAW"));
+  auto* pump_slot = static_cast<Redraw_Pump_Fct*>(Model_Variable_Address(var_names::FCT_REDRAW));
   const Redraw_Pump_Fct pump = pump_slot != nullptr ? *pump_slot : nullptr;
   if (pump == nullptr) return 1;
   if (Pump_Here()) {
-    pump(static_cast<std::uint64_t*>(Model_Variable_Address("$FLAG_UPDATE")),
-         static_cast<std::uint64_t*>(Model_Variable_Address("$FLAG_REDRAW")));
+    pump(static_cast<std::uint64_t*>(Model_Variable_Address(var_names::FLAG_UPDATE)),
+         static_cast<std::uint64_t*>(Model_Variable_Address(var_names::FLAG_REDRAW)));
   } else {
     Post(redraw_channel, 0);
   }

@@ -7,6 +7,7 @@
 
 #include "core/model/model_variables.h"
 #include "platform/os/os_thread.h"
+#include "plugin_api/names/system_host_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -35,7 +36,7 @@ int* Hold_Slot(const Core_Region* region, bool create) {
 
 const char* Shown(const char* name) { return name != nullptr ? name : "---"; }
 
-Model_Variable computer_timeout("$COMPUTER_TIMEOUT");
+Model_Variable computer_timeout(var_names::COMPUTER_TIMEOUT);
 
 }  // namespace
 

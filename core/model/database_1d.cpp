@@ -7,16 +7,17 @@
 #include "core/model/database_common.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_1d.h"
+#include "plugin_api/names/system_curve_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-Model_Variable g_root("$DB_1D_ROOT_PT");
-Model_Variable g_tree("$DB_1D_TREE_PT");
-Model_Variable g_file_nb("$DB_1D_FILE_NB");
-Model_Variable g_file_pt("$DB_1D_FILE_PT");
-Model_Variable g_index("$DB_1D_INDEX");
+Model_Variable g_root(var_names::DB_1D_ROOT_PT);
+Model_Variable g_tree(var_names::DB_1D_TREE_PT);
+Model_Variable g_file_nb(var_names::DB_1D_FILE_NB);
+Model_Variable g_file_pt(var_names::DB_1D_FILE_PT);
+Model_Variable g_index(var_names::DB_1D_INDEX);
 
 bool Tracing() { return Flag_Trace >= 7; }
 

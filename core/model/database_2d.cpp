@@ -15,6 +15,8 @@
 #include "core/model/model_variables.h"
 #include "core/model/root_2d.h"
 #include "imgconv/core/kest_image.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
@@ -22,11 +24,11 @@
 namespace {
 
 
-Model_Variable g_cuda_count("$CUDA_COUNT");
-Model_Variable g_frame_ovr("$FRAME_OVR");
-Model_Variable g_frame_cur("$FRAME_CUR");
-Model_Variable g_flag_update("$FLAG_UPDATE");
-Model_Variable g_flag_redraw("$FLAG_REDRAW");
+Model_Variable g_cuda_count(var_names::CUDA_COUNT);
+Model_Variable g_frame_ovr(var_names::FRAME_OVR);
+Model_Variable g_frame_cur(var_names::FRAME_CUR);
+Model_Variable g_flag_update(var_names::FLAG_UPDATE);
+Model_Variable g_flag_redraw(var_names::FLAG_REDRAW);
 
 bool Tracing() { return Flag_Trace >= 7; }
 

@@ -15,16 +15,18 @@
 #include "core/model/undo_pixel.h"
 #include "core/model/undo_ring.h"
 #include "platform/os/os_sync.h"
+#include "plugin_api/names/system_host_names.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 
 namespace {
 
-Model_Variable g_thread_nb("$COMPUTER_THREAD_NB");
-Model_Variable g_thread_id("$COMPUTER_THREAD_ID");
-Model_Variable g_timeout("$COMPUTER_TIMEOUT");
-Model_Variable g_lock_action("$INTERFACE_LOCK_ACTION");
-Model_Variable g_lock_focus("$INTERFACE_LOCK_FOCUS");
+Model_Variable g_thread_nb(var_names::COMPUTER_THREAD_NB);
+Model_Variable g_thread_id(var_names::COMPUTER_THREAD_ID);
+Model_Variable g_timeout(var_names::COMPUTER_TIMEOUT);
+Model_Variable g_lock_action(var_names::INTERFACE_LOCK_ACTION);
+Model_Variable g_lock_focus(var_names::INTERFACE_LOCK_FOCUS);
 
 Os_Mutex g_exclusion;
 // The running job's id table and slot semaphore; NULL between jobs. Both

@@ -9,16 +9,18 @@
 #include "core/model/grey_mapping.h"
 #include "core/model/model_ui.h"
 #include "core/model/model_variables.h"
+#include "plugin_api/names/system_gl_names.h"
+#include "plugin_api/names/system_label_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-Model_Variable opengl_flag("$OPENGL_FLAG");
-Model_Variable tag_max("$TAG_MAX", Model_Variable::Read_Only{});
-Model_Variable tag_red("$TAG_RED");
-Model_Variable tag_grn("$TAG_GRN");
-Model_Variable tag_blu("$TAG_BLU");
-Model_Variable tag_alpha("$TAG_ALPHA");
+Model_Variable opengl_flag(var_names::OPENGL_FLAG);
+Model_Variable tag_max(var_names::TAG_MAX, Model_Variable::Read_Only{});
+Model_Variable tag_red(var_names::TAG_RED);
+Model_Variable tag_grn(var_names::TAG_GRN);
+Model_Variable tag_blu(var_names::TAG_BLU);
+Model_Variable tag_alpha(var_names::TAG_ALPHA);
 
 // The elements of a label table: the module hands out the address of its
 // array pointer. NULL while not registered or not allocated.

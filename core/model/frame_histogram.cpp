@@ -14,13 +14,14 @@
 #include "core/model/root_2d.h"
 #include "imgconv/core/kest_image.h"
 #include "imgconv/core/pixel_access.h"
+#include "plugin_api/names/system_grey_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-Model_Variable bins_max_variable("$GLI_HISTO_BINS_MAX");
-Model_Variable component_variable("$GLI_COLOR_COMPONENT");
+Model_Variable bins_max_variable(var_names::GLI_HISTO_BINS_MAX);
+Model_Variable component_variable(var_names::GLI_COLOR_COMPONENT);
 
 constexpr std::uint8_t STATE_FILTERED = 0x08;
 constexpr std::uint8_t STATE_GRADIENT = 0x80;

@@ -16,6 +16,7 @@
 #include "core/model/model_stage.h"
 #include "core/model/model_variables.h"
 #include "core/model/root_2d.h"
+#include "plugin_api/names/unregistered_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -24,8 +25,8 @@ namespace {
 constexpr std::uint64_t FLAG_TAG_EDITED = 0x80000;  // labels changed since the erase snapshot
 Vorlan_Window* const kNoWindow = Window_Code(WINDOW_CODE_NONE);
 
-Model_Variable tag_lock_variable("$TAG_LOCK");
-Model_Variable morpho_merge_variable("$MORPHO_MERGE_NB");
+Model_Variable tag_lock_variable(var_names::TAG_LOCK);
+Model_Variable morpho_merge_variable(var_names::MORPHO_MERGE_NB);
 
 bool Check(Vorlan_2D_Frame* frame, const char* method) {
   return VORLAN_CHECK_CLASS(frame, Vorlan_Family::Frame, CLASS_2D_FRAME, method) != 0;

@@ -7,19 +7,22 @@
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
 #include "imgconv/core/pixel_access.h"
+#include "plugin_api/names/system_grey_names.h"
+#include "plugin_api/names/system_lut_names.h"
+#include "plugin_api/names/system_palette_names.h"
 
 namespace {
 
-Model_Variable color_val_min("$COLOR_VAL_MIN");
-Model_Variable color_val_max("$COLOR_VAL_MAX");
-Model_Variable colormap_size("$COLORMAP_GLI_SIZE");
-Model_Variable colormap_cur("$COLORMAP_GLI_CUR");
-Model_Variable colormap_nb("$COLORMAP_GLI_NB");
-Model_Variable colormap_pt("$COLORMAP_GLI_PT");
-Model_Variable colormap_fill("$COLORMAP_GLI_FILL");
-Model_Variable colormap_invalid("$COLORMAP_GLI_INVALID");
-Model_Variable color_component("$GLI_COLOR_COMPONENT");
-Model_Variable color_display("$GLI_COLOR_DISPLAY");
+Model_Variable color_val_min(var_names::COLOR_VAL_MIN);
+Model_Variable color_val_max(var_names::COLOR_VAL_MAX);
+Model_Variable colormap_size(var_names::COLORMAP_GLI_SIZE);
+Model_Variable colormap_cur(var_names::COLORMAP_GLI_CUR);
+Model_Variable colormap_nb(var_names::COLORMAP_GLI_NB);
+Model_Variable colormap_pt(var_names::COLORMAP_GLI_PT);
+Model_Variable colormap_fill(var_names::COLORMAP_GLI_FILL);
+Model_Variable colormap_invalid(var_names::COLORMAP_GLI_INVALID);
+Model_Variable color_component(var_names::GLI_COLOR_COMPONENT);
+Model_Variable color_display(var_names::GLI_COLOR_DISPLAY);
 
 constexpr float kDefaultLow = -1024.0f;
 constexpr float kDefaultHigh = 4096.0f;

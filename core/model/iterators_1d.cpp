@@ -2,10 +2,11 @@
 #include "core/model/iterators.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_1d.h"
+#include "plugin_api/names/system_curve_names.h"
 
 namespace {
 
-Model_Variable db_1d_root("$DB_1D_ROOT_PT");
+Model_Variable db_1d_root(var_names::DB_1D_ROOT_PT);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/tree_common.h"
+#include "plugin_api/names/system_curve_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -33,8 +34,8 @@ bool Grow(Vorlan_1D*** array, int count, const char* var) {
   return true;
 }
 
-Model_Variable g_file_nb("$DB_1D_FILE_NB");
-Model_Variable g_file_pt("$DB_1D_FILE_PT");
+Model_Variable g_file_nb(var_names::DB_1D_FILE_NB);
+Model_Variable g_file_pt(var_names::DB_1D_FILE_PT);
 
 }  // namespace
 

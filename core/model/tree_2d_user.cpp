@@ -8,13 +8,14 @@
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "core/model/tree_common.h"
+#include "plugin_api/names/system_host_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 
 namespace {
 
-Model_Variable computer_timeout("$COMPUTER_TIMEOUT");
+Model_Variable computer_timeout(var_names::COMPUTER_TIMEOUT);
 constexpr unsigned kDefaultTimeoutS = 30;
 
 unsigned Timeout_Ms() {

@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "core/model/model_variables.h"
+#include "plugin_api/names/system_host_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-Model_Variable g_timeout("$COMPUTER_TIMEOUT");
+Model_Variable g_timeout(var_names::COMPUTER_TIMEOUT);
 
 unsigned Timeout_Ms() {
   auto* seconds = g_timeout.As<std::uint32_t>();

@@ -14,6 +14,8 @@
 #include "core/model/model_variables.h"
 #include "core/model/undo_lock.h"
 #include "core/model/undo_ring.h"
+#include "plugin_api/names/system_history_names.h"
+#include "plugin_api/names/system_host_names.h"
 #include "support/utilcore/messages.h"
 
 Undo_Overflow_Ask_Fct Undo_Overflow_Ask = &Model_Ask_Undo_Overflow;
@@ -24,9 +26,9 @@ namespace {
 
 constexpr unsigned Megabyte = 1048576u;
 
-Model_Variable g_undo_size("$UNDO_SIZE");
-Model_Variable g_undo_tag("$UNDO_TAG");
-Model_Variable g_timeout("$COMPUTER_TIMEOUT");
+Model_Variable g_undo_size(var_names::UNDO_SIZE);
+Model_Variable g_undo_tag(var_names::UNDO_TAG);
+Model_Variable g_timeout(var_names::COMPUTER_TIMEOUT);
 
 std::atomic<int> g_aborted{0};  // shared by TAG and GLI
 std::atomic<int> g_always{0};   // "Always continue, do not ask again"

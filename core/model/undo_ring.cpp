@@ -12,6 +12,7 @@
 #include "core/model/module_tables.h"
 #include "core/model/undo_lock.h"
 #include "core/model/undo_pixel.h"
+#include "plugin_api/names/system_history_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 constexpr int Default_Capacity = 20;
 constexpr int Text_Bytes = 1024;
 
-Model_Variable g_undo_nb("$UNDO_NB");
+Model_Variable g_undo_nb(var_names::UNDO_NB);
 
 // The ring. Indices are atomics because the enable counts and the panel
 // read them without the mutex; every change happens under it.

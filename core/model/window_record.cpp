@@ -5,13 +5,14 @@
 #include <atomic>
 
 #include "core/model/model_variables.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-Model_Variable window_nb("$WINDOW_NB");
-Model_Variable window_pt("$WINDOW_PT");
-Model_Variable window_cur("$WINDOW_CUR");
+Model_Variable window_nb(var_names::WINDOW_NB);
+Model_Variable window_pt(var_names::WINDOW_PT);
+Model_Variable window_cur(var_names::WINDOW_CUR);
 
 std::atomic<Window_Record_Fct> record_of{nullptr};
 

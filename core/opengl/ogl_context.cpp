@@ -12,6 +12,7 @@
 #include "platform/gl/gl_glew.h"
 #include "platform/gl/gl_window.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_gl_names.h"
 #include "support/utilcore/messages.h"
 
 Win_Handle Old_RGBA_Wnd[OGL_CONTEXT_SLOTS];
@@ -35,7 +36,7 @@ std::uint64_t slot_key[OGL_CONTEXT_SLOTS];
 std::uint64_t next_key = 1;
 
 std::uint32_t State() {
-  static Model_Variable state("$OPENGL_STATE");
+  static Model_Variable state(var_names::OPENGL_STATE);
   const std::uint32_t* p = state.As<std::uint32_t>();
   return p != nullptr ? *p : 0;
 }
@@ -115,7 +116,7 @@ int OpenGL_Context_Select(Win_Handle window) {
     }
     if (!listening) listening = Win_Add_Destroy_Listener(&Window_Destroyed) != 0;
     (void)OpenGL_PixelFormat_RGB(window);
-    static Model_Variable context_var("$OPENGL_CONTEXT");
+    static Model_Variable context_var(var_names::OPENGL_CONTEXT);
     const std::uint32_t* wanted = context_var.As<std::uint32_t>();
     const int number = (wanted != nullptr && *wanted != 0) ? static_cast<int>(*wanted) : Ogl_Chosen_Format();
     Gl_Target t;

@@ -9,6 +9,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/opengl/ogl_internal.h"
+#include "plugin_api/names/system_load_names.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/images.h"
 #include "support/utilcore/messages.h"
@@ -33,7 +34,7 @@ std::string Ogl_Icon_Path(const char* file) {
   // icon folder.
   if (std::strchr(file, '/') != nullptr || std::strchr(file, '\\') != nullptr || std::strstr(file, "..") != nullptr)
     return {};
-  static Model_Variable icon_path("$DEFAULT_ICON_PATH");
+  static Model_Variable icon_path(var_names::DEFAULT_ICON_PATH);
   char** slot = icon_path.As<char*>();
   std::string path = (slot != nullptr && *slot != nullptr) ? *slot : "";
   return path + file;

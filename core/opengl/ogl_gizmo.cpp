@@ -13,6 +13,7 @@
 #include "core/opengl/ogl_gizmo.h"
 #include "core/opengl/ogl_internal.h"
 #include "core/opengl/ogl_text.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/images.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -33,7 +34,8 @@ std::uint8_t usable[3] = {1, 1, 1};
 
 int Window_Max() {
   // Read-only: asked with force, at each making of the tables (rare).
-  const auto* max = static_cast<const std::uint32_t*>(Fct_Variable_Get("$WINDOW_MAX", nullptr, nullptr, nullptr, 1));
+  const auto* max =
+      static_cast<const std::uint32_t*>(Fct_Variable_Get(var_names::WINDOW_MAX, nullptr, nullptr, nullptr, 1));
   if (max == nullptr || *max == 0 || *max > 1024) return WINDOW_SLOTS;
   return static_cast<int>(*max);
 }

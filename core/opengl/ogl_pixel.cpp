@@ -8,6 +8,9 @@
 #include "core/model/model_variables.h"
 #include "core/opengl/ogl_internal.h"
 #include "core/opengl/ogl_pixel.h"
+#include "plugin_api/names/system_gl_names.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/system_palette_names.h"
 
 namespace {
 
@@ -22,9 +25,9 @@ struct Pixel_Variables {
 // Looked up once and kept (again while one is not registered, or after the
 // modules' variables were dropped).
 Pixel_Variables Variables() {
-  static Model_Variable tag_mix("$TAG_MIX");
-  static Model_Variable opengl_flag("$OPENGL_FLAG");
-  static Model_Variable color_clasic("$COLOR_CLASIC");
+  static Model_Variable tag_mix(var_names::TAG_MIX);
+  static Model_Variable opengl_flag(var_names::OPENGL_FLAG);
+  static Model_Variable color_clasic(var_names::COLOR_CLASIC);
   return {tag_mix.As<const float>(), opengl_flag.As<const std::uint32_t>(), color_clasic.As<const std::uint8_t>()};
 }
 
@@ -99,7 +102,7 @@ int Fct_Draw_OpenGL_Preview(float zoom_x, float zoom_y, short width, short heigh
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   OGL_ERRORS(kUnit, "glPixelStore");
-  static Model_Variable scheme_var("$COLOR_SCHEME");
+  static Model_Variable scheme_var(var_names::COLOR_SCHEME);
   const std::uint8_t* sp = scheme_var.As<std::uint8_t>();
   const std::uint8_t s = sp != nullptr ? *sp : 0;
   if (width > 0 && height > 0) {

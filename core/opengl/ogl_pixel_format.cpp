@@ -10,6 +10,7 @@
 #include "platform/gl/gl_error.h"
 #include "platform/gl/gl_format.h"
 #include "platform/gl/gl_window.h"
+#include "plugin_api/names/system_gl_names.h"
 #include "support/utilcore/messages.h"
 #include "widgets/popup.h"
 
@@ -31,7 +32,7 @@ int Box(const char* title, const char* text) {
 // with 8 stencil bits (a 32-bit depth comes without stencil on Mesa),
 // double-buffered unless $OPENGL_FLAG asks for a single buffer.
 void Make_Request() {
-  static Model_Variable flag("$OPENGL_FLAG");
+  static Model_Variable flag(var_names::OPENGL_FLAG);
   const std::uint32_t* f = flag.As<std::uint32_t>();
   request = Gl_Format_Request{};
   request.double_buffer = (f != nullptr && (*f & OGL_FLAG_SINGLE_BUFFER)) ? 0 : 1;
@@ -100,8 +101,8 @@ void Ogl_Chosen_Format_Forget() {
 int OpenGL_PixelFormat_RGB(Win_Handle window) {
   if (!request_made) Make_Request();
   if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "in OpenGL_PixelFormat_RGB()");
-  static Model_Variable context_v("$OPENGL_CONTEXT");
-  static Model_Variable state_v("$OPENGL_STATE");
+  static Model_Variable context_v(var_names::OPENGL_CONTEXT);
+  static Model_Variable state_v(var_names::OPENGL_STATE);
   std::uint32_t* context_var = context_v.As<std::uint32_t>();
   std::uint32_t* state_var = state_v.As<std::uint32_t>();
   Gl_Target t;

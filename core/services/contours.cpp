@@ -19,6 +19,8 @@
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -45,7 +47,7 @@ struct Contour_Job {
 int Tag_Nb() {
   Var_Type flags = 0;
   int count = 0;
-  void* p = Fct_Variable_Get("$TAG_NB", &count, &flags, nullptr, 1);
+  void* p = Fct_Variable_Get(var_names::TAG_NB, &count, &flags, nullptr, 1);
   if (p == nullptr) return 0;
   int n = (flags & Var_Int) != 0 ? *static_cast<std::int32_t*>(p)
           : (flags & Var_Char) != 0 ? int(*static_cast<std::uint8_t*>(p))
@@ -165,7 +167,8 @@ void Label_Colour(std::uint16_t label) {
     const auto* values = (flags & Var_Array) != 0 ? *static_cast<std::uint16_t**>(p) : static_cast<std::uint16_t*>(p);
     return values != nullptr ? values[label] : 0;
   };
-  glColor3ub(GLubyte(table("$TAG_RED") >> 8), GLubyte(table("$TAG_GRN") >> 8), GLubyte(table("$TAG_BLU") >> 8));
+  glColor3ub(GLubyte(table(var_names::TAG_RED) >> 8), GLubyte(table(var_names::TAG_GRN) >> 8),
+             GLubyte(table(var_names::TAG_BLU) >> 8));
 }
 
 Point_4D World_Of(Vorlan_2D_Frame* frame, const Point_2D& p) {
@@ -342,8 +345,8 @@ int Fct_Contour_Compute(unsigned flags, std::uint16_t sx, std::uint16_t sy, std:
   }
   for (std::size_t i = 0; i < queue.size(); ++i) items[i] = queue[i];
 
-  Set_Byte("$INTERFACE_LOCK_FOCUS", 1);
-  Set_Byte("$INTERFACE_LOCK_ACTION", 15);
+  Set_Byte(var_names::INTERFACE_LOCK_FOCUS, 1);
+  Set_Byte(var_names::INTERFACE_LOCK_ACTION, 15);
   void* progress = nullptr;
   const int count = int(queue.size());
   if (count >= 2) {

@@ -15,6 +15,11 @@
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
 #include "platform/window/win_dialogs.h"
+#include "plugin_api/names/system_curve_names.h"
+#include "plugin_api/names/system_load_names.h"
+#include "plugin_api/names/system_planar_names.h"
+#include "plugin_api/names/system_scene_names.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
@@ -27,18 +32,19 @@ constexpr int Open_Options = 0x281A04;
 constexpr int Save_Options = 0x280006;
 
 void Focus_Lock(std::uint8_t value) {
-  if (void* p = Fct_Variable_Get("$INTERFACE_LOCK_FOCUS", nullptr, nullptr, nullptr, 1))
+  if (void* p = Fct_Variable_Get(var_names::INTERFACE_LOCK_FOCUS, nullptr, nullptr, nullptr, 1))
     *static_cast<std::uint8_t*>(p) = value;
 }
 
 std::string Default_Path() {
-  const auto* text = static_cast<const char*>(Fct_Variable_Value("$DEFAULT_FILE_PATH", nullptr, nullptr, nullptr));
+  const auto* text =
+      static_cast<const char*>(Fct_Variable_Value(var_names::DEFAULT_FILE_PATH, nullptr, nullptr, nullptr));
   return text != nullptr ? text : "";
 }
 
 // Remembers the folder of a chosen file (with its '/') in $DEFAULT_FILE_PATH.
 void Remember_Folder(const std::string& folder) {
-  void* p = Fct_Variable_Get("$DEFAULT_FILE_PATH", nullptr, nullptr, nullptr, 1);
+  void* p = Fct_Variable_Get(var_names::DEFAULT_FILE_PATH, nullptr, nullptr, nullptr, 1);
   if (p == nullptr) return;
   char** slot = static_cast<char**>(p);
   char* copy = nullptr;
@@ -270,12 +276,12 @@ int Fct_File_Delete(const char* name) {
   if (name == nullptr) return 0;
   Error_Fct(hwnd, Level_Trace, "in Fct_File_Delete(%s)", name);
   int closed = 0;
-  closed += Close_Matching<Vorlan_1D_File>("$DB_1D_FILE_NB", "$DB_1D_FILE_PT", name);
+  closed += Close_Matching<Vorlan_1D_File>(var_names::DB_1D_FILE_NB, var_names::DB_1D_FILE_PT, name);
   Fct_Update(UPDATE_FILES_1D, nullptr, nullptr, nullptr);
-  closed += Close_Matching<Vorlan_2D_File>("$DB_2D_FILE_NB", "$DB_2D_FILE_PT", name);
+  closed += Close_Matching<Vorlan_2D_File>(var_names::DB_2D_FILE_NB, var_names::DB_2D_FILE_PT, name);
   Fct_Update(UPDATE_FILES_2D, nullptr, nullptr, nullptr);
-  closed += Close_Matching<Vorlan_3D_File>("$DB_3D_FILE_NB", "$DB_3D_FILE_PT", name);
-  closed += Close_Matching<Vorlan_3D_File>("$DB_3D_TAG_NB", "$DB_3D_TAG_PT", name);
+  closed += Close_Matching<Vorlan_3D_File>(var_names::DB_3D_FILE_NB, var_names::DB_3D_FILE_PT, name);
+  closed += Close_Matching<Vorlan_3D_File>(var_names::DB_3D_TAG_NB, var_names::DB_3D_TAG_PT, name);
   Fct_Update(UPDATE_FILES_3D, nullptr, nullptr, nullptr);
   Fct_Progress_Inc(1);
   return closed;

@@ -11,6 +11,7 @@
 
 #include "core/services/script_vars.h"
 #include "platform/os/os_signals.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/messages.h"
 
@@ -79,8 +80,8 @@ std::string File_Address(const std::string& path) {
 void Fct_Help_Launcher_Set(Help_Launcher_Fct launcher) { Launcher = launcher != nullptr ? launcher : Xdg_Open; }
 
 char* Fct_Help_Address(const char* topic, const char* anchor, char* out) {
-  const char* local = String_Variable("$INTERFACE_HELP_LOCAL");
-  const char* index = String_Variable("$INTERFACE_HELP_INDEX");
+  const char* local = String_Variable(var_names::INTERFACE_HELP_LOCAL);
+  const char* index = String_Variable(var_names::INTERFACE_HELP_INDEX);
   const std::string site = index != nullptr ? index : "";
   std::string address;
   if (topic == nullptr) {

@@ -17,6 +17,11 @@
 #include "core/geometry/iterators_3d.h"
 #include "core/geometry/user_point.h"
 #include "core/services/script_vars.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/system_pin_names.h"
+#include "plugin_api/names/system_planar_names.h"
+#include "plugin_api/names/system_pointer_names.h"
+#include "plugin_api/names/unregistered_names.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 
@@ -120,8 +125,8 @@ int Fct_Match_Template_File(const char* pattern, int max, Vorlan_2D_File** out) 
   if (pattern == nullptr || out == nullptr) return 0;
   Trace("File", pattern);
   long count = 0;
-  if (!Var_Integer("$DB_2D_FILE_NB", &count)) count = 0;
-  void* storage = Fct_Variable_Get("$DB_2D_FILE_PT", nullptr, nullptr, nullptr, 1);
+  if (!Var_Integer(var_names::DB_2D_FILE_NB, &count)) count = 0;
+  void* storage = Fct_Variable_Get(var_names::DB_2D_FILE_PT, nullptr, nullptr, nullptr, 1);
   Vorlan_2D_File** files = storage != nullptr ? *static_cast<Vorlan_2D_File***>(storage) : nullptr;
   std::vector<Vorlan_2D_File*> found;
   for (long i = 0; files != nullptr && i < count; ++i)
@@ -137,7 +142,7 @@ int Fct_Match_Template_Frame(const char* pattern, int max, Vorlan_2D_Frame** out
   std::vector<Vorlan_2D_Frame*> found;
   if (Is_Cur(pattern) || std::strcmp(pattern, "0") == 0) {
     if (window == nullptr) return 0;
-    void* storage = Fct_Variable_Get("$FRAME_CUR", nullptr, nullptr, nullptr, 1);
+    void* storage = Fct_Variable_Get(var_names::FRAME_CUR, nullptr, nullptr, nullptr, 1);
     const int slot = Window_Slot(window);
     Vorlan_2D** frames = storage != nullptr ? *static_cast<Vorlan_2D***>(storage) : nullptr;
     Vorlan_2D* cur = frames != nullptr ? frames[slot] : nullptr;
@@ -180,7 +185,7 @@ int Fct_Match_Template_Point(const char* pattern, int max, Vorlan_Point** out) {
   if (pattern == nullptr || out == nullptr) return 0;
   Trace("Point", pattern);
   int count = 0;
-  Vorlan_Point** points = Var_Array_Of<Vorlan_Point*>("$POINT_PT", &count);
+  Vorlan_Point** points = Var_Array_Of<Vorlan_Point*>(var_names::POINT_PT, &count);
   std::vector<Vorlan_Point*> found;
   const bool all = Is_All(pattern);
   for (int i = 0; points != nullptr && i < count; ++i)
@@ -210,13 +215,14 @@ int Fct_Match_Template_Window(const char* pattern, int max, Vorlan_Window** out)
 int Fct_Match_Template_Marker(const char* pattern, int max, std::uint16_t* out) {
   if (pattern == nullptr || out == nullptr) return 0;
   static const Words words{"markers", "marker", "marker"};
-  return Labelled("Marker", pattern, max, out, "$MARKER_NB", "$MARKER_CUR", "$MARKER_LABEL", words);
+  return Labelled("Marker", pattern, max, out, var_names::MARKER_NB, var_names::MARKER_CUR, var_names::MARKER_LABEL,
+                  words);
 }
 
 int Fct_Match_Template_TAG(const char* pattern, int max, std::uint16_t* out) {
   if (pattern == nullptr || out == nullptr) return 0;
   static const Words words{"tags", "tag", "tag"};
-  return Labelled("TAG", pattern, max, out, "$TAG_NB", "$TAG_CUR", "$TAG_LABEL", words);
+  return Labelled("TAG", pattern, max, out, var_names::TAG_NB, var_names::TAG_CUR, var_names::TAG_LABEL, words);
 }
 
 int Fct_Match_Template_Light(const char* pattern, int count, std::uint16_t* out) {
@@ -245,9 +251,9 @@ int Fct_Match_Template_Id(const char* pattern, int count, std::uint16_t* out) {
 
 int Fct_Tag_Enable(std::uint16_t threshold) {
   long n = 0;
-  if (!Var_Integer("$TAG_NB", &n) || n <= 0) return 0;
+  if (!Var_Integer(var_names::TAG_NB, &n) || n <= 0) return 0;
   int enable_nb = 0;
-  std::uint8_t* enable = Var_Array_Of<std::uint8_t>("$TAG_ENABLE", &enable_nb);
+  std::uint8_t* enable = Var_Array_Of<std::uint8_t>(var_names::TAG_ENABLE, &enable_nb);
   if (enable == nullptr) return 0;
   if (n > 256) n = 256;
   if (enable_nb > 0 && n > enable_nb) n = enable_nb;

@@ -6,14 +6,17 @@
 #include <cstring>
 
 #include "core/services/script_vars.h"
+#include "plugin_api/names/system_locale_names.h"
+#include "plugin_api/names/unregistered_names.h"
 
 namespace {
 
 char Static_Text[NUMBER_TEXT_MAX];
 
 char Fraction() {
-  return char(reinterpret_cast<std::uintptr_t>(Fct_Variable_Value("$REGIONAL_FRACTION", nullptr, nullptr, nullptr)) &
-              0xFF);
+  return char(
+      reinterpret_cast<std::uintptr_t>(Fct_Variable_Value(var_names::REGIONAL_FRACTION, nullptr, nullptr, nullptr)) &
+      0xFF);
 }
 
 // Scales x by the unit's factor to `power` and names the unit.
@@ -25,17 +28,17 @@ char* With_Unit(double x, int power, const char* index_var, char* unit_out, char
   if (void* p = Fct_Variable_Get(index_var, &count, &flags, nullptr, 1)) index = *static_cast<std::uint8_t*>(p);
   if (index >= 0) {
     int factor_nb = 0;
-    void* p = Fct_Variable_Get("$UNITS_FACTOR", &factor_nb, &flags, nullptr, 1);
+    void* p = Fct_Variable_Get(var_names::UNITS_FACTOR, &factor_nb, &flags, nullptr, 1);
     const float* factors = p != nullptr ? *static_cast<float**>(p) : nullptr;
     if (factors != nullptr && index < factor_nb) x *= std::pow(double(factors[index]), power);
     if (unit_out != nullptr) {
       int label_nb = 0;
-      p = Fct_Variable_Get("$UNITS_LABEL", &label_nb, &flags, nullptr, 1);
+      p = Fct_Variable_Get(var_names::UNITS_LABEL, &label_nb, &flags, nullptr, 1);
       char** labels = p != nullptr ? *static_cast<char***>(p) : nullptr;
       if (labels != nullptr && index < label_nb && labels[index] != nullptr)
         std::snprintf(unit_out, UNIT_TEXT_MAX, "%s", labels[index]);
       int power_nb = 0;
-      p = Fct_Variable_Get("$UNITS_POWER", &power_nb, &flags, nullptr, 1);
+      p = Fct_Variable_Get(var_names::UNITS_POWER, &power_nb, &flags, nullptr, 1);
       char** powers = p != nullptr ? *static_cast<char***>(p) : nullptr;
       const int k = power - 1;
       if (k >= 1 && powers != nullptr && k < power_nb && powers[k] != nullptr) {
@@ -73,11 +76,11 @@ char* Fct_Float_2_Text(double x, char* buffer) {
 }
 
 char* Fct_Float_2_Dist(double x, char* unit_out, char* buffer) {
-  return With_Unit(x, 1, "$UNITS_DIST", unit_out, buffer);
+  return With_Unit(x, 1, var_names::UNITS_DIST, unit_out, buffer);
 }
 char* Fct_Float_2_Surf(double x, char* unit_out, char* buffer) {
-  return With_Unit(x, 2, "$UNITS_SURF", unit_out, buffer);
+  return With_Unit(x, 2, var_names::UNITS_SURF, unit_out, buffer);
 }
 char* Fct_Float_2_Vol(double x, char* unit_out, char* buffer) {
-  return With_Unit(x, 3, "$UNITS_VOL", unit_out, buffer);
+  return With_Unit(x, 3, var_names::UNITS_VOL, unit_out, buffer);
 }

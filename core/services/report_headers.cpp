@@ -10,6 +10,8 @@
 #include "core/services/script_vars.h"
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/kest_image.h"
+#include "plugin_api/names/system_locale_names.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/identity.h"
 
@@ -23,18 +25,21 @@ constexpr float Missing = 1e21f;
 Header_Clock_Fct Clock = nullptr;
 
 char Separator() {
-  const auto v = reinterpret_cast<std::uintptr_t>(Fct_Variable_Value("$REGIONAL_SEPARATOR", nullptr, nullptr, nullptr));
+  const auto v =
+      reinterpret_cast<std::uintptr_t>(Fct_Variable_Value(var_names::REGIONAL_SEPARATOR, nullptr, nullptr, nullptr));
   const char c = char(v & 0xFF);
   return c != 0 ? c : '\t';
 }
 
 const char* Filler() {
-  const auto* text = static_cast<const char*>(Fct_Variable_Value("$REGIONAL_FILLER", nullptr, nullptr, nullptr));
+  const auto* text =
+      static_cast<const char*>(Fct_Variable_Value(var_names::REGIONAL_FILLER, nullptr, nullptr, nullptr));
   return text != nullptr ? text : "---";
 }
 
 bool Anonymous() {
-  return (reinterpret_cast<std::uintptr_t>(Fct_Variable_Value("$INTERFACE_ANONYMOUS", nullptr, nullptr, nullptr)) &
+  return (reinterpret_cast<std::uintptr_t>(
+              Fct_Variable_Value(var_names::INTERFACE_ANONYMOUS, nullptr, nullptr, nullptr)) &
           0xFF) != 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
+#include "plugin_api/names/system_hotkeys_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -79,7 +80,7 @@ void Script_Arg_Error(int i, const char* format, ...) {
 int Fct_Key_From_Name(char* name) {
   if (name == nullptr) return 0;
   int count = 0;
-  const auto* keys = static_cast<const Key_Name*>(Fct_Variable_Value("$KEY_NAME", &count, nullptr, nullptr));
+  const auto* keys = static_cast<const Key_Name*>(Fct_Variable_Value(var_names::KEY_NAME, &count, nullptr, nullptr));
   if (keys == nullptr || count <= 0) return 0;
   std::size_t n = std::strlen(name);
   if (n >= 2 && name[0] == '"' && name[n - 1] == '"') {

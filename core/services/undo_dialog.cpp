@@ -14,6 +14,7 @@
 #include "platform/window/win_queue.h"
 #include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_history_names.h"
 #include "support/utilcore/messages.h"
 #include "widgets/boxes.h"
 #include "widgets/buttons.h"
@@ -33,7 +34,7 @@ constexpr int Size_Nb = 6;
 const char* const Size_Names[] = {"1", "2", "5", "10", "50", "100"};
 const char* const Always_List[] = {"Always continue, do not ask again", nullptr};
 
-Model_Variable g_undo_size("$UNDO_SIZE");
+Model_Variable g_undo_size(var_names::UNDO_SIZE);
 
 int Undo_Size() {
   auto* size = g_undo_size.As<int>();

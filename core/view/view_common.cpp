@@ -10,6 +10,11 @@
 #include "core/model/model_variables.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "plugin_api/names/system_gl_names.h"
+#include "plugin_api/names/system_palette_names.h"
+#include "plugin_api/names/system_planar_names.h"
+#include "plugin_api/names/system_pointer_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/messages.h"
 #include "widgets/input_state.h"
@@ -17,15 +22,15 @@
 namespace view {
 namespace {
 
-Model_Variable root_var("$DB_2D_ROOT_PT");
-Model_Variable frame_cur_var("$FRAME_CUR");
-Model_Variable frame_ovr_var("$FRAME_OVR");
-Model_Variable mouse_inf_var("$MOUSE_INF");
-Model_Variable mouse_frm_var("$MOUSE_FRM");
-Model_Variable mouse_wnd_var("$MOUSE_WND");
-Model_Variable window_cur_var("$WINDOW_CUR");
-Model_Variable opengl_state_var("$OPENGL_STATE");
-Model_Variable color_scheme_var("$COLOR_SCHEME");
+Model_Variable root_var(var_names::DB_2D_ROOT_PT);
+Model_Variable frame_cur_var(var_names::FRAME_CUR);
+Model_Variable frame_ovr_var(var_names::FRAME_OVR);
+Model_Variable mouse_inf_var(var_names::MOUSE_INF);
+Model_Variable mouse_frm_var(var_names::MOUSE_FRM);
+Model_Variable mouse_wnd_var(var_names::MOUSE_WND);
+Model_Variable window_cur_var(var_names::WINDOW_CUR);
+Model_Variable opengl_state_var(var_names::OPENGL_STATE);
+Model_Variable color_scheme_var(var_names::COLOR_SCHEME);
 
 }  // namespace
 

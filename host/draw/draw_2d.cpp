@@ -13,6 +13,9 @@
 #include "core/view/view_common.h"
 #include "host/plugins/plugin_host.h"
 #include "host/draw/splash.h"
+#include "plugin_api/names/system_gl_names.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/tool_tone2d_names.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 
@@ -32,17 +35,17 @@ constexpr Redraw_Word Draw_Regions = DRAW_DB_OPENGL | DRAW_DB_STENCIL;
 // Phases that show the splash while the 2D tree is empty.
 constexpr Redraw_Word Draw_Splash_Bits = DRAW_GENERAL.Nth(2) | DRAW_WINDOW;
 
-Model_Variable opengl_state_var("$OPENGL_STATE");
-Model_Variable opengl_flag_var("$OPENGL_FLAG");
-Model_Variable tag_nb_var("$TAG_NB");
-Model_Variable tag_red_var("$TAG_RED");
-Model_Variable tag_grn_var("$TAG_GRN");
-Model_Variable tag_blu_var("$TAG_BLU");
-Model_Variable tag_alpha_var("$TAG_ALPHA");
-Model_Variable gamma_nb_var("$GAMMA_NB", Model_Variable::Read_Only{});
-Model_Variable gamma_pt_var("$GAMMA_PT");
-Model_Variable gamma_alpha_var("$GAMMA_ALPHA");
-Model_Variable gamma_cur_var("$GAMMA_CUR");
+Model_Variable opengl_state_var(var_names::OPENGL_STATE);
+Model_Variable opengl_flag_var(var_names::OPENGL_FLAG);
+Model_Variable tag_nb_var(var_names::TAG_NB);
+Model_Variable tag_red_var(var_names::TAG_RED);
+Model_Variable tag_grn_var(var_names::TAG_GRN);
+Model_Variable tag_blu_var(var_names::TAG_BLU);
+Model_Variable tag_alpha_var(var_names::TAG_ALPHA);
+Model_Variable gamma_nb_var(var_names::GAMMA_NB, Model_Variable::Read_Only{});
+Model_Variable gamma_pt_var(var_names::GAMMA_PT);
+Model_Variable gamma_alpha_var(var_names::GAMMA_ALPHA);
+Model_Variable gamma_cur_var(var_names::GAMMA_CUR);
 
 float gamma_loaded = 1.0f;
 

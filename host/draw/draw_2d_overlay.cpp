@@ -11,6 +11,9 @@
 #include "core/view/view_common.h"
 #include "host/draw/draw_2d.h"
 #include "host/plugins/plugin_host.h"
+#include "plugin_api/names/system_paintbrush_names.h"
+#include "plugin_api/names/system_pointer_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "widgets/input_state.h"
 
 namespace {
@@ -28,13 +31,13 @@ struct Drag_Slot {
 Cursor_Slot cursor_slots[WINDOW_SLOTS];
 Drag_Slot drag_slots[WINDOW_SLOTS];
 
-Model_Variable window_ovr_var("$WINDOW_OVR");
-Model_Variable drag_flag_var("$DRAG_FLAG");
-Model_Variable drag_wnd_var("$DRAG_WND");
-Model_Variable brush_big_var("$BRUSH_BIG");
-Model_Variable brush_size_var("$BRUSH_SIZE");
-Model_Variable brush_cur_var("$BRUSH_CUR");
-Model_Variable brush_nb_var("$BRUSH_NB");
+Model_Variable window_ovr_var(var_names::WINDOW_OVR);
+Model_Variable drag_flag_var(var_names::DRAG_FLAG);
+Model_Variable drag_wnd_var(var_names::DRAG_WND);
+Model_Variable brush_big_var(var_names::BRUSH_BIG);
+Model_Variable brush_size_var(var_names::BRUSH_SIZE);
+Model_Variable brush_cur_var(var_names::BRUSH_CUR);
+Model_Variable brush_nb_var(var_names::BRUSH_NB);
 
 // The window's slot index, -1 when it has none.
 int Slot(const Vorlan_Window* window) {

@@ -13,14 +13,17 @@
 #include "core/view/view_common.h"
 #include "host/draw/draw_2d.h"
 #include "host/draw/splash.h"
+#include "plugin_api/names/system_gl_names.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_scene_names.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-Model_Variable cuda_flag_var("$CUDA_FLAG");
-Model_Variable root_3d_var("$DB_3D_ROOT_PT");
-Model_Variable speed_var("$OPENGL_SPEED");
+Model_Variable cuda_flag_var(var_names::CUDA_FLAG);
+Model_Variable root_3d_var(var_names::DB_3D_ROOT_PT);
+Model_Variable speed_var(var_names::OPENGL_SPEED);
 
 // One series for the program.
 struct Series {

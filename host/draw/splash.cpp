@@ -14,6 +14,9 @@
 #include "core/view/vorlan_window.h"
 #include "core/opengl/ogl_text.h"
 #include "core/view/view_common.h"
+#include "plugin_api/names/system_load_names.h"
+#include "plugin_api/names/system_ui_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/images.h"
 #include "support/utilcore/messages.h"
@@ -36,9 +39,9 @@ struct Splash_Image {
 Canvas_Font* fonts[Splash_Font_Nb] = {};
 Splash_Image logo, title;
 
-Model_Variable window_max_var("$WINDOW_MAX", Model_Variable::Read_Only{});
-Model_Variable icon_path_var("$DEFAULT_ICON_PATH");
-Model_Variable help_key_var("$INTERFACE_HELP_KEY");
+Model_Variable window_max_var(var_names::WINDOW_MAX, Model_Variable::Read_Only{});
+Model_Variable icon_path_var(var_names::DEFAULT_ICON_PATH);
+Model_Variable help_key_var(var_names::INTERFACE_HELP_KEY);
 
 bool Pomu_Edition() { return std::strncmp(Prog_Name, "Pomu", 4) == 0; }
 

@@ -12,6 +12,8 @@
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
 #include "host/plugins/plugin_host.h"
+#include "plugin_api/names/system_load_names.h"
+#include "plugin_api/names/system_planar_names.h"
 #include "support/utilcore/dir_scan.h"
 #include "support/utilcore/generic_name.h"
 #include "support/utilcore/identity.h"
@@ -61,12 +63,13 @@ void Read_Dropped_File(const char* path) {
   char ext[Generic_Name_Max];
   (void)Get_Generic_Name(path, nullptr, nullptr, ext);
   const char* e = ext[0] == '.' ? ext + 1 : ext;
-  if (Same_Extension(e, "$FILE_EXTENSION_SCRIPT")) {
+  if (Same_Extension(e, var_names::FILE_EXTENSION_SCRIPT)) {
     (void)Main_Read_Script(path);
-  } else if (Same_Extension(e, "$FILE_EXTENSION_MOVIE") || Same_Extension(e, "$FILE_EXTENSION_OBJ") ||
-             Same_Extension(e, "$FILE_EXTENSION_STL")) {
+  } else if (Same_Extension(e, var_names::FILE_EXTENSION_MOVIE) || Same_Extension(e, var_names::FILE_EXTENSION_OBJ) ||
+             Same_Extension(e, var_names::FILE_EXTENSION_STL)) {
     (void)Main_Read_Geom(path);
-  } else if (Same_Extension(e, "$FILE_EXTENSION_AUTOCAD") || Same_Extension(e, "$FILE_EXTENSION_VRML")) {
+  } else if (Same_Extension(e, var_names::FILE_EXTENSION_AUTOCAD) ||
+             Same_Extension(e, var_names::FILE_EXTENSION_VRML)) {
     Popup("Unsupported input Format",
           "Sorry, vorlanworks can not read this\ngeometry.  We can only read back 3D\n"
           "geometries in STL OBJ or MOVIE.BYU format");
@@ -94,7 +97,7 @@ bool Walked(const Dir_Obin& e) {
   return e.flag == 0 && std::strcmp(e.name, ".") != 0 && std::strcmp(e.name, "..") != 0;
 }
 
-int Files_Before() { return 3 * static_cast<int>(Main_Var_Integer("$DB_2D_FILE_NB", 0)); }
+int Files_Before() { return 3 * static_cast<int>(Main_Var_Integer(var_names::DB_2D_FILE_NB, 0)); }
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
 #include "host/input/input_routing.h"
+#include "plugin_api/names/system_hotkeys_names.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
@@ -94,10 +96,10 @@ Win_Point Main_Message_Point(Win_Handle window, Win_LParam lparam, bool zero_is_
   return p;
 }
 
-int Main_Input_Lock() { return Byte_Var("$INTERFACE_LOCK_ACTION"); }
+int Main_Input_Lock() { return Byte_Var(var_names::INTERFACE_LOCK_ACTION); }
 
 int Main_Help_Key() {
-  auto** name = static_cast<char**>(Model_Variable_Address("$INTERFACE_HELP_KEY"));
+  auto** name = static_cast<char**>(Model_Variable_Address(var_names::INTERFACE_HELP_KEY));
   if (name == nullptr || *name == nullptr || (*name)[0] == '\0') return 0;
   char copy[128];
   std::snprintf(copy, sizeof copy, "%s", *name);  // the lookup strips quotes in place
@@ -123,7 +125,7 @@ Vorlan_Window* Main_Registered_Window(Win_Handle window) {
 
 void Main_Focus(Win_Handle window) {
   if (window == nullptr || Win_Get_Focus() == window) return;
-  const bool locked = Byte_Var("$INTERFACE_LOCK_FOCUS") != 0;
+  const bool locked = Byte_Var(var_names::INTERFACE_LOCK_FOCUS) != 0;
   if (!locked) {
     (void)Win_Set_Focus(window);
     if (Win_Get_Focus() != window) {
@@ -173,7 +175,7 @@ int Main_Key_Code(int key) {
   Var_Callback callback = nullptr;
   // The key module's array moves when it grows: read it through the
   // variable every time.
-  auto** table = static_cast<Main_Key_Binding**>(Fct_Main_Var_Get("$KEY_CODE", &count, &type, &callback));
+  auto** table = static_cast<Main_Key_Binding**>(Fct_Main_Var_Get(var_names::KEY_CODE, &count, &type, &callback));
   if (table == nullptr || *table == nullptr) return key;
   for (int i = 0; i < count; ++i) {
     const Main_Key_Binding& b = (*table)[i];

@@ -9,6 +9,7 @@
 
 #include "core/services/script_vars.h"
 #include "host/plugins/plugin_host.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -228,7 +229,7 @@ int Main_Initialisation_B() {
     return 0;
 
   Error_Fct(hwnd, Level_Trace, "Fct_Variable_Get( $FCT_REDRAW )");
-  auto* pump = static_cast<Redraw_Pump_Fct*>(Host_Variable("$FCT_REDRAW"));
+  auto* pump = static_cast<Redraw_Pump_Fct*>(Host_Variable(var_names::FCT_REDRAW));
   if (pump != nullptr) *pump = Main_Init_Hooks.redraw_pump;
 
   Hand_Out_Callbacks();

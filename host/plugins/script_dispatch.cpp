@@ -14,6 +14,7 @@
 #include "core/services/script_macros.h"
 #include "core/services/script_vars.h"
 #include "host/plugins/plugin_host.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 
@@ -85,7 +86,7 @@ void Flag_Write(void* storage, Var_Type type, int value) {
 int Main_Float(int nb_arg, char** args) {
   Var_Type type = 0;
   Var_Callback changed = nullptr;
-  void* storage = Fct_Variable_Get("$INTERFACE_FLOATING", nullptr, &type, &changed, 1);
+  void* storage = Fct_Variable_Get(var_names::INTERFACE_FLOATING, nullptr, &type, &changed, 1);
   if (storage == nullptr) return 0;
   const bool floating = Flag_Read(storage, type) != 0;
   bool change = false;

@@ -12,6 +12,7 @@
 #include "platform/os/os_thread.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "plugin_api/names/system_label_names.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 
@@ -34,7 +35,7 @@ bool Real_Wait(unsigned ms, const std::atomic<bool>& stop) {
 }
 
 unsigned Period() {
-  auto* value = static_cast<std::uint16_t*>(Model_Variable_Address("$TAG_AUTOSAVE"));
+  auto* value = static_cast<std::uint16_t*>(Model_Variable_Address(var_names::TAG_AUTOSAVE));
   return value ? *value : 0u;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/log_ring.h"
 #include "support/utilcore/messages.h"
@@ -39,7 +40,7 @@ struct Pending_Box {
 std::mutex Boxes_Mutex;
 std::deque<Pending_Box> Boxes;
 
-Model_Variable Lock_Focus("$INTERFACE_LOCK_FOCUS");
+Model_Variable Lock_Focus(var_names::INTERFACE_LOCK_FOCUS);
 
 bool Layer_Open() { return Win_Backend_Name()[0] != '\0'; }
 

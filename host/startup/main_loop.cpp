@@ -11,6 +11,7 @@
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
@@ -83,8 +84,8 @@ int Main_Loop(Win_Handle main_window) {
     for (int n = 0; n < Main_First_Paints_Max && Win_Peek_Message(&paint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++n)
       (void)Win_Dispatch_Message(&paint);
   }
-  auto* flag_redraw = static_cast<std::uint64_t*>(Model_Variable_Address("$FLAG_REDRAW"));
-  auto* flag_update = static_cast<std::uint64_t*>(Model_Variable_Address("$FLAG_UPDATE"));
+  auto* flag_redraw = static_cast<std::uint64_t*>(Model_Variable_Address(var_names::FLAG_REDRAW));
+  auto* flag_update = static_cast<std::uint64_t*>(Model_Variable_Address(var_names::FLAG_UPDATE));
   std::uint64_t pending_b = 0;
   for (;;) {
     if (Flag_Trace > 3) {

@@ -18,6 +18,8 @@
 #include "imgconv/core/rules.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_load_names.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "support/dicomlib/dicom_lib.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/identity.h"
@@ -76,7 +78,7 @@ int Main_Close_Request() {
 }
 
 void Main_Startup_Script() {
-  const char* script = String_Var("$STARTUP_SCRIPT");
+  const char* script = String_Var(var_names::STARTUP_SCRIPT);
   if (script == nullptr) return;
   std::string path = script;  // the script may change the variable
   Main_Rule_Line();
@@ -154,7 +156,7 @@ int Main_Free() {
 int Main_Shutdown(int exit_code) {
   int count = 0;
   Var_Type type = 0;
-  void* total = Fct_Variable_Get("$FRAME_TOTAL", &count, &type, nullptr, 1);
+  void* total = Fct_Variable_Get(var_names::FRAME_TOTAL, &count, &type, nullptr, 1);
   if (total && (type & 0x0040)) Fct_Progress_Start(*static_cast<std::int32_t*>(total));  // an int, as registered
   // Nothing may call into a module once the modules begin to exit.
   Main_Autosave_Stop();

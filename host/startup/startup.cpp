@@ -43,6 +43,8 @@
 #include "platform/window/win_queue.h"
 #include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_load_names.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/dicomlib/dicom_lib.h"
 #include "support/dicomlib/dictionary.h"
 #include "support/utilcore/error_text.h"
@@ -283,7 +285,7 @@ void Read_Configuration() {
   Main_Rule_Line();
   Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Reading Configuration Files...");
   Main_Rule_Line();
-  const char* extension_var = Get_String("$FILE_EXTENSION_SCRIPT");
+  const char* extension_var = Get_String(var_names::FILE_EXTENSION_SCRIPT);
   std::string extension = std::string(".") + (extension_var && extension_var[0] ? extension_var : "scp");
   const char* name = Main_Config_Script_Name(Prog_Name);
   const std::string folders[] = {Folder(Inst_Path), Folder(Application_Path)};
@@ -309,31 +311,31 @@ bool Scratch_Folder() {
 }
 
 void Set_Defaults(const Startup_Options& o) {
-  if (Get_String("$DEFAULT_EXEC_MODE") == nullptr)
-    (void)Set_String("$DEFAULT_EXEC_MODE", Prog_Name, "(*Default_Exec_Mode)");
-  (void)Set_String("$DEFAULT_USER_PATH", Application_Path, "(*Default_User_Path)");
-  if (Get_String("$DEFAULT_FILE_PATH") == nullptr)
-    (void)Set_String("$DEFAULT_FILE_PATH", "/tmp/", "(*Default_File_Path)");
+  if (Get_String(var_names::DEFAULT_EXEC_MODE) == nullptr)
+    (void)Set_String(var_names::DEFAULT_EXEC_MODE, Prog_Name, "(*Default_Exec_Mode)");
+  (void)Set_String(var_names::DEFAULT_USER_PATH, Application_Path, "(*Default_User_Path)");
+  if (Get_String(var_names::DEFAULT_FILE_PATH) == nullptr)
+    (void)Set_String(var_names::DEFAULT_FILE_PATH, "/tmp/", "(*Default_File_Path)");
   std::string crash = o.crash_name.empty() ? std::string(Prog_Name) + "_crash.scp" : o.crash_name;
   (void)Str_2_Windows(crash.data());  // a name, never a path: the journal stays in the user folder
   crash = Folder(Application_Path) + crash.c_str();
   Main_Crash_Journal_Set(crash.c_str());
-  (void)Set_String("$DEFAULT_PIPE_NAME", crash.c_str(), "(*Default_Pipe_Name)");
+  (void)Set_String(var_names::DEFAULT_PIPE_NAME, crash.c_str(), "(*Default_Pipe_Name)");
 }
 
 void Help_Files() {
   Main_Rule_Line();
   Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Looking for Help Files...");
   Main_Rule_Line();
-  const char* help_name = Get_String("$INTERFACE_HELP_NAME");
+  const char* help_name = Get_String(var_names::INTERFACE_HELP_NAME);
   std::string local = Folder(Inst_Path) + (help_name ? help_name : "") + "/index.htm";
   if (help_name && Is_File(local.c_str())) {
     std::string address = "file:///" + local;
     Error_Fct(hwnd, Level_Report, "    Local copy at:" STYLE_BLUE " %s", address.c_str());
     address.resize(address.size() - 9);  // the folder, without "index.htm"
-    (void)Set_String("$INTERFACE_HELP_INDEX", address.c_str(), "*Interface_Help_Index");
+    (void)Set_String(var_names::INTERFACE_HELP_INDEX, address.c_str(), "*Interface_Help_Index");
   } else {
-    const char* index = Get_String("$INTERFACE_HELP_INDEX");
+    const char* index = Get_String(var_names::INTERFACE_HELP_INDEX);
     Error_Fct(hwnd, Level_Report, "    Use Web pages at:" STYLE_BLUE " %s", index ? index : "");
   }
   Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
@@ -343,9 +345,11 @@ void Help_Files() {
 void Anonymous_Flag() {
   int count = 0;
   Var_Type type = 0;
-  auto* flag = static_cast<char*>(Fct_Variable_Get("$INTERFACE_ANONYMOUS", &count, &type, nullptr, 1));
+  auto* flag = static_cast<char*>(Fct_Variable_Get(var_names::INTERFACE_ANONYMOUS, &count, &type, nullptr, 1));
   if (flag == nullptr) {
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "WARNING:" STYLE_BLACK " Var: " STYLE_BLUE "%s" STYLE_BLACK " is undefined!", "$INTERFACE_ANONYMOUS");
+    Error_Fct(hwnd, Level_Warning,
+              STYLE_BOLD STYLE_RED "WARNING:" STYLE_BLACK " Var: " STYLE_BLUE "%s" STYLE_BLACK " is undefined!",
+              var_names::INTERFACE_ANONYMOUS);
     return;
   }
   *flag = Is_File((Folder(Application_Path) + "anonymous").c_str()) ? 1 : 0;
@@ -403,8 +407,8 @@ int Startup_And_Run(const Startup_Options& o) {
   Main_Draw_Hooks.draw_3d = Main_3D_Draw_Image;
   if (Main_Shutdown_Hooks.release_windows == nullptr) Main_Shutdown_Hooks.release_windows = Main_Splash_Free;
   if (!runtime.Initialise_Modules()) return Exit_Fatal;
-  (void)Set_String("$DEFAULT_INSTALL_PATH", Inst_Path, "(*Default_Install_Path)");
-  (void)Set_String("$DEFAULT_ICON_PATH", (Folder(Inst_Path) + "Icons/").c_str(), "(*Default_Icon_Path)");
+  (void)Set_String(var_names::DEFAULT_INSTALL_PATH, Inst_Path, "(*Default_Install_Path)");
+  (void)Set_String(var_names::DEFAULT_ICON_PATH, (Folder(Inst_Path) + "Icons/").c_str(), "(*Default_Icon_Path)");
   Main_Banner("===  Creating remaining windows                                   ===");
   if (Main_Startup_Hooks.create_windows && !Main_Startup_Hooks.create_windows()) return Exit_Fatal;
   (void)Win_Invalidate(hwnd);
@@ -416,7 +420,7 @@ int Startup_And_Run(const Startup_Options& o) {
   Main_Banner("=== Opening OpenGL context                                        ===");
   if (Main_Startup_Hooks.gl_check && !Main_Startup_Hooks.gl_check()) return Exit_Fatal;
   Main_Banner("=== Reading startup script                                        ===");
-  if (const char* script = Get_String("$STARTUP_SCRIPT"); script && script[0])
+  if (const char* script = Get_String(var_names::STARTUP_SCRIPT); script && script[0])
     (void)Win_Post_Message(hwnd, WM_VORLAN_STARTUP, 0, 0);
   Anonymous_Flag();
   Main_Banner("=== Starting the autosave thread                                  ===");

@@ -11,6 +11,8 @@
 #include "host/input/input_routing.h"
 #include "host/windows/menu_bar.h"
 #include "host/windows/menu_tools.h"
+#include "plugin_api/names/system_ui_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "host/plugins/plugin_host.h"
 #include "host/windows/text_window.h"
@@ -56,14 +58,14 @@ Win_Result Control_Proc(Win_Handle window, unsigned message, Win_WParam wparam, 
       if (container) {
         Win_Point p;
         (void)Win_Client_To_Screen(window, &p);
-        Store_Position(mode ? "$WINDOW_MODE_POS_X" : "$WINDOW_TOOL_POS_X",
-                       mode ? "$WINDOW_MODE_POS_Y" : "$WINDOW_TOOL_POS_Y", p.x, p.y);
+        Store_Position(mode ? var_names::WINDOW_MODE_POS_X : var_names::WINDOW_TOOL_POS_X,
+                       mode ? var_names::WINDOW_MODE_POS_Y : var_names::WINDOW_TOOL_POS_Y, p.x, p.y);
       }
       return 0;
     case WM_SIZE:
       if (container) {
         int w = static_cast<short>(lparam & 0xFFFF), h = static_cast<short>((lparam >> 16) & 0xFFFF);
-        Main_Set_Window_Var(mode ? "$WINDOW_MODE_DIM_X" : "$WINDOW_TOOL_DIM_X", Dim_X(w));
+        Main_Set_Window_Var(mode ? var_names::WINDOW_MODE_DIM_X : var_names::WINDOW_TOOL_DIM_X, Dim_X(w));
         if (mode)
           (void)Main_Mode_Fit(w, h);
         else
@@ -131,7 +133,7 @@ void Memory_Error(int line, const char* var, int w, int h) {
             "w_main_create", var, w, h);
 }
 
-int Panel_Width() { return Main_Interface_Short("$INTERFACE_TOOL_WIDTH", Main_Tool_Width_Default); }
+int Panel_Width() { return Main_Interface_Short(var_names::INTERFACE_TOOL_WIDTH, Main_Tool_Width_Default); }
 
 Win_Handle Create_Panel(const char* cls, Win_Handle parent, int height, int id) {
   return Win_Create_Window(cls, "", WS_CHILD | WS_DISABLED | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, 0,
@@ -178,8 +180,8 @@ int Main_Create_Window_RGB(Win_Handle main, void* instance) {
   Win_Rect r;
   (void)Win_Get_Window_Rect(main, &r);
   const bool floating = Main_Floating();
-  General_Geometry g = Main_General_Geometry(r, Main_Interface_Short("$INTERFACE_TOOL_WIDTH", 0),
-                                             Main_Interface_Short("$INTERFACE_MENU_HEIGHT", 0), floating);
+  General_Geometry g = Main_General_Geometry(r, Main_Interface_Short(var_names::INTERFACE_TOOL_WIDTH, 0),
+                                             Main_Interface_Short(var_names::INTERFACE_MENU_HEIGHT, 0), floating);
   Control_Id = 100;
   Trace(11, "--> =========== Create General Windows =============");
   if (Main_Windows.ima == nullptr) {
@@ -295,13 +297,13 @@ void Main_Apply_Floating() {
 }
 
 void Main_Window_Moved(int x, int y) {
-  Store_Position("$WINDOW_MAIN_POS_X", "$WINDOW_MAIN_POS_Y", x, y);
+  Store_Position(var_names::WINDOW_MAIN_POS_X, var_names::WINDOW_MAIN_POS_Y, x, y);
   (void)Main_Place_Windows(hwnd, 0, 0);
 }
 
 void Main_Window_Sized(int width, int height) {
-  Main_Set_Window_Var("$WINDOW_MAIN_DIM_X", Dim_X(width));
-  Main_Set_Window_Var("$WINDOW_MAIN_DIM_Y",
+  Main_Set_Window_Var(var_names::WINDOW_MAIN_DIM_X, Dim_X(width));
+  Main_Set_Window_Var(var_names::WINDOW_MAIN_DIM_Y,
                       height + Win_System_Metric(SM_CYSMCAPTION) + Win_System_Metric(SM_CYFRAME) + 4);
   (void)Main_Place_Windows(hwnd, width, height);
 }

@@ -5,6 +5,7 @@
 #include "platform/window/win_input.h"
 #include "platform/window/win_metrics.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/identity.h"
 #include "widgets/input_state.h"
 #include "widgets/tools.h"
@@ -20,18 +21,18 @@ const char* String_Var(const char* name) {
 
 Menu_Sizes Main_Menu_Sizes() {
   Menu_Sizes s;
-  s.space = static_cast<int>(Main_Var_Integer("$INTERFACE_SPACE_DIM", SPACE));
-  s.big = static_cast<int>(Main_Var_Integer("$INTERFACE_BUTTON_DIM_BIG", BUT_DIM));
-  s.small = static_cast<int>(Main_Var_Integer("$INTERFACE_BUTTON_DIM_SML", VAL_SMALL));
-  s.border = static_cast<int>(Main_Var_Integer("$INTERFACE_BORDER_DIM", BORDER));
-  s.menu_height = static_cast<int>(Main_Var_Integer("$INTERFACE_MENU_HEIGHT", 0));
+  s.space = static_cast<int>(Main_Var_Integer(var_names::INTERFACE_SPACE_DIM, SPACE));
+  s.big = static_cast<int>(Main_Var_Integer(var_names::INTERFACE_BUTTON_DIM_BIG, BUT_DIM));
+  s.small = static_cast<int>(Main_Var_Integer(var_names::INTERFACE_BUTTON_DIM_SML, VAL_SMALL));
+  s.border = static_cast<int>(Main_Var_Integer(var_names::INTERFACE_BORDER_DIM, BORDER));
+  s.menu_height = static_cast<int>(Main_Var_Integer(var_names::INTERFACE_MENU_HEIGHT, 0));
   if (s.menu_height == 0) s.menu_height = 26;
-  s.tool_font = String_Var("$INTERFACE_TOOL_FONT_NAME");
-  s.tool_weight = String_Var("$INTERFACE_TOOL_FONT_WEIGHT");
-  s.tool_scale = static_cast<int>(Main_Var_Integer("$INTERFACE_TOOL_FONT_SCALE", 0));
-  s.title_font = String_Var("$INTERFACE_TITLE_FONT_NAME");
-  s.title_weight = String_Var("$INTERFACE_TITLE_FONT_WEIGHT");
-  s.title_scale = static_cast<int>(Main_Var_Integer("$INTERFACE_TITLE_FONT_SCALE", 0));
+  s.tool_font = String_Var(var_names::INTERFACE_TOOL_FONT_NAME);
+  s.tool_weight = String_Var(var_names::INTERFACE_TOOL_FONT_WEIGHT);
+  s.tool_scale = static_cast<int>(Main_Var_Integer(var_names::INTERFACE_TOOL_FONT_SCALE, 0));
+  s.title_font = String_Var(var_names::INTERFACE_TITLE_FONT_NAME);
+  s.title_weight = String_Var(var_names::INTERFACE_TITLE_FONT_WEIGHT);
+  s.title_scale = static_cast<int>(Main_Var_Integer(var_names::INTERFACE_TITLE_FONT_SCALE, 0));
   return s;
 }
 

@@ -20,6 +20,7 @@
 #include "host/plugins/plugin_host.h"
 #include "host/windows/window_placement.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 #include "widgets/boxes.h"
@@ -498,7 +499,7 @@ int Main_Module_Parse(int nb_arg, char** args) {
 }
 
 int Main_Module_Save(FILE* file) {
-  if (Model_Variable_Address("$WINDOW_PT") == nullptr) return 0;
+  if (Model_Variable_Address(var_names::WINDOW_PT) == nullptr) return 0;
   const int n = Window_List_Count();
   bool any = false;
   for (int w = 0; w < n && !any; ++w) {

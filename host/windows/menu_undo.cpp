@@ -7,6 +7,7 @@
 #include "host/windows/menu_file.h"
 #include "host/windows/window_set.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_history_names.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 #include "widgets/boxes.h"
@@ -32,7 +33,7 @@ int Place_W = 0;
 
 int Line_Height() { return History.Line_H > 0 ? History.Line_H : 16; }
 
-int Undo_Nb() { return static_cast<int>(Main_Var_Integer("$UNDO_NB", 0)); }
+int Undo_Nb() { return static_cast<int>(Main_Var_Integer(var_names::UNDO_NB, 0)); }
 
 void Fonts(Tools& w, const Menu_Sizes& s) {
   w.Border = static_cast<short>(s.border);

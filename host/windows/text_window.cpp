@@ -15,6 +15,8 @@
 #include "platform/window/win_queue.h"
 #include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_ui_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 #include "widgets/cursors.h"
@@ -86,16 +88,17 @@ void Main_Text_Layout(Win_Handle window, int width, int height) {
     Last_H = static_cast<short>(height);
   }
   if (window == nullptr) return;
-  const int strip = Main_Interface_Short("$INTERFACE_PROGRESS_HEIGHT", Main_Progress_Height_Default);
+  const int strip = Main_Interface_Short(var_names::INTERFACE_PROGRESS_HEIGHT, Main_Progress_Height_Default);
   Texts& t = Main_Text_Console;
   t.Flags = Main_Text_Style;
   t.X = 1;
   t.Y = 1;
   t.W = static_cast<short>(width - 2);
   t.H = static_cast<short>(height - strip - 2);
-  t.Font_Name = Interface_String("$INTERFACE_TOOL_FONT_NAME", "Arial");
-  t.Font_Weight = Interface_String("$INTERFACE_TOOL_FONT_WEIGHT", "bold");
-  t.Font_Size = static_cast<short>(Main_Interface_Short("$INTERFACE_TOOL_FONT_SCALE", Main_Text_Font_Scale_Default));
+  t.Font_Name = Interface_String(var_names::INTERFACE_TOOL_FONT_NAME, "Arial");
+  t.Font_Weight = Interface_String(var_names::INTERFACE_TOOL_FONT_WEIGHT, "bold");
+  t.Font_Size =
+      static_cast<short>(Main_Interface_Short(var_names::INTERFACE_TOOL_FONT_SCALE, Main_Text_Font_Scale_Default));
   t.Color = Colors(150, 150, 170);
   t.Init(window);
   if (Window_Progress != nullptr) (void)Win_Move_Window(Window_Progress, 0, 0, width, strip, 1);
@@ -196,8 +199,8 @@ Win_Result WndProc_Text(Win_Handle window, unsigned message, Win_WParam wparam, 
       if (ours) {
         Win_Point p;
         (void)Win_Client_To_Screen(window, &p);
-        Main_Set_Window_Var("$WINDOW_TEXT_POS_X", p.x - Win_System_Metric(SM_CXFRAME) - 4);
-        Main_Set_Window_Var("$WINDOW_TEXT_POS_Y",
+        Main_Set_Window_Var(var_names::WINDOW_TEXT_POS_X, p.x - Win_System_Metric(SM_CXFRAME) - 4);
+        Main_Set_Window_Var(var_names::WINDOW_TEXT_POS_Y,
                             p.y - Win_System_Metric(SM_CYFRAME) - Win_System_Metric(SM_CYSMCAPTION) - 4);
       }
       return 0;
@@ -205,10 +208,11 @@ Win_Result WndProc_Text(Win_Handle window, unsigned message, Win_WParam wparam, 
       if (ours) {
         int w = static_cast<short>(lparam & 0xFFFF), h = static_cast<short>((lparam >> 16) & 0xFFFF);
         const int frame_x = Win_System_Metric(SM_CXFRAME);
-        Main_Set_Window_Var("$WINDOW_TEXT_DIM_X", w + 2 * frame_x + 8);
+        Main_Set_Window_Var(var_names::WINDOW_TEXT_DIM_X, w + 2 * frame_x + 8);
         (void)Main_Text_Fit(w, h);
-        Main_Text_Layout(window, std::max(w, Main_Interface_Short("$INTERFACE_TOOL_WIDTH", 0) - 2 * frame_x - 8),
-                         std::max(h, Main_Interface_Short("$INTERFACE_TEXT_HEIGHT", 0)));
+        Main_Text_Layout(window,
+                         std::max(w, Main_Interface_Short(var_names::INTERFACE_TOOL_WIDTH, 0) - 2 * frame_x - 8),
+                         std::max(h, Main_Interface_Short(var_names::INTERFACE_TEXT_HEIGHT, 0)));
       }
       return 0;
     case WM_PAINT:

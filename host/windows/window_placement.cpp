@@ -7,6 +7,8 @@
 #include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "host/windows/window_set.h"
+#include "plugin_api/names/system_ui_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "platform/window/win_metrics.h"
 #include "platform/window/win_window.h"
@@ -65,7 +67,7 @@ std::vector<Placement_Tool> Open_Tools() {
 }
 
 Vorlan_Window* Current_Window() {
-  auto** cur = static_cast<Vorlan_Window**>(Model_Variable_Address("$WINDOW_CUR"));
+  auto** cur = static_cast<Vorlan_Window**>(Model_Variable_Address(var_names::WINDOW_CUR));
   return cur ? *cur : nullptr;
 }
 
@@ -136,8 +138,8 @@ void Main_Place_Frame(int* width_io, int* height_io) {
     Last_W = width;
     Last_H = height;
   }
-  const int M = Main_Interface_Short("$INTERFACE_MENU_HEIGHT", Main_Menu_Height_Default);
-  const int W = Main_Interface_Short("$INTERFACE_TOOL_WIDTH", Main_Tool_Width_Default);
+  const int M = Main_Interface_Short(var_names::INTERFACE_MENU_HEIGHT, Main_Menu_Height_Default);
+  const int W = Main_Interface_Short(var_names::INTERFACE_TOOL_WIDTH, Main_Tool_Width_Default);
   Move(Main_Windows.menu, Rect_Of(0, 0, width, M));
   Move(Main_Windows.ima, Rect_Of(0, M, Main_Floating() ? width - 1 : width - W - 1, height - M));
 }
@@ -151,9 +153,9 @@ int Main_Tool_Place() {
   Placement_Input in;
   in.floating = Main_Floating();
   in.was_floating = Was_Floating;
-  in.W = Main_Interface_Short("$INTERFACE_TOOL_WIDTH", 0);
-  in.T = Main_Interface_Short("$INTERFACE_TEXT_HEIGHT", 0);
-  in.M = Main_Interface_Short("$INTERFACE_MENU_HEIGHT", Main_Menu_Height_Default);
+  in.W = Main_Interface_Short(var_names::INTERFACE_TOOL_WIDTH, 0);
+  in.T = Main_Interface_Short(var_names::INTERFACE_TEXT_HEIGHT, 0);
+  in.M = Main_Interface_Short(var_names::INTERFACE_MENU_HEIGHT, Main_Menu_Height_Default);
   in.main = Window_Rect(hwnd);
   in.hm = (Vorlan_Module_Cur & 0xFFFF) == 0xFFFF ? 0 : Panel_Height(Module_Of(Vorlan_Module_Cur));
   in.tools = Open_Tools();
@@ -176,16 +178,16 @@ int Main_Window_Positions() {
     auto* v = static_cast<std::int32_t*>(Model_Variable_Address(name));
     return v ? *v : 0;
   };
-  int w = var("$WINDOW_MAIN_DIM_X"), h = var("$WINDOW_MAIN_DIM_Y");
+  int w = var(var_names::WINDOW_MAIN_DIM_X), h = var(var_names::WINDOW_MAIN_DIM_Y);
   if (hwnd != nullptr && (w != 0 || h != 0))
-    (void)Win_Move_Window(hwnd, var("$WINDOW_MAIN_POS_X"), var("$WINDOW_MAIN_POS_Y"), w, h, 1);
+    (void)Win_Move_Window(hwnd, var(var_names::WINDOW_MAIN_POS_X), var(var_names::WINDOW_MAIN_POS_Y), w, h, 1);
   struct Stored {
     Win_Handle window;
     const char *x, *y, *w;
   } const stored[] = {
-      {Main_Windows.text, "$WINDOW_TEXT_POS_X", "$WINDOW_TEXT_POS_Y", "$WINDOW_TEXT_DIM_X"},
-      {Main_Windows.mode, "$WINDOW_MODE_POS_X", "$WINDOW_MODE_POS_Y", "$WINDOW_MODE_DIM_X"},
-      {Main_Windows.tool, "$WINDOW_TOOL_POS_X", "$WINDOW_TOOL_POS_Y", "$WINDOW_TOOL_DIM_X"},
+      {Main_Windows.text, var_names::WINDOW_TEXT_POS_X, var_names::WINDOW_TEXT_POS_Y, var_names::WINDOW_TEXT_DIM_X},
+      {Main_Windows.mode, var_names::WINDOW_MODE_POS_X, var_names::WINDOW_MODE_POS_Y, var_names::WINDOW_MODE_DIM_X},
+      {Main_Windows.tool, var_names::WINDOW_TOOL_POS_X, var_names::WINDOW_TOOL_POS_Y, var_names::WINDOW_TOOL_DIM_X},
   };
   for (const Stored& s : stored)
     if (s.window != nullptr)
@@ -198,7 +200,7 @@ int Main_Mode_Fit(int width, int height) {
   Vorlan_Window* cur = Current_Window();
   Vorlan_Module_Cur = cur ? cur->Module_Get() : 0;
   int h = Panel_Height(Module_Of(Vorlan_Module_Cur));
-  const int W = Main_Interface_Short("$INTERFACE_TOOL_WIDTH", 0);
+  const int W = Main_Interface_Short(var_names::INTERFACE_TOOL_WIDTH, 0);
   const int frame_x = Win_System_Metric(SM_CXFRAME), frame_y = Win_System_Metric(SM_CYFRAME);
   if (Main_Floating() && Main_Windows.mode != nullptr) {
     Win_Rect r = Window_Rect(Main_Windows.mode);
@@ -219,8 +221,8 @@ int Main_Text_Fit(int width, int height) {
   (void)height;
   if (!Main_Floating() || Main_Windows.text == nullptr) return 1;
   const Placement_Metrics m = Main_Placement_Metrics();
-  const int W = Main_Interface_Short("$INTERFACE_TOOL_WIDTH", 0);
-  const int T = Main_Interface_Short("$INTERFACE_TEXT_HEIGHT", 0);
+  const int W = Main_Interface_Short(var_names::INTERFACE_TOOL_WIDTH, 0);
+  const int T = Main_Interface_Short(var_names::INTERFACE_TEXT_HEIGHT, 0);
   Win_Rect r = Window_Rect(Main_Windows.text);
   int w = std::max(W, r.Width()), h = std::max(r.Height(), T + m.b);
   if (w != r.Width() || h != r.Height()) (void)Win_Move_Window(Main_Windows.text, r.left, r.top, w, h, 1);
@@ -229,7 +231,7 @@ int Main_Text_Fit(int width, int height) {
 
 int Main_Tool_Layout(int width, int height) {
   const bool floating = Main_Floating();
-  const int W = Main_Interface_Short("$INTERFACE_TOOL_WIDTH", 0);
+  const int W = Main_Interface_Short(var_names::INTERFACE_TOOL_WIDTH, 0);
   const int frame_x = Win_System_Metric(SM_CXFRAME), frame_y = Win_System_Metric(SM_CYFRAME);
   Win_Rect r = Window_Rect(Main_Windows.tool);
   if (floating) width = std::max(W, r.Width()) - 2 * frame_x - 8;

@@ -3,11 +3,12 @@
 #include <cstdint>
 
 #include "core/model/model_variables.h"
+#include "plugin_api/names/system_ui_names.h"
 
 Main_General_Windows Main_Windows;
 
 bool Main_Floating() {
-  auto* v = static_cast<std::uint8_t*>(Model_Variable_Address("$INTERFACE_FLOATING"));
+  auto* v = static_cast<std::uint8_t*>(Model_Variable_Address(var_names::INTERFACE_FLOATING));
   return v != nullptr && *v != 0;
 }
 

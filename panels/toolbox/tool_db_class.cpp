@@ -16,6 +16,8 @@
 #include "imgconv/core/kest_image.h"
 #include "panels/toolbox/db_tree_access.h"
 #include "panels/toolbox/toolbox_texts.h"
+#include "plugin_api/names/system_curve_names.h"
+#include "plugin_api/names/system_scene_names.h"
 #include "support/utilcore/generic_name.h"
 #include "support/utilcore/messages.h"
 
@@ -41,7 +43,7 @@ typename DB_Tree<B>::Node* Root() {
     return Model_2D_Store().root;
   } else {
     auto** root = static_cast<typename DB_Tree<B>::Node**>(
-        Model_Variable_Address(B == 1 ? "$DB_1D_ROOT_PT" : "$DB_3D_ROOT_PT", true));
+        Model_Variable_Address(B == 1 ? var_names::DB_1D_ROOT_PT : var_names::DB_3D_ROOT_PT, true));
     return root != nullptr ? *root : nullptr;
   }
 }

@@ -8,6 +8,7 @@
 #include "platform/canvas/canvas_draw.h"
 #include "panels/toolbox/db_graph.h"
 #include "panels/toolbox/toolbox_texts.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -249,7 +250,7 @@ void Tool_DB_List::Select_None() {
   List_Select_To_DB(list_nb, list_pt);
   DB_List_State_Update(list_nb, list_pt);
   // The variable holds a pointer to the pointer module's array of frames.
-  auto*** held = static_cast<Vorlan_2D***>(Model_Variable_Address("$FRAME_CUR"));
+  auto*** held = static_cast<Vorlan_2D***>(Model_Variable_Address(var_names::FRAME_CUR));
   if (held == nullptr || *held == nullptr) return;
   for (int w = 0; w < Window_List_Count(); ++w) (*held)[w] = nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/model/module_variables.h"
+#include "plugin_api/names/system_ui_names.h"
 
 namespace interface_metrics {
 
@@ -35,23 +36,23 @@ void Text(const char* name, std::string* out) {
 
 Metrics Read() {
   Metrics m;
-  m.title_sml = Size("$INTERFACE_TITLE_DIM_SML", m.title_sml);
-  m.title_big = Size("$INTERFACE_TITLE_DIM_BIG", m.title_big);
-  m.button_sml = Size("$INTERFACE_BUTTON_DIM_SML", m.button_sml);
-  m.button_big = Size("$INTERFACE_BUTTON_DIM_BIG", m.button_big);
-  m.val_sml = Size("$INTERFACE_VAL_DIM_SML", m.val_sml);
-  m.val_mid = Size("$INTERFACE_VAL_DIM_MID", m.val_mid);
-  m.list_sml = Size("$INTERFACE_LIST_DIM_SML", m.list_sml);
-  m.list_big = Size("$INTERFACE_LIST_DIM_BIG", m.list_big);
-  m.num_big = Size("$INTERFACE_NUM_BIG", m.num_big);
-  m.space = Size("$INTERFACE_SPACE_DIM", m.space);
-  m.border = Size("$INTERFACE_BORDER_DIM", m.border);
-  m.title_scale = Size("$INTERFACE_TITLE_FONT_SCALE", m.title_scale);
-  m.tool_scale = Size("$INTERFACE_TOOL_FONT_SCALE", m.tool_scale);
-  Text("$INTERFACE_TITLE_FONT_NAME", &m.title_font);
-  Text("$INTERFACE_TITLE_FONT_WEIGHT", &m.title_weight);
-  Text("$INTERFACE_TOOL_FONT_NAME", &m.tool_font);
-  Text("$INTERFACE_TOOL_FONT_WEIGHT", &m.tool_weight);
+  m.title_sml = Size(var_names::INTERFACE_TITLE_DIM_SML, m.title_sml);
+  m.title_big = Size(var_names::INTERFACE_TITLE_DIM_BIG, m.title_big);
+  m.button_sml = Size(var_names::INTERFACE_BUTTON_DIM_SML, m.button_sml);
+  m.button_big = Size(var_names::INTERFACE_BUTTON_DIM_BIG, m.button_big);
+  m.val_sml = Size(var_names::INTERFACE_VAL_DIM_SML, m.val_sml);
+  m.val_mid = Size(var_names::INTERFACE_VAL_DIM_MID, m.val_mid);
+  m.list_sml = Size(var_names::INTERFACE_LIST_DIM_SML, m.list_sml);
+  m.list_big = Size(var_names::INTERFACE_LIST_DIM_BIG, m.list_big);
+  m.num_big = Size(var_names::INTERFACE_NUM_BIG, m.num_big);
+  m.space = Size(var_names::INTERFACE_SPACE_DIM, m.space);
+  m.border = Size(var_names::INTERFACE_BORDER_DIM, m.border);
+  m.title_scale = Size(var_names::INTERFACE_TITLE_FONT_SCALE, m.title_scale);
+  m.tool_scale = Size(var_names::INTERFACE_TOOL_FONT_SCALE, m.tool_scale);
+  Text(var_names::INTERFACE_TITLE_FONT_NAME, &m.title_font);
+  Text(var_names::INTERFACE_TITLE_FONT_WEIGHT, &m.title_weight);
+  Text(var_names::INTERFACE_TOOL_FONT_NAME, &m.tool_font);
+  Text(var_names::INTERFACE_TOOL_FONT_WEIGHT, &m.tool_weight);
   return m;
 }
 

@@ -1,6 +1,7 @@
 // Every text the File menu entries write, in one place.
 #pragma once
 
+#include "plugin_api/names/system_load_names.h"
 #include "support/utilcore/messages.h"
 
 namespace menu_texts {
@@ -59,9 +60,9 @@ struct Geom_Filter {
   const char* format;
 };
 inline constexpr Geom_Filter Geom_Filters[6] = {
-    {"Movie BYU", "$FILE_EXTENSION_MOVIE", "mov"},  {"Autocad DXF", "$FILE_EXTENSION_AUTOCAD", "dxf"},
-    {"Wavefront OBJ", "$FILE_EXTENSION_OBJ", "obj"}, {"VRML", "$FILE_EXTENSION_VRML", "wrl"},
-    {"STL ASCII", "$FILE_EXTENSION_STL", "stl_ascii"}, {"STL BINARY", "$FILE_EXTENSION_STL", "stl"},
+    {"Movie BYU", var_names::FILE_EXTENSION_MOVIE, "mov"},  {"Autocad DXF", var_names::FILE_EXTENSION_AUTOCAD, "dxf"},
+    {"Wavefront OBJ", var_names::FILE_EXTENSION_OBJ, "obj"}, {"VRML", var_names::FILE_EXTENSION_VRML, "wrl"},
+    {"STL ASCII", var_names::FILE_EXTENSION_STL, "stl_ascii"}, {"STL BINARY", var_names::FILE_EXTENSION_STL, "stl"},
 };
 
 // The "Geom" word.

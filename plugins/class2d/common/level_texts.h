@@ -9,6 +9,7 @@
 
 #include "core/model/file_2d.h"
 #include "core/services/script_vars.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/messages.h"
 #include "widgets/texts.h"
@@ -38,7 +39,7 @@ inline const char* Date_Text(const Kestrovane_Date& date, const Kestrovane_Time&
 // absent (tests, a reduced install): no variable reads as off.
 inline bool Anonymous() {
   const auto* flag = static_cast<const std::uint8_t*>(
-      Fct_Variable_Get("$INTERFACE_ANONYMOUS", nullptr, nullptr, nullptr, 1));
+      Fct_Variable_Get(var_names::INTERFACE_ANONYMOUS, nullptr, nullptr, nullptr, 1));
   return flag != nullptr && *flag != 0;
 }
 

@@ -19,6 +19,8 @@
 #include "core/services/script_checks.h"
 #include "gpu/draw_geom.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/menu_export_mesh_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/menu/menu_entry.h"
 #include "support/meshlib/movie_mesh.h"
@@ -29,7 +31,7 @@ namespace {
 std::uint8_t Center = 0;
 
 const module_words::Var_Entry kVars[] = {
-    {"$GEOM_FLAG_CENTER", &Center, Var_Unsigned | Var_Char, 1},
+    {var_names::GEOM_FLAG_CENTER, &Center, Var_Unsigned | Var_Char, 1},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];
@@ -47,7 +49,7 @@ bool Read_Decimal(const char* text, long* value) {
 
 Vorlan_3D_Geom* Surface() {
   int count = 0;
-  auto** geom = static_cast<Vorlan_3D_Geom**>(Fct_Variable_Get("$CUDA_GEOM", &count, nullptr, nullptr, 1));
+  auto** geom = static_cast<Vorlan_3D_Geom**>(Fct_Variable_Get(var_names::CUDA_GEOM, &count, nullptr, nullptr, 1));
   return geom != nullptr ? *geom : nullptr;
 }
 
@@ -57,7 +59,7 @@ bool Surface_Exists() { return Surface() != nullptr; }
 bool Sampled_Save_Wanted() {
   int count = 0;
   const auto* sampling =
-      static_cast<const std::uint8_t*>(Fct_Variable_Get("$CUDA_ROI_SAMPLING", &count, nullptr, nullptr, 1));
+      static_cast<const std::uint8_t*>(Fct_Variable_Get(var_names::CUDA_ROI_SAMPLING, &count, nullptr, nullptr, 1));
   if (sampling == nullptr || *sampling <= 1) return true;
   const int answer = Model_Ask(menu_texts::Geom_Sampled_Title, menu_texts::Geom_Sampled_Caption,
                                menu_texts::Geom_Sampled_Text, menu_texts::Geom_Sampled_Choices);

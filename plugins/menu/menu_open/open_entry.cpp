@@ -8,6 +8,8 @@
 #include "core/services/file_dialogs.h"
 #include "core/services/progress_strip.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_load_names.h"
+#include "plugin_api/names/system_planar_names.h"
 #include "plugins/menu/menu_entry.h"
 
 namespace {
@@ -26,12 +28,13 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   menu_entry::Trace_Open(menu_texts::Open.trace_name);
   Fct_Progress_Clear(3);
-  const char* filter = Fct_Create_szFilter(2, menu_texts::Filter_Dicom, "$FILE_EXTENSION_DICOM",
-                                           menu_texts::Filter_All, "$FILE_EXTENSION_ALL");
+  const char* filter = Fct_Create_szFilter(2, menu_texts::Filter_Dicom, var_names::FILE_EXTENSION_DICOM,
+                                           menu_texts::Filter_All, var_names::FILE_EXTENSION_ALL);
   auto names = std::make_unique<char[][FILE_NAME_ROOM]>(File_Max);
   const int chosen = Fct_Open_FileName(menu_texts::Open_Title, filter, File_Max, names.get(), 0);
   if (chosen <= 0) return 1;
-  const auto open_files = reinterpret_cast<std::uintptr_t>(Fct_Variable_Value("$DB_2D_FILE_NB", nullptr, nullptr, nullptr));
+  const auto open_files =
+      reinterpret_cast<std::uintptr_t>(Fct_Variable_Value(var_names::DB_2D_FILE_NB, nullptr, nullptr, nullptr));
   Fct_Progress_Start(int(3 * (open_files & 0xFFFFFFFFu) + 4 * unsigned(chosen)));
   int read = 0;
   for (int i = 0; i < chosen; ++i) read += Fct_File_Open(names[i]) == 1;

@@ -5,12 +5,13 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/window_record.h"
+#include "plugin_api/names/system_host_names.h"
 #include "support/utilcore/messages.h"
 
 namespace mode_frame {
 
 namespace {
-Model_Variable v_timeout("$COMPUTER_TIMEOUT");
+Model_Variable v_timeout(var_names::COMPUTER_TIMEOUT);
 }
 
 std::uint32_t Window_Style_Open() {

@@ -7,6 +7,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/window_record.h"
 #include "core/view/view_common.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
 #include "plugins/modes/common/view_angles.h"
 
@@ -19,12 +20,12 @@ constexpr char Unit_Draw[] = "edit_draw";
 constexpr std::uint64_t Draw_Bit = 0x100000000000000ull;
 constexpr double Pi = 3.14159265358979323846;
 
-Model_Variable v_delete("$CUDA_DELETE_COLOR");
-Model_Variable v_fill("$CUDA_FILL_COLOR");
-Model_Variable v_project("$CUDA_PROJECT_COLOR");
-Model_Variable v_mode("$CUDA_EDIT_MODE");
-Model_Variable v_radius("$CUDA_EDIT_RADIUS");
-Model_Variable v_car_inc("$CUDA_CAR_INC");
+Model_Variable v_delete(var_names::CUDA_DELETE_COLOR);
+Model_Variable v_fill(var_names::CUDA_FILL_COLOR);
+Model_Variable v_project(var_names::CUDA_PROJECT_COLOR);
+Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
+Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
+Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
 
 struct P3 {
   float x, y, z;

@@ -17,6 +17,8 @@
 #include "gpu/access_lock.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/edit_brush.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -29,17 +31,17 @@ namespace {
 constexpr std::uint32_t Upload_Labels = 0xC0000140;
 constexpr std::uint32_t Upload_Grey = 0xC000018C;
 
-Model_Variable v_frame_ovr("$FRAME_OVR");
-Model_Variable v_group("$CUDA_GROUP");
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_mode("$CUDA_EDIT_MODE");
-Model_Variable v_radius("$CUDA_EDIT_RADIUS");
-Model_Variable v_pressure("$CUDA_EDIT_PRESSURE");
-Model_Variable v_wrk_min("$CUDA_WRK_MIN");
-Model_Variable v_wrk_max("$CUDA_WRK_MAX");
-Model_Variable v_refresh("$CUDA_REFRESH_CAR");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
-Model_Variable v_car_gli("$CUDA_CAR_GLI");
+Model_Variable v_frame_ovr(var_names::FRAME_OVR);
+Model_Variable v_group(var_names::CUDA_GROUP);
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
+Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
+Model_Variable v_pressure(var_names::CUDA_EDIT_PRESSURE);
+Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
+Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
+Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
 
 std::uint8_t stroke_2d = 0;
 

@@ -10,6 +10,7 @@
 #include "core/model/undo_ring.h"
 #include "gpu/access_lock.h"
 #include "gpu/update_dispatch.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
@@ -25,11 +26,11 @@ constexpr int Key_Control = 17;
 constexpr std::uint32_t Flag_Buffers = 0x700;  // GL buffers of the surfaces still to refresh
 constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
 
-Model_Variable v_flag("$CUDA_FLAG");
-Model_Variable v_group("$CUDA_GROUP");
-Model_Variable v_geom("$CUDA_GEOM");
-Model_Variable v_mode("$CUDA_EDIT_MODE");
-Model_Variable v_preview("$CUDA_PREVIEW_MODE");
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_group(var_names::CUDA_GROUP);
+Model_Variable v_geom(var_names::CUDA_GEOM);
+Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
+Model_Variable v_preview(var_names::CUDA_PREVIEW_MODE);
 
 mode_frame::Workers workers;
 mode_frame::Region region("Edit");

@@ -13,12 +13,14 @@
 #include "core/view/vorlan_window.h"
 #include "gpu/update_dispatch.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "plugins/modes/mode_paint/edit_draw.h"
 #include "plugins/modes/mode_paint/edit_image_2D.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
+#include "plugins/modes/mode_paint/mode_paint_names.h"
 #include "plugins/modes/mode_paint/paint_panel.h"
 #include "plugins/modes/mode_paint/paint_texts.h"
 #include "plugins/tools/common/tool_frame.h"
@@ -42,13 +44,13 @@ using paint::P;
 std::uint32_t open_state = 0;
 std::uint8_t sculpt_restore = 0;
 
-Model_Variable v_radius("$CUDA_EDIT_RADIUS");
-Model_Variable v_pressure("$CUDA_EDIT_PRESSURE");
-Model_Variable v_speed("$CUDA_EDIT_SPEED");
-Model_Variable v_shape("$CUDA_EDIT_SHAPE");
-Model_Variable v_mode("$CUDA_EDIT_MODE");
+Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
+Model_Variable v_pressure(var_names::CUDA_EDIT_PRESSURE);
+Model_Variable v_speed(var_names::CUDA_EDIT_SPEED);
+Model_Variable v_shape(var_names::CUDA_EDIT_SHAPE);
+Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
 
-const module_words::Var_Entry kVars[] = {{"$SCULPT_RESTORE", &sculpt_restore, Var_Type(0x8010), 1}};
+const module_words::Var_Entry kVars[] = {{var_names::SCULPT_RESTORE, &sculpt_restore, Var_Type(0x8010), 1}};
 constexpr int kVar_Nb = 1;
 char* Var_Names[kVar_Nb + 1];
 

@@ -9,6 +9,8 @@
 #include "core/services/help_pages.h"
 #include "gpu/edit_brush.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_paintbrush_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/modes/common/mode_panel.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
@@ -46,13 +48,13 @@ struct Widgets {
 std::unique_ptr<Widgets> W;
 bool laid_out = false;
 
-Model_Variable v_radius("$CUDA_EDIT_RADIUS");
-Model_Variable v_pressure("$CUDA_EDIT_PRESSURE");
-Model_Variable v_mode("$CUDA_EDIT_MODE");
-Model_Variable v_preview("$CUDA_PREVIEW_MODE");
-Model_Variable v_colour("$CUDA_PREVIEW_COLOR");
-Model_Variable v_brush_cur("$BRUSH_CUR");
-Model_Variable v_brush_size("$BRUSH_SIZE");
+Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
+Model_Variable v_pressure(var_names::CUDA_EDIT_PRESSURE);
+Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
+Model_Variable v_preview(var_names::CUDA_PREVIEW_MODE);
+Model_Variable v_colour(var_names::CUDA_PREVIEW_COLOR);
+Model_Variable v_brush_cur(var_names::BRUSH_CUR);
+Model_Variable v_brush_size(var_names::BRUSH_SIZE);
 
 bool Ready() { return W != nullptr && laid_out && P.window != nullptr; }
 bool Painting() { return Ready() && P.Visible(); }

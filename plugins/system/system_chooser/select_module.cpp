@@ -12,6 +12,7 @@
 #include "core/services/script_checks.h"
 #include "core/services/script_types.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_chooser_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_chooser/select_state.h"
 #include "plugins/system/system_chooser/select_texts.h"
@@ -22,10 +23,9 @@ namespace {
 
 constexpr int Frames_Max = 10000;
 
-char Name_Frame_Nb[] = "$SELECT_FRM_NB";
-char Name_GLI_Min[] = "$SELECT_GLI_MIN";
-char Name_GLI_Max[] = "$SELECT_GLI_MAX";
-char* Names[] = {Name_Frame_Nb, Name_GLI_Min, Name_GLI_Max};
+// The host reads the names through char**, never writes them.
+char* Names[] = {const_cast<char*>(var_names::SELECT_FRM_NB), const_cast<char*>(var_names::SELECT_GLI_MIN),
+                 const_cast<char*>(var_names::SELECT_GLI_MAX)};
 
 // Unlike most words, only the whole "help" asks for help here.
 bool Is_Help(int nb_arg, char** args) {

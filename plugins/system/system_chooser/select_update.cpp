@@ -10,6 +10,8 @@
 #include "core/view/vorlan_window.h"
 #include "core/services/script_vars.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_palette_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "plugins/system/system_chooser/select_range.h"
 #include "plugins/system/system_chooser/select_state.h"
 #include "plugins/system/system_chooser/select_texts.h"
@@ -33,7 +35,7 @@ VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return (UPDATE_DATA_GLI | 
 // $WINDOW_CUR to look at.
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
   if ((word & UPDATE_DATA_GLI) == 0 && (word & UPDATE_SELECTION_2D) != UPDATE_SELECTION_2D) return 1;
-  void* current = Fct_Variable_Get("$WINDOW_CUR", nullptr, nullptr, nullptr, 1);
+  void* current = Fct_Variable_Get(var_names::WINDOW_CUR, nullptr, nullptr, nullptr, 1);
   if (current == nullptr) return 0;
   const Vorlan_Window* window = *static_cast<Vorlan_Window**>(current);
 
@@ -52,8 +54,8 @@ VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
   select_state::GLI_Max = range.max;
   if (range.scheme) {
     // Written directly: their change callback would broadcast again.
-    if (float* black = Float_Variable("$COLOR_VAL_MIN")) *black = range.black;
-    if (float* white = Float_Variable("$COLOR_VAL_MAX")) *white = range.white;
+    if (float* black = Float_Variable(var_names::COLOR_VAL_MIN)) *black = range.black;
+    if (float* white = Float_Variable(var_names::COLOR_VAL_MAX)) *white = range.white;
   }
   return 1;
 }

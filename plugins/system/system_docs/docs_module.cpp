@@ -11,6 +11,7 @@
 #include "core/services/script_checks.h"
 #include "core/services/script_macros.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_load_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_docs/docs_texts.h"
 #include "support/utilcore/aside_file.h"
@@ -40,7 +41,8 @@ std::string Path_Of(const std::string& name) {
   (void)Get_Generic_Name(name.c_str(), folder, base, extension);
   std::string path = folder;
   if (path.empty()) {
-    const auto* fallback = static_cast<const char*>(Fct_Variable_Value("$DEFAULT_FILE_PATH", nullptr, nullptr, nullptr));
+    const auto* fallback =
+        static_cast<const char*>(Fct_Variable_Value(var_names::DEFAULT_FILE_PATH, nullptr, nullptr, nullptr));
     if (fallback != nullptr) path = fallback;
   }
   return path + base + extension;

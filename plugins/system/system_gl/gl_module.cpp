@@ -8,6 +8,7 @@
 
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_gl_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_gl/gl_texts.h"
 #include "support/utilcore/messages.h"
@@ -28,11 +29,11 @@ struct Values {
 Values V;
 
 const module_words::Var_Entry kVars[] = {
-    {"$OPENGL_FLAG", &V.flag, 0x8040, 1},
-    {"$OPENGL_STATE", &V.state, 0x8041, 1},
-    {"$OPENGL_CONTEXT", &V.context, 0x8040, 1},
-    {"$OPENGL_TEXTURE_SIZE", &V.texture_size, 0x8040, 1},
-    {"$OPENGL_SPEED", &V.speed, 0x8040, 1},
+    {var_names::OPENGL_FLAG, &V.flag, 0x8040, 1},
+    {var_names::OPENGL_STATE, &V.state, 0x8041, 1},
+    {var_names::OPENGL_CONTEXT, &V.context, 0x8040, 1},
+    {var_names::OPENGL_TEXTURE_SIZE, &V.texture_size, 0x8040, 1},
+    {var_names::OPENGL_SPEED, &V.speed, 0x8040, 1},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];

@@ -7,6 +7,7 @@
 #include "core/model/broadcast.h"
 #include "core/services/script_types.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_grey_names.h"
 #include "plugins/common/module_words.h"
 #include "support/utilcore/messages.h"
 
@@ -37,10 +38,10 @@ int On_Grey() {
 
 using module_words::Var_Entry;
 const Var_Entry Vars[] = {
-    {"$GLI_COLOR_COMPONENT", &V.component, 0x8010, 1},
-    {"$GLI_COLOR_DISPLAY", &V.display, 0x8010, 1},
-    {"$GLI_HISTO_BINS_MAX", &V.bins_max, 0x8020, 1},
-    {"$GLI_HISTO_BINS_NB", &V.bins_nb, 0x8022, 1},
+    {var_names::GLI_COLOR_COMPONENT, &V.component, 0x8010, 1},
+    {var_names::GLI_COLOR_DISPLAY, &V.display, 0x8010, 1},
+    {var_names::GLI_HISTO_BINS_MAX, &V.bins_max, 0x8020, 1},
+    {var_names::GLI_HISTO_BINS_NB, &V.bins_nb, 0x8022, 1},
 };
 constexpr int Var_Nb = sizeof Vars / sizeof Vars[0];
 const Var_Callback Callbacks[Var_Nb] = {&On_Grey, &On_Grey, &On_Grey, nullptr};

@@ -13,6 +13,7 @@
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_history_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_history/history_texts.h"
 #include "support/utilcore/messages.h"
@@ -46,10 +47,10 @@ int On_Ring_Size() {
 }
 
 const module_words::Var_Entry kVars[] = {
-    {"$UNDO_MAX", &Undo_Max, 0x8022, 1},
-    {"$UNDO_NB", &Undo_Nb, 0x8020, 1},
-    {"$UNDO_SIZE", &Undo_Size, 0x8040, 1},
-    {"$UNDO_TAG", Undo_Tag, 0x8010, Tag_Nb},
+    {var_names::UNDO_MAX, &Undo_Max, 0x8022, 1},
+    {var_names::UNDO_NB, &Undo_Nb, 0x8020, 1},
+    {var_names::UNDO_SIZE, &Undo_Size, 0x8040, 1},
+    {var_names::UNDO_TAG, Undo_Tag, 0x8010, Tag_Nb},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];

@@ -10,6 +10,7 @@
 #include "core/model/dispatcher.h"
 #include "platform/os/os_export.h"
 #include "platform/os/os_system.h"
+#include "plugin_api/names/system_host_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_host/computer_facts.h"
 #include "plugins/system/system_host/computer_texts.h"
@@ -39,11 +40,11 @@ int On_Thread_Nb() {
 }
 
 const module_words::Var_Entry kVars[] = {
-    {"$COMPUTER_NAME", &Computer_Name, 0x1002, 1},
-    {"$COMPUTER_THREAD_MAX", &Thread_Max, 0x8022, 1},
-    {"$COMPUTER_THREAD_NB", &Thread_Nb, 0x8020, 1},
-    {"$COMPUTER_THREAD_ID", &Thread_Id, 0xC040, 0},
-    {"$COMPUTER_TIMEOUT", &Timeout, 0x8040, 1},
+    {var_names::COMPUTER_NAME, &Computer_Name, 0x1002, 1},
+    {var_names::COMPUTER_THREAD_MAX, &Thread_Max, 0x8022, 1},
+    {var_names::COMPUTER_THREAD_NB, &Thread_Nb, 0x8020, 1},
+    {var_names::COMPUTER_THREAD_ID, &Thread_Id, 0xC040, 0},
+    {var_names::COMPUTER_TIMEOUT, &Timeout, 0x8040, 1},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];

@@ -8,6 +8,7 @@
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_hotkeys_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_hotkeys/key_bindings.h"
 #include "plugins/system/system_hotkeys/key_texts.h"
@@ -22,8 +23,8 @@ using key_bindings::Name_Nb;
 using key_bindings::Name_Pt;
 
 const module_words::Var_Entry kVars[] = {
-    {"$KEY_NAME", &Name_Pt, 0x6003, 0, &Name_Nb},
-    {"$KEY_CODE", &Code_Pt, 0x6003, 0, &Code_Nb},
+    {var_names::KEY_NAME, &Name_Pt, 0x6003, 0, &Name_Nb},
+    {var_names::KEY_CODE, &Code_Pt, 0x6003, 0, &Code_Nb},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];

@@ -11,6 +11,7 @@
 #include "core/model/undo_pixel.h"
 #include "core/model/undo_ring.h"
 #include "core/services/script_vars.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "plugins/system/system_label/label_table.h"
 #include "plugins/system/system_label/label_texts.h"
 #include "support/utilcore/strings.h"
@@ -58,8 +59,8 @@ int Replace_In(Vorlan_2D_Frame* frame, const std::uint16_t* ids, int count, std:
 }  // namespace
 
 void Grab() {
-  auto* over = static_cast<Vorlan_2D**>(Fct_Variable_Get("$FRAME_OVR", nullptr, nullptr, nullptr, 1));
-  auto* at = static_cast<Point_2D*>(Fct_Variable_Get("$MOUSE_FRM", nullptr, nullptr, nullptr, 1));
+  auto* over = static_cast<Vorlan_2D**>(Fct_Variable_Get(var_names::FRAME_OVR, nullptr, nullptr, nullptr, 1));
+  auto* at = static_cast<Point_2D*>(Fct_Variable_Get(var_names::MOUSE_FRM, nullptr, nullptr, nullptr, 1));
   if (over == nullptr || at == nullptr || *over == nullptr) return;
   auto* frame = dynamic_cast<Vorlan_2D_Frame*>(*over);
   if (frame == nullptr || frame->TAG_Get_Fct == nullptr) return;

@@ -13,6 +13,8 @@
 #include "core/services/name_templates.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_vars.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_load_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/name_slots.h"
 #include "plugins/system/system_label/label_frames.h"
@@ -68,7 +70,7 @@ void Flag_Bit(const char* name, std::uint32_t bit, bool on) {
 
 int Share(int nb_arg, char** args) {
   if (!Script_Arg_Check(label_texts::Usage_Share, nb_arg, 2)) return 1;
-  Flag_Bit("$CUDA_FLAG", Cuda_Flag_Share, Word_Is(args[1], "on"));
+  Flag_Bit(var_names::CUDA_FLAG, Cuda_Flag_Share, Word_Is(args[1], "on"));
   return 1;
 }
 
@@ -163,7 +165,7 @@ const Form_Row* Form_Of(const char* word) {
 
 // The GPU surface follows the current label's diffuse colour.
 void Surface_Colour(std::uint32_t word) {
-  auto* geom = static_cast<Vorlan_3D_Geom**>(Fct_Variable_Get("$CUDA_GEOM", nullptr, nullptr, nullptr, 1));
+  auto* geom = static_cast<Vorlan_3D_Geom**>(Fct_Variable_Get(var_names::CUDA_GEOM, nullptr, nullptr, nullptr, 1));
   if (geom != nullptr && *geom != nullptr) (*geom)->Color_Set(word);
 }
 
@@ -259,9 +261,11 @@ int Parse(int nb_arg, char** args) {
   if (Sub_Is(first, "number", 3)) return Number(nb_arg, args);
   if (Sub_Is(first, "mix", 3)) return Mix(nb_arg, args);
   if (Sub_Is(first, "suffix", 3))
-    return File_Option(nb_arg, args, label_texts::Usage_Suffix, "$FILE_TAG_SUFFIX_FLAG", "$FILE_TAG_SUFFIX_NAME");
+    return File_Option(nb_arg, args, label_texts::Usage_Suffix, var_names::FILE_TAG_SUFFIX_FLAG,
+                       var_names::FILE_TAG_SUFFIX_NAME);
   if (Sub_Is(first, "path", 3))
-    return File_Option(nb_arg, args, label_texts::Usage_Path, "$FILE_TAG_DIR_FLAG", "$FILE_TAG_DIR_NAME");
+    return File_Option(nb_arg, args, label_texts::Usage_Path, var_names::FILE_TAG_DIR_FLAG,
+                       var_names::FILE_TAG_DIR_NAME);
   return With_Template(nb_arg, args);
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/model/broadcast.h"
+#include "plugin_api/names/system_label_names.h"
 #include "plugins/common/module_tables.h"
 #include "plugins/system/system_label/label_texts.h"
 #include "support/utilcore/memory_error.h"
@@ -58,22 +59,22 @@ struct Entry {
   Var_Callback callback;
 };
 const Entry kVars[] = {
-    {"$TAG_RED", &V.red, 0xC020, true, nullptr},
-    {"$TAG_GRN", &V.grn, 0xC020, true, nullptr},
-    {"$TAG_BLU", &V.blu, 0xC020, true, nullptr},
-    {"$TAG_ALPHA", &V.alpha, 0x4080, true, nullptr},
-    {"$TAG_LABEL", &V.label, 0x5000, true, nullptr},
-    {"$TAG_ENABLE", &V.enable, 0xC010, true, nullptr},
-    {"$TAG_SELECT", &V.select, 0xC010, true, nullptr},
-    {"$TAG_MAX", &V.max, 0x8022, false, nullptr},
-    {"$TAG_NB", &V.nb, 0x8020, false, &On_Number},
-    {"$TAG_CUR", &V.cur, 0x8020, false, &On_Current},
-    {"$TAG_MIX", &V.mix, 0x0080, false, &On_Mix},
-    {"$TAG_AUTOSAVE", &V.autosave, 0x8020, false, nullptr},
-    {"$TAG_AMBIENT", &V.ambient, 0xC040, false, nullptr},
-    {"$TAG_DIFFUSE", &V.diffuse, 0xC040, false, nullptr},
-    {"$TAG_SPECULAR", &V.specular, 0xC040, false, nullptr},
-    {"$TAG_SHININESS", &V.shininess, 0xC010, false, nullptr},
+    {var_names::TAG_RED, &V.red, 0xC020, true, nullptr},
+    {var_names::TAG_GRN, &V.grn, 0xC020, true, nullptr},
+    {var_names::TAG_BLU, &V.blu, 0xC020, true, nullptr},
+    {var_names::TAG_ALPHA, &V.alpha, 0x4080, true, nullptr},
+    {var_names::TAG_LABEL, &V.label, 0x5000, true, nullptr},
+    {var_names::TAG_ENABLE, &V.enable, 0xC010, true, nullptr},
+    {var_names::TAG_SELECT, &V.select, 0xC010, true, nullptr},
+    {var_names::TAG_MAX, &V.max, 0x8022, false, nullptr},
+    {var_names::TAG_NB, &V.nb, 0x8020, false, &On_Number},
+    {var_names::TAG_CUR, &V.cur, 0x8020, false, &On_Current},
+    {var_names::TAG_MIX, &V.mix, 0x0080, false, &On_Mix},
+    {var_names::TAG_AUTOSAVE, &V.autosave, 0x8020, false, nullptr},
+    {var_names::TAG_AMBIENT, &V.ambient, 0xC040, false, nullptr},
+    {var_names::TAG_DIFFUSE, &V.diffuse, 0xC040, false, nullptr},
+    {var_names::TAG_SPECULAR, &V.specular, 0xC040, false, nullptr},
+    {var_names::TAG_SHININESS, &V.shininess, 0xC010, false, nullptr},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];

@@ -14,6 +14,7 @@
 
 #include "core/model/file_2d.h"
 #include "core/services/script_vars.h"
+#include "plugin_api/names/system_planar_names.h"
 #include "plugins/system/system_load/read_names.h"
 #include "plugins/system/system_load/read_state.h"
 #include "plugins/system/system_load/read_texts.h"
@@ -151,8 +152,8 @@ int Crash_Journal_Write() {
     Error_Fct(hwnd, Level_Trace, "Crash_Journal_Write: no journal path");
     return 1;
   }
-  auto* nb = static_cast<std::uint32_t*>(Fct_Variable_Get("$DB_2D_FILE_NB", nullptr, nullptr, nullptr, 1));
-  auto* pt = static_cast<Vorlan_2D_File***>(Fct_Variable_Get("$DB_2D_FILE_PT", nullptr, nullptr, nullptr, 1));
+  auto* nb = static_cast<std::uint32_t*>(Fct_Variable_Get(var_names::DB_2D_FILE_NB, nullptr, nullptr, nullptr, 1));
+  auto* pt = static_cast<Vorlan_2D_File***>(Fct_Variable_Get(var_names::DB_2D_FILE_PT, nullptr, nullptr, nullptr, 1));
   const std::uint32_t count = nb != nullptr && pt != nullptr && *pt != nullptr ? *nb : 0;
   if (count == 0) {
     // Every file was closed: a journal left behind would reopen them.

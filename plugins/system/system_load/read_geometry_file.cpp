@@ -15,6 +15,7 @@
 #include "core/model/iterators.h"
 #include "core/services/script_vars.h"
 #include "core/view/window_changes.h"
+#include "plugin_api/names/system_load_names.h"
 #include "plugins/system/system_load/read_geometry.h"
 #include "plugins/system/system_load/read_names.h"
 #include "plugins/system/system_load/read_state.h"
@@ -100,9 +101,9 @@ bool Extension_Is(const std::string& ext, const char* variable) {
 }
 
 Mesh_Reader Reader_For(const std::string& ext) {
-  if (Extension_Is(ext, "$FILE_EXTENSION_MOVIE")) return Movie_Read_Merge;
-  if (Extension_Is(ext, "$FILE_EXTENSION_STL")) return STL_Read_Merge;
-  if (Extension_Is(ext, "$FILE_EXTENSION_OBJ")) return OBJ_Read_Merge;
+  if (Extension_Is(ext, var_names::FILE_EXTENSION_MOVIE)) return Movie_Read_Merge;
+  if (Extension_Is(ext, var_names::FILE_EXTENSION_STL)) return STL_Read_Merge;
+  if (Extension_Is(ext, var_names::FILE_EXTENSION_OBJ)) return OBJ_Read_Merge;
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "plugin_api/names/system_load_names.h"
 #include "plugins/common/module_words.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -43,30 +44,30 @@ constexpr Var_Type Text_Read_Only = Var_String | Var_Read_Only;
 constexpr Var_Type Flag = Var_Unsigned | Var_Char;
 
 const module_words::Var_Entry Table[] = {
-    {"$READ_PATH", &Read_Path, Text, 1},
-    {"$READ_PATIENT", &Read_Patient, Text, 1},
-    {"$FILE_TAG_DIR_NAME", &Tag_Dir_Name, Text, 1},
-    {"$FILE_TAG_DIR_FLAG", &Tag_Dir_Flag, Flag, 1},
-    {"$FILE_TAG_SUFFIX_NAME", &Tag_Suffix_Name, Text, 1},
-    {"$FILE_TAG_SUFFIX_FLAG", &Tag_Suffix_Flag, Flag, 1},
-    {"$DEFAULT_EXEC_MODE", &Exec_Mode, Text, 1},
-    {"$DEFAULT_FILE_PATH", &Default_File_Path, Text, 1},
-    {"$DEFAULT_ICON_PATH", &Icon_Path, Text, 1},
-    {"$DEFAULT_INSTALL_PATH", &Install_Path, Text, 1},
-    {"$DEFAULT_USER_PATH", &User_Path, Text, 1},
-    {"$DEFAULT_PIPE_NAME", &Pipe_Name, Text, 1},
-    {"$STARTUP_SCRIPT", &Startup_Script, Text, 1},
-    {"$FILE_EXTENSION_ALL", &Extension_All, Text_Read_Only, 1},
-    {"$FILE_EXTENSION_TAG", &Extension_Tag, Text, 1},
-    {"$FILE_EXTENSION_DICOM", &Extension_Dicom, Text, 1},
-    {"$FILE_EXTENSION_MOVIE", &Extension_Movie, Text, 1},
-    {"$FILE_EXTENSION_VRML", &Extension_Vrml, Text, 1},
-    {"$FILE_EXTENSION_STL", &Extension_Stl, Text, 1},
-    {"$FILE_EXTENSION_AUTOCAD", &Extension_Autocad, Text, 1},
-    {"$FILE_EXTENSION_OBJ", &Extension_Obj, Text, 1},
-    {"$FILE_EXTENSION_EXCEL", &Extension_Excel, Text, 1},
-    {"$FILE_EXTENSION_TEXT", &Extension_Text, Text, 1},
-    {"$FILE_EXTENSION_SCRIPT", &Extension_Script, Text_Read_Only, 1},
+    {var_names::READ_PATH, &Read_Path, Text, 1},
+    {var_names::READ_PATIENT, &Read_Patient, Text, 1},
+    {var_names::FILE_TAG_DIR_NAME, &Tag_Dir_Name, Text, 1},
+    {var_names::FILE_TAG_DIR_FLAG, &Tag_Dir_Flag, Flag, 1},
+    {var_names::FILE_TAG_SUFFIX_NAME, &Tag_Suffix_Name, Text, 1},
+    {var_names::FILE_TAG_SUFFIX_FLAG, &Tag_Suffix_Flag, Flag, 1},
+    {var_names::DEFAULT_EXEC_MODE, &Exec_Mode, Text, 1},
+    {var_names::DEFAULT_FILE_PATH, &Default_File_Path, Text, 1},
+    {var_names::DEFAULT_ICON_PATH, &Icon_Path, Text, 1},
+    {var_names::DEFAULT_INSTALL_PATH, &Install_Path, Text, 1},
+    {var_names::DEFAULT_USER_PATH, &User_Path, Text, 1},
+    {var_names::DEFAULT_PIPE_NAME, &Pipe_Name, Text, 1},
+    {var_names::STARTUP_SCRIPT, &Startup_Script, Text, 1},
+    {var_names::FILE_EXTENSION_ALL, &Extension_All, Text_Read_Only, 1},
+    {var_names::FILE_EXTENSION_TAG, &Extension_Tag, Text, 1},
+    {var_names::FILE_EXTENSION_DICOM, &Extension_Dicom, Text, 1},
+    {var_names::FILE_EXTENSION_MOVIE, &Extension_Movie, Text, 1},
+    {var_names::FILE_EXTENSION_VRML, &Extension_Vrml, Text, 1},
+    {var_names::FILE_EXTENSION_STL, &Extension_Stl, Text, 1},
+    {var_names::FILE_EXTENSION_AUTOCAD, &Extension_Autocad, Text, 1},
+    {var_names::FILE_EXTENSION_OBJ, &Extension_Obj, Text, 1},
+    {var_names::FILE_EXTENSION_EXCEL, &Extension_Excel, Text, 1},
+    {var_names::FILE_EXTENSION_TEXT, &Extension_Text, Text, 1},
+    {var_names::FILE_EXTENSION_SCRIPT, &Extension_Script, Text_Read_Only, 1},
 };
 constexpr int Table_Nb = int(sizeof Table / sizeof Table[0]);
 char* Names[Table_Nb];

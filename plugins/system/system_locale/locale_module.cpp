@@ -10,6 +10,7 @@
 
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_locale_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_locale/locale_texts.h"
 #include "support/utilcore/messages.h"
@@ -26,9 +27,9 @@ char Separator = Separator_Start;
 char* Filler = nullptr;  // owned
 
 const module_words::Var_Entry kVars[] = {
-    {"$REGIONAL_FRACTION", &Fraction, Var_Char, 1},
-    {"$REGIONAL_SEPARATOR", &Separator, Var_Char, 1},
-    {"$REGIONAL_FILLER", &Filler, Var_String, 1},
+    {var_names::REGIONAL_FRACTION, &Fraction, Var_Char, 1},
+    {var_names::REGIONAL_SEPARATOR, &Separator, Var_Char, 1},
+    {var_names::REGIONAL_FILLER, &Filler, Var_String, 1},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];

@@ -7,6 +7,7 @@
 
 #include "core/services/script_types.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_lut_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_lut/colour_maps.h"
 #include "plugins/system/system_lut/lut_texts.h"
@@ -33,9 +34,9 @@ Values V;
 
 using module_words::Var_Entry;
 const Var_Entry Vars[] = {
-    {"$COLORMAP_GLI_NB", &V.nb, 0x8020, 1},     {"$COLORMAP_GLI_CUR", &V.cur, 0x8020, 1},
-    {"$COLORMAP_GLI_FILL", V.fill, 0x0800, 1},  {"$COLORMAP_GLI_INVALID", V.invalid, 0x0800, 1},
-    {"$COLORMAP_GLI_SIZE", &V.size, 0x8020, 1}, {"$COLORMAP_GLI_PT", &V.maps, 0x6000, 0},
+    {var_names::COLORMAP_GLI_NB, &V.nb, 0x8020, 1},     {var_names::COLORMAP_GLI_CUR, &V.cur, 0x8020, 1},
+    {var_names::COLORMAP_GLI_FILL, V.fill, 0x0800, 1},  {var_names::COLORMAP_GLI_INVALID, V.invalid, 0x0800, 1},
+    {var_names::COLORMAP_GLI_SIZE, &V.size, 0x8020, 1}, {var_names::COLORMAP_GLI_PT, &V.maps, 0x6000, 0},
 };
 constexpr int Var_Nb = sizeof Vars / sizeof Vars[0];
 char* Var_Names[Var_Nb];

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/model/broadcast.h"
+#include "plugin_api/names/system_paintbrush_names.h"
 #include "plugins/system/system_paintbrush/brush_texts.h"
 #include "support/utilcore/memory_error.h"
 
@@ -63,9 +64,10 @@ int Made_Side = 0;
 using module_words::Var_Entry;
 
 const Var_Entry Vars[Var_Nb] = {
-    {"$BRUSH_CUR", &V.cur, 0x8020, 1}, {"$BRUSH_SIZE", &V.size, 0xC020, 0},     {"$BRUSH_BIG", &V.big, 0x8020, 1},
-    {"$BRUSH_MAX", &V.max, 0x8022, 1}, {"$BRUSH_RADIUS", &V.radius, 0x8022, 1}, {"$BRUSH_LIST", &V.list, 0xC022, 0},
-    {"$BRUSH_NB", &V.nb, 0x8020, 1},   {"$BRUSH_PT", &V.masks, 0x6001, 0},
+    {var_names::BRUSH_CUR, &V.cur, 0x8020, 1},       {var_names::BRUSH_SIZE, &V.size, 0xC020, 0},
+    {var_names::BRUSH_BIG, &V.big, 0x8020, 1},       {var_names::BRUSH_MAX, &V.max, 0x8022, 1},
+    {var_names::BRUSH_RADIUS, &V.radius, 0x8022, 1}, {var_names::BRUSH_LIST, &V.list, 0xC022, 0},
+    {var_names::BRUSH_NB, &V.nb, 0x8020, 1},         {var_names::BRUSH_PT, &V.masks, 0x6001, 0},
 };
 
 const Var_Callback Callbacks[Var_Nb] = {&On_Brush, &On_Brush, nullptr, nullptr, nullptr, nullptr, &On_Brush, nullptr};

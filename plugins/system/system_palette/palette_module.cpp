@@ -10,6 +10,8 @@
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/system_palette_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_palette/palette_texts.h"
 #include "support/utilcore/messages.h"
@@ -46,10 +48,10 @@ int On_Window() {
 
 using module_words::Var_Entry;
 const Var_Entry Vars[] = {
-    {"$COLOR_SCHEME", &V.scheme, 0x8010, 1},
-    {"$COLOR_CLASIC", &V.clasic, 0x8010, 1},
-    {"$COLOR_VAL_MIN", &V.val_min, 0x0080, 1},
-    {"$COLOR_VAL_MAX", &V.val_max, 0x0080, 1},
+    {var_names::COLOR_SCHEME, &V.scheme, 0x8010, 1},
+    {var_names::COLOR_CLASIC, &V.clasic, 0x8010, 1},
+    {var_names::COLOR_VAL_MIN, &V.val_min, 0x0080, 1},
+    {var_names::COLOR_VAL_MAX, &V.val_max, 0x0080, 1},
 };
 constexpr int Var_Nb = sizeof Vars / sizeof Vars[0];
 const Var_Callback Callbacks[Var_Nb] = {&On_Scheme, &On_Scheme, &On_Window, &On_Window};
@@ -87,7 +89,7 @@ int Scheme_Changed() {
 void Set_Tag_Mix(const char* text) {
   Var_Type type = 0;
   Var_Callback callback = nullptr;
-  void* storage = Fct_Variable_Get(palette_texts::Tag_Mix, nullptr, &type, &callback, 0);
+  void* storage = Fct_Variable_Get(var_names::TAG_MIX, nullptr, &type, &callback, 0);
   if (storage == nullptr || (type & 0xFFF0) != Var_Float) return;
   float v = std::strtof(text != nullptr ? text : "", nullptr);
   if (!(v > 0.0f)) v = 0.0f;

@@ -36,8 +36,7 @@ inline constexpr char Usage_White[] = STYLE_BLUE "Color:\t white " STYLE_OBLIQUE
 inline constexpr char Not_A_Number[] =
     STYLE_WARNING " Color: " STYLE_BLUE "%s" STYLE_BLACK " is not a finite grey level";
 
-// The label mixing variable of the label module, and its default keys.
-inline constexpr char Tag_Mix[] = "$TAG_MIX";
+// The default keys of the label mixing variable.
 inline constexpr char Key_Line[] = "key: \"%s\"%smap \"%s\"";
 
 }  // namespace palette_texts

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/model/broadcast.h"
+#include "plugin_api/names/system_pin_names.h"
 #include "plugins/common/module_tables.h"
 #include "plugins/system/system_pin/pin_texts.h"
 #include "support/utilcore/colour.h"
@@ -35,11 +36,15 @@ struct Entry {
   Var_Callback callback;
 };
 const Entry kVars[] = {
-    {"$MARKER_COLOR", &V.colour, 0xC040, true, nullptr},  {"$MARKER_SIZE", &V.size, 0x0080, false, nullptr},
-    {"$MARKER_LIST", &V.list, 0xC022, true, nullptr},     {"$MARKER_LABEL", &V.label, 0x5000, true, nullptr},
-    {"$MARKER_ENABLE", &V.enable, 0xC010, true, nullptr}, {"$MARKER_SELECT", &V.select, 0xC010, true, nullptr},
-    {"$MARKER_MAX", &V.max, 0x8022, false, nullptr},      {"$MARKER_NB", &V.nb, 0x8020, false, &On_Number},
-    {"$MARKER_CUR", &V.cur, 0x8020, false, &On_Current},
+    {var_names::MARKER_COLOR, &V.colour, 0xC040, true, nullptr},
+    {var_names::MARKER_SIZE, &V.size, 0x0080, false, nullptr},
+    {var_names::MARKER_LIST, &V.list, 0xC022, true, nullptr},
+    {var_names::MARKER_LABEL, &V.label, 0x5000, true, nullptr},
+    {var_names::MARKER_ENABLE, &V.enable, 0xC010, true, nullptr},
+    {var_names::MARKER_SELECT, &V.select, 0xC010, true, nullptr},
+    {var_names::MARKER_MAX, &V.max, 0x8022, false, nullptr},
+    {var_names::MARKER_NB, &V.nb, 0x8020, false, &On_Number},
+    {var_names::MARKER_CUR, &V.cur, 0x8020, false, &On_Current},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];

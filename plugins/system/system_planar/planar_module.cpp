@@ -12,6 +12,7 @@
 #include "core/model/frame_2d.h"
 #include "core/model/root_2d.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_planar_names.h"
 #include "plugins/common/tree_levels.h"
 #include "support/utilcore/messages.h"
 
@@ -77,7 +78,7 @@ VORLAN_PLUGIN_ENTRY int Script_Save(FILE* file) {
 }
 
 VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
-  Db.Vars({}, {{"$DB_2D_GLOBAL_REFRESH", &Global_Refresh, 0x8010, 1}});
+  Db.Vars({}, {{var_names::DB_2D_GLOBAL_REFRESH, &Global_Refresh, 0x8010, 1}});
   return Db.Variable_Register(names);
 }
 

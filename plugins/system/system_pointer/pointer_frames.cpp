@@ -12,6 +12,7 @@
 #include "core/model/tree_2d.h"
 #include "core/services/script_vars.h"
 #include "core/view/window_changes.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "plugins/system/system_pointer/pointer_state.h"
 #include "plugins/system/system_pointer/pointer_texts.h"
 #include "support/utilcore/messages.h"
@@ -92,7 +93,7 @@ void Zoom_Selected(Vorlan_Window* window, float factor) {
 
 void Adjust_Over() {
   V.frame_ovr = nullptr;
-  auto* slot = static_cast<Vorlan_Window**>(Fct_Variable_Get("$WINDOW_OVR", nullptr, nullptr, nullptr, 1));
+  auto* slot = static_cast<Vorlan_Window**>(Fct_Variable_Get(var_names::WINDOW_OVR, nullptr, nullptr, nullptr, 1));
   Vorlan_Window* window = slot != nullptr ? *slot : nullptr;
   if (window == nullptr) return;
   Vorlan_2D* found = nullptr;

@@ -19,6 +19,7 @@
 #include "core/view/view_common.h"
 #include "core/view/window_changes.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "plugins/system/system_pointer/pointer_frames.h"
 #include "plugins/system/system_pointer/pointer_state.h"
 #include "plugins/system/system_pointer/pointer_texts.h"
@@ -42,7 +43,7 @@ bool Tracing() { return Flag_Trace > 3; }
 bool Ctrl_Held() { return getkey(Key_Ctrl) != 0; }
 
 void Window_Ovr_Set(Vorlan_Window* window) {
-  auto* slot = static_cast<Vorlan_Window**>(Fct_Variable_Get("$WINDOW_OVR", nullptr, nullptr, nullptr, 1));
+  auto* slot = static_cast<Vorlan_Window**>(Fct_Variable_Get(var_names::WINDOW_OVR, nullptr, nullptr, nullptr, 1));
   if (slot != nullptr) *slot = window;
 }
 

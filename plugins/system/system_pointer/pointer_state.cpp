@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "plugin_api/names/system_pointer_names.h"
 #include "plugins/system/system_pointer/pointer_texts.h"
 #include "support/utilcore/messages.h"
 
@@ -11,18 +12,18 @@ Values V;
 Drag D;
 
 const module_words::Var_Entry Vars[Var_Nb] = {
-    {"$DRAG_FLAG", &V.drag_flag, Var_Unsigned | Var_Char | Var_Hidden, 1},
-    {"$DRAG_WND", &V.drag_wnd, Var_Pointer | Var_Hidden, 1},
-    {"$FRAME_OVR", &V.frame_ovr, Var_Pointer, 1},
-    {"$FRAME_CUR", &V.frame_cur, Var_Pointer, 1},
-    {"$FRAME_TOTAL", &V.frame_total, Var_Unsigned | Var_Int, 1},
-    {"$FRAME_LIST", &V.frame_list, Var_Unsigned | Var_Array | Var_Int | Var_Read_Only, 0, &V.frame_total},
-    {"$MOUSE_WND", &V.mouse_wnd, Var_Pointer, 1},
-    {"$MOUSE_INF", &V.mouse_inf, Var_Pointer, 1},
-    {"$MOUSE_FRM", &V.mouse_frm, Var_Pointer, 1},
-    {"$FCT_REDRAW", &V.fct_redraw, Var_Pointer | Var_Hidden, 1},
-    {"$FLAG_UPDATE", &V.flag_update, Var_Unsigned | Var_Long, 1},
-    {"$FLAG_REDRAW", &V.flag_redraw, Var_Unsigned | Var_Long, 1},
+    {var_names::DRAG_FLAG, &V.drag_flag, Var_Unsigned | Var_Char | Var_Hidden, 1},
+    {var_names::DRAG_WND, &V.drag_wnd, Var_Pointer | Var_Hidden, 1},
+    {var_names::FRAME_OVR, &V.frame_ovr, Var_Pointer, 1},
+    {var_names::FRAME_CUR, &V.frame_cur, Var_Pointer, 1},
+    {var_names::FRAME_TOTAL, &V.frame_total, Var_Unsigned | Var_Int, 1},
+    {var_names::FRAME_LIST, &V.frame_list, Var_Unsigned | Var_Array | Var_Int | Var_Read_Only, 0, &V.frame_total},
+    {var_names::MOUSE_WND, &V.mouse_wnd, Var_Pointer, 1},
+    {var_names::MOUSE_INF, &V.mouse_inf, Var_Pointer, 1},
+    {var_names::MOUSE_FRM, &V.mouse_frm, Var_Pointer, 1},
+    {var_names::FCT_REDRAW, &V.fct_redraw, Var_Pointer | Var_Hidden, 1},
+    {var_names::FLAG_UPDATE, &V.flag_update, Var_Unsigned | Var_Long, 1},
+    {var_names::FLAG_REDRAW, &V.flag_redraw, Var_Unsigned | Var_Long, 1},
 };
 
 void Free_All() {

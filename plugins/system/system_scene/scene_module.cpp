@@ -12,6 +12,7 @@
 #include "core/services/name_templates.h"
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_scene_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/tree_levels.h"
 #include "plugins/system/system_scene/scene_texts.h"
@@ -95,7 +96,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
 }
 
 VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
-  Db.Vars({{"$DB_3D_TAG_NB", &Tag_Nb, 0x8040, 1}, {"$DB_3D_TAG_PT", &Tag_Pt, 0x6000, 0, &Tag_Nb}}, {});
+  Db.Vars({{var_names::DB_3D_TAG_NB, &Tag_Nb, 0x8040, 1}, {var_names::DB_3D_TAG_PT, &Tag_Pt, 0x6000, 0, &Tag_Nb}}, {});
   return Db.Variable_Register(names);
 }
 

@@ -15,6 +15,7 @@
 #include "core/model/model_variables.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/messages.h"
 #include "widgets/progressbar/progress.h"
 
@@ -22,7 +23,7 @@ namespace store_worker {
 
 // $INTERFACE_LOCK_FOCUS while a save runs.
 inline void Lock_Focus(std::uint8_t value) {
-  if (auto* lock = static_cast<std::uint8_t*>(Model_Variable_Address("$INTERFACE_LOCK_FOCUS"))) *lock = value;
+  if (auto* lock = static_cast<std::uint8_t*>(Model_Variable_Address(var_names::INTERFACE_LOCK_FOCUS))) *lock = value;
 }
 
 class Save_Worker {

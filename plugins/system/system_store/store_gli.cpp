@@ -25,6 +25,8 @@
 #include "imgconv/core/pixel_access.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "plugin_api/names/system_load_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "plugins/system/system_store/gli_dialog.h"
 #include "plugins/system/system_store/save_worker.h"
 #include "plugins/system/system_store/store_texts.h"
@@ -155,7 +157,7 @@ int Start(const char* folder) {
     return 0;
   }
   Worker.Join_Ended();
-  auto** window_slot = static_cast<Vorlan_Window**>(Model_Variable_Address("$WINDOW_CUR"));
+  auto** window_slot = static_cast<Vorlan_Window**>(Model_Variable_Address(var_names::WINDOW_CUR));
   Vorlan_Window* window = window_slot != nullptr ? *window_slot : nullptr;
   Job job{};
   int selected = 0;
@@ -176,7 +178,8 @@ int Start(const char* folder) {
 
   std::string target = folder != nullptr ? folder : "";
   if (target.empty()) {
-    const auto* fallback = static_cast<const char*>(Fct_Variable_Value("$DEFAULT_FILE_PATH", nullptr, nullptr, nullptr));
+    const auto* fallback =
+        static_cast<const char*>(Fct_Variable_Value(var_names::DEFAULT_FILE_PATH, nullptr, nullptr, nullptr));
     if (fallback != nullptr) target = fallback;
   }
   target = With_Slash(target);

@@ -13,6 +13,7 @@
 #include "plugins/system/system_store/store_gli.h"
 #include "plugins/system/system_store/store_tag.h"
 #include "plugins/system/system_store/store_texts.h"
+#include "plugins/system/system_store/system_store_names.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 
@@ -21,7 +22,7 @@ namespace {
 std::uint8_t Header = 0;
 
 const module_words::Var_Entry kVars[] = {
-    {"$WRITE_HEADER", &Header, Var_Unsigned | Var_Char, 1},
+    {var_names::WRITE_HEADER, &Header, Var_Unsigned | Var_Char, 1},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];

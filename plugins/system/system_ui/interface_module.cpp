@@ -8,6 +8,7 @@
 #include "core/services/script_checks.h"
 #include "core/services/script_vars.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_ui/interface_state.h"
 #include "plugins/system/system_ui/interface_texts.h"
@@ -39,7 +40,7 @@ int Size_Word(const char* word) {
 int Parse_Size(int nb_arg, char** args) {
   if (!Script_Arg_Check(interface_texts::Usage_Size, nb_arg, 2)) return 1;
   Var_Callback callback = nullptr;
-  std::uint8_t* size = Registered_Byte("$INTERFACE_SIZE", &V.size, &callback);
+  std::uint8_t* size = Registered_Byte(var_names::INTERFACE_SIZE, &V.size, &callback);
   *size = static_cast<std::uint8_t>(Size_Word(args[1]));
   (void)(callback != nullptr ? callback() : interface_state::On_Size());
   return 1;
@@ -49,7 +50,7 @@ int Parse_Floating(int nb_arg, char** args) {
   if (!Script_Arg_Check(interface_texts::Usage_Floating, nb_arg, 2)) return 1;
   using module_words::Sub_Is;
   Var_Callback callback = nullptr;
-  std::uint8_t* floating = Registered_Byte("$INTERFACE_FLOATING", &V.floating, &callback);
+  std::uint8_t* floating = Registered_Byte(var_names::INTERFACE_FLOATING, &V.floating, &callback);
   if (Sub_Is(args[1], "on", 2)) {
     *floating = 1;
   } else if (Sub_Is(args[1], "off", 2)) {

@@ -12,6 +12,7 @@
 #include "core/view/window_changes.h"
 #include "platform/os/os_export.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "plugins/system/system_viewport/viewport_state.h"
 #include "plugins/system/system_viewport/viewport_texts.h"
 
@@ -198,7 +199,7 @@ void Frame_Rect(const Vorlan_Window* w, int* left, int* top, int* width, int* he
 
 std::uint8_t Floating() {
   const auto* value =
-      static_cast<const std::uint8_t*>(Fct_Variable_Get("$INTERFACE_FLOATING", nullptr, nullptr, nullptr, 1));
+      static_cast<const std::uint8_t*>(Fct_Variable_Get(var_names::INTERFACE_FLOATING, nullptr, nullptr, nullptr, 1));
   return value != nullptr ? *value : 0;
 }
 

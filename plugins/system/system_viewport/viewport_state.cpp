@@ -12,6 +12,8 @@
 #include "core/view/view_common.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_ui_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "plugins/system/system_viewport/viewport_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -55,33 +57,33 @@ void Slider_Hide(Valuators& slider, std::uint32_t flags) {
 using module_words::Var_Entry;
 
 const Var_Entry Vars[Var_Nb] = {
-    {"$WINDOW_LIST", V.list, 0x4042, 0, &V.nb},
-    {"$WINDOW_MAX", &V.max, 0x8042, 1},
-    {"$WINDOW_NB", &V.nb, 0x8040, 1},
-    {"$WINDOW_CUR", &V.cur, 0x2000, 1},
-    {"$WINDOW_OVR", &V.ovr, 0x2000, 1},
-    {"$WINDOW_PT", V.pt, 0x6000, 0, &V.nb},
-    {"$WINDOW_SPLIT_MODE", &V.split_mode, 0x0040, 1},
-    {"$WINDOW_SPLIT_VERT", &V.split_vert, 0x0040, 1},
-    {"$WINDOW_SPLIT_HORIZ", &V.split_horiz, 0x0040, 1},
-    {"$WINDOW_IMA_DIM_X", &V.ima_dim_x, 0x0040, 1},
-    {"$WINDOW_IMA_DIM_Y", &V.ima_dim_y, 0x0040, 1},
-    {"$WINDOW_MAIN_POS_X", &V.main_pos_x, 0x8040, 1},
-    {"$WINDOW_MAIN_POS_Y", &V.main_pos_y, 0x8040, 1},
-    {"$WINDOW_MAIN_DIM_X", &V.main_dim_x, 0x8040, 1},
-    {"$WINDOW_MAIN_DIM_Y", &V.main_dim_y, 0x8040, 1},
-    {"$WINDOW_TEXT_POS_X", &V.text_pos_x, 0x8040, 1},
-    {"$WINDOW_TEXT_POS_Y", &V.text_pos_y, 0x8040, 1},
-    {"$WINDOW_TEXT_DIM_X", &V.text_dim_x, 0x8040, 1},
-    {"$WINDOW_TEXT_DIM_Y", &V.text_dim_y, 0x8040, 1},
-    {"$WINDOW_TOOL_POS_X", &V.tool_pos_x, 0x8040, 1},
-    {"$WINDOW_TOOL_POS_Y", &V.tool_pos_y, 0x8040, 1},
-    {"$WINDOW_TOOL_DIM_X", &V.tool_dim_x, 0x8040, 1},
-    {"$WINDOW_TOOL_DIM_Y", &V.tool_dim_y, 0x8040, 1},
-    {"$WINDOW_MODE_POS_X", &V.mode_pos_x, 0x8040, 1},
-    {"$WINDOW_MODE_POS_Y", &V.mode_pos_y, 0x8040, 1},
-    {"$WINDOW_MODE_DIM_X", &V.mode_dim_x, 0x8040, 1},
-    {"$WINDOW_MODE_DIM_Y", &V.mode_dim_y, 0x8040, 1},
+    {var_names::WINDOW_LIST, V.list, 0x4042, 0, &V.nb},
+    {var_names::WINDOW_MAX, &V.max, 0x8042, 1},
+    {var_names::WINDOW_NB, &V.nb, 0x8040, 1},
+    {var_names::WINDOW_CUR, &V.cur, 0x2000, 1},
+    {var_names::WINDOW_OVR, &V.ovr, 0x2000, 1},
+    {var_names::WINDOW_PT, V.pt, 0x6000, 0, &V.nb},
+    {var_names::WINDOW_SPLIT_MODE, &V.split_mode, 0x0040, 1},
+    {var_names::WINDOW_SPLIT_VERT, &V.split_vert, 0x0040, 1},
+    {var_names::WINDOW_SPLIT_HORIZ, &V.split_horiz, 0x0040, 1},
+    {var_names::WINDOW_IMA_DIM_X, &V.ima_dim_x, 0x0040, 1},
+    {var_names::WINDOW_IMA_DIM_Y, &V.ima_dim_y, 0x0040, 1},
+    {var_names::WINDOW_MAIN_POS_X, &V.main_pos_x, 0x8040, 1},
+    {var_names::WINDOW_MAIN_POS_Y, &V.main_pos_y, 0x8040, 1},
+    {var_names::WINDOW_MAIN_DIM_X, &V.main_dim_x, 0x8040, 1},
+    {var_names::WINDOW_MAIN_DIM_Y, &V.main_dim_y, 0x8040, 1},
+    {var_names::WINDOW_TEXT_POS_X, &V.text_pos_x, 0x8040, 1},
+    {var_names::WINDOW_TEXT_POS_Y, &V.text_pos_y, 0x8040, 1},
+    {var_names::WINDOW_TEXT_DIM_X, &V.text_dim_x, 0x8040, 1},
+    {var_names::WINDOW_TEXT_DIM_Y, &V.text_dim_y, 0x8040, 1},
+    {var_names::WINDOW_TOOL_POS_X, &V.tool_pos_x, 0x8040, 1},
+    {var_names::WINDOW_TOOL_POS_Y, &V.tool_pos_y, 0x8040, 1},
+    {var_names::WINDOW_TOOL_DIM_X, &V.tool_dim_x, 0x8040, 1},
+    {var_names::WINDOW_TOOL_DIM_Y, &V.tool_dim_y, 0x8040, 1},
+    {var_names::WINDOW_MODE_POS_X, &V.mode_pos_x, 0x8040, 1},
+    {var_names::WINDOW_MODE_POS_Y, &V.mode_pos_y, 0x8040, 1},
+    {var_names::WINDOW_MODE_DIM_X, &V.mode_dim_x, 0x8040, 1},
+    {var_names::WINDOW_MODE_DIM_Y, &V.mode_dim_y, 0x8040, 1},
 };
 
 // The area size and the places of the host's windows make the host place
@@ -238,8 +240,8 @@ void Area_Resize(int width, int height) {
 void Frame_Layout(Vorlan_Window* w) {
   if (w == nullptr) return;
   const int slot = Window_Slot(w);
-  const int c = Metric("$INTERFACE_CURSOR_DIM", 16);
-  const int s = Metric("$INTERFACE_SPACE_DIM", 6);
+  const int c = Metric(var_names::INTERFACE_CURSOR_DIM, 16);
+  const int s = Metric(var_names::INTERFACE_SPACE_DIM, 6);
   const int ow = Outer_Size[slot].w, oh = Outer_Size[slot].h;
   const int least = c + 3 * s + 8;
   if (ow < least || oh < least) {

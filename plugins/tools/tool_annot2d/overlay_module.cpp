@@ -20,11 +20,13 @@
 #include "platform/canvas/canvas_font.h"
 #include "platform/canvas/canvas_text.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/frame_stencil.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_annot2d/overlay_texts.h"
 #include "plugins/tools/tool_annot2d/text/overlay_text.h"
+#include "plugins/tools/tool_annot2d/tool_annot2d_names.h"
 #include "support/utilcore/messages.h"
 #include "widgets/tools.h"
 
@@ -42,13 +44,13 @@ std::uint16_t Slot = 0;
 
 int Variable_Update_Overlay();
 
-const module_words::Var_Entry kVars[] = {{"$OVERLAY_2D", &Overlay_2D, 0x8040, 1}};
+const module_words::Var_Entry kVars[] = {{var_names::OVERLAY_2D, &Overlay_2D, 0x8040, 1}};
 const Var_Callback kCallbacks[] = {Variable_Update_Overlay};
 constexpr int kVar_Nb = 1;
 char* Var_Names[kVar_Nb];
 
-tool_frame::Bound<std::uint32_t> overlay_var("$OVERLAY_2D");
-tool_frame::Bound<std::uint8_t> anonymous_var("$INTERFACE_ANONYMOUS");
+tool_frame::Bound<std::uint32_t> overlay_var(var_names::OVERLAY_2D);
+tool_frame::Bound<std::uint8_t> anonymous_var(var_names::INTERFACE_ANONYMOUS);
 
 // The overlay fonts, made at the first draw and kept for the program's life.
 struct Fonts {

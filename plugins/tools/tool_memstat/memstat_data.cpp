@@ -16,6 +16,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "imgconv/core/kest_image.h"
+#include "plugin_api/names/system_scene_names.h"
 #include "plugins/tools/tool_memstat/memstat.h"
 #include "plugins/tools/tool_memstat/memstat_texts.h"
 #include "platform/device/device_runtime.h"
@@ -25,8 +26,8 @@ namespace memstat {
 
 namespace {
 
-Model_Variable tag_nb_var("$DB_3D_TAG_NB");
-Model_Variable tag_pt_var("$DB_3D_TAG_PT");
+Model_Variable tag_nb_var(var_names::DB_3D_TAG_NB);
+Model_Variable tag_pt_var(var_names::DB_3D_TAG_PT);
 
 std::uint64_t Record_Bytes(const Kest_Image& r) {
   const std::uint64_t per_voxel = std::uint64_t(r.g2.pix_store) / 8 * r.g2.pix_samples + 1;  // + the label plane

@@ -17,6 +17,7 @@
 #include "core/model/undo_ring.h"
 #include "core/services/help_pages.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/tool_memstat_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
@@ -59,8 +60,8 @@ struct Storage {
 Storage Own;
 
 const module_words::Var_Entry kVars[] = {
-    {"$MEMORY_CUDA_AVAILABLE", &Own.available, 0x8040, 1},
-    {"$MEMORY_CUDA_USAGE", &Own.usage, 0x8040, 1},
+    {var_names::MEMORY_CUDA_AVAILABLE, &Own.available, 0x8040, 1},
+    {var_names::MEMORY_CUDA_USAGE, &Own.usage, 0x8040, 1},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];

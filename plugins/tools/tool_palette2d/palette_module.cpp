@@ -18,6 +18,10 @@
 #include "core/services/help_pages.h"
 #include "core/view/view_common.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_chooser_names.h"
+#include "plugin_api/names/system_lut_names.h"
+#include "plugin_api/names/system_palette_names.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_palette2d/logic/palette_logic.h"
@@ -38,15 +42,15 @@ constexpr Redraw_Word Redraw_Frames{0x0FFFFE00ull};
 constexpr Update_Word Update_Window_Grey{0x4000000ull};
 constexpr Update_Word Update_Scheme{0x1000000000ull};
 
-tool_frame::Bound<std::uint8_t> scheme_var("$COLOR_SCHEME");
-tool_frame::Bound<float> black_var("$COLOR_VAL_MIN");
-tool_frame::Bound<float> white_var("$COLOR_VAL_MAX");
-tool_frame::Bound<float> range_min_var("$SELECT_GLI_MIN");
-tool_frame::Bound<float> range_max_var("$SELECT_GLI_MAX");
-tool_frame::Bound<std::uint16_t> selected_var("$SELECT_FRM_NB");
-tool_frame::Bound<std::uint32_t> map_size_var("$COLORMAP_GLI_SIZE");
-tool_frame::Bound<std::uint32_t> map_cur_var("$COLORMAP_GLI_CUR");
-tool_frame::Bound<std::uint32_t*> map_table_var("$COLORMAP_GLI_PT");
+tool_frame::Bound<std::uint8_t> scheme_var(var_names::COLOR_SCHEME);
+tool_frame::Bound<float> black_var(var_names::COLOR_VAL_MIN);
+tool_frame::Bound<float> white_var(var_names::COLOR_VAL_MAX);
+tool_frame::Bound<float> range_min_var(var_names::SELECT_GLI_MIN);
+tool_frame::Bound<float> range_max_var(var_names::SELECT_GLI_MAX);
+tool_frame::Bound<std::uint16_t> selected_var(var_names::SELECT_FRM_NB);
+tool_frame::Bound<std::uint32_t> map_size_var(var_names::COLORMAP_GLI_SIZE);
+tool_frame::Bound<std::uint32_t> map_cur_var(var_names::COLORMAP_GLI_CUR);
+tool_frame::Bound<std::uint32_t*> map_table_var(var_names::COLORMAP_GLI_PT);
 
 template <class T>
 T Value_Of(tool_frame::Bound<T>& b, T fallback = T{}) {
@@ -155,8 +159,8 @@ void Layout() {
   const tool_frame::Metrics& m = P.metrics;
   const int x = P.title.X + m.space;
   const int w = P.title.W - 2 * m.space;
-  const int val = Size("$INTERFACE_VAL_DIM_BIG", VAL_DIM), cursor = Size("$INTERFACE_CURSOR_DIM", 8),
-            list = Size("$INTERFACE_LIST_DIM_SML", m.list_sml);
+  const int val = Size(var_names::INTERFACE_VAL_DIM_BIG, VAL_DIM), cursor = Size(var_names::INTERFACE_CURSOR_DIM, 8),
+            list = Size(var_names::INTERFACE_LIST_DIM_SML, m.list_sml);
   int y = P.title.Y + m.space;
   for (Valuators* v : {&W->white, &W->black}) {
     tool_frame::Place(*v, x, y, w, val);
@@ -283,8 +287,9 @@ VORLAN_PLUGIN_ENTRY const char* Version() { return palette_texts::Version; }
 VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
   if (kind != nullptr) *kind = Panel_Kind;
   const tool_frame::Metrics m = interface_metrics::Read();
-  const int h = m.title_big + Size("$INTERFACE_LIST_DIM_SML", m.list_sml) + Size("$INTERFACE_CURSOR_DIM", 8) +
-                4 * m.space + 2 * Size("$INTERFACE_VAL_DIM_BIG", VAL_DIM) + 2;
+  const int h = m.title_big + Size(var_names::INTERFACE_LIST_DIM_SML, m.list_sml) +
+                Size(var_names::INTERFACE_CURSOR_DIM, 8) + 4 * m.space +
+                2 * Size(var_names::INTERFACE_VAL_DIM_BIG, VAL_DIM) + 2;
   return h & 0xFFFF;
 }
 

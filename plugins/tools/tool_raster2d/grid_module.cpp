@@ -21,6 +21,7 @@
 #include "plugins/tools/common/frame_stencil.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_raster2d/grid_texts.h"
+#include "plugins/tools/tool_raster2d/tool_raster2d_names.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -47,15 +48,15 @@ std::uint16_t Slot = 0;
 int Variable_Update_Grid();
 
 const module_words::Var_Entry kVars[] = {
-    {"$GRID_ON", &Own.on, 0x8010, 1},
-    {"$GRID_MIN", &Own.min, 0x8010, 1},
-    {"$GRID_COLOR", &Own.color, 0x800, 1},
+    {var_names::GRID_ON, &Own.on, 0x8010, 1},
+    {var_names::GRID_MIN, &Own.min, 0x8010, 1},
+    {var_names::GRID_COLOR, &Own.color, 0x800, 1},
 };
 const Var_Callback kCallbacks[] = {Variable_Update_Grid, nullptr, nullptr};
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];
 
-tool_frame::Bound<std::uint8_t> on_var("$GRID_ON");
+tool_frame::Bound<std::uint8_t> on_var(var_names::GRID_ON);
 
 int Grid_Draw(Vorlan_2D* node, std::uint64_t word, Vorlan_Window* window);
 

@@ -14,6 +14,7 @@
 #include "core/model/change_words.h"
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/tool_tone2d_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_tone2d/gamma_tables.h"
@@ -37,10 +38,10 @@ std::uint16_t Gamma_Nb = Entries;
 int Variable_Update_Gamma();
 
 const module_words::Var_Entry kVars[] = {
-    {"$GAMMA_CUR", &Gamma_Cur, 0x80, 1},
-    {"$GAMMA_PT", &Gamma_Pt, 0x4080, Entries},
-    {"$GAMMA_ALPHA", &Gamma_Alpha, 0x4080, Entries},
-    {"$GAMMA_NB", &Gamma_Nb, 0x8022, 1},
+    {var_names::GAMMA_CUR, &Gamma_Cur, 0x80, 1},
+    {var_names::GAMMA_PT, &Gamma_Pt, 0x4080, Entries},
+    {var_names::GAMMA_ALPHA, &Gamma_Alpha, 0x4080, Entries},
+    {var_names::GAMMA_NB, &Gamma_Nb, 0x8022, 1},
 };
 const Var_Callback kCallbacks[] = {Variable_Update_Gamma, nullptr, nullptr, nullptr};
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];

@@ -12,6 +12,8 @@
 #include "core/model/change_words.h"
 #include "core/services/help_pages.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_load_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "support/utilcore/memory_error.h"
@@ -56,12 +58,12 @@ struct Widgets {
 tool_frame::Panel P;
 std::unique_ptr<Widgets> W;
 
-tool_frame::Bound<int> split_mode("$WINDOW_SPLIT_MODE");
-tool_frame::Bound<int> split_horiz("$WINDOW_SPLIT_HORIZ");
-tool_frame::Bound<int> split_vert("$WINDOW_SPLIT_VERT");
-tool_frame::Bound<int> ima_dim_x("$WINDOW_IMA_DIM_X");
-tool_frame::Bound<int> ima_dim_y("$WINDOW_IMA_DIM_Y");
-tool_frame::Bound<char*> icon_path("$DEFAULT_ICON_PATH");
+tool_frame::Bound<int> split_mode(var_names::WINDOW_SPLIT_MODE);
+tool_frame::Bound<int> split_horiz(var_names::WINDOW_SPLIT_HORIZ);
+tool_frame::Bound<int> split_vert(var_names::WINDOW_SPLIT_VERT);
+tool_frame::Bound<int> ima_dim_x(var_names::WINDOW_IMA_DIM_X);
+tool_frame::Bound<int> ima_dim_y(var_names::WINDOW_IMA_DIM_Y);
+tool_frame::Bound<char*> icon_path(var_names::DEFAULT_ICON_PATH);
 
 bool Ready() { return W != nullptr && P.window != nullptr; }
 

@@ -12,6 +12,7 @@
 #include "platform/os/os_export.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
+#include "plugins/tools/tool_xform3d/tool_xform3d_names.h"
 #include "plugins/tools/tool_xform3d/xform_state.h"
 #include "plugins/tools/tool_xform3d/xform_texts.h"
 #include "support/utilcore/messages.h"
@@ -33,20 +34,20 @@ Storage Own;
 // Registered in this order. Names are matched whole: a foreign name never
 // reaches another variable's storage by sharing one of its letters.
 const module_words::Var_Entry kVars[] = {
-    {"$TRANSFO_INTERFACE", &Own.interface, 0x8020, 1},
-    {"$TRANSFO_FEEDBACK", &Own.feedback, 0x8020, 1},
-    {"$TRANSFO_POS", &Own.position, 0x2000, 1},
-    {"$TRANSFO_ROT", &Own.sphere, 0x2000, 1},
-    {"$TRANSFO_DST", &Own.radius, 0x80, 1},
+    {var_names::TRANSFO_INTERFACE, &Own.interface, 0x8020, 1},
+    {var_names::TRANSFO_FEEDBACK, &Own.feedback, 0x8020, 1},
+    {var_names::TRANSFO_POS, &Own.position, 0x2000, 1},
+    {var_names::TRANSFO_ROT, &Own.sphere, 0x2000, 1},
+    {var_names::TRANSFO_DST, &Own.radius, 0x80, 1},
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];
 
-tool_frame::Bound<std::uint16_t> interface_var("$TRANSFO_INTERFACE");
-tool_frame::Bound<std::uint16_t> feedback_var("$TRANSFO_FEEDBACK");
-tool_frame::Bound<Vector_4> position_var("$TRANSFO_POS");
-tool_frame::Bound<Matrix_4x4> sphere_var("$TRANSFO_ROT");
-tool_frame::Bound<float> radius_var("$TRANSFO_DST");
+tool_frame::Bound<std::uint16_t> interface_var(var_names::TRANSFO_INTERFACE);
+tool_frame::Bound<std::uint16_t> feedback_var(var_names::TRANSFO_FEEDBACK);
+tool_frame::Bound<Vector_4> position_var(var_names::TRANSFO_POS);
+tool_frame::Bound<Matrix_4x4> sphere_var(var_names::TRANSFO_ROT);
+tool_frame::Bound<float> radius_var(var_names::TRANSFO_DST);
 
 template <class T>
 T& Or_Own(tool_frame::Bound<T>& bound, T& own) {

@@ -1,0 +1,11 @@
+// Names of the variables the filter mode registers. Its module is not built
+// yet; the GPU stages already read them and take a missing one for the module
+// not loaded. A part that reads one by name takes it from here, so each name
+// is spelt once; the text stays the name scripts and state files use.
+#pragma once
+
+namespace var_names {
+
+inline constexpr char FILTER_RADIUS[] = "$FILTER_RADIUS";
+
+}  // namespace var_names
