@@ -3,6 +3,7 @@
 #include "gpu/update_dispatch.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -42,6 +43,7 @@ Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
 // One run at a time, whatever the thread: a free run must not release what a
 // stage of another thread's run is working on.
 std::mutex dispatch_mutex;
+std::atomic<Cuda_Dispatch_Fct> stand_in_fct{nullptr};
 
 // The run of this thread: its hold of the dispatch mutex and the flag bits
 // it raised, so that a stage can give the mutex up across a modal question
@@ -253,7 +255,10 @@ Cuda_Stage_Entry Cuda_Stage_Set(Cuda_Stage stage, const Cuda_Stage_Entry& entry)
 
 Cuda_Stage_Entry Cuda_Stage_Get(Cuda_Stage stage) { return Entry(stage); }
 
+Cuda_Dispatch_Fct Cuda_Dispatch_Stand_In(Cuda_Dispatch_Fct stand_in) { return stand_in_fct.exchange(stand_in); }
+
 int Fct_Cuda_Dispatch(std::uint32_t word) {
+  if (const Cuda_Dispatch_Fct other = stand_in_fct.load()) return other(word);
   Run_Hold run{std::unique_lock<std::mutex>(dispatch_mutex)};
   // A dispatch from inside a stage's question (a handler of its modal loop)
   // is a run of its own; the paused run is this thread's again afterwards.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "plugins/common/panel_keys.h"
+
 namespace palette {
 
 Slider_Look Look(float min, float max) {
@@ -12,19 +14,7 @@ Slider_Look Look(float min, float max) {
 
 float Step(float min, float max) { return (max - min) / 512.0f; }
 
-int Key_Step(int key) {
-  switch (key) {
-    case 0x821:
-    case 0x827: return 1;
-    case 0x822:
-    case 0x825: return -1;
-    case 0x824: return 10;
-    case 0x823: return -10;
-    case 0x82D: return 100;
-    case 0x82E: return -100;
-    default: return 0;
-  }
-}
+int Key_Step(int key) { return panel_keys::Step(key); }
 
 float Into_Range(float value, float min, float max) {
   if (value <= min) return min;
