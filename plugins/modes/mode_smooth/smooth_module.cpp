@@ -1,0 +1,270 @@
+// The filter mode ("Filter"): one valuator that sets the radius of the
+// pipeline's grey-level filter, its "Filter:" command (the file module takes
+// its own sub-commands of the same word first) and the one variable the
+// filter stage reads. Every change from the panel or a command filters the
+// volume again, open or not; a plain assignment to the variable is only
+// clamped and announced, and the filter follows at the mode's next change.
+#include <cstdint>
+#include <cstdio>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/model/broadcast.h"
+#include "core/model/module_variables.h"
+#include "core/services/help_pages.h"
+#include "core/services/script_engine.h"
+#include "core/view/vorlan_window.h"
+#include "gpu/update_dispatch.h"
+#include "platform/os/os_export.h"
+#include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_words.h"
+#include "plugins/common/panel_keys.h"
+#include "plugins/modes/common/mode_slider.h"
+#include "plugins/modes/mode_smooth/smooth_texts.h"
+#include "plugins/tools/common/tool_frame.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr std::uint64_t Own = 0x2000000000000000ull;
+constexpr std::uint64_t Show_Lock = 0x80, Apply = 0x40, Filter_Now = 0x08;
+constexpr std::uint32_t Filter_Code = 0x4101018C;
+constexpr std::uint32_t New_Data_Code = 0x410101CD;
+constexpr std::uint64_t Update_Listens = 0x500;
+constexpr std::uint64_t Radius_Assigned = 0x2000000000000010ull;
+constexpr float Default_Radius = 6.0f;
+constexpr float Radius_Min = 0.5f, Radius_Max = 10.0f;
+
+float filter_radius = Default_Radius;
+std::uint32_t open_state = 0;
+int open_id = 0;
+
+const mode_slider::Texts kTexts{smooth_texts::Title, smooth_texts::Slider, smooth_texts::Locked, smooth_texts::Help,
+                                smooth_texts::Save_Lock};
+mode_slider::Slider_Panel S(kTexts);
+
+// The radius the commands and the panel allow.
+float Radius_Clamp(float r) {
+  if (!(r > Radius_Min)) return Radius_Min;  // NaN too
+  return r >= Radius_Max ? Radius_Max : r;
+}
+
+// A script assignment to the variable: held to [0, 10] and announced.
+int Radius_Assigned_Callback() {
+  if (!(filter_radius > 0.0f)) filter_radius = 0.0f;
+  if (filter_radius >= Radius_Max) filter_radius = Radius_Max;
+  (void)Fct_Update(Update_Word(Radius_Assigned), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  return 1;
+}
+
+const module_words::Var_Entry kVars[] = {{"$FILTER_RADIUS", &filter_radius, Var_Float, 1}};
+const Var_Callback kCallbacks[] = {Radius_Assigned_Callback};
+constexpr int kVar_Nb = 1;
+char* Var_Names[kVar_Nb];
+
+void Slider_Setup() {
+  S.val.Range_Start = Radius_Min;
+  S.val.Range_End = Radius_Max;
+  S.val.Step = 0.1f;
+  S.val.Format = "%.2f";
+  S.val.Number_W = static_cast<short>(S.P.metrics.num_big);
+}
+
+int Ctrl_Update(std::uint64_t word) {
+  const bool own = (word & Own) != 0;
+  if (own && (word & Show_Lock) != 0) {
+    S.Show_Lock();
+    S.Refresh();
+  }
+  if (own && (word & Apply) != 0) {
+    S.val.Value = filter_radius;
+    S.Refresh();
+    word |= Filter_Now;
+  }
+  if (own && (word & Filter_Now) != 0) {
+    Cuda_Wrk_Reset(nullptr);
+    (void)Fct_Cuda_Dispatch(Filter_Code);
+  }
+  if (open_state == 0) return 1;
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, smooth_texts::Trace_Update, static_cast<unsigned long long>(word));
+  if (!own && (word & 0x500) != 0 && (word & 0x2) != 0) {
+    (void)Fct_Cuda_Group();
+    (void)Fct_Cuda_Dispatch(New_Data_Code);
+  }
+  return 1;
+}
+
+// A new radius from the panel: held to the valuator's range, copied into
+// the variable and filtered; nothing while locked.
+void Panel_Radius(float r) {
+  if (S.locked != 0) return;
+  S.val.Value = Radius_Clamp(r);
+  S.val.Adjust();
+  filter_radius = S.val.Value;
+  (void)Ctrl_Update(Own | Filter_Now);
+}
+
+}  // namespace
+
+VORLAN_PLUGIN_ENTRY const char* Register(int) { return smooth_texts::Name; }
+VORLAN_PLUGIN_ENTRY const char* Version() { return smooth_texts::Version; }
+VORLAN_PLUGIN_ENTRY const char* Sort() { return smooth_texts::Sort; }
+VORLAN_PLUGIN_ENTRY const char* Script_Register() { return smooth_texts::Word; }
+
+VORLAN_PLUGIN_ENTRY int Init() {
+  Error_Fct(hwnd, Level_Trace, "%s", smooth_texts::Trace_Init);
+  for (const char* line : smooth_texts::Keys) (void)Script_Read_Line("%s", line);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
+  if (kind != nullptr) *kind = 256;
+  return mode_slider::Slider_Panel::Height();
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
+  S.Create(window, width, height);
+  Slider_Setup();
+  S.val.Value = filter_radius;
+  S.Refresh();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
+  S.Resize(window, width, height);
+  Slider_Setup();
+  S.Refresh();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
+  if (open_state != 0) S.Draw();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
+  if (flags == 0 || S.P.window == nullptr) return 0;
+  if (S.val.Select(flags) == 0) return 0;
+  Panel_Radius(S.val.Read());
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
+  S.P.inside = 1;
+  if (S.P.window == nullptr) return 0;
+  const int event = tool_frame::Motion_Event(flags);
+  if (S.val.Select(event) != 0 && event == Mouse_Drag) Panel_Radius(S.val.Read());
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int, int) {
+  if (!S.Over_Slider()) return 0;
+  Panel_Radius(S.val.Value - 0.1f * float(clicks));
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Key(Win_Handle, int key, int, int) {
+  if (!S.Over_Slider()) return 0;
+  if (key == mode_slider::Lock_Key() && key != 0) {
+    S.locked = S.locked != 0 ? 0 : 1;
+    (void)Ctrl_Update(Own | Show_Lock);
+    return 1;
+  }
+  const int step = panel_keys::Step(key);
+  if (step == 0) return 0;
+  Panel_Radius(filter_radius + float(step));
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
+  (void)Fct_Help(smooth_texts::Help_Topic, S.Over_Slider() ? smooth_texts::Help_Anchor : nullptr);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
+  if (open_state != 0 && S.P.Visible() && S.P.inside != 0) {
+    S.P.inside = 0;
+    S.val.Deselect();
+  }
+  return 1;
+}
+
+// Opened in the argument style: the id is kept, the open state is 1. The
+// valuator keeps what it showed; the volume is filtered at once.
+VORLAN_PLUGIN_ENTRY int Ctrl_Open(int id) {
+  open_id = id & 0xFFFF;
+  open_state = 1;
+  S.P.open = 1;
+  Error_Fct(hwnd, Level_Trace, "%s", smooth_texts::Trace_Enter);
+  (void)Ctrl_Update(Own | Filter_Now);
+  (void)Fct_Redraw(Redraw_Word(0x0800000000000000ull), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
+  open_state = 0;
+  S.P.open = 0;
+  (void)Fct_Update(Update_Word(0x8000000), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Redraw(Redraw_Word(0x400), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return int(open_state); }
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
+  S.P.Show();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
+  S.P.Hide();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Update_Listens; }
+VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) { return Ctrl_Update(word); }
+
+VORLAN_PLUGIN_ENTRY int Ima_Scroll(Win_Handle wnd, Vorlan_Window* window, int clicks, int, int) {
+  if (Flag_Trace > 3)
+    Error_Fct(hwnd, Level_Trace_3, smooth_texts::Trace_Scroll, unsigned(reinterpret_cast<std::uintptr_t>(wnd)),
+              unsigned(reinterpret_cast<std::uintptr_t>(window)), clicks);
+  Panel_Radius(filter_radius - 0.1f * float(clicks));
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ima_Help(Win_Handle, Vorlan_Window*, int key, int x, int y) {
+  Error_Fct(hwnd, Level_Trace, smooth_texts::Trace_Help, unsigned(key), x, y);
+  return 0;
+}
+
+VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, smooth_texts::Trace_Parse, nb_arg);
+  const mode_slider::Slider_Panel::Line line = S.Parse(nb_arg, args);
+  if (line.done) return line.result;
+  if (line.sub == mode_slider::Sub::Lock) {
+    (void)Ctrl_Update(Own | Show_Lock);
+    return 1;
+  }
+  float r = line.x;
+  if (line.sub == mode_slider::Sub::Inc) r = filter_radius + line.x;
+  if (line.sub == mode_slider::Sub::Dec) r = filter_radius - line.x;
+  filter_radius = Radius_Clamp(r);
+  (void)Ctrl_Update(Own | Apply);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Script_Save(std::FILE* file) {
+  const bool radius = filter_radius != Default_Radius;
+  if (file == nullptr) return radius || S.locked != 0 ? 1 : -1;
+  if (radius) std::fprintf(file, smooth_texts::Save_Value, double(filter_radius));
+  (void)S.Save_Lock(file);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
+  return module_words::Register(kVars, kVar_Nb, Var_Names, names);
+}
+
+VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, smooth_texts::Trace_Variable, name);
+  return module_words::Get(kVars, kVar_Nb, name, count, type, callback, kCallbacks);
+}
