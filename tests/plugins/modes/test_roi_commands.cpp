@@ -1,0 +1,131 @@
+// The region-of-interest mode as the host loads it beside the GPU module:
+// identity, panel height, the "ROI:" lines with the variables, dispatch
+// codes and saved blocks they give, and the box kept inside a new volume.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugins/common/interface_metrics.h"
+#include "tests/plugins/modes/mode_world.h"
+
+namespace {
+
+constexpr std::uint32_t Clip_Code = 0x410101C0;
+
+class Roi_Commands : public modetest::Mode_World {
+ protected:
+  void SetUp() override {
+    Mode_World::SetUp();
+    Start_Modes({"mode_region"});
+    roi_ = Mode("ROI");
+    ASSERT_NE(roi_, nullptr);
+    res_ = *Var<std::uint16_t*>("$CUDA_CAR_RES");
+    min_ = *Var<std::uint16_t*>("$CUDA_ROI_MIN");
+    max_ = *Var<std::uint16_t*>("$CUDA_ROI_MAX");
+    step_ = Var<std::uint8_t>("$CUDA_ROI_SAMPLING");
+    ASSERT_NE(step_, nullptr);
+  }
+  void Volume(std::uint16_t x, std::uint16_t y, std::uint16_t z) {
+    res_[0] = x, res_[1] = y, res_[2] = z;
+    for (int k = 0; k < 3; ++k) min_[k] = 0, max_[k] = std::uint16_t(res_[k] - 1);
+  }
+  std::string Saved() {
+    int result = 0;
+    std::string text = Saved_Text(roi_, &result);
+    EXPECT_EQ(result, 1);
+    return text;
+  }
+  std::vector<int> Box() const {
+    return {min_[0], min_[1], min_[2], max_[0], max_[1], max_[2]};
+  }
+
+  Module_Functions* roi_ = nullptr;
+  std::uint16_t* res_ = nullptr;
+  std::uint16_t* min_ = nullptr;
+  std::uint16_t* max_ = nullptr;
+  std::uint8_t* step_ = nullptr;
+};
+
+TEST_F(Roi_Commands, IdentityAndPanelHeight) {
+  EXPECT_STREQ(roi_->Sort(), "Mode Geom, 070");
+  EXPECT_STREQ(roi_->Script_Register(), "ROI");
+  EXPECT_EQ(roi_->Update_Register(), 0x1005004000500ull);
+  EXPECT_EQ(roi_->Draw_Register(), 0x200000000000000ull);
+  const interface_metrics::Metrics m = interface_metrics::Read();
+  const int tool_width = interface_metrics::Size("$INTERFACE_TOOL_WIDTH", 350);
+  const int val_sml = interface_metrics::Size("$INTERFACE_VAL_DIM_SML", VAL_SMALL);
+  EXPECT_EQ(roi_->Ctrl_Register(nullptr),
+            tool_width + 2 * m.space + m.title_big + m.button_big + m.button_sml + val_sml + 2);
+  Volume(100, 100, 50);
+  EXPECT_EQ(roi_->Script_Save(nullptr), -1);
+}
+
+// "ROI: mode dec" at step 1 gives step 4; with a group the panel and box
+// go onto the step grid (the maximum 99 to 96, its cell's first voxel) and
+// the work volume is clipped again.
+TEST_F(Roi_Commands, ModeDecStepsAndClips) {
+  Volume(100, 100, 50);
+  Group(1.0f, 0.0f, 0.0f, 255.0f);
+  EXPECT_EQ(Line("ROI: mode dec"), 1);
+  EXPECT_EQ(*step_, 4);
+  EXPECT_EQ(Codes(), std::vector<std::uint32_t>{Clip_Code});
+  EXPECT_EQ(Box(), (std::vector<int>{0, 0, 0, 96, 96, 49}));
+  EXPECT_EQ(Saved(), "; --- Oversampling mode ---\nROI: mode 4\n\n"
+                     "; --- ROI clip maximum values ---\n; ROI: max x y z\nROI: max 96 96 49\n\n");
+  // Without a group only the step changes and the clip runs.
+  *Var<Vorlan_2D*>("$CUDA_GROUP") = nullptr;
+  Volume(100, 100, 50);
+  Clear();
+  EXPECT_EQ(Line("ROI: mode inc"), 1);
+  EXPECT_EQ(*step_, 1);
+  EXPECT_EQ(Codes(), std::vector<std::uint32_t>{Clip_Code});
+  EXPECT_EQ(Box(), (std::vector<int>{0, 0, 0, 99, 99, 49}));
+  EXPECT_EQ(roi_->Script_Save(nullptr), -1);
+}
+
+TEST_F(Roi_Commands, BadModeValuesWarnAndKeepTheStep) {
+  *step_ = 2;
+  for (const char* line : {"ROI: mode 0", "ROI: mode 5", "ROI: mode fast"}) {
+    Clear();
+    EXPECT_EQ(Line(line), 1);
+    EXPECT_EQ(*step_, 2) << line;
+    EXPECT_TRUE(Codes().empty());
+  }
+  EXPECT_TRUE(Said(2, "Invalid ROI mode value (0) must be \"1\" to \"4\""));
+  (void)Line("ROI: mode");
+  EXPECT_TRUE(Said(2, "wrong number of arguments"));
+  EXPECT_EQ(*step_, 2);
+}
+
+TEST_F(Roi_Commands, MinAndMaxLinesSetTheBoxAndSave) {
+  Volume(100, 100, 50);
+  Group(1.0f, 0.0f, 0.0f, 255.0f);
+  EXPECT_EQ(Line("ROI: min 10.7 20 -3"), 1);
+  EXPECT_EQ(Line("ROI: max 60 70 300"), 1);
+  // The clip lowers a maximum beyond the volume to its last voxel.
+  EXPECT_EQ(Box(), (std::vector<int>{10, 20, 0, 60, 70, 49}));
+  EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{Clip_Code, Clip_Code}));
+  EXPECT_EQ(Saved(), "; --- ROI clip minimum values ---\n; ROI: min x y z\nROI: min 10 20 0\n\n"
+                     "; --- ROI clip maximum values ---\n; ROI: max x y z\nROI: max 60 70 49\n\n");
+  // Help and foreign words are not handled.
+  char* help[] = {const_cast<char*>("help")};
+  const std::size_t before = sink_.messages().size();
+  EXPECT_EQ(roi_->Script_Parse(1, help), 0);
+  const auto all = sink_.messages();
+  ASSERT_EQ(all.size(), before + 3);
+  EXPECT_EQ(all[before].text, "\xF1\x03------ ROI commands -------------");
+  char* other[] = {const_cast<char*>("size"), const_cast<char*>("1")};
+  EXPECT_EQ(roi_->Script_Parse(2, other), 0);
+}
+
+TEST_F(Roi_Commands, NewVolumeResetsTheMaximumAndKeepsTheMinimum) {
+  Volume(100, 100, 50);
+  min_[0] = 5;
+  max_[0] = 40;
+  res_[0] = 64, res_[1] = 32, res_[2] = 16;
+  EXPECT_EQ(roi_->Update_A(0x102), 1);
+  EXPECT_EQ(Box(), (std::vector<int>{5, 0, 0, 63, 31, 15}));
+  EXPECT_TRUE(Codes().empty());  // closed and hidden: no rebuild
+}
+
+}  // namespace
