@@ -17,13 +17,6 @@ Model_Variable v_car_res("$CUDA_CAR_RES");
 Model_Variable v_flt_gli("$CUDA_FLT_GLI");
 Model_Variable v_car_tag("$CUDA_CAR_TAG");
 
-template <typename T>
-T* Device_Alloc(std::size_t n, const char* label) {
-  void* p = nullptr;
-  CUDA_FATAL_CHECK(cudaMalloc(&p, n * sizeof(T)), label);
-  return static_cast<T*>(p);
-}
-
 }  // namespace
 
 int ROI_Cuda_Preview(const Roi_Preview_Plane& plane, float* grey, std::uint8_t* labels) {
@@ -51,8 +44,12 @@ int ROI_Cuda_Preview(const Roi_Preview_Plane& plane, float* grey, std::uint8_t* 
   a.grey = *flt;
   a.labels = *tag;
   const std::size_t n = std::size_t(plane.w) * plane.h;
-  a.out_grey = Device_Alloc<float>(n, "cudaMalloc[cuda_pre_gli]");
-  a.out_labels = Device_Alloc<std::uint8_t>(n, "cudaMalloc[cuda_pre_tag]");
+  void* out_grey = nullptr;
+  void* out_labels = nullptr;
+  CUDA_FATAL_CHECK(cudaMalloc(&out_grey, n * sizeof(float)), "cudaMalloc[cuda_pre_gli]");
+  CUDA_FATAL_CHECK(cudaMalloc(&out_labels, n), "cudaMalloc[cuda_pre_tag]");
+  a.out_grey = static_cast<float*>(out_grey);
+  a.out_labels = static_cast<std::uint8_t*>(out_labels);
   const int blocks = int((n + kThreads - 1) / kThreads);
   CUDA_FATAL_CHECK(Clip_Preview_Launch(a, blocks, kThreads), "Clip_Preview");
   CUDA_FATAL_CHECK(cudaDeviceSynchronize(), "cudaDeviceSynchronize[Clip_Preview]");

@@ -18,6 +18,7 @@
 #include "imgconv/core/kest_image.h"
 #include "core/model/model_variables.h"
 #include "gpu/access_lock.h"
+#include "gpu/dispatch_stand_in.h"
 #include "gpu/update_stages.h"
 #include "platform/device/device_runtime.h"
 #include "plugin_api/names/mode_load_names.h"

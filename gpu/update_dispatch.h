@@ -81,12 +81,6 @@ inline constexpr std::uint8_t CUDA_TAG_PREVIEW = 0x80;
 
 // [any GPU thread] Runs one dispatch; always 1.
 int Fct_Cuda_Dispatch(std::uint32_t word);
-// [before dispatches] Sends every later dispatch to `stand_in` instead of
-// the stages (NULL: to the stages again) and answers the previous one. The
-// tests of the modules that dispatch see the words they ask for this way,
-// without a device volume behind them.
-using Cuda_Dispatch_Fct = int (*)(std::uint32_t word);
-Cuda_Dispatch_Fct Cuda_Dispatch_Stand_In(Cuda_Dispatch_Fct stand_in);
 // [any thread] Re-evaluates the current group (`$CUDA_GROUP`): the parent
 // of the first frame shown in window 0. 1 when it was set or cleared (or the
 // z scale was rewritten), 0 when nothing changed or nothing can be evaluated.

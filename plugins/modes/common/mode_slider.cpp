@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/model/broadcast.h"
 #include "core/model/module_variables.h"
+#include "core/services/help_pages.h"
 #include "core/services/script_checks.h"
 #include "plugins/common/interface_metrics.h"
 #include "plugins/common/module_words.h"
+#include "plugins/common/panel_keys.h"
 #include "support/utilcore/messages.h"
 
 namespace mode_slider {
@@ -81,6 +84,51 @@ void Slider_Panel::Refresh() {
   if (P.window == nullptr) return;
   val.Init(P.window);
   if (P.Visible()) val.Draw();
+}
+
+int Slider_Panel::Click(int flags, void (*read)()) {
+  if (flags == 0 || P.window == nullptr || val.Select(flags) == 0) return 0;
+  read();
+  return 1;
+}
+
+int Slider_Panel::Motion(int flags, void (*read)()) {
+  P.inside = 1;
+  if (P.window == nullptr) return 0;
+  const int event = tool_frame::Motion_Event(flags);
+  if (val.Select(event) != 0 && event == Mouse_Drag) read();
+  return 1;
+}
+
+int Slider_Panel::Key(int key, void (*step)(int), void (*show_lock)()) {
+  if (!Over_Slider()) return 0;
+  if (key != 0 && key == Lock_Key()) {
+    locked = locked != 0 ? 0 : 1;
+    show_lock();
+    return 1;
+  }
+  const int n = panel_keys::Step(key);
+  if (n == 0) return 0;
+  if (locked == 0) step(n);
+  return 1;
+}
+
+int Slider_Panel::Help_Page() {
+  (void)Fct_Help(texts_.help_topic, Over_Slider() ? texts_.help_anchor : nullptr);
+  return 1;
+}
+
+void Slider_Panel::Leave() {
+  if (open_state == 0 || !P.Visible() || P.inside == 0) return;
+  P.inside = 0;
+  val.Deselect();
+}
+
+void Slider_Panel::Close() {
+  open_state = 0;
+  P.open = 0;
+  (void)Fct_Update(Update_Word(0x8000000), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Redraw(Redraw_Word(0x400), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
 }
 
 void Slider_Panel::Draw() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/os/os_export.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "widgets/valuators.h"
 
@@ -37,6 +38,8 @@ struct Texts {
   const char* locked_warning;  // said while locked instead of a change
   const char* const* help;     // heading, lock, value, inc, dec
   const char* const* save_lock;  // the lock block: two comments and the line
+  const char* help_topic;
+  const char* help_anchor;       // over the valuator
 };
 
 // One slider mode's panel and lock.
@@ -47,6 +50,7 @@ class Slider_Panel {
   tool_frame::Panel P;
   Valuators val;
   std::uint8_t locked = 0;
+  std::uint32_t open_state = 0;  // what Ctrl_Query answers
 
   // Panel height: space + big title + middle valuator + 3.
   static int Height();
@@ -62,6 +66,17 @@ class Slider_Panel {
   // [gui thread] Title and valuator, only when open and shown.
   void Draw();
   bool Over_Slider() { return P.window != nullptr && val.Select(Mouse_Hit_Test) != 0; }
+
+  // [gui thread] The panel entry points both modes answer alike. `read`
+  // takes the valuator's reading after a press or drag on it, `step` a
+  // panel key's step; `show_lock` shows a lock toggled by the scroll-lock
+  // key. Ctrl_Close shows the labels without the mode again.
+  int Click(int flags, void (*read)());
+  int Motion(int flags, void (*read)());
+  int Key(int key, void (*step)(int), void (*show_lock)());
+  int Help_Page();
+  void Leave();
+  void Close();
 
   // A script line after the checks every slider mode makes: help, the
   // sub-command, its one argument (a wrong count is flagged and leaves the
@@ -85,3 +100,35 @@ class Slider_Panel {
 };
 
 }  // namespace mode_slider
+
+// The entry points of a slider mode that only pass to its Slider_Panel.
+#define VORLAN_SLIDER_MODE_ENTRIES(panel, read, step, show_lock)                                     \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {                                                  \
+    if (kind != nullptr) *kind = 256;                                                                 \
+    return mode_slider::Slider_Panel::Height();                                                       \
+  }                                                                                                   \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {                                                     \
+    if ((panel).open_state != 0) (panel).Draw();                                                      \
+    return 1;                                                                                         \
+  }                                                                                                   \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) { return (panel).Click(flags, read); } \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) { return (panel).Motion(flags, read); } \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Key(Win_Handle, int key, int, int) { return (panel).Key(key, step, show_lock); } \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) { return (panel).Help_Page(); }      \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {                                                              \
+    (panel).Leave();                                                                                  \
+    return 1;                                                                                         \
+  }                                                                                                   \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Close() {                                                              \
+    (panel).Close();                                                                                  \
+    return 1;                                                                                         \
+  }                                                                                                   \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return int((panel).open_state); }                            \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Show() {                                                               \
+    (panel).P.Show();                                                                                 \
+    return 1;                                                                                         \
+  }                                                                                                   \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {                                                               \
+    (panel).P.Hide();                                                                                 \
+    return 1;                                                                                         \
+  }

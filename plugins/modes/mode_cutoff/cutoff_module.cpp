@@ -11,14 +11,12 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/broadcast.h"
 #include "core/model/module_variables.h"
-#include "core/services/help_pages.h"
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
 #include "gpu/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
-#include "plugins/common/panel_keys.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "plugins/modes/common/mode_group.h"
 #include "plugins/modes/common/mode_slider.h"
@@ -38,10 +36,10 @@ constexpr float Default_Value = 45.0f;
 
 float threshold_value = Default_Value;
 std::uint8_t threshold_flip = 0;
-std::uint32_t open_state = 0;
 
 const mode_slider::Texts kTexts{cutoff_texts::Title, cutoff_texts::Slider, cutoff_texts::Locked, cutoff_texts::Help,
-                                cutoff_texts::Save_Lock};
+                                cutoff_texts::Save_Lock,
+                                cutoff_texts::Help_Topic, cutoff_texts::Help_Anchor};
 mode_slider::Slider_Panel S(kTexts);
 
 tool_frame::Bound<Vorlan_2D*> group_var("$CUDA_GROUP");
@@ -155,7 +153,7 @@ int Ctrl_Update(std::uint64_t word) {
     (void)Fct_Cuda_Dispatch(Threshold_Code);
     (void)Fct_Update(Update_Word(0xA000000), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   }
-  if (open_state == 0) return 1;
+  if (S.open_state == 0) return 1;
   if (!own && (word & 0x500) != 0 && (word & 0x2) != 0) {
     (void)Fct_Cuda_Group();
     (void)Fct_Cuda_Dispatch(New_Data_Code);
@@ -192,6 +190,11 @@ void Slider_Read() {
   Panel_Value(S.val.Read());
 }
 
+// A panel key's step, added to the shown value itself.
+void Key_Step(int n) { Panel_Value(Shown_Now() + float(n)); }
+
+void Lock_Shown() { (void)Ctrl_Update(Own | Show_Lock); }
+
 }  // namespace
 
 VORLAN_PLUGIN_ENTRY const char* Register(int) { return cutoff_texts::Name; }
@@ -203,11 +206,6 @@ VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", cutoff_texts::Trace_Init);
   for (const char* line : cutoff_texts::Keys) (void)Script_Read_Line("%s", line);
   return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
-  if (kind != nullptr) *kind = 256;
-  return mode_slider::Slider_Panel::Height();
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
@@ -223,60 +221,14 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
-  if (open_state != 0) S.Draw();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
-  if (flags == 0 || S.P.window == nullptr) return 0;
-  if (S.val.Select(flags) == 0) return 0;
-  Slider_Read();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
-  S.P.inside = 1;
-  if (S.P.window == nullptr) return 0;
-  const int event = tool_frame::Motion_Event(flags);
-  if (S.val.Select(event) != 0 && event == Mouse_Drag) Slider_Read();
-  return 1;
-}
-
 VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int, int) {
   if (!S.Over_Slider()) return 0;
   Wheel(clicks);
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Key(Win_Handle, int key, int, int) {
-  if (!S.Over_Slider()) return 0;
-  if (key == mode_slider::Lock_Key() && key != 0) {
-    S.locked = S.locked != 0 ? 0 : 1;
-    (void)Ctrl_Update(Own | Show_Lock);
-    return 1;
-  }
-  const int step = panel_keys::Step(key);
-  if (step == 0) return 0;
-  if (S.locked == 0) Panel_Value(Shown_Now() + float(step));
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
-  (void)Fct_Help(cutoff_texts::Help_Topic, S.Over_Slider() ? cutoff_texts::Help_Anchor : nullptr);
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
-  if (open_state != 0 && S.P.Visible() && S.P.inside != 0) {
-    S.P.inside = 0;
-    S.val.Deselect();
-  }
-  return 1;
-}
-
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
-  open_state = mode_frame::Window_Style_Open();
+  S.open_state = mode_frame::Window_Style_Open();
   S.P.open = 1;
   Error_Fct(hwnd, Level_Trace, "%s", cutoff_texts::Trace_Enter);
   (void)Ctrl_Update(Own | Show_Lock | Apply);
@@ -284,25 +236,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
-  open_state = 0;
-  S.P.open = 0;
-  (void)Fct_Update(Update_Word(0x8000000), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
-  (void)Fct_Redraw(Redraw_Word(0x400), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return int(open_state); }
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
-  S.P.Show();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
-  S.P.Hide();
-  return 1;
-}
+VORLAN_SLIDER_MODE_ENTRIES(S, Slider_Read, Key_Step, Lock_Shown)
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Update_Listens; }
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) { return Ctrl_Update(word); }

@@ -44,7 +44,9 @@ VORLAN_PLUGIN_ENTRY int Exit() {
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Update_Listens; }
 
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
-  Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: Update_A(flag:%016llx)", static_cast<unsigned long long>(word));
+  // Every update pass comes here: traced only when tracing in depth.
+  if (Flag_Trace > 3)
+    Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: Update_A(flag:%016llx)", static_cast<unsigned long long>(word));
   if (Fct_Variable_Get("$WINDOW_PT", nullptr, nullptr, nullptr, 1) == nullptr) return 0;
   const bool new_data = (word & 0x500) != 0 && (word & 0x2) != 0;
   if (new_data && (Vorlan_Module_Cur & 0xFFFF) == 0xFFFF) {

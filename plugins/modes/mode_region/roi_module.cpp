@@ -101,11 +101,15 @@ int Ctrl_Update(std::uint64_t word) {
     if (hi != nullptr && res != nullptr)
       for (int k = 0; k < 3; ++k) hi[k] = res[k] > 0 ? std::uint16_t(res[k] - 1) : 0;
   }
-  if (!own && (word & (Grey_Colours | Display_Gli | Label_Colours)) != 0) word |= Own | Preview_Build;
-  const bool mine = (word & Own) != 0;
+  // The mode's own bits: those of its own requests, or only the preview's
+  // rebuild when the host says the colours changed (the host word's low
+  // bits mean other things and must not be read as the mode's).
+  std::uint64_t bits = own ? word : 0;
+  if (!own && (word & (Grey_Colours | Display_Gli | Label_Colours)) != 0) bits = Own | Preview_Build;
+  const bool mine = bits != 0;
   Vorlan_2D* group = Group();
   roi_panel::State& st = roi_panel::Get();
-  if (mine && (word & Panel_From_Box) != 0) {
+  if (mine && (bits & Panel_From_Box) != 0) {
     roi_panel::Show_Direction();
     roi::Box box;
     if (group == nullptr || !Read_Box(&box)) {
@@ -116,24 +120,24 @@ int Ctrl_Update(std::uint64_t word) {
       roi_panel::Show_Handles();
       const int depth = box.res[roi::Axes_Of(st.direction).d];
       roi_panel::Slider_Range(depth);
-      word |= Preview_Build;
+      bits |= Preview_Build;
     }
     roi_panel::Draw_Slider();
   }
-  if (mine && (word & Box_From_Panel) != 0 && group != nullptr) {
+  if (mine && (bits & Box_From_Panel) != 0 && group != nullptr) {
     roi::Box box;
     if (Read_Box(&box)) {
       roi::Box_From_Panel(&box, st.direction, st.handles);
       Write_Box(box);
     }
-    word |= Box_Changed;
+    bits |= Box_Changed;
   }
-  if (mine && (word & Box_Changed) != 0 && group != nullptr) word |= Clip | Preview_Draw;
-  if (mine && (word & Step_Changed) != 0) {
+  if (mine && (bits & Box_Changed) != 0 && group != nullptr) bits |= Clip | Preview_Draw;
+  if (mine && (bits & Step_Changed) != 0) {
     roi_panel::Show_Step(Step());
     (void)Ctrl_Update(Own | Panel_From_Box | Box_From_Panel | Clip);
   }
-  if (mine && (word & Clip) != 0) {
+  if (mine && (bits & Clip) != 0) {
     Max_Into_Volume();
     Cuda_Wrk_Reset(group);
     (void)Fct_Cuda_Dispatch(Clip_Code);
@@ -144,12 +148,12 @@ int Ctrl_Update(std::uint64_t word) {
     (void)Fct_Cuda_Group();
     (void)Fct_Cuda_Dispatch(New_Data_Code);
   }
-  if (mine && (word & Preview_Build) != 0 && group != nullptr) {
+  if (mine && (bits & Preview_Build) != 0 && group != nullptr) {
     st.slice = std::uint16_t(std::trunc(st.slider_value + 0.5f));
     (void)roi_panel::Build_Preview(group);
-    word |= Preview_Draw;
+    bits |= Preview_Draw;
   }
-  if (mine && (word & Preview_Draw) != 0 && group != nullptr) {
+  if (mine && (bits & Preview_Draw) != 0 && group != nullptr) {
     roi::Box box;
     if (Read_Box(&box)) roi_panel::Draw_Preview(box);
     (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);

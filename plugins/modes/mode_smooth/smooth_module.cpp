@@ -10,14 +10,12 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/broadcast.h"
 #include "core/model/module_variables.h"
-#include "core/services/help_pages.h"
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
 #include "gpu/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
-#include "plugins/common/panel_keys.h"
 #include "plugins/modes/common/mode_slider.h"
 #include "plugins/modes/mode_smooth/smooth_texts.h"
 #include "plugins/tools/common/tool_frame.h"
@@ -35,12 +33,14 @@ constexpr float Default_Radius = 6.0f;
 constexpr float Radius_Min = 0.5f, Radius_Max = 10.0f;
 
 float filter_radius = Default_Radius;
-std::uint32_t open_state = 0;
 int open_id = 0;
 
 const mode_slider::Texts kTexts{smooth_texts::Title, smooth_texts::Slider, smooth_texts::Locked, smooth_texts::Help,
-                                smooth_texts::Save_Lock};
+                                smooth_texts::Save_Lock,
+                                smooth_texts::Help_Topic, smooth_texts::Help_Anchor};
 mode_slider::Slider_Panel S(kTexts);
+
+int Ctrl_Update(std::uint64_t word);
 
 // The radius the commands and the panel allow.
 float Radius_Clamp(float r) {
@@ -84,7 +84,7 @@ int Ctrl_Update(std::uint64_t word) {
     Cuda_Wrk_Reset(nullptr);
     (void)Fct_Cuda_Dispatch(Filter_Code);
   }
-  if (open_state == 0) return 1;
+  if (S.open_state == 0) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, smooth_texts::Trace_Update, static_cast<unsigned long long>(word));
   if (!own && (word & 0x500) != 0 && (word & 0x2) != 0) {
     (void)Fct_Cuda_Group();
@@ -103,6 +103,13 @@ void Panel_Radius(float r) {
   (void)Ctrl_Update(Own | Filter_Now);
 }
 
+void Slider_Read() { Panel_Radius(S.val.Read()); }
+
+// A panel key's step, added to the radius itself (Page Up adds a whole 1.0).
+void Key_Step(int n) { Panel_Radius(filter_radius + float(n)); }
+
+void Lock_Shown() { (void)Ctrl_Update(Own | Show_Lock); }
+
 }  // namespace
 
 VORLAN_PLUGIN_ENTRY const char* Register(int) { return smooth_texts::Name; }
@@ -114,11 +121,6 @@ VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", smooth_texts::Trace_Init);
   for (const char* line : smooth_texts::Keys) (void)Script_Read_Line("%s", line);
   return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
-  if (kind != nullptr) *kind = 256;
-  return mode_slider::Slider_Panel::Height();
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
@@ -136,55 +138,9 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
-  if (open_state != 0) S.Draw();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
-  if (flags == 0 || S.P.window == nullptr) return 0;
-  if (S.val.Select(flags) == 0) return 0;
-  Panel_Radius(S.val.Read());
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
-  S.P.inside = 1;
-  if (S.P.window == nullptr) return 0;
-  const int event = tool_frame::Motion_Event(flags);
-  if (S.val.Select(event) != 0 && event == Mouse_Drag) Panel_Radius(S.val.Read());
-  return 1;
-}
-
 VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int, int) {
   if (!S.Over_Slider()) return 0;
   Panel_Radius(S.val.Value - 0.1f * float(clicks));
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Key(Win_Handle, int key, int, int) {
-  if (!S.Over_Slider()) return 0;
-  if (key == mode_slider::Lock_Key() && key != 0) {
-    S.locked = S.locked != 0 ? 0 : 1;
-    (void)Ctrl_Update(Own | Show_Lock);
-    return 1;
-  }
-  const int step = panel_keys::Step(key);
-  if (step == 0) return 0;
-  Panel_Radius(filter_radius + float(step));
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
-  (void)Fct_Help(smooth_texts::Help_Topic, S.Over_Slider() ? smooth_texts::Help_Anchor : nullptr);
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
-  if (open_state != 0 && S.P.Visible() && S.P.inside != 0) {
-    S.P.inside = 0;
-    S.val.Deselect();
-  }
   return 1;
 }
 
@@ -192,7 +148,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
 // valuator keeps what it showed; the volume is filtered at once.
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int id) {
   open_id = id & 0xFFFF;
-  open_state = 1;
+  S.open_state = 1;
   S.P.open = 1;
   Error_Fct(hwnd, Level_Trace, "%s", smooth_texts::Trace_Enter);
   (void)Ctrl_Update(Own | Filter_Now);
@@ -200,25 +156,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int id) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
-  open_state = 0;
-  S.P.open = 0;
-  (void)Fct_Update(Update_Word(0x8000000), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
-  (void)Fct_Redraw(Redraw_Word(0x400), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return int(open_state); }
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
-  S.P.Show();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
-  S.P.Hide();
-  return 1;
-}
+VORLAN_SLIDER_MODE_ENTRIES(S, Slider_Read, Key_Step, Lock_Shown)
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Update_Listens; }
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) { return Ctrl_Update(word); }

@@ -13,6 +13,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/frame_2d.h"
 #include "core/model/module_tables.h"
+#include "gpu/dispatch_stand_in.h"
 #include "gpu/update_dispatch.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"

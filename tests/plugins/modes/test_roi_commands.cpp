@@ -128,4 +128,14 @@ TEST_F(Roi_Commands, NewVolumeResetsTheMaximumAndKeepsTheMinimum) {
   EXPECT_TRUE(Codes().empty());  // closed and hidden: no rebuild
 }
 
+// A colour change of the host asks only for the preview again: the low
+// bits of its word (0x4 here) are not the mode's clip request.
+TEST_F(Roi_Commands, HostWordsAreNotReadAsTheModesOwnBits) {
+  Volume(100, 100, 50);
+  Group(1.0f, 0.0f, 0.0f, 255.0f);
+  EXPECT_EQ(roi_->Update_A(0x4000504), 1);
+  EXPECT_EQ(roi_->Update_A(0x4000000506ull), 1);
+  EXPECT_TRUE(Codes().empty());
+}
+
 }  // namespace
