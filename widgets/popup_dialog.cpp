@@ -9,6 +9,7 @@
 #include "platform/window/win_queue.h"
 #include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/popup_internal.h"
 
 namespace popup_internal {
@@ -126,13 +127,10 @@ void End(Dialog& d, int result) {
 
 Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
   if (message == WM_CREATE) {
-    auto* info = reinterpret_cast<const Win_Create_Info*>(lparam);
-    auto* d = static_cast<Dialog*>(info->param);
+    int w = 0, h = 0;
+    auto* d = static_cast<Dialog*>(Modal_Dialog_Bind(window, lparam, &w, &h));
     d->window = window;
-    Win_Set_User_Data(window, reinterpret_cast<std::intptr_t>(d));
-    Win_Rect client;
-    Win_Get_Client_Rect(window, &client);
-    Layout(*d, client.Width(), client.Height());
+    Layout(*d, w, h);
     Fill_Text(*d);
     return 0;
   }

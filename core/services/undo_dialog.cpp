@@ -19,13 +19,13 @@
 #include "widgets/boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/check_lists.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/selects.h"
 #include "widgets/texts.h"
 
 namespace {
 
 constexpr const char* Class_Name = "Vorlan_Undo_Overflow";
-constexpr std::uint32_t Dialog_Style = 0x80C80080u;  // popup, caption, system menu, modal frame
 constexpr int Width = 480;
 constexpr int Height = 360;
 constexpr int Megabyte = 1048576;
@@ -179,16 +179,13 @@ void Press(Dialog& d, int event) {
 
 Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
   if (message == WM_CREATE) {
-    auto* info = reinterpret_cast<const Win_Create_Info*>(lparam);
-    auto* d = static_cast<Dialog*>(info->param);
+    int w = 0, h = 0;
+    auto* d = static_cast<Dialog*>(Modal_Dialog_Bind(window, lparam, &w, &h));
     d->window = window;
-    Win_Set_User_Data(window, reinterpret_cast<std::intptr_t>(d));
-    Win_Rect client;
-    Win_Get_Client_Rect(window, &client);
-    Layout(*d, client.Width(), client.Height());
+    Layout(*d, w, h);
     return 0;
   }
-  auto* d = reinterpret_cast<Dialog*>(Win_Get_User_Data(window));
+  auto* d = static_cast<Dialog*>(Modal_Dialog_State(window));
   if (d == nullptr) return Win_Default_Proc(window, message, wparam, lparam);
   switch (message) {
     case WM_PAINT:
@@ -215,7 +212,7 @@ Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LPar
       return 0;
     }
     case WM_DESTROY:
-      Win_Set_User_Data(window, 0);
+      Modal_Dialog_Unbind(window);
       End(*d, 1);
       return 0;
     default:
@@ -225,28 +222,14 @@ Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LPar
 
 // [gui thread] Shows the dialog modally: 1 Abort, 0 Continue.
 int Run() {
-  Win_Class cls;
-  cls.name = Class_Name;
-  cls.proc = Proc;
-  (void)Win_Register_Class(cls);  // refused harmlessly once registered
   Dialog d;
-  Win_Rect frame{0, 0, Width, Height};
-  Win_Adjust_Rect(&frame, Dialog_Style, 0);
-  Win_Handle owner = Win_Get_Active_Window();
-  Win_Point at{20, 20};
-  if (owner != nullptr) Win_Client_To_Screen(owner, &at);
-  Win_Handle window = Win_Create_Window(Class_Name, "Undo Overflow", Dialog_Style, 0, at.x, at.y, frame.Width(),
-                                        frame.Height(), owner, 0, &d);
-  if (window == nullptr) return 1;
-  const bool owner_enabled = owner != nullptr && Win_Is_Enabled(owner);
-  if (owner_enabled) Win_Enable_Window(owner, 0);
-  Win_Show_Window(window, SW_SHOW);
-  Win_Set_Active_Window(window);
-  Win_Modal_Loop([&d] { return d.done; });
-  if (owner_enabled) Win_Enable_Window(owner, 1);
-  if (Win_Is_Window(window)) Win_Destroy_Window(window);
-  if (owner != nullptr && Win_Is_Window(owner)) Win_Set_Active_Window(owner);
-  return d.result;
+  Modal_Dialog_Spec spec;
+  spec.class_name = Class_Name;
+  spec.proc = Proc;
+  spec.title = "Undo Overflow";
+  spec.client_w = Width;
+  spec.client_h = Height;
+  return Modal_Dialog_Run(spec, &d, [&d] { return d.done; }) ? d.result : 1;
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ class Answering_Ui : public Model_Ui {
   struct Question {
     std::string title, caption, text;
     std::vector<std::string> choices;
+    // "caption / first choice": enough to tell the questions apart.
+    std::string Brief() const { return caption + " / " + (choices.empty() ? std::string() : choices[0]); }
   };
 
   int Ask(const char* title, const char* caption, const char* text, const char* const* choices) override {

@@ -17,11 +17,11 @@
 #include "support/utilcore/messages.h"
 #include "widgets/icons.h"
 #include "widgets/keys.h"
+#include "widgets/modal_dialog.h"
 
 namespace gli_dialog {
 namespace {
 
-constexpr std::uint32_t Dialog_Style = 0x80C80080u;  // popup, caption, system menu, modal frame
 // 1920 × 2360 dialog units of the stock font's base units.
 constexpr int Width = 480;
 constexpr int Height = 295;
@@ -258,16 +258,13 @@ void Store_Cursor(Dialog& d, Win_LParam lparam) {
 
 Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
   if (message == WM_CREATE) {
-    auto* info = reinterpret_cast<const Win_Create_Info*>(lparam);
-    auto* d = static_cast<Dialog*>(info->param);
+    int w = 0, h = 0;
+    auto* d = static_cast<Dialog*>(Modal_Dialog_Bind(window, lparam, &w, &h));
     d->window = window;
-    Win_Set_User_Data(window, reinterpret_cast<std::intptr_t>(d));
-    Win_Rect client;
-    Win_Get_Client_Rect(window, &client);
-    Layout(*d, client.Width(), client.Height());
+    Layout(*d, w, h);
     return 0;
   }
-  auto* d = reinterpret_cast<Dialog*>(Win_Get_User_Data(window));
+  auto* d = static_cast<Dialog*>(Modal_Dialog_State(window));
   if (d == nullptr) return Win_Default_Proc(window, message, wparam, lparam);
   switch (message) {
     case WM_PAINT:
@@ -300,7 +297,7 @@ Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LPar
       Key(*d, Parse_Keyboard(window, message, wparam, lparam));
       return 0;
     case WM_DESTROY:
-      Win_Set_User_Data(window, 0);
+      Modal_Dialog_Unbind(window);
       End(*d, Result_Cancel);
       return 0;
     default:
@@ -312,10 +309,6 @@ Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LPar
 
 int Write_Dialog_GLI_Path(int count, std::uint8_t* option, std::string* target) {
   if (option == nullptr || target == nullptr || Win_Backend_Name()[0] == '\0' || Win_Is_Gui_Thread() != 1) return 0;
-  Win_Class cls;
-  cls.name = Class_Name;
-  cls.proc = Proc;
-  (void)Win_Register_Class(cls);  // refused harmlessly once registered
   Dialog d;
   d.count = count;
   d.option = *option <= 1 ? *option : 0;
@@ -323,22 +316,13 @@ int Write_Dialog_GLI_Path(int count, std::uint8_t* option, std::string* target) 
   char heading[96];
   std::snprintf(heading, sizeof heading, store_texts::Gli_Caption, count);
   d.heading = heading;
-  Win_Rect frame{0, 0, Width, Height};
-  Win_Adjust_Rect(&frame, Dialog_Style, 0);
-  Win_Handle owner = Win_Get_Active_Window();
-  Win_Point at{20, 20};
-  if (owner != nullptr) Win_Client_To_Screen(owner, &at);
-  Win_Handle window = Win_Create_Window(Class_Name, store_texts::Gli_Title, Dialog_Style, 0, at.x, at.y,
-                                        frame.Width(), frame.Height(), owner, 0, &d);
-  if (window == nullptr) return Result_None;
-  const bool owner_enabled = owner != nullptr && Win_Is_Enabled(owner);
-  if (owner_enabled) Win_Enable_Window(owner, 0);
-  Win_Show_Window(window, SW_SHOW);
-  Win_Set_Active_Window(window);
-  Win_Modal_Loop([&d] { return d.done; });
-  if (owner_enabled) Win_Enable_Window(owner, 1);
-  if (Win_Is_Window(window)) Win_Destroy_Window(window);
-  if (owner != nullptr && Win_Is_Window(owner)) Win_Set_Active_Window(owner);
+  Modal_Dialog_Spec spec;
+  spec.class_name = Class_Name;
+  spec.proc = Proc;
+  spec.title = store_texts::Gli_Title;
+  spec.client_w = Width;
+  spec.client_h = Height;
+  if (!Modal_Dialog_Run(spec, &d, [&d] { return d.done; })) return Result_None;
   if (d.result == Result_Save) {
     *option = d.option;
     *target = d.target;

@@ -42,34 +42,11 @@
 #include "plugins/system/system_store/gli_dialog.h"
 #include "tests/core/model/model_world.h"
 #include "tests/plugins/plugin_harness.h"
+#include "tests/testkit/answering_ui.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers the questions from a queue (closed when empty) and counts them.
-class Scripted_Ui : public Model_Ui {
- public:
-  int Ask(const char*, const char* caption, const char*, const char* const* choices) override {
-    asked.push_back(std::string(caption) + " / " + choices[0]);
-    if (answers.empty()) return -1;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  int Ask_Undo_Overflow() override { return 0; }
-  void Progress_Start(int) override {}
-  void Progress_Inc(int) override {}
-  void Progress_Stop() override {}
-  bool Progress_Aborted(void*) override { return false; }
-  void Progress_End(void*) override {}
-  void Wait_Begin() override { ++waits; }
-  void Wait_End() override { --waits; }
-
-  std::deque<int> answers;
-  std::vector<std::string> asked;
-  std::atomic<int> waits{0};
-};
 
 constexpr int X = 6, Y = 5, Z = 4, N = X * Y * Z;
 
@@ -160,7 +137,7 @@ class Write_Module : public plugin_test::Plugin_Test {
 
   testkit::Temp_Dir files_;
   std::string base_;
-  Scripted_Ui ui_;
+  testkit::Answering_Ui ui_;
   Vorlan_2D_Root* root_ = nullptr;
   Vorlan_2D* group_ = nullptr;
   Vorlan_2D_File* file_ = nullptr;
@@ -231,12 +208,12 @@ TEST_F(Write_Module, QuitQuestionChoices) {
     EXPECT_TRUE(Said(Level_Report, row.said)) << row.answer;
     EXPECT_EQ(fs::exists(base_ + ".tag"), row.saved) << row.answer;
   }
-  EXPECT_EQ(ui_.asked.front(), "Data not saved. / Save and Quit");
+  EXPECT_EQ(ui_.asked.front().Brief(), "Data not saved. / Save and Quit");
   ui_.answers = {0};
   Fill(9);
   *Var<std::uint32_t>("$CUDA_FLAG") = CUDA_FLAG_UNSAVED;
   EXPECT_EQ(Line("write: tag 2"), 1);
-  EXPECT_EQ(ui_.asked.back(), "Data not saved. / Save and Close");
+  EXPECT_EQ(ui_.asked.back().Brief(), "Data not saved. / Save and Close");
   EXPECT_EQ(Read_Back(base_), 9);
 }
 
@@ -529,7 +506,7 @@ TEST_F(Write_Module_Gli, TheDialogTakesOnlyAFolderThatExists) {
     g_steps = row.steps;
     EXPECT_EQ(Line("write: gli \"" + start.dir() + "\""), 1);
     EXPECT_TRUE(g_steps.empty());  // the dialog was shown and went through every step
-    EXPECT_EQ(ui_.asked.empty() ? std::string() : ui_.asked.back(), row.asked);
+    EXPECT_EQ(ui_.asked.empty() ? std::string() : ui_.asked.back().Brief(), row.asked);
     Wait_For_Save();
     if (row.written_in.empty()) {
       EXPECT_EQ(Files_In(start.path()).size(), before_start);
