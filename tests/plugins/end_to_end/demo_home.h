@@ -5,11 +5,13 @@
 // series' matrix (the demo's own unless told).
 #pragma once
 
+#include <X11/Xlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/dicomlib/dictionary.h"
 #include "tests/plugins/end_to_end/x11_session.h"
@@ -47,6 +49,45 @@ inline bool Wait_Series_Read(const std::string& log_path, int nz, double seconds
 inline std::string Log_Tail(const std::string& log_path) {
   const std::string text = Read_Text(log_path);
   return "program output:\n" + text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+}
+
+// The top-level window holding `w` (the program's main window for an image
+// window's frame); 0 when the server cannot say.
+inline Window Top_Level(Session& session, Window w) {
+  while (w != 0) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(session.display(), w, &root, &parent, &children, &n)) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root) return w;
+    w = parent;
+  }
+  return 0;
+}
+
+// The menu bar of the main window `main`: its widest viewable child at most
+// 60 pixels high, with its place on the screen; 0 when there is none.
+inline Window Menu_Bar(Session& session, Window main, int* x, int* y, int* width, int* height) {
+  Window bar = 0;
+  *width = 0;
+  for (Window c : session.Children(main)) {
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    if (!session.Viewable(c) || !session.Geometry(c, &cx, &cy, &cw, &ch) || ch > 60) continue;
+    if (cw > *width) bar = c, *x = cx, *y = cy, *width = cw, *height = ch;
+  }
+  return bar;
+}
+
+// The viewable nameless windows `main` owns (its drop-downs), bottom first.
+inline std::vector<Window> Drop_Downs(Session& session, Window main) {
+  std::vector<Window> out;
+  for (Window w : session.Stacking()) {
+    char* name = nullptr;
+    const bool named = XFetchName(session.display(), w, &name) && name != nullptr && *name != 0;
+    if (name != nullptr) XFree(name);
+    if (!named && session.Viewable(w) && session.Transient_For(w) == main) out.push_back(w);
+  }
+  return out;
 }
 
 // The program's log kept beside the screenshots.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/dicomlib/dictionary.h"
+#include "tests/plugins/end_to_end/demo_home.h"
 #include "tests/plugins/end_to_end/x11_session.h"
 #include "tests/testkit/temp_dir.h"
 #include "tests/testkit/xvfb.h"
@@ -121,17 +122,7 @@ class Newcomer_X11 : public ::testing::Test {
 
   // The program's top-level window whose name is the main window's class
   // (the one the image windows live in).
-  Window Main_Window() {
-    for (Window w = frame_; w != 0;) {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned n = 0;
-      if (!XQueryTree(session_.display(), w, &root, &parent, &children, &n)) return 0;
-      if (children != nullptr) XFree(children);
-      if (parent == root) return w;
-      w = parent;
-    }
-    return 0;
-  }
+  Window Main_Window() { return x11_session::Top_Level(session_, frame_); }
 
   testkit::Xvfb_Server xvfb_{"1280x1024x24"};
   testkit::Temp_Dir dir_;
@@ -289,13 +280,8 @@ TEST_F(Newcomer_X11, DropDownsStayAboveTheMainWindow) {
   const Window main = Main_Window();
   ASSERT_NE(main, Window{0});
   // The menu bar: the main window's widest child at its top.
-  Window bar = 0;
   int bar_x = 0, bar_y = 0, bar_w = 0, bar_h = 0;
-  for (Window c : session_.Children(main)) {
-    int cx = 0, cy = 0, cw = 0, ch = 0;
-    if (!session_.Viewable(c) || !session_.Geometry(c, &cx, &cy, &cw, &ch) || ch > 60) continue;
-    if (cw > bar_w) bar = c, bar_x = cx, bar_y = cy, bar_w = cw, bar_h = ch;
-  }
+  const Window bar = x11_session::Menu_Bar(session_, main, &bar_x, &bar_y, &bar_w, &bar_h);
   ASSERT_NE(bar, Window{0});
   const int column_w = bar_w / 4;
   // One column of the bar's picture: how button i looks.
@@ -311,17 +297,7 @@ TEST_F(Newcomer_X11, DropDownsStayAboveTheMainWindow) {
   ASSERT_TRUE(session_.Wait_Stable(
       bar, [](const Picture& p) { return p.Count_Other_Than(0x000000) > p.width * p.height / 2; }, 30, &idle));
   (void)idle.Save_Png(Artefacts() + "menu_bar.png");
-  // The viewable nameless windows the main window owns, bottom first.
-  auto dropdowns = [&] {
-    std::vector<Window> out;
-    for (Window w : session_.Stacking()) {
-      char* name = nullptr;
-      const bool named = XFetchName(session_.display(), w, &name) && name != nullptr && *name != 0;
-      if (name != nullptr) XFree(name);
-      if (!named && session_.Viewable(w) && session_.Transient_For(w) == main) out.push_back(w);
-    }
-    return out;
-  };
+  auto dropdowns = [&] { return x11_session::Drop_Downs(session_, main); };
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE("menu button " + std::to_string(i));
     session_.Click(bar_x + i * column_w + column_w / 2, bar_y + bar_h / 2);

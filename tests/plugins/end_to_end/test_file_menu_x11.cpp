@@ -1,0 +1,163 @@
+// The File menu by hand: the real program on its own X server with the demo
+// series read into the sculpt mode's window; a click on the menu bar's File
+// button opens the drop-down, a click on "Save Data Files" saves the GPU
+// group's data set, and the state script and both volumes appear beside the
+// series' images, with no staging file or marker left; "Save GLI Files"
+// then finds no frame changed. Screenshots of the drop-down and of the
+// program after each save are kept in the build folder
+// (test-artefacts/file_menu/).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/plugins/end_to_end/demo_home.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+#include "tests/testkit/temp_dir.h"
+#include "tests/testkit/xvfb.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using x11_session::Picture;
+
+constexpr phantom::Size Series{64, 64, 8};
+// The start-up lines: the sculpt mode ("Edit") opened in window 1, so the
+// series read next becomes the group on the GPU, and the metrics the
+// drop-down is laid out with, in the log.
+constexpr char Layout[] =
+    "window: 1 mode all\nmain: module Edit\necho: metrics $INTERFACE_SPACE_DIM $INTERFACE_BUTTON_DIM_BIG\n";
+
+class File_Menu_X11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (xvfb_.display().empty() || !session_.Open())
+      GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
+    fs::create_directories(Artefacts());
+    const std::string home = x11_session::Demo_Home(dir_.dir(), Layout, Series);
+    ASSERT_FALSE(home.empty());
+    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home}, Log_Path()))
+        << session_.why();
+    frame_ = session_.Find("Window 1", 60);
+    ASSERT_NE(frame_, Window{0}) << Log();
+    ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame_)) != 0; }, 60)) << Log();
+    ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Series.nz)) << Log();
+    Picture shown;
+    ASSERT_TRUE(session_.Wait_Stable(inner_, [](const Picture& p) { return p.Count_Other_Than(0x000000) > 0; }, 90,
+                                     &shown, 1.5))
+        << Log();
+    EXPECT_TRUE(shown.Save_Png(Artefacts() + "opened.png"));
+  }
+
+  void TearDown() override {
+    session_.Stop();
+    x11_session::Keep_Log(Log_Path(), Artefacts());
+  }
+
+  static std::string Artefacts() { return std::string(VORLAN_TEST_ARTEFACTS) + "file_menu/"; }
+  std::string Log_Path() const { return dir_.dir() + "program.log"; }
+  std::string Log() const { return x11_session::Log_Tail(Log_Path()); }
+  std::string Series_Dir() const { return dir_.dir() + "series/"; }
+
+  // The files of the series folder whose names end with `tail`.
+  std::vector<std::string> Files_Ending(const std::string& tail) const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(Series_Dir())) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+        found.push_back(name);
+    }
+    return found;
+  }
+
+  // The state scripts beside the images (the demo's own script is not one).
+  std::size_t State_Scripts() const {
+    std::size_t n = 0;
+    for (const std::string& name : Files_Ending(".scp")) n += name != phantom::Script_Name;
+    return n;
+  }
+
+  testkit::Xvfb_Server xvfb_{"1280x1024x24"};
+  testkit::Temp_Dir dir_;
+  x11_session::Session session_;
+  Window frame_ = 0, inner_ = 0;
+};
+
+TEST_F(File_Menu_X11, SaveDataFilesFromTheMenuWritesTheSetBesideTheImages) {
+  int space = 0, big = 0;
+  const std::string log = x11_session::Read_Text(Log_Path());
+  const std::size_t at = log.find("REPORT:  metrics ");
+  ASSERT_NE(at, std::string::npos) << Log();
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "REPORT:  metrics %d %d", &space, &big), 2) << Log();
+  ASSERT_EQ(State_Scripts(), 0u);
+  ASSERT_TRUE(Files_Ending(".gli").empty());
+
+  const Window main = x11_session::Top_Level(session_, frame_);
+  ASSERT_NE(main, Window{0});
+  int bar_x = 0, bar_y = 0, bar_w = 0, bar_h = 0;
+  ASSERT_NE(x11_session::Menu_Bar(session_, main, &bar_x, &bar_y, &bar_w, &bar_h), Window{0});
+  // File is the first of the bar's four buttons.
+  session_.Click(bar_x + bar_w / 8, bar_y + bar_h / 2);
+  Window menu = 0;
+  int mx = 0, my = 0, mw = 0, mh = 0;
+  ASSERT_TRUE(x11_session::Wait_For(
+      [&] {
+        const std::vector<Window> shown = x11_session::Drop_Downs(session_, main);
+        return shown.size() == 1 && (menu = shown[0]) != 0 && session_.Geometry(menu, &mx, &my, &mw, &mh) &&
+               mh > 7 * big;
+      },
+      60))
+      << Log();
+  Picture opened;
+  ASSERT_TRUE(session_.Wait_Stable(menu, [](const Picture& p) { return p.Count_Other_Than(0x000000) > 0; }, 30,
+                                   &opened));
+  EXPECT_TRUE(opened.Save_Png(Artefacts() + "file_menu.png"));
+
+  // The drop-down stacks its groups from the bottom: "Others" (Config,
+  // Quit), then "Save Files" (Save Data Files, Save GLI Files, Save
+  // Geometry), each 4 spaces plus its buttons high with a line between; a
+  // group's first entry is its top button, 1.5 spaces above its buttons.
+  const int save_group = 1 + (4 * space + 2 * big) + 1;
+  const int first_entry = save_group + 2 * big + space * 3 / 2;  // bottom of "Save Data Files", y up
+  session_.Click(mx + mw / 2, my + mh - 1 - (first_entry + big / 2));
+
+  ASSERT_TRUE(x11_session::Wait_For(
+      [&] {
+        return x11_session::Read_Text(Log_Path()).find("saved: 3 files") != std::string::npos &&
+               Files_Ending(".tag").size() == 1;
+      },
+      120))
+      << Log();
+  EXPECT_EQ(Files_Ending(".gli").size(), 1u);
+  EXPECT_EQ(State_Scripts(), 1u);
+  // Replaced whole: nothing staged or marked is left.
+  EXPECT_TRUE(Files_Ending(".commit").empty());
+  for (const char* staged : {".new.scp", ".new.gli", ".new.tag"}) EXPECT_TRUE(Files_Ending(staged).empty()) << staged;
+  // The state script names the same base as the volumes.
+  const std::string tag = Files_Ending(".tag")[0];
+  const std::string base = tag.substr(0, tag.size() - 4);
+  EXPECT_TRUE(fs::exists(Series_Dir() + base + ".scp")) << base;
+  EXPECT_TRUE(fs::exists(Series_Dir() + base + ".gli")) << base;
+  EXPECT_EQ(x11_session::Read_Text(Log_Path()).find("Failed"), std::string::npos) << Log();
+  (void)session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "after_save.png");
+
+  // "Save GLI Files", the next button down, reaches the GLI save: nothing
+  // was painted, so of the frames window 1 shows none is written.
+  const std::size_t before_gli = x11_session::Read_Text(Log_Path()).size();
+  session_.Click(mx + mw / 2, my + mh - 1 - (first_entry - big + big / 2));
+  EXPECT_TRUE(x11_session::Wait_For(
+      [&] {
+        const std::string text = x11_session::Read_Text(Log_Path());
+        return text.find("selected frames are different from the original GLI images.", before_gli) !=
+               std::string::npos;
+      },
+      60))
+      << Log();
+  (void)session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "after_gli.png");
+  ASSERT_TRUE(session_.Running());
+}
+
+}  // namespace
