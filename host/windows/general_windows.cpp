@@ -245,6 +245,10 @@ int Main_Create_Tool_Windows(void* instance) {
       if (module == nullptr || !module->Register || !module->Ctrl_Register || panel >= total) continue;
       int h = module->Ctrl_Register(nullptr);
       Error_Fct(hwnd, Level_Trace, "--> Create Tool Window #%d (%s)", panel, Main_Module_Name(module));
+      // The panels made so far are known while this one is being made, so
+      // its WM_CREATE finds its own module, not the first one without a
+      // stored panel.
+      Main_Windows.tool_panel_nb = panel;
       Main_Windows.tool_panels[panel] = Create_Panel("TOOL", Main_Windows.tool, h, Control_Id + 2 * panel);
       ++panel;
     }

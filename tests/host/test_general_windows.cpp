@@ -9,6 +9,8 @@
 #include "host/startup/startup.h"
 #include "host/windows/text_window.h"
 #include "host/windows/window_placement.h"
+#include "host/windows/window_set.h"
+#include "host/input/input_routing.h"
 #include "host_test_support.h"
 #include "tests/testkit/capture_sink.h"
 
@@ -190,6 +192,36 @@ TEST_F(General_Windows, PanelsForModulesWithControls) {
   EXPECT_EQ(r.Width(), 350);
   EXPECT_EQ(r.Height(), 120);
   EXPECT_EQ(Vorlan_Module_Cur, 0x0008FFFFu);
+}
+
+// Each tool's Ctrl_Create receives its own panel window, in creation order
+// (a tool and a user tool: the two categories that get tool panels).
+Win_Handle Created_A = nullptr, Created_B = nullptr;
+
+TEST_F(General_Windows, EachToolPanelIsCreatedForItsOwnTool) {
+  Main_Panel_Lookup_Set(Main_Window_Panels());
+  Created_A = Created_B = nullptr;
+  hosttest::Fake_Module a(Category_Tool);
+  a.functions().Register = [](int) -> const char* { return "Tool A"; };
+  a.functions().Ctrl_Register = [](int*) { return 40; };
+  a.functions().Ctrl_Create = [](Win_Handle w, int, int) {
+    Created_A = w;
+    return 1;
+  };
+  hosttest::Fake_Module b(Category_User_Tool);
+  b.functions().Register = [](int) -> const char* { return "Tool B"; };
+  b.functions().Ctrl_Register = [](int*) { return 50; };
+  b.functions().Ctrl_Create = [](Win_Handle w, int, int) {
+    Created_B = w;
+    return 1;
+  };
+  ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
+  ASSERT_EQ(Main_Initialisation_C(nullptr), 1);
+  ASSERT_EQ(Main_Windows.tool_panel_nb, 2);
+  EXPECT_EQ(Created_A, Main_Windows.tool_panels[0]);
+  EXPECT_EQ(Created_B, Main_Windows.tool_panels[1]);
+  EXPECT_NE(Created_B, nullptr);
+  Main_Panel_Lookup_Set(Main_Panel_Lookup{});
 }
 
 TEST_F(General_Windows, CloseRequestsAreRefused) {
