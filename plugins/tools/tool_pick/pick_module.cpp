@@ -9,6 +9,7 @@
 #include "core/services/help_pages.h"
 #include "panels/toolbox/tool_db_class.h"
 #include "platform/os/os_export.h"
+#include "platform/window/win_surface.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_pick/pick_texts.h"
@@ -50,6 +51,12 @@ void Layout() {
   (void)List.Resize(Inner, m.space, m.val_sml, m.button_sml);
 }
 
+// The list draws as events come; the window shows it once the event is done.
+int Shown(int result) {
+  if (P.window != nullptr) (void)Win_Flush_Surface(P.window);
+  return result;
+}
+
 unsigned Keys() {
   unsigned keys = 0;
   if (getkey(Key_Shift) != 0) keys |= DB_KEY_SHIFT;
@@ -62,7 +69,7 @@ int Ctrl_Update(std::uint64_t word) {
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, pick_texts::Trace_Update, static_cast<unsigned long long>(word));
   if ((word & Database_Words) != 0 && (word & UPDATE_2D.bits) != 0) (void)List.Update(word);
   if ((word & UPDATE_WINDOW_CUR.bits) != 0) (void)List.Update(word);
-  return 1;
+  return Shown(1);
 }
 
 }  // namespace
@@ -119,7 +126,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int x, int y) {
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, pick_texts::Trace_Click, static_cast<unsigned>(flags), x, y);
   if (Ready()) (void)List.Click(flags, x, y, Keys());
-  return 1;
+  return Shown(1);
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int x, int y) {
@@ -127,21 +134,21 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int x, int y) {
   if (!Ready()) return 0;
   P.inside = 1;
   if (Inner.Select(tool_frame::Motion_Event(flags)) == 0) return 0;
-  return List.Motion(flags, x, y);
+  return Shown(List.Motion(flags, x, y));
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int x, int y) {
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, pick_texts::Trace_Scroll, clicks);
   if (!Ready() || Inner.Select(Mouse_Hit_Test) == 0) return 0;
   (void)List.Scroll(clicks, x, y);
-  return 1;
+  return Shown(1);
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
   if (!Ready() || !P.Visible() || P.inside == 0) return 1;
   P.inside = 0;
   List.Leave();
-  return 1;
+  return Shown(1);
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
