@@ -137,7 +137,7 @@ void Slider_Panel::Draw() {
   val.Draw();
 }
 
-Slider_Panel::Line Slider_Panel::Parse(int nb_arg, char** args) {
+Slider_Panel::Line Slider_Panel::Parse(int nb_arg, char** args, void (*show_lock)()) {
   Line line;
   if (module_words::Is_Help(nb_arg, args)) {
     module_words::Help(texts_.help, 5);
@@ -150,20 +150,23 @@ Slider_Panel::Line Slider_Panel::Parse(int nb_arg, char** args) {
   line.result = 1;
   if (line.sub == Sub::Lock) {
     locked = Lock_After(args[1], locked);
-  } else if (locked != 0) {
+    show_lock();
+    return line;
+  }
+  if (locked != 0) {
     Error_Fct(hwnd, Level_Warning, "%s", texts_.locked_warning);
     return line;
-  } else {
-    line.x = std::strtof(args[1], nullptr);
   }
+  line.x = std::strtof(args[1], nullptr);
   line.done = false;
   return line;
 }
 
-bool Slider_Panel::Save_Lock(std::FILE* file) const {
-  if (locked == 0) return false;
-  if (file != nullptr) std::fprintf(file, "%s\n%s\n%s\n\n", texts_.save_lock[0], texts_.save_lock[1], texts_.save_lock[2]);
-  return true;
+int Slider_Panel::Save(std::FILE* file, bool changed, float value) const {
+  if (file == nullptr) return changed || locked != 0 ? 1 : -1;
+  if (changed) std::fprintf(file, texts_.save_value, double(value));
+  if (locked != 0) std::fprintf(file, "%s\n%s\n%s\n\n", texts_.save_lock[0], texts_.save_lock[1], texts_.save_lock[2]);
+  return 1;
 }
 
 }  // namespace mode_slider

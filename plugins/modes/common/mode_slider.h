@@ -37,6 +37,7 @@ struct Texts {
   const char* slider;          // the valuator's name
   const char* locked_warning;  // said while locked instead of a change
   const char* const* help;     // heading, lock, value, inc, dec
+  const char* save_value;        // the value's block, a format of one %f
   const char* const* save_lock;  // the lock block: two comments and the line
   const char* help_topic;
   const char* help_anchor;       // over the valuator
@@ -80,9 +81,9 @@ class Slider_Panel {
 
   // A script line after the checks every slider mode makes: help, the
   // sub-command, its one argument (a wrong count is flagged and leaves the
-  // line to the next module, as scripts expect), the lock. When `done`,
-  // `result` is the line's answer; otherwise `sub` is Lock (the lock has
-  // changed: the mode shows it), Value, Inc or Dec with `x` its number.
+  // line to the next module, as scripts expect), the lock (changed, then
+  // shown by `show_lock`). When `done`, `result` is the line's answer;
+  // otherwise `sub` is Value, Inc or Dec with `x` its number.
   struct Line {
     bool done = true;
     int result = 0;
@@ -90,9 +91,10 @@ class Slider_Panel {
     float x = 0.0f;
   };
   // [script thread]
-  Line Parse(int nb_arg, char** args);
-  // [script thread] Writes the lock block when locked; false when unlocked.
-  bool Save_Lock(std::FILE* file) const;
+  Line Parse(int nb_arg, char** args, void (*show_lock)());
+  // [script thread] Script_Save: the value's block when `changed`, the
+  // lock's when locked; -1 to NULL when neither would be written.
+  int Save(std::FILE* file, bool changed, float value) const;
 
  private:
   void Place_Slider();

@@ -38,7 +38,7 @@ float threshold_value = Default_Value;
 std::uint8_t threshold_flip = 0;
 
 const mode_slider::Texts kTexts{cutoff_texts::Title, cutoff_texts::Slider, cutoff_texts::Locked, cutoff_texts::Help,
-                                cutoff_texts::Save_Lock,
+                                cutoff_texts::Save_Value, cutoff_texts::Save_Lock,
                                 cutoff_texts::Help_Topic, cutoff_texts::Help_Anchor};
 mode_slider::Slider_Panel S(kTexts);
 
@@ -251,12 +251,8 @@ VORLAN_PLUGIN_ENTRY int Ima_Scroll(Win_Handle wnd, Vorlan_Window* window, int cl
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, cutoff_texts::Trace_Parse, nb_arg);
-  const mode_slider::Slider_Panel::Line line = S.Parse(nb_arg, args);
+  const mode_slider::Slider_Panel::Line line = S.Parse(nb_arg, args, Lock_Shown);
   if (line.done) return line.result;
-  if (line.sub == mode_slider::Sub::Lock) {
-    (void)Ctrl_Update(Own | Show_Lock);
-    return 1;
-  }
   const float x = line.x;
   if (line.sub == mode_slider::Sub::Value) {
     threshold_value = x;
@@ -271,13 +267,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Script_Save(std::FILE* file) {
-  const bool value = threshold_value != Default_Value;
-  if (file == nullptr) return value || S.locked != 0 ? 1 : -1;
-  if (value) std::fprintf(file, cutoff_texts::Save_Value, double(threshold_value));
-  (void)S.Save_Lock(file);
-  return 1;
-}
+VORLAN_PLUGIN_ENTRY int Script_Save(std::FILE* file) { return S.Save(file, threshold_value != Default_Value, threshold_value); }
 
 VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
   return module_words::Register(kVars, kVar_Nb, Var_Names, names);

@@ -36,7 +36,7 @@ float filter_radius = Default_Radius;
 int open_id = 0;
 
 const mode_slider::Texts kTexts{smooth_texts::Title, smooth_texts::Slider, smooth_texts::Locked, smooth_texts::Help,
-                                smooth_texts::Save_Lock,
+                                smooth_texts::Save_Value, smooth_texts::Save_Lock,
                                 smooth_texts::Help_Topic, smooth_texts::Help_Anchor};
 mode_slider::Slider_Panel S(kTexts);
 
@@ -176,12 +176,8 @@ VORLAN_PLUGIN_ENTRY int Ima_Help(Win_Handle, Vorlan_Window*, int key, int x, int
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, smooth_texts::Trace_Parse, nb_arg);
-  const mode_slider::Slider_Panel::Line line = S.Parse(nb_arg, args);
+  const mode_slider::Slider_Panel::Line line = S.Parse(nb_arg, args, Lock_Shown);
   if (line.done) return line.result;
-  if (line.sub == mode_slider::Sub::Lock) {
-    (void)Ctrl_Update(Own | Show_Lock);
-    return 1;
-  }
   float r = line.x;
   if (line.sub == mode_slider::Sub::Inc) r = filter_radius + line.x;
   if (line.sub == mode_slider::Sub::Dec) r = filter_radius - line.x;
@@ -190,13 +186,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Script_Save(std::FILE* file) {
-  const bool radius = filter_radius != Default_Radius;
-  if (file == nullptr) return radius || S.locked != 0 ? 1 : -1;
-  if (radius) std::fprintf(file, smooth_texts::Save_Value, double(filter_radius));
-  (void)S.Save_Lock(file);
-  return 1;
-}
+VORLAN_PLUGIN_ENTRY int Script_Save(std::FILE* file) { return S.Save(file, filter_radius != Default_Radius, filter_radius); }
 
 VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
   return module_words::Register(kVars, kVar_Nb, Var_Names, names);
