@@ -100,6 +100,9 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   Shell_Launch_Args(&r.s, res);
   r.s.vox = *vox;
   for (int axis = 0; axis < 3; ++axis) r.s.map[axis] = kept.map[axis];
+  r.s.node_seen = kept.node_seen;
+  r.s.cube_empty = kept.cube_empty;
+  r.s.row_lanes = kept.row_lanes;
   r.x0 = std::uint32_t(box.start[0]), r.y0 = std::uint32_t(box.start[1]), r.z0 = std::uint32_t(box.start[2]);
   r.nx = std::uint32_t(box.size[0]), r.ny = std::uint32_t(box.size[1]), r.nz = std::uint32_t(box.size[2]);
   r.mx = std::min<std::uint32_t>(r.nx + 1, res[0] - r.x0);

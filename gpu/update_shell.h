@@ -34,6 +34,14 @@ struct Shell_Buffers {
   // Room (triangles, nodes) of the lists the stage allocated last, and
   // which lists those were: the update grows them in place up to that room.
   std::uint32_t poly_cap = 0, node_cap = 0;
+  // What lets a build leave alone what has not changed (see Node_Store and
+  // Poly_Store): per group of voxels and axis the lanes whose map entry may
+  // hold a node, and per group of 32 lanes of cube rows (row_lanes a row,
+  // for the volume size in res) the records holding case 0 or 255 and no
+  // triangle. The update keeps both true.
+  std::uint32_t* node_seen = nullptr;
+  std::uint32_t* cube_empty = nullptr;
+  std::uint32_t row_lanes = 0;
   const void* poly_buf = nullptr;
   const void* node_buf = nullptr;
   std::uint16_t res[3] = {0, 0, 0};

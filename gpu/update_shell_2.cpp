@@ -101,6 +101,8 @@ int Cuda_Cleanup_Shell() {
   const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
   for (int axis = 0; axis < 3; ++axis) Stage_Free(&kept.map[axis], free_labels[axis]);
   Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
+  Stage_Free(&kept.node_seen, "cudaFree[Shell_Node_X]");
+  Stage_Free(&kept.cube_empty, "cudaFree[Cuda_Shell_Vox]");
   kept = Shell_Buffers{};
   Access_Cuda_Data_End("Cuda_Cleanup_Shell");
   return Cuda_Cleanup_Geom();
@@ -134,24 +136,38 @@ float Cuda_Compute_Shell() {
                                 ? 0
                                 : std::uint32_t(res[0] - 1) * std::uint32_t(res[1] - 1) * (res[2] - 1u);
   const std::uint32_t n_v = static_cast<std::uint32_t>(n_v64);
+  const std::uint32_t lanes = std::uint32_t(rows.lanes), cube_groups = lanes / Shell_Group;
+  const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
+  // The marks of empty records hold for these records laid out in these rows.
+  const bool same_rows = kept.cube_empty != nullptr && *vox_slot != nullptr && n_c == kept.cubes &&
+                         kept.res[0] == res[0] && kept.res[1] == res[1] && kept.res[2] == res[2];
   if (n_c != kept.cubes || *vox_slot == nullptr) {
     Stage_Free(vox_slot, "cudaFree[Cuda_Shell_Vox]");
     *vox_slot = Shell_Alloc<Vox_Info>(n_c, "cudaMalloc[Cuda_Shell_Vox]");
     kept.cubes = n_c;
   }
+  if (!same_rows) {
+    Stage_Free(&kept.cube_empty, "cudaFree[Cuda_Shell_Vox]");
+    kept.cube_empty = Shell_Alloc<std::uint32_t>(std::size_t(2) * cube_groups, "cudaMalloc[Cuda_Shell_Vox]");
+    CUDA_FATAL_CHECK(cudaMemset(kept.cube_empty, 0, std::size_t(2) * cube_groups * 4), "cudaMemset[Shell_Node_X]");
+  }
+  kept.row_lanes = rows.row_blocks * kThreads;
   const std::uint32_t map_size = Shell_Round32(n_v);
   const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
   const char* alloc_labels[3] = {"cudaMalloc[Shell_Node_X]", "cudaMalloc[Shell_Node_Y]", "cudaMalloc[Shell_Node_Z]"};
   const char* set_labels[3] = {"cudaMemset[Shell_Node_X]", "cudaMemset[Shell_Node_Y]", "cudaMemset[Shell_Node_Z]"};
   // The node pass writes every entry of the volume's voxels; the rounding
   // past them is cleared once, with the allocation.
-  if (map_size != kept.map_size) {
+  if (map_size != kept.map_size || kept.node_seen == nullptr) {
     for (int axis = 0; axis < 3; ++axis) {
       Stage_Free(&kept.map[axis], free_labels[axis]);
       kept.map[axis] = Shell_Alloc<std::uint32_t>(map_size, alloc_labels[axis]);
       CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
     }
     kept.map_size = map_size;
+    Stage_Free(&kept.node_seen, "cudaFree[Shell_Node_X]");
+    kept.node_seen = Shell_Alloc<std::uint32_t>(std::size_t(3) * (map_size / Shell_Group), alloc_labels[0]);
+    CUDA_FATAL_CHECK(cudaMemset(kept.node_seen, 0, std::size_t(3) * (map_size / Shell_Group) * 4), set_labels[0]);
   }
   kept.res[0] = res[0], kept.res[1] = res[1], kept.res[2] = res[2];
   kept.valid = false;
@@ -162,9 +178,10 @@ float Cuda_Compute_Shell() {
   a.vox = *vox_slot;
   for (int axis = 0; axis < 3; ++axis) a.map[axis] = kept.map[axis];
   a.row_blocks = rows.row_blocks;
+  a.row_lanes = kept.row_lanes;
+  a.node_seen = kept.node_seen;
+  a.cube_empty = kept.cube_empty;
   const bool cubes = rows.lanes != 0;
-  const std::uint32_t lanes = std::uint32_t(rows.lanes), cube_groups = lanes / Shell_Group;
-  const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
   std::uint32_t polys = 0;
   if (cubes) {
     a.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
@@ -199,6 +216,7 @@ float Cuda_Compute_Shell() {
     Stage_Free(&a.node_bits, "cudaFree[node_index]");
     for (int axis = 0; axis < 3; ++axis)
       CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
+    CUDA_FATAL_CHECK(cudaMemset(kept.node_seen, 0, std::size_t(3) * (map_size / Shell_Group) * 4), set_labels[0]);
     kept.valid = true;
     (void)Cuda_Cleanup_Geom();
     Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY);

@@ -206,6 +206,22 @@ __device__ __forceinline__ std::uint32_t Node_Number(const Shell_Args& a, std::s
   return a.node_index[at] + std::uint32_t(__popc(a.node_bits[at] & below));
 }
 
+// 1 for a case with triangles, 0 for cases 0 and 255.
+__device__ __forceinline__ std::uint8_t Busy(unsigned k) { return std::uint8_t((((k + 1u) & 0xFEu) + 0xFFu) >> 8); }
+
+// Bit l for each of the 32 bytes from b (each 0 or 1) that is 1: eight
+// bytes at a time, a multiply gathers byte i's bit into bit 56 + i (the
+// partial products never meet, so nothing carries).
+__device__ __forceinline__ std::uint32_t Group_Bits(const std::uint8_t* b) {
+  std::uint32_t bits = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    std::uint64_t w;
+    std::memcpy(&w, b + 8 * i, sizeof w);
+    bits |= std::uint32_t((w * 0x0102040810204080ull) >> 56) << (8 * i);
+  }
+  return bits;
+}
+
 // What every kernel does per group of 32 items, run by the group's first
 // thread t over the shared array `lane` (its block of `block` threads):
 // Group_Sum adds up the group's values (`pick` selects what is summed),
@@ -239,19 +255,22 @@ __device__ __forceinline__ bool Group_Head(unsigned t, unsigned base, std::uint3
 __global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
   __shared__ std::uint8_t kase_block[kMaxThreads];
-  __shared__ std::uint8_t count_block[kMaxThreads];
+  __shared__ std::uint8_t busy_block[kMaxThreads];
   std::uint8_t* const kase = kase_block;
-  std::uint8_t* const count = count_block;
+  std::uint8_t* const busy = busy_block;
   const unsigned block = first_block + blockIdx.x;
   const Cube_Span s = Span_Of(a, block, blockDim.x);
   Span_Cases(a, s, kase);
   __syncthreads();
-  VORLAN_EACH_THREAD(t) count[t] = std::uint8_t(Face_Count(a.face, kase[t]));
+  VORLAN_EACH_THREAD(t) busy[t] = Busy(kase[t]);
   __syncthreads();
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0)
-      a.poly_index[(std::size_t(block) * blockDim.x + t) / Shell_Group] =
-          Group_Sum(count, t, blockDim.x, [](std::uint8_t n) { return unsigned(n); });
+    if (t % Shell_Group == 0) {
+      unsigned sum = 0;
+      for (std::uint32_t bits = Group_Bits(busy + t); bits != 0; bits &= bits - 1)
+        sum += Face_Count(a.face, kase[t + unsigned(__ffs(int(bits))) - 1u]);
+      a.poly_index[(std::size_t(block) * blockDim.x + t) / Shell_Group] = sum;
+    }
   }
 }
 
@@ -260,18 +279,24 @@ __global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
 __global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
   __shared__ std::uint8_t has_block[kMaxThreads];
+  __shared__ std::uint8_t hy_block[kMaxThreads];
+  __shared__ std::uint8_t hz_block[kMaxThreads];
   std::uint8_t* const has = has_block;
+  std::uint8_t* const hy = hy_block;
+  std::uint8_t* const hz = hz_block;
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   if (a.inside_mask != 0)
     Block_Crossings<true>(a, base, has);
   else
     Block_Crossings<false>(a, base, has);
   __syncthreads();
+  VORLAN_EACH_THREAD(t) hy[t] = std::uint8_t((has[t] >> 1) & 1u);
+  VORLAN_EACH_THREAD(t) hz[t] = std::uint8_t(has[t] >> 2);
+  VORLAN_EACH_THREAD(t) has[t] = std::uint8_t(has[t] & 1u);
+  __syncthreads();
   VORLAN_EACH_THREAD(t) {
     if (Group_Head(t, base, a.count)) {
-      std::uint32_t bits[3] = {0, 0, 0};
-      for (unsigned l = 0; l < Shell_Group && t + l < blockDim.x; ++l)
-        for (unsigned axis = 0; axis < 3; ++axis) bits[axis] |= std::uint32_t((has[t + l] >> axis) & 1u) << l;
+      const std::uint32_t bits[3] = {Group_Bits(has + t), Group_Bits(hy + t), Group_Bits(hz + t)};
       const std::size_t at = 3 * std::size_t((base + t) / Shell_Group);
       for (unsigned axis = 0; axis < 3; ++axis) {
         a.node_bits[at + axis] = bits[axis];
@@ -282,25 +307,24 @@ __global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
 }
 
 // Per group of 32 voxels: the nodes' positions, and (when the build keeps
-// edge maps) every map entry of its voxels, node + 1 or 0.
+// edge maps) their map entries, node + 1. The maps outlive the build and
+// most of their entries are 0 before and after: `node_seen` tells, per
+// group and axis, the lanes whose entry may hold a node (this build's
+// nodes, the last build's, and those an update appended), so that only
+// those entries are written and the rest of the maps is never touched.
 __global__ void Node_Store(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
-  __shared__ std::uint32_t entry_block[3][kMaxThreads];
-  std::uint32_t* const ex = entry_block[0];
-  std::uint32_t* const ey = entry_block[1];
-  std::uint32_t* const ez = entry_block[2];
-  std::uint32_t* const entry[3] = {ex, ey, ez};
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
-  VORLAN_EACH_THREAD(t) ex[t] = 0;
-  VORLAN_EACH_THREAD(t) ey[t] = 0;
-  VORLAN_EACH_THREAD(t) ez[t] = 0;
-  __syncthreads();
   VORLAN_EACH_THREAD(t) {
     if (Group_Head(t, base, a.count)) {
       const std::size_t at = 3 * std::size_t((base + t) / Shell_Group);
+      const unsigned items = a.count - (base + t) < Shell_Group ? a.count - (base + t) : Shell_Group;
+      const std::uint32_t lanes = items == Shell_Group ? 0xFFFFFFFFu : (1u << items) - 1u;
       for (unsigned axis = 0; axis < 3; ++axis) {
+        const std::uint32_t has = a.node_bits[at + axis];
+        std::uint32_t* map = a.map[axis] != nullptr ? a.map[axis] + base + t : nullptr;
         std::uint32_t node = a.node_index[at + axis];
-        for (std::uint32_t bits = a.node_bits[at + axis]; bits != 0; bits &= bits - 1, ++node) {
+        for (std::uint32_t bits = has; bits != 0; bits &= bits - 1, ++node) {
           const unsigned l = unsigned(__ffs(int(bits))) - 1u;
           const std::uint32_t v = base + t + l;
           std::uint32_t xyz[3];
@@ -310,76 +334,73 @@ __global__ void Node_Store(unsigned first_block, Shell_Args a) {
           pos[0] = axis == 0 ? Node_Coord(q, xyz[0]) : float(xyz[0]);
           pos[1] = axis == 1 ? Node_Coord(q, xyz[1]) : float(xyz[1]);
           pos[2] = axis == 2 ? Node_Coord(q, xyz[2]) : float(xyz[2]);
-          entry[axis][t + l] = node + 1;
+          if (map != nullptr) map[l] = node + 1;
         }
+        if (map == nullptr) continue;
+        const std::uint32_t seen = a.node_seen != nullptr ? a.node_seen[at + axis] : lanes;
+        for (std::uint32_t gone = seen & ~has & lanes; gone != 0; gone &= gone - 1)
+          map[unsigned(__ffs(int(gone))) - 1u] = 0;
+        if (a.node_seen != nullptr) a.node_seen[at + axis] = has;
       }
     }
-  }
-  __syncthreads();
-  if (a.map[0] == nullptr) return;
-  std::uint32_t* mx = a.map[0] + base;
-  std::uint32_t* my = a.map[1] + base;
-  std::uint32_t* mz = a.map[2] + base;
-  // Most entries hold 0 before and after (the maps outlive the build): an
-  // entry is stored only when it changes, so that the lines of the maps
-  // away from the surface are read, never written back.
-  const unsigned items = a.count - base < blockDim.x ? a.count - base : blockDim.x;
-  VORLAN_EACH_THREAD(t) {
-    if (t < items && mx[t] != ex[t]) mx[t] = ex[t];
-  }
-  VORLAN_EACH_THREAD(t) {
-    if (t < items && my[t] != ey[t]) my[t] = ey[t];
-  }
-  VORLAN_EACH_THREAD(t) {
-    if (t < items && mz[t] != ez[t]) mz[t] = ez[t];
   }
 }
 
 // Per block of a cube row: the records of its cubes (when the build keeps
-// them) and their triangles, numbered by cube and then in table order.
+// them) and their triangles, numbered by cube and then in table order. Only
+// the lanes of cubes with triangles are walked one by one.
 __global__ void Poly_Store(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
   __shared__ std::uint8_t kase_block[kMaxThreads];
-  __shared__ std::uint8_t count_block[kMaxThreads];
-  __shared__ std::uint32_t first_block_[kMaxThreads];
+  __shared__ std::uint8_t busy_block[kMaxThreads];
+  __shared__ std::uint8_t full_block[kMaxThreads];
   std::uint8_t* const kase = kase_block;
-  std::uint8_t* const count = count_block;
-  std::uint32_t* const first = first_block_;
+  std::uint8_t* const busy = busy_block;
+  std::uint8_t* const full = full_block;
   const unsigned block = first_block + blockIdx.x;
   const Cube_Span s = Span_Of(a, block, blockDim.x);
   Span_Cases(a, s, kase);
   __syncthreads();
-  VORLAN_EACH_THREAD(t) count[t] = std::uint8_t(Face_Count(a.face, kase[t]));
-  VORLAN_EACH_THREAD(t) first[t] = count[t];
+  VORLAN_EACH_THREAD(t) busy[t] = Busy(kase[t]);
+  VORLAN_EACH_THREAD(t) full[t] = std::uint8_t((kase[t] + 1u) >> 8);
   __syncthreads();
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0)
-      Group_Rank(first, t, blockDim.x, a.poly_index[(std::size_t(block) * blockDim.x + t) / Shell_Group]);
-  }
-  __syncthreads();
-  if (a.vox != nullptr) {
-    Vox_Info* rec = a.vox + s.c;
-    // Most cubes hold no triangle before and after: their record is stored
-    // only when it changes (the records outlive the build).
-    VORLAN_EACH_THREAD(t) {
-      if (t < s.cols && (rec[t].ident != kase[t] || rec[t].count != count[t]))
-        rec[t].ident = kase[t], rec[t].count = count[t];
-    }
-    VORLAN_EACH_THREAD(t) {
-      for (unsigned i = 0; i < count[t]; ++i) rec[t].poly[i] = first[t] + i;
-    }
-  }
-  VORLAN_EACH_THREAD(t) {
-    const unsigned n = count[t];
-    const std::uint16_t* face = a.face + 4 * kase[t];
-    const std::size_t v = s.v + t;
-    for (unsigned i = 0; i < n; ++i) {
-      const std::size_t p = first[t] + i;
-      for (unsigned j = 0; j < 3; ++j) {
-        const unsigned e = Face_Vertex(face, i, j);
-        a.poly_ind[3 * p + j] = Node_Number(a, Edge_Start(e, v, a.rx, a.ry), (e >> 2) - 1);
+    if (t % Shell_Group == 0) {
+      const std::size_t g = (std::size_t(block) * blockDim.x + t) / Shell_Group;
+      const std::uint32_t cubes = t >= s.cols ? 0u : s.cols - t >= Shell_Group ? 0xFFFFFFFFu : (1u << (s.cols - t)) - 1u;
+      const std::uint32_t busy_bits = Group_Bits(busy + t) & cubes;
+      Vox_Info* rec = a.vox != nullptr ? a.vox + s.c + t : nullptr;
+      if (rec != nullptr) {
+        // Most cubes hold no triangle, before and after; the records
+        // outlive the build. `cube_empty` tells, per group of 32 lanes, the
+        // cubes whose record holds case 0 (first word) or 255 (second) with
+        // no triangle: those records are left alone when that is still so.
+        const std::uint32_t now1 = Group_Bits(full + t) & cubes, now0 = cubes & ~busy_bits & ~now1;
+        const std::uint32_t was0 = a.cube_empty != nullptr ? a.cube_empty[2 * g] : 0u;
+        const std::uint32_t was1 = a.cube_empty != nullptr ? a.cube_empty[2 * g + 1] : 0u;
+        for (std::uint32_t bits = (now0 & ~was0) | (now1 & ~was1); bits != 0; bits &= bits - 1) {
+          const unsigned l = unsigned(__ffs(int(bits))) - 1u;
+          rec[l].ident = kase[t + l];
+          rec[l].count = 0;
+        }
+        if (a.cube_empty != nullptr) a.cube_empty[2 * g] = now0, a.cube_empty[2 * g + 1] = now1;
       }
-      if (a.poly_cube != nullptr) a.poly_cube[p] = s.c + t;
+      std::uint32_t p = a.poly_index[g];
+      for (std::uint32_t bits = busy_bits; bits != 0; bits &= bits - 1) {
+        const unsigned l = unsigned(__ffs(int(bits))) - 1u;
+        const unsigned k = kase[t + l], n = Face_Count(a.face, k);
+        const std::uint16_t* face = a.face + 4 * k;
+        const std::size_t v = s.v + t + l;
+        if (rec != nullptr) rec[l].ident = std::uint8_t(k), rec[l].count = std::uint8_t(n);
+        for (unsigned i = 0; i < n; ++i, ++p) {
+          if (rec != nullptr) rec[l].poly[i] = p;
+          for (unsigned j = 0; j < 3; ++j) {
+            const unsigned e = Face_Vertex(face, i, j);
+            a.poly_ind[3 * std::size_t(p) + j] = Node_Number(a, Edge_Start(e, v, a.rx, a.ry), (e >> 2) - 1);
+          }
+          if (a.poly_cube != nullptr) a.poly_cube[p] = s.c + t + l;
+        }
+      }
     }
   }
 }
@@ -602,6 +623,9 @@ __global__ void Node_Append(unsigned first_block, Shell_Region_Args r) {
         float* p = r.s.node_pos + 3 * std::size_t(node);
         for (unsigned a = 0; a < 3; ++a) p[a] = a == axis ? Node_Coord(*entry, xyz[a]) : float(xyz[a]);
         *entry = node + 1;
+        // The next build must clear this entry if the node goes.
+        if (r.s.node_seen != nullptr)
+          atomicOr(r.s.node_seen + 3 * (v / Shell_Group) + axis, 1u << (v % Shell_Group));
       }
     }
   }
@@ -643,6 +667,14 @@ __global__ void Poly_Append(unsigned first_block, Shell_Region_Args r) {
         const std::uint16_t* entry = r.s.face + 4 * k;
         info.ident = std::uint8_t(k);
         info.count = std::uint8_t(n);
+        // The record changed: the next build must not take it as one of
+        // the empty records it left.
+        if (r.s.cube_empty != nullptr) {
+          const std::uint32_t x = r.x0 + l % r.nx, row = (r.z0 + l / r.nx / r.ny) * (r.s.ry - 1) + r.y0 + l / r.nx % r.ny;
+          const std::size_t lane = std::size_t(row) * r.s.row_lanes + x;
+          atomicAnd(r.s.cube_empty + 2 * (lane / Shell_Group), ~(1u << (lane % Shell_Group)));
+          atomicAnd(r.s.cube_empty + 2 * (lane / Shell_Group) + 1, ~(1u << (lane % Shell_Group)));
+        }
         for (unsigned i = 0; i < n; ++i) {
           const std::uint32_t at = first[t] + i;
           const std::uint32_t p = at < r.dropped ? r.drop_list[at] : r.old_polys + (at - r.dropped);

@@ -342,6 +342,49 @@ TEST_F(Shell, BoxEditsGrowAndShrinkTheListsInPlace) {
   }
 }
 
+// A full build leaves alone the map entries and empty records that it
+// finds already right: after box edits (which add nodes and change records)
+// a build of other labels must still leave exactly its own surface, and
+// box edits on top of it must still read right maps.
+TEST_F(Shell, BuildAfterBoxEditsLeavesNothingStale) {
+  std::mt19937 rng(41);
+  shellref::Volume v = Blank(26, 22, 20);
+  auto fill = [&](const int* lo, const int* hi, int inside_of_4) {
+    for (int z = lo[2]; z <= hi[2]; ++z)
+      for (int y = lo[1]; y <= hi[1]; ++y)
+        for (int x = lo[0]; x <= hi[0]; ++x) {
+          v.tag[v.At(x, y, z)] = int(rng() % 4) < inside_of_4 ? 0x01 : 0x00;
+          v.gli[v.At(x, y, z)] = float(rng() % 90);
+        }
+  };
+  auto edit_boxes = [&](int rounds, int inside_of_4) {
+    for (int round = 0; round < rounds; ++round) {
+      int lo[3], hi[3];
+      for (int a = 0; a < 3; ++a) {
+        const int r = a == 0 ? v.rx : a == 1 ? v.ry : v.rz;
+        lo[a] = 1 + int(rng() % unsigned(r - 2));
+        hi[a] = std::min(r - 2, lo[a] + int(rng() % 7));
+      }
+      fill(lo, hi, inside_of_4);
+      Load(v);
+      Update(lo, hi);
+    }
+  };
+  const int lo[3] = {1, 1, 1}, hi[3] = {24, 20, 18};
+  fill(lo, hi, 1);
+  Load(v);
+  Build();
+  edit_boxes(8, 3);
+  fill(lo, hi, 1);
+  Load(v);
+  Build();
+  Expect_Reference(v);
+  edit_boxes(6, 1);
+  Expect_Records(v);
+  const shellref::Surface ref = shellref::Build(v);
+  EXPECT_EQ(Triples(), Triples(ref.nodes, ref.polys));
+}
+
 // A grey-level edit changes no case: the counts stay, no node is added
 // (node 0 included, whose edge is in the box) and the nodes move.
 TEST_F(Shell, GreyEditMovesNodesOnly) {
