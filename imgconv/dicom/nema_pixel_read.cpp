@@ -3,6 +3,7 @@
 // cuts the bytes into compressed streams, decodes them and hands the result
 // to the core's reformat and to the photometric conversion.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,6 +223,7 @@ class Gathered {
     }
     data_ = grown;
     capacity_ = bytes;
+    Populate(grown + size_, bytes - size_);
     return true;
   }
   // Room for `more` bytes past the end, growing by halves at least.
@@ -247,6 +249,22 @@ class Gathered {
   }
 
  private:
+  // The file read writes every byte of a large buffer: its pages are made
+  // in one call instead of one fault each (a fault costs most where the
+  // machine is virtual). Kernels without the call leave it to the faults.
+  static void Populate(uint8_t* at, uint64_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr uint64_t Large = uint64_t{256} << 10;
+    if (bytes < Large) return;
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(page - 1);
+    if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)at, (void)bytes;
+#endif
+  }
+
   uint8_t* data_ = nullptr;
   uint64_t size_ = 0;
   uint64_t capacity_ = 0;
