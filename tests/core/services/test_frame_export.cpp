@@ -4,8 +4,12 @@
 // what is refused.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,8 @@
 #include "tests/testkit/temp_dir.h"
 
 namespace {
+
+constexpr char Dcm2pnm_Program[] = "/usr/bin/dcm2pnm";
 
 class Frame_Export : public ::testing::Test {
  protected:
@@ -140,6 +146,53 @@ TEST_F(Frame_Export, AColourFrameIsWrittenAsRgbAndReadBack) {
   const auto* pixels = static_cast<const std::uint8_t*>(read->data);
   EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + expected.size()), expected);
   Kest_Image_Header_Free_List(nullptr, list);
+}
+
+// Debian's dcmtk reads the exported files back: dcm2pnm's plain PGM (16-bit)
+// or PPM (8-bit) of each, without windowing, holds the frame's size and
+// values.
+struct Pnm {
+  int width = 0, height = 0, max = 0;
+  std::vector<int> values;  // samples, rows from the top
+};
+bool Dcm2pnm(const std::string& path, const char* depth, const std::string& out, Pnm* pnm) {
+  const std::string command = std::string(Dcm2pnm_Program) + " -W " + depth + " '" + path + "' '" + out + "'";
+  if (std::system(command.c_str()) != 0) return false;
+  std::ifstream in(out);
+  std::string magic;
+  if (!(in >> magic >> pnm->width >> pnm->height >> pnm->max)) return false;
+  for (int v = 0; in >> v;) pnm->values.push_back(v);
+  return magic == "P2" || magic == "P3";
+}
+
+TEST_F(Frame_Export, DcmtkReadsTheExportedFramesBack) {
+  if (access(Dcm2pnm_Program, X_OK) != 0) GTEST_SKIP() << Dcm2pnm_Program << " absent (dcmtk)";
+  coretest::Frame_World grey(5, 4, 2);
+  grey.record->modality = Kest_Modality_MR;
+  Kest_Image* r = Frame_Export_Record(grey.frames[1]);
+  ASSERT_NE(r, nullptr);
+  const std::string grey_path = Frame_Export_Write(r, dir.dir(), "grey", 1);
+  Kest_Image_Header_Free(nullptr, r);
+  Pnm g;
+  ASSERT_TRUE(Dcm2pnm(grey_path, "+opw", dir.dir() + "grey.pgm", &g));
+  EXPECT_EQ(g.width, 5);
+  EXPECT_EQ(g.height, 4);
+  ASSERT_EQ(g.values.size(), 20u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(g.values[i], grey.Pixel(i % 5, i / 5, 1)) << i;
+
+  coretest::Frame_World colour(4, 3, 1, Image_Data_RGB_8);
+  colour.record->modality = Kest_Modality_CT;
+  auto* stored = static_cast<std::uint8_t*>(colour.record->data);
+  for (int i = 0; i < 4 * 3 * 3; ++i) stored[i] = static_cast<std::uint8_t>(11 * i + 3);
+  r = Frame_Export_Record(colour.frame);
+  ASSERT_NE(r, nullptr);
+  const std::string colour_path = Frame_Export_Write(r, dir.dir(), "colour", 1);
+  Kest_Image_Header_Free(nullptr, r);
+  Pnm c;
+  ASSERT_TRUE(Dcm2pnm(colour_path, "+opb", dir.dir() + "colour.ppm", &c));
+  EXPECT_EQ(c.width, 4);
+  EXPECT_EQ(c.height, 3);
+  EXPECT_EQ(c.values, std::vector<int>(stored, stored + 4 * 3 * 3));
 }
 
 TEST_F(Frame_Export, UnwritableFoldersAreRefused) {
