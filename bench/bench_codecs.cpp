@@ -16,6 +16,7 @@
 #include <zlib.h>
 
 #include "imgconv/dicom/codecs.h"
+#include "imgconv/dicom/jpeg_decoder.h"
 #include "tests/imgconv/dicom/ljpeg_encoder.h"
 
 #ifdef VORLAN_BENCH_GDCM
@@ -168,6 +169,20 @@ void BM_Ljpeg_Ours(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 512 * 512);
 }
 
+// The same slice through the program's own JPEG decoder, which decodes
+// lossless scans with the same scan decoder under its own rules.
+void BM_Ljpeg_Own_Decoder(benchmark::State& state) {
+  const auto& s = Ljpeg_Slice();
+  for (auto _ : state) {
+    int w = 0, h = 0, comps = 0, bytes = 0;
+    uint8_t* out = Jpeg_Decode_Memory(s.data(), static_cast<int>(s.size()), &w, &h, &comps, &bytes, 0);
+    if (out == nullptr) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 512 * 512);
+}
+
 #ifdef VORLAN_BENCH_GDCM
 void BM_Ljpeg_Gdcm(benchmark::State& state) {
   const auto& s = Ljpeg_Slice();
@@ -210,5 +225,6 @@ BENCHMARK(BM_Inflate_Ours)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Inflate_Zlib)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Inflate_Libdeflate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Ljpeg_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ljpeg_Own_Decoder)->Unit(benchmark::kMillisecond);
 
 }  // namespace

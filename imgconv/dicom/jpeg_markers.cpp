@@ -1,9 +1,12 @@
 // The marker segments of a sequential JPEG stream (ITU-T T.81 Annex B): frame,
 // tables, restart interval and scan headers, read into the decode's state.
+// Frame, Huffman-table, scan and restart segments go through the shared
+// segment reader (jpeg_segments.h) under this decoder's rules and words;
+// quantisation tables and DNL segments only this decoder reads.
 #include <algorithm>
 #include <new>
 
-#include "imgconv/dicom/codec_ljpeg.h"
+#include "imgconv/dicom/jpeg_segments.h"
 #include "imgconv/dicom/jpeg_state.h"
 
 namespace jpeg {
@@ -43,6 +46,82 @@ bool Segment(State& s, const char* where, const uint8_t** body, std::size_t* siz
   return true;
 }
 
+int Dnl_Height(const State& s, std::size_t p);
+
+// Strict where the DICOM codecs are lenient: lengths exactly what the
+// counts say, DCT frames of 8 or 12 bits, one frame, distinct component ids,
+// selectors that name components, no extra code; a frame of 0 lines waits
+// for its DNL segment.
+jpeg_seg::Rules Make_Rules() {
+  jpeg_seg::Rules r;
+  r.exact_lengths = true;
+  r.dct_8_or_12 = true;
+  r.one_frame = true;
+  r.unique_ids = true;
+  r.empty_tables_defined = false;
+  r.need_frame = true;
+  r.strict_selectors = true;
+  r.ge_lossless_only = true;
+  return r;
+}
+const jpeg_seg::Rules Rules = Make_Rules();
+
+class Voice final : public jpeg_seg::Voice {
+ public:
+  explicit Voice(State& s) : s_(s) {}
+
+  int Dnl_Height(std::size_t after) override { return jpeg::Dnl_Height(s_, after); }
+
+  void Say(jpeg_seg::Seg seg, jpeg_seg::Note note, int a, int b, int c, int) override {
+    using jpeg_seg::Note;
+    using jpeg_seg::Seg;
+    const char* where = seg == Seg::SOF ? "ReadSof" : seg == Seg::DHT ? "ReadDht" : seg == Seg::SOS ? "ReadSos" : "ReadDri";
+    switch (note) {
+      case Note::Read:
+        if (seg == Seg::SOF) Trace(s_, 1, "ReadSof() --> Frame Length %d\n", a);
+        if (seg == Seg::DHT) Trace(s_, 1, "ReadDht() --> Define Huffman length %d\n", a);
+        if (seg == Seg::SOS) Trace(s_, 1, "ReadSos() --> Scan length %d\n", a);
+        return;
+      case Note::Cut: Error(s_, Err_Input, where, "Marker segment cut short at %d.", a); return;
+      case Note::Length: Error(s_, Err_Input, where, "Bad segment length %d at %d.", a, b); return;
+      case Note::Second_Frame: Error(s_, Err_Input, where, "A second frame header in one image."); return;
+      case Note::Frame_Length: Error(s_, Err_Input, where, "Bad read frame length."); return;
+      case Note::Precision: Error(s_, Err_Input, where, "Sample precision %d not supported.", a); return;
+      case Note::Components: Error(s_, Err_Input, where, "Bad Number of Components"); return;
+      case Note::Width: Error(s_, Err_Input, where, "Bad Image Width"); return;
+      case Note::Height: Error(s_, Err_Input, where, "Bad Image Height"); return;
+      case Note::Duplicate: Error(s_, Err_Input, where, "Component %d listed twice.", a); return;
+      case Note::Sampling:
+        Error(s_, Err_Input, where, b < 1 || b > 4 ? "Bad Horizontal Frequency" : "Bad Vertical Frequency");
+        return;
+      case Note::Quant_Slot: Error(s_, Err_Input, where, "No quantization matrix specified!"); return;
+      case Note::Table_Short:
+      case Note::Table_Values:
+        Error(s_, Err_Input, where, "Bad DHT length.");
+        return;
+      case Note::Table_Slot: Error(s_, Err_Input, where, "Bad Huffman table class or slot: %02x.", a); return;
+      case Note::Table_Codes:
+        Error(s_, Err_Input, where, "Huffman table %d/%d has more codes than its lengths allow.", a, b);
+        return;
+      case Note::No_Frame: Error(s_, Err_Input, where, "Scan without a frame header."); return;
+      case Note::Scan_Length: Error(s_, Err_Input, where, "Bad scan length."); return;
+      case Note::Selector: Error(s_, Err_Input, where, "Scan component %d is not in the frame.", a); return;
+      case Note::Table_Ref: Error(s_, Err_Input, where, "Reference to nonexistent table %d.", b > c ? b : c); return;
+      case Note::GE:
+        // Its predictor is off too (lossless_scan.h).
+        Trace(s_, 1, "GE table selection bug detected - assuming predictor bug also\n");
+        Warning("ReadSos", "GE JPEG bug detected.");
+        return;
+      case Note::Restart_Length: Warning("ReadDri", "Bad length %d, should be 4.", a); return;
+      default:  // progress notes and the other rules' findings
+        return;
+    }
+  }
+
+ private:
+  State& s_;
+};
+
 void Skip(State& s) {
   const uint8_t* body;
   std::size_t size;
@@ -51,10 +130,8 @@ void Skip(State& s) {
 
 // The number of lines of a frame whose header gives 0: the DNL segment
 // that follows the first scan's entropy-coded data (T.81 B.2.5). Walks the
-// segments from s.pos (just past the frame header) without moving it; 0
-// when there is none.
-int Dnl_Height(const State& s) {
-  std::size_t p = s.pos;
+// segments from p (just past the frame header); 0 when there is none.
+int Dnl_Height(const State& s, std::size_t p) {
   while (p + 1 < s.length) {
     if (s.data[p] != 0xFF) {
       ++p;
@@ -97,67 +174,25 @@ void Read_Dnl(State& s) {
 }
 
 void Read_Sof(State& s, int type) {
-  const uint8_t* b;
-  std::size_t n;
-  if (!Segment(s, "ReadSof", &b, &n)) return;
-  Trace(s, 1, "ReadSof() --> Frame Length %zu\n", n + 2);
-  if (s.frame) {
-    Error(s, Err_Input, "ReadSof", "A second frame header in one image.");
-    return;
-  }
-  if (n < 6 || n != 6 + 3u * b[5]) {
-    Error(s, Err_Input, "ReadSof", "Bad read frame length.");
-    return;
-  }
+  Voice voice(s);
+  jpeg_seg::Frame f;
+  const int len = jpeg_seg::Read_SOF(s.data, s.pos, s.length, type, s.frame, Rules, voice, &f);
+  if (len == 0) return;
+  s.pos += static_cast<std::size_t>(len);
   s.type = type;
-  s.precision = b[0];
-  s.height = static_cast<int>(Be16(b + 1));
-  s.width = static_cast<int>(Be16(b + 3));
-  s.nf = b[5];
+  s.precision = f.precision;
+  s.height = f.rows;
+  s.width = f.columns;
+  s.nf = f.nf;
   const bool lossless = type == 3;
-  if (lossless ? s.precision < 2 || s.precision > 16 : s.precision != 8 && s.precision != 12) {
-    Error(s, Err_Input, "ReadSof", "Sample precision %d not supported.", s.precision);
-    return;
-  }
-  if (s.nf < 1 || s.nf > 4) {
-    Error(s, Err_Input, "ReadSof", "Bad Number of Components");
-    return;
-  }
-  if (s.width == 0) {
-    Error(s, Err_Input, "ReadSof", "Bad Image Width");
-    return;
-  }
-  if (s.height == 0) s.height = Dnl_Height(s);
-  if (s.height == 0) {
-    Error(s, Err_Input, "ReadSof", "Bad Image Height");
-    return;
-  }
-  s.hmax = s.vmax = 1;
+  s.hmax = f.hmax;
+  s.vmax = f.vmax;
   for (int i = 0; i < s.nf; ++i) {
     Component& c = s.comp[i];
-    c.id = b[6 + 3 * i];
-    c.h = b[7 + 3 * i] >> 4;
-    c.v = b[7 + 3 * i] & 15;
-    c.tq = b[8 + 3 * i];
-    for (int j = 0; j < i; ++j)
-      if (s.comp[j].id == c.id) {
-        Error(s, Err_Input, "ReadSof", "Component %d listed twice.", c.id);
-        return;
-      }
-    if (c.h < 1 || c.h > 4) {
-      Error(s, Err_Input, "ReadSof", "Bad Horizontal Frequency");
-      return;
-    }
-    if (c.v < 1 || c.v > 4) {
-      Error(s, Err_Input, "ReadSof", "Bad Vertical Frequency");
-      return;
-    }
-    if (c.tq > 3) {
-      Error(s, Err_Input, "ReadSof", "No quantization matrix specified!");
-      return;
-    }
-    s.hmax = std::max(s.hmax, c.h);
-    s.vmax = std::max(s.vmax, c.v);
+    c.id = f.comp[i].id;
+    c.h = f.comp[i].h;
+    c.v = f.comp[i].v;
+    c.tq = f.comp[i].tq;
   }
   // A lossless MDU is h × v samples, a DCT one h × v blocks; lossless
   // planes are still kept in whole 8 × 8 blocks so that they are laid out
@@ -198,38 +233,9 @@ void Read_Sof(State& s, int type) {
 }
 
 void Read_Dht(State& s) {
-  const uint8_t* b;
-  std::size_t n;
-  if (!Segment(s, "ReadDht", &b, &n)) return;
-  Trace(s, 1, "ReadDht() --> Define Huffman length %zu\n", n + 2);
-  std::size_t at = 0;
-  while (at < n) {
-    if (at + 17 > n) {
-      Error(s, Err_Input, "ReadDht", "Bad DHT length.");
-      return;
-    }
-    const int tc = b[at] >> 4, th = b[at] & 15;
-    if (tc > 1 || th > 3) {
-      Error(s, Err_Input, "ReadDht", "Bad Huffman table class or slot: %02x.", b[at]);
-      return;
-    }
-    const uint8_t* counts = b + at + 1;
-    int total = 0;
-    for (int l = 0; l < 16; ++l) total += counts[l];
-    if (total > 256 || at + 17 + total > n) {
-      Error(s, Err_Input, "ReadDht", "Bad DHT length.");
-      return;
-    }
-    Huffman& t = tc == 0 ? s.dc[th] : s.ac[th];
-    t = Huffman{};
-    std::copy(b + at + 17, b + at + 17 + total, t.huffval);
-    if (!codec::Huffman_Codes(counts, t.mincode, t.maxcode, t.valptr, &t.max_length)) {
-      Error(s, Err_Input, "ReadDht", "Huffman table %d/%d has more codes than its lengths allow.", tc, th);
-      return;
-    }
-    t.defined = total > 0;
-    at += 17 + total;
-  }
+  Voice voice(s);
+  const int len = jpeg_seg::Read_DHT(s.data, s.pos, s.length, Rules, voice, s.dc, s.ac);
+  if (len != 0) s.pos += static_cast<std::size_t>(len);
 }
 
 void Read_Dqt(State& s) {
@@ -271,89 +277,55 @@ void Read_Dqt(State& s) {
 }
 
 void Read_Dri(State& s) {
-  const uint8_t* b;
-  std::size_t n;
-  if (!Segment(s, "ReadDri", &b, &n)) return;
-  if (n != 2) {
-    Warning("ReadDri", "Bad length %zu, should be 4.", n + 2);
-    if (n < 2) return;
-  }
-  s.restart_interval = static_cast<int>(Be16(b));
+  Voice voice(s);
+  const int len = jpeg_seg::Read_DRI(s.data, s.pos, s.length, Rules, voice, &s.restart_interval);
+  if (len != 0) s.pos += static_cast<std::size_t>(len);
 }
 
 void Read_Sos(State& s) {
-  const uint8_t* b;
-  std::size_t n;
-  if (!Segment(s, "ReadSos", &b, &n)) return;
-  Trace(s, 1, "ReadSos() --> Scan length %zu\n", n + 2);
+  Voice voice(s);
   s.ge = false;
-  if (!s.frame) {
-    Error(s, Err_Input, "ReadSos", "Scan without a frame header.");
-    return;
-  }
-  if (n < 1 || n != 4 + 2u * b[0]) {
-    Error(s, Err_Input, "ReadSos", "Bad scan length.");
-    return;
-  }
-  s.ns = b[0];
-  if (s.ns < 1 || s.ns > 4) {
-    Error(s, Err_Input, "ReadSos", "Bad Number of Components");
-    return;
-  }
+  jpeg_seg::Frame f;
+  f.nf = s.nf;
+  for (int i = 0; i < s.nf; ++i) f.comp[i].id = s.comp[i].id;
+  jpeg_seg::Scan_Header h;
+  const int len = jpeg_seg::Read_SOS(s.data, s.pos, s.length, s.frame ? &f : nullptr, s.type == 3, s.dc, Rules,
+                                     voice, &h);
+  if (len == 0) return;
+  s.pos += static_cast<std::size_t>(len);
+  s.ns = h.ns;
+  s.ge = h.ge;
   int units = 0;
   for (int i = 0; i < s.ns; ++i) {
-    const int id = b[1 + 2 * i];
-    int k = 0;
-    while (k < s.nf && s.comp[k].id != id) ++k;
-    if (k == s.nf) {
-      Error(s, Err_Input, "ReadSos", "Scan component %d is not in the frame.", id);
-      return;
-    }
+    const int k = h.comp[i];
     Component& c = s.comp[k];
-    c.dc_table = b[2 + 2 * i] >> 4;
-    c.ac_table = b[2 + 2 * i] & 15;
-    if (c.dc_table > 3 || c.ac_table > 3) {
-      Error(s, Err_Input, "ReadSos", "Reference to nonexistent table %d.", std::max(c.dc_table, c.ac_table));
-      return;
-    }
+    c.dc_table = h.td[i];
+    c.ac_table = h.ta[i];
     if (s.type == 3) {
-      // A one-component lossless scan naming DC table 1 when only table 0
-      // exists comes from a known encoder fault, whose predictor is also
-      // off (jpeg_lossless.cpp).
-      if (i == 0 && s.ns == 1 && c.dc_table == 1 && !s.dc[1].defined && s.dc[0].defined) {
-        Trace(s, 1, "GE table selection bug detected - assuming predictor bug also\n");
-        Warning("ReadSos", "GE JPEG bug detected.");
-        c.dc_table = 0;
-        s.ge = true;
-      }
       if (!s.dc[c.dc_table].defined) {
         Warning("ReadSos", "Reference to nonexistent table %d.", c.dc_table);
         Error(s, Err_Input, "ReadSos", "Unreferenced decoder Huffman table.");
         return;
       }
-      c.last_dc = 0;
-      s.scan_comp[i] = k;
-      units += c.h * c.v;
-      continue;
-    }
-    if (!s.dc[c.dc_table].defined || !s.ac[c.ac_table].defined) {
-      Warning("ReadSos", "Reference to nonexistent table %d.", s.dc[c.dc_table].defined ? c.ac_table : c.dc_table);
-      Error(s, Err_Input, "ReadSos", "Unreferenced decoder Huffman table.");
-      return;
-    }
-    if (!s.quant_defined[c.tq]) {
-      Error(s, Err_Input, "ReadSos", "No quantization matrix specified!");
-      return;
+    } else {
+      if (!s.dc[c.dc_table].defined || !s.ac[c.ac_table].defined) {
+        Warning("ReadSos", "Reference to nonexistent table %d.", s.dc[c.dc_table].defined ? c.ac_table : c.dc_table);
+        Error(s, Err_Input, "ReadSos", "Unreferenced decoder Huffman table.");
+        return;
+      }
+      if (!s.quant_defined[c.tq]) {
+        Error(s, Err_Input, "ReadSos", "No quantization matrix specified!");
+        return;
+      }
     }
     c.last_dc = 0;
     s.scan_comp[i] = k;
     units += c.h * c.v;
   }
+  s.ss = h.ss, s.se = h.se, s.ah = h.ah, s.al = h.al;
   // Ss, Se, Ah and Al carry nothing for sequential scans (some encoders
   // leave Se at 0, so they are not checked); a lossless scan's Ss is its
   // predictor and Al its point transform.
-  const uint8_t* tail = b + 1 + 2 * s.ns;
-  s.ss = tail[0], s.se = tail[1], s.ah = tail[2] >> 4, s.al = tail[2] & 15;
   if (s.type == 3) {
     if (s.ss < 1 || s.ss > 7) {
       Trace(s, 0, "Lossless mode %d not supported.\n", s.ss);

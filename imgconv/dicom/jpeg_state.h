@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "imgconv/dicom/jpeg_huffman.h"
+
 namespace jpeg {
 
 // Error values of a decode (0 while all is well).
@@ -25,14 +27,7 @@ inline constexpr uint8_t Zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 3
                                        35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                        58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-struct Huffman {
-  bool defined = false;
-  uint8_t huffval[256] = {};
-  int32_t mincode[17] = {};
-  int32_t maxcode[18] = {};  // -1 for lengths without codes
-  int32_t valptr[17] = {};
-  int max_length = 0;
-};
+using Huffman = jpeg_huff::Table;
 
 struct Component {
   int id = 0, h = 1, v = 1, tq = 0;
@@ -67,7 +62,7 @@ struct State {
   int ns = 0;
   int scan_comp[4] = {};
   int ss = 0, se = 0, ah = 0, al = 0;  // lossless: predictor and point transform
-  bool ge = false;                     // lossless scan of a GE encoder (see jpeg_lossless.cpp)
+  bool ge = false;                     // lossless scan of a GE encoder (see lossless_scan.h)
   int restart_count = 0;     // RST number expected next
   bool resync = false;
   int last_known = 0;
@@ -101,7 +96,8 @@ void Init_Tables(State& s);
 
 // Scans (jpeg_scan.cpp): decodes the entropy-coded data of the scan just set up.
 void Decode_Scan(State& s);
-// Lossless scans (jpeg_lossless.cpp), called by Decode_Scan for frame type 3.
+// Lossless scans (jpeg_lossless.cpp, through the shared lossless scan
+// decoder), called by Decode_Scan for frame type 3.
 void Decode_Lossless_Scan(State& s);
 
 // The entropy-coded data's bit reader and Huffman decoding (jpeg_scan.cpp).

@@ -1,0 +1,142 @@
+// The one decoder of lossless JPEG scans (ITU-T T.81 process 14: Huffman
+// DC tables, predictors 1-7, restart intervals) behind both entry points
+// that take them: the DICOM lossless decoder (`JPEG_Lossless_Image`) and
+// the program's own JPEG decoder (`Jpeg_Decode_Memory`). The entry points
+// differ in what they do with damaged data and in how they compensate the
+// encoder faults met in the field; each hands its `Rules` and speaks
+// through its own `Voice`, so every message stays in its own words.
+//
+// Contract: reads only data[start, end); writes only the planes it is
+// given (width × height samples each, zeroed before every attempt, so a
+// sample the data does not hold reads 0); keeps no state between calls;
+// any thread. Samples are written before the point transform is undone
+// (that is the entry point's choice).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "imgconv/dicom/jpeg_huffman.h"
+
+namespace ljpeg {
+
+// One scan component: its samples in MDU order (an MDU holds h × v of
+// them; one sample an MDU in a single-component scan).
+struct Plane {
+  uint16_t* samples = nullptr;  // width × height, owned by the caller
+  int width = 0, height = 0;    // mdus_x × h by mdus_y × v
+  int h = 1, v = 1;
+  const jpeg_huff::Table* table = nullptr;
+};
+
+struct Scan {
+  const uint8_t* data = nullptr;
+  std::size_t start = 0, end = 0;  // entropy-coded data from `start`; `end` bounds every read
+  int precision = 0, al = 0;       // P and the point transform
+  int ss = 1;                      // predictor
+  int restart = 0;                 // MDUs per restart interval, 0 for none
+  int mdus_x = 0, mdus_y = 0;
+  int ns = 0;
+  Plane plane[4];
+  bool ge = false;  // a scan of the GE table fault (see Rules)
+};
+
+// What a marker met inside an interval, or a restart boundary without its
+// marker, does to the scan.
+enum class Restart_Rule {
+  // Intervals are whole MDU rows (else the scan is refused). A marker met
+  // inside an interval ends the scan there (the end of the data or EOI
+  // still answers what was decoded); an invalid code ends only its
+  // interval; the next interval starts at the next marker, and a wrong RST
+  // number is warned of once. Fill bytes before a marker are passed over.
+  Cut,
+  // Intervals of any length. A marker met inside an interval loses the
+  // rest of it; at a boundary without its RST marker the data is searched
+  // for the next one and the intervals up to it are lost; an invalid code
+  // fails the scan; the end of the data or EOI inside the data ends it. A
+  // fill byte inside the data ends it as a marker does.
+  Resync,
+};
+
+// Category 16 carries no extra bits (T.81 H.1.2.2), but one encoder writes
+// 16; the standard reading comes first and the faulty one is tried when...
+enum class Cat16_Rule {
+  // ...on a 16-bit frame, the standard reading does not end at a marker or
+  // spans more than 10000 grey levels; the reading that ends at a marker
+  // with the smaller span is kept.
+  Range,
+  // ...the standard reading does not end at a marker; the faulty reading is
+  // kept when it does. A category-16 code read from past the end of the
+  // data or EOI is not one.
+  Scan_End,
+};
+
+struct Rules {
+  Restart_Rule restart = Restart_Rule::Cut;
+  Cat16_Rule cat16 = Cat16_Rule::Range;
+  // Predictors 5-7 of one encoder work on samples taken as signed 16-bit
+  // values: tried again so when the unsigned reading spans over 50000 levels.
+  bool signed_retry = false;
+  // GE scans (one component naming a DC table that is not defined while
+  // table 0 is) subtract their differences. The first sample of a line is
+  // predicted by 0 (true) or by the sample decoded just before it (false);
+  // with `ge_ss2_left`, predictor 2 predicts from the left.
+  bool ge_first_column_zero = false;
+  bool ge_ss2_left = false;
+};
+
+// What the decoder met, for the entry point to say in its own words.
+enum class Event {
+  Stopped,            // a read used bits past a marker or the end: a = marker code, -1 at the end
+  Bad_Code,           // invalid Huffman code: a = longest length, b = its code there, c = maxcode there
+  Bad_Category,       // a = category above 16
+  Sample,             // a = sample written, b = prediction, c = difference (only with Voice::samples)
+  Huffman_Try,        // a = code so far, b = its length, c = maxcode there (only with Voice::samples)
+  Huffman_Code,       // a = code, b = value (only with Voice::samples)
+  Not_Whole_Rows,     // a = restart interval, b = MDUs a row
+  Restart_Marker,     // Cut: a = marker met between intervals
+  Restart_Count,      // Cut: the first wrong RST number
+  Resync_Counter,     // Resync: the RST marker carries the wrong number
+  Resync_Other,       // Resync: another marker where the RST marker belongs
+  Resync_Search,      // Resync: no RST marker there; searching
+  Resync_At_End,      // Resync: no RST marker up to the end
+  Resync_Found,       // Resync: a = the next expected count, b = the marker's number
+  Range,              // a = unsigned min, b = unsigned max, c = signed min, d = signed max
+  Cat16_Suspect,      // Range: a = span of the standard reading
+  Cat16_Retry,        // Range: reading again with the extra bits
+  Cat16_New_Range,    // Range: a = span of the faulty reading
+  Cat16_Kept,         // the extra bits were kept
+  Cat16_Back,         // Range: back to the standard reading
+  Signed_Suspect,     // a = span of the unsigned reading
+  Signed_New_Range,   // a = span of the signed reading
+  Signed_Kept,
+  Signed_Back,
+};
+
+class Voice {
+ public:
+  virtual ~Voice() = default;
+  virtual void Say(Event e, int a = 0, int b = 0, int c = 0, int d = 0) = 0;
+  // Whether every sample and Huffman step is to be reported; slower.
+  bool samples = false;
+};
+
+enum class Status {
+  Failed,     // nothing usable: the caller drops the planes
+  Decoded,    // every interval read (some may have lost samples, said so)
+  Cut_Short,  // the data or EOI ended inside the scan; the planes hold what was decoded
+};
+
+struct Result {
+  Status status = Status::Failed;
+  // Resync: the byte after the last one the scan used. Cut: the next
+  // marker after the last interval read (the scan's end for the caller).
+  std::size_t end = 0;
+  bool extra16 = false;       // the faulty category-16 reading was kept
+  bool signed_pred = false;   // the signed predictor reading was kept
+};
+
+// Decodes the scan into its planes by the rules.
+Result Decode(const Scan& scan, const Rules& rules, Voice& voice);
+
+}  // namespace ljpeg
