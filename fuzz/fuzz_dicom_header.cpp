@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The probe reads the file through a memory byte source, as the format
   // table's DICOM row is handed it.
   const std::shared_ptr<Byte_Source> bytes = Byte_Source::Memory(file, n);
-  (void)NEMA_Probe(nullptr, *bytes, -1);
+  (void)NEMA_Probe(nullptr, *bytes);
 
   auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
   if (list != nullptr) list[0] = Kest_Image_Header_New(nullptr);

@@ -44,7 +44,6 @@ class Source {
     if (stream_size != 0) {
       stream_ = true;
       size_ = stream_size;
-      slot_ = File_Work_File_Open(stream_size > 0 ? static_cast<uint32_t>(stream_size) : 0u);
       if (stream_size > 0) bytes_ = Byte_Source::Memory(input_, static_cast<uint64_t>(stream_size));
     }
   }
@@ -81,10 +80,7 @@ class Source {
   bool Read(int64_t o, size_t n, uint8_t* buf, int line, const char* name = nullptr) {
     int err = 0;
     if (bytes_ == nullptr) return false;
-    if (o >= 0 && bytes_->Read_At(static_cast<uint64_t>(o), buf, n, &err)) {
-      if (slot_ >= 0) File_Work_File_Pos[slot_] = static_cast<int32_t>(o + static_cast<int64_t>(n));
-      return true;
-    }
+    if (o >= 0 && bytes_->Read_At(static_cast<uint64_t>(o), buf, n, &err)) return true;
     if (stream_) return false;
     const char* shown = name != nullptr ? name : input_;
     Error_Fct(window_, Level_Trace, "file:%s line:%d", Source_Name, line);
@@ -106,7 +102,7 @@ class Source {
   Image_Format_Id Probe(Image_Format_Id id) {
     const Kest_Reader_Row* row = Kest_Reader_Find(table_, id);
     if (row == nullptr || row->probe == nullptr || bytes_ == nullptr) return F::None;
-    return row->probe(window_, *bytes_, stream_ ? slot_ : -1);
+    return row->probe(window_, *bytes_);
   }
 
  private:
@@ -115,7 +111,6 @@ class Source {
   const char* input_;
   bool stream_ = false;
   int64_t size_ = 0;
-  int slot_ = -1;
   std::shared_ptr<Byte_Source> bytes_;
 };
 

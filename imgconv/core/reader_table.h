@@ -22,12 +22,11 @@
 #include "platform/os/os_handle.h"
 #include "support/utilcore/byte_source.h"
 
-// A format test by content: (owner of the messages, the bytes under test,
-// the stream's slot of dicomlib's read-position ring or -1 for a file). The
-// format found, or Image_Format_Id::None (also after the probe's own read
-// error). The probe reads only through `bytes` and may move its position.
-using Kest_Format_Probe_Fct = Image_Format_Id (*)(Message_Owner window, Byte_Source& bytes,
-                                               int slot);
+// A format test by content: (owner of the messages, the bytes under test:
+// a file or a stream in memory alike). The format found, or
+// Image_Format_Id::None (also after the probe's own read error). The probe
+// reads only through `bytes` and may move its position.
+using Kest_Format_Probe_Fct = Image_Format_Id (*)(Message_Owner window, Byte_Source& bytes);
 // Header reader filling the first record; non-zero for success.
 using Kest_Header_Single_Fct = int (*)(Message_Owner window, Kest_Image* record);
 // Header reader of a list: receives the list holding the first record and

@@ -26,9 +26,9 @@
 #include "support/utilcore/byte_source.h"
 
 // [any thread] The probe of the DICOM rows of the reader table:
-// NEMA_Get_Format on the detection's byte source (its descriptor, or its
-// stream slot).
-[[nodiscard]] Image_Format_Id NEMA_Probe(Message_Owner window, Byte_Source& bytes, int slot);
+// NEMA_Get_Format on the detection's byte source (its descriptor, or the
+// memory it holds, read where it lies).
+[[nodiscard]] Image_Format_Id NEMA_Probe(Message_Owner window, Byte_Source& bytes);
 
 // [any thread] The header reader of the DICOM rows: NEMA_Read_Header, then a
 // data set without Pixel Data (7FE0,0010) is refused with a warning and its

@@ -190,11 +190,9 @@ int NEMA_Get_Offset(Message_Owner window, int source, int handle, const char* in
   return Search(src, offset, mode);
 }
 
-Image_Format_Id NEMA_Get_Format(Message_Owner window, int source, int handle, const char* input,
-                                uint32_t size) {
-  Error_Fct(window, Level_Trace_3, "in NEMA_Get_Format()");
-  Nema_Source src;
-  if (!Borrow(src, window, source, handle, input, size)) return Image_Format_Id::None;
+namespace {
+
+Image_Format_Id Format_Of(Message_Owner window, Nema_Source& src) {
   if (Has_Magic(src, 128) || Has_Magic(src, 256)) return Image_Format_Id::Dicom_File;
   // Every header read below is bounded by the bytes left before it is made,
   // so the element reader has nothing to warn about and the process-wide
@@ -208,7 +206,17 @@ Image_Format_Id NEMA_Get_Format(Message_Owner window, int source, int handle, co
   return Scan_0008(src, offset, mode);
 }
 
-Image_Format_Id NEMA_Probe(Message_Owner window, Byte_Source& bytes, int slot) {
+}  // namespace
+
+Image_Format_Id NEMA_Get_Format(Message_Owner window, int source, int handle, const char* input,
+                                uint32_t size) {
+  Error_Fct(window, Level_Trace_3, "in NEMA_Get_Format()");
+  Nema_Source src;
+  if (!Borrow(src, window, source, handle, input, size)) return Image_Format_Id::None;
+  return Format_Of(window, src);
+}
+
+Image_Format_Id NEMA_Probe(Message_Owner window, Byte_Source& bytes) {
   const uint64_t size = bytes.size();
   if (size == 0) return Image_Format_Id::None;
   const uint32_t capped = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
@@ -217,7 +225,10 @@ Image_Format_Id NEMA_Probe(Message_Owner window, Byte_Source& bytes, int slot) {
     if (lseek(bytes.descriptor(), 0, SEEK_SET) != 0) return Image_Format_Id::None;
     return NEMA_Get_Format(window, 1, bytes.descriptor(), bytes.name(), capped);
   }
-  if (slot < 0 || slot >= File_Work_File_Slots) slot = File_Work_File_Open(capped);
-  return NEMA_Get_Format(window, 2, slot, reinterpret_cast<const char*>(bytes.bytes()), capped);
+  // Memory is read where it lies: no slot of dicomlib's ring is needed.
+  Error_Fct(window, Level_Trace_3, "in NEMA_Get_Format()");
+  Nema_Source src;
+  if (!src.Open(window, 2, reinterpret_cast<const char*>(bytes.bytes()), capped, __LINE__)) return Image_Format_Id::None;
+  return Format_Of(window, src);
 }
 

@@ -40,9 +40,9 @@ bool Nema_Source::Open(Message_Owner owner, int kind, const char* name_or_bytes,
   input = name_or_bytes;
   size = bytes;
   if (kind != 1) {
-    if (name_or_bytes == nullptr) return false;
-    handle = File_Work_File_Open(bytes);
-    return true;
+    // A stream is read where it lies: the position is kept here, and no
+    // slot of dicomlib's ring is taken.
+    return name_or_bytes != nullptr;
   }
   if (name_or_bytes == nullptr) return false;
   int err = 0;
@@ -76,11 +76,18 @@ void Nema_Source::Borrow(Message_Owner owner, int kind, int fd_or_slot, const ch
     at_ = here > 0 ? here : 0;
     if (size == 0 || file_end_ < size) size = Capped(file_end_);
   } else if (kind != 1 && fd_or_slot >= 0 && fd_or_slot < File_Work_File_Slots) {
+    // The caller's slot: read from its position, which is handed back on Close.
     File_Work_File_Size[fd_or_slot] = bytes;
+    slot_ = fd_or_slot;
+    at_ = File_Work_File_Pos[fd_or_slot];
+  } else if (kind != 1) {
+    at_ = -1;  // names nothing readable
   }
 }
 
 void Nema_Source::Close() {
+  if (slot_ >= 0 && at_ >= 0 && at_ <= INT32_MAX) File_Work_File_Pos[slot_] = static_cast<int32_t>(at_);
+  slot_ = -1;
   if (owns && handle >= 0) close(handle);
   bytes_.reset();
   owns = false;
@@ -98,13 +105,13 @@ const char* Nema_Source::Shown() const {
 
 uint32_t Nema_Source::Whole_Size() const {
   if (source == 1) return Capped(file_end_);
-  return handle >= 0 && handle < File_Work_File_Slots ? File_Work_File_Size[handle] : 0;
+  return input != nullptr && at_ >= 0 ? size : 0;
 }
 
 bool Nema_Source::Tell(int64_t* pos, int line) const {
   if (source != 1) {
-    if (handle < 0 || handle >= File_Work_File_Slots) return false;
-    *pos = File_Work_File_Pos[handle];
+    if (input == nullptr || at_ < 0) return false;
+    *pos = at_;
     return true;
   }
   if (handle < 0) {
@@ -121,8 +128,8 @@ bool Nema_Source::Tell(int64_t* pos, int line) const {
 bool Nema_Source::Seek(int64_t pos, int line) {
   bool ok = pos >= 0 && pos <= static_cast<int64_t>(size) && pos <= INT32_MAX;
   if (ok && source != 1) {
-    ok = handle >= 0 && handle < File_Work_File_Slots;
-    if (ok) File_Work_File_Pos[handle] = static_cast<int32_t>(pos);
+    ok = input != nullptr && at_ >= 0;
+    if (ok) at_ = pos;
   } else if (ok) {
     ok = handle >= 0;
     if (ok) at_ = pos;
@@ -254,12 +261,17 @@ bool Nema_Source::Header(int mode, bool fuji, uint32_t end, uint16_t* group, uin
       return true;
     }
     if (!To_Descriptor()) return false;
+  } else {
+    return Stream(end, 0, [&](Byte_Source& b) {
+             return fuji ? NEMA_Get_Data_Element_Fuji(window, b, mode, group, element, vr, length, end)
+                         : NEMA_Get_Data_Element(window, b, mode, group, element, vr, length, end);
+           }) != 0;
   }
   const int ok = fuji ? NEMA_Get_Data_Element_Fuji(window, source, handle, input, mode, group,
                                                    element, vr, length, end)
                       : NEMA_Get_Data_Element(window, source, handle, input, mode, group, element,
                                               vr, length, end);
-  if (source == 1 && !From_Descriptor()) return false;
+  if (!From_Descriptor()) return false;
   return ok != 0;
 }
 
@@ -286,7 +298,10 @@ uint8_t* Nema_Source::Read_Value(int mode, int32_t length) {
       }
     }
   }
-  if (source == 1 && !To_Descriptor()) return nullptr;
+  if (source != 1)
+    return Stream(0, static_cast<uint8_t*>(nullptr),
+                  [&](Byte_Source& b) { return NEMA_Read_Buffer(window, b, mode, length); });
+  if (!To_Descriptor()) return nullptr;
   uint8_t* out = NEMA_Read_Buffer(window, source, handle, input, mode, length);
   if (source == 1 && !From_Descriptor()) {
     std::free(out);
@@ -296,7 +311,7 @@ uint8_t* Nema_Source::Read_Value(int mode, int32_t length) {
 }
 
 bool Nema_Source::Skip(int32_t length) {
-  if (source != 1) return NEMA_Skip(window, source, handle, input, length) != 0;
+  if (source != 1) return Stream(0, 0, [&](Byte_Source& b) { return NEMA_Skip(window, b, length); }) != 0;
   if (length < 0 || handle < 0) return false;
   const uint64_t pos = static_cast<uint64_t>(at_);
   const auto n = static_cast<uint64_t>(length);
@@ -306,7 +321,8 @@ bool Nema_Source::Skip(int32_t length) {
 }
 
 bool Nema_Source::Read_Int(int mode, int32_t length, int32_t* value) {
-  if (source != 1) return NEMA_Read_Int(window, source, handle, input, mode, length, value) != 0;
+  if (source != 1)
+    return Stream(0, 0, [&](Byte_Source& b) { return NEMA_Read_Int(window, b, mode, length, value); }) != 0;
   if (length < 2 || handle < 0) return false;
   const std::size_t n = length >= 4 ? 4 : 2;
   const uint8_t* b = Window(static_cast<uint64_t>(at_), n);
@@ -318,7 +334,8 @@ bool Nema_Source::Read_Int(int mode, int32_t length, int32_t* value) {
 }
 
 bool Nema_Source::Read_Str(int32_t length, char* text, std::size_t text_size) {
-  if (source != 1) return NEMA_Read_Str(window, source, handle, input, length, text, text_size) != 0;
+  if (source != 1)
+    return Stream(0, 0, [&](Byte_Source& b) { return NEMA_Read_Str(window, b, length, text, text_size); }) != 0;
   if (length < 0 || text == nullptr || text_size == 0 || handle < 0) return false;
   std::size_t n = static_cast<std::size_t>(length);
   if (n > text_size - 1) n = text_size - 1;

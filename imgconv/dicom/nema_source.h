@@ -1,7 +1,10 @@
 // The bytes the header reader and the format probe read: an open file or a
-// stream in memory with its slot of dicomlib's position ring, read through
-// one set of positioned, bounded calls that report failures in the reader's
-// words. Internal to imgconv/dicom.
+// stream in memory, read through one set of positioned, bounded calls that
+// report failures in the reader's words. Internal to imgconv/dicom.
+//
+// A stream is read where it lies, the position kept here as for a file:
+// no slot of dicomlib's position ring is taken; a slot a caller hands in
+// (Borrow) is read from its position and given the position back on Close.
 //
 // A file is read in blocks: the position is kept here (the descriptor's own
 // position is neither used nor moved) and small reads are served from one
@@ -22,7 +25,7 @@
 struct Nema_Source {
   Message_Owner window = nullptr;
   int source = 1;             // 1 a file descriptor, other values a stream
-  int handle = -1;            // descriptor or ring slot
+  int handle = -1;            // descriptor (files), or the borrowed ring slot
   const char* input = nullptr;  // file name (messages) or the stream's bytes
   uint32_t size = 0;          // bytes that may be read
   bool owns = false;          // the descriptor is closed here
@@ -32,7 +35,7 @@ struct Nema_Source {
   Nema_Source& operator=(const Nema_Source&) = delete;
   ~Nema_Source() { Close(); }
 
-  // Opens `input` read-only (source 1) or takes a ring slot for a stream.
+  // Opens `input` read-only (source 1), or reads the `bytes` of a stream at `input`.
   // False after the reader's messages.
   bool Open(Message_Owner owner, int kind, const char* name_or_bytes, uint32_t bytes, int line);
   // Uses a descriptor or slot that the caller opened (a descriptor is read
@@ -89,8 +92,23 @@ struct Nema_Source {
   bool To_Descriptor() const;
   bool From_Descriptor();
 
+  // A stream's element call, as dicomlib's slot form makes it: on a view of
+  // the stream (`limit` its size when the stream's is unknown) from the
+  // position, which moves to where the call left the view.
+  template <typename T, typename Read>
+  T Stream(uint32_t limit, T fail, Read read) {
+    const uint32_t whole = size != 0 ? size : limit;
+    if (input == nullptr || at_ < 0 || whole == 0) return fail;
+    Byte_Source view = Byte_Source::View(input, whole);
+    if (!view.Seek(static_cast<uint64_t>(at_))) return fail;
+    const T answer = read(view);
+    at_ = static_cast<int64_t>(view.Tell());
+    return answer;
+  }
+
   std::shared_ptr<Byte_Source> bytes_;  // a file opened here
-  int64_t at_ = 0;            // file sources: the position
+  int64_t at_ = 0;            // the position (-1: a stream slot that names nothing)
+  int slot_ = -1;             // a borrowed stream slot
   uint64_t file_end_ = 0;     // file sources: the size the file had when opened
   mutable std::unique_ptr<uint8_t[]> buffer_;
   mutable uint64_t window_pos_ = 0;

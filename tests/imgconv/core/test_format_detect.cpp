@@ -197,7 +197,7 @@ TEST(Format_Detect, SomatomSfReportsThreeLines) {
 // The program's table with a probe on the TIFF row, as a TIFF reader would
 // give it; the probe answers `Tiff_Answer`.
 Image_Format_Id Tiff_Answer = F::Tiff;
-Image_Format_Id Fake_Tiff_Probe(Message_Owner, Byte_Source&, int) { return Tiff_Answer; }
+Image_Format_Id Fake_Tiff_Probe(Message_Owner, Byte_Source&) { return Tiff_Answer; }
 
 std::vector<Kest_Reader_Row> With_Tiff_Probe() {
   std::vector<Kest_Reader_Row> rows(Kest_Reader_Table().begin(), Kest_Reader_Table().end());
@@ -303,8 +303,8 @@ TEST(Format_Detect, TheDicomRowsProbeDecides) {
   EXPECT_EQ(Kest_Image_Format_Get(rows, nullptr, size, acr.data()), F::Unknown);
   for (Kest_Reader_Row& row : rows)
     if (row.id == F::Dicom_File)
-      row.probe = [](Message_Owner, Byte_Source& bytes, int slot) {
-        return bytes.kind() == Byte_Source::Kind::Memory && slot >= 0 && bytes.size() == 600
+      row.probe = [](Message_Owner, Byte_Source& bytes) {
+        return bytes.kind() == Byte_Source::Kind::Memory && bytes.size() == 600
                    ? F::Nema_2
                    : F::None;
       };
