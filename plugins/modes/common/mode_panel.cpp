@@ -1,5 +1,7 @@
 #include "plugins/modes/common/mode_panel.h"
 
+#include "platform/window/win_surface.h"
+
 namespace mode_frame {
 
 void Title(tool_frame::Panel& p, Win_Handle window, int width, int height, const char* caption, std::uint32_t colour) {
@@ -43,6 +45,10 @@ void Light_Button(tool_frame::Panel& p, Buttons& b, const Row& row, int y, int h
   (void)b.Set_Name("%s", caption);
   b.Flags |= Buttons_State_Light;
   b.Init(p.window);
+}
+
+void Show_Drawn(const tool_frame::Panel& p) {
+  if (p.Visible()) (void)Win_Flush_Surface(p.window);
 }
 
 }  // namespace mode_frame

@@ -48,4 +48,9 @@ void Valuator(tool_frame::Panel& p, Valuators& v, const Row& row, int y, int hei
 // tool font, bound to the panel's window.
 void Light_Button(tool_frame::Panel& p, Buttons& b, const Row& row, int y, int height, const char* caption);
 
+// [gui thread] Shows what the widgets drew outside a paint: the window's
+// pixels reach the screen only when a paint ends or the surface is flushed.
+// Nothing while the panel is not visible.
+void Show_Drawn(const tool_frame::Panel& p);
+
 }  // namespace mode_frame

@@ -168,6 +168,7 @@ void Panel_Refresh(std::uint64_t word) {
     }
   }
   if ((word & Own_Preview) != 0 && Ready()) Preview_Row();
+  if (Painting()) mode_frame::Show_Drawn(P);
 }
 
 void Radius_Add(float clicks) {
@@ -265,6 +266,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
   } else if (W->pressure.Select(event) && event == Mouse_Drag) {
     paint::Take_Pressure(W->pressure.Read());
   }
+  mode_frame::Show_Drawn(P);
   return 1;
 }
 
@@ -310,5 +312,6 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
   W->pressure.Deselect();
   W->preview.Deselect();
   W->hue.Deselect();
+  mode_frame::Show_Drawn(P);
   return 1;
 }

@@ -1,0 +1,195 @@
+// The sculpt mode by hand: the real program on its own X server with the
+// demo series read and F9 bound to the mode in the user's configuration
+// script. F9 over the 3D window opens the mode and shows its panel; the
+// mode's own key binding (Shift+R, "Sculpt: radius inc 1.0") changes the
+// brush size the panel shows; a click on "Grey +" moves the lit mode light
+// to it; a left drag in the 3D window runs a stroke that the program takes
+// without a lock timing out. Screenshots are kept in the build folder
+// (test-artefacts/sculpt/).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/plugins/end_to_end/demo_home.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+#include "tests/testkit/temp_dir.h"
+#include "tests/testkit/xvfb.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+using x11_session::Picture;
+
+constexpr std::uint32_t Yellow = 0xFFFF00;  // a lit state light
+
+// The rows and columns of the panel's lit lights.
+struct Lights {
+  int top_y = -1;  // the highest lit light: the mode buttons' row
+  int top_x = -1;
+};
+
+Lights Lit(const Picture& p) {
+  Lights l;
+  for (int y = 0; y < p.height && l.top_y < 0; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.At(x, y) == Yellow) {
+        l.top_y = y, l.top_x = x;
+        break;
+      }
+  return l;
+}
+
+class Sculpt_X11 : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (xvfb_.display().empty() || !session_.Open())
+      GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
+    std::filesystem::create_directories(Artefacts());
+    const std::string home = x11_session::Demo_Home(dir_.dir(), "key: \"F9\" map \"Main: module Edit\"\n");
+    ASSERT_FALSE(home.empty());
+    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home}, Log_Path()))
+        << session_.why();
+    const Window frame = session_.Find("Window 1", 60);
+    ASSERT_NE(frame, Window{0}) << Log();
+    ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame)) != 0; }, 60)) << Log();
+    ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), phantom::Size{}.nz)) << Log();
+    main_ = Top_Of(frame);
+    ASSERT_NE(main_, Window{0});
+  }
+
+  void TearDown() override {
+    session_.Stop();
+    x11_session::Keep_Log(Log_Path(), Artefacts());
+  }
+
+  static std::string Artefacts() { return std::string(VORLAN_TEST_ARTEFACTS) + "sculpt/"; }
+  std::string Log_Path() const { return dir_.dir() + "program.log"; }
+  std::string Log() const { return x11_session::Log_Tail(Log_Path()); }
+  bool Logged(const std::string& text, std::size_t from = 0) const {
+    return x11_session::Read_Text(Log_Path()).find(text, from) != std::string::npos;
+  }
+
+  Window Top_Of(Window w) {
+    while (w != 0) {
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(session_.display(), w, &root, &parent, &children, &n)) return 0;
+      if (children != nullptr) XFree(children);
+      if (parent == root) return w;
+      w = parent;
+    }
+    return 0;
+  }
+  // The viewable windows below `w`, at any depth.
+  void Viewable_Below(Window w, std::set<Window>* out) {
+    for (Window c : session_.Children(w)) {
+      if (!session_.Viewable(c)) continue;
+      out->insert(c);
+      Viewable_Below(c, out);
+    }
+  }
+  // Keys typed with the pointer over the 3D window.
+  void Type_Over_3D(const char* key, bool shift = false) {
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(session_.Geometry(inner_, &x, &y, &w, &h));
+    session_.Move(x + w / 2, y + h / 2);
+    if (shift) session_.Key("Shift_L", true);
+    session_.Key(key, true);
+    session_.Key(key, false);
+    if (shift) session_.Key("Shift_L", false);
+  }
+  template <class Ready>
+  Picture Shown(Window w, const char* name, Ready ready) {
+    Picture p;
+    EXPECT_TRUE(session_.Wait_Stable(w, ready, 60, &p)) << name << "\n" << Log();
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return p;
+  }
+
+  testkit::Xvfb_Server xvfb_{"1280x1024x24"};
+  testkit::Temp_Dir dir_;
+  x11_session::Session session_;
+  Window inner_ = 0;
+  Window main_ = 0;
+};
+
+TEST_F(Sculpt_X11, F9OpensTheModeItsKeysAndPanelChangeTheBrushAndADragRunsAStroke) {
+  const Picture before = Shown(main_, "before", [](const Picture& p) { return p.width > 0; });
+  // What every window shows before the mode opens (the mode window is a
+  // top-level window of its own).
+  const Window root = DefaultRootWindow(session_.display());
+  std::set<Window> windows;
+  Viewable_Below(root, &windows);
+  std::map<Window, Picture> shown_before;
+  for (Window c : windows) shown_before[c] = session_.Grab(c);
+
+  // F9 (pressed again while the pointer's window has not got the keyboard yet).
+  ASSERT_TRUE(x11_session::Wait_For(
+      [&] {
+        if (Logged("--- Entering Edit Mode ---")) return true;
+        Type_Over_3D("F9");
+        return Logged("--- Entering Edit Mode ---");
+      },
+      60))
+      << Log();
+  // The panel: a window of panel size that now shows lit lights it did not show before.
+  Window panel = 0;
+  ASSERT_TRUE(x11_session::Wait_For(
+      [&] {
+        std::set<Window> now;
+        Viewable_Below(root, &now);
+        for (Window c : now) {
+          int x = 0, y = 0, w = 0, h = 0;
+          if (!session_.Geometry(c, &x, &y, &w, &h) || h > 300 || w > 600) continue;
+          const Picture p = session_.Grab(c);
+          const auto old = shown_before.find(c);
+          if (Lit(p).top_y >= 0 && (old == shown_before.end() || !(old->second == p))) panel = c;
+        }
+        return panel != 0;
+      },
+      60))
+      << Log();
+  const Picture opened = Shown(panel, "panel_opened", [](const Picture& p) { return Lit(p).top_y >= 0; });
+  const Lights first = Lit(opened);
+  ASSERT_GE(first.top_y, 0) << "a mode button is lit";
+  (void)Shown(main_, "mode_opened", [](const Picture& p) { return p.width > 0; });
+
+  // The mode's own key binding: the radius grows by one, and the size shown with it.
+  const std::size_t log_size = x11_session::Read_Text(Log_Path()).size();
+  Type_Over_3D("r", true);
+  EXPECT_TRUE(x11_session::Wait_For([&] { return Logged("Sculpt: radius inc 1.0", log_size); }, 60)) << Log();
+  const Picture sized = Shown(panel, "panel_radius", [&](const Picture& p) { return !(p == opened); });
+  EXPECT_GT(sized.Count_Differences(opened), 0);
+
+  // "Grey +", the last of the four mode buttons: its light is lit alone.
+  int px = 0, py = 0, pw = 0, ph = 0;
+  ASSERT_TRUE(session_.Geometry(panel, &px, &py, &pw, &ph));
+  session_.Click(px + pw * 7 / 8, py + first.top_y);
+  const Picture grey_up = Shown(panel, "panel_grey_up", [&](const Picture& p) {
+    const Lights l = Lit(p);
+    return l.top_y >= 0 && l.top_x > pw * 3 / 4;
+  });
+  EXPECT_GT(Lit(grey_up).top_x, pw * 3 / 4);
+
+  // A left drag across the 3D window and the release.
+  int x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(session_.Geometry(inner_, &x, &y, &w, &h));
+  const Picture view_before = Shown(inner_, "stroke_before", [](const Picture& p) { return p.width > 0; });
+  session_.Move(x + w / 2, y + h / 2);
+  session_.Button(1, true);
+  for (int i = 1; i <= 8; ++i) session_.Move(x + w / 2 + i * w / 32, y + h / 2);
+  session_.Button(1, false);
+  const Picture view_after = Shown(inner_, "stroke_after", [](const Picture& p) { return p.width > 0; });
+  EXPECT_EQ(view_after.width, view_before.width);
+  EXPECT_TRUE(session_.Running()) << Log();
+  EXPECT_FALSE(Logged("Deadlock")) << Log();
+  EXPECT_EQ(before.width, Shown(main_, "after", [](const Picture& p) { return p.width > 0; }).width);
+}
+
+}  // namespace
