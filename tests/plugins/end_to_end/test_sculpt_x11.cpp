@@ -10,17 +10,13 @@
 
 #include <X11/Xlib.h>
 
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "tests/plugins/end_to_end/demo_home.h"
+#include "tests/plugins/end_to_end/demo_test.h"
 #include "tests/plugins/end_to_end/x11_session.h"
-#include "tests/testkit/temp_dir.h"
-#include "tests/testkit/xvfb.h"
-#include "tools/phantom/phantom.h"
 
 namespace {
 
@@ -45,46 +41,17 @@ Lights Lit(const Picture& p) {
   return l;
 }
 
-class Sculpt_X11 : public ::testing::Test {
+class Sculpt_X11 : public x11_session::Demo_Test {
  protected:
   void SetUp() override {
-    if (xvfb_.display().empty() || !session_.Open())
-      GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
-    std::filesystem::create_directories(Artefacts());
-    const std::string home = x11_session::Demo_Home(dir_.dir(), "key: \"F9\" map \"Main: module Edit\"\n");
-    ASSERT_FALSE(home.empty());
-    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home}, Log_Path()))
-        << session_.why();
-    const Window frame = session_.Find("Window 1", 60);
-    ASSERT_NE(frame, Window{0}) << Log();
-    ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame)) != 0; }, 60)) << Log();
-    ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), phantom::Size{}.nz)) << Log();
-    main_ = Top_Of(frame);
+    Start_Demo("sculpt", "key: \"F9\" map \"Main: module Edit\"\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    main_ = Top_Level(frame_);
     ASSERT_NE(main_, Window{0});
   }
 
-  void TearDown() override {
-    session_.Stop();
-    x11_session::Keep_Log(Log_Path(), Artefacts());
-  }
-
-  static std::string Artefacts() { return std::string(VORLAN_TEST_ARTEFACTS) + "sculpt/"; }
-  std::string Log_Path() const { return dir_.dir() + "program.log"; }
-  std::string Log() const { return x11_session::Log_Tail(Log_Path()); }
   bool Logged(const std::string& text, std::size_t from = 0) const {
     return x11_session::Read_Text(Log_Path()).find(text, from) != std::string::npos;
-  }
-
-  Window Top_Of(Window w) {
-    while (w != 0) {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned n = 0;
-      if (!XQueryTree(session_.display(), w, &root, &parent, &children, &n)) return 0;
-      if (children != nullptr) XFree(children);
-      if (parent == root) return w;
-      w = parent;
-    }
-    return 0;
   }
   // The viewable windows below `w`, at any depth.
   void Viewable_Below(Window w, std::set<Window>* out) {
@@ -104,18 +71,7 @@ class Sculpt_X11 : public ::testing::Test {
     session_.Key(key, false);
     if (shift) session_.Key("Shift_L", false);
   }
-  template <class Ready>
-  Picture Shown(Window w, const char* name, Ready ready) {
-    Picture p;
-    EXPECT_TRUE(session_.Wait_Stable(w, ready, 60, &p)) << name << "\n" << Log();
-    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
-    return p;
-  }
 
-  testkit::Xvfb_Server xvfb_{"1280x1024x24"};
-  testkit::Temp_Dir dir_;
-  x11_session::Session session_;
-  Window inner_ = 0;
   Window main_ = 0;
 };
 

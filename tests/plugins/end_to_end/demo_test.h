@@ -1,0 +1,71 @@
+// The fixture of the by-hand tests: the real program on an X server of the
+// test's own, started on the demo series with a layout of the test's, its
+// log and screenshots kept in build/test-artefacts/<folder>/.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/plugins/end_to_end/demo_home.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+#include "tests/testkit/temp_dir.h"
+#include "tests/testkit/xvfb.h"
+#include "tools/phantom/phantom.h"
+
+namespace x11_session {
+
+class Demo_Test : public ::testing::Test {
+ protected:
+  // Starts the program (trace level 1) on the demo series of `size` with the
+  // configuration lines `layout`, and waits for "Window 1", its inner
+  // window (inner_) and the whole series read. Skips without an X server;
+  // the caller checks IsSkipped() and HasFatalFailure().
+  void Start_Demo(const std::string& folder, const std::string& layout, const phantom::Size& size = phantom::Size{}) {
+    folder_ = folder;
+    if (xvfb_.display().empty() || !session_.Open())
+      GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
+    std::filesystem::create_directories(Artefacts());
+    const std::string home = Demo_Home(dir_.dir(), layout, size);
+    ASSERT_FALSE(home.empty());
+    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home}, Log_Path()))
+        << session_.why();
+    frame_ = session_.Find("Window 1", 60);
+    ASSERT_NE(frame_, Window{0}) << Log();
+    ASSERT_TRUE(Wait_For([&] { return (inner_ = session_.First_Child(frame_)) != 0; }, 60)) << Log();
+    ASSERT_TRUE(Wait_Series_Read(Log_Path(), size.nz)) << Log();
+  }
+
+  void TearDown() override {
+    session_.Stop();
+    if (!folder_.empty()) Keep_Log(Log_Path(), Artefacts());
+  }
+
+  std::string Artefacts() const { return std::string(VORLAN_TEST_ARTEFACTS) + folder_ + "/"; }
+  std::string Log_Path() const { return dir_.dir() + "program.log"; }
+  std::string Log() const { return Log_Tail(Log_Path()); }
+
+  // Window `w` once `ready` holds for two equal grabs `gap` seconds apart,
+  // saved as `name`.png.
+  template <class Ready>
+  Picture Shown(Window w, const char* name, Ready ready, double gap = 0.4) {
+    Picture p;
+    EXPECT_TRUE(session_.Wait_Stable(w, ready, 60, &p, gap)) << name << "\n" << Log();
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return p;
+  }
+
+  Window Top_Level(Window w) { return x11_session::Top_Level(session_, w); }
+
+  testkit::Xvfb_Server xvfb_{"1280x1024x24"};
+  testkit::Temp_Dir dir_;
+  Session session_;
+  Window frame_ = 0;  // "Window 1"
+  Window inner_ = 0;  // its drawing window
+  std::string folder_;
+};
+
+}  // namespace x11_session
