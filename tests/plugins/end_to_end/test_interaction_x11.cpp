@@ -183,14 +183,16 @@ TEST_F(Interaction_X11, WheelOverTheSliderScrollsTheView) {
   const int slider_x = (ix + iw + fx + fw) / 2;
   session_.Move(slider_x, fy + fh / 2);
   x11_session::Sleep(0.2);
-  session_.Wheel(-3);
+  // One notch: the content holds the GPU volume's slices too once the load
+  // module has put the series on the GPU, and a notch is a share of it.
+  session_.Wheel(-1);
   const Picture down = Changed(before, "slider_wheel_after");
   double match = 0.0;
   const int shift = x11_session::Best_Vertical_Shift(before, down, 300, &match);
   EXPECT_NE(shift, 0) << Log();
   EXPECT_GT(match, 0.95);
-  // And back by the same clicks to where it was.
-  session_.Wheel(3);
+  // And back by the same click to where it was.
+  session_.Wheel(1);
   EXPECT_TRUE(Back_To(before, "slider_wheel_back"));
 }
 
