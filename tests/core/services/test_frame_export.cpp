@@ -49,6 +49,16 @@ class Frame_Export : public ::testing::Test {
     return DICOM_Attribute_Stool_Data(n, buffer, sizeof buffer) ? buffer : "";
   }
 
+  // `frame` exported into the test's folder as "<name>_001.dcm"; "" when
+  // it was not.
+  std::string Exported(Vorlan_2D_Frame* frame, const char* name) {
+    Kest_Image* r = Frame_Export_Record(frame);
+    if (r == nullptr) return "";
+    const std::string path = Frame_Export_Write(r, dir.dir(), name, 1);
+    Kest_Image_Header_Free(nullptr, r);
+    return path;
+  }
+
   DICOM_Root root;
   testkit::Temp_Dir dir;
 };
@@ -169,12 +179,8 @@ TEST_F(Frame_Export, DcmtkReadsTheExportedFramesBack) {
   if (access(Dcm2pnm_Program, X_OK) != 0) GTEST_SKIP() << Dcm2pnm_Program << " absent (dcmtk)";
   coretest::Frame_World grey(5, 4, 2);
   grey.record->modality = Kest_Modality_MR;
-  Kest_Image* r = Frame_Export_Record(grey.frames[1]);
-  ASSERT_NE(r, nullptr);
-  const std::string grey_path = Frame_Export_Write(r, dir.dir(), "grey", 1);
-  Kest_Image_Header_Free(nullptr, r);
   Pnm g;
-  ASSERT_TRUE(Dcm2pnm(grey_path, "+opw", dir.dir() + "grey.pgm", &g));
+  ASSERT_TRUE(Dcm2pnm(Exported(grey.frames[1], "grey"), "+opw", dir.dir() + "grey.pgm", &g));
   EXPECT_EQ(g.width, 5);
   EXPECT_EQ(g.height, 4);
   ASSERT_EQ(g.values.size(), 20u);
@@ -184,12 +190,8 @@ TEST_F(Frame_Export, DcmtkReadsTheExportedFramesBack) {
   colour.record->modality = Kest_Modality_CT;
   auto* stored = static_cast<std::uint8_t*>(colour.record->data);
   for (int i = 0; i < 4 * 3 * 3; ++i) stored[i] = static_cast<std::uint8_t>(11 * i + 3);
-  r = Frame_Export_Record(colour.frame);
-  ASSERT_NE(r, nullptr);
-  const std::string colour_path = Frame_Export_Write(r, dir.dir(), "colour", 1);
-  Kest_Image_Header_Free(nullptr, r);
   Pnm c;
-  ASSERT_TRUE(Dcm2pnm(colour_path, "+opb", dir.dir() + "colour.ppm", &c));
+  ASSERT_TRUE(Dcm2pnm(Exported(colour.frame, "colour"), "+opb", dir.dir() + "colour.ppm", &c));
   EXPECT_EQ(c.width, 4);
   EXPECT_EQ(c.height, 3);
   EXPECT_EQ(c.values, std::vector<int>(stored, stored + 4 * 3 * 3));
