@@ -1,10 +1,12 @@
 // The surface stage's full build on the CPU device against VTK's flying
 // edges (vtkFlyingEdges3D at 0.5 and vtkDiscreteFlyingEdges3D at label 1)
 // on the same 256^3 and 512^3 label volumes, on one thread and on all
-// cores, in one process; and the stage's update of a 20^3 box edit against
-// its full rebuild. Each reports voxels/s and its triangle count. The label
-// volume is a gyroid cut to a ball: a surface of many sheets and handles,
-// as busy as a vessel tree and never aligned with the grid.
+// cores, in one process; whole builds alternating between two label
+// volumes (the surface moved everywhere between builds); and the stage's
+// update of a 20^3 box edit against its full rebuild. Each reports
+// voxels/s and its triangle count. The label volume is a gyroid cut to a
+// ball: a surface of many sheets and handles, as busy as a vessel tree and
+// never aligned with the grid.
 //
 // Thread counts go through oneTBB's global control, which both the CPU
 // device and VTK's SMP back end (TBB in Debian's build) obey. (VTK 9.1's
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -41,10 +44,11 @@
 
 namespace {
 
-// One byte a voxel, 1 inside and 0 outside, made once per size.
-const std::vector<std::uint8_t>& Labels(int side) {
-  static std::map<int, std::vector<std::uint8_t>> cache;
-  auto& v = cache[side];
+// One byte a voxel, 1 inside and 0 outside, made once per size; `level`
+// 1 cuts the gyroid at another value (a surface moved everywhere).
+const std::vector<std::uint8_t>& Labels(int side, int level = 0) {
+  static std::map<std::pair<int, int>, std::vector<std::uint8_t>> cache;
+  auto& v = cache[{side, level}];
   if (!v.empty()) return v;
   v.resize(std::size_t(side) * side * side);
   const double k = 2.0 * 3.14159265358979 / (side / 6.0), c = (side - 1) / 2.0, r2 = 0.45 * 0.45 * side * side;
@@ -54,7 +58,7 @@ const std::vector<std::uint8_t>& Labels(int side) {
         const double g =
             std::sin(k * x) * std::cos(k * y) + std::sin(k * y) * std::cos(k * z) + std::sin(k * z) * std::cos(k * x);
         const double d = (x - c) * (x - c) + (y - c) * (y - c) + (z - c) * (z - c);
-        v[(std::size_t(z) * side + y) * side + x] = g > 0.2 && d < r2 ? 1 : 0;
+        v[(std::size_t(z) * side + y) * side + x] = g > (level == 0 ? 0.2 : 0.4) && d < r2 ? 1 : 0;
       }
   });
   return v;
@@ -117,6 +121,12 @@ class Shell_World {
     (void)Cuda_Stage_Get(Cuda_Stage::Shell).main(&word);
   }
 
+  // Puts the labels of `level` into the work volume (not timed).
+  void Relabel(int level) {
+    const std::vector<std::uint8_t>& labels = Labels(side_, level);
+    if (cudaMemcpy(w.wrk_tag, labels.data(), labels.size(), cudaMemcpyHostToDevice) != cudaSuccess) std::abort();
+  }
+
   gputest::Gpu_World w;
   float threshold = 45.0f;
   pipetest::Surface_Vars lists;
@@ -145,6 +155,22 @@ void Shell_Run(benchmark::State& state, Body body) {
 void BM_Shell_Full(benchmark::State& state) {
   Shell_Run(state, [&state](Shell_World& world) {
     for (auto _ : state) world.Build();
+  });
+}
+
+// Whole builds of two label volumes in turn, so that every build finds the
+// surface of the other one in its records and maps (the run above rebuilds
+// unchanged labels, the best case for a build that writes only changes).
+void BM_Shell_Full_Alternating(benchmark::State& state) {
+  Shell_Run(state, [&state](Shell_World& world) {
+    int level = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      level = 1 - level;
+      world.Relabel(level);
+      state.ResumeTiming();
+      world.Build();
+    }
   });
 }
 
@@ -199,6 +225,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_Shell_Full)->Apply(Sizes);
+BENCHMARK(BM_Shell_Full_Alternating)->Apply(Sizes);
 BENCHMARK(BM_Shell_Box_Edit)->Apply(Sizes);
 #if defined(VORLAN_BENCH_VTK)
 BENCHMARK(BM_VTK_FlyingEdges3D)->Apply(Sizes);

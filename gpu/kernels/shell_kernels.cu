@@ -405,16 +405,18 @@ __global__ void Poly_Store(unsigned first_block, Shell_Args a) {
   }
 }
 
-#define SHELL_LAUNCH(kernel)                                                                         \
+// The Chunk_Launch_Fct of a kernel whose arguments (Shell_Args or
+// Shell_Region_Args) are the launch's context.
+#define SHELL_LAUNCH(kernel, Args)                                                                   \
   cudaError_t kernel##_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) { \
-    const Shell_Args& a = *static_cast<const Shell_Args*>(context);                                  \
-    VORLAN_LAUNCH(blocks, threads, 0, 0, kernel)(static_cast<unsigned>(first_block), a);            \
+    const Args& args = *static_cast<const Args*>(context);                                           \
+    VORLAN_LAUNCH(blocks, threads, 0, 0, kernel)(static_cast<unsigned>(first_block), args);         \
     return cudaGetLastError();                                                                       \
   }
-SHELL_LAUNCH(Marching_Cube)
-SHELL_LAUNCH(Node_Offsets)
-SHELL_LAUNCH(Node_Store)
-SHELL_LAUNCH(Poly_Store)
+SHELL_LAUNCH(Marching_Cube, Shell_Args)
+SHELL_LAUNCH(Node_Offsets, Shell_Args)
+SHELL_LAUNCH(Node_Store, Shell_Args)
+SHELL_LAUNCH(Poly_Store, Shell_Args)
 
 // ---- The update of a box ------------------------------------------------
 //
@@ -751,20 +753,14 @@ __global__ void Polygon_List_Compact(unsigned first_block, Shell_Region_Args r) 
   }
 }
 
-#define SHELL_REGION_LAUNCH(kernel)                                                                  \
-  cudaError_t kernel##_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) { \
-    const Shell_Region_Args& r = *static_cast<const Shell_Region_Args*>(context);                    \
-    VORLAN_LAUNCH(blocks, threads, 0, 0, kernel)(static_cast<unsigned>(first_block), r);            \
-    return cudaGetLastError();                                                                       \
-  }
-SHELL_REGION_LAUNCH(Marching_Cube_Geom)
-SHELL_REGION_LAUNCH(Marching_Cube_Update)
-SHELL_REGION_LAUNCH(Poly_Drop)
-SHELL_REGION_LAUNCH(Node_Visit_Existing)
-SHELL_REGION_LAUNCH(Node_Visit_New)
-SHELL_REGION_LAUNCH(Node_Append)
-SHELL_REGION_LAUNCH(Polygon_List_Compact)
-SHELL_REGION_LAUNCH(Poly_Append)
-SHELL_REGION_LAUNCH(Poly_Hole_Mark)
-SHELL_REGION_LAUNCH(Poly_Hole_Place)
-SHELL_REGION_LAUNCH(Poly_Tail_Keep)
+SHELL_LAUNCH(Marching_Cube_Geom, Shell_Region_Args)
+SHELL_LAUNCH(Marching_Cube_Update, Shell_Region_Args)
+SHELL_LAUNCH(Poly_Drop, Shell_Region_Args)
+SHELL_LAUNCH(Node_Visit_Existing, Shell_Region_Args)
+SHELL_LAUNCH(Node_Visit_New, Shell_Region_Args)
+SHELL_LAUNCH(Node_Append, Shell_Region_Args)
+SHELL_LAUNCH(Polygon_List_Compact, Shell_Region_Args)
+SHELL_LAUNCH(Poly_Append, Shell_Region_Args)
+SHELL_LAUNCH(Poly_Hole_Mark, Shell_Region_Args)
+SHELL_LAUNCH(Poly_Hole_Place, Shell_Region_Args)
+SHELL_LAUNCH(Poly_Tail_Keep, Shell_Region_Args)
