@@ -48,15 +48,17 @@ void Run(int kernel, Chunk_Launch_Fct launch, Shell_Region_Args* r, const char* 
 }
 
 // Room for at least `need` items in the list at *slot (holding `used`
-// items of `size` bytes, room `*cap`): a list short of room is moved to one
-// with an eighth more, so that updates that keep adding copy it seldom.
+// items of `per` elements, room `*cap`): a list short of room is moved to
+// one with an eighth more, so that updates that keep adding copy it seldom.
 template <typename T>
 void Grow(T** slot, std::uint32_t used, std::uint32_t need, std::uint32_t* cap, std::size_t per, const char* label) {
   if (need <= *cap && *slot != nullptr) return;
-  const std::uint32_t room = Shell_Round32(std::uint64_t(need) + need / 8);
+  const std::uint32_t room = Shell_Room(need);
   T* list = Shell_Alloc<T>(std::size_t(room) * per, "cudaMalloc[poly_index]");
-  CUDA_FATAL_CHECK(cudaMemset(list, 0, std::size_t(room) * per * sizeof(T)), "cudaMemset[cuda_cube]");
-  if (used != 0 && *slot != nullptr)
+  if (*slot == nullptr) used = 0;
+  CUDA_FATAL_CHECK(cudaMemset(list + std::size_t(used) * per, 0, std::size_t(room - used) * per * sizeof(T)),
+                   "cudaMemset[cuda_cube]");
+  if (used != 0)
     CUDA_FATAL_CHECK(cudaMemcpy(list, *slot, std::size_t(used) * per * sizeof(T), cudaMemcpyDeviceToDevice),
                      "cudaMemset[cuda_cube]");
   Stage_Free(slot, label);
@@ -167,8 +169,8 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   r.s.poly_ind = *poly_ind;
   r.s.poly_cube = kept.poly_cube;
   r.poly_col = *poly_col;
-  if (r.added != 0)
-    Run(7, Poly_Append_Launch, &r, "cudaDeviceSynchronize[Poly_Append]", "Cuda_Update_Shell (poly)", n_r);
+  // Every changed cube gets its record, also one left with no triangle.
+  Run(7, Poly_Append_Launch, &r, "cudaDeviceSynchronize[Poly_Append]", "Cuda_Update_Shell (poly)", n_r);
   if (r.added < r.dropped) Fill_Holes(&r, timer);
   *poly_nb = r.end;
   Stage_Free(&r.drop_list, "cudaFree[poly_flag]");

@@ -19,6 +19,9 @@ T* Shell_Alloc(std::size_t count, const char* label) {
 }
 // Capacities are rounded up to whole groups of 32.
 inline std::uint32_t Shell_Round32(std::uint64_t n) { return static_cast<std::uint32_t>((n + 31) / 32 * 32); }
+// Room for a node or triangle list of n items that box updates will grow in
+// place: an eighth more, so that edits copy the list seldom (never the first).
+inline std::uint32_t Shell_Room(std::uint64_t n) { return Shell_Round32(n + n / 8); }
 
 // What the last full build left on the device for the partial update: the
 // record count, the edge maps and the volume size they were made for.

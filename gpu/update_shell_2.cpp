@@ -227,9 +227,9 @@ float Cuda_Compute_Shell() {
   Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
   if (nodes != *node_nb || *node_pos == nullptr) {
     Stage_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
-    *node_pos = Shell_Alloc<float>(std::size_t(Shell_Round32(nodes)) * 3, "cudaMalloc[Cuda_Node_Pos]");
-    CUDA_FATAL_CHECK(cudaMemset(*node_pos, 0, std::size_t(Shell_Round32(nodes)) * 12), "cudaMemset[Cuda_Node_Pos]");
-    kept.node_cap = Shell_Round32(nodes);
+    kept.node_cap = Shell_Room(nodes);
+    *node_pos = Shell_Alloc<float>(std::size_t(kept.node_cap) * 3, "cudaMalloc[Cuda_Node_Pos]");
+    CUDA_FATAL_CHECK(cudaMemset(*node_pos, 0, std::size_t(kept.node_cap) * 12), "cudaMemset[Cuda_Node_Pos]");
     kept.node_buf = *node_pos;
   }
   *node_nb = nodes;
@@ -240,13 +240,13 @@ float Cuda_Compute_Shell() {
   if (polys != *poly_nb || *poly_ind == nullptr || *poly_col == nullptr || kept.poly_cube == nullptr ||
       kept.poly_buf != *poly_ind) {
     Stage_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
-    *poly_col = Shell_Alloc<std::uint8_t>(Shell_Round32(polys), "cudaMalloc[Cuda_Poly_Col]");
-    CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, Shell_Round32(polys)), "cudaMemset[Cuda_Poly_Col]");
+    kept.poly_cap = Shell_Room(polys);
+    *poly_col = Shell_Alloc<std::uint8_t>(kept.poly_cap, "cudaMalloc[Cuda_Poly_Col]");
+    CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, kept.poly_cap), "cudaMemset[Cuda_Poly_Col]");
     Stage_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
-    *poly_ind = Shell_Alloc<std::uint32_t>(std::size_t(Shell_Round32(polys)) * 3, "cudaMalloc[Cuda_Poly_Ind]");
-    CUDA_FATAL_CHECK(cudaMemset(*poly_ind, 0, std::size_t(Shell_Round32(polys)) * 12), "cudaMemset[Cuda_Poly_Ind]");
+    *poly_ind = Shell_Alloc<std::uint32_t>(std::size_t(kept.poly_cap) * 3, "cudaMalloc[Cuda_Poly_Ind]");
+    CUDA_FATAL_CHECK(cudaMemset(*poly_ind, 0, std::size_t(kept.poly_cap) * 12), "cudaMemset[Cuda_Poly_Ind]");
     Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
-    kept.poly_cap = Shell_Round32(polys);
     kept.poly_cube = Shell_Alloc<std::uint32_t>(kept.poly_cap, "cudaMalloc[Cuda_Poly_Ind]");
     kept.poly_buf = *poly_ind;
   }

@@ -13,6 +13,7 @@
 
 #include "gpu/kernels/shell_launch.h"
 #include "gpu/update_dispatch.h"
+#include "gpu/update_shell.h"
 #include "tests/gpu/dispatch/shell_reference.h"
 #include "tests/gpu/dispatch/surface_vars.h"
 #include "tests/gpu/dispatch/work_world.h"
@@ -302,14 +303,14 @@ TEST_F(Shell, BoxEditsGrowAndShrinkTheListsInPlace) {
   shellref::Volume v = Blank(24, 20, 18);
   for (int z = 2; z < 16; ++z)
     for (int y = 2; y < 18; ++y)
-      for (int x = 2; x < 22; ++x) v.tag[v.At(x, y, z)] = (x * 7 + y * 3 + z) % 4 ? 0x01 : 0x00;
+      for (int x = 2; x < 22; ++x) v.tag[v.At(x, y, z)] = 0x01;
   const shellref::Volume first = v;
   Load(v);
   Build();
   const std::uint32_t built = poly_nb;
   std::vector<std::uint8_t> codes(poly_nb, 7);
   ASSERT_EQ(cudaMemcpy(poly_col, codes.data(), codes.size(), cudaMemcpyHostToDevice), cudaSuccess);
-  const int lo[3] = {3, 4, 5}, hi[3] = {9, 12, 10};
+  const int lo[3] = {3, 4, 5}, hi[3] = {14, 15, 12};
   std::size_t untouched = 0;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(testing::Message() << "round " << round);
@@ -321,7 +322,7 @@ TEST_F(Shell, BoxEditsGrowAndShrinkTheListsInPlace) {
     Load(v);
     Update(lo, hi);
     if (round == 0) {
-      EXPECT_GT(poly_nb, built + 32);
+      EXPECT_GT(poly_nb, Shell_Room(built));
     } else if (round == 1) {
       EXPECT_LT(poly_nb, before);
     } else {
