@@ -3,6 +3,7 @@
 // decoder (messages through its callbacks). Each stream is a good one with
 // one fault put in; each decoder must come back without reading outside the
 // stream and say what it met in its own words.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -31,6 +32,17 @@ Bytes Good_Stream() {
   return testkit::Ljpeg_Encode(samples, w, h, p);
 }
 
+// The same picture with a restart interval of one row.
+Bytes Restart_Stream() {
+  const int w = 24, h = 16;
+  std::vector<uint16_t> samples(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint16_t>((i * 53) & 0xFFF);
+  testkit::Ljpeg_Params p;
+  p.precision = 12;
+  p.restart = w;
+  return testkit::Ljpeg_Encode(samples, w, h, p);
+}
+
 // Position of the marker 0xFF `code` (its 0xFF byte); npos when absent.
 std::size_t Find_Marker(const Bytes& b, uint8_t code) {
   for (std::size_t i = 0; i + 1 < b.size(); ++i)
@@ -55,7 +67,7 @@ struct Case {
   const char* name;
   std::function<void(Bytes&)> damage;
   bool codec_decodes;             // the DICOM lossless decoder answers an image
-  const char* codec_says;         // in one of its messages
+  const char* codec_says;         // in one of its messages (NULL: nothing in particular)
   bool decoder_decodes;           // the fallback decoder answers an image
   const char* decoder_says;       // in one of its messages
 };
@@ -99,6 +111,32 @@ const std::vector<Case>& Cases() {
          b.resize(sos + (b.size() - sos) / 2);
        },
        true, "End of data while reading JPEG stream", true, "Unanticipated end of the stream."},
+      // Where the two decoders' rules differ.
+      {"restart interval ending inside a line, no restart markers",
+       [](Bytes& b) {
+         const std::size_t sos = Find_Marker(b, 0xDA);
+         b.insert(b.begin() + static_cast<std::ptrdiff_t>(sos), {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x07});
+       },
+       false, "restart interval of 7 MCUs is not a whole number of rows of 24", true,
+       "Attempt to resync at end of file,"},
+      {"restart markers numbered out of turn",
+       [](Bytes& b) {
+         b = Restart_Stream();
+         for (std::size_t i = Find_Marker(b, 0xDA); i + 1 < b.size(); ++i)
+           if (b[i] == 0xFF && b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7) b[i + 1] = 0xD5;
+       },
+       true, "Bad Restart Interval count!", true, "Bad resync counter. No search done."},
+      {"scan naming the missing DC table 1",
+       [](Bytes& b) { b[Find_Marker(b, 0xDA) + 6] = 0x10; },
+       true, "GE GEMS Predictor bug detected", true, "GE JPEG bug detected."},
+      {"all-ones bits inside the data (the code after the longest length's last)",
+       [](Bytes& b) {
+         const std::size_t sos = Find_Marker(b, 0xDA);
+         const std::size_t mid = sos + (b.size() - sos) / 2;
+         const Bytes ones = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+         b.insert(b.begin() + static_cast<std::ptrdiff_t>(mid - (b[mid - 1] == 0xFF ? 1 : 0)), ones.begin(), ones.end());
+       },
+       true, nullptr, false, "Huffman read error"},
   };
   return cases;
 }
@@ -114,8 +152,9 @@ TEST(JpegMalformed, BothDecodersComeBackWithTheirOwnMessage) {
       int w = 0, h = 0, comps = 0, bytes = 0;
       uint8_t* out = JPEG_Lossless_Image(in.data, static_cast<uint32_t>(in.size), &w, &h, &comps, &bytes);
       EXPECT_EQ(out != nullptr, c.codec_decodes);
-      bool said = false;
-      for (const testkit::Message& m : sink.messages()) said = said || m.text.find(c.codec_says) != std::string::npos;
+      bool said = c.codec_says == nullptr;
+      for (const testkit::Message& m : sink.messages())
+        said = said || (c.codec_says != nullptr && m.text.find(c.codec_says) != std::string::npos);
       EXPECT_TRUE(said) << "DICOM lossless decoder did not say: " << c.codec_says;
       std::free(out);
     }
@@ -128,6 +167,36 @@ TEST(JpegMalformed, BothDecodersComeBackWithTheirOwnMessage) {
       std::free(out);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A one-component frame whose component claims sampling factors above 1:
+// its scan is non-interleaved, so one sample is one data unit, read in
+// raster order (T.81 A.2.2) by both decoders alike.
+TEST(JpegMalformed, OneComponentWithSamplingFactorsIsReadInRasterOrder) {
+  const int w = 24, h = 9;
+  std::vector<uint16_t> samples(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint16_t>((i * 29 + i / 7) & 0xFF);
+  testkit::Ljpeg_Params p;
+  p.precision = 8;
+  p.restart = w;
+  Bytes b = testkit::Ljpeg_Encode(samples, w, h, p);
+  b[Find_Marker(b, 0xC3) + 11] = 0x42;  // H = 4, V = 2
+  const Exact in(b);
+  testkit::Capture_Sink sink;
+  int cw = 0, ch = 0, comps = 0, bytes = 0;
+  uint8_t* codec = JPEG_Lossless_Image(in.data, static_cast<uint32_t>(in.size), &cw, &ch, &comps, &bytes);
+  ASSERT_NE(codec, nullptr);
+  EXPECT_TRUE(std::equal(samples.begin(), samples.end(), codec));
+  std::free(codec);
+  testkit::Jpeg_Messages capture;
+  uint8_t* own = Jpeg_Decode_Memory(in.data, static_cast<int>(in.size), &cw, &ch, &comps, &bytes, 0);
+  ASSERT_NE(own, nullptr);
+  EXPECT_TRUE(std::equal(samples.begin(), samples.end(), own));
+  std::free(own);
 }
 
 }  // namespace

@@ -180,7 +180,10 @@ TEST(Nema_Source, FileHeadersReadAsTheSameBytesInMemory) {
     // The record claims the whole file, as one listed before it was cut would.
     const std::vector<std::string> from_file =
         Read_Log(File_List(path, static_cast<uint32_t>(full.size())), path);
+    // A stream is read where it lies: no slot of dicomlib's ring is taken.
+    const int32_t ring = File_Work_File_Count;
     const std::vector<std::string> from_memory = Read_Log(nema_fixture::Stream_List(bytes, Image_Format_Id::Dicom_File), "");
+    EXPECT_EQ(File_Work_File_Count, ring);
     EXPECT_EQ(from_file, from_memory);
     if (n == full.size()) {
       ASSERT_FALSE(from_file.empty());
