@@ -111,16 +111,7 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
   }
   // T.81 A.2: an interleaved scan runs over MCUs of h x v samples of each
   // component, a single-component scan over the component's own samples.
-  ljpeg::Scan sc;
-  sc.data = data;
-  sc.start = start;
-  sc.end = end;
-  sc.precision = s.precision;
-  sc.al = s.al;
-  sc.ss = s.ss;
-  sc.restart = s.restart;
-  sc.ns = s.ns;
-  sc.ge = s.ge_mode;
+  ljpeg::Scan sc = ljpeg::Make_Scan(data, start, end, s.precision, s.al, s.ss, s.restart, s.ns, s.ge_mode);
   if (s.ns == 1) {
     const Ljpeg_Component& c = s.comp[s.cs[0]];
     sc.mdus_x = (s.columns * c.h + s.hmax - 1) / s.hmax;

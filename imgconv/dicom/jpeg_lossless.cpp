@@ -92,16 +92,7 @@ class Voice final : public ljpeg::Voice {
 
 void Decode_Lossless_Scan(State& s) {
   Trace(s, 1, "JpegLosslessDecodeScan: predictor mode=%d\n", s.ss);
-  ljpeg::Scan sc;
-  sc.data = s.data;
-  sc.start = s.pos;
-  sc.end = s.length;
-  sc.precision = s.precision;
-  sc.al = s.al;
-  sc.ss = s.ss;
-  sc.restart = s.restart_interval;
-  sc.ns = s.ns;
-  sc.ge = s.ge;
+  ljpeg::Scan sc = ljpeg::Make_Scan(s.data, s.pos, s.length, s.precision, s.al, s.ss, s.restart_interval, s.ns, s.ge);
   sc.mdus_x = s.mcux;
   sc.mdus_y = s.mcuy;
   std::vector<std::vector<uint16_t>> grids(static_cast<std::size_t>(s.ns));

@@ -41,6 +41,23 @@ struct Scan {
   bool ge = false;  // a scan of the GE table fault (see Rules)
 };
 
+// A scan of `ns` components over data[start, end); the caller sets the MDU
+// grid and the planes.
+inline Scan Make_Scan(const uint8_t* data, std::size_t start, std::size_t end, int precision, int al, int ss,
+                      int restart, int ns, bool ge) {
+  Scan sc;
+  sc.data = data;
+  sc.start = start;
+  sc.end = end;
+  sc.precision = precision;
+  sc.al = al;
+  sc.ss = ss;
+  sc.restart = restart;
+  sc.ns = ns;
+  sc.ge = ge;
+  return sc;
+}
+
 // What a marker met inside an interval, or a restart boundary without its
 // marker, does to the scan.
 enum class Restart_Rule {
