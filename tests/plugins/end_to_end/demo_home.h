@@ -90,6 +90,25 @@ inline std::vector<Window> Drop_Downs(Session& session, Window main) {
   return out;
 }
 
+// The console window once it has the keyboard: keys go to it while the
+// pointer is over it, once the program gave it the focus. 0 when it never
+// came or never took the keyboard.
+inline Window Console_Focused(Session& session, double seconds = 30) {
+  const Window text = session.Find("Vorlan-5 Text Feedback", seconds);
+  int x = 0, y = 0, w = 0, h = 0;
+  if (text == 0 || !session.Geometry(text, &x, &y, &w, &h)) return 0;
+  session.Move(x + w / 2, y + h / 2);
+  const bool focused = Wait_For(
+      [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(session.display(), &focus, &revert);
+        return focus == text;
+      },
+      seconds);
+  return focused ? text : 0;
+}
+
 // The program's log kept beside the screenshots.
 inline void Keep_Log(const std::string& log_path, const std::string& artefacts) {
   std::error_code ignored;

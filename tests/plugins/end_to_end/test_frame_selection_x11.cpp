@@ -40,19 +40,7 @@ class Frame_Selection_X11 : public ::testing::Test {
         << session_.why();
     ASSERT_NE(session_.Find("Window 1", 60), Window{0}) << Log();
     ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), phantom::Size{}.nz)) << Log();
-    const Window text = session_.Find("Vorlan-5 Text Feedback", 30);
-    ASSERT_NE(text, Window{0}) << Log();
-    int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_TRUE(session_.Geometry(text, &x, &y, &w, &h));
-    session_.Move(x + w / 2, y + h / 2);
-    ASSERT_TRUE(x11_session::Wait_For(
-        [&] {
-          Window focus = 0;
-          int revert = 0;
-          XGetInputFocus(session_.display(), &focus, &revert);
-          return focus == text;
-        },
-        30));
+    ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
     session_.Type("main: tool \"Frame Selection\"", true);
     const Window tools = session_.Find("Vorlan-5 Tool Controls", 30);
     ASSERT_NE(tools, Window{0}) << Log();

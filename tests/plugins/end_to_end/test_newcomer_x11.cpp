@@ -146,21 +146,8 @@ TEST_F(Newcomer_X11, DroppedDicomFileShowsItsStudy) {
 
 TEST_F(Newcomer_X11, LinesTypedIntoTheConsoleRun) {
   Start_And_Wait();
-  const Window text = session_.Find("Vorlan-5 Text Feedback", 10);
+  const Window text = x11_session::Console_Focused(session_);
   ASSERT_NE(text, Window{0});
-  int x = 0, y = 0, w = 0, h = 0;
-  ASSERT_TRUE(session_.Geometry(text, &x, &y, &w, &h));
-  // Keys go to the console while the pointer is over it, once the program
-  // gave it the keyboard.
-  session_.Move(x + w / 2, y + h / 2);
-  ASSERT_TRUE(x11_session::Wait_For(
-      [&] {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(session_.display(), &focus, &revert);
-        return focus == text;
-      },
-      30));
   // Each line shows in the input line as it is typed, then runs on Enter.
   struct Case {
     std::string line;
