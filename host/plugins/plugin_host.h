@@ -72,7 +72,9 @@ struct Host_Init_Hooks {
   int (*create_windows)() = nullptr;  // configuration window and file browser
   Redraw_Pump_Fct redraw_pump = nullptr;  // stored in $FCT_REDRAW
 };
-extern Host_Init_Hooks Main_Init_Hooks;
+// [gui thread] The step B table the running Host_Runtime lent (empty
+// without one).
+const Host_Init_Hooks& Main_Init_Hooks();
 
 // [gui thread] Enters modules into the per-bit draw lists. Number of (module,
 // bit) registrations; 0 after a memory error.
@@ -136,7 +138,14 @@ struct Host_Script_Hooks {
   // Local time of the state script's "created:" line; NULL: std::time.
   std::time_t (*clock)() = nullptr;
 };
-extern Host_Script_Hooks Main_Script_Hooks;
+// [any thread, read only] The script table the running Host_Runtime lent
+// (empty without one).
+const Host_Script_Hooks& Main_Script_Hooks();
+
+// [gui thread] The tables step B and the script words read: the runtime
+// lends its own for its life (NULL takes them back). The plug-in side of the
+// host never owns a hook table, so it needs nothing of start-up.
+void Main_Plugin_Hooks_Lend(const Host_Init_Hooks* init, const Host_Script_Hooks* script);
 
 // [script thread] Installed as Fct_Script_Dispatch. >0 handled, 0 not.
 int Script_Dispatch(char* key, int* nb_arg, char*** args);

@@ -16,9 +16,11 @@
 Module_Functions** Module_Draw_Pt[Redraw_Bit_Nb] = {};
 std::uint16_t Module_Draw_Nb[Redraw_Bit_Nb] = {};
 std::uint16_t Callback_ID_Table[Callback_Kind_Nb] = {};
-Host_Init_Hooks Main_Init_Hooks;
 
 namespace {
+
+const Host_Init_Hooks* Lent_Init = nullptr;
+const Host_Script_Hooks* Lent_Script = nullptr;
 
 constexpr char Dash_Line[] = "---------------------------------------------------------------------";
 static_assert(sizeof Dash_Line == 70, "69 dashes");
@@ -150,6 +152,21 @@ void Call_Init() {
 
 }  // namespace
 
+void Main_Plugin_Hooks_Lend(const Host_Init_Hooks* init, const Host_Script_Hooks* script) {
+  Lent_Init = init;
+  Lent_Script = script;
+}
+
+const Host_Init_Hooks& Main_Init_Hooks() {
+  static const Host_Init_Hooks none;
+  return Lent_Init != nullptr ? *Lent_Init : none;
+}
+
+const Host_Script_Hooks& Main_Script_Hooks() {
+  static const Host_Script_Hooks none;
+  return Lent_Script != nullptr ? *Lent_Script : none;
+}
+
 int Main_Register_Draw() {
   int made = 0;
   for (int category = 0; category < Module_Category_Nb; ++category) {
@@ -219,9 +236,9 @@ int Main_Free_Class_Tables() {
 }
 
 int Main_Initialisation_B() {
-  if (Main_Init_Hooks.dispatch_init != nullptr && Main_Init_Hooks.dispatch_init() == 0) return 0;
+  if (Main_Init_Hooks().dispatch_init != nullptr && Main_Init_Hooks().dispatch_init() == 0) return 0;
   Main_Register_Variables();
-  if (Main_Init_Hooks.create_windows != nullptr) Main_Init_Hooks.create_windows();
+  if (const auto create_windows = Main_Init_Hooks().create_windows) create_windows();
 
   if (Build_Class_Table('1', Category_Class_1D, Category_User_Class_1D, &Module_Functions::Class_1D_Insert) == 0 ||
       Build_Class_Table('2', Category_Class_2D, Category_User_Class_2D, &Module_Functions::Class_2D_Insert) == 0 ||
@@ -230,7 +247,7 @@ int Main_Initialisation_B() {
 
   Error_Fct(hwnd, Level_Trace, "Fct_Variable_Get( $FCT_REDRAW )");
   auto* pump = static_cast<Redraw_Pump_Fct*>(Host_Variable(var_names::FCT_REDRAW));
-  if (pump != nullptr) *pump = Main_Init_Hooks.redraw_pump;
+  if (pump != nullptr) *pump = Main_Init_Hooks().redraw_pump;
 
   Hand_Out_Callbacks();
   Main_Sort_Modules(Category_System);

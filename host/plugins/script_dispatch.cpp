@@ -18,7 +18,6 @@
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 
-Host_Script_Hooks Main_Script_Hooks;
 
 namespace {
 
@@ -38,8 +37,8 @@ int Builtin_Sleep(int nb_arg, char** args) {
   if (ms < 0.0) ms = 0.0;
   if (ms > Sleep_Max_Ms) ms = Sleep_Max_Ms;
   const long whole = static_cast<long>(ms);
-  if (Main_Script_Hooks.sleep_ms != nullptr) {
-    Main_Script_Hooks.sleep_ms(whole);
+  if (Main_Script_Hooks().sleep_ms != nullptr) {
+    Main_Script_Hooks().sleep_ms(whole);
   } else {
     std::this_thread::sleep_for(std::chrono::milliseconds(whole));
   }
@@ -114,12 +113,12 @@ int Builtin_Main(int nb_arg, char** args) {
   }
   if (Starts(args[0], "flo", 3)) return Main_Float(nb_arg, args);
   if (Starts(args[0], "tool", 4)) {
-    if (Main_Script_Hooks.tools_line != nullptr && Main_Script_Hooks.tools_line(nb_arg, args) != 0)
+    if (Main_Script_Hooks().tools_line != nullptr && Main_Script_Hooks().tools_line(nb_arg, args) != 0)
       (void)Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
     return 1;
   }
   if (Starts(args[0], "modu", 4) || (nb_arg >= 2 && Starts(args[1], "modu", 4))) {
-    if (Main_Script_Hooks.modes_line != nullptr && Main_Script_Hooks.modes_line(nb_arg, args) != 0)
+    if (Main_Script_Hooks().modes_line != nullptr && Main_Script_Hooks().modes_line(nb_arg, args) != 0)
       (void)Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
     return 1;
   }
@@ -248,8 +247,8 @@ void Menu_Help(unsigned subject) {
     case 50: page = "overview_screen"; anchor = "control_area"; break;
     default: return;
   }
-  if (Main_Script_Hooks.help_page != nullptr) {
-    Main_Script_Hooks.help_page(page, anchor);
+  if (Main_Script_Hooks().help_page != nullptr) {
+    Main_Script_Hooks().help_page(page, anchor);
   } else {
     (void)Fct_Help(page, anchor);  // a viewer that cannot start is reported with the page's address
   }

@@ -72,7 +72,7 @@ int Main_Save_State(const char* path) {
     Report_Failure(path, errno);
     return 0;
   }
-  const std::time_t now = Main_Script_Hooks.clock != nullptr ? Main_Script_Hooks.clock() : std::time(nullptr);
+  const std::time_t now = Main_Script_Hooks().clock != nullptr ? Main_Script_Hooks().clock() : std::time(nullptr);
   std::fputs(Dash_Line, file);
   std::fprintf(file, "; --- script file %-s \n", path);
   std::fprintf(file, "; --- created: %s                                     --\n", Created_Text(now).c_str());
@@ -84,7 +84,7 @@ int Main_Save_State(const char* path) {
   std::fputs(Dash_Line, file);
   std::fputs("; --- Current tools & modules                                       ---\n", file);
   std::fputs(Dash_Line, file);
-  if (Main_Script_Hooks.save_current != nullptr) Main_Script_Hooks.save_current(file);
+  if (const auto save_current = Main_Script_Hooks().save_current) save_current(file);
 
   // On disk before the rename: a saved data set counts on its script.
   const bool written = std::fflush(file) == 0 && std::ferror(file) == 0 && fsync(fileno(file)) == 0;

@@ -4,6 +4,7 @@
 #include "host/input/input_routing.h"
 #include "host/plugins/plugin_host.h"
 #include "host/startup/gl_startup.h"
+#include "host/startup/host_hooks.h"
 #include "host/startup/log_sink.h"
 #include "host/startup/shutdown.h"
 #include "host/startup/startup.h"
@@ -26,22 +27,22 @@ void Focus_Moved(bool locked) {
 
 }  // namespace
 
-void Main_Host_Hooks_Install() {
+void Main_Host_Hooks_Install(Host_Hooks& hooks) {
   // Only empty slots are filled: a hook set before the run (a test's, or an
   // embedding program's) is the caller's choice and stays. Overwriting it
   // silently dropped the close request a headless run posts from
   // layout_all, and the main loop then waited for ever.
-  Host_Startup_Hooks& h = Main_Startup_Hooks;
+  Host_Startup_Hooks& h = hooks.startup;
   if (h.text_window_layout == nullptr)
     h.text_window_layout = [](int width, int height) { Main_Text_Layout(Main_Windows.text, width, height); };
   if (h.create_windows == nullptr) h.create_windows = Main_Create_General_Windows;
   if (h.layout_all == nullptr) h.layout_all = Main_Layout_All;
   if (h.gl_check == nullptr) h.gl_check = Main_GL_Check;
-  Host_Shutdown_Hooks& d = Main_Shutdown_Hooks;
+  Host_Shutdown_Hooks& d = hooks.shutdown;
   if (d.delete_gl_contexts == nullptr) d.delete_gl_contexts = Main_GL_Delete_Contexts;
   if (d.layout_again == nullptr) d.layout_again = Main_Layout_All;
   if (d.release_menus == nullptr) d.release_menus = Main_Menu_Release;
-  Host_Update_Hooks& u = Main_Update_Hooks;
+  Host_Update_Hooks& u = hooks.update;
   if (u.layout_all == nullptr) u.layout_all = Main_Layout_All;
   if (u.move_floating == nullptr) u.move_floating = [] { (void)Main_Window_Positions(); };
   // The tool window's place depends on the Tools menu, so it follows it.
@@ -50,14 +51,13 @@ void Main_Host_Hooks_Install() {
       Main_Menu_Rebuild(which);
       if (which & 4u) (void)Main_Tool_Place();
     };
-  Host_Script_Hooks& s = Main_Script_Hooks;
+  Host_Script_Hooks& s = hooks.script;
   if (s.tools_line == nullptr) s.tools_line = Main_Tool_Parse;
   if (s.modes_line == nullptr) s.modes_line = Main_Module_Parse;
   if (s.save_current == nullptr) s.save_current = Main_Menu_Save_Current;
-  Log_Text_Hooks text;
-  text.write = Main_Text_Write;
-  text.over = Main_Text_Over;
-  Log_Text_Hooks_Set(text);
+  Log_Text_Hooks& t = hooks.text;
+  if (t.write == nullptr) t.write = Main_Text_Write;
+  if (t.over == nullptr) t.over = Main_Text_Over;
   Main_Focus_Follower_Set(Focus_Moved);
   Main_Panel_Lookup_Set(Main_Window_Panels());
   Main_Trace_Key_Set(Main_Trace_Level);

@@ -11,13 +11,31 @@
 #include "core/services/script_vars.h"
 #include "core/view/core_attach.h"
 #include "core/view/window_sink.h"
-#include "host/plugins/plugin_host.h"
-#include "host/startup/main_loop.h"
-#include "host/startup/shutdown.h"
 #include "host/startup/startup.h"
-#include "host/startup/update_passes.h"
 
-Host_Runtime::Host_Runtime(const Options& options) {
+Host_Runtime* Host_Runtime::current_ = nullptr;
+
+namespace {
+
+// A table of the running runtime, or an empty one between runs.
+template <class Table>
+const Table& Current_Table(Table Host_Hooks::*table) {
+  static const Table none{};
+  const Host_Runtime* runtime = Host_Runtime::Current();
+  return runtime != nullptr ? runtime->Hooks().*table : none;
+}
+
+}  // namespace
+
+const Host_Startup_Hooks& Main_Startup_Hooks() { return Current_Table(&Host_Hooks::startup); }
+const Host_Update_Hooks& Main_Update_Hooks() { return Current_Table(&Host_Hooks::update); }
+const Host_Draw_Hooks& Main_Draw_Hooks() { return Current_Table(&Host_Hooks::draw); }
+const Host_Shutdown_Hooks& Main_Shutdown_Hooks() { return Current_Table(&Host_Hooks::shutdown); }
+const Log_Text_Hooks& Main_Log_Text_Hooks() { return Current_Table(&Host_Hooks::text); }
+
+Host_Runtime::Host_Runtime(const Options& options) : hooks_(options.hooks) {
+  current_ = this;
+  Main_Plugin_Hooks_Lend(&hooks_.init, &hooks_.script);
   if (options.sink != nullptr) {
     previous_sink_ = User_Error_Fct;
     User_Error_Fct = options.sink;
@@ -32,6 +50,8 @@ Host_Runtime::Host_Runtime(const Options& options) {
   (void)Main_Set_Script_Hooks();
   Main_Module_Root_Set(options.module_root);
 }
+
+void Host_Runtime::Install_Host_Parts() { Main_Host_Hooks_Install(hooks_); }
 
 int Host_Runtime::Load_Category(int category) { return Main_Load_Modules(category); }
 
@@ -65,12 +85,7 @@ Host_Runtime::~Host_Runtime() {
   Script_Cleanup();
   (void)Variable_Cleanup();
   Main_Module_Root_Set(nullptr);
-  Main_Init_Hooks = Host_Init_Hooks{};
-  Main_Script_Hooks = Host_Script_Hooks{};
-  Main_Startup_Hooks = Host_Startup_Hooks{};
-  Main_Update_Hooks = Host_Update_Hooks{};
-  Main_Draw_Hooks = Host_Draw_Hooks{};
-  Main_Shutdown_Hooks = Host_Shutdown_Hooks{};
+  Main_Plugin_Hooks_Lend(nullptr, nullptr);
   Fct_Script_Dispatch = nullptr;
   Fct_Script_Dispatch_Help = nullptr;
   Fct_Script_Dispatch_Save = nullptr;
@@ -80,4 +95,5 @@ Host_Runtime::~Host_Runtime() {
   Iterator_Cleanup();
   Access_Cleanup();
   if (sink_installed_) User_Error_Fct = previous_sink_;
+  current_ = nullptr;
 }

@@ -1,15 +1,17 @@
 // The host's process-wide state has one owner: the module tables and their
 // libraries, the variable registry, the script engine's dispatch hooks, the
 // core's locks and iterators, the model stage, the core's areas joined
-// (Core_Attach) with the change sink and the model's dialogs, and the message
-// sink when one is given. Its constructor runs the start-up steps every host run shares;
-// its destructor undoes them in the order of the host's shutdown, so a test,
-// a benchmark or an early end of start-up leaves nothing behind.
+// (Core_Attach) with the change sink and the model's dialogs, the message
+// sink when one is given, and the host's hook tables (Host_Hooks). Its
+// constructor runs the start-up steps every host run shares; its destructor
+// undoes them in the order of the host's shutdown, so a test, a benchmark or
+// an early end of start-up leaves nothing behind.
 //
 // One at a time per process: the state it owns is the core's and the host's
 // globals. [gui thread] for every member.
 #pragma once
 
+#include "host/startup/host_hooks.h"
 #include "support/utilcore/messages.h"
 
 class Host_Runtime {
@@ -21,6 +23,9 @@ class Host_Runtime {
     // Installed as User_Error_Fct for the runtime's life, the previous sink
     // restored after; NULL leaves the sink alone.
     Error_Sink sink = nullptr;
+    // The caller's hook choices (a test's, a benchmark's, an embedding
+    // program's); Install_Host_Parts fills only the slots left empty.
+    Host_Hooks hooks;
   };
 
   Host_Runtime() : Host_Runtime(Options{}) {}
@@ -28,6 +33,17 @@ class Host_Runtime {
   ~Host_Runtime();
   Host_Runtime(const Host_Runtime&) = delete;
   Host_Runtime& operator=(const Host_Runtime&) = delete;
+
+  // The runtime alive in this process, or NULL.
+  static Host_Runtime* Current() { return current_; }
+
+  // The hook tables the host's passes read. Start-up fills its own slots
+  // through the mutable form; nobody else writes them.
+  const Host_Hooks& Hooks() const { return hooks_; }
+  Host_Hooks& Hooks() { return hooks_; }
+  // Fills the empty slots with the windows', menus' and text window's own
+  // functions (Main_Host_Hooks_Install), as start-up does first.
+  void Install_Host_Parts();
 
   // Loads one category (0-16) from the module root. Answers the category's
   // module count afterwards (0 after a memory error, reported).
@@ -47,6 +63,8 @@ class Host_Runtime {
   [[nodiscard]] int Start_Modules();
 
  private:
+  static Host_Runtime* current_;
+  Host_Hooks hooks_;
   bool initialised_ = false;
   bool sink_installed_ = false;
   Error_Sink previous_sink_ = nullptr;

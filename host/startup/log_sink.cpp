@@ -27,7 +27,6 @@ namespace {
 // Error-log header, once per run before the first ERRLOG line.
 constexpr char Errlog_Header[] = "\n======== %s %s =====(%s)========\n";
 
-Log_Text_Hooks Text_Hooks;
 std::mutex Files_Mutex;  // keeps file lines whole between threads
 bool Errlog_Header_Done = false;
 
@@ -110,7 +109,8 @@ void To_Text_Window(Win_Handle window, const char* text, bool over) {
     return;
   }
   if (Z_Window != nullptr) return;
-  void (*hook)(const char*) = over ? Text_Hooks.over : Text_Hooks.write;
+  const Log_Text_Hooks& hooks = Main_Log_Text_Hooks();
+  void (*hook)(const char*) = over ? hooks.over : hooks.write;
   if (hook) hook(text);
 }
 
@@ -134,8 +134,6 @@ int Query(Win_Handle owner, const char* plain) {
 }
 
 }  // namespace
-
-void Log_Text_Hooks_Set(const Log_Text_Hooks& hooks) { Text_Hooks = hooks; }
 
 int Main_Show_Box(Win_Handle owner, const char* text, const char* caption, unsigned flags) {
   if (text == nullptr) text = "";
@@ -244,7 +242,7 @@ void Main_Log_Drain() {
   }
   char line[T_Buf_Line_Size];
   while (T_Buf_Get_Line(line, sizeof line)) {
-    if (Text_Hooks.write && Z_Window == nullptr) Text_Hooks.write(line);
+    if (const Log_Text_Hooks& hooks = Main_Log_Text_Hooks(); hooks.write && Z_Window == nullptr) hooks.write(line);
   }
 }
 

@@ -18,8 +18,9 @@ struct Log_Text_Hooks {
   void (*write)(const char* text) = nullptr;  // [gui thread] a new line
   void (*over)(const char* text) = nullptr;   // [gui thread] replaces the last line
 };
-// [gui thread] Installs the hooks (copied).
-void Log_Text_Hooks_Set(const Log_Text_Hooks& hooks);
+// [gui thread] The text table of the running Host_Runtime (empty without
+// one).
+const Log_Text_Hooks& Main_Log_Text_Hooks();
 
 // [any thread] Installed as User_Error_Fct. Answers 1; for a query 1 for
 // Yes and 0 otherwise.

@@ -17,7 +17,6 @@
 #include "support/utilcore/messages.h"
 #include "support/utilcore/syst_message.h"
 
-Host_Draw_Hooks Main_Draw_Hooks;
 
 namespace {
 
@@ -56,19 +55,24 @@ std::uint64_t Draw(std::uint64_t (*pass)(std::uint64_t), std::uint64_t redraw, s
 }  // namespace
 
 std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_redraw) {
+  return Main_Redraw_Pump(flag_update, flag_redraw, Main_Draw_Hooks(), Main_Update_Hooks());
+}
+
+std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_redraw, const Host_Draw_Hooks& draw,
+                               const Host_Update_Hooks& update) {
   std::uint64_t handled = 0;
   while (Read(flag_update) != 0) {
     if (Win_Is_Gui_Thread()) (void)Win_Discard_Messages(nullptr, WM_VORLAN_UPDATE, WM_VORLAN_REDRAW);
     std::uint64_t word = Take(flag_update);
     if (word == 0) break;
-    Main_Update_A(word);
+    Main_Update_A(word, update);
     handled |= word;
   }
   if (flag_redraw == nullptr) return handled;
   std::uint64_t redraw = Read(flag_redraw);
-  if (redraw & REDRAW_2D_HALF) Clear_Bits(flag_redraw, Draw(Main_Draw_Hooks.draw_2d, redraw, REDRAW_2D_HALF));
+  if (redraw & REDRAW_2D_HALF) Clear_Bits(flag_redraw, Draw(draw.draw_2d, redraw, REDRAW_2D_HALF));
   redraw = Read(flag_redraw);
-  if (redraw & REDRAW_3D_HALF) Clear_Bits(flag_redraw, Draw(Main_Draw_Hooks.draw_3d, redraw, REDRAW_3D_HALF));
+  if (redraw & REDRAW_3D_HALF) Clear_Bits(flag_redraw, Draw(draw.draw_3d, redraw, REDRAW_3D_HALF));
   return handled;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/startup/update_passes.h"
 #include "platform/window/win_types.h"
 
 // The 2D half of the redraw word includes the background bits 28 and 29, so
@@ -17,7 +18,8 @@ struct Host_Draw_Hooks {
   std::uint64_t (*draw_2d)(std::uint64_t redraw) = nullptr;
   std::uint64_t (*draw_3d)(std::uint64_t redraw) = nullptr;
 };
-extern Host_Draw_Hooks Main_Draw_Hooks;
+// [gui thread] The draw table of the running Host_Runtime (empty without one).
+const Host_Draw_Hooks& Main_Draw_Hooks();
 
 // [gui thread] Drains the update word (pass A for each batch, taking and
 // clearing it under "Critical_Region" where the broadcasts write it), then
@@ -25,6 +27,10 @@ extern Host_Draw_Hooks Main_Draw_Hooks;
 // they report. Answers the OR of the update words drained. NULL words are
 // treated as 0. Published as $FCT_REDRAW.
 std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_redraw);
+// The same with the tables `draw` and `update` in place of the runtime's (a
+// test's).
+std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_redraw, const Host_Draw_Hooks& draw,
+                               const Host_Update_Hooks& update = Host_Update_Hooks{});
 
 // [gui thread] Runs until WM_QUIT; answers its code. Paints the windows
 // waiting for a paint before it takes anything queued. Takes the storage of

@@ -29,7 +29,6 @@
 #include "widgets/popup.h"
 #include "widgets/tools.h"
 
-Host_Shutdown_Hooks Main_Shutdown_Hooks;
 
 namespace {
 
@@ -87,7 +86,7 @@ void Main_Startup_Script() {
   (void)Script_Read_File(path.c_str());
   Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
   Error_Fct(hwnd, Level_Report, "%s", "");
-  if (Main_Shutdown_Hooks.layout_again) Main_Shutdown_Hooks.layout_again();
+  if (const auto layout_again = Main_Shutdown_Hooks().layout_again) layout_again();
 }
 
 void Main_Crash_Journal_Offer() {
@@ -114,8 +113,8 @@ void Main_Crash_Journal_Offer() {
     std::fclose(f);
   }
   Fct_Progress_Start(files ? 4 * files : 4);
-  if (Main_Shutdown_Hooks.read_script)
-    (void)Main_Shutdown_Hooks.read_script(path.c_str());
+  if (Main_Shutdown_Hooks().read_script)
+    (void)Main_Shutdown_Hooks().read_script(path.c_str());
   else
     (void)Script_Read_File(path.c_str());
   Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
@@ -132,8 +131,8 @@ int Main_Free() {
     Module_Functions* m = Module_Vorlan_Pt[category][index];
     if (m && m->Ctrl_Close) (void)m->Ctrl_Close();
   }
-  if (Main_Shutdown_Hooks.release_menus) Main_Shutdown_Hooks.release_menus();
-  if (Main_Shutdown_Hooks.release_windows) Main_Shutdown_Hooks.release_windows();
+  if (const auto release_menus = Main_Shutdown_Hooks().release_menus) release_menus();
+  if (const auto release_windows = Main_Shutdown_Hooks().release_windows) release_windows();
   Each_Module("--------------- Calling \"Ctrl_Destroy\" for all DLL (in Main_Free) ----",
               &Module_Functions::Ctrl_Destroy, "Failed in Ctrl_Destroy, module " STYLE_BLUE "%s");
   Error_Fct(hwnd, Level_Trace, "----------------------------------------------------------------------");
@@ -149,7 +148,7 @@ int Main_Free() {
   DICOM_Lib_Cleanup();
   Tools_Lib_Cleanup();
   int result = 1;
-  if (Main_Shutdown_Hooks.delete_gl_contexts && Main_Shutdown_Hooks.delete_gl_contexts() == 0) result = 0;
+  if (Main_Shutdown_Hooks().delete_gl_contexts && Main_Shutdown_Hooks().delete_gl_contexts() == 0) result = 0;
   return result;
 }
 

@@ -13,7 +13,9 @@ struct Host_Shutdown_Hooks {
   void (*layout_again)() = nullptr;        // after the start-up script
   int (*read_script)(const char* path) = nullptr;  // the host's script reader for the journal
 };
-extern Host_Shutdown_Hooks Main_Shutdown_Hooks;
+// [gui thread] The shutdown table of the running Host_Runtime (empty
+// without one).
+const Host_Shutdown_Hooks& Main_Shutdown_Hooks();
 
 // [gui thread] The crash journal of this run: the user folder and the name
 // from -p (default Prog_Name + "_crash.scp"). Set by start-up.

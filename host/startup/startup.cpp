@@ -59,7 +59,6 @@
 #include "widgets/progressbar/progress.h"
 #include "widgets/tools.h"
 
-Host_Startup_Hooks Main_Startup_Hooks;
 
 namespace {
 
@@ -357,18 +356,19 @@ void Anonymous_Flag() {
 
 // Steps 1 to 37; answers the exit code. Early ends skip the shutdown; the
 // runtime still unloads what it loaded.
-int Startup_And_Run(const Startup_Options& o) {
+int Startup_And_Run(const Startup_Options& o, const Host_Hooks& chosen) {
   (void)Util_Places_Default();  // the trace file's folder before the first trace line
   // The core's locks, iterators and model stage, its areas joined with the
   // model's way to the GUI thread and to the person at the workstation, the
   // script dispatch and the log sink: everything the host owns for the run.
   Host_Runtime::Options owned;
   owned.sink = Main_Log_Sink;
+  owned.hooks = chosen;
   Host_Runtime runtime(owned);
   Access_Cuda_Create();
   Undo_Create();
   Cuda_DB_Setup();  // the GPU copies the pixel undo calls
-  Main_Host_Hooks_Install();
+  runtime.Install_Host_Parts();
   if (Flag_Trace != 0) {
     (void)Main_Console_Open();
     Main_System_Info(1);
@@ -390,10 +390,10 @@ int Startup_And_Run(const Startup_Options& o) {
   (void)Win_Set_Style(hwnd, Win_Get_Style(hwnd), Win_Get_Ex_Style(hwnd) | WS_EX_ACCEPTFILES);
   (void)Win_Show_Window(hwnd, SW_SHOW);
   (void)Win_Invalidate(hwnd);
-  if (Main_Startup_Hooks.text_window_layout) {
+  if (Main_Startup_Hooks().text_window_layout) {
     Win_Rect r;
     (void)Win_Get_Window_Rect(hwnd, &r);
-    Main_Startup_Hooks.text_window_layout(r.Width() - 2 * WIN_SIZING_FRAME - 9,
+    Main_Startup_Hooks().text_window_layout(r.Width() - 2 * WIN_SIZING_FRAME - 9,
                                           r.Height() - 2 * WIN_SIZING_FRAME - 14);
   }
   Report(Dash_Line);
@@ -402,15 +402,16 @@ int Startup_And_Run(const Startup_Options& o) {
   Report(Dash_Line);
   Load_Plugins(runtime);
   Main_Banner("===  Initialisation step B                                        ===");
-  Main_Init_Hooks.redraw_pump = Main_Redraw_Pump;
-  Main_Draw_Hooks.draw_2d = Main_2D_Draw_Image;
-  Main_Draw_Hooks.draw_3d = Main_3D_Draw_Image;
-  if (Main_Shutdown_Hooks.release_windows == nullptr) Main_Shutdown_Hooks.release_windows = Main_Splash_Free;
+  Host_Hooks& hooks = runtime.Hooks();
+  hooks.init.redraw_pump = Main_Redraw_Pump;
+  hooks.draw.draw_2d = Main_2D_Draw_Image;
+  hooks.draw.draw_3d = Main_3D_Draw_Image;
+  if (hooks.shutdown.release_windows == nullptr) hooks.shutdown.release_windows = Main_Splash_Free;
   if (!runtime.Initialise_Modules()) return Exit_Fatal;
   (void)Set_String(var_names::DEFAULT_INSTALL_PATH, Inst_Path, "(*Default_Install_Path)");
   (void)Set_String(var_names::DEFAULT_ICON_PATH, (Folder(Inst_Path) + "Icons/").c_str(), "(*Default_Icon_Path)");
   Main_Banner("===  Creating remaining windows                                   ===");
-  if (Main_Startup_Hooks.create_windows && !Main_Startup_Hooks.create_windows()) return Exit_Fatal;
+  if (Main_Startup_Hooks().create_windows && !Main_Startup_Hooks().create_windows()) return Exit_Fatal;
   (void)Win_Invalidate(hwnd);
   Script_Flag_Set(Script_Flag_Get() & ~Script_Flag_Loading);
   Read_Configuration();
@@ -418,7 +419,7 @@ int Startup_And_Run(const Startup_Options& o) {
   Set_Defaults(o);
   Help_Files();
   Main_Banner("=== Opening OpenGL context                                        ===");
-  if (Main_Startup_Hooks.gl_check && !Main_Startup_Hooks.gl_check()) return Exit_Fatal;
+  if (Main_Startup_Hooks().gl_check && !Main_Startup_Hooks().gl_check()) return Exit_Fatal;
   Main_Banner("=== Reading startup script                                        ===");
   if (const char* script = Get_String(var_names::STARTUP_SCRIPT); script && script[0])
     (void)Win_Post_Message(hwnd, WM_VORLAN_STARTUP, 0, 0);
@@ -429,7 +430,7 @@ int Startup_And_Run(const Startup_Options& o) {
   Error_Fct(hwnd, Level_Trace, "=== Reading crash file %s            ===", Main_Crash_Journal());
   Main_Rule_Line();
   if (Is_File(Main_Crash_Journal())) (void)Win_Post_Message(hwnd, WM_VORLAN_CRASH, 0, 0);
-  if (Main_Startup_Hooks.layout_all) Main_Startup_Hooks.layout_all();
+  if (const auto layout_all = Main_Startup_Hooks().layout_all) layout_all();
   Main_Banner("=== Starting Main Loop                                            ===");
   int code = Main_Loop(hwnd);
   if (const int signal_number = Quit_Signal.load(); signal_number != 0)
@@ -441,7 +442,9 @@ int Startup_And_Run(const Startup_Options& o) {
 
 }  // namespace
 
-int Main_Run(int argc, const char* const* argv) {
+int Main_Run(int argc, const char* const* argv) { return Main_Run(argc, argv, Host_Hooks{}); }
+
+int Main_Run(int argc, const char* const* argv, const Host_Hooks& hooks) {
   Flag_Trace = 0;
   (void)Main_Set_Identity(nullptr);
   Startup_Options options;
@@ -477,7 +480,7 @@ int Main_Run(int argc, const char* const* argv) {
   std::snprintf(text, sizeof text, "%s %s Rev-%s \ncreated: %s", Prog_Name, Host_Version, Host_Revision,
                 Host_Prog_Date);
   if (!options.version || Win_Message_Box(nullptr, text, Prog_Name, MB_OKCANCEL | MB_ICONINFORMATION) != IDCANCEL)
-    code = Startup_And_Run(options);
+    code = Startup_And_Run(options, hooks);
   if (own_layer) Win_Shutdown();
   return code;
 }

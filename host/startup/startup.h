@@ -46,7 +46,11 @@ struct Host_Startup_Hooks {
   int (*gl_check)() = nullptr;          // step 31: pixel format, context, GLEW; 0 is fatal
   void (*layout_all)() = nullptr;       // step 36
 };
-extern Host_Startup_Hooks Main_Startup_Hooks;
+// [gui thread] The start-up table of the running Host_Runtime (empty
+// without one).
+const Host_Startup_Hooks& Main_Startup_Hooks();
+
+struct Host_Hooks;
 
 // [gui thread] The main window's procedure.
 Win_Result WndProc_Main(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam);
@@ -54,12 +58,15 @@ Win_Result WndProc_Main(Win_Handle window, unsigned message, Win_WParam wparam, 
 // [the thread that becomes the GUI thread] The whole program: start-up, main
 // loop, shutdown. Opens the window layer unless it is open already (tests
 // open it headless first; it is then left open). Answers the exit code.
+// `hooks` are the caller's choices for the run's Host_Runtime (a test's, an
+// embedding program's); the slots it leaves empty get the host's own parts.
 int Main_Run(int argc, const char* const* argv);
+int Main_Run(int argc, const char* const* argv, const Host_Hooks& hooks);
 
 // [gui thread] Puts the host's parts together: fills the empty slots of the
-// start-up, update, shutdown and script hook tables with the general
-// windows' and the menus' own functions, and gives the text window the log
-// lines, the menus and the text window the focus changes and the Ctrl+digit
-// keys the trace level. A slot set before (a test's, an embedding
-// program's) stays; start-up calls it before anything else of the windows.
-void Main_Host_Hooks_Install();
+// start-up, update, shutdown, script and text hook tables of `hooks` (the
+// runtime's) with the general windows', the menus' and the text window's
+// own functions, and gives the menus and the text window the focus changes
+// and the Ctrl+digit keys the trace level. A slot set before stays; the
+// runtime's Install_Host_Parts calls it before anything else of the windows.
+void Main_Host_Hooks_Install(Host_Hooks& hooks);

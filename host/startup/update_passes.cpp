@@ -5,7 +5,6 @@
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 
-Host_Update_Hooks Main_Update_Hooks;
 
 namespace {
 
@@ -29,16 +28,16 @@ void Modules(std::uint64_t word, int pass) {
   }
 }
 
-void Clear(std::uint64_t word, int pass) {
-  if ((word & ROUTE_UPDATE_WINDOW) && Main_Update_Hooks.clear_window_words) Main_Update_Hooks.clear_window_words(pass);
-  if ((word & ROUTE_UPDATE_OBJECT) && Main_Update_Hooks.clear_tree_words)
-    Main_Update_Hooks.clear_tree_words(pass, UPDATE_ALL);
+void Clear(const Host_Update_Hooks& h, std::uint64_t word, int pass) {
+  if ((word & ROUTE_UPDATE_WINDOW) && h.clear_window_words) h.clear_window_words(pass);
+  if ((word & ROUTE_UPDATE_OBJECT) && h.clear_tree_words) h.clear_tree_words(pass, UPDATE_ALL);
 }
 
 }  // namespace
 
-void Main_Update_A(std::uint64_t word) {
-  const Host_Update_Hooks& h = Main_Update_Hooks;
+void Main_Update_A(std::uint64_t word) { Main_Update_A(word, Main_Update_Hooks()); }
+
+void Main_Update_A(std::uint64_t word, const Host_Update_Hooks& h) {
   if (Flag_Trace > 3) Trace_Word("in  Main_Update_A(flag:%04x %04x %04x %04x)", word);
   (void)Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(REDRAW_DELAY, nullptr, nullptr, nullptr);
@@ -56,16 +55,18 @@ void Main_Update_A(std::uint64_t word) {
   }
   if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, "->  Main_Update_A(DLL)");
   Modules(word, 0);
-  Clear(word, 0);
+  Clear(h, word, 0);
   (void)Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(REDRAW_RELEASE, nullptr, nullptr, nullptr);
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_1, "out Main_Update_A()");
 }
 
-void Main_Update_B(std::uint64_t word) {
+void Main_Update_B(std::uint64_t word) { Main_Update_B(word, Main_Update_Hooks()); }
+
+void Main_Update_B(std::uint64_t word, const Host_Update_Hooks& h) {
   Trace_Word("in  Main_Update_B(flag:%04x %04x %04x %04x)", word);
-  if ((word & UPDATE_FRAMES) && Main_Update_Hooks.db2d_update) Main_Update_Hooks.db2d_update(word, 1);
+  if ((word & UPDATE_FRAMES) && h.db2d_update) h.db2d_update(word, 1);
   Modules(word, 1);
-  Clear(word, 1);
+  Clear(h, word, 1);
   Error_Fct(hwnd, Level_Trace_1, "out Main_Update_B()");
 }

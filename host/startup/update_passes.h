@@ -20,13 +20,18 @@ struct Host_Update_Hooks {
   // The update bits `bits` of the 2D root and its subtree, in every window.
   void (*clear_tree_words)(int pass, std::uint64_t bits) = nullptr;
 };
-extern Host_Update_Hooks Main_Update_Hooks;
+// [gui thread] The update table of the running Host_Runtime (empty without
+// one).
+const Host_Update_Hooks& Main_Update_Hooks();
 
 // [gui thread] Pass A: holds broadcasting, the host's own bits, every
 // module's Update_A whose mask meets `word`, the clearing of window and tree
 // words, then releases broadcasting.
 void Main_Update_A(std::uint64_t word);
+// The same with the table `hooks` in place of the runtime's (a test's).
+void Main_Update_A(std::uint64_t word, const Host_Update_Hooks& hooks);
 
 // [gui thread] Pass B: the 2D database, every module's Update_B, the
 // clearing; no hold, no 3D step.
 void Main_Update_B(std::uint64_t word);
+void Main_Update_B(std::uint64_t word, const Host_Update_Hooks& hooks);

@@ -164,16 +164,15 @@ TEST_F(Draw_Pass_Test, TracesEachPhaseByName) {
 // A word holding only a background bit is drawn and cleared, so the main
 // loop does not keep waking for it.
 TEST_F(Draw_Pass_Test, PumpClearsBackgroundOnlyWords) {
-  const Host_Draw_Hooks saved = Main_Draw_Hooks;
-  Main_Draw_Hooks.draw_2d = Main_2D_Draw_Image;
+  Host_Draw_Hooks draw;
+  draw.draw_2d = Main_2D_Draw_Image;
   for (std::uint64_t bits : {0x10000000ull, 0x20000000ull}) {
     std::uint64_t update = 0, redraw = bits;
     Calls().clear();
-    (void)Main_Redraw_Pump(&update, &redraw);
+    (void)Main_Redraw_Pump(&update, &redraw, draw);
     EXPECT_EQ(redraw, 0u);
     EXPECT_EQ(Calls().size(), 2u);
   }
-  Main_Draw_Hooks = saved;
 }
 
 // ---- 3D -------------------------------------------------------------------

@@ -5,11 +5,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/startup/host_runtime.h"
 #include "host/startup/log_sink.h"
 #include "host_test_support.h"
 #include "platform/window/win_dialogs.h"
@@ -31,10 +33,10 @@ class Log_Sink_Test : public ::testing::Test {
     ASSERT_TRUE(main_.ok());
     Shown.clear();
     Over.clear();
-    Log_Text_Hooks hooks;
-    hooks.write = [](const char* t) { Shown.emplace_back(t); };
-    hooks.over = [](const char* t) { Over.emplace_back(t); };
-    Log_Text_Hooks_Set(hooks);
+    Host_Runtime::Options options;
+    options.hooks.text.write = [](const char* t) { Shown.emplace_back(t); };
+    options.hooks.text.over = [](const char* t) { Over.emplace_back(t); };
+    runtime_.emplace(options);
     Kest_Scratch_Dir_Set(dir_.dir().c_str());
     Kest_Trace_File_Set("t.dat");
     Kest_Log_File_Set("e.log");
@@ -47,7 +49,7 @@ class Log_Sink_Test : public ::testing::Test {
   }
   void TearDown() override {
     User_Error_Fct = nullptr;
-    Log_Text_Hooks_Set(Log_Text_Hooks());
+    runtime_.reset();
     Flag_Trace = 0;
     Flag_Audit = 0;
     for (auto* f : {Kest_Trace_File_Set, Kest_Log_File_Set, Kest_Audit_File_Set, Kest_Scratch_Dir_Set}) f("");
@@ -56,6 +58,7 @@ class Log_Sink_Test : public ::testing::Test {
 
   hosttest::Headless_Main main_;
   testkit::Temp_Dir dir_;
+  std::optional<Host_Runtime> runtime_;
 };
 
 TEST_F(Log_Sink_Test, TraceFilePrefixesAndNegativeLevels) {

@@ -37,8 +37,6 @@ class Main_Loop_Test : public ::testing::Test {
     ASSERT_TRUE(main_.ok());
     calls = Calls();
     Mask = ~0ull;
-    Main_Update_Hooks = Host_Update_Hooks();
-    Main_Draw_Hooks = Host_Draw_Hooks();
     vars_.Add("$FLAG_UPDATE", &update_);
     vars_.Add("$FLAG_REDRAW", &redraw_);
     vars_.Add("$FCT_REDRAW", &pump_);
@@ -47,11 +45,6 @@ class Main_Loop_Test : public ::testing::Test {
     f.Update_A = Update_A;
     f.Update_B = Update_B_Then_Quit;
   }
-  void TearDown() override {
-    Main_Update_Hooks = Host_Update_Hooks();
-    Main_Draw_Hooks = Host_Draw_Hooks();
-  }
-
   hosttest::Headless_Main main_;
   hosttest::Fake_Vars vars_;
   hosttest::Fake_Module module_;
@@ -79,8 +72,9 @@ TEST_F(Main_Loop_Test, ModuleWhoseMaskMissesTheWordIsNotCalled) {
 }
 
 TEST_F(Main_Loop_Test, HostBitsOfPassA) {
-  Main_Update_Hooks.layout_all = [] { ++calls.layouts; };
-  Main_Update_Hooks.rebuild_menus = [](unsigned which) { calls.menus.push_back(which); };
+  Host_Update_Hooks hooks;
+  hooks.layout_all = [] { ++calls.layouts; };
+  hooks.rebuild_menus = [](unsigned which) { calls.menus.push_back(which); };
   struct Case {
     std::uint64_t word;
     int layouts;
@@ -95,19 +89,20 @@ TEST_F(Main_Loop_Test, HostBitsOfPassA) {
   };
   for (const Case& c : cases) {
     calls = Calls();
-    Main_Update_A(c.word);
+    Main_Update_A(c.word, hooks);
     EXPECT_EQ(calls.layouts, c.layouts) << std::hex << c.word;
     EXPECT_EQ(calls.menus, c.menus) << std::hex << c.word;
   }
 }
 
 TEST_F(Main_Loop_Test, RedrawBitsAreClearedOnlyAsDrawn) {
-  Main_Draw_Hooks.draw_2d = [](std::uint64_t redraw) -> std::uint64_t {
+  Host_Draw_Hooks draw;
+  draw.draw_2d = [](std::uint64_t redraw) -> std::uint64_t {
     calls.drawn_2d.push_back(redraw);
     return redraw & 0x3FFFFFFFull;
   };
   redraw_ = (1ull << 28) | (1ull << 5) | (1ull << 40);
-  EXPECT_EQ(Main_Redraw_Pump(&update_, &redraw_), 0u);
+  EXPECT_EQ(Main_Redraw_Pump(&update_, &redraw_, draw), 0u);
   ASSERT_EQ(calls.drawn_2d.size(), 1u);  // one 2D pass for both bits
   EXPECT_EQ(redraw_, 0u);                // 3D pass not installed: its half counts as drawn
 }
@@ -115,12 +110,13 @@ TEST_F(Main_Loop_Test, RedrawBitsAreClearedOnlyAsDrawn) {
 TEST_F(Main_Loop_Test, BackgroundBitsAloneStartTheTwoDPassSoTheLoopCanSleep) {
   for (std::uint64_t bit : {1ull << 28, 1ull << 29}) {
     calls = Calls();
-    Main_Draw_Hooks.draw_2d = [](std::uint64_t redraw) -> std::uint64_t {
+    Host_Draw_Hooks draw;
+    draw.draw_2d = [](std::uint64_t redraw) -> std::uint64_t {
       calls.drawn_2d.push_back(redraw);
       return redraw & 0x3FFFFFFFull;
     };
     redraw_ = bit;
-    (void)Main_Redraw_Pump(&update_, &redraw_);
+    (void)Main_Redraw_Pump(&update_, &redraw_, draw);
     EXPECT_EQ(calls.drawn_2d.size(), 1u);
     EXPECT_EQ(redraw_, 0u);
   }

@@ -16,7 +16,7 @@
 #include "core/model/critical_region.h"
 #include "core/services/progress_strip.h"
 #include "host/windows/general_windows.h"
-#include "host/startup/log_sink.h"
+#include "host/startup/host_runtime.h"
 #include "host/windows/menu_bar.h"
 #include "host/windows/menu_file.h"
 #include "host/plugins/plugin_host.h"
@@ -84,7 +84,10 @@ TEST(Main_Window_X11, TextWindowAndProgressStripOnScreen) {
   vars.Add("$INTERFACE_TEXT_HEIGHT", &text_height, Var_Short);
   testkit::Temp_Dir dir;
   ASSERT_EQ(Win_Init("x11"), 1);
-  Access_Create();  // as start-up does: the image area's paint raises a redraw
+  // The host's runtime, as start-up holds it: the image area's paint raises a
+  // redraw under the core's locks. It ends last, after the fake menu modules
+  // below have left the core's tables.
+  Host_Runtime runtime;
   Win_Class cls;
   cls.name = "X11 TEST MAIN";
   cls.proc = WndProc_Main;
@@ -95,8 +98,7 @@ TEST(Main_Window_X11, TextWindowAndProgressStripOnScreen) {
   ASSERT_NE(hwnd, nullptr);
   Kest_Scratch_Dir_Set(dir.dir().c_str());
   Main_Log_Sink_Reset();
-  ASSERT_EQ(Main_Set_Script_Hooks(), 1);
-  Main_Host_Hooks_Install();
+  runtime.Install_Host_Parts();
   User_Error_Fct = Main_Log_Sink;
   ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
   Win_Handle text = Main_Windows.text;
@@ -169,10 +171,8 @@ TEST(Main_Window_X11, TextWindowAndProgressStripOnScreen) {
 
   Main_Menu_Release();
   User_Error_Fct = nullptr;
-  Log_Text_Hooks_Set(Log_Text_Hooks());
   Main_Text_Console.Cleanup();
   Win_Shutdown();
-  Access_Cleanup();
   hwnd = nullptr;
   Main_General_Windows_Forget();
   Kest_Scratch_Dir_Set("");

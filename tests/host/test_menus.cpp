@@ -14,6 +14,7 @@
 #include "host/windows/menu_modes.h"
 #include "host/windows/menu_tools.h"
 #include "host/plugins/plugin_host.h"
+#include "host/startup/host_hooks.h"
 #include "host/startup/startup.h"
 #include "host/windows/window_placement.h"
 #include "host_test_support.h"
@@ -325,8 +326,12 @@ TEST_F(Menus, ToolLinesReachTheMenuThroughTheMainCommand) {
   plugins_.Add(Category_Tool, "Grid", "0D grid");
   plugins_.Install();
   ASSERT_EQ(Main_Menu_Tool_Build(), 1);
-  Main_Script_Hooks = Host_Script_Hooks();
-  Main_Host_Hooks_Install();
+  // The host's own parts in a table of the test's, lent to the script words
+  // as the runtime lends its own (the fixture's module tables are not a
+  // runtime's to free).
+  Host_Hooks hooks;
+  Main_Host_Hooks_Install(hooks);
+  Main_Plugin_Hooks_Lend(nullptr, &hooks.script);
   char key[] = "main:";
   char w0[] = "tool", w1[] = "\"grid\"";
   char* words[] = {w0, w1};
@@ -334,7 +339,7 @@ TEST_F(Menus, ToolLinesReachTheMenuThroughTheMainCommand) {
   int nb = 2;
   EXPECT_GT(Script_Dispatch(key, &nb, &args), 0);
   EXPECT_EQ(Order_Of("Grid"), 1);
-  Main_Script_Hooks = Host_Script_Hooks();
+  Main_Plugin_Hooks_Lend(nullptr, nullptr);
 }
 
 TEST_F(Menus, MoreThan63ToolsAreWarnedAndAGroupKeeps63) {

@@ -61,7 +61,7 @@ TEST_F(Dispatch_Test, EmptyWordIsASyntaxError) {
 }
 
 TEST_F(Dispatch_Test, SleepComparesFourLettersAndWaitsWholeMilliseconds) {
-  Main_Script_Hooks.sleep_ms = &Record_Sleep;
+  runtime_->Hooks().script.sleep_ms = &Record_Sleep;
   Slept.clear();
   struct Case {
     const char* word;
@@ -143,8 +143,8 @@ TEST_F(Dispatch_Test, MainToolAndModuleGoToTheMenus) {
   static int modes;
   tools = 0;
   modes = 0;
-  Main_Script_Hooks.tools_line = [](int, char**) { return ++tools, 0; };
-  Main_Script_Hooks.modes_line = [](int, char**) { return ++modes, 0; };
+  runtime_->Hooks().script.tools_line = [](int, char**) { return ++tools, 0; };
+  runtime_->Hooks().script.modes_line = [](int, char**) { return ++modes, 0; };
   EXPECT_EQ(Dispatch("main:", {"Tool", "\"x\""}), 1);
   EXPECT_EQ(Dispatch("main:", {"module", "\"x\""}), 1);
   EXPECT_EQ(Dispatch("main:", {"2", "MODULE", "\"x\"", "1"}), 1);
@@ -173,7 +173,7 @@ TEST_F(Dispatch_Test, HelpListsEveryModuleWordByCategory) {
 TEST_F(Dispatch_Test, HelpPagesBySubject) {
   static std::vector<std::string> opened;
   opened.clear();
-  Main_Script_Hooks.help_page = [](const char* page, const char* anchor) {
+  runtime_->Hooks().script.help_page = [](const char* page, const char* anchor) {
     opened.push_back(std::string(page) + "#" + (anchor != nullptr ? anchor : ""));
   };
   for (unsigned subject : {10u, 11u, 12u, 13u, 14u, 20u, 30u, 40u, 50u, 15u, 0u}) Menu_Help(subject);

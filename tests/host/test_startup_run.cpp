@@ -10,6 +10,7 @@
 #include "core/model/undo_ring.h"
 #include "gpu/update_dispatch.h"
 #include "host/windows/general_windows.h"
+#include "host/startup/host_hooks.h"
 #include "host/startup/log_files.h"
 #include "host/startup/shutdown.h"
 #include "host/startup/startup.h"
@@ -37,13 +38,11 @@ class Startup_Run_Test : public ::testing::Test {
     ASSERT_EQ(Os_Env_Set("XDG_CONFIG_HOME", (dir_.dir() + "config").c_str()), 1);
     ASSERT_EQ(Os_Env_Set("XDG_CACHE_HOME", (dir_.dir() + "cache").c_str()), 1);
     ASSERT_EQ(Win_Init("headless"), 1);
-    Main_Startup_Hooks = Host_Startup_Hooks();
     Kest_Scratch_Dir_Set("");  // a run in the same process finds its own places
     (void)Inst_Path_Set(nullptr);
     (void)Application_Path_Set(nullptr);
   }
   void TearDown() override {
-    Main_Startup_Hooks = Host_Startup_Hooks();
     Win_Shutdown();
     for (const char* name : {"VORLAN_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) Os_Env_Set(name, nullptr);
   }
@@ -57,13 +56,14 @@ TEST_F(Startup_Run_Test, EmptyPluginFoldersStartAndEndOnAPostedClose) {
   // undo and redo reach the GPU pipeline.
   static bool gpu_catch_up = false;
   gpu_catch_up = false;
-  Main_Startup_Hooks.layout_all = [] {
+  Host_Hooks hooks;
+  hooks.startup.layout_all = [] {
     gpu_catch_up = Undo_Gpu_Dispatch_Get() == Fct_Cuda_Dispatch;
     ASSERT_EQ(Win_Post_Message(hwnd, WM_CLOSE, 0, 0), 1);
   };
   const char* args[] = {"vorlan_main", "-t", "1"};
   testing::internal::CaptureStdout();
-  int code = Main_Run(3, args);
+  int code = Main_Run(3, args, hooks);
   std::string console = testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, Exit_Ok);
   EXPECT_EQ(hwnd, nullptr);  // destroyed by shutdown
@@ -110,16 +110,16 @@ TEST_F(Startup_Run_Test, GeneralWindowsAndMenusJoinTheStartAndAPostedCloseStillE
   // The close is posted before the general windows are laid out: the real
   // layout runs with the windows and menus in place, and the loop still
   // ends on the close.
-  Main_Startup_Hooks.gl_check = [] { return Win_Post_Message(hwnd, WM_CLOSE, 0, 0); };
+  Host_Hooks hooks;
+  hooks.startup.gl_check = [] { return Win_Post_Message(hwnd, WM_CLOSE, 0, 0); };
   static bool seen = false;
   seen = false;
-  Main_Startup_Hooks.layout_all = nullptr;  // the general windows' own layout
-  Main_Shutdown_Hooks.release_windows = [] { seen = Main_Windows.menu != nullptr && Main_Windows.text != nullptr; };
+  hooks.startup.layout_all = nullptr;  // the general windows' own layout
+  hooks.shutdown.release_windows = [] { seen = Main_Windows.menu != nullptr && Main_Windows.text != nullptr; };
   const char* args[] = {"vorlan_main", "-t", "11"};
   testing::internal::CaptureStdout();
-  const int code = Main_Run(3, args);
+  const int code = Main_Run(3, args, hooks);
   (void)testing::internal::GetCapturedStdout();
-  Main_Shutdown_Hooks.release_windows = nullptr;
   EXPECT_EQ(code, Exit_Ok);
   EXPECT_TRUE(seen);
   const std::string scratch = dir_.dir() + "cache/vorlan/";
@@ -143,11 +143,12 @@ TEST_F(Startup_Run_Test, VersionBoxCancelledEndsBeforeAnyWindow) {
 }
 
 TEST_F(Startup_Run_Test, CrashJournalNameStaysInTheUserFolder) {
-  Main_Startup_Hooks.layout_all = [] {
+  Host_Hooks hooks;
+  hooks.startup.layout_all = [] {
     EXPECT_EQ(Win_Post_Message(hwnd, WM_CLOSE, 0, 0), 1);
   };
   const char* args[] = {"vorlan_main", "-p", "../../escape.scp"};
-  EXPECT_EQ(Main_Run(3, args), Exit_Ok);
+  EXPECT_EQ(Main_Run(3, args, hooks), Exit_Ok);
   EXPECT_EQ(std::string(Main_Crash_Journal()), dir_.dir() + "config/Kestrovane/.._.._escape.scp");
 }
 

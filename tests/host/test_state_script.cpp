@@ -24,8 +24,8 @@ class State_Test : public Host_Test {
     Host_Test::SetUp();
     setenv("TZ", "UTC", 1);
     tzset();
-    Main_Script_Hooks.clock = [] { return static_cast<std::time_t>(1700000000); };
-    Main_Script_Hooks.save_current = [](FILE* file) { std::fputs("main: tool \"Grid\"\n", file); };
+    runtime_->Hooks().script.clock = [] { return static_cast<std::time_t>(1700000000); };
+    runtime_->Hooks().script.save_current = [](FILE* file) { std::fputs("main: tool \"Grid\"\n", file); };
   }
 };
 

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "core/services/progress_strip.h"
 #include "host/windows/general_windows.h"
-#include "host/startup/log_sink.h"
-#include "host/plugins/plugin_host.h"
-#include "host/startup/startup.h"
+#include "host/startup/host_runtime.h"
 #include "host/windows/text_window.h"
 #include "host/windows/window_placement.h"
 #include "host_test_support.h"
@@ -41,8 +40,8 @@ class Text_Window : public ::testing::Test {
     ASSERT_NE(hwnd, nullptr);
     Kest_Scratch_Dir_Set(dir_.dir().c_str());
     Main_Log_Sink_Reset();
-    ASSERT_EQ(Main_Set_Script_Hooks(), 1);
-    Main_Host_Hooks_Install();
+    runtime_.emplace();
+    runtime_->Install_Host_Parts();
     User_Error_Fct = Main_Log_Sink;
     ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
     text_ = Main_Windows.text;
@@ -52,7 +51,7 @@ class Text_Window : public ::testing::Test {
   }
   void TearDown() override {
     User_Error_Fct = nullptr;
-    Log_Text_Hooks_Set(Log_Text_Hooks());
+    runtime_.reset();
     Main_Text_Console.Cleanup();
     Win_Shutdown();
     hwnd = nullptr;
@@ -90,6 +89,7 @@ class Text_Window : public ::testing::Test {
 
   hosttest::Fake_Vars vars_;
   testkit::Temp_Dir dir_;
+  std::optional<Host_Runtime> runtime_;
   std::uint8_t floating_ = 0;
   std::int16_t tool_width_ = 350, text_height_ = 150;
   void* cur_ = nullptr;
