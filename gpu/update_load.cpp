@@ -78,8 +78,7 @@ Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
 Model_Variable v_tag_cur(var_names::TAG_CUR);
 Model_Variable v_tag_diffuse(var_names::TAG_DIFFUSE);
 Model_Variable v_cuda_geom(var_names::CUDA_GEOM);
-Model_Variable v_tag_nb(var_names::DB_3D_TAG_NB);
-Model_Variable v_tag_pt(var_names::DB_3D_TAG_PT);
+Model_Variable v_root_3d(var_names::DB_3D_ROOT_PT);
 
 // A group the stage remembers is known by its address and its UID: a group
 // freed and replaced by a new one at the same address is a new group. The
@@ -220,38 +219,35 @@ bool Newer(const Saved_Set_Names& later, const Saved_Set_Names& earlier) {
 
 int Load_Cuda_Geom(Vorlan_2D* group) {
   Error_Fct(hwnd, Level_Trace, "in Load_Cuda_Geom()");
-  auto* tag_nb = v_tag_nb.As<std::int32_t>();
-  auto** tag_pt = v_tag_pt.As<Vorlan_3D_File**>();
-  if (group == nullptr || tag_nb == nullptr || tag_pt == nullptr) {
+  // The surface's file is listed with the 3D database's surfaces made from
+  // labels, in the model's store; without the database module nobody
+  // would show it.
+  Database_3D_Store& store = Model_3D_Store();
+  if (group == nullptr || v_root_3d.As<Vorlan_3D*>() == nullptr) {
     Error_Fct(hwnd, Level_Trace, "Load_Cuda_Geom: no 3D database to hold the GPU surface");
     return 0;
   }
   Vorlan_2D_Frame* first = Saved_Set_First_Frame(group);
   Kest_Image* record = first != nullptr ? first->Image : nullptr;
-  if (*tag_nb == 0) {
+  if (store.tag_nb == 0) {
     char name[512];
     std::snprintf(name, sizeof name, "Module %s\\%s", "Cuda",
                   record != nullptr && record->name != nullptr ? record->name : "");
-    std::free(*tag_pt);
-    *tag_pt = static_cast<Vorlan_3D_File**>(std::calloc(1, sizeof(Vorlan_3D_File*)));
-    if (*tag_pt == nullptr) {
-      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
-                "*DB_3D_TAG_Pt", 1, 8);
-      return 0;
-    }
     auto* file = new (std::nothrow) Vorlan_3D_File(name, 1, nullptr);
     if (file == nullptr) {
       Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, __FILE__);
       return 0;
     }
     file->TAG = 1;
-    (*tag_pt)[0] = file;
-    *tag_nb = 1;
+    if (!store.Tag_Append(file, "*DB_3D_TAG_Pt")) {
+      delete file;
+      return 0;
+    }
     (void)Database_3D_Tree_Generate();
   }
-  if (*tag_pt != nullptr && (*tag_pt)[0] != nullptr) {
-    (*tag_pt)[0]->Link_2D = group;
-    (*tag_pt)[0]->Source_Record = record;
+  if (store.tag_pt != nullptr && store.tag_pt[0] != nullptr) {
+    store.tag_pt[0]->Link_2D = group;
+    store.tag_pt[0]->Source_Record = record;
   }
   const std::uint16_t slot = Iterator_Init("Mode Load: Load_Cuda_Compute", nullptr);
   Vorlan_3D_Geom* geom = nullptr;

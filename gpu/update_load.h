@@ -10,11 +10,11 @@ class Vorlan_2D;
 struct Kest_Image;
 
 // [gui thread] Makes sure the 3D database holds the GPU surface's geometry
-// file (entry 0 of $DB_3D_TAG_PT, made on first use with one geometry and
-// no meshes), ties it to `group` and its first image record, and makes the
-// first geometry without a mesh $CUDA_GEOM with the current label's colour.
-// 1; 0 when the file list cannot be allocated or the 3D database's
-// variables do not exist. The load stage calls it when it loads a group; a
+// file (entry 0 of the store's surfaces made from labels, $DB_3D_TAG_PT,
+// made on first use with one geometry and no meshes), ties it to `group` and
+// its first image record, and makes the first geometry without a mesh
+// $CUDA_GEOM with the current label's colour. 1; 0 when the list cannot
+// grow or no 3D database module hands out $DB_3D_ROOT_PT. The load stage calls it when it loads a group; a
 // load on a worker thread leaves it to the next load stage run on the GUI
 // thread, since the 3D tree is the GUI thread's.
 int Load_Cuda_Geom(Vorlan_2D* group);

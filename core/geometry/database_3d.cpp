@@ -3,6 +3,7 @@
 #include "core/geometry/database_3d.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 #include "core/geometry/tree_3d.h"
@@ -19,8 +20,6 @@ Model_Variable g_root(var_names::DB_3D_ROOT_PT);
 Model_Variable g_tree(var_names::DB_3D_TREE_PT);
 Model_Variable g_file_nb(var_names::DB_3D_FILE_NB);
 Model_Variable g_file_pt(var_names::DB_3D_FILE_PT);
-Model_Variable g_tag_nb(var_names::DB_3D_TAG_NB);
-Model_Variable g_tag_pt(var_names::DB_3D_TAG_PT);
 Model_Variable g_index(var_names::DB_3D_INDEX);
 
 
@@ -87,6 +86,34 @@ Database_3D_Store& Model_3D_Store() {
   return store;
 }
 
+int Database_3D_Store::Tag_Append(Vorlan_3D_File* file, const char* label) {
+  if (file == nullptr) return 0;
+  const std::uint32_t count = tag_nb;
+  auto* grown = static_cast<Vorlan_3D_File**>(std::realloc(tag_pt, (std::size_t(count) + 1) * sizeof(Vorlan_3D_File*)));
+  if (grown == nullptr) {
+    Error_Memory(Memory_Call::Realloc, __LINE__, "database_3d", label, (long long)count + 1, 8);
+    return 0;
+  }
+  tag_pt = grown;
+  tag_pt[count] = file;
+  tag_nb = count + 1;
+  return 1;
+}
+
+std::vector<Vorlan_3D_File*> Database_3D_Store::Tags_Take() {
+  std::vector<Vorlan_3D_File*> files;
+  for (std::uint32_t i = 0; i < tag_nb; ++i)
+    if (tag_pt[i] != nullptr) files.push_back(tag_pt[i]);
+  std::free(tag_pt);
+  tag_pt = nullptr;
+  tag_nb = 0;
+  return files;
+}
+
+void Database_3D_Store::Tags_Free() {
+  for (Vorlan_3D_File* file : Tags_Take()) delete file;
+}
+
 int Database_3D_Cleanup() {
   if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_Cleanup()");
   if (Edited() && !Database_Confirm_Wipe()) return 0;
@@ -128,7 +155,8 @@ int Database_3D_Tree_Generate() {
   if (!batch) return 0;
   Wipe();
   const File_List files = List_Of(g_file_nb, g_file_pt);
-  const File_List tags = List_Of(g_tag_nb, g_tag_pt);
+  const Database_3D_Store& store = Model_3D_Store();
+  const File_List tags = store.tag_pt != nullptr ? File_List{int(store.tag_nb), store.tag_pt} : File_List{};
   Progress_Run progress(4 * (files.count + tags.count));
   // Geometry files first, then the surfaces made from labels.
   if (!Add_List(files) || !Add_List(tags)) return 0;

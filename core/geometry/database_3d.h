@@ -5,8 +5,9 @@
 // Storage of the module variables read here:
 //   $DB_3D_ROOT_PT                    the root pointer itself
 //   $DB_3D_TREE_PT                    a pointer to the table of builders
-//   $DB_3D_FILE_PT / $DB_3D_TAG_PT    a pointer to the array of files
-//                                     ($DB_3D_FILE_NB / $DB_3D_TAG_NB entries, int32; NULL entries skipped)
+//   $DB_3D_FILE_PT                    a pointer to the array of files
+//                                     ($DB_3D_FILE_NB entries, int32; NULL entries skipped)
+// The surfaces made from labels are read in the store (Model_3D_Store).
 //   $DB_3D_INDEX                      object counter, reset by a wipe
 //
 // Threads: GUI thread. The rebuild holds "Critical_Region" and broadcasting
@@ -14,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/model/database_store.h"
 
@@ -29,7 +31,27 @@ using Class_3D_Insert_Fct = int (*)(Vorlan_3D* parent, Vorlan_3D_File* file, std
 // the 3D database module hands it out as $DB_3D_ROOT_PT, $DB_3D_TREE_*,
 // $DB_3D_FILE_NB / $DB_3D_FILE_PT and $DB_3D_INDEX, and whoever reads a
 // geometry file lists it with File_Insert, never growing the array itself.
-class Database_3D_Store : public Database_Store<Class_3D_Insert_Fct, Vorlan_3D, Vorlan_3D_File> {};
+//
+// The store also owns the second list, the surfaces made from labels (added
+// to the tree after the geometry files), handed out as $DB_3D_TAG_NB /
+// $DB_3D_TAG_PT: its array is grown by Tag_Append, given up by Tags_Take
+// and freed with its files by Tags_Free (the module's Exit), and nowhere
+// else.
+class Database_3D_Store : public Database_Store<Class_3D_Insert_Fct, Vorlan_3D, Vorlan_3D_File> {
+ public:
+  std::uint32_t tag_nb = 0;
+  Vorlan_3D_File** tag_pt = nullptr;
+
+  // [gui thread] Lists `file` last. 1; 0 without a file or when the array
+  // cannot grow (reported with `label`): the list is then unchanged and the
+  // file still the caller's.
+  int Tag_Append(Vorlan_3D_File* file, const char* label);
+  // [gui thread] Empties the list: its files (NULL entries left out) become
+  // the caller's, the array is freed.
+  std::vector<Vorlan_3D_File*> Tags_Take();
+  // [gui thread] Deletes every listed file and frees the array.
+  void Tags_Free();
+};
 // [any thread] The 3D database's storage (one per process).
 Database_3D_Store& Model_3D_Store();
 
@@ -44,8 +66,8 @@ int Database_3D_Cleanup();
 // closed file.
 int Database_3D_File_Add(Vorlan_3D_File* file);
 
-// [gui thread] Rebuilds the tree from the files of $DB_3D_FILE_PT, then those
-// of $DB_3D_TAG_PT. 1 built; 0 when the region timed out, the wipe was
+// [gui thread] Rebuilds the tree from the files of $DB_3D_FILE_PT, then the
+// store's surfaces made from labels. 1 built; 0 when the region timed out, the wipe was
 // refused (tree untouched) or a file failed (what was added before it stays).
 int Database_3D_Tree_Generate();
 

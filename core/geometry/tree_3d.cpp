@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/geometry/database_3d.h"
 #include "core/geometry/geom_3d.h"
 #include "core/model/data_buffer.h"
 #include "core/model/model_variables.h"
@@ -22,8 +23,6 @@ bool Tracing() { return Flag_Trace > 6; }
 
 Model_Variable g_file_nb(var_names::DB_3D_FILE_NB);
 Model_Variable g_file_pt(var_names::DB_3D_FILE_PT);
-Model_Variable g_tag_nb(var_names::DB_3D_TAG_NB);
-Model_Variable g_tag_pt(var_names::DB_3D_TAG_PT);
 
 const char* Name_Of(Vorlan* object) { return object != nullptr ? object->Name_Get() : "null"; }
 
@@ -39,12 +38,10 @@ bool Grow(Vorlan_3D*** array, int count, const char* var) {
 }
 
 // Marks the first object of one file list whose mesh is `mesh` closed.
-bool Close_In(Model_Variable& count_var, Model_Variable& list_var, const Movie_Objs* mesh) {
-  const auto* count = count_var.As<std::int32_t>();
-  auto** list = list_var.As<Vorlan_3D_File**>();
-  if (count == nullptr || list == nullptr || *list == nullptr) return false;
-  for (int f = 0; f < *count; ++f) {
-    Vorlan_3D_File* file = (*list)[f];
+bool Close_In(std::int64_t count, Vorlan_3D_File* const* list, const Movie_Objs* mesh) {
+  if (list == nullptr) return false;
+  for (std::int64_t f = 0; f < count; ++f) {
+    Vorlan_3D_File* file = list[f];
     if (file == nullptr || file->Meshes == nullptr || file->Object_State == nullptr) continue;
     for (int o = 0; o < file->Object_Nb; ++o) {
       if (file->Meshes[o] == mesh) {
@@ -61,7 +58,11 @@ void Close_Geometry(Vorlan_3D* child) {
   if (child == nullptr || child->Class_A_Get() != CLASS_3D_GEOM) return;
   const Movie_Objs* mesh = static_cast<Vorlan_3D_Geom*>(child)->Mesh;
   if (mesh == nullptr) return;
-  if (!Close_In(g_file_nb, g_file_pt, mesh)) Close_In(g_tag_nb, g_tag_pt, mesh);
+  const auto* count = g_file_nb.As<std::int32_t>();
+  auto** list = g_file_pt.As<Vorlan_3D_File**>();
+  if (count != nullptr && list != nullptr && Close_In(*count, *list, mesh)) return;
+  const Database_3D_Store& store = Model_3D_Store();
+  (void)Close_In(store.tag_nb, store.tag_pt, mesh);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The 3D side of the data model: a tree of Vorlan_3D nodes under one
 // Vorlan_3D_Root (in $DB_3D_ROOT_PT) whose leaves are the geometries
 // (Vorlan_3D_Geom, geom_3d.h), and the geometry files (Vorlan_3D_File) they
-// are made from, listed by the 3D database in $DB_3D_FILE_PT (read from disk)
-// and $DB_3D_TAG_PT (surfaces made from labels), each with its count
-// ($DB_3D_FILE_NB, $DB_3D_TAG_NB: int32; the _PT variables hold the address
-// of an array of file pointers, NULL entries skipped).
+// are made from, listed by the 3D database in $DB_3D_FILE_PT (read from disk;
+// $DB_3D_FILE_NB: int32; the variable holds the address of an array of file
+// pointers, NULL entries skipped) and in its store's list of surfaces made
+// from labels (Database_3D_Store, handed out as $DB_3D_TAG_PT).
 //
 // Ownership: a node owns its children (deleted through the virtual
 // destructor, so a geometry's own destruction runs), its user buffers and its

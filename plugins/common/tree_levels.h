@@ -227,15 +227,6 @@ class Database_Module {
     return 1;
   }
 
-  // Deletes the files of a list and frees it.
-  template <class F>
-  static void Free_Files(std::uint32_t* nb, F*** list) {
-    for (std::uint32_t i = 0; i < *nb; ++i) delete (*list)[i];
-    std::free(*list);
-    *list = nullptr;
-    *nb = 0;
-  }
-
  private:
   void Add(const char* suffix, void* address, Var_Type type, int count, const std::uint32_t* count_of) {
     char* name = Var_Name(name_text_[var_nb_], sizeof name_text_[0], texts_.word, suffix);

@@ -33,9 +33,6 @@ using Module =
     tree_levels::Database_Module<Class_3D_Insert_Fct, Vorlan_3D, Vorlan_3D_Root, Vorlan_3D_File, Database_3D_Store>;
 Module Db(kTexts, &Class_3D_Geom_Insert, {&Database_3D_Stool, &Database_3D_Tree_Generate, &Database_3D_Free},
           "3D: tree ", Model_3D_Store());
-// The surfaces made from labels, added to the tree after the files.
-std::uint32_t Tag_Nb = 0;
-Vorlan_3D_File** Tag_Pt = nullptr;
 
 // An empty value comes as NULL from the script engine.
 const char* Text(const char* arg) { return arg != nullptr ? arg : ""; }
@@ -84,7 +81,7 @@ VORLAN_PLUGIN_ENTRY const char* Script_Register() { return "3D"; }
 
 VORLAN_PLUGIN_ENTRY int Init() { return Db.Init(); }
 VORLAN_PLUGIN_ENTRY int Exit() {
-  return Db.Exit([] { Module::Free_Files(&Tag_Nb, &Tag_Pt); });
+  return Db.Exit([] { Model_3D_Store().Tags_Free(); });
 }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
@@ -96,7 +93,12 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
 }
 
 VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
-  Db.Vars({{var_names::DB_3D_TAG_NB, &Tag_Nb, 0x8040, 1}, {var_names::DB_3D_TAG_PT, &Tag_Pt, 0x6000, 0, &Tag_Nb}}, {});
+  // The surfaces made from labels, added to the tree after the files: the
+  // model's list too.
+  Database_3D_Store& store = Model_3D_Store();
+  Db.Vars({{var_names::DB_3D_TAG_NB, &store.tag_nb, 0x8040, 1},
+           {var_names::DB_3D_TAG_PT, &store.tag_pt, 0x6000, 0, &store.tag_nb}},
+          {});
   return Db.Variable_Register(names);
 }
 

@@ -1,6 +1,7 @@
 // What the memory tool counts and frees: the 2D data (image records and the
 // user buffers of the 2D tree), the undo ring and the 3D geometry.
 #include <cstdlib>
+#include <vector>
 
 #include "core/geometry/database_3d.h"
 #include "core/geometry/dda_grid.h"
@@ -13,10 +14,8 @@
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/iterators.h"
-#include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "imgconv/core/kest_image.h"
-#include "plugin_api/names/system_scene_names.h"
 #include "plugins/tools/tool_memstat/memstat.h"
 #include "plugins/tools/tool_memstat/memstat_texts.h"
 #include "platform/device/device_runtime.h"
@@ -26,8 +25,6 @@ namespace memstat {
 
 namespace {
 
-Model_Variable tag_nb_var(var_names::DB_3D_TAG_NB);
-Model_Variable tag_pt_var(var_names::DB_3D_TAG_PT);
 
 std::uint64_t Record_Bytes(const Kest_Image& r) {
   const std::uint64_t per_voxel = std::uint64_t(r.g2.pix_store) / 8 * r.g2.pix_samples + 1;  // + the label plane
@@ -126,35 +123,21 @@ std::uint64_t Cleanup_Geom() {
     }
     Iterator_End(slot);
   }
-  auto* nb = tag_nb_var.As<std::uint32_t>();
-  auto* list = tag_pt_var.As<Vorlan_3D_File**>();
-  Vorlan_3D_File** files = list != nullptr ? *list : nullptr;
-  const std::uint32_t count = files != nullptr && nb != nullptr ? *nb : 0;
   // The files leave the list first and the tree is rebuilt without them, so
   // no geometry is left pointing into a mesh that is gone. A rebuild that
   // did not happen (the user kept the edited tree) keeps the files its
-  // geometries still use, listed as before.
-  if (files != nullptr && nb != nullptr) {
-    *list = nullptr;
-    *nb = 0;
-  }
+  // geometries still use, listed again (a file the list cannot take back is
+  // reported and left alive, since geometries use it).
+  Database_3D_Store& store = Model_3D_Store();
+  const std::vector<Vorlan_3D_File*> files = store.Tags_Take();
   (void)Database_3D_Tree_Generate();
-  std::uint32_t kept = 0;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    Vorlan_3D_File* file = files[i];
-    if (file == nullptr) continue;
+  for (Vorlan_3D_File* file : files) {
     if (In_Use(file)) {
-      files[kept++] = file;
+      (void)store.Tag_Append(file, "*DB_3D_TAG_Pt");
       continue;
     }
     sum += Mesh_Bytes(file);
     delete file;
-  }
-  if (kept != 0) {
-    *list = files;
-    *nb = kept;
-  } else {
-    std::free(files);
   }
   (void)Fct_Update(UPDATE_3D | UPDATE_FILES, nullptr, nullptr, nullptr);
   return sum;

@@ -40,14 +40,13 @@ class Database3D : public ::testing::Test {
     world.vars.Add("$DB_3D_TREE_PT", &tree);
     world.vars.Add("$DB_3D_FILE_NB", &file_nb);
     world.vars.Add("$DB_3D_FILE_PT", &file_pt);
-    world.vars.Add("$DB_3D_TAG_NB", &tag_nb);
-    world.vars.Add("$DB_3D_TAG_PT", &tag_pt);
     world.vars.Add("$DB_3D_INDEX", &index);
     Vorlan_3D_File_Counter_Reset();
     Broadcast_Reset();
   }
   ~Database3D() override {
     Database_3D_Free();
+    (void)Model_3D_Store().Tags_Take();  // the files are the test's
     for (Vorlan_3D_File* file : owned) delete file;
   }
 
@@ -69,9 +68,6 @@ class Database3D : public ::testing::Test {
   std::int32_t file_nb = 0;
   Vorlan_3D_File* files[4] = {};
   Vorlan_3D_File** file_pt = files;
-  std::int32_t tag_nb = 0;
-  Vorlan_3D_File* tags[4] = {};
-  Vorlan_3D_File** tag_pt = tags;
   std::uint32_t index = 0;
 };
 
@@ -106,7 +102,8 @@ TEST_F(Database3D, FileWithTwoMeshesGivesTwoGeometriesUnderTheRoot) {
 }
 
 TEST_F(Database3D, RebuildTakesTheGeometryFilesThenTheLabelFiles) {
-  tags[tag_nb++] = Make("/data/labels.mov", 2);
+  Vorlan_3D_File* const label_file = Make("/data/labels.mov", 2);
+  ASSERT_EQ(Model_3D_Store().Tag_Append(label_file, "tags"), 1);
   files[file_nb++] = Make("/data/skin.stl", 1);
   files[file_nb++] = Make("/data/closed.stl", 1);
   files[1]->State |= FILE_3D_CLOSED;
@@ -117,8 +114,8 @@ TEST_F(Database3D, RebuildTakesTheGeometryFilesThenTheLabelFiles) {
   EXPECT_EQ(index, 0u);
   ASSERT_EQ(root->Child_Get_Nb(), 3);
   EXPECT_EQ(Geom(0)->File, files[0]);
-  EXPECT_EQ(Geom(1)->File, tags[0]);
-  EXPECT_EQ(Geom(2)->File, tags[0]);
+  EXPECT_EQ(Geom(1)->File, label_file);
+  EXPECT_EQ(Geom(2)->File, label_file);
   EXPECT_EQ(world.flag_update & 0x40040000404ull, 0x40040000404ull);
   EXPECT_EQ(Update_Word{world.flag_update} & UPDATE_SELECTION_3D, UPDATE_SELECTION_3D);
   EXPECT_FALSE(Update_Word{world.flag_update}.Meets(UPDATE_2D));

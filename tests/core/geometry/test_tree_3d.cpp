@@ -29,8 +29,6 @@ class Tree3D : public ::testing::Test {
     world.vars.Add("$DB_3D_ROOT_PT", &root);
     world.vars.Add("$DB_3D_FILE_NB", &file_nb);
     world.vars.Add("$DB_3D_FILE_PT", &file_pt);
-    world.vars.Add("$DB_3D_TAG_NB", &tag_nb);
-    world.vars.Add("$DB_3D_TAG_PT", &tag_pt);
     Vorlan_3D_File_Counter_Reset();
   }
   ~Tree3D() override {
@@ -52,8 +50,6 @@ class Tree3D : public ::testing::Test {
   std::int32_t file_nb = 0;
   Vorlan_3D_File* files[4] = {};
   Vorlan_3D_File** file_pt = files;
-  std::int32_t tag_nb = 0;
-  Vorlan_3D_File** tag_pt = nullptr;
 };
 
 TEST_F(Tree3D, ChildIndexWrapsAndRemovalPrunesEmptyGroups) {

@@ -216,8 +216,6 @@ class Cuda_Geom : public Load {
     w.vars.Add("$DB_3D_TREE_PT", &tree);
     w.vars.Add("$DB_3D_FILE_NB", &file3_nb);
     w.vars.Add("$DB_3D_FILE_PT", &file3_pt);
-    w.vars.Add("$DB_3D_TAG_NB", &tag_nb);
-    w.vars.Add("$DB_3D_TAG_PT", &tag_pt);
     w.vars.Add("$DB_3D_INDEX", &index3);
     w.vars.Add("$TAG_CUR", &tag_cur);
     w.vars.Add("$TAG_DIFFUSE", &diffuse_pt);
@@ -225,8 +223,7 @@ class Cuda_Geom : public Load {
   }
   ~Cuda_Geom() override {
     Database_3D_Free();
-    if (tag_pt != nullptr) delete tag_pt[0];
-    std::free(tag_pt);
+    Model_3D_Store().Tags_Free();
   }
   Kest_Image* Named_Group() {
     Kest_Image* r = Frames(4, 3, 2);
@@ -240,8 +237,9 @@ class Cuda_Geom : public Load {
   Class_3D_Insert_Fct* tree = builders;
   std::int32_t file3_nb = 0;
   Vorlan_3D_File** file3_pt = nullptr;
-  std::int32_t tag_nb = 0;
-  Vorlan_3D_File** tag_pt = nullptr;
+  // The surfaces made from labels, in the model's store.
+  std::uint32_t& tag_nb = Model_3D_Store().tag_nb;
+  Vorlan_3D_File**& tag_pt = Model_3D_Store().tag_pt;
   std::uint32_t index3 = 0;
   std::uint16_t tag_cur = 4;
   std::uint32_t diffuse[256] = {};
@@ -257,7 +255,7 @@ TEST_F(Cuda_Geom, LoadMakesTheGpuSurfaceGeometryOnce) {
   (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
   Flag_Trace = 0;
   EXPECT_TRUE(sink.contains(11, "in Load_Cuda_Geom()"));
-  ASSERT_EQ(tag_nb, 1);
+  ASSERT_EQ(tag_nb, 1u);
   Vorlan_3D_File* file = tag_pt[0];
   ASSERT_NE(file, nullptr);
   EXPECT_STREQ(file->Path, "Module Cuda\\CT_001");
@@ -280,7 +278,7 @@ TEST_F(Cuda_Geom, LoadMakesTheGpuSurfaceGeometryOnce) {
   // A later call keeps the file and ties it again.
   tag_cur = 0;
   EXPECT_EQ(Load_Cuda_Geom(group), 1);
-  EXPECT_EQ(tag_nb, 1);
+  EXPECT_EQ(tag_nb, 1u);
   EXPECT_EQ(tag_pt[0], file);
   EXPECT_EQ(cuda_geom->TAG_Get(), 1);
 }
@@ -291,10 +289,10 @@ TEST_F(Cuda_Geom, LoadOnAWorkerLeavesTheGeometryToTheGuiThread) {
   std::thread worker([] { (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD); });
   worker.join();
   EXPECT_EQ(w.car_res[0], 4);  // loaded
-  EXPECT_EQ(tag_nb, 0);        // but the 3D tree was not touched
+  EXPECT_EQ(tag_nb, 0u);        // but the 3D tree was not touched
   // The next GUI-thread run with the load bit ties it, the group unchanged.
   (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
-  EXPECT_EQ(tag_nb, 1);
+  EXPECT_EQ(tag_nb, 1u);
   EXPECT_NE(cuda_geom, nullptr);
   Win_Shutdown();
 }

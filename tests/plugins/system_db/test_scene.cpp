@@ -121,6 +121,32 @@ TEST_F(Scene, VariablesHandOutTheModelsStorage) {
   EXPECT_EQ(scene->Init(), 1);  // the harness ends the module again
 }
 
+// The surfaces made from labels are the model's second 3D list: the module
+// hands it out, the rebuild adds its files after the geometry files, and
+// the module frees files and array at Exit (nobody else grows or frees it).
+TEST_F(Scene, LabelSurfacesAreTheModelsListAndTheModuleFreesThem) {
+  Database_3D_Store& store = Model_3D_Store();
+  EXPECT_EQ(Var<std::uint32_t>("$DB_3D_TAG_NB"), &store.tag_nb);
+  EXPECT_EQ(Var<Vorlan_3D_File**>("$DB_3D_TAG_PT"), &store.tag_pt);
+  for (const char* path : {"Module Cuda\\CT_001", "labels.mov"}) {
+    auto** meshes = static_cast<void**>(std::calloc(1, sizeof(void*)));
+    meshes[0] = Make_Mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
+    ASSERT_EQ(store.Tag_Append(new Vorlan_3D_File(path, 1, meshes), "*DB_3D_TAG_Pt"), 1);
+  }
+  ASSERT_EQ(store.tag_nb, 2u);
+  EXPECT_STREQ(store.tag_pt[0]->Path, "Module Cuda\\CT_001");  // listed in order, not sorted
+  EXPECT_EQ(store.Tag_Append(nullptr, "*DB_3D_TAG_Pt"), 0);
+  EXPECT_EQ(store.tag_nb, 2u);
+  ASSERT_EQ(Line("3D: update"), 1);
+  EXPECT_EQ(Root()->Child_Get_Nb(), 2);
+
+  Module_Functions* scene = scene_;
+  EXPECT_EQ(scene->Exit(), 1);
+  EXPECT_EQ(store.tag_nb, 0u);
+  EXPECT_EQ(store.tag_pt, nullptr);
+  EXPECT_EQ(scene->Init(), 1);  // the harness ends the module again
+}
+
 TEST_F(Scene, ArgumentCountsAndHelp) {
   struct Case {
     char dim;  // '1' or '3'
