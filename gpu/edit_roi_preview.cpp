@@ -7,15 +7,16 @@
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/clip_preview_launch.h"
 #include "platform/device/device_runtime.h"
+#include "plugin_api/names/system_gpu_names.h"
 
 namespace {
 
 constexpr char kStep[] = "ROI_Cuda_Preview";
 constexpr int kThreads = 256;
 
-Model_Variable v_car_res("$CUDA_CAR_RES");
-Model_Variable v_flt_gli("$CUDA_FLT_GLI");
-Model_Variable v_car_tag("$CUDA_CAR_TAG");
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
 
 }  // namespace
 

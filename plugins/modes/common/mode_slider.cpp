@@ -8,6 +8,7 @@
 #include "core/model/module_variables.h"
 #include "core/services/help_pages.h"
 #include "core/services/script_checks.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "plugins/common/interface_metrics.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/panel_keys.h"
@@ -39,7 +40,8 @@ std::uint8_t Lock_After(const char* value, std::uint8_t locked) {
 }
 
 int Lock_Key() {
-  char** name = static_cast<char**>(Fct_Variable_Get("$INTERFACE_SCROLL_LOCK_KEY", nullptr, nullptr, nullptr, 1));
+  char** name =
+      static_cast<char**>(Fct_Variable_Get(var_names::INTERFACE_SCROLL_LOCK_KEY, nullptr, nullptr, nullptr, 1));
   if (name == nullptr || *name == nullptr || (*name)[0] == '\0') return 0;
   char copy[64];
   std::snprintf(copy, sizeof copy, "%s", *name);

@@ -15,6 +15,8 @@
 #include "core/view/vorlan_window.h"
 #include "gpu/update_dispatch.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/mode_threshold_names.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_frame.h"
@@ -42,17 +44,17 @@ const mode_slider::Texts kTexts{cutoff_texts::Title, cutoff_texts::Slider, cutof
                                 cutoff_texts::Help_Topic, cutoff_texts::Help_Anchor};
 mode_slider::Slider_Panel S(kTexts);
 
-tool_frame::Bound<Vorlan_2D*> group_var("$CUDA_GROUP");
-tool_frame::Bound<float> wrk_min_var("$CUDA_WRK_MIN");
-tool_frame::Bound<float> wrk_max_var("$CUDA_WRK_MAX");
+tool_frame::Bound<Vorlan_2D*> group_var(var_names::CUDA_GROUP);
+tool_frame::Bound<float> wrk_min_var(var_names::CUDA_WRK_MIN);
+tool_frame::Bound<float> wrk_max_var(var_names::CUDA_WRK_MAX);
 
 int Ctrl_Update(std::uint64_t word);
 
 int Value_Changed() { return Ctrl_Update(Own | Threshold_Now); }
 
 const module_words::Var_Entry kVars[] = {
-    {"$THRESHOLD_VALUE", &threshold_value, Var_Float, 1},
-    {"$THRESHOLD_FLIP", &threshold_flip, Var_Type(Var_Unsigned | Var_Char), 1},
+    {var_names::THRESHOLD_VALUE, &threshold_value, Var_Float, 1},
+    {var_names::THRESHOLD_FLIP, &threshold_flip, Var_Type(Var_Unsigned | Var_Char), 1},
 };
 const Var_Callback kCallbacks[] = {Value_Changed, Value_Changed};
 constexpr int kVar_Nb = 2;

@@ -9,6 +9,8 @@
 #include "core/model/module_variables.h"
 #include "gpu/update_dispatch.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/mode_load_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
@@ -25,7 +27,7 @@ constexpr const char* Help_Lines[] = {STYLE_BOLD STYLE_WHITE "------ Load ------
 std::uint8_t flag_thickness = 0;
 
 const module_words::Var_Entry kVars[] = {
-    {"$LOAD_FLAG_THICKNESS", &flag_thickness, Var_Type(Var_Unsigned | Var_Char), 1}};
+    {var_names::LOAD_FLAG_THICKNESS, &flag_thickness, Var_Type(Var_Unsigned | Var_Char), 1}};
 constexpr int kVar_Nb = 1;
 char* Var_Names[kVar_Nb];
 
@@ -47,7 +49,7 @@ VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
   // Every update pass comes here: traced only when tracing in depth.
   if (Flag_Trace > 3)
     Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: Update_A(flag:%016llx)", static_cast<unsigned long long>(word));
-  if (Fct_Variable_Get("$WINDOW_PT", nullptr, nullptr, nullptr, 1) == nullptr) return 0;
+  if (Fct_Variable_Get(var_names::WINDOW_PT, nullptr, nullptr, nullptr, 1) == nullptr) return 0;
   const bool new_data = (word & 0x500) != 0 && (word & 0x2) != 0;
   if (new_data && (Vorlan_Module_Cur & 0xFFFF) == 0xFFFF) {
     (void)Fct_Cuda_Group();

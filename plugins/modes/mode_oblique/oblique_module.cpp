@@ -11,6 +11,7 @@
 #include "core/model/database.h"
 #include "core/model/module_variables.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/mode_reslice_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
@@ -39,8 +40,8 @@ int Database_Refresh() {
 
 constexpr Var_Type I32 = Var_Int;
 const module_words::Var_Entry kVars[] = {
-    {"$RESLICE_VOXEL_CUDA", &voxel_cuda, Var_Type(Var_Unsigned | Var_Int), 1},
-    {"$RESLICE_CLIP", &clip_pt, Var_Type(Var_Array | Var_Int), 6},
+    {var_names::RESLICE_VOXEL_CUDA, &voxel_cuda, Var_Type(Var_Unsigned | Var_Int), 1},
+    {var_names::RESLICE_CLIP, &clip_pt, Var_Type(Var_Array | Var_Int), 6},
     {"$RESLICE_CLIP_X_MIN", &clip[0], I32, 1},
     {"$RESLICE_CLIP_X_MAX", &clip[1], I32, 1},
     {"$RESLICE_CLIP_Y_MIN", &clip[2], I32, 1},

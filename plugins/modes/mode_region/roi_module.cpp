@@ -17,6 +17,7 @@
 #include "core/view/vorlan_window.h"
 #include "gpu/update_dispatch.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_frame.h"
@@ -42,11 +43,11 @@ constexpr std::uint32_t New_Data_Code = 0x410101CD;
 
 std::uint32_t open_state = 0;
 
-tool_frame::Bound<Vorlan_2D*> group_var("$CUDA_GROUP");
-tool_frame::Bound<std::uint16_t*> res_var("$CUDA_CAR_RES");
-tool_frame::Bound<std::uint16_t*> min_var("$CUDA_ROI_MIN");
-tool_frame::Bound<std::uint16_t*> max_var("$CUDA_ROI_MAX");
-tool_frame::Bound<std::uint8_t> sampling_var("$CUDA_ROI_SAMPLING");
+tool_frame::Bound<Vorlan_2D*> group_var(var_names::CUDA_GROUP);
+tool_frame::Bound<std::uint16_t*> res_var(var_names::CUDA_CAR_RES);
+tool_frame::Bound<std::uint16_t*> min_var(var_names::CUDA_ROI_MIN);
+tool_frame::Bound<std::uint16_t*> max_var(var_names::CUDA_ROI_MAX);
+tool_frame::Bound<std::uint8_t> sampling_var(var_names::CUDA_ROI_SAMPLING);
 
 Vorlan_2D* Group() {
   Vorlan_2D** g = group_var.Get();

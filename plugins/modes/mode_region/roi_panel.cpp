@@ -12,6 +12,11 @@
 #include "gpu/edit_roi_preview.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_label_names.h"
+#include "plugin_api/names/system_lut_names.h"
+#include "plugin_api/names/system_palette_names.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "plugins/common/interface_metrics.h"
 #include "plugins/common/panel_keys.h"
 #include "plugins/modes/common/mode_group.h"
@@ -80,7 +85,7 @@ void Layout() {
   const tool_frame::Metrics& m = S.P.metrics;
   const int s = m.space, x0 = 1 + s;
   const int inner = S.P.width - 2 - 2 * s;
-  const int b_sml = m.button_sml, b_big = m.button_big, v_sml = Size("$INTERFACE_VAL_DIM_SML", VAL_SMALL);
+  const int b_sml = m.button_sml, b_big = m.button_big, v_sml = Size(var_names::INTERFACE_VAL_DIM_SML, VAL_SMALL);
   int y = s + 1;
   const int step_w = (inner - 3) / 4;
   for (int i = 0; i < 4; ++i) {
@@ -158,8 +163,8 @@ State& Get() { return S; }
 
 int Height() {
   const tool_frame::Metrics m = interface_metrics::Read();
-  return Size("$INTERFACE_TOOL_WIDTH", 350) + 2 * m.space + m.title_big + m.button_big + m.button_sml +
-         Size("$INTERFACE_VAL_DIM_SML", VAL_SMALL) + 2;
+  return Size(var_names::INTERFACE_TOOL_WIDTH, 350) + 2 * m.space + m.title_big + m.button_big + m.button_sml +
+         Size(var_names::INTERFACE_VAL_DIM_SML, VAL_SMALL) + 2;
 }
 
 int Create(Win_Handle window, int width, int height) {
@@ -255,12 +260,12 @@ int Build_Preview(Vorlan_2D* group) {
   plane.slice = S.slice;
   if (ROI_Cuda_Preview(plane, S.pre_gli.data(), S.pre_tag.data()) == 0) return 0;
   roi::Grey_Map grey;
-  const std::uint16_t* size = Var<std::uint16_t>("$COLORMAP_GLI_SIZE");
-  const std::uint16_t* cur = Var<std::uint16_t>("$COLORMAP_GLI_CUR");
-  std::uint32_t** maps = Array_Var<std::uint32_t*>("$COLORMAP_GLI_PT");
-  const std::uint32_t* fill = Var<std::uint32_t>("$COLORMAP_GLI_FILL");
-  const float* lo = Var<float>("$COLOR_VAL_MIN");
-  const float* hi = Var<float>("$COLOR_VAL_MAX");
+  const std::uint16_t* size = Var<std::uint16_t>(var_names::COLORMAP_GLI_SIZE);
+  const std::uint16_t* cur = Var<std::uint16_t>(var_names::COLORMAP_GLI_CUR);
+  std::uint32_t** maps = Array_Var<std::uint32_t*>(var_names::COLORMAP_GLI_PT);
+  const std::uint32_t* fill = Var<std::uint32_t>(var_names::COLORMAP_GLI_FILL);
+  const float* lo = Var<float>(var_names::COLOR_VAL_MIN);
+  const float* hi = Var<float>(var_names::COLOR_VAL_MAX);
   if (size == nullptr || cur == nullptr || maps == nullptr || lo == nullptr || hi == nullptr) return 0;
   grey.table = maps[*cur];
   grey.size = *size;
@@ -273,11 +278,11 @@ int Build_Preview(Vorlan_2D* group) {
   S.gli.resize(n);
   if (!roi::Grey_Image(S.pre_gli.data(), S.pre_tag.data(), n, grey, S.gli.data())) return 0;
   roi::Label_Map labels;
-  labels.red = Array_Var<std::uint16_t>("$TAG_RED");
-  labels.green = Array_Var<std::uint16_t>("$TAG_GRN");
-  labels.blue = Array_Var<std::uint16_t>("$TAG_BLU");
-  labels.alpha = Array_Var<float>("$TAG_ALPHA");
-  const std::uint16_t* tag_max = Var<std::uint16_t>("$TAG_MAX");
+  labels.red = Array_Var<std::uint16_t>(var_names::TAG_RED);
+  labels.green = Array_Var<std::uint16_t>(var_names::TAG_GRN);
+  labels.blue = Array_Var<std::uint16_t>(var_names::TAG_BLU);
+  labels.alpha = Array_Var<float>(var_names::TAG_ALPHA);
+  const std::uint16_t* tag_max = Var<std::uint16_t>(var_names::TAG_MAX);
   labels.count = labels.tag_max = tag_max != nullptr ? *tag_max : 0;
   S.tag.resize(n);
   if (!roi::Label_Image(S.pre_tag.data(), n, labels, S.tag.data())) S.tag.assign(n, 0);
@@ -349,8 +354,8 @@ void Draw_Preview(const roi::Box& box) {
 
 void Draw_Plane(const roi::Box& box) {
   if (box.res[0] == 0 || box.res[1] == 0 || box.res[2] == 0) return;
-  const float* org = Array_Var<float>("$CUDA_CAR_ORG");
-  const float* inc = Array_Var<float>("$CUDA_CAR_INC");
+  const float* org = Array_Var<float>(var_names::CUDA_CAR_ORG);
+  const float* inc = Array_Var<float>(var_names::CUDA_CAR_INC);
   if (org == nullptr || inc == nullptr) return;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glEnable(GL_DEPTH_TEST);
@@ -391,7 +396,7 @@ int Click(int flags) {
   if (S.P.window == nullptr) return 0;
   for (int i = 0; i < 4; ++i)
     if (S.steps[i].Select(flags) != 0) {
-      if (std::uint8_t* s = Var<std::uint8_t>("$CUDA_ROI_SAMPLING")) *s = std::uint8_t(i + 1);
+      if (std::uint8_t* s = Var<std::uint8_t>(var_names::CUDA_ROI_SAMPLING)) *s = std::uint8_t(i + 1);
       (void)Update(Own | 0x08);
       return 1;
     }

@@ -14,6 +14,7 @@
 #include "core/view/vorlan_window.h"
 #include "gpu/update_dispatch.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/mode_filter_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_slider.h"
@@ -56,7 +57,7 @@ int Radius_Assigned_Callback() {
   return 1;
 }
 
-const module_words::Var_Entry kVars[] = {{"$FILTER_RADIUS", &filter_radius, Var_Float, 1}};
+const module_words::Var_Entry kVars[] = {{var_names::FILTER_RADIUS, &filter_radius, Var_Float, 1}};
 const Var_Callback kCallbacks[] = {Radius_Assigned_Callback};
 constexpr int kVar_Nb = 1;
 char* Var_Names[kVar_Nb];
