@@ -11,6 +11,11 @@ inline constexpr char TOOLBOX_TEXT_WARNING[] = " Warning!";
 inline constexpr char TOOLBOX_TEXT_MESSAGE_A[] = "Please make sure you know what you are doing!";
 inline constexpr char TOOLBOX_TEXT_MESSAGE_B[] = "Pressing: \"Update DB\" will reset all changes made here.";
 
+inline constexpr char TOOLBOX_TEXT_RENAME_TITLE[] = "Class Rename";
+inline constexpr char TOOLBOX_TEXT_RENAME_MESSAGE[] = " Enter the new name for this instance.";
+inline constexpr char TOOLBOX_TEXT_RENAME_SAVE[] = "Save";
+inline constexpr char TOOLBOX_TEXT_RENAME_CANCEL[] = "Cancel";
+
 inline constexpr char TOOLBOX_ICON_FOLDER[] = "icon folder.tga";
 inline constexpr char TOOLBOX_ICON_SCOUT[] = "icon scout.tga";
 inline constexpr char TOOLBOX_ICON_IMAGE[] = "icon image.tga";
