@@ -358,7 +358,14 @@ Kest_Pixel_Totals Totals_Of(uint64_t n, int32_t fill, Convert convert) {
 }  // namespace
 
 // Built for the processors with wider vectors too, chosen at load time.
+// clang 14 names the chooser of the clones apart from the function, which
+// then has no definition to link against: its builds (the fuzz targets)
+// keep one plain version.
+#if defined(__clang__)
+__attribute__((flatten))
+#else
 __attribute__((target_clones("avx2", "default"), flatten))
+#endif
 bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
   if (r == nullptr || r->data == nullptr || out == nullptr) return false;
   // Coordinates past 16 bits never reach a row through the row reader.
