@@ -38,6 +38,7 @@
 #include "platform/window/win_queue.h"
 #include "platform/window/win_synth.h"
 #include "platform/window/win_window.h"
+#include "tests/testkit/dialog_driver.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/system/system_store/gli_dialog.h"
 #include "tests/core/model/model_world.h"
@@ -277,53 +278,21 @@ TEST_F(Write_Module, QuitWaitsForARunningSave) {
 // What to do with the dialog once it is on screen: one step a tick of the
 // owner's timer inside the dialog's loop, so the input a step gives is
 // handled before the next step looks.
-using Dialog_Step = std::function<void(Win_Handle, gli_dialog::Dialog*)>;
-std::deque<Dialog_Step> g_steps;
-Win_Handle g_owner = nullptr;
-
-Win_Result Driver_Proc(Win_Handle w, unsigned m, Win_WParam wp, Win_LParam lp) {
-  if (m == WM_TIMER) {
-    Win_Handle dlg = Win_Get_Active_Window();
-    auto* d = dlg != nullptr && dlg != g_owner ? reinterpret_cast<gli_dialog::Dialog*>(Win_Get_User_Data(dlg))
-                                               : nullptr;
-    if (d != nullptr && !g_steps.empty()) {
-      const Dialog_Step step = std::move(g_steps.front());
-      g_steps.pop_front();
-      step(dlg, d);
-    }
-    return 0;
-  }
-  return Win_Default_Proc(w, m, wp, lp);
-}
-
-// A click in the middle of a widget of the dialog.
-void Click(Win_Handle dlg, const Tools& widget) {
-  Win_Rect r;
-  Win_Get_Client_Rect(dlg, &r);
-  const int x = widget.X + widget.W / 2, y = r.Height() - 1 - (widget.Y + widget.H / 2);
-  Win_Synth_Mouse_Move(dlg, x, y);
-  Win_Synth_Mouse_Button(dlg, Win_Button::Left, true, x, y);
-  Win_Synth_Mouse_Button(dlg, Win_Button::Left, false, x, y);
-}
+using Gli_Driver = testkit::Dialog_Driver<gli_dialog::Dialog>;
+using Dialog_Step = Gli_Driver::Step;
+auto& g_steps = Gli_Driver::steps;
+using testkit::Click_Widget;
 
 // The option rows, Save and Cancel of the dialog.
-void Choose(Win_Handle dlg, gli_dialog::Dialog* d, int option) { Click(dlg, d->options.Check[option]); }
-void Save(Win_Handle dlg, gli_dialog::Dialog* d) { Click(dlg, d->save); }
+void Choose(Win_Handle dlg, gli_dialog::Dialog* d, int option) { Click_Widget(dlg, d->options.Check[option]); }
+void Save(Win_Handle dlg, gli_dialog::Dialog* d) { Click_Widget(dlg, d->save); }
 
 class Write_Module_Gli : public Write_Module {
  protected:
   void SetUp() override {
     Write_Module::SetUp();
-    ASSERT_EQ(Win_Init("headless"), 1);
-    Win_Class cls;
-    cls.name = "GLI_DRIVER";
-    cls.proc = Driver_Proc;
-    ASSERT_EQ(Win_Register_Class(cls), 1);
-    g_owner = Win_Create_Window("GLI_DRIVER", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 50, 50, 600, 500,
-                                nullptr, 0, nullptr);
-    ASSERT_NE(g_owner, nullptr);
-    Win_Set_Active_Window(g_owner);
-    ASSERT_NE(Win_Set_Timer(g_owner, 1, 10), 0u);
+    Gli_Driver::Open("GLI_DRIVER", 600, 500);
+    if (HasFatalFailure()) return;
     window_.Class_B_Set(0);
     window_.State = 1;
     *Var<Vorlan_Window*>("$WINDOW_CUR") = &window_;
@@ -332,7 +301,7 @@ class Write_Module_Gli : public Write_Module {
     g_steps.clear();
     *Var<Vorlan_Window*>("$WINDOW_CUR") = nullptr;
     Write_Module::TearDown();
-    Win_Shutdown();
+    Gli_Driver::Close();
   }
   // Frames k of the group selected in the window; frame `changed` (if any)
   // marked as label-edited.
@@ -377,7 +346,7 @@ TEST_F(Write_Module_Gli, GliSaveWritesTheChangedFramesOnly) {
   EXPECT_EQ(heading, " Saving 1 frames as DICOM images.");
   EXPECT_EQ(target, out.dir());
   // A second save while it runs is refused, or it has ended already.
-  g_steps = {[](Win_Handle dlg, gli_dialog::Dialog* d) { Click(dlg, d->cancel); }};
+  g_steps = {[](Win_Handle dlg, gli_dialog::Dialog* d) { Click_Widget(dlg, d->cancel); }};
   const int second = Line("write: gli \"" + out.dir() + "\"");
   EXPECT_TRUE(second == 0 || second == 1);
   Wait_For_Save();
@@ -446,7 +415,7 @@ TEST_F(Write_Module_Gli, TheDialogTakesOnlyAFolderThatExists) {
     return [text](Win_Handle, gli_dialog::Dialog* d) { (void)d->path.Read("%s", text.c_str()); };
   };
   const Dialog_Step save = [](Win_Handle dlg, gli_dialog::Dialog* d) { Save(dlg, d); };
-  const Dialog_Step cancel = [](Win_Handle dlg, gli_dialog::Dialog* d) { Click(dlg, d->cancel); };
+  const Dialog_Step cancel = [](Win_Handle dlg, gli_dialog::Dialog* d) { Click_Widget(dlg, d->cancel); };
   const std::vector<Row> rows = {
       {"Cancel", {}, {cancel}, "", ""},
       {"a typed folder that does not exist, not created: the previous one stays",
@@ -477,7 +446,7 @@ TEST_F(Write_Module_Gli, TheDialogTakesOnlyAFolderThatExists) {
        {type(unmakeable), save,
         [&](Win_Handle dlg, gli_dialog::Dialog* d) {
           EXPECT_EQ(d->target, start.dir());
-          Click(dlg, d->cancel);
+          Click_Widget(dlg, d->cancel);
         }},
        "ERROR Creating Directory / OK", ""},
       {"the folder button's pick, and a second save refused meanwhile",
@@ -489,7 +458,7 @@ TEST_F(Write_Module_Gli, TheDialogTakesOnlyAFolderThatExists) {
           picked.chosen = true;
           picked.paths = {other.dir()};
           Win_Dialog_Queue_File_Answer(picked);
-          Click(dlg, d->folder);
+          Click_Widget(dlg, d->folder);
         },
         [&](Win_Handle dlg, gli_dialog::Dialog* d) {
           EXPECT_EQ(d->target, other.dir());
