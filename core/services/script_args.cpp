@@ -9,16 +9,11 @@
 
 namespace {
 
-void Too_Many(int wanted) {
-  Error_Fct(hwnd, Level_Thread, STYLE_ERROR " too many arguments (%d, max %d)", wanted,
-            Script_Arg_Max);
-}
-
 // Makes room for n tokens at `first`; false (list unchanged) on failure.
 bool Open_Gap(int* count, char*** list, int first, int n) {
   const long long wanted = static_cast<long long>(*count) + n;
   if (wanted > Script_Arg_Max) {
-    Too_Many(static_cast<int>(wanted > 0x7FFFFFFF ? 0x7FFFFFFF : wanted));
+    Arg_Too_Many(wanted);
     return false;
   }
   char** grown = static_cast<char**>(std::realloc(*list, static_cast<std::size_t>(wanted) * sizeof(char*)));
@@ -35,6 +30,11 @@ bool Open_Gap(int* count, char*** list, int first, int n) {
 int Clamp_First(int first, int count) { return first < 0 ? 0 : (first > count ? count : first); }
 
 }  // namespace
+
+void Arg_Too_Many(long long wanted) {
+  Error_Fct(hwnd, Level_Thread, STYLE_ERROR " too many arguments (%d, max %d)",
+            static_cast<int>(wanted > 0x7FFFFFFF ? 0x7FFFFFFF : wanted), Script_Arg_Max);
+}
 
 int Arg_Remove(int* count, char*** list, int first, int n) {
   if (count == nullptr || list == nullptr) return 0;

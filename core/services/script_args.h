@@ -25,3 +25,7 @@ int Arg_Remove(int* count, char*** list, int first, int n);
 
 // [any thread] Frees every token and the array; count 0, list NULL.
 void Arg_Free(int* count, char*** list);
+
+// [any thread] Reports a list that would hold `wanted` tokens, more than
+// Script_Arg_Max.
+void Arg_Too_Many(long long wanted);

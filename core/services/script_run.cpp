@@ -1,9 +1,11 @@
 // Running statements: for loops, if tests, bodies, and the evaluation and
 // dispatch of one command line.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/services/script_args.h"
 #include "core/services/script_engine.h"
@@ -11,6 +13,7 @@
 #include "core/services/script_line.h"
 #include "core/services/script_macros.h"
 #include "core/services/script_vars.h"
+#include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 
@@ -80,28 +83,70 @@ int Run_Test(Script_Statements* node) {
 }
 
 // Step 4 of the dispatch: every token naming a variable takes its values.
+// The first value of a replacement is kept as it is; the later ones are
+// scanned again, so they wait on a stack in front of the tokens still to
+// come. The line is rebuilt once, so a long chain of replacements costs
+// what it inserts, not a copy of the whole line for every step.
 bool Replace_Variables(int* argc, char*** argv) {
+  if (*argc <= 0 || *argv == nullptr) return true;
+  std::vector<char*> pending(*argv, *argv + *argc);  // next token last
+  std::reverse(pending.begin(), pending.end());
+  std::free(*argv);
+  *argv = nullptr;
+  *argc = 0;
+  std::vector<char*> out;
+  out.reserve(pending.size());
+  auto give_back = [&](bool whole) {
+    if (!whole) {
+      for (char* t : out) std::free(t);
+      for (char* t : pending) std::free(t);
+      return false;
+    }
+    char** list = static_cast<char**>(std::malloc(std::max<std::size_t>(out.size(), 1) * sizeof(char*)));
+    if (list == nullptr) {
+      MEMORY_ERROR_MALLOC("(*argv)", out.size(), sizeof(char*));
+      for (char* t : out) std::free(t);
+      return false;
+    }
+    std::copy(out.begin(), out.end(), list);
+    *argv = list;
+    *argc = static_cast<int>(out.size());
+    return true;
+  };
   int replacements = 0;
-  for (int i = 0; i < *argc; ++i) {
-    const char* token = (*argv)[i];
-    if (token == nullptr || token[0] == '"' || std::strchr(token, '$') == nullptr) continue;
+  while (!pending.empty()) {
+    char* token = pending.back();
+    pending.pop_back();
+    if (token == nullptr || token[0] == '"' || std::strchr(token, '$') == nullptr) {
+      out.push_back(token);
+      continue;
+    }
     if (++replacements > Replacements_Max) {
       Error_Fct(hwnd, Level_Thread, STYLE_ERROR " too many variable replacements (max %d)",
                 Replacements_Max);
-      return false;
+      std::free(token);
+      return give_back(false);
     }
     int n = 0;
     char** values = Variable_Replacement(token, &n);
     if (values == nullptr || n <= 0) {
       std::free(values);
+      out.push_back(token);
       continue;
     }
-    (void)Arg_Remove(argc, argv, i, 1);
-    const int inserted = Arg_Insert(argc, argv, i, n, values);
+    std::free(token);
+    const long long wanted = static_cast<long long>(out.size()) + static_cast<long long>(pending.size()) + n;
+    if (wanted > Script_Arg_Max) {
+      Arg_Too_Many(wanted);
+      for (int k = 0; k < n; ++k) std::free(values[k]);
+      std::free(values);
+      return give_back(false);
+    }
+    out.push_back(values[0]);
+    for (int k = n - 1; k >= 1; --k) pending.push_back(values[k]);
     std::free(values);
-    if (inserted == 0) return false;
   }
-  return true;
+  return give_back(true);
 }
 
 }  // namespace

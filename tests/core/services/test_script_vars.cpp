@@ -272,3 +272,18 @@ TEST_F(Module_Vars, AForLoopWritesAModuleVariable) {
 }
 
 }  // namespace
+
+// The first value of a replacement stands as it is; the later ones are
+// scanned again. A value that names its own variable grows the line until
+// it is refused, without copying the whole line at every step.
+TEST_F(Vars, LaterValuesAreScannedAgainAndASelfNamingValueIsRefused) {
+  EXPECT_EQ(Type({"$E = $F", "$F = q", "$A = x $C", "$C = z", "cmd: $E $A"}), 1);
+  const Strings args = Args(0);
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_NE(args[0], "q");  // the first value is not scanned again
+  EXPECT_EQ(args[1], "x");
+  EXPECT_EQ(args[2], "z");
+  EXPECT_EQ(Type({"$L = a $L", "cmd: 1 $L 3"}), 0);
+  EXPECT_TRUE(sink_.contains(Level_Thread, "too many arguments"));
+  EXPECT_EQ(host_.calls.size(), 1u);
+}
