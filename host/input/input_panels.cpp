@@ -4,6 +4,7 @@
 #include "host/input/input_routing.h"
 #include "plugin_api/plugin_contract.h"
 #include "host/plugins/plugin_host.h"
+#include "platform/canvas/canvas_bracket.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_queue.h"
@@ -90,6 +91,39 @@ void Key(bool mode, Module_Functions* m, Win_Handle window, unsigned message, Wi
   if (m->Ctrl_Key == nullptr || m->Ctrl_Key(window, key, p.x, p.y) == 0) (void)Main_Key_Code(key);
 }
 
+bool Is_Input(unsigned message) {
+  switch (message) {
+    case WM_KEYDOWN: case WM_KEYUP: case WM_CHAR: case WM_SYSKEYDOWN: case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN: case WM_MBUTTONDOWN: case WM_RBUTTONDOWN:
+    case WM_LBUTTONUP: case WM_MBUTTONUP: case WM_RBUTTONUP:
+    case WM_LBUTTONDBLCLK: case WM_MBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MOUSEWHEEL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Panels draw their widgets on the window's canvas while they handle input,
+// outside a paint: what they drew goes on screen when they are done, or a
+// pressed button or a moved valuator would show only at the next paint.
+class Show_Input_Drawing {
+ public:
+  Show_Input_Drawing(Win_Handle window, unsigned message)
+      : window_(Is_Input(message) ? window : nullptr),
+        before_(window_ != nullptr ? Canvas_Brackets_Closed(Win_Canvas(window_)) : 0) {}
+  ~Show_Input_Drawing() {
+    if (window_ == nullptr) return;
+    Canvas* canvas = Win_Canvas(window_);  // NULL once the panel closed itself
+    if (canvas != nullptr && Canvas_Brackets_Closed(canvas) != before_) (void)Win_Flush_Surface(window_);
+  }
+  Show_Input_Drawing(const Show_Input_Drawing&) = delete;
+  Show_Input_Drawing& operator=(const Show_Input_Drawing&) = delete;
+
+ private:
+  Win_Handle window_;
+  std::uint64_t before_;
+};
+
 }  // namespace
 
 int Main_Input_Panel(bool mode, Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam,
@@ -100,6 +134,7 @@ int Main_Input_Panel(bool mode, Win_Handle window, unsigned message, Win_WParam 
   Module_Functions* m = mode ? Mode_Owner(window) : Tool_Owner(window);
   if (m == nullptr) return 0;
   const bool locked = (Main_Input_Lock() & (mode ? Input_Lock_Mode : Input_Lock_Tool)) != 0;
+  const Show_Input_Drawing show(window, message);
   switch (message) {
     case WM_CREATE: {
       Win_Rect r;

@@ -38,12 +38,19 @@ int Canvas_Draw_End() {
     return 0;
   }
   Clip_Whole(*current);
+  ++current->brackets;
   current = nullptr;
   Canvas_Critical().Leave();
   return 1;
 }
 
 Canvas* Canvas_Current() { return current; }
+
+std::uint64_t Canvas_Brackets_Closed(const Canvas* canvas) {
+  if (canvas == nullptr) return 0;
+  Os_Critical_Guard guard(Canvas_Critical());
+  return canvas->brackets;
+}
 
 namespace canvas_detail {
 

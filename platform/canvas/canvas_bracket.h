@@ -15,6 +15,8 @@
 // than the thread's current one fails; the drawing calls check it.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/canvas/canvas.h"
 #include "platform/os/os_sync.h"
 
@@ -34,6 +36,11 @@ int Canvas_Draw_End();
 // [any thread] The canvas of the calling thread's open bracket, NULL outside
 // one. The canvas stays owned by whoever created it.
 Canvas* Canvas_Current();
+
+// [any thread] How many brackets were closed on `canvas` so far (0 for
+// NULL): a caller that compares two answers knows whether anything may have
+// been drawn in between.
+std::uint64_t Canvas_Brackets_Closed(const Canvas* canvas);
 
 // Opens a bracket for a scope; closes it only when it opened it.
 class Canvas_Bracket {

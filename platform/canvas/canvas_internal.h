@@ -15,6 +15,8 @@ struct Canvas {
   std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top row first
   // Clip in device pixels, half-open: x0 ≤ x < x1, y0 ≤ y < y1.
   int clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;
+  // Brackets closed on the canvas so far (written under the drawing lock).
+  std::uint64_t brackets = 0;
 };
 
 namespace canvas_detail {

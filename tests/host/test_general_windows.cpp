@@ -3,6 +3,8 @@
 // module panels and the refused close requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/view/vorlan_window.h"
 #include "core/services/progress_strip.h"
 #include "host/windows/general_windows.h"
@@ -11,6 +13,9 @@
 #include "host/windows/window_placement.h"
 #include "host/windows/window_set.h"
 #include "host/input/input_routing.h"
+#include "platform/canvas/canvas_bracket.h"
+#include "platform/canvas/canvas_draw.h"
+#include "platform/window/win_surface.h"
 #include "host_test_support.h"
 #include "tests/testkit/capture_sink.h"
 
@@ -221,6 +226,39 @@ TEST_F(General_Windows, EachToolPanelIsCreatedForItsOwnTool) {
   EXPECT_EQ(Created_A, Main_Windows.tool_panels[0]);
   EXPECT_EQ(Created_B, Main_Windows.tool_panels[1]);
   EXPECT_NE(Created_B, nullptr);
+  Main_Panel_Lookup_Set(Main_Panel_Lookup{});
+}
+
+// What a panel draws while it handles a click is on screen when the click
+// is done, without waiting for a paint.
+TEST_F(General_Windows, WhatAPanelDrawsOnAClickIsShown) {
+  Main_Panel_Lookup_Set(Main_Window_Panels());
+  hosttest::Fake_Module a(Category_Tool);
+  a.functions().Register = [](int) -> const char* { return "Tool A"; };
+  a.functions().Ctrl_Register = [](int*) { return 40; };
+  a.functions().Ctrl_Click = [](Win_Handle w, int, int, int) {
+    Canvas_Bracket bracket(Win_Canvas(w));
+    if (!bracket.ok()) return 0;
+    Canvas_Brush brush;
+    brush.color = Canvas_Rgb(255, 0, 0);
+    (void)Canvas_Fill_Rect(Canvas_Current(), 0, 0, 8, 8, brush);
+    return 1;
+  };
+  ASSERT_EQ(Main_Create_Window_RGB(hwnd, nullptr), 1);
+  ASSERT_EQ(Main_Initialisation_C(nullptr), 1);
+  ASSERT_EQ(Main_Windows.tool_panel_nb, 1);
+  Win_Handle panel = Main_Windows.tool_panels[0];
+  // Shown pixels of another colour than the panel's grey background.
+  const auto drawing_shown = [&] {
+    std::vector<std::uint32_t> shown;
+    int width = 0, height = 0;
+    if (Win_Read_Shown_Pixels(panel, &shown, &width, &height) != 1) return 0;
+    return static_cast<int>(std::count_if(shown.begin(), shown.end(),
+                                          [](std::uint32_t p) { return (p & 0xFFFFFFu) != 0xC0C0C0u; }));
+  };
+  EXPECT_EQ(drawing_shown(), 0);
+  Win_Send_Message(panel, WM_LBUTTONDOWN, 0, 0);
+  EXPECT_EQ(drawing_shown(), 64);
   Main_Panel_Lookup_Set(Main_Panel_Lookup{});
 }
 
