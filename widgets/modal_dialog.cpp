@@ -4,17 +4,17 @@
 #include "platform/window/win_queue.h"
 #include "platform/window/win_window.h"
 
-bool Modal_Dialog_Run(const Modal_Dialog_Spec& spec, void* state, const std::function<bool()>& done) {
+bool Modal_Dialog_Run(const Modal_Dialog_Setup& setup, void* state, const std::function<bool()>& done) {
   Win_Class cls;
-  cls.name = spec.class_name;
-  cls.proc = spec.proc;
+  cls.name = setup.class_name;
+  cls.proc = setup.proc;
   (void)Win_Register_Class(cls);  // refused harmlessly once registered
-  Win_Rect frame{0, 0, spec.client_w, spec.client_h};
-  Win_Adjust_Rect(&frame, spec.style, 0);
+  Win_Rect frame{0, 0, setup.client_w, setup.client_h};
+  Win_Adjust_Rect(&frame, setup.style, 0);
   Win_Handle owner = Win_Get_Active_Window();
-  Win_Point at = spec.at;
+  Win_Point at = setup.at;
   if (owner != nullptr) Win_Client_To_Screen(owner, &at);
-  Win_Handle window = Win_Create_Window(spec.class_name, spec.title, spec.style, 0, at.x, at.y, frame.Width(),
+  Win_Handle window = Win_Create_Window(setup.class_name, setup.title, setup.style, 0, at.x, at.y, frame.Width(),
                                         frame.Height(), owner, 0, state);
   if (window == nullptr) return false;
   const bool owner_enabled = owner != nullptr && Win_Is_Enabled(owner);

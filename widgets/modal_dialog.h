@@ -9,7 +9,7 @@
 
 #include "platform/window/win_types.h"
 
-struct Modal_Dialog_Spec {
+struct Modal_Dialog_Setup {
   const char* class_name = nullptr;  // registered at the first run
   Win_Proc proc = nullptr;
   const char* title = "";
@@ -21,7 +21,7 @@ struct Modal_Dialog_Spec {
 // [gui thread] Makes the dialog's window with `state` as its WM_CREATE
 // parameter and runs its loop until `done` answers true. False, nothing
 // shown, when the window cannot be made.
-bool Modal_Dialog_Run(const Modal_Dialog_Spec& spec, void* state, const std::function<bool()>& done);
+bool Modal_Dialog_Run(const Modal_Dialog_Setup& setup, void* state, const std::function<bool()>& done);
 
 // [gui thread] In the dialog's WM_CREATE: stores the state given to
 // Modal_Dialog_Run as the window's user data and answers it, with the

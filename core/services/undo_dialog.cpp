@@ -223,13 +223,13 @@ Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LPar
 // [gui thread] Shows the dialog modally: 1 Abort, 0 Continue.
 int Run() {
   Dialog d;
-  Modal_Dialog_Spec spec;
-  spec.class_name = Class_Name;
-  spec.proc = Proc;
-  spec.title = "Undo Overflow";
-  spec.client_w = Width;
-  spec.client_h = Height;
-  return Modal_Dialog_Run(spec, &d, [&d] { return d.done; }) ? d.result : 1;
+  Modal_Dialog_Setup setup;
+  setup.class_name = Class_Name;
+  setup.proc = Proc;
+  setup.title = "Undo Overflow";
+  setup.client_w = Width;
+  setup.client_h = Height;
+  return Modal_Dialog_Run(setup, &d, [&d] { return d.done; }) ? d.result : 1;
 }
 
 }  // namespace

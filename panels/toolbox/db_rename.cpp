@@ -147,13 +147,13 @@ int DB_Rename_Dialog(char* name, std::size_t size) {
   if (name == nullptr || size == 0) return DB_RENAME_CLOSED;
   DB_Rename_State d;
   (void)std::snprintf(d.name, sizeof d.name, "%s", name);
-  Modal_Dialog_Spec spec;
-  spec.class_name = Class_Name;
-  spec.proc = Proc;
-  spec.title = TOOLBOX_TEXT_RENAME_TITLE;
-  spec.client_w = Client_W;
-  spec.client_h = Client_H;
-  if (!Modal_Dialog_Run(spec, &d, [&d] { return d.done; })) return DB_RENAME_CLOSED;
+  Modal_Dialog_Setup setup;
+  setup.class_name = Class_Name;
+  setup.proc = Proc;
+  setup.title = TOOLBOX_TEXT_RENAME_TITLE;
+  setup.client_w = Client_W;
+  setup.client_h = Client_H;
+  if (!Modal_Dialog_Run(setup, &d, [&d] { return d.done; })) return DB_RENAME_CLOSED;
   if (d.result == DB_RENAME_SAVE) (void)std::snprintf(name, size, "%s", d.name);
   return d.result;
 }

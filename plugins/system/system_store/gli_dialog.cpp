@@ -316,13 +316,13 @@ int Write_Dialog_GLI_Path(int count, std::uint8_t* option, std::string* target) 
   char heading[96];
   std::snprintf(heading, sizeof heading, store_texts::Gli_Caption, count);
   d.heading = heading;
-  Modal_Dialog_Spec spec;
-  spec.class_name = Class_Name;
-  spec.proc = Proc;
-  spec.title = store_texts::Gli_Title;
-  spec.client_w = Width;
-  spec.client_h = Height;
-  if (!Modal_Dialog_Run(spec, &d, [&d] { return d.done; })) return Result_None;
+  Modal_Dialog_Setup setup;
+  setup.class_name = Class_Name;
+  setup.proc = Proc;
+  setup.title = store_texts::Gli_Title;
+  setup.client_w = Width;
+  setup.client_h = Height;
+  if (!Modal_Dialog_Run(setup, &d, [&d] { return d.done; })) return Result_None;
   if (d.result == Result_Save) {
     *option = d.option;
     *target = d.target;
