@@ -266,7 +266,6 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
   } else if (W->pressure.Select(event) && event == Mouse_Drag) {
     paint::Take_Pressure(W->pressure.Read());
   }
-  mode_frame::Show_Drawn(P);
   return 1;
 }
 

@@ -51,7 +51,8 @@ void Layout() {
   (void)List.Resize(Inner, m.space, m.val_sml, m.button_sml);
 }
 
-// The list draws as events come; the window shows it once the event is done.
+// What the list draws outside the host's input (an update word, the pointer
+// leaving) is put on screen here; the host shows what input drew.
 int Shown(int result) {
   if (P.window != nullptr) (void)Win_Flush_Surface(P.window);
   return result;
@@ -126,7 +127,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int x, int y) {
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, pick_texts::Trace_Click, static_cast<unsigned>(flags), x, y);
   if (Ready()) (void)List.Click(flags, x, y, Keys());
-  return Shown(1);
+  return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int x, int y) {
@@ -134,14 +135,14 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int x, int y) {
   if (!Ready()) return 0;
   P.inside = 1;
   if (Inner.Select(tool_frame::Motion_Event(flags)) == 0) return 0;
-  return Shown(List.Motion(flags, x, y));
+  return List.Motion(flags, x, y);
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int x, int y) {
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, pick_texts::Trace_Scroll, clicks);
   if (!Ready() || Inner.Select(Mouse_Hit_Test) == 0) return 0;
   (void)List.Scroll(clicks, x, y);
-  return Shown(1);
+  return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
