@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/dictionary_table.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/messages.h"
@@ -47,7 +48,7 @@ Load_Result Load(Generation& gen) {
   if (file == nullptr) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) return Load_Result::Missing;
-    Error_Fct(gen.window, Level_Error, "Unable to open the DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK ": %s",
+    Error_Fct(gen.window, Level_Error, dicom_texts::Unable_To_Open_The_DICOM_Dictionary,
               path.c_str(), Error_Perror(error));
     return Load_Result::Failed;
   }
@@ -66,20 +67,17 @@ Load_Result Load(Generation& gen) {
   const int error = errno;
   std::fclose(file);
   if (too_large) {
-    Error_Fct(gen.window, Level_Error,
-              "The DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK " is larger than %ld bytes: not loaded",
-              path.c_str(), Table_File_Max);
+    Error_Fct(gen.window, Level_Error, dicom_texts::The_DICOM_Dictionary_Is_Larger_Than, path.c_str(), Table_File_Max);
     return Load_Result::Failed;
   }
   if (failed) {
-    Error_Fct(gen.window, Level_Error, "Unable to read the DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK ": %s",
+    Error_Fct(gen.window, Level_Error, dicom_texts::Unable_To_Read_The_DICOM_Dictionary,
               path.c_str(), Error_Perror(error));
     return Load_Result::Failed;
   }
   gen.owned = Dict_Table_Parse(gen.window, path.c_str(), std::move(text));
   if (gen.owned->exact.empty() && gen.owned->masked.empty())
-    Error_Fct(gen.window, Level_Warning, "    WARNING: DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK " has no entries",
-              path.c_str());
+    Error_Fct(gen.window, Level_Warning, dicom_texts::DICOM_Dictionary_Has_No_Entries, path.c_str());
   gen.table.store(gen.owned.get(), std::memory_order_release);
   return Load_Result::Loaded;
 }
@@ -92,10 +90,10 @@ const Dict_Table* Load_Deferred(Generation& gen) {
   try {
     if (Load(gen) == Load_Result::Missing)
       Error_Fct(gen.window, Level_Error,
-                "The DICOM dictionary " STYLE_BLUE "%s%s" STYLE_BLACK " does not exist: DICOM tags will not be named",
+                dicom_texts::The_DICOM_Dictionary_Does_Not_Exist,
                 gen.folder.c_str(), NEMA_db_Table_Name);
   } catch (const std::bad_alloc&) {
-    Error_Fct(gen.window, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, __FILE__);
+    Error_Fct(gen.window, Level_Error, dicom_texts::Line_Of_Memory_Error_In_New, __LINE__, __FILE__);
   }
   gen.deferred.store(false, std::memory_order_release);
   return gen.table.load(std::memory_order_acquire);
@@ -123,7 +121,7 @@ const char* DICOM_Module_Setup(Message_Owner window, const char* folder) {
     Current.store(published, std::memory_order_release);
     return published->folder.c_str();
   } catch (const std::bad_alloc&) {
-    Error_Fct(window, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, __FILE__);
+    Error_Fct(window, Level_Error, dicom_texts::Line_Of_Memory_Error_In_New, __LINE__, __FILE__);
     return nullptr;
   }
 }

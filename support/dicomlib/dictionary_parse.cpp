@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/dictionary_table.h"
 #include "support/utilcore/messages.h"
 
@@ -24,14 +25,12 @@ class Line_Reporter {
   Line_Reporter(Message_Owner window, const char* path) : window_(window), path_(path) {}
   void Bad(int line, const char* why) {
     if (++count_ <= Dict_Report_Max)
-      Error_Fct(window_, Level_Warning,
-                "    WARNING: DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK " line %d: %s (line skipped)",
-                path_, line, why);
+      Error_Fct(window_, Level_Warning, dicom_texts::DICOM_Dictionary_Line_Skipped, path_, line, why);
   }
   ~Line_Reporter() {
     if (count_ > Dict_Report_Max)
       Error_Fct(window_, Level_Warning,
-                "    WARNING: DICOM dictionary " STYLE_BLUE "%s" STYLE_BLACK ": %d more malformed lines skipped",
+                dicom_texts::DICOM_Dictionary_More_Malformed_Lines,
                 path_, count_ - Dict_Report_Max);
   }
 

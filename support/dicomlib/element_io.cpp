@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/element_cursor.h"
 #include "support/utilcore/byte_source.h"
@@ -79,7 +80,7 @@ int Read_Header(Message_Owner window, Byte_Source& bytes, int mode, uint16_t* gr
   if (n < 8 || !bytes.Read_At(pos, head, n, nullptr)) {
     if (end > pos && Flag_Error_Warning != 0)
       Error_Fct(window, Flag_Error_Warning,
-                "    " STYLE_WARNING " Incomplete element header at pos=" STYLE_BLUE "%llu",
+                dicom_texts::Incomplete_Element_Header_At_Pos,
                 static_cast<unsigned long long>(pos));
     return 0;
   }
@@ -148,7 +149,7 @@ uint8_t* NEMA_Read_Buffer(Message_Owner window, Byte_Source& bytes, int mode, in
   if (static_cast<uint64_t>(length) > bytes.size() - pos) {
     if (Flag_Error_Warning != 0)
       Error_Fct(window, Flag_Error_Warning,
-                "    " STYLE_WARNING " End of data while reading " STYLE_BLUE "%d" STYLE_BLACK " bytes at pos=" STYLE_BLUE "%llu",
+                dicom_texts::End_Of_Data_While_Reading_Bytes,
                 length, static_cast<unsigned long long>(pos));
     return nullptr;
   }
@@ -177,7 +178,7 @@ uint8_t* NEMA_Read_Buffer(Message_Owner window, int source, int handle, const ch
   });
   if (!named && Flag_Error_Warning != 0)
     Error_Fct(window, Flag_Error_Warning,
-              "    " STYLE_WARNING " End of data while reading " STYLE_BLUE "%d" STYLE_BLACK " bytes at pos=" STYLE_BLUE "%llu",
+              dicom_texts::End_Of_Data_While_Reading_Bytes,
               length, static_cast<unsigned long long>(Named_Pos(source, handle, input)));
   return out;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/element_cursor.h"
 #include "support/dicomlib/list_internal.h"
@@ -81,9 +82,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
     while (inner > 0 && open[inner - 1].end >= 0 && static_cast<int64_t>(c.pos) >= open[inner - 1].end) --inner;
     if (inner < depth) Close(open, &depth, inner, &cur, &fragments);
     if (c.left() < 8) {
-      Error_Fct(window, Flag_Error_Warning,
-                "    " STYLE_WARNING " " STYLE_BLUE "%zu" STYLE_BLACK " bytes left at the end, too few for an element",
-                c.left());
+      Error_Fct(window, Flag_Error_Warning, dicom_texts::Bytes_Left_At_The_End, c.left());
       result = DICOM_Read_Truncated;
       break;
     }
@@ -99,7 +98,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
       }
     }
     if (!Dicom_Decode_Header(c, cur, &h)) {
-      Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING " Invalid tag at pos= 0x%08zX", c.pos);
+      Error_Fct(window, Flag_Error_Warning, dicom_texts::Invalid_Tag_At_Pos, c.pos);
       result = DICOM_Read_Truncated;
       break;
     }
@@ -132,8 +131,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
       } else if (h.element == 0xE000) {
         n.vr_dict = DICOM_VR_Ia;
         if (h.length < 0) {
-          Error_Fct(window, Flag_Error_Warning,
-                    "    " STYLE_WARNING " Pixel data fragment of undefined length at pos= 0x%08X", n.pos);
+          Error_Fct(window, Flag_Error_Warning, dicom_texts::Pixel_Data_Fragment_Of_Undefined_Length, n.pos);
           result = DICOM_Read_Truncated;
           break;
         }
@@ -165,7 +163,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
         if (h.length < 0 || un_sequence) {
           if (depth >= Open_Max) {
             Error_Fct(window, Flag_Error_Warning,
-                      "    " STYLE_WARNING " (%04x,%04x) Sequences nested deeper than " STYLE_BLUE "%d" STYLE_BLACK " levels",
+                      dicom_texts::Sequences_Nested_Deeper_Than_Levels,
                       h.group, h.element, Open_Max);
             result = DICOM_Read_Truncated;
             break;
@@ -178,7 +176,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
         if (!Is_Item_Tag(c, 0, cur) && !(vr == DICOM_VR_OB || vr == DICOM_VR_OW || vr == DICOM_VR_UN ||
                                          (h.group == 0x7FE0 && h.element == 0x0010))) {
           Error_Fct(window, Flag_Error_Warning,
-                    "    " STYLE_WARNING " (%04x,%04x) Undefined length outside a sequence at pos= 0x%08X",
+                    dicom_texts::Undefined_Length_Outside_A_Sequence,
                     h.group, h.element, n.pos);
           result = DICOM_Read_Truncated;
           break;
@@ -196,9 +194,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
     if (read_value && n.length > 0) {
       const std::size_t want = static_cast<std::size_t>(n.length);
       if (!c.has(want)) {
-        Error_Fct(window, Flag_Error_Warning,
-                  "    " STYLE_WARNING " (%04x,%04x) Invalid tag length (size=%d)!", n.group, n.element,
-                  n.length);
+        Error_Fct(window, Flag_Error_Warning, dicom_texts::Invalid_Tag_Length_Size, n.group, n.element, n.length);
         n.length = static_cast<int32_t>(c.left());
         n.flag |= DICOM_Flag_Flipped;
         result = DICOM_Read_Truncated;
@@ -219,8 +215,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
         cur = Mode_Of_Syntax(n.data, n.length, &deflated);
         syntax_given = true;
         if (deflated) {
-          Error_Fct(window, Flag_Error_Warning,
-                    "    " STYLE_WARNING " Deflated data sets are not read: only the file meta group was");
+          Error_Fct(window, Flag_Error_Warning, dicom_texts::Deflated_Data_Sets_Are_Not_Read);
           result = DICOM_Read_Truncated;
           DICOM_Value_Count(&n);
           DICOM_List* kept = DICOM_Attribute_Insert(root, flat, &n, 0);
@@ -263,8 +258,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
   int unclosed = 0;
   for (int k = 0; k < depth; ++k) unclosed += open[k].end < 0 || open[k].end > static_cast<int64_t>(c.pos);
   if (result == DICOM_Read_Complete && unclosed > 0) {
-    Error_Fct(window, Flag_Error_Warning,
-              "    " STYLE_WARNING " " STYLE_BLUE "%d" STYLE_BLACK " sequences without their end at the end of the data", unclosed);
+    Error_Fct(window, Flag_Error_Warning, dicom_texts::Sequences_Without_Their_End, unclosed);
     result = DICOM_Read_Truncated;
   }
   return result;
@@ -279,7 +273,7 @@ DICOM_List* DICOM_Attribute_Read_Image(Message_Owner window, DICOM_Root* root, c
   DICOM_List* flat = nullptr;
   const int got = DICOM_Attribute_Read_Memory(window, root, data, size, offset, 8, keep_limit, &flat);
   if (flat == nullptr) {
-    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " No DICOM element found");
+    Error_Fct(window, Flag_Error_Error, dicom_texts::No_DICOM_Element_Found);
     return nullptr;
   }
   DICOM_List* tree = DICOM_Attribute_Format(flat);
@@ -294,8 +288,7 @@ DICOM_List* DICOM_Attribute_Read_File(Message_Owner window, DICOM_Root* root, co
   if (path == nullptr) return nullptr;
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unable to open file\n%s\nfile: (%s)",
-              std::strerror(errno), path);
+    Error_Fct(window, Flag_Error_Error, dicom_texts::Unable_To_Open_File, std::strerror(errno), path);
     return nullptr;
   }
   struct stat st {};
@@ -313,7 +306,7 @@ DICOM_List* DICOM_Attribute_Read_File(Message_Owner window, DICOM_Root* root, co
   }
   close(fd);
   if (!ok) {
-    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Error reading file %s", path);
+    Error_Fct(window, Flag_Error_Error, dicom_texts::Error_Reading_File, path);
     return nullptr;
   }
   return DICOM_Attribute_Read_Image(window, root, bytes.data(), bytes.size(), keep_limit, complete);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/list_internal.h"
 #include "support/dicomlib/values.h"
@@ -174,8 +175,7 @@ DICOM_List* DICOM_Attribute_Add(Message_Owner window, DICOM_Root* root, DICOM_Li
     const bool ok = Encode(vr, count, ap, bytes);
     va_end(ap);
     if (!ok) {
-      Error_Fct(window, Flag_Error_Warning,
-                "    " STYLE_WARNING " (%04x,%04x) NULL value array not added", group, element);
+      Error_Fct(window, Flag_Error_Warning, dicom_texts::NULL_Value_Array_Not_Added, group, element);
       return nullptr;
     }
     Pad_Even(bytes, vr);
@@ -253,7 +253,7 @@ int DICOM_Module_Read_Value(Message_Owner window, DICOM_List* element, const cha
   return 1;
 bad:
   Error_Fct(window, Flag_Error_Warning,
-            "    " STYLE_WARNING " (%04x,%04x) value " STYLE_BLUE "%.64s" STYLE_BLACK " does not fit VR %s",
+            dicom_texts::Value_Does_Not_Fit_VR,
             element->group, element->element, text, DICOM_VR_Str(vr));
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/list_internal.h"
 #include "support/utilcore/messages.h"
@@ -26,7 +27,7 @@ int Cleanup_List(DICOM_Root* root, DICOM_List* list, int depth) {
     const int size = Value_Size(DICOM_VR_Effective(n));
     if (size > 1 && n->length > 0 && n->length % size != 0) {
       Error_Fct(root ? root->window : nullptr, Flag_Error_Warning,
-                "    " STYLE_WARNING " (%04x,%04x) length " STYLE_BLUE "%d" STYLE_BLACK " is no multiple of " STYLE_BLUE "%d",
+                dicom_texts::Length_Is_No_Multiple_Of,
                 n->group, n->element, n->length, size);
       ++warned;
     }

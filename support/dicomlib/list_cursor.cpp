@@ -1,6 +1,7 @@
 // The sequence and item cursor of a parse or build context.
 #include <cstdlib>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/list_internal.h"
 #include "support/utilcore/messages.h"
@@ -19,7 +20,7 @@ int DICOM_Attribute_Sequence_Start(DICOM_Root* root, uint16_t group, uint16_t el
   if (root->depth >= DICOM_Seq_Depth_Max || root->overflow > 0) {
     ++root->overflow;
     Error_Fct(root->window, Flag_Error_Warning,
-              "    " STYLE_WARNING " Sequences nested deeper than " STYLE_BLUE "%d" STYLE_BLACK " levels at (%04x,%04x)",
+              dicom_texts::Sequences_Nested_Deeper_Than_Levels_At,
               DICOM_Seq_Depth_Max, group, element);
     return 0;
   }

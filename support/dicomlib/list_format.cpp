@@ -1,6 +1,7 @@
 // From a flat list in file order to the tree of sequences and items.
 #include <cstdlib>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/list_internal.h"
 #include "support/utilcore/messages.h"
@@ -108,7 +109,7 @@ DICOM_List* DICOM_Attribute_Format(DICOM_List* flat) {
     for (int k = 0; k < depth; ++k) sequences += stack[k].kind != Kind::Item;
     if (sequences >= DICOM_Seq_Depth_Max) {
       Error_Fct(nullptr, Flag_Error_Warning,
-                "    " STYLE_WARNING " (%04x,%04x) Sequences nested deeper than " STYLE_BLUE "%d" STYLE_BLACK " levels: the rest is left out",
+                dicom_texts::Sequences_Nested_Deeper_Than_Levels_The,
                 n->group, n->element, DICOM_Seq_Depth_Max);
       n->flag |= DICOM_Flag_Flipped;
       break;
@@ -116,7 +117,7 @@ DICOM_List* DICOM_Attribute_Format(DICOM_List* flat) {
     stack[depth++] = Open{sequence ? Kind::Sequence : Kind::Pixel, n, nullptr, End_Of(n)};
   }
   if (failed) {
-    Error_Fct(nullptr, Flag_Error_Error, "    " STYLE_ERROR " Unable to build the sequence tree");
+    Error_Fct(nullptr, Flag_Error_Error, dicom_texts::Unable_To_Build_The_Sequence_Tree);
     Dicom_List_Free(tree);
     return nullptr;
   }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/value_template.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/identity.h"
@@ -213,8 +214,7 @@ int Make_Kest_Name_From_Buf(Kestrovane_Name* name, const char* format, const voi
     valid = f[0] == 's' && f[1] == 0;
   }
   if (!valid) {
-    Error_Fct(hwnd, Level_Error, "Make_Kest_Name_From_Buf: unsupported name format \"%s\"",
-              format ? format : "(null)");
+    Error_Fct(hwnd, Level_Error, dicom_texts::Kest_Name_Unsupported_Format, format ? format : "(null)");
     Name_Free(name);
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/list_internal.h"
 #include "support/utilcore/fields.h"
@@ -54,9 +55,7 @@ Ring& Mine() {
 bool Usable(const DICOM_List* e) {
   if (e == nullptr) return false;
   if (e->flag & DICOM_Flag_Not_Loaded) {
-    Error_Fct(nullptr, Flag_Error_Warning,
-              "    " STYLE_WARNING " (%04x,%04x) value of " STYLE_BLUE "%d" STYLE_BLACK " bytes was not loaded", e->group,
-              e->element, e->length);
+    Error_Fct(nullptr, Flag_Error_Warning, dicom_texts::Value_Of_Bytes_Was_Not_Loaded, e->group, e->element, e->length);
     return false;
   }
   return e->data != nullptr && e->length > 0;

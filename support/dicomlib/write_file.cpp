@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/dicom_write.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/element_cursor.h"
@@ -88,7 +89,7 @@ bool Encode_Node(Message_Owner window, std::string& b, const DICOM_List* n, int 
   const uint32_t padded = length + (length & 1);
   if (!Header(b, n->group, n->element, vr, padded)) {
     Error_Fct(window, Flag_Error_Warning,
-              "    " STYLE_WARNING " (%04x,%04x) value of " STYLE_BLUE "%u" STYLE_BLACK " bytes too long for %s: not written",
+              dicom_texts::Value_Of_Bytes_Too_Long_For_Unsigned,
               n->group, n->element, length, DICOM_VR_Str(vr));
     b.resize(b.size() - 8);
     return true;
@@ -163,8 +164,7 @@ bool Encode_Meta(Message_Owner window, std::string& out, const DICOM_List* list)
   Fill_Class_Instance(window, meta, list, have);
   if (!have[2]) Add_Text(meta, 0x0002, 0x0010, DICOM_VR_UI, TS_Explicit_LE, '\0');
   if (!have[0] || !have[1]) {
-    Error_Fct(window, Flag_Error_Error,
-              STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " no SOP Class or SOP Instance UID: the DICOM file is not written");
+    Error_Fct(window, Flag_Error_Error, dicom_texts::No_SOP_Class_Or_SOP_Instance);
     return false;
   }
   out.assign(128, '\0');
@@ -234,7 +234,7 @@ int DICOM_Write_Memory(Message_Owner window, const DICOM_List* list, void* recor
     }
     const int n = DICOM_Write_Image_Fct(window, Explicit_LE, static_cast<uint32_t>(used), &buffer, record);
     if (n <= 0) {
-      Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " the pixel data could not be written");
+      Error_Fct(window, Flag_Error_Error, dicom_texts::Pixel_Data_Not_Written);
       std::free(buffer);
       return 0;
     }
@@ -265,8 +265,7 @@ int DICOM_Write_File(Message_Owner window, const DICOM_List* list, const char* p
   std::string temp = std::string(path) + ".XXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
-    Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " unable to create " STYLE_BLUE "%s" STYLE_BLACK ": %s", temp.c_str(),
-              Error_Perror(errno));
+    Error_Fct(window, Flag_Error_Error, dicom_texts::Unable_To_Create, temp.c_str(), Error_Perror(errno));
     return 0;
   }
   bool ok = Write_All(fd, head.data(), head.size());
@@ -286,8 +285,7 @@ int DICOM_Write_File(Message_Owner window, const DICOM_List* list, const char* p
   if (::close(fd) != 0) ok = false;
   if (ok && std::rename(temp.c_str(), path) != 0) ok = false;
   if (!ok) {
-    Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " unable to write " STYLE_BLUE "%s" STYLE_BLACK ": %s", path,
-              Error_Perror(errno ? errno : error));
+    Error_Fct(window, Flag_Error_Error, dicom_texts::Unable_To_Write, path, Error_Perror(errno ? errno : error));
     std::remove(temp.c_str());
     return 0;
   }

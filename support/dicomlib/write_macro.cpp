@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/dicom_write.h"
 #include "support/dicomlib/dictionary.h"
 #include "support/dicomlib/element.h"
@@ -68,8 +69,7 @@ int DICOM_Macro_CodeSequence_Set(Message_Owner window, Code_Seq* code, const cha
   }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
-    Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING " unable to open code file " STYLE_BLUE "%s" STYLE_BLACK ": %s",
-              path.c_str(), Error_Perror(errno));
+    Error_Fct(window, Flag_Error_Warning, dicom_texts::Unable_To_Open_Code_File, path.c_str(), Error_Perror(errno));
     return 0;
   }
   char line[1024];

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/dicom_write.h"
 #include "support/dicomlib/dictionary.h"
 #include "support/dicomlib/element.h"
@@ -58,8 +59,7 @@ bool File_Exists(const std::string& path) {
 bool Read_Text(Message_Owner window, const std::string& path, std::string* text) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
-    Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " unable to open " STYLE_BLUE "%s" STYLE_BLACK ": %s", path.c_str(),
-              Error_Perror(errno));
+    Error_Fct(window, Flag_Error_Error, dicom_texts::Unable_To_Open, path.c_str(), Error_Perror(errno));
     return false;
   }
   char chunk[8192];
@@ -74,8 +74,7 @@ bool Read_Text(Message_Owner window, const std::string& path, std::string* text)
   }
   std::fclose(f);
   if (!ok)
-    Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " " STYLE_BLUE "%s" STYLE_BLACK " is larger than %ld bytes", path.c_str(),
-              Module_File_Max);
+    Error_Fct(window, Flag_Error_Error, dicom_texts::Is_Larger_Than_Bytes, path.c_str(), Module_File_Max);
   return ok;
 }
 
@@ -240,7 +239,7 @@ DICOM_List* Parse_Table(Message_Owner window, const std::string& path, const std
     }
     if (n == nullptr) {
       Error_Fct(window, Flag_Error_Warning,
-                "    " STYLE_WARNING " " STYLE_BLUE "%s" STYLE_BLACK " line %d: bad %s, line skipped", path.c_str(), line_no,
+                dicom_texts::Line_Bad_Line_Skipped, path.c_str(), line_no,
                 why ? why : "line");
       continue;
     }
@@ -285,7 +284,7 @@ DICOM_List* DICOM_Module_Read(Message_Owner window, const char* file) {
   if (!Read_Text(window, path, &text)) return nullptr;
   DICOM_List* table = Parse_Table(window, path, text);
   if (table == nullptr) {
-    Error_Fct(window, Flag_Error_Error, STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " module table " STYLE_BLUE "%s" STYLE_BLACK " has no entry", path.c_str());
+    Error_Fct(window, Flag_Error_Error, dicom_texts::Module_Table_Has_No_Entry, path.c_str());
     return nullptr;
   }
   Cache()[path] = table;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/dicom_write.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/element_cursor.h"
@@ -109,17 +110,13 @@ int Check_List(Message_Owner window, DICOM_List** list, int depth) {
         start = end + 1;
       }
       if (!ok) {
-        Error_Fct(window, Flag_Error_Warning,
-                  "    " STYLE_WARNING " (%04x,%04x) is not a valid UID (" STYLE_BLUE "%.80s" STYLE_BLACK "): not written",
-                  n->group, n->element, uid.c_str());
+        Error_Fct(window, Flag_Error_Warning, dicom_texts::Not_A_Valid_UID, n->group, n->element, uid.c_str());
         remove = true;
       }
     } else if (const std::size_t max = Max_Length(vr); max && n->data && n->length > 0) {
       std::string text = Value_Text(n);
       if (Cut_Values(text, vr, max)) {
-        Error_Fct(window, Flag_Error_Warning,
-                  "    " STYLE_WARNING " (%04x,%04x) value longer than " STYLE_BLUE "%zu" STYLE_BLACK " characters: cut",
-                  n->group, n->element, max);
+        Error_Fct(window, Flag_Error_Warning, dicom_texts::Value_Longer_Than_Characters_Cut, n->group, n->element, max);
         if (text.size() % 2) text.push_back(' ');
         if (!Dicom_Set_Value(n, text.data(), text.size())) remove = true;
         DICOM_Value_Count(n);
@@ -128,7 +125,7 @@ int Check_List(Message_Owner window, DICOM_List** list, int depth) {
     }
     if (!remove && n->length > 0 && !Dicom_VR_Long(vr) && n->length > 0xFFFE) {
       Error_Fct(window, Flag_Error_Warning,
-                "    " STYLE_WARNING " (%04x,%04x) value of " STYLE_BLUE "%d" STYLE_BLACK " bytes too long for %s: not written",
+                dicom_texts::Value_Of_Bytes_Too_Long_For,
                 n->group, n->element, n->length, DICOM_VR_Str(vr));
       remove = true;
     }

@@ -6,12 +6,13 @@
 #include "support/utilcore/field_bytes.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/utilcore_texts.h"
 
 namespace field_bytes {
 
 bool Check(const void* data, const char* who) {
   if (data != nullptr) return true;
-  Error_Fct(hwnd, Level_Warning, STYLE_WARNING " %s: no data to read", who);
+  Error_Fct(hwnd, Level_Warning, utilcore_texts::No_Data_To_Read, who);
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "support/utilcore/identity.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/utilcore_texts.h"
 
 namespace image_file {
 
@@ -38,8 +39,7 @@ bool Load(const char* path, const char* who, std::vector<uint8_t>* bytes) {
   std::unique_ptr<std::FILE, File_Closer> f(std::fopen(path, "rb"));
   if (!f) {
     int e = errno;
-    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " %s: Unable to open " STYLE_BLUE "%s" STYLE_BLACK " (%s)",
-              who, path, Error_Perror(e));
+    Error_Fct(hwnd, Level_Warning, utilcore_texts::Unable_To_Open, who, path, Error_Perror(e));
     return false;
   }
   if (std::fseek(f.get(), 0, SEEK_END) != 0) {
@@ -64,8 +64,7 @@ bool Load(const char* path, const char* who, std::vector<uint8_t>* bytes) {
   std::size_t got = size > 0 ? std::fread(bytes->data(), 1, bytes->size(), f.get()) : 0;
   if (got != bytes->size()) {
     int e = errno;
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " %s: reading file " STYLE_BLUE "%s" STYLE_BLACK " (%s)",
-              who, path, Error_Perror(e));
+    Error_Fct(hwnd, Level_Warning, utilcore_texts::Reading_File, who, path, Error_Perror(e));
     return false;
   }
   return true;

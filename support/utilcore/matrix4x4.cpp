@@ -5,6 +5,7 @@
 
 #include "support/utilcore/matrix_nxm.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/utilcore_texts.h"
 
 namespace {
 
@@ -22,8 +23,7 @@ void Multiply(const double a[4][4], const double b[4][4], double out[4][4]) {
 }
 
 void Report_Refused(const char* op, const char* why) {
-  Error_Fct(nullptr, Level_Warning,
-            STYLE_WARNING " Matrix_4x4::%s: %s, matrix left unchanged", op, why);
+  Error_Fct(nullptr, Level_Warning, utilcore_texts::Matrix_4x4_Matrix_Left_Unchanged, op, why);
 }
 
 bool Finite(double a) { return std::isfinite(a); }
@@ -51,7 +51,7 @@ Matrix_4x4::Matrix_4x4() { Set_Identity(m_); }
 
 Matrix_4x4::Matrix_4x4(const double values[16]) {
   if (values == nullptr) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_4x4: no values given, identity used");
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_4x4_No_Values_Given_Identity_Used);
     Set_Identity(m_);
     return;
   }
@@ -62,7 +62,7 @@ void Matrix_4x4::init() { Set_Identity(m_); }
 
 namespace {
 double* Scratch_Row(int row) {
-  Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_4x4: row %d outside 0..3", row);
+  Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_4x4_Row_Outside_0_3, row);
   thread_local double scratch[4];
   scratch[0] = scratch[1] = scratch[2] = scratch[3] = 0.0;
   return scratch;
@@ -117,8 +117,7 @@ Matrix_4x4 Matrix_4x4::operator!() const {
   if (!inverse(r)) {
     // The identity keeps every later product finite and leaves geometry where
     // it was; NaN or a zero matrix would silently collapse it.
-    Error_Fct(nullptr, Level_Warning,
-              STYLE_WARNING " Matrix_4x4: inverse of a singular matrix, identity used");
+    Error_Fct(nullptr, Level_Warning, utilcore_texts::Matrix_4x4_Inverse_Of_A_Singular_Matrix);
     r.init();
   }
   return r;
@@ -145,9 +144,7 @@ int Matrix_4x4::Combine(const double x[4][4], int combine, const char* op) {
     case COMBINE_POST: Multiply(m_, x, m_); return 1;
     default: break;
   }
-  Error_Fct(nullptr, Level_Warning,
-            STYLE_WARNING " Matrix_4x4::%s: unknown combine mode %d, matrix left unchanged", op,
-            combine);
+  Error_Fct(nullptr, Level_Warning, utilcore_texts::Matrix_4x4_Unknown_Combine_Mode_Matrix_Left, op, combine);
   return 0;
 }
 
@@ -235,7 +232,7 @@ int Matrix_4x4::quaternion(double qx, double qy, double qz, double qw, int combi
 
 float* Matrix_4x4::to_float(float* out) const {
   if (out == nullptr) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_4x4::to_float: no output array");
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_4x4_To_float_No_Output_Array);
     return nullptr;
   }
   for (int i = 0; i < 16; ++i) out[i] = static_cast<float>(m_[i / 4][i % 4]);
@@ -244,7 +241,7 @@ float* Matrix_4x4::to_float(float* out) const {
 
 int Matrix_4x4::from_float(const float* in) {
   if (in == nullptr) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_4x4::from_float: no input array");
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_4x4_From_float_No_Input_Array);
     return 0;
   }
   for (int i = 0; i < 16; ++i) m_[i / 4][i % 4] = in[i];

@@ -7,6 +7,7 @@
 
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/utilcore_texts.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ constexpr long long Max_Elements = 1LL << 28;
 
 void Check_Element_Size(const char* type, int element_size) {
   if (element_size != 8)
-    Error_Fct(nullptr, Level_Warning,
-              STYLE_WARNING " %s: element size %d not supported, doubles (8) used", type,
-              element_size);
+    Error_Fct(nullptr, Level_Warning, utilcore_texts::Element_Size_Not_Supported_Doubles_8, type, element_size);
 }
 
 double* Zeroed(long long count) {
@@ -79,7 +78,7 @@ int Matrix_Invert_In_Place(double* work, double* out, int n) {
 
 bool Vector_N::Allocate(int length) {
   if (length < 0 || length > Max_Elements) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Vector_N: length %d not possible", length);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Vector_N_Length_Not_Possible, length);
     invalid_ = 1;
     return false;
   }
@@ -133,8 +132,7 @@ Vector_N::~Vector_N() { delete[] data_; }
 
 double& Vector_N::operator[](int i) {
   if (i < 0 || i >= length_) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Vector_N: element %d outside 0..%d", i,
-              length_ - 1);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Vector_N_Element_Outside, i, length_ - 1);
     spare_ = 0.0;
     return spare_;
   }
@@ -143,8 +141,7 @@ double& Vector_N::operator[](int i) {
 
 double Vector_N::operator[](int i) const {
   if (i < 0 || i >= length_) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Vector_N: element %d outside 0..%d", i,
-              length_ - 1);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Vector_N_Element_Outside, i, length_ - 1);
     return 0.0;
   }
   return data_[i];
@@ -152,8 +149,7 @@ double Vector_N::operator[](int i) const {
 
 Vector_N& Vector_N::operator+=(const Vector_N& b) {
   if (b.length_ != length_) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Vector_N: sum of lengths %d and %d", length_,
-              b.length_);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Vector_N_Sum_Of_Lengths_And, length_, b.length_);
     return *this;
   }
   for (int i = 0; i < length_; ++i) data_[i] += b.data_[i];
@@ -165,8 +161,7 @@ Vector_N& Vector_N::operator+=(const Vector_N& b) {
 
 bool Matrix_NxM::Allocate(int columns, int rows) {
   if (columns < 0 || rows < 0 || static_cast<long long>(columns) * rows > Max_Elements) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: size %dx%d not possible", columns,
-              rows);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_NxM_Size_Not_Possible, columns, rows);
     invalid_ = 1;
     return false;
   }
@@ -229,8 +224,7 @@ double& Matrix_NxM::Row::operator[](int column) {
     return *spare_;
   }
   if (column < 0 || column >= columns_) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: column %d outside 0..%d", column,
-              columns_ - 1);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_NxM_Column_Outside, column, columns_ - 1);
     *spare_ = 0.0;
     return *spare_;
   }
@@ -240,8 +234,7 @@ double& Matrix_NxM::Row::operator[](int column) {
 double Matrix_NxM::Const_Row::operator[](int column) const {
   if (columns_ < 0) return 0.0;
   if (column < 0 || column >= columns_) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: column %d outside 0..%d", column,
-              columns_ - 1);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_NxM_Column_Outside, column, columns_ - 1);
     return 0.0;
   }
   return data_[column];
@@ -249,8 +242,7 @@ double Matrix_NxM::Const_Row::operator[](int column) const {
 
 Matrix_NxM::Row Matrix_NxM::operator[](int row) {
   if (row < 0 || row >= rows_) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: row %d outside 0..%d", row,
-              rows_ - 1);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_NxM_Row_Outside, row, rows_ - 1);
     return Row(nullptr, -1, &spare_);
   }
   return Row(data_ + static_cast<std::size_t>(row) * columns_, columns_, &spare_);
@@ -258,8 +250,7 @@ Matrix_NxM::Row Matrix_NxM::operator[](int row) {
 
 Matrix_NxM::Const_Row Matrix_NxM::operator[](int row) const {
   if (row < 0 || row >= rows_) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: row %d outside 0..%d", row,
-              rows_ - 1);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_NxM_Row_Outside, row, rows_ - 1);
     return Const_Row(nullptr, -1);
   }
   return Const_Row(data_ + static_cast<std::size_t>(row) * columns_, columns_);
@@ -278,7 +269,7 @@ Matrix_NxM Matrix_NxM::operator~() const {
 Matrix_NxM Matrix_NxM::operator*(const Matrix_NxM& b) const {
   Matrix_NxM r;
   if (columns_ != b.rows_) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: product of %dx%d by %dx%d (rows x columns)",
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_NxM_Product_Of_Matrices,
               rows_, columns_, b.rows_, b.columns_);
     r.invalid_ = 1;
     return r;
@@ -298,8 +289,7 @@ Matrix_NxM Matrix_NxM::operator*(const Matrix_NxM& b) const {
 Vector_N Matrix_NxM::operator*(const Vector_N& v) const {
   Vector_N r;
   if (columns_ != v.length_) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: product of %dx%d by a vector of %d",
-              rows_, columns_, v.length_);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_NxM_Product_By_Vector, rows_, columns_, v.length_);
     r.invalid_ = 1;
     return r;
   }
@@ -317,8 +307,7 @@ Vector_N Matrix_NxM::operator*(const Vector_N& v) const {
 Matrix_NxM Matrix_NxM::operator!() const {
   Matrix_NxM r;
   if (rows_ != columns_) {
-    Error_Fct(nullptr, Level_Error, STYLE_ERROR " Matrix_NxM: inverse of a %dx%d matrix", rows_,
-              columns_);
+    Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_NxM_Inverse_Not_Square, rows_, columns_);
     r.invalid_ = 1;
     return r;
   }

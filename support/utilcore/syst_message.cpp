@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "support/utilcore/messages.h"
+#include "support/utilcore/utilcore_texts.h"
 
 namespace {
 
@@ -116,12 +117,12 @@ void SystMessage_Stool(int level, const char* label, Win_Handle window, unsigned
   if (label == nullptr) label = "";
   const void* handle = window;
   if (const char* name = Syst_Message_Name(message)) {
-    Error_Fct(window, level, "%s: %s (0x%04X) window:%p", label, name, message, handle);
+    Error_Fct(window, level, utilcore_texts::Message_Named, label, name, message, handle);
   } else if (message >= WM_App && message <= 0xBFFF) {
-    Error_Fct(window, level, "%s: WM_APP+%u (0x%04X) window:%p", label, message - WM_App, message, handle);
+    Error_Fct(window, level, utilcore_texts::Message_WM_App, label, message - WM_App, message, handle);
   } else if (message >= WM_User && message < WM_App) {
-    Error_Fct(window, level, "%s: WM_USER+%u (0x%04X) window:%p", label, message - WM_User, message, handle);
+    Error_Fct(window, level, utilcore_texts::Message_WM_User, label, message - WM_User, message, handle);
   } else {
-    Error_Fct(window, level, "%s: message (0x%04X) window:%p", label, message, handle);
+    Error_Fct(window, level, utilcore_texts::Message_Other, label, message, handle);
   }
 }

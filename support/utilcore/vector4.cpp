@@ -4,6 +4,7 @@
 
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/utilcore_texts.h"
 
 namespace {
 
@@ -12,8 +13,7 @@ namespace {
 float F(double v) { return static_cast<float>(v); }
 
 void Report_Zero_Divisor() {
-  Error_Fct(nullptr, Level_Warning,
-            STYLE_WARNING " Vector_4 divided by 0, vector left unchanged");
+  Error_Fct(nullptr, Level_Warning, utilcore_texts::Vector_4_Divided_By_0_Vector_Left);
 }
 
 }  // namespace

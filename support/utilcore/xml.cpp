@@ -7,6 +7,7 @@
 #include "support/utilcore/identity.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/utilcore_texts.h"
 
 namespace {
 
@@ -229,8 +230,7 @@ char* Xml_Get_Element(const char* xml, const char* tag) {
   Element e = Find_Element(x, tag);
   if (e.begin == npos) return nullptr;
   if (e.broken) {
-    Error_Fct(hwnd, Level_Warning,
-              STYLE_WARNING " XML element <%.64s> has no end", tag);
+    Error_Fct(hwnd, Level_Warning, utilcore_texts::XML_Element_Has_No_End, tag);
     return nullptr;
   }
   return Keep(&store, x.substr(e.begin, e.end - e.begin));
