@@ -1,5 +1,6 @@
 # The two commands of the README, and a few more for developers.
 #   make run    installs what is missing, builds, starts the workstation on its demo data
+#               (DEMO_SIZE="256 256 256" or "512 512 300" for a larger series)
 #   make test   installs what is missing, builds, runs every test headless
 #   make bench  builds and runs the benchmarks under bench/ (optimised build)
 #   make fuzz   builds the fuzz targets under fuzz/ with clang and libFuzzer and runs

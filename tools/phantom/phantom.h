@@ -45,6 +45,26 @@ struct Geometry {
 // [any thread] The tissue at the patient point (x, y, z) mm, in HU, without noise.
 [[nodiscard]] int Tissue_HU(double x, double y, double z);
 
+// The bones a threshold picks: cortical shells of the vertebrae, their
+// arches, ribs and the iliac blades, all at 600 HU or more and lying on top
+// of the soft tissues. Every other tissue, cancellous bone and contrast
+// vessels included, stays at 280 HU or less; with the noise of at most
+// Noise_HU either way, any threshold between 293 and 587 HU (the stored
+// value adds Hu_Offset) keeps exactly the bone voxels. Bone_Threshold_HU is
+// the one the demo, the tests and the benchmarks use.
+inline constexpr int Noise_HU = 12;
+inline constexpr int Bone_Min_HU = 600, Soft_Max_HU = 280;
+inline constexpr int Bone_Threshold_HU = 400;
+inline constexpr int Bone_Threshold_Stored = Bone_Threshold_HU + Hu_Offset;
+static_assert(Soft_Max_HU + Noise_HU < Bone_Threshold_HU && Bone_Threshold_HU <= Bone_Min_HU - Noise_HU);
+
+// [any thread] Whether the noiseless tissue at (x, y, z) mm is bone.
+[[nodiscard]] bool Is_Bone(double x, double y, double z);
+// [any thread] The bone voxels of a series of `size`: voxel centres holding
+// bone (0 for a size out of range). It walks the geometry voxel by voxel,
+// about a second for 512 x 512 x 300.
+[[nodiscard]] std::int64_t Bone_Voxels(const Size& size);
+
 // [any thread] Slice `k` as stored values (HU + Hu_Offset, noise included),
 // size.nx * size.ny values, rows top to bottom. `out` must hold that many.
 void Slice_Values(const Size& size, int k, uint16_t* out);

@@ -38,6 +38,33 @@ constexpr int Air = -1000, Fat = -100, Muscle = 45, Lung = -850, Myocardium = 45
               Liver = 60, Lesion = 15, Spleen = 50, Kidney_Cortex = 160, Kidney_Medulla = 35, Bladder = 8,
               Aorta = 280, Vena_Cava = 160, Cortical_Bone = 900, Cancellous_Bone = 250, Disc = 90,
               Spinal_Canal = 15, Rib = 800, Iliac_Bone = 600;
+// The gap a threshold separates the bones by.
+static_assert(std::min({Cortical_Bone, Rib, Iliac_Bone}) >= Bone_Min_HU);
+static_assert(std::max({Air, Fat, Muscle, Lung, Myocardium, Blood_Pool, Liver, Lesion, Spleen, Kidney_Cortex,
+                        Kidney_Medulla, Bladder, Aorta, Vena_Cava, Cancellous_Bone, Disc, Spinal_Canal}) <=
+              Soft_Max_HU);
+
+// The skeleton lies on top of every soft tissue and its pieces never touch
+// one another, so a voxel is bone exactly when one of these shapes holds it.
+// 0 where there is no skeleton, else its HU.
+int Skeleton_HU(double x, double y, double z) {
+  // Pelvis: two iliac blades below the abdomen.
+  if (z < -70 && (Ellipse_R2(x, y, -95, 55, 35, 14) <= 1.0 || Ellipse_R2(x, y, 95, 55, 35, 14) <= 1.0))
+    return Iliac_Bone;
+  // Spine: vertebral arch around the canal, then the body (a cortical shell
+  // round cancellous bone), with a disc every 32 mm.
+  const double arch = Distance(x, y, 0, 98);
+  if (arch <= 9.0) return Spinal_Canal;
+  if (arch <= 16.0 && y > 88.0) return Cortical_Bone;
+  const double vertebra = Distance(x, y, 0, 66);
+  if (vertebra <= 20.0) return Along(z, 32.0) < 6.0 ? Disc : vertebra > 17.0 ? Cortical_Bone : Cancellous_Bone;
+  // Ribs: arcs under the muscle wall of the chest, one every 24 mm.
+  if (z > 0 && Along(z, 24.0) < 9.0 && std::abs(x) > 30.0) {
+    const double r2 = Ellipse_R2(x, y, 0.0, Body_Cy, Body_Ax(z) - Fat_mm, Body_Ay - Fat_mm);
+    if (r2 > 0.80 && r2 < 0.88) return Rib;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -45,13 +72,8 @@ int Tissue_HU(double x, double y, double z) {
   const double ax = Body_Ax(z);
   const double body = Ellipse_R2(x, y, 0.0, Body_Cy, ax, Body_Ay);
   if (body > 1.0) return Air;
+  if (const int bone = Skeleton_HU(x, y, z); bone != 0) return bone;
   int hu = Ellipse_R2(x, y, 0.0, Body_Cy, ax - Fat_mm, Body_Ay - Fat_mm) > 1.0 ? Fat : Muscle;
-
-  // Ribs: arcs under the muscle wall of the chest, one every 24 mm.
-  if (z > 0 && Along(z, 24.0) < 9.0 && std::abs(x) > 30.0) {
-    const double r2 = Ellipse_R2(x, y, 0.0, Body_Cy, ax - Fat_mm, Body_Ay - Fat_mm);
-    if (r2 > 0.80 && r2 < 0.88) hu = Rib;
-  }
   // Chest.
   if (In_Ellipsoid(x, y, z, -78, 8, 92, 55, 78, 75) || In_Ellipsoid(x, y, z, 78, 8, 92, 55, 78, 75)) hu = Lung;
   if (In_Ellipsoid(x, y, z, 15, -18, 70, 55, 48, 40)) hu = Myocardium;
@@ -68,16 +90,23 @@ int Tissue_HU(double x, double y, double z) {
   // Vessels.
   if (Distance(x, y, 18, 35) <= 12.0) hu = Aorta;
   if (z < 50 && Distance(x, y, -22, 40) <= 11.0) hu = Vena_Cava;
-  // Spine: vertebral arch around the canal, then the body, with a disc every 32 mm.
-  const double arch = Distance(x, y, 0, 98);
-  if (arch <= 16.0 && y > 88.0) hu = Cortical_Bone;
-  if (arch <= 9.0) hu = Spinal_Canal;
-  const double vertebra = Distance(x, y, 0, 66);
-  if (vertebra <= 20.0) hu = Along(z, 32.0) < 6.0 ? Disc : vertebra > 17.0 ? Cortical_Bone : Cancellous_Bone;
-  // Pelvis.
-  if (z < -70 && (Ellipse_R2(x, y, -95, 55, 35, 14) <= 1.0 || Ellipse_R2(x, y, 95, 55, 35, 14) <= 1.0))
-    hu = Iliac_Bone;
   return hu;
+}
+
+bool Is_Bone(double x, double y, double z) { return Tissue_HU(x, y, z) >= Bone_Threshold_HU; }
+
+std::int64_t Bone_Voxels(const Size& size) {
+  if (!Size_Valid(size)) return 0;
+  const Geometry g = Geometry_Of(size);
+  std::int64_t n = 0;
+  for (int k = 0; k < size.nz; ++k) {
+    const double z = g.z0 - k * g.dz;
+    for (int j = 0; j < size.ny; ++j) {
+      const double y = g.y0 + j * g.dy;
+      for (int i = 0; i < size.nx; ++i) n += Is_Bone(g.x0 + i * g.dx, y, z);
+    }
+  }
+  return n;
 }
 
 Geometry Geometry_Of(const Size& size) {
@@ -103,14 +132,14 @@ void Slice_Values(const Size& size, int k, uint16_t* out) {
     const double y = g.y0 + j * g.dy;
     for (int i = 0; i < size.nx; ++i) {
       const int hu = Tissue_HU(g.x0 + i * g.dx, y, z);
-      // Scanner-like noise of about ±12 HU from a hash of the voxel, so the
-      // same size always gives the same values; air stays quieter.
+      // Scanner-like noise of at most Noise_HU from a hash of the voxel, so
+      // the same size always gives the same values; air stays quieter.
       uint32_t h = static_cast<uint32_t>(i) * 73856093u ^ static_cast<uint32_t>(j) * 19349663u ^
                    static_cast<uint32_t>(k) * 83492791u;
       h ^= h >> 13;
       h *= 0x5bd1e995u;
       h ^= h >> 15;
-      const int noise = static_cast<int>(h % 25u) - 12;
+      const int noise = static_cast<int>(h % (2u * Noise_HU + 1u)) - Noise_HU;
       const int value = std::clamp(hu + (hu == Air ? noise / 4 : noise), Hu_Min, Hu_Max);
       out[static_cast<std::size_t>(j) * size.nx + i] = static_cast<uint16_t>(value + Hu_Offset);
     }

@@ -1,6 +1,8 @@
 // vorlan_phantom <out_folder> [nx ny nz]: writes the demo CT series (default
-// 128 x 128 x 96) and its reading script into the folder. `make run` calls
-// it once; tests and benchmarks use the library directly.
+// 128 x 128 x 96; larger ones such as 256 256 256 or 512 512 300 on request)
+// and its reading script into the folder, and says how many bone voxels a
+// threshold should find. `make run` calls it once; tests and benchmarks use
+// the library directly.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -49,5 +51,8 @@ int main(int argc, char** argv) {
   }
   if (!phantom::Write_Series(nullptr, argv[1], size)) return 1;
   std::printf("%d slices of %dx%d written to %s\n", size.nz, size.nx, size.ny, argv[1]);
+  std::printf("bones: %lld voxels at %d HU and above (stored value %d)\n",
+              static_cast<long long>(phantom::Bone_Voxels(size)), phantom::Bone_Threshold_HU,
+              phantom::Bone_Threshold_Stored);
   return 0;
 }

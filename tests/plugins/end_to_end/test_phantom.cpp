@@ -45,6 +45,11 @@ const Tissue_Case Tissue_Cases[] = {
     {"cancellous bone of a vertebra", 0, 66, 10, 250},
     {"intervertebral disc", 0, 66, 2, 90},
     {"spinal canal", 0, 98, 10, 15},
+    {"cortical shell of a vertebra", 0, 66 + 19, 10, 900},
+    {"vertebral arch", 0, 98 + 12, 10, 900},
+    {"rib over the edge of the lung", 100, -50, 75, 800},
+    {"rib over the edge of the liver", -135, 15, 6, 800},
+    {"iliac blade", -95, 55, -100, 600},
 };
 
 TEST(Phantom, TissuesHaveTheirHounsfieldUnits) {
@@ -52,6 +57,35 @@ TEST(Phantom, TissuesHaveTheirHounsfieldUnits) {
     SCOPED_TRACE(k.why);
     EXPECT_EQ(phantom::Tissue_HU(k.x, k.y, k.z), k.hu);
   }
+}
+
+// The bone count is the voxel centres the bone shapes hold; the stored values
+// of a slice put exactly those voxels at or above the threshold, whatever
+// the noise, and nothing else there.
+TEST(Phantom, TheThresholdKeepsExactlyTheBoneVoxels) {
+  for (const phantom::Size size : {phantom::Size{16, 16, 2}, phantom::Size{64, 48, 40}, phantom::Size{}}) {
+    SCOPED_TRACE(std::to_string(size.nx) + "x" + std::to_string(size.ny) + "x" + std::to_string(size.nz));
+    const phantom::Geometry g = phantom::Geometry_Of(size);
+    std::vector<uint16_t> slice(std::size_t(size.nx) * size.ny);
+    std::int64_t above = 0, bone = 0, mismatched = 0;
+    for (int k = 0; k < size.nz; ++k) {
+      phantom::Slice_Values(size, k, slice.data());
+      for (int j = 0; j < size.ny; ++j)
+        for (int i = 0; i < size.nx; ++i) {
+          const bool is_bone = phantom::Is_Bone(g.x0 + i * g.dx, g.y0 + j * g.dy, g.z0 - k * g.dz);
+          const bool kept = slice[std::size_t(j) * size.nx + i] >= phantom::Bone_Threshold_Stored;
+          above += kept;
+          bone += is_bone;
+          mismatched += kept != is_bone;
+        }
+    }
+    EXPECT_EQ(mismatched, 0);
+    EXPECT_EQ(above, phantom::Bone_Voxels(size));
+    EXPECT_EQ(bone, phantom::Bone_Voxels(size));
+  }
+  // The demo size holds a skeleton worth segmenting.
+  EXPECT_GT(phantom::Bone_Voxels(phantom::Size{}), 10000);
+  EXPECT_EQ(phantom::Bone_Voxels(phantom::Size{8, 8, 8}), 0);
 }
 
 TEST(Phantom, SizesOutOfRangeAreRefusedWithAReason) {
