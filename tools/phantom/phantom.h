@@ -5,9 +5,13 @@
 // reads every slice.
 //
 // Anatomy is laid out in millimetres over a fixed field of view (360 mm
-// square, 240 mm long), so every matrix size shows the same body. Voxel
-// values are deterministic: the same size always gives the same files, apart
-// from the instance UIDs and creation times the export stamps.
+// square), so every matrix size shows the same body. Slices lie as far apart
+// as pixels are wide (cubic voxels, which the GPU volume takes as they are,
+// without resampling), centred on the body's middle: the stack is slices x
+// pixel width long (270 mm for the demo's 128 x 128 x 96; the anatomy lies
+// within +-120 mm, the body goes on beyond). Voxel values are deterministic:
+// the same size always gives the same files, apart from the instance UIDs
+// and creation times the export stamps.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +32,15 @@ inline constexpr int Min_Side = 16, Max_Side = 1024, Min_Slices = 1, Max_Slices 
 [[nodiscard]] bool Size_Valid(const Size& size);
 
 // Field of view and stored-value offset.
-inline constexpr double Fov_mm = 360.0;     // across x and y
-inline constexpr double Length_mm = 240.0;  // along z
+inline constexpr double Fov_mm = 360.0;  // across x and y
 inline constexpr int Hu_Offset = 1024;      // stored = HU + 1024, rescale intercept -1024
 inline constexpr int Hu_Min = -1024, Hu_Max = 3071;
 
 // Geometry of the series: pixel spacing, slice spacing (= thickness) and the
 // patient position of the centre of voxel (0, 0, k).
 struct Geometry {
-  double dx, dy, dz;
+  double dx, dy, dz;  // dz = dx
+  double length;      // along z, nz * dz
   double x0, y0;  // first voxel centre, patient x (towards the left) and y (towards the back)
   double z0;      // z of slice 0 (the head end); slice k lies at z0 - k * dz
 };

@@ -113,10 +113,11 @@ Geometry Geometry_Of(const Size& size) {
   Geometry g;
   g.dx = Fov_mm / size.nx;
   g.dy = Fov_mm / size.ny;
-  g.dz = Length_mm / size.nz;
+  g.dz = g.dx;
+  g.length = g.dz * size.nz;
   g.x0 = -Fov_mm / 2 + g.dx / 2;
   g.y0 = -Fov_mm / 2 + g.dy / 2;
-  g.z0 = Length_mm / 2 - g.dz / 2;
+  g.z0 = g.length / 2 - g.dz / 2;
   return g;
 }
 

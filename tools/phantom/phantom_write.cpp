@@ -80,7 +80,7 @@ Record Slice_Record(Win_Handle window, const Size& size, int k) {
   r->g1.org = Vector_4(static_cast<float>(g.x0), static_cast<float>(g.y0), z);
   r->g1.dim = Vector_4(static_cast<float>(g.dx), static_cast<float>(g.dy), static_cast<float>(g.dz), Kest_Unset);
   r->g1.thick = r->g1.dim;
-  r->g1.fov = Vector_4(static_cast<float>(Fov_mm), static_cast<float>(Fov_mm), static_cast<float>(Length_mm),
+  r->g1.fov = Vector_4(static_cast<float>(Fov_mm), static_cast<float>(Fov_mm), static_cast<float>(g.length),
                        Kest_Unset);
   r->g4.slice_location = z;
   r->g4.kvp = 120;
