@@ -389,6 +389,24 @@ void Z_Scale(Vorlan_2D* group, std::uint8_t thickness) {
   }
 }
 
+// Frames are ordered by their records' numbers, and a series is often
+// numbered against its slice normal (written from the head down). The
+// reslice reads frame k of the group as index k of the first record's
+// matrix, so that matrix's slice axis must point from the first frame to the
+// second; otherwise every frame but the first falls outside the volume.
+void Z_Direction(Vorlan_2D* group) {
+  Kest_Image* r0 = Record_Of(group->Child_At(0));
+  Kest_Image* r1 = Record_Of(group->Child_At(1));
+  if (r0 == nullptr || r1 == nullptr || r1 == r0) return;
+  const double d = double(r1->g1.pos_d) - double(r0->g1.pos_d);
+  Matrix_4x4& m = r0->g1.matrix;
+  const Vector_4& n = r0->g1.normal;
+  const double along = m[2][0] * double(n.x) + m[2][1] * double(n.y) + m[2][2] * double(n.z);
+  if (!std::isfinite(d) || !(along * d < 0.0)) return;
+  for (int j = 0; j < 3; ++j) m[2][j] = -m[2][j];
+  r0->g1.matrix_inv = !m;
+}
+
 }  // namespace
 
 int Fct_Cuda_Group() {
@@ -423,6 +441,7 @@ int Fct_Cuda_Group() {
   *group = parent;
   Error_Fct(hwnd, Level_Trace, "*** in Fct_Cuda_Group(Cuda_Group=%s)", parent->Name_Get());
   Z_Scale(parent, thickness);
+  Z_Direction(parent);
   group_thickness = thickness;
   return 1;
 }

@@ -1,6 +1,7 @@
 // The current group: the parent of the first frame shown in window 0, the
-// z scale from the slice positions, the slice volume's own frames, and the
-// host copies dropped when the group's child count changes.
+// z scale from the slice positions, its direction from the frame order, the
+// slice volume's own frames, and the host copies dropped when the group's
+// child count changes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,6 +75,26 @@ TEST_F(Group, ThicknessOptionTakesTheSpacingFromThePositionsAndBack) {
   r0->g1.dim.z = 3.0f;
   EXPECT_EQ(Fct_Cuda_Group(), 1);
   EXPECT_EQ(Zz(), 3.0);  // slice normal z (1) times the header spacing
+}
+
+// A series numbered from the head down runs against its slice normal: the
+// first record's slice axis is turned so that index k is frame k, without
+// the thickness option and with it, and stays turned when it is cleared.
+TEST_F(Group, FramesAgainstTheNormalTurnTheSliceAxis) {
+  Two_Images(-2.5f);
+  ASSERT_EQ(Fct_Cuda_Group(), 1);
+  EXPECT_EQ(Zz(), -1.0);
+  EXPECT_EQ(Zz_Inverse(), -1.0);
+  EXPECT_EQ(Fct_Cuda_Group(), 0);
+  EXPECT_EQ(Zz(), -1.0);
+  thickness = 1;
+  EXPECT_EQ(Fct_Cuda_Group(), 1);
+  EXPECT_EQ(Zz(), -2.5);
+  thickness = 0;
+  r0->g1.dim.z = 3.0f;
+  EXPECT_EQ(Fct_Cuda_Group(), 1);
+  EXPECT_EQ(Zz(), -3.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(Zz_Inverse()), -1.0f / 3.0f);
 }
 
 TEST_F(Group, TwoImagesAtOnePositionKeepTheSpacing) {
