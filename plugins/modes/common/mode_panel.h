@@ -1,8 +1,7 @@
 // What the modes' panels share beyond the tool frame's Panel (open, shown,
-// hover state and the title box): the modes' title colour, the inner row
-// every widget row is placed in, a row split into parts one pixel apart,
-// and the set-up of the widgets most mode panels carry (valuators and
-// buttons with a state light) in the tool font.
+// hover state, the title box, the inner row and its parts, buttons with a
+// state light): the modes' title colour and the valuators most mode panels
+// carry, in the tool font.
 //
 // Coordinates are y up, as the widgets take them. [gui thread]
 #pragma once
@@ -24,17 +23,11 @@ inline constexpr std::uint32_t Title_Colour = Tools_Rgb(120, 170, 120);
 void Title(tool_frame::Panel& p, Win_Handle window, int width, int height, const char* caption,
            std::uint32_t colour = Title_Colour);
 
-// The inner row of a panel: inset by `$INTERFACE_SPACE_DIM` from both sides
-// of the title box.
-struct Row {
-  int x = 0;
-  int w = 0;
-};
-Row Inner_Row(const tool_frame::Panel& p);
-
-// Part i of `parts` side by side in `row`, one pixel apart; the last part
-// takes what the rounding leaves.
-Row Row_Part(const Row& row, int parts, int i);
+// The inner row and its parts, as the tools place their rows.
+using tool_frame::Row;
+using tool_frame::Inner_Row;
+using tool_frame::Row_Part;
+using tool_frame::Light_Button;
 
 // [gui thread] A valuator placed in the panel in the tool font less one,
 // with its caption, range, step and number format (NULL: no number box;
@@ -43,10 +36,6 @@ Row Row_Part(const Row& row, int parts, int i);
 // panel's window. Value is left as it is.
 void Valuator(tool_frame::Panel& p, Valuators& v, const Row& row, int y, int height, const char* caption,
               float start, float end, float step, const char* format, std::uint32_t flags = Valuators_Capture);
-
-// [gui thread] A push button with a state light, placed in the panel in the
-// tool font, bound to the panel's window.
-void Light_Button(tool_frame::Panel& p, Buttons& b, const Row& row, int y, int height, const char* caption);
 
 // [gui thread] Shows what the widgets drew outside a paint: the window's
 // pixels reach the screen only when a paint ends or the surface is flushed.

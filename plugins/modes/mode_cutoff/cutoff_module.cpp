@@ -19,13 +19,13 @@
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_words.h"
+#include "plugins/common/panel_keys.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "plugins/modes/common/mode_group.h"
 #include "plugins/modes/common/mode_slider.h"
 #include "plugins/modes/mode_cutoff/cutoff_texts.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "support/utilcore/messages.h"
-#include "widgets/input_state.h"
 
 namespace {
 
@@ -164,26 +164,13 @@ int Ctrl_Update(std::uint64_t word) {
   return 1;
 }
 
-// The wheel's step: 1, 10 with the left button; with the middle button 10,
-// 100 with the left too; then ten times for each of the right button,
-// Control, Alt and Shift held.
-float Wheel_Step() {
-  const bool left = getbutton(1) != 0;
-  float step = getbutton(4) != 0 ? (left ? 100.0f : 10.0f) : (left ? 10.0f : 1.0f);
-  if (getbutton(2) != 0) step *= 10.0f;
-  if (getkey(0x11) != 0) step *= 10.0f;
-  if (getkey(0x12) != 0) step *= 10.0f;
-  if (getkey(0x10) != 0) step *= 10.0f;
-  return step;
-}
-
 // The shown value the panel steps from: the variable's, which a script may
 // have changed since the valuator last showed it.
 float Shown_Now() { return Group_Units().Shown(threshold_value); }
 
 void Wheel(int clicks) {
   if (S.locked != 0) return;
-  Panel_Value(Shown_Now() - float(clicks) * Wheel_Step());
+  Panel_Value(Shown_Now() - float(clicks) * float(panel_keys::Wheel_Step()));
 }
 
 // The valuator's reading after a press or a drag on it.

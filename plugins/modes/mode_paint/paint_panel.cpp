@@ -111,15 +111,8 @@ void Layout() {
   const mode_frame::Row row = mode_frame::Inner_Row(P);
   // From the bottom: the preview row, "Brush Pressure", "Brush Size", the mode buttons.
   int y = P.title.Y + m.space;
-  mode_frame::Row toggle = row;
-  toggle.w = 3 * m.val_mid;
-  mode_frame::Light_Button(P, W->preview, toggle, y, m.val_mid, paint_texts::Preview_Off);
-  Hue_Edit& hue = W->hue;
-  tool_frame::Place(hue, row.x + toggle.w + m.space, y, row.w - toggle.w - m.space, m.val_mid);
-  tool_frame::Tool_Font(hue, m, 1);
-  (void)hue.Set_Name("%s", paint_texts::Preview);
-  hue.Flags = Preview_On() ? Hue_On : Hue_Off;
-  hue.Init(P.window);
+  tool_frame::Switch_Row(P, W->preview, W->hue, row, y, m.val_mid, paint_texts::Preview_Off, paint_texts::Preview,
+                         Preview_On() ? Hue_On : Hue_Off, W->hue.Value);
   y += m.val_mid + m.space;
   mode_frame::Valuator(P, W->pressure, row, y, m.val_mid, paint_texts::Pressure, 0.1f, 1.0f, 0.01f,
                        paint_texts::Pressure_Format);

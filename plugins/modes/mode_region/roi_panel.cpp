@@ -20,7 +20,7 @@
 #include "plugins/common/interface_metrics.h"
 #include "plugins/common/panel_keys.h"
 #include "plugins/modes/common/mode_group.h"
-#include "plugins/modes/common/mode_slider.h"
+#include "plugins/modes/common/mode_panel.h"
 #include "plugins/modes/mode_region/roi_texts.h"
 #include "support/utilcore/messages.h"
 
@@ -53,12 +53,72 @@ roi::Handle* Model(int i) {
   return all[i];
 }
 
+// The marker of handle i on the frame: the strip between the frame and the
+// handle in the frame's colour, crossed at the handle's place by a black
+// mark whose arrow head points at the frame, with a yellow mark inside it.
+// The place is where the handle's value falls on the preview: along the
+// frame from its left for the horizontal handles, from its top for the
+// vertical ones. `along` and `across` are the strip's own axes: across 0 at
+// the frame's edge, growing towards the handle.
+void Draw_Marker(int i) {
+  if (!Shown() || S.P.window == nullptr) return;
+  const Boxs& f = S.frame;
+  const Valuators& h = S.handle[i];
+  const bool vertical = i >= 2;
+  const int length = (vertical ? f.H : f.W) - 2 * Frame_Border;
+  const float value = Model(i)->value;
+  const int p = vertical ? f.Y + f.H - Frame_Border - int(float(length) * value)
+                         : f.X + Frame_Border + int(float(length) * value);
+  // The frame's edge facing the handle, the way across towards it and the
+  // strip's depth.
+  int edge = 0, toward = 1, depth = 0;
+  switch (i) {
+    case 0: edge = f.Y + f.H, toward = 1, depth = h.Y - edge; break;      // over the frame
+    case 1: edge = f.Y, toward = -1, depth = edge - (h.Y + h.H); break;  // under it
+    case 2: edge = f.X, toward = -1, depth = edge - (h.X + h.W); break;  // left of it
+    default: edge = f.X + f.W, toward = 1, depth = h.X - edge; break;    // right of it
+  }
+  if (depth < 1) return;
+  auto line = [&](int a0, int c0, int a1, int c1) {
+    const int e0 = edge + toward * c0, e1 = edge + toward * c1;
+    if (vertical)
+      (void)Z_Line(e0, a0, e1, a1);
+    else
+      (void)Z_Line(a0, e0, a1, e1);
+  };
+  Z_Bracket bracket(S.P.window);
+  if (!bracket.ok()) return;
+  // The strip's pixels: across 1 to depth - 1, along the handle's length
+  // (a filled rectangle takes x0 <= x < x1 and y0 < y <= y1).
+  const int near = edge + toward, far = edge + toward * (depth - 1);
+  const int c_lo = near < far ? near : far, c_hi = near < far ? far : near;
+  const std::uint32_t colour = f.Color.get() & 0xFFFFFF;
+  if (vertical)
+    (void)Z_Fill_Color(c_lo, h.Y - 1, c_hi + 1, h.Y + h.H - 1, colour);
+  else
+    (void)Z_Fill_Color(h.X, c_lo - 1, h.X + h.W, c_hi, colour);
+  const int head = depth / 2 > 1 ? depth / 2 : 1;
+  Current_Color = Tools_Color_Black;
+  line(p - 2, depth - 1, p - 2, 0);
+  line(p + 2, depth - 1, p + 2, 0);
+  line(p - head, head, p, 0);
+  line(p + head, head, p, 0);
+  line(p - head, head, p + head + 1, head);
+  Current_Color = Tools_Color_Light_Yellow;
+  line(p - 1, depth - 1, p - 1, head);
+  line(p + 1, depth - 1, p + 1, head);
+  line(p - head + 2, head - 1, p, 1);
+  line(p + head - 2, head - 1, p, 1);
+  line(p - head + 2, head - 1, p + head - 1, head - 1);
+}
+
 void Widget_From_Model(int i) {
   Valuators& v = S.handle[i];
   v.Value = Model(i)->value;
   v.Step = Model(i)->inc;
   if (S.P.window != nullptr) v.Init(S.P.window);
   if (Shown()) v.Draw();
+  Draw_Marker(i);
 }
 
 // A handle moved to `value`: its partner follows the coupling rule, and the
@@ -82,36 +142,33 @@ int Handle_Under() {
 }
 
 void Layout() {
+  if (S.P.window == nullptr) return;
   const tool_frame::Metrics& m = S.P.metrics;
-  const int s = m.space, x0 = 1 + s;
-  const int inner = S.P.width - 2 - 2 * s;
+  const mode_frame::Row row = mode_frame::Inner_Row(S.P);
   const int b_sml = m.button_sml, b_big = m.button_big, v_sml = Size(var_names::INTERFACE_VAL_DIM_SML, VAL_SMALL);
-  int y = s + 1;
-  const int step_w = (inner - 3) / 4;
-  for (int i = 0; i < 4; ++i) {
-    Buttons& b = S.steps[i];
-    const int w = i < 3 ? step_w : inner - 3 * (step_w + 1);
-    tool_frame::Place(b, x0 + i * (step_w + 1), y, w, b_sml);
-    tool_frame::Tool_Font(b, m);
-    (void)b.Set_Name("%s", roi_texts::Step_Names[i]);
-    b.Set_Color(mode_slider::Title_Colour);
-  }
+  // From the bottom: the step buttons, the slice slider, the framed preview
+  // with its handles, the direction buttons.
+  int y = S.P.title.Y + m.space;
+  for (int i = 0; i < 4; ++i)
+    mode_frame::Light_Button(S.P, S.steps[i], mode_frame::Row_Part(row, 4, i), y, b_sml, roi_texts::Step_Names[i]);
   y += b_sml + 1;
-  tool_frame::Place(S.slider, x0, y, inner, v_sml);
+  tool_frame::Place(S.slider, row.x, y, row.w, v_sml);
   tool_frame::Tool_Font(S.slider, m, 1);
   (void)S.slider.Set_Name("%s", roi_texts::Slider);
-  S.slider.Set_Color(mode_slider::Title_Colour);
+  S.slider.Set_Color(mode_frame::Title_Colour);
+  S.slider.Init(S.P.window);
   y += v_sml + 1;
-  const int side = inner - 2 * Margin;
-  tool_frame::Place(S.frame, x0 + Margin, y + Margin, side, side);
+  const int side = row.w - 2 * Margin;
+  tool_frame::Place(S.frame, row.x + Margin, y + Margin, side, side);
   S.frame.Border = Frame_Border;
   S.frame.Flags = 0x40;
-  S.frame.Set_Color(mode_slider::Title_Colour);
+  S.frame.Set_Color(mode_frame::Title_Colour);
+  S.frame.Init(S.P.window);
   const int across = side + Margin, mid = (Margin - Handle_Thick) / 2;
-  tool_frame::Place(S.handle[0], x0 + Margin / 2, y + Margin + side + mid, across, Handle_Thick);
-  tool_frame::Place(S.handle[1], x0 + Margin / 2, y + mid, across, Handle_Thick);
-  tool_frame::Place(S.handle[2], x0 + mid, y + Margin / 2, Handle_Thick, across);
-  tool_frame::Place(S.handle[3], x0 + Margin + side + mid, y + Margin / 2, Handle_Thick, across);
+  tool_frame::Place(S.handle[0], row.x + Margin / 2, y + Margin + side + mid, across, Handle_Thick);
+  tool_frame::Place(S.handle[1], row.x + Margin / 2, y + mid, across, Handle_Thick);
+  tool_frame::Place(S.handle[2], row.x + mid, y + Margin / 2, Handle_Thick, across);
+  tool_frame::Place(S.handle[3], row.x + Margin + side + mid, y + Margin / 2, Handle_Thick, across);
   for (int i = 0; i < 4; ++i) {
     Valuators& v = S.handle[i];
     const bool vertical = i >= 2;
@@ -121,18 +178,13 @@ void Layout() {
     v.Range_End = vertical ? 0.0f : Handle_Top;
     v.Format = nullptr;
     v.Number_W = 0;
-    v.Set_Color(mode_slider::Title_Colour);
+    v.Set_Color(mode_frame::Title_Colour);
+    v.Init(S.P.window);
   }
   const int top = y + 2 * Margin + side + 1;
-  const int dir_w = (inner - 2) / 3;
-  for (int i = 0; i < 3; ++i) {
-    Buttons& b = S.directions[i];
-    const int w = i < 2 ? dir_w : inner - 2 * (dir_w + 1);
-    tool_frame::Place(b, x0 + i * (dir_w + 1), top, w, b_big);
-    tool_frame::Tool_Font(b, m);
-    (void)b.Set_Name("%s", roi_texts::Direction_Names[i]);
-    b.Set_Color(mode_slider::Title_Colour);
-  }
+  for (int i = 0; i < 3; ++i)
+    mode_frame::Light_Button(S.P, S.directions[i], mode_frame::Row_Part(row, 3, i), top, b_big,
+                             roi_texts::Direction_Names[i]);
   // The preview covers the frame's inside, inset by its border and a pixel.
   const int inset = Frame_Border + 1;
   S.preview_w = side - 2 * inset > 0 ? side - 2 * inset : 0;
@@ -142,17 +194,21 @@ void Layout() {
     (void)Win_Move_Window(S.preview, S.frame.X + inset, top_down, S.preview_w, S.preview_h, 1);
     (void)Win_Enable_Window(S.preview, 1);
   }
-  if (S.P.window == nullptr) return;
-  for (Buttons& b : S.steps) b.Init(S.P.window);
-  for (Buttons& b : S.directions) b.Init(S.P.window);
-  S.slider.Init(S.P.window);
-  S.frame.Init(S.P.window);
-  for (Valuators& v : S.handle) v.Init(S.P.window);
+}
+
+// The slice slider moved to `value` by the pointer: its thumb follows and
+// the preview is built again.
+void Slider_Take(float value) {
+  S.slider.Value = value;
+  S.slider.Clamp();
+  S.slider_value = S.slider.Value;
+  if (Shown()) S.slider.Adjust();
+  (void)Update(Own | 0x20);
 }
 
 void Light(Buttons* row, int count, int lit) {
   for (int i = 0; i < count; ++i) {
-    row[i].Value = short(i == lit ? 1 : 0);
+    row[i].Light = short(i == lit ? 1 : 0);
     if (S.P.window != nullptr && Shown()) row[i].Adjust();
   }
 }
@@ -170,7 +226,7 @@ int Height() {
 int Create(Win_Handle window, int width, int height) {
   if (S.created) return 1;
   S.created = true;
-  S.P.Title(window, width, height, roi_texts::Title, mode_slider::Title_Colour, 0);
+  mode_frame::Title(S.P, window, width, height, roi_texts::Title);
   // The preview shares the panel's id, so the host hands its messages to
   // this mode too.
   S.preview = Win_Create_Window("MODE", "", WS_CHILD | WS_VISIBLE | WS_DISABLED, 0, 0, 0, 1, 1, window,
@@ -181,7 +237,7 @@ int Create(Win_Handle window, int width, int height) {
 int Resize(Win_Handle window, int width, int height) {
   if (window != nullptr && window == S.preview) return 1;
   if (window != nullptr)
-    S.P.Title(window, width, height, roi_texts::Title, mode_slider::Title_Colour, 0);
+    mode_frame::Title(S.P, window, width, height, roi_texts::Title);
   else
     S.P.Metrics_Again();
   Layout();
@@ -198,6 +254,7 @@ void Draw() {
   for (Buttons& b : S.directions) b.Draw();
   for (Buttons& b : S.steps) b.Draw();
   for (Valuators& v : S.handle) v.Draw();
+  for (int i = 0; i < 4; ++i) Draw_Marker(i);
 }
 
 void Release() {
@@ -412,8 +469,7 @@ int Click(int flags) {
       return 1;
     }
   if (S.slider_on && S.slider.Select(flags) != 0) {
-    S.slider_value = S.slider.Read();
-    (void)Update(Own | 0x20);
+    Slider_Take(S.slider.Read());
     return 1;
   }
   return 0;
@@ -427,12 +483,14 @@ int Motion(int flags) {
     if (S.handle[i].Select(event) != 0 && event == Mouse_Drag) Handle_Moved(i, S.handle[i].Read());
   for (Buttons& b : S.steps) (void)b.Select(event);
   for (Buttons& b : S.directions) (void)b.Select(event);
-  if (S.slider_on && S.slider.Select(event) != 0) {
-    if (event != Mouse_Drag) return 1;
-    S.slider_value = S.slider.Read();
-    (void)Update(Own | 0x20);
+  if (!S.slider_on) return 0;
+  // A drag moves the slice (and is left to the host); a hover is taken.
+  if (event == Mouse_Drag) {
+    if (S.slider.Select(event) != 0) Slider_Take(S.slider.Read());
+    return 0;
   }
-  return 0;
+  (void)S.slider.Select(event);
+  return S.slider.Select(Mouse_Hit_Test) != 0 ? 1 : 0;
 }
 
 int Scroll(int clicks) {

@@ -54,6 +54,44 @@ void Panel::Metrics_Again() {
 
 int Motion_Event(int flags) { return (flags & Mouse_Flag_Moving) != 0 ? Mouse_Drag : Mouse_Move; }
 
+Row Inner_Row(const Panel& p) {
+  Row r;
+  r.x = p.title.X + p.metrics.space;
+  r.w = p.title.W - 2 * p.metrics.space;
+  return r;
+}
+
+Row Row_Part(const Row& row, int parts, int i) {
+  if (parts < 1) parts = 1;
+  const int part = (row.w - (parts - 1)) / parts;
+  Row r;
+  r.x = row.x + i * (part + 1);
+  r.w = i == parts - 1 ? row.w - i * (part + 1) : part;
+  return r;
+}
+
+void Light_Button(Panel& p, Buttons& b, const Row& row, int y, int height, const char* caption) {
+  Place(b, row.x, y, row.w, height);
+  Tool_Font(b, p.metrics);
+  (void)b.Set_Name("%s", caption);
+  b.Flags |= Buttons_State_Light;
+  b.Init(p.window);
+}
+
+void Switch_Row(Panel& p, Buttons& on, Hue_Edit& colour, const Row& row, int y, int height, const char* on_caption,
+                const char* colour_caption, std::uint32_t colour_flags, std::uint32_t colour_value) {
+  Row lead = row;
+  lead.w = 3 * height;
+  Light_Button(p, on, lead, y, height, on_caption);
+  const int space = p.metrics.space;
+  Place(colour, row.x + lead.w + space, y, row.w - lead.w - space, height);
+  Tool_Font(colour, p.metrics, 1);
+  (void)colour.Set_Name("%s", colour_caption);
+  colour.Flags = colour_flags;
+  colour.Value = colour_value;
+  colour.Init(p.window);
+}
+
 void Place(Tools& w, int x, int y, int width, int height) {
   w.X = static_cast<short>(x);
   w.Y = static_cast<short>(y);
@@ -65,6 +103,15 @@ void Tool_Font(Tools& w, const Metrics& m, int less) {
   w.Font_Name = m.tool_font.c_str();
   w.Font_Weight = m.tool_weight.c_str();
   w.Font_Size = static_cast<short>(m.tool_scale - less);
+}
+
+std::uint32_t* Picture_Pixels(Boxs& box) {
+  // Shared, the array is let go of as the hover bitmap so that the widget
+  // frees it once, as the normal one.
+  if (box.Graph_Select == box.Graph_Normal) box.Graph_Select = nullptr;
+  if (box.Alloc_Graph_Normal(0) == 0) return nullptr;
+  box.Graph_Select = box.Graph_Normal;
+  return box.Graph_Normal;
 }
 
 bool Count_Is(const char* usage, int nb_arg, int expected) {

@@ -17,6 +17,8 @@
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/interface_metrics.h"
 #include "widgets/boxes.h"
+#include "widgets/buttons.h"
+#include "widgets/hue_edit.h"
 #include "widgets/tools.h"
 
 namespace tool_frame {
@@ -62,11 +64,39 @@ struct Panel {
 // down, else a plain move (hover).
 int Motion_Event(int flags);
 
+// The inner row of a panel: inset by `$INTERFACE_SPACE_DIM` from both sides
+// of the title box, where every row of widgets is placed.
+struct Row {
+  int x = 0;
+  int w = 0;
+};
+Row Inner_Row(const Panel& p);
+// Part i of `parts` side by side in `row`, one pixel apart; the last part
+// takes what the rounding leaves.
+Row Row_Part(const Row& row, int parts, int i);
+// [gui thread] A push button with a state light, placed in the panel in the
+// tool font, bound to the panel's window.
+void Light_Button(Panel& p, Buttons& b, const Row& row, int y, int height, const char* caption);
+// [gui thread] An on/off row of `height`: the switch (a light button three
+// heights wide) at the row's start and the colour editor beside it, a space
+// apart, over the rest of the row, in the tool font less one with its
+// caption, style bits and colour, bound to the panel's window.
+void Switch_Row(Panel& p, Buttons& on, Hue_Edit& colour, const Row& row, int y, int height, const char* on_caption,
+                const char* colour_caption, std::uint32_t colour_flags, std::uint32_t colour_value);
+
 // [gui thread] Places a widget (y up, sizes below 0 read as 0).
 void Place(Tools& w, int x, int y, int width, int height);
 // [gui thread] The widget's font from the tool font of the metrics, its
 // scale less `less` (value widgets take the scale less 1).
 void Tool_Font(Tools& w, const Metrics& m, int less = 0);
+
+// [gui thread] The pixels of a box that shows a picture of the panel's own
+// (a test picture, a colour strip): one W x H array of the kit's bitmap
+// pixels, zeroed, that is both the box's normal and its hover bitmap. The
+// widget owns it and frees it once; calling again after a new size makes
+// it again and frees the old one. Fill it, then Init and Draw the box.
+// NULL after a memory failure (reported by the kit).
+std::uint32_t* Picture_Pixels(Boxs& box);
 
 // [script thread] The argument-count check of a command word. A wrong count
 // is reported by the core's check and then flagged once more as a warning

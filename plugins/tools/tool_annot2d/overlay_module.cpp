@@ -1,7 +1,8 @@
 // The 2D text overlay tool: header data of the image written over every 2D
 // frame in four groups (file, name, patient, technical) switched by the bits
-// of $OVERLAY_2D. The text is a Draw_Stencil callback kept in every frame;
-// the lines themselves come from text/overlay_text.h.
+// of $OVERLAY_2D, one button of the panel and one key each. The text is a
+// Draw_Stencil callback kept in every frame; the lines themselves come from
+// text/overlay_text.h.
 #include <GL/glew.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/frame_2d.h"
 #include "core/opengl/ogl_text.h"
+#include "core/services/help_pages.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
 #include "core/view/view_common.h"
@@ -28,6 +30,7 @@
 #include "plugins/tools/tool_annot2d/text/overlay_text.h"
 #include "plugins/tools/tool_annot2d/tool_annot2d_names.h"
 #include "support/utilcore/messages.h"
+#include "widgets/buttons.h"
 #include "widgets/tools.h"
 
 namespace {
@@ -92,10 +95,35 @@ int Overlay_Callback_Register() {
   return tool_frame::Stencil_All(overlay_texts::Register_Routine, Slot, Overlay_Draw_Text);
 }
 
+constexpr int Panel_Kind = 0x550;
+
+// The panel: one button per group, lit while its bit is set.
+tool_frame::Panel P;
+Buttons Groups[4];
+bool Created = false;
+
+bool Ready() { return P.window != nullptr; }
+
 int Ctrl_Update(std::uint64_t word) {
   if ((word & 0x100) && (word & 0x2)) (void)Overlay_Callback_Register();
   if ((word & 0x400) && (word & 0x2)) (void)Overlay_Callback_Register();
+  if (P.open == 0) return 1;
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, overlay_texts::Trace_Update, static_cast<unsigned long long>(word));
+  if ((word & 0x800) && (word & 0x2) && Ready())
+    for (int i = 0; i < 4; ++i) {
+      Groups[i].Light = (Overlay_2D & (1u << i)) != 0 ? 1 : 0;
+      if (P.Visible()) Groups[i].Adjust();
+    }
   return 1;
+}
+
+void Layout() {
+  const tool_frame::Row row = tool_frame::Inner_Row(P);
+  for (int i = 0; i < 4; ++i) {
+    Groups[i].Light = 0;
+    tool_frame::Light_Button(P, Groups[i], tool_frame::Row_Part(row, 4, i), P.title.Y + P.metrics.space,
+                             P.metrics.button_sml, overlay_texts::Group_Captions[i]);
+  }
 }
 
 int Variable_Update_Overlay() {
@@ -200,6 +228,83 @@ VORLAN_PLUGIN_ENTRY int Init() {
 VORLAN_PLUGIN_ENTRY int Callback_Get_ID(std::uint16_t* counters) {
   Slot = counters[3];
   return 8;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
+  if (kind != nullptr) *kind = Panel_Kind;
+  const tool_frame::Metrics m = interface_metrics::Read();
+  return (m.button_sml + m.space + m.title_big + 2) & 0xFFFF;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
+  if (Created) return 1;
+  Created = true;
+  P.Title(window, width, height, overlay_texts::Title, tool_frame::Colour_2D, tool_frame::Colour_2D_Shade);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
+  if (window != nullptr)
+    P.Title(window, width, height, overlay_texts::Title, tool_frame::Colour_2D, tool_frame::Colour_2D_Shade);
+  else
+    P.Metrics_Again();
+  if (!Ready()) return 0;
+  Layout();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
+  if (!P.Visible()) return 1;
+  P.title.Draw();
+  for (Buttons& b : Groups) b.Draw();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
+  P.open = 1;
+  return Ctrl_Update(0x902);
+}
+
+VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
+  if (!Ready() || (flags & Mouse_Flag_Down) == 0) return 1;
+  for (int i = 0; i < 4; ++i) {
+    Buttons& b = Groups[i];
+    if (b.Select(flags) == 0) continue;
+    // Shown pressed while the group switches.
+    b.Value = 1;
+    b.Adjust();
+    Overlay_2D ^= 1u << i;
+    (void)Ctrl_Update(0x802);
+    (void)Fct_Redraw(Redraw_Overlays, nullptr, nullptr, nullptr);
+    b.Value = 0;
+    b.Adjust();
+  }
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
+  P.inside = 1;
+  if (!Ready()) return 1;
+  const int event = tool_frame::Motion_Event(flags);
+  for (Buttons& b : Groups) (void)b.Select(event);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
+  if (!P.Visible() || P.inside == 0) return 1;
+  P.inside = 0;
+  for (Buttons& b : Groups) b.Deselect();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
+  const char* anchor = nullptr;
+  for (int i = 0; i < 4 && Ready(); ++i)
+    if (Groups[i].Select(Mouse_Hit_Test) != 0) anchor = overlay_texts::Anchors[i];
+  (void)Fct_Help(overlay_texts::Help_Topic, anchor);
+  return 1;
 }
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Listens; }

@@ -19,10 +19,17 @@ inline constexpr char Trace_Init[] = "Tool Overlay: Init";
 inline constexpr char Trace_Parse[] = "Tool Overlay: Script_Parse(nb_arg=%d)";
 inline constexpr char Trace_Draw[] = "Tool Overlay: Overlay_Draw_Text(flag:%016llx)";
 inline constexpr char Trace_Variable[] = "Variable_Update_Overlay";
+inline constexpr char Trace_Update[] = "Tool Overlay: Ctrl_Update(flag:%016llx)";
 inline constexpr char Register_Routine[] = "Overlay_Callback_Register";
 inline constexpr char Reset_Routine[] = "Overlay_Callback_Reset";
 inline constexpr char Gl_Source[] = "overlay_callback_stencil";
 inline constexpr char Gl_Scissor[] = "Overlay scissor";
+
+// The panel: title, the group buttons in bit order and their help anchors.
+inline constexpr char Title[] = "------- Text Overlay -------";
+inline constexpr const char* Group_Captions[4] = {"File", "Name", " Patient", "Tech."};
+inline constexpr const char* Anchors[4] = {"file", "name", "patient", "technical"};
+inline constexpr char Help_Topic[] = "tool_annot2d";
 
 inline constexpr char Font_Face[] = "arial";
 inline constexpr char Font_Weight[] = "font";

@@ -48,9 +48,10 @@ tool_frame::Bound<float> white_var(var_names::COLOR_VAL_MAX);
 tool_frame::Bound<float> range_min_var(var_names::SELECT_GLI_MIN);
 tool_frame::Bound<float> range_max_var(var_names::SELECT_GLI_MAX);
 tool_frame::Bound<std::uint16_t> selected_var(var_names::SELECT_FRM_NB);
-tool_frame::Bound<std::uint32_t> map_size_var(var_names::COLORMAP_GLI_SIZE);
-tool_frame::Bound<std::uint32_t> map_cur_var(var_names::COLORMAP_GLI_CUR);
-tool_frame::Bound<std::uint32_t*> map_table_var(var_names::COLORMAP_GLI_PT);
+// The colour map module's 16-bit size and index, and its table of maps.
+tool_frame::Bound<std::uint16_t> map_size_var(var_names::COLORMAP_GLI_SIZE);
+tool_frame::Bound<std::uint16_t> map_cur_var(var_names::COLORMAP_GLI_CUR);
+tool_frame::Bound<std::uint32_t**> map_table_var(var_names::COLORMAP_GLI_PT);
 
 template <class T>
 T Value_Of(tool_frame::Bound<T>& b, T fallback = T{}) {
@@ -62,7 +63,6 @@ struct Widgets {
   Valuators black, white;
   Boxs strip;
   Lists schemes;
-  std::vector<std::uint32_t> strip_pixels;
 };
 
 tool_frame::Panel P;
@@ -127,20 +127,20 @@ void Color_Min_Max() {
 
 int Tool_Color_Draw_Image() {
   Error_Fct(hwnd, Level_Trace_2, "%s", palette_texts::Trace_Strip);
-  std::uint32_t** table = map_table_var.Get();
-  const std::uint32_t size = Value_Of(map_size_var);
+  std::uint32_t*** table = map_table_var.Get();
+  const std::uint16_t size = Value_Of(map_size_var);
   if (table == nullptr || *table == nullptr || size == 0 || !Ready()) return 0;
   const int w = W->strip.W, h = W->strip.H;
   if (w <= 0 || h <= 0) return 0;
-  std::uint32_t cur = Value_Of(map_cur_var);
-  // The tables hold `size` entries per map, one map after the other.
-  const std::uint32_t* map = *table + std::size_t(cur) * size;
+  // The table holds one map per index; an index without a map draws nothing.
+  const std::uint32_t* map = (*table)[Value_Of(map_cur_var)];
+  if (map == nullptr) return 0;
   const std::vector<std::uint32_t> row = palette::Strip_Row(map, int(size), w, W->black.Range_Start,
                                                             W->black.Range_End, W->black.Value, W->white.Value);
-  W->strip_pixels.assign(std::size_t(w) * h, 0);
+  std::uint32_t* pixels = tool_frame::Picture_Pixels(W->strip);
+  if (pixels == nullptr) return 0;
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) W->strip_pixels[std::size_t(y) * w + x] = row[std::size_t(x)];
-  W->strip.Graph_Normal = W->strip.Graph_Select = W->strip_pixels.data();
+    for (int x = 0; x < w; ++x) pixels[std::size_t(y) * w + x] = row[std::size_t(x)];
   W->strip.Init(P.window);
   if (P.Visible()) W->strip.Draw();
   return 1;

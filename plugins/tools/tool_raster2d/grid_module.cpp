@@ -1,7 +1,8 @@
 // The pixel grid tool: once a 2D frame is magnified at least $GRID_MIN times
 // it outlines every image pixel with a grid of lines. The grid is a
-// Draw_Stencil callback kept in every frame while $GRID_ON is 1; the key "g"
-// and the "Grid:" command switch it.
+// Draw_Stencil callback kept in every frame while $GRID_ON is 1; the key "g",
+// the "Grid:" command and the panel's switch turn it on and off, and the
+// panel's colour editor (enabled while the grid is on) sets its colour.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 #include "core/model/broadcast.h"
+#include "core/services/help_pages.h"
 #include "core/model/frame_2d.h"
 #include "core/model/flag_words.h"
 #include "core/services/script_engine.h"
@@ -18,11 +20,14 @@
 #include "core/view/vorlan_window.h"
 #include "platform/os/os_export.h"
 #include "plugins/common/module_words.h"
+#include "plugins/common/panel_keys.h"
 #include "plugins/tools/common/frame_stencil.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_raster2d/grid_texts.h"
 #include "plugins/tools/tool_raster2d/tool_raster2d_names.h"
 #include "support/utilcore/messages.h"
+#include "widgets/buttons.h"
+#include "widgets/hue_edit.h"
 
 namespace {
 
@@ -58,6 +63,61 @@ char* Var_Names[kVar_Nb];
 
 tool_frame::Bound<std::uint8_t> on_var(var_names::GRID_ON);
 
+constexpr int Panel_Kind = 0x550;
+constexpr std::uint64_t Word_Values = 0x2000000000000080ull;
+constexpr std::uint32_t Colour_On = 0x8000040;   // the editor takes the pointer
+constexpr std::uint32_t Colour_Off = 0x8000063;  // outline only, takes nothing
+
+// The panel: the switch and the colour editor, and the colour last read
+// from the editor, which a rebuilt editor shows again (the "color" command
+// does not reach it).
+struct Widgets {
+  Buttons on;
+  Hue_Edit colour;
+  bool colour_read = false;
+  std::uint32_t colour_word = 0;
+  int open_argument = 0;
+};
+tool_frame::Panel P;
+Widgets W;
+
+bool Ready() { return P.window != nullptr; }
+
+// The switch's light and the editor's state from $GRID_ON, after a refresh.
+void Show_State() {
+  if (!Ready()) return;
+  if (Own.on > 1) {
+    if (P.Visible()) W.on.Draw();
+    return;
+  }
+  const bool on = Own.on == 1;
+  (void)W.on.Set_Name("%s", on ? grid_texts::Shown_On : grid_texts::Shown_Off);
+  W.on.Light = on ? 1 : 0;
+  W.on.Init(P.window);
+  W.colour.Flags = on ? Colour_On : Colour_Off;
+  W.colour.Init(P.window);
+  if (!P.Visible()) return;
+  if (!on) W.colour.Clear(P.title.Color);
+  W.colour.Draw();
+  W.on.Draw();
+}
+
+void Layout() {
+  const std::uint32_t colour = W.colour_read ? W.colour_word : Own.color;
+  tool_frame::Switch_Row(P, W.on, W.colour, tool_frame::Inner_Row(P), P.title.Y + P.metrics.space, P.metrics.val_mid,
+                         Own.on != 0 ? grid_texts::Laid_On : grid_texts::Laid_Off, grid_texts::Colour,
+                         Own.on != 0 ? Colour_On : Colour_Off, colour);
+  W.on.Light = Own.on != 0 ? 1 : 0;
+}
+
+// A colour the editor gave: kept for the editor and stored in $GRID_COLOR.
+void Take_Colour(unsigned long word) {
+  W.colour_read = true;
+  W.colour_word = std::uint32_t(word);
+  W.colour.Value = std::uint32_t(word);
+  Own.color = std::uint32_t(word) & 0xFFFFFF;
+}
+
 int Grid_Draw(Vorlan_2D* node, std::uint64_t word, Vorlan_Window* window);
 
 void Callbacks_Follow() {
@@ -69,6 +129,9 @@ void Callbacks_Follow() {
 
 int Ctrl_Update(std::uint64_t word) {
   if ((word & Word_Frames) && (word & Word_2D)) Callbacks_Follow();
+  if (P.open == 0) return 1;
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, grid_texts::Trace_Update, static_cast<unsigned long long>(word));
+  if ((word & Word_Values) == Word_Values) Show_State();
   return 1;
 }
 
@@ -176,6 +239,111 @@ VORLAN_PLUGIN_ENTRY int Exit() {
 VORLAN_PLUGIN_ENTRY int Callback_Get_ID(std::uint16_t* counters) {
   Slot = counters[3];
   return 8;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
+  if (kind != nullptr) *kind = Panel_Kind;
+  const tool_frame::Metrics m = interface_metrics::Read();
+  return (m.space + m.title_big + m.button_big + 2) & 0xFFFF;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
+  P.Title(window, width, height, grid_texts::Title, tool_frame::Colour_2D, tool_frame::Colour_2D_Shade);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
+  if (window != nullptr)
+    P.Title(window, width, height, grid_texts::Title, tool_frame::Colour_2D, tool_frame::Colour_2D_Shade);
+  else
+    P.Metrics_Again();
+  if (!Ready()) return 0;
+  Layout();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Destroy(Win_Handle) {
+  Error_Fct(hwnd, Level_Trace, grid_texts::Trace_Destroy);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
+  if (!P.Visible()) return 1;
+  P.title.Draw();
+  W.on.Draw();
+  // Off, the editor is drawn as an outline only, over the title's colour.
+  if (Own.on != 1) W.colour.Clear(P.title.Color);
+  W.colour.Draw();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Open(int argument) {
+  W.open_argument = argument;
+  P.open = 1;
+  return Ctrl_Update(0x402);
+}
+
+VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
+  if (!Ready()) return 0;
+  if ((flags & Mouse_Flag_Down) == 0) {
+    // The release ends a drag in the editor (its latch with it); the image
+    // follows the colour dragged there.
+    W.colour.Deselect();
+    if (P.changed != 0) {
+      P.changed = 0;
+      Redraw();
+    }
+    return 1;
+  }
+  if (W.on.Select(flags) != 0) {
+    Own.on = Own.on == 0 ? 1 : 0;
+    (void)Ctrl_Update(0x402);
+    (void)Ctrl_Update(Word_Values);
+    Redraw();
+    return 1;
+  }
+  if (W.colour.Select(flags) != 0) {
+    Take_Colour(W.colour.Read());
+    (void)Ctrl_Update(Word_Values);
+    P.changed = 1;
+    return 1;
+  }
+  return 0;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
+  P.inside = 1;
+  if (!Ready()) return 0;
+  const int event = tool_frame::Motion_Event(flags);
+  (void)W.on.Select(event);
+  if (W.colour.Select(event) != 0 && event == Mouse_Drag) {
+    Take_Colour(W.colour.Read());
+    W.colour.Adjust();
+    P.changed = 1;
+  }
+  return 0;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int, int) {
+  if (!Ready() || W.colour.Select(Mouse_Hit_Test) == 0) return 0;
+  Take_Colour(W.colour.Scroll(-clicks * panel_keys::Wheel_Step()));
+  P.changed = 1;
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
+  if (!P.Visible() || P.inside == 0) return 1;
+  P.inside = 0;
+  W.on.Deselect();
+  W.colour.Deselect();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
+  (void)Fct_Help(grid_texts::Help_Topic, nullptr);
+  return 1;
 }
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Listens; }

@@ -15,8 +15,20 @@ inline constexpr char Trace_Exit[] = "Tool Grid: Exit";
 inline constexpr char Trace_Parse[] = "Tool Grid: Script_Parse(nb_arg=%d)";
 inline constexpr char Trace_Draw[] = "Tool Grid: Grid_Draw(flag:%016llx)";
 inline constexpr char Trace_Variable[] = "Variable_Update_Grid";
+inline constexpr char Trace_Update[] = "Tool Grid: Ctrl_Update(flag:%016llx)";
+inline constexpr char Trace_Destroy[] = "Tool Grid: Ctrl_Destroy";
 inline constexpr char Register_Routine[] = "Grid_Callback_Register";
 inline constexpr char Reset_Routine[] = "Grid_Callback_Reset";
+
+// The panel: its title, the switch's captions after a layout and after a
+// refresh, the colour editor's caption and the help topic.
+inline constexpr char Title[] = "------- Pixel Grid -------";
+inline constexpr char Laid_On[] = "ON";
+inline constexpr char Laid_Off[] = "OFF";
+inline constexpr char Shown_On[] = "On";
+inline constexpr char Shown_Off[] = "Off";
+inline constexpr char Colour[] = "Grid Color";
+inline constexpr char Help_Topic[] = "tool_2d_pixel_grid";
 
 // Where OpenGL errors of the grid are said to come from.
 inline constexpr char Gl_Source[] = "grid_draw";

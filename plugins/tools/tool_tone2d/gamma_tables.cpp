@@ -1,6 +1,7 @@
 #include "plugins/tools/tool_tone2d/gamma_tables.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace gamma_tables {
 
@@ -24,6 +25,19 @@ void Fill(float gamma, float* colour, float* alpha, int n) {
 
 std::uint32_t Band_Grey(float gamma) {
   return static_cast<std::uint32_t>(255.0f * std::pow(0.5f, 1.0f / gamma));
+}
+
+void Checkerboard(int w, int h, std::uint32_t* pixels) {
+  if (pixels == nullptr || w < 1 || h < 1) return;
+  for (int j = 0; j < h; ++j)
+    for (int k = 0; k < w; ++k) pixels[std::size_t(j) * std::size_t(w) + std::size_t(k)] = (j + k) % 2 == 0 ? 0xFFFFFFu : 0u;
+}
+
+void Band(float gamma, int w, int h, std::uint32_t* pixels) {
+  if (pixels == nullptr || w < 1 || h < 1) return;
+  const std::uint32_t grey = Band_Grey(gamma) * 0x01010101u;
+  for (int j = 0; j < h; ++j)
+    for (int k = w / 3; k < w / 3 + w / 3; ++k) pixels[std::size_t(j) * std::size_t(w) + std::size_t(k)] = grey;
 }
 
 }  // namespace gamma_tables

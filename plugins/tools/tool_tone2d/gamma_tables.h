@@ -18,4 +18,13 @@ void Fill(float gamma, float* colour, float* alpha, int n);
 // [any thread] The grey that half the light shows as: 255 × 0.5 ^ (1 / gamma).
 std::uint32_t Band_Grey(float gamma);
 
+// The panel's test picture, w x h pixels, top row first. Checkerboard: one
+// pixel squares, white (0xFFFFFF) where row + column is even, black where it
+// is odd. Band: the middle third of the columns (w / 3 of them from column
+// w / 3) in the band grey of the gamma, repeated in all four bytes, so that
+// the band matches the checkerboard's mean light when the gamma suits the
+// screen. Nothing for a size below 1.
+void Checkerboard(int w, int h, std::uint32_t* pixels);
+void Band(float gamma, int w, int h, std::uint32_t* pixels);
+
 }  // namespace gamma_tables

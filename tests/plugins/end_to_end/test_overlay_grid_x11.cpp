@@ -4,12 +4,17 @@
 // overlay's smallest font. Shift+F6 writes the name group in yellow over it,
 // then "g" draws the pixel grid in blue (the start-up script lowers the
 // grid's minimum zoom to 1, the zoom the slice is shown at) and "g" again
-// takes it away. Screenshots of each step are kept in the build folder
-// (test-artefacts/overlay/).
+// takes it away. The tools' panels, opened by "main: tool" lines typed into
+// the console, do the same with their buttons: the overlay's "Name" button
+// writes the name group, the grid's switch draws the grid, and the gamma's
+// test picture shows the band of a new gamma. Screenshots of each step are
+// kept in the build folder (test-artefacts/overlay/).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/plugins/end_to_end/demo_home.h"
 #include "tests/plugins/end_to_end/x11_session.h"
@@ -22,6 +27,8 @@ namespace {
 using x11_session::Picture;
 
 constexpr std::uint32_t Blue = 0x0000FF, Yellow = 0xFFFF00;
+// An unlit state light of a panel button, and the gamma band at 2.2.
+constexpr std::uint32_t Light_Grey = 0xAAAAAA, Band_22 = 0xBABABA;
 constexpr phantom::Size Series{384, 384, 24};
 
 int Count(const Picture& p, std::uint32_t colour) {
@@ -67,6 +74,56 @@ class Overlay_X11 : public ::testing::Test {
     EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
     return p;
   }
+  // Opens a tool by its menu name from the console and answers its panel:
+  // the tool window's highest shown child, which the newest tool takes.
+  Window Open_Tool(const std::string& name) {
+    if (x11_session::Console_Focused(session_) == 0) return 0;
+    session_.Type("main: tool \"" + name + "\"", true);
+    const Window tools = session_.Find("Vorlan-5 Tool Controls", 30);
+    if (tools == 0) return 0;
+    Window panel = 0;
+    (void)x11_session::Wait_For(
+        [&] {
+          int best = 1 << 30;
+          Window top = 0;
+          for (Window w : session_.Children(tools)) {
+            int x = 0, y = 0, width = 0, height = 0;
+            if (!session_.Viewable(w) || !session_.Geometry(w, &x, &y, &width, &height) || height < 20) continue;
+            if (y < best) best = y, top = w;
+          }
+          if (top == 0 || std::find(panels_.begin(), panels_.end(), top) != panels_.end()) return false;
+          panel = top;
+          return true;
+        },
+        30);
+    if (panel != 0) panels_.push_back(panel);
+    return panel;
+  }
+  // The panel once `ready` holds for two equal grabs, saved as `name`.
+  template <class Ready>
+  Picture Panel_Shown(Window panel, const char* name, Ready ready) {
+    Picture p;
+    EXPECT_TRUE(session_.Wait_Stable(panel, ready, 60, &p, 0.6)) << name << "\n" << Log();
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return p;
+  }
+  // The left ends of the unlit state lights of a panel, left to right, on
+  // the lowest row that has any, and that row.
+  static std::vector<int> Lights(const Picture& p, int* row) {
+    std::vector<int> xs;
+    for (int y = p.height - 1; y >= 0 && xs.empty(); --y) {
+      for (int x = 0; x < p.width; ++x)
+        if (p.At(x, y) == Light_Grey && (x == 0 || p.At(x - 1, y) != Light_Grey)) xs.push_back(x);
+      *row = y;
+    }
+    return xs;
+  }
+  void Click_In(Window w, int x, int y) {
+    int ox = 0, oy = 0, width = 0, height = 0;
+    ASSERT_TRUE(session_.Geometry(w, &ox, &oy, &width, &height));
+    session_.Click(ox + x, oy + y);
+  }
+
   void Press(const char* key) {
     session_.Key(key, true);
     session_.Key(key, false);
@@ -77,6 +134,7 @@ class Overlay_X11 : public ::testing::Test {
   x11_session::Session session_;
   Window inner_ = 0;
   Picture opened_;
+  std::vector<Window> panels_;
 };
 
 TEST_F(Overlay_X11, NameGroupKeyAndGridKeyDrawOverTheSlice) {
@@ -99,6 +157,48 @@ TEST_F(Overlay_X11, NameGroupKeyAndGridKeyDrawOverTheSlice) {
   const Picture after = Shown("after", [](const Picture& p) { return Count(p, Blue) == 0 && Count(p, Yellow) > 20; });
   EXPECT_EQ(after.width, before.width);
   EXPECT_EQ(Count(before, Yellow), 0);
+}
+
+// The panels: the overlay's "Name" button, the grid's switch and the
+// gamma's test picture, each panel kept before and after.
+TEST_F(Overlay_X11, ToolPanelsSwitchTheOverlaysAndShowTheGamma) {
+  int ox = 0, oy = 0, w = 0, h = 0;
+  ASSERT_TRUE(session_.Geometry(inner_, &ox, &oy, &w, &h));
+  session_.Click(ox + w / 2, oy + h / 2);
+  Press("space");
+  (void)Shown("panels_before", [&](const Picture& p) {
+    return !(p == opened_) && Count(p, Yellow) == 0 && p.Count_Other_Than(0) > 0;
+  });
+
+  const Window overlay = Open_Tool("2D Overlay");
+  ASSERT_NE(overlay, Window{0}) << Log();
+  int row = 0;
+  const Picture groups = Panel_Shown(overlay, "panel_overlay", [&](const Picture& p) { return Lights(p, &row).size() == 4; });
+  const std::vector<int> lights = Lights(groups, &row);
+  ASSERT_EQ(lights.size(), 4u);
+  Click_In(overlay, lights[1] + 20, row);
+  (void)Panel_Shown(overlay, "panel_overlay_name", [](const Picture& p) { return Count(p, Yellow) > 4; });
+  const Picture named = Shown("panel_name", [](const Picture& p) { return Count(p, Yellow) > 20; });
+  EXPECT_EQ(Count(named, Blue), 0);
+
+  const Window grid = Open_Tool("2D Pixel Grid");
+  ASSERT_NE(grid, Window{0}) << Log();
+  const Picture off = Panel_Shown(grid, "panel_grid", [&](const Picture& p) { return Lights(p, &row).size() == 1; });
+  const std::vector<int> grid_light = Lights(off, &row);
+  ASSERT_EQ(grid_light.size(), 1u);
+  Click_In(grid, grid_light[0] + 10, row);
+  (void)Panel_Shown(grid, "panel_grid_on", [](const Picture& p) { return Count(p, Yellow) > 4; });
+  const Picture gridded = Shown("panel_grid_image", [](const Picture& p) { return Count(p, Blue) > 200; });
+  EXPECT_GT(Count(gridded, Yellow), 20);
+
+  const Window gamma = Open_Tool("2D Gamma");
+  ASSERT_NE(gamma, Window{0}) << Log();
+  const Picture plain = Panel_Shown(gamma, "panel_gamma", [](const Picture& p) { return p.Count_Other_Than(0) > 0; });
+  EXPECT_EQ(Count(plain, Band_22), 0);
+  ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
+  session_.Type("Gamma: set 2.2", true);
+  const Picture bright = Panel_Shown(gamma, "panel_gamma_2.2", [](const Picture& p) { return Count(p, Band_22) > 100; });
+  EXPECT_GT(bright.Count_Differences(plain), 100);
 }
 
 }  // namespace
