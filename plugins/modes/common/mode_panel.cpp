@@ -1,7 +1,5 @@
 #include "plugins/modes/common/mode_panel.h"
 
-#include "platform/window/win_surface.h"
-
 namespace mode_frame {
 
 void Title(tool_frame::Panel& p, Win_Handle window, int width, int height, const char* caption, std::uint32_t colour) {
@@ -21,10 +19,6 @@ void Valuator(tool_frame::Panel& p, Valuators& v, const Row& row, int y, int hei
   v.Format = format;
   v.Number_W = static_cast<short>(format != nullptr ? p.metrics.num_big : 0);
   v.Init(p.window);
-}
-
-void Show_Drawn(const tool_frame::Panel& p) {
-  if (p.Visible()) (void)Win_Flush_Surface(p.window);
 }
 
 }  // namespace mode_frame

@@ -37,9 +37,7 @@ using tool_frame::Light_Button;
 void Valuator(tool_frame::Panel& p, Valuators& v, const Row& row, int y, int height, const char* caption,
               float start, float end, float step, const char* format, std::uint32_t flags = Valuators_Capture);
 
-// [gui thread] Shows what the widgets drew outside a paint: the window's
-// pixels reach the screen only when a paint ends or the surface is flushed.
-// Nothing while the panel is not visible.
-void Show_Drawn(const tool_frame::Panel& p);
+// What a panel drew outside its input reaches the screen as the tools' does.
+using tool_frame::Show_Drawn;
 
 }  // namespace mode_frame

@@ -2,6 +2,7 @@
 
 #include "core/services/script_checks.h"
 #include "platform/window/win_messages.h"
+#include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
 #include "plugins/common/interface_metrics.h"
 #include "support/utilcore/messages.h"
@@ -103,6 +104,10 @@ void Tool_Font(Tools& w, const Metrics& m, int less) {
   w.Font_Name = m.tool_font.c_str();
   w.Font_Weight = m.tool_weight.c_str();
   w.Font_Size = static_cast<short>(m.tool_scale - less);
+}
+
+void Show_Drawn(const Panel& p) {
+  if (p.Visible()) (void)Win_Flush_Surface(p.window);
 }
 
 std::uint32_t* Picture_Pixels(Boxs& box) {

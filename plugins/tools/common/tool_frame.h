@@ -90,6 +90,12 @@ void Place(Tools& w, int x, int y, int width, int height);
 // scale less `less` (value widgets take the scale less 1).
 void Tool_Font(Tools& w, const Metrics& m, int less = 0);
 
+// [gui thread] Shows what the widgets drew outside a paint and outside the
+// panel's own input (a command or a variable changed a value): the window's
+// pixels reach the screen only when a paint ends or the surface is flushed.
+// Nothing while the panel is not visible.
+void Show_Drawn(const Panel& p);
+
 // [gui thread] The pixels of a box that shows a picture of the panel's own
 // (a test picture, a colour strip): one W x H array of the kit's bitmap
 // pixels, zeroed, that is both the box's normal and its hover bitmap. The

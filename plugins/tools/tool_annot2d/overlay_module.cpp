@@ -114,6 +114,7 @@ int Ctrl_Update(std::uint64_t word) {
       Groups[i].Light = (Overlay_2D & (1u << i)) != 0 ? 1 : 0;
       if (P.Visible()) Groups[i].Adjust();
     }
+  tool_frame::Show_Drawn(P);
   return 1;
 }
 

@@ -88,6 +88,7 @@ void Show_State() {
   if (!Ready()) return;
   if (Own.on > 1) {
     if (P.Visible()) W.on.Draw();
+    tool_frame::Show_Drawn(P);
     return;
   }
   const bool on = Own.on == 1;
@@ -100,6 +101,7 @@ void Show_State() {
   if (!on) W.colour.Clear(P.title.Color);
   W.colour.Draw();
   W.on.Draw();
+  tool_frame::Show_Drawn(P);
 }
 
 void Layout() {

@@ -111,6 +111,7 @@ int Ctrl_Update(std::uint64_t word) {
   if (P.Visible()) W.gamma.Adjust();
   gamma_tables::Band(Gamma_Cur, W.picture.W, W.picture.H, W.pixels);
   Draw_Picture();
+  tool_frame::Show_Drawn(P);
   return 1;
 }
 

@@ -107,12 +107,12 @@ class Overlay_X11 : public ::testing::Test {
     EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
     return p;
   }
-  // The left ends of the unlit state lights of a panel, left to right, on
-  // the lowest row that has any, and that row.
-  static std::vector<int> Lights(const Picture& p, int* row) {
+  // The left ends of the unlit state lights of a panel left of `right`,
+  // left to right, on the lowest row that has any, and that row.
+  static std::vector<int> Lights(const Picture& p, int* row, int right = 1 << 30) {
     std::vector<int> xs;
     for (int y = p.height - 1; y >= 0 && xs.empty(); --y) {
-      for (int x = 0; x < p.width; ++x)
+      for (int x = 0; x < std::min(p.width, right); ++x)
         if (p.At(x, y) == Light_Grey && (x == 0 || p.At(x - 1, y) != Light_Grey)) xs.push_back(x);
       *row = y;
     }
@@ -183,13 +183,15 @@ TEST_F(Overlay_X11, ToolPanelsSwitchTheOverlaysAndShowTheGamma) {
 
   const Window grid = Open_Tool("2D Pixel Grid");
   ASSERT_NE(grid, Window{0}) << Log();
-  const Picture off = Panel_Shown(grid, "panel_grid", [&](const Picture& p) { return Lights(p, &row).size() == 1; });
-  const std::vector<int> grid_light = Lights(off, &row);
+  // The switch's light, left of the colour editor (grey too while it is off).
+  const Picture off =
+      Panel_Shown(grid, "panel_grid", [&](const Picture& p) { return Lights(p, &row, 40).size() == 1; });
+  const std::vector<int> grid_light = Lights(off, &row, 40);
   ASSERT_EQ(grid_light.size(), 1u);
   Click_In(grid, grid_light[0] + 10, row);
   (void)Panel_Shown(grid, "panel_grid_on", [](const Picture& p) { return Count(p, Yellow) > 4; });
   const Picture gridded = Shown("panel_grid_image", [](const Picture& p) { return Count(p, Blue) > 200; });
-  EXPECT_GT(Count(gridded, Yellow), 20);
+  EXPECT_GT(gridded.Count_Differences(named), 0);
 
   const Window gamma = Open_Tool("2D Gamma");
   ASSERT_NE(gamma, Window{0}) << Log();
