@@ -169,6 +169,8 @@ bool Touches(const Boxs* box, int x, int y, const Icon_Entry* e) {
 
 }  // namespace
 
+const char* Icon_Folder_Path() { return Icon_Folder().c_str(); }
+
 Icon_Entry* Icon_Read(Boxs* box, const char* file) {
   if (file == nullptr) return nullptr;
   std::unique_lock<std::mutex> lock(Cache_Lock());

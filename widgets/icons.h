@@ -36,6 +36,10 @@ inline constexpr int Icon_Cache_Size = 255;
 // the file is read and reopened on box's window clipped to the box.
 Icon_Entry* Icon_Read(Boxs* box, const char* file);
 
+// [any thread] The folder icons are read from (the installation folder +
+// "Icons/", ending with '/'), for callers that read a picture themselves.
+const char* Icon_Folder_Path();
+
 // [bracket's thread] Draws the picture with its lower-left corner at (x, y),
 // blended over the box's colour (as it is when that is black); nothing when
 // it lies wholly outside the box. `label` only names the call in the trace.

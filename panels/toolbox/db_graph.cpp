@@ -1,9 +1,11 @@
 #include "panels/toolbox/db_graph.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/model/flag_words.h"
 #include "core/model/window_record.h"
+#include "panels/toolbox/db_rename.h"
 #include "panels/toolbox/db_tree_access.h"
 #include "panels/toolbox/tool_db_list.h"
 #include "panels/toolbox/toolbox_texts.h"
@@ -129,6 +131,44 @@ struct Dissolve_Op {
   }
 };
 
+struct Rename_Op {
+  const DB_List* pt;
+  int item;
+  const char* name;
+
+  template <int B>
+  int operator()() const {
+    using Node = typename DB_Tree<B>::Node;
+    auto* object = static_cast<Node*>(pt[item].object);
+    if (object == nullptr || object->Name_Set("%s", name) == 0) return 1;
+    Mark_Edited(object);
+    Announce_Tree_Changed<B>();
+    return 2;
+  }
+};
+
+// The object's name as the dialog's buffer holds it (cut to 255 bytes).
+struct Name_Of {
+  const DB_List* pt;
+  int item;
+  char* out;
+
+  template <int B>
+  int operator()() const {
+    const auto* object = static_cast<const typename DB_Tree<B>::Node*>(pt[item].object);
+    if (object == nullptr) return 0;
+    (void)std::snprintf(out, DB_GRAPH_NAME_SIZE, "%s", object->Name_Get());
+    return 1;
+  }
+};
+
+int Rename_By_Dialog(int base, int nb, const DB_List* pt, int item) {
+  char name[DB_GRAPH_NAME_SIZE] = {};
+  if (!Valid_Item(nb, pt, item) || DB_Tree_Dispatch(base, Name_Of{pt, item, name}, 0) == 0) return 1;
+  if (DB_Rename_Dialog(name, sizeof name) != DB_RENAME_SAVE) return 1;
+  return DB_Graph_Rename(base, nb, pt, item, name);
+}
+
 }  // namespace
 
 int DB_Graph_Layout(int nb, DB_List* pt, int* deepest) {
@@ -206,6 +246,11 @@ int DB_Graph_Move(int base, int nb, const DB_List* pt, const int* sources, int s
   return DB_Tree_Dispatch(base, Move_Op{nb, pt, sources, source_nb, target}, 1);
 }
 
+int DB_Graph_Rename(int base, int nb, const DB_List* pt, int item, const char* name) {
+  if (!Valid_Item(nb, pt, item) || name == nullptr) return 1;
+  return DB_Tree_Dispatch(base, Rename_Op{pt, item, name}, 1);
+}
+
 int DB_Graph_Dissolve(int base, int nb, const DB_List* pt, int item) {
   if (!Valid_Item(nb, pt, item)) return 0;
   return DB_Tree_Dispatch(base, Dissolve_Op{pt, item}, 0);
@@ -218,6 +263,7 @@ int DB_Graph_Click(int base, int nb, DB_List* pt, int flags, int x_c, int y_c) {
   const int i = code / 10;
   if ((flags & DB_MOUSE_PRESS) != 0) {
     if (code == 0) return 1;
+    if (flags == DB_MOUSE_RIGHT_PRESS && code % 10 == DB_PART_BOX) return Rename_By_Dialog(base, nb, pt, i);
     switch (code % 10) {
       case DB_PART_IN:
       case DB_PART_OUT:
@@ -246,5 +292,7 @@ int DB_Graph_Key(int base, int nb, DB_List* pt, int key, int x_c, int y_c) {
 }
 
 int DB_Graph_Drag_Count() { return Drag().count; }
+
+const int* DB_Graph_Drag_Sources() { return Drag().sources; }
 
 void DB_Graph_Drag_Cancel() { Drag().count = 0; }

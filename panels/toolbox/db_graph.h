@@ -50,6 +50,12 @@ int DB_Graph_Sources(int nb, const DB_List* pt, int code, int* sources);
 // and its parents, the tree update and redraw raised), 1 when nothing moved.
 int DB_Graph_Move(int base, int nb, const DB_List* pt, const int* sources, int source_nb, int target);
 
+// Gives the object of item `item` the name `name` (the model cuts it to its
+// own limit) and marks it and its parents hand-edited, with the tree update
+// and redraw raised. 2 when renamed, 1 when there is no object or the name
+// cannot be set.
+int DB_Graph_Rename(int base, int nb, const DB_List* pt, int item, const char* name);
+
 // Dissolves the level of item `item`: its children take its place in its
 // parent, in order, and the object leaves the tree (it stays allocated: no
 // one may still hold it, so it is kept, not deleted). 0 when the object has
@@ -59,6 +65,9 @@ int DB_Graph_Dissolve(int base, int nb, const DB_List* pt, int item);
 // The drag of the graph mode: a press on a connector starts it, a release
 // on an out-connector drops it. Both answer as DB_Edit_Click_DB: 2 when a
 // drop changed a tree, else 1. A press on a marker toggles the expansion.
+// A right-button press alone (flags 0x42) on a box opens the "Class Rename"
+// dialog with the object's name; after "Save" the object takes the edited
+// name and the answer is 2 as well, so that the panel shows it at once.
 int DB_Graph_Click(int base, int nb, DB_List* pt, int flags, int x_c, int y_c);
 // Delete (DB_KEY_DELETE) over a box dissolves its level: 0 when the node has
 // no parent, else 1.
@@ -66,10 +75,21 @@ int DB_Graph_Key(int base, int nb, DB_List* pt, int key, int x_c, int y_c);
 class Boxs;
 // Draws the graph of database `base` into `box`, the list box, at the
 // view's scroll positions (laying the rows out first); the content size
-// goes to *content. 1 when drawn, 0 without an item array.
+// goes to *content. The in-connectors of a drag's sources are yellow. 1
+// when drawn, 0 without an item array.
 int DB_Graph_Draw(Boxs& box, const DB_View& view, int base, int nb, DB_List* pt, DB_Content* content);
 
-// The number of sources of the drag in progress (0: none).
+// The motion of the graph mode at the window point (x, y): with a button
+// held during a drag, the XOR lines from each source's in-connector follow
+// the cursor (the previous ones erased first); the element under the cursor
+// is drawn in its hover form and the one hovered before in its normal form.
+// Drag sources keep their yellow in-connectors and are never hovered. 1.
+int DB_Graph_Motion(Boxs& box, const DB_View& view, int base, int nb, DB_List* pt, int flags, int x, int y);
+// Erases the drag lines on screen, if any, and forgets them.
+void DB_Graph_Lines_Erase(const DB_View& view);
+
+// The number of sources of the drag in progress (0: none), and their items.
 int DB_Graph_Drag_Count();
+const int* DB_Graph_Drag_Sources();
 // Ends a drag without dropping (a motion without a button).
 void DB_Graph_Drag_Cancel();

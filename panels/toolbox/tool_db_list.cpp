@@ -81,11 +81,16 @@ int Tool_DB_List::Click(int flags, int x, int y, unsigned keys) {
   }
   if (Graph()) {
     DB_Graph_Layout(list_nb, list_pt, nullptr);
+    const bool release = (flags & DB_MOUSE_PRESS) == 0;
+    const bool dragging = DB_Graph_Drag_Count() > 0;
+    if (release) DB_Graph_Lines_Erase(view);
     const int result = DB_Graph_Click(Database(), list_nb, list_pt, flags, view.Content_X(x), view.Content_Y(y));
     if (result == 2) {
       Update(DB_UPDATE_SELECT | DB_UPDATE_TREE | Database_Bit(Database()));
-    } else if ((flags & DB_MOUSE_PRESS) != 0) {
-      Draw_View();  // a marker may have opened or closed a node
+    } else if (!release || dragging) {
+      // A marker may have opened or closed a node, a press made sources
+      // yellow, a drop that moved nothing leaves them plain again.
+      Draw_View();
     }
     return 1;
   }
@@ -168,10 +173,16 @@ int Tool_DB_List::Motion(int flags, int x, int y) {
       return 0;
     }
     if (Laid_Out() && Edge_Scroll() != 0) {
-      if (!Graph()) Band_Follow(x, y);
+      if (Graph()) {
+        (void)DB_Graph_Motion(box_list, view, Database(), list_nb, list_pt, flags, x, y);
+      } else {
+        Band_Follow(x, y);
+      }
       return 1;
     }
   }
+  // Also outside the list box, where the element hovered last turns normal.
+  if (Graph() && Laid_Out()) (void)DB_Graph_Motion(box_list, view, Database(), list_nb, list_pt, flags, x, y);
   if (view.Inside(x, y)) {
     if (Drag_Active() && (flags & MOUSE_BUTTONS) != 0 && !Graph()) Band_Follow(x, y);
     return 1;

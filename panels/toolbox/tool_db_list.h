@@ -29,6 +29,8 @@ inline constexpr std::uint64_t DB_UPDATE_WINDOW = 0x100000;
 // move with a button held.
 inline constexpr int DB_MOUSE_PRESS = 0x2;
 inline constexpr int DB_MOUSE_HELD = 0x1;
+// A right-button press and nothing else held.
+inline constexpr int DB_MOUSE_RIGHT_PRESS = 0x42;
 inline constexpr int DB_KEY_DELETE = 0x82E;
 
 class Tool_DB_List {

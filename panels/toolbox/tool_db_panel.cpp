@@ -203,6 +203,8 @@ int Tool_DB_List::Scroll(int steps, int x, int y) {
 
 void Tool_DB_List::Leave() {
   if (!Laid_Out()) return;
+  // A point outside the list box: the hovered element turns normal.
+  if (Graph()) (void)DB_Graph_Motion(box_list, view, Database(), list_nb, list_pt, 0, view.x - 1, view.y - 1);
   button_all.Deselect();
   button_none.Deselect();
   slider_v.Deselect();

@@ -24,6 +24,8 @@ inline constexpr char TOOLBOX_ICON_CINE[] = "icon cine.tga";
 inline constexpr char TOOLBOX_ICON_ANCHOR[] = "icon anchor.tga";
 inline constexpr char TOOLBOX_ICON_CHECK_PART[] = "icon check yellow.tga";
 inline constexpr char TOOLBOX_ICON_CHECK_FULL[] = "icon check green.tga";
+// The face of a graph node, named after its class title.
+inline constexpr char TOOLBOX_ICON_CLASS[] = "class %s.tga";
 
 inline constexpr char TOOLBOX_FRAME_SLICES[] = "%d to %d (%dx%d)";
 inline constexpr char TOOLBOX_FRAME_FRAMES[] = "%d to %d";
@@ -37,6 +39,7 @@ inline constexpr char TOOLBOX_TRACE_KEYBOARD[] = "in Tool_DB_List::Keyboard(key=
 inline constexpr char TOOLBOX_TRACE_VIEW_CLICK[] = "in DB_2D_Class_List_Click(up_down=0x%08x)";
 inline constexpr char TOOLBOX_TRACE_EDIT_CLICK[] = "in DB_Edit_Click_DB(up_down=0x%08x)";
 inline constexpr char TOOLBOX_TRACE_EDIT_KEY[] = "in DB_Edit_Key_DB(key=0x%08x)";
+inline constexpr char TOOLBOX_TRACE_EDIT_MOTION[] = "in DB_Edit_Motion_DB(up_down=0x%08x)";
 
 // Our own refusals of what would break the list or the data model.
 inline constexpr char TOOLBOX_TEXT_LIST_FULL[] = "%s: the list can not hold more than %d items; the rest is not listed.";

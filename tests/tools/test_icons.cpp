@@ -64,6 +64,11 @@ const Expected Pictures[] = {
     {"icon_cdrom.rgb", 16, 16, Rule::Transparency},   {"icon_remote.rgb", 16, 16, Rule::Transparency},
     {"gizmo arrow.tga", 64, 64, Rule::Alpha},         {"gizmo bump.tga", 64, 64, Rule::Alpha},
     {"gizmo target.tga", 64, 64, Rule::Alpha},        {"but_folder.tga", 16, 16, Rule::Key},
+    {"class Root.tga", 32, 32, Rule::Alpha},          {"class Study.tga", 32, 32, Rule::Alpha},
+    {"class Series.tga", 32, 32, Rule::Alpha},        {"class Acquisition.tga", 32, 32, Rule::Alpha},
+    {"class Frame.tga", 32, 32, Rule::Alpha},         {"class Frame CUDA.tga", 32, 32, Rule::Alpha},
+    {"class DICOM Tree.tga", 32, 32, Rule::Alpha},    {"class Cuda_Volume.tga", 32, 32, Rule::Alpha},
+    {"class geom.tga", 32, 32, Rule::Alpha},          {"class data.tga", 32, 32, Rule::Alpha},
 };
 
 // Whether the pixel (blue, green, red, alpha as read) shows, by the rule.
@@ -104,7 +109,7 @@ TEST(Icons, EveryPictureReadsBackWithItsSizeAndATransparentSurround) {
     EXPECT_EQ(keyed_partly, 0);
     if (e.rule == Rule::Alpha) {
       const std::uint8_t* centre = image.pixels + 4 * (image.width * (image.height / 2) + image.width / 2);
-      EXPECT_TRUE(Shows(centre, e.rule)) << "the shape covers the gizmo's centre";
+      EXPECT_TRUE(Shows(centre, e.rule)) << "the shape covers the picture's centre";
     }
     IGB_Free(&image);
   }

@@ -41,6 +41,11 @@ void Draw_Drive(Picture& picture, const char* arg);
 // "1" (one window), "2" (side by side), "3" (one above the other) or "4".
 void Draw_Window_Split(Picture& picture, const char* arg);
 
+// 32 × 32 class pictures of the database graph's boxes. arg: the class
+// title ("Root", "Study", "Series", "Acquisition", "Frame", "Frame CUDA",
+// "DICOM Tree", "Cuda_Volume", "geom", "data").
+void Draw_Class(Picture& picture, const char* arg);
+
 // Gizmo pictures, upright, the shape filling the square as the outlines
 // span [-1, 1]. arg: "arrow", "bump" or "target".
 void Draw_Gizmo(Picture& picture, const char* arg);

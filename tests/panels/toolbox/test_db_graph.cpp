@@ -1,15 +1,20 @@
 // The graph mode on a fake 2D tree: rows and hit codes, moving objects under
 // another parent (cycles and oversized drags refused), dissolving a level,
-// and a drag through the panel's own click handling.
+// a drag through the panel's own click handling, and renaming through the
+// dialog a right press on a box opens.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "core/model/class_ids.h"
 #include "core/model/critical_region.h"
 #include "core/model/flag_words.h"
 #include "panels/toolbox/db_graph.h"
+#include "panels/toolbox/db_rename.h"
 #include "panels/toolbox/tool_db_class.h"
 #include "tests/core/model/tree_fixture.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/testkit/dialog_driver.h"
 
 namespace {
 
@@ -191,6 +196,40 @@ TEST_F(Graph, PanelDragFromAnInConnectorToAnOutConnectorRebuildsTheList) {
   EXPECT_EQ(Item_Of(se0), -1);
   EXPECT_EQ(tree.studies[1]->Child_Get_Nb(), 4);
   delete se0;
+}
+
+TEST_F(Graph, RightPressOnABoxRenamesItsObjectThroughTheDialog) {
+  using Driver = testkit::Dialog_Driver<DB_Rename_State>;
+  Driver::Open("GRAPH_RENAME_OWNER", 600, 400);
+  Vorlan_2D* se0 = tree.series[0];
+  const Point box = Window_Point(Part_Point(Item_Of(se0), DB_PART_BOX));
+
+  // "Cancel": the name and the marks stay.
+  Driver::steps = {[](Win_Handle dlg, DB_Rename_State* d) { testkit::Click_Widget(dlg, d->cancel); }};
+  EXPECT_EQ(panel.Click(0x42, box.x, box.y, 0), 1);
+  EXPECT_STREQ(se0->Name_Get(), "st0.se0");
+  EXPECT_FALSE(Edited(se0));
+
+  // A typed letter and "Save": the object takes the name, it and its parents
+  // are marked hand-edited, and the rebuilt list shows it.
+  std::string shown;
+  Driver::steps = {
+      [&](Win_Handle, DB_Rename_State* d) {
+        shown = d->name;
+        (void)Win_Synth_Key('x', true);
+        (void)Win_Synth_Key('x', false);
+      },
+      [](Win_Handle dlg, DB_Rename_State* d) { testkit::Click_Widget(dlg, d->save); },
+  };
+  EXPECT_EQ(panel.Click(0x42, box.x, box.y, 0), 1);
+  EXPECT_EQ(shown, "st0.se0");
+  EXPECT_STREQ(se0->Name_Get(), "st0.se0x");
+  EXPECT_TRUE(Edited(se0));
+  EXPECT_TRUE(Edited(tree.studies[0]));
+  EXPECT_TRUE(Edited(tree.root));
+  EXPECT_FALSE(Edited(tree.series[1]));
+  EXPECT_STREQ(panel.list_pt[Item_Of(se0)].name, "st0.se0x");
+  Driver::Close();
 }
 
 }  // namespace
