@@ -16,6 +16,7 @@
 #include "host/startup/util_interface.h"
 #include "imgconv/core/convert_lib.h"
 #include "imgconv/core/rules.h"
+#include "panels/settings/config_window.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_window.h"
 #include "plugin_api/names/system_load_names.h"
@@ -133,6 +134,8 @@ int Main_Free() {
   }
   if (const auto release_menus = Main_Shutdown_Hooks().release_menus) release_menus();
   if (const auto release_windows = Main_Shutdown_Hooks().release_windows) release_windows();
+  // The configuration window calls its pages: it goes before they do.
+  (void)Config_Exit();
   Each_Module("--------------- Calling \"Ctrl_Destroy\" for all DLL (in Main_Free) ----",
               &Module_Functions::Ctrl_Destroy, "Failed in Ctrl_Destroy, module " STYLE_BLUE "%s");
   Error_Fct(hwnd, Level_Trace, "----------------------------------------------------------------------");

@@ -1,5 +1,6 @@
 // The start-up sequence, in its fixed order.
 #include "host/startup/startup.h"
+#include "panels/settings/config_window.h"
 
 #include <atomic>
 #include <csignal>
@@ -408,6 +409,7 @@ int Startup_And_Run(const Startup_Options& o, const Host_Hooks& chosen) {
   hooks.draw.draw_3d = Main_3D_Draw_Image;
   if (hooks.shutdown.release_windows == nullptr) hooks.shutdown.release_windows = Main_Splash_Free;
   if (!runtime.Initialise_Modules()) return Exit_Fatal;
+  (void)Config_Create();  // the configuration window's classes, once the module variables exist
   (void)Set_String(var_names::DEFAULT_INSTALL_PATH, Inst_Path, "(*Default_Install_Path)");
   (void)Set_String(var_names::DEFAULT_ICON_PATH, (Folder(Inst_Path) + "Icons/").c_str(), "(*Default_Icon_Path)");
   Main_Banner("===  Creating remaining windows                                   ===");

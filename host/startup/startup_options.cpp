@@ -6,6 +6,7 @@
 
 #include "host/startup/startup.h"
 #include "host/startup/util_interface.h"
+#include "support/utilcore/config_name.h"
 #include "support/utilcore/strings.h"
 
 namespace {
@@ -97,6 +98,4 @@ int Main_Parse_Command_Line(int argc, const char* const* argv, Startup_Options* 
   return Exit_Ok;
 }
 
-const char* Main_Config_Script_Name(const char* name) {
-  return name && std::strncmp(name, "Pomu", 4) == 0 ? "PomuVorlan_ini" : "vorlan_ini";
-}
+const char* Main_Config_Script_Name(const char* name) { return Config_Script_Name(name); }

@@ -8,6 +8,7 @@
 #include "core/services/progress_strip.h"
 #include "gpu/cuda_fatal.h"
 #include "imgconv/core/convert_lib.h"
+#include "panels/settings/config_window.h"
 #include "platform/os/os_places.h"
 #include "support/dicomlib/dicom_lib.h"
 #include "support/utilcore/generic_name.h"
@@ -63,6 +64,7 @@ void Main_Trace_Library_Banners(bool with_core) {
   Trace_Banner(Get_Version_DICOM(nullptr));
   Trace_Banner(Get_Version_Convert(nullptr));
   if (with_core) Trace_Banner(Get_Version_Vorlan(nullptr));
+  Trace_Banner(Get_Version_Vorlan_Config(nullptr));
 }
 
 void Main_Util_Hooks_Install() {

@@ -1,5 +1,5 @@
-// "Config": opens the configuration window, which is not part of this build
-// yet; the entry says so.
+// "Config": opens the configuration window (settings_ui).
+#include "panels/settings/config_window.h"
 #include "platform/os/os_export.h"
 #include "plugins/menu/menu_entry.h"
 
@@ -12,6 +12,6 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   menu_entry::Trace_Open(menu_texts::Settings.trace_name);
-  menu_entry::Not_Built(menu_texts::Config_Window);
+  (void)Config_Open();
   return 1;
 }

@@ -10,12 +10,14 @@
 #include "core/model/model_ui.h"
 #include "core/model/module_tables.h"
 #include "core/services/geometry_export.h"
+#include "panels/settings/config_window.h"
 #include "platform/device/device_runtime.h"
 #include "support/datawriter/data_writer.h"
 #include "support/meshlib/movie_objs.h"
 #include "plugin_api/plugin_contract.h"
 #include "platform/window/win_dialogs.h"
 #include "platform/window/win_platform.h"
+#include "platform/window/win_window.h"
 #include "tests/plugins/plugin_harness.h"
 
 namespace {
@@ -36,6 +38,7 @@ class File_Menu : public plugin_test::Plugin_Test {
     sink_.clear();
   }
   void TearDown() override {
+    (void)Config_Exit();
     Win_Dialog_Clear_Answers();
     Plugin_Test::TearDown();
     Win_Shutdown();
@@ -78,13 +81,19 @@ TEST_F(File_Menu, WindowsNotBuiltYetAreSaidNotSkipped) {
     const char* said;
   } table[] = {
       {"Quilo Browser", "The file browser"},
-      {"Config", "The configuration window"},
   };
   for (const auto& row : table) {
     sink_.clear();
     EXPECT_EQ(Entry(row.caption)->Ctrl_Open(0), 1);
     EXPECT_TRUE(Said(Level_Warning, std::string(row.said) + "\x02 is not part of this build yet.")) << row.caption;
   }
+}
+
+TEST_F(File_Menu, ConfigOpensTheConfigurationWindow) {
+  EXPECT_EQ(Entry("Config")->Ctrl_Open(0), 1);
+  ASSERT_NE(Config_Window(), nullptr);
+  EXPECT_EQ(Win_Get_Text(Config_Window()), "Vorlanworks Configuration");
+  EXPECT_FALSE(Said(Level_Warning, "The configuration window\x02 is not part of this build yet."));
 }
 
 TEST_F(File_Menu, OpenReadsEachChosenNameAsPlainText) {
