@@ -31,6 +31,13 @@ inline constexpr char TOOLBOX_FRAME_SLICES[] = "%d to %d (%dx%d)";
 inline constexpr char TOOLBOX_FRAME_FRAMES[] = "%d to %d";
 inline constexpr char TOOLBOX_FRAME_ONE[] = "%d (%dx%d)";
 
+// The propagation panel.
+inline constexpr char TOOLBOX_TEXT_PROPAGATE[] = "Propagate";
+inline constexpr char TOOLBOX_TEXT_FRAME[] = " Frame: ";
+inline constexpr char TOOLBOX_TEXT_UP[] = "Up";
+inline constexpr char TOOLBOX_TEXT_DOWN[] = "Down";
+inline constexpr char TOOLBOX_TEXT_NO_PROPAGATE[] = " No function associated with propagate";
+
 // Trace lines at level 15.
 inline constexpr char TOOLBOX_TRACE_CLICK[] = "in Tool_DB_List::Click(up_down=0x%08x)";
 inline constexpr char TOOLBOX_TRACE_DRAW[] = "in Tool_DB_List::Draw()";
@@ -40,6 +47,16 @@ inline constexpr char TOOLBOX_TRACE_VIEW_CLICK[] = "in DB_2D_Class_List_Click(up
 inline constexpr char TOOLBOX_TRACE_EDIT_CLICK[] = "in DB_Edit_Click_DB(up_down=0x%08x)";
 inline constexpr char TOOLBOX_TRACE_EDIT_KEY[] = "in DB_Edit_Key_DB(key=0x%08x)";
 inline constexpr char TOOLBOX_TRACE_EDIT_MOTION[] = "in DB_Edit_Motion_DB(up_down=0x%08x)";
+
+// Trace lines of the brush panel (16; Init, Set_Color, Set_Border at 17).
+inline constexpr char TOOLBOX_TRACE_BRUSH_CLICK[] = "in Tool_Brush::Click(up_down=0x%08x)";
+inline constexpr char TOOLBOX_TRACE_BRUSH_DRAW[] = "in Tool_Brush::Draw()";
+inline constexpr char TOOLBOX_TRACE_BRUSH_HEIGHT[] = "in Tool_Brush::Height()";
+inline constexpr char TOOLBOX_TRACE_BRUSH_RESIZE[] = "in Tool_Brush::Resize(dim=%dx%d)";
+inline constexpr char TOOLBOX_TRACE_BRUSH_UPDATE[] = "in Tool_Brush::Update()";
+inline constexpr char TOOLBOX_TRACE_BRUSH_INIT[] = "in Tool_Brush::Init()";
+inline constexpr char TOOLBOX_TRACE_BRUSH_COLOR[] = "in Tool_Brush::Set_Color()";
+inline constexpr char TOOLBOX_TRACE_BRUSH_BORDER[] = "in Tool_Brush::Set_Border()";
 
 // Our own refusals of what would break the list or the data model.
 inline constexpr char TOOLBOX_TEXT_LIST_FULL[] = "%s: the list can not hold more than %d items; the rest is not listed.";

@@ -116,4 +116,23 @@ inline void Keep_Log(const std::string& log_path, const std::string& artefacts) 
                              std::filesystem::copy_options::overwrite_existing, ignored);
 }
 
+// Clicks the File button (the first of the menu bar's four) of the main
+// window `main` and waits for its drop-down, taller than `min_height`: the
+// drop-down with its place on the screen, or 0 when it never showed.
+inline Window Open_File_Menu(Session& session, Window main, int min_height, int* x, int* y, int* width,
+                             int* height) {
+  int bar_x = 0, bar_y = 0, bar_w = 0, bar_h = 0;
+  if (Menu_Bar(session, main, &bar_x, &bar_y, &bar_w, &bar_h) == 0) return 0;
+  session.Click(bar_x + bar_w / 8, bar_y + bar_h / 2);
+  Window menu = 0;
+  const bool shown = Wait_For(
+      [&] {
+        const std::vector<Window> menus = Drop_Downs(session, main);
+        return menus.size() == 1 && (menu = menus[0]) != 0 && session.Geometry(menu, x, y, width, height) &&
+               *height > min_height;
+      },
+      60);
+  return shown ? menu : 0;
+}
+
 }  // namespace x11_session

@@ -97,20 +97,9 @@ TEST_F(File_Menu_X11, SaveDataFilesFromTheMenuWritesTheSetBesideTheImages) {
 
   const Window main = x11_session::Top_Level(session_, frame_);
   ASSERT_NE(main, Window{0});
-  int bar_x = 0, bar_y = 0, bar_w = 0, bar_h = 0;
-  ASSERT_NE(x11_session::Menu_Bar(session_, main, &bar_x, &bar_y, &bar_w, &bar_h), Window{0});
-  // File is the first of the bar's four buttons.
-  session_.Click(bar_x + bar_w / 8, bar_y + bar_h / 2);
-  Window menu = 0;
   int mx = 0, my = 0, mw = 0, mh = 0;
-  ASSERT_TRUE(x11_session::Wait_For(
-      [&] {
-        const std::vector<Window> shown = x11_session::Drop_Downs(session_, main);
-        return shown.size() == 1 && (menu = shown[0]) != 0 && session_.Geometry(menu, &mx, &my, &mw, &mh) &&
-               mh > 7 * big;
-      },
-      60))
-      << Log();
+  const Window menu = x11_session::Open_File_Menu(session_, main, 7 * big, &mx, &my, &mw, &mh);
+  ASSERT_NE(menu, Window{0}) << Log();
   Picture opened;
   ASSERT_TRUE(session_.Wait_Stable(menu, [](const Picture& p) { return p.Count_Other_Than(0x000000) > 0; }, 30,
                                    &opened));
