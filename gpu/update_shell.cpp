@@ -156,7 +156,7 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   Stage_Free(&r.node_count, "cudaFree[node_count]");
 
   r.end = r.old_polys + r.added - r.dropped;
-  if (kept.poly_buf != *poly_ind) kept.poly_cap = 0;
+  if (kept.poly_buf != *poly_ind || kept.col_buf != *poly_col) kept.poly_cap = 0;
   if (r.end > kept.poly_cap) {
     std::uint32_t cap = kept.poly_cap;
     Grow(poly_ind, r.old_polys, r.end, &cap, 3, "cudaFree[Cuda_Poly_Ind]");
@@ -164,6 +164,7 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
     Grow(poly_col, r.old_polys, r.end, &cap, 1, "cudaFree[Cuda_Poly_Col]");
     Grow(&kept.poly_cube, r.old_polys, r.end, &kept.poly_cap, 1, "cudaFree[Cuda_Poly_Ind]");
     kept.poly_buf = *poly_ind;
+    kept.col_buf = *poly_col;
     Stage_Turn("Cuda_Update_Shell (mem7b)");
   }
   r.s.poly_ind = *poly_ind;

@@ -22,6 +22,11 @@ inline std::uint32_t Shell_Round32(std::uint64_t n) { return static_cast<std::ui
 // Room for a node or triangle list of n items that box updates will grow in
 // place: an eighth more, so that edits copy the list seldom (never the first).
 inline std::uint32_t Shell_Room(std::uint64_t n) { return Shell_Round32(n + n / 8); }
+// A list of room `cap` is written over by the next build of n items when
+// they fit and use at least half of it: a surface that moved keeps its
+// lists, so a build neither maps nor clears fresh memory for them (first
+// touch of a fresh list costs more than the build's own writes to it).
+inline bool Shell_Room_Fits(std::uint64_t n, std::uint32_t cap) { return n <= cap && n >= cap / 2; }
 
 // What the last full build left on the device for the partial update: the
 // record count, the edge maps and the volume size they were made for.
@@ -46,6 +51,7 @@ struct Shell_Buffers {
   std::uint32_t* cube_empty = nullptr;
   std::uint32_t row_lanes = 0;
   const void* poly_buf = nullptr;
+  const void* col_buf = nullptr;
   const void* node_buf = nullptr;
   std::uint16_t res[3] = {0, 0, 0};
   bool valid = false;

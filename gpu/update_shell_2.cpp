@@ -86,7 +86,7 @@ int Cuda_Cleanup_Geom() {
   Stage_Free(v_poly_ind.As<std::uint32_t*>(), "cudaFree[Cuda_Poly_Ind]");
   Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
   kept.poly_cap = kept.node_cap = 0;
-  kept.poly_buf = kept.node_buf = nullptr;
+  kept.poly_buf = kept.col_buf = kept.node_buf = nullptr;
   if (auto* n = v_poly_nb.As<std::uint32_t>()) *n = 0;
   Stage_Free(v_node_pos.As<float*>(), "cudaFree[Cuda_Node_Pos]");
   if (auto* n = v_node_nb.As<std::uint32_t>()) *n = 0;
@@ -225,7 +225,7 @@ float Cuda_Compute_Shell() {
   }
 
   Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
-  if (nodes != *node_nb || *node_pos == nullptr) {
+  if (*node_pos == nullptr || kept.node_buf != *node_pos || !Shell_Room_Fits(nodes, kept.node_cap)) {
     Stage_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
     kept.node_cap = Shell_Room(nodes);
     *node_pos = Shell_Alloc<float>(std::size_t(kept.node_cap) * 3, "cudaMalloc[Cuda_Node_Pos]");
@@ -237,8 +237,8 @@ float Cuda_Compute_Shell() {
   Run(&exp_node, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store]", "Cuda_Compute_Shell (node)", n_v);
   timer.Step("Cuda_Compute_Shell (node)");
 
-  if (polys != *poly_nb || *poly_ind == nullptr || *poly_col == nullptr || kept.poly_cube == nullptr ||
-      kept.poly_buf != *poly_ind) {
+  if (*poly_ind == nullptr || *poly_col == nullptr || kept.poly_cube == nullptr || kept.poly_buf != *poly_ind ||
+      kept.col_buf != *poly_col || !Shell_Room_Fits(polys, kept.poly_cap)) {
     Stage_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
     kept.poly_cap = Shell_Room(polys);
     *poly_col = Shell_Alloc<std::uint8_t>(kept.poly_cap, "cudaMalloc[Cuda_Poly_Col]");
@@ -249,6 +249,11 @@ float Cuda_Compute_Shell() {
     Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
     kept.poly_cube = Shell_Alloc<std::uint32_t>(kept.poly_cap, "cudaMalloc[Cuda_Poly_Ind]");
     kept.poly_buf = *poly_ind;
+    kept.col_buf = *poly_col;
+  } else if (polys != *poly_nb) {
+    // Colour codes belong to the triangles they were set for; a surface of
+    // another count starts uncoloured, as in fresh lists.
+    CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, polys), "cudaMemset[Cuda_Poly_Col]");
   }
   *poly_nb = polys;
   a.poly_ind = *poly_ind;

@@ -237,6 +237,54 @@ TEST_F(Shell, RebuildKeepsListsAndColoursThenFreeEmptiesAll) {
   EXPECT_EQ(Polys(), polys);
 }
 
+// A surface that moved is built into the lists it has while its counts fit
+// their room and fill at least half of it; the lists still equal the serial
+// surface's, and colour codes set on the old triangles are gone. A surface
+// past the room, or far below it, gets lists of its own size.
+TEST_F(Shell, MovedSurfaceIsBuiltIntoTheListsItHas) {
+  shellref::Volume v = Blank(24, 22, 20);
+  auto ball = [&v](float r) {
+    for (int z = 0; z < v.rz; ++z)
+      for (int y = 0; y < v.ry; ++y)
+        for (int x = 0; x < v.rx; ++x) {
+          const float dx = x - 11.5f, dy = y - 10.5f, dz = z - 9.5f;
+          v.tag[v.At(x, y, z)] = dx * dx + dy * dy + dz * dz < r * r ? 0x01 : 0x00;
+        }
+  };
+  ball(6.0f);
+  Load(v);
+  Build();
+  const std::uint32_t room_polys = Shell_Room(poly_nb), room_nodes = Shell_Room(node_nb);
+  const std::uint32_t first_polys = poly_nb;
+  const void* at[3] = {poly_ind, poly_col, node_pos};
+  std::vector<std::uint8_t> colours(poly_nb, 5);
+  ASSERT_EQ(cudaMemcpy(poly_col, colours.data(), colours.size(), cudaMemcpyHostToDevice), cudaSuccess);
+
+  struct Case {
+    float radius;
+    bool same_lists;
+  };
+  for (const Case c : {Case{5.5f, true}, Case{6.4f, true}, Case{8.0f, false}, Case{3.0f, false}}) {
+    SCOPED_TRACE(testing::Message() << "radius " << c.radius);
+    ball(c.radius);
+    const shellref::Surface ref = shellref::Build(v);
+    const std::size_t polys = ref.polys.size() / 3, nodes = ref.nodes.size() / 3;
+    // The case is what it claims to be.
+    ASSERT_NE(polys, first_polys);
+    ASSERT_EQ(Shell_Room_Fits(polys, room_polys) && Shell_Room_Fits(nodes, room_nodes), c.same_lists);
+    Load(v);
+    Build();
+    Expect_Reference(v);
+    if (c.same_lists) {
+      EXPECT_EQ(poly_ind, at[0]);
+      EXPECT_EQ(poly_col, at[1]);
+      EXPECT_EQ(node_pos, at[2]);
+    }
+    const std::vector<std::uint8_t> now = Gpu_World::Device_Read(poly_col, poly_nb);
+    EXPECT_EQ(std::count(now.begin(), now.end(), std::uint8_t(0)), std::ptrdiff_t(now.size()));
+  }
+}
+
 // Random boxes of labels and grey levels rewritten one after another; each
 // update leaves the triangles a fresh full build makes, closed, and every
 // surviving triangle keeps its colour code (new ones start at 0).
