@@ -247,11 +247,19 @@ float Cuda_Update_Reslice(std::uint32_t* word) {
   const std::int32_t* clip = Array<std::int32_t>(v_clip);
   for (int i = 0; i < 6; ++i) args.clip[i] = clip != nullptr ? clip[i] : 0;
   args.fill = rec->g2.pix_fill;
+  // A thousandth of a voxel along the record's axes, so that a voxel centre
+  // lying on a pixel's edge falls on the same side for every axis. The slice
+  // axis runs the way the matrix's does: against the normal for a series
+  // numbered from the head down (the current group turns it), where a nudge
+  // along the normal put the first frame's voxels outside.
   Matrix_4x4 m = rec->g1.matrix_inv;
   const Vector_4 &hv = rec->g1.orient_h, &vv = rec->g1.orient_v, &nv = rec->g1.normal;
+  const Matrix_4x4& axes = rec->g1.matrix;
+  const double along = axes[2][0] * double(nv.x) + axes[2][1] * double(nv.y) + axes[2][2] * double(nv.z);
   const Vector_4& d = rec->g1.dim;
-  (void)m.translate(0.001 * (hv.x * d.x + vv.x * d.y + nv.x * d.z), 0.001 * (hv.y * d.x + vv.y * d.y + nv.y * d.z),
-                    0.001 * (hv.z * d.x + vv.z * d.y + nv.z * d.z), 1);
+  const double dz = along < 0.0 ? -double(d.z) : double(d.z);
+  (void)m.translate(0.001 * (hv.x * d.x + vv.x * d.y + nv.x * dz), 0.001 * (hv.y * d.x + vv.y * d.y + nv.y * dz),
+                    0.001 * (hv.z * d.x + vv.z * d.y + nv.z * dz), 1);
   (void)m.to_float(args.m);
   for (int a = 0; a < 3; ++a) {
     car_res[a] = size.res[a];

@@ -263,6 +263,25 @@ TEST_F(Reslice, CubicCopiesTheGreyLevelsAndMarksTheFillValue) {
   EXPECT_EQ(grd_min + grd_max, 0);
 }
 
+// A series numbered against its slice normal (written from the head down):
+// the current group turns the first record's slice axis, and the copy takes
+// every frame, the first one too, the last frame lying lowest.
+TEST_F(Reslice, CubicCopiesAStackRunningAgainstItsNormalWhole) {
+  const std::vector<std::int16_t> values = Values(24);
+  Kest_Image* r = Group(4, 3, 2, values);
+  r->g1.matrix[2][2] = -1.0;
+  r->g1.matrix_inv = !r->g1.matrix;
+  Run();
+  ASSERT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{4, 3, 2}));
+  const std::vector<float> grey = Gpu_World::Device_Read(w.car_gli, 24);
+  const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(w.car_tag, 24);
+  for (int z = 0; z < 2; ++z)
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_EQ(tags[z * 12 + i], 0) << z << " " << i;
+      EXPECT_EQ(grey[z * 12 + i], float(values[(1 - z) * 12 + i])) << z << " " << i;
+    }
+}
+
 TEST_F(Reslice, InterpolateFollowsAPlainTrilinearReference) {
   const std::vector<std::int16_t> values = Values(60);
   Kest_Image* r = Group(5, 4, 3, values);
