@@ -21,9 +21,12 @@
 
 namespace {
 
+// "threshold" and "filter" give back the grey level and the filter radius
+// the labels were made with: the load thresholds the volume again.
 constexpr const char* State_Words[] = {"2d",   "selector", "window", "interface", "tag",  "marker",
                                        "brush", "color",   "colormap", "undo",    "opengl", "cuda",
-                                       "regional", "file", "select", "geom",      "read", nullptr};
+                                       "regional", "file", "select", "geom",      "read", "threshold",
+                                       "filter", nullptr};
 
 constexpr char Staging_Tail[] = "new";
 
