@@ -98,9 +98,12 @@ void Max_Into_Volume() {
 int Ctrl_Update(std::uint64_t word) {
   const bool own = (word & Own) != 0;
   if (!own && (word & 0x100) != 0 && (word & 0x2) != 0) {
+    // Before the group's GPU volume exists (new data comes before its load)
+    // the maximum goes past every volume, and the clip cuts it to the one
+    // it finds; a maximum of 0 made the first work volume a single voxel.
     std::uint16_t *hi = Array(max_var), *res = Array(res_var);
     if (hi != nullptr && res != nullptr)
-      for (int k = 0; k < 3; ++k) hi[k] = res[k] > 0 ? std::uint16_t(res[k] - 1) : 0;
+      for (int k = 0; k < 3; ++k) hi[k] = res[k] > 0 ? std::uint16_t(res[k] - 1) : std::uint16_t(0xFFFF);
   }
   // The mode's own bits: those of its own requests, or only the preview's
   // rebuild when the host says the colours changed (the host word's low

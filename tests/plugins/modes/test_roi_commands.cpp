@@ -126,6 +126,10 @@ TEST_F(Roi_Commands, NewVolumeResetsTheMaximumAndKeepsTheMinimum) {
   EXPECT_EQ(roi_->Update_A(0x102), 1);
   EXPECT_EQ(Box(), (std::vector<int>{5, 0, 0, 63, 31, 15}));
   EXPECT_TRUE(Codes().empty());  // closed and hidden: no rebuild
+  // New data before its GPU volume is made: the clip will find the volume.
+  res_[0] = res_[1] = res_[2] = 0;
+  EXPECT_EQ(roi_->Update_A(0x102), 1);
+  EXPECT_EQ(Box(), (std::vector<int>{5, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF}));
 }
 
 // A colour change of the host asks only for the preview again: the low
