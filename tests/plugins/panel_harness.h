@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
+#include <vector>
 
+#include "core/services/help_pages.h"
 #include "plugin_api/plugin_contract.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
@@ -16,6 +19,32 @@
 #include "widgets/tools.h"
 
 namespace plugin_test {
+
+// The flags of a left-button press as the host gives them to Ctrl_Click.
+inline constexpr int Press_Left = 0x12;
+
+// While one lives, the help pages panels ask for are recorded instead of
+// opened (a fixture's member: made before SetUp, gone after TearDown).
+class Help_Record {
+ public:
+  Help_Record() {
+    Addresses().clear();
+    Fct_Help_Launcher_Set(Take);
+  }
+  ~Help_Record() { Fct_Help_Launcher_Set(nullptr); }
+  Help_Record(const Help_Record&) = delete;
+  Help_Record& operator=(const Help_Record&) = delete;
+  static std::vector<std::string>& Addresses() {
+    static std::vector<std::string> addresses;
+    return addresses;
+  }
+
+ private:
+  static int Take(const char* address) {
+    Addresses().emplace_back(address);
+    return 1;
+  }
+};
 
 // [gui thread] The headless window layer with `classes` registered and the
 // main window (`hwnd`, 1000 × 800) made; check with HasFatalFailure().

@@ -47,6 +47,15 @@ void Panel::Title(Win_Handle w, int new_width, int new_height, const char* capti
   if (window != nullptr) title.Init(window);
 }
 
+bool Panel::Resize_Title(Win_Handle w, int new_width, int new_height, const char* caption, std::uint32_t colour,
+                         int shade) {
+  if (w != nullptr)
+    Title(w, new_width, new_height, caption, colour, shade);
+  else
+    Metrics_Again();
+  return window != nullptr;
+}
+
 void Panel::Metrics_Again() {
   metrics = interface_metrics::Read();
   title.Font_Name = metrics.title_font.c_str();

@@ -58,6 +58,12 @@ struct Panel {
   // [gui thread] Reads the metrics again for a layout in the stored window:
   // the title box keeps its place and only points at the new font names.
   void Metrics_Again();
+  // [gui thread] Ctrl_Resize's first half: the title box rebuilt in the
+  // given window (Title), or, without one, the metrics read again for the
+  // stored window (Metrics_Again). True when there is a window to lay the
+  // widgets out in.
+  bool Resize_Title(Win_Handle window, int width, int height, const char* caption, std::uint32_t colour,
+                    int shade);
 };
 
 // [gui thread] The widget event of a Ctrl_Motion: a drag while a button is

@@ -307,12 +307,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
   if (W == nullptr) return 0;
-  if (window != nullptr) {
-    P.Title(window, width, height, palette_texts::Title, tool_frame::Colour_2D, tool_frame::Colour_2D_Shade);
-  } else {
-    P.Metrics_Again();
-  }
-  if (P.window == nullptr) return 0;
+  if (!P.Resize_Title(window, width, height, palette_texts::Title, tool_frame::Colour_2D, tool_frame::Colour_2D_Shade))
+    return 0;
   Layout();
   return 1;
 }

@@ -255,11 +255,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
-  if (window != nullptr)
-    P.Title(window, width, height, grid_texts::Title, tool_frame::Colour_2D, tool_frame::Colour_2D_Shade);
-  else
-    P.Metrics_Again();
-  if (!Ready()) return 0;
+  if (!P.Resize_Title(window, width, height, grid_texts::Title, tool_frame::Colour_2D, tool_frame::Colour_2D_Shade))
+    return 0;
   Layout();
   return 1;
 }

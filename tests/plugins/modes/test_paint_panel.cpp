@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/model/module_tables.h"
-#include "core/services/help_pages.h"
 #include "platform/canvas/canvas.h"
 #include "platform/window/win_surface.h"
 #include "plugin_api/plugin_contract.h"
@@ -21,13 +20,7 @@
 namespace {
 
 constexpr int Width = 350;
-constexpr int Press_Left = 0x12;
-
-std::vector<std::string> help_addresses;
-int Record_Help(const char* address) {
-  help_addresses.emplace_back(address);
-  return 1;
-}
+using plugin_test::Press_Left;
 
 class Paint_Panel : public plugin_test::Paint_World {
  protected:
@@ -42,11 +35,8 @@ class Paint_Panel : public plugin_test::Paint_World {
     vm_ = metric("$INTERFACE_VAL_DIM_MID");
     bb_ = metric("$INTERFACE_BUTTON_DIM_BIG");
     w_ = Width - 2 - 2 * s_;
-    help_addresses.clear();
-    Fct_Help_Launcher_Set(Record_Help);
   }
   void TearDown() override {
-    Fct_Help_Launcher_Set(nullptr);
     if (mode_ != nullptr) (void)mode_->Ctrl_Close();
     Paint_World::TearDown();
     plugin_test::Headless_End();
@@ -83,6 +73,7 @@ class Paint_Panel : public plugin_test::Paint_World {
 
   Win_Handle panel_ = nullptr;
   int height_ = 0, s_ = 0, vm_ = 0, bb_ = 0, w_ = 0;
+  plugin_test::Help_Record help_;
 };
 
 TEST_F(Paint_Panel, ModeButtonsSetTheWholeModeWord) {
@@ -155,12 +146,12 @@ TEST_F(Paint_Panel, HelpAnchorsNameTheWidgetUnderTheCursor) {
       {Middle_X(), Pressure_Y(), "#pressure"},   {Toggle_X(), Preview_Y(), "#preview"},
   };
   for (const auto& c : cases) {
-    help_addresses.clear();
+    help_.Addresses().clear();
     Cursor(c.x, c.y);
     EXPECT_EQ(mode_->Ctrl_Help(panel_, 0, c.x, c.y), 1);
-    ASSERT_EQ(help_addresses.size(), 1u) << c.anchor;
-    EXPECT_NE(help_addresses[0].find("mode_edit"), std::string::npos) << help_addresses[0];
-    EXPECT_NE(help_addresses[0].find(c.anchor), std::string::npos) << help_addresses[0];
+    ASSERT_EQ(help_.Addresses().size(), 1u) << c.anchor;
+    EXPECT_NE(help_.Addresses()[0].find("mode_edit"), std::string::npos) << help_.Addresses()[0];
+    EXPECT_NE(help_.Addresses()[0].find(c.anchor), std::string::npos) << help_.Addresses()[0];
   }
 }
 

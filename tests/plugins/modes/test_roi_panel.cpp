@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/services/help_pages.h"
 #include "platform/canvas/canvas.h"
 #include "platform/window/win_surface.h"
 #include "tests/plugins/modes/mode_world.h"
@@ -19,15 +18,9 @@
 namespace {
 
 constexpr int Width = 350;
-constexpr int Press_Left = 0x12;
+using plugin_test::Press_Left;
 constexpr int Margin = 28, Handle_Thick = 11, Border = 2;
 constexpr std::uint32_t Clip_Code = 0x410101C0;
-
-std::vector<std::string> help_addresses;
-int Record_Help(const char* address) {
-  help_addresses.emplace_back(address);
-  return 1;
-}
 
 class Roi_Panel : public modetest::Mode_World {
  protected:
@@ -60,12 +53,9 @@ class Roi_Panel : public modetest::Mode_World {
     base_ = 1 + s_ + b_sml_ + 1 + v_sml_ + 1;  // the bottom of the framed preview's margin
     frame_x_ = x0_ + Margin;
     frame_y_ = base_ + Margin;
-    help_addresses.clear();
-    Fct_Help_Launcher_Set(Record_Help);
     Clear();
   }
   void TearDown() override {
-    Fct_Help_Launcher_Set(nullptr);
     if (roi_ != nullptr) (void)roi_->Ctrl_Close();
     Mode_World::TearDown();
     plugin_test::Headless_End();
@@ -151,6 +141,7 @@ class Roi_Panel : public modetest::Mode_World {
   std::uint16_t *res_ = nullptr, *min_ = nullptr, *max_ = nullptr;
   std::uint8_t* step_ = nullptr;
   Win_Handle panel_ = nullptr;
+  plugin_test::Help_Record help_;
   int height_ = 0, s_ = 0, b_sml_ = 0, b_big_ = 0, v_sml_ = 0;
   int x0_ = 0, w_ = 0, side_ = 0, base_ = 0, frame_x_ = 0, frame_y_ = 0;
 };
@@ -272,15 +263,15 @@ TEST_F(Roi_Panel, HelpAnchorsNameTheWidgetUnderTheCursor) {
       {Handle_X(0), Handle_Y(0), nullptr},
   };
   for (const auto& c : cases) {
-    help_addresses.clear();
+    help_.Addresses().clear();
     Cursor(c.x, c.y);
     EXPECT_EQ(roi_->Ctrl_Help(panel_, 0, c.x, c.y), 1);
-    ASSERT_EQ(help_addresses.size(), 1u);
-    EXPECT_NE(help_addresses[0].find("mode_roi"), std::string::npos) << help_addresses[0];
+    ASSERT_EQ(help_.Addresses().size(), 1u);
+    EXPECT_NE(help_.Addresses()[0].find("mode_roi"), std::string::npos) << help_.Addresses()[0];
     if (c.anchor != nullptr)
-      EXPECT_NE(help_addresses[0].find(c.anchor), std::string::npos) << help_addresses[0];
+      EXPECT_NE(help_.Addresses()[0].find(c.anchor), std::string::npos) << help_.Addresses()[0];
     else
-      EXPECT_EQ(help_addresses[0].find('#'), std::string::npos) << help_addresses[0];
+      EXPECT_EQ(help_.Addresses()[0].find('#'), std::string::npos) << help_.Addresses()[0];
   }
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/services/help_pages.h"
 #include "platform/canvas/canvas.h"
 #include "platform/window/win_keys.h"
 #include "platform/window/win_messages.h"
@@ -24,13 +23,7 @@
 namespace {
 
 constexpr int Width = 350;
-constexpr int Press_Left = 0x12;
-
-std::vector<std::string> help_addresses;
-int Record_Help(const char* address) {
-  help_addresses.emplace_back(address);
-  return 1;
-}
+using plugin_test::Press_Left;
 
 class Tool_Panels : public tool_test::Tool_2D_World {
  protected:
@@ -44,11 +37,8 @@ class Tool_Panels : public tool_test::Tool_2D_World {
     s_ = metric("$INTERFACE_SPACE_DIM");
     x0_ = 1 + s_;
     w_ = Width - 2 - 2 * s_;
-    help_addresses.clear();
-    Fct_Help_Launcher_Set(Record_Help);
   }
   void TearDown() override {
-    Fct_Help_Launcher_Set(nullptr);
     if (tool_ != nullptr) (void)tool_->Ctrl_Close();
     Tool_2D_World::TearDown();
     plugin_test::Headless_End();
@@ -85,10 +75,10 @@ class Tool_Panels : public tool_test::Tool_2D_World {
   }
   // The help address the panel asks for with the cursor at (x, y).
   std::string Help_At(int x, int y) {
-    help_addresses.clear();
+    help_.Addresses().clear();
     Cursor(x, y);
     EXPECT_EQ(tool_->Ctrl_Help(panel_, 0, x, y), 1);
-    return help_addresses.size() == 1 ? help_addresses[0] : std::string();
+    return help_.Addresses().size() == 1 ? help_.Addresses()[0] : std::string();
   }
   // A modifier key down or up, taken from the queue as the GUI loop takes
   // it, so that the panel sees it held with the wheel.
@@ -102,6 +92,7 @@ class Tool_Panels : public tool_test::Tool_2D_World {
 
   Module_Functions* tool_ = nullptr;
   Win_Handle panel_ = nullptr;
+  plugin_test::Help_Record help_;
   int height_ = 0, s_ = 0, x0_ = 0, w_ = 0;
 };
 
