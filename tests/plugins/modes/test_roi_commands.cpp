@@ -6,28 +6,17 @@
 #include <vector>
 
 #include "plugins/common/interface_metrics.h"
-#include "tests/plugins/modes/mode_world.h"
+#include "tests/plugins/modes/roi_world.h"
 
 namespace {
 
 constexpr std::uint32_t Clip_Code = 0x410101C0;
 
-class Roi_Commands : public modetest::Mode_World {
+class Roi_Commands : public modetest::Roi_World {
  protected:
   void SetUp() override {
-    Mode_World::SetUp();
-    Start_Modes({"mode_region"});
-    roi_ = Mode("ROI");
-    ASSERT_NE(roi_, nullptr);
-    res_ = *Var<std::uint16_t*>("$CUDA_CAR_RES");
-    min_ = *Var<std::uint16_t*>("$CUDA_ROI_MIN");
-    max_ = *Var<std::uint16_t*>("$CUDA_ROI_MAX");
-    step_ = Var<std::uint8_t>("$CUDA_ROI_SAMPLING");
-    ASSERT_NE(step_, nullptr);
-  }
-  void Volume(std::uint16_t x, std::uint16_t y, std::uint16_t z) {
-    res_[0] = x, res_[1] = y, res_[2] = z;
-    for (int k = 0; k < 3; ++k) min_[k] = 0, max_[k] = std::uint16_t(res_[k] - 1);
+    Roi_World::SetUp();
+    Start_Roi();
   }
   std::string Saved() {
     int result = 0;
@@ -35,15 +24,6 @@ class Roi_Commands : public modetest::Mode_World {
     EXPECT_EQ(result, 1);
     return text;
   }
-  std::vector<int> Box() const {
-    return {min_[0], min_[1], min_[2], max_[0], max_[1], max_[2]};
-  }
-
-  Module_Functions* roi_ = nullptr;
-  std::uint16_t* res_ = nullptr;
-  std::uint16_t* min_ = nullptr;
-  std::uint16_t* max_ = nullptr;
-  std::uint8_t* step_ = nullptr;
 };
 
 TEST_F(Roi_Commands, IdentityAndPanelHeight) {

@@ -11,7 +11,7 @@
 
 #include "platform/canvas/canvas.h"
 #include "platform/window/win_surface.h"
-#include "tests/plugins/modes/mode_world.h"
+#include "tests/plugins/modes/roi_world.h"
 #include "tests/plugins/panel_harness.h"
 #include "widgets/tools.h"
 
@@ -22,23 +22,15 @@ using plugin_test::Press_Left;
 constexpr int Margin = 28, Handle_Thick = 11, Border = 2;
 constexpr std::uint32_t Clip_Code = 0x410101C0;
 
-class Roi_Panel : public modetest::Mode_World {
+class Roi_Panel : public modetest::Roi_World {
  protected:
   void SetUp() override {
-    Mode_World::SetUp();
+    Roi_World::SetUp();
     plugin_test::Headless_Main({"PANEL TEST MAIN", "MODE"});
     if (HasFatalFailure()) return;
-    Add(Category_System, "system_ui");
-    Start_Modes({"mode_region"});
-    roi_ = Mode("ROI");
-    ASSERT_NE(roi_, nullptr);
-    res_ = *Var<std::uint16_t*>("$CUDA_CAR_RES");
-    min_ = *Var<std::uint16_t*>("$CUDA_ROI_MIN");
-    max_ = *Var<std::uint16_t*>("$CUDA_ROI_MAX");
-    step_ = Var<std::uint8_t>("$CUDA_ROI_SAMPLING");
-    ASSERT_NE(step_, nullptr);
-    res_[0] = 100, res_[1] = 100, res_[2] = 50;
-    for (int k = 0; k < 3; ++k) min_[k] = 0, max_[k] = std::uint16_t(res_[k] - 1);
+    Start_Roi({"system_ui"});
+    if (HasFatalFailure()) return;
+    Volume(100, 100, 50);
     Group(1.0f, 0.0f, 0.0f, 255.0f);
     panel_ = plugin_test::Open_Panel(roi_, "MODE", Width, 300, &height_);
     ASSERT_NE(panel_, nullptr);
@@ -57,7 +49,7 @@ class Roi_Panel : public modetest::Mode_World {
   }
   void TearDown() override {
     if (roi_ != nullptr) (void)roi_->Ctrl_Close();
-    Mode_World::TearDown();
+    Roi_World::TearDown();
     plugin_test::Headless_End();
   }
 
@@ -130,16 +122,12 @@ class Roi_Panel : public modetest::Mode_World {
     const int length = side_ - 2 * Border;
     return i < 2 ? frame_x_ + Border + int(length * value) : frame_y_ + side_ - Border - int(length * value);
   }
-  std::vector<int> Box() const { return {min_[0], min_[1], min_[2], max_[0], max_[1], max_[2]}; }
   std::vector<std::uint32_t> Slider_Row() {
     std::vector<std::uint32_t> row;
     for (int x = x0_; x < x0_ + w_; ++x) row.push_back(Pixel(x, Slider_Y()));
     return row;
   }
 
-  Module_Functions* roi_ = nullptr;
-  std::uint16_t *res_ = nullptr, *min_ = nullptr, *max_ = nullptr;
-  std::uint8_t* step_ = nullptr;
   Win_Handle panel_ = nullptr;
   plugin_test::Help_Record help_;
   int height_ = 0, s_ = 0, b_sml_ = 0, b_big_ = 0, v_sml_ = 0;
