@@ -49,6 +49,14 @@ struct Entries {
   static int Ctrl_Click(Win_Handle, int flags, int, int) {
     return Record("Ctrl_Click", K, (" " + std::to_string(flags)).c_str()), 1;
   }
+  static int Ctrl_Motion(Win_Handle, int flags, int x, int y) {
+    return Record("Ctrl_Motion", K, (" " + std::to_string(flags) + " " + std::to_string(x) + "," + std::to_string(y)).c_str()), 1;
+  }
+  static int Ctrl_Leave() { return Record("Ctrl_Leave", K), 1; }
+  static int Ctrl_Scroll(Win_Handle, int steps, int, int) {
+    return Record("Ctrl_Scroll", K, (" " + std::to_string(steps)).c_str()), 1;
+  }
+  static int Ctrl_Key(Win_Handle, int key, int, int) { return Record("Ctrl_Key", K, (" " + std::to_string(key)).c_str()), 1; }
   static int Script_Save(FILE* file) {
     Record("Script_Save", K, file != nullptr ? " file" : " apply");
     if (file != nullptr) std::fprintf(file, "page %d line\n", K);
@@ -96,6 +104,10 @@ class Config_Table {
     m.Ctrl_Hide = Entries<K>::Ctrl_Hide;
     m.Ctrl_Draw = Entries<K>::Ctrl_Draw;
     m.Ctrl_Click = Entries<K>::Ctrl_Click;
+    m.Ctrl_Motion = Entries<K>::Ctrl_Motion;
+    m.Ctrl_Leave = Entries<K>::Ctrl_Leave;
+    m.Ctrl_Scroll = Entries<K>::Ctrl_Scroll;
+    m.Ctrl_Key = Entries<K>::Ctrl_Key;
     m.Script_Save = Entries<K>::Script_Save;
   }
   Module_Functions records_[Max_Pages] = {};

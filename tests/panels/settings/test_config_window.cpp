@@ -1,8 +1,9 @@
 // The configuration window in the headless window layer over fake pages:
 // built with one window per tab and per page, switched by its tab strip,
 // "Apply & Save" applying every page, writing the user configuration script
-// and closing, "Cancel" closing without applying, and a folder that cannot
-// be written keeping the window open.
+// and closing, "Cancel" closing without applying, a folder that cannot be
+// written keeping the window open, and the pointer, wheel and keys reaching
+// the page under the cursor.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -147,6 +148,42 @@ TEST_F(Config_Window_Test, AFolderThatCannotBeWrittenKeepsTheWindowOpen) {
   Until_Released(1);
   EXPECT_NE(Config_Window(), nullptr);
   EXPECT_TRUE(sink.contains(2, "Unable to open file!"));
+}
+
+TEST_F(Config_Window_Test, ThePageUnderTheCursorGetsPointerWheelAndKeys) {
+  const Win_Handle page = Config_Window_Of(0, 0);
+  ASSERT_NE(page, nullptr);
+  Calls().clear();
+  // Positions reach the page counted from its bottom (61 high).
+  Win_Synth_Mouse_Move(page, 10, 5);
+  Pump();
+  EXPECT_TRUE(Called("Ctrl_Motion 0 0 10,55"));
+  EXPECT_TRUE(Called("Ctrl_Leave 1"));  // the other page of the tab
+  EXPECT_FALSE(Called("Ctrl_Leave 0"));
+  Win_Synth_Mouse_Button(page, Win_Button::Left, true, 10, 5);
+  Win_Synth_Mouse_Button(page, Win_Button::Left, false, 10, 5);
+  Pump();
+  EXPECT_TRUE(Called("Ctrl_Click 0 18"));  // a press with the left button held
+  EXPECT_TRUE(Called("Ctrl_Click 0 0"));
+
+  // Half a notch does nothing yet; the second half scrolls one step.
+  Win_Synth_Wheel(page, 60);
+  Pump();
+  EXPECT_EQ(Count("Ctrl_Scroll"), 0);
+  Win_Synth_Wheel(page, 60);
+  Pump();
+  EXPECT_TRUE(Called("Ctrl_Scroll 0 1"));
+
+  // Keys go to the page that last had the cursor; Escape closes the window.
+  (void)Win_Set_Active_Window(Config_Window());
+  (void)Win_Synth_Key('a', true);
+  (void)Win_Synth_Key('a', false);
+  Pump();
+  EXPECT_EQ(Count("Ctrl_Key 0"), 1);
+  (void)Win_Synth_Key(0xFF1B, true);  // Escape
+  (void)Win_Synth_Key(0xFF1B, false);
+  Pump();
+  EXPECT_EQ(Config_Window(), nullptr);
 }
 
 }  // namespace
