@@ -9,26 +9,14 @@
 #include "core/geometry/tree_3d.h"
 #include "core/model/broadcast.h"
 #include "core/model/database_common.h"
-#include "core/model/model_variables.h"
-#include "plugin_api/names/system_scene_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
-Model_Variable g_root(var_names::DB_3D_ROOT_PT);
-Model_Variable g_tree(var_names::DB_3D_TREE_PT);
-Model_Variable g_file_nb(var_names::DB_3D_FILE_NB);
-Model_Variable g_file_pt(var_names::DB_3D_FILE_PT);
-Model_Variable g_index(var_names::DB_3D_INDEX);
-
-
 bool Tracing() { return Flag_Trace >= 3; }
 
-Vorlan_3D* Root() {
-  auto** root = g_root.As<Vorlan_3D*>();
-  return root != nullptr ? *root : nullptr;
-}
+Vorlan_3D* Root() { return Model_3D_Store().root; }
 
 // True when the tree carries the user's edits.
 bool Edited() {
@@ -38,30 +26,23 @@ bool Edited() {
 
 // The wipe itself, once the user agreed (or nothing was edited).
 int Wipe() {
-  if (auto* index = g_index.As<std::uint32_t>()) *index = 0;
+  Model_3D_Store().index = 0;
   Database_3D_Free();
   auto* fresh = new (std::nothrow) Vorlan_3D_Root();
   if (fresh == nullptr) MEMORY_ERROR_NEW();
-  if (auto** slot = g_root.As<Vorlan_3D*>()) {
-    *slot = fresh;
-  } else {
-    delete fresh;  // nowhere to keep it
-  }
+  Model_3D_Store().root = fresh;
   return 1;
 }
 
-// One list of files: its count and the array, or 0 entries when either
-// variable is missing.
+// One list of files: its count and the array (0 entries without an array).
 struct File_List {
   int count = 0;
   Vorlan_3D_File** files = nullptr;
 };
 
-File_List List_Of(Model_Variable& nb_var, Model_Variable& pt_var) {
-  const int* nb = nb_var.As<int>();
-  auto** list = pt_var.As<Vorlan_3D_File**>();
-  if (nb == nullptr || list == nullptr || *list == nullptr || *nb <= 0) return {};
-  return {*nb, *list};
+File_List List_Of(std::uint32_t count, Vorlan_3D_File** files) {
+  if (files == nullptr || count == 0) return {};
+  return {int(count), files};
 }
 
 // Adds every open file of the list; false (warned) at the first that fails.
@@ -114,6 +95,8 @@ void Database_3D_Store::Tags_Free() {
   for (Vorlan_3D_File* file : Tags_Take()) delete file;
 }
 
+int Database_3D_Store::Tags_Close(const char* path) { return Files_Close_Path(tag_nb, tag_pt, path); }
+
 int Database_3D_Cleanup() {
   if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_Cleanup()");
   if (Edited() && !Database_Confirm_Wipe()) return 0;
@@ -125,8 +108,8 @@ int Database_3D_File_Add(Vorlan_3D_File* file) {
   if (!VORLAN_CHECK(file, Vorlan_Family::File_3D, "Database_3D_File_Add")) return 0;
   if ((file->State & FILE_3D_CLOSED) != 0) return 0;
   Vorlan_3D* root = Root();
-  auto** table = g_tree.As<Class_3D_Insert_Fct*>();
-  const Class_3D_Insert_Fct builder = (table != nullptr && *table != nullptr) ? (*table)[0] : nullptr;
+  const Database_3D_Store& store = Model_3D_Store();
+  const Class_3D_Insert_Fct builder = store.tree.pt != nullptr ? store.tree.pt[0] : nullptr;
   if (root == nullptr || builder == nullptr) {
     Error_Fct(hwnd, Level_Warning, "Database_3D_File_Add: no 3D %s", root == nullptr ? "root" : "tree builder");
     return 0;
@@ -154,9 +137,9 @@ int Database_3D_Tree_Generate() {
   Broadcast_Batch batch("Database_3D_Tree_Generate");
   if (!batch) return 0;
   Wipe();
-  const File_List files = List_Of(g_file_nb, g_file_pt);
   const Database_3D_Store& store = Model_3D_Store();
-  const File_List tags = store.tag_pt != nullptr ? File_List{int(store.tag_nb), store.tag_pt} : File_List{};
+  const File_List files = List_Of(store.file_nb, store.file_pt);
+  const File_List tags = List_Of(store.tag_nb, store.tag_pt);
   Progress_Run progress(4 * (files.count + tags.count));
   // Geometry files first, then the surfaces made from labels.
   if (!Add_List(files) || !Add_List(tags)) return 0;
@@ -171,10 +154,10 @@ int Database_3D_Tree_Generate() {
 
 void Database_3D_Free() {
   if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_Free()");
-  auto** slot = g_root.As<Vorlan_3D*>();
-  if (slot == nullptr || *slot == nullptr) return;
-  Vorlan_3D* root = *slot;
-  *slot = nullptr;
+  Vorlan_3D*& slot = Model_3D_Store().root;
+  if (slot == nullptr) return;
+  Vorlan_3D* root = slot;
+  slot = nullptr;
   delete root;
 }
 

@@ -1,14 +1,11 @@
 // The 3D database: the life cycle of the 3D tree (wipe, add one geometry
 // file, rebuild from every open file, free), its update passes and its dump.
-// The tree is built by the builders of $DB_3D_TREE_PT, one per level; the
+// The tree is built by the store's table of builders, one per level; the
 // database calls the first with level 0 and each object index of a file.
-// Storage of the module variables read here:
-//   $DB_3D_ROOT_PT                    the root pointer itself
-//   $DB_3D_TREE_PT                    a pointer to the table of builders
-//   $DB_3D_FILE_PT                    a pointer to the array of files
-//                                     ($DB_3D_FILE_NB entries, int32; NULL entries skipped)
-// The surfaces made from labels are read in the store (Model_3D_Store).
-//   $DB_3D_INDEX                      object counter, reset by a wipe
+// The root, the builders, both lists of files (NULL entries skipped) and the
+// object counter (reset by a wipe) are read in the store (Model_3D_Store),
+// never by variable name: the 3D database module hands the same storage out
+// under the $DB_3D_* names.
 //
 // Threads: GUI thread. The rebuild holds "Critical_Region" and broadcasting
 // for its whole run; File_Add relies on its caller for both.
@@ -51,6 +48,9 @@ class Database_3D_Store : public Database_Store<Class_3D_Insert_Fct, Vorlan_3D, 
   std::vector<Vorlan_3D_File*> Tags_Take();
   // [gui thread] Deletes every listed file and frees the array.
   void Tags_Free();
+  // [gui thread] Deletes the listed files whose path is `path`
+  // (Files_Close_Path); how many.
+  int Tags_Close(const char* path);
 };
 // [any thread] The 3D database's storage (one per process).
 Database_3D_Store& Model_3D_Store();
@@ -66,12 +66,12 @@ int Database_3D_Cleanup();
 // closed file.
 int Database_3D_File_Add(Vorlan_3D_File* file);
 
-// [gui thread] Rebuilds the tree from the files of $DB_3D_FILE_PT, then the
-// store's surfaces made from labels. 1 built; 0 when the region timed out, the wipe was
+// [gui thread] Rebuilds the tree from the store's geometry files, then its
+// surfaces made from labels. 1 built; 0 when the region timed out, the wipe was
 // refused (tree untouched) or a file failed (what was added before it stays).
 int Database_3D_Tree_Generate();
 
-// [gui thread] Destroys the tree and its root (root variable NULL).
+// [gui thread] Destroys the tree and its root (the store's root NULL).
 void Database_3D_Free();
 
 // [gui thread] Update_A / Update_B of every node of the subtree (the whole

@@ -1,15 +1,8 @@
 // The iterator walk over the 3D tree.
 #include "core/geometry/iterators_3d.h"
 
+#include "core/geometry/database_3d.h"
 #include "core/geometry/tree_3d.h"
-#include "core/model/model_variables.h"
-#include "plugin_api/names/system_scene_names.h"
-
-namespace {
-
-Model_Variable g_root(var_names::DB_3D_ROOT_PT);
-
-}  // namespace
 
 Vorlan_3D* Iterator_Class_3D(std::uint16_t slot, std::uint32_t class_id, const Vorlan_Window* window,
                              std::uint8_t filter) {
@@ -17,9 +10,9 @@ Vorlan_3D* Iterator_Class_3D(std::uint16_t slot, std::uint32_t class_id, const V
   if (!Iterator_Stack_Get(slot, ITERATOR_3D, &s)) return nullptr;
   if (*s.depth == 0 && s.objects[0] == nullptr) {
     // The slot was opened without a 3D start: the walk begins at the root.
-    auto** root = g_root.As<Vorlan_3D*>();
-    if (root == nullptr || *root == nullptr) return nullptr;
-    s.objects[0] = *root;
+    Vorlan_3D* root = Model_3D_Store().root;
+    if (root == nullptr) return nullptr;
+    s.objects[0] = root;
   }
   auto skip = [&](Vorlan_3D* c) {
     static constexpr std::uint64_t bits[3] = {FLAG_SELECTED, FLAG_VISIBLE, FLAG_CURRENT};

@@ -8,7 +8,7 @@
 class Vorlan_3D;
 
 // [slot's thread] The next 3D object of the class, in pre-order, from the
-// slot's start object or, without one, from $DB_3D_ROOT_PT; the children of
+// slot's start object or, without one, from the 3D store's root; the children of
 // a match are not searched. NULL at the end.
 Vorlan_3D* Iterator_Class_3D(std::uint16_t slot, std::uint32_t class_id, const Vorlan_Window* window,
                              std::uint8_t filter);

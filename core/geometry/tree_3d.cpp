@@ -9,9 +9,7 @@
 #include "core/geometry/database_3d.h"
 #include "core/geometry/geom_3d.h"
 #include "core/model/data_buffer.h"
-#include "core/model/model_variables.h"
 #include "core/model/tree_common.h"
-#include "plugin_api/names/system_scene_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -20,9 +18,6 @@ namespace {
 constexpr const char* kUnit = "class_3D";
 
 bool Tracing() { return Flag_Trace > 6; }
-
-Model_Variable g_file_nb(var_names::DB_3D_FILE_NB);
-Model_Variable g_file_pt(var_names::DB_3D_FILE_PT);
 
 const char* Name_Of(Vorlan* object) { return object != nullptr ? object->Name_Get() : "null"; }
 
@@ -58,10 +53,8 @@ void Close_Geometry(Vorlan_3D* child) {
   if (child == nullptr || child->Class_A_Get() != CLASS_3D_GEOM) return;
   const Movie_Objs* mesh = static_cast<Vorlan_3D_Geom*>(child)->Mesh;
   if (mesh == nullptr) return;
-  const auto* count = g_file_nb.As<std::int32_t>();
-  auto** list = g_file_pt.As<Vorlan_3D_File**>();
-  if (count != nullptr && list != nullptr && Close_In(*count, *list, mesh)) return;
   const Database_3D_Store& store = Model_3D_Store();
+  if (Close_In(store.file_nb, store.file_pt, mesh)) return;
   (void)Close_In(store.tag_nb, store.tag_pt, mesh);
 }
 

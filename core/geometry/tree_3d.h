@@ -1,10 +1,10 @@
 // The 3D side of the data model: a tree of Vorlan_3D nodes under one
-// Vorlan_3D_Root (in $DB_3D_ROOT_PT) whose leaves are the geometries
-// (Vorlan_3D_Geom, geom_3d.h), and the geometry files (Vorlan_3D_File) they
-// are made from, listed by the 3D database in $DB_3D_FILE_PT (read from disk;
-// $DB_3D_FILE_NB: int32; the variable holds the address of an array of file
-// pointers, NULL entries skipped) and in its store's list of surfaces made
-// from labels (Database_3D_Store, handed out as $DB_3D_TAG_PT).
+// Vorlan_3D_Root (the 3D store's root, handed out as $DB_3D_ROOT_PT) whose
+// leaves are the geometries (Vorlan_3D_Geom, geom_3d.h), and the geometry
+// files (Vorlan_3D_File) they are made from, listed in the 3D store
+// (Database_3D_Store, database_3d.h): the files read from disk (handed out as
+// $DB_3D_FILE_PT, NULL entries skipped) and the surfaces made from labels
+// (handed out as $DB_3D_TAG_PT).
 //
 // Ownership: a node owns its children (deleted through the virtual
 // destructor, so a geometry's own destruction runs), its user buffers and its
@@ -216,7 +216,7 @@ class Vorlan_3D_File : public Vorlan {
   int capacity_ = 0;  // object states allocated
 };
 
-// [gui thread] The tree builder of $DB_3D_TREE_PT: appends the geometry of
+// [gui thread] The 3D store's usual tree builder: appends the geometry of
 // object `index` of `file` to `parent`. 1; 0 when an argument is missing or
 // the child array cannot grow. `value` is not used.
 int Class_3D_Geom_Insert(Vorlan_3D* parent, Vorlan_3D_File* file, std::uint16_t value, int index);

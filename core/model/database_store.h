@@ -82,6 +82,29 @@ struct Tree_Level_Table {
   }
 };
 
+// [gui thread] Deletes every file of a list (`count` entries of `files`) whose
+// path is `path` (bytes compared, whole): the others keep their order, `count`
+// drops by one per file and the entries freed at the end become NULL.
+// Answers how many were deleted.
+template <class File, class Count>
+int Files_Close_Path(Count& count, File** files, const char* path) {
+  if (files == nullptr || path == nullptr) return 0;
+  int closed = 0;
+  for (Count i = 0; i < count;) {
+    File* file = files[i];
+    if (file != nullptr && file->Path != nullptr && std::strcmp(file->Path, path) == 0) {
+      for (Count k = i; k + 1 < count; ++k) files[k] = files[k + 1];
+      --count;
+      files[count] = nullptr;
+      delete file;
+      ++closed;
+    } else {
+      ++i;
+    }
+  }
+  return closed;
+}
+
 // The storage of one database: the table of tree levels, the list of open
 // files, the root and the node counter. `Fct` is the database's builder
 // type, `Node` its node type, `File` its file type (a Path and a Match).
@@ -135,6 +158,9 @@ class Database_Store {
       if (file_pt[i] != nullptr && file_pt[i]->Match(path) == 0) return file_pt[i];
     return nullptr;
   }
+  // [gui thread] Deletes the listed files whose path is `path`
+  // (Files_Close_Path); how many.
+  int Files_Close(const char* path) { return Files_Close_Path(file_nb, file_pt, path); }
   // [gui thread] Deletes every listed file and frees the array.
   void Files_Free() {
     for (std::uint32_t i = 0; i < file_nb; ++i) delete file_pt[i];

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/model/broadcast.h"
+#include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/tree_1d.h"
+#include "core/geometry/database_3d.h"
 #include "core/geometry/tree_3d.h"
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
@@ -17,8 +19,6 @@
 #include "platform/window/win_dialogs.h"
 #include "plugin_api/names/system_curve_names.h"
 #include "plugin_api/names/system_load_names.h"
-#include "plugin_api/names/system_planar_names.h"
-#include "plugin_api/names/system_scene_names.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -93,29 +93,13 @@ std::vector<Win_File_Filter> Parse_Filter(const char* filter) {
   return out;
 }
 
-// Closes the files of an array variable whose path equals `name`.
-template <typename File>
-int Close_Matching(const char* nb_var, const char* pt_var, const char* name) {
-  void* nb_p = Fct_Variable_Get(nb_var, nullptr, nullptr, nullptr, 1);
-  void* pt_p = Fct_Variable_Get(pt_var, nullptr, nullptr, nullptr, 1);
+// Closes the files of the 1D database's list whose path equals `name`: that
+// list is its module's (the 2D and 3D ones are the model's stores).
+int Close_1D_Files(const char* name) {
+  void* nb_p = Fct_Variable_Get(var_names::DB_1D_FILE_NB, nullptr, nullptr, nullptr, 1);
+  void* pt_p = Fct_Variable_Get(var_names::DB_1D_FILE_PT, nullptr, nullptr, nullptr, 1);
   if (nb_p == nullptr || pt_p == nullptr) return 0;
-  auto& nb = *static_cast<std::int32_t*>(nb_p);
-  File** files = *static_cast<File***>(pt_p);
-  if (files == nullptr) return 0;
-  int closed = 0;
-  for (int i = 0; i < nb;) {
-    File* f = files[i];
-    if (f != nullptr && f->Path != nullptr && std::strcmp(f->Path, name) == 0) {
-      for (int k = i; k + 1 < nb; ++k) files[k] = files[k + 1];
-      --nb;
-      files[nb] = nullptr;
-      delete f;
-      ++closed;
-    } else {
-      ++i;
-    }
-  }
-  return closed;
+  return Files_Close_Path(*static_cast<std::int32_t*>(nb_p), *static_cast<Vorlan_1D_File***>(pt_p), name);
 }
 
 void Dialog_Error(const char* name) {
@@ -276,12 +260,12 @@ int Fct_File_Delete(const char* name) {
   if (name == nullptr) return 0;
   Error_Fct(hwnd, Level_Trace, "in Fct_File_Delete(%s)", name);
   int closed = 0;
-  closed += Close_Matching<Vorlan_1D_File>(var_names::DB_1D_FILE_NB, var_names::DB_1D_FILE_PT, name);
+  closed += Close_1D_Files(name);
   Fct_Update(UPDATE_FILES_1D, nullptr, nullptr, nullptr);
-  closed += Close_Matching<Vorlan_2D_File>(var_names::DB_2D_FILE_NB, var_names::DB_2D_FILE_PT, name);
+  closed += Model_2D_Store().Files_Close(name);
   Fct_Update(UPDATE_FILES_2D, nullptr, nullptr, nullptr);
-  closed += Close_Matching<Vorlan_3D_File>(var_names::DB_3D_FILE_NB, var_names::DB_3D_FILE_PT, name);
-  closed += Close_Matching<Vorlan_3D_File>(var_names::DB_3D_TAG_NB, var_names::DB_3D_TAG_PT, name);
+  closed += Model_3D_Store().Files_Close(name);
+  closed += Model_3D_Store().Tags_Close(name);
   Fct_Update(UPDATE_FILES_3D, nullptr, nullptr, nullptr);
   Fct_Progress_Inc(1);
   return closed;

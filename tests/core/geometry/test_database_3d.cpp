@@ -13,6 +13,7 @@
 #include "core/model/change_words.h"
 #include "core/model/database.h"
 #include "mesh_fixture.h"
+#include "store_3d_world.h"
 #include "tests/testkit/capture_sink.h"
 
 namespace {
@@ -36,11 +37,6 @@ class Counting_Node : public Vorlan_3D {
 class Database3D : public ::testing::Test {
  protected:
   Database3D() {
-    world.vars.Add("$DB_3D_ROOT_PT", &root);
-    world.vars.Add("$DB_3D_TREE_PT", &tree);
-    world.vars.Add("$DB_3D_FILE_NB", &file_nb);
-    world.vars.Add("$DB_3D_FILE_PT", &file_pt);
-    world.vars.Add("$DB_3D_INDEX", &index);
     Vorlan_3D_File_Counter_Reset();
     Broadcast_Reset();
   }
@@ -61,14 +57,12 @@ class Database3D : public ::testing::Test {
   const Vorlan_3D_Geom* Geom(int i) { return dynamic_cast<const Vorlan_3D_Geom*>(root->Child_At(i)); }
 
   coretest::Model_World world;
+  geomtest::Store_3D_World scene{world.vars};
   std::vector<Vorlan_3D_File*> owned;
-  Vorlan_3D* root = nullptr;
-  Class_3D_Insert_Fct builders[1] = {Class_3D_Geom_Insert};
-  Class_3D_Insert_Fct* tree = builders;
-  std::int32_t file_nb = 0;
-  Vorlan_3D_File* files[4] = {};
-  Vorlan_3D_File** file_pt = files;
-  std::uint32_t index = 0;
+  Vorlan_3D*& root = scene.store.root;
+  std::uint32_t& file_nb = scene.store.file_nb;
+  Vorlan_3D_File** files = scene.files;
+  std::uint32_t& index = scene.store.index;
 };
 
 TEST_F(Database3D, FileWithTwoMeshesGivesTwoGeometriesUnderTheRoot) {
@@ -119,6 +113,44 @@ TEST_F(Database3D, RebuildTakesTheGeometryFilesThenTheLabelFiles) {
   EXPECT_EQ(world.flag_update & 0x40040000404ull, 0x40040000404ull);
   EXPECT_EQ(Update_Word{world.flag_update} & UPDATE_SELECTION_3D, UPDATE_SELECTION_3D);
   EXPECT_FALSE(Update_Word{world.flag_update}.Meets(UPDATE_2D));
+}
+
+// Whatever storage the $DB_3D_* names lead to, the database builds from the
+// store, keeps its root there, closes deleted geometries in the store's
+// lists and leaves the other storage alone: the store is the only owner.
+TEST_F(Database3D, TheStoreIsTheOnlyStorageTheDatabaseUses) {
+  Vorlan_3D* decoy_root = nullptr;
+  Vorlan_3D_File* decoy_file = Make("/data/decoy.stl", 1);
+  Vorlan_3D_File* decoy_files[1] = {decoy_file};
+  Vorlan_3D_File** decoy_pt = decoy_files;
+  std::uint32_t decoy_nb = 1;
+  Class_3D_Insert_Fct decoy_builders[1] = {nullptr};
+  Class_3D_Insert_Fct* decoy_tree = decoy_builders;
+  world.vars.Add("$DB_3D_ROOT_PT", &decoy_root);
+  world.vars.Add("$DB_3D_TREE_PT", &decoy_tree);
+  world.vars.Add("$DB_3D_FILE_NB", &decoy_nb);
+  world.vars.Add("$DB_3D_FILE_PT", &decoy_pt);
+  files[file_nb++] = Make("/data/skin.stl", 2);
+
+  ASSERT_EQ(Database_3D_Tree_Generate(), 1);
+  EXPECT_EQ(decoy_root, nullptr);
+  ASSERT_NE(root, nullptr);
+  ASSERT_EQ(root->Child_Get_Nb(), 2);
+  EXPECT_EQ(Geom(0)->File, files[0]);
+  EXPECT_EQ(Geom(1)->File, files[0]);
+
+  // Deleting a geometry closes its object in the store's list.
+  Vorlan_3D* first = root->Child_At(0);
+  ASSERT_EQ(root->Child_Delete(first), 1);
+  EXPECT_NE(files[0]->Object_State[0] & FILE_3D_CLOSED, 0);
+  EXPECT_EQ(decoy_file->Object_State[0] & FILE_3D_CLOSED, 0);
+
+  // The rebuild reads the same store: the closed object stays out.
+  ASSERT_EQ(Database_3D_Tree_Generate(), 1);
+  EXPECT_EQ(root->Child_Get_Nb(), 1);
+  EXPECT_EQ(decoy_root, nullptr);
+  EXPECT_EQ(decoy_nb, 1u);
+  EXPECT_EQ(decoy_files[0], decoy_file);
 }
 
 TEST_F(Database3D, EditedTreeIsKeptWhenTheWipeIsRefused) {

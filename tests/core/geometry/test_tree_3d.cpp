@@ -11,6 +11,7 @@
 #include "core/geometry/iterators_3d.h"
 #include "core/model/data_buffer.h"
 #include "mesh_fixture.h"
+#include "store_3d_world.h"
 
 namespace {
 
@@ -26,14 +27,12 @@ Vorlan_3D* Node(const char* name, const char* key = nullptr) {
 class Tree3D : public ::testing::Test {
  protected:
   Tree3D() {
-    world.vars.Add("$DB_3D_ROOT_PT", &root);
-    world.vars.Add("$DB_3D_FILE_NB", &file_nb);
-    world.vars.Add("$DB_3D_FILE_PT", &file_pt);
+    root = new Vorlan_3D_Root();
     Vorlan_3D_File_Counter_Reset();
   }
   ~Tree3D() override {
     delete root;
-    for (int i = 0; i < file_nb; ++i) delete files[i];
+    for (std::uint32_t i = 0; i < file_nb; ++i) delete files[i];
   }
 
   // A file of `count` single-triangle meshes, listed in $DB_3D_FILE_PT.
@@ -46,10 +45,10 @@ class Tree3D : public ::testing::Test {
   }
 
   coretest::Model_World world;
-  Vorlan_3D* root = new Vorlan_3D_Root();
-  std::int32_t file_nb = 0;
-  Vorlan_3D_File* files[4] = {};
-  Vorlan_3D_File** file_pt = files;
+  geomtest::Store_3D_World scene{world.vars};
+  Vorlan_3D*& root = scene.store.root;
+  std::uint32_t& file_nb = scene.store.file_nb;
+  Vorlan_3D_File** files = scene.files;
 };
 
 TEST_F(Tree3D, ChildIndexWrapsAndRemovalPrunesEmptyGroups) {

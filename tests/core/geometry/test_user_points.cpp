@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "../model/frame_cache_fixture.h"
+#include "core/geometry/database_3d.h"
 #include "core/geometry/geom_3d.h"
 #include "core/geometry/user_point.h"
 #include "mesh_fixture.h"
@@ -52,7 +53,7 @@ class Points : public ::testing::Test {
   Vorlan_Point* point_cur = nullptr;
   Point_2D mouse_frm{SPACE_FRAME};
   Point_2D mouse_wnd{SPACE_WINDOW};
-  Vorlan_3D* root_3d = nullptr;
+  Vorlan_3D*& root_3d = Model_3D_Store().root;  // the 3D database's root is the model's
 };
 
 TEST_F(Points, CreationDefaults) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry/database_3d.h"
 #include "core/geometry/geom_3d.h"
 #include "core/model/critical_region.h"
 #include "core/model/iterators.h"
@@ -76,12 +77,13 @@ const Geom_Writer_Binding Fake = {Fake_Open, Fake_Symbol, Fake_Close, Fake_Error
 // `count` geometries of one file under the 3D root, each given its own
 // mesh after it was made (a file without meshes builds no search grids,
 // which the export does not use), TAG 0 and colour i. The matching walks
-// the real tree through $DB_3D_ROOT_PT.
+// the real tree from the 3D store's root.
 struct World {
   explicit World(int count) {
     Access_Create();
     Iterator_Create();
     vars.Add("$DB_3D_ROOT_PT", &root);
+    Model_3D_Store().root = root;
     file = std::make_unique<Vorlan_3D_File>("/data/vessels.obj", count, nullptr);
     for (int i = 0; i < count; ++i) {
       auto* g = new Vorlan_3D_Geom(root, file.get(), i);
@@ -94,6 +96,7 @@ struct World {
     }
   }
   ~World() {
+    Model_3D_Store().root = nullptr;
     delete root;
     for (Movie_Objs* m : meshes) Movie_Free(m);
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry/database_3d.h"
 #include "core/geometry/geom_3d.h"
 #include "core/geometry/tree_3d.h"
 #include "core/geometry/user_point.h"
@@ -174,6 +175,7 @@ TEST_F(Templates, TwelveGeometriesWithRoomForTenGiveTheFirstTen) {
   for (int i = 0; i < 12; ++i) ASSERT_EQ(root->Child_Add(new Vorlan_3D_Geom(root, &file, i)), 1);
   Vorlan_3D* root_pt = root;
   vars_.Add("$DB_3D_ROOT_PT", Var_Pointer, &root_pt);
+  Model_3D_Store().root = root;
   Vorlan_3D_Geom* out[12] = {};
   EXPECT_EQ(Fct_Match_Template_Geom("all", 12, out), 12);
   EXPECT_EQ(Fct_Match_Template_Geom("*", 10, out), 10);
@@ -182,6 +184,7 @@ TEST_F(Templates, TwelveGeometriesWithRoomForTenGiveTheFirstTen) {
   EXPECT_TRUE(sink_.contains(2, " We can only act on 10 geometries at once"));
   EXPECT_EQ(Fct_Match_Template_Geom(out[3]->Name_Get(), 10, out), 1);
   EXPECT_EQ(out[0], root->Child_At(3));
+  Model_3D_Store().root = nullptr;
   delete root;
 }
 

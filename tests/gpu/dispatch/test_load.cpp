@@ -14,6 +14,7 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_load.h"
 #include "platform/window/win_platform.h"
+#include "tests/core/geometry/store_3d_world.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
@@ -212,11 +213,6 @@ INSTANTIATE_TEST_SUITE_P(Handlers, Load_Question_Outlived,
 class Cuda_Geom : public Load {
  protected:
   Cuda_Geom() {
-    w.vars.Add("$DB_3D_ROOT_PT", &root3);
-    w.vars.Add("$DB_3D_TREE_PT", &tree);
-    w.vars.Add("$DB_3D_FILE_NB", &file3_nb);
-    w.vars.Add("$DB_3D_FILE_PT", &file3_pt);
-    w.vars.Add("$DB_3D_INDEX", &index3);
     w.vars.Add("$TAG_CUR", &tag_cur);
     w.vars.Add("$TAG_DIFFUSE", &diffuse_pt);
     w.vars.Add("$CUDA_GEOM", &cuda_geom);
@@ -232,15 +228,11 @@ class Cuda_Geom : public Load {
     return r;
   }
 
-  Vorlan_3D* root3 = nullptr;
-  Class_3D_Insert_Fct builders[1] = {Class_3D_Geom_Insert};
-  Class_3D_Insert_Fct* tree = builders;
-  std::int32_t file3_nb = 0;
-  Vorlan_3D_File** file3_pt = nullptr;
+  // The 3D database's storage, the model's store.
+  geomtest::Store_3D_World scene{w.vars};
   // The surfaces made from labels, in the model's store.
   std::uint32_t& tag_nb = Model_3D_Store().tag_nb;
   Vorlan_3D_File**& tag_pt = Model_3D_Store().tag_pt;
-  std::uint32_t index3 = 0;
   std::uint16_t tag_cur = 4;
   std::uint32_t diffuse[256] = {};
   std::uint32_t* diffuse_pt = diffuse;
