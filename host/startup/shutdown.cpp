@@ -12,6 +12,7 @@
 #include "gpu/access_lock.h"
 #include "gpu/update_dispatch.h"
 #include "host/startup/autosave.h"
+#include "panels/browser/browse_work.h"
 #include "host/plugins/plugin_host.h"
 #include "host/startup/util_interface.h"
 #include "imgconv/core/convert_lib.h"
@@ -136,6 +137,7 @@ int Main_Free() {
   if (const auto release_windows = Main_Shutdown_Hooks().release_windows) release_windows();
   // The configuration window calls its pages: it goes before they do.
   (void)Config_Exit();
+  (void)Browser_Exit();
   Each_Module("--------------- Calling \"Ctrl_Destroy\" for all DLL (in Main_Free) ----",
               &Module_Functions::Ctrl_Destroy, "Failed in Ctrl_Destroy, module " STYLE_BLUE "%s");
   Error_Fct(hwnd, Level_Trace, "----------------------------------------------------------------------");

@@ -30,6 +30,7 @@
 #include "host/plugins/plugin_host.h"
 #include "host/startup/shutdown.h"
 #include "host/draw/splash.h"
+#include "panels/browser/browse_work.h"
 #include "host/startup/system_info.h"
 #include "host/startup/util_interface.h"
 #include "imgconv/core/convert_lib.h"
@@ -410,6 +411,7 @@ int Startup_And_Run(const Startup_Options& o, const Host_Hooks& chosen) {
   if (hooks.shutdown.release_windows == nullptr) hooks.shutdown.release_windows = Main_Splash_Free;
   if (!runtime.Initialise_Modules()) return Exit_Fatal;
   (void)Config_Create();  // the configuration window's classes, once the module variables exist
+  (void)Browser_Create();
   (void)Set_String(var_names::DEFAULT_INSTALL_PATH, Inst_Path, "(*Default_Install_Path)");
   (void)Set_String(var_names::DEFAULT_ICON_PATH, (Folder(Inst_Path) + "Icons/").c_str(), "(*Default_Icon_Path)");
   Main_Banner("===  Creating remaining windows                                   ===");

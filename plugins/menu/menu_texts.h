@@ -39,7 +39,6 @@ inline constexpr char Gli_Save_Line[] = "write: gli";
 // silently.
 inline constexpr char Not_Built[] =
     STYLE_WARNING " " STYLE_BLUE "%s" STYLE_BLACK " is not part of this build yet.";
-inline constexpr char Browser_Window[] = "The file browser";
 inline constexpr char Config_Window[] = "The configuration window";
 
 // Save geometry.

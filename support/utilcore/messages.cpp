@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/utilcore/error_count.h"
+#include "support/utilcore/messages_off.h"
 #include "support/utilcore/plain_text.h"
 #include "support/utilcore/trace_scope.h"
 
@@ -42,9 +43,10 @@ int Default_Sink(Win_Handle, int level, const char* text) {
 }
 
 thread_local uint32_t Errors_Asked = 0;
+thread_local int Messages_Off_Depth = 0;
 
 bool Filtered(int level) {
-  if (Error_Fct_Disable != 0 && level != Level_Query) return true;
+  if ((Error_Fct_Disable != 0 || Messages_Off_Here()) && level != Level_Query) return true;
   const int trace = Trace_Level_Here();
   if (Is_Trace(level) && trace == 0) return true;
   if (level == Level_Audit && Flag_Audit == 0 && trace <= 0) return true;
@@ -52,6 +54,12 @@ bool Filtered(int level) {
 }
 
 }  // namespace
+
+Thread_Messages_Off::Thread_Messages_Off() { ++Messages_Off_Depth; }
+
+Thread_Messages_Off::~Thread_Messages_Off() { --Messages_Off_Depth; }
+
+bool Messages_Off_Here() { return Messages_Off_Depth > 0; }
 
 char* Error_Console_Line(char* out, std::size_t size, int level, const char* text) {
   if (out == nullptr || size == 0) return out;

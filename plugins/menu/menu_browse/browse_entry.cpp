@@ -1,6 +1,7 @@
-// "Quilo Browser": paints the progress strip red and opens the file browser.
-// The browser window is not part of this build yet; the entry says so.
+// "Quilo Browser": paints the progress strip red and opens the file browser
+// for medical image files.
 #include "core/services/progress_strip.h"
+#include "panels/browser/browse_work.h"
 #include "platform/os/os_export.h"
 #include "plugins/menu/menu_entry.h"
 
@@ -14,6 +15,5 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   menu_entry::Trace_Open(menu_texts::Browse.trace_name);
   Fct_Progress_Clear(3);
-  menu_entry::Not_Built(menu_texts::Browser_Window);
-  return 1;
+  return Browser_Open(1);
 }

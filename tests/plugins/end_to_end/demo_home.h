@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,6 +89,15 @@ inline std::vector<Window> Drop_Downs(Session& session, Window main) {
     if (!named && session.Viewable(w) && session.Transient_For(w) == main) out.push_back(w);
   }
   return out;
+}
+
+// The space and big-button sizes the start-up line
+// "echo: metrics $INTERFACE_SPACE_DIM $INTERFACE_BUTTON_DIM_BIG" wrote to the
+// log; false when the line is not there.
+inline bool Read_Metrics(const std::string& log_path, int* space, int* big) {
+  const std::string log = Read_Text(log_path);
+  const std::size_t at = log.find("REPORT:  metrics ");
+  return at != std::string::npos && std::sscanf(log.c_str() + at, "REPORT:  metrics %d %d", space, big) == 2;
 }
 
 // The console window once it has the keyboard: keys go to it while the

@@ -88,10 +88,7 @@ class File_Menu_X11 : public ::testing::Test {
 
 TEST_F(File_Menu_X11, SaveDataFilesFromTheMenuWritesTheSetBesideTheImages) {
   int space = 0, big = 0;
-  const std::string log = x11_session::Read_Text(Log_Path());
-  const std::size_t at = log.find("REPORT:  metrics ");
-  ASSERT_NE(at, std::string::npos) << Log();
-  ASSERT_EQ(std::sscanf(log.c_str() + at, "REPORT:  metrics %d %d", &space, &big), 2) << Log();
+  ASSERT_TRUE(x11_session::Read_Metrics(Log_Path(), &space, &big)) << Log();
   ASSERT_EQ(State_Scripts(), 0u);
   ASSERT_TRUE(Files_Ending(".gli").empty());
 

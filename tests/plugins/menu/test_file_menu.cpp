@@ -16,6 +16,7 @@
 #include "support/meshlib/movie_objs.h"
 #include "plugin_api/plugin_contract.h"
 #include "platform/window/win_dialogs.h"
+#include "panels/browser/browse_work.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_window.h"
 #include "tests/plugins/plugin_harness.h"
@@ -75,25 +76,26 @@ TEST_F(File_Menu, EntriesHaveTheirCaptionsKeysAndStates) {
   }
 }
 
-TEST_F(File_Menu, WindowsNotBuiltYetAreSaidNotSkipped) {
-  const struct {
-    const char* caption;
-    const char* said;
-  } table[] = {
-      {"Quilo Browser", "The file browser"},
-  };
-  for (const auto& row : table) {
-    sink_.clear();
-    EXPECT_EQ(Entry(row.caption)->Ctrl_Open(0), 1);
-    EXPECT_TRUE(Said(Level_Warning, std::string(row.said) + "\x02 is not part of this build yet.")) << row.caption;
-  }
-}
-
 TEST_F(File_Menu, ConfigOpensTheConfigurationWindow) {
   EXPECT_EQ(Entry("Config")->Ctrl_Open(0), 1);
   ASSERT_NE(Config_Window(), nullptr);
   EXPECT_EQ(Win_Get_Text(Config_Window()), "Vorlanworks Configuration");
   EXPECT_FALSE(Said(Level_Warning, "The configuration window\x02 is not part of this build yet."));
+}
+
+TEST_F(File_Menu, QuiloBrowserOpensTheImageBrowserOnce) {
+  EXPECT_EQ(Entry("Quilo Browser")->Ctrl_Open(0), 1);
+  const Win_Handle browser = Browser_Window();
+  ASSERT_NE(browser, nullptr);
+  EXPECT_EQ(Win_Get_Text(browser), "Vorlanworks Medical Image Browser");
+  ASSERT_NE(Browse_Lib(), nullptr);
+  EXPECT_EQ(Browse_Lib()->flags & ~BROWSE_ANONYMOUS, BROWSE_ICONS);
+  // Open again: the same window is raised.
+  EXPECT_EQ(Entry("Quilo Browser")->Ctrl_Open(0), 1);
+  EXPECT_EQ(Browser_Window(), browser);
+  EXPECT_EQ(Win_Destroy_Window(browser), 1);
+  EXPECT_EQ(Browser_Window(), nullptr);
+  EXPECT_EQ(Browse_Lib(), nullptr);
 }
 
 TEST_F(File_Menu, OpenReadsEachChosenNameAsPlainText) {

@@ -1,8 +1,10 @@
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "support/utilcore/messages.h"
+#include "support/utilcore/messages_off.h"
 #include "support/utilcore/plain_text.h"
 #include "tests/testkit/capture_sink.h"
 
@@ -107,4 +109,20 @@ TEST(Messages, BuiltInSinkWritesPlainCopyWithPrefixAndAnswersNoToQueries) {
 
   ASSERT_EQ(User_Error_Fct, nullptr);
   EXPECT_EQ(Error_Fct(nullptr, Level_Query, "Overwrite %s?", "a.scp"), 0);
+}
+
+TEST(Messages, AThreadsOwnQuietScopeLeavesOtherThreadsHeard) {
+  testkit::Capture_Sink sink(1);
+  {
+    Thread_Messages_Off quiet;
+    Thread_Messages_Off nested;
+    Error_Fct(nullptr, Level_Error, "unheard");
+    EXPECT_EQ(Error_Fct(nullptr, Level_Query, "asked?"), 1);  // a query still needs its answer
+    std::thread other([] { Error_Fct(nullptr, Level_Warning, "from another thread"); });
+    other.join();
+  }
+  Error_Fct(nullptr, Level_Warning, "heard again");
+  EXPECT_FALSE(sink.contains(Level_Error, "unheard"));
+  EXPECT_TRUE(sink.contains(Level_Warning, "from another thread"));
+  EXPECT_TRUE(sink.contains(Level_Warning, "heard again"));
 }
