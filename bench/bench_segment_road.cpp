@@ -1,0 +1,198 @@
+// The segmentation road on a 256^3 and a 512 x 512 x 300 phantom, headless,
+// through the plug-ins and the GPU pipeline on the CPU device (the road test's
+// own steps, tests/plugins/end_to_end/segment_road.h), each step timed once
+// per iteration:
+//   open_ms      the series read through its script and loaded on the GPU
+//   threshold_ms the threshold mode's line: the bones labelled, their surface
+//   surface_ms   a whole surface of the bone labels
+//   brush_ms     one stroke of the removing brush (radius 12 voxels)
+//   partial_ms   the surface's partial update after the stroke
+//   undo_ms      the undo line, the GPU copies caught up
+//   save_ms      the write module's save of the data set
+//   reload_ms    a new run reading the series and the saved set back
+// and, on the same bone labels in the same run, VTK's vtkFlyingEdges3D (at
+// 0.5) and vtkDiscreteFlyingEdges3D (label 1): vtk_fe_ms, vtk_dfe_ms, with
+// their triangle counts beside ours. All cores, for ours and VTK's alike.
+//
+// The device is given 12 GiB (the GPU volume of 512 x 512 x 300, its work
+// copies and the surface's records need more than the default 2), which also
+// lets the load keep every voxel. VTK gets the labels with the margin of one
+// empty voxel that our work volume has, so both close the surface where the
+// spine leaves the volume.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/device/device_config.h"
+#include "tests/plugins/end_to_end/segment_road.h"
+
+#if defined(VORLAN_BENCH_VTK)
+#include <vtkDiscreteFlyingEdges3D.h>
+#include <vtkFlyingEdges3D.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkUnsignedCharArray.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Ms_Since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+const phantom::Size Sizes[2] = {{256, 256, 256}, {512, 512, 300}};
+
+// A scratch folder with the series written once per size, removed at exit.
+struct Scratch {
+  fs::path root;
+  bool written[2] = {};
+  Scratch() {
+    char pattern[] = "/tmp/vorlan_bench_segment_XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) root = pattern;
+  }
+  ~Scratch() {
+    std::error_code error;
+    if (!root.empty()) fs::remove_all(root, error);
+  }
+  std::string Series(int which) { return (root / ("series_" + std::to_string(which))).string(); }
+};
+Scratch& Data() {
+  static Scratch scratch;
+  return scratch;
+}
+
+#if defined(VORLAN_BENCH_VTK)
+// One VTK filter over the 0/1 bone labels; its milliseconds and triangles.
+template <typename Filter>
+double VTK_Surface(std::vector<std::uint8_t>& mask, const std::array<int, 3>& res, double value,
+                   long long* triangles) {
+  vtkNew<vtkImageData> image;
+  image->SetDimensions(res[0], res[1], res[2]);
+  vtkNew<vtkUnsignedCharArray> scalars;
+  scalars->SetArray(mask.data(), vtkIdType(mask.size()), 1);  // borrowed
+  image->GetPointData()->SetScalars(scalars);
+  vtkNew<Filter> filter;
+  filter->SetInputData(image);
+  filter->SetValue(0, value);
+  const Clock::time_point t0 = Clock::now();
+  filter->Update();
+  const double ms = Ms_Since(t0);
+  *triangles = filter->GetOutput()->GetNumberOfPolys();
+  return ms;
+}
+#endif
+
+void BM_Segment_Road(benchmark::State& state) {
+  const int which = int(state.range(0));
+  const phantom::Size size = Sizes[which];
+  const double voxels = double(size.nx) * size.ny * size.nz;
+  const double bytes = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE));
+  if (bytes < 120.0 * voxels) return state.SkipWithError("not enough memory for this size");
+  Scratch& data = Data();
+  if (data.root.empty()) return state.SkipWithError("no scratch folder");
+  User_Error_Fct = segment_road::Keep;
+  Device_Memory_Total_Set(std::size_t(12) << 30);
+  if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr)
+    return state.SkipWithError("no DICOM tables");
+  const std::string series = data.Series(which);
+  if (!data.written[which]) {
+    if (phantom::Write_Series(nullptr, series, size) != 1) return state.SkipWithError("the series was not written");
+    data.written[which] = true;
+  }
+  state.SetLabel(std::to_string(size.nx) + "x" + std::to_string(size.ny) + "x" + std::to_string(size.nz));
+  const std::int64_t bones = phantom::Bone_Voxels(size);
+
+  double t[8] = {}, fe_ms = 0, dfe_ms = 0;
+  long long triangles = 0, fe_triangles = 0, dfe_triangles = 0;
+  for (auto _ : state) {
+    const std::string dir = (data.root / "run").string() + "/";
+    fs::create_directories(dir);
+    segment_road::Road road(VORLAN_BENCH_BIN, dir);
+    std::string why;
+    if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
+    Clock::time_point t0 = Clock::now();
+    if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
+    t[0] += Ms_Since(t0);
+    t0 = Clock::now();
+    (void)road.Threshold(phantom::Bone_Threshold_Stored);
+    t[1] += Ms_Since(t0);
+    std::vector<std::uint8_t> labels = road.Labels();
+    if (segment_road::Road::Solid_Count(labels) != bones) return state.SkipWithError("the threshold missed bones");
+    t0 = Clock::now();
+    (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+    t[2] += Ms_Since(t0);
+    triangles = road.Triangle_Count();
+
+#if defined(VORLAN_BENCH_VTK)
+    {
+      // The bone labels with a margin of one empty voxel, as our work volume
+      // has: the spine runs through the volume's ends, and both surfaces
+      // close it there.
+      const std::array<int, 3> r = road.Car_Res(), p{r[0] + 2, r[1] + 2, r[2] + 2};
+      std::vector<std::uint8_t> mask(std::size_t(p[0]) * p[1] * p[2], 0);
+      for (int z = 0; z < r[2]; ++z)
+        for (int y = 0; y < r[1]; ++y)
+          for (int x = 0; x < r[0]; ++x)
+            mask[(std::size_t(z + 1) * p[1] + y + 1) * p[0] + x + 1] =
+                segment_road::Solid(labels[(std::size_t(z) * r[1] + y) * r[0] + x]) ? 1 : 0;
+      fe_ms += VTK_Surface<vtkFlyingEdges3D>(mask, p, 0.5, &fe_triangles);
+      dfe_ms += VTK_Surface<vtkDiscreteFlyingEdges3D>(mask, p, 1.0, &dfe_triangles);
+    }
+#endif
+    // The stroke on the spine's body at the volume's middle slice.
+    const std::array<int, 3> r = road.Car_Res();
+    const phantom::Geometry g = phantom::Geometry_Of(size);
+    const int x = int((0.0 - g.x0) / g.dx + 0.5), y = int((66.0 + 19.0 - g.y0) / g.dy + 0.5);
+    const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
+    t0 = Clock::now();
+    road.Brush(hit, 12.0f);
+    t[3] += Ms_Since(t0);
+    t0 = Clock::now();
+    road.Refresh();
+    t[4] += Ms_Since(t0);
+    if (road.Release() != 1) return state.SkipWithError("the stroke saved no undo command");
+    t0 = Clock::now();
+    (void)road.Line("undo: undo");
+    t[5] += Ms_Since(t0);
+    t0 = Clock::now();
+    if (road.Save() != 1) return state.SkipWithError(("the save failed:\n" + segment_road::Log_Tail(8)).c_str());
+    t[6] += Ms_Since(t0);
+    road.Stop();
+    if (road.Start() != 1) return state.SkipWithError("no second start");
+    t0 = Clock::now();
+    if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
+    t[7] += Ms_Since(t0);
+    // The next iteration starts from a folder without a saved set.
+    Saved_Set_Names names;
+    if (road.Names(&names))
+      for (const std::string& file : {names.script, names.gli, names.tag}) {
+        std::error_code error;
+        fs::remove(file, error);
+      }
+  }
+  const char* names[8] = {"open_ms", "threshold_ms", "surface_ms", "brush_ms",
+                          "partial_ms", "undo_ms", "save_ms", "reload_ms"};
+  for (int i = 0; i < 8; ++i) state.counters[names[i]] = benchmark::Counter(t[i], benchmark::Counter::kAvgIterations);
+  state.counters["bone_voxels"] = double(bones);
+  state.counters["triangles"] = double(triangles);
+#if defined(VORLAN_BENCH_VTK)
+  state.counters["vtk_fe_ms"] = benchmark::Counter(fe_ms, benchmark::Counter::kAvgIterations);
+  state.counters["vtk_dfe_ms"] = benchmark::Counter(dfe_ms, benchmark::Counter::kAvgIterations);
+  state.counters["vtk_fe_triangles"] = double(fe_triangles);
+  state.counters["vtk_dfe_triangles"] = double(dfe_triangles);
+#endif
+}
+
+BENCHMARK(BM_Segment_Road)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
