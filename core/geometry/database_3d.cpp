@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/geometry/geometry_texts.h"
 #include "core/geometry/tree_3d.h"
 #include "core/model/broadcast.h"
 #include "core/model/database_common.h"
@@ -52,8 +53,7 @@ bool Add_List(const File_List& list) {
     // A closed file is skipped, not a failure: closing is how a user drops one.
     if (file == nullptr || (file->State & FILE_3D_CLOSED) != 0) continue;
     if (Database_3D_File_Add(file) == 0) {
-      Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Failed in setup for file %s",
-                file->Path != nullptr ? file->Path : "");
+      Error_Fct(hwnd, Level_Warning, geometry_texts::Failed_In_Setup_For_File, file->Path != nullptr ? file->Path : "");
       return false;
     }
   }
@@ -98,25 +98,25 @@ void Database_3D_Store::Tags_Free() {
 int Database_3D_Store::Tags_Close(const char* path) { return Files_Close_Path(tag_nb, tag_pt, path); }
 
 int Database_3D_Cleanup() {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_Cleanup()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, geometry_texts::In_Database_3D_Cleanup);
   if (Edited() && !Database_Confirm_Wipe()) return 0;
   return Wipe();
 }
 
 int Database_3D_File_Add(Vorlan_3D_File* file) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_File_Add(%s)", file != nullptr ? file->Name_Get() : "");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, geometry_texts::In_Database_3D_File_Add, file != nullptr ? file->Name_Get() : "");
   if (!VORLAN_CHECK(file, Vorlan_Family::File_3D, "Database_3D_File_Add")) return 0;
   if ((file->State & FILE_3D_CLOSED) != 0) return 0;
   Vorlan_3D* root = Root();
   const Database_3D_Store& store = Model_3D_Store();
   const Class_3D_Insert_Fct builder = store.tree.pt != nullptr ? store.tree.pt[0] : nullptr;
   if (root == nullptr || builder == nullptr) {
-    Error_Fct(hwnd, Level_Warning, "Database_3D_File_Add: no 3D %s", root == nullptr ? "root" : "tree builder");
+    Error_Fct(hwnd, Level_Warning, geometry_texts::Database_3D_File_Add_No_3D, root == nullptr ? "root" : "tree builder");
     return 0;
   }
   for (int k = 0; k < file->Object_Nb; ++k) {
     if (file->Object_State != nullptr && (file->Object_State[k] & FILE_3D_CLOSED) != 0) continue;
-    if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "-> Database_3D_File_Add(object:%d)", k);
+    if (Tracing()) Error_Fct(hwnd, Level_Trace_2, geometry_texts::Database_3D_File_Add_Object, k);
     builder(root, file, 0, k);
   }
   root->Flag_Set_On(0x30, nullptr, FLAG_SELECTED);
@@ -125,12 +125,12 @@ int Database_3D_File_Add(Vorlan_3D_File* file) {
   Fct_Update(UPDATE_TREE_3D, nullptr, nullptr, nullptr);
   Fct_Update(UPDATE_GEOMETRY, nullptr, nullptr, nullptr);
   Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "out Database_3D_File_Add()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, geometry_texts::Out_Database_3D_File_Add);
   return 1;
 }
 
 int Database_3D_Tree_Generate() {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_Tree_Generate()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, geometry_texts::In_Database_3D_Tree_Generate);
   // The confirmation comes before the region is entered: no lock is held
   // while a modal dialog waits for the user.
   if (Edited() && !Database_Confirm_Wipe()) return 0;
@@ -153,7 +153,7 @@ int Database_3D_Tree_Generate() {
 }
 
 void Database_3D_Free() {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, "in Database_3D_Free()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_2, geometry_texts::In_Database_3D_Free);
   Vorlan_3D*& slot = Model_3D_Store().root;
   if (slot == nullptr) return;
   Vorlan_3D* root = slot;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/geometry/geometry_texts.h"
 #include "core/geometry/tree_3d.h"
 #include "core/model/file_match.h"
 #include "support/meshlib/movie_mesh.h"
@@ -32,7 +33,7 @@ void Vorlan_3D_File_Counter_Reset() { g_file_counter.store(0); }
 Vorlan_3D_File::Vorlan_3D_File(const char* path, int count, void** meshes) {
   Class_Magic = MAGIC_FILE_3D;
   Class_B = g_file_counter.fetch_add(1);
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D_File::Vorlan_3D_File(%s)", path != nullptr ? path : "null");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_File_Vorlan_3D_File, path != nullptr ? path : "null");
   if (path != nullptr) {
     Path = strdup(path);
     if (Path == nullptr) Error_Fct(hwnd, Level_Error, Msg_Memory_Strdup, __LINE__, kUnit, "Path");
@@ -59,7 +60,7 @@ Vorlan_3D_File::Vorlan_3D_File(const char* path, int count, void** meshes) {
 
 Vorlan_3D_File::~Vorlan_3D_File() {
   if (Class_Magic != MAGIC_FILE_3D) VORLAN_CHECK(this, Vorlan_Family::File_3D, "Vorlan_3D_File::Destructor");
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D_File::~Vorlan_3D_File(%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_File_Destroy_Vorlan_3D_File, Name_Get());
   if (Meshes != nullptr) {
     for (int i = 0; i < Object_Nb; ++i) Movie_Free(Meshes[i]);
     std::free(Meshes);
@@ -69,11 +70,11 @@ Vorlan_3D_File::~Vorlan_3D_File() {
 }
 
 int Vorlan_3D_File::assign(int count, void** meshes) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D_File::assign()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_File_Assign);
   // The object states are not resized: a larger count would let the
   // database read states that do not exist.
   if (count < 0 || count > capacity_) {
-    Error_Fct(hwnd, Level_Warning, "Vorlan_3D_File::assign(%s): %d objects for a file made with %d", Name_Get(),
+    Error_Fct(hwnd, Level_Warning, geometry_texts::Vorlan_3D_File_Assign_Objects_For_A_File, Name_Get(),
               count, capacity_);
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/geometry/gems.h"
+#include "core/geometry/geometry_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -127,8 +128,7 @@ int Tessellator::Run() {
     reflex_left = n_ > 3 && Reflex_Count() > 0;
   }
   if (reflex_left) {
-    Error_Fct(hwnd, Level_Trace, "Warning: in Work_2D_geom_polygon, unable to tessellate polygon (step 1, cpt=%d)",
-              pass);
+    Error_Fct(hwnd, Level_Trace, geometry_texts::Warning_In_Work_2D_geom_polygon_Unable_To, pass);
   }
 
   // Phase 2: trim convex ears; a vertex moved into a cut position waits for
@@ -143,7 +143,7 @@ int Tessellator::Run() {
       }
     }
   }
-  if (n_ > 3) Error_Fct(hwnd, Level_Trace, "Warning: Unable to tessellate polygon (step 4, cpt=%d)", pass);
+  if (n_ > 3) Error_Fct(hwnd, Level_Trace, geometry_texts::Warning_Unable_To_Tessellate_Polygon_Step, pass);
 
   if (n_ == 3) {
     const bool ccw = Turn(1) > 0.0;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/geometry/dda_grid.h"
+#include "core/geometry/geometry_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_common.h"
 #include "plugin_api/names/system_label_names.h"
@@ -43,7 +44,7 @@ int Tag_Entry(std::uint16_t tag) {
 #define CHECK_GEOM(method) VORLAN_CHECK_CLASS(this, Vorlan_Family::Geom_3D, CLASS_3D_GEOM, method)
 
 Vorlan_3D_Geom::Vorlan_3D_Geom(Vorlan_3D* parent, Vorlan_3D_File* file, int index) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D_Geom::Vorlan_3D_Geom()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Geom_Vorlan_3D_Geom);
   Class_A = CLASS_3D_GEOM;
   Class_B = CLASS_B_3D_GEOM;
   Title_Set("%s", TITLE_GEOM);
@@ -67,14 +68,14 @@ Vorlan_3D_Geom::Vorlan_3D_Geom(Vorlan_3D* parent, Vorlan_3D_File* file, int inde
   Model_Matrix.init();
   if (Mesh != nullptr) {
     Grid = static_cast<DDDAs*>(Arts_3D_Init(this));
-    Error_Fct(hwnd, Level_Trace, "\t\t" STYLE_BLUE "%d" STYLE_BLACK " nodes " STYLE_BLUE "%d" STYLE_BLACK " polys", Mesh->nb_node, Mesh->nb_poly);
+    Error_Fct(hwnd, Level_Trace, geometry_texts::Nodes_Polys, Mesh->nb_node, Mesh->nb_poly);
     Draw_Geom[0] = Class_Geom_Draw_Geom;
   }
 }
 
 Vorlan_3D_Geom::~Vorlan_3D_Geom() {
   if (Class_Magic != MAGIC_3D || Class_A != CLASS_3D_GEOM) CHECK_GEOM("Vorlan_3D_Geom::Destructor");
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D_Geom::~Vorlan_3D_Geom(%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Geom_Destroy_Vorlan_3D_Geom, Name_Get());
   Vuvu_3D_Evuv(this);
 }
 
@@ -128,13 +129,13 @@ void Vorlan_3D_Geom::Stool(int level, int depth, std::uint8_t) {
   if (Mesh == nullptr) return;
   char indent[TREE_INDENT_SIZE];
   Tree_Indent(indent, depth);
-  Error_Fct(hwnd, level, "%s --> " STYLE_BLUE "%d" STYLE_BLACK " nodes " STYLE_BLUE "%d" STYLE_BLACK " polys", indent, Mesh->nb_node, Mesh->nb_poly);
+  Error_Fct(hwnd, level, geometry_texts::Named_Nodes_Polys, indent, Mesh->nb_node, Mesh->nb_poly);
 }
 
 int Vorlan_3D_Geom::Update_A(std::uint64_t mask) {
   if (CHECK_GEOM("Vorlan_3D_Geom::Update_A()") == 0) return 0;
   if (Tracing()) {
-    Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D_Geom::Update_A(%s, flag=%016llx)", Name_Get(), (unsigned long long)mask);
+    Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Geom_Update_A_Flag, Name_Get(), (unsigned long long)mask);
   }
   if ((mask & UPDATE_GEOMETRY) == 0) return 1;
   if (Mesh == nullptr) return 0;
@@ -157,19 +158,19 @@ int Vorlan_3D_Geom::Update_A(std::uint64_t mask) {
     n.pos.z = moved.z;
   }
   Movie_Init_Norm(Mesh);
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "out Vorlan_3D_Geom::Update_A(%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::Out_Vorlan_3D_Geom_Update_A, Name_Get());
   return 1;
 }
 
 int Class_3D_Geom_Insert(Vorlan_3D* parent, Vorlan_3D_File* file, std::uint16_t, int index) {
   if (parent == nullptr || file == nullptr) return 0;
   if (Flag_Trace > 6) {
-    Error_Fct(hwnd, Level_Trace_6, "in Class_3D_Geom_Insert(parent:%s:%s, file:%s)", parent->Title_Get(), parent->Name_Get(),
+    Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Class_3D_Geom_Insert_Parent_File, parent->Title_Get(), parent->Name_Get(),
               file->Name_Get());
   }
   auto* geometry = new (std::nothrow) Vorlan_3D_Geom(parent, file, index);
   if (geometry == nullptr) {
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, "class_3D_geom");
+    Error_Fct(hwnd, Level_Error, geometry_texts::Line_Of_Memory_Error_In_New, __LINE__, "class_3D_geom");
     return 0;
   }
   if (parent->Child_Add(geometry) == 0) {

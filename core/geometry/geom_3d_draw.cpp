@@ -2,6 +2,7 @@
 #include <GL/glew.h>
 
 #include "core/geometry/geom_3d.h"
+#include "core/geometry/geometry_texts.h"
 #include "core/opengl/ogl_internal.h"
 #include "support/meshlib/movie_draw.h"
 #include "support/utilcore/messages.h"
@@ -23,7 +24,7 @@ int Class_Geom_Draw_Geom(Vorlan_3D* node, std::uint64_t, Vorlan_Window* window, 
   auto* geometry = static_cast<Vorlan_3D_Geom*>(node);
   Movie_Objs* mesh = geometry->Mesh;
   if (mesh == nullptr) return 0;
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Class_Geom_Draw_Geom(%s)", geometry->Name_Get());
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Class_Geom_Draw_Geom, geometry->Name_Get());
 
   const int display = geometry->Class_B_Get();
   const bool selected = geometry->Flag_Get_Bit(FLAG_MODE_SELF, window, FLAG_SELECTED) != 0;

@@ -6,6 +6,7 @@
 #include "core/geometry/dda_grid.h"
 #include "core/geometry/gems.h"
 #include "core/geometry/geom_3d.h"
+#include "core/geometry/geometry_texts.h"
 #include "core/geometry/iterators_3d.h"
 #include "core/geometry/point_list.h"
 #include "core/model/model_attach.h"
@@ -37,7 +38,7 @@ int Geom_Mouse_Line(const Vorlan_Window* view, const Point_2D& point, Point_3D* 
 }
 
 Vorlan_3D_Geom* Fct_Geom_Intersect(Vorlan_Window* window, Point_2D point, Point_3D* hit, int* polygon) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Geom_Intersect()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_Fct_Geom_Intersect);
   Point_3D near_pt, far_pt;
   if (Geom_Mouse_Line(window, point, &near_pt, &far_pt) == 0) return nullptr;
 
@@ -69,7 +70,7 @@ Vorlan_3D_Geom* Fct_Geom_Intersect(Vorlan_Window* window, Point_2D point, Point_
 }
 
 Vorlan_3D_Geom* Fct_Geom_Match_Name(const char* name) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Geom_Match_Name(%s)", name != nullptr ? name : "null");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_Fct_Geom_Match_Name, name != nullptr ? name : "null");
   if (name == nullptr) return nullptr;
   const std::uint16_t slot = Iterator_Init("Fct_Geom_Match_Name", nullptr);
   if (slot == 0) return nullptr;
@@ -85,7 +86,7 @@ Vorlan_3D_Geom* Fct_Geom_Match_Name(const char* name) {
 }
 
 int Fct_Geom_BurnIn(const char* pattern) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in BurnIn_Compute(%s)", pattern != nullptr ? pattern : "null");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_BurnIn_Compute, pattern != nullptr ? pattern : "null");
   const std::uint16_t slot = Iterator_Init("Tool 3D Relaxation: Setup", nullptr);
   if (slot == 0) return 1;
   Vorlan_Window* window = Window_List_Current();

@@ -2,6 +2,7 @@
 // mouse position in frame pixels.
 #include <cmath>
 
+#include "core/geometry/geometry_texts.h"
 #include "core/geometry/point_list.h"
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
@@ -54,7 +55,7 @@ int Nearest(const Point_List& list, std::uint16_t kind, Vorlan_2D_Frame* frame, 
 int Fct_Point_2D_Create(std::uint16_t kind, Vorlan_2D_Frame* frame, int id, Point_2D position, float size,
                         const char* name, std::uint32_t colour) {
   if (Tracing()) {
-    Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_2D_Create(flag:%d, frame:%s)", int(kind),
+    Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_Fct_Point_2D_Create_Flag_Frame, int(kind),
               frame != nullptr ? frame->Name_Get() : "null");
   }
   const Point_List list = Point_List_Get();
@@ -73,7 +74,7 @@ int Fct_Point_2D_Create(std::uint16_t kind, Vorlan_2D_Frame* frame, int id, Poin
 
 int Fct_Point_2D_Insert(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Frame* frame, int id, const char* name) {
   if (Tracing()) {
-    Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_2D_Insert(flag:%d, window:%d, id:%d)", int(kind), Window_Number(window), id);
+    Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_Fct_Point_2D_Insert_Flag_Window_Id, int(kind), Window_Number(window), id);
   }
   const auto* mouse = g_mouse_frm.As<Point_2D>();
   if (mouse == nullptr) return 0;
@@ -83,7 +84,7 @@ int Fct_Point_2D_Insert(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Fra
 }
 
 int Fct_Point_2D_Capture(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Frame* frame) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_2D_Capture(flag:%d, window:%d)", int(kind), Window_Number(window));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_Fct_Point_2D_Capture_Flag_Window, int(kind), Window_Number(window));
   const Point_List list = Point_List_Get();
   const auto* mouse = g_mouse_frm.As<Point_2D>();
   if (!list || mouse == nullptr || frame == nullptr || *list.nb == 0) return 0;
@@ -97,7 +98,7 @@ int Fct_Point_2D_Capture(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Fr
     Point_Current_Set(list, nullptr, false);
     return 0;
   }
-  Error_Fct(hwnd, Level_Report, "Point: Drag point " STYLE_BLUE "%s" STYLE_BLUE, p->Name_Get());
+  Error_Fct(hwnd, Level_Report, geometry_texts::Point_Drag_Point, p->Name_Get());
   Point_Current_Set(list, p, true);
   return i + 1;
 }
@@ -118,7 +119,7 @@ int Fct_Point_2D_Drag(std::uint16_t, Vorlan_Window* window, Vorlan_2D_Frame* fra
 }
 
 int Fct_Point_2D_Delete(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Frame* frame) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_2D_Delete(flag:%d, window:%d)", int(kind), Window_Number(window));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_Fct_Point_2D_Delete_Flag_Window, int(kind), Window_Number(window));
   const Point_List list = Point_List_Get();
   const auto* mouse = g_mouse_frm.As<Point_2D>();
   if (!list || mouse == nullptr || frame == nullptr || *list.nb == 0) return 0;
@@ -127,7 +128,7 @@ int Fct_Point_2D_Delete(std::uint16_t kind, Vorlan_Window* window, Vorlan_2D_Fra
   const int i = Nearest(list, kind, frame, m, false, &d);
   if (i < 0 || !(d < POINT_DELETE_D2)) return 0;
   Vorlan_Point* p = (*list.pt)[i];
-  Error_Fct(hwnd, Level_Report, "Point: delete point " STYLE_BLUE "%s" STYLE_BLUE, p->Name_Get());
+  Error_Fct(hwnd, Level_Report, geometry_texts::Point_Delete_Point, p->Name_Get());
   if (p == *list.cur) Point_Current_Set(list, nullptr, false);
   p->Erase(window, frame);
   if (Point_List_Remove(list, std::uint32_t(i), kUnit) == 0) return 0;

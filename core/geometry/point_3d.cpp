@@ -5,6 +5,7 @@
 #include "core/geometry/gems.h"
 #include "core/geometry/geom_3d.h"
 #include "core/geometry/geom_services.h"
+#include "core/geometry/geometry_texts.h"
 #include "core/geometry/point_list.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
@@ -71,7 +72,7 @@ Vorlan_2D_Frame* Fct_Point_3D_Get_Frame(Vorlan_Point* point) {
 int Fct_Point_3D_Create(std::uint16_t kind, Vorlan_2D* group, int id, Point_3D position, float size,
                         const char* name, std::uint32_t colour) {
   if (Tracing()) {
-    Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_3D_Create(flag:%d, group:%s)", int(kind),
+    Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_Fct_Point_3D_Create_Flag_Group, int(kind),
               group != nullptr ? group->Name_Get() : "null");
   }
   const Point_List list = Point_List_Get();
@@ -88,7 +89,7 @@ int Fct_Point_3D_Create(std::uint16_t kind, Vorlan_2D* group, int id, Point_3D p
 
 int Fct_Point_3D_Insert(std::uint16_t kind, Vorlan_Window* window, int id, const char* name) {
   if (Tracing()) {
-    Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_3D_Insert(flag:%d, window:%d, id:%d)", int(kind), Window_Number(window), id);
+    Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_Fct_Point_3D_Insert_Flag_Window_Id, int(kind), Window_Number(window), id);
   }
   const auto* mouse = g_mouse_wnd.As<Point_2D>();
   if (mouse == nullptr) return 0;
@@ -103,7 +104,7 @@ int Fct_Point_3D_Insert(std::uint16_t kind, Vorlan_Window* window, int id, const
 }
 
 int Fct_Point_3D_Capture(std::uint16_t kind, Vorlan_Window* window) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_3D_Capture(flag:%d, window:%d)", int(kind), Window_Number(window));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_Fct_Point_3D_Capture_Flag_Window, int(kind), Window_Number(window));
   const Point_List list = Point_List_Get();
   const Window_Record* record = Window_Record_Of(window);
   if (!list || *list.pt == nullptr || *list.nb == 0 || record == nullptr || record->Image_H == 0) return 0;
@@ -138,7 +139,7 @@ int Fct_Point_3D_Drag(std::uint16_t, Vorlan_Window* window) {
 }
 
 int Fct_Point_3D_Delete(std::uint16_t kind, Vorlan_Window* window) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Point_3D_Delete(flag:%d, window:%d)", int(kind), Window_Number(window));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, geometry_texts::In_Fct_Point_3D_Delete_Flag_Window, int(kind), Window_Number(window));
   const Point_List list = Point_List_Get();
   if (!list || *list.nb == 0) return 0;
   float d = 0.0f;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/geometry/geometry_texts.h"
 #include "core/model/broadcast.h"
 #include "core/model/model_variables.h"
 #include "core/model/random_numbers.h"
@@ -74,7 +75,7 @@ void Point_Finish(Vorlan_Point* point, int id, const char* name, float size, std
   } else {
     point->Color_Set(colour);
   }
-  Error_Fct(hwnd, Level_Report, "Point: create point " STYLE_BLUE "%s" STYLE_BLACK " at %7.2f %7.2f %7.2f", point->Name_Get(),
+  Error_Fct(hwnd, Level_Report, geometry_texts::Point_Create_Point_At, point->Name_Get(),
             double(point->Position.x), double(point->Position.y), double(point->Position.z));
   Point_Update(UPDATE_POINT_CURRENT);
   Point_Update(UPDATE_POINT_LIST);

@@ -8,6 +8,7 @@
 
 #include "core/geometry/database_3d.h"
 #include "core/geometry/geom_3d.h"
+#include "core/geometry/geometry_texts.h"
 #include "core/model/data_buffer.h"
 #include "core/model/tree_common.h"
 #include "support/utilcore/memory_error.h"
@@ -66,12 +67,12 @@ Vorlan_3D::Vorlan_3D() {
   Class_Magic = MAGIC_3D;
   Model_Matrix.init();
   Second_Matrix.init();
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Vorlan_3D()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Vorlan_3D);
 }
 
 Vorlan_3D::~Vorlan_3D() {
   if (Class_Magic != MAGIC_3D) CHECK_3D("Vorlan_3D::Destructor");
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::~Vorlan_3D(%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Destroy_Vorlan_3D, Name_Get());
   for (int i = 0; i < child_nb_; ++i) delete child_pt_[i];
   std::free(child_pt_);
   users_.Clear();
@@ -82,7 +83,7 @@ const char* Vorlan_3D::Icon_Name() { return "icon folder.tga"; }
 
 int Vorlan_3D::Child_Add(Vorlan_3D* child) {
   if (CHECK_3D("Vorlan_3D::Child_Add") == 0) return 0;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Child_Add(%s, child=%s)", Name_Get(), Name_Of(child));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Child_Add_Child, Name_Get(), Name_Of(child));
   if (!Grow(&child_pt_, child_nb_, "m_child_pt")) return 0;
   child_pt_[child_nb_++] = child;
   if (child != nullptr) child->parent_ = this;
@@ -91,7 +92,7 @@ int Vorlan_3D::Child_Add(Vorlan_3D* child) {
 
 int Vorlan_3D::Child_Insert(int index, Vorlan_3D* child) {
   if (CHECK_3D("Vorlan_3D::Child_Insert") == 0) return 0;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Child_Insert(%s, child=%s)", Name_Get(), Name_Of(child));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Child_Insert_Child, Name_Get(), Name_Of(child));
   if (index < 0) index = 0;
   if (index > child_nb_) index = child_nb_;
   if (!Grow(&child_pt_, child_nb_, "this->m_child_pt")) return 0;
@@ -121,21 +122,21 @@ Vorlan_3D* Vorlan_3D::Detach(int pos) {
 
 Vorlan_3D* Vorlan_3D::Child_Remove(int pos) {
   if (CHECK_3D("Vorlan_3D::Child_Remove") == 0) return nullptr;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Child_Remove(%s, pos=%d)", Name_Get(), pos);
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Child_Remove_Pos, Name_Get(), pos);
   if (pos < 0 || pos >= child_nb_) return nullptr;
   return Detach(pos);
 }
 
 Vorlan_3D* Vorlan_3D::Child_Remove(Vorlan_3D* child) {
   if (CHECK_3D("Vorlan_3D::Child_Remove") == 0) return nullptr;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Child_Remove(%s, child=%s)", Name_Get(), Name_Of(child));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Child_Remove_Child, Name_Get(), Name_Of(child));
   const int pos = Child_Get_Id(child);
   return pos < 0 ? nullptr : Detach(pos);
 }
 
 int Vorlan_3D::Child_Delete(Vorlan_3D* child) {
   if (CHECK_3D("Vorlan_3D::Child_Delete") == 0) return 0;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Child_Delete(%s, child=%s)", Name_Get(), Name_Of(child));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Child_Delete_Child, Name_Get(), Name_Of(child));
   const int pos = Child_Get_Id(child);
   if (pos < 0) return 1;
   Remove_At(pos);
@@ -146,7 +147,7 @@ int Vorlan_3D::Child_Delete(Vorlan_3D* child) {
 
 int Vorlan_3D::Child_Delete() {
   if (CHECK_3D("Vorlan_3D::Child_Delete") == 0) return 0;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Child_Delete(%s:%s)", Title_Get(), Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Child_Delete, Title_Get(), Name_Get());
   for (int i = 0; i < child_nb_; ++i) {
     Close_Geometry(child_pt_[i]);
     delete child_pt_[i];
@@ -178,7 +179,7 @@ Vorlan_3D* Vorlan_3D::Parent_Get_Pt() {
 
 void Vorlan_3D::Parent_Set_Pt(Vorlan_3D* parent) {
   if (CHECK_3D("Vorlan_3D::Parent_Set_Pt") == 0) return;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Parent_Set_Pt(%s, parent=%s)", Name_Get(), Name_Of(parent));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Parent_Set_Pt_Parent, Name_Get(), Name_Of(parent));
   parent_ = parent;
 }
 
@@ -203,7 +204,7 @@ int Vorlan_3D::Compare(Vorlan_3D* other) {
 
 int Vorlan_3D::Sort(std::uint8_t recurse) {
   if (CHECK_3D("Vorlan_3D::Sort") == 0) return 0;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Sort(%s:%s)", Title_Get(), Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Sort, Title_Get(), Name_Get());
   Tree_Exchange_Sort(child_pt_, child_nb_);
   if (recurse != 0) {
     for (int i = 0; i < child_nb_; ++i) {
@@ -216,8 +217,7 @@ int Vorlan_3D::Sort(std::uint8_t recurse) {
 void Vorlan_3D::Stool_Line(int level, int depth) {
   char indent[TREE_INDENT_SIZE];
   Tree_Indent(indent, depth);
-  Error_Fct(hwnd, level, "%s --> Class:" STYLE_BOLD "%s" STYLE_NORMAL " name:" STYLE_BOLD STYLE_BLUE "%s" STYLE_BLACK STYLE_NORMAL " (nb_child=" STYLE_BLUE "%d" STYLE_BLACK ")", indent, Title_Get(),
-            Name_Get(), child_nb_);
+  Error_Fct(hwnd, level, geometry_texts::Class_Name_Nb_child, indent, Title_Get(), Name_Get(), child_nb_);
 }
 
 void Vorlan_3D::Stool(int level, int depth, std::uint8_t recurse) {
@@ -231,18 +231,18 @@ void Vorlan_3D::Stool(int level, int depth, std::uint8_t recurse) {
 
 int Vorlan_3D::Update_A(std::uint64_t) {
   if (CHECK_3D("Vorlan_3D::Update_A") == 0) return 0;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Update_A(%s:%s)", Title_Get(), Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Update_A, Title_Get(), Name_Get());
   return 1;
 }
 
 int Vorlan_3D::Update_B(std::uint64_t) {
   if (CHECK_3D("Vorlan_3D::Update_B") == 0) return 0;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::Update_B(%s:%s)", Title_Get(), Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_Update_B, Title_Get(), Name_Get());
   return 1;
 }
 
 Point_4D Vorlan_3D::Metrics_Transfo(char mode, Point_4D point) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Metrics_Transfo(%s:%s)", Title_Get(), Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Metrics_Transfo, Title_Get(), Name_Get());
   if (mode != 0 && parent_ != nullptr) point = parent_->Metrics_Transfo(mode, point);
   return point;
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/geometry/geometry_texts.h"
 #include "core/geometry/tree_3d.h"
 #include "core/model/broadcast.h"
 #include "core/model/data_buffer.h"
@@ -41,19 +42,18 @@ int Vorlan_3D::Mutex_Open(const char* operation) {
   // it were held would lose the exclusion and later release a hold the
   // thread never had.
   if (mutex_.Lock(Timeout_Ms()) == 1) return 1;
-  Error_Fct(hwnd, Level_Error, "Class 3D Mutex Deadlock (%s, class:%s)", Shown(operation), Name_Get());
+  Error_Fct(hwnd, Level_Error, geometry_texts::Class_3D_Mutex_Deadlock_Class, Shown(operation), Name_Get());
   return 0;
 }
 
 int Vorlan_3D::Mutex_Close(const char* operation) {
   if (mutex_.Unlock() == 1) return 1;
-  Error_Fct(hwnd, Level_Trace, "ERROR: Class 3D Mutex released while not held (%s, class:%s)", Shown(operation),
-            Name_Get());
+  Error_Fct(hwnd, Level_Trace, geometry_texts::Class_3D_Mutex_Released_While_Not, Shown(operation), Name_Get());
   return 0;
 }
 
 int Vorlan_3D::User_Set(std::uint32_t id, Vorlan_Buffer* buffer) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::User_Set(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_User_Set_ID, Title_Get(), Name_Get(), int(id));
   {
     Mutex_3D_Guard guard(this, "Vorlan_3D::User_Set");
     if (!guard || users_.Set(id, buffer) == 0) return 0;
@@ -63,13 +63,13 @@ int Vorlan_3D::User_Set(std::uint32_t id, Vorlan_Buffer* buffer) {
 }
 
 Vorlan_Buffer* Vorlan_3D::User_Get(std::uint32_t id) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::User_Get(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_User_Get_ID, Title_Get(), Name_Get(), int(id));
   Mutex_3D_Guard guard(this, "Vorlan_3D::User_Get");
   return guard ? users_.Get(id) : nullptr;
 }
 
 int Vorlan_3D::User_Delete(std::uint32_t id) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::User_Delete(%s:%s, ID=%d)", Title_Get(), Name_Get(), int(id));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_User_Delete_ID, Title_Get(), Name_Get(), int(id));
   {
     Mutex_3D_Guard guard(this, "Vorlan_3D::User_Delete");
     if (!guard || users_.Delete(id) == 0) return 0;
@@ -80,7 +80,7 @@ int Vorlan_3D::User_Delete(std::uint32_t id) {
 
 std::uint64_t Vorlan_3D::User_Cleanup(std::uint16_t level) {
   if (Tracing()) {
-    Error_Fct(hwnd, Level_Trace_6, "in Vorlan_3D::User_Cleanup(%s:%s, level=%d)", Title_Get(), Name_Get(), int(level));
+    Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_3D_User_Cleanup_Level, Title_Get(), Name_Get(), int(level));
   }
   Mutex_3D_Guard guard(this, "Vorlan_3D::User_Cleanup");
   return guard ? users_.Cleanup(level) : 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/geometry/geometry_texts.h"
 #include "core/model/broadcast.h"
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
@@ -23,12 +24,12 @@ bool Tracing() { return Flag_Trace > 6; }
 
 Vorlan_Point::Vorlan_Point() {
   Class_Magic = MAGIC_POINT;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_Point::Vorlan_Point()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_Point_Vorlan_Point);
 }
 
 Vorlan_Point::~Vorlan_Point() {
   CHECK_POINT("Vorlan_Point::Destructor");
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_Point::~Vorlan_Point(%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_Point_Destroy_Vorlan_Point, Name_Get());
 }
 
 float Vorlan_Point::Size_Get() {
@@ -57,7 +58,7 @@ void Vorlan_Point::Color_Set(std::uint32_t packed) {
 }
 
 void Vorlan_Point::Erase(Vorlan_Window* window, Vorlan_2D_Frame* frame) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_Point::Erase(%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, geometry_texts::In_Vorlan_Point_Erase, Name_Get());
   if (frame == nullptr) {
     Fct_Redraw(REDRAW_2D_FRAMES, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
     return;
