@@ -7,6 +7,7 @@
 #include "core/model/model_variables.h"
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_internal.h"
+#include "core/opengl/opengl_texts.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_error.h"
 #include "platform/gl/gl_glew.h"
@@ -51,7 +52,7 @@ void Window_Destroyed(Win_Handle window) {
       if (Flag_Context == ctx) Flag_Context = nullptr;
       if (Temp_Context == ctx) Temp_Context = nullptr;
       if (!Gl_Context_Destroy(ctx))
-        Error_Fct(hwnd, Level_Warning, "OpenGL context of a closed window not freed: %s", Gl_Error_Text());
+        Error_Fct(hwnd, Level_Warning, opengl_texts::OpenGL_Context_Of_A_Closed_Window, Gl_Error_Text());
     }
     Old_RGBA_Wnd[i] = nullptr;
     Old_RGBA_Ctx[i] = nullptr;
@@ -66,7 +67,7 @@ void Fit_Size(Win_Handle window, Gl_Context* ctx) {
   if (!Gl_Window_Target(window, &t) || t.x11_display != nullptr) return;
   if (!Gl_Context_Size(ctx, &w, &h) || (w == t.width && h == t.height)) return;
   if (!Gl_Context_Resize(ctx, t.width, t.height))
-    Error_Fct(hwnd, Level_Warning, "OpenGL buffer not resized to %dx%d: %s", t.width, t.height, Gl_Error_Text());
+    Error_Fct(hwnd, Level_Warning, opengl_texts::OpenGL_Buffer_Not_Resized_To_X, t.width, t.height, Gl_Error_Text());
 }
 
 void Set_Stencil_Mode(std::uint8_t flags) {
@@ -123,7 +124,7 @@ int OpenGL_Context_Select(Win_Handle window) {
     if (!Gl_Window_Target(window, &t)) return 0;
     Temp_Context = Gl_Context_Create(t, number);
     if (Temp_Context == nullptr) {
-      if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "OpenGL context not made: %s", Gl_Error_Text());
+      if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, opengl_texts::OpenGL_Context_Not_Made, Gl_Error_Text());
       return 0;
     }
     Old_RGBA_Wnd[slot] = window;
@@ -143,8 +144,8 @@ int OpenGL_Context_On(Win_Handle window, std::uint8_t flags) {
     return 1;
   }
   if (!OpenGL_Context_Select(window)) {
-    if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "file:%s line:%d", kUnit, __LINE__);
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " in ZGL_CONTEXT_RGB()");
+    if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, opengl_texts::File_Line, kUnit, __LINE__);
+    Error_Fct(hwnd, Level_Warning, opengl_texts::In_ZGL_CONTEXT_RGB);
     return 0;
   }
   pass_state |= 0x01;
@@ -153,7 +154,7 @@ int OpenGL_Context_On(Win_Handle window, std::uint8_t flags) {
     const unsigned code = Gl_Glew_Init(&note);
     if (note != nullptr && Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "%s", note);
     if (code != GLEW_OK) {
-      Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " glewInit() failed!");
+      Error_Fct(hwnd, Level_Warning, opengl_texts::Warning_GlewInit_Failed);
       Error_Fct(hwnd, Level_Warning, "    %s", reinterpret_cast<const char*>(glewGetErrorString(code)));
       return 0;
     }
@@ -189,11 +190,11 @@ int OpenGL_Context_Off(Win_Handle, std::uint8_t) {
       const std::uint32_t state = State();
       if (state & OGL_STATE_DOUBLE_BUFFER) {
         if ((state & OGL_STATE_LAYER_SWAP) && !layer_noted && Ogl_Trace_On()) {
-          Error_Fct(hwnd, Level_Trace, "layer planes are not offered here: the main plane is swapped");
+          Error_Fct(hwnd, Level_Trace, opengl_texts::Layer_Planes_Not_Offered_Swap);
           layer_noted = true;
         }
         if (!Gl_Context_Swap(ctx) && Ogl_Trace_On())
-          Error_Fct(hwnd, Level_Trace, "OpenGL swap failed: %s", Gl_Error_Text());
+          Error_Fct(hwnd, Level_Trace, opengl_texts::OpenGL_Swap_Failed, Gl_Error_Text());
       } else {
         glFlush();
       }

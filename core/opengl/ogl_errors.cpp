@@ -9,6 +9,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/opengl/ogl_internal.h"
+#include "core/opengl/opengl_texts.h"
 #include "plugin_api/names/system_load_names.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/images.h"
@@ -22,8 +23,8 @@ void Ogl_Errors(const char* unit, int line, const char* step) {
     const GLenum code = glGetError();
     if (code == GL_NO_ERROR) return;
     if (!Ogl_Trace_On()) continue;
-    Error_Fct(hwnd, Level_Trace, "file:%s line:%d", unit, line);
-    Error_Fct(hwnd, Level_Trace, "OpenGL Error %d in %s", static_cast<int>(code), step);
+    Error_Fct(hwnd, Level_Trace, opengl_texts::File_Line, unit, line);
+    Error_Fct(hwnd, Level_Trace, opengl_texts::OpenGL_Error_In, static_cast<int>(code), step);
     Error_Fct(hwnd, Level_Trace, "%s", Error_OpenGL(code));
   }
 }

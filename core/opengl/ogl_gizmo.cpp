@@ -13,6 +13,7 @@
 #include "core/opengl/ogl_gizmo.h"
 #include "core/opengl/ogl_internal.h"
 #include "core/opengl/ogl_text.h"
+#include "core/opengl/opengl_texts.h"
 #include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/images.h"
 #include "support/utilcore/memory_error.h"
@@ -197,7 +198,7 @@ int OpenGL_Draw_Gizmo_Read(std::uint32_t* texture, const char* file, std::uint16
   OGL_ERRORS(kUnit, "glTexParameter");
   IGB_data image;
   if (path.empty() || !Ogl_Read_Image(path.c_str(), &image)) {
-    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to open " STYLE_BLUE "%s",
+    Error_Fct(hwnd, Level_Warning, opengl_texts::Unable_To_Open,
               path.empty() ? (file != nullptr ? file : "") : path.c_str());
     glDeleteTextures(1, &name);
     *texture = 0;

@@ -7,6 +7,7 @@
 #include "core/model/model_variables.h"
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_internal.h"
+#include "core/opengl/opengl_texts.h"
 #include "platform/gl/gl_error.h"
 #include "platform/gl/gl_format.h"
 #include "platform/gl/gl_window.h"
@@ -47,18 +48,17 @@ int Rgb_Bits(const Gl_Format_Info& f) { return f.red_bits + f.green_bits + f.blu
 
 void Trace_Format(const Gl_Format_Info& f, int count) {
   if (!Ogl_Trace_On()) return;
-  Error_Fct(hwnd, Level_Trace, "------ pixel format #%-d (out of %d) ------", f.number, count);
-  Error_Fct(hwnd, Level_Trace, "Flags: OpenGL:%d, Palette:%d-%d, Double Buffer:%d Stereo:%d", f.opengl ? 1 : 0, 0, 0,
+  Error_Fct(hwnd, Level_Trace, opengl_texts::Pixel_Format_Out_Of, f.number, count);
+  Error_Fct(hwnd, Level_Trace, opengl_texts::Flags_OpenGL_Palette_Double_Buffer_Stereo, f.opengl ? 1 : 0, 0, 0,
             f.double_buffer ? 1 : 0, f.stereo ? 1 : 0);
-  Error_Fct(hwnd, Level_Trace, "type: %s %s, Layer:%d", f.rgba ? "RGBA" : "", f.rgba ? "" : "Index", 0);
-  Error_Fct(hwnd, Level_Trace, "Color Bits   R:%-2d G:%-2d B:%-2d A:%-2d (%d bits)", f.red_bits, f.green_bits,
+  Error_Fct(hwnd, Level_Trace, opengl_texts::Type_Layer, f.rgba ? "RGBA" : "", f.rgba ? "" : "Index", 0);
+  Error_Fct(hwnd, Level_Trace, opengl_texts::Color_Bits_R_G_B_A, f.red_bits, f.green_bits,
             f.blue_bits, f.alpha_bits, f.color_bits);
-  Error_Fct(hwnd, Level_Trace, "Shifts:      R:%-2d G:%-2d B:%-2d A:%-2d", f.red_shift, f.green_shift, f.blue_shift,
-            f.alpha_shift);
-  Error_Fct(hwnd, Level_Trace, "Others  Accum:%d, Depth:%d, Stencil:%d Overlay:%d", f.accum_bits, f.depth_bits,
+  Error_Fct(hwnd, Level_Trace, opengl_texts::Shifts_R_G_B_A, f.red_shift, f.green_shift, f.blue_shift, f.alpha_shift);
+  Error_Fct(hwnd, Level_Trace, opengl_texts::Others_Accum_Depth_Stencil_Overlay, f.accum_bits, f.depth_bits,
             f.stencil_bits, f.overlay);
   if (f.overlay != 0)
-    Error_Fct(hwnd, Level_Trace, "layer planes are not offered here: the main plane is used");
+    Error_Fct(hwnd, Level_Trace, opengl_texts::Layer_Planes_Not_Offered);
   Error_Fct(hwnd, Level_Trace, "-----------------------------");
 }
 
@@ -73,19 +73,19 @@ int Set_Format(const Gl_Target& t, std::uint32_t* context_var) {
                 "xxx\nin the configuration file. (set xxx to 0)\n",
                 Gl_Error_Text());
   Box("ERROR!", text);
-  Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to set Pixel Format (%d)!", number);
-  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t You have to change the value of the line:");
-  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t OpenGL: context xxx (set xxx to 0)");
-  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t in the configuration file.");
+  Error_Fct(hwnd, Level_Warning, opengl_texts::Unable_To_Set_Pixel_Format, number);
+  Error_Fct(hwnd, Level_Warning, opengl_texts::You_Have_To_Change_The_Value);
+  Error_Fct(hwnd, Level_Warning, opengl_texts::OpenGL_Context_Xxx_Set_Xxx_To);
+  Error_Fct(hwnd, Level_Warning, opengl_texts::In_The_Configuration_File);
   const int again = Gl_Format_Choose(t, request);
   if (again == 0) {
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Failed in ChoosePixelFormat() !");
+    Error_Fct(hwnd, Level_Warning, opengl_texts::Failed_In_ChoosePixelFormat);
     return 0;
   }
   if (context_var != nullptr) *context_var = static_cast<std::uint32_t>(again);
   chosen = again;
   if (Gl_Format_Set(t, again)) return 1;
-  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Still failing!");
+  Error_Fct(hwnd, Level_Warning, opengl_texts::Still_Failing);
   return 0;
 }
 
@@ -100,7 +100,7 @@ void Ogl_Chosen_Format_Forget() {
 
 int OpenGL_PixelFormat_RGB(Win_Handle window) {
   if (!request_made) Make_Request();
-  if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "in OpenGL_PixelFormat_RGB()");
+  if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, opengl_texts::In_OpenGL_PixelFormat_RGB);
   static Model_Variable context_v(var_names::OPENGL_CONTEXT);
   static Model_Variable state_v(var_names::OPENGL_STATE);
   std::uint32_t* context_var = context_v.As<std::uint32_t>();
@@ -133,7 +133,7 @@ int OpenGL_PixelFormat_RGB(Win_Handle window) {
     if (!Gl_Format_Describe(t, user, &u)) {
       Box("ERROR!", "wglDescribeLayerPlane() failed");
     } else if (u.opengl && u.rgba && Rgb_Bits(u) >= 16 && u.stencil_bits >= 8) {
-      if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "Using Graphic Context #%d", user);
+      if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, opengl_texts::Using_Graphic_Context, user);
       number = user;
     } else {
       Box("WARNING!", "The graphic context specified in preferences is invalid!");

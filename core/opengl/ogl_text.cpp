@@ -7,6 +7,7 @@
 
 #include "core/opengl/ogl_internal.h"
 #include "core/opengl/ogl_text.h"
+#include "core/opengl/opengl_texts.h"
 #include "platform/canvas/canvas_font.h"
 #include "platform/gl/gl_error.h"
 #include "platform/gl/gl_font.h"
@@ -61,8 +62,8 @@ Canvas_Font* OpenGL_Text_Create_Font(Win_Handle, const char* name, const char* w
   const char* face = name != nullptr && name[0] != '\0' ? name : "Arial";
   Canvas_Font* font = Canvas_Font_Create(face, size, bold, italic);
   if (font == nullptr && !font_failure_told) {
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to create font!");
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Unable to allocate font:(name:%s height:%d weight:%d )", face,
+    Error_Fct(hwnd, Level_Warning, opengl_texts::Unable_To_Create_Font);
+    Error_Fct(hwnd, Level_Warning, opengl_texts::Unable_To_Allocate_Font_Name_Height, face,
               -Canvas_Points_To_Pixels(size), bold);
     font_failure_told = true;
   }
@@ -79,8 +80,8 @@ int OpenGL_Text_Font_Lists(const char* name, const char* weight, const char* sty
       return e.base;
   }
   if (font_count >= kFontsMax) {
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " in Z_Create_Font()");
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t To many fonts:(max=%d)", kFontsMax);
+    Error_Fct(hwnd, Level_Warning, opengl_texts::In_Z_Create_Font);
+    Error_Fct(hwnd, Level_Warning, opengl_texts::To_Many_Fonts_Max, kFontsMax);
     int base = fonts[0].base;
     for (int i = 0; i < font_count; ++i)
       if (fonts[i].context == context) base = fonts[i].base;
@@ -98,8 +99,8 @@ int OpenGL_Text_Font_Lists(const char* name, const char* weight, const char* sty
   if (!made) {
     const char* why = base == 0 ? "no display lists left" : Gl_Error_Text();
     if (base != 0) glDeleteLists(base, kListCount);
-    if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "file:%s line:%d", kUnit, __LINE__);
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to create font!");
+    if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, opengl_texts::File_Line, kUnit, __LINE__);
+    Error_Fct(hwnd, Level_Warning, opengl_texts::Unable_To_Create_Font);
     Error_Fct(hwnd, Level_Warning, "%s", why);
     return -1;
   }

@@ -7,6 +7,7 @@
 
 #include "core/opengl/ogl_internal.h"
 #include "core/opengl/ogl_text.h"
+#include "core/opengl/opengl_texts.h"
 #include "platform/canvas/canvas_font.h"
 #include "platform/canvas/canvas_text.h"
 #include "platform/canvas/canvas_text_bitmap.h"
@@ -54,8 +55,8 @@ Canvas_Font* Font_For(Win_Handle window, const char* name, int size, bool* own) 
 std::uint16_t* OpenGL_Text_To_Bitmap(Win_Handle window, const char* text, const char* font_name, int size,
                                      int width, int height) {
   if (width < 1 || height < 1 || width > 4096 || height > 4096) {
-    if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, "file:%s line:%d", kUnit, __LINE__);
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to Create Compatible Bitmap");
+    if (Ogl_Trace_On()) Error_Fct(hwnd, Level_Trace, opengl_texts::File_Line, kUnit, __LINE__);
+    Error_Fct(hwnd, Level_Warning, opengl_texts::Unable_To_Create_Compatible_Bitmap);
     return nullptr;
   }
   if (text == nullptr) text = "";
