@@ -4,6 +4,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_db_internal.h"
+#include "core/gpu_volume/gpu_volume_texts.h"
 #include "core/model/class_ids.h"
 #include "core/model/data_buffer.h"
 #include "core/model/model_variables.h"
@@ -18,8 +19,8 @@ Vorlan_Buffer* Buffer_Get(Vorlan_2D* node, std::uint32_t id, const char* part) {
   if (node == nullptr) return nullptr;
   Vorlan_Buffer* buffer = node->User_Get(id);
   if (buffer != nullptr && buffer->Class_Magic_Get() != MAGIC_BUFFER) {
-    Error_Fct(hwnd, Level_Warning, "Invalid buffer class structure in %s", part);
-    Error_Fct(hwnd, Level_Warning, "file:%s line:%d", Unit, __LINE__);
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Invalid_Buffer_Class_Structure_In, part);
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::File_Line, Unit, __LINE__);
   }
   return buffer;
 }
@@ -30,7 +31,7 @@ Vorlan_Buffer* Buffer_Make(Vorlan_2D* node, std::uint32_t id, const char* name, 
   if (Vorlan_Buffer* found = Buffer_Get(node, id, part)) return found;
   auto* buffer = new (std::nothrow) Vorlan_Buffer(CUDA_BUFFER_PRIORITY);
   if (buffer == nullptr) {
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", line, Unit);
+    Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_New, line, Unit);
     return nullptr;
   }
   buffer->Name_Set("%s", name);

@@ -5,6 +5,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_db_internal.h"
 #include "core/gpu_volume/cuda_db_steps.h"
+#include "core/gpu_volume/gpu_volume_texts.h"
 #include "core/gpu_volume/time_slice.h"
 #include "core/model/data_buffer.h"
 #include "core/model/tree_2d.h"
@@ -42,7 +43,7 @@ void* Host_Block(Vorlan_Buffer* buffer, std::uint64_t count, std::uint32_t size,
   const std::uint64_t bytes = count * size;
   if (void* data = Data_Of(buffer, bytes)) return data;
   if (bytes > 0xFFFFFFFFull) {
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", line, Unit);
+    Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_New, line, Unit);
     return nullptr;
   }
   if (buffer->Data_Get() != nullptr) {
@@ -100,7 +101,7 @@ int Download_Sav(const cuda_vars::Volume& vol) {
   if (*sav == nullptr) {
     *sav = static_cast<float*>(std::calloc(count, 4));
     if (*sav == nullptr) {
-      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, Unit,
+      Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_Calloc, __LINE__, Unit,
                 "*Cuda_Loc_Sav", static_cast<int>(count), 4);
       return 0;
     }

@@ -7,6 +7,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_db_internal.h"
 #include "core/gpu_volume/cuda_db_steps.h"
+#include "core/gpu_volume/gpu_volume_texts.h"
 #include "core/gpu_volume/kernels/volume_launch.h"
 #include "core/gpu_volume/time_slice.h"
 #include "core/model/data_buffer.h"
@@ -133,7 +134,7 @@ int Upload_Paint(Vorlan_2D* node, const cuda_vars::Volume& vol, const Upload_Sid
   const std::uint64_t count = Prepare_TAG(node, vol, side, side.paint_part, &data);
   if (count == 0) return 0;
   if (count > static_cast<std::uint64_t>(INT_MAX)) {
-    Error_Fct(hwnd, Level_Warning, "Not enough GPU memory (%s: %llu voxels)", side.paint_part,
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Not_Enough_GPU_Memory_Voxels, side.paint_part,
               static_cast<unsigned long long>(count));
     return 0;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/gpu_volume_texts.h"
 #include "core/model/class_ids.h"
 #include "core/model/data_buffer.h"
 #include "core/model/frame_2d.h"
@@ -35,8 +36,7 @@ const std::string Saved_Set_Names::* const Files[] = {&Saved_Set_Names::script, 
                                                        &Saved_Set_Names::tag};
 
 void Report(const char* what, const std::string& path, int error) {
-  Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Saved data set: %s " STYLE_BLUE "%s" STYLE_BLACK ": %s", what,
-            path.c_str(), std::strerror(error));
+  Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saved_Data_Set, what, path.c_str(), std::strerror(error));
 }
 
 // Makes the renames done so far durable: the folder's entries are flushed.
@@ -134,16 +134,14 @@ int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const ch
   if (Saved_Set_Settle(names) != 1) return 0;
   const Saved_Set_Names staged = Saved_Set_Names_With(names, Staging_Tail);
   if (script(staged.script.c_str()) != 1) {
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Saved data set: the state script " STYLE_BLUE "%s" STYLE_BLACK
-              " was not written", staged.script.c_str());
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saved_Data_Set_The_State_Script, staged.script.c_str());
     return 0;
   }
   // Fewer than both volumes would pair the new script with an old volume.
   const int written = volumes(staged.base.c_str());
   if (written != 2) {
     if (written > 0)
-      Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Saved data set: only %d of the 2 volumes of " STYLE_BLUE "%s"
-                STYLE_BLACK " were written, the set is kept as it was", written, names.base.c_str());
+      Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saved_Data_Set_Only_Of_The, written, names.base.c_str());
     return 0;  // otherwise the writer reported why
   }
 

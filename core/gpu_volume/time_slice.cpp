@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/gpu_volume/gpu_volume_texts.h"
 #include "gpu/access_lock.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
@@ -50,11 +51,11 @@ void Cuda_Slice_Trace_Total(const char* part, double since_ms) {
   if (Flag_Trace <= 1) return;
   char name[96];
   std::snprintf(name, sizeof name, "%s (total)", part);
-  Error_Fct(hwnd, Level_Trace_1, "%-40s %7.2f ms", name, Cuda_Slice_Now() - since_ms);
+  Error_Fct(hwnd, Level_Trace_1, gpu_volume_texts::Time_Line, name, Cuda_Slice_Now() - since_ms);
 }
 
 void Cuda_Slice_Yield(const char* label, double since_ms) {
-  if (since_ms >= 0.0 && Flag_Trace > 1) Error_Fct(hwnd, Level_Trace_2, "%-36s %7.2f ms", label, Cuda_Slice_Now() - since_ms);
+  if (since_ms >= 0.0 && Flag_Trace > 1) Error_Fct(hwnd, Level_Trace_2, gpu_volume_texts::Time_Line_Short, label, Cuda_Slice_Now() - since_ms);
   Access_Cuda_Loop_End(label);
   Pause();
   Access_Cuda_Loop_Init(label);
@@ -65,7 +66,7 @@ bool Cuda_Memory_Enough(std::size_t bytes, const char* what, const char* module)
   const cudaError_t status = cudaMemGetInfo(&free_bytes, &total);
   if (status != cudaSuccess) Cuda_Fatal_Error(status, "cudaMemGetInfo", module, __LINE__);
   if (bytes <= free_bytes) return true;
-  Error_Fct(hwnd, Level_Warning, "Not enough GPU memory (%s: %zu bytes asked, %zu free)", what, bytes, free_bytes);
+  Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Not_Enough_GPU_Memory_Bytes_Asked, what, bytes, free_bytes);
   return false;
 }
 
@@ -107,7 +108,7 @@ int Cuda_Slice_Run(const Slice_Loop& loop, std::uint64_t units, Slice_Step_Fct s
       if (stopped != cudaSuccess) Cuda_Fatal_Error(stopped, loop.fatal_label, loop.module, loop.line);
       ++timed;
       if (ms > longest) longest = ms;
-      if (Flag_Trace > 1) Error_Fct(hwnd, Level_Trace_2, "%-36s %7.2f ms", loop.label, static_cast<double>(ms));
+      if (Flag_Trace > 1) Error_Fct(hwnd, Level_Trace_2, gpu_volume_texts::Time_Line_Short, loop.label, static_cast<double>(ms));
       Access_Cuda_Loop_End(loop.label);
       Pause();
       Access_Cuda_Loop_Init(loop.label);

@@ -5,6 +5,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/gpu_volume_texts.h"
 #include "core/gpu_volume/saved_set.h"
 #include "core/model/class_ids.h"
 #include "core/model/critical_region.h"
@@ -37,11 +38,11 @@ void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
   // Named as the load stage looks for it, so that the set is offered back.
   Saved_Set_Names names;
   if (!Saved_Set_Names_Of_Group(group, &names)) {
-    Error_Fct(hwnd, Level_Error, "Saving before crash: the GPU group has no file to name the save");
+    Error_Fct(hwnd, Level_Error, gpu_volume_texts::Saving_Before_Crash_The_GPU_Group);
     return;
   }
   const Kest_Image* record = Saved_Set_First_Frame(group)->Image;
-  if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, "Saving files " STYLE_BLUE "%s", names.base.c_str());
+  if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, gpu_volume_texts::Saving_Files, names.base.c_str());
   // Replaced whole like any save: a crash in the middle of this one leaves
   // the set that was there before, never its script beside older volumes.
   const int saved = Saved_Set_Write_Volumes(names, Script_Save_File,
@@ -52,7 +53,7 @@ void Save(Vorlan_2D* group, std::uint32_t* flag, Data_Write_Crash_Fn write) {
 }  // namespace
 
 void Undo_Cuda_Crash() {
-  if (Flag_Trace > 5) Error_Fct(hwnd, Level_Trace_5, "in Fct_Crash()");
+  if (Flag_Trace > 5) Error_Fct(hwnd, Level_Trace_5, gpu_volume_texts::In_Fct_Crash);
   cuda_vars::Bind();
   Vorlan_2D* group = cuda_vars::Group();
   if (group == nullptr) return;
@@ -67,8 +68,8 @@ void Undo_Cuda_Crash() {
   const char* text = changed ? Text_Changed : Text_Unchanged;
   const int answer = ask("WARNING!", "Saving before crash.", text, choices, 400, 150);
   if (answer == 1) {
-    Error_Fct(hwnd, Level_Report, "\t Crashing without saving");
-    Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Done");
+    Error_Fct(hwnd, Level_Report, gpu_volume_texts::Crashing_Without_Saving);
+    Error_Fct(hwnd, Level_Report, gpu_volume_texts::Done);
     return;
   }
   Os_Library* library = Saved_Set_Open_Writer(Undo_Cuda_Crash_Library != nullptr ? Undo_Cuda_Crash_Library : "");

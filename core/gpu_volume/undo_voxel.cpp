@@ -9,6 +9,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_db_internal.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/gpu_volume_texts.h"
 #include "core/gpu_volume/kernels/volume_launch.h"
 #include "core/gpu_volume/time_slice.h"
 #include "core/model/broadcast.h"
@@ -171,7 +172,7 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     const T* current = *K::Volume(vol);
     if (std::memcmp(res, vol.res, sizeof res) != 0) {
       // The old copy no longer lines up with the volume voxel for voxel.
-      Error_Fct(hwnd, Level_Warning, "%s: the GPU volume changed size (%ux%ux%u to %ux%ux%u); undo snapshot dropped",
+      Error_Fct(hwnd, Level_Warning, gpu_volume_texts::The_GPU_Volume_Changed_Size_X,
                 K::Stop, res[0], res[1], res[2], vol.res[0], vol.res[1], vol.res[2]);
       Free_Old(old_copy);
       return nullptr;
@@ -204,8 +205,8 @@ typename K::Record* Voxel_Unit<K>::Stop() {
       Check(cudaFree(counts), "cudaFree[cuda_count]", __LINE__);
       Free_Old(old_copy);
       if (!scanned) {
-        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Memory error in Undo!");
-        Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_BLACK "\t Undo for Latest operation is lost.");
+        Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Memory_Error_In_Undo);
+        Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Undo_For_Latest_Operation_Is_Lost);
       }
       return nullptr;
     }
@@ -226,8 +227,8 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     Free_Old(old_copy);
     payload = static_cast<R*>(std::malloc((std::uint64_t{total} + 1) * sizeof(R)));
     if (payload == nullptr) {
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Memory error in Undo!");
-      Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_BLACK "\t Undo for Latest operation is lost.");
+      Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Memory_Error_In_Undo);
+      Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Undo_For_Latest_Operation_Is_Lost);
       Check(cudaFree(records), "cudaFree[mom_undo]", __LINE__);
       return nullptr;
     }
@@ -242,7 +243,7 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     Cuda_Slice_Trace_Total(K::Stop, t0);
   }
   if constexpr (sizeof(T) == 1) {
-    if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, "recorded %d voxels in TAG undo list", static_cast<int>(total));
+    if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, gpu_volume_texts::Recorded_Voxels_In_TAG_Undo_List, static_cast<int>(total));
   }
   Fct_Update(UPDATE_MEMORY, nullptr, nullptr, nullptr);
   (void)Cuda_Car_2_Loc(0);
@@ -264,8 +265,7 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
     // A payload of another volume size must not write past this one.
     for (std::uint32_t i = 0; i < m; ++i) {
       if (list[i].index >= count) {
-        Error_Fct(hwnd, Level_Warning, "%s: voxel %u is outside the GPU volume; nothing changed", K::UndoRedo,
-                  list[i].index);
+        Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Voxel_Is_Outside_The_GPU_Volume, K::UndoRedo, list[i].index);
         return 0;
       }
     }

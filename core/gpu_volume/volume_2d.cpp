@@ -6,6 +6,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_db_internal.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/gpu_volume_texts.h"
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/model/class_ids.h"
 #include "core/model/data_buffer.h"
@@ -97,23 +98,23 @@ int Store_Label(Vorlan_2D* node, const Voxel& v, std::uint8_t label, const char*
 }  // namespace
 
 Vorlan_2D_Volume::Vorlan_2D_Volume(Vorlan_2D* parent, std::uint8_t direction) {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Volume::Vorlan_2D_Volume()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, gpu_volume_texts::In_Vorlan_2D_Volume_Vorlan_2D_Volume);
   Class_A = CLASS_2D_VOLUME;
   Title_Set("%s", TITLE_VOLUME);
   Parent_Set_Pt(parent);
   Direction = direction;
   Name_Set("%s", direction == 1 ? NAME_VOLUME_XZ : direction == 2 ? NAME_VOLUME_ZY : NAME_VOLUME_XY);
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "out Vorlan_2D_Volume::Vorlan_2D_Volume()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, gpu_volume_texts::Out_Vorlan_2D_Volume_Vorlan_2D_Volume);
 }
 
 Vorlan_2D_Volume::~Vorlan_2D_Volume() {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Volume::~Vorlan_2D_Volume()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, gpu_volume_texts::In_Vorlan_2D_Volume_Destroy_Vorlan_2D_Volume);
   if (Class_Magic != MAGIC_2D) {
-    Error_Fct(hwnd, Level_Warning, "Invalid frame class structure in %s", Dtor);
-    Error_Fct(hwnd, Level_Warning, "file:%s line:%d", __FILE__, __LINE__);
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Invalid_Frame_Class_Structure_In, Dtor);
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::File_Line, __FILE__, __LINE__);
   } else if (Class_A != CLASS_2D_VOLUME) {
-    Error_Fct(hwnd, Level_Warning, "Invalid frame structure in %s", Dtor);
-    Error_Fct(hwnd, Level_Warning, "file:%s line:%d", __FILE__, __LINE__);
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Invalid_Frame_Structure_In, Dtor);
+    Error_Fct(hwnd, Level_Warning, gpu_volume_texts::File_Line, __FILE__, __LINE__);
   }
 }
 
