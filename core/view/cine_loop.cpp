@@ -5,6 +5,7 @@
 #include "core/model/tree_2d.h"
 #include "core/view/database_view.h"
 #include "core/view/view_common.h"
+#include "core/view/view_texts.h"
 #include "platform/window/win_queue.h"
 #include "support/utilcore/messages.h"
 
@@ -63,14 +64,14 @@ int Fct_Loop_Start(Vorlan_Window* window, Vorlan_2D* node, std::uint8_t recursiv
       std::uintptr_t id = 1;
       while (id < LOOP_TIMER_MAX && loop_node[id] != nullptr) ++id;
       if (id >= LOOP_TIMER_MAX) {
-        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many active loops! (max=%d)", LOOP_TIMER_MAX);
+        Error_Fct(hwnd, Level_Warning, view_texts::To_Many_Active_Loops_Max, LOOP_TIMER_MAX);
         return 0;
       }
       const std::uintptr_t set = timer_ops.set(Handle(window), id, period);
       if (set != id) {
         // A timer the layer started under another id is not ours to keep.
         if (set != 0) timer_ops.kill(Handle(window), set);
-        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to start loop timer!");
+        Error_Fct(hwnd, Level_Warning, view_texts::Unable_To_Start_Loop_Timer);
         return 0;
       }
       node->Loop_Timer_Set(window, id);
@@ -92,7 +93,7 @@ int Fct_Loop_Stop(Vorlan_Window* window, Vorlan_2D* node, std::uint8_t recursive
   const std::uint64_t id = node->Loop_Timer_Get(window);
   if (id != 0) {
     if (timer_ops.kill(Handle(window), std::uintptr_t(id)) == 0) {
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Failed to kill timer for %s!", node->Name_Get());
+      Error_Fct(hwnd, Level_Warning, view_texts::Failed_To_Kill_Timer_For, node->Name_Get());
       return 0;
     }
     if (id < LOOP_TIMER_MAX) {
@@ -132,7 +133,7 @@ void TimerProc(Win_Handle, unsigned, std::uintptr_t id, std::uint32_t) {
     return;
   }
   if (Flag_Trace >= 1) {
-    Error_Fct(hwnd, Level_Trace, "in TimerProc(id:%d,pt:%08x): ABORT!", int(id),
+    Error_Fct(hwnd, Level_Trace, view_texts::In_TimerProc_Id_Pt_ABORT, int(id),
               unsigned(reinterpret_cast<std::uintptr_t>(node)));
   }
   Fct_Loop_Stop(window, node, 0);
@@ -140,7 +141,7 @@ void TimerProc(Win_Handle, unsigned, std::uintptr_t id, std::uint32_t) {
 
 void Local_Change_Child(Vorlan_Window* window, Vorlan_2D* child, Vorlan_2D* old) {
   if (Flag_Trace > 5) {
-    Error_Fct(hwnd, Level_Trace_5, "in Local_Change_Child(cur_wind=%d,new=%s,old=%s)", Index(window), Name_Or_Dash(child),
+    Error_Fct(hwnd, Level_Trace_5, view_texts::In_Local_Change_Child_Cur_wind_New_Old, Index(window), Name_Or_Dash(child),
               Name_Or_Dash(old));
   }
   if (child == nullptr || old == nullptr || child->Parent_Get_Pt() == nullptr || old->Parent_Get_Pt() == nullptr) {
@@ -187,7 +188,7 @@ void Local_Change_Child(Vorlan_Window* window, Vorlan_2D* child, Vorlan_2D* old)
   }
   Update(UPDATE_FRAME_OVER, nullptr);
   if (Flag_Trace >= 6) {
-    Error_Fct(hwnd, Level_Trace_5, "out Local_Change_Child(cur_wind=%d,new=%08x,old=%08x)", Index(window),
+    Error_Fct(hwnd, Level_Trace_5, view_texts::Out_Local_Change_Child_Cur_wind_New_Old, Index(window),
               unsigned(reinterpret_cast<std::uintptr_t>(child)), unsigned(reinterpret_cast<std::uintptr_t>(old)));
   }
 }

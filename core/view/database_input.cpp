@@ -3,6 +3,7 @@
 #include "core/model/tree_2d.h"
 #include "core/view/database_view.h"
 #include "core/view/view_common.h"
+#include "core/view/view_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -39,7 +40,7 @@ int Database_2D_Scroll(Vorlan_Window* window, int count, short x, short y) {
 }
 
 int Database_2D_Select(Vorlan_Window* window, Region_2D* region) {
-  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, "Database_2D_Select()");
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, view_texts::Database_2D_Select);
   Vorlan_2D* root = view::Root();
   if (root == nullptr || window == nullptr || Window_Is_Code(window) || region == nullptr) return 0;
   Region_2D plane = window->Wnd_2_Inf(*region);

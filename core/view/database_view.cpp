@@ -11,6 +11,7 @@
 #include "core/opengl/ogl_context.h"
 #include "core/view/object_callbacks.h"
 #include "core/view/view_common.h"
+#include "core/view/view_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -37,7 +38,7 @@ int Walk_Shown(Vorlan_2D* node, Vorlan_Window* window, Phase phase) {
 }
 
 void Trace_Locked(const char* phase, Vorlan_2D* node) {
-  if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, "%s: skipping locked class = %s", phase, node->Name_Get());
+  if (Flag_Trace >= 1) Error_Fct(hwnd, Level_Trace, view_texts::Skipping_Locked_Class, phase, node->Name_Get());
 }
 
 // Brings a frame's caches up to date for drawing.
@@ -163,7 +164,7 @@ int Database_3D_Draw(std::uint64_t mask, Vorlan_Window* window, Vorlan_2D* node)
 int Database_2D_Viewport(Vorlan_Window* window, Vorlan_2D* node) {
   if (window == nullptr || Window_Is_Code(window)) return 0;
   if (Tracing_Draw()) {
-    Error_Fct(hwnd, Level_Trace_3, "in Database_2D_Viewport(frame:%s, window:%d)", node != nullptr ? node->Name_Get() : "null",
+    Error_Fct(hwnd, Level_Trace_3, view_texts::In_Database_2D_Viewport_Frame_Window, node != nullptr ? node->Name_Get() : "null",
               Index(window));
   }
   const int width = window->Image_W, height = window->Image_H;
@@ -198,7 +199,7 @@ void Database_2D_Current(Vorlan_Window* window, Vorlan_2D* start) {
   // Bounded like the iterators, in case a tree were ever cyclic.
   for (int depth = 0; node != nullptr && depth < 256; ++depth) {
     if (Flag_Trace > 6) {
-      Error_Fct(hwnd, Level_Trace_6, "in Database_2D_Current(%s:%s, window:%d)", node->Title_Get(), node->Name_Get(),
+      Error_Fct(hwnd, Level_Trace_6, view_texts::In_Database_2D_Current_Window, node->Title_Get(), node->Name_Get(),
                 Index(window));
     }
     const int count = node->Child_Get_Nb();
@@ -221,14 +222,14 @@ void Database_2D_Current(Vorlan_Window* window, Vorlan_2D* start) {
 }
 
 void Database_2D_Resize(Vorlan_Window* window) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Database_2D_Resize(window:%d)", Index(window));
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, view_texts::In_Database_2D_Resize_Window, Index(window));
   if (window == nullptr || Window_Is_Code(window)) return;
   Vorlan_2D* root = Root();
   if (root != nullptr && root->Child_Get_Nb() > 0) root->Resize(window, nullptr);
 }
 
 void Database_2D_Visibility_Set(Vorlan_Window* window) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Database_2D_Visibility_Set(window:%d)", Index(window));
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, view_texts::In_Database_2D_Visibility_Set_Window, Index(window));
   if (window == nullptr || Window_Is_Code(window)) return;
   Vorlan_2D* root = Root();
   if (root == nullptr || root->Child_Get_Nb() == 0) return;

@@ -10,6 +10,7 @@
 #include "core/opengl/ogl_pixel.h"
 #include "core/view/database_view.h"
 #include "core/view/view_common.h"
+#include "core/view/view_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -82,7 +83,7 @@ int Class_Frame_Draw_Base(Vorlan_2D* node, std::uint64_t mask, Vorlan_Window* wi
   if (frame == nullptr || window == nullptr || Window_Is_Code(window)) return 0;
   if (!Has_Flag(frame, window, FLAG_VISIBLE)) return 0;
   if (Tracing()) {
-    Error_Fct(hwnd, Level_Trace_6, "in Class_Frame_Draw_Base(%s,%s, wind:%d, flag:%llX)", frame->Title_Get(), frame->Name_Get(),
+    Error_Fct(hwnd, Level_Trace_6, view_texts::In_Class_Frame_Draw_Base_Wind_Flag, frame->Title_Get(), frame->Name_Get(),
               Index(window), static_cast<unsigned long long>(mask));
   }
   {
@@ -91,7 +92,7 @@ int Class_Frame_Draw_Base(Vorlan_2D* node, std::uint64_t mask, Vorlan_Window* wi
     if (!guard) return 1;
     Transfer(frame, mask, window);
   }
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "out Class_Frame_Draw_Base(%s)", frame->Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, view_texts::Out_Class_Frame_Draw_Base, frame->Name_Get());
   return 1;
 }
 
@@ -99,7 +100,7 @@ int Class_Frame_Draw_Highlight(Vorlan_2D* node, std::uint64_t mask, Vorlan_Windo
   Vorlan_2D_Frame* frame = As_Frame(node);
   if (frame == nullptr || window == nullptr || Window_Is_Code(window)) return 1;
   if (Tracing()) {
-    Error_Fct(hwnd, Level_Trace_6, "in Class_Frame_Draw_Highlight(%s,%s, wind:%d, flag:%llX)", frame->Title_Get(),
+    Error_Fct(hwnd, Level_Trace_6, view_texts::In_Class_Frame_Draw_Highlight_Wind_Flag, frame->Title_Get(),
               frame->Name_Get(), Index(window), static_cast<unsigned long long>(mask));
   }
   if (!Has_Flag(frame, window, FLAG_VISIBLE) || frame->Redraw_Get_Bit(FLAG_MODE_SELF, window, mask) == 0) return 1;

@@ -5,6 +5,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/frame_2d.h"
 #include "core/view/view_common.h"
+#include "core/view/view_texts.h"
 #include "core/view/window_changes.h"
 #include "platform/window/win_input.h"
 #include "support/utilcore/messages.h"
@@ -28,7 +29,7 @@ bool Check(Vorlan_2D_Frame* frame, const char* method) {
 }
 
 void Trace(Vorlan_2D_Frame* frame, const char* method) {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Frame::%s(%s)", method, frame->Name_Get());
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, view_texts::In_Vorlan_2D_Frame, method, frame->Name_Get());
 }
 
 bool Is_Current(Vorlan_2D* frame, Vorlan_Window* window) {
@@ -39,7 +40,7 @@ bool Is_Current(Vorlan_2D* frame, Vorlan_Window* window) {
 
 int Vorlan_2D_Frame::View_Resize(Vorlan_Window* window, Region_2D* area) {
   if (!Check(this, "Vorlan_2D_Frame::Resize")) return 0;
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Frame::Resize()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, view_texts::In_Vorlan_2D_Frame_Resize);
   float x = 100000.0f, y = 100000.0f;
   const std::uint16_t mode = Mode(window);
   if (area != nullptr) {

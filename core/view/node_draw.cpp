@@ -11,6 +11,7 @@
 #include "core/opengl/ogl_text.h"
 #include "core/view/database_view.h"
 #include "core/view/view_common.h"
+#include "core/view/view_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -112,7 +113,7 @@ std::uint8_t Glyph_Kind(std::uint64_t state) {
 int Class_Class_Draw_Base(Vorlan_2D* node, std::uint64_t mask, Vorlan_Window* window) {
   if (node == nullptr || window == nullptr || Window_Is_Code(window)) return 1;
   if (Flag_Trace > 6) {
-    Error_Fct(hwnd, Level_Trace_6, "in Class_Class_Draw_Base(%s:%s, wind:%d, flag:%llX)", node->Title_Get(), node->Name_Get(),
+    Error_Fct(hwnd, Level_Trace_6, view_texts::In_Class_Class_Draw_Base_Wind_Flag, node->Title_Get(), node->Name_Get(),
               Index(window), static_cast<unsigned long long>(mask));
   }
   if (node->Redraw_Get_Bit(FLAG_MODE_SELF, window, mask) == 0 || Mode(window) != WINDOW_MODE_ALL) return 1;
@@ -183,6 +184,6 @@ int Class_Class_Draw_Base(Vorlan_2D* node, std::uint64_t mask, Vorlan_Window* wi
   } else {
     OpenGL_Text_DrawRasterFont(text, 10, 255, 255, 255, float(text_x), float(G - 12), 0.0f);
   }
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "out Class_Class_Draw_Base(%s:%s)", node->Title_Get(), name);
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, view_texts::Out_Class_Class_Draw_Base, node->Title_Get(), name);
   return 1;
 }

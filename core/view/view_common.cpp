@@ -8,6 +8,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
+#include "core/view/view_texts.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
 #include "plugin_api/names/system_gl_names.h"
@@ -102,8 +103,8 @@ void Gl_Errors(const char* unit, int line, const char* step) {
     const GLenum code = glGetError();
     if (code == GL_NO_ERROR) return;
     if (Flag_Trace >= 1) {
-      Error_Fct(hwnd, Level_Trace, "file:%s line:%d", unit, line);
-      Error_Fct(hwnd, Level_Trace, "OpenGL Error %d in %s", int(code), step);
+      Error_Fct(hwnd, Level_Trace, view_texts::File_Line, unit, line);
+      Error_Fct(hwnd, Level_Trace, view_texts::OpenGL_Error_In, int(code), step);
       Error_Fct(hwnd, Level_Trace, "%s", Error_OpenGL(code));
     }
   }
@@ -116,7 +117,7 @@ void On_Gui(const std::function<void()>& work) {
     return;
   }
   if (Win_Call_On_Gui(work) == 0) {
-    Error_Fct(hwnd, Level_Warning, "window change dropped: the window layer is closed");
+    Error_Fct(hwnd, Level_Warning, view_texts::Window_Change_Dropped_The_Window_Layer);
   }
 }
 

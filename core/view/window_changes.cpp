@@ -10,6 +10,7 @@
 #include "core/view/database_view.h"
 #include "core/view/geometry_bounds.h"
 #include "core/view/view_common.h"
+#include "core/view/view_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -54,7 +55,7 @@ void Select_Path(Vorlan_2D* node, Vorlan_Window* window) {
 
 void Change_Child(Vorlan_Window* w, Vorlan_2D* node, Vorlan_2D* previous) {
   if (Tracing()) {
-    Error_Fct(hwnd, Level_Trace_5, "in Fct_Change_Child(cur_wind=%d,new=%s,old=%s)", Index(w),
+    Error_Fct(hwnd, Level_Trace_5, view_texts::In_Fct_Change_Child_Cur_wind_New_Old, Index(w),
               node != nullptr ? node->Name_Get() : "---", Name_Or_Dash(previous));
   }
   if (w == nullptr || Window_Is_Code(w) || node == nullptr) return;
@@ -98,7 +99,7 @@ void Change_Child(Vorlan_Window* w, Vorlan_2D* node, Vorlan_2D* previous) {
   }
   Update(UPDATE_FRAME_OVER, w);
   if (Tracing()) {
-    Error_Fct(hwnd, Level_Trace_5, "out Fct_Change_Child(cur_wind=%d,new=%08x,old=%08x)", Index(w),
+    Error_Fct(hwnd, Level_Trace_5, view_texts::Out_Fct_Change_Child_Cur_wind_New_Old, Index(w),
               unsigned(reinterpret_cast<std::uintptr_t>(node)), unsigned(reinterpret_cast<std::uintptr_t>(previous)));
   }
 }
@@ -109,7 +110,7 @@ void Save_Scroll(Vorlan_Window* w, int which) {
 }
 
 void Change_Mode(Vorlan_Window* w, std::uint8_t mode) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Change_Mode(cur_wind=%d,mode=%d)", Index(w), int(mode));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, view_texts::In_Fct_Change_Mode_Cur_wind_Mode, Index(w), int(mode));
   if (w == nullptr || Window_Is_Code(w)) return;
   const std::uint16_t old = w->Class_A_Get();
   if (mode == old) return;
@@ -161,13 +162,13 @@ void Change_Mode(Vorlan_Window* w, std::uint8_t mode) {
     Redraw(REDRAW_2D_WINDOWS, w);
     branch = "WINDOW_MODE_ALL";
   }
-  if (branch != nullptr && Tracing()) Error_Fct(hwnd, Level_Trace_5, "out Fct_Change_Mode(cur_wind=%d,mode=%s)", Index(w), branch);
+  if (branch != nullptr && Tracing()) Error_Fct(hwnd, Level_Trace_5, view_texts::Out_Fct_Change_Mode_Cur_wind_Mode, Index(w), branch);
 }
 
 void Change_Scale(Vorlan_Window* w, float factor, float multiplier) {
   if (!std::isfinite(factor)) factor = 0.0f;
   if (!std::isfinite(multiplier)) multiplier = 0.0f;
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Change_Scale(cur_wind=%d,fact=%.4f)", Index(w), double(multiplier));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, view_texts::In_Fct_Change_Scale_Cur_wind_Fact, Index(w), double(multiplier));
   if (w == nullptr || Window_Is_Code(w)) return;
   Vorlan_2D** over_var = Frame_Over();
   Vorlan_2D_Frame* over = over_var != nullptr ? As_Frame(*over_var) : nullptr;
@@ -208,11 +209,11 @@ void Change_Scale(Vorlan_Window* w, float factor, float multiplier) {
   Update(UPDATE_CHILD_CUR, nullptr);
   Update(UPDATE_CONTENT, w);
   Redraw(REDRAW_2D_WINDOWS, w);
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "out Fct_Change_Scale(cur_wind=%d,fact=%.4f)", Index(w), double(multiplier));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, view_texts::Out_Fct_Change_Scale_Cur_wind_Fact, Index(w), double(multiplier));
 }
 
 void Change_Window(Vorlan_Window* w) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "in Fct_Change_Window(cur_wind=%d)", Index(w));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, view_texts::In_Fct_Change_Window_Cur_wind, Index(w));
   if (w == nullptr || Window_Is_Code(w)) return;
   Vorlan_2D* root = Root();
   Vorlan_Window** current = Window_Cur();
@@ -229,7 +230,7 @@ void Change_Window(Vorlan_Window* w) {
     Update(UPDATE_CURRENT_PATH, w);
     Redraw(DRAW_HIGHLIGHT.Nth(1), w);
   }
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, "out Fct_Change_Window(cur_wind=%d)", Index(w));
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_5, view_texts::Out_Fct_Change_Window_Cur_wind, Index(w));
 }
 
 int Center_3D(Vorlan_Window* w) {
