@@ -53,6 +53,26 @@ struct Browse_Thumbnail {
   std::vector<uint32_t> pixels;
 };
 
+// Where a header's thumbnail hangs: written by the icon thread, read by the
+// drawing, swapped whole under a lock of its own (libstdc++'s atomic
+// shared_ptr guards itself with a spin bit that the thread checker cannot
+// see, so a plain mutex keeps its runs clean).
+class Browse_Thumbnail_Slot {
+ public:
+  [[nodiscard]] std::shared_ptr<const Browse_Thumbnail> load() const {
+    std::lock_guard lock(mutex_);
+    return thumbnail_;
+  }
+  void store(std::shared_ptr<const Browse_Thumbnail> thumbnail) {
+    std::lock_guard lock(mutex_);
+    thumbnail_.swap(thumbnail);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const Browse_Thumbnail> thumbnail_;
+};
+
 // One image header of a file.
 struct Browse_Header {
   Browse_Header() = default;
@@ -79,9 +99,8 @@ struct Browse_Header {
   int32_t window_width = 0, window_center = 0;
   float rescale_intercept = 0, rescale_slope = 1;
 
-  // Only the first header of a file carries one; written by the icon thread,
-  // read by the drawing, swapped whole.
-  std::atomic<std::shared_ptr<const Browse_Thumbnail>> thumbnail;
+  // Only the first header of a file carries one.
+  Browse_Thumbnail_Slot thumbnail;
 };
 
 struct Browse_File {
