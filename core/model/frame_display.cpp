@@ -42,35 +42,8 @@ bool Region_Copy(Vorlan_2D_Frame* frame, const char* who, Region_2D* out) {
   return true;
 }
 
-// Pixel bounds of a region, clipped to the frame; false when empty.
-bool Bounds(const Vorlan_2D_Frame* f, const Region_2D& r, int* x0, int* y0, int* x1, int* y1) {
-  if (r.x_max < r.x_min || r.y_max < r.y_min) return false;
-  *x0 = std::max(0, int(r.x_min));
-  *y0 = std::max(0, int(r.y_min));
-  *x1 = std::min(int(f->Res_X) - 1, int(r.x_max));
-  *y1 = std::min(int(f->Res_Y) - 1, int(r.y_max));
-  return *x0 <= *x1 && *y0 <= *y1;
-}
-
 void Whole(const Vorlan_2D_Frame* f, Region_2D* r) {
   r->Set(SPACE_FRAME, 0, 0, int(f->Res_X) - 1, int(f->Res_Y) - 1);
-}
-
-// The display block of buffer `id` (bytes bytes), made when missing (*fresh).
-void* Display_Block(Vorlan_2D_Frame* frame, std::uint32_t id, const char* name, std::uint32_t bytes, bool* fresh) {
-  *fresh = false;
-  bool created = false;
-  Vorlan_Buffer* buffer = Frame_Cache_Buffer(frame, id, 2, name, "class_2D_frame_fct", &created);
-  if (buffer == nullptr) return nullptr;
-  void* data = buffer->Data_Get();
-  if (data == nullptr || buffer->Size_Get() != bytes) {
-    if ((buffer->Class_A_Get() & BUFFER_LOCKED) != 0) return nullptr;
-    buffer->Data_Delete();
-    data = buffer->Data_New(bytes);
-    created = true;
-  }
-  *fresh = created;
-  return data;
 }
 
 int Chain(Vorlan_2D_Frame* frame, Frame_Display_Fct* slots) {
@@ -88,6 +61,40 @@ int Chain(Vorlan_2D_Frame* frame, Frame_Display_Fct* slots) {
 
 }  // namespace
 
+void* Frame_Display_Block(Vorlan_2D_Frame* frame, std::uint32_t id, const char* name, std::uint32_t bytes,
+                          bool* fresh) {
+  *fresh = false;
+  bool created = false;
+  Vorlan_Buffer* buffer = Frame_Cache_Buffer(frame, id, 2, name, "class_2D_frame_fct", &created);
+  if (buffer == nullptr) return nullptr;
+  void* data = buffer->Data_Get();
+  if (data == nullptr || buffer->Size_Get() != bytes) {
+    if ((buffer->Class_A_Get() & BUFFER_LOCKED) != 0) return nullptr;
+    buffer->Data_Delete();
+    data = buffer->Data_New(bytes);
+    created = true;
+  }
+  *fresh = created;
+  return data;
+}
+
+bool Frame_Region_Bounds(const Vorlan_2D_Frame* f, const Region_2D& r, int* x0, int* y0, int* x1, int* y1) {
+  if (r.x_max < r.x_min || r.y_max < r.y_min) return false;
+  *x0 = std::max(0, int(r.x_min));
+  *y0 = std::max(0, int(r.y_min));
+  *x1 = std::min(int(f->Res_X) - 1, int(r.x_max));
+  *y1 = std::min(int(f->Res_Y) - 1, int(r.y_max));
+  return *x0 <= *x1 && *y0 <= *y1;
+}
+
+void Frame_Label_Rgba(std::uint8_t* px, unsigned l, const std::uint16_t* red, const std::uint16_t* green,
+                      const std::uint16_t* blue, const float* alpha) {
+  px[0] = red != nullptr ? std::uint8_t(red[l] >> 8) : 0;
+  px[1] = green != nullptr ? std::uint8_t(green[l] >> 8) : 0;
+  px[2] = blue != nullptr ? std::uint8_t(blue[l] >> 8) : 0;
+  px[3] = std::uint8_t(std::clamp(alpha != nullptr ? alpha[l] * 255.0f : 0.0f, 0.0f, 255.0f));
+}
+
 int Class_Frame_Update_GLI_Disp(Vorlan_2D_Frame* frame) {
   if (!Check(frame, "Class_Frame_Update_GLI_Disp")) return 0;
   if (Flag_Trace >= 4) Error_Fct(hwnd, Level_Trace_3, "in Class_Frame_Update_GLI_Disp(%s)", frame->Name_Get());
@@ -97,7 +104,7 @@ int Class_Frame_Update_GLI_Disp(Vorlan_2D_Frame* frame) {
   if (rows == nullptr) return 0;
   if (frame->Disp_GLI == nullptr) {
     bool fresh = false;
-    void* data = Display_Block(frame, USER_GLI_DISPLAY, "Disp GLI",
+    void* data = Frame_Display_Block(frame, USER_GLI_DISPLAY, "Disp GLI",
                                std::uint32_t(frame->Res_X) * frame->Res_Y * 4u, &fresh);
     if (data == nullptr) return 0;
     if (fresh) Whole(frame, &region);
@@ -111,7 +118,7 @@ int Class_Frame_Update_GLI_Disp(Vorlan_2D_Frame* frame) {
     return 0;
   }
   int x0, y0, x1, y1;
-  if (Bounds(frame, region, &x0, &y0, &x1, &y1)) {
+  if (Frame_Region_Bounds(frame, region, &x0, &y0, &x1, &y1)) {
     for (int y = y0; y <= y1; ++y) {
       std::uint32_t* out = frame->Disp_GLI + std::size_t(y) * frame->Res_X;
       for (int x = x0; x <= x1; ++x) out[x] = mapping.Color(GLI_To_Int(rows[y][x]));
@@ -139,7 +146,7 @@ int Class_Frame_Update_TAG_Disp(Vorlan_2D_Frame* frame) {
   if (frame->Disp_TAG == nullptr) {
     bool fresh = false;
     const std::uint32_t bytes = std::uint32_t(frame->Res_X) * frame->Res_Y * (one_byte ? 1u : 4u);
-    void* data = Display_Block(frame, USER_TAG_DISPLAY, "Disp TAG", bytes, &fresh);
+    void* data = Frame_Display_Block(frame, USER_TAG_DISPLAY, "Disp TAG", bytes, &fresh);
     if (data == nullptr) return 0;
     if (fresh) Whole(frame, &region);
     frame->Disp_TAG = static_cast<std::uint8_t*>(data);
@@ -148,7 +155,7 @@ int Class_Frame_Update_TAG_Disp(Vorlan_2D_Frame* frame) {
   const int cap = std::min(max != nullptr ? int(*max) : 256, 256) - 1;
   frame->Work_TAG_Lock();
   int x0, y0, x1, y1;
-  if (Bounds(frame, region, &x0, &y0, &x1, &y1)) {
+  if (Frame_Region_Bounds(frame, region, &x0, &y0, &x1, &y1)) {
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
         const int v = std::min(int(rows[y][x] & 0xFF), std::max(cap, 0));
@@ -158,11 +165,7 @@ int Class_Frame_Update_TAG_Disp(Vorlan_2D_Frame* frame) {
           continue;
         }
         std::uint8_t* px = frame->Disp_TAG + 4 * i;
-        px[0] = red_table != nullptr ? std::uint8_t(red_table[v] >> 8) : 0;
-        px[1] = grn_table != nullptr ? std::uint8_t(grn_table[v] >> 8) : 0;
-        px[2] = blu_table != nullptr ? std::uint8_t(blu_table[v] >> 8) : 0;
-        const float a = alpha_table != nullptr ? alpha_table[v] * 255.0f : 0.0f;
-        px[3] = std::uint8_t(std::clamp(a, 0.0f, 255.0f));
+        Frame_Label_Rgba(px, unsigned(v), red_table, grn_table, blu_table, alpha_table);
         if (frame->Cuda_Frame == 1 && (v & 0x40) != 0) px[3] = 255;
       }
     }

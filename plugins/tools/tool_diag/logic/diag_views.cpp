@@ -49,33 +49,6 @@ bool Frame_Ok(Vorlan_2D_Frame* frame, const char* who) {
   return frame != nullptr && VORLAN_CHECK_CLASS(frame, Vorlan_Family::Frame, CLASS_2D_FRAME, who) != 0;
 }
 
-// Pixel bounds of the region, clipped to the frame; false when empty.
-bool Bounds(const Vorlan_2D_Frame* f, const Region_2D& r, int* x0, int* y0, int* x1, int* y1) {
-  if (r.x_max < r.x_min || r.y_max < r.y_min) return false;
-  *x0 = std::max(0, int(r.x_min));
-  *y0 = std::max(0, int(r.y_min));
-  *x1 = std::min(int(f->Res_X) - 1, int(r.x_max));
-  *y1 = std::min(int(f->Res_Y) - 1, int(r.y_max));
-  return *x0 <= *x1 && *y0 <= *y1;
-}
-
-// The display block of user buffer `id`, made when missing or of another
-// size; *fresh when the whole frame must be converted.
-void* Display_Block(Vorlan_2D_Frame* frame, std::uint32_t id, const char* name, std::uint32_t bytes, bool* fresh) {
-  bool created = false;
-  Vorlan_Buffer* buffer = Frame_Cache_Buffer(frame, id, 2, name, "class_2D_frame_fct", &created);
-  if (buffer == nullptr) return nullptr;
-  void* data = buffer->Data_Get();
-  if (data == nullptr || buffer->Size_Get() != bytes) {
-    if ((buffer->Class_A_Get() & BUFFER_LOCKED) != 0) return nullptr;
-    buffer->Data_Delete();
-    data = buffer->Data_New(bytes);
-    created = true;
-  }
-  *fresh = created;
-  return data;
-}
-
 // The region to convert: the whole frame for a new display block, else the
 // frame's pending update region.
 Region_2D Region_Of(Vorlan_2D_Frame* frame, bool fresh, const Region_2D& pending) {
@@ -119,7 +92,7 @@ int Grey_View(Vorlan_2D_Frame* frame, Source s, const char* who) {
   if (filter ? frame->Pixel_Filtered == nullptr : frame->Pixel_Gradient == nullptr) return 0;
   bool fresh = false;
   if (frame->Disp_GLI == nullptr) {
-    void* data = Display_Block(frame, USER_GLI_DISPLAY, "Disp GLI", std::uint32_t(frame->Res_X) * frame->Res_Y * 4u,
+    void* data = Frame_Display_Block(frame, USER_GLI_DISPLAY, "Disp GLI", std::uint32_t(frame->Res_X) * frame->Res_Y * 4u,
                                &fresh);
     if (data == nullptr) return 0;
     frame->Disp_GLI = static_cast<std::uint32_t*>(data);
@@ -155,7 +128,7 @@ int Grey_View(Vorlan_2D_Frame* frame, Source s, const char* who) {
     Error_Fct(hwnd, Level_Trace, diag_texts::Trace_Amplitude, lo, hi);
   }
   int x0, y0, x1, y1;
-  if (Bounds(frame, Region_Of(frame, fresh, frame->Region_Update), &x0, &y0, &x1, &y1)) {
+  if (Frame_Region_Bounds(frame, Region_Of(frame, fresh, frame->Region_Update), &x0, &y0, &x1, &y1)) {
     for (int y = y0; y <= y1; ++y) {
       std::uint32_t* out = frame->Disp_GLI + std::size_t(y) * frame->Res_X;
       for (int x = x0; x <= x1; ++x) out[x] = Grey_Color(mask[y][x], Value(s, word(x, y)), lo, hi, map, *size, *fill);
@@ -191,7 +164,7 @@ int Label_View(Vorlan_2D_Frame* frame, std::uint32_t id, int bytes, const char* 
   bool fresh = false;
   if (frame->Disp_TAG == nullptr) {
     const std::uint32_t size = std::uint32_t(frame->Res_X) * frame->Res_Y * (one_byte ? 1u : 4u);
-    void* data = Display_Block(frame, USER_TAG_DISPLAY, "Disp TAG", size, &fresh);
+    void* data = Frame_Display_Block(frame, USER_TAG_DISPLAY, "Disp TAG", size, &fresh);
     if (data == nullptr) {
       source->Unlock();
       return 0;
@@ -207,7 +180,7 @@ int Label_View(Vorlan_2D_Frame* frame, std::uint32_t id, int bytes, const char* 
   const auto* blu = Table<const std::uint16_t>(tag_blu);
   const auto* alpha = Table<const float>(tag_alpha);
   int x0, y0, x1, y1;
-  if (Bounds(frame, Region_Of(frame, fresh, pending), &x0, &y0, &x1, &y1)) {
+  if (Frame_Region_Bounds(frame, Region_Of(frame, fresh, pending), &x0, &y0, &x1, &y1)) {
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) {
         const std::uint32_t label = bytes == 4 ? static_cast<const std::uint32_t*>(rows[y])[x]
@@ -218,11 +191,7 @@ int Label_View(Vorlan_2D_Frame* frame, std::uint32_t id, int bytes, const char* 
           frame->Disp_TAG[i] = std::uint8_t(l);
           continue;
         }
-        std::uint8_t* px = frame->Disp_TAG + 4 * i;
-        px[0] = red != nullptr ? std::uint8_t(red[l] >> 8) : 0;
-        px[1] = grn != nullptr ? std::uint8_t(grn[l] >> 8) : 0;
-        px[2] = blu != nullptr ? std::uint8_t(blu[l] >> 8) : 0;
-        px[3] = alpha != nullptr ? std::uint8_t(std::clamp(alpha[l] * 255.0f, 0.0f, 255.0f)) : 0;
+        Frame_Label_Rgba(frame->Disp_TAG + 4 * i, l, red, grn, blu, alpha);
       }
   }
   source->Unlock();
