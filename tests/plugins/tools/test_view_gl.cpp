@@ -1,6 +1,7 @@
-// The camera's projection and the transform tool's modelview and glyphs on
-// Mesa: the projections the camera stores are the ones GLU's own
-// gluPerspective / glOrtho and gluLookAt give, read back the same way.
+// The camera's projection, the transform tool's modelview and glyphs and the
+// light tool's lights on Mesa: the projections the camera stores are the
+// ones GLU's own gluPerspective / glOrtho and gluLookAt give, read back the
+// same way; the lights are read back from OpenGL and lit a face.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -16,13 +17,14 @@ namespace {
 
 using tool_test::Near;
 
-constexpr std::uint64_t Camera = 1ull << 36, Modelview = 1ull << 42, Glyphs = 1ull << 57;
+constexpr std::uint64_t Camera = 1ull << 36, Light = 1ull << 39, Modelview = 1ull << 42, Glyphs = 1ull << 57;
 constexpr int Width = 800, Height = 400;
 
 class View_Gl : public tool_test::Tool_World {
  protected:
   void SetUp() override {
     Add(Category_System, "system_gl");
+    Add(Category_Tool, "tool_lighting");
     Tool_World::SetUp();
     if (HasFatalFailure()) return;
     Win_Class cls;
@@ -179,6 +181,93 @@ TEST_F(View_Gl, GlyphOfTheGestureInItsColours) {
   *Var<Vorlan_Window*>("$WINDOW_CUR") = W(1);
   *Var<std::uint16_t>("$TRANSFO_FEEDBACK") = 3;
   EXPECT_EQ(xform_->Draw(Glyphs, &w_, 0), 0);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+// A light's colour and position as OpenGL holds them.
+struct Gl_Light {
+  bool on;
+  GLfloat diffuse[4], position[4];
+};
+Gl_Light Read_Light(int i) {
+  Gl_Light l{};
+  l.on = glIsEnabled(GLenum(GL_LIGHT0 + i)) == GL_TRUE;
+  glGetLightfv(GLenum(GL_LIGHT0 + i), GL_DIFFUSE, l.diffuse);
+  glGetLightfv(GLenum(GL_LIGHT0 + i), GL_POSITION, l.position);
+  return l;
+}
+
+// The defaults light the 3D windows with light 1 alone over a grey ambient;
+// "Light:" lines switch, colour and turn lights and the state script keeps
+// what differs; a face facing light 1 is drawn lit, not black.
+TEST_F(View_Gl, LightsLoadedAtTheirBitFollowTheLightLines) {
+  Module_Functions* lights = Find(Category_Tool, "3D Light");
+  ASSERT_NE(lights, nullptr);
+  EXPECT_EQ(lights->Draw_Register(), Light);
+  ASSERT_EQ(camera_->Draw(Camera, &w_, 0), 1);
+  ASSERT_EQ(lights->Draw(Light, &w_, 0), 1);
+  GLfloat ambient[4];
+  glGetFloatv(GL_LIGHT_MODEL_AMBIENT, ambient);
+  EXPECT_FLOAT_EQ(ambient[0], 48.0f / 255.0f);
+  Gl_Light first = Read_Light(0);
+  EXPECT_TRUE(first.on);
+  EXPECT_FLOAT_EQ(first.diffuse[1], 160.0f / 255.0f);
+  EXPECT_FLOAT_EQ(first.position[2], 0.8595f);
+  EXPECT_EQ(first.position[3], 0.0f);  // directional
+  for (int i = 1; i < 4; ++i) EXPECT_FALSE(Read_Light(i).on) << i;
+  EXPECT_EQ(lights->Script_Save(nullptr), -1);
+
+  // A face towards light 1 and the viewer, coloured white, in the middle.
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_LIGHTING);
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+  glColor3ub(255, 255, 255);
+  glNormal3f(0.0f, 0.0f, 1.0f);
+  glBegin(GL_QUADS);
+  glVertex3f(-0.5f, -0.5f, 0.0f);
+  glVertex3f(0.5f, -0.5f, 0.0f);
+  glVertex3f(0.5f, 0.5f, 0.0f);
+  glVertex3f(-0.5f, 0.5f, 0.0f);
+  glEnd();
+  glDisable(GL_COLOR_MATERIAL);
+  glDisable(GL_LIGHTING);
+  std::uint32_t centre = 0;
+  glReadPixels(Width / 2, Height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &centre);
+  EXPECT_GT(centre & 0xFF, 100u) << std::hex << centre;
+
+  EXPECT_EQ(Line("Light: 2 on"), 1);
+  EXPECT_EQ(Line("Light: \"[12]\" color 300 20 30"), 1);
+  EXPECT_EQ(Line("Light: amb dir 1 2 3"), 1);
+  EXPECT_EQ(Line("Light: 1 dir 0 0 1"), 1);
+  EXPECT_EQ(Line("Light: 9 on"), 0);  // no such light
+  EXPECT_EQ(Line("Light: 1 color 1 2"), 0);
+  ASSERT_EQ(lights->Draw(Light, &w_, 0), 1);
+  first = Read_Light(0);
+  EXPECT_FLOAT_EQ(first.diffuse[0], 44.0f / 255.0f);  // 300 keeps its low byte
+  EXPECT_FLOAT_EQ(first.position[2], 1.0f);
+  EXPECT_TRUE(Read_Light(1).on);
+  int result = 0;
+  EXPECT_EQ(Saved_Text(lights, &result),
+            "; --- The Lights are on or off ? ---\n; ligth: id (on|off)\n"
+            "light: 0 on\nlight: 1 on\nlight: 2 on\nlight: 3 off\nlight: 4 off\n\n"
+            "; --- The Lights colors ---\n; ligth: id color r g b\n"
+            "light: 0 color 48 48 48\nlight: 1 color 44 20 30\nlight: 2 color 44 20 30\n"
+            "light: 3 color 48 48 48\nlight: 4 color 48 48 48\n\n"
+            "; --- The Lights direction ---\n; ligth: id dir x y z\n"
+            "light: 1 dir 0.00 0.00 1.00\nlight: 2 dir -0.40 -0.70 0.30\nlight: 3 dir 1.00 0.00 0.00\n"
+            "light: 4 dir 0.00 0.00 1.00\n\n");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(Line("Light: 2 off"), 1);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
