@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/model/critical_region.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "plugin_api/names/system_pointer_names.h"
 #include "plugin_api/names/system_viewport_names.h"
@@ -91,11 +92,11 @@ void Trace(const Channel& ch, std::uint64_t mask, const void* window, const void
     std::snprintf(tail, sizeof tail, hold_bit ? ch.disabled : ch.enabled, hold_bit ? hold + 1 : hold - 1, pending);
     Error_Fct(hwnd, kTraceLevel, "%s: %s", ch.name, tail);
   } else if (&ch == &redraw_channel && (mask & REDRAW_IMMEDIATE) != 0) {
-    Error_Fct(hwnd, kTraceLevel, "%s: *********** Redraw Immediate *************", ch.name);
+    Error_Fct(hwnd, kTraceLevel, model_texts::Redraw_Immediate, ch.name);
   } else {
     const int x0 = region != nullptr ? int(region->x_min) : 0, x1 = region != nullptr ? int(region->x_max) : 0;
     const int y0 = region != nullptr ? int(region->y_min) : 0, y1 = region != nullptr ? int(region->y_max) : 0;
-    Error_Fct(hwnd, kTraceLevel, "%s: %04X %04X %04X %04X (wind:%08X) (class:%08X) (region:%d-%d,%d-%d)", ch.name,
+    Error_Fct(hwnd, kTraceLevel, model_texts::Wind_Class_Region, ch.name,
               unsigned(mask >> 48) & 0xFFFFu, unsigned(mask >> 32) & 0xFFFFu, unsigned(mask >> 16) & 0xFFFFu,
               unsigned(mask) & 0xFFFFu, Low32(window), Low32(object), x0, x1, y0, y1);
   }
@@ -133,7 +134,7 @@ void Post(Channel& ch, std::uint64_t mask) {
   if (installed.post != nullptr && installed.post(ch.channel, mask) == 1) return;
   const unsigned failures = ch.post_failures.fetch_add(1, std::memory_order_relaxed);
   if ((failures & 0xFFu) == 0) {
-    Error_Fct(hwnd, Level_Trace, "%s: Unable to post message [%d]", ch.name, int(failures));
+    Error_Fct(hwnd, Level_Trace, model_texts::Unable_To_Post_Message, ch.name, int(failures));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/model/model_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -99,7 +100,7 @@ void** Vorlan_Buffer::Matrix_New(std::uint16_t columns, std::uint16_t rows, std:
   const std::uint64_t row_bytes = std::uint64_t(columns) * element_size;
   const std::uint64_t total = std::uint64_t(rows) * sizeof(void*) + std::uint64_t(rows) * row_bytes;
   if (total > UINT32_MAX) {
-    Error_Fct(hwnd, Level_Error, "Vorlan_Buffer::Matrix_New: %ux%ux%u bytes do not fit a buffer",
+    Error_Fct(hwnd, Level_Error, model_texts::Vorlan_Buffer_Matrix_New_X_X_Bytes_Do,
               unsigned(columns), unsigned(rows), unsigned(element_size));
     return nullptr;
   }

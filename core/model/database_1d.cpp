@@ -5,6 +5,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/database.h"
 #include "core/model/database_common.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_1d.h"
 #include "plugin_api/names/system_curve_names.h"
@@ -49,20 +50,20 @@ int Wipe() {
 }  // namespace
 
 int Database_1D_Cleanup() {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Database_1D_Cleanup()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Database_1D_Cleanup);
   if (Edited() && !Database_Confirm_Wipe()) return 0;
   return Wipe();
 }
 
 int Database_1D_File_Add(Vorlan_1D_File* file) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Database_1D_File_Add(%s)", file != nullptr ? file->Name_Get() : "");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Database_1D_File_Add, file != nullptr ? file->Name_Get() : "");
   if (!VORLAN_CHECK(file, Vorlan_Family::File_1D, "Database_1D_File_Add")) return 0;
   if ((file->State & FILE_1D_CLOSED) != 0) return 0;
   Vorlan_1D* root = Root();
   auto** table = g_tree.As<Class_1D_Insert_Fct*>();
   const Class_1D_Insert_Fct builder = (table != nullptr && *table != nullptr) ? (*table)[0] : nullptr;
   if (root == nullptr || builder == nullptr) {
-    Error_Fct(hwnd, Level_Warning, "Database_1D_File_Add: no 1D %s", root == nullptr ? "root" : "tree builder");
+    Error_Fct(hwnd, Level_Warning, model_texts::Database_1D_File_Add_No_1D, root == nullptr ? "root" : "tree builder");
     return 0;
   }
   for (int k = 0; k < file->Curve_Nb; ++k) {
@@ -81,7 +82,7 @@ int Database_1D_File_Add(Vorlan_1D_File* file) {
 }
 
 int Database_1D_Tree_Generate() {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Database_1D_Tree_Generate()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Database_1D_Tree_Generate);
   // The confirmation comes before the region is entered: no lock is held
   // while a modal dialog waits for the user.
   if (Edited() && !Database_Confirm_Wipe()) return 0;
@@ -97,7 +98,7 @@ int Database_1D_Tree_Generate() {
     // A closed file is skipped, not a failure: closing is how a user drops one.
     if (file == nullptr || (file->State & FILE_1D_CLOSED) != 0) continue;
     if (Database_1D_File_Add(file) == 0) {
-      Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Failed in setup for file %s", file->Path);
+      Error_Fct(hwnd, Level_Warning, model_texts::Failed_In_Setup_For_File, file->Path);
       return 0;
     }
   }

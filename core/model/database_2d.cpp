@@ -12,6 +12,7 @@
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
 #include "core/model/model_attach.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/root_2d.h"
 #include "imgconv/core/kest_image.h"
@@ -91,31 +92,31 @@ int Wipe() {
 }  // namespace
 
 int Database_2D_Cleanup() {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Database_2D_Cleanup()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Database_2D_Cleanup);
   if (Edited() && !Database_Confirm_Wipe()) return 0;
   return Wipe();
 }
 
 int Database_2D_File_Add(Vorlan_2D_File* file) {
-  if (Flag_Trace >= 3) Error_Fct(hwnd, Level_Trace_2, "in Database_2D_File_Add(%s)", file != nullptr ? file->Name_Get() : "");
+  if (Flag_Trace >= 3) Error_Fct(hwnd, Level_Trace_2, model_texts::In_Database_2D_File_Add, file != nullptr ? file->Name_Get() : "");
   if (!VORLAN_CHECK(file, Vorlan_Family::File_2D, "Database_2D_File_Add")) return 0;
   Vorlan_2D* root = Root();
   const Class_2D_Insert_Fct builder = First_Builder();
   if (root == nullptr || builder == nullptr) {
-    Error_Fct(hwnd, Level_Warning, "Database_2D_File_Add: no 2D %s", root == nullptr ? "root" : "tree builder");
+    Error_Fct(hwnd, Level_Warning, model_texts::Database_2D_File_Add_No_2D, root == nullptr ? "root" : "tree builder");
     return 0;
   }
   for (int b = 0; b < file->Record_Nb; ++b) {
     if (Util_Progress_PingPong != nullptr) Util_Progress_PingPong(0.1f);
-    if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "-> Database_2D_File_Add(bunch:%d)", b);
+    if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::Database_2D_File_Add_Bunch, b);
     if (file->Record_State != nullptr && (file->Record_State[b] & RECORD_CLOSED) != 0) {
-      if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "--> Database_2D_File_Add(bunch:%d is CLOSED!)", b);
+      if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::Database_2D_File_Add_Bunch_Is_CLOSED, b);
       continue;
     }
     const Kest_Image* record = file->Records[b];
     const int slices = int(record->res_z) * int(record->res_t);
     for (int s = 0; s < slices; ++s) {
-      if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "--> Database_2D_File_Add(slice:%d)", s);
+      if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::Database_2D_File_Add_Slice, s);
       builder(root, file, 0, b, s);
     }
   }
@@ -125,7 +126,7 @@ int Database_2D_File_Add(Vorlan_2D_File* file) {
   bool no_slot = false;
   Vorlan_2D_Frame* frame = Newest_Frame(&no_slot);
   if (frame == nullptr) {
-    if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "out Database_2D_File_Add(no frame)");
+    if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::Out_Database_2D_File_Add_No_Frame);
     return 0;
   }
   Vorlan_Window* current = Window_List_Current();
@@ -145,12 +146,12 @@ int Database_2D_File_Add(Vorlan_2D_File* file) {
   Fct_Update(UPDATE_CONTENT, nullptr, nullptr, nullptr);
   Fct_Update(UPDATE_SELECTION_2D | UPDATE_FILES_2D | UPDATE_TREE_2D, nullptr, nullptr, nullptr);
   Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "out Database_2D_File_Add()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::Out_Database_2D_File_Add);
   return 1;
 }
 
 int Database_2D_Tree_Generate() {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Database_2D_Tree_Generate()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Database_2D_Tree_Generate);
   // The confirmation comes before the region is entered: no lock is held
   // while a modal dialog waits for the user.
   if (Edited() && !Database_Confirm_Wipe()) return 0;
@@ -166,7 +167,7 @@ int Database_2D_Tree_Generate() {
     Vorlan_2D_File* file = store.file_pt[i];
     if (file == nullptr) continue;
     if (Database_2D_File_Add(file) == 0) {
-      Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Failed in setup for file %s", file->Path);
+      Error_Fct(hwnd, Level_Warning, model_texts::Failed_In_Setup_For_File, file->Path);
       return 0;
     }
   }
@@ -180,7 +181,7 @@ int Database_2D_Tree_Generate() {
 }
 
 void Database_2D_Free() {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in Database_2D_Free()");
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Database_2D_Free);
   Vorlan_2D*& slot = Model_2D_Store().root;
   if (slot == nullptr) return;
   Database_Geom_Cleanup();

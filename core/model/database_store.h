@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "core/model/database.h"
+#include "core/model/model_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -139,7 +140,7 @@ class Database_Store {
     std::memmove(grown + at + 1, grown + at, (count - at) * sizeof(File*));
     grown[at] = file;
     file_nb = count + 1;
-    Error_Fct(hwnd, Level_Trace_1, "%s: %u files", label, unsigned(file_nb));
+    Error_Fct(hwnd, Level_Trace_1, model_texts::Files, label, unsigned(file_nb));
     return 1;
   }
   // [gui thread] Takes `file` out of the list (the caller deletes it); the

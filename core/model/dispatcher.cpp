@@ -10,6 +10,7 @@
 #include <shared_mutex>
 
 #include "core/model/broadcast.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_ui.h"
 #include "core/model/model_variables.h"
 #include "core/model/undo_pixel.h"
@@ -71,8 +72,7 @@ unsigned Timeout_Ms(const Dispatch_Job* job) {
 }
 
 void Memory_Error(int line, const char* var, long long count, long long size) {
-  Error_Fct(nullptr, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%lldx%lld)", line, "fct_dispatch", var,
-            count, size);
+  Error_Fct(nullptr, Level_Error, model_texts::Line_Of_Memory_Error_In_Calloc, line, "fct_dispatch", var, count, size);
 }
 
 enum class Job_Kind { Gli, Tag, Other };
@@ -160,12 +160,12 @@ unsigned Controller(void* job_pointer, Job_Kind kind, const char* name) {
   switch (hold.Take_Exclusion()) {
     case Os_Wait_Result::Taken: break;
     case Os_Wait_Result::Timeout:
-      Error_Fct(nullptr, Level_Error, "%s: Dispatch_Exclusion timeout", name);
+      Error_Fct(nullptr, Level_Error, model_texts::Dispatch_Exclusion_Timeout, name);
       return 1;
     case Os_Wait_Result::Abandoned:
       // The job before ended without its end steps: what it left is not
       // known, so this one does not run either.
-      Error_Fct(nullptr, Level_Error, "%s: Dispatch_Exclusion abandoned", name);
+      Error_Fct(nullptr, Level_Error, model_texts::Dispatch_Exclusion_Abandoned, name);
       return 1;
   }
   hold.Show_Wait();
@@ -174,7 +174,7 @@ unsigned Controller(void* job_pointer, Job_Kind kind, const char* name) {
   if (kind == Job_Kind::Tag) Undo_Pixel_Start_TAG();
   const int done = Fct_Dispatch(job);
   if (kind == Job_Kind::Tag) {
-    if (done == 0) Error_Fct(nullptr, Level_Warning, STYLE_WARNING " Problem in Fct_Dispatch_TAG()");
+    if (done == 0) Error_Fct(nullptr, Level_Warning, model_texts::Problem_In_Fct_Dispatch_TAG);
     Save_Label_Undo(job);
   }
   hold.Release_Early();
@@ -229,7 +229,7 @@ int Fct_Dispatch_Launch(unsigned (*controller)(void*), Dispatch_Job* job) {
   g_controllers.remove_if([](Os_Thread& t) { return t.Join(0) == 1; });
   Os_Thread thread;
   if (thread.Create([controller, job] { controller(job); }) == 0) {
-    Error_Fct(nullptr, Level_Error, "Unable to start thread\n %s", thread.Error_Text().c_str());
+    Error_Fct(nullptr, Level_Error, model_texts::Unable_To_Start_Thread, thread.Error_Text().c_str());
     std::free(job->items);
     job->items = nullptr;
     Set_Byte(g_lock_focus, 0);
@@ -247,11 +247,11 @@ int Fct_Dispatch(Dispatch_Job* job) {
   const int spacing = std::max(job->spacing, 1);
   const int n = std::max(job->item_nb, 0);
   const int n_threads = std::max(1, std::min(n / spacing, Thread_Nb()));
-  if (Flag_Trace >= 2) Error_Fct(nullptr, Level_Trace_1, "in Fct_Dispatch(nb_thread = %d)", n_threads);
+  if (Flag_Trace >= 2) Error_Fct(nullptr, Level_Trace_1, model_texts::In_Fct_Dispatch_Nb_thread, n_threads);
   if (Flag_Trace >= 1) {
     char stack[32];
     Int_2_Byte(static_cast<long long>(n_threads) * job->stack_size, stack);
-    Error_Fct(nullptr, Level_Trace, "Fct_Dispatch: Stack=%s", stack);
+    Error_Fct(nullptr, Level_Trace, model_texts::Fct_Dispatch_Stack, stack);
   }
   Os_Semaphore semaphore(n_threads, n_threads);
   auto* threads = new (std::nothrow) Os_Thread[n > 0 ? n : 1];
@@ -276,7 +276,7 @@ int Fct_Dispatch(Dispatch_Job* job) {
         break;
       }
       if (semaphore.Wait(timeout) == 0) {
-        Error_Fct(nullptr, Level_Error, "Fct_Dispatch: Semaphore timeout");
+        Error_Fct(nullptr, Level_Error, model_texts::Fct_Dispatch_Semaphore_Timeout);
         stop = true;
         break;
       }
@@ -298,9 +298,9 @@ int Fct_Dispatch(Dispatch_Job* job) {
                                                job->stack_size)
                                          : 0;
       if (made == 0) {
-        Error_Fct(nullptr, Level_Error, "Unable to start thread\n %s",
+        Error_Fct(nullptr, Level_Error, model_texts::Unable_To_Start_Thread,
                   worker != nullptr ? thread.Error_Text().c_str() : "no worker");
-        Error_Fct(nullptr, Level_Trace, "file:%s line:%d", "fct_dispatch", __LINE__);
+        Error_Fct(nullptr, Level_Trace, model_texts::File_Line, "fct_dispatch", __LINE__);
         (void)semaphore.Release();  // no worker will give the slot back
         continue;
       }
@@ -309,10 +309,10 @@ int Fct_Dispatch(Dispatch_Job* job) {
       ++started;
     }
   }
-  if (Flag_Trace >= 1) Error_Fct(nullptr, Level_Trace, "Fct_Dispatch: All threads have started");
+  if (Flag_Trace >= 1) Error_Fct(nullptr, Level_Trace, model_texts::Fct_Dispatch_All_Threads_Have_Started);
   for (int k = 0; k < started; ++k) {
     if (threads[k].Join(timeout) == 0) {
-      Error_Fct(nullptr, Level_Error, "Fct_Dispatch: Thread[%d] timeout", k);
+      Error_Fct(nullptr, Level_Error, model_texts::Fct_Dispatch_Thread_Timeout, k);
       // The job's state stays until this worker is done with it.
       while (threads[k].Join(Os_Infinite) == 0) {
       }
@@ -320,10 +320,10 @@ int Fct_Dispatch(Dispatch_Job* job) {
   }
   delete[] threads;
   std::free(data);
-  if (Flag_Trace >= 1) Error_Fct(nullptr, Level_Trace, "Fct_Dispatch: All threads are finished");
+  if (Flag_Trace >= 1) Error_Fct(nullptr, Level_Trace, model_texts::Fct_Dispatch_All_Threads_Are_Finished);
   g_semaphore = nullptr;
   if (job->progress != nullptr && Model_Progress_Aborted(job->progress)) {
-    Error_Fct(nullptr, Level_Warning, "Operation Aborted after " STYLE_BLUE "%d" STYLE_BLACK " frames", started);
+    Error_Fct(nullptr, Level_Warning, model_texts::Operation_Aborted_After_Frames, started);
   }
   Fct_Redraw(DRAW_HIGHLIGHT.Nth(1), nullptr, nullptr, nullptr);
   if (job->progress != nullptr) Model_Progress_End(job->progress);

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "core/model/file_match.h"
+#include "core/model/model_texts.h"
 #include "core/model/tree_1d.h"
 #include "imgconv/core/kest_image.h"
 #include "support/utilcore/generic_name.h"
@@ -69,7 +70,7 @@ bool Copy_Curve(const Spectro_Data& from, Curve_1D& to) {
 void Vorlan_1D_File_Counter_Reset() { g_file_counter = 0; }
 
 Vorlan_1D_File::Vorlan_1D_File(const char* path, Kest_Image* source) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_1D_File::Vorlan_1D_File(%s)", path != nullptr ? path : "");
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Vorlan_1D_File_Vorlan_1D_File, path != nullptr ? path : "");
   Class_Magic = MAGIC_FILE_1D;
   Class_A = CLASS_1D_DATA;
   Class_B = g_file_counter.fetch_add(1);
@@ -124,7 +125,7 @@ int Vorlan_1D_File::Match(const char* path) const {
 Vorlan_1D_Data::Vorlan_1D_Data(Vorlan_1D* parent, Vorlan_1D_File* file, int curve) {
   File = file;
   Type = file != nullptr ? file->Type : 0;
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_1D_Data::Vorlan_1D_Data(type=%08X)", Type);
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Vorlan_1D_Data_Vorlan_1D_Data_Type, Type);
   Curve = static_cast<std::uint16_t>(curve);
   if (file != nullptr && curve >= 0 && curve < file->Curve_Nb) Entry = &file->Curves[curve];
   Class_A = CLASS_1D_DATA;
@@ -137,7 +138,7 @@ const char* Vorlan_1D_Data::Icon_Name() { return Type == 1 ? "icon spectro.tga" 
 
 int Class_1D_Data_Insert(Vorlan_1D* parent, Vorlan_1D_File* file, std::uint16_t /*id*/, int curve) {
   if (Flag_Trace > 6) {
-    Error_Fct(hwnd, Level_Trace_6, "in Class_1D_Data_Insert(parent:%s:%s, file:%s)", parent != nullptr ? parent->Title_Get() : "",
+    Error_Fct(hwnd, Level_Trace_6, model_texts::In_Class_1D_Data_Insert_Parent_File, parent != nullptr ? parent->Title_Get() : "",
               parent != nullptr ? parent->Name_Get() : "", file != nullptr ? file->Name_Get() : "");
   }
   if (parent == nullptr || file == nullptr) return 0;

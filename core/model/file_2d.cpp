@@ -13,6 +13,7 @@
 #include "core/model/file_match.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
+#include "core/model/model_texts.h"
 #include "core/model/undo_ring.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
@@ -38,7 +39,7 @@ T* Zeroed(int n, const char* var) {
 void Vorlan_2D_File_Counter_Reset() { g_file_counter = 0; }
 
 Vorlan_2D_File::Vorlan_2D_File(const char* path, Kest_Image** records) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_File::Vorlan_2D_File(%s)", path != nullptr ? path : "");
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Vorlan_2D_File_Vorlan_2D_File, path != nullptr ? path : "");
   Class_Magic = MAGIC_FILE_2D;
   Class_B = g_file_counter.fetch_add(1);
   Path = strdup(path != nullptr ? path : "");
@@ -58,7 +59,7 @@ Vorlan_2D_File::Vorlan_2D_File(const char* path, Kest_Image** records) {
 }
 
 Vorlan_2D_File::~Vorlan_2D_File() {
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_File::~Vorlan_2D_File(%s)", Name_Get());
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Vorlan_2D_File_Destroy_Vorlan_2D_File, Name_Get());
   if (Class_Magic != MAGIC_FILE_2D) VORLAN_CHECK(this, Vorlan_Family::File_2D, "Vorlan_2D_File::Destructor");
 
   // Every frame of ours goes, whatever the file is called: a frame left
@@ -97,8 +98,7 @@ Vorlan_2D_File::~Vorlan_2D_File() {
     Kest_Image_Header_Free_List(hwnd, Records);
   } else {
     // The frames could not be reached: keeping the records is the lesser harm.
-    Error_Fct(hwnd, Level_Warning, "%s: frames of %s could not be removed; its records are kept", kDestructor,
-              Name_Get());
+    Error_Fct(hwnd, Level_Warning, model_texts::Frames_Of_Could_Not_Be_Removed, kDestructor, Name_Get());
   }
   Records = nullptr;
   for (int i = 0; i < Record_Nb; ++i) {

@@ -13,6 +13,7 @@
 #include "core/model/file_2d.h"
 #include "core/model/iterators.h"
 #include "core/model/model_attach.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_ui.h"
 #include "core/model/root_2d.h"
 #include "core/model/tree_sort.h"
@@ -149,7 +150,7 @@ void Vorlan_2D_Frame::Values_From(const Kest_Image* r, int z, int t, int index) 
   Data_Type = r->g2.pix_type;
   Ranges_From(r, z, t);
   if (Flag_Trace >= 3) {
-    Error_Fct(hwnd, Level_Trace_2, "-> Vorlan_2D_Frame::Vorlan_2D_Frame() min/max: %.2f %.2f (%.2f %.2f) +++++++++++++", GLI_Min,
+    Error_Fct(hwnd, Level_Trace_2, model_texts::Vorlan_2D_Frame_Vorlan_2D_Frame_Min_Max, GLI_Min,
               GLI_Max, Disp_Min, Disp_Max);
   }
   Spacing_From(r, index);
@@ -162,14 +163,14 @@ void Vorlan_2D_Frame::Values_From(const Kest_Image* r, int z, int t, int index) 
 }
 
 Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, int index, int slice) {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Frame::Vorlan_2D_Frame()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Vorlan_2D_Frame_Vorlan_2D_Frame);
   Init_Common(parent, file, TITLE_FRAME);
   Image_Index = index;
   Slice = slice;
   Image = Record_At(file, index);
   Kest_Image* r = Image;
   if (r == nullptr) {
-    if (file != nullptr) Error_Fct(hwnd, Level_Warning, "Vorlan_2D_Frame: no record %d in %s", index, file->Name_Get());
+    if (file != nullptr) Error_Fct(hwnd, Level_Warning, model_texts::Vorlan_2D_Frame_No_Record_In, index, file->Name_Get());
     Name_Set("%s", "no record");
     return;
   }
@@ -189,19 +190,19 @@ Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, int in
     // The mark is on the shared record: later frames of it skip the test.
     if (Metrics_Check(&centre) == 0) Record_Geometry_Kind_Mark(r, GEOMETRY_REVERSED);
   }
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "out Vorlan_2D_Frame::Vorlan_2D_Frame()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, model_texts::Out_Vorlan_2D_Frame_Vorlan_2D_Frame);
 }
 
 Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, std::uint8_t orientation, int slice,
                                  std::uint16_t a, std::uint16_t b, std::uint16_t c) {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Frame::Vorlan_2D_Frame(CUDA)");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Vorlan_2D_Frame_Vorlan_2D_Frame_CUDA);
   Init_Common(parent, file, TITLE_FRAME_CUDA);
   Cuda_Frame = 1;
   Cuda_Orient = orientation;
   if (Model_Gpu().frame_setup != nullptr) {
     Model_Gpu().frame_setup(this);
   } else {
-    Error_Fct(hwnd, Level_Warning, "A frame of the GPU volume was made without the GPU copies attached");
+    Error_Fct(hwnd, Level_Warning, model_texts::A_Frame_Of_The_GPU_Volume);
   }
   Image_Index = 0;
   Slice = slice;
@@ -220,11 +221,11 @@ Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, std::u
   }
   Region_Redraw.Set(SPACE_FRAME, 0, 0, int(r->res_x) - 1, int(r->res_y) - 1);
   Values_From(r, slice, 0, 0);
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "out Vorlan_2D_Frame::Vorlan_2D_Frame()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, model_texts::Out_Vorlan_2D_Frame_Vorlan_2D_Frame);
 }
 
 Vorlan_2D_Frame::~Vorlan_2D_Frame() {
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Frame::~Vorlan_2D_Frame()");
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Vorlan_2D_Frame_Destroy_Vorlan_2D_Frame);
   if (Class_Magic != MAGIC_2D || Class_A != CLASS_2D_FRAME) Check_Frame(this, "Vorlan_2D_Frame::~Vorlan_2D_Frame");
   std::free(Pix_Units);
   Pix_Units = nullptr;
@@ -300,7 +301,7 @@ bool Tree_2D_Sorts_Before(Vorlan_2D* a, Vorlan_2D* b) {
 
 int Class_Frame_Insert(Vorlan_2D* parent, Vorlan_2D_File* file, std::uint16_t, int index, int slice) {
   if (Flag_Trace >= 7) {
-    Error_Fct(hwnd, Level_Trace_6, "in Class_Frame_Insert(parent:%s:%s, file:%s, slice:%d)",
+    Error_Fct(hwnd, Level_Trace_6, model_texts::In_Class_Frame_Insert_Parent_File_Slice,
               parent != nullptr ? parent->Title_Get() : "", parent != nullptr ? parent->Name_Get() : "",
               file != nullptr ? file->Name_Get() : "", slice);
   }

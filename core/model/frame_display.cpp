@@ -7,6 +7,7 @@
 #include "core/model/frame_2d.h"
 #include "core/model/frame_cache.h"
 #include "core/model/grey_mapping.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_ui.h"
 #include "core/model/model_variables.h"
 #include "plugin_api/names/system_gl_names.h"
@@ -97,7 +98,7 @@ void Frame_Label_Rgba(std::uint8_t* px, unsigned l, const std::uint16_t* red, co
 
 int Class_Frame_Update_GLI_Disp(Vorlan_2D_Frame* frame) {
   if (!Check(frame, "Class_Frame_Update_GLI_Disp")) return 0;
-  if (Flag_Trace >= 4) Error_Fct(hwnd, Level_Trace_3, "in Class_Frame_Update_GLI_Disp(%s)", frame->Name_Get());
+  if (Flag_Trace >= 4) Error_Fct(hwnd, Level_Trace_3, model_texts::In_Class_Frame_Update_GLI_Disp, frame->Name_Get());
   Region_2D region;
   if (!Region_Copy(frame, "Class_Frame_Update_GLI_Disp", &region)) return 0;
   float** rows = frame->Work_GLI_Get();
@@ -131,7 +132,7 @@ int Class_Frame_Update_GLI_Disp(Vorlan_2D_Frame* frame) {
 
 int Class_Frame_Update_TAG_Disp(Vorlan_2D_Frame* frame) {
   if (!Check(frame, "Class_Frame_Update_TAG_Disp")) return 0;
-  if (Flag_Trace >= 4) Error_Fct(hwnd, Level_Trace_3, "in Class_Frame_Update_TAG_Disp(%s)", frame->Name_Get());
+  if (Flag_Trace >= 4) Error_Fct(hwnd, Level_Trace_3, model_texts::In_Class_Frame_Update_TAG_Disp, frame->Name_Get());
   const auto* flag = opengl_flag.As<const std::uint32_t>();
   const auto* max = tag_max.As<const std::uint16_t>();
   const auto* red_table = Table<const std::uint16_t>(tag_red);

@@ -10,6 +10,7 @@
 #include "core/model/frame_2d.h"
 #include "core/model/frame_cache.h"
 #include "core/model/grey_mapping.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/root_2d.h"
 #include "imgconv/core/kest_image.h"
@@ -181,7 +182,7 @@ bool Check(Vorlan_2D_Frame* frame, const char* method) {
 // ---- histogram ---------------------------------------------------------------
 
 Histogram_Head* Vorlan_2D_Frame::Histogram_Compute(std::uint8_t label) {
-  if (Flag_Trace >= 4) Error_Fct(hwnd, Level_Trace_3, "in Vorlan_2D_Frame::Histogram_Compute()");
+  if (Flag_Trace >= 4) Error_Fct(hwnd, Level_Trace_3, model_texts::In_Vorlan_2D_Frame_Histogram_Compute);
   const auto* max_variable = bins_max_variable.As<const std::uint16_t>();
   const int bins_max = std::max(1, max_variable != nullptr ? int(*max_variable) : 4096);
   Histogram_Delete();

@@ -14,6 +14,7 @@
 #include "core/model/frame_cache.h"
 #include "core/model/frame_grey_fill.h"
 #include "core/model/model_stage.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/root_2d.h"
 #include "plugin_api/names/unregistered_names.h"
@@ -320,7 +321,7 @@ int Class_Frame_TAG_Set(Vorlan_2D* node, Kest_Image* record, Vector_4* point, st
 
 int Vorlan_2D_Frame::Update_A(std::uint64_t mask) {
   Check(this, "Vorlan_2D_Frame::Update_A");
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Frame::Update_A(%s, flag=%016llx)", Name_Get(),
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Vorlan_2D_Frame_Update_A_Flag, Name_Get(),
                                  static_cast<unsigned long long>(mask));
   struct Bit {
     std::uint64_t bit;
@@ -334,7 +335,7 @@ int Vorlan_2D_Frame::Update_A(std::uint64_t mask) {
     if ((mask & b.bit) == 0) continue;
     const bool set = Update_A_Get_Bit(FLAG_MODE_SELF, kNoWindow, b.bit) != 0;
     if (Flag_Trace >= 7) {
-      Error_Fct(hwnd, Level_Trace_6, "Vorlan_2D_Frame::Update_A: (%s) flag=%s (bit=%d)", Name_Get(), b.name, set ? 1 : 0);
+      Error_Fct(hwnd, Level_Trace_6, model_texts::Vorlan_2D_Frame_Update_A_Flag_Bit, Name_Get(), b.name, set ? 1 : 0);
     }
     if (!set) continue;
     switch (b.bit) {
@@ -359,13 +360,13 @@ int Vorlan_2D_Frame::Update_A(std::uint64_t mask) {
     }
     Redraw_Set_On(FLAG_MODE_SELF, kNoWindow, DRAW_DB_OPENGL.Nth(1));
   }
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "out Vorlan_2D_Frame::Update_A(%s)", Name_Get());
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, model_texts::Out_Vorlan_2D_Frame_Update_A, Name_Get());
   return 1;
 }
 
 void Vorlan_2D_Frame::Update_Child_A(std::uint64_t mask, void* window, void* record, Region_4D* region) {
   Check(this, "Vorlan_2D_Frame::Update_Child_A");
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "in Vorlan_2D_Frame::Update_Child_A(%s, flag=%016llx)", Name_Get(),
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Vorlan_2D_Frame_Update_Child_A_Flag, Name_Get(),
                                  static_cast<unsigned long long>(mask));
   if (record != nullptr && record != Image) return;
   if (region == nullptr) return;
@@ -377,5 +378,5 @@ void Vorlan_2D_Frame::Update_Child_A(std::uint64_t mask, void* window, void* rec
   Fct_Update(UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG, window, this, &r);
   (void)Work_TAG_Load();
   Fct_Redraw(DRAW_DB_OPENGL.Nth(1), window, this, &r);
-  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, "out Vorlan_2D_Frame::Update_Child_A(%s)", Name_Get());
+  if (Flag_Trace >= 7) Error_Fct(hwnd, Level_Trace_6, model_texts::Out_Vorlan_2D_Frame_Update_Child_A, Name_Get());
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/model/database_store.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "support/utilcore/messages.h"
@@ -75,18 +76,18 @@ int Iterator_Access_Init(const char* name) { return Iterator_Region().Enter(name
 int Iterator_Access_End(const char* name) { return Iterator_Region().Leave(name); }
 
 void Iterator_Cleanup() {
-  Error_Fct(hwnd, Level_Trace, "In Iterator_Cleanup()");
+  Error_Fct(hwnd, Level_Trace, model_texts::In_Iterator_Cleanup);
   int open = 0;
   {
     Region_Guard guard(Iterator_Region(), "Iterator_Cleanup");
     for (int i = 1; i <= ITERATOR_SLOTS; ++i) {
       if (slots[i].mark == 0) continue;
       ++open;
-      Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Open Iterator (%s)", slots[i].name);
+      Error_Fct(hwnd, Level_Warning, model_texts::Open_Iterator, slots[i].name);
     }
   }
   Iterator_Region().Cleanup();
-  if (open == 0) Error_Fct(hwnd, Level_Trace, "--> Iterator_Cleanup: All iterators are closed");
+  if (open == 0) Error_Fct(hwnd, Level_Trace, model_texts::Iterator_Cleanup_All_Iterators_Are_Closed);
 }
 
 std::uint16_t Iterator_Init(const char* name, Vorlan* start) {
@@ -100,8 +101,8 @@ std::uint16_t Iterator_Init(const char* name, Vorlan* start) {
     std::snprintf(slots[i].name, sizeof slots[i].name, "%s", shown);
   }
   if (found == 0) {
-    Error_Fct(hwnd, Level_Error, STYLE_ERROR " No more free Iterator slots for (%s)!", shown);
-    for (int i = 1; i <= ITERATOR_SLOTS; ++i) Error_Fct(hwnd, Level_Trace, "Iterator[%d] = %s", i, slots[i].name);
+    Error_Fct(hwnd, Level_Error, model_texts::No_More_Free_Iterator_Slots_For, shown);
+    for (int i = 1; i <= ITERATOR_SLOTS; ++i) Error_Fct(hwnd, Level_Trace, model_texts::Iterator, i, slots[i].name);
   }
   Iterator_Access_End(shown);
   if (found == 0) return 0;
@@ -126,7 +127,7 @@ std::uint16_t Iterator_Init(const char* name, Vorlan* start) {
         s.objects[ITERATOR_3D][0] = start;
         break;
       default:
-        Error_Fct(hwnd, Level_Warning, "Iterator_Init(%s): start object of unknown class %04X ignored", shown,
+        Error_Fct(hwnd, Level_Warning, model_texts::Iterator_Init_Start_Object_Of_Unknown_Class, shown,
                   unsigned(start->Class_Magic_Get()));
         break;
     }
@@ -136,12 +137,12 @@ std::uint16_t Iterator_Init(const char* name, Vorlan* start) {
 
 void Iterator_End(std::uint16_t slot) {
   if (slot < 1 || slot > ITERATOR_SLOTS) {
-    Error_Fct(hwnd, Level_Warning, "Iterator_End: invalid iterator slot %d", int(slot));
+    Error_Fct(hwnd, Level_Warning, model_texts::Iterator_End_Invalid_Iterator_Slot, int(slot));
     return;
   }
   if (Iterator_Access_Init("Iterator_End") == 0) return;
   if (slots[slot].mark == 0) {
-    Error_Fct(hwnd, Level_Warning, "Iterator_End: iterator slot %d is not open", int(slot));
+    Error_Fct(hwnd, Level_Warning, model_texts::Iterator_End_Iterator_Slot_Is_Not_Open, int(slot));
   } else {
     slots[slot].mark = 0;
     std::snprintf(slots[slot].name, sizeof slots[slot].name, "---");
@@ -166,7 +167,7 @@ void Iterator_Name_Get(std::uint16_t slot, char* out, unsigned size) {
 bool Iterator_Stack_Get(std::uint16_t slot, Iterator_Family family, Iterator_Stack* out) {
   if (out == nullptr || family < ITERATOR_1D || family > ITERATOR_3D) return false;
   if (!Slot_Open(slot)) {
-    Error_Fct(hwnd, Level_Warning, "Iterator: slot %d is not open", int(slot));
+    Error_Fct(hwnd, Level_Warning, model_texts::Iterator_Slot_Is_Not_Open, int(slot));
     return false;
   }
   Slot& s = slots[slot];
@@ -175,7 +176,7 @@ bool Iterator_Stack_Get(std::uint16_t slot, Iterator_Family family, Iterator_Sta
 }
 
 void Iterator_Depth_Report(const char* name) {
-  Error_Fct(hwnd, Level_Warning, "Iterator (%s): tree deeper than %d levels, branch skipped",
+  Error_Fct(hwnd, Level_Warning, model_texts::Iterator_Tree_Deeper_Than_Levels_Branch,
             name != nullptr ? name : "---", ITERATOR_DEPTH - 1);
 }
 
@@ -200,7 +201,7 @@ Vorlan_2D* Iterator_Class_2D(std::uint16_t slot, std::uint32_t class_id, const V
 
 Vorlan_Window* Iterator_Window(std::uint16_t slot, std::uint8_t mode) {
   if (!Slot_Open(slot)) {
-    Error_Fct(hwnd, Level_Warning, "Iterator: slot %d is not open", int(slot));
+    Error_Fct(hwnd, Level_Warning, model_texts::Iterator_Slot_Is_Not_Open, int(slot));
     return nullptr;
   }
   Slot& s = slots[slot];

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/model/model_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -17,14 +18,14 @@ Model_Ui* Model_Ui_Get() { return g_ui.load(std::memory_order_acquire); }
 int Model_Ask(const char* title, const char* caption, const char* text, const char* const* choices) {
   Model_Ui* ui = Model_Ui_Get();
   if (ui != nullptr) return ui->Ask(title, caption, text, choices);
-  Error_Fct(hwnd, Level_Trace, "%s: no dialog can be shown, answered as closed", title != nullptr ? title : "");
+  Error_Fct(hwnd, Level_Trace, model_texts::No_Dialog_Can_Be_Shown_Answered, title != nullptr ? title : "");
   return -1;
 }
 
 int Model_Ask_Undo_Overflow() {
   Model_Ui* ui = Model_Ui_Get();
   if (ui != nullptr) return ui->Ask_Undo_Overflow();
-  Error_Fct(hwnd, Level_Trace, "Undo Overflow: no dialog can be shown, answered Abort");
+  Error_Fct(hwnd, Level_Trace, model_texts::Undo_Overflow_No_Dialog_Can_Be);
   return 1;
 }
 
@@ -50,7 +51,7 @@ void Model_Progress_End(void* window) {
   if (Model_Ui* ui = Model_Ui_Get()) {
     ui->Progress_End(window);
   } else {
-    Error_Fct(hwnd, Level_Warning, "A progress window was handed to the model, which has no interface to end it");
+    Error_Fct(hwnd, Level_Warning, model_texts::A_Progress_Window_Was_Handed_To);
   }
 }
 

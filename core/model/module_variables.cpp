@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/model/model_texts.h"
 #include "support/utilcore/messages.h"
 
 Main_Var_Get_Fct Fct_Main_Var_Get = nullptr;
@@ -56,12 +57,11 @@ bool Module_Variable_Read(const char* name, int* count, Var_Type* flags, Var_Cal
       return true;
     case Var_Float:
     case Var_Double:
-      Error_Fct(hwnd, Level_Thread, STYLE_WARNING " You can not get a direct value for " STYLE_BLUE "%s",
-                name);
-      Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_BLACK "\t\t For float & double variable use \"Fct_Variable_Get()\"");
+      Error_Fct(hwnd, Level_Thread, model_texts::You_Can_Not_Get_A_Direct, name);
+      Error_Fct(hwnd, Level_Thread, model_texts::For_Float_Double_Variable_Use);
       return false;
     default:
-      Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Unable to get a value for " STYLE_BLUE "%s", name);
+      Error_Fct(hwnd, Level_Thread, model_texts::Unable_To_Get_A_Value_For, name);
       return false;
   }
 }
@@ -75,8 +75,8 @@ void* Fct_Variable_Get(const char* name, int* count, Var_Type* flags, Var_Callba
   void* address = Fct_Main_Var_Get(name, count, flags, callback);
   if (address == nullptr) return nullptr;
   if (force == 0 && (*flags & Var_Read_Only) != 0) {
-    Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Variable " STYLE_BLUE "%s" STYLE_BLACK " is read only!", name);
-    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_BLACK "\t\t Use \"Fct_Variable_Value()\" to get its value");
+    Error_Fct(hwnd, Level_Thread, model_texts::Variable_Is_Read_Only, name);
+    Error_Fct(hwnd, Level_Thread, model_texts::Use_Fct_Variable_Value_To_Get_Its_Value);
     return nullptr;
   }
   return address;

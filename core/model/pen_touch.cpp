@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/model/model_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -29,9 +30,9 @@ constexpr int kMaxInputs = 64;
 void* Find(const char* name) {
   void* f = System->Symbol != nullptr ? System->Symbol(name) : nullptr;
   if (f != nullptr)
-    Error_Fct(hwnd, Level_Report, "    -> Found function:%c \"%s\"", Style_Blue, name);
+    Error_Fct(hwnd, Level_Report, model_texts::Found_Function, Style_Blue, name);
   else
-    Error_Fct(hwnd, Level_Report, "    -> Failed to register %s", name);
+    Error_Fct(hwnd, Level_Report, model_texts::Failed_To_Register, name);
   return f;
 }
 
@@ -71,13 +72,13 @@ void Fct_Pointer_System_Set(const Pointer_System* system) {
 void Fct_Pointer_Bind() {
   Bound = true;
   Error_Fct(hwnd, Level_Report, "%s", "");
-  Error_Fct(hwnd, Level_Report, "%c%cLooking touch input devices...", Style_Bold, Style_Black);
+  Error_Fct(hwnd, Level_Report, model_texts::Looking_Touch_Input_Devices, Style_Bold, Style_Black);
   const std::uint32_t metric = System->Digitizer_Metric != nullptr ? System->Digitizer_Metric() : 0;
-  Error_Fct(hwnd, Level_Report, "    System Metrics( DIGITIZER=%08x )", metric);
+  Error_Fct(hwnd, Level_Report, model_texts::System_Metrics_DIGITIZER, metric);
   if ((metric & DIGITIZER_READY) == 0) {
-    Error_Fct(hwnd, Level_Report, "    System does not support pen or touch.");
+    Error_Fct(hwnd, Level_Report, model_texts::System_Does_Not_Support_Pen_Or);
   } else if (System->Module_Open == nullptr || System->Module_Open() == 0) {
-    Error_Fct(hwnd, Level_Report, "GetModuleHandleEx failed!");
+    Error_Fct(hwnd, Level_Report, model_texts::GetModuleHandleEx_Failed);
   } else {
     Get_Pointer_Type = As<Get_Pointer_Type_Fct>(Find("GetPointerType"));
     Get_Pointer_Info = As<Get_Pointer_Info_Fct>(Find("GetPointerInfo"));
@@ -86,7 +87,7 @@ void Fct_Pointer_Bind() {
     Get_Touch_Input_Info = As<Get_Touch_Input_Info_Fct>(Find("GetTouchInputInfo"));
     Close_Touch_Input_Handle = As<Close_Touch_Input_Handle_Fct>(Find("CloseTouchInputHandle"));
   }
-  Error_Fct(hwnd, Level_Report, "%c%c...Done", Style_Bold, Style_Black);
+  Error_Fct(hwnd, Level_Report, model_texts::Done, Style_Bold, Style_Black);
   Error_Fct(hwnd, Level_Report, "%s", "");
 }
 

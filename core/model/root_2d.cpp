@@ -6,6 +6,7 @@
 
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/undo_pixel.h"
 #include "imgconv/core/kest_image.h"
@@ -132,18 +133,18 @@ Vorlan_2D_Root::Vorlan_2D_Root() {
 Vorlan_2D_Root::~Vorlan_2D_Root() = default;
 
 Point_2D Vorlan_2D_Root::Metrics_Get_Res(char, Vorlan_2D*, Kest_Image** record, Point_2D) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Class_Root_Metrics_Get_Res(%s)", Name_Get());
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Class_Root_Metrics_Get_Res, Name_Get());
   const Kest_Image* r = record != nullptr ? *record : nullptr;
   return r != nullptr ? Point_2D(SPACE_FRAME, int(r->res_x), int(r->res_y)) : Point_2D(SPACE_FRAME, 0, 0);
 }
 
 Point_4D Vorlan_2D_Root::Metrics_Get_Org(char, Vorlan_2D*, Kest_Image** record, Point_4D point) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Class_Root_Metrics_Get_Org()");
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Class_Root_Metrics_Get_Org);
   return Record_Pixel_2_Org(record != nullptr ? *record : nullptr, point);
 }
 
 Point_4D Vorlan_2D_Root::Metrics_Get_Frm(char, Vorlan_2D*, Kest_Image** record, Point_4D point) {
-  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, "in Class_Root_Metrics_Get_Frm()");
+  if (Flag_Trace > 6) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Class_Root_Metrics_Get_Frm);
   return Record_Org_2_Pixel(record != nullptr ? *record : nullptr, point);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_common.h"
 #include "plugin_api/names/system_curve_names.h"
@@ -20,7 +21,7 @@ constexpr const char* kUnit = "class_1D";
 bool Tracing() { return Flag_Trace > 6; }
 
 void Trace_In(const Vorlan_1D* object, const char* method) {
-  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, "in %s(%s:%s)", method, object->Title_Get(), object->Name_Get());
+  if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::In, method, object->Title_Get(), object->Name_Get());
 }
 
 // Grows `array` by one entry; false (reported) when memory runs out.
@@ -186,8 +187,7 @@ void Vorlan_1D::Stool(int level, int depth, std::uint8_t recurse) {
   CHECK_1D("Vorlan_1D::Stool");
   char indent[TREE_INDENT_SIZE];
   Tree_Indent(indent, depth);
-  Error_Fct(hwnd, level, "%s --> Class:" STYLE_BOLD "%s" STYLE_NORMAL " name:" STYLE_BOLD STYLE_BLUE "%s" STYLE_BLACK STYLE_NORMAL " (nb_child=" STYLE_BLUE "%d" STYLE_BLACK ")", indent, Title_Get(),
-            Name_Get(), child_nb_);
+  Error_Fct(hwnd, level, model_texts::Class_Name_Nb_child, indent, Title_Get(), Name_Get(), child_nb_);
   if (recurse != 0) {
     for (int i = 0; i < child_nb_; ++i) m_child_pt[i]->Stool(level, depth + 1, recurse);
   }
@@ -202,7 +202,7 @@ Vorlan_1D_Root::Vorlan_1D_Root() {
 // Flag words: the shared worker of the three families.
 std::uint64_t Vorlan_1D::Flag_Get_Bit(std::uint8_t mode, const Vorlan_Window* window, std::uint64_t mask) {
   if (Flag_Trace >= 9) {
-    Error_Fct(hwnd, Level_Trace_8, "in Vorlan_1D::Flag_Get_Bit(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
+    Error_Fct(hwnd, Level_Trace_8, model_texts::In_Vorlan_1D_Flag_Get_Bit_Mask, Title_Get(), Name_Get(),
               static_cast<unsigned long long>(mask));
   }
   CHECK_1D("Vorlan_1D::Flag_Get_Bit");
@@ -211,7 +211,7 @@ std::uint64_t Vorlan_1D::Flag_Get_Bit(std::uint8_t mode, const Vorlan_Window* wi
 
 void Vorlan_1D::Flag_Set_On(std::uint8_t mode, const Vorlan_Window* window, std::uint64_t mask) {
   if (Flag_Trace >= 9) {
-    Error_Fct(hwnd, Level_Trace_8, "in Vorlan_1D::Flag_Set_On(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
+    Error_Fct(hwnd, Level_Trace_8, model_texts::In_Vorlan_1D_Flag_Set_On_Mask, Title_Get(), Name_Get(),
               static_cast<unsigned long long>(mask));
   }
   CHECK_1D("Vorlan_1D::Flag_Set_On");
@@ -220,7 +220,7 @@ void Vorlan_1D::Flag_Set_On(std::uint8_t mode, const Vorlan_Window* window, std:
 
 void Vorlan_1D::Flag_Set_Off(std::uint8_t mode, const Vorlan_Window* window, std::uint64_t mask) {
   if (Flag_Trace >= 9) {
-    Error_Fct(hwnd, Level_Trace_8, "in Vorlan_1D::Flag_Set_Off(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
+    Error_Fct(hwnd, Level_Trace_8, model_texts::In_Vorlan_1D_Flag_Set_Off_Mask, Title_Get(), Name_Get(),
               static_cast<unsigned long long>(mask));
   }
   CHECK_1D("Vorlan_1D::Flag_Set_Off");
@@ -229,7 +229,7 @@ void Vorlan_1D::Flag_Set_Off(std::uint8_t mode, const Vorlan_Window* window, std
 
 void Vorlan_1D::Flag_Toggle(std::uint8_t mode, const Vorlan_Window* window, std::uint64_t mask) {
   if (Flag_Trace >= 9) {
-    Error_Fct(hwnd, Level_Trace_8, "in Vorlan_1D::Flag_Toggle(%s:%s, mask=%016llx)", Title_Get(), Name_Get(),
+    Error_Fct(hwnd, Level_Trace_8, model_texts::In_Vorlan_1D_Flag_Toggle_Mask, Title_Get(), Name_Get(),
               static_cast<unsigned long long>(mask));
   }
   CHECK_1D("Vorlan_1D::Flag_Toggle");

@@ -11,6 +11,7 @@
 #include "core/model/data_buffer.h"
 #include "core/model/database_store.h"
 #include "core/model/model_attach.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_sort.h"
 #include "core/model/tree_common.h"
@@ -29,13 +30,13 @@ bool Check(const Vorlan_2D* node, const char* method) {
 
 void Trace_In(const Vorlan_2D* node, const char* method) {
   if (Flag_Trace > 6 && node != nullptr) {
-    Error_Fct(hwnd, kTraceIn, "in %s(%s:%s)", method, node->Title_Get(), node->Name_Get());
+    Error_Fct(hwnd, kTraceIn, model_texts::In, method, node->Title_Get(), node->Name_Get());
   }
 }
 
 void Trace_Words(const Vorlan_2D* node, const char* method, std::uint64_t mask) {
   if (Flag_Trace >= 9 && node != nullptr) {
-    Error_Fct(hwnd, kTraceWords, "in %s(%s:%s, mask=%016llx)", method, node->Title_Get(), node->Name_Get(),
+    Error_Fct(hwnd, kTraceWords, model_texts::In_Mask, method, node->Title_Get(), node->Name_Get(),
               static_cast<unsigned long long>(mask));
   }
 }

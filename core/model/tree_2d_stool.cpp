@@ -1,6 +1,7 @@
 // The trace dump of a 2D node and its subtree.
 #include <cstdio>
 
+#include "core/model/model_texts.h"
 #include "core/model/tree_2d.h"
 #include "core/model/tree_common.h"
 #include "support/utilcore/messages.h"
@@ -9,20 +10,19 @@ void Vorlan_2D::Stool(int level, int depth, std::uint8_t recurse) {
   if (VORLAN_CHECK(this, Vorlan_Family::Object_2D, "Vorlan_2D::Stool") == 0) return;
   char indent[TREE_INDENT_SIZE];
   Tree_Indent(indent, depth);
-  Error_Fct(hwnd, level, "%s --> Class:" STYLE_BOLD "%s" STYLE_NORMAL " name:" STYLE_BOLD STYLE_BLUE "%s" STYLE_BLACK STYLE_NORMAL " (nb_child=" STYLE_BLUE "%d" STYLE_BLACK ")", indent, Title_Get(),
-            Name_Get(), Child_Get_Nb());
+  Error_Fct(hwnd, level, model_texts::Class_Name_Nb_child, indent, Title_Get(), Name_Get(), Child_Get_Nb());
   if (Lock_Get() != 0) {
-    Error_Fct(hwnd, level, "%s       ****** structure is locked! (lock=%d) ******", indent, Lock_Get());
+    Error_Fct(hwnd, level, model_texts::Structure_Is_Locked_Lock, indent, Lock_Get());
   }
   const Vorlan_Window* current = Window_List_Current();
   const bool visible = current != nullptr ? (flag_[Window_Slot(current)] & FLAG_VISIBLE) != 0
                                           : Flag_Get_Bit(FLAG_MODE_SELF, nullptr, FLAG_VISIBLE) != 0;
   if (visible) {
     const Region_2D& r = inside_[current != nullptr ? Window_Slot(current) : 0];
-    Error_Fct(hwnd, level, "%s       inside: %.2f, %.2f, %.2f, %.2f", indent, double(r.x_min), double(r.y_min),
+    Error_Fct(hwnd, level, model_texts::Inside, indent, double(r.x_min), double(r.y_min),
               double(r.x_max), double(r.y_max));
   } else {
-    Error_Fct(hwnd, level, "%s       not visible", indent);
+    Error_Fct(hwnd, level, model_texts::Not_Visible, indent);
   }
   User_Stool(level, depth, 0);
   if (recurse == 0) return;

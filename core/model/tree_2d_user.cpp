@@ -5,6 +5,7 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/data_buffer.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "core/model/tree_common.h"
@@ -36,14 +37,13 @@ void Raise_User_Update() {
 
 int Vorlan_2D::Mutex_Open(const char* who) {
   if (mutex_.Lock(Timeout_Ms()) == 1) return 1;
-  Error_Fct(hwnd, Level_Error, "Class 2D Mutex Deadlock (%s, class:%s)", Shown(who), Name_Get());
+  Error_Fct(hwnd, Level_Error, model_texts::Class_2D_Mutex_Deadlock_Class, Shown(who), Name_Get());
   return 0;
 }
 
 int Vorlan_2D::Mutex_Close(const char* who) {
   if (mutex_.Unlock() == 1) return 1;
-  Error_Fct(hwnd, Level_Trace, "ERROR: Class 2D Mutex released while not held (%s, class:%s)", Shown(who),
-            Name_Get());
+  Error_Fct(hwnd, Level_Trace, model_texts::Class_2D_Mutex_Released_While_Not, Shown(who), Name_Get());
   return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "plugin_api/names/system_host_names.h"
 #include "support/utilcore/messages.h"
@@ -27,7 +28,7 @@ Os_Mutex& Undo_Mutex() {
 
 Undo_Lock::Undo_Lock() {
   held_ = Undo_Mutex().Lock(Timeout_Ms()) == 1;
-  if (!held_) Error_Fct(nullptr, Level_Error, "Undo Mutex Deadlock");
+  if (!held_) Error_Fct(nullptr, Level_Error, model_texts::Undo_Mutex_Deadlock);
 }
 
 Undo_Lock::~Undo_Lock() {

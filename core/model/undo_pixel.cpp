@@ -10,6 +10,7 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/dispatcher.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_ui.h"
 #include "core/model/model_variables.h"
 #include "core/model/undo_lock.h"
@@ -49,8 +50,7 @@ void Mark_Touched(std::uint8_t old_label, std::uint8_t new_label) {
 }
 
 void Memory_Error(int line, const char* kind, const char* var, int count, int size) {
-  Error_Fct(nullptr, Level_Error, "line %-4d of %s \nmemory error in %s (var=%s, dim=%dx%d)", line, "undo_pixel", kind, var, count,
-            size);
+  Error_Fct(nullptr, Level_Error, model_texts::Line_Of_Memory_Error_In_Var, line, "undo_pixel", kind, var, count, size);
 }
 
 // One list of records: the worker that owns it writes it; the lock is only
@@ -119,7 +119,7 @@ class Recorder {
       list.chunks = grown;
       auto* chunk = static_cast<Rec*>(std::malloc(sizeof(Rec) * UNDO_CHUNK_RECORDS));
       if (chunk == nullptr) {
-        Error_Fct(nullptr, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, "undo_pixel");
+        Error_Fct(nullptr, Level_Error, model_texts::Line_Of_Memory_Error_In_New, __LINE__, "undo_pixel");
         return 0;
       }
       list.chunks[list.chunk_nb++] = chunk;
@@ -197,8 +197,8 @@ class Recorder {
     if (total > 0) {
       payload = static_cast<Rec*>(std::calloc(static_cast<std::size_t>(total) + 1, sizeof(Rec)));
       if (payload == nullptr) {
-        Error_Fct(nullptr, Level_Warning, STYLE_WARNING " Memory error in Undo!");
-        Error_Fct(nullptr, Level_Warning, STYLE_BOLD STYLE_BLACK "\t Undo for Latest operation is lost.");
+        Error_Fct(nullptr, Level_Warning, model_texts::Memory_Error_In_Undo);
+        Error_Fct(nullptr, Level_Warning, model_texts::Undo_For_Latest_Operation_Is_Lost);
       } else {
         long long at = 0;
         for (int i = 0; i < list_nb_; ++i) {
@@ -240,7 +240,7 @@ int Recorder<Rec>::Overflow() {
   if (auto* s = g_timeout.As<std::uint32_t>()) timeout_ms = *s * 1000u;
   Os_Lock_Guard gate(g_overflow_gate, timeout_ms);
   if (!gate.owns()) {
-    Error_Fct(nullptr, Level_Error, "Undo Mutex Deadlock");
+    Error_Fct(nullptr, Level_Error, model_texts::Undo_Mutex_Deadlock);
     return 0;
   }
   if (g_aborted.load()) return 0;
@@ -249,15 +249,15 @@ int Recorder<Rec>::Overflow() {
   const int abort = g_always.load() ? 0 : (Undo_Overflow_Ask != nullptr ? Undo_Overflow_Ask() : 1);
   if (abort != 0) {
     g_aborted = 1;
-    Error_Fct(nullptr, Level_Warning, "Operation aborted");
+    Error_Fct(nullptr, Level_Warning, model_texts::Operation_Aborted);
     return 0;
   }
   if (Total() * Record_Bytes() <= Undo_Size_Bytes()) return 2;
   Undo_Lock lock;
   if (!lock.owns()) return 0;
-  Error_Fct(nullptr, Level_Warning, STYLE_WARNING " The \"Undo\" of this operation");
-  Error_Fct(nullptr, Level_Warning, STYLE_BOLD "\t would be too big! (> %lld Mb)", Undo_Size_Bytes() / Megabyte);
-  Error_Fct(nullptr, Level_Warning, STYLE_BOLD "\t We will not keep it.");
+  Error_Fct(nullptr, Level_Warning, model_texts::The_Undo_Of_This_Operation);
+  Error_Fct(nullptr, Level_Warning, model_texts::Would_Be_Too_Big_Mb, Undo_Size_Bytes() / Megabyte);
+  Error_Fct(nullptr, Level_Warning, model_texts::We_Will_Not_Keep_It);
   Drop();
   Undo_Reset();
   return 1;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/model/broadcast.h"
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/module_tables.h"
 #include "core/model/undo_lock.h"
@@ -38,7 +39,7 @@ std::atomic<Undo_Gpu_Dispatch_Fct> g_gpu_dispatch{nullptr};
 // A payload applied by the part that installed `fct`; `answer` when it did.
 int Apply_Installed(Undo_Apply_Fct fct, const char* kind, std::uint8_t undo, void* payload, int answer) {
   if (fct == nullptr) {
-    Error_Fct(hwnd, Level_Trace, "Undo: no applier of %s records is installed; the record is skipped", kind);
+    Error_Fct(hwnd, Level_Trace, model_texts::Undo_No_Applier_Of_Records_Is, kind);
     return 0;
   }
   return fct(undo, payload) != 0 ? answer : 0;
@@ -46,12 +47,12 @@ int Apply_Installed(Undo_Apply_Fct fct, const char* kind, std::uint8_t undo, voi
 std::atomic<bool> g_forget_pixels{false};  // planes went while the mutex was busy
 
 void Trace_Entry(const char* name) {
-  if (Flag_Trace >= 6) Error_Fct(nullptr, Level_Trace_5, "in %s()", name);
+  if (Flag_Trace >= 6) Error_Fct(nullptr, Level_Trace_5, model_texts::In_Function, name);
 }
 
 void Free_Command(Undo_Datas* data) {
   if (data == nullptr) return;
-  if (Flag_Trace >= 6) Error_Fct(nullptr, Level_Trace_5, "in Undo_Free()");
+  if (Flag_Trace >= 6) Error_Fct(nullptr, Level_Trace_5, model_texts::In_Undo_Free);
   std::free(data->payload);
   std::free(data->text);
   std::free(data);
@@ -307,8 +308,8 @@ char* Undo_String_Command(int i) {
 void Undo_Stool_Command(int level) {
   if (level == 0) level = 11;
   const int held = g_ring.held.load();
-  Error_Fct(nullptr, level, "Script: Nb_Undo_Data = %d", held);
-  for (int n = held - 1; n >= 0; --n) Error_Fct(nullptr, level, "Script[%d] = %s", n, Undo_String_Command(n));
+  Error_Fct(nullptr, level, model_texts::Script_Nb_Undo_Data, held);
+  for (int n = held - 1; n >= 0; --n) Error_Fct(nullptr, level, model_texts::Script, n, Undo_String_Command(n));
 }
 
 int Undo_Querry_Next_Undo(unsigned mode, unsigned) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/model/data_buffer.h"
+#include "core/model/model_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
@@ -90,7 +91,7 @@ void User_Buffer_Table::Stool(int level, const char* indent, std::uint32_t id) c
     if (buffer == nullptr || (id != 0 && id_[i] != id)) continue;
     char size[Int_Text_Size];
     Int_2_Byte(buffer->Size_Get(), size);
-    Error_Fct(hwnd, level, "%s       buffer [%08X] \"" STYLE_BLUE "%s" STYLE_BLACK "\" (priority=%1X) (%s)", indent, id_[i],
+    Error_Fct(hwnd, level, model_texts::Buffer_Priority, indent, id_[i],
               buffer->Name_Get(), unsigned(buffer->Class_B_Get()), size);
   }
 }

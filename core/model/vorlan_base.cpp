@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/model/model_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -103,17 +104,17 @@ Family_Texts Texts(Vorlan_Family family) {
 
 void Warn_At(const char* text, const char* method, const char* file, int line) {
   Error_Fct(hwnd, Level_Warning, text, method != nullptr ? method : "---");
-  Error_Fct(hwnd, Level_Warning, "file:%s line:%d", Base_Name(file), line);
+  Error_Fct(hwnd, Level_Warning, model_texts::File_Line, Base_Name(file), line);
 }
 
 }  // namespace
 
 Vorlan::Vorlan() : UID(uid_counter.fetch_add(1, std::memory_order_relaxed) + 1) {
-  if (Tracing()) Error_Fct(hwnd, kTraceLevel, "Vorlan::Constructor (uid:%u)", UID);
+  if (Tracing()) Error_Fct(hwnd, kTraceLevel, model_texts::Vorlan_Constructor_Uid, UID);
 }
 
 Vorlan::~Vorlan() {
-  if (Tracing()) Error_Fct(hwnd, kTraceLevel, "Vorlan::Destructor (%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, kTraceLevel, model_texts::Vorlan_Destructor, Name_Get());
   delete[] Title;
   delete[] Name;
 }
@@ -144,12 +145,12 @@ Vorlan& Vorlan::operator=(const Vorlan& other) {
 }
 
 std::uint16_t Vorlan::Class_User_Get() const {
-  if (Tracing()) Error_Fct(hwnd, kTraceLevel, "Vorlan::Class_User_Get (%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, kTraceLevel, model_texts::Vorlan_Class_User_Get, Name_Get());
   return Class_User;
 }
 
 void Vorlan::Class_User_Set(std::uint16_t value) {
-  if (Tracing()) Error_Fct(hwnd, kTraceLevel, "Vorlan::Class_User_Set (%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, kTraceLevel, model_texts::Vorlan_Class_User_Set, Name_Get());
   Class_User = value;
 }
 
@@ -158,7 +159,7 @@ const char* Vorlan::Name_Get() const { return Name != nullptr ? Name : "no name"
 const char* Vorlan::Title_Get() const { return Title != nullptr ? Title : "no title"; }
 
 int Vorlan::Name_Set(const char* format, ...) {
-  if (Tracing()) Error_Fct(hwnd, kTraceLevel, "Vorlan::Name_Set (%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, kTraceLevel, model_texts::Vorlan_Name_Set, Name_Get());
   va_list args;
   va_start(args, format);
   const int result = Replace_Text(&Name, format, args);
@@ -167,7 +168,7 @@ int Vorlan::Name_Set(const char* format, ...) {
 }
 
 int Vorlan::Title_Set(const char* format, ...) {
-  if (Tracing()) Error_Fct(hwnd, kTraceLevel, "Vorlan::Title_Set (%s)", Name_Get());
+  if (Tracing()) Error_Fct(hwnd, kTraceLevel, model_texts::Vorlan_Title_Set, Name_Get());
   va_list args;
   va_start(args, format);
   const int result = Replace_Text(&Title, format, args);
@@ -186,7 +187,7 @@ int Vorlan_Check(const Vorlan* object, Vorlan_Family family, const char* method,
   if (object->Class_Magic_Get() != texts.magic) {
     Warn_At(texts.structure, method, file, line);
     if (family == Vorlan_Family::Object_3D) {
-      Error_Fct(hwnd, Level_Warning, "-> type:%s, name:%s", object->Title_Get(), object->Name_Get());
+      Error_Fct(hwnd, Level_Warning, model_texts::Type_Name, object->Title_Get(), object->Name_Get());
     }
   }
   return 1;

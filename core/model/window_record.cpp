@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/messages.h"
@@ -82,6 +83,6 @@ int Window_Slot(const Vorlan_Window* window) {
   if (window == nullptr || Window_Is_Code(window)) return 0;
   const int index = Window_Record_Of(window)->Class_B_Get();
   if (index < WINDOW_SLOTS) return index;
-  Error_Fct(hwnd, Level_Warning, "Invalid window index %d (window:%s)", index, Window_Record_Of(window)->Name_Get());
+  Error_Fct(hwnd, Level_Warning, model_texts::Invalid_Window_Index_Window, index, Window_Record_Of(window)->Name_Get());
   return 0;
 }
