@@ -19,6 +19,7 @@
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
+#include "core/services/services_texts.h"
 #include "plugin_api/names/system_label_names.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/error_text.h"
@@ -85,7 +86,7 @@ bool Store_Label(Vorlan_Buffer& b, const Contour_Label& r) {
   b.Data_Delete();
   b.Sub_Pt = new (std::nothrow) Vorlan_Buffer[3];
   if (b.Sub_Pt == nullptr) {
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, Unit);
+    Error_Fct(hwnd, Level_Error, services_texts::Line_Of_Memory_Error_In_New, __LINE__, Unit);
     return false;
   }
   b.Sub_Nb = 0;  // not valid until the whole computation succeeded
@@ -101,7 +102,7 @@ bool Store_Label(Vorlan_Buffer& b, const Contour_Label& r) {
     Vorlan_Buffer& loops = b.Sub_Pt[2];
     loops.Sub_Pt = new (std::nothrow) Vorlan_Buffer[r.loops.size()];
     if (loops.Sub_Pt == nullptr) {
-      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, Unit);
+      Error_Fct(hwnd, Level_Error, services_texts::Line_Of_Memory_Error_In_New, __LINE__, Unit);
       return false;
     }
     loops.Sub_Nb = std::uint16_t(r.loops.size() > 0xFFFF ? 0xFFFF : r.loops.size());
@@ -135,7 +136,7 @@ bool Store_All(Vorlan_Buffer* contour, int n, int sx, int sy, unsigned flags, co
     contour->Sub_Pt = n > 0 ? new (std::nothrow) Vorlan_Buffer[std::size_t(n)] : nullptr;
     contour->Sub_Nb = contour->Sub_Pt != nullptr ? std::uint16_t(n) : 0;
     if (n > 0 && contour->Sub_Pt == nullptr) {
-      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, Unit);
+      Error_Fct(hwnd, Level_Error, services_texts::Line_Of_Memory_Error_In_New, __LINE__, Unit);
       return false;
     }
   }
@@ -151,8 +152,8 @@ bool Store_All(Vorlan_Buffer* contour, int n, int sx, int sy, unsigned flags, co
 void Drain_GL_Errors(int line, const char* step) {
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
     if (Flag_Trace < 1) continue;
-    Error_Fct(hwnd, Level_Trace, "file:%s line:%d", Unit, line);
-    Error_Fct(hwnd, Level_Trace, "OpenGL Error %d in %s", int(e), step);
+    Error_Fct(hwnd, Level_Trace, services_texts::File_Line, Unit, line);
+    Error_Fct(hwnd, Level_Trace, services_texts::OpenGL_Error_In, int(e), step);
     Error_Fct(hwnd, Level_Trace, "%s", Error_OpenGL(e));
   }
 }
@@ -177,13 +178,13 @@ Point_4D World_Of(Vorlan_2D_Frame* frame, const Point_2D& p) {
 
 unsigned Contour_Fct_Thread(void* data_pointer) {
   auto* data = static_cast<Dispatch_Data*>(data_pointer);
-  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "in Contour_Thread()");
+  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, services_texts::In_Contour_Thread);
   auto* frame = static_cast<Vorlan_2D_Frame*>(data->item);
   const auto* args = static_cast<const Shared_Args*>(data->shared);
   if (frame != nullptr && args != nullptr) {
     if (frame->Lock_Lock("Contour_Fct_Thread") == 0) {
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " image locked!");
-      Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t skipping: " STYLE_BLUE "%s", frame->Name_Get());
+      Error_Fct(hwnd, Level_Warning, services_texts::Image_Locked);
+      Error_Fct(hwnd, Level_Warning, services_texts::Skipping, frame->Name_Get());
       if (data->progress != nullptr) {
         Progress_Write(data->progress, STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_NORMAL STYLE_BLACK " image locked!");
         Progress_Write(data->progress, STYLE_BLACK "   skipping: " STYLE_BLUE "%s", frame->Name_Get());
@@ -191,7 +192,7 @@ unsigned Contour_Fct_Thread(void* data_pointer) {
     } else {
       ++Busy;
       if (Flag_Trace >= 6)
-        Error_Fct(hwnd, Level_Trace_5, "-> Compute contour %dx%d for " STYLE_BLUE "%s", args->step_x, args->step_y, frame->Name_Get());
+        Error_Fct(hwnd, Level_Trace_5, services_texts::Compute_Contour_X_For, args->step_x, args->step_y, frame->Name_Get());
       (void)Fct_Contour_Create(frame, args->flags, args->step_x, args->step_y);
       --Busy;
       frame->Lock_Open("Contour_Fct_Thread");
@@ -200,7 +201,7 @@ unsigned Contour_Fct_Thread(void* data_pointer) {
   Fct_Progress_Inc(1);
   if (data->progress != nullptr) Progress_Inc(data->progress, 1);
   Fct_Dispatch_End();
-  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "out Contour_Thread()");
+  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, services_texts::Out_Contour_Thread);
   return 0;
 }
 
@@ -217,7 +218,7 @@ unsigned Contour_Controller(void* pointer) {
 int Fct_Contour_Create(Vorlan_2D_Frame* frame, unsigned flags, int sx, int sy) {
   if (frame == nullptr || sx < 1 || sy < 1) return 0;
   flags &= 0xF;
-  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "in Fct_Contour_Create(frame:%s,o_x:%d,o_y:%d)", frame->Name_Get(), sx, sy);
+  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, services_texts::In_Fct_Contour_Create_Frame_O_x_O_y, frame->Name_Get(), sx, sy);
   const int n = Tag_Nb();
   Access_Guard region("Fct_Contour_Create");
   if (!region) return 0;
@@ -230,13 +231,13 @@ int Fct_Contour_Create(Vorlan_2D_Frame* frame, unsigned flags, int sx, int sy) {
     for (int i = 1; i < n; ++i)
       if (frame->TAG_Used[i] != 0) dirty = true;
     if (!dirty && contour->Sub_Nb == n) {
-      if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "out Fct_Contour_Create(frame:%s, already done)", frame->Name_Get());
+      if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, services_texts::Out_Fct_Contour_Create_Frame_Already_Done, frame->Name_Get());
       return 1;
     }
   } else {
     contour = new (std::nothrow) Vorlan_Buffer();
     if (contour == nullptr) {
-      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, Unit);
+      Error_Fct(hwnd, Level_Error, services_texts::Line_Of_Memory_Error_In_New, __LINE__, Unit);
       return 0;
     }
     contour->Name_Set("Contour");
@@ -261,7 +262,7 @@ int Fct_Contour_Create(Vorlan_2D_Frame* frame, unsigned flags, int sx, int sy) {
   std::vector<Contour_Label> result;
   const Contour_Status status = Contour_Trace(in, result);
   if (status == Contour_Status::No_Memory) {
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, Unit,
+    Error_Fct(hwnd, Level_Error, services_texts::Line_Of_Memory_Error_In_Calloc, __LINE__, Unit,
               "Liste", in.width / sx + 2, in.height / sy + 2);
   }
   if (status != Contour_Status::Done) {
@@ -286,12 +287,12 @@ int Fct_Contour_Create(Vorlan_2D_Frame* frame, unsigned flags, int sx, int sy) {
     return 0;
   }
   frame->Flag_Set_Off(0x10, Window_Code(WINDOW_CODE_NONE), 0x200000);
-  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "out Fct_Contour_Create(frame:%s, done)", frame->Name_Get());
+  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, services_texts::Out_Fct_Contour_Create_Frame_Done, frame->Name_Get());
   return 1;
 }
 
 int Fct_Contour_Compute(unsigned flags, std::uint16_t sx, std::uint16_t sy, std::uint16_t frame_step) {
-  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, "in Fct_Contour_Compute()");
+  if (Flag_Trace >= 5) Error_Fct(hwnd, Level_Trace_4, services_texts::In_Fct_Contour_Compute);
   Vorlan_Window* window = Window_List_Current();
   if (window == nullptr) return 0;
   if (sx < 1) sx = 1;
@@ -316,10 +317,10 @@ int Fct_Contour_Compute(unsigned flags, std::uint16_t sx, std::uint16_t sy, std:
     while (Vorlan_2D* group = Iterator_Class_2D(walk, group_class, window, 1)) {
       if (Vorlan_Check(group, Vorlan_Family::Object_2D, "Fct_Contour_Compute", Unit, __LINE__) == 0) continue;
       if (++groups > 1 && (flags & CONTOUR_FIRST_GROUP) != 0) {
-        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many groups!");
-        Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t There is more than one selected");
-        Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t group of frames. Only the first");
-        Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t group will be used.");
+        Error_Fct(hwnd, Level_Warning, services_texts::To_Many_Groups);
+        Error_Fct(hwnd, Level_Warning, services_texts::There_Is_More_Than_One_Selected);
+        Error_Fct(hwnd, Level_Warning, services_texts::Group_Of_Frames_Only_The_First);
+        Error_Fct(hwnd, Level_Warning, services_texts::Group_Will_Be_Used);
         break;
       }
       for (int j = 0; j < group->Child_Get_Nb(); j += frame_step) {
@@ -339,7 +340,7 @@ int Fct_Contour_Compute(unsigned flags, std::uint16_t sx, std::uint16_t sy, std:
   if (job == nullptr || items == nullptr) {
     std::free(items);
     delete job;
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in realloc (var=%s, dim=%dx%d)", __LINE__, Unit,
+    Error_Fct(hwnd, Level_Error, services_texts::Line_Of_Memory_Error_In_Realloc, __LINE__, Unit,
               "data.frame", int(queue.size()), int(sizeof(void*)));
     return 0;
   }
@@ -361,14 +362,14 @@ int Fct_Contour_Compute(unsigned flags, std::uint16_t sx, std::uint16_t sy, std:
   job->job.redraw_mask = REDRAW_3D_WINDOWS;
   job->job.worker = Contour_Fct_Thread;
   job->job.shared = &job->args;
-  Error_Fct(hwnd, Level_Thread, "Computing Contour Lines %dx%d for " STYLE_BLUE "%d" STYLE_BLACK " frames", sx, sy, count);
+  Error_Fct(hwnd, Level_Thread, services_texts::Computing_Contour_Lines_X_For_Frames, sx, sy, count);
   if (progress != nullptr) {
     Progress_Write(progress, "Computing Contour Lines %dx%d for " STYLE_BLUE "%d" STYLE_BLACK " frames", sx, sy, count);
     Progress_Total(progress, count);
   }
   if (Fct_Dispatch_Launch(Contour_Controller, &job->job) == 0) {
     // The launcher reported, freed the items and unlocked the interface.
-    Error_Fct(hwnd, Level_Error, "Unable to start Contour thread\n %s", "the dispatcher refused the job");
+    Error_Fct(hwnd, Level_Error, services_texts::Unable_To_Start_Contour_Thread, "the dispatcher refused the job");
     if (progress != nullptr) Progress_End(progress);
     Fct_Progress_Stop();
     delete job;

@@ -16,6 +16,7 @@
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
+#include "core/services/services_texts.h"
 #include "platform/window/win_dialogs.h"
 #include "plugin_api/names/system_curve_names.h"
 #include "plugin_api/names/system_load_names.h"
@@ -103,7 +104,7 @@ int Close_1D_Files(const char* name) {
 }
 
 void Dialog_Error(const char* name) {
-  Error_Fct(hwnd, Level_Warning, STYLE_WARNING " \"%s\" in GetOpenFileName()!", name);
+  Error_Fct(hwnd, Level_Warning, services_texts::In_GetOpenFileName, name);
 }
 
 }  // namespace
@@ -190,9 +191,8 @@ int Fct_Open_FileName(const char* title, const char* filter, int count, char (*n
   int written = 0;
   for (const std::string& path : answer.paths) {
     if (written == count) {
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many file at once");
-      Error_Fct(hwnd, Level_Warning,
-                STYLE_BOLD "\t You can not open more than " STYLE_BLUE "%d" STYLE_BLACK " files at once", count);
+      Error_Fct(hwnd, Level_Warning, services_texts::To_Many_File_At_Once);
+      Error_Fct(hwnd, Level_Warning, services_texts::You_Can_Not_Open_More_Than, count);
       break;
     }
     if (path.size() >= std::size_t(FILE_NAME_ROOM)) {
@@ -239,7 +239,7 @@ int Fct_Save_FileName(const char* title, const char* filter, const char* name, c
 
 int Fct_File_Open(const char* name) {
   if (name == nullptr) return 0;
-  Error_Fct(hwnd, Level_Trace, "in Fct_File_Open(%s)", name);
+  Error_Fct(hwnd, Level_Trace, services_texts::In_Fct_File_Open, name);
   return Fct_File_Read_Line("read: image", name);
 }
 
@@ -247,8 +247,7 @@ int Fct_File_Read_Line(const char* command, const char* name) {
   if (command == nullptr || name == nullptr) return 0;
   std::string quoted;
   if (!Script_Quote_Argument(name, &quoted)) {
-    Error_Fct(hwnd, Level_Warning,
-              STYLE_WARNING " This file name can not be read by a script line:");
+    Error_Fct(hwnd, Level_Warning, services_texts::This_File_Name_Can_Not_Be);
     Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t " STYLE_BLUE "%s", name);
     return 0;
   }
@@ -258,7 +257,7 @@ int Fct_File_Read_Line(const char* command, const char* name) {
 
 int Fct_File_Delete(const char* name) {
   if (name == nullptr) return 0;
-  Error_Fct(hwnd, Level_Trace, "in Fct_File_Delete(%s)", name);
+  Error_Fct(hwnd, Level_Trace, services_texts::In_Fct_File_Delete, name);
   int closed = 0;
   closed += Close_1D_Files(name);
   Fct_Update(UPDATE_FILES_1D, nullptr, nullptr, nullptr);

@@ -10,6 +10,7 @@
 
 #include "core/model/frame_2d.h"
 #include "core/model/grey_mapping.h"
+#include "core/services/services_texts.h"
 #include "imgconv/core/dicom_export.h"
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/image_record.h"
@@ -150,14 +151,13 @@ std::string Frame_Export_Write(Kest_Image* record, const std::string& folder, co
   const std::string base = Export_Name_Part(name) + tail;
   std::string path;
   if (!Export_Free_Path(folder, base, ".dcm", &path)) {
-    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " No free file name for " STYLE_BLUE "%s%s" STYLE_BLACK " in %s",
-              base.c_str(), ".dcm", folder.c_str());
+    Error_Fct(hwnd, Level_Warning, services_texts::No_Free_File_Name_For_In, base.c_str(), ".dcm", folder.c_str());
     return std::string();
   }
   std::string temp = path + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to write in %s: %s", folder.c_str(), std::strerror(errno));
+    Error_Fct(hwnd, Level_Warning, services_texts::Unable_To_Write_In, folder.c_str(), std::strerror(errno));
     return std::string();
   }
   close(fd);
@@ -166,7 +166,7 @@ std::string Frame_Export_Write(Kest_Image* record, const std::string& folder, co
     return std::string();
   }
   if (!Export_Place(temp, path)) {
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " " STYLE_BLUE "%s" STYLE_BLACK " was not written: %s", path.c_str(),
+    Error_Fct(hwnd, Level_Warning, services_texts::Was_Not_Written, path.c_str(),
               errno == EEXIST ? "another file took the name meanwhile (it is kept)" : std::strerror(errno));
     return std::string();
   }

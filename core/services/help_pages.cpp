@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/services/script_vars.h"
+#include "core/services/services_texts.h"
 #include "platform/os/os_signals.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/file_status.h"
@@ -49,9 +50,9 @@ int Xdg_Open(const char* address) {
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
     // The user still learns where the page is, to open it by hand.
-    Error_Fct(hwnd, Level_Warning, "%c%cWARNING:%c Unable to start the help viewer (%s)", Style_Bold, Style_Yellow,
+    Error_Fct(hwnd, Level_Warning, services_texts::Unable_To_Start_The_Help_Viewer, Style_Bold, Style_Yellow,
               Style_Black, std::strerror(rc));
-    Error_Fct(hwnd, Level_Report, "Help page: %c%s", Style_Blue, address);
+    Error_Fct(hwnd, Level_Report, services_texts::Help_Page, Style_Blue, address);
     return 0;
   }
   std::lock_guard<std::mutex> hold(Viewers_Lock);

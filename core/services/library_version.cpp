@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/services/services_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -16,7 +17,7 @@ constexpr char kSource[] = "structure";
 
 bool Dimensions_Ok(int n, int rows, char size) {
   if (n > 0 && rows > 0 && size >= 1) return true;
-  Error_Fct(hwnd, Level_Error, "Row matrix of %d rows of %d elements of %d bytes refused", rows, n, int(size));
+  Error_Fct(hwnd, Level_Error, services_texts::Row_Matrix_Of_Rows_Of_Elements, rows, n, int(size));
   return false;
 }
 
@@ -48,7 +49,7 @@ void** Mat_Alloc(int n, int rows, char size) {
 
 void** Mat_Copy(int n, int rows, char size, void** source) {
   if (source == nullptr) {
-    Error_Fct(hwnd, Level_Error, "Mat_Copy: no source matrix");
+    Error_Fct(hwnd, Level_Error, services_texts::Mat_Copy_No_Source_Matrix);
     return nullptr;
   }
   void** pt = Mat_Alloc(n, rows, size);
@@ -56,7 +57,7 @@ void** Mat_Copy(int n, int rows, char size, void** source) {
   const std::size_t row_bytes = std::size_t(n) * std::size_t(size);
   for (int j = 0; j < rows; ++j) {
     if (source[j] == nullptr) {
-      Error_Fct(hwnd, Level_Error, "Mat_Copy: source row %d missing", j);
+      Error_Fct(hwnd, Level_Error, services_texts::Mat_Copy_Source_Row_Missing, j);
       Mat_Free(rows, pt);
       return nullptr;
     }

@@ -17,6 +17,7 @@
 #include "core/geometry/iterators_3d.h"
 #include "core/geometry/user_point.h"
 #include "core/services/script_vars.h"
+#include "core/services/services_texts.h"
 #include "plugin_api/names/system_label_names.h"
 #include "plugin_api/names/system_pin_names.h"
 #include "plugin_api/names/system_planar_names.h"
@@ -44,7 +45,7 @@ bool Match_Number(int number, const char* pattern) {
 }
 
 void Trace(const char* member, const char* pattern) {
-  if (Flag_Trace > 5) Error_Fct(hwnd, Level_Trace_5, "in Fct_Match_Template_%s(%s)", member, pattern);
+  if (Flag_Trace > 5) Error_Fct(hwnd, Level_Trace_5, services_texts::In_Fct_Match_Template, member, pattern);
 }
 
 // Caps the candidates found at max (warning) or warns when there are none.
@@ -54,13 +55,13 @@ int Deliver(const std::vector<T>& found, int max, T* out, const Words* words, co
   int n = int(found.size());
   if (n > max) {
     if (words != nullptr) {
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many %s", words->too_many);
-      Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t We can only act on %d %s at once", max, words->act_on);
+      Error_Fct(hwnd, Level_Warning, services_texts::To_Many, words->too_many);
+      Error_Fct(hwnd, Level_Warning, services_texts::We_Can_Only_Act_On_At, max, words->act_on);
     }
     n = max;
   } else if (n == 0 && words != nullptr) {
-    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to locate any %s!", words->none);
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t with: " STYLE_BLUE "%s", pattern);
+    Error_Fct(hwnd, Level_Warning, services_texts::Unable_To_Locate_Any, words->none);
+    Error_Fct(hwnd, Level_Warning, services_texts::With, pattern);
   }
   for (int i = 0; i < n; ++i) out[i] = found[std::size_t(i)];
   return n;
@@ -259,7 +260,7 @@ int Fct_Tag_Enable(std::uint16_t threshold) {
   if (enable_nb > 0 && n > enable_nb) n = enable_nb;
   std::uint64_t* counts = new (std::nothrow) std::uint64_t[256]();
   if (counts == nullptr) {
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, "fct_tag_enable");
+    Error_Fct(hwnd, Level_Error, services_texts::Line_Of_Memory_Error_In_New, __LINE__, "fct_tag_enable");
     return 0;
   }
   Vorlan_Window* window = Window_List_Current();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/services/services_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -32,7 +33,7 @@ int Clamp_First(int first, int count) { return first < 0 ? 0 : (first > count ? 
 }  // namespace
 
 void Arg_Too_Many(long long wanted) {
-  Error_Fct(hwnd, Level_Thread, STYLE_ERROR " too many arguments (%d, max %d)",
+  Error_Fct(hwnd, Level_Thread, services_texts::Too_Many_Arguments_Max,
             static_cast<int>(wanted > 0x7FFFFFFF ? 0x7FFFFFFF : wanted), Script_Arg_Max);
 }
 

@@ -9,6 +9,7 @@
 #include "core/services/script_internal.h"
 #include "core/services/script_line.h"
 #include "core/services/script_vars.h"
+#include "core/services/services_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr int Name_Max = 255;
 
 void Index_Out_Of_Range(int index, int count) {
-  Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Index out of range (%d /vs/ 0 to %d)", index, count - 1);
+  Error_Fct(hwnd, Level_Thread, services_texts::Index_Out_Of_Range_Vs_0, index, count - 1);
 }
 
 // The index an expression gives: its first token once evaluated, as an
@@ -128,8 +129,7 @@ bool Script_Reference_Split(const char* reference, char* name, int name_size, in
   *index = -1;
   const std::size_t length = std::strlen(reference);
   if (length > Name_Max || static_cast<int>(length) >= name_size) {
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " variable name too long " STYLE_BLUE "%.40s..." STYLE_BLACK
-              " (max %d characters)", reference, Name_Max);
+    Error_Fct(hwnd, Level_Thread, services_texts::Variable_Name_Too_Long_Max_Characters, reference, Name_Max);
     return false;
   }
   const char* open = std::strchr(reference, '[');
@@ -142,7 +142,7 @@ bool Script_Reference_Split(const char* reference, char* name, int name_size, in
   std::memcpy(name, reference, name_length);
   name[name_length] = '\0';
   if (!Evaluate_Index(expression, index)) {
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " no index given for " STYLE_BLUE "%s", reference);
+    Error_Fct(hwnd, Level_Thread, services_texts::No_Index_Given_For, reference);
     return false;
   }
   return true;
@@ -150,9 +150,8 @@ bool Script_Reference_Split(const char* reference, char* name, int name_size, in
 
 Script_Vars* Variable_Assign(const char* name, int count, char** values) {
   if (name == nullptr || name[0] != '$') {
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " bad syntax for " "\"" STYLE_BLUE "%s" STYLE_BLACK "\"",
-              name != nullptr ? name : "");
-    Error_Fct(hwnd, Level_Thread, "\t\t" STYLE_BLACK STYLE_BOLD " Variable name must start with \"$\"");
+    Error_Fct(hwnd, Level_Thread, services_texts::Bad_Syntax_For_Quoted, name != nullptr ? name : "");
+    Error_Fct(hwnd, Level_Thread, services_texts::Variable_Name_Must_Start_With_Bold);
     return nullptr;
   }
   if (count < 0) count = 0;
@@ -164,16 +163,13 @@ Script_Vars* Variable_Assign(const char* name, int count, char** values) {
   if (found >= 0 && (Variable_Pt[found].flags & Var_System) != 0) {
     Script_Vars* var = &Variable_Pt[found];
     if ((var->flags & Var_Hidden) != 0) {
-      Error_Fct(hwnd, Level_Thread, STYLE_WARNING " Unlisted variable!");
-      Error_Fct(hwnd, Level_Thread, "\t\t" STYLE_BOLD " %s can only be access by the program", base);
+      Error_Fct(hwnd, Level_Thread, services_texts::Unlisted_Variable);
+      Error_Fct(hwnd, Level_Thread, services_texts::Can_Only_Be_Access_By_The, base);
       return nullptr;
     }
     if (index < -1) {
       // Only -1 means the whole variable; any other negative index is refused.
-      Error_Fct(hwnd, Level_Thread,
-                STYLE_ERROR " argument out of range for variable " STYLE_BLUE "%s" STYLE_BLACK
-                " (max:" STYLE_BLUE "%d" STYLE_BLACK ", got:" STYLE_BLUE "%d" STYLE_BLACK ")",
-                base, var->count, index);
+      Error_Fct(hwnd, Level_Thread, services_texts::Argument_Out_Of_Range_For_Variable, base, var->count, index);
       return nullptr;
     }
     if (index >= 0) {
@@ -181,10 +177,7 @@ Script_Vars* Variable_Assign(const char* name, int count, char** values) {
       return Variable_System_Assign(var, -index, &first_value);
     }
     if (count == 0) {
-      Error_Fct(hwnd, Level_Thread,
-                STYLE_ERROR " number of arguments mismatch for variable " STYLE_BLUE "%s" STYLE_BLACK
-                " (expect:" STYLE_BLUE "%d" STYLE_BLACK ", got:" STYLE_BLUE "%d" STYLE_BLACK ")",
-                base, var->count, 0);
+      Error_Fct(hwnd, Level_Thread, services_texts::Number_Of_Arguments_Mismatch_For_Variable, base, var->count, 0);
       return nullptr;
     }
     return Variable_System_Assign(var, count, values);
@@ -228,7 +221,7 @@ Script_Vars* Variable_Assign(const char* name, int count, char** values) {
       for (int i = 0; i < var->count; ++i) std::free(var->value[i]);
     std::free(var->value);
   } else {
-    Error_Fct(hwnd, Level_Report, "New variable: " STYLE_BLUE "%s", base);
+    Error_Fct(hwnd, Level_Report, services_texts::New_Variable, base);
     var = Insert_Entry(base);
     if (var == nullptr) {
       std::free(name_copy);
@@ -248,7 +241,7 @@ char** Variable_Replacement(const char* text, int* count) {
   int local_count = 0;
   if (count == nullptr) count = &local_count;
   *count = 0;
-  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "in Variable_Replacement(arg=%s)", text != nullptr ? text : "");
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::In_Variable_Replacement_Arg, text != nullptr ? text : "");
   if (text == nullptr || text[0] == '\0') return nullptr;
 
   std::string before;  // the characters met before a reference
@@ -264,22 +257,19 @@ char** Variable_Replacement(const char* text, int* count) {
     if (!Script_Reference_Split(reference, name, sizeof name, &index)) continue;
     const int found = Variable_Search(name, 0, Variable_Nb - 1);
     if (found < 0) {
-      Error_Fct(hwnd, Level_Thread, STYLE_ERROR " no variable found for (" STYLE_BLUE "%s" STYLE_BLACK ")",
-                name);
+      Error_Fct(hwnd, Level_Thread, services_texts::No_Variable_Found_For, name);
       continue;  // the name's characters follow as plain text
     }
     Script_Vars* var = &Variable_Pt[found];
     if (index < -1 || (index >= 0 && index >= var->count && (var->flags & Var_System) == 0) || index > INT16_MAX) {
-      Error_Fct(hwnd, Level_Thread, STYLE_ERROR " Index out of range for %s (%d /vs/ 0 to %d)", name,
-                index, var->count - 1);
+      Error_Fct(hwnd, Level_Thread, services_texts::Index_Out_Of_Range_For_Vs, name, index, var->count - 1);
       return nullptr;
     }
     if ((var->flags & Var_System) != 0) {
       var->index = static_cast<int16_t>(index);
       const int result = Variable_System_Evaluate(var);
       if (result == 0) {
-        Error_Fct(hwnd, Level_Thread, STYLE_WARNING " variable " STYLE_BLUE "%s" STYLE_BLACK " in undefined",
-                  name);
+        Error_Fct(hwnd, Level_Thread, services_texts::Variable_In_Undefined, name);
         return nullptr;
       }
       if (result < 0) return nullptr;
@@ -294,8 +284,7 @@ char** Variable_Replacement(const char* text, int* count) {
       return One_Value(var->value != nullptr && var->value[index] != nullptr ? var->value[index] : "", count);
     }
     if (index < 0 && var->count != 1) {
-      Error_Fct(hwnd, Level_Thread,
-                STYLE_ERROR " arguments mismatch between variables (" STYLE_BLUE "%s" STYLE_BLACK ")", text);
+      Error_Fct(hwnd, Level_Thread, services_texts::Arguments_Mismatch_Between_Variables, text);
       return nullptr;
     }
     const int which = index >= 0 ? index : 0;

@@ -7,6 +7,7 @@
 
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
+#include "core/services/services_texts.h"
 #include "plugin_api/names/system_hotkeys_names.h"
 #include "support/utilcore/messages.h"
 
@@ -28,8 +29,8 @@ void Count_Report_Tail(const char* word) {
 }
 
 void Count_Report_Head() {
-  Error_Fct(hwnd, Level_Trace, "reading:" STYLE_BLUE "%s" STYLE_BLACK ", line:" STYLE_BLUE "%d", Script_Name, int(Script_Line));
-  Error_Fct(hwnd, Level_Trace, "bad number of arguments");
+  Error_Fct(hwnd, Level_Trace, services_texts::Reading_Line, Script_Name, int(Script_Line));
+  Error_Fct(hwnd, Level_Trace, services_texts::Bad_Number_Of_Arguments);
 }
 
 struct Key_Name {
@@ -42,8 +43,7 @@ struct Key_Name {
 int Script_Arg_Check(const char* word, int argc, int n) {
   if (argc == n) return 1;
   Count_Report_Head();
-  Error_Fct(hwnd, Level_Trace, STYLE_BLUE "%s" STYLE_BLACK " -> (" STYLE_BLUE "%d" STYLE_BLACK " /vs/" STYLE_BLUE "%d" STYLE_BLACK ")",
-            word != nullptr ? word : "", argc, n);
+  Error_Fct(hwnd, Level_Trace, services_texts::Vs, word != nullptr ? word : "", argc, n);
   Count_Report_Tail(word);
   return 0;
 }
@@ -51,9 +51,7 @@ int Script_Arg_Check(const char* word, int argc, int n) {
 int Script_Arg_Check_Range(const char* word, int argc, int min, int max) {
   if (argc >= min && argc <= max) return 1;
   Count_Report_Head();
-  Error_Fct(hwnd, Level_Trace,
-            STYLE_BLUE "%s" STYLE_BLACK " -> (" STYLE_BLUE "%d" STYLE_BLACK " /vs/ (" STYLE_BLUE "%d" STYLE_BLACK " | " STYLE_BLUE "%d" STYLE_BLACK ")) ",
-            word != nullptr ? word : "", argc, min, max);
+  Error_Fct(hwnd, Level_Trace, services_texts::Value_Vs_Range, word != nullptr ? word : "", argc, min, max);
   Count_Report_Tail(word);
   return 0;
 }

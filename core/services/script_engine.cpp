@@ -15,6 +15,7 @@
 #include "core/services/script_line.h"
 #include "core/services/script_macros.h"
 #include "core/services/script_vars.h"
+#include "core/services/services_texts.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
@@ -36,8 +37,7 @@ bool Flag_Put(std::uint16_t bit, bool on) {
 }
 
 void Too_Long(const char* what, const char* line) {
-  Error_Fct(hwnd, Level_Thread, STYLE_ERROR " script line too long%s (max %d characters)", what,
-            Script_Line_Max);
+  Error_Fct(hwnd, Level_Thread, services_texts::Script_Line_Too_Long_Max_Characters, what, Script_Line_Max);
   Script_File_Line_Pair();
   Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t " STYLE_BLUE "%.40s...", line);
 }
@@ -85,7 +85,7 @@ int Run_Piece(char* piece) {
 
 // Runs one line held in a buffer of Line_Size bytes, which it changes.
 int Run_Line(char* line) {
-  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "in Script_Read_Line(line=%s)", line);
+  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, services_texts::In_Script_Read_Line_Line, line);
   ++Script_Line;
   if (line[0] == '?' || std::strncmp(line, "help", 4) == 0 || std::strncmp(line, "Help", 4) == 0 ||
       std::strncmp(line, "HELP", 4) == 0) {
@@ -110,8 +110,7 @@ int Run_Line(char* line) {
     Str_Strip_Spaces(p);
     if (*p != '\0') {
       if (count == Script_Pieces_Max) {
-        Error_Fct(hwnd, Level_Thread, STYLE_ERROR " too many statements on one script line (max %d)",
-                  Script_Pieces_Max);
+        Error_Fct(hwnd, Level_Thread, services_texts::Too_Many_Statements_On_One_Script, Script_Pieces_Max);
         Script_File_Line_Pair();
         Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t " STYLE_BLUE "%.40s...", original.c_str());
         return 0;
@@ -121,7 +120,7 @@ int Run_Line(char* line) {
     p = next;
   }
   if (Script_Run_Depth >= Run_Depth_Max) {
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " scripts nested too deeply (max %d)", Run_Depth_Max);
+    Error_Fct(hwnd, Level_Thread, services_texts::Scripts_Nested_Too_Deeply_Max, Run_Depth_Max);
     Script_File_Line_Pair();
     return 0;
   }
@@ -133,7 +132,7 @@ int Run_Line(char* line) {
     if (Run_Piece(pieces[i]) == 0) result = 0;
   if (--Script_Run_Depth == 0) Script_Free_Retired();
   (void)Flag_Put(Script_Flag_Running, was_running);
-  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "out Script_Read_Line(ret=%d)", result);
+  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, services_texts::Out_Script_Read_Line_Ret, result);
   return result;
 }
 
@@ -174,7 +173,7 @@ int Script_Read_Text(const char* text) {
 }
 
 int Script_Read_File(const char* name) {
-  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "in Script_Read_File(name=%s)", name != nullptr ? name : "");
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::In_Script_Read_File_Name, name != nullptr ? name : "");
   if (name == nullptr) return 0;
   std::string path = name;
   if (path.size() >= sizeof Script_Name) path.resize(sizeof Script_Name - 1);
@@ -188,7 +187,7 @@ int Script_Read_File(const char* name) {
   std::FILE* file = std::fopen(path.c_str(), "r");
   if (file == nullptr) {
     const int error = errno;
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " Unable to open file !");
+    Error_Fct(hwnd, Level_Thread, services_texts::Unable_To_Open_File);
     if (path.size() <= 40) {
       Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t " STYLE_BLUE "%s", path.c_str());
     } else {
@@ -234,17 +233,17 @@ int Script_Read_File(const char* name) {
   Reset_Curs_Wait(nullptr);
   (void)Fct_Update(UPDATE_RELEASE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   (void)Fct_Redraw(REDRAW_RELEASE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
-  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "out Script_Read_File(name=%s)", path.c_str());
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::Out_Script_Read_File_Name, path.c_str());
   return result;
 }
 
 int Script_Read_Input(const char* input) {
-  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "in Script_Read_Input(input=%s)", input != nullptr ? input : "");
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::In_Script_Read_Input_Input, input != nullptr ? input : "");
   Script_Line = -2;
   std::snprintf(Script_Name, sizeof Script_Name, "%s", "Input Line");
   const int result = Script_Read_Text(input);
   if (Script_Trace_On(14))
-    Error_Fct(hwnd, Level_Trace_3, "out Script_Read_Input(input=%s,ret=%d)", input != nullptr ? input : "", result);
+    Error_Fct(hwnd, Level_Trace_3, services_texts::Out_Script_Read_Input_Input_Ret, input != nullptr ? input : "", result);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include "core/services/script_args.h"
 #include "core/services/script_internal.h"
 #include "core/services/script_vars.h"
+#include "core/services/services_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -104,7 +105,7 @@ bool Operate(const char* left, const char* op, const char* right, char* text, st
       const double y = std::trunc(std::strtod(r, nullptr));
       if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) >= 9.0e18 || std::fabs(y) >= 9.0e18) return false;
       if (y == 0.0) {
-        Error_Fct(hwnd, Level_Thread, STYLE_ERROR " remainder by zero " STYLE_BLUE "(%s %% %s)", l, r);
+        Error_Fct(hwnd, Level_Thread, services_texts::Remainder_By_Zero, l, r);
         return false;
       }
       std::snprintf(text, size, "%lld", static_cast<long long>(x) % static_cast<long long>(y));
@@ -215,7 +216,7 @@ int Evaluate(int* count, char*** list, int first, int end) {
 
 int Variable_Evaluate(int* count, char*** list, int first, int end) {
   if (Evaluate_Depth >= Evaluate_Depth_Max) {
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " expression nested too deeply");
+    Error_Fct(hwnd, Level_Thread, services_texts::Expression_Nested_Too_Deeply);
     return end > first ? end - first : 0;
   }
   ++Evaluate_Depth;

@@ -6,6 +6,7 @@
 
 #include "core/services/script_engine.h"
 #include "core/services/script_internal.h"
+#include "core/services/services_texts.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 
@@ -54,9 +55,9 @@ struct Sink {
 void Write_Tree(const Sink& sink, const Script_Statements* node, int depth) {
   if (node == nullptr) {
     if (sink.file != nullptr) {
-      Error_Fct(hwnd, Level_Report, "Unknown macro");
+      Error_Fct(hwnd, Level_Report, services_texts::Unknown_Macro);
     } else {
-      Error_Fct(hwnd, sink.level, "Unknown macro");
+      Error_Fct(hwnd, sink.level, services_texts::Unknown_Macro);
     }
     return;
   }
@@ -110,17 +111,16 @@ void Write_Tree(const Sink& sink, const Script_Statements* node, int depth) {
 bool Count_Is(const char* help, int argc, int wanted) {
   if (argc == wanted) return true;
   if (Script_Trace_On(11)) {
-    Error_Fct(hwnd, Level_Trace, "reading:" STYLE_BLUE "%s" STYLE_BLACK ", line:" STYLE_BLUE "%d", Script_Name, Script_Line);
-    Error_Fct(hwnd, Level_Trace, "bad number of arguments");
-    Error_Fct(hwnd, Level_Trace, STYLE_BLUE "%s" STYLE_BLACK " -> (" STYLE_BLUE "%d" STYLE_BLACK " /vs/" STYLE_BLUE "%d" STYLE_BLACK ")", help, argc,
-              wanted);
+    Error_Fct(hwnd, Level_Trace, services_texts::Reading_Line, Script_Name, Script_Line);
+    Error_Fct(hwnd, Level_Trace, services_texts::Bad_Number_Of_Arguments);
+    Error_Fct(hwnd, Level_Trace, services_texts::Vs, help, argc, wanted);
   }
   if (Script_Line <= 0) {
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " bad number of arguments");
+    Error_Fct(hwnd, Level_Thread, services_texts::Bad_Number_Of_Arguments_Error);
   } else {
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " reading script !");
+    Error_Fct(hwnd, Level_Thread, services_texts::Reading_Script);
     Script_File_Line_Pair();
-    Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t bad number of arguments");
+    Error_Fct(hwnd, Level_Thread, services_texts::Bad_Number_Of_Arguments_Tab);
   }
   Error_Fct(hwnd, Level_Thread, STYLE_BLUE "-> %s", help);
   return false;
@@ -131,12 +131,11 @@ bool Count_Is(const char* help, int argc, int wanted) {
 Script_Statements* Script_Macro_Define(const char* name) {
   const std::size_t length = name != nullptr ? std::strlen(name) : 0;
   if (name == nullptr || name[0] != '@' || length >= Macro_Name_Size) {
-    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLUE " bad syntax for " STYLE_BLACK "\"" "%s" "\"",
-              name != nullptr ? name : "");
+    Error_Fct(hwnd, Level_Thread, services_texts::Bad_Syntax_For, name != nullptr ? name : "");
     if (length >= Macro_Name_Size && name[0] == '@') {
-      Error_Fct(hwnd, Level_Thread, STYLE_BLUE "\t macro name longer than %d characters", Macro_Name_Size - 1);
+      Error_Fct(hwnd, Level_Thread, services_texts::Macro_Name_Longer_Than_Characters, Macro_Name_Size - 1);
     } else {
-      Error_Fct(hwnd, Level_Thread, STYLE_BLUE "\t variable name must start with \"@\"");
+      Error_Fct(hwnd, Level_Thread, services_texts::Variable_Name_Must_Start_With);
     }
     return nullptr;
   }
@@ -149,7 +148,7 @@ Script_Statements* Script_Macro_Define(const char* name) {
       }
     }
     if (slot < 0) {
-      Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_BLUE " to many user macros (max=" STYLE_BLACK "%d)", Macro_Max);
+      Error_Fct(hwnd, Level_Thread, services_texts::To_Many_User_Macros_Max, Macro_Max);
       return nullptr;
     }
   }
@@ -159,15 +158,15 @@ Script_Statements* Script_Macro_Define(const char* name) {
   // The old tree may be the one running this very definition.
   Script_Tree_Retire(Macro_Value[slot]);
   Macro_Value[slot] = node;
-  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "Assign macro to: %s (pos=%d)", name, slot);
+  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, services_texts::Assign_Macro_To_Pos, name, slot);
   return node;
 }
 
 Script_Statements* Script_Macro_Replacement(const char* name) {
-  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "Script_Macro_Replacement: %s", name != nullptr ? name : "");
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::Script_Macro_Replacement, name != nullptr ? name : "");
   const int slot = Macro_Find(name);
   if (slot < 0) return nullptr;
-  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "Executing macro: %s (pos=%d)", name, slot);
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::Executing_Macro_Pos, name, slot);
   return Macro_Value[slot];
 }
 
@@ -179,8 +178,7 @@ void Script_Macro_List() {
 int Script_Macro_Print2(const char* name) {
   const int slot = Macro_Find(name);
   if (slot < 0) {
-    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLUE " macro " STYLE_BLACK "%s" STYLE_BLUE " is undefined",
-              name != nullptr ? name : "");
+    Error_Fct(hwnd, Level_Thread, services_texts::Macro_Is_Undefined, name != nullptr ? name : "");
     Script_Macro_Stool(Level_Thread, nullptr, 0);
     return 1;
   }
@@ -201,9 +199,9 @@ void Script_Macro_Stool(int level, const Script_Statements* node, int depth) {
 int Script_Macro_Script_Read(int argc, char** argv) {
   if (argc <= 0 || argv == nullptr || argv[0] == nullptr || std::strncmp(argv[0], "hel", 3) == 0 ||
       (argc == 1 && std::strcmp(argv[0], "?") == 0)) {
-    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_WHITE "------ Macro commands -------------");
-    Error_Fct(hwnd, Level_Thread, STYLE_BLUE "Macro: list");
-    Error_Fct(hwnd, Level_Thread, STYLE_BLUE "Macro: print" STYLE_OBLIQUE STYLE_BLACK " macro_name");
+    Error_Fct(hwnd, Level_Thread, services_texts::Macro_Commands);
+    Error_Fct(hwnd, Level_Thread, services_texts::Macro_List);
+    Error_Fct(hwnd, Level_Thread, services_texts::Macro_Print_Macro_name);
     return 0;
   }
   Str_To_Lower(argv[0]);

@@ -6,6 +6,7 @@
 
 #include "core/services/script_engine.h"
 #include "core/services/script_internal.h"
+#include "core/services/services_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -26,19 +27,19 @@ char* Script_Copy(const char* text, const char* var) {
 
 void Script_File_Line_Pair() {
   if (Script_Line <= 0) return;
-  Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t file:" STYLE_BLUE "%s", Script_Name);
-  Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t line:" STYLE_BLUE "%d", Script_Line);
+  Error_Fct(hwnd, Level_Thread, services_texts::File, Script_Name);
+  Error_Fct(hwnd, Level_Thread, services_texts::Line, Script_Line);
 }
 
 namespace {
 
 void Error_Head() {
   if (Script_Line <= 0) {
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " Syntax error");
+    Error_Fct(hwnd, Level_Thread, services_texts::Syntax_Error);
   } else {
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " reading script !");
+    Error_Fct(hwnd, Level_Thread, services_texts::Reading_Script);
     Script_File_Line_Pair();
-    Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t Syntax error");
+    Error_Fct(hwnd, Level_Thread, services_texts::Syntax_Error_Tab);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "core/services/script_line.h"
 #include "core/services/script_macros.h"
 #include "core/services/script_vars.h"
+#include "core/services/services_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
@@ -122,8 +123,7 @@ bool Replace_Variables(int* argc, char*** argv) {
       continue;
     }
     if (++replacements > Replacements_Max) {
-      Error_Fct(hwnd, Level_Thread, STYLE_ERROR " too many variable replacements (max %d)",
-                Replacements_Max);
+      Error_Fct(hwnd, Level_Thread, services_texts::Too_Many_Variable_Replacements_Max, Replacements_Max);
       std::free(token);
       return give_back(false);
     }
@@ -153,7 +153,7 @@ bool Replace_Variables(int* argc, char*** argv) {
 
 int Script_Macro_Execute(Script_Statements* node) {
   if (node == nullptr) return 0;
-  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "Script_Macro_Execute: %d lines", node->nb_lines);
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::Script_Macro_Execute_Lines, node->nb_lines);
   if (node->for_nb > 0) return Run_Loop(node);
   if (node->test_nb > 0) return Run_Test(node);
   return Script_Macro_Execute_2(node);
@@ -161,7 +161,7 @@ int Script_Macro_Execute(Script_Statements* node) {
 
 int Script_Macro_Execute_2(Script_Statements* node) {
   if (node == nullptr) return 1;
-  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "Script_Macro_Execute_2: %d lines", node->nb_lines);
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::Script_Macro_Execute_2_Lines, node->nb_lines);
   for (int i = 0; i < node->nb_lines; ++i) {
     if (node->child != nullptr && node->child[i] != nullptr) {
       if (Script_Macro_Execute(node->child[i]) == 0) return 0;
@@ -282,6 +282,6 @@ int Script_Read_Analyze(const char* key, int* argc, char*** argv) {
     return 0;
   }
   if (Fct_Script_Dispatch != nullptr) return Fct_Script_Dispatch(word, argc, argv);
-  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "out Script_Read_Analyze(key:%s)", word);
+  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, services_texts::Out_Script_Read_Analyze_Key, word);
   return 1;
 }

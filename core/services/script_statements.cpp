@@ -8,6 +8,7 @@
 #include "core/services/script_engine.h"
 #include "core/services/script_internal.h"
 #include "core/services/script_macros.h"
+#include "core/services/services_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -21,7 +22,7 @@ namespace {
 std::vector<Script_Statements*> Retired;
 
 void Trace(const char* what) {
-  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, "Script_Read_Line_2: %s", what);
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::Script_Read_Line_2, what);
 }
 
 bool Tree_Contains(const Script_Statements* root, const Script_Statements* node) {
@@ -80,8 +81,7 @@ bool Add_Line(Script_Statements* node, const char* key, int argc, char** argv, S
 // branch; NULL (reported) when memory runs out or nesting goes too deep.
 Script_Statements* Open_Child(std::uint8_t open) {
   if (Script_Node_Depth(Cur_Branch) + 1 > Script_Depth_Max) {
-    Error_Fct(hwnd, Level_Thread, STYLE_ERROR " statements nested too deeply (max %d)",
-              Script_Depth_Max);
+    Error_Fct(hwnd, Level_Thread, services_texts::Statements_Nested_Too_Deeply_Max, Script_Depth_Max);
     Script_File_Line_Pair();
     return nullptr;
   }
@@ -212,7 +212,7 @@ void Script_Free_Retired() {
 }
 
 Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, int argc, char** argv) {
-  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, "in Script_Read_Line_2()");
+  if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, services_texts::In_Script_Read_Line_2);
   Script_Stool(11, "Script_Read_Line_2: a", key, argc, argv);
   if (argc < 0 || argv == nullptr) argc = 0;
   if (key != nullptr && key[0] == '\0') key = nullptr;
@@ -235,7 +235,7 @@ Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, 
     if (argv[0][0] == '}') {
       Trace("Close bracket");
       if (Cur_Branch == nullptr || Cur_Branch->parent == nullptr) {
-        Error_Fct(hwnd, Level_Thread, STYLE_ERROR " mismatched brackets");
+        Error_Fct(hwnd, Level_Thread, services_texts::Mismatched_Brackets);
         Script_File_Line_Pair();
         return nullptr;
       }
@@ -245,13 +245,12 @@ Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, 
     if (std::strcmp(argv[0], "else") != 0) break;
     Trace("\"else\" statement");
     if (Last_If == nullptr || Last_If->test_nb <= 0 || Last_If->else_branch != nullptr) {
-      Error_Fct(hwnd, Level_Thread, STYLE_ERROR " mismatched if/else");
+      Error_Fct(hwnd, Level_Thread, services_texts::Mismatched_If_Else);
       Script_File_Line_Pair();
       return nullptr;
     }
     if (Script_Node_Depth(Last_If) + 1 > Script_Depth_Max) {
-      Error_Fct(hwnd, Level_Thread, STYLE_ERROR " statements nested too deeply (max %d)",
-                Script_Depth_Max);
+      Error_Fct(hwnd, Level_Thread, services_texts::Statements_Nested_Too_Deeply_Max, Script_Depth_Max);
       Script_File_Line_Pair();
       return nullptr;
     }

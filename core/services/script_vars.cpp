@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/services/script_internal.h"
+#include "core/services/services_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -213,9 +214,7 @@ int Variable_System_Evaluate(Script_Vars* var) {
   var->flags = static_cast<Var_Type>(flags | Var_System);
   const int index = var->index;
   if (index < -1 || index >= var->count) {
-    Error_Fct(hwnd, Level_Thread,
-              STYLE_WARNING " Index out of range for variable %s (%d /vs/ 0 to %d)", var->name,
-              index, var->count - 1);
+    Error_Fct(hwnd, Level_Thread, services_texts::Index_Out_Of_Range_For_Variable, var->name, index, var->count - 1);
     return -1;
   }
   const Var_Type kind = Kind(var->flags);
@@ -256,18 +255,14 @@ Script_Vars* Variable_System_Assign(Script_Vars* var, int count, char** values) 
   if (count > 0) {
     if (count != var->count) {
       Error_Fct(hwnd, Level_Thread,
-                STYLE_ERROR " number of arguments mismatch for variable " STYLE_BLUE "%s" STYLE_BLACK
-                " (expect:" STYLE_BLUE "%d" STYLE_BLACK ", got:" STYLE_BLUE "%d" STYLE_BLACK ")",
+                services_texts::Number_Of_Arguments_Mismatch_For_Variable,
                 var->name, var->count, count);
       return nullptr;
     }
   } else {
     first = -count;
     if (first >= var->count) {
-      Error_Fct(hwnd, Level_Thread,
-                STYLE_ERROR " argument out of range for variable " STYLE_BLUE "%s" STYLE_BLACK
-                " (max:" STYLE_BLUE "%d" STYLE_BLACK ", got:" STYLE_BLUE "%d" STYLE_BLACK ")",
-                var->name, var->count, first);
+      Error_Fct(hwnd, Level_Thread, services_texts::Argument_Out_Of_Range_For_Variable, var->name, var->count, first);
       return nullptr;
     }
   }
