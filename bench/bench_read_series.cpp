@@ -1,25 +1,34 @@
 // Opening a series through "Read:" lines, headless, the way the workstation
-// does: the demo phantom (128 x 128 x 96), a 512 x 512 x 300 phantom and a
-// series of 2,000 small slices (32 x 32) are written once into a temporary
-// folder; each iteration starts the read
+// does: the demo phantom (128 x 128 x 96), a 512 x 512 x 300 phantom, a
+// series of 2,000 small slices (32 x 32) and the first 100 slices of the
+// large one as lossless JPEG (made by gdcmconv when it is installed) are
+// written once into a temporary folder; each iteration starts the read
 // module, the 2D database and the three grouping levels from a private
 // install tree, runs one read line a slice and reports
 //   first_frame_ms  the first file read, grouped and its frame chosen,
 //   full_tree_ms    every file in the tree,
-//   start_ms        loading the plug-ins and their Init (not in the above).
-// The plain file read (header, orientation, pixels; no tree) is measured
-// against GDCM's ImageReader on the same files when GDCM is present.
+//   start_ms        loading the plug-ins and their Init (not in the above),
+// with the lines run alone (ahead 0) or the files announced to the read
+// module's pool first (ahead 1).
+// The plain file read (header, orientation, pixels; no tree), one file after
+// the other and all files on every core, is measured against GDCM's
+// ImageReader on the same files when GDCM is present.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <tbb/parallel_for.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/model/tree_2d.h"
+#include "core/services/read_ahead.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
 #include "plugin_api/names/system_planar_names.h"
@@ -55,7 +64,7 @@ double Ms(Clock::time_point a, Clock::time_point b) {
 // The two series and the install tree, made once and removed at exit.
 struct Data {
   fs::path root;
-  std::vector<std::string> files[3];  // demo, large, long
+  std::vector<std::string> files[4];  // demo, large, long, lossless JPEG
   bool ok = false;
 
   Data() {
@@ -70,6 +79,19 @@ struct Data {
       const std::string folder = (root / names[s]).string();
       if (!phantom::Write_Series(nullptr, folder, sizes[s])) return;
       for (int k = 0; k < sizes[s].nz; ++k) files[s].push_back(folder + "/" + phantom::Slice_Name(k));
+    }
+    // The lossless JPEG series, when gdcmconv is there to make it.
+    if (fs::exists("/usr/bin/gdcmconv")) {
+      const fs::path folder = root / "jpeg";
+      fs::create_directories(folder);
+      for (int k = 0; k < 100; ++k) {
+        const std::string to = (folder / phantom::Slice_Name(k)).string();
+        const std::string command = "/usr/bin/gdcmconv --jpeg '" + files[1][k] + "' '" + to + "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
+        files[3].push_back(to);
+      }
+      if (files[3].size() != 100) files[3].clear();
     }
     const char* plugins[][2] = {{"System", "system_load"},       {"System", "system_planar"},
                                 {"Class_2D", "class_studygroup"}, {"Class_2D", "class_seriesgroup"},
@@ -91,7 +113,8 @@ struct Data {
 };
 
 const char* Label(int64_t which) {
-  static const char* labels[3] = {"demo 128x128x96", "512x512x300", "2000 small 32x32"};
+  static const char* labels[4] = {"demo 128x128x96", "512x512x300", "2000 small 32x32",
+                                  "512x512x100 lossless JPEG"};
   return labels[which];
 }
 
@@ -118,7 +141,9 @@ void BM_Read_Series(benchmark::State& state) {
   Data& data = Series();
   if (!data.ok) return state.SkipWithError("the series or the install tree could not be made");
   const std::vector<std::string>& files = data.files[state.range(0)];
-  state.SetLabel(Label(state.range(0)));
+  if (files.empty()) return state.SkipWithError("no such series (gdcmconv missing?)");
+  const bool ahead = state.range(1) != 0;
+  state.SetLabel(std::string(Label(state.range(0))) + (ahead ? ", ahead" : ""));
   double start_ms = 0, first_ms = 0, full_ms = 0;
   const std::string install = (data.root / "install").string();
   Host_Runtime::Options options;
@@ -133,9 +158,13 @@ void BM_Read_Series(benchmark::State& state) {
       if (runtime.Start_Modules() != 1) return state.SkipWithError("the plug-ins did not start");
       t1 = Clock::now();
       t2 = t1;
-      for (std::size_t i = 0; i < files.size(); ++i) {
-        (void)Script_Read_Text(("read: image \"" + files[i] + "\"").c_str());
-        if (i == 0) t2 = Clock::now();
+      {
+        std::optional<Read_Ahead_Scope> scope;
+        if (ahead) scope.emplace(files);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+          (void)Script_Read_Text(("read: image \"" + files[i] + "\"").c_str());
+          if (i == 0) t2 = Clock::now();
+        }
       }
       t3 = Clock::now();
       frames = Tree_Frames();
@@ -151,52 +180,80 @@ void BM_Read_Series(benchmark::State& state) {
   state.counters["full_tree_ms"] = full_ms / n;
   state.counters["files"] = static_cast<double>(files.size());
 }
-BENCHMARK(BM_Read_Series)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Read_Series)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
-// Every file as the read module opens it, without plug-ins or tree.
+// One file as the read module opens it, without plug-ins or tree; false
+// when it does not read.
+bool Read_One_File(const std::string& file) {
+  Byte_Source_Session session;
+  const Image_Format_Id format = Kest_Image_Format_Get(nullptr, 0, file.c_str());
+  Kest_Image** list =
+      Image_Format_Number(format) > 2 ? Kest_Image_Header_Read(nullptr, 0, file.c_str(), format) : nullptr;
+  if (list == nullptr) return false;
+  bool ok = true;
+  for (Kest_Image** r = list; *r && ok; ++r)
+    ok = Kest_Image_Header_Orient(nullptr, *r) && Kest_Image_Image_Read(nullptr, *r);
+  benchmark::DoNotOptimize(list[0]->data);
+  Kest_Image_Header_Free_List(nullptr, list);
+  return ok;
+}
+
+// Every file as the read module opens it, without plug-ins or tree: one
+// after the other (arg 1 = 0) or spread over every core (1).
 void BM_Read_Files_Ours(benchmark::State& state) {
   Data& data = Series();
   if (!data.ok) return state.SkipWithError("the series could not be made");
-  state.SetLabel(Label(state.range(0)));
+  const std::vector<std::string>& files = data.files[state.range(0)];
+  if (files.empty()) return state.SkipWithError("no such series (gdcmconv missing?)");
+  const bool all_cores = state.range(1) != 0;
+  state.SetLabel(std::string(Label(state.range(0))) + (all_cores ? ", all cores" : ", one thread"));
   for (auto _ : state) {
-    for (const std::string& file : data.files[state.range(0)]) {
-      Byte_Source_Session session;
-      const Image_Format_Id format = Kest_Image_Format_Get(nullptr, 0, file.c_str());
-      Kest_Image** list = Image_Format_Number(format) > 2
-                              ? Kest_Image_Header_Read(nullptr, 0, file.c_str(), format)
-                              : nullptr;
-      if (list == nullptr) return state.SkipWithError("a file did not read");
-      for (Kest_Image** r = list; *r; ++r)
-        if (!Kest_Image_Header_Orient(nullptr, *r) || !Kest_Image_Image_Read(nullptr, *r)) {
-          Kest_Image_Header_Free_List(nullptr, list);
-          return state.SkipWithError("a file did not read");
-        }
-      benchmark::DoNotOptimize(list[0]->data);
-      Kest_Image_Header_Free_List(nullptr, list);
-    }
+    std::atomic<bool> ok = true;
+    if (all_cores)
+      tbb::parallel_for(std::size_t(0), files.size(), [&](std::size_t i) {
+        if (!Read_One_File(files[i])) ok = false;
+      });
+    else
+      for (const std::string& file : files) ok = ok && Read_One_File(file);
+    if (!ok) return state.SkipWithError("a file did not read");
   }
 }
-BENCHMARK(BM_Read_Files_Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_Files_Ours)->ArgsProduct({{0, 1, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 #ifdef VORLAN_BENCH_GDCM
+bool Read_One_File_GDCM(const std::string& file) {
+  gdcm::ImageReader reader;
+  reader.SetFileName(file.c_str());
+  if (!reader.Read()) return false;
+  const gdcm::Image& image = reader.GetImage();
+  std::vector<char> buffer(image.GetBufferLength());
+  if (!image.GetBuffer(buffer.data())) return false;
+  benchmark::DoNotOptimize(buffer.data());
+  return true;
+}
+
 void BM_Read_Files_GDCM(benchmark::State& state) {
   Data& data = Series();
   if (!data.ok) return state.SkipWithError("the series could not be made");
-  std::vector<char> buffer;
-  state.SetLabel(Label(state.range(0)));
+  const std::vector<std::string>& files = data.files[state.range(0)];
+  if (files.empty()) return state.SkipWithError("no such series (gdcmconv missing?)");
+  const bool all_cores = state.range(1) != 0;
+  state.SetLabel(std::string(Label(state.range(0))) + (all_cores ? ", all cores" : ", one thread"));
   for (auto _ : state) {
-    for (const std::string& file : data.files[state.range(0)]) {
-      gdcm::ImageReader reader;
-      reader.SetFileName(file.c_str());
-      if (!reader.Read()) return state.SkipWithError("GDCM did not read a file");
-      const gdcm::Image& image = reader.GetImage();
-      buffer.resize(image.GetBufferLength());
-      if (!image.GetBuffer(buffer.data())) return state.SkipWithError("GDCM did not decode a file");
-      benchmark::DoNotOptimize(buffer.data());
-    }
+    std::atomic<bool> ok = true;
+    if (all_cores)
+      tbb::parallel_for(std::size_t(0), files.size(), [&](std::size_t i) {
+        if (!Read_One_File_GDCM(files[i])) ok = false;
+      });
+    else
+      for (const std::string& file : files) ok = ok && Read_One_File_GDCM(file);
+    if (!ok) return state.SkipWithError("GDCM did not read a file");
   }
 }
-BENCHMARK(BM_Read_Files_GDCM)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_Files_GDCM)->ArgsProduct({{0, 1, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

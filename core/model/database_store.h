@@ -109,7 +109,9 @@ int Files_Close_Path(Count& count, File** files, const char* path) {
 // The storage of one database: the table of tree levels, the list of open
 // files, the root and the node counter. `Fct` is the database's builder
 // type, `Node` its node type, `File` its file type (a Path and a Match).
-// The list is grown here and nowhere else.
+// The list is grown here and nowhere else, and stays in path order, so that
+// placing and finding a file are binary searches (an array handed in from
+// outside, as tests do, must be in that order too).
 template <class Fct, class Node, class File>
 class Database_Store {
  public:
@@ -133,10 +135,16 @@ class Database_Store {
       return 0;
     }
     file_pt = grown;
-    std::uint32_t at = 0;
-    while (at < count &&
-           (grown[at] == nullptr || grown[at]->Path == nullptr || std::strcmp(grown[at]->Path, file->Path) <= 0))
-      ++at;
+    // The first file that sorts after the new one (binary search: the list
+    // is in path order).
+    std::uint32_t at = 0, end = count;
+    while (at < end) {
+      const std::uint32_t mid = at + (end - at) / 2;
+      if (Path_Before(grown[mid], file->Path, true))
+        at = mid + 1;
+      else
+        end = mid;
+    }
     std::memmove(grown + at + 1, grown + at, (count - at) * sizeof(File*));
     grown[at] = file;
     file_nb = count + 1;
@@ -155,9 +163,16 @@ class Database_Store {
   }
   // [any thread] The listed file with this path (File::Match), or NULL.
   File* File_Find(const char* path) const {
-    for (std::uint32_t i = 0; i < file_nb; ++i)
-      if (file_pt[i] != nullptr && file_pt[i]->Match(path) == 0) return file_pt[i];
-    return nullptr;
+    if (path == nullptr) return nullptr;
+    std::uint32_t at = 0, end = file_nb;
+    while (at < end) {
+      const std::uint32_t mid = at + (end - at) / 2;
+      if (Path_Before(file_pt[mid], path, false))
+        at = mid + 1;
+      else
+        end = mid;
+    }
+    return at < file_nb && file_pt[at] != nullptr && file_pt[at]->Match(path) == 0 ? file_pt[at] : nullptr;
   }
   // [gui thread] Deletes the listed files whose path is `path`
   // (Files_Close_Path); how many.
@@ -171,6 +186,15 @@ class Database_Store {
   }
   // [any thread] The builder of level `level`; NULL past the table.
   Fct Level(std::uint32_t level) const { return tree.pt != nullptr && level < tree.nb ? tree.pt[level] : nullptr; }
+
+ private:
+  // Whether `file` sorts before `path` (or, with `or_equal`, is equal to it);
+  // an empty slot or a file without a path sorts first.
+  static bool Path_Before(const File* file, const char* path, bool or_equal) {
+    if (file == nullptr || file->Path == nullptr) return true;
+    const int c = std::strcmp(file->Path, path);
+    return or_equal ? c <= 0 : c < 0;
+  }
 };
 
 class Database_2D_Store : public Database_Store<Class_2D_Insert_Fct, Vorlan_2D, Vorlan_2D_File> {};

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -404,7 +405,62 @@ void Min_Max_By_Rows(const Kest_Image* r, int32_t* lo_out, int32_t* hi_out, uint
   *lo_out = lo, *hi_out = hi, *valid_out = valid;
 }
 
+// The sum of the last typed pass over a record's pixels on this thread while
+// its pixel read runs, with what shaped the values then: the checksum at the
+// end of the read takes it instead of a second pass over the whole volume
+// when the record still has the same pixels, laid out the same way. Every
+// step in between that rewrites pixels measures them again (which renews
+// the memo), replaces the buffer, or forgets the memo.
+struct Totals_Memo {
+  const Kest_Image* record = nullptr;
+  const void* data = nullptr;
+  uint16_t res[4] = {};
+  uint8_t pix_type = 0, high_bit = 0, size = 0, store = 0;
+  int32_t fill = 0;
+  uint32_t sum = 0;
+
+  static Totals_Memo Of(const Kest_Image* r, uint32_t sum) {
+    Totals_Memo m;
+    m.record = r;
+    m.data = r->data;
+    m.res[0] = r->res_x, m.res[1] = r->res_y, m.res[2] = r->res_z, m.res[3] = r->res_t;
+    m.pix_type = r->g2.pix_type, m.high_bit = r->g2.pix_high_bit, m.size = r->g2.pix_size;
+    m.store = r->g2.pix_store, m.fill = r->g2.pix_fill;
+    m.sum = sum;
+    return m;
+  }
+  bool Holds(const Kest_Image* r) const {
+    const Totals_Memo now = Of(r, sum);
+    return record != nullptr && record == now.record && data == now.data && std::equal(res, res + 4, now.res) &&
+           pix_type == now.pix_type && high_bit == now.high_bit && size == now.size && store == now.store &&
+           fill == now.fill;
+  }
+};
+
+thread_local bool Memo_Armed = false;
+thread_local Totals_Memo Memo;
+
+// Arms the memo for one pixel read on this thread and clears it after.
+class Memo_Scope {
+ public:
+  Memo_Scope() : outer_(Memo_Armed) {
+    Memo_Armed = true;
+    Memo = {};
+  }
+  ~Memo_Scope() {
+    Memo_Armed = outer_;
+    Memo = {};
+  }
+  Memo_Scope(const Memo_Scope&) = delete;
+  Memo_Scope& operator=(const Memo_Scope&) = delete;
+
+ private:
+  bool outer_;
+};
+
 }  // namespace
+
+void Image_Image_Totals_Forget() { Memo = {}; }
 
 int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in Image_Image_Min_Max()");
@@ -439,6 +495,7 @@ int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
   if (Kest_Image_Pixel_Totals(r, &totals)) {
     for (int f = 0; f < r->res_z * r->res_t; ++f) Ping();
     lo = totals.min, hi = totals.max, valid = totals.valid;
+    if (Memo_Armed) Memo = Totals_Memo::Of(r, totals.sum);
   } else {
     Min_Max_By_Rows(r, &lo, &hi, &valid);
   }
@@ -458,6 +515,7 @@ int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
 }
 
 int32_t Image_Image_Checksum(const Kest_Image* r) {
+  if (Memo_Armed && Memo.Holds(r)) return static_cast<int32_t>(Memo.sum);
   Kest_Pixel_Totals totals;
   if (Kest_Image_Pixel_Totals(r, &totals)) return static_cast<int32_t>(totals.sum);
   uint32_t sum = 0;
@@ -503,6 +561,7 @@ int Kest_Image_Image_Read(Message_Owner window, Kest_Image* r) {
 namespace {
 
 int Read_Steps(Message_Owner window, Kest_Image* r) {
+  const Memo_Scope memo;
   if (Image_Image_PreProc(window, r) == 0) return 0;
   int result;
   if (r->g2.compression == 0 || r->g2.compression == 255) {

@@ -36,5 +36,11 @@ int Image_Image_Min_Max(Message_Owner window, Kest_Image* record);
 // rewrites slope and intercept to lead back to the stored values. 1.
 int Image_Image_Float_Range(Message_Owner window, Kest_Image* record, const void* pixels);
 
-// [any thread] The sum of all voxel values, wrapping in 32 bits.
+// [any thread] The sum of all voxel values, wrapping in 32 bits. Inside a
+// pixel read, the sum its last range measurement made when the pixels are
+// still those it measured.
 [[nodiscard]] int32_t Image_Image_Checksum(const Kest_Image* record);
+
+// [any thread] Said by a step of a pixel read that rewrites pixels without
+// measuring them again: the next checksum makes its own pass.
+void Image_Image_Totals_Forget();

@@ -456,6 +456,7 @@ int Image_Image_PostProc(Message_Owner window, Kest_Image* r) {
         } else {
           for (uint64_t i = 0; i < plane; ++i)
             if (sword(i) < 0) w[i] = 0;
+          Image_Image_Totals_Forget();
         }
       }
     }
@@ -489,7 +490,11 @@ int Image_Image_PostProc(Message_Owner window, Kest_Image* r) {
     if (flipped == nullptr) return 0;
     std::free(r->data);
     r->data = flipped;
+    Image_Image_Totals_Forget();
   }
-  if (User_Image_PostProc != nullptr) return User_Image_PostProc(window, r);
+  if (User_Image_PostProc != nullptr) {
+    Image_Image_Totals_Forget();
+    return User_Image_PostProc(window, r);
+  }
   return 1;
 }

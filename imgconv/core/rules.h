@@ -102,6 +102,12 @@ void Kest_Rules_Stool(Message_Owner window, int level);
 // `inst_version` and `user_version` (either may be NULL).
 void Kest_Rules_Load_Default(Message_Owner window, float* inst_version, float* user_version);
 
+// [any thread, no rule file being read] Whether any rule names a register or
+// another value shared by every thread: such rules carry state from one
+// header to the next, so headers must then be read one after the other in
+// file order.
+[[nodiscard]] bool Kest_Rules_Share_State();
+
 // [any thread; one record per thread] Applies every rule to `image`. Answers
 // -1 as soon as an ERROR action ran, else the number of rules (nested ones
 // included) whose condition held.

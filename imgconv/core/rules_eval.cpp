@@ -309,6 +309,32 @@ int Rules_Apply_Rule(Message_Owner window, const Rule* rule, Kest_Image* image) 
   return result;
 }
 
+namespace {
+
+bool Cond_Shares(const Rule_Cond* c) {
+  if (c == nullptr) return false;
+  return Rules_Token_Shared(c->a_text) || Rules_Token_Shared(c->b_text) || Cond_Shares(c->a) || Cond_Shares(c->b);
+}
+
+bool Rule_Shares(const Rule* rule) {
+  if (rule == nullptr) return false;
+  if (Cond_Shares(rule->cond)) return true;
+  for (int r = 0; r < rule->nb_rules; ++r)
+    if (Rule_Shares(rule->rules[r])) return true;
+  for (int a = 0; a < rule->nb_actions; ++a)
+    for (int k = 0; k < rule->actions[a]->nb_arg; ++k)
+      if (Rules_Token_Shared(rule->actions[a]->arg[k])) return true;
+  return false;
+}
+
+}  // namespace
+
+bool Kest_Rules_Share_State() {
+  for (int i = 0; i < Nb_Rules; ++i)
+    if (Rule_Shares(Rules[i])) return true;
+  return false;
+}
+
 int Kest_Rules_Apply(Message_Owner window, Kest_Image* image) {
   int total = 0;
   for (int i = 0; i < Nb_Rules; ++i) {

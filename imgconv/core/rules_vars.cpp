@@ -339,6 +339,14 @@ uint32_t Rules_Date_Time_Value(const Kestrovane_Date* date, const Kestrovane_Tim
   return static_cast<uint32_t>(value);
 }
 
+bool Rules_Token_Shared(const char* token) {
+  if (token == nullptr) return false;
+  int kind = 0;
+  bool named = false;
+  (void)Register_Variable(token, &kind, &named);
+  return named;
+}
+
 void* Rules_Locate_Variable(Message_Owner window, const char* token, Kest_Image* image, int* kind) {
   if (token == nullptr) {
     Slots.reset();

@@ -70,6 +70,11 @@ inline constexpr int Rules_Slot_Count = 256;
 // slots and answers NULL. The address is meant to be used at once.
 void* Rules_Locate_Variable(Message_Owner window, const char* token, Kest_Image* image, int* kind);
 
+// [any thread] Whether `token` names a value every thread shares and rules
+// may carry from one header to the next (the INT_, FLOAT_, STRING_, USER_
+// and PATH_ families).
+[[nodiscard]] bool Rules_Token_Shared(const char* token);
+
 // [any thread] Text variables whose pointer is fixed (the USER_x and PATH_x
 // buffers, Kest_User_Str and Kest_Path_Str): the buffer's size; 0 for an
 // ordinary owned text pointer.

@@ -6,6 +6,7 @@
 
 #include "support/utilcore/error_count.h"
 #include "support/utilcore/messages_off.h"
+#include "support/utilcore/message_capture.h"
 #include "support/utilcore/plain_text.h"
 #include "support/utilcore/trace_scope.h"
 
@@ -44,6 +45,12 @@ int Default_Sink(Win_Handle, int level, const char* text) {
 
 thread_local uint32_t Errors_Asked = 0;
 thread_local int Messages_Off_Depth = 0;
+thread_local Message_Capture* Capture = nullptr;
+
+int Deliver(Win_Handle owner, int level, const char* text) {
+  Error_Sink sink = User_Error_Fct;
+  return sink ? sink(owner, level, text) : Default_Sink(owner, level, text);
+}
 
 bool Filtered(int level) {
   if ((Error_Fct_Disable != 0 || Messages_Off_Here()) && level != Level_Query) return true;
@@ -87,6 +94,25 @@ int Error_Fct(Win_Handle owner, int level, const char* format, ...) {
   int n = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (n < 0) text[0] = '\0';
-  Error_Sink sink = User_Error_Fct;
-  return sink ? sink(owner, level, text) : Default_Sink(owner, level, text);
+  if (Capture != nullptr) return Capture->Keep(owner, level, text);
+  return Deliver(owner, level, text);
+}
+
+Message_Capture::Message_Capture() : outer_(Capture) { Capture = this; }
+
+Message_Capture::~Message_Capture() { Capture = outer_; }
+
+Message_Capture* Message_Capture::Here() { return Capture; }
+
+int Message_Capture::Keep(Win_Handle owner, int level, const char* text) {
+  if (level == Level_Query) asked_ = true;
+  messages_.push_back(Message{owner, level, text});
+  return 0;
+}
+
+void Message_Capture::Replay(const std::vector<Message>& messages) {
+  for (const Message& m : messages) {
+    if (m.level == Level_Error) ++Errors_Asked;
+    (void)Deliver(m.owner, m.level, m.text.c_str());
+  }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "imgconv/core/kest_image.h"
 #include "imgconv/core/merge_split.h"
 #include "imgconv/core/orientation.h"
+#include "plugins/system/system_load/read_ahead.h"
 #include "plugins/system/system_load/read_names.h"
 #include "plugins/system/system_load/read_state.h"
 #include "plugins/system/system_load/read_texts.h"
@@ -26,6 +28,7 @@
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/memory_error.h"
+#include "support/utilcore/message_capture.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "support/utilcore/trace_scope.h"
@@ -97,7 +100,7 @@ bool Kretz_Accepted(const Kest_Image* first) {
 
 // Orients and reads every record of `list` and gives one record per image;
 // the input records are consumed (kept or freed) and the array freed.
-Kest_Image** Read_Records(Kest_Image_List list, const std::string& base) {
+Kest_Image** Read_Records(Kest_Image_List list, const std::string& base, Read_Decode_Work* work) {
   std::size_t first = 0;
   std::size_t count = list.Size();
   if (count >= 2) {
@@ -144,7 +147,10 @@ Kest_Image** Read_Records(Kest_Image_List list, const std::string& base) {
       if (!out.Add_All(parts.data(), parts.size())) return nullptr;
       list.Free(i);
     }
-    Fct_Progress_Inc(1);
+    if (work != nullptr)
+      ++work->steps;
+    else
+      Fct_Progress_Inc(1);
   }
   list.Reset();
 
@@ -193,6 +199,17 @@ Kest_Image** Read_File_GLI(const char* name) {
     return nullptr;
   }
 
+  if (std::optional<Read_Decoded> ahead = read_ahead::Take(path)) {
+    Message_Capture::Replay(ahead->said);
+    for (int i = 0; i < ahead->steps; ++i) Fct_Progress_Inc(1);
+    return ahead->list;
+  }
+  return Read_File_Decode(path, parts, nullptr);
+}
+
+Kest_Image** Read_File_Decode(const std::string& path, const read_names::Path_Parts& parts, Read_Decode_Work* work) {
+  const char* base = parts.name.c_str();
+  const char* ext = parts.extension.c_str();
   // The probe, the header reader and the pixel reader share one open file.
   Byte_Source_Session session;
   using F = Image_Format_Id;
@@ -226,6 +243,11 @@ Kest_Image** Read_File_GLI(const char* name) {
   }
 
   Kest_Image* first = list[0];
+  if (work != nullptr && ((first->flags & Flag_Reader_Warning) || first->format == Image_Format_Id::Kretz)) {
+    // These ask the user: the GUI thread reads the file again in its turn.
+    work->redo = true;
+    return nullptr;
+  }
   if (first->flags & Flag_Reader_Warning) {
     char text[512];
     std::snprintf(text, sizeof text, read_texts::Problem_Text, read_texts::Support_Address);
@@ -233,5 +255,5 @@ Kest_Image** Read_File_GLI(const char* name) {
   }
   if (!Kretz_Accepted(first)) return nullptr;
   if (Image_Format_Without_Image(first->format)) return list.Release();
-  return Read_Records(std::move(list), parts.name);
+  return Read_Records(std::move(list), parts.name, work);
 }

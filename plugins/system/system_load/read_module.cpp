@@ -10,6 +10,7 @@
 #include "platform/os/os_export.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_load/crash_journal.h"
+#include "plugins/system/system_load/read_ahead.h"
 #include "plugins/system/system_load/read_commands.h"
 #include "plugins/system/system_load/read_geometry.h"
 #include "plugins/system/system_load/read_names.h"
@@ -79,11 +80,14 @@ VORLAN_PLUGIN_ENTRY const char* Version() { return read_texts::Version; }
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "System Read: Init");
-  return read_state::Init_Texts();
+  if (read_state::Init_Texts() != 1) return 0;
+  read_ahead::Install();
+  return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace, "System Read: Exit");
+  read_ahead::Uninstall();
   read_state::Exit_Texts();
   return 1;
 }

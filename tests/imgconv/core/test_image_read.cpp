@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imgconv/core/image_hooks.h"
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/pixel_access.h"
 #include "tests/imgconv/core/pixel_fixture.h"
@@ -322,6 +323,51 @@ TEST(Image_Read, Wide_Range_Clears_The_Trusted_Order) {
   r->flags |= Image_Flag_Order_Trusted;
   ASSERT_EQ(Kest_Image_Image_Read(nullptr, r.get()), 1);
   EXPECT_EQ(r->flags & Image_Flag_Order_Trusted, 0u);
+}
+
+// The checksum a read leaves is the sum of the pixels it keeps, whether the
+// steps after the range measurement left the pixels alone, swapped their
+// bytes, mirrored them or had a hook rewrite them.
+TEST(Image_Read, Checksum_Is_The_Sum_Of_The_Pixels_Kept) {
+  struct Hook_Scope {
+    explicit Hook_Scope(Kest_User_Record_Fct hook) : saved(User_Image_PostProc) { User_Image_PostProc = hook; }
+    ~Hook_Scope() { User_Image_PostProc = saved; }
+    Kest_User_Record_Fct saved;
+  };
+  // Adds 3 to every word, as a site's post-processing might.
+  const Kest_User_Record_Fct add_three = [](Message_Owner, Kest_Image* r) {
+    auto* w = static_cast<uint16_t*>(r->data);
+    for (int i = 0; i < r->res_x * r->res_y; ++i) w[i] = static_cast<uint16_t>(w[i] + 3);
+    return 1;
+  };
+  const struct {
+    const char* what;
+    bool trusted;
+    Order order;
+    uint32_t flags;
+    Kest_User_Record_Fct hook;
+  } cases[] = {
+      {"kept as read", true, Order::Little, 0, nullptr},
+      {"bytes swapped by the coherence test", false, Order::Big, 0, nullptr},
+      {"mirrored", true, Order::Little, Image_Flag_Mirror_X, nullptr},
+      {"rewritten by the post-processing hook", true, Order::Little, 0, add_three},
+  };
+  for (const auto& c : cases) {
+    testkit::Temp_Dir dir;
+    Byte_Writer w(c.order);
+    for (int i = 0; i < 64; ++i) w.u16(static_cast<uint16_t>(1000 + 37 * (i % 11) + 5 * i));
+    auto r = Make(8, 8, 4, 16);
+    Use_File(r.get(), Write(dir, "c.raw", w));
+    if (c.trusted) r->flags |= Image_Flag_Order_Trusted;
+    r->flags |= c.flags;
+    const Hook_Scope hook(c.hook);
+    ASSERT_EQ(Kest_Image_Image_Read(nullptr, r.get()), 1) << c.what;
+    uint32_t sum = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) sum += static_cast<uint32_t>(Kest_Image_Pixel_Get_Int(nullptr, r.get(), x, y, 0, 0));
+    EXPECT_EQ(r->checksum, static_cast<int32_t>(sum)) << c.what;
+    EXPECT_EQ(r->checksum, Image_Image_Checksum(r.get())) << c.what;
+  }
 }
 
 }  // namespace

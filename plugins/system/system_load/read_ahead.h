@@ -1,0 +1,35 @@
+// Files of an announced list decoded ahead on a oneTBB pool (see
+// core/services/read_ahead.h): the batch, its workers and the hand-over of a
+// file's records to the GUI thread's "read: image" line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/utilcore/message_capture.h"
+
+struct Kest_Image;
+
+// A file decoded ahead: its records and what the decode said, in order.
+struct Read_Decoded {
+  Kest_Image** list = nullptr;
+  std::vector<Message_Capture::Message> said;
+  int steps = 0;
+};
+
+namespace read_ahead {
+
+// [gui thread] Installs the batch hooks (Init) / ends any batch and removes
+// them (Exit).
+void Install();
+void Uninstall();
+
+// [gui thread] The records of `path` when the running batch decoded it and
+// the file is still the one decoded (waits for its worker when one is on
+// it); nothing when the caller must read the file itself: no batch, a path
+// not in it, a file no worker started (then it is the caller's), a decode
+// that would have asked the user, or a file changed since.
+std::optional<Read_Decoded> Take(const std::string& path);
+
+}  // namespace read_ahead
