@@ -84,4 +84,26 @@ TEST_F(Rules_Threads, Many_Threads_Keep_Their_Own_Slots) {
   for (int t = 0; t < Threads; ++t) EXPECT_EQ(kept[t], 1) << t;
 }
 
+// Rules that name a register or another value every thread shares carry it
+// from one header to the next: headers are then read one after the other.
+TEST_F(Rules_Threads, Rules_Naming_Shared_Values_Are_Told_Apart) {
+  const struct {
+    const char* rules;
+    bool shares;
+  } cases[] = {
+      {"if (IMAGE_NUM > 0)\n  SERIES_DESCRIPTION = \"A\"\n", false},
+      {"if (IMAGE_NUM > 0)\n  PIXEL_SCALE = FLOAT_SCALE\n", false},
+      {"if (IMAGE_NUM > 0)\n  INT_3 = INT_3 + 1\n", true},
+      {"if (STRING_1 == \"x\")\n  SERIES_DESCRIPTION = \"A\"\n", true},
+      {"if (IMAGE_NUM > 0) {\n  if (MANUFACTURER == \"GE\")\n    SERIES_DESCRIPTION = USER_2\n}\n", true},
+      {"if ((IMAGE_NUM > 0) && (FLOAT_1 < 2))\n  SERIES_DESCRIPTION = \"A\"\n", true},
+  };
+  for (const auto& c : cases) {
+    Load(c.rules);
+    EXPECT_EQ(Kest_Rules_Share_State(), c.shares) << c.rules;
+  }
+  Kest_Rules_Cleanup(nullptr, 1);
+  EXPECT_FALSE(Kest_Rules_Share_State());
+}
+
 }  // namespace

@@ -1,8 +1,12 @@
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/utilcore/error_count.h"
+#include "support/utilcore/message_capture.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/messages_off.h"
 #include "support/utilcore/plain_text.h"
@@ -125,4 +129,43 @@ TEST(Messages, AThreadsOwnQuietScopeLeavesOtherThreadsHeard) {
   EXPECT_FALSE(sink.contains(Level_Error, "unheard"));
   EXPECT_TRUE(sink.contains(Level_Warning, "from another thread"));
   EXPECT_TRUE(sink.contains(Level_Warning, "heard again"));
+}
+
+// A worker's messages are kept in order (filtered as on that thread, a
+// question answered No and noted) and reach the sink only when replayed,
+// errors counted on the replaying thread.
+TEST(Messages, CaptureKeepsAThreadsMessagesForReplay) {
+  testkit::Capture_Sink sink;
+  Flag_Trace = 0;
+  std::vector<Message_Capture::Message> kept;
+  bool asked = false;
+  std::thread worker([&] {
+    Message_Capture capture;
+    Error_Fct(nullptr, Level_Warning, "first %d", 1);
+    Error_Fct(nullptr, Level_Trace, "filtered");
+    {
+      Message_Capture inner;
+      Error_Fct(nullptr, Level_Report, "inner");
+      EXPECT_EQ(inner.Messages().size(), 1u);
+    }
+    EXPECT_EQ(Error_Fct(nullptr, Level_Query, "Go on?"), 0);
+    Error_Fct(nullptr, Level_Error, "last");
+    asked = capture.Asked();
+    kept = capture.Take();
+  });
+  worker.join();
+  Error_Fct(nullptr, Level_Report, "meanwhile");
+  ASSERT_EQ(sink.messages().size(), 1u) << "nothing of the worker reached the sink";
+  EXPECT_TRUE(asked);
+  ASSERT_EQ(kept.size(), 3u);
+  sink.clear();
+  const std::uint32_t errors = Error_Fct_Errors();
+  Message_Capture::Replay(kept);
+  const auto m = sink.messages();
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0].level, Level_Warning);
+  EXPECT_EQ(m[0].text, "first 1");
+  EXPECT_EQ(m[1].level, Level_Query);
+  EXPECT_EQ(m[2].text, "last");
+  EXPECT_EQ(Error_Fct_Errors(), errors + 1);
 }
