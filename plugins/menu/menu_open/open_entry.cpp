@@ -1,12 +1,16 @@
-// "File Open": the open dialog, then one "read: image" line per chosen file.
+// "File Open": the open dialog, then one "read: image" line per chosen file,
+// the files announced to the read module so it decodes them ahead.
 // Names go through Fct_File_Open, which quotes them by the script's one rule,
 // so blanks, '$' and '@' in a Linux file name stay plain text and a name the
 // language cannot carry is refused instead of becoming commands.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/model/module_variables.h"
 #include "core/services/file_dialogs.h"
 #include "core/services/progress_strip.h"
+#include "core/services/read_ahead.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_load_names.h"
 #include "plugin_api/names/system_planar_names.h"
@@ -37,7 +41,12 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
       reinterpret_cast<std::uintptr_t>(Fct_Variable_Value(var_names::DB_2D_FILE_NB, nullptr, nullptr, nullptr));
   Fct_Progress_Start(int(3 * (open_files & 0xFFFFFFFFu) + 4 * unsigned(chosen)));
   int read = 0;
-  for (int i = 0; i < chosen; ++i) read += Fct_File_Open(names[i]) == 1;
+  {
+    // The read module decodes the chosen files ahead while the lines run.
+    std::vector<std::string> paths(names.get(), names.get() + chosen);
+    const Read_Ahead_Scope ahead(paths);
+    for (int i = 0; i < chosen; ++i) read += Fct_File_Open(names[i]) == 1;
+  }
   Error_Fct(hwnd, Level_Trace, menu_texts::Trace_Read, read);
   Fct_Progress_Stop();
   return 1;
