@@ -63,6 +63,9 @@ class Batch {
     slots_.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
       if (paths[i] != nullptr && index_.emplace(paths[i], slots_.size()).second) slots_.emplace_back(paths[i]);
+    // The first file is left to the first line, which comes at once: the
+    // first image then waits for no worker.
+    next_ = slots_.empty() ? 0 : 1;
     const int workers = Workers();
     running_ = workers;
     for (int w = 0; w < workers; ++w) arena_.enqueue([this] { Work(); });
