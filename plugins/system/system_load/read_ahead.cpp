@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -53,6 +54,12 @@ void Free_Records(Kest_Image** list) {
   if (list != nullptr) Kest_Image_Header_Free_List(hwnd, list);
 }
 
+class Batch;
+
+// The running batch, for its workers (one batch runs at a time; it stays
+// until its workers have ended).
+std::atomic<Batch*> Published{nullptr};
+
 // One announced list. Workers claim files in list order; the GUI thread takes
 // them in the order its lines come, claiming for itself a file no worker has
 // started. Every hand-over goes through `mutex_`.
@@ -68,7 +75,11 @@ class Batch {
     next_ = slots_.empty() ? 0 : 1;
     const int workers = Workers();
     running_ = workers;
-    for (int w = 0; w < workers; ++w) arena_.enqueue([this] { Work(); });
+    // The workers find the batch through an atomic rather than a capture,
+    // so that what the constructor wrote is seen to come before their work
+    // (ThreadSanitizer does not see the pool's own hand-over).
+    Published.store(this, std::memory_order_release);
+    for (int w = 0; w < workers; ++w) arena_.enqueue([] { Published.load(std::memory_order_acquire)->Work(); });
   }
 
   ~Batch() {

@@ -77,9 +77,11 @@ struct Wait_Cursor {
 }  // namespace
 
 int Read_Image_Command(int nb_arg, char** args) {
-  Util_Progress_Start = &Fct_Progress_Start;
-  Util_Progress_Inc = &Fct_Progress_Inc;
-  Util_Progress_PingPong = &Fct_Progress_PingPong;
+  // The conversion library's progress reaches the strip. Written only when
+  // it differs: workers decoding ahead read these hooks meanwhile.
+  if (Util_Progress_Start != &Fct_Progress_Start) Util_Progress_Start = &Fct_Progress_Start;
+  if (Util_Progress_Inc != &Fct_Progress_Inc) Util_Progress_Inc = &Fct_Progress_Inc;
+  if (Util_Progress_PingPong != &Fct_Progress_PingPong) Util_Progress_PingPong = &Fct_Progress_PingPong;
   Error_Fct(hwnd, Level_Trace, "Read: Script_Parse: image");
   Error_Fct(hwnd, Level_Trace_1, "Read: arguments %s %s %s %s", Or_None(nb_arg, args, 0), Or_None(nb_arg, args, 1),
             Or_None(nb_arg, args, 2), Or_None(nb_arg, args, 3));
