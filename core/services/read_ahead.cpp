@@ -1,23 +1,184 @@
 #include "core/services/read_ahead.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include <tbb/info.h>
+#include <tbb/task_arena.h>
+
+#include "imgconv/core/rules.h"
+
 namespace {
 
+// What says a file is still the one a worker decoded.
+struct File_Id {
+  bool ok = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long seconds = 0;
+  long nanoseconds = 0;
+
+  bool operator==(const File_Id& o) const {
+    return ok && o.ok && device == o.device && inode == o.inode && size == o.size && seconds == o.seconds &&
+           nanoseconds == o.nanoseconds;
+  }
+};
+
+File_Id Identity(const std::string& path) {
+  struct stat st {};
+  File_Id id;
+  if (::stat(path.c_str(), &st) != 0) return id;
+  id.ok = true;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.seconds = static_cast<long long>(st.st_mtim.tv_sec);
+  id.nanoseconds = st.st_mtim.tv_nsec;
+  return id;
+}
+
+class Batch;
+
+// The running batch, for its workers (one batch runs at a time; it stays
+// until its workers have ended).
+std::atomic<Batch*> Published{nullptr};
+
+// One announced list. Workers claim files in list order; the GUI thread takes
+// them in the order its lines come, claiming for itself a file no worker has
+// started. Every hand-over goes through `mutex_`.
+class Batch {
+ public:
+  // The GUI thread works beside the workers: one core is left to it.
+  Batch(const Read_Ahead_Hooks& hooks, const std::vector<std::string>& paths)
+      : hooks_(hooks), arena_(Workers(), 0) {
+    const std::size_t count = paths.size();
+    slots_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+      if (index_.emplace(paths[i], slots_.size()).second) slots_.emplace_back(paths[i]);
+    // The first file is left to the first line, which comes at once: the
+    // first image then waits for no worker.
+    next_ = slots_.empty() ? 0 : 1;
+    const int workers = Workers();
+    running_ = workers;
+    // The workers find the batch through an atomic rather than a capture,
+    // so that what the constructor wrote is seen to come before their work
+    // (ThreadSanitizer does not see the pool's own hand-over).
+    Published.store(this, std::memory_order_release);
+    for (int w = 0; w < workers; ++w) arena_.enqueue([] { Published.load(std::memory_order_acquire)->Work(); });
+  }
+
+  ~Batch() {
+    std::unique_lock lock(mutex_);
+    cancel_ = true;
+    changed_.wait(lock, [this] { return running_ == 0; });
+    for (Slot& s : slots_)
+      if (s.state == State::Done) hooks_.discard(s.result);
+  }
+  Batch(const Batch&) = delete;
+  Batch& operator=(const Batch&) = delete;
+
+  void* Take(const std::string& path) {
+    const auto at = index_.find(path);
+    if (at == index_.end()) return nullptr;
+    Slot& slot = slots_[at->second];
+    std::unique_lock lock(mutex_);
+    if (slot.state == State::Free || slot.state == State::Gone) {
+      slot.state = State::Gone;
+      return nullptr;
+    }
+    changed_.wait(lock, [&slot] { return slot.state == State::Done; });
+    slot.state = State::Gone;
+    void* out = slot.result;
+    slot.result = nullptr;
+    const File_Id decoded = slot.id;
+    lock.unlock();
+    if (!(Identity(path) == decoded)) {
+      hooks_.discard(out);
+      return nullptr;
+    }
+    return out;
+  }
+
+ private:
+  enum class State { Free, Claimed, Done, Gone };
+  struct Slot {
+    explicit Slot(const std::string& p) : path(p) {}
+    std::string path;
+    State state = State::Free;
+    File_Id id;
+    void* result = nullptr;
+  };
+
+  static int Workers() { return std::max(1, tbb::info::default_concurrency() - 1); }
+
+  // [worker] Decodes files in list order until none is left or the batch
+  // ends.
+  void Work() {
+    for (;;) {
+      Slot* slot = nullptr;
+      {
+        const std::lock_guard lock(mutex_);
+        while (next_ < slots_.size() && slots_[next_].state != State::Free) ++next_;
+        if (cancel_ || next_ == slots_.size()) {
+          if (--running_ == 0) changed_.notify_all();
+          return;
+        }
+        slot = &slots_[next_++];
+        slot->state = State::Claimed;
+      }
+      const File_Id id = Identity(slot->path);
+      void* out = hooks_.decode(slot->path.c_str());
+      const std::lock_guard lock(mutex_);
+      slot->result = out;
+      slot->id = id;
+      slot->state = State::Done;
+      changed_.notify_all();
+    }
+  }
+
+  Read_Ahead_Hooks hooks_;
+  std::vector<Slot> slots_;
+  std::unordered_map<std::string, std::size_t> index_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;
+  bool cancel_ = false;
+  int running_ = 0;
+  tbb::task_arena arena_;
+};
+
 const Read_Ahead_Hooks* Installed = nullptr;
+Batch* Running = nullptr;
+
+void Stop(void* batch) {
+  if (batch == nullptr || batch != Running) return;
+  delete Running;
+  Running = nullptr;
+}
 
 }  // namespace
 
-void Read_Ahead_Install(const Read_Ahead_Hooks* hooks) { Installed = hooks; }
+void Read_Ahead_Install(const Read_Ahead_Hooks* hooks) {
+  Stop(Running);
+  Installed = hooks;
+}
+
+void* Read_Ahead_Take(const std::string& path) { return Running != nullptr ? Running->Take(path) : nullptr; }
 
 Read_Ahead_Scope::Read_Ahead_Scope(const std::vector<std::string>& paths) {
-  if (Installed == nullptr || Installed->start == nullptr || paths.empty()) return;
-  std::vector<const char*> names;
-  names.reserve(paths.size());
-  for (const std::string& p : paths) names.push_back(p.c_str());
-  batch_ = Installed->start(names.data(), names.size());
-  if (batch_ != nullptr) hooks_ = Installed;
+  // Rules that carry values from one header to the next need the headers
+  // one after the other.
+  if (Installed == nullptr || Running != nullptr || paths.empty() || Kest_Rules_Share_State()) return;
+  Running = new (std::nothrow) Batch(*Installed, paths);
+  batch_ = Running;
 }
 
-Read_Ahead_Scope::~Read_Ahead_Scope() {
-  // A module that left meanwhile ended its batch at Exit.
-  if (batch_ != nullptr && hooks_ == Installed) hooks_->stop(batch_);
-}
+Read_Ahead_Scope::~Read_Ahead_Scope() { Stop(batch_); }

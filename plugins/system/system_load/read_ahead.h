@@ -1,6 +1,6 @@
-// Files of an announced list decoded ahead on a oneTBB pool (see
-// core/services/read_ahead.h): the batch, its workers and the hand-over of a
-// file's records to the GUI thread's "read: image" line.
+// The read module's side of the read-ahead (core/services/read_ahead.h):
+// what a worker decodes and the hand-over of a file's records to the GUI
+// thread's "read: image" line.
 #pragma once
 
 #include <optional>
@@ -20,7 +20,7 @@ struct Read_Decoded {
 
 namespace read_ahead {
 
-// [gui thread] Installs the batch hooks (Init) / ends any batch and removes
+// [gui thread] Installs the decode hooks (Init) / ends any batch and removes
 // them (Exit).
 void Install();
 void Uninstall();
