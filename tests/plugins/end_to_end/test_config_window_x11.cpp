@@ -13,11 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugins/end_to_end/demo_home.h"
+#include "tests/plugins/end_to_end/demo_test.h"
 #include "tests/plugins/end_to_end/x11_session.h"
-#include "tests/testkit/temp_dir.h"
-#include "tests/testkit/xvfb.h"
-#include "tools/phantom/phantom.h"
 
 namespace {
 
@@ -29,42 +26,19 @@ constexpr char Layout[] =
     "window: 1 mode all\necho: metrics $INTERFACE_SPACE_DIM $INTERFACE_BUTTON_DIM_BIG $INTERFACE_SIZE\n";
 constexpr char Caption[] = "Vorlanworks Configuration";
 
-class Config_Window_X11 : public ::testing::Test {
+class Config_Window_X11 : public x11_session::Demo_Test {
  protected:
-  void SetUp() override {
-    if (xvfb_.display().empty() || !session_.Open())
-      GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
-    fs::create_directories(Artefacts());
-    const std::string home = x11_session::Demo_Home(dir_.dir(), Layout, Series);
-    ASSERT_FALSE(home.empty());
-    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home}, Log_Path()))
-        << session_.why();
-    frame_ = session_.Find("Window 1", 60);
-    ASSERT_NE(frame_, Window{0}) << Log();
-    ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Series.nz)) << Log();
-  }
+  void SetUp() override { Start_Demo("config_window", Layout, Series); }
 
-  void TearDown() override {
-    session_.Stop();
-    x11_session::Keep_Log(Log_Path(), Artefacts());
-  }
-
-  static std::string Artefacts() { return std::string(VORLAN_TEST_ARTEFACTS) + "config_window/"; }
-  std::string Log_Path() const { return dir_.dir() + "program.log"; }
-  std::string Log() const { return x11_session::Log_Tail(Log_Path()); }
   std::string User_Script() const { return dir_.dir() + "home/Kestrovane/vorlan_ini.scp"; }
   bool Listed(Window w) {
     const std::vector<Window> top = session_.Stacking();
     return std::find(top.begin(), top.end(), w) != top.end();
   }
-
-  testkit::Xvfb_Server xvfb_{"1280x1024x24"};
-  testkit::Temp_Dir dir_;
-  x11_session::Session session_;
-  Window frame_ = 0;
 };
 
 TEST_F(Config_Window_X11, TheConfigEntryOpensTheWindowAndApplyAndSaveWritesTheUserScript) {
+  if (IsSkipped() || HasFatalFailure()) return;
   int space = 0, big = 0, size = 0;
   const std::string log = x11_session::Read_Text(Log_Path());
   const std::size_t at = log.find("REPORT:  metrics ");
