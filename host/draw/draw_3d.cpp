@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include "core/geometry/database_3d.h"
 #include "core/geometry/iterators_3d.h"
 #include "core/geometry/geom_3d.h"
 #include "core/geometry/tree_3d.h"
@@ -22,7 +23,6 @@
 namespace {
 
 Model_Variable cuda_flag_var(var_names::CUDA_FLAG);
-Model_Variable root_3d_var(var_names::DB_3D_ROOT_PT);
 Model_Variable speed_var(var_names::OPENGL_SPEED);
 
 // One series for the program.
@@ -41,8 +41,8 @@ void Group(std::uint64_t flags, int first, int last, Vorlan_Window* window, int 
 }
 
 bool Root_Empty_3D() {
-  auto** root = root_3d_var.As<Vorlan_3D*>();
-  return root == nullptr || *root == nullptr || (*root)->Child_Get_Nb() == 0;
+  const Vorlan_3D* root = Model_3D_Store().root;
+  return root == nullptr || root->Child_Get_Nb() == 0;
 }
 
 void Draw_Geometry(Vorlan_Window* window) {

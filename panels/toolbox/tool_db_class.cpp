@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/geometry/database_3d.h"
 #include "core/model/class_ids.h"
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
@@ -41,9 +42,11 @@ template <int B>
 typename DB_Tree<B>::Node* Root() {
   if constexpr (B == 2) {
     return Model_2D_Store().root;
+  } else if constexpr (B == 3) {
+    return Model_3D_Store().root;
   } else {
-    auto** root = static_cast<typename DB_Tree<B>::Node**>(
-        Model_Variable_Address(B == 1 ? var_names::DB_1D_ROOT_PT : var_names::DB_3D_ROOT_PT, true));
+    // The 1D list belongs to its module; it has no store in the model.
+    auto** root = static_cast<typename DB_Tree<B>::Node**>(Model_Variable_Address(var_names::DB_1D_ROOT_PT, true));
     return root != nullptr ? *root : nullptr;
   }
 }

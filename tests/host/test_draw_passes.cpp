@@ -67,7 +67,6 @@ class Draw_Pass_Test : public ::testing::Test {
     world_.root = &root_;
     root_.Child_Add(new Vorlan_2D());
     world_.vars.Add("$OPENGL_SPEED", &speed_);
-    world_.vars.Add("$DB_3D_ROOT_PT", &root_3d_);
   }
   void TearDown() override {
     Main_Draw_2D_Phases = saved_;
@@ -86,7 +85,6 @@ class Draw_Pass_Test : public ::testing::Test {
   Module_Functions* list_[1] = {&module_};
   Host_Draw_2D_Phases saved_{};
   std::uint32_t speed_ = 1;
-  void* root_3d_ = nullptr;
 };
 
 struct Trace_Case {
