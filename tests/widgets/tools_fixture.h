@@ -15,6 +15,7 @@
 #include "platform/window/win_surface.h"
 #include "platform/window/win_synth.h"
 #include "platform/window/win_window.h"
+#include "widgets/boxes.h"
 #include "widgets/tools.h"
 
 namespace wtest {
@@ -71,6 +72,18 @@ class Widget_Test : public ::testing::Test {
   void Pump() {
     Win_Msg msg;
     while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE)) Win_Dispatch_Message(&msg);
+  }
+
+  // A panel's area over the window's width, `height` high, with the grey
+  // border panels are laid out in.
+  void Panel_Area(Boxs& area, int height = Height) const {
+    area.X = 0;
+    area.Y = 0;
+    area.W = Width;
+    area.H = height;
+    area.Border = 2;
+    area.Set_Color(200, 200, 200);
+    area.Window = win;
   }
 
   // The colour word (0x00BBGGRR) at a logical point, y up.

@@ -45,13 +45,7 @@ class Brush_Panel : public wtest::Widget_Test {
     env.Add_Variable("$TAG_RED", &red_pt_);
     env.Add_Variable("$TAG_GRN", &grn_pt_);
     env.Add_Variable("$TAG_BLU", &blu_pt_);
-    area.X = 0;
-    area.Y = 0;
-    area.W = Width;
-    area.H = 60;
-    area.Border = 2;
-    area.Set_Color(200, 200, 200);
-    area.Window = win;
+    Panel_Area(area, 60);
   }
 
   int Set_Cells(int mask) const {

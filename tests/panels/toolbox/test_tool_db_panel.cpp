@@ -24,13 +24,7 @@ class Drawn_Panel : public wtest::Widget_Test {
     env.Set_Current(env.Window(0));
     env.Window(0)->Class_A_Set(WINDOW_MODE_ALL);
     env.Add_Variable("$FRAME_CUR", &frame_cur_pt);
-    area.X = 0;
-    area.Y = 0;
-    area.W = Width;
-    area.H = Height;
-    area.Border = 2;
-    area.Set_Color(200, 200, 200);
-    area.Window = win;
+    Panel_Area(area);
     ASSERT_EQ(panel.Resize(area, S, V, B), 1);
     panel.Update(DB_UPDATE_REBUILD);
     panel.Draw();

@@ -43,13 +43,7 @@ class Label_Panels : public wtest::Widget_Test {
     env.Add_Variable("$TAG_SELECT", &select_pt_);
     env.Add_Variable("$TAG_ENABLE", &enable_pt_);
     env.Add_Variable("$TAG_LABEL", &labels_pt_);
-    area.X = 0;
-    area.Y = 0;
-    area.W = Width;
-    area.H = Height;
-    area.Border = 2;
-    area.Set_Color(200, 200, 200);
-    area.Window = win;
+    Panel_Area(area);
   }
   void TearDown() override {
     for (char*& l : labels_) std::free(l);
