@@ -9,6 +9,8 @@
 namespace var_names {
 
 inline constexpr char MORPHO_MERGE_NB[] = "$MORPHO_MERGE_NB";
+// The 3D overlays the configuration offers by default.
+inline constexpr char OVERLAY_3D[] = "$OVERLAY_3D";
 inline constexpr char POINT_CUR[] = "$POINT_CUR";
 inline constexpr char POINT_LABEL[] = "$POINT_LABEL";
 inline constexpr char POINT_NB[] = "$POINT_NB";

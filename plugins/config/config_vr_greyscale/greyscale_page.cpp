@@ -1,0 +1,39 @@
+// "Config VR GLI Factor": how fast grey-level editing works in the headset,
+// the GPU module's editing speed factor.
+#include <cstdio>
+
+#include "platform/os/os_export.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugins/config/common/choice_page.h"
+
+namespace {
+
+const char* const Options[] = {"0.5", "1", "1.5", "2.0", "2.5", "3.0", "5.0", "7.5", "10.0", "15.0", "20.0", nullptr};
+
+void Read(config_choice::Page& p) {
+  double v = 0;
+  if (!config_page::Read_Number(var_names::CUDA_EDIT_SPEED, &v)) return;
+  for (int i = 0; i < p.Option_Count(); ++i)
+    if (float(config_choice::Option_Number(p, i)) >= float(v)) {
+      p.Set_Choice(i);
+      return;
+    }
+}
+
+double Factor(const config_choice::Page& p) { return config_choice::Option_Number(p, p.Choice()); }
+
+void Apply(config_choice::Page& p) { (void)config_page::Write_Number(var_names::CUDA_EDIT_SPEED, Factor(p)); }
+
+void Save(config_choice::Page& p, FILE* file) { std::fprintf(file, "Sculpt: gli_factor  %.2f\n", Factor(p)); }
+
+config_choice::Page page{
+    .shell = config_page::Shell({"Config VR GLI Factor", "Config VR GLI Factor", "302 VR", "config_vr"}),
+    .layout = config_choice::Layout::Selector,
+    .caption = "GLI Edition speed factor:",
+    .options = Options,
+    .behaviour = {Read, Apply, Save},
+};
+
+}  // namespace
+
+CONFIG_CHOICE_ENTRIES(page)
