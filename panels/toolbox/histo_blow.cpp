@@ -71,9 +71,11 @@ struct Blow_State {
   Canvas_Font* label_font = nullptr;
 };
 
+// Never destroyed: panels that are static objects of plug-ins may close the
+// window from their destructors at the end of the process.
 Blow_State& S() {
-  static Blow_State state;
-  return state;
+  static Blow_State* state = new Blow_State;
+  return *state;
 }
 
 Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam);

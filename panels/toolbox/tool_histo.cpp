@@ -94,7 +94,8 @@ Tool_Histo::Tool_Histo() {
   scale.Value = 1.0f;
   scale.Range_Start = 0.001f;
   scale.Range_End = 1.0f;
-  Histo_Blow_Register();
+  // The enlarged window's class is registered when the window is first
+  // made: a panel may be a static object built before the window layer.
 }
 
 Tool_Histo::~Tool_Histo() { Histo_Blow_Close(); }
