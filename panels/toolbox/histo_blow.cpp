@@ -350,8 +350,10 @@ void Draw() {
   s.export_button.Draw();
   s.cursor.Draw();
   s.tags.Draw();
+  // Without peaks the select lies hidden in the buttons' row; drawing its
+  // outline there would cross the two buttons.
   s.peaks.Flags = Has_Peaks() ? Style_Select : Style_Select_Grey;
-  s.peaks.Draw();
+  if (Has_Peaks()) s.peaks.Draw();
   s.plot.Draw();
   Plot();
 }

@@ -19,6 +19,7 @@
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_histogram/histogram_texts.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   if (Sub_Is(args[0], "write", 2)) {
     if (!tool_frame::Count_Is(histogram_texts::Usage_Write, nb_arg, 2)) return 1;
     (void)Have_Histogram();
-    (void)Panel.Write(args[1]);  // a refusal is reported by the panel
+    (void)Panel.Write(Str_Strip_Quotes(args[1]));  // a refusal is reported by the panel
     return 1;
   }
   if (Sub_Is(args[0], "fit", 2)) {
