@@ -14,10 +14,10 @@
 #include "gpu/access_lock.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
+#include "gpu/edit_view_ray.h"
 #include "gpu/kernels/edit_launch.h"
 #include "gpu/update_dispatch.h"
 #include "plugin_api/names/system_gpu_names.h"
-#include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/vector4.h"
 
@@ -41,7 +41,6 @@ Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
 Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
 Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
 Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
-Model_Variable v_mouse(var_names::MOUSE_WND);
 
 // Chunk exponents of the sliced steps, kept between calls.
 signed char exp_sculpt = 18;
@@ -162,41 +161,16 @@ T* Device_Alloc(std::size_t n, const char* label) {
 }  // namespace
 
 int Cuda_Edit_Locate(Vorlan_Window* window, Edit_Hit* hit, std::uint16_t mode) {
-  Vorlan_Window* first = Window_List_Get(0);
-  const Window_Record* view = Window_Record_Of(first);
-  const Window_Record* event = Window_Record_Of(window != nullptr ? window : first);
-  const Point_2D* mouse = v_mouse.As<Point_2D>();
-  if (hit == nullptr || view == nullptr || event == nullptr || mouse == nullptr) return 0;
-  if (event->Image_W == 0 || event->Image_H == 0) return 0;
+  View_Ray ray;
+  if (hit == nullptr || View_Ray_Under_Mouse(window, &ray) == 0) return 0;
   Access_Cuda_Data_Init("Cuda_Edit_Locate");
   const Volumes v = Read_Volumes();
   if (!v.ok) {
     Access_Cuda_Data_End("Cuda_Edit_Locate");
     return 0;
   }
-  // The view ray through the mouse: the near and far points of the
-  // normalised position taken back through the window's last 3D matrices.
-  const float nx = 2.0f * mouse->x / float(event->Image_W) - 1.0f;
-  const float ny = 2.0f * mouse->y / float(event->Image_H) - 1.0f;
-  Matrix_4x4 inverse;
-  if ((view->Model_View * view->Projection).inverse(inverse) == 0) {
-    Access_Cuda_Data_End("Cuda_Edit_Locate");
-    return 0;
-  }
-  auto back = [&](float z) {
-    Vector_4 p = Vector_4(nx, ny, z, 1.0f) * inverse;
-    if (p.w != 1.0f && p.w != 0.0f) p = Vector_4(p.x / p.w, p.y / p.w, p.z / p.w, 1.0f);
-    return p;
-  };
-  const Vector_4 near_pt = back(-1.0f);
-  const Vector_4 far_pt = back(1.0f);
-  float d[3] = {far_pt.x - near_pt.x, far_pt.y - near_pt.y, far_pt.z - near_pt.z};
-  const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  if (!(len > 0.0f) || !std::isfinite(len)) {
-    Access_Cuda_Data_End("Cuda_Edit_Locate");
-    return 0;
-  }
-  for (float& c : d) c /= len;
+  const float* d = ray.dir;
+  const Vector_4 near_pt(ray.near_pt[0], ray.near_pt[1], ray.near_pt[2], 1.0f);
   // The bundle's frame: a rotation that turns z onto the line of sight.
   const Vector_4 dir(d[0], d[1], d[2], 0.0f);
   const Vector_4 axis(d[1], -d[0], 0.0f, 0.0f);  // d × z

@@ -22,3 +22,14 @@ Cleanup_Kept& Cleanup_State();
 // in `*count` (0 when the list is missing); the caller frees it with
 // Stage_Free and the label "cudaFree[cuda_selection_id]".
 std::uint32_t* Cleanup_Selection(std::uint32_t* count);
+
+// [thread holding no GPU lock] The colouring of the surface's triangles from
+// the selection, under the GPU lock named `step`: selected surfaces get
+// code 128, the others 10 + number mod 118, or 0 when `plain`. `numbered`
+// false when there are no surface numbers (`$CUDA_CLEANUP_SRF_POLY` NULL);
+// numbers made for another surface are refused with a warning.
+struct Cleanup_Colour_Result {
+  bool numbered = false;
+  float ms = 0.0f;
+};
+Cleanup_Colour_Result Cleanup_Colour(const char* step, bool plain);

@@ -1,6 +1,7 @@
 // Surface cleanup, the colouring: selected surfaces get code 128 (the
 // selection colour), the others one of the 118 hues 10 to 127 by their
-// number; only the drawer's colour buffer is rewritten.
+// number (or 0 when the caller asks for plain colours); only the drawer's
+// colour buffer is rewritten.
 #include <cstdint>
 
 #include "core/model/model_variables.h"
@@ -28,30 +29,34 @@ signed char exp_col = 18;
 
 }  // namespace
 
-float Cuda_Update_Cleanup_Col(std::uint32_t* /*word*/) {
+Cleanup_Colour_Result Cleanup_Colour(const char* step, bool plain) {
+  Cleanup_Colour_Result r;
   const auto* polys = v_poly_nb.As<std::uint32_t>();
   std::uint8_t* col = Stage_Array<std::uint8_t>(v_poly_col);
   std::uint32_t* srf_poly = Stage_Array<std::uint32_t>(v_srf_poly);
-  if (polys == nullptr || *polys == 0 || col == nullptr) return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  if (srf_poly == nullptr) return r;
+  r.numbered = true;
+  if (polys == nullptr || *polys == 0 || col == nullptr) return r;
+  Access_Cuda_Data_Init(step);
   Cuda_Step_Timer timer;
   // The numbers must be those of this surface: a rebuilt list would be read
   // past the numbered triangles.
-  if (srf_poly == nullptr || Cleanup_State().polys != *polys) {
-    Error_Fct(hwnd, Level_Warning, "%s: the surfaces were not numbered for this surface, nothing coloured", kName);
-    Access_Cuda_Data_End(kName);
-    return 0.0f;
+  if (Cleanup_State().polys != *polys) {
+    Error_Fct(hwnd, Level_Warning, "%s: the surfaces were not numbered for this surface, nothing coloured", step);
+    Access_Cuda_Data_End(step);
+    return r;
   }
   Cleanup_Args a{};
   a.count = *polys;
   a.srf_poly = srf_poly;
   a.col = col;
+  a.plain = plain ? 1 : 0;
   a.selection = Cleanup_Selection(&a.sel_nb);
   const Chunked_Step s{&exp_col,
                        Color_Select_Launch,
                        &a,
                        "cudaDeviceSynchronize[Color_Select]",
-                       "Cuda_Update_Cleanup_Col (Color_Select)",
+                       step,
                        __FILE__,
                        __LINE__,
                        nullptr,
@@ -60,6 +65,18 @@ float Cuda_Update_Cleanup_Col(std::uint32_t* /*word*/) {
   auto* selection = const_cast<std::uint32_t*>(a.selection);
   Stage_Free(&selection, "cudaFree[cuda_selection_id]");
   if (auto* flag = v_flag.As<std::uint32_t>()) *flag |= CUDA_FLAG_VBO_COLOR;
-  Access_Cuda_Data_End(kName);
-  return timer.Total(kName);
+  Access_Cuda_Data_End(step);
+  r.ms = timer.Total(step);
+  return r;
+}
+
+float Cuda_Update_Cleanup_Col(std::uint32_t* /*word*/) {
+  const Cleanup_Colour_Result r = Cleanup_Colour(kName, false);
+  if (!r.numbered) {
+    // Only when there is a surface to colour is a missing numbering worth a word.
+    const auto* polys = v_poly_nb.As<std::uint32_t>();
+    if (polys != nullptr && *polys != 0 && Stage_Array<std::uint8_t>(v_poly_col) != nullptr)
+      Error_Fct(hwnd, Level_Warning, "%s: the surfaces were not numbered for this surface, nothing coloured", kName);
+  }
+  return r.ms;
 }

@@ -10,6 +10,7 @@
 // Lock-step: one loop over the block's threads; the flood's count of new
 // deletions goes through a shared array to the block's first thread.
 #include "gpu/kernels/cleanup_launch.h"
+#include "gpu/kernels/cuda_intersect.h"
 #include "platform/device/device_kernel.h"
 
 namespace {
@@ -102,7 +103,7 @@ __global__ void Color_Select(unsigned first_block, Cleanup_Args a) {
     const unsigned p = base + t;
     if (p < a.count) {
       const std::uint32_t s = a.srf_poly[p];
-      a.col[p] = Selected(a, s) ? kSelected : std::uint8_t(10 + s % 118);
+      a.col[p] = Selected(a, s) ? kSelected : (a.plain != 0 ? std::uint8_t(0) : std::uint8_t(10 + s % 118));
     }
   }
 }
@@ -188,6 +189,48 @@ __global__ void Cleanup_Del_Work(unsigned first_block, Cleanup_Args a) {
             }
     }
   }
+}
+
+// The walk of the shared ray set-up, stopping at the first voxel that
+// carries a surface number instead of at a solid label; on a tie the axis
+// stepped is x before y and z, y before z, as in every walk here.
+__device__ std::uint32_t DDDA_Surf(Rays& r, const std::int32_t res[3], const std::uint32_t* srf) {
+  const long long limit = (long long)res[0] + res[1] + res[2] + 3;
+  for (long long n = 0; n <= limit; ++n) {
+    if (r.idx[0] < 0 || r.idx[1] < 0 || r.idx[2] < 0 || r.idx[0] >= res[0] || r.idx[1] >= res[1] ||
+        r.idx[2] >= res[2])
+      return 0;
+    const std::uint32_t id = srf[(std::size_t(r.idx[2]) * res[1] + r.idx[1]) * res[0] + r.idx[0]];
+    if (id != 0) return id;
+    int k = 2;
+    if (r.next[0] <= r.next[1] && r.next[0] <= r.next[2]) {
+      k = 0;
+    } else if (r.next[1] <= r.next[2]) {
+      k = 1;
+    }
+    if (r.next[k] >= r.end[k]) return 0;
+    r.next[k] = r.next[k] > Rays_Never - r.inc[k] ? Rays_Never : r.next[k] + r.inc[k];
+    r.idx[k] += r.step[k];
+  }
+  return 0;
+}
+
+__global__ void Intersect_Cursor(Cleanup_Ray_Args a) {
+  *a.surf_id = 0;
+  float pos[3] = {a.org[0], a.org[1], a.org[2]};
+  float bmin[3], bmax[3];
+  for (int k = 0; k < 3; ++k) {
+    bmin[k] = a.box_org[k];
+    bmax[k] = a.box_org[k] + float(a.res[k]) * a.inc;
+  }
+  if (DDDA_Origin(pos, a.dir, bmin, bmax, a.inc) == 0) return;
+  Rays r = DDDA_Param(pos, a.dir, bmin, bmax, a.inc);
+  *a.surf_id = DDDA_Surf(r, a.res, a.srf_wrk);
+}
+
+cudaError_t Intersect_Cursor_Launch(const Cleanup_Ray_Args& a) {
+  VORLAN_LAUNCH(1, 1, 0, 0, Intersect_Cursor)(a);
+  return cudaGetLastError();
 }
 
 #define CLEANUP_LAUNCH(kernel)                                                                          \

@@ -26,6 +26,7 @@ struct Cleanup_Args {
   std::uint32_t sel_nb;
   std::uint8_t sel_mode;          // 0: keep the selected surfaces; else delete them
   std::uint8_t* col;              // colour code per triangle
+  std::uint8_t plain;             // colouring off: unselected triangles get code 0
   const std::uint8_t* wrk_tag;    // work labels
   const std::int8_t* verdict_in;  // the flood reads one buffer ...
   std::int8_t* verdict;           // ... and writes the other
@@ -35,6 +36,21 @@ struct Cleanup_Args {
   std::int32_t roi_min[3];  // first GPU voxel of the work region
   std::uint32_t sampling;   // GPU voxels per work voxel along each axis, at least 1
 };
+
+// The pick of a surface under a ray: the walk through the work volume's
+// surface numbers from the box entry to the first voxel that carries one.
+struct Cleanup_Ray_Args {
+  float org[3];                  // ray start (world)
+  float dir[3];                  // unit direction
+  float box_org[3];              // the work volume's origin
+  float inc;                     // its voxel size, one for all three axes
+  std::int32_t res[3];           // its size
+  const std::uint32_t* srf_wrk;  // surface number per work voxel, x fastest
+  std::uint32_t* surf_id;        // one word: the number found, 0 for none
+};
+
+// One block of one thread.
+cudaError_t Intersect_Cursor_Launch(const Cleanup_Ray_Args& a);
 
 // Chunk_Launch_Fct's: `context` is the Cleanup_Args.
 cudaError_t Clean_Step_1_Launch(void* context, int first_block, int blocks, int threads, int count);

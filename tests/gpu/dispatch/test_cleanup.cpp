@@ -3,7 +3,8 @@
 // disjoint sphere, the work voxels of the centroids, the colour codes, and
 // the deletion (selection and mode, keep winning where both meet, blocks
 // of the sampling step cut at the volume, a flood that reaches the end of a
-// long piece, an empty selection refused) and the free function.
+// long piece, an empty selection refused) and the free function; the
+// cleanup mode's own colouring with its switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <set>
 #include <vector>
 
+#include "gpu/edit_cleanup.h"
 #include "gpu/update_dispatch.h"
 #include "support/utilcore/messages.h"
 #include "tests/gpu/dispatch/surface_vars.h"
@@ -366,6 +368,38 @@ TEST_F(Cleanup, EmptySelectionDeletesNothing) {
   Delete();
   EXPECT_EQ(Car_Tags(2), std::vector<std::uint8_t>(2, 0x01));
   EXPECT_TRUE(sink.contains(Level_Warning, "Cuda_Update_Cleanup_Del: no surface is selected, nothing deleted"));
+}
+
+// The mode's colouring: the switch off leaves unselected surfaces at code
+// 0, on gives them their hue (numbers 118 apart share one); no selection
+// gives no 128; without numbers the step answers 0 and colours nothing.
+TEST_F(Cleanup, ModeColouringSwitch) {
+  w.Wrk_Volume(4, 4, 4, {}, std::vector<std::uint8_t>(64, 0));
+  EXPECT_EQ(Cleanup_Update_Color(1), 0);
+  Point_Surfaces(std::vector<std::array<float, 3>>(120, {1.5f, 1.5f, 1.5f}));
+  ASSERT_EQ(srf_nb, 120u);
+  struct Case {
+    std::vector<std::uint32_t> selection;
+    std::uint8_t colouring;
+    std::uint8_t code_1, code_2, code_119;
+  };
+  const Case cases[] = {
+      {{2}, 0, 0, 128, 0},
+      {{2}, 1, 11, 128, 11},
+      {{}, 1, 11, 12, 11},
+      {{}, 0, 0, 0, 0},
+      {{119, 1}, 0, 128, 0, 128},
+  };
+  for (const Case& c : cases) {
+    Select(c.selection);
+    w.flag = 0;
+    EXPECT_EQ(Cleanup_Update_Color(c.colouring), 1);
+    const std::vector<std::uint8_t> codes = Codes();
+    EXPECT_EQ(codes[0], c.code_1) << "colouring " << int(c.colouring);
+    EXPECT_EQ(codes[1], c.code_2) << "colouring " << int(c.colouring);
+    EXPECT_EQ(codes[118], c.code_119) << "colouring " << int(c.colouring);
+    EXPECT_EQ(w.flag, CUDA_FLAG_VBO_COLOR);
+  }
 }
 
 TEST_F(Cleanup, NoTrianglesNothingFound) {

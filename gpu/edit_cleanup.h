@@ -1,0 +1,35 @@
+// The cleanup mode's own GPU steps: the surface under the mouse in a 3D
+// window, the colour codes of the surface from the selection, the marks of
+// the optimisation and hole-filling stages cleared before a plain apply,
+// and `$CUDA_FLAG` bits changed under the GPU lock.
+//
+// Threads: [gui thread, holding no GPU lock]; each step takes the GPU lock
+// for all of its device work and for every read or change of `$CUDA_FLAG`
+// (worker threads change other bits of the word under the same lock, so a
+// change made outside it could undo theirs). Device failures take the fatal
+// path.
+#pragma once
+
+#include <cstdint>
+
+class Vorlan_Window;
+
+// The surface number (`$CUDA_CLEANUP_SRF_WORK`) of the first work voxel that
+// carries one along the line of sight under the mouse; 0 when the ray
+// misses the work volume or meets no surface, or without the numbers, the
+// work volume or the windows.
+std::uint32_t Cleanup_Locate(Vorlan_Window* window);
+
+// Rewrites the colour code of every surface triangle: 128 for a selected
+// surface, else 10 + number mod 118 (`colouring` 1) or 0 (`colouring` 0),
+// and asks the drawers for new colours. 1; 0 without surface numbers.
+int Cleanup_Update_Color(std::uint8_t colouring);
+
+// Sets then clears bits of `$CUDA_FLAG` under the GPU lock named `step`;
+// answers the word afterwards (0 without the variable).
+std::uint32_t Cuda_Flag_Change(const char* step, std::uint32_t set, std::uint32_t clear);
+
+// Clear the optimisation mark (0x20) or the hole mark (0x02) of every
+// voxel of the GPU label volume. 1, also when there is no volume.
+int Optimize_Cuda_Reset();
+int Holes_Cuda_Reset();
