@@ -3,6 +3,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/model/broadcast.h"
 #include "core/model/model_variables.h"
 #include "core/model/window_record.h"
 #include "plugin_api/names/system_host_names.h"
@@ -12,6 +13,11 @@ namespace mode_frame {
 
 namespace {
 Model_Variable v_timeout(var_names::COMPUTER_TIMEOUT);
+}
+
+void Display_Changed() {
+  (void)Fct_Update(Update_Word(0x8000000), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Redraw(Redraw_Word(0x400), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
 }
 
 std::uint32_t Window_Style_Open() {

@@ -21,4 +21,41 @@ void Valuator(tool_frame::Panel& p, Valuators& v, const Row& row, int y, int hei
   v.Init(p.window);
 }
 
+void Number_Selector(tool_frame::Panel& p, Selects& s, const Row& row, int y, int height, const char* caption,
+                     int first, int last) {
+  tool_frame::Place(s, row.x, y, row.w, height);
+  tool_frame::Tool_Font(s, p.metrics, 1);
+  (void)s.Set_Name("%s", caption);
+  if (s.Count != last - first + 1) {
+    if (s.Grow(last - first + 1) == 0) return;
+    for (int i = 0; i <= last - first; ++i) (void)s.Item[i]->Set_Name("%d", first + i);
+  }
+  s.Init(p.window);
+}
+
+void Selector_Enable(tool_frame::Panel& p, Selects& s, bool on) {
+  if (on)
+    s.Flags &= ~std::uint32_t(Tools_Disabled);
+  else
+    s.Flags |= Tools_Disabled;
+  if (!p.Visible()) return;
+  if (on)
+    s.Draw();
+  else
+    s.Clear(p.title.Color);
+}
+
+bool Selector_Live(Selects& s) {
+  return (s.Flags & Tools_Disabled) == 0 && s.Select(Mouse_Hit_Test) != 0;
+}
+
+int Selector_Step(Selects& s, int step) {
+  int next = s.Current + step;
+  if (next < 0) next = 0;
+  if (next >= s.Count) next = 0;
+  s.Current = static_cast<short>(next);
+  s.Adjust();
+  return next;
+}
+
 }  // namespace mode_frame

@@ -10,6 +10,7 @@
 
 #include "plugins/tools/common/tool_frame.h"
 #include "widgets/buttons.h"
+#include "widgets/selects.h"
 #include "widgets/sliders.h"
 #include "widgets/valuators.h"
 
@@ -36,6 +37,22 @@ using tool_frame::Light_Button;
 // panel's window. Value is left as it is.
 void Valuator(tool_frame::Panel& p, Valuators& v, const Row& row, int y, int height, const char* caption,
               float start, float end, float step, const char* format, std::uint32_t flags = Valuators_Capture);
+
+// [gui thread] A selector placed in the panel in the tool font less one,
+// its caption above the options "first" .. "last" (made on the first
+// layout only), bound to the panel's window.
+void Number_Selector(tool_frame::Panel& p, Selects& s, const Row& row, int y, int height, const char* caption,
+                     int first, int last);
+// [gui thread] Enables the selector, or disables it and clears it to the
+// panel's colour; draws it when the panel is visible.
+void Selector_Enable(tool_frame::Panel& p, Selects& s, bool on);
+// [gui thread] True when the cursor is over the selector and it is enabled
+// (a disabled selector still answers the hit test).
+bool Selector_Live(Selects& s);
+// [gui thread] A panel key's step of the selector: below the first option
+// it stays at the first, past the last it goes back to the first. Shows and
+// answers the new option.
+int Selector_Step(Selects& s, int step);
 
 // What a panel drew outside its input reaches the screen as the tools' does.
 using tool_frame::Show_Drawn;

@@ -12,6 +12,7 @@
 #include "plugins/common/interface_metrics.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/panel_keys.h"
+#include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/messages.h"
 
 namespace mode_slider {
@@ -129,8 +130,7 @@ void Slider_Panel::Leave() {
 void Slider_Panel::Close() {
   open_state = 0;
   P.open = 0;
-  (void)Fct_Update(Update_Word(0x8000000), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
-  (void)Fct_Redraw(Redraw_Word(0x400), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  mode_frame::Display_Changed();
 }
 
 void Slider_Panel::Draw() {
