@@ -2,8 +2,8 @@
 // by synthetic input through the headless window layer: the curve in the
 // data box with its axes, zoom by a dragged rectangle (none for a drag of 9
 // pixels), the wheel that keeps the grey value under the cursor and never
-// zooms out past the full view, "Reset Zoom", the fitted peaks shown once
-// the peak select is on, and Escape closing the window.
+// zooms out past the full view, "Reset Zoom", the fitted peaks and the TAG
+// bands shown once their selects are on, and Escape closing the window.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -161,6 +161,30 @@ TEST_F(Histo_Window, FittedPeaksShowOnceTheSelectIsOnAndEscapeCloses) {
   // A new window starts with the zoom off.
   ASSERT_NE(Open(), nullptr);
   EXPECT_EQ(Histo_Blow_View().zoomed, 0);
+}
+
+TEST_F(Histo_Window, TagBandsFillOnceTheirSelectIsOn) {
+  ASSERT_EQ(panel.Set(1, 7, 40.0, 80.0), 1);  // no label tables: the band is white
+  const Win_Handle blow = Open();
+  ASSERT_NE(blow, nullptr);
+  const Histo_Box d = Histo_Blow_Data_Box();
+  const Histo_Range r = Histo_Blow_Ranges();
+  auto column = [&](double grey) { return d.x + int((grey - r.x0) / (r.x1 - r.x0) * d.w); };
+  auto white_in = [&](double a, double b) {
+    int n = 0;
+    for (int y = d.y + 2; y < d.y + d.h - 1; ++y)
+      for (int x = column(a); x <= column(b); ++x)
+        n += Canvas_Get_Pixel(blow_canvas, x, client_h - 1 - y) == Tools_Color_White ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(white_in(45.0, 75.0), 0);
+  const Histo_Metrics m;
+  Wheel(blow, 200, 1 + 2 * m.space + m.button_big + (m.button_big + m.space) / 2, -120);
+  int tags = 0;
+  Histo_Blow_Selects(nullptr, &tags, nullptr);
+  EXPECT_EQ(tags, 1);
+  EXPECT_GT(white_in(45.0, 75.0), 200);    // the area under the curve and the stipple
+  EXPECT_EQ(white_in(100.0, 120.0), 0);    // nothing beyond the band
 }
 
 }  // namespace
