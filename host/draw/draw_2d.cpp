@@ -11,6 +11,7 @@
 #include "core/opengl/ogl_context.h"
 #include "core/view/database_view.h"
 #include "core/view/view_common.h"
+#include "host/draw/draw_texts.h"
 #include "host/plugins/plugin_host.h"
 #include "host/draw/splash.h"
 #include "plugin_api/names/system_gl_names.h"
@@ -52,7 +53,7 @@ float gamma_loaded = 1.0f;
 unsigned Quarter(std::uint64_t word, int k) { return static_cast<unsigned>((word >> (16 * k)) & 0xFFFFu); }
 
 void Phase_Trace(const char* name) {
-  if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, "->  Main_2D_Draw_Image(%s)", name);
+  if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, draw_texts::Main_2D_Draw_Image, name);
 }
 
 // Modules on each set bit of [first, last], one trace line per bit.
@@ -130,7 +131,7 @@ void Main_Draw_Modules(int bit, Vorlan_Window* window, int arg) {
 
 std::uint64_t Main_2D_Draw_Image(std::uint64_t flags) {
   if (Flag_Trace > 3)
-    Error_Fct(hwnd, Level_Trace_1, "in  Main_2D_Draw_Image(flag:%04x %04x %04x %04x)", Quarter(flags, 3),
+    Error_Fct(hwnd, Level_Trace_1, draw_texts::In_Main_2D_Draw_Image_Flag, Quarter(flags, 3),
               Quarter(flags, 2), Quarter(flags, 1), Quarter(flags, 0));
   {
     Access_Guard lock("Main_2D_Draw_Image");
@@ -144,7 +145,7 @@ std::uint64_t Main_2D_Draw_Image(std::uint64_t flags) {
     }
     if (flags & Draw_Regions) Clear_Regions();
   }
-  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_1, "out Main_2D_Draw_Image()");
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_1, draw_texts::Out_Main_2D_Draw_Image);
   return flags & REDRAW_2D_HALF;
 }
 

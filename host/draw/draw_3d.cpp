@@ -13,6 +13,7 @@
 #include "core/view/object_callbacks.h"
 #include "core/view/view_common.h"
 #include "host/draw/draw_2d.h"
+#include "host/draw/draw_texts.h"
 #include "host/draw/splash.h"
 #include "plugin_api/names/system_gl_names.h"
 #include "plugin_api/names/system_gpu_names.h"
@@ -95,7 +96,7 @@ Draw_3D_Series_Plan Main_3D_Series_Plan(std::uint32_t speed) {
 
 std::uint64_t Main_3D_Draw_Image(std::uint64_t flags) {
   if (Flag_Trace > 3)
-    Error_Fct(hwnd, Level_Trace_1, "in  Main_3D_Draw_Image(flag:%04x %04x %04x %04x)", Quarter(flags, 3),
+    Error_Fct(hwnd, Level_Trace_1, draw_texts::In_Main_3D_Draw_Image_Flag, Quarter(flags, 3),
               Quarter(flags, 2), Quarter(flags, 1), Quarter(flags, 0));
   if (flags & DRAW_3D_HEADSET_END) {
     Main_Draw_Modules(59, Window_List_Get(0), 0);
@@ -123,7 +124,7 @@ std::uint64_t Main_3D_Draw_Image(std::uint64_t flags) {
     Draw_Window(flags, window, last);
   }
   ++series.index;
-  Error_Fct(hwnd, Level_Trace_1, "----- Main_3D_Draw_Image ----------- -------");
+  Error_Fct(hwnd, Level_Trace_1, draw_texts::Main_3D_Draw_Image);
   if (series.index < series.passes) return flags & DRAW_3D_SERIES;
   series.flags = 0;
   return flags & REDRAW_3D_WINDOWS;

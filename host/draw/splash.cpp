@@ -14,6 +14,7 @@
 #include "core/view/vorlan_window.h"
 #include "core/opengl/ogl_text.h"
 #include "core/view/view_common.h"
+#include "host/draw/draw_texts.h"
 #include "plugin_api/names/system_load_names.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/names/system_viewport_names.h"
@@ -58,13 +59,13 @@ bool Load(Splash_Image& image, const char* file, int slots) {
   if (image.textures.empty()) image.textures.assign(static_cast<std::size_t>(slots), 0);
   auto** folder = icon_path_var.As<char*>();
   if (folder == nullptr || *folder == nullptr) return false;
-  Error_Fct(hwnd, Level_Trace, "***** Reading %s file ********", file);
+  Error_Fct(hwnd, Level_Trace, draw_texts::Reading_File, file);
   IGB_data data;
   if (!Read_Picture(std::string(*folder) + file, &data) || (data.bytes_per_pixel != 1 && data.bytes_per_pixel != 4)) {
     IGB_Free(&data);
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to find splash file!");
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t dir:" STYLE_BLUE "%s", *folder);
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t file" STYLE_BLUE "%s", file);
+    Error_Fct(hwnd, Level_Warning, draw_texts::Unable_To_Find_Splash_File);
+    Error_Fct(hwnd, Level_Warning, draw_texts::Dir, *folder);
+    Error_Fct(hwnd, Level_Warning, draw_texts::File, file);
     return false;
   }
   const std::size_t n = static_cast<std::size_t>(data.width) * data.height;
@@ -174,14 +175,14 @@ int Main_Splash_Text(Vorlan_Window* window, int s) {
   const int d = static_cast<int>(0.65 * s);
   int fit = -1;
   for (int i = Splash_Font_Nb - 1; i >= 0; --i)
-    if (m.Width(i, "This program should not be used") < s - 10) {
+    if (m.Width(i, draw_texts::This_Program_Should_Not_Be_Used) < s - 10) {
       fit = i;
       break;
     }
   if (fit < 0) fit = 0;
   const int w_font = std::min(fit + 1, Splash_Font_Nb - 1);
   const int n_font = w_font - 1;
-  const char* warning = STYLE_BOLD "WARNING:";
+  const char* warning = draw_texts::Warning;
   const int width = m.Width(w_font, warning);
   const int x = (s - width) / 2;
   Text(warning, w_font, 255, 0, 0, x, d);
@@ -198,19 +199,19 @@ int Main_Splash_Text(Vorlan_Window* window, int s) {
   const int y0 = d - t;
   int last;
   if (Pomu_Edition()) {
-    Centred(m, "This program should not be used", n_font, s, y0);
-    Centred(m, "for clinical applications.", n_font, s, last = y0 - o);
+    Centred(m, draw_texts::This_Program_Should_Not_Be_Used, n_font, s, y0);
+    Centred(m, draw_texts::For_Clinical_Applications, n_font, s, last = y0 - o);
   } else {
     const int y1 = y0 + static_cast<int>(-1.5 * o);
-    Centred(m, "This is a research tool.", n_font, s, y0);
-    Centred(m, "It should not be used for", n_font, s, y1);
-    Centred(m, "clinical applications.", n_font, s, last = y1 - o);
+    Centred(m, draw_texts::This_Is_A_Research_Tool, n_font, s, y0);
+    Centred(m, draw_texts::It_Should_Not_Be_Used_For, n_font, s, y1);
+    Centred(m, draw_texts::Clinical_Applications, n_font, s, last = y1 - o);
   }
   const int mid = last - 2 * o;
   auto** key = help_key_var.As<char*>();
   if (key == nullptr || *key == nullptr || (*key)[0] == '\0') return 1;
-  const char* press = "Press ";
-  const char* help = " for contextual help.";
+  const char* press = draw_texts::Press;
+  const char* help = draw_texts::For_Contextual_Help;
   const int a = m.Width(n_font, press), b = m.Width(n_font, *key), c = m.Width(n_font, help);
   const int x0 = (s - (a + b + c)) / 2;
   const float left = static_cast<float>(std::max(x0 - 5, 5));
