@@ -9,6 +9,7 @@
 #include "core/model/critical_region.h"
 #include "core/model/model_variables.h"
 #include "core/services/script_engine.h"
+#include "host/startup/startup_texts.h"
 #include "platform/os/os_thread.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
@@ -54,7 +55,7 @@ bool Save_State() {
 void Main_Autosave_Wait_Set(Autosave_Wait_Fct wait) { Wait_Fct = wait; }
 
 void Main_TAG_Autosave() {
-  Error_Fct(hwnd, Level_Trace_1, "in Main_TAG_Autosave()");
+  Error_Fct(hwnd, Level_Trace_1, startup_texts::In_Main_TAG_Autosave);
   Autosave_Wait_Fct wait = Wait_Fct ? Wait_Fct : Real_Wait;
   unsigned minutes = 0;
   while (wait(Minute_Ms, Stop)) {
@@ -64,7 +65,7 @@ void Main_TAG_Autosave() {
     bool changed = false;
     if (!Win_Call_On_Gui([&] { changed = Save_State(); })) return;  // the window layer is gone
     if (!changed) continue;  // written again every minute until labels change
-    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_BLACK "Auto Save TAG files: (" STYLE_BLUE "%d" STYLE_BLACK " min.)", static_cast<int>(period));
+    Error_Fct(hwnd, Level_Thread, startup_texts::Auto_Save_TAG_Files_Min, static_cast<int>(period));
     if (!Win_Call_On_Gui([] { (void)Script_Read_Line("write: tag 3"); })) return;
     minutes = 0;
   }
@@ -75,8 +76,8 @@ int Main_Autosave_Start() {
   Stop = false;
   auto thread = std::make_unique<Os_Thread>();
   if (!thread->Create(Main_TAG_Autosave)) {
-    Error_Fct(hwnd, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to start TAG Autosave thread");
+    Error_Fct(hwnd, Level_Trace, startup_texts::File_Line, __FILE__, __LINE__);
+    Error_Fct(hwnd, Level_Warning, startup_texts::Unable_To_Start_TAG_Autosave_Thread);
     Error_Fct(hwnd, Level_Warning, "%s", thread->Error_Text().c_str());
     return 0;
   }

@@ -5,6 +5,7 @@
 #include "core/view/vorlan_window.h"
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_gizmo.h"
+#include "host/startup/startup_texts.h"
 #include "platform/gl/gl_context.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
@@ -16,7 +17,7 @@ int Destroy_All(Win_Handle* windows, Gl_Context** contexts) {
   for (int i = 0; i < OGL_CONTEXT_SLOTS; ++i) {
     if (contexts[i] == nullptr) continue;
     if (!Gl_Context_Destroy(contexts[i])) {
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to delete OpenGL context #%d!", i);
+      Error_Fct(hwnd, Level_Warning, startup_texts::Unable_To_Delete_OpenGL_Context, i);
       ok = 0;
     }
     contexts[i] = nullptr;
@@ -29,9 +30,9 @@ int Destroy_All(Win_Handle* windows, Gl_Context** contexts) {
 
 int Main_GL_Check() {
   if (!OpenGL_PixelFormat_RGB(hwnd)) {
-    Error_Fct(hwnd, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
+    Error_Fct(hwnd, Level_Trace, startup_texts::File_Line, __FILE__, __LINE__);
     Error_Fct(hwnd, Level_Error,
-              "OpenGL_PixelFormat_RGB() failed!\nThe program Could not locate necesary graphic hardware");
+              startup_texts::OpenGL_PixelFormat_RGB_Failed_The_Program);
     return 0;
   }
   // The context test needs the first image window; before the window
@@ -39,9 +40,9 @@ int Main_GL_Check() {
   Vorlan_Window* first = Window_List_Get(0);
   if (first == nullptr || first->Draw_Handle == nullptr) return 1;
   if (!OpenGL_Context_On(first->Draw_Handle, OGL_PASS_BACK_BUFFER)) return 0;
-  Error_Fct(hwnd, Level_Trace, "Status: Using GLEW %s\n", reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
+  Error_Fct(hwnd, Level_Trace, startup_texts::Status_Using_GLEW, reinterpret_cast<const char*>(glewGetString(GLEW_VERSION)));
   if (!glewIsSupported("GL_VERSION_2_0 "))
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " Support for necessary OpenGL extensions missing.");
+    Error_Fct(hwnd, Level_Warning, startup_texts::Warning_Support_For_Necessary_OpenGL_Extensions);
   (void)OpenGL_Context_Off(first->Draw_Handle, OGL_PASS_BACK_BUFFER);
   return 1;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/startup/log_sink.h"
+#include "host/startup/startup_texts.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_window.h"
 #include "support/utilcore/file_status.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr char Msg_No_Dir[] = "Unable to create directory: \"%s\"\nMake sure you have the necessary permisions";
-constexpr char Msg_No_Dir_Title[] = "Error writing to Scratch dir";
 constexpr int Log_Numbers = 1000;
 
 std::atomic<bool> Dir_Failure_Shown{false};
@@ -45,8 +44,8 @@ bool Split(const char* configured, std::string* folder, std::string* name, std::
 void Report_Dir_Failure(const std::string& folder) {
   if (Dir_Failure_Shown.exchange(true)) return;
   char text[Util_Path_Max + 128];
-  std::snprintf(text, sizeof text, Msg_No_Dir, folder.c_str());
-  Main_Show_Box(Win_Get_Active_Window(), text, Msg_No_Dir_Title, MB_OK | MB_ICONERROR);
+  std::snprintf(text, sizeof text, startup_texts::Unable_To_Create_Directory, folder.c_str());
+  Main_Show_Box(Win_Get_Active_Window(), text, startup_texts::Error_Writing_To_Scratch_Dir, MB_OK | MB_ICONERROR);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/model/model_variables.h"
 #include "host/startup/log_files.h"
+#include "host/startup/startup_texts.h"
 #include "platform/window/win_dialogs.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
@@ -25,7 +26,6 @@
 namespace {
 
 // Error-log header, once per run before the first ERRLOG line.
-constexpr char Errlog_Header[] = "\n======== %s %s =====(%s)========\n";
 
 std::mutex Files_Mutex;  // keeps file lines whole between threads
 bool Errlog_Header_Done = false;
@@ -200,7 +200,7 @@ int Main_Log_Sink(Win_Handle window, int level, const char* text) {
         if (header) {
           char stamp[64], line[512];
           Stamp(stamp, sizeof stamp, "%d %b %Y %H:%M");
-          std::snprintf(line, sizeof line, Errlog_Header, Prog_Name, Prog_Version, stamp);
+          std::snprintf(line, sizeof line, startup_texts::Errlog_Header, Prog_Name, Prog_Version, stamp);
           Append_Line(Kest_Log_File, "", line, "");
         }
         Append_Line(Kest_Log_File, "", plain, "\n");

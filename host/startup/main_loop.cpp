@@ -6,6 +6,7 @@
 #include "core/model/critical_region.h"
 #include "core/model/model_variables.h"
 #include "core/services/progress_strip.h"
+#include "host/startup/startup_texts.h"
 #include "host/startup/update_passes.h"
 #include "platform/os/os_thread.h"
 #include "platform/window/win_messages.h"
@@ -95,7 +96,7 @@ int Main_Loop(Win_Handle main_window) {
     if (Flag_Trace > 3) {
       std::uint64_t u = Read(flag_update), r = Read(flag_redraw);
       Error_Fct(main_window, Level_Trace_1,
-                "++++++ Main_Loop: ++++ (update:%04x %04x %04x %04x), (redraw:%04x %04x %04x %04x)", Quarter(u, 3),
+                startup_texts::Main_Loop_Update_Redraw, Quarter(u, 3),
                 Quarter(u, 2), Quarter(u, 1), Quarter(u, 0), Quarter(r, 3), Quarter(r, 2), Quarter(r, 1),
                 Quarter(r, 0));
     }
@@ -105,7 +106,7 @@ int Main_Loop(Win_Handle main_window) {
       if (msg.message == WM_QUIT) return static_cast<int>(msg.wparam);
       if (msg.message == WM_VORLAN_UPDATE || msg.message == WM_VORLAN_REDRAW) {
         if (Flag_Trace > 8)
-          Error_Fct(main_window, Level_Trace_Max, "**** Main_Loop: b -> %s, update:%llx, redraw:%llx",
+          Error_Fct(main_window, Level_Trace_Max, startup_texts::Main_Loop_B_Update_Redraw,
                     msg.message == WM_VORLAN_UPDATE ? "WM_VORLAN_UPDATE" : "WM_VORLAN_REDRAW",
                     static_cast<unsigned long long>(Read(flag_update)),
                     static_cast<unsigned long long>(Read(flag_redraw)));
@@ -122,7 +123,7 @@ int Main_Loop(Win_Handle main_window) {
     }
     if (Read(flag_redraw) != 0) continue;
     if (!Win_Is_Gui_Thread()) {
-      Error_Fct(main_window, Level_Warning, STYLE_BOLD STYLE_YELLOW "WARINIG:" STYLE_BLACK " WaitMessage() failed!");
+      Error_Fct(main_window, Level_Warning, startup_texts::WARINIG_WaitMessage_Failed);
       Error_Fct(main_window, Level_Warning, "%s", Error_Windows(EPERM));
       return 1;  // the window layer is gone: nothing can wake this loop again
     }

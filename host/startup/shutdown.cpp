@@ -12,6 +12,7 @@
 #include "gpu/access_lock.h"
 #include "gpu/update_dispatch.h"
 #include "host/startup/autosave.h"
+#include "host/startup/startup_texts.h"
 #include "panels/browser/browse_work.h"
 #include "host/plugins/plugin_host.h"
 #include "host/startup/util_interface.h"
@@ -83,10 +84,10 @@ void Main_Startup_Script() {
   if (script == nullptr) return;
   std::string path = script;  // the script may change the variable
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Reading Startup Script File: %s...", path.c_str());
+  Error_Fct(hwnd, Level_Report, startup_texts::Reading_Startup_Script_File, path.c_str());
   Main_Rule_Line();
   (void)Script_Read_File(path.c_str());
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
+  Error_Fct(hwnd, Level_Report, startup_texts::Done);
   Error_Fct(hwnd, Level_Report, "%s", "");
   if (const auto layout_again = Main_Shutdown_Hooks().layout_again) layout_again();
 }
@@ -95,9 +96,8 @@ void Main_Crash_Journal_Offer() {
   const std::string path = Crash_Journal;
   if (path.empty() || !Is_File(path.c_str())) return;
   Fct_Progress_Clear(3);
-  int answer = PopUp_Querry("WARNING!", "Abnormal Termination",
-                            "The last vorlanworks session terminate abnormaly!\n"
-                            "Do you want to open the files from the last sesion?",
+  int answer = PopUp_Querry(startup_texts::Warning_Caption, startup_texts::Abnormal_Termination,
+                            startup_texts::The_Last_Vorlanworks_Session_Terminate_Abnormaly,
                             nullptr, 400, 0);
   Fct_Progress_Clear(1);
   if (answer != 1) {
@@ -105,7 +105,7 @@ void Main_Crash_Journal_Offer() {
     return;
   }
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Reading Previous Files...");
+  Error_Fct(hwnd, Level_Report, startup_texts::Reading_Previous_Files);
   Main_Rule_Line();
   int files = 0;
   if (std::FILE* f = std::fopen(path.c_str(), "r")) {
@@ -119,13 +119,13 @@ void Main_Crash_Journal_Offer() {
     (void)Main_Shutdown_Hooks().read_script(path.c_str());
   else
     (void)Script_Read_File(path.c_str());
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
+  Error_Fct(hwnd, Level_Report, startup_texts::Done);
   Error_Fct(hwnd, Level_Report, "%s", "");
   Fct_Progress_Stop();
 }
 
 int Main_Free() {
-  Error_Fct(hwnd, Level_Trace, "in Main_Free()");
+  Error_Fct(hwnd, Level_Trace, startup_texts::In_Main_Free);
   std::uint32_t cur = Vorlan_Module_Cur;
   unsigned category = Module_Cur_Category(cur), index = Module_Cur_Index(cur);
   if (category != 0xFFu && index != 0xFFFFu && category < Module_Category_Nb && Module_Vorlan_Pt[category] &&
@@ -138,11 +138,11 @@ int Main_Free() {
   // The configuration window calls its pages: it goes before they do.
   (void)Config_Exit();
   (void)Browser_Exit();
-  Each_Module("--------------- Calling \"Ctrl_Destroy\" for all DLL (in Main_Free) ----",
+  Each_Module(startup_texts::Calling_Ctrl_Destroy_For_All_DLL,
               &Module_Functions::Ctrl_Destroy, "Failed in Ctrl_Destroy, module " STYLE_BLUE "%s");
   Error_Fct(hwnd, Level_Trace, "----------------------------------------------------------------------");
   Error_Fct(hwnd, Level_Trace, "%s", "");
-  Each_Module("--------------- Calling \"Exit\" for all DLL (in Main_Free) ------------", &Module_Functions::Exit,
+  Each_Module(startup_texts::Calling_Exit_For_All_DLL_In, &Module_Functions::Exit,
               "Failed to exit module " STYLE_BLUE "%s");
   Error_Fct(hwnd, Level_Trace, "----------------------------------------------------------------------");
   Error_Fct(hwnd, Level_Trace, "%s", "");

@@ -24,6 +24,7 @@
 #include "host/startup/host_runtime.h"
 #include "host/draw/draw_2d.h"
 #include "host/draw/draw_3d.h"
+#include "host/startup/startup_texts.h"
 #include "host/windows/general_windows.h"
 #include "host/startup/log_sink.h"
 #include "host/startup/main_loop.h"
@@ -79,13 +80,6 @@ constexpr char Tables_Folder[] = "DICOM Tables/";
 constexpr char Rules_File[] = "Conversion_rules.txt";
 constexpr long Grey = 0xAAAAAA;
 constexpr char Dash_Line[] = "---------------------------------------------------------";
-constexpr char Scratch_Failure[] =
-    "Unable to create scratch directory \"%s\" \n\n        The Program need that directory!\n\n"
-    "Please make sure that the necesary permission.\n\nYou can change the location of the scratch "
-    "directory with the\n\"read: scratch ...\" parameter in the vorlan_ini.scp files\n";
-constexpr char Dll_Out_Of_Date[] = "One of the program's DLL is out of data!\n\nWe need:\n->" STYLE_BLUE " %s %s\n" STYLE_BLACK "You have:\n->" STYLE_BLUE " %s";
-constexpr char Core_Out_Of_Date[] =
-    "One of the program's DLL is out of data!\n\nWe need:\n->" STYLE_BLUE " vorlan_core.dll %s (Rev-%s)\n" STYLE_BLACK "You have:\n->" STYLE_BLUE " %s";
 
 void Trace(const char* text) { Error_Fct(hwnd, Level_Trace, "%s", text); }
 void Report(const char* text) { Error_Fct(hwnd, Level_Report, "%s", text); }
@@ -102,7 +96,7 @@ int Set_String(const char* name, const char* value, const char* what) {
   if (value && value[0]) {
     copy = strdup(value);
     if (copy == nullptr) {
-      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in strdup (var=%s)", __LINE__, "w_main", what);
+      Error_Fct(hwnd, Level_Error, startup_texts::Line_Of_Memory_Error_In_Strdup, __LINE__, "w_main", what);
       return 0;
     }
   }
@@ -144,13 +138,13 @@ void Copy_Tables(const std::string& from, const std::string& to) {
     std::error_code copy_ec;
     fs::copy_file(it->path(), fs::path(to) / it->path().filename(), fs::copy_options::skip_existing, copy_ec);
     if (copy_ec)
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to copy " STYLE_BLUE "%s" STYLE_BLACK ": %s", it->path().c_str(),
+      Error_Fct(hwnd, Level_Warning, startup_texts::Unable_To_Copy, it->path().c_str(),
                 copy_ec.message().c_str());
   }
 }
 
 bool Create_Main_Window(const Startup_Options& o, std::string* class_name) {
-  Main_Banner("===  Creating the main window                                     ===");
+  Main_Banner(startup_texts::Creating_The_Main_Window);
   *class_name = std::string(Prog_Name) + " " + Prog_Version;
   Win_Class main_class;
   main_class.name = class_name->c_str();
@@ -168,22 +162,22 @@ bool Create_Main_Window(const Startup_Options& o, std::string* class_name) {
                            o.x_given ? o.x : CW_USEDEFAULT, o.y_given ? o.y : CW_USEDEFAULT, o.width, o.height,
                            nullptr, 0, nullptr);
   if (hwnd != nullptr) return true;
-  Error_Fct(hwnd, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
-  Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "WARINIG:" STYLE_BLACK " Unable to create Main Window");
+  Error_Fct(hwnd, Level_Trace, startup_texts::File_Line, __FILE__, __LINE__);
+  Error_Fct(hwnd, Level_Warning, startup_texts::WARINIG_Unable_To_Create_Main_Window);
   Error_Fct(hwnd, Level_Warning, "%s", Error_Windows(errno));
   return false;
 }
 
 void Places_And_Rules() {
-  Main_Banner("===  Loading Rules & Tables using registry path                   ===");
+  Main_Banner(startup_texts::Loading_Rules_Tables_Using_Registry_Path);
   char inst[Util_Path_Max];
   if (!Registry_Get_Path("vorlanworks", inst, sizeof inst)) {
-    Trace("Unable to get path from registry");
-    Error_Fct(hwnd, Level_Trace, "File:%s. Line:%d", __FILE__, __LINE__);
+    Trace(startup_texts::Unable_To_Get_Path_From_Registry);
+    Error_Fct(hwnd, Level_Trace, startup_texts::File_Dot_Line, __FILE__, __LINE__);
     std::string exe = Folder(std::filesystem::path(Os_Executable_Path()).parent_path().c_str());
     std::snprintf(inst, sizeof inst, "%s", exe.c_str());
   }
-  if (!Inst_Path_Set(inst)) Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in strdup (var=%s)", __LINE__, "w_main", "Inst_Path");
+  if (!Inst_Path_Set(inst)) Error_Fct(hwnd, Level_Error, startup_texts::Line_Of_Memory_Error_In_Strdup, __LINE__, "w_main", "Inst_Path");
   const std::string inst_dir = Folder(Inst_Path);
   (void)DICOM_Module_Setup(hwnd, (inst_dir + Tables_Folder).c_str());
   (void)Kest_Rules_Setup(hwnd, (inst_dir + Rules_File).c_str());
@@ -191,10 +185,10 @@ void Places_And_Rules() {
 
   const std::string user = Os_User_Dir();
   if (!Application_Path_Set(user.c_str()))
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in strdup (var=%s)", __LINE__, "w_main", "Application_Path");
+    Error_Fct(hwnd, Level_Error, startup_texts::Line_Of_Memory_Error_In_Strdup, __LINE__, "w_main", "Application_Path");
   if (!Os_User_Dir_Create()) {
-    Error_Fct(hwnd, Level_Trace, "file:%s line:%d", __FILE__, __LINE__);
-    Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to create dir");
+    Error_Fct(hwnd, Level_Trace, startup_texts::File_Line, __FILE__, __LINE__);
+    Error_Fct(hwnd, Level_Warning, startup_texts::Unable_To_Create_Dir);
     Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t \"%s\"", user.c_str());
   }
   (void)Kest_Rules_Setup(hwnd, (user + Rules_File).c_str());
@@ -203,9 +197,9 @@ void Places_And_Rules() {
   const char* current = DICOM_Module_Setup(hwnd, nullptr);
   const std::string tables = Folder(current);
   if (!tables.empty() && !Is_Dir(tables.c_str())) {
-    Error_Fct(hwnd, Level_Report, "DICOM tables do not exist in " STYLE_BLUE "%s", tables.c_str());
-    Error_Fct(hwnd, Level_Report, "copying all files from: " STYLE_BLUE "%s%s", inst_dir.c_str(), Tables_Folder);
-    Error_Fct(hwnd, Level_Report, "to: " STYLE_BLUE "%s", tables.c_str());
+    Error_Fct(hwnd, Level_Report, startup_texts::DICOM_Tables_Do_Not_Exist_In, tables.c_str());
+    Error_Fct(hwnd, Level_Report, startup_texts::Copying_All_Files_From, inst_dir.c_str(), Tables_Folder);
+    Error_Fct(hwnd, Level_Report, startup_texts::To, tables.c_str());
     Report("");
     (void)Create_Dir(tables.c_str());
     Copy_Tables(inst_dir + Tables_Folder, tables);
@@ -213,28 +207,28 @@ void Places_And_Rules() {
 
   const float user_rules = Kest_Rules_Read(hwnd);
   if (user_rules != 0 && user_rules < inst_rules) {
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_NORMAL STYLE_BLACK " The rules file in " STYLE_BLUE "%s", inst_dir.c_str());
-    Error_Fct(hwnd, Level_Warning, "\t\t" STYLE_BLACK " is more recent than the one in " STYLE_BLUE "%s", user.c_str());
+    Error_Fct(hwnd, Level_Warning, startup_texts::WARNING_The_Rules_File_In, inst_dir.c_str());
+    Error_Fct(hwnd, Level_Warning, startup_texts::Is_More_Recent_Than_The_One, user.c_str());
     Error_Fct(hwnd, Level_Warning,
-              "\t\t" STYLE_BLACK " you may want to delete the older file to force an update! (version " STYLE_BLUE "%.2f" STYLE_BLACK "/vs/" STYLE_BLUE "%.2f" STYLE_BLACK ")",
+              startup_texts::You_May_Want_To_Delete_The,
               inst_rules, user_rules);
     Error_Fct(hwnd, Level_Warning, "%s", "");
   }
   const double user_tables = Tables_Version(tables, 0);
   const double inst_tables = Tables_Version(inst_dir + Tables_Folder, 2004);
   if (inst_tables > user_tables) {
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "WARNING:" STYLE_NORMAL STYLE_BLACK " The DICOM tables in " STYLE_BLUE "%s%s", inst_dir.c_str(),
+    Error_Fct(hwnd, Level_Warning, startup_texts::WARNING_The_DICOM_Tables_In, inst_dir.c_str(),
               Tables_Folder);
-    Error_Fct(hwnd, Level_Warning, "\t\t" STYLE_BLACK " are more recent than the ones in " STYLE_BLUE "%s", tables.c_str());
+    Error_Fct(hwnd, Level_Warning, startup_texts::Are_More_Recent_Than_The_Ones, tables.c_str());
     Error_Fct(hwnd, Level_Warning,
-              "\t\t" STYLE_BLACK " you may want to delete the older directory to force an update! (version " STYLE_BLUE "%.2f" STYLE_BLACK "/vs/" STYLE_BLUE "%.2f" STYLE_BLACK ")",
+              startup_texts::You_May_Want_To_Delete_The_Older_Directory,
               inst_tables, user_tables);
     Error_Fct(hwnd, Level_Warning, "%s", "");
   }
 }
 
 bool Versions_Match() {
-  Main_Banner("===  Checking DLL versions                                        ===");
+  Main_Banner(startup_texts::Checking_DLL_Versions);
   Main_Trace_Library_Banners(true);
   struct Check {
     const char* (*get)(const char*);
@@ -249,42 +243,42 @@ bool Versions_Match() {
   for (const Check& c : checks) {
     if (c.get(Host_Library_Version) != nullptr) continue;
     const char* have = c.get(nullptr);
-    std::snprintf(text, sizeof text, Dll_Out_Of_Date, c.file, Host_Library_Version, have ? have : "");
+    std::snprintf(text, sizeof text, startup_texts::Dll_Out_Of_Date, c.file, Host_Library_Version, have ? have : "");
     ok = false;
     break;
   }
   if (ok && Get_Version_Vorlan(Host_Core_Version) == nullptr) {
     const char* have = Get_Version_Vorlan(nullptr);
-    std::snprintf(text, sizeof text, Core_Out_Of_Date, Host_Version, Host_Revision, have ? have : "");
+    std::snprintf(text, sizeof text, startup_texts::Core_Out_Of_Date, Host_Version, Host_Revision, have ? have : "");
     ok = false;
   }
   if (ok) return true;
   Fct_Progress_Clear(3);
-  (void)PopUp_Message("Error", "Wrong DLL version", text, 0, 0);
+  (void)PopUp_Message(startup_texts::Error_Caption, startup_texts::Wrong_DLL_Version, text, 0, 0);
   Fct_Progress_Clear(1);
   return false;
 }
 
 void Load_Plugins(Host_Runtime& runtime) {
   Script_Flag_Set(Script_Flag_Get() | Script_Flag_Loading);
-  Main_Banner("===  Loading all external DLLs                                    ===");
+  Main_Banner(startup_texts::Loading_All_External_DLLs);
   for (int c = 0; c < Module_Category_Nb; ++c) {
-    Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Looking for DLL libraries: \"%s\"...", Module_Category_Name[c]);
+    Error_Fct(hwnd, Level_Report, startup_texts::Looking_For_DLL_Libraries, Module_Category_Name[c]);
     int kept = runtime.Load_Category(c);
-    Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done" STYLE_NORMAL " (" STYLE_BLUE "%d" STYLE_BLACK " lib have been registered)", kept);
+    Error_Fct(hwnd, Level_Report, startup_texts::Done_Lib_Have_Been_Registered, kept);
     Report("");
   }
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Registering all Draw Functions...");
+  Error_Fct(hwnd, Level_Report, startup_texts::Registering_All_Draw_Functions);
   Main_Rule_Line();
   int draws = runtime.Register_Draws();
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done" STYLE_NORMAL " (" STYLE_BLUE "%d" STYLE_BLACK " draw fct have been registered)", draws);
+  Error_Fct(hwnd, Level_Report, startup_texts::Done_Draw_Fct_Have_Been_Registered, draws);
   Report("");
 }
 
 void Read_Configuration() {
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Reading Configuration Files...");
+  Error_Fct(hwnd, Level_Report, startup_texts::Reading_Configuration_Files);
   Main_Rule_Line();
   const char* extension_var = Get_String(var_names::FILE_EXTENSION_SCRIPT);
   std::string extension = std::string(".") + (extension_var && extension_var[0] ? extension_var : "scp");
@@ -295,7 +289,7 @@ void Read_Configuration() {
       Error_Fct(hwnd, Level_Report, STYLE_BLUE "    %s%s%s", folder.c_str(), name, extension.c_str());
       (void)Script_Read_File((folder + name + extension).c_str());
     } else {
-      Error_Fct(hwnd, Level_Report, STYLE_BLACK "    Not found:" STYLE_BLUE " %s%s%s", folder.c_str(), name, extension.c_str());
+      Error_Fct(hwnd, Level_Report, startup_texts::Not_Found, folder.c_str(), name, extension.c_str());
     }
   }
 }
@@ -303,11 +297,11 @@ void Read_Configuration() {
 bool Scratch_Folder() {
   if (Kest_Scratch_Dir[0] == '\0') (void)Util_Places_Default();
   if (Create_Dir(Kest_Scratch_Dir)) {
-    Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
+    Error_Fct(hwnd, Level_Report, startup_texts::Done);
     Report("");
     return true;
   }
-  Error_Fct(hwnd, Level_Error, Scratch_Failure, Kest_Scratch_Dir);
+  Error_Fct(hwnd, Level_Error, startup_texts::Unable_To_Create_Scratch_Directory, Kest_Scratch_Dir);
   return false;
 }
 
@@ -326,20 +320,20 @@ void Set_Defaults(const Startup_Options& o) {
 
 void Help_Files() {
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Looking for Help Files...");
+  Error_Fct(hwnd, Level_Report, startup_texts::Looking_For_Help_Files);
   Main_Rule_Line();
   const char* help_name = Get_String(var_names::INTERFACE_HELP_NAME);
   std::string local = Folder(Inst_Path) + (help_name ? help_name : "") + "/index.htm";
   if (help_name && Is_File(local.c_str())) {
     std::string address = "file:///" + local;
-    Error_Fct(hwnd, Level_Report, "    Local copy at:" STYLE_BLUE " %s", address.c_str());
+    Error_Fct(hwnd, Level_Report, startup_texts::Local_Copy_At, address.c_str());
     address.resize(address.size() - 9);  // the folder, without "index.htm"
     (void)Set_String(var_names::INTERFACE_HELP_INDEX, address.c_str(), "*Interface_Help_Index");
   } else {
     const char* index = Get_String(var_names::INTERFACE_HELP_INDEX);
-    Error_Fct(hwnd, Level_Report, "    Use Web pages at:" STYLE_BLUE " %s", index ? index : "");
+    Error_Fct(hwnd, Level_Report, startup_texts::Use_Web_Pages_At, index ? index : "");
   }
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done");
+  Error_Fct(hwnd, Level_Report, startup_texts::Done);
   Report("");
 }
 
@@ -349,7 +343,7 @@ void Anonymous_Flag() {
   auto* flag = static_cast<char*>(Fct_Variable_Get(var_names::INTERFACE_ANONYMOUS, &count, &type, nullptr, 1));
   if (flag == nullptr) {
     Error_Fct(hwnd, Level_Warning,
-              STYLE_BOLD STYLE_RED "WARNING:" STYLE_BLACK " Var: " STYLE_BLUE "%s" STYLE_BLACK " is undefined!",
+              startup_texts::WARNING_Var_Is_Undefined,
               var_names::INTERFACE_ANONYMOUS);
     return;
   }
@@ -385,7 +379,7 @@ int Startup_And_Run(const Startup_Options& o, const Host_Hooks& chosen) {
   Places_And_Rules();
   (void)Win_Set_Active_Window(hwnd);
   Report("");
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "%s %s Rev-%s" STYLE_BLACK STYLE_NORMAL "  compiled:%s", Prog_Name, Host_Version, Host_Revision,
+  Error_Fct(hwnd, Level_Report, startup_texts::Version_Compiled, Prog_Name, Host_Version, Host_Revision,
             Host_Prog_Date);
   Report("");
   if (!Versions_Match()) return Exit_Fatal;
@@ -399,11 +393,11 @@ int Startup_And_Run(const Startup_Options& o, const Host_Hooks& chosen) {
                                           r.Height() - 2 * WIN_SIZING_FRAME - 14);
   }
   Report(Dash_Line);
-  Error_Fct(hwnd, Level_Report, "--- " STYLE_BOLD " %s %s Rev-%s (" STYLE_BLUE "%s" STYLE_BLACK ") " STYLE_NORMAL " ---", Prog_Name, Host_Version, Host_Revision,
+  Error_Fct(hwnd, Level_Report, startup_texts::Version_Banner, Prog_Name, Host_Version, Host_Revision,
             Host_Prog_Date);
   Report(Dash_Line);
   Load_Plugins(runtime);
-  Main_Banner("===  Initialisation step B                                        ===");
+  Main_Banner(startup_texts::Initialisation_Step_B);
   Host_Hooks& hooks = runtime.Hooks();
   hooks.init.redraw_pump = Main_Redraw_Pump;
   hooks.draw.draw_2d = Main_2D_Draw_Image;
@@ -414,7 +408,7 @@ int Startup_And_Run(const Startup_Options& o, const Host_Hooks& chosen) {
   (void)Browser_Create();
   (void)Set_String(var_names::DEFAULT_INSTALL_PATH, Inst_Path, "(*Default_Install_Path)");
   (void)Set_String(var_names::DEFAULT_ICON_PATH, (Folder(Inst_Path) + "Icons/").c_str(), "(*Default_Icon_Path)");
-  Main_Banner("===  Creating remaining windows                                   ===");
+  Main_Banner(startup_texts::Creating_Remaining_Windows);
   if (Main_Startup_Hooks().create_windows && !Main_Startup_Hooks().create_windows()) return Exit_Fatal;
   (void)Win_Invalidate(hwnd);
   Script_Flag_Set(Script_Flag_Get() & ~Script_Flag_Loading);
@@ -422,24 +416,24 @@ int Startup_And_Run(const Startup_Options& o, const Host_Hooks& chosen) {
   if (!Scratch_Folder()) return Exit_Fatal;
   Set_Defaults(o);
   Help_Files();
-  Main_Banner("=== Opening OpenGL context                                        ===");
+  Main_Banner(startup_texts::Opening_OpenGL_Context);
   if (Main_Startup_Hooks().gl_check && !Main_Startup_Hooks().gl_check()) return Exit_Fatal;
-  Main_Banner("=== Reading startup script                                        ===");
+  Main_Banner(startup_texts::Reading_Startup_Script);
   if (const char* script = Get_String(var_names::STARTUP_SCRIPT); script && script[0])
     (void)Win_Post_Message(hwnd, WM_VORLAN_STARTUP, 0, 0);
   Anonymous_Flag();
-  Main_Banner("=== Starting the autosave thread                                  ===");
+  Main_Banner(startup_texts::Starting_The_Autosave_Thread);
   if (!Main_Autosave_Start()) return Exit_Fatal;
   Main_Rule_Line();
-  Error_Fct(hwnd, Level_Trace, "=== Reading crash file %s            ===", Main_Crash_Journal());
+  Error_Fct(hwnd, Level_Trace, startup_texts::Reading_Crash_File, Main_Crash_Journal());
   Main_Rule_Line();
   if (Is_File(Main_Crash_Journal())) (void)Win_Post_Message(hwnd, WM_VORLAN_CRASH, 0, 0);
   if (const auto layout_all = Main_Startup_Hooks().layout_all) layout_all();
-  Main_Banner("=== Starting Main Loop                                            ===");
+  Main_Banner(startup_texts::Starting_Main_Loop);
   int code = Main_Loop(hwnd);
   if (const int signal_number = Quit_Signal.load(); signal_number != 0)
-    Error_Fct(hwnd, Level_Report, "%s received: quitting", signal_number == SIGINT ? "SIGINT" : "SIGTERM");
-  Main_Banner("=== Exiting Main Loop                                             ===");
+    Error_Fct(hwnd, Level_Report, startup_texts::Received_Quitting, signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+  Main_Banner(startup_texts::Exiting_Main_Loop);
   Trace("");
   return Main_Shutdown(code);
 }
@@ -462,8 +456,7 @@ int Main_Run(int argc, const char* const* argv, const Host_Hooks& hooks) {
   // runs it so.
   if (own_layer && Os_Env_Get("VORLAN_PLATFORM").empty() && Os_Env_Get("DISPLAY").empty()) {
     std::fprintf(stderr,
-                 "%s: no display found (DISPLAY is not set); start it in a graphical session, under Xvfb, "
-                 "or with VORLAN_PLATFORM=headless to run without windows\n",
+                 startup_texts::No_Display_Found_DISPLAY_Is_Not,
                  Prog_Name);
     return Exit_Fatal;
   }
@@ -473,9 +466,9 @@ int Main_Run(int argc, const char* const* argv, const Host_Hooks& hooks) {
   Os_Quit_Signals signals;
   Quit_Signal.store(0);
   if (own_layer && !signals.Start(On_Quit_Signal))
-    std::fprintf(stderr, "%s: SIGINT and SIGTERM could not be taken over; they end the program abruptly\n", Prog_Name);
+    std::fprintf(stderr, startup_texts::SIGINT_And_SIGTERM_Could_Not_Be, Prog_Name);
   if (own_layer && !Win_Init(nullptr)) {
-    std::fprintf(stderr, "%s: no window system could be opened\n", Prog_Name);
+    std::fprintf(stderr, startup_texts::No_Window_System_Could_Be_Opened, Prog_Name);
     return Exit_Fatal;
   }
   if (Quit_Signal.load() != 0) Win_Post_Quit_Message(0);  // one that came before the layer was open

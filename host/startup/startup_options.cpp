@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/startup/startup.h"
+#include "host/startup/startup_texts.h"
 #include "host/startup/util_interface.h"
 #include "support/utilcore/config_name.h"
 #include "support/utilcore/strings.h"
@@ -31,17 +32,17 @@ int Refuse(const char* format, const char* token, std::FILE* out, std::FILE* err
 
 void Main_Print_Usage(std::FILE* out, const char* name) {
   std::fprintf(out, "\n");
-  std::fprintf(out, " ----- ----- %s (version: %s Rev-%s) ----- ----- \n", name, Host_Version, Host_Revision);
+  std::fprintf(out, startup_texts::Usage_Title, name, Host_Version, Host_Revision);
   std::fprintf(out, "\n");
-  std::fprintf(out, "\n --- usage: ---\n");
-  std::fprintf(out, " %s [-v] [-t level] [-d dir] [-p pipe_name] [-x * *] [-y * *]", name);
+  std::fprintf(out, startup_texts::Usage_Head);
+  std::fprintf(out, startup_texts::Usage_Line, name);
   std::fprintf(out, "\n");
-  std::fprintf(out, "\n\t[-v]\t   vesion, display the prog. version and date");
-  std::fprintf(out, "\n\t[-t *]\t   set trace level (0 to 5)");
-  std::fprintf(out, "\n\t[-d *]\t   start path");
-  std::fprintf(out, "\n\t[-p *]     crash file name (def: %s_crash.scp)", name);
-  std::fprintf(out, "\n\t[-x * *]   X position & dimentinon of window");
-  std::fprintf(out, "\n\t[-y * *]   Y position & dimentinon of window");
+  std::fprintf(out, startup_texts::Usage_Version);
+  std::fprintf(out, startup_texts::Usage_Trace);
+  std::fprintf(out, startup_texts::Usage_Path);
+  std::fprintf(out, startup_texts::Usage_Crash, name);
+  std::fprintf(out, startup_texts::Usage_X);
+  std::fprintf(out, startup_texts::Usage_Y);
   std::fprintf(out, "\n\n");
   std::fflush(out);
 }
@@ -51,8 +52,6 @@ int Main_Parse_Command_Line(int argc, const char* const* argv, Startup_Options* 
   Startup_Options o;
   const char* name = argc > 0 && argv[0] ? argv[0] : "vorlan_main";
   if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
-  constexpr char Unknown[] = "unknown argument (%s)\n";
-  constexpr char Missing[] = "missing or bad value for argument (%s)\n";
   for (int i = 1; i < argc; ++i) {
     const char* token = argv[i] ? argv[i] : "";
     if (token[0] != '-') {
@@ -64,7 +63,7 @@ int Main_Parse_Command_Line(int argc, const char* const* argv, Startup_Options* 
       case 't':
       case 'T':
         if (i + 1 >= argc || !To_Int(argv[i + 1], SCHAR_MIN, SCHAR_MAX, &o.trace))
-          return Refuse(Missing, token, out, err, name);
+          return Refuse(startup_texts::Missing_Or_Bad_Value_For_Argument, token, out, err, name);
         ++i;
         break;
       case 'v':
@@ -78,7 +77,7 @@ int Main_Parse_Command_Line(int argc, const char* const* argv, Startup_Options* 
         bool is_x = token[1] == 'x' || token[1] == 'X';
         int pos = 0, dim = 0;
         if (i + 2 >= argc || !To_Int(argv[i + 1], -32768, 32767, &pos) || !To_Int(argv[i + 2], 1, 32767, &dim))
-          return Refuse(Missing, token, out, err, name);
+          return Refuse(startup_texts::Missing_Or_Bad_Value_For_Argument, token, out, err, name);
         i += 2;
         (is_x ? o.x : o.y) = pos;
         (is_x ? o.width : o.height) = dim;
@@ -87,11 +86,11 @@ int Main_Parse_Command_Line(int argc, const char* const* argv, Startup_Options* 
       }
       case 'p':
         if (i + 1 >= argc || argv[i + 1] == nullptr || argv[i + 1][0] == '\0')
-          return Refuse(Missing, token, out, err, name);
+          return Refuse(startup_texts::Missing_Or_Bad_Value_For_Argument, token, out, err, name);
         o.crash_name = argv[++i];
         break;
       default:
-        return Refuse(Unknown, token, out, err, name);
+        return Refuse(startup_texts::Unknown_Argument, token, out, err, name);
     }
   }
   if (options) *options = std::move(o);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/startup/log_files.h"
+#include "host/startup/startup_texts.h"
 #include "host/startup/util_interface.h"
 #include "platform/os/os_system.h"
 #include "support/utilcore/identity.h"
@@ -38,26 +39,26 @@ void Main_System_Info(int /*flag*/) {
   Error_Fct(hwnd, Level_Trace, "===== %s %s ==== (%s) ====", Prog_Name, Prog_Version, stamp);
   Main_Rule_Line();
   Trace("");
-  Main_Banner("===  System info                                                  ===");
-  Error_Fct(hwnd, Level_Trace, "Prog_ID:      %s", Prog_ID);
-  Error_Fct(hwnd, Level_Trace, "Prog_Date:    %s", Prog_Date);
-  Error_Fct(hwnd, Level_Trace, "Compile:      %s", Host_Build_Date);
+  Main_Banner(startup_texts::System_Info);
+  Error_Fct(hwnd, Level_Trace, startup_texts::Prog_ID, Prog_ID);
+  Error_Fct(hwnd, Level_Trace, startup_texts::Prog_Date, Prog_Date);
+  Error_Fct(hwnd, Level_Trace, startup_texts::Compile, Host_Build_Date);
   Trace("");
-  Trace("---- Computer Info: ----");
+  Trace(startup_texts::Computer_Info);
   std::string host = Os_Host_Name();
   if (host.empty()) {
-    Error_Fct(hwnd, Level_Trace, "File:%s Line:%d", __FILE__, __LINE__);
-    Trace("in GetComputerName()");
+    Error_Fct(hwnd, Level_Trace, startup_texts::File_Line_Capital, __FILE__, __LINE__);
+    Trace(startup_texts::In_GetComputerName);
   } else {
-    Error_Fct(hwnd, Level_Trace, "Computer Name:  %.80s", host.c_str());
+    Error_Fct(hwnd, Level_Trace, startup_texts::Computer_Name, host.c_str());
   }
   struct utsname un;
   if (uname(&un) != 0) return;  // no system information: the report ends here
-  Error_Fct(hwnd, Level_Trace, "System:         %s %s", un.sysname, un.machine);
+  Error_Fct(hwnd, Level_Trace, startup_texts::System_Name, un.sysname, un.machine);
   int major = 0, minor = 0, build = 0;
   (void)std::sscanf(un.release, "%d.%d.%d", &major, &minor, &build);
-  Error_Fct(hwnd, Level_Trace, "                version %d.%d (Build %d)", major, minor, build & 0xFFFF);
-  Error_Fct(hwnd, Level_Trace, "Processor:      %u x %u (OEM ID: %u)", static_cast<unsigned>(Os_Processor_Count()),
+  Error_Fct(hwnd, Level_Trace, startup_texts::Version_Build, major, minor, build & 0xFFFF);
+  Error_Fct(hwnd, Level_Trace, startup_texts::Processor_X_OEM_ID, static_cast<unsigned>(Os_Processor_Count()),
             Processor_Type(un.machine), 0u);
   Trace("");
   Trace("");

@@ -2,6 +2,7 @@
 
 #include "core/model/broadcast.h"
 #include "host/plugins/plugin_host.h"
+#include "host/startup/startup_texts.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 
@@ -38,7 +39,7 @@ void Clear(const Host_Update_Hooks& h, std::uint64_t word, int pass) {
 void Main_Update_A(std::uint64_t word) { Main_Update_A(word, Main_Update_Hooks()); }
 
 void Main_Update_A(std::uint64_t word, const Host_Update_Hooks& h) {
-  if (Flag_Trace > 3) Trace_Word("in  Main_Update_A(flag:%04x %04x %04x %04x)", word);
+  if (Flag_Trace > 3) Trace_Word(startup_texts::In_Main_Update_A_Flag, word);
   (void)Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(REDRAW_DELAY, nullptr, nullptr, nullptr);
   if (word == UPDATE_ALL && h.layout_all) h.layout_all();
@@ -46,27 +47,27 @@ void Main_Update_A(std::uint64_t word, const Host_Update_Hooks& h) {
   if ((word & UPDATE_MENUS) && (word & UPDATE_MENU_WHICH) && h.rebuild_menus)
     h.rebuild_menus(static_cast<unsigned>(word & UPDATE_MENU_WHICH));
   if (word & UPDATE_FRAMES) {
-    if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, "->  Main_Update_A(Database 2D)");
+    if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, startup_texts::Main_Update_A_Database_2D);
     if (h.db2d_update) h.db2d_update(word, 0);
   }
   if (word & UPDATE_GEOMETRY) {
-    if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, "->  Main_Update_A(Database 3D)");
+    if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, startup_texts::Main_Update_A_Database_3D);
     if (h.db3d_update) h.db3d_update(word);
   }
-  if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, "->  Main_Update_A(DLL)");
+  if (Flag_Trace > 4) Error_Fct(hwnd, Level_Trace_2, startup_texts::Main_Update_A_DLL);
   Modules(word, 0);
   Clear(h, word, 0);
   (void)Fct_Update(UPDATE_RELEASE, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(REDRAW_RELEASE, nullptr, nullptr, nullptr);
-  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_1, "out Main_Update_A()");
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_1, startup_texts::Out_Main_Update_A);
 }
 
 void Main_Update_B(std::uint64_t word) { Main_Update_B(word, Main_Update_Hooks()); }
 
 void Main_Update_B(std::uint64_t word, const Host_Update_Hooks& h) {
-  Trace_Word("in  Main_Update_B(flag:%04x %04x %04x %04x)", word);
+  Trace_Word(startup_texts::In_Main_Update_B_Flag, word);
   if ((word & UPDATE_FRAMES) && h.db2d_update) h.db2d_update(word, 1);
   Modules(word, 1);
   Clear(h, word, 1);
-  Error_Fct(hwnd, Level_Trace_1, "out Main_Update_B()");
+  Error_Fct(hwnd, Level_Trace_1, startup_texts::Out_Main_Update_B);
 }
