@@ -11,6 +11,7 @@
 #include "core/services/file_dialogs.h"
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
+#include "host/input/input_texts.h"
 #include "host/plugins/plugin_host.h"
 #include "plugin_api/names/system_load_names.h"
 #include "plugin_api/names/system_planar_names.h"
@@ -27,7 +28,7 @@ namespace {
 
 
 int Read_Line(const char* label, const char* command, const char* path) {
-  Error_Fct(hwnd, Level_Trace_1, "in %s(name=%s)", label, path);
+  Error_Fct(hwnd, Level_Trace_1, input_texts::In_Name, label, path);
   std::snprintf(Script_Name, sizeof Script_Name, "%s", "Input Pipe");
   Script_Line = -2;
   return Fct_File_Read_Line(command, path);
@@ -36,9 +37,9 @@ int Read_Line(const char* label, const char* command, const char* path) {
 void Popup(const char* caption, const char* text) {
   Fct_Progress_Clear(3);
   if (Main_Drop_Popup != nullptr)
-    (void)Main_Drop_Popup("ERROR!", caption, text);
+    (void)Main_Drop_Popup(input_texts::Error_Caption, caption, text);
   else
-    (void)PopUp_Message("ERROR!", caption, text, 0, 0);
+    (void)PopUp_Message(input_texts::Error_Caption, caption, text, 0, 0);
   Fct_Progress_Clear(1);
 }
 
@@ -70,9 +71,8 @@ void Read_Dropped_File(const char* path) {
     (void)Main_Read_Geom(path);
   } else if (Same_Extension(e, var_names::FILE_EXTENSION_AUTOCAD) ||
              Same_Extension(e, var_names::FILE_EXTENSION_VRML)) {
-    Popup("Unsupported input Format",
-          "Sorry, vorlanworks can not read this\ngeometry.  We can only read back 3D\n"
-          "geometries in STL OBJ or MOVIE.BYU format");
+    Popup(input_texts::Unsupported_Input_Format,
+          input_texts::Geometry_Not_Read_Back);
   } else {
     (void)Main_Read_Image(path);
   }
@@ -86,8 +86,8 @@ void Read_Walked_File(const char* path) {
   } else if (std::strcmp(ext, ".mov") == 0 || std::strcmp(ext, ".stl") == 0) {
     (void)Main_Read_Geom(path);
   } else if (std::strcmp(ext, ".obj") == 0 || std::strcmp(ext, ".dxf") == 0 || std::strcmp(ext, ".wrl") == 0) {
-    Popup("Unknown Format",
-          "Sorry, vorlanworks can not read this geometry\n3D geometry must be in STL or MOVIE.BYU format");
+    Popup(input_texts::Unknown_Format,
+          input_texts::Geometry_Format_Unknown);
   } else {
     (void)Main_Read_Image(path);
   }
@@ -111,7 +111,7 @@ int Main_Scan_Count(const char* folder) {
   if (Dir_Obin* dirs = Scan_Dir(folder)) {
     for (Dir_Obin* e = dirs; e->path != nullptr; ++e)
       if (Walked(*e)) {
-        Error_Fct(hwnd, Level_Trace_1, "Main_Scan_Count: sub-directory:%s", e->path);
+        Error_Fct(hwnd, Level_Trace_1, input_texts::Main_Scan_Count_Sub_Directory, e->path);
         count += Main_Scan_Count(e->path);
       }
     Scan_Free(dirs);
@@ -119,7 +119,7 @@ int Main_Scan_Count(const char* folder) {
   if (Dir_Obin* files = Scan_File(folder, "*.*")) {
     for (Dir_Obin* e = files; e->path != nullptr; ++e)
       if (e->flag == 0) {
-        Error_Fct(hwnd, Level_Trace_1, "Main_Scan_Count: file:%s", e->path);
+        Error_Fct(hwnd, Level_Trace_1, input_texts::Main_Scan_Count_File, e->path);
         ++count;
       }
     Scan_Free(files);
@@ -132,7 +132,7 @@ void Main_Scan_Dir(const char* folder) {
   if (Dir_Obin* dirs = Scan_Dir(folder)) {
     for (Dir_Obin* e = dirs; e->path != nullptr; ++e)
       if (Walked(*e)) {
-        Error_Fct(hwnd, Level_Trace_1, "Main_Scan_Dir: sub-directory:%s", e->path);
+        Error_Fct(hwnd, Level_Trace_1, input_texts::Main_Scan_Dir_Sub_Directory, e->path);
         Main_Scan_Dir(e->path);
       }
     Scan_Free(dirs);
@@ -140,7 +140,7 @@ void Main_Scan_Dir(const char* folder) {
   if (Dir_Obin* files = Scan_File(folder, "*.*")) {
     for (Dir_Obin* e = files; e->path != nullptr; ++e)
       if (e->flag == 0) {
-        Error_Fct(hwnd, Level_Trace_1, "Main_Scan_Dir: file:%s", e->path);
+        Error_Fct(hwnd, Level_Trace_1, input_texts::Main_Scan_Dir_File, e->path);
         Read_Walked_File(e->path);
       }
     Scan_Free(files);
@@ -158,11 +158,11 @@ void Main_DragAndDrop(Win_Drop* drop) {
     const std::string path = Win_Drop_Path(drop, i);
     if (path.empty()) continue;
     if (path.size() >= std::size_t(Main_Drop_Path_Room)) {
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Drag&Drop: path too long (%d characters)",
+      Error_Fct(hwnd, Level_Warning, input_texts::Drag_Drop_Path_Too_Long_Characters,
                 static_cast<int>(path.size()));
       continue;
     }
-    Error_Fct(hwnd, Level_Report, "Drag&Drop: " STYLE_BLUE "%s", path.c_str());
+    Error_Fct(hwnd, Level_Report, input_texts::Drag_Drop, path.c_str());
     if (Is_Folder(path.c_str())) {
       Fct_Progress_Start(Files_Before() + 4 * Main_Scan_Count(path.c_str()));
       Main_Scan_Dir(path.c_str());

@@ -10,6 +10,7 @@
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
 #include "host/input/input_routing.h"
+#include "host/input/input_texts.h"
 #include "plugin_api/names/system_hotkeys_names.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/plugin_contract.h"
@@ -35,7 +36,7 @@ int Byte_Var(const char* name) {
 }
 
 void Leave_Warning(const char* entry) {
-  Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "WARNING:" STYLE_BLACK " Fct \"%s\" has failed", entry);
+  Error_Fct(hwnd, Level_Warning, input_texts::WARNING_Fct_Has_Failed, entry);
 }
 
 int Client_Height(Win_Handle window) {
@@ -129,9 +130,9 @@ void Main_Focus(Win_Handle window) {
   if (!locked) {
     (void)Win_Set_Focus(window);
     if (Win_Get_Focus() != window) {
-      Error_Fct(hwnd, Level_Trace, "file:%s line:%d", "w_main_parse_main", 316);
+      Error_Fct(hwnd, Level_Trace, input_texts::File_Line, "w_main_parse_main", 316);
       Error_Fct(hwnd, Level_Warning,
-                STYLE_ERROR " could not set the window's focus (SetFocus())");
+                input_texts::Could_Not_Set_The_Window_S);
       Error_Fct(hwnd, Level_Warning, "%s", "the window is not live or not enabled");
     }
   }
