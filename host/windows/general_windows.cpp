@@ -11,6 +11,7 @@
 #include "host/input/input_routing.h"
 #include "host/windows/menu_bar.h"
 #include "host/windows/menu_tools.h"
+#include "host/windows/windows_texts.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/plugin_contract.h"
@@ -73,8 +74,8 @@ Win_Result Control_Proc(Win_Handle window, unsigned message, Win_WParam wparam, 
       }
       return 0;
     case WM_CLOSE:
-      Error_Fct(hwnd, Level_Report, mode ? "Sorry, you can not close the mode window!"
-                                         : "Sorry, you can not close the tool window!");
+      Error_Fct(hwnd, Level_Report, mode ? windows_texts::Can_Not_Close_Mode_Window
+                                         : windows_texts::Can_Not_Close_Tool_Window);
       return 0;
     case WM_DESTROY:
       if (window == Main_Windows.mode) Main_Windows.mode = nullptr;
@@ -129,7 +130,7 @@ void Register_Classes() {
 }
 
 void Memory_Error(int line, const char* var, int w, int h) {
-  Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", line,
+  Error_Fct(hwnd, Level_Error, windows_texts::Line_Of_Memory_Error_In_Calloc, line,
             "w_main_create", var, w, h);
 }
 
@@ -183,53 +184,53 @@ int Main_Create_Window_RGB(Win_Handle main, void* instance) {
   General_Geometry g = Main_General_Geometry(r, Main_Interface_Short(var_names::INTERFACE_TOOL_WIDTH, 0),
                                              Main_Interface_Short(var_names::INTERFACE_MENU_HEIGHT, 0), floating);
   Control_Id = 100;
-  Trace(11, "--> =========== Create General Windows =============");
+  Trace(11, windows_texts::Create_General_Windows);
   if (Main_Windows.ima == nullptr) {
-    Trace(11, "--> Create Window_Ima \"IMA\" window");
+    Trace(11, windows_texts::Create_Window_Ima_IMA_Window);
     Main_Windows.ima = Win_Create_Window("IMA", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0,
                                          g.ima.left, g.ima.top, g.ima.Width(), g.ima.Height(), main, Control_Id,
                                          nullptr);
   }
   Control_Id += 1000;
   if (Main_Windows.mode == nullptr) {
-    Trace(11, "--> Create Window_Mode \"MODE\" window");
-    Main_Windows.mode = Create_Control("MODE", "Vorlan-5 Mode Controls", g.mode, floating);
+    Trace(11, windows_texts::Create_Window_Mode_MODE_Window);
+    Main_Windows.mode = Create_Control("MODE", windows_texts::Vorlan_5_Mode_Controls, g.mode, floating);
   }
   if (Main_Windows.tool == nullptr) {
-    Trace(11, "--> Create Window_Tool \"TOOL\" window");
-    Main_Windows.tool = Create_Control("TOOL", "Vorlan-5 Tool Controls", g.tool, floating);
+    Trace(11, windows_texts::Create_Window_Tool_TOOL_Window);
+    Main_Windows.tool = Create_Control("TOOL", windows_texts::Vorlan_5_Tool_Controls, g.tool, floating);
   }
   if (Main_Windows.text == nullptr) {
-    Trace(11, "--> Create Window_Text \"TEXT\" window");
-    Main_Windows.text = Create_Control("TEXT", "Vorlan-5 Text Feedback", g.text, floating);
+    Trace(11, windows_texts::Create_Window_Text_TEXT_Window);
+    Main_Windows.text = Create_Control("TEXT", windows_texts::Vorlan_5_Text_Feedback, g.text, floating);
   }
   if (Window_Progress == nullptr && Main_Windows.text != nullptr) {
-    Trace(11, "--> Create Window_Progress \"PROG\" window");
+    Trace(11, windows_texts::Create_Window_Progress_PROG_Window);
     (void)Win_Create_Window("PROG", "", WS_CHILD | WS_VISIBLE, 0, g.prog.left, g.prog.top, g.prog.Width(),
                             g.prog.Height(), Main_Windows.text, 0, nullptr);
     // The text window was sized before its strip existed: lay both out again.
     Main_Text_Layout(Main_Windows.text, 0, 0);
   }
   if (Main_Windows.menu == nullptr) {
-    Trace(11, "--> Create Window_Menu \"MENU\" window");
+    Trace(11, windows_texts::Create_Window_Menu_MENU_Window);
     Main_Windows.menu = Win_Create_Window("MENU", "", WS_CHILD | WS_VISIBLE, WS_EX_TOPMOST, g.menu.left,
                                           g.menu.top, g.menu.Width(), g.menu.Height(), main, Control_Id, nullptr);
   }
   Control_Id += 10;
   for (int i = 0; i < 4; ++i)
     if (Main_Windows.submenu[i] == nullptr) {
-      Error_Fct(hwnd, Level_Trace, "--> Create Window_Submenu[%d] \"MENU\" window", i);
+      Error_Fct(hwnd, Level_Trace, windows_texts::Create_Window_Submenu_MENU_Window, i);
       Main_Windows.submenu[i] =
           Win_Create_Window("MENU", "", WS_VISIBLE | WS_DISABLED, WS_EX_WINDOWEDGE, g.submenu.left, g.submenu.top,
                             g.submenu.Width(), g.submenu.Height(), main, 0, nullptr);
     }
-  Trace(11, "--> =========== Window Creation Done =============");
+  Trace(11, windows_texts::Window_Creation_Done);
   return 1;
 }
 
 int Main_Create_Tool_Windows(void* instance) {
   (void)instance;
-  Trace(11, "--> =========== Create Tool Windows =============");
+  Trace(11, windows_texts::Create_Tool_Windows);
   const int total = Module_Vorlan_Nb[Category_Tool] + Module_Vorlan_Nb[Category_User_Tool];
   if (Main_Windows.tool_panels == nullptr && total > 0) {
     Main_Windows.tool_panels = static_cast<Win_Handle*>(std::calloc(total, sizeof(Win_Handle)));
@@ -244,7 +245,7 @@ int Main_Create_Tool_Windows(void* instance) {
       Module_Functions* module = Module_Vorlan_Pt[category][i];
       if (module == nullptr || !module->Register || !module->Ctrl_Register || panel >= total) continue;
       int h = module->Ctrl_Register(nullptr);
-      Error_Fct(hwnd, Level_Trace, "--> Create Tool Window #%d (%s)", panel, Main_Module_Name(module));
+      Error_Fct(hwnd, Level_Trace, windows_texts::Create_Tool_Window, panel, Main_Module_Name(module));
       // The panels made so far are known while this one is being made, so
       // its WM_CREATE finds its own module, not the first one without a
       // stored panel.
@@ -259,7 +260,7 @@ int Main_Create_Tool_Windows(void* instance) {
 
 int Main_Create_Mode_Windows(void* instance, int category) {
   (void)instance;
-  Error_Fct(hwnd, Level_Trace, "--> =========== Create Mode[%d] Windows =============", category);
+  Error_Fct(hwnd, Level_Trace, windows_texts::Create_Mode_Windows, category);
   if (category < 0 || category >= Module_Table_Nb) return 1;
   const int n = Module_Vorlan_Nb[category];
   if (Main_Windows.mode_panels[category] == nullptr && n > 0) {
@@ -273,7 +274,7 @@ int Main_Create_Mode_Windows(void* instance, int category) {
     Module_Functions* module = Module_Vorlan_Pt[category][i];
     int h = module && module->Ctrl_Register ? module->Ctrl_Register(nullptr) : Main_Panel_Height_Default;
     Vorlan_Module_Cur = static_cast<std::uint32_t>(category) * 65536u + static_cast<std::uint32_t>(i);
-    Error_Fct(hwnd, Level_Trace, "--> Create Mode Window #%d (%s)", i, module ? Main_Module_Name(module) : "");
+    Error_Fct(hwnd, Level_Trace, windows_texts::Create_Mode_Window, i, module ? Main_Module_Name(module) : "");
     Main_Windows.mode_panels[category][i] = Create_Panel("MODE", Main_Windows.mode, h, Control_Id + 2 * i);
   }
   Control_Id += 10000;
@@ -281,7 +282,7 @@ int Main_Create_Mode_Windows(void* instance, int category) {
 }
 
 int Main_Initialisation_C(void* instance) {
-  Trace(11, "--------------- Creating Interface windows (in Main_Initialisation_C)");
+  Trace(11, windows_texts::Creating_Interface_Windows_In_Main_Initialisation);
   if (!Main_Create_Tool_Windows(instance)) return 0;
   for (int category : {3, 4, 5, 12, 13, 14, 6, 8, 10, 7, 9, 11})
     if (!Main_Create_Mode_Windows(instance, category)) return 0;

@@ -11,6 +11,7 @@
 #include "host/windows/menu_modes.h"
 #include "host/windows/menu_tools.h"
 #include "host/plugins/plugin_host.h"
+#include "host/windows/windows_texts.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_queue.h"
@@ -174,7 +175,7 @@ void Button_Down(Win_Handle window) {
 }  // namespace
 
 Win_Result WndProc_Menu(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, "WndProc_Menu(msg=0x%04X)", message);
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, windows_texts::WndProc_Menu_Msg_0x, message);
   switch (message) {
     case WM_DESTROY:
       if (window == Main_Windows.menu) {
@@ -217,7 +218,7 @@ Win_Result WndProc_Menu(Win_Handle window, unsigned message, Win_WParam wparam, 
 }
 
 void Main_Menu_Resize(Win_Handle bar, int width, int height) {
-  Error_Fct(hwnd, Level_Trace_1, "in Main_Menu_Resize(wind=0x%08x,dim=%dx%d)",
+  Error_Fct(hwnd, Level_Trace_1, windows_texts::In_Main_Menu_Resize_Wind_0x,
             static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(bar)), width, height);
   if (bar == nullptr || width <= 0 || height <= 0) return;
   const Menu_Sizes s = Main_Menu_Sizes();

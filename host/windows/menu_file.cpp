@@ -10,6 +10,7 @@
 #include "host/windows/window_set.h"
 #include "host/windows/menu_common.h"
 #include "host/plugins/plugin_host.h"
+#include "host/windows/windows_texts.h"
 #include "platform/window/win_window.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
@@ -82,7 +83,7 @@ int Collect() {
       int g = Main_Menu_File_Group(key);
       if (g < 0) {
         // A key outside the four groups would index past them: not listed.
-        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Menu module %s: sort key \"%s\" is not in 100-499, not listed!",
+        Error_Fct(hwnd, Level_Warning, windows_texts::Menu_Module_Sort_Key_Is_Not,
                   Main_Module_Name(module), key ? key : "");
         continue;
       }
@@ -92,7 +93,7 @@ int Collect() {
       Groups[g].index.push_back(j);
     }
   } catch (const std::bad_alloc&) {
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in realloc (var=%s, dim=%dx%d)", __LINE__, "menu_1",
+    Error_Fct(hwnd, Level_Error, windows_texts::Line_Of_Memory_Error_In_Realloc, __LINE__, "menu_1",
               var, static_cast<int>(Module_Vorlan_Nb[Category_Menu]), 8);
     return 0;
   }
@@ -130,7 +131,7 @@ int Layout(Win_Handle window, int width) {
     y += f.H + 1;
     g.buttons.reset(new (std::nothrow) Buttons[count]);
     if (!g.buttons) {
-      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, "menu_1");
+      Error_Fct(hwnd, Level_Error, windows_texts::Line_Of_Memory_Error_In_New, __LINE__, "menu_1");
       return 0;
     }
     for (int l = 0; l < count; ++l) {
@@ -222,7 +223,7 @@ int Main_Menu_File_Click() {
   return 1;
 }
 
-void Sub_Menu_File_Help() { Error_Fct(hwnd, Level_Trace, "in Sub_Menu_File_Help()"); }
+void Sub_Menu_File_Help() { Error_Fct(hwnd, Level_Trace, windows_texts::In_Sub_Menu_File_Help); }
 
 void Main_Menu_Free() {
   for (File_Group& g : Groups) {

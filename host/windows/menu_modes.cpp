@@ -19,6 +19,7 @@
 #include "host/windows/menu_common.h"
 #include "host/plugins/plugin_host.h"
 #include "host/windows/window_placement.h"
+#include "host/windows/windows_texts.h"
 #include "platform/window/win_window.h"
 #include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/identity.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr const char* Start_Titles[Mode_Group_Nb] = {"Mode 1D",   "Class 1D", "Mode 2D", "Class 2D", "Mode Geom",
                                                      "Mode VR",   "Class 3D", "",        "",         ""};
-constexpr char Usage[] = STYLE_BLUE "Main: [t_window] mode " STYLE_OBLIQUE STYLE_BLACK "mode_name [id]";
 
 struct Mode_Group {
   char title[Mode_Title_Max + 1] = {};
@@ -173,7 +173,7 @@ int Collect() {
         if (m && m->Ctrl_Register) Append(Main_Module_Group(m), m, 0);
       }
   } catch (const std::bad_alloc&) {
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in realloc (var=%s, dim=%dx%d)", __LINE__, "menu_4",
+    Error_Fct(hwnd, Level_Error, windows_texts::Line_Of_Memory_Error_In_Realloc, __LINE__, "menu_4",
               "list_pt[grp]", 0, 8);
     return 0;
   }
@@ -218,12 +218,12 @@ int Layout(Win_Handle window, int width) {
     try {
       g.captions.resize(count);
     } catch (const std::bad_alloc&) {
-      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, "menu_4");
+      Error_Fct(hwnd, Level_Error, windows_texts::Line_Of_Memory_Error_In_New, __LINE__, "menu_4");
       return 0;
     }
     g.buttons.reset(new (std::nothrow) Buttons[count]);
     if (!g.buttons) {
-      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, "menu_4");
+      Error_Fct(hwnd, Level_Error, windows_texts::Line_Of_Memory_Error_In_New, __LINE__, "menu_4");
       return 0;
     }
     for (int z = 0; z < count; ++z) {
@@ -258,7 +258,7 @@ int Layout(Win_Handle window, int width) {
 Vorlan_Window* Current_Window() { return Window_List_Current(); }
 
 void Undefined_Warning(const Module_Functions* module) {
-  Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Module %s Mode is undefined (in Fct_Ctrl_Register())!",
+  Error_Fct(hwnd, Level_Warning, windows_texts::Module_Mode_Is_Undefined_In_Fct,
             Main_Module_Name(module));
 }
 
@@ -384,7 +384,7 @@ int Main_Menu_Mode_Click() {
 }
 
 void Sub_Menu_Mode_Help() {
-  Error_Fct(hwnd, Level_Trace, "in Sub_Menu_Mode_Help()");
+  Error_Fct(hwnd, Level_Trace, windows_texts::In_Sub_Menu_Mode_Help);
   (void)Fct_Help("main_modes", nullptr);
 }
 
@@ -435,7 +435,7 @@ int Sub_Menu_Mode_Click(Vorlan_Window* window, std::uint32_t word) {
 }
 
 int Main_Module_Parse(int nb_arg, char** args) {
-  if (!Script_Arg_Check_Range(Usage, nb_arg, 2, 4)) return 0;
+  if (!Script_Arg_Check_Range(windows_texts::Main_Mode_Usage, nb_arg, 2, 4)) return 0;
   (void)Main_Menu_Mode_Build(nullptr, 0, 0);
   Vorlan_Window* windows[100];
   int nb_windows = 0, a = 0;
@@ -475,7 +475,7 @@ int Main_Module_Parse(int nb_arg, char** args) {
       }
     }
   if (found == nullptr) {
-    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Unable to find Module %s!", name.c_str());
+    Error_Fct(hwnd, Level_Warning, windows_texts::Unable_To_Find_Module, name.c_str());
     return 1;
   }
   if (found->Ctrl_Register == nullptr) {

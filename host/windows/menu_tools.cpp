@@ -10,6 +10,7 @@
 #include "core/model/module_tables.h"
 #include "host/windows/window_set.h"
 #include "host/windows/menu_common.h"
+#include "host/windows/windows_texts.h"
 #include "plugin_api/plugin_contract.h"
 #include "host/plugins/plugin_host.h"
 #include "host/windows/window_placement.h"
@@ -97,12 +98,12 @@ void Free_Table() {
 }
 
 int Memory_New(int line) {
-  Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", line, "menu_3");
+  Error_Fct(hwnd, Level_Error, windows_texts::Line_Of_Memory_Error_In_New, line, "menu_3");
   return 0;
 }
 
 int Memory_Strdup(int line, const char* var) {
-  Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in strdup (var=%s)", line, "menu_3", var);
+  Error_Fct(hwnd, Level_Error, windows_texts::Line_Of_Memory_Error_In_Strdup, line, "menu_3", var);
   return 0;
 }
 
@@ -129,9 +130,9 @@ int Main_Menu_Tool_Build() {
       if (m && m->Register && m->Ctrl_Register) ++n;
     }
   if (n > 63) {
-    Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many tools!");
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t  Vorlanworks can not support more");
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t  than 63 tools at the same time.");
+    Error_Fct(hwnd, Level_Warning, windows_texts::To_Many_Tools);
+    Error_Fct(hwnd, Level_Warning, windows_texts::Vorlanworks_Can_Not_Support_More);
+    Error_Fct(hwnd, Level_Warning, windows_texts::Than_63_Tools_At_The_Same);
   }
   if (n > 0xFFFF) n = 0xFFFF;
   const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 1;
@@ -168,7 +169,7 @@ int Main_Menu_Tool_Build() {
     if (Tool_Group_Nb_Of[g] < static_cast<std::uint32_t>(Tool_Group_Max)) {
       ++Tool_Group_Nb_Of[g];
     } else {
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Tool %s is not listed: \"%s\" holds %d tools already!",
+      Error_Fct(hwnd, Level_Warning, windows_texts::Tool_Is_Not_Listed_Holds_Tools,
                 Main_Module_Name(Tool_Module(i)), Looks[g].title, Tool_Group_Max);
     }
   }
@@ -314,7 +315,7 @@ int Main_Menu_Tool_Click() {
   return 1;
 }
 
-void Sub_Menu_Tool_Help() { Error_Fct(hwnd, Level_Trace, "in Sub_Menu_Tool_Help()"); }
+void Sub_Menu_Tool_Help() { Error_Fct(hwnd, Level_Trace, windows_texts::In_Sub_Menu_Tool_Help); }
 
 void Main_Tool_Select(int group, std::uint64_t now, std::uint64_t old, int count, std::uint16_t* orders) {
   if (group < 0 || group >= Tool_Group_Nb || orders == nullptr || Groups[group].tools == nullptr) return;

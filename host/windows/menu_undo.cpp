@@ -6,6 +6,7 @@
 #include "host/windows/menu_common.h"
 #include "host/windows/menu_file.h"
 #include "host/windows/window_set.h"
+#include "host/windows/windows_texts.h"
 #include "platform/window/win_window.h"
 #include "plugin_api/names/system_history_names.h"
 #include "support/utilcore/identity.h"
@@ -176,7 +177,7 @@ int Main_Menu_Undo_Click() {
   return 1;
 }
 
-void Sub_Menu_Undo_Help() { Error_Fct(hwnd, Level_Trace, "in Sub_Menu_Undo_Help()"); }
+void Sub_Menu_Undo_Help() { Error_Fct(hwnd, Level_Trace, windows_texts::In_Sub_Menu_Undo_Help); }
 
 void Main_Menu_Undo_Free() {
   Built = false;

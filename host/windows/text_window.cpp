@@ -9,6 +9,7 @@
 #include "host/windows/window_set.h"
 #include "host/input/input_routing.h"
 #include "host/windows/window_placement.h"
+#include "host/windows/windows_texts.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_metrics.h"
@@ -39,7 +40,7 @@ const char* Interface_String(const char* name, const char* fallback) {
 }
 
 void Trace_Message(const char* name, unsigned message) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, "%s(msg=0x%04X)", name, message);
+  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, windows_texts::Msg_0x, name, message);
 }
 
 int Held_Buttons() {
@@ -187,7 +188,7 @@ void Main_Text_Reset() {
 }
 
 Win_Result WndProc_Text(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
-  Trace_Message("WndProc_Text", message);
+  Trace_Message(windows_texts::WndProc_Text, message);
   const bool ours = Main_Windows.text == nullptr || Main_Windows.text == window;
   switch (message) {
     case WM_DESTROY:
@@ -221,7 +222,7 @@ Win_Result WndProc_Text(Win_Handle window, unsigned message, Win_WParam wparam, 
       (void)Win_End_Paint(window);
       return 0;
     case WM_CLOSE:
-      Error_Fct(hwnd, Level_Report, "Sorry, you can not close the text window!");
+      Error_Fct(hwnd, Level_Report, windows_texts::Can_Not_Close_Text_Window);
       return 0;
     case WM_KEYDOWN:
     case WM_CHAR:
@@ -266,7 +267,7 @@ Win_Result WndProc_Text(Win_Handle window, unsigned message, Win_WParam wparam, 
 }
 
 Win_Result WndProc_Progress(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
-  Trace_Message("WndProc_Progress", message);
+  Trace_Message(windows_texts::WndProc_Progress, message);
   switch (message) {
     case WM_CREATE:
       Window_Progress = window;

@@ -7,6 +7,7 @@
 #include "core/view/vorlan_window.h"
 #include "core/model/module_tables.h"
 #include "host/windows/window_set.h"
+#include "host/windows/windows_texts.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/plugin_contract.h"
@@ -70,13 +71,6 @@ Vorlan_Window* Current_Window() {
   auto** cur = static_cast<Vorlan_Window**>(Model_Variable_Address(var_names::WINDOW_CUR));
   return cur ? *cur : nullptr;
 }
-
-const char* const Tool_Warning[] = {
-    STYLE_WARNING " Unable to display tool!",
-    STYLE_BOLD "\t increase window size, screen",
-    STYLE_BOLD "\t resolution or decrease interface",
-    STYLE_BOLD "\t size in the config menu.",
-};
 
 }  // namespace
 
@@ -145,7 +139,7 @@ void Main_Place_Frame(int* width_io, int* height_io) {
 }
 
 int Main_Tool_Place() {
-  Error_Fct(nullptr, Level_Trace_6, "in Main_Tool_Place()");
+  Error_Fct(nullptr, Level_Trace_6, windows_texts::In_Main_Tool_Place);
   Vorlan_Window* cur = Current_Window();
   if (cur == nullptr) return 0;
   Vorlan_Module_Cur = cur->Module_Get();
@@ -164,7 +158,7 @@ int Main_Tool_Place() {
   in.tool = Window_Rect(Main_Windows.tool);
   Placement_Result out = Main_Column_Rects(in, Main_Placement_Metrics(), &Warn_Armed);
   if (out.warn_top)
-    for (const char* line : Tool_Warning) Error_Fct(hwnd, Level_Warning, "%s", line);
+    for (const char* line : windows_texts::Tool_Not_Shown) Error_Fct(hwnd, Level_Warning, "%s", line);
   Move(Main_Windows.text, out.text);
   Move(Main_Windows.mode, out.mode);
   Move(Main_Windows.tool, out.tool);
@@ -238,7 +232,7 @@ int Main_Tool_Layout(int width, int height) {
   if (Tool_Nb == 0 || !Tool_Order || !Tool_Available || !Tool_Window) return 1;
   bool* placed = new (std::nothrow) bool[Tool_Nb]();
   if (placed == nullptr) {
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", __LINE__, "main_win_tool");
+    Error_Fct(hwnd, Level_Error, windows_texts::Line_Of_Memory_Error_In_New, __LINE__, "main_win_tool");
     return 0;
   }
   auto open_show = [](Module_Functions* module) {
