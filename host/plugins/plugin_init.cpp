@@ -9,6 +9,7 @@
 
 #include "core/services/script_vars.h"
 #include "host/plugins/plugin_host.h"
+#include "host/plugins/plugins_texts.h"
 #include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -55,7 +56,7 @@ void Sort_By_Key(Module_Functions** modules, Os_Library** libraries, int count) 
 // A module variable's storage for the host to fill, or NULL (traced).
 void* Host_Variable(const char* name) {
   void* storage = Fct_Variable_Get(name, nullptr, nullptr, nullptr, 1);
-  if (storage == nullptr) Error_Fct(hwnd, Level_Trace, "Var: %s is not registered", name);
+  if (storage == nullptr) Error_Fct(hwnd, Level_Trace, plugins_texts::Var_Is_Not_Registered, name);
   return storage;
 }
 
@@ -87,7 +88,7 @@ int Build_Class_Table(char dim, int first, int user, Entry_Class_Insert Module_F
   auto* nb = static_cast<std::uint32_t*>(Host_Variable(name[0]));
   if (nb == nullptr) {
     if (count > 0)
-      Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "WARNING:" STYLE_BLACK " Var: " STYLE_BLUE "%s" STYLE_BLACK " is undefined!", name[0]);
+      Error_Fct(hwnd, Level_Warning, plugins_texts::WARNING_Var_Is_Undefined, name[0]);
     return 1;
   }
   *nb = static_cast<std::uint32_t>(count);
@@ -119,7 +120,7 @@ int Build_Class_Table(char dim, int first, int user, Entry_Class_Insert Module_F
 }
 
 void Hand_Out_Callbacks() {
-  Error_Fct(hwnd, Level_Trace, "--------------- Registering Callbacks (in Main_Initialisation_B) ----");
+  Error_Fct(hwnd, Level_Trace, plugins_texts::Registering_Callbacks_In_Main_Initialisation_B);
   for (int k = 0; k < Callback_Kind_Nb; ++k) Callback_ID_Table[k] = Callback_Kind[k].first;
   for (int category = 0; category < Module_Category_Nb; ++category) {
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
@@ -138,12 +139,12 @@ void Hand_Out_Callbacks() {
 }
 
 void Call_Init() {
-  Error_Fct(hwnd, Level_Trace, "--------------- Calling \"Init\" for all DLL (in Main_Initialisation_B)");
+  Error_Fct(hwnd, Level_Trace, plugins_texts::Calling_Init_For_All_DLL_In);
   for (int category = 0; category < Module_Category_Nb; ++category) {
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
       Module_Functions* module = Module_Vorlan_Pt[category][i];
       if (module->Init != nullptr && module->Init() == 0)
-        Error_Fct(hwnd, Level_Report, "Failed to initialize module " STYLE_BLUE "%s", Main_Module_Name(module));
+        Error_Fct(hwnd, Level_Report, plugins_texts::Failed_To_Initialize_Module, Main_Module_Name(module));
     }
   }
   Error_Fct(hwnd, Level_Trace, "%s", Dash_Line);
@@ -175,15 +176,15 @@ int Main_Register_Draw() {
       if (module->Draw_Register == nullptr || module->Draw == nullptr) continue;
       const std::uint64_t mask = module->Draw_Register();
       const char* name = Main_Module_Name(module);
-      Error_Fct(hwnd, Level_Trace, "    -> module \"%s\" flag: %08X %08X", name, static_cast<unsigned>(mask >> 32),
+      Error_Fct(hwnd, Level_Trace, plugins_texts::Module_Flag, name, static_cast<unsigned>(mask >> 32),
                 static_cast<unsigned>(mask & 0xFFFFFFFFu));
       for (int bit = 0; bit < Redraw_Bit_Nb; ++bit) {
         const std::uint64_t one = 1ull << bit;
         if ((mask & one) == 0) continue;
         if ((REDRAW_HOST_ONLY & one) != 0) {
-          Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Invalid Draw_Register value!");
-          Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Bit " STYLE_BLUE "%d" STYLE_BLACK " of module " STYLE_BLUE "%s", bit, name);
-          Error_Fct(hwnd, Level_Warning, "\t" STYLE_BOLD STYLE_BLACK " This bit is only used by the structures callbacks");
+          Error_Fct(hwnd, Level_Warning, plugins_texts::Invalid_Draw_Register_Value);
+          Error_Fct(hwnd, Level_Warning, plugins_texts::Bit_Of_Module, bit, name);
+          Error_Fct(hwnd, Level_Warning, plugins_texts::This_Bit_Is_Only_Used_By);
           continue;
         }
         const std::size_t count = static_cast<std::size_t>(Module_Draw_Nb[bit]) + 1;
@@ -197,14 +198,14 @@ int Main_Register_Draw() {
         Module_Draw_Pt[bit][count - 1] = module;
         Module_Draw_Nb[bit] = static_cast<std::uint16_t>(count);
         ++made;
-        Error_Fct(hwnd, Level_Trace, "    -> Registering \"%s\" at bit %2d (#%d)", name, bit, static_cast<int>(count));
+        Error_Fct(hwnd, Level_Trace, plugins_texts::Registering_At_Bit, name, bit, static_cast<int>(count));
       }
     }
   }
   Error_Fct(hwnd, Level_Trace, " ");
   for (int bit = 0; bit < Redraw_Bit_Nb; ++bit)
     if (Module_Draw_Nb[bit] != 0)
-      Error_Fct(hwnd, Level_Trace, "    -> Register_Draw[%2d] -> %d modules registered", bit, Module_Draw_Nb[bit]);
+      Error_Fct(hwnd, Level_Trace, plugins_texts::Register_Draw_Modules_Registered, bit, Module_Draw_Nb[bit]);
   return made;
 }
 
@@ -214,13 +215,13 @@ int Main_Assign_Callback(std::uint16_t* counters, int kind, const char* module, 
   if (module == nullptr) module = "";
   if (kind_name == nullptr) kind_name = "";
   if (static_cast<int>(counters[kind]) < limit - 1) {
-    Error_Fct(hwnd, Level_Trace, "    -> Assign Callback:" STYLE_BLUE " %s #%d" STYLE_BLACK " to " STYLE_BLUE "%s", kind_name, counters[kind], module);
+    Error_Fct(hwnd, Level_Trace, plugins_texts::Assign_Callback_To, kind_name, counters[kind], module);
     ++counters[kind];
     return 1;
   }
-  Error_Fct(hwnd, Level_Warning, STYLE_WARNING " To many callback ID for \"%s\"!", kind_name);
-  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Module: " STYLE_BLUE "%s", module);
-  Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Maximum of " STYLE_BLUE "%d" STYLE_BLACK " callback can be assigned", limit);
+  Error_Fct(hwnd, Level_Warning, plugins_texts::To_Many_Callback_ID_For, kind_name);
+  Error_Fct(hwnd, Level_Warning, plugins_texts::Tab_Module, module);
+  Error_Fct(hwnd, Level_Warning, plugins_texts::Maximum_Of_Callback_Can_Be_Assigned, limit);
   return 0;
 }
 
@@ -245,7 +246,7 @@ int Main_Initialisation_B() {
       Build_Class_Table('3', Category_Class_3D, Category_User_Class_3D, &Module_Functions::Class_3D_Insert) == 0)
     return 0;
 
-  Error_Fct(hwnd, Level_Trace, "Fct_Variable_Get( $FCT_REDRAW )");
+  Error_Fct(hwnd, Level_Trace, plugins_texts::Fct_Variable_Get_FCT_REDRAW);
   auto* pump = static_cast<Redraw_Pump_Fct*>(Host_Variable(var_names::FCT_REDRAW));
   if (pump != nullptr) *pump = Main_Init_Hooks().redraw_pump;
 

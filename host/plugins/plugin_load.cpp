@@ -8,6 +8,7 @@
 #include "host/plugins/plugin_host.h"
 #include "core/model/model_variables.h"
 #include "core/services/script_vars.h"
+#include "host/plugins/plugins_texts.h"
 #include "platform/os/os_places.h"
 #include "support/utilcore/dir_scan.h"
 #include "support/utilcore/identity.h"
@@ -59,7 +60,7 @@ int Main_Check_Contract(Os_Library* library, const char* path) {
   auto handshake =
       reinterpret_cast<Entry_Plugin_Contract>(Os_Library_Symbol_Own(library, Plugin_Contract_Symbol));
   if (handshake == nullptr) {
-    Error_Fct(hwnd, Level_Warning, "Refused plug-in \"%s\": it does not say which plug-in contract it was built for",
+    Error_Fct(hwnd, Level_Warning, plugins_texts::Refused_Plug_In_It_Does_Not,
               path);
     return 0;
   }
@@ -69,8 +70,7 @@ int Main_Check_Contract(Os_Library* library, const char* path) {
   if (!answered || std::strcmp(version, Plugin_Contract_Version) != 0 ||
       record_size != sizeof(Module_Functions)) {
     Error_Fct(hwnd, Level_Warning,
-              "Refused plug-in \"%s\": built for \"%.80s\" with a %u-byte entry record; this program needs \"%s\" "
-              "with %u bytes",
+              plugins_texts::Refused_Plug_In_Built_For_With,
               path, answered ? version : "?", static_cast<unsigned>(record_size), Plugin_Contract_Version,
               static_cast<unsigned>(sizeof(Module_Functions)));
     return 0;
@@ -84,10 +84,10 @@ int Main_Bind_Module(Os_Library* library, Module_Functions* module) {
     void* address = Os_Library_Symbol_Own(library, Module_Entry_Name[slot]);
     *Module_Entry_Slot(module, slot) = address;
     if (slot == 0 && address == nullptr) {
-      Error_Fct(hwnd, Level_Trace_2, "    -> Failed to register DLL");
+      Error_Fct(hwnd, Level_Trace_2, plugins_texts::Failed_To_Register_DLL);
       return 0;
     }
-    if (address != nullptr) Error_Fct(hwnd, Level_Trace_2, "    -> Found function:" STYLE_BLUE " \"%s\"", Module_Entry_Name[slot]);
+    if (address != nullptr) Error_Fct(hwnd, Level_Trace_2, plugins_texts::Found_Function, Module_Entry_Name[slot]);
   }
   return 1;
 }
@@ -97,7 +97,7 @@ int Main_Load_Modules(int category) {
   const std::string root = Main_Module_Root();
   char folder[Util_Path_Max + 64];
   std::snprintf(folder, sizeof folder, Module_Folder_Format, root.c_str(), Module_Category_Name[category]);
-  Error_Fct(hwnd, Level_Trace, "    -> in dir: %s", folder);
+  Error_Fct(hwnd, Level_Trace, plugins_texts::In_Dir, folder);
 
   // Plug-ins are shared objects here; the listing is sorted without regard
   // to case, so every run loads (and so dispatches and draws) in one order.
@@ -106,18 +106,18 @@ int Main_Load_Modules(int category) {
 
   for (Dir_Obin* entry = list; entry->path != nullptr; ++entry) {
     if (entry->type != Dir_Type_File) continue;
-    Error_Fct(hwnd, Level_Trace, "    -> Loading: %s", entry->path);
+    Error_Fct(hwnd, Level_Trace, plugins_texts::Loading, entry->path);
     Os_Library* library = Os_Library_Open(entry->path);
     if (library == nullptr) {
-      Error_Fct(hwnd, Level_Trace, "Failed to load:\"%s\": %s", entry->path, Os_Library_Error());
+      Error_Fct(hwnd, Level_Trace, plugins_texts::Failed_To_Load, entry->path, Os_Library_Error());
       continue;
     }
     if (Main_Check_Contract(library, entry->path) == 0) {
       Os_Library_Close(library);
       continue;
     }
-    Error_Fct(hwnd, Level_Trace_2, "    We have found: " STYLE_BLUE STYLE_BOLD "%s", entry->path);
-    Error_Fct(hwnd, Level_Trace_2, "    Looking for defined functions:");
+    Error_Fct(hwnd, Level_Trace_2, plugins_texts::We_Have_Found, entry->path);
+    Error_Fct(hwnd, Level_Trace_2, plugins_texts::Looking_For_Defined_Functions);
 
     const std::size_t slots = static_cast<std::size_t>(Module_Vorlan_Nb[category]) + 1;
     if (slots > 0xFFFF) {
@@ -150,7 +150,7 @@ int Main_Load_Modules(int category) {
     Module_Vorlan_Pt[category][index] = module;
 
     if (Main_Bind_Module(library, module) == 0 || module->Register(0) == nullptr) {
-      if (module->Register != nullptr) Error_Fct(hwnd, Level_Report, "    -> Registering DLL failed");
+      if (module->Register != nullptr) Error_Fct(hwnd, Level_Report, plugins_texts::Registering_DLL_Failed);
       std::free(module);
       Module_Vorlan_Pt[category][index] = nullptr;
       Module_Library_Pt[category][index] = nullptr;
@@ -160,7 +160,7 @@ int Main_Load_Modules(int category) {
     const char* version = module->Version != nullptr ? module->Version() : nullptr;
     char quoted[300];
     std::snprintf(quoted, sizeof quoted, "\"%s\",", Main_Module_Name(module));
-    Error_Fct(hwnd, Level_Report, "    dll: " STYLE_BLUE "%s" STYLE_BLACK " version: \"" STYLE_BLUE "%s" STYLE_BLACK "\"", quoted,
+    Error_Fct(hwnd, Level_Report, plugins_texts::Dll_Version, quoted,
               version != nullptr ? version : "---");
     Module_Vorlan_Nb[category] = static_cast<std::uint16_t>(index + 1);
   }
@@ -170,11 +170,11 @@ int Main_Load_Modules(int category) {
 
 void Main_List_Versions(int category) {
   if (category < 0 || category >= Module_Category_Nb) return;
-  Error_Fct(hwnd, Level_Trace, "    ==== Module %s =====================================", Module_Category_Name[category]);
+  Error_Fct(hwnd, Level_Trace, plugins_texts::Module_Banner, Module_Category_Name[category]);
   for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
     const Module_Functions* module = Module_Vorlan_Pt[category][i];
     const char* version = module->Version != nullptr ? module->Version() : nullptr;
-    Error_Fct(hwnd, Level_Trace, "    dll: " STYLE_BLUE "%-24s" STYLE_BLACK " \"" STYLE_BLUE "%s" STYLE_BLACK "\"", Main_Module_Name(module),
+    Error_Fct(hwnd, Level_Trace, plugins_texts::Dll, Main_Module_Name(module),
               version != nullptr ? version : "---");
   }
 }
@@ -184,7 +184,7 @@ int Main_Free_Modules() {
   for (int category = 0; category < Module_Category_Nb; ++category) {
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
       if (Module_Library_Pt[category] != nullptr && Os_Library_Close(Module_Library_Pt[category][i]) == 0)
-        Error_Fct(hwnd, Level_Warning, "Failed to free dll: %s", Os_Library_Error());
+        Error_Fct(hwnd, Level_Warning, plugins_texts::Failed_To_Free_Dll, Os_Library_Error());
       if (Module_Vorlan_Pt[category] != nullptr) std::free(Module_Vorlan_Pt[category][i]);
     }
     std::free(Module_Library_Pt[category]);

@@ -14,6 +14,7 @@
 #include "core/services/script_macros.h"
 #include "core/services/script_vars.h"
 #include "host/plugins/plugin_host.h"
+#include "host/plugins/plugins_texts.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
@@ -58,7 +59,7 @@ int Builtin_Echo(int nb_arg, char** args) {
     }
     Error_Fct(hwnd, Level_Report, "%s", text.c_str());
   }
-  Error_Fct(hwnd, Level_Trace_3, "out Script_Dispatch(echo)");
+  Error_Fct(hwnd, Level_Trace_3, plugins_texts::Out_Script_Dispatch_Echo);
   return 1;
 }
 
@@ -105,10 +106,10 @@ int Main_Float(int nb_arg, char** args) {
 int Builtin_Main(int nb_arg, char** args) {
   if (nb_arg <= 0 || args[0] == nullptr || std::strncmp(args[0], "hel", 3) == 0 ||
       (nb_arg == 1 && std::strcmp(args[0], "?") == 0)) {
-    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_WHITE "------ main commands -------------");
-    Error_Fct(hwnd, Level_Thread, STYLE_BLUE "Main:" STYLE_BLUE " float (on|off)");
-    Error_Fct(hwnd, Level_Thread, STYLE_BLUE "Main:" STYLE_BLUE " tool \"tool_name\"");
-    Error_Fct(hwnd, Level_Thread, STYLE_BLUE "Main:" STYLE_BLUE " [t_window] module" STYLE_BLACK STYLE_OBLIQUE " \"module_name\" [id]");
+    Error_Fct(hwnd, Level_Thread, plugins_texts::Main_Commands);
+    Error_Fct(hwnd, Level_Thread, plugins_texts::Main_Float_On_Off);
+    Error_Fct(hwnd, Level_Thread, plugins_texts::Main_Tool_Tool_Name);
+    Error_Fct(hwnd, Level_Thread, plugins_texts::Main_T_Window_Module_Module_Name);
     return 0;
   }
   if (Starts(args[0], "flo", 3)) return Main_Float(nb_arg, args);
@@ -122,7 +123,7 @@ int Builtin_Main(int nb_arg, char** args) {
       (void)Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
     return 1;
   }
-  Error_Fct(hwnd, Level_Trace_3, "out Script_Dispatch(main)");
+  Error_Fct(hwnd, Level_Trace_3, plugins_texts::Out_Script_Dispatch_Main);
   return 1;
 }
 
@@ -132,7 +133,7 @@ void Trace_Line(const char* key, int nb_arg, char** args) {
   for (int i = 0; i < nb_arg && used >= 0 && static_cast<std::size_t>(used) < sizeof text; ++i)
     used += std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), " %s",
                           args[i] != nullptr ? args[i] : "");
-  Error_Fct(hwnd, Level_Trace_1, "    -> Script_Dispatch( %s )", text);
+  Error_Fct(hwnd, Level_Trace_1, plugins_texts::Script_Dispatch, text);
 }
 
 }  // namespace
@@ -149,7 +150,7 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
     Script_Error(key != nullptr ? key : "", *nb_arg, *args);
     return 0;
   }
-  Error_Fct(hwnd, Level_Trace_3, "in Script_Dispatch(key=%s,nb_arg=%d)", key, *nb_arg);
+  Error_Fct(hwnd, Level_Trace_3, plugins_texts::In_Script_Dispatch_Key_Nb_Arg, key, *nb_arg);
   if (Flag_Trace != 0) Trace_Line(key, *nb_arg, *args);
 
   for (int category = 0; category < Module_Category_Nb; ++category) {
@@ -163,7 +164,7 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
       const int result = module->Script_Parse(*nb_arg, *args);
       if (result < 0) return 0;
       if (result > 0) {
-        Error_Fct(hwnd, Level_Trace_3, "out Script_Dispatch(%.255s)", word);
+        Error_Fct(hwnd, Level_Trace_3, plugins_texts::Out_Script_Dispatch, word);
         return result;
       }
     }
@@ -180,7 +181,7 @@ int Script_Dispatch(char* key, int* nb_arg, char*** args) {
   // A line nobody takes is a typing mistake or a word of a module that is
   // not loaded: either way the user is told, not left waiting.
   Script_Error(key, *nb_arg, *args);
-  Error_Fct(hwnd, Level_Trace_3, "out Script_Dispatch(unrecognized)");
+  Error_Fct(hwnd, Level_Trace_3, plugins_texts::Out_Script_Dispatch_Unrecognized);
   return 0;
 }
 
@@ -189,36 +190,36 @@ void Main_Script_Help() {
   line("");
   for (int category = 0; category < Module_Category_Nb; ++category) {
     if (Module_Vorlan_Nb[category] == 0) continue;
-    Error_Fct(hwnd, Level_Thread, STYLE_BOLD STYLE_WHITE "------ %s commands ------", Module_Category_Name[category]);
+    Error_Fct(hwnd, Level_Thread, plugins_texts::Commands, Module_Category_Name[category]);
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
       Module_Functions* module = Module_Vorlan_Pt[category][i];
       if (module->Script_Register == nullptr) continue;
       const char* word = module->Script_Register();
-      Error_Fct(hwnd, Level_Thread, STYLE_BLUE "%.255s:" STYLE_BLACK "   \thelp" STYLE_WHITE "   for more help", word != nullptr ? word : "");
+      Error_Fct(hwnd, Level_Thread, plugins_texts::Help_For_More_Help, word != nullptr ? word : "");
     }
     line("");
   }
-  line(STYLE_BOLD STYLE_WHITE "------ Other commands ------");
-  line(STYLE_BLUE "Echo:" STYLE_BLACK STYLE_OBLIQUE " expresion..." STYLE_WHITE " evaluate expresion");
-  line(STYLE_BLUE "Refresh:" STYLE_WHITE " immediate refresh of the screen");
-  line(STYLE_BLUE "Sleep:" STYLE_BLACK STYLE_OBLIQUE " delay" STYLE_WHITE STYLE_NORMAL " (sleep for" STYLE_OBLIQUE " delay" STYLE_NORMAL " sec)");
-  line(STYLE_BLUE "Main:" STYLE_BLACK "   \thelp" STYLE_WHITE "   for more help");
+  line(plugins_texts::Other_Commands);
+  line(plugins_texts::Echo_Expresion_Evaluate_Expresion);
+  line(plugins_texts::Refresh_Immediate_Refresh_Of_The_Screen);
+  line(plugins_texts::Sleep_Delay_Sleep_For_Delay_Sec);
+  line(plugins_texts::Main_Help_For_More_Help);
   line("");
-  line(STYLE_BOLD STYLE_WHITE "------ Syntax: control structures ------");
-  line("for $VAR in (val1 [...])");
-  line("\t statement ");
+  line(plugins_texts::Syntax_Control_Structures);
+  line(plugins_texts::For_VAR_In_Val1);
+  line(plugins_texts::Statement);
   line("");
-  line("if (test)");
-  line("\t statement ");
-  line("else");
-  line("\t statement ");
+  line(plugins_texts::If_Test);
+  line(plugins_texts::Statement);
+  line(plugins_texts::Else);
+  line(plugins_texts::Statement);
   line("");
-  line(STYLE_BOLD STYLE_WHITE "------ Syntax: macors & variables ------");
-  line("the \"$\" character is used to identify variables");
-  line("\"$VAR = ...\" assign a value to the variable");
+  line(plugins_texts::Syntax_Macors_Variables);
+  line(plugins_texts::The_Character_Is_Used_To_Identify);
+  line(plugins_texts::VAR_Assign_A_Value_To_The);
   line("");
-  line("the \"@\" character is used to identify macros");
-  line("\"@MACRO = statement\" assign a value to the macro");
+  line(plugins_texts::The_Character_Is_Used_To_Identify_Macros);
+  line(plugins_texts::MACRO_Statement_Assign_A_Value_To);
   line("");
   line("");
 }
@@ -232,7 +233,7 @@ int Main_Set_Script_Hooks() {
 }
 
 void Menu_Help(unsigned subject) {
-  Error_Fct(hwnd, Level_Trace, "in Menu_Help(subject=%d)", static_cast<int>(subject));
+  Error_Fct(hwnd, Level_Trace, plugins_texts::In_Menu_Help_Subject, static_cast<int>(subject));
   const char* page = nullptr;
   const char* anchor = nullptr;
   switch (subject) {

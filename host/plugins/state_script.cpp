@@ -12,6 +12,7 @@
 
 #include "core/services/script_engine.h"
 #include "host/plugins/plugin_host.h"
+#include "host/plugins/plugins_texts.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/messages.h"
 
@@ -33,8 +34,8 @@ std::string Created_Text(std::time_t when) {
 }
 
 void Report_Failure(const char* path, int error) {
-  Error_Fct(hwnd, Level_Trace, "file:%s line:%d", "main_script_dispatch", 64);
-  Error_Fct(hwnd, Level_Warning, STYLE_ERROR " Unable to create file !");
+  Error_Fct(hwnd, Level_Trace, plugins_texts::File_Line, "main_script_dispatch", 64);
+  Error_Fct(hwnd, Level_Warning, plugins_texts::Unable_To_Create_File);
   Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t " STYLE_BLUE "%s", path);
   Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t %s", Error_Perror(error));
 }
@@ -42,18 +43,18 @@ void Report_Failure(const char* path, int error) {
 void Write_Modules(FILE* file) {
   // The configuration pages (the last category) write their own scripts.
   for (int category = 0; category < Category_Config; ++category) {
-    Error_Fct(hwnd, Level_Trace, "Writing Script for module: %s", Module_Category_Name[category]);
+    Error_Fct(hwnd, Level_Trace, plugins_texts::Writing_Script_For_Module, Module_Category_Name[category]);
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
       Module_Functions* module = Module_Vorlan_Pt[category][i];
       if (module->Register == nullptr || module->Script_Save == nullptr) continue;
       if (module->Script_Save(nullptr) == -1) continue;
       const char* name = Main_Module_Name(module);
-      Error_Fct(hwnd, Level_Trace, "    Writing Script for dll: %s", name);
+      Error_Fct(hwnd, Level_Trace, plugins_texts::Writing_Script_For_Dll, name);
       std::fputs(Dash_Line, file);
       std::fprintf(file, "; --- DLL: %-40.40s                 ---\n", name);
       std::fputs(Dash_Line, file);
       if (module->Script_Save(file) == 0)
-        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Problem saving script for module %s!", name);
+        Error_Fct(hwnd, Level_Warning, plugins_texts::Problem_Saving_Script_For_Module, name);
       std::fputs("\n", file);
     }
   }

@@ -7,6 +7,7 @@
 #include "core/services/script_vars.h"
 #include <cstdint>
 #include "host/plugins/plugin_host.h"
+#include "host/plugins/plugins_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -27,9 +28,9 @@ int Main_Collect_Variables(Script_Vars** var_pt) {
       const int n = module->Variable_Register(&names);
       if (n <= 0 || names == nullptr) continue;
       if (module->Variable_Get == nullptr) {
-        Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Module %s:", Main_Module_Name(module));
-        Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t " STYLE_BLUE "%d" STYLE_BLACK " variables are registered", n);
-        Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t but no \"Fct_Var_Get\" is present");
+        Error_Fct(hwnd, Level_Warning, plugins_texts::Warning_Module, Main_Module_Name(module));
+        Error_Fct(hwnd, Level_Warning, plugins_texts::Variables_Are_Registered, n);
+        Error_Fct(hwnd, Level_Warning, plugins_texts::But_No_Fct_Var_Get_Is);
       }
       void* grown = std::realloc(*var_pt, static_cast<std::size_t>(var_nb + n) * sizeof(Script_Vars));
       if (grown == nullptr) {
@@ -40,7 +41,7 @@ int Main_Collect_Variables(Script_Vars** var_pt) {
       for (int k = 0; k < n; ++k) {
         if (names[k] == nullptr || names[k][0] == '\0') {
           // A nameless entry could never be found by name; it is left out.
-          Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Module %s: variable #%d has no name",
+          Error_Fct(hwnd, Level_Warning, plugins_texts::Module_Variable_Has_No_Name,
                     Main_Module_Name(module), k);
           continue;
         }
@@ -53,7 +54,7 @@ int Main_Collect_Variables(Script_Vars** var_pt) {
           return 0;
         }
         record.owner = module;
-        Error_Fct(hwnd, Level_Trace, "    -> Add varaiable: [%d] \"%s\"", var_nb, record.name);
+        Error_Fct(hwnd, Level_Trace, plugins_texts::Add_Varaiable, var_nb, record.name);
         ++var_nb;
       }
     }
@@ -63,14 +64,14 @@ int Main_Collect_Variables(Script_Vars** var_pt) {
 }
 
 int Main_Register_Variables() {
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "Registering all System Variables...");
+  Error_Fct(hwnd, Level_Report, plugins_texts::Registering_All_System_Variables);
   // A second registration (tests, a reload) starts from an empty table.
   (void)Variable_Cleanup();
   Script_Vars* table = nullptr;
   const int count = Main_Collect_Variables(&table);
   Variable_Pt = table;
   Variable_Nb = count;
-  Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_BLACK "...Done" STYLE_NORMAL " (" STYLE_BLUE "%d" STYLE_BLACK " variables have been registered)", count);
+  Error_Fct(hwnd, Level_Report, plugins_texts::Done_Variables_Have_Been_Registered, count);
   Error_Fct(hwnd, Level_Report, " ");
 
   // Stable: of two modules registering one name, the first in category
@@ -79,16 +80,16 @@ int Main_Register_Variables() {
   for (int i = 0; i < Variable_Nb; ++i) {
     Script_Vars& record = Variable_Pt[i];
     if (i > 0 && std::strcmp(Variable_Pt[i - 1].name, record.name) == 0)
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING " Variable " STYLE_BLUE "%s" STYLE_BLACK " is registered by %s and %s",
+      Error_Fct(hwnd, Level_Warning, plugins_texts::Variable_Is_Registered_By_And,
                 record.name, Main_Module_Name(Variable_Pt[i - 1].owner), Main_Module_Name(record.owner));
-    Error_Fct(hwnd, Level_Trace, "Making sure \"%s\" can be accessed", record.name);
+    Error_Fct(hwnd, Level_Trace, plugins_texts::Making_Sure_Can_Be_Accessed, record.name);
     int var_count = 0;
     Var_Type type = 0;
     record.ptr = Fct_Variable_Get(record.name, &var_count, &type, nullptr, 1);
     record.count = var_count;
     record.flags = type;
     if (record.ptr == nullptr)
-      Error_Fct(hwnd, Level_Warning, STYLE_WARNING "Unable to access variable " STYLE_BLUE "%s", record.name);
+      Error_Fct(hwnd, Level_Warning, plugins_texts::Unable_To_Access_Variable, record.name);
     record.flags |= Var_System;
   }
   return 1;
