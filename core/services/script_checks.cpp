@@ -13,17 +13,14 @@
 
 namespace {
 
-#define ERR_HEAD STYLE_ERROR
-#define TAB_HEAD STYLE_BOLD "\t"
-
 void Count_Report_Tail(const char* word) {
   if (Script_Line <= 0) {
-    Error_Fct(hwnd, Level_Thread, ERR_HEAD " bad number of arguments");
+    Error_Fct(hwnd, Level_Thread, services_texts::Bad_Number_Of_Arguments_Error);
   } else {
-    Error_Fct(hwnd, Level_Thread, ERR_HEAD " reading script !");
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " file:" STYLE_BLUE "%s", Script_Name);
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " line:" STYLE_BLUE "%d", int(Script_Line));
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " bad number of arguments");
+    Error_Fct(hwnd, Level_Thread, services_texts::Reading_Script);
+    Error_Fct(hwnd, Level_Thread, services_texts::File, Script_Name);
+    Error_Fct(hwnd, Level_Thread, services_texts::Line, int(Script_Line));
+    Error_Fct(hwnd, Level_Thread, services_texts::Bad_Number_Of_Arguments_Tab);
   }
   Error_Fct(hwnd, Level_Thread, STYLE_BLUE "-> %s", word != nullptr ? word : "");
 }
@@ -65,12 +62,12 @@ void Script_Arg_Error(int i, const char* format, ...) {
     va_end(args);
   }
   if (Script_Line <= 0) {
-    Error_Fct(hwnd, Level_Thread, ERR_HEAD " argument " STYLE_BLUE "%d" STYLE_BLACK " is out of range", i);
+    Error_Fct(hwnd, Level_Thread, services_texts::Argument_Is_Out_Of_Range, i);
   } else {
-    Error_Fct(hwnd, Level_Thread, ERR_HEAD " reading script !");
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " file:" STYLE_BLUE "%s", Script_Name);
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " line:" STYLE_BLUE "%d", int(Script_Line));
-    Error_Fct(hwnd, Level_Thread, TAB_HEAD " argument " STYLE_BLUE "%d" STYLE_BLACK " is out of range", i);
+    Error_Fct(hwnd, Level_Thread, services_texts::Reading_Script);
+    Error_Fct(hwnd, Level_Thread, services_texts::File, Script_Name);
+    Error_Fct(hwnd, Level_Thread, services_texts::Line, int(Script_Line));
+    Error_Fct(hwnd, Level_Thread, services_texts::Argument_Is_Out_Of_Range_Tab, i);
   }
   Error_Fct(hwnd, Level_Thread, STYLE_BLUE "-> (%s)", text);
 }

@@ -97,6 +97,10 @@ inline constexpr char Argument_Out_Of_Range_For_Variable[] =
     STYLE_ERROR " argument out of range for variable " STYLE_BLUE "%s" STYLE_BLACK " (max:" STYLE_BLUE "%d" STYLE_BLACK ", got:" STYLE_BLUE "%d" STYLE_BLACK ")";
 
 // script_checks.cpp
+inline constexpr char Argument_Is_Out_Of_Range[] =
+    STYLE_ERROR " argument " STYLE_BLUE "%d" STYLE_BLACK " is out of range";
+inline constexpr char Argument_Is_Out_Of_Range_Tab[] =
+    STYLE_BOLD "\t argument " STYLE_BLUE "%d" STYLE_BLACK " is out of range";
 inline constexpr char Value_Vs_Range[] =
     STYLE_BLUE "%s" STYLE_BLACK " -> (" STYLE_BLUE "%d" STYLE_BLACK " /vs/ (" STYLE_BLUE "%d" STYLE_BLACK " | " STYLE_BLUE "%d" STYLE_BLACK ")) ";
 
