@@ -107,6 +107,9 @@ struct Browse_File {
   std::atomic<uint8_t> reported{0};
   std::string parent, path, name;
   std::atomic<uint8_t> select{0};
+  // Thumbnail requests: 0 none, 1 queued, 2 made or tried (a file whose
+  // image cannot be read is not asked for again at every redraw).
+  std::atomic<uint8_t> icon{0};
   std::vector<Browse_Header> headers;
 
   // The first header's image record, or NULL (DICOM kind, script files).

@@ -96,3 +96,65 @@ inline constexpr char BROWSE_ANON_NAME[] = "Anonymous";
 inline constexpr char BROWSE_ANON_ID[] = "XXXXX";
 inline constexpr char BROWSE_ANON_SEX[] = "?";
 inline constexpr char BROWSE_TAG_TITLE[] = "(%04X,%04X)";
+
+// Menu window: the read button's captions and the lines it sends.
+inline constexpr char BROWSE_MENU_NONE[] = "No file selected";
+inline constexpr char BROWSE_MENU_ONE_SCRIPT[] = "Read 1 Scrip file";
+inline constexpr char BROWSE_MENU_ONE_DICOM[] = "Read 1 DICOM file";
+inline constexpr char BROWSE_MENU_ONE_IMAGE[] = "Read 1 image file";
+inline constexpr char BROWSE_MENU_SCRIPTS[] = "Read %d Script files";
+inline constexpr char BROWSE_MENU_DICOMS[] = "Read %d DICOM files";
+inline constexpr char BROWSE_MENU_IMAGES[] = "Read %d image files";
+inline constexpr char BROWSE_MENU_EXIT[] = "Exit";
+inline constexpr char BROWSE_TRACE_SENDING[] = "Browser sending: %s";
+// Our own: a file whose name no script line can carry is not sent.
+inline constexpr char BROWSE_NAME_REFUSED[] =
+    STYLE_WARNING " The file name can not be passed to the program; it is not read:\n " STYLE_BLUE "%s";
+
+// List window.
+inline constexpr char BROWSE_HELP_SIZE[] = "Use the +/- (plus & minus) keys to change the icon's size";
+inline constexpr char BROWSE_HELP_NETWORK[] = "Note: To reach a newtork directory you need to map it to a drive letter first";
+inline constexpr char BROWSE_PATH_NAME[] = "path: ";
+inline constexpr char BROWSE_TRACE_LIST_CLICK[] = "Browser Lib: Browse_List_Click()";
+inline constexpr char BROWSE_TRACE_LIST_SCROLL[] = "Browser Lib: Browse_List_Scroll()";
+inline constexpr char BROWSE_TRACE_LIST_KEY[] = "Browser Lib: Browse_List_Key()";
+inline constexpr char BROWSE_TRACE_SCRIPT_CLICK[] = "Browser Lib: Browse_Script_Click()";
+inline constexpr char BROWSE_TRACE_KEY_NEXT[] = "Key: next";
+inline constexpr char BROWSE_TRACE_KEY_PREVIOUS[] = "Key: previous";
+inline constexpr char BROWSE_NOT_CREATED[] = "%s: You must call \"%s\" first!";
+
+// Information window.
+inline constexpr char BROWSE_INFO_STARS[] = "***** ";
+inline constexpr char BROWSE_INFO_CONTAINS[] = "This file contains ";
+inline constexpr char BROWSE_INFO_FRAMES[] = " frames";
+inline constexpr char BROWSE_INFO_STARS_END[] = " *****";
+inline constexpr char BROWSE_INFO_FILE[] = "------------- File Info -----------";
+inline constexpr char BROWSE_INFO_PATIENT[] = "------------- Patient Info -----------";
+inline constexpr char BROWSE_INFO_STUDY[] = "------------- Study Info -----------";
+inline constexpr char BROWSE_INFO_HEADERS[] = "------------- Header Info -----------";
+inline constexpr char BROWSE_INFO_IMAGE[] = "------------- Image Info -----------";
+inline constexpr char BROWSE_INFO_HEADER_N[] = "----Header:%d ---- Image Info ------";
+inline constexpr char BROWSE_INFO_DOTS[] = "...";
+inline constexpr char BROWSE_INFO_SKIPPING[] = "----Skipping %d headers";
+inline constexpr char BROWSE_INFO_ANONYMOUS[] = "anonymous";
+inline constexpr char BROWSE_INFO_ANON_ID[] = "XXXXXXX";
+inline constexpr char BROWSE_INFO_DIM[] = "%dx%d";
+inline constexpr char BROWSE_INFO_DIM_FRAMES[] = "%dx%d (x%d frames)";
+inline constexpr char BROWSE_INFO_POS[] = "%-8.2f %-8.2f %-8.2f mm";
+inline constexpr char BROWSE_INFO_PIXEL_DIM[] = "%-8.3f %-8.3f %-8.3f mm";
+inline constexpr char BROWSE_INFO_PIXEL[] = "size:%d bits  stored:%d bits";
+inline constexpr char BROWSE_INFO_PIXEL_PLANES[] = "size:%d planes of %d bits  stored:%d bits";
+
+// Content window.
+inline constexpr char BROWSE_CONTENT_BAD_TITLE[] = "Error!";
+inline constexpr char BROWSE_CONTENT_BAD_CAPTION[] = "Bad characters in Script file";
+inline constexpr char BROWSE_CONTENT_BAD_TEXT[] =
+    " The file:\n " STYLE_BLUE "%s" STYLE_BLACK "\n contains " STYLE_BLUE "%d" STYLE_BLACK
+    " non-printable characters.\n They will be showed as red \"*\" in the text.";
+inline constexpr char BROWSE_CONTENT_OPEN_TITLE[] = "Error!";
+inline constexpr char BROWSE_CONTENT_OPEN_CAPTION[] = "Unable to open file";
+inline constexpr char BROWSE_CONTENT_OPEN_TEXT[] = " The file:\n " STYLE_BLUE "%s" STYLE_BLACK "\n can not be opened.\n %s";
+inline constexpr char BROWSE_CONTENT_OPEN_TRACE[] = "Unable to open (%s)";
+
+// Preview.
+inline constexpr char BROWSE_MEMORY_NEW[] = "line %-4d of %s \nmemory error in new";

@@ -7,6 +7,7 @@
 #include "core/services/script_engine.h"
 #include "panels/browser/browse_layout.h"
 #include "panels/browser/browse_texts.h"
+#include "panels/browser/browse_win.h"
 #include "panels/browser/browse_work_sort.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_queue.h"
@@ -80,10 +81,74 @@ int Bar_At(int x, int y) {
   return -1;
 }
 
+// [any thread] Queues a text for the list window; the main window shows it.
 void Scan_Message(const std::string& text) {
-  // The list window that shows these lines comes with the child windows;
-  // until then they go to the trace.
+  Browse_Library* lib = Browse_Lib();
+  if (lib == nullptr) return;
   Error_Fct(hwnd, Level_Trace_1, "%s", text.c_str());
+  if (lib->main == nullptr) return;
+  {
+    std::lock_guard lock(lib->messages_mutex);
+    lib->messages.push_back(text);
+  }
+  (void)Win_Post_Message(lib->main, WM_BROWSE_MESSAGE, 0, 0);
+}
+
+void Show_Message() {
+  Browse_Library* lib = Browse_Lib();
+  if (lib == nullptr) return;
+  std::string text;
+  {
+    std::lock_guard lock(lib->messages_mutex);
+    if (lib->messages.empty()) return;
+    text = std::move(lib->messages.front());
+    lib->messages.pop_front();
+  }
+  if (Browse_Window(Browse_Pane::List) != nullptr) (void)Browse_List_Message("%s", text.c_str());
+}
+
+// Moves the child windows onto their panes.
+void Place_Children() {
+  const Browse_Layout& l = Main.layout;
+  auto move = [](Browse_Pane pane, const Browse_Rect& r) {
+    if (Win_Handle w = Browse_Window(pane)) (void)Win_Move_Window(w, r.x, r.y, r.width, r.height, 1);
+  };
+  move(Browse_Pane::Path, l.Path());
+  move(Browse_Pane::Menu, l.Menu());
+  move(Browse_Pane::List, l.List());
+  move(Browse_Pane::Script, l.List());
+  move(Browse_Pane::Image, l.Preview());
+  move(Browse_Pane::Info, l.Info());
+  move(Browse_Pane::Content, l.Content());
+}
+
+void Create_Children(Win_Handle window) {
+  const Browse_Layout& l = Main.layout;
+  auto make = [window](Win_Handle (*create)(Win_Handle, uint32_t, int, int, int, int), const Browse_Rect& r) {
+    (void)create(window, 0, r.x, r.y, r.width, r.height);
+  };
+  make(&Browse_Lib_Path_Create, l.Path());
+  make(&Browse_Lib_Menu_Create, l.Menu());
+  if (Main.flags & BROWSE_SCRIPT) {
+    make(&Browse_Lib_Script_Create, l.List());
+    make(&Browse_Lib_Content_Create, l.Content());
+  } else {
+    make(&Browse_Lib_List_Create, l.List());
+    make(&Browse_Lib_Image_Create, l.Preview());
+    make(&Browse_Lib_Info_Create, l.Info());
+  }
+  Browse_Menu_Update(0);
+}
+
+// The child windows next to a bar, disabled while it is dragged.
+void Enable_Beside(int bar, int enable) {
+  std::vector<Browse_Pane> panes;
+  if (bar == 0) panes = {Browse_Pane::List, Browse_Pane::Script, Browse_Pane::Image, Browse_Pane::Info};
+  if (bar == 1)
+    panes = {Browse_Pane::Path, Browse_Pane::List, Browse_Pane::Script, Browse_Pane::Image, Browse_Pane::Info};
+  if (bar == 2) panes = {Browse_Pane::Image, Browse_Pane::Info};
+  for (Browse_Pane p : panes)
+    if (Win_Handle w = Browse_Window(p)) (void)Win_Enable_Window(w, enable);
 }
 
 Win_Result On_Create(Win_Handle window) {
@@ -97,6 +162,7 @@ Win_Result On_Create(Win_Handle window) {
     default_folder = static_cast<char**>(Fct_Variable_Get(var_names::DEFAULT_FILE_PATH, nullptr, nullptr, nullptr));
   const char* folder = default_folder != nullptr ? *default_folder : nullptr;
   Main.initialised = Browse_Lib_Init(Main.flags, folder, &Script_Read_Line, window) == 1;
+  if (Main.initialised) Create_Children(window);
   return 0;
 }
 
@@ -136,8 +202,13 @@ int Browse_Lib_Init(uint32_t flags, const char* folder, Browse_Line_Fct line, Wi
   lib.default_folder = folder ? folder : "";
   lib.line = line;
   lib.main = main;
+  Browse_Lib_Register(flags);
   if (!(flags & BROWSE_SCRIPT)) {
     lib.icons = std::make_unique<Browse_Icons>(hwnd);
+    // Only posts: the user-interface thread may be flushing the queue.
+    lib.icons->made = [main](Browse_Tree*, Browse_File*) {
+      if (main != nullptr) (void)Win_Post_Message(main, WM_BROWSE_THUMBNAIL, 0, 0);
+    };
     (void)lib.icons->Start();
   }
   Browse_Scan_Setup setup;
@@ -152,6 +223,7 @@ int Browse_Lib_Init(uint32_t flags, const char* folder, Browse_Line_Fct line, Wi
     return p;
   };
   setup.message = &Scan_Message;
+  setup.cleared = &Browse_Windows_Cleared;
   setup.finished = [main](int count) {
     if (main != nullptr) (void)Win_Post_Message(main, WM_BROWSE_SCAN_DONE, static_cast<Win_WParam>(count), 0);
   };
@@ -199,6 +271,7 @@ Win_Result WndProcBrowserMain(Win_Handle window, unsigned message, Win_WParam wp
       if (Win_Get_Client_Rect(window, &client) && client.Width() > 0 && client.Height() > 0) {
         Main.layout.Resize(client.Width(), client.Height());
         Place_Bars();
+        Place_Children();
         (void)Win_Invalidate(window);
       }
       return 0;
@@ -215,6 +288,7 @@ Win_Result WndProcBrowserMain(Win_Handle window, unsigned message, Win_WParam wp
         if (Main.dragging == 1) Main.layout.Drag_Left(x);
         if (Main.dragging == 2) Main.layout.Drag_Bottom(x);
         Place_Bars();
+        Place_Children();
         (void)Win_Invalidate(window);
         return 0;
       }
@@ -228,9 +302,11 @@ Win_Result WndProcBrowserMain(Win_Handle window, unsigned message, Win_WParam wp
     }
     case WM_LBUTTONDOWN:
       Main.dragging = Bar_At(Win_Get_X(lparam), Main.layout.H - 1 - Win_Get_Y(lparam));
+      if (Main.dragging >= 0) Enable_Beside(Main.dragging, 0);
       return 0;
     case WM_LBUTTONUP:
     case WM_KILLFOCUS:
+      for (int bar = 0; bar < 3; ++bar) Enable_Beside(bar, 1);
       Main.dragging = -1;
       (void)Win_Invalidate(window);
       return 0;
@@ -239,6 +315,16 @@ Win_Result WndProcBrowserMain(Win_Handle window, unsigned message, Win_WParam wp
       (void)Parse_Keyboard(window, message, wparam, lparam);
       return 0;
     case WM_BROWSE_SCAN_DONE:
+      Browse_Windows_Scan_Done(static_cast<int>(wparam));
+      return 0;
+    case WM_BROWSE_MESSAGE:
+      Show_Message();
+      return 0;
+    case WM_BROWSE_THUMBNAIL:
+      Browse_Windows_Thumbnail();
+      return 0;
+    case WM_BROWSE_CHILD_GONE:
+      (void)Win_Destroy_Window(window);
       return 0;
     case WM_CLOSE:
       (void)Win_Destroy_Window(window);

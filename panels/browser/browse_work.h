@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "panels/browser/browse_records.h"
@@ -41,6 +43,10 @@ struct Browse_Library {
   std::unique_ptr<Browse_Icons> icons;      // kinds 0 and 1
   std::unique_ptr<Browse_Scanner> scanner;  // made by Browse_Lib_Init
   Win_Handle main = nullptr;                // the main window, messages of the scan go there
+  // Texts for the list window's message area, queued by any thread; the
+  // main window takes one at each WM_BROWSE_MESSAGE.
+  std::mutex messages_mutex;
+  std::deque<std::string> messages;
 };
 
 // [gui thread] The state of the open browser; NULL while none is set up.
@@ -68,3 +74,6 @@ int Browse_File_Read(const char* folder);
 
 // Messages the scan thread posts to the main window.
 inline constexpr unsigned WM_BROWSE_SCAN_DONE = 0x0400 + 40;  // wparam: number of files
+inline constexpr unsigned WM_BROWSE_MESSAGE = 0x0400 + 41;    // a text for the list window is waiting
+inline constexpr unsigned WM_BROWSE_THUMBNAIL = 0x0400 + 42;  // a thumbnail was made
+inline constexpr unsigned WM_BROWSE_CHILD_GONE = 0x0400 + 43; // a child window was destroyed

@@ -147,7 +147,19 @@ int Browse_Icons::Request(Browse_File* file, Browse_Tree* item) {
   {
     std::lock_guard lock(queue_lock_);
     if (state_ == BROWSE_ICON_STOPPING || state_ == BROWSE_ICON_ENDED) return 0;
-    queue_.push_front({item, file});
+    // A file is queued once: a redraw asks again for every cell on show.
+    // Asked again while queued, its request takes the cell; a file tried
+    // without a thumbnail (unreadable) is not tried again.
+    const uint8_t before = file->icon.exchange(1);
+    if (before == 2) {
+      file->icon = 2;
+      return 0;
+    }
+    const auto queued = std::find_if(queue_.begin(), queue_.end(), [file](const Item& i) { return i.file == file; });
+    if (queued == queue_.end())
+      queue_.push_front({item, file});
+    else if (item != nullptr)
+      queued->item = item;
   }
   wake_.notify_one();
   return 1;
@@ -156,11 +168,13 @@ int Browse_Icons::Request(Browse_File* file, Browse_Tree* item) {
 void Browse_Icons::Flush() {
   std::lock_guard l1(queue_lock_);
   if (state_ != BROWSE_ICON_RUNNING) {
+    for (const Item& i : queue_) i.file->icon = 0;
     queue_.clear();
     return;
   }
   state_ = BROWSE_ICON_FLUSHING;
   std::lock_guard l2(make_lock_);  // waits for the thumbnail in progress
+  for (const Item& i : queue_) i.file->icon = 0;
   queue_.clear();
   state_ = BROWSE_ICON_RUNNING;
 }
@@ -173,8 +187,10 @@ int Browse_Icons::Change_Size(bool bigger, Browse_Store* store) {
   Flush();
   if (store != nullptr) {
     auto reader = store->Reader();
-    for (const auto& f : store->Files())
+    for (const auto& f : store->Files()) {
       if (!f->headers.empty()) f->headers[0].thumbnail.store(nullptr);
+      f->icon = 0;
+    }
   }
   return 1;
 }
@@ -209,6 +225,7 @@ void Browse_Icons::Loop() {
     std::unique_lock l2(make_lock_);
     l1.unlock();
     Make(request.file);
+    request.file->icon = 2;
     if (request.item != nullptr && made && request.file->headers[0].thumbnail.load() != nullptr)
       made(request.item, request.file);
   }

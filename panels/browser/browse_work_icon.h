@@ -62,7 +62,8 @@ class Browse_Icons {
   // [gui thread] Frees every request and waits for the worker to end.
   void Stop();
   // [any thread] Queues a thumbnail of `file` (painted into `item` when it
-  // is given). 1 when queued; 0 when the file has one already or no image.
+  // is given). 1 when queued (or queued already); 0 when the file has one
+  // already, no image, or was tried without one.
   int Request(Browse_File* file, Browse_Tree* item);
   // [any thread] Drops every request, after the thumbnail in progress.
   void Flush();

@@ -298,10 +298,7 @@ std::string Value_Of(const Browse_Tables& tables, uint32_t flags, const Browse_F
     if (e.element == 0x0040) return BROWSE_ANON_SEX;
   }
   const Browse_Tag_Value* v = Stored(f, index);
-  if (v == nullptr || v->length == 0) return {};
-  const DICOM_List node = Node_Of(*v);
-  if (const char* s = DICOM_Attribute_Stool_Data(&node, text, sizeof text)) return s;
-  return {};
+  return v == nullptr ? std::string() : Browse_Tag_Text(*v);
 }
 
 // Levels without tests give items without title.
@@ -345,6 +342,14 @@ std::unique_ptr<Browse_Tree> Root_For(const std::vector<Browse_File*>& files) {
 }
 
 }  // namespace
+
+std::string Browse_Tag_Text(const Browse_Tag_Value& value) {
+  if (value.length == 0) return {};
+  char text[1100];
+  const DICOM_List node = Node_Of(value);
+  if (const char* s = DICOM_Attribute_Stool_Data(&node, text, sizeof text)) return s;
+  return {};
+}
 
 int Browse_Compare_Files(const Browse_Tables& tables, std::size_t table, const Browse_File& a, const Browse_File& b) {
   if (table >= tables.sorts.size()) return 0;

@@ -54,6 +54,10 @@ void Browse_Tree_Dump(Win_Handle owner, const Browse_Tree* root);
 // [any thread, records alive] The files of the selected leaves, depth first.
 [[nodiscard]] std::vector<Browse_File*> Browse_Tree_Selection(const Browse_Tree* root);
 
+// [any thread] A stored attribute's value as dicomlib writes it; empty when
+// the stored value has no data or cannot be written.
+[[nodiscard]] std::string Browse_Tag_Text(const Browse_Tag_Value& value);
+
 // [any thread] -1, 0 or 1: the order of two files by sort table `table`.
 [[nodiscard]] int Browse_Compare_Files(const Browse_Tables& tables, std::size_t table, const Browse_File& a,
                                        const Browse_File& b);

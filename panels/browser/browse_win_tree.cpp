@@ -1,0 +1,532 @@
+// The list window (the sort tables' trees, with thumbnails) and the script
+// window (the script files' tree): drawing a tree, clicks, rubber bands,
+// the slider, the keys and the list window's message area.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "panels/browser/browse_texts.h"
+#include "panels/browser/browse_tree_view.h"
+#include "panels/browser/browse_win.h"
+#include "panels/browser/browse_win_internal.h"
+#include "panels/browser/browse_work.h"
+#include "panels/browser/browse_work_sort.h"
+#include "platform/window/win_surface.h"
+#include "support/utilcore/identity.h"
+#include "support/utilcore/messages.h"
+#include "widgets/boxes.h"
+#include "widgets/icons.h"
+#include "widgets/lists.h"
+#include "widgets/sliders.h"
+#include "widgets/tools.h"
+
+namespace {
+
+constexpr uint32_t Blue = Tools_Rgb(0, 0, 255);
+constexpr uint32_t Cell_Red = Tools_Rgb(230, 100, 100);
+constexpr uint32_t Frame_Grey = Tools_Rgb(170, 170, 170);
+constexpr uint32_t Frame_Green = Tools_Rgb(0, 160, 0);
+constexpr uint32_t Frame_Yellow = Tools_Rgb(255, 255, 0);
+constexpr uint32_t Area_Colour = Tools_Rgb(236, 236, 236);
+
+struct Area {
+  int x = 0, y = 0, width = 1, height = 1;  // client pixels, y down
+  [[nodiscard]] bool Contains(int px, int py) const {
+    return px >= x && px < x + width && py >= y && py < y + height;
+  }
+};
+
+class Tree_Window : public Browse_Child {
+ public:
+  Tree_Window(bool script)
+      : Browse_Child(script ? BROWSE_CLASS_SCRIPT : BROWSE_CLASS_LIST,
+                     script ? "Browse_Lib_Script_Create" : "Browse_Lib_List_Create"),
+        script_(script) {}
+
+  void Layout() override;
+  void Paint() override;
+  void Press(int event, int x, int y, unsigned modifiers) override;
+  void Release(int event, int x, int y, unsigned modifiers) override;
+  void Move(int event, int x, int y) override;
+  void Scroll(int steps, int x, int y) override;
+  void Key(Key_Code code) override;
+  void Release_Widgets() override {
+    slider_.Deselect();
+    if (!script_) tables_.Deselect();
+    dragging_ = false;
+  }
+  void Destroyed() override {
+    Z_Delete_Font(window_, font_);
+    font_ = nullptr;
+    dragging_ = false;
+    message_ = false;
+    table_ = 0;
+    scroll_ = 0;
+  }
+
+  // The tree on show, NULL when there is none (store reader lock held).
+  [[nodiscard]] Browse_Tree* Tree() const;
+  [[nodiscard]] std::vector<Browse_Tree*> All_Trees() const;
+  // Draws the tree, or the help labels or message, and sets the slider.
+  void Draw_Area();
+  int Message(const std::string& text);
+  void Show_Tree() {
+    message_ = false;
+    Draw_Area();
+  }
+
+ private:
+  void Draw_Tree(Browse_Tree* root);
+  void Draw_Item(Browse_Tree* item, int client_height);
+  void Draw_Cell(Browse_Tree* item, int client_height, bool highlight_only);
+  void Draw_Band();
+  void Set_Slider(int total);
+  void Clamp_To_Area(int* x, int* y) const {
+    *x = std::clamp(*x, area_.x, area_.x + area_.width - 1);
+    *y = std::clamp(*y, area_.y, area_.y + area_.height - 1);
+  }
+  [[nodiscard]] Browse_Tree_Metrics Metrics() const;
+  [[nodiscard]] bool Thumbnails() const {
+    const Browse_Library* lib = Browse_Lib();
+    return !script_ && lib != nullptr && (lib->flags & BROWSE_ICONS) != 0;
+  }
+
+  bool script_;
+  Lists tables_;
+  Boxs frame_;
+  Sliders slider_;
+  Labels help_[2], lines_[2];
+  std::string shown_[2];  // the texts of lines_
+  Area area_;
+  Canvas_Font* font_ = nullptr;
+  int row_height_ = 18;
+  int table_ = 0;
+  int scroll_ = 0, range_ = 0;
+  bool slider_shown_ = false;
+  bool message_ = false;
+  bool dragging_ = false;
+  int start_x_ = 0, start_y_ = 0, end_x_ = 0, end_y_ = 0;
+  Browse_Tree* hover_ = nullptr;
+};
+
+Tree_Window List(false), Script(true);
+
+void Tree_Window::Layout() {
+  const int b = BORDER;
+  int top = height_ - 1;
+  if (!script_) {
+    const Browse_Library* lib = Browse_Lib();
+    const int n = lib != nullptr ? static_cast<int>(lib->tables.sorts.size()) : 0;
+    if (tables_.Grow(n))
+      for (int i = 0; i < n; ++i) (void)tables_.Item[i]->Set_Name("%s", lib->tables.sorts[std::size_t(i)].name.c_str());
+    tables_.H = static_cast<short>(2 * SPACE + BUT_DIM);
+    tables_.X = 1;
+    tables_.W = static_cast<short>(std::max(1, width_ - 2));
+    tables_.Y = static_cast<short>(height_ - 1 - tables_.H);
+    tables_.Current = static_cast<short>(table_);
+    tables_.Init(window_);
+    top = tables_.Y - 2;
+  }
+  frame_.X = 1;
+  frame_.Y = 1;
+  frame_.W = static_cast<short>(std::max(1, width_ - 2));
+  frame_.H = static_cast<short>(std::max(1, top - 1));
+  frame_.Set_Color(Area_Colour);
+  frame_.Init(window_);
+  area_.x = 1 + b;
+  area_.y = height_ - (frame_.Y + frame_.H) + b;
+  area_.width = std::max(1, frame_.W - 2 * b - CURSEUR);
+  area_.height = std::max(1, frame_.H - 2 * b);
+  slider_.Flags |= Tools_Vertical;
+  slider_.X = static_cast<short>(area_.x + area_.width);
+  slider_.Y = static_cast<short>(frame_.Y + b);
+  slider_.W = CURSEUR;
+  slider_.H = static_cast<short>(area_.height);
+  slider_.Init(window_);
+  const int bottom_up = height_ - area_.y - area_.height;  // area bottom, y up
+  for (int i = 0; i < 2; ++i) {
+    help_[i].Name = i == 0 ? BROWSE_HELP_SIZE : BROWSE_HELP_NETWORK;
+    help_[i].X = static_cast<short>(area_.x);
+    help_[i].W = static_cast<short>(area_.width);
+    help_[i].H = static_cast<short>(area_.height / 2);
+    help_[i].Y = static_cast<short>(bottom_up + (i == 0 ? area_.height / 2 : 0));
+    help_[i].Set_Color(0, 0, 127);
+    help_[i].Init(window_);
+    lines_[i].X = static_cast<short>(area_.x);
+    lines_[i].W = static_cast<short>(area_.width);
+    lines_[i].H = BUT_DIM;
+    lines_[i].Y = static_cast<short>(bottom_up + area_.height / 2 + (i == 0 ? 0 : -BUT_DIM));
+    lines_[i].Set_Color(0, 0, 127);
+    lines_[i].Init(window_);
+  }
+}
+
+Browse_Tree* Tree_Window::Tree() const {
+  const Browse_Library* lib = Browse_Lib();
+  if (lib == nullptr) return nullptr;
+  const auto& trees = lib->store.Trees();
+  const std::size_t i = script_ ? 0 : std::size_t(table_);
+  return i < trees.size() ? trees[i].get() : nullptr;
+}
+
+std::vector<Browse_Tree*> Tree_Window::All_Trees() const {
+  std::vector<Browse_Tree*> out;
+  if (const Browse_Library* lib = Browse_Lib())
+    for (const auto& t : lib->store.Trees()) out.push_back(t.get());
+  return out;
+}
+
+Browse_Tree_Metrics Tree_Window::Metrics() const {
+  Browse_Tree_Metrics m;
+  m.left = area_.x + SPACE;
+  m.top = area_.y - scroll_;
+  m.right = area_.x + area_.width;
+  m.row_height = row_height_;
+  m.thumbnails = Thumbnails();
+  m.side = Browse_Icon_Size();
+  return m;
+}
+
+void Tree_Window::Paint() {
+  if (!script_) tables_.Draw();
+  Draw_Area();
+}
+
+void Tree_Window::Draw_Area() {
+  if (window_ == nullptr) return;
+  frame_.Draw();
+  const Browse_Library* lib = Browse_Lib();
+  if (lib == nullptr) return;
+  const Browse_Read_Guard reader(lib->store);
+  Browse_Tree* tree = message_ ? nullptr : Tree();
+  if (tree != nullptr) {
+    Draw_Tree(tree);
+    return;
+  }
+  Set_Slider(0);
+  if (message_) {
+    for (Labels& l : lines_) l.Draw();
+  } else if (!script_) {
+    for (Labels& l : help_) l.Draw();
+  }
+}
+
+void Tree_Window::Set_Slider(int total) {
+  if (total > area_.height - 2 * BORDER + 6) {
+    range_ = total + 6 * BORDER - area_.height;
+    scroll_ = std::clamp(scroll_, 0, range_);
+    slider_shown_ = true;
+    slider_.Range_Start = 0;
+    slider_.Range_End = static_cast<float>(range_);
+    slider_.Step = static_cast<float>(row_height_);
+    slider_.Value = static_cast<float>(range_ - scroll_);
+    slider_.Init(window_);
+    slider_.Draw();
+  } else {
+    range_ = scroll_ = 0;
+    slider_shown_ = false;
+  }
+}
+
+void Tree_Window::Draw_Tree(Browse_Tree* root) {
+  int total = 0;
+  {
+    Z_Bracket bracket(window_);
+    if (!bracket.ok()) return;
+    if (font_ == nullptr) font_ = Z_Create_Font(window_, "Arial", nullptr, nullptr, 10);
+    row_height_ = Z_Text_Height(font_) + 4;
+    total = Browse_Tree_Layout(root, Metrics());
+    const int up = height_ - area_.y - area_.height;
+    (void)Z_Clip_Set(area_.x, up, area_.width, area_.height);
+    (void)Z_Fill_Color(area_.x, up - 1, area_.x + area_.width, up + area_.height, Area_Colour);
+    std::vector<Browse_Tree*> order;
+    Browse_Tree_Walk(root, &order);
+    for (Browse_Tree* item : order) {
+      bool shown = true;
+      for (const Browse_Tree* p = item->parent; p != nullptr && shown; p = p->parent)
+        shown = (p->flags & BROWSE_TREE_EXPANDED) != 0;
+      if (shown) Draw_Item(item, height_);
+    }
+    (void)Z_Clip_Reset();
+  }
+  // Moving the slider redraws the tree: it is set after the drawing.
+  const int before = scroll_;
+  Set_Slider(total);
+  if (scroll_ != before) Draw_Tree(root);
+}
+
+void Tree_Window::Draw_Item(Browse_Tree* item, int client_height) {
+  const Browse_Tree_Metrics m = Metrics();
+  if (Browse_Tree_Is_Cell(*item, m)) {
+    Draw_Cell(item, client_height, false);
+    return;
+  }
+  if (item->y + m.row_height < area_.y || item->y > area_.y + area_.height) return;
+  const int bottom = Browse_Up(client_height, item->y, m.row_height);
+  const int middle = bottom + m.row_height / 2;
+  const int x = item->x;
+  const uint8_t state = item->state & BROWSE_SELECT_MASK;
+  Current_Color = Blue;
+  // Connector from the parent's row down to this row.
+  if (item->parent != nullptr) {
+    (void)Z_Line(x - 13, middle, x + 2, middle);
+    const Browse_Tree* last = item->parent->children.back().get();
+    if (last == item) {
+      (void)Z_Line(x - 13, Browse_Up(client_height, item->parent->y, m.row_height) + 2, x - 13, middle);
+    }
+  }
+  if (!item->children.empty()) {
+    // Expander: a box with a minus (expanded) or a plus (collapsed).
+    Current_Color = Tools_Color_Black;
+    (void)Z_Rectangle_Outline(x + 2, middle - 4, x + 10, middle + 4);
+    (void)Z_Line(x + 4, middle, x + 9, middle);
+    if (!(item->flags & BROWSE_TREE_EXPANDED)) (void)Z_Line(x + 6, middle - 2, x + 6, middle + 3);
+    if (item->kind == BROWSE_ITEM_ROOT || item->kind == BROWSE_ITEM_GROUP || item->kind == BROWSE_ITEM_FOLDER) {
+      if (item->flags & BROWSE_TREE_EXPANDED)
+        Icon_Dir_Open(&frame_, static_cast<short>(x + 20), static_cast<short>(bottom + 2), state != BROWSE_SELECT_NONE);
+      else
+        Icon_Dir_Close(&frame_, static_cast<short>(x + 20), static_cast<short>(bottom + 2), state != BROWSE_SELECT_NONE);
+    }
+  } else {
+    Icon_Draw_Image(&frame_, static_cast<short>(x + 20), static_cast<short>(bottom + 2), "Browse_Tree",
+                    item->kind == BROWSE_ITEM_SCRIPT ? "icon_file_scp.rgb" : "icon_type_axial.rgb");
+    // Selection mark of a leaf: filled when selected.
+    const int mx = x + 42;
+    (void)Z_Fill_Color(mx, middle - 5, mx + 10, middle + 5,
+                       state == BROWSE_SELECT_ALL ? Frame_Green : Tools_Color_White);
+    Current_Color = Tools_Color_Black;
+    (void)Z_Rectangle_Outline(mx, middle - 5, mx + 10, middle + 5);
+  }
+  std::string text = item->title;
+  if (!item->name.empty()) text += " = " + item->name;
+  Current_Color = state == BROWSE_SELECT_ALL ? Blue : Tools_Color_Black;
+  (void)Z_Text_Tabbed(font_, x + (item->children.empty() ? 60 : 40), bottom + 2, text.c_str());
+}
+
+void Tree_Window::Draw_Cell(Browse_Tree* item, int client_height, bool highlight_only) {
+  const int s = item->width;
+  if (item->y + s < area_.y || item->y > area_.y + area_.height) return;
+  const int bottom = Browse_Up(client_height, item->y, s);
+  const int x = item->x;
+  if (!highlight_only) {
+    const std::shared_ptr<const Browse_Thumbnail> thumb =
+        item->file != nullptr && !item->file->headers.empty() ? item->file->headers[0].thumbnail.load() : nullptr;
+    const int tw = thumb ? std::min<int>(thumb->width, s) : 0, th = thumb ? std::min<int>(thumb->height, s) : 0;
+    if (thumb && tw > 0 && th > 0 && thumb->pixels.size() >= std::size_t(thumb->width) * thumb->height) {
+      (void)Z_Fill_Color(x, bottom - 1, x + s, bottom + s - 1, Area_Colour);
+      (void)Z_Blit(thumb->pixels.data(), thumb->width, thumb->height, x, bottom + s - 1, tw, th, 0,
+                   thumb->height - th, 0, thumb->height);
+    } else {
+      (void)Z_Fill_Color(x, bottom - 1, x + s, bottom + s - 1, Cell_Red);
+      Current_Color = Tools_Color_Black;
+      (void)Z_Line(x, bottom, x + s, bottom + s);
+      (void)Z_Line(x, bottom + s - 1, x + s, bottom - 1);
+      const Browse_Library* lib = Browse_Lib();
+      if (lib != nullptr && lib->icons && item->file != nullptr) (void)lib->icons->Request(item->file, item);
+    }
+  }
+  const bool selected = (item->state & BROWSE_SELECT_MASK) == BROWSE_SELECT_ALL;
+  Current_Color = (item->state & BROWSE_HIGHLIGHT) ? Frame_Yellow : selected ? Frame_Green : Frame_Grey;
+  // Highlighting only changes the colour of the inner frame.
+  for (int k = 1; k <= (highlight_only ? 1 : 3); ++k)
+    (void)Z_Rectangle_Outline(x - k, bottom - k, x + s - 1 + k, bottom + s - 1 + k);
+  Current_Color = Blue;
+  (void)Z_Line(x - 7 - 3, bottom + s / 2, x - 3, bottom + s / 2);
+}
+
+void Tree_Window::Draw_Band() {
+  Z_Bracket bracket(window_);
+  if (!bracket.ok()) return;
+  Current_Color = Frame_Yellow;
+  const int x0 = std::min(start_x_, end_x_), x1 = std::max(start_x_, end_x_);
+  const int y0 = std::min(start_y_, end_y_), y1 = std::max(start_y_, end_y_);
+  (void)Z_Rectangle_Outline(x0, height_ - 1 - y1, x1, height_ - 1 - y0);
+}
+
+void Tree_Window::Press(int event, int x, int y, unsigned modifiers) {
+  if (!script_) Error_Fct(hwnd, Level_Trace_6, BROWSE_TRACE_LIST_CLICK);
+  else Error_Fct(hwnd, Level_Trace_6, BROWSE_TRACE_SCRIPT_CLICK);
+  if (slider_shown_ && slider_.Select(event)) {
+    scroll_ = range_ - static_cast<int>(slider_.Read());
+    Draw_Area();
+    return;
+  }
+  if (!script_ && tables_.Select(event)) {
+    const int i = tables_.Read();
+    if (i >= 0) {
+      table_ = i;
+      tables_.Current = static_cast<short>(i);
+      tables_.Adjust();
+      scroll_ = 0;
+      hover_ = nullptr;
+      Show_Tree();
+    }
+    return;
+  }
+  if (!area_.Contains(x, y)) return;
+  Browse_Library* lib = Browse_Lib();
+  if (lib == nullptr) return;
+  {
+    const Browse_Read_Guard reader(lib->store);
+    Browse_Tree* tree = message_ ? nullptr : Tree();
+    const int r = Browse_Tree_Click(tree, All_Trees(), x, y, modifiers, Metrics(), &Browse_Anchor());
+    if (r == BROWSE_CLICK_TOGGLED) {
+      Draw_Tree(tree);
+      return;
+    }
+    if (r == BROWSE_CLICK_SELECTED) {
+      Draw_Tree(tree);
+      Browse_Selection_Changed(tree, script_);
+    }
+  }
+  dragging_ = true;
+  start_x_ = end_x_ = x;
+  start_y_ = end_y_ = y;
+}
+
+void Tree_Window::Release(int, int x, int y, unsigned modifiers) {
+  if (!dragging_) return;
+  dragging_ = false;
+  Browse_Library* lib = Browse_Lib();
+  if (lib == nullptr) return;
+  const Browse_Read_Guard reader(lib->store);
+  Browse_Tree* tree = message_ ? nullptr : Tree();
+  if (tree == nullptr) return;
+  if ((std::abs(x - start_x_) < BROWSE_DRAG_MIN && std::abs(y - start_y_) < BROWSE_DRAG_MIN) || !area_.Contains(x, y)) {
+    Draw_Tree(tree);  // erases the band
+    return;
+  }
+  Clamp_To_Area(&x, &y);
+  const Browse_Box band{std::min(x, start_x_), std::min(y, start_y_), std::abs(x - start_x_) + 1,
+                        std::abs(y - start_y_) + 1};
+  Browse_Tree_Band(tree, All_Trees(), band, modifiers, Metrics());
+  Draw_Tree(tree);
+  Browse_Selection_Changed(tree, script_);
+}
+
+void Tree_Window::Move(int event, int x, int y) {
+  if ((event & Mouse_Drag) && slider_shown_ && !dragging_ && slider_.Select(event)) {
+    scroll_ = range_ - static_cast<int>(slider_.Read());
+    Draw_Area();
+    return;
+  }
+  if (slider_shown_) (void)slider_.Select(event);
+  if (!script_) (void)tables_.Select(event);
+  Browse_Library* lib = Browse_Lib();
+  if (lib == nullptr || message_) return;
+  const Browse_Read_Guard reader(lib->store);
+  Browse_Tree* tree = Tree();
+  if (tree == nullptr) return;
+  if (dragging_ && (event & Mouse_Drag)) {
+    Clamp_To_Area(&x, &y);
+    end_x_ = x;
+    end_y_ = y;
+    if (Thumbnails()) {
+      Browse_Tree_Highlight(tree, false);
+      std::vector<Browse_Tree*> order;
+      Browse_Tree_Walk(tree, &order);
+      const Browse_Box band{std::min(x, start_x_), std::min(y, start_y_), std::abs(x - start_x_) + 1,
+                            std::abs(y - start_y_) + 1};
+      for (Browse_Tree* item : order)
+        if (Browse_Tree_Is_Cell(*item, Metrics()) && Browse_Tree_Label(*item, Metrics()).Meets(band))
+          Browse_Tree_Highlight(item, true);
+    }
+    Draw_Tree(tree);
+    Draw_Band();
+    return;
+  }
+  if (dragging_) dragging_ = false;
+  if (!Thumbnails()) return;
+  Browse_Tree* under = area_.Contains(x, y) ? Browse_Tree_At(tree, x, y, Metrics()) : nullptr;
+  if (under == hover_) return;
+  hover_ = under;
+  Browse_Tree_Highlight(tree, false);
+  if (under != nullptr) Browse_Tree_Highlight(under, true);
+  Draw_Tree(tree);
+}
+
+void Tree_Window::Scroll(int steps, int, int) {
+  if (!script_) Error_Fct(hwnd, Level_Trace_6, BROWSE_TRACE_LIST_SCROLL);
+  if (!slider_shown_) return;
+  scroll_ = std::clamp(scroll_ - steps * row_height_, 0, range_);
+  Draw_Area();
+}
+
+void Tree_Window::Key(Key_Code code) {
+  if (script_) return;
+  Error_Fct(hwnd, Level_Trace_6, BROWSE_TRACE_LIST_KEY);
+  int ch = 0;
+  switch (Browse_Key_Action(code, &ch)) {
+    case Browse_Key::Bigger: Browse_Icon_Key(true); return;
+    case Browse_Key::Smaller: Browse_Icon_Key(false); return;
+    case Browse_Key::Left: ch = 'L'; break;
+    case Browse_Key::Right: ch = 'R'; break;
+    case Browse_Key::Char: break;
+    default: return;
+  }
+  Browse_Library* lib = Browse_Lib();
+  if (lib == nullptr || message_) return;
+  const Browse_Read_Guard reader(lib->store);
+  Browse_Tree* tree = Tree();
+  if (Browse_Tree_Key(tree, ch)) Draw_Tree(tree);
+}
+
+int Tree_Window::Message(const std::string& text) {
+  message_ = true;
+  scroll_ = 0;
+  std::string rest = text;
+  int n = 0, last = 0;
+  for (Labels& l : lines_) l.Name = nullptr;
+  std::string* shown = shown_;
+  while (n < 2) {
+    const std::size_t stop = rest.find('\n');
+    std::string line = rest.substr(0, std::min<std::size_t>(stop, 1023));
+    last = static_cast<int>(line.size());
+    shown[n] = std::move(line);
+    lines_[n].Name = shown[n].c_str();
+    ++n;
+    if (stop == std::string::npos) break;
+    rest.erase(0, stop + 1);
+  }
+  Draw_Area();
+  return last;
+}
+
+}  // namespace
+
+Browse_Child& Browse_List_Child() { return List; }
+Browse_Child& Browse_Script_Child() { return Script; }
+
+int Browse_List_Message(const char* format, ...) {
+  if (!List.Exists("Browse_List_Message")) return 0;
+  char text[5120];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  const int n = List.Message(text);
+  (void)Win_Flush_Surface(List.window_);
+  return n;
+}
+
+void Browse_List_Update() {
+  if (!List.Exists("Browse_List_Update")) return;
+  List.Show_Tree();
+  (void)Win_Flush_Surface(List.window_);
+}
+
+void Browse_Script_Update() {
+  if (!Script.Exists("Browse_Script_Update")) return;
+  Script.Show_Tree();
+  (void)Win_Flush_Surface(Script.window_);
+}
+
+std::vector<Browse_File*> Browse_List_Get_Select() { return Browse_Tree_Selection(List.Tree()); }
+
+std::vector<Browse_File*> Browse_Script_Get_Select() {
+  if (!Script.Exists("Browse_Script_Get_Select")) return {};
+  return Browse_Tree_Selection(Script.Tree());
+}

@@ -1,0 +1,172 @@
+// The browser's child windows on the headless window layer: which windows
+// each kind makes, a click in the tree that selects a file and tells the
+// preview, information window and read button, and the read button's lines
+// as the script engine receives them, with names that try to break out of
+// their argument.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "browse_fixture.h"
+#include "core/services/script_engine.h"
+#include "panels/browser/browse_win.h"
+#include "panels/browser/browse_tree_view.h"
+#include "panels/browser/browse_win_internal.h"
+#include "panels/browser/browse_work.h"
+#include "platform/window/win_messages.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+#include "platform/window/win_window.h"
+#include "support/utilcore/identity.h"
+#include "support/utilcore/trace_scope.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Strings Lines;
+int Dispatch(char* key, int* argc, char*** argv) {
+  std::string line = key != nullptr ? key : "";
+  for (int i = 0; i < *argc; ++i) line += std::string(" [") + (*argv)[i] + "]";
+  Lines.push_back(line);
+  return 1;
+}
+
+class Browse_Children : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    browse_test::Setup_Tables();
+    ASSERT_EQ(Win_Init("headless"), 1);
+    ASSERT_EQ(Browser_Create(), 1);
+    ASSERT_EQ(Inst_Path_Set(install_.dir().c_str()), 1);
+    Fct_Script_Dispatch = Dispatch;
+    Lines.clear();
+  }
+  void TearDown() override {
+    Fct_Script_Dispatch = nullptr;
+    (void)Browser_Exit();
+    Win_Shutdown();
+  }
+
+  static void Pump() {
+    Win_Msg m;
+    while (Win_Peek_Message(&m, nullptr, 0, 0, PM_REMOVE) == 1) (void)Win_Dispatch_Message(&m);
+  }
+  // Opens the browser of `kind` and reads the data folder.
+  void Open_And_Read(int kind) {
+    ASSERT_EQ(Browser_Open(kind), 1);
+    Pump();
+    ASSERT_EQ(Browse_File_Read(data_.dir().c_str()), 1);
+    Browse_Lib()->scanner->Wait();
+    Pump();
+  }
+  static Win_LParam At(int x, int y) { return static_cast<Win_LParam>((y & 0xFFFF) << 16 | (x & 0xFFFF)); }
+  static void Click(Win_Handle window, int x, int y, Win_WParam keys = 0) {
+    (void)Win_Send_Message(window, WM_LBUTTONDOWN, MK_LBUTTON | keys, At(x, y));
+    (void)Win_Send_Message(window, WM_LBUTTONUP, keys, At(x, y));
+  }
+  // The item of the shown tree (table 0) whose file is `name`; the root for "".
+  static Browse_Tree* Item(const std::string& name) {
+    Browse_Tree* root = Browse_Lib()->store.Trees().at(0).get();
+    if (name.empty()) return root;
+    for (const auto& c : root->children)
+      if (c->file != nullptr && c->file->name == name) return c.get();
+    ADD_FAILURE() << name;
+    return root;
+  }
+  static void Click_Item(Browse_Pane pane, const std::string& name, Win_WParam keys = 0) {
+    const Browse_Tree* t = Item(name);
+    const bool cell = !name.empty() && pane == Browse_Pane::List;
+    Click(Browse_Window(pane), t->x + (cell ? 5 : BROWSE_TREE_INDENT + 5), t->y + 4, keys);
+  }
+  static void Press_Read() { Click(Browse_Window(Browse_Pane::Menu), 5, 5); }
+  std::string Read(const char* kind, const std::string& name) {
+    return std::string("read: [") + kind + "] [\"" + data_.dir() + name + "\"]";
+  }
+
+  testkit::Capture_Sink sink_;
+  Thread_Trace_Levels trace_{1, 0};
+  testkit::Temp_Dir install_, data_;
+};
+
+TEST_F(Browse_Children, EachKindMakesItsWindows) {
+  ASSERT_EQ(Browser_Open(0), 1);
+  for (Browse_Pane p : {Browse_Pane::Path, Browse_Pane::Menu, Browse_Pane::List, Browse_Pane::Image, Browse_Pane::Info})
+    EXPECT_NE(Browse_Window(p), nullptr) << int(p);
+  EXPECT_EQ(Browse_Window(Browse_Pane::Script), nullptr);
+  EXPECT_STREQ(Browse_Menu_Caption_Shown(), "No file selected");
+  (void)Win_Destroy_Window(Browser_Window());
+  EXPECT_EQ(Browse_Window(Browse_Pane::List), nullptr);
+  ASSERT_EQ(Browser_Open(2), 1);
+  EXPECT_NE(Browse_Window(Browse_Pane::Script), nullptr);
+  EXPECT_NE(Browse_Window(Browse_Pane::Content), nullptr);
+  EXPECT_EQ(Browse_Window(Browse_Pane::Image), nullptr);
+  // A window that is not there is named in the report.
+  Browse_Image_Update({});
+  EXPECT_TRUE(sink_.contains(Level_Trace, "Browse_Image_Update: You must call \"Browse_Lib_Ima_Create\" first!"));
+  // "Exit" closes the menu window, and with it the browser.
+  const Win_Handle menu = Browse_Window(Browse_Pane::Menu);
+  Win_Rect r;
+  ASSERT_TRUE(Win_Get_Client_Rect(menu, &r));
+  Click(menu, r.Width() - 5, 5);
+  Pump();
+  EXPECT_EQ(Browser_Window(), nullptr);
+}
+
+TEST_F(Browse_Children, ClickingAFileTellsTheOtherWindowsAndReadSendsIt) {
+  browse_test::Slice s;
+  browse_test::Write(data_.dir() + "a.dcm", s);
+  s.image = 2;
+  browse_test::Write(data_.dir() + "b.dcm", s);
+  Open_And_Read(0);
+  Click_Item(Browse_Pane::List, "a.dcm");
+  EXPECT_STREQ(Browse_Menu_Caption_Shown(), "Read 1 DICOM file");
+  ASSERT_NE(Browse_Info_File(), nullptr);
+  EXPECT_EQ(Browse_Info_File()->name, "a.dcm");
+  Press_Read();
+  EXPECT_EQ(Lines, (Strings{Read("image", "a.dcm")}));
+  EXPECT_TRUE(sink_.contains(Level_Trace, "Browser sending: Read: image \"" + data_.dir() + "a.dcm\""));
+  // Ctrl adds the second file; the button counts files.
+  Click_Item(Browse_Pane::List, "b.dcm", MK_CONTROL);
+  EXPECT_STREQ(Browse_Menu_Caption_Shown(), "Read 2 DICOM files");
+  Lines.clear();
+  Press_Read();
+  std::sort(Lines.begin(), Lines.end());
+  EXPECT_EQ(Lines, (Strings{Read("image", "a.dcm"), Read("image", "b.dcm")}));
+}
+
+TEST_F(Browse_Children, HostileNamesStayOneArgumentOrAreNotSent) {
+  const Strings odd{"x; echo $HOME @m 100%.dcm", "$(rm -rf) `id`.dcm", "plain.dcm"};
+  browse_test::Slice s;
+  for (const std::string& name : odd) {
+    browse_test::Write(data_.dir() + name, s);
+    ++s.image;
+  }
+  browse_test::Write(data_.dir() + "say \"hi\".dcm", s);
+  Open_And_Read(0);
+  Click_Item(Browse_Pane::List, "");  // the root: every file
+  EXPECT_STREQ(Browse_Menu_Caption_Shown(), "Read 4 DICOM files");
+  Press_Read();
+  Strings want;
+  for (const std::string& name : odd) want.push_back(Read("image", name));
+  std::sort(Lines.begin(), Lines.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(Lines, want);
+  EXPECT_TRUE(sink_.contains(Level_Warning, "can not be passed to the program"));
+}
+
+TEST_F(Browse_Children, ScriptBrowserSendsScripts) {
+  data_.write("run.scp", "Read: image \"a.dcm\" ; load it\n");
+  data_.write("other.scp", "Echo: hello\n");
+  Open_And_Read(2);
+  Click_Item(Browse_Pane::Script, "run.scp");
+  EXPECT_STREQ(Browse_Menu_Caption_Shown(), "Read 1 Scrip file");
+  Press_Read();
+  EXPECT_EQ(Lines, (Strings{Read("script", "run.scp")}));
+}
+
+}  // namespace
