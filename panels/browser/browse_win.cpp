@@ -2,6 +2,7 @@
 // menu windows, and the read button's lines.
 #include "panels/browser/browse_win.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/window/win_window.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
+#include "widgets/boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/dir_trees.h"
 #include "widgets/tools.h"
@@ -295,6 +297,15 @@ Win_Handle Browse_Child::Create(Win_Handle parent, uint32_t style, int x, int y,
     (void)Win_Show_Window(w, SW_SHOWNORMAL);
   }
   return w;
+}
+
+void Browse_Pane_Frame(Boxs* frame, Win_Handle window, int width, int height, uint32_t colour) {
+  frame->X = 1;
+  frame->Y = 1;
+  frame->W = static_cast<short>(std::max(1, width - 2));
+  frame->H = static_cast<short>(std::max(1, height - 2));
+  frame->Set_Color(static_cast<unsigned long>(colour));
+  frame->Init(window);
 }
 
 bool Browse_Child::Exists(const char* where) const {

@@ -13,6 +13,18 @@
 #include "platform/window/win_types.h"
 #include "widgets/keys.h"
 
+class Boxs;
+
+// Colours of the browser's panes (0x00BBGGRR).
+inline constexpr uint32_t BROWSE_BLUE = 0xFF0000;         // (0, 0, 255)
+inline constexpr uint32_t BROWSE_YELLOW = 0x00FFFF;       // (255, 255, 0)
+inline constexpr uint32_t BROWSE_DARK_RED = 0x00007F;     // (127, 0, 0)
+inline constexpr uint32_t BROWSE_DARK_GREEN = 0x005F00;   // (0, 95, 0)
+inline constexpr uint32_t BROWSE_TEXT_AREA = 0xECECEC;    // where trees and texts are drawn
+
+// [gui thread] The frame box of a pane: the window less 1 pixel each side.
+void Browse_Pane_Frame(Boxs* frame, Win_Handle window, int width, int height, uint32_t colour);
+
 // Mouse positions handed to the handlers are client pixels, y down.
 class Browse_Child {
  public:

@@ -25,12 +25,12 @@
 
 namespace {
 
-constexpr uint32_t Blue = Tools_Rgb(0, 0, 255);
+constexpr uint32_t Blue = BROWSE_BLUE;
 constexpr uint32_t Cell_Red = Tools_Rgb(230, 100, 100);
 constexpr uint32_t Frame_Grey = Tools_Rgb(170, 170, 170);
 constexpr uint32_t Frame_Green = Tools_Rgb(0, 160, 0);
-constexpr uint32_t Frame_Yellow = Tools_Rgb(255, 255, 0);
-constexpr uint32_t Area_Colour = Tools_Rgb(236, 236, 236);
+constexpr uint32_t Frame_Yellow = BROWSE_YELLOW;
+constexpr uint32_t Area_Colour = BROWSE_TEXT_AREA;
 
 struct Area {
   int x = 0, y = 0, width = 1, height = 1;  // client pixels, y down

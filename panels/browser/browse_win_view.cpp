@@ -25,11 +25,11 @@
 
 namespace {
 
-constexpr uint32_t Blue = Tools_Rgb(0, 0, 255);
-constexpr uint32_t Dark_Red = Tools_Rgb(127, 0, 0);
-constexpr uint32_t Dark_Green = Tools_Rgb(0, 95, 0);
-constexpr uint32_t Yellow = Tools_Rgb(255, 255, 0);
-constexpr uint32_t Text_Area = Tools_Rgb(236, 236, 236);
+constexpr uint32_t Blue = BROWSE_BLUE;
+constexpr uint32_t Dark_Red = BROWSE_DARK_RED;
+constexpr uint32_t Dark_Green = BROWSE_DARK_GREEN;
+constexpr uint32_t Yellow = BROWSE_YELLOW;
+constexpr uint32_t Text_Area = BROWSE_TEXT_AREA;
 
 struct Record_Free {
   void operator()(Kest_Image* r) const { Kest_Image_Header_Free(nullptr, r); }
@@ -69,11 +69,7 @@ class Image_Window : public Browse_Child {
 
   void Layout() override {
     if (!laid_out_) colours_ = Browse_Label_Colours_Make();
-    frame_.X = 1;
-    frame_.Y = 1;
-    frame_.W = static_cast<short>(std::max(1, width_ - 2));
-    frame_.H = static_cast<short>(std::max(1, height_ - 2));
-    frame_.Init(window_);
+    Browse_Pane_Frame(&frame_, window_, width_, height_, Tools_Color_Grey);
     slider_.X = static_cast<short>(frame_.X + SPACE);
     slider_.Y = static_cast<short>(frame_.Y + SPACE);
     slider_.W = static_cast<short>(std::max(1, frame_.W - 2 * SPACE));
@@ -197,12 +193,7 @@ class Info_Window : public Browse_Child {
   Info_Window() : Browse_Child(BROWSE_CLASS_INFO, "Browse_Lib_Info_Create") {}
 
   void Layout() override {
-    frame_.X = 1;
-    frame_.Y = 1;
-    frame_.W = static_cast<short>(std::max(1, width_ - 2));
-    frame_.H = static_cast<short>(std::max(1, height_ - 2));
-    frame_.Set_Color(Text_Area);
-    frame_.Init(window_);
+    Browse_Pane_Frame(&frame_, window_, width_, height_, Text_Area);
     const int b = BORDER;
     slider_.Flags |= Tools_Vertical;
     slider_.W = CURSEUR;
@@ -339,12 +330,7 @@ class Content_Window : public Browse_Child {
   Content_Window() : Browse_Child(BROWSE_CLASS_CONTENT, "Browse_Lib_Content_Create") {}
 
   void Layout() override {
-    frame_.X = 1;
-    frame_.Y = 1;
-    frame_.W = static_cast<short>(std::max(1, width_ - 2));
-    frame_.H = static_cast<short>(std::max(1, height_ - 2));
-    frame_.Set_Color(Text_Area);
-    frame_.Init(window_);
+    Browse_Pane_Frame(&frame_, window_, width_, height_, Text_Area);
     const int b = BORDER;
     files_slider_.X = static_cast<short>(frame_.X + b);
     files_slider_.Y = static_cast<short>(frame_.Y + b);

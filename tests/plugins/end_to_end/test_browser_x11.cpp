@@ -2,10 +2,11 @@
 // demo series read; a click on the menu bar's File button opens the
 // drop-down and a click on its first entry, "Quilo Browser", opens the
 // medical image browser as a window of its own, grey with its splitter
-// bars. Then the browser reads the series' folder ("Refresh" in its folder
-// tree reads the folder on show, the one the program read last), a click on
-// the tree's top item selects the whole series, the preview and the
-// information window show it, and the read button sends it to the program.
+// bars. Then, with a second series written in a sub-folder, the browser
+// reads the folder on show ("Refresh" in its folder tree; the program's
+// last folder), a click on the sub-folder's item selects the new series,
+// the preview and the information window show it, and the read button
+// sends it to the program, which reads it.
 // Screenshots are kept in the build folder (test-artefacts/browser/).
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@
 namespace {
 
 using x11_session::Picture;
+
+// The browser's panes are laid out with the widget kit's own metrics
+// (widgets/tools.cpp), not the interface's: bevel, space and button.
+constexpr int Kit_Border = 3, Kit_Space = 6, Kit_Button = 25;
 
 class Browser_X11 : public x11_session::Demo_Test {
  protected:
@@ -72,6 +77,11 @@ TEST_F(Browser_X11, QuiloBrowserOpensTheMedicalImageBrowser) {
 
 TEST_F(Browser_X11, ASeriesChosenInTheBrowserIsReadByTheProgram) {
   if (IsSkipped() || HasFatalFailure()) return;
+  // A second series the program has not read, in a sub-folder of the
+  // folder it read last (the browser's folder on show).
+  const std::string series = dir_.dir() + "series";
+  const std::string second = series + "/second";
+  ASSERT_EQ(phantom::Write_Series(nullptr, second, {32, 32, 4}), 1);
   const Window browser = Open_Browser();
   ASSERT_NE(browser, Window{0}) << Log();
   Box path, list, image, info, menu;
@@ -84,16 +94,17 @@ TEST_F(Browser_X11, ASeriesChosenInTheBrowserIsReadByTheProgram) {
 
   // "Refresh" lies under the folder tree's title: a bevel, a space and
   // half a button down from the window's top.
-  session_.Click(path.x + path.width / 2, path.y + 4 + space_ + big_ / 2);
-  const std::string series = dir_.dir() + "series";
+  (void)Shown(path.w, "path", [](const Picture& p) { return p.Count_Other_Than(0xAAAAAA) > 0; });
+  session_.Click(path.x + path.width / 2, path.y + 1 + Kit_Border + Kit_Space + Kit_Button / 2);
   ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Has("Browse_File_Read(" + series); }, 60)) << Log();
   ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Has("out Browser_File_Read_Thread"); }, 120)) << Log();
   (void)Shown(list.w, "list_tree", [](const Picture& p) { return p.Count_Other_Than(0xECECEC) > 0; });
 
-  // The top item of the "By File" tree, the series' folder: its label
-  // starts 20 pixels right of the row's start, below the tables' row.
-  const int row_y = list.y + 3 + 2 * space_ + big_ + 3 + 8;
-  session_.Click(list.x + 4 + space_ + 30, row_y);
+  // The "By File" tree lists sub-folders first: below the top item (the
+  // folder read) comes "second". Its label starts 40 pixels right of the
+  // rows' start; its row is the second, under the tables' row.
+  const int rows_y = list.y + 3 + 2 * Kit_Space + Kit_Button + Kit_Border;
+  session_.Click(list.x + 1 + Kit_Border + Kit_Space + 50, rows_y + 25);
   (void)Shown(image.w, "preview", [&](const Picture& p) { return p.Count_Differences(empty_preview) > 100; });
   (void)Shown(info.w, "information", [&](const Picture& p) { return p.Count_Differences(empty_info) > 100; });
   (void)Shown(list.w, "list_selected", [](const Picture& p) { return p.Count_Other_Than(0xECECEC) > 0; });
@@ -102,9 +113,10 @@ TEST_F(Browser_X11, ASeriesChosenInTheBrowserIsReadByTheProgram) {
   // The read button: one read line per file of the series.
   const std::size_t before = x11_session::Read_Text(Log_Path()).size();
   session_.Click(menu.x + 10, menu.y + menu.height / 2);
-  ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Has("Browser sending: Read: image \"" + series); }, 60)) << Log();
-  // The program reads the files it was sent: the last slice is named after
-  // the lines were sent.
+  ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Has("Browser sending: Read: image \"" + second); }, 60)) << Log();
+  EXPECT_FALSE(Log_Has("Browser sending: Read: image \"" + series + "/slice")) << "only the second series";
+  // The program reads the files it was sent, as new files: their names
+  // follow the lines, without a duplicate's warning.
   ASSERT_TRUE(x11_session::Wait_For(
       [&] {
         const std::string text = x11_session::Read_Text(Log_Path());
@@ -112,6 +124,7 @@ TEST_F(Browser_X11, ASeriesChosenInTheBrowserIsReadByTheProgram) {
       },
       120))
       << Log();
+  EXPECT_EQ(x11_session::Read_Text(Log_Path()).find("Duplicate file", before), std::string::npos) << Log();
   (void)Shown(frame_, "series_read", [](const Picture& p) { return p.Count_Other_Than(0x000000) > 0; });
   (void)session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_after_read.png");
   ASSERT_TRUE(session_.Running());
