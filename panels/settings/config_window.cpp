@@ -400,6 +400,8 @@ void Page_Motion(const Where& w, Win_Handle window, Win_WParam wparam, Win_LPara
   int flags = Held(wparam);
   if (flags != 0) flags |= Mouse_Flag_Moving;
   (void)page->functions->Ctrl_Motion(window, flags, Win_Get_X(lparam), Client_Height(window) - Win_Get_Y(lparam) - 1);
+  // What a page's widgets drew outside a paint reaches the screen.
+  (void)Win_Flush_Surface(window);
 }
 
 void Page_Click(const Where& w, Win_Handle window, bool down, Win_WParam wparam, Win_LParam lparam) {
@@ -407,6 +409,7 @@ void Page_Click(const Where& w, Win_Handle window, bool down, Win_WParam wparam,
   if (page == nullptr || page->functions->Ctrl_Click == nullptr) return;
   const int flags = (down ? Mouse_Flag_Down : 0) | Held(wparam);
   (void)page->functions->Ctrl_Click(window, flags, Win_Get_X(lparam), Client_Height(window) - Win_Get_Y(lparam) - 1);
+  if (Win_Is_Window(window) != 0) (void)Win_Flush_Surface(window);
 }
 
 // The cursor in the page's client, y up.
@@ -429,6 +432,7 @@ void Wheel(Win_WParam wparam) {
   int x = 0, y = 0;
   Cursor_In(page->window, &x, &y);
   (void)page->functions->Ctrl_Scroll(page->window, steps, x, y);
+  (void)Win_Flush_Surface(page->window);
 }
 
 void Key(const Where& w, Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam) {
@@ -444,6 +448,7 @@ void Key(const Where& w, Win_Handle window, unsigned message, Win_WParam wparam,
     if (target->functions->Ctrl_Help != nullptr) (void)target->functions->Ctrl_Help(target->window, key, x, y);
   } else if (target->functions->Ctrl_Key != nullptr) {
     (void)target->functions->Ctrl_Key(target->window, key, x, y);
+    if (Win_Is_Window(target->window) != 0) (void)Win_Flush_Surface(target->window);
   }
 }
 

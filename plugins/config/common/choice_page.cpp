@@ -136,17 +136,10 @@ int Register(Page& p, int* colour) {
   return Height(p);
 }
 
-int Create(Page& p, Win_Handle window, int width, int height) {
-  p.shell.Trace("Ctrl_Create(wind=%08x,dim=%dx%d)", unsigned(reinterpret_cast<std::uintptr_t>(window)), width,
-                height);
-  p.shell.Background(window, width, height);
-  return 1;
-}
+int Create(Page& p, Win_Handle window, int width, int height) { return p.shell.Create(window, width, height); }
 
 int Resize(Page& p, Win_Handle window, int width, int height) {
-  p.shell.Trace("Ctrl_Resize(wind=%08x,dim=%dx%d)", unsigned(reinterpret_cast<std::uintptr_t>(window)), width,
-                height);
-  if (window != nullptr) p.shell.Background(window, width, height);
+  p.shell.Resized(window, width, height);
   Lay_Out(p);
   return 1;
 }
@@ -157,11 +150,7 @@ int Open(Page& p) {
   return 1;
 }
 
-int Close(Page& p) {
-  p.shell.Trace("Ctrl_Close()");
-  p.shell.open = 0;
-  return 1;
-}
+int Close(Page& p) { return p.shell.Close(); }
 
 int Draw(Page& p) {
   p.shell.Trace("Ctrl_Draw()");
@@ -218,12 +207,12 @@ int Click(Page& p, Win_Handle window, int flags, int x, int y) {
 }
 
 int Key(Page& p, int key, int x, int y) {
-  p.shell.Trace("Ctrl_Key(key:%04X pos:%dx%d)", unsigned(key), int(std::int16_t(x)), int(std::int16_t(y)));
+  p.shell.Trace_Input("key", key, x, y);
   return 0;
 }
 
 int Motion(Page& p, Win_Handle window, int flags, int x, int y) {
-  p.shell.Trace("Ctrl_Motion(up_down:%04X pos:%dx%d)", unsigned(flags), int(std::int16_t(x)), int(std::int16_t(y)));
+  p.shell.Trace_Input("up_down", flags, x, y);
   p.shell.hover = 1;
   p.shell.Cursor(window, x, y);
   for (int i = 0; i < Selector_Count(p); ++i) (void)p.selector[i].Select(flags);

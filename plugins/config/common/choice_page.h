@@ -114,9 +114,7 @@ void Read_Bits(Page& p, const char* variable);
 
 // The entry points of a page whose record is `page`.
 #define CONFIG_CHOICE_ENTRIES(page)                                                                                  \
-  VORLAN_PLUGIN_ENTRY const char* Register(int) { return (page).shell.id.name; }                                     \
-  VORLAN_PLUGIN_ENTRY const char* Version() { return config_page::Version; }                                         \
-  VORLAN_PLUGIN_ENTRY const char* Sort() { return (page).shell.id.sort; }                                            \
+  CONFIG_PAGE_SHELL_ENTRIES(page)                                                                                    \
   VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* colour) { return config_choice::Register(page, colour); }               \
   VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle w, int width, int height) {                                          \
     return config_choice::Create(page, w, width, height);                                                            \
@@ -126,18 +124,11 @@ void Read_Bits(Page& p, const char* variable);
   }                                                                                                                  \
   VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) { return config_choice::Open(page); }                                       \
   VORLAN_PLUGIN_ENTRY int Ctrl_Close() { return config_choice::Close(page); }                                        \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Query() {                                                                             \
-    (page).shell.Trace("Ctrl_Query()");                                                                              \
-    return int((page).shell.open);                                                                                   \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Show() { return (page).shell.Show(); }                                                \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Hide() { return (page).shell.Hide(); }                                                \
   VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) { return config_choice::Draw(page); }                                \
   VORLAN_PLUGIN_ENTRY int Ctrl_Leave() { return config_choice::Leave(page); }                                        \
   VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle w, int flags, int x, int y) {                                         \
     return config_choice::Click(page, w, flags, x, y);                                                               \
   }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int key, int x, int y) { return (page).shell.Help(key, x, y); }      \
   VORLAN_PLUGIN_ENTRY int Ctrl_Key(Win_Handle, int key, int x, int y) { return config_choice::Key(page, key, x, y); } \
   VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle w, int flags, int x, int y) {                                        \
     return config_choice::Motion(page, w, flags, x, y);                                                              \

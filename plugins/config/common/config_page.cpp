@@ -79,6 +79,28 @@ void Shell::Background(Win_Handle window, int width, int height) {
   background.Init(window);
 }
 
+int Shell::Create(Win_Handle window, int width, int height) {
+  Trace("Ctrl_Create(wind=%08x,dim=%dx%d)", unsigned(reinterpret_cast<std::uintptr_t>(window)), width, height);
+  Background(window, width, height);
+  return 1;
+}
+
+void Shell::Resized(Win_Handle window, int width, int height) {
+  Trace("Ctrl_Resize(wind=%08x,dim=%dx%d)", unsigned(reinterpret_cast<std::uintptr_t>(window)), width, height);
+  if (window != nullptr) Background(window, width, height);
+}
+
+int Shell::Close() {
+  Trace("Ctrl_Close()");
+  open = 0;
+  return 1;
+}
+
+void Shell::Trace_Input(const char* what, int value, int x, int y) const {
+  Trace("Ctrl_%s(%s:%04X pos:%dx%d)", what[0] == 'k' ? "Key" : "Motion", what, unsigned(value),
+        int(std::int16_t(x)), int(std::int16_t(y)));
+}
+
 void Shell::Open() {
   open = 1;
   void* value = nullptr;

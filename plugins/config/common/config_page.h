@@ -58,6 +58,15 @@ struct Shell {
   // Ctrl_Create, and Ctrl_Resize with a window: the background box over
   // the whole page window.
   void Background(Win_Handle window, int width, int height);
+  // Ctrl_Create: traced, the background box made. 1.
+  int Create(Win_Handle window, int width, int height);
+  // Ctrl_Resize's first half: traced, the background box made again when
+  // a window is given.
+  void Resized(Win_Handle window, int width, int height);
+  // Ctrl_Close: traced, closed. 1.
+  int Close();
+  // The trace of Ctrl_Key ("key") or Ctrl_Motion ("up_down").
+  void Trace_Input(const char* what, int value, int x, int y) const;
   // Ctrl_Open: the owner id of $WINDOW_CUR's mode, or 1 without a window.
   void Open();
   int Show();
@@ -90,3 +99,17 @@ bool Read_Text(const char* name, const char** value);
 bool Write_Text(const char* name, const char* text);
 
 }  // namespace config_page
+
+// The entry points every page answers alike, for the page record `page`
+// (anything with a `shell`).
+#define CONFIG_PAGE_SHELL_ENTRIES(page)                                                                          \
+  VORLAN_PLUGIN_ENTRY const char* Register(int) { return (page).shell.id.name; }                                 \
+  VORLAN_PLUGIN_ENTRY const char* Version() { return config_page::Version; }                                     \
+  VORLAN_PLUGIN_ENTRY const char* Sort() { return (page).shell.id.sort; }                                        \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Query() {                                                                         \
+    (page).shell.Trace("Ctrl_Query()");                                                                          \
+    return int((page).shell.open);                                                                               \
+  }                                                                                                              \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Show() { return (page).shell.Show(); }                                            \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Hide() { return (page).shell.Hide(); }                                            \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int key, int x, int y) { return (page).shell.Help(key, x, y); }

@@ -11,3 +11,7 @@ foreach(src IN LISTS plugin_tests)
       CONFIG_FIXTURE_DIR="${config_fixture_root}/")
   endif()
 endforeach()
+# The drivers list is read on a driver of the test's own making.
+if(TARGET plugins_config_pages_test_driver_list)
+  target_link_libraries(plugins_config_pages_test_driver_list PRIVATE config_common)
+endif()
