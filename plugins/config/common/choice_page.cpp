@@ -136,21 +136,11 @@ int Register(Page& p, int* colour) {
   return Height(p);
 }
 
-int Create(Page& p, Win_Handle window, int width, int height) { return p.shell.Create(window, width, height); }
-
 int Resize(Page& p, Win_Handle window, int width, int height) {
   p.shell.Resized(window, width, height);
   Lay_Out(p);
   return 1;
 }
-
-int Open(Page& p) {
-  p.shell.Open();
-  if (p.behaviour.read != nullptr) p.behaviour.read(p);
-  return 1;
-}
-
-int Close(Page& p) { return p.shell.Close(); }
 
 int Draw(Page& p) {
   p.shell.Trace("Ctrl_Draw()");
@@ -206,7 +196,7 @@ int Click(Page& p, Win_Handle window, int flags, int x, int y) {
   return 1;
 }
 
-int Key(Page& p, int key, int x, int y) {
+int Key(Page& p, Win_Handle, int key, int x, int y) {
   p.shell.Trace_Input("key", key, x, y);
   return 0;
 }
@@ -226,15 +216,6 @@ int Scroll(Page& p, Win_Handle window, int clicks, int x, int y) {
   for (int i = 0; i < Selector_Count(p); ++i)
     if (p.selector[i].Select(Mouse_Hit_Test) != 0) (void)p.selector[i].Scroll(clicks);
   return 0;
-}
-
-int Save(Page& p, FILE* file) {
-  if (file == nullptr) {
-    if (p.behaviour.apply != nullptr) p.behaviour.apply(p);
-  } else if (p.behaviour.save != nullptr) {
-    p.behaviour.save(p, file);
-  }
-  return 1;
 }
 
 double Option_Number(const Page& p, int index) {

@@ -69,17 +69,13 @@ struct Page {
 
 // The entry points' bodies.
 int Register(Page& p, int* colour);
-int Create(Page& p, Win_Handle window, int width, int height);
 int Resize(Page& p, Win_Handle window, int width, int height);
-int Open(Page& p);
-int Close(Page& p);
 int Draw(Page& p);
 int Leave(Page& p);
 int Click(Page& p, Win_Handle window, int flags, int x, int y);
-int Key(Page& p, int key, int x, int y);
+int Key(Page& p, Win_Handle window, int key, int x, int y);
 int Motion(Page& p, Win_Handle window, int flags, int x, int y);
 int Scroll(Page& p, Win_Handle window, int clicks, int x, int y);
-int Save(Page& p, FILE* file);
 
 // Shared behaviours. Each reads `variable`, writes the pending choice into
 // it and broadcasts `update`, and writes `line` filled with:
@@ -113,27 +109,4 @@ void Read_Bits(Page& p, const char* variable);
 }  // namespace config_choice
 
 // The entry points of a page whose record is `page`.
-#define CONFIG_CHOICE_ENTRIES(page)                                                                                  \
-  CONFIG_PAGE_SHELL_ENTRIES(page)                                                                                    \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* colour) { return config_choice::Register(page, colour); }               \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle w, int width, int height) {                                          \
-    return config_choice::Create(page, w, width, height);                                                            \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle w, int width, int height) {                                          \
-    return config_choice::Resize(page, w, width, height);                                                            \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) { return config_choice::Open(page); }                                       \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Close() { return config_choice::Close(page); }                                        \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) { return config_choice::Draw(page); }                                \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Leave() { return config_choice::Leave(page); }                                        \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle w, int flags, int x, int y) {                                         \
-    return config_choice::Click(page, w, flags, x, y);                                                               \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Key(Win_Handle, int key, int x, int y) { return config_choice::Key(page, key, x, y); } \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle w, int flags, int x, int y) {                                        \
-    return config_choice::Motion(page, w, flags, x, y);                                                              \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle w, int clicks, int x, int y) {                                       \
-    return config_choice::Scroll(page, w, clicks, x, y);                                                             \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Script_Save(FILE* file) { return config_choice::Save(page, file); }
+#define CONFIG_CHOICE_ENTRIES(page) CONFIG_PAGE_ENTRIES(page, config_choice)

@@ -113,3 +113,37 @@ bool Write_Text(const char* name, const char* text);
   VORLAN_PLUGIN_ENTRY int Ctrl_Show() { return (page).shell.Show(); }                                            \
   VORLAN_PLUGIN_ENTRY int Ctrl_Hide() { return (page).shell.Hide(); }                                            \
   VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int key, int x, int y) { return (page).shell.Help(key, x, y); }
+
+// Every entry point of a page whose record `page` has a `shell` and a
+// `behaviour` (read, apply, save) and whose body, the namespace `body`,
+// gives Register, Resize, Draw, Leave, Click, Key, Motion and Scroll.
+#define CONFIG_PAGE_ENTRIES(page, body)                                                                          \
+  CONFIG_PAGE_SHELL_ENTRIES(page)                                                                                \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* colour) { return body::Register(page, colour); }                    \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle w, int width, int height) {                                      \
+    return (page).shell.Create(w, width, height);                                                                \
+  }                                                                                                              \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle w, int width, int height) {                                      \
+    return body::Resize(page, w, width, height);                                                                 \
+  }                                                                                                              \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {                                                                       \
+    (page).shell.Open();                                                                                         \
+    if ((page).behaviour.read != nullptr) (page).behaviour.read(page);                                           \
+    return 1;                                                                                                    \
+  }                                                                                                              \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Close() { return (page).shell.Close(); }                                          \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) { return body::Draw(page); }                                     \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Leave() { return body::Leave(page); }                                             \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle w, int flags, int x, int y) { return body::Click(page, w, flags, x, y); } \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Key(Win_Handle w, int key, int x, int y) { return body::Key(page, w, key, x, y); } \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle w, int flags, int x, int y) {                                    \
+    return body::Motion(page, w, flags, x, y);                                                                   \
+  }                                                                                                              \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle w, int clicks, int x, int y) {                                   \
+    return body::Scroll(page, w, clicks, x, y);                                                                  \
+  }                                                                                                              \
+  VORLAN_PLUGIN_ENTRY int Script_Save(FILE* file) {                                                              \
+    if (file == nullptr && (page).behaviour.apply != nullptr) (page).behaviour.apply(page);                      \
+    if (file != nullptr && (page).behaviour.save != nullptr) (page).behaviour.save(page, file);                  \
+    return 1;                                                                                                    \
+  }

@@ -1,6 +1,5 @@
 #include "plugins/config/common/driver_list.h"
 
-#include <cstdarg>
 
 #include "core/model/model_ui.h"
 #include "core/services/progress_strip.h"
@@ -47,28 +46,15 @@ int Layer_Choose(const Gl_Format_Request& request, std::string* why) {
   return number;
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
+// A number between the console's blue and black colour bytes.
+std::string Blue(int n) { return "\x01" + std::to_string(n) + "\x02"; }
 
 }  // namespace
 
 Source Main_Window_Source() { return Source{Layer_List, Layer_Choose}; }
 
 Gl_Format_Request Request() {
-  Gl_Format_Request r;
-  r.double_buffer = 1;
-  r.color_bits = 24;
-  r.alpha_bits = 8;
-  r.depth_bits = 32;
-  r.stencil_bits = 8;
-  return r;
+  return Gl_Format_Request{.double_buffer = 1, .color_bits = 24, .alpha_bits = 8, .depth_bits = 32, .stencil_bits = 8};
 }
 
 bool Usable(const Gl_Format_Info& f) {
@@ -120,20 +106,23 @@ const Gl_Format_Info* List::Find(int number) const {
 }
 
 std::vector<std::string> List::Cells(const Gl_Format_Info& f) const {
-  return {Format(f.number == suggested ? "%d*" : "%d", f.number),
-          Format("%-2d %-2d %-2d %-2d (%d)", f.red_bits, f.green_bits, f.blue_bits, f.alpha_bits, f.color_bits),
+  char bits[64];
+  std::snprintf(bits, sizeof bits, "%-2d %-2d %-2d %-2d (%d)", f.red_bits, f.green_bits, f.blue_bits, f.alpha_bits,
+                f.color_bits);
+  return {std::to_string(f.number) + (f.number == suggested ? "*" : ""),
+          bits,
           f.double_buffer != 0 ? "yes" : "no ",
-          Format("%d", f.depth_bits),
-          Format("%d", f.stencil_bits),
+          std::to_string(f.depth_bits),
+          std::to_string(f.stencil_bits),
           f.stereo != 0 ? "yes" : "no ",
-          Format("%d", f.overlay)};
+          std::to_string(f.overlay)};
 }
 
 std::vector<std::string> List::Report() const {
-  return {Format("Your driver repport \x01%d\x02 graphic contexts.  \x01%d\x02 of these", Format_Count(), usable_count),
+  return {"Your driver repport " + Blue(Format_Count()) + " graphic contexts.  " + Blue(usable_count) + " of these",
           " can be used by the program",
           "",
-          Format("Windows suggest using context ID \x01%d\x02.  However, if you", suggested),
+          "Windows suggest using context ID " + Blue(suggested) + ".  However, if you",
           "have graphic problems, you may want to use a different one.",
           "",
           "Note: The new graphic context will be used the next time",

@@ -136,22 +136,12 @@ int Register(Page& p, int* colour) {
   return Height(p);
 }
 
-int Create(Page& p, Win_Handle window, int width, int height) { return p.shell.Create(window, width, height); }
-
 int Resize(Page& p, Win_Handle window, int width, int height) {
   p.shell.Resized(window, width, height);
   Lay_Out(p);
   if (p.shell.shown != 0) p.Show_Path();
   return 1;
 }
-
-int Open(Page& p) {
-  p.shell.Open();
-  if (p.behaviour.open != nullptr) p.behaviour.open(p);
-  return 1;
-}
-
-int Close(Page& p) { return p.shell.Close(); }
 
 int Draw(Page& p) {
   p.shell.Trace("Ctrl_Draw()");
@@ -212,18 +202,9 @@ int Motion(Page& p, Win_Handle window, int flags, int x, int y) {
   return 1;
 }
 
-int Scroll(Page& p, int clicks) {
+int Scroll(Page& p, Win_Handle, int clicks, int, int) {
   p.shell.Trace("Ctrl_Scroll(val=%d)", clicks);
   return 0;
-}
-
-int Save(Page& p, FILE* file) {
-  if (file == nullptr) {
-    if (p.behaviour.apply != nullptr) p.behaviour.apply(p);
-  } else if (p.behaviour.save != nullptr) {
-    p.behaviour.save(p, file);
-  }
-  return 1;
 }
 
 void Tell(const char* title, const char* caption, const char* text) { (void)Ask(title, caption, text, Ok); }

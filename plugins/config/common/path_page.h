@@ -21,7 +21,7 @@ inline constexpr int Path_Room = 2048;
 struct Page;
 
 struct Behaviour {
-  void (*open)(Page& page);                     // Ctrl_Open
+  void (*read)(Page& page);                     // Ctrl_Open
   void (*toggle)(Page& page);                   // a press on the switch
   void (*pick)(Page& page);                     // a press on the folder button
   void (*line)(Page& page, const char* line);   // a line typed into the input line
@@ -55,17 +55,13 @@ struct Page {
 };
 
 int Register(Page& p, int* colour);
-int Create(Page& p, Win_Handle window, int width, int height);
 int Resize(Page& p, Win_Handle window, int width, int height);
-int Open(Page& p);
-int Close(Page& p);
 int Draw(Page& p);
 int Leave(Page& p);
 int Click(Page& p, Win_Handle window, int flags, int x, int y);
 int Key(Page& p, Win_Handle window, int key, int x, int y);
 int Motion(Page& p, Win_Handle window, int flags, int x, int y);
-int Scroll(Page& p, int clicks);
-int Save(Page& p, FILE* file);
+int Scroll(Page& p, Win_Handle window, int clicks, int x, int y);
 
 // [gui thread] A modal message with the single choice "OK" (the progress
 // strip red while it is up).
@@ -77,27 +73,4 @@ int Ask(const char* title, const char* caption, const char* text, const char* co
 }  // namespace config_path
 
 // The entry points of a path page whose record is `page`.
-#define CONFIG_PATH_ENTRIES(page)                                                                                     \
-  CONFIG_PAGE_SHELL_ENTRIES(page)                                                                                    \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* colour) { return config_path::Register(page, colour); }                 \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle w, int width, int height) {                                          \
-    return config_path::Create(page, w, width, height);                                                              \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle w, int width, int height) {                                          \
-    return config_path::Resize(page, w, width, height);                                                              \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) { return config_path::Open(page); }                                         \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Close() { return config_path::Close(page); }                                          \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) { return config_path::Draw(page); }                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Leave() { return config_path::Leave(page); }                                          \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle w, int flags, int x, int y) {                                         \
-    return config_path::Click(page, w, flags, x, y);                                                                 \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Key(Win_Handle w, int key, int x, int y) {                                             \
-    return config_path::Key(page, w, key, x, y);                                                                     \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle w, int flags, int x, int y) {                                        \
-    return config_path::Motion(page, w, flags, x, y);                                                                \
-  }                                                                                                                  \
-  VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int, int) { return config_path::Scroll(page, clicks); } \
-  VORLAN_PLUGIN_ENTRY int Script_Save(FILE* file) { return config_path::Save(page, file); }
+#define CONFIG_PATH_ENTRIES(page) CONFIG_PAGE_ENTRIES(page, config_path)
