@@ -10,12 +10,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "core/model/module_variables.h"
 #include "platform/os/os_handle.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/interface_metrics.h"
+#include "support/utilcore/memory_error.h"
 #include "widgets/boxes.h"
 #include "widgets/buttons.h"
 #include "widgets/hue_edit.h"
@@ -65,6 +68,16 @@ struct Panel {
   bool Resize_Title(Win_Handle window, int width, int height, const char* caption, std::uint32_t colour,
                     int shade);
 };
+
+// [gui thread] The panel's widgets, made on the first call (Ctrl_Create)
+// and kept after; false, reported, when there is no memory for them.
+template <class Widgets>
+bool Widgets_Made(std::unique_ptr<Widgets>& widgets) {
+  if (widgets == nullptr) widgets.reset(new (std::nothrow) Widgets);
+  if (widgets != nullptr) return true;
+  Error_Memory(Memory_Call::New, __LINE__, __FILE__, nullptr, 0, 0);
+  return false;
+}
 
 // [gui thread] The widget event of a Ctrl_Motion: a drag while a button is
 // down, else a plain move (hover).

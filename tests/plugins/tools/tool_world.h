@@ -37,6 +37,7 @@ class Tool_World : public plugin_test::Plugin_Test {
     Add(Category_Tool, "tool_memstat");
     Add(Category_System, "system_history");
     Add(Category_System, "system_scene");
+    Add_More();
     Start();
     windows_ = Find(Category_System, "Windows");
     xform_ = Find(Category_Tool, "3D Transform");
@@ -54,6 +55,9 @@ class Tool_World : public plugin_test::Plugin_Test {
     Plugin_Test::TearDown();
     plugin_test::Headless_End();
   }
+
+  // Further plug-ins a test's world needs, added before the start.
+  virtual void Add_More() {}
 
   Module_Functions* Find(int category, const char* name) {
     for (int i = 0; i < Module_Vorlan_Nb[category]; ++i)
