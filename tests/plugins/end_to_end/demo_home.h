@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,33 @@ inline Window Console_Focused(Session& session, double seconds = 30) {
       },
       seconds);
   return focused ? text : 0;
+}
+
+// Opens a tool by its menu name from the console and answers its panel:
+// the tool window's highest shown child that is not in `known` (the newest
+// tool takes the top), which is added to `known`; 0 when none came.
+inline Window Open_Tool_Panel(Session& session, const std::string& name, std::vector<Window>& known) {
+  if (Console_Focused(session) == 0) return 0;
+  session.Type("main: tool \"" + name + "\"", true);
+  const Window tools = session.Find("Vorlan-5 Tool Controls", 30);
+  if (tools == 0) return 0;
+  Window panel = 0;
+  (void)Wait_For(
+      [&] {
+        int best = 1 << 30;
+        Window top = 0;
+        for (Window w : session.Children(tools)) {
+          int x = 0, y = 0, width = 0, height = 0;
+          if (!session.Viewable(w) || !session.Geometry(w, &x, &y, &width, &height) || height < 20) continue;
+          if (y < best) best = y, top = w;
+        }
+        if (top == 0 || std::find(known.begin(), known.end(), top) != known.end()) return false;
+        panel = top;
+        return true;
+      },
+      30);
+  if (panel != 0) known.push_back(panel);
+  return panel;
 }
 
 // The program's log kept beside the screenshots.

@@ -74,31 +74,7 @@ class Overlay_X11 : public ::testing::Test {
     EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
     return p;
   }
-  // Opens a tool by its menu name from the console and answers its panel:
-  // the tool window's highest shown child, which the newest tool takes.
-  Window Open_Tool(const std::string& name) {
-    if (x11_session::Console_Focused(session_) == 0) return 0;
-    session_.Type("main: tool \"" + name + "\"", true);
-    const Window tools = session_.Find("Vorlan-5 Tool Controls", 30);
-    if (tools == 0) return 0;
-    Window panel = 0;
-    (void)x11_session::Wait_For(
-        [&] {
-          int best = 1 << 30;
-          Window top = 0;
-          for (Window w : session_.Children(tools)) {
-            int x = 0, y = 0, width = 0, height = 0;
-            if (!session_.Viewable(w) || !session_.Geometry(w, &x, &y, &width, &height) || height < 20) continue;
-            if (y < best) best = y, top = w;
-          }
-          if (top == 0 || std::find(panels_.begin(), panels_.end(), top) != panels_.end()) return false;
-          panel = top;
-          return true;
-        },
-        30);
-    if (panel != 0) panels_.push_back(panel);
-    return panel;
-  }
+  Window Open_Tool(const std::string& name) { return x11_session::Open_Tool_Panel(session_, name, panels_); }
   // The panel once `ready` holds for two equal grabs, saved as `name`.
   template <class Ready>
   Picture Panel_Shown(Window panel, const char* name, Ready ready) {
