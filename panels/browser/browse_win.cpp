@@ -126,6 +126,9 @@ Win_Result Child_Proc(Win_Handle window, unsigned message, Win_WParam wparam, Wi
     case WM_KILLFOCUS:
       c->Release_Widgets();
       return 0;
+    case WM_BROWSE_DEFERRED:
+      c->Deferred();
+      return 0;
     case WM_CLOSE:  // Escape closes the whole browser
       if (Browser_Window() != nullptr) (void)Win_Destroy_Window(Browser_Window());
       return 0;

@@ -45,6 +45,9 @@ class Browse_Child {
   virtual void Release_Widgets() {}
   // The window is going: free what it holds.
   virtual void Destroyed() {}
+  // Shows what a handler put off (WM_BROWSE_DEFERRED): pop-ups wait until
+  // no handler holds the store's lock, since their modal loop runs others.
+  virtual void Deferred() {}
 
   Win_Handle Create(Win_Handle parent, uint32_t style, int x, int y, int width, int height);
   // Reports that the window does not exist, naming `where`; true when it does.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "panels/browser/browse_win_internal.h"
 #include "panels/browser/browse_work.h"
 #include "panels/browser/browse_work_file.h"
+#include "platform/window/win_queue.h"
 #include "platform/window/win_surface.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
@@ -386,6 +388,14 @@ class Content_Window : public Browse_Child {
     regular_ = bold_ = nullptr;
     files_.clear();
     lines_.clear();
+    popups_.clear();
+  }
+  void Deferred() override {
+    while (!popups_.empty()) {
+      const Popup p = std::move(popups_.front());
+      popups_.pop_front();
+      (void)PopUp_Message(p.title, p.caption, p.text.c_str(), 400, 175);
+    }
   }
 
   void Update(std::vector<Browse_File*> files) {
@@ -430,8 +440,18 @@ class Content_Window : public Browse_Child {
     lines_slider_.Adjust();
     Draw_Text();
   }
-  // Reads the script on show; its pop-ups come here, never while painting.
+  // Reads the script on show; its pop-ups are put off (Deferred).
   void Show(int index);
+  void Pop_Up(const char* title, const char* caption, const char* text) {
+    popups_.push_back({title, caption, text});
+    if (window_ != nullptr) (void)Win_Post_Message(window_, WM_BROWSE_DEFERRED, 0, 0);
+  }
+  struct Popup {
+    const char* title;
+    const char* caption;
+    std::string text;
+  };
+  std::deque<Popup> popups_;
   void Draw_Text();
 
   Boxs frame_;
@@ -459,7 +479,7 @@ void Content_Window::Show(int index) {
     if (f->reported.exchange(1) == 0) {
       char text[8192];
       std::snprintf(text, sizeof text, BROWSE_CONTENT_OPEN_TEXT, path.c_str(), why.c_str());
-      (void)PopUp_Message(BROWSE_CONTENT_OPEN_TITLE, BROWSE_CONTENT_OPEN_CAPTION, text, 400, 175);
+      Pop_Up(BROWSE_CONTENT_OPEN_TITLE, BROWSE_CONTENT_OPEN_CAPTION, text);
     }
     return;
   }
@@ -469,7 +489,7 @@ void Content_Window::Show(int index) {
   if (count.bad > 0 && f->reported.exchange(1) == 0) {
     char text[8192];
     std::snprintf(text, sizeof text, BROWSE_CONTENT_BAD_TEXT, path.c_str(), count.bad);
-    (void)PopUp_Message(BROWSE_CONTENT_BAD_TITLE, BROWSE_CONTENT_BAD_CAPTION, text, 400, 175);
+    Pop_Up(BROWSE_CONTENT_BAD_TITLE, BROWSE_CONTENT_BAD_CAPTION, text);
   }
   std::rewind(file.get());
   char line[1024];

@@ -77,3 +77,4 @@ inline constexpr unsigned WM_BROWSE_SCAN_DONE = 0x0400 + 40;  // wparam: number 
 inline constexpr unsigned WM_BROWSE_MESSAGE = 0x0400 + 41;    // a text for the list window is waiting
 inline constexpr unsigned WM_BROWSE_THUMBNAIL = 0x0400 + 42;  // a thumbnail was made
 inline constexpr unsigned WM_BROWSE_CHILD_GONE = 0x0400 + 43; // a child window was destroyed
+inline constexpr unsigned WM_BROWSE_DEFERRED = 0x0400 + 44;   // to a child: show what it put off

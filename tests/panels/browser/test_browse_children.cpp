@@ -19,6 +19,8 @@
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_window.h"
+#include "widgets/popup.h"
+#include "widgets/popup_internal.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/trace_scope.h"
 #include "tests/testkit/capture_sink.h"
@@ -27,6 +29,20 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+
+// Pop-ups closed by the driver window's timer: "title / caption".
+Strings Popups;
+Win_Result Driver_Proc(Win_Handle w, unsigned m, Win_WParam wp, Win_LParam lp) {
+  if (m == WM_TIMER) {
+    if (Win_Handle dlg = PopUp_Window()) {
+      if (const popup_internal::Dialog* d = popup_internal::Shown_Dialog())
+        Popups.push_back(d->title + " / " + d->caption);
+      (void)Win_Post_Message(dlg, WM_CLOSE, 0, 0);
+    }
+    return 0;
+  }
+  return Win_Default_Proc(w, m, wp, lp);
+}
 
 Strings Lines;
 int Dispatch(char* key, int* argc, char*** argv) {
@@ -45,6 +61,18 @@ class Browse_Children : public ::testing::Test {
     ASSERT_EQ(Inst_Path_Set(install_.dir().c_str()), 1);
     Fct_Script_Dispatch = Dispatch;
     Lines.clear();
+    Popups.clear();
+  }
+  // A window whose timer closes every pop-up, for the tests that raise one.
+  void Drive_Popups() {
+    Win_Class cls;
+    cls.name = "POPUP DRIVER";
+    cls.proc = Driver_Proc;
+    ASSERT_EQ(Win_Register_Class(cls), 1);
+    const Win_Handle driver =
+        Win_Create_Window("POPUP DRIVER", "driver", WS_OVERLAPPEDWINDOW, 0, 0, 0, 10, 10, nullptr, 0, nullptr);
+    ASSERT_NE(driver, nullptr);
+    ASSERT_NE(Win_Set_Timer(driver, 1, 10), 0u);
   }
   void TearDown() override {
     Fct_Script_Dispatch = nullptr;
@@ -167,6 +195,19 @@ TEST_F(Browse_Children, ScriptBrowserSendsScripts) {
   EXPECT_STREQ(Browse_Menu_Caption_Shown(), "Read 1 Scrip file");
   Press_Read();
   EXPECT_EQ(Lines, (Strings{Read("script", "run.scp")}));
+}
+
+TEST_F(Browse_Children, BadCharactersInAScriptArePointedOutOncePerFile) {
+  Drive_Popups();
+  if (HasFatalFailure()) return;
+  data_.write("bad.scp", "Echo: one\x01two\n");
+  data_.write("good.scp", "Echo: fine\n");
+  Open_And_Read(2);
+  for (const char* name : {"bad.scp", "good.scp", "bad.scp"}) {
+    Click_Item(Browse_Pane::Script, name);
+    Pump();
+  }
+  EXPECT_EQ(Popups, (Strings{"Error! / Bad characters in Script file"}));
 }
 
 }  // namespace
