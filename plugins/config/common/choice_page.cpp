@@ -186,7 +186,8 @@ int Click(Page& p, Win_Handle window, int flags, int x, int y) {
       s.Adjust();
     }
   }
-  if (!p.Has_Selector() && p.list.Select(flags) != 0) {
+  // A check list takes presses only: a release over the row would undo it.
+  if (!p.Has_Selector() && p.list.Select(flags) != 0 && (flags & Mouse_Press) != 0) {
     const std::int64_t r = p.list.Read();
     if (r >= 0) {
       p.list.Value = std::uint64_t(r);

@@ -32,7 +32,7 @@ class Config_Pages_Test : public plugin_test::Plugin_Test {
 
   // The page in a window of its own on the headless window layer, created,
   // opened, laid out, shown and drawn as the configuration window does it.
-  Win_Handle Show(Module_Functions* page, int width = 440) {
+  Win_Handle Show(Module_Functions* page, int width = 440, int height = 0) {
     if (!headless_) {
       EXPECT_EQ(Win_Init("headless"), 1);
       Win_Class cls;
@@ -42,7 +42,8 @@ class Config_Pages_Test : public plugin_test::Plugin_Test {
       headless_ = true;
     }
     int colour = 0x969696;
-    height_ = page->Ctrl_Register(&colour) + 1;
+    height_ = height > 0 ? height : page->Ctrl_Register(&colour) + 1;
+    if (height > 0) (void)page->Ctrl_Register(&colour);
     Win_Handle w = Win_Create_Window("CONFIG_PAGE_TEST", "page", WS_POPUP | WS_VISIBLE, 0, 0, 0, width, height_,
                                      nullptr, 0, nullptr);
     EXPECT_NE(w, nullptr);
