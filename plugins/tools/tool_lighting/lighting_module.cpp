@@ -78,6 +78,18 @@ char* Var_Names[kVar_Nb];
 // Lights drawn, listed and saved: `$LIGHT_NB`, held to the arrays.
 int Count() { return light_nb < Light_Max ? light_nb : Light_Max; }
 
+// Every array holds `$LIGHT_MAX` lights and other modules (the GPU shading,
+// the ray-cast) index them up to `$LIGHT_NB`: a larger count is brought back
+// to the arrays' size as soon as it is written, and said so.
+int Light_Nb_Changed() {
+  if (light_nb > Light_Max) {
+    Error_Fct(hwnd, Level_Warning, lighting_texts::Nb_Clamped, unsigned(light_nb), Light_Max, Light_Max);
+    light_nb = Light_Max;
+  }
+  return 1;
+}
+const Var_Callback kCallbacks[kVar_Nb] = {Light_Nb_Changed, nullptr, nullptr, nullptr, nullptr, nullptr};
+
 void Colour_Floats(std::uint32_t c, GLfloat out[4]) {
   out[0] = float(c & 0xFF) / 255.0f;
   out[1] = float((c >> 8) & 0xFF) / 255.0f;
@@ -210,8 +222,13 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
       L->dir[i].Set(Number(args[2]), Number(args[3]), Number(args[4]));
     } else if (usage == lighting_texts::Usage_Color) {
       L->colour[i] = Colour(Byte(args[2]), Byte(args[3]), Byte(args[4]));
+    } else if (usage == lighting_texts::Usage_Off) {
+      L->state[i] = State_Off;
     } else {
-      L->state[i] = usage == lighting_texts::Usage_On ? State_On : State_Off;
+      // Light 0 is only ever the ambient light: the state script writes it
+      // as "on", and reading that back as a directional state would drop the
+      // ambient term of the ray-cast shading.
+      L->state[i] = i == 0 ? State_Ambient : State_On;
     }
   }
   return 1;
@@ -249,8 +266,8 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 }
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  void* address = module_words::Get(kVars, kVar_Nb, name, count, type, callback);
-  // The arrays are counted by the lights in use.
-  if (address != nullptr && count != nullptr && address != &light_nb && address != &light_max) *count = light_nb;
+  void* address = module_words::Get(kVars, kVar_Nb, name, count, type, callback, kCallbacks);
+  // The arrays are counted by the lights in use, never past their size.
+  if (address != nullptr && count != nullptr && address != &light_nb && address != &light_max) *count = Count();
   return address;
 }

@@ -40,6 +40,8 @@ inline constexpr char Save_States[] = "; --- The Lights are on or off ? ---\n; l
 inline constexpr char Save_Colors[] = "; --- The Lights colors ---\n; ligth: id color r g b\n";
 inline constexpr char Save_Dirs[] = "; --- The Lights direction ---\n; ligth: id dir x y z\n";
 
+inline constexpr char Nb_Clamped[] = "$LIGHT_NB %u is more than the %d lights there are room for: %d kept";
+
 inline constexpr char Memory_New[] = "line %-4d of %s \nmemory error in new";
 inline constexpr char Memory_Strdup[] = "line %-4d of %s \nmemory error in strdup (var=%s)";
 
