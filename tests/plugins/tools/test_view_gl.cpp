@@ -18,6 +18,7 @@ namespace {
 using tool_test::Near;
 
 constexpr std::uint64_t Camera = 1ull << 36, Light = 1ull << 39, Modelview = 1ull << 42, Glyphs = 1ull << 57;
+constexpr std::uint64_t Background = 1ull << 44;
 constexpr int Width = 800, Height = 400;
 
 class View_Gl : public tool_test::Tool_World {
@@ -25,6 +26,7 @@ class View_Gl : public tool_test::Tool_World {
   void SetUp() override {
     Add(Category_System, "system_gl");
     Add(Category_Tool, "tool_lighting");
+    Add(Category_Tool, "tool_backdrop");
     Tool_World::SetUp();
     if (HasFatalFailure()) return;
     Win_Class cls;
@@ -268,6 +270,48 @@ TEST_F(View_Gl, LightsLoadedAtTheirBitFollowTheLightLines) {
             "light: 4 dir 0.00 0.00 1.00\n\n");
   EXPECT_EQ(result, 1);
   EXPECT_EQ(Line("Light: 2 off"), 1);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+// The background fills the whole view with its gradient, in perspective and
+// orthographic views alike, leaves the depth buffer clear for the scene and
+// the matrices as they were.
+TEST_F(View_Gl, BackgroundGradientFillsTheView) {
+  Module_Functions* background = Find(Category_Tool, "3D Background");
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->Draw_Register(), Background);
+  ASSERT_EQ(Line("Background: top right 255 0 0"), 1);
+  for (float fov : {27.0f, 0.0f}) {
+    SCOPED_TRACE(fov);
+    w_.FOV = fov;
+    w_.View_Extent = 40.0f;
+    glClearColor(1, 1, 1, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ASSERT_EQ(camera_->Draw(Camera, &w_, 0), 1);
+    const Matrix_4x4 projection = Read(GL_PROJECTION_MATRIX);
+    ASSERT_EQ(background->Draw(Background, &w_, 0), 1);
+    glFinish();
+    EXPECT_TRUE(Near(Read(GL_PROJECTION_MATRIX), projection, 0.0));
+    const auto p = Pixels();
+    auto at = [&](int x, int y) { return p[std::size_t(y) * Width + x] & 0xFFFFFFu; };
+    auto channel = [](std::uint32_t v, int k) { return int((v >> (8 * k)) & 0xFF); };
+    // Corners (RGBA bytes read as a little-endian word): bottom blue 32,
+    // top left blue 160, top right red.
+    EXPECT_NEAR(channel(at(1, 1), 2), 32, 3);
+    EXPECT_NEAR(channel(at(Width - 2, 1), 2), 32, 3);
+    EXPECT_NEAR(channel(at(1, Height - 2), 2), 160, 3);
+    EXPECT_NEAR(channel(at(Width - 2, Height - 2), 0), 255, 3);
+    EXPECT_NEAR(channel(at(Width - 2, Height - 2), 2), 0, 3);
+    EXPECT_EQ(Count(p, 0xFFFFFF), 0) << "nothing of the clear colour left";
+    float depth = 0.0f;
+    glReadPixels(Width / 2, Height / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_EQ(depth, 1.0f);
+  }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
