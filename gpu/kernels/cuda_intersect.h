@@ -102,6 +102,27 @@ __device__ __forceinline__ Rays DDDA_Param(const float pos[3], const float dir[3
   return r;
 }
 
+// One step of a walk: onto the next voxel across the nearest boundary (x on
+// a tie with y or z, y on a tie with z). 0 when that boundary is the walk's
+// end, and the record is left as it was.
+__device__ __forceinline__ int DDDA_Step(Rays& r) {
+  int a = 2;
+  if (r.next[0] <= r.next[1] && r.next[0] <= r.next[2]) {
+    a = 0;
+  } else if (r.next[1] <= r.next[2]) {
+    a = 1;
+  }
+  if (r.next[a] >= r.end[a]) return 0;
+  r.next[a] = r.next[a] > Rays_Never - r.inc[a] ? Rays_Never : r.next[a] + r.inc[a];
+  r.idx[a] += r.step[a];
+  return 1;
+}
+
+// True while the record's voxel lies in a volume of sx × sy × sz.
+__device__ __forceinline__ bool DDDA_Inside(const Rays& r, int sx, int sy, int sz) {
+  return r.idx[0] >= 0 && r.idx[1] >= 0 && r.idx[2] >= 0 && r.idx[0] < sx && r.idx[1] < sy && r.idx[2] < sz;
+}
+
 // Walks from the record's voxel to the first solid voxel of `tags` (size
 // sx × sy × sz, x fastest): 1 with the record's index on it; 0 when the walk
 // reaches its end or leaves the volume.
@@ -109,17 +130,9 @@ __device__ __forceinline__ int DDDA_Walk(Rays& r, int sx, int sy, int sz, const 
   // Each step crosses one boundary, so no walk takes more than the sum of the sizes.
   const long long limit = (long long)sx + sy + sz + 3;
   for (long long n = 0; n <= limit; ++n) {
-    if (r.idx[0] < 0 || r.idx[1] < 0 || r.idx[2] < 0 || r.idx[0] >= sx || r.idx[1] >= sy || r.idx[2] >= sz) return 0;
+    if (!DDDA_Inside(r, sx, sy, sz)) return 0;
     if (Label_Solid(tags[(std::size_t(r.idx[2]) * sy + r.idx[1]) * sx + r.idx[0]])) return 1;
-    int a = 2;
-    if (r.next[0] <= r.next[1] && r.next[0] <= r.next[2]) {
-      a = 0;
-    } else if (r.next[1] <= r.next[2]) {
-      a = 1;
-    }
-    if (r.next[a] >= r.end[a]) return 0;
-    r.next[a] = r.next[a] > Rays_Never - r.inc[a] ? Rays_Never : r.next[a] + r.inc[a];
-    r.idx[a] += r.step[a];
+    if (!DDDA_Step(r)) return 0;
   }
   return 0;
 }
