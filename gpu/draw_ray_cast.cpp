@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "core/geometry/geom_3d.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "core/view/vorlan_window.h"
 #include "gpu/access_lock.h"
 #include "gpu/cuda_fatal.h"
+#include "gpu/update_box.h"
 #include "gpu/kernels/ray_launch.h"
 #include "gpu/update_dispatch.h"
 #include "platform/device/device_runtime.h"
@@ -28,11 +30,6 @@ constexpr char kCalloc[] = "line %-4d of %s \nmemory error in calloc (var=%s, di
 constexpr int kLight_Max = 8;
 constexpr int kDilate_Threads = 256;
 
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
-Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
-Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
 Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
 Model_Variable v_geom(var_names::CUDA_GEOM);
 Model_Variable v_background(var_names::BACKGROUND_CORNER);
@@ -41,34 +38,23 @@ Model_Variable v_light_state(var_names::LIGHT_STATE);
 Model_Variable v_light_color(var_names::LIGHT_COLOR);
 Model_Variable v_light_dir(var_names::LIGHT_DIR);
 
-// The array an array variable points at, or NULL.
-template <typename T>
-T* Array(Model_Variable& v) {
-  T** p = v.As<T*>();
-  return p != nullptr ? *p : nullptr;
-}
-
 // The work volume and what the rays read of the scene; false without a
 // work volume (a zero dimension or a missing array).
 bool Scene(Vorlan_Window* window, int width, int height, Ray_Args& a) {
-  const std::uint16_t* res = Array<std::uint16_t>(v_wrk_res);
-  const float* org = Array<float>(v_wrk_org);
-  const float* inc = Array<float>(v_wrk_inc);
-  const float* grey = Array<float>(v_wrk_gli);
-  const std::uint8_t* flags = Array<std::uint8_t>(v_wrk_tag);
-  if (window == nullptr || width <= 0 || height <= 0 || res == nullptr || org == nullptr || inc == nullptr ||
-      grey == nullptr || flags == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || !(inc[0] > 0.0f))
+  cuda_vars::Volume v{};
+  if (window == nullptr || width <= 0 || height <= 0 || !cuda_vars::Wrk(&v) || *v.gli == nullptr ||
+      *v.tag == nullptr || v.res[0] == 0 || v.res[1] == 0 || v.res[2] == 0 || !(v.inc[0] > 0.0f))
     return false;
   a.width = width;
   a.height = height;
   a.aspect = window->Image_W != 0 && window->Image_H != 0 ? float(window->Image_H) / float(window->Image_W) : 1.0f;
   for (int k = 0; k < 3; ++k) {
-    a.dim[k] = res[k];
-    a.org[k] = org[k];
+    a.dim[k] = v.res[k];
+    a.org[k] = v.org[k];
   }
-  a.inc = inc[0];
-  a.grey = grey;
-  a.flags = flags;
+  a.inc = v.inc[0];
+  a.grey = *v.gli;
+  a.flags = *v.tag;
   const float* threshold = v_threshold.As<float>();
   a.threshold = threshold != nullptr ? *threshold : 0.0f;
   Vorlan_3D_Geom** geom = v_geom.As<Vorlan_3D_Geom*>();
@@ -84,9 +70,9 @@ bool Scene(Vorlan_Window* window, int width, int height, Ray_Args& a) {
 // white ambient light. NULL after a memory failure (reported).
 Cuda_Lights* Host_Lights(std::uint16_t* count) {
   const std::uint16_t* nb = v_light_nb.As<std::uint16_t>();
-  const std::uint8_t* state = Array<std::uint8_t>(v_light_state);
-  const std::uint32_t* colour = Array<std::uint32_t>(v_light_color);
-  const Point_3D* dir = Array<Point_3D>(v_light_dir);
+  const std::uint8_t* state = Stage_Array<std::uint8_t>(v_light_state);
+  const std::uint32_t* colour = Stage_Array<std::uint32_t>(v_light_color);
+  const Point_3D* dir = Stage_Array<Point_3D>(v_light_dir);
   const bool tool = nb != nullptr && state != nullptr && colour != nullptr && dir != nullptr;
   int n = tool ? (*nb < kLight_Max ? *nb : kLight_Max) : 1;
   auto* lights = static_cast<Cuda_Lights*>(std::calloc(std::size_t(n > 0 ? n : 1), sizeof(Cuda_Lights)));
@@ -129,7 +115,7 @@ int Render(Vorlan_Window* window, int width, int height, std::uint32_t* out, boo
     return 0;
   }
   std::uint32_t corners[4] = {0, 0, 0, 0};
-  if (const std::uint32_t* c = Array<std::uint32_t>(v_background); c != nullptr) std::memcpy(corners, c, sizeof corners);
+  if (const std::uint32_t* c = Stage_Array<std::uint32_t>(v_background); c != nullptr) std::memcpy(corners, c, sizeof corners);
   void* background = nullptr;
   void* lights = nullptr;
   void* ray_color = nullptr;

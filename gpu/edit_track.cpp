@@ -3,28 +3,17 @@
 #include <cmath>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "core/view/vorlan_window.h"
 #include "gpu/access_lock.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/ray_launch.h"
-#include "plugin_api/names/system_gpu_names.h"
 
 namespace {
 
 constexpr char kStep[] = "Intersect_Cursor";
-
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
-Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-
-template <typename T>
-T* Array(Model_Variable& v) {
-  T** p = v.As<T*>();
-  return p != nullptr ? *p : nullptr;
-}
 
 // Window point to the ray's start and unit direction in volume space.
 bool Cursor_Ray(const Vorlan_Window& w, float mx, float my, Cursor_Args& a) {
@@ -49,21 +38,18 @@ int Cuda_Cursor_Voxel(Vorlan_Window* window, float mouse_x, float mouse_y, int h
   Cursor_Args a{};
   if (!Cursor_Ray(*window, mouse_x, mouse_y, a)) return 0;
   Access_Cuda_Data_Init(kStep);
-  const std::uint16_t* res = Array<std::uint16_t>(v_wrk_res);
-  const float* org = Array<float>(v_wrk_org);
-  const float* inc = Array<float>(v_wrk_inc);
-  const std::uint8_t* flags = Array<std::uint8_t>(v_wrk_tag);
-  if (res == nullptr || org == nullptr || inc == nullptr || flags == nullptr || res[0] == 0 || res[1] == 0 ||
-      res[2] == 0 || !(inc[0] > 0.0f)) {
+  cuda_vars::Volume v{};
+  if (!cuda_vars::Wrk(&v) || *v.tag == nullptr || v.res[0] == 0 || v.res[1] == 0 || v.res[2] == 0 ||
+      !(v.inc[0] > 0.0f)) {
     Access_Cuda_Data_End(kStep);
     return 0;
   }
   for (int k = 0; k < 3; ++k) {
-    a.dim[k] = res[k];
-    a.org[k] = org[k];
+    a.dim[k] = v.res[k];
+    a.org[k] = v.org[k];
   }
-  a.inc = inc[0];
-  a.flags = flags;
+  a.inc = v.inc[0];
+  a.flags = *v.tag;
   void* device_hit = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(&device_hit, 3 * sizeof(std::int32_t)), "cudaMalloc[hit]");
   a.hit = static_cast<std::int32_t*>(device_hit);

@@ -40,6 +40,7 @@ void Draw_Drive(Picture& picture, const char* arg);
 // 24 × 24 window-split pictures of the window layout tool. arg: the layout
 // "1" (one window), "2" (side by side), "3" (one above the other) or "4".
 void Draw_Window_Split(Picture& picture, const char* arg);
+void Draw_Corner(Picture& picture, const char* arg);
 
 // 32 × 32 class pictures of the database graph's boxes. arg: the class
 // title ("Root", "Study", "Series", "Acquisition", "Frame", "Frame CUDA",

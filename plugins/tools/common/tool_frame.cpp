@@ -1,5 +1,7 @@
 #include "plugins/tools/common/tool_frame.h"
 
+#include <cstdlib>
+
 #include "core/services/script_checks.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_surface.h"
@@ -100,6 +102,64 @@ void Switch_Row(Panel& p, Buttons& on, Hue_Edit& colour, const Row& row, int y, 
   colour.Flags = colour_flags;
   colour.Value = colour_value;
   colour.Init(p.window);
+}
+
+void Bit_Buttons::Layout(Panel& p, const char* const (&captions)[Count]) {
+  const Row row = Inner_Row(p);
+  for (int i = 0; i < Count; ++i) {
+    button[i].Light = 0;
+    Light_Button(p, button[i], Row_Part(row, Count, i), p.title.Y + p.metrics.space, p.metrics.button_sml,
+                 captions[i]);
+  }
+}
+
+void Bit_Buttons::Lights(const Panel& p, std::uint32_t bits) {
+  for (int i = 0; i < Count; ++i) {
+    button[i].Light = (bits & (1u << i)) != 0 ? 1 : 0;
+    if (p.Visible()) button[i].Adjust();
+  }
+}
+
+void Bit_Buttons::Draw() {
+  for (Buttons& b : button) b.Draw();
+}
+
+void Bit_Buttons::Motion(int event) {
+  for (Buttons& b : button) (void)b.Select(event);
+}
+
+void Bit_Buttons::Deselect() {
+  for (Buttons& b : button) b.Deselect();
+}
+
+const char* Bit_Buttons::Anchor(const char* const (&anchors)[Count]) {
+  const char* anchor = nullptr;
+  for (int i = 0; i < Count; ++i)
+    if (button[i].Select(Mouse_Hit_Test) != 0) anchor = anchors[i];
+  return anchor;
+}
+
+namespace {
+Colors Pair(std::uint32_t colour, int shade) {
+  Colors c(static_cast<unsigned int>(colour));
+  c.A = static_cast<short>(shade);
+  return c;
+}
+}  // namespace
+
+void Icon_Looks::Load(Buttons& b, const char* folder, const char* file) {
+  Free();
+  const char* dir = folder != nullptr ? folder : "";
+  off = b.Icon(dir, file, Pair(0xAA00AA, 170), 0);
+  on = b.Icon(dir, file, Pair(0x640066, 100), 0);
+  b.Graph_Off = off;
+  b.Graph_On = on;
+}
+
+void Icon_Looks::Free() {
+  std::free(off);
+  std::free(on);
+  off = on = nullptr;
 }
 
 void Place(Tools& w, int x, int y, int width, int height) {

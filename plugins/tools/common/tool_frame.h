@@ -103,6 +103,54 @@ void Light_Button(Panel& p, Buttons& b, const Row& row, int y, int height, const
 void Switch_Row(Panel& p, Buttons& on, Hue_Edit& colour, const Row& row, int y, int height, const char* on_caption,
                 const char* colour_caption, std::uint32_t colour_flags, std::uint32_t colour_value);
 
+// The overlay tools' panel: four light buttons in one row over the title
+// box's bottom, button i lit while bit i of a word is set.
+struct Bit_Buttons {
+  static constexpr int Count = 4;
+  Buttons button[Count];
+
+  // [gui thread] Lays the row out in the panel with the captions.
+  void Layout(Panel& p, const char* const (&captions)[Count]);
+  // [gui thread] Lights the buttons from `bits`, shown when visible.
+  void Lights(const Panel& p, std::uint32_t bits);
+  void Draw();
+  // [gui thread] The buttons a press hits, one bit each; every hit button
+  // is shown pressed while `flip` runs with its bit, then released.
+  template <class Flip>
+  void Press(int flags, Flip flip) {
+    for (int i = 0; i < Count; ++i) {
+      if (button[i].Select(flags) == 0) continue;
+      button[i].Value = 1;
+      button[i].Adjust();
+      flip(1u << i);
+      button[i].Value = 0;
+      button[i].Adjust();
+    }
+  }
+  // [gui thread] Hover looks for a motion event.
+  void Motion(int event);
+  void Deselect();
+  // [gui thread] The anchor of the button under the pointer, or NULL.
+  const char* Anchor(const char* const (&anchors)[Count]);
+};
+
+// The two looks of a button that shows a picture file of `$DEFAULT_ICON_PATH`
+// (the layout and background tools' pictures): the icon in the light pair
+// (0xAA00AA, 170) while released and the dark pair (0x640066, 100) while
+// pressed. The bitmaps are owned here; the button only points at them.
+struct Icon_Looks {
+  std::uint32_t* off = nullptr;
+  std::uint32_t* on = nullptr;
+  Icon_Looks() = default;
+  Icon_Looks(const Icon_Looks&) = delete;
+  Icon_Looks& operator=(const Icon_Looks&) = delete;
+  ~Icon_Looks() { Free(); }
+  // [gui thread] Reads `file` from `folder` (NULL: "") in both looks and
+  // gives them to the button (a missing file leaves the button plain).
+  void Load(Buttons& b, const char* folder, const char* file);
+  void Free();
+};
+
 // [gui thread] Places a widget (y up, sizes below 0 read as 0).
 void Place(Tools& w, int x, int y, int width, int height);
 // [gui thread] The widget's font from the tool font of the metrics, its

@@ -99,7 +99,7 @@ constexpr int Panel_Kind = 0x550;
 
 // The panel: one button per group, lit while its bit is set.
 tool_frame::Panel P;
-Buttons Groups[4];
+tool_frame::Bit_Buttons Groups;
 bool Created = false;
 
 bool Ready() { return P.window != nullptr; }
@@ -109,23 +109,12 @@ int Ctrl_Update(std::uint64_t word) {
   if ((word & 0x400) && (word & 0x2)) (void)Overlay_Callback_Register();
   if (P.open == 0) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, overlay_texts::Trace_Update, static_cast<unsigned long long>(word));
-  if ((word & 0x800) && (word & 0x2) && Ready())
-    for (int i = 0; i < 4; ++i) {
-      Groups[i].Light = (Overlay_2D & (1u << i)) != 0 ? 1 : 0;
-      if (P.Visible()) Groups[i].Adjust();
-    }
+  if ((word & 0x800) && (word & 0x2) && Ready()) Groups.Lights(P, Overlay_2D);
   tool_frame::Show_Drawn(P);
   return 1;
 }
 
-void Layout() {
-  const tool_frame::Row row = tool_frame::Inner_Row(P);
-  for (int i = 0; i < 4; ++i) {
-    Groups[i].Light = 0;
-    tool_frame::Light_Button(P, Groups[i], tool_frame::Row_Part(row, 4, i), P.title.Y + P.metrics.space,
-                             P.metrics.button_sml, overlay_texts::Group_Captions[i]);
-  }
-}
+void Layout() { Groups.Layout(P, overlay_texts::Group_Captions); }
 
 int Variable_Update_Overlay() {
   Error_Fct(hwnd, Level_Trace_7, "%s", overlay_texts::Trace_Variable);
@@ -254,7 +243,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
   if (!P.Visible()) return 1;
   P.title.Draw();
-  for (Buttons& b : Groups) b.Draw();
+  Groups.Draw();
   return 1;
 }
 
@@ -267,18 +256,12 @@ VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
   if (!Ready() || (flags & Mouse_Flag_Down) == 0) return 1;
-  for (int i = 0; i < 4; ++i) {
-    Buttons& b = Groups[i];
-    if (b.Select(flags) == 0) continue;
-    // Shown pressed while the group switches.
-    b.Value = 1;
-    b.Adjust();
-    Overlay_2D ^= 1u << i;
+  // Shown pressed while the group switches.
+  Groups.Press(flags, [](std::uint32_t bit) {
+    Overlay_2D ^= bit;
     (void)Ctrl_Update(0x802);
     (void)Fct_Redraw(Redraw_Overlays, nullptr, nullptr, nullptr);
-    b.Value = 0;
-    b.Adjust();
-  }
+  });
   return 1;
 }
 
@@ -286,22 +269,19 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
   P.inside = 1;
   if (!Ready()) return 1;
   const int event = tool_frame::Motion_Event(flags);
-  for (Buttons& b : Groups) (void)b.Select(event);
+  Groups.Motion(event);
   return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
   if (!P.Visible() || P.inside == 0) return 1;
   P.inside = 0;
-  for (Buttons& b : Groups) b.Deselect();
+  Groups.Deselect();
   return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
-  const char* anchor = nullptr;
-  for (int i = 0; i < 4 && Ready(); ++i)
-    if (Groups[i].Select(Mouse_Hit_Test) != 0) anchor = overlay_texts::Anchors[i];
-  (void)Fct_Help(overlay_texts::Help_Topic, anchor);
+  (void)Fct_Help(overlay_texts::Help_Topic, Ready() ? Groups.Anchor(overlay_texts::Anchors) : nullptr);
   return 1;
 }
 

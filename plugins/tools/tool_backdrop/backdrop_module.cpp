@@ -13,17 +13,22 @@
 #include <new>
 
 #include "core/model/broadcast.h"
+#include "core/services/help_pages.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
 #include "core/view/view_common.h"
 #include "platform/os/os_export.h"
+#include "plugin_api/names/system_load_names.h"
+#include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/names/tool_backdrop_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_backdrop/backdrop_logic.h"
 #include "plugins/tools/tool_backdrop/backdrop_texts.h"
 #include "support/utilcore/messages.h"
+#include "widgets/buttons.h"
+#include "widgets/color_edit.h"
 
 namespace {
 
@@ -38,6 +43,63 @@ const module_words::Var_Entry kVars[] = {
 };
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];
+
+// The panel: a button per corner with its picture, and the colour editor of
+// the selected corner.
+constexpr int Panel_Kind = 0x520;
+constexpr std::uint32_t Editor_Style = 0x8000800;
+tool_frame::Panel P;
+Buttons Corner_Buttons[backdrop_logic::Corner_Nb];
+tool_frame::Icon_Looks Corner_Icons[backdrop_logic::Corner_Nb];
+Color_Edit Editor;
+std::uint8_t selected = 0;
+tool_frame::Bound<char*> icon_path(var_names::DEFAULT_ICON_PATH);
+
+bool Ready() { return P.window != nullptr; }
+int Size(const char* name, int fallback) { return interface_metrics::Size(name, fallback); }
+void Redraw() { (void)Fct_Redraw(Redraw_All, nullptr, nullptr, nullptr); }
+
+// The selected corner's button pressed, the others released, and the editor
+// on its colour.
+void Show_Selected() {
+  for (int i = 0; i < backdrop_logic::Corner_Nb; ++i) {
+    Corner_Buttons[i].Value = i == selected ? 1 : 0;
+    if (P.Visible()) Corner_Buttons[i].Adjust();
+  }
+  if (corners != nullptr) Editor.Value = corners[selected] | 0xFF000000u;
+  if (P.Visible()) Editor.Adjust();
+}
+
+void Layout() {
+  const tool_frame::Metrics& m = P.metrics;
+  const tool_frame::Row row = tool_frame::Inner_Row(P);
+  const int val = Size(var_names::INTERFACE_VAL_DIM_SML, m.val_sml);
+  const int button = Size(var_names::INTERFACE_BUTTON_DIM_SML, m.button_sml);
+  int y = P.title.Y + m.space;
+  tool_frame::Place(Editor, row.x, y, row.w, 2 * m.border + 8 + 3 * val);
+  tool_frame::Tool_Font(Editor, m, 1);
+  Editor.Flags = Editor_Style;
+  Editor.Color = P.title.Color;
+  Editor.Init(P.window);
+  y += Editor.H + m.space;
+  const int w = (row.w - 6) / backdrop_logic::Corner_Nb;
+  char* const* folder = icon_path.Get();
+  for (int i = 0; i < backdrop_logic::Corner_Nb; ++i) {
+    Buttons& b = Corner_Buttons[i];
+    tool_frame::Place(b, row.x + i * (w + 2), y, w, button);
+    tool_frame::Tool_Font(b, m);
+    char file[16];
+    (void)std::snprintf(file, sizeof file, "corner%d.rgb", i + 1);
+    Corner_Icons[i].Load(b, folder != nullptr ? *folder : nullptr, file);
+    b.Init(P.window);
+  }
+  Show_Selected();
+}
+
+// The editor's colour becomes the selected corner's.
+void Take_Editor() {
+  if (corners != nullptr) corners[selected] = Editor.Value & 0xFFFFFFu;
+}
 
 void Vertex(std::uint32_t colour, float x, float y, float z) {
   const GLubyte c[3] = {GLubyte(colour & 0xFF), GLubyte((colour >> 8) & 0xFF), GLubyte((colour >> 16) & 0xFF)};
@@ -127,6 +189,106 @@ VORLAN_PLUGIN_ENTRY int Script_Save(FILE* file) {
     std::fprintf(file, backdrop_texts::Save_Lines[i], int(corners[i] & 0xFF), int((corners[i] >> 8) & 0xFF),
                  int((corners[i] >> 16) & 0xFF));
   std::fputs("\n", file);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
+  if (kind != nullptr) *kind = Panel_Kind;
+  const tool_frame::Metrics m = interface_metrics::Read();
+  return (2 * (m.border + m.space + 5) + 3 * Size(var_names::INTERFACE_VAL_DIM_SML, m.val_sml) + m.title_big +
+          Size(var_names::INTERFACE_BUTTON_DIM_SML, m.button_sml)) &
+         0xFFFF;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
+  P.Title(window, width, height, backdrop_texts::Title);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
+  if (!P.Resize_Title(window, width, height, backdrop_texts::Title, tool_frame::Colour_3D, tool_frame::Colour_3D_Shade))
+    return 0;
+  Layout();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
+  if (!P.Visible()) return 1;
+  P.title.Draw();
+  for (Buttons& b : Corner_Buttons) b.Draw();
+  Editor.Draw();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
+  P.open = 1;
+  return 1;
+}
+
+VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
+  if (!Ready()) return 1;
+  if ((flags & Mouse_Flag_Down) == 0) {
+    Editor.Deselect();
+    if (P.changed != 0) {
+      P.changed = 0;
+      Redraw();
+    }
+    return 1;
+  }
+  for (int i = 0; i < backdrop_logic::Corner_Nb; ++i)
+    if (Corner_Buttons[i].Select(flags) != 0) {
+      selected = std::uint8_t(i);
+      Show_Selected();
+    }
+  if (Editor.Select(flags) != 0) {
+    Editor.Value = std::uint32_t(Editor.Read());
+    Editor.Adjust();
+    Take_Editor();
+    P.changed = 1;
+  }
+  tool_frame::Show_Drawn(P);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
+  P.inside = 1;
+  if (!Ready()) return 1;
+  const int event = tool_frame::Motion_Event(flags);
+  for (Buttons& b : Corner_Buttons) (void)b.Select(event);
+  if (Editor.Select(event) != 0 && event == Mouse_Drag) {
+    Editor.Value = std::uint32_t(Editor.Read());
+    Editor.Adjust();
+    Take_Editor();
+    Redraw();
+  }
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int, int) {
+  if (!Ready() || Editor.Select(Mouse_Hit_Test) == 0) return 1;
+  (void)Editor.Scroll(clicks);
+  Take_Editor();
+  Redraw();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
+  if (!P.Visible() || P.inside == 0) return 1;
+  P.inside = 0;
+  Editor.Deselect();
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
+  const char* anchor = nullptr;
+  if (Ready()) {
+    for (Buttons& b : Corner_Buttons)
+      if (b.Select(Mouse_Hit_Test) != 0) anchor = backdrop_texts::Anchor_Corner;
+    if (Editor.Select(Mouse_Hit_Test) != 0) anchor = backdrop_texts::Anchor_Color;
+  }
+  (void)Fct_Help(backdrop_texts::Help_Topic, anchor);
   return 1;
 }
 

@@ -30,6 +30,11 @@ inline constexpr const char* Save_Lines[] = {
     "background: bottom right %d %d %d \n",
 };
 
+inline constexpr char Title[] = "------- 3D Background Color -------";
+inline constexpr char Help_Topic[] = "tool_backdrop";
+inline constexpr char Anchor_Corner[] = "corner";
+inline constexpr char Anchor_Color[] = "color";
+
 inline constexpr char Memory_New[] = "line %-4d of %s \nmemory error in new";
 
 }  // namespace backdrop_texts

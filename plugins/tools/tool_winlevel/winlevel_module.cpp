@@ -35,23 +35,13 @@ constexpr char Trace_Click[] = "Tool Window: Ctrl_Click(up_down:%04X pos:%dx%d)"
 
 constexpr int Panel_Kind = 0x570;
 constexpr int Layouts = 4;
-constexpr std::uint32_t Icon_Colour = 0xAA00AA;
-constexpr int Icon_Shade = 170;
-constexpr std::uint32_t Icon_Colour_On = 0x640066;
-constexpr int Icon_Shade_On = 100;
 
 struct Widgets {
   Lists list;
-  // The icons each entry shows: views for the buttons, owned here.
-  std::uint32_t* off[Layouts] = {};
-  std::uint32_t* on[Layouts] = {};
-  ~Widgets() { Free_Icons(); }
+  // The icons each entry shows, owned here.
+  tool_frame::Icon_Looks icons[Layouts];
   void Free_Icons() {
-    for (int i = 0; i < Layouts; ++i) {
-      std::free(off[i]);
-      std::free(on[i]);
-      off[i] = on[i] = nullptr;
-    }
+    for (tool_frame::Icon_Looks& i : icons) i.Free();
   }
 };
 
@@ -66,12 +56,6 @@ tool_frame::Bound<int> ima_dim_y(var_names::WINDOW_IMA_DIM_Y);
 tool_frame::Bound<char*> icon_path(var_names::DEFAULT_ICON_PATH);
 
 bool Ready() { return W != nullptr && P.window != nullptr; }
-
-Colors Pair(std::uint32_t colour, int shade) {
-  Colors c(static_cast<unsigned int>(colour));
-  c.A = static_cast<short>(shade);
-  return c;
-}
 
 void Layout() {
   const tool_frame::Metrics& m = P.metrics;
@@ -90,11 +74,7 @@ void Layout() {
     tool_frame::Tool_Font(b, m);
     char file[32];
     (void)std::snprintf(file, sizeof file, Icon_File, i + 1);
-    const char* dir = folder != nullptr && *folder != nullptr ? *folder : "";
-    W->off[i] = b.Icon(dir, file, Pair(Icon_Colour, Icon_Shade), 0);
-    W->on[i] = b.Icon(dir, file, Pair(Icon_Colour_On, Icon_Shade_On), 0);
-    b.Graph_Off = W->off[i];
-    b.Graph_On = W->on[i];
+    W->icons[i].Load(b, folder != nullptr ? *folder : nullptr, file);
   }
 }
 

@@ -17,6 +17,8 @@ class Scene_Commands : public tool_test::Tool_World {
   void SetUp() override {
     Add(Category_Tool, "tool_lighting");
     Add(Category_Tool, "tool_backdrop");
+    Add(Category_Tool, "tool_annot2d");
+    Add(Category_Tool, "tool_annot3d");
     Tool_World::SetUp();
     if (HasFatalFailure()) return;
     lights_ = Find(Category_Tool, "3D Light");
@@ -110,6 +112,38 @@ TEST_F(Scene_Commands, BackgroundCornersFollowTheLinesAndReload) {
   Replay(saved);
   EXPECT_EQ(Saved_Text(background_, &result), saved);
   EXPECT_EQ(Line("Background: help"), 0);
+}
+
+// "Overlay:" lines about 3D items reach the 3D overlay past the 2D one; the
+// state script keeps a changed bit field and reads back.
+TEST_F(Scene_Commands, OverlayLinesSwitchTheThreeDItems) {
+  Module_Functions* overlay = Find(Category_Tool, "3D Overlay");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->Draw_Register(), 1ull << 57);
+  auto bits = [&] { return *Var<std::uint32_t>("$OVERLAY_3D"); };
+  EXPECT_EQ(bits(), 7u);
+  EXPECT_EQ(overlay->Script_Save(nullptr), -1);
+  struct Case {
+    const char* line;
+    std::uint32_t after;
+  } cases[] = {
+      {"Overlay: global off", 6},   {"Overlay: slice toggle", 14},  // "slice" is "slices" on three letters
+      {"Overlay: local toggle", 12}, {"Overlay: box on", 12},
+      {"Overlay: 3D 0B", 11},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Line(c.line), 1) << c.line;
+    EXPECT_EQ(bits(), c.after) << c.line;
+  }
+  int result = 0;
+  const std::string saved = Saved_Text(overlay, &result);
+  EXPECT_EQ(saved, "; --- Define the default 3D overlays ---\n; overlay: 3D bit_field (default=0x05)\noverlay: 3D 0B\n\n");
+  EXPECT_EQ(Line("Overlay: 3D 7"), 1);
+  Replay(saved);
+  EXPECT_EQ(bits(), 11u);
+  // A 2D item stays with the 2D overlay.
+  EXPECT_EQ(Line("Overlay: name on"), 1);
+  EXPECT_EQ(bits(), 11u);
 }
 
 }  // namespace

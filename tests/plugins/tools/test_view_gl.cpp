@@ -27,6 +27,7 @@ class View_Gl : public tool_test::Tool_World {
     Add(Category_System, "system_gl");
     Add(Category_Tool, "tool_lighting");
     Add(Category_Tool, "tool_backdrop");
+    Add(Category_Tool, "tool_annot3d");
     Tool_World::SetUp();
     if (HasFatalFailure()) return;
     Win_Class cls;
@@ -312,6 +313,42 @@ TEST_F(View_Gl, BackgroundGradientFillsTheView) {
     glReadPixels(Width / 2, Height / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     EXPECT_EQ(depth, 1.0f);
   }
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The 3D overlay's axis cross: its three colours in the 75 × 75 corner at
+// the lower left and nothing elsewhere; the viewport and matrices as they
+// were. Without GPU data the volume box and the shell are not drawn.
+TEST_F(View_Gl, AxisCrossInTheLowerLeftCorner) {
+  Module_Functions* overlay = Find(Category_Tool, "3D Overlay");
+  ASSERT_NE(overlay, nullptr);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ASSERT_EQ(camera_->Draw(Camera, &w_, 0), 1);
+  (void)w_.View_Rotation.rot_y(0.5, COMBINE_POST);
+  (void)w_.View_Rotation.rot_x(0.4, COMBINE_POST);
+  const Matrix_4x4 projection = Read(GL_PROJECTION_MATRIX);
+  ASSERT_EQ(overlay->Draw(Glyphs, &w_, 0), 1);
+  glFinish();
+  EXPECT_TRUE(Near(Read(GL_PROJECTION_MATRIX), projection, 0.0));
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], Width);
+  const auto p = Pixels();
+  int inside[3] = {0, 0, 0}, outside = 0;
+  const std::uint32_t colours[3] = {0xFFFFFF, 0x00FFFF, 0x8080FF};  // RGBA bytes as a little-endian word
+  for (int y = 0; y < Height; ++y)
+    for (int x = 0; x < Width; ++x) {
+      const std::uint32_t v = p[std::size_t(y) * Width + x] & 0xFFFFFFu;
+      if (v == 0) continue;
+      if (x >= 75 || y >= 75) {
+        ++outside;
+        continue;
+      }
+      for (int k = 0; k < 3; ++k) inside[k] += v == colours[k];
+    }
+  EXPECT_EQ(outside, 0);
+  for (int k = 0; k < 3; ++k) EXPECT_GT(inside[k], 3) << k;
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
