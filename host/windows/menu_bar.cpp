@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr const char* Bar_Names[Menu_Bar_Nb] = {"File", "Undo/Redo", "Tools", "Modes"};
+constexpr const char* const* Bar_Names = windows_texts::Menu_Bar_Names;
+static_assert(sizeof windows_texts::Menu_Bar_Names / sizeof *windows_texts::Menu_Bar_Names == Menu_Bar_Nb);
 
 Buttons Bar[Menu_Bar_Nb];
 bool Bar_Ready = false;

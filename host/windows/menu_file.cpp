@@ -24,7 +24,10 @@ struct Group_Look {
   int r, g, b;
 };
 constexpr Group_Look Looks[Menu_File_Group_Nb] = {
-    {"Open Files", 170, 130, 130}, {"Save Files", 130, 170, 130}, {"Geom", 130, 130, 170}, {"Others", 130, 170, 170}};
+    {windows_texts::File_Open_Files, 170, 130, 130},
+    {windows_texts::File_Save_Files, 130, 170, 130},
+    {windows_texts::File_Geom, 130, 130, 170},
+    {windows_texts::File_Others, 130, 170, 170}};
 
 constexpr std::uint32_t Button_Inactive = 0x23;
 

@@ -32,8 +32,8 @@ Vorlan_Window* Vorlan_Module_Wind = nullptr;
 
 namespace {
 
-constexpr const char* Start_Titles[Mode_Group_Nb] = {"Mode 1D",   "Class 1D", "Mode 2D", "Class 2D", "Mode Geom",
-                                                     "Mode VR",   "Class 3D", "",        "",         ""};
+constexpr const char* const* Start_Titles = windows_texts::Mode_Group_Titles;
+static_assert(sizeof windows_texts::Mode_Group_Titles / sizeof *windows_texts::Mode_Group_Titles == Mode_Group_Nb);
 
 struct Mode_Group {
   char title[Mode_Title_Max + 1] = {};

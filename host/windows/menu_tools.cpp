@@ -31,11 +31,11 @@ struct Group_Look {
   const char* title;
   int r, g, b;
 };
-constexpr Group_Look Looks[Tool_Group_Nb] = {{"0D", "All Modes", 170, 170, 120},
-                                             {"2D", "Tool 2D", 170, 120, 120},
-                                             {"TA", "Tool TAG", 120, 170, 120},
-                                             {"3D", "Tool 3D", 120, 120, 170},
-                                             {nullptr, "Tool Geom", 120, 170, 170}};
+constexpr Group_Look Looks[Tool_Group_Nb] = {{"0D", windows_texts::Tools_All_Modes, 170, 170, 120},
+                                             {"2D", windows_texts::Tools_2D, 170, 120, 120},
+                                             {"TA", windows_texts::Tools_TAG, 120, 170, 120},
+                                             {"3D", windows_texts::Tools_3D, 120, 120, 170},
+                                             {nullptr, windows_texts::Tools_Geom, 120, 170, 170}};
 
 struct Tool_Group {
   char** names = nullptr;           // count + 1 entries, NULL-ended

@@ -31,8 +31,13 @@ inline constexpr char Creating_Interface_Windows_In_Main_Initialisation[] =
 // menu_bar.cpp
 inline constexpr char WndProc_Menu_Msg_0x[] = "WndProc_Menu(msg=0x%04X)";
 inline constexpr char In_Main_Menu_Resize_Wind_0x[] = "in Main_Menu_Resize(wind=0x%08x,dim=%dx%d)";
+inline constexpr const char* Menu_Bar_Names[] = {"File", "Undo/Redo", "Tools", "Modes"};
 
-// menu_file.cpp
+// menu_file.cpp: the captions of the menu's groups
+inline constexpr char File_Open_Files[] = "Open Files";
+inline constexpr char File_Save_Files[] = "Save Files";
+inline constexpr char File_Geom[] = "Geom";
+inline constexpr char File_Others[] = "Others";
 inline constexpr char Menu_Module_Sort_Key_Is_Not[] =
     STYLE_WARNING " Menu module %s: sort key \"%s\" is not in 100-499, not listed!";
 inline constexpr char Line_Of_Memory_Error_In_Realloc[] =
@@ -40,7 +45,9 @@ inline constexpr char Line_Of_Memory_Error_In_Realloc[] =
 inline constexpr char Line_Of_Memory_Error_In_New[] = "line %-4d of %s \nmemory error in new";
 inline constexpr char In_Sub_Menu_File_Help[] = "in Sub_Menu_File_Help()";
 
-// menu_modes.cpp
+// menu_modes.cpp: the captions of the groups (the last three unused)
+inline constexpr const char* Mode_Group_Titles[] = {"Mode 1D", "Class 1D", "Mode 2D", "Class 2D", "Mode Geom",
+                                                    "Mode VR", "Class 3D", "", "", ""};
 inline constexpr char Module_Mode_Is_Undefined_In_Fct[] =
     STYLE_WARNING " Module %s Mode is undefined (in Fct_Ctrl_Register())!";
 inline constexpr char In_Sub_Menu_Mode_Help[] = "in Sub_Menu_Mode_Help()";
@@ -48,7 +55,12 @@ inline constexpr char Unable_To_Find_Module[] = STYLE_WARNING " Unable to find M
 inline constexpr char Main_Mode_Usage[] =
     STYLE_BLUE "Main: [t_window] mode " STYLE_OBLIQUE STYLE_BLACK "mode_name [id]";
 
-// menu_tools.cpp
+// menu_tools.cpp: the captions of the groups
+inline constexpr char Tools_All_Modes[] = "All Modes";
+inline constexpr char Tools_2D[] = "Tool 2D";
+inline constexpr char Tools_TAG[] = "Tool TAG";
+inline constexpr char Tools_3D[] = "Tool 3D";
+inline constexpr char Tools_Geom[] = "Tool Geom";
 inline constexpr char Line_Of_Memory_Error_In_Strdup[] = "line %-4d of %s \nmemory error in strdup (var=%s)";
 inline constexpr char To_Many_Tools[] = STYLE_WARNING " To many tools!";
 inline constexpr char Vorlanworks_Can_Not_Support_More[] = STYLE_BOLD "\t  Vorlanworks can not support more";
