@@ -157,39 +157,39 @@ int Main_Log_Sink(Win_Handle window, int level, const char* text) {
   Plain_Text_Copy(plain, sizeof plain, text);
   switch (level) {
     case Level_Error:
-      Console("ERROR: ", "", plain, "\n");
-      if (Trace_File_On(-3)) Append_Line(Kest_Trace_File, "ERROR:   ", plain, "\n");
+      Console(startup_texts::Console_Error, "", plain, "\n");
+      if (Trace_File_On(-3)) Append_Line(Kest_Trace_File, startup_texts::Trace_Error, plain, "\n");
       if (Flag_Audit == 1) Audit(plain, true, false);
       Main_Show_Box(window, plain, "", MB_OK | MB_ICONERROR);
       return 1;
     case Level_Warning:
       To_Text_Window(window, text, false);
-      Console("WARNING: ", "", plain, "\n");
-      if (Trace_File_On(-2)) Append_Line(Kest_Trace_File, "WARNING: ", plain, "\n");
+      Console(startup_texts::Line_Warning, "", plain, "\n");
+      if (Trace_File_On(-2)) Append_Line(Kest_Trace_File, startup_texts::Line_Warning, plain, "\n");
       if (Flag_Audit == 1) Audit(plain, true, false);
       return 1;
     case Level_Query:
       return Query(window, plain);
     case Level_Report:
       To_Text_Window(window, text, false);
-      Console("REPORT:  ", "", plain, "\n");
-      if (Trace_File_On(-1)) Append_Line(Kest_Trace_File, "REPORT: ", plain, "\n");
+      Console(startup_texts::Console_Report, "", plain, "\n");
+      if (Trace_File_On(-1)) Append_Line(Kest_Trace_File, startup_texts::Trace_Report, plain, "\n");
       if (Flag_Audit == 1) Audit(plain, false, false);
       return 1;
     case Level_Audit:
-      Console("AUDIT:   ", "", plain, " \n");
+      Console(startup_texts::Console_Audit, "", plain, " \n");
       if (Flag_Audit == 1 || Flag_Audit == 2) Audit(plain, false, Flag_Audit == 2);
       return 1;
     case Level_Thread:
       T_Buf_Put_Line(text);
       Post_Wake(window);
-      Console("THREAD:  ", "", plain, "\n");
-      if (Trace_File_On(-1)) Append_Line(Kest_Trace_File, "THREAD:  ", plain, "\n");
+      Console(startup_texts::Line_Thread, "", plain, "\n");
+      if (Trace_File_On(-1)) Append_Line(Kest_Trace_File, startup_texts::Line_Thread, plain, "\n");
       if (Flag_Audit == 1) Audit(plain, false, false);
       return 1;
     case Level_Errlog: {
-      Console("ERRLOG: ", "", plain, "\n");
-      if (Trace_File_On(-128, true)) Append_Line(Kest_Trace_File, "ERRLOG:   ", plain, "\n");
+      Console(startup_texts::Console_Errlog, "", plain, "\n");
+      if (Trace_File_On(-128, true)) Append_Line(Kest_Trace_File, startup_texts::Trace_Errlog, plain, "\n");
       if (Kest_Log_File[0] != '\0') {
         bool header = false;
         {
@@ -209,8 +209,8 @@ int Main_Log_Sink(Win_Handle window, int level, const char* text) {
     }
     case Level_Over:
       To_Text_Window(window, text, true);
-      Console("OVER:   ", "", plain, "\n");
-      if (Trace_File_On(-1)) Append_Line(Kest_Trace_File, "OVER: ", plain, "\n");
+      Console(startup_texts::Console_Over, "", plain, "\n");
+      if (Trace_File_On(-1)) Append_Line(Kest_Trace_File, startup_texts::Trace_Over, plain, "\n");
       return 1;
     default:
       break;
@@ -220,10 +220,10 @@ int Main_Log_Sink(Win_Handle window, int level, const char* text) {
     int n = 4 * (level - Level_Trace);
     std::memset(indent, ' ', static_cast<std::size_t>(n));
     indent[n] = '\0';
-    Console("TRACE:   ", indent, plain, " \n");
+    Console(startup_texts::Line_Trace, indent, plain, " \n");
     if (Flag_Trace != 0) {
       std::string line = std::string(indent) + plain;
-      Append_Line(Kest_Trace_File, "TRACE:   ", line.c_str(), "\n");
+      Append_Line(Kest_Trace_File, startup_texts::Line_Trace, line.c_str(), "\n");
     }
   }
   return 1;

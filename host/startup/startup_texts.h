@@ -170,7 +170,19 @@ inline constexpr char Unable_To_Create_Directory[] =
     "Unable to create directory: \"%s\"\nMake sure you have the necessary permisions";
 inline constexpr char Error_Writing_To_Scratch_Dir[] = "Error writing to Scratch dir";
 
-// log_sink.cpp
+// log_sink.cpp: the level's word that opens each line on the console and in the trace file
+inline constexpr char Console_Error[] = "ERROR: ";
+inline constexpr char Trace_Error[] = "ERROR:   ";
+inline constexpr char Line_Warning[] = "WARNING: ";
+inline constexpr char Console_Report[] = "REPORT:  ";
+inline constexpr char Trace_Report[] = "REPORT: ";
+inline constexpr char Console_Audit[] = "AUDIT:   ";
+inline constexpr char Line_Thread[] = "THREAD:  ";
+inline constexpr char Console_Errlog[] = "ERRLOG: ";
+inline constexpr char Trace_Errlog[] = "ERRLOG:   ";
+inline constexpr char Console_Over[] = "OVER:   ";
+inline constexpr char Trace_Over[] = "OVER: ";
+inline constexpr char Line_Trace[] = "TRACE:   ";
 inline constexpr char Errlog_Header[] = "\n======== %s %s =====(%s)========\n";
 
 }  // namespace startup_texts
