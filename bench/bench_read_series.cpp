@@ -8,12 +8,16 @@
 //   first_frame_ms  the first file read, grouped and its frame chosen,
 //   full_tree_ms    every file in the tree,
 //   start_ms        loading the plug-ins and their Init (not in the above),
+//   tree_cpu_all_ms the CPU time of every thread while the files go to the tree,
 // with the lines run alone (ahead 0) or the files announced to the read
 // module's pool first (ahead 1).
 // The plain file read (header, orientation, pixels; no tree), one file after
 // the other and all files on every core, is measured against GDCM's
-// ImageReader on the same files when GDCM is present.
+// ImageReader on the same files when GDCM is present; cpu_all_ms is the CPU
+// time of every thread per iteration (the column "CPU" counts the main
+// thread alone), what the read costs the machine whatever else runs on it.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <tbb/parallel_for.h>
 
@@ -59,6 +63,35 @@ int Quiet(Message_Owner, int, const char*) { return 0; }
 
 double Ms(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// CPU time of every thread of the process so far (user and system), in ms:
+// on a shared machine the wall time says little about what the read costs.
+double Process_Cpu_Ms() {
+  struct rusage u {};
+  if (::getrusage(RUSAGE_SELF, &u) != 0) return 0;
+  const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// Runs `read` on every file, one after the other or spread over every core,
+// and reports the CPU time of every thread per iteration; false when a file
+// did not read.
+template <class Read>
+bool Read_Every_File(benchmark::State& state, const std::vector<std::string>& files, bool all_cores, Read read) {
+  const double cpu0 = Process_Cpu_Ms();
+  for (auto _ : state) {
+    std::atomic<bool> ok = true;
+    if (all_cores)
+      tbb::parallel_for(std::size_t(0), files.size(), [&](std::size_t i) {
+        if (!read(files[i])) ok = false;
+      });
+    else
+      for (const std::string& file : files) ok = ok && read(file);
+    if (!ok) return false;
+  }
+  state.counters["cpu_all_ms"] = (Process_Cpu_Ms() - cpu0) / static_cast<double>(state.iterations());
+  return true;
 }
 
 // The two series and the install tree, made once and removed at exit.
@@ -144,7 +177,7 @@ void BM_Read_Series(benchmark::State& state) {
   if (files.empty()) return state.SkipWithError("no such series (gdcmconv missing?)");
   const bool ahead = state.range(1) != 0;
   state.SetLabel(std::string(Label(state.range(0))) + (ahead ? ", ahead" : ""));
-  double start_ms = 0, first_ms = 0, full_ms = 0;
+  double start_ms = 0, first_ms = 0, full_ms = 0, cpu = 0;
   const std::string install = (data.root / "install").string();
   Host_Runtime::Options options;
   options.module_root = install.c_str();
@@ -158,6 +191,7 @@ void BM_Read_Series(benchmark::State& state) {
       if (runtime.Start_Modules() != 1) return state.SkipWithError("the plug-ins did not start");
       t1 = Clock::now();
       t2 = t1;
+      cpu -= Process_Cpu_Ms();
       {
         std::optional<Read_Ahead_Scope> scope;
         if (ahead) scope.emplace(files);
@@ -167,6 +201,7 @@ void BM_Read_Series(benchmark::State& state) {
         }
       }
       t3 = Clock::now();
+      cpu += Process_Cpu_Ms();
       frames = Tree_Frames();
     }
     if (frames != static_cast<int>(files.size())) return state.SkipWithError("not every slice became a frame");
@@ -178,6 +213,7 @@ void BM_Read_Series(benchmark::State& state) {
   state.counters["start_ms"] = start_ms / n;
   state.counters["first_frame_ms"] = first_ms / n;
   state.counters["full_tree_ms"] = full_ms / n;
+  state.counters["tree_cpu_all_ms"] = cpu / n;
   state.counters["files"] = static_cast<double>(files.size());
 }
 BENCHMARK(BM_Read_Series)
@@ -210,16 +246,7 @@ void BM_Read_Files_Ours(benchmark::State& state) {
   if (files.empty()) return state.SkipWithError("no such series (gdcmconv missing?)");
   const bool all_cores = state.range(1) != 0;
   state.SetLabel(std::string(Label(state.range(0))) + (all_cores ? ", all cores" : ", one thread"));
-  for (auto _ : state) {
-    std::atomic<bool> ok = true;
-    if (all_cores)
-      tbb::parallel_for(std::size_t(0), files.size(), [&](std::size_t i) {
-        if (!Read_One_File(files[i])) ok = false;
-      });
-    else
-      for (const std::string& file : files) ok = ok && Read_One_File(file);
-    if (!ok) return state.SkipWithError("a file did not read");
-  }
+  if (!Read_Every_File(state, files, all_cores, Read_One_File)) state.SkipWithError("a file did not read");
 }
 BENCHMARK(BM_Read_Files_Ours)->ArgsProduct({{0, 1, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
@@ -242,16 +269,7 @@ void BM_Read_Files_GDCM(benchmark::State& state) {
   if (files.empty()) return state.SkipWithError("no such series (gdcmconv missing?)");
   const bool all_cores = state.range(1) != 0;
   state.SetLabel(std::string(Label(state.range(0))) + (all_cores ? ", all cores" : ", one thread"));
-  for (auto _ : state) {
-    std::atomic<bool> ok = true;
-    if (all_cores)
-      tbb::parallel_for(std::size_t(0), files.size(), [&](std::size_t i) {
-        if (!Read_One_File_GDCM(files[i])) ok = false;
-      });
-    else
-      for (const std::string& file : files) ok = ok && Read_One_File_GDCM(file);
-    if (!ok) return state.SkipWithError("GDCM did not read a file");
-  }
+  if (!Read_Every_File(state, files, all_cores, Read_One_File_GDCM)) state.SkipWithError("GDCM did not read a file");
 }
 BENCHMARK(BM_Read_Files_GDCM)->ArgsProduct({{0, 1, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 #endif

@@ -94,7 +94,19 @@ class Batch {
       slot.state = State::Gone;
       return nullptr;
     }
-    changed_.wait(lock, [&slot] { return slot.state == State::Done; });
+    // While a worker is still on this file, the waiting thread decodes the
+    // next file nobody started instead of idling: with one worker (two
+    // cores) the lines would otherwise run at the worker's pace alone.
+    while (slot.state != State::Done) {
+      Slot* other = Claim_Next();
+      if (other == nullptr) {
+        changed_.wait(lock, [&slot] { return slot.state == State::Done; });
+        break;
+      }
+      lock.unlock();
+      Decode(other);
+      lock.lock();
+    }
     slot.state = State::Gone;
     void* out = slot.result;
     slot.result = nullptr;
@@ -119,6 +131,27 @@ class Batch {
 
   static int Workers() { return std::max(1, tbb::info::default_concurrency() - 1); }
 
+  // [mutex_ held] The next file in list order nobody started, now claimed;
+  // NULL when none is left or the batch ends.
+  Slot* Claim_Next() {
+    while (next_ < slots_.size() && slots_[next_].state != State::Free) ++next_;
+    if (cancel_ || next_ == slots_.size()) return nullptr;
+    Slot* slot = &slots_[next_++];
+    slot->state = State::Claimed;
+    return slot;
+  }
+
+  // [mutex_ not held] Decodes a claimed file and hands its result over.
+  void Decode(Slot* slot) {
+    const File_Id id = Identity(slot->path);
+    void* out = hooks_.decode(slot->path.c_str());
+    const std::lock_guard lock(mutex_);
+    slot->result = out;
+    slot->id = id;
+    slot->state = State::Done;
+    changed_.notify_all();
+  }
+
   // [worker] Decodes files in list order until none is left or the batch
   // ends.
   void Work() {
@@ -126,21 +159,13 @@ class Batch {
       Slot* slot = nullptr;
       {
         const std::lock_guard lock(mutex_);
-        while (next_ < slots_.size() && slots_[next_].state != State::Free) ++next_;
-        if (cancel_ || next_ == slots_.size()) {
+        slot = Claim_Next();
+        if (slot == nullptr) {
           if (--running_ == 0) changed_.notify_all();
           return;
         }
-        slot = &slots_[next_++];
-        slot->state = State::Claimed;
       }
-      const File_Id id = Identity(slot->path);
-      void* out = hooks_.decode(slot->path.c_str());
-      const std::lock_guard lock(mutex_);
-      slot->result = out;
-      slot->id = id;
-      slot->state = State::Done;
-      changed_.notify_all();
+      Decode(slot);
     }
   }
 

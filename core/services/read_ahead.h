@@ -20,7 +20,8 @@
 #include <vector>
 
 struct Read_Ahead_Hooks {
-  // [worker] Decodes the file at `path`: an owned result (never NULL).
+  // [worker, or the GUI thread waiting in Read_Ahead_Take] Decodes the file
+  // at `path`: an owned result (never NULL).
   void* (*decode)(const char* path);
   // [any thread] Frees a result nobody took.
   void (*discard)(void* result);
@@ -31,7 +32,8 @@ struct Read_Ahead_Hooks {
 void Read_Ahead_Install(const Read_Ahead_Hooks* hooks);
 
 // [gui thread] The result decoded for `path` in the running batch, the
-// caller's from then on (waits for the worker on it); NULL when the caller
+// caller's from then on (while a worker is still on it, decodes the next
+// files nobody started, then waits for it); NULL when the caller
 // must read the file itself: no batch, a path not in it, a file no worker
 // started (then it is the caller's), or a file changed since its decode.
 void* Read_Ahead_Take(const std::string& path);
