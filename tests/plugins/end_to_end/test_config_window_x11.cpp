@@ -5,8 +5,8 @@
 // writes the user configuration script (the file the program read at
 // start-up, replaced whole by its header and the pages' lines, the
 // start-up script line kept byte for byte) and closes the window.
-// Screenshots of the program, the window before and after the click and
-// the program after it closed are kept in the build folder
+// Screenshots of the program, the window before and after the click, its
+// drivers tab and the program after it closed are kept in the build folder
 // (test-artefacts/config_window/).
 #include <gtest/gtest.h>
 
@@ -114,6 +114,16 @@ TEST_F(Config_Window_X11, TheConfigEntryOpensTheWindowAndApplyAndSaveWritesTheUs
       << Log();
   EXPECT_TRUE(changed.Save_Png(Artefacts() + "config_changed.png"));
 
+  // The fourth tab, "Drivers", at the right of the strip along the top:
+  // the formats of the OpenGL layer for the main window, the one in use
+  // ticked.
+  session_.Click(cx + cw * 82 / 100, cy + d + strip / 2);
+  Picture drivers;
+  ASSERT_TRUE(session_.Wait_Stable(config, [&](const Picture& p) { return p.Count_Differences(changed) > 1000; }, 30,
+                                   &drivers))
+      << Log();
+  EXPECT_TRUE(drivers.Save_Png(Artefacts() + "config_drivers.png"));
+
   // "Apply & Save" is the middle of the three buttons along the bottom.
   const int e = (cw - 2 * d - 2) / 3;
   session_.Click(cx + d + e + 1 + e / 2, cy + ch - 1 - (d + h / 2));
@@ -126,6 +136,8 @@ TEST_F(Config_Window_X11, TheConfigEntryOpensTheWindowAndApplyAndSaveWritesTheUs
   std::ostringstream undo_line;
   undo_line << "\nundo: number " << next << "\n";
   EXPECT_NE(after.find(undo_line.str()), std::string::npos) << after;
+  // The drivers page was left with the format in use ticked: no line.
+  EXPECT_EQ(after.find("OpenGL: context"), std::string::npos) << after;
   // Written aside and renamed: no staging file is left beside it.
   for (const auto& entry : fs::directory_iterator(dir_.dir() + "home/Kestrovane"))
     EXPECT_NE(entry.path().filename().string().rfind("vorlan_ini.scp.", 0), 0u) << entry.path();
