@@ -1,0 +1,93 @@
+// The 3D scene tools by hand: the real program on its own X server with the
+// demo series, window 1 the 3D view. A "Background:" line typed into the
+// console turns the top-left corner of the 3D window's background red; the
+// volume rendering tool, opened from the console, shows in its panel the
+// ray-cast picture of that view: the red corner of the same background
+// gradient and the white frame of the export size. Screenshots are kept in
+// the build folder (test-artefacts/scene3d/).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/plugins/end_to_end/demo_test.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+
+namespace {
+
+using x11_session::Picture;
+
+int Red(std::uint32_t v) { return int(v >> 16) & 0xFF; }
+int Green(std::uint32_t v) { return int(v >> 8) & 0xFF; }
+int Blue(std::uint32_t v) { return int(v) & 0xFF; }
+bool Strong_Red(std::uint32_t v) { return Red(v) > 200 && Green(v) < 60 && Blue(v) < 80; }
+bool White(std::uint32_t v) { return (v & 0xFFFFFF) == 0xFFFFFF; }
+
+int Count(const Picture& p, bool (*test)(std::uint32_t)) {
+  return int(std::count_if(p.pixels.begin(), p.pixels.end(), test));
+}
+
+class Scene3D_X11 : public x11_session::Demo_Test {
+ protected:
+  void SetUp() override {
+    Start_Demo("scene3d", "window: split 395 372\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+  }
+  void Line(const std::string& line) {
+    ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
+    session_.Type(line, true);
+  }
+  // The part of window `w` on the screen, read from the screen: the tool
+  // window opens low, and a tall panel reaches past the screen's bottom,
+  // where the window itself cannot be read back.
+  Picture On_Screen(Window w) {
+    int x = 0, y = 0, width = 0, height = 0;
+    Picture out;
+    if (!session_.Geometry(w, &x, &y, &width, &height)) return out;
+    const Picture screen = session_.Grab(DefaultRootWindow(session_.display()));
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x1 = std::min(x + width, screen.width), y1 = std::min(y + height, screen.height);
+    if (x1 <= x0 || y1 <= y0) return out;
+    out.width = x1 - x0;
+    out.height = y1 - y0;
+    for (int r = y0; r < y1; ++r)
+      for (int c = x0; c < x1; ++c) out.pixels.push_back(screen.At(c, r));
+    return out;
+  }
+  std::vector<Window> panels_;
+};
+
+TEST_F(Scene3D_X11, BackgroundLineAndVolumeRenderingPreview) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  // The default background: blue at the top, darker blue at the bottom.
+  const Picture before = Shown(inner_, "before", [](const Picture& p) {
+    return p.width > 20 && Blue(p.At(2, 2)) > 120 && Red(p.At(2, 2)) < 40 && p.Count_Other_Than(p.At(2, 2)) > 2000;
+  });
+  EXPECT_GT(Blue(before.At(2, 2)), Blue(before.At(2, before.height - 3)));
+
+  Line("Background: top left 255 0 0");
+  const Picture red = Shown(inner_, "background", [](const Picture& p) { return p.width > 20 && Strong_Red(p.At(2, 2)); });
+  EXPECT_FALSE(Strong_Red(red.At(red.width - 3, 2))) << "the top-right corner keeps its colour";
+  EXPECT_GT(red.Count_Differences(before), 1000);
+
+  const Window panel = x11_session::Open_Tool_Panel(session_, "Volume Rendering", panels_);
+  ASSERT_NE(panel, Window{0}) << Log();
+  // The preview: the background's red corner and the white export frame
+  // around the body the rays found.
+  Picture preview;
+  EXPECT_TRUE(x11_session::Wait_For(
+      [&] {
+        preview = On_Screen(panel);
+        return preview.width > 50 && Count(preview, Strong_Red) > 100 && Count(preview, White) > 200;
+      },
+      90))
+      << Log();
+  EXPECT_TRUE(preview.Save_Png(Artefacts() + "volume_rendering.png"));
+  (void)Shown(inner_, "after", [](const Picture& p) { return p.width > 20; });
+}
+
+}  // namespace
