@@ -1,6 +1,12 @@
 // The host's parts meet here: the windows, the menus and the input routing
 // never install themselves into start-up's tables, so the folders below
 // start-up do not call up into it.
+#include "core/geometry/database_3d.h"
+#include "core/model/database.h"
+#include "core/model/database_store.h"
+#include "core/model/flag_words.h"
+#include "core/model/tree_2d.h"
+#include "core/model/window_record.h"
 #include "host/input/input_routing.h"
 #include "host/plugins/plugin_host.h"
 #include "host/startup/gl_startup.h"
@@ -19,6 +25,34 @@
 #include "host/windows/window_set.h"
 
 namespace {
+
+// The update pass's database steps: every 2D node's Update_A or Update_B
+// (frames drop the caches the word names and ask for their redraw), the 3D
+// nodes' Update_A, then the words the pass has acted on are cleared.
+void Database_2D_Pass(std::uint64_t word, int pass) {
+  if (pass == 0) {
+    Database_2D_Update_A(word, nullptr);
+  } else {
+    Database_2D_Update_B(word, nullptr);
+  }
+}
+
+void Database_3D_Pass(std::uint64_t word) { Database_3D_Update_A(word, nullptr); }
+
+// The root's and its subtree's words in every window and in the
+// window-independent slot, which the frames' own update reads.
+void Clear_Tree_Words(int pass, std::uint64_t bits) {
+  Vorlan_2D* root = Model_2D_Store().root;
+  if (root == nullptr) return;
+  const Vorlan_Window* const windows[] = {nullptr, Window_Code(WINDOW_CODE_NONE)};
+  for (const Vorlan_Window* w : windows) {
+    if (pass == 0) {
+      root->Update_A_Set_Off(0x30, w, bits);
+    } else {
+      root->Update_B_Set_Off(0x30, w, bits);
+    }
+  }
+}
 
 void Focus_Moved(bool locked) {
   Main_Menus_Follow_Focus(locked);
@@ -45,6 +79,9 @@ void Main_Host_Hooks_Install(Host_Hooks& hooks) {
   Host_Update_Hooks& u = hooks.update;
   if (u.layout_all == nullptr) u.layout_all = Main_Layout_All;
   if (u.move_floating == nullptr) u.move_floating = [] { (void)Main_Window_Positions(); };
+  if (u.db2d_update == nullptr) u.db2d_update = Database_2D_Pass;
+  if (u.db3d_update == nullptr) u.db3d_update = Database_3D_Pass;
+  if (u.clear_tree_words == nullptr) u.clear_tree_words = Clear_Tree_Words;
   // The tool window's place depends on the Tools menu, so it follows it.
   if (u.rebuild_menus == nullptr)
     u.rebuild_menus = [](unsigned which) {

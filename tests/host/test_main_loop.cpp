@@ -6,6 +6,13 @@
 #include <vector>
 
 #include "core/model/broadcast.h"
+#include "core/model/database_store.h"
+#include "core/model/flag_words.h"
+#include "core/model/frame_2d.h"
+#include "core/model/root_2d.h"
+#include "core/model/tree_2d.h"
+#include "host/startup/host_hooks.h"
+#include "host/startup/startup.h"
 #include "host/startup/main_loop.h"
 #include "host/startup/update_passes.h"
 #include "host_test_support.h"
@@ -136,6 +143,32 @@ TEST_F(Main_Loop_Test, PassAHoldsBroadcastingSoChangesGoOutAsOneBatch) {
   update_ = 0x1;
   EXPECT_EQ(Main_Redraw_Pump(&update_, &redraw_), 0x3u);
   EXPECT_EQ(calls.a, (std::vector<std::uint64_t>{0x1, 0x2}));
+}
+
+// The program's own update table runs the 2D tree's pass: a frame holding a
+// label update (the threshold mode's, broadcast to the whole tree) gets its
+// Update_A, which drops its label display and asks for its redraw; the
+// tree's words are cleared after the pass.
+TEST_F(Main_Loop_Test, InstalledHooksRunTheFramesUpdateAndClearTheTreeWords) {
+  Host_Hooks hooks;
+  Main_Host_Hooks_Install(hooks);
+  auto* root = new Vorlan_2D_Root();
+  auto* group = new Vorlan_2D();
+  ASSERT_EQ(root->Child_Add(group), 1);
+  auto* frame = new Vorlan_2D_Frame(group, nullptr, 0, 0, 4, 4, 4);
+  ASSERT_EQ(group->Child_Add(frame), 1);
+  Model_2D_Store().root = root;
+  const Vorlan_Window* none = Window_Code(WINDOW_CODE_NONE);
+
+  // What a label update broadcast to the whole tree leaves in a frame.
+  frame->Update_A_Set_On(0x10, none, UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG);
+  EXPECT_EQ(frame->Redraw_Get_Bit(0x10, none, 0x400), 0u);
+  Main_Update_A(UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG, hooks.update);
+  EXPECT_NE(frame->Redraw_Get_Bit(0x10, none, 0x400), 0u);
+  EXPECT_EQ(frame->Update_A_Get_Bit(0x10, none, ~0ull), 0u);
+
+  Model_2D_Store().root = nullptr;
+  delete root;
 }
 
 TEST_F(Main_Loop_Test, BitThirtyOneRedrawRunsThePumpAtOnce) {

@@ -153,7 +153,12 @@ int Ctrl_Update(std::uint64_t word) {
   if (own && (word & Threshold_Now) != 0) {
     Cuda_Wrk_Reset(nullptr);
     (void)Fct_Cuda_Dispatch(Threshold_Code);
-    (void)Fct_Update(Update_Word(0xA000000), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+    // Every frame's labels and their display, the GPU slice frames' too:
+    // the frames of the whole tree (object code 0), not none of them; and
+    // their drawing, which the pipeline's redraw (3D windows only) leaves
+    // out, so the slice windows show the new labels at once.
+    (void)Fct_Update(Update_Word(0xA000000), Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+    (void)Fct_Redraw(Redraw_Word(0x400), Broadcast_Target::All(), Broadcast_Target::All(), nullptr);
   }
   if (S.open_state == 0) return 1;
   if (!own && (word & 0x500) != 0 && (word & 0x2) != 0) {
