@@ -39,7 +39,14 @@ struct Download_Part {
 
 // Host data of `count` elements of `size` bytes in `buffer`: the block kept
 // when it is big enough, else a new zeroed one. NULL on failure.
-void* Host_Block(Vorlan_Buffer* buffer, std::uint64_t count, std::uint32_t size, int line) {
+//
+// Pixel undo records point into the GPU volume's host copies (the 2D brush
+// and the GPU frames write there), never into the work volume's: only a
+// block of the GPU volume's side (`car`) that goes takes records with it. A
+// work block going, or a buffer holding no block (new, or after a reset of
+// its size), leaves the undo history alone; dropping it there lost a 2D
+// stroke's undo at the first pipeline run after a threshold.
+void* Host_Block(Vorlan_Buffer* buffer, std::uint64_t count, std::uint32_t size, bool car, int line) {
   const std::uint64_t bytes = count * size;
   if (void* data = Data_Of(buffer, bytes)) return data;
   if (bytes > 0xFFFFFFFFull) {
@@ -47,8 +54,7 @@ void* Host_Block(Vorlan_Buffer* buffer, std::uint64_t count, std::uint32_t size,
     return nullptr;
   }
   if (buffer->Data_Get() != nullptr) {
-    // Pixel undo records may point into the block that goes.
-    (void)Undo_Forget_Pixels();
+    if (car) (void)Undo_Forget_Pixels();
     buffer->Data_Delete();
   }
   return buffer->Data_New(static_cast<std::uint32_t>(bytes));
@@ -70,7 +76,7 @@ int Download_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   auto* org = static_cast<float*>(Data_Of(b_org, 24));
   if (res == nullptr || org == nullptr) return 0;
   if (std::memcmp(res + 3, vol.res, 6) != 0) {
-    (void)Undo_Forget_Pixels();
+    if (car && b_gli->Data_Get() != nullptr) (void)Undo_Forget_Pixels();
     b_gli->Data_Delete();
     if (car) {
       if (float** sav = cuda_vars::Loc_Sav()) {
@@ -82,7 +88,7 @@ int Download_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   }
   std::memcpy(org, vol.org, 12);
   std::memcpy(org + 3, vol.inc, 12);
-  auto* data = static_cast<float*>(Host_Block(b_gli, count, 4, __LINE__));
+  auto* data = static_cast<float*>(Host_Block(b_gli, count, 4, car, __LINE__));
   if (data == nullptr || *vol.gli == nullptr) return 0;
   Sliced_Copy(data, *vol.gli, count, 4, cudaMemcpyDeviceToHost, part.loop, part.copy_label,
               "cudaMemcpy[Cuda_Loc_GLI]", __LINE__);
@@ -129,11 +135,11 @@ int Download_TAG(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   auto* res = static_cast<std::uint16_t*>(Data_Of(b_res, 12));
   if (res == nullptr) return 0;
   if (std::memcmp(res, vol.res, 6) != 0) {
-    (void)Undo_Forget_Pixels();
+    if (car && b_tag->Data_Get() != nullptr) (void)Undo_Forget_Pixels();
     b_tag->Data_Delete();
     std::memcpy(res, vol.res, 6);
   }
-  void* data = Host_Block(b_tag, count, 1, __LINE__);
+  void* data = Host_Block(b_tag, count, 1, car, __LINE__);
   if (data == nullptr || *vol.tag == nullptr) return 0;
   Sliced_Copy(data, *vol.tag, count, 1, cudaMemcpyDeviceToHost, part.loop, part.copy_label,
               "cudaMemcpy[Cuda_Loc_TAG]", __LINE__);

@@ -12,6 +12,8 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/time_slice.h"
 #include "core/model/critical_region.h"
+#include "core/model/undo_pixel.h"
+#include "core/model/undo_ring.h"
 #include "gpu/access_lock.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/testkit/capture_sink.h"
@@ -262,6 +264,37 @@ TEST_F(Cuda_DB, ResetRemovesResolutionBuffersThroughTheTree) {
   Cuda_Wrk_Reset(w.node);
   EXPECT_EQ(w.node->User_Get(USER_CUDA_WRK_RES), nullptr);
   EXPECT_NE(other->User_Get(USER_CUDA_WRK_RES), nullptr);
+}
+
+// Pixel undo records point into the GPU volume's host copies (the 2D brush
+// writes there): the work volume's copies remade after the threshold mode's
+// reset leave the history alone; the GPU volume's label block going (a new
+// size) drops them.
+TEST_F(Cuda_DB, OnlyTheGpuVolumesOwnBlockGoingDropsPixelUndo) {
+  w.Use_Group();
+  Undo_Reset();
+  w.Car_Volume(4, 3, 2, Ramp(24), Bytes(24));
+  w.Wrk_Volume(6, 5, 4, Ramp(120), Bytes(120));
+  w.flag = 0x20;
+  ASSERT_NE(Cuda_Car_2_Loc(0), 0);
+  ASSERT_EQ(Cuda_Wrk_2_Loc(0x20), 0x20);
+  auto* host = static_cast<std::uint8_t*>(w.node->User_Get(USER_CUDA_CAR_TAG)->Data_Get());
+  ASSERT_NE(host, nullptr);
+  ASSERT_EQ(Undo_Pixel_Start_TAG(), 1);
+  ASSERT_EQ(Undo_Pixel_Record_TAG(&host[5], host[5], std::uint8_t(host[5] ^ 0x10)), 1);
+  Undo_Pixel_TAG* record = Undo_Pixel_Stop_TAG();
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(Undo_Save_Command(UNDO_KIND_PIXEL_TAG, record, "2D stroke"), 1);
+
+  Cuda_Wrk_Reset(nullptr);
+  ASSERT_EQ(Cuda_Wrk_2_Loc(0x20), 0x20);
+  EXPECT_EQ(Undo_Undo_Enable(), 1);
+
+  w.Car_Volume(5, 3, 2, Ramp(30), Bytes(30));
+  w.flag = 0x20;
+  ASSERT_NE(Cuda_Car_2_Loc(0), 0);
+  EXPECT_EQ(Undo_Undo_Enable(), 0);
+  Undo_Reset();
 }
 
 // Step times given by the test instead of device events.
