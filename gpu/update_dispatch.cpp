@@ -40,6 +40,7 @@ Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
 Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
 Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
 Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
+Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
 
 // One run at a time, whatever the thread: a free run must not release what a
 // stage of another thread's run is working on.
@@ -276,10 +277,32 @@ int Fct_Cuda_Dispatch(std::uint32_t word) {
   return 1;
 }
 
-void Cuda_Dispatch_Attach() { Undo_Gpu_Dispatch_Install(Fct_Cuda_Dispatch); }
+int Cuda_Undo_Catch_Up(std::uint32_t word) {
+  Undo_Box box;
+  if ((word & CUDA_UPDATE_CLIP_TAG) && !(word & CUDA_UPDATE_CLIP_GLI) && Undo_Changed_Box(&box)) {
+    const Region_3D changed(SPACE_PATIENT, box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]);
+    Access_Cuda_Data_Init(kLockName);
+    Region_3D* refresh = v_refresh.As<Region_3D>();
+    std::uint32_t* flag = v_flag.As<std::uint32_t>();
+    if (refresh != nullptr) {
+      // A stroke's box still waiting for its refresh is kept, as its next
+      // dab's would be.
+      if (flag != nullptr && (*flag & CUDA_FLAG_EDIT_PENDING) != 0) {
+        refresh->Add(changed);
+      } else {
+        *refresh = changed;
+      }
+      word |= CUDA_UPDATE_REGION;
+    }
+    Access_Cuda_Data_End(kLockName);
+  }
+  return Fct_Cuda_Dispatch(word);
+}
+
+void Cuda_Dispatch_Attach() { Undo_Gpu_Dispatch_Install(Cuda_Undo_Catch_Up); }
 
 void Cuda_Dispatch_Detach() {
-  if (Undo_Gpu_Dispatch_Get() == Fct_Cuda_Dispatch) Undo_Gpu_Dispatch_Install(nullptr);
+  if (Undo_Gpu_Dispatch_Get() == Cuda_Undo_Catch_Up) Undo_Gpu_Dispatch_Install(nullptr);
 }
 
 int Cuda_Dispatch_Released(const std::function<int()>& wait) {

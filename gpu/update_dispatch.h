@@ -86,9 +86,16 @@ int Fct_Cuda_Dispatch(std::uint32_t word);
 // z scale was rewritten), 0 when nothing changed or nothing can be evaluated.
 int Fct_Cuda_Group();
 
+// [any GPU thread] The catch-up after an undo or a redo: runs `word`; a
+// label word (CUDA_UPDATE_CLIP_TAG without CUDA_UPDATE_CLIP_GLI) after an
+// undo that told the ring the box it changed (Undo_Changed_Box) runs in
+// partial mode over that box, as a stroke's refresh does. Always 1.
+int Cuda_Undo_Catch_Up(std::uint32_t word);
+
 // [gui thread, start-up and shutdown] Ties the pipeline into the layers
 // below that call it without linking it: the undo module's GPU catch-up
-// after an undo or a redo. Detach unties it before the library goes.
+// (Cuda_Undo_Catch_Up) after an undo or a redo. Detach unties it before the
+// library goes.
 void Cuda_Dispatch_Attach();
 void Cuda_Dispatch_Detach();
 

@@ -2,6 +2,7 @@
 // for the element type, the change test and the texts.
 #include "core/gpu_volume/undo_voxel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "core/gpu_volume/time_slice.h"
 #include "core/model/broadcast.h"
 #include "core/model/undo_pixel.h"
+#include "core/model/undo_ring.h"
 #include "gpu/scan.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
@@ -39,6 +41,7 @@ struct Tag_Kind {
   static constexpr char Sync_3[] = "cudaDeviceSynchronize[Cuda_Compare_TAG_3]";
   static constexpr char Sync_Apply[] = "cudaDeviceSynchronize[Cuda_UndoRedo_TAG]";
   static constexpr std::uint16_t Copy_Bits = CUDA_FLAG_HOST_TAG;
+  static constexpr bool Labels = true;
   static Element** Volume(const cuda_vars::Volume& v) { return v.tag; }
   static cudaError_t Count(std::uint32_t o, std::uint32_t b, std::uint32_t n, const Element* a, const Element* c,
                            std::uint32_t* counts) {
@@ -73,6 +76,7 @@ struct Gli_Kind {
   static constexpr char Sync_3[] = "cudaDeviceSynchronize[Cuda_Compare_GLI_3]";
   static constexpr char Sync_Apply[] = "cudaDeviceSynchronize[Cuda_UndoRedo_GLI]";
   static constexpr std::uint16_t Copy_Bits = CUDA_FLAG_HOST_GLI;
+  static constexpr bool Labels = false;
   static Element** Volume(const cuda_vars::Volume& v) { return v.gli; }
   static cudaError_t Count(std::uint32_t o, std::uint32_t b, std::uint32_t n, const Element* a, const Element* c,
                            std::uint32_t* counts) {
@@ -262,13 +266,22 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
     const std::uint64_t count = cuda_vars::Count(vol.res);
     T* volume = *K::Volume(vol);
     if (count == 0 || volume == nullptr) return 0;
-    // A payload of another volume size must not write past this one.
+    // A payload of another volume size must not write past this one. The
+    // labels' box goes to the ring, so that the surface is redone there only.
+    Undo_Box box{{vol.res[0], vol.res[1], vol.res[2]}, {-1, -1, -1}};
     for (std::uint32_t i = 0; i < m; ++i) {
       if (list[i].index >= count) {
         Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Voxel_Is_Outside_The_GPU_Volume, K::UndoRedo, list[i].index);
         return 0;
       }
+      const std::uint32_t at[3] = {list[i].index % vol.res[0], list[i].index / vol.res[0] % vol.res[1],
+                                   list[i].index / (std::uint32_t{vol.res[0]} * vol.res[1])};
+      for (int a = 0; a < 3; ++a) {
+        box.lo[a] = std::min(box.lo[a], int(at[a]));
+        box.hi[a] = std::max(box.hi[a], int(at[a]));
+      }
     }
+    if (K::Labels && m != 0) Undo_Changed_Box_Set(box);
     if (m != 0) {
       const double t0 = Cuda_Slice_Now();
       if (!Cuda_Memory_Enough(std::uint64_t{m} * sizeof(R), K::UndoRedo, K::Unit)) return 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/model/broadcast.h"
 #include "core/model/model_texts.h"
@@ -45,6 +46,11 @@ int Apply_Installed(Undo_Apply_Fct fct, const char* kind, std::uint8_t undo, voi
   return fct(undo, payload) != 0 ? answer : 0;
 }
 std::atomic<bool> g_forget_pixels{false};  // planes went while the mutex was busy
+
+// The box the last undo or redo changed (Undo_Changed_Box).
+std::mutex g_box_mutex;
+bool g_box_known = false;
+Undo_Box g_box{};
 
 void Trace_Entry(const char* name) {
   if (Flag_Trace >= 6) Error_Fct(nullptr, Level_Trace_5, model_texts::In_Function, name);
@@ -118,6 +124,7 @@ int Capacity_Unlocked() {
 }
 
 int Apply(Undo_Datas* data, std::uint8_t undo) {
+  Undo_Changed_Box_Forget();
   if (data == nullptr) return 0;
   switch (data->kind) {
     case UNDO_KIND_PIXEL_TAG:
@@ -413,3 +420,20 @@ void Undo_Appliers_Install(const Undo_Appliers& appliers) { g_appliers = applier
 void Undo_Gpu_Dispatch_Install(Undo_Gpu_Dispatch_Fct dispatch) { g_gpu_dispatch.store(dispatch); }
 
 Undo_Gpu_Dispatch_Fct Undo_Gpu_Dispatch_Get() { return g_gpu_dispatch.load(); }
+
+void Undo_Changed_Box_Set(const Undo_Box& box) {
+  const std::lock_guard<std::mutex> hold(g_box_mutex);
+  g_box = box;
+  g_box_known = true;
+}
+
+void Undo_Changed_Box_Forget() {
+  const std::lock_guard<std::mutex> hold(g_box_mutex);
+  g_box_known = false;
+}
+
+bool Undo_Changed_Box(Undo_Box* box) {
+  const std::lock_guard<std::mutex> hold(g_box_mutex);
+  if (g_box_known && box != nullptr) *box = g_box;
+  return g_box_known;
+}

@@ -115,6 +115,21 @@ void Undo_Gpu_Dispatch_Install(Undo_Gpu_Dispatch_Fct dispatch);
 // [any thread]
 Undo_Gpu_Dispatch_Fct Undo_Gpu_Dispatch_Get();
 
+// The box of GPU voxels the last undo or redo changed, when the payload's
+// applier knows it (the GPU voxel records name their voxels): inclusive
+// Car voxel indices. The GPU catch-up then redoes that box only, as after a
+// stroke, instead of the whole volume. Each undo and redo forgets the box of
+// the one before before its payload is applied.
+struct Undo_Box {
+  int lo[3], hi[3];
+};
+// [applier, under the undo mutex]
+void Undo_Changed_Box_Set(const Undo_Box& box);
+// [any thread] The box of the last undo or redo; false when it gave none.
+bool Undo_Changed_Box(Undo_Box* box);
+// [any thread] Forgets the box (each undo and redo does so first).
+void Undo_Changed_Box_Forget();
+
 // For diagnostics and tests: the ring's indices.
 struct Undo_Ring_State {
   int capacity, held, undoable, cursor, first, end;

@@ -58,7 +58,7 @@ TEST_F(Startup_Run_Test, EmptyPluginFoldersStartAndEndOnAPostedClose) {
   gpu_catch_up = false;
   Host_Hooks hooks;
   hooks.startup.layout_all = [] {
-    gpu_catch_up = Undo_Gpu_Dispatch_Get() == Fct_Cuda_Dispatch;
+    gpu_catch_up = Undo_Gpu_Dispatch_Get() == Cuda_Undo_Catch_Up;
     ASSERT_EQ(Win_Post_Message(hwnd, WM_CLOSE, 0, 0), 1);
   };
   const char* args[] = {"vorlan_main", "-t", "1"};

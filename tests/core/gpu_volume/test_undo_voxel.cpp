@@ -154,6 +154,41 @@ TEST_F(Undo_Voxel, CompactionMatchesTheSerialReferenceAndUndoRedoIsExact) {
   EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, n), after);
 }
 
+// A label undo or redo tells the ring the box of the voxels it wrote (the
+// GPU catch-up redoes that box only); a grey-level undo names none.
+TEST_F(Undo_Voxel, LabelUndoTellsTheRingTheBoxItChanged) {
+  const int nx = 12, ny = 9, nz = 7;
+  std::vector<std::uint8_t> before(std::size_t(nx) * ny * nz, 1), after = before;
+  auto at = [&](int x, int y, int z) -> std::uint8_t& { return after[(std::size_t(z) * ny + y) * nx + x]; };
+  at(3, 7, 2) = 0x10;
+  at(8, 2, 2) = 0x10;
+  at(5, 4, 5) = 0x10;
+  w.Car_Volume(nx, ny, nz, Ramp(after.size()), before);
+  ASSERT_EQ(Undo_Voxel_Start_TAG(), 1);
+  Edit(after);
+  Undo_Cuda_TAG* payload = Undo_Voxel_Stop_TAG();
+  ASSERT_NE(payload, nullptr);
+  ASSERT_EQ(Undo_Save_Command(UNDO_KIND_CUDA_TAG, payload, "sculpt"), 1);
+  for (int undo = 1; undo >= 0; --undo) {
+    Undo_Changed_Box_Forget();
+    ASSERT_EQ(undo ? Undo_Undo_Command() : Undo_Redo_Command(), 1);
+    Undo_Box box{};
+    ASSERT_TRUE(Undo_Changed_Box(&box)) << undo;
+    EXPECT_EQ(std::vector<int>(box.lo, box.lo + 3), (std::vector<int>{3, 2, 2})) << undo;
+    EXPECT_EQ(std::vector<int>(box.hi, box.hi + 3), (std::vector<int>{8, 7, 5})) << undo;
+  }
+
+  std::vector<float> grey = Ramp(after.size());
+  ASSERT_EQ(Undo_Voxel_Start_GLI(), 1);
+  grey[17] += 1.0f;
+  Edit(grey);
+  Undo_Cuda_GLI* grey_payload = Undo_Voxel_Stop_GLI();
+  ASSERT_NE(grey_payload, nullptr);
+  ASSERT_EQ(Undo_Save_Command(UNDO_KIND_CUDA_GLI, grey_payload, "grey"), 1);
+  ASSERT_EQ(Undo_Undo_Command(), 2);
+  EXPECT_FALSE(Undo_Changed_Box(nullptr));
+}
+
 TEST_F(Undo_Voxel, GreyUndoRedoThroughTheRingIsBitExact) {
   const std::size_t n = 1000;
   std::vector<float> before = Ramp(n, 0.25f), after = before;

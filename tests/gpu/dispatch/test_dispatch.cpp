@@ -4,6 +4,7 @@
 // serialisation of runs from several threads.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@ std::vector<std::string> calls;
 std::uint32_t flag_seen = 0;
 std::uint32_t* flag_pt = nullptr;
 std::uint32_t add_from_load = 0;
+std::uint32_t roi_word = 0;  // the word the clip stage was given
 std::atomic<int> inside{0};
 std::atomic<int> overlaps{0};
 
@@ -37,6 +39,7 @@ float Main(std::uint32_t* word) {
   Note(Cuda_Stage_Get(static_cast<Cuda_Stage>(I)).name);
   if (flag_pt != nullptr) flag_seen = *flag_pt;
   if (I == static_cast<int>(Cuda_Stage::Load)) *word |= add_from_load;
+  if (I == static_cast<int>(Cuda_Stage::ROI)) roi_word = *word;
   inside.fetch_sub(1);
   return 1.0f;
 }
@@ -63,6 +66,7 @@ class Dispatch : public ::testing::Test {
   Dispatch() {
     w.vars.Add("$CUDA_FLT_GLI", &flt);
     w.vars.Add("$CUDA_DISPLAY", &display);
+    w.vars.Add("$CUDA_REFRESH_CAR", &refresh);
     Install(std::make_integer_sequence<int, static_cast<int>(Cuda_Stage::Count)>{}, &saved);
     calls.clear();
     flag_pt = &w.flag;
@@ -89,6 +93,7 @@ class Dispatch : public ::testing::Test {
   gputest::Gpu_World w;
   float* flt = nullptr;
   std::uint16_t display = 0;
+  Region_3D refresh;
   std::vector<Cuda_Stage_Entry> saved;
 };
 
@@ -229,6 +234,47 @@ TEST_F(Dispatch, UndoCatchUpRunsTheDispatcherOnceAttached) {
   Cuda_Dispatch_Detach();
   EXPECT_EQ(Undo_Gpu_Dispatch_Get(), other);
   Undo_Gpu_Dispatch_Install(nullptr);
+}
+
+std::array<float, 6> Corners(const Region_3D& r) { return {r.x_min, r.y_min, r.z_min, r.x_max, r.y_max, r.z_max}; }
+
+// An undo that told the ring the labels' box it changed is caught up in
+// partial mode over that box, as a stroke is; a stroke's box still waiting
+// for its refresh grows by it. Grey-level words and undos without a box run
+// whole.
+TEST_F(Dispatch, UndoCatchUpOfAKnownBoxRunsInPartialMode) {
+  All_Volumes();
+  struct Case {
+    const char* what;
+    bool box;
+    std::uint32_t flag;
+    std::uint32_t word;
+    std::uint32_t expected_word;
+    Region_3D expected_refresh;
+  };
+  const Region_3D before(SPACE_PATIENT, 1, 1, 1, 1, 1, 1);
+  const Case cases[] = {
+      {"labels, box known", true, 0, 0x40010140u, 0xC0010140u, Region_3D(SPACE_PATIENT, 0, 1, 0, 1, 1, 0)},
+      {"labels, a stroke pending", true, CUDA_FLAG_EDIT_PENDING, 0x40010140u, 0xC0010140u,
+       Region_3D(SPACE_PATIENT, 0, 1, 0, 1, 1, 1)},
+      {"labels, no box", false, 0, 0x40010140u, 0x40010140u, before},
+      {"grey levels", true, 0, 0x4001018Cu, 0x4001018Cu, before},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    refresh = before;
+    w.flag = c.flag;
+    roi_word = 0;
+    if (c.box) {
+      Undo_Changed_Box_Set(Undo_Box{{0, 1, 0}, {1, 1, 0}});
+    } else {
+      Undo_Changed_Box_Forget();  // an undo of records that name no box (the 2D pixel records)
+    }
+    EXPECT_EQ(Cuda_Undo_Catch_Up(c.word), 1);
+    Undo_Changed_Box_Forget();
+    EXPECT_EQ(roi_word, c.expected_word);
+    EXPECT_EQ(Corners(refresh), Corners(c.expected_refresh));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // and the GPU pipeline on the CPU device: the threshold labels exactly the
 // phantom's bones; their surface; one stroke of the removing brush takes
 // exactly the labels inside its sphere and the surface's partial update
-// equals a whole rebuild; undo gives the labels back bit for bit and redo
+// equals a whole rebuild; undo gives the labels back bit for bit, its
+// surface updated over the changed box and equal to a whole build, and redo
 // takes them again; the saved set reads back in a new run with the same
 // labels and surface; a save killed by SIGKILL leaves that set readable.
 #include <gtest/gtest.h>
@@ -95,10 +96,21 @@ TEST_F(Segment_Road, ThresholdSculptUndoSaveAndReload) {
   EXPECT_EQ(updated.size(), rebuilt.size());
   EXPECT_TRUE(updated == rebuilt);
 
-  // Undo, by the line Ctrl+Z runs: the labels bit for bit, and the surface.
+  // Undo, by the line Ctrl+Z runs: the labels bit for bit, and the surface,
+  // updated over the box of the labels it gave back (inside the brush's
+  // box) as after a stroke, equal to the whole build.
+  Region_3D* refresh = road_.Var<Region_3D>(var_names::CUDA_REFRESH_CAR);
+  ASSERT_NE(refresh, nullptr);
+  *refresh = Region_3D(SPACE_PATIENT, 0, 0, 0, r[0] - 1, r[1] - 1, r[2] - 1);
   ASSERT_EQ(road_.Line("undo: undo"), 1);
   EXPECT_TRUE(road_.Labels() == bones);
   EXPECT_TRUE(road_.Triangles() == bone_surface);
+  const float lo[3] = {refresh->x_min, refresh->y_min, refresh->z_min};
+  const float hi[3] = {refresh->x_max, refresh->y_max, refresh->z_max};
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_GE(lo[a], float(c[a]) - radius) << a;
+    EXPECT_LE(hi[a], float(c[a]) + radius) << a;
+  }
   // Redo takes the stroke again; that is what is saved.
   ASSERT_EQ(road_.Line("undo: redo"), 1);
   const std::uint64_t saved_sum = Road::Checksum(road_.Labels());
