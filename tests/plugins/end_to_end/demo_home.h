@@ -173,4 +173,18 @@ inline Window Open_File_Menu(Session& session, Window main, int min_height, int*
   return shown ? menu : 0;
 }
 
+// The File drop-down (at x, y, width, height on the screen) stacks its
+// groups from the bottom: "Others" (Config, Quit), then "Save Files" (Save
+// Data Files, Save GLI Files, Save Geometry), each 4 spaces plus its buttons
+// high with a line between; a group's first entry is its top button, 1.5
+// spaces above its buttons. The screen point in the middle of "Save Data
+// Files" (entry 0) or of the entries below it (1, 2), for the metrics
+// `space` and `big` of Read_Metrics.
+inline void Save_Entry_Point(int space, int big, int entry, int x, int y, int width, int height, int* px, int* py) {
+  const int save_group = 1 + (4 * space + 2 * big) + 1;
+  const int first_entry = save_group + 2 * big + space * 3 / 2;  // bottom of "Save Data Files", y up
+  *px = x + width / 2;
+  *py = y + height - 1 - (first_entry - entry * big + big / 2);
+}
+
 }  // namespace x11_session

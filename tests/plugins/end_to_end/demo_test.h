@@ -29,14 +29,21 @@ class Demo_Test : public ::testing::Test {
     if (xvfb_.display().empty() || !session_.Open())
       GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
     std::filesystem::create_directories(Artefacts());
-    const std::string home = Demo_Home(dir_.dir(), layout, size);
-    ASSERT_FALSE(home.empty());
-    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home}, Log_Path()))
+    home_ = Demo_Home(dir_.dir(), layout, size);
+    ASSERT_FALSE(home_.empty());
+    ASSERT_NO_FATAL_FAILURE(Start_Program());
+    ASSERT_TRUE(Wait_Series_Read(Log_Path(), size.nz)) << Log();
+  }
+
+  // Starts the program on the user folder of Start_Demo (again, after a
+  // Stop) and waits for "Window 1" and its inner window; the series is
+  // being read.
+  void Start_Program() {
+    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home_}, Log_Path()))
         << session_.why();
     frame_ = session_.Find("Window 1", 60);
     ASSERT_NE(frame_, Window{0}) << Log();
     ASSERT_TRUE(Wait_For([&] { return (inner_ = session_.First_Child(frame_)) != 0; }, 60)) << Log();
-    ASSERT_TRUE(Wait_Series_Read(Log_Path(), size.nz)) << Log();
   }
 
   void TearDown() override {
@@ -66,6 +73,7 @@ class Demo_Test : public ::testing::Test {
   Window frame_ = 0;  // "Window 1"
   Window inner_ = 0;  // its drawing window
   std::string folder_;
+  std::string home_;  // the environment setting of the user folder
 };
 
 }  // namespace x11_session

@@ -102,13 +102,9 @@ TEST_F(File_Menu_X11, SaveDataFilesFromTheMenuWritesTheSetBesideTheImages) {
                                    &opened));
   EXPECT_TRUE(opened.Save_Png(Artefacts() + "file_menu.png"));
 
-  // The drop-down stacks its groups from the bottom: "Others" (Config,
-  // Quit), then "Save Files" (Save Data Files, Save GLI Files, Save
-  // Geometry), each 4 spaces plus its buttons high with a line between; a
-  // group's first entry is its top button, 1.5 spaces above its buttons.
-  const int save_group = 1 + (4 * space + 2 * big) + 1;
-  const int first_entry = save_group + 2 * big + space * 3 / 2;  // bottom of "Save Data Files", y up
-  session_.Click(mx + mw / 2, my + mh - 1 - (first_entry + big / 2));
+  int px = 0, py = 0;
+  x11_session::Save_Entry_Point(space, big, 0, mx, my, mw, mh, &px, &py);
+  session_.Click(px, py);
 
   ASSERT_TRUE(x11_session::Wait_For(
       [&] {
@@ -133,7 +129,8 @@ TEST_F(File_Menu_X11, SaveDataFilesFromTheMenuWritesTheSetBesideTheImages) {
   // "Save GLI Files", the next button down, reaches the GLI save: nothing
   // was painted, so of the frames window 1 shows none is written.
   const std::size_t before_gli = x11_session::Read_Text(Log_Path()).size();
-  session_.Click(mx + mw / 2, my + mh - 1 - (first_entry - big + big / 2));
+  x11_session::Save_Entry_Point(space, big, 1, mx, my, mw, mh, &px, &py);
+  session_.Click(px, py);
   EXPECT_TRUE(x11_session::Wait_For(
       [&] {
         const std::string text = x11_session::Read_Text(Log_Path());
