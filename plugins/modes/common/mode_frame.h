@@ -37,7 +37,8 @@ inline constexpr std::uint32_t Run_Bit = 0x1;
 // current image window, 1 when there is none.
 std::uint32_t Window_Style_Open();
 // [gui thread] The display of the labels changed with the mode: update
-// 0x8000000 (UPDATE_DISPLAY_TAG) and redraw 0x400, for no window.
+// 0x8000000 (UPDATE_DISPLAY_TAG) and redraw 0x400 of every frame, for no
+// window in particular.
 void Display_Changed();
 
 class Workers {
