@@ -106,6 +106,9 @@ void Browse_Selection_Changed(const Browse_Tree* root, bool script);
 [[nodiscard]] const Browse_File* Browse_Info_File();
 // [gui thread] The read button's caption as shown (NULL before it is laid out).
 [[nodiscard]] const char* Browse_Menu_Caption_Shown();
+// [gui thread] The lines the list window's message area shows, top first
+// (empty when it shows a tree or the help).
+[[nodiscard]] std::vector<std::string> Browse_List_Message_Shown();
 
 // The tree windows' shared selection anchor (one for the library).
 struct Browse_Selection;

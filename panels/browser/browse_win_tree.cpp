@@ -8,12 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "panels/browser/browse_info.h"
 #include "panels/browser/browse_texts.h"
 #include "panels/browser/browse_tree_view.h"
 #include "panels/browser/browse_win.h"
 #include "panels/browser/browse_win_internal.h"
 #include "panels/browser/browse_work.h"
 #include "panels/browser/browse_work_sort.h"
+#include "platform/canvas/canvas_draw.h"
 #include "platform/window/win_surface.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
@@ -57,11 +59,12 @@ class Tree_Window : public Browse_Child {
     slider_.Deselect();
     if (!script_) tables_.Deselect();
     dragging_ = false;
+    Band_Erase();
   }
   void Destroyed() override {
     Z_Delete_Font(window_, font_);
     font_ = nullptr;
-    dragging_ = false;
+    dragging_ = band_shown_ = false;
     message_ = false;
     table_ = 0;
     scroll_ = 0;
@@ -73,6 +76,9 @@ class Tree_Window : public Browse_Child {
   // Draws the tree, or the help labels or message, and sets the slider.
   void Draw_Area();
   int Message(const std::string& text);
+  [[nodiscard]] std::vector<std::string> Message_Shown() const {
+    return message_ ? shown_ : std::vector<std::string>{};
+  }
   void Show_Tree() {
     message_ = false;
     Draw_Area();
@@ -82,8 +88,13 @@ class Tree_Window : public Browse_Child {
   void Draw_Tree(Browse_Tree* root);
   void Draw_Item(Browse_Tree* item, int client_height);
   void Draw_Cell(Browse_Tree* item, int client_height, bool highlight_only);
-  void Draw_Band();
+  // Draws the band from the start to the end point, or takes it away again.
+  void Band_Xor();
+  void Band_Erase();
+  // Redraws the frames of the visible cells (their highlight).
+  void Redraw_Frames(Browse_Tree* root);
   void Set_Slider(int total);
+  void Place_Lines();
   void Clamp_To_Area(int* x, int* y) const {
     *x = std::clamp(*x, area_.x, area_.x + area_.width - 1);
     *y = std::clamp(*y, area_.y, area_.y + area_.height - 1);
@@ -98,8 +109,9 @@ class Tree_Window : public Browse_Child {
   Lists tables_;
   Boxs frame_;
   Sliders slider_;
-  Labels help_[2], lines_[2];
-  std::string shown_[2];  // the texts of lines_
+  Labels help_[2];
+  std::vector<Labels> lines_;       // the message area, first line at the top
+  std::vector<std::string> shown_;  // the texts of lines_
   Area area_;
   Canvas_Font* font_ = nullptr;
   int row_height_ = 18;
@@ -108,6 +120,7 @@ class Tree_Window : public Browse_Child {
   bool slider_shown_ = false;
   bool message_ = false;
   bool dragging_ = false;
+  bool band_shown_ = false;  // the band of start_ and end_ is on screen
   int start_x_ = 0, start_y_ = 0, end_x_ = 0, end_y_ = 0;
   Browse_Tree* hover_ = nullptr;
 };
@@ -155,12 +168,24 @@ void Tree_Window::Layout() {
     help_[i].Y = static_cast<short>(bottom_up + (i == 0 ? area_.height / 2 : 0));
     help_[i].Set_Color(0, 0, 127);
     help_[i].Init(window_);
-    lines_[i].X = static_cast<short>(area_.x);
-    lines_[i].W = static_cast<short>(area_.width);
-    lines_[i].H = BUT_DIM;
-    lines_[i].Y = static_cast<short>(bottom_up + area_.height / 2 + (i == 0 ? 0 : -BUT_DIM));
-    lines_[i].Set_Color(0, 0, 127);
-    lines_[i].Init(window_);
+  }
+  Place_Lines();
+}
+
+void Tree_Window::Place_Lines() {
+  // The block of lines is centred on the middle of the area; with one or two
+  // lines the first stands just above the middle.
+  const int n = static_cast<int>(lines_.size());
+  const int middle = height_ - area_.y - area_.height + area_.height / 2;  // y up
+  for (int i = 0; i < n; ++i) {
+    Labels& l = lines_[std::size_t(i)];
+    l.Name = shown_[std::size_t(i)].c_str();
+    l.X = static_cast<short>(area_.x);
+    l.W = static_cast<short>(area_.width);
+    l.H = BUT_DIM;
+    l.Y = static_cast<short>(middle + ((n + 1) / 2 - 1 - i) * BUT_DIM);
+    l.Set_Color(0, 0, 127);
+    l.Init(window_);
   }
 }
 
@@ -242,6 +267,7 @@ void Tree_Window::Draw_Tree(Browse_Tree* root) {
     const int up = height_ - area_.y - area_.height;
     (void)Z_Clip_Set(area_.x, up, area_.width, area_.height);
     (void)Z_Fill_Color(area_.x, up - 1, area_.x + area_.width, up + area_.height, Area_Colour);
+    band_shown_ = false;
     std::vector<Browse_Tree*> order;
     Browse_Tree_Walk(root, &order);
     for (Browse_Tree* item : order) {
@@ -312,18 +338,26 @@ void Tree_Window::Draw_Cell(Browse_Tree* item, int client_height, bool highlight
   const int bottom = Browse_Up(client_height, item->y, s);
   const int x = item->x;
   if (!highlight_only) {
+    // A file of several frames shows a smaller picture with the outlines of
+    // its further frames stacked behind it; its thumbnail is made smaller
+    // to match, so the outlines stay in sight once it is painted.
+    const bool stack = item->file != nullptr && Browse_File_Frames(*item->file) >= 2;
+    const int front = stack ? s - 10 : s;
+    (void)Z_Fill_Color(x, bottom - 1, x + s, bottom + s - 1, Area_Colour);
+    Current_Color = Blue;
+    for (int k = stack ? 3 : 0; k >= 1; --k)
+      (void)Z_Rectangle_Outline(x + 3 * k, bottom + 3 * k, x + 3 * k + front - 1, bottom + 3 * k + front - 1);
+    (void)Z_Fill_Color(x, bottom - 1, x + front, bottom + front - 1, Cell_Red);
+    Current_Color = Tools_Color_Black;
+    (void)Z_Line(x, bottom, x + front, bottom + front);
+    (void)Z_Line(x, bottom + front - 1, x + front, bottom - 1);
     const std::shared_ptr<const Browse_Thumbnail> thumb =
         item->file != nullptr && !item->file->headers.empty() ? item->file->headers[0].thumbnail.load() : nullptr;
     const int tw = thumb ? std::min<int>(thumb->width, s) : 0, th = thumb ? std::min<int>(thumb->height, s) : 0;
     if (thumb && tw > 0 && th > 0 && thumb->pixels.size() >= std::size_t(thumb->width) * thumb->height) {
-      (void)Z_Fill_Color(x, bottom - 1, x + s, bottom + s - 1, Area_Colour);
-      (void)Z_Blit(thumb->pixels.data(), thumb->width, thumb->height, x, bottom + s - 1, tw, th, 0,
+      (void)Z_Blit(thumb->pixels.data(), thumb->width, thumb->height, x, bottom + th - 1, tw, th, 0,
                    thumb->height - th, 0, thumb->height);
     } else {
-      (void)Z_Fill_Color(x, bottom - 1, x + s, bottom + s - 1, Cell_Red);
-      Current_Color = Tools_Color_Black;
-      (void)Z_Line(x, bottom, x + s, bottom + s);
-      (void)Z_Line(x, bottom + s - 1, x + s, bottom - 1);
       const Browse_Library* lib = Browse_Lib();
       if (lib != nullptr && lib->icons && item->file != nullptr) (void)lib->icons->Request(item->file, item);
     }
@@ -337,13 +371,38 @@ void Tree_Window::Draw_Cell(Browse_Tree* item, int client_height, bool highlight
   (void)Z_Line(x - 7 - 3, bottom + s / 2, x - 3, bottom + s / 2);
 }
 
-void Tree_Window::Draw_Band() {
+void Tree_Window::Band_Xor() {
   Z_Bracket bracket(window_);
   if (!bracket.ok()) return;
-  Current_Color = Frame_Yellow;
+  // Exclusive-or: drawing the same band again restores what lay under it,
+  // so moving it never redraws the tree.
   const int x0 = std::min(start_x_, end_x_), x1 = std::max(start_x_, end_x_);
-  const int y0 = std::min(start_y_, end_y_), y1 = std::max(start_y_, end_y_);
-  (void)Z_Rectangle_Outline(x0, height_ - 1 - y1, x1, height_ - 1 - y0);
+  const int y0 = height_ - 1 - std::max(start_y_, end_y_), y1 = height_ - 1 - std::min(start_y_, end_y_);
+  (void)Z_Clip_Set(area_.x, height_ - area_.y - area_.height, area_.width, area_.height);
+  const Canvas_Point corners[5] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+  (void)Canvas_Polyline(Z_DC, corners, 5, Canvas_Pen{Frame_Yellow, 1, Canvas_Mix::Xor});
+  (void)Z_Clip_Reset();
+  band_shown_ = !band_shown_;
+}
+
+void Tree_Window::Band_Erase() {
+  if (band_shown_) Band_Xor();
+}
+
+void Tree_Window::Redraw_Frames(Browse_Tree* root) {
+  Z_Bracket bracket(window_);
+  if (!bracket.ok()) return;
+  (void)Z_Clip_Set(area_.x, height_ - area_.y - area_.height, area_.width, area_.height);
+  const Browse_Tree_Metrics m = Metrics();
+  std::vector<Browse_Tree*> order;
+  Browse_Tree_Walk(root, &order);
+  for (Browse_Tree* item : order) {
+    bool shown = true;
+    for (const Browse_Tree* p = item->parent; p != nullptr && shown; p = p->parent)
+      shown = (p->flags & BROWSE_TREE_EXPANDED) != 0;
+    if (shown && Browse_Tree_Is_Cell(*item, m)) Draw_Cell(item, height_, true);
+  }
+  (void)Z_Clip_Reset();
 }
 
 void Tree_Window::Press(int event, int x, int y, unsigned modifiers) {
@@ -390,6 +449,7 @@ void Tree_Window::Press(int event, int x, int y, unsigned modifiers) {
 void Tree_Window::Release(int, int x, int y, unsigned modifiers) {
   if (!dragging_) return;
   dragging_ = false;
+  Band_Erase();
   Browse_Library* lib = Browse_Lib();
   if (lib == nullptr) return;
   const Browse_Read_Guard reader(lib->store);
@@ -422,6 +482,7 @@ void Tree_Window::Move(int event, int x, int y) {
   if (tree == nullptr) return;
   if (dragging_ && (event & Mouse_Drag)) {
     Clamp_To_Area(&x, &y);
+    Band_Erase();
     end_x_ = x;
     end_y_ = y;
     if (Thumbnails()) {
@@ -433,12 +494,15 @@ void Tree_Window::Move(int event, int x, int y) {
       for (Browse_Tree* item : order)
         if (Browse_Tree_Is_Cell(*item, Metrics()) && Browse_Tree_Label(*item, Metrics()).Meets(band))
           Browse_Tree_Highlight(item, true);
+      Redraw_Frames(tree);
     }
-    Draw_Tree(tree);
-    Draw_Band();
+    Band_Xor();
     return;
   }
-  if (dragging_) dragging_ = false;
+  if (dragging_) {
+    dragging_ = false;
+    Band_Erase();
+  }
   if (!Thumbnails()) return;
   Browse_Tree* under = area_.Contains(x, y) ? Browse_Tree_At(tree, x, y, Metrics()) : nullptr;
   if (under == hover_) return;
@@ -477,20 +541,21 @@ void Tree_Window::Key(Key_Code code) {
 int Tree_Window::Message(const std::string& text) {
   message_ = true;
   scroll_ = 0;
-  std::string rest = text;
-  int n = 0, last = 0;
-  for (Labels& l : lines_) l.Name = nullptr;
-  std::string* shown = shown_;
-  while (n < 2) {
-    const std::size_t stop = rest.find('\n');
-    std::string line = rest.substr(0, std::min<std::size_t>(stop, 1023));
-    last = static_cast<int>(line.size());
-    shown[n] = std::move(line);
-    lines_[n].Name = shown[n].c_str();
-    ++n;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0;;) {
+    const std::size_t stop = text.find('\n', at);
+    lines.push_back(text.substr(at, std::min<std::size_t>(stop - at, 1023)));
     if (stop == std::string::npos) break;
-    rest.erase(0, stop + 1);
+    at = stop + 1;
   }
+  const int last = static_cast<int>(lines.back().size());
+  // Lines the area cannot hold are left out from the middle: the first says
+  // where, the last what happens now.
+  const std::size_t room = std::max<std::size_t>(2, std::size_t(std::max(0, area_.height / BUT_DIM)));
+  if (lines.size() > room) lines.erase(lines.begin() + std::ptrdiff_t(room - 1), lines.end() - 1);
+  shown_ = std::move(lines);
+  lines_.assign(shown_.size(), Labels{});
+  Place_Lines();
   Draw_Area();
   return last;
 }
@@ -498,6 +563,7 @@ int Tree_Window::Message(const std::string& text) {
 }  // namespace
 
 Browse_Child& Browse_List_Child() { return List; }
+std::vector<std::string> Browse_List_Message_Shown() { return List.Message_Shown(); }
 Browse_Child& Browse_Script_Child() { return Script; }
 
 int Browse_List_Message(const char* format, ...) {

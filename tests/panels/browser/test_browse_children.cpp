@@ -2,7 +2,8 @@
 // each kind makes, a click in the tree that selects a file and tells the
 // preview, information window and read button, and the read button's lines
 // as the script engine receives them, with names that try to break out of
-// their argument.
+// their argument; what the tree windows draw (rubber band, stacked frames,
+// message lines) read back from their canvas.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,9 +16,11 @@
 #include "panels/browser/browse_tree_view.h"
 #include "panels/browser/browse_win_internal.h"
 #include "panels/browser/browse_work.h"
+#include "platform/canvas/canvas.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
 #include "widgets/popup.h"
 #include "widgets/popup_internal.h"
@@ -208,6 +211,96 @@ TEST_F(Browse_Children, BadCharactersInAScriptArePointedOutOncePerFile) {
     Pump();
   }
   EXPECT_EQ(Popups, (Strings{"Error! / Bad characters in Script file"}));
+}
+
+
+// What the tree windows draw, read back from their canvas (device pixels,
+// client coordinates).
+class Browse_Tree_Drawing : public Browse_Children {
+ protected:
+  static std::vector<uint32_t> Snapshot(Win_Handle w) {
+    const Canvas* c = Win_Canvas(w);
+    std::vector<uint32_t> out;
+    for (int y = 0; y < Canvas_Height(c); ++y)
+      for (int x = 0; x < Canvas_Width(c); ++x) out.push_back(Canvas_Get_Pixel(c, x, y));
+    return out;
+  }
+  static uint32_t Pixel(Win_Handle w, int x, int y) { return Canvas_Get_Pixel(Win_Canvas(w), x, y); }
+  static void Drag(Win_Handle w, int x, int y) { (void)Win_Send_Message(w, WM_MOUSEMOVE, MK_LBUTTON, At(x, y)); }
+};
+
+TEST_F(Browse_Tree_Drawing, TheRubberBandIsAnExclusiveOrPenThatLeavesNothingBehind) {
+  data_.write("one.scp", "Echo: one\n");
+  data_.write("two.scp", "Echo: two\n");
+  Open_And_Read(2);
+  const Win_Handle w = Browse_Window(Browse_Pane::Script);
+  Win_Rect r;
+  ASSERT_TRUE(Win_Get_Client_Rect(w, &r));
+  const int sx = r.Width() * 3 / 4, sy = r.Height() * 3 / 4;
+  (void)Win_Send_Message(w, WM_LBUTTONDOWN, MK_LBUTTON, At(sx, sy));
+  const std::vector<uint32_t> before = Snapshot(w);
+  const auto Before = [&](int x, int y) { return before[std::size_t(y) * std::size_t(r.Width()) + std::size_t(x)]; };
+  const uint32_t yellow = BROWSE_YELLOW;
+  const int ax = r.Width() / 2, ay = r.Height() / 2;
+  Drag(w, ax, ay);
+  // The band's edges are the pixels under them flipped by yellow; inside it
+  // nothing changes.
+  for (const auto& [x, y] : {std::pair{(ax + sx) / 2, ay}, {(ax + sx) / 2, sy}, {ax, (ay + sy) / 2}, {sx, (ay + sy) / 2}})
+    EXPECT_EQ(Pixel(w, x, y), Before(x, y) ^ yellow) << x << "," << y;
+  EXPECT_EQ(Pixel(w, (ax + sx) / 2, (ay + sy) / 2), Before((ax + sx) / 2, (ay + sy) / 2));
+  // Moving on takes the old band away: only the new one differs.
+  const int bx = r.Width() / 4, by = r.Height() * 5 / 8;
+  Drag(w, bx, by);
+  EXPECT_EQ(Pixel(w, (ax + sx) / 2, ay), Before((ax + sx) / 2, ay));
+  EXPECT_EQ(Pixel(w, (bx + sx) / 2, by), Before((bx + sx) / 2, by) ^ yellow);
+  int changed = 0;
+  const std::vector<uint32_t> during = Snapshot(w);
+  for (std::size_t i = 0; i < during.size(); ++i) changed += during[i] != before[i];
+  EXPECT_EQ(changed, 2 * (sx - bx + 1) + 2 * (sy - by + 1) - 4);
+  // Released near its start the drag is a click: the canvas is as before.
+  (void)Win_Send_Message(w, WM_LBUTTONUP, 0, At(sx - 2, sy - 2));
+  EXPECT_EQ(Snapshot(w), before);
+}
+
+TEST_F(Browse_Tree_Drawing, AFileOfSeveralFramesShowsItsFramesStackedBehindIt) {
+  browse_test::Slice s;
+  browse_test::Write(data_.dir() + "single.dcm", s);
+  browse_test::Record multi = browse_test::Make_Record(s);
+  std::free(multi->data);
+  multi->res_t = 4;
+  multi->data = std::calloc(4 * 64, 2);
+  ASSERT_EQ(Kest_DICOM_Write_File(nullptr, multi.get(), (data_.dir() + "multi.dcm").c_str()), 1);
+  Open_And_Read(0);
+  const Win_Handle w = Browse_Window(Browse_Pane::List);
+  // The top edge of the rearmost outline, 1 pixel below the cell's top and
+  // 9 pixels to the right of the front picture, is blue; a file of one
+  // frame has its picture there.
+  const auto Back_Edge_Blue = [&](const std::string& name) {
+    const Browse_Tree* t = Item(name);
+    int blue = 0;
+    for (int x = t->x + 10; x <= t->x + t->width - 3; ++x) blue += Pixel(w, x, t->y + 1) == BROWSE_BLUE;
+    return blue == t->width - 12;
+  };
+  EXPECT_TRUE(Back_Edge_Blue("multi.dcm"));
+  EXPECT_FALSE(Back_Edge_Blue("single.dcm"));
+}
+
+TEST_F(Browse_Tree_Drawing, TheMessageAreaShowsEveryLineItHasRoomFor) {
+  ASSERT_EQ(Browser_Open(0), 1);
+  Pump();
+  EXPECT_EQ(Browse_List_Message("%s\nAnalysing %d files...\n%s", "/data/", 3, "third"), 5);
+  EXPECT_EQ(Browse_List_Message_Shown(), (Strings{"/data/", "Analysing 3 files...", "third"}));
+  // More lines than the area holds: the first and the last stay.
+  std::string many;
+  for (int i = 0; i < 200; ++i) many += (i ? "\nline " : "line ") + std::to_string(i);
+  EXPECT_EQ(Browse_List_Message("%s", many.c_str()), 8);
+  const Strings shown = Browse_List_Message_Shown();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_LT(shown.size(), 200u);
+  EXPECT_EQ(shown.front(), "line 0");
+  EXPECT_EQ(shown.back(), "line 199");
+  Browse_List_Update();
+  EXPECT_TRUE(Browse_List_Message_Shown().empty());
 }
 
 }  // namespace
