@@ -86,7 +86,7 @@ class Tree_Window : public Browse_Child {
 
  private:
   void Draw_Tree(Browse_Tree* root);
-  void Draw_Item(Browse_Tree* item, int client_height);
+  void Draw_Item(Browse_Tree* item, int depth, int client_height);
   void Draw_Cell(Browse_Tree* item, int client_height, bool highlight_only);
   // Draws the band from the start to the end point, or takes it away again.
   void Band_Xor();
@@ -121,6 +121,16 @@ class Tree_Window : public Browse_Child {
   bool message_ = false;
   bool dragging_ = false;
   bool band_shown_ = false;  // the band of start_ and end_ is on screen
+  // Per depth, while a tree is drawn: whether the item last drawn there has
+  // siblings below (its line goes on), where that line stands (y up), and
+  // where the connector of its next line of cells starts.
+  struct Lead {
+    bool more = false;
+    int from = 0;
+    int cells = 0;
+  };
+  static constexpr int Lead_Depths = 1000;
+  std::vector<Lead> leads_;
   int start_x_ = 0, start_y_ = 0, end_x_ = 0, end_y_ = 0;
   Browse_Tree* hover_ = nullptr;
 };
@@ -270,11 +280,15 @@ void Tree_Window::Draw_Tree(Browse_Tree* root) {
     band_shown_ = false;
     std::vector<Browse_Tree*> order;
     Browse_Tree_Walk(root, &order);
+    leads_.assign(Lead_Depths, Lead{});
     for (Browse_Tree* item : order) {
       bool shown = true;
-      for (const Browse_Tree* p = item->parent; p != nullptr && shown; p = p->parent)
-        shown = (p->flags & BROWSE_TREE_EXPANDED) != 0;
-      if (shown) Draw_Item(item, height_);
+      int depth = 0;
+      for (const Browse_Tree* p = item->parent; p != nullptr; p = p->parent) {
+        shown = shown && (p->flags & BROWSE_TREE_EXPANDED) != 0;
+        ++depth;
+      }
+      if (shown) Draw_Item(item, depth, height_);
     }
     (void)Z_Clip_Reset();
   }
@@ -284,52 +298,74 @@ void Tree_Window::Draw_Tree(Browse_Tree* root) {
   if (scroll_ != before) Draw_Tree(root);
 }
 
-void Tree_Window::Draw_Item(Browse_Tree* item, int client_height) {
+void Tree_Window::Draw_Item(Browse_Tree* item, int depth, int client_height) {
   const Browse_Tree_Metrics m = Metrics();
-  if (Browse_Tree_Is_Cell(*item, m)) {
+  const bool cell = Browse_Tree_Is_Cell(*item, m);
+  const int h = cell ? item->width : m.row_height;
+  const int bottom = Browse_Up(client_height, item->y, h);
+  const int top = bottom + h;  // the row is [bottom, top), y up
+  const int d = std::min(depth, Lead_Depths - 1);
+  // Lines of shallower items with siblings below run past this row; the
+  // line of this depth runs down to the row, where its lead glyph goes on.
+  // Rows outside the area take their place here too.
+  Current_Color = Blue;
+  for (int i = 0; i < (cell ? d : d + 1); ++i) {
+    Lead& l = leads_[std::size_t(i)];
+    const int to = i < d ? bottom : top;
+    if (!l.more || l.from <= to) continue;
+    const int lx = area_.x + SPACE + 7 + BROWSE_TREE_INDENT * i;
+    (void)Z_Line(lx, l.from - 1, lx, to - 1);
+    l.from = to;
+  }
+  if (cell) {
+    leads_[std::size_t(d)] = Lead{};
+    // The first cell of a line hangs from its parent's line, which stands
+    // 13 pixels left of the cell (3 more to its square).
+    Lead& parent = leads_[std::size_t(std::max(0, d - 1))];
+    const int middle = bottom + h / 2;
+    if (item->x == area_.x + SPACE + BROWSE_TREE_INDENT * depth + 3 && parent.cells > middle) {
+      const int lx = item->x - 16;
+      (void)Z_Line(lx, parent.cells - 1, lx, middle);
+      (void)Z_Line(lx, middle, lx + 7, middle);
+      parent.cells = middle;
+    }
     Draw_Cell(item, client_height, false);
     return;
   }
-  if (item->y + m.row_height < area_.y || item->y > area_.y + area_.height) return;
-  const int bottom = Browse_Up(client_height, item->y, m.row_height);
-  const int middle = bottom + m.row_height / 2;
-  const int x = item->x;
+  const int middle = bottom + h / 2;
+  const int y0 = middle - 4;  // bottom of the expander box
+  const bool more = item->parent != nullptr && item->parent->children.back().get() != item;
+  leads_[std::size_t(d)] = Lead{more, y0, y0};
+  if (d + 1 < Lead_Depths) leads_[std::size_t(d) + 1] = Lead{};
+  if (item->y + h < area_.y || item->y > area_.y + area_.height) return;
+  const auto x = static_cast<short>(item->x);
   const uint8_t state = item->state & BROWSE_SELECT_MASK;
-  Current_Color = Blue;
-  // Connector from the parent's row down to this row.
-  if (item->parent != nullptr) {
-    (void)Z_Line(x - 13, middle, x + 2, middle);
-    const Browse_Tree* last = item->parent->children.back().get();
-    if (last == item) {
-      (void)Z_Line(x - 13, Browse_Up(client_height, item->parent->y, m.row_height) + 2, x - 13, middle);
-    }
-  }
-  if (!item->children.empty()) {
-    // Expander: a box with a minus (expanded) or a plus (collapsed).
-    Current_Color = Tools_Color_Black;
-    (void)Z_Rectangle_Outline(x + 2, middle - 4, x + 10, middle + 4);
-    (void)Z_Line(x + 4, middle, x + 9, middle);
-    if (!(item->flags & BROWSE_TREE_EXPANDED)) (void)Z_Line(x + 6, middle - 2, x + 6, middle + 3);
-    if (item->kind == BROWSE_ITEM_ROOT || item->kind == BROWSE_ITEM_GROUP || item->kind == BROWSE_ITEM_FOLDER) {
-      if (item->flags & BROWSE_TREE_EXPANDED)
-        Icon_Dir_Open(&frame_, static_cast<short>(x + 20), static_cast<short>(bottom + 2), state != BROWSE_SELECT_NONE);
-      else
-        Icon_Dir_Close(&frame_, static_cast<short>(x + 20), static_cast<short>(bottom + 2), state != BROWSE_SELECT_NONE);
-    }
-  } else {
-    Icon_Draw_Image(&frame_, static_cast<short>(x + 20), static_cast<short>(bottom + 2), "Browse_Tree",
+  const bool selected = state == BROWSE_SELECT_ALL || state == BROWSE_SELECT_PART;
+  if (item->parent == nullptr) Icon_Draw_Image(&frame_, x, static_cast<short>(bottom + 1), "Browse_Tree", "icon anchor.tga");
+  const auto x1 = static_cast<short>(x + 17), sy0 = static_cast<short>(y0), sy1 = static_cast<short>(top);
+  const auto ix = static_cast<short>(x + BROWSE_TREE_INDENT), iy = static_cast<short>(bottom + 1);
+  if (item->children.empty()) {
+    Icon_Lead_Leaf(&frame_, more ? 1 : 0, x, x1, sy0, sy1);
+    Icon_Draw_Image(&frame_, ix, iy, Prog_Name,
                     item->kind == BROWSE_ITEM_SCRIPT ? "icon_file_scp.rgb" : "icon_type_axial.rgb");
-    // Selection mark of a leaf: filled when selected.
-    const int mx = x + 42;
-    (void)Z_Fill_Color(mx, middle - 5, mx + 10, middle + 5,
-                       state == BROWSE_SELECT_ALL ? Frame_Green : Tools_Color_White);
-    Current_Color = Tools_Color_Black;
-    (void)Z_Rectangle_Outline(mx, middle - 5, mx + 10, middle + 5);
+    if (selected)
+      Icon_Draw_Image(&frame_, static_cast<short>(ix + BROWSE_TREE_INDENT), iy, "Browse_Tree",
+                      state == BROWSE_SELECT_ALL ? "icon_copy_yes.rgb" : "icon_copy_part.rgb");
+  } else {
+    const bool open = (item->flags & BROWSE_TREE_EXPANDED) != 0;
+    if (open) Icon_Lead_Expand(&frame_, 0, x, x1, sy0, sy1);
+    else Icon_Lead_Collapse(&frame_, 0, x, x1, sy0, sy1);
+    if (item->kind == BROWSE_ITEM_ROOT || item->kind == BROWSE_ITEM_GROUP || item->kind == BROWSE_ITEM_FOLDER) {
+      if (open) Icon_Dir_Open(&frame_, ix, static_cast<short>(bottom + 2), selected);
+      else Icon_Dir_Close(&frame_, ix, static_cast<short>(bottom + 2), selected);
+    } else if (item->kind == BROWSE_ITEM_FILE) {
+      Icon_Draw_Image(&frame_, ix, iy, Prog_Name, "icon_type_axial.rgb");
+    }
   }
   std::string text = item->title;
   if (!item->name.empty()) text += " = " + item->name;
   Current_Color = state == BROWSE_SELECT_ALL ? Blue : Tools_Color_Black;
-  (void)Z_Text_Tabbed(font_, x + (item->children.empty() ? 60 : 40), bottom + 2, text.c_str());
+  (void)Z_Text_Tabbed(font_, x + (item->children.empty() ? 3 : 2) * BROWSE_TREE_INDENT, bottom + 2, text.c_str());
 }
 
 void Tree_Window::Draw_Cell(Browse_Tree* item, int client_height, bool highlight_only) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,40 @@ TEST_F(Browse_Tree_Drawing, TheMessageAreaShowsEveryLineItHasRoomFor) {
   EXPECT_EQ(shown.back(), "line 199");
   Browse_List_Update();
   EXPECT_TRUE(Browse_List_Message_Shown().empty());
+}
+
+TEST_F(Browse_Tree_Drawing, AConnectorLineRunsPastTheRowsOfAnItemWithSiblingsBelow) {
+  data_.write("a/x.scp", "Echo: x\n");
+  data_.write("a/w.scp", "Echo: w\n");
+  data_.write("b/y.scp", "Echo: y\n");
+  Open_And_Read(2);
+  const Win_Handle w = Browse_Window(Browse_Pane::Script);
+  const Browse_Tree* root = Browse_Lib()->store.Trees().at(0).get();
+  // The folders "a" and "b": siblings, both open, at the same depth.
+  struct Found {
+    const Browse_Tree* item = nullptr;
+    int depth = 0;
+  };
+  std::vector<Found> folders;
+  const std::function<void(const Browse_Tree*, int)> walk = [&](const Browse_Tree* t, int depth) {
+    if (t->title == "a" || t->title == "b") folders.push_back({t, depth});
+    for (const auto& c : t->children) walk(c.get(), depth + 1);
+  };
+  walk(root, 0);
+  ASSERT_EQ(folders.size(), 2u);
+  ASSERT_EQ(folders[0].depth, folders[1].depth);
+  const auto Column_Blue = [&](const Found& f) {
+    EXPECT_TRUE(f.item->flags & BROWSE_TREE_EXPANDED);
+    const Browse_Tree* child = f.item->children.front().get();
+    const int x = root->x + 7 + BROWSE_TREE_INDENT * f.depth;
+    int blue = 0;
+    for (int y = child->y; y < child->y + child->height; ++y) blue += Pixel(w, x, y) == BROWSE_BLUE;
+    return blue == child->height;
+  };
+  // "a" has "b" below it: its line runs past the rows of a's files; "b" is
+  // the last, so nothing is drawn there beside its file.
+  EXPECT_TRUE(Column_Blue(folders[0]));
+  EXPECT_FALSE(Column_Blue(folders[1]));
 }
 
 }  // namespace
