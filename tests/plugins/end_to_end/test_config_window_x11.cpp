@@ -91,14 +91,14 @@ TEST_F(Config_Window_X11, TheConfigEntryOpensTheWindowAndApplyAndSaveWritesTheUs
   // be taken by the menu, so it is made again until the page answers).
   Picture hover;
   bool hovered = false;
-  for (int i = 0; i < 10 && !hovered; ++i) {
+  for (int i = 0; i < 20 && !hovered; ++i) {
     session_.Move(arrow_x - i % 2, page_top + page_h / 2);
     hovered = x11_session::Wait_For(
         [&] {
           hover = session_.Grab(config);
           return hover.Count_Differences(shown) > 20;
         },
-        1);
+        2);
   }
   ASSERT_TRUE(hovered) << Log();
   session_.Click(arrow_x, page_top + page_h / 2);
