@@ -19,6 +19,7 @@ class Scene_Commands : public tool_test::Tool_World {
     Add(Category_Tool, "tool_backdrop");
     Add(Category_Tool, "tool_annot2d");
     Add(Category_Tool, "tool_annot3d");
+    Add(Category_Tool, "tool_gpu_track");
     Tool_World::SetUp();
     if (HasFatalFailure()) return;
     lights_ = Find(Category_Tool, "3D Light");
@@ -144,6 +145,20 @@ TEST_F(Scene_Commands, OverlayLinesSwitchTheThreeDItems) {
   // A 2D item stays with the 2D overlay.
   EXPECT_EQ(Line("Overlay: name on"), 1);
   EXPECT_EQ(bits(), 11u);
+}
+
+// "Scout: select" with nothing under the mouse changes nothing and is
+// handled; a wrong argument count stays handled, as scripts expect, but is
+// flagged instead of passing silently; other words are not the tool's.
+TEST_F(Scene_Commands, ScoutLinesAreHandledAndWrongCountsFlagged) {
+  *Var<Vorlan_Window*>("$WINDOW_OVR") = nullptr;
+  EXPECT_EQ(Line("Scout: select"), 1);
+  const std::size_t from = sink_.messages().size();
+  EXPECT_EQ(Line("Scout: select now"), 1);
+  bool flagged = false;
+  for (const std::string& t : Texts(Level_Warning, from)) flagged = flagged || t.find("wrong number of arguments") != std::string::npos;
+  EXPECT_TRUE(flagged);
+  EXPECT_EQ(Line("Scout: Mode 8"), 0);
 }
 
 }  // namespace
