@@ -112,6 +112,9 @@ class Image_Window : public Browse_Child {
     files_ = std::move(files);
     file_ = header_ = -1;
     frame_index_ = 0;
+    // The first frame is on show: the slider starts there again, or the
+    // next step would jump from where the last selection was left.
+    slider_.Value = 1;
     total_ = Browse_Frames_Total(files_);
     if (!files_.empty()) {
       file_ = 0;

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "panels/browser/browse_win_internal.h"
 #include "panels/browser/browse_work.h"
 #include "platform/canvas/canvas.h"
+#include "platform/window/win_keys.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
@@ -115,6 +119,13 @@ class Browse_Children : public ::testing::Test {
     const bool cell = !name.empty() && pane == Browse_Pane::List;
     Click(Browse_Window(pane), t->x + (cell ? 5 : BROWSE_TREE_INDENT + 5), t->y + 4, keys);
   }
+  // Chooses each script in turn, letting its pop-ups show.
+  static void Choose_Scripts(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      Click_Item(Browse_Pane::Script, name);
+      Pump();
+    }
+  }
   static void Press_Read() { Click(Browse_Window(Browse_Pane::Menu), 5, 5); }
   std::string Read(const char* kind, const std::string& name) {
     return std::string("read: [") + kind + "] [\"" + data_.dir() + name + "\"]";
@@ -207,13 +218,53 @@ TEST_F(Browse_Children, BadCharactersInAScriptArePointedOutOncePerFile) {
   data_.write("bad.scp", "Echo: one\x01two\n");
   data_.write("good.scp", "Echo: fine\n");
   Open_And_Read(2);
-  for (const char* name : {"bad.scp", "good.scp", "bad.scp"}) {
-    Click_Item(Browse_Pane::Script, name);
-    Pump();
-  }
+  Choose_Scripts({"bad.scp", "good.scp", "bad.scp"});
   EXPECT_EQ(Popups, (Strings{"Error! / Bad characters in Script file"}));
 }
 
+
+TEST_F(Browse_Children, SteppingThePreviewIntoTheNextFileSwitchesTheInformation) {
+  // Files of 3 and 5 frames: the frame slider has 8 steps, step 4 is the
+  // first frame of the second file.
+  for (const auto& [name, frames] : {std::pair{"a.dcm", 3}, {"b.dcm", 5}}) {
+    browse_test::Record r = browse_test::Make_Record({});
+    std::free(r->data);
+    r->res_t = static_cast<uint16_t>(frames);
+    r->data = std::calloc(std::size_t(frames) * 64, 2);
+    ASSERT_EQ(Kest_DICOM_Write_File(nullptr, r.get(), (data_.dir() + name).c_str()), 1);
+  }
+  Open_And_Read(0);
+  const Win_Handle preview = Browse_Window(Browse_Pane::Image);
+  const auto Step = [&](int n) {
+    for (int i = 0; i < n; ++i) (void)Win_Send_Message(preview, WM_KEYDOWN, VK_RIGHT, Win_LParam{1} << 24);  // the arrow key, not the keypad
+    return Browse_Info_File() != nullptr ? Browse_Info_File()->name : std::string("none");
+  };
+  const auto Select_Both = [&] {
+    Click_Item(Browse_Pane::List, "a.dcm");
+    Click_Item(Browse_Pane::List, "b.dcm", MK_CONTROL);
+  };
+  Select_Both();
+  EXPECT_EQ(Step(0), "a.dcm");
+  EXPECT_EQ(Step(2), "a.dcm");  // step 3: the last frame of a
+  EXPECT_EQ(Step(1), "b.dcm");  // step 4
+  EXPECT_TRUE(sink_.contains(Level_Trace, "Key: next"));
+  // A new selection starts again at its first frame: one step stays in a.
+  Select_Both();
+  EXPECT_EQ(Step(1), "a.dcm");
+}
+
+TEST_F(Browse_Children, AScriptThatCannotBeOpenedIsPointedOutOncePerFile) {
+  Drive_Popups();
+  if (HasFatalFailure()) return;
+  data_.write("gone.scp", "Echo: soon gone\n");
+  data_.write("here.scp", "Echo: here\n");
+  Open_And_Read(2);
+  // Removed after the scan found it.
+  ASSERT_EQ(std::remove((data_.dir() + "gone.scp").c_str()), 0);
+  Choose_Scripts({"gone.scp", "here.scp", "gone.scp"});
+  EXPECT_EQ(Popups, (Strings{"Error! / Unable to open file"}));
+  EXPECT_TRUE(sink_.contains(Level_Trace, "Unable to open (" + data_.dir() + "gone.scp)"));
+}
 
 // What the tree windows draw, read back from their canvas (device pixels,
 // client coordinates).
