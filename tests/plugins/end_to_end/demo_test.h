@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -66,6 +67,18 @@ class Demo_Test : public ::testing::Test {
   }
 
   Window Top_Level(Window w) { return x11_session::Top_Level(session_, w); }
+
+  // Pixels of the lit label surface in a 3D window's picture: reddish,
+  // neither the background (black, or the background tool's blue gradient)
+  // nor the overlay's pure red, green or white lines and text.
+  static int Surface_Pixels(const Picture& p) {
+    int n = 0;
+    for (std::uint32_t c : p.pixels) {
+      const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+      n += r > g + 16 && r > b + 16 && g >= 24;
+    }
+    return n;
+  }
 
   testkit::Xvfb_Server xvfb_{"1280x1024x24"};
   testkit::Temp_Dir dir_;

@@ -124,8 +124,6 @@ class Segment_X11 : public x11_session::Demo_Test {
     return Saved(before);
   }
 
-  // Pixels of the 3D window other than its background (its corner).
-  static int Surface(const Picture& p) { return p.width > 0 ? p.Count_Other_Than(p.At(0, 0)) : 0; }
 
   // The point of `labelled` (pixels of the slice window that differ from
   // `unlabelled`) with the most labelled pixels within the brush around it.
@@ -149,18 +147,18 @@ class Segment_X11 : public x11_session::Demo_Test {
 };
 
 TEST_F(Segment_X11, ThresholdStrokeUndoSaveAndReload) {
-  const Picture body = Shown(inner_, "1_body", [](const Picture& p) { return Surface(p) > 2000; }, 0.8);
+  const Picture body = Shown(inner_, "1_body", [](const Picture& p) { return Surface_Pixels(p) > 2000; }, 0.8);
 
   // No label at all, then the bones: what window 4 shows of the bones' labels.
   Line("main: module Threshold");
   Line("Filter: value 0");
   Line("Threshold: value 60000");
-  (void)Shown(inner_, "2_no_labels_3d", [](const Picture& p) { return Surface(p) < 50; }, 0.8);
+  (void)Shown(inner_, "2_no_labels_3d", [](const Picture& p) { return Surface_Pixels(p) < 50; }, 0.8);
   const Picture unlabelled = Shown(slice_, "2_no_labels_slice", [](const Picture& p) { return p.width > 0; }, 0.8);
   Line("Threshold: value " + std::to_string(phantom::Bone_Threshold_Stored));
   const Picture bones = Shown(
       inner_, "3_bones_3d",
-      [&](const Picture& p) { return Surface(p) > 200 && Surface(p) < Surface(body) * 9 / 10; }, 0.8);
+      [&](const Picture& p) { return Surface_Pixels(p) > 200 && Surface_Pixels(p) < Surface_Pixels(body) * 9 / 10; }, 0.8);
   const Picture labelled =
       Shown(slice_, "3_bones_slice", [&](const Picture& p) { return p.Count_Differences(unlabelled) > 20; }, 0.8);
 
@@ -250,7 +248,7 @@ TEST_F(Segment_X11, ThresholdStrokeUndoSaveAndReload) {
   session_.Click(qx + 6 + (qw - 15) / 4, qy + qh - 1 - (6 + 13));
   ASSERT_TRUE(x11_session::Wait_For([&] { return Count("Loaded from saved files") > 0; }, 120)) << Log();
   ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), size_.nz)) << Log();
-  (void)Shown(inner_, "9_reloaded_3d", [](const Picture& p) { return Surface(p) > 200; }, 0.8);
+  (void)Shown(inner_, "9_reloaded_3d", [](const Picture& p) { return Surface_Pixels(p) > 200; }, 0.8);
   EXPECT_EQ(Triangles(), bone_triangles);
   const Labels reloaded = Save_By_Line();
   EXPECT_EQ(reloaded.Checksum(), saved.Checksum());

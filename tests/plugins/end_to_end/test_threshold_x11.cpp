@@ -33,28 +33,26 @@ class Threshold_X11 : public x11_session::Demo_Test {
     ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
     session_.Type(line, true);
   }
-  // Pixels of the 3D window other than its background (its corner).
-  static int Surface(const Picture& p) { return p.width > 0 ? p.Count_Other_Than(p.At(0, 0)) : 0; }
 };
 
 TEST_F(Threshold_X11, ThresholdLinesChangeTheSurfaceOfTheThreeDWindow) {
   if (IsSkipped() || HasFatalFailure()) return;
   // The body's surface, drawn once the pipeline has run on the new series.
-  const Picture body = Shown(inner_, "body", [](const Picture& p) { return Surface(p) > 2000; }, 0.8);
-  const int body_pixels = Surface(body);
+  const Picture body = Shown(inner_, "body", [](const Picture& p) { return Surface_Pixels(p) > 2000; }, 0.8);
+  const int body_pixels = Surface_Pixels(body);
 
   Line("main: module Threshold");
   Line("Filter: value 0");
   Line("Threshold: value 1424");
   const Picture bones = Shown(
       inner_, "bones",
-      [&](const Picture& p) { return Surface(p) > 200 && Surface(p) < body_pixels * 9 / 10; }, 0.8);
+      [&](const Picture& p) { return Surface_Pixels(p) > 200 && Surface_Pixels(p) < body_pixels * 9 / 10; }, 0.8);
   EXPECT_TRUE(Logged("Threshold: value 1424")) << Log();
   EXPECT_GT(bones.Count_Differences(body), 1000);
 
   Line("Threshold: value 60000");
-  const Picture none = Shown(inner_, "none", [](const Picture& p) { return Surface(p) < 50; }, 0.8);
-  EXPECT_LT(Surface(none), Surface(bones));
+  const Picture none = Shown(inner_, "none", [](const Picture& p) { return Surface_Pixels(p) < 50; }, 0.8);
+  EXPECT_LT(Surface_Pixels(none), Surface_Pixels(bones));
 }
 
 }  // namespace
