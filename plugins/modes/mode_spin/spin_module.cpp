@@ -255,12 +255,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
-  if (W == nullptr) return 0;
-  if (window != nullptr)
-    mode_frame::Title(P, window, width, height, spin_texts::Title);
-  else
-    P.Metrics_Again();
-  if (P.window == nullptr) return 0;
+  if (W == nullptr || !P.Resize_Title(window, width, height, spin_texts::Title, mode_frame::Title_Colour, 0)) return 0;
   const tool_frame::Metrics& m = P.metrics;
   const mode_frame::Row row = mode_frame::Inner_Row(P);
   int y = P.title.Y + m.space;
