@@ -1,5 +1,7 @@
 #include "gpu/edit_cleanup.h"
 
+#include <cmath>
+
 #include "core/model/model_variables.h"
 #include "gpu/access_lock.h"
 #include "gpu/cuda_fatal.h"
@@ -56,19 +58,26 @@ std::uint32_t Cleanup_Locate(Vorlan_Window* window) {
   const float* org = Stage_Array<float>(v_wrk_org);
   const float* inc = Stage_Array<float>(v_wrk_inc);
   if (srf == nullptr || res == nullptr || org == nullptr || inc == nullptr || res[0] == 0 || res[1] == 0 ||
-      res[2] == 0 || !(inc[0] > 0.0f)) {
+      res[2] == 0 || !(inc[0] > 0.0f) || !(inc[1] > 0.0f) || !(inc[2] > 0.0f)) {
     Access_Cuda_Data_End(kStep);
     return 0;
   }
   Cuda_Step_Timer timer;
+  // The walk runs in voxel units: work voxels are seldom cubes (the slice
+  // spacing differs from the pixel size), and one edge for all three axes
+  // would walk a volume of another shape than the one drawn.
   Cleanup_Ray_Args a{};
+  float length = 0.0f;
   for (int k = 0; k < 3; ++k) {
-    a.org[k] = ray.near_pt[k];
-    a.dir[k] = ray.dir[k];
-    a.box_org[k] = org[k];
+    a.org[k] = (ray.near_pt[k] - org[k]) / inc[k];
+    a.dir[k] = ray.dir[k] / inc[k];
+    length += a.dir[k] * a.dir[k];
+    a.box_org[k] = 0.0f;
     a.res[k] = res[k];
   }
-  a.inc = inc[0];
+  length = std::sqrt(length);
+  for (float& d : a.dir) d /= length;
+  a.inc = 1.0f;
   a.srf_wrk = srf;
   void* out = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(&out, sizeof(std::uint32_t)), "cudaMalloc[surf_id]");

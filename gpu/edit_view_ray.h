@@ -1,7 +1,8 @@
 // The line of sight under the mouse in a 3D window: the mouse position of
 // `$MOUSE_WND`, normalised by the clicked window's size, taken back through
-// the 3D matrices of the first window of `$WINDOW_PT`, the view every 3D
-// pick of the modes casts its rays in.
+// the 3D matrices of that window's last drawing (the first window of
+// `$WINDOW_PT` when no window is given), the view every 3D pick of the
+// modes casts its rays in.
 //
 // Threads: [gui thread or a mode's mouse worker]; reads window records and
 // the mouse variable only, takes no lock.
@@ -16,5 +17,5 @@ struct View_Ray {
 
 // 1 with `ray` filled; 0 (ray unchanged) without the windows, the mouse
 // variable or a window size, or when the matrices do not invert or give no
-// direction. `window` NULL means the first window.
+// direction.
 int View_Ray_Under_Mouse(Vorlan_Window* window, View_Ray* ray);

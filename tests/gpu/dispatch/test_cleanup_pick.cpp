@@ -79,6 +79,19 @@ TEST_F(Cleanup_Pick, LocateTakesTheFirstNumberAlongTheRay) {
   EXPECT_EQ(Cleanup_Locate(nullptr), 0u);
 }
 
+// Work voxels of another size along x: the walk follows each axis's size.
+TEST_F(Cleanup_Pick, LocateInNonCubicVoxels) {
+  w.Wrk_Volume(2 * N, N, N, {}, std::vector<std::uint8_t>(2 * N * N * N, 0));
+  w.wrk_inc[0] = 0.25f;
+  std::vector<std::uint32_t> ids(2 * N * N * N, 0);
+  ids[(std::size_t(2) * N + 1) * 2 * N + 5] = 6;  // voxel (5, 1, 2), x from 0.25 to 0.5
+  ids[(std::size_t(0) * N + 3) * 2 * N + 5] = 8;  // voxel (5, 3, 0): where one size for all axes would look
+  Gpu_World::Device_Array(&srf_wrk, ids);
+  mouse.x = 0.3f * 50.0f + 50.0f;
+  mouse.y = -0.25f * 50.0f + 50.0f;
+  EXPECT_EQ(Cleanup_Locate(&window_0), 6u);
+}
+
 TEST_F(Cleanup_Pick, ResetsClearOnlyTheirOwnMark) {
   std::vector<std::uint8_t> tags(N * N * N);
   for (std::size_t i = 0; i < tags.size(); ++i) tags[i] = std::uint8_t(i * 37);
