@@ -87,4 +87,13 @@ inline void Panel_Cursor(Win_Handle panel, int height, int x, int y) {
   Z_Cursor_Set(x, height - 1 - y);
 }
 
+// [gui thread] A click of the panel at (x, y), y up: the press with `flags`
+// and the release, as the host gives them; the press's answer.
+inline int Panel_Click(Module_Functions* module, Win_Handle panel, int height, int x, int y, int flags = Press_Left) {
+  Panel_Cursor(panel, height, x, y);
+  const int r = module->Ctrl_Click(panel, flags, x, y);
+  (void)module->Ctrl_Click(panel, 0, x, y);
+  return r;
+}
+
 }  // namespace plugin_test

@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
+#include "platform/os/os_export.h"
+#include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
+#include "support/utilcore/messages.h"
 #include "widgets/buttons.h"
 #include "widgets/selects.h"
 #include "widgets/sliders.h"
@@ -58,3 +61,25 @@ int Selector_Step(Selects& s, int step);
 using tool_frame::Show_Drawn;
 
 }  // namespace mode_frame
+
+// Query, Show and Hide of a mode whose panel state is a tool_frame::Panel
+// and whose open state is its own word.
+#define VORLAN_MODE_PANEL_ENTRIES(open_state, panel)                \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return int(open_state); } \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Show() {                            \
+    (panel).Show();                                                \
+    return 1;                                                      \
+  }                                                                \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {                            \
+    (panel).Hide();                                                \
+    return 1;                                                      \
+  }
+
+// Variable_Register and Variable_Get of a mode's table of variables
+// (module_words), the latter traced under `label` above trace level 7.
+#define VORLAN_MODE_VARIABLE_ENTRIES(table, count, names, label)                                                 \
+  VORLAN_PLUGIN_ENTRY int Variable_Register(char*** out) { return module_words::Register(table, count, names, out); } \
+  VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* n, Var_Type* type, Var_Callback* callback) {       \
+    if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, "%s: Variable_Get(%s)", label, name);                     \
+    return module_words::Get(table, count, name, n, type, callback, nullptr);                                     \
+  }

@@ -358,17 +358,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return int(open_state); }
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
-  P.Show();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
-  P.Hide();
-  return 1;
-}
+VORLAN_MODE_PANEL_ENTRIES(open_state, P)
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Update_Listens; }
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) { return Ctrl_Update(word); }

@@ -257,23 +257,6 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return int(open_state); }
+VORLAN_MODE_PANEL_ENTRIES(open_state, P)
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
-  P.Show();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
-  P.Hide();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
-  return module_words::Register(kVars, kVar_Nb, Var_Names, names);
-}
-
-VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, "Mode Optimize: Variable_Get(%s)", name);
-  return module_words::Get(kVars, kVar_Nb, name, count, type, callback, nullptr);
-}
+VORLAN_MODE_VARIABLE_ENTRIES(kVars, kVar_Nb, Var_Names, "Mode Optimize")

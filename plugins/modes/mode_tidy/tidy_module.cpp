@@ -371,17 +371,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Destroy() {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return int(open_state); }
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
-  P.Show();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
-  P.Hide();
-  return 1;
-}
+VORLAN_MODE_PANEL_ENTRIES(open_state, P)
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Update_Listens; }
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) { return Ctrl_Update(word); }
@@ -408,11 +398,4 @@ VORLAN_PLUGIN_ENTRY int Ima_Help(Win_Handle, Vorlan_Window*, int, int, int) {
   return 0;
 }
 
-VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
-  return module_words::Register(kVars, kVar_Nb, Var_Names, names);
-}
-
-VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
-  if (Flag_Trace > 7) Error_Fct(hwnd, Level_Trace_7, "Mode Cleanup: Variable_Get(%s)", name);
-  return module_words::Get(kVars, kVar_Nb, name, count, type, callback, nullptr);
-}
+VORLAN_MODE_VARIABLE_ENTRIES(kVars, kVar_Nb, Var_Names, "Mode Cleanup")

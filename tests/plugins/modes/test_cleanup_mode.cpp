@@ -91,12 +91,7 @@ class Cleanup_Mode : public modetest::Mode_World {
     plugin_test::Headless_End();
   }
 
-  int Click(int x, int y, int flags = Press_Left) {
-    plugin_test::Panel_Cursor(panel_, height_, x, y);
-    const int r = tidy_->Ctrl_Click(panel_, flags, x, y);
-    (void)tidy_->Ctrl_Click(panel_, 0, x, y);
-    return r;
-  }
+  int Click(int x, int y, int flags = Press_Left) { return plugin_test::Panel_Click(tidy_, panel_, height_, x, y, flags); }
   int Delete_Y() const { return 1 + s_ + b_big_ / 2; }
   int Switch_Y() const { return 1 + 2 * s_ + b_big_ + v_mid_ / 2; }
   void Pick_List(std::vector<std::uint32_t> ids) {

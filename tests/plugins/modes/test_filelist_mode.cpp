@@ -57,12 +57,7 @@ class File_List : public modetest::Mode_World {
     plugin_test::Headless_End();
   }
   int Metric(const char* name) { return int(*Var<std::uint16_t>(name)); }
-  int Click(int x, int y) {
-    plugin_test::Panel_Cursor(panel_, height_, x, y);
-    const int r = mode_->Ctrl_Click(panel_, Press_Left, x, y);
-    (void)mode_->Ctrl_Click(panel_, 0, x, y);
-    return r;
-  }
+  int Click(int x, int y) { return plugin_test::Panel_Click(mode_, panel_, height_, x, y); }
   // The page's close buttons (`right`: "Close Unselected"), "Update DB" and
   // tab `t` of the strip.
   int Close_Button(bool right) {

@@ -60,12 +60,7 @@ class Label_Apply : public modetest::Mode_World {
     plugin_test::Headless_End();
   }
   int Metric(const char* name) { return int(*Var<std::uint16_t>(name)); }
-  int Click(int x, int y) {
-    plugin_test::Panel_Cursor(panel_, height_, x, y);
-    const int r = mode_->Ctrl_Click(panel_, Press_Left, x, y);
-    (void)mode_->Ctrl_Click(panel_, 0, x, y);
-    return r;
-  }
+  int Click(int x, int y) { return plugin_test::Panel_Click(mode_, panel_, height_, x, y); }
   int Key(int x, int y, int key) {
     plugin_test::Panel_Cursor(panel_, height_, x, y);
     return mode_->Ctrl_Key(panel_, key, x, y);
