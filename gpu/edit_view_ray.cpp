@@ -2,10 +2,8 @@
 
 #include <cmath>
 
-#include "core/geometry/tree_3d.h"
 #include "core/model/model_variables.h"
 #include "core/model/window_record.h"
-#include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/vector4.h"
@@ -13,7 +11,6 @@
 namespace {
 
 Model_Variable v_mouse(var_names::MOUSE_WND);
-Model_Variable v_geom(var_names::CUDA_GEOM);
 
 }  // namespace
 
@@ -30,14 +27,6 @@ int View_Ray_Under_Mouse(Vorlan_Window* window, View_Ray* ray) {
   const float ny = 2.0f * mouse->y / float(event->Image_H) - 1.0f;
   Matrix_4x4 inverse;
   if ((view->Model_View * view->Projection).inverse(inverse) == 0) return 0;
-  // The GPU surface is drawn with its object's placement on top of the
-  // view: the ray is taken into that frame, where the work volume lies.
-  Vorlan_3D* const* geom = v_geom.As<Vorlan_3D*>();
-  if (geom != nullptr && *geom != nullptr) {
-    Matrix_4x4 to_object;
-    if ((*geom)->Model_Matrix.inverse(to_object) == 0) return 0;
-    inverse = inverse * to_object;
-  }
   auto back = [&](float z) {
     Vector_4 p = Vector_4(nx, ny, z, 1.0f) * inverse;
     if (p.w != 1.0f && p.w != 0.0f) p = Vector_4(p.x / p.w, p.y / p.w, p.z / p.w, 1.0f);

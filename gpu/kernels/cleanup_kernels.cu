@@ -192,8 +192,7 @@ __global__ void Cleanup_Del_Work(unsigned first_block, Cleanup_Args a) {
 }
 
 // The walk of the shared ray set-up, stopping at the first voxel that
-// carries a surface number instead of at a solid label; on a tie the axis
-// stepped is x before y and z, y before z, as in every walk here.
+// carries a surface number instead of at a solid label.
 __device__ std::uint32_t DDDA_Surf(Rays& r, const std::int32_t res[3], const std::uint32_t* srf) {
   const long long limit = (long long)res[0] + res[1] + res[2] + 3;
   for (long long n = 0; n <= limit; ++n) {
@@ -202,15 +201,7 @@ __device__ std::uint32_t DDDA_Surf(Rays& r, const std::int32_t res[3], const std
       return 0;
     const std::uint32_t id = srf[(std::size_t(r.idx[2]) * res[1] + r.idx[1]) * res[0] + r.idx[0]];
     if (id != 0) return id;
-    int k = 2;
-    if (r.next[0] <= r.next[1] && r.next[0] <= r.next[2]) {
-      k = 0;
-    } else if (r.next[1] <= r.next[2]) {
-      k = 1;
-    }
-    if (r.next[k] >= r.end[k]) return 0;
-    r.next[k] = r.next[k] > Rays_Never - r.inc[k] ? Rays_Never : r.next[k] + r.inc[k];
-    r.idx[k] += r.step[k];
+    if (DDDA_Step(r) == 0) return 0;
   }
   return 0;
 }

@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 
 #include "platform/os/os_export.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
+#include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "widgets/buttons.h"
 #include "widgets/selects.h"
@@ -56,6 +59,23 @@ bool Selector_Live(Selects& s);
 // it stays at the first, past the last it goes back to the first. Shows and
 // answers the new option.
 int Selector_Step(Selects& s, int step);
+
+// [gui thread] Ctrl_Create of a mode whose widgets are made on the first
+// call (and freed at Exit, while the widget kit is loaded): 0 after a
+// memory failure, reported for `source`; else the title box. 1.
+template <class Widgets>
+int Create_Panel(std::unique_ptr<Widgets>& widgets, tool_frame::Panel& p, Win_Handle window, int width, int height,
+                 const char* caption, std::uint32_t colour, const char* source) {
+  if (widgets == nullptr) {
+    widgets.reset(new (std::nothrow) Widgets);
+    if (widgets == nullptr) {
+      Error_Memory(Memory_Call::New, __LINE__, source, "Widgets", 1, (long long)sizeof(Widgets));
+      return 0;
+    }
+  }
+  Title(p, window, width, height, caption, colour);
+  return 1;
+}
 
 // What a panel drew outside its input reaches the screen as the tools' does.
 using tool_frame::Show_Drawn;

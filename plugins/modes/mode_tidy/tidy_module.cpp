@@ -241,24 +241,11 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
-  if (W == nullptr) {
-    W.reset(new (std::nothrow) Widgets);
-    if (W == nullptr) {
-      Error_Memory(Memory_Call::New, __LINE__, tidy_texts::Source, "Widgets", 1, (long long)sizeof(Widgets));
-      return 0;
-    }
-  }
-  mode_frame::Title(P, window, width, height, tidy_texts::Title);
-  return 1;
+  return mode_frame::Create_Panel(W, P, window, width, height, tidy_texts::Title, mode_frame::Title_Colour, tidy_texts::Source);
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
-  if (W == nullptr) return 0;
-  if (window != nullptr)
-    mode_frame::Title(P, window, width, height, tidy_texts::Title);
-  else
-    P.Metrics_Again();
-  if (P.window == nullptr) return 0;
+  if (W == nullptr || !P.Resize_Title(window, width, height, tidy_texts::Title, mode_frame::Title_Colour, 0)) return 0;
   const tool_frame::Metrics& m = P.metrics;
   const mode_frame::Row row = mode_frame::Inner_Row(P);
   int y = P.title.Y + m.space;
