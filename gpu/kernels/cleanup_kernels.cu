@@ -196,9 +196,7 @@ __global__ void Cleanup_Del_Work(unsigned first_block, Cleanup_Args a) {
 __device__ std::uint32_t DDDA_Surf(Rays& r, const std::int32_t res[3], const std::uint32_t* srf) {
   const long long limit = (long long)res[0] + res[1] + res[2] + 3;
   for (long long n = 0; n <= limit; ++n) {
-    if (r.idx[0] < 0 || r.idx[1] < 0 || r.idx[2] < 0 || r.idx[0] >= res[0] || r.idx[1] >= res[1] ||
-        r.idx[2] >= res[2])
-      return 0;
+    if (!DDDA_Inside(r, res[0], res[1], res[2])) return 0;
     const std::uint32_t id = srf[(std::size_t(r.idx[2]) * res[1] + r.idx[1]) * res[0] + r.idx[0]];
     if (id != 0) return id;
     if (DDDA_Step(r) == 0) return 0;
