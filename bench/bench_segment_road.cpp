@@ -7,7 +7,9 @@
 //   surface_ms   a whole surface of the bone labels
 //   brush_ms     one stroke of the removing brush (radius 12 voxels)
 //   partial_ms   the surface's partial update after the stroke
-//   undo_ms      the undo line, the GPU copies caught up
+//   undo_ms      the undo line, the GPU copies caught up (over the undo's box)
+//   undo_whole_ms the same undo again (after a redo) with the whole catch-up
+//                the pipeline had before, for comparison
 //   save_ms      the write module's save of the data set
 //   reload_ms    a new run reading the series and the saved set back
 // and, on the same bone labels in the same run, VTK's vtkFlyingEdges3D (at
@@ -112,7 +114,7 @@ void BM_Segment_Road(benchmark::State& state) {
   state.SetLabel(std::to_string(size.nx) + "x" + std::to_string(size.ny) + "x" + std::to_string(size.nz));
   const std::int64_t bones = phantom::Bone_Voxels(size);
 
-  double t[8] = {}, fe_ms = 0, dfe_ms = 0;
+  double t[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0;
   long long triangles = 0, fe_triangles = 0, dfe_triangles = 0;
   for (auto _ : state) {
     const std::string dir = (data.root / "run").string() + "/";
@@ -164,6 +166,12 @@ void BM_Segment_Road(benchmark::State& state) {
     t0 = Clock::now();
     (void)road.Line("undo: undo");
     t[5] += Ms_Since(t0);
+    (void)road.Line("undo: redo");
+    Undo_Gpu_Dispatch_Install(Fct_Cuda_Dispatch);  // the whole catch-up
+    t0 = Clock::now();
+    (void)road.Line("undo: undo");
+    whole_ms += Ms_Since(t0);
+    Undo_Gpu_Dispatch_Install(Cuda_Undo_Catch_Up);
     t0 = Clock::now();
     if (road.Save() != 1) return state.SkipWithError(("the save failed:\n" + segment_road::Log_Tail(8)).c_str());
     t[6] += Ms_Since(t0);
@@ -183,6 +191,7 @@ void BM_Segment_Road(benchmark::State& state) {
   const char* names[8] = {"open_ms", "threshold_ms", "surface_ms", "brush_ms",
                           "partial_ms", "undo_ms", "save_ms", "reload_ms"};
   for (int i = 0; i < 8; ++i) state.counters[names[i]] = benchmark::Counter(t[i], benchmark::Counter::kAvgIterations);
+  state.counters["undo_whole_ms"] = benchmark::Counter(whole_ms, benchmark::Counter::kAvgIterations);
   state.counters["bone_voxels"] = double(bones);
   state.counters["triangles"] = double(triangles);
 #if defined(VORLAN_BENCH_VTK)
