@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/gpu_volume/cuda_db.h"
 #include "core/model/model_variables.h"
 #include "gpu/access_lock.h"
 #include "gpu/cuda_fatal.h"
@@ -28,6 +29,7 @@ Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
 Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
 Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
 Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_car_sav(var_names::CUDA_CAR_SAV);
 Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
 Model_Variable v_flt_matrix(var_names::ROTATE_FLT_MATRIX);
 Model_Variable v_flt_invert(var_names::ROTATE_FLT_INVERT);
@@ -180,6 +182,23 @@ Rotate_Message_Fct Rotate_Message_Set(Rotate_Message_Fct fct) {
   return old;
 }
 
+namespace {
+
+// The sculpt brush's restore reads the saved grey levels voxel for voxel in
+// the volume's present shape. After a turn the old copy has the old shape (a
+// larger turned box would be read past its end), so the copy is taken again
+// from the turned grey levels; where that cannot be done it is dropped and
+// the restore has nothing to read.
+void Renew_Saved_Grey() {
+  float** sav = v_car_sav.As<float*>();
+  if (sav == nullptr || *sav == nullptr) return;
+  if (Cuda_Car_2_Sav(0) == 1) return;
+  (void)cudaFree(*sav);
+  *sav = nullptr;
+}
+
+}  // namespace
+
 int Rotate_Cuda_Compute() {
   Gpu_Hold hold;
   Cuda_Step_Timer timer;
@@ -298,6 +317,7 @@ int Rotate_Cuda_Compute() {
   }
   if (std::uint16_t* roi_max = Array<std::uint16_t>(v_roi_max))
     for (int a = 0; a < 3; ++a) roi_max[a] = done.n[a];
+  Renew_Saved_Grey();
   Error_Fct(hwnd, Level_Report,
             "Rotation: to    " STYLE_BLUE "%d" STYLE_BLACK "x" STYLE_BLUE "%d" STYLE_BLACK "x" STYLE_BLUE "%d" STYLE_BLACK
             " voxels",

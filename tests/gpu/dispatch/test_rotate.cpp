@@ -223,6 +223,31 @@ INSTANTIATE_TEST_SUITE_P(
                               "Not enough GPU memory"}),
     [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
+TEST_F(Rotate, TheSavedGreyLevelsFollowTheTurnedVolume) {
+  // The sculpt brush restores from the saved grey levels voxel for voxel: a
+  // turn that grows the box must not leave the old, smaller copy behind. With
+  // a group the copy is taken again from the turned volume; without one it
+  // is dropped.
+  for (const bool with_group : {true, false}) {
+    Fill(40, 20, 10);
+    gputest::Gpu_World::Device_Array(&w.car_sav, grey);
+    if (with_group) w.Use_Group();
+    Matrix_4x4 m;
+    ASSERT_EQ(m.rot_z(0.78539819, COMBINE_POST), 1);
+    Turn(m);
+    ASSERT_EQ(Rotate_Cuda_Compute(), 1) << with_group;
+    const std::size_t n = std::size_t(w.car_res[0]) * w.car_res[1] * w.car_res[2];
+    ASSERT_GT(n, grey.size());
+    if (with_group) {
+      ASSERT_NE(w.car_sav, nullptr);
+      EXPECT_EQ(gputest::Gpu_World::Device_Read(w.car_sav, n), Grey_Now());
+    } else {
+      EXPECT_EQ(w.car_sav, nullptr);
+    }
+    w.group = nullptr;
+  }
+}
+
 TEST_F(Rotate, NothingToTurn) {
   // No volume at all, or one of no voxels: nothing is done.
   EXPECT_EQ(Rotate_Cuda_Compute(), 0);
