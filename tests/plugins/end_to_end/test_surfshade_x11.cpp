@@ -34,9 +34,6 @@ class Surfshade_X11 : public x11_session::Demo_Test {
     ASSERT_EQ(std::sscanf(log.c_str() + at, "REPORT:  shading %d %d %d %d", &s_, &b_, &val_, &button_), 4);
   }
 
-  // Pixels of the 3D window other than its background (its corner).
-  static int Surface(const Picture& p) { return p.width > 0 ? p.Count_Other_Than(p.At(0, 0)) : 0; }
-
   // The centre of item `i` of the panel's list `k` (0 geometries, 1
   // shading), counted in the window from its top, for a list of `count`
   // items: the lists stretch their items over their height.
@@ -63,7 +60,7 @@ class Surfshade_X11 : public x11_session::Demo_Test {
 
 TEST_F(Surfshade_X11, ShadingOffTakesTheSurfaceOutOfTheThreeDWindowAndSmoothBringsItBack) {
   if (IsSkipped() || HasFatalFailure()) return;
-  const Picture body = Shown(inner_, "before", [](const Picture& p) { return Surface(p) > 2000; }, 0.8);
+  const Picture body = Shown(inner_, "before", [](const Picture& p) { return Surface_Pixels(p) > 2000; }, 0.8);
 
   const Window panel = x11_session::Open_Tool_Panel(session_, "3D Shading", panels_);
   ASSERT_NE(panel, Window{0}) << Log();
@@ -73,12 +70,12 @@ TEST_F(Surfshade_X11, ShadingOffTakesTheSurfaceOutOfTheThreeDWindowAndSmoothBrin
   const Picture picked =
       Shown(panel, "panel_picked", [&](const Picture& p) { return p.Count_Differences(opened) > 0; });
   Click_Item(panel, 1, 0, 4);
-  const Picture off = Shown(inner_, "off", [](const Picture& p) { return Surface(p) < 50; }, 0.8);
-  EXPECT_LT(Surface(off), Surface(body));
+  const Picture off = Shown(inner_, "off", [](const Picture& p) { return Surface_Pixels(p) < 50; }, 0.8);
+  EXPECT_LT(Surface_Pixels(off), Surface_Pixels(body));
   (void)Shown(panel, "panel_off", [&](const Picture& p) { return p.Count_Differences(picked) > 0; });
 
   Click_Item(panel, 1, 3, 4);
-  const Picture smooth = Shown(inner_, "smooth", [](const Picture& p) { return Surface(p) > 2000; }, 0.8);
+  const Picture smooth = Shown(inner_, "smooth", [](const Picture& p) { return Surface_Pixels(p) > 2000; }, 0.8);
   EXPECT_GT(smooth.Count_Differences(off), 1000);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 using x11_session::Picture;
 
-constexpr std::uint32_t Red = 0xFF0000, Yellow = 0xFFFF00;
+constexpr std::uint32_t Yellow = 0xFFFF00;
 
 int Count(const Picture& p, std::uint32_t colour) {
   int n = 0;
@@ -23,7 +23,10 @@ int Count(const Picture& p, std::uint32_t colour) {
   return n;
 }
 
-bool Shows_Glyph(const Picture& p) { return Count(p, Red) > 0 && Count(p, Yellow) > 20; }
+// The glyph's wire sphere: far more yellow than the 3D overlay's corner axes
+// letters, which are yellow too (the overlay's box edges are red, so red
+// alone no longer tells the grabbed point).
+bool Shows_Glyph(const Picture& p) { return Count(p, Yellow) > 200; }
 
 class Transform_X11 : public x11_session::Demo_Test {
  protected:
@@ -50,7 +53,7 @@ TEST_F(Transform_X11, LeftDragTurnsTheTrackBallAndTheReleaseEndsIt) {
   EXPECT_GT(second.Count_Differences(first), 0) << "the ball turned with the drag";
   session_.Button(1, false);
   const Picture after = Shown("after", [](const Picture& p) { return !Shows_Glyph(p); });
-  EXPECT_EQ(Count(after, Red), 0);
+  EXPECT_LT(Count(after, Yellow), Count(first, Yellow) / 4) << "the glyph went with the release";
   EXPECT_EQ(after.width, before.width);
 }
 
