@@ -225,3 +225,30 @@ class Bound {
     (panel).Hide();                                      \
     return 1;                                            \
   }
+
+// Draw, Motion, Leave and Help of a panel that is a title over one row of
+// bit buttons (the 2D and 3D overlay tools): the row is drawn, hovered and
+// let go alike, and help names the button under the pointer.
+#define VORLAN_BIT_BUTTONS_PANEL_ENTRIES(panel, row, help_topic, anchors)                             \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {                                                     \
+    if (!(panel).Visible()) return 1;                                                                 \
+    (panel).title.Draw();                                                                             \
+    (row).Draw();                                                                                     \
+    return 1;                                                                                         \
+  }                                                                                                   \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {                              \
+    (panel).inside = 1;                                                                               \
+    if ((panel).window == nullptr) return 1;                                                          \
+    (row).Motion(tool_frame::Motion_Event(flags));                                                    \
+    return 1;                                                                                         \
+  }                                                                                                   \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {                                                              \
+    if (!(panel).Visible() || (panel).inside == 0) return 1;                                          \
+    (panel).inside = 0;                                                                               \
+    (row).Deselect();                                                                                 \
+    return 1;                                                                                         \
+  }                                                                                                   \
+  VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {                                      \
+    (void)Fct_Help((help_topic), (panel).window != nullptr ? (row).Anchor(anchors) : nullptr);        \
+    return 1;                                                                                         \
+  }

@@ -240,13 +240,6 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
-  if (!P.Visible()) return 1;
-  P.title.Draw();
-  Groups.Draw();
-  return 1;
-}
-
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   P.open = 1;
   return Ctrl_Update(0x902);
@@ -265,25 +258,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
-  P.inside = 1;
-  if (!Ready()) return 1;
-  const int event = tool_frame::Motion_Event(flags);
-  Groups.Motion(event);
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
-  if (!P.Visible() || P.inside == 0) return 1;
-  P.inside = 0;
-  Groups.Deselect();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
-  (void)Fct_Help(overlay_texts::Help_Topic, Ready() ? Groups.Anchor(overlay_texts::Anchors) : nullptr);
-  return 1;
-}
+VORLAN_BIT_BUTTONS_PANEL_ENTRIES(P, Groups, overlay_texts::Help_Topic, overlay_texts::Anchors)
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Listens; }
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
