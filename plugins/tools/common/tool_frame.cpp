@@ -1,5 +1,6 @@
 #include "plugins/tools/common/tool_frame.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "core/services/script_checks.h"
@@ -7,6 +8,7 @@
 #include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
 #include "plugins/common/interface_metrics.h"
+#include "plugins/common/module_words.h"
 #include "support/utilcore/messages.h"
 
 namespace tool_frame {
@@ -192,6 +194,52 @@ bool Count_Is(const char* usage, int nb_arg, int expected) {
   if (Script_Arg_Check(usage, nb_arg, expected)) return true;
   Wrong_Count(usage);
   return false;
+}
+
+namespace {
+
+using module_words::Sub_Is;
+
+void Through_Registry(Bound<std::uint32_t>& var, std::uint32_t& own, std::uint32_t value) {
+  std::uint32_t* storage = var.Get();
+  if (storage == nullptr) storage = &own;
+  *storage = value;
+  if (Var_Callback callback = var.Callback()) (void)callback();
+}
+
+// "on", "off" and "toggle" on one bit, tried one after the other.
+std::uint32_t Switched(const char* word, std::uint32_t value, std::uint32_t bit) {
+  if (Sub_Is(word, "on", 2)) value |= bit;
+  if (Sub_Is(word, "of", 2)) value &= ~bit;
+  if (Sub_Is(word, "to", 2)) value ^= bit;
+  return value;
+}
+
+}  // namespace
+
+int Bit_Word_Line(int nb_arg, char** args, const char* field, const char* field_usage,
+                  const char* const (&names)[4], const char* name_usage, Bound<std::uint32_t>& var,
+                  std::uint32_t& own) {
+  if (Sub_Is(args[0], field, 2)) {
+    if (!Count_Is(field_usage, nb_arg, 2)) return 1;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(args[1], &end, 16);
+    if (end == args[1] || *end != '\0' || errno == ERANGE || value > 0xFFFFFFFFul) {
+      Script_Arg_Error(1, "%s is not a hexadecimal bit field", args[1]);
+      return -1;
+    }
+    Through_Registry(var, own, std::uint32_t(value));
+    return 1;
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (!Sub_Is(args[0], names[i], 3)) continue;
+    if (!Count_Is(name_usage, nb_arg, 2)) return 1;
+    const std::uint32_t* storage = var.Get();
+    Through_Registry(var, own, Switched(args[1], storage != nullptr ? *storage : own, 1u << i));
+    return 1;
+  }
+  return 0;
 }
 
 bool Count_In(const char* usage, int nb_arg, int min, int max) {

@@ -207,6 +207,16 @@ class Bound {
   Var_Callback callback_ = nullptr;
 };
 
+// [gui thread] The two lines of a bit word of four named overlay items:
+// "<field> HEX" sets the whole word, "<name> on|off|toggle" one item's bit.
+// The word is written through its owner's storage (`own` while nobody has
+// registered it) and the owner's change callback runs. 1 when handled (a
+// wrong argument count is handled and flagged), -1 for a word that is no
+// hexadecimal bit field, 0 when the line is none of these.
+int Bit_Word_Line(int nb_arg, char** args, const char* field, const char* field_usage,
+                  const char* const (&names)[4], const char* name_usage, Bound<std::uint32_t>& var,
+                  std::uint32_t& own);
+
 }  // namespace tool_frame
 
 // Close, Query, Show and Hide of a panel whose only job there is its own

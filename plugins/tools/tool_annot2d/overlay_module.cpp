@@ -5,7 +5,6 @@
 // text/overlay_text.h.
 #include <GL/glew.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -189,21 +188,6 @@ int Overlay_Draw_Text(Vorlan_2D* node, std::uint64_t word, Vorlan_Window* window
   return result;
 }
 
-// "on", "off" and "toggle" on one bit, tried one after the other.
-std::uint32_t Switched(const char* word, std::uint32_t value, std::uint32_t bit) {
-  if (Sub_Is(word, "on", 2)) value |= bit;
-  if (Sub_Is(word, "of", 2)) value &= ~bit;
-  if (Sub_Is(word, "to", 2)) value ^= bit;
-  return value;
-}
-
-void Through_Registry(std::uint32_t value) {
-  std::uint32_t* storage = overlay_var.Get();
-  if (storage == nullptr) storage = &Overlay_2D;
-  *storage = value;
-  if (Var_Callback callback = overlay_var.Callback()) (void)callback();
-}
-
 }  // namespace
 
 VORLAN_PLUGIN_ENTRY const char* Register(int) { return overlay_texts::Name; }
@@ -282,27 +266,9 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
     module_words::Help(overlay_texts::Help);
     return 0;
   }
-  if (Sub_Is(args[0], "2D", 2)) {
-    if (!tool_frame::Count_Is(overlay_texts::Usage_2D, nb_arg, 2)) return 1;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(args[1], &end, 16);
-    if (end == args[1] || *end != '\0' || errno == ERANGE || value > 0xFFFFFFFFul) {
-      Script_Arg_Error(1, "%s is not a hexadecimal bit field", args[1]);
-      return -1;
-    }
-    Through_Registry(std::uint32_t(value));
-    return 1;
-  }
-  const char* const groups[] = {"file", "name", "patient", "technical"};
-  for (int i = 0; i < 4; ++i) {
-    if (!Sub_Is(args[0], groups[i], 3)) continue;
-    if (!tool_frame::Count_Is(overlay_texts::Usage_Group, nb_arg, 2)) return 1;
-    const std::uint32_t* storage = overlay_var.Get();
-    Through_Registry(Switched(args[1], storage != nullptr ? *storage : Overlay_2D, 1u << i));
-    return 1;
-  }
-  return 0;
+  static const char* const groups[4] = {"file", "name", "patient", "technical"};
+  return tool_frame::Bit_Word_Line(nb_arg, args, "2D", overlay_texts::Usage_2D, groups, overlay_texts::Usage_Group,
+                                   overlay_var, Overlay_2D);
 }
 
 VORLAN_PLUGIN_ENTRY int Script_Save(FILE* file) {

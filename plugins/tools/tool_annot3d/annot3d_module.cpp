@@ -7,7 +7,6 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -326,20 +325,6 @@ void Overlay_Draw_Slices(Vorlan_Window* w) {
   Lines_Off();
 }
 
-void Through_Registry(std::uint32_t value) {
-  std::uint32_t* storage = overlay_var.Get();
-  if (storage == nullptr) storage = &Overlay_3D;
-  *storage = value;
-  if (Var_Callback callback = overlay_var.Callback()) (void)callback();
-}
-
-std::uint32_t Switched(const char* word, std::uint32_t value, std::uint32_t bit) {
-  if (Sub_Is(word, "on", 2)) value |= bit;
-  if (Sub_Is(word, "of", 2)) value &= ~bit;
-  if (Sub_Is(word, "to", 2)) value ^= bit;
-  return value;
-}
-
 }  // namespace
 
 VORLAN_PLUGIN_ENTRY const char* Register(int) { return annot3d_texts::Name; }
@@ -422,27 +407,9 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
     module_words::Help(annot3d_texts::Help);
     return 0;
   }
-  if (Sub_Is(args[0], "3D", 2)) {
-    if (!tool_frame::Count_Is(annot3d_texts::Usage_3D, nb_arg, 2)) return 1;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(args[1], &end, 16);
-    if (end == args[1] || *end != '\0' || errno == ERANGE || value > 0xFFFFFFFFul) {
-      Script_Arg_Error(1, "%s is not a hexadecimal bit field", args[1]);
-      return -1;
-    }
-    Through_Registry(std::uint32_t(value));
-    return 1;
-  }
-  const char* const items[] = {"global", "local", "box", "slices"};
-  for (int i = 0; i < 4; ++i) {
-    if (!Sub_Is(args[0], items[i], 3)) continue;
-    if (!tool_frame::Count_Is(annot3d_texts::Usage_Item, nb_arg, 2)) return 1;
-    const std::uint32_t* storage = overlay_var.Get();
-    Through_Registry(Switched(args[1], storage != nullptr ? *storage : Overlay_3D, 1u << i));
-    return 1;
-  }
-  return 0;
+  static const char* const items[4] = {"global", "local", "box", "slices"};
+  return tool_frame::Bit_Word_Line(nb_arg, args, "3D", annot3d_texts::Usage_3D, items, annot3d_texts::Usage_Item,
+                                   overlay_var, Overlay_3D);
 }
 
 VORLAN_PLUGIN_ENTRY int Script_Save(FILE* file) {
