@@ -106,6 +106,22 @@ void Switch_Row(Panel& p, Buttons& on, Hue_Edit& colour, const Row& row, int y, 
   colour.Init(p.window);
 }
 
+int Colour_Editor(Panel& p, Color_Edit& editor, const Row& row, int y, std::uint32_t flags) {
+  const Metrics& m = p.metrics;
+  Place(editor, row.x, y, row.w, 3 * m.val_sml + 2 * m.border + 8);
+  Tool_Font(editor, m, 1);
+  editor.Flags = flags;
+  editor.Color = p.title.Color;
+  editor.Init(p.window);
+  return editor.H;
+}
+
+bool Under_Pointer(const Panel& p, const Tools& w) {
+  int x = 0, y = 0;
+  if (p.window == nullptr || Z_Cursor_Logical(p.window, &x, &y) == 0) return false;
+  return x >= w.X && x < w.X + w.W && y >= w.Y && y < w.Y + w.H;
+}
+
 void Bit_Buttons::Layout(Panel& p, const char* const (&captions)[Count]) {
   const Row row = Inner_Row(p);
   for (int i = 0; i < Count; ++i) {

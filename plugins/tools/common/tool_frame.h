@@ -21,6 +21,7 @@
 #include "support/utilcore/memory_error.h"
 #include "widgets/boxes.h"
 #include "widgets/buttons.h"
+#include "widgets/color_edit.h"
 #include "widgets/hue_edit.h"
 #include "widgets/tools.h"
 
@@ -102,6 +103,17 @@ void Light_Button(Panel& p, Buttons& b, const Row& row, int y, int height, const
 // caption, style bits and colour, bound to the panel's window.
 void Switch_Row(Panel& p, Buttons& on, Hue_Edit& colour, const Row& row, int y, int height, const char* on_caption,
                 const char* colour_caption, std::uint32_t colour_flags, std::uint32_t colour_value);
+
+// [gui thread] A colour editor over `row` from `y` up, three small valuators
+// high with its frame (3 · `$INTERFACE_VAL_DIM_SML` + 2 · border + 8), in
+// the tool font less one and the title's colour, with the style `flags`,
+// bound to the panel's window. Answers its height.
+int Colour_Editor(Panel& p, Color_Edit& editor, const Row& row, int y, std::uint32_t flags);
+
+// [gui thread] The pointer over the widget's rectangle in the panel; asked
+// of the rectangle, not of the widget, so that a disabled widget still has
+// its help.
+bool Under_Pointer(const Panel& p, const Tools& w);
 
 // The overlay tools' panel: four light buttons in one row over the title
 // box's bottom, button i lit while bit i of a word is set.

@@ -73,15 +73,9 @@ void Show_Selected() {
 void Layout() {
   const tool_frame::Metrics& m = P.metrics;
   const tool_frame::Row row = tool_frame::Inner_Row(P);
-  const int val = Size(var_names::INTERFACE_VAL_DIM_SML, m.val_sml);
   const int button = Size(var_names::INTERFACE_BUTTON_DIM_SML, m.button_sml);
   int y = P.title.Y + m.space;
-  tool_frame::Place(Editor, row.x, y, row.w, 2 * m.border + 8 + 3 * val);
-  tool_frame::Tool_Font(Editor, m, 1);
-  Editor.Flags = Editor_Style;
-  Editor.Color = P.title.Color;
-  Editor.Init(P.window);
-  y += Editor.H + m.space;
+  y += tool_frame::Colour_Editor(P, Editor, row, y, Editor_Style) + m.space;
   const int w = (row.w - 6) / backdrop_logic::Corner_Nb;
   char* const* folder = icon_path.Get();
   for (int i = 0; i < backdrop_logic::Corner_Nb; ++i) {

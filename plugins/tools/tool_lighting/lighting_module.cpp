@@ -5,9 +5,7 @@
 // object) it loads them into OpenGL; the surface drawers switch lighting on
 // and take the ambient colour from the same variables. "Light:" lines set
 // states, colours and directions, and the state script keeps what differs
-// from the defaults. The tool's panel (light list, buttons, valuators,
-// colour editor and lit preview) is not built yet: the lights are set by
-// script lines only.
+// from the defaults. The panel (lighting_panel.cpp) edits the same lights.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -23,38 +21,36 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/tool_light_names.h"
 #include "plugins/common/module_words.h"
+#include "plugins/tools/tool_lighting/lighting_state.h"
 #include "plugins/tools/tool_lighting/lighting_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
 
 constexpr std::uint64_t Light_Bit = 1ull << 39;
-constexpr int Light_Max = 8;
-constexpr std::uint8_t State_Off = 0, State_On = 1, State_Ambient = 3;
+using lighting::Light_Max;
+using lighting::Lights;
+using lighting::State_Ambient;
+using lighting::State_Off;
+using lighting::State_On;
 
 struct Defaults {
+  const char* name;
   std::uint8_t state;
   std::uint8_t r, g, b;
   float x, y, z;
 };
+// Lights 5 to 7 are named by their index plus one, as the list always did.
 constexpr Defaults Initial[Light_Max] = {
-    {State_Ambient, 48, 48, 48, 0.0f, 0.0f, 0.0f},      {State_On, 160, 160, 160, 0.369f, 0.3535f, 0.8595f},
-    {State_Off, 48, 48, 48, -0.4f, -0.7f, 0.3f},        {State_Off, 48, 48, 48, 1.0f, 0.0f, 0.0f},
-    {State_Off, 48, 48, 48, 0.0f, 0.0f, 1.0f},          {State_Off, 0, 0, 0, 0.0f, 0.0f, 0.0f},
-    {State_Off, 0, 0, 0, 0.0f, 0.0f, 0.0f},             {State_Off, 0, 0, 0, 0.0f, 0.0f, 0.0f},
+    {"Amb.", State_Ambient, 48, 48, 48, 0.0f, 0.0f, 0.0f}, {"1", State_On, 160, 160, 160, 0.369f, 0.3535f, 0.8595f},
+    {"2", State_Off, 48, 48, 48, -0.4f, -0.7f, 0.3f},      {"3", State_Off, 48, 48, 48, 1.0f, 0.0f, 0.0f},
+    {"4", State_Off, 48, 48, 48, 0.0f, 0.0f, 1.0f},        {"6", State_Off, 0, 0, 0, 0.0f, 0.0f, 0.0f},
+    {"7", State_Off, 0, 0, 0, 0.0f, 0.0f, 0.0f},           {"8", State_Off, 0, 0, 0, 0.0f, 0.0f, 0.0f},
 };
 
 std::uint32_t Colour(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16;
 }
-
-// The arrays the variables point at, made by Init and freed by Exit.
-struct Lights {
-  std::uint16_t list[Light_Max];
-  std::uint8_t state[Light_Max];
-  std::uint32_t colour[Light_Max];
-  Point_3D dir[Light_Max];
-};
 
 Lights* L = nullptr;
 std::uint16_t light_nb = 5;
@@ -75,8 +71,7 @@ const module_words::Var_Entry kVars[] = {
 constexpr int kVar_Nb = sizeof kVars / sizeof kVars[0];
 char* Var_Names[kVar_Nb];
 
-// Lights drawn, listed and saved: `$LIGHT_NB`, held to the arrays.
-int Count() { return light_nb < Light_Max ? light_nb : Light_Max; }
+using lighting::Count;
 
 // Every array holds `$LIGHT_MAX` lights and other modules (the GPU shading,
 // the ray-cast) index them up to `$LIGHT_NB`: a larger count is brought back
@@ -126,6 +121,34 @@ bool Defaults_Kept_Dirs() {
 
 }  // namespace
 
+namespace lighting {
+
+Lights* Get() { return L; }
+int Count() { return light_nb < Light_Max ? light_nb : Light_Max; }
+const char* Name(int i) { return i >= 0 && i < Light_Max ? Initial[i].name : ""; }
+
+void Load_GL() {
+  if (L == nullptr) return;
+  GLfloat c[4];
+  Colour_Floats(L->colour[0], c);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
+  for (int i = 1; i < Count(); ++i) {
+    const GLenum light = GLenum(GL_LIGHT0 + i - 1);
+    if (L->state[i] != State_On) {
+      glDisable(light);
+      continue;
+    }
+    const GLfloat position[4] = {L->dir[i].x, L->dir[i].y, L->dir[i].z, 0.0f};
+    glLightfv(light, GL_POSITION, position);
+    Colour_Floats(L->colour[i], c);
+    glLightfv(light, GL_DIFFUSE, c);
+    glLightfv(light, GL_SPECULAR, c);
+    glEnable(light);
+  }
+}
+
+}  // namespace lighting
+
 VORLAN_PLUGIN_ENTRY const char* Register(int) { return lighting_texts::Name; }
 VORLAN_PLUGIN_ENTRY const char* Version() { return lighting_texts::Version; }
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return lighting_texts::Word; }
@@ -155,6 +178,7 @@ VORLAN_PLUGIN_ENTRY int Init() {
 
 VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace, lighting_texts::Trace_Exit);
+  lighting_panel::Forget();
   list_pt = nullptr;
   state_pt = nullptr;
   colour_pt = nullptr;
@@ -168,22 +192,7 @@ VORLAN_PLUGIN_ENTRY int Exit() {
 VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t bit, Vorlan_Window*, int) {
   Error_Fct(hwnd, Level_Trace_3, lighting_texts::Trace_Draw, static_cast<unsigned long long>(bit));
   if (L == nullptr) return 1;
-  GLfloat c[4];
-  Colour_Floats(L->colour[0], c);
-  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c);
-  for (int i = 1; i < Count(); ++i) {
-    const GLenum light = GLenum(GL_LIGHT0 + i - 1);
-    if (L->state[i] != State_On) {
-      glDisable(light);
-      continue;
-    }
-    const GLfloat position[4] = {L->dir[i].x, L->dir[i].y, L->dir[i].z, 0.0f};
-    glLightfv(light, GL_POSITION, position);
-    Colour_Floats(L->colour[i], c);
-    glLightfv(light, GL_DIFFUSE, c);
-    glLightfv(light, GL_SPECULAR, c);
-    glEnable(light);
-  }
+  lighting::Load_GL();
   return 1;
 }
 
@@ -231,6 +240,8 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
       L->state[i] = i == 0 ? State_Ambient : State_On;
     }
   }
+  (void)lighting_panel::Update(0x4002);
+  (void)lighting_panel::Update(0x2000000000000080ull);
   return 1;
 }
 

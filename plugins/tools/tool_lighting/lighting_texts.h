@@ -14,6 +14,21 @@ inline constexpr char Trace_Init[] = "Tool Light: Init";
 inline constexpr char Trace_Exit[] = "Tool Light: Exit";
 inline constexpr char Trace_Draw[] = "Tool 3D Light: Draw(flag:%llx)";
 inline constexpr char Trace_Parse[] = "Tool 3D Light: Script_Parse(nb_arg=%d)";
+inline constexpr char Trace_Update[] = "Tool 3D Light: Ctrl_Update(flag:%016llx)";
+
+// The panel.
+inline constexpr char Title[] = "------- 3D Light Control -------";
+inline constexpr char On[] = "On";
+inline constexpr char Off[] = "Off";
+inline constexpr const char* Axes[3] = {"X", "Y", "Z"};
+inline constexpr char Help_Topic[] = "tool_lighting";
+inline constexpr char Anchor_List[] = "list";
+inline constexpr char Anchor_Preview[] = "ima";
+inline constexpr char Anchor_On_Off[] = "on_off";
+inline constexpr char Anchor_Position[] = "pos";
+inline constexpr char Anchor_Color[] = "color";
+inline constexpr char Preview_Source[] = "light_ctrl_draw";
+inline constexpr char Preview_No_Context[] = "Error: in ZGL_CONTEXT_RGB( box_image )";
 
 inline constexpr char Usage_Dir[] = STYLE_BLUE "Light: " STYLE_BLACK STYLE_OBLIQUE "t_light" STYLE_BLUE " dir " STYLE_BLACK STYLE_OBLIQUE "x y z";
 inline constexpr char Usage_Color[] =

@@ -84,14 +84,6 @@ int Each_Shown_Geometry(Visit visit) {
   return n;
 }
 
-// The pointer over the widget's rectangle; asked of the rectangle, not of
-// the widget, so that a disabled editor still has its help.
-bool Under_Pointer(const Tools& w) {
-  int x = 0, y = 0;
-  if (Z_Cursor_Logical(P.window, &x, &y) == 0) return false;
-  return x >= w.X && x < w.X + w.W && y >= w.Y && y < w.Y + w.H;
-}
-
 template <class Widget>
 void Paint(Widget& w) {
   if (P.Visible()) w.Draw();
@@ -368,11 +360,11 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
 VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
   const char* subject = nullptr;
   if (Ready()) {
-    if (Under_Pointer(W->geoms))
+    if (tool_frame::Under_Pointer(P, W->geoms))
       subject = surfshade_texts::Help_List;
-    else if (Under_Pointer(W->shading))
+    else if (tool_frame::Under_Pointer(P, W->shading))
       subject = surfshade_texts::Help_Shading;
-    else if (Under_Pointer(W->colour))
+    else if (tool_frame::Under_Pointer(P, W->colour))
       subject = surfshade_texts::Help_Color;
   }
   (void)Fct_Help(surfshade_texts::Help_Topic, subject);

@@ -3,14 +3,17 @@
 // console turns the top-left corner of the 3D window's background red; the
 // volume rendering tool, opened from the console, shows in its panel the
 // ray-cast picture of that view: the red corner of the same background
-// gradient and the white frame of the export size. Screenshots are kept in
-// the build folder (test-artefacts/scene3d/).
+// gradient and the white frame of the export size. In the light tool's
+// panel, "Off" for light 1 leaves the demo surface in the ambient light
+// alone and "On" lights it again. Screenshots are kept in the build folder
+// (test-artefacts/scene3d/).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,8 +37,22 @@ int Count(const Picture& p, bool (*test)(std::uint32_t)) {
 class Scene3D_X11 : public x11_session::Demo_Test {
  protected:
   void SetUp() override {
-    Start_Demo("scene3d", "window: split 395 372\n");
+    Start_Demo("scene3d",
+               "window: split 395 372\n"
+               "echo: metrics $INTERFACE_SPACE_DIM $INTERFACE_BORDER_DIM $INTERFACE_VAL_DIM_SML "
+               "$INTERFACE_BUTTON_DIM_SML $INTERFACE_LIST_DIM_SML\n");
     if (IsSkipped() || HasFatalFailure()) return;
+    const std::string log = x11_session::Read_Text(Log_Path());
+    const std::size_t at = log.find("REPORT:  metrics ");
+    ASSERT_NE(at, std::string::npos) << Log();
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "REPORT:  metrics %d %d %d %d %d", &s_, &b_, &val_, &button_, &list_), 5);
+  }
+  // A click at (x, y) of the panel counted from its bottom left, as the
+  // panel lays its widgets out.
+  void Click_Panel(Window panel, int x, int y) {
+    int ox = 0, oy = 0, width = 0, height = 0;
+    ASSERT_TRUE(session_.Geometry(panel, &ox, &oy, &width, &height));
+    session_.Click(ox + x, oy + height - 1 - y);
   }
   void Line(const std::string& line) {
     ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
@@ -59,7 +76,16 @@ class Scene3D_X11 : public x11_session::Demo_Test {
     return out;
   }
   std::vector<Window> panels_;
+  int s_ = 0, b_ = 0, val_ = 0, button_ = 0, list_ = 0;
 };
+
+// How brightly the lit label surface shows: the summed red of its pixels.
+long Surface_Light(const Picture& p) {
+  long sum = 0;
+  for (std::uint32_t c : p.pixels)
+    if (Red(c) > Green(c) + 16 && Red(c) > Blue(c) + 16 && Green(c) >= 24) sum += Red(c);
+  return sum;
+}
 
 TEST_F(Scene3D_X11, BackgroundLineAndVolumeRenderingPreview) {
   if (IsSkipped() || HasFatalFailure()) return;
@@ -88,6 +114,38 @@ TEST_F(Scene3D_X11, BackgroundLineAndVolumeRenderingPreview) {
       << Log();
   EXPECT_TRUE(preview.Save_Png(Artefacts() + "volume_rendering.png"));
   (void)Shown(inner_, "after", [](const Picture& p) { return p.width > 20; });
+}
+
+TEST_F(Scene3D_X11, LightPanelSwitchesTheSurfacesLight) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  const Picture lit = Shown(inner_, "light_before", [](const Picture& p) { return Surface_Pixels(p) > 2000; }, 0.8);
+  const long lit_light = Surface_Light(lit);
+
+  const Window panel = x11_session::Open_Tool_Panel(session_, "3D Light", panels_);
+  ASSERT_NE(panel, Window{0}) << Log();
+  int ox = 0, oy = 0, width = 0, height = 0;
+  ASSERT_TRUE(session_.Geometry(panel, &ox, &oy, &width, &height));
+  const Picture opened = Shown(panel, "light_panel", [](const Picture& p) { return p.Count_Other_Than(0) > 0; });
+  // The panel from the bottom: the colour editor, the valuators, the
+  // buttons "On" and "Off" (left of the preview), then the row of lights.
+  const int left_w = width - 2 - 3 * s_ - int(width / 3.5);
+  const int buttons_y = 1 + s_ + 3 * val_ + 2 * b_ + 8 + s_ + 3 * val_ + 4 + s_;
+  const int list_y = buttons_y + button_ + s_ + list_ / 2;
+  const int row_w = width - 2 - 2 * s_, item = (row_w - 2 * b_ - 4) / 5;
+  // Light 1, the second of five entries.
+  Click_Panel(panel, 1 + s_ + (row_w - 5 * item) / 2 + item + item / 2, list_y);
+  const Picture picked = Shown(panel, "light_picked", [&](const Picture& p) { return p.Count_Differences(opened) > 0; });
+  // "Off": only the ambient light is left on the surface.
+  Click_Panel(panel, 1 + s_ + left_w / 2 + 1 + left_w / 4, buttons_y + button_ / 2);
+  const Picture dark = Shown(
+      inner_, "light_off", [&](const Picture& p) { return p.width > 20 && Surface_Light(p) * 4 < lit_light; }, 0.8);
+  EXPECT_LT(Surface_Pixels(dark), Surface_Pixels(lit));
+  (void)Shown(panel, "light_panel_off", [&](const Picture& p) { return p.Count_Differences(picked) > 0; });
+  // "On" lights it again.
+  Click_Panel(panel, 1 + s_ + left_w / 4, buttons_y + button_ / 2);
+  const Picture again = Shown(
+      inner_, "light_on", [&](const Picture& p) { return Surface_Light(p) * 10 > lit_light * 9; }, 0.8);
+  EXPECT_GT(again.Count_Differences(dark), 1000);
 }
 
 }  // namespace
