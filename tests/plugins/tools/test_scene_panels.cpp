@@ -17,6 +17,8 @@
 
 #include "core/model/geometry_types.h"
 #include "core/opengl/ogl_context.h"
+#include "platform/canvas/canvas.h"
+#include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
 #include "tests/plugins/panel_harness.h"
 #include "tests/plugins/tools/tool_2d_world.h"
@@ -127,8 +129,9 @@ class Light_Panel : public Scene_Panel_Test {
   std::uint32_t Colour(int i) { return (*Var<std::uint32_t*>("$LIGHT_COLOR"))[i]; }
   Point_3D Dir(int i) { return (*Var<Point_3D*>("$LIGHT_DIR"))[i]; }
 
-  // The summed red of the preview's pixels as its context holds them.
-  long Preview_Light() {
+  // The summed red of the preview's pixels as its context holds them; with
+  // `top`, of its upper half only.
+  long Preview_Light(bool top = false) {
     Win_Rect r;
     EXPECT_EQ(Win_Get_Client_Rect(preview_, &r), 1);
     const int w = r.Width(), h = r.Height();
@@ -140,7 +143,19 @@ class Light_Panel : public Scene_Panel_Test {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     (void)OpenGL_Context_Off(preview_, 1);
     long sum = 0;
-    for (std::size_t i = 0; i < pixels.size(); i += 4) sum += pixels[i];
+    for (std::size_t i = top ? pixels.size() - std::size_t(w) * (h / 2) * 4 : 0; i < pixels.size(); i += 4)
+      sum += pixels[i];
+    return sum;
+  }
+  // The same of the window's own surface, which the window layer puts on
+  // the screen at the end of the window's paints.
+  long Surface_Light(bool top = false) {
+    Canvas* canvas = Win_Canvas(preview_);
+    if (canvas == nullptr) return -1;
+    const int w = Canvas_Width(canvas), h = Canvas_Height(canvas);
+    long sum = 0;
+    for (int y = 0; y < (top ? h / 2 : h); ++y)
+      for (int x = 0; x < w; ++x) sum += long(Canvas_Get_Pixel(canvas, x, y) & 0xFF);
     return sum;
   }
 
@@ -158,8 +173,13 @@ TEST_F(Light_Panel, HeightAndThePreviewBesideTheButtons) {
   const int p = int(Width / 3.5);
   EXPECT_EQ(r.Width(), p - 2 * b_);
   EXPECT_EQ(r.Height(), s_ + button_ + 3 * val_ + 4 - 2 * b_);
-  // The default light 1 lights the sphere.
+  // The default light 1 lights the sphere and its marker at the upper right.
   EXPECT_GT(Preview_Light(), 0);
+  EXPECT_GT(Preview_Light(true), Preview_Light() / 2);
+  // A paint of the preview window shows the same picture from its surface.
+  EXPECT_EQ(tool_->Ctrl_Draw(preview_), 1);
+  EXPECT_EQ(Surface_Light(), Preview_Light());
+  EXPECT_EQ(Surface_Light(true), Preview_Light(true));
 }
 
 TEST_F(Light_Panel, TheAmbientLightHasOnlyItsColour) {
