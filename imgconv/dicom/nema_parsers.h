@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "imgconv/core/kest_image.h"
+#include "imgconv/dicom/nema_private.h"
 #include "platform/os/os_handle.h"
 #include "support/dicomlib/lists.h"
 #include "support/dicomlib/parse.h"
@@ -49,6 +50,9 @@ struct NEMA_Parse_State {
   // so that the reader can release the right array when a later parser
   // aborts the parse.
   Kest_Image** list = nullptr;
+  // What the private-creator handlers carry between elements of this read
+  // (nema_private.h); released with the state.
+  NEMA_Private_Context private_context;
 };
 
 // [any thread] The state of the header read running on the calling thread;
@@ -129,8 +133,13 @@ bool NEMA_Orientation_Check(Kest_Image* record, int code, const Vector_4& vector
 inline constexpr int NEMA_Private_Creator_Count = 34;
 // [any thread] The creator text of entry `index` (0 to 33), NULL outside.
 [[nodiscard]] const char* NEMA_Private_Creator(int index);
-// [any thread, before reads start] Sets the parser of a creator of the table
-// (NULL removes it); reads register only the creators that have one. 1 when
+// [any thread] The handler name of entry `index` (its trace line says "in
+// <name>(gggg,eeee)"), NULL outside; whether its handler is built (entries
+// without one are not registered).
+[[nodiscard]] const char* NEMA_Private_Handler_Name(int index);
+[[nodiscard]] bool NEMA_Private_Handler_Built(int index);
+// [any thread, before reads start] Sets a parser in place of a creator's
+// handler (a test observing the walk); NULL puts the handler back. 1 when
 // the creator is in the table, 0 otherwise.
 int NEMA_Private_Parser_Set(const char* creator, DICOM_Parser parser);
 

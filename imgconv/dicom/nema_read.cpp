@@ -479,5 +479,8 @@ Kest_Image** NEMA_Read_Header(Message_Owner window, Kest_Image** list) {
   }
   list = Nema_Parse_Pass(window, &root, r, list, flat);
   if (list == nullptr) return Fail(window, state.list);
+  // The handler families that revisit the final list (the GE movie group's
+  // geometry and time axis) do so last, also after an "incomplete" report.
+  state.private_context.Finish(window, list);
   return list;
 }

@@ -1,13 +1,16 @@
 // The parsers of the parse pass in their fixed order, the private-creator
 // table the vendor parsers plug into, and the functions of the reader's rows
 // in the reader table.
+#include <array>
 #include <atomic>
+#include <utility>
 #include <cstring>
 
 #include "imgconv/dicom/codecs.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_pixel.h"
+#include "imgconv/dicom/nema_private.h"
 #include "imgconv/dicom/nema_read_internal.h"
 #include "imgconv/core/image_record.h"
 #include "support/dicomlib/element.h"
@@ -27,55 +30,96 @@ constexpr Group_Row Groups[] = {
     {0x0054, &NEMA_Parse_0054}, {0x5200, &NEMA_Parse_5200}, {0x7FE0, &NEMA_Parse_7FE0},
 };
 
-constexpr const char* Creators[NEMA_Private_Creator_Count] = {
-    "ALOKA:1.2.392.200039.105.2",
-    "AMICAS0",
-    "ELSCINT1",
-    "Fischer Imaging",
-    "GEMS_Ultrasound_MovieGroup",
-    "GEMS_Ultrasound_VolumeGroup",
-    "ISI",
-    "KRETZ_PRIVATE",
-    "KRETZ_US",
-    "PAPYRUS 3.0",
-    "PHILIPS MR",
-    "TOSHIBA_MEC_CT_1.0",
-    "TOSHIBA_MEC_1.0",
-    "SCANCO calibration",
-    "SCANCO statistic",
-    "SIEMENS MED",
-    "SIEMENS CM VA0",
-    "SIEMENS CSA NON-IMAGE",
-    "SIEMENS CSA HEADER",
-    "SIEMENS SMS-AX",
-    "SIENET",
-    "Philips MR Imaging DD 001",
-    "Philips MR Imaging DD 005",
-    "Philips US Imaging DD 017",
-    "Philips US Imaging DD 033",
-    "Philips US Imaging DD 036",
-    "Philips US Imaging DD 039",
-    "Philips US Imaging DD 040",
-    "Philips US Imaging DD 042",
-    "Philips US Imaging DD 043",
-    "Philips US Imaging DD 045",
-    "Philips3D",
-    "PMTF INFORMATION DATA",
-    "ZONARE_US_01",
+// The private creators in registration order, each with the name its trace
+// line gives and its handler (NULL: not built, the creator is not registered).
+struct Private_Row {
+  const char* creator;
+  const char* name;
+  NEMA_Private_Handler handler;
 };
 
+constexpr Private_Row Private_Rows[NEMA_Private_Creator_Count] = {
+    {"ALOKA:1.2.392.200039.105.2", "Private_Parse_ALOKA_1_2_392_200039_105_2", nullptr},
+    {"AMICAS0", "Private_Parse_AMICAS0", nullptr},
+    {"ELSCINT1", "Private_Parse_ELSCINT1", nullptr},
+    {"Fischer Imaging", "Private_Parse_FISCHER", nullptr},
+    {"GEMS_Ultrasound_MovieGroup", "Private_Parse_GEMS_US_Movie", &Private_Parse_GEMS_US_Movie},
+    {"GEMS_Ultrasound_VolumeGroup", "Private_Parse_GEMS_US_Volume", &Private_Parse_GEMS_US_Volume},
+    {"ISI", "Private_Parse_ISI", nullptr},
+    {"KRETZ_PRIVATE", "Private_Parse_KRETZ_PRIVATE", &Nema_Private_Trace_Only},
+    {"KRETZ_US", "Private_Parse_KRETZ_US", &Private_Parse_KRETZ_US},
+    {"PAPYRUS 3.0", "Private_Parse_PAPYRUS_3", nullptr},
+    {"PHILIPS MR", "Private_Parse_PHILIPS_MR", &Private_Parse_PHILIPS_MR},
+    {"TOSHIBA_MEC_CT_1.0", "Private_Parse_TOSHIBA_MEC_CT", nullptr},
+    {"TOSHIBA_MEC_1.0", "Private_Parse_TOSHIBA_MEC_1", nullptr},
+    {"SCANCO calibration", "Private_Parse_SCANCO_calibration", nullptr},
+    {"SCANCO statistic", "Private_Parse_SCANCO_statistic", &Nema_Private_Trace_Only},
+    {"SIEMENS MED", "Private_Parse_SIEMENS_MED", nullptr},
+    {"SIEMENS CM VA0", "Private_Parse_SIEMENS_CM_VA0", nullptr},
+    {"SIEMENS CSA NON-IMAGE", "Private_Parse_SIEMENS_CSA_N_IMA", nullptr},
+    {"SIEMENS CSA HEADER", "Private_Parse_SIEMENS_CSA_HEADER", nullptr},
+    {"SIEMENS SMS-AX", "Private_Parse_SIEMENS_SMS_AX", &Nema_Private_Trace_Only},
+    {"SIENET", "Private_Parse_SIENET", nullptr},
+    {"Philips MR Imaging DD 001", "Private_Parse_Philips_MR_Imaging_DD_001", &Private_Parse_Philips_MR_Imaging_DD_001},
+    {"Philips MR Imaging DD 005", "Private_Parse_Philips_MR_Imaging_DD_005", &Private_Parse_Philips_MR_Imaging_DD_005},
+    {"Philips US Imaging DD 017", "Private_Parse_Philips_US_Imaging_DD_017", &Private_Parse_Philips_US_Imaging_DD_017},
+    {"Philips US Imaging DD 033", "Private_Parse_Philips_US_Imaging_DD_033", &Private_Parse_Philips_US_Imaging_DD_033},
+    {"Philips US Imaging DD 036", "Private_Parse_Philips_US_Imaging_DD_036", &Private_Parse_Philips_US_Imaging_DD_036},
+    {"Philips US Imaging DD 039", "Private_Parse_Philips_US_Imaging_DD_039", &Nema_Private_Trace_Only},
+    {"Philips US Imaging DD 040", "Private_Parse_Philips_US_Imaging_DD_040", &Private_Parse_Philips_US_Imaging_DD_040},
+    {"Philips US Imaging DD 042", "Private_Parse_Philips_US_Imaging_DD_042", &Nema_Private_Trace_Only},
+    {"Philips US Imaging DD 043", "Private_Parse_Philips_US_Imaging_DD_043", &Nema_Private_Trace_Only},
+    {"Philips US Imaging DD 045", "Private_Parse_Philips_US_Imaging_DD_045", &Private_Parse_Philips_US_Imaging_DD_045},
+    {"Philips3D", "Private_Parse_Philips_MR_Imaging_DD", &Private_Parse_Philips_MR_Imaging_DD},
+    {"PMTF INFORMATION DATA", "Private_Parse_PMTF", nullptr},
+    {"ZONARE_US_01", "Private_Parse_Zonare_US", nullptr},
+};
+
+// The dispatcher of row I: the trace line every handler opens with, then
+// the handler with the context of the running read. One plain function per
+// row, since dicomlib keeps a bare function pointer per creator.
+template <std::size_t I>
+Kest_Image** Dispatch(Message_Owner window, DICOM_Root* root, DICOM_List* element,
+                      Kest_Image** list) {
+  const Private_Row& row = Private_Rows[I];
+  Error_Fct(window, Level_Trace_4, "in %s(%04x,%04x)", row.name, element->group, element->element);
+  return row.handler(window, root, element, list, NEMA_Private_Context_Get());
+}
+
+template <std::size_t... I>
+constexpr std::array<DICOM_Parser, sizeof...(I)> Dispatchers(std::index_sequence<I...>) {
+  return {&Dispatch<I>...};
+}
+
+constexpr std::array<DICOM_Parser, NEMA_Private_Creator_Count> Private_Dispatch =
+    Dispatchers(std::make_index_sequence<NEMA_Private_Creator_Count>{});
+
+// Parsers set in place of a row's dispatcher (tests observe the walk this way).
 std::atomic<DICOM_Parser> Private_Parsers[NEMA_Private_Creator_Count];
 
 }  // namespace
 
 const char* NEMA_Private_Creator(int index) {
-  return index >= 0 && index < NEMA_Private_Creator_Count ? Creators[index] : nullptr;
+  return index >= 0 && index < NEMA_Private_Creator_Count ? Private_Rows[index].creator : nullptr;
+}
+
+const char* NEMA_Private_Handler_Name(int index) {
+  return index >= 0 && index < NEMA_Private_Creator_Count ? Private_Rows[index].name : nullptr;
+}
+
+bool NEMA_Private_Handler_Built(int index) {
+  return index >= 0 && index < NEMA_Private_Creator_Count && Private_Rows[index].handler != nullptr;
+}
+
+NEMA_PRIVATE_HANDLER(Nema_Private_Trace_Only) {
+  (void)window, (void)root, (void)element, (void)context;
+  return list;
 }
 
 int NEMA_Private_Parser_Set(const char* creator, DICOM_Parser parser) {
   if (creator == nullptr) return 0;
   for (int i = 0; i < NEMA_Private_Creator_Count; ++i) {
-    if (std::strcmp(Creators[i], creator) != 0) continue;
+    if (std::strcmp(Private_Rows[i].creator, creator) != 0) continue;
     Private_Parsers[i].store(parser);
     return 1;
   }
@@ -89,8 +133,9 @@ void Nema_Register_Parsers(bool spi) {
     DICOM_Attribute_List_SPI_Grow(0x7F00, &SPI_Group_7F00);
   }
   for (int i = 0; i < NEMA_Private_Creator_Count; ++i) {
-    const DICOM_Parser parser = Private_Parsers[i].load();
-    if (parser != nullptr) DICOM_Attribute_List_Private_Grow(Creators[i], parser);
+    DICOM_Parser parser = Private_Parsers[i].load();
+    if (parser == nullptr && Private_Rows[i].handler != nullptr) parser = Private_Dispatch[i];
+    if (parser != nullptr) DICOM_Attribute_List_Private_Grow(Private_Rows[i].creator, parser);
   }
 }
 
