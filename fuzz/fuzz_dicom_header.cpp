@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "fuzz/fuzz_setup.h"
+#include "fuzz/fuzz_stream_list.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "support/dicomlib/element.h"
@@ -50,20 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::shared_ptr<Byte_Source> bytes = Byte_Source::Memory(file, n);
   (void)NEMA_Probe(nullptr, *bytes);
 
-  auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
-  if (list != nullptr) list[0] = Kest_Image_Header_New(nullptr);
-  if (list != nullptr && list[0] != nullptr) {
-    Kest_Image* r = list[0];
-    r->source = Image_Source_Stream;
-    r->input = file;
-    r->file_size = static_cast<uint32_t>(n);
-    r->format = Formats[pick & 0x07];
-    r->header_offset = preset;
-    if (preset != 0) r->NEMA_transfert = static_cast<uint8_t>(mode);
-    list = NEMA_Read_Header(nullptr, list);
-    Kest_Image_Header_Free_List(nullptr, list);
-  } else {
-    std::free(list);
+  if (Kest_Image** list = Fuzz_Stream_List(file, n, Formats[pick & 0x07])) {
+    list[0]->header_offset = preset;
+    if (preset != 0) list[0]->NEMA_transfert = static_cast<uint8_t>(mode);
+    Kest_Image_Header_Free_List(nullptr, NEMA_Read_Header(nullptr, list));
   }
 
   Kest_Image* walker = Kest_Image_Header_New(nullptr);

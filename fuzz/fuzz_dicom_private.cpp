@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "fuzz/fuzz_setup.h"
+#include "fuzz/fuzz_stream_list.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "imgconv/readers/kretz_walk.h"
@@ -99,21 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (file != nullptr) {
       std::memcpy(file, prefix.data(), prefix.size());
       std::memcpy(file + prefix.size(), data + 1, size - 1);
-      auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
-      if (list != nullptr) list[0] = Kest_Image_Header_New(nullptr);
-      if (list != nullptr && list[0] != nullptr) {
-        Kest_Image* r = list[0];
-        r->source = Image_Source_Stream;
-        r->input = file;
-        r->file_size = static_cast<uint32_t>(n);
-        r->format = Image_Format_Id::Dicom_File;
-        list = NEMA_Read_Header(nullptr, list);
-        if (list != nullptr)
-          for (Kest_Image** p = list; *p != nullptr; ++p) (*p)->input = nullptr;
-        Kest_Image_Header_Free_List(nullptr, list);
-      } else {
-        std::free(list);
-      }
+      if (Kest_Image** list = Fuzz_Stream_List(file, n, Image_Format_Id::Dicom_File))
+        Kest_Image_Header_Free_List(nullptr, NEMA_Read_Header(nullptr, list));
       std::free(file);
     }
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "imgconv/core/header_read.h"
+#include "imgconv/core/pixel_coherence.h"
 #include "imgconv/dicom/nema_group_util.h"
 #include "imgconv/dicom/nema_parsers.h"
 #include "support/dicomlib/element.h"
@@ -99,6 +100,16 @@ int Nema_Private_Resize(Message_Owner window, const DICOM_List* element, Kest_Im
   return nema_group::Fit_Per_Image(r, had, source) ? 1 : -1;
 }
 
+void Nema_Private_Raw_8_Bit(Kest_Image* r) {
+  r->modality = Kest_Modality_US;
+  r->g2.pix_samples = 1;
+  r->g2.pix_signed = 0;
+  r->g2.pix_config = 0;
+  r->g2.pix_store = 8;
+  r->g2.pix_size = 8;
+  r->g2.compression = 255;
+}
+
 bool Nema_Private_Step(Message_Owner window, const DICOM_List* element, const char* what,
                        double extent, long count, float* step) {
   if (count >= 2) {
@@ -113,19 +124,6 @@ bool Nema_Private_Step(Message_Owner window, const DICOM_List* element, const ch
 }
 
 namespace {
-
-// Writes all of `data` to `fd`; false on a failed or short write.
-bool Write_All(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // `name` with "_NNN" before its extension (n from 1), or `name` itself for 0.
 std::string Numbered(const char* name, int n) {
@@ -163,8 +161,10 @@ bool Nema_Private_Dump(Message_Owner window, const char* name, const void* data,
     Error_Fct(window, Level_Trace, "%s not written: %s", name, Error_Perror(errno));
     return false;
   }
-  const bool written = Write_All(fd, data, size);
-  const bool closed = ::close(fd) == 0;
+  std::FILE* out = ::fdopen(fd, "wb");
+  if (out == nullptr) ::close(fd);
+  const bool written = out != nullptr && std::fwrite(data, 1, size, out) == size;
+  const bool closed = out != nullptr && std::fclose(out) == 0;
   bool placed = false;
   std::string final_name;
   if (written && closed) {

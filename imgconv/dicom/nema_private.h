@@ -131,6 +131,11 @@ struct Nema_Private_Value {
                                       Kest_Image* record, long x, long y, long z, long t,
                                       const char* source);
 
+// Raw 8-bit grey ultrasound voxels found through a private element: modality
+// "US", one sample of 8 bits, unsigned, compression code 255 (the pixel data
+// group leaves such records alone).
+void Nema_Private_Raw_8_Bit(Kest_Image* record);
+
 // A count-derived spacing: `extent` / (count - 1). A count below 2 would
 // divide by zero (one column, row or slice has no step): the step is skipped
 // with the warning "(gggg,eeee) <what>: a single <what> gives no spacing"

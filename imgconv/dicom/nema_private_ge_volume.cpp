@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imgconv/core/pixel_coherence.h"
 #include "imgconv/dicom/nema_group_util.h"
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_private.h"
@@ -31,17 +30,6 @@ struct Volume_State {
 
 uint8_t Low(const DICOM_List* element) { return static_cast<uint8_t>(element->element & 0xFF); }
 
-// Raw 8-bit grey voxels found through a private element.
-void Raw_8_Bit(Kest_Image* r) {
-  r->modality = Kest_Modality_US;
-  r->g2.pix_samples = 1;
-  r->g2.pix_signed = 0;
-  r->g2.pix_config = 0;
-  r->g2.pix_store = 8;
-  r->g2.pix_size = 8;
-  r->g2.compression = 255;
-}
-
 // The voxels of one volume: the record at the volume counter.
 Kest_Image** Volume(Message_Owner window, DICOM_List* element, Kest_Image** list,
                     Volume_State& s) {
@@ -50,7 +38,7 @@ Kest_Image** Volume(Message_Owner window, DICOM_List* element, Kest_Image** list
   (void)Nema_Private_Records(&list, s.counter + 1, &records);
   if (records <= s.counter) return list;
   Kest_Image* r = list[s.counter];
-  Raw_8_Bit(r);
+  Nema_Private_Raw_8_Bit(r);
   const int sized =
       Nema_Private_Resize(window, element, r, s.size[0], s.size[1], s.size[2], 1, Volume_Source);
   if (sized < 0) return nullptr;
@@ -110,7 +98,7 @@ NEMA_PRIVATE_HANDLER(Private_Parse_KRETZ_US) {
   Kest_Image* r = list[1];
   r->g1.series_num += 1;
   if (Nema_Private_Resize(window, element, r, -1, -1, 1, 1, Kretz_Source) < 0) return nullptr;
-  Raw_8_Bit(r);
+  Nema_Private_Raw_8_Bit(r);
   r->pixel_offset = 0;
   char* photometric = strdup("MONOCHROME1");
   if (photometric == nullptr) {
@@ -122,10 +110,13 @@ NEMA_PRIVATE_HANDLER(Private_Parse_KRETZ_US) {
   r->format = Image_Format_Id::Kretz;
 
   const Nema_Private_Value value = Nema_Private_Bytes(element);
+  const std::size_t images = std::size_t{r->res_z} * r->res_t;
   const int walked = value.size == 0 ? 0
                                      : KretzFile_Read_Header_2(window, r, value.data, value.size,
                                                                element->value_pos);
   if (walked < 0) return nullptr;
+  // The walk sets the slices itself: the per-image arrays follow them.
+  if (!nema_group::Fit_Per_Image(r, images, Kretz_Source)) return nullptr;
   if (walked == 0) {
     Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " Problem reading Kretz data");
     return list;

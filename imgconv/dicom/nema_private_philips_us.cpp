@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imgconv/core/pixel_coherence.h"
 #include "imgconv/dicom/nema_group_util.h"
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_private.h"
@@ -127,14 +126,8 @@ NEMA_PRIVATE_HANDLER(Private_Parse_Philips_US_Imaging_DD_040) {
   if (!Announce(window, &list)) return list;
   Kest_Image* r = list[1];
   r->g1.series_num += 1;
-  r->g2.pix_samples = 1;
-  r->g2.pix_signed = 0;
-  r->g2.pix_config = 0;
-  r->g2.pix_store = 8;
-  r->g2.pix_size = 8;
-  r->g2.compression = 255;
+  Nema_Private_Raw_8_Bit(r);
   r->pixel_offset = 0;
-  r->modality = Kest_Modality_US;
   if (Set_Sizes(window, element, r, v) < 0) return nullptr;
   nema_group::Mark(element, DICOM_Flag_Taken);
   return list;

@@ -18,11 +18,7 @@
 
 namespace {
 
-using private_fixture::Data_Set;
-using private_fixture::File;
-using private_fixture::Image;
-using private_fixture::Private_Test;
-using private_fixture::Read;
+using namespace private_fixture;
 
 class Private_Dispatch : public Private_Test {};
 

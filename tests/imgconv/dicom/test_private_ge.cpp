@@ -12,13 +12,7 @@
 
 namespace {
 
-using private_fixture::Data_Set;
-using private_fixture::File;
-using private_fixture::Image;
-using private_fixture::Private_Test;
-using private_fixture::Read;
-using private_fixture::Sequence;
-using private_fixture::Values;
+using namespace private_fixture;
 
 class GE_Private : public Private_Test {};
 

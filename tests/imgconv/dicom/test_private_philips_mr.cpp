@@ -9,12 +9,7 @@
 
 namespace {
 
-using private_fixture::Data_Set;
-using private_fixture::File;
-using private_fixture::Image;
-using private_fixture::Private_Test;
-using private_fixture::Read;
-using private_fixture::Values;
+using namespace private_fixture;
 
 class Philips_MR : public Private_Test {};
 

@@ -19,11 +19,7 @@
 
 namespace {
 
-using private_fixture::Data_Set;
-using private_fixture::File;
-using private_fixture::Image;
-using private_fixture::Private_Test;
-using private_fixture::Read;
+using namespace private_fixture;
 
 class Philips_US : public Private_Test {};
 
