@@ -5,6 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VORLAN_CRC_CLMUL 1
+#else
+#define VORLAN_CRC_CLMUL 0
+#endif
+
 #include "imgconv/dicom/codec_inflate.h"
 #include "imgconv/dicom/codecs.h"
 #include "support/utilcore/messages.h"
@@ -43,19 +50,9 @@ uint32_t Le32(const uint8_t* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Passes a zero-ended field; false when the data end first.
-bool Skip_Text(const uint8_t* data, uint32_t length, uint32_t* pos) {
-  const void* z = std::memchr(data + *pos, 0, length - *pos);
-  if (z == nullptr) return false;
-  *pos = static_cast<uint32_t>(static_cast<const uint8_t*>(z) - data) + 1;
-  return true;
-}
-
-}  // namespace
-
-uint32_t Gzip_Crc32(uint32_t crc, const uint8_t* data, std::size_t length) {
+// The register without the inversions at both ends, slicing by 16.
+uint32_t Crc_Raw(uint32_t crc, const uint8_t* data, std::size_t length) {
   const auto& t = Tables().t;
-  crc = ~crc;
   while (length >= 16) {
     const uint32_t a = Le32(data) ^ crc;
     const uint32_t b = Le32(data + 4);
@@ -69,7 +66,80 @@ uint32_t Gzip_Crc32(uint32_t crc, const uint8_t* data, std::size_t length) {
     length -= 16;
   }
   while (length--) crc = t[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  return crc;
+}
+
+#if VORLAN_CRC_CLMUL
+// Carry-less multiplication folds 16-byte blocks instead of looking bytes
+// up. A block is a polynomial of degree below 128 (first byte's low bit
+// highest, the bit order of this CRC). Moving it D bits forward multiplies
+// it by x^D; modulo the generator that is its first half times
+// x^(D+64) mod P plus its second half times x^D mod P, each product below
+// degree 96, so the result is again a block that can be added (xor) to the
+// data D bits on. Each constant is stored bit-reversed in the top half of a
+// quadword and taken one degree lower, which absorbs the one-bit shift a
+// carry-less product of two reversed values has. What remains is one block
+// congruent to all the data folded into it: its CRC, by table, is the CRC
+// of that data.
+struct Fold {
+  uint64_t first_half, second_half;  // x^(D+63) mod P and x^(D-1) mod P, reversed
+};
+constexpr Fold Fold_128 = {0x65673b4600000000u, 0x9ba54c6f00000000u};
+constexpr Fold Fold_512 = {0x653d982200000000u, 0xcad38e8f00000000u};
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold_Block(__m128i block, __m128i k) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(block, k, 0x00), _mm_clmulepi64_si128(block, k, 0x11));
+}
+
+// Length 64 at least.
+__attribute__((target("pclmul,sse4.1"))) uint32_t Crc_Raw_Clmul(uint32_t crc, const uint8_t* data,
+                                                                 std::size_t length) {
+  const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  const __m128i k512 = _mm_set_epi64x(static_cast<long long>(Fold_512.second_half),
+                                      static_cast<long long>(Fold_512.first_half));
+  const __m128i k128 = _mm_set_epi64x(static_cast<long long>(Fold_128.second_half),
+                                      static_cast<long long>(Fold_128.first_half));
+  // The register enters as the first four bytes' complement, as in the table loop.
+  __m128i l0 = _mm_xor_si128(load(data), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i l1 = load(data + 16), l2 = load(data + 32), l3 = load(data + 48);
+  data += 64;
+  length -= 64;
+  for (; length >= 64; data += 64, length -= 64) {
+    l0 = _mm_xor_si128(Fold_Block(l0, k512), load(data));
+    l1 = _mm_xor_si128(Fold_Block(l1, k512), load(data + 16));
+    l2 = _mm_xor_si128(Fold_Block(l2, k512), load(data + 32));
+    l3 = _mm_xor_si128(Fold_Block(l3, k512), load(data + 48));
+  }
+  __m128i x = _mm_xor_si128(Fold_Block(l0, k128), l1);
+  x = _mm_xor_si128(Fold_Block(x, k128), l2);
+  x = _mm_xor_si128(Fold_Block(x, k128), l3);
+  for (; length >= 16; data += 16, length -= 16) x = _mm_xor_si128(Fold_Block(x, k128), load(data));
+  alignas(16) uint8_t folded[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(folded), x);
+  return Crc_Raw(Crc_Raw(0, folded, 16), data, length);
+}
+#endif
+
+// Passes a zero-ended field; false when the data end first.
+bool Skip_Text(const uint8_t* data, uint32_t length, uint32_t* pos) {
+  const void* z = std::memchr(data + *pos, 0, length - *pos);
+  if (z == nullptr) return false;
+  *pos = static_cast<uint32_t>(static_cast<const uint8_t*>(z) - data) + 1;
+  return true;
+}
+
+}  // namespace
+
+uint32_t Gzip_Crc32_Table(uint32_t crc, const uint8_t* data, std::size_t length) {
+  return ~Crc_Raw(~crc, data, length);
+}
+
+uint32_t Gzip_Crc32(uint32_t crc, const uint8_t* data, std::size_t length) {
+#if VORLAN_CRC_CLMUL
+  static const bool clmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  if (clmul && length >= 64) return ~Crc_Raw_Clmul(~crc, data, length);
+#endif
+  return Gzip_Crc32_Table(crc, data, length);
 }
 
 uint8_t* Gzip_Read_Member(const uint8_t* data, uint32_t length, int32_t* count) {

@@ -42,8 +42,11 @@ enum : int {
 uint8_t* Gzip_Inflate(const uint8_t* data, uint32_t length, int32_t* count, int* status = nullptr,
                       uint32_t* used = nullptr);
 
-// [any thread] CRC-32 of RFC 1952, continued from `crc` (0 to start).
+// [any thread] CRC-32 of RFC 1952, continued from `crc` (0 to start): by
+// carry-less multiplication where the processor has it, by table otherwise.
 [[nodiscard]] uint32_t Gzip_Crc32(uint32_t crc, const uint8_t* data, std::size_t length);
+// [any thread] The same by table alone, whatever the processor.
+[[nodiscard]] uint32_t Gzip_Crc32_Table(uint32_t crc, const uint8_t* data, std::size_t length);
 
 // ---------------------------------------------------------------- JPEG markers
 // Kind codes of JPEG_Analyse_Header.

@@ -161,4 +161,26 @@ TEST(CodecGzip, DamagedMembersAreRefused) {
   }
 }
 
+// The folding path (taken from 64 bytes on, where the processor has it)
+// gives the table's CRC for every length, start alignment and running value,
+// and both give the standard check value.
+TEST(CodecGzip, Crc32FoldingMatchesTheTable) {
+  const char check[] = "123456789";
+  EXPECT_EQ(Gzip_Crc32(0, reinterpret_cast<const uint8_t*>(check), 9), 0xCBF43926u);
+  EXPECT_EQ(Gzip_Crc32_Table(0, reinterpret_cast<const uint8_t*>(check), 9), 0xCBF43926u);
+  std::mt19937 rng(7);
+  Bytes data(4096 + 16);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  for (std::size_t length : {0u, 15u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 191u, 1000u, 4096u})
+    for (std::size_t start = 0; start < 16; start += 5)
+      for (uint32_t running : {0u, 0xCBF43926u}) {
+        SCOPED_TRACE(testing::Message() << "length " << length << " start " << start << " crc " << running);
+        EXPECT_EQ(Gzip_Crc32(running, data.data() + start, length),
+                  Gzip_Crc32_Table(running, data.data() + start, length));
+      }
+  // Split anywhere, the CRC continues.
+  const uint32_t whole = Gzip_Crc32(0, data.data(), 4096);
+  EXPECT_EQ(Gzip_Crc32(Gzip_Crc32(0, data.data(), 100), data.data() + 100, 3996), whole);
+}
+
 }  // namespace
