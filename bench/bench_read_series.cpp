@@ -15,7 +15,8 @@
 // the other and all files on every core, is measured against GDCM's
 // ImageReader on the same files when GDCM is present; cpu_all_ms is the CPU
 // time of every thread per iteration (the column "CPU" counts the main
-// thread alone), what the read costs the machine whatever else runs on it.
+// thread alone), what the read costs the machine whatever else runs on it,
+// and faults_per_file the page faults a file costs.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,12 +75,20 @@ double Process_Cpu_Ms() {
   return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+// Page faults of every thread so far: on a virtual machine each one costs
+// more than reading the 4 KiB it makes room for.
+double Process_Faults() {
+  struct rusage u {};
+  return ::getrusage(RUSAGE_SELF, &u) == 0 ? double(u.ru_minflt) + double(u.ru_majflt) : 0;
+}
+
 // Runs `read` on every file, one after the other or spread over every core,
 // and reports the CPU time of every thread per iteration; false when a file
 // did not read.
 template <class Read>
 bool Read_Every_File(benchmark::State& state, const std::vector<std::string>& files, bool all_cores, Read read) {
   const double cpu0 = Process_Cpu_Ms();
+  const double faults0 = Process_Faults();
   for (auto _ : state) {
     std::atomic<bool> ok = true;
     if (all_cores)
@@ -90,7 +99,9 @@ bool Read_Every_File(benchmark::State& state, const std::vector<std::string>& fi
       for (const std::string& file : files) ok = ok && read(file);
     if (!ok) return false;
   }
-  state.counters["cpu_all_ms"] = (Process_Cpu_Ms() - cpu0) / static_cast<double>(state.iterations());
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["cpu_all_ms"] = (Process_Cpu_Ms() - cpu0) / iterations;
+  state.counters["faults_per_file"] = (Process_Faults() - faults0) / iterations / static_cast<double>(files.size());
   return true;
 }
 

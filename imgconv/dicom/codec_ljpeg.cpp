@@ -9,6 +9,7 @@
 // subtract their differences.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "imgconv/dicom/codec_ljpeg.h"
 #include "imgconv/dicom/codec_messages.h"
@@ -17,6 +18,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/page_populate.h"
 
 namespace codec {
 
@@ -131,7 +133,7 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
     p.height = sc.mdus_y * p.v;
     p.table = &s.dc[s.td[k]];
     const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-    s.plane[c] = static_cast<uint16_t*>(std::calloc(n ? n : 1, sizeof(uint16_t)));
+    s.plane[c] = static_cast<uint16_t*>(Calloc_Populated(n ? n : 1, sizeof(uint16_t)));
     if (s.plane[c] == nullptr) {
       Error_Memory(Memory_Call::Malloc, __LINE__, Source_Name, "Frame_Image[Scan_Cs[i]]", p.width, p.height);
       Error("Unable to decode JPEG stream");
@@ -159,8 +161,9 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
   return r.end - start;
 }
 
-// Builds the caller's buffer from the planes.
-uint8_t* Assemble(const Ljpeg_State& s, int last_ns, int* bytes_out) {
+// Builds the caller's buffer from the planes. A single 16-bit plane as wide
+// as the image is that buffer already and is handed over, not copied.
+uint8_t* Assemble(Ljpeg_State& s, int last_ns, int* bytes_out) {
   const int b = (s.precision + 7) / 8;
   const std::size_t x = static_cast<std::size_t>(s.columns), y = static_cast<std::size_t>(s.rows);
   const std::size_t size = static_cast<std::size_t>(s.nf) * x * y * static_cast<std::size_t>(b);
@@ -168,7 +171,12 @@ uint8_t* Assemble(const Ljpeg_State& s, int last_ns, int* bytes_out) {
     Warning("no support for color images with pixels > 8bits per colors");
     return nullptr;
   }
-  auto* out = static_cast<uint8_t*>(std::calloc(size ? size : 1, 1));
+  if (last_ns <= 2 && b == 2 && s.nf == 1 && s.plane[0] != nullptr && s.plane_w[0] == s.columns &&
+      s.plane_h[0] >= s.rows) {
+    *bytes_out = b;
+    return reinterpret_cast<uint8_t*>(std::exchange(s.plane[0], nullptr));
+  }
+  auto* out = static_cast<uint8_t*>(Calloc_Populated(size ? size : 1, 1));
   if (out == nullptr) {
     Error_Memory(Memory_Call::Calloc, __LINE__, Source_Name, "ima_out", static_cast<long long>(size), 1);
     return nullptr;

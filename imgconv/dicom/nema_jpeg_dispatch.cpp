@@ -32,8 +32,8 @@ uint32_t Stream_End(const uint8_t* data, uint32_t size, uint32_t from) {
 
 }  // namespace
 
-int NEMA_Decompress_JPEG_Frame(Message_Owner window, Kest_Image* image, const uint8_t* frame, uint32_t size,
-                           int frame_index, uint8_t* dest, uint32_t dest_size) {
+uint8_t* NEMA_Decompress_JPEG_Frame_Owned(Message_Owner window, Kest_Image* image, const uint8_t* frame,
+                                          uint32_t size, int frame_index, uint32_t dest_size) {
   const int code = image->g2.compression & 0x7F;
   Decoder first = nullptr, fallback = nullptr, second = nullptr;
   const char* name = "";
@@ -49,12 +49,12 @@ int NEMA_Decompress_JPEG_Frame(Message_Owner window, Kest_Image* image, const ui
     }
   } else if (code == 24 || code == 25) {
     codec::Error("JPEG-LS pixel data is not supported (frame %d)", frame_index);
-    return 0;
+    return nullptr;
   } else if (code == 26) {
     first = JPG_Decode_JasPer, name = "JasPer";
   } else {
     codec::Error("Compression code %d is not a JPEG-family code", code);
-    return 0;
+    return nullptr;
   }
   codec::Report("Decode frame %d with %s", frame_index, name);
   uint32_t got = 0;
@@ -63,13 +63,20 @@ int NEMA_Decompress_JPEG_Frame(Message_Owner window, Kest_Image* image, const ui
   if (out == nullptr && fallback) out = fallback(window, image, frame, size, &got);
   if (out == nullptr) {
     codec::Error("JPEG decompression failed ! (frame %d)", frame_index);
-    return 0;
+    return nullptr;
   }
   if (got < dest_size) {
     std::free(out);
     codec::Error("JPEG frame %d decoded to %u bytes, %u expected", frame_index, got, dest_size);
-    return 0;
+    return nullptr;
   }
+  return out;
+}
+
+int NEMA_Decompress_JPEG_Frame(Message_Owner window, Kest_Image* image, const uint8_t* frame, uint32_t size,
+                           int frame_index, uint8_t* dest, uint32_t dest_size) {
+  uint8_t* out = NEMA_Decompress_JPEG_Frame_Owned(window, image, frame, size, frame_index, dest_size);
+  if (out == nullptr) return 0;
   std::memcpy(dest, out, dest_size);
   std::free(out);
   return 1;

@@ -16,6 +16,12 @@
 int NEMA_Decompress_JPEG_Frame(Message_Owner window, Kest_Image* image, const uint8_t* frame, uint32_t size,
                            int frame_index, uint8_t* dest, uint32_t dest_size);
 
+// [any thread] The same frame in the decoder's own buffer (C allocator, at
+// least `frame_bytes` long, the caller frees it), for a caller whose image
+// is that one frame: no second buffer and no copy. NULL after a message.
+uint8_t* NEMA_Decompress_JPEG_Frame_Owned(Message_Owner window, Kest_Image* image, const uint8_t* frame,
+                                          uint32_t size, int frame_index, uint32_t frame_bytes);
+
 // [any thread] The gathered fragments of JPEG-family pixel data (a basic
 // offset table then the frames without their item headers, or a bare
 // stream). Takes the buffer (freed on every path); `frames` may be NULL.

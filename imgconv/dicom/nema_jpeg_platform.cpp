@@ -10,6 +10,7 @@
 #include "imgconv/dicom/codec_messages.h"
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
 #include "imgconv/dicom/nema_jpeg_photometric.h"
+#include "support/utilcore/page_populate.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ uint8_t* JPG_Decode_GDI(Message_Owner, Kest_Image* image, const uint8_t* data, u
     codec::Error("Unable to allocate memory for %s", "ima_out");
     return nullptr;
   }
+  Page_Populate(out, row * info.output_height);
   while (info.output_scanline < info.output_height) {
     JSAMPROW line = out + row * info.output_scanline;
     jpeg_read_scanlines(&info, &line, 1);

@@ -24,6 +24,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/page_populate.h"
 #include "support/utilcore/trace_scope.h"
 #include "support/utilcore/util_hooks.h"
 
@@ -223,7 +224,8 @@ class Gathered {
     }
     data_ = grown;
     capacity_ = bytes;
-    Populate(grown + size_, bytes - size_);
+    // The file read writes every byte of it.
+    Page_Populate(grown + size_, bytes - size_);
     return true;
   }
   // Room for `more` bytes past the end, growing by halves at least.
@@ -249,22 +251,6 @@ class Gathered {
   }
 
  private:
-  // The file read writes every byte of a large buffer: its pages are made
-  // in one call instead of one fault each (a fault costs most where the
-  // machine is virtual). Kernels without the call leave it to the faults.
-  static void Populate(uint8_t* at, uint64_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-    constexpr uint64_t Large = uint64_t{256} << 10;
-    if (bytes < Large) return;
-    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(page - 1);
-    if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-#else
-    (void)at, (void)bytes;
-#endif
-  }
-
   uint8_t* data_ = nullptr;
   uint64_t size_ = 0;
   uint64_t capacity_ = 0;
@@ -637,9 +623,16 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     out = NEMA_Decompress_RLE(window, r, buffer, static_cast<uint32_t>(bytes), table ? &frames : nullptr);
     if (out == nullptr) return 0;
     decoded = expected;
+  } else if (Is_Jpeg_Code(code) && streams.size() == 1 && expected == frame) {
+    // One frame, the whole image: the decoder's buffer becomes the image.
+    Ping();
+    out = NEMA_Decompress_JPEG_Frame_Owned(window, r, gathered.data() + streams[0].at,
+                                           static_cast<uint32_t>(streams[0].size), 0, static_cast<uint32_t>(frame));
+    if (out == nullptr) return 0;
+    decoded = frame;
   } else if (Is_Jpeg_Code(code)) {
     const uint64_t slots = streams.size() > 1 ? streams.size() : 1;
-    out = static_cast<uint8_t*>(std::calloc(slots * frame > expected ? slots * frame : expected, 1));
+    out = static_cast<uint8_t*>(Calloc_Populated(slots * frame > expected ? slots * frame : expected, 1));
     if (out == nullptr) {
       MEMORY_ERROR_CALLOC("new_buff", slots, frame);
       return 0;

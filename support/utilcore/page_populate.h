@@ -1,0 +1,17 @@
+// Making the pages of a large buffer in one call before it is written.
+// A buffer from the C allocator of 256 KiB or more is usually fresh memory
+// whose every 4 KiB page would fault on first write; on a virtual machine a
+// fault costs more than writing the page. Decoders that are about to fill
+// such a buffer make its pages first, in one system call.
+#pragma once
+
+#include <cstddef>
+
+// [any thread] Makes the pages wholly inside `bytes` from `at` writable and
+// present when there are 256 KiB or more; no effect on smaller spans or on
+// kernels without the call (the faults then come as before). The contents
+// are not changed.
+void Page_Populate(void* at, std::size_t bytes);
+
+// [any thread] calloc that makes the pages of a large buffer first.
+[[nodiscard]] void* Calloc_Populated(std::size_t count, std::size_t size);
