@@ -161,7 +161,11 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
     std::free(buffer);
     return nullptr;
   }
-  if (r->g2.pix_type & 0x10) return buffer;
+  // Floating kinds keep their stored byte order (the pixel access decodes
+  // them by pix_swap); only their frame gaps go, or every voxel after the
+  // first gap would be taken from the wrong bytes.
+  const bool floating = (r->g2.pix_type & 0x10) != 0;
+  if (floating && r->ima_offset == 0) return buffer;
   const uint64_t need = Kest_Image_Raw_Size(r);
   if (need == 0 || size < need) {
     Error_Fct(window, Flag_Error_Error,
@@ -188,6 +192,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
     buf = out;
     size = F * frames;
   }
+  if (floating) return buf;
 
   // 2. Packed widths to whole bytes.
   if (r->g2.pix_store % 8 != 0) {

@@ -8,6 +8,7 @@
 #include "imgconv/dicom/codecs.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "imgconv/dicom/nema_pixel.h"
+#include "imgconv/readers/vendor_readers.h"
 
 namespace {
 
@@ -47,6 +48,14 @@ constexpr Kest_Reader_Row Spi(F id, const char* name, Kest_Image_Reader_Fct read
           read_image, &SPI_Copy_Storage, &SPI_Free_Storage};
 }
 
+// A vendor reader: its header reader, the pixels by the generic raw read.
+constexpr Kest_Reader_Row Vendor(F id, const char* name, Kest_Header_Single_Fct header) {
+  return {id, name, Reader_State::Built, nullptr, header, nullptr, nullptr, nullptr, nullptr};
+}
+constexpr Kest_Reader_Row Vendor_List(F id, const char* name, Kest_Header_List_Fct header) {
+  return {id, name, Reader_State::Built, nullptr, nullptr, header, nullptr, nullptr, nullptr};
+}
+
 constexpr auto P = Dicom_Pixels::Pixel_Data;
 constexpr auto T = Dicom_Pixels::Pixel_Data_With_Table;
 
@@ -55,21 +64,21 @@ constexpr std::array Rows{
     Not_A_Format(F::Not_Image, "Not an image"),
     // Found by detection's own tests on the first 80 bytes.
     Not_Built_Here(F::Raw, "Raw Image File"),
-    Not_Built_Here(F::Materialise, "Materialise"),
+    Vendor(F::Materialise, "Materialise", &Materialise_Read_Header),
     Not_Built_Here(F::Adac, "ADAC"),
     Not_Built_Here(F::Atl_I, "ATL I"),
     Not_Built_Here(F::Png, "PNG"),
     Not_Built_Here(F::Bmp, nullptr),
     Not_Built_Here(F::Gif, "GIF"),
     Not_Built_Here(F::Fonar, "FONAR"),
-    Not_Built_Here(F::Interfile_3_3, "INTERFILE 3.3"),
+    Vendor_List(F::Interfile_3_3, "INTERFILE 3.3", &Interfile_Read_Header),
     Not_Built_Here(F::Ge_Ct_9800, "GE CT 9800"),
     Not_Built_Here(F::Philips_Mrh1, "Philips MRH1"),
     Not_Built_Here(F::Philips_Justff, "Philips CT Tomoscan (JUSTFF)"),
-    Not_Built_Here(F::Igb, "IGB"),
+    Vendor(F::Igb, "IGB", &IGB_Read_Header),
     Not_Built_Here(F::Bruker, "Bruker"),
     Not_Built_Here(F::Kretz, "Kretz File"),
-    Not_Built_Here(F::Lumisys, "Lumisys"),
+    Vendor(F::Lumisys, "Lumisys", &Lumisys_Read_Header),
     Not_Built_Here(F::Lumisys_Compressed, "Lumisys compressed"),
     Not_Built_Here(F::Elscint_Esteen, "ELSCINT Esteen MR"),
     Not_Built_Here(F::Picker_Iif, "Picker IIF"),
@@ -81,13 +90,13 @@ constexpr std::array Rows{
     Not_Built_Here(F::Ecat, "SIEMENS ECAT"),
     Not_Built_Here(F::Volume_Text, nullptr),
     Not_Built_Here(F::Toshiba_Vf, "Toshiba VF"),
-    Not_Built_Here(F::Analyze, "Analyze 7.5"),
-    Not_Built_Here(F::Analyze_Little, "Analyze 7.5"),
+    Vendor(F::Analyze, "Analyze 7.5", &Analyze_Read_Header),
+    Vendor(F::Analyze_Little, "Analyze 7.5", &Analyze_Read_Header),
     Not_Built_Here(F::Pqct, "pQCT"),
     Not_Built_Here(F::Spectro_Text, nullptr),
     Not_Built_Here(F::Morita_Cbct, "J.Morita CBCT"),
     Not_Built_Here(F::Sirona_Cbct, "SIRONA CBCT"),
-    Not_Built_Here(F::Lunar_Entries, nullptr),
+    Vendor(F::Lunar_Entries, nullptr, &GE_Lunar_Read_Header),
     // From 512 bytes on.
     Not_Built_Here(F::Ge_Pace, "GE PACE"),
     Not_Built_Here(F::Ge_Sytec, "GE SYTEC"),
@@ -132,7 +141,7 @@ constexpr std::array Rows{
     Not_Built_Here(F::Imatron, "IMATRON"),
     Not_Built_Here(F::Somatom_Plus, "SIEMENS SOMATOM PLUS"),
     Not_Built_Here(F::Mvl_Samsung, "MVL (Samsung)"),
-    Not_Built_Here(F::Medison, "MEDISON"),
+    Vendor(F::Medison, "MEDISON", &Medison_Read_Header),
     Not_Built_Here(F::Somatom_Dr_2560, "SIEMENS SOMATOM DR"),
     Not_Built_Here(F::Ge_Signa_3, "GE SIGNA-3"),
     Not_Built_Here(F::Mvl_Medison, "MVL (Medison)"),

@@ -1,6 +1,7 @@
 #include "tests/testkit/byte_writer.h"
 
 #include <cstring>
+#include <stdexcept>
 
 namespace testkit {
 
@@ -43,6 +44,11 @@ Byte_Writer& Byte_Writer::raw(const void* data, std::size_t n) {
 Byte_Writer& Byte_Writer::fill(std::size_t n, uint8_t value) {
   bytes_.insert(bytes_.end(), n, value);
   return *this;
+}
+
+Byte_Writer& Byte_Writer::at(std::size_t offset, uint8_t value) {
+  if (offset < bytes_.size()) throw std::logic_error("Byte_Writer::at: offset already written");
+  return fill(offset - bytes_.size(), value);
 }
 
 }  // namespace testkit

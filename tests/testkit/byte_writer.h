@@ -28,6 +28,10 @@ class Byte_Writer {
   Byte_Writer& text(std::string_view s, std::size_t width = 0, char pad = '\0');
   Byte_Writer& raw(const void* data, std::size_t n);
   Byte_Writer& fill(std::size_t n, uint8_t value = 0);
+  // Pads with `value` up to `offset`, so the next field lands there (a
+  // layout written in the order of its offsets). An offset already passed
+  // is a mistake of the fixture: the writer then throws.
+  Byte_Writer& at(std::size_t offset, uint8_t value = 0);
 
   std::size_t size() const { return bytes_.size(); }
   const std::vector<uint8_t>& bytes() const { return bytes_; }

@@ -1,9 +1,6 @@
 // A slice read end to end (format probe, header reader, pixel reader) gives
 // the same answers from a file and from memory, reads nothing outside its
 // bytes, and opens its file once.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +17,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/byte_source.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/testkit/fenced_bytes.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -27,34 +25,6 @@ namespace {
 using nema_fixture::Data_Set;
 using nema_fixture::Part10;
 using testkit::Order;
-
-// Bytes placed against an unreadable page, so that a reader reading one
-// byte past them stops the test.
-class Fenced {
- public:
-  explicit Fenced(const std::string& bytes) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t body = (bytes.size() + page - 1) / page * page;
-    length_ = body + page;
-    void* map = mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (map == MAP_FAILED) return;
-    base_ = static_cast<char*>(map);
-    mprotect(base_ + body, page, PROT_NONE);
-    data_ = base_ + body - bytes.size();
-    std::memcpy(data_, bytes.data(), bytes.size());
-  }
-  ~Fenced() {
-    if (base_ != nullptr) munmap(base_, length_);
-  }
-  Fenced(const Fenced&) = delete;
-  Fenced& operator=(const Fenced&) = delete;
-  const char* data() const { return data_; }
-
- private:
-  char* base_ = nullptr;
-  char* data_ = nullptr;
-  std::size_t length_ = 0;
-};
 
 // What a slice read answers, compared between the two sources.
 struct Answer {
@@ -147,7 +117,7 @@ TEST_F(Reader_Sources, FileAndMemoryGiveTheSameAnswers) {
     // No extension: a file is then tested by its content, as a stream is.
     const std::string path = dir.write("case" + std::to_string(n++), c.bytes);
     const Answer from_file = Read_Slice(0, path.c_str());
-    Fenced fenced(c.bytes);
+    testkit::Fenced_Bytes fenced(c.bytes);
     ASSERT_NE(fenced.data(), nullptr);
     const Answer from_memory = Read_Slice(static_cast<int>(c.bytes.size()), fenced.data());
     EXPECT_EQ(from_file, from_memory);

@@ -1,0 +1,29 @@
+// The vendor readers' kit: companion files (the pixels of a header kept in
+// another file, or a second file a format needs).
+//
+// A companion is named only relative to the header's folder: a name that is
+// absolute, or that climbs out of the folder with a ".." part, is refused,
+// so a header can never make the program read a file elsewhere. A header read
+// from memory has no folder: its companion cannot be found and the read
+// fails with a message. Any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "imgconv/core/kest_image.h"
+#include "platform/os/os_handle.h"
+
+// The path of the companion `relative` of record `r` (its folder followed by
+// `relative`), in *path. false after the error line when the name is
+// refused or the record was read from memory.
+[[nodiscard]] bool Reader_Companion_Path(Message_Owner window, const Kest_Image* r,
+                                         std::string_view relative, std::string* path);
+
+// The record's folder and base name followed by `extension` (".img").
+[[nodiscard]] bool Reader_Companion_With_Extension(Message_Owner window, const Kest_Image* r,
+                                                   const char* extension, std::string* path);
+
+// Makes `path` the file the pixels are read from (file_data; the old text
+// is freed). false after the memory report naming "ima->file_data".
+[[nodiscard]] bool Reader_Set_Data_File(Kest_Image* r, const std::string& path);

@@ -1,0 +1,27 @@
+// Entry points of the vendor image readers (imgconv/readers/local_*), one
+// family per source, reached only through their rows of the reader table
+// (format_table.cpp). Each reads under the family contract at the top of
+// reader_input.h: bounded reads through the record's input, no state between
+// calls, any thread, one record (or one list) per call. A single-form reader
+// answers non-zero for success; a list reader the list to use, or NULL.
+#pragma once
+
+#include "imgconv/core/kest_image.h"
+#include "platform/os/os_handle.h"
+
+// Analyze 7.5 (ids 104 big-endian, 105 little-endian): the 348-byte header;
+// the pixels are in the companion ".img" beside it.
+int Analyze_Read_Header(Message_Owner window, Kest_Image* record);
+// IGB (id 5): a text header of key:value tokens, the pixels after it.
+int IGB_Read_Header(Message_Owner window, Kest_Image* record);
+// Interfile 3.3 (id 91): key := value lines naming the data file; one
+// record per frame group.
+Kest_Image** Interfile_Read_Header(Message_Owner window, Kest_Image** list);
+// Lumisys (id 32): a 2,048-byte header with a table of named fields.
+int Lumisys_Read_Header(Message_Owner window, Kest_Image* record);
+// Materialise (id 106): a text header of key and value lines.
+int Materialise_Read_Header(Message_Owner window, Kest_Image* record);
+// Medison (id 112): a 16,384-byte header before 8-bit voxels.
+int Medison_Read_Header(Message_Owner window, Kest_Image* record);
+// GE Lunar (id 150): coded header entries, listed only.
+int GE_Lunar_Read_Header(Message_Owner window, Kest_Image* record);

@@ -1,0 +1,165 @@
+// The vendor readers' fixture table, each file read the way the program
+// opens it (detection, header, orientation, pixels) from a file and from
+// fenced memory, with the same answers; and the readers on several threads
+// at once.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "reader_road.h"
+#include "vendor_fixtures.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/fenced_bytes.h"
+#include "tests/testkit/samples.h"
+#include "tests/testkit/source_path.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using reader_road::Road_Answer;
+using vendor_fixtures::Fixture;
+
+bool Said(const testkit::Capture_Sink& sink, std::string fragment, const std::string& input) {
+  const std::size_t at = fragment.find("{input}");
+  if (at != std::string::npos) fragment.replace(at, 7, input);
+  for (const testkit::Message& m : sink.messages())
+    if (m.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+// The fixture's files in `dir`; the path of the one read.
+std::string Write(const testkit::Temp_Dir& dir, const Fixture& f) {
+  for (const auto& [name, bytes] : f.beside) dir.write(name, bytes);
+  return dir.write(f.file, f.bytes);
+}
+
+reader_road::Inspect Checks(const Fixture& f, bool from_memory) {
+  if (!f.check) return {};
+  return [&f, from_memory](Kest_Image** list) { f.check(list, from_memory); };
+}
+
+void Expect_Records(const Fixture& f, const Road_Answer& a) {
+  EXPECT_EQ(a.format, f.format);
+  EXPECT_EQ(a.header, !f.records.empty());
+  ASSERT_EQ(a.records.size(), f.records.size());
+  for (std::size_t k = 0; k < f.records.size(); ++k) {
+    const reader_road::Record_Answer& r = a.records[k];
+    const vendor_fixtures::Record_Expect got{r.res_x, r.res_y, r.res_z, r.res_t, r.bits, r.sign, r.pixel_offset};
+    EXPECT_EQ(got, f.records[k]) << "record " << k << ": " << r;
+    EXPECT_EQ(r.pixels, 1) << "record " << k;
+  }
+}
+
+TEST(Vendor_Readers, EveryFixtureReadsAlikeFromAFileAndFromMemory) {
+  for (const Fixture& f : vendor_fixtures::All()) {
+    SCOPED_TRACE(f.file + ": " + f.why);
+    testkit::Temp_Dir dir;
+    const std::string path = Write(dir, f);
+    testkit::Capture_Sink sink;
+    const Road_Answer from_file = reader_road::Read(0, path.c_str(), Checks(f, false));
+    Expect_Records(f, from_file);
+    if (!f.says.empty()) {
+      EXPECT_TRUE(Said(sink, f.says, path)) << f.says;
+    }
+
+    sink.clear();
+    testkit::Fenced_Bytes fenced(f.bytes);
+    ASSERT_NE(fenced.data(), nullptr);
+    const Road_Answer from_memory =
+        reader_road::Read(static_cast<int>(f.bytes.size()), fenced.data(), Checks(f, true));
+    if (f.memory_reads_alike) {
+      EXPECT_EQ(from_memory, from_file);
+      if (!f.says.empty()) {
+        EXPECT_TRUE(Said(sink, f.says, "from stream")) << f.says;
+      }
+    } else {
+      EXPECT_EQ(from_memory.format, f.format);
+      EXPECT_FALSE(from_memory.header);
+      EXPECT_TRUE(Said(sink, "of a header read from memory cannot be found", ""));
+    }
+  }
+}
+
+// The readers keep nothing between calls and read through their own
+// sources: the whole table read on several threads at once answers what it
+// answers on one.
+TEST(Vendor_Readers, ReadOnSeveralThreadsAtOnce) {
+  const std::vector<Fixture> fixtures = vendor_fixtures::All();
+  testkit::Temp_Dir dir;
+  std::vector<std::string> paths;
+  std::vector<Road_Answer> alone;
+  testkit::Capture_Sink sink;
+  for (const Fixture& f : fixtures) {
+    paths.push_back(Write(dir, f));
+    alone.push_back(reader_road::Read(0, paths.back().c_str()));
+  }
+  std::vector<std::vector<Road_Answer>> seen(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < seen.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round)
+        for (std::size_t i = 0; i < fixtures.size(); ++i) {
+          const Fixture& f = fixtures[(i + t) % fixtures.size()];
+          const bool memory = f.memory_reads_alike && (round + t) % 2 == 1;
+          seen[t].push_back(memory ? reader_road::Read(static_cast<int>(f.bytes.size()), f.bytes.data())
+                                   : reader_road::Read(0, paths[(i + t) % fixtures.size()].c_str()));
+        }
+    });
+  for (std::thread& th : threads) th.join();
+  for (std::size_t t = 0; t < seen.size(); ++t)
+    for (std::size_t n = 0; n < seen[t].size(); ++n)
+      EXPECT_EQ(seen[t][n], alone[(n % fixtures.size() + t) % fixtures.size()]) << "thread " << t << " read " << n;
+}
+
+// nibabel's Analyze header, whose image file is not shipped: the header is
+// read whole and the pixel read says the image file is missing.
+TEST(Vendor_Readers, NibabelAnalyzeHeader) {
+  VORLAN_SAMPLE(hdr, "python3-nibabel", "tests/data/analyze.hdr");
+  testkit::Capture_Sink sink;
+  bool seen = false;
+  const Road_Answer a = reader_road::Read(0, hdr.c_str(), [&](Kest_Image** list) {
+    const Kest_Image* r = list[0];
+    seen = true;
+    EXPECT_EQ(r->g2.pix_store, 8);
+    EXPECT_FLOAT_EQ(r->g1.dim.x, 2.0f);
+    EXPECT_FLOAT_EQ(r->g1.dim.z, 2.0f);
+  });
+  EXPECT_EQ(a.format, Image_Format_Id::Analyze);
+  ASSERT_TRUE(a.header);
+  EXPECT_TRUE(seen);
+  ASSERT_EQ(a.records.size(), 1u);
+  EXPECT_EQ(a.records[0].res_x, 91);
+  EXPECT_EQ(a.records[0].res_y, 109);
+  EXPECT_EQ(a.records[0].res_z, 91);
+  EXPECT_EQ(a.records[0].res_t, 1);
+  EXPECT_EQ(a.records[0].pixels, 0);
+  EXPECT_TRUE(Said(sink, "Unable to open file", ""));
+  EXPECT_TRUE(Said(sink, "analyze.img)", ""));
+}
+
+// The fuzz target of the family starts from the fixtures: its corpus holds
+// each fixture's bytes under the fixture's file name. VORLAN_WRITE_SEEDS=1
+// writes them there (after a fixture changed).
+TEST(Vendor_Readers, FuzzCorpusHoldsTheFixtures) {
+  const std::filesystem::path corpus =
+      testkit::Source_Sibling(__FILE__, "../../../fuzz/corpus/vendor_open");
+  const char* write = std::getenv("VORLAN_WRITE_SEEDS");
+  if (write != nullptr && write[0] == '1') std::filesystem::create_directories(corpus);
+  for (const Fixture& f : vendor_fixtures::All()) {
+    SCOPED_TRACE(f.file);
+    const std::filesystem::path seed = corpus / f.file;
+    if (write != nullptr && write[0] == '1') std::ofstream(seed, std::ios::binary) << f.bytes;
+    std::ifstream in(seed, std::ios::binary);
+    ASSERT_TRUE(in) << seed << " is missing: run this test with VORLAN_WRITE_SEEDS=1";
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, f.bytes) << seed << " differs: run this test with VORLAN_WRITE_SEEDS=1";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The fixture table of the vendor readers: small files of each format,
+// written byte by byte from the formats' layouts, with what reading them
+// must give. The table test reads each through a file and through fenced
+// memory; the fuzz target of the family is seeded with the same bytes.
+// A new reader adds its rows here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imgconv/core/image_format.h"
+#include "imgconv/core/kest_image.h"
+
+namespace vendor_fixtures {
+
+struct Record_Expect {
+  int res_x, res_y, res_z, res_t;
+  int bits;  // bits allocated
+  int sign;
+  unsigned pixel_offset;
+
+  bool operator==(const Record_Expect&) const = default;
+};
+
+struct Fixture {
+  std::string file;  // the name of the file read, also its fuzz seed's name
+  const char* why;
+  std::string bytes;
+  std::vector<std::pair<std::string, std::string>> beside;  // companion files: name, bytes
+  Image_Format_Id format;                                    // what detection answers
+  std::vector<Record_Expect> records;                        // none: the header read fails
+  // A fragment of a message the read writes from the file; "{input}" stands
+  // for the input's name.
+  std::string says = {};
+  // false when the format's pixels are in a companion file: the same bytes
+  // in memory then name a file that cannot be found, and the header read
+  // fails saying so.
+  bool memory_reads_alike = true;
+  // Further checks of the records, their pixels read; `from_memory` tells
+  // which of the two reads it sees.
+  std::function<void(Kest_Image** list, bool from_memory)> check = {};
+};
+
+std::vector<Fixture> All();
+
+}  // namespace vendor_fixtures
