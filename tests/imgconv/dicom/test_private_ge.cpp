@@ -30,14 +30,14 @@ Data_Set Parameter(int id, uint16_t element, const char* vr, const std::string& 
   Data_Set d = Item(Movie);
   d.el(0x7FE1, 0x1048, "FD", Values<double>({static_cast<double>(id)}));
   d.el(0x7FE1, element, vr, value);
-  d.el(0x7FE1, 0x1072, "LO", description);
+  if (!description.empty()) d.el(0x7FE1, 0x1072, "LO", description);
   return d;
 }
 
 // A group named `name` (xx12 before the item that it names) holding the
 // given parameter items and one data block of x × y × z after them.
 std::string Movie_File(const char* name, std::initializer_list<const Data_Set*> parameters,
-                       int32_t x, int32_t y, int32_t z) {
+                       int32_t x, int32_t y, int32_t z, bool with_block = true) {
   // The resolution comes in an item before the block's own.
   Data_Set sizes = Item(Movie);
   sizes.el(0x7FE1, 0x1086, "SL", Values<int32_t>({x, y, z, 0}));
@@ -47,7 +47,7 @@ std::string Movie_File(const char* name, std::initializer_list<const Data_Set*> 
   items.push_back(&sizes);
   Data_Set group = Item(Movie);
   Sequence(group, 0x7FE1, 0x1026, items);
-  Sequence(group, 0x7FE1, 0x1036, {&block});
+  if (with_block) Sequence(group, 0x7FE1, 0x1036, {&block});
   Data_Set top = Item(Movie);
   top.el(0x7FE1, 0x1012, "LO", name);
   Sequence(top, 0x7FE1, 0x1020, {&group});
@@ -118,6 +118,29 @@ TEST_F(GE_Private, RecordingTimeShorterThanItsTimeKeepsTheDate) {
   ASSERT_EQ(read.count(), 2);
   EXPECT_EQ(read[1]->g1.image_date.year, 2024);
   EXPECT_EQ(read[1]->g1.image_date.day, 6);
+}
+
+TEST_F(GE_Private, TreeWithoutBlocksAndFilesReadInARow) {
+  // A parameter without a description takes the one of the parameter with its id.
+  const Data_Set named = Parameter(5, 0x1052, "FD", F64(0.5), "Width ");
+  const Data_Set unnamed = Parameter(5, 0x1052, "FD", F64(0.7), "");
+  const std::string no_block = Movie_File("2D", {&named, &unnamed}, 4, 3, 2, false);
+  {
+    Read read(no_block);
+    EXPECT_EQ(read.count(), 1);
+    int described = 0;
+    for (const testkit::Message& m : sink_.messages())
+      if (m.level == Level_Report && m.text.find("(0005) (Width ) \t = ") != std::string::npos) ++described;
+    EXPECT_EQ(described, 2);
+  }
+  // Each file numbers its records from 1 again.
+  const std::string bytes = Movie_File("2D", {}, 4, 3, 2);
+  for (int i = 0; i < 2; ++i) {
+    Read read(bytes);
+    ASSERT_EQ(read.count(), 2);
+    EXPECT_EQ(read[1]->g1.acquisition_num, 2);
+    EXPECT_EQ(read[0]->g1.nb_acquisitions, 2);
+  }
 }
 
 TEST_F(GE_Private, VolumeGroupCentresEachVolume) {

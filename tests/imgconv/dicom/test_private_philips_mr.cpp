@@ -67,4 +67,15 @@ TEST_F(Philips_MR, NewerGroupsAndVolumeSlices) {
   EXPECT_TRUE(read.taken(0x3001, 0x1001));
 }
 
+TEST_F(Philips_MR, VolumeKeepsTheSlicesItAlreadyHas) {
+  Data_Set d = Image();
+  d.el(0x0028, 0x0008, "IS", "12");
+  d.el(0x3001, 0x0010, "LO", "Philips3D ").el(0x3001, 0x1001, "SL", Values<int32_t>({30}));
+  const std::string bytes = File(d);
+  Read read(bytes);
+  ASSERT_GE(read.count(), 1);
+  EXPECT_EQ(read[0]->res_z * read[0]->res_t, 12);
+  EXPECT_TRUE(read.taken(0x3001, 0x1001));
+}
+
 }  // namespace
