@@ -172,18 +172,7 @@ int Cuda_Edit_Locate(Vorlan_Window* window, Edit_Hit* hit, std::uint16_t mode) {
   const float* d = ray.dir;
   const Vector_4 near_pt(ray.near_pt[0], ray.near_pt[1], ray.near_pt[2], 1.0f);
   // The bundle's frame: a rotation that turns z onto the line of sight.
-  const Vector_4 dir(d[0], d[1], d[2], 0.0f);
-  const Vector_4 axis(d[1], -d[0], 0.0f, 0.0f);  // d × z
-  const double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, double(d[2]))));
-  Matrix_4x4 turn;
-  turn.init();
-  (void)turn.pivot(-angle, axis, COMBINE_POST);
-  const Vector_4 z_turned = Vector_4(0.0f, 0.0f, 1.0f, 0.0f).orient(turn);
-  if ((z_turned.x - d[0]) * (z_turned.x - d[0]) + (z_turned.y - d[1]) * (z_turned.y - d[1]) +
-          (z_turned.z - d[2]) * (z_turned.z - d[2]) > 1e-6f) {
-    turn.init();
-    (void)turn.pivot(angle, axis, COMBINE_POST);
-  }
+  const Matrix_4x4 turn = View_Ray_Turn(ray);
   const std::int32_t e = (mode & EDIT_MODE_RIGHT) != 0 ? 0 : v.half;
   const std::uint32_t n = std::uint32_t(2 * e + 1) * std::uint32_t(2 * e + 1);
   std::vector<float> ox(n), oy(n), oz(n);

@@ -6,6 +6,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/window_record.h"
 #include "plugin_api/names/system_pointer_names.h"
+#include "support/utilcore/vector4.h"
 
 namespace {
 
@@ -26,6 +27,25 @@ int View_Ray_Under_Mouse(Vorlan_Window* window, View_Ray* ray) {
   const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   if (!(len > 0.0f) || !std::isfinite(len)) return 0;
   ray->near_pt[0] = near_pt.x, ray->near_pt[1] = near_pt.y, ray->near_pt[2] = near_pt.z;
+  ray->far_pt[0] = far_pt.x, ray->far_pt[1] = far_pt.y, ray->far_pt[2] = far_pt.z;
   for (int k = 0; k < 3; ++k) ray->dir[k] = d[k] / len;
   return 1;
+}
+
+Matrix_4x4 View_Ray_Turn(const View_Ray& ray) {
+  const float* d = ray.dir;
+  const Vector_4 axis(d[1], -d[0], 0.0f, 0.0f);  // d × z
+  const double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, double(d[2]))));
+  Matrix_4x4 turn;
+  turn.init();
+  (void)turn.pivot(-angle, axis, COMBINE_POST);
+  // The sense of the turn about d × z depends on the matrix convention:
+  // keep the one that lands z on d.
+  const Vector_4 z_turned = Vector_4(0.0f, 0.0f, 1.0f, 0.0f).orient(turn);
+  if ((z_turned.x - d[0]) * (z_turned.x - d[0]) + (z_turned.y - d[1]) * (z_turned.y - d[1]) +
+          (z_turned.z - d[2]) * (z_turned.z - d[2]) > 1e-6f) {
+    turn.init();
+    (void)turn.pivot(angle, axis, COMBINE_POST);
+  }
+  return turn;
 }
