@@ -1,6 +1,58 @@
 #include "plugins/modes/common/mode_panel.h"
 
+#include "core/model/model_variables.h"
+#include "plugin_api/names/system_gpu_names.h"
+
 namespace mode_frame {
+
+namespace {
+
+// The hue editor's looks: enabled, and disabled (no frame, outlined).
+constexpr std::uint32_t Hue_On = 0x8000040;
+constexpr std::uint32_t Hue_Off = 0x8000063;
+constexpr std::uint32_t Rgb = 0xFFFFFF;
+constexpr char Preview_Caption[] = "Preview";
+constexpr char Preview_On_Text[] = "ON";
+constexpr char Preview_Off_Text[] = "OFF";
+
+Model_Variable v_preview(var_names::CUDA_PREVIEW_MODE);
+Model_Variable v_colour(var_names::CUDA_PREVIEW_COLOR);
+
+}  // namespace
+
+bool Preview_Row::On() {
+  const auto* p = v_preview.As<std::uint8_t>();
+  return p != nullptr && *p != 0;
+}
+
+void Preview_Row::Toggle() {
+  if (auto* p = v_preview.As<std::uint8_t>()) *p = *p != 0 ? 0 : 1;
+}
+
+void Preview_Row::Colour_Set(std::uint32_t colour) {
+  if (auto* c = v_colour.As<std::uint32_t>()) *c = colour & Rgb;
+}
+
+void Preview_Row::Layout(tool_frame::Panel& p, const Row& row, int y, int height) {
+  tool_frame::Switch_Row(p, toggle, hue, row, y, height, Preview_Off_Text, Preview_Caption, On() ? Hue_On : Hue_Off,
+                         hue.Value);
+}
+
+void Preview_Row::Draw(tool_frame::Panel& p) {
+  if (!On()) hue.Clear(p.title.Color);
+  hue.Draw();
+  toggle.Draw();
+}
+
+void Preview_Row::Refresh(tool_frame::Panel& p) {
+  const bool on = On();
+  (void)toggle.Set_Name("%s", on ? Preview_On_Text : Preview_Off_Text);
+  toggle.Light = on ? 1 : 0;
+  hue.Flags = on ? Hue_On : Hue_Off;
+  if (const auto* c = v_colour.As<std::uint32_t>()) hue.Value = *c & Rgb;
+  hue.Init(nullptr);
+  if (p.Visible()) Draw(p);
+}
 
 void Title(tool_frame::Panel& p, Win_Handle window, int width, int height, const char* caption, std::uint32_t colour) {
   // The mode colours carry no shade of their own.

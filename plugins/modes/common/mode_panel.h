@@ -16,6 +16,7 @@
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "widgets/buttons.h"
+#include "widgets/hue_edit.h"
 #include "widgets/selects.h"
 #include "widgets/sliders.h"
 #include "widgets/valuators.h"
@@ -76,6 +77,28 @@ int Create_Panel(std::unique_ptr<Widgets>& widgets, tool_frame::Panel& p, Win_Ha
   Title(p, window, width, height, caption, colour);
   return 1;
 }
+
+// The preview row of the brush modes' panels (sculpt, projection): the
+// button "ON"/"OFF", lit while `$CUDA_PREVIEW_MODE` is on, and the hue
+// editor "Preview" of `$CUDA_PREVIEW_COLOR`, an outline over the panel's
+// colour while the preview is off. [gui thread]
+struct Preview_Row {
+  Buttons toggle;
+  Hue_Edit hue;
+
+  // Places the row (tool_frame::Switch_Row).
+  void Layout(tool_frame::Panel& p, const Row& row, int y, int height);
+  // The widgets take the variables; drawn when the panel is visible.
+  void Refresh(tool_frame::Panel& p);
+  // Draws both.
+  void Draw(tool_frame::Panel& p);
+  // `$CUDA_PREVIEW_MODE` on.
+  static bool On();
+  // `$CUDA_PREVIEW_MODE` turned 0 <-> 1.
+  static void Toggle();
+  // `$CUDA_PREVIEW_COLOR` = `colour` AND 0xFFFFFF.
+  static void Colour_Set(std::uint32_t colour);
+};
 
 // What a panel drew outside its input reaches the screen as the tools' does.
 using tool_frame::Show_Drawn;

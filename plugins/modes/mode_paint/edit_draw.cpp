@@ -9,13 +9,13 @@
 #include "core/view/view_common.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
+#include "plugins/modes/common/brush_draw.h"
 #include "plugins/modes/common/view_angles.h"
 
 namespace sculpt {
 
 namespace {
 
-constexpr char Unit_Cursor[] = "edit_cursor";
 constexpr char Unit_Draw[] = "edit_draw";
 constexpr std::uint64_t Draw_Bit = 0x100000000000000ull;
 constexpr double Pi = 3.14159265358979323846;
@@ -31,22 +31,12 @@ struct P3 {
   float x, y, z;
 };
 
-// The unit circle of the wire sphere: 49 steps of 2π/49 and the first point
-// again, closing the loop; and the 11 × 11 grid of the cube face z = 1
-// pushed onto the unit sphere. Made on first use, kept for the library's life.
-constexpr int Circle_Nb = 50;
+// The 11 × 11 grid of the cube face z = 1 pushed onto the unit sphere.
+// Made on first use, kept for the library's life.
 constexpr int Grid_Nb = 11;
 struct Tables {
-  float circle[Circle_Nb][2];
   P3 grid[Grid_Nb][Grid_Nb];  // [row v][column u]
   Tables() {
-    for (int i = 0; i < Circle_Nb - 1; ++i) {
-      const double a = double(i) * 2.0 * Pi / 49.0;
-      circle[i][0] = float(std::sin(a));
-      circle[i][1] = float(std::cos(a));
-    }
-    circle[Circle_Nb - 1][0] = 0.0f;
-    circle[Circle_Nb - 1][1] = 1.0f;
     for (int v = 0; v < Grid_Nb; ++v)
       for (int u = 0; u < Grid_Nb; ++u) {
         const double p = 2.0 * u / 10.0 - 1.0, q = 2.0 * v / 10.0 - 1.0;
@@ -61,12 +51,6 @@ const Tables& Table() {
   return t;
 }
 
-void Circle_Strip() {
-  glBegin(GL_LINE_STRIP);
-  for (const auto& p : Table().circle) glVertex2f(p[0], p[1]);
-  glEnd();
-}
-
 void Wire_Sphere(float s) {
   const int n = Wire_Steps(s);
   const double step = Pi / n;
@@ -75,7 +59,7 @@ void Wire_Sphere(float s) {
     glPushMatrix();
     glTranslatef(0.0f, 0.0f, float(std::cos(a)));
     glScalef(float(std::sin(a)), float(std::sin(a)), 1.0f);
-    Circle_Strip();
+    mode_frame::Circle_Strip();
     glPopMatrix();
   }
   const float degrees = 180.0f / float(n);
@@ -83,7 +67,7 @@ void Wire_Sphere(float s) {
     glPushMatrix();
     glRotatef(float(i) * degrees, 0.0f, 0.0f, 1.0f);
     glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
-    Circle_Strip();
+    mode_frame::Circle_Strip();
     glPopMatrix();
   }
 }
@@ -133,36 +117,6 @@ std::uint32_t Brush_Colour(std::uint16_t brush) {
     case EDIT_MODE_GREY_UP: return 100 | (180 << 8) | (180 << 16);
     default: return 180 | (180 << 8) | (180 << 16);  // a mode that sets no colour: neutral grey
   }
-}
-
-int Draw_Brush_Cursor(int buttons, int diameter, float zoom) {
-  glScalef(1.01f, 1.01f, 1.0f);
-  float c = float(diameter) * zoom * 0.5f;
-  if (!(c >= 1.0f)) c = 1.0f;
-  glScalef(c, c, 1.0f);
-  glLineWidth(1.0f);
-  view::Gl_Errors(Unit_Cursor, __LINE__, "glMatrix");
-  int segments = 0;
-  glBegin(GL_LINE_LOOP);
-  if ((buttons & 0x20) != 0 || diameter < 2) {
-    glVertex2f(-1.0f, -1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glVertex2f(1.0f, -1.0f);
-    segments = 4;
-  } else {
-    // Eight segments per pixel of radius, 400 at most; a radius that is not
-    // a whole eighth ends with a shorter segment.
-    const double k = 8.0 * (c < 50.0f ? c : 50.0f);
-    segments = int(std::ceil(k - 1e-6));
-    for (int i = 0; i < segments; ++i) {
-      const double a = double(i) * 2.0 * Pi / k;
-      glVertex2f(float(std::sin(a)), float(std::cos(a)));
-    }
-  }
-  glEnd();
-  view::Gl_Errors(Unit_Cursor, __LINE__, "glBegin/End");
-  return segments;
 }
 
 void Draw_Brush_Sphere(const Edit_Hit& centre, float s, std::uint32_t colour) {

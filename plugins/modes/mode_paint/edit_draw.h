@@ -7,15 +7,12 @@
 #include <cstdint>
 
 #include "gpu/edit_brush.h"
+#include "plugins/modes/common/brush_draw.h"
 
 namespace sculpt {
 
-// The cursor in a 2D window: the host has translated the model-view matrix
-// to the cursor (pixel centre) and set XOR drawing. `diameter` in frame
-// pixels, `zoom` the frame's zoom in the window, `buttons` 0x10 left, 0x20
-// middle, 0x40 right. Answers the number of segments drawn (4 for the
-// square).
-int Draw_Brush_Cursor(int buttons, int diameter, float zoom);
+// The cursor in a 2D window (the modes' common one).
+using mode_frame::Draw_Brush_Cursor;
 
 // The brush sphere round `centre` (volume coordinates) with radius `s` in
 // the same units, colour 0x00BBGGRR, in the current model-view matrix; the

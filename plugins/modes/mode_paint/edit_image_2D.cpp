@@ -19,6 +19,7 @@
 #include "gpu/edit_brush.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_pointer_names.h"
+#include "plugins/modes/common/mode_frames.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr std::uint32_t Upload_Labels = 0xC0000140;
 constexpr std::uint32_t Upload_Grey = 0xC000018C;
 
-Model_Variable v_frame_ovr(var_names::FRAME_OVR);
 Model_Variable v_group(var_names::CUDA_GROUP);
 Model_Variable v_flag(var_names::CUDA_FLAG);
 Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
@@ -70,26 +70,6 @@ void* Buffer(Vorlan_2D* node, std::uint32_t id, std::size_t bytes) {
 std::size_t Count(Vorlan_2D* node) {
   const auto* res = static_cast<const std::uint16_t*>(Buffer(node, USER_CUDA_CAR_RES, 6));
   return res == nullptr ? 0 : std::size_t(res[0]) * res[1] * res[2];
-}
-
-// The frame under the mouse when it belongs to the GPU volume and shows in `window`.
-Vorlan_2D_Frame* Frame_Of(Vorlan_Window* window) {
-  Vorlan_2D* const* over = v_frame_ovr.As<Vorlan_2D*>();
-  if (over == nullptr || *over == nullptr) return nullptr;
-  auto* frame = dynamic_cast<Vorlan_2D_Frame*>(*over);
-  if (frame == nullptr || frame->Flag_Get_Bit(0x10, window, 0x200) == 0) return nullptr;
-  Vorlan_2D* parent = frame->Parent_Get_Pt();
-  if (parent == nullptr || parent->Class_A_Get() != CLASS_2D_VOLUME) return nullptr;
-  return frame;
-}
-
-// Voxel (frame x, frame y, slice) of the frame's orientation in GPU voxels.
-void Volume_Of(const Vorlan_2D_Frame* f, int fx, int fy, int* v) {
-  switch (f->Cuda_Orient) {
-    case 1: v[0] = fx, v[1] = f->Pos_Z, v[2] = fy; break;
-    case 2: v[0] = f->Pos_Z, v[1] = fy, v[2] = fx; break;
-    default: v[0] = fx, v[1] = fy, v[2] = f->Pos_Z; break;
-  }
 }
 
 // The GPU volume's array as it is now, for the comparison with the host
@@ -164,8 +144,8 @@ void Disc_2D(bool apply, Vorlan_2D_Frame* frame, int x, int y) {
     return;
   const int ri = int(r);
   int lo[3], hi[3];
-  Volume_Of(frame, x - ri, y - ri, lo);
-  Volume_Of(frame, x + ri, y + ri, hi);
+  mode_frame::Frame_To_Volume(frame, x - ri, y - ri, lo);
+  mode_frame::Frame_To_Volume(frame, x + ri, y + ri, hi);
   for (int a = 0; a < 3; ++a) {
     if (lo[a] > hi[a]) std::swap(lo[a], hi[a]);
     lo[a] = lo[a] < 0 ? 0 : lo[a];
@@ -216,7 +196,7 @@ void Disc_2D(bool apply, Vorlan_2D_Frame* frame, int x, int y) {
 
 int Brush_2D(Vorlan_Window* window, int flags, int x, int y) {
   if (flags == 0) return Release_2D();
-  Vorlan_2D_Frame* frame = Frame_Of(window);
+  Vorlan_2D_Frame* frame = mode_frame::Gpu_Frame_Under_Mouse(window);
   if (frame == nullptr) return 0;
   const std::uint16_t brush = Brush();
   if (Undo_Test() != 0) {

@@ -12,9 +12,9 @@
 #include "gpu/update_dispatch.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugins/modes/common/mode_frame.h"
+#include "plugins/modes/common/mode_workers.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
-#include "widgets/input_state.h"
 
 namespace sculpt {
 
@@ -22,43 +22,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int Key_Control = 17;
-constexpr std::uint32_t Flag_Buffers = 0x700;  // GL buffers of the surfaces still to refresh
 constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_group(var_names::CUDA_GROUP);
-Model_Variable v_geom(var_names::CUDA_GEOM);
 Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
-Model_Variable v_preview(var_names::CUDA_PREVIEW_MODE);
 
 mode_frame::Workers workers;
 mode_frame::Region region("Edit");
 std::atomic<std::uint32_t> pending{0};
-std::atomic<Dispatch_Fct> dispatch{nullptr};
+std::atomic<mode_frame::Dispatch_Fct> dispatch{nullptr};
 
 // Guarded by `region`.
 Edit_Hit shared_hit;
 
 std::atomic<std::uint8_t> cursor_valid{0};
-std::atomic<std::uint8_t> countdown{0};
+mode_frame::Draw_Countdown countdown;
 std::atomic<std::uint8_t> edit_busy{0};
 std::atomic<std::uint32_t> stroke{0};
 std::atomic<Vorlan_Window*> stroke_window{nullptr};
-
-bool Group_Set() {
-  void* const* g = v_group.As<void*>();
-  return g != nullptr && *g != nullptr;
-}
-
-// The pipeline is busy: GL buffers to refresh, or a dispatch running.
-bool Pipeline_Busy() {
-  Access_Cuda_Data_Init("Edit_Thread_Edit");
-  const std::uint32_t* flag = v_flag.As<std::uint32_t>();
-  const bool busy = flag != nullptr && (*flag & (Flag_Buffers | CUDA_FLAG_DISPATCH)) != 0;
-  Access_Cuda_Data_End("Edit_Thread_Edit");
-  return busy;
-}
 
 std::uint16_t Mode_Read(const char* caller, bool* ok) {
   mode_frame::Region::Hold hold(region, caller);
@@ -67,29 +47,8 @@ std::uint16_t Mode_Read(const char* caller, bool* ok) {
   return hold.Held() && mode != nullptr ? *mode : 0;
 }
 
-// The common wait of the mouse and edit workers: true when a request of
-// `work` is pending and the pipeline lets the worker run; otherwise the
-// worker has waited (idle without a group or work, paused while busy).
 bool Ready(mode_frame::Workers& self, int index, std::uint32_t work, bool busy) {
-  const std::uint64_t epoch = self.Epoch();
-  if (!Group_Set()) {
-    self.Idle(index, epoch, 100ms);
-    return false;
-  }
-  if ((self.Word() & work) == 0) {
-    self.Idle(index, epoch, 10ms);
-    return false;
-  }
-  if (busy || Pipeline_Busy()) {
-    self.Pause(10ms);
-    return false;
-  }
-  return true;
-}
-
-bool Preview_On() {
-  const std::uint8_t* p = v_preview.As<std::uint8_t>();
-  return p != nullptr && *p != 0;
+  return mode_frame::Ready(self, index, work, busy, "Edit_Thread_Edit");
 }
 
 void Mouse_Body(mode_frame::Workers& self, int index) {
@@ -107,17 +66,17 @@ void Mouse_Body(mode_frame::Workers& self, int index) {
         shared_hit = hit;
       }
       cursor_valid.store(1);
-      countdown.store(2);
+      countdown.Arm(2);
       if (stroke.load() != 0) {
         if ((taken & Req_Left) != 0) self.Set(Req_Edit_Left);
         if ((taken & Req_Right) != 0) self.Set(Req_Edit_Right);
-      } else if (Preview_On()) {
+      } else if (mode_frame::Preview_On()) {
         self.Set(Req_Mark);
       }
     } else {
-      if (Preview_On()) self.Set(Req_Unmark);
+      if (mode_frame::Preview_On()) self.Set(Req_Unmark);
       cursor_valid.store(0);
-      if (countdown.load() != 0) (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+      if (countdown.Left() != 0) (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
     }
   }
 }
@@ -159,52 +118,10 @@ void Edit_Body(mode_frame::Workers& self, int index) {
   }
 }
 
-void Refresh_Body(mode_frame::Workers& self, int index) {
-  bool had_group = true;
-  constexpr std::uint32_t work = Req_Labels | Req_Grey | Req_Colours;
-  while (self.Running()) {
-    const std::uint64_t epoch = self.Epoch();
-    if (!Group_Set()) {
-      // The first pass after the group went away still dispatches, so the
-      // pipeline frees the group's GPU data.
-      if (!had_group) {
-        self.Idle(index, epoch, 100ms);
-        continue;
-      }
-      had_group = false;
-    } else {
-      had_group = true;
-    }
-    if ((self.Word() & work) == 0) {
-      self.Idle(index, epoch, 10ms);
-      continue;
-    }
-    if (Pipeline_Busy()) {
-      self.Pause(10ms);
-      continue;
-    }
-    const std::uint32_t taken = self.Take(work);
-    std::uint32_t code = pending.exchange(0);
-    if ((taken & Req_Grey) != 0) {
-      code |= Dispatch_Grey;
-    } else if ((taken & Req_Labels) != 0) {
-      code |= Dispatch_Labels;
-    } else {
-      code |= Dispatch_Colours;
-    }
-    if ((code & CUDA_UPDATE_FULL) != 0) code &= ~CUDA_UPDATE_REGION;
-    const Dispatch_Fct fct = dispatch.load();
-    (void)(fct != nullptr ? fct(code) : Fct_Cuda_Dispatch(code));
-    Access_Cuda_Data_Init("Edit_Thread_Refresh");
-    if (std::uint32_t* flag = v_flag.As<std::uint32_t>()) *flag &= ~CUDA_FLAG_EDIT_PENDING;
-    Access_Cuda_Data_End("Edit_Thread_Refresh");
-  }
-}
+const mode_frame::Refresh kRefresh{Dispatch_Grey, Dispatch_Labels, Dispatch_Colours, &pending, &dispatch,
+                                   "Edit_Thread_Refresh"};
 
-bool Declined() {
-  void* const* geom = v_geom.As<void*>();
-  return geom == nullptr || *geom == nullptr || getkey(Key_Control) != 0;
-}
+void Refresh_Body(mode_frame::Workers& self, int index) { mode_frame::Refresh_Loop(self, index, kRefresh); }
 
 // The held buttons of the event into the high byte of `$CUDA_EDIT_MODE`.
 bool Buttons_Set(int flags, const char* caller) {
@@ -217,13 +134,6 @@ bool Buttons_Set(int flags, const char* caller) {
     *mode = m;
   }
   return true;
-}
-
-std::uint32_t Locate_Bits(int flags) {
-  std::uint32_t bits = Req_Locate;
-  if ((flags & 0x10) != 0) bits |= Req_Left;
-  if ((flags & 0x40) != 0) bits |= Req_Right;
-  return bits;
 }
 
 std::uint16_t Brush_Mode() {
@@ -280,7 +190,7 @@ void Pending_Add(std::uint32_t code) { pending.fetch_or(code); }
 bool Wait_Idle(std::chrono::milliseconds limit) { return workers.Wait_Idle(limit); }
 
 int Click_3D(Vorlan_Window* window, int flags) {
-  if (Declined()) return 0;
+  if (mode_frame::Stroke_Declined()) return 0;
   if (flags == 0) return Release_3D();
   bool ok = false;
   const std::uint16_t mode = Mode_Read("Edit: Ima_Click_3D", &ok);
@@ -297,18 +207,18 @@ int Click_3D(Vorlan_Window* window, int flags) {
   if (!Buttons_Set(flags, "Edit: Ima_Click_3D")) return 1;
   stroke.store(1);
   stroke_window.store(window);
-  workers.Set(Locate_Bits(flags));
+  workers.Set(mode_frame::Locate_Bits(flags));
   return 1;
 }
 
 int Motion_3D(Vorlan_Window* window, int flags) {
-  if (Declined()) return 0;
+  if (mode_frame::Stroke_Declined()) return 0;
   const int buttons = flags & 0x70;
   if (buttons != 0 && stroke.load() == 0) return 0;
   if (buttons == 0 && stroke.load() != 0) return Release_3D();
   if (!Buttons_Set(flags, "Ima_Motion_3D")) return 1;
   stroke_window.store(window);
-  workers.Set(Locate_Bits(flags));
+  workers.Set(mode_frame::Locate_Bits(flags));
   return 1;
 }
 
@@ -323,17 +233,9 @@ bool Cursor(Edit_Hit* hit) {
   return cursor_valid.load() != 0;
 }
 
-bool Countdown_Use() {
-  std::uint8_t c = countdown.load();
-  while (c != 0 && !countdown.compare_exchange_weak(c, std::uint8_t(c - 1))) {
-  }
-  return c != 0;
-}
+bool Countdown_Use() { return countdown.Use(); }
 
-void Countdown_Rearm() {
-  std::uint8_t zero = 0;
-  (void)countdown.compare_exchange_strong(zero, 3);
-}
+void Countdown_Rearm() { countdown.Rearm(3); }
 
 void Edit_Mode_Set(std::uint16_t mode) {
   mode_frame::Region::Hold hold(region, "Script_Parse");

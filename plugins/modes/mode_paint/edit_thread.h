@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "gpu/edit_brush.h"
+#include "plugins/modes/common/mode_workers.h"
 
 class Vorlan_Window;
 
@@ -23,12 +24,12 @@ inline constexpr std::uint32_t Req_Mark = 0x2;
 inline constexpr std::uint32_t Req_Unmark = 0x4;
 inline constexpr std::uint32_t Req_Edit_Left = 0x8;
 inline constexpr std::uint32_t Req_Edit_Right = 0x10;
-inline constexpr std::uint32_t Req_Labels = 0x20;
-inline constexpr std::uint32_t Req_Grey = 0x40;
-inline constexpr std::uint32_t Req_Colours = 0x80;
-inline constexpr std::uint32_t Req_Locate = 0x100;
-inline constexpr std::uint32_t Req_Right = 0x400;
-inline constexpr std::uint32_t Req_Left = 0x800;
+inline constexpr std::uint32_t Req_Labels = mode_frame::Req_Labels;
+inline constexpr std::uint32_t Req_Grey = mode_frame::Req_Grey;
+inline constexpr std::uint32_t Req_Colours = mode_frame::Req_Colours;
+inline constexpr std::uint32_t Req_Locate = mode_frame::Req_Locate;
+inline constexpr std::uint32_t Req_Right = mode_frame::Req_Right;
+inline constexpr std::uint32_t Req_Left = mode_frame::Req_Left;
 
 // Pipeline codes of the refresh thread.
 inline constexpr std::uint32_t Dispatch_Grey = 0xA000018C;
@@ -36,7 +37,7 @@ inline constexpr std::uint32_t Dispatch_Labels = 0xA0000140;
 inline constexpr std::uint32_t Dispatch_Colours = 0x20010000;
 
 // The pipeline entry the refresh thread calls; NULL puts back the pipeline's.
-using Dispatch_Fct = int (*)(std::uint32_t code);
+using Dispatch_Fct = mode_frame::Dispatch_Fct;
 // [gui thread, workers stopped]
 void Dispatch_Install(Dispatch_Fct dispatch);
 

@@ -27,11 +27,6 @@ tool_frame::Panel P;
 
 namespace {
 
-// The hue editor's looks: enabled, and disabled (no frame, outlined).
-constexpr std::uint32_t Hue_On = 0x8000040;
-constexpr std::uint32_t Hue_Off = 0x8000063;
-constexpr std::uint32_t Rgb = 0xFFFFFF;
-
 // The brush modes of the buttons, left to right.
 constexpr std::uint16_t Button_Mode[4] = {EDIT_MODE_REMOVE, EDIT_MODE_FILL, EDIT_MODE_GREY_DOWN, EDIT_MODE_GREY_UP};
 // The order a click tries them in: "Mask -", "Mask +", "Grey +", "Grey -".
@@ -41,8 +36,7 @@ struct Widgets {
   Buttons modes[4];
   Valuators size;
   Valuators pressure;
-  Buttons preview;
-  Hue_Edit hue;
+  mode_frame::Preview_Row preview;
 };
 
 std::unique_ptr<Widgets> W;
@@ -51,8 +45,6 @@ bool laid_out = false;
 Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
 Model_Variable v_pressure(var_names::CUDA_EDIT_PRESSURE);
 Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
-Model_Variable v_preview(var_names::CUDA_PREVIEW_MODE);
-Model_Variable v_colour(var_names::CUDA_PREVIEW_COLOR);
 Model_Variable v_brush_cur(var_names::BRUSH_CUR);
 Model_Variable v_brush_size(var_names::BRUSH_SIZE);
 
@@ -82,37 +74,12 @@ void Through(Valuators Widgets::*v, float* value, float lo, float hi) {
   *value = w.Value;
 }
 
-bool Preview_On() {
-  const auto* p = v_preview.As<std::uint8_t>();
-  return p != nullptr && *p != 0;
-}
-
-void Draw_Hue() {
-  // Disabled, it is drawn as an outline only, over the title box's colour.
-  if (!Preview_On()) W->hue.Clear(P.title.Color);
-  W->hue.Draw();
-}
-
-void Preview_Row() {
-  const bool on = Preview_On();
-  Buttons& toggle = W->preview;
-  (void)toggle.Set_Name("%s", on ? paint_texts::Preview_On : paint_texts::Preview_Off);
-  toggle.Light = on ? 1 : 0;
-  W->hue.Flags = on ? Hue_On : Hue_Off;
-  if (const auto* c = v_colour.As<std::uint32_t>()) W->hue.Value = *c & Rgb;
-  W->hue.Init(nullptr);
-  if (!Painting()) return;
-  Draw_Hue();
-  toggle.Draw();
-}
-
 void Layout() {
   const tool_frame::Metrics& m = P.metrics;
   const mode_frame::Row row = mode_frame::Inner_Row(P);
   // From the bottom: the preview row, "Brush Pressure", "Brush Size", the mode buttons.
   int y = P.title.Y + m.space;
-  tool_frame::Switch_Row(P, W->preview, W->hue, row, y, m.val_mid, paint_texts::Preview_Off, paint_texts::Preview,
-                         Preview_On() ? Hue_On : Hue_Off, W->hue.Value);
+  W->preview.Layout(P, row, y, m.val_mid);
   y += m.val_mid + m.space;
   mode_frame::Valuator(P, W->pressure, row, y, m.val_mid, paint_texts::Pressure, 0.1f, 1.0f, 0.01f,
                        paint_texts::Pressure_Format);
@@ -137,7 +104,7 @@ void Take_Pressure(float value) {
 }
 
 void Take_Colour(std::uint32_t colour) {
-  if (auto* c = v_colour.As<std::uint32_t>()) *c = colour & Rgb;
+  mode_frame::Preview_Row::Colour_Set(colour);
   (void)Ctrl_Update(Own | Own_Preview);
 }
 
@@ -160,7 +127,7 @@ void Panel_Refresh(std::uint64_t word) {
       if (Painting()) W->modes[i].Adjust();
     }
   }
-  if ((word & Own_Preview) != 0 && Ready()) Preview_Row();
+  if ((word & Own_Preview) != 0 && Ready()) W->preview.Refresh(P);
   if (Painting()) mode_frame::Show_Drawn(P);
 }
 
@@ -211,8 +178,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
   for (Buttons& b : W->modes) b.Draw();
   W->size.Draw();
   W->pressure.Draw();
-  W->preview.Draw();
-  paint::Draw_Hue();
+  W->preview.Draw(P);
   return 1;
 }
 
@@ -228,13 +194,13 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
     paint::Take_Pressure(W->pressure.Read());
     return 1;
   }
-  if (W->preview.Select(flags)) {
-    if (auto* p = paint::v_preview.As<std::uint8_t>()) *p = *p != 0 ? 0 : 1;
+  if (W->preview.toggle.Select(flags)) {
+    mode_frame::Preview_Row::Toggle();
     (void)paint::Ctrl_Update(paint::Own | paint::Own_Preview);
     return 1;
   }
-  if (W->hue.Select(flags)) {
-    paint::Take_Colour(std::uint32_t(W->hue.Read()));
+  if (W->preview.hue.Select(flags)) {
+    paint::Take_Colour(std::uint32_t(W->preview.hue.Read()));
     return 1;
   }
   for (int i : paint::Click_Order) {
@@ -251,9 +217,9 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int, int) {
   P.inside = 1;
   const int event = tool_frame::Motion_Event(flags);
   for (Buttons& b : W->modes) (void)b.Select(event);
-  (void)W->preview.Select(event);
-  if (W->hue.Select(event) && event == Mouse_Drag) {
-    paint::Take_Colour(std::uint32_t(W->hue.Read()));
+  (void)W->preview.toggle.Select(event);
+  if (W->preview.hue.Select(event) && event == Mouse_Drag) {
+    paint::Take_Colour(std::uint32_t(W->preview.hue.Read()));
   } else if (W->size.Select(event) && event == Mouse_Drag) {
     paint::Take_Size(W->size.Read());
   } else if (W->pressure.Select(event) && event == Mouse_Drag) {
@@ -273,8 +239,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int, int) {
       paint::Take_Pressure(W->pressure.Scroll(-clicks));
       return 1;
     }
-    if (W->hue.Select(Mouse_Hit_Test)) {
-      paint::Take_Colour(std::uint32_t(W->hue.Scroll(-clicks)));
+    if (W->preview.hue.Select(Mouse_Hit_Test)) {
+      paint::Take_Colour(std::uint32_t(W->preview.hue.Scroll(-clicks)));
       return 1;
     }
   }
@@ -290,7 +256,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
       if (b.Select(Mouse_Hit_Test)) anchor = paint_texts::Anchor_Mode;
     if (W->size.Select(Mouse_Hit_Test)) anchor = paint_texts::Anchor_Size;
     if (W->pressure.Select(Mouse_Hit_Test)) anchor = paint_texts::Anchor_Pressure;
-    if (W->preview.Select(Mouse_Hit_Test) || W->hue.Select(Mouse_Hit_Test)) anchor = paint_texts::Anchor_Preview;
+    if (W->preview.toggle.Select(Mouse_Hit_Test) || W->preview.hue.Select(Mouse_Hit_Test))
+      anchor = paint_texts::Anchor_Preview;
   }
   (void)Fct_Help(paint_texts::Help_Topic, anchor);
   return 1;
@@ -302,8 +269,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
   for (Buttons& b : W->modes) b.Deselect();
   W->size.Deselect();
   W->pressure.Deselect();
-  W->preview.Deselect();
-  W->hue.Deselect();
+  W->preview.toggle.Deselect();
+  W->preview.hue.Deselect();
   mode_frame::Show_Drawn(P);
   return 1;
 }

@@ -24,15 +24,12 @@ inline constexpr char Trace_Ctrl_Click[] = "Mode Edit: Ctrl_Click()";
 inline constexpr char Trace_Ctrl_Scroll[] = "Mode Edit: Ctrl_Scroll(val=%d)";
 
 // The panel: the brush mode buttons from left to right with their modes,
-// the valuators, the preview toggle's captions and the help anchors.
+// the valuators and the help anchors (the preview row is the mode frame's).
 inline constexpr const char* Mode_Buttons[] = {"Mask -", "Mask +", "Grey -", "Grey +"};
 inline constexpr char Size[] = "Brush Size";
 inline constexpr char Size_Format[] = "%.1f";
 inline constexpr char Pressure[] = "Brush Pressure";
 inline constexpr char Pressure_Format[] = "%.3f";
-inline constexpr char Preview[] = "Preview";
-inline constexpr char Preview_On[] = "ON";
-inline constexpr char Preview_Off[] = "OFF";
 inline constexpr char Anchor_Mode[] = "mode";
 inline constexpr char Anchor_Size[] = "size";
 inline constexpr char Anchor_Pressure[] = "pressure";

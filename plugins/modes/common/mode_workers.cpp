@@ -1,0 +1,126 @@
+#include "plugins/modes/common/mode_workers.h"
+
+#include <chrono>
+
+#include "core/model/model_variables.h"
+#include "gpu/access_lock.h"
+#include "gpu/update_dispatch.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "widgets/input_state.h"
+
+namespace mode_frame {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t Flag_Buffers = 0x700;  // GL buffers of the surfaces still to refresh
+constexpr int Key_Control = 17;
+
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_group(var_names::CUDA_GROUP);
+Model_Variable v_preview(var_names::CUDA_PREVIEW_MODE);
+Model_Variable v_geom(var_names::CUDA_GEOM);
+
+}  // namespace
+
+std::uint32_t Locate_Bits(int flags) {
+  std::uint32_t bits = Req_Locate;
+  if ((flags & 0x10) != 0) bits |= Req_Left;
+  if ((flags & 0x40) != 0) bits |= Req_Right;
+  return bits;
+}
+
+bool Stroke_Declined() {
+  void* const* geom = v_geom.As<void*>();
+  return geom == nullptr || *geom == nullptr || getkey(Key_Control) != 0;
+}
+
+bool Draw_Countdown::Use() {
+  std::uint8_t c = n_.load();
+  while (c != 0 && !n_.compare_exchange_weak(c, std::uint8_t(c - 1))) {
+  }
+  return c != 0;
+}
+
+void Draw_Countdown::Rearm(std::uint8_t draws) {
+  std::uint8_t zero = 0;
+  (void)n_.compare_exchange_strong(zero, draws);
+}
+
+bool Group_Set() {
+  void* const* g = v_group.As<void*>();
+  return g != nullptr && *g != nullptr;
+}
+
+bool Preview_On() {
+  const std::uint8_t* p = v_preview.As<std::uint8_t>();
+  return p != nullptr && *p != 0;
+}
+
+bool Pipeline_Busy(const char* caller) {
+  Access_Cuda_Data_Init(caller);
+  const std::uint32_t* flag = v_flag.As<std::uint32_t>();
+  const bool busy = flag != nullptr && (*flag & (Flag_Buffers | CUDA_FLAG_DISPATCH)) != 0;
+  Access_Cuda_Data_End(caller);
+  return busy;
+}
+
+bool Ready(Workers& self, int index, std::uint32_t work, bool busy, const char* caller) {
+  const std::uint64_t epoch = self.Epoch();
+  if (!Group_Set()) {
+    self.Idle(index, epoch, 100ms);
+    return false;
+  }
+  if ((self.Word() & work) == 0) {
+    self.Idle(index, epoch, 10ms);
+    return false;
+  }
+  if (busy || Pipeline_Busy(caller)) {
+    self.Pause(10ms);
+    return false;
+  }
+  return true;
+}
+
+void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
+  bool had_group = true;
+  constexpr std::uint32_t work = Req_Labels | Req_Grey | Req_Colours;
+  while (self.Running()) {
+    const std::uint64_t epoch = self.Epoch();
+    if (!Group_Set()) {
+      if (!had_group) {
+        self.Idle(index, epoch, 100ms);
+        continue;
+      }
+      had_group = false;
+    } else {
+      had_group = true;
+    }
+    if ((self.Word() & work) == 0) {
+      self.Idle(index, epoch, 10ms);
+      continue;
+    }
+    if (Pipeline_Busy(refresh.caller)) {
+      self.Pause(10ms);
+      continue;
+    }
+    const std::uint32_t taken = self.Take(work);
+    std::uint32_t code = refresh.pending->exchange(0);
+    if ((taken & Req_Grey) != 0) {
+      code |= refresh.grey_code;
+    } else if ((taken & Req_Labels) != 0) {
+      code |= refresh.labels_code;
+    } else {
+      code |= refresh.colours_code;
+    }
+    if ((code & CUDA_UPDATE_FULL) != 0) code &= ~CUDA_UPDATE_REGION;
+    const Dispatch_Fct fct = refresh.dispatch->load();
+    (void)(fct != nullptr ? fct(code) : Fct_Cuda_Dispatch(code));
+    Access_Cuda_Data_Init(refresh.caller);
+    if (std::uint32_t* flag = v_flag.As<std::uint32_t>()) *flag &= ~CUDA_FLAG_EDIT_PENDING;
+    Access_Cuda_Data_End(refresh.caller);
+  }
+}
+
+}  // namespace mode_frame
