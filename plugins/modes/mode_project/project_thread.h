@@ -1,0 +1,84 @@
+// The projection mode's 3D stroke: the 3D press, move and release handlers
+// of the GUI thread, and the three workers (mouse, edit, refresh) that
+// locate the brush's ray bundle, set, clear or preview the projection marks
+// on the GPU, and ask the pipeline to rebuild the surfaces.
+//
+// Requests are bits of one atomic word (mode_frame::Workers). Each thread
+// that casts rays owns its bundle (gpu/edit_project.h); the mouse worker
+// hands a bundle that hit over by swapping it into the shared slot, which
+// the mode mutex "Edit" guards together with the stroke flag and the
+// cursor point. The edit worker holds the mutex for its whole step, so the
+// GUI thread, taking it, waits for a step in progress; the order is always
+// the mutex before the GPU lock. Every bundle is freed only after the
+// workers were joined.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "core/model/geometry_types.h"
+#include "plugins/modes/common/mode_frame.h"
+#include "plugins/modes/common/mode_workers.h"
+
+class Vorlan_Window;
+
+namespace project {
+
+// Request bits.
+inline constexpr std::uint32_t Req_Run = 0x1;
+inline constexpr std::uint32_t Req_Preview = 0x2;
+inline constexpr std::uint32_t Req_Unpreview = 0x4;
+inline constexpr std::uint32_t Req_Mark = 0x8;
+inline constexpr std::uint32_t Req_Unmark = 0x10;
+inline constexpr std::uint32_t Req_Labels = mode_frame::Req_Labels;
+inline constexpr std::uint32_t Req_New_Data = mode_frame::Req_Grey;
+inline constexpr std::uint32_t Req_Colours = mode_frame::Req_Colours;
+inline constexpr std::uint32_t Req_Locate = 0x100;
+inline constexpr std::uint32_t Req_Right = 0x400;
+inline constexpr std::uint32_t Req_Left = 0x800;
+
+// Pipeline codes of the refresh thread.
+inline constexpr std::uint32_t Dispatch_New_Data = 0x2200018C;
+inline constexpr std::uint32_t Dispatch_Labels = 0x22000140;
+inline constexpr std::uint32_t Dispatch_Colours = 0x20010000;
+
+// [gui thread, workers stopped] The pipeline entry the refresh thread
+// calls; NULL puts back the pipeline's.
+void Dispatch_Install(mode_frame::Dispatch_Fct dispatch);
+
+// [gui thread] Starts the three workers (the word becomes the run bit).
+// Answers the number started.
+int Workers_Start();
+// [gui thread] Clears the word, joins the workers, then frees every ray
+// bundle and forgets the cursor.
+void Workers_Stop();
+// [any thread]
+bool Workers_Running();
+void Request(std::uint32_t bits);
+std::uint32_t Requests();
+// [any thread] Adds bits to the code of the refresh thread's next dispatch.
+void Pending_Add(std::uint32_t code);
+// [any thread] Waits until the workers have nothing left to do (true) or
+// `limit` passed (false).
+bool Wait_Idle(std::chrono::milliseconds limit);
+
+// [any thread] The brush size in voxels, kept between 1 and 50 (15 at load).
+float Size();
+void Size_Set(float size);
+
+// [gui thread] The 3D handlers: 1 when the event was the mode's.
+int Click_3D(Vorlan_Window* window, int flags);
+int Motion_3D(Vorlan_Window* window, int flags);
+
+// [any thread] The disc's centre for Draw, when a locate found the surface
+// under the brush last.
+bool Cursor(Point_3D* point);
+// [any thread] One use of the draw countdown: false when it was 0.
+bool Countdown_Use();
+// [gui thread] The end of a pipeline run shows the disc again (3 draws).
+void Countdown_Rearm();
+
+// [tests] The mode mutex.
+mode_frame::Region& Mode_Region();
+
+}  // namespace project
