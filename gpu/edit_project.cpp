@@ -51,26 +51,28 @@ T* Device(Model_Variable& v) {
   return p != nullptr ? *p : nullptr;
 }
 
-// The label volume and the ROI as the kernels take them; count 0 when the
-// volume is empty or a variable is missing. [GPU lock held]
-Project_Args Volume_Args() {
+// The label volume as the kernels take it; count 0 when it is empty or a
+// variable is missing. `walk` adds what the ray walks need (origin, voxel
+// size, ROI), and without them the volume counts as empty. [GPU lock held]
+Project_Args Volume_Args(bool walk) {
   Project_Args a;
   const std::uint16_t* res = Array<std::uint16_t>(v_car_res);
-  const float* org = Array<float>(v_car_org);
-  const float* inc = Array<float>(v_car_inc);
-  const std::uint16_t* lo = Array<std::uint16_t>(v_roi_min);
-  const std::uint16_t* hi = Array<std::uint16_t>(v_roi_max);
   a.tags = Device<std::uint8_t>(v_car_tag);
-  if (res == nullptr || org == nullptr || inc == nullptr || lo == nullptr || hi == nullptr || a.tags == nullptr ||
-      !(inc[0] > 0.0f))
-    return a;
-  for (int k = 0; k < 3; ++k) {
-    a.res[k] = res[k];
-    a.org[k] = org[k];
-    a.roi_min[k] = lo[k];
-    a.roi_max[k] = hi[k];
+  if (res == nullptr || a.tags == nullptr) return a;
+  for (int k = 0; k < 3; ++k) a.res[k] = res[k];
+  if (walk) {
+    const float* org = Array<float>(v_car_org);
+    const float* inc = Array<float>(v_car_inc);
+    const std::uint16_t* lo = Array<std::uint16_t>(v_roi_min);
+    const std::uint16_t* hi = Array<std::uint16_t>(v_roi_max);
+    if (org == nullptr || inc == nullptr || lo == nullptr || hi == nullptr || !(inc[0] > 0.0f)) return a;
+    for (int k = 0; k < 3; ++k) {
+      a.org[k] = org[k];
+      a.roi_min[k] = lo[k];
+      a.roi_max[k] = hi[k];
+    }
+    a.inc = inc[0];
   }
-  a.inc = inc[0];
   a.count = std::uint32_t(a.res[0]) * std::uint32_t(a.res[1]) * std::uint32_t(a.res[2]);
   return a;
 }
@@ -156,7 +158,7 @@ int Projection_Locate(Vorlan_Window* window, float size, Projection_Bundle* bund
                        (ray.near_pt[2] + ray.far_pt[2]) * 0.5f);
   }
   Access_Cuda_Data_Init("Projection_Locate");
-  Project_Args a = Volume_Args();
+  Project_Args a = Volume_Args(true);
   const float* inc = Array<float>(v_car_inc);
   std::vector<Pomu_Proj> host;
   if (a.count == 0 || !Build_Bundle(ray, size, inc, &host)) {
@@ -188,7 +190,7 @@ int Projection_Locate(Vorlan_Window* window, float size, Projection_Bundle* bund
 
 int Projection_Edit(int mode, const Projection_Bundle& bundle) {
   Access_Cuda_Data_Init("Projection_Edit");
-  Project_Args a = Volume_Args();
+  Project_Args a = Volume_Args(true);
   if (a.count == 0) {
     Access_Cuda_Data_End("Projection_Edit");
     return 0;
@@ -206,7 +208,7 @@ int Projection_Edit(int mode, const Projection_Bundle& bundle) {
 
 int Projection_Cuda_Reset() {
   Access_Cuda_Data_Init("Projection_Cuda_Reset");
-  Project_Args a = Volume_Args();
+  Project_Args a = Volume_Args(false);
   if (a.count != 0)
     Run(&exp_whole, Project_Step_0_Launch, &a, "cudaDeviceSynchronize[Projection_Step_0]", "Projection_Cuda_Reset",
         a.count);
@@ -216,7 +218,7 @@ int Projection_Cuda_Reset() {
 
 int Projection_Preview_Set(const Projection_Bundle* bundle) {
   Access_Cuda_Data_Init("Projection_Preview_Set");
-  Project_Args a = Volume_Args();
+  Project_Args a = Volume_Args(true);
   const bool ok = a.count != 0 && Work_Args(&a);
   if (ok && bundle != nullptr && bundle->rays != nullptr && bundle->count > 0) {
     a.rays = bundle->rays;

@@ -1,0 +1,130 @@
+// The projection mode in 2D windows (the disc of the brush painted into the
+// frame's labels) and its brush drawn in 3D windows.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/model/broadcast.h"
+#include "core/model/data_buffer.h"
+#include "core/model/frame_2d.h"
+#include "core/model/model_variables.h"
+#include "core/model/window_record.h"
+#include "core/view/view_common.h"
+#include "core/view/vorlan_window.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_paintbrush_names.h"
+#include "plugins/modes/common/brush_draw.h"
+#include "plugins/modes/common/mode_frames.h"
+#include "plugins/modes/common/view_angles.h"
+#include "plugins/modes/mode_project/project_mode.h"
+#include "plugins/modes/mode_project/project_texts.h"
+#include "plugins/modes/mode_project/project_thread.h"
+
+namespace project {
+
+namespace {
+
+constexpr std::uint64_t Draw_Bit = 0x100000000000000ull;
+constexpr std::uint8_t Mark = 0x08;
+
+Model_Variable v_group(var_names::CUDA_GROUP);
+Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
+Model_Variable v_brush_cur(var_names::BRUSH_CUR);
+Model_Variable v_brush_size(var_names::BRUSH_SIZE);
+
+// The GPU volume's size from the group's host copy record; false without one.
+bool Volume_Size(int* res) {
+  Vorlan_2D* const* g = v_group.As<Vorlan_2D*>();
+  if (g == nullptr || *g == nullptr) return false;
+  Vorlan_Buffer* b = (*g)->User_Get(USER_CUDA_CAR_RES);
+  if (b == nullptr || b->Data_Get() == nullptr || b->Size_Get() < 6) return false;
+  const auto* r = static_cast<const std::uint16_t*>(b->Data_Get());
+  for (int a = 0; a < 3; ++a) res[a] = r[a];
+  return res[0] > 0 && res[1] > 0 && res[2] > 0;
+}
+
+}  // namespace
+
+void Cursor_Size_Follow() {
+  const auto* cur = v_brush_cur.As<std::uint16_t>();
+  std::uint16_t* const* sizes = v_brush_size.As<std::uint16_t*>();
+  if (cur != nullptr && sizes != nullptr && *sizes != nullptr) (*sizes)[*cur] = std::uint16_t(Size());
+}
+
+int Paint_2D(Vorlan_Window* window, int flags, int x, int y) {
+  if (flags == 0) return 0;
+  Vorlan_2D_Frame* frame = mode_frame::Gpu_Frame_Under_Mouse(window);
+  if (frame == nullptr) return 0;
+  const Point_2D plane = window->Wnd_2_Inf(Point_2D(SPACE_WINDOW, float(std::int16_t(x)), float(std::int16_t(y))));
+  const Point_2D at = frame->Inf_2_Frm(window, plane);
+  const int buttons = flags & 0xF0;
+  if (buttons != 0x10 && buttons != 0x40) return 1;
+  int res[3];
+  if (!Volume_Size(res) || frame->TAG_Get_Fct == nullptr || frame->TAG_Set_Fct == nullptr) return 1;
+  const int cx = int(at.x), cy = int(at.y);
+  const float size = Size();
+  const int r = int(size);
+  const bool set = buttons == 0x10;
+  int painted = 0;
+  for (int v = cy - r; v <= cy + r; ++v)
+    for (int u = cx - r; u <= cx + r; ++u) {
+      const float du = float(u - cx), dv = float(v - cy);
+      if (!(du * du + dv * dv < size * size) || u < 0 || v < 0 || u >= frame->Res_X || v >= frame->Res_Y) continue;
+      int voxel[3];
+      mode_frame::Frame_To_Volume(frame, u, v, voxel);
+      if (voxel[0] < 0 || voxel[1] < 0 || voxel[2] < 0 || voxel[0] >= res[0] || voxel[1] >= res[1] ||
+          voxel[2] >= res[2])
+        continue;
+      Vector_4 p(float(u), float(v), float(frame->Pos_Z), float(frame->Pos_T));
+      const std::uint8_t t = frame->TAG_Get_Fct(frame, frame->Image, &p);
+      const std::uint8_t n = set ? std::uint8_t(t | Mark) : std::uint8_t(t & ~Mark);
+      if (n != t) painted += frame->TAG_Set_Fct(frame, frame->Image, &p, n);
+    }
+  if (painted == 0) return 1;
+  // The host copy's marks go to the GPU volume (the paint merge takes bits
+  // 2 to 4 from the host), then the surfaces are rebuilt. No undo record.
+  (void)Cuda_Loc_2_Car(CUDA_FLAG_PAINT);
+  Region_2D square(SPACE_FRAME, float(cx - r), float(cy - r), float(cx + r), float(cy + r));
+  (void)Fct_Update(Update_Word(0xA000000), nullptr, frame, &square);
+  (void)Ctrl_Update(Own | Own_Rebuild);
+  (void)Fct_Redraw(Redraw_Word(0x400), nullptr, frame, &square);
+  return 1;
+}
+
+void Draw_Disc(std::uint64_t bit, Vorlan_Window* window, bool open) {
+  if (!Countdown_Use()) return;
+  if (!open || (bit & Draw_Bit) == 0) return;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  Point_3D c;
+  if (Cursor(&c)) {
+    const Window_Record* record = Window_Record_Of(window != nullptr ? window : Window_List_Get(0));
+    const Matrix_4x4 view = record != nullptr ? record->Model_View : Matrix_4x4();
+    const Matrix_4x4 facing = mode_frame::Facing_Viewer(mode_frame::View_Angles_Of(view));
+    const float* const* inc = v_car_inc.As<float*>();
+    const float k = Size() * (inc != nullptr && *inc != nullptr ? (*inc)[0] : 1.0f);
+    float turn[16];
+    glTranslatef(c.x, c.y, c.z);
+    glScalef(k, k, k);
+    glMultMatrixf(facing.to_float(turn));
+    glColor3ub(255, 100, 255);
+    // Concentric rings, more for a larger disc.
+    const int n = int(k) / 5 + 2;
+    float radius = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      radius += 1.0f / float(n);
+      glPushMatrix();
+      glScalef(radius, radius, 1.0f);
+      mode_frame::Circle_Strip();
+      glPopMatrix();
+    }
+  }
+  view::Gl_Errors(texts::Draw_Unit, __LINE__, texts::Draw_Step);
+  glPopMatrix();
+}
+
+}  // namespace project

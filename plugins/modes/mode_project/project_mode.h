@@ -1,0 +1,48 @@
+// The projection mode's pieces beyond its workers, as its files share
+// them. [gui thread]
+#pragma once
+
+#include <cstdint>
+
+class Vorlan_Window;
+
+namespace project {
+
+// The bit the mode's own Ctrl_Update calls carry; the low bits say what
+// changed: 0x80 redraw the 3D windows, 0x40 the brush size, 0x10 the
+// preview row, 0x08 marks changed outside the workers (rebuild).
+inline constexpr std::uint64_t Own = 0x2000000000000000ull;
+inline constexpr std::uint64_t Own_Redraw = 0x80;
+inline constexpr std::uint64_t Own_Size = 0x40;
+inline constexpr std::uint64_t Own_Preview = 0x10;
+inline constexpr std::uint64_t Own_Rebuild = 0x08;
+
+inline constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
+
+// project_module.cpp: the mode's private update function.
+int Ctrl_Update(std::uint64_t word);
+
+// project_panel.cpp: the panel's open state follows the mode's.
+void Panel_Open(int open);
+// The size valuator shows the brush size; the preview
+// row takes the variables.
+void Panel_Size();
+void Panel_Preview();
+// The widgets go while the widget kit is still loaded.
+void Panel_Free();
+// "Clear all Projections": the mark cleared in the whole volume as one
+// undo command. 1.
+int Clear_All();
+
+// project_2d.cpp: the disc of the brush painted into the frame under the
+// mouse in a 2D window (left button sets the mark, right clears it). 0
+// when the event is not the mode's.
+int Paint_2D(Vorlan_Window* window, int flags, int x, int y);
+// The brush size as the host's 2D cursor shows it (`$BRUSH_SIZE` at
+// `$BRUSH_CUR`).
+void Cursor_Size_Follow();
+// Draw at bit 56 of a 3D window: the brush disc at the cursor point,
+// facing the viewer, for a few redraws after each hit.
+void Draw_Disc(std::uint64_t bit, Vorlan_Window* window, bool open);
+
+}  // namespace project
