@@ -209,8 +209,9 @@ int Projection_Edit(int mode, const Projection_Bundle& bundle) {
 int Projection_Cuda_Reset() {
   Access_Cuda_Data_Init("Projection_Cuda_Reset");
   Project_Args a = Volume_Args(false);
+  a.clear_bits = 0x08;
   if (a.count != 0)
-    Run(&exp_whole, Project_Step_0_Launch, &a, "cudaDeviceSynchronize[Projection_Step_0]", "Projection_Cuda_Reset",
+    Run(&exp_whole, Project_Clear_Launch, &a, "cudaDeviceSynchronize[Projection_Step_0]", "Projection_Cuda_Reset",
         a.count);
   Access_Cuda_Data_End("Projection_Cuda_Reset");
   return a.count != 0 ? 1 : 0;
@@ -236,7 +237,9 @@ int Projection_Preview_Reset() {
   const bool ok = Work_Args(&a);
   if (ok) {
     a.count = Work_Count(a);
-    Run(&exp_whole, Project_Reset_Launch, &a, "cudaDeviceSynchronize[Projection_Reset]", "Projection_Preview_Reset",
+    a.tags = a.wrk_tags;
+    a.clear_bits = 0x80;
+    Run(&exp_whole, Project_Clear_Launch, &a, "cudaDeviceSynchronize[Projection_Reset]", "Projection_Preview_Reset",
         a.count);
   }
   Access_Cuda_Data_End("Projection_Preview_Reset");

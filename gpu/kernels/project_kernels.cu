@@ -58,9 +58,20 @@ __device__ __forceinline__ bool Enter(const Project_Args& a, const Pomu_Proj& p,
   return true;
 }
 
-// Each step crosses one boundary, so no walk takes more than the sum of the sizes.
-__device__ __forceinline__ long long Walk_Limit(const Project_Args& a) {
-  return (long long)a.res[0] + a.res[1] + a.res[2] + 3;
+// Walks ray `p` voxel by voxel from where it enters the volume box while it
+// stays inside, handing `visit` the linear index of each voxel inside the
+// ROI; the walk ends when `visit` answers true. A functor rather than a
+// lambda, so that nvcc needs no extended lambdas.
+template <class Visit>
+__device__ __forceinline__ void Walk(const Project_Args& a, const Pomu_Proj& p, Visit& visit) {
+  Rays r;
+  if (!Enter(a, p, &r)) return;
+  // Each step crosses one boundary, so no walk takes more than the sum of the sizes.
+  const long long limit = (long long)a.res[0] + a.res[1] + a.res[2] + 3;
+  for (long long n = 0; n <= limit && DDDA_Inside(r, a.res[0], a.res[1], a.res[2]); ++n) {
+    if (In_Roi(a, r.idx) && visit(Voxel_Index(a, r.idx))) return;
+    if (!DDDA_Step(r)) return;
+  }
 }
 
 // Sets (`set`) or clears `bits` of byte `k` of `bytes` through its aligned
@@ -73,6 +84,30 @@ __device__ __forceinline__ std::uint8_t Byte_Change(std::uint8_t* bytes, std::ui
   return std::uint8_t(old >> shift);
 }
 
+// The locate: the first surface voxel that is not excluded.
+struct Find_Hit {
+  const std::uint8_t* tags;
+  std::uint32_t found = 0;
+  bool hit = false;
+  __device__ bool operator()(std::uint32_t k) {
+    const std::uint8_t l = tags[k];
+    hit = (l & kSurface) != 0 && (l & kNoHit) == 0;
+    found = k;
+    return hit;
+  }
+};
+
+// The paint: the mark changed on every voxel up to the first surface voxel
+// (as it was before the change) without 0x30.
+struct Mark_Until_Surface {
+  std::uint8_t* tags;
+  bool set;
+  __device__ bool operator()(std::uint32_t k) {
+    const std::uint8_t l = Byte_Change(tags, k, kMark, set);
+    return (l & kSurface) != 0 && (l & kPaintStop) == 0;
+  }
+};
+
 }  // namespace
 
 __global__ void Intersect_Brush(unsigned first_block, Project_Args a) {
@@ -81,22 +116,12 @@ __global__ void Intersect_Brush(unsigned first_block, Project_Args a) {
   VORLAN_EACH_THREAD(t) {
     const unsigned i = base + t;
     if (i < a.count && (a.rays[i].state & 1) == 0) {
-      Rays r;
-      if (Enter(a, a.rays[i], &r)) {
-        const long long limit = Walk_Limit(a);
-        for (long long n = 0; n <= limit && DDDA_Inside(r, a.res[0], a.res[1], a.res[2]); ++n) {
-          if (In_Roi(a, r.idx)) {
-            const std::uint32_t k = Voxel_Index(a, r.idx);
-            const std::uint8_t l = a.tags[k];
-            if ((l & kSurface) != 0 && (l & kNoHit) == 0) {
-              atomicOr(a.flag_hit, 1u);
-              a.rays[i].state = Proj_Ray_Hit;
-              a.rays[i].index = k;
-              break;
-            }
-          }
-          if (!DDDA_Step(r)) break;
-        }
+      Find_Hit find{a.tags};
+      Walk(a, a.rays[i], find);
+      if (find.hit) {
+        atomicOr(a.flag_hit, 1u);
+        a.rays[i].state = Proj_Ray_Hit;
+        a.rays[i].index = find.found;
       }
     }
   }
@@ -108,27 +133,20 @@ __global__ void Paint_Brush(unsigned first_block, Project_Args a) {
   VORLAN_EACH_THREAD(t) {
     const unsigned i = base + t;
     if (i < a.count && a.rays[i].state == Proj_Ray_Hit) {
-      Rays r;
-      if (Enter(a, a.rays[i], &r)) {
-        const long long limit = Walk_Limit(a);
-        for (long long n = 0; n <= limit && DDDA_Inside(r, a.res[0], a.res[1], a.res[2]); ++n) {
-          if (In_Roi(a, r.idx)) {
-            const std::uint8_t l = Byte_Change(a.tags, Voxel_Index(a, r.idx), kMark, a.mode != 0);
-            if ((l & kSurface) != 0 && (l & kPaintStop) == 0) break;
-          }
-          if (!DDDA_Step(r)) break;
-        }
-      }
+      Mark_Until_Surface paint{a.tags, a.mode != 0};
+      Walk(a, a.rays[i], paint);
     }
   }
 }
 
-__global__ void Projection_Step_0(unsigned first_block, Project_Args a) {
+// Both clears (the mark in the labels, the preview in the work labels):
+// `bits` cleared in each of `count` bytes of `tags`, one thread a byte.
+__global__ void Projection_Clear(unsigned first_block, Project_Args a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   VORLAN_EACH_THREAD(t) {
     const unsigned i = base + t;
-    if (i < a.count) a.tags[i] &= std::uint8_t(~kMark);
+    if (i < a.count) a.tags[i] &= std::uint8_t(~a.clear_bits);
   }
 }
 
@@ -156,15 +174,6 @@ __global__ void Projection_Preview(unsigned first_block, Project_Args a) {
   }
 }
 
-__global__ void Projection_Reset(unsigned first_block, Project_Args a) {
-  VORLAN_LOCKSTEP();
-  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
-  VORLAN_EACH_THREAD(t) {
-    const unsigned i = base + t;
-    if (i < a.count) a.wrk_tags[i] &= std::uint8_t(~kPreview);
-  }
-}
-
 }  // namespace projection
 
 #define PROJECT_LAUNCH(name, kernel)                                                                   \
@@ -175,6 +184,5 @@ __global__ void Projection_Reset(unsigned first_block, Project_Args a) {
   }
 PROJECT_LAUNCH(Project_Intersect_Launch, Intersect_Brush)
 PROJECT_LAUNCH(Project_Paint_Launch, Paint_Brush)
-PROJECT_LAUNCH(Project_Step_0_Launch, Projection_Step_0)
+PROJECT_LAUNCH(Project_Clear_Launch, Projection_Clear)
 PROJECT_LAUNCH(Project_Preview_Launch, Projection_Preview)
-PROJECT_LAUNCH(Project_Reset_Launch, Projection_Reset)

@@ -33,6 +33,7 @@ struct Project_Args {
   float inc = 1.0f;  // the x voxel size, taken for all three axes
   std::uint8_t* tags = nullptr;
   std::int32_t mode = 0;  // Paint_Brush: 1 sets the mark, 0 clears it
+  std::uint8_t clear_bits = 0;  // Projection_Clear: the bits cleared in `tags`
   // Projection_Preview
   std::int32_t wrk_res[3] = {};
   std::int32_t sampling = 1;
@@ -40,10 +41,9 @@ struct Project_Args {
 };
 
 // Chunk_Launch_Fct's: `context` is the Project_Args.
-// Kernels Intersect_Brush, Paint_Brush, Projection_Step_0,
-// Projection_Preview and Projection_Reset (namespace projection).
+// Kernels Intersect_Brush, Paint_Brush, Projection_Clear and
+// Projection_Preview (namespace projection).
 cudaError_t Project_Intersect_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Project_Paint_Launch(void* context, int first_block, int blocks, int threads, int count);
-cudaError_t Project_Step_0_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Project_Clear_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Project_Preview_Launch(void* context, int first_block, int blocks, int threads, int count);
-cudaError_t Project_Reset_Launch(void* context, int first_block, int blocks, int threads, int count);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/gpu_volume/undo_voxel.h"
 #include "core/model/undo_ring.h"
 #include "core/view/vorlan_window.h"
 #include "plugins/modes/mode_project/project_thread.h"
@@ -39,7 +40,7 @@ class Project_Stroke : public ::testing::Test, public modetest::Surface_World {
     ASSERT_EQ(project::Workers_Start(), 3);
   }
   void TearDown() override {
-    project::Workers_Stop();
+    (void)project::Workers_Stop();
     project::Dispatch_Install(nullptr);
     (void)Undo_Reset();
   }
@@ -99,6 +100,18 @@ TEST_F(Project_Stroke, LeftStrokeMarksTheLineOfSightWithOneUndoRecord) {
   EXPECT_EQ(w.flag & 0x10000u, 0u);
 }
 
+TEST_F(Project_Stroke, AQuickClickMarksUnderTheCursorAsASlowOneDoes) {
+  // Released before the workers located anything: the release does it.
+  ASSERT_EQ(project::Click_3D(&window, Left_Press), 1);
+  ASSERT_EQ(project::Click_3D(&window, 0), 1);
+  const std::vector<std::uint8_t> tags = Labels();
+  for (int z = 0; z < N; ++z)
+    EXPECT_EQ(tags[At(int(mouse.x), int(mouse.y), z)] & 0x08, z <= surface ? 0x08 : 0) << z;
+  EXPECT_EQ(Undo_Undo_Enable(), 1);
+  Idle();
+  EXPECT_EQ(Labels(), tags) << "nothing painted after the release";
+}
+
 TEST_F(Project_Stroke, RightStrokeClearsAndUndoOffRecordsNothing) {
   w.undo_nb = 0;
   ASSERT_EQ(project::Click_3D(&window, Left_Press), 1);
@@ -137,6 +150,13 @@ TEST_F(Project_Stroke, PreviewFollowsTheBrushOnAndOffTheSurface) {
   }
   EXPECT_GT(marks, 20);
   EXPECT_EQ(Marked(Labels(), {}), 0) << "hovering marks nothing";
+  // Closed and opened again while the preview shows: the close takes it away.
+  EXPECT_TRUE(project::Workers_Stop());
+  EXPECT_EQ(Work(), before);
+  ASSERT_EQ(project::Workers_Start(), 3);
+  ASSERT_EQ(project::Motion_3D(&window, 0), 1);
+  Idle();
+  EXPECT_EQ(Work(), shown);
   Look_From(-3.0);
   ASSERT_EQ(project::Motion_3D(&window, 0), 1);  // off the volume
   Idle();
@@ -148,11 +168,14 @@ TEST_F(Project_Stroke, PreviewFollowsTheBrushOnAndOffTheSurface) {
 
 TEST_F(Project_Stroke, CloseDuringAStrokeJoinsTheWorkersBeforeFreeingTheirBundles) {
   ASSERT_EQ(project::Click_3D(&window, Left_Press), 1);
-  mouse.x += 1.0f;
   ASSERT_EQ(project::Motion_3D(&window, Left_Drag), 1);
-  project::Workers_Stop();
+  (void)project::Workers_Stop();
   EXPECT_FALSE(project::Workers_Running());
   EXPECT_EQ(project::Requests(), 0u);
+  // The stroke ended with the close: its snapshot too, kept as at most one
+  // undo command (none when the close came before the first paint).
+  EXPECT_EQ(Undo_Voxel_Running_TAG(), 0);
+  EXPECT_LE(Undo_Undo_Enable(), 1);
   Point_3D cursor;
   EXPECT_FALSE(project::Cursor(&cursor));
   EXPECT_EQ(project::Click_3D(&window, 0), 0);  // the stroke went with the close
@@ -162,7 +185,7 @@ TEST_F(Project_Stroke, CloseDuringAStrokeJoinsTheWorkersBeforeFreeingTheirBundle
   Idle();
   ASSERT_EQ(project::Click_3D(&window, 0), 1);
   Idle();
-  EXPECT_GT(Marked(Labels(), {mouse.x - 1.0f, mouse.x}), 0);
+  EXPECT_GT(Marked(Labels(), {mouse.x}), 0);
 }
 
 TEST_F(Project_Stroke, AMutexThatCannotBeHadSkipsTheStep) {

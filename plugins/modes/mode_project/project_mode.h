@@ -19,8 +19,10 @@ inline constexpr std::uint64_t Own_Rebuild = 0x08;
 
 inline constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
 
-// project_module.cpp: the mode's private update function.
+// project_module.cpp: the mode's private update function, and its open
+// state (Ctrl_Query's answer).
 int Ctrl_Update(std::uint64_t word);
+std::uint32_t Open_State();
 
 // project_panel.cpp: the panel's open state follows the mode's.
 void Panel_Open(int open);

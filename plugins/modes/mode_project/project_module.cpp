@@ -68,7 +68,7 @@ VORLAN_PLUGIN_ENTRY const char* Script_Register() { return project::texts::Word;
 VORLAN_PLUGIN_ENTRY int Init() { return 1; }
 
 VORLAN_PLUGIN_ENTRY int Exit() {
-  project::Workers_Stop();
+  (void)project::Workers_Stop();
   project::Panel_Free();
   return 1;
 }
@@ -98,7 +98,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   open_state = 0;
   project::Panel_Open(0);
   // The workers are joined before the bundles they use go.
-  project::Workers_Stop();
+  if (project::Workers_Stop()) (void)Fct_Cuda_Dispatch(project::Dispatch_Colours);
   Window_Record* first = Window_Record_Of(Window_List_Get(0));
   if (first != nullptr && view_changed) {
     first->FOV = saved_fov;
@@ -160,4 +160,4 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   return 0;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Query() { return int(open_state); }
+std::uint32_t project::Open_State() { return open_state; }

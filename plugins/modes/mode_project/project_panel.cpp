@@ -133,15 +133,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY int Ctrl_Show() {
-  P.Show();
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
-  P.Hide();
-  return 1;
-}
+VORLAN_MODE_PANEL_ENTRIES(project::Open_State(), P)
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
   if (!project::Painting()) return 1;

@@ -28,10 +28,12 @@ std::atomic<mode_frame::Dispatch_Fct> dispatch{nullptr};
 std::atomic<float> size{15.0f};
 
 // Guarded by `region`: the bundle of the last hit, the cursor point with
-// it, the stroke flag, and whether the work labels show a preview.
+// it, the stroke flag and its button (left: set the marks), and whether the
+// work labels show a preview.
 Projection_Bundle shared_bundle;
 Point_3D shared_cursor;
 bool stroke = false;
+bool stroke_sets = true;
 bool preview_shown = false;
 
 // Each owned by one thread: the mouse worker's and the GUI thread's.
@@ -53,10 +55,10 @@ void Preview_Off() {
   preview_shown = false;
 }
 
-// [region held] Sets or clears the marks along the shared bundle's hits.
-void Paint(bool set) {
+// [region held] Sets or clears the marks along the bundle's hits.
+void Paint(bool set, const Projection_Bundle& bundle = shared_bundle) {
   Preview_Off();
-  (void)Projection_Edit(set ? 1 : 0, shared_bundle);
+  (void)Projection_Edit(set ? 1 : 0, bundle);
   workers.Set(Req_Labels);
 }
 
@@ -112,22 +114,32 @@ void Edit_Body(mode_frame::Workers& self, int index) {
 
 void Refresh_Body(mode_frame::Workers& self, int index) { mode_frame::Refresh_Loop(self, index, kRefresh); }
 
-// The release: marks located but not yet painted are painted here, so the
-// snapshot holds the whole stroke; then one undo command.
-int Stroke_End() {
+// The end of a stroke's snapshot: one undo command for what it changed.
+void Save_Stroke_Undo() {
+  if (Undo_Test() == 0) return;
+  if (Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG()) {
+    char bytes[32];
+    (void)Int_2_Byte(Undo_Cuda_TAG_Size(record), bytes);
+    if (Undo_Save_Command(3, record, texts::Undo_Stroke, bytes) == 0) std::free(record);
+  }
+}
+
+// The release: what the workers have not done yet is done here, so the
+// snapshot holds the whole stroke; then one undo command. Marks located but
+// not yet painted are painted, and the disc under the release point is
+// painted too, since the mouse worker may not have located the last moves
+// (it waits while the pipeline is busy): a quick drag or a click marks as
+// a slow one does. Painting a place twice changes nothing more.
+int Stroke_End(Vorlan_Window* window) {
   {
     mode_frame::Region::Hold hold(region, texts::Region_Click);
     if (!hold.Held() || !stroke) return 0;
     stroke = false;
     const std::uint32_t taken = workers.Take(Req_Mark | Req_Unmark);
     if (taken != 0) Paint((taken & Req_Mark) != 0);
+    if (Projection_Locate(window, Size(), &probe_bundle, nullptr) != 0) Paint(stroke_sets, probe_bundle);
   }
-  if (Undo_Test() == 0) return 1;
-  if (Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG()) {
-    char bytes[32];
-    (void)Int_2_Byte(Undo_Cuda_TAG_Size(record), bytes);
-    if (Undo_Save_Command(3, record, texts::Undo_Stroke, bytes) == 0) std::free(record);
-  }
+  Save_Stroke_Undo();
   return 1;
 }
 
@@ -142,14 +154,19 @@ int Workers_Start() {
   return workers.Start(names, bodies, 3);
 }
 
-void Workers_Stop() {
+bool Workers_Stop() {
   workers.Stop();
-  // No worker runs now: the bundles can go.
+  // No worker runs now: the bundles can go, and a preview left shown is
+  // taken out of the work labels.
   for (Projection_Bundle* b : {&mouse_bundle, &shared_bundle, &probe_bundle}) Projection_Bundle_Free(b);
   cursor_valid.store(0);
   mode_frame::Region::Hold hold(region, "Ctrl_Close");
+  // A stroke the close cut short keeps what it painted, as one undo command.
+  if (stroke) Save_Stroke_Undo();
   stroke = false;
+  const bool shown = preview_shown;
   preview_shown = false;
+  return shown && Projection_Preview_Reset() != 0;
 }
 
 bool Workers_Running() { return workers.Running(); }
@@ -169,7 +186,7 @@ void Size_Set(float s) {
 int Click_3D(Vorlan_Window* window, int flags) {
   if (mode_frame::Stroke_Declined()) return 0;
   if (flags == 0) {
-    if (Stroke_End() == 0) return 0;
+    if (Stroke_End(window) == 0) return 0;
     return Motion_3D(window, 0);
   }
   if (Projection_Locate(window, Size(), &probe_bundle, nullptr) == 0) return 0;
@@ -178,6 +195,7 @@ int Click_3D(Vorlan_Window* window, int flags) {
     if (!hold.Held()) return 1;
     if (Undo_Test() != 0) (void)Undo_Voxel_Start_TAG();
     stroke = true;
+    stroke_sets = (flags & 0x40) == 0;
   }
   return Motion_3D(window, flags);
 }

@@ -50,8 +50,10 @@ void Dispatch_Install(mode_frame::Dispatch_Fct dispatch);
 // Answers the number started.
 int Workers_Start();
 // [gui thread] Clears the word, joins the workers, then frees every ray
-// bundle and forgets the cursor.
-void Workers_Stop();
+// bundle, forgets the cursor, ends a stroke under way (its undo command
+// saved) and takes a preview left shown out of the work labels: true when
+// it did (the colours need a refresh).
+bool Workers_Stop();
 // [any thread]
 bool Workers_Running();
 void Request(std::uint32_t bits);

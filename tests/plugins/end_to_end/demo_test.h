@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/plugins/end_to_end/demo_home.h"
 #include "tests/plugins/end_to_end/x11_session.h"
@@ -67,6 +68,34 @@ class Demo_Test : public ::testing::Test {
   }
 
   Window Top_Level(Window w) { return x11_session::Top_Level(session_, w); }
+
+  // The program's output so far, and how often `text` occurs in it.
+  std::string Text() const { return Read_Text(Log_Path()); }
+  std::size_t Log_Count(const std::string& text) const {
+    const std::string log = Text();
+    std::size_t n = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+  // A script line typed into the console.
+  void Line(const std::string& line) {
+    ASSERT_NE(Console_Focused(session_), Window{0}) << Log();
+    session_.Type(line, true);
+  }
+  // Waits for one more "saved: 3 files" than `before`, then reads the
+  // label volume of the saved set: its last `voxels` bytes (empty when the
+  // file is missing or short).
+  std::vector<std::uint8_t> Saved_Labels(std::size_t before, std::size_t voxels) {
+    EXPECT_TRUE(Wait_For([&] { return Log_Count("saved: 3 files") > before; }, 120)) << Log();
+    std::string tag;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.dir() + "series"))
+      if (entry.path().extension() == ".tag") tag = entry.path().string();
+    EXPECT_FALSE(tag.empty());
+    const std::string bytes = Read_Text(tag);
+    EXPECT_GT(bytes.size(), voxels) << tag;
+    if (bytes.size() <= voxels) return {};
+    return std::vector<std::uint8_t>(bytes.end() - std::ptrdiff_t(voxels), bytes.end());
+  }
 
   // Pixels of the lit label surface in a 3D window's picture: reddish,
   // neither the background (black, or the background tool's blue gradient)

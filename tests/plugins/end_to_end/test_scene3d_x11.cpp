@@ -54,10 +54,6 @@ class Scene3D_X11 : public x11_session::Demo_Test {
     ASSERT_TRUE(session_.Geometry(panel, &ox, &oy, &width, &height));
     session_.Click(ox + x, oy + height - 1 - y);
   }
-  void Line(const std::string& line) {
-    ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
-    session_.Type(line, true);
-  }
   // The part of window `w` on the screen, read from the screen: the tool
   // window opens low, and a tall panel reaches past the screen's bottom,
   // where the window itself cannot be read back.

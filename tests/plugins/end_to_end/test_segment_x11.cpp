@@ -32,7 +32,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using x11_session::Picture;
 
 constexpr char Layout[] =
@@ -59,19 +58,6 @@ class Segment_X11 : public x11_session::Demo_Test {
     ASSERT_TRUE(x11_session::Wait_For([&] { return (slice_ = session_.First_Child(slice_frame)) != 0; }, 60));
   }
 
-  std::string Text() const { return x11_session::Read_Text(Log_Path()); }
-  std::size_t Count(const std::string& text) const {
-    const std::string log = Text();
-    std::size_t n = 0;
-    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
-
-  void Line(const std::string& line) {
-    ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
-    session_.Type(line, true);
-  }
-
   // The surface's triangle count, through the echo line.
   long Triangles() {
     const std::size_t from = Text().size();
@@ -88,23 +74,11 @@ class Segment_X11 : public x11_session::Demo_Test {
     return n;
   }
 
-  // Waits for one more "saved: 3 files" than `before`, then reads the
-  // saved label volume.
   Labels Saved(std::size_t before) {
-    Labels out;
-    EXPECT_TRUE(x11_session::Wait_For([&] { return Count("saved: 3 files") > before; }, 120)) << Log();
-    std::string tag;
-    for (const auto& entry : fs::directory_iterator(dir_.dir() + "series"))
-      if (entry.path().extension() == ".tag") tag = entry.path().string();
-    EXPECT_FALSE(tag.empty());
-    const std::string bytes = x11_session::Read_Text(tag);
-    const std::size_t n = std::size_t(size_.nx) * size_.ny * size_.nz;
-    EXPECT_GT(bytes.size(), n) << tag;
-    if (bytes.size() > n) out.voxels.assign(bytes.end() - std::ptrdiff_t(n), bytes.end());
-    return out;
+    return Labels{Saved_Labels(before, std::size_t(size_.nx) * size_.ny * size_.nz)};
   }
   Labels Save_By_Line() {
-    const std::size_t before = Count("saved: 3 files");
+    const std::size_t before = Log_Count("saved: 3 files");
     Line("write: tag");
     return Saved(before);
   }
@@ -117,7 +91,7 @@ class Segment_X11 : public x11_session::Demo_Test {
     EXPECT_NE(menu, Window{0}) << Log();
     if (menu == 0) return {};
     (void)Shown(menu, shot, [](const Picture& p) { return p.Count_Other_Than(0x000000) > 0; });
-    const std::size_t before = Count("saved: 3 files");
+    const std::size_t before = Log_Count("saved: 3 files");
     int px = 0, py = 0;
     x11_session::Save_Entry_Point(space, big, 0, mx, my, mw, mh, &px, &py);
     session_.Click(px, py);
@@ -246,7 +220,7 @@ TEST_F(Segment_X11, ThresholdStrokeUndoSaveAndReload) {
   ASSERT_TRUE(session_.Geometry(question, &qx, &qy, &qw, &qh));
   // Two buttons side by side along the bottom, 6 pixels in: "Go ahead" first.
   session_.Click(qx + 6 + (qw - 15) / 4, qy + qh - 1 - (6 + 13));
-  ASSERT_TRUE(x11_session::Wait_For([&] { return Count("Loaded from saved files") > 0; }, 120)) << Log();
+  ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count("Loaded from saved files") > 0; }, 120)) << Log();
   ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), size_.nz)) << Log();
   (void)Shown(inner_, "9_reloaded_3d", [](const Picture& p) { return Surface_Pixels(p) > 200; }, 0.8);
   EXPECT_EQ(Triangles(), bone_triangles);

@@ -29,10 +29,6 @@ class Threshold_X11 : public x11_session::Demo_Test {
   bool Logged(const std::string& text) const {
     return x11_session::Read_Text(Log_Path()).find(text) != std::string::npos;
   }
-  void Line(const std::string& line) {
-    ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
-    session_.Type(line, true);
-  }
 };
 
 TEST_F(Threshold_X11, ThresholdLinesChangeTheSurfaceOfTheThreeDWindow) {

@@ -17,6 +17,7 @@
 #include "gpu/update_dispatch.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
+#include "platform/device/device_runtime.h"
 #include "tests/plugins/plugin_harness.h"
 
 namespace modetest {
@@ -56,6 +57,12 @@ class Mode_World : public plugin_test::Plugin_Test {
   }
 
   void TearDown() override {
+    // Device arrays a test gave the GPU volume.
+    for (const char* name : {"$CUDA_CAR_GLI", "$CUDA_CAR_TAG"})
+      if (void** p = Var<void*>(name); p != nullptr && *p != nullptr) {
+        (void)cudaFree(*p);
+        *p = nullptr;
+      }
     (void)Cuda_Dispatch_Stand_In(previous_);
     Change_Sink_Install(Change_Sink{});
     if (Vorlan_2D** g = Var<Vorlan_2D*>("$CUDA_GROUP")) *g = nullptr;

@@ -45,11 +45,6 @@ class Project_Mode : public modetest::Mode_World {
   }
   void TearDown() override {
     if (mode_ != nullptr) (void)mode_->Ctrl_Close();
-    std::uint8_t** tag = Var<std::uint8_t*>("$CUDA_CAR_TAG");
-    if (tag != nullptr && *tag != nullptr) {
-      (void)cudaFree(*tag);
-      *tag = nullptr;
-    }
     (void)Undo_Reset();
     if (Vorlan_Window** list = Var<Vorlan_Window*>("$WINDOW_PT")) list[0] = nullptr;
     Mode_World::TearDown();
