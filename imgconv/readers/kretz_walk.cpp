@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "imgconv/readers/reader_fields.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/fields.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr char Magic[] = "KRETZFILE 1.0   ";
 constexpr std::size_t Magic_Size = 16;
 constexpr std::size_t Head_Size = 8;
-constexpr char Source[] = "local_KretzFile";
 constexpr double Degrees = 57.295776;
 constexpr double Pi_Single = 3.1415927410125732;
 
@@ -34,24 +34,6 @@ struct Walk {
   bool stop = false;
   bool memory = false;
 };
-
-// A text of the value: up to its first NUL, at most `n` bytes.
-std::string Text(const uint8_t* v, std::size_t n) {
-  return std::string(reinterpret_cast<const char*>(v), strnlen(reinterpret_cast<const char*>(v), n));
-}
-
-// Stores a copy of `text` in an empty field; false after a memory report.
-bool Keep_Text(char** field, const std::string& text, const char* var) {
-  if ((*field != nullptr && **field != '\0') || text.empty()) return true;
-  char* copy = strdup(text.c_str());
-  if (copy == nullptr) {
-    Error_Memory(Memory_Call::Strdup, __LINE__, Source, var, 0, 0);
-    return false;
-  }
-  std::free(*field);
-  *field = copy;
-  return true;
-}
 
 const char* Technique(uint16_t code) {
   switch (code) {
@@ -69,21 +51,28 @@ const char* Technique(uint16_t code) {
 
 void Texts(Walk& w, uint16_t group, uint16_t element, const uint8_t* v, std::size_t n) {
   Kest_Image* r = w.r;
-  const std::string t = Text(v, n);
-  if (group == 0x0110 && element == 1) w.memory |= !Keep_Text(&r->g3.patient_ID, t, "ima->g3.patient_ID");
-  if (group == 0x0110 && element == 2 && !r->g3.patient_name.set)
-    (void)Make_Kest_Name_From_Str(&r->g3.patient_name, t.c_str(), 0);
-  if (group == 0x0110 && element == 3 && !r->g3.patient_birth_date.set)
-    (void)Make_Kest_Date(&r->g3.patient_birth_date, t.c_str(), "yyyymmdd");
-  if (group == 0x0120 && element == 1)
-    w.memory |= !Keep_Text(&r->g3.hospital_name, t, "ima->g3.hospital_name");
-  if (group == 0x0130 && element == 1)
-    w.memory |= !Keep_Text(&r->g1.series_comment, t, "ima->g1.series_comment");
-  if (group == 0x0140 && element == 2) w.memory |= !Keep_Text(&r->g4.model, t, "ima->g4.model");
-  if (group == 0x0140 && element == 3 && !r->g1.image_date.set)
-    (void)Make_Kest_Date(&r->g1.image_date, t.c_str(), "yyyymmdd");
-  if (group == 0x0140 && element == 4 && !r->g1.image_time.set)
-    (void)Make_Kest_Time(&r->g1.image_time, t.c_str(), "hhmmss");
+  const std::string t = Reader_Fixed_Text(v, n);
+  auto fill = [&](char** field, const char* var) { w.memory |= !Reader_Fill_Text(field, t, var); };
+  const uint32_t tag = (uint32_t{group} << 16) | element;
+  switch (tag) {
+    case 0x01100001: fill(&r->g3.patient_ID, "ima->g3.patient_ID"); break;
+    case 0x01100002:
+      if (!r->g3.patient_name.set) (void)Make_Kest_Name_From_Str(&r->g3.patient_name, t.c_str(), 0);
+      break;
+    case 0x01100003:
+      if (!r->g3.patient_birth_date.set) (void)Make_Kest_Date(&r->g3.patient_birth_date, t.c_str(), "yyyymmdd");
+      break;
+    case 0x01200001: fill(&r->g3.hospital_name, "ima->g3.hospital_name"); break;
+    case 0x01300001: fill(&r->g1.series_comment, "ima->g1.series_comment"); break;
+    case 0x01400002: fill(&r->g4.model, "ima->g4.model"); break;
+    case 0x01400003:
+      if (!r->g1.image_date.set) (void)Make_Kest_Date(&r->g1.image_date, t.c_str(), "yyyymmdd");
+      break;
+    case 0x01400004:
+      if (!r->g1.image_time.set) (void)Make_Kest_Time(&r->g1.image_time, t.c_str(), "hhmmss");
+      break;
+    default: break;
+  }
 }
 
 // Sample positions along the depth (axis 1) or vertical (axis 2) axis.
@@ -160,16 +149,8 @@ void Entry(Walk& w, uint16_t group, uint16_t element, const uint8_t* v, std::siz
   switch (group) {
     case 0x0001:
       if (element == 0x0100 && Fits(w, group, element, n, 16) && n >= 2)
-        if (const char* name = Technique(Get_UShort(0, v))) {
-          char* copy = strdup(name);
-          if (copy == nullptr) {
-            Error_Memory(Memory_Call::Strdup, __LINE__, Source, "ima->g4.us.technique", 0, 0);
-            w.memory = true;
-            return;
-          }
-          std::free(r->g4.us.technique);
-          r->g4.us.technique = copy;
-        }
+        if (const char* name = Technique(Get_UShort(0, v)))
+          w.memory |= !Reader_Replace_Text(&r->g4.us.technique, name, "ima->g4.us.technique");
       return;
     case 0x0002:
       if (!Fits(w, group, element, n, 16)) return;
@@ -238,7 +219,7 @@ int KretzFile_Read_Header_2(Message_Owner window, Kest_Image* record, const uint
     Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Expecting \"Kretz File\" data!");
     return 0;
   }
-  Error_Fct(window, Level_Trace, STYLE_BOLD " ------- Kretz File 1.0 ---------");
+  Reader_List_Title(window, " ------- Kretz File 1.0 ---------");
   Walk w{window, record, base};
   std::size_t at = Magic_Size;
   while (!w.stop) {
