@@ -1,0 +1,115 @@
+// The rules of the text headers, one small header each, read from memory
+// with the format given: what a key, a label or a line does to the record,
+// and the messages of the headers that are refused.
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "reader_road.h"
+#include "support/dicomlib/values.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/fenced_bytes.h"
+
+namespace {
+
+using F = Image_Format_Id;
+
+std::string Text_Of(const char* s) { return s != nullptr ? s : ""; }
+
+struct Case {
+  const char* why;
+  F format;
+  std::string header;
+  bool reads;                            // the header read gives records
+  const char* says;                      // a fragment of a message, or NULL
+  std::function<void(const Kest_Image*)> check;  // the first record, when it reads
+};
+
+std::string Comments(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "# c" + std::to_string(i) + "\n";
+  return s;
+}
+
+TEST(Vendor_Header_Rules, TextHeaders) {
+  const Case cases[] = {
+      {"IGB keys and labels without regard to case; tilt makes CT; a second hospital replaces the first; the "
+       "eleventh comment is dropped",
+       F::Igb,
+       "X:8 Y:8 TYPE:SHORT tilt:0\n# HOSPITAL        First\n# Hospital        Second\n" + Comments(11), true,
+       nullptr,
+       [](const Kest_Image* r) {
+         EXPECT_EQ(r->res_x, 8);
+         EXPECT_EQ(r->g2.pix_size, 16);
+         EXPECT_EQ(r->modality, 0x4354);  // CT
+         EXPECT_EQ(Text_Of(r->g3.hospital_name), "Second");
+         EXPECT_EQ(Text_Of(r->g3.comments[9]), "c9");
+       }},
+      {"IGB double pixels are refused", F::Igb, "x:8 y:8 type:double\n", false,
+       "unsupported pixel size (Double) in GLI header", nullptr},
+      {"IGB unknown keys only warn", F::Igb, "x:8 y:8 type:byte colour:red\n", true,
+       "unknown key word (\x01" "colour\x02) in  GLI header", nullptr},
+      {"IGB line of 260 characters", F::Igb, "x:8 y:8 type:byte " + std::string(300, 'a') + "\n", false,
+       "[max= 260 char] -> \"x:8 y:8", nullptr},
+      {"Interfile keys without regard to case, a bracket index that stays, values with their case", F::Interfile_3_3,
+       "!INTERFILE :=\nPATIENT ID := A\npatient id := B\nStudy ID := S1\nmatrix size [1] := 128\n"
+       "matrix size [] := 64\nmatrix size [2] := 4\nimagedata byte order := BIGENDIAN\n"
+       "study time := 9:05:07\nslice orientation := TRANSVERSE\nnumber of bytes per pixel := 1\n"
+       "!END OF INTERFILE :=\npatient ID := AFTER\n",
+       true, nullptr,
+       [](const Kest_Image* r) {
+         EXPECT_EQ(Text_Of(r->g3.patient_ID), "A");
+         EXPECT_EQ(Text_Of(r->g1.study_ID), "S1");
+         EXPECT_EQ(r->res_x, 64);
+         EXPECT_EQ(r->res_y, 4);
+         EXPECT_EQ(r->g2.pix_swap, 1);
+         int hour = 0, minute = 0;
+         float second = 0.0f;
+         ASSERT_NE(Get_Kest_Time(&r->g1.study_time, &hour, &minute, &second), 0);
+         EXPECT_EQ(hour * 10000 + minute * 100 + static_cast<int>(second), 90507);
+         EXPECT_EQ(r->image_type & 7, 0);
+       }},
+      {"Interfile number format it cannot read", F::Interfile_3_3,
+       "!INTERFILE :=\nmatrix size [1] := 4\nmatrix size [2] := 4\nnumber format := short float\n", false,
+       "unsupported pixel size (\x01short float\x02) in Interfile header", nullptr},
+      {"Interfile frame group beyond the groups", F::Interfile_3_3,
+       "!INTERFILE :=\nnumber of frame groups := 2\nframe group number := 3\n", false,
+       "frame group number out of range (\x01" "3\x02)", nullptr},
+      {"Interfile energy window before the count", F::Interfile_3_3,
+       "!INTERFILE :=\nenergy window [1] := Tc99m\n", false, "energy window index out of range (\x01" "1\x02)",
+       nullptr},
+      {"Materialise keys are compared whole and with their case", F::Materialise,
+       "MATERIALISE_IMAGE_FILE\nX_SIZE 4\nY_SIZE 4\nPIXEL_TYPE: SS\ny_size: 9\n\nZ_SIZE: 7\n", true, nullptr,
+       [](const Kest_Image* r) {
+         EXPECT_EQ(r->res_y, 4);
+         EXPECT_EQ(r->res_z, 1);  // after the empty line
+         EXPECT_EQ(r->g2.pix_signed, 0);
+       }},
+      {"Materialise line over 80 characters", F::Materialise, "X_SIZE: " + std::string(90, '4') + "\n", false,
+       "line too long (>80) in Materialise header", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Capture_Sink sink;
+    testkit::Fenced_Bytes bytes(c.header);
+    bool seen = false;
+    const reader_road::Road_Answer a = reader_road::Read(
+        static_cast<int>(c.header.size()), bytes.data(),
+        [&](Kest_Image** list) {
+          seen = true;
+          if (c.check) c.check(list[0]);
+        },
+        c.format);
+    EXPECT_EQ(a.header, c.reads);
+    EXPECT_EQ(seen, c.reads);
+    if (c.says != nullptr) {
+      bool said = false;
+      for (const testkit::Message& m : sink.messages()) said = said || m.text.find(c.says) != std::string::npos;
+      EXPECT_TRUE(said) << c.says;
+    }
+  }
+}
+
+}  // namespace
