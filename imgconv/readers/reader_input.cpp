@@ -65,7 +65,7 @@ bool Reader_Input::Open(const Kest_Image* r, Where where) {
   buffer_.clear();
   failed_ = false;
   if (bytes_ != nullptr) return true;
-  Error_Fct(window_, Level_Trace, reader_text::Trace_Site, module_, static_cast<int>(where.line()));
+  Error_Fct(window_, Level_Trace, reader_text::Trace_Site, module_, where);
   Error_Fct(window_, Level_Warning, reader_text::Unable_To_Open);
   Error_Fct(window_, Level_Warning, "%s", Error_Perror(error));
   Error_Fct(window_, Level_Warning, reader_text::File_Of, shown);
@@ -80,7 +80,7 @@ bool Reader_Input::Read(void* out, std::size_t n, Where where) {
     pos_ += n;
     return true;
   }
-  const int line = static_cast<int>(where.line());
+  const int line = where;
   if (error != 0)
     Reader_Report_Read_Error(window_, module_, line, error, name());
   else
@@ -100,7 +100,7 @@ bool Reader_Input::Seek(int64_t pos, Where where) {
     pos_ = static_cast<uint64_t>(pos);
     return true;
   }
-  Error_Fct(window_, Level_Trace, reader_text::Trace_Site, module_, static_cast<int>(where.line()));
+  Error_Fct(window_, Level_Trace, reader_text::Trace_Site, module_, where);
   Error_Fct(window_, Level_Warning, reader_text::Seek_Failed,
             static_cast<long>(pos));
   Error_Fct(window_, Level_Warning, "%s", Error_Perror(EINVAL));
@@ -119,7 +119,7 @@ int Reader_Input::Get_Char(Where where) {
     buffer_at_ = pos_;
     if (got == 0) {
       failed_ = true;
-      Error_Fct(window_, Level_Trace, reader_text::Trace_Site, module_, static_cast<int>(where.line()));
+      Error_Fct(window_, Level_Trace, reader_text::Trace_Site, module_, where);
       Error_Fct(window_, Level_Warning, reader_text::Text_Reading_File, name());
       Error_Fct(window_, Level_Warning, "%s", Error_Perror(error != 0 ? error : EIO));
       return -1;

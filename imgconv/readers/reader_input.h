@@ -20,7 +20,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <source_location>
 #include <string_view>
 #include <vector>
 
@@ -75,14 +74,16 @@ class Header_Block {
 // stays untouched).
 class Reader_Input {
  public:
-  using Where = std::source_location;
+  // The caller's source line, for the trace line of a failure (a default
+  // argument both compilers fill with the line of the call).
+  using Where = int;
 
   // `module` names the reader's source in trace lines ("local_Analyze").
   Reader_Input(Message_Owner window, const char* module) : window_(window), module_(module) {}
 
   // [any thread] Opens the record's input: its file (source 1) or its stream
   // (source 2). false after the "Unable to open file" lines.
-  [[nodiscard]] bool Open(const Kest_Image* record, Where where = Where::current());
+  [[nodiscard]] bool Open(const Kest_Image* record, Where where = __builtin_LINE());
 
   // The name messages give: the file's path, "from stream" for a stream.
   [[nodiscard]] const char* name() const { return bytes_ ? bytes_->name() : ""; }
@@ -95,17 +96,17 @@ class Reader_Input {
   // Reads n bytes at the position and moves past them. false after the
   // family's lines: "End of File while reading: (%d /vs/ %d) (%s)" when the
   // input ends first, "Error reading file %s" when the system fails.
-  [[nodiscard]] bool Read(void* out, std::size_t n, Where where = Where::current());
+  [[nodiscard]] bool Read(void* out, std::size_t n, Where where = __builtin_LINE());
   // The same into a block of n bytes in the byte order `order`.
   [[nodiscard]] bool Read_Block(std::size_t n, int order, Header_Block* block,
-                                Where where = Where::current());
+                                Where where = __builtin_LINE());
   // Moves to `pos`; false after the seek failure lines when it lies before
   // the start or past the end.
-  [[nodiscard]] bool Seek(int64_t pos, Where where = Where::current());
+  [[nodiscard]] bool Seek(int64_t pos, Where where = __builtin_LINE());
 
   // Next byte of a text header, or -1 at the end of the input or after a
   // read failure (Failed() tells, and the "reading file" lines are written).
-  [[nodiscard]] int Get_Char(Where where = Where::current());
+  [[nodiscard]] int Get_Char(Where where = __builtin_LINE());
   [[nodiscard]] bool Failed() const { return failed_; }
 
  private:
