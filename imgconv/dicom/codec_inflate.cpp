@@ -37,7 +37,7 @@ constexpr uint32_t Entry(uint32_t len, uint32_t kind, uint32_t extra, uint32_t v
 }
 constexpr uint32_t Bad_Entry = Entry(0, K_Bad, 0, 0);
 
-constexpr int Lit_Bits = 10;
+constexpr int Lit_Bits = 11;
 constexpr int Dist_Bits = 8;
 constexpr int Max_Len = 15;
 // Primary plus worst-case second-level tables (one per symbol with a long code).
@@ -334,21 +334,31 @@ int Inflater::Dynamic_Tables() {
   return 1;
 }
 
+// Whole words from `from` to `o` until `end`, `from` at least 8 bytes back;
+// the slack past the end absorbs the overshoot.
+inline void Copy_Words(uint8_t* o, const uint8_t* from, const uint8_t* end) {
+  do {
+    std::memcpy(o, from, 8);
+    o += 8;
+    from += 8;
+  } while (o < end);
+}
+
 // Copies a match of `length` bytes from `distance` back (checked by the caller).
 inline void Copy_Match(uint8_t* o, uint32_t distance, uint32_t length) {
   const uint8_t* s = o - distance;
   if (distance >= 8) {
-    // Whole words; the slack past the end absorbs the overshoot.
-    uint8_t* const end = o + length;
-    do {
-      std::memcpy(o, s, 8);
-      o += 8;
-      s += 8;
-    } while (o < end);
+    Copy_Words(o, s, o + length);
   } else if (distance == 1) {
     std::memset(o, *s, length);
   } else {
-    for (uint32_t k = 0; k < length; ++k) o[k] = s[k];
+    // A short period (2 for repeated 16-bit values): the first whole number
+    // of periods of 8 bytes or more byte by byte, then words from that far
+    // back, which repeat the same pattern.
+    const uint32_t step = (8 + distance - 1) / distance * distance;
+    const uint32_t first = length < step ? length : step;
+    for (uint32_t k = 0; k < first; ++k) o[k] = s[k];
+    if (length > step) Copy_Words(o + step, o, o + length);
   }
 }
 

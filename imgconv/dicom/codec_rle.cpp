@@ -12,6 +12,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/page_populate.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
     std::free(buffer);
     return nullptr;
   }
-  auto* out = static_cast<uint8_t*>(std::calloc(frame_size * nb_frame, 1));
+  auto* out = static_cast<uint8_t*>(Calloc_Populated(frame_size * nb_frame, 1));
   if (out == nullptr) {
     Error_Memory(Memory_Call::Calloc, __LINE__, Source_Name, "ima_out", static_cast<long long>(frame_size),
                  static_cast<long long>(nb_frame));

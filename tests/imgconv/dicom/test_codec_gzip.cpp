@@ -71,7 +71,17 @@ Bytes Wrap(const Bytes& deflate, const Bytes& original, uint8_t flags) {
 
 TEST(CodecGzip, ToolMembersWithStoredNameInflate) {
   testkit::Temp_Dir dir;
-  const Bytes original = Ct_Like(300000, 1);
+  Bytes original = Ct_Like(300000, 1);
+  // Runs that repeat with every short period, each long enough for several
+  // longest matches, so the copies of overlapping matches are all taken.
+  std::mt19937 rng(3);
+  for (unsigned period = 1; period <= 17; ++period)
+    for (unsigned run = 0; run < 3; ++run) {
+      Bytes pattern(period);
+      for (auto& b : pattern) b = static_cast<uint8_t>(rng());
+      for (std::size_t k = 0; k < 700 + 37 * run; ++k) original.push_back(pattern[k % period]);
+      original.push_back(static_cast<uint8_t>(rng()));
+    }
   const std::string path =
       dir.write("slice.raw", std::string(reinterpret_cast<const char*>(original.data()), original.size()));
   for (const char* level : {"-1", "-6", "-9"}) {
