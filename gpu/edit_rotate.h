@@ -24,3 +24,12 @@ Rotate_Message_Fct Rotate_Message_Set(Rotate_Message_Fct fct);
 // leaves no voxel of the volume inside. The old volume is freed only once
 // the new one is complete.
 int Rotate_Cuda_Compute();
+
+class Vorlan_Window;
+
+// The pick that starts the rotate mode's drag: 1 when the line of sight
+// under the mouse in `window` (gpu/edit_view_ray.h) meets a voxel of the
+// work volume with any of the low four label bits set; 0 when it meets
+// none, misses the volume, or without the work volume, the windows or the
+// mouse. Holds the GPU lock while it reads the work volume.
+int Rotate_Intersect(Vorlan_Window* window);

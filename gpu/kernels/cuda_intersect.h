@@ -123,18 +123,24 @@ __device__ __forceinline__ bool DDDA_Inside(const Rays& r, int sx, int sy, int s
   return r.idx[0] >= 0 && r.idx[1] >= 0 && r.idx[2] >= 0 && r.idx[0] < sx && r.idx[1] < sy && r.idx[2] < sz;
 }
 
-// Walks from the record's voxel to the first solid voxel of `tags` (size
-// sx × sy × sz, x fastest): 1 with the record's index on it; 0 when the walk
-// reaches its end or leaves the volume.
-__device__ __forceinline__ int DDDA_Walk(Rays& r, int sx, int sy, int sz, const std::uint8_t* tags) {
+// Walks from the record's voxel to the first voxel of `tags` (size sx × sy
+// × sz, x fastest) whose label passes `stop`: 1 with the record's index on
+// it; 0 when the walk reaches its end or leaves the volume.
+template <typename Stop>
+__device__ __forceinline__ int DDDA_Walk_To(Rays& r, int sx, int sy, int sz, const std::uint8_t* tags, Stop stop) {
   // Each step crosses one boundary, so no walk takes more than the sum of the sizes.
   const long long limit = (long long)sx + sy + sz + 3;
   for (long long n = 0; n <= limit; ++n) {
     if (!DDDA_Inside(r, sx, sy, sz)) return 0;
-    if (Label_Solid(tags[(std::size_t(r.idx[2]) * sy + r.idx[1]) * sx + r.idx[0]])) return 1;
+    if (stop(tags[(std::size_t(r.idx[2]) * sy + r.idx[1]) * sx + r.idx[0]])) return 1;
     if (!DDDA_Step(r)) return 0;
   }
   return 0;
+}
+
+// The walk to the first solid voxel.
+__device__ __forceinline__ int DDDA_Walk(Rays& r, int sx, int sy, int sz, const std::uint8_t* tags) {
+  return DDDA_Walk_To(r, sx, sy, sz, tags, [](std::uint8_t t) { return Label_Solid(t); });
 }
 
 // The smaller root t of |start + t·dir − centre| = radius (negative when the

@@ -6,6 +6,7 @@
 // i + 0.5 - n / 2 about the volume's centre. A turn by a quarter therefore
 // lands every target voxel on a source voxel, and nothing is lost or
 // shifted by one at either end.
+#include "gpu/kernels/cuda_intersect.h"
 #include "gpu/kernels/rotate_launch.h"
 #include "platform/device/device_kernel.h"
 
@@ -163,5 +164,22 @@ cudaError_t Rotate_Resize_2_Launch(const Rotate_Volume& source, const Rotate_Vol
                                    const std::uint16_t offset[3], float step) {
   const Resize_Args a{source, target, {float(offset[0]), float(offset[1]), float(offset[2])}, step};
   VORLAN_LAUNCH(Rows(target), target.n[0], 0, 0, Rotate_Resize_2)(a);
+  return cudaGetLastError();
+}
+
+__global__ void Intersect_Cursor(Rotate_Ray_Args a) {
+  *a.hit = 0;
+  float pos[3] = {a.org[0], a.org[1], a.org[2]};
+  const float bmin[3] = {0.0f, 0.0f, 0.0f};
+  const float bmax[3] = {float(a.res[0]), float(a.res[1]), float(a.res[2])};
+  if (DDDA_Origin(pos, a.dir, bmin, bmax, 1.0f) == 0) return;
+  Rays r = DDDA_Param(pos, a.dir, bmin, bmax, 1.0f);
+  // Any label the threshold, the holes, the brush or the projection set.
+  *a.hit = std::uint32_t(DDDA_Walk_To(r, a.res[0], a.res[1], a.res[2], a.tag,
+                                      [](std::uint8_t t) { return (t & 0x0F) != 0; }));
+}
+
+cudaError_t Rotate_Intersect_Launch(const Rotate_Ray_Args& a) {
+  VORLAN_LAUNCH(1, 1, 0, 0, Intersect_Cursor)(a);
   return cudaGetLastError();
 }

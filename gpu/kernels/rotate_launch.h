@@ -34,3 +34,17 @@ cudaError_t Rotate_Resize_Launch(const Rotate_Volume& source, const Rotate_Volum
 // `step` source voxels a target voxel (centre to centre).
 cudaError_t Rotate_Resize_2_Launch(const Rotate_Volume& source, const Rotate_Volume& target,
                                    const std::uint16_t offset[3], float step);
+
+// The pick that starts the rotate mode's drag: a ray in the voxel units of
+// a label volume (voxel i spans [i, i + 1) on each axis).
+struct Rotate_Ray_Args {
+  float org[3];              // ray start
+  float dir[3];              // unit direction
+  std::int32_t res[3];       // the volume's size
+  const std::uint8_t* tag;   // its labels, x fastest
+  std::uint32_t* hit;        // one word: 1 when the ray meets a labelled voxel
+};
+
+// One block of one thread: walks the ray from its entry into the volume to
+// the first voxel with any of the low four label bits set.
+cudaError_t Rotate_Intersect_Launch(const Rotate_Ray_Args& a);

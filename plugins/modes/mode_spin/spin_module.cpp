@@ -3,7 +3,9 @@
 // pipeline reads, and "Apply transformation" resamples the volume through
 // it (gpu/edit_rotate.h). $ROTATE_MAT_CUMUL, the product of the turns
 // applied so far, is what the state script keeps: it grows only by a turn
-// the resampling really made, or by the "Rotate: matrix" line.
+// the resampling really made, or by the "Rotate: matrix" line. In the 3D
+// windows a mouse drag turns the pending turn too, and a translucent box
+// shows the volume's mid-planes (spin_view.h).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_panel.h"
 #include "plugins/modes/mode_spin/spin_texts.h"
+#include "plugins/modes/mode_spin/spin_view.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/messages.h"
 #include "widgets/popup.h"
@@ -37,6 +40,7 @@ namespace {
 constexpr std::uint64_t Own = 0x2000000000000000ull;
 constexpr std::uint64_t Dragged = 0x80, Angles = 0x40, Rebuild = 0x20;
 constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
+constexpr std::uint64_t Draw_Bit = 0x0200000000000000ull;
 constexpr std::uint32_t New_Data_Code = 0x410101CD;
 constexpr std::uint32_t Rebuild_Code = 0x410311CC;
 constexpr float Quarter = 1.5707964f, Half = 3.1415927f, Full = 6.2831855f;
@@ -229,6 +233,7 @@ VORLAN_PLUGIN_ENTRY int Init() {
 VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace, "%s", spin_texts::Trace_Exit);
   (void)Rotate_Message_Set(nullptr);
+  spin_view::Forget();
   W.reset();
   delete[] flt_matrix;
   delete[] flt_invert;
@@ -371,6 +376,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   open_state = 0;
   P.open = 0;
+  spin_view::Forget();
   Zero_Angles();
   Float_Pair();
   return 1;
@@ -390,6 +396,27 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
 }
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return 0x500; }
+VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return Draw_Bit; }
+
+// [gui thread, the window's context current]
+VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t bit, Vorlan_Window* w, int) {
+  if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, spin_texts::Trace_Draw, static_cast<unsigned long long>(bit));
+  if (open_state == 0 || (bit & Draw_Bit) == 0) return 1;
+  (void)spin_view::Draw_Box(w);
+  return 1;
+}
+
+VORLAN_PLUGIN_ENTRY int Ima_Click(Win_Handle, Vorlan_Window* w, int flags, int x, int y) {
+  if (open_state == 0) return 0;
+  return spin_view::Click(w, flags, x, y) != spin_view::Taken::No ? 1 : 0;
+}
+
+VORLAN_PLUGIN_ENTRY int Ima_Motion(Win_Handle, Vorlan_Window* w, int flags, int x, int y) {
+  if (open_state == 0) return 0;
+  const spin_view::Taken taken = spin_view::Motion(w, flags, x, y, drag);
+  if (taken == spin_view::Taken::Dragged) (void)Ctrl_Update(Own | Dragged);
+  return taken != spin_view::Taken::No ? 1 : 0;
+}
 VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) { return Ctrl_Update(word); }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {

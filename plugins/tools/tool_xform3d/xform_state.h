@@ -15,28 +15,18 @@
 #include <cstdio>
 
 #include "core/view/vorlan_window.h"
+#include "plugins/common/view_gesture.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/vector4.h"
 
 namespace xform {
 
-// Interaction styles ($TRANSFO_INTERFACE).
-enum Style : std::uint16_t { Style_Off = 0, Style_Track = 1, Style_Classic = 2, Style_Patient = 3 };
-
-// Gesture kinds ($TRANSFO_FEEDBACK).
-enum Kind : std::uint16_t {
-  Kind_None = 0,
-  Kind_Track_Rotate = 1,
-  Kind_Classic_Rotate = 2,
-  Kind_Pan = 3,
-  Kind_Zoom = 4,
-  Kind_Turn_X = 5,
-  Kind_Turn_Y = 6,
-  Kind_Turn_Z = 7,
-  Kind_Shift_X = 8,
-  Kind_Shift_Y = 9,
-  Kind_Shift_Z = 10,
-};
+// Interaction styles ($TRANSFO_INTERFACE) and gesture kinds
+// ($TRANSFO_FEEDBACK), shared with the rotate mode's drag.
+using view_gesture::Kind;
+using view_gesture::Style;
+using enum view_gesture::Kind;
+using enum view_gesture::Style;
 
 // The variables' storage as the registry hands it out (the tool's own
 // storage until the registry knows the names).
