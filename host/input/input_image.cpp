@@ -86,8 +86,12 @@ void Motion(const Route& r, Win_WParam wparam, Win_LParam lparam) {
   // A slow module must never fall behind the pointer: the moves queued
   // behind this one are dropped and the newest of them is the one handled
   // (the X server queues every move, where Windows keeps only the latest).
+  // Only the moves up to the window's next other message: a move made after
+  // a press or a release must not be handled before it, or a quick drag
+  // would reach the modules as a move before its own press.
   Win_Msg newer;
-  while (Win_Peek_Message(&newer, r.window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE) == 1) {
+  while (Win_Peek_Message(&newer, r.window, 0, 0, PM_NOREMOVE) == 1 && newer.message == WM_MOUSEMOVE &&
+         Win_Peek_Message(&newer, r.window, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE) == 1) {
     wparam = newer.wparam;
     lparam = newer.lparam;
   }

@@ -405,4 +405,18 @@ TEST_F(Input_Routing, QueuedMovesAreDroppedInFavourOfTheNewest) {
   EXPECT_EQ(calls.front(), "Motion S0 0 9,69 view");
   Win_Msg left;
   EXPECT_EQ(Win_Peek_Message(&left, ima_, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE), 0);
+
+  // Moves queued after a press stay behind it: a quick drag reaches the
+  // modules as press, then move.
+  ASSERT_EQ(Win_Post_Message(ima_, WM_MOUSEMOVE, 0, At(7, 20)), 1);
+  ASSERT_EQ(Win_Post_Message(ima_, WM_LBUTTONDOWN, MK_LBUTTON, At(7, 20)), 1);
+  ASSERT_EQ(Win_Post_Message(ima_, WM_MOUSEMOVE, MK_LBUTTON, At(9, 30)), 1);
+  const Calls before_press = Send(ima_, WM_MOUSEMOVE, 0, At(5, 10));
+  ASSERT_FALSE(before_press.empty());
+  EXPECT_EQ(before_press.front(), "Motion S0 0 7,79 view");
+  Win_Msg next;
+  ASSERT_EQ(Win_Peek_Message(&next, ima_, 0, 0, PM_REMOVE), 1);
+  EXPECT_EQ(next.message, unsigned(WM_LBUTTONDOWN));
+  ASSERT_EQ(Win_Peek_Message(&next, ima_, 0, 0, PM_REMOVE), 1);
+  EXPECT_EQ(next.message, unsigned(WM_MOUSEMOVE));
 }
