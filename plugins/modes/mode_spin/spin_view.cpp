@@ -72,13 +72,15 @@ void Redraw(Vorlan_Window* w) { (void)Fct_Redraw(REDRAW_3D_WINDOWS, w, nullptr, 
 }  // namespace
 
 Taken Click(Vorlan_Window* w, int flags, int x, int y) {
-  // With Control held the press belongs to the transform tool: it turns
-  // the view, not the volume.
-  if (!Accepts(w) || getkey(0x11) != 0) return Taken::No;
+  // Any release ends the drag, wherever it happens and whatever is held,
+  // so no later motion turns the volume without a button down.
   if (flags == 0) {
     dragging = false;
     return Taken::No;
   }
+  // With Control held the press belongs to the transform tool: it turns
+  // the view, not the volume.
+  if (!Accepts(w) || getkey(0x11) != 0) return Taken::No;
   Point p;
   if (!view_gesture::Normalise(*w, float(x), float(y), &p)) return Taken::No;
   if (Rotate_Intersect(w) == 1) {

@@ -24,7 +24,8 @@ enum class Taken {
 };
 
 // A press (flags with buttons) or a release (flags 0) in window `w` at (x, y).
-// Declined outside 3D windows, without a GPU geometry or with Control held.
+// A press is declined outside 3D windows, without a GPU geometry or with
+// Control held; a release is never taken and always ends the drag.
 Taken Click(Vorlan_Window* w, int flags, int x, int y);
 // A motion with `flags` held: one drag step on `drag`.
 Taken Motion(Vorlan_Window* w, int flags, int x, int y, Matrix_4x4& drag);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,15 +99,80 @@ class Demo_Test : public ::testing::Test {
     return std::vector<std::uint8_t>(bytes.end() - std::ptrdiff_t(voxels), bytes.end());
   }
 
+  // The viewable windows below `w`, at any depth.
+  void Viewable_Below(Window w, std::set<Window>* out) {
+    for (Window c : session_.Children(w)) {
+      if (!session_.Viewable(c)) continue;
+      out->insert(c);
+      Viewable_Below(c, out);
+    }
+  }
+  // What every viewable window shows now.
+  std::map<Window, Picture> Every_Window() {
+    std::set<Window> windows;
+    Viewable_Below(DefaultRootWindow(session_.display()), &windows);
+    std::map<Window, Picture> shown;
+    for (Window c : windows) shown[c] = session_.Grab(c);
+    return shown;
+  }
+  // A viewable window of panel size (at most `max_w` × `max_h`) that is new
+  // or shows something else than in `before`, and of which `is_panel`
+  // holds, waited for up to a minute; 0 when none came.
+  template <class Is_Panel>
+  Window Changed_Panel(const std::map<Window, Picture>& before, int max_w, int max_h, Is_Panel is_panel) {
+    Window panel = 0;
+    (void)Wait_For(
+        [&] {
+          std::set<Window> now;
+          Viewable_Below(DefaultRootWindow(session_.display()), &now);
+          for (Window c : now) {
+            int x = 0, y = 0, w = 0, h = 0;
+            if (!session_.Geometry(c, &x, &y, &w, &h) || h > max_h || w > max_w) continue;
+            const Picture p = session_.Grab(c);
+            const auto old = before.find(c);
+            if (is_panel(p) && (old == before.end() || !(old->second == p))) panel = c;
+          }
+          return panel != 0;
+        },
+        60);
+    return panel;
+  }
+  bool Logged(const std::string& text, std::size_t from = 0) const {
+    return Read_Text(Log_Path()).find(text, from) != std::string::npos;
+  }
+  // Types `key` over the 3D window until the log shows `text` (typed again
+  // while the pointer's window has not got the keyboard yet); false after a
+  // minute.
+  bool Type_Until_Logged(const char* key, const std::string& text) {
+    return Wait_For(
+        [&] {
+          if (Logged(text)) return true;
+          Type_Over_3D(key);
+          return Logged(text);
+        },
+        60);
+  }
+  // A key typed with the pointer over the 3D window.
+  void Type_Over_3D(const char* key, bool shift = false) {
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(session_.Geometry(inner_, &x, &y, &w, &h));
+    session_.Move(x + w / 2, y + h / 2);
+    if (shift) session_.Key("Shift_L", true);
+    session_.Key(key, true);
+    session_.Key(key, false);
+    if (shift) session_.Key("Shift_L", false);
+  }
+
   // Pixels of the lit label surface in a 3D window's picture: reddish,
   // neither the background (black, or the background tool's blue gradient)
   // nor the overlay's pure red, green or white lines and text.
+  static bool Surface_Colour(std::uint32_t c) {
+    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+    return r > g + 16 && r > b + 16 && g >= 24;
+  }
   static int Surface_Pixels(const Picture& p) {
     int n = 0;
-    for (std::uint32_t c : p.pixels) {
-      const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
-      n += r > g + 16 && r > b + 16 && g >= 24;
-    }
+    for (std::uint32_t c : p.pixels) n += Surface_Colour(c);
     return n;
   }
 

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 
 #include "tests/plugins/end_to_end/demo_test.h"
@@ -35,21 +34,6 @@ struct Span {
   int Width() const { return x1 - x0 + 1; }
 };
 
-Span Surface_Span(const Picture& p) {
-  Span s;
-  for (int x = 0; x < p.width; ++x) {
-    int n = 0;
-    for (int y = 0; y < p.height; ++y) {
-      const std::uint32_t c = p.At(x, y);
-      const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
-      n += r > g + 16 && r > b + 16 && g >= 24;
-    }
-    if (n < 12) continue;
-    s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, x);
-  }
-  return s;
-}
-
 int Count(const Picture& p, std::uint32_t colour) {
   int n = 0;
   for (std::uint32_t v : p.pixels) n += v == colour;
@@ -65,22 +49,17 @@ class Rotate_X11 : public x11_session::Demo_Test {
     ASSERT_NE(main_, Window{0});
   }
 
-  std::string Text() const { return x11_session::Read_Text(Log_Path()); }
-  bool Logged(const std::string& text, std::size_t from = 0) const { return Text().find(text, from) != std::string::npos; }
-  void Viewable_Below(Window w, std::set<Window>* out) {
-    for (Window c : session_.Children(w)) {
-      if (!session_.Viewable(c)) continue;
-      out->insert(c);
-      Viewable_Below(c, out);
+  static Span Surface_Span(const Picture& p) {
+    Span s;
+    for (int x = 0; x < p.width; ++x) {
+      int n = 0;
+      for (int y = 0; y < p.height; ++y) n += Surface_Colour(p.At(x, y));
+      if (n < 12) continue;
+      s.x0 = std::min(s.x0, x), s.x1 = std::max(s.x1, x);
     }
+    return s;
   }
-  void Type_Over_3D(const char* key) {
-    int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_TRUE(session_.Geometry(inner_, &x, &y, &w, &h));
-    session_.Move(x + w / 2, y + h / 2);
-    session_.Key(key, true);
-    session_.Key(key, false);
-  }
+
   // The 3D window with a surface shown, once stable, and `ready` of it.
   template <class Ready>
   Picture View(const char* name, Ready ready) {
@@ -93,37 +72,13 @@ class Rotate_X11 : public x11_session::Demo_Test {
 TEST_F(Rotate_X11, F9OpensTheModeAQuarterTurnPreviewsResetsAndApplies) {
   const Picture before = View("before", [](const Picture&) { return true; });
   const Span start = Surface_Span(before);
-  const Window root = DefaultRootWindow(session_.display());
-  std::set<Window> windows;
-  Viewable_Below(root, &windows);
-  std::map<Window, Picture> shown_before;
-  for (Window c : windows) shown_before[c] = session_.Grab(c);
+  const std::map<Window, Picture> shown_before = Every_Window();
 
-  ASSERT_TRUE(x11_session::Wait_For(
-      [&] {
-        if (Logged("--- Entering Rotate Mode ---")) return true;
-        Type_Over_3D("F9");
-        return Logged("--- Entering Rotate Mode ---");
-      },
-      60))
-      << Log();
+  ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Rotate Mode ---")) << Log();
   // The panel: a window of panel size, new or changed, with the title box's green.
-  Window panel = 0;
-  ASSERT_TRUE(x11_session::Wait_For(
-      [&] {
-        std::set<Window> now;
-        Viewable_Below(root, &now);
-        for (Window c : now) {
-          int x = 0, y = 0, w = 0, h = 0;
-          if (!session_.Geometry(c, &x, &y, &w, &h) || h > 400 || w > 600) continue;
-          const Picture p = session_.Grab(c);
-          const auto old = shown_before.find(c);
-          if (Count(p, Title_Green) > 20 && (old == shown_before.end() || !(old->second == p))) panel = c;
-        }
-        return panel != 0;
-      },
-      60))
-      << Log();
+  const Window panel =
+      Changed_Panel(shown_before, 600, 400, [](const Picture& p) { return Count(p, Title_Green) > 20; });
+  ASSERT_NE(panel, Window{0}) << Log();
   (void)Shown(panel, "panel_opened", [](const Picture& p) { return Count(p, Title_Green) > 20; });
   const Picture opened = View("mode_opened", [](const Picture&) { return true; });
   EXPECT_LE(std::abs(Surface_Span(opened).Width() - start.Width()), 2) << "opening turns nothing";

@@ -11,9 +11,7 @@
 #include <X11/Xlib.h>
 
 #include <map>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "tests/plugins/end_to_end/demo_test.h"
 #include "tests/plugins/end_to_end/x11_session.h"
@@ -50,28 +48,6 @@ class Sculpt_X11 : public x11_session::Demo_Test {
     ASSERT_NE(main_, Window{0});
   }
 
-  bool Logged(const std::string& text, std::size_t from = 0) const {
-    return x11_session::Read_Text(Log_Path()).find(text, from) != std::string::npos;
-  }
-  // The viewable windows below `w`, at any depth.
-  void Viewable_Below(Window w, std::set<Window>* out) {
-    for (Window c : session_.Children(w)) {
-      if (!session_.Viewable(c)) continue;
-      out->insert(c);
-      Viewable_Below(c, out);
-    }
-  }
-  // Keys typed with the pointer over the 3D window.
-  void Type_Over_3D(const char* key, bool shift = false) {
-    int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_TRUE(session_.Geometry(inner_, &x, &y, &w, &h));
-    session_.Move(x + w / 2, y + h / 2);
-    if (shift) session_.Key("Shift_L", true);
-    session_.Key(key, true);
-    session_.Key(key, false);
-    if (shift) session_.Key("Shift_L", false);
-  }
-
   Window main_ = 0;
 };
 
@@ -79,38 +55,13 @@ TEST_F(Sculpt_X11, F9OpensTheModeItsKeysAndPanelChangeTheBrushAndADragRunsAStrok
   const Picture before = Shown(main_, "before", [](const Picture& p) { return p.width > 0; });
   // What every window shows before the mode opens (the mode window is a
   // top-level window of its own).
-  const Window root = DefaultRootWindow(session_.display());
-  std::set<Window> windows;
-  Viewable_Below(root, &windows);
-  std::map<Window, Picture> shown_before;
-  for (Window c : windows) shown_before[c] = session_.Grab(c);
+  const std::map<Window, Picture> shown_before = Every_Window();
 
   // F9 (pressed again while the pointer's window has not got the keyboard yet).
-  ASSERT_TRUE(x11_session::Wait_For(
-      [&] {
-        if (Logged("--- Entering Edit Mode ---")) return true;
-        Type_Over_3D("F9");
-        return Logged("--- Entering Edit Mode ---");
-      },
-      60))
-      << Log();
+  ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Edit Mode ---")) << Log();
   // The panel: a window of panel size that now shows lit lights it did not show before.
-  Window panel = 0;
-  ASSERT_TRUE(x11_session::Wait_For(
-      [&] {
-        std::set<Window> now;
-        Viewable_Below(root, &now);
-        for (Window c : now) {
-          int x = 0, y = 0, w = 0, h = 0;
-          if (!session_.Geometry(c, &x, &y, &w, &h) || h > 300 || w > 600) continue;
-          const Picture p = session_.Grab(c);
-          const auto old = shown_before.find(c);
-          if (Lit(p).top_y >= 0 && (old == shown_before.end() || !(old->second == p))) panel = c;
-        }
-        return panel != 0;
-      },
-      60))
-      << Log();
+  const Window panel = Changed_Panel(shown_before, 600, 300, [](const Picture& p) { return Lit(p).top_y >= 0; });
+  ASSERT_NE(panel, Window{0}) << Log();
   const Picture opened = Shown(panel, "panel_opened", [](const Picture& p) { return Lit(p).top_y >= 0; });
   const Lights first = Lit(opened);
   ASSERT_GE(first.top_y, 0) << "a mode button is lit";

@@ -223,6 +223,9 @@ TEST_F(Rotate_Drag, DeclinedOutside3DWithoutGeometryOrClosed) {
   *Var<void*>("$CUDA_GEOM") = &window_;
   EXPECT_EQ(spin_->Ima_Click(nullptr, nullptr, Down | Left, 130, 130), 0) << "no window";
   ASSERT_EQ(Press(Left, 130, 130), 1);
+  EXPECT_EQ(spin_->Ima_Click(nullptr, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(Move(Left, 150, 130), 0) << "a release anywhere ends the drag";
+  ASSERT_EQ(Press(Left, 130, 130), 1);
   (void)spin_->Ctrl_Close();
   EXPECT_EQ(Move(Left, 150, 130), 0) << "closing ends the drag";
   EXPECT_EQ(Press(Left, 130, 130), 0) << "closed";
