@@ -52,6 +52,13 @@ constexpr Kest_Reader_Row Spi(F id, const char* name, Kest_Image_Reader_Fct read
 constexpr Kest_Reader_Row Vendor(F id, const char* name, Kest_Header_Single_Fct header) {
   return {id, name, Reader_State::Built, nullptr, header, nullptr, nullptr, nullptr, nullptr};
 }
+// A vendor reader whose pixels its own image reader decodes, with the copy
+// and release of its storage record when it keeps one.
+constexpr Kest_Reader_Row Vendor_Decoded(F id, const char* name, Kest_Header_Single_Fct header,
+                                         Kest_Image_Reader_Fct read_image, Kest_Storage_Copy_Fct copy = nullptr,
+                                         Kest_Storage_Free_Fct release = nullptr) {
+  return {id, name, Reader_State::Built, nullptr, header, nullptr, read_image, copy, release};
+}
 constexpr Kest_Reader_Row Vendor_List(F id, const char* name, Kest_Header_List_Fct header) {
   return {id, name, Reader_State::Built, nullptr, nullptr, header, nullptr, nullptr, nullptr};
 }
@@ -72,7 +79,8 @@ constexpr std::array Rows{
     Not_Built_Here(F::Gif, "GIF"),
     Not_Built_Here(F::Fonar, "FONAR"),
     Vendor_List(F::Interfile_3_3, "INTERFILE 3.3", &Interfile_Read_Header),
-    Not_Built_Here(F::Ge_Ct_9800, "GE CT 9800"),
+    Vendor_Decoded(F::Ge_Ct_9800, "GE CT 9800", &GE_CT9800_Read_Header, &GE_CT9800_Read_Image,
+                   &GE_CT9800_Copy_Compression, &GE_CT9800_Free_Header),
     Not_Built_Here(F::Philips_Mrh1, "Philips MRH1"),
     Not_Built_Here(F::Philips_Justff, "Philips CT Tomoscan (JUSTFF)"),
     Vendor(F::Igb, "IGB", &IGB_Read_Header),
@@ -85,7 +93,7 @@ constexpr std::array Rows{
     Not_Built_Here(F::Camtronics_Xa, "Camtronics XA"),
     Not_Built_Here(F::Lead_Optical, "LEAD Technologies optical scanner"),
     Not_Built_Here(F::Optimed_Xa, "Optimed XA"),
-    Not_Built_Here(F::Gems_Pet, "GE GEMS PET"),
+    Vendor_List(F::Gems_Pet, "GE GEMS PET", &GE_GEMS_PET_Read_Header),
     Not_Built_Here(F::Avs_Field, nullptr),
     Not_Built_Here(F::Ecat, "SIEMENS ECAT"),
     Not_Built_Here(F::Volume_Text, nullptr),
@@ -98,10 +106,11 @@ constexpr std::array Rows{
     Not_Built_Here(F::Sirona_Cbct, "SIRONA CBCT"),
     Vendor(F::Lunar_Entries, nullptr, &GE_Lunar_Read_Header),
     // From 512 bytes on.
-    Not_Built_Here(F::Ge_Pace, "GE PACE"),
-    Not_Built_Here(F::Ge_Sytec, "GE SYTEC"),
+    Vendor_Decoded(F::Ge_Pace, "GE PACE", &GE_PACE_Read_Header, &GE_PACE_Read_Image),
+    Vendor(F::Ge_Sytec, "GE SYTEC", &GE_Sytec_Read_Header),
     Dicom(F::Papyrus_3_0, "PAPYRUS 3.0", P),
-    Not_Built_Here(F::Elscint, "ELSCINT"),
+    Vendor_Decoded(F::Elscint, "ELSCINT", &Elscint_Read_Header, &Elscint_Read_Image, &Elscint_Copy_Compression,
+                   &Elscint_Free),
     // The DICOM probe answers these seven.
     Dicom(F::Dicom_File, "DICOM FILE", T, &NEMA_Probe),
     Dicom(F::Dicom, "DICOM", T),
@@ -138,12 +147,12 @@ constexpr std::array Rows{
     Not_Built_Here(F::Shimadzu_Sct, "SHIMADZU SCT-5000"),
     Not_Built_Here(F::Somatom_Dr, "SIEMENS SOMATOM DR"),
     Not_Built_Here(F::Toshiba_Pd, "Toshiba PD"),
-    Not_Built_Here(F::Imatron, "IMATRON"),
+    Vendor(F::Imatron, "IMATRON", &Imatron_Read_Header),
     Not_Built_Here(F::Somatom_Plus, "SIEMENS SOMATOM PLUS"),
     Not_Built_Here(F::Mvl_Samsung, "MVL (Samsung)"),
     Vendor(F::Medison, "MEDISON", &Medison_Read_Header),
     Not_Built_Here(F::Somatom_Dr_2560, "SIEMENS SOMATOM DR"),
-    Not_Built_Here(F::Ge_Signa_3, "GE SIGNA-3"),
+    Vendor(F::Ge_Signa_3, "GE SIGNA-3", &GE_SIGNA_3_Read_Header),
     Not_Built_Here(F::Mvl_Medison, "MVL (Medison)"),
     // Never answered by detection: set by a reader or forced by the caller.
     Not_Built_Here(F::Ge_Signa_4, "GE SIGNA-4"),

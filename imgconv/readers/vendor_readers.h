@@ -25,3 +25,28 @@ int Materialise_Read_Header(Message_Owner window, Kest_Image* record);
 int Medison_Read_Header(Message_Owner window, Kest_Image* record);
 // GE Lunar (id 150): coded header entries, listed only.
 int GE_Lunar_Read_Header(Message_Owner window, Kest_Image* record);
+// GE CT 9800 (id 16): block table, three headers, the image map and the
+// difference-coded pixels its image reader decodes; the map is the storage.
+int GE_CT9800_Read_Header(Message_Owner window, Kest_Image* record);
+int GE_CT9800_Read_Image(Message_Owner window, Kest_Image* record);
+void* GE_CT9800_Copy_Compression(Message_Owner window, const Kest_Image* source);
+void GE_CT9800_Free_Header(Message_Owner window, Kest_Image* record);
+// GE PACE (id 14): study and image blocks, plain or difference-coded pixels.
+int GE_PACE_Read_Header(Message_Owner window, Kest_Image* record);
+int GE_PACE_Read_Image(Message_Owner window, Kest_Image* record);
+// GE Sytec (id 15): a 5,820-byte header before the pixels.
+int GE_Sytec_Read_Header(Message_Owner window, Kest_Image* record);
+// GE Signa 3 (id 10): eight header blocks before the pixels.
+int GE_SIGNA_3_Read_Header(Message_Owner window, Kest_Image* record);
+// Elscint CT (id 62): a 1,024-byte header, the line table, raw or
+// line-compressed pixels; the per-line table is the storage.
+int Elscint_Read_Header(Message_Owner window, Kest_Image* record);
+int Elscint_Read_Image(Message_Owner window, Kest_Image* record);
+void* Elscint_Copy_Compression(Message_Owner window, const Kest_Image* source);
+void Elscint_Free(Message_Owner window, Kest_Image* record);
+// Imatron (id 85): directory-based file and slice headers, the slices'
+// pixels after them.
+int Imatron_Read_Header(Message_Owner window, Kest_Image* record);
+// GE GEMS PET (id 135): a text file with its own dictionary, one record per
+// image, each image's pixels in a blob of the same file.
+Kest_Image** GE_GEMS_PET_Read_Header(Message_Owner window, Kest_Image** list);

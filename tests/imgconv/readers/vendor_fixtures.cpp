@@ -341,6 +341,7 @@ std::vector<Fixture> All() {
   Materialise_Rows(&t);
   Medison_Rows(&t);
   Lunar_Rows(&t);
+  Legacy_Rows(&t);
   return t;
 }
 

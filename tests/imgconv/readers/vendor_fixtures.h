@@ -45,4 +45,17 @@ struct Fixture {
 
 std::vector<Fixture> All();
 
+// The rows of the older CT, MR and PET readers (legacy_fixtures.cpp).
+void Legacy_Rows(std::vector<Fixture>* table);
+
+// A GE CT 9800 file: the kind of image, its size, a scout's detectors and
+// views and plane, the image map's half-widths when `map`, the pixel code.
+struct Ct9800 {
+  int16_t file_type, size, detectors, views, scout;
+  bool map;
+  std::vector<int16_t> lines;
+  std::vector<uint8_t> code;
+};
+std::string Ct9800_File(const Ct9800& c);
+
 }  // namespace vendor_fixtures
