@@ -137,3 +137,62 @@ write("philips_mr", b"\x00" +
       el(0x2005, 0x0010, b"LO", "Philips MR Imaging DD 001") + el(0x2005, 0x1011, b"LT", " knee ") +
       el(0x3001, 0x0010, b"LO", "Philips3D") + el(0x3001, 0x1001, b"SL", i32(12)) +
       el(0x3001, 0x1003, b"FL", struct.pack("<f", 0.25)))
+
+# --- Siemens parameter header and spectroscopy ---------------------------------------
+def csa(tags):
+    out = b"SV10\x04\x03\x02\x01" + struct.pack("<iI", len(tags), 77)
+    for name, items in tags:
+        out += name.encode().ljust(64, b"\0") + struct.pack("<i4siiI", len(items), b"DS\0\0", 3, len(items), 77)
+        for item in items:
+            text = item.encode()
+            out += struct.pack("<i", len(text)) + b"\0" * 12 + text.ljust((len(text) + 3) // 4 * 4, b"\0")
+    return out
+
+
+write("siemens_csa_spectro", b"\x00" +
+      el(0x0029, 0x0010, b"LO", "SIEMENS CSA HEADER") + el(0x0029, 0x0011, b"LO", "SIEMENS CSA NON-IMAGE") +
+      el(0x0029, 0x1010, b"OB", csa([("DataRepresentation", ["COMPLEX"]), ("SignalDomainColumns", ["TIME"]),
+                                      ("DataPointColumns", ["2048"]), ("ReadoutOS", ["2.0"]),
+                                      ("ReferencedImageSequence", ["1.2", "3.4", "5.6", "7.8"])])) +
+      el(0x0029, 0x1109, b"LO", "svs") + el(0x7FE1, 0x0010, b"LO", "SIEMENS CSA NON-IMAGE") +
+      el(0x7FE1, 0x1010, b"OB", struct.pack("<8f", 1, 2, 3, 4, 5, 6, 7, 8)))
+
+
+# --- PMTF inner data set ----------------------------------------------------------------
+def pmtf_param(pid, ptype, value):
+    wide = lambda text: b"".join(bytes([ord(c), 0]) for c in text)
+    return wide(pid) + wide(ptype) + struct.pack("<I", len(value)) + value
+
+
+def pmtf_table(frames, data):
+    out = struct.pack("<HHI", 0x4101, 1, 4 * frames) + b"\0" * (4 * frames)
+    for k in range(frames):
+        out += struct.pack("<HHI", 0x4101, k + 2, len(data(k))) + data(k)
+    return out + struct.pack("<HHI", 0xFFFE, 0xE0DD, 0)
+
+
+PMTF = "PMTF INFORMATION DATA"
+params = (pmtf_param("00010131", "SL  ", i32(60)) + pmtf_param("00020001", "SL  ", i32(4)) +
+          pmtf_param("00020002", "SL  ", i32(4)) + pmtf_param("00020003", "SL  ", i32(2)) +
+          pmtf_param("00020008", "FL  ", struct.pack("<f", 3)) + pmtf_param("00020100", "SL  ", i32(1)))
+angles = lambda k: b"\0" * 10 + struct.pack("<HHHi", 1, (30 - 60 * (k % 2)) & 0xFFF, 0, 0)
+inner = (el(0x2101, 0x0010, b"LO", PMTF) + el(0x2101, 0x1001, b"OB", params) +
+         el(0x4101, 0x0010, b"LO", PMTF) + el(0x4101, 0x1003, b"OB", pmtf_table(4, lambda k: b"\x7f" * 16)) +
+         el(0x4101, 0x1004, b"OB", pmtf_table(4, angles)))
+write("pmtf_volumes_traced", b"\x02" + el(0x0029, 0x0010, b"LO", PMTF) +
+      el(0x0029, 0x1089, b"LO", "USImage") + el(0x0029, 0x1090, b"OB", inner))
+
+# --- Zonare sweep, Toshiba NM, Siemens NM frames, SIENET ---------------------------------
+write("zonare_sweep", b"\x00" + el(0x0059, 0x0010, b"LO", "ZONARE_US_01") +
+      b"".join(el(0x0059, 0x1000 + e, b"SL", i32(v)) for e, v in
+               [(0x20, 30000), (0x22, 150000), (0x24, -10000), (0x26, 10000), (0x30, -2000000),
+                (0x32, 2000000), (0x40, 4), (0x42, 4), (0x44, 1), (0x46, 20)]))
+write("toshiba_nm_spect", b"\x00" + el(0x6B01, 0x0010, b"LO", "TOSHIBA_MEC_1.0") +
+      el(0x6B01, 0x1001, b"SL", i32(8)) + el(0x6B01, 0x1011, b"LO", "1-4\\5-8\\") +
+      el(0x6B01, 0x1012, b"LO", "100\\200") + el(0x6B01, 0x1013, b"LO", "1-8") +
+      el(0x6B01, 0x1014, b"LO", "45"))
+write("siemens_nm_frames", b"\x00" + el(0x7FE3, 0x0010, b"LO", "SIEMENS MED") +
+      el(0x7FE3, 0x1017, b"SL", i32(100)) + el(0x7FE3, 0x101E, b"SL", i32(100)) +
+      el(0x7FE3, 0x103F, b"OW", b"\0" * 16) + el(0x7FE3, 0x107F, b"OW", b"\0" * 16))
+write("sienet", b"\x00" + el(0x0099, 0x0010, b"LO", "SIENET") + el(0x0099, 0x1001, b"ST", "x") +
+      el(0x0099, 0x1003, b"SL", i32(7)) + el(0x0099, 0x1005, b"SL", i32(9)))

@@ -13,7 +13,6 @@
 #include "imgconv/core/pixel_coherence.h"
 #include "imgconv/dicom/nema_group_util.h"
 #include "imgconv/dicom/nema_pmtf.h"
-#include "imgconv/dicom/nema_private_dump.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
@@ -56,11 +55,12 @@ void Frame_Line(Message_Owner window, const char* format, const DICOM_List* e) {
 }
 
 // The raw blocks of the inner groups, for whoever traces a difficult file.
-void Dump(const DICOM_List* e) {
-  if (e->data == nullptr || e->length <= 0) return;
-  char stem[16];
-  std::snprintf(stem, sizeof stem, "%04x_%04x", e->group, e->element);
-  (void)Nema_Private_Dump(stem, ".dat", e->data, static_cast<std::size_t>(e->length));
+void Dump(Message_Owner window, const DICOM_List* e) {
+  const Nema_Private_Value v = Nema_Private_Bytes(e);
+  if (v.data == nullptr) return;
+  char name[20];
+  std::snprintf(name, sizeof name, "%04x_%04x.dat", e->group, e->element);
+  (void)Nema_Private_Dump(window, name, v.data, v.size);
 }
 
 // --- parameter records ----------------------------------------------------------
@@ -388,9 +388,15 @@ int PMTF_Parameters_Read(Message_Owner window, Kest_Image* model, const DICOM_Li
   return 1;
 }
 
-Kest_Image** Pmtf_Parse(Message_Owner window, DICOM_Root* root, DICOM_List* e, Kest_Image** list,
-                        Pmtf_State& state) {
-  if (e == nullptr || list == nullptr || list[0] == nullptr) return list;
+NEMA_PRIVATE_HANDLER(Private_Parse_PMTF) {
+  DICOM_List* const e = element;
+  if (list[0] == nullptr) return list;
+  Pmtf_State* held = context.Get<Pmtf_State>();
+  if (held == nullptr) {
+    Error_Memory(Memory_Call::New, __LINE__, Source, nullptr, 0, 0);
+    return nullptr;
+  }
+  Pmtf_State& state = *held;
   const int low = e->element & 0xFF;
   switch (e->group) {
     case 0x0029:
@@ -400,16 +406,16 @@ Kest_Image** Pmtf_Parse(Message_Owner window, DICOM_Root* root, DICOM_List* e, K
       }
       return low == 0x90 ? Inner_Data_Set(window, e, list, state) : list;
     case 0x2101:
-      Dump(e);
+      Dump(window, e);
       if (state.model != nullptr) (void)PMTF_Parameters_Read(window, state.model, e);
       Mark(e, DICOM_Flag_Taken);
       return list;
     case 0x3101:
-      Dump(e);
+      Dump(window, e);
       Mark(e, DICOM_Flag_Taken);
       return list;
     case 0x4101: {
-      Dump(e);
+      Dump(window, e);
       Mark(e, DICOM_Flag_Taken);
       if (state.model == nullptr || e->data == nullptr) return list;
       if (low == 0x01) {

@@ -4,15 +4,15 @@
 // blocks in 3101, time, frame and angle tables in 4101). The inner data set
 // is parsed by the same registered parsers, so its elements come back here.
 //
-// [any thread] What the parser carries between elements of one read lives in
-// a Pmtf_State of that read (the read's private-group context), never in
-// statics.
+// [any thread] What the handler carries between elements of one read lives
+// in the read context's Pmtf_State, never in statics.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "imgconv/dicom/nema_parsers.h"
+#include "imgconv/dicom/nema_private.h"
 
 // An inner data set holds the volume; one nested in it is read, deeper ones
 // (which only a damaged or crafted file has) are not.
@@ -32,9 +32,8 @@ struct Pmtf_State {
   Pmtf_State& operator=(const Pmtf_State&) = delete;
 };
 
-// [any thread] The parser with the state of the running read.
-Kest_Image** Pmtf_Parse(Message_Owner window, DICOM_Root* root, DICOM_List* element, Kest_Image** list,
-                        Pmtf_State& state);
+// [any thread] The handler; its state is the read context's Pmtf_State.
+NEMA_PRIVATE_HANDLER(Private_Parse_PMTF);
 
 // [any thread] Applies the parameter records of one group 2101 element to
 // `model` (traced at the dump level). 1.

@@ -14,7 +14,6 @@
 #include "imgconv/core/image_record_internal.h"
 #include "imgconv/dicom/nema_csa.h"
 #include "imgconv/dicom/nema_group_util.h"
-#include "imgconv/dicom/nema_private_dump.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
@@ -295,16 +294,15 @@ int Read_CSA_Header(Message_Owner window, Kest_Image* record, const DICOM_List* 
     Error_Fct(window, Flag_Error_Warning, Msg_CSA_Damaged, element->group, element->element,
               damage.length, damage.offset);
   }
-  char stem[16];
-  std::snprintf(stem, sizeof stem, "CSA_%04X", element->element & 0xFF);
-  (void)Nema_Private_Dump(stem, ".txt", reader.listing.data(), reader.listing.size());
+  char name[16];
+  std::snprintf(name, sizeof name, "CSA_%04X.txt", element->element & 0xFF);
+  (void)Nema_Private_Dump(window, name, reader.listing.data(), reader.listing.size());
   return reader.failed ? 0 : 1;
 }
 
-Kest_Image** Private_Parse_SIEMENS_CSA_HEADER(Message_Owner window, DICOM_Root*, DICOM_List* e,
-                                              Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_SIEMENS_CSA_HEADER(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_SIEMENS_CSA_HEADER) {
+  (void)root, (void)context;
+  DICOM_List* const e = element;
   if (e->group != 0x0029 || list == nullptr || list[0] == nullptr) return list;
   const int low = e->element & 0xFF;
   if (low == 0x08) {
@@ -321,10 +319,9 @@ Kest_Image** Private_Parse_SIEMENS_CSA_HEADER(Message_Owner window, DICOM_Root*,
   return list;
 }
 
-Kest_Image** Private_Parse_SIEMENS_CSA_N_IMA(Message_Owner window, DICOM_Root*, DICOM_List* e,
-                                             Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_SIEMENS_CSA_N_IMA(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_SIEMENS_CSA_N_IMA) {
+  (void)root, (void)context;
+  DICOM_List* const e = element;
   if (list == nullptr || list[0] == nullptr) return list;
   Kest_Image* t = list[0];
   const int low = e->element & 0xFF;
@@ -385,10 +382,9 @@ Kest_Image** Private_Parse_SIEMENS_CSA_N_IMA(Message_Owner window, DICOM_Root*, 
   return list;
 }
 
-Kest_Image** Private_Parse_SIEMENS_MED(Message_Owner window, DICOM_Root*, DICOM_List* e,
-                                       Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_SIEMENS_MED(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_SIEMENS_MED) {
+  (void)root, (void)context;
+  DICOM_List* const e = element;
   if (list == nullptr || list[0] == nullptr) return list;
   Kest_Image* t = list[0];
   if (e->group == 0x0031 && e->element == 0x1020) {
@@ -423,10 +419,9 @@ Kest_Image** Private_Parse_SIEMENS_MED(Message_Owner window, DICOM_Root*, DICOM_
   return list;
 }
 
-Kest_Image** Private_Parse_SIEMENS_CM_VA0(Message_Owner window, DICOM_Root*, DICOM_List* e,
-                                          Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_SIEMENS_CM_VA0(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_SIEMENS_CM_VA0) {
+  (void)window, (void)root, (void)context;
+  DICOM_List* const e = element;
   if (e->group != 0x0051 || e->element != 0x1010 || list == nullptr || list[0] == nullptr) return list;
   char** values = NEMA_Value_Str(e, DICOM_VR_LO);
   if (values == nullptr) return list;
@@ -434,17 +429,9 @@ Kest_Image** Private_Parse_SIEMENS_CM_VA0(Message_Owner window, DICOM_Root*, DIC
   return list;
 }
 
-Kest_Image** Private_Parse_SIEMENS_SMS_AX(Message_Owner window, DICOM_Root*, DICOM_List* e,
-                                          Kest_Image** list) {
-  if (e != nullptr) {
-    Error_Fct(window, Level_Trace_4, "in Private_Parse_SIEMENS_SMS_AX(%04x,%04x)", e->group, e->element);
-  }
-  return list;
-}
-
-Kest_Image** Private_Parse_SIENET(Message_Owner window, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_SIENET(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_SIENET) {
+  (void)root, (void)context;
+  DICOM_List* const e = element;
   if (e->group != 0x0099 || list == nullptr || list[0] == nullptr) return list;
   Kest_Image* t = list[0];
   int32_t v = 0;
@@ -476,9 +463,9 @@ Kest_Image** Private_Parse_SIENET(Message_Owner window, DICOM_Root*, DICOM_List*
   return list;
 }
 
-Kest_Image** Private_Parse_ISI(Message_Owner window, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_ISI(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_ISI) {
+  (void)root, (void)context;
+  DICOM_List* const e = element;
   if (e->group != 0x0009 || (e->element & 0xFF) != 0x01 || list == nullptr || list[0] == nullptr) return list;
   Error_Fct(window, Flag_Error_Warning, Msg_ISI);
   list[0]->g2.compression = 1;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "imgconv/core/header_read.h"
 #include "imgconv/core/image_record.h"
 
 #include "imgconv/dicom/nema_group_util.h"
@@ -22,23 +21,13 @@ using namespace nema_group;
 constexpr char Source_ALOKA[] = "NEMA_Private_ALOKA";
 constexpr char Source_SCANCO[] = "NEMA_Private_SCANCO";
 constexpr char Source_Zonare[] = "NEMA_Private_Zonare";
+constexpr char Source_Elscint[] = "NEMA_Private_ELSCINT1";
 constexpr char Source_Papyrus[] = "NEMA_Private_PAPYRUS";
 
 constexpr char Msg_No_Papyrus_Image[] = "    " NEMA_ERROR " Unable to find image in Papyrus stream";
 
-// A spacing over (count - 1) intervals of a one-image sweep is not defined.
-constexpr char Msg_One_Interval[] =
-    "    " NEMA_WARNING " (" STYLE_BLUE "%04x" STYLE_BLACK "," STYLE_BLUE "%04x" STYLE_BLACK
-    ") %s is %d: the spacing it would divide is skipped";
 
-uint16_t U16(int32_t v) { return static_cast<uint16_t>(v < 0 ? 0 : v > 65535 ? 65535 : v); }
 
-// res_z or res_t of the record changed: its per-image arrays follow.
-bool Count_Images(Kest_Image* t, uint16_t* field, int32_t value, const char* source) {
-  const std::size_t had = Kest_Per_Image(*t);
-  *field = U16(value);
-  return Fit_Per_Image(t, had, source);
-}
 
 bool Trace_On() { return Trace_Level_Here() > 0; }
 
@@ -122,18 +111,12 @@ Kest_Image** Papyrus_Images(Message_Owner window, DICOM_List* e, Kest_Image** li
   return list;
 }
 
-// (count - 1) intervals of `extent`, or false with a warning for a count below 2.
-bool Interval(Message_Owner window, const DICOM_List* e, const char* what, float extent, int count, float* step) {
-  if (count < 2) {
-    Error_Fct(window, Flag_Error_Warning, Msg_One_Interval, e->group, e->element, what, count);
-    return false;
-  }
-  *step = extent / static_cast<float>(count - 1);
-  return true;
-}
 
 // ELSCINT1 image sizes by the compressed length: the matrix the length fits.
 uint16_t Elscint_Size(int32_t length) { return length > 1024000 ? 1024 : length > 204800 ? 512 : 256; }
+
+// The outcome of Nema_Private_Resize as a value step.
+Take Sized(int resized) { return resized < 0 ? Take_Memory : resized > 0 ? Take_Done : Take_None; }
 
 // The ultrasound region of the current item of the innermost sequence.
 const Kest_US_Region* Region_Of_Item(const DICOM_Root* root, const Kest_Image* t) {
@@ -152,18 +135,18 @@ Take ALOKA(Message_Owner window, DICOM_Root* root, Kest_Image* t, const DICOM_Li
       case 0x26:
         if (!First_Int(e, 0, &n)) return Take_None;
         t->g1.nb_series = static_cast<int16_t>(n);
-        return Count_Images(t, &t->res_t, n, Source_ALOKA) ? Take_Done : Take_Memory;
+        return Sized(Nema_Private_Resize(window, e, t, -1, -1, -1, n, Source_ALOKA));
       case 0x28:
         if (!First_Int(e, 0, &n)) return Take_None;
         t->g1.flip = 0x6004;
-        return Count_Images(t, &t->res_z, n, Source_ALOKA) ? Take_Done : Take_Memory;
+        return Sized(Nema_Private_Resize(window, e, t, -1, -1, n, -1, Source_ALOKA));
       case 0x3C:
         if (!First_Float(e, 0, &f)) return Take_None;
         t->g1.org.z = f - 90.0f;
         return Take_Done;
       case 0x3E:
         if (!First_Float(e, 0, &f)) return Take_None;
-        return Interval(window, e, "the slice count", f - 90.0f - t->g1.org.z, t->res_z, &t->g1.dim.z)
+        return Nema_Private_Step(window, e, "slices", f - 90.0f - t->g1.org.z, t->res_z, &t->g1.dim.z)
                    ? Take_Done
                    : Take_None;
       default:
@@ -184,11 +167,9 @@ Take ALOKA(Message_Owner window, DICOM_Root* root, Kest_Image* t, const DICOM_Li
 
 }  // namespace
 
-Kest_Image** Private_Parse_ALOKA_1_2_392_200039_105_2(Message_Owner window, DICOM_Root* root,
-                                                      DICOM_List* e, Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_ALOKA_1_2_392_200039_105_2(%04x,%04x)", e->group,
-            e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_ALOKA_1_2_392_200039_105_2) {
+  (void)context;
+  DICOM_List* const e = element;
   if (list == nullptr || list[0] == nullptr) return list;
   const Take r = ALOKA(window, root, list[0], e);
   if (r == Take_Memory) return nullptr;
@@ -196,9 +177,9 @@ Kest_Image** Private_Parse_ALOKA_1_2_392_200039_105_2(Message_Owner window, DICO
   return list;
 }
 
-Kest_Image** Private_Parse_AMICAS0(Message_Owner window, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_AMICAS0(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_AMICAS0) {
+  (void)window, (void)root, (void)context;
+  DICOM_List* const e = element;
   if (list == nullptr || list[0] == nullptr || e->group != 0x0023) return list;
   if (e->element == 0x1001 || e->element == 0x1101 || e->element == 0x1201 || e->element == 0x1301) {
     list[0]->NEMA_transfert = static_cast<uint8_t>((list[0]->NEMA_transfert & 0x0F) | 0x20);
@@ -207,9 +188,9 @@ Kest_Image** Private_Parse_AMICAS0(Message_Owner window, DICOM_Root*, DICOM_List
   return list;
 }
 
-Kest_Image** Private_Parse_FISCHER(Message_Owner window, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_FISCHER(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_FISCHER) {
+  (void)window, (void)root, (void)context;
+  DICOM_List* const e = element;
   if (list == nullptr || list[0] == nullptr) return list;
   const bool known = (e->group == 0x0011 && e->element == 0x1040) ||
                      (e->group == 0x0021 && (e->element == 0x1001 || e->element == 0x1002 || e->element == 0x1003 ||
@@ -221,9 +202,9 @@ Kest_Image** Private_Parse_FISCHER(Message_Owner window, DICOM_Root*, DICOM_List
   return list;
 }
 
-Kest_Image** Private_Parse_PAPYRUS_3(Message_Owner window, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_PAPYRUS_3(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_PAPYRUS_3) {
+  (void)root, (void)context;
+  DICOM_List* const e = element;
   if (list == nullptr || list[0] == nullptr || e->group != 0x0041) return list;
   if (e->element == 0x1015) {
     int32_t n = 0;
@@ -232,11 +213,7 @@ Kest_Image** Private_Parse_PAPYRUS_3(Message_Owner window, DICOM_Root*, DICOM_Li
     const uint32_t file = NEMA_Parse_State_Get()->file_size;
     if (file > 0 && static_cast<uint32_t>(n) > file / 8) n = static_cast<int32_t>(file / 8);
     if (n > 65535) n = 65535;
-    if (Kest_Image_Header_Adjust_NbSlices(&list, n) != n) {
-      NEMA_Parse_State_Get()->list = list;
-      return nullptr;
-    }
-    NEMA_Parse_State_Get()->list = list;
+    if (!Nema_Private_Records(&list, n)) return nullptr;
     Mark(e, DICOM_Flag_Taken);
     return list;
   }
@@ -244,10 +221,9 @@ Kest_Image** Private_Parse_PAPYRUS_3(Message_Owner window, DICOM_Root*, DICOM_Li
   return list;
 }
 
-Kest_Image** Private_Parse_SCANCO_calibration(Message_Owner window, DICOM_Root*, DICOM_List* e,
-                                              Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_SCANCO_calibration(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_SCANCO_calibration) {
+  (void)window, (void)root, (void)context;
+  DICOM_List* const e = element;
   if (list == nullptr || list[0] == nullptr || e->group != 0x0029) return list;
   Kest_Image* t = list[0];
   Take r = Take_None;
@@ -272,18 +248,9 @@ Kest_Image** Private_Parse_SCANCO_calibration(Message_Owner window, DICOM_Root*,
   return list;
 }
 
-Kest_Image** Private_Parse_SCANCO_statistic(Message_Owner window, DICOM_Root*, DICOM_List* e,
-                                            Kest_Image** list) {
-  if (e != nullptr) {
-    Error_Fct(window, Level_Trace_4, "in Private_Parse_SCANCO_statistic(%04x,%04x)", e->group, e->element);
-  }
-  return list;
-}
-
-Kest_Image** Private_Parse_TOSHIBA_MEC_CT(Message_Owner window, DICOM_Root*, DICOM_List* e,
-                                          Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_TOSHIBA_MEC_CT(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_TOSHIBA_MEC_CT) {
+  (void)window, (void)root, (void)context;
+  DICOM_List* const e = element;
   if (list == nullptr || list[0] == nullptr || e->group != 0x0019) return list;
   Kest_Image* t = list[0];
   auto& g3 = t->g3;
@@ -319,9 +286,16 @@ Kest_Image** Private_Parse_TOSHIBA_MEC_CT(Message_Owner window, DICOM_Root*, DIC
   return list;
 }
 
-Kest_Image** Elscint_Parse(Message_Owner window, DICOM_Root*, DICOM_List* e, Kest_Image** list,
-                           Elscint_State& state) {
-  if (e == nullptr || list == nullptr || list[0] == nullptr || e->group != 0x07A1) return list;
+NEMA_PRIVATE_HANDLER(Private_Parse_ELSCINT1) {
+  (void)root;
+  DICOM_List* const e = element;
+  if (list[0] == nullptr || e->group != 0x07A1) return list;
+  Elscint_State* held = context.Get<Elscint_State>();
+  if (held == nullptr) {
+    Error_Memory(Memory_Call::New, __LINE__, Source_Elscint, nullptr, 0, 0);
+    return nullptr;
+  }
+  Elscint_State& state = *held;
   Kest_Image* t = list[0];
   if (e->element == 0x100A) {
     t->g2.compression = 1;
@@ -344,9 +318,16 @@ Kest_Image** Elscint_Parse(Message_Owner window, DICOM_Root*, DICOM_List* e, Kes
   return list;
 }
 
-Kest_Image** Zonare_Parse(Message_Owner window, DICOM_Root*, DICOM_List* e, Kest_Image** list,
-                          Zonare_State& z) {
-  if (e == nullptr || list == nullptr || list[0] == nullptr || e->group != 0x0059) return list;
+NEMA_PRIVATE_HANDLER(Private_Parse_Zonare_US) {
+  (void)root;
+  DICOM_List* const e = element;
+  if (list[0] == nullptr || e->group != 0x0059) return list;
+  Zonare_State* held = context.Get<Zonare_State>();
+  if (held == nullptr) {
+    Error_Memory(Memory_Call::New, __LINE__, Source_Zonare, nullptr, 0, 0);
+    return nullptr;
+  }
+  Zonare_State& z = *held;
   Kest_Image* t = list[0];
   const int low = e->element & 0xFF;
   if (low == 0x10) {
@@ -363,10 +344,14 @@ Kest_Image** Zonare_Parse(Message_Owner window, DICOM_Root*, DICOM_List* e, Kest
     case 0x30: z.x_start = static_cast<float>(n) / 100000.0f; break;
     case 0x32: z.x_end = static_cast<float>(n) / 100000.0f; break;
     case 0x34: z.x_extra = static_cast<float>(n) / 100000.0f; break;
-    case 0x40: t->res_x = U16(n); break;
-    case 0x42: t->res_y = U16(n); break;
+    case 0x40:
+      if (Nema_Private_Resize(window, e, t, n, -1, -1, -1, Source_Zonare) < 0) return nullptr;
+      break;
+    case 0x42:
+      if (Nema_Private_Resize(window, e, t, -1, n, -1, -1, Source_Zonare) < 0) return nullptr;
+      break;
     case 0x44: {
-      if (!Count_Images(t, &t->res_z, n, Source_Zonare)) return nullptr;
+      if (Nema_Private_Resize(window, e, t, -1, -1, n, -1, Source_Zonare) < 0) return nullptr;
       if (Util_Progress_Start != nullptr) Util_Progress_Start(5 * t->res_z);
       t->g1.flip = 0x6548;
       t->g2.pix_store = 8;
@@ -374,9 +359,9 @@ Kest_Image** Zonare_Parse(Message_Owner window, DICOM_Root*, DICOM_List* e, Kest
       g1.org.x = z.x_start;
       g1.org.y = z.y_start + 90.0f;
       g1.org.z = z.z_start + 90.0f;
-      (void)Interval(window, e, "the column count", z.x_end - z.x_start, t->res_x, &g1.dim.x);
-      (void)Interval(window, e, "the row count", z.y_end - z.y_start, t->res_y, &g1.dim.y);
-      (void)Interval(window, e, "the slice count", z.z_end - z.z_start, t->res_z, &g1.dim.z);
+      (void)Nema_Private_Step(window, e, "columns", z.x_end - z.x_start, t->res_x, &g1.dim.x);
+      (void)Nema_Private_Step(window, e, "rows", z.y_end - z.y_start, t->res_y, &g1.dim.y);
+      (void)Nema_Private_Step(window, e, "slices", z.z_end - z.z_start, t->res_z, &g1.dim.z);
       Error_Fct(window, Level_Trace, "x: %.2f %.4f", g1.org.x, g1.dim.x);
       Error_Fct(window, Level_Trace, "y: %.2f %.4f", g1.org.y, g1.dim.y);
       Error_Fct(window, Level_Trace, "z: %.2f %.4f", g1.org.z, g1.dim.z);

@@ -122,13 +122,11 @@ Take Set_Type(Kest_Image* t, const char* type) {
 }
 
 // (6B01,xx01): the number of frames.
-Take Frames(Kest_Image* t, const DICOM_List* e) {
+Take Frames(Message_Owner window, Kest_Image* t, const DICOM_List* e) {
   int32_t n = 0;
   if (!First_Int(e, 0, &n)) return Take_None;
   auto& nm = t->g4.nm;
-  const std::size_t had = Kest_Per_Image(*t);
-  t->res_t = U16(n);
-  if (!Fit_Per_Image(t, had, Source)) return Take_Memory;
+  if (Nema_Private_Resize(window, e, t, -1, -1, -1, n, Source) < 0) return Take_Memory;
   if (Copy_Text(&nm.image_type_4, "EMISSION", Source, "ima->g4.nm.image_type_4") == Take_Memory) return Take_Memory;
   if (n != 1) return Take_None;
   if (Set_Type(t, Starts(t->g4.scanning_sequence, "WHOLEBODY") ? "WHOLE BODY" : "STATIC") == Take_Memory) {
@@ -341,16 +339,16 @@ Take Raw_Data(Message_Owner window, Kest_Image* t, const DICOM_List* e) {
 
 }  // namespace
 
-Kest_Image** Private_Parse_TOSHIBA_MEC_1(Message_Owner window, DICOM_Root*, DICOM_List* e,
-                                         Kest_Image** list) {
-  if (e == nullptr) return list;
-  Error_Fct(window, Level_Trace_4, "in Private_Parse_TOSHIBA_MEC_1(%04x,%04x)", e->group, e->element);
+NEMA_PRIVATE_HANDLER(Private_Parse_TOSHIBA_MEC_1) {
+  (void)context;
+  (void)root;
+  DICOM_List* const e = element;
   if (list == nullptr || list[0] == nullptr) return list;
   Kest_Image* t = list[0];
   Take r = Take_None;
   if (e->group == 0x6B01) {
     switch (e->element & 0xFF) {
-      case 0x01: r = Frames(t, e); break;
+      case 0x01: r = Frames(window, t, e); break;
       case 0x11: r = Phase_Ranges(t, e); break;
       case 0x12: r = Durations(t, e); break;
       case 0x13:

@@ -1,15 +1,13 @@
-// Parsers of the Toshiba private creators (the contract of nema_parsers.h:
-// (window, root, element, list) -> list, NULL to abort).
+// Handler of the Toshiba NM private creator (the contract of nema_private.h).
 //
-// [any thread] No state is kept between calls except what a file adds to its
-// own records (the PMTF parser's per-read values live in the read's
-// private-group context).
+// [any thread] Nothing is carried between elements: the file's own record
+// holds what it adds.
 #pragma once
 
 #include "imgconv/dicom/nema_parsers.h"
+#include "imgconv/dicom/nema_private.h"
 
 // "TOSHIBA_MEC_1.0": the NM acquisition in group 6B01 (kind, frame ranges
 // per phase or rotation, frame durations, angular steps); raw CT data in
 // (7FF1,xx04) refused.
-Kest_Image** Private_Parse_TOSHIBA_MEC_1(Message_Owner window, DICOM_Root* root, DICOM_List* element,
-                                         Kest_Image** list);
+NEMA_PRIVATE_HANDLER(Private_Parse_TOSHIBA_MEC_1);

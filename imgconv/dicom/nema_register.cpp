@@ -11,6 +11,10 @@
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_pixel.h"
 #include "imgconv/dicom/nema_private.h"
+#include "imgconv/dicom/nema_private_pmtf.h"
+#include "imgconv/dicom/nema_private_siemens.h"
+#include "imgconv/dicom/nema_private_small.h"
+#include "imgconv/dicom/nema_private_toshiba.h"
 #include "imgconv/dicom/nema_read_internal.h"
 #include "imgconv/core/image_record.h"
 #include "support/dicomlib/element.h"
@@ -39,27 +43,27 @@ struct Private_Row {
 };
 
 constexpr Private_Row Private_Rows[NEMA_Private_Creator_Count] = {
-    {"ALOKA:1.2.392.200039.105.2", "Private_Parse_ALOKA_1_2_392_200039_105_2", nullptr},
-    {"AMICAS0", "Private_Parse_AMICAS0", nullptr},
-    {"ELSCINT1", "Private_Parse_ELSCINT1", nullptr},
-    {"Fischer Imaging", "Private_Parse_FISCHER", nullptr},
+    {"ALOKA:1.2.392.200039.105.2", "Private_Parse_ALOKA_1_2_392_200039_105_2", &Private_Parse_ALOKA_1_2_392_200039_105_2},
+    {"AMICAS0", "Private_Parse_AMICAS0", &Private_Parse_AMICAS0},
+    {"ELSCINT1", "Private_Parse_ELSCINT1", &Private_Parse_ELSCINT1},
+    {"Fischer Imaging", "Private_Parse_FISCHER", &Private_Parse_FISCHER},
     {"GEMS_Ultrasound_MovieGroup", "Private_Parse_GEMS_US_Movie", &Private_Parse_GEMS_US_Movie},
     {"GEMS_Ultrasound_VolumeGroup", "Private_Parse_GEMS_US_Volume", &Private_Parse_GEMS_US_Volume},
-    {"ISI", "Private_Parse_ISI", nullptr},
+    {"ISI", "Private_Parse_ISI", &Private_Parse_ISI},
     {"KRETZ_PRIVATE", "Private_Parse_KRETZ_PRIVATE", &Nema_Private_Trace_Only},
     {"KRETZ_US", "Private_Parse_KRETZ_US", &Private_Parse_KRETZ_US},
-    {"PAPYRUS 3.0", "Private_Parse_PAPYRUS_3", nullptr},
+    {"PAPYRUS 3.0", "Private_Parse_PAPYRUS_3", &Private_Parse_PAPYRUS_3},
     {"PHILIPS MR", "Private_Parse_PHILIPS_MR", &Private_Parse_PHILIPS_MR},
-    {"TOSHIBA_MEC_CT_1.0", "Private_Parse_TOSHIBA_MEC_CT", nullptr},
-    {"TOSHIBA_MEC_1.0", "Private_Parse_TOSHIBA_MEC_1", nullptr},
-    {"SCANCO calibration", "Private_Parse_SCANCO_calibration", nullptr},
+    {"TOSHIBA_MEC_CT_1.0", "Private_Parse_TOSHIBA_MEC_CT", &Private_Parse_TOSHIBA_MEC_CT},
+    {"TOSHIBA_MEC_1.0", "Private_Parse_TOSHIBA_MEC_1", &Private_Parse_TOSHIBA_MEC_1},
+    {"SCANCO calibration", "Private_Parse_SCANCO_calibration", &Private_Parse_SCANCO_calibration},
     {"SCANCO statistic", "Private_Parse_SCANCO_statistic", &Nema_Private_Trace_Only},
-    {"SIEMENS MED", "Private_Parse_SIEMENS_MED", nullptr},
-    {"SIEMENS CM VA0", "Private_Parse_SIEMENS_CM_VA0", nullptr},
-    {"SIEMENS CSA NON-IMAGE", "Private_Parse_SIEMENS_CSA_N_IMA", nullptr},
-    {"SIEMENS CSA HEADER", "Private_Parse_SIEMENS_CSA_HEADER", nullptr},
+    {"SIEMENS MED", "Private_Parse_SIEMENS_MED", &Private_Parse_SIEMENS_MED},
+    {"SIEMENS CM VA0", "Private_Parse_SIEMENS_CM_VA0", &Private_Parse_SIEMENS_CM_VA0},
+    {"SIEMENS CSA NON-IMAGE", "Private_Parse_SIEMENS_CSA_N_IMA", &Private_Parse_SIEMENS_CSA_N_IMA},
+    {"SIEMENS CSA HEADER", "Private_Parse_SIEMENS_CSA_HEADER", &Private_Parse_SIEMENS_CSA_HEADER},
     {"SIEMENS SMS-AX", "Private_Parse_SIEMENS_SMS_AX", &Nema_Private_Trace_Only},
-    {"SIENET", "Private_Parse_SIENET", nullptr},
+    {"SIENET", "Private_Parse_SIENET", &Private_Parse_SIENET},
     {"Philips MR Imaging DD 001", "Private_Parse_Philips_MR_Imaging_DD_001", &Private_Parse_Philips_MR_Imaging_DD_001},
     {"Philips MR Imaging DD 005", "Private_Parse_Philips_MR_Imaging_DD_005", &Private_Parse_Philips_MR_Imaging_DD_005},
     {"Philips US Imaging DD 017", "Private_Parse_Philips_US_Imaging_DD_017", &Private_Parse_Philips_US_Imaging_DD_017},
@@ -71,8 +75,8 @@ constexpr Private_Row Private_Rows[NEMA_Private_Creator_Count] = {
     {"Philips US Imaging DD 043", "Private_Parse_Philips_US_Imaging_DD_043", &Nema_Private_Trace_Only},
     {"Philips US Imaging DD 045", "Private_Parse_Philips_US_Imaging_DD_045", &Private_Parse_Philips_US_Imaging_DD_045},
     {"Philips3D", "Private_Parse_Philips_MR_Imaging_DD", &Private_Parse_Philips_MR_Imaging_DD},
-    {"PMTF INFORMATION DATA", "Private_Parse_PMTF", nullptr},
-    {"ZONARE_US_01", "Private_Parse_Zonare_US", nullptr},
+    {"PMTF INFORMATION DATA", "Private_Parse_PMTF", &Private_Parse_PMTF},
+    {"ZONARE_US_01", "Private_Parse_Zonare_US", &Private_Parse_Zonare_US},
 };
 
 // The dispatcher of row I: the trace line every handler opens with, then

@@ -1,6 +1,7 @@
-// For the private-creator parsers: attributes whose value is raw bytes (as
-// the reading pass loads private values), and the binary parameter header
-// of Siemens MR files written from a readable list of tags.
+// For the private-creator handlers run one at a time: attributes whose value
+// is raw bytes (as the reading pass loads private values), the handler call
+// with the thread's context, and the binary parameter header of Siemens MR
+// files written from a readable list of tags.
 #pragma once
 
 #include <cstdlib>
@@ -9,12 +10,33 @@
 #include <utility>
 #include <vector>
 
+#include "imgconv/dicom/nema_private.h"
 #include "support/dicomlib/lists.h"
 #include "tests/imgconv/dicom/group_fixture.h"
 #include "tests/testkit/byte_writer.h"
 
 class Private_Node_Test : public Group_Test {
  protected:
+  // Each test is one read: the thread's private-group context starts and
+  // ends empty.
+  void SetUp() override {
+    Group_Test::SetUp();
+    NEMA_Private_Context_Get().Clear();
+  }
+  void TearDown() override {
+    NEMA_Private_Context_Get().Clear();
+    Group_Test::TearDown();
+  }
+  using Group_Test::Run;
+  // Runs a private handler on one attribute at the top level, with the
+  // thread's context.
+  Kest_Image** Run(NEMA_Private_Handler handler, DICOM_List* element) {
+    DICOM_Root walk;
+    DICOM_Attribute_Sequence_Reset(nullptr, &walk);
+    Kest_Image** out = handler(nullptr, &walk, element, list_, NEMA_Private_Context_Get());
+    if (out != nullptr) list_ = out;
+    return out;
+  }
   // An attribute holding `bytes` as its value, appended to the built list.
   DICOM_List* Raw(uint16_t group, uint16_t element, uint16_t vr, const std::string& bytes,
                   uint32_t value_pos = 0) {

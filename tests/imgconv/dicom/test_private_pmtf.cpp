@@ -40,35 +40,31 @@ std::string Table(int frames, F frame_data) {
   return w.str();
 }
 
-Pmtf_State* Current = nullptr;
+// The handler as the reader's dispatch calls it, for the nested walk.
 Kest_Image** Test_Parser(Message_Owner window, DICOM_Root* root, DICOM_List* e, Kest_Image** list) {
-  return Pmtf_Parse(window, root, e, list, *Current);
+  return Private_Parse_PMTF(window, root, e, list, NEMA_Private_Context_Get());
 }
 
 class Pmtf : public Private_Node_Test {
  protected:
   void SetUp() override {
     Private_Node_Test::SetUp();
-    Current = &state_;
     DICOM_Attribute_List_Private_Grow("PMTF INFORMATION DATA", &Test_Parser);
-  }
-  void TearDown() override {
-    Current = nullptr;
-    Private_Node_Test::TearDown();
   }
   // The model as the first inner data set makes it.
   Kest_Image* Model() {
-    if (state_.model == nullptr) {
+    if (State().model == nullptr) {
       nema_fixture::Data_Set none(true, testkit::Order::Little);
       none.el(0x0008, 0x0060, "CS", "US");
       EXPECT_EQ(Run(Test_Parser, Raw(0x0029, 0x1090, DICOM_VR_OB, none.str())), list_);
     }
-    return state_.model;
+    return State().model;
   }
   void Parameters(const std::string& records) {
     EXPECT_EQ(PMTF_Parameters_Read(nullptr, Model(), Raw(0x2101, 0x1001, DICOM_VR_OB, records)), 1);
   }
-  Pmtf_State state_;
+  // The state of the running read (the thread's context).
+  Pmtf_State& State() { return *NEMA_Private_Context_Get().Get<Pmtf_State>(); }
 };
 
 TEST_F(Pmtf, ParametersGiveTheVolumeGeometry) {
@@ -78,7 +74,7 @@ TEST_F(Pmtf, ParametersGiveTheVolumeGeometry) {
              Param("0002004B", "FL  ", Float(0.5f)) + Param("00020100", "SL  ", Int(1)) +
              Param("0002010B", "SL  ", Int(242)) + Param("00020005", "FL  ", Float(12.5f)) +
              Param("99999999", "ST  ", "n\0a\0m\0e\0"));
-  const Kest_Image* m = state_.model;
+  const Kest_Image* m = State().model;
   EXPECT_FLOAT_EQ(m->g1.org.z, -30.0f);
   EXPECT_EQ(m->res_y, 100);
   EXPECT_EQ(m->res_z, 40);
@@ -113,15 +109,15 @@ TEST_F(Pmtf, ZeroCountsAndBitDepthsNeverDivide) {
     Model()->res_x = 9;
     sink_.clear();
     Parameters(c.records);
-    EXPECT_FLOAT_EQ(state_.model->g1.dim.x, 7.0f);
-    EXPECT_FLOAT_EQ(state_.model->g1.dim.y, 7.0f);
+    EXPECT_FLOAT_EQ(State().model->g1.dim.x, 7.0f);
+    EXPECT_FLOAT_EQ(State().model->g1.dim.y, 7.0f);
     EXPECT_TRUE(sink_.contains(Level_Warning, c.warning));
-    EXPECT_TRUE(std::isfinite(state_.model->g1.dim.x));
+    EXPECT_TRUE(std::isfinite(State().model->g1.dim.x));
   }
-  EXPECT_EQ(state_.model->res_x, 9) << "no bit depth: the columns stay";
+  EXPECT_EQ(State().model->res_x, 9) << "no bit depth: the columns stay";
   Model()->g1.dim.z = 3.0f;
   Parameters(Param("00010131", "SL  ", Int(60)) + Param("00020003", "SL  ", Int(1)));
-  EXPECT_FLOAT_EQ(state_.model->g1.dim.z, 3.0f) << "one slice with a negative position keeps its spacing";
+  EXPECT_FLOAT_EQ(State().model->g1.dim.z, 3.0f) << "one slice with a negative position keeps its spacing";
 }
 
 // 120 frames over 40 slices: three volume records with 40 offsets each.
@@ -192,8 +188,8 @@ TEST_F(Pmtf, TablesAndRecordsPastTheirValueAreCut) {
   params.resize(params.size() - 2);
   sink_.clear();
   Parameters(params);
-  EXPECT_EQ(state_.model->res_y, 5);
-  EXPECT_NE(state_.model->res_x, 6);
+  EXPECT_EQ(State().model->res_y, 5);
+  EXPECT_NE(State().model->res_x, 6);
   EXPECT_TRUE(sink_.contains(Level_Warning, "runs past the value"));
 }
 
@@ -211,8 +207,8 @@ TEST_F(Pmtf, DeeplyNestedDataSetsAreNotRead) {
   }
   ASSERT_EQ(Run(Test_Parser, Raw(0x0029, 0x1090, DICOM_VR_OB, nested)), list_);
   EXPECT_TRUE(sink_.contains(Level_Warning, "data set nested 3 deep: not read"));
-  EXPECT_NE(state_.model->res_y, 3) << "the parameters lie beyond the depth read";
-  EXPECT_EQ(state_.depth, 0);
+  EXPECT_NE(State().model->res_y, 3) << "the parameters lie beyond the depth read";
+  EXPECT_EQ(State().depth, 0);
 }
 
 TEST(Pmtf_Walk, HugeSizesEndTheWalk) {

@@ -189,7 +189,7 @@ TEST_F(Siemens, ListingIsWrittenOnlyWhileTracingIntoTheScratchFolder) {
   const auto written = files();
   ASSERT_EQ(written.size(), 2u) << "a second read gets a file of its own";
   for (const auto& path : written) {
-    EXPECT_EQ(path.filename().string().rfind("CSA_0020_", 0), 0u) << path;
+    EXPECT_EQ(path.filename().string().rfind("CSA_0020", 0), 0u) << path;
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -13,7 +13,7 @@ namespace {
 class Small_Vendor : public Private_Node_Test {
  protected:
   // Runs a parser on an element as if it lay in item `item` of a sequence.
-  Kest_Image** Run_In_Item(DICOM_Parser parser, DICOM_List* element, int item) {
+  Kest_Image** Run_In_Item(NEMA_Private_Handler handler, DICOM_List* element, int item) {
     DICOM_Root walk;
     DICOM_Attribute_Sequence_Reset(nullptr, &walk);
     DICOM_Attribute_Sequence_Start(&walk, 0x0019, 0x1010, 0, 0);
@@ -21,7 +21,7 @@ class Small_Vendor : public Private_Node_Test {
       if (k > 0) DICOM_Attribute_Item_Stop(&walk);
       DICOM_Attribute_Item_Start(&walk, 0);
     }
-    Kest_Image** out = parser(nullptr, &walk, element, list_);
+    Kest_Image** out = handler(nullptr, &walk, element, list_, NEMA_Private_Context_Get());
     if (out != nullptr) list_ = out;
     return out;
   }
@@ -67,7 +67,7 @@ TEST_F(Small_Vendor, AlokaOneSliceHasNoSpacing) {
   DICOM_List* step = Floats(0x0009, 0x103E, {120.0f});
   ASSERT_EQ(Run(aloka, step), list_);
   EXPECT_FLOAT_EQ(R()->g1.dim.z, 1.5f);
-  EXPECT_TRUE(sink_.contains(Level_Warning, "the slice count is 1"));
+  EXPECT_TRUE(sink_.contains(Level_Warning, "1 slices: no spacing between them, left unchanged"));
   EXPECT_EQ(step->flag & DICOM_Flag_Taken, 0);
 }
 
@@ -154,9 +154,9 @@ TEST_F(Small_Vendor, ElscintSizeFromThePixelLength) {
                         {"PMSCT_RLE1", 300000, 64, 64},  {"PMSCT_RGB1", 300000, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.length));
-    Elscint_State state;
+    NEMA_Private_Context_Get().Clear();
     R()->res_x = R()->res_y = c.columns_before;
-    const auto parse = [&](DICOM_List* e) { return Elscint_Parse(nullptr, nullptr, e, list_, state); };
+    const auto parse = [&](DICOM_List* e) { return Run(Private_Parse_ELSCINT1, e); };
     DICOM_List* pixels = Raw(0x07A1, 0x100A, DICOM_VR_OB, std::string(c.length, '\0'));
     pixels->pos = 4000;
     ASSERT_EQ(parse(pixels), list_);
@@ -172,9 +172,8 @@ TEST_F(Small_Vendor, ElscintSizeFromThePixelLength) {
 
 // y from 30 to 150 mm over 121 rows: 1 mm apart, starting at 30 + 90.
 TEST_F(Small_Vendor, ZonareSweepGeometry) {
-  Zonare_State state;
   const auto parse = [&](uint16_t element, int value) {
-    return Zonare_Parse(nullptr, nullptr, Ints(0x0059, element, DICOM_VR_SL, {value}), list_, state);
+    return Run(Private_Parse_Zonare_US, Ints(0x0059, element, DICOM_VR_SL, {value}));
   };
   const std::pair<uint16_t, int> values[] = {{0x1010, 0},      {0x1020, 30000}, {0x1022, 150000},
                                              {0x1024, -10000}, {0x1026, 10000}, {0x1030, -2000000},
@@ -197,7 +196,7 @@ TEST_F(Small_Vendor, ZonareSweepGeometry) {
   R()->g1.dim.z = 2.5f;
   ASSERT_EQ(parse(0x1044, 1), list_);
   EXPECT_FLOAT_EQ(R()->g1.dim.z, 2.5f);
-  EXPECT_TRUE(sink_.contains(Level_Warning, "the slice count is 1"));
+  EXPECT_TRUE(sink_.contains(Level_Warning, "1 slices: no spacing between them, left unchanged"));
   EXPECT_TRUE(std::isfinite(R()->g1.dim.x));
 }
 
