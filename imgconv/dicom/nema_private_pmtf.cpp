@@ -152,16 +152,28 @@ bool Volume_Records(Message_Owner window, Kest_Image*** list, int count, const K
   return true;
 }
 
+// A frame or angle table of group 4101: its byte order, its size and the
+// model's slice count, by which its frames are counted (0, after a warning,
+// when the model has none: nothing is read then).
+struct Table {
+  int order;
+  std::size_t size;
+  uint16_t slices;
+};
+Table Table_Of(Message_Owner window, const DICOM_List* e, const Pmtf_State& state) {
+  const Table t{e->mode & 1, Nema_Private_Bytes(e).size, state.model->res_z};
+  if (t.slices == 0) Error_Fct(window, Flag_Error_Warning, Msg_No_Slices, e->group, e->element);
+  return t;
+}
+
 // (4101,xx03): frame positions. Record 0 lists the frames (4 bytes each);
 // record i >= 1 is frame i - 1, slice (i - 1) mod M of volume (i - 1) / M.
 bool Image_Table(Message_Owner window, Kest_Image*** list, const DICOM_List* e, const Pmtf_State& state) {
-  const int order = e->mode & 1;
-  const uint16_t slices = state.model->res_z;
-  if (slices == 0) {
-    Error_Fct(window, Flag_Error_Warning, Msg_No_Slices, e->group, e->element);
-    return true;
-  }
-  const std::size_t size = e->length > 0 ? static_cast<std::size_t>(e->length) : 0;
+  const Table t = Table_Of(window, e, state);
+  if (t.slices == 0) return true;
+  const int order = t.order;
+  const uint16_t slices = t.slices;
+  const std::size_t size = t.size;
   long volumes = -1;
   long frames = 0;
   // First pass: the number of volumes, never more than the frames present fill.
@@ -208,13 +220,11 @@ bool Image_Table(Message_Owner window, Kest_Image*** list, const DICOM_List* e, 
 // (4101,xx04): sweep angles. A volume swept from a higher to a lower angle
 // runs backwards along z.
 bool Angle_Table(Message_Owner window, Kest_Image** list, const DICOM_List* e, const Pmtf_State& state) {
-  const int order = e->mode & 1;
-  const uint16_t slices = state.model->res_z;
-  if (slices == 0) {
-    Error_Fct(window, Flag_Error_Warning, Msg_No_Slices, e->group, e->element);
-    return true;
-  }
-  const std::size_t size = e->length > 0 ? static_cast<std::size_t>(e->length) : 0;
+  const Table t = Table_Of(window, e, state);
+  if (t.slices == 0) return true;
+  const int order = t.order;
+  const uint16_t slices = t.slices;
+  const std::size_t size = t.size;
   std::vector<float> start, stop;
   uint32_t cut = 0;
   const Pmtf_Walk_Result walked = Pmtf_Table_Walk(e->data, size, order, [&](const Pmtf_Table_Record& r) {
