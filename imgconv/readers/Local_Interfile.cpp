@@ -12,6 +12,7 @@
 
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_record.h"
+#include "imgconv/core/pixel_reformat.h"
 #include "imgconv/core/image_names.h"
 #include "imgconv/readers/reader_companion.h"
 #include "imgconv/readers/reader_fields.h"
@@ -59,6 +60,13 @@ struct Interfile_Work {
 bool Key_Is(const std::string& key, const char* name) { return Reader_Same_No_Case(key, name); }
 
 long Integer(const std::string& v) { return std::strtol(v.c_str(), nullptr, 10); }
+// A count of bytes or milliseconds: `value` × `unit`, negative as 0, kept
+// inside what the field holds.
+uint64_t Scaled(const std::string& value, uint64_t unit, uint64_t most) {
+  const long n = Integer(value);
+  if (n <= 0) return 0;
+  return static_cast<uint64_t>(n) > most / unit ? most : static_cast<uint64_t>(n) * unit;
+}
 float Real(const std::string& v) { return std::strtof(v.c_str(), nullptr); }
 
 // The header refuses what this program cannot read: an error line the user
@@ -73,9 +81,9 @@ bool Refuse(Message_Owner window, const Kest_Image* r, int line, const char* wha
   return false;
 }
 
-bool Out_Of_Range(Message_Owner window, const char* what, long value) {
+bool Out_Of_Range(Message_Owner window, const char* what, long long value) {
   Error_Fct(window, Flag_Error_Error,
-            "    " STYLE_ERROR " %s out of range (" STYLE_BLUE "%ld" STYLE_BLACK ") in Interfile header", what,
+            "    " STYLE_ERROR " %s out of range (" STYLE_BLUE "%lld" STYLE_BLACK ") in Interfile header", what,
             value);
   return false;
 }
@@ -150,9 +158,9 @@ bool First_Record_Key(Message_Owner window, const std::string& key, const std::s
   } else if (Key_Is(key, "data description")) {
     *ok = Reader_Fill_Text(&r->g3.comments[0], value, "ima->g3.comments[0]");
   } else if (Key_Is(key, "data starting block")) {
-    if (!empty) w->data_offset = static_cast<uint64_t>(Integer(value) < 0 ? 0 : Integer(value)) * 2048;
+    if (!empty) w->data_offset = Scaled(value, 2048, UINT64_MAX);
   } else if (Key_Is(key, "data offset in bytes")) {
-    if (!empty) w->data_offset = static_cast<uint64_t>(Integer(value) < 0 ? 0 : Integer(value));
+    if (!empty) w->data_offset = Scaled(value, 1, UINT64_MAX);
   } else if (Key_Is(key, "name of data file")) {
     std::string path;
     if (!empty) *ok = Reader_Companion_Path(window, r, value, &path) && Reader_Set_Data_File(r, path);
@@ -272,7 +280,7 @@ bool Group_Key(Message_Owner window, const std::string& key, const std::string& 
   } else if (Key_Is(key, "image duration (sec)")) {
     r->g1.frame_time = Real(value) * 1000.0f;
     w->groups[w->current].duration = true;
-    w->groups[w->current].duration_ms = static_cast<int32_t>(Integer(value) * 1000);
+    w->groups[w->current].duration_ms = static_cast<int32_t>(Scaled(value, 1000, INT32_MAX));
   } else if (Key_Is(key, "pause between images (sec)")) {
     if (!empty) w->groups[w->current].pause = Real(value);
   } else if (Key_Is(key, "pause between frame groups (sec)")) {
@@ -396,9 +404,13 @@ Kest_Image** Interfile_Read_Header_2(Message_Owner window, Reader_Input& input, 
   uint64_t offset = w.data_offset;
   for (int k = 0; ok && w.list[k] != nullptr; ++k) {
     Kest_Image* r = w.list[k];
-    if (offset > UINT32_MAX) ok = Out_Of_Range(window, "pixel offset", static_cast<long>(offset));
+    if (offset > UINT32_MAX) {
+      ok = Out_Of_Range(window, "pixel offset", static_cast<long long>(offset > INT64_MAX ? INT64_MAX : offset));
+      break;
+    }
     r->pixel_offset = static_cast<uint32_t>(offset);
-    offset += static_cast<uint64_t>(r->g2.pix_store / 8) * r->res_t * r->res_z * r->res_y * r->res_x;
+    const uint64_t bytes = Kest_Image_Raw_Size(r);
+    offset = bytes > UINT64_MAX - offset ? UINT64_MAX : offset + bytes;
   }
   if (ok) return w.list;
   Kest_Image_Header_Free_List(window, w.list);

@@ -133,7 +133,10 @@ bool Apply_Key(Message_Owner window, const std::string& key, const std::string& 
   else if (key == "z") r->res_z = Reader_Count(value);
   else if (key == "t") r->res_t = Reader_Count(value);
   else if (key == "sup") {
-    w->lines_left += static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+    // More lines than a file can hold change nothing: the header also ends
+    // at the end of the data.
+    const long more = std::strtol(value.c_str(), nullptr, 10);
+    w->lines_left += static_cast<int>(more < -First_Lines ? -First_Lines : more > 1000000000L ? 1000000000L : more);
     w->sup_seen = true;
   } else if (key == "vect_z") w->vect_z = true;
   else if (key == "type") return Apply_Type(window, value, r);
@@ -230,13 +233,16 @@ int IGB_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r) 
     const std::size_t n = r->res_z;
     std::vector<uint8_t> z(n * 4);
     if (!input.Read(z.data(), z.size())) return 0;
-    auto* vectors = static_cast<Vector_4*>(std::calloc(n != 0 ? n : 1, sizeof(Vector_4)));
+    // The record keeps one position per image: every frame repeats the
+    // positions of the slices.
+    const std::size_t images = n * r->res_t;
+    auto* vectors = static_cast<Vector_4*>(std::calloc(images != 0 ? images : 1, sizeof(Vector_4)));
     if (vectors == nullptr) {
-      MEMORY_ERROR_CALLOC("ima->g1.org_vect", n, sizeof(Vector_4));
+      MEMORY_ERROR_CALLOC("ima->g1.org_vect", images, sizeof(Vector_4));
       return 0;
     }
-    for (std::size_t s = 0; s < n; ++s)
-      vectors[s] = Vector_4(r->g1.org.x, r->g1.org.y, Get_Float(0, &z[4 * s]), 0.0f);
+    for (std::size_t i = 0; i < images; ++i)
+      vectors[i] = Vector_4(r->g1.org.x, r->g1.org.y, Get_Float(0, &z[4 * (i % n)]), 0.0f);
     std::free(r->g1.org_vect);
     r->g1.org_vect = vectors;
   }

@@ -47,6 +47,15 @@ TEST(Vendor_Header_Rules, TextHeaders) {
          EXPECT_EQ(Text_Of(r->g3.hospital_name), "Second");
          EXPECT_EQ(Text_Of(r->g3.comments[9]), "c9");
        }},
+      {"IGB z floats of a header with frames: every frame repeats the slices' positions", F::Igb,
+       std::string("x:2 y:2 z:2 t:3 type:byte vect_z:1\n\f") + std::string("\0\0\x80\x3F\0\0\0\x40", 8) +
+           std::string(24, '\x01'),
+       true, nullptr,
+       [](const Kest_Image* r) {
+         ASSERT_NE(r->g1.org_vect, nullptr);
+         EXPECT_FLOAT_EQ(r->g1.org_vect[0].z, 1.0f);
+         EXPECT_FLOAT_EQ(r->g1.org_vect[5].z, 2.0f);  // frame 3, slice 2
+       }},
       {"IGB double pixels are refused", F::Igb, "x:8 y:8 type:double\n", false,
        "unsupported pixel size (Double) in GLI header", nullptr},
       {"IGB unknown keys only warn", F::Igb, "x:8 y:8 type:byte colour:red\n", true,
