@@ -20,7 +20,7 @@ void BM_Stroke_Step(benchmark::State& state) {
   world.radius = float(state.range(0));
   int i = 0;
   for (auto _ : state) {
-    world.mouse.x = 100.5f + float(i++ % 50);  // a drag across the surface
+    world.mouse.x = 100.0f + float(i++ % 50);  // a drag across the surface
     Edit_Hit hit;
     if (Cuda_Edit_Locate(&world.window, &hit, world.mode) == 0) {
       state.SkipWithError("no hit");

@@ -14,10 +14,12 @@
 
 class Vorlan_Window;
 
-// The surface number (`$CUDA_CLEANUP_SRF_WORK`) of the first work voxel that
-// carries one along the line of sight under the mouse; 0 when the ray
-// misses the work volume or meets no surface, or without the numbers, the
-// work volume or the windows.
+// The surface drawn under the mouse: the number (`$CUDA_CLEANUP_SRF_POLY`)
+// of the nearest surface triangle the line of sight crosses. When those
+// numbers are not of the triangle list drawn now, the number
+// (`$CUDA_CLEANUP_SRF_WORK`) of the first work voxel that carries one along
+// the line, a voxel's worth coarser. 0 when nothing is met, or without the
+// numbers, the work volume or the windows.
 std::uint32_t Cleanup_Locate(Vorlan_Window* window);
 
 // Rewrites the colour code of every surface triangle: 128 for a selected

@@ -22,7 +22,10 @@ int View_Ray_Under_Mouse(Vorlan_Window* window, View_Ray* ray) {
   const Point_2D* mouse = v_mouse.As<Point_2D>();
   if (ray == nullptr || view == nullptr || mouse == nullptr) return 0;
   Point_3D near_pt, far_pt;
-  if (Geom_Mouse_Line(view, *mouse, &near_pt, &far_pt) == 0) return 0;
+  // The mouse names a whole pixel (y up); the line runs through its middle,
+  // where the drawing samples it, not along its lower left corner.
+  const Point_2D centre(mouse->tag, mouse->x + 0.5f, mouse->y + 0.5f);
+  if (Geom_Mouse_Line(view, centre, &near_pt, &far_pt) == 0) return 0;
   const float d[3] = {far_pt.x - near_pt.x, far_pt.y - near_pt.y, far_pt.z - near_pt.z};
   const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
   if (!(len > 0.0f) || !std::isfinite(len)) return 0;

@@ -1,5 +1,5 @@
-// The line of sight under the mouse in a 3D window: the mouse position of
-// `$MOUSE_WND`, normalised by the clicked window's size, taken back through
+// The line of sight under the mouse in a 3D window: the middle of the pixel
+// of `$MOUSE_WND`, normalised by the clicked window's size, taken back through
 // the 3D matrices of that window's last drawing (the first window of
 // `$WINDOW_PT` when no window is given), the view every 3D pick of the
 // modes casts its rays in.

@@ -96,6 +96,40 @@ __global__ void Clean_Wrk_Srf_1(unsigned first_block, Cleanup_Args a) {
   }
 }
 
+// Both faces count: the pick is of what is seen, and a piece seen from
+// inside (the view inside the volume) shows its back faces.
+__global__ void Intersect_Cursor_Poly(unsigned first_block, Cleanup_Poly_Ray_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned p = base + t;
+    if (p < a.count) {
+      float hit = Cleanup_No_Hit;
+      const std::uint32_t* n = a.poly_ind + 3 * std::size_t(p);
+      if (n[0] < a.node_nb && n[1] < a.node_nb && n[2] < a.node_nb) {
+        const float* p0 = a.node_pos + 3 * std::size_t(n[0]);
+        const float* p1 = a.node_pos + 3 * std::size_t(n[1]);
+        const float* p2 = a.node_pos + 3 * std::size_t(n[2]);
+        const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+        const float q[3] = {a.dir[1] * e2[2] - a.dir[2] * e2[1], a.dir[2] * e2[0] - a.dir[0] * e2[2],
+                            a.dir[0] * e2[1] - a.dir[1] * e2[0]};
+        const float det = e1[0] * q[0] + e1[1] * q[1] + e1[2] * q[2];
+        if (det > 1e-12f || det < -1e-12f) {
+          const float inv = 1.0f / det;
+          const float s[3] = {a.org[0] - p0[0], a.org[1] - p0[1], a.org[2] - p0[2]};
+          const float u = (s[0] * q[0] + s[1] * q[1] + s[2] * q[2]) * inv;
+          const float r[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+          const float v = (a.dir[0] * r[0] + a.dir[1] * r[1] + a.dir[2] * r[2]) * inv;
+          const float d = (e2[0] * r[0] + e2[1] * r[1] + e2[2] * r[2]) * inv;
+          if (u >= 0.0f && v >= 0.0f && u + v <= 1.0f && d >= 0.0f) hit = d;
+        }
+      }
+      a.hit_t[p] = hit;
+    }
+  }
+}
+
 __global__ void Color_Select(unsigned first_block, Cleanup_Args a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
@@ -233,6 +267,12 @@ CLEANUP_LAUNCH(Clean_Step_4)
 CLEANUP_LAUNCH(Clean_Step_6)
 CLEANUP_LAUNCH(Clean_Wrk_Srf_1)
 CLEANUP_LAUNCH(Color_Select)
+
+cudaError_t Intersect_Cursor_Poly_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Cleanup_Poly_Ray_Args& a = *static_cast<const Cleanup_Poly_Ray_Args*>(context);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Intersect_Cursor_Poly)(static_cast<unsigned>(first_block), a);
+  return cudaGetLastError();
+}
 CLEANUP_LAUNCH(Cleanup_Del_Mark)
 CLEANUP_LAUNCH(Cleanup_Del_Flood)
 CLEANUP_LAUNCH(Cleanup_Del_Work)

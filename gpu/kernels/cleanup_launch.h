@@ -58,6 +58,21 @@ cudaError_t Clean_Step_4_Launch(void* context, int first_block, int blocks, int 
 cudaError_t Clean_Step_6_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Clean_Wrk_Srf_1_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Color_Select_Launch(void* context, int first_block, int blocks, int threads, int count);
+
+// The pick of a surface among its triangles: per triangle, the distance
+// along the ray to where it crosses the triangle (either face), or
+// Cleanup_No_Hit. One thread per triangle; `context` is these arguments.
+inline constexpr float Cleanup_No_Hit = 3.0e38f;
+struct Cleanup_Poly_Ray_Args {
+  float org[3];                  // ray start, in node units
+  float dir[3];                  // unit direction, in node units
+  std::uint32_t count;           // triangles
+  std::uint32_t node_nb;         // nodes of the surface
+  const std::uint32_t* poly_ind;  // 3 node numbers per triangle
+  const float* node_pos;         // 3 floats per node
+  float* hit_t;                  // out: one distance per triangle
+};
+cudaError_t Intersect_Cursor_Poly_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Cleanup_Del_Mark_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Cleanup_Del_Flood_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Cleanup_Del_Work_Launch(void* context, int first_block, int blocks, int threads, int count);

@@ -1,7 +1,9 @@
 // A labelled half-space (label 0x01 from z = n/2 on) in an n³ GPU volume
 // and its work volume, seen along +z by window 1 (its matrices take the
 // volume [0, n]³ to the unit cube, so the near plane is z = 0), with the
-// brush settings the sculpt engine reads: for its tests and benchmark.
+// brush settings the sculpt engine reads: for its tests and benchmark. The
+// mouse names whole pixels, as the host gives them: the line of sight runs
+// through the pixel's middle.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +15,7 @@
 namespace modetest {
 
 struct Surface_World {
-  explicit Surface_World(int n) : side(n), surface(n / 2), mouse(SPACE_WINDOW, float(n / 2) + 0.5f, float(n / 2) - 1.5f) {
+  explicit Surface_World(int n) : side(n), surface(n / 2), mouse(SPACE_WINDOW, float(n / 2), float(n / 2) - 2.0f) {
     w.Use_Group();
     // GPU voxel g spans [g, g + 1) in volume units; the work volume has the
     // one-voxel border, so work voxel X covers GPU voxel X - 1.

@@ -46,7 +46,7 @@ class Sculpt_Stroke : public ::testing::Test, public modetest::Surface_World {
 TEST_F(Sculpt_Stroke, FillStrokeMarksTheBrushSphereRecordsOneUndoAndRefreshesTheLabels) {
   ASSERT_EQ(sculpt::Click_3D(&window, 0x12), 1);  // left press
   Idle();
-  mouse.x = 33.5f;
+  mouse.x = 33.0f;  // the pixel whose middle is at 33.5
   ASSERT_EQ(sculpt::Motion_3D(&window, 0x11), 1);  // left drag
   Idle();
   Edit_Hit hit;

@@ -4,7 +4,8 @@
 // the deletion (selection and mode, keep winning where both meet, blocks
 // of the sampling step cut at the volume, a flood that reaches the end of a
 // long piece, an empty selection refused) and the free function; the
-// cleanup mode's own colouring with its switch.
+// cleanup mode's own colouring with its switch; the pick of the piece
+// drawn under the mouse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <set>
 #include <vector>
 
+#include "core/model/geometry_types.h"
 #include "gpu/edit_cleanup.h"
 #include "gpu/update_dispatch.h"
 #include "support/utilcore/messages.h"
@@ -399,6 +401,41 @@ TEST_F(Cleanup, ModeColouringSwitch) {
     EXPECT_EQ(codes[1], c.code_2) << "colouring " << int(c.colouring);
     EXPECT_EQ(codes[118], c.code_119) << "colouring " << int(c.colouring);
     EXPECT_EQ(w.flag, CUDA_FLAG_VBO_COLOR);
+  }
+}
+
+// The pick takes the piece drawn under the pixel, to the triangle: a small
+// piece filed under the same work voxel as the ray does not hide the
+// larger one behind it. Identity matrices: the 100-pixel window spans
+// [-1, 1]; work voxels of 0.5 from -1, so node p is drawn at (p + 0.5) / 2 - 1.
+TEST_F(Cleanup, PickTakesTheTriangleDrawnUnderThePixel) {
+  w.Wrk_Volume(4, 4, 4, {}, std::vector<std::uint8_t>(64, 0));
+  for (int k = 0; k < 3; ++k) w.wrk_org[k] = -1.0f, w.wrk_inc[k] = 0.5f;
+  Point_2D mouse{SPACE_WINDOW};
+  w.vars.Add("$MOUSE_WND", &mouse);
+  Open_Window_0();
+  window_0.Image_W = window_0.Image_H = 100;
+  // In front (node z 1) a sliver up to x 0.45 with its centroid in work
+  // voxel (0, 1, 1); behind it (node z 2) a larger piece from x 0.55.
+  Surface({0.0f, 0.0f, 1.0f, 0.45f, 0.0f, 1.0f, 0.0f, 3.0f, 1.0f,  //
+           0.55f, 0.0f, 2.0f, 3.5f, 0.0f, 2.0f, 0.55f, 3.0f, 2.0f},
+          {0, 1, 2, 3, 4, 5});
+  Search();
+  ASSERT_EQ(srf_nb, 2u);
+  const std::vector<std::uint32_t> number = Numbers();
+  const struct {
+    float x, y;
+    std::uint32_t id;
+    const char* why;
+  } cases[] = {
+      {0.2f, 1.0f, number[0], "over the sliver"},
+      {0.8f, 1.0f, number[1], "beside the sliver, in its work voxel: the piece behind"},
+      {3.3f, 2.9f, 0u, "beside both"},
+  };
+  for (const auto& c : cases) {
+    mouse.x = (c.x + 0.5f) * 25.0f - 0.5f;
+    mouse.y = (c.y + 0.5f) * 25.0f - 0.5f;
+    EXPECT_EQ(Cleanup_Locate(&window_0), c.id) << c.why;
   }
 }
 

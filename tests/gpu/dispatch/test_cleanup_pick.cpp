@@ -1,8 +1,9 @@
 // The cleanup mode's own GPU steps on the CPU device: the surface under the
 // mouse (the first numbered work voxel along the line of sight, 0 for a
 // ray that misses the volume or meets no number), the resets of the
-// optimisation and hole marks (only their own bit), and `$CUDA_FLAG`
-// changed under the GPU lock while another thread changes other bits of it.
+// optimisation and hole marks (only their own bit), the mouse line of the
+// 3D picks, and `$CUDA_FLAG` changed under the GPU lock while another thread
+// changes other bits of it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "core/model/geometry_types.h"
 #include "gpu/access_lock.h"
 #include "gpu/edit_cleanup.h"
+#include "gpu/edit_view_ray.h"
 #include "gpu/update_dispatch.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 
@@ -38,10 +40,14 @@ class Cleanup_Pick : public ::testing::Test, protected pipetest::Pipeline_World 
     if (srf_wrk != nullptr) (void)cudaFree(srf_wrk);
   }
   static std::size_t At(int x, int y, int z) { return (std::size_t(z) * N + y) * N + x; }
-  // The pixel over the middle of work column (x, y).
+  // The pixel over the middle of the triangles filed under work column
+  // (x, y): a triangle whose centroid's node position truncates to voxel i
+  // is drawn between i + 0.5 and i + 1.5 voxels from the origin (a node p at
+  // (p + 0.5) × inc + org), so their middle is at i + 1. The ray runs
+  // through the middle of the pixel named.
   void Mouse_Over(float x, float y) {
-    mouse.x = (x + 0.5f) * 100.0f / N;
-    mouse.y = (y + 0.5f) * 100.0f / N;
+    mouse.x = (x + 1.0f) * 100.0f / N - 0.5f;
+    mouse.y = (y + 1.0f) * 100.0f / N - 0.5f;
   }
 
   std::uint32_t* srf_wrk = nullptr;
@@ -73,6 +79,13 @@ TEST_F(Cleanup_Pick, LocateTakesTheFirstNumberAlongTheRay) {
     Mouse_Over(c.x, c.y);
     EXPECT_EQ(Cleanup_Locate(&window_0), c.id) << c.why;
   }
+  // A small piece filed under voxel (0, 3) is drawn from 0.5 to 1.5 voxels
+  // along x: a ray at 0.3 voxels passes beside it, a ray at 1.3 meets it.
+  for (const auto& [at, id] : {std::pair{0.3f, 0u}, std::pair{1.3f, 4u}}) {
+    mouse.x = at * 100.0f / N - 0.5f;
+    mouse.y = (3 + 1.0f) * 100.0f / N - 0.5f;
+    EXPECT_EQ(Cleanup_Locate(&window_0), id) << "a ray " << at << " voxels along x";
+  }
   // Without windows there is no view to cast from.
   windows[0] = nullptr;
   Mouse_Over(2, 1);
@@ -87,9 +100,28 @@ TEST_F(Cleanup_Pick, LocateInNonCubicVoxels) {
   ids[(std::size_t(2) * N + 1) * 2 * N + 5] = 6;  // voxel (5, 1, 2), x from 0.25 to 0.5
   ids[(std::size_t(0) * N + 3) * 2 * N + 5] = 8;  // voxel (5, 3, 0): where one size for all axes would look
   Gpu_World::Device_Array(&srf_wrk, ids);
-  mouse.x = 0.3f * 50.0f + 50.0f;
-  mouse.y = -0.25f * 50.0f + 50.0f;
+  // The middle of voxel (5, 1)'s triangles: 6 of 0.25 along x and 2 of 0.5
+  // along y from the origin at -1.
+  mouse.x = 0.5f * 50.0f + 50.0f - 0.5f;
+  mouse.y = 0.0f * 50.0f + 50.0f - 0.5f;
   EXPECT_EQ(Cleanup_Locate(&window_0), 6u);
+}
+
+// The line every 3D pick casts (the sculpt brush's too) runs through the
+// middle of the pixel named: the first and last pixels of a row or column
+// are as far from the window's edges.
+TEST_F(Cleanup_Pick, MouseLineThroughThePixelMiddle) {
+  const struct {
+    float x, y, nx, ny;
+  } cases[] = {{0, 0, -0.99f, -0.99f}, {99, 99, 0.99f, 0.99f}, {49, 50, -0.01f, 0.01f}};
+  for (const auto& c : cases) {
+    mouse.x = c.x, mouse.y = c.y;
+    View_Ray ray;
+    ASSERT_EQ(View_Ray_Under_Mouse(&window_0, &ray), 1);
+    EXPECT_NEAR(ray.near_pt[0], c.nx, 1e-5f) << c.x << ", " << c.y;
+    EXPECT_NEAR(ray.near_pt[1], c.ny, 1e-5f) << c.x << ", " << c.y;
+    EXPECT_NEAR(ray.dir[2], 1.0f, 1e-5f);
+  }
 }
 
 TEST_F(Cleanup_Pick, ResetsClearOnlyTheirOwnMark) {
