@@ -5,6 +5,7 @@
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/model/undo_ring.h"
 #include "gpu/update_dispatch.h"
+#include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/strings.h"
 
 namespace mode_frame {
@@ -23,6 +24,29 @@ int Apply_Labels(int (*reset)(), std::uint32_t code, const char* undo_format) {
   if (Undo_Save_Command(UNDO_KIND_CUDA_TAG, record, undo_format, Int_2_Byte(bytes)) == 1) return 1;
   std::free(record);
   return 0;
+}
+
+int Stage_Leave(tool_frame::Panel& p, bool ready, void (*deselect)()) {
+  if (!ready || !p.Visible() || p.inside == 0) return 1;
+  p.inside = 0;
+  deselect();
+  tool_frame::Show_Drawn(p);
+  return 1;
+}
+
+int Stage_Open(std::uint32_t* open_state, tool_frame::Panel& p, int (*update)(std::uint64_t), std::uint64_t bits) {
+  *open_state = Window_Style_Open();
+  p.open = 1;
+  Display_Changed();
+  (void)update(bits);
+  return 1;
+}
+
+int Stage_Close(std::uint32_t* open_state, tool_frame::Panel& p) {
+  *open_state = 0;
+  p.open = 0;
+  Display_Changed();
+  return 1;
 }
 
 }  // namespace mode_frame

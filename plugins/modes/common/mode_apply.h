@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "plugins/tools/common/tool_frame.h"
+
 namespace mode_frame {
 
 // [gui thread] With undo on (`$UNDO_NB` not 0) a snapshot of the label
@@ -14,5 +16,14 @@ namespace mode_frame {
 // is saved as kind 3 with `undo_format` given the payload's size. With undo
 // off the volume changes and the ring does not. 1 when a command was saved.
 int Apply_Labels(int (*reset)(), std::uint32_t code, const char* undo_format);
+
+// [gui thread] Ctrl_Leave, Ctrl_Open and Ctrl_Close of these modes, 1 each.
+// Leaving a shown panel the pointer was inside runs `deselect` (the
+// widgets are built when `ready`) and puts the panel on screen. Opening
+// takes the window style's open state and runs `update` with `bits`;
+// closing clears it. Both tell the display of the change.
+int Stage_Leave(tool_frame::Panel& p, bool ready, void (*deselect)());
+int Stage_Open(std::uint32_t* open_state, tool_frame::Panel& p, int (*update)(std::uint64_t), std::uint64_t bits);
+int Stage_Close(std::uint32_t* open_state, tool_frame::Panel& p);
 
 }  // namespace mode_frame

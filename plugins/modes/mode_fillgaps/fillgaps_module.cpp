@@ -184,29 +184,14 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int, int, int) {
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
-  if (!Ready() || !P.Visible() || P.inside == 0) return 1;
-  P.inside = 0;
-  W->apply.Deselect();
-  W->on.Deselect();
-  W->radius.Deselect();
-  mode_frame::Show_Drawn(P);
-  return 1;
+  return mode_frame::Stage_Leave(P, Ready(), [] {
+    W->apply.Deselect();
+    W->on.Deselect();
+    W->radius.Deselect();
+  });
 }
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
-  open_state = mode_frame::Window_Style_Open();
-  P.open = 1;
-  mode_frame::Display_Changed();
-  (void)Ctrl_Update(Own | Panel_Bits);
-  return 1;
-}
-
-VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
-  open_state = 0;
-  P.open = 0;
-  mode_frame::Display_Changed();
-  return 1;
-}
+VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) { return mode_frame::Stage_Open(&open_state, P, Ctrl_Update, Own | Panel_Bits); }
+VORLAN_PLUGIN_ENTRY int Ctrl_Close() { return mode_frame::Stage_Close(&open_state, P); }
 
 VORLAN_MODE_PANEL_ENTRIES(open_state, P)
 
