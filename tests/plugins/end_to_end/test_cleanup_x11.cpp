@@ -36,21 +36,6 @@ class Cleanup_X11 : public x11_session::Demo_Test {
     if (IsSkipped() || HasFatalFailure()) return;
   }
 
-  bool Logged(const std::string& text) const {
-    return x11_session::Read_Text(Log_Path()).find(text) != std::string::npos;
-  }
-  void Line(const std::string& line) {
-    ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
-    session_.Type(line, true);
-  }
-  // The viewable windows below `w`, at any depth.
-  void Viewable_Below(Window w, std::set<Window>* out) {
-    for (Window c : session_.Children(w)) {
-      if (!session_.Viewable(c)) continue;
-      out->insert(c);
-      Viewable_Below(c, out);
-    }
-  }
   // The 3D window's background is a gradient from top to bottom, and the
   // overlay draws nothing along its left edge: a pixel shows the background
   // when it has the colour of its row's first pixel.
@@ -98,11 +83,7 @@ TEST_F(Cleanup_X11, APickAndDeleteKeepOnlyThePickedPiece) {
       0.8);
 
   // What the small windows show before the mode's panel appears.
-  const Window root = DefaultRootWindow(session_.display());
-  std::set<Window> windows;
-  Viewable_Below(root, &windows);
-  std::map<Window, Picture> shown_before;
-  for (Window c : windows) shown_before[c] = session_.Grab(c);
+  const std::map<Window, Picture> shown_before = Every_Window();
 
   Line("main: module Cleanup");
   ASSERT_TRUE(x11_session::Wait_For([&] { return Logged("--- Entering Cleanup Mode ---"); }, 60)) << Log();
@@ -112,21 +93,9 @@ TEST_F(Cleanup_X11, APickAndDeleteKeepOnlyThePickedPiece) {
   ASSERT_EQ(coloured.height, bones.height);
 
   // The panel: a small window that shows something new.
-  Window panel = 0;
-  ASSERT_TRUE(x11_session::Wait_For(
-      [&] {
-        std::set<Window> now;
-        Viewable_Below(root, &now);
-        for (Window c : now) {
-          int x = 0, y = 0, w = 0, h = 0;
-          if (!session_.Geometry(c, &x, &y, &w, &h) || h > 150 || h < 40 || w < 200 || w > 600) continue;
-          const auto old = shown_before.find(c);
-          if (old == shown_before.end() || !(old->second == session_.Grab(c))) panel = c;
-        }
-        return panel != 0;
-      },
-      60))
-      << Log();
+  const Window panel =
+      Changed_Panel(shown_before, 600, 150, [](const Picture& p) { return p.height >= 40 && p.width >= 200; });
+  ASSERT_NE(panel, Window{0}) << Log();
   const Picture panel_before = Shown(panel, "panel", [](const Picture& p) { return p.width > 0; });
 
   // The first click on a 3D window that is not the current one makes it

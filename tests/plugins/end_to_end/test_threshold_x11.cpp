@@ -26,9 +26,6 @@ class Threshold_X11 : public x11_session::Demo_Test {
     if (IsSkipped() || HasFatalFailure()) return;
   }
 
-  bool Logged(const std::string& text) const {
-    return x11_session::Read_Text(Log_Path()).find(text) != std::string::npos;
-  }
 };
 
 TEST_F(Threshold_X11, ThresholdLinesChangeTheSurfaceOfTheThreeDWindow) {
