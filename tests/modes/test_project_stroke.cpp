@@ -53,7 +53,8 @@ class Project_Stroke : public ::testing::Test, public modetest::Surface_World {
   }
   void Idle() { ASSERT_TRUE(project::Wait_Idle(60s)); }
   // The marked voxels: each must lie above the surface, in a column within
-  // the brush of one of the mouse positions `xs` (y fixed).
+  // the brush of one of the mouse pixels `xs` (y fixed; the line of sight
+  // runs through a pixel's middle, as through a voxel column's).
   int Marked(const std::vector<std::uint8_t>& tags, std::initializer_list<float> xs) {
     int marked = 0;
     for (int z = 0; z < N; ++z)
@@ -62,7 +63,7 @@ class Project_Stroke : public ::testing::Test, public modetest::Surface_World {
           if ((tags[At(x, y, z)] & 0x08) == 0) continue;
           ++marked;
           bool near = false;
-          for (float mx : xs) near = near || std::hypot(x + 0.5f - mx, y + 0.5f - mouse.y) < 3.0f + 1.5f;
+          for (float mx : xs) near = near || std::hypot(float(x) - mx, float(y) - mouse.y) < 3.0f + 1.5f;
           EXPECT_TRUE(near && z <= surface) << x << "," << y << "," << z;
         }
     return marked;
