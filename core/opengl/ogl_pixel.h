@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "platform/os/os_handle.h"
+
 class Vorlan_2D_Frame;
 
 // [drawing thread, pass open] Draws `columns` × `rows` pixels of the frame's
@@ -28,3 +30,12 @@ int Fct_Draw_OpenGL_Pixel(std::uint8_t scheme, float zoom_x, float zoom_y, short
 // scheme in $COLOR_SCHEME. Always 1.
 int Fct_Draw_OpenGL_Preview(float zoom_x, float zoom_y, short width, short height, const std::uint32_t* image,
                             const std::uint32_t* overlay);
+
+// [gui thread, pass open on `window`] Reads the pass's picture back
+// (`width` × `height` pixels from the lower left corner) and copies it into
+// the window's own surface. The window layer puts a window's surface on the
+// screen at the end of each of its paints, over what OpenGL drew there: a
+// panel's child window drawn through OpenGL keeps its picture this way.
+// 1 when copied; 0 for an empty size, a window without a surface, or when
+// the surface's drawing bracket cannot be opened (nothing changes).
+int OpenGL_Keep_Shown(Win_Handle window, int width, int height);

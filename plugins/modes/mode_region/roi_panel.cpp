@@ -406,6 +406,8 @@ void Draw_Preview(const roi::Box& box) {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
+  // The window's own paint puts its surface over this picture: it gets a copy.
+  (void)OpenGL_Keep_Shown(S.preview, w, h);
   (void)OpenGL_Context_Off(S.preview, OGL_PASS_BACK_BUFFER);
 }
 

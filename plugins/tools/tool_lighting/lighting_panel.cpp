@@ -7,21 +7,16 @@
 #include <GL/glew.h>
 #include <GL/glu.h>
 
-#include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "core/model/broadcast.h"
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_icons.h"
+#include "core/opengl/ogl_pixel.h"
 #include "core/services/help_pages.h"
-#include "platform/canvas/canvas_bracket.h"
-#include "platform/canvas/canvas_draw.h"
 #include "platform/os/os_export.h"
 #include "platform/window/win_messages.h"
-#include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/tools/common/tool_frame.h"
@@ -68,7 +63,6 @@ std::uint16_t selected = 0;
 bool created = false;             // the panel is built once
 bool laid_out = false;            // the widgets have their places (Ctrl_Resize)
 Win_Handle preview = nullptr;     // the lit sphere's own window
-std::vector<std::uint32_t> shown; // the preview's last picture, top row first
 
 bool Ready() { return W != nullptr && P.window != nullptr && laid_out; }
 bool Has(std::uint64_t word, std::uint64_t bits) { return (word & bits) == bits; }
@@ -192,21 +186,6 @@ void Draw_Widgets() {
 
 void Material(GLenum what, const GLfloat (&v)[4]) { glMaterialfv(GL_FRONT, what, v); }
 
-// The window's own surface is put on the screen at the end of each of its
-// paints, over what OpenGL drew there: it gets the same picture.
-void Keep_Shown(int w, int h) {
-  Canvas* canvas = Win_Canvas(preview);
-  if (canvas == nullptr) return;
-  Canvas_Bracket bracket(canvas);
-  if (!bracket) return;
-  Canvas_Bitmap picture;
-  picture.pixels = shown.data();
-  picture.count = shown.size();
-  picture.width = w;
-  picture.height = h;
-  (void)Canvas_Blit(canvas, 0, h - 1, w, h, picture, 0, 0, 0, h);
-}
-
 // The lit sphere and the lit lights' markers in the preview window. 1, or 0
 // when its context cannot be used (reported; nothing drawn).
 int Draw_Preview() {
@@ -274,15 +253,9 @@ int Draw_Preview() {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   OGL_ERRORS(lighting_texts::Preview_Source, "glMatrix");
-  shown.assign(std::size_t(w) * std::size_t(h), 0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, shown.data());
-  // OpenGL gives the bottom row first, the surface's bitmaps the top one.
-  for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom)
-    std::swap_ranges(shown.begin() + std::ptrdiff_t(top) * w, shown.begin() + std::ptrdiff_t(top + 1) * w,
-                     shown.begin() + std::ptrdiff_t(bottom) * w);
+  // The window's own paint puts its surface over this picture: it gets a copy.
+  (void)OpenGL_Keep_Shown(preview, w, h);
   (void)OpenGL_Context_Off(preview, OGL_PASS_BACK_BUFFER);
-  Keep_Shown(w, h);
   return 1;
 }
 
@@ -334,7 +307,6 @@ void Forget() {
   W.reset();
   P.window = nullptr;
   preview = nullptr;
-  shown.clear();
   created = false;
   laid_out = false;
   selected = 0;

@@ -58,7 +58,7 @@ class Mode_World : public plugin_test::Plugin_Test {
 
   void TearDown() override {
     // Device arrays a test gave the GPU volume.
-    for (const char* name : {"$CUDA_CAR_GLI", "$CUDA_CAR_TAG"})
+    for (const char* name : {"$CUDA_CAR_GLI", "$CUDA_FLT_GLI", "$CUDA_CAR_TAG"})
       if (void** p = Var<void*>(name); p != nullptr && *p != nullptr) {
         (void)cudaFree(*p);
         *p = nullptr;

@@ -2,15 +2,24 @@
 // interface and GPU modules, driven with the cursor placed over its widgets:
 // the step and direction buttons with their lights, the handle markers on
 // the preview's frame, the wheel and the step keys over the handles and
-// elsewhere, the held buttons of a motion, and the help anchors.
+// elsewhere, the held buttons of a motion, and the help anchors; with a
+// volume on the GPU and the colour modules, the preview's own OpenGL
+// picture and its copy in the preview window's surface.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "core/opengl/ogl_context.h"
 #include "platform/canvas/canvas.h"
+#include "platform/device/device_runtime.h"
 #include "platform/window/win_surface.h"
+#include "platform/window/win_window.h"
 #include "tests/plugins/modes/roi_world.h"
 #include "tests/plugins/panel_harness.h"
 #include "widgets/tools.h"
@@ -26,9 +35,13 @@ class Roi_Panel : public modetest::Roi_World {
  protected:
   void SetUp() override {
     Roi_World::SetUp();
+    Open({"system_ui"});
+  }
+  // The mode beside the system modules named, its panel open on a volume.
+  void Open(std::initializer_list<const char*> systems) {
     plugin_test::Headless_Main({"PANEL TEST MAIN", "MODE"});
     if (HasFatalFailure()) return;
-    Start_Roi({"system_ui"});
+    Start_Roi(systems);
     if (HasFatalFailure()) return;
     Volume(100, 100, 50);
     Group(1.0f, 0.0f, 0.0f, 255.0f);
@@ -261,6 +274,84 @@ TEST_F(Roi_Panel, HelpAnchorsNameTheWidgetUnderTheCursor) {
     else
       EXPECT_EQ(help_.Addresses()[0].find('#'), std::string::npos) << help_.Addresses()[0];
   }
+}
+
+// The preview with a volume on the GPU: grey levels rising along x, no
+// labels, the grey map and label colours of their modules.
+class Roi_Preview : public Roi_Panel {
+ protected:
+  static constexpr int X = 100, Y = 100, Z = 50;
+  void SetUp() override {
+    Roi_World::SetUp();
+    Open({"system_ui", "system_palette", "system_lut", "system_label"});
+    if (HasFatalFailure()) return;
+    std::vector<float> grey(std::size_t(X) * Y * Z);
+    for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = float(i % X) * 2.5f;
+    float** flt = Var<float*>("$CUDA_FLT_GLI");
+    std::uint8_t** tag = Var<std::uint8_t*>("$CUDA_CAR_TAG");
+    ASSERT_NE(flt, nullptr);
+    ASSERT_NE(tag, nullptr);
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(flt), grey.size() * sizeof(float)), cudaSuccess);
+    ASSERT_EQ(cudaMemcpy(*flt, grey.data(), grey.size() * sizeof(float), cudaMemcpyHostToDevice), cudaSuccess);
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(tag), grey.size()), cudaSuccess);
+    ASSERT_EQ(cudaMemset(*tag, 0, grey.size()), cudaSuccess);
+    *Var<float>("$COLOR_VAL_MIN") = 0.0f;
+    *Var<float>("$COLOR_VAL_MAX") = 255.0f;
+    Win_Handle children[4] = {};
+    ASSERT_EQ(Win_Get_Children(panel_, children, 4), 1);
+    preview_ = children[0];
+    ASSERT_NE(preview_, nullptr);
+  }
+
+  // The preview's picture as its context holds it, and as its window's
+  // surface holds it, both colour words (0x00BBGGRR) with the top row first.
+  std::vector<std::uint32_t> Drawn() {
+    Win_Rect r;
+    EXPECT_EQ(Win_Get_Client_Rect(preview_, &r), 1);
+    const int w = r.Width(), h = r.Height();
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
+    if (OpenGL_Context_On(preview_, 1) == 0) return {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    (void)OpenGL_Context_Off(preview_, 1);
+    std::vector<std::uint32_t> out;
+    for (int y = h - 1; y >= 0; --y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
+        out.push_back(std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
+      }
+    return out;
+  }
+  std::vector<std::uint32_t> Surface() {
+    Canvas* canvas = Win_Canvas(preview_);
+    if (canvas == nullptr) return {};
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < Canvas_Height(canvas); ++y)
+      for (int x = 0; x < Canvas_Width(canvas); ++x) out.push_back(Canvas_Get_Pixel(canvas, x, y) & 0xFFFFFF);
+    return out;
+  }
+
+  Win_Handle preview_ = nullptr;
+};
+
+// A paint of the preview window draws the plane through OpenGL and leaves
+// the same picture in the window's surface, which the window layer puts on
+// the screen when the paint ends; so does a move of the slice.
+TEST_F(Roi_Preview, ThePaintLeavesTheGlPictureInTheSurface) {
+  EXPECT_EQ(roi_->Ctrl_Draw(preview_), 1);
+  const std::vector<std::uint32_t> drawn = Drawn();
+  ASSERT_EQ(drawn.size(), std::size_t(side_ - 6) * std::size_t(side_ - 6));
+  // The grey ramp: darker on the left than on the right of the middle row;
+  // the box's yellow lines over it.
+  const std::size_t w = std::size_t(side_ - 6), middle = w * (w / 2);
+  EXPECT_LT(drawn[middle + w / 4] & 0xFF, drawn[middle + 3 * w / 4] & 0xFF);
+  std::size_t yellow = 0;
+  for (std::uint32_t p : drawn) yellow += p == 0x00FFFF ? 1 : 0;
+  EXPECT_GT(yellow, 2 * w);
+  EXPECT_EQ(Surface(), drawn);
+  // The slice moved by the wheel: drawn again, kept again.
+  EXPECT_EQ(Scroll(Part_X(3, 1), Direction_Y(), 5), 0);
+  EXPECT_EQ(Surface(), Drawn());
 }
 
 }  // namespace
