@@ -14,6 +14,7 @@
 #include "imgconv/readers/reader_dates.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/reader_pixels.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
@@ -325,29 +326,10 @@ int GE_CT9800_Read_Header(Message_Owner window, Kest_Image* r) {
 int GE_CT9800_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in GE_CT9800_Read_Image()");
   Reader_Input input(window, Module);
-  if (!input.Open(r)) return 0;
-  const uint64_t compressed = input.size() > r->pixel_offset ? input.size() - r->pixel_offset : 0;
-  Error_Fct(window, Level_Trace_2, "--> compressed: %d bytes image:%dx%d", static_cast<int>(compressed), r->res_x,
-            r->res_y);
-  if (!input.Seek(r->pixel_offset)) return 0;
-  const std::size_t n = static_cast<std::size_t>(r->res_x) * r->res_y;
-  auto* data = static_cast<uint16_t*>(std::calloc(n > 0 ? n : 1, sizeof(uint16_t)));
-  if (data == nullptr) {
-    MEMORY_ERROR_CALLOC("ima->data", n, sizeof(uint16_t));
-    return 0;
-  }
   std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(compressed);
-  } catch (const std::bad_alloc&) {
-    std::free(data);
-    MEMORY_ERROR_CALLOC("buffer", compressed, 1);
-    return 0;
-  }
-  if (!input.Read(bytes.data(), bytes.size())) {
-    std::free(data);
-    return 0;
-  }
+  void* pixels = nullptr;
+  if (!Reader_Coded_Pixels(input, r, UINT64_MAX, &bytes, &pixels)) return 0;
+  auto* data = static_cast<uint16_t*>(pixels);
   const Ge_CT9800_Storage* storage = Storage_Of(r);
   Ge_CT9800_Decode(bytes.data(), bytes.size(), r->res_x, r->res_y,
                    storage != nullptr ? storage->line_size : nullptr,

@@ -14,6 +14,7 @@
 #include "imgconv/readers/legacy_codecs.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/reader_pixels.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
@@ -388,26 +389,12 @@ int GE_PACE_Read_Header(Message_Owner window, Kest_Image* r) {
 int GE_PACE_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in GE_PACE_Read_Image()");
   Reader_Input input(window, Module);
-  if (!input.Open(r)) return 0;
-  const uint64_t end = std::min<uint64_t>(r->file_size, input.size());
-  const uint64_t n = end > r->pixel_offset ? end - r->pixel_offset : 0;
-  Error_Fct(window, Level_Trace_2, "--> compressed: %d bytes image:%dx%d", static_cast<int>(n), r->res_x, r->res_y);
-  if (!input.Seek(r->pixel_offset)) return 0;
-  const std::size_t count = static_cast<std::size_t>(r->res_x) * r->res_y;
-  auto* data = static_cast<int16_t*>(std::calloc(count > 0 ? count : 1, sizeof(int16_t)));
-  if (data == nullptr) {
-    MEMORY_ERROR_CALLOC("ima->data", count, sizeof(int16_t));
-    return 0;
-  }
   std::vector<uint8_t> bytes;
-  try {
-    bytes.resize(n);
-  } catch (const std::bad_alloc&) {
-    std::free(data);
-    MEMORY_ERROR_CALLOC("buffer", n, 1);
-    return 0;
-  }
-  if (!input.Read(bytes.data(), bytes.size()) || Ge_Pace_Decode(bytes.data(), bytes.size(), data, count) != count) {
+  void* pixels = nullptr;
+  if (!Reader_Coded_Pixels(input, r, r->file_size, &bytes, &pixels)) return 0;
+  auto* data = static_cast<int16_t*>(pixels);
+  const std::size_t count = static_cast<std::size_t>(r->res_x) * r->res_y;
+  if (Ge_Pace_Decode(bytes.data(), bytes.size(), data, count) != count) {
     std::free(data);
     return 0;
   }

@@ -21,8 +21,6 @@ using testkit::Byte_Writer;
 using testkit::Order;
 using F = Image_Format_Id;
 
-std::string Text_Of(const char* s) { return s != nullptr ? s : ""; }
-
 template <typename T>
 std::vector<T> Pixels(const Kest_Image* r) {
   const auto* p = static_cast<const T*>(r->data);

@@ -18,8 +18,6 @@ using testkit::Byte_Writer;
 using testkit::Order;
 using F = Image_Format_Id;
 
-std::string Text_Of(const char* s) { return s != nullptr ? s : ""; }
-
 // Float pixels stay in the file's byte order; the record's byte-order flag
 // decodes them.
 float Float_Pixel(const Kest_Image* r, int i) {

@@ -45,6 +45,9 @@ struct Fixture {
 
 std::vector<Fixture> All();
 
+// A record's text field for comparisons ("" when unset).
+inline std::string Text_Of(const char* s) { return s != nullptr ? s : ""; }
+
 // The rows of the older CT, MR and PET readers (legacy_fixtures.cpp).
 void Legacy_Rows(std::vector<Fixture>* table);
 
