@@ -88,7 +88,7 @@ constexpr std::array Rows{
     Not_Built_Here(F::Kretz, "Kretz File"),
     Vendor(F::Lumisys, "Lumisys", &Lumisys_Read_Header),
     Not_Built_Here(F::Lumisys_Compressed, "Lumisys compressed"),
-    Not_Built_Here(F::Elscint_Esteen, "ELSCINT Esteen MR"),
+    Vendor(F::Elscint_Esteen, "ELSCINT Esteen MR", &Elscint_Esteen_Read_Header),
     Not_Built_Here(F::Picker_Iif, "Picker IIF"),
     Not_Built_Here(F::Camtronics_Xa, "Camtronics XA"),
     Not_Built_Here(F::Lead_Optical, "LEAD Technologies optical scanner"),
@@ -102,7 +102,7 @@ constexpr std::array Rows{
     Vendor(F::Analyze_Little, "Analyze 7.5", &Analyze_Read_Header),
     Not_Built_Here(F::Pqct, "pQCT"),
     Not_Built_Here(F::Spectro_Text, nullptr),
-    Not_Built_Here(F::Morita_Cbct, "J.Morita CBCT"),
+    Vendor(F::Morita_Cbct, "J.Morita CBCT", &JMorita_Read_Header),
     Not_Built_Here(F::Sirona_Cbct, "SIRONA CBCT"),
     Vendor(F::Lunar_Entries, nullptr, &GE_Lunar_Read_Header),
     // From 512 bytes on.

@@ -61,6 +61,16 @@ bool Reader_Input::Open(const Kest_Image* r, Where where) {
     shown = r->input;
     bytes_ = Byte_Source_Open(r->input, &error);
   }
+  return Opened(error, shown, where);
+}
+
+bool Reader_Input::Open_File(const std::string& path, Where where) {
+  int error = ENOENT;
+  bytes_ = Byte_Source_Open(path.c_str(), &error);
+  return Opened(error, path.c_str(), where);
+}
+
+bool Reader_Input::Opened(int error, const char* shown, Where where) {
   pos_ = 0;
   buffer_.clear();
   failed_ = false;

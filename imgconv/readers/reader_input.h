@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,10 @@ class Reader_Input {
   // [any thread] Opens the record's input: its file (source 1) or its stream
   // (source 2). false after the "Unable to open file" lines.
   [[nodiscard]] bool Open(const Kest_Image* record, Where where = __builtin_LINE());
+  // [any thread] Opens a companion file the reader has named itself (never
+  // a name taken from the header: see reader_companion.h). false after the
+  // same lines.
+  [[nodiscard]] bool Open_File(const std::string& path, Where where = __builtin_LINE());
 
   // The name messages give: the file's path, "from stream" for a stream.
   [[nodiscard]] const char* name() const { return bytes_ ? bytes_->name() : ""; }
@@ -115,6 +120,7 @@ class Reader_Input {
   std::shared_ptr<Byte_Source> bytes_;
   uint64_t pos_ = 0;
   bool failed_ = false;
+  [[nodiscard]] bool Opened(int error, const char* shown, Where where);
   // Look-ahead of Get_Char: bytes at [buffer_at_, buffer_at_ + buffer_.size()).
   std::vector<uint8_t> buffer_;
   uint64_t buffer_at_ = 0;

@@ -50,3 +50,9 @@ int Imatron_Read_Header(Message_Owner window, Kest_Image* record);
 // GE GEMS PET (id 135): a text file with its own dictionary, one record per
 // image, each image's pixels in a blob of the same file.
 Kest_Image** GE_GEMS_PET_Read_Header(Message_Owner window, Kest_Image** list);
+// J.Morita CBCT (id 79): a text header at byte 25 with the volume's index
+// ranges; acquisition values from companions in the folder above.
+int JMorita_Read_Header(Message_Owner window, Kest_Image* record);
+// Elscint Esteen MR (id 64): the "key = values" text files of a data set's
+// folder, the pixels after the image file's text header.
+int Elscint_Esteen_Read_Header(Message_Owner window, Kest_Image* record);

@@ -75,6 +75,21 @@ TEST(Reader_Kit, AFileThatCannotBeOpenedIsSaid) {
   EXPECT_TRUE(sink.contains(Level_Warning, "file: (/nonexistent/vorlan/missing.hdr)"));
 }
 
+// A companion the reader names itself opens by its path, with the same
+// lines when it is not there.
+TEST(Reader_Kit, ACompanionFileOpensByItsPath) {
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write("side.dat", "abcd");
+  Reader_Input input(nullptr, "local_Test");
+  ASSERT_TRUE(input.Open_File(path));
+  char got[4];
+  ASSERT_TRUE(input.Read(got, 4));
+  EXPECT_EQ(std::string(got, 4), "abcd");
+  testkit::Capture_Sink sink;
+  EXPECT_FALSE(input.Open_File(path + ".none"));
+  EXPECT_TRUE(sink.contains(Level_Warning, "file: (" + path + ".none)"));
+}
+
 // Characters come from chunks; the position is the one after the last
 // character taken, across chunk boundaries.
 TEST(Reader_Kit, TextLinesAcrossChunks) {

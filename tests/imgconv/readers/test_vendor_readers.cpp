@@ -81,7 +81,7 @@ TEST(Vendor_Readers, EveryFixtureReadsAlikeFromAFileAndFromMemory) {
     } else {
       EXPECT_EQ(from_memory.format, f.format);
       EXPECT_FALSE(from_memory.header);
-      EXPECT_TRUE(Said(sink, "of a header read from memory cannot be found", ""));
+      EXPECT_TRUE(Said(sink, f.memory_says, "")) << f.memory_says;
     }
   }
 }

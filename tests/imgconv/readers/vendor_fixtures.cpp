@@ -1,5 +1,8 @@
 #include "vendor_fixtures.h"
 
+#include "fixtures_esteen.h"
+#include "fixtures_jmorita.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -340,6 +343,8 @@ std::vector<Fixture> All() {
   Medison_Rows(&t);
   Lunar_Rows(&t);
   Legacy_Rows(&t);
+  JMorita_Rows(&t);
+  Esteen_Rows(&t);
   return t;
 }
 

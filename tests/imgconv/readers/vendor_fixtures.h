@@ -41,6 +41,8 @@ struct Fixture {
   // Further checks of the records, their pixels read; `from_memory` tells
   // which of the two reads it sees.
   std::function<void(Kest_Image** list, bool from_memory)> check = {};
+  // When the same bytes in memory do not read alike: what that read says.
+  std::string memory_says = "of a header read from memory cannot be found";
 };
 
 std::vector<Fixture> All();
