@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <sys/stat.h>
+
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_postproc.h"
@@ -420,7 +422,14 @@ Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Mess
     }
   }
   if (head->source == Image_Source_File) {
-    if (head->input == nullptr || Byte_Source_Open(head->input, nullptr) == nullptr)
+    // The pixels may live in a companion the reader named (file_data): that
+    // is the file the image read needs, so that is the one checked.
+    const bool companion = head->file_data != nullptr && head->input != nullptr &&
+                           std::strcmp(head->file_data, head->input) != 0;
+    struct stat companion_status {};
+    const bool missing = companion ? ::stat(head->file_data, &companion_status) != 0
+                                   : head->input == nullptr || Byte_Source_Open(head->input, nullptr) == nullptr;
+    if (missing)
       Error_Fct(window, Flag_Error_Error,
                 "    " STYLE_ERROR " Func \"stat\" failed in Kest_Image_Header_Read()");
     if (watch.open() && head->file_data != nullptr && head->input != nullptr &&

@@ -281,6 +281,29 @@ TEST_F(Header_Read, WatchFileListsInputAndCompanion) {
   Flag_Watch = nullptr;
 }
 
+TEST_F(Header_Read, MissingPixelFileIsReportedAndTheReadGoesOn) {
+  testkit::Temp_Dir dir;
+  const std::string input = dir.write("a.hdr", "x");
+  const std::string companion = dir.dir() + "a.img";
+  const char* line = "Func \"stat\" failed in Kest_Image_Header_Read()";
+  testkit::Capture_Sink sink;
+  // The header is there, the pixels it names are not.
+  Single_File_Data = companion.c_str();
+  Kest_Image** list = Read(0, input.c_str(), F::Raw);
+  ASSERT_NE(list, nullptr);
+  Kest_Image_Header_Free_List(nullptr, list);
+  EXPECT_TRUE(sink.contains(Flag_Error_Error, line));
+  sink.clear();
+  dir.write("a.img", "y");
+  list = Read(0, input.c_str(), F::Raw);
+  ASSERT_NE(list, nullptr);
+  Kest_Image_Header_Free_List(nullptr, list);
+  Single_File_Data = nullptr;
+  list = Read(0, input.c_str(), F::Raw);
+  Kest_Image_Header_Free_List(nullptr, list);
+  EXPECT_FALSE(sink.contains(Flag_Error_Error, line));
+}
+
 TEST_F(Header_Read, HookRefusalFailsTheRead) {
   User_Header_PostProc = [](Message_Owner, Kest_Image*) { return 0; };
   const std::string data(100, 'z');
