@@ -18,7 +18,7 @@ TEST(Esteen_Reader, DataSetFolderGivesNumbersStudyAndTheImageFilesPixels) {
   dir.write("scan_4711/scan.pv", "o14 = 7;\nt11 = 1;\nt12 = 0;\nt13 = 0;\nsize=4 3;\nfive = 1 2 3 4 5;\n");
   dir.write("scan_4711/img_sl12_ec3.vff", vendor_fixtures::Esteen_Image("ncaarank = 2;\nbits = 16;\n", 12));
   const std::string path = dir.write("scan_4711/img_sl12_ec3_disp",
-                                     "dl1 = 1;\nswap = 0;\ninvert = 0;\nmin_data = 0;\nmax_data = 4095;\nlevel = 40;\n");
+                                     "dl1 = 1;\nswap = 0;\ninvert = 0;\nmin_data = 0;\nmax_data = 4095;\nlevel = 40;\nwindow = 400;\n");
   testkit::Capture_Sink sink;
   bool seen = false;
   const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) {
