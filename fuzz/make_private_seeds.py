@@ -149,7 +149,7 @@ def csa(tags):
     return out
 
 
-write("siemens_csa_spectro", b"\x00" +
+write("siemens_csa_mrs", b"\x00" +
       el(0x0029, 0x0010, b"LO", "SIEMENS CSA HEADER") + el(0x0029, 0x0011, b"LO", "SIEMENS CSA NON-IMAGE") +
       el(0x0029, 0x1010, b"OB", csa([("DataRepresentation", ["COMPLEX"]), ("SignalDomainColumns", ["TIME"]),
                                       ("DataPointColumns", ["2048"]), ("ReadoutOS", ["2.0"]),
@@ -187,7 +187,7 @@ write("zonare_sweep", b"\x00" + el(0x0059, 0x0010, b"LO", "ZONARE_US_01") +
       b"".join(el(0x0059, 0x1000 + e, b"SL", i32(v)) for e, v in
                [(0x20, 30000), (0x22, 150000), (0x24, -10000), (0x26, 10000), (0x30, -2000000),
                 (0x32, 2000000), (0x40, 4), (0x42, 4), (0x44, 1), (0x46, 20)]))
-write("toshiba_nm_spect", b"\x00" + el(0x6B01, 0x0010, b"LO", "TOSHIBA_MEC_1.0") +
+write("toshiba_nm_tomo", b"\x00" + el(0x6B01, 0x0010, b"LO", "TOSHIBA_MEC_1.0") +
       el(0x6B01, 0x1001, b"SL", i32(8)) + el(0x6B01, 0x1011, b"LO", "1-4\\5-8\\") +
       el(0x6B01, 0x1012, b"LO", "100\\200") + el(0x6B01, 0x1013, b"LO", "1-8") +
       el(0x6B01, 0x1014, b"LO", "45"))
