@@ -77,7 +77,7 @@ constexpr std::array Rows{
     Not_Built_Here(F::Png, "PNG"),
     Not_Built_Here(F::Bmp, nullptr),
     Not_Built_Here(F::Gif, "GIF"),
-    Not_Built_Here(F::Fonar, "FONAR"),
+    Vendor_List(F::Fonar, "FONAR", &Fonar_Read_Header),
     Vendor_List(F::Interfile_3_3, "INTERFILE 3.3", &Interfile_Read_Header),
     Vendor_Decoded(F::Ge_Ct_9800, "GE CT 9800", &GE_CT9800_Read_Header, &GE_CT9800_Read_Image,
                    &GE_CT9800_Copy_Compression, &GE_CT9800_Free_Header),

@@ -268,14 +268,7 @@ int Elscint_Esteen_Read_Header(Message_Owner window, Kest_Image* r) {
   if (!Reader_Fill_Text(&r->g4.manufacturer, "Elscint", "ima->g4.manufacturer") ||
       !Reader_Fill_Text(&r->g4.model, "Esteen", "ima->g4.model"))
     return 0;
-  if (r->source != Image_Source_File || r->name == nullptr || r->name[0] == '\0') {
-    // Said on every such read: the reader keeps nothing between calls.
-    Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING " Multi-part file format!");
-    Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " All the files should first be saved");
-    Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " in \"Native\" format, then converted");
-    Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " to DICOM.");
-    return 0;
-  }
+  if (Reader_Multi_Part_From_Memory(window, r)) return 0;
   std::string name = r->name;
   if (name.find("_disp") != std::string::npos) name.resize(name.size() - std::min<std::size_t>(5, name.size()));
   (void)Number_After(name, "sl", &r->g1.image_num);

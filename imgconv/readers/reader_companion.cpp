@@ -50,6 +50,16 @@ bool Reader_Companion_With_Extension(Message_Owner window, const Kest_Image* r,
   return Reader_Companion_Path(window, r, name, path);
 }
 
+bool Reader_Multi_Part_From_Memory(Message_Owner window, const Kest_Image* r) {
+  if (r->source == Image_Source_File && r->name != nullptr && r->name[0] != '\0') return false;
+  // Said on every such read: the readers keep nothing between calls.
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING " Multi-part file format!");
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " All the files should first be saved");
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " in \"Native\" format, then converted");
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " to DICOM.");
+  return true;
+}
+
 bool Reader_Set_Data_File(Kest_Image* r, const std::string& path) {
   char* copy = strdup(path.c_str());
   if (copy == nullptr) {

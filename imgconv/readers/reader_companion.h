@@ -24,6 +24,11 @@
 [[nodiscard]] bool Reader_Companion_With_Extension(Message_Owner window, const Kest_Image* r,
                                                    const char* extension, std::string* path);
 
+// A multi-file format read from memory cannot reach the other files of its
+// set: true after the four warning lines ("Multi-part file format!" and how
+// to convert such a set) when `r` has no file name, false for a file.
+[[nodiscard]] bool Reader_Multi_Part_From_Memory(Message_Owner window, const Kest_Image* r);
+
 // Makes `path` the file the pixels are read from (file_data; the old text
 // is freed). false after the memory report naming "ima->file_data".
 [[nodiscard]] bool Reader_Set_Data_File(Kest_Image* r, const std::string& path);

@@ -56,3 +56,6 @@ int JMorita_Read_Header(Message_Owner window, Kest_Image* record);
 // Elscint Esteen MR (id 64): the "key = values" text files of a data set's
 // folder, the pixels after the image file's text header.
 int Elscint_Esteen_Read_Header(Message_Owner window, Kest_Image* record);
+// Fonar MR (id 84): coded header blocks, one record per series; the pixels
+// in the file of the header's name without its extension.
+Kest_Image** Fonar_Read_Header(Message_Owner window, Kest_Image** list);

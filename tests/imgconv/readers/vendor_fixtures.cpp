@@ -1,6 +1,7 @@
 #include "vendor_fixtures.h"
 
 #include "fixtures_esteen.h"
+#include "fixtures_fonar.h"
 #include "fixtures_jmorita.h"
 
 #include <cstdint>
@@ -345,6 +346,7 @@ std::vector<Fixture> All() {
   Legacy_Rows(&t);
   JMorita_Rows(&t);
   Esteen_Rows(&t);
+  Fonar_Rows(&t);
   return t;
 }
 
