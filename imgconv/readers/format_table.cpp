@@ -129,7 +129,8 @@ constexpr std::array Rows{
     Not_Built_Here(F::Pegasus, "PEGASUS"),
     Not_Built_Here(F::Jpeg_2000_Stream, "JPEG-2000 code stream"),
     Not_Built_Here(F::Jpeg_2000_File, "JPEG-2000 file box"),
-    Not_Built_Here(F::Ge_Signa_5, "GE SIGNA-5"),
+    Vendor_Decoded(F::Ge_Signa_5, "GE SIGNA-5", &GE_SIGNA_5_Read_Header, &GE_SIGNA_5_Read_Image,
+                   &GE_SIGNA_5_Copy_Compression, &GE_SIGNA_5_Free),
     // From the first 300 bytes.
     Dicom(F::Sienet, "SIEMENS SIENET", Dicom_Pixels::None),
     Dicom(F::Sienet_Swapped, "SIEMENS SIENET (byte swapped)", Dicom_Pixels::None),

@@ -99,6 +99,12 @@ bool Reader_Input::Read(void* out, std::size_t n, Where where) {
 }
 
 bool Reader_Input::Read_Block(std::size_t n, int order, Header_Block* block, Where where) {
+  // A length taken from the file is never allocated beyond what is there.
+  const uint64_t room = pos_ < size() ? size() - pos_ : 0;
+  if (bytes_ != nullptr && n > room) {
+    Reader_Report_End_Of_File(window_, module_, where, room, n, name());
+    return false;
+  }
   std::vector<uint8_t> bytes(n);
   if (!Read(bytes.data(), n, where)) return false;
   *block = Header_Block(std::move(bytes), order);

@@ -102,7 +102,8 @@ class Reader_Input {
   // family's lines: "End of File while reading: (%d /vs/ %d) (%s)" when the
   // input ends first, "Error reading file %s" when the system fails.
   [[nodiscard]] bool Read(void* out, std::size_t n, Where where = __builtin_LINE());
-  // The same into a block of n bytes in the byte order `order`.
+  // The same into a block of n bytes in the byte order `order`; a block
+  // longer than what is left fails before anything is allocated.
   [[nodiscard]] bool Read_Block(std::size_t n, int order, Header_Block* block,
                                 Where where = __builtin_LINE());
   // Moves to `pos`; false after the seek failure lines when it lies before

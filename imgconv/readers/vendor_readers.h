@@ -38,6 +38,13 @@ int GE_PACE_Read_Image(Message_Owner window, Kest_Image* record);
 int GE_Sytec_Read_Header(Message_Owner window, Kest_Image* record);
 // GE Signa 3 (id 10): eight header blocks before the pixels.
 int GE_SIGNA_3_Read_Header(Message_Owner window, Kest_Image* record);
+// GE Signa 4, 5 and 5B (id 12): a pixel header pointing at the suite, exam,
+// series and image blocks; plain, rectangular, packed or difference-coded
+// pixels, the packing table kept as the storage.
+int GE_SIGNA_5_Read_Header(Message_Owner window, Kest_Image* record);
+int GE_SIGNA_5_Read_Image(Message_Owner window, Kest_Image* record);
+void* GE_SIGNA_5_Copy_Compression(Message_Owner window, const Kest_Image* source);
+void GE_SIGNA_5_Free(Message_Owner window, Kest_Image* record);
 // Elscint CT (id 62): a 1,024-byte header, the line table, raw or
 // line-compressed pixels; the per-line table is the storage.
 int Elscint_Read_Header(Message_Owner window, Kest_Image* record);

@@ -63,6 +63,22 @@ TEST(Reader_Kit, ShortReadsAndSeeksSayWhereAndHowMuch) {
   EXPECT_FALSE(input.Failed());
 }
 
+// A block length taken from a file may be anything: one longer than what
+// is left fails as a short read, before anything the size of it is made.
+TEST(Reader_Kit, ABlockLongerThanTheInputIsAShortRead) {
+  testkit::Fenced_Bytes bytes(std::string(100, 'x'));
+  Stream_Record s(bytes);
+  testkit::Capture_Sink sink;
+  Reader_Input input(nullptr, "local_Test");
+  ASSERT_TRUE(input.Open(&s.r));
+  ASSERT_TRUE(input.Seek(90));
+  Header_Block b;
+  EXPECT_FALSE(input.Read_Block(std::size_t{1} << 40, 1, &b));
+  EXPECT_TRUE(sink.contains(Level_Warning, "End of File while reading: (10 /vs/ 2147483647) (from stream)"));
+  EXPECT_TRUE(input.Read_Block(10, 1, &b));
+  EXPECT_EQ(b.size(), 10u);
+}
+
 TEST(Reader_Kit, AFileThatCannotBeOpenedIsSaid) {
   testkit::Capture_Sink sink;
   Kest_Image r{};

@@ -3,6 +3,7 @@
 #include "fixtures_esteen.h"
 #include "fixtures_fonar.h"
 #include "fixtures_jmorita.h"
+#include "fixtures_signa.h"
 
 #include <cstdint>
 #include <cstring>
@@ -347,6 +348,7 @@ std::vector<Fixture> All() {
   JMorita_Rows(&t);
   Esteen_Rows(&t);
   Fonar_Rows(&t);
+  Signa_Rows(&t);
   return t;
 }
 

@@ -1,0 +1,306 @@
+// The GE Signa 4, 5 and 5B reader on its worked examples and edges: the
+// decoders and the code's length word, the name lists, the storage record's
+// copy and release, the layouts' failures, the parsers' stores, and the
+// header listings against their golden files.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures_signa.h"
+#include "imgconv/core/image_names.h"
+#include "imgconv/core/image_record.h"
+#include "imgconv/readers/ge_signa.h"
+#include "imgconv/readers/vendor_readers.h"
+#include "reader_road.h"
+#include "support/utilcore/trace_scope.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/source_path.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using vendor_fixtures::Signa;
+using L = Signa::Layout;
+using F = Image_Format_Id;
+
+bool Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
+  for (const testkit::Message& m : sink.messages())
+    if (m.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+// Reads `bytes` as a file the way the program does (`format` forced when
+// given); `inspect` sees the records with their pixels.
+reader_road::Road_Answer Read(const std::string& bytes, const reader_road::Inspect& inspect = {},
+                              F format = F::None) {
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write("image.sig", bytes);
+  return reader_road::Read(0, path.c_str(), inspect, format);
+}
+
+TEST(Ge_Signa, DifferenceCodeWorkedExample) {
+  const uint8_t code[] = {0xC0, 0x01, 0x00, 0x05, 0x7F, 0x80, 0x10};
+  std::vector<uint16_t> out(4, 0);
+  EXPECT_TRUE(Ge_Signa_Decode(code, sizeof code, nullptr, 2, 2, 0, out.data()));
+  EXPECT_EQ(out, (std::vector<uint16_t>{256, 261, 260, 276}));
+}
+
+// A row of fill only leaves the running value as it was; counts beyond the
+// row, negative ones and a table shorter than the rows stay inside the row.
+TEST(Ge_Signa, PackedRowsStayInsideTheirRow) {
+  const uint8_t unpack[] = {0x00, 0x0A, 0x00, 0x00,   // left 10, none stored
+                            0x00, 0x01, 0x00, 0x09,   // left 1, 9 stored: held to 3
+                            0xFF, 0xFF, 0xFF, 0xFE};  // negative counts: none
+  const std::span<const uint8_t> table(unpack);
+  const uint8_t code[] = {0x05, 0x01, 0x01, 0x01, 0x01};
+  std::vector<uint16_t> out(4 * 4 + 1, 0xAAAA);
+  EXPECT_TRUE(Ge_Signa_Decode(code, sizeof code, &table, 4, 4, 9, out.data()));
+  EXPECT_EQ(std::vector<uint16_t>(out.begin(), out.begin() + 16),
+            (std::vector<uint16_t>{9, 9, 9, 9, 9, 5, 6, 7, 9, 9, 9, 9, 9, 9, 9, 9}))
+      << "negative counts and a row without an entry: fill";
+  EXPECT_EQ(out[16], 0xAAAA);
+
+  const uint8_t stored[] = {0x00, 0x01, 0x00, 0x02, 0x00, 0x03};
+  std::vector<uint16_t> rows(8, 0);
+  EXPECT_TRUE(Ge_Signa_Unpack_Rows(stored, sizeof stored, table, 4, 2, 1, 9, rows.data()));
+  EXPECT_EQ(rows, (std::vector<uint16_t>{9, 9, 9, 9, 9, 1, 2, 3}));
+  EXPECT_FALSE(Ge_Signa_Unpack_Rows(stored, 4, table, 4, 2, 1, 9, rows.data()));
+}
+
+TEST(Ge_Signa, CodeThatEndsEarlyKeepsWhatItDecoded) {
+  const uint8_t code[] = {0x05, 0x01, 0xC0, 0x01};  // the absolute value is cut
+  std::vector<uint16_t> out(4, 0xAAAA);
+  EXPECT_FALSE(Ge_Signa_Decode(code, sizeof code, nullptr, 4, 1, 0, out.data()));
+  EXPECT_EQ(out, (std::vector<uint16_t>{5, 6, 0xAAAA, 0xAAAA}));
+}
+
+// The 4 bytes at the pixel offset are a length word when they give the rest
+// within one byte; a word one byte too long is held to what is there.
+TEST(Ge_Signa, LengthWordOfTheCode) {
+  struct Case {
+    uint32_t word;
+    std::size_t start, length;
+  };
+  const std::size_t n = 20;
+  for (const Case& c : {Case{16, 4, 16}, Case{17, 4, 16}, Case{15, 4, 15}, Case{14, 0, 20}, Case{0x7F000000, 0, 20}}) {
+    SCOPED_TRACE(c.word);
+    std::vector<uint8_t> bytes(n, 0);
+    bytes[0] = static_cast<uint8_t>(c.word >> 24);
+    bytes[1] = static_cast<uint8_t>(c.word >> 16);
+    bytes[2] = static_cast<uint8_t>(c.word >> 8);
+    bytes[3] = static_cast<uint8_t>(c.word);
+    std::size_t start = 9, length = 9;
+    Ge_Signa_Code_Span(bytes.data(), n, &start, &length);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(length, c.length);
+  }
+}
+
+TEST(Ge_Signa, NameLists) {
+  EXPECT_STREQ(GE_SIGNA_Get_Str_Plane(3), "Unknow");
+  EXPECT_STREQ(GE_SIGNA_Get_Str_Plane(18), "Oblique Axial");
+  EXPECT_STREQ(GE_SIGNA_Get_Str_Plane(256), "Mixed");
+  EXPECT_STREQ(GE_SIGNA_Get_Str_Scan_Mode(0), "Unknow");
+  EXPECT_STREQ(GE_SIGNA_Get_Str_Scan_Mode(16384), "Unknow");
+  EXPECT_STREQ(GE_SIGNA_Get_Str_Scan_Mode(4096), "Helical mode");
+  EXPECT_STREQ(GE_SIGNA_Get_Str_Sfov(static_cast<uint32_t>(-1)), "Unknow");
+  EXPECT_STREQ(GE_SIGNA_Get_Str_Sfov(32), "No SfovType");
+  EXPECT_STREQ(GE_SIGNA_Get_Str_Algo(128), "Experimental");
+  EXPECT_STREQ(GE_SIGNA_Get_Str_Algo(256), "Unknow");
+}
+
+// A copied record owns its own tables; freeing both leaks nothing (the
+// sanitizer build checks), and a record without tables copies to none.
+TEST(Ge_Signa, StorageCopyAndFree) {
+  Kest_Image* record = Kest_Image_Header_New(nullptr);
+  ASSERT_NE(record, nullptr);
+  record->format = F::Ge_Signa_5;
+  EXPECT_EQ(GE_SIGNA_5_Copy_Compression(nullptr, record), nullptr);
+  GE_SIGNA_5_Free(nullptr, record);
+
+  auto* s = static_cast<Ge_Signa_Storage*>(std::calloc(1, sizeof(Ge_Signa_Storage)));
+  s->fill = 0x18000;
+  s->unpack_size = 4;
+  s->unpack = static_cast<uint8_t*>(std::malloc(4));
+  std::memcpy(s->unpack, "\x00\x01\x00\x02", 4);
+  s->compress_size = 0;
+  record->g2.storage = s;
+  Kest_Image* copy = Kest_Image_Header_New(nullptr);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(Kest_Image_Header_Copy(nullptr, copy, record), 1);
+  const auto* c = static_cast<const Ge_Signa_Storage*>(copy->g2.storage);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c, s);
+  EXPECT_NE(c->unpack, s->unpack);
+  EXPECT_EQ(std::memcmp(c->unpack, s->unpack, 4), 0);
+  EXPECT_EQ(c->fill, 0x18000);
+  EXPECT_EQ(c->compress, nullptr);
+  Kest_Image_Header_Free(nullptr, copy);
+  Kest_Image_Header_Free(nullptr, record);
+}
+
+// The contents errors of the layouts, each with its own line.
+TEST(Ge_Signa, LayoutFailures) {
+  Signa plain;
+  plain.pixels = vendor_fixtures::Signa_Pixels(12);
+  const std::string good = vendor_fixtures::Signa_File(plain);
+  struct Case {
+    const char* why;
+    std::string bytes;
+    std::string says;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"no IMGF and shorter than the search block", std::string(3200, 'x'),
+                   "End of File while reading: (128 /vs/ 256)"});
+  cases.push_back({"no IMGF anywhere", std::string(4000, 'x'), "Bad Magic Number in GE SIGNA_5 header's"});
+  std::string uid = good;
+  uid[63] = 95;  // the unique identifier's length
+  cases.push_back({"identifier longer than 94 bytes", uid, "Bad control block in GE SIGNA_5 header's"});
+  std::string suite = good;
+  suite[156] = 'a';
+  cases.push_back({"lower-case suite identifier", suite, "Bad suite ID in GE SIGNA_5 header's"});
+  std::string exam = good;
+  exam.replace(270, 4, "XXXX");
+  cases.push_back({"exam without the suite identifier", exam, "Bad header block in GE SIGNA_5 header's"});
+  std::string image_size = good;
+  image_size.replace(152, 4, std::string("\x7F\x00\x00\x00", 4));
+  cases.push_back({"image header longer than the file", image_size, "End of File while reading"});
+  Signa four = plain;
+  four.layout = L::Database_4;
+  std::string lost = vendor_fixtures::Signa_File(four);
+  lost.replace(349, 4, "XXXX");  // the exam's identifier
+  cases.push_back({"Signa 4 exam not found", lost, "Unable to locate Exam header"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Capture_Sink sink;
+    const reader_road::Road_Answer a = Read(c.bytes, {}, F::Ge_Signa_5);
+    EXPECT_FALSE(a.header);
+    EXPECT_TRUE(Said(sink, c.says)) << c.says;
+  }
+}
+
+// An identifier found only in the series moves series and image but keeps
+// the file Signa 5 (its plane bits add to the series' bits).
+TEST(Ge_Signa, SeriesMovedStaysSigna5) {
+  Signa s;
+  s.ct = true;
+  s.pixels = vendor_fixtures::Signa_Pixels(12);
+  std::string bytes = vendor_fixtures::Signa_File(s);
+  // Series and image two bytes further, the pixels where they were.
+  const std::string moved = bytes.substr(1294, 2048);
+  bytes.replace(1294, 2, std::string(2, '\0'));
+  bytes.replace(1296, 2048, moved);
+  bool seen = false;
+  const reader_road::Road_Answer a = Read(bytes, [&](Kest_Image** l) {
+    seen = true;
+    EXPECT_EQ(l[0]->image_type, 16 | 1);  // the series' scout, the image's axial plane
+  });
+  EXPECT_TRUE(a.header);
+  EXPECT_TRUE(seen);
+}
+
+TEST(Ge_Signa, RectangularPixelsAndNoStorage) {
+  Signa s;
+  s.compression = 1;
+  s.width = 2;
+  s.height = 2;
+  s.pixels = vendor_fixtures::Signa_Pixels(4);
+  bool seen = false;
+  const reader_road::Road_Answer a = Read(vendor_fixtures::Signa_File(s), [&](Kest_Image** l) {
+    seen = true;
+    EXPECT_EQ(l[0]->g2.storage, nullptr);
+    const auto* p = static_cast<const uint16_t*>(l[0]->data);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::vector<uint16_t>(p, p + 4), (std::vector<uint16_t>{0, 10, 20, 30}));
+  });
+  ASSERT_EQ(a.records.size(), 1u);
+  EXPECT_EQ(a.records[0].pixels, 1);
+  EXPECT_TRUE(seen);
+}
+
+// The decoder keeps what it decoded (above), but the program's read does
+// not pass pixels off as whole after an error line: the read fails.
+TEST(Ge_Signa, CodeThatRunsOutSaysSo) {
+  Signa s;
+  s.compression = 3;
+  s.width = s.height = 2;
+  s.pixels = std::string("\x05\x01\x01", 3);
+  testkit::Capture_Sink sink;
+  const reader_road::Road_Answer a = Read(vendor_fixtures::Signa_File(s));
+  ASSERT_EQ(a.records.size(), 1u);
+  EXPECT_EQ(a.records[0].pixels, 0);
+  EXPECT_TRUE(Said(sink, "    \xF1\x04" "ERROR:\x02 Decoding \"Compress\" pixel data!"));
+}
+
+// The Signa 4 series warns about a position or entry it does not know.
+TEST(Ge_Signa, Signa4BadPositionWarns) {
+  Signa s;
+  s.layout = L::Database_4;
+  s.pixels = vendor_fixtures::Signa_Pixels(12);
+  std::string bytes = vendor_fixtures::Signa_File(s);
+  bytes[1393 + 75] = 16;  // the position
+  bytes[1393 + 79] = 0;   // the entry
+  testkit::Capture_Sink sink;
+  bool seen = false;
+  Read(bytes, [&](Kest_Image** l) {
+    seen = true;
+    EXPECT_EQ(l[0]->g3.patient_posture, 0);
+    EXPECT_EQ(l[0]->g3.patient_entry, 0);
+  });
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(Said(sink, "Bad patient position (16)"));
+  EXPECT_TRUE(Said(sink, "Bad patient position (0)"));
+}
+
+// The header listings of one file of each generation, against the golden
+// files beside this test (VORLAN_WRITE_GOLDEN=1 writes them anew).
+TEST(Ge_Signa, ListingsMatchTheirGoldenFiles) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  Signa mr;
+  mr.pixels = vendor_fixtures::Signa_Pixels(12);
+  Signa ct_5b = mr;
+  ct_5b.ct = true;
+  ct_5b.exam_shift = 2;
+  Signa four = mr;
+  four.layout = L::Database_4;
+  Signa four_ct = four;
+  four_ct.ct = true;
+  Signa ct = mr;
+  ct.ct = true;
+  ct.compression = 1;
+  const std::pair<const char*, Signa> files[] = {
+      {"signa5_mr.txt", mr}, {"signa5_ct.txt", ct}, {"signa5b_ct.txt", ct_5b}, {"signa4_mr.txt", four},
+      {"signa4_ct.txt", four_ct}};
+  const char* write = std::getenv("VORLAN_WRITE_GOLDEN");
+  const std::filesystem::path golden = testkit::Source_Sibling(__FILE__, "golden");
+  constexpr int Level = 7;
+  for (const auto& [name, s] : files) {
+    SCOPED_TRACE(name);
+    testkit::Capture_Sink sink;
+    {
+      Thread_Trace_Levels levels(0, Level);
+      Read(vendor_fixtures::Signa_File(s));
+    }
+    std::string listing;
+    for (const testkit::Message& m : sink.messages())
+      if (m.level == Level) listing += m.text + "\n";
+    const std::filesystem::path file = golden / name;
+    if (write != nullptr && write[0] == '1') std::ofstream(file, std::ios::binary) << listing;
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << file << " is missing: run with VORLAN_WRITE_GOLDEN=1";
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(listing, expected);
+  }
+}
+
+}  // namespace
