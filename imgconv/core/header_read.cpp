@@ -15,6 +15,7 @@
 #include "imgconv/core/header_postproc.h"
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/image_record.h"
+#include "imgconv/core/read_texts.h"
 #include "imgconv/core/reader_table.h"
 #include "imgconv/core/rules.h"
 #include "support/dicomlib/element.h"
@@ -214,21 +215,21 @@ bool Swap_Input(Message_Owner window, Kest_Image* head) {
     const std::shared_ptr<Byte_Source> f =
         head->input != nullptr ? Byte_Source_Open(head->input, &err) : nullptr;
     if (f == nullptr) {
-      Error_Fct(window, Level_Trace, "file:%s line:%d", Source_Name, __LINE__);
-      Error_Fct(window, Level_Warning, STYLE_ERROR " Unable to open file");
+      Error_Fct(window, Level_Trace, read_text::Trace_Site, Source_Name, __LINE__);
+      Error_Fct(window, Level_Warning, read_text::Unable_To_Open);
       Error_Fct(window, Level_Warning, "%s", Error_Perror(head->input != nullptr ? err : ENOENT));
-      Error_Fct(window, Level_Warning, "file: (%s)", head->input != nullptr ? head->input : "");
+      Error_Fct(window, Level_Warning, read_text::File_Of, head->input != nullptr ? head->input : "");
       std::free(buf);
       return false;
     }
     const size_t got = f->Read_Some(0, buf, size, &err);
     if (got != size) {
-      Error_Fct(window, Level_Trace, "file:%s line:%d", Source_Name, __LINE__);
+      Error_Fct(window, Level_Trace, read_text::Trace_Site, Source_Name, __LINE__);
       if (err != 0) {
-        Error_Fct(window, Level_Warning, "Error reading file %s", head->input);
+        Error_Fct(window, Level_Warning, read_text::Error_Reading, head->input);
         Error_Fct(window, Level_Warning, "%s", Error_Perror(err));
       } else {
-        Error_Fct(window, Level_Warning, "End of File while reading: (%d /vs/ %d) (%s)",
+        Error_Fct(window, Level_Warning, read_text::End_Of_File,
                   static_cast<int>(got), static_cast<int>(size), head->input);
       }
       std::free(buf);
@@ -255,15 +256,11 @@ bool Swap_Input(Message_Owner window, Kest_Image* head) {
 
 void Report_Unsupported(std::span<const Kest_Reader_Row> table, Message_Owner window,
                         const Kest_Image* head, Image_Format_Id format) {
-  Error_Fct(window, Flag_Error_Error,
-            "    " STYLE_ERROR " Unsupported image type ! (format=" STYLE_BLUE "%s" STYLE_BLACK ")",
-            Kest_Image_Get_Str_Format(format));
-  if (head->name != nullptr)
-    Error_Fct(window, Flag_Error_Error, "    \t\t file: " STYLE_BLUE "%s" STYLE_BLACK, head->name);
+  Error_Fct(window, Flag_Error_Error, read_text::Unsupported_Format, Kest_Image_Get_Str_Format(format));
+  if (head->name != nullptr) Error_Fct(window, Flag_Error_Error, read_text::Unsupported_File, head->name);
   const Kest_Reader_Row* row = Kest_Reader_Find(table, format);
   if (row != nullptr && row->state == Reader_State::Not_Built_Here)
-    Error_Fct(window, Flag_Error_Error,
-              "    \t\t the reader of this format (" STYLE_BLUE "%u" STYLE_BLACK ") is not built in this program",
+    Error_Fct(window, Flag_Error_Error, read_text::Not_Built_Here,
               static_cast<unsigned>(Image_Format_Number(format)));
 }
 
@@ -412,10 +409,7 @@ Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Mess
   for (Kest_Image** p = list; *p != nullptr; ++p) {
     const Kest_Image* r = *p;
     if (r->res_x == 0 || r->res_y == 0 || r->res_z == 0 || r->res_t == 0) {
-      Error_Fct(window, Flag_Error_Error,
-                "    " STYLE_ERROR " Invalid image resolution (x:" STYLE_BLUE "%d" STYLE_BLACK ",y:" STYLE_BLUE "%d" STYLE_BLACK ","
-                "z:" STYLE_BLUE "%d" STYLE_BLACK ",t:" STYLE_BLUE "%d" STYLE_BLACK ")",
-                r->res_x, r->res_y, r->res_z, r->res_t);
+      Error_Fct(window, Flag_Error_Error, read_text::Invalid_Resolution, r->res_x, r->res_y, r->res_z, r->res_t);
       watch.Close(list);
       Kest_Image_Header_Free_List(window, list);
       return nullptr;
@@ -430,8 +424,7 @@ Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Mess
     const bool missing = companion ? ::stat(head->file_data, &companion_status) != 0
                                    : head->input == nullptr || Byte_Source_Open(head->input, nullptr) == nullptr;
     if (missing)
-      Error_Fct(window, Flag_Error_Error,
-                "    " STYLE_ERROR " Func \"stat\" failed in Kest_Image_Header_Read()");
+      Error_Fct(window, Flag_Error_Error, read_text::Stat_Failed);
     if (watch.open() && head->file_data != nullptr && head->input != nullptr &&
         std::strcmp(head->file_data, head->input) != 0)
       watch.Write(head->file_data);

@@ -17,6 +17,7 @@
 #include "imgconv/core/pixel_access.h"
 #include "imgconv/core/pixel_coherence.h"
 #include "imgconv/core/pixel_reformat.h"
+#include "imgconv/core/read_texts.h"
 #include "imgconv/core/reader_table.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/byte_source.h"
@@ -44,13 +45,12 @@ void Ping() {
 bool Has_Text(const char* s) { return s != nullptr && s[0] != '\0'; }
 
 void Format_File_Lines(Message_Owner window, const Kest_Image* r) {
-  Error_Fct(window, Flag_Error_Error, "\t\t  " STYLE_BOLD "Format=" STYLE_BLUE "%s",
-            Kest_Image_Get_Str_Format(r->format));
-  if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, "\t\t  " STYLE_BOLD "File=" STYLE_BLUE "%s", r->name);
+  Error_Fct(window, Flag_Error_Error, read_text::Format_Line, Kest_Image_Get_Str_Format(r->format));
+  if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, read_text::File_Line, r->name);
 }
 
 void Unsupported(Message_Owner window, const Kest_Image* r, bool contact) {
-  Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unsupported image type !");
+  Error_Fct(window, Flag_Error_Error, read_text::Unsupported_Image);
   if (contact) Error_Fct(window, Flag_Error_Error, "Please contact Kestrovane for more help.");
   Format_File_Lines(window, r);
 }
@@ -262,9 +262,8 @@ int Image_Image_PreProc(Message_Owner window, Kest_Image* r) {
     using F = Image_Format_Id;
     const Image_Format_Id f = r->format;
     auto refuse = [&](const char* text) {
-      Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " %s", text);
-      if (Has_Text(r->name))
-        Error_Fct(window, Flag_Error_Error, "\t\tFile:" STYLE_BLUE "%s" STYLE_BLACK " compression:" STYLE_BLUE "%d", r->name, c);
+      Error_Fct(window, Flag_Error_Error, read_text::No_Compression_For, text);
+      if (Has_Text(r->name)) Error_Fct(window, Flag_Error_Error, read_text::No_Compression_File, r->name, c);
       return 0;
     };
     switch (f) {
@@ -311,7 +310,7 @@ int Image_Image_PreProc(Message_Owner window, Kest_Image* r) {
       case F::Ge_Signa_3: return refuse("No compression supported for SIGNA_3 images!");
       case F::Numaris_1: case F::Numaris_2: case F::Somatom_Plus: case F::Somatom_Plus_4:
       case F::Somatom_Ar: case F::Siemens_Vision:
-        return refuse("No compression supported for SIEMENS NATIVE images!");
+        return refuse(read_text::No_Compression_Siemens);
       case F::Interfile_3_3: return refuse("No compression supported for Interfile images!");
       case F::Kretz:
         Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " No compression supported!");
@@ -320,8 +319,7 @@ int Image_Image_PreProc(Message_Owner window, Kest_Image* r) {
         Error_Fct(window, Flag_Error_Error, "Compression: " STYLE_BLUE "%s", c == 1 ? "Lossy" : "Lossless");
         return 0;
       default:
-        Error_Fct(window, Flag_Error_Error,
-                  "    " STYLE_ERROR " No compression supported for this image type!");
+        Error_Fct(window, Flag_Error_Error, read_text::No_Compression_For, read_text::No_Compression_This_Type);
         Format_File_Lines(window, r);
         return 0;
     }

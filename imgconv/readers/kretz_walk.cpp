@@ -10,6 +10,7 @@
 #include <string>
 
 #include "imgconv/readers/reader_fields.h"
+#include "imgconv/readers/reader_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/fields.h"
@@ -224,7 +225,7 @@ int KretzFile_Read_Header_2(Message_Owner window, Kest_Image* record, const uint
   std::size_t at = Magic_Size;
   while (!w.stop) {
     if (size - at < Head_Size) {
-      Error_Fct(window, Flag_Error_Error, "End of File while reading: (%d /vs/ %d) (%s)",
+      Error_Fct(window, Flag_Error_Error, reader_text::End_Of_File,
                 static_cast<int>(size - at), static_cast<int>(Head_Size), "Kretz data");
       return 0;
     }
@@ -235,7 +236,7 @@ int KretzFile_Read_Header_2(Message_Owner window, Kest_Image* record, const uint
               static_cast<unsigned>(base + at), group, element, n);
     const std::size_t value_at = at + Head_Size;
     if (n < 0 || static_cast<std::size_t>(n) > size - value_at) {
-      Error_Fct(window, Flag_Error_Error, "End of File while reading: (%d /vs/ %d) (%s)",
+      Error_Fct(window, Flag_Error_Error, reader_text::End_Of_File,
                 static_cast<int>(size - value_at), n, "Kretz data");
       return 0;
     }

@@ -171,7 +171,7 @@ TEST_F(Header_Read, UnsupportedFormat) {
   testkit::Temp_Dir dir;
   const std::string path = dir.write("scan7.dat", "x");
   EXPECT_EQ(Read(0, path.c_str(), F::Nema_Compressed), nullptr);
-  EXPECT_TRUE(sink.contains(Flag_Error_Error, " file: \x01scan7\x02"));
+  EXPECT_TRUE(sink.contains(Flag_Error_Error, "    \xF1\t\t file: \x01scan7"));
 }
 
 TEST_F(Header_Read, ZeroSizeFailsTheRead) {

@@ -250,6 +250,22 @@ TEST(Image_Read, Pre_Processing_And_Dispatch) {
     EXPECT_TRUE(sink.contains(1, "No compression supported for IGB images!"));
     EXPECT_TRUE(sink.contains(1, "compression:\x01" "3"));
   }
+  {  // the Siemens raw formats' refusal and the general one, styling bytes and all
+    sink.clear();
+    auto r = Make(1, 1, 2, 8);
+    r->format = Image_Format_Id::Numaris_2;
+    r->g2.compression = 3;
+    r->name = strdup("x");
+    EXPECT_EQ(Image_Image_PreProc(nullptr, r.get()), 0);
+    EXPECT_TRUE(sink.contains(1, "    \xF1\x04" "ERROR:\x02 No compression supported for SIEMENS NATIVE images!"));
+    EXPECT_TRUE(sink.contains(1, "\t\t  \xF1 File:\x01x\x02 compression:\x01" "3"));
+    sink.clear();
+    r->format = Image_Format_Id::Smis;
+    EXPECT_EQ(Image_Image_PreProc(nullptr, r.get()), 0);
+    EXPECT_TRUE(sink.contains(1, "    \xF1\x04" "ERROR:\x02 No compression supported for this image type!"));
+    EXPECT_TRUE(sink.contains(1, "\t\t  \xF1 Format=\x01SMIS NMR"));
+    EXPECT_TRUE(sink.contains(1, "\t\t  \xF1 File=\x01x"));
+  }
   {
     sink.clear();
     auto r = Make(1, 1, 2, 8);
