@@ -2,6 +2,7 @@
 // decoders and the code's length word, the name lists, the storage record's
 // copy and release, the layouts' failures, the parsers' stores, and the
 // header listings against their golden files.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/readers/ge_signa.h"
+#include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "reader_road.h"
 #include "support/utilcore/trace_scope.h"
@@ -301,6 +303,154 @@ TEST(Ge_Signa, ListingsMatchTheirGoldenFiles) {
     const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(listing, expected);
   }
+}
+
+// Parser rules on single blocks: what each generation stores, replaces or
+// only lists.
+class Ge_Signa_Parsers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    r_ = Kest_Image_Header_New(nullptr);
+    ASSERT_NE(r_, nullptr);
+  }
+  void TearDown() override { Kest_Image_Header_Free(nullptr, r_); }
+  // A zeroed big-endian block with fields set at their offsets.
+  struct Block {
+    explicit Block(std::size_t n) : bytes(n, 0) {}
+    Block& i16(std::size_t at, int v) {
+      bytes[at] = static_cast<uint8_t>(v >> 8);
+      bytes[at + 1] = static_cast<uint8_t>(v);
+      return *this;
+    }
+    Block& i32(std::size_t at, int32_t v) { return i16(at, v >> 16).i16(at + 2, v & 0xFFFF); }
+    Block& f32(std::size_t at, float v) {
+      uint32_t u;
+      std::memcpy(&u, &v, 4);
+      return i32(at, static_cast<int32_t>(u));
+    }
+    Block& text(std::size_t at, const std::string& s) {
+      std::copy(s.begin(), s.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+      return *this;
+    }
+    Header_Block header() const { return Header_Block(bytes, 1); }
+    std::vector<uint8_t> bytes;
+  };
+  void Modality(const char* m) { r_->modality = Kest_Image_From_Modality_Str(m); }
+  // The listing of the parser's run, at a dump level of its own.
+  template <typename Run>
+  std::string Listed(Run run) {
+    testkit::Capture_Sink sink;
+    {
+      Thread_Trace_Levels levels(0, 7);
+      run();
+    }
+    std::string text;
+    for (const testkit::Message& m : sink.messages()) text += m.text + "\n";
+    return text;
+  }
+  Kest_Image* r_ = nullptr;
+};
+
+TEST_F(Ge_Signa_Parsers, Signa5ExamTypesAgesAndKeptTexts) {
+  ASSERT_EQ(Reader_Fill_Text(&r_->g3.hospital_name, "KEPT", "test"), true);
+  Block exam(1024);
+  exam.text(10, "OTHER").text(305, "CTX").i16(122, 5).i16(124, 9).i16(126, 0);
+  const std::string listing = Listed([&] { EXPECT_EQ(GE_SIGNA_5_Header_Exam(nullptr, exam.header(), r_), 1); });
+  EXPECT_EQ(r_->modality, Kest_Image_From_Modality_Str("CT"));
+  EXPECT_NE(listing.find("Detector Type:"), std::string::npos);
+  EXPECT_EQ(listing.find("Magnet Strength:"), std::string::npos);
+  EXPECT_NE(listing.find("\x01 5 (invalid!) 9"), std::string::npos);
+  EXPECT_NE(listing.find("\x01 OTHER"), std::string::npos);
+  EXPECT_STREQ(r_->g3.hospital_name, "KEPT");
+  EXPECT_EQ(r_->g3.patient_age_years + r_->g3.patient_age_months + r_->g3.patient_age_days, 0);
+  EXPECT_EQ(r_->g3.patient_sex, 'F');
+}
+
+TEST_F(Ge_Signa_Parsers, Signa5SeriesAddsTypeBitsAndPositions) {
+  Block serie(1020);
+  serie.i16(68, 3).i16(74, 2).i32(76, 3).i32(80, 0);
+  Modality("CT");
+  r_->g3.patient_posture = 2;
+  ASSERT_EQ(GE_SIGNA_5_Header_Serie(nullptr, serie.header(), r_), 1);
+  EXPECT_EQ(r_->image_type, 17);
+  EXPECT_EQ(r_->g3.patient_posture, 2);  // position 3 has an empty name: kept
+  r_->image_type = 0;
+  Modality("MR");
+  serie.i32(76, 9);
+  const std::string listing = Listed([&] { ASSERT_EQ(GE_SIGNA_5_Header_Serie(nullptr, serie.header(), r_), 1); });
+  EXPECT_EQ(r_->image_type, 16);
+  EXPECT_EQ(r_->g3.patient_posture, 0);
+  EXPECT_NE(listing.find("Patient Position: (invalid!)\x01 9"), std::string::npos);
+}
+
+TEST_F(Ge_Signa_Parsers, Signa5ImageScoutCountsAndAgents) {
+  Block image(1024);
+  image.i16(30, 512).i16(32, 512).i16(114, 1).i16(122, 1).i16(106, 3).text(87, "BARIUM").i16(298, 8);
+  Modality("MR");
+  r_->res_x = 256;
+  const std::string listing = Listed([&] { ASSERT_EQ(GE_SIGNA_5_Header_Image(nullptr, image.header(), r_), 1); });
+  EXPECT_EQ(r_->image_type, 18);
+  EXPECT_EQ(r_->res_x, 256);
+  EXPECT_EQ(r_->res_y, 512);
+  EXPECT_EQ(r_->g4.contrast_IV, nullptr);
+  EXPECT_STREQ(r_->g4.contrast_oral, "BARIUM");
+  EXPECT_NE(listing.find("Imaging Mode:       (invalid!)\x01 8"), std::string::npos);
+}
+
+TEST_F(Ge_Signa_Parsers, Signa5BSeriesReplacesTheImageType) {
+  Block serie(1020);
+  serie.i16(74, 1);
+  Modality("MR");
+  r_->image_type = 20;
+  ASSERT_EQ(GE_SIGNA_5B_Header_Serie(nullptr, serie.header(), r_), 1);
+  EXPECT_EQ(r_->image_type, 0);
+  Block image(1024);
+  image.i16(116, 1).i16(124, 1);
+  Modality("CT");
+  ASSERT_EQ(GE_SIGNA_5B_Header_Image(nullptr, image.header(), r_), 1);
+  EXPECT_EQ(r_->image_type, 18);
+}
+
+TEST_F(Ge_Signa_Parsers, Signa4ExamSexAndAges) {
+  struct Case {
+    int sex, age, unit;
+    char stored_sex;
+    int days, years;
+  };
+  for (const Case& c : {Case{0, 2, 3, 'F', 14, 0}, Case{2, 40, 7, 'F', 0, 0}, Case{1, 40, 0, 'M', 0, 40}}) {
+    SCOPED_TRACE(c.sex);
+    Kest_Image* r = Kest_Image_Header_New(nullptr);
+    Block exam(1024);
+    exam.i16(121, c.sex).i16(117, c.age).i16(119, c.unit).text(294, "MR").i32(77, 15000);
+    ASSERT_EQ(GE_SIGNA_4_Header_Exam(nullptr, exam.header(), r), 1);
+    EXPECT_EQ(r->g3.patient_sex, c.stored_sex);
+    EXPECT_EQ(r->g3.patient_age_days, c.days);
+    EXPECT_EQ(r->g3.patient_age_years, c.years);
+    EXPECT_FLOAT_EQ(r->g4.mr.field_strength, 1.5f);
+    Kest_Image_Header_Free(nullptr, r);
+  }
+}
+
+TEST_F(Ge_Signa_Parsers, Signa4ImagePlanesAndAgents) {
+  Block image(1024);
+  image.i16(111, 1).i16(119, 2).i16(103, 3).text(69, "NEW IV").text(84, "BARIUM").f32(201, 99.0f);
+  Modality("MR");
+  ASSERT_EQ(GE_SIGNA_4_Header_Image(nullptr, image.header(), r_), 1);
+  EXPECT_EQ(r_->image_type, 20);
+  EXPECT_EQ(r_->g4.contrast_oral, nullptr);  // MR: no agents
+  EXPECT_EQ(r_->g4.table_height, Kest_Unset);
+
+  Modality("CT");
+  ASSERT_EQ(Reader_Fill_Text(&r_->g4.contrast_IV, "OLD IV", "test"), true);
+  image.i16(111, 2);
+  ASSERT_EQ(GE_SIGNA_4_Header_Image(nullptr, image.header(), r_), 1);
+  EXPECT_EQ(r_->image_type, 1);
+  EXPECT_STREQ(r_->g4.contrast_IV, "OLD IV");
+  EXPECT_STREQ(r_->g4.contrast_oral, "BARIUM");
+
+  image.i16(103, 5);
+  const std::string listing = Listed([&] { ASSERT_EQ(GE_SIGNA_4_Header_Image(nullptr, image.header(), r_), 1); });
+  EXPECT_NE(listing.find("Image Contrast Mode: (invalid!)\x01 5"), std::string::npos);
 }
 
 }  // namespace
