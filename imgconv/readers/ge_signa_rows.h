@@ -145,3 +145,5 @@ int Signa_5_Serie(Message_Owner window, const Header_Block& b, Kest_Image* r, in
 int Signa_5_Image(Message_Owner window, const Header_Block& b, Kest_Image* r, int generation);
 int Signa_5_Image_CT(Message_Owner window, const Header_Block& b, Kest_Image* r, int generation);
 int Signa_5_Image_MR(Message_Owner window, const Header_Block& b, Kest_Image* r, int generation);
+// The image header and then its modality part.
+int Signa_5_Image_All(Message_Owner window, const Header_Block& b, Kest_Image* r, int generation);

@@ -164,31 +164,31 @@ bool Read_Long_Form(Message_Owner window, Reader_Input& input, const Header_Bloc
     Error_Fct(window, Flag_Error_Error, Bad_Suite);
     return false;
   }
+  // Each block must start with the suite identifier; a block found a few
+  // bytes further moves the blocks after it too (an exam moved: Signa 5B).
+  struct Step {
+    Place* place;
+    Header_Block* block;
+    const char *data, *moved, *shown;
+  };
+  const Step steps[] = {
+      {&exam, &out->exam, "--> exam header data: %d bytes at 0x%04x", "--> exam header moved: %d bytes at 0x%04x",
+       "--> exam header:    %4.4s"},
+      {&serie, &out->serie, "--> series header data: %d bytes at 0x%04x",
+       "--> series header moved: %d bytes at 0x%04x", "--> series header:  %4.4s"},
+      {&image, &out->image, "--> image header data: %d bytes at 0x%04x",
+       "--> image header moved: %d bytes at 0x%04x", "--> image header:   %4.4s"},
+  };
   const uint8_t* id = out->suite.data();
-  int64_t moved = 0;
-  Error_Fct(window, Level_Trace_2, "--> exam header data: %d bytes at 0x%04x", Trace_Int(exam.size),
-            Trace_Int(exam.at));
-  if (!Read_Identified(window, input, &exam, id, &out->exam, "--> exam header moved: %d bytes at 0x%04x", &moved))
-    return false;
-  if (moved != 0) {
-    serie.at += moved;
-    image.at += moved;
-    out->generation = Generation::Signa_5B;
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    Error_Fct(window, Level_Trace_2, step.data, Trace_Int(step.place->size), Trace_Int(step.place->at));
+    int64_t moved = 0;
+    if (!Read_Identified(window, input, step.place, id, step.block, step.moved, &moved)) return false;
+    for (std::size_t j = i + 1; j < std::size(steps); ++j) steps[j].place->at += moved;
+    if (i == 0 && moved != 0) out->generation = Generation::Signa_5B;
+    Error_Fct(window, Level_Trace_2, step.shown, std::string(step.block->Text(0, 4)).c_str());
   }
-  Error_Fct(window, Level_Trace_2, "--> exam header:    %4.4s", std::string(out->exam.Text(0, 4)).c_str());
-  Error_Fct(window, Level_Trace_2, "--> series header data: %d bytes at 0x%04x", Trace_Int(serie.size),
-            Trace_Int(serie.at));
-  if (!Read_Identified(window, input, &serie, id, &out->serie, "--> series header moved: %d bytes at 0x%04x",
-                       &moved))
-    return false;
-  image.at += moved;
-  Error_Fct(window, Level_Trace_2, "--> series header:  %4.4s", std::string(out->serie.Text(0, 4)).c_str());
-  Error_Fct(window, Level_Trace_2, "--> image header data: %d bytes at 0x%04x", Trace_Int(image.size),
-            Trace_Int(image.at));
-  if (!Read_Identified(window, input, &image, id, &out->image, "--> image header moved: %d bytes at 0x%04x",
-                       &moved))
-    return false;
-  Error_Fct(window, Level_Trace_2, "--> image header:   %4.4s", std::string(out->image.Text(0, 4)).c_str());
   return true;
 }
 

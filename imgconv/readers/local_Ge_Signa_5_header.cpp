@@ -673,23 +673,17 @@ int GE_SIGNA_5_Header_Serie(Message_Owner window, const Header_Block& b, Kest_Im
   return Signa_5_Serie(window, b, r, 0);
 }
 
-namespace {
-
-int GE_SIGNA_5_Header_Image_CT(Message_Owner window, const Header_Block& b, Kest_Image* r) {
-  Error_Fct(window, Level_Trace_3, "in GE_SIGNA_5_Header_Image_CT()");
-  return Signa_5_Image_CT(window, b, r, 0);
+int Signa_5_Image_All(Message_Owner window, const Header_Block& b, Kest_Image* r, int g) {
+  if (Signa_5_Image(window, b, r, g) == 0) return 0;
+  if (r->modality == Kest_Image_From_Modality_Str("CT")) {
+    Error_Fct(window, Level_Trace_3, "in GE_SIGNA_5_Header_Image_CT()");
+    return Signa_5_Image_CT(window, b, r, g);
+  }
+  Error_Fct(window, Level_Trace_3, g == 0 ? "in GE_SIGNA_5_Header_Image_MR()" : "in GE_SIGNA_5B_Header_Image_MR()");
+  return Signa_5_Image_MR(window, b, r, g);
 }
-
-int GE_SIGNA_5_Header_Image_MR(Message_Owner window, const Header_Block& b, Kest_Image* r) {
-  Error_Fct(window, Level_Trace_3, "in GE_SIGNA_5_Header_Image_MR()");
-  return Signa_5_Image_MR(window, b, r, 0);
-}
-
-}  // namespace
 
 int GE_SIGNA_5_Header_Image(Message_Owner window, const Header_Block& b, Kest_Image* r) {
   Error_Fct(window, Level_Trace_3, "in GE_SIGNA_5_Header_Image()");
-  if (Signa_5_Image(window, b, r, 0) == 0) return 0;
-  return r->modality == Kest_Image_From_Modality_Str("CT") ? GE_SIGNA_5_Header_Image_CT(window, b, r)
-                                                           : GE_SIGNA_5_Header_Image_MR(window, b, r);
+  return Signa_5_Image_All(window, b, r, 0);
 }

@@ -61,16 +61,8 @@ TEST(Reader_Kit, ShortReadsAndSeeksSayWhereAndHowMuch) {
   EXPECT_TRUE(input.Seek(100));
   EXPECT_EQ(input.Get_Char(), -1);
   EXPECT_FALSE(input.Failed());
-}
-
-// A block length taken from a file may be anything: one longer than what
-// is left fails as a short read, before anything the size of it is made.
-TEST(Reader_Kit, ABlockLongerThanTheInputIsAShortRead) {
-  testkit::Fenced_Bytes bytes(std::string(100, 'x'));
-  Stream_Record s(bytes);
-  testkit::Capture_Sink sink;
-  Reader_Input input(nullptr, "local_Test");
-  ASSERT_TRUE(input.Open(&s.r));
+  // A block length taken from a file may be anything: one longer than what
+  // is left is a short read, refused before anything its size is made.
   ASSERT_TRUE(input.Seek(90));
   Header_Block b;
   EXPECT_FALSE(input.Read_Block(std::size_t{1} << 40, 1, &b));
