@@ -150,11 +150,11 @@ constexpr std::array Rows{
     Not_Built_Here(F::Toshiba_Pd, "Toshiba PD"),
     Vendor(F::Imatron, "IMATRON", &Imatron_Read_Header),
     Not_Built_Here(F::Somatom_Plus, "SIEMENS SOMATOM PLUS"),
-    Not_Built_Here(F::Mvl_Samsung, "MVL (Samsung)"),
+    Vendor_List(F::Mvl_Samsung, "MVL (Samsung)", &MVL_Samsung_Read_Header),
     Vendor(F::Medison, "MEDISON", &Medison_Read_Header),
     Not_Built_Here(F::Somatom_Dr_2560, "SIEMENS SOMATOM DR"),
     Vendor(F::Ge_Signa_3, "GE SIGNA-3", &GE_SIGNA_3_Read_Header),
-    Not_Built_Here(F::Mvl_Medison, "MVL (Medison)"),
+    Vendor(F::Mvl_Medison, "MVL (Medison)", &MVL_Medison_Read_Header),
     // Never answered by detection: set by a reader or forced by the caller.
     Not_Built_Here(F::Ge_Signa_4, "GE SIGNA-4"),
     Not_Built_Here(F::Nema_Compressed, "NEMA COMPRESSED"),

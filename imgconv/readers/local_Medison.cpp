@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "imgconv/core/image_names.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/vendor_readers.h"
@@ -27,13 +26,7 @@ std::string Joined(const Header_Block& b, uint64_t first, uint64_t second, std::
 int Medison_Read_Header_2(Message_Owner window, const Header_Block& b, Kest_Image* r) {
   Error_Fct(window, Level_Trace_3, "in Medison_Read_Header_2()");
   Reader_List_Title(window, "------ ------ Medison Header ------ ------");
-  r->g2.pix_samples = 1;
-  r->g2.pix_store = r->g2.pix_size = 8;
-  r->g2.pix_signed = 0;
-  r->g2.pix_high_bit = 7;
-  r->modality = Kest_Image_From_Modality_Str("US");
-  r->g1.orient_h = Vector_4(1.0f, 0.0f, 0.0f, 0.0f);
-  r->g1.orient_v = Vector_4(0.0f, 1.0f, 0.0f, 0.0f);
+  Reader_Grey_8_Ultrasound(r);
 
   const uint8_t mode = b.Byte(1220);
   const char* mode_name = (mode & 0x01) != 0   ? "Kartesian mode"

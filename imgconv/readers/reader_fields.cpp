@@ -38,6 +38,16 @@ void Reader_Begin(Message_Owner window, Kest_Image* r, const char* entry, const 
   if (modality != nullptr) r->modality = Kest_Image_From_Modality_Str(modality);
 }
 
+void Reader_Grey_8_Ultrasound(Kest_Image* r) {
+  r->g2.pix_samples = 1;
+  r->g2.pix_store = r->g2.pix_size = 8;
+  r->g2.pix_signed = 0;
+  r->g2.pix_high_bit = 7;
+  r->modality = Kest_Image_From_Modality_Str("US");
+  r->g1.orient_h = Vector_4(1.0f, 0.0f, 0.0f, 0.0f);
+  r->g1.orient_v = Vector_4(0.0f, 1.0f, 0.0f, 0.0f);
+}
+
 void Reader_Bottom_Up_Axial(Kest_Image* r) {
   r->image_type = Image_Type_Axial;
   r->flags |= SLICE_ORG_BOT;
@@ -47,6 +57,11 @@ void Reader_Bottom_Up_Axial(Kest_Image* r) {
 
 uint16_t Reader_Count(long long value) {
   return value < 0 ? 0 : value > 65535 ? 65535 : static_cast<uint16_t>(value);
+}
+
+uint16_t Reader_Count_Real(double value) {
+  if (!(value > 0)) return 0;  // also not a number
+  return value >= 65535 ? 65535 : static_cast<uint16_t>(value);
 }
 
 uint16_t Reader_Count(const std::string& text) { return Reader_Count(std::strtoll(text.c_str(), nullptr, 10)); }

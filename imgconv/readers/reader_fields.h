@@ -26,6 +26,9 @@
 // gives the record one slice and one frame, the byte order `order` and,
 // when `modality` is not NULL, that modality ("OT").
 void Reader_Begin(Message_Owner window, Kest_Image* r, const char* entry, const char* modality, int order);
+// The 8-bit grey ultrasound volumes: one sample of 8 bits, unsigned, modality
+// "US", rows along +x and columns along +y until the reader knows better.
+void Reader_Grey_8_Ultrasound(Kest_Image* r);
 // Axial images stored bottom row first: rows along +x, columns along -y.
 void Reader_Bottom_Up_Axial(Kest_Image* r);
 
@@ -33,6 +36,9 @@ void Reader_Bottom_Up_Axial(Kest_Image* r);
 // inside the 16 bits of the record's counts: negative gives 0.
 [[nodiscard]] uint16_t Reader_Count(long long value);
 [[nodiscard]] uint16_t Reader_Count(const std::string& text);
+// A count stored as a floating-point number: its integer part, kept inside
+// the 16 bits the same way; not a number gives 0.
+[[nodiscard]] uint16_t Reader_Count_Real(double value);
 // True when the two texts are equal without regard to ASCII case.
 [[nodiscard]] bool Reader_Same_No_Case(std::string_view a, std::string_view b);
 

@@ -23,6 +23,12 @@ int Lumisys_Read_Header(Message_Owner window, Kest_Image* record);
 int Materialise_Read_Header(Message_Owner window, Kest_Image* record);
 // Medison (id 112): a 16,384-byte header before 8-bit voxels.
 int Medison_Read_Header(Message_Owner window, Kest_Image* record);
+// MVL of the Medison kind (id 116): fixed sections, Cartesian or fan
+// geometry, then 8-bit voxels.
+int MVL_Medison_Read_Header(Message_Owner window, Kest_Image* record);
+// MVL of the Samsung kind (id 117): a compound document whose streams are
+// the volumes and their numbers; one record per volume.
+Kest_Image** MVL_Samsung_Read_Header(Message_Owner window, Kest_Image** list);
 // GE Lunar (id 150): coded header entries, listed only.
 int GE_Lunar_Read_Header(Message_Owner window, Kest_Image* record);
 // GE CT 9800 (id 16): block table, three headers, the image map and the

@@ -1,5 +1,6 @@
 // The vendor readers' kit: bounded header fields, the input of one read and
 // its failure lines, header texts, companion names and text lines.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -137,6 +138,15 @@ TEST(Reader_Kit, BadCharactersAreSaidAndKept) {
   EXPECT_EQ(Reader_Next_Line(input, 80, &line), Header_Line::Line);
   EXPECT_EQ(line, std::string("a\x01" "b"));
   EXPECT_TRUE(sink.contains(Level_Warning, "bad. charact. 0x1 in header"));
+}
+
+// Counts stored as doubles keep inside the record's 16 bits; what is not a
+// positive number counts nothing.
+TEST(Reader_Kit, CountsFromRealNumbers) {
+  EXPECT_EQ(Reader_Count_Real(101.7), 101);
+  EXPECT_EQ(Reader_Count_Real(-3.0), 0);
+  EXPECT_EQ(Reader_Count_Real(1e12), 65535);
+  EXPECT_EQ(Reader_Count_Real(std::nan("")), 0);
 }
 
 TEST(Reader_Kit, FixedWidthTextsFillOnlyEmptyFields) {

@@ -4,6 +4,7 @@
 #include "fixtures_fonar.h"
 #include "fixtures_jmorita.h"
 #include "fixtures_signa.h"
+#include "fixtures_mvl.h"
 
 #include <cstdint>
 #include <cstring>
@@ -349,6 +350,7 @@ std::vector<Fixture> All() {
   Esteen_Rows(&t);
   Fonar_Rows(&t);
   Signa_Rows(&t);
+  Mvl_Rows(&t);
   return t;
 }
 
