@@ -44,6 +44,15 @@ bool Reader_Companion_Path(Message_Owner window, const Kest_Image* r, std::strin
   return true;
 }
 
+bool Reader_Companion_Beside(Message_Owner window, const Kest_Image* r, std::string_view name,
+                             std::string* path) {
+  if (r->source == Image_Source_File && name.find_first_of("/\\") != std::string_view::npos) {
+    Error_Fct(window, Flag_Error_Error, reader_text::Companion_Refused, std::string(name).c_str());
+    return false;
+  }
+  return Reader_Companion_Path(window, r, name, path);
+}
+
 bool Reader_Companion_With_Extension(Message_Owner window, const Kest_Image* r,
                                      const char* extension, std::string* path) {
   const std::string name = std::string(r->name != nullptr ? r->name : "") + extension;

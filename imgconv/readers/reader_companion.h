@@ -20,6 +20,11 @@
 [[nodiscard]] bool Reader_Companion_Path(Message_Owner window, const Kest_Image* r,
                                          std::string_view relative, std::string* path);
 
+// The same for a name that must lie beside the header itself: any folder
+// part (a separator) is refused too.
+[[nodiscard]] bool Reader_Companion_Beside(Message_Owner window, const Kest_Image* r,
+                                           std::string_view name, std::string* path);
+
 // The record's folder and base name followed by `extension` (".img").
 [[nodiscard]] bool Reader_Companion_With_Extension(Message_Owner window, const Kest_Image* r,
                                                    const char* extension, std::string* path);

@@ -66,6 +66,22 @@ Kest_Image** GE_GEMS_PET_Read_Header(Message_Owner window, Kest_Image** list);
 // J.Morita CBCT (id 79): a text header at byte 25 with the volume's index
 // ranges; acquisition values from companions in the folder above.
 int JMorita_Read_Header(Message_Owner window, Kest_Image* record);
+// Raw images with a text header (id 4): key:value tokens giving the
+// pixels' offset, in this file or in a file beside it.
+int Raw_Read_Header(Message_Owner window, Kest_Image* record);
+// Tar archives (id 6): the first header block's checksum is traced; the
+// members are not read, so the record carries no image.
+Kest_Image** TAR_Read_Header(Message_Owner window, Kest_Image** list);
+// Traces the checksum of a 512-byte tar header block beside the stored one.
+int TAR_Check_Sum(Message_Owner window, const uint8_t* block);
+// Siemens RDA spectroscopy (id 260): a spectrum and no image.
+int Siemens_RDA_Read_Header(Message_Owner window, Kest_Image* record);
+// Siemens SPF ultrasound volumes (id 132): "key value" lines, the voxels at
+// a hexadecimal offset.
+int Siemens_SPF_Read_Header(Message_Owner window, Kest_Image* record);
+// Philips QLAB ultrasound volumes (id 133): key=value words up to a form
+// feed, the samples after it.
+int Philips_QLAB_Read_Header(Message_Owner window, Kest_Image* record);
 // Elscint Esteen MR (id 64): the "key = values" text files of a data set's
 // folder, the pixels after the image file's text header.
 int Elscint_Esteen_Read_Header(Message_Owner window, Kest_Image* record);

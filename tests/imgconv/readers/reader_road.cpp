@@ -41,6 +41,7 @@ Road_Answer Read(int stream_size, const char* input, const Inspect& inspect, Ima
     ra.res_x = r->res_x, ra.res_y = r->res_y, ra.res_z = r->res_z, ra.res_t = r->res_t;
     ra.bits = r->g2.pix_store, ra.sign = r->g2.pix_signed;
     ra.pixel_offset = r->pixel_offset;
+    ra.image = !Image_Format_Without_Image(r->format);
     ra.pixels = Kest_Image_Image_Read(nullptr, r);
     if (ra.pixels > 0) ra.checksum = Image_Image_Checksum(r);
     a.records.push_back(ra);

@@ -21,6 +21,7 @@ struct Record_Answer {
   uint32_t pixel_offset = 0;
   int pixels = 0;  // the image read's answer
   int32_t checksum = 0;
+  bool image = true;  // false for a record whose format says it holds no image
 
   bool operator==(const Record_Answer&) const = default;
 };

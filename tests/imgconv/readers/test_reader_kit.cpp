@@ -195,6 +195,12 @@ TEST(Reader_Kit, CompanionsStayInTheHeadersFolder) {
   std::string path;
   ASSERT_TRUE(Reader_Companion_With_Extension(nullptr, &r, ".img", &path));
   EXPECT_EQ(path, "/data/study/scan.img");
+  // Beside the header: no folder part at all.
+  for (const char* refused : {"sub/scan.v", "sub\\scan.v", "../scan.img", "/etc/passwd", ".."})
+    EXPECT_FALSE(Reader_Companion_Beside(nullptr, &r, refused, &path)) << refused;
+  EXPECT_TRUE(sink.contains(1, "Data file outside the header's folder refused (\x01sub/scan.v\x02)"));
+  ASSERT_TRUE(Reader_Companion_Beside(nullptr, &r, "a..b.raw", &path));
+  EXPECT_EQ(path, "/data/study/a..b.raw");
   r.source = Image_Source_Stream;
   EXPECT_FALSE(Reader_Companion_Path(nullptr, &r, "scan.img", &path));
   EXPECT_TRUE(sink.contains(1, "of a header read from memory cannot be found"));

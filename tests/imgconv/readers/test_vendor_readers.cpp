@@ -52,7 +52,7 @@ void Expect_Records(const Fixture& f, const Road_Answer& a) {
     const reader_road::Record_Answer& r = a.records[k];
     const vendor_fixtures::Record_Expect got{r.res_x, r.res_y, r.res_z, r.res_t, r.bits, r.sign, r.pixel_offset};
     EXPECT_EQ(got, f.records[k]) << "record " << k << ": " << r;
-    EXPECT_EQ(r.pixels, 1) << "record " << k;
+    EXPECT_EQ(r.pixels, r.image ? 1 : 0) << "record " << k;
   }
 }
 

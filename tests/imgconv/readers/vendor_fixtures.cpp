@@ -5,6 +5,7 @@
 #include "fixtures_jmorita.h"
 #include "fixtures_signa.h"
 #include "fixtures_mvl.h"
+#include "fixtures_text_headers.h"
 
 #include <cstdint>
 #include <cstring>
@@ -351,6 +352,7 @@ std::vector<Fixture> All() {
   Fonar_Rows(&t);
   Signa_Rows(&t);
   Mvl_Rows(&t);
+  Text_Header_Rows(&t);
   return t;
 }
 
