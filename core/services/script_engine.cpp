@@ -7,9 +7,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
+
+#include <strings.h>
 
 #include "core/model/broadcast.h"
+#include "core/services/read_run.h"
 #include "core/services/script_args.h"
 #include "core/services/script_internal.h"
 #include "core/services/script_line.h"
@@ -46,6 +51,48 @@ bool Is_Blank(const char* text) {
   for (const char* p = text; *p != '\0'; ++p)
     if (*p != ' ' && *p != '\t' && *p != '\n') return false;
   return true;
+}
+
+// One line of a script file, as read: its text up to the line limit, and
+// whether it went beyond (the rest is read and dropped).
+struct Script_File_Line {
+  std::string text;
+  bool too_long = false;
+};
+
+// The next line of `file`; false at its end.
+bool Next_File_Line(std::FILE* file, Script_File_Line* out) {
+  out->text.clear();
+  out->too_long = false;
+  int c = std::fgetc(file);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
+    if (out->text.size() <= static_cast<std::size_t>(Script_Line_Max))
+      out->text += static_cast<char>(c);
+    else
+      out->too_long = true;
+  }
+  if (out->text.size() > static_cast<std::size_t>(Script_Line_Max)) out->too_long = true;
+  return true;
+}
+
+// Whether `line` is a "read: image" line as typed (the word and the kind
+// spelt out, any case).
+bool Is_Read_Image_Line(const std::string& line) {
+  const char* p = line.c_str();
+  auto blanks = [&p] {
+    while (*p == ' ' || *p == '\t') ++p;
+  };
+  auto word = [&p](const char* w) {
+    const std::size_t n = std::strlen(w);
+    if (strncasecmp(p, w, n) != 0) return false;
+    p += n;
+    return true;
+  };
+  blanks();
+  if (!word("read:")) return false;
+  blanks();
+  return word("image") && (*p == ' ' || *p == '\t');
 }
 
 // Runs the top-level statement apart from Top_Statement, so that a line run
@@ -204,28 +251,29 @@ int Script_Read_File(const char* name) {
   Set_Curs_Wait(nullptr);
 
   int result = 1;
-  std::string line;
-  bool too_long = false;
-  for (int c = std::fgetc(file);; c = std::fgetc(file)) {
-    if (c != EOF && c != '\n') {
-      if (line.size() <= static_cast<std::size_t>(Script_Line_Max)) {
-        line += static_cast<char>(c);
-      } else {
-        too_long = true;  // the rest of the line is read and dropped
-      }
-      continue;
-    }
-    if (c == EOF && line.empty() && !too_long) break;
-    if (too_long || line.size() > static_cast<std::size_t>(Script_Line_Max)) {
+  // One line ahead: a line that reads an image and is followed by another
+  // such line is part of a read run, and the window is served after it.
+  Script_File_Line current, next;
+  bool have = Next_File_Line(file, &current);
+  std::optional<Read_Run_Scope> run;
+  while (have) {
+    const bool have_next = Next_File_Line(file, &next);
+    const bool reads = !current.too_long && Is_Read_Image_Line(current.text);
+    if (reads && !run) run.emplace();
+    if (current.too_long) {
       ++Script_Line;
-      Too_Long("", line.c_str());
+      Too_Long("", current.text.c_str());
       result = 0;
-    } else if (Script_Read_Text(line.c_str()) == 0) {
+    } else if (Script_Read_Text(current.text.c_str()) == 0) {
       result = 0;
     }
-    line.clear();
-    too_long = false;
-    if (c == EOF) break;
+    if (run) {
+      const bool more = have_next && !next.too_long && Is_Read_Image_Line(next.text);
+      run->File_Done(more);
+      if (!more) run.reset();
+    }
+    std::swap(current, next);
+    have = have_next;
   }
   std::fclose(file);
 

@@ -2,15 +2,19 @@
 
 #include <cerrno>
 
+#include "core/model/broadcast.h"
 #include "core/model/change_words.h"
 #include "core/model/critical_region.h"
 #include "core/model/model_variables.h"
 #include "core/services/progress_strip.h"
+#include "core/services/read_run.h"
+#include "host/input/input_routing.h"
 #include "host/startup/startup_texts.h"
 #include "host/startup/update_passes.h"
 #include "platform/os/os_thread.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
+#include "platform/window/win_busy.h"
 #include "platform/window/win_queue.h"
 #include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/error_text.h"
@@ -23,6 +27,41 @@ namespace {
 
 // More than the program's windows: bounds the first paints.
 constexpr int Main_First_Paints_Max = 256;
+
+// The update words drained since the last idle moment, for pass B: the
+// main loop's and those of the passes run during a read.
+std::uint64_t Pending_B = 0;
+
+std::uint64_t* Flag_Word(const char* name) { return static_cast<std::uint64_t*>(Model_Variable_Address(name)); }
+
+// Lifts every hold on broadcasting for its life (what was held reaches the
+// words at once) and takes as many again at its end.
+class Holds_Lifted {
+ public:
+  Holds_Lifted() : held_(Broadcast_State_Get()) {
+    for (int i = 0; i < held_.update_hold; ++i) (void)Fct_Update(UPDATE_RELEASE, None(), None(), nullptr);
+    for (int i = 0; i < held_.redraw_hold; ++i) (void)Fct_Redraw(REDRAW_RELEASE, None(), None(), nullptr);
+  }
+  ~Holds_Lifted() {
+    for (int i = 0; i < held_.redraw_hold; ++i) (void)Fct_Redraw(REDRAW_DELAY, None(), None(), nullptr);
+    for (int i = 0; i < held_.update_hold; ++i) (void)Fct_Update(UPDATE_DELAY, None(), None(), nullptr);
+  }
+  Holds_Lifted(const Holds_Lifted&) = delete;
+  Holds_Lifted& operator=(const Holds_Lifted&) = delete;
+
+ private:
+  static Broadcast_Target None() { return Broadcast_Target::None(); }
+  const Broadcast_State held_;
+};
+
+// The serving of read runs, for the loop's life.
+class Read_Serve_Installed {
+ public:
+  Read_Serve_Installed() { Read_Run_Install(&Main_Read_Serve); }
+  ~Read_Serve_Installed() { Read_Run_Install(nullptr); }
+  Read_Serve_Installed(const Read_Serve_Installed&) = delete;
+  Read_Serve_Installed& operator=(const Read_Serve_Installed&) = delete;
+};
 
 unsigned Quarter(std::uint64_t word, int k) { return static_cast<unsigned>((word >> (16 * k)) & 0xFFFFu); }
 
@@ -77,7 +116,26 @@ std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_r
   return handled;
 }
 
+void Main_Read_Serve(int done) {
+  (void)Win_Serve_Busy();
+  const bool exposed = Main_Image_Paints_Take() > 0;
+  // The first picture of the series, then only what an expose asks: the
+  // pipeline is not fed once per file.
+  if (done != 1 && !exposed) return;
+  const Holds_Lifted lifted;
+  std::uint64_t* flag_update = Flag_Word(var_names::FLAG_UPDATE);
+  std::uint64_t* flag_redraw = Flag_Word(var_names::FLAG_REDRAW);
+  Pending_B |= Main_Redraw_Pump(flag_update, flag_redraw);
+  if (done == 1) {
+    // Pass B as at an idle moment; the words stay pending for the one at
+    // the end, which then sees every word of the run.
+    Main_Update_B(Pending_B);
+    (void)Main_Redraw_Pump(flag_update, flag_redraw);
+  }
+}
+
 int Main_Loop(Win_Handle main_window) {
+  const Read_Serve_Installed serving;
   // The windows were shown during start-up and wait for their first paint,
   // which the queue hands out only once nothing else is queued: the work
   // posted meanwhile (the start-up script, which may read for a long time)
@@ -89,9 +147,9 @@ int Main_Loop(Win_Handle main_window) {
     for (int n = 0; n < Main_First_Paints_Max && Win_Peek_Message(&paint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++n)
       (void)Win_Dispatch_Message(&paint);
   }
-  auto* flag_redraw = static_cast<std::uint64_t*>(Model_Variable_Address(var_names::FLAG_REDRAW));
-  auto* flag_update = static_cast<std::uint64_t*>(Model_Variable_Address(var_names::FLAG_UPDATE));
-  std::uint64_t pending_b = 0;
+  std::uint64_t* flag_redraw = Flag_Word(var_names::FLAG_REDRAW);
+  std::uint64_t* flag_update = Flag_Word(var_names::FLAG_UPDATE);
+  Pending_B = 0;
   for (;;) {
     if (Flag_Trace > 3) {
       std::uint64_t u = Read(flag_update), r = Read(flag_redraw);
@@ -100,7 +158,7 @@ int Main_Loop(Win_Handle main_window) {
                 Quarter(u, 2), Quarter(u, 1), Quarter(u, 0), Quarter(r, 3), Quarter(r, 2), Quarter(r, 1),
                 Quarter(r, 0));
     }
-    pending_b |= Main_Redraw_Pump(flag_update, flag_redraw);
+    Pending_B |= Main_Redraw_Pump(flag_update, flag_redraw);
     Win_Msg msg;
     while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) return static_cast<int>(msg.wparam);
@@ -117,9 +175,9 @@ int Main_Loop(Win_Handle main_window) {
     }
     if (Read(flag_update) != 0) continue;
     Fct_Progress_Reset();
-    if (pending_b != 0) {
-      Main_Update_B(pending_b);
-      pending_b = 0;
+    if (Pending_B != 0) {
+      Main_Update_B(Pending_B);
+      Pending_B = 0;
     }
     if (Read(flag_redraw) != 0) continue;
     if (!Win_Is_Gui_Thread()) {

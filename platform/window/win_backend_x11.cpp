@@ -508,7 +508,10 @@ class X11_Backend final : public Win_Backend {
 
   void Client_Message(Os_Window* w, const XClientMessageEvent& c) {
     if (c.message_type == atoms_[kProtocols] && static_cast<Atom>(c.data.l[0]) == atoms_[kDelete]) {
-      Win_Call_Proc(w, WM_CLOSE, 0, 0);
+      if (Win_G().busy)
+        (void)Win_Post_Internal(w, WM_CLOSE, 0, 0);
+      else
+        Win_Call_Proc(w, WM_CLOSE, 0, 0);
     } else if (c.message_type == atoms_[kXdndEnter]) {
       drag_source_ = static_cast<Window>(c.data.l[0]);
     } else if (c.message_type == atoms_[kXdndPosition]) {

@@ -135,6 +135,9 @@ struct Win_Global {
   // Set off the GUI thread: the shape in `cursor` is still to be shown.
   std::atomic<bool> cursor_pending{false};
   Win_Point cursor_pos;
+  // Inside Win_Serve_Busy: a close asked by the window manager is queued
+  // for the main loop instead of reaching its window at once.
+  bool busy = false;
   std::string clipboard;
   // Double clicks: the last press.
   Os_Window* click_window = nullptr;
@@ -187,6 +190,8 @@ int Win_Post_Internal(Os_Window* w, unsigned message, Win_WParam wparam, Win_LPa
 Win_Result Win_Call_Proc(Os_Window* w, unsigned message, Win_WParam wparam, Win_LParam lparam);
 // [gui] Runs the calls waiting for the GUI thread.
 void Win_Run_Gui_Calls();
+// [gui] Shows the cursor shape set off the GUI thread, if one waits.
+void Win_Show_Pending_Cursor();
 
 // Input entering the layer (gui), from a backend or the synthetic feed.
 void Win_Input_Mouse_Move(Os_Window* w, int x, int y);

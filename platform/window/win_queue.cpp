@@ -2,7 +2,10 @@
 // messages, the modal loop and the default procedure.
 #include <algorithm>
 #include <climits>
+#include <vector>
 
+#include "platform/window/win_busy.h"
+#include "platform/window/win_input.h"
 #include "platform/window/win_internal.h"
 #include "platform/window/win_keys.h"
 #include "platform/window/win_messages.h"
@@ -205,6 +208,47 @@ int Win_Discard_Messages(Win_Handle window, unsigned first, unsigned last) {
   }
   for (Win_Drop* d : lost) Win_Drop_Finish(d);
   return n;
+}
+
+int Win_Serve_Busy() {
+  if (!Win_Is_Gui_Thread()) return 0;
+  Win_Global& g = Win_G();
+  if (g.backend == nullptr) return 0;
+  Win_Show_Pending_Cursor();
+  g.busy = true;
+  g.backend->Pump();
+  g.busy = false;
+  bool released = false;
+  {
+    std::lock_guard<std::mutex> lock(g.m);
+    for (auto it = g.queue.begin(); it != g.queue.end();) {
+      const unsigned m = it->message;
+      if ((m < WM_KEYFIRST || m > WM_KEYLAST) && (m < WM_MOUSEFIRST || m > WM_MOUSELAST)) {
+        ++it;
+        continue;
+      }
+      // The key and button state must still see the release of a key or
+      // button pressed before the read.
+      Note_Taken(*it);
+      released = released || m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == WM_MBUTTONUP;
+      it = g.queue.erase(it);
+    }
+  }
+  // The press that took the pointer may have come before the read; its
+  // release is gone, so nothing must keep the pointer.
+  if (released && g.capture != nullptr) (void)Win_Release_Capture();
+  // A paint may make or destroy windows: the list is taken first.
+  std::vector<Os_Window*> waiting;
+  for (Os_Window* w : g.all)
+    if (w->dirty && Win_Visible_Chain(w)) waiting.push_back(w);
+  int painted = 0;
+  for (Os_Window* w : waiting) {
+    if (!Win_Live(w) || !w->dirty) continue;
+    w->dirty = false;
+    (void)Win_Call_Proc(w, WM_PAINT, 0, 0);
+    ++painted;
+  }
+  return painted;
 }
 
 int Win_Wait_Message(unsigned timeout_ms) {

@@ -150,10 +150,15 @@ int Win_Call_On_Gui(const std::function<void()>& call) {
   return item.ran ? 1 : 0;
 }
 
-void Win_Run_Gui_Calls() {
+void Win_Show_Pending_Cursor() {
   Win_Global& g = Win_G();
   if (g.cursor_pending.exchange(false) && g.backend != nullptr)
     g.backend->Cursor_Changed(static_cast<Win_Cursor>(g.cursor.load()));
+}
+
+void Win_Run_Gui_Calls() {
+  Win_Global& g = Win_G();
+  Win_Show_Pending_Cursor();
   for (;;) {
     Win_Gui_Call* item = nullptr;
     {

@@ -1,5 +1,6 @@
 // "File Open": the open dialog, then one "read: image" line per chosen file,
-// the files announced to the read module so it decodes them ahead.
+// the files announced to the read module so it decodes them ahead, as one
+// read run (the window answers between the files).
 // Names go through Fct_File_Open, which quotes them by the script's one rule,
 // so blanks, '$' and '@' in a Linux file name stay plain text and a name the
 // language cannot carry is refused instead of becoming commands.
@@ -11,6 +12,7 @@
 #include "core/services/file_dialogs.h"
 #include "core/services/progress_strip.h"
 #include "core/services/read_ahead.h"
+#include "core/services/read_run.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_load_names.h"
 #include "plugin_api/names/system_planar_names.h"
@@ -42,10 +44,15 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   Fct_Progress_Start(int(3 * (open_files & 0xFFFFFFFFu) + 4 * unsigned(chosen)));
   int read = 0;
   {
-    // The read module decodes the chosen files ahead while the lines run.
+    // The read module decodes the chosen files ahead while the lines run,
+    // and the window is served between them.
     std::vector<std::string> paths(names.get(), names.get() + chosen);
     const Read_Ahead_Scope ahead(paths);
-    for (int i = 0; i < chosen; ++i) read += Fct_File_Open(names[i]) == 1;
+    Read_Run_Scope run;
+    for (int i = 0; i < chosen; ++i) {
+      read += Fct_File_Open(names[i]) == 1;
+      run.File_Done(i + 1 < chosen);
+    }
   }
   Error_Fct(hwnd, Level_Trace, menu_texts::Trace_Read, read);
   Fct_Progress_Stop();

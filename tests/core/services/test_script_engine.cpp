@@ -7,6 +7,7 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
+#include "core/services/read_run.h"
 #include "tests/core/services/script_fixture.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_platform.h"
@@ -270,6 +271,45 @@ TEST_F(Engine, AScriptFileRunsLineByLineWithFileAndLineInMessages) {
   EXPECT_EQ(Broadcast_State_Get().redraw_hold, 0);
   Access_Cleanup();
   Broadcast_Reset();
+}
+
+// Consecutive "read: image" lines of a script file are one read run: the
+// window is served after each of them but the last, and only by the
+// outermost run (File Open's, when its lines reach the engine).
+std::vector<std::string> Served;
+void Record_Serve(int done) { Served.push_back(std::to_string(done) + "/" + script_test::The_Host->calls.back().args.at(1)); }
+
+TEST_F(Engine, ConsecutiveReadLinesOfAFileAreOneRunServedBetweenItsFiles) {
+  Served.clear();
+  Read_Run_Install(&Record_Serve);
+  std::vector<bool> active;
+  host_.on_call = [&active](const Call&) { active.push_back(Read_Run_Active()); };
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write("series.scp",
+                                     "read: image a\n"
+                                     "  READ:\timage b ; the second\n"
+                                     "echo: between\n"
+                                     "read: image c\n"
+                                     "read: imaged d\n"
+                                     "read: image e\n"
+                                     "read: image f\n"
+                                     "read: image g");
+  EXPECT_EQ(Script_Read_File(path.c_str()), 1);
+  EXPECT_EQ(Served, (Strings{"1/a", "1/e", "2/f"}));
+  EXPECT_EQ(active, (std::vector<bool>{true, true, false, true, false, true, true, true}));
+  EXPECT_FALSE(Read_Run_Active());
+
+  // Inside an outer run the file's lines serve nothing of their own.
+  Served.clear();
+  {
+    Read_Run_Scope outer;
+    EXPECT_EQ(Script_Read_File(path.c_str()), 1);
+    EXPECT_TRUE(Served.empty());
+    outer.File_Done(true);
+    outer.File_Done(false);
+  }
+  EXPECT_EQ(Served, (Strings{"1/g"}));
+  Read_Run_Install(nullptr);
 }
 
 TEST_F(Engine, AMissingFileIsReported) {

@@ -1,11 +1,15 @@
 // The queue: posts from many threads, the bound, selective removal, send
-// from a worker, quit, paint and timers on a manual clock, modal loops.
+// from a worker, quit, paint and timers on a manual clock, modal loops, and
+// the serving of the windows while the GUI thread is busy.
 #include <atomic>
 #include <set>
 #include <thread>
 
 #include "platform/os/os_thread.h"
+#include "platform/window/win_busy.h"
+#include "platform/window/win_keys.h"
 #include "platform/window/win_surface.h"
+#include "platform/window/win_synth.h"
 #include "window_fixture.h"
 
 namespace {
@@ -221,6 +225,39 @@ TEST_F(Headless, CloseDestroysThroughTheDefaultProcedure) {
   Win_Dispatch_Message(&m);
   EXPECT_EQ(Win_Is_Window(w), 0);
   EXPECT_EQ(Win_Get_Message(&m, w, 0, 0), -1);
+}
+
+// Between two files of a long read: windows are painted, the user's input
+// is dropped (the key and button state still sees the releases, and no
+// window keeps the pointer), and posted messages wait for the main loop.
+TEST_F(Headless, ServingWhileBusyPaintsAndDropsInputOnly) {
+  Win_Handle a = Make("a", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 40, 30);
+  Win_Handle b = Make("b", WS_POPUP | WS_VISIBLE, nullptr, 50, 0, 40, 30);
+  ASSERT_EQ(Win_Synth_Mouse_Button(a, Win_Button::Left, true, 5, 5), 1);
+  ASSERT_EQ(Win_Synth_Key(0xffe1 /* Shift_L */, true), 1);
+  Drain();  // first paints, the press and the key taken before the read
+  ASSERT_EQ(Win_Set_Capture(a), nullptr);
+  ASSERT_EQ(Win_Key_State(VK_SHIFT) & 0x80, 0x80);
+  Log().clear();
+
+  ASSERT_EQ(Win_Invalidate(b), 1);
+  ASSERT_EQ(Win_Post_Message(a, WM_USER, 7, 0), 1);
+  ASSERT_EQ(Win_Synth_Mouse_Move(a, 9, 9), 1);
+  ASSERT_EQ(Win_Synth_Mouse_Button(a, Win_Button::Left, false, 9, 9), 1);
+  ASSERT_EQ(Win_Synth_Wheel(a, 120), 1);
+  ASSERT_EQ(Win_Synth_Key(0xffe1, false), 1);
+  ASSERT_EQ(Win_Synth_Key('x', true), 1);
+
+  EXPECT_EQ(Win_Serve_Busy(), 1);
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].window, b);
+  EXPECT_EQ(Log()[0].message, WM_PAINT);
+  EXPECT_EQ(Win_Key_State(VK_SHIFT) & 0x80, 0);
+  EXPECT_EQ(Win_Get_Capture(), nullptr);
+  EXPECT_EQ(Win_Serve_Busy(), 0);  // nothing waits for a paint any more
+
+  // What was not input is still there for the main loop.
+  EXPECT_EQ(Kinds(Drain()), (std::vector<unsigned>{WM_USER}));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // lossless JPEG, JPEG 2000, lossy JPEG, a multi-frame file and a damaged
 // file) gives the same records, pixels, tree order and messages as the lines
 // run alone. The compressed slices are made from the phantom by gdcmconv
-// (Debian's libgdcm-tools) while the test sets up.
+// (Debian's libgdcm-tools) while the test sets up. The same holds for the
+// lines of a script file when the window is served between them (the host's
+// update pass run after the first file).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,9 @@
 #include "core/model/frame_2d.h"
 #include "core/services/file_dialogs.h"
 #include "core/services/read_ahead.h"
+#include "core/services/read_run.h"
+#include "core/services/script_engine.h"
+#include "host/startup/main_loop.h"
 #include "imgconv/core/kest_image.h"
 #include "read_road.h"
 #include "tests/plugins/system_load/test_read_fixture.h"
@@ -87,6 +94,33 @@ void Walk(const Vorlan_2D* node, std::vector<std::string>* out) {
   for (int i = 0; i < node->Child_Get_Nb(); ++i) Walk(node->Child_At(i), out);
 }
 
+void Expect_Same(const Outcome& got, const Outcome& want) {
+  EXPECT_EQ(got.tree, want.tree);
+  EXPECT_EQ(got.said, want.said);
+  ASSERT_EQ(got.records.size(), want.records.size());
+  for (std::size_t i = 0; i < want.records.size(); ++i) {
+    const Record_Print& a = got.records[i];
+    const Record_Print& b = want.records[i];
+    if (a == b) continue;
+    ADD_FAILURE() << "record " << i << " (" << b.name << ") differs";
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.flags, b.flags);
+    EXPECT_EQ(a.frame, b.frame);
+    EXPECT_EQ(a.format, b.format);
+    EXPECT_EQ(a.bytes, b.bytes);
+    EXPECT_EQ(a.checksum, b.checksum);
+    EXPECT_EQ(a.smallest, b.smallest);
+    EXPECT_EQ(a.largest, b.largest);
+    EXPECT_TRUE(a.pixels == b.pixels);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(a.res[k], b.res[k]);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(a.org[k], b.org[k]);
+      EXPECT_EQ(a.dim[k], b.dim[k]);
+    }
+  }
+}
+
 class Read_Ahead : public Read_Road {
  protected:
   void SetUp() override {
@@ -126,11 +160,14 @@ class Read_Ahead : public Read_Road {
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(to);
   }
 
-  // Reads every file by its own line, closes them all, and answers what the
-  // run left.
-  Outcome Run() {
+  // Reads every file by its own line (or as `read` does), closes them all,
+  // and answers what the run left.
+  Outcome Run(const std::function<void()>& read = {}) {
     sink_.clear();
-    for (const std::string& f : files_) (void)Line("read: image \"" + f + "\"");
+    if (read)
+      read();
+    else
+      for (const std::string& f : files_) (void)Line("read: image \"" + f + "\"");
     Outcome o;
     for (int i = 0; i < Files(); ++i) {
       const Vorlan_2D_File* file = (*Var<Vorlan_2D_File**>("$DB_2D_FILE_PT"))[i];
@@ -157,30 +194,31 @@ TEST_F(Read_Ahead, AMixedSeriesDecodedAheadMatchesTheLinesRunAlone) {
     ASSERT_TRUE(scope.Active());
     ahead = Run();
   }
-  EXPECT_EQ(ahead.tree, alone.tree);
-  EXPECT_EQ(ahead.said, alone.said);
-  ASSERT_EQ(ahead.records.size(), alone.records.size());
-  for (std::size_t i = 0; i < alone.records.size(); ++i) {
-    const Record_Print& a = ahead.records[i];
-    const Record_Print& b = alone.records[i];
-    if (a == b) continue;
-    ADD_FAILURE() << "record " << i << " (" << b.name << ") differs";
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.id, b.id);
-    EXPECT_EQ(a.flags, b.flags);
-    EXPECT_EQ(a.frame, b.frame);
-    EXPECT_EQ(a.format, b.format);
-    EXPECT_EQ(a.bytes, b.bytes);
-    EXPECT_EQ(a.checksum, b.checksum);
-    EXPECT_EQ(a.smallest, b.smallest);
-    EXPECT_EQ(a.largest, b.largest);
-    EXPECT_TRUE(a.pixels == b.pixels);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(a.res[k], b.res[k]);
-    for (int k = 0; k < 3; ++k) {
-      EXPECT_EQ(a.org[k], b.org[k]);
-      EXPECT_EQ(a.dim[k], b.dim[k]);
-    }
+  Expect_Same(ahead, alone);
+}
+
+int Served = 0;
+void Count_And_Serve(int done) {
+  ++Served;
+  Main_Read_Serve(done);
+}
+
+TEST_F(Read_Ahead, AScriptsReadRunServedBetweenItsFilesEndsAsWithoutServing) {
+  Start();
+  const std::string script = (data_.path() / "series.scp").string();
+  {
+    std::ofstream out(script);
+    for (const std::string& f : files_) out << "read: image \"" << f << "\"\n";
   }
+  const auto read = [&script] { (void)Script_Read_File(script.c_str()); };
+  const Outcome alone = Run(read);
+  ASSERT_EQ(alone.records.size(), 10u + 1u + 3u);
+  Served = 0;
+  Read_Run_Install(&Count_And_Serve);
+  const Outcome served = Run(read);
+  Read_Run_Install(nullptr);
+  EXPECT_EQ(Served, int(files_.size()) - 1);
+  Expect_Same(served, alone);
 }
 
 }  // namespace

@@ -194,6 +194,8 @@ int Session::Wait_Exit(double seconds) {
   return -1;
 }
 
+bool Session::Signal(int signal_number) { return pid_ >= 0 && kill(pid_, signal_number) == 0; }
+
 int Session::End(int signal_number, double seconds) {
   if (pid_ < 0) return -1;
   kill(pid_, signal_number);

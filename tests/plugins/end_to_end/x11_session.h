@@ -55,6 +55,9 @@ class Session {
   // Sends `signal_number` and waits up to `seconds` for the program to end:
   // its wait status, or -1 when it did not end (it is then killed).
   int End(int signal_number, double seconds);
+  // Sends `signal_number` (SIGSTOP holds the program where it is, SIGCONT
+  // lets it go on); false when it is not running.
+  bool Signal(int signal_number);
   // Waits up to `seconds` for the program to end by itself; its wait status
   // or -1 (still running).
   int Wait_Exit(double seconds);
