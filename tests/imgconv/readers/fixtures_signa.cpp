@@ -229,6 +229,10 @@ void Expect_MR_Record(const Kest_Image* r, bool signa_4 = false) {
   EXPECT_FLOAT_EQ(r->g4.mr.TE, 20.0f);
   EXPECT_EQ(r->g4.mr.echo_num, 1);
   EXPECT_EQ(r->image_type, 1);  // axial
+  // The corners' R and A axes point against the record's x and y.
+  EXPECT_FLOAT_EQ(r->g1.orient_h.x, -1.0f);
+  EXPECT_FLOAT_EQ(r->g1.orient_v.y, 1.0f);
+  EXPECT_FLOAT_EQ(r->g1.org.z, 10.0f);
   EXPECT_EQ(r->g2.pix_fill, -32768);
   EXPECT_EQ(r->g2.window_center, 40);
   EXPECT_EQ(r->g2.window_width, 400);
