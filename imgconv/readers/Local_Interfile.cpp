@@ -383,13 +383,8 @@ Kest_Image** Interfile_Read_Header_2(Message_Owner window, Reader_Input& input, 
   std::string line;
   bool ok = true;
   while (ok && !w.ended) {
-    const Header_Line got = Reader_Next_Line(input, Line_Limit, &line);
+    const Header_Line got = Reader_Header_Line(input, Line_Limit, &line);
     if (got == Header_Line::Failed) {
-      ok = false;
-      break;
-    }
-    if (got == Header_Line::Too_Long) {
-      Reader_Report_Line_Too_Long(window, Line_Limit, line);
       ok = false;
       break;
     }

@@ -215,12 +215,8 @@ int IGB_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r) 
   Igb_Work w;
   std::string line;
   for (;;) {
-    const Header_Line got = Reader_Next_Line(input, Line_Limit, &line);
+    const Header_Line got = Reader_Header_Line(input, Line_Limit, &line);
     if (got == Header_Line::Failed) return 0;
-    if (got == Header_Line::Too_Long) {
-      Reader_Report_Line_Too_Long(window, Line_Limit, line);
-      return 0;
-    }
     if (!Apply_Line(window, line, r, &w)) return 0;
     --w.lines_left;
     if (got == Header_Line::Last || (w.sup_seen && w.lines_left <= 0)) break;

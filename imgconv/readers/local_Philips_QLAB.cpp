@@ -76,12 +76,8 @@ int QLAB_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r)
   Reader_List_Title(window, "------ ------ QLAB Header ------ ------");
   std::string line;
   for (;;) {
-    const Header_Line got = Reader_Next_Line(input, Line_Limit, &line);
+    const Header_Line got = Reader_Header_Line(input, Line_Limit, &line);
     if (got == Header_Line::Failed) return 0;
-    if (got == Header_Line::Too_Long) {
-      Reader_Report_Line_Too_Long(window, Line_Limit, line);
-      return 0;
-    }
     const std::size_t mark = line.find_first_of("*#");
     if (mark != std::string::npos) {
       if (mark + 1 < line.size()) Reader_List(window, STYLE_BLUE "%s", line.c_str() + mark);

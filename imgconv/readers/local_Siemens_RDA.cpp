@@ -140,12 +140,8 @@ int Siemens_RDA_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Im
   Reader_List_Title(window, "------ ------ Siemens RDA Header ------ ------");
   std::string line;
   for (;;) {
-    const Header_Line got = Reader_Next_Line(input, Line_Limit, &line);
+    const Header_Line got = Reader_Header_Line(input, Line_Limit, &line);
     if (got == Header_Line::Failed) return 0;
-    if (got == Header_Line::Too_Long) {
-      Reader_Report_Line_Too_Long(window, Line_Limit, line);
-      return 0;
-    }
     if (!Starts_Like(line, ">>> Begin of header <<<")) {
       const std::size_t colon = line.find(':');
       if (Starts_Like(line, ">>> End of header <<<") || colon == std::string::npos) return 1;

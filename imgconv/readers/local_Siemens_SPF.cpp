@@ -98,12 +98,8 @@ int Siemens_SPF_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Im
   Spf_Work w;
   std::string line;
   for (;;) {
-    const Header_Line got = Reader_Next_Line(input, Line_Limit, &line);
+    const Header_Line got = Reader_Header_Line(input, Line_Limit, &line);
     if (got == Header_Line::Failed) return 0;
-    if (got == Header_Line::Too_Long) {
-      Reader_Report_Line_Too_Long(window, Line_Limit, line);
-      return 0;
-    }
     if (line.compare(0, 5, "3DVolume {", 5) != 0) {
       if (line.empty()) return 1;
       const std::string shrunk = Shrunk(line);

@@ -25,6 +25,13 @@ Header_Line Reader_Next_Line(Reader_Input& input, std::size_t limit, std::string
   }
 }
 
+Header_Line Reader_Header_Line(Reader_Input& input, std::size_t limit, std::string* line) {
+  const Header_Line got = Reader_Next_Line(input, limit, line);
+  if (got != Header_Line::Too_Long) return got;
+  Reader_Report_Line_Too_Long(input.window(), limit, *line);
+  return Header_Line::Failed;
+}
+
 void Reader_Report_Line_Too_Long(Message_Owner window, std::size_t limit, const std::string& line) {
   Error_Fct(window, Level_Warning, reader_text::Line_Too_Long);
   Error_Fct(window, Level_Warning, reader_text::Line_Too_Long_Text, static_cast<int>(limit + 1),

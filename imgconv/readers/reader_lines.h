@@ -25,6 +25,10 @@ enum class Header_Line {
 // characters a line may hold.
 [[nodiscard]] Header_Line Reader_Next_Line(Reader_Input& input, std::size_t limit, std::string* line);
 
+// The same for the formats that share the over-long line's lines: that line
+// is reported here and answers Failed, like a failed input.
+[[nodiscard]] Header_Line Reader_Header_Line(Reader_Input& input, std::size_t limit, std::string* line);
+
 // The lines of a line over `limit` characters: "line too long in header" and
 // the text read so far with the limit plus one.
 void Reader_Report_Line_Too_Long(Message_Owner window, std::size_t limit, const std::string& line);

@@ -126,6 +126,15 @@ TEST(Reader_Kit, TextLinesAcrossChunks) {
   ASSERT_TRUE(input.Seek(0));
   EXPECT_EQ(Reader_Next_Line(input, 10, &line), Header_Line::Too_Long);
   EXPECT_EQ(line.size(), 10u);
+  // The reporting form says so and fails; other lines pass as they are.
+  testkit::Capture_Sink sink;
+  ASSERT_TRUE(input.Seek(0));
+  EXPECT_EQ(Reader_Header_Line(input, 10, &line), Header_Line::Failed);
+  EXPECT_TRUE(sink.contains(Level_Warning, "line too long in header"));
+  EXPECT_TRUE(sink.contains(Level_Warning, "[max= 11 char] -> \"aaaaaaaaaa\""));
+  ASSERT_TRUE(input.Seek(5002));
+  EXPECT_EQ(Reader_Header_Line(input, 10, &line), Header_Line::Line);
+  EXPECT_EQ(line, "second");
 }
 
 TEST(Reader_Kit, BadCharactersAreSaidAndKept) {
