@@ -62,6 +62,11 @@ constexpr Kest_Reader_Row Vendor_Decoded(F id, const char* name, Kest_Header_Sin
 constexpr Kest_Reader_Row Vendor_List(F id, const char* name, Kest_Header_List_Fct header) {
   return {id, name, Reader_State::Built, nullptr, nullptr, header, nullptr, nullptr, nullptr};
 }
+// A vendor list reader whose records' compressed pixels its image reader decodes.
+constexpr Kest_Reader_Row Vendor_List_Decoded(F id, const char* name, Kest_Header_List_Fct header,
+                                              Kest_Image_Reader_Fct read_image) {
+  return {id, name, Reader_State::Built, nullptr, nullptr, header, read_image, nullptr, nullptr};
+}
 
 constexpr auto P = Dicom_Pixels::Pixel_Data;
 constexpr auto T = Dicom_Pixels::Pixel_Data_With_Table;
@@ -85,13 +90,15 @@ constexpr std::array Rows{
     Not_Built_Here(F::Philips_Justff, "Philips CT Tomoscan (JUSTFF)"),
     Vendor(F::Igb, "IGB", &IGB_Read_Header),
     Not_Built_Here(F::Bruker, "Bruker"),
-    Not_Built_Here(F::Kretz, "Kretz File"),
+    Vendor(F::Kretz, "Kretz File", &KretzFile_Read_Header),
     Vendor(F::Lumisys, "Lumisys", &Lumisys_Read_Header),
     Not_Built_Here(F::Lumisys_Compressed, "Lumisys compressed"),
     Vendor(F::Elscint_Esteen, "ELSCINT Esteen MR", &Elscint_Esteen_Read_Header),
     Not_Built_Here(F::Picker_Iif, "Picker IIF"),
-    Not_Built_Here(F::Camtronics_Xa, "Camtronics XA"),
-    Not_Built_Here(F::Lead_Optical, "LEAD Technologies optical scanner"),
+    Vendor_List_Decoded(F::Camtronics_Xa, "Camtronics XA", &Camtronics_XA_Read_Header,
+                        &Camtronics_XA_Read_Image),
+    Vendor_Decoded(F::Lead_Optical, "LEAD Technologies optical scanner", &Lead_Read_Header,
+                   &Lead_Read_Image),
     Not_Built_Here(F::Optimed_Xa, "Optimed XA"),
     Vendor_List(F::Gems_Pet, "GE GEMS PET", &GE_GEMS_PET_Read_Header),
     Vendor(F::Avs_Field, nullptr, &Philips_QLAB_Read_Header),
@@ -125,10 +132,11 @@ constexpr std::array Rows{
     Not_Built_Here(F::Siemens_Us, "SIEMENS US"),
     Not_Built_Here(F::Tiff_General, "TIFF"),
     Not_Built_Here(F::Tiff_Uncompressed, nullptr),
-    Not_Built_Here(F::Jpeg, "JPEG"),
+    Vendor_Decoded(F::Jpeg, "JPEG", &JPEG_Read_Header, &JPEG_Read_Image),
     Not_Built_Here(F::Pegasus, "PEGASUS"),
-    Not_Built_Here(F::Jpeg_2000_Stream, "JPEG-2000 code stream"),
-    Not_Built_Here(F::Jpeg_2000_File, "JPEG-2000 file box"),
+    Vendor_Decoded(F::Jpeg_2000_Stream, "JPEG-2000 code stream", &JPEG_Read_Header,
+                   &JPEG_Read_Image),
+    Vendor_Decoded(F::Jpeg_2000_File, "JPEG-2000 file box", &JPEG_Read_Header, &JPEG_Read_Image),
     Vendor_Decoded(F::Ge_Signa_5, "GE SIGNA-5", &GE_SIGNA_5_Read_Header, &GE_SIGNA_5_Read_Image,
                    &GE_SIGNA_5_Copy_Compression, &GE_SIGNA_5_Free),
     // From the first 300 bytes.

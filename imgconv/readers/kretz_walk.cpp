@@ -4,7 +4,10 @@
 // fills the record.
 #include "imgconv/readers/kretz_walk.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -50,7 +53,7 @@ const char* Technique(uint16_t code) {
   }
 }
 
-void Texts(Walk& w, uint16_t group, uint16_t element, const uint8_t* v, std::size_t n) {
+bool Texts(Walk& w, uint16_t group, uint16_t element, const uint8_t* v, std::size_t n) {
   Kest_Image* r = w.r;
   const std::string t = Reader_Fixed_Text(v, n);
   auto fill = [&](char** field, const char* var) { w.memory |= !Reader_Fill_Text(field, t, var); };
@@ -72,8 +75,9 @@ void Texts(Walk& w, uint16_t group, uint16_t element, const uint8_t* v, std::siz
     case 0x01400004:
       if (!r->g1.image_time.set) (void)Make_Kest_Time(&r->g1.image_time, t.c_str(), "hhmmss");
       break;
-    default: break;
+    default: return false;
   }
+  return true;
 }
 
 // Sample positions along the depth (axis 1) or vertical (axis 2) axis.
@@ -142,73 +146,142 @@ bool Fits(Walk& w, uint16_t group, uint16_t element, std::size_t n, std::size_t 
   return false;
 }
 
-void Entry(Walk& w, uint16_t group, uint16_t element, const uint8_t* v, std::size_t n,
+// The repetition frequency (Hz) sets the time between frames.
+void Frequency(Walk& w, double hz) {
+  Reader_List(w.window, STYLE_BLUE "(0150,0012)" STYLE_BLACK " frequency: " STYLE_BLUE "%g" STYLE_BLACK " Hz", hz);
+  if (!std::isfinite(hz) || hz <= 0) return;
+  w.r->g1.dim.w = static_cast<float>(1 / hz);
+}
+
+// A double is shown as a number when it is 0 or of a sensible magnitude.
+bool Shown_As_Number(double x) { return x == 0 || (std::fabs(x) >= 1e-6 && std::fabs(x) <= 1e6); }
+
+std::string Hex(const uint8_t* v, std::size_t n) {
+  std::string out;
+  char b[4];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(b, sizeof b, "%02X ", v[i]);
+    out += b;
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+// A value of letters, digits and dots that fills the entry with one closing NUL.
+bool Is_Word(const uint8_t* v, std::size_t n) {
+  if (n < 2 || v[n - 1] != 0) return false;
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (!std::isalnum(v[i]) && v[i] != '.') return false;
+  return true;
+}
+
+// The listing of an entry the record does not use, by what its value looks like.
+void List_Value(Walk& w, uint16_t group, uint16_t element, const uint8_t* v, std::size_t n) {
+  if (!Reader_Listing_On()) return;
+  std::string shown;
+  char b[96];
+  if (group == 0xEF00 && element >= 250 && element <= 264) {
+    shown = std::string(reinterpret_cast<const char*>(v), n);
+    shown.resize(std::min({shown.find('\r'), shown.find('\0'), shown.size()}));
+  } else if (Is_Word(v, n)) {
+    shown.assign(reinterpret_cast<const char*>(v), n - 1);
+  } else if (n == 1 || n == 2 || n == 4) {
+    const long long x = n == 1 ? v[0] : n == 2 ? Get_UShort(0, v) : Get_Int(0, v);
+    std::snprintf(b, sizeof b, "%lld", x);
+    shown = b;
+  } else if (n == 8 || n == 16) {
+    const double a = Get_Double(0, v), c = n == 16 ? Get_Double(0, v + 8) : 0;
+    if (Shown_As_Number(a) && Shown_As_Number(c)) {
+      if (n == 8) std::snprintf(b, sizeof b, "%g", a);
+      else std::snprintf(b, sizeof b, "%g %g", a, c);
+      shown = b;
+    } else {
+      shown = Hex(v, n);
+    }
+  } else if (n >= 8192) {
+    shown = Hex(v, 16) + " ...";
+  }
+  b[0] = '\0';
+  if (group >= 0xC000 && group <= 0xD2FF) std::snprintf(b, sizeof b, " volume[%d]", (element >> 8) & 0xF);
+  Reader_List(w.window, STYLE_BLUE "(%04x,%04x)" STYLE_BLACK "%s length:%d %s", group, element, b,
+              static_cast<int>(n), shown.c_str());
+}
+
+// The entry's effect on the record; false when nothing of the record uses it
+// (it is then only listed).
+bool Entry(Walk& w, uint16_t group, uint16_t element, const uint8_t* v, std::size_t n,
            std::size_t value_at) {
   Kest_Image* r = w.r;
   const bool volume_0 = ((element >> 8) & 0xF) == 0;
   const int axis = element & 0xF;
   switch (group) {
     case 0x0001:
-      if (element == 0x0100 && Fits(w, group, element, n, 16) && n >= 2)
+      if (element != 0x0100) return false;
+      if (Fits(w, group, element, n, 16) && n >= 2)
         if (const char* name = Technique(Get_UShort(0, v)))
           w.memory |= !Reader_Replace_Text(&r->g4.us.technique, name, "ima->g4.us.technique");
-      return;
+      return true;
     case 0x0002:
-      if (!Fits(w, group, element, n, 16)) return;
+      List_Value(w, group, element, v, n);
+      if (!Fits(w, group, element, n, 16)) return true;
       if (element == 0x1000 || element == 0x1100 || element == 0x1200) {
         Error_Fct(w.window, Flag_Error_Error, "    " STYLE_ERROR " Compression not supported");
         Error_Fct(w.window, Flag_Error_Error, "    Please contact Kestrovane for assistance");
         w.stop = true;
       }
-      return;
+      return true;
     case 0x0110: case 0x0120: case 0x0130: case 0x0140:
-      Texts(w, group, element, v, n);
-      return;
+      return Texts(w, group, element, v, n);
     case 0xC000:
-      if (!Fits(w, group, element, n, 16) || n < 2 || !volume_0 || axis < 1 || axis > 3) return;
+      if (!Fits(w, group, element, n, 16) || n < 2 || !volume_0 || axis < 1 || axis > 3) return true;
       {
         const int16_t size = Get_Short(0, v);
-        if (size <= 0) return;
+        if (size <= 0) return true;
         uint16_t* field[] = {&r->res_x, &r->res_y, &r->res_z};
         *field[axis - 1] = static_cast<uint16_t>(size);
         if (axis == 3 && Util_Progress_Start) Util_Progress_Start(5 * size);
       }
-      return;
+      return true;
     case 0xC100:
-      if (!Fits(w, group, element, n, 16) || n < 8 || !volume_0) return;
+      if (!Fits(w, group, element, n, 16) || n < 8 || !volume_0) return true;
       {
         const double metres = Get_Double(0, v);
-        if (!std::isfinite(metres)) return;
+        if (!std::isfinite(metres)) return true;
         const auto mm = static_cast<float>(metres * 1000);
         r->g1.dim.x = r->g1.dim.y = r->g1.dim.z = mm;
         r->g1.orient_h = Vector_4{1, 0, 0, 0};
         r->g1.orient_v = Vector_4{0, 1, 0, 0};
         r->flags |= 0x1 | 0x2;
       }
-      return;
+      return true;
     case 0xC200:
       if (Fits(w, group, element, n, 8) && n == 8 && volume_0 && element >= 1 && element <= 5)
         Offsets(w, element, v);
-      return;
+      return true;
     case 0xC300:
       if (volume_0) Samples(w, axis, v, n);
-      return;
+      return true;
     case 0xD000:
       Voxels(w, value_at, n);
-      return;
+      return true;
     case 0xD100:
       if (element == 1) r->g2.compression = 1;
       r->format_flags |= 0x2;
-      return;
+      return true;
     case 0xD200:
       r->g2.compression = 2;
       r->format_flags |= 0x2;
-      return;
+      return true;
     case 0xFFFF:
       if (element == 0xFFFF) w.stop = true;
-      return;
+      return true;
+    case 0x0150:
+      if (element != 0x0012 || n != 8) return false;
+      Frequency(w, Get_Double(0, v));
+      return true;
+    case 0xEF00:
     default:
-      return;
+      return false;
   }
 }
 
@@ -240,7 +313,9 @@ int KretzFile_Read_Header_2(Message_Owner window, Kest_Image* record, const uint
                 static_cast<int>(size - value_at), n, "Kretz data");
       return 0;
     }
-    Entry(w, group, element, data + value_at, static_cast<std::size_t>(n), value_at);
+    const uint8_t* v = data + value_at;
+    if (!Entry(w, group, element, v, static_cast<std::size_t>(n), value_at) && group != 0 && group != 0xFFFF)
+      List_Value(w, group, element, v, static_cast<std::size_t>(n));
     if (w.memory) return -1;
     at = value_at + static_cast<std::size_t>(n);
   }
@@ -269,5 +344,8 @@ bool Kretz_Region(Kest_Image* r) {
   g.physical_delta_y = r->g1.dim.y / 10;
   g.ref_value_x = r->g1.org.x / 10 + r->g1.dim.x / 20;
   g.ref_value_y = r->g1.org.y / 10 + r->g1.dim.y / 20;
+  // The repetition frequency of (0150,0012), kept as the time between frames.
+  const float interval = r->g1.dim.w;
+  if (interval > 0 && interval < Kest_Unset) g.pulse_repetition_frequency = static_cast<uint32_t>(std::lround(1 / interval));
   return true;
 }

@@ -18,7 +18,9 @@
 // file position of the first voxel entry's value: `base` is the file
 // position of the magic), bits per voxel, the patient, hospital, series,
 // model, date and time texts it knows (only where still empty), the scan
-// technique and the compressed-voxel flags. Answers 1 on success; 0 after
+// technique, the compressed-voxel flags and the time between frames (from the
+// repetition frequency); every entry it does not use is listed at the dump
+// level. Answers 1 on success; 0 after
 // its own error line when the data is not Kretz data or ends inside an
 // entry; -1 after a memory report. The record's texts are owned by it.
 [[nodiscard]] int KretzFile_Read_Header_2(Message_Owner window, Kest_Image* record,
@@ -26,5 +28,6 @@
 
 // [any thread] Gives `record` its single ultrasound region (2D tissue, in
 // cm, covering the image from its position and spacing). False when the
-// region could not be allocated (the caller reports).
+// region could not be allocated (the caller reports). The region's pulse
+// repetition frequency is the one the walk met, when it met one.
 [[nodiscard]] bool Kretz_Region(Kest_Image* record);

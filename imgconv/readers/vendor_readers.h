@@ -6,6 +6,9 @@
 // answers non-zero for success; a list reader the list to use, or NULL.
 #pragma once
 
+#include <cstdarg>
+#include <cstdint>
+
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
 
@@ -88,3 +91,29 @@ int Elscint_Esteen_Read_Header(Message_Owner window, Kest_Image* record);
 // Fonar MR (id 84): coded header blocks, one record per series; the pixels
 // in the file of the header's name without its extension.
 Kest_Image** Fonar_Read_Header(Message_Owner window, Kest_Image** list);
+// Kretz (id 115): the magic and tagged entries of a 3D ultrasound file,
+// walked by KretzFile_Read_Header_2; 8-, 16- or 32-bit voxels.
+int KretzFile_Read_Header(Message_Owner window, Kest_Image* record);
+// JPEG (id 123), JP2 file (124) and JPEG 2000 code stream (125): the marker
+// analysis gives the geometry and the JPEG kind (kept as the compression),
+// which chooses the decoder of the image reader. JPEG_Read_Image decodes any
+// record whose pixel offset and file size delimit one JPEG stream.
+int JPEG_Read_Header(Message_Owner window, Kest_Image* record);
+int JPEG_Read_Image(Message_Owner window, Kest_Image* record);
+// The offset of the code stream inside JP2 data (the "jp2c" box's contents),
+// or 0 when there is none or the signature box is damaged (reported).
+uint32_t JPG2K_Box(const uint8_t* data, uint32_t length, Kest_Image* record);
+// The JPEG decoder's message functions for the readers of this family: an
+// error line or a warning line.
+void JPEG_Hook_Error(const char* format, va_list args);
+void JPEG_Hook_Warning(const char* format, va_list args);
+// LEAD Technologies optical scanner (id 30): patient, exam and image tables
+// of a text header; the picture is the JPEG file the image table names,
+// beside the header.
+int Lead_Read_Header(Message_Owner window, Kest_Image* record);
+int Lead_Read_Image(Message_Owner window, Kest_Image* record);
+// Camtronics XA (id 118): a series header, then frames of lossless JPEG or
+// raw 8-bit pixels, one record per frame; patient data from the companion
+// "header". The image reader decodes the JPEG frames.
+Kest_Image** Camtronics_XA_Read_Header(Message_Owner window, Kest_Image** list);
+int Camtronics_XA_Read_Image(Message_Owner window, Kest_Image* record);

@@ -6,6 +6,8 @@
 #include "fixtures_signa.h"
 #include "fixtures_mvl.h"
 #include "fixtures_text_headers.h"
+#include "fixtures_jpeg.h"
+#include "fixtures_kretz.h"
 
 #include <cstdint>
 #include <cstring>
@@ -353,6 +355,10 @@ std::vector<Fixture> All() {
   Signa_Rows(&t);
   Mvl_Rows(&t);
   Text_Header_Rows(&t);
+  Kretz_Rows(&t);
+  Jpeg_Rows(&t);
+  Lead_Rows(&t);
+  Camtronics_Rows(&t);
   return t;
 }
 

@@ -1,0 +1,252 @@
+// JPEG files, JP2 files and bare JPEG 2000 code streams: the marker analysis
+// gives the geometry and the kind of the stream, which chooses the decoder
+// at the image read (the program's own lossless and DCT decoders, OpenJPEG,
+// libjpeg-turbo for colour). The image reader also decodes any record whose
+// pixel offset and file size delimit one JPEG stream.
+#include <cctype>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imgconv/core/image_names.h"
+#include "imgconv/core/pixel_reformat.h"
+#include "imgconv/dicom/codecs.h"
+#include "imgconv/dicom/jpeg_decoder.h"
+#include "imgconv/dicom/nema_jpeg_dispatch.h"
+#include "imgconv/readers/reader_fields.h"
+#include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/reader_whole.h"
+#include "imgconv/readers/vendor_readers.h"
+#include "support/dicomlib/element.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/trace_scope.h"
+
+namespace {
+
+constexpr char Module[] = "local_JPEG";
+constexpr char Unable_To_Read[] = "    " STYLE_ERROR " Unable to read JPEG image";
+// Boxes nest a few levels at most; deeper nesting is not walked.
+constexpr int Box_Depth = 4;
+
+bool Is_Jp2(const std::vector<uint8_t>& b) {
+  static constexpr uint8_t Signature[8] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' '};
+  return b.size() >= 8 && std::memcmp(b.data(), Signature, 8) == 0;
+}
+
+uint32_t Be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+uint32_t Box_Walk(const uint8_t* data, uint32_t length, uint32_t base, int depth) {
+  uint32_t at = 0;
+  while (length - at >= 8) {
+    const uint32_t size = Be32(data + at);
+    const uint8_t* type = data + at + 4;
+    Error_Fct(hwnd, Level_Trace_1, "-> Box:\"%4.4s\", %d bytes", reinterpret_cast<const char*>(type),
+              static_cast<int>(size));
+    const uint32_t room = length - at - 8;
+    const uint8_t* contents = data + at + 8;
+    if (std::memcmp(type, "jP  ", 4) == 0) {
+      static constexpr uint8_t Mark[4] = {0x0D, 0x0A, 0x87, 0x0A};
+      if (room < 4 || std::memcmp(contents, Mark, 4) != 0) {
+        Error_Fct(hwnd, Flag_Error_Error, "    " STYLE_ERROR " JPEG2000 image is corrupted!");
+        return 0;
+      }
+    } else if (std::memcmp(type, "jp2h", 4) == 0 && depth < Box_Depth && size >= 8) {
+      (void)Box_Walk(contents, size - 8 < room ? size - 8 : room, base + at + 8, depth + 1);
+    } else if (std::memcmp(type, "ihdr", 4) == 0 && room >= 14) {
+      Error_Fct(hwnd, Level_Trace_1, "-> H:%d W:%d C:%d Beta:%d CT:%d UC:%d IP:%d",
+                static_cast<int>(Be32(contents)), static_cast<int>(Be32(contents + 4)), Be16(contents + 8),
+                contents[10], contents[11], contents[12], contents[13]);
+    } else if (std::memcmp(type, "jp2c", 4) == 0) {
+      return base + at + 8;
+    }
+    if (size < 2 || size > length - at) return 0;
+    at += size;
+  }
+  return 0;
+}
+
+// IMAGE_NUM from the last run of digits of the file's name, SERIES_NUM from
+// the run before it: "ct_0003_0127" gives image 127 of series 3.
+void Numbers_From_Name(Kest_Image* r) {
+  if (r->g1.image_num != 0 || r->source != Image_Source_File || r->name == nullptr) return;
+  std::vector<std::string> runs;
+  std::string run;
+  for (const char* c = r->name;; ++c) {
+    if (*c != '\0' && std::isdigit(static_cast<unsigned char>(*c))) {
+      run += *c;
+      continue;
+    }
+    if (!run.empty()) runs.push_back(run);
+    run.clear();
+    if (*c == '\0') break;
+  }
+  auto number = [](const std::string& digits) {
+    return static_cast<int32_t>(std::strtol(digits.substr(digits.size() > 9 ? digits.size() - 9 : 0).c_str(),
+                                            nullptr, 10));
+  };
+  if (runs.empty()) return;
+  r->g1.image_num = number(runs.back());
+  if (runs.size() > 1) r->g1.series_num = number(runs[runs.size() - 2]);
+}
+
+void Hook(int level, const char* label, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  std::size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == '\n') text[--n] = '\0';
+  Error_Fct(hwnd, level, "    %s %s", label, text);
+}
+
+// Colour frames come out as three bytes a pixel; a grey frame of a kind the
+// analysis could not decode itself stays one.
+void As_Colour(Kest_Image* r) {
+  r->g2.compression = JPEG_Kind_Multi;
+  r->res_z = r->res_t = 1;
+  r->g2.pix_store = r->g2.pix_size = 8;
+  r->g2.pix_high_bit = 7;
+  r->g2.pix_samples = r->g2.pix_samples == 1 ? 1 : 3;
+  r->g2.pix_config = 0;
+  r->g2.pix_signed = 0;
+  r->g2.pix_swap = 0;
+}
+
+// 16-bit grey whose unsigned range is wide but whose signed range is
+// narrower was stored as two's complement: read it signed.
+void Sign_Test(Message_Owner window, Kest_Image* r, uint64_t count) {
+  if (r->g2.pix_samples != 1 || r->g2.pix_store != 16 || count == 0) return;
+  const auto* v = static_cast<const uint16_t*>(r->data);
+  int lo = 65535, hi = 0, slo = 32767, shi = -32768;
+  for (uint64_t i = 0; i < count; ++i) {
+    const int u = v[i], s = static_cast<int16_t>(v[i]);
+    lo = u < lo ? u : lo, hi = u > hi ? u : hi;
+    slo = s < slo ? s : slo, shi = s > shi ? s : shi;
+  }
+  const int delta_1 = hi - lo;
+  Error_Fct(window, Level_Trace_2, "JPEG_Read_Image: delta_1 = %d", delta_1);
+  if (delta_1 <= 10000) return;
+  const int delta_2 = shi - slo;
+  Error_Fct(window, Level_Trace_2, "JPEG_Read_Image: delta_2 = %d", delta_2);
+  if (delta_1 < delta_2) return;
+  r->g2.pix_signed = 1;
+  r->g2.pix_type |= 1;
+}
+
+}  // namespace
+
+void JPEG_Hook_Error(const char* format, va_list args) { Hook(Flag_Error_Error, STYLE_ERROR, format, args); }
+void JPEG_Hook_Warning(const char* format, va_list args) {
+  Hook(Flag_Error_Warning, STYLE_WARNING, format, args);
+}
+
+uint32_t JPG2K_Box(const uint8_t* data, uint32_t length, Kest_Image*) {
+  Error_Fct(hwnd, Level_Trace_1, "In JPG2K_Box()");
+  return data == nullptr ? 0 : Box_Walk(data, length, 0, 0);
+}
+
+int JPEG_Read_Header(Message_Owner window, Kest_Image* r) {
+  Reader_Begin(window, r, "JPEG_Read_Header", nullptr, 0);
+  r->g2.pix_signed = 0;
+  r->flags = Image_Flag_Order_Trusted;
+  Numbers_From_Name(r);
+  r->g2.compression = 1;
+  if (r->modality == 0) r->modality = Kest_Image_From_Modality_Str("SC");
+
+  Reader_Input input(window, Module);
+  std::vector<uint8_t> b;
+  if (!input.Open(r) || !Reader_Read_Whole(input, "ima_in", &b)) return 0;
+  if (b.size() > UINT32_MAX) b.resize(UINT32_MAX);
+  const auto size = static_cast<uint32_t>(b.size());
+  const uint32_t d = Is_Jp2(b) ? JPG2K_Box(b.data(), size, r) : 0;
+  if (size - d < 2 || b[d] != 0xFF || (b[d + 1] != 0xD8 && b[d + 1] != 0x4F)) {
+    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " invalid JPEG stream!");
+    return 0;
+  }
+  const uint8_t kind = JPEG_Analyse_Header(b.data() + d, size - d, r);
+  r->g2.compression = kind;
+  switch (kind) {
+    case JPEG_Kind_Lossless:
+    case JPEG_Kind_J2K:
+      r->g2.pix_swap = 0;
+      return 1;
+    case JPEG_Kind_DCT_Grey:
+      // The DCT decoder gives samples wider than a byte most significant byte first.
+      r->g2.pix_swap = r->g2.pix_size > 8 ? 1 : 0;
+      return 1;
+    case JPEG_Kind_LS:
+    case JPEG_Kind_Arithmetic:
+    case JPEG_Kind_Multi:
+      As_Colour(r);
+      return 1;
+    default:
+      Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " unrecognized JPEG image");
+      return 0;
+  }
+}
+
+int JPEG_Read_Image(Message_Owner window, Kest_Image* r) {
+  Error_Fct(window, Level_Trace_2, "in JPEG_Read_Image()");
+  Reader_Input input(window, Module);
+  const bool own_file = r->source == Image_Source_File && r->file_data != nullptr && r->input != nullptr &&
+                        std::strcmp(r->file_data, r->input) != 0;
+  std::vector<uint8_t> b;
+  if (!(own_file ? input.Open_File(r->file_data) : input.Open(r)) ||
+      !Reader_Read_Whole(input, "ima_in", &b, r->pixel_offset, r->file_size))
+    return 0;
+  if (b.size() > UINT32_MAX) b.resize(UINT32_MAX);
+  const auto length = static_cast<uint32_t>(b.size());
+  const uint32_t d = Is_Jp2(b) ? JPG2K_Box(b.data(), length, r) : 0;
+  const uint8_t* data = b.data() + d;
+  const uint32_t n = length - d;
+
+  uint8_t* pixels = nullptr;
+  uint64_t bytes = 0;
+  int w = 0, h = 0, c = 0, word = 0;
+  uint32_t got = 0;
+  switch (r->g2.compression) {
+    case JPEG_Kind_Lossless:
+      pixels = JPEG_Lossless_Image(data, n, &w, &h, &c, &word);
+      bytes = uint64_t(w) * h * c * word;
+      break;
+    case JPEG_Kind_DCT_Grey:
+      Jpeg_Set_Warning_Callback(JPEG_Hook_Warning);
+      Jpeg_Set_Error_Callback(JPEG_Hook_Error);
+      Jpeg_Set_Trace_Callback(nullptr);
+      if (n <= INT32_MAX)
+        pixels = Jpeg_Decode_Memory(data, static_cast<int>(n), &w, &h, &c, &word,
+                                    static_cast<char>(Trace_Level_Here()));
+      bytes = uint64_t(w) * h * c * word;
+      break;
+    case JPEG_Kind_J2K:
+      pixels = JPG_Decode_JasPer(window, r, data, n, &got);
+      bytes = got;
+      break;
+    case JPEG_Kind_Multi:
+      pixels = JPG_Decode_GDI(window, r, data, n, &got);
+      bytes = got;
+      break;
+    default:
+      break;
+  }
+  // A stream whose frame differs from what its header read found cannot be
+  // laid out as the record says.
+  if (pixels != nullptr && bytes != Kest_Image_Raw_Size(r)) {
+    std::free(pixels);
+    pixels = nullptr;
+  }
+  if (pixels == nullptr) {
+    Error_Fct(window, Flag_Error_Error, Unable_To_Read);
+    return 0;
+  }
+  r->data = Kest_Image_Image_Reformat_Sized(window, r, pixels, bytes);
+  if (r->data == nullptr) return 0;
+  // A JPEG 2000 code stream states its sign; the others are judged by their range.
+  if (r->g2.compression != JPEG_Kind_J2K) Sign_Test(window, r, uint64_t(r->res_x) * r->res_y);
+  return 1;
+}
