@@ -346,6 +346,7 @@ bool Kretz_Region(Kest_Image* r) {
   g.ref_value_y = r->g1.org.y / 10 + r->g1.dim.y / 20;
   // The repetition frequency of (0150,0012), kept as the time between frames.
   const float interval = r->g1.dim.w;
-  if (interval > 0 && interval < Kest_Unset) g.pulse_repetition_frequency = static_cast<uint32_t>(std::lround(1 / interval));
+  if (interval > 0 && interval < Kest_Unset)
+    g.pulse_repetition_frequency = static_cast<uint32_t>(std::lround(1 / interval));
   return true;
 }

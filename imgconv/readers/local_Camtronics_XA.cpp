@@ -4,6 +4,7 @@
 // samples. Patient and study data come from a companion file named
 // "header". One record per accepted frame.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,8 +14,8 @@
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/image_record.h"
-#include "imgconv/core/pixel_reformat.h"
 #include "imgconv/dicom/codecs.h"
+#include "imgconv/dicom/dicom_reader.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/reader_whole.h"
@@ -22,6 +23,7 @@
 #include "support/dicomlib/lists.h"
 #include "support/dicomlib/values.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -48,7 +50,8 @@ Head Head_Of(const Header_Block& h) { return {h.Int(0), h.Int(12), h.Int(16), h.
 // "header.dat". Empty when there is none.
 std::string Companion_Path(const Kest_Image* r) {
   const std::filesystem::path folder = r->path != nullptr ? r->path : "";
-  const std::filesystem::path parent = folder.has_filename() ? folder.parent_path() : folder.parent_path().parent_path();
+  const std::filesystem::path parent =
+      folder.has_filename() ? folder.parent_path() : folder.parent_path().parent_path();
   std::error_code error;
   for (const std::filesystem::path& p : {folder / "header", parent / "header", folder / "header.dat"})
     if (std::filesystem::is_regular_file(p, error)) return p.string();
@@ -103,6 +106,74 @@ bool Companion(Message_Owner window, Kest_Image* r) {
     return true;
   Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Error reading file \"header\"");
   return false;
+}
+
+// The run file of a series "E...S<4 hex digits n>": the same name ending in
+// n + 1, which may hold an ACR-NEMA header behind its run attributes. Empty
+// when the name does not follow the rule or the file is not there.
+std::string Run_File_Path(const Kest_Image* r, int32_t* n) {
+  const std::string name = r->name != nullptr ? r->name : "";
+  if (name.size() <= 5 || name[0] != 'E' || name[name.size() - 5] != 'S') return {};
+  const std::string digits = name.substr(name.size() - 4);
+  if (digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return {};
+  *n = static_cast<int32_t>(std::strtol(digits.c_str(), nullptr, 16));
+  if (*n == 0 || *n == 0xFFFF) return {};
+  char next[8];
+  std::snprintf(next, sizeof next, "%04X", static_cast<unsigned>(*n + 1));
+  const std::string path = std::string(r->path != nullptr ? r->path : "") + name.substr(0, name.size() - 4) + next;
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) ? path : std::string();
+}
+
+// The patient and study data of the ACR-NEMA header a run file holds, read
+// by the DICOM reader and copied over the record, which keeps its own input.
+// Nothing changes when there is no usable run file. false after a memory
+// report.
+bool Run_File(Message_Owner window, Kest_Image* r) {
+  int32_t n = 0;
+  const std::string path = Run_File_Path(r, &n);
+  if (path.empty()) return true;
+  Reader_Input input(window, Module);
+  std::vector<uint8_t> bytes;
+  if (!input.Open_File(path) || !Reader_Read_Whole(input, "buf", &bytes)) return true;
+  const Header_Block b(std::move(bytes), 1);
+  const int64_t length = int64_t{b.Int(488)} - 62;
+  if (b.Int(180) != n + 1 || b.Int(188) != n || b.Byte(1496) != 5 || b.Byte(1497) != 0 ||
+      b.Text(1514, 14) != "RUN ATTRIBUTES" || length <= 0 || !b.Has(1534, static_cast<uint64_t>(length)))
+    return true;
+  auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
+  Kest_Image* head = list != nullptr ? Kest_Image_Header_New(window) : nullptr;
+  if (head == nullptr) {
+    std::free(list);
+    return false;
+  }
+  list[0] = head;
+  head->source = Image_Source_Stream;
+  head->input = reinterpret_cast<char*>(const_cast<uint8_t*>(b.At(1534, static_cast<uint64_t>(length))));
+  head->file_size = static_cast<uint32_t>(length);
+  head->NEMA_transfert = 1;
+  head->format = Image_Format_Id::Nema_2;
+  list = NEMA_Read_Header(window, list);
+  bool kept = true;
+  if (list != nullptr && list[0] != nullptr) {
+    const std::string own_input = r->input != nullptr ? r->input : "";
+    const Image_Format_Id format = r->format;
+    const uint32_t size = r->file_size;
+    kept = Kest_Image_Header_Copy(window, r, list[0]) != 0;
+    // The copy shares the run file's bytes as its input: the record reads its own file.
+    char* input_name = strdup(own_input.c_str());
+    r->input = input_name;
+    r->input_shared = nullptr;
+    r->source = Image_Source_File;
+    r->format = format;
+    r->file_size = size;
+    r->flags |= SLICE_ORG_BOT;
+    kept = kept && input_name != nullptr;
+  }
+  if (list != nullptr)
+    for (Kest_Image** p = list; *p != nullptr; ++p) (*p)->input = nullptr;  // borrowed
+  Kest_Image_Header_Free_List(window, list);
+  return kept;
 }
 
 // The aspect ratio (0028,0034) of the record's DICOM attributes.
@@ -263,6 +334,10 @@ Kest_Image** Camtronics_XA_Read_Header(Message_Owner window, Kest_Image** list) 
     Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " to DICOM.");
     return Fail(window, list);
   }
+  if (!Run_File(window, r)) {
+    MEMORY_ERROR_STRDUP("head_list[0]");
+    return Fail(window, list);
+  }
   if (!Companion(window, r)) return Fail(window, list);
   Reader_Input input(window, Module);
   Header_Block s;
@@ -280,22 +355,13 @@ int Camtronics_XA_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace, "[%d] head: %08x %08x  size=%d flag=%08x", r->g1.image_num, head.word_0,
             head.study, head.length - static_cast<int>(Head_Size), head.flag);
   std::vector<uint8_t> block;
-  uint8_t* pixels = nullptr;
-  int w = 0, h_ = 0, c = 0, word = 0;
-  if (head.length > static_cast<int32_t>(Head_Size + Frame_Header) &&
-      Reader_Read_Whole(input, "buf", &block, input.Tell(), uint64_t{r->pixel_offset} + head.length) &&
-      block.size() == static_cast<uint64_t>(head.length) - Head_Size && r->g2.compression == JPEG_Kind_Lossless)
-    pixels = JPEG_Lossless_Image(block.data() + Frame_Header, static_cast<uint32_t>(block.size() - Frame_Header),
-                                 &w, &h_, &c, &word);
-  const uint64_t bytes = uint64_t(w) * h_ * c * word;
-  if (pixels != nullptr && bytes != Kest_Image_Raw_Size(r)) {
-    std::free(pixels);
-    pixels = nullptr;
-  }
-  if (pixels == nullptr) {
+  const bool whole = head.length > static_cast<int32_t>(Head_Size + Frame_Header) &&
+                     Reader_Read_Whole(input, "buf", &block, input.Tell(), uint64_t{r->pixel_offset} + head.length) &&
+                     block.size() == static_cast<uint64_t>(head.length) - Head_Size;
+  if (!whole) {
     Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unable to read JPEG image");
     return 0;
   }
-  r->data = Kest_Image_Image_Reformat_Sized(window, r, pixels, bytes);
-  return r->data != nullptr ? 1 : 0;
+  return JPEG_Store_Stream(window, r, block.data() + Frame_Header, static_cast<uint32_t>(block.size() - Frame_Header),
+                           JPEG_Decode_Lossless);
 }

@@ -190,49 +190,29 @@ int JPEG_Read_Header(Message_Owner window, Kest_Image* r) {
   }
 }
 
-int JPEG_Read_Image(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, Level_Trace_2, "in JPEG_Read_Image()");
-  Reader_Input input(window, Module);
-  const bool own_file = r->source == Image_Source_File && r->file_data != nullptr && r->input != nullptr &&
-                        std::strcmp(r->file_data, r->input) != 0;
-  std::vector<uint8_t> b;
-  if (!(own_file ? input.Open_File(r->file_data) : input.Open(r)) ||
-      !Reader_Read_Whole(input, "ima_in", &b, r->pixel_offset, r->file_size))
-    return 0;
-  if (b.size() > UINT32_MAX) b.resize(UINT32_MAX);
-  const auto length = static_cast<uint32_t>(b.size());
-  const uint32_t d = Is_Jp2(b) ? JPG2K_Box(b.data(), length, r) : 0;
-  const uint8_t* data = b.data() + d;
-  const uint32_t n = length - d;
-
+int JPEG_Store_Stream(Message_Owner window, Kest_Image* r, const uint8_t* data, uint32_t n, unsigned decoders) {
   uint8_t* pixels = nullptr;
   uint64_t bytes = 0;
   int w = 0, h = 0, c = 0, word = 0;
   uint32_t got = 0;
-  switch (r->g2.compression) {
-    case JPEG_Kind_Lossless:
-      pixels = JPEG_Lossless_Image(data, n, &w, &h, &c, &word);
-      bytes = uint64_t(w) * h * c * word;
-      break;
-    case JPEG_Kind_DCT_Grey:
-      Jpeg_Set_Warning_Callback(JPEG_Hook_Warning);
-      Jpeg_Set_Error_Callback(JPEG_Hook_Error);
-      Jpeg_Set_Trace_Callback(nullptr);
-      if (n <= INT32_MAX)
-        pixels = Jpeg_Decode_Memory(data, static_cast<int>(n), &w, &h, &c, &word,
-                                    static_cast<char>(Trace_Level_Here()));
-      bytes = uint64_t(w) * h * c * word;
-      break;
-    case JPEG_Kind_J2K:
-      pixels = JPG_Decode_JasPer(window, r, data, n, &got);
-      bytes = got;
-      break;
-    case JPEG_Kind_Multi:
-      pixels = JPG_Decode_GDI(window, r, data, n, &got);
-      bytes = got;
-      break;
-    default:
-      break;
+  const uint8_t kind = r->g2.compression;
+  if (kind == JPEG_Kind_Lossless && (decoders & JPEG_Decode_Lossless) != 0) {
+    pixels = JPEG_Lossless_Image(data, n, &w, &h, &c, &word);
+    bytes = uint64_t(w) * h * c * word;
+  } else if (kind == JPEG_Kind_DCT_Grey && (decoders & JPEG_Decode_Grey) != 0 && n <= INT32_MAX) {
+    Jpeg_Set_Warning_Callback(JPEG_Hook_Warning);
+    Jpeg_Set_Error_Callback(JPEG_Hook_Error);
+    Jpeg_Set_Trace_Callback(nullptr);
+    pixels = Jpeg_Decode_Memory(data, static_cast<int>(n), &w, &h, &c, &word, static_cast<char>(Trace_Level_Here()));
+    bytes = uint64_t(w) * h * c * word;
+    // The decoder writes wide samples most significant byte first.
+    if (pixels != nullptr) r->g2.pix_swap = word == 2 ? 1 : 0;
+  } else if (kind == JPEG_Kind_J2K && (decoders & JPEG_Decode_J2K) != 0) {
+    pixels = JPG_Decode_JasPer(window, r, data, n, &got);
+    bytes = got;
+  } else if (kind == JPEG_Kind_Multi && (decoders & JPEG_Decode_Colour) != 0) {
+    pixels = JPG_Decode_GDI(window, r, data, n, &got);
+    bytes = got;
   }
   // A stream whose frame differs from what its header read found cannot be
   // laid out as the record says.
@@ -245,7 +225,22 @@ int JPEG_Read_Image(Message_Owner window, Kest_Image* r) {
     return 0;
   }
   r->data = Kest_Image_Image_Reformat_Sized(window, r, pixels, bytes);
-  if (r->data == nullptr) return 0;
+  return r->data != nullptr ? 1 : 0;
+}
+
+int JPEG_Read_Image(Message_Owner window, Kest_Image* r) {
+  Error_Fct(window, Level_Trace_2, "in JPEG_Read_Image()");
+  Reader_Input input(window, Module);
+  const bool own_file = r->source == Image_Source_File && r->file_data != nullptr && r->input != nullptr &&
+                        std::strcmp(r->file_data, r->input) != 0;
+  std::vector<uint8_t> b;
+  if (!(own_file ? input.Open_File(r->file_data) : input.Open(r)) ||
+      !Reader_Read_Whole(input, "ima_in", &b, r->pixel_offset, r->file_size))
+    return 0;
+  if (b.size() > UINT32_MAX) b.resize(UINT32_MAX);
+  const auto length = static_cast<uint32_t>(b.size());
+  const uint32_t d = Is_Jp2(b) ? JPG2K_Box(b.data(), length, r) : 0;
+  if (!JPEG_Store_Stream(window, r, b.data() + d, length - d, JPEG_Decode_Any)) return 0;
   // A JPEG 2000 code stream states its sign; the others are judged by their range.
   if (r->g2.compression != JPEG_Kind_J2K) Sign_Test(window, r, uint64_t(r->res_x) * r->res_y);
   return 1;

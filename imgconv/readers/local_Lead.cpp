@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "imgconv/core/image_names.h"
-#include "imgconv/core/pixel_reformat.h"
 #include "imgconv/dicom/codecs.h"
-#include "imgconv/dicom/jpeg_decoder.h"
 #include "imgconv/readers/reader_companion.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
@@ -22,7 +20,6 @@
 #include "support/dicomlib/values.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
-#include "support/utilcore/trace_scope.h"
 
 namespace {
 
@@ -214,29 +211,7 @@ int Lead_Read_Image(Message_Owner window, Kest_Image* r) {
   std::vector<uint8_t> b;
   if (!Jpeg_Bytes(window, r, &b)) return 0;
   if (b.size() > UINT32_MAX) b.resize(UINT32_MAX);
-  const auto n = static_cast<uint32_t>(b.size());
-  uint8_t* pixels = nullptr;
-  int w = 0, h = 0, c = 0, word = 0;
-  if (r->g2.compression == JPEG_Kind_Lossless) {
-    pixels = JPEG_Lossless_Image(b.data(), n, &w, &h, &c, &word);
-  } else if (r->g2.compression == JPEG_Kind_DCT_Grey && n <= INT32_MAX) {
-    Jpeg_Set_Warning_Callback(JPEG_Hook_Warning);
-    Jpeg_Set_Error_Callback(JPEG_Hook_Error);
-    Jpeg_Set_Trace_Callback(nullptr);
-    pixels = Jpeg_Decode_Memory(b.data(), static_cast<int>(n), &w, &h, &c, &word,
-                                static_cast<char>(Trace_Level_Here()));
-    // The decoder writes wide samples most significant byte first.
-    if (pixels != nullptr && word == 2) r->g2.pix_swap = 1;
-  }
-  const uint64_t bytes = uint64_t(w) * h * c * word;
-  if (pixels != nullptr && bytes != Kest_Image_Raw_Size(r)) {
-    std::free(pixels);
-    pixels = nullptr;
-  }
-  if (pixels == nullptr) {
-    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unable to read JPEG image");
-    return 0;
-  }
-  r->data = Kest_Image_Image_Reformat_Sized(window, r, pixels, bytes);
-  return r->data != nullptr ? 1 : 0;
+  // The scanner's pictures are grey: colour and JPEG 2000 kinds are not read here.
+  return JPEG_Store_Stream(window, r, b.data(), static_cast<uint32_t>(b.size()),
+                           JPEG_Decode_Lossless | JPEG_Decode_Grey);
 }

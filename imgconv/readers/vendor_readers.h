@@ -103,6 +103,20 @@ int JPEG_Read_Image(Message_Owner window, Kest_Image* record);
 // The offset of the code stream inside JP2 data (the "jp2c" box's contents),
 // or 0 when there is none or the signature box is damaged (reported).
 uint32_t JPG2K_Box(const uint8_t* data, uint32_t length, Kest_Image* record);
+// The decoders a caller of JPEG_Store_Stream takes, by JPEG kind.
+enum JPEG_Decoders : unsigned {
+  JPEG_Decode_Lossless = 1,  // 0x81: the own lossless decoder
+  JPEG_Decode_Grey = 2,      // 0x82: the own DCT decoder (8 or 12 bits)
+  JPEG_Decode_J2K = 4,       // 0x84: OpenJPEG
+  JPEG_Decode_Colour = 8,    // 0x86: libjpeg-turbo, R, G, B bytes
+  JPEG_Decode_Any = 15,
+};
+// Decodes the JPEG stream `data` (n bytes) of the record's kind (its
+// compression) with the decoders `decoders` allows, and stores it as the
+// record's pixels when its size is the record's. 1, or 0 after "Unable to
+// read JPEG image" (or the reformat's report).
+int JPEG_Store_Stream(Message_Owner window, Kest_Image* record, const uint8_t* data, uint32_t n,
+                      unsigned decoders);
 // The JPEG decoder's message functions for the readers of this family: an
 // error line or a warning line.
 void JPEG_Hook_Error(const char* format, va_list args);

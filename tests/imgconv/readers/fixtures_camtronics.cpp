@@ -53,14 +53,29 @@ std::string Companion() {
   return w.str();
 }
 
+// The run file after series `n`: its attributes and an ACR-NEMA header of
+// big-endian elements with the patient's name and ID.
+std::string Run_File(int32_t n) {
+  Byte_Writer nema(Order::Big);
+  nema.u16(0x0008).u16(0x0060).u32(2).text("XA");
+  nema.u16(0x0010).u16(0x0010).u32(12).text("RUN^PATIENT ");
+  nema.u16(0x0010).u16(0x0020).u32(6).text("RUN-ID");
+  Byte_Writer w(Order::Big);
+  w.at(180).i32(n + 1).at(188).i32(n).at(488).i32(static_cast<int32_t>(nema.size() + 62));
+  w.at(1496).u8(5).u8(0).at(1514).text("RUN ATTRIBUTES").at(1534).text(nema.str());
+  return w.str();
+}
+
 }  // namespace
 
 void Camtronics_Rows(std::vector<Fixture>* t) {
   const std::string first = Frame(Lossless(8, 4, 0)), dct = Frame(Dc_Jpeg(0xC0, 8, 8, 8, 1, {})),
                     third = Frame(Lossless(8, 4, 100));
   const unsigned at_1 = 472, at_3 = static_cast<unsigned>(472 + first.size() + dct.size());
-  t->push_back({"E0001S0002", "Camtronics series of lossless frames; a DCT frame between them is skipped",
-                Series_Header(3, 4, 8) + first + dct + third, {{"header", Companion()}}, F::Camtronics_Xa,
+  t->push_back({"E0001S0002",
+                "Camtronics series of lossless frames (a DCT frame between them skipped), its run file and companion",
+                Series_Header(3, 4, 8) + first + dct + third, {{"header", Companion()}, {"E0001S0003", Run_File(2)}},
+                F::Camtronics_Xa,
                 {{8, 4, 1, 1, 8, 0, at_1}, {8, 4, 1, 1, 8, 0, at_3}}, "Bad JPEG header for frame #2", false,
                 [](Kest_Image** l, bool) {
                   ASSERT_NE(l[1], nullptr);
@@ -72,8 +87,8 @@ void Camtronics_Rows(std::vector<Fixture>* t) {
                   EXPECT_EQ(l[0]->g1.study_num, Study);
                   EXPECT_EQ(l[0]->g1.series_num, 3);
                   EXPECT_EQ(l[0]->modality, Kest_Image_From_Modality_Str("XA"));
-                  EXPECT_STREQ(l[0]->g3.patient_name.family, "ANGIO");
-                  EXPECT_STREQ(l[0]->g3.patient_ID, "XA-77");
+                  EXPECT_STREQ(l[0]->g3.patient_name.family, "RUN");  // the run file's header comes first
+                  EXPECT_STREQ(l[0]->g3.patient_ID, "RUN-ID");
                   EXPECT_STREQ(l[0]->g3.hospital_name, "Heart Centre");
                   EXPECT_STREQ(l[0]->g4.model, "Arcomax");
                   EXPECT_EQ(l[0]->g3.patient_sex, 'M');
@@ -87,7 +102,7 @@ void Camtronics_Rows(std::vector<Fixture>* t) {
   std::string pixels;
   for (int i = 0; i < 12; ++i) pixels += static_cast<char>(i * 3);
   const std::string raw = Frame(pixels);
-  t->push_back({"E0001S0003", "Camtronics series of raw frames without its companion",
+  t->push_back({"E0003S0001", "Camtronics series of raw frames without its companion",
                 Series_Header(2, 3, 4) + raw + raw, {}, F::Camtronics_Xa,
                 {{4, 3, 1, 1, 8, 0, 472 + 1024}, {4, 3, 1, 1, 8, 0, static_cast<unsigned>(472 + raw.size() + 1024)}},
                 "Unable to locate file \"header\" in", false,
@@ -98,11 +113,11 @@ void Camtronics_Rows(std::vector<Fixture>* t) {
                   EXPECT_EQ(static_cast<const uint8_t*>(l[1]->data)[11], 33);
                 },
                 "Multi-part file format!"});
-  t->push_back({"E0001S0004", "Camtronics frame of another study ends the series",
+  t->push_back({"E0004S0001", "Camtronics frame of another study ends the series",
                 Series_Header(3, 3, 4) + raw + Frame(pixels, Study + 1) + raw, {}, F::Camtronics_Xa,
                 {{4, 3, 1, 1, 8, 0, 472 + 1024}}, "I got lost during scan of file at image \x01" "1", false, {},
                 "Multi-part file format!"});
-  t->push_back({"E0001S0005", "Camtronics run attributes are not an image",
+  t->push_back({"E0005S0001", "Camtronics run attributes are not an image",
                 Series_Header(1, 3, 4) + Frame(std::string("\x05", 2) + std::string(16, '\0') + "RUN ATTRIBUTES"), {},
                 F::Camtronics_Xa, {}, "This is not an image!", false, {},
                 "Multi-part file format!"});

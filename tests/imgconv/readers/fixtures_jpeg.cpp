@@ -159,7 +159,8 @@ void Jpeg_Rows(std::vector<Fixture>* t) {
                   EXPECT_EQ(Pixel<int16_t>(r, 31), 160);
                 }});
 
-  t->push_back({"broken.jpg", "a JPEG start without any frame", std::string("\xFF\xD8\xFF\xD9", 4) + std::string(600, 'g'), {},
+  t->push_back({"broken.jpg", "a JPEG start without any frame",
+                std::string("\xFF\xD8\xFF\xD9", 4) + std::string(600, 'g'), {},
                 F::Jpeg, {}, "unrecognized JPEG image"});
   Byte_Writer jp2(testkit::Order::Big);
   jp2.u32(12).text("jP  ").u32(0x0D0A870B).u32(8).text("jp2c").fill(600);

@@ -99,10 +99,12 @@ void Kretz_Rows(std::vector<Fixture>* t) {
 
   // Detection reads 80 bytes: a comment entry brings the small files there.
   const std::string comment = Kretz_Entry(0xEF00, 250, std::string(64, 'c'));
-  t->push_back({"kretz_empty.vol", "Kretz file with a comment and the end marker only", Kretz_File(comment), {}, F::Kretz,
+  t->push_back({"kretz_empty.vol", "Kretz file with a comment and the end marker only", Kretz_File(comment), {},
+                F::Kretz,
                 {}, "Invalid image resolution (x:\x01" "0\x02,y:\x01" "0\x02,z:\x01" "1\x02,t:\x01" "1\x02)"});
   const std::string cut = Kretz_File(comment + Sizes(2, 2, 1));
-  t->push_back({"kretz_cut.vol", "Kretz file that ends inside an entry", cut.substr(0, cut.size() - 4), {}, F::Kretz, {},
+  t->push_back({"kretz_cut.vol", "Kretz file that ends inside an entry", cut.substr(0, cut.size() - 4), {},
+                F::Kretz, {},
                 "End of File while reading"});
 }
 

@@ -1,8 +1,11 @@
 // JPEG 2000 files through the program's road (glymur's sample data), and the
 // JP2 box walk over boxes written byte by byte.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <openjpeg.h>
 
 #include "imgconv/readers/vendor_readers.h"
 #include "reader_road.h"
@@ -10,6 +13,7 @@
 #include "tests/testkit/byte_writer.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/samples.h"
+#include "tests/testkit/temp_dir.h"
 
 namespace {
 
@@ -75,6 +79,84 @@ TEST(Jpeg_Files, Jp2BoxWalk) {
   const std::string damaged = cases[5].bytes;
   (void)JPG2K_Box(reinterpret_cast<const uint8_t*>(damaged.data()), static_cast<uint32_t>(damaged.size()), nullptr);
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG2000 image is corrupted!"));
+}
+
+// A lossless J2K code stream of one grey component, written by OpenJPEG.
+struct Memory_Out {
+  std::string bytes;
+  std::size_t at = 0;
+};
+
+std::string J2k_Encode(const std::vector<int>& values, int w, int h, int precision, bool is_signed) {
+  opj_cparameters_t p;
+  opj_set_default_encoder_parameters(&p);
+  p.tcp_numlayers = 1;
+  p.tcp_rates[0] = 0;
+  p.cp_disto_alloc = 1;
+  p.numresolution = 2;
+  opj_image_cmptparm_t c{};
+  c.dx = c.dy = 1;
+  c.w = static_cast<OPJ_UINT32>(w);
+  c.h = static_cast<OPJ_UINT32>(h);
+  c.prec = static_cast<OPJ_UINT32>(precision);
+  c.sgnd = is_signed ? 1 : 0;
+  opj_image_t* image = opj_image_create(1, &c, OPJ_CLRSPC_GRAY);
+  image->x1 = static_cast<OPJ_UINT32>(w);
+  image->y1 = static_cast<OPJ_UINT32>(h);
+  for (std::size_t i = 0; i < values.size(); ++i) image->comps[0].data[i] = values[i];
+  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+  opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_FALSE);
+  Memory_Out out;
+  opj_stream_set_user_data(stream, &out, nullptr);
+  opj_stream_set_write_function(stream, [](void* buffer, OPJ_SIZE_T n, void* user) -> OPJ_SIZE_T {
+    auto* m = static_cast<Memory_Out*>(user);
+    if (m->bytes.size() < m->at + n) m->bytes.resize(m->at + n);
+    std::memcpy(m->bytes.data() + m->at, buffer, n);
+    m->at += n;
+    return n;
+  });
+  opj_stream_set_skip_function(stream, [](OPJ_OFF_T n, void* user) -> OPJ_OFF_T {
+    static_cast<Memory_Out*>(user)->at += static_cast<std::size_t>(n);
+    return n;
+  });
+  opj_stream_set_seek_function(stream, [](OPJ_OFF_T n, void* user) -> OPJ_BOOL {
+    static_cast<Memory_Out*>(user)->at = static_cast<std::size_t>(n);
+    return OPJ_TRUE;
+  });
+  const bool ok = opj_setup_encoder(codec, &p, image) && opj_start_compress(codec, image, stream) &&
+                  opj_encode(codec, stream) && opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  return ok ? out.bytes : std::string();
+}
+
+// 12-bit samples above 2,047 of an unsigned code stream stay positive; a
+// signed code stream reads signed. The code stream states its sign, so the
+// range test of the other JPEG kinds never turns it.
+TEST(Jpeg_Files, TwelveBitCodeStreamsKeepTheirStatedSign) {
+  constexpr int W = 16, H = 16;
+  for (const bool is_signed : {false, true}) {
+    std::vector<int> values(W * H);
+    for (int i = 0; i < W * H; ++i) values[i] = is_signed ? i * 16 - 2048 : i * 16;
+    const std::string stream = J2k_Encode(values, W, H, 12, is_signed);
+    ASSERT_FALSE(stream.empty());
+    testkit::Temp_Dir dir;
+    const std::string path = dir.write(is_signed ? "s12.j2k" : "u12.j2k", stream + std::string(600, '\0'));
+    std::vector<int> got;
+    int sign = -1;
+    const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) {
+      sign = l[0]->g2.pix_signed;
+      for (int i = 0; l[0]->data != nullptr && i < W * H; ++i)
+        got.push_back(is_signed ? static_cast<const int16_t*>(l[0]->data)[i]
+                                : static_cast<const uint16_t*>(l[0]->data)[i]);
+    });
+    EXPECT_EQ(a.format, F::Jpeg_2000_Stream);
+    ASSERT_EQ(a.records.size(), 1u);
+    EXPECT_EQ(a.records[0].pixels, 1);
+    EXPECT_EQ(sign, is_signed ? 1 : 0);
+    EXPECT_EQ(got, values);
+  }
 }
 
 }  // namespace
