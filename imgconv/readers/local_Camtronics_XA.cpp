@@ -16,6 +16,7 @@
 #include "imgconv/core/image_record.h"
 #include "imgconv/dicom/codecs.h"
 #include "imgconv/dicom/dicom_reader.h"
+#include "imgconv/readers/reader_companion.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/reader_whole.h"
@@ -326,14 +327,7 @@ Kest_Image** Camtronics_XA_Read_Header(Message_Owner window, Kest_Image** list) 
   r->flags |= SLICE_ORG_BOT;
   r->g4.lossy = 1;
   Reader_List_Title(window, "------ Camtronics XA ------");
-  if (r->source != Image_Source_File || r->name == nullptr || r->name[0] == '\0') {
-    // Said on every such read: the reader keeps nothing between calls.
-    Warn(window, "Multi-part file format!");
-    Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " All the files should first be saved");
-    Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " in \"Native\" format, then converted");
-    Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " to DICOM.");
-    return Fail(window, list);
-  }
+  if (Reader_Multi_Part_From_Memory(window, r)) return Fail(window, list);
   if (!Run_File(window, r)) {
     MEMORY_ERROR_STRDUP("head_list[0]");
     return Fail(window, list);
