@@ -14,7 +14,6 @@
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/reader_lines.h"
-#include "imgconv/readers/reader_texts.h"
 #include "imgconv/readers/reader_whole.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/values.h"
@@ -168,11 +167,7 @@ int Lead_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r,
 // The JPEG file named by the image table, beside the header. false after a
 // message.
 bool Jpeg_File(Message_Owner window, Kest_Image* r, const std::string& name, std::string* path) {
-  if (name.find_first_of("/\\") != std::string::npos) {
-    Error_Fct(window, Flag_Error_Error, reader_text::Companion_Refused, name.c_str());
-    return false;
-  }
-  return Reader_Companion_Path(window, r, name, path) && Reader_Set_Data_File(r, *path);
+  return Reader_Companion_Beside(window, r, name, path) && Reader_Set_Data_File(r, *path);
 }
 
 // The whole JPEG file of the record.

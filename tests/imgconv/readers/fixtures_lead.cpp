@@ -54,8 +54,7 @@ void Lead_Rows(std::vector<Fixture>* t) {
                 "a line that is not a table's is ignored\n",
                 {{"scan1.jpg", picture}}, F::Lead_Optical, {}});
   t->push_back({"away.txt", "LEAD image file in another folder is refused", Lead_Header("P-30^E9^4^^^^^sub/scan1.jpg"),
-                {}, F::Lead_Optical, {}, "Data file outside the header's folder refused", false, {},
-                "Data file outside the header's folder refused"});
+                {}, F::Lead_Optical, {}, "Data file outside the header's folder refused", false});
 }
 
 }  // namespace vendor_fixtures
