@@ -78,7 +78,7 @@ constexpr std::array Rows{
     Vendor(F::Raw, "Raw Image File", &Raw_Read_Header),
     Vendor(F::Materialise, "Materialise", &Materialise_Read_Header),
     Not_Built_Here(F::Adac, "ADAC"),
-    Not_Built_Here(F::Atl_I, "ATL I"),
+    Vendor_List_Decoded(F::Atl_I, "ATL I", &ATL_Image_Read_Header, &JPEG_Read_Image),
     Not_Built_Here(F::Png, "PNG"),
     Not_Built_Here(F::Bmp, nullptr),
     Not_Built_Here(F::Gif, "GIF"),

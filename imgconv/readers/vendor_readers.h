@@ -26,6 +26,9 @@ int Lumisys_Read_Header(Message_Owner window, Kest_Image* record);
 int Materialise_Read_Header(Message_Owner window, Kest_Image* record);
 // Medison (id 112): a 16,384-byte header before 8-bit voxels.
 int Medison_Read_Header(Message_Owner window, Kest_Image* record);
+// ATL I ultrasound (id 7): a 512-byte header, then JPEG streams end to end,
+// one record per stream; their pixels are decoded by JPEG_Read_Image.
+Kest_Image** ATL_Image_Read_Header(Message_Owner window, Kest_Image** list);
 // MVL of the Medison kind (id 116): fixed sections, Cartesian or fan
 // geometry, then 8-bit voxels.
 int MVL_Medison_Read_Header(Message_Owner window, Kest_Image* record);

@@ -24,5 +24,7 @@ void Jpeg_Rows(std::vector<Fixture>* t);
 void Lead_Rows(std::vector<Fixture>* t);
 // The Camtronics XA rows (fixtures_camtronics.cpp), whose frames are JPEG streams.
 void Camtronics_Rows(std::vector<Fixture>* t);
+// The ATL ultrasound rows (fixtures_atl.cpp), whose images are such streams.
+void Atl_Rows(std::vector<Fixture>* t);
 
 }  // namespace vendor_fixtures

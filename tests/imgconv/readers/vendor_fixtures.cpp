@@ -354,6 +354,7 @@ std::vector<Fixture> All() {
   Fonar_Rows(&t);
   Signa_Rows(&t);
   Mvl_Rows(&t);
+  Atl_Rows(&t);
   Text_Header_Rows(&t);
   Kretz_Rows(&t);
   Jpeg_Rows(&t);
