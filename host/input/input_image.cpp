@@ -153,15 +153,7 @@ void Size(const Route& r, int width, int height, bool create) {
   if (r.current != nullptr) (void)call(r.current);
 }
 
-int Image_Paints = 0;  // GUI thread
-
 }  // namespace
-
-int Main_Image_Paints_Take() {
-  const int n = Image_Paints;
-  Image_Paints = 0;
-  return n;
-}
 
 int Main_Input_Ima(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam, Win_Result* result) {
   if (Flag_Trace > 7) SystMessage_Stool(Level_Trace_7, "WndProc_Ima", window, message);
@@ -184,7 +176,6 @@ int Main_Input_Ima(Win_Handle window, unsigned message, Win_WParam wparam, Win_L
       return 1;
     }
     case WM_PAINT:
-      ++Image_Paints;
       if (r.view != nullptr)
         (void)Fct_Redraw(REDRAW_3D_WINDOWS | REDRAW_2D_WINDOWS, r.view, nullptr, nullptr);
       else

@@ -92,10 +92,6 @@ Module_Functions* Main_Current_Module();
 // when that entry's handle is this window, else NULL.
 Vorlan_Window* Main_Registered_Window(Win_Handle window);
 
-// [gui thread] The paints image windows received since the last call, which
-// clears the count.
-int Main_Image_Paints_Take();
-
 // Image window input (everything but destroy). 1 when handled, with the
 // procedure's answer in *result; 0 leaves the message to the caller.
 int Main_Input_Ima(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam, Win_Result* result);

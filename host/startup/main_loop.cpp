@@ -8,7 +8,6 @@
 #include "core/model/model_variables.h"
 #include "core/services/progress_strip.h"
 #include "core/services/read_run.h"
-#include "host/input/input_routing.h"
 #include "host/startup/startup_texts.h"
 #include "host/startup/update_passes.h"
 #include "platform/os/os_thread.h"
@@ -28,31 +27,10 @@ namespace {
 // More than the program's windows: bounds the first paints.
 constexpr int Main_First_Paints_Max = 256;
 
-// The update words drained since the last idle moment, for pass B: the
-// main loop's and those of the passes run during a read.
+// The update words drained since the last idle moment, for pass B.
 std::uint64_t Pending_B = 0;
 
 std::uint64_t* Flag_Word(const char* name) { return static_cast<std::uint64_t*>(Model_Variable_Address(name)); }
-
-// Lifts every hold on broadcasting for its life (what was held reaches the
-// words at once) and takes as many again at its end.
-class Holds_Lifted {
- public:
-  Holds_Lifted() : held_(Broadcast_State_Get()) {
-    for (int i = 0; i < held_.update_hold; ++i) (void)Fct_Update(UPDATE_RELEASE, None(), None(), nullptr);
-    for (int i = 0; i < held_.redraw_hold; ++i) (void)Fct_Redraw(REDRAW_RELEASE, None(), None(), nullptr);
-  }
-  ~Holds_Lifted() {
-    for (int i = 0; i < held_.redraw_hold; ++i) (void)Fct_Redraw(REDRAW_DELAY, None(), None(), nullptr);
-    for (int i = 0; i < held_.update_hold; ++i) (void)Fct_Update(UPDATE_DELAY, None(), None(), nullptr);
-  }
-  Holds_Lifted(const Holds_Lifted&) = delete;
-  Holds_Lifted& operator=(const Holds_Lifted&) = delete;
-
- private:
-  static Broadcast_Target None() { return Broadcast_Target::None(); }
-  const Broadcast_State held_;
-};
 
 // The serving of read runs, for the loop's life.
 class Read_Serve_Installed {
@@ -116,23 +94,7 @@ std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_r
   return handled;
 }
 
-void Main_Read_Serve(int done) {
-  (void)Win_Serve_Busy();
-  const bool exposed = Main_Image_Paints_Take() > 0;
-  // The first picture of the series, then only what an expose asks: the
-  // pipeline is not fed once per file.
-  if (done != 1 && !exposed) return;
-  const Holds_Lifted lifted;
-  std::uint64_t* flag_update = Flag_Word(var_names::FLAG_UPDATE);
-  std::uint64_t* flag_redraw = Flag_Word(var_names::FLAG_REDRAW);
-  Pending_B |= Main_Redraw_Pump(flag_update, flag_redraw);
-  if (done == 1) {
-    // Pass B as at an idle moment; the words stay pending for the one at
-    // the end, which then sees every word of the run.
-    Main_Update_B(Pending_B);
-    (void)Main_Redraw_Pump(flag_update, flag_redraw);
-  }
-}
+void Main_Read_Serve(int) { (void)Win_Serve_Busy(); }
 
 int Main_Loop(Win_Handle main_window) {
   const Read_Serve_Installed serving;
