@@ -133,7 +133,7 @@ constexpr std::array Rows{
     Not_Built_Here(F::Tiff_General, "TIFF"),
     Not_Built_Here(F::Tiff_Uncompressed, nullptr),
     Vendor_Decoded(F::Jpeg, "JPEG", &JPEG_Read_Header, &JPEG_Read_Image),
-    Not_Built_Here(F::Pegasus, "PEGASUS"),
+    Vendor_List_Decoded(F::Pegasus, "PEGASUS", &Pegasus_Read_Header, &Pegasus_Read_Image),
     Vendor_Decoded(F::Jpeg_2000_Stream, "JPEG-2000 code stream", &JPEG_Read_Header,
                    &JPEG_Read_Image),
     Vendor_Decoded(F::Jpeg_2000_File, "JPEG-2000 file box", &JPEG_Read_Header, &JPEG_Read_Image),

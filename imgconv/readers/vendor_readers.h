@@ -134,3 +134,8 @@ int Lead_Read_Image(Message_Owner window, Kest_Image* record);
 // "header". The image reader decodes the JPEG frames.
 Kest_Image** Camtronics_XA_Read_Header(Message_Owner window, Kest_Image** list);
 int Camtronics_XA_Read_Image(Message_Owner window, Kest_Image* record);
+// Pegasus (id 95): one JPEG 2000 code stream; a DICOM file beside it of the
+// same name with ".dcm" fills the records. The image reader decodes the
+// stream.
+Kest_Image** Pegasus_Read_Header(Message_Owner window, Kest_Image** list);
+int Pegasus_Read_Image(Message_Owner window, Kest_Image* record);

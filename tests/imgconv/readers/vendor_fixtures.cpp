@@ -8,6 +8,7 @@
 #include "fixtures_text_headers.h"
 #include "fixtures_jpeg.h"
 #include "fixtures_kretz.h"
+#include "fixtures_pegasus.h"
 
 #include <cstdint>
 #include <cstring>
@@ -360,6 +361,7 @@ std::vector<Fixture> All() {
   Jpeg_Rows(&t);
   Lead_Rows(&t);
   Camtronics_Rows(&t);
+  Pegasus_Rows(&t);
   return t;
 }
 
