@@ -104,7 +104,7 @@ constexpr std::array Rows{
     Vendor(F::Avs_Field, nullptr, &Philips_QLAB_Read_Header),
     Not_Built_Here(F::Ecat, "SIEMENS ECAT"),
     Vendor(F::Volume_Text, nullptr, &Siemens_SPF_Read_Header),
-    Not_Built_Here(F::Toshiba_Vf, "Toshiba VF"),
+    Vendor_List(F::Toshiba_Vf, "Toshiba VF", &Toshiba_VF_Read_Header),
     Vendor(F::Analyze, "Analyze 7.5", &Analyze_Read_Header),
     Vendor(F::Analyze_Little, "Analyze 7.5", &Analyze_Read_Header),
     Not_Built_Here(F::Pqct, "pQCT"),
@@ -118,12 +118,13 @@ constexpr std::array Rows{
     Dicom(F::Papyrus_3_0, "PAPYRUS 3.0", P),
     Vendor_Decoded(F::Elscint, "ELSCINT", &Elscint_Read_Header, &Elscint_Read_Image, &Elscint_Copy_Compression,
                    &Elscint_Free),
-    // The DICOM probe answers these seven.
+    // The DICOM probe answers these seven; the Toshiba NM headers are cut out
+    // of their file by their own reader.
     Dicom(F::Dicom_File, "DICOM FILE", T, &NEMA_Probe),
     Dicom(F::Dicom, "DICOM", T),
     Dicom(F::Nema_1, "NEMA 1", T),
     Dicom(F::Nema_2, "NEMA 2", T),
-    Dicom(F::Toshiba_Nema_Nm, "TOSHIBA NEMA NM", P),
+    Vendor_List(F::Toshiba_Nema_Nm, "TOSHIBA NEMA NM", &Toshiba_NM_Read_Header),
     Dicom(F::Fuji_Dicom, "FUJI DICOM", Dicom_Pixels::None),
     Dicom(F::Spi, "SPI", T),
     // The TIFF probe answers these; the companion files turn a plain TIFF
@@ -155,7 +156,7 @@ constexpr std::array Rows{
     // Signatures further in.
     Not_Built_Here(F::Shimadzu_Sct, "SHIMADZU SCT-5000"),
     Not_Built_Here(F::Somatom_Dr, "SIEMENS SOMATOM DR"),
-    Not_Built_Here(F::Toshiba_Pd, "Toshiba PD"),
+    Vendor_List(F::Toshiba_Pd, "Toshiba PD", &Toshiba_PD_Read_Header),
     Vendor(F::Imatron, "IMATRON", &Imatron_Read_Header),
     Not_Built_Here(F::Somatom_Plus, "SIEMENS SOMATOM PLUS"),
     Vendor_List(F::Mvl_Samsung, "MVL (Samsung)", &MVL_Samsung_Read_Header),

@@ -1,6 +1,7 @@
 // Companion files of the vendor readers, kept inside the header's folder.
 #include "imgconv/readers/reader_companion.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,4 +79,15 @@ bool Reader_Set_Data_File(Kest_Image* r, const std::string& path) {
   std::free(r->file_data);
   r->file_data = copy;
   return true;
+}
+
+void Reader_Watch(const Kest_Image* r, const std::string& path) {
+  if (r->watch_file != nullptr) std::fprintf(r->watch_file, "%s\n", path.c_str());
+}
+
+void Reader_Refuse_Multi_Part_Stream(Message_Owner window, const char* indent) {
+  Error_Fct(window, Flag_Error_Warning, "%s" STYLE_WARNING " Multi-part file format!", indent);
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " All the files should first be saved");
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " in \"Native\" format, then converted");
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " to DICOM.");
 }

@@ -139,3 +139,12 @@ int Camtronics_XA_Read_Image(Message_Owner window, Kest_Image* record);
 // stream.
 Kest_Image** Pegasus_Read_Header(Message_Owner window, Kest_Image** list);
 int Pegasus_Read_Image(Message_Owner window, Kest_Image* record);
+// Toshiba NM (id 28): ACR-NEMA 1.0 headers behind 64-byte blocks, each read
+// by the DICOM header reader from memory; the pixels stay in the file.
+Kest_Image** Toshiba_NM_Read_Header(Message_Owner window, Kest_Image** list);
+// Toshiba PD (id 68): the PD file's 512-byte blocks, slice-part texts, one
+// pixel file per series and pilot images beside it; one record per series.
+Kest_Image** Toshiba_PD_Read_Header(Message_Owner window, Kest_Image** list);
+// Toshiba VF (id 67): a block database of typed attribute blocks whose tree
+// names the images, with a patient database in the parent folder.
+Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list);

@@ -1,12 +1,14 @@
 #include "reader_road.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/orientation.h"
+#include "support/dicomlib/dictionary.h"
 #include "support/utilcore/byte_source.h"
 
 namespace reader_road {
@@ -24,6 +26,10 @@ std::ostream& operator<<(std::ostream& out, const Road_Answer& a) {
 }
 
 Road_Answer Read(int stream_size, const char* input, const Inspect& inspect, Image_Format_Id format) {
+  // The program reads with the DICOM dictionary loaded (the Toshiba NM
+  // headers are read by the DICOM reader).
+  static std::once_flag dictionary;
+  std::call_once(dictionary, [] { (void)DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR); });
   Road_Answer a;
   Byte_Source_Session session;
   a.format = format != Image_Format_Id::None ? format : Kest_Image_Format_Get(nullptr, stream_size, input);

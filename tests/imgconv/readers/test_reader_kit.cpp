@@ -1,8 +1,11 @@
 // The vendor readers' kit: bounded header fields, the input of one read and
 // its failure lines, header texts, companion names and text lines.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -213,6 +216,32 @@ TEST(Reader_Kit, CompanionsStayInTheHeadersFolder) {
   r.source = Image_Source_Stream;
   EXPECT_FALSE(Reader_Companion_Path(nullptr, &r, "scan.img", &path));
   EXPECT_TRUE(sink.contains(1, "of a header read from memory cannot be found"));
+}
+
+// Companions read go to the watch file after what the dispatcher wrote; a
+// multi-part data set in memory is refused in four lines every time.
+TEST(Reader_Kit, CompanionsReadAreWatchedAndMultiPartStreamsRefused) {
+  testkit::Temp_Dir dir;
+  const std::string watch = dir.write("watch.txt", "");
+  Kest_Image r{};
+  Reader_Watch(&r, "nowhere");  // no watch file: nothing happens
+  r.watch_file = std::fopen(watch.c_str(), "w");
+  ASSERT_NE(r.watch_file, nullptr);
+  Reader_Watch(&r, "/data/a.S00");
+  Reader_Watch(&r, "/data/a.P01");
+  std::fclose(r.watch_file);
+  std::ifstream in(watch);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "/data/a.S00\n/data/a.P01\n");
+
+  testkit::Capture_Sink sink;
+  for (int twice = 0; twice < 2; ++twice) {
+    sink.clear();
+    Reader_Refuse_Multi_Part_Stream(nullptr, "  ");
+    ASSERT_EQ(sink.messages().size(), 4u);
+    EXPECT_EQ(sink.messages()[0].text, "  \xF1\x05WARNING:\x02 Multi-part file format!");
+    EXPECT_EQ(sink.messages()[3].text, "    \xF1 to DICOM.");
+  }
 }
 
 }  // namespace

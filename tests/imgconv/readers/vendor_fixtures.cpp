@@ -9,6 +9,7 @@
 #include "fixtures_jpeg.h"
 #include "fixtures_kretz.h"
 #include "fixtures_pegasus.h"
+#include "fixtures_toshiba.h"
 
 #include <cstdint>
 #include <cstring>
@@ -362,6 +363,7 @@ std::vector<Fixture> All() {
   Lead_Rows(&t);
   Camtronics_Rows(&t);
   Pegasus_Rows(&t);
+  Toshiba_Rows(&t);
   return t;
 }
 
