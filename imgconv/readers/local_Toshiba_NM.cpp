@@ -44,11 +44,6 @@ struct Origin {
   uint32_t size;
 };
 
-Kest_Image** Fail(Message_Owner window, Kest_Image** list) {
-  Kest_Image_Header_Free_List(window, list);
-  return nullptr;
-}
-
 // Reads the rest of a region whose block is `block`. false after the
 // family's lines or the region's own.
 bool Read_Region(Reader_Input& in, const Header_Block& block, int number, Region* out) {
@@ -99,23 +94,23 @@ int Count(Kest_Image** list) {
 
 Kest_Image** Toshiba_NM_Read_Header(Message_Owner window, Kest_Image** list) {
   Error_Fct(window, Level_Trace_2, "in Toshiba_NM_Read_Header()");
-  if (list == nullptr || list[0] == nullptr) return Fail(window, list);
+  if (list == nullptr || list[0] == nullptr) return Reader_Fail_List(window, list);
   Kest_Image* first = list[0];
 
   std::vector<Region> regions;
   {
     Reader_Input in(window, Module);
     Header_Block block;
-    if (!in.Open(first) || !in.Read_Block(Block_Size, 1, &block)) return Fail(window, list);
+    if (!in.Open(first) || !in.Read_Block(Block_Size, 1, &block)) return Reader_Fail_List(window, list);
     int wanted = block.UShort(26);
     Error_Fct(window, Level_Trace, "nb_head = %d", block.UShort(2));
     Error_Fct(window, Level_Trace, "nb_used = %d", wanted);
     Error_Fct(window, Level_Trace, "head_lengt = %u", block.UShort(4) * Unit);
     Error_Fct(window, Level_Trace, "offset[0]  = %u", block.UShort(6) * Unit);
     regions.emplace_back();
-    if (!Read_Region(in, block, 0, &regions.back())) return Fail(window, list);
+    if (!Read_Region(in, block, 0, &regions.back())) return Reader_Fail_List(window, list);
     while (static_cast<int>(regions.size()) < wanted) {
-      if (!in.Read_Block(Block_Size, 1, &block)) return Fail(window, list);
+      if (!in.Read_Block(Block_Size, 1, &block)) return Reader_Fail_List(window, list);
       const int number = static_cast<int>(regions.size());
       Error_Fct(window, Level_Trace, "Read: **********offset[%d]=%u, lenght=%u", number, block.UShort(6) * Unit,
                 block.UShort(4) * Unit);
@@ -125,7 +120,7 @@ Kest_Image** Toshiba_NM_Read_Header(Message_Owner window, Kest_Image** list) {
         continue;
       }
       regions.emplace_back();
-      if (!Read_Region(in, block, number, &regions.back())) return Fail(window, list);
+      if (!Read_Region(in, block, number, &regions.back())) return Reader_Fail_List(window, list);
     }
   }
 
@@ -150,19 +145,19 @@ Kest_Image** Toshiba_NM_Read_Header(Message_Owner window, Kest_Image** list) {
     auto** part = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
     if (part == nullptr) {
       MEMORY_ERROR_CALLOC("head_list", 2, sizeof(Kest_Image*));
-      return Fail(window, result);
+      return Reader_Fail_List(window, result);
     }
     part[0] = Kest_Image_Header_New(window);
     if (part[0] == nullptr || Kest_Image_Header_Copy(window, part[0], result[0]) == 0) {
       if (part[0] == nullptr) MEMORY_ERROR_CALLOC("head_list[0]", 1, sizeof(Kest_Image));
       Kest_Image_Header_Free_List(window, part);
-      return Fail(window, result);
+      return Reader_Fail_List(window, result);
     }
     Aim_At(part[0], regions[k]);
     part = NEMA_Read_Header(window, part);
     if (part == nullptr) {
       Error_Fct(window, Flag_Error_Error, Problem_Reading);
-      return Fail(window, result);
+      return Reader_Fail_List(window, result);
     }
     const int was = Count(result);
     const int added = Count(part);
@@ -173,7 +168,7 @@ Kest_Image** Toshiba_NM_Read_Header(Message_Owner window, Kest_Image** list) {
     if (grown == nullptr) {
       MEMORY_ERROR_REALLOC("ima_list", was + added + 1, sizeof(Kest_Image*));
       Kest_Image_Header_Free_List(window, part);
-      return Fail(window, result);
+      return Reader_Fail_List(window, result);
     }
     result = grown;
     for (int i = 0; i < added; ++i) {
@@ -188,7 +183,7 @@ Kest_Image** Toshiba_NM_Read_Header(Message_Owner window, Kest_Image** list) {
     if (!Restore(origin, result[i], pixels[i])) {
       // Records not yet given back still point at the regions: they own no
       // input, so the release below frees nothing twice.
-      return Fail(window, result);
+      return Reader_Fail_List(window, result);
     }
   return result;
 }

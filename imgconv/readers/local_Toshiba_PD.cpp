@@ -42,14 +42,11 @@ constexpr char Too_Many[] = "    " STYLE_WARNING " The %s header announces " STY
                             " %s; it has room for " STYLE_BLUE "%d";
 constexpr char Nothing_Found[] = "    " STYLE_ERROR " No series and no pilot image in " STYLE_BLUE "%s";
 
-Kest_Image** Fail(Message_Owner window, Kest_Image** list) {
-  Kest_Image_Header_Free_List(window, list);
-  return nullptr;
-}
-
-// The first existing file of `base` + `tag` with a version ending; the
-// ending used in *ending.
-bool Find_Part(const std::string& base, const char* tag, std::string* path, const char** ending) {
+// The first existing file of `base` + "." + `letter` + the two digits of
+// `n` with a version ending; the ending used in *ending.
+bool Find_Part(const std::string& base, char letter, int n, std::string* path, const char** ending) {
+  char tag[8];
+  std::snprintf(tag, sizeof tag, ".%c%02d", letter, n % 100);
   for (const char* e : Endings) {
     const std::string candidate = base + tag + e;
     if (Is_File(candidate.c_str())) {
@@ -229,23 +226,18 @@ void Read_Pilot(Reader_Input& in, Kest_Image* r) {
 
 Kest_Image** Toshiba_PD_Read_Header(Message_Owner window, Kest_Image** list) {
   Error_Fct(window, Level_Trace_2, "in Toshiba_PD_Read_Header()");
-  if (list == nullptr || list[0] == nullptr) return Fail(window, list);
+  if (list == nullptr || list[0] == nullptr) return Reader_Fail_List(window, list);
   Kest_Image* first = list[0];
-  if (first->source != Image_Source_File || first->name == nullptr) {
-    Reader_Refuse_Multi_Part_Stream(window, "    ");
-    return Fail(window, list);
-  }
+  if (Reader_Multi_Part_From_Memory(window, first)) return Reader_Fail_List(window, list);
   const std::string base = std::string(first->path != nullptr ? first->path : "") + first->name;
 
   const uint32_t pd_size = first->file_size;
   for (int n = 0; n < 5; ++n) {
-    char tag[8];
-    std::snprintf(tag, sizeof tag, ".S%02d", n);
     std::string path;
     const char* ending = "";
-    if (!Find_Part(base, tag, &path, &ending)) continue;
+    if (!Find_Part(base, 'S', n, &path, &ending)) continue;
     Reader_Input part(window, Module);
-    if (!part.Open_File(path)) return Fail(window, list);
+    if (!part.Open_File(path)) return Reader_Fail_List(window, list);
     first->file_size = static_cast<uint32_t>(part.size());
     Reader_List(window, STYLE_BLACK STYLE_BOLD "----- ----- Toshiba \"S%02d%s\" Header ----- -----", n, ending);
     Read_Slice_Part(part, path, first);
@@ -255,10 +247,10 @@ Kest_Image** Toshiba_PD_Read_Header(Message_Owner window, Kest_Image** list) {
 
   Reader_Input in(window, Module);
   Header_Block pd;
-  if (!in.Open(first) || !in.Read_Block(Block, 0, &pd)) return Fail(window, list);
+  if (!in.Open(first) || !in.Read_Block(Block, 0, &pd)) return Reader_Fail_List(window, list);
   Reader_List(window, STYLE_BLACK STYLE_BOLD "----- ----- Toshiba \"PD\" File ----- -----");
   const int filled = Read_Pd_Header(in, pd, &list);
-  if (filled < 0) return Fail(window, list);
+  if (filled < 0) return Reader_Fail_List(window, list);
 
   // Image numbers count within each run of one series number.
   int count = filled;
@@ -270,28 +262,26 @@ Kest_Image** Toshiba_PD_Read_Header(Message_Owner window, Kest_Image** list) {
   // Pilots follow the records filled; with none, the first record is the
   // first pilot's.
   for (int n = 0; n < 9; ++n) {
-    char tag[8];
-    std::snprintf(tag, sizeof tag, ".G%02d", n);
     std::string path;
     const char* ending = "";
-    if (!Find_Part(base, tag, &path, &ending)) continue;
+    if (!Find_Part(base, 'G', n, &path, &ending)) continue;
     Reader_List(window, STYLE_BLACK STYLE_BOLD "----- ----- Toshiba \"G%02d%s\" Pilot ----- -----", n, ending);
-    if (count > 0 && Kest_Image_Header_Adjust_NbSlices(&list, count + 1) == 0) return Fail(window, list);
+    if (count > 0 && Kest_Image_Header_Adjust_NbSlices(&list, count + 1) == 0) return Reader_Fail_List(window, list);
     Kest_Image* r = list[count];
     ++count;
     r->g1.series_num = count;
     r->g1.image_num = 1;
     Reader_Input pilot(window, Module);
-    if (!pilot.Open_File(path)) return Fail(window, list);
-    if (!Reader_Set_Data_File(r, path)) return Fail(window, list);
+    if (!pilot.Open_File(path)) return Reader_Fail_List(window, list);
+    if (!Reader_Set_Data_File(r, path)) return Reader_Fail_List(window, list);
     r->file_size = static_cast<uint32_t>(pilot.size());
     Read_Pilot(pilot, r);
     Reader_Watch(first, path);
   }
   if (count == 0) {
     Error_Fct(window, Flag_Error_Error, Nothing_Found, first->input);
-    return Fail(window, list);
+    return Reader_Fail_List(window, list);
   }
-  if (Kest_Image_Header_Adjust_NbSlices(&list, count) == 0) return Fail(window, list);
+  if (Kest_Image_Header_Adjust_NbSlices(&list, count) == 0) return Reader_Fail_List(window, list);
   return list;
 }

@@ -366,6 +366,18 @@ void Toshiba_VF_Add_Image(Vf_Read& w, uint32_t offset, uint32_t length) {
             r->g1.series_num, r->g1.image_num, offset, length, r->res_x, r->res_y);
 }
 
+// A raw image of `width` columns, its height from the `bytes` of one image.
+void Fill_Raw(Vf_Read& w, Kest_Image* r, int width, uint64_t bytes, uint32_t start, uint32_t length) {
+  r->flags |= 0x8000;
+  Number(w, r);
+  r->g4.table_pos = w.d;
+  r->res_x = static_cast<uint16_t>(width);
+  r->res_y = static_cast<uint16_t>(Height_For(width, bytes));
+  Error_Fct(w.window, Level_Trace_1,
+            "        " STYLE_WHITE " Add image: " STYLE_BLACK "series:%d ima:%d start:%08x size:%08x (%d x %d)",
+            r->g1.series_num, r->g1.image_num, start, length, r->res_x, r->res_y);
+}
+
 void Toshiba_VF_Add_Raw_Image(Vf_Read& w, uint32_t start, uint32_t length) {
   if (static_cast<uint64_t>(start) + length > w.size()) return;
   const uint16_t count = w.images_in_series;
@@ -383,30 +395,16 @@ void Toshiba_VF_Add_Raw_Image(Vf_Read& w, uint32_t start, uint32_t length) {
     Kest_Image* r = w.list[0];
     std::free(r->ima_offset_vect);
     r->ima_offset_vect = offsets;
-    r->flags |= 0x8000;
-    Number(w, r);
-    r->g4.table_pos = w.d;
-    r->res_x = static_cast<uint16_t>(width);
-    r->res_y = static_cast<uint16_t>(Height_For(width, q));
     r->res_z = count;
-    Error_Fct(w.window, Level_Trace_1,
-              "        " STYLE_WHITE " Add image: " STYLE_BLACK "series:%d start:%08x size:%08x (%d x %d)",
-              r->g1.series_num, start, length, r->res_x, r->res_y);
+    Fill_Raw(w, r, width, q, start, length);
     return;
   }
   const int width = Toshiba_VF_Guess_Width(w, start, length);
   Kest_Image* r = Next_Record(w);
   if (r == nullptr) return;
   ++w.index;
-  r->flags |= 0x8000;
-  Number(w, r);
-  r->g4.table_pos = w.d;
-  r->res_x = static_cast<uint16_t>(width);
-  r->res_y = static_cast<uint16_t>(Height_For(width, length));
   r->pixel_offset = start;
-  Error_Fct(w.window, Level_Trace_1,
-            "        " STYLE_WHITE " Add image: " STYLE_BLACK "series:%d ima:%d start:%08x size:%08x (%d x %d)",
-            r->g1.series_num, r->g1.image_num, start, length, r->res_x, r->res_y);
+  Fill_Raw(w, r, width, length, start, length);
 }
 
 // ---------------------------------------------------------------------------
@@ -472,19 +470,14 @@ bool Decode(const Vf_Read& w, uint64_t rec, uint16_t type, Values* v) {
       return true;
     }
     case 7001:
-    case 7002: {
-      const int n = type == 7001 ? 7 : 6;
-      const int got = fixed(4 * n, 4 * n);
-      if (got < 0) return false;
-      if (got > 0) ints(n, offset);
-      return true;
-    }
+    case 7002:
     case 7004:
     case 7005: {
-      const int n = type == 7004 ? 3 : 2;
+      const int n = type == 7001 ? 7 : type == 7002 ? 6 : type == 7004 ? 3 : 2;
       const int got = fixed(4 * n, 4 * n);
       if (got < 0) return false;
-      if (got > 0) floats(n, offset);
+      if (got > 0 && type < 7004) ints(n, offset);
+      if (got > 0 && type >= 7004) floats(n, offset);
       return true;
     }
     default:
@@ -548,6 +541,34 @@ bool Apply(Vf_Read& w, Kest_Image* r, uint32_t id, Values& v) {
     default: break;
   }
   if (r == nullptr) return true;
+  // Texts that fill a field of R while it is empty.
+  auto field = [&](uint32_t i) -> char** {
+    switch (i) {
+      case 20003: return &r->g4.software_version;
+      case 22001: return &r->g1.study_ID;
+      case 22022: case 22040: return &r->g3.hospital_name;
+      case 22027: return &r->g3.patient_ID;
+      case 22032: return &r->g1.study_comment;
+      default: return nullptr;
+    }
+  };
+  static constexpr struct {
+    uint32_t id;
+    const char* label;
+    const char* var;
+  } Texts[] = {
+      {20003, "    Software version:       %s", "ima->g4.software_version"},
+      {22001, "    Study ID:               %s", "ima->g1.study_ID"},
+      {22022, "    Hospital:               %s", "ima->g3.hospital_name"},
+      {22040, "    Hospital:               %s", "ima->g3.hospital_name"},
+      {22027, "    Patient ID:             %s", "ima->g3.patient_ID"},
+      {22032, "    Study comment:          %s", "ima->g1.study_comment"},
+  };
+  for (const auto& f : Texts)
+    if (f.id == id) {
+      Reader_List(win, f.label, t);
+      return Reader_Fill_Text(field(id), v.text, f.var);
+    }
   switch (id) {
     case 20002: {
       DICOM_Root root{};
@@ -556,12 +577,6 @@ bool Apply(Vf_Read& w, Kest_Image* r, uint32_t id, Values& v) {
       Reader_List(win, "    Study UID:              %s", t);
       return true;
     }
-    case 20003:
-      Reader_List(win, "    Software version:       %s", t);
-      return Reader_Fill_Text(&r->g4.software_version, v.text, "ima->g4.software_version");
-    case 22001:
-      Reader_List(win, "    Study ID:               %s", t);
-      return Reader_Fill_Text(&r->g1.study_ID, v.text, "ima->g1.study_ID");
     case 22002:
     case 22028:
       Reader_List(win, "    Patient family name:    %s", t);
@@ -587,16 +602,6 @@ bool Apply(Vf_Read& w, Kest_Image* r, uint32_t id, Values& v) {
         (void)Make_Kest_Time(&r->g1.study_time, static_cast<int64_t>(v.i[0]));
       }
       return true;
-    case 22022:
-    case 22040:
-      Reader_List(win, "    Hospital:               %s", t);
-      return Reader_Fill_Text(&r->g3.hospital_name, Reader_Trimmed(v.text), "ima->g3.hospital_name");
-    case 22027:
-      Reader_List(win, "    Patient ID:             %s", t);
-      return Reader_Fill_Text(&r->g3.patient_ID, v.text, "ima->g3.patient_ID");
-    case 22032:
-      Reader_List(win, "    Study comment:          %s", t);
-      return Reader_Fill_Text(&r->g1.study_comment, v.text, "ima->g1.study_comment");
     default:
       return true;
   }
@@ -870,16 +875,11 @@ int Part_Number(const std::string& name, std::size_t* cut) {
   return 0;
 }
 
-Kest_Image** Fail(Message_Owner window, Kest_Image** list) {
-  Kest_Image_Header_Free_List(window, list);
-  return nullptr;
-}
-
 }  // namespace
 
 Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list) {
   Error_Fct(window, Level_Trace_2, "in Toshiba_VF_Read_Header()");
-  if (list == nullptr || list[0] == nullptr) return Fail(window, list);
+  if (list == nullptr || list[0] == nullptr) return Reader_Fail_List(window, list);
   Kest_Image* first = list[0];
   first->flags |= SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT | Image_Flag_Mirror_X | Image_Flag_Mirror_Y;
   first->modality = Kest_Image_From_Modality_Str("MR");
@@ -889,10 +889,7 @@ Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list) {
   first->pixel_offset = 0;
   first->g2.pix_size = 16;
   first->g2.pix_signed = 1;
-  if (first->source != Image_Source_File || first->name == nullptr) {
-    Reader_Refuse_Multi_Part_Stream(window, "");
-    return Fail(window, list);
-  }
+  if (Reader_Multi_Part_From_Memory(window, first)) return Reader_Fail_List(window, list);
 
   const std::string folder = first->path != nullptr ? first->path : "";
   const std::string name = std::string(first->name) + (first->ext != nullptr ? first->ext : "");
@@ -905,7 +902,7 @@ Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list) {
       Error_Fct(window, Flag_Error_Warning, Part_Of_2, name.c_str());
       Error_Fct(window, Flag_Error_Warning, Part_Of_3, main_file.c_str());
     }
-    return Fail(window, list);
+    return Reader_Fail_List(window, list);
   }
   const int series_offset = part >= 100 ? part : 0;
 
@@ -913,14 +910,14 @@ Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list) {
   {
     Reader_Input in(window, Module);
     Header_Block head;
-    if (!in.Open(first) || !in.Read_Block(2, 0, &head)) return Fail(window, list);
+    if (!in.Open(first) || !in.Read_Block(2, 0, &head)) return Reader_Fail_List(window, list);
     if (head.Text(0, 2) == "VF") {
       first->g2.pix_swap = 1;
     } else if (head.Text(0, 2) == "FV") {
       first->g2.pix_swap = 0;
     } else {
       Error_Fct(window, Flag_Error_Warning, First_Bytes);
-      return Fail(window, list);
+      return Reader_Fail_List(window, list);
     }
   }
   const int order = first->g2.pix_swap;
@@ -931,28 +928,28 @@ Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list) {
     Reader_Input db(window, Module);
     Header_Block bytes;
     if (!db.Open_File(parent + "patient_database") || !db.Read_Block(db.size(), order, &bytes))
-      return Fail(window, list);
+      return Reader_Fail_List(window, list);
     (void)Toshiba_VF_Read_db_A(window, bytes, name, first);
     Reader_Watch(first, parent + "patient_database");
   }
   if (Is_File((parent + "patientDatabase").c_str())) {
     Reader_List(window, STYLE_BLACK STYLE_BOLD "----- ----- Flexart \"patient database\" Header ----- -----");
     Reader_Input db(window, Module);
-    if (!db.Open_File(parent + "patientDatabase")) return Fail(window, list);
+    if (!db.Open_File(parent + "patientDatabase")) return Reader_Fail_List(window, list);
   }
 
   {
     Reader_Input in(window, Module);
-    if (!in.Open(first) || !in.Read_Block(in.size(), order, &w.file)) return Fail(window, list);
+    if (!in.Open(first) || !in.Read_Block(in.size(), order, &w.file)) return Reader_Fail_List(window, list);
   }
   if (w.file.UShort(10) < w.file.UShort(12)) Error_Fct(window, Level_Trace_1, "Not an image: *** Dir file ***");
   if (w.file.Has(60, 4) && w.file.UInt(60) == 0xFFFFFFFFu) {
     Error_Fct(window, Flag_Error_Warning, Raw_Data);
-    return Fail(window, w.list);
+    return Reader_Fail_List(window, w.list);
   }
   if (!Reader_Fill_Text(&first->g4.manufacturer, "Toshiba", "ima->g4.manufacturer") ||
       !Reader_Fill_Text(&first->g4.model, "Art Series", "ima->g4.model"))
-    return Fail(window, w.list);
+    return Reader_Fail_List(window, w.list);
 
   Step_1_Analyse_VF(w);
   Error_Fct(window, Level_Trace, "We read %d blocks", static_cast<int>(w.blocks.size()));
@@ -979,7 +976,7 @@ Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list) {
     Error_Fct(window, Level_Trace, STYLE_WARNING " Unused [%08X] (mode:" STYLE_RED "IM" STYLE_BLACK ") size:%08x",
               b.start, b.size);
   }
-  if (w.failed) return Fail(window, w.list);
+  if (w.failed) return Reader_Fail_List(window, w.list);
   for (Kest_Image** p = w.list; *p != nullptr; ++p) (*p)->g1.series_num += series_offset;
   return w.list;
 }

@@ -84,10 +84,3 @@ bool Reader_Set_Data_File(Kest_Image* r, const std::string& path) {
 void Reader_Watch(const Kest_Image* r, const std::string& path) {
   if (r->watch_file != nullptr) std::fprintf(r->watch_file, "%s\n", path.c_str());
 }
-
-void Reader_Refuse_Multi_Part_Stream(Message_Owner window, const char* indent) {
-  Error_Fct(window, Flag_Error_Warning, "%s" STYLE_WARNING " Multi-part file format!", indent);
-  Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " All the files should first be saved");
-  Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " in \"Native\" format, then converted");
-  Error_Fct(window, Flag_Error_Warning, "    " STYLE_BOLD " to DICOM.");
-}

@@ -41,8 +41,3 @@
 // Appends a companion the reader read to the read's watch file, when the
 // record carries one (the dispatcher writes the input and file_data itself).
 void Reader_Watch(const Kest_Image* r, const std::string& path);
-
-// A data set spread over several files cannot be read from memory: the
-// four lines that say so (the first indented by `indent`), said on every
-// such read since the readers keep nothing between calls.
-void Reader_Refuse_Multi_Part_Stream(Message_Owner window, const char* indent);

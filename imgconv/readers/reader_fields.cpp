@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "imgconv/core/image_names.h"
+#include "imgconv/core/image_record.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -28,6 +29,11 @@ std::string Reader_Fixed_Text(const void* area, std::size_t width) {
   std::size_t n = 0;
   while (n < width && text[n] != '\0') ++n;
   return Reader_Trimmed({text, n});
+}
+
+Kest_Image** Reader_Fail_List(Message_Owner window, Kest_Image** list) {
+  Kest_Image_Header_Free_List(window, list);
+  return nullptr;
 }
 
 void Reader_Begin(Message_Owner window, Kest_Image* r, const char* entry, const char* modality, int order) {

@@ -29,6 +29,9 @@ void Reader_Begin(Message_Owner window, Kest_Image* r, const char* entry, const 
 // The 8-bit grey ultrasound volumes: one sample of 8 bits, unsigned, modality
 // "US", rows along +x and columns along +y until the reader knows better.
 void Reader_Grey_8_Ultrasound(Kest_Image* r);
+// The end of a list reader that fails: releases the list it was handed
+// (and the records it added) and answers NULL.
+Kest_Image** Reader_Fail_List(Message_Owner window, Kest_Image** list);
 // Axial images stored bottom row first: rows along +x, columns along -y.
 void Reader_Bottom_Up_Axial(Kest_Image* r);
 

@@ -219,8 +219,8 @@ TEST(Reader_Kit, CompanionsStayInTheHeadersFolder) {
 }
 
 // Companions read go to the watch file after what the dispatcher wrote; a
-// multi-part data set in memory is refused in four lines every time.
-TEST(Reader_Kit, CompanionsReadAreWatchedAndMultiPartStreamsRefused) {
+// failing list reader releases its list.
+TEST(Reader_Kit, CompanionsReadAreWatchedAndFailedListsReleased) {
   testkit::Temp_Dir dir;
   const std::string watch = dir.write("watch.txt", "");
   Kest_Image r{};
@@ -234,14 +234,11 @@ TEST(Reader_Kit, CompanionsReadAreWatchedAndMultiPartStreamsRefused) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "/data/a.S00\n/data/a.P01\n");
 
-  testkit::Capture_Sink sink;
-  for (int twice = 0; twice < 2; ++twice) {
-    sink.clear();
-    Reader_Refuse_Multi_Part_Stream(nullptr, "  ");
-    ASSERT_EQ(sink.messages().size(), 4u);
-    EXPECT_EQ(sink.messages()[0].text, "  \xF1\x05WARNING:\x02 Multi-part file format!");
-    EXPECT_EQ(sink.messages()[3].text, "    \xF1 to DICOM.");
-  }
+  // A failing list reader releases its list and answers NULL.
+  auto** list = static_cast<Kest_Image**>(std::calloc(3, sizeof(Kest_Image*)));
+  list[0] = Kest_Image_Header_New(nullptr);
+  list[1] = Kest_Image_Header_New(nullptr);
+  EXPECT_EQ(Reader_Fail_List(nullptr, list), nullptr);
 }
 
 }  // namespace

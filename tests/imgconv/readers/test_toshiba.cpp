@@ -229,6 +229,36 @@ TEST(Toshiba_VF, RawStretchesGiveImagesWhateverWasReadBefore) {
   }
 }
 
+// With the raw-image switch clear, images linked at 0xC000 are in the data
+// file named by attribute 110; without that file they are left out.
+TEST(Toshiba_VF, ImagesAt0xC000AreInTheNumberedDataFile) {
+  testkit::Capture_Sink sink;
+  testkit::Temp_Dir dir;
+  const std::vector<Vf_Block> blocks = {
+      {0x000, 1,
+       {{5, 0xFFFF, 4, 1}, {110, 1, 8, 0x100}, {103, 1, 8, 0x108}, {43201, 44, 3, 0, "LOC"}},
+       {{100, 34, 24, 0xC000}, {100, 34, 24, 0xC018}}},
+  };
+  const std::vector<Vf_Value> values = {{0x100, {}, {0, 7}}, {0x108, {}, {3, 4}}};
+  const std::string file = vendor_fixtures::Toshiba_Vf_File(true, blocks, values, 0x200);
+  const std::string path = dir.write("scout.vf", file);
+  dir.write("scout.vf.7", std::string(0xC000 + 48, '\x01'));
+  std::vector<std::string> data;
+  const Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) {
+    for (Kest_Image** p = l; *p != nullptr; ++p) {
+      data.push_back((*p)->file_data);
+      EXPECT_EQ((*p)->image_type, 16);  // "LOC": a scout
+    }
+  });
+  EXPECT_EQ(Offsets(a), (std::vector<uint32_t>{0xC000, 0xC018}));
+  EXPECT_EQ(data, (std::vector<std::string>{path + ".7", path + ".7"}));
+  for (const auto& r : a.records) EXPECT_EQ(r.pixels, 1);
+
+  const std::string alone = dir.write("alone.vf", file);
+  EXPECT_FALSE(reader_road::Read(0, alone.c_str()).header);
+  EXPECT_TRUE(sink.contains(Flag_Error_Warning, "Unable to open: \x01" + alone + ".7"));
+}
+
 // A child table that claims more entries than the file holds is read up to
 // the file's end; empty and 0xDF texts leave fields unset; a value past the
 // end ends its root with a warning.
