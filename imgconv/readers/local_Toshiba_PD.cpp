@@ -184,8 +184,8 @@ int Read_Pd_Header(Reader_Input& in, const Header_Block& pd, Kest_Image*** list)
       Reader_List(window, "    Series[%d]: Not present", i);
       continue;
     }
-    char tag[8];
-    std::snprintf(tag, sizeof tag, ".P%02d", (i + 1) % 100);
+    char tag[16];
+    std::snprintf(tag, sizeof tag, ".P%02d", i + 1);
     std::string pixels;
     if (!Reader_Companion_With_Extension(window, first, tag, &pixels)) return -1;
     if (!Is_File(pixels.c_str())) {
