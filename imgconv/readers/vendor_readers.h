@@ -148,3 +148,10 @@ Kest_Image** Toshiba_PD_Read_Header(Message_Owner window, Kest_Image** list);
 // Toshiba VF (id 67): a block database of typed attribute blocks whose tree
 // names the images, with a patient database in the parent folder.
 Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list);
+// pQCT (id 86): a prefix and length-prefixed records before the pixels; a
+// multi-image file's strips are laid out by its image reader, their
+// positions kept in the storage record.
+int Dichte_pQCT_Read_Header(Message_Owner window, Kest_Image* record);
+int Dichte_pQCT_Read_Image(Message_Owner window, Kest_Image* record);
+void* Dichte_pQCT_Copy_Compression(Message_Owner window, const Kest_Image* source);
+void Dichte_pQCT_Free(Message_Owner window, Kest_Image* record);

@@ -2,6 +2,7 @@
 
 #include "fixtures_esteen.h"
 #include "fixtures_fonar.h"
+#include "fixtures_pqct.h"
 #include "fixtures_jmorita.h"
 #include "fixtures_signa.h"
 #include "fixtures_mvl.h"
@@ -364,6 +365,7 @@ std::vector<Fixture> All() {
   Camtronics_Rows(&t);
   Pegasus_Rows(&t);
   Toshiba_Rows(&t);
+  Pqct_Rows(&t);
   return t;
 }
 
