@@ -77,7 +77,7 @@ constexpr std::array Rows{
     // Found by detection's own tests on the first 80 bytes.
     Vendor(F::Raw, "Raw Image File", &Raw_Read_Header),
     Vendor(F::Materialise, "Materialise", &Materialise_Read_Header),
-    Not_Built_Here(F::Adac, "ADAC"),
+    Vendor_List(F::Adac, "ADAC", &ADAC_Read_Header),
     Vendor_List_Decoded(F::Atl_I, "ATL I", &ATL_Image_Read_Header, &JPEG_Read_Image),
     Not_Built_Here(F::Png, "PNG"),
     Not_Built_Here(F::Bmp, nullptr),

@@ -155,3 +155,6 @@ int Dichte_pQCT_Read_Header(Message_Owner window, Kest_Image* record);
 int Dichte_pQCT_Read_Image(Message_Owner window, Kest_Image* record);
 void* Dichte_pQCT_Copy_Compression(Message_Owner window, const Kest_Image* source);
 void Dichte_pQCT_Free(Message_Owner window, Kest_Image* record);
+// ADAC NM (id 137): a chain of tagged header blocks before the pixels; the
+// dispatcher's list with its one record (slices and frames hold the images).
+Kest_Image** ADAC_Read_Header(Message_Owner window, Kest_Image** list);

@@ -1,5 +1,6 @@
 #include "vendor_fixtures.h"
 
+#include "fixtures_adac.h"
 #include "fixtures_esteen.h"
 #include "fixtures_fonar.h"
 #include "fixtures_pqct.h"
@@ -366,6 +367,7 @@ std::vector<Fixture> All() {
   Pegasus_Rows(&t);
   Toshiba_Rows(&t);
   Pqct_Rows(&t);
+  Adac_Rows(&t);
   return t;
 }
 
