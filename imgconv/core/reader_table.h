@@ -84,8 +84,8 @@ enum Kest_Dispatch_Status : int {
 // [any thread] Calls the header reader of `format` in `table` on `list`
 // (whose first record is filled by a single reader). Answers the list to
 // use: `list` itself for a single reader or when nothing ran, the reader's
-// answer for a list reader (NULL when it failed; what it did with `list` is
-// the reader's affair). *status (may be NULL) says which case happened.
+// answer for a list reader (NULL when it failed, and then the reader has
+// released `list`: the caller holds nothing more to free). *status (may be NULL) says which case happened.
 // Nothing is released and nothing is reported here.
 [[nodiscard]] Kest_Image** Kest_Reader_Header_Dispatch(std::span<const Kest_Reader_Row> table,
                                                       Message_Owner window, Image_Format_Id format,

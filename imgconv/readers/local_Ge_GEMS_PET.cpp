@@ -458,25 +458,28 @@ std::vector<std::string> Ge_GEMS_PET_Tokens(std::string_view line) {
   return tokens;
 }
 
-Kest_Image** GE_GEMS_PET_Read_Header(Message_Owner window, Kest_Image** list) {
+namespace {
+
+// Fills `list` (grown to one record per filled slot); false after messages.
+bool Read_List(Message_Owner window, Kest_Image**& list) {
   Kest_Image* r = list[0];
   Reader_Begin(window, r, "GE_GEMS_PET_Read_Header", "PT", 1);
   r->flags |= SLICE_ORG_BOT;
   r->g2.pix_signed = 1;
 
   Reader_Input input(window, Module);
-  if (!input.Open(r)) return nullptr;
+  if (!input.Open(r)) return false;
   std::string text;
   try {
     text.resize(input.size());
   } catch (const std::bad_alloc&) {
     MEMORY_ERROR_MALLOC("data", input.size(), 1);
-    return nullptr;
+    return false;
   }
-  if (!input.Read(text.data(), text.size())) return nullptr;
+  if (!input.Read(text.data(), text.size())) return false;
 
   Parser parser(window, r);
-  if (!parser.Run(text)) return nullptr;
+  if (!parser.Run(text)) return false;
 
   int filled_total = 0;
   Error_Fct(window, Level_Trace, "read %d images in %d frames", parser.images, static_cast<int>(parser.frames.size()));
@@ -507,15 +510,15 @@ Kest_Image** GE_GEMS_PET_Read_Header(Message_Owner window, Kest_Image** list) {
 
   if (!Reader_Replace_Text(&r->g4.nm.image_type_3, parser.frames.empty() ? "STATIC" : "WHOLE BODY",
                            "(*ima_list)[0]->g4.nm.image_type_3"))
-    return nullptr;
+    return false;
   r->g4.nm.nb_detectors = static_cast<uint16_t>(parser.frames.size());
   r->g1.nb_temporal_pos = static_cast<int16_t>(parser.frames.size());
   r->g1.nb_image_acquisition = static_cast<int16_t>(std::min(filled_total, 32767));
 
   // One record per filled slot: an image line that replaced an earlier one
   // of the same slot adds no record.
-  if (filled_total == 0) return list;
-  if (Kest_Image_Header_Adjust_NbSlices(&list, filled_total) == 0) return nullptr;
+  if (filled_total == 0) return true;
+  if (Kest_Image_Header_Adjust_NbSlices(&list, filled_total) == 0) return false;
   int n = 0;
   for (std::size_t k = 0; k < parser.frames.size(); ++k) {
     const Frame& frame = parser.frames[k];
@@ -524,5 +527,15 @@ Kest_Image** GE_GEMS_PET_Read_Header(Message_Owner window, Kest_Image** list) {
     for (std::size_t s = 0; s < frame.slots.size(); ++s)
       if (frame.slots[s].Filled()) Fill(list[n++], frame, k, s, filled, frame.slots[s]);
   }
-  return list;
+  return true;
+}
+
+}  // namespace
+
+// A list reader owns the list it is given: on failure it is released here,
+// since the caller only sees NULL.
+Kest_Image** GE_GEMS_PET_Read_Header(Message_Owner window, Kest_Image** list) {
+  if (Read_List(window, list)) return list;
+  Kest_Image_Header_Free_List(window, list);
+  return nullptr;
 }
