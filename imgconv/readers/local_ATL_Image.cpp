@@ -44,11 +44,6 @@ bool Stream(Message_Owner window, Kest_Image* r, const std::vector<uint8_t>& reg
   return true;
 }
 
-Kest_Image** Fail(Message_Owner window, Kest_Image** list) {
-  Kest_Image_Header_Free_List(window, list);
-  return nullptr;
-}
-
 }  // namespace
 
 Kest_Image** ATL_Image_Read_Header(Message_Owner window, Kest_Image** list) {
@@ -61,22 +56,22 @@ Kest_Image** ATL_Image_Read_Header(Message_Owner window, Kest_Image** list) {
 
   Reader_Input input(window, Module);
   std::vector<uint8_t> region;
-  if (!input.Open(r) || !Reader_Read_Whole(input, "ima_in", &region, Header_Size)) return Fail(window, list);
+  if (!input.Open(r) || !Reader_Read_Whole(input, "ima_in", &region, Header_Size)) return Reader_Fail_List(window, list);
   // Pixel offsets and file sizes are 32-bit fields of the record.
   if (region.size() > UINT32_MAX - Header_Size) region.resize(UINT32_MAX - Header_Size);
   if (region.size() < 2 || region[0] != 0xFF || region[1] != 0xD8) {
     Error_Fct(window, Flag_Error_Error, "    " STYLE_BOLD STYLE_ERROR " invalid JPEG stream!");
-    return Fail(window, list);
+    return Reader_Fail_List(window, list);
   }
   std::size_t start = 0;
   int n = 1;
   for (std::size_t i = 2; i + 1 < region.size(); ++i) {
     if (region[i] != 0xFF || region[i + 1] != 0xD8) continue;
-    if (!Stream(window, list[n - 1], region, start, i)) return Fail(window, list);
-    if (Kest_Image_Header_Adjust_NbSlices(&list, n + 1) == 0) return Fail(window, list);
+    if (!Stream(window, list[n - 1], region, start, i)) return Reader_Fail_List(window, list);
+    if (Kest_Image_Header_Adjust_NbSlices(&list, n + 1) == 0) return Reader_Fail_List(window, list);
     start = i;
     ++n;
   }
-  if (!Stream(window, list[n - 1], region, start, region.size())) return Fail(window, list);
+  if (!Stream(window, list[n - 1], region, start, region.size())) return Reader_Fail_List(window, list);
   return list;
 }

@@ -387,11 +387,6 @@ void Numbers_From_Name(const std::string& name, Kest_Image* r) {
   if (r->g1.series_num == 0) r->g1.series_num = 1;
 }
 
-Kest_Image** Fail(Message_Owner window, Kest_Image** list) {
-  Kest_Image_Header_Free_List(window, list);
-  return nullptr;
-}
-
 }  // namespace
 
 Kest_Image** Fonar_Read_Header(Message_Owner window, Kest_Image** list) {
@@ -403,14 +398,14 @@ Kest_Image** Fonar_Read_Header(Message_Owner window, Kest_Image** list) {
   r->g2.pix_signed = 0;
   r->g2.pix_size = r->g2.pix_store = 16;
   r->res_x = r->res_y = 256;
-  if (!Reader_Fill_Text(&r->g4.manufacturer, "Fonar", "ima->g4.manufacturer")) return Fail(window, list);
-  if (Reader_Multi_Part_From_Memory(window, r)) return Fail(window, list);
+  if (!Reader_Fill_Text(&r->g4.manufacturer, "Fonar", "ima->g4.manufacturer")) return Reader_Fail_List(window, list);
+  if (Reader_Multi_Part_From_Memory(window, r)) return Reader_Fail_List(window, list);
   Numbers_From_Name(r->name, r);
   Reader_List_Title(window, "----- ----- Fonar \".SI\" Header ----- -----");
 
   Reader_Input input(window, Module);
   Header_Block file;
-  if (!input.Open(r) || !input.Read_Block(input.size(), 1, &file)) return Fail(window, list);
+  if (!input.Open(r) || !input.Read_Block(input.size(), 1, &file)) return Reader_Fail_List(window, list);
   Walk w;
   w.window = window;
   w.list = list;
@@ -418,16 +413,16 @@ Kest_Image** Fonar_Read_Header(Message_Owner window, Kest_Image** list) {
   list = w.list;
 
   std::string pixels;
-  if (!Reader_Companion_Path(window, list[0], list[0]->name, &pixels)) return Fail(window, list);
+  if (!Reader_Companion_Path(window, list[0], list[0]->name, &pixels)) return Reader_Fail_List(window, list);
   Reader_Input data(window, Module);
   if (!Is_File(pixels.c_str()) || !data.Open_File(pixels)) {
     Error_Fct(window, Flag_Error_Error, Missing_Pixels, pixels.c_str());
     Error_Fct(window, Flag_Error_Error, Same_Directory);
-    return Fail(window, list);
+    return Reader_Fail_List(window, list);
   }
   Reader_List(window, "Fonar: Matching Image is in " STYLE_BLUE "%s", pixels.c_str());
   for (Kest_Image** q = list; *q != nullptr; ++q) {
-    if (!Reader_Set_Data_File(*q, pixels)) return Fail(window, list);
+    if (!Reader_Set_Data_File(*q, pixels)) return Reader_Fail_List(window, list);
     (*q)->file_size = static_cast<uint32_t>(std::min<uint64_t>(data.size(), UINT32_MAX));
   }
   return list;

@@ -532,10 +532,6 @@ bool Read_List(Message_Owner window, Kest_Image**& list) {
 
 }  // namespace
 
-// A list reader owns the list it is given: on failure it is released here,
-// since the caller only sees NULL.
 Kest_Image** GE_GEMS_PET_Read_Header(Message_Owner window, Kest_Image** list) {
-  if (Read_List(window, list)) return list;
-  Kest_Image_Header_Free_List(window, list);
-  return nullptr;
+  return Read_List(window, list) ? list : Reader_Fail_List(window, list);
 }
