@@ -270,7 +270,7 @@ int Image_Image_PreProc(Message_Owner window, Kest_Image* r) {
       case F::Atl_I: case F::Bruker: case F::Ge_Signa_5: case F::Ge_Pace: case F::Ge_Sytec:
       case F::Ge_Ct_9800: case F::Lead_Optical: case F::Sienet: case F::Sienet_Swapped:
       case F::Somatom_Dr: case F::Somatom_Dr_2560: case F::Spi: case F::Spi_Compressed:
-      case F::Spi_Lempel_Ziv: case F::Elscint_Rice: case F::Philips_Hdl1: case F::Philips_Mrh1:
+      case F::Spi_Lempel_Ziv: case F::Elscint_Rice: case F::Philips_Hdl1: case F::Hitachi_Mpr: case F::Philips_Mrh1:
       case F::Philips_Pmsct: case F::Shimadzu_Sct: case F::Sirona_Cbct: case F::Morita_Cbct:
       case F::Picker_Iq_Pq: case F::Pqct: case F::Pegasus: case F::Varian: case F::Camtronics_Xa:
       case F::Optimed_Xa: case F::Gif: case F::Jpeg: case F::Jpeg_2000_File:

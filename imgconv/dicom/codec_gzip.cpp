@@ -142,7 +142,7 @@ uint32_t Gzip_Crc32(uint32_t crc, const uint8_t* data, std::size_t length) {
   return Gzip_Crc32_Table(crc, data, length);
 }
 
-uint8_t* Gzip_Read_Member(const uint8_t* data, uint32_t length, int32_t* count) {
+uint8_t* Gzip_Read_Member(const uint8_t* data, uint32_t length, int32_t* count, uint32_t limit) {
   if (count) *count = 0;
   if (data == nullptr || length < 2 || data[0] != 31 || data[1] != 139) {
     Error_Fct(hwnd, Level_Warning, "%s", Msg_Not_Gzip);
@@ -185,7 +185,7 @@ uint8_t* Gzip_Read_Member(const uint8_t* data, uint32_t length, int32_t* count) 
   int32_t n = 0;
   int status = Gzip_Inflate_Partial;
   uint32_t used = 0;
-  uint8_t* out = codec::Inflate(data + pos, length - pos, hint, &n, &status, &used);
+  uint8_t* out = codec::Inflate(data + pos, length - pos, hint, &n, &status, &used, limit);
   if (out == nullptr || status != Gzip_Inflate_Done) {
     std::free(out);
     return nullptr;

@@ -5,6 +5,7 @@
 // megabytes.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -164,7 +165,7 @@ constexpr std::size_t Slack = 258 + 64;
 
 class Inflater {
  public:
-  Inflater(const uint8_t* data, uint32_t length) : in_(data), length_(length) {}
+  Inflater(const uint8_t* data, uint32_t length, uint32_t most) : in_(data), length_(length), limit_(most) {}
   ~Inflater() { std::free(out_); }
 
   // 1 final block done, 0 stopped (partial), -1 memory failure.
@@ -225,6 +226,7 @@ class Inflater {
   uint8_t* out_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t cap_ = 0;
+  std::size_t limit_;  // most bytes of output
   bool memory_failed_ = false;
   uint32_t lit_[Lit_Size];
   uint32_t dist_[Dist_Size];
@@ -232,7 +234,7 @@ class Inflater {
 
 bool Inflater::Reserve(std::size_t need) {
   if (need + Slack <= cap_) return true;
-  constexpr std::size_t Limit = 0x7FFFFFFF;
+  const std::size_t Limit = limit_;
   if (need > Limit) {
     Error_Fct(hwnd, Level_Warning, "%s", Msg_Too_Large);
     return false;
@@ -513,8 +515,8 @@ int Inflater::Codes(const uint32_t* lit, const uint32_t* dist) {
 
 int Inflater::Run(uint32_t hint) {
   std::size_t first = hint ? hint : (length_ < 0x3FFFFFF ? length_ * 4 : length_);
-  if (first > 0x7FFFFFFF) first = 0x7FFFFFFF;
-  if (!Reserve(first + 1024)) return memory_failed_ ? -1 : 0;
+  if (first > limit_) first = limit_;
+  if (!Reserve(std::min(first + 1024, limit_))) return memory_failed_ ? -1 : 0;
   for (;;) {
     Refill();
     const uint32_t final_block = Bits(1);
@@ -545,12 +547,12 @@ int Inflater::Run(uint32_t hint) {
 namespace codec {
 
 uint8_t* Inflate(const uint8_t* data, uint32_t length, uint32_t hint, int32_t* count, int* status,
-                 uint32_t* used) {
+                 uint32_t* used, uint32_t most) {
   if (status) *status = Gzip_Inflate_Partial;
   if (used) *used = 0;
   if (count) *count = 0;
   if (data == nullptr && length != 0) return nullptr;
-  std::unique_ptr<Inflater> inflater(new (std::nothrow) Inflater(data, length));
+  std::unique_ptr<Inflater> inflater(new (std::nothrow) Inflater(data, length, std::min<uint32_t>(most, 0x7FFFFFFF)));
   if (!inflater) {
     Error_Memory(Memory_Call::Malloc, __LINE__, Source_Name, "tree", static_cast<long long>(sizeof(Inflater)), 1);
     return nullptr;
@@ -566,6 +568,13 @@ uint8_t* Inflate(const uint8_t* data, uint32_t length, uint32_t hint, int32_t* c
   }
   Error_Fct(hwnd, Level_Trace, "GZIP: decode %d bytes.", n);
   if (n <= 0) {
+    std::free(out);
+    return nullptr;
+  }
+  // The fast loop fills the room it was given before asking for more: the
+  // limit is exact only once the output is measured.
+  if (static_cast<uint32_t>(n) > most) {
+    Error_Fct(hwnd, Level_Warning, "%s", Msg_Too_Large);
     std::free(out);
     return nullptr;
   }

@@ -7,8 +7,10 @@
 namespace codec {
 
 // Inflates raw DEFLATE data, starting with an output buffer of about `hint`
-// bytes (0: a guess from the input). Same answers as Gzip_Inflate.
+// bytes (0: a guess from the input), never more than `most` bytes of
+// output (beyond them it stops with "GZIP: output too large."). Same
+// answers as Gzip_Inflate.
 uint8_t* Inflate(const uint8_t* data, uint32_t length, uint32_t hint, int32_t* count, int* status,
-                 uint32_t* used);
+                 uint32_t* used, uint32_t most = 0x7FFFFFFF);
 
 }  // namespace codec

@@ -26,8 +26,10 @@
 // DEFLATE data (RFC 1951) and verifies the member's CRC-32 and size. Answers
 // a new buffer of *count bytes, or NULL when the member is not gzip, is
 // truncated or corrupt, or fails its check (after a message). `count` is set
-// to 0 by the caller.
-uint8_t* Gzip_Read_Member(const uint8_t* data, uint32_t length, int32_t* count);
+// to 0 by the caller. A member that would inflate to more than `most` bytes
+// is refused as it reaches them ("GZIP: output too large."), so a small
+// file cannot make the reader take all memory.
+uint8_t* Gzip_Read_Member(const uint8_t* data, uint32_t length, int32_t* count, uint32_t most = 0x7FFFFFFF);
 
 // Outcome of a raw inflate.
 enum : int {

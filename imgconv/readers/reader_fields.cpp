@@ -44,11 +44,16 @@ void Reader_Begin(Message_Owner window, Kest_Image* r, const char* entry, const 
   if (modality != nullptr) r->modality = Kest_Image_From_Modality_Str(modality);
 }
 
-void Reader_Grey_8_Ultrasound(Kest_Image* r) {
+void Reader_Grey_Pixels(Kest_Image* r, int store, int size, bool sign) {
   r->g2.pix_samples = 1;
-  r->g2.pix_store = r->g2.pix_size = 8;
-  r->g2.pix_signed = 0;
-  r->g2.pix_high_bit = 7;
+  r->g2.pix_store = static_cast<uint16_t>(store);
+  r->g2.pix_size = static_cast<uint16_t>(size);
+  r->g2.pix_high_bit = static_cast<uint8_t>(size - 1);
+  r->g2.pix_signed = sign ? 1 : 0;
+}
+
+void Reader_Grey_8_Ultrasound(Kest_Image* r) {
+  Reader_Grey_Pixels(r, 8, 8, false);
   r->modality = Kest_Image_From_Modality_Str("US");
   r->g1.orient_h = Vector_4(1.0f, 0.0f, 0.0f, 0.0f);
   r->g1.orient_v = Vector_4(0.0f, 1.0f, 0.0f, 0.0f);

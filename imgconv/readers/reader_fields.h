@@ -26,6 +26,9 @@
 // gives the record one slice and one frame, the byte order `order` and,
 // when `modality` is not NULL, that modality ("OT").
 void Reader_Begin(Message_Owner window, Kest_Image* r, const char* entry, const char* modality, int order);
+// One grey sample a pixel of `store` bits allocated and `size` bits stored
+// (the high bit the last of them), signed or not.
+void Reader_Grey_Pixels(Kest_Image* r, int store, int size, bool sign);
 // The 8-bit grey ultrasound volumes: one sample of 8 bits, unsigned, modality
 // "US", rows along +x and columns along +y until the reader knows better.
 void Reader_Grey_8_Ultrasound(Kest_Image* r);

@@ -3,10 +3,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <new>
 
 #include "imgconv/readers/reader_texts.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/fields.h"
+#include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -98,15 +100,25 @@ bool Reader_Input::Read(void* out, std::size_t n, Where where) {
   return false;
 }
 
-bool Reader_Input::Read_Block(std::size_t n, int order, Header_Block* block, Where where) {
-  // A length taken from the file is never allocated beyond what is there.
-  const uint64_t room = pos_ < size() ? size() - pos_ : 0;
-  if (bytes_ != nullptr && n > room) {
-    Reader_Report_End_Of_File(window_, module_, where, room, n, name());
+bool Reader_Input::Read_Bytes(uint64_t n, std::vector<uint8_t>* out, const char* var, Where where) {
+  if (bytes_ == nullptr) return false;
+  const uint64_t left = pos_ < bytes_->size() ? bytes_->size() - pos_ : 0;
+  if (n > left) {
+    Reader_Report_End_Of_File(window_, module_, where, left, n, name());
     return false;
   }
-  std::vector<uint8_t> bytes(n);
-  if (!Read(bytes.data(), n, where)) return false;
+  try {
+    out->resize(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    Error_Memory(Memory_Call::Malloc, where, module_, var, static_cast<long long>(n), 1);
+    return false;
+  }
+  return Read(out->data(), out->size(), where);
+}
+
+bool Reader_Input::Read_Block(std::size_t n, int order, Header_Block* block, Where where) {
+  std::vector<uint8_t> bytes;
+  if (!Read_Bytes(n, &bytes, "block", where)) return false;
   *block = Header_Block(std::move(bytes), order);
   return true;
 }

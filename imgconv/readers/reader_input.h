@@ -102,6 +102,12 @@ class Reader_Input {
   // family's lines: "End of File while reading: (%d /vs/ %d) (%s)" when the
   // input ends first, "Error reading file %s" when the system fails.
   [[nodiscard]] bool Read(void* out, std::size_t n, Where where = __builtin_LINE());
+  // n bytes at the position into *out, n being a length the file gave: it
+  // is checked against the bytes left before anything is allocated (the
+  // End of File lines when it is longer; a memory report naming `var` when
+  // the room cannot be had).
+  [[nodiscard]] bool Read_Bytes(uint64_t n, std::vector<uint8_t>* out, const char* var = "buf",
+                                Where where = __builtin_LINE());
   // The same into a block of n bytes in the byte order `order`; a block
   // longer than what is left fails before anything is allocated.
   [[nodiscard]] bool Read_Block(std::size_t n, int order, Header_Block* block,

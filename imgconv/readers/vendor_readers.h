@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
@@ -158,3 +159,36 @@ void Dichte_pQCT_Free(Message_Owner window, Kest_Image* record);
 // ADAC NM (id 137): a chain of tagged header blocks before the pixels; the
 // dispatcher's list with its one record (slices and frames hold the images).
 Kest_Image** ADAC_Read_Header(Message_Owner window, Kest_Image** list);
+// Philips MRH1 (id 71): keyed blocks up to "EOF1"; the "IMG1" block's row
+// deltas are decoded by its image reader.
+int Philips_MRH1_Read_Header(Message_Owner window, Kest_Image* record);
+int Philips_MRH1_Read_Image(Message_Owner window, Kest_Image* record);
+// Philips CT JUSTFF (id 72): tagged items up to the pixel item, whose data
+// the raw read takes.
+int Philips_JUSTFF_Read_Header(Message_Owner window, Kest_Image* record);
+// Shimadzu SCT-5000 (id 75): a 512-byte header, then lines of words its
+// image reader decodes from the bottom row up.
+int Shimadzu_Read_Header(Message_Owner window, Kest_Image* record);
+int Shimadzu_Read_Image(Message_Owner window, Kest_Image* record);
+// Shimadzu MR (id 77): a 1,544-byte header and a table of slice records;
+// one record of all the slices, each at its own offset.
+Kest_Image** Shimadzu_MR_Read_Header(Message_Owner window, Kest_Image** list);
+// Sirona CBCT (id 78): one gzip member per slice, beside the "proj" and
+// "vol" companions its name leads to; the image reader inflates the slice.
+int Sirona_Read_Header(Message_Owner window, Kest_Image* record);
+int Sirona_Read_Image(Message_Owner window, Kest_Image* record);
+// Its companions' values: the "proj" text after its UTF-8 mark, the
+// inflated "vol" text (both zero-ended). 1.
+int Sirona_Read_Header_Proj(Message_Owner window, const char* text, Kest_Image* record);
+int Sirona_Read_Header_Vol(Message_Owner window, const char* text, Kest_Image* record);
+// The value between the first pair of double quotes after `key` ("kv=") in
+// an element's text; empty when absent. Has tells an empty value from none.
+std::string Sirona_Get_Attribute(const char* element, const char* key);
+bool Sirona_Has_Attribute(const char* element, const char* key);
+// Philips HDL1 CT and Hitachi MPR/AIRIS MR (ids 70 and 65): a 1,024-byte
+// header laid out by its image code; raw pixels, or COMPACK, PACK and pilot
+// pixels its image reader decodes. Read_Header_2 converts the 1,024 header
+// bytes alone.
+int Philips_HDL1_Read_Header(Message_Owner window, Kest_Image* record);
+int Philips_HDL1_Read_Header_2(Message_Owner window, const uint8_t* header, Kest_Image* record);
+int Philips_HDL1_Read_Image(Message_Owner window, Kest_Image* record);

@@ -223,7 +223,9 @@ TEST(Image_Read, Pre_Processing_And_Dispatch) {
     r->format = Image_Format_Mark_No_Image(Image_Format_Id::Nema_1);
     EXPECT_EQ(Kest_Image_Image_Read(nullptr, r.get()), 0);
   }
-  for (Image_Format_Id format : {Image_Format_Id::Hitachi_Mpr, Image_Format_Id::Toshiba_Nema_Nm}) {
+  // Formats without an image reader of their own (Hitachi MPR has one: the
+  // HDL1 reader's).
+  for (Image_Format_Id format : {Image_Format_Id::Materialise, Image_Format_Id::Toshiba_Nema_Nm}) {
     sink.clear();
     auto r = Make(1, 1, 2, 8);
     r->format = format;

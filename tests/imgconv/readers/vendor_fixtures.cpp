@@ -12,6 +12,9 @@
 #include "fixtures_kretz.h"
 #include "fixtures_pegasus.h"
 #include "fixtures_toshiba.h"
+#include "fixtures_philips.h"
+#include "fixtures_shimadzu.h"
+#include "fixtures_sirona.h"
 
 #include <cstdint>
 #include <cstring>
@@ -368,6 +371,9 @@ std::vector<Fixture> All() {
   Toshiba_Rows(&t);
   Pqct_Rows(&t);
   Adac_Rows(&t);
+  Philips_Rows(&t);
+  Shimadzu_Rows(&t);
+  Sirona_Rows(&t);
   return t;
 }
 

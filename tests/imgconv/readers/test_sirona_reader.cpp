@@ -1,0 +1,88 @@
+// The Sirona reader's name grammar, companions and slices on the edges the
+// fixture table does not show: a slice that does not inflate, a slice
+// shorter than its image, members too large to inflate.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fixtures_sirona.h"
+#include "imgconv/dicom/codecs.h"
+#include "imgconv/readers/vendor_readers.h"
+#include "reader_road.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using namespace vendor_fixtures;
+
+bool Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
+  for (const testkit::Message& m : sink.messages())
+    if (m.text.find(fragment) != std::string::npos) return true;
+  return false;
+}
+
+TEST(Sirona_Reader, AttributeValuesBetweenTheirQuotes) {
+  const char* image = "<IMAGE kv=\"8499\" ma=\"\" xrayduration=15";
+  EXPECT_EQ(Sirona_Get_Attribute(image, "kv="), "8499");
+  EXPECT_TRUE(Sirona_Has_Attribute(image, "ma="));
+  EXPECT_EQ(Sirona_Get_Attribute(image, "ma="), "");
+  EXPECT_FALSE(Sirona_Has_Attribute(image, "taketime="));
+  EXPECT_FALSE(Sirona_Has_Attribute(image, "xrayduration="));
+}
+
+TEST(Sirona_Reader, ANameWithoutTheSliceNumberFailsTheHeader) {
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write("scan_vol_3", Gzip_Stored(Sirona_Pixels(64)));
+  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
+  EXPECT_EQ(a.format, Image_Format_Id::Sirona_Cbct);
+  EXPECT_FALSE(a.header);
+}
+
+// A slice whose member is damaged is an error, not an image of zeros; the
+// size the vol companion gives does not change that.
+TEST(Sirona_Reader, ASliceThatDoesNotInflateFailsTheImageRead) {
+  std::string slice = Gzip_Stored(Sirona_Pixels(64));
+  slice[slice.size() - 6] ^= 0x5A;  // the CRC
+  testkit::Temp_Dir dir;
+  dir.write("scan_vol_0", Gzip_Stored(Sirona_Vol_Text(8)));
+  const std::string path = dir.write("scan_vol_0_1", slice);
+  testkit::Capture_Sink sink;
+  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
+  ASSERT_EQ(a.records.size(), 1u);
+  EXPECT_EQ(a.records[0].res_x, 8);
+  EXPECT_EQ(a.records[0].pixels, 0);
+  EXPECT_TRUE(Said(sink, "The slice does not inflate"));
+}
+
+TEST(Sirona_Reader, AShortSliceEndsInZeros) {
+  testkit::Temp_Dir dir;
+  dir.write("scan_vol_0", Gzip_Stored(Sirona_Vol_Text(8)));
+  const std::string path = dir.write("scan_vol_0_1", Gzip_Stored(Sirona_Pixels(60)));
+  std::vector<int16_t> tail;
+  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) {
+    const auto* p = static_cast<const int16_t*>(l[0]->data);
+    tail.assign(p + 58, p + 64);
+  });
+  ASSERT_EQ(a.records.size(), 1u);
+  EXPECT_EQ(a.records[0].pixels, 1);
+  EXPECT_EQ(tail, (std::vector<int16_t>{58, 59, 0, 0, 0, 0}));
+}
+
+// A member is never inflated past the bytes its reader allows.
+TEST(Sirona_Reader, InflatingStopsAtTheLimit) {
+  const std::string member = Gzip_Stored(std::string(5000, 'a'));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(member.data());
+  testkit::Capture_Sink sink;
+  int32_t n = 0;
+  EXPECT_EQ(Gzip_Read_Member(bytes, static_cast<uint32_t>(member.size()), &n, 4999), nullptr);
+  EXPECT_TRUE(Said(sink, "GZIP: output too large."));
+  uint8_t* out = Gzip_Read_Member(bytes, static_cast<uint32_t>(member.size()), &n, 5000);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(n, 5000);
+  std::free(out);
+}
+
+}  // namespace
