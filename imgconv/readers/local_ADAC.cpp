@@ -421,11 +421,6 @@ bool Finish(Adac& a) {
   return true;
 }
 
-Kest_Image** Fail(Message_Owner window, Kest_Image** list) {
-  Kest_Image_Header_Free_List(window, list);
-  return nullptr;
-}
-
 }  // namespace
 
 Kest_Image** ADAC_Read_Header(Message_Owner window, Kest_Image** list) {
@@ -437,17 +432,17 @@ Kest_Image** ADAC_Read_Header(Message_Owner window, Kest_Image** list) {
   r->pixel_offset = 2048;
   if (!Reader_Replace_Text(&r->g4.manufacturer, "ADAC", "ima->g4.manufacturer") ||
       !Reader_Replace_Text(&r->g4.detector_motion, "STEP AND SHOOT", "ima->g4.detector_motion"))
-    return Fail(window, list);
+    return Reader_Fail_List(window, list);
   Adac a;
   a.window = window;
   a.r = r;
   Reader_Input input(window, Module);
-  if (!input.Open(r)) return Fail(window, list);
+  if (!input.Open(r)) return Reader_Fail_List(window, list);
   std::size_t offset = Read_Block(a, input, true);
-  if (offset == 0) return Fail(window, list);
+  if (offset == 0) return Reader_Fail_List(window, list);
   r->pixel_offset = static_cast<uint32_t>(offset);
   const uint64_t frame_set = uint64_t{r->res_x} * r->res_y * r->res_z;
-  if (frame_set == 0) return Fail(window, list);
+  if (frame_set == 0) return Reader_Fail_List(window, list);
   if (input.size() >= 2048 && (input.size() - 2048) / frame_set == 1) {
     r->g2.pix_swap = 0;
     r->g2.pix_size = r->g2.pix_store = 8;
@@ -456,12 +451,12 @@ Kest_Image** ADAC_Read_Header(Message_Owner window, Kest_Image** list) {
     for (int32_t k = 0; k < a.more; ++k) {
       ++a.block;
       const std::size_t size = Read_Block(a, input, false);
-      if (size == 0) return Fail(window, list);
+      if (size == 0) return Reader_Fail_List(window, list);
       offset += size;
     }
     r->pixel_offset = static_cast<uint32_t>(std::min<uint64_t>(offset, UINT32_MAX));
   }
-  if (!Image_Type(a, input.size()) || !Finish(a)) return Fail(window, list);
-  if (a.more == 0) return Fail(window, list);
+  if (!Image_Type(a, input.size()) || !Finish(a)) return Reader_Fail_List(window, list);
+  if (a.more == 0) return Reader_Fail_List(window, list);
   return list;
 }
