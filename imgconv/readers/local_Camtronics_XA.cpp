@@ -253,11 +253,6 @@ bool Jpeg_Frame(Message_Owner window, const std::vector<uint8_t>& block, Kest_Im
   return true;
 }
 
-Kest_Image** Fail(Message_Owner window, Kest_Image** list) {
-  Kest_Image_Header_Free_List(window, list);
-  return nullptr;
-}
-
 // The frames of the series, one record each. NULL after a failure (the list
 // is then released).
 Kest_Image** Frames(Message_Owner window, Reader_Input& input, Kest_Image** list, int images) {
@@ -266,7 +261,7 @@ Kest_Image** Frames(Message_Owner window, Reader_Input& input, Kest_Image** list
   while (offset < input.size() && frame < images) {
     Error_Fct(window, Level_Trace, "offset:%d max:%d", static_cast<int>(offset), images);
     Header_Block h;
-    if (!input.Seek(static_cast<int64_t>(offset)) || !input.Read_Block(Head_Size, 1, &h)) return Fail(window, list);
+    if (!input.Seek(static_cast<int64_t>(offset)) || !input.Read_Block(Head_Size, 1, &h)) return Reader_Fail_List(window, list);
     const Head head = Head_Of(h);
     Error_Fct(window, Level_Trace, "%3d: offset:%d head: %08x %08x  size=%d flag=%08x", records,
               static_cast<int>(offset), head.word_0, head.study, head.length - static_cast<int>(Head_Size),
@@ -284,16 +279,16 @@ Kest_Image** Frames(Message_Owner window, Reader_Input& input, Kest_Image** list
       break;
     }
     std::vector<uint8_t> block;
-    if (!Reader_Read_Whole(input, "buf", &block, offset + Head_Size, offset + length)) return Fail(window, list);
+    if (!Reader_Read_Whole(input, "buf", &block, offset + Head_Size, offset + length)) return Reader_Fail_List(window, list);
     const Block kind = Kind_Of(block);
     if (kind == Block::Attributes) {
       Warn(window, "This is not an image!");
-      return Fail(window, list);
+      return Reader_Fail_List(window, list);
     }
     const bool accepted = kind == Block::Raw || Jpeg_Frame(window, block, list[0], frame + 1);
     if (accepted) {
       if (records > 0 && Kest_Image_Header_Adjust_NbSlices(&list, records + 1) != records + 1)
-        return Fail(window, list);
+        return Reader_Fail_List(window, list);
       Kest_Image* r = list[records++];
       if (kind == Block::Raw) list[0]->image_type = r->image_type = Image_Type_Screen_Save;
       // A raw frame is read by the raw reader at its pixels; a JPEG frame by
@@ -317,25 +312,25 @@ Kest_Image** Camtronics_XA_Read_Header(Message_Owner window, Kest_Image** list) 
   Error_Fct(window, Level_Trace_2, "in Camtronics_XA_Read_Header()");
   if (r->name != nullptr && Reader_Same_No_Case(r->name, "header")) {
     Warn(window, "We do not need to process the header file");
-    return Fail(window, list);
+    return Reader_Fail_List(window, list);
   }
   if (r->file_size == Companion_Size) {
     Warn(window, "We do not need to process the companion files");
-    return Fail(window, list);
+    return Reader_Fail_List(window, list);
   }
   Reader_Begin(window, r, "Camtronics_XA_Read_Header", "XA", 0);
   r->flags |= SLICE_ORG_BOT;
   r->g4.lossy = 1;
   Reader_List_Title(window, "------ Camtronics XA ------");
-  if (Reader_Multi_Part_From_Memory(window, r)) return Fail(window, list);
+  if (Reader_Multi_Part_From_Memory(window, r)) return Reader_Fail_List(window, list);
   if (!Run_File(window, r)) {
     MEMORY_ERROR_STRDUP("head_list[0]");
-    return Fail(window, list);
+    return Reader_Fail_List(window, list);
   }
-  if (!Companion(window, r)) return Fail(window, list);
+  if (!Companion(window, r)) return Reader_Fail_List(window, list);
   Reader_Input input(window, Module);
   Header_Block s;
-  if (!input.Open(r) || !input.Read_Block(Series_Size, 1, &s)) return Fail(window, list);
+  if (!input.Open(r) || !input.Read_Block(Series_Size, 1, &s)) return Reader_Fail_List(window, list);
   const int images = Series(window, s, r);
   return Frames(window, input, list, images);
 }
