@@ -149,7 +149,7 @@ constexpr std::array Rows{
     Not_Built_Here(F::Picker_Iq_Pq, "PICKER IQ/PQ"),
     Not_Built_Here(F::Somatom_Ar, "SIEMENS SOMATOM AR"),
     Not_Built_Here(F::Siemens_Vision, "SIEMENS VISION"),
-    Not_Built_Here(F::Somatom_Plus_4, "SIEMENS SOMATOM PLUS 4"),
+    Vendor(F::Somatom_Plus_4, "SIEMENS SOMATOM PLUS 4", &Siemens_SomatomPlus4_Read_Header),
     Not_Built_Here(F::Varian, "Varian"),
     Vendor_List(F::Shimadzu_Mr, "SHIMADZU MR", &Shimadzu_MR_Read_Header),
     Not_Built_Here(F::Smis, "SMIS NMR"),

@@ -86,6 +86,9 @@ int Siemens_RDA_Read_Header(Message_Owner window, Kest_Image* record);
 // Siemens SPF ultrasound volumes (id 132): "key value" lines, the voxels at
 // a hexadecimal offset.
 int Siemens_SPF_Read_Header(Message_Owner window, Kest_Image* record);
+// Siemens SOMATOM PLUS 4 raw CT (id 53): an 8192-byte header, then the
+// pixels.
+int Siemens_SomatomPlus4_Read_Header(Message_Owner window, Kest_Image* record);
 // Philips QLAB ultrasound volumes (id 133): key=value words up to a form
 // feed, the samples after it.
 int Philips_QLAB_Read_Header(Message_Owner window, Kest_Image* record);

@@ -15,6 +15,7 @@
 #include "fixtures_philips.h"
 #include "fixtures_shimadzu.h"
 #include "fixtures_sirona.h"
+#include "fixtures_siemens_raw.h"
 
 #include <cstdint>
 #include <cstring>
@@ -374,6 +375,7 @@ std::vector<Fixture> All() {
   Philips_Rows(&t);
   Shimadzu_Rows(&t);
   Sirona_Rows(&t);
+  Siemens_Raw_Rows(&t);
   return t;
 }
 
