@@ -89,6 +89,9 @@ int Siemens_SPF_Read_Header(Message_Owner window, Kest_Image* record);
 // Siemens SOMATOM PLUS 4 raw CT (id 53): an 8192-byte header, then the
 // pixels.
 int Siemens_SomatomPlus4_Read_Header(Message_Owner window, Kest_Image* record);
+// Siemens SOMATOM AR (id 54) and VISION (id 57) raw CT and MR: a 6144-byte
+// header, the pixels the last bytes of the input.
+int Siemens_Vision_Read_Header(Message_Owner window, Kest_Image* record);
 // Philips QLAB ultrasound volumes (id 133): key=value words up to a form
 // feed, the samples after it.
 int Philips_QLAB_Read_Header(Message_Owner window, Kest_Image* record);

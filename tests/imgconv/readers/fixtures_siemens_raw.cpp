@@ -99,8 +99,111 @@ void Plus4_Rows(std::vector<Fixture>* t) {
                 {}, F::Somatom_Plus_4, {}, "End of File while reading: (5000 /vs/ 8192) ({input})"});
 }
 
+
+// ---------------------------------------------------------------------------
+// SOMATOM AR and VISION: 6144 big-endian header bytes; the pixels are the
+// last bytes of the file, after a gap the header does not describe.
+
+struct Vision {
+  std::string model;
+  double fov_h, fov_v, spacing;
+  char age_unit;
+  int pixel_bytes;
+};
+
+std::string Vision_File(const Vision& v) {
+  Byte_Writer w(Order::Big);
+  for (int i : {1997, 5, 6, 1997, 5, 6, 1997, 5, 7, 9, 30, 0}) w.i32(i);
+  w.at(52);
+  for (int i : {9, 31, 5, 0, 9, 32, 15}) w.i32(i);
+  w.at(96).text("SIEMENS");
+  w.at(105).text("City Clinic", 25, ' ');
+  w.at(280).text(" ").text(v.model, 18, ' ');
+  w.at(768).text("Roe^Richard", 25, ' ');
+  w.at(795).text("  ID-42", 12, ' ');
+  w.at(808).i32(1950).i32(2).i32(28);
+  w.at(851).text("045").u8(static_cast<uint8_t>(v.age_unit));
+  w.at(1544).f64(8.0);
+  w.at(1560).f64(500.0).f64(15.0);
+  w.at(1592).f64(63.6);
+  w.at(1767).text("Head", 16, ' ');
+  w.at(1828).text("1H");
+  w.at(2560).f64(1.5);
+  w.at(3744).f64(v.fov_h).f64(v.fov_v);
+  w.at(3768).f64(-2.0).f64(-1.5).f64(30.0).f64(0).f64(0).f64(1);
+  w.at(3832).f64(1).f64(0).f64(0).f64(0).f64(1).f64(0);
+  w.at(3904).text("fl2d1");
+  w.at(5000).f64(v.spacing).f64(v.spacing);
+  w.at(5517).text("F");
+  w.at(5546).text("    12");
+  w.at(5632).text("mA 150").u8(0).text("kV 130").u8(0).u8(0).text("GT 12.5").u8(0);
+  w.at(5752).text("2");
+  w.at(5944).text("4");
+  w.at(6142).text("mA 999");  // runs past the text area: not a value
+  w.fill(10, 0xEE);
+  for (int i = 0; i < v.pixel_bytes / 2; ++i) w.u16(static_cast<uint16_t>(500 + i));
+  return w.str();
+}
+
+void Vision_Rows(std::vector<Fixture>* t) {
+  const std::string ct = Vision_File({"SOMATOM AR.T", 4, 3, 1, 'Y', 24});
+  const unsigned ct_at = static_cast<unsigned>(ct.size() - 24);
+  t->push_back({"12345-7.ima", "SOMATOM AR: CT by its model, the text area's values, pixels at the end of the file", ct,
+                {}, F::Somatom_Ar, {{4, 3, 1, 1, 16, 0, ct_at}}, "", true, [](Kest_Image** l, bool memory) {
+                  const Kest_Image* r = l[0];
+                  EXPECT_EQ(Text_Of(r->g1.study_ID), memory ? "" : "12345");
+                  EXPECT_EQ(r->modality, Kest_Image_From_Modality_Str("CT"));
+                  EXPECT_EQ(Text_Of(r->g4.model), "SOMATOM AR.T");
+                  EXPECT_EQ(Text_Of(r->g3.hospital_name), "City Clinic");
+                  EXPECT_EQ(Text_Of(r->g3.patient_ID), "ID-42");
+                  EXPECT_EQ(Text_Of(r->g3.patient_name.family), "Roe");
+                  EXPECT_EQ(Text_Of(r->g3.comments[0]), "fl2d1");
+                  EXPECT_FLOAT_EQ(r->g4.tube_current, 150.0f);
+                  EXPECT_FLOAT_EQ(r->g4.kvp, 130.0f);
+                  EXPECT_FLOAT_EQ(r->g4.gantry_tilt, 12.5f);
+                  EXPECT_EQ(r->g3.patient_age_years, 45);
+                  EXPECT_EQ(r->g3.patient_sex, 'F');
+                  EXPECT_EQ(r->g3.patient_birth_date.year, 1950);
+                  EXPECT_EQ(r->g1.image_date.day, 7);
+                  EXPECT_EQ(r->g1.image_num, 12);
+                  EXPECT_EQ(r->g1.series_num, 4);
+                  EXPECT_FLOAT_EQ(r->g1.thick.z, 8.0f);
+                  EXPECT_EQ(r->g4.mr.receiving_coil, nullptr);
+                  ASSERT_NE(r->data, nullptr);
+                  EXPECT_EQ(static_cast<const uint16_t*>(r->data)[0], 500);
+                  EXPECT_EQ(static_cast<const uint16_t*>(r->data)[11], 511);
+                }});
+  const std::string mr = Vision_File({"MAGNETOM VISION", 4, 3, 1, 'W', 24});
+  t->push_back({"A123.ima", "VISION: MR by its model, the MR values; no study id from a name with letters", mr, {},
+                F::Siemens_Vision, {{4, 3, 1, 1, 16, 0, static_cast<unsigned>(mr.size() - 24)}}, "", true,
+                [](Kest_Image** l, bool) {
+                  const Kest_Image* r = l[0];
+                  EXPECT_EQ(r->g1.study_ID, nullptr);
+                  EXPECT_EQ(r->modality, Kest_Image_From_Modality_Str("MR"));
+                  EXPECT_FLOAT_EQ(r->g4.mr.TR, 500.0f);
+                  EXPECT_FLOAT_EQ(r->g4.mr.TE, 15.0f);
+                  EXPECT_EQ(r->g4.mr.echo_num, 2);
+                  EXPECT_FLOAT_EQ(r->g4.mr.field_strength, 1.5f);
+                  EXPECT_EQ(Text_Of(r->g4.mr.receiving_coil), "Head");
+                  EXPECT_EQ(Text_Of(r->g4.mr.imaging_nucleus), "1H");
+                  EXPECT_EQ(r->g3.patient_age_years, 0);
+                  EXPECT_NE(r->g4.tube_current, 150.0f);
+                }});
+  // A pixel spacing of 0 gives no matrix (the field of view over it is no
+  // number of pixels), and a matrix larger than the file's pixels is refused
+  // instead of read from before the file's start.
+  t->push_back({"no_spacing.ima", "VISION: a pixel spacing of 0", Vision_File({"MAGNETOM", 250, 250, 0, 'Y', 24}), {},
+                F::Siemens_Vision, {}, "Invalid image resolution (x:\x01" "0\x02"});
+  t->push_back({"short_pixels.ima", "VISION: 512 x 512 pixels in a file that holds 24 bytes after its header",
+                Vision_File({"MAGNETOM", 250, 250, 0.48828125, 'Y', 14}), {}, F::Siemens_Vision, {},
+                "/vs/ 524288) ({input})"});
+}
+
 }  // namespace
 
-void Siemens_Raw_Rows(std::vector<Fixture>* t) { Plus4_Rows(t); }
+void Siemens_Raw_Rows(std::vector<Fixture>* t) {
+  Plus4_Rows(t);
+  Vision_Rows(t);
+}
 
 }  // namespace vendor_fixtures
