@@ -47,6 +47,14 @@ std::string Digits_Before_Dash(const char* name, std::size_t limit) {
   return digits;
 }
 
+// The family's pixels: one sample of 12 significant bits in 16.
+void Twelve_Bits_In_Sixteen(Kest_Image* r) {
+  r->g2.pix_samples = 1;
+  r->g2.pix_store = 16;
+  r->g2.pix_size = 12;
+  r->g2.pix_high_bit = 11;
+}
+
 // ---------------------------------------------------------------------------
 // SOMATOM PLUS 4: an 8192-byte big-endian header, IEEE doubles, NUL-ended
 // texts; the pixels right after it.
@@ -136,10 +144,7 @@ int Siemens_SomatomPlus4_Decode(Message_Owner window, const Header_Block& b, Kes
   else
     r->image_type = Image_Type_Axial;
 
-  r->g2.pix_samples = 1;
-  r->g2.pix_store = 16;
-  r->g2.pix_size = 12;
-  r->g2.pix_high_bit = 11;
+  Twelve_Bits_In_Sixteen(r);
   r->g2.pix_signed = 0;
   r->g2.rescale_intercept = -1024.0f;
   r->g2.rescale_slope = 1.0f;
@@ -276,10 +281,7 @@ int Siemens_Vision_Decode(Message_Owner window, const Header_Block& b, Kest_Imag
   Vision_Geometry(window, b, r);
   if (!ct && !Vision_MR(window, b, r)) return 0;
   Vision_Text_Area(window, b, ct, r);
-  r->g2.pix_samples = 1;
-  r->g2.pix_store = 16;
-  r->g2.pix_size = 12;
-  r->g2.pix_high_bit = 11;
+  Twelve_Bits_In_Sixteen(r);
   Vision_Dates(b, r);
   if (!Reader_Fill_Text(&r->g3.comments[0], b.Text(3904, 32), "ima->g3.comments[0]")) return 0;
   if (file && !Reader_Replace_Text(&r->g1.study_ID, study, "ima->g1.study_ID")) return 0;
