@@ -271,9 +271,7 @@ int JMorita_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g2.compression = 0;
   if (!Reader_Fill_Text(&r->g4.manufacturer, "J.Morita", "ima->g4.manufacturer")) return 0;
   r->flags |= Image_Flag_Edge_Labels | Image_Flag_Direction_Set | Image_Flag_Order_Trusted;
-  r->g2.pix_store = r->g2.pix_size = 16;
-  r->g2.pix_signed = 1;
-  r->g2.pix_high_bit = 15;
+  Reader_Grey_Pixels(r, 16, 16, true);
   r->g2.pix_fill = 0x8000;
   r->g2.rescale_intercept = 0.0f;
   r->g2.rescale_slope = 1.0f;
