@@ -198,3 +198,9 @@ bool Sirona_Has_Attribute(const char* element, const char* key);
 int Philips_HDL1_Read_Header(Message_Owner window, Kest_Image* record);
 int Philips_HDL1_Read_Header_2(Message_Owner window, const uint8_t* header, Kest_Image* record);
 int Philips_HDL1_Read_Image(Message_Owner window, Kest_Image* record);
+// Optimed XA (id 119): one run of an angiography archive, its frames
+// lossless JPEG streams behind their sizes or raw 8-bit frames, one record
+// per frame; the patient and the run's entry in "ARCHIVE.PAT" beside it.
+// The image reader decodes the JPEG frames.
+Kest_Image** Optimed_XA_Compressed_Read_Header(Message_Owner window, Kest_Image** list);
+int Optimed_XA_Compressed_Read_Image(Message_Owner window, Kest_Image* record);

@@ -5,7 +5,6 @@
 
 #include "fixtures_jpeg.h"
 #include "imgconv/core/image_names.h"
-#include "tests/imgconv/dicom/ljpeg_encoder.h"
 #include "tests/testkit/byte_writer.h"
 #include "vendor_fixtures.h"
 
@@ -35,15 +34,6 @@ std::string Frame(const std::string& pixels, int32_t study = Study) {
   return w.str();
 }
 
-std::string Lossless(int width, int height, int first) {
-  std::vector<uint16_t> v(std::size_t(width) * height);
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint16_t>((first + i) & 0xFF);
-  testkit::Ljpeg_Params p;
-  p.precision = 8;
-  const std::vector<uint8_t> bytes = testkit::Ljpeg_Encode(v, width, height, p);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 std::string Companion() {
   Byte_Writer w(Order::Big);
   w.at(64).i32(Study).at(244).text("ANGIO").at(268).text("PAT").at(320).text("20011230").text("101010");
@@ -69,8 +59,8 @@ std::string Run_File(int32_t n) {
 }  // namespace
 
 void Camtronics_Rows(std::vector<Fixture>* t) {
-  const std::string first = Frame(Lossless(8, 4, 0)), dct = Frame(Dc_Jpeg(0xC0, 8, 8, 8, 1, {})),
-                    third = Frame(Lossless(8, 4, 100));
+  const std::string first = Frame(Lossless_Grey_8(8, 4, 0)), dct = Frame(Dc_Jpeg(0xC0, 8, 8, 8, 1, {})),
+                    third = Frame(Lossless_Grey_8(8, 4, 100));
   const unsigned at_1 = 472, at_3 = static_cast<unsigned>(472 + first.size() + dct.size());
   t->push_back({"E0001S0002",
                 "Camtronics series of lossless frames (a DCT frame between them skipped), its run file and companion",

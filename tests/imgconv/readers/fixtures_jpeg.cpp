@@ -85,6 +85,15 @@ std::string Dc_Jpeg(uint8_t sof, int precision, int width, int height, int compo
                 "\xFF\xD9");
 }
 
+std::string Lossless_Grey_8(int width, int height, int first) {
+  std::vector<uint16_t> v(std::size_t(width) * height);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint16_t>((first + i) & 0xFF);
+  testkit::Ljpeg_Params p;
+  p.precision = 8;
+  const std::vector<uint8_t> bytes = testkit::Ljpeg_Encode(v, width, height, p);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 namespace {
 
 template <typename T>

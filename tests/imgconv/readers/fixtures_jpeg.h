@@ -19,6 +19,9 @@ namespace vendor_fixtures {
 // holding only the end of block.
 std::string Dc_Jpeg(uint8_t sof, int precision, int width, int height, int components,
                     const std::vector<bool>& raised);
+// An 8-bit grey lossless JPEG stream whose samples count up from `first`
+// (modulo 256) in raster order.
+std::string Lossless_Grey_8(int width, int height, int first);
 void Jpeg_Rows(std::vector<Fixture>* t);
 // The LEAD optical scanner rows (fixtures_lead.cpp), whose pictures are such streams.
 void Lead_Rows(std::vector<Fixture>* t);

@@ -16,6 +16,7 @@
 #include "fixtures_shimadzu.h"
 #include "fixtures_sirona.h"
 #include "fixtures_siemens_raw.h"
+#include "fixtures_optimed.h"
 
 #include <cstdint>
 #include <cstring>
@@ -376,6 +377,7 @@ std::vector<Fixture> All() {
   Shimadzu_Rows(&t);
   Sirona_Rows(&t);
   Siemens_Raw_Rows(&t);
+  Optimed_Rows(&t);
   return t;
 }
 
