@@ -153,7 +153,7 @@ constexpr std::array Rows{
     Vendor(F::Somatom_Plus_4, "SIEMENS SOMATOM PLUS 4", &Siemens_SomatomPlus4_Read_Header),
     Not_Built_Here(F::Varian, "Varian"),
     Vendor_List(F::Shimadzu_Mr, "SHIMADZU MR", &Shimadzu_MR_Read_Header),
-    Not_Built_Here(F::Smis, "SMIS NMR"),
+    Vendor(F::Smis, "SMIS NMR", &SMIS_Read_Header),
     Vendor_List(F::Tar, "TAR", &TAR_Read_Header),
     // Signatures further in.
     Vendor_Decoded(F::Shimadzu_Sct, "SHIMADZU SCT-5000", &Shimadzu_Read_Header, &Shimadzu_Read_Image),

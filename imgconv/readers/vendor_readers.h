@@ -9,6 +9,8 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
@@ -204,3 +206,11 @@ int Philips_HDL1_Read_Image(Message_Owner window, Kest_Image* record);
 // The image reader decodes the JPEG frames.
 Kest_Image** Optimed_XA_Compressed_Read_Header(Message_Owner window, Kest_Image** list);
 int Optimed_XA_Compressed_Read_Image(Message_Owner window, Kest_Image* record);
+// SMIS / MRSS / AVT MR (id 82): a 256-byte image header and a comment before
+// the pixels, the scanner's parameter lines after them. Read_Header_2a
+// decodes the 256 header bytes, Read_Header_2b a NUL-ended parameter text
+// (0 only after a memory report); Split_Words gives a parameter line's words.
+int SMIS_Read_Header(Message_Owner window, Kest_Image* record);
+int SMIS_Read_Header_2a(Message_Owner window, const uint8_t* header, Kest_Image* record);
+int SMIS_Read_Header_2b(Message_Owner window, const char* text, Kest_Image* record);
+std::vector<std::string> SMIS_Split_Words(std::string_view line);

@@ -17,6 +17,7 @@
 #include "fixtures_sirona.h"
 #include "fixtures_siemens_raw.h"
 #include "fixtures_optimed.h"
+#include "fixtures_smis.h"
 
 #include <cstdint>
 #include <cstring>
@@ -378,6 +379,7 @@ std::vector<Fixture> All() {
   Sirona_Rows(&t);
   Siemens_Raw_Rows(&t);
   Optimed_Rows(&t);
+  Smis_Rows(&t);
   return t;
 }
 
