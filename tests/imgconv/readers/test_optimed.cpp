@@ -1,7 +1,9 @@
 // The Optimed XA reader beyond the fixture table, each case in a folder of
 // its own: raw runs (found by their patient file, or forced), damaged or
 // missing patient files, run numbers, frames that end the list.
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "fixtures_jpeg.h"
 #include "fixtures_optimed.h"
+#include "imgconv/core/convert_config.h"
 #include "imgconv/core/image_names.h"
 #include "reader_road.h"
 #include "tests/testkit/byte_writer.h"
@@ -113,6 +116,23 @@ TEST(Optimed_Reader, RunsAndPatientFiles) {
       EXPECT_TRUE(said) << s;
     }
   }
+}
+
+// The patient file is a file the read used: it joins the watch list after
+// the run.
+TEST(Optimed_Reader, PatientFileJoinsTheWatchList) {
+  testkit::Temp_Dir dir;
+  dir.write("ARCHIVE.PAT", vendor_fixtures::Optimed_Archive({}));
+  const std::string run =
+      dir.write("XA01.run", vendor_fixtures::Optimed_Jpeg_Run({vendor_fixtures::Lossless_Grey_8(8, 4, 0)}));
+  std::string watch = dir.dir() + "watch.txt";
+  Flag_Watch = watch.data();
+  const reader_road::Road_Answer a = reader_road::Read(0, run.c_str());
+  Flag_Watch = nullptr;
+  EXPECT_EQ(a.records.size(), 1u);
+  std::ifstream in(watch);
+  const std::string listed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(listed, run + "\n" + dir.dir() + "ARCHIVE.PAT\n");
 }
 
 }  // namespace
