@@ -169,6 +169,21 @@ bool Patient_File(Message_Owner window, Kest_Image* r, int inject) {
   return true;
 }
 
+// What the marker analysis writes into the record it is given.
+struct Frame_Geometry {
+  uint16_t res_x, res_y, store, size;
+  uint8_t samples, sign, lossy;
+  float ratio;
+
+  explicit Frame_Geometry(const Kest_Image* r)
+      : res_x(r->res_x), res_y(r->res_y), store(r->g2.pix_store), size(r->g2.pix_size),
+        samples(r->g2.pix_samples), sign(r->g2.pix_signed), lossy(r->g4.lossy), ratio(r->g4.lossy_ratio) {}
+  void Put(Kest_Image* r) const {
+    r->res_x = res_x, r->res_y = res_y, r->g2.pix_store = store, r->g2.pix_size = size;
+    r->g2.pix_samples = samples, r->g2.pix_signed = sign, r->g4.lossy = lossy, r->g4.lossy_ratio = ratio;
+  }
+};
+
 // The frames of a run of lossless JPEG streams. NULL after a failure (the
 // list is then released); a frame that is not right ends the list before it.
 Kest_Image** Jpeg_Frames(Message_Owner window, Reader_Input& input, Kest_Image** list) {
@@ -192,6 +207,9 @@ Kest_Image** Jpeg_Frames(Message_Owner window, Reader_Input& input, Kest_Image**
     }
     std::vector<uint8_t> stream;
     if (!input.Read_Bytes(static_cast<uint64_t>(s), &stream)) return Reader_Fail_List(window, list);
+    // Every frame is analysed into the first record, which keeps its own
+    // frame's matrix: a later frame's analysis is moved to that frame's record.
+    const Frame_Geometry own(first);
     uint8_t kind = 0;
     {
       // Every frame repeats the first one's markers: they are listed one level deeper.
@@ -203,9 +221,15 @@ Kest_Image** Jpeg_Frames(Message_Owner window, Reader_Input& input, Kest_Image**
     Error_Fct(window, Level_Trace, "Optimed_XA_Compressed_Read_Header: JPEG_Analyse_Header=%02x", kind);
     if (kind != JPEG_Kind_Lossless) {
       Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Bad JPEG image for frame #%d", i + 1);
+      if (i > 0) own.Put(first);
       break;
     }
-    if (i > 0 && Kest_Image_Header_Adjust_NbSlices(&list, i + 1) != i + 1) return Reader_Fail_List(window, list);
+    if (i > 0) {
+      const bool grown = Kest_Image_Header_Adjust_NbSlices(&list, i + 1) == i + 1;
+      first = list[0];
+      own.Put(first);
+      if (!grown) return Reader_Fail_List(window, list);
+    }
     Kest_Image* r = list[i];
     r->pixel_offset = static_cast<uint32_t>(a);
     r->g2.compression = JPEG_Kind_Lossless;

@@ -91,6 +91,17 @@ TEST(Optimed_Reader, RunsAndPatientFiles) {
       {"a first frame that is not lossless JPEG leaves a record its image read refuses", Patient(8, 4),
        "XA01.run", vendor_fixtures::Optimed_Jpeg_Run({vendor_fixtures::Dc_Jpeg(0xC0, 8, 8, 4, 1, {}), frame}), {8},
        {"Bad JPEG image for frame #1", "Unable to read JPEG image"}, 0},
+      {"a refused frame after the first leaves the first one its own matrix", Patient(8, 4), "XA01.run",
+       vendor_fixtures::Optimed_Jpeg_Run({frame, vendor_fixtures::Dc_Jpeg(0xC0, 8, 16, 8, 1, {})}), {8},
+       {"Bad JPEG image for frame #2"}},
+      {"frames of two matrices: each record has its own", Patient(8, 4), "XA01.run",
+       vendor_fixtures::Optimed_Jpeg_Run({frame, vendor_fixtures::Lossless_Grey_8(16, 2, 9)}),
+       {8, static_cast<unsigned>(8 + 4 + frame.size())}, {}, 1,
+       [](Kest_Image** l) {
+         EXPECT_EQ(l[0]->res_x, 8);
+         EXPECT_EQ(l[1]->res_x, 16);
+         EXPECT_EQ(l[1]->res_y, 2);
+       }},
       {"a frame whose data passes the end of the run ends the list before it", Patient(8, 4), "XA02.run",
        cut_short, {8}, {"Bad frame size for frame #2"}},
   };
