@@ -14,6 +14,7 @@
 #include "imgconv/core/image_record_internal.h"
 #include "imgconv/dicom/nema_csa.h"
 #include "imgconv/dicom/nema_group_util.h"
+#include "imgconv/readers/siemens_raw.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
@@ -31,7 +32,13 @@ constexpr char Source_MED[] = "NEMA_Private_SIEMENS_MED";
 constexpr char Msg_CSA_Damaged[] =
     "    " NEMA_WARNING " (" STYLE_BLUE "%04x" STYLE_BLACK "," STYLE_BLUE "%04x" STYLE_BLACK
     ") parameter header: item length %d at byte %u; the rest of the header is not read";
+constexpr char Msg_NUMARIS_2_Short[] =
+    "    " NEMA_WARNING " (7003,1010) NUMARIS-2 header of " STYLE_BLUE "%d" STYLE_BLACK " bytes (" STYLE_BLUE
+    "%d" STYLE_BLACK " expected): not read";
 constexpr char Msg_ISI[] = "    " NEMA_WARNING " At this time, the SIENET images can not be read!";
+
+// Where the pixels of a file with a NUMARIS 2 header block start.
+constexpr uint32_t NUMARIS_2_Pixels = 8192;
 
 // A spectroscopy data record: one record with no image (format 0x1103).
 constexpr uint16_t Spectro_Data_Format = 0x1103;
@@ -382,6 +389,31 @@ NEMA_PRIVATE_HANDLER(Private_Parse_SIEMENS_CSA_N_IMA) {
   return list;
 }
 
+namespace {
+
+// The NUMARIS 2 raw header an MR scanner of that software kept whole in
+// (7003,1010): decoded over the DICOM header's values (the fields the
+// decoder fills only while empty keep them), the pixels then at 8192. A
+// value shorter than the block is not decoded: the decoder reads the whole
+// block. A SOMATOM PLUS header in the same element is another decoder's.
+void NUMARIS_2_Block(Message_Owner window, Kest_Image* t, DICOM_List* e) {
+  const auto is = [](const char* field, const char* name) { return field != nullptr && std::strcmp(field, name) == 0; };
+  if (is(t->g4.model, "SOMATOM PLUS") || !is(t->g4.station, "MAGNETOM")) return;
+  uint32_t n = 0;
+  const uint8_t* bytes = NEMA_Value_Hex(e, 0, &n);
+  Mark(e, DICOM_Flag_Taken);
+  if (bytes == nullptr || n < 2 || bytes[0] == 8 || bytes[1] == 0) return;
+  if (n < Siemens_NUMARIS_2_Block) {
+    Error_Fct(window, Flag_Error_Warning, Msg_NUMARIS_2_Short, Dim(n), Dim(Siemens_NUMARIS_2_Block));
+    return;
+  }
+  (void)Siemens_NUMARIS_2_Read_Header_2(window, bytes, t);
+  t->pixel_offset = NUMARIS_2_Pixels;
+  t->g2.compression = 0;
+}
+
+}  // namespace
+
 NEMA_PRIVATE_HANDLER(Private_Parse_SIEMENS_MED) {
   (void)root, (void)context;
   DICOM_List* const e = element;
@@ -400,6 +432,8 @@ NEMA_PRIVATE_HANDLER(Private_Parse_SIEMENS_MED) {
   } else if (e->group == 0x0041 && (e->element & 0xFF) == 0x70) {
     int32_t v = 0;
     if (First_Int(e, DICOM_VR_SL, &v)) Error_Fct(window, Flag_Error_Report, "(%04x,%04x): %d ", e->group, e->element, v);
+  } else if (e->group == 0x7003 && e->element == 0x1010) {
+    NUMARIS_2_Block(window, t, e);
   } else if (e->group == 0x7FE3) {
     int32_t v = 0;
     switch (e->element & 0x3F) {

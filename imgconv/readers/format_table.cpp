@@ -171,7 +171,7 @@ constexpr std::array Rows{
     Not_Built_Here(F::Nema_Compressed, "NEMA COMPRESSED"),
     Not_Built_Here(F::Isac, "IS&C"),
     Not_Built_Here(F::Numaris_1, "SIEMENS NUMARIS 1"),
-    Not_Built_Here(F::Numaris_2, "SIEMENS NUMARIS 2"),
+    Vendor(F::Numaris_2, "SIEMENS NUMARIS 2", &Siemens_NUMARIS_2_Read_Header),
     Spi(F::Spi_Compressed, "SIEMENS SPI (compressed)", &SPI_Read_Image),
     Spi(F::Spi_Lempel_Ziv, "SIEMENS SPI (compressed with Lempel-Ziv)", &SPI_LZ_Read_Image),
     Not_Built_Here(F::Elscint_Rice, "ELSCINT DICOM Lossless Rice"),

@@ -1,7 +1,11 @@
 #include "tests/testkit/byte_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
+
+#include "tests/testkit/float_encode.h"
 
 namespace testkit {
 
@@ -27,6 +31,12 @@ Byte_Writer& Byte_Writer::f64(double v) {
   uint64_t bits;
   std::memcpy(&bits, &v, 8);
   return u64(bits);
+}
+
+Byte_Writer& Byte_Writer::vax(float v) {
+  std::array<uint8_t, 4> b = Encode_VAX_F(v);
+  if (order_ == Order::Big) std::reverse(b.begin(), b.end());
+  return raw(b.data(), b.size());
 }
 
 Byte_Writer& Byte_Writer::text(std::string_view s, std::size_t width, char pad) {

@@ -24,6 +24,9 @@ class Byte_Writer {
   Byte_Writer& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
   Byte_Writer& f32(float v);
   Byte_Writer& f64(double v);
+  // A VAX F-floating number: as a VAX stores it in little-endian order, its
+  // four bytes reversed in big-endian order (the field readers' orders 0 and 1).
+  Byte_Writer& vax(float v);
   // The text's bytes, without terminator, padded with `pad` up to `width` when given.
   Byte_Writer& text(std::string_view s, std::size_t width = 0, char pad = '\0');
   Byte_Writer& raw(const void* data, std::size_t n);

@@ -1,7 +1,11 @@
 #include "fixtures_siemens_raw.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -199,11 +203,187 @@ void Vision_Rows(std::vector<Fixture>* t) {
                 "/vs/ 524288) ({input})"});
 }
 
+// ---------------------------------------------------------------------------
+// NUMARIS 2: 5632 little-endian header bytes, the pixels at the offset the
+// directory gives (4 × 3 of them).
+
+// Copies a part into the block at `at`, cut at the block's end.
+void Put(std::string* block, std::size_t at, const Byte_Writer& part) {
+  if (at >= block->size()) return;
+  const std::string bytes = part.str();
+  block->replace(at, std::min(bytes.size(), block->size() - at), bytes.substr(0, block->size() - at));
+}
+
+std::string Numaris_2_File(const Numaris_2& n) {
+  Byte_Writer w;
+  w.text(Numaris_2_Block(n));
+  w.at(static_cast<std::size_t>((n.numbers[3] - 5) * n.placed));
+  for (int i = 0; i < 12; ++i) w.u16(static_cast<uint16_t>(100 + i));
+  return w.str();
+}
+
+void Numaris_2_Rows(std::vector<Fixture>* t) {
+  const auto row = [t](const char* file, const char* why, const Numaris_2& n, unsigned pixels, const char* says,
+                       std::function<void(const Kest_Image*)> check) {
+    Fixture f{file, why, Numaris_2_File(n), {}, F::Numaris_2, {{4, 3, 1, 1, 16, 0, pixels}}, says};
+    if (check) f.check = [check](Kest_Image** l, bool) { check(l[0]); };
+    f.forced = true;
+    t->push_back(std::move(f));
+  };
+  row("numaris2.ima", "NUMARIS 2: the parts the directory places, their fields into the record", {}, 5632, "",
+      [](const Kest_Image* r) {
+        EXPECT_EQ(Text_Of(r->g4.manufacturer), "SIEMENS");
+        EXPECT_EQ(Text_Of(r->g4.model), "MAGNETOM");
+        EXPECT_EQ(r->modality, Kest_Image_From_Modality_Str("MR"));
+        EXPECT_EQ(Text_Of(r->g3.patient_name.family), "Doe");
+        EXPECT_EQ(Text_Of(r->g3.patient_ID), "PID-7");
+        EXPECT_EQ(r->g3.patient_birth_date.year, 1950);
+        EXPECT_EQ(r->g3.patient_birth_date.day, 3);
+        EXPECT_EQ(r->g3.patient_sex, 'M');
+        EXPECT_EQ(Text_Of(r->g3.physician_name.family), "Smith");
+        EXPECT_EQ(r->g1.study_num, 0x1234);
+        EXPECT_EQ(Text_Of(r->g1.study_comment), "brain");
+        EXPECT_EQ(r->g2.pix_size, 12);
+        EXPECT_EQ(r->g2.window_width, 400);
+        EXPECT_EQ(r->g2.window_center, 40);
+        EXPECT_EQ(r->g2.pix_largest, 4095);
+        EXPECT_EQ(r->g3.patient_entry, 16);
+        EXPECT_EQ(r->g3.patient_posture, 4);  // right lateral
+        EXPECT_FLOAT_EQ(r->g4.scan_time, 120.5f);
+        EXPECT_FLOAT_EQ(r->g3.patient_weight, 70.0f);
+        EXPECT_EQ(Text_Of(r->g4.scanning_sequence), "SEM");
+        EXPECT_FLOAT_EQ(r->g4.mr.TI, 300.0f);
+        EXPECT_FLOAT_EQ(r->g4.mr.TR, 2000.0f);
+        EXPECT_FLOAT_EQ(r->g4.mr.TE, 15.0f);
+        EXPECT_EQ(r->g1.image_num, 7);
+        EXPECT_FLOAT_EQ(r->g1.thick.z, 5.0f);
+        EXPECT_FLOAT_EQ(r->g1.fov.x, 250.0f);
+        EXPECT_FLOAT_EQ(r->g1.fov.y, 250.0f);
+        EXPECT_FLOAT_EQ(r->g4.table_pos, 42.5f);
+        EXPECT_EQ(r->g4.mr.echo_train, 2);
+        EXPECT_FLOAT_EQ(r->g4.mr.field_strength, 1.5f);
+        EXPECT_EQ(Text_Of(r->g4.mr.imaging_nucleus), "1H");
+        EXPECT_EQ(Text_Of(r->g4.mr.receiving_coil), "Head");
+        EXPECT_FLOAT_EQ(r->g4.recon_diameter, 300.0f);
+        EXPECT_EQ(r->g1.orient_row, 1);  // right letter R: the left edge is left
+        EXPECT_EQ(r->g1.orient_col, 4);
+        EXPECT_NE(r->flags & Image_Flag_Edge_Labels, 0u);
+        ASSERT_NE(r->data, nullptr);
+        EXPECT_EQ(static_cast<const uint16_t*>(r->data)[11], 111);
+      });
+  // A record size that places the parts past the block is halved down to
+  // 512; one that fits is kept.
+  Numaris_2 halved;
+  halved.record = 2048;
+  row("numaris2_2048.ima", "NUMARIS 2: records of 2048 bytes halved until the parts fit", halved, 5632, "",
+      [](const Kest_Image* r) {
+        EXPECT_FLOAT_EQ(r->g4.mr.TR, 2000.0f);
+        EXPECT_EQ(Text_Of(r->g3.patient_ID), "PID-7");
+      });
+  Numaris_2 kept;
+  kept.record = kept.placed = 1024;
+  kept.numbers = {5, 6, 8, 11, 9, 10};
+  row("numaris2_1024.ima", "NUMARIS 2: records of 1024 bytes that fit are kept", kept, 6144, "",
+      [](const Kest_Image* r) {
+        EXPECT_FLOAT_EQ(r->g4.mr.TR, 2000.0f);
+        EXPECT_EQ(r->g1.orient_col, 4);
+      });
+  // A part that starts inside the block but runs past its end is not read
+  // at all; the others are.
+  Numaris_2 cut;
+  cut.numbers[1] = 14;
+  row("numaris2_cut.ima", "NUMARIS 2: a measurement part across the block's end", cut, 5632,
+      "Part of the header (=Measurement) is out of bounds!", [](const Kest_Image* r) {
+        EXPECT_FLOAT_EQ(r->g4.mr.TR, 0.0f);
+        EXPECT_EQ(r->g4.scanning_sequence, nullptr);
+        EXPECT_EQ(Text_Of(r->g3.patient_ID), "PID-7");
+      });
+  Numaris_2 other;
+  other.right = 'X';
+  other.system = "SOMATOM";
+  other.mode = 300;
+  row("numaris2_ct.ima", "NUMARIS 2: SOMATOM makes CT; an unknown letter and mode leave their fields", other, 5632, "",
+      [](const Kest_Image* r) {
+        EXPECT_EQ(r->modality, Kest_Image_From_Modality_Str("CT"));
+        EXPECT_EQ(Text_Of(r->g4.model), "SOMATOM");
+        EXPECT_EQ(r->g1.orient_row, 0);
+        EXPECT_EQ(r->g1.orient_col, 4);
+        EXPECT_EQ(r->flags & Image_Flag_Edge_Labels, 0u);
+        EXPECT_EQ(r->g4.scanning_sequence, nullptr);
+      });
+  Numaris_2 eleven;
+  eleven.entries = 11;
+  Fixture refused{"numaris2_11.ima", "NUMARIS 2: a directory of 11 entries", Numaris_2_File(eleven), {},
+                  F::Numaris_2, {}};
+  refused.forced = true;
+  t->push_back(refused);
+  Fixture short_file{"numaris2_short.ima", "NUMARIS 2: a file shorter than its header",
+                     Numaris_2_File({}).substr(0, 5000), {}, F::Numaris_2, {},
+                     "End of File while reading: (5000 /vs/ 5632) ({input})"};
+  short_file.forced = true;
+  t->push_back(short_file);
+}
+
 }  // namespace
+
+std::string Numaris_2_Block(const Numaris_2& n) {
+  std::string block(5632, '\0');
+  const auto at = [&n](int part) { return static_cast<std::size_t>((n.numbers[part] - 5) * n.placed); };
+
+  Byte_Writer inst;
+  inst.text("MR01").text("City Clinic", 12, ' ').text("VB10", 8, ' ').text("4711", 32, ' ');
+  Put(&block, at(0), inst);
+
+  Byte_Writer meas;
+  meas.at(12).vax(120.5f).vax(70.0f);
+  meas.at(40).i32(30).i32(n.mode);
+  meas.at(264).vax(300.0f).vax(2000.0f);
+  meas.at(364).i32(7).vax(10.0f).vax(20.0f).vax(30.0f);
+  meas.at(392).vax(5.0f);
+  meas.at(400).vax(250.0f).vax(42.5f);
+  meas.at(512).i32(0x00030002);
+  meas.at(520).vax(15.0f);
+  meas.at(884).vax(1.5f);
+  meas.at(980).text("1H", 8, ' ').text("Head", 32, ' ');
+  meas.at(1020).vax(300.0f);
+  meas.at(1800).i32(1);
+  Put(&block, at(1), meas);
+
+  Byte_Writer text;
+  text.at(2).text("MAGNETOM", 14, ' ');
+  text.at(391).text(std::string{' ', n.top, ' ', ' '});
+  text.at(403).text(std::string{' ', n.right, ' ', ' '});
+  text.at(411).text(n.system, 9, ' ');
+  text.at(451);
+  Put(&block, at(2), text);
+
+  Byte_Writer patient;
+  patient.text("Doe^John", 26, ' ').at(28).text(" PID-7", 12, ' ').text("1950-04-03");
+  patient.at(52).text("M ").at(84).text("Smith^Ann", 26, ' ');
+  patient.at(112).i32(0x1234).text("  brain", 8, ' ');
+  Put(&block, at(4), patient);
+
+  Byte_Writer image;
+  image.at(138).i16(4).i16(3).at(148).i16(4095);
+  image.at(158).i16(400).i16(40).at(184).i16(0).i16(4095);
+  image.at(196).i16(-1).i16(3).at(210);
+  Put(&block, at(5), image);
+
+  // The directory last: an installation part at record 5 lies over it.
+  Byte_Writer dir;
+  dir.i16(n.entries).i16(2).i16(n.record);
+  dir.at(8);
+  std::array<int16_t, 11> entry{};
+  for (int k : {0, 1, 2, 3, 9, 10}) entry[k] = n.numbers[k < 4 ? k : k - 5];
+  for (int16_t e : entry) dir.i16(e).i16(0);
+  Put(&block, 0, dir);
+  return block;
+}
 
 void Siemens_Raw_Rows(std::vector<Fixture>* t) {
   Plus4_Rows(t);
   Vision_Rows(t);
+  Numaris_2_Rows(t);
 }
 
 }  // namespace vendor_fixtures

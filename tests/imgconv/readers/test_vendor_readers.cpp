@@ -62,7 +62,7 @@ TEST(Vendor_Readers, EveryFixtureReadsAlikeFromAFileAndFromMemory) {
     testkit::Temp_Dir dir;
     const std::string path = Write(dir, f);
     testkit::Capture_Sink sink;
-    const Road_Answer from_file = reader_road::Read(0, path.c_str(), Checks(f, false));
+    const Road_Answer from_file = reader_road::Read(0, path.c_str(), Checks(f, false), vendor_fixtures::Read_As(f));
     Expect_Records(f, from_file);
     if (!f.says.empty()) {
       EXPECT_TRUE(Said(sink, f.says, path)) << f.says;
@@ -71,8 +71,8 @@ TEST(Vendor_Readers, EveryFixtureReadsAlikeFromAFileAndFromMemory) {
     sink.clear();
     testkit::Fenced_Bytes fenced(f.bytes);
     ASSERT_NE(fenced.data(), nullptr);
-    const Road_Answer from_memory =
-        reader_road::Read(static_cast<int>(f.bytes.size()), fenced.data(), Checks(f, true));
+    const Road_Answer from_memory = reader_road::Read(static_cast<int>(f.bytes.size()), fenced.data(),
+                                                      Checks(f, true), vendor_fixtures::Read_As(f));
     if (f.memory_reads_alike) {
       EXPECT_EQ(from_memory, from_file);
       if (!f.says.empty()) {
@@ -97,7 +97,7 @@ TEST(Vendor_Readers, ReadOnSeveralThreadsAtOnce) {
   testkit::Capture_Sink sink;
   for (const Fixture& f : fixtures) {
     paths.push_back(Write(dir, f));
-    alone.push_back(reader_road::Read(0, paths.back().c_str()));
+    alone.push_back(reader_road::Read(0, paths.back().c_str(), {}, vendor_fixtures::Read_As(f)));
   }
   std::vector<std::vector<Road_Answer>> seen(4);
   std::vector<std::thread> threads;
@@ -107,8 +107,9 @@ TEST(Vendor_Readers, ReadOnSeveralThreadsAtOnce) {
         for (std::size_t i = 0; i < fixtures.size(); ++i) {
           const Fixture& f = fixtures[(i + t) % fixtures.size()];
           const bool memory = f.memory_reads_alike && (round + t) % 2 == 1;
-          seen[t].push_back(memory ? reader_road::Read(static_cast<int>(f.bytes.size()), f.bytes.data())
-                                   : reader_road::Read(0, paths[(i + t) % fixtures.size()].c_str()));
+          const Image_Format_Id as = vendor_fixtures::Read_As(f);
+          seen[t].push_back(memory ? reader_road::Read(static_cast<int>(f.bytes.size()), f.bytes.data(), {}, as)
+                                   : reader_road::Read(0, paths[(i + t) % fixtures.size()].c_str(), {}, as));
         }
     });
   for (std::thread& th : threads) th.join();

@@ -43,9 +43,15 @@ struct Fixture {
   std::function<void(Kest_Image** list, bool from_memory)> check = {};
   // When the same bytes in memory do not read alike: what that read says.
   std::string memory_says = "of a header read from memory cannot be found";
+  // A format detection never answers is read with its id given, as a
+  // caller that names the format reads it.
+  bool forced = false;
 };
 
 std::vector<Fixture> All();
+
+// The format a fixture is read with: its own when forced, else detection's.
+inline Image_Format_Id Read_As(const Fixture& f) { return f.forced ? f.format : Image_Format_Id::None; }
 
 // A record's text field for comparisons ("" when unset).
 inline std::string Text_Of(const char* s) { return s != nullptr ? s : ""; }

@@ -1,0 +1,76 @@
+// The NUMARIS 2 header block a Siemens MR DICOM file keeps in (7003,1010):
+// the DICOM reader hands it to the raw reader's decoder only when the file
+// names the scanner and the value holds the whole block.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "fixtures_siemens_raw.h"
+#include "tests/imgconv/dicom/private_fixture.h"
+
+namespace {
+
+using nema_fixture::Data_Set;
+using private_fixture::Read;
+
+struct Dicom_Case {
+  const char* why;
+  const char* station;
+  std::string block;
+  bool decoded;
+  const char* warns;  // NULL: no warning
+};
+
+// An MR data set of 4 × 4 12-bit pixels naming `station`, with its own slice
+// thickness, and `block` in the SIEMENS MED private group.
+std::string Dicom_File(const char* station, const std::string& block) {
+  Data_Set d(true, testkit::Order::Little);
+  d.el(0x0008, 0x0060, "CS", "MR").el(0x0008, 0x1010, "SH", station);
+  d.el(0x0010, 0x0010, "PN", "Doe^Jane").el(0x0018, 0x0050, "DS", "9 ");
+  d.us(0x0028, 0x0002, 1).el(0x0028, 0x0004, "CS", "MONOCHROME2 ");
+  d.us(0x0028, 0x0010, 4).us(0x0028, 0x0011, 4).us(0x0028, 0x0100, 16);
+  d.us(0x0028, 0x0101, 12).us(0x0028, 0x0102, 11);
+  d.el(0x7003, 0x0010, "LO", "SIEMENS MED ").el(0x7003, 0x1010, "OB", block);
+  return private_fixture::File(d);
+}
+
+class Numaris_2_In_Dicom : public private_fixture::Private_Test {};
+
+TEST_F(Numaris_2_In_Dicom, TheBlockReachesTheDecoderOnlyWhole) {
+  const std::string block = vendor_fixtures::Numaris_2_Block({});
+  std::string marked = block;
+  marked[0] = 8;
+  const Dicom_Case cases[] = {
+      {"the whole block of a MAGNETOM", "MAGNETOM", block, true, nullptr},
+      {"a block cut short is not read", "MAGNETOM", block.substr(0, 5000), false, "NUMARIS-2 header of"},
+      {"a block whose first byte is 8 is not read", "MAGNETOM", marked, false, nullptr},
+      {"another scanner's block is not read", "OTHER", block, false, nullptr},
+  };
+  for (const Dicom_Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    sink_.clear();
+    const std::string file = Dicom_File(c.station, c.block);
+    const Read read(file);
+    ASSERT_EQ(read.count(), 1);
+    const Kest_Image* r = read[0];
+    if (c.decoded) {
+      // The DICOM header's matrix stays; the block's values replace the
+      // others, and the pixels are where such files keep them.
+      EXPECT_EQ(r->res_x, 4);
+      EXPECT_EQ(r->res_y, 4);
+      EXPECT_FLOAT_EQ(r->g1.thick.z, 5.0f);
+      EXPECT_FLOAT_EQ(r->g4.mr.TR, 2000.0f);
+      EXPECT_EQ(r->g1.orient_col, 4);
+      EXPECT_EQ(r->pixel_offset, 8192u);
+      EXPECT_EQ(r->g2.compression, 0);
+    } else {
+      EXPECT_FLOAT_EQ(r->g1.thick.z, 9.0f);
+      EXPECT_FLOAT_EQ(r->g4.mr.TR, 0.0f);
+      EXPECT_NE(r->pixel_offset, 8192u);
+    }
+    EXPECT_EQ(read.taken(0x7003, 0x1010), std::string(c.station) == "MAGNETOM");
+    if (c.warns != nullptr) EXPECT_TRUE(Warned(c.warns)) << c.warns;
+  }
+}
+
+}  // namespace
