@@ -37,13 +37,19 @@ std::string Dicom_File(const char* station, const std::string& block) {
 class Numaris_2_In_Dicom : public private_fixture::Private_Test {};
 
 TEST_F(Numaris_2_In_Dicom, TheBlockReachesTheDecoderOnlyWhole) {
-  const std::string block = vendor_fixtures::Numaris_2_Block({});
+  // The handler passes a block only when its first byte is not 8 and its
+  // second not 0: a directory whose entry count is negative (FF FF).
+  vendor_fixtures::Numaris_2 n;
+  n.entries = -1;
+  const std::string block = vendor_fixtures::Numaris_2_Block(n);
   std::string marked = block;
   marked[0] = 8;
   const Dicom_Case cases[] = {
       {"the whole block of a MAGNETOM", "MAGNETOM", block, true, nullptr},
       {"a block cut short is not read", "MAGNETOM", block.substr(0, 5000), false, "NUMARIS-2 header of"},
       {"a block whose first byte is 8 is not read", "MAGNETOM", marked, false, nullptr},
+      {"a block whose second byte is 0 is not read", "MAGNETOM", vendor_fixtures::Numaris_2_Block({}), false,
+       nullptr},
       {"another scanner's block is not read", "OTHER", block, false, nullptr},
   };
   for (const Dicom_Case& c : cases) {
