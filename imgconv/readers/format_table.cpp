@@ -170,7 +170,7 @@ constexpr std::array Rows{
     Not_Built_Here(F::Ge_Signa_4, "GE SIGNA-4"),
     Not_Built_Here(F::Nema_Compressed, "NEMA COMPRESSED"),
     Not_Built_Here(F::Isac, "IS&C"),
-    Not_Built_Here(F::Numaris_1, "SIEMENS NUMARIS 1"),
+    Vendor(F::Numaris_1, "SIEMENS NUMARIS 1", &Siemens_NUMARIS_1_Read_Header),
     Vendor(F::Numaris_2, "SIEMENS NUMARIS 2", &Siemens_NUMARIS_2_Read_Header),
     Spi(F::Spi_Compressed, "SIEMENS SPI (compressed)", &SPI_Read_Image),
     Spi(F::Spi_Lempel_Ziv, "SIEMENS SPI (compressed with Lempel-Ziv)", &SPI_LZ_Read_Image),

@@ -87,3 +87,10 @@ void Siemens_List_Part(Message_Owner window, const Header_Block& b, uint64_t at,
 // what they hold.
 inline constexpr std::size_t Siemens_NUMARIS_2_Block = 5632;
 int Siemens_NUMARIS_2_Read_Header_2(Message_Owner window, const void* block, Kest_Image* record);
+
+// The NUMARIS 1 header block and its decoder, in the same manner: the
+// caller guarantees Siemens_NUMARIS_1_Block readable bytes; a part outside
+// the block, or across its end, is reported and skipped. 0 only after a
+// memory report.
+inline constexpr std::size_t Siemens_NUMARIS_1_Block = 4096;
+int Siemens_NUMARIS_1_Read_Header_2(Message_Owner window, const void* block, Kest_Image* record);

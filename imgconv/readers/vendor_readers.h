@@ -88,6 +88,9 @@ int Siemens_RDA_Read_Header(Message_Owner window, Kest_Image* record);
 // Siemens SPF ultrasound volumes (id 132): "key value" lines, the voxels at
 // a hexadecimal offset.
 int Siemens_SPF_Read_Header(Message_Owner window, Kest_Image* record);
+// Siemens NUMARIS 1 raw MR (id 50): a 4096-byte big-endian header whose
+// directory places its parts, then little-endian pixels.
+int Siemens_NUMARIS_1_Read_Header(Message_Owner window, Kest_Image* record);
 // Siemens NUMARIS 2 raw MR and CT (id 51): a 5632-byte header whose
 // directory places its parts, then the pixels.
 int Siemens_NUMARIS_2_Read_Header(Message_Owner window, Kest_Image* record);

@@ -214,6 +214,14 @@ void Put(std::string* block, std::size_t at, const Byte_Writer& part) {
   block->replace(at, std::min(bytes.size(), block->size() - at), bytes.substr(0, block->size() - at));
 }
 
+// Lays the bytes a part sets (those not 0) over the block at `at`, cut at
+// the block's end: parts that share records keep each other's fields.
+void Lay(std::string* block, std::size_t at, const Byte_Writer& part) {
+  const std::string bytes = part.str();
+  for (std::size_t i = 0; i < bytes.size() && at + i < block->size(); ++i)
+    if (bytes[i] != '\0') (*block)[at + i] = bytes[i];
+}
+
 std::string Numaris_2_File(const Numaris_2& n) {
   Byte_Writer w;
   w.text(Numaris_2_Block(n));
@@ -324,6 +332,135 @@ void Numaris_2_Rows(std::vector<Fixture>* t) {
   t->push_back(short_file);
 }
 
+// ---------------------------------------------------------------------------
+// NUMARIS 1: 4096 big-endian header bytes with VAX floats in the same order;
+// the pixels (little-endian, 4 × 3 of them) at the record the directory gives.
+
+struct Numaris_1 {
+  // Record numbers of the installation, measurement, image text and pixels.
+  std::array<int16_t, 4> numbers = {1, 2, 3, 8};
+  char right = 'L', top = 'U';
+  int16_t orientation = 1;  // coronal
+  int16_t echo = 2;
+};
+
+std::string Numaris_1_File(const Numaris_1& n) {
+  constexpr int16_t Record = 512;
+  std::string block(4096, '\0');
+  const auto at = [&n](int part) { return static_cast<std::size_t>(n.numbers[part] * Record); };
+
+  Byte_Writer inst(Order::Big);
+  inst.at(10).i16(4).i16(3).at(24).i16(4095);
+  inst.at(38).i16(300).i16(50).at(76).i16(0).i16(4095).i16(2000);
+  inst.at(258).i16(1).i16(3);
+  Lay(&block, at(0), inst);
+
+  Byte_Writer meas(Order::Big);
+  meas.at(138).i16(2).i16(4);
+  meas.at(180).text("Body", 16, ' ');
+  meas.at(222).i16(n.echo).i16(11).i16(20).i16(n.orientation);
+  meas.at(472).vax(2.5f).vax(0.5f).vax(0.1f);
+  meas.at(756).vax(1.0f);
+  meas.at(772).vax(5.0f).vax(1.0f);
+  for (float te : {11.0f, 25.0f, 33.0f, 44.0f, 55.0f, 66.0f, 77.0f}) meas.vax(te);
+  meas.at(952).text("1H", 8, ' ');
+  meas.at(1020).vax(-42.5f);
+  Lay(&block, at(1), meas);
+
+  Byte_Writer text(Order::Big);
+  text.at(15).text("Klinikum", 25, ' ').text("Roe^Jim", 25, ' ');
+  text.at(80).text("  N1-9", 12, ' ').at(99).u8(static_cast<uint8_t>(n.top));
+  text.at(120).text("03-MAR-1991").at(160).text("10:20:30.00");
+  text.at(236).u8(static_cast<uint8_t>(n.right));
+  Lay(&block, at(2), text);
+
+  Byte_Writer dir(Order::Big);
+  dir.i16(4).i16(2).i16(Record).at(20);
+  for (int16_t number : n.numbers) dir.i16(number).i16(0);
+  Put(&block, 0, dir);
+
+  Byte_Writer w;
+  w.text(block).at(at(3));
+  for (int i = 0; i < 12; ++i) w.u16(static_cast<uint16_t>(200 + i));
+  return w.str();
+}
+
+void Numaris_1_Rows(std::vector<Fixture>* t) {
+  const auto row = [t](const char* file, const char* why, std::string bytes, std::vector<Record_Expect> records,
+                       const char* says, std::function<void(const Kest_Image*)> check) {
+    Fixture f{file, why, std::move(bytes), {}, F::Numaris_1, std::move(records), says};
+    if (check) f.check = [check](Kest_Image** l, bool) { check(l[0]); };
+    f.forced = true;
+    t->push_back(std::move(f));
+  };
+  const std::vector<Record_Expect> image{{4, 3, 1, 1, 16, 0, 4096}};
+  row("numaris1.ima", "NUMARIS 1: parts at records 1, 2 and 3, pixels at 8; the table position is not a weight",
+      Numaris_1_File({}), image, "", [](const Kest_Image* r) {
+        EXPECT_EQ(Text_Of(r->g4.manufacturer), "SIEMENS");
+        EXPECT_EQ(Text_Of(r->g4.model), "MAGNETOM");
+        EXPECT_EQ(r->modality, Kest_Image_From_Modality_Str("MR"));
+        EXPECT_EQ(r->g2.pix_size, 12);
+        EXPECT_EQ(r->g2.pix_high_bit, 11);
+        EXPECT_EQ(r->g2.window_width, 300);
+        EXPECT_EQ(r->g2.window_center, 50);
+        EXPECT_EQ(r->g2.pix_largest, 4095);
+        EXPECT_EQ(r->g3.patient_entry, 32);
+        EXPECT_EQ(r->g3.patient_posture, 4);
+        EXPECT_EQ(r->g4.mr.nb_phase_steps, 2);
+        EXPECT_FLOAT_EQ(r->g4.mr.nex, 4.0f);
+        EXPECT_EQ(Text_Of(r->g4.mr.receiving_coil), "Body");
+        EXPECT_EQ(r->g4.mr.echo_num, 2);
+        EXPECT_FLOAT_EQ(r->g4.mr.TE, 25.0f);  // the second echo's time
+        EXPECT_EQ(r->g1.image_num, 11);
+        EXPECT_EQ(r->image_type, Image_Type_Coronal);
+        EXPECT_FLOAT_EQ(r->g4.scan_time, 150.0f);
+        EXPECT_FLOAT_EQ(r->g4.mr.TR, 0.5f);
+        EXPECT_FLOAT_EQ(r->g4.mr.TI, 0.1f);
+        EXPECT_FLOAT_EQ(r->g4.mr.field_strength, 1.0f);
+        EXPECT_FLOAT_EQ(r->g1.thick.z, 5.0f);
+        EXPECT_FLOAT_EQ(r->g1.dim.z, 6.0f);
+        EXPECT_EQ(Text_Of(r->g4.mr.imaging_nucleus), "1H");
+        EXPECT_NE(r->g3.patient_weight, -42.0f);
+        EXPECT_NE(r->g3.patient_weight, -42.5f);
+        EXPECT_EQ(Text_Of(r->g3.hospital_name), "Klinikum");
+        EXPECT_EQ(Text_Of(r->g3.patient_name.family), "Roe");
+        EXPECT_EQ(Text_Of(r->g3.patient_ID), "N1-9");
+        EXPECT_EQ(r->g1.image_date.year, 1991);
+        EXPECT_EQ(r->g1.image_date.month, 3);
+        int hour = 0, minute = 0;
+        float second = 0;
+        ASSERT_NE(Get_Kest_Time(&r->g1.image_time, &hour, &minute, &second), 0);
+        EXPECT_EQ(hour * 100 + minute, 1020);
+        EXPECT_EQ(r->g1.orient_row, 2);  // right letter L: the left edge is right
+        EXPECT_EQ(r->g1.orient_col, 5);
+        EXPECT_NE(r->flags & Image_Flag_Edge_Labels, 0u);
+        ASSERT_NE(r->data, nullptr);
+        EXPECT_EQ(static_cast<const uint16_t*>(r->data)[11], 211);
+      });
+  Numaris_1 odd;
+  odd.right = 'X';
+  odd.orientation = 5;
+  odd.echo = 9;
+  row("numaris1_odd.ima", "NUMARIS 1: an unknown letter, orientation and echo number leave their fields",
+      Numaris_1_File(odd), image, "", [](const Kest_Image* r) {
+        EXPECT_EQ(r->g1.orient_row, 0);
+        EXPECT_EQ(r->flags & Image_Flag_Edge_Labels, 0u);
+        EXPECT_EQ(r->image_type & (Image_Type_Sagittal | Image_Type_Coronal), 0);
+        EXPECT_FLOAT_EQ(r->g4.mr.TE, 0.0f);
+      });
+  // A part that starts inside the block but runs past its end is not read.
+  Numaris_1 cut;
+  cut.numbers[1] = 7;
+  row("numaris1_cut.ima", "NUMARIS 1: a measurement part across the block's end", Numaris_1_File(cut), image,
+      "Part of the header (=Measurement) is out of bounds!", [](const Kest_Image* r) {
+        EXPECT_FLOAT_EQ(r->g4.mr.TR, 0.0f);
+        EXPECT_EQ(r->g4.mr.receiving_coil, nullptr);
+        EXPECT_EQ(Text_Of(r->g3.patient_ID), "N1-9");
+      });
+  row("numaris1_short.ima", "NUMARIS 1: a file shorter than its header", Numaris_1_File({}).substr(0, 3000), {},
+      "End of File while reading: (3000 /vs/ 4096) ({input})", nullptr);
+}
+
 }  // namespace
 
 std::string Numaris_2_Block(const Numaris_2& n) {
@@ -384,6 +521,7 @@ void Siemens_Raw_Rows(std::vector<Fixture>* t) {
   Plus4_Rows(t);
   Vision_Rows(t);
   Numaris_2_Rows(t);
+  Numaris_1_Rows(t);
 }
 
 }  // namespace vendor_fixtures

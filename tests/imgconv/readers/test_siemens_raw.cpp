@@ -1,12 +1,17 @@
 // The NUMARIS 2 header block a Siemens MR DICOM file keeps in (7003,1010):
 // the DICOM reader hands it to the raw reader's decoder only when the file
-// names the scanner and the value holds the whole block.
+// names the scanner and the value holds the whole block. The header listing
+// of the NUMARIS files, parts out of the block included.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fixtures_siemens_raw.h"
+#include "reader_road.h"
+#include "support/utilcore/messages.h"
 #include "tests/imgconv/dicom/private_fixture.h"
+#include "tests/testkit/temp_dir.h"
 
 namespace {
 
@@ -76,6 +81,41 @@ TEST_F(Numaris_2_In_Dicom, TheBlockReachesTheDecoderOnlyWhole) {
     }
     EXPECT_EQ(read.taken(0x7003, 0x1010), std::string(c.station) == "MAGNETOM");
     if (c.warns != nullptr) EXPECT_TRUE(Warned(c.warns)) << c.warns;
+  }
+}
+
+// Every NUMARIS fixture read with the listing on: the parts it lists, by
+// their labels and coded values; a part out of the block is not listed.
+TEST(Numaris_Listing, PartsAreListedByTheirLabels) {
+  struct Listed {
+    const char* file;
+    std::vector<const char*> shown;
+    std::vector<const char*> not_shown;
+  };
+  const Listed cases[] = {
+      {"numaris2.ima", {"nb_entry", "Fiel Of View", "SEM (Spin Echo; Multi Echo; CPMG)", "Imaging", "Head"}, {}},
+      {"numaris2_cut.ima", {"Min Pixel Value"}, {"Fiel Of View"}},
+      {"numaris1.ima", {"slices orienattion (1, 2 ou 3)", "table pos", "Roe^Jim", "NUMARIS-1"}, {}},
+      {"numaris1_cut.ima", {"Pixels per 10cm"}, {"table pos"}},
+  };
+  constexpr int Dump = 7;
+  for (const Listed& c : cases) {
+    SCOPED_TRACE(c.file);
+    const vendor_fixtures::Fixture* f = nullptr;
+    const std::vector<vendor_fixtures::Fixture> all = vendor_fixtures::All();
+    for (const vendor_fixtures::Fixture& each : all)
+      if (each.file == c.file) f = &each;
+    ASSERT_NE(f, nullptr);
+    testkit::Temp_Dir dir;
+    const std::string path = dir.write(f->file, f->bytes);
+    testkit::Capture_Sink sink;
+    const int saved = Flag_Stool;
+    Flag_Stool = Dump;
+    const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), {}, f->format);
+    Flag_Stool = saved;
+    EXPECT_TRUE(a.header);
+    for (const char* shown : c.shown) EXPECT_TRUE(sink.contains(Dump, shown)) << shown;
+    for (const char* shown : c.not_shown) EXPECT_FALSE(sink.contains(Dump, shown)) << shown;
   }
 }
 
