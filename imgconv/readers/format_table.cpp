@@ -62,10 +62,13 @@ constexpr Kest_Reader_Row Vendor_Decoded(F id, const char* name, Kest_Header_Sin
 constexpr Kest_Reader_Row Vendor_List(F id, const char* name, Kest_Header_List_Fct header) {
   return {id, name, Reader_State::Built, nullptr, nullptr, header, nullptr, nullptr, nullptr};
 }
-// A vendor list reader whose records' compressed pixels its image reader decodes.
+// A vendor list reader whose records' compressed pixels its image reader
+// decodes, with the copy and release of its storage record when it keeps one.
 constexpr Kest_Reader_Row Vendor_List_Decoded(F id, const char* name, Kest_Header_List_Fct header,
-                                              Kest_Image_Reader_Fct read_image) {
-  return {id, name, Reader_State::Built, nullptr, nullptr, header, read_image, nullptr, nullptr};
+                                              Kest_Image_Reader_Fct read_image,
+                                              Kest_Storage_Copy_Fct copy = nullptr,
+                                              Kest_Storage_Free_Fct release = nullptr) {
+  return {id, name, Reader_State::Built, nullptr, nullptr, header, read_image, copy, release};
 }
 
 constexpr auto P = Dicom_Pixels::Pixel_Data;
@@ -79,9 +82,9 @@ constexpr std::array Rows{
     Vendor(F::Materialise, "Materialise", &Materialise_Read_Header),
     Vendor_List(F::Adac, "ADAC", &ADAC_Read_Header),
     Vendor_List_Decoded(F::Atl_I, "ATL I", &ATL_Image_Read_Header, &JPEG_Read_Image),
-    Not_Built_Here(F::Png, "PNG"),
-    Not_Built_Here(F::Bmp, nullptr),
-    Not_Built_Here(F::Gif, "GIF"),
+    Vendor_Decoded(F::Png, "PNG", &PNG_Read_Header, &GDI_Read_Image),
+    Vendor_Decoded(F::Bmp, nullptr, &PNG_Read_Header, &GDI_Read_Image),
+    Vendor_Decoded(F::Gif, "GIF", &PNG_Read_Header, &GDI_Read_Image),
     Vendor_List(F::Fonar, "FONAR", &Fonar_Read_Header),
     Vendor_List(F::Interfile_3_3, "INTERFILE 3.3", &Interfile_Read_Header),
     Vendor_Decoded(F::Ge_Ct_9800, "GE CT 9800", &GE_CT9800_Read_Header, &GE_CT9800_Read_Image,
@@ -134,7 +137,8 @@ constexpr std::array Rows{
     Not_Built_Here(F::Tiff, "TIFF"),
     Not_Built_Here(F::Siemens_Us, "SIEMENS US"),
     Not_Built_Here(F::Tiff_General, "TIFF"),
-    Not_Built_Here(F::Tiff_Uncompressed, nullptr),
+    Vendor_List_Decoded(F::Tiff_Uncompressed, nullptr, &TIFF_Read_Header_Uncompressed, &TIFF_Read_Image_Uncompressed,
+                        &TIFF_Copy_Strip_Table, &TIFF_Free_Strip_Table),
     Vendor_Decoded(F::Jpeg, "JPEG", &JPEG_Read_Header, &JPEG_Read_Image),
     Vendor_List_Decoded(F::Pegasus, "PEGASUS", &Pegasus_Read_Header, &Pegasus_Read_Image),
     Vendor_Decoded(F::Jpeg_2000_Stream, "JPEG-2000 code stream", &JPEG_Read_Header,

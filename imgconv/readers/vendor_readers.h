@@ -220,3 +220,16 @@ int SMIS_Read_Header(Message_Owner window, Kest_Image* record);
 int SMIS_Read_Header_2a(Message_Owner window, const uint8_t* header, Kest_Image* record);
 int SMIS_Read_Header_2b(Message_Owner window, const char* text, Kest_Image* record);
 std::vector<std::string> SMIS_Split_Words(std::string_view line);
+// Pictures: GIF (id 122), BMP (126) and PNG (128) through the picture
+// decoders of platform/imaging, as four 8-bit samples a pixel (red, green,
+// blue, alpha) from the top row down. GDI_Read_Image also decodes the TIFF
+// files the TIFF family leaves to those decoders (129).
+int PNG_Read_Header(Message_Owner window, Kest_Image* record);
+int GDI_Read_Image(Message_Owner window, Kest_Image* record);
+// Uncompressed TIFF (id 130), walked without libtiff: one record per
+// subfile, each keeping its strips (count, then offset and byte count pairs)
+// as its storage; the image reader joins the strips.
+Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** list);
+int TIFF_Read_Image_Uncompressed(Message_Owner window, Kest_Image* record);
+void* TIFF_Copy_Strip_Table(Message_Owner window, const Kest_Image* source);
+void TIFF_Free_Strip_Table(Message_Owner window, Kest_Image* record);

@@ -18,6 +18,7 @@
 #include "fixtures_siemens_raw.h"
 #include "fixtures_optimed.h"
 #include "fixtures_smis.h"
+#include "fixtures_pictures.h"
 
 #include <cstdint>
 #include <cstring>
@@ -380,6 +381,7 @@ std::vector<Fixture> All() {
   Siemens_Raw_Rows(&t);
   Optimed_Rows(&t);
   Smis_Rows(&t);
+  Picture_Rows(&t);
   return t;
 }
 

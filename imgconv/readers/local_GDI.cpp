@@ -1,0 +1,93 @@
+// Pictures (GIF, BMP, PNG, and the TIFF files the TIFF family leaves to the
+// picture decoders): every image becomes a secondary-capture colour image of
+// four 8-bit samples a pixel, red, green, blue, alpha, from the top row
+// down. Decoding is platform/imaging's, from the bytes of the record's input,
+// a file or a stream in memory alike; a path is used whole.
+//
+// The header reader reads the picture's stated size with the decoder's own
+// checks, so a picture that cannot be decoded fails here with the warning
+// instead of passing with a size of 0 that the core would refuse without
+// saying why.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imgconv/core/image_names.h"
+#include "imgconv/core/pixel_reformat.h"
+#include "imgconv/readers/reader_fields.h"
+#include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/reader_whole.h"
+#include "imgconv/readers/vendor_readers.h"
+#include "platform/imaging/picture.h"
+#include "support/utilcore/memory_error.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr char Module[] = "local_GDI";
+constexpr char Unable_To_Read[] = STYLE_WARNING " Unable to read image with GDI+";
+constexpr char Reason[] = "picture: %s";
+
+void Picture_Settings(Kest_Image* r) {
+  r->flags |= SLICE_ORG_BOT;
+  r->modality = Kest_Image_From_Modality_Str("SC");
+  r->res_z = 1;
+  r->res_t = 1;
+}
+
+// The record's input decoded (its size alone unless `pixels`). false after
+// the family's read lines or the warning.
+bool Read_Picture(Message_Owner window, const Kest_Image* r, bool pixels, Picture* picture) {
+  Reader_Input input(window, Module);
+  std::vector<uint8_t> bytes;
+  if (!input.Open(r) || !Reader_Read_Whole(input, "buffer", &bytes)) return false;
+  std::string why;
+  const bool ok = pixels ? Picture_Decode(bytes.data(), bytes.size(), picture, &why)
+                         : Picture_Read_Size(bytes.data(), bytes.size(), picture, &why);
+  if (!ok) {
+    Error_Fct(window, Level_Trace, Reason, why.c_str());
+    Error_Fct(window, Level_Warning, Unable_To_Read);
+  }
+  return ok;
+}
+
+}  // namespace
+
+int PNG_Read_Header(Message_Owner window, Kest_Image* r) {
+  Reader_Begin(window, r, "PNG_Read_Header", nullptr, 0);
+  Picture_Settings(r);
+  r->g2.pix_store = 8;
+  r->g2.pix_size = 8;
+  r->g2.pix_high_bit = 7;
+  r->g2.pix_samples = 4;
+  r->g2.pix_config = 0;
+  r->g2.pix_signed = 0;
+  r->g2.compression = 1;
+  Picture picture;
+  if (!Read_Picture(window, r, false, &picture)) return 0;
+  r->res_x = static_cast<uint16_t>(picture.width);
+  r->res_y = static_cast<uint16_t>(picture.height);
+  return 1;
+}
+
+int GDI_Read_Image(Message_Owner window, Kest_Image* r) {
+  Error_Fct(window, Level_Trace_2, "in GDI_Read_Image()");
+  Picture_Settings(r);
+  Picture picture;
+  if (!Read_Picture(window, r, true, &picture)) return 0;
+  r->res_x = static_cast<uint16_t>(picture.width);
+  r->res_y = static_cast<uint16_t>(picture.height);
+  const std::size_t n = picture.rgba.size();
+  void* buffer = std::malloc(n);
+  if (buffer == nullptr) {
+    Error_Memory(Memory_Call::Malloc, __LINE__, Module, "ima->data", static_cast<long long>(n), 1);
+    return 0;
+  }
+  std::memcpy(buffer, picture.rgba.data(), n);
+  void* data = Kest_Image_Image_Reformat_Sized(window, r, buffer, n);
+  if (data == nullptr) return 0;
+  std::free(r->data);
+  r->data = data;
+  return 1;
+}
