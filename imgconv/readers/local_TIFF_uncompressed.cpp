@@ -23,6 +23,7 @@
 #include "imgconv/readers/tiff_entries.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/trace_scope.h"

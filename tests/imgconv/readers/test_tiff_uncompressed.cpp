@@ -88,6 +88,14 @@ Directory With(Directory d, std::vector<tiff_writer::Entry> more) {
   return d;
 }
 
+// A 2 x 1 picture whose strip starts at the file's last byte.
+std::string Last_Byte_Strip(const std::string& pixels) {
+  auto file = [&](uint32_t strip) {
+    return Grey(Order::Little, pixels, {tiff_writer::Grey_8(2, 1, strip)});
+  };
+  return file(static_cast<uint32_t>(file(0).size()) - 1);
+}
+
 TEST(Tiff_Uncompressed, ReadsWhatTheDirectoriesSay) {
   const uint32_t at = tiff_writer::Pixels_At;
   const std::string six = "\x10\x20\x30\x40\x50\x60";
@@ -105,7 +113,7 @@ TEST(Tiff_Uncompressed, ReadsWhatTheDirectoriesSay) {
        }},
       {"big-endian reads alike", Grey(Order::Big, six, {Subfile(at + 4)}), {{0x50, 0x60}}},
       {"a directory without a subfile tag adds to the current record",
-       Grey(Order::Little, six, {Subfile(at), {Long(273, {at + 2})}}), {{0x30, 0x40}}},
+       Grey(Order::Little, six, {Subfile(at), {Long(273, {at + 2}), Long(279, {2})}}), {{0x30, 0x40}}},
       {"identity colour map: grey, no palette",
        Grey(Order::Little, six, {With(tiff_writer::Grey_8(2, 1, at), {Short(262, {3}), Short(320, ramp)})}),
        {{0x10, 0x20}}, {},
@@ -134,7 +142,7 @@ TEST(Tiff_Uncompressed, ReadsWhatTheDirectoriesSay) {
       {"a chain that comes back to its first directory ends",
        tiff_writer::File(Order::Little, six, {Subfile(at)}, true), {{0x10, 0x20}}},
       {"strip one byte past the end: the pixel read fails",
-       Grey(Order::Little, six, {With(tiff_writer::Grey_8(2, 1, at), {Long(273, {at + 5}), Long(279, {2})})}), {{}},
+       Last_Byte_Strip(six), {{}},
        "End of File while reading"},
       {"strips holding less than the image: the pixel read fails",
        Grey(Order::Little, six, {With(tiff_writer::Grey_8(3, 2, at), {Long(279, {4})})}), {{}}},
