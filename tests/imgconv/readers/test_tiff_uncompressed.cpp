@@ -158,6 +158,7 @@ TEST(Tiff_Uncompressed, OrientationThreeMirrorsBothWays) {
                                 {With(tiff_writer::Grey_8(2, 2, tiff_writer::Pixels_At), {Short(274, {3})})});
   testkit::Temp_Dir dir;
   const std::string path = dir.write("turned.tif", file);
+  testkit::Capture_Sink sink;
   uint32_t flags = 0;
   const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) { flags = l[0]->flags; },
                                                        Format);
@@ -190,9 +191,33 @@ TEST(Tiff_Uncompressed, DamagedDirectoriesFailTheHeader) {
   }
 }
 
+// At dump level 4 every entry is listed with its values as text.
+TEST(Tiff_Uncompressed, RawDumpListsEachEntry) {
+  const tiff_writer::Directory d = With(tiff_writer::Grey_8(2, 1, tiff_writer::Pixels_At),
+                                        {tiff_writer::Ascii(271, "Vor\tlan"), {282, 5, {72, 1}}, {300, 13, {7}}});
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write("dump.tif", Grey(Order::Little, "\x10\x20", {d}));
+  testkit::Capture_Sink sink;
+  const int saved = Flag_Stool;
+  Flag_Stool = 4;
+  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), {}, Format);
+  Flag_Stool = saved;
+  EXPECT_TRUE(a.header);
+  for (const char* line : {"tag:\x01  256\x02=0x0100,   1 short     , offset:00000002 = \x01 2",
+                           "tag:\x01  271\x02=0x010f,   8 ASCII     , offset:", "= \x01Vor\x04*\x01lan\x04*\x01",
+                           "tag:\x01  282\x02=0x011a,   1 rational  , offset:", "= \x01 72.0000",
+                           "tag:\x01  300\x02=0x012c,   1 unknown   , offset:00000000 = \x01",
+                           "TIFF: dir end"}) {
+    bool said = false;
+    for (const testkit::Message& m : sink.messages()) said = said || m.text.find(line) != std::string::npos;
+    EXPECT_TRUE(said) << line;
+  }
+}
+
 // scikit-image's two-page file: a record per page.
 TEST(Tiff_Uncompressed, ScikitImageMultipage) {
   VORLAN_SAMPLE(path, "python3-skimage", "data/multipage.tif");
+  testkit::Capture_Sink sink;
   const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), {}, Format);
   ASSERT_EQ(a.records.size(), 2u);
   for (const reader_road::Record_Answer& r : a.records) EXPECT_EQ(r.pixels, 1);

@@ -20,7 +20,7 @@ std::string Data(testkit::Order order, const Entry& e) {
     for (const uint32_t v : e.values) {
       if (Size_Of_Type(e.type) == 1) w.u8(static_cast<uint8_t>(v));
       if (Size_Of_Type(e.type) == 2) w.u16(static_cast<uint16_t>(v));
-      if (Size_Of_Type(e.type) == 4) w.u32(v);
+      if (Size_Of_Type(e.type) == 4 || e.type == 5) w.u32(v);
     }
   }
   return w.str();
@@ -28,7 +28,8 @@ std::string Data(testkit::Order order, const Entry& e) {
 
 uint32_t Count(const Entry& e) {
   if (e.count != UINT32_MAX) return e.count;
-  return e.type == 2 ? static_cast<uint32_t>(e.text.size() + 1) : static_cast<uint32_t>(e.values.size());
+  if (e.type == 2) return static_cast<uint32_t>(e.text.size() + 1);
+  return static_cast<uint32_t>(e.type == 5 ? e.values.size() / 2 : e.values.size());
 }
 
 }  // namespace

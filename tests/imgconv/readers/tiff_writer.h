@@ -14,8 +14,8 @@ namespace tiff_writer {
 
 struct Entry {
   uint16_t tag;
-  uint16_t type;                  // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, or any number
-  std::vector<uint32_t> values;   // numbers of the numeric types
+  uint16_t type;                  // 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL, or any number
+  std::vector<uint32_t> values;   // numbers of the numeric types (RATIONAL: numerator, denominator pairs)
   std::string text = {};          // ASCII: the text, its NUL added
   uint32_t count = UINT32_MAX;    // the count written; the values' own count when not given
 };
