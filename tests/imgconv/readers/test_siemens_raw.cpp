@@ -80,7 +80,9 @@ TEST_F(Numaris_2_In_Dicom, TheBlockReachesTheDecoderOnlyWhole) {
       EXPECT_NE(r->pixel_offset, 8192u);
     }
     EXPECT_EQ(read.taken(0x7003, 0x1010), std::string(c.station) == "MAGNETOM");
-    if (c.warns != nullptr) EXPECT_TRUE(Warned(c.warns)) << c.warns;
+    if (c.warns != nullptr) {
+      EXPECT_TRUE(Warned(c.warns)) << c.warns;
+    }
   }
 }
 
