@@ -32,8 +32,9 @@ constexpr char Source_MED[] = "NEMA_Private_SIEMENS_MED";
 constexpr char Msg_CSA_Damaged[] =
     "    " NEMA_WARNING " (" STYLE_BLUE "%04x" STYLE_BLACK "," STYLE_BLUE "%04x" STYLE_BLACK
     ") parameter header: item length %d at byte %u; the rest of the header is not read";
-constexpr char Msg_NUMARIS_2_Short[] =
-    "    " NEMA_WARNING " (7003,1010) NUMARIS-2 header of " STYLE_BLUE "%d" STYLE_BLACK " bytes (" STYLE_BLUE
+// The old raw header kept in (7003,1010) (its name), shorter than its block.
+constexpr char Msg_Old_Header_Short[] =
+    "    " NEMA_WARNING " (7003,1010) %s header of " STYLE_BLUE "%d" STYLE_BLACK " bytes (" STYLE_BLUE
     "%d" STYLE_BLACK " expected): not read";
 constexpr char Msg_ISI[] = "    " NEMA_WARNING " At this time, the SIENET images can not be read!";
 
@@ -397,19 +398,36 @@ namespace {
 // value shorter than the block is not decoded: the decoder reads the whole
 // block. A SOMATOM PLUS header in the same element is another decoder's.
 void NUMARIS_2_Block(Message_Owner window, Kest_Image* t, DICOM_List* e) {
-  const auto is = [](const char* field, const char* name) { return field != nullptr && std::strcmp(field, name) == 0; };
-  if (is(t->g4.model, "SOMATOM PLUS") || !is(t->g4.station, "MAGNETOM")) return;
+  if (Type_Is(t->g4.model, "SOMATOM PLUS") || !Type_Is(t->g4.station, "MAGNETOM")) return;
   uint32_t n = 0;
   const uint8_t* bytes = NEMA_Value_Hex(e, 0, &n);
   Mark(e, DICOM_Flag_Taken);
   if (bytes == nullptr || n < 2 || bytes[0] == 8 || bytes[1] == 0) return;
   if (n < Siemens_NUMARIS_2_Block) {
-    Error_Fct(window, Flag_Error_Warning, Msg_NUMARIS_2_Short, Dim(n), Dim(Siemens_NUMARIS_2_Block));
+    Error_Fct(window, Flag_Error_Warning, Msg_Old_Header_Short, "NUMARIS-2", Dim(n),
+              Dim(Siemens_NUMARIS_2_Block));
     return;
   }
   (void)Siemens_NUMARIS_2_Read_Header_2(window, bytes, t);
   t->pixel_offset = NUMARIS_2_Pixels;
   t->g2.compression = 0;
+}
+
+// The SOMATOM PLUS raw header a CT scanner of that kind (or a SOMATOM HIQ
+// station) kept whole in (7003,1010), decoded over the DICOM header's
+// values. A value shorter than the block is not decoded: the decoder reads
+// the whole block. A MAGNETOM file's NUMARIS 2 header is another decoder's.
+void Somatom_Plus_Block_Value(Message_Owner window, Kest_Image* t, DICOM_List* e) {
+  if (!Type_Is(t->g4.model, "SOMATOM PLUS") && !Type_Is(t->g4.station, "SOMATOM HIQ")) return;
+  uint32_t n = 0;
+  const uint8_t* bytes = NEMA_Value_Hex(e, 0, &n);
+  Mark(e, DICOM_Flag_Taken);
+  if (bytes == nullptr || n < Somatom_Plus_Block) {
+    Error_Fct(window, Flag_Error_Warning, Msg_Old_Header_Short, "SOMATOM PLUS", bytes != nullptr ? Dim(n) : 0,
+              Dim(Somatom_Plus_Block));
+    return;
+  }
+  (void)Siemens_SomatomPlus_Read_Header_2(window, bytes, t);
 }
 
 }  // namespace
@@ -434,6 +452,7 @@ NEMA_PRIVATE_HANDLER(Private_Parse_SIEMENS_MED) {
     if (First_Int(e, DICOM_VR_SL, &v)) Error_Fct(window, Flag_Error_Report, "(%04x,%04x): %d ", e->group, e->element, v);
   } else if (e->group == 0x7003 && e->element == 0x1010) {
     NUMARIS_2_Block(window, t, e);
+    Somatom_Plus_Block_Value(window, t, e);
   } else if (e->group == 0x7FE3) {
     int32_t v = 0;
     switch (e->element & 0x3F) {

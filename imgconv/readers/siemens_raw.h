@@ -94,3 +94,10 @@ int Siemens_NUMARIS_2_Read_Header_2(Message_Owner window, const void* block, Kes
 // memory report.
 inline constexpr std::size_t Siemens_NUMARIS_1_Block = 4096;
 int Siemens_NUMARIS_1_Read_Header_2(Message_Owner window, const void* block, Kest_Image* record);
+
+// The SOMATOM PLUS header block: its size, and its decoder (dates, patient,
+// acquisition values, the edge labels and the slice geometry they give, the
+// pixel description). The caller guarantees Somatom_Plus_Block readable
+// bytes at `block`. 1, or 0 after a memory report.
+inline constexpr std::size_t Somatom_Plus_Block = 4096;
+int Siemens_SomatomPlus_Read_Header_2(Message_Owner window, const uint8_t* block, Kest_Image* record);

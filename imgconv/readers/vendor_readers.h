@@ -100,6 +100,17 @@ int Siemens_SomatomPlus4_Read_Header(Message_Owner window, Kest_Image* record);
 // Siemens SOMATOM AR (id 54) and VISION (id 57) raw CT and MR: a 6144-byte
 // header, the pixels the last bytes of the input.
 int Siemens_Vision_Read_Header(Message_Owner window, Kest_Image* record);
+// Siemens SOMATOM PLUS raw CT (id 52): a 4096-byte header (its decoder is
+// in siemens_raw.h), the matrix from the file's size, then the pixels.
+int Siemens_SomatomPlus_Read_Header(Message_Owner window, Kest_Image* record);
+// Siemens SOMATOM DR raw CT (id 55, and 56 for the copy written to tape):
+// binary information and annotation blocks; plain pixels, or difference-coded
+// rows its image reader decodes.
+int Siemens_Somatom_DR_Read_Header(Message_Owner window, Kest_Image* record);
+int Siemens_Somatom_DR_Read_Image(Message_Owner window, Kest_Image* record);
+// Siemens ECAT 7 (id 136): the main header, the directory, one record per
+// frame and gate with its voxels after its sub-header.
+Kest_Image** Siemens_ECAT_Read_Header(Message_Owner window, Kest_Image** list);
 // Philips QLAB ultrasound volumes (id 133): key=value words up to a form
 // feed, the samples after it.
 int Philips_QLAB_Read_Header(Message_Owner window, Kest_Image* record);

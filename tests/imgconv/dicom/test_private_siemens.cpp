@@ -315,6 +315,37 @@ TEST_F(Siemens, SienetMarksTheFormatAndWarns) {
   EXPECT_NE(isi->flag & DICOM_Flag_Taken, 0);
 }
 
+// The old SOMATOM PLUS header kept in (7003,1010): decoded for a SOMATOM
+// PLUS model or a SOMATOM HIQ station, and only when the value holds the
+// whole 4096-byte block (a shorter value is not read past its end).
+TEST_F(Siemens, SomatomPlusHeaderInItsPrivateValue) {
+  std::string block(4096, '\0');
+  block.replace(0x618, 4, std::string("\x09\0\0\0", 4));
+  block.replace(0xC00, 14, "SOMATOM PLUS S");
+  struct Case {
+    const char *model, *station;
+    std::size_t bytes;
+    bool decoded;
+  };
+  const Case cases[] = {{"SOMATOM PLUS", nullptr, 4096, true},
+                        {nullptr, "SOMATOM HIQ", 4096, true},
+                        {"SOMATOM PLUS", nullptr, 4095, false},
+                        {"SOMATOM AR", "SOMATOM", 4096, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + (c.model != nullptr ? c.model : "") + (c.station ? c.station : ""));
+    Kest_Image_Header_Free(nullptr, list_[0]);
+    list_[0] = Kest_Image_Header_New(nullptr);
+    if (c.model != nullptr) R()->g4.model = strdup(c.model);
+    if (c.station != nullptr) R()->g4.station = strdup(c.station);
+    sink_.clear();
+    ASSERT_EQ(Run(Private_Parse_SIEMENS_MED, Raw(0x7003, 0x1010, DICOM_VR_OB, block.substr(0, c.bytes))), list_);
+    EXPECT_EQ(R()->g1.series_num, c.decoded ? 9 : 0);
+    EXPECT_EQ(R()->g2.pix_size, c.decoded ? 12 : 0);
+    EXPECT_EQ(sink_.contains(Level_Warning, "SOMATOM PLUS header of \x01" "4095\x02 bytes (\x01" "4096"),
+              c.bytes < 4096);
+  }
+}
+
 // --- real headers ------------------------------------------------------------
 
 std::string Slurp(const std::string& path) {

@@ -19,6 +19,8 @@
 #include "fixtures_optimed.h"
 #include "fixtures_smis.h"
 #include "fixtures_pictures.h"
+#include "fixtures_siemens_ct.h"
+#include "fixtures_ecat.h"
 
 #include <cstdint>
 #include <cstring>
@@ -382,6 +384,8 @@ std::vector<Fixture> All() {
   Optimed_Rows(&t);
   Smis_Rows(&t);
   Picture_Rows(&t);
+  Siemens_CT_Rows(&t);
+  Ecat_Rows(&t);
   return t;
 }
 
