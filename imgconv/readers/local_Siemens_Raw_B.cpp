@@ -34,14 +34,6 @@ constexpr int Label_Width = 20;
 // The matrix a file's size allows: its pixels follow the header.
 constexpr uint64_t Size_For_512 = 0x80000, Size_For_256 = 0x20000;
 
-// A number written as text, read as atoi reads it (blanks, a sign, digits up
-// to the first other byte), held inside int rather than overflowing.
-long Text_Number(std::string_view text) {
-  const std::string s(text);
-  const long v = std::strtol(s.c_str(), nullptr, 10);
-  return std::clamp<long>(v, INT_MIN, INT_MAX);
-}
-
 // The edge code of the word printed at an edge: its first three letters.
 uint8_t Edge_Of_Word(std::string_view word) {
   static constexpr struct {
@@ -171,8 +163,8 @@ void Plus_Geometry(Message_Owner window, const Header_Block& b, Kest_Image* r) {
     r->image_type = Image_Type_Axial;
     r->g4.table_pos = static_cast<float>(table_sign) * r->g4.table_pos;
     (void)Image_Orientation(window, r, &h, &v, &n);
-    const float ch = static_cast<float>(static_cast<int16_t>(Text_Number(b.Text(0xCDB, 10))));
-    const float cv = static_cast<float>(static_cast<int16_t>(Text_Number(b.Text(0xCE5, 10))));
+    const float ch = static_cast<float>(static_cast<int16_t>(Siemens_Text_Number(b.Text(0xCDB, 10))));
+    const float cv = static_cast<float>(static_cast<int16_t>(Siemens_Text_Number(b.Text(0xCE5, 10))));
     r->g1.org.z = r->g4.table_pos;
     r->g1.org += h * ch + v * cv;
     r->g1.org.w = 0.0f;
@@ -236,7 +228,7 @@ int Siemens_SomatomPlus_Read_Header_2(Message_Owner window, const uint8_t* block
     return 0;
   (void)Reader_Name_Area(&r->g3.patient_name, b.At(0xC60, 24), 24);
   if (!Reader_Fill_Text(&r->g3.patient_ID, b.Text(0xC78, 12), "ima->g3.patient_ID")) return 0;
-  r->g4.gantry_tilt = static_cast<float>(Text_Number(b.Text(0xCC3, 10)));
+  r->g4.gantry_tilt = static_cast<float>(Siemens_Text_Number(b.Text(0xCC3, 10)));
   if (!Reader_Fill_Text(&r->g1.study_comment, b.Text(0xD11, 10), "ima->g1.study_comment")) return 0;
 
   if (const uint8_t left = Edge_Of_Word(b.Text(0xCFD, 10))) r->g1.orient_row = left;

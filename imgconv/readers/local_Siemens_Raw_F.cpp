@@ -45,12 +45,6 @@ constexpr char Bad_Row[] =
     "    " STYLE_ERROR " SOMATOM DR row table: row " STYLE_BLUE "%d" STYLE_BLACK " leaves " STYLE_BLUE
     "%d" STYLE_BLACK " and " STYLE_BLUE "%d" STYLE_BLACK " pixels uncoded";
 
-// A number written as text, read as atoi reads it, held inside int.
-int Text_Number(std::string_view text) {
-  const std::string s(text);
-  return static_cast<int>(std::clamp<long>(std::strtol(s.c_str(), nullptr, 10), INT_MIN, INT_MAX));
-}
-
 // --- tape header --------------------------------------------------------------
 
 struct Archive_Mode {
@@ -94,7 +88,7 @@ int Decode_Tape(Message_Owner window, const Header_Block& b, Kest_Image* r) {
     r->g2.pix_store = 16;
     r->g2.pix_high_bit = static_cast<uint8_t>(mode->stored - 1);
   }
-  r->g1.image_num = Text_Number(b.Text(44, 3));
+  r->g1.image_num = Siemens_Text_Number(b.Text(44, 3));
   const std::string_view date = b.Text(47, 9), time = b.Text(56, 8);
   (void)Make_Kest_Date_Len(&r->g1.image_date, date.data(), date.size(), "dd-mmm-yyyy");
   (void)Make_Kest_Time_Len(&r->g1.image_time, time.data(), time.size(), "hh:mm:ss.ff");
@@ -195,7 +189,7 @@ int Decode_Note(Message_Owner window, const Header_Block& b, Kest_Image* r) {
   }
   if (!Reader_Fill_Text(&r->g3.hospital_name, b.Text(15, 25), "ima->g3.hospital_name")) return 0;
   (void)Reader_Name_Area(&r->g3.patient_name, b.At(40, 37), 37);
-  r->g1.image_num = Text_Number(b.Text(204, 3));
+  r->g1.image_num = Siemens_Text_Number(b.Text(204, 3));
   // The top edge shows its own direction; the right edge's word is written
   // downwards, and the left edge (the rows' start) shows the opposite.
   static constexpr const char* Top[6] = {"LE", "RI", "BA", "FR", "HE", "FE"};

@@ -1,7 +1,9 @@
 #include "imgconv/readers/siemens_raw.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -42,6 +44,11 @@ uint16_t Siemens_Bits_Of_Largest(int v) {
   if (v < 0) return 16;
   const double bits = std::floor(std::log(static_cast<double>(v) + 2.0) / std::log(2.0) + 0.0001);
   return static_cast<uint16_t>(bits < 1 ? 1 : bits > 16 ? 16 : bits);
+}
+
+int Siemens_Text_Number(std::string_view text) {
+  const std::string s(text);
+  return static_cast<int>(std::clamp<long>(std::strtol(s.c_str(), nullptr, 10), INT_MIN, INT_MAX));
 }
 
 namespace {

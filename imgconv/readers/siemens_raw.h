@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "imgconv/core/kest_image.h"
 #include "imgconv/readers/reader_input.h"
@@ -53,6 +54,11 @@ void Siemens_Twelve_Bits_In_Sixteen(Kest_Image* r);
 // integer part of log2(v + 2) (4095 gives 12), at most 16; a negative v
 // gives 16.
 [[nodiscard]] uint16_t Siemens_Bits_Of_Largest(int v);
+
+// A number printed in a header text, read as atoi reads it (leading
+// blanks, a sign, digits up to the first other byte), held inside int
+// instead of overflowing.
+[[nodiscard]] int Siemens_Text_Number(std::string_view text);
 
 // One field of a header part, as the header listing shows it: its offset
 // from the part's start, its kind and (for texts) its width. A part's table

@@ -2,6 +2,7 @@
 // the geometry the PLUS edge words give (its decoder on a block, as the
 // DICOM reader hands it over), the matrix a large file gives, and the DR
 // pixels of damaged row tables and streams.
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -122,6 +123,18 @@ TEST(Siemens_Somatom_Plus, TiltTurnsTheCentreOffset) {
   EXPECT_FLOAT_EQ(r->g1.org.x, 10.0f);
   EXPECT_NEAR(r->g1.org.y, -5.0 * std::cos(12.0 * M_PI / 180.0), 1e-4);
   EXPECT_NEAR(std::fabs(r->g1.org.z + 120.0), 5.0 * std::sin(12.0 * M_PI / 180.0), 1e-4);
+}
+
+// Numbers printed in the header texts read as atoi reads them, without
+// overflowing on a damaged text.
+TEST(Siemens_Raw, TextNumbers) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  for (const Case& c : {Case{"  -12 ", -12}, Case{"042", 42}, Case{"7mm", 7}, Case{"x1", 0}, Case{"", 0},
+                        Case{"99999999999", INT_MAX}, Case{"-99999999999", INT_MIN}})
+    EXPECT_EQ(Siemens_Text_Number(c.text), c.value) << c.text;
 }
 
 // A zoom of 0 leaves the field of view and the spacing unset instead of
