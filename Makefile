@@ -14,7 +14,7 @@ CMAKE_ARGS  ?=
 JOBS        ?= $(shell nproc)
 FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= dicom_element dicom_list script dicom_header dicom_open vendor_open codec_gzip codec_ljpeg codec_jpeg_markers codec_rle codec_spi codec_delta codec_rice jpeg_decoder dicom_private_records mesh
+FUZZ_TARGETS ?= dicom_element dicom_list script dicom_header dicom_open vendor_open bruker_parameters codec_gzip codec_ljpeg codec_jpeg_markers codec_rle codec_spi codec_delta codec_rice jpeg_decoder dicom_private_records mesh
 # The target make test builds with clang: the script parser's reaches the
 # whole core, the device kernels among it. Its own folder, kept between runs.
 FUZZ_CHECK_BUILD  ?= $(BUILD)/fuzz-clang

@@ -431,6 +431,9 @@ Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Mess
   }
   watch.Close(list);
   for (Kest_Image** p = list; *p != nullptr; ++p) {
+    // A reader that needed its records complete (to read their pixels
+    // during the header read) post-processed them already.
+    if ((*p)->post_processed != 0) continue;
     if (Image_Header_PostProc(window, *p) == 0) {
       Kest_Image_Header_Free_List(window, list);
       return nullptr;

@@ -92,7 +92,7 @@ constexpr std::array Rows{
     Vendor_Decoded(F::Philips_Mrh1, "Philips MRH1", &Philips_MRH1_Read_Header, &Philips_MRH1_Read_Image),
     Vendor(F::Philips_Justff, "Philips CT Tomoscan (JUSTFF)", &Philips_JUSTFF_Read_Header),
     Vendor(F::Igb, "IGB", &IGB_Read_Header),
-    Not_Built_Here(F::Bruker, "Bruker"),
+    Vendor_List_Decoded(F::Bruker, "Bruker", &Bruker_Read_Header, &Bruker_Read_Image),
     Vendor(F::Kretz, "Kretz File", &KretzFile_Read_Header),
     Vendor(F::Lumisys, "Lumisys", &Lumisys_Read_Header),
     Not_Built_Here(F::Lumisys_Compressed, "Lumisys compressed"),

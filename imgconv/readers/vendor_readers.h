@@ -244,3 +244,9 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
 int TIFF_Read_Image_Uncompressed(Message_Owner window, Kest_Image* record);
 void* TIFF_Copy_Strip_Table(Message_Owner window, const Kest_Image* source);
 void TIFF_Free_Strip_Table(Message_Owner window, Kest_Image* record);
+// Bruker MR studies (id 9): the JCAMP-DX parameter files of a reconstruction
+// folder and of its study tree, one record per image plane of "2dseq"; the
+// pixels of every plane are read during the header read. The image reader
+// is never reached (the records stay uncompressed) and reads nothing.
+Kest_Image** Bruker_Read_Header(Message_Owner window, Kest_Image** list);
+int Bruker_Read_Image(Message_Owner window, Kest_Image* record);

@@ -2,6 +2,7 @@
 // opens it (detection, header, orientation, pixels) from a file and from
 // fenced memory, with the same answers; and the readers on several threads
 // at once.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,7 +155,10 @@ TEST(Vendor_Readers, FuzzCorpusHoldsTheFixtures) {
   if (write != nullptr && write[0] == '1') std::filesystem::create_directories(corpus);
   for (const Fixture& f : vendor_fixtures::All()) {
     SCOPED_TRACE(f.file);
-    const std::filesystem::path seed = corpus / f.file;
+    // A fixture read inside a folder tree has its seed named flat.
+    std::string name = f.file;
+    std::replace(name.begin(), name.end(), '/', '_');
+    const std::filesystem::path seed = corpus / name;
     if (write != nullptr && write[0] == '1') std::ofstream(seed, std::ios::binary) << f.bytes;
     std::ifstream in(seed, std::ios::binary);
     ASSERT_TRUE(in) << seed << " is missing: run this test with VORLAN_WRITE_SEEDS=1";

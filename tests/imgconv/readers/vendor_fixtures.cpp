@@ -3,6 +3,7 @@
 #include "fixtures_adac.h"
 #include "fixtures_esteen.h"
 #include "fixtures_fonar.h"
+#include "fixtures_bruker.h"
 #include "fixtures_pqct.h"
 #include "fixtures_jmorita.h"
 #include "fixtures_signa.h"
@@ -365,6 +366,7 @@ std::vector<Fixture> All() {
   JMorita_Rows(&t);
   Esteen_Rows(&t);
   Fonar_Rows(&t);
+  Bruker_Rows(&t);
   Signa_Rows(&t);
   Mvl_Rows(&t);
   Atl_Rows(&t);
