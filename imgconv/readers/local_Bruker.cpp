@@ -35,8 +35,7 @@ constexpr char Missing_Files[] =
 constexpr char Missing_Pixels[] = "    " STYLE_ERROR " missing file \"2dseq\"";
 constexpr char Same_Directory[] = "    " STYLE_BOLD "\t\t All files must be in the same directory";
 constexpr char Pixels_Short[] = "    " STYLE_ERROR " \"2dseq\" holds " STYLE_BLUE "%llu" STYLE_BLACK
-                                " bytes, image " STYLE_BLUE "%d" STYLE_BLACK " needs them up to " STYLE_BLUE
-                                "%llu";
+                                " bytes, the images up to " STYLE_BLUE "%d" STYLE_BLACK " need " STYLE_BLUE "%llu";
 constexpr char Bad_Dattype[] =
     "    " STYLE_WARNING " Unrecognized value for DATTYPE (=" STYLE_BLUE "%d" STYLE_BLACK ") !";
 
@@ -115,6 +114,7 @@ uint64_t Pixel_Bytes(Kest_Image** list, uint64_t file_size) {
 bool Place(Message_Owner window, Kest_Image** list, const std::string& pixels, uint64_t size) {
   const uint64_t derived = Pixel_Bytes(list, size);
   uint64_t offset = 0;
+  unsigned __int128 read = 0;
   for (int i = 0; list[i] != nullptr; ++i) {
     Kest_Image* r = list[i];
     if (derived != 0) Reader_Grey_Pixels(r, static_cast<int>(8 * derived), static_cast<int>(8 * derived), derived > 1);
@@ -138,13 +138,14 @@ bool Place(Message_Owner window, Kest_Image** list, const std::string& pixels, u
         r->g1.org.z = before->g1.org.z + step * r->g1.normal.z;
       }
     }
-    // A record reads its slices and frames from its plane on: all of them
-    // must lie inside "2dseq".
+    // A record reads its slices and frames from its plane on. A study whose
+    // records read more than "2dseq" holds, together, has planes that lie
+    // past its end (and would make the reads below grow without bound).
     const uint64_t plane = static_cast<uint64_t>(r->g2.pix_store / 8) * r->res_y * r->res_x;
-    const uint64_t reads = plane * std::max<uint16_t>(r->res_z, 1) * std::max<uint16_t>(r->res_t, 1);
-    if (offset + reads > size) {
+    read += static_cast<unsigned __int128>(plane) * r->res_z * r->res_t;
+    if (read > size) {
       Error_Fct(window, Flag_Error_Error, Pixels_Short, static_cast<unsigned long long>(size), i + 1,
-                static_cast<unsigned long long>(offset + reads));
+                static_cast<unsigned long long>(std::min<unsigned __int128>(read, UINT64_MAX)));
       return false;
     }
     offset += plane;
@@ -252,7 +253,12 @@ Kest_Image** Bruker_Read_Header(Message_Owner window, Kest_Image** list) {
       return Reader_Fail_List(window, s.list);
   Reader_List_Title(window, "----- ----- ----- -----");
   list = s.list;
-  if (s.failed || !Place(window, list, pixels, size)) return Reader_Fail_List(window, list);
+  if (s.failed) return Reader_Fail_List(window, list);
+  // A record without pixels is refused by the resolution check that
+  // follows the header read; its pixels are not to be read before.
+  for (Kest_Image** q = list; *q != nullptr; ++q)
+    if ((*q)->res_x == 0 || (*q)->res_y == 0 || (*q)->res_z == 0 || (*q)->res_t == 0) return list;
+  if (!Place(window, list, pixels, size)) return Reader_Fail_List(window, list);
 
   // Every plane read now, for the series' range.
   int32_t low = INT32_MAX, high = INT32_MIN;

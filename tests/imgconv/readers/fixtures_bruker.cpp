@@ -95,10 +95,13 @@ void Bruker_Rows(std::vector<Fixture>* t) {
                 {{"bruker_alone/3/pdata/1/2dseq", Bruker_Pixels(12)}},
                 F::Bruker, {}, "missing files \"d3proc\", \"procs\", \"reco\" or \"acq\"", false, {}, multi_part});
 
+  t->push_back({Bruker_Reco_Folder("bruker_nopix") + "d3proc", "Bruker reconstruction folder without 2dseq",
+                Bruker_D3proc(2), {}, F::Bruker, {}, "missing file \"2dseq\"", false, {}, multi_part});
+
   // Two planes asked, one in the file.
   t->push_back({Bruker_Reco_Folder("bruker_cut") + "d3proc", "Bruker 2dseq shorter than the planes need",
                 Bruker_D3proc(2), {{Bruker_Reco_Folder("bruker_cut") + "2dseq", Bruker_Pixels(plane)}},
-                F::Bruker, {}, "\"2dseq\" holds \x01" "24\x02 bytes, image \x01" "2", false, {}, multi_part});
+                F::Bruker, {}, "\"2dseq\" holds \x01" "24\x02 bytes, the images up to \x01" "2\x02 need \x01" "48", false, {}, multi_part});
 }
 
 }  // namespace vendor_fixtures
