@@ -1,9 +1,21 @@
 // The Bruker study's "subject" parameters: the patient and the study.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "imgconv/readers/bruker_parameters.h"
 #include "support/dicomlib/values.h"
+
+namespace {
+
+struct Prefix_Code {
+  const char* word;
+  uint8_t code;
+};
+constexpr Prefix_Code Entries[] = {{"SUBJ_ENTRY_FeetFirst", 32}, {"SUBJ_ENTRY_HeadFirst", 16}};
+constexpr Prefix_Code Postures[] = {{"SUBJ_POS_Prone", 2}, {"SUBJ_POS_Supine", 1}};
+
+}  // namespace
 
 bool Bruker_Subject_Keyword(Bruker_Study& s, const Bruker_Parameter& p) {
   const std::string& n = p.name;
@@ -28,18 +40,16 @@ bool Bruker_Subject_Keyword(Bruker_Study& s, const Bruker_Parameter& p) {
     const std::string text = Bruker_Text(p.value);
     if (!text.empty())
       for (Kest_Image** q = list; *q != nullptr; ++q) (*q)->g3.patient_sex = text[0];
-  } else if (n == "subject_entry") {
-    const uint8_t entry = p.value.compare(0, 18, "SUBJ_ENTRY_FeetFirst", 18) == 0   ? 32
-                          : p.value.compare(0, 18, "SUBJ_ENTRY_HeadFirst", 18) == 0 ? 16
-                                                                                     : 0;
-    if (entry != 0)
-      for (Kest_Image** q = list; *q != nullptr; ++q) (*q)->g3.patient_entry = entry;
-  } else if (n == "subject_position") {
-    const uint8_t posture = p.value.compare(0, 12, "SUBJ_POS_Prone", 12) == 0    ? 2
-                            : p.value.compare(0, 12, "SUBJ_POS_Supine", 12) == 0 ? 1
-                                                                                 : 0;
-    if (posture != 0)
-      for (Kest_Image** q = list; *q != nullptr; ++q) (*q)->g3.patient_posture = posture;
+  } else if (n == "subject_entry" || n == "subject_position") {
+    // The words are told apart by their first 18 (entry) or 12 (position)
+    // characters.
+    const bool entry = n == "subject_entry";
+    const Prefix_Code* codes = entry ? Entries : Postures;
+    for (int k = 0; k < 2; ++k) {
+      if (p.value.compare(0, entry ? 18 : 12, codes[k].word, entry ? 18 : 12) != 0) continue;
+      for (Kest_Image** q = list; *q != nullptr; ++q)
+        (entry ? (*q)->g3.patient_entry : (*q)->g3.patient_posture) = codes[k].code;
+    }
   } else if (n == "subject_abs_date") {
     for (Kest_Image** q = list; *q != nullptr; ++q) Bruker_Seconds(p.value, &(*q)->g1.study_date, &(*q)->g1.study_time);
   }

@@ -132,6 +132,12 @@ TEST(Bruker_Parameters, LinesArraysAndKeywords) {
        }},
       {"a direction word not in the table changes nothing", "##$IMND_slice_orient=Coronal_Up\n", "", 1,
        [](Kest_Image** l) { EXPECT_EQ(l[0]->image_type, 0); }},
+      {"patient entry and position told by their first characters",
+       "##$SUBJECT_entry=SUBJ_ENTRY_FeetFirst\n##$SUBJECT_position=SUBJ_POS_Pro\n", "", 1,
+       [](Kest_Image** l) {
+         EXPECT_EQ(l[0]->g3.patient_entry, 32);
+         EXPECT_EQ(l[0]->g3.patient_posture, 2);
+       }},
       {"total time of 1 hour, 2 minutes and 3 seconds", "##$IMND_total_time=<1h2m3s>\n", "", 1,
        [](Kest_Image** l) { EXPECT_FLOAT_EQ(l[0]->g4.scan_time, 3723.0f); }},
       {"nc_proc of 3", "##$NC_PROC=3\n", "", 1, [](Kest_Image** l) { EXPECT_FLOAT_EQ(l[0]->g2.rescale_slope, 8.0f); }},
