@@ -71,6 +71,13 @@ constexpr Kest_Reader_Row Vendor_List_Decoded(F id, const char* name, Kest_Heade
   return {id, name, Reader_State::Built, nullptr, nullptr, header, read_image, copy, release};
 }
 
+// A TIFF format read through libtiff: its header reader, its pixel reader,
+// and the family's storage hooks (the open handle is never copied).
+constexpr Kest_Reader_Row Tiff_Row(F id, const char* name, Kest_Format_Probe_Fct probe = nullptr) {
+  return {id, name, Reader_State::Built, probe, &TIFF_Read_Header, nullptr, &TIFF_Read_Image,
+          &TIFF_Copy_Compression, &TIFF_Free_Header};
+}
+
 constexpr auto P = Dicom_Pixels::Pixel_Data;
 constexpr auto T = Dicom_Pixels::Pixel_Data_With_Table;
 
@@ -134,7 +141,7 @@ constexpr std::array Rows{
     Dicom(F::Spi, "SPI", T),
     // The TIFF probe answers these; the companion files turn a plain TIFF
     // into an ultrasound one.
-    Not_Built_Here(F::Tiff, "TIFF"),
+    Tiff_Row(F::Tiff, "TIFF", &TIFF_Get_Format),
     Not_Built_Here(F::Siemens_Us, "SIEMENS US"),
     Not_Built_Here(F::Tiff_General, "TIFF"),
     Vendor_List_Decoded(F::Tiff_Uncompressed, nullptr, &TIFF_Read_Header_Uncompressed, &TIFF_Read_Image_Uncompressed,

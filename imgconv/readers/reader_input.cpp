@@ -66,6 +66,12 @@ bool Reader_Input::Open(const Kest_Image* r, Where where) {
   return Opened(error, shown, where);
 }
 
+void Reader_Input::Borrow(Byte_Source& bytes) {
+  // An alias without an owner: the source is never released through it.
+  bytes_ = std::shared_ptr<Byte_Source>(std::shared_ptr<Byte_Source>{}, &bytes);
+  (void)Opened(0, "", 0);
+}
+
 bool Reader_Input::Open_File(const std::string& path, Where where) {
   int error = ENOENT;
   bytes_ = Byte_Source_Open(path.c_str(), &error);

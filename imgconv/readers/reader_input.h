@@ -90,6 +90,10 @@ class Reader_Input {
   // same lines.
   [[nodiscard]] bool Open_File(const std::string& path, Where where = __builtin_LINE());
 
+  // Reads a source the caller holds (a format probe's), borrowed: it must
+  // outlive this input.
+  void Borrow(Byte_Source& bytes);
+
   // The name messages give: the file's path, "from stream" for a stream.
   [[nodiscard]] const char* name() const { return bytes_ ? bytes_->name() : ""; }
   [[nodiscard]] uint64_t size() const { return bytes_ ? bytes_->size() : 0; }
@@ -97,6 +101,10 @@ class Reader_Input {
   [[nodiscard]] bool At_End() const { return pos_ >= size(); }
   [[nodiscard]] Message_Owner window() const { return window_; }
   [[nodiscard]] const char* module() const { return module_; }
+  // The opened bytes themselves, for a reader that hands them to a decoding
+  // library (which reads them through its own bounded callbacks); NULL
+  // before Open.
+  [[nodiscard]] std::shared_ptr<Byte_Source> source() const { return bytes_; }
 
   // Reads n bytes at the position and moves past them. false after the
   // family's lines: "End of File while reading: (%d /vs/ %d) (%s)" when the

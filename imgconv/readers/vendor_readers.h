@@ -14,6 +14,7 @@
 
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
+#include "support/utilcore/byte_source.h"
 
 // Analyze 7.5 (ids 104 big-endian, 105 little-endian): the 348-byte header;
 // the pixels are in the companion ".img" beside it.
@@ -250,3 +251,19 @@ void TIFF_Free_Strip_Table(Message_Owner window, Kest_Image* record);
 // is never reached (the records stay uncompressed) and reads nothing.
 Kest_Image** Bruker_Read_Header(Message_Owner window, Kest_Image** list);
 int Bruker_Read_Image(Message_Owner window, Kest_Image* record);
+// TIFF files read through libtiff (plain TIFF, id 120): the format probe of
+// the TIFF family (110 DEFF, 111 DSR, 120, 129 pictures, 130 uncompressed),
+// the header from the standard tags with the open handle kept as the
+// storage, and the pixels as stored. The storage hooks serve the family,
+// 130's strip table included.
+struct Tiff_Entry;
+Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes);
+int TIFF_Read_Header(Message_Owner window, Kest_Image* record);
+int TIFF_Read_Header_Tags(Message_Owner window, Kest_Image* record);
+int TIFF_Read_Image(Message_Owner window, Kest_Image* record);
+void* TIFF_Copy_Compression(Message_Owner window, const Kest_Image* source);
+void TIFF_Free_Header(Message_Owner window, Kest_Image* record);
+// The standard fields of a TIFF whose pixels another decoder reads, from
+// our own walk of its directories; one entry's data into the record.
+int TIFF_Read_Header_Raw(Message_Owner window, Kest_Image* record);
+int TIFF_Raw_Tag_Fill(Kest_Image* record, int order, const Tiff_Entry& entry, const std::vector<uint8_t>& data);

@@ -105,7 +105,7 @@ std::vector<Case> Content_Cases() {
       {"elscint", Fixture(512, {{0, "\xCE\xFA"}}), F::Elscint},
       {"dicom_preamble_128", Fixture(600, {{128, "DICM"}}), F::Dicom_File},
       {"dicom_preamble_256", Fixture(600, {{256, "DICM"}}), F::Dicom_File},
-      {"tiff_without_probe", Fixture(512, {{0, "II*\0"s}}), F::Unknown},
+      {"tiff_without_directory", Fixture(512, {{0, "II*\0"s}}), F::Tiff_General},
       {"jpeg", Fixture(512, {{0, "\xFF\xD8\xFF"}}), F::Jpeg},
       {"pegasus", Fixture(512, {{0, "\xFF\x4F\xFF\x51"}, {86, "Pegasus Imaging Corp"}}), F::Pegasus},
       {"jpeg2000_stream", Fixture(512, {{0, "\xFF\x4F\xFF\x51"}}), F::Jpeg_2000_Stream},
@@ -216,7 +216,7 @@ TEST(Format_Detect, TiffCompanionRuleOnlyForFilesAndOnlyPlainTiff) {
   // A stream is never tested by name.
   EXPECT_EQ(Kest_Image_Format_Get(table, nullptr, static_cast<int>(tiff.size()), tiff.data()),
             F::Tiff);
-  EXPECT_EQ(Detect(tiff), F::Unknown);  // the program's TIFF row has no probe yet
+  EXPECT_EQ(Detect(tiff), F::Tiff_General);  // the program's probe: a mark without a directory
   testkit::Temp_Dir dir;
   dir.write("study.dat", "s");
   const std::string by_ext = dir.write("scan/a.tif", tiff);

@@ -356,7 +356,7 @@ TEST(ImageCopy, FreeHookSeesTheRecordBeforeItGoes) {
 TEST(ImageCopy, StorageGoesThroughTheFormatsRow) {
   for (const Image_Format_Id format :
        {Image_Format_Id::Spi_Compressed, Image_Format_Mark_No_Image(Image_Format_Id::Spi_Compressed),
-        Image_Format_Id::Tiff}) {
+        Image_Format_Id::Jpeg}) {
     SCOPED_TRACE(testing::PrintToString(format));
     Kest_Image* source = Kest_Image_Header_New(nullptr);
     source->format = format;
@@ -367,7 +367,7 @@ TEST(ImageCopy, StorageGoesThroughTheFormatsRow) {
     source->g2.storage = storage;
     Kest_Image* target = Zeroed();
     ASSERT_EQ(Kest_Image_Header_Copy(nullptr, target, source), 1);
-    if (format == Image_Format_Id::Tiff) {
+    if (format == Image_Format_Id::Jpeg) {
       EXPECT_EQ(target->g2.storage, nullptr);
       source->g2.storage = nullptr;  // no row frees it: the test does
       std::free(storage->Huffman);

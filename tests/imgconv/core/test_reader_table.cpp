@@ -129,8 +129,8 @@ TEST(ReaderTableRows, EveryFormatHasOneRow) {
     EXPECT_EQ(Kest_Reader_Find(id)->state, Reader_State::Not_A_Format) << id;
   const Kest_Reader_Row* tiff = Kest_Reader_Find(F::Tiff);
   ASSERT_NE(tiff, nullptr);
-  EXPECT_EQ(tiff->state, Reader_State::Not_Built_Here);
-  EXPECT_EQ(tiff->probe, nullptr);
+  EXPECT_EQ(tiff->state, Reader_State::Built);
+  EXPECT_NE(tiff->probe, nullptr);
   EXPECT_STREQ(tiff->name, "TIFF");
 }
 

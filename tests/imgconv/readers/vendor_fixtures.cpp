@@ -22,6 +22,7 @@
 #include "fixtures_pictures.h"
 #include "fixtures_siemens_ct.h"
 #include "fixtures_ecat.h"
+#include "fixtures_tiff.h"
 
 #include <cstdint>
 #include <cstring>
@@ -388,6 +389,7 @@ std::vector<Fixture> All() {
   Picture_Rows(&t);
   Siemens_CT_Rows(&t);
   Ecat_Rows(&t);
+  Tiff_Rows(&t);
   return t;
 }
 

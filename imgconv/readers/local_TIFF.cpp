@@ -1,0 +1,147 @@
+// The TIFF family's spine: which TIFF-based format a file is, the header
+// read of the formats libtiff opens, and the storage each keeps.
+#include <tiffio.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "imgconv/core/image_names.h"
+#include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/tiff_directory.h"
+#include "imgconv/readers/tiff_handle.h"
+#include "imgconv/readers/vendor_readers.h"
+#include "support/dicomlib/element.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+using F = Image_Format_Id;
+
+constexpr char Module[] = "local_TIFF";
+
+constexpr uint16_t Tag_Compression = 259;
+constexpr uint16_t Tag_Samples = 277;
+constexpr uint16_t Tag_Dsr = 33799;
+constexpr uint16_t Tag_Deff = 33858;
+
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// Series and image numbers from the trailing digit groups of a file name:
+// IMG0012_0034 gives series 12 and image 34, SCAN_0007 image 7 and series 0,
+// and a name with one group gives it to both (A12: 12 and 12). A group that
+// starts the name keeps its first digit ("12" gives 12).
+void Numbers_From_Name(const char* name, Kest_Image* r) {
+  std::string copy(name, strnlen(name, 255));
+  if (copy.empty()) return;
+  int n = static_cast<int>(copy.size()) - 1;
+  auto group = [&] {
+    while (n > 0 && !Digit(copy[n])) copy[n--] = '\0';
+    while (n > 0 && Digit(copy[n])) --n;
+    const int from = n == 0 && Digit(copy[0]) ? 0 : n + 1;
+    return static_cast<int32_t>(std::atoi(copy.c_str() + from));
+  };
+  r->g1.image_num = group();
+  r->g1.series_num = group();
+}
+
+}  // namespace
+
+// Detection. The Compression and SamplesPerPixel values are decoded by their
+// type in the file's byte order, so a big-endian file is told apart exactly
+// like its little-endian twin: an uncompressed big-endian TIFF is 130 and a
+// compressed one-sample one 120, where reading the value field as one 32-bit
+// integer sent every big-endian file with SHORT values to 129.
+Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes) {
+  Error_Fct(window, Level_Trace_2, "in TIFF_Get_Format()");
+  Reader_Input input(window, Module);
+  input.Borrow(bytes);
+  Image_Format_Id result = F::Tiff_General;
+  int order = 0;
+  std::vector<uint8_t> data;
+  bool failed = false;
+  Tiff_Walk_Hooks hooks;
+  hooks.entry = [&](const Tiff_Entry& e, int) {
+    if (e.tag == Tag_Dsr) {
+      result = F::Dsr;
+      return Tiff_Visit::Stop;
+    }
+    if (e.tag == Tag_Deff) {
+      result = F::Deff;
+      return Tiff_Visit::Stop;
+    }
+    if (e.tag != Tag_Compression && e.tag != Tag_Samples) return Tiff_Visit::Go_On;
+    if (!Tiff_Entry_Data(input, e, &data)) {
+      failed = true;
+      return Tiff_Visit::Stop;
+    }
+    const std::vector<int64_t> v = Tiff_Integers(e, data, order);
+    if (v.empty() || v[0] != 1) return Tiff_Visit::Go_On;
+    if (e.tag == Tag_Compression) result = F::Tiff_Uncompressed;
+    else if (result == F::Tiff_General) result = F::Tiff;
+    return Tiff_Visit::Go_On;
+  };
+  const Tiff_Walk_End end = Tiff_Walk(input, &order, hooks);
+  if (end == Tiff_Walk_End::Not_Tiff || end == Tiff_Walk_End::Failed || failed) return F::None;
+  return result;
+}
+
+int TIFF_Read_Header(Message_Owner window, Kest_Image* r) {
+  Error_Fct(window, Level_Trace_2, "in TIFF_Read_Header()");
+  Reader_Input input(window, Module);
+  if (!input.Open(r)) return 0;
+  const std::shared_ptr<Byte_Source> bytes = input.source();
+  if (Flag_Stool == 4) {
+    Reader_Input listing(window, Module);
+    listing.Borrow(*bytes);
+    Tiff_Stool_Header(listing);
+  }
+  r->res_z = 1;
+  r->res_t = 1;
+  r->g2.compression = 1;
+  r->modality = Kest_Image_From_Modality_Str("SC");
+  if (r->format != F::Siemens_Us) r->format = F::Tiff;
+
+  uint8_t mark[2] = {};
+  if (!input.Read(mark, 2)) return 0;
+  r->g2.pix_swap = mark[0] == 'M' && mark[1] == 'M' ? 1 : 0;
+
+  auto* storage = static_cast<Tiff_Storage*>(r->g2.storage);
+  if (storage == nullptr) {
+    storage = Tiff_Storage_Open(window, bytes);
+    if (storage == nullptr) {
+      Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " analysing TIFF header");
+      return 0;
+    }
+    r->g2.storage = storage;
+  }
+  storage->window = window;
+  if (!TIFF_Read_Header_Tags(window, r)) {
+    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " analysing TIFF header 2");
+    return 0;
+  }
+  if (r->name != nullptr && r->g1.series_num == 0) Numbers_From_Name(r->name, r);
+  if ((r->g2.compression & 0xF) > 1) {
+    // Two fields make one frame.
+    r->res_y = static_cast<uint16_t>(r->res_y * 2);
+    if (r->g1.dim.y != Kest_Unset) r->g1.dim.y /= 2;
+  }
+  Error_Fct(window, Level_Trace_2, "out of TIFF_Read_Header()");
+  return 1;
+}
+
+// The family's storage: the uncompressed reader's strip table for 130, the
+// open libtiff handle for the others (never shared with a copy).
+void* TIFF_Copy_Compression(Message_Owner window, const Kest_Image* source) {
+  if (source->format == F::Tiff_Uncompressed) return TIFF_Copy_Strip_Table(window, source);
+  return nullptr;
+}
+
+void TIFF_Free_Header(Message_Owner window, Kest_Image* r) {
+  if (r->format == F::Tiff_Uncompressed) {
+    TIFF_Free_Strip_Table(window, r);
+    return;
+  }
+  Tiff_Storage_Close(static_cast<Tiff_Storage*>(r->g2.storage));
+  r->g2.storage = nullptr;
+}

@@ -1,0 +1,188 @@
+// libtiff over a Byte_Source, its message routing, and the sample kinds.
+#include "imgconv/readers/tiff_handle.h"
+
+#include <tiffio.h>
+
+#include <cstdio>
+#include <mutex>
+#include <new>
+
+#include "support/dicomlib/element.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+// libtiff's largest single allocation for one handle: a damaged directory
+// must not make it ask for more.
+constexpr tmsize_t Max_Single_Allocation = 256 * 1024 * 1024;
+
+std::string Message_Text(const char* format, va_list args) {
+  char text[511];
+  std::vsnprintf(text, sizeof text, format, args);
+  return std::string(text) + ".";
+}
+
+void Warn(Message_Owner window, const char* format, va_list args) {
+  Error_Fct(window, Flag_Error_Warning, "    " STYLE_WARNING " %s", Message_Text(format, args).c_str());
+}
+
+void Fail(Message_Owner window, const char* format, va_list args) {
+  const std::string text = Message_Text(format, args);
+  Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " %s", text.c_str());
+  Error_Fct(window, Level_Audit, "ERROR: %s", text.c_str());
+}
+
+int Handle_Warning(TIFF*, void* user, const char*, const char* format, va_list args) {
+  Warn(static_cast<Tiff_Storage*>(user)->window, format, args);
+  return 1;
+}
+
+int Handle_Error(TIFF*, void* user, const char*, const char* format, va_list args) {
+  Fail(static_cast<Tiff_Storage*>(user)->window, format, args);
+  return 1;
+}
+
+Tiff_Storage* Of(thandle_t h) { return static_cast<Tiff_Storage*>(h); }
+
+tmsize_t Read_Proc(thandle_t h, void* out, tmsize_t n) {
+  Tiff_Storage* s = Of(h);
+  if (n <= 0) return 0;
+  int error = 0;
+  const std::size_t got = s->bytes->Read_Some(s->position, out, static_cast<std::size_t>(n), &error);
+  s->position += got;
+  return static_cast<tmsize_t>(got);
+}
+
+tmsize_t Write_Proc(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t Seek_Proc(thandle_t h, toff_t offset, int whence) {
+  Tiff_Storage* s = Of(h);
+  uint64_t base = 0;
+  if (whence == SEEK_CUR) base = s->position;
+  else if (whence == SEEK_END) base = s->bytes->size();
+  if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+  s->position = base + offset;
+  return s->position;
+}
+
+int Close_Proc(thandle_t) { return 0; }
+
+toff_t Size_Proc(thandle_t h) { return Of(h)->bytes->size(); }
+
+int Map_Proc(thandle_t h, void** base, toff_t* size) {
+  const Byte_Source& b = *Of(h)->bytes;
+  if (b.bytes() == nullptr) return 0;
+  *base = const_cast<uint8_t*>(b.bytes());
+  *size = b.size();
+  return 1;
+}
+
+void Unmap_Proc(thandle_t, void*, toff_t) {}
+
+void Install_Handlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetWarningHandler(&TIFF_Warning_Handler);
+    TIFFSetErrorHandler(&TIFF_Error_Handler);
+  });
+}
+
+}  // namespace
+
+void TIFF_Warning_Handler(const char*, const char* format, va_list args) { Warn(Message_Owner{}, format, args); }
+
+void TIFF_Error_Handler(const char*, const char* format, va_list args) { Fail(Message_Owner{}, format, args); }
+
+Tiff_Storage* Tiff_Storage_Open(Message_Owner window, std::shared_ptr<Byte_Source> bytes) {
+  Install_Handlers();
+  auto* s = new (std::nothrow) Tiff_Storage;
+  if (s == nullptr) return nullptr;
+  s->bytes = std::move(bytes);
+  s->window = window;
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  if (options == nullptr) {
+    delete s;
+    return nullptr;
+  }
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, Max_Single_Allocation);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, &Handle_Error, s);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, &Handle_Warning, s);
+  s->handle = TIFFClientOpenExt(s->bytes->name(), "r", s, &Read_Proc, &Write_Proc, &Seek_Proc, &Close_Proc,
+                                &Size_Proc, &Map_Proc, &Unmap_Proc, options);
+  TIFFOpenOptionsFree(options);
+  if (s->handle == nullptr) {
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+void Tiff_Storage_Close(Tiff_Storage* s) {
+  if (s == nullptr) return;
+  if (s->handle != nullptr) TIFFClose(s->handle);
+  delete s;
+}
+
+Tiff_Pixels Tiff_Pixel_Kind(TIFF* t) {
+  Tiff_Pixels k;
+  uint16_t samples = 1, bits = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+  uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+  const bool has_photometric = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
+  uint16_t extra = 0;
+  uint16_t* extra_kinds = nullptr;
+  TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extra, &extra_kinds);
+  k.samples_in = samples;
+  k.bits_in = bits;
+  k.planes_apart = planar == PLANARCONFIG_SEPARATE && samples > 1;
+  const bool grey = !has_photometric || photometric == PHOTOMETRIC_MINISBLACK ||
+                    photometric == PHOTOMETRIC_MINISWHITE;
+  const bool whole_bytes = bits == 8 || bits == 16 || bits == 32;
+  if (grey && photometric == PHOTOMETRIC_MINISWHITE) k.photometric = "MONOCHROME1";
+  if (grey && samples == 1 && whole_bytes && format != SAMPLEFORMAT_VOID &&
+      format != SAMPLEFORMAT_COMPLEXINT && format != SAMPLEFORMAT_COMPLEXIEEEFP) {
+    if (format == SAMPLEFORMAT_IEEEFP && bits != 32) return k;
+    k.decode = Tiff_Decode::Direct;
+    k.samples = 1;
+    k.bits = bits;
+    k.sign = format == SAMPLEFORMAT_INT;
+    k.float_type = format == SAMPLEFORMAT_IEEEFP ? 1 : 0;
+    return k;
+  }
+  if (grey && samples == 2 && bits == 8 && format == SAMPLEFORMAT_UINT) {
+    // Both samples kept, the first in the low byte of one 16-bit value.
+    k.decode = Tiff_Decode::Direct;
+    k.samples = 1;
+    k.bits = 16;
+    return k;
+  }
+  if (grey && samples == 1 && bits < 8) {
+    k.decode = Tiff_Decode::Rgba;
+    k.samples = 1;
+    k.bits = 8;
+    return k;
+  }
+  if (has_photometric && photometric == PHOTOMETRIC_RGB && samples == 4 && bits == 8 && extra == 1 &&
+      extra_kinds != nullptr && extra_kinds[0] == EXTRASAMPLE_UNASSALPHA) {
+    // The RGBA raster would premultiply the colours by the alpha.
+    k.decode = Tiff_Decode::Direct;
+    k.samples = 4;
+    k.bits = 8;
+    k.photometric = "ARGB";
+    return k;
+  }
+  if (grey || bits > 16) return k;
+  // Colour models that need libtiff's conversion; 16-bit colour keeps its
+  // high byte there.
+  k.decode = Tiff_Decode::Rgba;
+  k.bits = 8;
+  k.photometric = "RGB";
+  k.samples = has_photometric && photometric == PHOTOMETRIC_RGB && samples == 4 && extra == 1 ? 4 : 3;
+  if (k.samples == 4) k.photometric = "ARGB";
+  char why[1024];
+  if (!TIFFRGBAImageOK(t, why)) k.decode = Tiff_Decode::None;
+  return k;
+}
