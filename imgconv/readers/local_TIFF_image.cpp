@@ -146,9 +146,11 @@ int TIFF_Read_Image(Message_Owner window, Kest_Image* r) {
   }
   const uint32_t w = r->res_x, h = r->res_y;
   const uint64_t frame_bytes = static_cast<uint64_t>(w) * h * k.Pixel_Bytes();
+  // The RGBA raster of a frame is a word a pixel.
+  const uint64_t work_bytes = k.decode == Tiff_Decode::Rgba ? static_cast<uint64_t>(w) * h * 4 : frame_bytes;
   const uint64_t frames = static_cast<uint64_t>(r->res_z) * r->res_t;
   const uint64_t bound = std::max(Frame_Floor, s->bytes->size() * Frame_Ratio);
-  if (frame_bytes == 0 || frames == 0 || frame_bytes > bound / frames) {
+  if (frame_bytes == 0 || frames == 0 || frame_bytes > bound / frames || work_bytes > bound) {
     Error_Fct(window, Flag_Error_Error,
               "    " STYLE_ERROR " TIFF image of " STYLE_BLUE "%llu" STYLE_BLACK " bytes from a file of " STYLE_BLUE
               "%llu" STYLE_BLACK " refused",
