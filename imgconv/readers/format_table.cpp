@@ -143,7 +143,7 @@ constexpr std::array Rows{
     // into an ultrasound one.
     Tiff_Row(F::Tiff, "TIFF", &TIFF_Get_Format),
     Not_Built_Here(F::Siemens_Us, "SIEMENS US"),
-    Not_Built_Here(F::Tiff_General, "TIFF"),
+    Vendor_Decoded(F::Tiff_General, "TIFF", &TIFF_Read_Header, &GDI_Read_Image),
     Vendor_List_Decoded(F::Tiff_Uncompressed, nullptr, &TIFF_Read_Header_Uncompressed, &TIFF_Read_Image_Uncompressed,
                         &TIFF_Copy_Strip_Table, &TIFF_Free_Strip_Table),
     Vendor_Decoded(F::Jpeg, "JPEG", &JPEG_Read_Header, &JPEG_Read_Image),

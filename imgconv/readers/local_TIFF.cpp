@@ -100,6 +100,19 @@ int TIFF_Read_Header(Message_Owner window, Kest_Image* r) {
   r->res_t = 1;
   r->g2.compression = 1;
   r->modality = Kest_Image_From_Modality_Str("SC");
+  if (r->format == F::Tiff_General) {
+    // A picture the picture decoders read: its size from them, the standard
+    // fields from our own walk (whose result does not decide). When they
+    // cannot read it, libtiff may.
+    if (PNG_Read_Header(window, r)) {
+      (void)TIFF_Read_Header_Raw(window, r);
+      return 1;
+    }
+    r->flags &= ~static_cast<uint32_t>(SLICE_ORG_BOT);
+    r->res_z = 1;
+    r->res_t = 1;
+    r->g2.compression = 1;
+  }
   if (r->format != F::Siemens_Us) r->format = F::Tiff;
 
   uint8_t mark[2] = {};

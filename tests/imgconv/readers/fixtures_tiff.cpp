@@ -107,6 +107,24 @@ void Tiff_Rows(std::vector<Fixture>* t) {
                   ASSERT_NE(v, nullptr);
                   for (int i = 0; i < 12; ++i) EXPECT_EQ(v[i], want[i]) << "byte " << i;
                 }});
+  // Two RGB pixels, PackBits: a picture for the picture decoders, its
+  // texts from our own walk of the directory.
+  std::vector<Tiff_Field> rgb = Tiff_Grey_Fields(2, 1, 8, 32773, 3);
+  rgb[4] = {262, Tiff_Short, {2}};
+  rgb.push_back({271, Tiff_Ascii, {}, "Maker"});
+  rgb.push_back({282, Tiff_Rational, {72, 1}});
+  t->push_back({"rgbpack.tif", "PackBits RGB TIFF, decoded as a picture",
+                Tiff_One(Order::Little, rgb, std::string("\x05\xFF\x00\x00\x00\x80\x40", 7), 1, Pad), {},
+                F::Tiff_General, {{2, 1, 1, 1, 8, 0, 0}}, "", true, [](Kest_Image** l, bool) {
+                  const Kest_Image* r = l[0];
+                  EXPECT_STREQ(r->g4.manufacturer, "Maker");
+                  EXPECT_NEAR(r->g1.dim.x, 25.3998 / 72, 1e-5);
+                  EXPECT_EQ(r->g2.pix_samples, 4);
+                  const uint8_t want[8] = {0xFF, 0, 0, 0xFF, 0, 0x80, 0x40, 0xFF};
+                  const auto* v = static_cast<const uint8_t*>(r->data);
+                  ASSERT_NE(v, nullptr);
+                  for (int i = 0; i < 8; ++i) EXPECT_EQ(v[i], want[i]) << "byte " << i;
+                }});
   // Its only directory names itself as the next one.
   t->push_back({"looping.tif", "TIFF whose directory chain comes back to its first directory",
                 Tiff_One(Order::Little, Tiff_Grey_Fields(2, 2, 8), std::string("\x01\x02\x03\x04", 4), 1, Pad, true),
