@@ -36,6 +36,21 @@ std::size_t Ge_CT9800_Decode(const uint8_t* code, std::size_t n, int width, int 
 // (at most `count`).
 std::size_t Ge_Pace_Decode(const uint8_t* code, std::size_t n, int16_t* out, std::size_t count);
 
+// Picker IQ/PQ word code (16-bit words, high byte first) into `count`
+// signed pixels: 11 + 14 bits a run of that many -1000 pixels; 10 + 14 bits
+// a signed literal that becomes the running value; 01 01 one signed 10-bit
+// difference; 01 10 two 6-bit ones; 00 01, 00 10, 00 11 one, two or three
+// 4-bit ones (each difference added to the running value, in 16 bits, and
+// written). Other words are skipped and counted; a word met once all
+// `count` pixels are written ends the decode as an overrun. Answers the
+// pixels written.
+struct Picker_IQ_Decode_Notes {
+  int invalid = 0;
+  bool overrun = false;
+};
+std::size_t Picker_IQ_Decode(const uint8_t* code, std::size_t n, int16_t* out, std::size_t count,
+                             Picker_IQ_Decode_Notes* notes);
+
 // GE PACE header numbers (pure; exposed for their tests).
 // Two characters of a number: "B7" is 117, "07" is 7.
 int Ge_Pace_Letter_Number(const char* two);

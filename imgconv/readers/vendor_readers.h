@@ -166,6 +166,15 @@ int Camtronics_XA_Read_Image(Message_Owner window, Kest_Image* record);
 // stream.
 Kest_Image** Pegasus_Read_Header(Message_Owner window, Kest_Image** list);
 int Pegasus_Read_Image(Message_Owner window, Kest_Image* record);
+// Picker IQ/PQ (id 80): a text preamble describing a key directory and a
+// value area of text fields; plain big-endian or word-coded pixels, both
+// read by the image reader (the coded ones by Picker_Read_Compressed).
+int Picker_Read_Header(Message_Owner window, Kest_Image* record);
+int Picker_Read_Image(Message_Owner window, Kest_Image* record);
+int Picker_Read_Compressed(Message_Owner window, Kest_Image* record);
+// Picker IIF (id 81): a tail of tagged entries after the 8-bit images, in
+// blocks; one record per block with image data.
+Kest_Image** Picker_IIF_Read_Header(Message_Owner window, Kest_Image** list);
 // Toshiba NM (id 28): ACR-NEMA 1.0 headers behind 64-byte blocks, each read
 // by the DICOM header reader from memory; the pixels stay in the file.
 Kest_Image** Toshiba_NM_Read_Header(Message_Owner window, Kest_Image** list);

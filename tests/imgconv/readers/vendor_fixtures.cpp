@@ -23,6 +23,7 @@
 #include "fixtures_siemens_ct.h"
 #include "fixtures_ecat.h"
 #include "fixtures_tiff.h"
+#include "fixtures_picker.h"
 
 #include <cstdint>
 #include <cstring>
@@ -390,6 +391,7 @@ std::vector<Fixture> All() {
   Siemens_CT_Rows(&t);
   Ecat_Rows(&t);
   Tiff_Rows(&t);
+  Picker_Rows(&t);
   return t;
 }
 
