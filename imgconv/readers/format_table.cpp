@@ -162,7 +162,7 @@ constexpr std::array Rows{
     Vendor(F::Somatom_Ar, "SIEMENS SOMATOM AR", &Siemens_Vision_Read_Header),
     Vendor(F::Siemens_Vision, "SIEMENS VISION", &Siemens_Vision_Read_Header),
     Vendor(F::Somatom_Plus_4, "SIEMENS SOMATOM PLUS 4", &Siemens_SomatomPlus4_Read_Header),
-    Not_Built_Here(F::Varian, "Varian"),
+    Vendor_Decoded(F::Varian, "Varian", &Varian_Read_Header, &Varian_Read_Image),
     Vendor_List(F::Shimadzu_Mr, "SHIMADZU MR", &Shimadzu_MR_Read_Header),
     Vendor(F::Smis, "SMIS NMR", &SMIS_Read_Header),
     Vendor_List(F::Tar, "TAR", &TAR_Read_Header),

@@ -5,17 +5,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "imgconv/core/image_names.h"
+#include "imgconv/readers/reader_companion.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/values.h"
-#include "support/utilcore/file_status.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "support/utilcore/xml.h"
@@ -231,19 +230,9 @@ int JMorita_Read_Ver_Ctrl(Message_Owner window, std::string_view text, Kest_Imag
   return 1;
 }
 
-// The companion `name` in the folder above the volume's. A volume read
-// from memory has no folder, so it has no companions.
-bool Above(const Kest_Image* r, const char* name, std::string* path) {
-  if (r->source != Image_Source_File || r->path == nullptr || r->path[0] == '\0') return false;
-  std::filesystem::path folder(r->path);
-  folder = folder.parent_path().parent_path();
-  *path = (folder / name).string();
-  return Is_File(path->c_str()) != 0;
-}
-
 bool Read_Companions(Message_Owner window, Kest_Image* r) {
   std::string path;
-  if (Above(r, "comment.dat", &path)) {
+  if (Reader_Companion_Above(r, "comment.dat", &path)) {
     Reader_List_Title(window, "----- ----- J.Morita \"comment.dat\" Header ----- -----");
     Reader_Input comment(window, Module);
     Header_Block part_1, part_2;
@@ -252,7 +241,7 @@ bool Read_Companions(Message_Owner window, Kest_Image* r) {
       return false;
     (void)JMorita_Read_Comment(window, part_1.Text(0, Comment_1), part_2.Text(0, Comment_2), r);
   }
-  if (Above(r, "ver_ctrl.txt", &path)) {
+  if (Reader_Companion_Above(r, "ver_ctrl.txt", &path)) {
     Reader_List_Title(window, "----- ----- J.Morita \"ver_ctrl.txt\" Header ----- -----");
     Reader_Input ver(window, Module);
     Header_Block text;

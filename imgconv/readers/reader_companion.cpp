@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "imgconv/readers/reader_texts.h"
+#include "support/utilcore/file_status.h"
 #include "support/utilcore/memory_error.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
@@ -52,6 +54,14 @@ bool Reader_Companion_Beside(Message_Owner window, const Kest_Image* r, std::str
     return false;
   }
   return Reader_Companion_Path(window, r, name, path);
+}
+
+bool Reader_Companion_Above(const Kest_Image* r, const char* name, std::string* path) {
+  if (r->source != Image_Source_File || r->path == nullptr || r->path[0] == '\0') return false;
+  std::filesystem::path folder(r->path);
+  folder = folder.parent_path().parent_path();
+  *path = (folder / name).string();
+  return Is_File(path->c_str()) != 0;
 }
 
 bool Reader_Companion_With_Extension(Message_Owner window, const Kest_Image* r,

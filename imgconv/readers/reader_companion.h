@@ -25,6 +25,11 @@
 [[nodiscard]] bool Reader_Companion_Beside(Message_Owner window, const Kest_Image* r,
                                            std::string_view name, std::string* path);
 
+// A companion the format names itself (never a name from the header) in the
+// folder above the record's: its path in *path, true when that file exists.
+// A record read from memory has no folder, so it has no such companion.
+[[nodiscard]] bool Reader_Companion_Above(const Kest_Image* r, const char* name, std::string* path);
+
 // The record's folder and base name followed by `extension` (".img").
 [[nodiscard]] bool Reader_Companion_With_Extension(Message_Owner window, const Kest_Image* r,
                                                    const char* extension, std::string* path);

@@ -10,13 +10,17 @@ bool Printable(int c) { return (c >= 0x20 && c < 0x7F) || c >= 0xA0 || c == '\t'
 
 }  // namespace
 
-Header_Line Reader_Next_Line(Reader_Input& input, std::size_t limit, std::string* line) {
+Header_Line Reader_Next_Line(Reader_Input& input, std::size_t limit, std::string* line, bool* form_feed) {
   line->clear();
+  if (form_feed != nullptr) *form_feed = false;
   for (;;) {
     const int c = input.Get_Char();
     if (c < 0) return input.Failed() ? Header_Line::Failed : Header_Line::Last;
     if (c == '\n') return Header_Line::Line;
-    if (c == '\f') return Header_Line::Last;
+    if (c == '\f') {
+      if (form_feed != nullptr) *form_feed = true;
+      return Header_Line::Last;
+    }
     if (c == '\r') continue;
     if (!Printable(c))
       Error_Fct(input.window(), Level_Warning, reader_text::Bad_Character, static_cast<unsigned>(c));
@@ -25,8 +29,8 @@ Header_Line Reader_Next_Line(Reader_Input& input, std::size_t limit, std::string
   }
 }
 
-Header_Line Reader_Header_Line(Reader_Input& input, std::size_t limit, std::string* line) {
-  const Header_Line got = Reader_Next_Line(input, limit, line);
+Header_Line Reader_Header_Line(Reader_Input& input, std::size_t limit, std::string* line, bool* form_feed) {
+  const Header_Line got = Reader_Next_Line(input, limit, line, form_feed);
   if (got != Header_Line::Too_Long) return got;
   Reader_Report_Line_Too_Long(input.window(), limit, *line);
   return Header_Line::Failed;

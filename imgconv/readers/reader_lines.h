@@ -22,12 +22,15 @@ enum class Header_Line {
 };
 
 // Reads the next line into *line (without its end). `limit` is the most
-// characters a line may hold.
-[[nodiscard]] Header_Line Reader_Next_Line(Reader_Input& input, std::size_t limit, std::string* line);
+// characters a line may hold. When `form_feed` is given it tells whether a
+// Last line ended at a form feed (rather than at the end of the input).
+[[nodiscard]] Header_Line Reader_Next_Line(Reader_Input& input, std::size_t limit, std::string* line,
+                                           bool* form_feed = nullptr);
 
 // The same for the formats that share the over-long line's lines: that line
 // is reported here and answers Failed, like a failed input.
-[[nodiscard]] Header_Line Reader_Header_Line(Reader_Input& input, std::size_t limit, std::string* line);
+[[nodiscard]] Header_Line Reader_Header_Line(Reader_Input& input, std::size_t limit, std::string* line,
+                                             bool* form_feed = nullptr);
 
 // The lines of a line over `limit` characters: "line too long in header" and
 // the text read so far with the limit plus one.

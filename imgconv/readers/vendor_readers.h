@@ -276,3 +276,8 @@ void TIFF_Free_Header(Message_Owner window, Kest_Image* record);
 // our own walk of its directories; one entry's data into the record.
 int TIFF_Read_Header_Raw(Message_Owner window, Kest_Image* record);
 int TIFF_Raw_Tag_Fill(Kest_Image* record, int order, const Tiff_Entry& entry, const std::vector<uint8_t>& data);
+// Varian FDF (id 108): a text header of typed statements ended by a form
+// feed and a NUL, with "procpar" beside it and "studypar" one folder up;
+// 2D samples by the generic read, 3D planes turned by the image reader.
+int Varian_Read_Header(Message_Owner window, Kest_Image* record);
+int Varian_Read_Image(Message_Owner window, Kest_Image* record);

@@ -24,6 +24,7 @@
 #include "fixtures_ecat.h"
 #include "fixtures_tiff.h"
 #include "fixtures_picker.h"
+#include "fixtures_varian.h"
 
 #include <cstdint>
 #include <cstring>
@@ -392,6 +393,7 @@ std::vector<Fixture> All() {
   Ecat_Rows(&t);
   Tiff_Rows(&t);
   Picker_Rows(&t);
+  Varian_Rows(&t);
   return t;
 }
 
