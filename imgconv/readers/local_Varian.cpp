@@ -124,19 +124,25 @@ void Abscissa(Fdf_Read& s, const std::string& v) {
   if (w.size() == 3 || w.size() == 4) s.scale[2] = Unit_Of(w[2], s.scale[2]);
 }
 
+// A length in a unit the header has not named (no "abscissa" before it)
+// is not stored: the field stays unset rather than becoming 0 mm.
+void Set_Length(float* field, float value, float scale) {
+  if (scale != 0.0f) *field = value * scale;
+}
+
 // The extents along the rows and columns: a 3D header states them the
 // other way round.
 void Plane_Extent(Fdf_Read& s, const std::vector<float>& f) {
   Kest_Image* r = s.r;
-  r->g1.fov.x = s.rank_3 ? f[1] * s.scale[1] : f[0] * s.scale[0];
-  r->g1.fov.y = s.rank_3 ? f[0] * s.scale[0] : f[1] * s.scale[1];
+  Set_Length(&r->g1.fov.x, s.rank_3 ? f[1] : f[0], s.rank_3 ? s.scale[1] : s.scale[0]);
+  Set_Length(&r->g1.fov.y, s.rank_3 ? f[0] : f[1], s.rank_3 ? s.scale[0] : s.scale[1]);
 }
 
 void Span(Fdf_Read& s, const std::string& v) {
   const std::vector<float> f = Floats(v);
   if (f.size() < 2 || f.size() > 4) return;
   Plane_Extent(s, f);
-  if (f.size() >= 3) s.r->g1.fov.z = f[2] * s.scale[2];
+  if (f.size() >= 3) Set_Length(&s.r->g1.fov.z, f[2], s.scale[2]);
   if (f.size() == 4) s.r->g1.fov.w = f[3];
 }
 
@@ -144,7 +150,7 @@ void Roi(Fdf_Read& s, const std::string& v) {
   const std::vector<float> f = Floats(v);
   if (f.size() != 3) return;
   Plane_Extent(s, f);
-  s.r->g1.thick.z = f[2] * s.scale[2];
+  Set_Length(&s.r->g1.thick.z, f[2], s.scale[2]);
 }
 
 void Origin(Fdf_Read& s, const std::string& v) {
@@ -302,8 +308,7 @@ bool Header_End(Fdf_Read& s, Reader_Input& input) {
   for (;;) {
     const int c = input.Get_Char();
     if (c < 0) {
-      if (!input.Failed())
-        Reader_Report_End_Of_File(s.window, Module, __LINE__, 0, 1, s.r->input != nullptr ? input.name() : "");
+      if (!input.Failed()) Reader_Report_End_Of_File(s.window, Module, __LINE__, 0, 1, input.name());
       return false;
     }
     if (c == '\n' || c == ' ') continue;
@@ -332,6 +337,23 @@ bool Varian_Read_Header_2(Fdf_Read& s, Reader_Input& input) {
     if (!Varian_Parse_Statement(s, line)) return false;
     if (got == Header_Line::Last) return Header_End(s, input);
   }
+}
+
+// A "bits" statement after the "storage" one ("integer" with 16 bits) is
+// what the samples hold: a stored type of another width would make every
+// later step read the samples at the wrong size, so the type is left to the
+// core to derive from the bits and sign.
+void Type_Follows_Bits(Kest_Image* r) {
+  int width = 0;
+  switch (r->g2.pix_type) {
+    case Image_Data_UChar: case Image_Data_Char: width = 8; break;
+    case Image_Data_UShort: case Image_Data_Short: width = 16; break;
+    case Image_Data_Int: case Image_Data_Float: width = 32; break;
+    default: return;
+  }
+  if (width == r->g2.pix_store) return;
+  r->g2.pix_type = Image_Data_None;
+  if (r->g2.pix_store != 32) r->g2.pix_config = 0;
 }
 
 // The parameter file at `path`, when it is there; false only when it is
@@ -368,6 +390,7 @@ int Varian_Read_Header(Message_Owner window, Kest_Image* r) {
 
   Reader_Input input(window, Module);
   if (!input.Open(r) || !Varian_Read_Header_2(s, input)) return 0;
+  Type_Follows_Bits(r);
   if (s.rank_3) r->g2.compression = 1;
   r->pixel_offset = static_cast<uint32_t>(input.Tell());
   return r->res_z;

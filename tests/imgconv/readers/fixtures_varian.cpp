@@ -13,7 +13,10 @@ namespace vendor_fixtures {
 using F = Image_Format_Id;
 
 std::string Varian_Fdf(const std::string& statements, const std::string& after, const std::string& pixels) {
-  return "#!/usr/local/fdf/startup\n" + statements + "\f" + after + pixels;
+  std::string header = "#!/usr/local/fdf/startup\n" + statements;
+  // Detection wants a file of 512 bytes at least: a comment line fills up.
+  if (header.size() < 600) header += "#" + std::string(600 - header.size(), '-') + "\n";
+  return header + "\f" + after + pixels;
 }
 
 std::string Varian_2D_Statements() {
@@ -82,9 +85,11 @@ void Varian_Rows(std::vector<Fixture>* t) {
                   EXPECT_EQ(r->g2.compression, 0);
                   EXPECT_EQ(r->g2.pix_config, 1);
                   ASSERT_NE(r->data, nullptr);
-                  const auto* px = static_cast<const float*>(r->data);
-                  EXPECT_FLOAT_EQ(px[0], -1.0f);
-                  EXPECT_FLOAT_EQ(px[11], 4.5f);
+                  // Floats keep the file's byte order; the record's flag decodes them.
+                  const auto* px = static_cast<const uint8_t*>(r->data);
+                  EXPECT_EQ(r->g2.pix_swap, 1);
+                  EXPECT_FLOAT_EQ(Get_Float(r->g2.pix_swap, px), -1.0f);
+                  EXPECT_FLOAT_EQ(Get_Float(r->g2.pix_swap, px + 44), 4.5f);
                   EXPECT_FLOAT_EQ(r->g1.fov.x, 24.0f);
                   EXPECT_FLOAT_EQ(r->g1.fov.y, 18.0f);
                   EXPECT_FLOAT_EQ(r->g1.thick.z, 2.0f);
@@ -143,7 +148,7 @@ void Varian_Rows(std::vector<Fixture>* t) {
                 }});
 
   t->push_back({"cutfdf.fdf", "Varian header that ends before its form feed",
-                Varian_Fdf("char  *storage = \"float\";\nfloat  matrix[] = {4, 3};\n", "", "").substr(0, 60),
+                Varian_Fdf("char  *storage = \"float\";\nfloat  matrix[] = {4, 3};\n", "", "").substr(0, 560),
                 {{"procpar", procpar}}, F::Varian, {}, "End of File while reading: (0 /vs/ 1) ({input})"});
   const std::string no_nul = Varian_Fdf("char  *storage = \"char\";\nfloat  bits = 8;\nfloat  matrix[] = {2, 2};\n",
                                         "\nX", "abcd");

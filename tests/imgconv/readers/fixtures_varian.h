@@ -9,7 +9,8 @@
 
 namespace vendor_fixtures {
 
-// An FDF file: its magic line, the statements, a form feed, `after` (the
+// An FDF file: its magic line, the statements (a comment line after them
+// makes the header 600 bytes at least), a form feed, `after` (the
 // bytes up to and with the NUL that ends the header), then `pixels`.
 std::string Varian_Fdf(const std::string& statements, const std::string& after, const std::string& pixels);
 // The statements of a 2D image of 4 x 3 big-endian floats (cm units, a

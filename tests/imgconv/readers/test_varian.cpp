@@ -18,6 +18,7 @@
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/varian.h"
 #include "reader_road.h"
+#include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/identity.h"
 #include "tests/testkit/byte_writer.h"
@@ -321,6 +322,11 @@ TEST(Varian, HeaderStatements) {
          EXPECT_EQ(r->g2.pix_store, 32);
          EXPECT_EQ(r->g2.pix_type, Image_Data_Int);
        }},
+      {"integers of 16 bits are 16-bit samples", "char  *storage = \"integer\";\nfloat  bits = 16;\n",
+       [](const Kest_Image* r) {
+         EXPECT_EQ(r->g2.pix_store, 16);
+         EXPECT_EQ(r->g2.pix_type, Image_Data_Short);
+       }},
       {"unsigned 16-bit", "char  *storage = \"unsigned short\";\n",
        [](const Kest_Image* r) {
          EXPECT_EQ(r->g2.pix_store, 16);
@@ -333,6 +339,12 @@ TEST(Varian, HeaderStatements) {
        [](const Kest_Image* r) { EXPECT_EQ(r->g2.pix_swap, 0); }},
       {"cm and cm set the slice unit too", "char  *abscissa[] = {\"cm\", \"cm\"};\nfloat  span[] = {1, 2, 0.5};\n",
        [](const Kest_Image* r) { EXPECT_FLOAT_EQ(r->g1.fov.z, 5.0f); }},
+      {"extents in a unit never named stay unset", "float  span[] = {1, 2, 3};\nfloat  roi[] = {1, 2, 3};\n",
+       [](const Kest_Image* r) {
+         EXPECT_FLOAT_EQ(r->g1.fov.x, Kest_Unset);
+         EXPECT_FLOAT_EQ(r->g1.fov.z, Kest_Unset);
+         EXPECT_FLOAT_EQ(r->g1.thick.z, Kest_Unset);
+       }},
       {"inches", "char  *abscissa[] = {\"in\", \"mm\"};\nfloat  span[] = {1, 2};\n",
        [](const Kest_Image* r) {
          EXPECT_FLOAT_EQ(r->g1.fov.x, 25.3998f);
