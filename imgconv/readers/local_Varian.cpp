@@ -61,9 +61,7 @@ std::vector<float> Floats(const std::string& value) {
 std::string Plain_Text(std::string v) {
   while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
   if (!v.empty() && v.back() == ';') v.pop_back();
-  v = Reader_Trimmed(v);
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-  return v;
+  return Varian_Without_Quotes(Reader_Trimmed(v));
 }
 
 float Unit_Of(const std::string& word, float keep) {

@@ -42,12 +42,6 @@ void Line_Values(std::string_view line, std::vector<std::string_view>* out) {
   }
 }
 
-// The text between the enclosing double quotes, when there are both.
-std::string Without_Quotes(const std::string& v) {
-  if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
-  return v;
-}
-
 // Seconds of a scan time "1h:2m:30s": each part's number counted in its
 // unit; a part without a unit letter counts nothing.
 float Scan_Seconds(const std::string& v) {
@@ -154,7 +148,7 @@ std::string Entry_Listing(const std::string& name, int count, int basic, std::ve
   } else if (basic == 2) {
     for (std::string& v : *values) {
       const bool long_text = v.size() >= 23;
-      v = Without_Quotes(v);
+      v = Varian_Without_Quotes(v);
       out += " " + (long_text ? v.substr(0, 20) + "..." : v);
     }
   }

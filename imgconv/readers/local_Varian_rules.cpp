@@ -30,15 +30,6 @@ constexpr const char* Prefix[3] = {"INT_", "FLOAT_", "STRING_"};
 // reads that store into them at once take turns.
 std::mutex Register_Lock;
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string Stripped(std::string s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && Blank(s[a])) ++a;
-  while (b > a && Blank(s[b - 1])) --b;
-  return s.substr(a, b - a);
-}
-
 // "INT_3 : te" and "INT_3\t=te" both become "INT_3 = te".
 std::string Separated(std::string line) {
   const std::size_t at = line.find_first_of(":=");
@@ -52,14 +43,9 @@ std::string Separated(std::string line) {
   return before + "=" + after;
 }
 
-std::string Unquoted(const std::string& word) {
-  if (word.size() >= 2 && word.front() == '"' && word.back() == '"') return word.substr(1, word.size() - 2);
-  return word;
-}
-
 void Rules_Line(Message_Owner window, int number, std::string line, Varian_Rules* rules) {
   Error_Fct(window, Level_Trace_4, "%s", line.c_str());
-  line = Stripped(line.substr(0, line.find_first_of("#;")));
+  line = Reader_Trimmed(line.substr(0, line.find_first_of("#;\r")));
   if (line.empty()) return;
   const std::vector<std::string> words = Varian_Words(Separated(line));
   if (words.size() < 3) {
@@ -75,7 +61,7 @@ void Rules_Line(Message_Owner window, int number, std::string line, Varian_Rules
   }
   const char last = words[0].back();
   const int slot = std::isdigit(static_cast<unsigned char>(last)) ? last - '0' : 0;
-  rules->key[table][slot] = Unquoted(words[2]);
+  rules->key[table][slot] = Varian_Without_Quotes(words[2]);
   Error_Fct(window, Flag_Error_Report, Slot_Set, number, Prefix[table], slot, rules->key[table][slot].c_str());
 }
 

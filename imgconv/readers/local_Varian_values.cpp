@@ -13,6 +13,11 @@ std::string Varian_Clean_Value(std::string_view value) {
   return out;
 }
 
+std::string Varian_Without_Quotes(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  return std::string(text);
+}
+
 std::vector<std::string> Varian_Words(std::string_view text) {
   std::vector<std::string> words;
   std::size_t i = 0;

@@ -36,6 +36,8 @@ int Varian_Rules_Apply(Message_Owner window, const Varian_Rules& rules, const st
 
 // Every character that is not a letter, a digit, '-' or '.' becomes a blank.
 [[nodiscard]] std::string Varian_Clean_Value(std::string_view value);
+// The text between enclosing double quotes, when it has both; else the text.
+[[nodiscard]] std::string Varian_Without_Quotes(std::string_view text);
 // The blank-separated words of a text.
 [[nodiscard]] std::vector<std::string> Varian_Words(std::string_view text);
 // "position1" (head or feet first) and "position2" (supine, prone, on the
