@@ -407,3 +407,29 @@ TEST(Varian, SizesBeyondTheFileAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Headers that end badly: the read fails saying why, and reads no pixels.
+TEST(Varian, HeadersThatEndBadly) {
+  struct Case {
+    const char* why;
+    std::string bytes;
+    const char* says;
+  };
+  const std::string statements = "char  *storage = \"char\";\nfloat  matrix[] = {2, 2};\n";
+  const Case cases[] = {
+      {"the file ends at the form feed", Varian_Fdf(statements, "", ""), "End of File while reading: (0 /vs/ 1)"},
+      {"the file ends in the blanks after it", Varian_Fdf(statements, "\n  \n", ""),
+       "End of File while reading: (0 /vs/ 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Temp_Dir dir;
+    testkit::Capture_Sink sink;
+    EXPECT_FALSE(reader_road::Read(0, dir.write("end.fdf", c.bytes).c_str()).header);
+    EXPECT_TRUE(sink.contains(Level_Warning, c.says));
+  }
+}
+
+}  // namespace
