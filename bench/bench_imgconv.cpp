@@ -13,6 +13,7 @@
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
+#include "imgconv/core/pixel_access.h"
 
 namespace {
 
@@ -101,5 +102,31 @@ void Peer_fread_Fresh(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Bytes));
 }
 BENCHMARK(Peer_fread_Fresh)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The range and checksum pass over the pixels of that series in memory:
+// without a fill value (the usual case) in 16-bit lanes, and with a fill
+// value that never occurs, which takes the 32-bit block pass. The two give
+// the same totals; the second is the pass every read took before.
+void Pixel_Totals(benchmark::State& state) {
+  static std::vector<uint16_t> words = [] {
+    std::vector<uint16_t> w(Bytes / 2);
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = static_cast<uint16_t>((i * 7 + i / (X * Y) * 13) & 0x0FFF);
+    return w;
+  }();
+  Kest_Image* r = Series_Record(false);
+  r->g2.pix_type = static_cast<uint8_t>(state.range(0));
+  r->g2.pix_fill = state.range(1) != 0 ? 0xFFFF : Kest_No_Fill;
+  r->data = words.data();
+  for (auto _ : state) {
+    Kest_Pixel_Totals totals;
+    if (!Kest_Image_Pixel_Totals(r, &totals)) state.SkipWithError("no typed pass");
+    benchmark::DoNotOptimize(totals);
+  }
+  r->data = nullptr;
+  Kest_Image_Header_Free(nullptr, r);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Bytes));
+}
+BENCHMARK(Pixel_Totals)->ArgNames({"type", "fill"})->Args({4, 0})->Args({4, 1})->Args({5, 0})->Args({5, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

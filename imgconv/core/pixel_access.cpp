@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "support/utilcore/fields.h"
 
@@ -301,17 +302,6 @@ struct Totals_Run {
   uint64_t valid = 0;
   uint32_t sum = 0;
 
-  // `m` values of one block when none can be the fill value.
-  void Add(const int32_t* v, uint32_t m) {
-    int32_t l = lo, h = hi;
-    uint32_t s = sum;
-    for (uint32_t i = 0; i < m; ++i) {
-      s += static_cast<uint32_t>(v[i]);
-      l = std::min(l, v[i]);
-      h = std::max(h, v[i]);
-    }
-    lo = l, hi = h, sum = s, valid += m;
-  }
   // `m` values of one block. Written without branches (the fill value is
   // masked out by bit operations) so that the compiler runs it on vectors.
   void Add(const int32_t* v, uint32_t m, int32_t fill) {
@@ -339,19 +329,36 @@ template <class Convert>
 Kest_Pixel_Totals Totals_Of(uint64_t n, int32_t fill, Convert convert) {
   int32_t block[Totals_Block];
   Totals_Run run;
-  // No 8- or 16-bit value is a fill value outside their range (the default
-  // fill is such a value).
-  const bool no_fill = fill < INT16_MIN || fill > UINT16_MAX;
   for (uint64_t at = 0; at < n; at += Totals_Block) {
     const auto m = static_cast<uint32_t>(std::min<uint64_t>(Totals_Block, n - at));
     convert(at, m, block);
-    if (no_fill) run.Add(block, m);
-    else run.Add(block, m, fill);
+    run.Add(block, m, fill);
   }
   Kest_Pixel_Totals t;
   t.valid = run.valid;
   t.sum = run.sum;
   if (run.valid > 0) t.min = run.lo, t.max = run.hi;
+  return t;
+}
+
+// Without a fill value to leave out, 8- and 16-bit values are measured in
+// lanes of their own width: two or four times the values per vector of the
+// 32-bit block pass, and no block buffer in between. `value(i)` gives the
+// i-th value as the row reader does, narrowed to `Lane`.
+template <class Lane, class Value>
+Kest_Pixel_Totals Narrow_Totals(uint64_t n, Value value) {
+  Lane lo = std::numeric_limits<Lane>::max(), hi = std::numeric_limits<Lane>::lowest();
+  uint32_t sum = 0;
+  for (uint64_t i = 0; i < n; ++i) {
+    const Lane v = value(i);
+    sum += static_cast<uint32_t>(static_cast<int32_t>(v));
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  Kest_Pixel_Totals t;
+  t.valid = n;
+  t.sum = sum;
+  if (n > 0) t.min = lo, t.max = hi;
   return t;
 }
 
@@ -375,6 +382,42 @@ bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
                      static_cast<uint32_t>(r->res_z) * static_cast<uint32_t>(r->res_t);
   const auto* d = static_cast<const uint8_t*>(r->data);
   const int32_t fill = r->g2.pix_fill;
+  // No 8- or 16-bit value is a fill value outside their range (the default
+  // fill is such a value).
+  if (fill < INT16_MIN || fill > UINT16_MAX) {
+    switch (r->g2.pix_type) {
+      case 2:
+      case 178:
+        *out = Narrow_Totals<uint8_t>(n, [d](uint64_t k) { return d[k]; });
+        return true;
+      case 3:
+        *out = Narrow_Totals<int8_t>(n, [d](uint64_t k) { return static_cast<int8_t>(d[k]); });
+        return true;
+      case 4: {
+        int hb, shift;
+        Window_Of(r, &hb, &shift);
+        const auto mask = static_cast<uint16_t>((1u << (hb + 1)) - 1u);
+        *out = Narrow_Totals<uint16_t>(n, [=](uint64_t k) {
+          return static_cast<uint16_t>((Word_At(d + 2 * k) & mask) >> shift);
+        });
+        return true;
+      }
+      case 5: {
+        // The window's top bit is its sign: moved to bit 15, an arithmetic
+        // shift copies it over the bits above and drops the bits below.
+        int hb, shift;
+        Window_Of(r, &hb, &shift);
+        const int up = 15 - hb;
+        *out = Narrow_Totals<int16_t>(n, [=](uint64_t k) {
+          const auto top = static_cast<int16_t>(static_cast<uint16_t>(Word_At(d + 2 * k) << up));
+          return static_cast<int16_t>(top >> (up + shift));
+        });
+        return true;
+      }
+      default:
+        break;
+    }
+  }
   switch (r->g2.pix_type) {
     case 2:
     case 178:

@@ -201,6 +201,11 @@ TEST(Pixel_Access, Totals_Match_The_Row_Walk) {
       {"ushort top bits", 4, 16, 12, 15, 0x923}, {"ushort fill word", 4, 16, 16, 15, 0xFFFF},
       {"short 12 bits", 5, 16, 12, 11, -1},     {"short 16 bits", 5, 16, 16, 15, -2000},
       {"short no size", 5, 16, 0, 0, Kest_No_Fill},
+      // Without a fill value the values are measured in lanes of their own width.
+      {"char no fill", 3, 8, 8, 7, Kest_No_Fill},          {"uchar 178 no fill", 178, 8, 8, 7, Kest_No_Fill},
+      {"ushort 16 bits no fill", 4, 16, 16, 15, Kest_No_Fill}, {"ushort shifted no fill", 4, 16, 10, 13, Kest_No_Fill},
+      {"short 12 bits no fill", 5, 16, 12, 11, Kest_No_Fill},  {"short shifted no fill", 5, 16, 9, 13, Kest_No_Fill},
+      {"short 16 bits no fill", 5, 16, 16, 15, Kest_No_Fill},
   };
   for (const Case& c : cases) {
     auto r = Make(7, 5, c.type, c.store, 3, 2);
