@@ -44,6 +44,7 @@ __device__ __forceinline__ void Reduce(const T* __restrict__ in, T* __restrict__
   for (; base < n && n - base >= S * 2; base += stride) {
     const T* __restrict__ lower = in + base;
     const T* __restrict__ upper = lower + S;
+    if (n - base > stride && n - base - stride >= S * 2) VORLAN_PREFETCH(lower + stride, S * 2 * sizeof(T));
     VORLAN_EACH_THREAD(t) {
       acc[t] = Fold<Maximum>(acc[t], lower[t]);
       acc[t] = Fold<Maximum>(acc[t], upper[t]);

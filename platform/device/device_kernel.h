@@ -49,6 +49,8 @@
 #define VORLAN_EXTERN_SHARED(T, name)                                  \
   extern __shared__ __align__(16) unsigned char vorlan_dynamic_shared_[]; \
   T* name = reinterpret_cast<T*>(vorlan_dynamic_shared_)
+// A GPU hides memory latency with its other warps: the hint is for the CPU.
+#define VORLAN_PREFETCH(pointer, bytes) ((void)0)
 
 #else  // CPU device
 
@@ -227,6 +229,15 @@ __forceinline__ T Atomic_Update_Max(T* address, T value) {
                                  [](auto... vorlan_args_) { __VA_ARGS__(vorlan_args_...); })
 #define VORLAN_EXTERN_SHARED(T, name) T* name = static_cast<T*>(::vorlan_device::State.dynamic_shared)
 #define VORLAN_LOCKSTEP() ::vorlan_device::Lockstep_Enter()
+// Asks for the cache lines of `bytes` bytes from `pointer` ahead of their
+// use: a block that strides through an array a grid apart leaves the
+// hardware prefetcher too little of each page to follow.
+#define VORLAN_PREFETCH(pointer, bytes)                                                           \
+  do {                                                                                           \
+    const char* vorlan_p_ = reinterpret_cast<const char*>(pointer);                              \
+    for (std::size_t vorlan_i_ = 0; vorlan_i_ < std::size_t(bytes); vorlan_i_ += 64) \
+      __builtin_prefetch(vorlan_p_ + vorlan_i_);                                                 \
+  } while (0)
 #define VORLAN_EACH_THREAD(t)                                                                     \
   for (unsigned t = ::vorlan_device::Each_First(), vorlan_end_##t = ::vorlan_device::Each_End(); \
        t < vorlan_end_##t; ++t)
