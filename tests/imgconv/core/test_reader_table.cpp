@@ -145,12 +145,13 @@ TEST(ReaderTableRows, InDetectionOrder) {
   for (std::size_t i = 0; i + 1 < std::size(order); ++i)
     EXPECT_LT(Kest_Reader_Find(order[i]) - table.data(), Kest_Reader_Find(order[i + 1]) - table.data())
         << order[i] << " before " << order[i + 1];
-  // Only the DICOM FILE row carries the DICOM probe; it answers the other
-  // DICOM rows' ids too.
+  // Only two rows carry a probe: DICOM FILE's answers the other DICOM rows'
+  // ids too, and TIFF's the TIFF family's.
   int probes = 0;
   for (const Kest_Reader_Row& row : table) probes += row.probe != nullptr;
-  EXPECT_EQ(probes, 1);
+  EXPECT_EQ(probes, 2);
   EXPECT_NE(Kest_Reader_Find(F::Dicom_File)->probe, nullptr);
+  EXPECT_NE(Kest_Reader_Find(F::Tiff)->probe, nullptr);
 }
 
 }  // namespace
