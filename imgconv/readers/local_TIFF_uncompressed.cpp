@@ -10,7 +10,6 @@
 // the image needs, fails the read instead of being read past its end.
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,10 @@
 #include "imgconv/dicom/nema_pixel.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/tiff_directory.h"
 #include "imgconv/readers/tiff_entries.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
-#include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/trace_scope.h"
@@ -167,55 +166,49 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
   Error_Fct(window, Level_Trace_2, "in TIFF_Read_Header_Uncompressed()");
   Error_Fct(window, Flag_Error_Report, Dump_Open);
   Reader_Input input(window, Module);
-  uint8_t head[8];
-  if (!input.Open(list[0]) || !input.Read(head, sizeof head)) return Reader_Fail_List(window, list);
-  const int order = Tiff_Byte_Order(head);
-  if (order < 0) return Reader_Fail_List(window, list);
+  if (!input.Open(list[0])) return Reader_Fail_List(window, list);
   const bool dump = Stool_Level_Here() == 4;
-  const uint64_t size = list[0]->file_size;
-  uint32_t offset = Get_UInt(order, head + 4);
-  Error_Fct(window, Level_Trace_4, "TIFF dir start at: %08x", offset);
-  std::set<uint32_t> walked;
+  int order = 0;
   int subfiles = 0;
   Kest_Image* r = list[0];
-  while (offset != 0) {
-    if (size < uint64_t{offset} + 2) {
-      Error_Fct(window, Level_Trace, "TIFF: IFD:%08x is outside file!", offset);
-      return Reader_Fail_List(window, list);
+  bool failed = false;
+  std::vector<uint8_t> data;
+  Tiff_Walk_Hooks hooks;
+  hooks.directory = [&](uint32_t at, int n) { Error_Fct(window, Flag_Error_Report, Dump_Dir, at, n); };
+  hooks.entry = [&](const Tiff_Entry& e, int index) {
+    if (!Tiff_Entry_Data(input, e, &data)) {
+      failed = true;
+      return Tiff_Visit::Stop;
     }
-    // A chain that comes back to a directory already read ends there.
-    if (!walked.insert(offset).second) break;
-    uint8_t count_bytes[2];
-    if (!input.Seek(offset) || !input.Read(count_bytes, 2)) return Reader_Fail_List(window, list);
-    const uint32_t n = Get_UShort(order, count_bytes);
-    Error_Fct(window, Flag_Error_Report, Dump_Dir, offset, static_cast<int>(n));
-    if (size < uint64_t{offset} + Tiff_Entry_Size * n + 6) {
-      Error_Fct(window, Level_Trace, "TIFF: Dir data is outside file!");
-      Close_Dump(window);
-      return list;
-    }
-    std::vector<uint8_t> dir;
-    if (!input.Read_Bytes(uint64_t{Tiff_Entry_Size} * n + 4, &dir, "dir")) return Reader_Fail_List(window, list);
-    for (uint32_t i = 0; i < n; ++i) {
-      const Tiff_Entry e = Tiff_Entry_At(dir.data() + Tiff_Entry_Size * i, order);
-      std::vector<uint8_t> data;
-      if (!Tiff_Entry_Data(input, e, &data)) return Reader_Fail_List(window, list);
-      if (dump) Tiff_Dump_Entry(window, static_cast<int>(i), e, data, order);
-      if (e.tag == 254 || e.tag == 255) {
-        if (subfiles == Max_Subfiles) {
-          Close_Dump(window);
-          return list;
-        }
-        ++subfiles;
-        if (subfiles > 1 && Kest_Image_Header_Adjust_NbSlices(&list, subfiles) == 0)
-          return Reader_Fail_List(window, list);
-        r = list[subfiles - 1];
-        r->g1.image_num = subfiles;
-        continue;
+    if (dump) Tiff_Dump_Entry(window, index, e, data, order);
+    if (e.tag == 254 || e.tag == 255) {
+      if (subfiles == Max_Subfiles) return Tiff_Visit::Stop;
+      ++subfiles;
+      if (subfiles > 1 && Kest_Image_Header_Adjust_NbSlices(&list, subfiles) == 0) {
+        failed = true;
+        return Tiff_Visit::Stop;
       }
-      if (!Fill(r, e, Tiff_Integers(e, data, order), Tiff_Text(e, data))) return Reader_Fail_List(window, list);
+      r = list[subfiles - 1];
+      r->g1.image_num = subfiles;
+      return Tiff_Visit::Go_On;
     }
-    offset = Get_UInt(order, dir.data() + Tiff_Entry_Size * n);
+    if (!Fill(r, e, Tiff_Integers(e, data, order), Tiff_Text(e, data))) {
+      failed = true;
+      return Tiff_Visit::Stop;
+    }
+    return Tiff_Visit::Go_On;
+  };
+  switch (Tiff_Walk(input, &order, hooks)) {
+    case Tiff_Walk_End::Not_Tiff:
+    case Tiff_Walk_End::Ifd_Outside:
+    case Tiff_Walk_End::Failed:
+      return Reader_Fail_List(window, list);
+    case Tiff_Walk_End::Stopped:
+      if (failed) return Reader_Fail_List(window, list);
+      break;  // the most subfiles a list holds
+    case Tiff_Walk_End::Dir_Outside:  // the records made so far
+    case Tiff_Walk_End::Chain_End:
+      break;
   }
   Close_Dump(window);
   return list;

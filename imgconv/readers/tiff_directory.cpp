@@ -61,13 +61,13 @@ Tiff_Walk_End Tiff_Walk(Reader_Input& input, int* order, const Tiff_Walk_Hooks& 
     if (!input.Seek(at) || !input.Read(n_bytes, 2)) return Tiff_Walk_End::Failed;
     const int n = Get_UShort(o, n_bytes);
     Error_Fct(window, Level_Trace_4, "TIFF dir nb entries: %d", n);
+    if (hooks.directory) hooks.directory(at, n);
     if (size < static_cast<uint64_t>(at) + 6 + uint64_t{Tiff_Entry_Size} * n) {
       Error_Fct(window, Level_Trace, "TIFF: Dir data is outside file!");
       return Tiff_Walk_End::Dir_Outside;
     }
     dir.resize(uint64_t{Tiff_Entry_Size} * n + 4);
     if (!input.Read(dir.data(), dir.size())) return Tiff_Walk_End::Failed;
-    if (hooks.directory) hooks.directory(at, n);
     uint32_t next = Get_UInt(o, dir.data() + uint64_t{Tiff_Entry_Size} * n);
     for (int i = 0; i < n; ++i) {
       const Tiff_Entry e = Tiff_Entry_At(dir.data() + uint64_t{Tiff_Entry_Size} * i, o);

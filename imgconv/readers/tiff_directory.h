@@ -38,7 +38,8 @@ enum class Tiff_Walk_End {
 };
 
 struct Tiff_Walk_Hooks {
-  // Before the entries of a directory: its offset and entry count.
+  // Once a directory's entry count is read: its offset and the count (also
+  // for a directory whose entries then prove to lie past the data).
   std::function<void(uint32_t at, int entries)> directory;
   // Each entry with its index in its directory; its data lies in the input.
   std::function<Tiff_Visit(const Tiff_Entry& e, int index)> entry;
