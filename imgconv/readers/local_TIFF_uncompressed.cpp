@@ -30,10 +30,6 @@
 namespace {
 
 constexpr char Module[] = "local_TIFF_uncompressed";
-constexpr char Dump_Open[] = "--------------- Raw TIFF dir ---------------";
-constexpr char Dump_Dir[] = "TIFF: dir at " STYLE_BLUE "%08x" STYLE_BLACK " has " STYLE_BLUE "%d" STYLE_BLACK " entries";
-constexpr char Dump_End[] = "TIFF: dir end";
-constexpr char Dump_Close[] = "--------------- ------------ ---------------";
 constexpr char Strips_Past_End[] = "    " STYLE_ERROR " End of File while reading";
 constexpr char Strips_Overlap[] = "    " STYLE_ERROR " TIFF strips hold more bytes than the file";
 // A chain of directories longer than this is taken for a damaged file.
@@ -41,11 +37,6 @@ constexpr int Max_Subfiles = 65535;
 
 // The strip table of a record: n, then n pairs of offset and byte count.
 uint32_t* Strips(const Kest_Image* r) { return static_cast<uint32_t*>(r->g2.storage); }
-
-void Close_Dump(Message_Owner window) {
-  Error_Fct(window, Flag_Error_Report, Dump_End);
-  Error_Fct(window, Flag_Error_Report, Dump_Close);
-}
 
 uint16_t Size_Of(int64_t v) { return v > 0 && v <= 65535 ? static_cast<uint16_t>(v) : 0; }
 
@@ -164,7 +155,7 @@ bool Fill(Kest_Image* r, const Tiff_Entry& e, const std::vector<int64_t>& v, con
 
 Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** list) {
   Error_Fct(window, Level_Trace_2, "in TIFF_Read_Header_Uncompressed()");
-  Error_Fct(window, Flag_Error_Report, Dump_Open);
+  Tiff_Listing_Open(window);
   Reader_Input input(window, Module);
   if (!input.Open(list[0])) return Reader_Fail_List(window, list);
   const bool dump = Stool_Level_Here() == 4;
@@ -174,7 +165,7 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
   bool failed = false;
   std::vector<uint8_t> data;
   Tiff_Walk_Hooks hooks;
-  hooks.directory = [&](uint32_t at, int n) { Error_Fct(window, Flag_Error_Report, Dump_Dir, at, n); };
+  hooks.directory = [&](uint32_t at, int n) { Tiff_Listing_Directory(window, at, n); };
   hooks.entry = [&](const Tiff_Entry& e, int index) {
     if (!Tiff_Entry_Data(input, e, &data)) {
       failed = true;
@@ -210,7 +201,7 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
     case Tiff_Walk_End::Chain_End:
       break;
   }
-  Close_Dump(window);
+  Tiff_Listing_Close(window);
   return list;
 }
 

@@ -91,22 +91,32 @@ Tiff_Walk_End Tiff_Walk(Reader_Input& input, int* order, const Tiff_Walk_Hooks& 
   return Tiff_Walk_End::Chain_End;
 }
 
+void Tiff_Listing_Open(Message_Owner window) {
+  Error_Fct(window, Flag_Error_Report, "--------------- Raw TIFF dir ---------------");
+}
+
+void Tiff_Listing_Directory(Message_Owner window, uint32_t at, int entries) {
+  Error_Fct(window, Flag_Error_Report,
+            "TIFF: dir at " STYLE_BLUE "%08x" STYLE_BLACK " has " STYLE_BLUE "%d" STYLE_BLACK " entries", at, entries);
+}
+
+void Tiff_Listing_Close(Message_Owner window) {
+  Error_Fct(window, Flag_Error_Report, "TIFF: dir end");
+  Error_Fct(window, Flag_Error_Report, "--------------- ------------ ---------------");
+}
+
 void Tiff_Stool_Header(Reader_Input& input) {
   const Message_Owner window = input.window();
-  Error_Fct(window, Flag_Error_Report, "--------------- Raw TIFF dir ---------------");
+  Tiff_Listing_Open(window);
   int order = 0;
   std::vector<uint8_t> data;
   Tiff_Walk_Hooks hooks;
-  hooks.directory = [&](uint32_t at, int n) {
-    Error_Fct(window, Flag_Error_Report,
-              "TIFF: dir at " STYLE_BLUE "%08x" STYLE_BLACK " has " STYLE_BLUE "%d" STYLE_BLACK " entries", at, n);
-  };
+  hooks.directory = [&](uint32_t at, int n) { Tiff_Listing_Directory(window, at, n); };
   hooks.entry = [&](const Tiff_Entry& e, int index) {
     if (!Tiff_Entry_Data(input, e, &data)) return Tiff_Visit::Stop;
     Tiff_Dump_Entry(window, index, e, data, order);
     return Tiff_Visit::Go_On;
   };
   (void)Tiff_Walk(input, &order, hooks);
-  Error_Fct(window, Flag_Error_Report, "TIFF: dir end");
-  Error_Fct(window, Flag_Error_Report, "--------------- ------------ ---------------");
+  Tiff_Listing_Close(window);
 }

@@ -49,6 +49,13 @@ struct Tiff_Walk_Hooks {
 // receives the file's byte order (also when the walk fails later).
 Tiff_Walk_End Tiff_Walk(Reader_Input& input, int* order, const Tiff_Walk_Hooks& hooks);
 
+// The lines of the raw directory listing at Flag_Error_Report, shared by the
+// listing below and the uncompressed reader's own: its banner, a
+// directory's line and its closing lines.
+void Tiff_Listing_Open(Message_Owner window);
+void Tiff_Listing_Directory(Message_Owner window, uint32_t at, int entries);
+void Tiff_Listing_Close(Message_Owner window);
+
 // The raw directory listing at Flag_Error_Report (the walk's own trace and
 // bound lines included). Changes nothing.
 void Tiff_Stool_Header(Reader_Input& input);
