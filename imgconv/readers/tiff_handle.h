@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "imgconv/core/kest_image.h"
+#include "imgconv/readers/tiff_private.h"
 #include "platform/os/os_handle.h"
 #include "support/utilcore/byte_source.h"
 
@@ -24,6 +25,10 @@ struct Tiff_Storage {
   std::shared_ptr<Byte_Source> bytes;
   uint64_t position = 0;     // libtiff's read position in `bytes`
   Message_Owner window{};    // where libtiff's messages go, the caller of the current read
+  // The private records of DSR and DEFF clips (tiff_private.h); NULL when
+  // the file has none. Released with the handle.
+  std::unique_ptr<DSR_Record> dsr;
+  std::unique_ptr<DEFF_Record> deff;
 };
 
 // [any thread] Opens libtiff on `bytes`, its messages going to `window`.
