@@ -9,9 +9,10 @@
 
 #include "imgconv/core/convert_config.h"
 #include "imgconv/readers/dsr_colormaps.h"
+#include "imgconv/readers/dsr_colortables.h"
 #include "imgconv/readers/dsr_frame.h"
 #include "support/dicomlib/element.h"
-#include "testkit/capture_sink.h"
+#include "tests/testkit/capture_sink.h"
 
 namespace {
 
@@ -132,6 +133,7 @@ TEST(Dsr_Colour_Maps, Given_Rows) {
       {29, {136, 0x00, 0x03, 0x16, 20}},
       {29, {255, 0x00, 0xFA, 0xFF, 200}},
   };
+  testkit::Capture_Sink quiet;  // the fallback rows warn
   for (const Case& c : cases) Expect_Row(Map(c.code), c.row, "code " + std::to_string(c.code));
 }
 
@@ -144,7 +146,7 @@ TEST(Dsr_Colour_Maps, Inverted_Codes_Are_The_Plain_Tables) {
 // Codes without a table of their own give the fallback table and one warning;
 // the others none.
 TEST(Dsr_Colour_Maps, Unknown_Codes_Warn_And_Fall_Back) {
-  const DSR_Map fallback = Map(29);
+  const DSR_Map fallback = dsr_tables::Fallback_Table();
   for (int code : {26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 83, 92, 93, 94, 97, 99, 126, 255}) {
     testkit::Capture_Sink sink;
     EXPECT_EQ(Map(code), fallback) << code;
@@ -230,7 +232,7 @@ TEST(Dsr_Colour_Maps, Kinesis_Quantification_Angio_And_Fallback_Shapes) {
       EXPECT_GE(DSR_Control(m[i]), DSR_Control(m[i - 1])) << angio << " " << i;
     }
   }
-  const DSR_Map fallback = Map(126);
+  const DSR_Map fallback = dsr_tables::Fallback_Table();
   for (int i = 0; i < 256; ++i) EXPECT_EQ(fallback[i], fallback[i & ~7]) << i;
 }
 
