@@ -297,7 +297,7 @@ struct Pixel {
 };
 
 // Each frame is composed both as palette indices and as colours. Map code 0
-// throughout: its thresholds at 1, 127, 129 and 255 are 199, 15, 15 and 191,
+// wherever colour shows: its thresholds at 1, 127, 129 and 255 are 199, 15, 15 and 191,
 // at 0 and 128 zero.
 TEST(Dsr_Frame, Overlay_Thresholds_Baselines_And_Angio) {
   struct Case {
@@ -310,6 +310,9 @@ TEST(Dsr_Frame, Overlay_Thresholds_Baselines_And_Angio) {
        Dsr(1),
        {{10, 129, Shows::Colour, 129}, {14, 127, Shows::Colour, 127}, {15, 127, Shows::Grey},
         {198, 1, Shows::Colour, 1}, {199, 1, Shows::Grey}, {10, 0, Shows::Grey}, {10, 128, Shows::Grey}}},
+      {"a map of zero thresholds (code 13) shows no colour, not even over black tissue",
+       Dsr(1, 13),
+       {{0, 1, Shows::Grey}, {0, 129, Shows::Grey}, {0, 255, Shows::Grey}}},
       {"5-bit velocity: baseline 17 moves the velocity up one step, wrapping at 32",
        Dsr(1, 0, 17),
        {{10, 129, Shows::Colour, 137}, {10, 255, Shows::Colour, 7}, {10, 1, Shows::Colour, 1}}},
