@@ -391,6 +391,32 @@ TEST(Dsr_Frame, Overlay_Thresholds_Baselines_And_Angio) {
   }
 }
 
+// Whatever the baseline, a shifted index stays a byte: as palette indices
+// every pixel is below 65536, so no colour past entry 255 is ever looked up.
+// With an odd pixel count the pairs start at an even byte of the frame, so
+// the last pair still lies inside it.
+TEST(Dsr_Frame, Every_Baseline_Keeps_Indices_In_The_Map) {
+  const Kest_Image r = Frame_Record(256, 1);
+  std::vector<uint8_t> frame(2 * 256);
+  for (int i = 0; i < 256; ++i) frame[256 + i] = static_cast<uint8_t>(i);  // every index over black tissue
+  Flag_Colormap_Set flag(1);
+  for (uint32_t baseline : {0u, 1u, 15u, 16u, 17u, 47u, 0x7FFFFFFFu, 0xFFFFFFF0u, 0xFFFFFFFFu})
+    for (int type : {1, 2, 8, 10}) {
+      std::vector<uint32_t> out;
+      int code = 0;
+      ASSERT_EQ(TIFF_Read_Image_DSR(nullptr, frame, r, Dsr(type, 0, baseline), out, code), DSR_Compose::Composed);
+      for (int i = 0; i < 256; ++i) EXPECT_LT(out[i], 0x10000u) << "type " << type << " baseline " << baseline;
+    }
+  const Kest_Image odd = Frame_Record(3, 1);
+  const std::vector<uint8_t> ybr = {100, 100, 100, 64, 64, 64};
+  std::vector<uint32_t> out;
+  int code = 0;
+  ASSERT_EQ(TIFF_Read_Image_DSR(nullptr, ybr, odd, Dsr(4), out, code), DSR_Compose::Composed);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[1], DSR_Word(160, 160, 160, 255));
+  EXPECT_EQ(out[2], out[1]);
+}
+
 // Video recorded in YBR: luminance from the grey plane, one chroma pair for
 // every two pixels; the same words whatever Flag_Colormap says.
 TEST(Dsr_Frame, Ybr_Video) {
