@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "imgconv/readers/tiff_private_read.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
 
@@ -84,6 +85,7 @@ void Install_Handlers() {
   std::call_once(once, [] {
     TIFFSetWarningHandler(&TIFF_Warning_Handler);
     TIFFSetErrorHandler(&TIFF_Error_Handler);
+    Tiff_Private_Tags_Register();
   });
 }
 
@@ -107,13 +109,25 @@ Tiff_Storage* Tiff_Storage_Open(Message_Owner window, std::shared_ptr<Byte_Sourc
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, Max_Single_Allocation);
   TIFFOpenOptionsSetErrorHandlerExtR(options, &Handle_Error, s);
   TIFFOpenOptionsSetWarningHandlerExtR(options, &Handle_Warning, s);
-  s->handle = TIFFClientOpenExt(s->bytes->name(), "r", s, &Read_Proc, &Write_Proc, &Seek_Proc, &Close_Proc,
-                                &Size_Proc, &Map_Proc, &Unmap_Proc, options);
+  // A DSR or DEFF clip keeps its frames' strips in its private records:
+  // libtiff must leave its own strips as stored ("c": no chopping).
+  uint32_t private_at = 0;
+  const int private_index = Tiff_Private_Directory(window, *s->bytes, &private_at);
+  s->handle = TIFFClientOpenExt(s->bytes->name(), private_index >= 0 ? "rc" : "r", s, &Read_Proc, &Write_Proc,
+                                &Seek_Proc, &Close_Proc, &Size_Proc, &Map_Proc, &Unmap_Proc, options);
   TIFFOpenOptionsFree(options);
   if (s->handle == nullptr) {
     delete s;
     return nullptr;
   }
+  if (private_index < 0) return s;
+  // A clip whose private tags are in a later directory is read as that
+  // directory, so that the records and the directory describe one clip.
+  if (private_index > 0 && TIFFSetDirectory(s->handle, static_cast<tdir_t>(private_index)) != 1) {
+    Tiff_Storage_Close(s);
+    return nullptr;
+  }
+  Tiff_Private_Read(s, private_at);
   return s;
 }
 
