@@ -10,6 +10,7 @@
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/tiff_directory.h"
 #include "imgconv/readers/tiff_handle.h"
+#include "imgconv/readers/tiff_private_header.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
@@ -133,12 +134,14 @@ int TIFF_Read_Header(Message_Owner window, Kest_Image* r) {
     Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " analysing TIFF header 2");
     return 0;
   }
+  if (!TIFF_Header_From_Records(window, r, *storage)) return 0;
   if (r->name != nullptr && r->g1.series_num == 0) Numbers_From_Name(r->name, r);
   if ((r->g2.compression & 0xF) > 1) {
     // Two fields make one frame.
     r->res_y = static_cast<uint16_t>(r->res_y * 2);
     if (r->g1.dim.y != Kest_Unset) r->g1.dim.y /= 2;
   }
+  TIFF_Header_Dsr_Colour(r, *storage);
   Error_Fct(window, Level_Trace_2, "out of TIFF_Read_Header()");
   return 1;
 }
