@@ -219,6 +219,7 @@ void Tiff_Private_Input::Warning(const char* format, ...) const {
 }
 
 std::string Tiff_Private_Text(const uint8_t* bytes, std::size_t n, std::size_t width) {
+  if (n == 0) return {};
   const auto* p = reinterpret_cast<const char*>(bytes);
   return std::string(p, strnlen(p, std::min(n, width)));
 }
