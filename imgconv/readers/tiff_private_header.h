@@ -3,6 +3,8 @@
 // the frame count, each frame's time and the field layout of the frames.
 #pragma once
 
+#include <cstdint>
+
 #include "imgconv/core/kest_image.h"
 #include "imgconv/readers/tiff_handle.h"
 #include "platform/os/os_handle.h"

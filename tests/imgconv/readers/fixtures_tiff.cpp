@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/testkit/byte_writer.h"
+#include "tiff_clips.h"
 
 namespace vendor_fixtures {
 
@@ -125,6 +126,28 @@ void Tiff_Rows(std::vector<Fixture>* t) {
                   ASSERT_NE(v, nullptr);
                   for (int i = 0; i < 8; ++i) EXPECT_EQ(v[i], want[i]) << "byte " << i;
                 }});
+  // Ultrasound clips with the private tags: a DSR clip of two interlaced
+  // frames with patient lines, a colour map and a calibration block, and an
+  // interlaced DEFF clip of three frames with its examination texts and a
+  // region. Their rows are not built yet: detection names them and the
+  // header read refuses them; libtiff's open decodes their records all the
+  // same when they are read as plain TIFF (the fuzz target does).
+  tiff_clips::Dsr_Clip dsr;
+  dsr.frames = {{40, 0, true, true}, {40, 40, true, true}};
+  dsr.color_map = {0x21, 0, 0xFF, 10};
+  dsr.sub = {tiff_writer::Ascii(256, "ID7\nDOE\nJOHN"), tiff_writer::Short(257, {30, 1, 170, 2, 65, 3, 72, 1}),
+             tiff_writer::Long(258, {1}), tiff_writer::Ascii(259, "T1"), tiff_writer::Ascii(260, "Echo\nRest\nApical"),
+             tiff_writer::Byte_Text(266, std::string("\x01\x00\x02\x00\x10\x00", 6))};
+  t->push_back({"dsr_clip.tif", "DSR clip: two interlaced frames, sub-directory, calibration block",
+                tiff_clips::Dsr_File(dsr), {}, F::Dsr, {}});
+  tiff_clips::Deff_Clip deff;
+  deff.frames = 3;
+  deff.interlaced = true;
+  std::vector<uint32_t> region(31, 0);
+  region[15] = 3, region[16] = 2, region[27] = 3500000;
+  deff.sub_extra = {tiff_clips::Deff_Exam_Info({"P01", "DOE", "JOHN"}), tiff_writer::Long(0x9002, region)};
+  t->push_back({"deff_clip.tif", "DEFF clip: three interlaced frames, examination texts, one region",
+                tiff_clips::Deff_File(deff), {}, F::Deff, {}});
   // Its only directory names itself as the next one.
   t->push_back({"looping.tif", "TIFF whose directory chain comes back to its first directory",
                 Tiff_One(Order::Little, Tiff_Grey_Fields(2, 2, 8), std::string("\x01\x02\x03\x04", 4), 1, Pad, true),
