@@ -205,17 +205,24 @@ std::vector<int64_t> Tiff_Private_Input::Values(const Tiff_Entry& e, const std::
 void Tiff_Private_Input::Error(const char* format, ...) const {
   va_list args;
   va_start(args, format);
-  const std::string text = Format(format, args);
+  Say(true, format, args);
   va_end(args);
-  TIFFErrorExtR(storage_.handle, storage_.bytes->name(), "%s", text.c_str());
 }
 
 void Tiff_Private_Input::Warning(const char* format, ...) const {
   va_list args;
   va_start(args, format);
-  const std::string text = Format(format, args);
+  Say(false, format, args);
   va_end(args);
-  TIFFWarningExtR(storage_.handle, storage_.bytes->name(), "%s", text.c_str());
+}
+
+void Tiff_Private_Input::Say(bool error, const char* format, va_list args) const {
+  const std::string text = Format(format, args);
+  if (error) {
+    TIFFErrorExtR(storage_.handle, storage_.bytes->name(), "%s", text.c_str());
+  } else {
+    TIFFWarningExtR(storage_.handle, storage_.bytes->name(), "%s", text.c_str());
+  }
 }
 
 std::string Tiff_Private_Text(const uint8_t* bytes, std::size_t n, std::size_t width) {

@@ -22,6 +22,7 @@
 //   `nb_region` regions.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -87,6 +88,7 @@ class Tiff_Private_Input {
   void Warning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
  private:
+  void Say(bool error, const char* format, va_list args) const;
   Tiff_Storage& storage_;
   int order_;
   uint16_t flags_;
