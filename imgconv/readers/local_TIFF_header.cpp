@@ -10,6 +10,7 @@
 
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/tiff_deff.h"
 #include "imgconv/readers/tiff_directory.h"
 #include "imgconv/readers/tiff_handle.h"
 #include "imgconv/readers/vendor_readers.h"
@@ -293,6 +294,8 @@ int TIFF_Read_Header_Tags(Message_Owner window, Kest_Image* r) {
   if (Get_Text(t, TIFFTAG_DATETIME, &text)) Set_Date_Time(r, text);
 
   List_Header(window, t);
+  // The DEFF header's own result does not stop the read.
+  if (storage->deff != nullptr) (void)TIFF_Read_DEFF(window, r, *storage->deff);
 
   // The pixel description: as the samples are stored, then as the read will
   // leave them (two 8-bit grey samples in one 16-bit value, colour models as
