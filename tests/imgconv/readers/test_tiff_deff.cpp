@@ -297,6 +297,8 @@ TEST(Deff_Database, RecordOfTheImageGivesSeriesCommentAndStudy) {
   bad_patient_end[34 + 29 + 61] = 'X';
   std::string no_form_feed = Db({Own, Own});
   no_form_feed[34 + 265] = 'X';
+  std::string no_header_end = Db({Own});
+  no_header_end[8] = ' ';
   std::string cut = Db({Earlier, Own, Own});
   cut.resize(34 + 266 * 2 + 100);  // the third record stops inside its date
   const std::string study_cut_19 = "La|" + std::string(20, '.') + "EX|" + "  ABCDEFGHIJKLMNOPQRS";
@@ -337,6 +339,8 @@ TEST(Deff_Database, RecordOfTheImageGivesSeriesCommentAndStudy) {
        {{Flag_Error_Warning, "\xF1\x05WARNING:\x02 Reading DB file (FF)"}}},
       {"more records in use than the file holds: the ones read count", cut, nullptr, 2, "Apical view", "ST-42",
        {{Level_Warning, "End of File while reading: (8 /vs/ 21)"}}},
+      {"the header's first field without its line end", no_header_end, nullptr, 0, nullptr, nullptr,
+       {{Flag_Error_Warning, "\xF1\x05WARNING:\x02 Reading DB file (header size)"}}},
       {"a header cut short", Db_Header(1).substr(0, 25), nullptr, 0, nullptr, nullptr,
        {{Level_Warning, "End of File while reading: (5 /vs/ 6)"}}},
       {"a header without its form feed", Db_Header(0).substr(0, 32) + "\f\f", nullptr, 0, nullptr, nullptr,
