@@ -136,9 +136,11 @@ void Cuda_Reduce_16M(benchmark::State& state, T (*value)(unsigned)) {
 void Cuda_Max_ushort_16M(benchmark::State& state) { Cuda_Reduce_16M<unsigned short, true>(state, Ushort_Value); }
 void Cuda_Min_ushort_16M(benchmark::State& state) { Cuda_Reduce_16M<unsigned short, false>(state, Ushort_Value); }
 void Cuda_Max_float_16M(benchmark::State& state) { Cuda_Reduce_16M<float, true>(state, Float_Value); }
+void Cuda_Min_float_16M(benchmark::State& state) { Cuda_Reduce_16M<float, false>(state, Float_Value); }
 BENCHMARK(Cuda_Max_ushort_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Cuda_Min_ushort_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Cuda_Max_float_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Cuda_Min_float_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Peer: a parallel loop over the same array.
 template <class T>
@@ -173,9 +175,11 @@ void Peer_Std_Par_Reduce_16M(benchmark::State& state, T (*value)(unsigned)) {
 void Peer_Std_Par_Max_ushort_16M(benchmark::State& state) { Peer_Std_Par_Reduce_16M<unsigned short, true>(state, Ushort_Value); }
 void Peer_Std_Par_Min_ushort_16M(benchmark::State& state) { Peer_Std_Par_Reduce_16M<unsigned short, false>(state, Ushort_Value); }
 void Peer_Std_Par_Max_float_16M(benchmark::State& state) { Peer_Std_Par_Reduce_16M<float, true>(state, Float_Value); }
+void Peer_Std_Par_Min_float_16M(benchmark::State& state) { Peer_Std_Par_Reduce_16M<float, false>(state, Float_Value); }
 BENCHMARK(Peer_Std_Par_Max_ushort_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Peer_Std_Par_Min_ushort_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Peer_Std_Par_Max_float_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Peer_Std_Par_Min_float_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Peer_Tbb_Max_ushort_16M(benchmark::State& state) { Peer_Tbb_Max_16M<unsigned short>(state, Ushort_Value); }
 void Peer_Tbb_Max_float_16M(benchmark::State& state) { Peer_Tbb_Max_16M<float>(state, Float_Value); }

@@ -9,7 +9,9 @@
 // so on the CPU device each step folds the block's 2 x S contiguous
 // elements in one vectorisable loop. Every thread still folds its own
 // elements in the same order, and the tree is the same, so the result is
-// the same one, NaNs included.
+// the same one, NaNs included. These loops are bound by memory and by the
+// vector width: processors with AVX2 run a wide build of them (the same
+// source, so the same result).
 #include "gpu/kernels/minmax_launch.h"
 #include "platform/device/device_kernel.h"
 
@@ -28,6 +30,63 @@ __device__ __forceinline__ T Fold(T acc, T x) {
   return Maximum ? Fold_Max(acc, x) : Fold_Min(acc, x);
 }
 
+// The steps in which both elements of every thread lie below n, from
+// `base` on; answers the base of the first step that is not whole.
+template <class T, unsigned S, bool Maximum>
+__device__ __forceinline__ unsigned Fold_Whole_Steps(T* __restrict__ acc, const T* __restrict__ in, unsigned base,
+                                                     unsigned n, unsigned stride) {
+  // The tests are written without base + 2S, which could pass 2^32 near
+  // the largest n; the loops read through pointers rather than base + t, a
+  // 32-bit index that might wrap as far as the compiler knows (and then
+  // stays scalar).
+  //
+  // Two strides a step: a thread's four elements fold into a register in
+  // the order of two single steps, so the result is the same, and the
+  // accumulator goes through shared memory once instead of twice. The
+  // block's chunks lie a grid apart; the hint asks for those of the step
+  // after next, since one step ahead is about one memory latency and the
+  // loads then still wait.
+  for (; base < n && n - base > stride && n - base - stride >= S * 2; base += 2 * stride) {
+    const T* __restrict__ lower = in + base;
+    const T* __restrict__ upper = lower + S;
+    const T* __restrict__ next_lower = lower + stride;
+    const T* __restrict__ next_upper = next_lower + S;
+    if (static_cast<unsigned long long>(base) + 5ull * stride + S * 2 <= n) {
+      VORLAN_PREFETCH(lower + 4ull * stride, S * 2 * sizeof(T));
+      VORLAN_PREFETCH(lower + 5ull * stride, S * 2 * sizeof(T));
+    }
+    VORLAN_EACH_THREAD(t) {
+      T a = acc[t];
+      a = Fold<Maximum>(a, lower[t]);
+      a = Fold<Maximum>(a, upper[t]);
+      a = Fold<Maximum>(a, next_lower[t]);
+      a = Fold<Maximum>(a, next_upper[t]);
+      acc[t] = a;
+    }
+  }
+  // A last whole stride.
+  if (base < n && n - base >= S * 2) {
+    const T* __restrict__ lower = in + base;
+    const T* __restrict__ upper = lower + S;
+    VORLAN_EACH_THREAD(t) {
+      T a = acc[t];
+      a = Fold<Maximum>(a, lower[t]);
+      a = Fold<Maximum>(a, upper[t]);
+      acc[t] = a;
+    }
+    base += stride;
+  }
+  return base;
+}
+
+#if VORLAN_WIDE
+template <class T, unsigned S, bool Maximum>
+VORLAN_WIDE_TARGET unsigned Fold_Whole_Steps_Wide(T* __restrict__ acc, const T* __restrict__ in, unsigned base,
+                                                  unsigned n, unsigned stride) {
+  return Fold_Whole_Steps<T, S, Maximum>(acc, in, base, n, stride);
+}
+#endif
+
 template <class T, unsigned S, bool Pow2, bool Maximum>
 __device__ __forceinline__ void Reduce(const T* __restrict__ in, T* __restrict__ out, unsigned n) {
   VORLAN_LOCKSTEP();
@@ -36,20 +95,16 @@ __device__ __forceinline__ void Reduce(const T* __restrict__ in, T* __restrict__
   const unsigned stride = S * 2 * gridDim.x;
   const T first = in[0];
   VORLAN_EACH_THREAD(t) acc[t] = first;
-  // Steps in which both elements of every thread lie below n. The test is
-  // written without base + 2S, which could pass 2^32 near the largest n;
-  // the loop reads through pointers rather than base + t, a 32-bit index
-  // that might wrap as far as the compiler knows (and then stays scalar).
   unsigned base = blockIdx.x * (S * 2);
-  for (; base < n && n - base >= S * 2; base += stride) {
-    const T* __restrict__ lower = in + base;
-    const T* __restrict__ upper = lower + S;
-    if (n - base > stride && n - base - stride >= S * 2) VORLAN_PREFETCH(lower + stride, S * 2 * sizeof(T));
-    VORLAN_EACH_THREAD(t) {
-      acc[t] = Fold<Maximum>(acc[t], lower[t]);
-      acc[t] = Fold<Maximum>(acc[t], upper[t]);
-    }
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    base = Fold_Whole_Steps_Wide<T, S, Maximum>(acc, in, base, n, stride);
+  } else {
+    base = Fold_Whole_Steps<T, S, Maximum>(acc, in, base, n, stride);
   }
+#else
+  base = Fold_Whole_Steps<T, S, Maximum>(acc, in, base, n, stride);
+#endif
   // The last step, where the block reaches past n; the power-of-two variant
   // never gets here (n is then a multiple of 2S).
   if (base < n) {

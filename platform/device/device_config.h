@@ -27,6 +27,14 @@ void Device_Fail_Next(cudaError_t error);
 // [any thread] Worker threads that run blocks (the cores of the machine).
 int Device_Worker_Count();
 
+// [any thread] Whether kernels built with a wide variant (VORLAN_WIDE in
+// device_kernel.h) run it: the processor has AVX2 and the plain variants
+// were not asked for. Device_Plain_Variants_Set(true) is a test aid that
+// makes every later launch run the plain variants, so that the two can be
+// compared on one machine.
+bool Device_Wide_Variants();
+void Device_Plain_Variants_Set(bool plain);
+
 #endif
 
 #if !defined(VORLAN_CUDA)

@@ -51,6 +51,8 @@
   T* name = reinterpret_cast<T*>(vorlan_dynamic_shared_)
 // A GPU hides memory latency with its other warps: the hint is for the CPU.
 #define VORLAN_PREFETCH(pointer, bytes) ((void)0)
+#define VORLAN_WIDE 0
+#define VORLAN_WIDE_TARGET
 
 #else  // CPU device
 
@@ -60,6 +62,8 @@
 #include <cstring>
 #include <tuple>
 #include <type_traits>
+
+#include "platform/device/device_config.h"
 
 // Kernels are launched from the file that defines them. Hidden, they bind
 // within their library, so the compiler may inline them into the block
@@ -238,6 +242,19 @@ __forceinline__ T Atomic_Update_Max(T* address, T value) {
     for (std::size_t vorlan_i_ = 0; vorlan_i_ < std::size_t(bytes); vorlan_i_ += 64) \
       __builtin_prefetch(vorlan_p_ + vorlan_i_);                                                 \
   } while (0)
+// Wide variants. A lock-step loop bound by its vector width can be built a
+// second time for processors with AVX2: a function marked VORLAN_WIDE_TARGET
+// calls the __forceinline__ function that holds the loop, and the kernel
+// calls it where Device_Wide_Variants() says so, else the plain one. Both
+// run the same source, so they answer the same; the choice costs one call
+// a block. clang builds (the fuzz targets) keep the plain loops only.
+#if defined(__x86_64__) && !defined(__clang__)
+#define VORLAN_WIDE 1
+#define VORLAN_WIDE_TARGET __attribute__((target("avx2"), noinline))
+#else
+#define VORLAN_WIDE 0
+#define VORLAN_WIDE_TARGET
+#endif
 #define VORLAN_EACH_THREAD(t)                                                                     \
   for (unsigned t = ::vorlan_device::Each_First(), vorlan_end_##t = ::vorlan_device::Each_End(); \
        t < vorlan_end_##t; ++t)

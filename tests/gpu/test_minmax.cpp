@@ -11,6 +11,7 @@
 
 #include "gpu/access_lock.h"
 #include "gpu/minmax.h"
+#include "platform/device/device_config.h"
 #include "platform/device/device_runtime.h"
 
 namespace {
@@ -128,6 +129,57 @@ TEST(MinMaxOrder, NansGiveTheResultOfTheKernelsOrder) {
       const float got = maximum ? Cuda_Max(static_cast<int>(n), d) : Cuda_Min(static_cast<int>(n), d);
       EXPECT_EQ(std::memcmp(&got, &want, sizeof(float)), 0) << "n=" << n << " max=" << maximum << " got " << got
                                                             << " want " << want;
+    }
+    ASSERT_EQ(cudaFree(d), cudaSuccess);
+  }
+  Access_Cuda_Data_End("MinMax_Test");
+}
+
+// Processors with AVX2 run a wide build of the kernels' loops. It must
+// answer bit for bit what the plain build and the kernels' order answer,
+// on data where that order shows (NaNs, zeros of both signs, infinities)
+// and at lengths that end in a double step, a single step or a part step.
+TEST(MinMaxOrder, WideAndPlainLoopsAnswerTheSame) {
+  Access_Cuda_Data_Init("MinMax_Test");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    float (*value)(std::size_t i, float nan, float inf);
+  } data[] = {
+      {"a NaN first, then numbers",
+       [](std::size_t i, float nan, float) { return i == 0 ? nan : static_cast<float>((i * 7919u) % 1009u) - 500.0f; }},
+      {"NaNs among numbers",
+       [](std::size_t i, float nan, float) { return i % 613 == 5 ? nan : static_cast<float>((i * 31u) % 997u) - 400.0f; }},
+      {"zeros of both signs", [](std::size_t i, float, float) { return (i * 2654435761u) % 3 == 0 ? -0.0f : 0.0f; }},
+      {"negatives and zeros of both signs",
+       [](std::size_t i, float, float) { return i % 5 == 0 ? -1.5f : (i % 7 < 3 ? -0.0f : 0.0f); }},
+      {"infinities and NaNs",
+       [](std::size_t i, float nan, float inf) { return i % 11 == 0 ? inf : (i % 13 == 0 ? -inf : (i % 17 == 0 ? nan : 1.0f)); }},
+      {"NaNs only", [](std::size_t, float nan, float) { return nan; }},
+  };
+  // One grid-wide step is 64 x 512 elements.
+  for (const std::size_t n : {1u, 3u, 513u, 32769u, 65537u, 98309u, 100003u, 1048583u}) {
+    float* d = nullptr;
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&d), n * sizeof(float)), cudaSuccess);
+    for (const auto& c : data) {
+      std::vector<float> host(n);
+      for (std::size_t i = 0; i < n; ++i) host[i] = c.value(i, nan, inf);
+      ASSERT_EQ(cudaMemcpy(d, host.data(), n * sizeof(float), cudaMemcpyHostToDevice), cudaSuccess);
+      for (const bool maximum : {true, false}) {
+        const float want = Serial_Reduce(host, maximum);
+        float got[2];
+        for (const bool plain : {false, true}) {
+          Device_Plain_Variants_Set(plain);
+          got[plain] = maximum ? Cuda_Max(static_cast<int>(n), d) : Cuda_Min(static_cast<int>(n), d);
+        }
+        Device_Plain_Variants_Set(false);
+        for (const float g : got) {
+          EXPECT_EQ(std::memcmp(&g, &want, sizeof(float)), 0)
+              << c.what << " n=" << n << " max=" << maximum << " wide " << got[0] << " plain " << got[1]
+              << " want " << want;
+        }
+      }
     }
     ASSERT_EQ(cudaFree(d), cudaSuccess);
   }
