@@ -15,10 +15,12 @@
 #include "imgconv/core/image_record.h"
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/tiff_deff.h"
+#include "reader_road.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/trace_scope.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
+#include "tiff_clips.h"
 
 namespace {
 
@@ -367,6 +369,53 @@ TEST(Deff_Database, ListingOfTheImagesRecord) {
     EXPECT_TRUE(seen) << line;
   }
   EXPECT_FALSE(sink.contains(Dump, "Record #1 "));
+}
+
+// A synthetic DEFF clip with the database above its folder, through the
+// road a file takes: the database's series number wins over the one the
+// name would give.
+TEST(Deff_Clip, HeaderAndDatabaseThroughTheReadRoad) {
+  std::vector<uint32_t> region(32, 0);
+  region[0] = 1, region[1] = 4;          // 2D, flow intensity
+  region[6] = 3, region[7] = 1;          // max x, y
+  region[12] = 3, region[13] = 3;        // cm
+  region[15] = 3, region[16] = 2;        // reference value x 1.5
+  region[21] = 1, region[22] = 100;      // delta x 0.01
+  region[23] = 1, region[24] = 50;       // delta y 0.02
+  region[27] = 3500000, region[28] = 4000;
+  tiff_clips::Deff_Clip clip;
+  clip.sub_extra = {tiff_clips::Deff_Exam_Info({"PID-7", "DOE", "JOHN", "", "CARDIAC", "REST", ""}),
+                    tiff_clips::Deff_Machine(0x400E, {"ACME US", "Sono 9", "4.2"}),
+                    tiff_writer::Long(0x9002, region)};
+  testkit::Temp_Dir dir;
+  dir.write("ARCHIVEQ.DB", Db({Earlier, Own}));
+  const std::string path = dir.write("clips/IMAGE001.tif", tiff_clips::Deff_File(clip));
+  testkit::Capture_Sink sink;
+  bool seen = false;
+  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) {
+    const Kest_Image* r = l[0];
+    seen = true;
+    EXPECT_EQ(r->format, Image_Format_Id::Deff);
+    EXPECT_EQ(r->modality, Kest_Image_From_Modality_Str("US"));
+    EXPECT_STREQ(r->g3.patient_ID, "PID-7");
+    EXPECT_STREQ(r->g3.patient_name.family, "DOE");
+    EXPECT_STREQ(r->g3.patient_name.given, "JOHN");
+    EXPECT_STREQ(r->g4.scan_protocol, "CARDIAC REST");
+    EXPECT_STREQ(r->g4.manufacturer, "ACME US");
+    EXPECT_STREQ(r->g4.model, "Sono 9");
+    ASSERT_EQ(r->g4.us.nb_region, 1);
+    EXPECT_EQ(r->g4.us.region[0].data_type, 8);
+    EXPECT_EQ(r->g4.us.region[0].physical_units_x, 3);
+    EXPECT_FLOAT_EQ(r->g4.us.region[0].ref_value_x, 1.5f);
+    EXPECT_FLOAT_EQ(r->g4.us.region[0].physical_delta_y, 0.02f);
+    EXPECT_EQ(r->g4.us.region[0].transducer_frequency, 3500u);
+    EXPECT_EQ(r->g1.series_num, 2);
+    EXPECT_STREQ(r->g1.series_comment, "Apical view");
+    EXPECT_STREQ(r->g1.study_ID, "ST-42");
+    EXPECT_EQ(r->res_t, 2);
+  }, Image_Format_Id::Tiff);
+  EXPECT_TRUE(a.header);
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace
