@@ -70,6 +70,18 @@ DEFF_Record Exam() {
   return d;
 }
 
+// The fields the examination of Exam() gives.
+void Expect_Exam(const Kest_Image* r) {
+  EXPECT_EQ(r->format, Image_Format_Id::Deff);
+  EXPECT_EQ(r->modality, Kest_Image_From_Modality_Str("US"));
+  EXPECT_STREQ(r->g3.patient_ID, "PID-7");
+  EXPECT_STREQ(r->g3.patient_name.family, "DOE");
+  EXPECT_STREQ(r->g3.patient_name.given, "JOHN");
+  EXPECT_STREQ(r->g4.scan_protocol, "CARDIAC REST");
+  EXPECT_STREQ(r->g4.manufacturer, "ACME US");
+  EXPECT_STREQ(r->g4.model, "Sono 9");
+}
+
 TEST(Deff_Header, RecordIntoPatientMachineAndRegions) {
   DEFF_Record d = Exam();
   d.nb_region = 3;  // more than the file's calibration held
@@ -78,16 +90,9 @@ TEST(Deff_Header, RecordIntoPatientMachineAndRegions) {
   r->g3.patient_weight = 0;
   testkit::Capture_Sink sink;
   ASSERT_EQ(TIFF_Read_DEFF(nullptr, r.get(), d), 1);
-  EXPECT_EQ(r->format, Image_Format_Id::Deff);
-  EXPECT_EQ(r->modality, Kest_Image_From_Modality_Str("US"));
+  Expect_Exam(r.get());
   EXPECT_FLOAT_EQ(r->g3.patient_weight, 72.0f);
-  EXPECT_STREQ(r->g3.patient_ID, "PID-7");
-  EXPECT_STREQ(r->g3.patient_name.family, "DOE");
-  EXPECT_STREQ(r->g3.patient_name.given, "JOHN");
   EXPECT_STREQ(r->g3.patient_name.middle, "Q");
-  EXPECT_STREQ(r->g4.scan_protocol, "CARDIAC REST");
-  EXPECT_STREQ(r->g4.manufacturer, "ACME US");
-  EXPECT_STREQ(r->g4.model, "Sono 9");
   EXPECT_FLOAT_EQ(r->g1.org.x, 1.5f);
   EXPECT_FLOAT_EQ(r->g1.org.y, -2.5f);
   EXPECT_FLOAT_EQ(r->g1.org.z, 0.25f);
@@ -395,14 +400,7 @@ TEST(Deff_Clip, HeaderAndDatabaseThroughTheReadRoad) {
   const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) {
     const Kest_Image* r = l[0];
     seen = true;
-    EXPECT_EQ(r->format, Image_Format_Id::Deff);
-    EXPECT_EQ(r->modality, Kest_Image_From_Modality_Str("US"));
-    EXPECT_STREQ(r->g3.patient_ID, "PID-7");
-    EXPECT_STREQ(r->g3.patient_name.family, "DOE");
-    EXPECT_STREQ(r->g3.patient_name.given, "JOHN");
-    EXPECT_STREQ(r->g4.scan_protocol, "CARDIAC REST");
-    EXPECT_STREQ(r->g4.manufacturer, "ACME US");
-    EXPECT_STREQ(r->g4.model, "Sono 9");
+    Expect_Exam(r);
     ASSERT_EQ(r->g4.us.nb_region, 1);
     EXPECT_EQ(r->g4.us.region[0].data_type, 8);
     EXPECT_EQ(r->g4.us.region[0].physical_units_x, 3);
