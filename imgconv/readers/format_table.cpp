@@ -142,7 +142,7 @@ constexpr std::array Rows{
     // The TIFF probe answers these; the companion files turn a plain TIFF
     // into an ultrasound one.
     Tiff_Row(F::Tiff, "TIFF", &TIFF_Get_Format),
-    Not_Built_Here(F::Siemens_Us, "SIEMENS US"),
+    Tiff_Row(F::Siemens_Us, "SIEMENS US"),
     Vendor_Decoded(F::Tiff_General, "TIFF", &TIFF_Read_Header, &GDI_Read_Image),
     Vendor_List_Decoded(F::Tiff_Uncompressed, nullptr, &TIFF_Read_Header_Uncompressed, &TIFF_Read_Image_Uncompressed,
                         &TIFF_Copy_Strip_Table, &TIFF_Free_Strip_Table),

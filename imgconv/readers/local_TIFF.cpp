@@ -11,6 +11,7 @@
 #include "imgconv/readers/tiff_directory.h"
 #include "imgconv/readers/tiff_handle.h"
 #include "imgconv/readers/tiff_private_header.h"
+#include "imgconv/readers/tiff_siemens.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
@@ -135,6 +136,7 @@ int TIFF_Read_Header(Message_Owner window, Kest_Image* r) {
     return 0;
   }
   if (!TIFF_Header_From_Records(window, r, *storage)) return 0;
+  if (r->format == F::Siemens_Us && !TIFF_Siemens_Read_Companions(window, r)) return 0;
   if (r->name != nullptr && r->g1.series_num == 0) Numbers_From_Name(r->name, r);
   if ((r->g2.compression & 0xF) > 1) {
     // Two fields make one frame.

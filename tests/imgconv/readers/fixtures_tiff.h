@@ -28,5 +28,7 @@ std::vector<Tiff_Field> Tiff_Grey_Fields(uint32_t width, uint32_t height, uint32
 // `n` 16-bit values from `first` up, in `order`.
 std::string Tiff_Words(testkit::Order order, int n, uint16_t first);
 void Tiff_Rows(std::vector<Fixture>* t);
+// Siemens ultrasound TIFF (113): a picture with its two companions.
+void Tiff_Siemens_Rows(std::vector<Fixture>* t);
 
 }  // namespace vendor_fixtures

@@ -40,6 +40,13 @@ std::string Write(const testkit::Temp_Dir& dir, const Fixture& f) {
   return dir.write(f.file, f.bytes);
 }
 
+// What the same bytes read from memory answer, when they read alike: the
+// file's answer, with the format detection gives without the files beside.
+Road_Answer Alike_In_Memory(const Fixture& f, Road_Answer from_file) {
+  if (f.memory_format != Image_Format_Id::None) from_file.format = f.memory_format;
+  return from_file;
+}
+
 reader_road::Inspect Checks(const Fixture& f, bool from_memory) {
   if (!f.check) return {};
   return [&f, from_memory](Kest_Image** list) { f.check(list, from_memory); };
@@ -75,7 +82,7 @@ TEST(Vendor_Readers, EveryFixtureReadsAlikeFromAFileAndFromMemory) {
     const Road_Answer from_memory = reader_road::Read(static_cast<int>(f.bytes.size()), fenced.data(),
                                                       Checks(f, true), vendor_fixtures::Read_As(f));
     if (f.memory_reads_alike) {
-      EXPECT_EQ(from_memory, from_file);
+      EXPECT_EQ(from_memory, Alike_In_Memory(f, from_file));
       if (!f.says.empty()) {
         EXPECT_TRUE(Said(sink, f.says, "from stream")) << f.says;
       }
@@ -94,11 +101,12 @@ TEST(Vendor_Readers, ReadOnSeveralThreadsAtOnce) {
   const std::vector<Fixture> fixtures = vendor_fixtures::All();
   testkit::Temp_Dir dir;
   std::vector<std::string> paths;
-  std::vector<Road_Answer> alone;
+  std::vector<Road_Answer> alone, alone_in_memory;
   testkit::Capture_Sink sink;
   for (const Fixture& f : fixtures) {
     paths.push_back(Write(dir, f));
     alone.push_back(reader_road::Read(0, paths.back().c_str(), {}, vendor_fixtures::Read_As(f)));
+    alone_in_memory.push_back(Alike_In_Memory(f, alone.back()));
   }
   std::vector<std::vector<Road_Answer>> seen(4);
   std::vector<std::thread> threads;
@@ -115,8 +123,11 @@ TEST(Vendor_Readers, ReadOnSeveralThreadsAtOnce) {
     });
   for (std::thread& th : threads) th.join();
   for (std::size_t t = 0; t < seen.size(); ++t)
-    for (std::size_t n = 0; n < seen[t].size(); ++n)
-      EXPECT_EQ(seen[t][n], alone[(n % fixtures.size() + t) % fixtures.size()]) << "thread " << t << " read " << n;
+    for (std::size_t n = 0; n < seen[t].size(); ++n) {
+      const std::size_t k = (n % fixtures.size() + t) % fixtures.size();
+      const bool memory = fixtures[k].memory_reads_alike && (n / fixtures.size() + t) % 2 == 1;
+      EXPECT_EQ(seen[t][n], memory ? alone_in_memory[k] : alone[k]) << "thread " << t << " read " << n;
+    }
 }
 
 // nibabel's Analyze header, whose image file is not shipped: the header is

@@ -392,6 +392,7 @@ std::vector<Fixture> All() {
   Siemens_CT_Rows(&t);
   Ecat_Rows(&t);
   Tiff_Rows(&t);
+  Tiff_Siemens_Rows(&t);
   Picker_Rows(&t);
   Varian_Rows(&t);
   return t;

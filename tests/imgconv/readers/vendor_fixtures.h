@@ -46,6 +46,10 @@ struct Fixture {
   // A format detection never answers is read with its id given, as a
   // caller that names the format reads it.
   bool forced = false;
+  // A format told apart by the files beside it: what detection answers for
+  // the same bytes in memory (which read alike otherwise); None when it
+  // answers `format` there too.
+  Image_Format_Id memory_format = Image_Format_Id::None;
 };
 
 std::vector<Fixture> All();
