@@ -29,6 +29,7 @@
 namespace {
 
 using F = Image_Format_Id;
+using namespace std::string_literals;
 
 const uint16_t US = Kest_Image_From_Modality_Str("US");
 const uint16_t SC = Kest_Image_From_Modality_Str("SC");
@@ -200,7 +201,7 @@ TEST(Tiff_Siemens_Cal, LinesIntoTheRecord) {
        },
        {"\x02   ex_accession = \x01" "123"}},
       {"carriage returns are dropped, a NUL ends the line's text, other control bytes are kept after an error",
-       {std::string("ex_exam=A\r\npa_id=AB\0CD\nex_type=T\x01U\n", 32)}, 1,
+       {"ex_exam=A\r\npa_id=AB\0CD\nex_type=T\x01U\n"s}, 1,
        [](const Kest_Image& r) {
          EXPECT_EQ(Text(r.g1.study_ID), "A");
          EXPECT_EQ(Text(r.g3.patient_ID), "AB");
