@@ -52,7 +52,8 @@ run: build
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLAN_BENCH=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD) --parallel $(JOBS)
-	@failed=""; for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; $$b || failed="$$failed $$b"; done; \
+	@failed=""; for name in $$(cat $(BENCH_BUILD)/bench/benchmarks.txt); do b=$(BENCH_BUILD)/bench/$$name; \
+	  echo "== $$b"; $$b || failed="$$failed $$b"; done; \
 	  if [ -n "$$failed" ]; then echo "benchmarks that failed:$$failed"; exit 1; fi
 
 fuzz: deps
