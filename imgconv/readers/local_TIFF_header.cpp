@@ -12,6 +12,7 @@
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/tiff_deff.h"
 #include "imgconv/readers/tiff_directory.h"
+#include "imgconv/readers/tiff_dsr.h"
 #include "imgconv/readers/tiff_handle.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
@@ -294,7 +295,9 @@ int TIFF_Read_Header_Tags(Message_Owner window, Kest_Image* r) {
   if (Get_Text(t, TIFFTAG_DATETIME, &text)) Set_Date_Time(r, text);
 
   List_Header(window, t);
-  // The DEFF header's own result does not stop the read.
+  // A DSR clip, then a DEFF clip, adds its own fields; their results
+  // (a failure is reported) do not stop the header.
+  if (storage->dsr != nullptr) (void)TIFF_Read_DSR(window, r, *storage->dsr);
   if (storage->deff != nullptr) (void)TIFF_Read_DEFF(window, r, *storage->deff);
 
   // The pixel description: as the samples are stored, then as the read will

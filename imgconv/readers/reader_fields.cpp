@@ -105,6 +105,19 @@ bool Reader_Replace_Text(char** field, std::string_view text, const char* var) {
   return Reader_Fill_Text(field, text, var);
 }
 
+bool Reader_Set_Text(char** field, std::string_view text, const char* var) {
+  std::free(*field);
+  *field = nullptr;
+  const std::string value(text.substr(0, text.find('\0')));
+  if (value.empty()) return true;
+  *field = strdup(value.c_str());
+  if (*field == nullptr) {
+    MEMORY_ERROR_STRDUP(var);
+    return false;
+  }
+  return true;
+}
+
 int Reader_Name_Area(Kestrovane_Name* name, const void* area, std::size_t width) {
   char format[32];
   std::snprintf(format, sizeof format, "%%%zu.%zus", width, width);

@@ -54,6 +54,10 @@ void Reader_Bottom_Up_Axial(Kest_Image* r);
 [[nodiscard]] bool Reader_Fill_Text(char** field, std::string_view text, const char* var);
 // The same, replacing what *field held (its old text is freed first).
 [[nodiscard]] bool Reader_Replace_Text(char** field, std::string_view text, const char* var);
+// Replaces what *field held with `text` as it is (up to a NUL, blanks
+// kept); an empty text leaves the field NULL. false only after the memory
+// report naming `var`.
+[[nodiscard]] bool Reader_Set_Text(char** field, std::string_view text, const char* var);
 
 // Sets `name` from a fixed-width area of `width` bytes through dicomlib's
 // fixed-width builder (replacing what it held). 1 when a name was built.
