@@ -121,12 +121,12 @@ Kestrovane_Time* JUSTFF_Get_Time(Kestrovane_Time* time, int type, int32_t length
 void List(const Item& it, const char* label, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void List(const Item& it, const char* label, const char* format, ...) {
   if (!Reader_Listing_On()) return;
-  char value[1024];
+  char prefix[256];
+  std::snprintf(prefix, sizeof prefix, "(%03x) %s" STYLE_BLUE " ", it.tag, label);
   va_list args;
   va_start(args, format);
-  std::vsnprintf(value, sizeof value, format, args);
+  Reader_List_V(hwnd, prefix, format, args);
   va_end(args);
-  Reader_List(hwnd, "(%03x) %s" STYLE_BLUE " %s", it.tag, label, value);
 }
 
 int Int_Of(const Item& it) { return JUSTFF_Get_Int(it.type, it.length, it.data); }

@@ -49,14 +49,15 @@ void Tag_Line(Message_Owner window, int tag, const char* label, const char* form
 
 void Tag_Line(Message_Owner window, int tag, const char* label, const char* format, ...) {
   if (!Reader_Listing_On()) return;
-  char value[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(value, sizeof value, format, args);
-  va_end(args);
   char head[16];
   const int used = std::snprintf(head, sizeof head, "(%d) ", tag);
-  Reader_List(window, STYLE_BLUE "%s" STYLE_BLACK "%-*s" STYLE_BLUE " %s", head, Value_Column - used, label, value);
+  char prefix[128];
+  std::snprintf(prefix, sizeof prefix, STYLE_BLUE "%s" STYLE_BLACK "%-*s" STYLE_BLUE " ", head, Value_Column - used,
+                label);
+  va_list args;
+  va_start(args, format);
+  Reader_List_V(window, prefix, format, args);
+  va_end(args);
 }
 
 // A coded value by its name, or the listing's INVALID form.

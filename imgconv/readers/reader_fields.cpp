@@ -126,21 +126,18 @@ int Reader_Name_Area(Kestrovane_Name* name, const void* area, std::size_t width)
 
 bool Reader_Listing_On() { return Stool_Level_Here() != 0; }
 
-namespace {
-
-void List_V(Message_Owner window, const char* prefix, const char* format, va_list args) {
+void Reader_List_V(Message_Owner window, const char* prefix, const char* format, va_list args) {
+  if (!Reader_Listing_On()) return;
   char text[Error_Text_Max];
   std::vsnprintf(text, sizeof text, format, args);
   Error_Fct(window, Stool_Level_Here(), "%s%s", prefix, text);
 }
 
-}  // namespace
-
 void Reader_List(Message_Owner window, const char* format, ...) {
   if (!Reader_Listing_On()) return;
   va_list args;
   va_start(args, format);
-  List_V(window, "", format, args);
+  Reader_List_V(window, "", format, args);
   va_end(args);
 }
 
@@ -155,6 +152,6 @@ void Reader_List_Field(Message_Owner window, int width, const char* label, const
   std::snprintf(prefix, sizeof prefix, STYLE_BLACK "%-*s" STYLE_BLACK "  " STYLE_BLUE, width, label);
   va_list args;
   va_start(args, format);
-  List_V(window, prefix, format, args);
+  Reader_List_V(window, prefix, format, args);
   va_end(args);
 }

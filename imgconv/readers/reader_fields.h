@@ -8,6 +8,7 @@
 // stays). Every function here works on what it is given: any thread.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -68,6 +69,8 @@ int Reader_Name_Area(Kestrovane_Name* name, const void* area, std::size_t width)
 [[nodiscard]] bool Reader_Listing_On();
 // One listing line (a printf format), written at the dump level.
 void Reader_List(Message_Owner window, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same with `prefix` written as it is before the formatted text.
+void Reader_List_V(Message_Owner window, const char* prefix, const char* format, va_list args);
 // A bold title line.
 void Reader_List_Title(Message_Owner window, const char* title);
 // "label" padded to `width` columns, then the value (a printf format) in blue.

@@ -9,13 +9,11 @@
 
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
+#include "tests/imgconv/record_owner.h"
 
 namespace pixel_test {
 
-struct Record_Free {
-  void operator()(Kest_Image* r) const { Kest_Image_Header_Free(nullptr, r); }
-};
-using Record = std::unique_ptr<Kest_Image, Record_Free>;
+using record_owner::Record;
 
 // A record of X×Y×Z×T voxels of `type` with `store` bits allocated; the
 // stored bits and high bit follow the allocation.

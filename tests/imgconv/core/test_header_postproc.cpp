@@ -14,15 +14,13 @@
 #include "support/dicomlib/element.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
+#include "tests/imgconv/record_owner.h"
 
 using namespace std::literals;
 
 namespace {
 
-struct Record_Free {
-  void operator()(Kest_Image* r) const { Kest_Image_Header_Free(nullptr, r); }
-};
-using Record = std::unique_ptr<Kest_Image, Record_Free>;
+using record_owner::Record;
 
 // A 4 x 4 single-slice stream record, as a reader would leave it.
 Record New_Record() {

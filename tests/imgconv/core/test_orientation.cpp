@@ -11,13 +11,11 @@
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/messages.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/imgconv/record_owner.h"
 
 namespace {
 
-struct Record_Free {
-  void operator()(Kest_Image* r) const { Kest_Image_Header_Free(nullptr, r); }
-};
-using Record = std::unique_ptr<Kest_Image, Record_Free>;
+using record_owner::Record;
 
 Record New_Record() {
   Record r(Kest_Image_Header_New(nullptr));

@@ -18,15 +18,13 @@
 #include "reader_road.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
+#include "tests/imgconv/record_owner.h"
 
 namespace {
 
 using vendor_fixtures::Plus;
 
-struct Record_Free {
-  void operator()(Kest_Image* r) const { Kest_Image_Header_Free(nullptr, r); }
-};
-using Record = std::unique_ptr<Kest_Image, Record_Free>;
+using record_owner::Record;
 
 Record Decode_Plus(const Plus& p, uint16_t matrix = 512) {
   Record r(Kest_Image_Header_New(nullptr));

@@ -18,13 +18,11 @@
 #include "support/utilcore/trace_scope.h"
 #include "tests/testkit/byte_writer.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/imgconv/record_owner.h"
 
 namespace {
 
-struct Record_Free {
-  void operator()(Kest_Image* r) const { Kest_Image_Header_Free(nullptr, r); }
-};
-using Record = std::unique_ptr<Kest_Image, Record_Free>;
+using record_owner::Record;
 
 Record New_Record() {
   Record r(Kest_Image_Header_New(nullptr));
@@ -320,7 +318,7 @@ TEST(Tiff_Dsr_Calibration, RegionsFromTheBlock) {
        },
        nullptr},
       {"a type-7 attribute carries no value bytes: the next one starts 8 bytes on",
-       Calibration(1, {{{2, 7, 5, {}}, {3, 3, 1, Values([](Byte_Writer& w) { w.u16(9).u16(0); })}}}), 1,
+       Calibration(1, {{{2, 7, 1, {}}, {3, 3, 1, Values([](Byte_Writer& w) { w.u16(9).u16(0); })}}}), 1,
        [](const Kest_US_Region* g) { EXPECT_EQ(g[0].region_max_y, 9); }, nullptr},
       {"three SHORT values: the first is used, the padding skipped, a warning given",
        Calibration(1, {{{4, 3, 3, Values([](Byte_Writer& w) { w.u16(3).u16(4).u16(5).u16(0); })},
