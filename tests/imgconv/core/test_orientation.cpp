@@ -15,13 +15,8 @@
 
 namespace {
 
+using record_owner::New_Record;
 using record_owner::Record;
-
-Record New_Record() {
-  Record r(Kest_Image_Header_New(nullptr));
-  EXPECT_NE(r, nullptr);
-  return r;
-}
 
 void Expect_Vec(const Vector_4& v, float x, float y, float z, const char* what) {
   EXPECT_NEAR(v.x, x, 1e-5f) << what;

@@ -22,13 +22,8 @@
 
 namespace {
 
+using record_owner::New_Record;
 using record_owner::Record;
-
-Record New_Record() {
-  Record r(Kest_Image_Header_New(nullptr));
-  EXPECT_NE(r, nullptr);
-  return r;
-}
 
 std::string Text(const char* field) { return field != nullptr ? field : "(null)"; }
 
