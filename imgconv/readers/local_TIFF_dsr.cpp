@@ -13,6 +13,7 @@
 
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/read_texts.h"
+#include "imgconv/readers/dsr_colormaps.h"
 #include "imgconv/readers/dsr_names.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/tiff_dsr.h"
@@ -84,9 +85,6 @@ bool Take_Study_ID(Message_Owner window, Kest_Image* r, const std::string* text)
   return Reader_Set_Text(&r->g1.study_ID, *text, "ima->g1.study_ID") || Memory_Failed(window, __LINE__);
 }
 
-// The colour-map code by number until the map names are wired.
-std::string Map_Name(int code) { return "#" + std::to_string(code); }
-
 // ---------------------------------------------------------------------------
 
 bool Frame_Times(Message_Owner window, Kest_Image* r, const DSR_Record& dsr) {
@@ -120,7 +118,7 @@ bool Frame_Times(Message_Owner window, Kest_Image* r, const DSR_Record& dsr) {
 void List_Color_Map(Message_Owner window, int tag, const std::array<uint8_t, 11>& m, bool all_bytes) {
   constexpr uint8_t Absent = 0xFF;
   auto shown = [&](int byte) { return !all_bytes || m[static_cast<std::size_t>(byte)] != Absent; };
-  if (shown(DSR_Map_Code)) Tag_Line(window, tag, "Color Map:", "%s", Map_Name(m[DSR_Map_Code]).c_str());
+  if (shown(DSR_Map_Code)) Tag_Line(window, tag, "Color Map:", "%s", DSR_Colormap_Name(m[DSR_Map_Code]).c_str());
   if (shown(DSR_Colorization)) Tag_Line(window, tag, "Colorization:", "%s", dsr_names::Colorization(m[DSR_Colorization]));
   if (m[DSR_Green_Tag] != Absent) Tag_Line(window, tag, "Green Tag:", "%d", m[DSR_Green_Tag]);
   if (shown(DSR_Threshold))

@@ -18,6 +18,9 @@
 #include "support/utilcore/trace_scope.h"
 #include "tests/testkit/byte_writer.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/testkit/temp_dir.h"
+#include "reader_road.h"
+#include "tiff_clips.h"
 #include "tests/imgconv/record_owner.h"
 
 namespace {
@@ -504,6 +507,52 @@ TEST(Tiff_Dsr_Measurements, UnitNames) {
     const char* got = DSR_Unit_Name(code);
     EXPECT_EQ(got == nullptr ? std::string("(none)") : got, name == nullptr ? std::string("(none)") : name);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A synthetic DSR file opened the way the program opens a file: the header
+// step fills the record from the private tags it decoded.
+TEST(Tiff_Dsr_Header, FromASyntheticClip) {
+  using namespace tiff_writer;
+  tiff_clips::Dsr_Clip clip;
+  clip.frames = {{40, 0, true, true}, {60, 40, true, true}, {50, 100, true, true}};
+  clip.main_extra = {Ascii(33787, "Echo 7")};
+  const std::vector<uint8_t> calibration =
+      Calibration(1, {{{2, 4, 1, Values([](Byte_Writer& w) { w.u32(639); })},
+                       {6, 5, 1, Values([](Byte_Writer& w) { w.u32(1).u32(4); })}}});
+  clip.sub = {Ascii(256, "P-9\nDoe\nJane"), Short(257, {0, 0, 180, 1, 80, 1, 0, 2}), Ascii(260, "Stress\nPeak"),
+              Byte_Text(266, std::string(calibration.begin(), calibration.end()))};
+  testkit::Capture_Sink sink;
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write("clip.tif", tiff_clips::Dsr_File(clip));
+  bool seen = false;
+  const reader_road::Road_Answer a = reader_road::Read(
+      0, path.c_str(),
+      [&](Kest_Image** l) {
+        seen = true;
+        const Kest_Image* r = l[0];
+        EXPECT_EQ(r->format, Image_Format_Id::Dsr);
+        EXPECT_EQ(r->modality, 0x5553);
+        ASSERT_NE(r->g1.frame_time_vector, nullptr);
+        EXPECT_EQ(r->g1.frame_time_vector[2], 60.0f);
+        EXPECT_EQ(r->g1.frame_time, 50.0f);
+        EXPECT_EQ(Text(r->g1.study_ID), "Echo 7");
+        EXPECT_EQ(Text(r->g3.patient_ID), "P-9");
+        EXPECT_EQ(Text(r->g3.patient_name.family), "Doe");
+        EXPECT_NEAR(r->g3.patient_size, 1.8, 1e-5);
+        EXPECT_EQ(r->g3.patient_weight, 80.0f);
+        EXPECT_EQ(r->g3.patient_sex, 'F');
+        EXPECT_EQ(Text(r->g4.scan_protocol), "Stress Peak");
+        ASSERT_EQ(r->g4.us.nb_region, 1);
+        EXPECT_EQ(r->g4.us.region[0].region_max_x, 639);
+        EXPECT_EQ(r->g4.us.region[0].physical_delta_x, 0.25f);
+      },
+      Image_Format_Id::Tiff);
+  EXPECT_TRUE(a.header);
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace
