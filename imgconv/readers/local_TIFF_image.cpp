@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/tiff_frames.h"
 #include "imgconv/readers/tiff_handle.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
@@ -30,26 +31,6 @@ constexpr char Module[] = "local_TIFF_image";
 constexpr uint64_t Frame_Floor = 16ull << 20;
 constexpr uint64_t Frame_Ratio = 4096;
 
-// Copies `rows` rows of `width` pixels decoded from one strip or tile
-// (`in_row` bytes apart, `in_x` pixels in) into the frame at row y, pixel x.
-// Contiguous samples go as they are; a plane of separate samples goes to its
-// sample's place in each pixel.
-void Place(const Tiff_Pixels& k, const uint8_t* in, std::size_t in_row, uint32_t rows, uint32_t width, int plane,
-           uint8_t* frame, uint32_t frame_width, uint32_t y, uint32_t x) {
-  const int sample_bytes = k.bits_in / 8;
-  const std::size_t pixel = static_cast<std::size_t>(k.Pixel_Bytes());
-  for (uint32_t j = 0; j < rows; ++j) {
-    const uint8_t* src = in + j * in_row;
-    uint8_t* dst = frame + (static_cast<std::size_t>(y + j) * frame_width + x) * pixel;
-    if (!k.planes_apart) {
-      std::memcpy(dst, src, width * pixel);
-      continue;
-    }
-    for (uint32_t i = 0; i < width; ++i)
-      std::memcpy(dst + i * pixel + plane * sample_bytes, src + i * sample_bytes, sample_bytes);
-  }
-}
-
 // The samples as stored, strip by strip or tile by tile.
 bool Read_Direct(TIFF* t, const Tiff_Pixels& k, uint32_t w, uint32_t h, uint8_t* frame) {
   const int planes = k.planes_apart ? k.samples_in : 1;
@@ -67,7 +48,7 @@ bool Read_Direct(TIFF* t, const Tiff_Pixels& k, uint32_t w, uint32_t h, uint8_t*
         for (uint32_t x = 0; x < w; x += tw) {
           const uint32_t index = TIFFComputeTile(t, x, y, 0, static_cast<uint16_t>(p));
           if (TIFFReadEncodedTile(t, index, tile.data(), size) < 0) return false;
-          Place(k, tile.data(), tw * in_pixel, std::min(th, h - y), std::min(tw, w - x), p, frame, w, y, x);
+          Tiff_Place_Rows(k, tile.data(), tw * in_pixel, std::min(th, h - y), std::min(tw, w - x), p, frame, w, y, x);
         }
     return true;
   }
@@ -82,7 +63,7 @@ bool Read_Direct(TIFF* t, const Tiff_Pixels& k, uint32_t w, uint32_t h, uint8_t*
       const uint32_t index = TIFFComputeStrip(t, y, static_cast<uint16_t>(p));
       const tmsize_t want = static_cast<tmsize_t>(in_row * n);
       if (TIFFReadEncodedStrip(t, index, strip.data(), want) != want) return false;
-      Place(k, strip.data(), in_row, n, w, p, frame, w, y, 0);
+      Tiff_Place_Rows(k, strip.data(), in_row, n, w, p, frame, w, y, 0);
     }
   return true;
 }
@@ -131,10 +112,31 @@ Tiff_Storage* Storage_Of(Message_Owner window, Kest_Image* r) {
 
 }  // namespace
 
+void Tiff_Place_Rows(const Tiff_Pixels& k, const uint8_t* in, std::size_t in_row, uint32_t rows, uint32_t width, int plane,
+                     uint8_t* frame, uint32_t frame_width, uint32_t y, uint32_t x) {
+  const int sample_bytes = k.bits_in / 8;
+  const std::size_t pixel = static_cast<std::size_t>(k.Pixel_Bytes());
+  for (uint32_t j = 0; j < rows; ++j) {
+    const uint8_t* src = in + j * in_row;
+    uint8_t* dst = frame + (static_cast<std::size_t>(y + j) * frame_width + x) * pixel;
+    if (!k.planes_apart) {
+      std::memcpy(dst, src, width * pixel);
+      continue;
+    }
+    for (uint32_t i = 0; i < width; ++i)
+      std::memcpy(dst + i * pixel + plane * sample_bytes, src + i * sample_bytes, sample_bytes);
+  }
+}
+
 int TIFF_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in TIFF_Read_Image()");
   Tiff_Storage* s = Storage_Of(window, r);
   if (s == nullptr) return 0;
+  const uint64_t bound = std::max(Frame_Floor, s->bytes->size() * Frame_Ratio);
+  if (s->dsr || s->deff) {
+    (void)TIFF_Image_PreProc(window, r);
+    return TIFF_Read_Clip(window, r, s, bound);
+  }
   TIFF* t = s->handle;
   const Tiff_Pixels k = Tiff_Pixel_Kind(t);
   if (k.decode == Tiff_Decode::None) {
@@ -149,7 +151,6 @@ int TIFF_Read_Image(Message_Owner window, Kest_Image* r) {
   // The RGBA raster of a frame is a word a pixel.
   const uint64_t work_bytes = k.decode == Tiff_Decode::Rgba ? static_cast<uint64_t>(w) * h * 4 : frame_bytes;
   const uint64_t frames = static_cast<uint64_t>(r->res_z) * r->res_t;
-  const uint64_t bound = std::max(Frame_Floor, s->bytes->size() * Frame_Ratio);
   if (frame_bytes == 0 || frames == 0 || frame_bytes > bound / frames || work_bytes > bound) {
     Error_Fct(window, Flag_Error_Error,
               "    " STYLE_ERROR " TIFF image of " STYLE_BLUE "%llu" STYLE_BLACK " bytes from a file of " STYLE_BLUE

@@ -270,6 +270,9 @@ Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes);
 int TIFF_Read_Header(Message_Owner window, Kest_Image* record);
 int TIFF_Read_Header_Tags(Message_Owner window, Kest_Image* record);
 int TIFF_Read_Image(Message_Owner window, Kest_Image* record);
+// The strip tables of DSR and DEFF clips for the record's open handle, built
+// once per handle before their frames are read (by TIFF_Read_Image). Always 1.
+int TIFF_Image_PreProc(Message_Owner window, Kest_Image* record);
 void* TIFF_Copy_Compression(Message_Owner window, const Kest_Image* source);
 void TIFF_Free_Header(Message_Owner window, Kest_Image* record);
 // The standard fields of a TIFF whose pixels another decoder reads, from

@@ -1,0 +1,340 @@
+// Clips that keep every frame in one TIFF directory: the per-frame strip
+// tables, the stored fields made into pictures, and the frame loop that
+// reads each frame's strips from the file. The private records are filled
+// here by hand on a handle opened over a file the test writes.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures_tiff.h"
+#include "imgconv/readers/tiff_frames.h"
+#include "imgconv/readers/tiff_handle.h"
+#include "imgconv/readers/vendor_readers.h"
+#include "support/dicomlib/element.h"
+#include "support/utilcore/byte_source.h"
+#include "tests/testkit/capture_sink.h"
+
+namespace {
+
+using testkit::Order;
+using vendor_fixtures::Tiff_Field;
+using vendor_fixtures::Tiff_Grey_Fields;
+using vendor_fixtures::Tiff_One;
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A record over a handle opened on `file`, one directory of `width` ×
+// `rows` 8-bit samples whose one strip holds `pixels`.
+struct Clip {
+  std::string file;
+  std::shared_ptr<Byte_Source> source;
+  Tiff_Storage* s = nullptr;
+  Kest_Image r{};
+
+  Clip(uint32_t width, uint32_t rows, const std::string& pixels, uint32_t compression = 0, uint32_t samples = 1,
+       std::vector<Tiff_Field> extra = {}, int strips = 1) {
+    std::vector<Tiff_Field> fields = Tiff_Grey_Fields(width, rows, 8, compression, samples);
+    fields.insert(fields.end(), extra.begin(), extra.end());
+    std::stable_sort(fields.begin(), fields.end(), [](const Tiff_Field& a, const Tiff_Field& b) { return a.tag < b.tag; });
+    file = Tiff_One(Order::Little, fields, pixels, strips);
+    source = Byte_Source::Memory(file.data(), file.size());
+    s = Tiff_Storage_Open(nullptr, source);
+    r.res_x = static_cast<uint16_t>(width);
+    r.res_y = static_cast<uint16_t>(rows);
+    r.res_z = 1;
+    r.res_t = 1;
+    r.g2.pix_samples = static_cast<uint8_t>(samples);
+    r.g2.pix_store = 8;
+    r.g2.compression = 1;
+    r.g2.storage = s;
+  }
+  ~Clip() {
+    std::free(r.data);
+    std::free(r.g2.pix_photometric);
+    std::free(r.g2.palette_red);
+    std::free(r.g2.palette_grn);
+    std::free(r.g2.palette_blu);
+    Tiff_Storage_Close(s);
+  }
+  DEFF_Record& Deff() {
+    s->deff = std::make_unique<DEFF_Record>();
+    return *s->deff;
+  }
+  DSR_Record& Dsr() {
+    s->dsr = std::make_unique<DSR_Record>();
+    return *s->dsr;
+  }
+  std::string Frame(int k, std::size_t bytes) const {
+    return std::string(static_cast<const char*>(r.data) + k * bytes, bytes);
+  }
+};
+
+DSR_Frame_Timing Fields(uint32_t even, uint32_t odd) { return {0, 0, even, odd}; }
+constexpr uint32_t None = DSR_No_Field;
+
+// ---------------------------------------------------------------------------
+// Strip tables.
+
+TEST(Tiff_Strip_Tables, DeffPairsByFrameFieldAndPlane) {
+  struct Case {
+    const char* why;
+    uint16_t interlaced;
+    uint32_t samples, planar;
+    std::vector<uint32_t> table;
+    int frames;
+    std::vector<std::vector<uint32_t>> offsets, counts;
+  };
+  const Case cases[] = {
+      {"interlaced, contiguous: two pairs a frame",
+       1, 1, 1, {100, 1, 200, 2, 300, 3, 400, 4, 500, 5, 600, 6}, 3,
+       {{100, 200}, {300, 400}, {500, 600}}, {{1, 2}, {3, 4}, {5, 6}}},
+      {"three planes apart, one field: three pairs a frame",
+       0, 3, 2, {10, 1, 20, 2, 30, 3, 40, 4, 50, 5, 60, 6}, 2,
+       {{10, 20, 30}, {40, 50, 60}}, {{1, 2, 3}, {4, 5, 6}}},
+      {"more frames asked than the table holds whole: only those",
+       1, 1, 1, {100, 1, 200, 2, 300, 3}, 5, {{100, 200}}, {{1, 2}}},
+      {"a frame count below zero builds nothing", 0, 1, 1, {100, 1}, -1, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::vector<Tiff_Field> planar = {{284, 3, {c.planar}}};
+    Clip clip(2, 2, std::string(4 * c.samples, '\0'), 0, c.samples, planar, c.planar == 2 ? 3 : 1);
+    ASSERT_NE(clip.s, nullptr);
+    DEFF_Record& d = clip.Deff();
+    d.interlaced = c.interlaced;
+    d.strip_table = c.table;
+    EXPECT_EQ(TIFF_DEFF_New_Strip_Setup(nullptr, c.frames, clip.s), 1);
+    EXPECT_EQ(d.field_rows, 2u);
+    EXPECT_EQ(d.offsets, c.offsets);
+    EXPECT_EQ(d.counts, c.counts);
+    // A second set-up of the same handle changes nothing.
+    d.strip_table.assign(d.strip_table.size(), 7);
+    EXPECT_EQ(TIFF_DEFF_New_Strip_Setup(nullptr, c.frames, clip.s), 1);
+    EXPECT_EQ(d.offsets, c.offsets);
+  }
+}
+
+TEST(Tiff_Strip_Tables, DsrFieldsBackToBackInTheFirstStrip) {
+  struct Case {
+    const char* why;
+    std::vector<DSR_Frame_Timing> timing;
+    int frames;
+    std::vector<int32_t> nb_field;
+    std::vector<std::vector<uint32_t>> offsets, counts;
+  };
+  // The strip: 60 bytes at offset 8.
+  const Case cases[] = {
+      {"both fields of every frame: differences, the last from the strip",
+       {Fields(8, 18), Fields(28, 40)}, 2, {2, 2}, {{8, 18}, {28, 40}}, {{10, 10}, {12, 28}}},
+      {"a frame with only its odd field has it in slot 0",
+       {Fields(8, 18), Fields(None, 38)}, 2, {2, 1}, {{8, 18}, {38}}, {{10, 20}, {30}}},
+      {"frames past the timing get no field; tables cover the larger count",
+       {Fields(8, None)}, 3, {1, 0, 0}, {{8}, {}, {}}, {{60}, {}, {}}},
+      {"offsets going back give fields of no bytes, the last one too",
+       {Fields(40, 8)}, 1, {2}, {{40, 8}}, {{0, 0}}},
+      {"no field at all", {Fields(None, None)}, 1, {0}, {{}}, {{}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Clip clip(6, 2, std::string(60, '\x01'));
+    ASSERT_NE(clip.s, nullptr);
+    DSR_Record& d = clip.Dsr();
+    d.nb_frame = static_cast<uint16_t>(c.timing.size());
+    d.frame_timing = c.timing;
+    EXPECT_EQ(TIFF_DSR_New_Strip_Setup(nullptr, c.frames, clip.s), 1);
+    EXPECT_EQ(d.field_rows, 2u);
+    EXPECT_EQ(d.nb_field, c.nb_field);
+    EXPECT_EQ(d.offsets, c.offsets);
+    EXPECT_EQ(d.counts, c.counts);
+    d.frame_timing.clear();
+    EXPECT_EQ(TIFF_DSR_New_Strip_Setup(nullptr, c.frames, clip.s), 1);
+    EXPECT_EQ(d.nb_field, c.nb_field);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Stored fields into pictures.
+
+TEST(Tiff_Fields, LayoutsRebuildTheFrame) {
+  // Four lines of two bytes: A, B, C, D.
+  const Bytes abcd = {'A', 'a', 'B', 'b', 'C', 'c', 'D', 'd'};
+  struct Case {
+    uint8_t layout;
+    std::string want;
+  };
+  const Case cases[] = {
+      {Tiff_Layout_Picture, "AaBbCcDd"},
+      {Tiff_Layout_Interlaced, "AaCcBbDd"},
+      {Tiff_Layout_Swapped, "CcAaDdBb"},
+      {Tiff_Layout_Even_Only, "AaAaBbBbCcCcDdDd"},
+      {Tiff_Layout_Odd_Only | Tiff_Layout_Double_Rows, "AaAaBbBbCcCcDdDd"},
+      {Tiff_Layout_Interlaced | Tiff_Layout_Double_Rows, "AaCcBbDd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.layout));
+    Bytes frame = abcd;
+    TIFF_Rebuild_Fields(c.layout, 2, 4, &frame);
+    EXPECT_EQ(Str(frame), c.want);
+  }
+}
+
+TEST(Tiff_Fields, MissingLinesFromTheirNeighbours) {
+  // Five lines of two pixels; the second pixel of line 2 is bright.
+  const Bytes lines = {10, 10, 99, 99, 30, 250, 99, 99, 50, 50};
+  struct Case {
+    uint8_t layout;
+    Bytes want;
+  };
+  const Case cases[] = {
+      // Odd lines 1 and 3; the pixels beside 250 keep their copy.
+      {Tiff_Layout_Even_Only, {10, 10, 20, 99, 30, 250, 40, 99, 50, 50}},
+      // Even lines from 2: line 2 only (4 is the last).
+      {Tiff_Layout_Odd_Only, {10, 10, 99, 99, 99, 99, 99, 99, 50, 50}},
+      {Tiff_Layout_Interlaced, lines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.layout));
+    Bytes grey = lines;
+    TIFF_Estimate_Missing_Lines(c.layout, grey.data(), 2, 5);
+    EXPECT_EQ(grey, c.want);
+  }
+}
+
+TEST(Tiff_Fields, DsrLayoutFromTheFieldOffsets) {
+  EXPECT_EQ(TIFF_DSR_Frame_Layout(8, 20, 1), Tiff_Layout_Interlaced);
+  EXPECT_EQ(TIFF_DSR_Frame_Layout(None, 20, 1), Tiff_Layout_Odd_Only);
+  EXPECT_EQ(TIFF_DSR_Frame_Layout(8, None, 1), Tiff_Layout_Even_Only);
+  EXPECT_EQ(TIFF_DSR_Frame_Layout(None, None, 3), 3);
+}
+
+// ---------------------------------------------------------------------------
+// The frame loop.
+
+// A literal PackBits run of the bytes.
+std::string Packed(const Bytes& b) { return std::string(1, static_cast<char>(b.size() - 1)) + Str(b); }
+
+// Two interlaced DEFF frames of 2 × 2 field rows, PackBits strips: frame 0
+// by literal runs, frame 1's even field as one repeated byte.
+struct Deff_Clip {
+  std::string pixels = Packed({1, 2, 3, 4}) + Packed({5, 6, 7, 8}) + std::string("\xFD\x09", 2) +
+                       Packed({13, 14, 15, 16});
+  std::vector<uint32_t> table = {8, 5, 13, 5, 18, 2, 20, 5};
+};
+
+TEST(Tiff_Clip_Frames, DeffInterlacedFramesThroughTheCodec) {
+  const Deff_Clip c;
+  Clip clip(2, 2, c.pixels, 32773);
+  ASSERT_NE(clip.s, nullptr);
+  DEFF_Record& d = clip.Deff();
+  d.interlaced = 1;
+  d.strip_table = c.table;
+  clip.r.res_y = 4;
+  clip.r.res_t = 2;
+  clip.r.g2.compression = 2;
+  testkit::Capture_Sink sink;
+  ASSERT_EQ(TIFF_Read_Image(nullptr, &clip.r), 1);
+  EXPECT_EQ(clip.Frame(0, 8), Str({1, 2, 5, 6, 3, 4, 7, 8}));
+  EXPECT_EQ(clip.Frame(1, 8), Str({9, 9, 13, 14, 9, 9, 15, 16}));
+  EXPECT_EQ(clip.r.g2.pix_samples, 1);
+  EXPECT_EQ(clip.r.g2.pix_store, 8);
+  EXPECT_FALSE(sink.contains(Flag_Error_Error, "frame"));
+}
+
+// A frame that cannot be read stops the loop with its frame error; the
+// frames before it stay and the read succeeds.
+TEST(Tiff_Clip_Frames, DeffFrameErrorsStopTheLoop) {
+  struct Case {
+    const char* why;
+    std::vector<uint32_t> table;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a strip past the end of the file", {8, 5, 13, 5, 18, 2, 4000, 5}, "Unable to read frame[1] (out of 2) !"},
+      {"a strip running past the end", {8, 5, 13, 5, 18, 2, 20, 0xFFFFFFF0u}, "Unable to read frame[1] (out of 2) !"},
+      {"a strip of no bytes", {8, 5, 13, 5, 18, 0, 20, 5}, "Unable to read frame[1] (out of 2) !"},
+      {"a strip the codec cannot decode (too few bytes)", {8, 5, 13, 5, 18, 1, 20, 5},
+       "Unable to read frame[1] (out of 2) !"},
+      {"the table holds one frame of two", {8, 5, 13, 5, 18, 2}, "Unable to read frame[1] (out of 2) !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Clip clip(2, 2, Deff_Clip().pixels, 32773);
+    ASSERT_NE(clip.s, nullptr);
+    DEFF_Record& d = clip.Deff();
+    d.interlaced = 1;
+    d.strip_table = c.table;
+    clip.r.res_y = 4;
+    clip.r.res_t = 2;
+    clip.r.g2.compression = 2;
+    testkit::Capture_Sink sink;
+    ASSERT_EQ(TIFF_Read_Image(nullptr, &clip.r), 1);
+    EXPECT_TRUE(sink.contains(Flag_Error_Error, c.message));
+    EXPECT_EQ(clip.Frame(0, 8), Str({1, 2, 5, 6, 3, 4, 7, 8}));
+    EXPECT_EQ(clip.Frame(1, 8), std::string(8, '\0'));
+  }
+}
+
+// Frames the file cannot hold are refused before anything is allocated, and
+// a clip whose first frame cannot be read is no success.
+TEST(Tiff_Clip_Frames, NothingReadIsAFailure) {
+  struct Case {
+    const char* why;
+    uint16_t width, height, frames;
+    std::vector<uint32_t> table;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"frames far larger than the file", 4000, 4000, 9000, {8, 5, 13, 5}, "refused"},
+      {"the first frame's strip is outside", 2, 4, 2, {4000, 5, 13, 5}, "Unable to read frame[0] (out of 2) !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Clip clip(2, 2, Deff_Clip().pixels, 32773);
+    ASSERT_NE(clip.s, nullptr);
+    DEFF_Record& d = clip.Deff();
+    d.interlaced = 1;
+    d.strip_table = c.table;
+    clip.r.res_x = c.width;
+    clip.r.res_y = c.height;
+    clip.r.res_t = c.frames;
+    clip.r.g2.compression = 2;
+    testkit::Capture_Sink sink;
+    EXPECT_EQ(TIFF_Read_Image(nullptr, &clip.r), 0);
+    EXPECT_EQ(clip.r.data, nullptr);
+    EXPECT_TRUE(sink.contains(Flag_Error_Error, c.message));
+  }
+}
+
+// Black-and-white DSR frames of 3 × 2 field rows: both fields interleaved,
+// a lone even field doubled with its odd lines re-estimated, a lone odd
+// field doubled with its even lines re-estimated.
+TEST(Tiff_Clip_Frames, DsrGreyFramesFromTheirFields) {
+  const Bytes pixels = {10, 11, 12, 20, 21, 22,  15, 16, 17, 25, 26, 27,  40, 250, 60, 80, 90, 100,
+                        30, 30, 30, 50, 50, 51};
+  Clip clip(3, 2, Str(pixels));
+  ASSERT_NE(clip.s, nullptr);
+  DSR_Record& d = clip.Dsr();
+  d.image_map_type = 3;
+  d.nb_frame = 3;
+  d.frame_timing = {Fields(8, 14), Fields(20, None), Fields(None, 26)};
+  clip.r.res_y = 4;
+  clip.r.res_t = 3;
+  clip.r.g2.compression = 2;
+  testkit::Capture_Sink sink;
+  ASSERT_EQ(TIFF_Read_Image(nullptr, &clip.r), 1);
+  EXPECT_FALSE(sink.contains(Flag_Error_Error, "frame"));
+  EXPECT_EQ(clip.Frame(0, 12), Str({10, 11, 12, 15, 16, 17, 20, 21, 22, 25, 26, 27}));
+  EXPECT_EQ(clip.Frame(1, 12), Str({40, 250, 60, 60, 250, 80, 80, 90, 100, 80, 90, 100}));
+  EXPECT_EQ(clip.Frame(2, 12), Str({30, 30, 30, 30, 30, 30, 40, 40, 40, 50, 50, 51}));
+  EXPECT_EQ(clip.r.g2.compression & 0xF, Tiff_Layout_Odd_Only);
+  EXPECT_EQ(clip.r.g2.pix_samples, 1);
+}
+
+}  // namespace
