@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures_tiff.h"
+#include "imgconv/core/convert_config.h"
+#include "imgconv/readers/dsr_colormaps.h"
 #include "imgconv/readers/tiff_frames.h"
 #include "imgconv/readers/tiff_handle.h"
 #include "imgconv/readers/vendor_readers.h"
@@ -105,6 +107,7 @@ TEST(Tiff_Strip_Tables, DeffPairsByFrameFieldAndPlane) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const std::vector<Tiff_Field> planar = {{284, 3, {c.planar}}};
+    testkit::Capture_Sink sink;  // libtiff warns of the extra grey planes
     Clip clip(2, 2, std::string(4 * c.samples, '\0'), 0, c.samples, planar, c.planar == 2 ? 3 : 1);
     ASSERT_NE(clip.s, nullptr);
     DEFF_Record& d = clip.Deff();
@@ -335,6 +338,92 @@ TEST(Tiff_Clip_Frames, DsrGreyFramesFromTheirFields) {
   EXPECT_EQ(clip.Frame(2, 12), Str({30, 30, 30, 30, 30, 30, 40, 40, 40, 50, 50, 51}));
   EXPECT_EQ(clip.r.g2.compression & 0xF, Tiff_Layout_Odd_Only);
   EXPECT_EQ(clip.r.g2.pix_samples, 1);
+}
+
+// DSR frames whose field strips hold double rows (a grey row, then a row of
+// colour indices) composed with a flow map that shows indices above 22. A
+// clip keeps one index width: 16 bits as soon as one frame shows colour,
+// and the grey frames before it keep their values.
+struct Flow_Clip {
+  // Two frames of 2 × 1 field rows: even field, odd field.
+  Bytes pixels = {1, 2, 0, 0,  3, 4, 0, 0,  5, 6, 0, 30,  7, 8, 0, 0};
+  Clip clip{2, 1, Str(pixels)};
+  explicit Flow_Clip(int frames) {
+    DSR_Record& d = clip.Dsr();
+    d.flags = DSR_Flag_Two_Samples;
+    d.image_map_type = 5;
+    d.color_map.fill(0xFF);
+    d.color_map[DSR_Map_Code] = 0;
+    d.color_map[DSR_Angio_Background] = 2;
+    d.color_map[DSR_Angio_Threshold] = 10;
+    d.nb_frame = 2;
+    d.frame_timing = {Fields(8, 12), Fields(16, 20)};
+    clip.r.res_y = 2;
+    clip.r.res_t = static_cast<uint16_t>(frames);
+    clip.r.g2.compression = 2;
+    clip.r.g2.pix_samples = 4;
+  }
+};
+
+TEST(Tiff_Clip_Frames, DsrColourClipsKeepOneIndexWidth) {
+  struct Case {
+    const char* why;
+    int frames;
+    int type, bits;
+    Bytes want;  // the bytes of `data`
+  };
+  const Case cases[] = {
+      {"no colour pixel: 8-bit indices", 1, 178, 8, {1, 2, 3, 4}},
+      {"colour in the second frame: 16-bit indices for both", 2, 180, 16,
+       {1, 0, 2, 0, 3, 0, 4, 0,  5, 0, 6, 30, 7, 0, 8, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Flow_Clip flow(c.frames);
+    Clip& clip = flow.clip;
+    ASSERT_NE(clip.s, nullptr);
+    testkit::Capture_Sink sink;
+    ASSERT_EQ(TIFF_Read_Image(nullptr, &clip.r), 1);
+    EXPECT_EQ(clip.r.g2.compression, Tiff_Layout_Interlaced | Tiff_Layout_Double_Rows);
+    EXPECT_EQ(clip.r.g2.pix_type, c.type);
+    EXPECT_EQ(clip.r.g2.pix_store, c.bits);
+    EXPECT_EQ(clip.r.g2.pix_size, c.bits);
+    EXPECT_EQ(clip.r.g2.pix_samples, 1);
+    EXPECT_EQ(clip.r.g2.pix_fill, 0x7FFFFFFF);
+    EXPECT_STREQ(clip.r.g2.pix_photometric, "PALETTE COLOR");
+    EXPECT_EQ(clip.Frame(0, c.want.size()), Str(c.want));
+    const std::size_t entries = c.bits == 8 ? 256 : 65536;
+    EXPECT_EQ(clip.r.g2.palette_red_nb, c.bits == 8 ? 256 : 0);
+    EXPECT_EQ(clip.r.g2.palette_blu_bits, 16);
+    ASSERT_NE(clip.r.g2.palette_grn, nullptr);
+    const DSR_Map& system = DSR_Colormap_Init();
+    EXPECT_EQ(clip.r.g2.palette_grn[200], DSR_Green(system[200]) * 257);
+    if (entries == 65536) {
+      const DSR_Map flow_map = DSR_Colormap_Build(nullptr, 0);
+      EXPECT_EQ(clip.r.g2.palette_red[30 << 8 | 6], DSR_Red(flow_map[30]) * 257);
+    }
+  }
+}
+
+TEST(Tiff_Clip_Frames, DsrColourWordsWithoutPalette) {
+  const uint8_t saved = Flag_Colormap;
+  Flag_Colormap = 0;
+  Flow_Clip flow(2);
+  Clip& clip = flow.clip;
+  ASSERT_NE(clip.s, nullptr);
+  const int read = TIFF_Read_Image(nullptr, &clip.r);
+  Flag_Colormap = saved;
+  ASSERT_EQ(read, 1);
+  EXPECT_EQ(clip.r.g2.pix_samples, 4);
+  EXPECT_EQ(clip.r.g2.pix_store, 8);
+  EXPECT_EQ(clip.r.g2.pix_photometric, nullptr);
+  const auto* words = static_cast<const uint32_t*>(clip.r.data);
+  const DSR_Map& system = DSR_Colormap_Init();
+  const DSR_Map flow_map = DSR_Colormap_Build(nullptr, 0);
+  EXPECT_EQ(words[0], system[1]);
+  EXPECT_EQ(words[4], system[5]);
+  EXPECT_EQ(words[5], (flow_map[30] & 0x00FFFFFFu) | 0xFF000000u);
+  EXPECT_EQ(words[6], system[7]);
 }
 
 }  // namespace
