@@ -71,11 +71,14 @@ bool Dsr_Frame(const DSR_Record& d, std::size_t k, uint8_t layout, Clip_Frame* f
 }
 
 // Reads and decodes the frame's strips into `out` (height rows of `w`
-// pixels). A strip outside the file, empty, or that the codec refuses fails
-// the frame.
-bool Decode_Frame(Tiff_Storage* s, const Tiff_Pixels& k, uint32_t w, const Clip_Frame& f, std::vector<uint8_t>* out) {
+// pixels, at most `max_height`). A strip outside the file, empty, or that the
+// codec refuses fails the frame.
+bool Decode_Frame(Tiff_Storage* s, const Tiff_Pixels& k, uint32_t w, uint32_t max_height, const Clip_Frame& f,
+                  std::vector<uint8_t>* out) {
   TIFF* t = s->handle;
-  if (f.rows_per_strip == 0 || f.height == 0) return false;
+  // No layout reads more than twice the picture's rows: a directory whose
+  // length says otherwise does not describe these frames.
+  if (f.rows_per_strip == 0 || f.height == 0 || f.height > max_height) return false;
   if (TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, f.rows_per_strip) != 1 || TIFFSetField(t, TIFFTAG_IMAGELENGTH, f.height) != 1)
     return false;
   const std::size_t in_pixel = static_cast<std::size_t>(k.planes_apart ? 1 : k.samples_in) * (k.bits_in / 8);
@@ -106,7 +109,7 @@ bool Clip_Kind(TIFF* t, Tiff_Pixels* k, bool* inverted) {
   uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   const bool has = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) == 1;
   *inverted = has && photometric == PHOTOMETRIC_MINISWHITE;
-  if (k->bits_in != 8) return false;
+  if (k->bits_in != 8 || TIFFIsTiled(t)) return false;
   if (k->decode == Tiff_Decode::Direct && k->samples_in == 1) return true;
   if (has && photometric == PHOTOMETRIC_RGB && k->samples_in == 3 && k->samples == 3) {
     k->decode = Tiff_Decode::Direct;
@@ -184,22 +187,14 @@ int Palette_Finish(Message_Owner window, Kest_Image* r, const DSR_Record& dsr, c
   return 1;
 }
 
-void Frame_Error(Message_Owner window, uint64_t k, uint64_t frames) {
-  Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unable to read frame[%d] (out of %d) !", static_cast<int>(k),
-            static_cast<int>(frames));
-}
-
 }  // namespace
 
-int TIFF_Read_Clip(Message_Owner window, Kest_Image* r, Tiff_Storage* s, uint64_t bound) {
+int TIFF_Read_Clip(Message_Owner window, Kest_Image* r, Tiff_Storage* s) {
   TIFF* t = s->handle;
   Tiff_Pixels k;
   bool inverted = false;
   if (!Clip_Kind(t, &k, &inverted)) {
-    Error_Fct(window, Flag_Error_Error,
-              "    " STYLE_ERROR " TIFF clip samples not read here (" STYLE_BLUE "%d" STYLE_BLACK " of " STYLE_BLUE
-              "%d" STYLE_BLACK " bits)",
-              k.samples_in, k.bits_in);
+    Tiff_Samples_Not_Read(window, k);
     return 0;
   }
   const DSR_Record* dsr = s->dsr.get();
@@ -216,18 +211,8 @@ int TIFF_Read_Clip(Message_Owner window, Kest_Image* r, Tiff_Storage* s, uint64_
   // The work of one frame: the fields read, twice that when a field is
   // doubled, and a word a pixel once composed.
   const uint64_t work = static_cast<uint64_t>(n) * 4 * 2;
-  if (frame_bytes == 0 || frames == 0 || frame_bytes > bound / frames || work > bound) {
-    Error_Fct(window, Flag_Error_Error,
-              "    " STYLE_ERROR " TIFF image of " STYLE_BLUE "%llu" STYLE_BLACK " bytes from a file of " STYLE_BLUE
-              "%llu" STYLE_BLACK " refused",
-              static_cast<unsigned long long>(frame_bytes * frames), static_cast<unsigned long long>(s->bytes->size()));
-    return 0;
-  }
-  auto* data = static_cast<uint8_t*>(std::calloc(frames, frame_bytes));
-  if (data == nullptr) {
-    MEMORY_ERROR_CALLOC("ima->data", static_cast<long long>(frames), static_cast<long long>(frame_bytes));
-    return 0;
-  }
+  uint8_t* data = Tiff_Frames_Block(window, *s, frame_bytes, frames, work);
+  if (data == nullptr) return 0;
   const uint32_t planes = k.planes_apart ? static_cast<uint32_t>(k.samples_in) : 1;
   Index_Store idx;
   uint64_t read = 0;
@@ -238,8 +223,8 @@ int TIFF_Read_Clip(Message_Owner window, Kest_Image* r, Tiff_Storage* s, uint64_
       Clip_Frame plan;
       const uint8_t layout = r->g2.compression & 0xF;
       const bool planned = s->deff ? Deff_Frame(*s->deff, f, planes, layout, &plan) : Dsr_Frame(*dsr, f, layout, &plan);
-      if (!planned || !Decode_Frame(s, k, w, plan, &frame)) {
-        Frame_Error(window, f, frames);
+      if (!planned || !Decode_Frame(s, k, w, 2u * r->res_y, plan, &frame)) {
+        Tiff_Frame_Error(window, f, frames);
         break;
       }
       if (inverted)
@@ -276,15 +261,9 @@ int TIFF_Read_Clip(Message_Owner window, Kest_Image* r, Tiff_Storage* s, uint64_
     }
   } catch (const std::bad_alloc&) {
     MEMORY_ERROR_CALLOC("buffer", static_cast<long long>(2 * n), 4);
-    Frame_Error(window, read, frames);
+    Tiff_Frame_Error(window, read, frames);
   }
-  if (read == 0) {
-    std::free(data);
-    return 0;
-  }
-  r->data = data;
-  r->g2.pix_swap = 0;
-  r->flags |= Image_Flag_Order_Trusted;
+  if (Tiff_Frames_Done(r, data, read) == 0) return 0;
   if (idx.any) return Palette_Finish(window, r, *dsr, idx, frames * n);
   return 1;
 }

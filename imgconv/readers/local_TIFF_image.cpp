@@ -128,53 +128,35 @@ void Tiff_Place_Rows(const Tiff_Pixels& k, const uint8_t* in, std::size_t in_row
   }
 }
 
-int TIFF_Read_Image(Message_Owner window, Kest_Image* r) {
-  Error_Fct(window, Level_Trace_2, "in TIFF_Read_Image()");
-  Tiff_Storage* s = Storage_Of(window, r);
-  if (s == nullptr) return 0;
-  const uint64_t bound = std::max(Frame_Floor, s->bytes->size() * Frame_Ratio);
-  if (s->dsr || s->deff) {
-    (void)TIFF_Image_PreProc(window, r);
-    return TIFF_Read_Clip(window, r, s, bound);
-  }
-  TIFF* t = s->handle;
-  const Tiff_Pixels k = Tiff_Pixel_Kind(t);
-  if (k.decode == Tiff_Decode::None) {
-    Error_Fct(window, Flag_Error_Error,
-              "    " STYLE_ERROR " TIFF samples not read here (" STYLE_BLUE "%d" STYLE_BLACK " of " STYLE_BLUE
-              "%d" STYLE_BLACK " bits)",
-              k.samples_in, k.bits_in);
-    return 0;
-  }
-  const uint32_t w = r->res_x, h = r->res_y;
-  const uint64_t frame_bytes = static_cast<uint64_t>(w) * h * k.Pixel_Bytes();
-  // The RGBA raster of a frame is a word a pixel.
-  const uint64_t work_bytes = k.decode == Tiff_Decode::Rgba ? static_cast<uint64_t>(w) * h * 4 : frame_bytes;
-  const uint64_t frames = static_cast<uint64_t>(r->res_z) * r->res_t;
+uint8_t* Tiff_Frames_Block(Message_Owner window, const Tiff_Storage& s, uint64_t frame_bytes, uint64_t frames,
+                           uint64_t work_bytes) {
+  const uint64_t bound = std::max(Frame_Floor, s.bytes->size() * Frame_Ratio);
   if (frame_bytes == 0 || frames == 0 || frame_bytes > bound / frames || work_bytes > bound) {
     Error_Fct(window, Flag_Error_Error,
               "    " STYLE_ERROR " TIFF image of " STYLE_BLUE "%llu" STYLE_BLACK " bytes from a file of " STYLE_BLUE
               "%llu" STYLE_BLACK " refused",
-              static_cast<unsigned long long>(frame_bytes * frames),
-              static_cast<unsigned long long>(s->bytes->size()));
-    return 0;
+              static_cast<unsigned long long>(frame_bytes * frames), static_cast<unsigned long long>(s.bytes->size()));
+    return nullptr;
   }
   auto* data = static_cast<uint8_t*>(std::calloc(frames, frame_bytes));
-  if (data == nullptr) {
+  if (data == nullptr)
     MEMORY_ERROR_CALLOC("ima->data", static_cast<long long>(frames), static_cast<long long>(frame_bytes));
-    return 0;
-  }
-  uint64_t read = 0;
-  for (uint64_t f = 0; f < frames; ++f) {
-    uint8_t* frame = data + f * frame_bytes;
-    const bool ok = k.decode == Tiff_Decode::Direct ? Read_Direct(t, k, w, h, frame) : Read_Rgba(t, k, w, h, frame);
-    if (!ok) {
-      Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unable to read frame[%d] (out of %d) !",
-                static_cast<int>(f), static_cast<int>(frames));
-      break;
-    }
-    ++read;
-  }
+  return data;
+}
+
+void Tiff_Samples_Not_Read(Message_Owner window, const Tiff_Pixels& k) {
+  Error_Fct(window, Flag_Error_Error,
+            "    " STYLE_ERROR " TIFF samples not read here (" STYLE_BLUE "%d" STYLE_BLACK " of " STYLE_BLUE
+            "%d" STYLE_BLACK " bits)",
+            k.samples_in, k.bits_in);
+}
+
+void Tiff_Frame_Error(Message_Owner window, uint64_t frame, uint64_t frames) {
+  Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Unable to read frame[%d] (out of %d) !",
+            static_cast<int>(frame), static_cast<int>(frames));
+}
+
+int Tiff_Frames_Done(Kest_Image* r, uint8_t* data, uint64_t read) {
   if (read == 0) {
     // Nothing was read: an all-zero image is no success.
     std::free(data);
@@ -185,4 +167,38 @@ int TIFF_Read_Image(Message_Owner window, Kest_Image* r) {
   r->g2.pix_swap = 0;
   r->flags |= Image_Flag_Order_Trusted;
   return 1;
+}
+
+int TIFF_Read_Image(Message_Owner window, Kest_Image* r) {
+  Error_Fct(window, Level_Trace_2, "in TIFF_Read_Image()");
+  Tiff_Storage* s = Storage_Of(window, r);
+  if (s == nullptr) return 0;
+  if (s->dsr || s->deff) {
+    (void)TIFF_Image_PreProc(window, r);
+    return TIFF_Read_Clip(window, r, s);
+  }
+  TIFF* t = s->handle;
+  const Tiff_Pixels k = Tiff_Pixel_Kind(t);
+  if (k.decode == Tiff_Decode::None) {
+    Tiff_Samples_Not_Read(window, k);
+    return 0;
+  }
+  const uint32_t w = r->res_x, h = r->res_y;
+  const uint64_t frame_bytes = static_cast<uint64_t>(w) * h * k.Pixel_Bytes();
+  // The RGBA raster of a frame is a word a pixel.
+  const uint64_t work_bytes = k.decode == Tiff_Decode::Rgba ? static_cast<uint64_t>(w) * h * 4 : frame_bytes;
+  const uint64_t frames = static_cast<uint64_t>(r->res_z) * r->res_t;
+  uint8_t* data = Tiff_Frames_Block(window, *s, frame_bytes, frames, work_bytes);
+  if (data == nullptr) return 0;
+  uint64_t read = 0;
+  for (uint64_t f = 0; f < frames; ++f) {
+    uint8_t* frame = data + f * frame_bytes;
+    const bool ok = k.decode == Tiff_Decode::Direct ? Read_Direct(t, k, w, h, frame) : Read_Rgba(t, k, w, h, frame);
+    if (!ok) {
+      Tiff_Frame_Error(window, f, frames);
+      break;
+    }
+    ++read;
+  }
+  return Tiff_Frames_Done(r, data, read);
 }

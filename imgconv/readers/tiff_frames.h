@@ -55,10 +55,22 @@ struct Tiff_Pixels;
 struct Kest_Image;
 
 // [any thread] The pixels of a DSR or DEFF clip into the record, frame by
-// frame; the strip tables are built. `bound` caps the bytes of the frames.
-// 1 when at least one frame was read (a frame that cannot be read stops the
-// loop with its frame error, the frames before it stay), 0 otherwise.
-int TIFF_Read_Clip(Message_Owner window, Kest_Image* record, Tiff_Storage* storage, uint64_t bound);
+// frame; the strip tables are built. 1 when at least one frame was read (a
+// frame that cannot be read stops the loop with its frame error, the frames
+// before it stay), 0 otherwise.
+int TIFF_Read_Clip(Message_Owner window, Kest_Image* record, Tiff_Storage* storage);
+
+// The pieces both frame loops share. The block of `frames` zeroed frames, or
+// NULL after its message: frames (or the work of one, `work_bytes`) larger
+// than the file can hold, decoded at any codec's ratio, are refused before
+// anything is allocated.
+uint8_t* Tiff_Frames_Block(Message_Owner window, const Tiff_Storage& storage, uint64_t frame_bytes, uint64_t frames,
+                           uint64_t work_bytes);
+void Tiff_Samples_Not_Read(Message_Owner window, const Tiff_Pixels& k);
+void Tiff_Frame_Error(Message_Owner window, uint64_t frame, uint64_t frames);
+// Gives the record the block when `read` frames were read (1); frees it
+// when none was (0).
+int Tiff_Frames_Done(Kest_Image* record, uint8_t* data, uint64_t read);
 
 // Copies `rows` rows of `width` pixels decoded from one strip or tile
 // (`in_row` bytes apart, `in_x` pixels in) into the frame at row y, pixel x.

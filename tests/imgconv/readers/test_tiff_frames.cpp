@@ -223,64 +223,56 @@ TEST(Tiff_Fields, DsrLayoutFromTheFieldOffsets) {
 // A literal PackBits run of the bytes.
 std::string Packed(const Bytes& b) { return std::string(1, static_cast<char>(b.size() - 1)) + Str(b); }
 
-// Two interlaced DEFF frames of 2 × 2 field rows, PackBits strips: frame 0
-// by literal runs, frame 1's even field as one repeated byte.
-struct Deff_Clip {
-  std::string pixels = Packed({1, 2, 3, 4}) + Packed({5, 6, 7, 8}) + std::string("\xFD\x09", 2) +
-                       Packed({13, 14, 15, 16});
-  std::vector<uint32_t> table = {8, 5, 13, 5, 18, 2, 20, 5};
-};
-
-TEST(Tiff_Clip_Frames, DeffInterlacedFramesThroughTheCodec) {
-  const Deff_Clip c;
-  Clip clip(2, 2, c.pixels, 32773);
-  ASSERT_NE(clip.s, nullptr);
-  DEFF_Record& d = clip.Deff();
+// Two interlaced DEFF frames of 2 × 2 field rows in PackBits strips (frame
+// 0 by literal runs, frame 1's even field as one repeated byte), read as a
+// picture of `width` × `height` with the strips of `table`.
+std::unique_ptr<Clip> Deff_Clip(const std::vector<uint32_t>& table, uint16_t width = 2, uint16_t height = 4,
+                                uint16_t frames = 2) {
+  const std::string pixels = Packed({1, 2, 3, 4}) + Packed({5, 6, 7, 8}) + std::string("\xFD\x09", 2) +
+                             Packed({13, 14, 15, 16});
+  auto clip = std::make_unique<Clip>(2, 2, pixels, 32773);
+  DEFF_Record& d = clip->Deff();
   d.interlaced = 1;
-  d.strip_table = c.table;
-  clip.r.res_y = 4;
-  clip.r.res_t = 2;
-  clip.r.g2.compression = 2;
-  testkit::Capture_Sink sink;
-  ASSERT_EQ(TIFF_Read_Image(nullptr, &clip.r), 1);
-  EXPECT_EQ(clip.Frame(0, 8), Str({1, 2, 5, 6, 3, 4, 7, 8}));
-  EXPECT_EQ(clip.Frame(1, 8), Str({9, 9, 13, 14, 9, 9, 15, 16}));
-  EXPECT_EQ(clip.r.g2.pix_samples, 1);
-  EXPECT_EQ(clip.r.g2.pix_store, 8);
-  EXPECT_FALSE(sink.contains(Flag_Error_Error, "frame"));
+  d.strip_table = table;
+  clip->r.res_x = width;
+  clip->r.res_y = height;
+  clip->r.res_t = frames;
+  clip->r.g2.compression = 2;
+  return clip;
 }
 
-// A frame that cannot be read stops the loop with its frame error; the
-// frames before it stay and the read succeeds.
-TEST(Tiff_Clip_Frames, DeffFrameErrorsStopTheLoop) {
+// Each frame's strips go through the codec and their fields are
+// interleaved. A frame that cannot be read stops the loop with its frame
+// error; the frames before it stay and the read succeeds.
+TEST(Tiff_Clip_Frames, DeffFramesThroughTheCodec) {
   struct Case {
     const char* why;
     std::vector<uint32_t> table;
-    const char* message;
+    Bytes second;           // frame 1
+    const char* message;    // the error, if any
   };
+  const Bytes zero(8, 0);
+  const char* second_fails = "Unable to read frame[1] (out of 2) !";
   const Case cases[] = {
-      {"a strip past the end of the file", {8, 5, 13, 5, 18, 2, 4000, 5}, "Unable to read frame[1] (out of 2) !"},
-      {"a strip running past the end", {8, 5, 13, 5, 18, 2, 20, 0xFFFFFFF0u}, "Unable to read frame[1] (out of 2) !"},
-      {"a strip of no bytes", {8, 5, 13, 5, 18, 0, 20, 5}, "Unable to read frame[1] (out of 2) !"},
-      {"a strip the codec cannot decode (too few bytes)", {8, 5, 13, 5, 18, 1, 20, 5},
-       "Unable to read frame[1] (out of 2) !"},
-      {"the table holds one frame of two", {8, 5, 13, 5, 18, 2}, "Unable to read frame[1] (out of 2) !"},
+      {"every strip readable", {8, 5, 13, 5, 18, 2, 20, 5}, {9, 9, 13, 14, 9, 9, 15, 16}, nullptr},
+      {"a strip past the end of the file", {8, 5, 13, 5, 18, 2, 4000, 5}, zero, second_fails},
+      {"a strip running past the end", {8, 5, 13, 5, 18, 2, 20, 0xFFFFFFF0u}, zero, second_fails},
+      {"a strip of no bytes", {8, 5, 13, 5, 18, 0, 20, 5}, zero, second_fails},
+      {"a strip the codec cannot decode (too few bytes)", {8, 5, 13, 5, 18, 1, 20, 5}, zero, second_fails},
+      {"the table holds one frame of two", {8, 5, 13, 5, 18, 2}, zero, second_fails},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Clip clip(2, 2, Deff_Clip().pixels, 32773);
-    ASSERT_NE(clip.s, nullptr);
-    DEFF_Record& d = clip.Deff();
-    d.interlaced = 1;
-    d.strip_table = c.table;
-    clip.r.res_y = 4;
-    clip.r.res_t = 2;
-    clip.r.g2.compression = 2;
+    const std::unique_ptr<Clip> clip = Deff_Clip(c.table);
+    ASSERT_NE(clip->s, nullptr);
     testkit::Capture_Sink sink;
-    ASSERT_EQ(TIFF_Read_Image(nullptr, &clip.r), 1);
-    EXPECT_TRUE(sink.contains(Flag_Error_Error, c.message));
-    EXPECT_EQ(clip.Frame(0, 8), Str({1, 2, 5, 6, 3, 4, 7, 8}));
-    EXPECT_EQ(clip.Frame(1, 8), std::string(8, '\0'));
+    ASSERT_EQ(TIFF_Read_Image(nullptr, &clip->r), 1);
+    EXPECT_EQ(clip->Frame(0, 8), Str({1, 2, 5, 6, 3, 4, 7, 8}));
+    EXPECT_EQ(clip->Frame(1, 8), Str(c.second));
+    EXPECT_EQ(clip->r.g2.pix_samples, 1);
+    EXPECT_EQ(clip->r.g2.pix_store, 8);
+    if (c.message != nullptr) EXPECT_TRUE(sink.contains(Flag_Error_Error, c.message));
+    else EXPECT_FALSE(sink.contains(Flag_Error_Error, "frame"));
   }
 }
 
@@ -296,21 +288,15 @@ TEST(Tiff_Clip_Frames, NothingReadIsAFailure) {
   const Case cases[] = {
       {"frames far larger than the file", 4000, 4000, 9000, {8, 5, 13, 5}, "refused"},
       {"the first frame's strip is outside", 2, 4, 2, {4000, 5, 13, 5}, "Unable to read frame[0] (out of 2) !"},
+      {"fields longer than twice the picture", 2, 1, 2, {8, 5, 13, 5}, "Unable to read frame[0] (out of 2) !"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Clip clip(2, 2, Deff_Clip().pixels, 32773);
-    ASSERT_NE(clip.s, nullptr);
-    DEFF_Record& d = clip.Deff();
-    d.interlaced = 1;
-    d.strip_table = c.table;
-    clip.r.res_x = c.width;
-    clip.r.res_y = c.height;
-    clip.r.res_t = c.frames;
-    clip.r.g2.compression = 2;
+    const std::unique_ptr<Clip> clip = Deff_Clip(c.table, c.width, c.height, c.frames);
+    ASSERT_NE(clip->s, nullptr);
     testkit::Capture_Sink sink;
-    EXPECT_EQ(TIFF_Read_Image(nullptr, &clip.r), 0);
-    EXPECT_EQ(clip.r.data, nullptr);
+    EXPECT_EQ(TIFF_Read_Image(nullptr, &clip->r), 0);
+    EXPECT_EQ(clip->r.data, nullptr);
     EXPECT_TRUE(sink.contains(Flag_Error_Error, c.message));
   }
 }
