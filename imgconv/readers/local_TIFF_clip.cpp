@@ -46,7 +46,7 @@ bool Deff_Frame(const DEFF_Record& d, std::size_t k, uint32_t planes, uint8_t la
   f->rows_per_strip = d.field_rows;
   f->height = fields * d.field_rows;
   // Two fields are interleaved even when the header left the layout plain.
-  f->layout = fields == 2 && layout < Tiff_Layout_Interlaced ? Tiff_Layout_Interlaced : layout;
+  f->layout = fields == 2 && layout < Tiff_Layout_Interlaced ? static_cast<uint8_t>(Tiff_Layout_Interlaced) : layout;
   // The table nests planes inside fields.
   for (uint32_t field = 0; field < fields; ++field)
     for (uint32_t p = 0; p < planes; ++p) {
