@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/byte_source.h"
+#include "reader_road.h"
+#include "tests/testkit/temp_dir.h"
+#include "tiff_clips.h"
 #include "tests/testkit/capture_sink.h"
 
 namespace {
@@ -410,6 +414,74 @@ TEST(Tiff_Clip_Frames, DsrColourWordsWithoutPalette) {
   EXPECT_EQ(words[4], system[5]);
   EXPECT_EQ(words[5], (flow_map[30] & 0x00FFFFFFu) | 0xFF000000u);
   EXPECT_EQ(words[6], system[7]);
+}
+
+// ---------------------------------------------------------------------------
+// Clips written with their private tags and read on the program's road, the
+// format given as plain TIFF (its header reads the records too): each layout
+// gives the pixels its fields hold.
+
+TEST(Tiff_Clip_Road, LayoutsGiveTheirFields) {
+  using tiff_clips::Clip_Byte;
+  using Want = std::function<int(int f, uint32_t x, uint32_t y, int s)>;
+  struct Case {
+    const char* why;
+    std::string file;
+    int frames, samples;
+    Want want;
+  };
+  // Frames of 4 × 2 field rows: pictures of 4 × 4 when two fields or one
+  // doubled make a frame, of 4 × 2 otherwise.
+  tiff_clips::Dsr_Clip both;
+  both.frames = {{}, {}};
+  tiff_clips::Dsr_Clip even;
+  even.frames = {{40, 0, true, false}};
+  tiff_clips::Dsr_Clip odd;
+  odd.frames = {{40, 0, false, true}};
+  tiff_clips::Dsr_Clip doubled;
+  doubled.samples = 2;
+  doubled.frames = {{}, {}};
+  const Want fields = [](int f, uint32_t x, uint32_t y, int) { return Clip_Byte(f, y % 2, 0, y / 2 * 4 + x); };
+  // A lone field: its rows doubled, the lines between two copies (not the
+  // last line, not line 0) the mean of their neighbours.
+  const auto lone = [](int field) {
+    return [field](int, uint32_t x, uint32_t y, int) {
+      const int row = field == 0 ? 1 : 2;  // the first re-estimated line
+      const int stored = Clip_Byte(0, field, 0, y / 2 * 4 + x);
+      if (y % 2 != static_cast<uint32_t>(row % 2) || y < static_cast<uint32_t>(row) || y + 1 >= 4) return stored;
+      return (Clip_Byte(0, field, 0, (y - 1) / 2 * 4 + x) + Clip_Byte(0, field, 0, (y + 1) / 2 * 4 + x)) / 2;
+    };
+  };
+  const Case cases[] = {
+      {"DSR, both fields: interleaved", tiff_clips::Dsr_File(both), 2, 1, fields},
+      {"DSR, even field only", tiff_clips::Dsr_File(even), 1, 1, lone(0)},
+      {"DSR, odd field only", tiff_clips::Dsr_File(odd), 1, 1, lone(1)},
+      {"DSR, fields of double rows: the grey rows of each", tiff_clips::Dsr_File(doubled), 2, 1, fields},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Temp_Dir dir;
+    const std::string path = dir.write("clip.tif", c.file);
+    const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) {
+      const Kest_Image* r = l[0];
+      ASSERT_EQ(r->res_t, c.frames);
+      ASSERT_EQ(r->g2.pix_samples, c.samples);
+      ASSERT_NE(r->data, nullptr);
+      const auto* data = static_cast<const uint8_t*>(r->data);
+      int wrong = 0;
+      for (int f = 0; f < c.frames; ++f)
+        for (uint32_t y = 0; y < r->res_y; ++y)
+          for (uint32_t x = 0; x < r->res_x; ++x)
+            for (int s = 0; s < c.samples; ++s) {
+              const std::size_t at = ((static_cast<std::size_t>(f) * r->res_y + y) * r->res_x + x) * c.samples + s;
+              if (data[at] != c.want(f, x, y, s) && wrong++ < 4)
+                ADD_FAILURE() << "frame " << f << " x " << x << " y " << y << " sample " << s << ": "
+                              << int(data[at]) << " for " << c.want(f, x, y, s);
+            }
+    }, Image_Format_Id::Tiff);
+    ASSERT_EQ(a.records.size(), 1u);
+    EXPECT_EQ(a.records[0].pixels, 1);
+  }
 }
 
 }  // namespace

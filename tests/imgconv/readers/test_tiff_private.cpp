@@ -12,10 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "imgconv/core/header_read.h"
+#include "imgconv/core/image_record.h"
 #include "imgconv/readers/tiff_handle.h"
 #include "imgconv/readers/tiff_private.h"
 #include "support/utilcore/byte_source.h"
-#include "reader_road.h"
 #include "tests/testkit/temp_dir.h"
 #include "tests/testkit/byte_writer.h"
 #include "tests/testkit/capture_sink.h"
@@ -484,7 +485,8 @@ TEST(Tiff_Private_Header, RecordsIntoTheImageRecord) {
          EXPECT_EQ(r->g1.series_num, 712);
          EXPECT_EQ(r->g2.pix_samples, 1);
        }},
-      {"DSR first frame with only its odd field", "X1B.tif", tiff_clips::Dsr_File(odd),
+      // In a folder of its own: the folder's last digit would count too.
+      {"DSR first frame with only its odd field", "sx/X1B.tif", tiff_clips::Dsr_File(odd),
        [](const Kest_Image* r) {
          EXPECT_EQ(r->g2.compression & 0xF, 4);
          EXPECT_EQ(r->res_y, 4);
@@ -523,13 +525,12 @@ TEST(Tiff_Private_Header, RecordsIntoTheImageRecord) {
     testkit::Capture_Sink sink;
     testkit::Temp_Dir dir;
     const std::string path = dir.write(c.file, c.bytes);
-    bool seen = false;
-    const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) {
-      seen = true;
-      c.check(l[0]);
-    }, Image_Format_Id::Tiff);
-    EXPECT_TRUE(a.header);
-    EXPECT_TRUE(seen);
+    // The header alone: the pixel read goes on to describe the frames it
+    // read (each frame's layout, palette indices).
+    Kest_Image** l = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::Tiff);
+    ASSERT_NE(l, nullptr);
+    c.check(l[0]);
+    Kest_Image_Header_Free_List(nullptr, l);
   }
 }
 
