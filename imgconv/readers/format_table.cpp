@@ -192,8 +192,8 @@ constexpr std::array Rows{
     Not_Built_Here(F::Interfile_3_2, "INTERFILE 3.2"),
     Not_Built_Here(F::Papyrus_2, "PAPYRUS 2"),
     Dicom(F::Papyrus_3_1, "PAPYRUS 3.1", P),
-    Not_Built_Here(F::Deff, "DEFF"),
-    Not_Built_Here(F::Dsr, "DSR"),
+    Tiff_Row(F::Deff, "DEFF"),
+    Tiff_Row(F::Dsr, "DSR"),
     Not_Built_Here(F::Targa, "TARGA"),
 };
 

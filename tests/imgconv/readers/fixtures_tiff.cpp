@@ -65,6 +65,18 @@ void Expect_Words(Kest_Image** l, uint16_t first) {
   for (int i = 0; i < r->res_x * r->res_y; ++i) EXPECT_EQ(v[i], first + i) << "pixel " << i;
 }
 
+// Frames of two 4 x 2 fields each, interleaved: line 2k of a frame is row
+// k of its even field, line 2k + 1 row k of its odd field.
+void Expect_Fields(const Kest_Image* r, int frames) {
+  ASSERT_NE(r->data, nullptr);
+  const auto* v = static_cast<const uint8_t*>(r->data);
+  for (int f = 0; f < frames; ++f)
+    for (uint32_t line = 0; line < 4; ++line)
+      for (uint32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(v[(f * 4 + line) * 4 + x], tiff_clips::Clip_Byte(f, static_cast<int>(line % 2), 0, line / 2 * 4 + x))
+            << "frame " << f << " line " << line << " x " << x;
+}
+
 }  // namespace
 
 void Tiff_Rows(std::vector<Fixture>* t) {
@@ -129,9 +141,8 @@ void Tiff_Rows(std::vector<Fixture>* t) {
   // Ultrasound clips with the private tags: a DSR clip of two interlaced
   // frames with patient lines, a colour map and a calibration block, and an
   // interlaced DEFF clip of three frames with its examination texts and a
-  // region. Their rows are not built yet: detection names them and the
-  // header read refuses them; libtiff's open decodes their records all the
-  // same when they are read as plain TIFF (the fuzz target does).
+  // region. Each frame's two fields come out interleaved, the even field
+  // on the even lines.
   tiff_clips::Dsr_Clip dsr;
   dsr.frames = {{40, 0, true, true}, {40, 40, true, true}};
   dsr.color_map = {0x21, 0, 0xFF, 10};
@@ -139,7 +150,8 @@ void Tiff_Rows(std::vector<Fixture>* t) {
              tiff_writer::Long(258, {1}), tiff_writer::Ascii(259, "T1"), tiff_writer::Ascii(260, "Echo\nRest\nApical"),
              tiff_writer::Byte_Text(266, std::string("\x01\x00\x02\x00\x10\x00", 6))};
   t->push_back({"dsr_clip.tif", "DSR clip: two interlaced frames, sub-directory, calibration block",
-                tiff_clips::Dsr_File(dsr), {}, F::Dsr, {}});
+                tiff_clips::Dsr_File(dsr), {}, F::Dsr, {{4, 4, 1, 2, 8, 0, 0}}, "", true,
+                [](Kest_Image** l, bool) { Expect_Fields(l[0], 2); }});
   tiff_clips::Deff_Clip deff;
   deff.frames = 3;
   deff.interlaced = true;
@@ -147,7 +159,8 @@ void Tiff_Rows(std::vector<Fixture>* t) {
   region[15] = 3, region[16] = 2, region[27] = 3500000;
   deff.sub_extra = {tiff_clips::Deff_Exam_Info({"P01", "DOE", "JOHN"}), tiff_writer::Long(0x9002, region)};
   t->push_back({"deff_clip.tif", "DEFF clip: three interlaced frames, examination texts, one region",
-                tiff_clips::Deff_File(deff), {}, F::Deff, {}});
+                tiff_clips::Deff_File(deff), {}, F::Deff, {{4, 4, 1, 3, 8, 0, 0}}, "", true,
+                [](Kest_Image** l, bool) { Expect_Fields(l[0], 3); }});
   // Its only directory names itself as the next one.
   t->push_back({"looping.tif", "TIFF whose directory chain comes back to its first directory",
                 Tiff_One(Order::Little, Tiff_Grey_Fields(2, 2, 8), std::string("\x01\x02\x03\x04", 4), 1, Pad, true),
