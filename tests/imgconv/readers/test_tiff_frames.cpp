@@ -441,6 +441,13 @@ TEST(Tiff_Clip_Road, LayoutsGiveTheirFields) {
   tiff_clips::Dsr_Clip doubled;
   doubled.samples = 2;
   doubled.frames = {{}, {}};
+  tiff_clips::Deff_Clip interlaced;
+  interlaced.interlaced = true;
+  tiff_clips::Deff_Clip rgb;
+  rgb.samples = 3;
+  tiff_clips::Deff_Clip planes;
+  planes.samples = 3;
+  planes.planar = 2;
   const Want fields = [](int f, uint32_t x, uint32_t y, int) { return Clip_Byte(f, y % 2, 0, y / 2 * 4 + x); };
   // A lone field: its rows doubled, the lines between two copies (not the
   // last line, not line 0) the mean of their neighbours.
@@ -457,9 +464,15 @@ TEST(Tiff_Clip_Road, LayoutsGiveTheirFields) {
       {"DSR, even field only", tiff_clips::Dsr_File(even), 1, 1, lone(0)},
       {"DSR, odd field only", tiff_clips::Dsr_File(odd), 1, 1, lone(1)},
       {"DSR, fields of double rows: the grey rows of each", tiff_clips::Dsr_File(doubled), 2, 1, fields},
+      {"DEFF, interlaced", tiff_clips::Deff_File(interlaced), 2, 1, fields},
+      {"DEFF, one field of RGB", tiff_clips::Deff_File(rgb), 2, 3,
+       [](int f, uint32_t x, uint32_t y, int s) { return Clip_Byte(f, 0, 0, (y * 4 + x) * 3 + s); }},
+      {"DEFF, RGB planes apart", tiff_clips::Deff_File(planes), 2, 3,
+       [](int f, uint32_t x, uint32_t y, int s) { return Clip_Byte(f, 0, s, y * 4 + x); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
+    testkit::Capture_Sink sink;  // libtiff warns of the second plane of double rows
     testkit::Temp_Dir dir;
     const std::string path = dir.write("clip.tif", c.file);
     const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) {
