@@ -172,7 +172,22 @@ void Os_Thread::Finish() {
   (void)Join(Os_Infinite);
 }
 
-Os_Thread_Id Os_Thread_Current_Id() { return static_cast<Os_Thread_Id>(gettid()); }
+namespace {
+// Every lock and unlock asks for the caller's id; on a virtual machine the
+// system call costs more than the lock itself, so each thread asks once.
+// A forked child's thread has a new id: the handler forgets the one asked.
+thread_local Os_Thread_Id current_id = 0;
+
+void Forget_Current_Id() { current_id = 0; }
+
+const int fork_handler_set = pthread_atfork(nullptr, nullptr, Forget_Current_Id);
+}  // namespace
+
+Os_Thread_Id Os_Thread_Current_Id() {
+  (void)fork_handler_set;
+  if (current_id == 0) current_id = static_cast<Os_Thread_Id>(gettid());
+  return current_id;
+}
 
 void Os_Sleep(unsigned ms) {
   if (ms == 0) {

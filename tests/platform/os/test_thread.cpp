@@ -1,5 +1,7 @@
 // Threads: the start gate, timed joins, ids and the joining owner.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
@@ -63,6 +65,24 @@ TEST(Os_Thread, IdsFit32BitsAndDifferBetweenLiveThreads) {
   EXPECT_NE(seen_a.load(), 0u);
   EXPECT_NE(seen_b.load(), 0u);
   EXPECT_NE(seen_a.load(), seen_b.load());
+}
+
+// Each thread keeps its id once asked: a forked child must not inherit the
+// parent's, or a mutex taken in the child would look owned by a stranger.
+TEST(Os_Thread, ForkedChildSeesItsOwnId) {
+  const Os_Thread_Id parent = Os_Thread_Current_Id();
+  ASSERT_EQ(parent, static_cast<Os_Thread_Id>(gettid()));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const Os_Thread_Id seen = Os_Thread_Current_Id();
+    _exit(seen == static_cast<Os_Thread_Id>(gettid()) && seen != parent ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Os_Thread_Current_Id(), parent);
 }
 
 TEST(Os_Thread, OwnerReleasesAndJoinsAThreadNeverReleased) {
