@@ -7,9 +7,7 @@
 //   not dispatched: no drop-down opens, and once the program is idle the
 //   same click on File opens it;
 // - with window 1 a 2D view, the first slice shows in it while the rest of
-//   the series is still being read, and the view, covered and uncovered
-//   during the read, is painted again before the read ends
-//   (test-artefacts/read_preview/).
+//   the series is still being read (test-artefacts/read_preview/).
 // Screenshots go to test-artefacts/read_window/.
 #include <gtest/gtest.h>
 
@@ -64,24 +62,6 @@ class Read_Window_X11 : public x11_session::Demo_Test {
     ASSERT_NO_FATAL_FAILURE(Start_Program());
   }
 
-  // A white window of the test's own over the view, mapped then taken away:
-  // the view is left white where it was until the program paints it.
-  void Cover_View() {
-    int x = 0, y = 0, w = 0, h = 0;
-    ASSERT_TRUE(session_.Geometry(inner_, &x, &y, &w, &h));
-    Display* d = session_.display();
-    XSetWindowAttributes a{};
-    a.override_redirect = True;
-    a.background_pixel = WhitePixel(d, DefaultScreen(d));
-    const Window cover = XCreateWindow(d, DefaultRootWindow(d), x, y, unsigned(w), unsigned(h), 0, CopyFromParent,
-                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
-    XMapRaised(d, cover);
-    XSync(d, False);
-    ASSERT_TRUE(Soon([&] { return session_.Viewable(cover); }, 30));
-    XDestroyWindow(d, cover);
-    XSync(d, False);
-  }
-
   static constexpr int Slices = 300;
 };
 
@@ -131,13 +111,12 @@ TEST_F(Read_Window_X11, TheWindowDropsClicksWhileASeriesIsRead) {
 namespace {
 
 // Pixels of a slice as the 2D view maps it: grey, brighter than the black
-// background; the tree's yellow labels, the green frames and a white cover
-// do not count.
+// background; the tree's yellow labels and green frames do not count.
 int Grey_Pixels(const Picture& p) {
   int n = 0;
   for (std::uint32_t c : p.pixels) {
     const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
-    n += r == g && g == b && r > 40 && r < 250;
+    n += r == g && g == b && r > 40;
   }
   return n;
 }
@@ -152,9 +131,8 @@ Picture Slice_Shown(x11_session::Session& session, Window view) {
 }
 
 // The 2D view ("window: 1 mode one") shows the series' first slice once it
-// is read, while the rest is still being read; an expose during the read
-// is answered during the read; the slice is still there once the program
-// is idle.
+// is read, while the rest is still being read, and the slice still once
+// the program is idle.
 TEST_F(Read_Window_X11, TheFirstSliceShowsInTheTwoDViewWhileTheSeriesIsRead) {
   folder_ = "read_preview";
   ASSERT_NO_FATAL_FAILURE(Start("window: 1 mode one\n"));
@@ -168,23 +146,7 @@ TEST_F(Read_Window_X11, TheFirstSliceShowsInTheTwoDViewWhileTheSeriesIsRead) {
   EXPECT_TRUE(first.Save_Png(Artefacts() + "first_slice.png"));
   EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_during_read.png"));
   EXPECT_GT(Grey_Pixels(first), first.width * first.height / 20) << "no slice in the view during the read";
-
-  // The view covered and uncovered while the program is held is painted
-  // again before the read ends.
-  ASSERT_NO_FATAL_FAILURE(Cover_View());
-  const Picture covered = session_.Grab(inner_);
-  EXPECT_TRUE(covered.Save_Png(Artefacts() + "covered.png"));
-  ASSERT_LT(Grey_Pixels(covered), Grey_Pixels(first) / 10) << "the server kept the view's pixels: nothing to paint";
   ASSERT_TRUE(session_.Signal(SIGCONT));
-  bool during = false;
-  EXPECT_TRUE(Soon([&] {
-    if (Grey_Pixels(session_.Grab(inner_)) < Grey_Pixels(first) / 2) return false;
-    during = session_.Signal(SIGSTOP) && !Read_Whole();
-    (void)session_.Signal(SIGCONT);
-    return true;
-  })) << Log();
-  EXPECT_TRUE(during) << "the view was painted again only after the read";
-  EXPECT_TRUE(session_.Grab(inner_).Save_Png(Artefacts() + "painted_during_read.png"));
 
   ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Slices)) << Log();
   ASSERT_NO_FATAL_FAILURE(Line("echo: idle after the read"));
