@@ -1,7 +1,6 @@
 #include "host/startup/main_loop.h"
 
 #include <cerrno>
-#include <chrono>
 
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
@@ -9,7 +8,6 @@
 #include "core/model/model_variables.h"
 #include "core/services/progress_strip.h"
 #include "core/services/read_run.h"
-#include "host/startup/read_preview.h"
 #include "host/startup/startup_texts.h"
 #include "host/startup/update_passes.h"
 #include "platform/os/os_thread.h"
@@ -31,14 +29,6 @@ constexpr int Main_First_Paints_Max = 256;
 
 // The update words drained since the last idle moment, for pass B.
 std::uint64_t Pending_B = 0;
-
-// When the last picture of the current read run was drawn.
-std::int64_t Read_Preview_Last_Ms = 0;
-
-std::int64_t Steady_Ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::uint64_t* Flag_Word(const char* name) { return static_cast<std::uint64_t*>(Model_Variable_Address(name)); }
 
@@ -104,14 +94,7 @@ std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_r
   return handled;
 }
 
-void Main_Read_Serve(int done) {
-  (void)Win_Serve_Busy();
-  if (!Read_Preview_Due(done, Steady_Ms(), &Read_Preview_Last_Ms)) return;
-  (void)Read_Preview_Draw(Flag_Word(var_names::FLAG_UPDATE), Flag_Word(var_names::FLAG_REDRAW), Main_Draw_Hooks(),
-                          Main_Update_Hooks());
-  // The read time is counted from the end of the picture.
-  Read_Preview_Last_Ms = Steady_Ms();
-}
+void Main_Read_Serve(int) { (void)Win_Serve_Busy(); }
 
 int Main_Loop(Win_Handle main_window) {
   const Read_Serve_Installed serving;

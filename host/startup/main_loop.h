@@ -33,10 +33,9 @@ std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_r
                                const Host_Update_Hooks& update = Host_Update_Hooks{});
 
 // [gui thread] Between two files of a read run (installed by Main_Loop for
-// its life): serves the windows (Win_Serve_Busy), and after the first file
-// and then at most every Read_Preview_Period_Ms of read time brings the 2D
-// views up to date and draws them (host/startup/read_preview.h). The
-// modules' update passes and the 3D draw wait for the end of the run.
+// its life): serves the windows (Win_Serve_Busy: paints, moves, no input).
+// The update pass and the draw wait for the end of the run, as after any
+// command: run early, they left the 3D view's state of the first slice.
 void Main_Read_Serve(int done);
 
 // [gui thread] Runs until WM_QUIT; answers its code. Paints the windows

@@ -14,7 +14,6 @@
 #include "host/startup/host_hooks.h"
 #include "host/startup/startup.h"
 #include "host/startup/main_loop.h"
-#include "host/startup/read_preview.h"
 #include "host/startup/update_passes.h"
 #include "host_test_support.h"
 
@@ -177,82 +176,6 @@ TEST_F(Main_Loop_Test, BitThirtyOneRedrawRunsThePumpAtOnce) {
   ASSERT_EQ(Fct_Redraw(Redraw_Word{REDRAW_IMMEDIATE | 0x1}, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(calls.a, (std::vector<std::uint64_t>{0x4}));
   EXPECT_EQ(redraw_, 0u);
-}
-
-// The picture during a read: after the first file, then only once the
-// period has passed since the last one.
-TEST(Read_Preview, DueAfterTheFirstFileThenOncePerPeriod) {
-  struct Case {
-    int done;
-    std::int64_t now, last;
-    bool due;
-    const char* why;
-  };
-  constexpr std::int64_t P = Read_Preview_Period_Ms;
-  const Case cases[] = {
-      {1, 5, 1000, true, "the first file always shows, whatever an earlier run left"},
-      {2, 1000 + P - 1, 1000, false, "too soon after the last picture"},
-      {2, 1000 + P, 1000, true, "a period of read time has passed"},
-      {0, 1000 + 10 * P, 1000, false, "no file read yet"},
-  };
-  for (const Case& c : cases) {
-    std::int64_t last = c.last;
-    EXPECT_EQ(Read_Preview_Due(c.done, c.now, &last), c.due) << c.why;
-    EXPECT_EQ(last, c.due ? c.now : c.last) << c.why;
-  }
-}
-
-std::vector<std::uint64_t> preview_2d, preview_db;
-std::uint64_t Preview_Draw_2D(std::uint64_t flags) {
-  preview_2d.push_back(flags);
-  return flags;
-}
-std::uint64_t Preview_Draw_3D(std::uint64_t flags) {
-  ADD_FAILURE() << "the 3D pass ran during a read";
-  return flags;
-}
-void Preview_Db(std::uint64_t word, int pass) { preview_db.push_back(word | std::uint64_t(pass) << 63); }
-
-// Under the holds a read line takes, the picture draws the 2D half of what
-// is asked and runs the frames' passes, but leaves every word and the held
-// masks to the passes after the run, and the modules' data passes wait.
-TEST_F(Main_Loop_Test, ReadPreviewDrawsTheTwoDHalfAndLeavesEveryWordForAfterTheRun) {
-  preview_2d.clear();
-  preview_db.clear();
-  Mask = UPDATE_DATA_GLI;  // a module fed by the data, as the pipeline's loader
-  ASSERT_EQ(Fct_Update(UPDATE_DELAY, Broadcast_Target::None(), Broadcast_Target::None(), nullptr), 1);
-  ASSERT_EQ(Fct_Redraw(REDRAW_DELAY, Broadcast_Target::None(), Broadcast_Target::None(), nullptr), 1);
-  ASSERT_EQ(Fct_Update(UPDATE_DATA_GLI | UPDATE_FILES, nullptr, nullptr, nullptr), 1);
-  ASSERT_EQ(Fct_Redraw(Redraw_Word{0x300000001ull}, nullptr, nullptr, nullptr), 1);
-  const Broadcast_State before = Broadcast_State_Get();
-
-  Host_Draw_Hooks draw;
-  draw.draw_2d = Preview_Draw_2D;
-  draw.draw_3d = Preview_Draw_3D;
-  Host_Update_Hooks update;
-  update.db2d_update = Preview_Db;
-  EXPECT_TRUE(Read_Preview_Draw(&update_, &redraw_, draw, update));
-  EXPECT_EQ(preview_2d, (std::vector<std::uint64_t>{0x1}));
-  EXPECT_EQ(preview_db, (std::vector<std::uint64_t>{UPDATE_DATA_GLI, UPDATE_DATA_GLI | 1ull << 63}));
-  EXPECT_TRUE(calls.a.empty());
-  EXPECT_TRUE(calls.b.empty());
-  const Broadcast_State after = Broadcast_State_Get();
-  EXPECT_EQ(after.update_pending, before.update_pending);
-  EXPECT_EQ(after.redraw_pending, before.redraw_pending);
-  EXPECT_EQ(after.update_hold, 1);
-  EXPECT_EQ(after.redraw_hold, 1);
-  EXPECT_EQ(update_, 0u);
-  EXPECT_EQ(redraw_, 0u);
-
-  // Nothing asked of the 2D half: no draw.
-  ASSERT_EQ(Fct_Redraw(REDRAW_RELEASE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr), 1);
-  ASSERT_EQ(Fct_Update(UPDATE_RELEASE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr), 1);
-  update_ = 0;
-  redraw_ = 0x100000000ull;
-  preview_2d.clear();
-  EXPECT_FALSE(Read_Preview_Draw(&update_, &redraw_, draw, update));
-  EXPECT_TRUE(preview_2d.empty());
-  EXPECT_EQ(redraw_, 0x100000000ull);
 }
 
 }  // namespace

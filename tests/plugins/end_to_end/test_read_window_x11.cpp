@@ -5,17 +5,13 @@
 // - once the third slice is being read, the progress strip runs;
 // - a click on the File menu and one in the view made during the read are
 //   not dispatched: no drop-down opens, and once the program is idle the
-//   same click on File opens it;
-// - with window 1 a 2D view, the first slice shows in it while the rest of
-//   the series is still being read (test-artefacts/read_preview/).
+//   same click on File opens it.
 // Screenshots go to test-artefacts/read_window/.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <csignal>
-#include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "tests/plugins/end_to_end/demo_test.h"
@@ -50,16 +46,6 @@ class Read_Window_X11 : public x11_session::Demo_Test {
       if (session_.Viewable(c) && session_.Geometry(c, &x, &y, &w, &h) && h <= 20 && w > widest) strip = c, widest = w;
     }
     return strip;
-  }
-
-  // Starts the program on the series with the configuration lines `layout`.
-  void Start(const std::string& layout) {
-    if (xvfb_.display().empty() || !session_.Open())
-      GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
-    std::filesystem::create_directories(Artefacts());
-    home_ = x11_session::Demo_Home(dir_.dir(), layout, phantom::Size{512, 512, Slices});
-    ASSERT_FALSE(home_.empty());
-    ASSERT_NO_FATAL_FAILURE(Start_Program());
   }
 
   static constexpr int Slices = 300;
@@ -104,55 +90,6 @@ TEST_F(Read_Window_X11, TheWindowDropsClicksWhileASeriesIsRead) {
   int mx = 0, my = 0, mw = 0, mh = 0;
   EXPECT_NE(x11_session::Open_File_Menu(session_, main, 0, &mx, &my, &mw, &mh), Window{0}) << Log();
   EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_idle.png"));
-}
-
-}  // namespace
-
-namespace {
-
-// Pixels of a slice as the 2D view maps it: grey, brighter than the black
-// background; the tree's yellow labels and green frames do not count.
-int Grey_Pixels(const Picture& p) {
-  int n = 0;
-  for (std::uint32_t c : p.pixels) {
-    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
-    n += r == g && g == b && r > 40;
-  }
-  return n;
-}
-
-// The view of the held program once the slice is on the server: what the
-// program drew before it was held reaches it on its own. Waits 10 seconds.
-Picture Slice_Shown(x11_session::Session& session, Window view) {
-  Picture p;
-  (void)session.Wait_Stable(
-      view, [](const Picture& q) { return Grey_Pixels(q) > q.width * q.height / 20; }, 10, &p, 0.3);
-  return p;
-}
-
-// The 2D view ("window: 1 mode one") shows the series' first slice once it
-// is read, while the rest is still being read, and the slice still once
-// the program is idle.
-TEST_F(Read_Window_X11, TheFirstSliceShowsInTheTwoDViewWhileTheSeriesIsRead) {
-  folder_ = "read_preview";
-  ASSERT_NO_FATAL_FAILURE(Start("window: 1 mode one\n"));
-  if (IsSkipped()) return;
-
-  // The third slice is being read: the first was drawn after it was read.
-  ASSERT_TRUE(Soon([&] { return Logged(phantom::Slice_Name(2)); })) << Log();
-  ASSERT_TRUE(session_.Signal(SIGSTOP));
-  ASSERT_FALSE(Read_Whole()) << "the read ended before it could be watched";
-  const Picture first = Slice_Shown(session_, inner_);
-  EXPECT_TRUE(first.Save_Png(Artefacts() + "first_slice.png"));
-  EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_during_read.png"));
-  EXPECT_GT(Grey_Pixels(first), first.width * first.height / 20) << "no slice in the view during the read";
-  ASSERT_TRUE(session_.Signal(SIGCONT));
-
-  ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Slices)) << Log();
-  ASSERT_NO_FATAL_FAILURE(Line("echo: idle after the read"));
-  ASSERT_TRUE(x11_session::Wait_For([&] { return Logged("REPORT:  idle after the read"); }, 60)) << Log();
-  const Picture idle = Shown(inner_, "idle", [](const Picture& p) { return Grey_Pixels(p) > p.width * p.height / 20; });
-  EXPECT_GT(Grey_Pixels(idle), idle.width * idle.height / 20) << "the slice is gone once the read ended";
 }
 
 }  // namespace
