@@ -1,6 +1,7 @@
 // Gzip members and DEFLATE: members written by the gzip tool (stored name),
 // hand-built members with every optional header field, stored, fixed and
 // dynamic blocks, and the refusal of truncated, corrupt and mis-checked data.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -191,6 +192,168 @@ TEST(CodecGzip, Crc32FoldingMatchesTheTable) {
   // Split anywhere, the CRC continues.
   const uint32_t whole = Gzip_Crc32(0, data.data(), 4096);
   EXPECT_EQ(Gzip_Crc32(Gzip_Crc32(0, data.data(), 100), data.data() + 100, 3996), whole);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes DEFLATE fixed-code blocks symbol by symbol, and keeps what they
+// decode to, so each case sets exactly where matches fall and where the data
+// end relative to the decoder's bulk loop.
+class Fixed_Writer {
+ public:
+  Fixed_Writer() { Put(0b011, 3); }  // final, fixed codes
+  void Literal(uint8_t b) {
+    Symbol(b);
+    plain_.push_back(b);
+  }
+  void Match(uint32_t length, uint32_t distance) {
+    int l = 28;
+    while (Length_Base(l) > length) --l;
+    Symbol(257 + l);
+    Put(length - Length_Base(l), Length_Extra(l));
+    int d = 29;
+    while (Dist_Base(d) > distance) --d;
+    Put_Msb(static_cast<uint32_t>(d), 5);
+    Put(distance - Dist_Base(d), Dist_Extra(d));
+    for (uint32_t k = 0; k < length; ++k) plain_.push_back(plain_[plain_.size() - distance]);
+  }
+  void Symbol(int s) {
+    if (s < 144) Put_Msb(0x30 + s, 8);
+    else if (s < 256) Put_Msb(0x190 + s - 144, 9);
+    else if (s < 280) Put_Msb(s - 256, 7);
+    else Put_Msb(0xC0 + s - 280, 8);
+  }
+  void Raw_Distance_Code(uint32_t code) { Put_Msb(code, 5); }
+  Bytes Finish() {
+    Symbol(256);
+    Bytes b = bytes_;
+    if (nbits_) b.push_back(static_cast<uint8_t>(acc_));
+    return b;
+  }
+  const Bytes& plain() const { return plain_; }
+
+ private:
+  static uint32_t Length_Base(int l) {
+    if (l == 28) return 258;
+    if (l < 8) return 3 + l;
+    const int e = Length_Extra(l);
+    return 3 + (4u << e) + (static_cast<uint32_t>(l % 4) << e);
+  }
+  static int Length_Extra(int l) { return l < 8 || l == 28 ? 0 : l / 4 - 1; }
+  static uint32_t Dist_Base(int d) {
+    if (d < 4) return 1 + d;
+    const int e = Dist_Extra(d);
+    return 1 + (2u << e) + (static_cast<uint32_t>(d % 2) << e);
+  }
+  static int Dist_Extra(int d) { return d < 4 ? 0 : d / 2 - 1; }
+  void Put(uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) Bit((v >> i) & 1);
+  }
+  void Put_Msb(uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) Bit((v >> i) & 1);
+  }
+  void Bit(uint32_t b) {
+    acc_ |= b << nbits_;
+    if (++nbits_ == 8) {
+      bytes_.push_back(static_cast<uint8_t>(acc_));
+      acc_ = 0;
+      nbits_ = 0;
+    }
+  }
+  Bytes bytes_;
+  Bytes plain_;
+  uint32_t acc_ = 0;
+  int nbits_ = 0;
+};
+
+struct Raw_Result {
+  bool done;
+  Bytes data;
+};
+
+Raw_Result Inflate_Raw(const Bytes& in) {
+  int32_t n = 0;
+  int status = 0;
+  uint8_t* out = Gzip_Inflate(in.data(), static_cast<uint32_t>(in.size()), &n, &status);
+  Raw_Result r{status == Gzip_Inflate_Done, out ? Bytes(out, out + n) : Bytes{}};
+  std::free(out);
+  return r;
+}
+
+// Matches of every short distance (the overlapping copies) and around the
+// word and double-word steps, of lengths around those steps, each after
+// enough literals for the bulk loop to take them; then streams cut to end at
+// every offset near the loop's margins.
+TEST(CodecGzip, MatchCopiesAndStreamEndsDecodeExactly) {
+  std::mt19937 rng(11);
+  const uint32_t distances[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  12,   13,
+                                14, 15, 16, 17, 18, 23, 24, 31, 32, 33, 255, 1000, 4097};
+  const uint32_t lengths[] = {3, 4, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 100, 257, 258};
+  Fixed_Writer w;
+  for (int k = 0; k < 5000; ++k) w.Literal(static_cast<uint8_t>(rng()));
+  for (uint32_t d : distances)
+    for (uint32_t l : lengths) {
+      w.Match(l, d);
+      w.Literal(static_cast<uint8_t>(rng()));  // a seam the next copy must not have spoiled
+    }
+  const Bytes stream = w.Finish();
+  const Raw_Result all = Inflate_Raw(stream);
+  ASSERT_TRUE(all.done);
+  EXPECT_EQ(all.data, w.plain());
+
+  // The end of the data at every position from deep in the bulk loop to the
+  // last byte: literals and long matches up to the final symbol.
+  for (int tail = 0; tail < 60; ++tail) {
+    Fixed_Writer t;
+    for (int k = 0; k < 3000; ++k) t.Literal(static_cast<uint8_t>(rng()));
+    for (int k = 0; k < tail; ++k) {
+      if (k % 3 == 2)
+        t.Match(3 + static_cast<uint32_t>(rng() % 256), 1 + static_cast<uint32_t>(rng() % 40));
+      else
+        t.Literal(static_cast<uint8_t>(rng()));
+    }
+    const Raw_Result r = Inflate_Raw(t.Finish());
+    ASSERT_TRUE(r.done) << tail;
+    EXPECT_EQ(r.data, t.plain()) << tail;
+  }
+}
+
+// Corrupt codes met in the bulk loop are refused with their own message, the
+// data before them kept, and the member not reported complete.
+TEST(CodecGzip, CorruptCodesInTheBulkOfAStreamAreRefused) {
+  struct Case {
+    const char* what;
+    int symbol;         // a literal/length symbol
+    int distance_code;  // a raw distance code after it, or -1
+    const char* message;
+  };
+  // Length symbol 264 is length 10, no extra bits; distance code 24 is 4097
+  // or more back, before the 4000 bytes written.
+  const Case cases[] = {
+      {"length symbol 286", 286, -1, "GZIP: bad \"node\" code."},
+      {"length symbol 287", 287, -1, "GZIP: bad \"node\" code."},
+      {"distance code 30", 264, 30, "GZIP: bad \"dist\" code."},
+      {"distance code 31", 264, 31, "GZIP: bad \"dist\" code."},
+      {"distance before the start", 264, 24, "GZIP: distance before the start of the data."},
+  };
+  std::mt19937 rng(12);
+  for (const Case& c : cases) {
+    testkit::Capture_Sink sink;
+    Fixed_Writer w;
+    for (int k = 0; k < 4000; ++k) w.Literal(static_cast<uint8_t>(rng()));
+    const Bytes good = w.plain();
+    w.Symbol(c.symbol);
+    if (c.distance_code >= 0) w.Raw_Distance_Code(static_cast<uint32_t>(c.distance_code));
+    Bytes stream = w.Finish();
+    for (int k = 0; k < 64; ++k) stream.push_back(0xFF);  // the bulk loop's margin
+    const Raw_Result r = Inflate_Raw(stream);
+    EXPECT_FALSE(r.done) << c.what;
+    EXPECT_TRUE(sink.contains(Level_Warning, c.message)) << c.what;
+    ASSERT_GE(r.data.size(), good.size()) << c.what;
+    EXPECT_TRUE(std::equal(good.begin(), good.end(), r.data.begin())) << c.what;
+  }
 }
 
 }  // namespace
