@@ -157,7 +157,7 @@ int DSR_Read_Calibration(Message_Owner window, Kest_Image* r, std::span<const ui
       const First_Value v = count > 0 ? Decode(b, at + 8, type) : First_Value{};
       Error_Fct(window, Level_Trace_1, Attribute_Trace, static_cast<int>(k), id, type, static_cast<int>(count),
                 v.integer, v.number);
-      if (const char* name = dsr_names::Of(dsr_names::Calibration_Attribute, id)) {
+      if (const char* name = Reader_Name_Of(dsr_names::Calibration_Attribute, id)) {
         Store(regions[i], id, v);
         if (Number_Id(id))
           Reader_List(window, Number_Line, static_cast<int>(k), name, v.number);

@@ -60,14 +60,14 @@ bool List_Block(Message_Owner window, const Header_Block& b, int n, uint64_t* at
   Error_Fct(window, Level_Trace_1, Block_Values, n, nb_value);
   Error_Fct(window, Level_Trace_1, Block_Frame, n, frame);
   Error_Fct(window, Level_Trace_1, Block_Collection, n,
-            Name(dsr_names::Of(dsr_names::Collection, collection), collection).c_str());
+            Name(Reader_Name_Of(dsr_names::Collection, collection), collection).c_str());
   Error_Fct(window, Level_Trace_1, Block_Sub_Types, n, nb_sub_type);
   for (int s = 0; s < nb_sub_type; ++s) {
     if (!b.Has(p, 4)) return false;
     const int code = b.Short(p);
     const uint16_t nb_point = b.UShort(p + 2);
     p += 4;
-    const std::string name = Name(dsr_names::Of(dsr_names::Sub_Type, code), code);
+    const std::string name = Name(Reader_Name_Of(dsr_names::Sub_Type, code), code);
     Error_Fct(window, Level_Trace_1, Sub_Type_Line, s, name.c_str(), nb_point);
     if (!b.Has(p, 4ull * nb_point)) return false;
     for (int k = 0; k < nb_point; ++k, p += 4) Reader_List(window, Point_Line, name.c_str(), k, b.Short(p), b.Short(p + 2));
@@ -80,7 +80,7 @@ bool List_Block(Message_Owner window, const Header_Block& b, int n, uint64_t* at
     const uint16_t unit = b.UShort(p + 8);
     const uint16_t nb_number = b.UShort(p + 10);
     p += 12;
-    const std::string type_name = Name(dsr_names::Of(dsr_names::Value_Type, type), type);
+    const std::string type_name = Name(Reader_Name_Of(dsr_names::Value_Type, type), type);
     const std::string unit_name = Name(DSR_Unit_Name(unit), unit);
     Error_Fct(window, Level_Trace_1, Value_Bytes, v, static_cast<int>(value_bytes));
     Error_Fct(window, Level_Trace_1, Value_Uid, v, uid);

@@ -1,6 +1,7 @@
 // The DSR names that are not a plain run of codes.
 #include "imgconv/readers/dsr_names.h"
 
+#include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/tiff_dsr.h"
 
 namespace dsr_names {
@@ -27,6 +28,6 @@ const char* DSR_Unit_Name(uint16_t code) {
   static constexpr std::array<const char*, 12> Own = {
       "cm2/s2", "cm3/s2", "m/Second", "m", "mm of Mercury", "Beats/Minute", "KHz", "Milliseconds", "m/s2",
       "cm/s2", "Percent/s", "dB/s2"};
-  if (const char* name = dsr_names::Of(Common, code)) return name;
-  return code >= 0x8000 ? dsr_names::Of(Own, code - 0x8000) : nullptr;
+  if (const char* name = Reader_Name_Of(Common, code)) return name;
+  return code >= 0x8000 ? Reader_Name_Of(Own, code - 0x8000) : nullptr;
 }

@@ -112,12 +112,6 @@ inline constexpr std::array<const char*, 14> Calibration_Attribute = {
     "Physical_Units_Y", "Physical_Delta_X", "Physical_Delta_Y", "     X_ref_Pixel", "     Y_ref_Pixel",
     "     X_ref_Value", "     Y_ref_Value", "  Spatial Format", "Region Data Type"};
 
-// The name of `code` in `table`; NULL for a negative code or one past its end.
-template <std::size_t N>
-[[nodiscard]] constexpr const char* Of(const std::array<const char*, N>& table, long code) {
-  return code >= 0 && static_cast<unsigned long>(code) < N ? table[static_cast<std::size_t>(code)] : nullptr;
-}
-
 // Colorization byte of the colour map: "None", "Sepia", "Rainbow",
 // "Thallium", "Harvest Wheat", or "Invalid" for any other code.
 [[nodiscard]] const char* Colorization(int code);

@@ -361,12 +361,8 @@ std::string Value_Text(const char* format, T value) {
   return text;
 }
 
-const char* Name_Of(std::span<const char* const> names, int value) {
-  return value >= 0 && value < static_cast<int>(names.size()) ? names[value] : nullptr;
-}
-
 void List_Name(Message_Owner window, int column, const Signa_Row& row, const Signa_Listing& how, int value) {
-  const char* name = Name_Of(row.names, value);
+  const char* name = Reader_Name_Of(row.names, value);
   if (name != nullptr) {
     Signa_Line(window, column, row.label, Value_Text(row.format, name).c_str());
     return;
@@ -434,7 +430,7 @@ void Signa_List_Rows(Message_Owner window, const Header_Block& b, int generation
       }
       case K::Age: {
         const int age = b.Short(at), unit = b.Short(at + 2);
-        const char* name = Name_Of(row.names, unit);
+        const char* name = Reader_Name_Of(row.names, unit);
         value = name != nullptr ? Printed(" %-d %s", age, name) : Printed(" %-d (invalid!) %d", age, unit);
         break;
       }

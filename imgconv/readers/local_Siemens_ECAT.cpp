@@ -56,9 +56,10 @@ constexpr const char* Acquisition_Types[] = {"Unknown",          "Blank",       
                                              "Static Emission",  "Dynamic Emission", "Gated Emission",
                                              "Trans Rectilinear", "Emission Rectilinear"};
 
-template <std::size_t N>
-const char* Name_Of(const char* const (&names)[N], int code) {
-  return code >= 0 && static_cast<std::size_t>(code) < N ? names[code] : "?";
+// The name of a code, "?" for one the table has no name for.
+const char* Name_Of(std::span<const char* const> names, int code) {
+  const char* name = Reader_Name_Of(names, code);
+  return name != nullptr ? name : "?";
 }
 
 // The kind of slice each file type holds; -1 leaves it.

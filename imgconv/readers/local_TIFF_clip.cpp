@@ -14,6 +14,7 @@
 
 #include "imgconv/core/convert_config.h"
 #include "imgconv/readers/dsr_frame.h"
+#include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/tiff_frames.h"
 #include "imgconv/readers/tiff_handle.h"
 #include "imgconv/readers/vendor_readers.h"
@@ -130,17 +131,6 @@ void Store_Indices(const std::vector<uint32_t>& words, uint8_t* data, std::size_
   for (std::size_t i = 0; i < words.size(); ++i) slot[i] = static_cast<uint16_t>(words[i] & 0xFFFF);
 }
 
-bool Set_Photometric(Kest_Image* r, const char* text) {
-  char* copy = strdup(text);
-  if (copy == nullptr) {
-    MEMORY_ERROR_STRDUP("ima->g2.pix_photometric");
-    return false;
-  }
-  std::free(r->g2.pix_photometric);
-  r->g2.pix_photometric = copy;
-  return true;
-}
-
 // The record's pixel description and palette once the frames hold indices.
 int Palette_Finish(Message_Owner window, Kest_Image* r, const DSR_Record& dsr, const Index_Store& idx,
                    std::size_t pixels) {
@@ -162,7 +152,7 @@ int Palette_Finish(Message_Owner window, Kest_Image* r, const DSR_Record& dsr, c
       return 0;
     }
   }
-  if (!Set_Photometric(r, "PALETTE COLOR")) {
+  if (!Reader_Set_Text(&r->g2.pix_photometric, "PALETTE COLOR", "ima->g2.pix_photometric")) {
     for (uint16_t* table : tables) std::free(table);
     return 0;
   }

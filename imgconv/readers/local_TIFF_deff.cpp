@@ -72,11 +72,6 @@ constexpr const char* Machine_Labels[] = {"Manufacturer:", "Model:", "Software:"
 }  // namespace text
 
 // The name of `code` in `names`, or NULL past its end.
-template <std::size_t N>
-const char* Name_Of(const char* const (&names)[N], uint32_t code) {
-  return code < N ? names[code] : nullptr;
-}
-
 // DEFF data types as DICOM region data types.
 constexpr uint16_t Data_Type_To_Dicom[] = {0, 1, 2, 9, 8, 16, 5, 6, 7, 10, 11, 12, 13, 14};
 
@@ -169,15 +164,15 @@ void List_Texts(Message_Owner window, const char* format, const std::string* tex
 }
 
 void List_Unit(Message_Owner window, const char* label, uint32_t unit) {
-  if (const char* name = Name_Of(text::Units, unit)) Reader_List(window, text::Unit, label, name);
+  if (const char* name = Reader_Name_Of(text::Units, unit)) Reader_List(window, text::Unit, label, name);
   else Reader_List(window, text::Unit_Unknown, label, unit);
 }
 
 void List_Region(Message_Owner window, int index, const DEFF_Region& g) {
   Reader_List(window, text::Region, index);
-  if (const char* name = Name_Of(text::Spatial_Formats, g.spatial_format)) Reader_List(window, text::Spatial_Format, name);
+  if (const char* name = Reader_Name_Of(text::Spatial_Formats, g.spatial_format)) Reader_List(window, text::Spatial_Format, name);
   else Reader_List(window, text::Spatial_Format_Vendor, g.spatial_format);
-  if (const char* name = Name_Of(text::Data_Types, g.data_type)) Reader_List(window, text::Data_Type, name);
+  if (const char* name = Reader_Name_Of(text::Data_Types, g.data_type)) Reader_List(window, text::Data_Type, name);
   else Reader_List(window, text::Data_Type_Vendor, g.data_type);
   Reader_List(window, text::Flags, g.flags);
   Reader_List(window, text::Location, "Min Location:", g.min_x, g.min_y, g.min_z);
@@ -196,9 +191,9 @@ void List_Region(Message_Owner window, int index, const DEFF_Region& g) {
 void List_Header(Message_Owner window, const DEFF_Record& d) {
   if (!Reader_Listing_On()) return;
   Reader_List(window, text::Banner);
-  const char* subclass = Name_Of(text::Subclasses, d.subclass);
+  const char* subclass = Reader_Name_Of(text::Subclasses, d.subclass);
   Reader_List(window, text::Subclass, subclass != nullptr ? subclass : text::Invalid);
-  if (const char* version = Name_Of(text::Versions, d.version)) Reader_List(window, text::Version, version);
+  if (const char* version = Reader_Name_Of(text::Versions, d.version)) Reader_List(window, text::Version, version);
   else Reader_List(window, text::Version_Above, static_cast<int>(d.version));
   if (d.patient_age != 0) Reader_List(window, text::Stat, "Patient Age:", d.patient_age);
   if (d.patient_weight != 0) Reader_List(window, text::Stat, "Patient Weight:", d.patient_weight);
@@ -209,7 +204,7 @@ void List_Header(Message_Owner window, const DEFF_Record& d) {
   List_Texts(window, text::Source, d.source_machine.data(), text::Machine_Labels, d.source_machine.size(),
              "Source ");
   if (d.interlaced != 0) Reader_List(window, text::Interlaced);
-  const char* image_subclass = Name_Of(text::Image_Subclasses, d.image_subclass);
+  const char* image_subclass = Reader_Name_Of(text::Image_Subclasses, d.image_subclass);
   Reader_List(window, text::Image_Subclass, image_subclass != nullptr ? image_subclass : text::Invalid);
   Reader_List(window, text::Nb_Regions, static_cast<int>(d.nb_region));
   for (std::size_t i = 0; i < d.regions.size(); ++i) List_Region(window, static_cast<int>(i), d.regions[i]);

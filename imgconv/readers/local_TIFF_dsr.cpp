@@ -122,7 +122,7 @@ void List_Color_Map(Message_Owner window, int tag, const std::array<uint8_t, 11>
   if (shown(DSR_Colorization)) Tag_Line(window, tag, "Colorization:", "%s", dsr_names::Colorization(m[DSR_Colorization]));
   if (m[DSR_Green_Tag] != Absent) Tag_Line(window, tag, "Green Tag:", "%d", m[DSR_Green_Tag]);
   if (shown(DSR_Threshold))
-    Coded_Line(window, tag, "Threshold:", dsr_names::Of(dsr_names::Threshold, m[DSR_Threshold]));
+    Coded_Line(window, tag, "Threshold:", Reader_Name_Of(dsr_names::Threshold, m[DSR_Threshold]));
   if (!all_bytes) return;
   const std::pair<int, const char*> more[] = {{DSR_Second_Green_Tag, "Second Green Tag:"},
                                               {DSR_Angio_Background, "Angio Background:"},
@@ -273,19 +273,19 @@ int TIFF_Read_DSR(Message_Owner window, Kest_Image* r, const DSR_Record& dsr) {
   r->modality = Kest_Image_From_Modality_Str("US");
 
   Reader_List(window, Banner);
-  Coded_Line(window, 33781, "Application ID:", dsr_names::Of(dsr_names::Application, dsr.application_id));
+  Coded_Line(window, 33781, "Application ID:", Reader_Name_Of(dsr_names::Application, dsr.application_id));
   Tag_Line(window, 33782, "Number of Frames:", "%d", dsr.nb_frame);
   if (!Frame_Times(window, r, dsr)) return 0;
 
-  Coded_Line(window, 33784, "Screen Format:", dsr_names::Of(dsr_names::Screen_Format, dsr.screen_format));
-  Coded_Line(window, 33786, "Image Map Type:", dsr_names::Of(dsr_names::Image_Map_Type, dsr.image_map_type));
+  Coded_Line(window, 33784, "Screen Format:", Reader_Name_Of(dsr_names::Screen_Format, dsr.screen_format));
+  Coded_Line(window, 33786, "Image Map Type:", Reader_Name_Of(dsr_names::Image_Map_Type, dsr.image_map_type));
   if (dsr.application_description)
     Tag_Line(window, 33787, "Application Desc.:", "%-s", dsr.application_description->c_str());
   if (!Take_Study_ID(window, r, Present(dsr.application_description))) return 0;
 
   if (dsr.color_map[DSR_Angio_Background] != 0xFF) List_Color_Map(window, 33789, dsr.color_map, false);
   if (dsr.color_baseline != 0) Tag_Line(window, 33790, "Color Baseline:", "%u", dsr.color_baseline);
-  Coded_Line(window, 33791, "Data Type:", dsr_names::Of(dsr_names::Data_Type, dsr.data_type));
+  Coded_Line(window, 33791, "Data Type:", Reader_Name_Of(dsr_names::Data_Type, dsr.data_type));
 
   if (!Patient_Info(window, r, dsr)) return 0;
   Patient_Stats(window, r, dsr);

@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,13 @@ void Reader_Bottom_Up_Axial(Kest_Image* r);
 // kept); an empty text leaves the field NULL. false only after the memory
 // report naming `var`.
 [[nodiscard]] bool Reader_Set_Text(char** field, std::string_view text, const char* var);
+
+// The name of `code` in a table of names; NULL for a negative code or one
+// past the table's end.
+[[nodiscard]] inline const char* Reader_Name_Of(std::span<const char* const> names, long long code) {
+  return code >= 0 && static_cast<unsigned long long>(code) < names.size() ? names[static_cast<std::size_t>(code)]
+                                                                         : nullptr;
+}
 
 // Sets `name` from a fixed-width area of `width` bytes through dicomlib's
 // fixed-width builder (replacing what it held). 1 when a name was built.
