@@ -56,6 +56,8 @@ struct Label {
 
 // What one read walks: the file's sectors and the tables that chain them.
 struct Document {
+  Document(Message_Owner w, Reader_Input& in) : window(w), input(in) {}
+
   Message_Owner window;
   Reader_Input& input;
   uint64_t sectors = 0;  // sectors that start inside the file after the header
