@@ -198,12 +198,37 @@ TEST(CodecGzip, Crc32FoldingMatchesTheTable) {
 
 namespace {
 
-// Writes DEFLATE fixed-code blocks symbol by symbol, and keeps what they
-// decode to, so each case sets exactly where matches fall and where the data
-// end relative to the decoder's bulk loop.
-class Fixed_Writer {
+using Code_Lengths = std::vector<int>;
+
+Code_Lengths Fixed_Lit_Lengths() {
+  Code_Lengths l(288);
+  for (int s = 0; s < 288; ++s) l[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+  return l;
+}
+
+// Writes one final DEFLATE block symbol by symbol, with the canonical codes
+// of the given code lengths (fixed codes, or a dynamic block that sends its
+// lengths), and keeps what it decodes to, so each case sets exactly which
+// codes are met, where matches fall and where the data end relative to the
+// decoder's bulk loop.
+class Block_Writer {
  public:
-  Fixed_Writer() { Put(0b011, 3); }  // final, fixed codes
+  Block_Writer() : lit_(Fixed_Lit_Lengths()), dist_(32, 5) {
+    Put(0b011, 3);  // final, fixed codes
+    Make_Codes();
+  }
+  Block_Writer(Code_Lengths lit, Code_Lengths dist) : lit_(std::move(lit)), dist_(std::move(dist)) {
+    Put(0b101, 3);  // final, dynamic codes
+    Put(static_cast<uint32_t>(lit_.size() - 257), 5);
+    Put(static_cast<uint32_t>(dist_.size() - 1), 5);
+    Put(19 - 4, 4);
+    // The code-length code: lengths 0-15 four bits each, the run codes unused.
+    const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    for (int sym : order) Put(sym < 16 ? 4 : 0, 3);
+    for (int l : lit_) Put_Msb(static_cast<uint32_t>(l), 4);
+    for (int l : dist_) Put_Msb(static_cast<uint32_t>(l), 4);
+    Make_Codes();
+  }
   void Literal(uint8_t b) {
     Symbol(b);
     plain_.push_back(b);
@@ -215,17 +240,12 @@ class Fixed_Writer {
     Put(length - Length_Base(l), Length_Extra(l));
     int d = 29;
     while (Dist_Base(d) > distance) --d;
-    Put_Msb(static_cast<uint32_t>(d), 5);
+    Raw_Distance_Code(static_cast<uint32_t>(d));
     Put(distance - Dist_Base(d), Dist_Extra(d));
     for (uint32_t k = 0; k < length; ++k) plain_.push_back(plain_[plain_.size() - distance]);
   }
-  void Symbol(int s) {
-    if (s < 144) Put_Msb(0x30 + s, 8);
-    else if (s < 256) Put_Msb(0x190 + s - 144, 9);
-    else if (s < 280) Put_Msb(s - 256, 7);
-    else Put_Msb(0xC0 + s - 280, 8);
-  }
-  void Raw_Distance_Code(uint32_t code) { Put_Msb(code, 5); }
+  void Symbol(int s) { Put_Msb(lit_code_[s], lit_[s]); }
+  void Raw_Distance_Code(uint32_t code) { Put_Msb(dist_code_[code], dist_[code]); }
   Bytes Finish() {
     Symbol(256);
     Bytes b = bytes_;
@@ -234,7 +254,6 @@ class Fixed_Writer {
   }
   const Bytes& plain() const { return plain_; }
 
- private:
   static uint32_t Length_Base(int l) {
     if (l == 28) return 258;
     if (l < 8) return 3 + l;
@@ -248,6 +267,24 @@ class Fixed_Writer {
     return 1 + (2u << e) + (static_cast<uint32_t>(d % 2) << e);
   }
   static int Dist_Extra(int d) { return d < 4 ? 0 : d / 2 - 1; }
+
+ private:
+  static std::vector<uint32_t> Canonical(const Code_Lengths& lengths) {
+    uint32_t count[16] = {};
+    for (int l : lengths) count[l]++;
+    count[0] = 0;
+    uint32_t next[16] = {};
+    uint32_t code = 0;
+    for (int b = 1; b < 16; ++b) next[b] = code = (code + count[b - 1]) << 1;
+    std::vector<uint32_t> codes(lengths.size());
+    for (std::size_t s = 0; s < lengths.size(); ++s)
+      if (lengths[s]) codes[s] = next[lengths[s]]++;
+    return codes;
+  }
+  void Make_Codes() {
+    lit_code_ = Canonical(lit_);
+    dist_code_ = Canonical(dist_);
+  }
   void Put(uint32_t v, int n) {
     for (int i = 0; i < n; ++i) Bit((v >> i) & 1);
   }
@@ -262,6 +299,8 @@ class Fixed_Writer {
       nbits_ = 0;
     }
   }
+  Code_Lengths lit_, dist_;
+  std::vector<uint32_t> lit_code_, dist_code_;
   Bytes bytes_;
   Bytes plain_;
   uint32_t acc_ = 0;
@@ -291,7 +330,7 @@ TEST(CodecGzip, MatchCopiesAndStreamEndsDecodeExactly) {
   const uint32_t distances[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  12,   13,
                                 14, 15, 16, 17, 18, 23, 24, 31, 32, 33, 255, 1000, 4097};
   const uint32_t lengths[] = {3, 4, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 100, 257, 258};
-  Fixed_Writer w;
+  Block_Writer w;
   for (int k = 0; k < 5000; ++k) w.Literal(static_cast<uint8_t>(rng()));
   for (uint32_t d : distances)
     for (uint32_t l : lengths) {
@@ -306,7 +345,7 @@ TEST(CodecGzip, MatchCopiesAndStreamEndsDecodeExactly) {
   // The end of the data at every position from deep in the bulk loop to the
   // last byte: literals and long matches up to the final symbol.
   for (int tail = 0; tail < 60; ++tail) {
-    Fixed_Writer t;
+    Block_Writer t;
     for (int k = 0; k < 3000; ++k) t.Literal(static_cast<uint8_t>(rng()));
     for (int k = 0; k < tail; ++k) {
       if (k % 3 == 2)
@@ -317,6 +356,43 @@ TEST(CodecGzip, MatchCopiesAndStreamEndsDecodeExactly) {
     const Raw_Result r = Inflate_Raw(t.Finish());
     ASSERT_TRUE(r.done) << tail;
     EXPECT_EQ(r.data, t.plain()) << tail;
+  }
+}
+
+// Lengths and distances whose codes are longer than the decoder's first
+// look-up, each with its extra bits, in a dynamic block: every length and
+// distance code at its smallest and largest value, in the bulk of the data
+// and among the last symbols, which the decoder takes one at a time.
+TEST(CodecGzip, LongCodesWithExtraBitsDecodeExactly) {
+  // Complete codes: literals of 8 and 10 bits, length codes of 12 to 15
+  // bits; distance codes 0-7 of 1 to 8 bits, 8-29 of 10 to 15 bits.
+  Code_Lengths lit(286);
+  for (int s = 0; s < 286; ++s)
+    lit[s] = s < 254 ? 8 : s < 257 ? 10 : s < 273 ? 12 : s < 278 ? 13 : s < 282 ? 14 : 15;
+  Code_Lengths dist(30);
+  for (int d = 0; d < 30; ++d)
+    dist[d] = d < 8 ? d + 1 : d < 9 ? 10 : d < 12 ? 11 : d < 14 ? 12 : d < 18 ? 13 : d < 22 ? 14 : 15;
+  for (const Code_Lengths* code : {&lit, &dist}) {
+    uint32_t kraft = 0;  // in units of 2^-15
+    for (int l : *code) kraft += 1u << (15 - l);
+    ASSERT_EQ(kraft, 1u << 15);
+  }
+  std::mt19937 rng(13);
+  for (int lead = 0; lead < 8; ++lead) {
+    Block_Writer w(lit, dist);
+    for (int k = 0; k < 33000 + lead; ++k) w.Literal(static_cast<uint8_t>(rng()));
+    for (int l = 0; l < 29; ++l)
+      for (int d = 0; d < 30; ++d) {
+        const uint32_t length = Block_Writer::Length_Base(l) + (static_cast<uint32_t>(d & 1) << Block_Writer::Length_Extra(l)) - (d & 1);
+        const uint32_t distance = Block_Writer::Dist_Base(d) + (static_cast<uint32_t>(l & 1) << Block_Writer::Dist_Extra(d)) - (l & 1);
+        w.Match(length, distance);
+        w.Literal(static_cast<uint8_t>(rng()));
+      }
+    // The last symbols: the longest codes with the most extra bits.
+    for (int k = 0; k < 12; ++k) w.Match(258 - static_cast<uint32_t>(k % 3), 32768 - static_cast<uint32_t>(rng() % 4096));
+    const Raw_Result r = Inflate_Raw(w.Finish());
+    ASSERT_TRUE(r.done) << lead;
+    EXPECT_EQ(r.data, w.plain()) << lead;
   }
 }
 
@@ -341,7 +417,7 @@ TEST(CodecGzip, CorruptCodesInTheBulkOfAStreamAreRefused) {
   std::mt19937 rng(12);
   for (const Case& c : cases) {
     testkit::Capture_Sink sink;
-    Fixed_Writer w;
+    Block_Writer w;
     for (int k = 0; k < 4000; ++k) w.Literal(static_cast<uint8_t>(rng()));
     const Bytes good = w.plain();
     w.Symbol(c.symbol);
