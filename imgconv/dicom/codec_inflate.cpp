@@ -29,14 +29,32 @@ constexpr char Msg_Bad_Lengths[] = "GZIP: bad code lengths.";
 constexpr char Msg_Too_Far[] = "GZIP: distance before the start of the data.";
 constexpr char Msg_Too_Large[] = "GZIP: output too large.";
 
-// Table entry: bits 0-4 bits to consume, 5-7 kind, 8-12 extra bits (or the
-// second-level table's index bits), 16-31 value (literal, base, or the
-// second-level table's start).
-enum : uint32_t { K_Literal = 0, K_Base = 1, K_Sub = 2, K_End = 3, K_Bad = 4 };
-constexpr uint32_t Entry(uint32_t len, uint32_t kind, uint32_t extra, uint32_t value) {
-  return len | (kind << 5) | (extra << 8) | (value << 16);
+// Table entry. Bits 0-5: the bits a symbol takes with its extra bits, so
+// that one shift passes a length or distance whole (bits 6-7 stay clear:
+// the bit count is lowered by the whole entry, only its low byte counts).
+// Bits 8-11: the code's own length, where the extra bits start (a link:
+// the second-level table's index bits).
+// Bits 12-15: kind flags. Bits 16-31: the literal, the base of a length or distance, or the second-level table's
+// start.
+enum : uint32_t {
+  F_Literal = 0x8000,
+  F_Special = 0x2000,  // a link, the end of the block, or a code in no use
+  F_Link = 0x1000,
+};
+// Specials that are not links tell the end of the block by this value.
+constexpr uint32_t End_Value = 1;
+constexpr uint32_t Entry(uint32_t take, uint32_t code_len, uint32_t flags, uint32_t value) {
+  return take | (code_len << 8) | flags | (value << 16);
 }
-constexpr uint32_t Bad_Entry = Entry(0, K_Bad, 0, 0);
+constexpr uint32_t Bad_Entry = Entry(0, 0, F_Special, 0);
+constexpr uint32_t Take_Of(uint32_t e) { return e & 63; }
+constexpr uint32_t Code_Len_Of(uint32_t e) { return (e >> 8) & 15; }
+constexpr bool Is_End(uint32_t e) { return (e & (F_Special | F_Link)) == F_Special && (e >> 16) == End_Value; }
+// The value a length or distance entry gives for the bits it was taken from.
+inline uint32_t Value_Of(uint32_t e, uint64_t bits) {
+  const uint32_t extra = Take_Of(e) - Code_Len_Of(e);
+  return (e >> 16) + static_cast<uint32_t>((bits >> Code_Len_Of(e)) & ((uint64_t{1} << extra) - 1));
+}
 
 constexpr int Lit_Bits = 11;
 constexpr int Dist_Bits = 8;
@@ -58,26 +76,36 @@ constexpr uint8_t Length_Order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 1
 
 enum class Alphabet { Lit, Dist, Lengths };
 
-// The entry a symbol decodes to.
+// The entry a symbol decodes to, for a code of `len` bits.
 uint32_t Symbol_Entry(Alphabet a, int sym, uint32_t len) {
-  if (a == Alphabet::Lengths) return Entry(len, K_Literal, 0, static_cast<uint32_t>(sym));
+  const auto value = static_cast<uint32_t>(sym);
+  if (a == Alphabet::Lengths) return Entry(len, len, F_Literal, value);
   if (a == Alphabet::Dist) {
-    if (sym >= 30) return Entry(len, K_Bad, 0, 0);
-    return Entry(len, K_Base, Dist_Extra[sym], Dist_Base[sym]);
+    if (sym >= 30) return Entry(len, len, F_Special, 0);
+    return Entry(len + Dist_Extra[sym], len, 0, Dist_Base[sym]);
   }
-  if (sym < 256) return Entry(len, K_Literal, 0, static_cast<uint32_t>(sym));
-  if (sym == 256) return Entry(len, K_End, 0, 0);
-  if (sym > 285) return Entry(len, K_Bad, 0, 0);
-  return Entry(len, K_Base, Len_Extra[sym - 257], Len_Base[sym - 257]);
+  if (sym < 256) return Entry(len, len, F_Literal, value);
+  if (sym == 256) return Entry(len, len, F_Special, End_Value);
+  if (sym > 285) return Entry(len, len, F_Special, 0);
+  return Entry(len + Len_Extra[sym - 257], len, 0, Len_Base[sym - 257]);
 }
 
-uint32_t Reverse(uint32_t code, int len) {
-  uint32_t r = 0;
-  for (int i = 0; i < len; ++i) {
-    r = (r << 1) | (code & 1);
-    code >>= 1;
+// Codes are read from the low bit up: tables are indexed by reversed codes.
+struct Byte_Reversal {
+  uint8_t r[256];
+  constexpr Byte_Reversal() : r() {
+    for (int i = 0; i < 256; ++i) {
+      int v = 0;
+      for (int b = 0; b < 8; ++b) v |= ((i >> b) & 1) << (7 - b);
+      r[i] = static_cast<uint8_t>(v);
+    }
   }
-  return r;
+};
+constexpr Byte_Reversal Reversed_Bytes;
+
+uint32_t Reverse(uint32_t code, int len) {
+  const uint32_t r16 = (static_cast<uint32_t>(Reversed_Bytes.r[code & 0xFF]) << 8) | Reversed_Bytes.r[(code >> 8) & 0xFF];
+  return r16 >> (16 - len);
 }
 
 // Builds a decoding table for `n` code lengths. false for an over-subscribed
@@ -119,9 +147,9 @@ bool Build_Table(uint32_t* table, int table_size, int table_bits, const uint8_t*
     }
     const uint32_t low = rev & static_cast<uint32_t>(primary - 1);
     uint32_t p = table[low];
-    if (((p >> 5) & 7) != K_Sub) {
+    if (!(p & F_Link)) {
       if (next_sub + sub_size > table_size) return false;
-      p = Entry(static_cast<uint32_t>(table_bits), K_Sub, static_cast<uint32_t>(sub_bits),
+      p = Entry(static_cast<uint32_t>(table_bits), static_cast<uint32_t>(sub_bits), F_Special | F_Link,
                 static_cast<uint32_t>(next_sub));
       table[low] = p;
       for (int i = 0; i < sub_size; ++i) table[next_sub + i] = Bad_Entry;
@@ -308,8 +336,8 @@ int Inflater::Dynamic_Tables() {
   while (n < total) {
     if (bitcount_ < 16) Refill();
     const uint32_t e = cl_table[bitbuf_ & 0x7F];
-    if (((e >> 5) & 7) == K_Bad) return Fail(Msg_Bad_Lengths);
-    Bits(e & 31);
+    if (!(e & F_Literal)) return Fail(Msg_Bad_Lengths);
+    Bits(Take_Of(e));
     const unsigned sym = e >> 16;
     unsigned repeat = 0;
     uint8_t value = 0;
@@ -349,7 +377,20 @@ inline void Copy_Words(uint8_t* o, const uint8_t* from, const uint8_t* end) {
 // Copies a match of `length` bytes from `distance` back (checked by the caller).
 inline void Copy_Match(uint8_t* o, uint32_t distance, uint32_t length) {
   const uint8_t* s = o - distance;
-  if (distance >= 8) {
+  if (distance >= 16) {
+    // Most matches are short: one 16-byte step without a loop test.
+    std::memcpy(o, s, 16);
+    if (length > 16) {
+      const uint8_t* const end = o + length;
+      o += 16;
+      s += 16;
+      do {
+        std::memcpy(o, s, 16);
+        o += 16;
+        s += 16;
+      } while (o < end);
+    }
+  } else if (distance >= 8) {
     Copy_Words(o, s, o + length);
   } else if (distance == 1) {
     std::memset(o, *s, length);
@@ -357,7 +398,8 @@ inline void Copy_Match(uint8_t* o, uint32_t distance, uint32_t length) {
     // A short period (2 for repeated 16-bit values): the first whole number
     // of periods of 8 bytes or more byte by byte, then words from that far
     // back, which repeat the same pattern.
-    const uint32_t step = (8 + distance - 1) / distance * distance;
+    constexpr uint8_t Whole_Periods[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+    const uint32_t step = Whole_Periods[distance];
     const uint32_t first = length < step ? length : step;
     for (uint32_t k = 0; k < first; ++k) o[k] = s[k];
     if (length > step) Copy_Words(o + step, o, o + length);
@@ -368,100 +410,114 @@ inline void Copy_Match(uint8_t* o, uint32_t distance, uint32_t length) {
 int Inflater::Codes(const uint32_t* lit, const uint32_t* dist) {
   constexpr uint32_t Lit_Mask = (1u << Lit_Bits) - 1;
   constexpr uint32_t Dist_Mask = (1u << Dist_Bits) - 1;
+  // The fast loop reads at most two words of input per round from where it
+  // starts and writes a match and a few literals.
+  constexpr std::size_t In_Margin = 32;
+  constexpr std::size_t Out_Margin = 3 * 258 + Slack;
   for (;;) {
-    // The fast loop: whole words of input and room for a longest match
-    // ahead, so no check inside but the symbol kinds. After a refill at
-    // least 56 bits are held: up to three literals (15 bits each), or a
-    // literal and a length with its distance (48 bits) after one more refill.
-    {
+    if (length_ >= In_Margin && in_pos_ <= length_ - In_Margin && cap_ >= Out_Margin && pos_ <= cap_ - Out_Margin) {
+      // Whole words of input and room for a longest match ahead, so no check
+      // inside but the symbol kinds. Each round starts with at least 56 bits
+      // held and the next entry looked up: up to four literal entries (11
+      // bits each at most), or a length with its extra bits (20) and a
+      // distance with its extra bits (28). The next entry is looked up before
+      // a match is copied, so that the copy overlaps the look-up.
       // Locals: stores through the byte output may alias members, which would
       // make the compiler reload the whole state after every byte.
       uint64_t bb = bitbuf_;
-      unsigned bc = bitcount_;
+      uint32_t bc = bitcount_;  // only the low byte counts: it is lowered by whole entries
       std::size_t ip = in_pos_;
       std::size_t op = pos_;
       uint8_t* const out = out_;
       const uint8_t* const in = in_;
-      const std::size_t in_limit = length_ >= 16 ? length_ - 16 : 0;
-      const std::size_t out_limit = cap_ >= 3 * 258 + Slack ? cap_ - (3 * 258 + Slack) : 0;
-      int result = -1;
+      const std::size_t in_limit = length_ - In_Margin;
+      const std::size_t out_limit = cap_ - Out_Margin;
+      int result = 0;
       auto refill = [&] {
-        bb |= Load64(in + ip) << bc;
-        ip += (63 - bc) >> 3;
+        bb |= Load64(in + ip) << (bc & 63);
+        ip += 7 - ((bc >> 3) & 7);
         bc |= 56;
       };
-      auto take = [&](unsigned n) {
-        const uint32_t v = static_cast<uint32_t>(bb & ((uint64_t{1} << n) - 1));
-        bb >>= n;
-        bc -= n;
-        return v;
+      auto take = [&](uint32_t e) {
+        bb >>= Take_Of(e);
+        bc -= e;
       };
-      while (ip <= in_limit && op <= out_limit && length_ >= 16 && cap_ >= 3 * 258 + Slack) {
-        refill();
-        uint32_t e = lit[bb & Lit_Mask];
-        if (((e >> 5) & 7) == K_Literal) {
-          bb >>= (e & 31);
-          bc -= (e & 31);
-          out[op++] = static_cast<uint8_t>(e >> 16);
+      auto put = [&](uint32_t e) { out[op++] = static_cast<uint8_t>(e >> 16); };
+      // From a first-level link to the entry in its second-level table.
+      auto follow = [&](const uint32_t* table, uint32_t link, unsigned first_bits) {
+        bb >>= first_bits;
+        bc -= first_bits;
+        return table[(link >> 16) + (bb & ((1u << Code_Len_Of(link)) - 1))];
+      };
+      refill();
+      uint32_t e = lit[bb & Lit_Mask];
+      do {
+        // Here at least 28 bits are held, `e`'s among them: a length with its
+        // extra bits (20) and the first look-up of a distance (8), or two
+        // literal look-ups.
+        if (e & F_Literal) {
+          put(e);
+          take(e);
           e = lit[bb & Lit_Mask];
-          if (((e >> 5) & 7) == K_Literal) {
-            bb >>= (e & 31);
-            bc -= (e & 31);
-            out[op++] = static_cast<uint8_t>(e >> 16);
+          // Refilling adds bits above those held: `e` stays valid.
+          refill();
+          if (e & F_Literal) {
+            put(e);
+            take(e);
             e = lit[bb & Lit_Mask];
-            if (((e >> 5) & 7) == K_Literal) {
-              bb >>= (e & 31);
-              bc -= (e & 31);
-              out[op++] = static_cast<uint8_t>(e >> 16);
+            if (e & F_Literal) {
+              put(e);
+              take(e);
+              e = lit[bb & Lit_Mask];
               continue;
             }
           }
-          // Refilling adds bits above those held: `e` stays valid.
-          refill();
         }
-        if (((e >> 5) & 7) == K_Sub) {
-          bb >>= Lit_Bits;
-          bc -= Lit_Bits;
-          e = lit[(e >> 16) + (bb & ((1u << ((e >> 8) & 31)) - 1))];
+        if (e & F_Special) {
+          if (e & F_Link) {
+            e = follow(lit, e, Lit_Bits);
+            if (e & F_Literal) {
+              out[op++] = static_cast<uint8_t>(e >> 16);
+              take(e);
+              refill();
+              e = lit[bb & Lit_Mask];
+              continue;
+            }
+          }
+          if (e & F_Special) {
+            take(e);
+            result = Is_End(e) ? 1 : 2;
+            break;
+          }
         }
-        bb >>= (e & 31);
-        bc -= (e & 31);
-        const uint32_t kind = (e >> 5) & 7;
-        if (kind == K_Literal) {
-          out[op++] = static_cast<uint8_t>(e >> 16);
-          continue;
-        }
-        if (kind == K_End) {
-          result = 1;
-          break;
-        }
-        if (kind != K_Base) {
-          result = 2;
-          break;
-        }
-        const uint32_t length = (e >> 16) + take((e >> 8) & 31);
+        uint64_t held = bb;
+        take(e);
+        const uint32_t length = Value_Of(e, held);
+        // The distance's first look-up does not wait for the refill.
         uint32_t d = dist[bb & Dist_Mask];
-        if (((d >> 5) & 7) == K_Sub) {
-          bb >>= Dist_Bits;
-          bc -= Dist_Bits;
-          d = dist[(d >> 16) + (bb & ((1u << ((d >> 8) & 31)) - 1))];
+        refill();
+        if (d & F_Special) {
+          if (d & F_Link) d = follow(dist, d, Dist_Bits);
+          if (d & F_Special) {
+            bb >>= Code_Len_Of(d);
+            bc -= Code_Len_Of(d);
+            result = 3;
+            break;
+          }
         }
-        bb >>= (d & 31);
-        bc -= (d & 31);
-        if (((d >> 5) & 7) != K_Base) {
-          result = 3;
-          break;
-        }
-        const uint32_t distance = (d >> 16) + take((d >> 8) & 31);
+        held = bb;
+        take(d);
+        const uint32_t distance = Value_Of(d, held);
         if (distance > op) {
           result = 4;
           break;
         }
+        e = lit[bb & Lit_Mask];
         Copy_Match(out + op, distance, length);
         op += length;
-      }
+      } while (ip <= in_limit && op <= out_limit);
       bitbuf_ = bb;
-      bitcount_ = bc;
+      bitcount_ = bc & 63;
       in_pos_ = ip;
       pos_ = op;
       if (result == 1) return 1;
@@ -470,43 +526,38 @@ int Inflater::Codes(const uint32_t* lit, const uint32_t* dist) {
       if (result == 4) return Fail(Msg_Too_Far);
     }
     // Near the end of the input or of the buffer: one symbol at a time, checked.
-
     if (pos_ + 258 + Slack > cap_ && !Reserve(pos_ + 258)) return 0;
     Refill();
-    uint32_t e = lit[bitbuf_ & ((1u << Lit_Bits) - 1)];
-    if (((e >> 5) & 7) == K_Sub) {
-      bitbuf_ >>= Lit_Bits;
-      bitcount_ -= Lit_Bits;
-      e = lit[(e >> 16) + (bitbuf_ & ((1u << ((e >> 8) & 31)) - 1))];
+    uint32_t e = lit[bitbuf_ & Lit_Mask];
+    if (e & F_Link) {
+      Bits(Lit_Bits);
+      e = lit[(e >> 16) + (bitbuf_ & ((1u << Code_Len_Of(e)) - 1))];
     }
-    const uint32_t kind = (e >> 5) & 7;
-    bitbuf_ >>= (e & 31);
-    bitcount_ -= (e & 31);
-    if (kind == K_Literal) {
+    if (e & F_Literal) {
+      Bits(Take_Of(e));
       if (virt_ && Past_End()) return Fail(Msg_Premature);
       out_[pos_++] = static_cast<uint8_t>(e >> 16);
       continue;
     }
-    if (kind == K_End) {
+    if (e & F_Special) {
+      Bits(Take_Of(e));
       if (virt_ && Past_End()) return Fail(Msg_Premature);
-      return 1;
+      return Is_End(e) ? 1 : Fail(Msg_Bad_Node);
     }
-    if (kind != K_Base) {
-      if (virt_ && Past_End()) return Fail(Msg_Premature);
-      return Fail(Msg_Bad_Node);
+    uint64_t held = bitbuf_;
+    Bits(Take_Of(e));
+    const uint32_t length = Value_Of(e, held);
+    uint32_t d = dist[bitbuf_ & Dist_Mask];
+    if (d & F_Link) {
+      Bits(Dist_Bits);
+      d = dist[(d >> 16) + (bitbuf_ & ((1u << Code_Len_Of(d)) - 1))];
     }
-    const uint32_t length = (e >> 16) + Bits((e >> 8) & 31);
-    uint32_t d = dist[bitbuf_ & ((1u << Dist_Bits) - 1)];
-    if (((d >> 5) & 7) == K_Sub) {
-      bitbuf_ >>= Dist_Bits;
-      bitcount_ -= Dist_Bits;
-      d = dist[(d >> 16) + (bitbuf_ & ((1u << ((d >> 8) & 31)) - 1))];
-    }
-    bitbuf_ >>= (d & 31);
-    bitcount_ -= (d & 31);
+    held = bitbuf_;
+    Bits(Code_Len_Of(d));
     if (virt_ && Past_End()) return Fail(Msg_Premature);
-    if (((d >> 5) & 7) != K_Base) return Fail(Msg_Bad_Dist);
-    const uint32_t distance = (d >> 16) + Bits((d >> 8) & 31);
+    if (d & F_Special) return Fail(Msg_Bad_Dist);
+    Bits(Take_Of(d) - Code_Len_Of(d));
+    const uint32_t distance = Value_Of(d, held);
     if (distance > pos_) return Fail(Msg_Too_Far);
     Copy_Match(out_ + pos_, distance, length);
     pos_ += length;
