@@ -106,7 +106,9 @@ BENCHMARK(Peer_fread_Fresh)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The range and checksum pass over the pixels of that series in memory:
 // without a fill value (the usual case) in 16-bit lanes, and with a fill
 // value that never occurs, which takes the 32-bit block pass. The two give
-// the same totals; the second is the pass every read took before.
+// the same totals; the second is the pass every read took before. Over the
+// whole series (slices 300) the pass waits for memory; over one slice
+// (slices 1) it runs from the cache, as it does right after a slice's read.
 void Pixel_Totals(benchmark::State& state) {
   static std::vector<uint16_t> words = [] {
     std::vector<uint16_t> w(Bytes / 2);
@@ -116,6 +118,7 @@ void Pixel_Totals(benchmark::State& state) {
   Kest_Image* r = Series_Record(false);
   r->g2.pix_type = static_cast<uint8_t>(state.range(0));
   r->g2.pix_fill = state.range(1) != 0 ? 0xFFFF : Kest_No_Fill;
+  r->res_z = static_cast<uint16_t>(state.range(2));
   r->data = words.data();
   for (auto _ : state) {
     Kest_Pixel_Totals totals;
@@ -124,9 +127,9 @@ void Pixel_Totals(benchmark::State& state) {
   }
   r->data = nullptr;
   Kest_Image_Header_Free(nullptr, r);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (Bytes / Z) * state.range(2)));
 }
-BENCHMARK(Pixel_Totals)->ArgNames({"type", "fill"})->Args({4, 0})->Args({4, 1})->Args({5, 0})->Args({5, 1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Pixel_Totals)->ArgNames({"type", "fill", "slices"})->ArgsProduct({{4, 5}, {0, 1}, {Z, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "imgconv/core/pixel_word_lanes.h"
 #include "support/utilcore/fields.h"
 
 namespace {
@@ -362,6 +363,19 @@ Kest_Pixel_Totals Narrow_Totals(uint64_t n, Value value) {
   return t;
 }
 
+// The 16-bit types without a fill value in the processor's widest vectors.
+bool Lane_Totals(const Kest_Image* r, const uint8_t* d, uint64_t n, Kest_Pixel_Totals* out) {
+  int hb, shift;
+  Window_Of(r, &hb, &shift);
+  Word_Lane_Totals lanes;
+  if (!Word_Lanes_Totals(d, n, r->g2.pix_type == 5, hb, shift, &lanes)) return false;
+  out->valid = n;
+  out->sum = lanes.sum;
+  out->min = lanes.lo;
+  out->max = lanes.hi;
+  return true;
+}
+
 }  // namespace
 
 // Built for the processors with wider vectors too, chosen at load time.
@@ -394,6 +408,7 @@ bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
         *out = Narrow_Totals<int8_t>(n, [d](uint64_t k) { return static_cast<int8_t>(d[k]); });
         return true;
       case 4: {
+        if (Lane_Totals(r, d, n, out)) return true;
         int hb, shift;
         Window_Of(r, &hb, &shift);
         const auto mask = static_cast<uint16_t>((1u << (hb + 1)) - 1u);
@@ -405,6 +420,7 @@ bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
       case 5: {
         // The window's top bit is its sign: moved to bit 15, an arithmetic
         // shift copies it over the bits above and drops the bits below.
+        if (Lane_Totals(r, d, n, out)) return true;
         int hb, shift;
         Window_Of(r, &hb, &shift);
         const int up = 15 - hb;

@@ -347,9 +347,10 @@ uint8_t* Upsample_422(Message_Owner window, Kest_Image* r, uint8_t* in) {
   }
   const uint64_t pairs = uint64_t{r->res_x} / 2 * r->res_y * Frames(r);
   char* text = strdup("YBR_FULL");
-  auto* out = static_cast<uint8_t*>(std::malloc(pairs * 6 ? pairs * 6 : 1));
+  const uint64_t out_bytes = pairs * 6;
+  auto* out = static_cast<uint8_t*>(std::malloc(out_bytes != 0 ? out_bytes : 1));
   if (out == nullptr || text == nullptr) {
-    if (out == nullptr) MEMORY_ERROR_MALLOC("ima_pt", pairs * 6, 1);
+    if (out == nullptr) MEMORY_ERROR_MALLOC("ima_pt", out_bytes, 1);
     std::free(text), std::free(out), std::free(in);
     return nullptr;
   }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "imgconv/core/pixel_access.h"
+#include "imgconv/core/pixel_word_lanes.h"
 #include "tests/imgconv/core/pixel_fixture.h"
 
 namespace {
@@ -207,24 +209,35 @@ TEST(Pixel_Access, Totals_Match_The_Row_Walk) {
       {"short 12 bits no fill", 5, 16, 12, 11, Kest_No_Fill},  {"short shifted no fill", 5, 16, 9, 13, Kest_No_Fill},
       {"short 16 bits no fill", 5, 16, 16, 15, Kest_No_Fill},
   };
+  // Sizes below one vector step, with a tail after whole steps, and one
+  // whose sum wraps; every vector width this processor has, and none.
+  struct Shape {
+    uint16_t x, y, z, t;
+  };
+  const Shape shapes[] = {{7, 5, 3, 2}, {1, 1, 1, 1}, {31, 1, 1, 1}, {33, 1, 1, 1}, {301, 300, 1, 2}};
+  for (const int width : {64, 32, 0})
+  for (const Shape& shape : shapes)
   for (const Case& c : cases) {
-    auto r = Make(7, 5, c.type, c.store, 3, 2);
+    Word_Lanes_Limit(width);
+    const std::string what = std::string(c.what) + " " + std::to_string(shape.x) + "x" +
+                             std::to_string(shape.y) + " width " + std::to_string(width);
+    auto r = Make(shape.x, shape.y, c.type, c.store, shape.z, shape.t);
     r->g2.pix_size = c.size;
     r->g2.pix_high_bit = c.high_bit;
     r->g2.pix_fill = c.fill;
-    const std::size_t n = 7 * 5 * 3 * 2, bytes = n * (c.store / 8);
+    const std::size_t n = std::size_t{shape.x} * shape.y * shape.z * shape.t, bytes = n * (c.store / 8);
     std::vector<uint8_t> data(bytes);
     uint32_t seed = 12345;
     for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-    if (c.store == 16) std::memcpy(data.data() + 2 * 5, "\xFF\xFF", 2);  // a fill word where it is 0xFFFF
+    if (c.store == 16 && n > 5) std::memcpy(data.data() + 2 * 5, "\xFF\xFF", 2);  // a fill word where it is 0xFFFF
     pixel_test::Set_Data(r.get(), data);
     int32_t lo = 0, hi = 0;
     uint64_t valid = 0;
     uint32_t sum = 0;
-    std::vector<int32_t> row(7);
-    for (int16_t t = 0; t < 2; ++t)
-      for (int16_t z = 0; z < 3; ++z)
-        for (int16_t y = 0; y < 5; ++y) {
+    std::vector<int32_t> row(shape.x);
+    for (int16_t t = 0; t < shape.t; ++t)
+      for (int16_t z = 0; z < shape.z; ++z)
+        for (int16_t y = 0; y < shape.y; ++y) {
           ASSERT_EQ(Kest_Image_Pixel_Get_Row_Int(r.get(), y, z, t, row.data()), 1);
           for (int32_t v : row) {
             sum += static_cast<uint32_t>(v);
@@ -235,14 +248,15 @@ TEST(Pixel_Access, Totals_Match_The_Row_Walk) {
           }
         }
     Kest_Pixel_Totals totals;
-    ASSERT_TRUE(Kest_Image_Pixel_Totals(r.get(), &totals)) << c.what;
-    EXPECT_EQ(totals.sum, sum) << c.what;
-    EXPECT_EQ(totals.valid, valid) << c.what;
+    ASSERT_TRUE(Kest_Image_Pixel_Totals(r.get(), &totals)) << what;
+    EXPECT_EQ(totals.sum, sum) << what;
+    EXPECT_EQ(totals.valid, valid) << what;
     if (valid > 0) {
-      EXPECT_EQ(totals.min, lo) << c.what;
-      EXPECT_EQ(totals.max, hi) << c.what;
+      EXPECT_EQ(totals.min, lo) << what;
+      EXPECT_EQ(totals.max, hi) << what;
     }
   }
+  Word_Lanes_Limit(64);
   for (uint8_t other : {uint8_t{8}, uint8_t{25}, uint8_t{130}, uint8_t{180}}) {
     auto r = Make(2, 2, other, 32);
     pixel_test::Set_Data(r.get(), std::vector<uint8_t>(64));
