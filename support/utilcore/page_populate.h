@@ -9,8 +9,9 @@
 
 // [any thread] Makes the pages wholly inside `bytes` from `at` writable and
 // present when there are 256 KiB or more; no effect on smaller spans or on
-// kernels without the call (the faults then come as before). The contents
-// are not changed.
+// kernels without the call (the faults then come as before). Pages that are
+// there already (memory the allocator gives out again) are only looked up.
+// The contents are not changed.
 void Page_Populate(void* at, std::size_t bytes);
 
 // [any thread] calloc that makes the pages of a large buffer first.
