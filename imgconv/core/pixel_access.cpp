@@ -363,13 +363,13 @@ Kest_Pixel_Totals Narrow_Totals(uint64_t n, Value value) {
   return t;
 }
 
-// The 16-bit types without a fill value in the processor's widest vectors.
+// The 16-bit types in the processor's widest vectors.
 bool Lane_Totals(const Kest_Image* r, const uint8_t* d, uint64_t n, Kest_Pixel_Totals* out) {
   int hb, shift;
   Window_Of(r, &hb, &shift);
   Word_Lane_Totals lanes;
-  if (!Word_Lanes_Totals(d, n, r->g2.pix_type == 5, hb, shift, &lanes)) return false;
-  out->valid = n;
+  if (!Word_Lanes_Totals(d, n, r->g2.pix_type == 5, hb, shift, r->g2.pix_fill, &lanes)) return false;
+  out->valid = lanes.valid;
   out->sum = lanes.sum;
   out->min = lanes.lo;
   out->max = lanes.hi;
@@ -448,6 +448,7 @@ bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
       return true;
     case 4:
     case 5: {
+      if (Lane_Totals(r, d, n, out)) return true;
       int hb, shift;
       Window_Of(r, &hb, &shift);
       const bool is_signed = r->g2.pix_type == 5;

@@ -8,19 +8,23 @@
 #include <cstdint>
 
 struct Word_Lane_Totals {
-  int32_t lo = 0;
+  int32_t lo = 0;  // 0 and 0 when no value counts
   int32_t hi = 0;
-  uint32_t sum = 0;  // wraps, as the row reader's sum does
+  uint64_t valid = 0;  // values other than the fill value
+  uint32_t sum = 0;    // of every value, wrapping as the row reader's sum does
 };
 
-// [any thread] The smallest, largest and the sum of `n` (at least 1) host-order
-// words at `words`, each taken as the row reader takes it when no fill value
-// applies: unsigned, (word & window) >> shift; `is_signed`, the window's top
-// bit `high_bit` is the sign and the value is shifted down by `shift`
-// (0 <= shift <= high_bit <= 15). false, `out` untouched, when the processor
-// has no vector unit for it: the caller runs its own loop.
+// [any thread] The totals of `n` (at least 1) host-order words at `words`,
+// each taken as the row reader takes it: unsigned, (word & window) >> shift;
+// `is_signed`, the window's top bit `high_bit` is the sign and the value is
+// shifted down by `shift` (0 <= shift <= high_bit <= 15). A word equal to
+// `fill` (compared as stored: unsigned, or as a signed word) counts as that
+// value in the sum; it and every value equal to `fill` are left out of the
+// range and of `valid`; a fill value
+// no word can hold leaves none out. false, `out` untouched, when the
+// processor has no vector unit for it: the caller runs its own loop.
 [[nodiscard]] bool Word_Lanes_Totals(const uint8_t* words, uint64_t n, bool is_signed, int high_bit, int shift,
-                                     Word_Lane_Totals* out);
+                                     int32_t fill, Word_Lane_Totals* out);
 
 // The bytes one step of Word_Lanes_Totals measures on this processor: 64,
 // 32, or 0 when it has no vector unit for it.

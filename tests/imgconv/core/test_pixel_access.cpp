@@ -208,6 +208,9 @@ TEST(Pixel_Access, Totals_Match_The_Row_Walk) {
       {"ushort 16 bits no fill", 4, 16, 16, 15, Kest_No_Fill}, {"ushort shifted no fill", 4, 16, 10, 13, Kest_No_Fill},
       {"short 12 bits no fill", 5, 16, 12, 11, Kest_No_Fill},  {"short shifted no fill", 5, 16, 9, 13, Kest_No_Fill},
       {"short 16 bits no fill", 5, 16, 16, 15, Kest_No_Fill},
+      // The fill word is compared as stored, before the window.
+      {"ushort 12 bits fill word", 4, 16, 12, 11, 0xFFFF}, {"ushort fill below zero", 4, 16, 16, 15, -2000},
+      {"short fill above its range", 5, 16, 16, 15, 0xFFFF},
   };
   // Sizes below one vector step, with a tail after whole steps, and one
   // whose sum wraps; every vector width this processor has, and none.
@@ -215,12 +218,16 @@ TEST(Pixel_Access, Totals_Match_The_Row_Walk) {
     uint16_t x, y, z, t;
   };
   const Shape shapes[] = {{7, 5, 3, 2}, {1, 1, 1, 1}, {31, 1, 1, 1}, {33, 1, 1, 1}, {301, 300, 1, 2}};
+  // Bytes: random; every third one 0xFF (16-bit words 0xFFFF, the fill
+  // word of several cases, between the others); all 0xFF.
+  for (const int pattern : {0, 1, 2})
   for (const int width : {64, 32, 0})
   for (const Shape& shape : shapes)
   for (const Case& c : cases) {
     Word_Lanes_Limit(width);
     const std::string what = std::string(c.what) + " " + std::to_string(shape.x) + "x" +
-                             std::to_string(shape.y) + " width " + std::to_string(width);
+                             std::to_string(shape.y) + " width " + std::to_string(width) + " pattern " +
+                             std::to_string(pattern);
     auto r = Make(shape.x, shape.y, c.type, c.store, shape.z, shape.t);
     r->g2.pix_size = c.size;
     r->g2.pix_high_bit = c.high_bit;
@@ -229,6 +236,8 @@ TEST(Pixel_Access, Totals_Match_The_Row_Walk) {
     std::vector<uint8_t> data(bytes);
     uint32_t seed = 12345;
     for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    for (std::size_t i = 0; pattern > 0 && i < n; ++i)
+      if (pattern == 2 || i % 3 == 0) std::memset(data.data() + i * (c.store / 8), 0xFF, c.store / 8);
     if (c.store == 16 && n > 5) std::memcpy(data.data() + 2 * 5, "\xFF\xFF", 2);  // a fill word where it is 0xFFFF
     pixel_test::Set_Data(r.get(), data);
     int32_t lo = 0, hi = 0;
