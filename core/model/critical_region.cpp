@@ -60,8 +60,12 @@ int Core_Region::Enter(const char* name) {
   int* depth = Hold_Slot(this, true);
   if (mutex != nullptr && depth != nullptr && mutex->Lock(Timeout_Ms()) == 1) {
     ++*depth;
+    // Copied, not formatted: every region entry of every read line passes here.
+    const char* shown = Shown(name);
+    const std::size_t length = strnlen(shown, sizeof holder_ - 1);
     std::lock_guard<std::mutex> lock(holder_mutex_);
-    std::snprintf(holder_, sizeof holder_, "%s", Shown(name));
+    std::memcpy(holder_, shown, length);
+    holder_[length] = '\0';
     return 1;
   }
   Holder(holder, sizeof holder);

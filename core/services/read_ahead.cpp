@@ -32,10 +32,8 @@ struct File_Id {
   }
 };
 
-File_Id Identity(const std::string& path) {
-  struct stat st {};
+File_Id Identity(const struct stat& st) {
   File_Id id;
-  if (::stat(path.c_str(), &st) != 0) return id;
   id.ok = true;
   id.device = st.st_dev;
   id.inode = st.st_ino;
@@ -43,6 +41,11 @@ File_Id Identity(const std::string& path) {
   id.seconds = static_cast<long long>(st.st_mtim.tv_sec);
   id.nanoseconds = st.st_mtim.tv_nsec;
   return id;
+}
+
+File_Id Identity(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? Identity(st) : File_Id{};
 }
 
 class Batch;
@@ -85,7 +88,7 @@ class Batch {
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
 
-  void* Take(const std::string& path) {
+  void* Take(const std::string& path, const struct stat* seen) {
     const auto at = index_.find(path);
     if (at == index_.end()) return nullptr;
     Slot& slot = slots_[at->second];
@@ -112,7 +115,7 @@ class Batch {
     slot.result = nullptr;
     const File_Id decoded = slot.id;
     lock.unlock();
-    if (!(Identity(path) == decoded)) {
+    if (!((seen != nullptr ? Identity(*seen) : Identity(path)) == decoded)) {
       hooks_.discard(out);
       return nullptr;
     }
@@ -196,7 +199,9 @@ void Read_Ahead_Install(const Read_Ahead_Hooks* hooks) {
   Installed = hooks;
 }
 
-void* Read_Ahead_Take(const std::string& path) { return Running != nullptr ? Running->Take(path) : nullptr; }
+void* Read_Ahead_Take(const std::string& path, const struct stat* seen) {
+  return Running != nullptr ? Running->Take(path, seen) : nullptr;
+}
 
 Read_Ahead_Scope::Read_Ahead_Scope(const std::vector<std::string>& paths) {
   // Rules that carry values from one header to the next need the headers

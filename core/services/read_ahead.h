@@ -15,6 +15,8 @@
 // the module can be unloaded.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -36,7 +38,10 @@ void Read_Ahead_Install(const Read_Ahead_Hooks* hooks);
 // files nobody started, then waits for it); NULL when the caller
 // must read the file itself: no batch, a path not in it, a file no worker
 // started (then it is the caller's), or a file changed since its decode.
-void* Read_Ahead_Take(const std::string& path);
+// `seen` is the file's status as the caller has just read it (the line
+// looks at the file before it reads): the hand-over then asks the system no
+// second time; NULL: asked here.
+void* Read_Ahead_Take(const std::string& path, const struct stat* seen = nullptr);
 
 // [gui thread] The paths the lines of this scope will read, in that order.
 // No batch starts inside another, nor while conversion rules carry values

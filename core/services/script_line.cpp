@@ -1,6 +1,7 @@
 // The grammar of one line: comments, normalising, splitting, joined signs.
 #include "core/services/script_line.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,11 +13,27 @@
 
 namespace {
 
-bool Is_Alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+constexpr bool Is_Alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-bool Is_Word(char c) { return Is_Alnum(c) || (c != '\0' && std::strchr("$&,.<>?@[\\]_~|", c) != nullptr); }
+// What each byte is to the normaliser, looked up once per byte: every read
+// line passes through it, a long series' lines one after the other.
+enum : unsigned char { Kind_Other = 0, Kind_Word = 1, Kind_Operator = 2 };
 
-bool Is_Operator(char c) { return c != '\0' && std::strchr("%()*+-/=", c) != nullptr; }
+struct Char_Kinds {
+  unsigned char kind[256] = {};
+  constexpr Char_Kinds() {
+    for (int c = 0; c < 256; ++c)
+      if (Is_Alnum(static_cast<char>(c))) kind[c] = Kind_Word;
+    for (const char* p = "$&,.<>?@[\\]_~|"; *p != '\0'; ++p) kind[static_cast<unsigned char>(*p)] = Kind_Word;
+    for (const char* p = "%()*+-/="; *p != '\0'; ++p) kind[static_cast<unsigned char>(*p)] = Kind_Operator;
+  }
+};
+
+constexpr Char_Kinds Kinds;
+
+bool Is_Word(char c) { return Kinds.kind[static_cast<unsigned char>(c)] == Kind_Word; }
+
+bool Is_Operator(char c) { return Kinds.kind[static_cast<unsigned char>(c)] == Kind_Operator; }
 
 // "==", "!=", "<=" and ">=" stay one token each, so that a test compares
 // where a split "=" would make it an assignment.
@@ -39,11 +56,12 @@ void Script_Cut_Comment(char* text) {
 
 int Str_Strip_Special(char* text, std::size_t size) {
   if (text == nullptr || size == 0) return 0;
+  const std::size_t length = strnlen(text, size);
+  // A byte becomes at most three ("{" gives "\n{\n").
   std::string out;
-  out.reserve(size);
+  out.reserve(std::min(size, 3 * length + 1));
   bool separator = true;  // a separator was just written (or nothing yet)
   bool quoted = false;
-  const std::size_t length = strnlen(text, size);
   for (std::size_t i = 0; i < length; ++i) {
     const char c = text[i];
     if (c == '"') {

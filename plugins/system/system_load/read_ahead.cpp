@@ -57,8 +57,8 @@ void Install() { Read_Ahead_Install(&Hooks); }
 
 void Uninstall() { Read_Ahead_Install(nullptr); }
 
-std::optional<Read_Decoded> Take(const std::string& path) {
-  auto* d = static_cast<Decoded*>(Read_Ahead_Take(path));
+std::optional<Read_Decoded> Take(const std::string& path, const struct stat& seen) {
+  auto* d = static_cast<Decoded*>(Read_Ahead_Take(path, &seen));
   if (d == nullptr) return std::nullopt;
   if (d->redo) {
     Discard(d);

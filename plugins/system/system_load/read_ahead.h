@@ -3,6 +3,8 @@
 // thread's "read: image" line.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +31,8 @@ void Uninstall();
 // the file is still the one decoded (waits for its worker when one is on
 // it); nothing when the caller must read the file itself: no batch, a path
 // not in it, a file no worker started (then it is the caller's), a decode
-// that would have asked the user, or a file changed since.
-std::optional<Read_Decoded> Take(const std::string& path);
+// that would have asked the user, or a file changed since. `seen`: the
+// file's status as the line just read it.
+std::optional<Read_Decoded> Take(const std::string& path, const struct stat& seen);
 
 }  // namespace read_ahead

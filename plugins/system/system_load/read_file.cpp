@@ -1,5 +1,7 @@
 #include "plugins/system/system_load/read_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +28,6 @@
 #include "support/dicomlib/lists.h"
 #include "support/utilcore/byte_source.h"
 #include "support/utilcore/error_text.h"
-#include "support/utilcore/file_status.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/message_capture.h"
 #include "support/utilcore/messages.h"
@@ -187,11 +188,15 @@ Kest_Image** Read_File_GLI(const char* name) {
   else
     Error_Fct(hwnd, Level_Report, read_texts::Report_Reading, base, ext);
 
+  // One look at the file serves this check and the hand-over of a file
+  // decoded ahead: a line of a long series pays one system call, not two.
+  struct stat seen {};
   errno = 0;
-  if (!Is_File(path.c_str())) {
+  const bool found = ::stat(path.c_str(), &seen) == 0;
+  if (!found || !S_ISREG(seen.st_mode)) {
     // A folder is named as one: "no such file" would send the user looking
     // for a typing mistake.
-    const int error = Is_Dir(path.c_str()) ? EISDIR : (errno != 0 ? errno : ENOENT);
+    const int error = found ? (S_ISDIR(seen.st_mode) ? EISDIR : ENOENT) : (errno != 0 ? errno : ENOENT);
     Error_Fct(hwnd, Level_Warning, "%s", read_texts::Error_Open);
     read_names::Report_Name(path.c_str());
     Error_Fct(hwnd, Level_Warning, read_texts::Line_Plain, Error_Perror(error));
@@ -199,7 +204,7 @@ Kest_Image** Read_File_GLI(const char* name) {
     return nullptr;
   }
 
-  if (std::optional<Read_Decoded> ahead = read_ahead::Take(path)) {
+  if (std::optional<Read_Decoded> ahead = read_ahead::Take(path, seen)) {
     Message_Capture::Replay(ahead->said);
     for (int i = 0; i < ahead->steps; ++i) Fct_Progress_Inc(1);
     return ahead->list;
