@@ -1,7 +1,10 @@
 // The read-ahead pool with decode hooks of the test's own: while every
 // worker is held on its file, the line waiting for one of them decodes the
-// next file nobody started itself, and hands each file over once.
+// next file nobody started itself, and hands each file over once; a file
+// changed since its decode is not handed over, whether the line gives the
+// status it read or the pool reads it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -109,6 +112,71 @@ TEST_F(Read_Ahead_Pool, TheLineWaitingOnAHeldWorkerDecodesTheNextFreeFileItself)
     EXPECT_EQ(std::find(watch_.on_workers.begin(), watch_.on_workers.end(), p), watch_.on_workers.end())
         << p << " was decoded twice";
   EXPECT_EQ(taken.size(), watch_.on_workers.size() + watch_.on_line.size()) << "every decoded file is taken once";
+}
+
+// Hooks that decode at once and count what they decoded.
+struct Count_Watch {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int decoded = 0;
+};
+
+Count_Watch* Counted = nullptr;
+
+void* Count_Decode(const char* path) {
+  const std::lock_guard lock(Counted->mutex);
+  ++Counted->decoded;
+  Counted->changed.notify_all();
+  return new Fake_Result{path, false};
+}
+
+const Read_Ahead_Hooks Count_Hooks = {&Count_Decode, &Fake_Discard};
+
+TEST(Read_Ahead_Hand_Over, AFileChangedSinceItsDecodeIsLeftToItsLine) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: the pool has no worker";
+  struct Case {
+    const char* what;
+    bool rewrite;     // the file grows after its decode
+    bool give_status; // the line hands its own status read over
+    bool handed;
+  };
+  const Case cases[] = {
+      {"unchanged, status given", false, true, true},
+      {"unchanged, status read by the pool", false, false, true},
+      {"changed, status given", true, true, false},
+      {"changed, status read by the pool", true, false, false},
+  };
+  Count_Watch watch;
+  Counted = &watch;
+  Read_Ahead_Install(&Count_Hooks);
+  testkit::Temp_Dir data;
+  std::vector<std::string> paths;  // the first is its line's: no worker decodes it
+  for (std::size_t i = 0; i <= std::size(cases); ++i) {
+    paths.push_back((data.path() / ("slice_" + std::to_string(i) + ".dcm")).string());
+    std::ofstream(paths.back()) << i;
+  }
+  {
+    const Read_Ahead_Scope scope(paths);
+    ASSERT_TRUE(scope.Active());
+    {
+      std::unique_lock lock(watch.mutex);
+      ASSERT_TRUE(watch.changed.wait_for(lock, std::chrono::seconds(20),
+                                         [&] { return watch.decoded == int(std::size(cases)); }))
+          << "the workers did not decode every file";
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      const std::string& path = paths[i + 1];
+      if (c.rewrite) std::ofstream(path, std::ios::app) << "more bytes";
+      struct stat seen {};
+      ASSERT_EQ(::stat(path.c_str(), &seen), 0) << c.what;
+      auto* r = static_cast<Fake_Result*>(Read_Ahead_Take(path, c.give_status ? &seen : nullptr));
+      EXPECT_EQ(r != nullptr, c.handed) << c.what;
+      Fake_Discard(r);
+    }
+  }
+  Read_Ahead_Install(nullptr);
+  Counted = nullptr;
 }
 
 }  // namespace
