@@ -91,6 +91,7 @@ int Vorlan_2D::Child_Add(Vorlan_2D* child) {
   if (Grow_Children(child_nb_ + 1, "m_child_pt") == 0) return 0;
   child_pt_[child_nb_++] = child;
   child->parent_ = this;
+  child->in_sorted_run_ = false;
   return 1;
 }
 
@@ -105,10 +106,14 @@ int Vorlan_2D::Child_Insert(int pos, Vorlan_2D* child) {
   child_pt_[pos] = child;
   ++child_nb_;
   child->parent_ = this;
+  child->in_sorted_run_ = false;
+  if (sorted_nb_ > pos) sorted_nb_ = pos;
   return 1;
 }
 
 void Vorlan_2D::Remove_At(int pos) {
+  child_pt_[pos]->in_sorted_run_ = false;
+  if (sorted_nb_ > pos) sorted_nb_ = pos;
   std::memmove(child_pt_ + pos, child_pt_ + pos + 1, sizeof(Vorlan_2D*) * std::size_t(child_nb_ - pos - 1));
   --child_nb_;
   if (child_nb_ == 0) {
@@ -136,6 +141,7 @@ int Vorlan_2D::Child_Delete() {
   const int count = child_nb_;
   child_pt_ = nullptr;
   child_nb_ = 0;
+  sorted_nb_ = 0;
   for (int i = 0; i < count; ++i) delete children[i];
   std::free(children);
   return 1;
@@ -199,7 +205,21 @@ int Vorlan_2D::Sort_Set(const char* format, ...) {
   va_start(args, format);
   const int done = Tree_Key_Set(&sort_key_, format, args);
   va_end(args);
+  Place_Changed();
   return done;
+}
+
+int Vorlan_2D::Name_Set(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int done = Name_Set_List(format, args);
+  va_end(args);
+  Place_Changed();
+  return done;
+}
+
+void Vorlan_2D::Place_Changed() {
+  if (in_sorted_run_ && parent_ != nullptr) parent_->sorted_nb_ = 0;
 }
 
 const char* Vorlan_2D::Sort_Get() const { return sort_key_ != nullptr ? sort_key_ : Name_Get(); }
@@ -213,9 +233,11 @@ int Vorlan_2D::Compare(Vorlan_2D* other) {
 int Vorlan_2D::Sort(std::uint8_t recurse) {
   Check(this, "Vorlan_2D::Sort");
   Trace_In(this, "Vorlan_2D::Sort");
-  // Sorted after every file added: a run already in order is kept and the
-  // new child placed by binary search where the keys allow.
-  Tree_Sort(child_pt_, child_nb_, Tree_2D_Sorts_Before);
+  // Sorted after every file added: the run found in order last time is
+  // taken as it is and only the children added since are placed, by binary
+  // search where the keys allow.
+  for (int i = sorted_nb_; i < child_nb_; ++i) child_pt_[i]->in_sorted_run_ = true;
+  sorted_nb_ = Tree_Sort(child_pt_, child_nb_, sorted_nb_, Tree_2D_Sorts_Before);
   if (recurse != 0) {
     for (int i = 0; i < child_nb_; ++i) child_pt_[i]->Sort(recurse);
   }
@@ -370,9 +392,30 @@ int Replace_Matrix(Matrix_4x4*& field, const Matrix_4x4* matrix) {
 
 }  // namespace
 
-int Vorlan_2D::Matrix_Frm_Set(const Matrix_4x4* matrix) { return Replace_Matrix(matrix_frm_, matrix); }
-int Vorlan_2D::Matrix_Org_Set(const Matrix_4x4* matrix) { return Replace_Matrix(matrix_org_, matrix); }
-int Vorlan_2D::Matrix_Pre_Set(const Matrix_4x4* matrix) { return Replace_Matrix(matrix_pre_, matrix); }
+// A node's matrices move the frames below it (and the node itself when it
+// is a frame): every sorted run from here down is checked again.
+void Vorlan_2D::Matrices_Changed() {
+  Place_Changed();
+  Forget_Sorted_Runs();
+}
+
+void Vorlan_2D::Forget_Sorted_Runs() {
+  sorted_nb_ = 0;
+  for (int i = 0; i < child_nb_; ++i) child_pt_[i]->Forget_Sorted_Runs();
+}
+
+int Vorlan_2D::Matrix_Frm_Set(const Matrix_4x4* matrix) {
+  Matrices_Changed();
+  return Replace_Matrix(matrix_frm_, matrix);
+}
+int Vorlan_2D::Matrix_Org_Set(const Matrix_4x4* matrix) {
+  Matrices_Changed();
+  return Replace_Matrix(matrix_org_, matrix);
+}
+int Vorlan_2D::Matrix_Pre_Set(const Matrix_4x4* matrix) {
+  Matrices_Changed();
+  return Replace_Matrix(matrix_pre_, matrix);
+}
 
 // ---- the database view's part ----------------------------------------------
 

@@ -169,6 +169,8 @@ class Vorlan_2D : public Vorlan {
   int Sort_Set(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // [any thread] The key, or the name when no key is set. Never NULL.
   const char* Sort_Get() const;
+  // [gui thread] Vorlan::Name_Set; the name is the key of a node without one.
+  int Name_Set(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   // ---- rectangles in the windows (window plane, tag 7) ------------------
   Region_2D Inside_Get(const Vorlan_Window* window) const;
@@ -263,6 +265,12 @@ class Vorlan_2D : public Vorlan {
   void Remove_At(int pos);
   Vorlan_2D* Prune_After_Remove(Vorlan_2D* child);
   void Visibility_Clear(int slot);
+  // What orders this node among its siblings changed: the parent's sorted
+  // run no longer holds (when this node is in it).
+  void Place_Changed();
+  void Matrices_Changed();
+  void Forget_Sorted_Runs();
+
 
   std::uint64_t update_a_[WINDOW_SLOTS] = {};
   std::uint64_t update_b_[WINDOW_SLOTS] = {};
@@ -273,6 +281,12 @@ class Vorlan_2D : public Vorlan {
   Vorlan_2D* parent_ = nullptr;
   int child_nb_ = 0;
   Vorlan_2D** child_pt_ = nullptr;
+  // The first sorted_nb_ children were each strictly before the next at the
+  // last Sort and nothing that orders them changed since, so the next Sort
+  // starts there. Every child among them has in_sorted_run_ set, so that a
+  // change of its key, name or matrices can undo this count.
+  int sorted_nb_ = 0;
+  bool in_sorted_run_ = false;
   Region_2D inside_[WINDOW_SLOTS];
   User_Buffer_Table users_;
   Os_Mutex mutex_;

@@ -159,12 +159,16 @@ const char* Vorlan::Name_Get() const { return Name != nullptr ? Name : "no name"
 const char* Vorlan::Title_Get() const { return Title != nullptr ? Title : "no title"; }
 
 int Vorlan::Name_Set(const char* format, ...) {
-  if (Tracing()) Error_Fct(hwnd, kTraceLevel, model_texts::Vorlan_Name_Set, Name_Get());
   va_list args;
   va_start(args, format);
-  const int result = Replace_Text(&Name, format, args);
+  const int result = Name_Set_List(format, args);
   va_end(args);
   return result;
+}
+
+int Vorlan::Name_Set_List(const char* format, va_list args) {
+  if (Tracing()) Error_Fct(hwnd, kTraceLevel, model_texts::Vorlan_Name_Set, Name_Get());
+  return Replace_Text(&Name, format, args);
 }
 
 int Vorlan::Title_Set(const char* format, ...) {

@@ -8,6 +8,7 @@
 // counter is atomic; everything else is guarded by the owner's locks.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "core/model/class_ids.h"
@@ -51,6 +52,9 @@ class Vorlan {
   int Title_Set(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  protected:
+  // Name_Set with the arguments as a list, for a family that must know when
+  // the name changes.
+  int Name_Set_List(const char* format, va_list args);
   std::uint16_t Class_Magic = 0;
   std::uint16_t Class_A = 0;
   std::uint16_t Class_B = 0;

@@ -2,13 +2,17 @@
 // and without the user's consent, freeing, and closing a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/model/broadcast.h"
 #include "core/model/database.h"
+#include "core/model/tree_common.h"
 #include "model_world.h"
 #include "tests/testkit/capture_sink.h"
 
@@ -141,6 +145,60 @@ TEST_F(Database2D, FilesOfTheSameSecondShowTheFirstFrameInTreeOrder) {
   ASSERT_EQ(Database_2D_File_Add(second), 1);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(static_cast<Vorlan_2D_Frame*>(Shown()[0])->File, first);
+}
+
+// Every node's children, by node.
+using Child_Orders = std::map<Vorlan_2D*, std::vector<Vorlan_2D*>>;
+void Note_Orders(Vorlan_2D* node, Child_Orders& orders) {
+  std::vector<Vorlan_2D*>& children = orders[node];
+  for (int i = 0; i < node->Child_Get_Nb(); ++i) {
+    children.push_back(node->Child_At(i));
+    Note_Orders(node->Child_At(i), orders);
+  }
+}
+
+TEST_F(Database2D, FilesOfSeveralSeriesInterleavedSortAsTheExchangeSort) {
+  // Each file adds slices to three series, at depths that interleave with
+  // the earlier files' and sometimes tie with them: after every file, every
+  // node's children are where the exchange sort puts the order they had
+  // with the new ones behind, in the order they were made.
+  for (const int places : {1000, 3}) {
+    Model_World world;
+    ASSERT_EQ(Database_2D_Cleanup(), 1);
+    unsigned seed = static_cast<unsigned>(places);
+    const auto draw = [&seed](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    for (int f = 0; f < 8; ++f) {
+      std::vector<Kest_Image*> records;
+      for (int b = 0; b < 3; ++b) {
+        Kest_Image* r = Make_Record(2, 2, 1 + draw(4));
+        const float depth = static_cast<float>(draw(places)) * 0.5f;
+        r->g1.matrix[3][2] = depth;
+        r->g1.matrix_inv[3][2] = -depth;
+        records.push_back(r);
+      }
+      char path[32];
+      std::snprintf(path, sizeof path, "/data/f%d.dcm", f);
+      Vorlan_2D_File* file = world.Open(path, Make_List({records[0], records[1], records[2]}));
+      Child_Orders before;
+      Note_Orders(world.root, before);
+      ASSERT_EQ(Database_2D_File_Add(file), 1);
+      Child_Orders after;
+      Note_Orders(world.root, after);
+      for (auto& [node, children] : after) {
+        std::vector<Vorlan_2D*> expected = before[node];
+        std::vector<Vorlan_2D*> added;
+        for (Vorlan_2D* c : children)
+          if (std::find(expected.begin(), expected.end(), c) == expected.end()) added.push_back(c);
+        std::sort(added.begin(), added.end(), [](Vorlan_2D* a, Vorlan_2D* b) { return a->Index_Get() < b->Index_Get(); });
+        expected.insert(expected.end(), added.begin(), added.end());
+        Tree_Exchange_Sort(expected.data(), static_cast<int>(expected.size()));
+        ASSERT_EQ(children, expected) << places << " places, file " << f << ", node " << node->Name_Get();
+      }
+    }
+  }
 }
 
 TEST_F(Database2D, RefusedRebuildLeavesTheTreeUntouched) {
