@@ -11,7 +11,8 @@
 //   tree_cpu_all_ms the CPU time of every thread while the files go to the tree,
 // with the lines run alone (ahead 0) or the files announced to the read
 // module's pool first (ahead 1). BM_Tree_Scaling gives the same figures for
-// the first 500 to 4,000 files of a longer series of small slices.
+// the first 250 to 2,000 files of the series of small slices (the phantom
+// writes at most 2,048 slices a series).
 // The plain file read (header, orientation, pixels; no tree), one file after
 // the other and all files on every core, is measured against GDCM's
 // ImageReader on the same files when GDCM is present; cpu_all_ms is the CPU
@@ -109,7 +110,7 @@ bool Read_Every_File(benchmark::State& state, const std::vector<std::string>& fi
 // The two series and the install tree, made once and removed at exit.
 struct Data {
   fs::path root;
-  std::vector<std::string> files[5];  // demo, large, long, lossless JPEG, longest
+  std::vector<std::string> files[4];  // demo, large, long, lossless JPEG
   bool ok = false;
 
   Data() {
@@ -118,13 +119,12 @@ struct Data {
     if (::mkdtemp(pattern) == nullptr) return;
     root = pattern;
     if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) return;
-    const phantom::Size sizes[4] = {{128, 128, 96}, {512, 512, 300}, {32, 32, 2000}, {32, 32, 4000}};
-    const char* names[4] = {"demo", "large", "long", "longest"};
-    const int slots[4] = {0, 1, 2, 4};
-    for (int s = 0; s < 4; ++s) {
+    const phantom::Size sizes[3] = {{128, 128, 96}, {512, 512, 300}, {32, 32, 2000}};
+    const char* names[3] = {"demo", "large", "long"};
+    for (int s = 0; s < 3; ++s) {
       const std::string folder = (root / names[s]).string();
       if (!phantom::Write_Series(nullptr, folder, sizes[s])) return;
-      for (int k = 0; k < sizes[s].nz; ++k) files[slots[s]].push_back(folder + "/" + phantom::Slice_Name(k));
+      for (int k = 0; k < sizes[s].nz; ++k) files[s].push_back(folder + "/" + phantom::Slice_Name(k));
     }
     // The lossless JPEG series, when gdcmconv is there to make it.
     if (fs::exists("/usr/bin/gdcmconv")) {
@@ -241,18 +241,18 @@ BENCHMARK(BM_Read_Series)
     ->Iterations(3);
 
 // How the whole tree grows with the length of a series of small slices:
-// the first n files of a 4,000-slice series, the lines alone.
+// its first n files, the lines alone.
 void BM_Tree_Scaling(benchmark::State& state) {
   Data& data = Series();
   if (!data.ok) return state.SkipWithError("the series or the install tree could not be made");
-  const std::vector<std::string>& longest = data.files[4];
+  const std::vector<std::string>& longest = data.files[2];
   const std::size_t n = static_cast<std::size_t>(state.range(0));
-  if (longest.size() < n) return state.SkipWithError("the 4,000-slice series could not be made");
+  if (longest.size() < n) return state.SkipWithError("the series is shorter than asked");
   const std::vector<std::string> files(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(n));
   state.SetLabel(std::to_string(n) + " small 32x32");
   Read_Into_Tree(state, data, files, false);
 }
-BENCHMARK(BM_Tree_Scaling)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Tree_Scaling)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // One file as the read module opens it, without plug-ins or tree; false
 // when it does not read.
