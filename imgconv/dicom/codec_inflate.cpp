@@ -34,22 +34,22 @@ constexpr char Msg_Too_Large[] = "GZIP: output too large.";
 // the bit count is lowered by the whole entry, only its low byte counts).
 // Bits 8-11: the code's own length, where the extra bits start (a link:
 // the second-level table's index bits).
-// Bits 12-15: kind flags. Bits 16-31: the literal, the base of a length or distance, or the second-level table's
-// start.
+// Bits 12-15: kind flags. Bits 16-31: the literal, the base of a length or
+// distance, or the second-level table's start.
 enum : uint32_t {
   F_Literal = 0x8000,
-  F_Special = 0x2000,  // a link, the end of the block, or a code in no use
+  F_Rare = 0x2000,  // a link, the end of the block, or a code in no use
   F_Link = 0x1000,
 };
-// Specials that are not links tell the end of the block by this value.
+// Rare entries that are not links tell the end of the block by this value.
 constexpr uint32_t End_Value = 1;
 constexpr uint32_t Entry(uint32_t take, uint32_t code_len, uint32_t flags, uint32_t value) {
   return take | (code_len << 8) | flags | (value << 16);
 }
-constexpr uint32_t Bad_Entry = Entry(0, 0, F_Special, 0);
+constexpr uint32_t Bad_Entry = Entry(0, 0, F_Rare, 0);
 constexpr uint32_t Take_Of(uint32_t e) { return e & 63; }
 constexpr uint32_t Code_Len_Of(uint32_t e) { return (e >> 8) & 15; }
-constexpr bool Is_End(uint32_t e) { return (e & (F_Special | F_Link)) == F_Special && (e >> 16) == End_Value; }
+constexpr bool Is_End(uint32_t e) { return (e & (F_Rare | F_Link)) == F_Rare && (e >> 16) == End_Value; }
 // The value a length or distance entry gives for the bits it was taken from.
 inline uint32_t Value_Of(uint32_t e, uint64_t bits) {
   const uint32_t extra = Take_Of(e) - Code_Len_Of(e);
@@ -81,12 +81,12 @@ uint32_t Symbol_Entry(Alphabet a, int sym, uint32_t len) {
   const auto value = static_cast<uint32_t>(sym);
   if (a == Alphabet::Lengths) return Entry(len, len, F_Literal, value);
   if (a == Alphabet::Dist) {
-    if (sym >= 30) return Entry(len, len, F_Special, 0);
+    if (sym >= 30) return Entry(len, len, F_Rare, 0);
     return Entry(len + Dist_Extra[sym], len, 0, Dist_Base[sym]);
   }
   if (sym < 256) return Entry(len, len, F_Literal, value);
-  if (sym == 256) return Entry(len, len, F_Special, End_Value);
-  if (sym > 285) return Entry(len, len, F_Special, 0);
+  if (sym == 256) return Entry(len, len, F_Rare, End_Value);
+  if (sym > 285) return Entry(len, len, F_Rare, 0);
   return Entry(len + Len_Extra[sym - 257], len, 0, Len_Base[sym - 257]);
 }
 
@@ -104,7 +104,8 @@ struct Byte_Reversal {
 constexpr Byte_Reversal Reversed_Bytes;
 
 uint32_t Reverse(uint32_t code, int len) {
-  const uint32_t r16 = (static_cast<uint32_t>(Reversed_Bytes.r[code & 0xFF]) << 8) | Reversed_Bytes.r[(code >> 8) & 0xFF];
+  const uint32_t r16 =
+      (static_cast<uint32_t>(Reversed_Bytes.r[code & 0xFF]) << 8) | Reversed_Bytes.r[(code >> 8) & 0xFF];
   return r16 >> (16 - len);
 }
 
@@ -149,7 +150,7 @@ bool Build_Table(uint32_t* table, int table_size, int table_bits, const uint8_t*
     uint32_t p = table[low];
     if (!(p & F_Link)) {
       if (next_sub + sub_size > table_size) return false;
-      p = Entry(static_cast<uint32_t>(table_bits), static_cast<uint32_t>(sub_bits), F_Special | F_Link,
+      p = Entry(static_cast<uint32_t>(table_bits), static_cast<uint32_t>(sub_bits), F_Rare | F_Link,
                 static_cast<uint32_t>(next_sub));
       table[low] = p;
       for (int i = 0; i < sub_size; ++i) table[next_sub + i] = Bad_Entry;
@@ -473,7 +474,7 @@ int Inflater::Codes(const uint32_t* lit, const uint32_t* dist) {
             }
           }
         }
-        if (e & F_Special) {
+        if (e & F_Rare) {
           if (e & F_Link) {
             e = follow(lit, e, Lit_Bits);
             if (e & F_Literal) {
@@ -484,7 +485,7 @@ int Inflater::Codes(const uint32_t* lit, const uint32_t* dist) {
               continue;
             }
           }
-          if (e & F_Special) {
+          if (e & F_Rare) {
             take(e);
             result = Is_End(e) ? 1 : 2;
             break;
@@ -496,9 +497,9 @@ int Inflater::Codes(const uint32_t* lit, const uint32_t* dist) {
         // The distance's first look-up does not wait for the refill.
         uint32_t d = dist[bb & Dist_Mask];
         refill();
-        if (d & F_Special) {
+        if (d & F_Rare) {
           if (d & F_Link) d = follow(dist, d, Dist_Bits);
-          if (d & F_Special) {
+          if (d & F_Rare) {
             bb >>= Code_Len_Of(d);
             bc -= Code_Len_Of(d);
             result = 3;
@@ -539,7 +540,7 @@ int Inflater::Codes(const uint32_t* lit, const uint32_t* dist) {
       out_[pos_++] = static_cast<uint8_t>(e >> 16);
       continue;
     }
-    if (e & F_Special) {
+    if (e & F_Rare) {
       Bits(Take_Of(e));
       if (virt_ && Past_End()) return Fail(Msg_Premature);
       return Is_End(e) ? 1 : Fail(Msg_Bad_Node);
@@ -555,7 +556,7 @@ int Inflater::Codes(const uint32_t* lit, const uint32_t* dist) {
     held = bitbuf_;
     Bits(Code_Len_Of(d));
     if (virt_ && Past_End()) return Fail(Msg_Premature);
-    if (d & F_Special) return Fail(Msg_Bad_Dist);
+    if (d & F_Rare) return Fail(Msg_Bad_Dist);
     Bits(Take_Of(d) - Code_Len_Of(d));
     const uint32_t distance = Value_Of(d, held);
     if (distance > pos_) return Fail(Msg_Too_Far);

@@ -381,15 +381,18 @@ TEST(CodecGzip, LongCodesWithExtraBitsDecodeExactly) {
   for (int lead = 0; lead < 8; ++lead) {
     Block_Writer w(lit, dist);
     for (int k = 0; k < 33000 + lead; ++k) w.Literal(static_cast<uint8_t>(rng()));
+    // Each length code with each distance code, one or the other at the top
+    // of its extra-bit range.
     for (int l = 0; l < 29; ++l)
       for (int d = 0; d < 30; ++d) {
-        const uint32_t length = Block_Writer::Length_Base(l) + (static_cast<uint32_t>(d & 1) << Block_Writer::Length_Extra(l)) - (d & 1);
-        const uint32_t distance = Block_Writer::Dist_Base(d) + (static_cast<uint32_t>(l & 1) << Block_Writer::Dist_Extra(d)) - (l & 1);
-        w.Match(length, distance);
+        const uint32_t top_length = (d & 1) ? (1u << Block_Writer::Length_Extra(l)) - 1 : 0;
+        const uint32_t top_distance = (l & 1) ? (1u << Block_Writer::Dist_Extra(d)) - 1 : 0;
+        w.Match(Block_Writer::Length_Base(l) + top_length, Block_Writer::Dist_Base(d) + top_distance);
         w.Literal(static_cast<uint8_t>(rng()));
       }
     // The last symbols: the longest codes with the most extra bits.
-    for (int k = 0; k < 12; ++k) w.Match(258 - static_cast<uint32_t>(k % 3), 32768 - static_cast<uint32_t>(rng() % 4096));
+    for (int k = 0; k < 12; ++k)
+      w.Match(258 - static_cast<uint32_t>(k % 3), 32768 - static_cast<uint32_t>(rng() % 4096));
     const Raw_Result r = Inflate_Raw(w.Finish());
     ASSERT_TRUE(r.done) << lead;
     EXPECT_EQ(r.data, w.plain()) << lead;
