@@ -8,6 +8,7 @@
 #include "core/model/model_variables.h"
 #include "core/services/progress_strip.h"
 #include "core/services/read_run.h"
+#include "host/startup/read_preview.h"
 #include "host/startup/startup_texts.h"
 #include "host/startup/update_passes.h"
 #include "platform/os/os_thread.h"
@@ -94,7 +95,10 @@ std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_r
   return handled;
 }
 
-void Main_Read_Serve(int) { (void)Win_Serve_Busy(); }
+void Main_Read_Serve(int done) {
+  (void)Win_Serve_Busy();
+  (void)Read_Preview_Serve(done);
+}
 
 int Main_Loop(Win_Handle main_window) {
   const Read_Serve_Installed serving;

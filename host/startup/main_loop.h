@@ -33,9 +33,11 @@ std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_r
                                const Host_Update_Hooks& update = Host_Update_Hooks{});
 
 // [gui thread] Between two files of a read run (installed by Main_Loop for
-// its life): serves the windows (Win_Serve_Busy: paints, moves, no input).
-// The update pass and the draw wait for the end of the run, as after any
-// command: run early, they left the 3D view's state of the first slice.
+// its life): serves the windows (Win_Serve_Busy: paints, moves, no input)
+// and shows the picture of the series read so far (host/startup/
+// read_preview.h). The update pass and the draw wait for the end of the
+// run, as after any command: run early, they left the 3D view's state of
+// the first slice.
 void Main_Read_Serve(int done);
 
 // [gui thread] Runs until WM_QUIT; answers its code. Paints the windows

@@ -1,6 +1,8 @@
 // The headless backend: windows are records in memory, the surface shown is
 // a copy kept with the window, input comes only from the synthetic feed.
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 
 #include "platform/window/win_internal.h"
 #include "platform/window/win_messages.h"
@@ -16,6 +18,14 @@ class Headless_Backend final : public Win_Backend {
   void Window_Destroyed(Os_Window*) override {}
   void Window_Changed(Os_Window*) override {}
   void Show_Pixels(Os_Window* w) override { w->shown = Win_Surface_Copy(w); }
+  void Show_Over(Os_Window* w, const Win_Pixels& over) override {
+    const std::size_t sw = static_cast<std::size_t>(w->surface_w);
+    if (w->shown.size() != sw * static_cast<std::size_t>(w->surface_h)) return;
+    for (int r = 0; r < over.height; ++r)
+      std::copy_n(over.pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(over.stride), over.width,
+                  w->shown.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(over.y + r) * sw +
+                                                                  static_cast<std::size_t>(over.x)));
+  }
   int Read_Shown(Os_Window* w, std::vector<std::uint32_t>* out, int* width, int* height) override {
     if (w->shown.size() != static_cast<std::size_t>(w->surface_w) * static_cast<std::size_t>(w->surface_h)) return 0;
     *out = w->shown;

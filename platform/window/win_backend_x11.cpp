@@ -174,34 +174,17 @@ class X11_Backend final : public Win_Backend {
   }
 
   void Show_Pixels(Os_Window* w) override {
-    X_Window* n = Native(w);
-    if (n == nullptr || w->canvas == nullptr) return;
+    if (Native(w) == nullptr || w->canvas == nullptr) return;
     Os_Critical_Guard guard(Canvas_Critical());
-    int cw = Canvas_Width(w->canvas), ch = Canvas_Height(w->canvas);
+    const int cw = Canvas_Width(w->canvas), ch = Canvas_Height(w->canvas);
     const std::uint32_t* bits = Canvas_Bits(w->canvas);
     if (bits == nullptr || cw <= 0 || ch <= 0) return;
-    Visual* v = DefaultVisual(d_, DefaultScreen(d_));
-    int depth = DefaultDepth(d_, DefaultScreen(d_));
-    XImage* img = XCreateImage(d_, v, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, static_cast<unsigned>(cw),
-                               static_cast<unsigned>(ch), 32, cw * 4);
-    if (img == nullptr) return;
-    std::vector<std::uint32_t> converted;
-    if (direct_) {
-      img->data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(bits));
-    } else {
-      converted.resize(static_cast<std::size_t>(cw) * static_cast<std::size_t>(ch));
-      img->data = reinterpret_cast<char*>(converted.data());
-      for (int y = 0; y < ch; ++y) {
-        for (int x = 0; x < cw; ++x) {
-          std::uint32_t p = bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(cw) + static_cast<std::size_t>(x)];
-          XPutPixel(img, x, y, To_Pixel(v, p));
-        }
-      }
-    }
-    XPutImage(d_, n->xw, gc_, img, 0, 0, 0, 0, static_cast<unsigned>(cw), static_cast<unsigned>(ch));
-    img->data = nullptr;  // the pixels are not the image's to free
-    XDestroyImage(img);
-    XFlush(d_);
+    Put(Native(w), bits, cw, 0, 0, cw, ch);
+  }
+
+  void Show_Over(Os_Window* w, const Win_Pixels& over) override {
+    if (Native(w) == nullptr) return;
+    Put(Native(w), over.pixels, over.stride, over.x, over.y, over.width, over.height);
   }
 
   int Read_Shown(Os_Window* w, std::vector<std::uint32_t>* out, int* width, int* height) override {
@@ -388,6 +371,33 @@ class X11_Backend final : public Win_Backend {
     Cursor xc = XCreateFontCursor(d_, shape);
     cursors_[shape] = xc;
     return xc;
+  }
+
+  // Rows of `width` 0x00RRGGBB words, `stride` words apart, to (x, y) of the
+  // window.
+  void Put(X_Window* n, const std::uint32_t* bits, int stride, int x, int y, int width, int height) {
+    Visual* v = DefaultVisual(d_, DefaultScreen(d_));
+    int depth = DefaultDepth(d_, DefaultScreen(d_));
+    XImage* img = XCreateImage(d_, v, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 32, stride * 4);
+    if (img == nullptr) return;
+    std::vector<std::uint32_t> converted;
+    if (direct_) {
+      img->data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(bits));
+    } else {
+      converted.resize(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+      img->data = reinterpret_cast<char*>(converted.data());
+      for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+          std::uint32_t p = bits[static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + static_cast<std::size_t>(c)];
+          XPutPixel(img, c, r, To_Pixel(v, p));
+        }
+      }
+    }
+    XPutImage(d_, n->xw, gc_, img, 0, 0, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    img->data = nullptr;  // the pixels are not the image's to free
+    XDestroyImage(img);
+    XFlush(d_);
   }
 
   static unsigned long To_Pixel(Visual* v, std::uint32_t rgb) {

@@ -19,6 +19,7 @@
 #include "platform/window/win_input.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
 #include "platform/window/win_types.h"
 
@@ -73,6 +74,9 @@ class Win_Backend {
   virtual void Focus_Changed(Os_Window*) {}
   // [gui] Shows the window's surface.
   virtual void Show_Pixels(Os_Window* w) = 0;
+  // [gui] Shows `over` (inside the client area) on top of what is shown,
+  // the surface untouched.
+  virtual void Show_Over(Os_Window* w, const Win_Pixels& over) = 0;
   virtual int Read_Shown(Os_Window* w, std::vector<std::uint32_t>* out, int* width, int* height) = 0;
   virtual void Cursor_Changed(Win_Cursor) {}
   virtual void Warp(int, int) {}

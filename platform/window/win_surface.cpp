@@ -96,6 +96,24 @@ int Win_Flush_Surface(Win_Handle window) {
   return 1;
 }
 
+int Win_Show_Over(Win_Handle window, const Win_Pixels& over) {
+  if (!Win_Is_Gui_Thread() || !Win_Live(window) || over.pixels == nullptr || over.stride < over.width) return 0;
+  // The part inside the client area, in 64-bit sums so no corner overflows.
+  const long long x0 = std::max<long long>(over.x, 0), y0 = std::max<long long>(over.y, 0);
+  const long long x1 = std::min<long long>(static_cast<long long>(over.x) + over.width, window->surface_w);
+  const long long y1 = std::min<long long>(static_cast<long long>(over.y) + over.height, window->surface_h);
+  if (over.width <= 0 || over.height <= 0 || x0 >= x1 || y0 >= y1) return 0;
+  Win_Pixels cut = over;
+  cut.pixels = over.pixels + static_cast<std::size_t>(y0 - over.y) * static_cast<std::size_t>(over.stride) +
+               static_cast<std::size_t>(x0 - over.x);
+  cut.x = static_cast<int>(x0);
+  cut.y = static_cast<int>(y0);
+  cut.width = static_cast<int>(x1 - x0);
+  cut.height = static_cast<int>(y1 - y0);
+  Win_G().backend->Show_Over(window, cut);
+  return 1;
+}
+
 int Win_Read_Shown_Pixels(Win_Handle window, std::vector<std::uint32_t>* out, int* width, int* height) {
   if (!Win_Is_Gui_Thread() || !Win_Live(window) || out == nullptr || width == nullptr || height == nullptr) return 0;
   return Win_G().backend->Read_Shown(window, out, width, height);

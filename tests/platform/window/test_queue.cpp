@@ -261,3 +261,49 @@ TEST_F(Headless, ServingWhileBusyPaintsAndDropsInputOnly) {
 }
 
 }  // namespace
+
+// Pixels laid over what a window shows land cut to its client area, leave
+// its canvas alone, and go when the canvas is shown again.
+TEST_F(Headless, PixelsShownOverAWindowAreCutToItAndGoWithTheNextFlush) {
+  constexpr int W = 8, H = 4;
+  Win_Handle w = Make("w", WS_POPUP | WS_VISIBLE, nullptr, 0, 0, W, H);
+  for (Win_Msg& m : Drain()) Win_Dispatch_Message(&m);  // the first paint shows the canvas
+  std::vector<std::uint32_t> canvas;
+  int sw = 0, sh = 0;
+  ASSERT_EQ(Win_Read_Shown_Pixels(w, &canvas, &sw, &sh), 1);
+  ASSERT_EQ(canvas.size(), std::size_t(W * H));
+  // 3 × 2 pixels 0xA0 .. 0xA5, rows 4 words apart (the 4th word never shows).
+  const std::uint32_t over[] = {0xA0, 0xA1, 0xA2, 0xFF, 0xA3, 0xA4, 0xA5, 0xFF};
+  struct Case {
+    int x, y, width, stride;
+    const std::uint32_t* pixels;
+    int answer;
+    std::vector<std::pair<int, std::uint32_t>> landed;  // (y * W + x, value)
+    const char* why;
+  };
+  const Case cases[] = {
+      {1, 1, 3, 4, over, 1, {{9, 0xA0}, {10, 0xA1}, {11, 0xA2}, {17, 0xA3}, {18, 0xA4}, {19, 0xA5}}, "inside"},
+      {6, 3, 3, 4, over, 1, {{30, 0xA0}, {31, 0xA1}}, "over the right and bottom edges"},
+      {-2, -1, 3, 4, over, 1, {{0, 0xA5}}, "over the left and top edges"},
+      {8, 0, 3, 4, over, 0, {}, "right of the window"},
+      {0, -2, 3, 4, over, 0, {}, "above the window"},
+      {1, 1, 3, 2, over, 0, {}, "rows closer than their width"},
+      {1, 1, 3, 4, nullptr, 0, {}, "no pixels"},
+      {1, 1, 0, 4, over, 0, {}, "no columns"},
+  };
+  for (const Case& c : cases) {
+    Win_Pixels p;
+    p.x = c.x, p.y = c.y, p.width = c.width, p.height = 2, p.stride = c.stride, p.pixels = c.pixels;
+    EXPECT_EQ(Win_Show_Over(w, p), c.answer) << c.why;
+    std::vector<std::uint32_t> want = canvas, shown;
+    for (const auto& [at, value] : c.landed) want[std::size_t(at)] = value;
+    ASSERT_EQ(Win_Read_Shown_Pixels(w, &shown, &sw, &sh), 1);
+    EXPECT_EQ(shown, want) << c.why;
+    ASSERT_EQ(Win_Flush_Surface(w), 1);
+    ASSERT_EQ(Win_Read_Shown_Pixels(w, &shown, &sw, &sh), 1);
+    EXPECT_EQ(shown, canvas) << c.why << ": the canvas did not come back";
+  }
+  Win_Pixels p;
+  p.width = p.height = p.stride = 1, p.pixels = over;
+  EXPECT_EQ(Win_Show_Over(nullptr, p), 0);
+}

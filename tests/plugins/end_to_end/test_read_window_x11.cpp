@@ -5,13 +5,18 @@
 // - once the third slice is being read, the progress strip runs;
 // - a click on the File menu and one in the view made during the read are
 //   not dispatched: no drop-down opens, and once the program is idle the
-//   same click on File opens it.
+//   same click on File opens it;
+// - with window 1 a 2D view, a slice of the series shows in it while the
+//   rest is still being read, and once the program is idle the view is the
+//   same as after a read without that picture (test-artefacts/read_preview/).
 // Screenshots go to test-artefacts/read_window/.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
 #include <csignal>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "tests/plugins/end_to_end/demo_test.h"
@@ -46,6 +51,30 @@ class Read_Window_X11 : public x11_session::Demo_Test {
       if (session_.Viewable(c) && session_.Geometry(c, &x, &y, &w, &h) && h <= 20 && w > widest) strip = c, widest = w;
     }
     return strip;
+  }
+
+  // Starts the program on a series of its own in `dir` (a user folder
+  // each, so nothing one run leaves behind reaches the other) with the
+  // configuration lines `layout` and the environment settings `env`.
+  void Start(const std::string& dir, const std::string& layout, std::vector<std::string> env) {
+    std::filesystem::create_directories(dir);
+    home_ = x11_session::Demo_Home(dir, layout, phantom::Size{512, 512, Slices});
+    ASSERT_FALSE(home_.empty());
+    env.push_back(home_);
+    ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, env, Log_Path()))
+        << session_.why();
+    frame_ = session_.Find("Window 1", 60);
+    ASSERT_NE(frame_, Window{0}) << Log();
+    ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame_)) != 0; }, 60)) << Log();
+  }
+
+  // Once the series is read and the program idle, the view when it stays
+  // the same, saved as `name`.png.
+  Picture Idle_View(const char* name) {
+    EXPECT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Slices)) << Log();
+    Line("echo: idle after the read");
+    EXPECT_TRUE(x11_session::Wait_For([&] { return Logged("REPORT:  idle after the read"); }, 60)) << Log();
+    return Shown(inner_, name, [](const Picture&) { return true; });
   }
 
   static constexpr int Slices = 300;
@@ -90,6 +119,59 @@ TEST_F(Read_Window_X11, TheWindowDropsClicksWhileASeriesIsRead) {
   int mx = 0, my = 0, mw = 0, mh = 0;
   EXPECT_NE(x11_session::Open_File_Menu(session_, main, 0, &mx, &my, &mw, &mh), Window{0}) << Log();
   EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_idle.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of a slice as the view shows it: grey, brighter than the black
+// background; the tree's yellow labels and green frames do not count.
+int Grey_Pixels(const Picture& p) {
+  int n = 0;
+  for (std::uint32_t c : p.pixels) {
+    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+    n += r == g && g == b && r > 40;
+  }
+  return n;
+}
+bool Slice_In(const Picture& p) { return Grey_Pixels(p) > p.width * p.height / 20; }
+
+// Window 1 in mode one shows a slice while the series is read; once the
+// program is idle the view is the same as after the same read with the
+// picture switched off, which shows nothing of the series during the read.
+TEST_F(Read_Window_X11, ASliceShowsInTheViewWhileTheSeriesIsReadAndTheEndIsAsWithoutIt) {
+  folder_ = "read_preview";
+  if (xvfb_.display().empty() || !session_.Open())
+    GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
+  std::filesystem::create_directories(Artefacts());
+  const std::string layout = "window: 1 mode one\n";
+
+  ASSERT_NO_FATAL_FAILURE(Start(dir_.dir() + "plain/", layout, {"VORLAN_READ_PREVIEW=0"}));
+  ASSERT_TRUE(Soon([&] { return Logged(phantom::Slice_Name(2)); })) << Log();
+  ASSERT_TRUE(session_.Signal(SIGSTOP));
+  ASSERT_FALSE(Read_Whole()) << "the read ended before it could be watched";
+  const Picture plain_during = session_.Grab(inner_);
+  EXPECT_TRUE(plain_during.Save_Png(Artefacts() + "without_during_read.png"));
+  EXPECT_FALSE(Slice_In(plain_during)) << "switched off, the picture still showed";
+  ASSERT_TRUE(session_.Signal(SIGCONT));
+  const Picture plain_idle = Idle_View("without_idle");
+  ASSERT_TRUE(Slice_In(plain_idle)) << "no slice in the view after the read";
+  session_.Stop();
+
+  ASSERT_NO_FATAL_FAILURE(Start(dir_.dir() + "preview/", layout, {}));
+  ASSERT_TRUE(Soon([&] { return Logged(phantom::Slice_Name(2)); })) << Log();
+  ASSERT_TRUE(session_.Signal(SIGSTOP));
+  ASSERT_FALSE(Read_Whole()) << "the read ended before it could be watched";
+  // What the program sent before it was held reaches the server on its own.
+  Picture during;
+  (void)session_.Wait_Stable(inner_, Slice_In, 10, &during, 0.3);
+  EXPECT_TRUE(during.Save_Png(Artefacts() + "with_during_read.png"));
+  EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_during_read.png"));
+  EXPECT_TRUE(Slice_In(during)) << "no slice in the view during the read";
+  ASSERT_TRUE(session_.Signal(SIGCONT));
+  const Picture idle = Idle_View("with_idle");
+  EXPECT_TRUE(idle == plain_idle) << "the view after the read differs from the one without the picture";
 }
 
 }  // namespace

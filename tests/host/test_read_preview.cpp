@@ -1,0 +1,132 @@
+// The picture of a series while it is read: when it is due, and how a slice
+// is fitted into a window and mapped to grey.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/startup/read_preview.h"
+#include "imgconv/core/kest_image.h"
+
+namespace {
+
+// After the first file, then only once the period has passed since the
+// last one.
+TEST(Read_Preview, DueAfterTheFirstFileThenOncePerPeriod) {
+  struct Case {
+    int done;
+    std::int64_t now, last;
+    bool due;
+    const char* why;
+  };
+  constexpr std::int64_t P = Read_Preview_Period_Ms;
+  const Case cases[] = {
+      {1, 5, 1000, true, "the first file always shows, whatever an earlier run left"},
+      {2, 1000 + P - 1, 1000, false, "too soon after the last picture"},
+      {2, 1000 + P, 1000, true, "a period of read time has passed"},
+      {0, 1000 + 10 * P, 1000, false, "no file read yet"},
+  };
+  for (const Case& c : cases) {
+    std::int64_t last = c.last;
+    EXPECT_EQ(Read_Preview_Due(c.done, c.now, &last), c.due) << c.why;
+    EXPECT_EQ(last, c.due ? c.now : c.last) << c.why;
+  }
+}
+
+// A record over `values` (res_x × res_y, one byte or one 16-bit word each).
+struct Record {
+  Kest_Image r{};
+  std::vector<std::uint8_t> bytes;
+  Record(int res_x, int res_y, std::uint8_t type, const std::vector<int>& values) {
+    r.res_x = std::uint16_t(res_x), r.res_y = std::uint16_t(res_y), r.res_z = 1, r.res_t = 1;
+    r.g2.pix_type = type;
+    r.g2.pix_fill = Kest_No_Fill;
+    r.g1.dim = Vector_4{1.0f, 1.0f, 1.0f, 1.0f};
+    for (int v : values) {
+      if (type == Image_Data_UChar) {
+        bytes.push_back(std::uint8_t(v));
+      } else {
+        bytes.push_back(std::uint8_t(v & 0xFF));  // the host's order: little-endian
+        bytes.push_back(std::uint8_t((v >> 8) & 0xFF));
+      }
+    }
+    r.data = bytes.data();
+    if (type == Image_Data_Short) r.g2.pix_size = 16, r.g2.pix_high_bit = 15, r.g2.pix_store = 16;
+  }
+};
+
+std::uint32_t Grey(int g) { return std::uint32_t(g) * 0x010101u; }
+
+TEST(Read_Preview, FitsTheSliceIntoTheWindowAndMapsTheDisplayRangeToGrey) {
+  const std::vector<int> ramp{0, 1, 2, 3, 4, 5, 6, 7};  // 4 × 2
+  struct Case {
+    Record rec;
+    int view_w, view_h;
+    bool fitted;
+    int x, y, w, h;
+    std::vector<std::pair<int, std::uint32_t>> at;  // (index into the picture, colour)
+    const char* why;
+  };
+  std::vector<Case> cases;
+  auto add = [&](Record rec, int vw, int vh, bool fitted, int x, int y, int w, int h,
+                 std::vector<std::pair<int, std::uint32_t>> at, const char* why) {
+    cases.push_back(Case{std::move(rec), vw, vh, fitted, x, y, w, h, std::move(at), why});
+  };
+  {
+    Record r(4, 2, Image_Data_UChar, ramp);
+    r.r.g2.pix_min = 0, r.r.g2.pix_max = 7;
+    add(std::move(r), 8, 8, true, 0, 2, 8, 4, {{0, Grey(0)}, {31, Grey(255)}, {2, Grey(36)}},
+        "twice the size, centred in height; the smallest value black, the largest white");
+  }
+  {
+    Record r(4, 2, Image_Data_UChar, ramp);
+    r.r.g2.pix_min = 0, r.r.g2.pix_max = 7;
+    r.r.g1.dim.y = 2.0f;
+    add(std::move(r), 8, 8, true, 0, 0, 8, 8, {{0, Grey(0)}, {63, Grey(255)}}, "rows twice as far apart as columns");
+  }
+  {
+    Record r(4, 2, Image_Data_UChar, ramp);
+    r.r.g2.pix_min = 0, r.r.g2.pix_max = 7;
+    r.r.g1.dim = Vector_4{0.0f, 0.0f, 0.0f, 0.0f};
+    add(std::move(r), 3, 8, true, 0, 3, 3, 2, {}, "no spacing counts as square pixels; a narrow window");
+  }
+  {
+    Record r(4, 2, Image_Data_UChar, ramp);
+    r.r.g2.pix_min = 0, r.r.g2.pix_max = 7;
+    r.r.g2.window_center = 4, r.r.g2.window_width = 2;
+    add(std::move(r), 4, 2, true, 0, 0, 4, 2, {{0, Grey(0)}, {2, Grey(0)}, {4, Grey(128)}, {7, Grey(255)}},
+        "the record's window, its width on each side of the centre, wins over the values");
+  }
+  add(Record(4, 2, Image_Data_UChar, {2, 3, 4, 5, 6, 7, 8, 9}), 4, 2, true, 0, 0, 4, 2,
+      {{0, Grey(0)}, {7, Grey(255)}}, "no values stated: those of the slice");
+  {
+    Record r(2, 2, Image_Data_Short, {-100, 0, 100, 50});
+    r.r.g2.pix_min = -100, r.r.g2.pix_max = 100;
+    add(std::move(r), 2, 2, true, 0, 0, 2, 2, {{0, Grey(0)}, {1, Grey(128)}, {2, Grey(255)}, {3, Grey(191)}},
+        "signed 16-bit values");
+  }
+  add(Record(4, 2, Image_Data_RGB_8, ramp), 8, 8, false, 0, 0, 0, 0, {}, "colour is not shown");
+  {
+    Record r(4, 2, Image_Data_UChar, ramp);
+    r.r.data = nullptr;
+    add(std::move(r), 8, 8, false, 0, 0, 0, 0, {}, "no pixels yet");
+  }
+  add(Record(4, 2, Image_Data_UChar, ramp), 0, 8, false, 0, 0, 0, 0, {}, "a window without width");
+  add(Record(0, 2, Image_Data_UChar, {}), 8, 8, false, 0, 0, 0, 0, {}, "a record without columns");
+
+  for (Case& c : cases) {
+    Read_Preview_Image out;
+    out.width = 99;
+    ASSERT_EQ(Read_Preview_Fit(&c.rec.r, c.view_w, c.view_h, &out), c.fitted) << c.why;
+    EXPECT_EQ(out.x, c.x) << c.why;
+    EXPECT_EQ(out.y, c.y) << c.why;
+    EXPECT_EQ(out.width, c.w) << c.why;
+    EXPECT_EQ(out.height, c.h) << c.why;
+    ASSERT_EQ(out.pixels.size(), std::size_t(c.w) * std::size_t(c.h)) << c.why;
+    for (const auto& [i, colour] : c.at) EXPECT_EQ(out.pixels[std::size_t(i)], colour) << c.why << " at " << i;
+  }
+  Read_Preview_Image none;
+  EXPECT_FALSE(Read_Preview_Fit(nullptr, 8, 8, &none));
+}
+
+}  // namespace
