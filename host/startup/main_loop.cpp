@@ -124,6 +124,7 @@ int Main_Loop(Win_Handle main_window) {
                 Quarter(u, 2), Quarter(u, 1), Quarter(u, 0), Quarter(r, 3), Quarter(r, 2), Quarter(r, 1),
                 Quarter(r, 0));
     }
+    (void)Read_Preview_Withdraw();
     Pending_B |= Main_Redraw_Pump(flag_update, flag_redraw);
     Win_Msg msg;
     while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE)) {

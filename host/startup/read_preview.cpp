@@ -25,6 +25,8 @@ struct Shown {
 };
 
 std::int64_t last_ms = 0;
+// Windows whose display shows a picture their canvas does not hold.
+std::vector<Win_Handle> covered;
 
 std::int64_t Steady_Ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -118,7 +120,11 @@ int Make_And_Show() {
     }
   }
   int n = 0;
-  for (const Shown& s : made) n += Show(s);
+  for (const Shown& s : made) {
+    if (Show(s) == 0) continue;
+    ++n;
+    if (std::find(covered.begin(), covered.end(), s.window) == covered.end()) covered.push_back(s.window);
+  }
   return n;
 }
 
@@ -176,5 +182,12 @@ int Read_Preview_Serve(int done) {
   const int n = Make_And_Show();
   // The read time is counted from the end of the picture.
   last_ms = Steady_Ms();
+  return n;
+}
+
+int Read_Preview_Withdraw() {
+  int n = 0;
+  for (Win_Handle w : covered) n += Win_Flush_Surface(w);
+  covered.clear();
   return n;
 }

@@ -11,7 +11,8 @@
 // draws run after the run as they would without it, and the window's draw
 // covers the picture. (Asking a window still showing it to paint once the
 // program is idle was tried: the extra draw of a window that becomes a 3D
-// view kept the program from taking the keyboard focus.) VORLAN_READ_PREVIEW=0 in the environment switches it
+// view kept the program from taking the keyboard focus.) The main loop takes
+// the pictures back before its passes (Read_Preview_Withdraw). VORLAN_READ_PREVIEW=0 in the environment switches it
 // off (to compare with a read without it).
 #pragma once
 
@@ -47,3 +48,10 @@ struct Read_Preview_Image {
 // [gui thread] After `done` files of a run (Main_Read_Serve): the picture
 // when it is due. Answers the windows it was shown in.
 int Read_Preview_Serve(int done);
+
+// [gui thread] Once the run is over, before the passes after it: every
+// window still showing a picture shows its canvas again, so the program
+// looks, from then on, exactly as after a read without pictures (a view
+// that stayed on a picture while the passes run would look ready while it
+// is not). Answers the windows shown again.
+int Read_Preview_Withdraw();
