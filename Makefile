@@ -5,6 +5,8 @@
 #   make bench  builds and runs the benchmarks under bench/ (optimised build)
 #   make fuzz   builds the fuzz targets under fuzz/ with clang and libFuzzer and runs
 #               each for FUZZ_SECONDS; failing inputs land in fuzz/corpus/<target>/
+#   make tsan   builds everything with ThreadSanitizer (build-tsan/) and runs every test
+#               there; not part of make test (a long build and a slow run)
 # make test also builds one fuzz target the way make fuzz does (when clang is
 # installed), so that a change clang refuses shows there and not only in make fuzz.
 
@@ -13,6 +15,9 @@ BENCH_BUILD ?= build-bench
 CMAKE_ARGS  ?=
 JOBS        ?= $(shell nproc)
 FUZZ_BUILD   ?= build-fuzz
+TSAN_BUILD   ?= build-tsan
+# Under the sanitizer the end-to-end tests run several times slower.
+TSAN_TIMEOUT ?= 3000
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= dicom_element dicom_list script dicom_header dicom_open vendor_open bruker_parameters codec_gzip codec_ljpeg codec_jpeg_markers codec_rle codec_spi codec_delta codec_rice jpeg_decoder dicom_private_records mesh
 # The target make test builds with clang: the script parser's reaches the
@@ -22,7 +27,7 @@ FUZZ_CHECK_TARGET ?= script
 FUZZ_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVORLAN_FUZZ=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
 
-.PHONY: all deps build test fuzz-check run bench fuzz clean
+.PHONY: all deps build test fuzz-check run bench fuzz tsan clean
 
 all: build
 
@@ -62,5 +67,12 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS)) vorlan_phantom
 	fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# Every test gets the suppressions of tests/tsan.supp through TSAN_OPTIONS
+# (set by the build); a report makes its test fail.
+tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=thread $(CMAKE_ARGS)
+	cmake --build $(TSAN_BUILD) --parallel $(JOBS)
+	cd $(TSAN_BUILD) && ctest --output-on-failure --parallel $(JOBS) --timeout $(TSAN_TIMEOUT)
+
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
