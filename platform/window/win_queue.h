@@ -57,6 +57,8 @@ int Win_Modal_Loop(const std::function<bool()>& finished);
 // [any thread] Runs `call` on the GUI thread and waits for it; runs it at
 // once on the GUI thread itself. 0 when the layer is closed (not run).
 int Win_Call_On_Gui(const std::function<void()>& call);
+// [any thread] Calls of other threads waiting for the GUI thread to run them.
+std::size_t Win_Gui_Calls_Waiting();
 
 // [any thread] Changes the queue's capacity (at least 1); answers the old one.
 std::size_t Win_Queue_Set_Limit(std::size_t limit);

@@ -150,6 +150,12 @@ int Win_Call_On_Gui(const std::function<void()>& call) {
   return item.ran ? 1 : 0;
 }
 
+std::size_t Win_Gui_Calls_Waiting() {
+  Win_Global& g = Win_G();
+  const std::lock_guard<std::mutex> lock(g.m);
+  return g.calls.size();
+}
+
 void Win_Show_Pending_Cursor() {
   Win_Global& g = Win_G();
   if (g.cursor_pending.exchange(false) && g.backend != nullptr)

@@ -49,8 +49,10 @@ class Slice_DB : public ::testing::Test, protected pipetest::Work_World {
     Frames(4, 3, 2);
     w.group = group;
   }
-  // The tree goes before the windows it was shown in.
+  // The tree goes before the windows it was shown in, and the world's
+  // model forgets it: the file's end would walk it.
   ~Slice_DB() override {
+    if (w.root == root) w.root = nullptr;
     delete root;
     root = nullptr;
   }
@@ -161,11 +163,12 @@ TEST_F(Slice_DB, AWorkerRunLetsOthersDispatchWhileTheGuiSwitchesWindows) {
     (void)Fct_Cuda_Dispatch(CUDA_UPDATE_DB);
     done = true;
   });
-  // The worker has built the frames and named the volumes (its window
-  // changes come next); this thread runs no GUI call until the other run ends.
+  // The worker has built the frames and waits for its window changes on
+  // this thread, which runs no GUI call until the other run ends. (The
+  // frames it wrote are the dispatch's: reading them here would race.)
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::atomic_ref<Vorlan_2D*>(dir[1]).load() == nullptr && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::yield();
+  while (Win_Gui_Calls_Waiting() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(Win_Gui_Calls_Waiting(), 1u);
   std::mutex m;
   std::condition_variable cv;
   bool other_done = false;
