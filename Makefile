@@ -68,11 +68,14 @@ fuzz: deps
 	fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Every test gets the suppressions of tests/tsan.supp through TSAN_OPTIONS
-# (set by the build); a report makes its test fail.
+# (set by the build); a report makes its test fail. The sanitizer's dlopen
+# stands in for the caller, so a library opened by name from another library
+# (the data writer) is not found through that library's run path: the
+# build's bin/ is named here.
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=thread $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) --parallel $(JOBS)
-	cd $(TSAN_BUILD) && ctest --output-on-failure --parallel $(JOBS) --timeout $(TSAN_TIMEOUT)
+	cd $(TSAN_BUILD) && LD_LIBRARY_PATH=$$PWD/bin ctest --output-on-failure --parallel $(JOBS) --timeout $(TSAN_TIMEOUT)
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
