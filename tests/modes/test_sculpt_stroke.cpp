@@ -73,9 +73,13 @@ TEST_F(Sculpt_Stroke, FillStrokeMarksTheBrushSphereRecordsOneUndoAndRefreshesThe
           return dx * dx + dy * dy + dz * dz <= radius * radius;
         };
         const bool last = in(hit.x);
-        if (last) EXPECT_EQ(t & 0x84, 0x84) << x << "," << y << "," << z;
-        if (!last && !in(hit.x - 1.0f)) EXPECT_EQ(t & 0x04, 0) << x << "," << y << "," << z;
-        if (!last && !in(hit.x - 1.0f)) EXPECT_EQ(t & 0x80, 0) << x << "," << y << "," << z;
+        if (last) {
+          EXPECT_EQ(t & 0x84, 0x84) << x << "," << y << "," << z;
+        }
+        if (!last && !in(hit.x - 1.0f)) {
+          EXPECT_EQ(t & 0x04, 0) << x << "," << y << "," << z;
+          EXPECT_EQ(t & 0x80, 0) << x << "," << y << "," << z;
+        }
         EXPECT_EQ(t & 0x01, z >= surface ? 0x01 : 0x00);
         filled += (t & 0x04) != 0;
       }

@@ -319,7 +319,7 @@ TEST_F(Console, PasteFeedsEveryCharacter) {
 TEST_F(Console, LiveInputReportsEveryEdit) {
   Texts t;
   Make(t, Texts_Live_Input);
-  t.Read("");
+  t.Read("%s", "");
   t.Input('a');
   EXPECT_STREQ(t.Update(), "a");
   EXPECT_EQ(t.Input_State, 1);  // still open

@@ -129,8 +129,9 @@ TEST_F(Voxel_Colour, BorderLayerCutFaceKeepsTheLabelColour) {
   EXPECT_EQ(got, Expected(true, 5.0f, 255.0f / 20.0f));
   for (std::size_t i = 0; i < ids.size(); ++i) {
     const int x = ids[i] % 6, y = ids[i] / 6 % 6;
-    if (ids[i] / 36 == 2 && (x == 0 || y == 0 || x == 5 || y == 5))
+    if (ids[i] / 36 == 2 && (x == 0 || y == 0 || x == 5 || y == 5)) {
       EXPECT_EQ(got[i] & 0xFFFFFF, diffuse[3] & 0xFFFFFF) << "voxel " << ids[i];
+    }
   }
 }
 

@@ -108,7 +108,9 @@ TEST_F(Grid_Command, SavedLinesReadBack) {
   EXPECT_EQ(grid_->Script_Save(nullptr), -1);
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);)
-    if (!line.empty() && line[0] != ';') ASSERT_EQ(Line(line), 1) << line;
+    if (!line.empty() && line[0] != ';') {
+      ASSERT_EQ(Line(line), 1) << line;
+    }
   EXPECT_EQ(Saved(grid_, &result), text);
 }
 

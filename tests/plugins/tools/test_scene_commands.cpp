@@ -32,7 +32,9 @@ class Scene_Commands : public tool_test::Tool_World {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line))
-      if (!line.empty() && line[0] != ';') EXPECT_EQ(Line(line), 1) << line;
+      if (!line.empty() && line[0] != ';') {
+        EXPECT_EQ(Line(line), 1) << line;
+      }
   }
   std::uint8_t State(int i) { return (*Var<std::uint8_t*>("$LIGHT_STATE"))[i]; }
   std::uint32_t Corner(int i) { return (*Var<std::uint32_t*>("$BACKGROUND_CORNER"))[i]; }

@@ -222,7 +222,9 @@ TEST_F(Xform_Command, SavedMatricesReadBack) {
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line))
-    if (!line.empty() && line[0] != ';') ASSERT_EQ(Line(line), 1) << line;
+    if (!line.empty() && line[0] != ';') {
+      ASSERT_EQ(Line(line), 1) << line;
+    }
   EXPECT_TRUE(Near(W(2)->View_Rotation, saved, 1e-4));
   Matrix_4x4 half_turn;
   (void)half_turn.rot_x(3.1415927, COMBINE_POST);

@@ -178,7 +178,9 @@ TEST_P(Text_Table, StoolDataWritesTheValue) {
   DICOM_List n{};
   n.vr = c.vr;
   n.mode = static_cast<uint8_t>(c.mode);
-  if (!c.bytes.empty()) ASSERT_TRUE(Dicom_Set_Value(&n, c.bytes.data(), c.bytes.size()));
+  if (!c.bytes.empty()) {
+    ASSERT_TRUE(Dicom_Set_Value(&n, c.bytes.data(), c.bytes.size()));
+  }
   char buffer[16];
   const char* got = DICOM_Attribute_Stool_Data(&n, buffer, sizeof buffer);
   if (c.text == nullptr) EXPECT_EQ(got, nullptr);
