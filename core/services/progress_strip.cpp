@@ -19,6 +19,19 @@ std::atomic<int> last_kind{1};
 std::atomic<float> accumulator{0.0f};
 // A paint request is waiting in the queue: workers post at most one.
 std::atomic<bool> paint_posted{false};
+// Steps of workers that found the strip busy. Workers decoding a series on
+// every core each step it several times a file: waiting for one another's
+// lock cost more than the decoding (and the GUI thread holds it while it
+// draws). Whoever next holds the lock adds them.
+std::atomic<int> pending{0};
+
+// Called with the strip's lock held.
+void Add(Progress_Strip& strip, long long k) {
+  long long v = (long long)strip.value + k + pending.exchange(0);
+  if (v > strip.total) v = strip.total;
+  if (v < 0) v = 0;
+  strip.value = int(v);
+}
 
 // Called with the strip's lock held: draws now on the GUI thread, else
 // posts a paint request. A worker never waits for the GUI thread (which may
@@ -48,6 +61,7 @@ void Fct_Progress_Box_Set(Win_Handle window, int x, int y, int w, int h, int bor
 void Fct_Progress_Paint() {
   Os_Critical_Guard lock(Progress_Vorlan.lock);
   paint_posted.store(false);
+  if (pending.load() != 0) Add(Progress_Vorlan, 0);
   if (Progress_Vorlan.window != nullptr) Progress_Strip_Draw(Progress_Vorlan);
 }
 
@@ -55,6 +69,7 @@ void Fct_Progress_Start(int n) {
   Os_Critical_Guard lock(Progress_Vorlan.lock);
   Progress_Vorlan.total = n;
   Progress_Vorlan.value = 0;
+  pending.store(0);
   Progress_Vorlan.pingpong_pos = 0;
   Progress_Vorlan.pingpong_dir = 0;
   state.store(Running);
@@ -65,13 +80,17 @@ void Fct_Progress_Start(int n) {
 
 void Fct_Progress_Inc(int k) {
   if (state.load() == Idle) return;
-  Os_Critical_Guard lock(Progress_Vorlan.lock);
-  long long v = (long long)Progress_Vorlan.value + k;
-  if (v > Progress_Vorlan.total) v = Progress_Vorlan.total;
-  if (v < 0) v = 0;
-  Progress_Vorlan.value = int(v);
+  Os_Critical_Section& lock = Progress_Vorlan.lock;
+  if (lock.Try_Enter() == 0) {
+    // The holder shows the strip; the next one to hold it, or the paint,
+    // adds this step.
+    pending.fetch_add(k);
+    return;
+  }
+  Add(Progress_Vorlan, k);
   Progress_Vorlan.view = Progress_View::Bar;
   Show(Progress_Vorlan);
+  (void)lock.Leave();
 }
 
 void Fct_Progress_PingPong(float step) {
@@ -83,7 +102,12 @@ void Fct_Progress_PingPong(float step) {
   } while (!accumulator.compare_exchange_weak(old_value, new_value >= 1000.0f ? 0.0f : new_value));
   const int k = int(new_value) - int(old_value);
   if (k == 0) return;
-  Os_Critical_Guard lock(Progress_Vorlan.lock);
+  // The ball only shows that work goes on: a step that finds the strip busy
+  // is dropped rather than waited for (workers decoding on every core).
+  if (Progress_Vorlan.lock.Try_Enter() == 0) return;
+  struct Leave {
+    ~Leave() { (void)Progress_Vorlan.lock.Leave(); }
+  } leave;
   Progress_Strip& s = Progress_Vorlan;
   if (s.pingpong_dir == 0) s.pingpong_dir = 1;
   s.pingpong_pos += s.pingpong_dir * k;

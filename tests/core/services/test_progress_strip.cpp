@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "core/services/progress_strip.h"
 #include "platform/canvas/canvas.h"
@@ -134,6 +135,34 @@ TEST_F(Strip, WorkersOnlyMarkTheStripAndTheGuiThreadPaintsIt) {
     Win_Dispatch_Message(&msg);
   }
   EXPECT_EQ(paints, 1);
+}
+
+// Workers never wait for a busy strip, and none of their steps is lost: the
+// steps of those that found it busy are added by the next to hold it, or by
+// the paint.
+TEST_F(Strip, WorkersThatFindTheStripBusyLoseNoStep) {
+  Fct_Progress_Start(1000000);
+  Progress_Vorlan.lock.Enter();  // the GUI thread drawing, say
+  std::vector<std::thread> held;
+  for (int t = 0; t < 4; ++t)
+    held.emplace_back([] {
+      for (int i = 0; i < 50; ++i) Fct_Progress_Inc(1);
+    });
+  for (std::thread& t : held) t.join();  // would hang if workers waited
+  EXPECT_EQ(Progress_Vorlan.value, 0);
+  (void)Progress_Vorlan.lock.Leave();
+  Fct_Progress_Paint();
+  EXPECT_EQ(Progress_Vorlan.value, 200);
+
+  std::vector<std::thread> racing;
+  for (int t = 0; t < 8; ++t)
+    racing.emplace_back([] {
+      for (int i = 0; i < 2000; ++i) Fct_Progress_Inc(1);
+    });
+  for (int i = 0; i < 2000; ++i) Fct_Progress_Inc(1);
+  for (std::thread& t : racing) t.join();
+  Fct_Progress_Paint();
+  EXPECT_EQ(Progress_Vorlan.value, 200 + 9 * 2000);
 }
 
 }  // namespace
