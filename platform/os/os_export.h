@@ -9,3 +9,9 @@
 // Use on the definition (and declaration) of each entry point:
 //   VORLAN_PLUGIN_ENTRY const char* Register(int);
 #define VORLAN_PLUGIN_ENTRY extern "C" __attribute__((visibility("default")))
+
+// A variable a plug-in exports with its value goes in an extern "C" block
+// with this mark: `extern "C" int x = 1;` on one line reads as a declaration
+// that is also initialised, which the compiler warns about.
+//   extern "C" { VORLAN_PLUGIN_DATA int Flag = 1; }
+#define VORLAN_PLUGIN_DATA __attribute__((visibility("default")))

@@ -26,7 +26,9 @@
 #include "support/utilcore/messages.h"
 
 // Asks hybrid-graphics drivers for the discrete GPU.
-extern "C" VORLAN_PLUGIN_ENTRY int NvOptimusEnablementCuda = 1;
+extern "C" {
+VORLAN_PLUGIN_DATA int NvOptimusEnablementCuda = 1;
+}
 
 namespace {
 

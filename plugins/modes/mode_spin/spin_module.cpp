@@ -206,7 +206,9 @@ void Take_Valuator(int a) {
 }  // namespace
 
 // Asks hybrid-graphics drivers for the discrete GPU.
-extern "C" VORLAN_PLUGIN_ENTRY int NvOptimusEnablementCuda = 1;
+extern "C" {
+VORLAN_PLUGIN_DATA int NvOptimusEnablementCuda = 1;
+}
 
 VORLAN_PLUGIN_ENTRY const char* Register(int) { return spin_texts::Name; }
 VORLAN_PLUGIN_ENTRY const char* Version() { return spin_texts::Version; }

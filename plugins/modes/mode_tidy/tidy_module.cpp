@@ -36,7 +36,9 @@
 #include "widgets/popup.h"
 
 // Asks hybrid-graphics drivers for the discrete GPU.
-extern "C" VORLAN_PLUGIN_ENTRY int NvOptimusEnablementCuda = 1;
+extern "C" {
+VORLAN_PLUGIN_DATA int NvOptimusEnablementCuda = 1;
+}
 
 namespace {
 
