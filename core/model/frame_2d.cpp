@@ -89,20 +89,24 @@ void Vorlan_2D_Frame::Init_Common(Vorlan_2D* parent, Vorlan_2D_File* file, const
 
 // Grey range from the record (steps: float range, else integer range; the
 // display range from the window; a pixel scan when nothing is known).
-void Vorlan_2D_Frame::Ranges_From(const Kest_Image* r, int z, int t) {
-  GLI_Min = r->g2.float_min;
-  GLI_Max = r->g2.float_max;
-  if (GLI_Min == 0.0f && GLI_Max == 0.0f) {
-    GLI_Min = float(r->g2.pix_min);
-    GLI_Max = float(r->g2.pix_max);
+void Record_Stated_Ranges(const Kest_Image* r, float* grey_min, float* grey_max, float* disp_min, float* disp_max) {
+  *grey_min = r->g2.float_min;
+  *grey_max = r->g2.float_max;
+  if (*grey_min == 0.0f && *grey_max == 0.0f) {
+    *grey_min = float(r->g2.pix_min);
+    *grey_max = float(r->g2.pix_max);
   }
-  Disp_Min = GLI_Min;
-  Disp_Max = GLI_Max;
+  *disp_min = *grey_min;
+  *disp_max = *grey_max;
   if (r->g2.window_center != 0 && r->g2.window_width != 0) {
     // The full width on each side of the centre, as the display expects.
-    Disp_Min = float(double(r->g2.window_center) - double(r->g2.window_width));
-    Disp_Max = float(double(r->g2.window_center) + double(r->g2.window_width));
+    *disp_min = float(double(r->g2.window_center) - double(r->g2.window_width));
+    *disp_max = float(double(r->g2.window_center) + double(r->g2.window_width));
   }
+}
+
+void Vorlan_2D_Frame::Ranges_From(const Kest_Image* r, int z, int t) {
+  Record_Stated_Ranges(r, &GLI_Min, &GLI_Max, &Disp_Min, &Disp_Max);
   if (GLI_Min != 0.0f || GLI_Max != 0.0f) return;
   if ((Data_Type & 0x80) != 0) {
     GLI_Max = 256.0f;

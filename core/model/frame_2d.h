@@ -206,6 +206,11 @@ class Vorlan_2D_Frame : public Vorlan_2D {
   void Spacing_From(const Kest_Image* record, int index);
 };
 
+// [any thread] The grey range a record states (its float range, else its
+// integer range) and the display range a frame of it starts with (the
+// record's window, else the grey range); 0 and 0 where it states none.
+void Record_Stated_Ranges(const Kest_Image* record, float* grey_min, float* grey_max, float* disp_min, float* disp_max);
+
 // [tree builder's thread] The last tree builder of the 2D database: a frame
 // of slice `slice` of record `index`, appended to `parent`, then update
 // 0xF000000 raised for it in every window. 1; 0 when an argument is missing,

@@ -25,6 +25,21 @@ std::atomic<bool> paint_posted{false};
 // draws). Whoever next holds the lock adds them.
 std::atomic<int> pending{0};
 
+// The strip's lock when it is free (or already the caller's), for a scope.
+class Try_Hold {
+ public:
+  Try_Hold() : held_(Progress_Vorlan.lock.Try_Enter() == 1) {}
+  ~Try_Hold() {
+    if (held_) (void)Progress_Vorlan.lock.Leave();
+  }
+  Try_Hold(const Try_Hold&) = delete;
+  Try_Hold& operator=(const Try_Hold&) = delete;
+  explicit operator bool() const { return held_; }
+
+ private:
+  bool held_;
+};
+
 // Called with the strip's lock held.
 void Add(Progress_Strip& strip, long long k) {
   long long v = (long long)strip.value + k + pending.exchange(0);
@@ -80,8 +95,8 @@ void Fct_Progress_Start(int n) {
 
 void Fct_Progress_Inc(int k) {
   if (state.load() == Idle) return;
-  Os_Critical_Section& lock = Progress_Vorlan.lock;
-  if (lock.Try_Enter() == 0) {
+  const Try_Hold hold;
+  if (!hold) {
     // The holder shows the strip; the next one to hold it, or the paint,
     // adds this step.
     pending.fetch_add(k);
@@ -90,7 +105,6 @@ void Fct_Progress_Inc(int k) {
   Add(Progress_Vorlan, k);
   Progress_Vorlan.view = Progress_View::Bar;
   Show(Progress_Vorlan);
-  (void)lock.Leave();
 }
 
 void Fct_Progress_PingPong(float step) {
@@ -104,10 +118,8 @@ void Fct_Progress_PingPong(float step) {
   if (k == 0) return;
   // The ball only shows that work goes on: a step that finds the strip busy
   // is dropped rather than waited for (workers decoding on every core).
-  if (Progress_Vorlan.lock.Try_Enter() == 0) return;
-  struct Leave {
-    ~Leave() { (void)Progress_Vorlan.lock.Leave(); }
-  } leave;
+  const Try_Hold hold;
+  if (!hold) return;
   Progress_Strip& s = Progress_Vorlan;
   if (s.pingpong_dir == 0) s.pingpong_dir = 1;
   s.pingpong_pos += s.pingpong_dir * k;

@@ -10,6 +10,7 @@
 #include "core/model/critical_region.h"
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
+#include "core/model/frame_2d.h"
 #include "core/model/root_2d.h"
 #include "core/model/window_record.h"
 #include "imgconv/core/kest_image.h"
@@ -49,18 +50,8 @@ bool Grey(const Kest_Image* r) {
 // The display range a frame of the record starts with; the slice's own
 // smallest and largest values where the record states none.
 void Display_Range(const Kest_Image* r, float* lo, float* hi) {
-  *lo = r->g2.float_min;
-  *hi = r->g2.float_max;
-  if (*lo == 0.0f && *hi == 0.0f) {
-    *lo = float(r->g2.pix_min);
-    *hi = float(r->g2.pix_max);
-  }
-  if (r->g2.window_center != 0 && r->g2.window_width != 0) {
-    // The full width on each side of the centre, as the display expects.
-    *lo = float(double(r->g2.window_center) - double(r->g2.window_width));
-    *hi = float(double(r->g2.window_center) + double(r->g2.window_width));
-    return;
-  }
+  float grey_min = 0.0f, grey_max = 0.0f;
+  Record_Stated_Ranges(r, &grey_min, &grey_max, lo, hi);
   if (*lo != 0.0f || *hi != 0.0f) return;
   std::vector<std::int32_t> row(r->res_x);
   bool first = true;
