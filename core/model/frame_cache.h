@@ -6,7 +6,7 @@
 
 class Vorlan_2D_Frame;
 class Vorlan_Buffer;
-struct Region_2D;
+class Region_2D;
 
 // [frame's thread] User buffer `id` of the frame; when missing a new buffer
 // of `priority` named `name`, attached under `id` (*created set). NULL when
