@@ -5,33 +5,58 @@
 // written once into a temporary folder; each iteration starts the read
 // module, the 2D database and the three grouping levels from a private
 // install tree, runs one read line a slice and reports
-//   first_frame_ms  the first file read, grouped and its frame chosen,
-//   full_tree_ms    every file in the tree,
+//   first_open_ms   every file in the tree, the first iteration of the case
+//                   (memory the process has not used yet: the pages of the
+//                   pixels are new; the first open in the process only when
+//                   the case runs first, BM_First_Open has it for sure),
+//   full_tree_ms    every file in the tree, the mean of the later iterations
+//                   (the first one when there is only one),
+//   first_frame_ms  the first file read, grouped and its frame chosen (mean),
 //   start_ms        loading the plug-ins and their Init (not in the above),
-//   tree_cpu_all_ms the CPU time of every thread while the files go to the tree,
+//   tree_cpu_all_ms the CPU time of every thread while the files go to the
+//                   tree, mean of every iteration,
+//   rss_closed_mb   the memory the process holds once the last series is
+//                   closed (what it keeps for the next one),
 // with the lines run alone (ahead 0) or the files announced to the read
 // module's pool first (ahead 1). BM_Tree_Scaling gives the same figures for
 // the first 250 to 2,000 files of the series of small slices (the phantom
 // writes at most 2,048 slices a series).
 // The plain file read (header, orientation, pixels; no tree), one file after
 // the other and all files on every core, is measured against GDCM's
-// ImageReader on the same files when GDCM is present; cpu_all_ms is the CPU
-// time of every thread per iteration (the column "CPU" counts the main
-// thread alone), what the read costs the machine whatever else runs on it,
-// and faults_per_file the page faults a file costs.
+// ImageReader on the same files when GDCM is present, each either dropping a
+// file's pixels once it is read (keep 0) or keeping every file's pixels until
+// the whole series is read and then freeing them (keep 1; what a viewer does,
+// and what the tree does with ours); cpu_all_ms is the CPU time of every
+// thread per iteration (the column "CPU" counts the main thread alone), what
+// the read costs the machine whatever else runs on it, faults_per_file the
+// page faults a file costs, first_pass_ms the first iteration alone and
+// later_ms the mean of the others.
+// BM_First_Open opens the large series once in each of several fresh
+// processes (this program started again on the data already written) and
+// gives the median and the worst of them: the first open a user sees after
+// starting the workstation, the one that pays for new memory. The kinds are
+// ours into the whole tree (ahead), our plain read keeping every slice, and
+// GDCM's ImageReader keeping every slice or dropping each; on all cores the
+// process may use (run the program under taskset to pin it: children
+// inherit the CPU set).
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tbb/parallel_for.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/tree_2d.h"
@@ -57,10 +82,17 @@
 #include <gdcmImageReader.h>
 #endif
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// A child started by BM_First_Open finds the folder of the data written by
+// its parent here, and the kind of open to time in the second variable.
+constexpr const char* Data_Variable = "VORLAN_BENCH_READ_DATA";
+constexpr const char* Kind_Variable = "VORLAN_BENCH_FIRST_OPEN";
 
 int Quiet(Message_Owner, int, const char*) { return 0; }
 
@@ -84,61 +116,115 @@ double Process_Faults() {
   return ::getrusage(RUSAGE_SELF, &u) == 0 ? double(u.ru_minflt) + double(u.ru_majflt) : 0;
 }
 
-// Runs `read` on every file, one after the other or spread over every core,
-// and reports the CPU time of every thread per iteration; false when a file
-// did not read.
-template <class Read>
-bool Read_Every_File(benchmark::State& state, const std::vector<std::string>& files, bool all_cores, Read read) {
+// Memory the process holds now (resident), in MiB.
+double Process_Rss_Mb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  unsigned long long size = 0, resident = 0;
+  const int got = std::fscanf(f, "%llu %llu", &size, &resident);
+  std::fclose(f);
+  return got == 2 ? double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+}
+
+// A file's pixels as a reader hands them over; freed by whoever keeps them.
+struct Pixels {
+  virtual ~Pixels() = default;
+};
+
+// Reads one file, returning its pixels (kept by the caller when the series
+// keeps them) or nothing when the file did not read.
+using Read_Fct = std::unique_ptr<Pixels> (*)(const std::string&);
+
+// One pass over every file: one after the other or spread over every core,
+// every file's pixels kept until the end of the pass or dropped at once.
+// The pixels kept are freed at the end, the way a series is closed, within
+// the time of the pass.
+bool Read_Pass(const std::vector<std::string>& files, bool all_cores, bool keep, Read_Fct read) {
+  std::vector<std::unique_ptr<Pixels>> kept(files.size());
+  std::atomic<bool> ok = true;
+  const auto one = [&](std::size_t i) {
+    std::unique_ptr<Pixels> pixels = read(files[i]);
+    if (!pixels) ok = false;
+    if (keep) kept[i] = std::move(pixels);
+  };
+  if (all_cores)
+    tbb::parallel_for(std::size_t(0), files.size(), one);
+  else
+    for (std::size_t i = 0; i < files.size() && ok; ++i) one(i);
+  return ok;
+}
+
+// Runs Read_Pass every iteration and reports the counters described at the
+// top; false when a file did not read.
+bool Read_Every_File(benchmark::State& state, const std::vector<std::string>& files, bool all_cores, bool keep,
+                     Read_Fct read) {
   const double cpu0 = Process_Cpu_Ms();
   const double faults0 = Process_Faults();
+  double first_ms = 0, later_ms = 0;
   for (auto _ : state) {
-    std::atomic<bool> ok = true;
-    if (all_cores)
-      tbb::parallel_for(std::size_t(0), files.size(), [&](std::size_t i) {
-        if (!read(files[i])) ok = false;
-      });
-    else
-      for (const std::string& file : files) ok = ok && read(file);
-    if (!ok) return false;
+    const Clock::time_point t0 = Clock::now();
+    if (!Read_Pass(files, all_cores, keep, read)) return false;
+    (first_ms == 0 ? first_ms : later_ms) += Ms(t0, Clock::now());
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["cpu_all_ms"] = (Process_Cpu_Ms() - cpu0) / iterations;
   state.counters["faults_per_file"] = (Process_Faults() - faults0) / iterations / static_cast<double>(files.size());
+  state.counters["first_pass_ms"] = first_ms;
+  state.counters["later_ms"] = iterations > 1 ? later_ms / (iterations - 1) : first_ms;
   return true;
 }
 
-// The two series and the install tree, made once and removed at exit.
+// The two series and the install tree, made once and removed at exit; a
+// child of BM_First_Open takes them from the folder its parent made.
 struct Data {
   fs::path root;
   std::vector<std::string> files[4];  // demo, large, long, lossless JPEG
   bool ok = false;
+  bool owner = false;
 
   Data() {
     User_Error_Fct = Quiet;
-    char pattern[] = "/tmp/vorlan_bench_read_XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return;
-    root = pattern;
     if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) return;
     const phantom::Size sizes[3] = {{128, 128, 96}, {512, 512, 300}, {32, 32, 2000}};
     const char* names[3] = {"demo", "large", "long"};
+    if (const char* given = std::getenv(Data_Variable)) {
+      root = given;
+    } else {
+      char pattern[] = "/tmp/vorlan_bench_read_XXXXXX";
+      if (::mkdtemp(pattern) == nullptr) return;
+      root = pattern;
+      owner = true;
+    }
     for (int s = 0; s < 3; ++s) {
       const std::string folder = (root / names[s]).string();
-      if (!phantom::Write_Series(nullptr, folder, sizes[s])) return;
+      if (owner && !phantom::Write_Series(nullptr, folder, sizes[s])) return;
       for (int k = 0; k < sizes[s].nz; ++k) files[s].push_back(folder + "/" + phantom::Slice_Name(k));
     }
-    // The lossless JPEG series, when gdcmconv is there to make it.
-    if (fs::exists("/usr/bin/gdcmconv")) {
-      const fs::path folder = root / "jpeg";
-      fs::create_directories(folder);
-      for (int k = 0; k < 100; ++k) {
-        const std::string to = (folder / phantom::Slice_Name(k)).string();
-        const std::string command = "/usr/bin/gdcmconv --jpeg '" + files[1][k] + "' '" + to + "' >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
-        files[3].push_back(to);
-      }
-      if (files[3].size() != 100) files[3].clear();
+    if (owner) Make_Jpeg();
+    for (int k = 0; k < 100 && fs::exists(root / "jpeg" / phantom::Slice_Name(k)); ++k)
+      files[3].push_back((root / "jpeg" / phantom::Slice_Name(k)).string());
+    if (files[3].size() != 100) files[3].clear();
+    ok = !owner || Make_Install();
+  }
+  ~Data() {
+    std::error_code error;
+    if (owner && !root.empty()) fs::remove_all(root, error);
+  }
+
+  // The lossless JPEG series, when gdcmconv is there to make it.
+  void Make_Jpeg() const {
+    if (!fs::exists("/usr/bin/gdcmconv")) return;
+    const fs::path folder = root / "jpeg";
+    fs::create_directories(folder);
+    for (int k = 0; k < 100; ++k) {
+      const std::string to = (folder / phantom::Slice_Name(k)).string();
+      const std::string command = "/usr/bin/gdcmconv --jpeg '" + files[1][k] + "' '" + to + "' >/dev/null 2>&1";
+      const int status = std::system(command.c_str());
+      if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
     }
+  }
+
+  bool Make_Install() const {
     const char* plugins[][2] = {{"System", "system_load"},       {"System", "system_planar"},
                                 {"Class_2D", "class_studygroup"}, {"Class_2D", "class_seriesgroup"},
                                 {"Class_2D", "class_acqgroup"}};
@@ -148,13 +234,9 @@ struct Data {
       std::error_code error;
       fs::create_directories(folder, error);
       fs::copy_file(source, folder / source.filename(), fs::copy_options::overwrite_existing, error);
-      if (error) return;
+      if (error) return false;
     }
-    ok = true;
-  }
-  ~Data() {
-    std::error_code error;
-    if (!root.empty()) fs::remove_all(root, error);
+    return true;
   }
 };
 
@@ -183,47 +265,79 @@ int Tree_Frames() {
   return root ? Frames(*root) : 0;
 }
 
-// Every iteration: the plug-ins started, one read line a file, the tree
-// counted; the figures described at the top.
-void Read_Into_Tree(benchmark::State& state, const Data& data, const std::vector<std::string>& files, bool ahead) {
-  double start_ms = 0, first_ms = 0, full_ms = 0, cpu = 0;
+// The times of one open of a series into the tree.
+struct Open_Times {
+  double start_ms = 0, first_ms = 0, full_ms = 0, cpu_ms = 0;
+};
+
+// The plug-ins started, one read line a file, the tree counted and the
+// plug-ins ended, as the host's shutdown does, before the next start; false
+// with `error` set when it went wrong.
+bool Open_Into_Tree(const Data& data, const std::vector<std::string>& files, bool ahead, Open_Times& times,
+                    const char*& error) {
   const std::string install = (data.root / "install").string();
   Host_Runtime::Options options;
   options.module_root = install.c_str();
-  for (auto _ : state) {
-    const Clock::time_point t0 = Clock::now();
-    Clock::time_point t1, t2, t3;
-    int frames = 0;
-    {
-      Host_Runtime runtime(options);  // ended, as the host's shutdown does, before the next start
-      (void)runtime.Load_Modules();
-      if (runtime.Start_Modules() != 1) return state.SkipWithError("the plug-ins did not start");
-      t1 = Clock::now();
-      t2 = t1;
-      cpu -= Process_Cpu_Ms();
-      {
-        std::optional<Read_Ahead_Scope> scope;
-        if (ahead) scope.emplace(files);
-        for (std::size_t i = 0; i < files.size(); ++i) {
-          (void)Script_Read_Text(("read: image \"" + files[i] + "\"").c_str());
-          if (i == 0) t2 = Clock::now();
-        }
-      }
-      t3 = Clock::now();
-      cpu += Process_Cpu_Ms();
-      frames = Tree_Frames();
+  const Clock::time_point t0 = Clock::now();
+  Clock::time_point t1, t2, t3;
+  int frames = 0;
+  double cpu = 0;
+  {
+    Host_Runtime runtime(options);
+    (void)runtime.Load_Modules();
+    if (runtime.Start_Modules() != 1) {
+      error = "the plug-ins did not start";
+      return false;
     }
-    if (frames != static_cast<int>(files.size())) return state.SkipWithError("not every slice became a frame");
-    start_ms += Ms(t0, t1);
-    first_ms += Ms(t1, t2);
-    full_ms += Ms(t1, t3);
+    t1 = Clock::now();
+    t2 = t1;
+    cpu -= Process_Cpu_Ms();
+    {
+      std::optional<Read_Ahead_Scope> scope;
+      if (ahead) scope.emplace(files);
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        (void)Script_Read_Text(("read: image \"" + files[i] + "\"").c_str());
+        if (i == 0) t2 = Clock::now();
+      }
+    }
+    t3 = Clock::now();
+    cpu += Process_Cpu_Ms();
+    frames = Tree_Frames();
+  }
+  if (frames != static_cast<int>(files.size())) {
+    error = "not every slice became a frame";
+    return false;
+  }
+  times = {Ms(t0, t1), Ms(t1, t2), Ms(t1, t3), cpu};
+  return true;
+}
+
+// Every iteration one open; the figures described at the top.
+void Read_Into_Tree(benchmark::State& state, const Data& data, const std::vector<std::string>& files, bool ahead) {
+  Open_Times sum, first;
+  bool is_first = true;
+  for (auto _ : state) {
+    Open_Times t;
+    const char* error = nullptr;
+    if (!Open_Into_Tree(data, files, ahead, t, error)) return state.SkipWithError(error);
+    if (is_first) {
+      first = t;
+      is_first = false;
+    } else {
+      sum.full_ms += t.full_ms;
+    }
+    sum.start_ms += t.start_ms;
+    sum.first_ms += t.first_ms;
+    sum.cpu_ms += t.cpu_ms;
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["start_ms"] = start_ms / n;
-  state.counters["first_frame_ms"] = first_ms / n;
-  state.counters["full_tree_ms"] = full_ms / n;
-  state.counters["tree_cpu_all_ms"] = cpu / n;
+  state.counters["start_ms"] = (sum.start_ms + first.start_ms) / n;
+  state.counters["first_frame_ms"] = (sum.first_ms + first.first_ms) / n;
+  state.counters["first_open_ms"] = first.full_ms;
+  state.counters["full_tree_ms"] = n > 1 ? sum.full_ms / (n - 1) : first.full_ms;
+  state.counters["tree_cpu_all_ms"] = (sum.cpu_ms + first.cpu_ms) / n;
   state.counters["files"] = static_cast<double>(files.size());
+  state.counters["rss_closed_mb"] = Process_Rss_Mb();
 }
 
 void BM_Read_Series(benchmark::State& state) {
@@ -238,7 +352,7 @@ void BM_Read_Series(benchmark::State& state) {
 BENCHMARK(BM_Read_Series)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(4);
 
 // How the whole tree grows with the length of a series of small slices:
 // its first n files, the lines alone.
@@ -254,45 +368,62 @@ void BM_Tree_Scaling(benchmark::State& state) {
 }
 BENCHMARK(BM_Tree_Scaling)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// One file as the read module opens it, without plug-ins or tree; false
+// The records of one file, freed with them.
+struct Our_Pixels : Pixels {
+  Kest_Image** list = nullptr;
+  ~Our_Pixels() override {
+    if (list) Kest_Image_Header_Free_List(nullptr, list);
+  }
+};
+
+// One file as the read module opens it, without plug-ins or tree; nothing
 // when it does not read.
-bool Read_One_File(const std::string& file) {
+std::unique_ptr<Pixels> Read_One_File(const std::string& file) {
   Byte_Source_Session session;
   const Image_Format_Id format = Kest_Image_Format_Get(nullptr, 0, file.c_str());
-  Kest_Image** list =
-      Image_Format_Number(format) > 2 ? Kest_Image_Header_Read(nullptr, 0, file.c_str(), format) : nullptr;
-  if (list == nullptr) return false;
-  bool ok = true;
-  for (Kest_Image** r = list; *r && ok; ++r)
-    ok = Kest_Image_Header_Orient(nullptr, *r) && Kest_Image_Image_Read(nullptr, *r);
-  benchmark::DoNotOptimize(list[0]->data);
-  Kest_Image_Header_Free_List(nullptr, list);
-  return ok;
+  auto pixels = std::make_unique<Our_Pixels>();
+  pixels->list = Image_Format_Number(format) > 2 ? Kest_Image_Header_Read(nullptr, 0, file.c_str(), format) : nullptr;
+  if (pixels->list == nullptr) return nullptr;
+  for (Kest_Image** r = pixels->list; *r; ++r)
+    if (!Kest_Image_Header_Orient(nullptr, *r) || !Kest_Image_Image_Read(nullptr, *r)) return nullptr;
+  benchmark::DoNotOptimize(pixels->list[0]->data);
+  return pixels;
 }
 
 // Every file as the read module opens it, without plug-ins or tree: one
-// after the other (arg 1 = 0) or spread over every core (1).
+// after the other (arg 1 = 0) or spread over every core (1), each file's
+// pixels dropped (arg 2 = 0) or kept until all are read (1).
 void BM_Read_Files_Ours(benchmark::State& state) {
   Data& data = Series();
   if (!data.ok) return state.SkipWithError("the series could not be made");
   const std::vector<std::string>& files = data.files[state.range(0)];
   if (files.empty()) return state.SkipWithError("no such series (gdcmconv missing?)");
   const bool all_cores = state.range(1) != 0;
-  state.SetLabel(std::string(Label(state.range(0))) + (all_cores ? ", all cores" : ", one thread"));
-  if (!Read_Every_File(state, files, all_cores, Read_One_File)) state.SkipWithError("a file did not read");
+  const bool keep = state.range(2) != 0;
+  state.SetLabel(std::string(Label(state.range(0))) + (all_cores ? ", all cores" : ", one thread") +
+                 (keep ? ", kept" : ""));
+  if (!Read_Every_File(state, files, all_cores, keep, Read_One_File)) state.SkipWithError("a file did not read");
 }
-BENCHMARK(BM_Read_Files_Ours)->ArgsProduct({{0, 1, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_Files_Ours)->ArgsProduct({{0, 1, 3}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 #ifdef VORLAN_BENCH_GDCM
-bool Read_One_File_GDCM(const std::string& file) {
+// GDCM's pixels of a file in a buffer of the caller's own, as a viewer
+// built on its ImageReader holds them: the reader and its copy of the file
+// go once the buffer is filled.
+struct Gdcm_Pixels : Pixels {
+  std::vector<char> buffer;
+};
+
+std::unique_ptr<Pixels> Read_One_File_GDCM(const std::string& file) {
   gdcm::ImageReader reader;
   reader.SetFileName(file.c_str());
-  if (!reader.Read()) return false;
+  if (!reader.Read()) return nullptr;
   const gdcm::Image& image = reader.GetImage();
-  std::vector<char> buffer(image.GetBufferLength());
-  if (!image.GetBuffer(buffer.data())) return false;
-  benchmark::DoNotOptimize(buffer.data());
-  return true;
+  auto pixels = std::make_unique<Gdcm_Pixels>();
+  pixels->buffer.resize(image.GetBufferLength());
+  if (!image.GetBuffer(pixels->buffer.data())) return nullptr;
+  benchmark::DoNotOptimize(pixels->buffer.data());
+  return pixels;
 }
 
 void BM_Read_Files_GDCM(benchmark::State& state) {
@@ -301,10 +432,124 @@ void BM_Read_Files_GDCM(benchmark::State& state) {
   const std::vector<std::string>& files = data.files[state.range(0)];
   if (files.empty()) return state.SkipWithError("no such series (gdcmconv missing?)");
   const bool all_cores = state.range(1) != 0;
-  state.SetLabel(std::string(Label(state.range(0))) + (all_cores ? ", all cores" : ", one thread"));
-  if (!Read_Every_File(state, files, all_cores, Read_One_File_GDCM)) state.SkipWithError("GDCM did not read a file");
+  const bool keep = state.range(2) != 0;
+  state.SetLabel(std::string(Label(state.range(0))) + (all_cores ? ", all cores" : ", one thread") +
+                 (keep ? ", kept" : ""));
+  if (!Read_Every_File(state, files, all_cores, keep, Read_One_File_GDCM))
+    state.SkipWithError("GDCM did not read a file");
 }
-BENCHMARK(BM_Read_Files_GDCM)->ArgsProduct({{0, 1, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_Files_GDCM)->ArgsProduct({{0, 1, 3}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 #endif
 
+// The kinds of first open BM_First_Open times, by its argument.
+enum First_Kind { Ours_Tree, Ours_Kept, Gdcm_Kept, Gdcm_Dropped, First_Kinds };
+
+const char* First_Label(int kind) {
+  static const char* labels[First_Kinds] = {"ours, whole tree, ahead", "ours, plain read, kept",
+                                            "GDCM, plain read, kept", "GDCM, plain read, dropped"};
+  return labels[kind];
+}
+
+// In a child: the one open of the large series, on every core the process
+// may use; its wall and CPU time on stdout. The exit status says whether it
+// went well.
+int First_Open_Child(int kind) {
+  Data& data = Series();
+  if (!data.ok || kind < 0 || kind >= First_Kinds) return 2;
+  const std::vector<std::string>& files = data.files[1];
+  const double cpu0 = Process_Cpu_Ms();
+  const Clock::time_point t0 = Clock::now();
+  bool ok = false;
+  if (kind == Ours_Tree) {
+    Open_Times times;
+    const char* error = nullptr;
+    ok = Open_Into_Tree(data, files, true, times, error);
+    if (ok) {
+      std::printf("%.3f %.3f\n", times.full_ms, times.cpu_ms);
+      return 0;
+    }
+  } else if (kind == Ours_Kept) {
+    ok = Read_Pass(files, true, true, Read_One_File);
+  } else {
+#ifdef VORLAN_BENCH_GDCM
+    ok = Read_Pass(files, true, kind == Gdcm_Kept, Read_One_File_GDCM);
+#endif
+  }
+  if (!ok) return 3;
+  std::printf("%.3f %.3f\n", Ms(t0, Clock::now()), Process_Cpu_Ms() - cpu0);
+  return 0;
+}
+
+// Starts this program again as a child timing one first open; false when
+// it could not start or did not report.
+bool Run_First_Open_Child(const Data& data, int kind, double& ms, double& cpu_ms) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return false;
+  std::vector<std::string> settings = {std::string(Data_Variable) + "=" + data.root.string(),
+                                       std::string(Kind_Variable) + "=" + std::to_string(kind)};
+  std::vector<char*> env;
+  for (std::string& s : settings) env.push_back(s.data());
+  for (char** e = environ; *e; ++e)
+    if (std::string_view(*e).rfind(Data_Variable, 0) != 0 && std::string_view(*e).rfind(Kind_Variable, 0) != 0)
+      env.push_back(*e);
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  char program[] = "/proc/self/exe";
+  char* argv[] = {program, nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  std::string out;
+  char chunk[256];
+  ssize_t got = 0;
+  while (spawned == 0 && (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0) out.append(chunk, std::size_t(got));
+  ::close(pipe_ends[0]);
+  if (spawned != 0) return false;
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  return std::sscanf(out.c_str(), "%lf %lf", &ms, &cpu_ms) == 2;
+}
+
+// The first open of the large series in fresh processes: median and worst
+// of the iterations (one process each).
+void BM_First_Open(benchmark::State& state) {
+  Data& data = Series();
+  if (!data.ok) return state.SkipWithError("the series or the install tree could not be made");
+  const int kind = static_cast<int>(state.range(0));
+#ifndef VORLAN_BENCH_GDCM
+  if (kind == Gdcm_Kept || kind == Gdcm_Dropped) return state.SkipWithError("GDCM is not there");
+#endif
+  state.SetLabel(std::string("512x512x300, ") + First_Label(kind));
+  std::vector<double> wall, cpu;
+  for (auto _ : state) {
+    double ms = 0, cpu_ms = 0;
+    if (!Run_First_Open_Child(data, kind, ms, cpu_ms)) return state.SkipWithError("a child did not open the series");
+    wall.push_back(ms);
+    cpu.push_back(cpu_ms);
+  }
+  if (wall.empty()) return;
+  std::sort(wall.begin(), wall.end());
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["first_open_median_ms"] = wall[wall.size() / 2];
+  state.counters["first_open_worst_ms"] = wall.back();
+  state.counters["first_open_best_ms"] = wall.front();
+  state.counters["cpu_all_median_ms"] = cpu[cpu.size() / 2];
+}
+BENCHMARK(BM_First_Open)->DenseRange(0, First_Kinds - 1)->Unit(benchmark::kMillisecond)->Iterations(7);
+
 }  // namespace
+
+// A child started by BM_First_Open times its one open and leaves; otherwise
+// the benchmarks run as usual.
+int main(int argc, char** argv) {
+  if (const char* kind = std::getenv(Kind_Variable)) return First_Open_Child(std::atoi(kind));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
