@@ -12,6 +12,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int Reformat(Message_Owner window, Kest_Image* ima, F convert) {
           out[i++] = static_cast<uint16_t>(convert(Kest_Image_Pixel_Get_Int(window, ima, static_cast<int16_t>(x),
                                                                             static_cast<int16_t>(y), static_cast<int16_t>(z),
                                                                             static_cast<int16_t>(t))));
-  std::free(ima->data);
+  Pixel_Free(ima->data);
   ima->data = out;
   return 1;
 }

@@ -9,6 +9,7 @@
 #include "support/dicomlib/lists.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void Kest_Image_Header_Free(Message_Owner window, Kest_Image* record) {
     Release(r.input);
   }
   Release(r.icon);
-  std::free(r.data);
+  Pixel_Free(r.data);
   r.data = nullptr;
   Release(r.data_TAG);
 

@@ -26,6 +26,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/strings.h"
 #include "support/utilcore/util_hooks.h"
 
@@ -548,7 +549,7 @@ int Kest_Image_Image_Read(Message_Owner window, Kest_Image* r) {
     // trust (zeros in place of a damaged part, a misread layout): the
     // error stands and the pixels go.
     Error_Fct(window, Level_Trace, "--> an error was reported while reading: the read fails");
-    std::free(r->data);
+    Pixel_Free(r->data);
     r->data = nullptr;
     r->data_bytes = data_bytes;
     return 0;

@@ -489,7 +489,7 @@ struct Kest_Image {
   uint16_t res_y;           // rows
   uint16_t res_z;           // slices, default 1
   uint16_t res_t;           // frames, default 1
-  void* data;               // pixels in the layout of g2.pix_type (owned)
+  void* data;               // pixels in the layout of g2.pix_type (owned; released with Pixel_Free)
   uint8_t* data_TAG;        // label plane, one byte a voxel (owned)
   uint32_t* icon;           // 64 × 64 pixels per image (owned)
   uint32_t frame_index;     // position in the list from 1; after a split the index from 0

@@ -13,6 +13,7 @@
 #include "support/dicomlib/lists.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/util_hooks.h"
 
 namespace {
@@ -134,7 +135,7 @@ int Empty_Bit_Test(Message_Owner window, Kest_Image* r, int* ok) {
       *ok = 0;
       return 1;
     }
-    std::free(r->data);
+    Pixel_Free(r->data);
     r->data = copy;
     r->g2.pix_swap ^= 1;
     Error_Fct(window, Level_Trace_2, "--> Image data has been swapped");
@@ -240,7 +241,7 @@ int Image_Image_Coherence(Message_Owner window, Kest_Image* r) {
   } else if (least(range, 3)) {
     Error_Fct(window, Level_Trace_2, "--> Swap bytes (range %lld < max %lld)",
               static_cast<long long>(range[3]), static_cast<long long>(L));
-    std::free(r->data);
+    Pixel_Free(r->data);
     r->data = swapped;
     r->g2.pix_swap ^= 1;
     // The range of the swapped measurement is the one to keep.
@@ -259,7 +260,7 @@ int Image_Image_Coherence(Message_Owner window, Kest_Image* r) {
     change_sign = true;
   }
   if (install) {
-    std::free(r->data);
+    Pixel_Free(r->data);
     r->data = swapped;
     r->g2.pix_swap ^= 1;
   } else {
@@ -488,7 +489,7 @@ int Image_Image_PostProc(Message_Owner window, Kest_Image* r) {
   if ((r->flags & 0x7000u) && r->data != nullptr) {
     void* flipped = Image_Image_Flip(r, r->data, r->flags);
     if (flipped == nullptr) return 0;
-    std::free(r->data);
+    Pixel_Free(r->data);
     r->data = flipped;
     Image_Image_Totals_Forget();
   }

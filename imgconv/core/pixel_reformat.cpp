@@ -7,6 +7,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ int Samples(const Kest_Image* r) { return r->g2.pix_samples > 2 ? r->g2.pix_samp
 
 void* Fail_Memory(int line, const char* var, uint64_t size, void* buffer) {
   Error_Memory(Memory_Call::Malloc, line, Source_Name, var, static_cast<long long>(size), 1);
-  std::free(buffer);
+  Pixel_Free(buffer);
   return nullptr;
 }
 
@@ -87,7 +88,7 @@ void* Unpack(Message_Owner window, Kest_Image* r, uint8_t* in, uint64_t frames, 
               "    " STYLE_ERROR " unsupported \"pixel store\" value (=" STYLE_BLUE "%d" STYLE_BLACK ") !", width);
     if (r->name != nullptr && r->name[0] != '\0')
       Error_Fct(window, Flag_Error_Error, "\t\tfile: " STYLE_BLUE "%s", r->name);
-    std::free(in);
+    Pixel_Free(in);
     return nullptr;
   }
   const int new_width = width == 12 ? 16 : 8;
@@ -131,7 +132,7 @@ void* Unpack(Message_Owner window, Kest_Image* r, uint8_t* in, uint64_t frames, 
       }
     }
   }
-  std::free(in);
+  Pixel_Free(in);
   r->g2.pix_store = static_cast<uint16_t>(new_width);
   *size = out_size;
   return out;
@@ -158,7 +159,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
                                       uint64_t size, Kest_Bit_Order order) {
   Error_Fct(window, Level_Trace_2, "in Image_Read_Process()");
   if (r == nullptr || buffer == nullptr) {
-    std::free(buffer);
+    Pixel_Free(buffer);
     return nullptr;
   }
   // Floating kinds keep their stored byte order (the pixel access decodes
@@ -171,7 +172,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
     Error_Fct(window, Flag_Error_Error,
               "    " STYLE_ERROR " Pixel buffer too short for its layout (%llu /vs/ %llu)",
               static_cast<unsigned long long>(size), static_cast<unsigned long long>(need));
-    std::free(buffer);
+    Pixel_Free(buffer);
     return nullptr;
   }
   const uint64_t n = Voxels(r);
@@ -188,7 +189,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
     auto* out = static_cast<uint8_t*>(std::malloc(kept != 0 ? kept : 1));
     if (out == nullptr) return Fail_Memory(__LINE__, "buf3", F * frames, buf);
     for (uint64_t k = 0; k < frames; ++k) std::memcpy(out + k * F, buf + gap + k * (F + gap), F);
-    std::free(buf);
+    Pixel_Free(buf);
     buf = out;
     size = F * frames;
   }
@@ -230,7 +231,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
         out[i + 1] = buf[i];
       }
       if (i < bytes) out[i] = buf[i];
-      std::free(buf);
+      Pixel_Free(buf);
       return out;
     }
     if (B == 4) {
@@ -254,7 +255,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
         out[i + 2] = buf[i + 1];
         out[i + 3] = buf[i];
       }
-      std::free(buf);
+      Pixel_Free(buf);
       return out;
     }
     return buf;
@@ -269,7 +270,7 @@ void* Kest_Image_Image_Reformat_Sized(Message_Owner window, Kest_Image* r, void*
     if (out == nullptr) return Fail_Memory(__LINE__, "ret", bytes, buf);
     for (uint64_t p = 0; p < S; ++p)
       for (uint64_t i = 0; i < n; ++i) std::memcpy(out + (i * S + p) * e, buf + (p * n + i) * e, e);
-    std::free(buf);
+    Pixel_Free(buf);
     buf = out;
     r->g2.pix_config = 0;
   }

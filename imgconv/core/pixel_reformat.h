@@ -8,9 +8,10 @@
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
 
-// [any thread] Turns `buffer` (C allocator, laid out as the record's layout
-// fields say, at least Kest_Image_Raw_Size bytes long) into the internal layout and answers the
-// buffer to keep, which the caller owns (free). It may answer `buffer` itself
+// [any thread] Turns `buffer` (C allocator or pixel memory, laid out as the
+// record's layout fields say, at least Kest_Image_Raw_Size bytes long) into
+// the internal layout and answers the buffer to keep, which the caller owns
+// (Pixel_Free). It may answer `buffer` itself
 // or a new block, in which case `buffer` has been released. NULL after an
 // error (memory, unsupported packed width, a buffer shorter than the layout
 // needs), with `buffer` released. Updates g2.pix_store and g2.pix_config.

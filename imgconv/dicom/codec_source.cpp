@@ -6,6 +6,7 @@
 
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace codec {
 
@@ -68,7 +69,7 @@ bool Element_Source::Read_Text(int32_t length, char* text, std::size_t size) {
 }
 
 void Set_Pixels(Kest_Image* image, void* pixels) {
-  std::free(image->data);
+  Pixel_Free(image->data);
   image->data = pixels;
 }
 

@@ -10,6 +10,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool Become_ARGB(Kest_Image* r, uint32_t* pixels) {
   }
   std::free(r->g2.pix_photometric);
   r->g2.pix_photometric = text;
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = pixels;
   r->g2.pix_samples = 4;
   r->g2.pix_config = 0;

@@ -25,6 +25,7 @@
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/page_populate.h"
+#include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/trace_scope.h"
 #include "support/utilcore/util_hooks.h"
 
@@ -202,14 +203,16 @@ bool Decode_Jpeg(Message_Owner window, Kest_Image* r, const uint8_t* stream, uin
 }
 
 // The pixel data's pieces, read one after the other straight into one
-// buffer (C allocator, so that a decoder or the record can take it): the
-// bytes are copied once, from the file to where they stay.
+// buffer that a decoder or the record can take: the bytes are copied once,
+// from the file to where they stay. Plain pixels (`pixels`) become the
+// image as they are and are kept in pixel memory; compressed ones go to a
+// decoder, which releases them through the C allocator.
 class Gathered {
  public:
-  Gathered() = default;
+  explicit Gathered(bool pixels) : pixels_(pixels) {}
   Gathered(const Gathered&) = delete;
   Gathered& operator=(const Gathered&) = delete;
-  ~Gathered() { std::free(data_); }
+  ~Gathered() { Pixel_Free(data_); }
 
   uint8_t* data() const { return data_; }
   uint64_t size() const { return size_; }
@@ -217,7 +220,8 @@ class Gathered {
   // Room for `bytes` in all; false after the memory message.
   bool Reserve(uint64_t bytes) {
     if (bytes <= capacity_) return true;
-    auto* grown = static_cast<uint8_t*>(std::realloc(data_, bytes ? bytes : 1));
+    auto* grown = static_cast<uint8_t*>(pixels_ ? Pixel_Realloc(data_, bytes ? bytes : 1)
+                                                : std::realloc(data_, bytes ? bytes : 1));
     if (grown == nullptr) {
       MEMORY_ERROR_MALLOC("chunk_data", bytes, 1);
       return false;
@@ -254,6 +258,7 @@ class Gathered {
   uint8_t* data_ = nullptr;
   uint64_t size_ = 0;
   uint64_t capacity_ = 0;
+  bool pixels_;
 };
 
 void Unknown_Code(Message_Owner window, uint8_t code) {
@@ -279,7 +284,7 @@ bool Two_Samples(Kest_Image* r) {
   if (r->g2.pix_config != 0) {
     r->g2.pix_samples = 1;
     if (px * r->res_z * bytes == 0) {
-      std::free(r->data);
+      Pixel_Free(r->data);
       r->data = nullptr;
     }
     return true;
@@ -302,7 +307,7 @@ bool Two_Samples(Kest_Image* r) {
       if (4 + 4 * i + 2 <= held) std::memcpy(&hi, in + 4 + 4 * i, 2);
       out[i] = static_cast<uint16_t>(lo + 4096u * hi);
     }
-    std::free(r->data);
+    Pixel_Free(r->data);
     r->data = out;
   }
   r->g2.pix_samples = 1;
@@ -342,7 +347,7 @@ uint8_t* Upsample_422(Message_Owner window, Kest_Image* r, uint8_t* in) {
               "    " NEMA_ERROR " Unsupported %s pixels (" STYLE_BLUE "%d" STYLE_BLACK " columns, " STYLE_BLUE "%d" STYLE_BLACK " bits allocated, planar "
               "configuration " STYLE_BLUE "%d" STYLE_BLACK ")",
               r->g2.pix_photometric, r->res_x, r->g2.pix_store, r->g2.pix_config);
-    std::free(in);
+    Pixel_Free(in);
     return nullptr;
   }
   const uint64_t pairs = uint64_t{r->res_x} / 2 * r->res_y * Frames(r);
@@ -351,7 +356,7 @@ uint8_t* Upsample_422(Message_Owner window, Kest_Image* r, uint8_t* in) {
   auto* out = static_cast<uint8_t*>(std::malloc(out_bytes != 0 ? out_bytes : 1));
   if (out == nullptr || text == nullptr) {
     if (out == nullptr) MEMORY_ERROR_MALLOC("ima_pt", out_bytes, 1);
-    std::free(text), std::free(out), std::free(in);
+    std::free(text), std::free(out), Pixel_Free(in);
     return nullptr;
   }
   for (uint64_t p = 0; p < pairs; ++p) {
@@ -360,7 +365,7 @@ uint8_t* Upsample_422(Message_Owner window, Kest_Image* r, uint8_t* in) {
     o[0] = q[0], o[1] = q[2], o[2] = q[3];
     o[3] = q[1], o[4] = q[2], o[5] = q[3];
   }
-  std::free(in);
+  Pixel_Free(in);
   std::free(r->g2.pix_photometric);
   r->g2.pix_photometric = text;
   return out;
@@ -540,7 +545,7 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
 
   // Gathering: one stream per frame that starts an image, the pieces of
   // each stream (where each fragment landed) kept for the RLE decoder.
-  Gathered gathered;
+  Gathered gathered(code == 0);
   std::vector<Stream_Span> streams(1);
   std::vector<int32_t> piece_offset, piece_size;
   // Plain data is read whole into the image's own buffer when the file can
@@ -713,7 +718,7 @@ int Convert_Colours(Message_Owner window, Kest_Image* r) {
     return 1;
   Error_Fct(window, Flag_Error_Error, "    " NEMA_ERROR " Pixels in " STYLE_BLUE "%s" STYLE_BLACK " can not be shown", p);
   File_Line(window, r);
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = nullptr;
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -390,7 +391,7 @@ int Dichte_pQCT_Read_Image(Message_Owner window, Kest_Image* r) {
   }
   void* data = Kest_Image_Image_Reformat(window, r, buffer);
   if (data == nullptr) return 0;
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   return 1;
 }

@@ -21,6 +21,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ int Elscint_Read_Image(Message_Owner window, Kest_Image* r) {
     MEMORY_ERROR_CALLOC("ima->data", count, sizeof(uint16_t));
     return 0;
   }
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   if (!input.Seek(r->pixel_offset)) return 0;
   std::vector<uint8_t> line;

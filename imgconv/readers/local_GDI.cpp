@@ -22,6 +22,7 @@
 #include "platform/imaging/picture.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ int GDI_Read_Image(Message_Owner window, Kest_Image* r) {
   std::memcpy(buffer, picture.rgba.data(), n);
   void* data = Kest_Image_Image_Reformat_Sized(window, r, buffer, n);
   if (data == nullptr) return 0;
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   return 1;
 }

@@ -20,6 +20,7 @@
 #include "support/dicomlib/values.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/trace_scope.h"
 
 namespace {
@@ -334,7 +335,7 @@ int GE_CT9800_Read_Image(Message_Owner window, Kest_Image* r) {
   Ge_CT9800_Decode(bytes.data(), bytes.size(), r->res_x, r->res_y,
                    storage != nullptr ? storage->line_size : nullptr,
                    storage != nullptr ? storage->lines : 0, static_cast<uint16_t>(r->g2.pix_fill), data);
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   return 1;
 }

@@ -21,6 +21,7 @@
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -398,7 +399,7 @@ int GE_PACE_Read_Image(Message_Owner window, Kest_Image* r) {
     std::free(data);
     return 0;
   }
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   return 1;
 }

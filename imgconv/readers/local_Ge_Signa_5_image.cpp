@@ -15,6 +15,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ uint16_t* New_Pixels(const Kest_Image* r) {
 }
 
 void Adopt(Kest_Image* r, uint16_t* data) {
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
 }
 

@@ -16,6 +16,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ int Pegasus_Read_Image(Message_Owner window, Kest_Image* r) {
   }
   void* data = Kest_Image_Image_Reformat_Sized(window, r, pixels, bytes);
   if (data == nullptr) return 0;
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   return 1;
 }

@@ -30,6 +30,7 @@
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -472,7 +473,7 @@ int Philips_HDL1_Read_Image(Message_Owner window, Kest_Image* r) {
     if (!Hdl1_Decode_Compack(block.data(), n, r->res_x, r->res_y, data, &bad))
       Error_Fct(window, Flag_Error_Error, Bad_Line, bad);
   }
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   r->flags |= Image_Flag_Order_Trusted;
   return 1;

@@ -16,6 +16,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ int Philips_MRH1_Read_Image(Message_Owner window, Kest_Image* r) {
     return 0;
   }
   (void)Mrh1_Decode(block.data(), block.size(), data, count);
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   r->flags |= Image_Flag_Order_Trusted;
   return 1;

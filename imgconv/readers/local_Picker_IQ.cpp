@@ -26,6 +26,7 @@
 #include "support/dicomlib/values.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -348,7 +349,7 @@ int Picker_Read_Compressed(Message_Owner window, Kest_Image* r) {
   (void)Picker_IQ_Decode(code.data(), code.size(), data, pixels, &notes);
   if (notes.invalid > 0) Error_Fct(window, Flag_Error_Error, Bad_Stream);
   if (notes.overrun) Error_Fct(window, Level_Report, Bad_Stream);
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   return 1;
 }

@@ -21,6 +21,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -330,7 +331,7 @@ int Shimadzu_Read_Image(Message_Owner window, Kest_Image* r) {
     line.clear();
     --row;
   }
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   return 1;
 }

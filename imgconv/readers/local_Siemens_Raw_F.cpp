@@ -27,6 +27,7 @@
 #include "support/dicomlib/values.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ int Siemens_Somatom_DR_Read_Image(Message_Owner window, Kest_Image* r) {
     std::free(pixels);
     return 0;
   }
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = pixels;
   r->flags |= Image_Flag_Order_Trusted;
   r->g2.rescale_intercept = 0.0f;

@@ -29,6 +29,7 @@
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/xml.h"
 
 namespace {
@@ -284,7 +285,7 @@ int Sirona_Read_Image(Message_Owner window, Kest_Image* r) {
     std::memset(grown + n, 0, need - static_cast<std::size_t>(n));
     data = grown;
   }
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   return 1;
 }

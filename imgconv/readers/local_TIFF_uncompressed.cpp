@@ -25,6 +25,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/trace_scope.h"
 
 namespace {
@@ -243,7 +244,7 @@ int TIFF_Read_Image_Uncompressed(Message_Owner window, Kest_Image* r) {
   }
   void* data = Kest_Image_Image_Reformat_Sized(window, r, buffer, sum);
   if (data == nullptr) return 0;
-  std::free(r->data);
+  Pixel_Free(r->data);
   r->data = data;
   (void)Photometric_Convert(window, r);
   return 1;

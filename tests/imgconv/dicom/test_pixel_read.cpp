@@ -23,6 +23,7 @@
 #include "imgconv/dicom/nema_pixel.h"
 #include "nema_fixture.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/pixel_memory.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/samples.h"
 #include "tests/testkit/source_path.h"
@@ -461,6 +462,46 @@ TEST_F(Pixels, ItemWrappingIsRemoved) {
     std::vector<uint8_t> b(c.in.begin(), c.in.end());
     const uint32_t n = NEMA_Unwrap_Items(nullptr, b.data(), static_cast<uint32_t>(b.size()), false);
     EXPECT_EQ(std::string(b.begin(), b.begin() + n), c.out);
+  }
+}
+
+// Plain pixels of a large slice are read into pixel memory and stay there
+// as the image (little-endian as they are, big-endian swapped in place),
+// small ones come from the C allocator, and freeing the records gives the
+// blocks back.
+TEST_F(Pixels, LargePlainPixelsStayInPixelMemory) {
+  struct Case {
+    const char* why;
+    uint16_t side;
+    Order order;
+    const char* syntax;
+    bool pooled;
+  };
+  const Case cases[] = {{"512 x 512, little-endian", 512, Order::Little, Explicit_Little, true},
+                        {"512 x 512, big-endian", 512, Order::Big, "1.2.840.10008.1.2.2", true},
+                        {"16 x 16", 16, Order::Little, Explicit_Little, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::size_t in_use = Pixel_Memory_Get_Figures().in_use;
+    Data_Set d = Image(c.side, c.side, 16, 1, 1, c.order);
+    const uint32_t count = uint32_t{c.side} * c.side;
+    std::string pixels;
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint16_t v = static_cast<uint16_t>(i * 7);
+      const char hi = static_cast<char>(v >> 8), lo = static_cast<char>(v & 0xFF);
+      pixels += c.order == Order::Big ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    d.el(0x7FE0, 0x0010, "OW", pixels);
+    Read_Result r = Read(Part10(c.syntax) + d.str());
+    ASSERT_NE(r.list, nullptr);
+    ASSERT_EQ(r.ok, 1);
+    EXPECT_EQ(Pixel_Memory_Owns(r.list[0]->data), c.pooled);
+    const auto* p = static_cast<const uint16_t*>(r.list[0]->data);
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < count; ++i) wrong += p[i] != static_cast<uint16_t>(i * 7);
+    EXPECT_EQ(wrong, 0u);
+    Free_Stream_List(r.list);
+    EXPECT_EQ(Pixel_Memory_Get_Figures().in_use, in_use);
   }
 }
 
