@@ -38,7 +38,15 @@
 // ours into the whole tree (ahead), our plain read keeping every slice, and
 // GDCM's ImageReader keeping every slice or dropping each; on all cores the
 // process may use (run the program under taskset to pin it: children
-// inherit the CPU set).
+// inherit the CPU set). The children follow each other closely, so one may
+// get memory the last one gave back; on a virtual machine memory that has
+// been free for a while (handed back to the host) costs more on its first
+// touch, which is what the worst of them shows.
+// Figures of a case depend on what ran before it in the process: the C
+// allocator keeps freed blocks of a size for later only after it has given
+// one such block back, so GDCM's first pass after our reads (which use
+// pixel memory, not the C allocator) gets fresh pages where it did not
+// before; BM_First_Open has no such history.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
