@@ -48,7 +48,11 @@ void Frame_Ovr_Clear() {
 
 // The frame a newly added file shows: the first in tree order among the
 // frames of the files opened last; files without an opening time never.
+// No frame's file is newer than the newest file alive, so the first frame
+// of that time ends the walk: a series read within one second walks a few
+// frames per file instead of the whole tree.
 Vorlan_2D_Frame* Newest_Frame(bool* no_slot) {
+  const std::int64_t newest_alive = Vorlan_2D_File_Newest_Time();
   const std::uint16_t slot = Iterator_Init("Database_2D_File_Add", nullptr);
   *no_slot = slot == 0;
   if (slot == 0) return nullptr;
@@ -60,6 +64,7 @@ Vorlan_2D_Frame* Newest_Frame(bool* no_slot) {
     if (time > newest) {
       newest = time;
       chosen = frame;
+      if (time >= newest_alive) break;
     }
   }
   Iterator_End(slot);

@@ -4,9 +4,12 @@
 #include "core/model/file_2d.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "core/model/critical_region.h"
@@ -25,6 +28,18 @@ namespace {
 
 std::atomic<std::uint16_t> g_file_counter{0};
 constexpr char kDestructor[] = "Vorlan_2D_File::~Vorlan_2D_File";
+
+// The files alive, in no order. An array rather than a list: reading every
+// file's Time then does not wait for one cache miss after the other.
+std::mutex g_live_mutex;
+std::vector<Vorlan_2D_File*>& Live() {
+  static std::vector<Vorlan_2D_File*> live;
+  return live;
+}
+// Files the array had no room for: while there are any, no time is known
+// to be the newest.
+std::size_t g_unlisted = 0;
+constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
 
 template <class T>
 T* Zeroed(int n, const char* var) {
@@ -48,6 +63,16 @@ Vorlan_2D_File::Vorlan_2D_File(const char* path, Kest_Image** records) {
   Get_Generic_Name(path, nullptr, name, nullptr);
   Name_Set("%s", name);
   Time = static_cast<std::int64_t>(std::time(nullptr));
+  {
+    const std::lock_guard lock(g_live_mutex);
+    try {
+      Live().push_back(this);
+      live_at_ = Live().size() - 1;
+    } catch (const std::bad_alloc&) {
+      live_at_ = kUnlisted;
+      ++g_unlisted;
+    }
+  }
   Records = records;
   while (Records != nullptr && Records[Record_Nb] != nullptr) ++Record_Nb;
   Text_A = Zeroed<char*>(Record_Nb, "Text_A");
@@ -111,6 +136,24 @@ Vorlan_2D_File::~Vorlan_2D_File() {
   std::free(Record_Shift);
   std::free(Record_Pixel);
   std::free(Path);
+  const std::lock_guard lock(g_live_mutex);
+  std::vector<Vorlan_2D_File*>& live = Live();
+  if (live_at_ == kUnlisted) {
+    --g_unlisted;
+  } else if (live_at_ < live.size() && live[live_at_] == this) {
+    live[live_at_] = live.back();
+    live[live_at_]->live_at_ = live_at_;
+    live.pop_back();
+  }
+}
+
+std::int64_t Vorlan_2D_File_Newest_Time() {
+  const std::lock_guard lock(g_live_mutex);
+  if (g_unlisted != 0) return INT64_MAX;
+  std::int64_t newest = 0;
+  for (const Vorlan_2D_File* file : Live())
+    if (file->Time > newest) newest = file->Time;
+  return newest;
 }
 
 int Vorlan_2D_File::Match(const char* path) const {

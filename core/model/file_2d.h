@@ -9,6 +9,7 @@
 // and everything below; it outlives its frames: its destructor deletes them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/model/vorlan_base.h"
@@ -48,7 +49,18 @@ class Vorlan_2D_File : public Vorlan {
   float* Record_Shift = nullptr;       // along the record's normal, added to patient coordinates
   float* Record_Pixel = nullptr;       // when not 0, the pixel size a frame takes instead of the record's
   Kest_Image** Records = nullptr;      // NULL-terminated, owned
+
+ private:
+  // Every file alive is listed in one array, so that the newest Time can be
+  // known without walking the frames (Vorlan_2D_File_Newest_Time); this is
+  // the file's place in it.
+  std::size_t live_at_ = 0;
 };
+
+// [any thread] The largest Time of the files alive now, 0 when there is
+// none (or none is later than 1970), INT64_MAX when a file could not be
+// listed: no frame's file is newer.
+std::int64_t Vorlan_2D_File_Newest_Time();
 
 // [test support] The next file gets Class_B 0 again.
 void Vorlan_2D_File_Counter_Reset();

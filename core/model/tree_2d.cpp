@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "core/model/data_buffer.h"
 #include "core/model/database_store.h"
+#include "core/model/frame_2d.h"
 #include "core/model/model_attach.h"
 #include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
@@ -239,9 +241,26 @@ int Vorlan_2D::Sort(std::uint8_t recurse) {
   for (int i = sorted_nb_; i < child_nb_; ++i) child_pt_[i]->in_sorted_run_ = true;
   sorted_nb_ = Tree_Sort(child_pt_, child_nb_, sorted_nb_, Tree_2D_Sorts_Before);
   if (recurse != 0) {
-    for (int i = 0; i < child_nb_; ++i) child_pt_[i]->Sort(recurse);
+    // After every file the whole tree is sorted again, and most of it are
+    // frames without children, whose own Sort (the one here) would only
+    // check the magic and trace: untraced, a frame that passes the check
+    // is passed by, which keeps a long series from costing a call per
+    // frame per file.
+    const bool traced = Flag_Trace > 6;
+    for (int i = 0; i < child_nb_; ++i) {
+      Vorlan_2D* child = child_pt_[i];
+      if (!traced && Sort_Is_Empty(child)) continue;
+      child->Sort(recurse);
+    }
   }
   return 1;
+}
+
+bool Vorlan_2D::Sort_Is_Empty(const Vorlan_2D* node) {
+  if (node == nullptr || node->child_nb_ != 0 || node->sorted_nb_ != 0 || node->Class_Magic_Get() != MAGIC_2D)
+    return false;
+  const std::type_info& type = typeid(*node);
+  return type == typeid(Vorlan_2D_Frame) || type == typeid(Vorlan_2D);
 }
 
 // ---- simple virtual operations -------------------------------------------

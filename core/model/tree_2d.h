@@ -270,6 +270,9 @@ class Vorlan_2D : public Vorlan {
   void Place_Changed();
   void Matrices_Changed();
   void Forget_Sorted_Runs();
+  // True when `node`'s Sort is this class's and it has no children: the
+  // call would do nothing but the magic check and the trace.
+  static bool Sort_Is_Empty(const Vorlan_2D* node);
 
 
   std::uint64_t update_a_[WINDOW_SLOTS] = {};

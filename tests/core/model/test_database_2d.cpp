@@ -147,6 +147,114 @@ TEST_F(Database2D, FilesOfTheSameSecondShowTheFirstFrameInTreeOrder) {
   EXPECT_EQ(static_cast<Vorlan_2D_Frame*>(Shown()[0])->File, first);
 }
 
+// The frame the windows get, found the long way: every frame in tree order
+// (locked nodes passed by with what is below them), the first of the files
+// opened last; none when no file has an opening time.
+Vorlan_2D* Newest_By_Full_Walk(Vorlan_2D* node, std::int64_t* newest) {
+  Vorlan_2D* chosen = nullptr;
+  for (int i = 0; i < node->Child_Get_Nb(); ++i) {
+    Vorlan_2D* c = node->Child_At(i);
+    if (c->Lock_Get() != 0) continue;
+    if (c->Class_A_Get() != CLASS_2D_FRAME) {
+      if (Vorlan_2D* below = Newest_By_Full_Walk(c, newest)) chosen = below;
+      continue;
+    }
+    const Vorlan_2D_File* file = static_cast<Vorlan_2D_Frame*>(c)->File;
+    const std::int64_t time = file != nullptr ? file->Time : 0;
+    if (time > *newest) {
+      *newest = time;
+      chosen = c;
+    }
+  }
+  return chosen;
+}
+
+void Open_Locks(Vorlan_2D* node) {
+  if (node->Lock_Get() != 0) node->Lock_Open("test");
+  for (int i = 0; i < node->Child_Get_Nb(); ++i) Open_Locks(node->Child_At(i));
+}
+
+TEST_F(Database2D, FrameShownIsTheFullWalksAfterEveryFile) {
+  // Files of several series at random depths, opened in the same second,
+  // later, earlier, in the future or never; between the files, frames and
+  // series are locked and unlocked, files closed (the newest too), and the
+  // time of a file already in the tree moves back or ahead. After every
+  // file the frame shown is the one a walk of the whole tree chooses.
+  constexpr int kSteps = 40;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    Model_World world;
+    Vorlan_Window w0;
+    world.windows[0] = &w0;
+    world.window_nb = 1;
+    ASSERT_EQ(Database_2D_Cleanup(), 1);
+    unsigned state = seed;
+    const auto draw = [&state](int n) {
+      state = state * 1103515245u + 12345u;
+      return static_cast<int>((state >> 16) % static_cast<unsigned>(n));
+    };
+    std::vector<Vorlan_2D_File*> open;  // closed here, not by the world
+    Vorlan_2D_File* moved = nullptr;
+    const std::int64_t now = 1700000000;
+    for (int step = 0; step < kSteps; ++step) {
+      switch (draw(6)) {
+        case 0:  // lock or unlock a node below a series, or a series
+          if (world.root->Child_Get_Nb() > 0) {
+            Vorlan_2D* series = world.root->Child_At(draw(world.root->Child_Get_Nb()));
+            Vorlan_2D* node = draw(3) == 0 || series->Child_Get_Nb() == 0
+                                  ? series
+                                  : series->Child_At(draw(series->Child_Get_Nb()));
+            if (node->Lock_Get() != 0) node->Lock_Open("test");
+            else node->Lock_Lock("test");
+          }
+          break;
+        case 1:  // close an open file, the newest one at times
+          if (!open.empty()) {
+            // Closing walks the frames as every walk does, past locked
+            // nodes: their frames would stay behind the closed file.
+            Open_Locks(world.root);
+            const std::size_t k = draw(2) == 0 ? open.size() - 1 : std::size_t(draw(int(open.size())));
+            if (open[k] == moved) moved = nullptr;
+            delete open[k];
+            open.erase(open.begin() + std::ptrdiff_t(k));
+          }
+          break;
+        case 2:  // a file's time changes under the tree
+          if (moved != nullptr) moved->Time = now + draw(8) - 3;
+          break;
+        default:
+          break;
+      }
+      std::vector<Kest_Image*> records;
+      const int record_nb = 1 + draw(3);
+      for (int b = 0; b < record_nb; ++b) {
+        Kest_Image* r = Make_Record(2, 2, 1 + draw(3));
+        const float depth = static_cast<float>(draw(20)) * 0.5f;
+        r->g1.matrix[3][2] = depth;
+        r->g1.matrix_inv[3][2] = -depth;
+        records.push_back(r);
+      }
+      Kest_Image** list = Make_List({records[0], record_nb > 1 ? records[1] : nullptr,
+                                     record_nb > 2 ? records[2] : nullptr});
+      char path[32];
+      std::snprintf(path, sizeof path, "/data/f%d.dcm", step);
+      auto* file = new Vorlan_2D_File(path, list);
+      static constexpr int kTimes[] = {0, 0, 0, 1, 1, -1, -5, 9, -now};
+      file->Time = now + kTimes[draw(9)];
+      open.push_back(file);
+      if (moved == nullptr && draw(4) == 0) moved = file;
+      Shown().clear();
+      const int added = Database_2D_File_Add(file);
+      std::int64_t newest = 0;
+      Vorlan_2D* expected = Newest_By_Full_Walk(world.root, &newest);
+      ASSERT_EQ(added, expected != nullptr ? 1 : 0) << "seed " << seed << ", step " << step;
+      if (expected == nullptr) continue;
+      ASSERT_EQ(Shown().size(), 1u);
+      ASSERT_EQ(Shown()[0], expected) << "seed " << seed << ", step " << step;
+    }
+    for (Vorlan_2D_File* file : open) delete file;
+  }
+}
+
 // Every node's children, by node.
 using Child_Orders = std::map<Vorlan_2D*, std::vector<Vorlan_2D*>>;
 void Note_Orders(Vorlan_2D* node, Child_Orders& orders) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/model/frame_2d.h"
@@ -13,6 +14,7 @@
 #include "core/model/tree_sort.h"
 #include "model_world.h"
 #include "support/dicomlib/values.h"
+#include "tests/testkit/capture_sink.h"
 #include "tree_fixture.h"
 
 namespace {
@@ -207,6 +209,63 @@ class Sorted_Node_Fixture {
   int made_frames_ = 0;
   char text_[7] = {};
 };
+
+// A leaf of its own kind, whose Sort must still be called.
+class Counting_Leaf : public Vorlan_2D {
+ public:
+  int Sort(std::uint8_t recurse) override {
+    ++calls;
+    return Vorlan_2D::Sort(recurse);
+  }
+  int calls = 0;
+};
+
+TEST(Tree_Sort, EveryLeafWhoseSortDoesSomethingIsStillSorted) {
+  // The sort of the whole tree passes childless frames by: not a leaf of
+  // another kind, not one whose magic is wrong (its warning stays), and,
+  // when traced, no leaf at all.
+  struct Case {
+    const char* what;
+    int trace;
+    bool bad_magic;
+    int leaf_traces;  // trace lines of the plain leaves' Sort
+  };
+  const Case cases[] = {
+      {"untraced", 1, false, 0},
+      {"untraced, a leaf with a broken magic", 1, true, 0},
+      {"traced", 7, false, 2},
+  };
+  for (const Case& c : cases) {
+    Model_World world;
+    Node root(CLASS_2D_ROOT, "root");
+    auto* series = new Node(CLASS_2D_SERIES, "series");
+    root.Child_Add(series);
+    auto* plain = new Vorlan_2D();
+    plain->Name_Set("plain leaf");
+    series->Child_Add(plain);
+    auto* counting = new Counting_Leaf();
+    series->Child_Add(counting);
+    Vorlan_2D_File* file = world.Open("/data/a.dcm", coretest::Make_List({Make_Record(2, 2)}));
+    ASSERT_EQ(Class_Frame_Insert(series, file, 2, 0, 0), 1);
+    Vorlan_2D* frame = series->Child_At(series->Child_Get_Nb() - 1);
+    frame->Name_Set("frame leaf");
+    if (c.bad_magic) plain->Class_Magic_Set(0x1234);
+    const std::int8_t trace = Flag_Trace;
+    Flag_Trace = std::int8_t(c.trace);
+    testkit::Capture_Sink sink;
+    root.Sort(1);
+    Flag_Trace = trace;
+    EXPECT_EQ(counting->calls, 1) << c.what;
+    EXPECT_EQ(sink.contains(Level_Warning, "Invalid 2D class structure in Vorlan_2D::Sort"), c.bad_magic) << c.what;
+    int leaf_traces = 0;
+    for (const auto& m : sink.messages())
+      leaf_traces += m.text.find("in Vorlan_2D::Sort(") != std::string::npos &&
+                     m.text.find(" leaf)") != std::string::npos;
+    EXPECT_EQ(leaf_traces, c.leaf_traces) << c.what;
+    plain->Class_Magic_Set(MAGIC_2D);
+    root.Child_Delete();
+  }
+}
 
 TEST(Tree_Sort, EveryChangeEndsInTheExchangeSortOrder) {
   const Scenario scenarios[] = {
