@@ -12,6 +12,7 @@
 #include "gpu/kernels/cleanup_launch.h"
 #include "gpu/kernels/cuda_intersect.h"
 #include "platform/device/device_kernel.h"
+#include "platform/device/device_grid_word.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ __global__ void Clean_Step_1(unsigned first_block, Cleanup_Args a) {
     if (p < a.count && Poly_Valid(a, p))
       for (unsigned j = 0; j < 3; ++j) {
         const std::uint32_t k = a.poly_ind[3 * std::size_t(p) + j];
-        a.label[k] = k;
+        vorlan_device::Grid_Store(a.label + k, k);  // a node of several triangles: each writes it
       }
   }
 }
@@ -52,7 +53,7 @@ __global__ void Clean_Step_4(unsigned first_block, Cleanup_Args a) {
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   VORLAN_EACH_THREAD(t) {
     const unsigned k = base + t;
-    if (k < a.count && a.label[k] < a.node_nb) a.rank[a.label[k]] = 1;
+    if (k < a.count && a.label[k] < a.node_nb) vorlan_device::Grid_Store(a.rank + a.label[k], 1u);
   }
 }
 

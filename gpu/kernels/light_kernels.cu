@@ -20,6 +20,7 @@
 #include "gpu/kernels/cut_grey.h"
 #include "gpu/kernels/light_launch.h"
 #include "platform/device/device_kernel.h"
+#include "platform/device/device_grid_word.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ __device__ __forceinline__ std::uint32_t Byte(std::uint32_t word, int k) { retur
 __device__ __forceinline__ void Sample(const Light_Args& a, std::size_t v, std::uint32_t s) {
   auto* word = reinterpret_cast<unsigned int*>(a.samples + (v & ~std::size_t(3)));
   const int shift = int(v & 3) * 8;
-  unsigned int old = *word;
+  unsigned int old = vorlan_device::Grid_Load(word);
   for (;;) {
     if (((old >> shift) & 0xFFu) == 0xFFu) return;
     const unsigned int seen = atomicCAS(word, old, old + (1u << shift));
