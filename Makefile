@@ -68,14 +68,21 @@ fuzz: deps
 	fuzz/run_fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Every test gets the suppressions of tests/tsan.supp through TSAN_OPTIONS
-# (set by the build); a report makes its test fail. The sanitizer's dlopen
-# stands in for the caller, so a library opened by name from another library
-# (the data writer) is not found through that library's run path: the
-# build's bin/ is named here.
+# (set by the build), and every process of the run, the programs the tests
+# start among them, writes its reports to $(TSAN_BUILD)/tsan-reports/; a
+# report makes its test fail, and any report left there fails the run. The
+# sanitizer's dlopen stands in for the caller, so a library opened by name
+# from another library (the data writer) is not found through that library's
+# run path: the build's bin/ is named here.
 tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=thread $(CMAKE_ARGS)
 	cmake --build $(TSAN_BUILD) --parallel $(JOBS)
-	cd $(TSAN_BUILD) && LD_LIBRARY_PATH=$$PWD/bin ctest --output-on-failure --parallel $(JOBS) --timeout $(TSAN_TIMEOUT)
+	rm -f $(TSAN_BUILD)/tsan-reports/report.*
+	@cd $(TSAN_BUILD) && LD_LIBRARY_PATH=$$PWD/bin ctest --output-on-failure --parallel $(JOBS) --timeout $(TSAN_TIMEOUT); \
+	  status=$$?; reports=$$(ls tsan-reports/report.* 2>/dev/null); \
+	  for r in $$reports; do echo "== $(TSAN_BUILD)/$$r"; cat $$r; done; \
+	  if [ -n "$$reports" ]; then echo "ThreadSanitizer reports: $$(echo $$reports | wc -w) (above)"; exit 1; fi; \
+	  exit $$status
 
 clean:
 	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

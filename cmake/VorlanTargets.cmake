@@ -55,6 +55,19 @@ function(vorlan_plugin name)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/plugin.map)
 endfunction()
 
+# Under ThreadSanitizer every process a test starts, the program a test drives
+# on its X server among them, writes its reports to tsan-reports/report.<pid>
+# in the build: a child's report is kept even when the test never reads the
+# child's output. The process that reported still ends with the sanitizer's
+# exit code, so a test's own report fails it; make tsan lists the folder.
+set(VORLAN_TEST_ENVIRONMENT)
+if(VORLAN_SANITIZE STREQUAL "thread")
+  set(VORLAN_TSAN_REPORTS ${CMAKE_BINARY_DIR}/tsan-reports)
+  file(MAKE_DIRECTORY ${VORLAN_TSAN_REPORTS})
+  set(VORLAN_TEST_ENVIRONMENT ENVIRONMENT
+      "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp log_path=${VORLAN_TSAN_REPORTS}/report")
+endif()
+
 # vorlan_test(<name> LABEL <label> SOURCES ... [LINKS ...])
 # A GoogleTest executable registered with CTest under one subsystem label.
 function(vorlan_test name)
@@ -62,12 +75,8 @@ function(vorlan_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vorlan_testkit ${ARG_LINKS} GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(environment)
-  if(VORLAN_SANITIZE STREQUAL "thread")
-    set(environment ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
-  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL} ${environment}
+    PROPERTIES LABELS ${ARG_LABEL} ${VORLAN_TEST_ENVIRONMENT}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()
