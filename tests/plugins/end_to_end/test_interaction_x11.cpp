@@ -81,7 +81,7 @@ class Interaction_X11 : public ::testing::Test {
   // Waits until the program reported reading the last slice and the end of
   // the start-up script.
   bool Series_Read(double seconds) {
-    const double end = x11_session::Now() + seconds;
+    const double end = x11_session::Deadline(seconds);
     while (x11_session::Now() < end && session_.Running()) {
       std::ifstream in(dir_.dir() + "program.log");
       const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

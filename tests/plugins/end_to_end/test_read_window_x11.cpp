@@ -31,7 +31,7 @@ class Read_Window_X11 : public x11_session::Demo_Test {
   // Polls often: the read runs for about a second.
   template <class Ready>
   static bool Soon(Ready ready, double seconds = 120) {
-    const double end = x11_session::Now() + seconds;
+    const double end = x11_session::Deadline(seconds);
     while (!ready()) {
       if (x11_session::Now() >= end) return false;
       x11_session::Sleep(0.005);

@@ -1,5 +1,7 @@
 #include "tests/plugins/end_to_end/x11_session.h"
 
+#include "tests/testkit/patience.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -28,6 +30,8 @@ void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<d
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+double Deadline(double seconds) { return Now() + seconds * testkit::Patience(); }
 
 int Picture::Count_Other_Than(std::uint32_t colour) const {
   int n = 0;
@@ -182,7 +186,7 @@ std::string Read_Text(const std::string& path) {
 
 int Session::Wait_Exit(double seconds) {
   if (pid_ < 0) return -1;
-  const double end = Now() + seconds;
+  const double end = Deadline(seconds);
   do {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -242,7 +246,7 @@ Window Search(Display* d, Window w, const std::string& name) {
 }  // namespace
 
 Window Session::Find(const std::string& name, double seconds) {
-  const double end = Now() + seconds;
+  const double end = Deadline(seconds);
   do {
     if (Window w = Search(display_, DefaultRootWindow(display_), name)) return w;
     Sleep(0.2);
@@ -372,7 +376,7 @@ int Session::Xdnd_Drop(Window target, int x, int y, const std::string& uris, dou
   Send_Client(d, target, position, long(source), 0, (long(x) << 16) | (y & 0xFFFF), CurrentTime, long(copy));
   int answer = -1;
   bool accepted = false, dropped = false;
-  const double end = Now() + seconds;
+  const double end = Deadline(seconds);
   while (answer < 0 && Now() < end) {
     if (XPending(d) == 0) {
       Sleep(0.02);

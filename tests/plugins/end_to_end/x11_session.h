@@ -110,10 +110,13 @@ class Session {
 
 void Sleep(double seconds);
 double Now();
+// The moment `seconds` from now, stretched by the test kit's patience (longer
+// under ThreadSanitizer): every wait below ends there.
+double Deadline(double seconds);
 // Polls `ready` every 0.2 seconds until it holds (true) or `seconds` pass.
 template <class Ready>
 bool Wait_For(Ready ready, double seconds) {
-  const double end = Now() + seconds;
+  const double end = Deadline(seconds);
   for (;;) {
     if (ready()) return true;
     if (Now() >= end) return false;
@@ -125,7 +128,7 @@ std::string Read_Text(const std::string& path);
 
 template <class Ready>
 bool Session::Wait_Stable(Window w, Ready ready, double seconds, Picture* out, double gap) {
-  const double end = Now() + seconds;
+  const double end = Deadline(seconds);
   Picture last = Grab(w);
   while (Now() < end) {
     Sleep(gap);
