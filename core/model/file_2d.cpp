@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/model/critical_region.h"
+#include "core/model/database_store.h"
 #include "core/model/file_match.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
@@ -47,6 +48,22 @@ T* Zeroed(int n, const char* var) {
   T* p = static_cast<T*>(std::calloc(static_cast<std::size_t>(n), sizeof(T)));
   if (p == nullptr) MEMORY_ERROR_CALLOC(var, n, sizeof(T));
   return p;
+}
+
+// Every walk passes by a node a worker holds locked, and what is below it;
+// the destructor's walk too. A frame of ours left there must not go on
+// showing freed records.
+bool Frame_Left_Behind(const Vorlan_2D* node, const Vorlan_2D_File* file, std::vector<Vorlan_2D_Frame*>* left) {
+  for (int i = 0; i < node->Child_Get_Nb(); ++i) {
+    Vorlan_2D* c = node->Child_At(i);
+    if (c == nullptr) continue;
+    if (c->Class_A_Get() == CLASS_2D_FRAME) {
+      auto* frame = static_cast<Vorlan_2D_Frame*>(c);
+      if (frame->File == file || file->Record_Index(frame->Image) >= 0) left->push_back(frame);
+    }
+    (void)Frame_Left_Behind(c, file, left);
+  }
+  return !left->empty();
 }
 
 }  // namespace
@@ -113,6 +130,14 @@ Vorlan_2D_File::~Vorlan_2D_File() {
         } else {
           delete frame;
         }
+      }
+      // Frames below a locked node stay (their holder is working on them):
+      // they keep our records, and no longer name this file.
+      std::vector<Vorlan_2D_Frame*> left;
+      const Vorlan_2D* root = Model_2D_Store().root;
+      if (root != nullptr && Frame_Left_Behind(root, this, &left)) {
+        for (Vorlan_2D_Frame* frame : left) frame->File = nullptr;
+        frames_gone = false;
       }
     } else {
       frames_gone = false;

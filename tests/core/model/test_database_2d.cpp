@@ -418,6 +418,52 @@ TEST_F(Database2D, ClosingAFileRemovesItsFrames) {
   }
 }
 
+// Frames below a node a worker holds locked are passed by the closing walk:
+// they stay, but keep their records and no longer name the closed file
+// (before, they showed freed records and a freed file).
+TEST_F(Database2D, ClosingAFileWhoseFramesAreLockedKeepsTheirRecords) {
+  std::vector<Kest_Image*> kept;
+  {
+    Model_World world;
+    testkit::Capture_Sink sink;
+    world.Open("/data/keep.dcm", Make_List({Make_Record(2, 2)}));
+    Vorlan_2D_File* gone = world.Open("/data/scan.dcm", Make_List({Make_Record(2, 2, 3, 1)}));
+    ASSERT_EQ(Database_2D_Tree_Generate(), 1);
+    Vorlan_2D* held = nullptr;
+    std::vector<Vorlan_2D*> stack{world.root};
+    while (!stack.empty() && held == nullptr) {
+      Vorlan_2D* node = stack.back();
+      stack.pop_back();
+      for (int i = 0; i < node->Child_Get_Nb(); ++i) {
+        Vorlan_2D* c = node->Child_At(i);
+        if (c->Class_A_Get() == CLASS_2D_FRAME && static_cast<Vorlan_2D_Frame*>(c)->File == gone) held = node;
+        stack.push_back(c);
+      }
+    }
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->Lock_Lock("worker"), 1);
+    world.files[1] = nullptr;
+    world.file_nb = 1;
+    delete gone;
+    EXPECT_TRUE(sink.contains(2, "could not be removed; its records are kept"));
+    int left = 0;
+    for (int i = 0; i < held->Child_Get_Nb(); ++i) {
+      auto* frame = static_cast<Vorlan_2D_Frame*>(held->Child_At(i));
+      if (frame->Class_A_Get() != CLASS_2D_FRAME || frame->File != nullptr) continue;
+      ++left;
+      ASSERT_NE(frame->Image, nullptr);
+      EXPECT_EQ(frame->Image->res_x, 2);  // still a live record
+      if (std::find(kept.begin(), kept.end(), frame->Image) == kept.end()) kept.push_back(frame->Image);
+    }
+    EXPECT_EQ(left, 3);  // the three slices of the one record
+    EXPECT_EQ(kept.size(), 1u);
+    held->Lock_Open("worker");
+    // A later file's add walks every frame, those left behind too.
+    EXPECT_EQ(Database_2D_File_Add(world.Open("/data/next.dcm", Make_List({Make_Record(2, 2)}))), 1);
+  }
+  for (Kest_Image* r : kept) Kest_Image_Header_Free(nullptr, r);
+}
+
 // A worker walks the frames inside the region while the GUI thread closes a
 // file: the walk never meets a frame of the closed file half deleted.
 TEST_F(Database2D, ClosingWhileAnotherThreadWalks) {
