@@ -157,9 +157,10 @@ Win_Result On_Create(Win_Handle window) {
   (void)Win_Get_Client_Rect(window, &client);
   Main.layout = Browse_Layout::Make(client.Width(), client.Height(), (Main.flags & BROWSE_SCRIPT) != 0, BUT_DIM - 1);
   Place_Bars();
-  static char** default_folder = nullptr;
-  if (default_folder == nullptr)
-    default_folder = static_cast<char**>(Fct_Variable_Get(var_names::DEFAULT_FILE_PATH, nullptr, nullptr, nullptr));
+  // Asked at every opening: a pointer kept from an earlier one may name the
+  // storage of a variable that has gone since.
+  char** const default_folder =
+      static_cast<char**>(Fct_Variable_Get(var_names::DEFAULT_FILE_PATH, nullptr, nullptr, nullptr));
   const char* folder = default_folder != nullptr ? *default_folder : nullptr;
   Main.initialised = Browse_Lib_Init(Main.flags, folder, &Script_Read_Line, window) == 1;
   if (Main.initialised) Create_Children(window);
