@@ -15,6 +15,7 @@
 // inside "Critical_Region".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/model/window_record.h"
@@ -102,10 +103,10 @@ struct Flag_Words {
     if (filters == 0) return true;
     const std::uint64_t* flags = node->Words(WORD_FLAG);
     if (flags == nullptr) return false;
-    std::uint64_t word = flags[s.slot];
+    std::uint64_t word = Load(flags[s.slot]);
     if (s.filter_any) {
       word = 0;
-      for (int i = 0; i < WINDOW_SLOTS; ++i) word |= flags[i];
+      for (int i = 0; i < WINDOW_SLOTS; ++i) word |= Load(flags[i]);
     }
     if ((filters & FLAG_FILTER_SELECTED) != 0 && (word & FLAG_SELECTED) == 0) return false;
     if ((filters & FLAG_FILTER_VISIBLE) != 0 && (word & FLAG_VISIBLE) == 0) return false;
@@ -114,12 +115,15 @@ struct Flag_Words {
   }
 
  private:
+  static std::uint64_t Load(const std::uint64_t& word) {
+    return std::atomic_ref<std::uint64_t>(const_cast<std::uint64_t&>(word)).load(std::memory_order_relaxed);
+  }
   static std::uint64_t Test_One(Node* node, int kind, std::uint8_t mode, const Flag_Slot& s, std::uint64_t mask) {
     if (node == nullptr || !Passes(node, mode, s)) return 0;
     std::uint64_t found = 0;
     if ((mode & FLAG_MODE_SELF) != 0) {
       const std::uint64_t* words = node->Words(kind);
-      if (words != nullptr) found |= words[s.slot] & mask;
+      if (words != nullptr) found |= Load(words[s.slot]) & mask;
     }
     const std::uint8_t filters = mode & 0x0F;
     if ((mode & FLAG_MODE_PARENTS) != 0) {
@@ -138,10 +142,13 @@ struct Flag_Words {
     if ((mode & FLAG_MODE_SELF) != 0) {
       std::uint64_t* words = node->Words(kind);
       if (words != nullptr) {
-        std::uint64_t& w = words[s.slot];
-        if (op == WORD_SET_ON) w |= mask;
-        else if (op == WORD_SET_OFF) w &= ~mask;
-        else if (op == WORD_TOGGLE) w ^= mask;
+        // A mode's worker marks redraw and update bits while the GUI thread
+        // clears others of the same word: a plain read-modify-write of one
+        // could undo the other's change.
+        std::atomic_ref<std::uint64_t> w(words[s.slot]);
+        if (op == WORD_SET_ON) w.fetch_or(mask, std::memory_order_relaxed);
+        else if (op == WORD_SET_OFF) w.fetch_and(~mask, std::memory_order_relaxed);
+        else if (op == WORD_TOGGLE) w.fetch_xor(mask, std::memory_order_relaxed);
       }
     }
     const std::uint8_t filters = mode & 0x0F;

@@ -1,6 +1,9 @@
 // Per-window words: modes, filters and window arguments.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tree_fixture.h"
 
 using coretest::Model_Env;
@@ -13,6 +16,33 @@ class Flag_Words_Test : public ::testing::Test {
   Model_Env env{3};
   Tree t{1, 2, 2};
 };
+
+// A worker sets bits of a word while another thread sets and clears a bit
+// of its own in the same word: no change is lost.
+TEST_F(Flag_Words_Test, BitsChangedFromTwoThreadsAreAllKept) {
+  Vorlan_2D* f = t.frames[0];
+  Vorlan_Window* w = env.Window(0);
+  constexpr std::uint64_t kOther = 1ull << 63, kMine = 0xFFFFFFFFull;
+  std::atomic<bool> done{false};
+  std::atomic<int> started{0};
+  std::thread other([&] {
+    while (!done.load(std::memory_order_relaxed)) {
+      f->Update_A_Set_On(FLAG_MODE_SELF, w, kOther);
+      f->Update_A_Set_Off(FLAG_MODE_SELF, w, kOther);
+      started.store(1, std::memory_order_relaxed);
+    }
+  });
+  while (started.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+  int lost = 0;
+  for (int round = 0; round < 20000; ++round) {
+    f->Update_A_Set_Off(FLAG_MODE_SELF, w, kMine);
+    for (int bit = 0; bit < 32; ++bit) f->Update_A_Set_On(FLAG_MODE_SELF, w, 1ull << bit);
+    if (f->Update_A_Get_Bit(FLAG_MODE_SELF, w, kMine) != kMine) ++lost;
+  }
+  done = true;
+  other.join();
+  EXPECT_EQ(lost, 0);
+}
 
 TEST_F(Flag_Words_Test, NullWindowReachesEveryListedWindow) {
   Vorlan_2D* f = t.frames[0];
