@@ -33,7 +33,6 @@ constexpr int32_t Detector_Size = 1069;
 constexpr uint16_t Picture = 416;
 constexpr int Strip_Rows = 25;      // rows of one sub-image
 constexpr int Strip_Pitch = 26;     // a strip and its separator row
-constexpr int Max_Strips = Picture / Strip_Pitch;
 constexpr std::size_t Companion_Lines = 10;
 
 constexpr char No_Calibration[] = "    " STYLE_WARNING " Your Device Type is: " STYLE_BLUE "%s";

@@ -39,7 +39,6 @@ constexpr uint64_t Sector = 512;
 constexpr uint64_t Piece = 64;
 constexpr uint32_t Mini_Cutoff = 4096;
 constexpr uint32_t End_Of_Chain = 0xFFFFFFFE;
-constexpr uint32_t Free_Sector = 0xFFFFFFFF;
 constexpr double Degrees = 57.2957763671875;
 constexpr int Label_Width = 32;
 
