@@ -53,7 +53,7 @@ T* Zeroed(int n, const char* var) {
 // Every walk passes by a node a worker holds locked, and what is below it;
 // the destructor's walk too. A frame of ours left there must not go on
 // showing freed records.
-bool Frame_Left_Behind(const Vorlan_2D* node, const Vorlan_2D_File* file, std::vector<Vorlan_2D_Frame*>* left) {
+void Frames_Left_Behind(const Vorlan_2D* node, const Vorlan_2D_File* file, std::vector<Vorlan_2D_Frame*>* left) {
   for (int i = 0; i < node->Child_Get_Nb(); ++i) {
     Vorlan_2D* c = node->Child_At(i);
     if (c == nullptr) continue;
@@ -61,9 +61,8 @@ bool Frame_Left_Behind(const Vorlan_2D* node, const Vorlan_2D_File* file, std::v
       auto* frame = static_cast<Vorlan_2D_Frame*>(c);
       if (frame->File == file || file->Record_Index(frame->Image) >= 0) left->push_back(frame);
     }
-    (void)Frame_Left_Behind(c, file, left);
+    Frames_Left_Behind(c, file, left);
   }
-  return !left->empty();
 }
 
 }  // namespace
@@ -132,10 +131,12 @@ Vorlan_2D_File::~Vorlan_2D_File() {
         }
       }
       // Frames below a locked node stay (their holder is working on them):
-      // they keep our records, and no longer name this file.
+      // they keep our records, and no longer name this file. Only a tree
+      // with a node locked can hide any.
       std::vector<Vorlan_2D_Frame*> left;
       const Vorlan_2D* root = Model_2D_Store().root;
-      if (root != nullptr && Frame_Left_Behind(root, this, &left)) {
+      if (root != nullptr && Vorlan_2D::Locked_Nb() != 0) Frames_Left_Behind(root, this, &left);
+      if (!left.empty()) {
         for (Vorlan_2D_Frame* frame : left) frame->File = nullptr;
         frames_gone = false;
       }

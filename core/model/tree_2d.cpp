@@ -67,6 +67,7 @@ Vorlan_2D::~Vorlan_2D() {
     }
   }
   Child_Delete();
+  Lock_Forget();
   users_.Clear();
   std::free(sort_key_);
   delete matrix_frm_;

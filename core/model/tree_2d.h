@@ -232,6 +232,9 @@ class Vorlan_2D : public Vorlan {
   int Lock_Lock(const char* who);
   // [any thread] 1 when the lock was set and is now open, else 0.
   int Lock_Open(const char* who);
+  // [any thread] Nodes locked now, over the whole tree: a walk that must
+  // reach what locked nodes hide (a closing file's frames) looks only then.
+  static int Locked_Nb();
 
   // ---- user buffers [any thread; each holds the object mutex] ------------
   // Replaces the buffer of an id already present (the old one is not freed)
@@ -273,6 +276,8 @@ class Vorlan_2D : public Vorlan {
   // True when `node`'s Sort is this class's and it has no children: the
   // call would do nothing but the magic check and the trace.
   static bool Sort_Is_Empty(const Vorlan_2D* node);
+  // A node that goes while locked no longer counts as locked.
+  void Lock_Forget();
 
 
   std::uint64_t update_a_[WINDOW_SLOTS] = {};

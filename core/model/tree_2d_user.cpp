@@ -1,4 +1,5 @@
 // The 2D tree object's lock, object mutex and user buffers.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,14 +48,28 @@ int Vorlan_2D::Mutex_Close(const char* who) {
   return 0;
 }
 
+namespace {
+std::atomic<int> g_locked_nb{0};
+}  // namespace
+
 int Vorlan_2D::Lock_Lock(const char*) {
   std::uint32_t open = 0;
-  return lock_.compare_exchange_strong(open, 1, std::memory_order_acq_rel) ? 1 : 0;
+  if (!lock_.compare_exchange_strong(open, 1, std::memory_order_acq_rel)) return 0;
+  g_locked_nb.fetch_add(1, std::memory_order_acq_rel);
+  return 1;
 }
 
 int Vorlan_2D::Lock_Open(const char*) {
   std::uint32_t locked = 1;
-  return lock_.compare_exchange_strong(locked, 0, std::memory_order_acq_rel) ? 1 : 0;
+  if (!lock_.compare_exchange_strong(locked, 0, std::memory_order_acq_rel)) return 0;
+  g_locked_nb.fetch_sub(1, std::memory_order_acq_rel);
+  return 1;
+}
+
+int Vorlan_2D::Locked_Nb() { return g_locked_nb.load(std::memory_order_acquire); }
+
+void Vorlan_2D::Lock_Forget() {
+  if (lock_.exchange(0, std::memory_order_acq_rel) != 0) g_locked_nb.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 void Vorlan_2D::User_Forget(void* owner, std::uint32_t id) {
