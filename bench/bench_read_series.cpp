@@ -15,6 +15,10 @@
 //   start_ms        loading the plug-ins and their Init (not in the above),
 //   tree_cpu_all_ms the CPU time of every thread while the files go to the
 //                   tree, mean of every iteration,
+//   tree_cpu_gui_ms the CPU time of the thread that runs the lines (the GUI
+//                   thread's part) in the later iterations: near
+//                   full_tree_ms when that thread is what the tree waits for,
+
 //   rss_closed_mb   the memory the process holds once the last series is
 //                   closed (what it keeps for the next one),
 // with the lines run alone (ahead 0) or the files announced to the read
@@ -110,6 +114,13 @@ double Ms(Clock::time_point a, Clock::time_point b) {
 
 // CPU time of every thread of the process so far (user and system), in ms:
 // on a shared machine the wall time says little about what the read costs.
+// CPU time of the calling thread alone.
+double Thread_Cpu_Ms() {
+  timespec t{};
+  if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 double Process_Cpu_Ms() {
   struct rusage u {};
   if (::getrusage(RUSAGE_SELF, &u) != 0) return 0;
@@ -275,7 +286,7 @@ int Tree_Frames() {
 
 // The times of one open of a series into the tree.
 struct Open_Times {
-  double start_ms = 0, first_ms = 0, full_ms = 0, cpu_ms = 0;
+  double start_ms = 0, first_ms = 0, full_ms = 0, cpu_ms = 0, gui_cpu_ms = 0;
 };
 
 // The plug-ins started, one read line a file, the tree counted and the
@@ -289,7 +300,7 @@ bool Open_Into_Tree(const Data& data, const std::vector<std::string>& files, boo
   const Clock::time_point t0 = Clock::now();
   Clock::time_point t1, t2, t3;
   int frames = 0;
-  double cpu = 0;
+  double cpu = 0, gui_cpu = 0;
   {
     Host_Runtime runtime(options);
     (void)runtime.Load_Modules();
@@ -300,6 +311,7 @@ bool Open_Into_Tree(const Data& data, const std::vector<std::string>& files, boo
     t1 = Clock::now();
     t2 = t1;
     cpu -= Process_Cpu_Ms();
+    gui_cpu -= Thread_Cpu_Ms();
     {
       std::optional<Read_Ahead_Scope> scope;
       if (ahead) scope.emplace(files);
@@ -310,13 +322,14 @@ bool Open_Into_Tree(const Data& data, const std::vector<std::string>& files, boo
     }
     t3 = Clock::now();
     cpu += Process_Cpu_Ms();
+    gui_cpu += Thread_Cpu_Ms();
     frames = Tree_Frames();
   }
   if (frames != static_cast<int>(files.size())) {
     error = "not every slice became a frame";
     return false;
   }
-  times = {Ms(t0, t1), Ms(t1, t2), Ms(t1, t3), cpu};
+  times = {Ms(t0, t1), Ms(t1, t2), Ms(t1, t3), cpu, gui_cpu};
   return true;
 }
 
@@ -333,6 +346,7 @@ void Read_Into_Tree(benchmark::State& state, const Data& data, const std::vector
       is_first = false;
     } else {
       sum.full_ms += t.full_ms;
+      sum.gui_cpu_ms += t.gui_cpu_ms;
     }
     sum.start_ms += t.start_ms;
     sum.first_ms += t.first_ms;
@@ -344,6 +358,7 @@ void Read_Into_Tree(benchmark::State& state, const Data& data, const std::vector
   state.counters["first_open_ms"] = first.full_ms;
   state.counters["full_tree_ms"] = n > 1 ? sum.full_ms / (n - 1) : first.full_ms;
   state.counters["tree_cpu_all_ms"] = (sum.cpu_ms + first.cpu_ms) / n;
+  state.counters["tree_cpu_gui_ms"] = n > 1 ? sum.gui_cpu_ms / (n - 1) : first.gui_cpu_ms;
   state.counters["files"] = static_cast<double>(files.size());
   state.counters["rss_closed_mb"] = Process_Rss_Mb();
 }

@@ -81,7 +81,14 @@ Os_Wait_Result Os_Mutex::Lock_Wait(unsigned timeout_ms) {
     return Os_Wait_Result::Taken;
   }
   auto free = [&] { return depth_ == 0; };
-  if (timeout_ms == Os_Infinite) {
+  // A try (no wait) never sleeps on the condition: a timed wait that has
+  // already expired still registers the caller as a waiter, so every Unlock
+  // meanwhile wakes it through the kernel. Workers that try the progress
+  // strip's lock at every file made the GUI thread's unlocks cost a
+  // system call each.
+  if (timeout_ms == 0) {
+    if (!free()) return Os_Wait_Result::Timeout;
+  } else if (timeout_ms == Os_Infinite) {
     cv_.wait(lock, free);
   } else if (!cv_.wait_until(lock, Deadline(timeout_ms), free)) {
     return Os_Wait_Result::Timeout;
@@ -145,7 +152,9 @@ int Os_Semaphore::Wait(unsigned timeout_ms) {
   if (!Valid()) return 0;
   std::unique_lock lock(m_);
   auto available = [&] { return count_ > 0; };
-  if (timeout_ms == Os_Infinite) {
+  if (timeout_ms == 0) {  // as in Os_Mutex::Lock_Wait: a try never sleeps
+    if (!available()) return 0;
+  } else if (timeout_ms == Os_Infinite) {
     cv_.wait(lock, available);
   } else if (!cv_.wait_until(lock, Deadline(timeout_ms), available)) {
     return 0;
