@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_map>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <tbb/info.h>
 #include <tbb/task_arena.h>
@@ -48,6 +54,18 @@ File_Id Identity(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? Identity(st) : File_Id{};
 }
 
+void Cpu_Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
+
+// How long the GUI thread polls for the file a worker is finishing before it
+// does something else: with many workers the one on its file is most often
+// a few tens of microseconds from done, and a sleep and wake through the
+// kernel costs about as much on a virtual machine.
+constexpr std::chrono::microseconds Poll_Time{100};
+
 class Batch;
 
 // The running batch, for its workers (one batch runs at a time; it stays
@@ -68,6 +86,7 @@ class Batch {
       if (index_.emplace(paths[i], slots_.size()).second) slots_.emplace_back(paths[i]);
     // The first file is left to the first line, which comes at once: the
     // first image then waits for no worker.
+    done_ = std::make_unique<std::atomic<bool>[]>(slots_.size());
     next_ = slots_.empty() ? 0 : 1;
     const int workers = Workers();
     running_ = workers;
@@ -97,9 +116,19 @@ class Batch {
       slot.state = State::Gone;
       return nullptr;
     }
+    // With many workers the GUI thread, which alone runs the lines in order,
+    // is what the tree waits for: decoding a whole file of its own whenever
+    // it has caught up made it the slowest of all, so it first polls for the
+    // file a worker is finishing.
+    if (slot.state == State::Claimed && Workers() >= Poll_Workers) {
+      lock.unlock();
+      Poll(done_[at->second]);
+      lock.lock();
+    }
     // While a worker is still on this file, the waiting thread decodes the
     // next file nobody started instead of idling: with one worker (two
-    // cores) the lines would otherwise run at the worker's pace alone.
+    // cores) the lines would otherwise run at the worker's pace alone, and
+    // a worker the system has put aside holds up every line after its file.
     while (slot.state != State::Done) {
       Slot* other = Claim_Next();
       if (other == nullptr) {
@@ -134,6 +163,20 @@ class Batch {
 
   static int Workers() { return std::max(1, tbb::info::default_concurrency() - 1); }
 
+  // From this many workers on, the GUI thread polls before it helps: with
+  // fewer, files come slower than the lines take them and its help is what
+  // makes the pace.
+  static constexpr int Poll_Workers = 4;
+
+  // [mutex_ not held] Returns once `done` is set or the poll time is over.
+  static void Poll(const std::atomic<bool>& done) {
+    const auto start = std::chrono::steady_clock::now();
+    for (unsigned i = 1; !done.load(std::memory_order_acquire); ++i) {
+      Cpu_Relax();
+      if (i % 64 == 0 && std::chrono::steady_clock::now() - start > Poll_Time) return;
+    }
+  }
+
   // [mutex_ held] The next file in list order nobody started, now claimed;
   // NULL when none is left or the batch ends.
   Slot* Claim_Next() {
@@ -152,6 +195,7 @@ class Batch {
     slot->result = out;
     slot->id = id;
     slot->state = State::Done;
+    done_[static_cast<std::size_t>(slot - slots_.data())].store(true, std::memory_order_release);
     changed_.notify_all();
   }
 
@@ -174,6 +218,8 @@ class Batch {
 
   Read_Ahead_Hooks hooks_;
   std::vector<Slot> slots_;
+  // A slot's Done, readable without `mutex_` for the GUI thread's poll.
+  std::unique_ptr<std::atomic<bool>[]> done_;
   std::unordered_map<std::string, std::size_t> index_;
   std::mutex mutex_;
   std::condition_variable changed_;
