@@ -15,6 +15,7 @@
 #include "core/services/help_pages.h"
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
+#include "gpu/access_lock.h"
 #include "gpu/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gpu_names.h"
@@ -61,6 +62,22 @@ std::uint16_t* Array(tool_frame::Bound<std::uint16_t*>& v) {
   return p != nullptr ? *p : nullptr;
 }
 
+// The box is shared with the clip stage, which fits it into the volume on a
+// mode's worker thread while it holds the GPU lock: every read and change of
+// the box here holds that lock too, so neither side sees the other's half
+// written box or undoes its change. Never held across a dispatch (the
+// dispatch takes the lock itself, after its own mutex).
+class Box_Hold {
+ public:
+  Box_Hold() { Access_Cuda_Data_Init(kBox_Lock); }
+  ~Box_Hold() { Access_Cuda_Data_End(kBox_Lock); }
+  Box_Hold(const Box_Hold&) = delete;
+  Box_Hold& operator=(const Box_Hold&) = delete;
+
+ private:
+  static constexpr const char* kBox_Lock = "ROI box";
+};
+
 int Step() {
   const std::uint8_t* s = sampling_var.Get();
   return s != nullptr ? *s : 1;
@@ -68,6 +85,7 @@ int Step() {
 
 // The box as the GPU module holds it; false without its variables.
 bool Read_Box(roi::Box* box) {
+  const Box_Hold hold;
   const std::uint16_t *lo = Array(min_var), *hi = Array(max_var), *res = Array(res_var);
   if (lo == nullptr || hi == nullptr || res == nullptr) return false;
   for (int k = 0; k < 3; ++k) {
@@ -80,6 +98,7 @@ bool Read_Box(roi::Box* box) {
 }
 
 void Write_Box(const roi::Box& box) {
+  const Box_Hold hold;
   std::uint16_t *lo = Array(min_var), *hi = Array(max_var);
   if (lo == nullptr || hi == nullptr) return;
   for (int k = 0; k < 3; ++k) {
@@ -91,6 +110,7 @@ void Write_Box(const roi::Box& box) {
 // A box maximum beyond the volume comes down to its last voxel (an axis of
 // no voxels is left alone: there is no volume to clip to).
 void Max_Into_Volume() {
+  const Box_Hold hold;
   std::uint16_t *hi = Array(max_var), *res = Array(res_var);
   if (hi == nullptr || res == nullptr) return;
   for (int k = 0; k < 3; ++k)
@@ -103,6 +123,7 @@ int Ctrl_Update(std::uint64_t word) {
     // Before the group's GPU volume exists (new data comes before its load)
     // the maximum goes past every volume, and the clip cuts it to the one
     // it finds; a maximum of 0 made the first work volume a single voxel.
+    const Box_Hold hold;
     std::uint16_t *hi = Array(max_var), *res = Array(res_var);
     if (hi != nullptr && res != nullptr)
       for (int k = 0; k < 3; ++k) hi[k] = res[k] > 0 ? std::uint16_t(res[k] - 1) : std::uint16_t(0xFFFF);
@@ -118,11 +139,20 @@ int Ctrl_Update(std::uint64_t word) {
   if (mine && (bits & Panel_From_Box) != 0) {
     roi_panel::Show_Direction();
     roi::Box box;
-    if (group == nullptr || !Read_Box(&box)) {
+    bool read = false;
+    if (group != nullptr) {
+      // Read, fitted to the panel and written back whole: a clip stage
+      // between the read and the write would have its fit undone.
+      const Box_Hold hold;
+      read = Read_Box(&box);
+      if (read) {
+        st.handles = roi::Panel_From_Box(&box, st.direction);
+        Write_Box(box);
+      }
+    }
+    if (!read) {
       roi_panel::Slider_Off();
     } else {
-      st.handles = roi::Panel_From_Box(&box, st.direction);
-      Write_Box(box);
       roi_panel::Show_Handles();
       const int depth = box.res[roi::Axes_Of(st.direction).d];
       roi_panel::Slider_Range(depth);
@@ -132,6 +162,7 @@ int Ctrl_Update(std::uint64_t word) {
   }
   if (mine && (bits & Box_From_Panel) != 0 && group != nullptr) {
     roi::Box box;
+    const Box_Hold hold;
     if (Read_Box(&box)) {
       roi::Box_From_Panel(&box, st.direction, st.handles);
       Write_Box(box);
@@ -302,7 +333,10 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
       return 1;
     }
     if (s != nullptr && *s != next) {
-      *s = std::uint8_t(next);
+      {
+        const Box_Hold hold;
+        *s = std::uint8_t(next);
+      }
       (void)Ctrl_Update(Own | Step_Changed);
     }
     return 1;
@@ -310,7 +344,10 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   const bool is_min = module_words::Sub_Is(args[0], "min", 3);
   if (is_min || module_words::Sub_Is(args[0], "max", 3)) {
     if (!tool_frame::Count_Is(is_min ? roi_texts::Usage_Min : roi_texts::Usage_Max, nb_arg, 4)) return 0;
-    if (std::uint16_t* p = Array(is_min ? min_var : max_var)) Read_Point(args + 1, p);
+    if (std::uint16_t* p = Array(is_min ? min_var : max_var)) {
+      const Box_Hold hold;
+      Read_Point(args + 1, p);
+    }
     (void)Ctrl_Update(Own | Box_Changed);
     return 1;
   }

@@ -1,10 +1,15 @@
 // The region-of-interest mode as the host loads it beside the GPU module:
 // identity, panel height, the "ROI:" lines with the variables, dispatch
 // codes and saved blocks they give, and the box kept inside a new volume.
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "gpu/access_lock.h"
 #include "plugins/common/interface_metrics.h"
 #include "tests/plugins/modes/roi_world.h"
 
@@ -110,6 +115,54 @@ TEST_F(Roi_Commands, NewVolumeResetsTheMaximumAndKeepsTheMinimum) {
   res_[0] = res_[1] = res_[2] = 0;
   EXPECT_EQ(roi_->Update_A(0x102), 1);
   EXPECT_EQ(Box(), (std::vector<int>{5, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF}));
+}
+
+// The clip stage fits the box into the volume on a mode's worker while it
+// holds the GPU lock. The mode's own changes of the box and of its step (a
+// new volume, a "ROI:" line) wait until the stage lets the lock go; written
+// meanwhile, the stage's fit would undo them or clip with half of each.
+TEST_F(Roi_Commands, BoxChangesWaitForTheClipStage) {
+  struct Change {
+    const char* name;
+    std::function<void()> run;
+    std::vector<int> box;  // min x y z, max x y z, step
+  };
+  auto parse = [this](std::vector<const char*> words) {
+    std::vector<char*> args;
+    for (const char* w : words) args.push_back(const_cast<char*>(w));
+    return [this, args]() mutable { EXPECT_EQ(roi_->Script_Parse(int(args.size()), args.data()), 1); };
+  };
+  const Change changes[] = {
+      {"new volume", [this] { (void)roi_->Update_A(0x102); }, {0, 0, 0, 63, 31, 15, 1}},
+      {"max line", parse({"max", "60", "20", "10"}), {0, 0, 0, 60, 20, 10, 1}},
+      {"min line", parse({"min", "1", "2", "3"}), {1, 2, 3, 99, 99, 49, 1}},
+      {"mode line", parse({"mode", "dec"}), {0, 0, 0, 99, 99, 49, 4}},
+  };
+  for (const Change& c : changes) {
+    Volume(100, 100, 50);
+    *step_ = 1;
+    if (std::string(c.name) == "new volume") res_[0] = 64, res_[1] = 32, res_[2] = 16;
+    std::promise<void> held, release;
+    std::thread stage([&] {
+      Access_Cuda_Data_Init("clip stage");
+      held.set_value();
+      release.get_future().wait();
+      Access_Cuda_Data_End("clip stage");
+    });
+    held.get_future().wait();
+    std::future<void> done = std::async(std::launch::async, c.run);
+    EXPECT_TRUE(done.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout)
+        << c.name << ": done while the stage held the GPU lock";
+    std::vector<int> now = Box();
+    now.push_back(*step_);
+    EXPECT_EQ(now, (std::vector<int>{0, 0, 0, 99, 99, 49, 1})) << c.name;
+    release.set_value();
+    stage.join();
+    done.get();
+    now = Box();
+    now.push_back(*step_);
+    EXPECT_EQ(now, c.box) << c.name;
+  }
 }
 
 // A colour change of the host asks only for the preview again: the low
