@@ -8,7 +8,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/model_variables.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/rotate_launch.h"
 #include "gpu/update_dispatch.h"
@@ -50,15 +50,6 @@ float Snap(float v) {
   const float r = std::nearbyint(v);
   return std::fabs(v - r) < 1e-6f ? r : v;
 }
-
-// The GPU lock for the step's life.
-class Gpu_Hold {
- public:
-  Gpu_Hold() { Access_Cuda_Data_Init(kStep); }
-  ~Gpu_Hold() { Access_Cuda_Data_End(kStep); }
-  Gpu_Hold(const Gpu_Hold&) = delete;
-  Gpu_Hold& operator=(const Gpu_Hold&) = delete;
-};
 
 // A device volume the step owns until Release hands it on.
 class Owned_Volume {
@@ -200,7 +191,7 @@ void Renew_Saved_Grey() {
 }  // namespace
 
 int Rotate_Cuda_Compute() {
-  Gpu_Hold hold;
+  const Access_Cuda_Hold hold(kStep);  // for the step's life
   Cuda_Step_Timer timer;
   std::uint16_t* res = Array<std::uint16_t>(v_car_res);
   float* org = Array<float>(v_car_org);

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/gpu_volume/cuda_vars.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 
 class Vorlan_2D;
 class Vorlan_Buffer;
@@ -15,16 +15,7 @@ namespace cuda_db {
 // The source unit the fatal text names.
 inline constexpr char Unit[] = "Cuda_DB";
 
-class Gpu_Hold {
- public:
-  explicit Gpu_Hold(const char* label) : label_(label) { Access_Cuda_Data_Init(label_); }
-  ~Gpu_Hold() { Access_Cuda_Data_End(label_); }
-  Gpu_Hold(const Gpu_Hold&) = delete;
-  Gpu_Hold& operator=(const Gpu_Hold&) = delete;
-
- private:
-  const char* label_;
-};
+using Gpu_Hold = Access_Cuda_Hold;
 
 // The user buffer `id` of `node`, or NULL; a wrong magic is warned about
 // ("Invalid buffer class structure in <part>") and the buffer still used.

@@ -15,7 +15,7 @@
 #include "core/services/help_pages.h"
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gpu_names.h"
@@ -67,16 +67,7 @@ std::uint16_t* Array(tool_frame::Bound<std::uint16_t*>& v) {
 // the box here holds that lock too, so neither side sees the other's half
 // written box or undoes its change. Never held across a dispatch (the
 // dispatch takes the lock itself, after its own mutex).
-class Box_Hold {
- public:
-  Box_Hold() { Access_Cuda_Data_Init(kBox_Lock); }
-  ~Box_Hold() { Access_Cuda_Data_End(kBox_Lock); }
-  Box_Hold(const Box_Hold&) = delete;
-  Box_Hold& operator=(const Box_Hold&) = delete;
-
- private:
-  static constexpr const char* kBox_Lock = "ROI box";
-};
+constexpr char Box_Lock[] = "ROI box";
 
 int Step() {
   const std::uint8_t* s = sampling_var.Get();
@@ -85,7 +76,7 @@ int Step() {
 
 // The box as the GPU module holds it; false without its variables.
 bool Read_Box(roi::Box* box) {
-  const Box_Hold hold;
+  const Access_Cuda_Hold hold(Box_Lock);
   const std::uint16_t *lo = Array(min_var), *hi = Array(max_var), *res = Array(res_var);
   if (lo == nullptr || hi == nullptr || res == nullptr) return false;
   for (int k = 0; k < 3; ++k) {
@@ -98,7 +89,7 @@ bool Read_Box(roi::Box* box) {
 }
 
 void Write_Box(const roi::Box& box) {
-  const Box_Hold hold;
+  const Access_Cuda_Hold hold(Box_Lock);
   std::uint16_t *lo = Array(min_var), *hi = Array(max_var);
   if (lo == nullptr || hi == nullptr) return;
   for (int k = 0; k < 3; ++k) {
@@ -110,7 +101,7 @@ void Write_Box(const roi::Box& box) {
 // A box maximum beyond the volume comes down to its last voxel (an axis of
 // no voxels is left alone: there is no volume to clip to).
 void Max_Into_Volume() {
-  const Box_Hold hold;
+  const Access_Cuda_Hold hold(Box_Lock);
   std::uint16_t *hi = Array(max_var), *res = Array(res_var);
   if (hi == nullptr || res == nullptr) return;
   for (int k = 0; k < 3; ++k)
@@ -123,7 +114,7 @@ int Ctrl_Update(std::uint64_t word) {
     // Before the group's GPU volume exists (new data comes before its load)
     // the maximum goes past every volume, and the clip cuts it to the one
     // it finds; a maximum of 0 made the first work volume a single voxel.
-    const Box_Hold hold;
+    const Access_Cuda_Hold hold(Box_Lock);
     std::uint16_t *hi = Array(max_var), *res = Array(res_var);
     if (hi != nullptr && res != nullptr)
       for (int k = 0; k < 3; ++k) hi[k] = res[k] > 0 ? std::uint16_t(res[k] - 1) : std::uint16_t(0xFFFF);
@@ -143,7 +134,7 @@ int Ctrl_Update(std::uint64_t word) {
     if (group != nullptr) {
       // Read, fitted to the panel and written back whole: a clip stage
       // between the read and the write would have its fit undone.
-      const Box_Hold hold;
+      const Access_Cuda_Hold hold(Box_Lock);
       read = Read_Box(&box);
       if (read) {
         st.handles = roi::Panel_From_Box(&box, st.direction);
@@ -162,7 +153,7 @@ int Ctrl_Update(std::uint64_t word) {
   }
   if (mine && (bits & Box_From_Panel) != 0 && group != nullptr) {
     roi::Box box;
-    const Box_Hold hold;
+    const Access_Cuda_Hold hold(Box_Lock);
     if (Read_Box(&box)) {
       roi::Box_From_Panel(&box, st.direction, st.handles);
       Write_Box(box);
@@ -334,7 +325,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
     }
     if (s != nullptr && *s != next) {
       {
-        const Box_Hold hold;
+        const Access_Cuda_Hold hold(Box_Lock);
         *s = std::uint8_t(next);
       }
       (void)Ctrl_Update(Own | Step_Changed);
@@ -345,7 +336,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   if (is_min || module_words::Sub_Is(args[0], "max", 3)) {
     if (!tool_frame::Count_Is(is_min ? roi_texts::Usage_Min : roi_texts::Usage_Max, nb_arg, 4)) return 0;
     if (std::uint16_t* p = Array(is_min ? min_var : max_var)) {
-      const Box_Hold hold;
+      const Access_Cuda_Hold hold(Box_Lock);
       Read_Point(args + 1, p);
     }
     (void)Ctrl_Update(Own | Box_Changed);
