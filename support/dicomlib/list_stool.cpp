@@ -7,6 +7,7 @@
 #include "support/dicomlib/list_internal.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/messages_off.h"
 
 namespace {
 
@@ -119,5 +120,8 @@ void Stool_List(DICOM_Root* root, const DICOM_List* list, int level, int depth) 
 }  // namespace
 
 void DICOM_Attribute_Stool(DICOM_Root* root, const DICOM_List* list, int level) {
+  // Every file a series read opens passes here; formatting each attribute's
+  // value for lines nobody writes cost more than parsing some of them.
+  if (Error_Fct_Drops(level)) return;
   Stool_List(root, list, level, 0);
 }

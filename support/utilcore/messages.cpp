@@ -84,6 +84,8 @@ char* Error_Console_Line(char* out, std::size_t size, int level, const char* tex
 
 uint32_t Error_Fct_Errors() { return Errors_Asked; }
 
+bool Error_Fct_Drops(int level) { return Filtered(level); }
+
 int Error_Fct(Win_Handle owner, int level, const char* format, ...) {
   if (format == nullptr) return 0;
   if (level == Level_Error) ++Errors_Asked;

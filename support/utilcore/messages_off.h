@@ -1,4 +1,5 @@
-// Quieting one thread's messages.
+// Quieting one thread's messages, and asking whether a message would be
+// dropped.
 #pragma once
 
 // [any thread] While one lives on a thread, Error_Fct drops every message of
@@ -16,3 +17,9 @@ class Thread_Messages_Off {
 
 // [any thread] True while a Thread_Messages_Off scope is open on this thread.
 [[nodiscard]] bool Messages_Off_Here();
+
+// [any thread] Whether Error_Fct, called now on this thread, would drop a
+// message of `level` unformatted (the filters Error_Fct lists): lets a caller
+// skip work it does only for such messages, such as a dump that formats
+// every attribute of a header.
+[[nodiscard]] bool Error_Fct_Drops(int level);

@@ -93,6 +93,7 @@ TEST(Messages, FilteringBeforeTheSink) {
     Flag_Audit = c.audit;
     Error_Fct_Disable = c.disable;
     testkit::Capture_Sink sink;
+    EXPECT_EQ(Error_Fct_Drops(c.level), !c.reaches) << c.why;
     Error_Fct(nullptr, c.level, "line %d", 1);
     EXPECT_EQ(sink.messages().size(), c.reaches ? 1u : 0u) << c.why;
   }
