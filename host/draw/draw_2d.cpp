@@ -51,6 +51,8 @@ Model_Variable gamma_cur_var(var_names::GAMMA_CUR);
 
 float gamma_loaded = 1.0f;
 
+std::uint8_t Open_Context(std::uint64_t flags, Vorlan_Window* window, std::uint64_t own);
+
 unsigned Quarter(std::uint64_t word, int k) { return static_cast<unsigned>((word >> (16 * k)) & 0xFFFFu); }
 
 void Phase_Trace(const char* name) {
@@ -77,17 +79,22 @@ bool Db_Phase(int (*phase)(std::uint64_t, Vorlan_Window*, Vorlan_2D*), std::uint
 
 // The window's part of the pass; false when a database phase ended it.
 bool Draw_Window(std::uint64_t flags, Vorlan_Window* window, Vorlan_2D* root) {
+  // The window's word as its draw starts: the clear is decided from it, and
+  // only these bits are taken off afterwards. A request made while the window
+  // draws (one of its modules asking again) stays for the next pass; zeroing
+  // the word after drawing lost it. The modules still see the word as it is.
+  const std::uint64_t seen = Shared_Load(&window->Redraw);
   Main_Cursor_Erase(window);
   Main_Drag_Erase(window);
   Module_Phase(flags, 3, 5, window, "DRAW_WINDOW");
   if ((flags & Draw_Splash_Bits) && (root == nullptr || root->Child_Get_Nb() == 0)) {
-    const std::uint8_t mode = Main_2D_Draw_OpenGL_Init(flags, window);
+    const std::uint8_t mode = Open_Context(flags, window, seen);
     (void)Main_Add_Splash(window);
     if (mode) (void)OpenGL_Context_Off(window->Draw_Handle, mode);
     return true;
   }
   std::uint8_t mode = 0;
-  if (flags & Draw_Any_GL) mode = Main_2D_Draw_OpenGL_Init(flags, window);
+  if (flags & Draw_Any_GL) mode = Open_Context(flags, window, seen);
   const Host_Draw_2D_Phases& p = Main_Draw_2D_Phases;
   bool go = true;
   if (flags & DRAW_BACK_COLOR) go = Db_Phase(p.back, flags & DRAW_BACK_COLOR, window, root, "DRAW_BACK_COLOR");
@@ -109,7 +116,7 @@ bool Draw_Window(std::uint64_t flags, Vorlan_Window* window, Vorlan_2D* root) {
     Main_Cursor_Overlay(window);
     Main_Draw_Drag(window);
   }
-  Shared_Store(&window->Redraw, 0);
+  (void)Shared_Clear_Bits(&window->Redraw, seen);
   return true;
 }
 
@@ -151,7 +158,15 @@ std::uint64_t Main_2D_Draw_Image(std::uint64_t flags) {
 }
 
 std::uint8_t Main_2D_Draw_OpenGL_Init(std::uint64_t flags, Vorlan_Window* window) {
-  const bool clear = (flags & DRAW_CLEAR) && (Shared_Load(&window->Redraw) & DRAW_CLEAR);
+  return Open_Context(flags, window, Shared_Load(&window->Redraw));
+}
+
+namespace {
+
+// The context of Main_2D_Draw_OpenGL_Init, the clear asked for by `own` (the
+// window's word as the caller read it).
+std::uint8_t Open_Context(std::uint64_t flags, Vorlan_Window* window, std::uint64_t own) {
+  const bool clear = (flags & DRAW_CLEAR) && (own & DRAW_CLEAR);
   const std::uint8_t mode = clear ? (OGL_PASS_BACK_BUFFER | OGL_PASS_STENCIL_MASK) : (1 | OGL_PASS_STENCIL_MASK);
   if (!OpenGL_Context_On(window->Draw_Handle, mode)) return 0;
   if (!Database_2D_Viewport(window, nullptr)) return 0;
@@ -207,5 +222,7 @@ std::uint8_t Main_2D_Draw_OpenGL_Init(std::uint64_t flags, Vorlan_Window* window
   glPixelTransferi(GL_MAP_COLOR, neutral ? GL_FALSE : GL_TRUE);
   return mode;
 }
+
+}  // namespace
 
 float Main_Gamma_Loaded() { return gamma_loaded; }

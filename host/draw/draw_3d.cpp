@@ -60,26 +60,26 @@ void Draw_Geometry(Vorlan_Window* window) {
 }
 
 void Draw_Window(std::uint64_t flags, Vorlan_Window* window, bool last) {
-  // The last pass takes the window's word before it draws: a request made
-  // while it draws (a mode's worker broadcasts without waiting for this
-  // pass) stays for the next one. Clearing the word after drawing lost it.
-  const std::uint64_t taken = last ? Shared_Exchange(&window->Redraw, 0) : 0;
+  // The window's word as the last pass starts; only these bits are taken off
+  // after it: a request made while it draws (a mode's worker broadcasts
+  // without waiting for this pass) stays for the next one, and the modules
+  // of the first group still see the word (the frame module draws a
+  // window's border only while its word asks for something).
+  const std::uint64_t seen = last ? Shared_Load(&window->Redraw) : 0;
   std::uint8_t mode = 0;
   if (flags & REDRAW_3D_WINDOWS) mode = Main_3D_Draw_OpenGL_Init(flags, window);
   Group(flags, 32, 34, window, static_cast<int>(series.index));
   if (flags & DRAW_3D_SERIES) Main_3D_Clear(window);
   auto* cuda = cuda_flag_var.As<std::uint32_t>();
   // While the headset draws, the window is left to it, its word kept.
-  if (cuda && (Shared_Load(cuda) & 0x1000000u)) {
-    Shared_Set_Bits(&window->Redraw, taken);
-    return;
-  }
+  if (cuda && (Shared_Load(cuda) & 0x1000000u)) return;
   Group(flags, 35, 43, window, static_cast<int>(series.index));
   if (flags & DRAW_3D_SERIES) Group(flags, 44, 46, window, static_cast<int>(series.passes));
   Draw_Geometry(window);
   Group(series.flags, 53, 55, window, static_cast<int>(series.index));
   if (last) {
     Group(flags, 56, 56, window, 0);
+    (void)Shared_Clear_Bits(&window->Redraw, seen);
     if (Vorlan_2D* root = view::Root()) root->Redraw_Set_Off(0x30, window, REDRAW_3D_WINDOWS);
   }
   Group(flags, 57, 57, window, 0);

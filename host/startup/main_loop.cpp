@@ -44,31 +44,39 @@ class Read_Serve_Installed {
 
 unsigned Quarter(std::uint64_t word, int k) { return static_cast<unsigned>((word >> (16 * k)) & 0xFFFFu); }
 
-// The broadcasts OR into the words inside "Critical_Region"; reading and
-// clearing them there too keeps a bit set meanwhile from being lost.
-std::uint64_t Take(std::uint64_t* word) {
-  if (word == nullptr) return 0;
-  Access_Guard lock("Main_Redraw_Pump");
-  if (!lock) return 0;
-  std::uint64_t value = *word;
-  *word = 0;
-  return value;
-}
-
 std::uint64_t Read(std::uint64_t* word) {
   if (word == nullptr) return 0;
   Access_Guard lock("Main_Loop");
   return lock ? *word : 0;
 }
 
-void Clear_Bits(std::uint64_t* word, std::uint64_t bits) {
+// The broadcasts OR into the words inside "Critical_Region"; taking bits
+// out there too keeps a bit set meanwhile from being lost. Answers the word
+// as it was, with `bits` taken out of it.
+std::uint64_t Take_Bits(std::uint64_t* word, std::uint64_t bits) {
+  if (word == nullptr) return 0;
   Access_Guard lock("Main_Redraw_Pump");
-  if (lock) *word &= ~bits;
+  if (!lock) return 0;
+  const std::uint64_t value = *word;
+  *word &= ~bits;
+  return value;
 }
 
-std::uint64_t Draw(std::uint64_t (*pass)(std::uint64_t), std::uint64_t redraw, std::uint64_t half) {
-  if (pass == nullptr) return redraw & half;
-  return pass(redraw);
+void Give_Back(std::uint64_t* word, std::uint64_t bits) {
+  if (bits == 0) return;
+  Access_Guard lock("Main_Redraw_Pump");
+  if (lock) *word |= bits;
+}
+
+// One pass, which answers the bits it drew. Its half is taken from the word
+// before it draws and what it left undrawn given back after: a redraw asked
+// for while it draws (by a worker, or by the pass itself) stays in the word
+// for the next round. Clearing the drawn bits afterwards lost such a request.
+void Draw_Half(std::uint64_t* word, std::uint64_t (*pass)(std::uint64_t), std::uint64_t half) {
+  const std::uint64_t redraw = Take_Bits(word, half);
+  if ((redraw & half) == 0) return;
+  const std::uint64_t drawn = pass != nullptr ? pass(redraw) : redraw & half;
+  Give_Back(word, redraw & half & ~drawn);
 }
 
 }  // namespace
@@ -82,16 +90,14 @@ std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_r
   std::uint64_t handled = 0;
   while (Read(flag_update) != 0) {
     if (Win_Is_Gui_Thread()) (void)Win_Discard_Messages(nullptr, WM_VORLAN_UPDATE, WM_VORLAN_REDRAW);
-    std::uint64_t word = Take(flag_update);
+    std::uint64_t word = Take_Bits(flag_update, ~0ull);
     if (word == 0) break;
     Main_Update_A(word, update);
     handled |= word;
   }
   if (flag_redraw == nullptr) return handled;
-  std::uint64_t redraw = Read(flag_redraw);
-  if (redraw & REDRAW_2D_HALF) Clear_Bits(flag_redraw, Draw(draw.draw_2d, redraw, REDRAW_2D_HALF));
-  redraw = Read(flag_redraw);
-  if (redraw & REDRAW_3D_HALF) Clear_Bits(flag_redraw, Draw(draw.draw_3d, redraw, REDRAW_3D_HALF));
+  if (Read(flag_redraw) & REDRAW_2D_HALF) Draw_Half(flag_redraw, draw.draw_2d, REDRAW_2D_HALF);
+  if (Read(flag_redraw) & REDRAW_3D_HALF) Draw_Half(flag_redraw, draw.draw_3d, REDRAW_3D_HALF);
   return handled;
 }
 

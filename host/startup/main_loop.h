@@ -23,9 +23,11 @@ const Host_Draw_Hooks& Main_Draw_Hooks();
 
 // [gui thread] Drains the update word (pass A for each batch, taking and
 // clearing it under "Critical_Region" where the broadcasts write it), then
-// runs the 2D and 3D draw passes for the redraw bits set and clears the bits
-// they report. Answers the OR of the update words drained. NULL words are
-// treated as 0. Published as $FCT_REDRAW.
+// runs the 2D and 3D draw passes for the redraw bits set: each pass's half is
+// taken from the word before the pass and the bits it reports undrawn are
+// given back, so a redraw asked for while it draws stays pending. Answers
+// the OR of the update words drained. NULL words are treated as 0. Published
+// as $FCT_REDRAW.
 std::uint64_t Main_Redraw_Pump(std::uint64_t* flag_update, std::uint64_t* flag_redraw);
 // The same with the tables `draw` and `update` in place of the runtime's (a
 // test's).

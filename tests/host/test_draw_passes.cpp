@@ -132,6 +132,45 @@ TEST_F(Draw_Pass_Test, DrawnWindowsLoseTheirWordAndTheTreeItsBits) {
   EXPECT_EQ(root_.Child_At(0)->Redraw_Get_Bit(0, &windows_[1], ~0ull), 0u);
 }
 
+// A window's word while the window draws, in both passes: its modules see
+// the word as the draw found it (the frame module draws a border only while
+// the word asks for something), and a new request made during the draw (by a
+// module or a worker) outlives it; only what was asked before is taken off.
+TEST_F(Draw_Pass_Test, AWindowsWordIsSeenWhileItDrawsAndARequestMadeThenIsKept) {
+  struct Case {
+    const char* why;
+    std::uint16_t mode;  // 4: a 3D view
+    std::uint64_t flags;
+    int bit;  // the module that looks and asks again
+    std::uint64_t before, asked;
+  };
+  const Case cases[] = {
+      {"2D pass, a new bit", 0, (1ull << 4) | 0x200, 4, 0x210, 0x20},
+      {"2D pass, a clear asked before the context", 0, (1ull << 3) | 0x80 | 0x200, 3, 0x208, 0x80},
+      {"3D pass, the first group", 4, (1ull << 60) | (1ull << 33), 33, 1ull << 33, 1ull << 41},
+  };
+  static int probe;
+  static std::uint64_t seen, request;
+  module_.Draw = [](std::uint64_t bit, Vorlan_Window* window, int arg) {
+    if (window != nullptr && bit == (1ull << probe)) {
+      seen = window->Redraw;
+      window->Redraw |= request;
+    }
+    return Module_Draw(bit, window, arg);
+  };
+  windows_[1].State = 0;
+  for (const Case& c : cases) {
+    windows_[0].Class_A_Set(c.mode);
+    windows_[0].Redraw = c.before;
+    probe = c.bit;
+    request = c.asked;
+    seen = 0;
+    (void)(c.mode == 4 ? Main_3D_Draw_Image(c.flags) : Main_2D_Draw_Image(c.flags));
+    EXPECT_EQ(seen, c.before) << c.why;
+    EXPECT_EQ(windows_[0].Redraw, c.asked) << c.why;
+  }
+}
+
 TEST_F(Draw_Pass_Test, OffAnd3DWindowsAreSkipped) {
   windows_[0].State = 0;
   windows_[1].Class_A_Set(4);

@@ -114,6 +114,38 @@ TEST_F(Main_Loop_Test, RedrawBitsAreClearedOnlyAsDrawn) {
   EXPECT_EQ(redraw_, 0u);                // 3D pass not installed: its half counts as drawn
 }
 
+// A redraw asked for while a pass draws (a worker's broadcast, here made
+// from inside the pass) stays in the word for the next round, also when it
+// asks for a bit the pass is drawing; what a pass leaves undrawn stays too.
+TEST_F(Main_Loop_Test, RedrawAskedForWhileAPassDrawsIsKept) {
+  struct Case {
+    const char* why;
+    std::uint64_t before, asked, answered, after;
+  };
+  const Case cases[] = {
+      {"2D, a bit being drawn", 1ull << 5, 1ull << 5, ~0ull, 1ull << 5},
+      {"2D, another bit", 1ull << 5, 1ull << 2, ~0ull, 1ull << 2},
+      {"3D, a bit being drawn", 1ull << 35, 1ull << 35, ~0ull, 1ull << 35},
+      {"3D, the first call of a series", (1ull << 60) | (1ull << 35), 0, 1ull << 60, 1ull << 35},
+      {"nothing asked", (1ull << 5) | (1ull << 35), 0, ~0ull, 0},
+  };
+  static const Case* now;
+  const auto pass = [](std::uint64_t redraw, std::uint64_t half) -> std::uint64_t {
+    if (now->asked & half) EXPECT_EQ(Fct_Redraw(Redraw_Word{now->asked}, nullptr, nullptr, nullptr), 1);
+    return redraw & half & now->answered;
+  };
+  static decltype(pass) draw_with = pass;
+  Host_Draw_Hooks draw;
+  draw.draw_2d = [](std::uint64_t redraw) { return draw_with(redraw, 0x3FFFFFFFull); };
+  draw.draw_3d = [](std::uint64_t redraw) { return draw_with(redraw, 0x3FFFFFFF00000000ull); };
+  for (const Case& c : cases) {
+    now = &c;
+    redraw_ = c.before;
+    (void)Main_Redraw_Pump(&update_, &redraw_, draw);
+    EXPECT_EQ(redraw_, c.after) << c.why;
+  }
+}
+
 TEST_F(Main_Loop_Test, BackgroundBitsAloneStartTheTwoDPassSoTheLoopCanSleep) {
   for (std::uint64_t bit : {1ull << 28, 1ull << 29}) {
     calls = Calls();
