@@ -10,6 +10,7 @@
 #include <cstring>
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,8 +102,33 @@ TEST(Pixel_Memory, Freed_Neighbours_Join_And_Free_Regions_Go_Back) {
   Pixel_Free(e);
 }
 
+// Under ThreadSanitizer the refused free ends in the sanitizer's own check
+// of its heap. The child started for the death test then writes that report
+// to its stderr, which the death test reads, and not into the run's report
+// folder, where it would count as a race found.
+class Child_Reports_To_Stderr {
+ public:
+  Child_Reports_To_Stderr() {
+    const char* options = std::getenv("TSAN_OPTIONS");
+    if (options == nullptr) return;
+    saved_ = options;
+    had_ = true;
+    (void)setenv("TSAN_OPTIONS", (saved_ + " log_path=stderr").c_str(), 1);
+  }
+  ~Child_Reports_To_Stderr() {
+    if (had_) (void)setenv("TSAN_OPTIONS", saved_.c_str(), 1);
+  }
+  Child_Reports_To_Stderr(const Child_Reports_To_Stderr&) = delete;
+  Child_Reports_To_Stderr& operator=(const Child_Reports_To_Stderr&) = delete;
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
 TEST(Pixel_Memory, Free_Of_The_C_Allocator_Refuses_A_Block) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Child_Reports_To_Stderr reports;
   void* p = Pixel_Alloc(512 * KiB);
   ASSERT_TRUE(Pixel_Memory_Owns(p));
   EXPECT_DEATH(std::free(p), "");
