@@ -38,6 +38,7 @@
 #include "gpu/draw_geom.h"
 #include "gpu/update_stages.h"
 #include "gpu/update_load_texts.h"
+#include "gpu/update_load_voxels.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/window/win_platform.h"
 #include "plugin_api/names/system_gpu_names.h"
@@ -434,6 +435,7 @@ float Cuda_Update_Load(std::uint32_t* word) {
   org_res[2] = static_cast<std::uint16_t>(frames.size());
   Turn();
   std::int16_t* out = host.get();
+  std::vector<float> grey;
   for (Vorlan_2D_Frame* f : frames) {
     if (!(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)) && Util_Progress_PingPong != nullptr)
       Util_Progress_PingPong(1.0f);
@@ -442,15 +444,8 @@ float Cuda_Update_Load(std::uint32_t* word) {
       if (f->GLI_Max > *wrk_max) *wrk_max = f->GLI_Max;
     }
     // Frames narrower than the first leave zeros; wider ones are cut.
-    for (std::uint32_t y = 0; y < h; ++y) {
-      for (std::uint32_t x = 0; x < w; ++x, ++out) {
-        if (x >= f->Res_X || y >= f->Res_Y) continue;
-        Vector_4 p(float(x), float(y), float(f->Slice));
-        p.w = float(f->Pos_T);
-        const float v = Class_Frame_GLI_Get(f, f->Image, &p);
-        *out = static_cast<std::int16_t>(std::isfinite(v) ? std::fmax(-32768.0f, std::fmin(32767.0f, std::trunc(v))) : 0);
-      }
-    }
+    Load_Frame_Voxels(f, w, h, out, &grey);
+    out += std::size_t{w} * h;
     Turn();
   }
   (void)cudaFree(*org_data);

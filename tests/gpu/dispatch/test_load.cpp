@@ -2,6 +2,7 @@
 // resliced, the group remembered, and the names of a saved data set.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -13,6 +14,7 @@
 #include "gpu/draw_geom.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_load.h"
+#include "gpu/update_load_voxels.h"
 #include "platform/window/win_platform.h"
 #include "tests/core/geometry/store_3d_world.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
@@ -293,6 +295,58 @@ TEST_F(Load, GeometryNeedsTheThreeDDatabase) {
   Frames(2, 2, 1);
   testkit::Capture_Sink sink;
   EXPECT_EQ(Load_Cuda_Geom(group), 0);
+}
+
+// The frame's values as the load stage stores them, read pixel by pixel.
+std::vector<std::int16_t> Read_Per_Pixel(Vorlan_2D_Frame* f, std::uint32_t w, std::uint32_t h) {
+  std::vector<std::int16_t> out(std::size_t{w} * h, 0);
+  for (std::uint32_t y = 0; y < h && y < f->Res_Y; ++y)
+    for (std::uint32_t x = 0; x < w && x < f->Res_X; ++x) {
+      Vector_4 p(float(x), float(y), float(f->Slice), float(f->Pos_T));
+      const float v = Class_Frame_GLI_Get(f, f->Image, &p);
+      out[y * w + x] = std::int16_t(std::isfinite(v) ? std::fmax(-32768.0f, std::fmin(32767.0f, std::trunc(v))) : 0);
+    }
+  return out;
+}
+
+float Own_Read(Vorlan_2D*, Kest_Image*, Vector_4* p) { return 1000.5f + p->x * 10.0f - p->y * 70000.0f; }
+
+// Whichever way a frame's values are taken (its grey cache, whole record
+// rows, or the read pixel by pixel where a level moves the point or reads
+// its own way), they are the per-pixel read's, cut or padded with zeros to
+// the first frame's size.
+TEST_F(Load, AFramesVoxelsAreThoseOfItsReadPixelByPixel) {
+  struct Case {
+    const char* why;
+    std::uint32_t w, h;
+    void (*change)(Vorlan_2D* group, Vorlan_2D_Frame* f);
+  };
+  const Case cases[] = {
+      {"whole rows", 4, 3, [](Vorlan_2D*, Vorlan_2D_Frame*) {}},
+      {"a narrower first frame cuts, a taller one pads", 3, 5, [](Vorlan_2D*, Vorlan_2D_Frame*) {}},
+      {"the grey cache", 4, 3, [](Vorlan_2D*, Vorlan_2D_Frame* f) { ASSERT_NE(f->Work_GLI_Load(), nullptr); }},
+      {"a level that shifts the point",
+       4, 3,
+       [](Vorlan_2D* group, Vorlan_2D_Frame*) {
+         Matrix_4x4 m;
+         (void)m.translate(1.0, 0.0, 0.0, 1);
+         ASSERT_EQ(group->Matrix_Org_Set(&m), 1);
+       }},
+      {"a level with a read of its own, out of the 16-bit range", 4, 3,
+       [](Vorlan_2D* group, Vorlan_2D_Frame*) { group->GLI_Get_Fct = Own_Read; }},
+  };
+  Frames(4, 3, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Replace_Group_In_Place(2);
+    auto* f = static_cast<Vorlan_2D_Frame*>(group->Child_At(1));
+    ASSERT_NE(f, nullptr);
+    c.change(group, f);
+    std::vector<std::int16_t> got(std::size_t{c.w} * c.h, 0);
+    std::vector<float> scratch;
+    Load_Frame_Voxels(f, c.w, c.h, got.data(), &scratch);
+    EXPECT_EQ(got, Read_Per_Pixel(f, c.w, c.h));
+  }
 }
 
 TEST(SavedSet, OneNamingRuleForScriptAndVolumes) {
