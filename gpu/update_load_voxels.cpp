@@ -45,7 +45,12 @@ void Load_Frame_Voxels(Vorlan_2D_Frame* f, std::uint32_t w, std::uint32_t h, std
   // `Slice`, which differs for a frame past the record's first time point.
   // Only rows give the pixel read's values bit for bit: a composed matrix
   // rounds once where the walk rounds at each level.
-  if (!frame || std::uint32_t(f->Slice) != f->Pos_Z || Frame_Grey_Fill_Plan_Of(f).kind != Grey_Fill_Kind::Rows) {
+  if (!frame || std::uint32_t(f->Slice) != f->Pos_Z) {
+    Pixel_By_Pixel(f, w, cols, rows, out);
+    return;
+  }
+  const Grey_Fill_Plan plan = Frame_Grey_Fill_Plan_Of(f);
+  if (plan.kind != Grey_Fill_Kind::Rows) {
     Pixel_By_Pixel(f, w, cols, rows, out);
     return;
   }
@@ -53,6 +58,6 @@ void Load_Frame_Voxels(Vorlan_2D_Frame* f, std::uint32_t w, std::uint32_t h, std
   grey->resize(width * f->Res_Y);
   std::vector<float*> row(f->Res_Y);
   for (std::size_t y = 0; y < row.size(); ++y) row[y] = grey->data() + y * width;
-  Frame_Grey_Fill(f, Frame_Grey_Fill_Plan_Of(f), row.data());
+  Frame_Grey_Fill(f, plan, row.data());
   for (std::uint32_t y = 0; y < rows; ++y) Store_Row(row[y], cols, out + std::size_t{y} * w);
 }
