@@ -25,8 +25,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -203,5 +206,82 @@ void BM_Segment_Road(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Segment_Road)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The word the load module dispatches after a read: the whole volume build,
+// filter on at the filter mode's own radius.
+constexpr std::uint32_t Load_Word = 0x40010101;
+
+// The volume build after the read, as the program runs it on the GUI thread
+// when a series opens: build_ms is the dispatch alone, and every stage's own
+// total (its "(tot)" trace line) is a counter named after it, so a run shows
+// where the time goes. The traces' device events cost a few milliseconds.
+// The device has the program's default size, whose voxel budget makes the
+// grid coarser than the series (the interpolating reslice the program runs).
+void BM_Volume_Build(benchmark::State& state) {
+  const int which = int(state.range(0));
+  const phantom::Size size = Sizes[which];
+  const double voxels = double(size.nx) * size.ny * size.nz;
+  const double bytes = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE));
+  if (bytes < 120.0 * voxels) return state.SkipWithError("not enough memory for this size");
+  Scratch& data = Data();
+  if (data.root.empty()) return state.SkipWithError("no scratch folder");
+  User_Error_Fct = segment_road::Keep;
+  // The program's device size: its voxel budget sets the volume's grid.
+  Device_Memory_Total_Set(0);
+  if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr)
+    return state.SkipWithError("no DICOM tables");
+  const std::string series = data.Series(which);
+  if (!data.written[which]) {
+    if (phantom::Write_Series(nullptr, series, size) != 1) return state.SkipWithError("the series was not written");
+    data.written[which] = true;
+  }
+  state.SetLabel(std::to_string(size.nx) + "x" + std::to_string(size.ny) + "x" + std::to_string(size.nz));
+  double build_ms = 0;
+  std::map<std::string, double> stages, steps;
+  for (auto _ : state) {
+    const std::string dir = (data.root / "build").string() + "/";
+    fs::create_directories(dir);
+    segment_road::Road road(VORLAN_BENCH_BIN, dir);
+    std::string why;
+    if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
+    {
+      std::lock_guard<std::mutex> lock(segment_road::Log().mutex);
+      segment_road::Log().lines.clear();
+    }
+    const std::int8_t trace = Flag_Trace;
+    Flag_Trace = 2;
+    double ms = 0;
+    const bool opened = road.Open(series, &why, segment_road::Open_Way{false, Load_Word, &ms});
+    Flag_Trace = trace;
+    if (!opened) return state.SkipWithError(why.c_str());
+    build_ms += ms;
+    std::lock_guard<std::mutex> lock(segment_road::Log().mutex);
+    for (const auto& [level, text] : segment_road::Log().lines) {
+      const std::size_t tot = text.find(" (tot)");
+      if (tot == std::string::npos) {
+        // A step of a stage: "<name padded> <ms> ms".
+        const std::size_t end = text.rfind(" ms");
+        const std::size_t gap = end == std::string::npos ? end : text.rfind(' ', end - 1);
+        if (end != std::string::npos && end + 3 == text.size() && gap != std::string::npos && gap > 0) {
+          std::string name = text.substr(0, text.find_last_not_of(' ', gap) + 1);
+          steps[name] += std::atof(text.c_str() + gap);
+        }
+        continue;
+      }
+      std::string name = text.substr(0, tot);
+      for (const char* prefix : {"Cuda_Update_", "Cuda_"})
+        if (name.rfind(prefix, 0) == 0) name.erase(0, std::strlen(prefix));
+      stages[name + "_ms"] += std::atof(text.c_str() + tot + 6);
+    }
+  }
+  state.counters["build_ms"] = benchmark::Counter(build_ms, benchmark::Counter::kAvgIterations);
+  for (const auto& [name, ms] : stages) state.counters[name] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+  // The steps within the stages, per build, on the error stream.
+  for (const auto& [name, ms] : steps)
+    if (ms >= 10.0 * double(state.iterations()))
+      std::fprintf(stderr, "  %-44s %9.1f ms\n", name.c_str(), ms / double(state.iterations()));
+}
+
+BENCHMARK(BM_Volume_Build)->Arg(1)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

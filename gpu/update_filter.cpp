@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
@@ -46,6 +47,8 @@ signed char exponent_mip_0 = 22;
 signed char exponent_mip = 18;
 signed char exponent_pass[4] = {14, 14, 14, 14};
 signed char exponent_last = 22;
+// Rows of the box (blocks of up to 64 threads) per chunk of the row kernel.
+signed char exponent_rows = 12;
 
 // The chunks of all levels of the run sums count together: the exponent of
 // Filter_MIP moves once, after the last level.
@@ -68,11 +71,12 @@ struct Levels_Clock {
   }
 };
 
+// `threads` 0: Cuda_Thread_Block threads per block, one per item.
 void Launch(signed char* exponent, Chunk_Launch_Fct launch, Filter_Args* args, const char* kernel,
-            const char* step_name, const Chunk_Clock* clock = nullptr) {
+            const char* step_name, const Chunk_Clock* clock = nullptr, int threads = 0) {
   char sync[64];
   std::snprintf(sync, sizeof sync, "cudaDeviceSynchronize[%s]", kernel);
-  const Chunked_Step step{exponent, launch, args, sync, step_name, __FILE__, __LINE__, clock, nullptr};
+  const Chunked_Step step{exponent, launch, args, sync, step_name, __FILE__, __LINE__, clock, nullptr, threads};
   (void)Cuda_Launch_Chunked(step, static_cast<int>(args->count));
 }
 
@@ -169,11 +173,18 @@ void Run_Levels(const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_mask), sizeof counts), "cudaMalloc[cuda_mask]");
   CUDA_FATAL_CHECK(cudaMemcpy(cuda_mask, counts, sizeof counts, cudaMemcpyHostToDevice), "cudaMemcpy[cuda_mask]");
   Memory_Step(timer, "Cuda_Update_Filter (mem4)");
+  // One block per row of the box adds the four quarters and takes the mean
+  // in one pass; the four passes with their counts in device memory are
+  // kept for a box of more rows than a launch counts.
+  const std::uint64_t rows = std::uint64_t(job.box.size[1]) * std::uint64_t(job.box.size[2]);
+  const bool by_rows = rows * kFilterRowThreads <= std::uint64_t(std::numeric_limits<int>::max());
   std::uint16_t* cuda_count = nullptr;
-  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_count), std::size_t(count) * 2),
-                   "cudaMalloc[cuda_count]");
-  CUDA_FATAL_CHECK(cudaMemset(cuda_count, 0, std::size_t(count) * 2), "cudaMemset[cuda_count]");
-  Memory_Step(timer, "Cuda_Update_Filter (mem5)");
+  if (!by_rows) {
+    CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_count), std::size_t(count) * 2),
+                     "cudaMalloc[cuda_count]");
+    CUDA_FATAL_CHECK(cudaMemset(cuda_count, 0, std::size_t(count) * 2), "cudaMemset[cuda_count]");
+    Memory_Step(timer, "Cuda_Update_Filter (mem5)");
+  }
 
   Filter_Args p{};
   p.count = static_cast<std::uint32_t>(count);
@@ -190,13 +201,20 @@ void Run_Levels(const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
                                          "Filter_Compute_D"};
   static const char* const steps[4] = {"Cuda_Update_Filter (A)", "Cuda_Update_Filter (B)", "Cuda_Update_Filter (C)",
                                        "Cuda_Update_Filter (D)"};
-  for (int q = 0; q < 4; ++q) {
-    p.pass = static_cast<Filter_Pass>(q);
-    Launch(&exponent_pass[q], Filter_Compute_Launch, &p, kernels[q], steps[q]);
-    if (timer != nullptr) timer->Step(steps[q]);
+  if (by_rows) {
+    p.count = static_cast<std::uint32_t>(rows * kFilterRowThreads);
+    Launch(&exponent_rows, Filter_Compute_Rows_Launch, &p, "Filter_Compute_Rows", "Cuda_Update_Filter (rows)",
+           nullptr, kFilterRowThreads);
+    if (timer != nullptr) timer->Step("Cuda_Update_Filter (rows)");
+  } else {
+    for (int q = 0; q < 4; ++q) {
+      p.pass = static_cast<Filter_Pass>(q);
+      Launch(&exponent_pass[q], Filter_Compute_Launch, &p, kernels[q], steps[q]);
+      if (timer != nullptr) timer->Step(steps[q]);
+    }
+    Launch(&exponent_last, Filter_Compute_Last_Launch, &p, "Filter_Compute_Last", "Cuda_Update_Filter (Last)");
+    if (timer != nullptr) timer->Step("Cuda_Update_Filter (Last)");
   }
-  Launch(&exponent_last, Filter_Compute_Last_Launch, &p, "Filter_Compute_Last", "Cuda_Update_Filter (Last)");
-  if (timer != nullptr) timer->Step("Cuda_Update_Filter (Last)");
 
   Free_Checked(cuda_count, "cudaFree[cuda_count]");
   Free_Checked(cuda_shape, "cudaFree[cuda_shape]");

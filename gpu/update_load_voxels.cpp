@@ -10,8 +10,14 @@
 
 namespace {
 
+// Truncated toward zero and held to the 16-bit range; 0 for what is not a
+// finite number. Written as compares (the conversion truncates), which the
+// compiler keeps inline where fmin, fmax and trunc are calls.
 std::int16_t Stored(float v) {
-  return static_cast<std::int16_t>(std::isfinite(v) ? std::fmax(-32768.0f, std::fmin(32767.0f, std::trunc(v))) : 0);
+  if (!std::isfinite(v)) return 0;
+  if (v <= -32768.0f) return -32768;
+  if (v >= 32767.0f) return 32767;
+  return static_cast<std::int16_t>(static_cast<int>(v));
 }
 
 void Store_Row(const float* grey, std::uint32_t cols, std::int16_t* line) {

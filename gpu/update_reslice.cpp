@@ -1,5 +1,5 @@
 // The reslice stage: bounding region of the group, sizing under the voxel
-// budget, variant choice, the label then grey-level kernels in chunks, and
+// budget, variant choice, the labels and grey levels in one chunked pass, and
 // the hand-over from the original data to the regular volume.
 #include "gpu/update_reslice.h"
 
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
@@ -21,6 +22,9 @@
 #include "gpu/update_dispatch.h"
 #include "gpu/update_stages.h"
 #include "imgconv/core/kest_image.h"
+#if !defined(VORLAN_CUDA)
+#include "platform/device/device_config.h"
+#endif
 #include "plugin_api/names/mode_reslice_names.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/messages.h"
@@ -46,9 +50,8 @@ Model_Variable v_car_sav(var_names::CUDA_CAR_SAV);
 Model_Variable v_grd_min(var_names::CUDA_GRD_MIN);
 Model_Variable v_grd_max(var_names::CUDA_GRD_MAX);
 
-// Chunk exponents of the label and the grey-level passes.
-signed char exponent_tag = 14;
-signed char exponent_gli = 14;
+// Chunk exponent of the pass that gives the labels and the grey levels.
+signed char exponent_both = 14;
 
 template <typename T>
 T* Array(Model_Variable& v) {
@@ -62,17 +65,44 @@ void Turn(const char* step) {
   Access_Cuda_Loop_Init(step);
 }
 
+// The box of the points added, as one walk over all of them in order gives
+// it (Finish): the first point sets it, a later point widens it only where
+// it lies strictly outside, so among equal values the first stays, a later
+// NaN is passed over and a first NaN holds. Boxes of points that follow
+// each other merge into the box of all of them.
 struct Bounds {
   float lo[3] = {100000.0f, 100000.0f, 100000.0f};
   float hi[3] = {-100000.0f, -100000.0f, -100000.0f};
+  float first[3] = {};
+  bool seen[3] = {};  // a value that is a number on the axis
   bool set = false;
   void Add(const Point_4D& p) {
     const float v[3] = {p.x, p.y, p.z};
-    for (int a = 0; a < 3; ++a) {
-      if (!set || v[a] < lo[a]) lo[a] = v[a];
-      if (!set || v[a] > hi[a]) hi[a] = v[a];
-    }
+    if (!set) std::copy(v, v + 3, first);
     set = true;
+    for (int a = 0; a < 3; ++a) {
+      if (std::isnan(v[a])) continue;
+      if (!seen[a] || v[a] < lo[a]) lo[a] = v[a];
+      if (!seen[a] || v[a] > hi[a]) hi[a] = v[a];
+      seen[a] = true;
+    }
+  }
+  void Merge(const Bounds& later) {
+    if (!later.set) return;
+    if (!set) {
+      *this = later;
+      return;
+    }
+    for (int a = 0; a < 3; ++a) {
+      if (!later.seen[a]) continue;
+      if (!seen[a] || later.lo[a] < lo[a]) lo[a] = later.lo[a];
+      if (!seen[a] || later.hi[a] > hi[a]) hi[a] = later.hi[a];
+      seen[a] = true;
+    }
+  }
+  void Finish() {
+    for (int a = 0; a < 3; ++a)
+      if (set && std::isnan(first[a])) lo[a] = hi[a] = first[a];
   }
 };
 
@@ -84,6 +114,30 @@ void Frame_Bounds(Vorlan_2D_Frame* f, Bounds* b) {
     for (float d : {-0.5f, 0.5f}) b->Add(f->Frm_2_Org(float(j), h, d, 0.0f));
   for (int k = 0; k <= f->Res_Y; ++k)
     for (float d : {-0.5f, 0.5f}) b->Add(f->Frm_2_Org(w, float(k), d, 0.0f));
+}
+
+// The box of every frame's edges. A point costs a walk up the tree, some
+// thousand a frame: the frames are walked on the device's workers, each
+// into its own box, and the boxes merged in the frames' order.
+Bounds Group_Bounds(const std::vector<Vorlan_2D_Frame*>& frames) {
+  std::vector<Bounds> boxes(frames.size());
+  struct Work {
+    const std::vector<Vorlan_2D_Frame*>& frames;
+    std::vector<Bounds>& boxes;
+  } work{frames, boxes};
+  const auto walk = [](void* context, std::size_t begin, std::size_t end) {
+    const Work& w = *static_cast<const Work*>(context);
+    for (std::size_t i = begin; i < end; ++i) Frame_Bounds(w.frames[i], &w.boxes[i]);
+  };
+#if defined(VORLAN_CUDA)
+  walk(&work, 0, frames.size());
+#else
+  Device_Parallel_For(frames.size(), 1, walk, &work);
+#endif
+  Bounds all;
+  for (const Bounds& b : boxes) all.Merge(b);
+  all.Finish();
+  return all;
 }
 
 void Warn_Reduced(std::uint64_t budget, std::uint64_t total, std::uint32_t w, std::uint32_t h, std::uint32_t frames,
@@ -106,23 +160,20 @@ void Warn_Reduced(std::uint64_t budget, std::uint64_t total, std::uint32_t w, st
             Int_2_Str(count(s.res), b3));
 }
 
-// Runs one pass of the variant in chunks of 2^k blocks, each followed by a
-// synchronisation and a turn for other GPU users.
-void Pass(Reslice_Variant v, bool labels, const Reslice_Args& args) {
-  static const char* const kernels[3][2] = {{"Reslice_Cubic_GLI", "Reslice_Cubic_TAG"},
-                                            {"Reslice_Interpolate_GLI", "Reslice_Interpolate_TAG"},
-                                            {"Reslice_Spherical_GLI", "Reslice_Spherical_TAG"}};
-  static const char* const chunks[3][2] = {{"Cuda_Update_Reslice_GLI (Cubic)", "Cuda_Update_Reslice_TAG (Cubic)"},
-                                           {"Cuda_Update_Reslice_GLI (Interpolate)",
-                                            "Cuda_Update_Reslice_TAG (Interpolate)"},
-                                           {"Cuda_Update_Reslice_GLI (Spherical)",
-                                            "Cuda_Update_Reslice_TAG (Spherical)"}};
-  const int vi = static_cast<int>(v), li = labels ? 1 : 0;
+// Runs the pass of the variant that gives the labels and the grey levels, in
+// chunks of 2^k blocks, each followed by a synchronisation and a turn for
+// other GPU users.
+void Pass(Reslice_Variant v, const Reslice_Args& args) {
+  static const char* const kernels[3] = {"Reslice_Cubic", "Reslice_Interpolate", "Reslice_Spherical"};
+  static const char* const chunks[3] = {"Cuda_Update_Reslice_TAG_GLI (Cubic)",
+                                        "Cuda_Update_Reslice_TAG_GLI (Interpolate)",
+                                        "Cuda_Update_Reslice_TAG_GLI (Spherical)"};
+  const int vi = static_cast<int>(v);
   char sync_label[64];
-  std::snprintf(sync_label, sizeof sync_label, "cudaDeviceSynchronize[%s]", kernels[vi][li]);
+  std::snprintf(sync_label, sizeof sync_label, "cudaDeviceSynchronize[%s]", kernels[vi]);
   const unsigned threads = Cuda_Thread_Block == 0 ? 64u : static_cast<unsigned>(Cuda_Thread_Block);
   const std::uint64_t blocks = (std::uint64_t{args.count} + threads - 1) / threads;
-  signed char* k = labels ? &exponent_tag : &exponent_gli;
+  signed char* k = &exponent_both;
   const bool timed = Delay_Loop.load(std::memory_order_relaxed) != 0;
   float longest = 0.0f;
   int runs = 0;
@@ -130,18 +181,18 @@ void Pass(Reslice_Variant v, bool labels, const Reslice_Args& args) {
     const int e = std::clamp<int>(*k, 0, 30);
     const std::uint64_t n = std::min<std::uint64_t>(std::uint64_t{1} << e, blocks - first);
     const auto t0 = std::chrono::steady_clock::now();
-    CUDA_FATAL_CHECK(Reslice_Launch(v, labels, static_cast<unsigned>(first), static_cast<unsigned>(n), threads, args),
-                     sync_label);
+    CUDA_FATAL_CHECK(
+        Reslice_Launch_Both(v, static_cast<unsigned>(first), static_cast<unsigned>(n), threads, args), sync_label);
     CUDA_FATAL_CHECK(cudaDeviceSynchronize(), sync_label);
     const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t0).count();
     longest = std::max(longest, ms);
     ++runs;
-    Error_Fct(hwnd, Level_Trace_2, "%s", chunks[vi][li]);
+    Error_Fct(hwnd, Level_Trace_2, "%s", chunks[vi]);
     first += n;
-    Turn(chunks[vi][li]);
+    Turn(chunks[vi]);
   }
   if (timed) *k = Cuda_Chunk_Adapt(*k, longest, runs);
-  Error_Fct(hwnd, Level_Trace_2, "%s", labels ? "Cuda_Update_Reslice_TAG" : "Cuda_Update_Reslice_GLI");
+  Error_Fct(hwnd, Level_Trace_2, "%s", "Cuda_Update_Reslice_TAG_GLI");
 }
 
 }  // namespace
@@ -201,15 +252,13 @@ float Cuda_Update_Reslice(std::uint32_t* word) {
   Access_Cuda_Data_Init(kName);
   Cuda_Step_Timer timer;
 
-  Vorlan_2D_Frame* first = nullptr;
-  Bounds bounds;
+  std::vector<Vorlan_2D_Frame*> group_frames;
   for (int i = 0; i < group->Child_Get_Nb(); ++i) {
     Vorlan_2D* c = group->Child_At(i);
-    if (c == nullptr || c->Class_A_Get() != kClassFrame) continue;
-    auto* f = static_cast<Vorlan_2D_Frame*>(c);
-    if (first == nullptr) first = f;
-    Frame_Bounds(f, &bounds);
+    if (c != nullptr && c->Class_A_Get() == kClassFrame) group_frames.push_back(static_cast<Vorlan_2D_Frame*>(c));
   }
+  Vorlan_2D_Frame* const first = group_frames.empty() ? nullptr : group_frames.front();
+  const Bounds bounds = Group_Bounds(group_frames);
   timer.Step("Cuda_Update_Reslice (range)");
   Turn("Cuda_Update_Reslice (range)");
   if (first == nullptr || first->Image == nullptr) {
@@ -283,20 +332,16 @@ float Cuda_Update_Reslice(std::uint32_t* word) {
   *car_tag = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(car_tag), voxels), "cudaMalloc[Cuda_Car_TAG]");
   args.tag = *car_tag;
-  Turn("Cuda_Update_Reslice (tag)");
-  Pass(variant, true, args);
-  timer.Step("Cuda_Update_Reslice (tag)");
-
   (void)cudaFree(*car_gli);
   *car_gli = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(car_gli), voxels * 4), "cudaMalloc[Cuda_Car_GLI]");
-  // Outside voxels are never written by the kernels; the cut faces and the
-  // saver read them, so they start at 0.
-  CUDA_FATAL_CHECK(cudaMemset(*car_gli, 0, voxels * 4), "cudaMemset[Cuda_Car_GLI]");
   args.gli = *car_gli;
-  Turn("Cuda_Update_Reslice (gli)");
-  Pass(variant, false, args);
-  timer.Step("Cuda_Update_Reslice (gli)");
+  Turn("Cuda_Update_Reslice (mem)");
+  timer.Step("Cuda_Update_Reslice (mem)");
+  // Labels and grey levels in one pass, which writes 0 as the grey level of
+  // an outside voxel (the cut faces and the saver read them).
+  Pass(variant, args);
+  timer.Step("Cuda_Update_Reslice (tag+gli)");
 
   org_res[0] = org_res[1] = org_res[2] = 0;
   CUDA_FATAL_CHECK(cudaFree(*org_data), "cudaFree[Cuda_Org_Data]");

@@ -13,7 +13,10 @@
 //
 // Lock-step: every kernel is one loop over the block's threads with no
 // barrier; the ball and pass loops are per thread, since their bounds depend
-// on the voxel's place near the faces.
+// on the voxel's place near the faces. The stage runs the four quarters and
+// the mean as one row kernel (Filter_Compute_Rows), whose blocks are rows of
+// the box: their bounds are the same for every thread, so the offset loops
+// run once per block and the threads add each offset's runs side by side.
 #include "gpu/kernels/box_walk.h"
 #include "gpu/kernels/filter_launch.h"
 #include "platform/device/device_kernel.h"
@@ -130,6 +133,82 @@ __device__ __forceinline__ void Last_Voxel(const Filter_Args& a, unsigned i, con
   a.flt[p] = count > 0 ? a.flt[p] / float(count) : a.gli[p];
 }
 
+// The four quarters of the balls of n voxels of one row of the filter box,
+// from x0 on, then their means: one block per row, so that every voxel of a
+// step has the same bounds and the same run offset, and the threads add the
+// runs of one offset side by side. A thread adds its runs in the order the
+// four quarter kernels take, so the sums are the same floats; it adds the
+// runs without usable voxels too, whose sums are exactly +0 and leave a
+// sum that started at +0 as it was.
+template <bool Up_Z, bool Up_Y, bool Whole>
+__device__ __forceinline__ void Row_Quarter(const Filter_Args& a, float* __restrict__ sum,
+                                            unsigned* __restrict__ count, int lx, int ly, int lz, int z_steps,
+                                            int y_steps, unsigned n) {
+  for (int sz = Up_Z ? 0 : 1; sz <= z_steps; ++sz) {
+    const int dz = Up_Z ? sz : -sz;
+    for (int sy = Up_Y ? 0 : 1; sy <= y_steps; ++sy) {
+      const int dy = Up_Y ? sy : -sy;
+      const int w = a.shape[sz * kFilterReach + sy];
+      if (w < 0) continue;
+      const std::size_t l = (std::size_t(lz + dz) * a.level_size[1] + (ly + dy)) * a.level_size[0] + lx;
+      const float* __restrict__ s = a.sums[w] + l;
+      const std::uint8_t* __restrict__ c = a.counts[w] + l;
+      VORLAN_EACH_THREAD(t) {
+        if (Whole || t < n) {
+          sum[t] += s[t];
+          count[t] += c[t];
+        }
+      }
+    }
+  }
+}
+
+template <bool Whole>
+__device__ __forceinline__ void Row_Means(const Filter_Args& a, float* __restrict__ sum, unsigned* __restrict__ count,
+                                          int x0, int y, int z, unsigned n) {
+  const int py = y + a.origin[1], pz = z + a.origin[2];
+  const int up_z = a.reach < a.car[2] - 1 - pz ? a.reach : a.car[2] - 1 - pz;
+  const int down_z = a.reach < pz ? a.reach : pz;
+  const int up_y = a.reach < a.car[1] - 1 - py ? a.reach : a.car[1] - 1 - py;
+  const int down_y = a.reach < py ? a.reach : py;
+  const int lx = x0 + a.inner[0], ly = y + a.inner[1], lz = z + a.inner[2];
+  VORLAN_EACH_THREAD(t) {
+    sum[t] = 0.0f;
+    count[t] = 0u;
+  }
+  Row_Quarter<true, true, Whole>(a, sum, count, lx, ly, lz, up_z, up_y, n);
+  Row_Quarter<true, false, Whole>(a, sum, count, lx, ly, lz, up_z, down_y, n);
+  Row_Quarter<false, true, Whole>(a, sum, count, lx, ly, lz, down_z, up_y, n);
+  Row_Quarter<false, false, Whole>(a, sum, count, lx, ly, lz, down_z, down_y, n);
+  const std::size_t p = Index(a.car, x0 + a.origin[0], py, pz);
+  float* __restrict__ flt = a.flt + p;
+  const float* __restrict__ gli = a.gli + p;
+  VORLAN_EACH_THREAD(t) {
+    if (Whole || t < n) flt[t] = count[t] > 0u ? sum[t] / float(count[t]) : gli[t];
+  }
+}
+
+__device__ __forceinline__ void Row_Block(const Filter_Args& a, float* __restrict__ sum, unsigned* __restrict__ count,
+                                          unsigned row) {
+  const int y = int(row % unsigned(a.size[1])), z = int(row / unsigned(a.size[1]));
+  const unsigned width = blockDim.x;
+  for (int x0 = 0; x0 < a.size[0]; x0 += int(width)) {
+    const unsigned left = unsigned(a.size[0] - x0);
+    if (left >= width) {
+      Row_Means<true>(a, sum, count, x0, y, z, width);
+    } else {
+      Row_Means<false>(a, sum, count, x0, y, z, left);
+    }
+  }
+}
+
+#if VORLAN_WIDE
+VORLAN_WIDE_TARGET void Row_Block_Wide(const Filter_Args& a, float* __restrict__ sum, unsigned* __restrict__ count,
+                                       unsigned row) {
+  Row_Block(a, sum, count, row);
+}
+#endif
+
 template <void (*Work)(const Filter_Args&, unsigned, const Box_Voxel&)>
 __device__ __forceinline__ void Each_Voxel(unsigned first_block, const Filter_Args& a) {
   VORLAN_LOCKSTEP();
@@ -160,6 +239,22 @@ __global__ void Filter_Compute_D(unsigned first_block, Filter_Args a) {
 }
 __global__ void Filter_Compute_Last(unsigned first_block, Filter_Args a) { Each_Voxel<Last_Voxel>(first_block, a); }
 
+// One block of at most kFilterRowThreads threads per row of the filter box.
+__global__ void Filter_Compute_Rows(unsigned first_block, Filter_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ float sum_shared[kFilterRowThreads];
+  __shared__ unsigned count_shared[kFilterRowThreads];
+  const unsigned row = first_block + blockIdx.x;
+  if (row >= unsigned(a.size[1]) * unsigned(a.size[2])) return;
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    Row_Block_Wide(a, sum_shared, count_shared, row);
+    return;
+  }
+#endif
+  Row_Block(a, sum_shared, count_shared, row);
+}
+
 #define FILTER_LAUNCH(name, kernel)                                                          \
   cudaError_t name(void* context, int first_block, int blocks, int threads, int /*count*/) { \
     const Filter_Args& a = *static_cast<const Filter_Args*>(context);                        \
@@ -171,6 +266,13 @@ FILTER_LAUNCH(Filter_Mean_GLI_Launch, Filter_Mean_GLI)
 FILTER_LAUNCH(Filter_MIP_0_Launch, Filter_MIP_0)
 FILTER_LAUNCH(Filter_MIP_Launch, Filter_MIP)
 FILTER_LAUNCH(Filter_Compute_Last_Launch, Filter_Compute_Last)
+
+cudaError_t Filter_Compute_Rows_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Filter_Args& a = *static_cast<const Filter_Args*>(context);
+  if (threads > kFilterRowThreads) return cudaErrorInvalidConfiguration;
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Filter_Compute_Rows)(static_cast<unsigned>(first_block), a);
+  return cudaGetLastError();
+}
 
 cudaError_t Filter_Compute_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
   const Filter_Args& a = *static_cast<const Filter_Args*>(context);

@@ -12,6 +12,9 @@
 // tables have this many rows and entries.
 inline constexpr int kFilterReach = 16;
 
+// Threads per block at most of the row kernel (Filter_Compute_Rows_Launch).
+inline constexpr int kFilterRowThreads = 64;
+
 enum class Filter_Pass : int { A = 0, B = 1, C = 2, D = 3 };
 
 struct Filter_Args {
@@ -47,3 +50,8 @@ cudaError_t Filter_MIP_0_Launch(void* context, int first_block, int blocks, int 
 cudaError_t Filter_MIP_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Filter_Compute_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Filter_Compute_Last_Launch(void* context, int first_block, int blocks, int threads, int count);
+// The four passes and the mean in one: one block per row of the filter box
+// (`count` is rows x `threads`, `threads` at most kFilterRowThreads), the
+// same floats in Flt as Filter_Compute_Launch's passes A to D then
+// Filter_Compute_Last_Launch; needs no count_acc.
+cudaError_t Filter_Compute_Rows_Launch(void* context, int first_block, int blocks, int threads, int count);

@@ -10,6 +10,12 @@
 // counting on from the block's first one, dividing only where a row ends
 // inside the block. The arithmetic on each sample is the rules' own, in the
 // same order, so the results do not depend on how the loops are cut.
+//
+// The stage runs both passes as one (Reslice_Both): one walk over a voxel's
+// samples gives its label and its grey level, and an outside voxel's grey
+// level is written as 0 instead of being left to a zeroing pass before.
+// Processors with AVX2 run the blocks of that pass built for them, from the
+// same source and with the same results (no contraction into FMA).
 #include <cstddef>
 
 #include "gpu/kernels/reslice_launch.h"
@@ -146,21 +152,29 @@ __device__ __forceinline__ bool Sample(const Reslice_Args& a, const Box& b, floa
   // Without a fill value a label depends on the box alone.
   if (!Grey && !b.fill) return true;
   const int ix = int(fx), iy = int(fy), iz = int(fz);
-  const bool x0 = ix >= b.low[0] && ix < b.high[0], x1 = ix + 1 >= b.low[0] && ix + 1 < b.high[0];
-  const bool y0 = iy >= b.low[1] && iy < b.high[1], y1 = iy + 1 >= b.low[1] && iy + 1 < b.high[1];
-  const bool z0 = iz >= b.low[2] && iz < b.high[2], z1 = iz + 1 >= b.low[2] && iz + 1 < b.high[2];
-  // Only present neighbours are read: the index of a missing one may lie
-  // outside the data.
   const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(iz) * b.dz + iy * b.dy + ix;
   const std::int16_t* d = a.data;
-  const std::int32_t s0 = x0 && y0 && z0 ? d[at] : 0;
-  const std::int32_t s1 = x1 && y0 && z0 ? d[at + 1] : 0;
-  const std::int32_t s2 = x0 && y1 && z0 ? d[at + b.dy] : 0;
-  const std::int32_t s3 = x1 && y1 && z0 ? d[at + b.dy + 1] : 0;
-  const std::int32_t s4 = x0 && y0 && z1 ? d[at + b.dz] : 0;
-  const std::int32_t s5 = x1 && y0 && z1 ? d[at + b.dz + 1] : 0;
-  const std::int32_t s6 = x0 && y1 && z1 ? d[at + b.dz + b.dy] : 0;
-  const std::int32_t s7 = x1 && y1 && z1 ? d[at + b.dz + b.dy + 1] : 0;
+  std::int32_t s0, s1, s2, s3, s4, s5, s6, s7;
+  if (ix >= b.low[0] && ix + 1 < b.high[0] && iy >= b.low[1] && iy + 1 < b.high[1] && iz >= b.low[2] &&
+      iz + 1 < b.high[2]) {
+    // Inside the box with all eight neighbours: most samples of a volume.
+    s0 = d[at], s1 = d[at + 1], s2 = d[at + b.dy], s3 = d[at + b.dy + 1];
+    s4 = d[at + b.dz], s5 = d[at + b.dz + 1], s6 = d[at + b.dz + b.dy], s7 = d[at + b.dz + b.dy + 1];
+  } else {
+    const bool x0 = ix >= b.low[0] && ix < b.high[0], x1 = ix + 1 >= b.low[0] && ix + 1 < b.high[0];
+    const bool y0 = iy >= b.low[1] && iy < b.high[1], y1 = iy + 1 >= b.low[1] && iy + 1 < b.high[1];
+    const bool z0 = iz >= b.low[2] && iz < b.high[2], z1 = iz + 1 >= b.low[2] && iz + 1 < b.high[2];
+    // Only present neighbours are read: the index of a missing one may lie
+    // outside the data.
+    s0 = x0 && y0 && z0 ? d[at] : 0;
+    s1 = x1 && y0 && z0 ? d[at + 1] : 0;
+    s2 = x0 && y1 && z0 ? d[at + b.dy] : 0;
+    s3 = x1 && y1 && z0 ? d[at + b.dy + 1] : 0;
+    s4 = x0 && y0 && z1 ? d[at + b.dz] : 0;
+    s5 = x1 && y0 && z1 ? d[at + b.dz + 1] : 0;
+    s6 = x0 && y1 && z1 ? d[at + b.dz + b.dy] : 0;
+    s7 = x1 && y1 && z1 ? d[at + b.dz + b.dy + 1] : 0;
+  }
   if (b.fill && (s0 == a.fill || s1 == a.fill || s2 == a.fill || s3 == a.fill || s4 == a.fill || s5 == a.fill ||
                  s6 == a.fill || s7 == a.fill))
     return false;
@@ -207,47 +221,124 @@ __device__ __forceinline__ bool Samples(const Reslice_Args& a, const Box& b, uns
   return true;
 }
 
+// The work on one voxel, i at (x, y, z), of each pass.
+using Voxel_Work = void (*)(const Reslice_Args&, const Box&, unsigned, unsigned, unsigned, unsigned);
+
+__device__ __forceinline__ void Cubic_Tag_Voxel(const Reslice_Args& a, const Box&, unsigned i, unsigned x,
+                                                unsigned y, unsigned z) {
+  a.tag[i] = Cubic_Tag(a, x, y, z);
+}
+
+__device__ __forceinline__ void Cubic_Grey_Voxel(const Reslice_Args& a, const Box&, unsigned i, unsigned x,
+                                                 unsigned y, unsigned z) {
+  if (a.tag[i] & kOutside) return;
+  const Q q = Apply(a.m, a.origin[0] + (x + 0.5f) * a.inc, a.origin[1] + (y + 0.5f) * a.inc,
+                    a.origin[2] + (z + 0.5f) * a.inc);
+  a.gli[i] = static_cast<float>(Org_At(a, int(floorf(q.x)), int(floorf(q.y)), int(floorf(q.z))));
+}
+
+template <bool Curve>
+__device__ __forceinline__ void Sampled_Tag_Voxel(const Reslice_Args& a, const Box& box, unsigned i, unsigned x,
+                                                  unsigned y, unsigned z) {
+  a.tag[i] = Samples<Curve, false>(a, box, x, y, z, nullptr) ? 0 : kOutside;
+}
+
+template <bool Curve>
+__device__ __forceinline__ void Sampled_Grey_Voxel(const Reslice_Args& a, const Box& box, unsigned i, unsigned x,
+                                                   unsigned y, unsigned z) {
+  if (a.tag[i] & kOutside) return;
+  float mean = 0.0f;
+  if (Samples<Curve, true>(a, box, x, y, z, &mean)) a.gli[i] = mean;
+}
+
+// Both passes in one: the label and, inside, the grey level of each voxel,
+// 0 outside, from one walk over the samples.
+__device__ __forceinline__ void Cubic_Both_Voxel(const Reslice_Args& a, const Box&, unsigned i, unsigned x,
+                                                 unsigned y, unsigned z) {
+  const Q q = Apply(a.m, a.origin[0] + (x + 0.5f) * a.inc, a.origin[1] + (y + 0.5f) * a.inc,
+                    a.origin[2] + (z + 0.5f) * a.inc);
+  const float fx = floorf(q.x), fy = floorf(q.y), fz = floorf(q.z);
+  std::uint8_t tag = kOutside;
+  float grey = 0.0f;
+  if (fx >= 0.0f && fx < a.org[0] && fy >= 0.0f && fy < a.org[1] && fz >= 0.0f && fz < a.org[2]) {
+    const std::int32_t v = Org_At(a, int(fx), int(fy), int(fz));
+    if (v != a.fill) tag = 0, grey = static_cast<float>(v);
+  }
+  a.tag[i] = tag;
+  a.gli[i] = grey;
+}
+
+template <bool Curve>
+__device__ __forceinline__ void Sampled_Both_Voxel(const Reslice_Args& a, const Box& box, unsigned i, unsigned x,
+                                                   unsigned y, unsigned z) {
+  float mean = 0.0f;
+  const bool inside = Samples<Curve, true>(a, box, x, y, z, &mean);
+  a.tag[i] = inside ? 0 : kOutside;
+  a.gli[i] = inside ? mean : 0.0f;
+}
+
+// Every voxel of the block from voxel `base` on: a thread finds its voxel
+// by counting on from the block's first one, dividing only where a row ends
+// inside the block.
+template <Voxel_Work Work>
+__device__ __forceinline__ void Voxel_Block(const Reslice_Args& a, unsigned base) {
+  const Box box = Box_Of(a);
+  unsigned bx, by, bz;
+  Voxel_Of(a, base, &bx, &by, &bz);
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < a.count) {
+      unsigned x = bx + t, y = by, z = bz;
+      if (x >= a.car[0]) Voxel_Of(a, i, &x, &y, &z);
+      Work(a, box, i, x, y, z);
+    }
+  }
+}
+
+#if VORLAN_WIDE
+// The same block built for processors with AVX2.
+template <Voxel_Work Work>
+VORLAN_WIDE_TARGET void Voxel_Block_Wide(const Reslice_Args& a, unsigned base) {
+  Voxel_Block<Work>(a, base);
+}
+#endif
+
 }  // namespace
 
-#define RESLICE_BODY(...)                                                         \
-  VORLAN_LOCKSTEP();                                                              \
-  const unsigned base = (first_block + blockIdx.x) * blockDim.x;                  \
-  const Box box = Box_Of(a);                                                      \
-  (void)box; /* the nearest-voxel copies test no box */                           \
-  unsigned bx, by, bz;                                                            \
-  Voxel_Of(a, base, &bx, &by, &bz);                                               \
-  VORLAN_EACH_THREAD(t) {                                                         \
-    const unsigned i = base + t;                                                  \
-    if (i < a.count) {                                                            \
-      unsigned x = bx + t, y = by, z = bz;                                        \
-      if (x >= a.car[0]) Voxel_Of(a, i, &x, &y, &z);                              \
-      __VA_ARGS__;                                                                \
-    }                                                                             \
+template <Voxel_Work Work>
+__global__ void Reslice_Both(unsigned first_block, Reslice_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    Voxel_Block_Wide<Work>(a, base);
+    return;
   }
+#endif
+  Voxel_Block<Work>(a, base);
+}
+
 
 __global__ void Reslice_Cubic_TAG(unsigned first_block, Reslice_Args a) {
-  RESLICE_BODY(a.tag[i] = Cubic_Tag(a, x, y, z))
+  VORLAN_LOCKSTEP();
+  Voxel_Block<Cubic_Tag_Voxel>(a, (first_block + blockIdx.x) * blockDim.x);
 }
 
 __global__ void Reslice_Cubic_GLI(unsigned first_block, Reslice_Args a) {
-  RESLICE_BODY(if (!(a.tag[i] & kOutside)) {
-    const Q q = Apply(a.m, a.origin[0] + (x + 0.5f) * a.inc, a.origin[1] + (y + 0.5f) * a.inc,
-                      a.origin[2] + (z + 0.5f) * a.inc);
-    a.gli[i] = static_cast<float>(Org_At(a, int(floorf(q.x)), int(floorf(q.y)), int(floorf(q.z))));
-  })
+  VORLAN_LOCKSTEP();
+  Voxel_Block<Cubic_Grey_Voxel>(a, (first_block + blockIdx.x) * blockDim.x);
 }
 
 template <bool Curve>
 __global__ void Reslice_Sampled_TAG(unsigned first_block, Reslice_Args a) {
-  RESLICE_BODY(a.tag[i] = Samples<Curve, false>(a, box, x, y, z, nullptr) ? 0 : kOutside)
+  VORLAN_LOCKSTEP();
+  Voxel_Block<Sampled_Tag_Voxel<Curve>>(a, (first_block + blockIdx.x) * blockDim.x);
 }
 
 template <bool Curve>
 __global__ void Reslice_Sampled_GLI(unsigned first_block, Reslice_Args a) {
-  RESLICE_BODY(if (!(a.tag[i] & kOutside)) {
-    float mean = 0.0f;
-    if (Samples<Curve, true>(a, box, x, y, z, &mean)) a.gli[i] = mean;
-  })
+  VORLAN_LOCKSTEP();
+  Voxel_Block<Sampled_Grey_Voxel<Curve>>(a, (first_block + blockIdx.x) * blockDim.x);
 }
 
 cudaError_t Reslice_Launch(Reslice_Variant variant, bool labels, unsigned first_block, unsigned blocks,
@@ -273,6 +364,22 @@ cudaError_t Reslice_Launch(Reslice_Variant variant, bool labels, unsigned first_
       } else {
         VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Sampled_GLI<true>)(first_block, args);
       }
+      break;
+  }
+  return cudaGetLastError();
+}
+
+cudaError_t Reslice_Launch_Both(Reslice_Variant variant, unsigned first_block, unsigned blocks, unsigned threads,
+                                const Reslice_Args& args) {
+  switch (variant) {
+    case Reslice_Variant::Cubic:
+      VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Both<Cubic_Both_Voxel>)(first_block, args);
+      break;
+    case Reslice_Variant::Interpolate:
+      VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Both<Sampled_Both_Voxel<false>>)(first_block, args);
+      break;
+    case Reslice_Variant::Spherical:
+      VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Both<Sampled_Both_Voxel<true>>)(first_block, args);
       break;
   }
   return cudaGetLastError();

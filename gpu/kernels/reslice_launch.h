@@ -27,6 +27,13 @@ struct Reslice_Args {
 
 enum class Reslice_Variant : int { Cubic = 0, Interpolate = 1, Spherical = 2 };
 
-// Answers the launch's error.
+// Answers the launch's error. `labels`: the label pass, else the grey-level
+// pass over the voxels the labels left inside.
 cudaError_t Reslice_Launch(Reslice_Variant variant, bool labels, unsigned first_block, unsigned blocks,
                            unsigned threads, const Reslice_Args& args);
+
+// Both passes in one launch: each voxel's label, and its grey level (0 for
+// a voxel outside), the same bits as the label pass then the grey-level
+// pass over a zeroed grey volume. Answers the launch's error.
+cudaError_t Reslice_Launch_Both(Reslice_Variant variant, unsigned first_block, unsigned blocks, unsigned threads,
+                                const Reslice_Args& args);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "gpu/access_lock.h"
@@ -23,6 +25,12 @@ using worktest::Make;
 using worktest::Serial_Ball;
 using worktest::Serial_Runs;
 using worktest::Volume;
+
+std::uint32_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
 
 class Filter : public ::testing::Test, protected pipetest::Work_World {
  protected:
@@ -100,6 +108,59 @@ TEST_F(Filter, PathsAgainstReferencesAndEachOther) {
           }
         }
   }
+}
+
+// The run path adds the four quarters of a row's balls side by side, in
+// blocks of up to 64 voxels: rows longer, shorter and a multiple of a block,
+// a refreshed box inside a row, voxels outside the data and grey levels of
+// -0 (a run without usable voxels adds +0, which must change no sum), on
+// the plain and the AVX2 loops, all bit for bit as the serial reference.
+TEST_F(Filter, RunRowsInBlocksAgainstTheReference) {
+  struct Case {
+    const char* what;
+    int x, y, z;
+    float r;
+    bool boxed;  // a refresh of x 3 .. x - 2, y 1, z 2 (widened by the margin)
+  };
+  const Case cases[] = {
+      {"rows of two blocks and a piece", 150, 6, 5, 2.5f, false},
+      {"rows of exactly two blocks", 128, 4, 4, 1.0f, false},
+      {"rows shorter than a block", 17, 9, 8, 3.0f, false},
+      {"a refreshed box in long rows", 140, 5, 6, 1.5f, true},
+  };
+  for (const bool plain : {false, true}) {
+    Device_Plain_Variants_Set(plain);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (plain ? ", plain loops" : ", AVX2 loops where the processor has them"));
+      Volume v = Make(c.x, c.y, c.z);
+      for (std::size_t i = 0; i < v.grey.size(); i += 7) v.grey[i] = -0.0f;
+      Load(v);
+      (void)Stage(c.r);
+      std::vector<float> before = Flt(v.grey.size());
+      if (c.boxed) {
+        for (float& g : v.grey) g -= 500.0f;
+        Load(v);
+        refresh = Region_3D(SPACE_NONE, 3.0f, 1.0f, 2.0f, float(c.x - 2), 1.0f, 2.0f);
+        (void)Stage(c.r, CUDA_UPDATE_REGION);
+      }
+      const std::vector<float> out = Flt(v.grey.size());
+      const int margin = Filter_Margin(c.r);
+      int wrong = 0;
+      for (int z = 0; z < v.z; ++z)
+        for (int y = 0; y < v.y; ++y)
+          for (int x = 0; x < v.x; ++x) {
+            const std::size_t i = v.At(x, y, z);
+            const bool inside = !c.boxed || (x >= 3 - margin && x <= c.x - 2 + margin && y >= 1 - margin &&
+                                             y <= 1 + margin && z >= 2 - margin && z <= 2 + margin);
+            const float expected = inside ? Serial_Runs(v, c.r, x, y, z) : before[i];
+            if (Bits(out[i]) != Bits(expected) && ++wrong == 1)
+              ADD_FAILURE() << "first difference at " << x << " " << y << " " << z << ": " << out[i] << " for "
+                            << expected;
+          }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  Device_Plain_Variants_Set(false);
 }
 
 // r = 0.5 copies the grey levels (0 outside); r = 1.0 takes the runs: each

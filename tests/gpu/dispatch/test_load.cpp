@@ -311,6 +311,15 @@ std::vector<std::int16_t> Read_Per_Pixel(Vorlan_2D_Frame* f, std::uint32_t w, st
 
 float Own_Read(Vorlan_2D*, Kest_Image*, Vector_4* p) { return 1000.5f + p->x * 10.0f - p->y * 70000.0f; }
 
+// Values at the ends of the 16-bit range, fractions either side of 0, and
+// what is not a finite number, one a pixel of a 4 x 3 frame.
+float Edge_Read(Vorlan_2D*, Kest_Image*, Vector_4* p) {
+  static const float values[12] = {32766.9f, 32767.0f, 32767.5f, 40000.0f, -32767.5f, -32768.0f,
+                                   -32768.5f, -0.7f, 0.7f, std::nanf(""), INFINITY, -INFINITY};
+  const int i = int(p->x) + 4 * int(p->y);
+  return i >= 0 && i < 12 ? values[i] : 0.0f;
+}
+
 // Whichever way a frame's values are taken (its grey cache, whole record
 // rows, or the read pixel by pixel where a level moves the point or reads
 // its own way), they are the per-pixel read's, cut or padded with zeros to
@@ -334,6 +343,8 @@ TEST_F(Load, AFramesVoxelsAreThoseOfItsReadPixelByPixel) {
        }},
       {"a level with a read of its own, out of the 16-bit range", 4, 3,
        [](Vorlan_2D* group, Vorlan_2D_Frame*) { group->GLI_Get_Fct = Own_Read; }},
+      {"a level with a read of its own, at the range's ends and past numbers", 4, 3,
+       [](Vorlan_2D* group, Vorlan_2D_Frame*) { group->GLI_Get_Fct = Edge_Read; }},
   };
   Frames(4, 3, 2);
   for (const Case& c : cases) {

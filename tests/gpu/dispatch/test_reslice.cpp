@@ -4,13 +4,16 @@
 // coarsening warning, and curved mappings that have no value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gpu/kernels/reslice_launch.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_reslice.h"
+#include "platform/device/device_config.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/capture_sink.h"
 
@@ -215,6 +218,106 @@ TEST(ResliceKernels, InterpolateGivesTheSerialRulesBitForBit) {
     (void)cudaFree(a.gli);
     (void)cudaFree(a.tag);
   }
+  (void)cudaFree(dev_data);
+}
+
+// The stage's one pass (labels and grey levels together, the grey level of
+// an outside voxel written as 0) against the label pass then the grey-level
+// pass over a zeroed grey volume, for each variant, with clip margins and
+// fill values, grids that cut rows inside blocks, on the plain and the AVX2
+// loops, cut in two launches as the stage's chunks cut them: the same bits.
+TEST(ResliceKernels, OnePassGivesTheTwoPassesBitForBit) {
+  const std::uint16_t org[3] = {23, 17, 11};
+  std::vector<std::int16_t> data(std::size_t(org[0]) * org[1] * org[2]);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::int16_t((i * 2654435761u >> 7) % 3000 - 1000);
+  for (std::size_t i = 0; i < data.size(); i += 37) data[i] = 1234;
+  std::int16_t* dev_data = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&dev_data), data.size() * 2), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(dev_data, data.data(), data.size() * 2, cudaMemcpyHostToDevice), cudaSuccess);
+  struct Case {
+    const char* what;
+    Reslice_Variant variant;
+    std::uint16_t car[3];
+    std::uint16_t n;
+    float scale;  // of the sampling grid along every axis
+    float origin[3];
+    std::int32_t clip[6];
+    std::int32_t fill;
+    std::uint16_t geometry;
+  };
+  constexpr float o[3] = {-1.3f, -0.7f, -0.6f};
+  const Case cases[] = {
+      {"cubic, a grid wider than the data", Reslice_Variant::Cubic, {29, 21, 13}, 1, 1.0f, {o[0], o[1], o[2]}, {},
+       0x7FFFFFFF, 0},
+      {"cubic with a fill value", Reslice_Variant::Cubic, {23, 17, 11}, 1, 1.0f, {o[0], o[1], o[2]}, {}, 1234, 0},
+      {"one sample, clip margins, fill value", Reslice_Variant::Interpolate, {29, 21, 13}, 1, 0.93f,
+       {o[0], o[1], o[2]}, {1, 2, 0, 1, 2, 0}, 1234, 0},
+      {"eight samples, rows of 70 voxels", Reslice_Variant::Interpolate, {70, 9, 5}, 2, 0.31f, {o[0], o[1], o[2]},
+       {}, 0x7FFFFFFF, 0},
+      {"27 samples, fill value", Reslice_Variant::Interpolate, {9, 7, 5}, 3, 2.1f, {o[0], o[1], o[2]},
+       {0, 1, 1, 0, 0, 0}, 1234, 0},
+      // Radius, sweep and tilt from the patient point, in a corner where
+      // some voxels map into the data.
+      {"curved, eight samples", Reslice_Variant::Spherical, {13, 11, 9}, 2, 0.3f, {8.0f, 3.0f, 0.2f}, {}, 1234,
+       0x4 | (4 << 4) | (5 << 8) | (6 << 12)},
+  };
+  for (const bool plain : {false, true}) {
+    Device_Plain_Variants_Set(plain);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (plain ? ", plain loops" : ", AVX2 loops where the processor has them"));
+      Reslice_Args a{};
+      for (int k = 0; k < 3; ++k) a.car[k] = c.car[k], a.org[k] = org[k];
+      a.count = std::uint32_t(c.car[0]) * c.car[1] * c.car[2];
+      a.n = c.n;
+      a.data = dev_data;
+      std::copy(c.origin, c.origin + 3, a.origin);
+      a.inc = c.scale;
+      a.m[0] = 0.98f, a.m[1] = -0.17f, a.m[4] = 0.17f, a.m[5] = 0.98f, a.m[10] = 0.87f;
+      a.m[12] = 1.5f, a.m[13] = 0.25f, a.m[14] = 0.001f, a.m[15] = 1.0f;
+      std::memcpy(a.clip, c.clip, sizeof a.clip);
+      a.fill = c.fill;
+      a.geometry = c.geometry;
+      a.r0 = 2.0f;
+      const unsigned threads = 64, blocks = (a.count + threads - 1) / threads, half = blocks / 2;
+      float* two_gli = nullptr;
+      std::uint8_t* two_tag = nullptr;
+      ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&two_gli), a.count * 4), cudaSuccess);
+      ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&two_tag), a.count), cudaSuccess);
+      ASSERT_EQ(cudaMemset(two_gli, 0, a.count * 4), cudaSuccess);
+      a.gli = two_gli, a.tag = two_tag;
+      for (bool labels : {true, false}) {
+        ASSERT_EQ(Reslice_Launch(c.variant, labels, 0, half, threads, a), cudaSuccess);
+        ASSERT_EQ(Reslice_Launch(c.variant, labels, half, blocks - half, threads, a), cudaSuccess);
+        ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+      }
+      // The one pass over buffers full of other values: it writes every voxel.
+      ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.gli), a.count * 4), cudaSuccess);
+      ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.tag), a.count), cudaSuccess);
+      ASSERT_EQ(cudaMemset(a.gli, 0x7F, a.count * 4), cudaSuccess);
+      ASSERT_EQ(cudaMemset(a.tag, 0x11, a.count), cudaSuccess);
+      ASSERT_EQ(Reslice_Launch_Both(c.variant, 0, half, threads, a), cudaSuccess);
+      ASSERT_EQ(Reslice_Launch_Both(c.variant, half, blocks - half, threads, a), cudaSuccess);
+      ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+      const std::vector<float> grey_two = Gpu_World::Device_Read(two_gli, a.count);
+      const std::vector<std::uint8_t> tags_two = Gpu_World::Device_Read(two_tag, a.count);
+      const std::vector<float> grey = Gpu_World::Device_Read(a.gli, a.count);
+      const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(a.tag, a.count);
+      int inside = 0, wrong = 0;
+      for (unsigned i = 0; i < a.count; ++i) {
+        inside += tags_two[i] == 0;
+        if ((tags[i] != tags_two[i] || Bits(grey[i]) != Bits(grey_two[i])) && ++wrong == 1)
+          ADD_FAILURE() << "first difference at voxel " << i << ": tag " << int(tags[i]) << " for "
+                        << int(tags_two[i]) << ", grey " << grey[i] << " for " << grey_two[i];
+      }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GT(inside, 0);
+      EXPECT_LT(inside, int(a.count));
+      for (void* p : {static_cast<void*>(two_gli), static_cast<void*>(two_tag), static_cast<void*>(a.gli),
+                      static_cast<void*>(a.tag)})
+        (void)cudaFree(p);
+    }
+  }
+  Device_Plain_Variants_Set(false);
   (void)cudaFree(dev_data);
 }
 

@@ -103,6 +103,13 @@ inline bool Solid(std::uint8_t t) {
   return ((((t & 0x05) != 0) && ((t & 0x10) == 0)) || (t & 0x02) != 0 || (t & 0x08) != 0) && (t & 0x20) == 0;
 }
 
+// How Road::Open loads the series after its read.
+struct Open_Way {
+  bool filter_off = true;                // the filter set to 0 first, so the threshold sees the grey levels
+  std::uint32_t code = New_Data;         // the word dispatched to load it
+  double* dispatch_ms = nullptr;         // when set, gets the dispatch's own milliseconds
+};
+
 // A triangle as its three corners' positions.
 using Triangle = std::array<float, 9>;
 
@@ -185,8 +192,9 @@ class Road {
   // Opens the series of `folder` through its reading script, makes its
   // group the current GPU group (the group a window showing the series
   // gives) and loads it as the threshold mode does on new data, the filter
-  // off so the threshold sees the grey levels themselves. False with `why`.
-  bool Open(const std::string& folder, std::string* why) {
+  // off so the threshold sees the grey levels themselves (or as `way`
+  // says). False with `why`.
+  bool Open(const std::string& folder, std::string* why, const Open_Way& way = Open_Way{}) {
     if (Line("read: script \"" + folder + "/" + phantom::Script_Name + "\"") != 1) {
       *why = "the series' script did not run";
       return false;
@@ -216,11 +224,14 @@ class Road {
       *why = "the series' group did not become the GPU group";
       return false;
     }
-    if (Line("Filter: value 0") != 1) {
+    if (way.filter_off && Line("Filter: value 0") != 1) {
       *why = "the filter line was refused";
       return false;
     }
-    (void)Fct_Cuda_Dispatch(New_Data);
+    const auto t0 = std::chrono::steady_clock::now();
+    (void)Fct_Cuda_Dispatch(way.code);
+    if (way.dispatch_ms != nullptr)
+      *way.dispatch_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (Car_Count() == 0) {
       *why = "the group was not loaded on the GPU";
       return false;
