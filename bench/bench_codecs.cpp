@@ -19,6 +19,7 @@
 #include <zlib.h>
 
 #include "imgconv/dicom/codecs.h"
+#include "support/utilcore/pixel_memory.h"
 #include "imgconv/dicom/jpeg_decoder.h"
 #include "tests/imgconv/dicom/ljpeg_encoder.h"
 
@@ -230,7 +231,7 @@ void BM_Ljpeg_Ours(benchmark::State& state) {
     uint8_t* out = JPEG_Lossless_Image(s.data(), static_cast<uint32_t>(s.size()));
     if (out == nullptr) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(out);
-    std::free(out);
+    Pixel_Free(out);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 512 * 512);
 }
@@ -281,7 +282,7 @@ void BM_Ljpeg_Gdcm(benchmark::State& state) {
       checked = true;
     }
   }
-  std::free(ours);
+  Pixel_Free(ours);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 512 * 512);
 }
 BENCHMARK(BM_Ljpeg_Gdcm)->Unit(benchmark::kMillisecond);

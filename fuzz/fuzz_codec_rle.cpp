@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "imgconv/dicom/codecs.h"
+#include "support/utilcore/pixel_memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Fuzz_Setup();
@@ -39,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     volatile uint8_t last = out[total - 1];
     (void)last;
   }
-  std::free(out);
+  Pixel_Free(out);
   return 0;
 }

@@ -18,7 +18,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
-#include "support/utilcore/page_populate.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace codec {
 
@@ -124,7 +124,7 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
   }
   for (int k = 0; k < s.ns; ++k) {
     const int c = s.cs[k];
-    std::free(s.plane[c]);
+    Pixel_Free(s.plane[c]);
     s.plane[c] = nullptr;
     ljpeg::Plane& p = sc.plane[k];
     p.h = s.ns == 1 ? 1 : s.comp[c].h;
@@ -133,7 +133,8 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
     p.height = sc.mdus_y * p.v;
     p.table = &s.dc[s.td[k]];
     const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
-    s.plane[c] = static_cast<uint16_t*>(Calloc_Populated(n ? n : 1, sizeof(uint16_t)));
+    // Not zeroed: the scan decoder writes every sample of a decode that does not fail.
+    s.plane[c] = static_cast<uint16_t*>(Pixel_Alloc((n ? n : 1) * sizeof(uint16_t)));
     if (s.plane[c] == nullptr) {
       Error_Memory(Memory_Call::Malloc, __LINE__, Source_Name, "Frame_Image[Scan_Cs[i]]", p.width, p.height);
       Error("Unable to decode JPEG stream");
@@ -176,28 +177,36 @@ uint8_t* Assemble(Ljpeg_State& s, int last_ns, int* bytes_out) {
     *bytes_out = b;
     return reinterpret_cast<uint8_t*>(std::exchange(s.plane[0], nullptr));
   }
-  auto* out = static_cast<uint8_t*>(Calloc_Populated(size ? size : 1, 1));
+  auto* out = static_cast<uint8_t*>(Pixel_Alloc(size ? size : 1));
   if (out == nullptr) {
     Error_Memory(Memory_Call::Calloc, __LINE__, Source_Name, "ima_out", static_cast<long long>(size), 1);
     return nullptr;
   }
   *bytes_out = b;
   if (last_ns <= 2) {
+    // One plane: rows and columns it does not cover, and any further
+    // components of the frame, are 0.
     const uint16_t* p = s.plane[0];
-    if (p == nullptr) return out;
-    const std::size_t w = static_cast<std::size_t>(s.plane_w[0]);
+    const std::size_t w = p != nullptr ? static_cast<std::size_t>(s.plane_w[0]) : 0;
     const std::size_t cols = w < x ? w : x;
-    const std::size_t lines = static_cast<std::size_t>(s.plane_h[0]) < y ? static_cast<std::size_t>(s.plane_h[0]) : y;
+    const std::size_t h = p != nullptr ? static_cast<std::size_t>(s.plane_h[0]) : 0;
+    const std::size_t lines = h < y ? h : y;
+    const std::size_t line = x * static_cast<std::size_t>(b);
     for (std::size_t yy = 0; yy < lines; ++yy) {
       const uint16_t* from = p + yy * w;
+      uint8_t* to = out + yy * line;
       if (b == 1) {
-        for (std::size_t xx = 0; xx < cols; ++xx) out[yy * x + xx] = static_cast<uint8_t>(from[xx]);
+        for (std::size_t xx = 0; xx < cols; ++xx) to[xx] = static_cast<uint8_t>(from[xx]);
       } else {
-        std::memcpy(out + 2 * yy * x, from, cols * sizeof(uint16_t));
+        std::memcpy(to, from, cols * sizeof(uint16_t));
       }
+      if (cols < x) std::memset(to + cols * b, 0, (x - cols) * b);
     }
+    std::memset(out + lines * line, 0, size - lines * line);
     return out;
   }
+  // Several components: samples a plane does not reach stay 0.
+  std::memset(out, 0, size);
   for (int k = 0; k < last_ns; ++k) {
     const int c = s.cs[k];
     const uint16_t* p = s.plane[c];

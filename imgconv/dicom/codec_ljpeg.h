@@ -31,7 +31,7 @@ struct Ljpeg_State {
   int restart = 0;
   // A scan of the GE table fault (see lossless_scan.h).
   bool ge_mode = false;
-  // Planes, one per frame component (owned; C allocator).
+  // Planes, one per frame component (owned; pixel memory).
   uint16_t* plane[4] = {};
   int plane_w[4] = {}, plane_h[4] = {};
 

@@ -8,6 +8,7 @@
 #include "imgconv/dicom/codec_ljpeg.h"
 #include "imgconv/dicom/codec_messages.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/trace_scope.h"
 
 namespace codec {
@@ -104,7 +105,7 @@ class Voice final : public jpeg_seg::Voice {
 
 void Ljpeg_State::Free_Planes() {
   for (int i = 0; i < 4; ++i) {
-    std::free(plane[i]);
+    Pixel_Free(plane[i]);
     plane[i] = nullptr;
   }
 }

@@ -12,7 +12,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
-#include "support/utilcore/page_populate.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -32,8 +32,14 @@ long Find_64(const uint8_t* b, uint32_t size, uint64_t from, int count) {
   return -1;
 }
 
-// PackBits into `out` (n bytes at most); answers the bytes read from `in`.
-// `*overrun` is set when a run goes on past the n bytes.
+// Bytes [from, n) of a segment laid out every `step` bytes set to 0.
+void Clear_Segment(uint8_t* out, uint32_t from, uint32_t n, uint32_t step) {
+  for (uint32_t o = from; o < n; ++o) out[static_cast<std::size_t>(o) * step] = 0;
+}
+
+// PackBits into `out` (n bytes every `step` bytes; those the input does not
+// reach are set to 0); answers the bytes read from `in`. `*overrun` is set
+// when a run goes on past the n bytes.
 uint32_t Pack_Bits(const uint8_t* in, uint32_t avail, uint8_t* out, uint32_t n, uint32_t step, bool* short_input,
                    bool* overrun) {
   uint32_t i = 0, o = 0;
@@ -63,6 +69,7 @@ uint32_t Pack_Bits(const uint8_t* in, uint32_t avail, uint8_t* out, uint32_t n, 
       for (uint32_t j = 0; j < k && o < n; ++j) out[static_cast<std::size_t>(o++) * step] = v;
     }
   }
+  Clear_Segment(out, o, n, step);
   return i;
 }
 
@@ -93,6 +100,7 @@ uint32_t Decode_Frame(Message_Owner window, int mode, uint8_t* out, const uint8_
     uint8_t* dst = out + sample * per_sample + (per_sample - 1 - byte);
     if (offset < 64 || offset >= available) {
       codec::Error("Attempting to read past end of buffer!  in NEMA_Decompress_RLE_2()");
+      Clear_Segment(dst, 0, pixels, static_cast<uint32_t>(depth));
       continue;
     }
     // A segment ends where the next one starts (the last at the frame's
@@ -150,7 +158,9 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
     std::free(buffer);
     return nullptr;
   }
-  auto* out = static_cast<uint8_t*>(Calloc_Populated(frame_size * nb_frame, 1));
+  // Not zeroed here: a decoded frame has every byte written, and frames
+  // the data does not reach are zeroed when the decoding stops.
+  auto* out = static_cast<uint8_t*>(Pixel_Alloc(frame_size * nb_frame));
   if (out == nullptr) {
     Error_Memory(Memory_Call::Calloc, __LINE__, Source_Name, "ima_out", static_cast<long long>(frame_size),
                  static_cast<long long>(nb_frame));
@@ -168,17 +178,19 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
     if (first64 == -2) {
       codec::Error(Msg_Past_End, static_cast<int>(size));
       std::free(buffer);
+      std::memset(out, 0, frame_size * nb_frame);
       return out;
     }
     if (first64 < 4) {
       codec::Error(Msg_No_Start);
       std::free(buffer);
-      std::free(out);
+      Pixel_Free(out);
       return nullptr;
     }
     h0 = first64 - 4;
   }
-  for (uint64_t i = 0; i < nb_frame; ++i) {
+  uint64_t i = 0;
+  for (; i < nb_frame; ++i) {
     uint64_t start = 0, avail = 0;
     if (have_table) {
       if (i >= static_cast<uint64_t>(frames->count)) break;
@@ -205,7 +217,7 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
         if (at < 4) {
           codec::Error(at == -2 ? Msg_Past_End : Msg_No_Start, static_cast<int>(size));
           std::free(buffer);
-          std::free(out);
+          Pixel_Free(out);
           return nullptr;
         }
         start = static_cast<uint64_t>(at - 4);
@@ -225,11 +237,12 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
     if (used == 0) {
       codec::Error("RLE decompression failed! ");
       std::free(buffer);
-      std::free(out);
+      Pixel_Free(out);
       return nullptr;
     }
     next_walk = start + ((static_cast<uint64_t>(used) + 1) & ~uint64_t{1});
   }
   std::free(buffer);
+  std::memset(out + i * frame_size, 0, (nb_frame - i) * frame_size);
   return out;
 }

@@ -7,8 +7,10 @@
 // - Every decoder reads only the bytes it is given and writes only inside
 //   the buffer it allocates; a corrupt stream is reported through Error_Fct
 //   and answered with a failure, never a crash or a hang.
-// - Buffers answered are from the C allocator (malloc/calloc) and belong to
-//   the caller, who frees them with free().
+// - Buffers answered belong to the caller. Those of the lossless JPEG and
+//   RLE decoders are pixel memory (support/utilcore/pixel_memory.h) and are
+//   released with Pixel_Free, never free(); the others are from the C
+//   allocator (free(), or Pixel_Free, which takes both).
 // - No decoder keeps state between calls: every call has its own, so any
 //   thread may decode while others do. A record must not be shared by two
 //   threads at once (kest_image.h).
@@ -69,9 +71,10 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
 
 // ---------------------------------------------------------------- lossless JPEG
 // [any thread] Decodes a lossless (process 14, SOF3, Huffman) stream. Answers
-// a new zeroed buffer of Nf × X × B × Y bytes, B = (P + 7) / 8 (16-bit
-// samples in host order; three or four components interleaved, 8 bits
-// only), or NULL. The optional outputs get the frame's columns, rows,
+// a new buffer of Nf × X × B × Y bytes in pixel memory (Pixel_Free), B =
+// (P + 7) / 8 (16-bit samples in host order; three or four components
+// interleaved, 8 bits only), samples the stream does not hold being 0, or
+// NULL. The optional outputs get the frame's columns, rows,
 // component count and bytes per sample.
 uint8_t* JPEG_Lossless_Image(const uint8_t* data, uint32_t length, int* columns = nullptr,
                              int* rows = nullptr, int* components = nullptr, int* bytes = nullptr);

@@ -200,20 +200,32 @@ inline int32_t Predict(int ss, bool signed_pred, int32_t ra, int32_t rb, int32_t
   }
 }
 
+// Zeros samples [from, to) of a row: those a stopped row never reached.
+inline void Zero(uint16_t* row, int from, int to) {
+  if (from < to) std::memset(row + from, 0, static_cast<std::size_t>(to - from) * sizeof(uint16_t));
+}
+
 // One row of the common case. With `Checked`, a sample whose bits run past
-// the data is not written, and neither is the rest of the row.
+// the data is not written. A row that stops early has the rest of it zeroed,
+// so that every sample of the row is defined whatever happened.
 template <int Pred, bool Checked>
 inline Step Row_Simple(Bit_Reader& r, const jpeg_huff::Table& t, Attempt& a, uint16_t* row, const uint16_t* up,
                        int w, bool top, int32_t first) {
   int32_t d;
   Step st = Difference(r, t, a, &d);
-  if (st != Step::Ok) return st;
-  if (Checked && r.Overrun()) return Step::Overrun;
+  if (st == Step::Ok && Checked && r.Overrun()) st = Step::Overrun;
+  if (st != Step::Ok) {
+    Zero(row, 0, w);
+    return st;
+  }
   row[0] = static_cast<uint16_t>((top ? first : static_cast<int32_t>(up[0])) + d);
   for (int x = 1; x < w; ++x) {
     st = Difference(r, t, a, &d);
-    if (st != Step::Ok) return st;
-    if (Checked && r.Overrun()) return Step::Overrun;
+    if (st == Step::Ok && Checked && r.Overrun()) st = Step::Overrun;
+    if (st != Step::Ok) {
+      Zero(row, x, w);
+      return st;
+    }
     int32_t px;
     if (top || Pred == 1) {
       px = row[x - 1];
@@ -233,9 +245,9 @@ inline Step Row_Simple(Bit_Reader& r, const jpeg_huff::Table& t, Attempt& a, uin
   return Step::Ok;
 }
 
-// Rows [y0, y1) of the common case. A row whose bits ran past the data is
-// decoded again from its start, checking every sample, so that the samples
-// the data does not hold stay 0.
+// Rows [y0, y1) of the common case; on return every sample of them is
+// written, with 0 for those the data does not hold. A row whose bits ran
+// past the data is decoded again from its start, checking every sample.
 template <int Pred>
 Step Rows_Simple(Bit_Reader& r, const jpeg_huff::Table& t, Attempt& a, uint16_t* plane, int w, int y0, int y1,
                  int32_t first) {
@@ -243,15 +255,18 @@ Step Rows_Simple(Bit_Reader& r, const jpeg_huff::Table& t, Attempt& a, uint16_t*
     uint16_t* row = plane + static_cast<std::size_t>(y) * w;
     const Bit_Reader at_start = r;
     const bool seen = a.cat16_seen;
-    const Step st = Row_Simple<Pred, false>(r, t, a, row, row - w, w, y == y0, first);
+    Step st = Row_Simple<Pred, false>(r, t, a, row, row - w, w, y == y0, first);
     if (r.Overrun()) {
       r = at_start;
       if (a.cat16_real_code) a.cat16_seen = seen;  // only what the checked pass reads counts
-      std::memset(row, 0, static_cast<std::size_t>(w) * sizeof(uint16_t));
       const Step again = Row_Simple<Pred, true>(r, t, a, row, row - w, w, y == y0, first);
-      return again == Step::Ok ? Step::Overrun : again;
+      st = again == Step::Ok ? Step::Overrun : again;
     }
-    if (st != Step::Ok) return st;
+    if (st != Step::Ok) {
+      const std::size_t after = static_cast<std::size_t>(y + 1) * w;
+      std::memset(plane + after, 0, static_cast<std::size_t>(y1 - y - 1) * w * sizeof(uint16_t));
+      return st;
+    }
   }
   return Step::Ok;
 }
@@ -261,8 +276,9 @@ constexpr Rows_Fn Rows_Table[8] = {nullptr,        Rows_Simple<1>, Rows_Simple<2
                                    Rows_Simple<4>, Rows_Simple<5>, Rows_Simple<6>, Rows_Simple<7>};
 
 // MDUs [m0, m1) of every scan component, an interval starting at m0.
+// `stopped` (may be NULL) gets the MDU where a failure stopped it.
 Step Mdus_General(Bit_Reader& r, const Scan& sc, const Rules& ru, Voice& voice, Attempt& a, int m0, int m1,
-                  int32_t first) {
+                  int32_t first, int* stopped = nullptr) {
   const int my0 = m0 / sc.mdus_x;
   int32_t previous = 0;
   for (int mdu = m0; mdu < m1; ++mdu) {
@@ -289,9 +305,12 @@ Step Mdus_General(Bit_Reader& r, const Scan& sc, const Rules& ru, Voice& voice, 
             px = Predict(sc.ss, a.signed_pred, row[x - 1], row[x - w], row[x - w - 1], previous);
           previous = px;
           int32_t d;
-          const Step st = Difference(r, *p.table, a, &d, voice.samples ? &voice : nullptr);
-          if (st != Step::Ok) return st;
-          if (r.Overrun()) return Step::Overrun;  // not in the data: the sample stays 0
+          Step st = Difference(r, *p.table, a, &d, voice.samples ? &voice : nullptr);
+          if (st == Step::Ok && r.Overrun()) st = Step::Overrun;  // not in the data: the sample is not written
+          if (st != Step::Ok) {
+            if (stopped != nullptr) *stopped = mdu;
+            return st;
+          }
           row[x] = static_cast<uint16_t>(sc.ge ? px - d : px + d);
           if (voice.samples) voice.Say(Event::Sample, row[x], px, d);
         }
@@ -322,19 +341,42 @@ class Decoder {
   }
 
   Result Run(Attempt& a) {
-    for (int k = 0; k < sc_.ns; ++k) {
-      const Plane& p = sc_.plane[k];
-      std::memset(p.samples, 0, static_cast<std::size_t>(p.width) * p.height * sizeof(uint16_t));
+    // A cut scan of one plain component writes every sample of the rows it
+    // reaches (0 where the data ends or breaks): only the rows after them
+    // are zeroed, once the scan has stopped. Other scans may pass over
+    // samples anywhere (lost intervals, several components), so their
+    // planes start from 0.
+    const bool whole_rows = simple_ && ru_.restart == Restart_Rule::Cut;
+    if (!whole_rows) {
+      for (int k = 0; k < sc_.ns; ++k) {
+        const Plane& p = sc_.plane[k];
+        std::memset(p.samples, 0, static_cast<std::size_t>(p.width) * p.height * sizeof(uint16_t));
+      }
     }
-    return ru_.restart == Restart_Rule::Cut ? Run_Cut(a) : Run_Resync(a);
+    rows_done_ = 0;
+    const Result res = ru_.restart == Restart_Rule::Cut ? Run_Cut(a) : Run_Resync(a);
+    if (whole_rows) {
+      const Plane& p = sc_.plane[0];
+      const std::size_t from = static_cast<std::size_t>(rows_done_) * p.width;
+      std::memset(p.samples + from, 0, (static_cast<std::size_t>(p.width) * p.height - from) * sizeof(uint16_t));
+    }
+    return res;
   }
 
  private:
-  // Rows [y0, y1) of MDUs: the row loop when it applies.
+  // Rows [y0, y1) of MDUs: the row loop when it applies. With one plain
+  // component every sample of the rows is written on return.
   Step Rows(Bit_Reader& r, Attempt& a, int y0, int y1) {
-    if (simple_ && !(a.signed_pred && sc_.ss >= 5))
-      return Rows_Table[sc_.ss](r, *sc_.plane[0].table, a, sc_.plane[0].samples, sc_.plane[0].width, y0, y1, first_);
-    return Mdus_General(r, sc_, ru_, voice_, a, y0 * sc_.mdus_x, y1 * sc_.mdus_x, first_);
+    if (!simple_) return Mdus_General(r, sc_, ru_, voice_, a, y0 * sc_.mdus_x, y1 * sc_.mdus_x, first_);
+    uint16_t* samples = sc_.plane[0].samples;
+    const int w = sc_.plane[0].width;
+    if (!(a.signed_pred && sc_.ss >= 5)) return Rows_Table[sc_.ss](r, *sc_.plane[0].table, a, samples, w, y0, y1, first_);
+    // One sample an MDU here: an MDU's number is its sample's place.
+    int stopped = y1 * w;
+    const Step st = Mdus_General(r, sc_, ru_, voice_, a, y0 * w, y1 * w, first_, &stopped);
+    if (st != Step::Ok)
+      std::memset(samples + stopped, 0, static_cast<std::size_t>(y1 * w - stopped) * sizeof(uint16_t));
+    return st;
   }
 
   Result Run_Cut(Attempt& a) {
@@ -351,6 +393,7 @@ class Decoder {
       const int y1 = y0 + per < sc_.mdus_y ? y0 + per : sc_.mdus_y;
       Bit_Reader r(data, end, pos, true);
       const Step st = Rows(r, a, y0, y1);
+      rows_done_ = y1;
       enum { None, Restart, Other, End } stop = None;
       if (st != Step::Ok && r.Overrun()) {
         const int marker = r.Marker();
@@ -486,6 +529,7 @@ class Decoder {
   Voice& voice_;
   const int32_t first_;
   bool simple_ = false;
+  int rows_done_ = 0;  // cut scans: rows [0, rows_done_) are written
 };
 
 // The smaller of the unsigned and signed spans of the first plane.
@@ -594,6 +638,8 @@ Result Decode(const Scan& sc, const Rules& ru, Voice& voice) {
     const Plane& p = sc.plane[k];
     if (p.samples == nullptr || p.table == nullptr || p.width != sc.mdus_x * p.h || p.height != sc.mdus_y * p.v)
       return {};
+    // Samples and MDUs are counted in int.
+    if (static_cast<uint64_t>(p.width) * static_cast<uint64_t>(p.height) > INT32_MAX) return {};
   }
   if (sc.restart != 0 && sc.restart % sc.mdus_x != 0) {
     voice.Say(Event::Not_Whole_Rows, sc.restart, sc.mdus_x);

@@ -7,9 +7,9 @@
 // through its own `Voice`, so every message stays in its own words.
 //
 // Contract: reads only data[start, end); writes only the planes it is
-// given (width × height samples each, zeroed before every attempt, so a
-// sample the data does not hold reads 0); keeps no state between calls;
-// any thread. Samples are written before the point transform is undone
+// given (width × height samples each, which need not be zeroed: after a
+// decode that did not fail every sample is written, and one the data does
+// not hold reads 0); keeps no state between calls; any thread. Samples are written before the point transform is undone
 // (that is the entry point's choice).
 #pragma once
 

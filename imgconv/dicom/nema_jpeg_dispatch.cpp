@@ -7,6 +7,7 @@
 #include "imgconv/dicom/codec_messages.h"
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ uint8_t* NEMA_Decompress_JPEG_Frame_Owned(Message_Owner window, Kest_Image* imag
     return nullptr;
   }
   if (got < dest_size) {
-    std::free(out);
+    Pixel_Free(out);
     codec::Error("JPEG frame %d decoded to %u bytes, %u expected", frame_index, got, dest_size);
     return nullptr;
   }
@@ -78,7 +79,7 @@ int NEMA_Decompress_JPEG_Frame(Message_Owner window, Kest_Image* image, const ui
   uint8_t* out = NEMA_Decompress_JPEG_Frame_Owned(window, image, frame, size, frame_index, dest_size);
   if (out == nullptr) return 0;
   std::memcpy(dest, out, dest_size);
-  std::free(out);
+  Pixel_Free(out);
   return 1;
 }
 
@@ -93,7 +94,10 @@ uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* b
     codec::Error("No JPEG pixel data to decode");
     return nullptr;
   }
-  auto* out = static_cast<uint8_t*>(std::calloc(count, frame_size));
+  // Every frame is written, or the whole fails.
+  auto* out = frame_size > SIZE_MAX / std::size_t(count)
+                  ? nullptr
+                  : static_cast<uint8_t*>(Pixel_Alloc(std::size_t(count) * frame_size));
   if (out == nullptr) {
     std::free(buffer);
     codec::Error("Unable to allocate memory for %s", "ima_out");
@@ -112,7 +116,7 @@ uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* b
     } else if (jp2 || bare) {
       if (count > 1 && jp2) {
         std::free(buffer);
-        std::free(out);
+        Pixel_Free(out);
         codec::Error("Cannot locate frame %d of a JPEG 2000 file without an offset table", i);
         return nullptr;
       }
@@ -123,7 +127,7 @@ uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* b
       const uint64_t table = 4ull * count;
       if (table > size) {
         std::free(buffer);
-        std::free(out);
+        Pixel_Free(out);
         codec::Error("JPEG offset table of %d frames is larger than the pixel data", count);
         return nullptr;
       }
@@ -136,7 +140,7 @@ uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* b
     }
     if (start >= size) {
       std::free(buffer);
-      std::free(out);
+      Pixel_Free(out);
       codec::Error("JPEG frame %d starts at %llu, past the %u bytes of pixel data", i,
                    static_cast<unsigned long long>(start), size);
       return nullptr;
@@ -146,7 +150,7 @@ uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* b
     if (!NEMA_Decompress_JPEG_Frame(window, image, buffer + start, uint32_t(length), i, out + i * frame_size,
                                 uint32_t(frame_size))) {
       std::free(buffer);
-      std::free(out);
+      Pixel_Free(out);
       Error_Fct(hwnd, Level_Trace, "JPEG decompression failed !");
       return nullptr;
     }

@@ -16,22 +16,25 @@
 int NEMA_Decompress_JPEG_Frame(Message_Owner window, Kest_Image* image, const uint8_t* frame, uint32_t size,
                            int frame_index, uint8_t* dest, uint32_t dest_size);
 
-// [any thread] The same frame in the decoder's own buffer (C allocator, at
-// least `frame_bytes` long, the caller frees it), for a caller whose image
-// is that one frame: no second buffer and no copy. NULL after a message.
+// [any thread] The same frame in the decoder's own buffer (at least
+// `frame_bytes` long; the caller releases it with Pixel_Free), for a caller
+// whose image is that one frame: no second buffer and no copy. NULL after a
+// message.
 uint8_t* NEMA_Decompress_JPEG_Frame_Owned(Message_Owner window, Kest_Image* image, const uint8_t* frame,
                                           uint32_t size, int frame_index, uint32_t frame_bytes);
 
 // [any thread] The gathered fragments of JPEG-family pixel data (a basic
 // offset table then the frames without their item headers, or a bare
 // stream). Takes the buffer (freed on every path); `frames` may be NULL.
-// Answers frame count × frame size bytes, or NULL after a message.
+// Answers frame count × frame size bytes (Pixel_Free), or NULL after a
+// message.
 uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* buffer,
                              uint32_t size,
                              const Codec_Frames* frames = nullptr);
 
 // [any thread] The decoders behind them; each answers a new buffer of one
-// decoded frame (C allocator) or NULL. `bytes` gets its size.
+// decoded frame, released with Pixel_Free (pixel memory or the C
+// allocator), or NULL. `bytes` gets its size.
 uint8_t* JPG_Decode_GDI(Message_Owner window, Kest_Image* image, const uint8_t* data, uint32_t size,
                         uint32_t* bytes);
 uint8_t* JPG_Decode_JasPer(Message_Owner window, Kest_Image* image, const uint8_t* data,

@@ -9,7 +9,7 @@
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
 #include "imgconv/dicom/nema_jpeg_photometric.h"
 #include "support/utilcore/messages.h"
-#include "support/utilcore/page_populate.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ uint8_t* JPG_Decode_JasPer(Message_Owner, Kest_Image* image, const uint8_t* data
       const opj_image_comp_t& comp = img->comps[0];
       const int stored = image->g2.pix_size ? image->g2.pix_size : int(comp.prec);
       const bool narrow = image->g2.pix_store ? image->g2.pix_store <= 8 : stored <= 8;
-      out = static_cast<uint8_t*>(Calloc_Populated(pixels, narrow ? 1 : 2));
+      out = static_cast<uint8_t*>(Pixel_Alloc(pixels * (narrow ? 1 : 2)));
       if (out == nullptr) codec::Error("Unable to allocate memory for %s", "data");
       for (std::size_t i = 0; out && i < pixels; ++i) {
         int v = sample(0, int(i % w), int(i / w));
@@ -144,7 +144,7 @@ uint8_t* JPG_Decode_JasPer(Message_Owner, Kest_Image* image, const uint8_t* data
                      img->comps[0].prec);
     } else {
       const unsigned n = img->numcomps;
-      out = static_cast<uint8_t*>(Calloc_Populated(pixels, n));
+      out = static_cast<uint8_t*>(Pixel_Alloc(pixels * n));
       if (out == nullptr) codec::Error("Unable to allocate memory for %s", "data");
       const bool ycc = img->color_space == OPJ_CLRSPC_SYCC && n >= 3;
       for (std::size_t i = 0; out && i < pixels; ++i) {

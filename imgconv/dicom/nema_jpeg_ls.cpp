@@ -11,7 +11,7 @@
 #include "imgconv/dicom/codec_messages.h"
 #include "imgconv/dicom/nema_jpeg_ls.h"
 #include "imgconv/dicom/nema_jpeg_photometric.h"
-#include "support/utilcore/page_populate.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -114,29 +114,28 @@ uint8_t* Jpeg_LS_Decode(Kest_Image* image, const uint8_t* data, uint32_t size, u
   if (Failed(charls_jpegls_decoder_get_destination_size(decoder.d, 0, &decoded), "its size") ||
       decoded != count * coded)
     return nullptr;
-  auto* out = static_cast<uint8_t*>(std::malloc(count * stored));
+  auto* out = static_cast<uint8_t*>(Pixel_Alloc(count * stored));
   if (out == nullptr) {
     codec::Error("Unable to allocate memory for %s", "ima_out");
     return nullptr;
   }
-  Page_Populate(out, count * stored);
   if (Failed(charls_jpegls_decoder_decode_to_buffer(decoder.d, out, decoded, 0), "decoding")) {
-    std::free(out);
+    Pixel_Free(out);
     return nullptr;
   }
   if (stored > coded) Widen(out, count);
   if (!grey && mode == charls::interleave_mode::none) {
     // Planes of R, then G, then B: interleaved into R, G, B bytes.
-    auto* rgb = static_cast<uint8_t*>(std::malloc(count));
+    auto* rgb = static_cast<uint8_t*>(Pixel_Alloc(count));
     if (rgb == nullptr) {
-      std::free(out);
+      Pixel_Free(out);
       codec::Error("Unable to allocate memory for %s", "ima_out");
       return nullptr;
     }
     const std::size_t plane = count / 3;
     for (std::size_t i = 0; i < plane; ++i)
       for (std::size_t c = 0; c < 3; ++c) rgb[3 * i + c] = out[c * plane + i];
-    std::free(out);
+    Pixel_Free(out);
     out = rgb;
   }
   if (!grey) {

@@ -12,7 +12,7 @@
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
 #include "imgconv/dicom/nema_jpeg_ls.h"
 #include "imgconv/dicom/nema_jpeg_photometric.h"
-#include "support/utilcore/page_populate.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ uint8_t* JPG_Decode_GDI(Message_Owner, Kest_Image* image, const uint8_t* data, u
   uint8_t* volatile out = nullptr;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
-    std::free(out);
+    Pixel_Free(out);
     return nullptr;
   }
   jpeg_create_decompress(&info);
@@ -72,13 +72,12 @@ uint8_t* JPG_Decode_GDI(Message_Owner, Kest_Image* image, const uint8_t* data, u
     info.jpeg_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   const std::size_t row = std::size_t(info.output_width) * info.output_components;
-  out = static_cast<uint8_t*>(std::malloc(row * info.output_height));
+  out = static_cast<uint8_t*>(Pixel_Alloc(row * info.output_height));
   if (out == nullptr) {
     jpeg_destroy_decompress(&info);
     codec::Error("Unable to allocate memory for %s", "ima_out");
     return nullptr;
   }
-  Page_Populate(out, row * info.output_height);
   while (info.output_scanline < info.output_height) {
     JSAMPROW line = out + row * info.output_scanline;
     jpeg_read_scanlines(&info, &line, 1);
@@ -89,7 +88,7 @@ uint8_t* JPG_Decode_GDI(Message_Owner, Kest_Image* image, const uint8_t* data, u
   if (cut) {
     // A damaged stream decodes "successfully" with grey filling; the own
     // decoder gets its chance and its messages instead.
-    std::free(out);
+    Pixel_Free(out);
     return nullptr;
   }
   if (!grey) jpeg_family::Set_Photometric(image, "RGB");

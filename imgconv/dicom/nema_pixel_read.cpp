@@ -638,7 +638,8 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     decoded = frame;
   } else if (Is_Jpeg_Code(code)) {
     const uint64_t slots = streams.size() > 1 ? streams.size() : 1;
-    out = static_cast<uint8_t*>(Calloc_Populated(slots * frame > expected ? slots * frame : expected, 1));
+    // Not zeroed: every frame is decoded into its place, or the image fails.
+    out = static_cast<uint8_t*>(Pixel_Alloc(slots * frame > expected ? slots * frame : expected));
     if (out == nullptr) {
       MEMORY_ERROR_CALLOC("new_buff", slots, frame);
       return 0;
@@ -648,7 +649,7 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
       if (!Decode_Jpeg(window, r, gathered.data() + streams[j].at, streams[j].size, static_cast<int>(j),
                        out + j * frame, frame)) {
         // A frame that does not decode fails the image: zeros are not pixels.
-        std::free(out);
+        Pixel_Free(out);
         return 0;
       }
       decoded += frame;
@@ -659,7 +660,7 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
                 "    " NEMA_ERROR " Pixel data holds " STYLE_BLUE "%d" STYLE_BLACK " of " STYLE_BLUE "%d" STYLE_BLACK " frames", static_cast<int>(decoded / frame),
                 static_cast<int>(Frames(r)));
       File_Line(window, r);
-      std::free(out);
+      Pixel_Free(out);
       return 0;
     }
   } else {

@@ -26,6 +26,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -249,7 +250,7 @@ bool Jpeg_Frame(Message_Owner window, const std::vector<uint8_t>& block, Kest_Im
     Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Bad JPEG data for frame #%d", frame);
     return false;
   }
-  std::free(pixels);
+  Pixel_Free(pixels);
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/trace_scope.h"
 
 namespace {
@@ -229,7 +230,7 @@ int JPEG_Store_Stream(Message_Owner window, Kest_Image* r, const uint8_t* data, 
   // A stream whose frame differs from what its header read found cannot be
   // laid out as the record says.
   if (pixels != nullptr && bytes != Kest_Image_Raw_Size(r)) {
-    std::free(pixels);
+    Pixel_Free(pixels);
     pixels = nullptr;
   }
   if (pixels == nullptr) {

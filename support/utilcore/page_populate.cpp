@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 
 void Page_Populate(void* at, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
@@ -36,12 +35,4 @@ void Page_Populate(void* at, std::size_t bytes) {
 #else
   (void)at, (void)bytes;
 #endif
-}
-
-void* Calloc_Populated(std::size_t count, std::size_t size) {
-  void* p = std::calloc(count, size);
-  // calloc took care of the zeros (fresh pages are zero); making the pages
-  // now only spares the faults.
-  if (p != nullptr) Page_Populate(p, count * size);
-  return p;
 }

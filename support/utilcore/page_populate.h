@@ -1,8 +1,8 @@
 // Making the pages of a large buffer in one call before it is written.
 // A buffer from the C allocator of 256 KiB or more is usually fresh memory
 // whose every 4 KiB page would fault on first write; on a virtual machine a
-// fault costs more than writing the page. Decoders that are about to fill
-// such a buffer make its pages first, in one system call.
+// fault costs more than writing the page. A reader that is about to fill
+// such a buffer makes its pages first, in one system call.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,3 @@
 // there already (memory the allocator gives out again) are only looked up.
 // The contents are not changed.
 void Page_Populate(void* at, std::size_t bytes);
-
-// [any thread] calloc that makes the pages of a large buffer first.
-[[nodiscard]] void* Calloc_Populated(std::size_t count, std::size_t size);

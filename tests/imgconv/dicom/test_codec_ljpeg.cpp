@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "imgconv/dicom/codecs.h"
+#include "support/utilcore/pixel_memory.h"
 #include "tests/imgconv/dicom/codec_samples.h"
 #include "tests/imgconv/dicom/ljpeg_encoder.h"
 #include "tests/testkit/capture_sink.h"
@@ -64,7 +65,7 @@ Decoded Decode(const std::vector<uint8_t>& stream) {
       d.samples[i] = s;
     }
   }
-  std::free(out);
+  Pixel_Free(out);
   d.ok = true;
   return d;
 }
@@ -179,6 +180,75 @@ TEST(CodecLjpeg, TruncatedStreamKeepsRowsBeforeTheCut) {
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "End of data while reading JPEG stream"));
 }
 
+// Leaves freed memory filled with `fill` where the decoder's next buffers
+// of up to `bytes` land: pixel memory and the C allocator both give freed
+// blocks out again without clearing them.
+void Dirty(std::size_t bytes, uint8_t fill) {
+  void* held[4];
+  for (void*& p : held) {
+    p = Pixel_Alloc(bytes);
+    ASSERT_NE(p, nullptr);
+    std::memset(p, fill, bytes);
+  }
+  for (void* p : held) Pixel_Free(p);
+}
+
+// Damaged streams decode into memory that held other pixels before (large
+// slices come from pixel memory): every sample the data does not hold
+// must still read 0, whatever that memory held, on every decoding road
+// (one 16-bit plane handed over, 8-bit and colour planes put together,
+// restart intervals, the retries of the faulty category-16 reading).
+TEST(CodecLjpeg, DamagedStreamLeavesNoSampleUndefined) {
+  testkit::Capture_Sink sink;
+  enum Damage { Cut_Third, Cut_Near_End, Cut_Interval };
+  struct Case {
+    const char* name;
+    int w, h, precision, components, predictor, restart;
+    bool pvrg;
+    Damage damage;
+    bool exact;  // each sample is the original or 0
+  } cases[] = {
+      {"16-bit slice cut after a third", 512, 512, 16, 1, 1, 0, false, Cut_Third, true},
+      {"12-bit slice, predictor 7, cut near the end", 512, 512, 12, 1, 7, 0, false, Cut_Near_End, true},
+      {"8-bit slice, restart interval cut short", 600, 440, 8, 1, 4, 600, false, Cut_Interval, true},
+      {"colour cut after a third", 300, 300, 8, 3, 1, 300, false, Cut_Third, true},
+      {"16-bit faulty category 16, cut", 512, 512, 16, 1, 1, 0, true, Cut_Third, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint16_t> img = Slice(c.w, c.h, c.precision, c.components, 11u + c.predictor);
+    if (c.pvrg)
+      for (std::size_t i = 0; i < img.size(); i += 3) img[i] = static_cast<uint16_t>(img[i] ^ 0x8000);
+    testkit::Ljpeg_Params p;
+    p.precision = c.precision;
+    p.components = c.components;
+    p.predictor = c.predictor;
+    p.restart = c.restart;
+    p.pvrg_cat16 = c.pvrg;
+    std::vector<uint8_t> stream = testkit::Ljpeg_Encode(img, c.w, c.h, p);
+    if (c.damage == Cut_Interval) {
+      stream = testkit::Ljpeg_Cut_Interval(stream, c.h / 3);
+      ASSERT_FALSE(stream.empty());
+    } else {
+      stream.resize(c.damage == Cut_Third ? stream.size() / 3 : stream.size() - 40);
+    }
+    Decoded seen[2];
+    const uint8_t fills[2] = {0xA5, 0x5A};
+    for (int k = 0; k < 2; ++k) {
+      Dirty(img.size() * sizeof(uint16_t), fills[k]);
+      seen[k] = Decode(stream);
+      ASSERT_TRUE(seen[k].ok);
+      ASSERT_EQ(seen[k].samples.size(), img.size());
+    }
+    EXPECT_EQ(seen[0].samples, seen[1].samples);
+    EXPECT_EQ(seen[0].samples.back(), 0);
+    if (!c.exact) continue;
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < img.size(); ++i) wrong += seen[0].samples[i] != img[i] && seen[0].samples[i] != 0;
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 TEST(CodecLjpeg, MalformedSegmentsAreRefused) {
   testkit::Capture_Sink sink;
   const auto img = Slice(8, 8, 8, 1, 3);
@@ -203,7 +273,7 @@ TEST(CodecLjpeg, MalformedSegmentsAreRefused) {
     EXPECT_EQ(JPEG_Lossless_Image(bad.data(), static_cast<uint32_t>(bad.size())), nullptr);
   }
   // Every prefix of a valid stream ends without a fault.
-  for (std::size_t n = 0; n < good.size(); ++n) std::free(JPEG_Lossless_Image(good.data(), static_cast<uint32_t>(n)));
+  for (std::size_t n = 0; n < good.size(); ++n) Pixel_Free(JPEG_Lossless_Image(good.data(), static_cast<uint32_t>(n)));
 }
 
 TEST(CodecLjpeg, PydicomLosslessColourMatchesRle) {
@@ -234,7 +304,7 @@ TEST(CodecLjpeg, PydicomLosslessColourMatchesRle) {
   uint8_t* pixels = NEMA_Decompress_RLE(nullptr, &image, owned, static_cast<uint32_t>(buffer.size()));
   ASSERT_NE(pixels, nullptr);
   for (std::size_t i = 0; i < 100 * 100 * 3; ++i) ASSERT_EQ(pixels[i], d.samples[i]) << i;
-  std::free(pixels);
+  Pixel_Free(pixels);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // twins (single and multi-frame, 16 and 32 bits, colour); PackBits control
 // bytes; frames found from the offset table, from a frame table, by walking;
 // malformed headers are refused.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "imgconv/dicom/codecs.h"
+#include "support/utilcore/pixel_memory.h"
 #include "tests/imgconv/dicom/codec_samples.h"
 #include "tests/testkit/byte_writer.h"
 #include "tests/testkit/capture_sink.h"
@@ -40,7 +42,7 @@ Bytes Decode(Kest_Image* image, const Bytes& buffer, const Codec_Frames* frames 
   const std::size_t n = static_cast<std::size_t>(image->res_x) * image->res_y * image->res_t *
                         (image->g2.pix_store / 8) * image->g2.pix_samples;
   Bytes r(out, out + n);
-  std::free(out);
+  Pixel_Free(out);
   return r;
 }
 
@@ -204,6 +206,107 @@ TEST(CodecRle, MalformedFramesAreRefused) {
   {
     Kest_Image image = Record(1, 1, 8, 16, 1);
     EXPECT_TRUE(Decode(&image, Bytes(200, 0)).empty());
+  }
+}
+
+// PackBits of `data` in literal runs only.
+Bytes Literal_Runs(const Bytes& data) {
+  Bytes out;
+  for (std::size_t i = 0; i < data.size(); i += 128) {
+    const std::size_t n = std::min<std::size_t>(128, data.size() - i);
+    out.push_back(static_cast<uint8_t>(n - 1));
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(i),
+               data.begin() + static_cast<std::ptrdiff_t>(i + n));
+  }
+  return out;
+}
+
+// A frame: the header with each segment's offset, then the segments.
+Bytes Rle_Frame(const std::vector<Bytes>& segments) {
+  testkit::Byte_Writer w;
+  w.u32(static_cast<uint32_t>(segments.size()));
+  uint32_t at = 64;
+  for (const Bytes& s : segments) {
+    w.u32(at);
+    at += static_cast<uint32_t>(s.size());
+  }
+  for (std::size_t i = segments.size(); i < 15; ++i) w.u32(0);
+  for (const Bytes& s : segments) w.raw(s.data(), s.size());
+  return w.bytes();
+}
+
+// Damaged frames decode into memory that held other pixels before (large
+// frames come from pixel memory): the bytes the data does not hold must
+// read 0 whatever that memory held, the others as coded.
+TEST(CodecRle, DamagedFramesLeaveNoByteUndefined) {
+  testkit::Capture_Sink sink;
+  const int w = 512, h = 512;
+  const std::size_t pixels = std::size_t(w) * h;
+  // Two frames of 16-bit pixels whose bytes are never 0.
+  Bytes plain[2], high[2], low[2];
+  for (int f = 0; f < 2; ++f) {
+    plain[f].resize(2 * pixels);
+    high[f].resize(pixels);
+    low[f].resize(pixels);
+    for (std::size_t i = 0; i < pixels; ++i) {
+      high[f][i] = static_cast<uint8_t>(1 + (i * 7 + f) % 255);
+      low[f][i] = static_cast<uint8_t>(1 + (i * 13 + i / w + f) % 255);
+      plain[f][2 * i] = low[f][i];  // host order
+      plain[f][2 * i + 1] = high[f][i];
+    }
+  }
+  Bytes cut_high = Literal_Runs(high[0]);
+  cut_high.resize(cut_high.size() / 2);
+  Bytes past_end = Rle_Frame({Literal_Runs(high[0]), Literal_Runs(low[0])});
+  past_end[11] = 0x7F;  // the low bytes' segment starts far past the data
+  const Bytes whole[2] = {Rle_Frame({Literal_Runs(high[0]), Literal_Runs(low[0])}),
+                          Rle_Frame({Literal_Runs(high[1]), Literal_Runs(low[1])})};
+  Bytes ends_early = whole[1];
+  ends_early.resize(ends_early.size() - 1000);
+  struct Case {
+    const char* name;
+    std::vector<Bytes> frames;
+    bool table_of_one;  // a frame table listing the first frame alone
+    std::size_t lost;   // bytes that must read 0
+  } cases[] = {
+      {"high bytes cut short", {Rle_Frame({cut_high, Literal_Runs(low[0])})}, false, 0},
+      {"segment offset past the data", {past_end}, false, pixels},
+      {"second frame not listed", {whole[0], whole[1]}, true, 2 * pixels},
+      {"data ends inside the second frame", {whole[0], ends_early}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes buffer(4 * c.frames.size(), 0);  // an offset table of zeros: the frames are searched for
+    std::vector<int32_t> offset, size;
+    for (const Bytes& f : c.frames) {
+      offset.push_back(static_cast<int32_t>(buffer.size()));
+      size.push_back(static_cast<int32_t>(f.size()));
+      buffer.insert(buffer.end(), f.begin(), f.end());
+    }
+    const Codec_Frames table{1, offset.data(), size.data()};
+    const int frames = static_cast<int>(c.frames.size());
+    Bytes seen[2];
+    const uint8_t fills[2] = {0xA5, 0x5A};
+    for (int k = 0; k < 2; ++k) {
+      // Freed memory full of `fill` where the output lands.
+      void* held[4];
+      for (void*& p : held) p = Pixel_Alloc(2 * pixels * frames);
+      for (void* p : held) std::memset(p, fills[k], 2 * pixels * frames);
+      for (void* p : held) Pixel_Free(p);
+      Kest_Image image = Record(w, h, 16, 1, frames);
+      seen[k] = Decode(&image, buffer, c.table_of_one ? &table : nullptr);
+      ASSERT_EQ(seen[k].size(), 2 * pixels * frames);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    std::size_t zeros = 0, wrong = 0;
+    for (std::size_t i = 0; i < seen[0].size(); ++i) {
+      const uint8_t coded = plain[i / (2 * pixels)][i % (2 * pixels)];
+      zeros += seen[0][i] == 0;
+      wrong += seen[0][i] != 0 && seen[0][i] != coded;
+    }
+    EXPECT_EQ(wrong, 0u);
+    if (c.lost != 0) EXPECT_EQ(zeros, c.lost);
+    else EXPECT_GT(zeros, 0u);
   }
 }
 

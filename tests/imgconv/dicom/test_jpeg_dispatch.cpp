@@ -16,6 +16,7 @@
 
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/pixel_memory.h"
 #include "tests/imgconv/dicom/codec_samples.h"
 #include "tests/imgconv/dicom/jls_encoder.h"
 #include "tests/imgconv/dicom/jpeg_encoder.h"
@@ -63,7 +64,7 @@ Bytes Decode(Record& r, const Bytes& buffer, const Codec_Frames* frames = nullpt
   uint8_t* out = NEMA_Decompress_JPG(nullptr, &r.image, owned, uint32_t(buffer.size()), frames);
   if (out == nullptr) return {};
   Bytes b(out, out + r.frame_size() * r.image.res_t);
-  std::free(out);
+  Pixel_Free(out);
   return b;
 }
 
@@ -172,7 +173,7 @@ TEST(Jpeg_Dispatch, Own_Decoder_Colour_Is_Close_To_Dcmtk) {
   // Chroma is replicated here and interpolated by dcmtk: close on average.
   EXPECT_LT(Mean_Difference(Bytes(out, out + size), Bytes(want.begin(), want.begin() + size), &worst), 1.5);
   EXPECT_STREQ(r.image.g2.pix_photometric, "RGB");
-  std::free(out);
+  Pixel_Free(out);
 }
 
 // While tracing, the own decoder's dumps (Huffman steps, coefficients,
@@ -202,13 +203,13 @@ TEST(Jpeg_Dispatch, Own_Decoder_Dumps_Reach_The_Log_While_Tracing) {
     Flag_Trace = 0;
     uint8_t* quiet = JPG_Decode_Codec(nullptr, &r.image, c.stream.data(), uint32_t(c.stream.size()), &size);
     ASSERT_NE(quiet, nullptr);
-    std::free(quiet);
+    Pixel_Free(quiet);
     for (const char* dump : c.dumps) EXPECT_FALSE(sink.contains(Level_Trace + 4, dump)) << dump;
     Flag_Trace = 3;
     uint8_t* out = JPG_Decode_Codec(nullptr, &r.image, c.stream.data(), uint32_t(c.stream.size()), &size);
     Flag_Trace = trace;
     ASSERT_NE(out, nullptr);
-    std::free(out);
+    Pixel_Free(out);
     for (const char* dump : c.dumps) EXPECT_TRUE(sink.contains(Level_Trace + 4, dump)) << dump;
   }
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "imgconv/dicom/codecs.h"
+#include "support/utilcore/pixel_memory.h"
 #include "imgconv/dicom/jpeg_decoder.h"
 #include "tests/imgconv/dicom/jpeg_messages.h"
 #include "tests/imgconv/dicom/ljpeg_encoder.h"
@@ -156,7 +157,7 @@ TEST(JpegMalformed, BothDecodersComeBackWithTheirOwnMessage) {
       for (const testkit::Message& m : sink.messages())
         said = said || (c.codec_says != nullptr && m.text.find(c.codec_says) != std::string::npos);
       EXPECT_TRUE(said) << "DICOM lossless decoder did not say: " << c.codec_says;
-      std::free(out);
+      Pixel_Free(out);
     }
     {
       testkit::Jpeg_Messages capture;
@@ -191,7 +192,7 @@ TEST(JpegMalformed, OneComponentWithSamplingFactorsIsReadInRasterOrder) {
   uint8_t* codec = JPEG_Lossless_Image(in.data, static_cast<uint32_t>(in.size), &cw, &ch, &comps, &bytes);
   ASSERT_NE(codec, nullptr);
   EXPECT_TRUE(std::equal(samples.begin(), samples.end(), codec));
-  std::free(codec);
+  Pixel_Free(codec);
   testkit::Jpeg_Messages capture;
   uint8_t* own = Jpeg_Decode_Memory(in.data, static_cast<int>(in.size), &cw, &ch, &comps, &bytes, 0);
   ASSERT_NE(own, nullptr);
