@@ -18,6 +18,7 @@
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/messages_off.h"
 #include "support/utilcore/pixel_memory.h"
 
 namespace codec {
@@ -33,6 +34,7 @@ constexpr ljpeg::Rules Rules = {ljpeg::Restart_Rule::Cut, ljpeg::Cat16_Rule::Ran
 
 class Voice final : public ljpeg::Voice {
  public:
+  bool Hears(ljpeg::Event e) const override { return e != ljpeg::Event::Range || !Error_Fct_Drops(Level_Trace_3); }
   void Say(ljpeg::Event e, int a, int b, int c, int d) override {
     using ljpeg::Event;
     switch (e) {

@@ -591,6 +591,9 @@ Result Decode_Range(const Scan& sc, const Rules& ru, Voice& voice, Decoder& dec)
   }
   r.extra16 = a.extra16;
   if (r.status == Status::Failed || !ru.signed_retry) return r;
+  // Only predictors 5-7 look at the range; for the others it is measured
+  // for the trace line alone, a whole pass over the plane.
+  if (sc.ss <= 4 && !voice.Hears(Event::Range)) return r;
   const int32_t m = Span(sc, voice);
   if (sc.ss > 4 && m > 50000) {
     voice.Say(Event::Signed_Suspect, m);

@@ -134,6 +134,9 @@ class Voice {
  public:
   virtual ~Voice() = default;
   virtual void Say(Event e, int a = 0, int b = 0, int c = 0, int d = 0) = 0;
+  // Whether `e` would be said at all now: the decoder passes over work done
+  // only to say it (the range of a plane that nothing else needs).
+  virtual bool Hears(Event) const { return true; }
   // Whether every sample and Huffman step is to be reported; slower.
   bool samples = false;
 };

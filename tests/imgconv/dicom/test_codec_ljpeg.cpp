@@ -180,6 +180,33 @@ TEST(CodecLjpeg, TruncatedStreamKeepsRowsBeforeTheCut) {
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "End of data while reading JPEG stream"));
 }
 
+// The plane's range is measured for the trace line alone unless the
+// predictor is 5-7 (whose signed reading it judges): with tracing off the
+// pass is skipped, with tracing on the line is said, and the samples are
+// the same either way.
+TEST(CodecLjpeg, RangeLineWhileTracingAndTheSameSamplesWithout) {
+  const int w = 40, h = 20;
+  const int8_t trace = Flag_Trace;
+  for (int predictor : {1, 6}) {
+    SCOPED_TRACE(predictor);
+    testkit::Ljpeg_Params p;
+    p.precision = 12;
+    p.predictor = predictor;
+    const auto img = Slice(w, h, 12, 1, 5u + predictor);
+    const auto stream = testkit::Ljpeg_Encode(img, w, h, p);
+    Decoded seen[2];
+    for (int traced = 0; traced < 2; ++traced) {
+      testkit::Capture_Sink sink;
+      Flag_Trace = static_cast<int8_t>(traced ? 3 : 0);
+      seen[traced] = Decode(stream);
+      Flag_Trace = trace;
+      EXPECT_EQ(sink.contains(Level_Trace_3, "JPEG_Lossless_Min_Max: US:"), traced == 1);
+      ASSERT_TRUE(seen[traced].ok);
+      EXPECT_EQ(seen[traced].samples, img);
+    }
+  }
+}
+
 // Leaves freed memory filled with `fill` where the decoder's next buffers
 // of up to `bytes` land: pixel memory and the C allocator both give freed
 // blocks out again without clearing them.
