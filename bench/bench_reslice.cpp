@@ -77,6 +77,20 @@ void BM_Reslice_Interpolate_Device_Labels(benchmark::State& state) {
 }
 void BM_Reslice_Cubic_Device(benchmark::State& state) { Run(state, Reslice_Variant::Cubic, Both); }
 
+// The stage's one pass giving labels and grey levels together, with
+// range(0) samples per axis (2: the grid of a volume cut to the budget).
+void BM_Reslice_Interpolate_Device_One_Pass(benchmark::State& state) {
+  Volume vol;
+  vol.args.n = static_cast<std::uint16_t>(state.range(0));
+  const unsigned threads = 64, blocks = (kVoxels + threads - 1) / threads;
+  for (auto _ : state) {
+    if (Reslice_Launch_Both(Reslice_Variant::Interpolate, 0, blocks, threads, vol.args) != cudaSuccess ||
+        cudaDeviceSynchronize() != cudaSuccess)
+      state.SkipWithError("launch failed");
+  }
+  state.counters["voxels/s"] = benchmark::Counter(double(kVoxels) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 // The same work written as a host loop over z slices.
 void BM_Reslice_Interpolate_TBB(benchmark::State& state) {
   std::vector<std::int16_t> data(kVoxels);
@@ -113,4 +127,5 @@ BENCHMARK(BM_Reslice_Cubic_Device)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_Reslice_Interpolate_Device)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reslice_Interpolate_Device_Labels)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reslice_Interpolate_Device_Grey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Reslice_Interpolate_Device_One_Pass)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Reslice_Interpolate_TBB)->Unit(benchmark::kMillisecond)->UseRealTime();

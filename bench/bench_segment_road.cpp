@@ -97,24 +97,44 @@ double VTK_Surface(std::vector<std::uint8_t>& mask, const std::array<int, 3>& re
 }
 #endif
 
-void BM_Segment_Road(benchmark::State& state) {
-  const int which = int(state.range(0));
+// The set-up of a run over phantom `which` with a device of `device_bytes`
+// (0: the program's default): the series written once, the sink and the
+// DICOM tables. False once the run was skipped with the reason.
+bool Set_Up(benchmark::State& state, int which, std::size_t device_bytes, std::string* series) {
   const phantom::Size size = Sizes[which];
   const double voxels = double(size.nx) * size.ny * size.nz;
   const double bytes = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE));
-  if (bytes < 120.0 * voxels) return state.SkipWithError("not enough memory for this size");
   Scratch& data = Data();
-  if (data.root.empty()) return state.SkipWithError("no scratch folder");
-  User_Error_Fct = segment_road::Keep;
-  Device_Memory_Total_Set(std::size_t(12) << 30);
-  if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr)
-    return state.SkipWithError("no DICOM tables");
-  const std::string series = data.Series(which);
-  if (!data.written[which]) {
-    if (phantom::Write_Series(nullptr, series, size) != 1) return state.SkipWithError("the series was not written");
-    data.written[which] = true;
+  const char* why = nullptr;
+  if (bytes < 120.0 * voxels) {
+    why = "not enough memory for this size";
+  } else if (data.root.empty()) {
+    why = "no scratch folder";
+  } else {
+    User_Error_Fct = segment_road::Keep;
+    Device_Memory_Total_Set(device_bytes);
+    *series = data.Series(which);
+    if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) {
+      why = "no DICOM tables";
+    } else if (!data.written[which]) {
+      if (phantom::Write_Series(nullptr, *series, size) != 1) why = "the series was not written";
+      data.written[which] = why == nullptr;
+    }
+  }
+  if (why != nullptr) {
+    state.SkipWithError(why);
+    return false;
   }
   state.SetLabel(std::to_string(size.nx) + "x" + std::to_string(size.ny) + "x" + std::to_string(size.nz));
+  return true;
+}
+
+void BM_Segment_Road(benchmark::State& state) {
+  const int which = int(state.range(0));
+  const phantom::Size size = Sizes[which];
+  std::string series;
+  if (!Set_Up(state, which, std::size_t(12) << 30, &series)) return;
+  Scratch& data = Data();
   const std::int64_t bones = phantom::Bone_Voxels(size);
 
   double t[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0;
@@ -218,24 +238,10 @@ constexpr std::uint32_t Load_Word = 0x40010101;
 // The device has the program's default size, whose voxel budget makes the
 // grid coarser than the series (the interpolating reslice the program runs).
 void BM_Volume_Build(benchmark::State& state) {
-  const int which = int(state.range(0));
-  const phantom::Size size = Sizes[which];
-  const double voxels = double(size.nx) * size.ny * size.nz;
-  const double bytes = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGE_SIZE));
-  if (bytes < 120.0 * voxels) return state.SkipWithError("not enough memory for this size");
-  Scratch& data = Data();
-  if (data.root.empty()) return state.SkipWithError("no scratch folder");
-  User_Error_Fct = segment_road::Keep;
   // The program's device size: its voxel budget sets the volume's grid.
-  Device_Memory_Total_Set(0);
-  if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr)
-    return state.SkipWithError("no DICOM tables");
-  const std::string series = data.Series(which);
-  if (!data.written[which]) {
-    if (phantom::Write_Series(nullptr, series, size) != 1) return state.SkipWithError("the series was not written");
-    data.written[which] = true;
-  }
-  state.SetLabel(std::to_string(size.nx) + "x" + std::to_string(size.ny) + "x" + std::to_string(size.nz));
+  std::string series;
+  if (!Set_Up(state, int(state.range(0)), 0, &series)) return;
+  Scratch& data = Data();
   double build_ms = 0;
   std::map<std::string, double> stages, steps;
   for (auto _ : state) {

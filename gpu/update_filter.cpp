@@ -43,33 +43,11 @@ float* allocated_flt = nullptr;
 
 // Chunk exponents of the launch sites.
 signed char exponent_mean = 9;
-signed char exponent_mip_0 = 22;
-signed char exponent_mip = 18;
+signed char exponent_levels = 18;
 signed char exponent_pass[4] = {14, 14, 14, 14};
 signed char exponent_last = 22;
 // Rows of the box (blocks of up to 64 threads) per chunk of the row kernel.
 signed char exponent_rows = 12;
-
-// The chunks of all levels of the run sums count together: the exponent of
-// Filter_MIP moves once, after the last level.
-struct Levels_Clock {
-  cudaEvent_t start = nullptr;
-  cudaEvent_t stop = nullptr;
-  float longest = 0.0f;
-  int timed = 0;
-  static cudaError_t Start(void* self) { return cudaEventRecord(static_cast<Levels_Clock*>(self)->start, nullptr); }
-  static cudaError_t Stop(void* self, float* ms) {
-    auto* c = static_cast<Levels_Clock*>(self);
-    cudaError_t e = cudaEventRecord(c->stop, nullptr);
-    if (e == cudaSuccess) e = cudaEventSynchronize(c->stop);
-    if (e == cudaSuccess) e = cudaEventElapsedTime(ms, c->start, c->stop);
-    if (e == cudaSuccess) {
-      c->longest = std::max(c->longest, *ms);
-      ++c->timed;
-    }
-    return e;
-  }
-};
 
 // `threads` 0: Cuda_Thread_Block threads per block, one per item.
 void Launch(signed char* exponent, Chunk_Launch_Fct launch, Filter_Args* args, const char* kernel,
@@ -134,38 +112,11 @@ void Run_Levels(const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
 
   float* sums[kFilterReach] = {};
   std::uint8_t* counts[kFilterReach] = {};
-  Filter_Args a{};
-  a.count = static_cast<std::uint32_t>(m);
-  for (int i = 0; i < 3; ++i) a.size[i] = level.size[i], a.origin[i] = level.start[i], a.car[i] = job.res[i];
-  a.gli = job.gli, a.tag = job.tag, a.flt = job.flt;
-  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&sums[0]), m * 4), "cudaMalloc[MIP]");
-  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&counts[0]), m), "cudaMalloc[MIP_Mask]");
-  Memory_Step(timer, "Cuda_Update_Filter (mem2)");
-  a.sum = sums[0], a.cnt = counts[0];
-  Launch(&exponent_mip_0, Filter_MIP_0_Launch, &a, "Filter_MIP", "Cuda_Update_Filter (1)");
-  if (timer != nullptr) timer->Step("Cuda_Update_Filter (1)");
-
-  Levels_Clock levels;
-  CUDA_FATAL_CHECK(cudaEventCreate(&levels.start), "cudaEventCreate[Filter_MIP]");
-  CUDA_FATAL_CHECK(cudaEventCreate(&levels.stop), "cudaEventCreate[Filter_MIP]");
-  const Chunk_Clock clock{&levels, Levels_Clock::Start, Levels_Clock::Stop};
-  for (int d = 1; d <= n; ++d) {
+  for (int d = 0; d <= n; ++d) {
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&sums[d]), m * 4), "cudaMalloc[MIP]");
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&counts[d]), m), "cudaMalloc[MIP_Mask]");
-    Memory_Step(timer, "Cuda_Update_Filter (mem3)");
-    a.level = d;
-    a.sum_prev = sums[d - 1], a.sum = sums[d];
-    a.cnt_prev = counts[d - 1], a.cnt = counts[d];
-    // Every level starts from the same exponent; it moves once below.
-    signed char k = exponent_mip;
-    Launch(&k, Filter_MIP_Launch, &a, "Filter_MIP", "Cuda_Update_Filter (2)", &clock);
-    if (timer != nullptr) timer->Step("Cuda_Update_Filter (2)");
   }
-  if (Delay_Loop.load(std::memory_order_relaxed) != 0)
-    exponent_mip = Cuda_Chunk_Adapt(exponent_mip, levels.longest, levels.timed);
-  (void)cudaEventDestroy(levels.start);
-  (void)cudaEventDestroy(levels.stop);
-
+  Memory_Step(timer, "Cuda_Update_Filter (mem2)");
   float** cuda_mip = nullptr;
   std::uint8_t** cuda_mask = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_mip), sizeof sums), "cudaMalloc[cuda_mip]");
@@ -173,6 +124,18 @@ void Run_Levels(const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_mask), sizeof counts), "cudaMalloc[cuda_mask]");
   CUDA_FATAL_CHECK(cudaMemcpy(cuda_mask, counts, sizeof counts, cudaMemcpyHostToDevice), "cudaMemcpy[cuda_mask]");
   Memory_Step(timer, "Cuda_Update_Filter (mem4)");
+
+  // Every level of a voxel in one thread: the levels are written once and
+  // the one before is never read back.
+  Filter_Args a{};
+  a.count = static_cast<std::uint32_t>(m);
+  for (int i = 0; i < 3; ++i) a.size[i] = level.size[i], a.origin[i] = level.start[i], a.car[i] = job.res[i];
+  a.gli = job.gli, a.tag = job.tag;
+  a.sums = cuda_mip, a.counts = cuda_mask;
+  a.reach = n;
+  Launch(&exponent_levels, Filter_Levels_Launch, &a, "Filter_Levels", "Cuda_Update_Filter (levels)");
+  if (timer != nullptr) timer->Step("Cuda_Update_Filter (levels)");
+
   // One block per row of the box adds the four quarters and takes the mean
   // in one pass; the four passes with their counts in device memory are
   // kept for a box of more rows than a launch counts.

@@ -47,6 +47,7 @@
 #include "plugin_api/names/system_viewport_names.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/util_hooks.h"
 #include "widgets/popup.h"
 
@@ -423,7 +424,13 @@ float Cuda_Update_Load(std::uint32_t* word) {
   }
   const std::uint32_t w = first->Res_X, h = first->Res_Y;
   const std::size_t count = std::size_t{w} * h * frames.size();
-  std::unique_ptr<std::int16_t[]> host(new (std::nothrow) std::int16_t[count == 0 ? 1 : count]());
+  // From the pixel memory (2 MiB pages, kept for the next load): 4 KiB
+  // pages fresh from the system cost more to fault in than the frames take
+  // to write.
+  const std::size_t bytes = (count == 0 ? 1 : count) * sizeof(std::int16_t);
+  const std::unique_ptr<std::int16_t, void (*)(void*)> host(static_cast<std::int16_t*>(Pixel_Alloc(bytes)),
+                                                             Pixel_Free);
+  if (host != nullptr) std::memset(host.get(), 0, bytes);
   if (host == nullptr || frames.size() > 0xFFFF) {
     Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
               "mat_data", static_cast<int>(count), 2);
@@ -452,7 +459,6 @@ float Cuda_Update_Load(std::uint32_t* word) {
   *org_data = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(org_data), count * 2), "cudaMalloc[Cuda_Org_Data]");
   CUDA_FATAL_CHECK(cudaMemcpy(*org_data, host.get(), count * 2, cudaMemcpyHostToDevice), "cudaMemcpy[Cuda_Org_Data]");
-  host.reset();
   Turn();
   *word |= kAfterMemory;
   timer.Step("Cuda_Update_Load (mem)");

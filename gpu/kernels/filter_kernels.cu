@@ -4,7 +4,7 @@
 // The slow path visits the whole ball for every voxel. The run path first
 // sums runs along x: level w holds, per voxel, the sum and the count of the
 // usable voxels from x - w to x + w, each level built from the one before
-// with two reads. A voxel's ball is then one run per (dy, dz) offset, of the
+// with two reads (all levels of a voxel in one thread). A voxel's ball is then one run per (dy, dz) offset, of the
 // half-width the run-width table gives, so about pi n^2 reads instead of
 // 4/3 pi r^3. The offsets are cut into four quarters, one kernel each, so
 // that every thread's loop bounds come from its own distance to the faces
@@ -66,31 +66,47 @@ __device__ __forceinline__ void Mean_Voxel(const Filter_Args& a, unsigned /*i*/,
   a.flt[p] = sum / float(count);
 }
 
-// Level 0 of the run sums: the voxel itself when it is usable.
-__device__ __forceinline__ void Level_0_Voxel(const Filter_Args& a, unsigned i, const Box_Voxel& b) {
-  const std::size_t p = Index(a.car, b.x + a.origin[0], b.y + a.origin[1], b.z + a.origin[2]);
-  const bool usable = !(a.tag[p] & kOutside);
-  a.sum[i] = usable ? a.gli[p] : 0.0f;
-  a.cnt[i] = usable ? 1 : 0;
-}
-
-// Level d from level d - 1: the two voxels d away along x, when usable.
-__device__ __forceinline__ void Level_Voxel(const Filter_Args& a, unsigned i, const Box_Voxel& b) {
+// Every level of the run sums of one voxel: level 0 the voxel itself when
+// it is usable, level d level d - 1 with the two voxels d away along x
+// that are usable, left then right.
+__device__ __forceinline__ void Levels_Voxel(const Filter_Args& a, unsigned i, const Box_Voxel& b) {
   const int px = int(b.x) + a.origin[0];
   const std::size_t p = Index(a.car, px, b.y + a.origin[1], b.z + a.origin[2]);
-  const int d = a.level;
-  float sum = a.sum_prev[i];
-  int cnt = a.cnt_prev[i];
-  if (px - d >= 0 && !(a.tag[p - d] & kOutside)) {
-    sum += a.gli[p - d];
-    ++cnt;
+  const bool usable = !(a.tag[p] & kOutside);
+  float sum = usable ? a.gli[p] : 0.0f;
+  int cnt = usable ? 1 : 0;
+  a.sums[0][i] = sum;
+  a.counts[0][i] = std::uint8_t(cnt);
+  for (int d = 1; d <= a.reach; ++d) {
+    if (px - d >= 0 && !(a.tag[p - d] & kOutside)) {
+      sum += a.gli[p - d];
+      ++cnt;
+    }
+    if (px + d < a.car[0] && !(a.tag[p + d] & kOutside)) {
+      sum += a.gli[p + d];
+      ++cnt;
+    }
+    a.sums[d][i] = sum;
+    a.counts[d][i] = std::uint8_t(cnt);
   }
-  if (px + d < a.car[0] && !(a.tag[p + d] & kOutside)) {
-    sum += a.gli[p + d];
-    ++cnt;
+}
+
+// The runs of one quarter of a ball, in the order the sums take them: rows
+// dz = 0, 1, ... (or -1, -2, ...) and in each the offsets dy likewise, cut
+// to the volume by the steps. visit(w, l) gets each run's half-width
+// (its level) and the level-box index of its row at lx.
+template <bool Up_Z, bool Up_Y, class Visit>
+__device__ __forceinline__ void Quarter_Runs(const Filter_Args& a, int lx, int ly, int lz, int z_steps, int y_steps,
+                                             Visit visit) {
+  for (int sz = Up_Z ? 0 : 1; sz <= z_steps; ++sz) {
+    const int dz = Up_Z ? sz : -sz;
+    for (int sy = Up_Y ? 0 : 1; sy <= y_steps; ++sy) {
+      const int dy = Up_Y ? sy : -sy;
+      const int w = a.shape[sz * kFilterReach + sy];
+      if (w < 0) continue;
+      visit(w, (std::size_t(lz + dz) * a.level_size[1] + (ly + dy)) * a.level_size[0] + lx);
+    }
   }
-  a.sum[i] = sum;
-  a.cnt[i] = std::uint8_t(cnt);
 }
 
 // One quarter of the ball for one voxel: rows dz = 0, 1, ... (or -1, -2,
@@ -109,19 +125,12 @@ __device__ __forceinline__ void Pass_Voxel(const Filter_Args& a, unsigned i, con
   const bool first = Up_Z && Up_Y;
   float sum = first ? 0.0f : a.flt[p];
   unsigned count = first ? 0u : a.count_acc[i];
-  for (int sz = Up_Z ? 0 : 1; sz <= z_steps; ++sz) {
-    const int dz = Up_Z ? sz : -sz;
-    for (int sy = Up_Y ? 0 : 1; sy <= y_steps; ++sy) {
-      const int dy = Up_Y ? sy : -sy;
-      const int w = a.shape[sz * kFilterReach + sy];
-      if (w < 0) continue;
-      const std::size_t l = (std::size_t(lz + dz) * a.level_size[1] + (ly + dy)) * a.level_size[0] + lx;
-      const std::uint8_t c = a.counts[w][l];
-      if (c == 0) continue;
-      sum += a.sums[w][l];
-      count += c;
-    }
-  }
+  Quarter_Runs<Up_Z, Up_Y>(a, lx, ly, lz, z_steps, y_steps, [&](int w, std::size_t l) {
+    const std::uint8_t c = a.counts[w][l];
+    if (c == 0) return;
+    sum += a.sums[w][l];
+    count += c;
+  });
   a.flt[p] = sum;
   a.count_acc[i] = std::uint16_t(count);
 }
@@ -144,23 +153,16 @@ template <bool Up_Z, bool Up_Y, bool Whole>
 __device__ __forceinline__ void Row_Quarter(const Filter_Args& a, float* __restrict__ sum,
                                             unsigned* __restrict__ count, int lx, int ly, int lz, int z_steps,
                                             int y_steps, unsigned n) {
-  for (int sz = Up_Z ? 0 : 1; sz <= z_steps; ++sz) {
-    const int dz = Up_Z ? sz : -sz;
-    for (int sy = Up_Y ? 0 : 1; sy <= y_steps; ++sy) {
-      const int dy = Up_Y ? sy : -sy;
-      const int w = a.shape[sz * kFilterReach + sy];
-      if (w < 0) continue;
-      const std::size_t l = (std::size_t(lz + dz) * a.level_size[1] + (ly + dy)) * a.level_size[0] + lx;
-      const float* __restrict__ s = a.sums[w] + l;
-      const std::uint8_t* __restrict__ c = a.counts[w] + l;
-      VORLAN_EACH_THREAD(t) {
-        if (Whole || t < n) {
-          sum[t] += s[t];
-          count[t] += c[t];
-        }
+  Quarter_Runs<Up_Z, Up_Y>(a, lx, ly, lz, z_steps, y_steps, [&](int w, std::size_t l) {
+    const float* __restrict__ s = a.sums[w] + l;
+    const std::uint8_t* __restrict__ c = a.counts[w] + l;
+    VORLAN_EACH_THREAD(t) {
+      if (Whole || t < n) {
+        sum[t] += s[t];
+        count[t] += c[t];
       }
     }
-  }
+  });
 }
 
 template <bool Whole>
@@ -223,8 +225,7 @@ __device__ __forceinline__ void Each_Voxel(unsigned first_block, const Filter_Ar
 }  // namespace
 
 __global__ void Filter_Mean_GLI(unsigned first_block, Filter_Args a) { Each_Voxel<Mean_Voxel>(first_block, a); }
-__global__ void Filter_MIP_0(unsigned first_block, Filter_Args a) { Each_Voxel<Level_0_Voxel>(first_block, a); }
-__global__ void Filter_MIP(unsigned first_block, Filter_Args a) { Each_Voxel<Level_Voxel>(first_block, a); }
+__global__ void Filter_Levels(unsigned first_block, Filter_Args a) { Each_Voxel<Levels_Voxel>(first_block, a); }
 __global__ void Filter_Compute_A(unsigned first_block, Filter_Args a) {
   Each_Voxel<Pass_Voxel<true, true>>(first_block, a);
 }
@@ -263,8 +264,7 @@ __global__ void Filter_Compute_Rows(unsigned first_block, Filter_Args a) {
   }
 
 FILTER_LAUNCH(Filter_Mean_GLI_Launch, Filter_Mean_GLI)
-FILTER_LAUNCH(Filter_MIP_0_Launch, Filter_MIP_0)
-FILTER_LAUNCH(Filter_MIP_Launch, Filter_MIP)
+FILTER_LAUNCH(Filter_Levels_Launch, Filter_Levels)
 FILTER_LAUNCH(Filter_Compute_Last_Launch, Filter_Compute_Last)
 
 cudaError_t Filter_Compute_Rows_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {

@@ -28,17 +28,12 @@ struct Filter_Args {
   const std::uint8_t* tag;         // labels of the volume (outside bit only)
   float* flt;                      // result
   float radius;                    // slow path
-  // Run sums: level d - 1 and d (Filter_MIP; level 0 in sum/cnt for Filter_MIP_0).
-  std::int32_t level;
-  const float* sum_prev;
-  float* sum;
-  const std::uint8_t* cnt_prev;
-  std::uint8_t* cnt;
-  // Passes.
+  // Run sums (written by Filter_Levels, read by the passes).
   float* const* sums;              // device table of the levels' sums
   std::uint8_t* const* counts;     // device table of the levels' counts
+  // Passes.
   std::uint16_t* count_acc;        // voxels added so far, per filter-box voxel
-  std::int32_t reach;              // R
+  std::int32_t reach;              // R: levels 0 .. R
   const std::int32_t* shape;       // run-width table T, kFilterReach x kFilterReach, row |dz|
   Filter_Pass pass;
 };
@@ -46,8 +41,7 @@ struct Filter_Args {
 // Chunk_Launch_Fct's: `context` is the Filter_Args; each answers the
 // launch's error.
 cudaError_t Filter_Mean_GLI_Launch(void* context, int first_block, int blocks, int threads, int count);
-cudaError_t Filter_MIP_0_Launch(void* context, int first_block, int blocks, int threads, int count);
-cudaError_t Filter_MIP_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Filter_Levels_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Filter_Compute_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Filter_Compute_Last_Launch(void* context, int first_block, int blocks, int threads, int count);
 // The four passes and the mean in one: one block per row of the filter box

@@ -138,55 +138,106 @@ __device__ __forceinline__ std::uint8_t Cubic_Tag(const Reslice_Args& a, unsigne
   return Org_At(a, int(fx), int(fy), int(fz)) == a.fill ? kOutside : 0;
 }
 
-// One sample of the interpolating variants: false when it lies outside.
-// `value` gets the trilinear interpolation (missing neighbours count as 0).
-template <bool Curve, bool Grey>
-__device__ __forceinline__ bool Sample(const Reslice_Args& a, const Box& b, float px, float py, float pz,
-                                       float* value) {
+// Where a sample falls: its point in the original data and the floor of it.
+struct Spot {
   Q q;
-  if (!Map<Curve>(a, px, py, pz, &q)) return false;
-  const float fx = floorf(q.x), fy = floorf(q.y), fz = floorf(q.z);
-  if (fx + 1.0f < b.low_f[0] || fx >= b.high_f[0] || fy + 1.0f < b.low_f[1] || fy >= b.high_f[1] ||
-      fz + 1.0f < b.low_f[2] || fz >= b.high_f[2])
-    return false;
-  // Without a fill value a label depends on the box alone.
-  if (!Grey && !b.fill) return true;
-  const int ix = int(fx), iy = int(fy), iz = int(fz);
+  float fx, fy, fz;
+};
+
+// The first step of a sample: false when it lies outside the box (or the
+// mapping has no value there).
+template <bool Curve>
+__device__ __forceinline__ bool Place(const Reslice_Args& a, const Box& b, float px, float py, float pz, Spot* s) {
+  if (!Map<Curve>(a, px, py, pz, &s->q)) return false;
+  s->fx = floorf(s->q.x), s->fy = floorf(s->q.y), s->fz = floorf(s->q.z);
+  return !(s->fx + 1.0f < b.low_f[0] || s->fx >= b.high_f[0] || s->fy + 1.0f < b.low_f[1] ||
+           s->fy >= b.high_f[1] || s->fz + 1.0f < b.low_f[2] || s->fz >= b.high_f[2]);
+}
+
+// The second: the eight neighbours of a placed sample (0 where missing);
+// false when one holds the fill value.
+__device__ __forceinline__ bool Neighbours(const Reslice_Args& a, const Box& b, const Spot& sp, std::int32_t s[8]) {
+  const int ix = int(sp.fx), iy = int(sp.fy), iz = int(sp.fz);
   const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(iz) * b.dz + iy * b.dy + ix;
   const std::int16_t* d = a.data;
-  std::int32_t s0, s1, s2, s3, s4, s5, s6, s7;
   if (ix >= b.low[0] && ix + 1 < b.high[0] && iy >= b.low[1] && iy + 1 < b.high[1] && iz >= b.low[2] &&
       iz + 1 < b.high[2]) {
     // Inside the box with all eight neighbours: most samples of a volume.
-    s0 = d[at], s1 = d[at + 1], s2 = d[at + b.dy], s3 = d[at + b.dy + 1];
-    s4 = d[at + b.dz], s5 = d[at + b.dz + 1], s6 = d[at + b.dz + b.dy], s7 = d[at + b.dz + b.dy + 1];
+    s[0] = d[at], s[1] = d[at + 1], s[2] = d[at + b.dy], s[3] = d[at + b.dy + 1];
+    s[4] = d[at + b.dz], s[5] = d[at + b.dz + 1], s[6] = d[at + b.dz + b.dy], s[7] = d[at + b.dz + b.dy + 1];
   } else {
     const bool x0 = ix >= b.low[0] && ix < b.high[0], x1 = ix + 1 >= b.low[0] && ix + 1 < b.high[0];
     const bool y0 = iy >= b.low[1] && iy < b.high[1], y1 = iy + 1 >= b.low[1] && iy + 1 < b.high[1];
     const bool z0 = iz >= b.low[2] && iz < b.high[2], z1 = iz + 1 >= b.low[2] && iz + 1 < b.high[2];
     // Only present neighbours are read: the index of a missing one may lie
     // outside the data.
-    s0 = x0 && y0 && z0 ? d[at] : 0;
-    s1 = x1 && y0 && z0 ? d[at + 1] : 0;
-    s2 = x0 && y1 && z0 ? d[at + b.dy] : 0;
-    s3 = x1 && y1 && z0 ? d[at + b.dy + 1] : 0;
-    s4 = x0 && y0 && z1 ? d[at + b.dz] : 0;
-    s5 = x1 && y0 && z1 ? d[at + b.dz + 1] : 0;
-    s6 = x0 && y1 && z1 ? d[at + b.dz + b.dy] : 0;
-    s7 = x1 && y1 && z1 ? d[at + b.dz + b.dy + 1] : 0;
+    s[0] = x0 && y0 && z0 ? d[at] : 0;
+    s[1] = x1 && y0 && z0 ? d[at + 1] : 0;
+    s[2] = x0 && y1 && z0 ? d[at + b.dy] : 0;
+    s[3] = x1 && y1 && z0 ? d[at + b.dy + 1] : 0;
+    s[4] = x0 && y0 && z1 ? d[at + b.dz] : 0;
+    s[5] = x1 && y0 && z1 ? d[at + b.dz + 1] : 0;
+    s[6] = x0 && y1 && z1 ? d[at + b.dz + b.dy] : 0;
+    s[7] = x1 && y1 && z1 ? d[at + b.dz + b.dy + 1] : 0;
   }
-  if (b.fill && (s0 == a.fill || s1 == a.fill || s2 == a.fill || s3 == a.fill || s4 == a.fill || s5 == a.fill ||
-                 s6 == a.fill || s7 == a.fill))
-    return false;
-  if (Grey) {
-    const float wx = q.x - fx, wy = q.y - fy, wz = q.z - fz;
-    const float v0 = float(s0), v1 = float(s1), v2 = float(s2), v3 = float(s3);
-    const float v4 = float(s4), v5 = float(s5), v6 = float(s6), v7 = float(s7);
-    const float x00 = v0 + (v1 - v0) * wx, x10 = v2 + (v3 - v2) * wx;
-    const float x01 = v4 + (v5 - v4) * wx, x11 = v6 + (v7 - v6) * wx;
-    const float y0v = x00 + (x10 - x00) * wy, y1v = x01 + (x11 - x01) * wy;
-    *value = y0v + (y1v - y0v) * wz;
+  return !(b.fill && (s[0] == a.fill || s[1] == a.fill || s[2] == a.fill || s[3] == a.fill || s[4] == a.fill ||
+                      s[5] == a.fill || s[6] == a.fill || s[7] == a.fill));
+}
+
+// The last: the trilinear interpolation.
+__device__ __forceinline__ float Blend(const Spot& sp, const std::int32_t s[8]) {
+  const float wx = sp.q.x - sp.fx, wy = sp.q.y - sp.fy, wz = sp.q.z - sp.fz;
+  const float v0 = float(s[0]), v1 = float(s[1]), v2 = float(s[2]), v3 = float(s[3]);
+  const float v4 = float(s[4]), v5 = float(s[5]), v6 = float(s[6]), v7 = float(s[7]);
+  const float x00 = v0 + (v1 - v0) * wx, x10 = v2 + (v3 - v2) * wx;
+  const float x01 = v4 + (v5 - v4) * wx, x11 = v6 + (v7 - v6) * wx;
+  const float y0v = x00 + (x10 - x00) * wy, y1v = x01 + (x11 - x01) * wy;
+  return y0v + (y1v - y0v) * wz;
+}
+
+// One sample of the interpolating variants: false when it lies outside.
+// `value` gets the trilinear interpolation (missing neighbours count as 0).
+template <bool Curve, bool Grey>
+__device__ __forceinline__ bool Sample(const Reslice_Args& a, const Box& b, float px, float py, float pz,
+                                       float* value) {
+  Spot sp;
+  if (!Place<Curve>(a, b, px, py, pz, &sp)) return false;
+  // Without a fill value a label depends on the box alone.
+  if (!Grey && !b.fill) return true;
+  std::int32_t s[8];
+  if (!Neighbours(a, b, sp, s)) return false;
+  if (Grey) *value = Blend(sp, s);
+  return true;
+}
+
+// The eight samples of a voxel when n is 2, the grid of a volume cut down
+// to the voxel budget: every sample placed first, then read, then blended,
+// so that the samples' chains of operations overlap instead of each waiting
+// for the one before. Whether the voxel is inside does not depend on the
+// order of the tests, and the mean adds the values in the loops' order.
+template <bool Curve>
+__device__ __forceinline__ bool Eight_Samples(const Reslice_Args& a, const Box& b, unsigned x, unsigned y,
+                                              unsigned z, float* mean) {
+  const float step = 1.0f / a.n;
+  Spot sp[8];
+  bool placed = true;
+  for (unsigned k = 0; k < 8; ++k) {
+    const unsigned kx = k & 1, ky = (k >> 1) & 1, kz = k >> 2;
+    const float pz = a.origin[2] + (z + (kz + 0.5f) * step) * a.inc;
+    const float py = a.origin[1] + (y + (ky + 0.5f) * step) * a.inc;
+    const float px = a.origin[0] + (x + (kx + 0.5f) * step) * a.inc;
+    placed &= Place<Curve>(a, b, px, py, pz, &sp[k]);
   }
+  if (!placed) return false;
+  std::int32_t s[8][8];
+  bool read = true;
+  for (unsigned k = 0; k < 8; ++k) read &= Neighbours(a, b, sp[k], s[k]);
+  if (!read) return false;
+  float v[8];
+  for (unsigned k = 0; k < 8; ++k) v[k] = Blend(sp[k], s[k]);
+  float sum = 0.0f;
+  for (unsigned k = 0; k < 8; ++k) sum += v[k];
+  *mean = sum / static_cast<float>(a.n * a.n * a.n);
   return true;
 }
 
@@ -203,6 +254,7 @@ __device__ __forceinline__ bool Samples(const Reslice_Args& a, const Box& b, uns
     if (Grey) *mean = 0.0f + v;
     return true;
   }
+  if (Grey && a.n == 2) return Eight_Samples<Curve>(a, b, x, y, z, mean);
   const float step = 1.0f / a.n;
   float sum = 0.0f;
   for (unsigned kz = 0; kz < a.n; ++kz) {
