@@ -53,9 +53,11 @@ bool Read_Region(Reader_Input& in, const Header_Block& block, int number, Region
     return false;
   }
   out->pixels = block.UShort(6) * Unit;
-  out->bytes.assign(block.data(), block.data() + Block_Size);
-  out->bytes.resize(length);
-  return in.Read(out->bytes.data() + Block_Size, length - Block_Size);
+  // The length is the header's word: held against the file before the
+  // region's room is taken (a damaged block could ask for 64 MiB).
+  if (!in.Read_Bytes(length - Block_Size, &out->bytes, "region")) return false;
+  out->bytes.insert(out->bytes.begin(), block.data(), block.data() + Block_Size);
+  return true;
 }
 
 // Points a record at a region's bytes for the DICOM header reader.

@@ -81,14 +81,28 @@ TEST(Toshiba_NM, RegionsInOrderWithTheirOwnPixelsAndNoScratchFiles) {
   ASSERT_EQ(Kest_Scratch_Dir_Set(scratch_before.c_str()), 1);
 }
 
-TEST(Toshiba_NM, ARegionWithoutHeaderBytesIsRefused) {
-  testkit::Capture_Sink sink;
-  testkit::Temp_Dir dir;
-  // The first block says its region is 0 KiB long.
-  const std::string path = dir.write("empty.nm", vendor_fixtures::Toshiba_Nm_File({{0, 0, 0, 0, 0}}, 1, 2048));
-  const Road_Answer a = reader_road::Read(0, path.c_str(), {}, F::Toshiba_Nema_Nm);
-  EXPECT_FALSE(a.header);
-  EXPECT_TRUE(sink.contains(Flag_Error_Error, "holds no header (length \x01" "0"));
+TEST(Toshiba_NM, ARegionWithoutHeaderBytesOrLongerThanTheFileIsRefused) {
+  struct Case {
+    const char* name;
+    uint16_t kib;  // the first block's region length
+    int level;
+    const char* says;
+  } cases[] = {
+      {"0 KiB long", 0, Flag_Error_Error, "holds no header (length \x01" "0"},
+      {"64 MiB long in a file of 4 KiB", 0xFFFF, Level_Warning, "End of File while reading: (4032 /vs/ 67107776)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testkit::Capture_Sink sink;
+    testkit::Temp_Dir dir;
+    std::string file = vendor_fixtures::Toshiba_Nm_File({{1, 2, 4, 8, 1}}, 1, 4096);
+    file[4] = static_cast<char>(c.kib >> 8);
+    file[5] = static_cast<char>(c.kib & 0xFF);
+    const std::string path = dir.write("region.nm", file);
+    const Road_Answer a = reader_road::Read(0, path.c_str(), {}, F::Toshiba_Nema_Nm);
+    EXPECT_FALSE(a.header);
+    EXPECT_TRUE(sink.contains(c.level, c.says));
+  }
 }
 
 // ---------------------------------------------------------------------------
