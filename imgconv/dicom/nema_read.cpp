@@ -391,7 +391,7 @@ Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Sour
       }
     }
     DICOM_Value_Count(&n);
-    DICOM_List* kept = DICOM_Attribute_Insert(root, flat, &n, 0);
+    DICOM_List* kept = DICOM_Attribute_Insert_Moved(root, flat, &n, 0);
     Free_Node_Buffers(&n);
     if (kept == nullptr) break;
 

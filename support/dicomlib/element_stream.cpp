@@ -218,7 +218,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
           Error_Fct(window, Flag_Error_Warning, dicom_texts::Deflated_Data_Sets_Are_Not_Read);
           result = DICOM_Read_Truncated;
           DICOM_Value_Count(&n);
-          DICOM_List* kept = DICOM_Attribute_Insert(root, flat, &n, 0);
+          DICOM_List* kept = DICOM_Attribute_Insert_Moved(root, flat, &n, 0);
           std::free(n.data);
           if (kept == nullptr) return DICOM_Read_Truncated;
           // Only the rest of the meta group can still be read.
@@ -241,7 +241,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
             if (!Dicom_Set_Value(&m, c.here(), static_cast<std::size_t>(h.length))) break;
             c.pos += static_cast<std::size_t>(h.length);
             DICOM_Value_Count(&m);
-            kept = DICOM_Attribute_Insert(root, flat, &m, 0);
+            kept = DICOM_Attribute_Insert_Moved(root, flat, &m, 0);
             std::free(m.data);
             if (kept == nullptr) break;
           }
@@ -250,7 +250,7 @@ int DICOM_Attribute_Read_Memory(Message_Owner window, DICOM_Root* root, const ui
       }
     }
     DICOM_Value_Count(&n);
-    DICOM_List* kept = DICOM_Attribute_Insert(root, flat, &n, 0);
+    DICOM_List* kept = DICOM_Attribute_Insert_Moved(root, flat, &n, 0);
     std::free(n.data);
     if (kept == nullptr) return DICOM_Read_Truncated;
     if (result == DICOM_Read_Truncated) break;

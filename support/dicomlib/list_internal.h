@@ -14,6 +14,10 @@ void Dicom_Node_Free(DICOM_List* node);
 void Dicom_List_Free(DICOM_List* head);
 // A deep copy of one node (next = NULL); NULL after a memory report.
 DICOM_List* Dicom_Node_Clone(const DICOM_List* node);
+// A new node (next = NULL) holding `node`'s fields, its value, texts and
+// items taken over (`node` is left without them); NULL after a memory
+// report, `node` then unchanged.
+DICOM_List* Dicom_Node_Take(DICOM_List* node);
 // Replaces the value by a copy of `n` bytes (two zero bytes added); false on memory failure.
 bool Dicom_Set_Value(DICOM_List* node, const void* bytes, std::size_t n);
 // Appends a node to a list (O(length)).

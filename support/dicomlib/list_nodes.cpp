@@ -145,6 +145,24 @@ DICOM_List* Dicom_Node_Clone(const DICOM_List* src) {
   return n;
 }
 
+DICOM_List* Dicom_Node_Take(DICOM_List* src) {
+  if (src == nullptr) return nullptr;
+  auto* n = static_cast<DICOM_List*>(std::malloc(sizeof(DICOM_List)));
+  if (n == nullptr) {
+    MEMORY_ERROR_MALLOC("element", 1, sizeof(DICOM_List));
+    return nullptr;
+  }
+  *n = *src;
+  n->next = nullptr;
+  n->dead = 0;
+  src->data = nullptr;
+  src->items = nullptr;
+  src->nb_items = 0;
+  src->creator = nullptr;
+  src->name = nullptr;
+  return n;
+}
+
 bool Dicom_Tag_Matches(const DICOM_List* node, uint16_t group, uint16_t element) {
   bool g = group == 0xFFFF || node->group == group;
   if (group == 0xFFF1) g = (node->group & 1) != 0;

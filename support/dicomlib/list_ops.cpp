@@ -44,11 +44,10 @@ void Sort_List(DICOM_List** list, int depth) {
 
 }  // namespace
 
-DICOM_List* DICOM_Attribute_Insert(DICOM_Root* root, DICOM_List** list, const DICOM_List* element,
-                                   int sorted) {
-  if (list == nullptr || element == nullptr) return nullptr;
-  DICOM_List* c = Dicom_Node_Clone(element);
-  if (c == nullptr) return nullptr;
+namespace {
+
+// Links a new node `c` into *list as DICOM_Attribute_Insert places it.
+DICOM_List* Link(DICOM_Root* root, DICOM_List** list, DICOM_List* c, int sorted) {
   if (sorted) {
     DICOM_List** at = list;
     while (*at && Tag(*at) <= Tag(c)) at = &(*at)->next;
@@ -70,6 +69,24 @@ DICOM_List* DICOM_Attribute_Insert(DICOM_Root* root, DICOM_List** list, const DI
     root->insert_tail = c;
   }
   return c;
+}
+
+}  // namespace
+
+DICOM_List* DICOM_Attribute_Insert(DICOM_Root* root, DICOM_List** list, const DICOM_List* element,
+                                   int sorted) {
+  if (list == nullptr || element == nullptr) return nullptr;
+  DICOM_List* c = Dicom_Node_Clone(element);
+  if (c == nullptr) return nullptr;
+  return Link(root, list, c, sorted);
+}
+
+DICOM_List* DICOM_Attribute_Insert_Moved(DICOM_Root* root, DICOM_List** list, DICOM_List* element,
+                                         int sorted) {
+  if (list == nullptr || element == nullptr) return nullptr;
+  DICOM_List* c = Dicom_Node_Take(element);
+  if (c == nullptr) return nullptr;
+  return Link(root, list, c, sorted);
 }
 
 DICOM_List* DICOM_Attribute_Get(DICOM_Root* root, DICOM_List* list, uint16_t group,

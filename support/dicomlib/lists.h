@@ -151,6 +151,13 @@ DICOM_List* DICOM_Attribute_New(uint16_t group, uint16_t element);
 // tag instead. The caller keeps `element`. Answers the copy, NULL on memory failure.
 DICOM_List* DICOM_Attribute_Insert(DICOM_Root* root, DICOM_List** list, const DICOM_List* element,
                                    int sorted);
+// [any thread] As DICOM_Attribute_Insert, but the new node takes `element`'s
+// value, texts and items over instead of copying them; `element` is left
+// without them. A reader that builds each node on the stack and drops it
+// after the insert uses this: the copy was half of its allocations. NULL on
+// memory failure, `element` then unchanged.
+DICOM_List* DICOM_Attribute_Insert_Moved(DICOM_Root* root, DICOM_List** list, DICOM_List* element,
+                                         int sorted);
 // [any thread] Appends an attribute with `count` values given after it
 // (0: no value; -n: one pointer to an array of n values). Values by VR:
 // texts as `const char*` (UI pieces are joined, others separated by '\');

@@ -112,6 +112,37 @@ TEST_F(Lists, CopyKeepsWhatTheTargetHas) {
   DICOM_Attribute_Delete(&root_, &source, 0xFFFF, 0xFFFF);
 }
 
+// The moving insert places a node where the copying one does, and the node
+// owns what the element held; the element is left without it.
+TEST_F(Lists, MovedInsertTakesTheBuffersAndPlacesAsTheCopy) {
+  for (int sorted = 0; sorted < 2; ++sorted) {
+    DICOM_Attribute_Delete(&root_, &list_, 0xFFFF, 0xFFFF);
+    DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0008, 0x0060, DICOM_VR_CS, 1, "CT");
+    DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0028, 0x0010, DICOM_VR_US, 1, 512);
+    DICOM_List element{};
+    element.group = 0x0010;
+    element.element = 0x1001;
+    ASSERT_TRUE(Dicom_Set_Value(&element, "Doe", 3));
+    element.creator = strdup("MAKER 1");
+    element.name = strdup("Given Name");
+    const uint8_t* data = element.data;
+    DICOM_List* kept = DICOM_Attribute_Insert_Moved(&root_, &list_, &element, sorted);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->data, data);
+    EXPECT_EQ(Value(kept), "Doe");
+    EXPECT_STREQ(kept->creator, "MAKER 1");
+    EXPECT_STREQ(kept->name, "Given Name");
+    EXPECT_EQ(element.data, nullptr);
+    EXPECT_EQ(element.creator, nullptr);
+    EXPECT_EQ(element.name, nullptr);
+    EXPECT_EQ(element.group, 0x0010);
+    const std::vector<uint32_t> appended{0x00080060, 0x00280010, 0x00101001};
+    const std::vector<uint32_t> in_order{0x00080060, 0x00101001, 0x00280010};
+    EXPECT_EQ(Tags(list_), sorted ? in_order : appended) << sorted;
+  }
+  EXPECT_EQ(DICOM_Attribute_Insert_Moved(&root_, nullptr, nullptr, 0), nullptr);
+}
+
 TEST_F(Lists, SortOrdersByTagAndKeepsTheOrderOfEqualTags) {
   DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0028, 0x0010, DICOM_VR_US, 1, 1);
   DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0008, 0x0060, DICOM_VR_CS, 1, "A");
