@@ -32,11 +32,11 @@ const char* Time_2_Str(const Kestrovane_Date* date, const Kestrovane_Time* time)
   if (!has_date && !has_time) return nullptr;
   try {
     const Value_Fields f = Fields_Of(date, time);
-    std::string text;
+    std::string& text = Value_Ring_Next();
     if (has_date) Value_Template_Write(&text, Value_Date_Template(), Value_Kind::Date, f);
     if (has_date && has_time) text.push_back(' ');
     if (has_time) Value_Template_Write(&text, Value_Time_Template(), Value_Kind::Time, f);
-    return Value_Ring_Store(text);
+    return text.c_str();
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

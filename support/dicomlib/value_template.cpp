@@ -87,6 +87,26 @@ void Store(Value_Fields* f, char c, Value_Kind kind, int value, int digits) {
   }
 }
 
+// The decimal digits of `value`, zero-padded on the left to at least
+// `width`, into `out`; answers how many. As "%0*d" printed into a buffer of
+// 32 bytes writes it, a text beyond 31 characters keeps its first 31. Every
+// date and time of a listing or a tree key passes here several times, where
+// a formatted print cost more than the rest of the text together.
+std::size_t Padded_Digits(char (&out)[32], unsigned value, std::size_t width) {
+  char reversed[10];
+  std::size_t n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  const std::size_t total = width > n ? width : n;
+  const std::size_t kept = total < sizeof out ? total : sizeof out - 1;
+  std::size_t at = 0;
+  for (; at < kept && at + n < total; ++at) out[at] = '0';
+  while (at < kept) out[at++] = reversed[--n];
+  return kept;
+}
+
 }  // namespace
 
 std::size_t Value_Bounded_Length(const char* text, std::size_t length) {
@@ -191,21 +211,26 @@ void Value_Template_Write(std::string* out, const char* tmpl, Value_Kind kind,
     }
     if (c == 'f') {
       // The first `run` digits of the six-digit fraction.
-      std::snprintf(number, sizeof number, "%06d", f.micro < 0 ? 0 : f.micro % 1000000);
-      for (std::size_t k = 0; k < run; ++k) out->push_back(k < 6 ? number[k] : '0');
+      const std::size_t n = Padded_Digits(number, static_cast<unsigned>(f.micro < 0 ? 0 : f.micro % 1000000), 6);
+      for (std::size_t k = 0; k < run; ++k) out->push_back(k < n ? number[k] : '0');
       continue;
     }
     if (value < 0) value = 0;
-    std::snprintf(number, sizeof number, "%0*d", static_cast<int>(run), value);
-    out->append(number);
+    out->append(number, Padded_Digits(number, static_cast<unsigned>(value), run));
   }
 }
 
-const char* Value_Ring_Store(const std::string& text) {
+std::string& Value_Ring_Next() {
   thread_local std::array<std::string, 8> ring;
   thread_local std::size_t next = 0;
   std::string& slot = ring[next];
   next = (next + 1) % ring.size();
+  slot.clear();
+  return slot;
+}
+
+const char* Value_Ring_Store(const std::string& text) {
+  std::string& slot = Value_Ring_Next();
   slot = text;
   return slot.c_str();
 }

@@ -31,6 +31,9 @@ void Value_Template_Write(std::string* out, const char* tmpl, Value_Kind kind,
 // Stores `text` in the next of the 8 slots of the calling thread's ring and
 // answers its characters (valid until the slot comes round again).
 const char* Value_Ring_Store(const std::string& text);
+// The next of those slots, emptied, for a text written in place (its room
+// is kept from one use to the next, so no text is allocated or copied).
+std::string& Value_Ring_Next();
 
 // Length of `text` up to its zero byte but never beyond `length`.
 std::size_t Value_Bounded_Length(const char* text, std::size_t length);

@@ -39,9 +39,14 @@ Vorlan_2D_Acquisition::Vorlan_2D_Acquisition(Vorlan_2D* parent, unsigned short i
 void Vorlan_2D_Acquisition::Sort_Key(const Kest_Image* record, char* out, std::size_t size) {
   char time[16];
   Time_Point(record, time);
-  std::snprintf(out, size, "%04d (%s) %s %s", record->g1.acquisition_num,
-                level_texts::Date_Text(record->g1.acquisition_date, record->g1.acquisition_time),
-                level_texts::Or(record->g1.image_comment, ""), time);
+  level_texts::Key_Text(out, size)
+      .Number(record->g1.acquisition_num, 4)
+      .Text(" (")
+      .Text(level_texts::Date_Text(record->g1.acquisition_date, record->g1.acquisition_time))
+      .Text(") ")
+      .Text(level_texts::Or(record->g1.image_comment, ""))
+      .Char(' ')
+      .Text(time);
 }
 
 Vorlan_2D_Acquisition::~Vorlan_2D_Acquisition() = default;

@@ -51,9 +51,15 @@ Vorlan_2D_Series::Vorlan_2D_Series(Vorlan_2D* parent, unsigned short instance, V
 void Vorlan_2D_Series::Sort_Key(const Kest_Image* record, char* out, std::size_t size) {
   char type[128];
   Type_Text(static_cast<std::uint16_t>(record->image_type), type);
-  std::snprintf(out, size, "%04d%s (%s) %s %s", record->g1.series_num, type,
-                level_texts::Date_Text(record->g1.series_date, record->g1.series_time),
-                level_texts::Or(record->g1.series_comment, ""), level_texts::Or(record->g1.image_comment, ""));
+  level_texts::Key_Text(out, size)
+      .Number(record->g1.series_num, 4)
+      .Text(type)
+      .Text(" (")
+      .Text(level_texts::Date_Text(record->g1.series_date, record->g1.series_time))
+      .Text(") ")
+      .Text(level_texts::Or(record->g1.series_comment, ""))
+      .Char(' ')
+      .Text(level_texts::Or(record->g1.image_comment, ""));
 }
 
 Vorlan_2D_Series::~Vorlan_2D_Series() = default;

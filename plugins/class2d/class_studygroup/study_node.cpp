@@ -46,9 +46,18 @@ Vorlan_2D_Study::Vorlan_2D_Study(Vorlan_2D* parent, unsigned short instance, Vor
 void Vorlan_2D_Study::Sort_Key(const Kest_Image* record, char* out, std::size_t size) {
   char modality[3];
   Modality_Key(record->modality, modality);
-  std::snprintf(out, size, "%c%c %s (%s) %s (%s)", modality[0], modality[1], Study_Text(record),
-                level_texts::Date_Text(record->g1.study_date, record->g1.study_time),
-                level_texts::Or(record->g3.patient_ID, "---"), Patient_Text(record));
+  level_texts::Key_Text(out, size)
+      .Char(modality[0])
+      .Char(modality[1])
+      .Char(' ')
+      .Text(Study_Text(record))
+      .Text(" (")
+      .Text(level_texts::Date_Text(record->g1.study_date, record->g1.study_time))
+      .Text(") ")
+      .Text(level_texts::Or(record->g3.patient_ID, "---"))
+      .Text(" (")
+      .Text(Patient_Text(record))
+      .Char(')');
 }
 
 Vorlan_2D_Study::~Vorlan_2D_Study() = default;

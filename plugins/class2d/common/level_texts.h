@@ -5,9 +5,11 @@
 // level plug-in carries its own copy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/model/file_2d.h"
+#include "core/model/model_variables.h"
 #include "core/services/script_vars.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "support/dicomlib/values.h"
@@ -29,6 +31,51 @@ inline const char* Or(const char* text, const char* absent) {
   return text != nullptr && text[0] != '\0' ? text : absent;
 }
 
+// [any thread] A sort key written piece by piece into `out` of `size` bytes
+// and cut as snprintf cuts it. Every slice of a read computes each level's
+// key to find its node; a formatted print of the pieces cost more than
+// finding the node.
+class Key_Text {
+ public:
+  Key_Text(char* out, std::size_t size) : out_(out), size_(size) {
+    if (size_ != 0) out_[0] = '\0';
+  }
+  Key_Text& Text(const char* text) {
+    while (*text != '\0') Char(*text++);
+    return *this;
+  }
+  Key_Text& Char(char c) {
+    if (at_ + 1 < size_) {
+      out_[at_++] = c;
+      out_[at_] = '\0';
+    }
+    return *this;
+  }
+  // As "%0<width>d" writes `value`.
+  Key_Text& Number(long long value, int width) {
+    unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    char digits[20];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+      Char('-');
+      --width;
+    }
+    for (int pad = width - n; pad > 0; --pad) Char('0');
+    while (n > 0) Char(digits[--n]);
+    return *this;
+  }
+
+ private:
+  char* out_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
 // [any thread] Date and time as text, "no date" when neither is set. The text
 // lives in dicomlib's ring of the calling thread: use it before eight more.
 inline const char* Date_Text(const Kestrovane_Date& date, const Kestrovane_Time& time) {
@@ -37,9 +84,11 @@ inline const char* Date_Text(const Kestrovane_Date& date, const Kestrovane_Time&
 
 // [gui thread] The interface's anonymous switch. The interface module may be
 // absent (tests, a reduced install): no variable reads as off.
+// Read at every slice's study key: the address is kept, not looked up by
+// name each time.
 inline bool Anonymous() {
-  const auto* flag = static_cast<const std::uint8_t*>(
-      Fct_Variable_Get(var_names::INTERFACE_ANONYMOUS, nullptr, nullptr, nullptr, 1));
+  static Model_Variable anonymous(var_names::INTERFACE_ANONYMOUS, Model_Variable::Read_Only{});
+  const auto* flag = anonymous.As<const std::uint8_t>();
   return flag != nullptr && *flag != 0;
 }
 

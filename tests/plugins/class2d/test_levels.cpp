@@ -427,3 +427,34 @@ TEST_F(Levels, ClassStatus) {
 }
 
 }  // namespace
+
+#include <climits>
+#include <cstdio>
+
+#include "plugins/class2d/common/level_texts.h"
+
+namespace {
+
+// A key written piece by piece is the text the formatted print gave, cut
+// the same way.
+TEST(Level_Key_Text, WritesWhatTheFormattedPrintWrote) {
+  const struct {
+    long long number;
+    const char* text;
+    std::size_t size;
+  } cases[] = {
+      {7, "abc", 64},          {12345, "x", 64},     {-5, "", 64},       {-12345, "y", 64},
+      {INT_MIN, "min", 64},    {INT_MAX, "max", 64}, {0, "zero", 64},    {42, "cut here", 8},
+      {123456, "z", 3},        {1, "one", 1},        {-1, "neg", 4},
+  };
+  for (const auto& c : cases) {
+    char expected[64];
+    std::snprintf(expected, c.size, "%04lld (%s) %c", c.number, c.text, 'E');
+    char got[64];
+    std::memset(got, '#', sizeof got);
+    level_texts::Key_Text(got, c.size).Number(c.number, 4).Text(" (").Text(c.text).Text(") ").Char('E');
+    EXPECT_STREQ(got, expected) << c.number << " " << c.text << " " << c.size;
+  }
+}
+
+}  // namespace

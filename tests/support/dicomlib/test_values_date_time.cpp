@@ -355,6 +355,26 @@ TEST(Values_Date_Time, Texts) {
   Kestrovane_Date read{};
   ASSERT_EQ(Make_Kest_Date(&read, "2001/02/03", nullptr), 1);
   EXPECT_EQ(Get_Kest_Date(&read), 20010203);
+  // Field widths as a template gives them: short runs do not cut a value,
+  // long ones pad it with zeros, a fraction keeps six digits.
+  const struct {
+    const char* date_template;
+    const char* time_template;
+    const char* shown;
+  } widths[] = {
+      {"d/m/y", "h:m:s", "12/1/95 12:30:45"},
+      {"dd.mm.yyyyyy", "hhh mmm sss f", "12.01.001995 012 030 045 5"},
+      {"yyyymmdd", "hh:mm:ss.ffffffff", "19950112 12:30:45.50000000"},
+      {"yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy", "", "0000000000000000000000000000000"},
+  };
+  for (const auto& w : widths) {
+    std::free(Kest_Date_Template);
+    std::free(Kest_Time_Template);
+    Kest_Date_Template = strdup(w.date_template);
+    Kest_Time_Template = strdup(w.time_template[0] != '\0' ? w.time_template : "");
+    EXPECT_EQ(Or_Null(Time_2_Str(&date, w.time_template[0] != '\0' ? &time : nullptr)), w.shown)
+        << w.date_template << " " << w.time_template;
+  }
   std::free(Kest_Date_Template);
   std::free(Kest_Time_Template);
   Kest_Date_Template = nullptr;  // NULL means the built-in defaults
