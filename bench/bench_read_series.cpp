@@ -244,9 +244,12 @@ struct Data {
   }
 
   bool Make_Install() const {
+    // The computer module is there as in the program: it holds the time-out
+    // every entry of a model region reads, which without it is looked up
+    // by name again at each entry.
     const char* plugins[][2] = {{"System", "system_load"},       {"System", "system_planar"},
-                                {"Class_2D", "class_studygroup"}, {"Class_2D", "class_seriesgroup"},
-                                {"Class_2D", "class_acqgroup"}};
+                                {"System", "system_host"},       {"Class_2D", "class_studygroup"},
+                                {"Class_2D", "class_seriesgroup"}, {"Class_2D", "class_acqgroup"}};
     for (const auto& p : plugins) {
       const fs::path folder = root / "install" / (std::string("Pomu_") + p[0]);
       const fs::path source = fs::path(VORLAN_BENCH_BIN) / (std::string("Pomu_") + p[0]) / (std::string(p[1]) + ".so");
