@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::size_t offset = (pick & 0x20) && n > 0 ? body[0] : 0;
     DICOM_List* flat = nullptr;
     complete = DICOM_Attribute_Read_Memory(nullptr, &root, body, n, offset, mode, keep_limit, &flat);
-    tree = DICOM_Attribute_Format(flat);
+    tree = (pick & 0x40) ? DICOM_Attribute_Format_Moved(&flat) : DICOM_Attribute_Format(flat);
     (void)DICOM_Attribute_Delete(&root, &flat, 0xFFFF, 0xFFFF);
     if (flat != nullptr) __builtin_trap();
   }

@@ -366,7 +366,7 @@ DICOM_List* NEMA_Parse_Buffer(Message_Owner window, const Kest_Image* record, co
   (void)DICOM_Attribute_Read_Memory(window, &root, data, size, 0, mode, 0, &flat);
   Error_Fct(window, Level_Trace, "--> ****** end of stream ******");
   if (flat == nullptr) return nullptr;
-  DICOM_List* tree = DICOM_Attribute_Format(flat);
+  DICOM_List* tree = DICOM_Attribute_Format_Moved(&flat);
   DICOM_Attribute_Delete(&root, &flat, 0xFFFF, 0xFFFF);
   if (tree == nullptr) return nullptr;
   DICOM_Attribute_Sequence_Reset(window, &root);

@@ -75,7 +75,7 @@ Kest_Image** Nema_Parse_Pass(Message_Owner window, DICOM_Root* root, Kest_Image*
   NEMA_Parse_State* state = NEMA_Parse_State_Get();
   Dump(window, root, flat);
   Nema_Banner(window, "Creating Seq. Structure");
-  DICOM_List* tree = DICOM_Attribute_Format(flat);
+  DICOM_List* tree = DICOM_Attribute_Format_Moved(&flat);
   DICOM_Attribute_Delete(root, &flat, 0xFFFF, 0xFFFF);
   if (tree == nullptr) {
     Error_Fct(window, Level_Trace, "Failed in DICOM_Attribute_Format()");

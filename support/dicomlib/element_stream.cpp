@@ -276,7 +276,7 @@ DICOM_List* DICOM_Attribute_Read_Image(Message_Owner window, DICOM_Root* root, c
     Error_Fct(window, Flag_Error_Error, dicom_texts::No_DICOM_Element_Found);
     return nullptr;
   }
-  DICOM_List* tree = DICOM_Attribute_Format(flat);
+  DICOM_List* tree = DICOM_Attribute_Format_Moved(&flat);
   Dicom_List_Free(flat);
   if (tree && complete) *complete = got;
   return tree;

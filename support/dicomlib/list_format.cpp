@@ -46,17 +46,37 @@ bool Add_Item(DICOM_List* owner, DICOM_List* head) {
   return true;
 }
 
-}  // namespace
-
-DICOM_List* DICOM_Attribute_Format(DICOM_List* flat) {
+// Builds the tree from the flat list starting at `flat`. Copying (`rest`
+// NULL), each tree node is a new one that takes the value and texts over.
+// Moving, the flat nodes themselves are linked into the tree, and those
+// left out (delimiters, anything after the build stopped, and a node with
+// items, which is copied as above) are chained into *rest.
+DICOM_List* Build(DICOM_List* flat, DICOM_List** rest) {
   if (flat == nullptr) return nullptr;
   DICOM_List* tree = nullptr;
   DICOM_List** top_tail = &tree;
+  DICOM_List** rest_tail = rest;
   Open stack[2 * DICOM_Seq_Depth_Max + 2];
   int depth = 0;
   bool failed = false;
+  // The node the tree gets for `f`: `f` itself when moving, else a copy.
+  const auto tree_node = [&](DICOM_List* f) {
+    if (rest == nullptr || f->items != nullptr) return Take(f);
+    f->next = nullptr;
+    f->dead = 0;
+    return f;
+  };
+  const auto left_out = [&](DICOM_List* f) {
+    if (rest == nullptr) return;
+    *rest_tail = f;
+    f->next = nullptr;
+    rest_tail = &f->next;
+  };
 
-  for (DICOM_List* f = flat; f && !failed; f = f->next) {
+  DICOM_List* next = nullptr;
+  DICOM_List* f = flat;
+  for (; f && !failed; f = next) {
+    next = f->next;
     // Containers of defined length end where their bytes end.
     while (depth > 0 && stack[depth - 1].end >= 0 && f->pos >= stack[depth - 1].end) --depth;
     DICOM_List** tail = depth > 0 && stack[depth - 1].kind == Kind::Item ? stack[depth - 1].tail : top_tail;
@@ -66,20 +86,26 @@ DICOM_List* DICOM_Attribute_Format(DICOM_List* flat) {
       int k = depth;
       while (k > 0 && !(stack[k - 1].kind != Kind::Item && stack[k - 1].end < 0)) --k;
       if (k > 0) depth = k - 1;
+      left_out(f);
       continue;
     }
     if (f->group == 0xFFFE && f->element == 0xE00D) {
       if (depth > 0 && stack[depth - 1].kind == Kind::Item) --depth;
+      left_out(f);
       continue;
     }
     if (f->group == 0xFFFE && f->element == 0xE000 && depth > 0 && stack[depth - 1].kind != Kind::Item) {
       Open& owner = stack[depth - 1];
-      DICOM_List* n = Take(f);
+      const bool copied = rest == nullptr || f->items != nullptr;
+      DICOM_List* n = tree_node(f);
       if (n == nullptr || !Add_Item(owner.node, n)) {
-        Dicom_Node_Free(n);
+        // Moving, `n` is `f` itself: either way `f` stays out of the tree.
+        if (copied) Dicom_Node_Free(n);
+        left_out(f);
         failed = true;
         break;
       }
+      if (copied) left_out(f);
       if (owner.kind == Kind::Pixel) {
         if (n->vr_dict == 0) n->vr_dict = DICOM_VR_Ia;
         continue;
@@ -93,11 +119,14 @@ DICOM_List* DICOM_Attribute_Format(DICOM_List* flat) {
       continue;
     }
 
-    DICOM_List* n = Take(f);
+    const bool copied = rest == nullptr || f->items != nullptr;
+    DICOM_List* n = tree_node(f);
     if (n == nullptr) {
+      next = f;
       failed = true;
       break;
     }
+    if (copied) left_out(f);
     *tail = n;
     if (depth > 0 && stack[depth - 1].kind == Kind::Item) stack[depth - 1].tail = &n->next;
     else top_tail = &n->next;
@@ -116,10 +145,23 @@ DICOM_List* DICOM_Attribute_Format(DICOM_List* flat) {
     }
     stack[depth++] = Open{sequence ? Kind::Sequence : Kind::Pixel, n, nullptr, End_Of(n)};
   }
+  // What the build did not reach stays for the caller.
+  if (rest != nullptr) *rest_tail = next;
   if (failed) {
     Error_Fct(nullptr, Flag_Error_Error, dicom_texts::Unable_To_Build_The_Sequence_Tree);
     Dicom_List_Free(tree);
     return nullptr;
   }
   return tree;
+}
+
+}  // namespace
+
+DICOM_List* DICOM_Attribute_Format(DICOM_List* flat) { return Build(flat, nullptr); }
+
+DICOM_List* DICOM_Attribute_Format_Moved(DICOM_List** flat) {
+  if (flat == nullptr) return nullptr;
+  DICOM_List* head = *flat;
+  *flat = nullptr;
+  return Build(head, flat);
 }

@@ -198,6 +198,11 @@ void DICOM_Attribute_Sort(DICOM_List** list);
 // memory failure; nesting beyond DICOM_Seq_Depth_Max ends the tree there
 // (the sequence concerned gets DICOM_Flag_Flipped) after a warning.
 DICOM_List* DICOM_Attribute_Format(DICOM_List* flat);
+// [any thread] The same tree made of the nodes of *flat themselves, which a
+// reader that drops its flat list at once uses: no node is allocated again.
+// *flat is left with the nodes the tree does not hold (delimiters, and what
+// follows where the build stopped), which the caller then deletes.
+DICOM_List* DICOM_Attribute_Format_Moved(DICOM_List** flat);
 // [any thread] Checks every node of the tree: recomputes value counts and
 // warns about values whose length does not fit their VR. Answers the number
 // of nodes warned about.

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -440,6 +442,82 @@ TEST(Data_Set, EncapsulatedPixelDataKeepsItsFragments) {
   EXPECT_EQ(tree->items[2]->data[0], 0x66);
   EXPECT_EQ(tree->next->group, 0xFFFC);
   Dicom_List_Free(tree);
+}
+
+// A tree as text: tags, lengths, values, flags and items, depth first.
+void Dump(const DICOM_List* l, std::string* out, int depth = 0) {
+  for (; l; l = l->next) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%d %04x,%04x len %d vr %u flag %x items %u:", depth, l->group, l->element,
+                  l->length, l->vr_dict, l->flag, l->nb_items);
+    *out += line;
+    if (l->data != nullptr && l->length > 0) out->append(reinterpret_cast<const char*>(l->data), std::size_t(l->length));
+    *out += '\n';
+    for (uint32_t i = 0; i < l->nb_items; ++i) Dump(l->items[i], out, depth + 1);
+  }
+}
+
+// Building the tree of the flat nodes themselves gives the tree the copying
+// build gives, and leaves in the flat list only what the tree does not hold.
+TEST(Data_Set, MovedTreeIsTheCopiedTree) {
+  Byte_Writer nested;  // sequences of defined and undefined length, items, delimiters
+  nested.u16(0x0008).u16(0x0060).text("CS").u16(2).text("CT");
+  nested.u16(0x0008).u16(0x1140).text("SQ").u16(0).u32(0xFFFFFFFF);
+  nested.u16(0xFFFE).u16(0xE000).u32(0xFFFFFFFF);
+  nested.u16(0x0008).u16(0x1150).text("UI").u16(4).text("1.2");
+  nested.u16(0xFFFE).u16(0xE00D).u32(0);
+  nested.u16(0xFFFE).u16(0xE000).u32(10);
+  nested.u16(0x0008).u16(0x1155).text("UI").u16(2).text("9");
+  nested.u16(0xFFFE).u16(0xE0DD).u32(0);
+  nested.u16(0x0010).u16(0x0010).text("PN").u16(4).text("Doe^");
+  Byte_Writer pixels;  // encapsulated fragments, then the top level again
+  pixels.u16(0x7FE0).u16(0x0010).text("OB").u16(0).u32(0xFFFFFFFF);
+  pixels.u16(0xFFFE).u16(0xE000).u32(0);
+  pixels.u16(0xFFFE).u16(0xE000).u32(4).u32(0x11223344);
+  pixels.u16(0xFFFE).u16(0xE0DD).u32(0);
+  pixels.u16(0xFFFC).u16(0xFFFC).text("OB").u16(0).u32(0);
+  Byte_Writer deep;  // nesting past the limit ends the tree there
+  for (int i = 0; i < DICOM_Seq_Depth_Max + 4; ++i) {
+    deep.u16(0x0008).u16(0x1140).text("SQ").u16(0).u32(0xFFFFFFFF);
+    deep.u16(0xFFFE).u16(0xE000).u32(0xFFFFFFFF);
+  }
+  Byte_Writer stray;  // delimiters where nothing is open
+  stray.u16(0xFFFE).u16(0xE00D).u32(0);
+  stray.u16(0x0008).u16(0x0060).text("CS").u16(2).text("MR");
+  stray.u16(0xFFFE).u16(0xE0DD).u32(0);
+  for (const Byte_Writer* w : {&nested, &pixels, &deep, &stray}) {
+    testkit::Capture_Sink sink;
+    int outcome = -1;
+    DICOM_List* flat = Read(*w, 8, &outcome);
+    ASSERT_NE(flat, nullptr);
+    DICOM_List* copied = DICOM_Attribute_Format(flat);
+    Dicom_List_Free(flat);
+    flat = Read(*w, 8, &outcome);
+    const int before = Count(flat);
+    DICOM_List* moved = DICOM_Attribute_Format_Moved(&flat);
+    ASSERT_NE(copied, nullptr);
+    ASSERT_NE(moved, nullptr);
+    std::string a, b;
+    Dump(copied, &a);
+    Dump(moved, &b);
+    EXPECT_EQ(a, b);
+    // Every flat node is in the tree or left over, once.
+    int in_tree = 0;
+    const std::function<void(const DICOM_List*)> count = [&](const DICOM_List* l) {
+      for (; l; l = l->next) {
+        ++in_tree;
+        for (uint32_t i = 0; i < l->nb_items; ++i) count(l->items[i]);
+      }
+    };
+    count(moved);
+    EXPECT_EQ(in_tree + Count(flat), before);
+    Dicom_List_Free(flat);
+    Dicom_List_Free(copied);
+    Dicom_List_Free(moved);
+  }
+  DICOM_List* none = nullptr;
+  EXPECT_EQ(DICOM_Attribute_Format_Moved(&none), nullptr);
+  EXPECT_EQ(DICOM_Attribute_Format_Moved(nullptr), nullptr);
 }
 
 }  // namespace
