@@ -14,6 +14,7 @@
 
 #include "fuzz/fuzz_setup.h"
 #include "support/dicomlib/element.h"
+#include "support/dicomlib/list_moves.h"
 #include "support/dicomlib/parse.h"
 
 namespace {

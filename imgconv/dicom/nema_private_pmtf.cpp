@@ -14,6 +14,7 @@
 #include "imgconv/dicom/nema_group_util.h"
 #include "imgconv/dicom/nema_pmtf.h"
 #include "support/dicomlib/element.h"
+#include "support/dicomlib/list_moves.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"

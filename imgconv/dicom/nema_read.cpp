@@ -8,6 +8,7 @@
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_read_internal.h"
 #include "support/dicomlib/element.h"
+#include "support/dicomlib/list_moves.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/trace_scope.h"
 

@@ -13,6 +13,7 @@
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/element_cursor.h"
 #include "support/dicomlib/list_internal.h"
+#include "support/dicomlib/list_moves.h"
 #include "support/utilcore/messages.h"
 
 namespace {

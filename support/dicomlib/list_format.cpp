@@ -4,6 +4,7 @@
 #include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/list_internal.h"
+#include "support/dicomlib/list_moves.h"
 #include "support/utilcore/messages.h"
 
 namespace {

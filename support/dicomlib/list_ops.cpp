@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "support/dicomlib/list_internal.h"
+#include "support/dicomlib/list_moves.h"
 
 namespace {
 

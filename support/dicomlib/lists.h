@@ -151,13 +151,6 @@ DICOM_List* DICOM_Attribute_New(uint16_t group, uint16_t element);
 // tag instead. The caller keeps `element`. Answers the copy, NULL on memory failure.
 DICOM_List* DICOM_Attribute_Insert(DICOM_Root* root, DICOM_List** list, const DICOM_List* element,
                                    int sorted);
-// [any thread] As DICOM_Attribute_Insert, but the new node takes `element`'s
-// value, texts and items over instead of copying them; `element` is left
-// without them. A reader that builds each node on the stack and drops it
-// after the insert uses this: the copy was half of its allocations. NULL on
-// memory failure, `element` then unchanged.
-DICOM_List* DICOM_Attribute_Insert_Moved(DICOM_Root* root, DICOM_List** list, DICOM_List* element,
-                                         int sorted);
 // [any thread] Appends an attribute with `count` values given after it
 // (0: no value; -n: one pointer to an array of n values). Values by VR:
 // texts as `const char*` (UI pieces are joined, others separated by '\');
@@ -198,11 +191,6 @@ void DICOM_Attribute_Sort(DICOM_List** list);
 // memory failure; nesting beyond DICOM_Seq_Depth_Max ends the tree there
 // (the sequence concerned gets DICOM_Flag_Flipped) after a warning.
 DICOM_List* DICOM_Attribute_Format(DICOM_List* flat);
-// [any thread] The same tree made of the nodes of *flat themselves, which a
-// reader that drops its flat list at once uses: no node is allocated again.
-// *flat is left with the nodes the tree does not hold (delimiters, and what
-// follows where the build stopped), which the caller then deletes.
-DICOM_List* DICOM_Attribute_Format_Moved(DICOM_List** flat);
 // [any thread] Checks every node of the tree: recomputes value counts and
 // warns about values whose length does not fit their VR. Answers the number
 // of nodes warned about.

@@ -17,6 +17,7 @@
 
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/list_internal.h"
+#include "support/dicomlib/list_moves.h"
 #include "tests/testkit/byte_writer.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"

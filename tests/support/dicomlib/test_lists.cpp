@@ -8,6 +8,7 @@
 
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/list_internal.h"
+#include "support/dicomlib/list_moves.h"
 #include "tests/testkit/capture_sink.h"
 
 namespace {
