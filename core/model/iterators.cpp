@@ -37,6 +37,14 @@ std::uint32_t Next_Serial() {
   return serial;
 }
 
+// A slot's name, cut to what the slot keeps. Copied, not printed: every
+// change broadcast of every read line opens and ends an iterator.
+void Name_Copy(char (&to)[ITERATOR_NAME_MAX + 1], const char* name) {
+  const std::size_t n = strnlen(name, ITERATOR_NAME_MAX);
+  std::memcpy(to, name, n);
+  to[n] = '\0';
+}
+
 bool Slot_Open(std::uint16_t slot) { return slot >= 1 && slot <= ITERATOR_SLOTS && slots[slot].mark != 0; }
 
 Vorlan* Root_2D() {
@@ -98,7 +106,7 @@ std::uint16_t Iterator_Init(const char* name, Vorlan* start) {
     if (slots[i].mark != 0) continue;
     found = std::uint16_t(i);
     slots[i].mark = Next_Serial();
-    std::snprintf(slots[i].name, sizeof slots[i].name, "%s", shown);
+    Name_Copy(slots[i].name, shown);
   }
   if (found == 0) {
     Error_Fct(hwnd, Level_Error, model_texts::No_More_Free_Iterator_Slots_For, shown);
@@ -145,7 +153,7 @@ void Iterator_End(std::uint16_t slot) {
     Error_Fct(hwnd, Level_Warning, model_texts::Iterator_End_Iterator_Slot_Is_Not_Open, int(slot));
   } else {
     slots[slot].mark = 0;
-    std::snprintf(slots[slot].name, sizeof slots[slot].name, "---");
+    Name_Copy(slots[slot].name, "---");
   }
   Iterator_Access_End("Iterator_End");
 }
