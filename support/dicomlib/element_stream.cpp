@@ -279,6 +279,12 @@ DICOM_List* DICOM_Attribute_Read_Image(Message_Owner window, DICOM_Root* root, c
   }
   DICOM_List* tree = DICOM_Attribute_Format_Moved(&flat);
   Dicom_List_Free(flat);
+  // The append cache named this function's list, whose nodes are the tree's
+  // or freed now: a caller's next insert must not follow it.
+  if (root != nullptr) {
+    root->insert_list = nullptr;
+    root->insert_tail = nullptr;
+  }
   if (tree && complete) *complete = got;
   return tree;
 }

@@ -516,6 +516,16 @@ TEST(Data_Set, MovedTreeIsTheCopiedTree) {
     Dicom_List_Free(copied);
     Dicom_List_Free(moved);
   }
+  // A read into a tree leaves the caller's append cache naming no list: its
+  // last node now belongs to the tree.
+  DICOM_Root root;
+  DICOM_Attribute_Sequence_Reset(nullptr, &root);
+  int complete = -1;
+  DICOM_List* tree = DICOM_Attribute_Read_Image(nullptr, &root, nested.bytes().data(), nested.size(), 0, &complete);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(root.insert_list, nullptr);
+  EXPECT_EQ(root.insert_tail, nullptr);
+  Dicom_List_Free(tree);
   DICOM_List* none = nullptr;
   EXPECT_EQ(DICOM_Attribute_Format_Moved(&none), nullptr);
   EXPECT_EQ(DICOM_Attribute_Format_Moved(nullptr), nullptr);
