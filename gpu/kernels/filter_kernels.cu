@@ -194,13 +194,15 @@ __device__ __forceinline__ void Row_Block(const Filter_Args& a, float* __restric
                                           unsigned row) {
   const int y = int(row % unsigned(a.size[1])), z = int(row / unsigned(a.size[1]));
   const unsigned width = blockDim.x;
+  if (unsigned(a.size[0]) < width) {
+    Row_Means<false>(a, sum, count, 0, y, z, unsigned(a.size[0]));
+    return;
+  }
+  // Whole steps only: the last one ends at the row's end and takes again
+  // voxels of the step before, which it gives the same bits.
   for (int x0 = 0; x0 < a.size[0]; x0 += int(width)) {
-    const unsigned left = unsigned(a.size[0] - x0);
-    if (left >= width) {
-      Row_Means<true>(a, sum, count, x0, y, z, width);
-    } else {
-      Row_Means<false>(a, sum, count, x0, y, z, left);
-    }
+    const int start = x0 + int(width) <= a.size[0] ? x0 : a.size[0] - int(width);
+    Row_Means<true>(a, sum, count, start, y, z, width);
   }
 }
 
