@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -86,7 +87,11 @@ class Autosave_Test : public ::testing::Test {
   void Run_Minutes(int minutes) {
     Minutes_Allowed = minutes;
     ASSERT_EQ(Main_Autosave_Start(), 1);
-    for (int i = 0; i < 100000 && !Parked; ++i) (void)Win_Wait_Message(1);
+    // Bounded by time, not by turns: a wait may come back at once, and a
+    // loaded machine may leave the thread unscheduled for longer than many
+    // turns take.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!Parked && std::chrono::steady_clock::now() < deadline) (void)Win_Wait_Message(1);
     ASSERT_TRUE(Parked);
     Main_Autosave_Stop();  // joins
   }
