@@ -97,6 +97,14 @@ Group_Id loaded_last;
 // The UID of a group loaded on a worker thread whose geometry is still to be
 // tied on the GUI thread (0: none).
 std::atomic<std::uint32_t> geom_pending{0};
+// How this thread's load stage reaches the GUI thread (NULL: it does not).
+thread_local Cuda_Load_Carrier_Fct carrier = nullptr;
+
+// Runs `call` on the GUI thread through this thread's carrier: true with
+// its result, false when it could not be run there.
+bool Carried(const std::function<int()>& call, int* result) {
+  return carrier != nullptr && carrier(call, result);
+}
 
 template <typename T>
 T* Array(Model_Variable& v) {
@@ -141,17 +149,18 @@ std::atomic<bool> question_open{false};
 // parent (the answer kept in the parent's word as `yes` or `no`), on the GUI
 // thread only. A dispatch on a worker thread never pops a modal box: with
 // no answer yet it goes on as if nobody had answered and leaves the question
-// for later. `ask` runs with the dispatch mutex given up and answers 0 for
-// yes; *gone is set when `group` stopped being the current group meanwhile,
-// or is no longer there (nothing is stored then: the parent may be gone with
-// it).
+// for later, unless the worker carries it to the GUI thread. `ask` runs
+// with the dispatch mutex given up and answers 0 for yes; *gone is set when
+// `group` stopped being the current group meanwhile, or is no longer there
+// (nothing is stored then: the parent may be gone with it).
 std::uint64_t Ask_Once(Vorlan_2D* group, std::uint64_t yes, std::uint64_t no, const std::function<int()>& ask,
                        bool* gone) {
   const Group_Id asked_for = Id_Of(group);
   Vorlan_2D* parent = group->Parent_Get_Pt();
   const std::uint64_t known = parent->Flag_Get_Bit(0x10, Window_Code(8), yes | no);
   if (known != 0) return known;
-  if (!Win_Is_Gui_Thread()) {
+  const bool gui = Win_Is_Gui_Thread() != 0;
+  if (!gui && carrier == nullptr) {
     Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: saved files found, the question waits for the GUI thread");
     return 0;
   }
@@ -160,8 +169,17 @@ std::uint64_t Ask_Once(Vorlan_2D* group, std::uint64_t yes, std::uint64_t no, co
     Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: saved files found, another question is open");
     return 0;
   }
-  const int pressed = Cuda_Dispatch_Released(ask);
+  bool asked = true;
+  const int pressed = Cuda_Dispatch_Released(gui ? ask : std::function<int()>([&] {
+    int result = -1;
+    asked = Carried(ask, &result);
+    return result;
+  }));
   question_open = false;
+  if (!asked) {
+    Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: saved files found, the question waits for the GUI thread");
+    return 0;
+  }
   auto* const current = v_group.As<Vorlan_2D*>();
   if (current == nullptr || Shared_Acquire(current) != group || Still_There(asked_for) == nullptr ||
       (parent = group->Parent_Get_Pt()) == nullptr) {
@@ -303,14 +321,21 @@ Vorlan_2D* Shown_Group() {
 
 }  // namespace
 
+void Cuda_Load_Carrier_Set(Cuda_Load_Carrier_Fct fct) { carrier = fct; }
+
+void Cuda_Load_Geom_Settle() {
+  auto* group_slot = v_group.As<Vorlan_2D*>();
+  const std::uint32_t pending = geom_pending.load();
+  if (pending == 0 || group_slot == nullptr || !Win_Is_Gui_Thread()) return;
+  if (Vorlan_2D* current = Still_There({Shared_Acquire(group_slot), pending})) Geom_For(current);
+}
+
 float Cuda_Update_Load(std::uint32_t* word) {
   Error_Fct(hwnd, Level_Trace, "in Cuda_Update_Load()");
   void** windows = v_window_pt.As<void*>();
   auto* group_slot = v_group.As<Vorlan_2D*>();
   auto* flag = v_flag.As<std::uint32_t>();
-  if (const std::uint32_t pending = geom_pending.load(); pending != 0 && group_slot != nullptr && Win_Is_Gui_Thread()) {
-    if (Vorlan_2D* current = Still_There({*group_slot, pending})) Geom_For(current);
-  }
+  Cuda_Load_Geom_Settle();
   if (windows == nullptr || *windows == nullptr || group_slot == nullptr || Loaded_Already(*group_slot)) return 0.0f;
   Vorlan_2D* group = *group_slot;
   if (group == nullptr) return 0.0f;
@@ -386,9 +411,14 @@ float Cuda_Update_Load(std::uint32_t* word) {
     // The script may dispatch (modes answering its commands): the run
     // gives the dispatch mutex up meanwhile.
     // It lies beside the images: it may set state, nothing more.
-    (void)Cuda_Dispatch_Released([&] {
+    // Script lines are the GUI thread's: a worker that can carries them there.
+    const std::function<int()> script = [&] {
       Script_Word_Filter filter(Saved_Set_Script_Words);
       return Fct_File_Read_Line("read: script", names.script.c_str());
+    };
+    (void)Cuda_Dispatch_Released([&] {
+      int result = 0;
+      return Win_Is_Gui_Thread() || !Carried(script, &result) ? script() : result;
     });
     // The script may have deleted the group (reading its images again
     // does): then the group is the one window 0 shows now, if any.

@@ -1,6 +1,7 @@
 // The load stage's saved data set, open to tests: names and reader.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/geometry/geom_3d.h"
@@ -16,7 +17,8 @@ struct Kest_Image;
 // $CUDA_GEOM with the current label's colour. 1; 0 when the list cannot
 // grow or no 3D database module hands out $DB_3D_ROOT_PT. The load stage calls it when it loads a group; a
 // load on a worker thread leaves it to the next load stage run on the GUI
-// thread, since the 3D tree is the GUI thread's.
+// thread (or to Cuda_Load_Geom_Settle), since the 3D tree is the GUI
+// thread's.
 int Load_Cuda_Geom(Vorlan_2D* group);
 
 // The drawer Load_Cuda_Geom puts in draw slot 0 of the GPU geometry:
@@ -31,6 +33,22 @@ extern Class_3D_Draw_Fct Cuda_Geom_Drawer;
 using Cuda_Load_Ask_Fct = int (*)(const char* title, const char* caption, const char* text,
                                   const char* const* choices, short width, short height);
 extern Cuda_Load_Ask_Fct Cuda_Load_Ask;
+
+// How a worker thread hands work to the GUI thread and waits for it: runs
+// `call` there and stores its result in *result; false when it could not be
+// run (the window layer is closed).
+using Cuda_Load_Carrier_Fct = bool (*)(const std::function<int()>& call, int* result);
+// [worker] Lets the load stage on the calling thread carry what only the
+// GUI thread may do (the questions about saved files and the saved
+// script, both with the dispatch mutex given up) through `carrier` instead
+// of leaving it for the next load on the GUI thread; NULL takes that back. Only for a worker
+// whose owner keeps serving the GUI thread's calls while it waits for it
+// (the load module's build); other workers never wait on the GUI thread.
+void Cuda_Load_Carrier_Set(Cuda_Load_Carrier_Fct carrier);
+// [gui thread] Ties the geometry a load on a worker left pending to its
+// group when that is still the current group; nothing otherwise. The worker
+// carries it to the GUI thread once its run is over.
+void Cuda_Load_Geom_Settle();
 
 
 // Fills user buffers 80 to 83 of `group` from the .gli and .tag files of

@@ -258,6 +258,8 @@ int Fct_File_Read_Line(const char* command, const char* name) {
 int Fct_File_Delete(const char* name) {
   if (name == nullptr) return 0;
   Error_Fct(hwnd, Level_Trace, services_texts::In_Fct_File_Delete, name);
+  // The images may be those a background build is reading.
+  Script_Wait();
   int closed = 0;
   closed += Close_1D_Files(name);
   Fct_Update(UPDATE_FILES_1D, nullptr, nullptr, nullptr);

@@ -38,6 +38,16 @@ extern Script_Dispatch_Fct Fct_Script_Dispatch;
 extern Script_Dispatch_Help_Fct Fct_Script_Dispatch_Help;
 extern Script_Dispatch_Save_Fct Fct_Script_Dispatch_Save;
 
+// The wait before every statement a line runs (a command or an
+// assignment) and before a file's images are closed, for background work
+// later lines must see done (the load module's build of the 3D volume of a
+// new series). A line runs on the GUI thread, so the wait must serve it.
+using Script_Wait_Fct = void (*)();
+// [gui thread] Installs `wait` (NULL: none) and answers the previous one.
+Script_Wait_Fct Script_Wait_Install(Script_Wait_Fct wait);
+// [script thread] Runs the installed wait; nothing without one.
+void Script_Wait();
+
 // Line number of the file being read (0 at its start, -2 before a typed
 // line); messages give the file and line only while it is above 0.
 extern std::int16_t Script_Line;

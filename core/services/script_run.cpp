@@ -1,6 +1,7 @@
 // Running statements: for loops, if tests, bodies, and the evaluation and
 // dispatch of one command line.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,17 @@
 Script_Dispatch_Fct Fct_Script_Dispatch = nullptr;
 Script_Dispatch_Help_Fct Fct_Script_Dispatch_Help = nullptr;
 Script_Dispatch_Save_Fct Fct_Script_Dispatch_Save = nullptr;
+
+namespace {
+std::atomic<Script_Wait_Fct> wait_hook{nullptr};
+}  // namespace
+
+Script_Wait_Fct Script_Wait_Install(Script_Wait_Fct wait) { return wait_hook.exchange(wait); }
+
+void Script_Wait() {
+  if (const Script_Wait_Fct wait = wait_hook.load()) wait();
+}
+
 char Cur_Key[128] = "";
 
 namespace {
@@ -228,6 +240,9 @@ int Script_Read_Analyze(const char* key, int* argc, char*** argv) {
     argv = &local_list;
   }
   Script_Stool(13, "in Script_Read_Analyze:", key, *argc, *argv);
+  // Before anything of the statement runs, so that it sees what the lines
+  // before it left, whatever is still being built from them.
+  Script_Wait();
 
   if (*argc >= 2 && (*argv)[0] != nullptr && (*argv)[1] != nullptr && std::strcmp((*argv)[1], "=") == 0) {
     if ((*argv)[0][0] == '$') {

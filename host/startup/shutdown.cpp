@@ -165,6 +165,9 @@ int Main_Shutdown(int exit_code) {
   // Nothing may call into a module once the modules begin to exit.
   Main_Autosave_Stop();
   if (!Crash_Journal.empty()) (void)Kestrovane_Delete_File(Crash_Journal.c_str());
+  // Work a module still does in the background (the load module's volume
+  // build) uses the others: it ends before any of them goes.
+  Script_Wait();
   (void)Main_Free();
   (void)Main_Free_Modules();
   Model_Variables_Forget();  // cached addresses pointed into the plug-ins

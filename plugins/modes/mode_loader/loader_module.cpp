@@ -1,13 +1,14 @@
 // The load module ("Load"): loads a new image group onto the GPU while no
-// mode is current (a current mode rebuilds for itself), and holds the
-// slice-thickness option the pipeline reads when it builds a group. No
-// panel: the module never becomes current, and the option is not saved.
+// mode is current (a current mode rebuilds for itself), on its worker
+// (load_build.h), and holds the slice-thickness option the pipeline reads
+// when it builds a group. No panel: the module never becomes current, and
+// the option is not saved.
 #include <cstdint>
 #include <cstdlib>
 
 #include "core/model/module_tables.h"
 #include "core/model/module_variables.h"
-#include "gpu/update_dispatch.h"
+#include "plugins/modes/mode_loader/load_build.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_load_names.h"
 #include "plugin_api/names/system_viewport_names.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr std::uint32_t Load_Code = 0x40010101;
 constexpr std::uint64_t Update_Listens = 0x500;
 
 constexpr char Usage_Thickness[] = STYLE_BLUE "Load:" STYLE_BLUE " thickness " STYLE_BLACK "val";
@@ -40,6 +40,7 @@ VORLAN_PLUGIN_ENTRY const char* Script_Register() { return "Load"; }
 
 VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: Exit");
+  load_build::Stop();
   return 1;
 }
 
@@ -51,10 +52,9 @@ VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
     Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: Update_A(flag:%016llx)", static_cast<unsigned long long>(word));
   if (Fct_Variable_Get(var_names::WINDOW_PT, nullptr, nullptr, nullptr, 1) == nullptr) return 0;
   const bool new_data = (word & 0x500) != 0 && (word & 0x2) != 0;
-  if (new_data && (Vorlan_Module_Cur & 0xFFFF) == 0xFFFF) {
-    (void)Fct_Cuda_Group();
-    (void)Fct_Cuda_Dispatch(Load_Code);
-  }
+  // Built on the module's worker: the windows answer meanwhile, and the
+  // next line waits for it.
+  if (new_data && (Vorlan_Module_Cur & 0xFFFF) == 0xFFFF) load_build::Request();
   return 1;
 }
 

@@ -11,6 +11,8 @@
 // - with window 1 a 2D view, a slice of the series shows in it while the
 //   rest is still being read, and once the program is idle the view is the
 //   same as after a read without that picture (test-artefacts/read_preview/).
+// - once the series is read, the File menu opens while the 3D volume is
+//   being built (test-artefacts/read_build/).
 // Screenshots go to test-artefacts/read_window/.
 #include <gtest/gtest.h>
 
@@ -130,6 +132,34 @@ TEST_F(Read_Window_X11, TheWindowDropsClicksWhileASeriesIsRead) {
   int mx = 0, my = 0, mw = 0, mh = 0;
   EXPECT_NE(x11_session::Open_File_Menu(session_, main, 0, &mx, &my, &mw, &mh), Window{0}) << Log();
   EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "screen_idle.png"));
+}
+
+// Once the series is read the program builds its 3D volume, for seconds:
+// meanwhile a click on File opens its drop-down. The build is watched in the
+// program's reports: its start, and the end of that run.
+TEST_F(Read_Window_X11, TheFileMenuOpensWhileTheVolumeIsBuilt) {
+  folder_ = "read_build";
+  if (xvfb_.display().empty() || !session_.Open())
+    GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
+  std::filesystem::create_directories(Artefacts());
+  home_ = x11_session::Demo_Home(dir_.dir(), "", phantom::Size{512, 512, Slices});
+  ASSERT_FALSE(home_.empty());
+  ASSERT_NO_FATAL_FAILURE(Start_Program());
+  const Window main = Top_Level(frame_);
+  ASSERT_NE(main, Window{0});
+
+  ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Slices)) << Log();
+  const std::string start = "-> Start Dispatch                (40010101)";
+  const std::string end = "-> Total Dispatch time:";
+  ASSERT_TRUE(x11_session::Wait_For([&] { return Logged(start); }, Idle_Seconds)) << Log();
+  const std::size_t from = Text().find(start);
+  int mx = 0, my = 0, mw = 0, mh = 0;
+  const Window menu = x11_session::Open_File_Menu(session_, main, 0, &mx, &my, &mw, &mh);
+  const bool built = Logged(end, from);
+  EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "menu_during_build.png"));
+  EXPECT_NE(menu, Window{0}) << Log();
+  EXPECT_FALSE(built) << "the File menu opened only once the volume was built";
+  EXPECT_TRUE(x11_session::Wait_For([&] { return Logged(end, from); }, Idle_Seconds)) << Log();
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The reslice and load modules: settings the pipeline reads, their lines,
 // what they save, and the load of a new group while no mode is current.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/model/module_tables.h"
+#include "core/services/script_engine.h"
 #include "tests/plugins/modes/mode_world.h"
 
 namespace {
@@ -125,12 +130,75 @@ class Load_With_Windows : public modetest::Mode_World {
 TEST_F(Load_With_Windows, LoadsOnlyWhileNoModeIsCurrent) {
   Vorlan_Module_Cur = 0xFFFFFFFFu;
   EXPECT_EQ(load_->Update_A(0x402), 1);
+  Script_Wait();  // the build runs on the module's worker
   EXPECT_EQ(Codes(), std::vector<std::uint32_t>{0x40010101});
   Clear();
   EXPECT_EQ(load_->Update_A(0x400), 1);  // no new data
   Vorlan_Module_Cur = 0x00080003u;       // a mode is current: it rebuilds for itself
   EXPECT_EQ(load_->Update_A(0x102), 1);
   EXPECT_TRUE(Codes().empty());
+}
+
+// The build of a new group, held in the pipeline until a line starts: it
+// runs on another thread than the update's, the update returns while it
+// runs, and the line waits for it to end before its command runs.
+struct Held_Build {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false, released = false, done = false;
+  std::thread::id thread;
+  Script_Wait_Fct module_wait = nullptr;
+};
+Held_Build& Held() {
+  static Held_Build h;
+  return h;
+}
+
+int Held_Dispatch(std::uint32_t) {
+  Held_Build& h = Held();
+  std::unique_lock<std::mutex> lock(h.mutex);
+  h.entered = true;
+  h.thread = std::this_thread::get_id();
+  h.changed.notify_all();
+  // Bounded, so that a build on the caller's thread fails the test instead
+  // of hanging it.
+  (void)h.changed.wait_for(lock, std::chrono::seconds(20), [&] { return h.released; });
+  h.done = true;
+  return 1;
+}
+
+// Lets the build go when the line reaches the wait, then waits as the
+// module does.
+void Release_Then_Wait() {
+  Held_Build& h = Held();
+  {
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    h.released = true;
+  }
+  h.changed.notify_all();
+  if (h.module_wait != nullptr) h.module_wait();
+}
+
+TEST_F(Load_With_Windows, BuildsOffTheCallingThreadAndTheNextLineWaitsForIt) {
+  Vorlan_Module_Cur = 0xFFFFFFFFu;
+  Held_Build& h = Held();
+  const Cuda_Dispatch_Fct recorder = Cuda_Dispatch_Stand_In(&Held_Dispatch);
+  EXPECT_EQ(load_->Update_A(0x402), 1);
+  {
+    std::unique_lock<std::mutex> lock(h.mutex);
+    ASSERT_TRUE(h.changed.wait_for(lock, std::chrono::seconds(20), [&] { return h.entered; }));
+    EXPECT_NE(h.thread, std::this_thread::get_id());
+    EXPECT_FALSE(h.done);
+  }
+  h.module_wait = Script_Wait_Install(&Release_Then_Wait);
+  ASSERT_NE(h.module_wait, nullptr);
+  EXPECT_EQ(Line("Load: thickness 0"), 1);
+  {
+    const std::lock_guard<std::mutex> lock(h.mutex);
+    EXPECT_TRUE(h.done) << "the line ran before the build ended";
+  }
+  (void)Script_Wait_Install(h.module_wait);
+  (void)Cuda_Dispatch_Stand_In(recorder);
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+#include "plugins/modes/mode_loader/load_build.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "core/model/critical_region.h"
+#include "core/services/script_engine.h"
+#include "gpu/access_lock.h"
+#include "gpu/update_dispatch.h"
+#include "gpu/update_load.h"
+#include "platform/window/win_messages.h"
+#include "platform/window/win_platform.h"
+#include "platform/window/win_queue.h"
+#include "plugins/modes/common/mode_frame.h"
+#include "support/utilcore/messages.h"
+
+namespace load_build {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t Load_Code = 0x40010101;
+constexpr std::uint32_t Req_Build = 0x2;
+
+mode_frame::Workers workers;
+// Builds asked for (GUI thread) and done (worker), as counts.
+std::atomic<std::uint64_t> requested{0};
+std::atomic<std::uint64_t> finished{0};
+// The group must be evaluated again before the next build.
+std::atomic<bool> regroup{false};
+// Calls carried from the worker now running on the GUI thread.
+std::atomic<int> inside_carried{0};
+thread_local bool on_worker = false;
+
+// Wakes a waiting line when a build is done.
+std::mutex done_mutex;
+std::condition_variable done_changed;
+
+bool Carry(const std::function<int()>& call, int* result) {
+  return Win_Call_On_Gui([&] {
+           ++inside_carried;
+           *result = call();
+           --inside_carried;
+         }) != 0;
+}
+
+void Build_Body(mode_frame::Workers& self, int index) {
+  on_worker = true;
+  Cuda_Load_Carrier_Set(&Carry);
+  while (self.Running()) {
+    const std::uint64_t epoch = self.Epoch();
+    const std::uint64_t wanted = requested.load();
+    if (wanted == finished.load()) {
+      self.Idle(index, epoch, 100ms);
+      continue;
+    }
+    (void)self.Take(Req_Build);
+    int result = 0;
+    // Without the window layer there is no GUI thread to carry it to.
+    if (regroup.exchange(false) && !Carry([] { return Fct_Cuda_Group(); }, &result)) (void)Fct_Cuda_Group();
+    (void)Fct_Cuda_Dispatch(Load_Code);
+    (void)Carry(
+        [] {
+          Cuda_Load_Geom_Settle();
+          return 1;
+        },
+        &result);
+    {
+      const std::lock_guard<std::mutex> hold(done_mutex);
+      finished.store(wanted);
+    }
+    done_changed.notify_all();
+  }
+  Cuda_Load_Carrier_Set(nullptr);
+}
+
+// More than the program's windows: bounds the paints of one round.
+constexpr int Paints_Max = 256;
+
+// Waits for the builds, serving the GUI thread when it is this one: the
+// calls the worker carries there run, and the windows waiting for a paint
+// are painted. Input stays queued for the main loop, in order: keys typed
+// meanwhile (the next lines) are not lost.
+void Wait_Served() {
+  const bool gui = Win_Is_Gui_Thread() != 0;
+  std::unique_lock<std::mutex> hold(done_mutex);
+  while (Busy()) {
+    if (gui) {
+      hold.unlock();
+      (void)Win_Wait_Message(0);
+      Win_Msg paint;
+      for (int n = 0; n < Paints_Max && Win_Peek_Message(&paint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++n)
+        (void)Win_Dispatch_Message(&paint);
+      hold.lock();
+      if (!Busy()) break;
+    }
+    (void)done_changed.wait_for(hold, 10ms);
+  }
+}
+
+}  // namespace
+
+bool Busy() { return requested.load() != finished.load(); }
+
+void Request() {
+  if (!workers.Running()) {
+    (void)Script_Wait_Install(&Wait);
+    static const char* const names[] = {"Load_Thread_Build"};
+    static const mode_frame::Workers::Body bodies[] = {Build_Body};
+    if (workers.Start(names, bodies, 1) != 1) {
+      workers.Stop();
+      (void)Fct_Cuda_Group();
+      (void)Fct_Cuda_Dispatch(Load_Code);
+      return;
+    }
+  }
+  if (Busy()) {
+    regroup = true;
+  } else {
+    (void)Fct_Cuda_Group();
+  }
+  requested.fetch_add(1);
+  workers.Set(Req_Build);
+}
+
+void Wait() {
+  if (on_worker || inside_carried.load() > 0 || !Busy()) return;
+  if (Access_Depth() > 0 || Access_Cuda_Owned() != 0) {
+    Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: a line runs inside a lock the volume build needs; it does not wait");
+    return;
+  }
+  Wait_Served();
+}
+
+void Stop() {
+  if (!on_worker) Wait_Served();
+  workers.Stop();
+  const Script_Wait_Fct other = Script_Wait_Install(nullptr);
+  if (other != &Wait) (void)Script_Wait_Install(other);
+}
+
+}  // namespace load_build
