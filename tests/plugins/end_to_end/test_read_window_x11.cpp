@@ -81,6 +81,18 @@ class Read_Window_X11 : public x11_session::Demo_Test {
     return Shown(inner_, name, [](const Picture&) { return true; });
   }
 
+  // Starts the program reading the series with the default layout; main_
+  // becomes its main window.
+  void Start_Series() {
+    std::filesystem::create_directories(Artefacts());
+    home_ = x11_session::Demo_Home(dir_.dir(), "", phantom::Size{512, 512, Slices});
+    ASSERT_FALSE(home_.empty());
+    ASSERT_NO_FATAL_FAILURE(Start_Program());
+    main_ = Top_Level(frame_);
+    ASSERT_NE(main_, Window{0});
+  }
+
+  Window main_ = 0;
   static constexpr int Slices = 300;
   // After the read the program builds the series' 3D volume (78 M voxels
   // resliced on the CPU device) before it takes the next typed line: over a
@@ -93,12 +105,8 @@ TEST_F(Read_Window_X11, TheWindowDropsClicksWhileASeriesIsRead) {
   folder_ = "read_window";
   if (xvfb_.display().empty() || !session_.Open())
     GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
-  std::filesystem::create_directories(Artefacts());
-  home_ = x11_session::Demo_Home(dir_.dir(), "", phantom::Size{512, 512, Slices});
-  ASSERT_FALSE(home_.empty());
-  ASSERT_NO_FATAL_FAILURE(Start_Program());
-  const Window main = Top_Level(frame_);
-  ASSERT_NE(main, Window{0});
+  ASSERT_NO_FATAL_FAILURE(Start_Series());
+  const Window main = main_;
 
   // The third slice is being read.
   ASSERT_TRUE(Soon([&] { return Logged(phantom::Slice_Name(2)); })) << Log();
@@ -141,12 +149,8 @@ TEST_F(Read_Window_X11, TheFileMenuOpensWhileTheVolumeIsBuilt) {
   folder_ = "read_build";
   if (xvfb_.display().empty() || !session_.Open())
     GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
-  std::filesystem::create_directories(Artefacts());
-  home_ = x11_session::Demo_Home(dir_.dir(), "", phantom::Size{512, 512, Slices});
-  ASSERT_FALSE(home_.empty());
-  ASSERT_NO_FATAL_FAILURE(Start_Program());
-  const Window main = Top_Level(frame_);
-  ASSERT_NE(main, Window{0});
+  ASSERT_NO_FATAL_FAILURE(Start_Series());
+  const Window main = main_;
 
   ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Slices)) << Log();
   const std::string start = "-> Start Dispatch                (40010101)";
