@@ -102,6 +102,7 @@ void Fct_Progress_Inc(int k) {
     pending.fetch_add(k);
     return;
   }
+  if (state.load() == Idle) return;
   Add(Progress_Vorlan, k);
   Progress_Vorlan.view = Progress_View::Bar;
   Show(Progress_Vorlan);
@@ -119,7 +120,9 @@ void Fct_Progress_PingPong(float step) {
   // The ball only shows that work goes on: a step that finds the strip busy
   // is dropped rather than waited for (workers decoding on every core).
   const Try_Hold hold;
-  if (!hold) return;
+  // A reset may have come between the look above and the hold: the green
+  // strip it drew must not turn back into a ball nobody clears.
+  if (!hold || state.load() == Idle) return;
   Progress_Strip& s = Progress_Vorlan;
   if (s.pingpong_dir == 0) s.pingpong_dir = 1;
   s.pingpong_pos += s.pingpong_dir * k;

@@ -7,7 +7,9 @@
 #include <functional>
 #include <mutex>
 
+#include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
+#include "core/model/model_variables.h"
 #include "core/services/script_engine.h"
 #include "gpu/access_lock.h"
 #include "gpu/update_dispatch.h"
@@ -15,6 +17,7 @@
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
+#include "plugin_api/names/system_pointer_names.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/messages.h"
 
@@ -26,6 +29,9 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t Load_Code = 0x40010101;
 constexpr std::uint32_t Req_Build = 0x2;
+// The update bits of new data the module's Update_A builds for.
+constexpr std::uint64_t New_Data_Any = 0x500;
+constexpr std::uint64_t New_Data_Bit = 0x2;
 
 mode_frame::Workers workers;
 // Builds asked for (GUI thread) and done (worker), as counts.
@@ -103,13 +109,22 @@ void Wait_Served() {
   }
 }
 
+// The update word waiting for the main loop's pass holds new data: a line
+// typed right after a read, before that pass, would otherwise run before
+// the build it asks for is even requested.
+bool New_Data_Waiting() {
+  auto* word = static_cast<std::uint64_t*>(Model_Variable_Address(var_names::FLAG_UPDATE));
+  if (word == nullptr) return false;
+  const Access_Guard lock("Load_Build_Wait");
+  return lock && (*word & New_Data_Any) != 0 && (*word & New_Data_Bit) != 0;
+}
+
 }  // namespace
 
 bool Busy() { return requested.load() != finished.load(); }
 
 void Request() {
   if (!workers.Running()) {
-    (void)Script_Wait_Install(&Wait);
     static const char* const names[] = {"Load_Thread_Build"};
     static const mode_frame::Workers::Body bodies[] = {Build_Body};
     if (workers.Start(names, bodies, 1) != 1) {
@@ -128,13 +143,25 @@ void Request() {
   workers.Set(Req_Build);
 }
 
+void Install() { (void)Script_Wait_Install(&Wait); }
+
 void Wait() {
-  if (on_worker || inside_carried.load() > 0 || !Busy()) return;
+  if (on_worker || inside_carried.load() > 0) return;
   if (Access_Depth() > 0 || Access_Cuda_Owned() != 0) {
-    Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: a line runs inside a lock the volume build needs; it does not wait");
+    if (Busy())
+      Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: a line runs inside a lock the volume build needs; it does not wait");
     return;
   }
-  Wait_Served();
+  // The pass runs here as the "refresh" command runs it; the end of a build
+  // may bring new data again (the windows laid out anew), as the passes
+  // after a build on the GUI thread did before the next line.
+  const bool gui = Win_Is_Gui_Thread() != 0;
+  for (;;) {
+    if (gui && New_Data_Waiting())
+      (void)Fct_Redraw(REDRAW_IMMEDIATE, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+    if (!Busy()) return;
+    Wait_Served();
+  }
 }
 
 void Stop() {

@@ -21,6 +21,9 @@
 
 namespace load_build {
 
+// [gui thread] At the module's Init: installs Wait as the script lines'
+// wait (Script_Wait_Install).
+void Install();
 // [gui thread] Asks for a build of the current group, starting the worker
 // when it is not running (a thread that cannot start is reported by the
 // worker kit; the build then runs here, as before).
@@ -30,6 +33,9 @@ bool Busy();
 // [script thread] Waits until Busy() is false (see above); at once on the
 // worker itself, inside a call it carried, and while the calling thread
 // holds "Critical_Region" or the GPU lock (the worker needs them; traced).
+// On the GUI thread, new data still waiting for the main loop's update
+// pass (a line typed right after a read) has that pass run first, so the
+// build it asks for is waited for too.
 void Wait();
 // [gui thread] At the module's Exit: waits for the build and joins the
 // worker.

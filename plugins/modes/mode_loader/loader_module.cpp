@@ -38,6 +38,11 @@ VORLAN_PLUGIN_ENTRY const char* Version() { return "1.0 Rev-3d  (Jan 24 2018)"; 
 VORLAN_PLUGIN_ENTRY const char* Sort() { return "Mode Geom, 020"; }
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return "Load"; }
 
+VORLAN_PLUGIN_ENTRY int Init() {
+  load_build::Install();
+  return 1;
+}
+
 VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: Exit");
   load_build::Stop();
