@@ -10,6 +10,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
 #include "core/model/model_variables.h"
+#include "core/model/module_tables.h"
 #include "core/services/script_engine.h"
 #include "gpu/access_lock.h"
 #include "gpu/update_dispatch.h"
@@ -42,6 +43,8 @@ std::atomic<bool> regroup{false};
 // Calls carried from the worker now running on the GUI thread.
 std::atomic<int> inside_carried{0};
 thread_local bool on_worker = false;
+// Wait is the script lines' wait.
+std::atomic<bool> installed{false};
 
 // Wakes a waiting line when a build is done.
 std::mutex done_mutex;
@@ -112,7 +115,11 @@ void Wait_Served() {
 // The update word waiting for the main loop's pass holds new data: a line
 // typed right after a read, before that pass, would otherwise run before
 // the build it asks for is even requested.
+// Only for a typed line with no mode current: a script file holds its
+// updates until its end (its lines never waited for a build), and a current
+// mode builds for itself.
 bool New_Data_Waiting() {
+  if ((Script_Flag_Get() & Script_Flag_File) != 0 || (Vorlan_Module_Cur & 0xFFFF) != 0xFFFF) return false;
   auto* word = static_cast<std::uint64_t*>(Model_Variable_Address(var_names::FLAG_UPDATE));
   if (word == nullptr) return false;
   const Access_Guard lock("Load_Build_Wait");
@@ -143,7 +150,9 @@ void Request() {
   workers.Set(Req_Build);
 }
 
-void Install() { (void)Script_Wait_Install(&Wait); }
+void Install() {
+  if (!installed.exchange(true)) (void)Script_Wait_Install(&Wait);
+}
 
 void Wait() {
   if (on_worker || inside_carried.load() > 0) return;
@@ -169,6 +178,7 @@ void Stop() {
   workers.Stop();
   const Script_Wait_Fct other = Script_Wait_Install(nullptr);
   if (other != &Wait) (void)Script_Wait_Install(other);
+  installed = false;
 }
 
 }  // namespace load_build

@@ -21,8 +21,8 @@
 
 namespace load_build {
 
-// [gui thread] At the module's Init: installs Wait as the script lines'
-// wait (Script_Wait_Install).
+// [gui thread] Installs Wait as the script lines' wait (Script_Wait_Install);
+// the module's update passes call it, from the first on.
 void Install();
 // [gui thread] Asks for a build of the current group, starting the worker
 // when it is not running (a thread that cannot start is reported by the

@@ -38,11 +38,6 @@ VORLAN_PLUGIN_ENTRY const char* Version() { return "1.0 Rev-3d  (Jan 24 2018)"; 
 VORLAN_PLUGIN_ENTRY const char* Sort() { return "Mode Geom, 020"; }
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return "Load"; }
 
-VORLAN_PLUGIN_ENTRY int Init() {
-  load_build::Install();
-  return 1;
-}
-
 VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: Exit");
   load_build::Stop();
@@ -56,6 +51,8 @@ VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
   if (Flag_Trace > 3)
     Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: Update_A(flag:%016llx)", static_cast<unsigned long long>(word));
   if (Fct_Variable_Get(var_names::WINDOW_PT, nullptr, nullptr, nullptr, 1) == nullptr) return 0;
+  // From the first pass on, before any read: lines wait for the builds.
+  load_build::Install();
   const bool new_data = (word & 0x500) != 0 && (word & 0x2) != 0;
   // Built on the module's worker: the windows answer meanwhile, and the
   // next line waits for it.
