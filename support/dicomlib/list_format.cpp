@@ -60,9 +60,11 @@ DICOM_List* Build(DICOM_List* flat, DICOM_List** rest) {
   Open stack[2 * DICOM_Seq_Depth_Max + 2];
   int depth = 0;
   bool failed = false;
+  // Whether `f` is copied into the tree rather than linked into it.
+  const auto copies = [&](const DICOM_List* f) { return rest == nullptr || f->items != nullptr; };
   // The node the tree gets for `f`: `f` itself when moving, else a copy.
   const auto tree_node = [&](DICOM_List* f) {
-    if (rest == nullptr || f->items != nullptr) return Take(f);
+    if (copies(f)) return Take(f);
     f->next = nullptr;
     f->dead = 0;
     return f;
@@ -97,7 +99,7 @@ DICOM_List* Build(DICOM_List* flat, DICOM_List** rest) {
     }
     if (f->group == 0xFFFE && f->element == 0xE000 && depth > 0 && stack[depth - 1].kind != Kind::Item) {
       Open& owner = stack[depth - 1];
-      const bool copied = rest == nullptr || f->items != nullptr;
+      const bool copied = copies(f);
       DICOM_List* n = tree_node(f);
       if (n == nullptr || !Add_Item(owner.node, n)) {
         // Moving, `n` is `f` itself: either way `f` stays out of the tree.
@@ -120,10 +122,10 @@ DICOM_List* Build(DICOM_List* flat, DICOM_List** rest) {
       continue;
     }
 
-    const bool copied = rest == nullptr || f->items != nullptr;
+    const bool copied = copies(f);
     DICOM_List* n = tree_node(f);
     if (n == nullptr) {
-      next = f;
+      left_out(f);
       failed = true;
       break;
     }

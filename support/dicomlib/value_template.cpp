@@ -7,7 +7,9 @@
 // the reading, and only what was read before counts.
 #include "support/dicomlib/value_template.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -93,17 +95,13 @@ void Store(Value_Fields* f, char c, Value_Kind kind, int value, int digits) {
 // date and time of a listing or a tree key passes here several times, where
 // a formatted print cost more than the rest of the text together.
 std::size_t Padded_Digits(char (&out)[32], unsigned value, std::size_t width) {
-  char reversed[10];
-  std::size_t n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  char digits[10];
+  const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
   const std::size_t total = width > n ? width : n;
   const std::size_t kept = total < sizeof out ? total : sizeof out - 1;
-  std::size_t at = 0;
-  for (; at < kept && at + n < total; ++at) out[at] = '0';
-  while (at < kept) out[at++] = reversed[--n];
+  const std::size_t zeros = std::min(total - n, kept);
+  std::memset(out, '0', zeros);
+  std::memcpy(out + zeros, digits, kept - zeros);
   return kept;
 }
 

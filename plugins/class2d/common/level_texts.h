@@ -5,6 +5,7 @@
 // level plug-in carries its own copy.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,20 +54,16 @@ class Key_Text {
   }
   // As "%0<width>d" writes `value`.
   Key_Text& Number(long long value, int width) {
-    unsigned long long magnitude =
+    const unsigned long long magnitude =
         value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     char digits[20];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
+    const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
     if (value < 0) {
       Char('-');
       --width;
     }
-    for (int pad = width - n; pad > 0; --pad) Char('0');
-    while (n > 0) Char(digits[--n]);
+    for (auto pad = width - (end - digits); pad > 0; --pad) Char('0');
+    for (const char* d = digits; d != end; ++d) Char(*d);
     return *this;
   }
 
