@@ -1,6 +1,7 @@
 // Iterator slots, their region, the 2D walk and the window walk.
 #include "core/model/iterators.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -115,12 +116,17 @@ std::uint16_t Iterator_Init(const char* name, Vorlan* start) {
   Iterator_Access_End(shown);
   if (found == 0) return 0;
 
-  // The slot is ours alone from here on: reset its walk.
+  // The slot is ours alone from here on: reset its walk. A walk writes a
+  // level before it reads it and clears each level it leaves, so only the
+  // levels up to where the last walk stopped can hold anything: those are
+  // cleared, not the 7 KB of the whole stack (slots open by the thousand
+  // during a read).
   Slot& s = slots[found];
+  const std::size_t used = std::size_t(s.depth < 0 ? ITERATOR_DEPTH - 1 : std::min(s.depth, ITERATOR_DEPTH - 1)) + 1;
   s.window_index = 0;
   s.depth = 0;
-  std::memset(s.child_index, 0, sizeof s.child_index);
-  std::memset(s.objects, 0, sizeof s.objects);
+  std::memset(s.child_index, 0, used * sizeof s.child_index[0]);
+  for (auto& family : s.objects) std::memset(family, 0, used * sizeof family[0]);
   s.objects[ITERATOR_1D][0] = Iterator_Root_1D();
   s.objects[ITERATOR_2D][0] = Root_2D();
   if (start != nullptr) {

@@ -98,11 +98,17 @@ void Redraw_B(std::uint64_t mask, void* window, void* object, Region_2D* region)
   Stage(kRedraw, mask, window, object, region);
 }
 
-void For_Each_Window(unsigned code, const char* name, void (*each)(void* window, void* context), void* context) {
-  const std::uint16_t slot = Iterator_Init(name, nullptr);
-  if (slot == 0) return;
-  while (Vorlan_Window* w = Iterator_Window(slot, std::uint8_t(code))) each(w, context);
-  Iterator_End(slot);
+// The walk of Iterator_Window with its index on the stack: an iterator slot
+// costs two entries of the iterators' region per broadcast, and a broadcast
+// that finds the slots full would reach no window at all.
+void For_Each_Window(unsigned code, const char*, void (*each)(void* window, void* context), void* context) {
+  const std::uint8_t mode = std::uint8_t(code);
+  for (int i = 0; i < Window_List_Count(); ++i) {
+    Vorlan_Window* w = Window_List_Get(i);
+    if (w == nullptr) continue;
+    if ((mode & ITERATOR_WINDOW_ON) != 0 && Window_Record_Of(w)->State == 0) continue;
+    each(w, context);
+  }
 }
 
 }  // namespace
