@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -158,12 +159,22 @@ void Vorlan_2D_Frame::Values_From(const Kest_Image* r, int z, int t, int index) 
               GLI_Max, Disp_Min, Disp_Max);
   }
   Spacing_From(r, index);
+  // The name is put together first and set once: each set formats, cleans
+  // and copies the whole text again, for every frame of a read.
   char base[Generic_Name_Max];
   Get_Generic_Name(File->Path, nullptr, base, nullptr);
-  Name_Set("%s", base);
-  if (int(r->res_z) * int(r->res_t) > 1) Name_Set("%s #%d", Name_Get(), Slice);
-  if (Record_Z_Number(r) > 0) Name_Set("%s z=%d", Name_Get(), Record_Z_Number(r));
-  if (Record_T_Number(r) > 0) Name_Set("%s t=%d", Name_Get(), Record_T_Number(r));
+  char name[Generic_Name_Max + 48];
+  std::size_t n = 0;
+  auto add = [&](const char* format, auto... values) {
+    if (n >= sizeof name) return;
+    const int wrote = std::snprintf(name + n, sizeof name - n, format, values...);
+    if (wrote > 0) n = std::min(sizeof name, n + std::size_t(wrote));
+  };
+  add("%s", base);
+  if (int(r->res_z) * int(r->res_t) > 1) add(" #%d", Slice);
+  if (Record_Z_Number(r) > 0) add(" z=%d", Record_Z_Number(r));
+  if (Record_T_Number(r) > 0) add(" t=%d", Record_T_Number(r));
+  Name_Set("%s", name);
 }
 
 Vorlan_2D_Frame::Vorlan_2D_Frame(Vorlan_2D* parent, Vorlan_2D_File* file, int index, int slice) {

@@ -137,6 +137,18 @@ TEST(Frame2D, NamesFollowTheRecord) {
     EXPECT_EQ(f.frame->Num_Z, 7);
     EXPECT_STREQ(f.frame->Icon_Name(), "icon axial.tga");
   }
+  {
+    // Every part at once, in this order: slice of a multi-slice record,
+    // image number, temporal position.
+    Model_World world;
+    Kest_Image* r = Make_Record(2, 2, 3, 2);
+    r->g1.image_num = 9;
+    r->g1.temporal_pos = 2;
+    Vorlan_2D_File* file = world.Open("/data/cine.dcm", Make_List({r}));
+    world.root = new Vorlan_2D_Root();
+    ASSERT_EQ(Class_Frame_Insert(world.root, file, 0, 0, 4), 1);
+    EXPECT_STREQ(world.root->Child_At(0)->Name_Get(), "cine #4 z=9 t=2");
+  }
 }
 
 TEST(Frame2D, DepthOffsetAndPointFormsAgree) {
