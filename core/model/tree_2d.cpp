@@ -95,6 +95,9 @@ int Vorlan_2D::Child_Add(Vorlan_2D* child) {
   child_pt_[child_nb_++] = child;
   child->parent_ = this;
   child->in_sorted_run_ = false;
+  if (child->Sort_Pending()) below_pending_ = true;
+  if (!Plain_Kind(child)) ++special_nb_;
+  Sort_Needed();
   return 1;
 }
 
@@ -111,12 +114,17 @@ int Vorlan_2D::Child_Insert(int pos, Vorlan_2D* child) {
   child->parent_ = this;
   child->in_sorted_run_ = false;
   if (sorted_nb_ > pos) sorted_nb_ = pos;
+  if (child->Sort_Pending()) below_pending_ = true;
+  if (!Plain_Kind(child)) ++special_nb_;
+  Sort_Needed();
   return 1;
 }
 
 void Vorlan_2D::Remove_At(int pos) {
   child_pt_[pos]->in_sorted_run_ = false;
   if (sorted_nb_ > pos) sorted_nb_ = pos;
+  if (special_nb_ > 0 && !Plain_Kind(child_pt_[pos])) --special_nb_;
+  Sort_Needed();
   std::memmove(child_pt_ + pos, child_pt_ + pos + 1, sizeof(Vorlan_2D*) * std::size_t(child_nb_ - pos - 1));
   --child_nb_;
   if (child_nb_ == 0) {
@@ -145,6 +153,9 @@ int Vorlan_2D::Child_Delete() {
   child_pt_ = nullptr;
   child_nb_ = 0;
   sorted_nb_ = 0;
+  below_pending_ = false;
+  special_nb_ = 0;
+  Sort_Needed();
   for (int i = 0; i < count; ++i) delete children[i];
   std::free(children);
   return 1;
@@ -222,7 +233,15 @@ int Vorlan_2D::Name_Set(const char* format, ...) {
 }
 
 void Vorlan_2D::Place_Changed() {
-  if (in_sorted_run_ && parent_ != nullptr) parent_->sorted_nb_ = 0;
+  if (in_sorted_run_ && parent_ != nullptr) {
+    parent_->sorted_nb_ = 0;
+    parent_->Sort_Needed();
+  }
+}
+
+void Vorlan_2D::Sort_Needed() {
+  sort_pending_ = true;
+  for (Vorlan_2D* up = parent_; up != nullptr && !up->below_pending_; up = up->parent_) up->below_pending_ = true;
 }
 
 const char* Vorlan_2D::Sort_Get() const { return sort_key_ != nullptr ? sort_key_ : Name_Get(); }
@@ -241,27 +260,38 @@ int Vorlan_2D::Sort(std::uint8_t recurse) {
   // search where the keys allow.
   for (int i = sorted_nb_; i < child_nb_; ++i) child_pt_[i]->in_sorted_run_ = true;
   sorted_nb_ = Tree_Sort(child_pt_, child_nb_, sorted_nb_, Tree_2D_Sorts_Before);
+  sort_pending_ = sorted_nb_ < child_nb_;
   if (recurse != 0) {
     // After every file the whole tree is sorted again, and most of it are
     // frames without children, whose own Sort (the one here) would only
-    // check the magic and trace: untraced, a frame that passes the check
-    // is passed by, which keeps a long series from costing a call per
-    // frame per file.
+    // check the magic and trace: untraced, such a frame is passed by, and
+    // the children of a node are not looked at at all when none of them
+    // changed since the last sort and all are of the plain kinds (a series
+    // of 2,000 frames would otherwise cost a look at every frame for every
+    // file). Traced, every node is visited so that each traces as before.
     const bool traced = Flag_Trace > 6;
-    for (int i = 0; i < child_nb_; ++i) {
-      Vorlan_2D* child = child_pt_[i];
-      if (!traced && Sort_Is_Empty(child)) continue;
-      child->Sort(recurse);
+    if (traced || below_pending_ || special_nb_ > 0) {
+      bool pending = false;
+      for (int i = 0; i < child_nb_; ++i) {
+        Vorlan_2D* child = child_pt_[i];
+        if (!traced && !child->Sort_Pending() && Sort_Is_Empty(child)) continue;
+        child->Sort(recurse);
+        pending = pending || child->Sort_Pending();
+      }
+      below_pending_ = pending;
     }
   }
   return 1;
 }
 
-bool Vorlan_2D::Sort_Is_Empty(const Vorlan_2D* node) {
-  if (node == nullptr || node->child_nb_ != 0 || node->sorted_nb_ != 0 || node->Class_Magic_Get() != MAGIC_2D)
-    return false;
+bool Vorlan_2D::Plain_Kind(const Vorlan_2D* node) {
   const std::type_info& type = typeid(*node);
   return type == typeid(Vorlan_2D_Frame) || type == typeid(Vorlan_2D);
+}
+
+bool Vorlan_2D::Sort_Is_Empty(const Vorlan_2D* node) {
+  return node != nullptr && node->child_nb_ == 0 && node->sorted_nb_ == 0 && node->Class_Magic_Get() == MAGIC_2D &&
+         Plain_Kind(node);
 }
 
 // ---- simple virtual operations -------------------------------------------
@@ -421,6 +451,7 @@ void Vorlan_2D::Matrices_Changed() {
 
 void Vorlan_2D::Forget_Sorted_Runs() {
   sorted_nb_ = 0;
+  Sort_Needed();
   for (int i = 0; i < child_nb_; ++i) child_pt_[i]->Forget_Sorted_Runs();
 }
 

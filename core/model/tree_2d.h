@@ -273,6 +273,12 @@ class Vorlan_2D : public Vorlan {
   void Place_Changed();
   void Matrices_Changed();
   void Forget_Sorted_Runs();
+  // The order of this node's children may have to change: its own next
+  // Sort has work, and every node above must walk down to it.
+  void Sort_Needed();
+  [[nodiscard]] bool Sort_Pending() const { return sort_pending_ || below_pending_; }
+  // True when `node` is of a kind whose Sort is this class's.
+  static bool Plain_Kind(const Vorlan_2D* node);
   // True when `node`'s Sort is this class's and it has no children: the
   // call would do nothing but the magic check and the trace.
   static bool Sort_Is_Empty(const Vorlan_2D* node);
@@ -295,6 +301,16 @@ class Vorlan_2D : public Vorlan {
   // change of its key, name or matrices can undo this count.
   int sorted_nb_ = 0;
   bool in_sorted_run_ = false;
+  // A recursive Sort passes by a plain child with neither set: its Sort and
+  // those below it would find every run known and change nothing. sort_pending_:
+  // this node's children changed, or the keys could not settle their order
+  // last time (then it is sorted again, as every Sort would). below_pending_:
+  // some child has either set.
+  bool sort_pending_ = false;
+  bool below_pending_ = false;
+  // Children of a kind with a Sort of its own, which a recursive Sort
+  // always calls.
+  int special_nb_ = 0;
   Region_2D inside_[WINDOW_SLOTS];
   User_Buffer_Table users_;
   Os_Mutex mutex_;

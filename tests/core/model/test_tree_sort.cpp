@@ -78,7 +78,10 @@ enum Step { Add, Add_Several, Insert, Remove, Delete, Key, Name, Move_Child, Fli
 
 class Sorted_Node_Fixture {
  public:
-  Sorted_Node_Fixture(const Scenario& s, Model_World& world) : s_(s), draw_{s.seed} {
+  // `from_root`: the series is a plain node two plain levels below the
+  // root, and the whole tree is sorted from the root, which reaches the
+  // series only through what each change marked on the way up.
+  Sorted_Node_Fixture(const Scenario& s, Model_World& world, bool from_root = false) : s_(s), draw_{s.seed} {
     // Frames ask their place of the records: depth (well apart or close),
     // slice and time numbers, image time; and of their slice in the record.
     Kest_Image** list = static_cast<Kest_Image**>(std::calloc(kRecords + 1, sizeof(Kest_Image*)));
@@ -94,8 +97,17 @@ class Sorted_Node_Fixture {
     }
     file_ = world.Open("/data/sorted.dcm", list);
     world.root = new Vorlan_2D_Root();
-    parent_ = new Node(CLASS_2D_SERIES, "series");
-    EXPECT_EQ(world.root->Child_Add(parent_), 1);
+    if (from_root) {
+      auto* study = new Vorlan_2D();
+      EXPECT_EQ(world.root->Child_Add(study), 1);
+      parent_ = new Vorlan_2D();
+      EXPECT_EQ(study->Child_Add(parent_), 1);
+      sorted_from_ = world.root;
+    } else {
+      parent_ = new Node(CLASS_2D_SERIES, "series");
+      EXPECT_EQ(world.root->Child_Add(parent_), 1);
+      sorted_from_ = parent_;
+    }
   }
 
   // A new child of the scenario's kind, not yet in the tree.
@@ -181,7 +193,7 @@ class Sorted_Node_Fixture {
   // Sorts both and tells where they part.
   void Sort_And_Check(int round, Step step) {
     Tree_Exchange_Sort(mirror_.data(), int(mirror_.size()));
-    ASSERT_EQ(parent_->Sort(1), 1);
+    ASSERT_EQ(sorted_from_->Sort(1), 1);
     ASSERT_EQ(parent_->Child_Get_Nb(), int(mirror_.size()));
     for (std::size_t k = 0; k < mirror_.size(); ++k)
       ASSERT_EQ(parent_->Child_At(int(k)), mirror_[k]) << s_.label << ": round " << round << ", step " << step << ", place " << k;
@@ -204,6 +216,7 @@ class Sorted_Node_Fixture {
   Draw draw_;
   Vorlan_2D_File* file_ = nullptr;
   Vorlan_2D* parent_ = nullptr;
+  Vorlan_2D* sorted_from_ = nullptr;
   std::vector<Vorlan_2D*> mirror_;
   bool flipped_ = false;
   int made_frames_ = 0;
@@ -279,14 +292,17 @@ TEST(Tree_Sort, EveryChangeEndsInTheExchangeSortOrder) {
       {"frames all apart", Kind::Frames, 1000, true, 8},
       {"frames and nodes", Kind::Mixed, 26, false, 9},
   };
-  for (const Scenario& s : scenarios) {
-    Model_World world;
-    Sorted_Node_Fixture fixture(s, world);
-    for (int round = 0; round < 300; ++round) {
-      const Step step = fixture.Next_Step();
-      fixture.Apply(step);
-      fixture.Sort_And_Check(round, step);
-      if (::testing::Test::HasFatalFailure()) return;
+  for (const bool from_root : {false, true}) {
+    for (const Scenario& s : scenarios) {
+      SCOPED_TRACE(from_root ? "sorted from the root" : "sorted from the series");
+      Model_World world;
+      Sorted_Node_Fixture fixture(s, world, from_root);
+      for (int round = 0; round < 300; ++round) {
+        const Step step = fixture.Next_Step();
+        fixture.Apply(step);
+        fixture.Sort_And_Check(round, step);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
     }
   }
 }
