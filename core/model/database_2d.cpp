@@ -50,25 +50,47 @@ void Frame_Ovr_Clear() {
 // frames of the files opened last; files without an opening time never.
 // No frame's file is newer than the newest file alive, so the first frame
 // of that time ends the walk: a series read within one second walks a few
-// frames per file instead of the whole tree.
-Vorlan_2D_Frame* Newest_Frame(bool* no_slot) {
-  const std::int64_t newest_alive = Vorlan_2D_File_Newest_Time();
-  const std::uint16_t slot = Iterator_Init("Database_2D_File_Add", nullptr);
-  *no_slot = slot == 0;
-  if (slot == 0) return nullptr;
-  Vorlan_2D_Frame* chosen = nullptr;
+// frames per file. A read that crosses a second walks every frame of the
+// earlier seconds for each later file, so the walk goes straight through
+// the child arrays in the iterators' order (a locked node passed by with
+// what is below it, a frame not looked below, no deeper than their stack)
+// rather than through an iterator slot, which costs several times more a
+// frame.
+struct Newest_Walk {
+  std::int64_t newest_alive;
   std::int64_t newest = 0;
-  while (Vorlan_2D* node = Iterator_Class_2D(slot, CLASS_2D_FRAME, Window_Code(WINDOW_CODE_NONE), 0)) {
-    auto* frame = static_cast<Vorlan_2D_Frame*>(node);
-    const std::int64_t time = frame->File != nullptr ? frame->File->Time : 0;
-    if (time > newest) {
-      newest = time;
-      chosen = frame;
-      if (time >= newest_alive) break;
+  Vorlan_2D_Frame* chosen = nullptr;
+  bool done = false;
+};
+
+void Walk_Newest(Vorlan_2D* node, int depth, Newest_Walk& w) {
+  const int count = node->Child_Get_Nb();
+  for (int i = 0; i < count && !w.done; ++i) {
+    Vorlan_2D* child = node->Child_At(i);
+    if (child == nullptr || child->Lock_Get() != 0) continue;
+    if (child->Class_A_Get() == CLASS_2D_FRAME) {
+      auto* frame = static_cast<Vorlan_2D_Frame*>(child);
+      const std::int64_t time = frame->File != nullptr ? frame->File->Time : 0;
+      if (time > w.newest) {
+        w.newest = time;
+        w.chosen = frame;
+        w.done = time >= w.newest_alive;
+      }
+      continue;
     }
+    if (child->Child_Get_Nb() == 0) continue;
+    if (depth + 1 >= ITERATOR_DEPTH) {
+      Iterator_Depth_Report("Database_2D_File_Add");
+      continue;
+    }
+    Walk_Newest(child, depth + 1, w);
   }
-  Iterator_End(slot);
-  return chosen;
+}
+
+Vorlan_2D_Frame* Newest_Frame(Vorlan_2D* root) {
+  Newest_Walk w{Vorlan_2D_File_Newest_Time()};
+  Walk_Newest(root, 0, w);
+  return w.chosen;
 }
 
 // True when the tree carries the user's edits.
@@ -128,8 +150,7 @@ int Database_2D_File_Add(Vorlan_2D_File* file) {
   root->Sort(1);
   Database_2D_Stool(12);
 
-  bool no_slot = false;
-  Vorlan_2D_Frame* frame = Newest_Frame(&no_slot);
+  Vorlan_2D_Frame* frame = Newest_Frame(root);
   if (frame == nullptr) {
     if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::Out_Database_2D_File_Add_No_Frame);
     return 0;
