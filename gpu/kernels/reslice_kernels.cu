@@ -16,10 +16,15 @@
 // level is written as 0 instead of being left to a zeroing pass before.
 // Processors with AVX2 run the blocks of that pass built for them, from the
 // same source and with the same results (no contraction into FMA).
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "gpu/kernels/reslice_launch.h"
 #include "platform/device/device_kernel.h"
+#if VORLAN_WIDE
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -353,6 +358,170 @@ template <Voxel_Work Work>
 VORLAN_WIDE_TARGET void Voxel_Block_Wide(const Reslice_Args& a, unsigned base) {
   Voxel_Block<Work>(a, base);
 }
+
+// The Interpolate pass eight voxels of a row at a time, one vector lane a
+// voxel: each sample is placed, read (four gathers of neighbour pairs) and
+// blended for the eight at once, with the scalar rules' operations in their
+// order (no contraction), so every lane gets the scalar bits. A sample with
+// a lane near the box's edge, where neighbours go missing, is taken by the
+// scalar rules for all eight lanes.
+#define RESLICE_WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// Whether the lanes may run: the box's bounds exact as floats, so that the
+// float test of a lane matches the scalar one's whole-number test, and the
+// data's indices within 32 bits for the gathers.
+bool Rows_Fit(const Reslice_Args& a, const Box& b) {
+  for (int axis = 0; axis < 3; ++axis)
+    if (b.low[axis] < -65536 || b.low[axis] > 65536 || b.high[axis] < -65536 || b.high[axis] > 131072) return false;
+  return std::uint64_t{a.org[0]} * a.org[1] * a.org[2] < (std::uint64_t{1} << 30);
+}
+
+struct Lanes {
+  __m256 value;   // blended sample
+  __m256 inside;  // all ones where the sample lies inside
+};
+
+// Signed 16-bit halves of gathered pairs, as floats.
+RESLICE_WIDE_INLINE __m256 Low_Half(__m256i pair) {
+  return _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16));
+}
+RESLICE_WIDE_INLINE __m256 High_Half(__m256i pair) { return _mm256_cvtepi32_ps(_mm256_srai_epi32(pair, 16)); }
+
+// lo + (hi - lo) x w, as Blend writes it.
+RESLICE_WIDE_INLINE __m256 Lerp(__m256 lo, __m256 hi, __m256 w) {
+  return _mm256_add_ps(lo, _mm256_mul_ps(_mm256_sub_ps(hi, lo), w));
+}
+
+RESLICE_WIDE_INLINE __m256i Fill_Hit(__m256i pair, __m256i fill) {
+  const __m256i low = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16), high = _mm256_srai_epi32(pair, 16);
+  return _mm256_or_si256(_mm256_cmpeq_epi32(low, fill), _mm256_cmpeq_epi32(high, fill));
+}
+
+// One sample of eight voxels whose x lanes are `px`, at py, pz.
+RESLICE_WIDE_INLINE Lanes Sample_Lanes(const Reslice_Args& a, const Box& b, __m256 px, float py, float pz) {
+  const float* m = a.m;
+  const __m256 qx = _mm256_add_ps(
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0]), px), _mm256_set1_ps(m[4] * py)),
+                    _mm256_set1_ps(m[8] * pz)),
+      _mm256_set1_ps(m[12]));
+  const __m256 qy = _mm256_add_ps(
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[1]), px), _mm256_set1_ps(m[5] * py)),
+                    _mm256_set1_ps(m[9] * pz)),
+      _mm256_set1_ps(m[13]));
+  const __m256 qz = _mm256_add_ps(
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[2]), px), _mm256_set1_ps(m[6] * py)),
+                    _mm256_set1_ps(m[10] * pz)),
+      _mm256_set1_ps(m[14]));
+  constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+  const __m256 fx = _mm256_round_ps(qx, kFloor), fy = _mm256_round_ps(qy, kFloor), fz = _mm256_round_ps(qz, kFloor);
+  // All eight neighbours present: low <= f and f + 1 < high on every axis
+  // (false for NaN).
+  const __m256 one = _mm256_set1_ps(1.0f);
+  __m256 whole = _mm256_and_ps(_mm256_cmp_ps(fx, _mm256_set1_ps(b.low_f[0]), _CMP_GE_OQ),
+                               _mm256_cmp_ps(_mm256_add_ps(fx, one), _mm256_set1_ps(b.high_f[0]), _CMP_LT_OQ));
+  whole = _mm256_and_ps(whole, _mm256_cmp_ps(fy, _mm256_set1_ps(b.low_f[1]), _CMP_GE_OQ));
+  whole = _mm256_and_ps(whole, _mm256_cmp_ps(_mm256_add_ps(fy, one), _mm256_set1_ps(b.high_f[1]), _CMP_LT_OQ));
+  whole = _mm256_and_ps(whole, _mm256_cmp_ps(fz, _mm256_set1_ps(b.low_f[2]), _CMP_GE_OQ));
+  whole = _mm256_and_ps(whole, _mm256_cmp_ps(_mm256_add_ps(fz, one), _mm256_set1_ps(b.high_f[2]), _CMP_LT_OQ));
+  if (_mm256_movemask_ps(whole) != 0xFF) {
+    // The scalar rules, lane by lane, from the same patient points.
+    alignas(32) float x[8], v[8], in[8];
+    _mm256_store_ps(x, px);
+    for (int l = 0; l < 8; ++l) {
+      Spot sp;
+      std::int32_t s[8];
+      const bool ok = Place<false>(a, b, x[l], py, pz, &sp) && Neighbours(a, b, sp, s);
+      v[l] = ok ? Blend(sp, s) : 0.0f;
+      std::uint32_t bits = ok ? 0xFFFFFFFFu : 0u;
+      std::memcpy(&in[l], &bits, 4);
+    }
+    return Lanes{_mm256_load_ps(v), _mm256_load_ps(in)};
+  }
+  const __m256i ix = _mm256_cvttps_epi32(fx), iy = _mm256_cvttps_epi32(fy), iz = _mm256_cvttps_epi32(fz);
+  const __m256i dy = _mm256_set1_epi32(static_cast<int>(b.dy)), dz = _mm256_set1_epi32(static_cast<int>(b.dz));
+  const __m256i at = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(iz, dz), _mm256_mullo_epi32(iy, dy)), ix);
+  // Pairs of neighbours along x: 32 bits from a 16-bit element's address.
+  const int* d = reinterpret_cast<const int*>(a.data);
+  const __m256i p0 = _mm256_i32gather_epi32(d, at, 2);
+  const __m256i p1 = _mm256_i32gather_epi32(d, _mm256_add_epi32(at, dy), 2);
+  const __m256i p2 = _mm256_i32gather_epi32(d, _mm256_add_epi32(at, dz), 2);
+  const __m256i p3 = _mm256_i32gather_epi32(d, _mm256_add_epi32(_mm256_add_epi32(at, dz), dy), 2);
+  __m256 inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  if (b.fill) {
+    const __m256i fill = _mm256_set1_epi32(a.fill);
+    const __m256i hit =
+        _mm256_or_si256(_mm256_or_si256(Fill_Hit(p0, fill), Fill_Hit(p1, fill)),
+                        _mm256_or_si256(Fill_Hit(p2, fill), Fill_Hit(p3, fill)));
+    inside = _mm256_andnot_ps(_mm256_castsi256_ps(hit), inside);
+  }
+  const __m256 wx = _mm256_sub_ps(qx, fx), wy = _mm256_sub_ps(qy, fy), wz = _mm256_sub_ps(qz, fz);
+  const __m256 v0 = Low_Half(p0), v1 = High_Half(p0), v2 = Low_Half(p1), v3 = High_Half(p1);
+  const __m256 v4 = Low_Half(p2), v5 = High_Half(p2), v6 = Low_Half(p3), v7 = High_Half(p3);
+  const __m256 x00 = Lerp(v0, v1, wx), x10 = Lerp(v2, v3, wx);
+  const __m256 x01 = Lerp(v4, v5, wx), x11 = Lerp(v6, v7, wx);
+  const __m256 y0v = Lerp(x00, x10, wy), y1v = Lerp(x01, x11, wy);
+  return Lanes{Lerp(y0v, y1v, wz), inside};
+}
+
+// Voxels x0 .. x0 + 7 of row (y, z), from voxel index i on.
+RESLICE_WIDE_INLINE void Eight_Voxels(const Reslice_Args& a, const Box& b, unsigned i, unsigned x0, unsigned y,
+                                      unsigned z) {
+  const float step = 1.0f / a.n;
+  const __m256 x = _mm256_cvtepi32_ps(
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x0)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  const __m256 origin = _mm256_set1_ps(a.origin[0]), inc = _mm256_set1_ps(a.inc);
+  __m256 sum = _mm256_setzero_ps();
+  __m256 inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  // Until every voxel of the eight is outside.
+  bool any = true;
+  for (unsigned kz = 0; kz < a.n && any; ++kz) {
+    const float pz = a.origin[2] + (z + (kz + 0.5f) * step) * a.inc;
+    for (unsigned ky = 0; ky < a.n && any; ++ky) {
+      const float py = a.origin[1] + (y + (ky + 0.5f) * step) * a.inc;
+      for (unsigned kx = 0; kx < a.n && any; ++kx) {
+        const __m256 px =
+            _mm256_add_ps(origin, _mm256_mul_ps(_mm256_add_ps(x, _mm256_set1_ps((kx + 0.5f) * step)), inc));
+        const Lanes s = Sample_Lanes(a, b, px, py, pz);
+        inside = _mm256_and_ps(inside, s.inside);
+        sum = _mm256_add_ps(sum, s.value);
+        any = _mm256_movemask_ps(inside) != 0;
+      }
+    }
+  }
+  const __m256 mean = _mm256_div_ps(sum, _mm256_set1_ps(static_cast<float>(a.n * a.n * a.n)));
+  _mm256_storeu_ps(a.gli + i, _mm256_and_ps(mean, inside));
+  const int mask = _mm256_movemask_ps(inside);
+  for (int l = 0; l < 8; ++l) a.tag[i + l] = (mask >> l) & 1 ? 0 : kOutside;
+}
+
+// The block of the Interpolate pass from voxel `base` on, row by row: eight
+// voxels at a time where a row has eight left, the last eight of a longer
+// row ending at its end (voxels taken twice get the same bits again), and
+// the scalar rules for a shorter one.
+VORLAN_WIDE_TARGET void Interpolate_Block_Wide(const Reslice_Args& a, unsigned base) {
+  const Box box = Box_Of(a);
+  if (!Rows_Fit(a, box)) {
+    Voxel_Block<Sampled_Both_Voxel<false>>(a, base);
+    return;
+  }
+  const std::uint64_t first = std::uint64_t{base} + ::vorlan_device::Each_First();
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{base} + ::vorlan_device::Each_End(), a.count);
+  for (std::uint64_t i = first; i < end;) {
+    unsigned x, y, z;
+    Voxel_Of(a, static_cast<unsigned>(i), &x, &y, &z);
+    const unsigned run = static_cast<unsigned>(std::min<std::uint64_t>(end - i, a.car[0] - x));
+    const unsigned at = static_cast<unsigned>(i);
+    if (run < 8) {
+      for (unsigned k = 0; k < run; ++k) Sampled_Both_Voxel<false>(a, box, at + k, x + k, y, z);
+    } else {
+      for (unsigned k = 0; k < run; k += 8) {
+        const unsigned s = k + 8 <= run ? k : run - 8;
+        Eight_Voxels(a, box, at + s, x + s, y, z);
+      }
+    }
+    i += run;
+  }
+}
 #endif
 
 }  // namespace
@@ -368,6 +537,18 @@ __global__ void Reslice_Both(unsigned first_block, Reslice_Args a) {
   }
 #endif
   Voxel_Block<Work>(a, base);
+}
+
+__global__ void Reslice_Interpolate_Both(unsigned first_block, Reslice_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    Interpolate_Block_Wide(a, base);
+    return;
+  }
+#endif
+  Voxel_Block<Sampled_Both_Voxel<false>>(a, base);
 }
 
 
@@ -428,7 +609,7 @@ cudaError_t Reslice_Launch_Both(Reslice_Variant variant, unsigned first_block, u
       VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Both<Cubic_Both_Voxel>)(first_block, args);
       break;
     case Reslice_Variant::Interpolate:
-      VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Both<Sampled_Both_Voxel<false>>)(first_block, args);
+      VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Interpolate_Both)(first_block, args);
       break;
     case Reslice_Variant::Spherical:
       VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Both<Sampled_Both_Voxel<true>>)(first_block, args);

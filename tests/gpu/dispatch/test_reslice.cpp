@@ -254,6 +254,11 @@ TEST(ResliceKernels, OnePassGivesTheTwoPassesBitForBit) {
        {o[0], o[1], o[2]}, {1, 2, 0, 1, 2, 0}, 1234, 0},
       {"eight samples, rows of 70 voxels", Reslice_Variant::Interpolate, {70, 9, 5}, 2, 0.31f, {o[0], o[1], o[2]},
        {}, 0x7FFFFFFF, 0},
+      // Rows of 37: blocks of 64 start inside rows, and a row's last eight
+      // voxels overlap the eight before; samples on the clipped faces and
+      // near fill values.
+      {"eight samples, clip margins, fill value, rows of 37", Reslice_Variant::Interpolate, {37, 13, 7}, 2, 0.62f,
+       {o[0], o[1], o[2]}, {1, 0, 0, 2, 1, 0}, 1234, 0},
       {"27 samples, fill value", Reslice_Variant::Interpolate, {9, 7, 5}, 3, 2.1f, {o[0], o[1], o[2]},
        {0, 1, 1, 0, 0, 0}, 1234, 0},
       // Radius, sweep and tilt from the patient point, in a corner where
