@@ -24,6 +24,7 @@
 #include "gpu/update_load.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 static_assert(sizeof(float) == 4, "the .gli file holds 32-bit floats");
 
@@ -190,7 +191,7 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
   if (!Read_At(tag_name, T.offset, b82->Data_Get(), n)) return 0;
   if (!Room(b83, n * 4)) return Memory_Error(__LINE__);
   if (float** sav = static_cast<float**>(Model_Variable_Address(var_names::CUDA_LOC_SAV))) {
-    std::free(*sav);
+    Pixel_Free(*sav);
     *sav = nullptr;
   }
   if (!Read_At(gli_name, G.offset, b83->Data_Get(), n * 4)) return 0;

@@ -1,4 +1,5 @@
 // Device volumes to their host copies, and the device save copy.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "core/model/undo_ring.h"
 #include "gpu/cuda_fatal.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 using namespace cuda_db;
 
@@ -81,7 +83,7 @@ int Download_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
     b_gli->Data_Delete();
     if (car) {
       if (float** sav = cuda_vars::Loc_Sav()) {
-        std::free(*sav);
+        Pixel_Free(*sav);
         *sav = nullptr;
       }
     }
@@ -106,7 +108,10 @@ int Download_Sav(const cuda_vars::Volume& vol) {
   float** sav = cuda_vars::Loc_Sav();
   if (sav == nullptr || *vol.gli == nullptr) return 0;
   if (*sav == nullptr) {
-    *sav = static_cast<float*>(std::calloc(count, 4));
+    // From the pixel memory (see Vorlan_Buffer's blocks), zeroed as calloc
+    // gave it; released with Pixel_Free.
+    *sav = static_cast<float*>(count <= SIZE_MAX / 4 ? Pixel_Alloc(count * 4) : nullptr);
+    if (*sav != nullptr) std::memset(*sav, 0, count * 4);
     if (*sav == nullptr) {
       Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_Calloc, __LINE__, Unit,
                 "*Cuda_Loc_Sav", static_cast<int>(count), 4);

@@ -10,11 +10,23 @@
 #include "core/model/model_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
 // Reported under the buffer's own source name, whatever this file is called.
 constexpr char kSource[] = "class_buffer";
+
+// A zeroed block of n bytes (at least one). Large blocks (the GPU volume's
+// host copies are tens of MiB) come from the pixel memory, whose 2 MiB pages
+// are kept across series: fresh 4 KiB pages from the system cost more to
+// fault in than the copy into them takes. Released with Pixel_Free.
+void* Zeroed_Block(std::uint32_t n) {
+  const std::size_t bytes = n > 0 ? n : 1;
+  void* block = Pixel_Alloc(bytes);
+  if (block != nullptr) std::memset(block, 0, bytes);
+  return block;
+}
 
 // The buffer check: a NULL buffer does nothing, a foreign magic carries on.
 bool Checked(const Vorlan_Buffer* b, const char* method, int line) {
@@ -57,7 +69,7 @@ Vorlan_Buffer::~Vorlan_Buffer() {
 
 void* Vorlan_Buffer::Data_New(std::uint32_t n) {
   BUFFER_CHECK("Data_New", nullptr);
-  void* block = std::calloc(n > 0 ? n : 1, 1);
+  void* block = Zeroed_Block(n);
   if (block == nullptr) {
     Error_Memory(Memory_Call::Calloc, __LINE__, kSource, "data", n, 1);
     return nullptr;
@@ -73,13 +85,13 @@ void* Vorlan_Buffer::Data_Grow(std::uint32_t n) {
   BUFFER_CHECK("Data_Grow", nullptr);
   const std::lock_guard<std::recursive_mutex> hold(layout_mutex);
   if (n == data_bytes_ && data_ != nullptr) return data_;
-  void* block = std::calloc(n > 0 ? n : 1, 1);
+  void* block = Zeroed_Block(n);
   if (block == nullptr) {
     Error_Memory(Memory_Call::Calloc, __LINE__, kSource, "data", n, 1);
     return nullptr;
   }
   if (data_ != nullptr) std::memcpy(block, data_, n < data_bytes_ ? n : data_bytes_);
-  std::free(data_);
+  Pixel_Free(data_);
   data_ = block;
   data_bytes_ = n;
   size_ = n;
@@ -100,7 +112,7 @@ void Vorlan_Buffer::Data_Clear() {
 void Vorlan_Buffer::Data_Delete() {
   BUFFER_CHECK("Data_Delete", );
   const std::lock_guard<std::recursive_mutex> hold(layout_mutex);
-  std::free(data_);
+  Pixel_Free(data_);
   data_ = nullptr;
   data_bytes_ = 0;
   delete[] Sub_Pt;

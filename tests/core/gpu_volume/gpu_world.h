@@ -15,6 +15,7 @@
 #include "gpu/access_lock.h"
 #include "platform/device/device_config.h"
 #include "platform/device/device_runtime.h"
+#include "support/utilcore/pixel_memory.h"
 #include "tests/core/model/fake_variables.h"
 
 namespace gputest {
@@ -60,7 +61,7 @@ class Gpu_World {
                     static_cast<void*>(wrk_gli), static_cast<void*>(wrk_tag)}) {
       if (p != nullptr) (void)cudaFree(p);
     }
-    std::free(loc_sav);
+    Pixel_Free(loc_sav);
     Access_Cuda_Cleanup();
     Access_Cleanup();
     Delay_Loop = 0;

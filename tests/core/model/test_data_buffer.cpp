@@ -1,7 +1,9 @@
 // Data blocks, row matrices, sub-buffers and the lock bit of a buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -37,6 +39,27 @@ TEST(DataBuffer, GrowKeepsThePrefixAndZeroesTheRest) {
   ASSERT_NE(shrunk, nullptr);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(shrunk[i], 0xAB);
   EXPECT_EQ(b.Data_Grow(8), shrunk);  // same size: the same block
+}
+
+// Large blocks come from the pixel memory, which gives blocks back out
+// without clearing them: a new or grown block still reads as zeros where it
+// holds nothing, also when the memory a written block left is taken again.
+TEST(DataBuffer, LargeBlocksTakenAgainStillStartZeroed) {
+  for (const std::uint32_t bytes : {std::uint32_t{300} << 10, std::uint32_t{3} << 20}) {
+    SCOPED_TRACE(bytes);
+    for (int round = 0; round < 3; ++round) {
+      Vorlan_Buffer b;
+      auto* p = static_cast<unsigned char*>(b.Data_New(bytes));
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(std::count(p, p + bytes, 0), std::ptrdiff_t(bytes));
+      std::memset(p, 0xCD, bytes);
+      auto* grown = static_cast<unsigned char*>(b.Data_Grow(bytes * 2));
+      ASSERT_NE(grown, nullptr);
+      EXPECT_EQ(std::count(grown, grown + bytes, 0xCD), std::ptrdiff_t(bytes));
+      EXPECT_EQ(std::count(grown + bytes, grown + 2 * bytes, 0), std::ptrdiff_t(bytes));
+      std::memset(grown, 0xEF, std::size_t{bytes} * 2);
+    }
+  }
 }
 
 TEST(DataBuffer, MatrixRowsAndSize) {
