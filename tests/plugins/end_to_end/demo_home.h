@@ -21,6 +21,21 @@
 
 namespace x11_session {
 
+// The series of the tests that watch the program while it reads and then
+// builds the 3D volume. In the normal build 300 slices of 512 x 512: a read
+// of about a second, long enough to hold the program in (SIGSTOP). Under
+// ThreadSanitizer every step is many times slower, the volume build most
+// (78 M voxels resliced on the CPU device took over 20 minutes), while the
+// read of a smaller series still lasts seconds; so that build reads one of
+// a sixteenth of the voxels.
+constexpr phantom::Size Long_Series() {
+#if defined(__SANITIZE_THREAD__)
+  return phantom::Size{256, 256, 75};
+#else
+  return phantom::Size{512, 512, 300};
+#endif
+}
+
 // The environment setting that points the program at the user folder
 // ("XDG_CONFIG_HOME=..."), or "" when the series could not be written.
 inline std::string Demo_Home(const std::string& dir, const std::string& layout,

@@ -1,5 +1,6 @@
 // The window during a long read, by hand: the real program reads a series
-// of 300 slices of 512 × 512 at start-up, one "read: image" line a slice.
+// of many slices (x11_session::Long_Series) at start-up, one "read: image"
+// line a slice.
 // The test holds the program (SIGSTOP) during the read to look at the screen
 // and click, and lets it go on (SIGCONT):
 // - once the third slice is being read, the progress strip runs;
@@ -62,7 +63,7 @@ class Read_Window_X11 : public x11_session::Demo_Test {
   // configuration lines `layout` and the environment settings `env`.
   void Start(const std::string& dir, const std::string& layout, std::vector<std::string> env) {
     std::filesystem::create_directories(dir);
-    home_ = x11_session::Demo_Home(dir, layout, phantom::Size{512, 512, Slices});
+    home_ = x11_session::Demo_Home(dir, layout, x11_session::Long_Series());
     ASSERT_FALSE(home_.empty());
     env.push_back(home_);
     ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, env, Log_Path()))
@@ -85,7 +86,7 @@ class Read_Window_X11 : public x11_session::Demo_Test {
   // becomes its main window.
   void Start_Series() {
     std::filesystem::create_directories(Artefacts());
-    home_ = x11_session::Demo_Home(dir_.dir(), "", phantom::Size{512, 512, Slices});
+    home_ = x11_session::Demo_Home(dir_.dir(), "", x11_session::Long_Series());
     ASSERT_FALSE(home_.empty());
     ASSERT_NO_FATAL_FAILURE(Start_Program());
     main_ = Top_Level(frame_);
@@ -93,9 +94,9 @@ class Read_Window_X11 : public x11_session::Demo_Test {
   }
 
   Window main_ = 0;
-  static constexpr int Slices = 300;
-  // After the read the program builds the series' 3D volume (78 M voxels
-  // resliced on the CPU device) before it takes the next typed line: over a
+  static constexpr int Slices = x11_session::Long_Series().nz;
+  // After the read the program builds the series' 3D volume (resliced on
+  // the CPU device) before it takes the next typed line: over a
   // minute when the machine is loaded. A wait ends as soon as the line is
   // answered, so only a failing run waits this long.
   static constexpr double Idle_Seconds = 300;
