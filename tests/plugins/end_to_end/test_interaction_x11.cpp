@@ -13,7 +13,6 @@
 
 #include "tests/plugins/end_to_end/demo_home.h"
 #include "tests/plugins/end_to_end/x11_session.h"
-#include "tests/testkit/patience.h"
 #include "tests/testkit/temp_dir.h"
 #include "tests/testkit/xvfb.h"
 #include "tools/phantom/phantom.h"
@@ -210,9 +209,8 @@ TEST_F(Interaction_X11, WheelOverTheSliceSliderStepsThroughTheSeries) {
   Screen(Glyph_X + Slider_Start_From_Glyph, Acquisition_Row_Y, &x, &y);
   session_.Click(x, y);
   // (It may already show it, so nothing tells when the press was handled
-  // but a longer quiet spell, as long as the program may take to answer: a
-  // program under ThreadSanitizer was still drawing the press after 1.5 s.)
-  const Picture first = Settled("slice_first_by_slider", 1.5 * testkit::Patience());
+  // but a longer quiet spell, as long as the program may take to answer.)
+  const Picture first = Settled("slice_first_by_slider", 1.5);
   Screen(Glyph_X + Slider_Centre_From_Glyph, Acquisition_Row_Y, &x, &y);
   session_.Move(x, y);
   x11_session::Sleep(0.2);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/testkit/patience.h"
+
 namespace x11_session {
 
 // One grab of a window's pixels as 0xRRGGBB words, rows top to bottom.
@@ -90,7 +92,10 @@ class Session {
 
   Picture Grab(Window w);
   // Waits until two grabs `gap` seconds apart are equal and `ready` holds for
-  // them; false after `seconds`.
+  // them; false after `seconds`. The gap is a quiet spell of the program's
+  // drawing, so it is stretched by the test kit's patience as the limit is:
+  // under ThreadSanitizer a window cleared for a redraw stayed black for
+  // longer than 0.4 s, which passed for the new picture.
   template <class Ready>
   bool Wait_Stable(Window w, Ready ready, double seconds, Picture* out, double gap = 0.4);
 
@@ -131,7 +136,7 @@ bool Session::Wait_Stable(Window w, Ready ready, double seconds, Picture* out, d
   const double end = Deadline(seconds);
   Picture last = Grab(w);
   while (Now() < end) {
-    Sleep(gap);
+    Sleep(gap * testkit::Patience());
     Picture next = Grab(w);
     if (next.width > 0 && next == last && ready(next)) {
       *out = std::move(next);
