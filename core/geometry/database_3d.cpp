@@ -10,6 +10,7 @@
 #include "core/geometry/tree_3d.h"
 #include "core/model/broadcast.h"
 #include "core/model/database_common.h"
+#include "core/model/shared_word.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -22,7 +23,7 @@ Vorlan_3D* Root() { return Model_3D_Store().root; }
 // True when the tree carries the user's edits.
 bool Edited() {
   Vorlan_3D* root = Root();
-  return root != nullptr && (root->Words(WORD_FLAG)[0] & FLAG_EDITED) != 0;
+  return root != nullptr && (Shared_Load(&root->Words(WORD_FLAG)[0]) & FLAG_EDITED) != 0;
 }
 
 // The wipe itself, once the user agreed (or nothing was edited).

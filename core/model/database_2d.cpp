@@ -15,6 +15,7 @@
 #include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
 #include "core/model/root_2d.h"
+#include "core/model/shared_word.h"
 #include "imgconv/core/kest_image.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_pointer_names.h"
@@ -96,7 +97,7 @@ Vorlan_2D_Frame* Newest_Frame(Vorlan_2D* root) {
 // True when the tree carries the user's edits.
 bool Edited() {
   Vorlan_2D* root = Root();
-  return root != nullptr && (root->Words(WORD_FLAG)[0] & FLAG_EDITED) != 0;
+  return root != nullptr && (Shared_Load(&root->Words(WORD_FLAG)[0]) & FLAG_EDITED) != 0;
 }
 
 // The wipe itself, once the user agreed (or nothing was edited).

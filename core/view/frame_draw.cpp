@@ -109,7 +109,7 @@ int Class_Frame_Draw_Highlight(Vorlan_2D* node, std::uint64_t mask, Vorlan_Windo
   const Point_2D pf = window->Inf_2_Wnd(rect.Get_Min()), qf = window->Inf_2_Wnd(rect.Get_Max());
   const int px = int(pf.x), py = int(pf.y), qx = int(qf.x), qy = int(qf.y);
 
-  const std::uint64_t flags = frame->Words(WORD_FLAG)[Window_Slot(window)];
+  const std::uint64_t flags = Flags(frame, window);
   if ((flags & FLAG_HIGHLIGHT_MASK) != 0) {
     glColor3ub((flags & FLAG_HIGHLIGHT_RED) != 0 ? 255 : 0, (flags & FLAG_HIGHLIGHT_GREEN) != 0 ? 255 : 0,
                (flags & FLAG_HIGHLIGHT_BLUE) != 0 ? 255 : 0);

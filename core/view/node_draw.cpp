@@ -122,7 +122,7 @@ int Class_Class_Draw_Base(Vorlan_2D* node, std::uint64_t mask, Vorlan_Window* wi
   const Region_2D rect = node->Inside_Get(window);
   const Point_2D corner = window->Inf_2_Wnd(Point_2D(SPACE_PLANE, rect.x_min, rect.y_min));
   const int X = int(corner.x), G = int(corner.y);
-  const std::uint64_t flags = node->Words(WORD_FLAG)[Window_Slot(window)];
+  const std::uint64_t flags = Flags(node, window);
 
   const std::uint32_t back = window->Image_Box.Color.get();
   glColor3ub(std::uint8_t(back), std::uint8_t(back >> 8), std::uint8_t(back >> 16));

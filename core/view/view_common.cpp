@@ -8,6 +8,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
+#include "core/model/shared_word.h"
 #include "core/view/view_texts.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
@@ -74,17 +75,20 @@ Vorlan_2D_Frame* As_Frame(Vorlan_2D* node) {
 
 bool Is_Frame(const Vorlan_2D* node) { return node != nullptr && node->Class_A_Get() == CLASS_2D_FRAME; }
 
+std::uint64_t Flags(Vorlan_2D* node, const Vorlan_Window* window) {
+  return Shared_Load(&node->Words(WORD_FLAG)[Window_Slot(window)]);
+}
+
 std::uint64_t Expand_State(Vorlan_2D* node, const Vorlan_Window* window) {
-  return node->Words(WORD_FLAG)[Window_Slot(window)] & FLAG_EXPAND_MASK;
+  return Flags(node, window) & FLAG_EXPAND_MASK;
 }
 
 void Expand_Set(Vorlan_2D* node, const Vorlan_Window* window, std::uint64_t state) {
-  std::uint64_t& word = node->Words(WORD_FLAG)[Window_Slot(window)];
-  word = (word & ~FLAG_EXPAND_MASK) | (state & FLAG_EXPAND_MASK);
+  (void)Shared_Change_Bits(&node->Words(WORD_FLAG)[Window_Slot(window)], FLAG_EXPAND_MASK, state & FLAG_EXPAND_MASK);
 }
 
 bool Has_Flag(Vorlan_2D* node, const Vorlan_Window* window, std::uint64_t bit) {
-  return (node->Words(WORD_FLAG)[Window_Slot(window)] & bit) != 0;
+  return (Flags(node, window) & bit) != 0;
 }
 
 std::uint16_t Mode(const Vorlan_Window* window) {

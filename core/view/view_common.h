@@ -37,6 +37,10 @@ std::uint8_t Color_Scheme();
 Vorlan_2D_Frame* As_Frame(Vorlan_2D* node);
 bool Is_Frame(const Vorlan_2D* node);
 
+// The node's own Flag word in the window. The words are read and changed
+// here as single atomic accesses: a mode's worker (the load module's volume
+// build among them) sets bits of the same words while the GUI thread draws.
+std::uint64_t Flags(Vorlan_2D* node, const Vorlan_Window* window);
 // The node's expansion state in the window (its Flag word & 15).
 std::uint64_t Expand_State(Vorlan_2D* node, const Vorlan_Window* window);
 // Replaces the expansion state.

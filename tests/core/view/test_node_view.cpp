@@ -2,6 +2,9 @@
 // the loop slider, the wheel and selections.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "core/view/view_common.h"
 #include "view_world.h"
 
 namespace {
@@ -189,6 +192,27 @@ TEST_F(Node_View, InvisibleNodesTakeNothing) {
   EXPECT_EQ(Click(series, 0, 0), 0);
   Region_2D band(SPACE_PLANE, -1000, -1000, 1000, 1000);
   EXPECT_EQ(series->Interface_Select(w, &band), 0);
+}
+
+// A mode's worker changes a node's flags (here it turns the red highlight
+// on and off, an even number of times) while the GUI thread changes the
+// node's expansion: no change of either is lost (the sanitizer build also
+// checks that the accesses are atomic).
+TEST_F(Node_View, ExpansionChangesKeepTheBitsAWorkerChangesMeanwhile) {
+  Vorlan_2D* series = v.Add_Node(nullptr, CLASS_2D_SERIES, "series");
+  constexpr int Rounds = 20000;
+  std::thread worker([&] {
+    for (int i = 0; i < 2 * Rounds; ++i) series->Flag_Toggle(FLAG_MODE_SELF, w, FLAG_HIGHLIGHT_RED);
+  });
+  const std::uint64_t states[] = {FLAG_EXPAND_ONE, FLAG_EXPAND_LOOP, 0, FLAG_EXPAND_ALL};
+  for (int i = 0; i < Rounds; ++i) {
+    view::Expand_Set(series, w, states[i % 4]);
+    EXPECT_EQ(view::Expand_State(series, w), states[i % 4]);
+    (void)view::Has_Flag(series, w, FLAG_HIGHLIGHT_RED);
+  }
+  worker.join();
+  EXPECT_FALSE(view::Has_Flag(series, w, FLAG_HIGHLIGHT_RED)) << "a change of the worker was lost";
+  EXPECT_EQ(view::Flags(series, w) & FLAG_EXPAND_MASK, FLAG_EXPAND_ALL);
 }
 
 }  // namespace
