@@ -22,12 +22,20 @@ unsigned Mouse_Keys() {
   return k;
 }
 
+// The pointer's place on the screen. Only the GUI thread changes it, under
+// the queue's lock: a message posted from any thread is stamped with it.
+void Cursor_Pos_Set(Win_Point at) {
+  Win_Global& g = Win_G();
+  const std::lock_guard<std::mutex> lock(g.m);
+  g.cursor_pos = at;
+}
+
 // The window that gets a mouse event meant for `w` at client (x, y):
 // the capture when one is set, with the point moved into its client area.
 Os_Window* Mouse_Target(Os_Window* w, int* x, int* y) {
   Win_Global& g = Win_G();
   Win_Point o = Win_Client_Origin(w);
-  g.cursor_pos = Win_Point{o.x + *x, o.y + *y};
+  Cursor_Pos_Set(Win_Point{o.x + *x, o.y + *y});
   if (g.capture != nullptr && g.capture != w && Win_Live(g.capture)) {
     Win_Point c = Win_Client_Origin(g.capture);
     *x = g.cursor_pos.x - c.x;
@@ -46,7 +54,7 @@ void Activate_For_Click(Os_Window* w) {
 
 }  // namespace
 
-void Win_Input_Pointer_Screen(int x, int y) { Win_G().cursor_pos = Win_Point{x, y}; }
+void Win_Input_Pointer_Screen(int x, int y) { Cursor_Pos_Set(Win_Point{x, y}); }
 
 void Win_Input_Mouse_Move(Os_Window* w, int x, int y) {
   if (!Win_Live(w)) return;
@@ -240,7 +248,7 @@ int Win_Get_Cursor_Pos(Win_Point* out) {
 int Win_Set_Cursor_Pos(int x, int y) {
   return Win_On_Gui(
       [&]() -> int {
-        Win_G().cursor_pos = Win_Point{x, y};
+        Cursor_Pos_Set(Win_Point{x, y});
         Win_G().backend->Warp(x, y);
         return 1;
       },

@@ -138,6 +138,8 @@ struct Win_Global {
   std::atomic<int> cursor{0};
   // Set off the GUI thread: the shape in `cursor` is still to be shown.
   std::atomic<bool> cursor_pending{false};
+  // Written on the GUI thread under `m`, read there freely; every posted
+  // message, from any thread, takes it under `m`.
   Win_Point cursor_pos;
   // Inside Win_Serve_Busy: a close asked by the window manager is queued
   // for the main loop instead of reaching its window at once.
