@@ -62,6 +62,32 @@ inline bool Wait_Series_Read(const std::string& log_path, int nz, double seconds
       seconds);
 }
 
+// True once the load module's 3D volume build after the read is over: the
+// log holds its start, every dispatch started since has its end, and no new
+// one started for a quiet second (a build asked for during one follows right
+// after it). Until then the image windows may still change: the volume's
+// slices join the view when it is built.
+inline bool Wait_Volume_Built(const std::string& log_path, double seconds = 300) {
+  const auto balanced = [&] {
+    const std::string text = Read_Text(log_path);
+    const std::size_t first = text.find("-> Start Dispatch                (40010101)");
+    if (first == std::string::npos) return false;
+    const auto count = [&](const char* what) {
+      std::size_t n = 0;
+      for (std::size_t at = text.find(what, first); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+      return n;
+    };
+    return count("-> Start Dispatch") == count("-> Total Dispatch time:");
+  };
+  return Wait_For(
+      [&] {
+        if (!balanced()) return false;
+        Sleep(1.0 * testkit::Patience());
+        return balanced();
+      },
+      seconds);
+}
+
 // The end of the program's log, for a failed check's message.
 inline std::string Log_Tail(const std::string& log_path) {
   const std::string text = Read_Text(log_path);

@@ -54,6 +54,7 @@ class Interaction_X11 : public ::testing::Test {
     // The frame's drawing window is made just after the frame.
     ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame)) != 0; }, 60)) << Log();
     ASSERT_TRUE(Series_Read(120)) << Log();
+    ASSERT_TRUE(x11_session::Wait_Volume_Built(dir_.dir() + "program.log")) << Log();
     // And drawn when the thumbnails stop changing and cover a good part of
     // the window.
     ASSERT_TRUE(session_.Wait_Stable(

@@ -51,6 +51,7 @@ class Overlay_X11 : public ::testing::Test {
     ASSERT_NE(frame, Window{0}) << Log();
     ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame)) != 0; }, 60)) << Log();
     ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Series.nz)) << Log();
+    ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
     ASSERT_TRUE(session_.Wait_Stable(
         inner_, [](const Picture& p) { return p.Count_Other_Than(0x000000) > p.width * p.height / 8; }, 90,
         &opened_, 1.5))
