@@ -272,6 +272,15 @@ def open_files():
     w.sequence_end()
     out.append(("jpeg_ls", b"\0" * 128 + b"DICM" +
                 meta("1.2.840.10008.1.2.4.80", "1.2.840.10008.5.1.4.1.1.4.1") + bytes(w.out)))
+    # One baseline JPEG stream under a header of 65535 frames: refused by
+    # its count, never allocated for every frame.
+    w = grey_4x4_header(65535)
+    w.element(0x7FE0, 0x0010, b"OB", b"", UNDEFINED)
+    w.numbers(0xFFFE, 0xE000, b"", "I", [0])
+    w.element(0xFFFE, 0xE000, b"", bytes.fromhex("ffd8ffd9"))
+    w.sequence_end()
+    out.append(("jpeg_frames_past_the_streams", b"\0" * 128 + b"DICM" +
+                meta("1.2.840.10008.1.2.4.50", "1.2.840.10008.5.1.4.1.1.4.1") + bytes(w.out)))
     return out
 
 

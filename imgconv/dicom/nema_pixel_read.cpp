@@ -638,8 +638,18 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     decoded = frame;
   } else if (Is_Jpeg_Code(code)) {
     const uint64_t slots = streams.size() > 1 ? streams.size() : 1;
+    // Each stream decodes one frame: fewer streams than frames would leave
+    // the rest black, so the image fails before the header's count of frames
+    // is allocated.
+    if (slots * frame < expected) {
+      Error_Fct(window, Flag_Error_Error,
+                "    " NEMA_ERROR " Pixel data holds " STYLE_BLUE "%d" STYLE_BLACK " of " STYLE_BLUE "%d" STYLE_BLACK " frames", static_cast<int>(slots),
+                static_cast<int>(Frames(r)));
+      File_Line(window, r);
+      return 0;
+    }
     // Not zeroed: every frame is decoded into its place, or the image fails.
-    out = static_cast<uint8_t*>(Pixel_Alloc(slots * frame > expected ? slots * frame : expected));
+    out = static_cast<uint8_t*>(Pixel_Alloc(slots * frame));
     if (out == nullptr) {
       MEMORY_ERROR_CALLOC("new_buff", slots, frame);
       return 0;
@@ -653,15 +663,6 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
         return 0;
       }
       decoded += frame;
-    }
-    if (decoded < expected) {
-      // Fewer streams than frames: the frames left over would be black.
-      Error_Fct(window, Flag_Error_Error,
-                "    " NEMA_ERROR " Pixel data holds " STYLE_BLUE "%d" STYLE_BLACK " of " STYLE_BLUE "%d" STYLE_BLACK " frames", static_cast<int>(decoded / frame),
-                static_cast<int>(Frames(r)));
-      File_Line(window, r);
-      Pixel_Free(out);
-      return 0;
     }
   } else {
     Unknown_Code(window, code);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -305,6 +306,25 @@ TEST_F(Pixels, FragmentsOfOneFrameMakeOneStream) {
   const auto* p = static_cast<const uint8_t*>(r.list[0]->data);
   EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{10, 20, 30, 40}));
   Free_Stream_List(r.list);
+}
+
+// A header claiming more frames than the compressed streams hold fails with
+// its count before the frames it claims are allocated: 65535 frames of 512 x
+// 512 would be 16 GiB. Freed regions are kept here, so that an allocation
+// made and released shows in the pool's figures.
+TEST_F(Pixels, JpegFramesPastTheStreamsAreNeverAllocated) {
+  const std::string stream("\xFF\xD8\xFF\xD9", 4);
+  const std::string bytes = Part10("1.2.840.10008.1.2.4.50") + Image(512, 512, 8, 65535).str() +
+                            Encapsulated({std::string(), stream});
+  Pixel_Memory_Set_Kept(SIZE_MAX);
+  const std::size_t mapped = Pixel_Memory_Get_Figures().mapped;
+  Read_Result r = Read(bytes);
+  ASSERT_NE(r.list, nullptr);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_TRUE(sink_.contains(Flag_Error_Error, "Pixel data holds \x01" "1\x02 of \x01" "65535\x02 frames"));
+  EXPECT_LT(Pixel_Memory_Get_Figures().mapped - mapped, std::size_t{64} << 20);
+  Free_Stream_List(r.list);
+  Pixel_Memory_Set_Kept(std::size_t{256} << 20);
 }
 
 TEST_F(Pixels, ItemErrorsAbortTheHeaderRead) {
