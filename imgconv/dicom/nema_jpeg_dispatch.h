@@ -32,6 +32,15 @@ uint8_t* NEMA_Decompress_JPG(Message_Owner window, Kest_Image* image, uint8_t* b
                              uint32_t size,
                              const Codec_Frames* frames = nullptr);
 
+// True when a frame of `samples` samples (width x height x components) can
+// come from `coded` bytes, before a decoder allocates and fills it: a DCT
+// block of 64 samples costs at least a few bits, so no stream describes
+// more than 4,096 samples a byte; 16 Mi samples are never refused.
+[[nodiscard]] inline bool JPEG_Frame_Weighed(uint64_t samples, uint64_t coded) {
+  constexpr uint64_t Floor = uint64_t{1} << 24, Ratio = 4096;
+  return samples <= Floor || samples / Ratio <= coded;
+}
+
 // [any thread] The decoders behind them; each answers a new buffer of one
 // decoded frame, released with Pixel_Free (pixel memory or the C
 // allocator), or NULL. `bytes` gets its size.

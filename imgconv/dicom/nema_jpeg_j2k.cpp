@@ -105,6 +105,16 @@ uint8_t* JPG_Decode_JasPer(Message_Owner, Kest_Image* image, const uint8_t* data
   if (!opj_setup_decoder(codec, &params) || !opj_read_header(stream, codec, &img)) {
     codec::Warning("JasPer Library: failed in " STYLE_BLUE "\"%s\"" STYLE_BLACK, "jas_image_getfmt()");
     codec::Warning("\t\t" STYLE_BLACK " Unknown image format");
+  } else if ((image->res_x != 0 && img->x1 - img->x0 > image->res_x) ||
+             (image->res_y != 0 && img->y1 - img->y0 > image->res_y)) {
+    // The decoder allocates the frame its size marker states, which a
+    // damaged stream can make 2^32 a side: a frame larger than the record
+    // is not decoded.
+    codec::Warning("JPEG 2000 frame of %ux%u is larger than the header's %ux%u", unsigned(img->x1 - img->x0),
+                   unsigned(img->y1 - img->y0), unsigned(image->res_x), unsigned(image->res_y));
+  } else if (!JPEG_Frame_Weighed(uint64_t{img->x1 - img->x0} * (img->y1 - img->y0) * img->numcomps, size)) {
+    codec::Warning("JPEG 2000 frame of %ux%u is larger than its %u bytes can describe", unsigned(img->x1 - img->x0),
+                   unsigned(img->y1 - img->y0), size);
   } else if (!opj_decode(codec, stream, img) || !opj_end_decompress(codec, stream)) {
     codec::Warning("JasPer Library: failed in " STYLE_BLUE "\"%s\"" STYLE_BLACK, "jas_image_decode()");
     codec::Warning("\t\t" STYLE_BLACK " Cannot load image");

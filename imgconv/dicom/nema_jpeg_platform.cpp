@@ -61,6 +61,14 @@ uint8_t* JPG_Decode_GDI(Message_Owner, Kest_Image* image, const uint8_t* data, u
     jpeg_destroy_decompress(&info);
     return nullptr;
   }
+  // The library fills what a damaged stream leaves out, so a frame as large
+  // as a damaged record would be written whole from a few bytes.
+  if (!JPEG_Frame_Weighed(uint64_t{info.image_width} * info.image_height * unsigned(info.num_components), size)) {
+    codec::Warning("JPEG frame of %ux%u is larger than its %u bytes can describe", unsigned(info.image_width),
+                   unsigned(info.image_height), size);
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
   const bool grey = info.num_components == 1;
   info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
   // Three components with neither a JFIF nor a transforming Adobe marker are

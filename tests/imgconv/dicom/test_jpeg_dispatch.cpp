@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,52 @@ TEST(Jpeg_Dispatch, Frame_Larger_Than_The_Header_Is_Refused_Before_Allocating) {
   EXPECT_TRUE(Decode(r, huge).empty());
   EXPECT_TRUE(sink.contains(Flag_Error_Warning, "JPEG frame of 60000x60000 is larger than the header's 24x16"));
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed !"));
+}
+
+// The same for a JPEG 2000 size marker, and a frame as large as a damaged
+// record: both decoders allocate the 60000 x 60000 frame their size marker
+// states and fill it from a few hundred bytes, so the frame is weighed
+// against its bytes first.
+TEST(Jpeg_Dispatch, Frame_Its_Data_Cannot_Describe_Is_Refused_Before_Allocating) {
+  VORLAN_SAMPLE(path, "python3-pydicom", "test_files/JPEG2000.dcm");
+  const testkit::Pixel_Sample j2k = testkit::Read_Pixel_Sample(path);
+  ASSERT_TRUE(j2k.ok);
+  // Sizes 60000 written at `at` past the marker `marker` (big-endian, `width` bytes each).
+  const auto patched = [](Bytes b, uint8_t marker, std::initializer_list<int> at, int width) {
+    std::size_t m = 0;
+    while (m + 30 < b.size() && !(b[m] == 0xFF && b[m + 1] == marker)) ++m;
+    if (m + 30 >= b.size()) return Bytes{};
+    for (int a : at)
+      for (int k = 0; k < width; ++k) b[m + a + k] = uint8_t(60000u >> (8 * (width - 1 - k)));
+    return b;
+  };
+  const Bytes dct = patched(Three_Frames().streams[0], 0xC0, {5, 7}, 2);
+  // Image and tile sizes: one tile of the whole frame.
+  const Bytes jp2 = patched(Gathered(j2k), 0x51, {6, 10, 22, 26}, 4);
+  struct Case {
+    const char* why;
+    const Bytes& stream;
+    int side, bits, code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"DCT frame as large as the record", dct, 60000, 8, 2, "JPEG frame of 60000x60000 is larger than its"},
+      {"JPEG 2000 frame larger than the record", jp2, j2k.columns, 16, 26,
+       "JPEG 2000 frame of 60000x60000 is larger than the header's"},
+      {"JPEG 2000 frame as large as the record", jp2, 60000, 16, 26,
+       "JPEG 2000 frame of 60000x60000 is larger than its"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_FALSE(c.stream.empty());
+    Record r(c.side, c.side, c.bits, c.bits, 1, 1, c.code, "MONOCHROME2");
+    testkit::Capture_Sink sink;
+    const uint32_t frame = uint32_t(std::min<std::size_t>(r.frame_size(), UINT32_MAX));
+    EXPECT_EQ(NEMA_Decompress_JPEG_Frame_Owned(nullptr, &r.image, c.stream.data(), uint32_t(c.stream.size()), 0, frame),
+              nullptr);
+    EXPECT_TRUE(sink.contains(Flag_Error_Warning, c.says));
+    EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed !"));
+  }
 }
 
 TEST(Jpeg_Dispatch, Cut_Samples_Decode_Or_Fail_Cleanly) {
