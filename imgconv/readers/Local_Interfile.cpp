@@ -320,7 +320,7 @@ bool Apply_Line(Message_Owner window, const std::string& text, Interfile_Work* w
 
 // Builds what the frame groups said, now that every count is final: the
 // per-image vectors hold one entry per image of their record.
-bool Finish_Group(Kest_Image* r, const Group& g) {
+bool Finish_Group(Message_Owner window, Kest_Image* r, const Group& g) {
   auto& nm = r->g4.nm;
   const std::size_t images = static_cast<std::size_t>(r->res_z) * r->res_t;
   auto vector = [&](uint16_t** field, bool counting, const char* var) {
@@ -334,6 +334,9 @@ bool Finish_Group(Kest_Image* r, const Group& g) {
     return true;
   };
   if (g.dynamic && g.images != 0) {
+    // The vectors number the images in 16 bits: a total that was given
+    // besides the group's count cannot size them.
+    if (images > UINT16_MAX) return Out_Of_Range(window, "number of images", static_cast<long long>(images));
     char* type = strdup("DYNAMIC");
     if (type == nullptr) {
       MEMORY_ERROR_STRDUP("ima_list[cur_ima]->g4.nm.image_type_3");
@@ -393,7 +396,7 @@ Kest_Image** Interfile_Read_Header_2(Message_Owner window, Reader_Input& input, 
   }
   if (ok) {
     Reader_List_Title(window, "------ ------ ------ ------ ------");
-    for (int k = 0; ok && w.list[k] != nullptr; ++k) ok = Finish_Group(w.list[k], w.groups[k]);
+    for (int k = 0; ok && w.list[k] != nullptr; ++k) ok = Finish_Group(window, w.list[k], w.groups[k]);
   }
   // The records follow each other in the data file from its data offset.
   uint64_t offset = w.data_offset;

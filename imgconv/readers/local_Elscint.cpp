@@ -15,6 +15,7 @@
 #include "imgconv/readers/reader_dates.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/reader_pixels.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
@@ -296,10 +297,7 @@ int Elscint_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in Elscint_Read_Image()");
   // The scanners' matrices are at most 1,024 a side; a damaged header giving
   // more, with empty lines, would make a picture of gigabytes out of nothing.
-  if (r->res_x > 1024 || r->res_y > 1024) {
-    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Elscint image too large (%d x %d)", r->res_x, r->res_y);
-    return 0;
-  }
+  if (!Reader_Picture_Within(window, r, 1024, "Elscint")) return 0;
   Reader_Input input(window, Module);
   if (!input.Open(r) || !Line_Table(window, input, r)) return 0;
   const Elscint_Storage* s = Storage_Of(r);

@@ -329,7 +329,12 @@ int GE_CT9800_Read_Image(Message_Owner window, Kest_Image* r) {
   Reader_Input input(window, Module);
   std::vector<uint8_t> bytes;
   void* pixels = nullptr;
-  if (!Reader_Coded_Pixels(input, r, UINT64_MAX, &bytes, &pixels)) return 0;
+  // Lines the size table leaves empty are fill, so the matrix alone sizes
+  // the picture: held far above the scanner's images and scouts (views of
+  // detectors), far below the gigabytes a damaged header can claim.
+  if (!Reader_Picture_Within(window, r, 4096, "CT9800") ||
+      !Reader_Coded_Pixels(input, r, UINT64_MAX, &bytes, &pixels))
+    return 0;
   auto* data = static_cast<uint16_t*>(pixels);
   const Ge_CT9800_Storage* storage = Storage_Of(r);
   Ge_CT9800_Decode(bytes.data(), bytes.size(), r->res_x, r->res_y,

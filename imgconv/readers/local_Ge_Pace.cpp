@@ -392,7 +392,12 @@ int GE_PACE_Read_Image(Message_Owner window, Kest_Image* r) {
   Reader_Input input(window, Module);
   std::vector<uint8_t> bytes;
   void* pixels = nullptr;
-  if (!Reader_Coded_Pixels(input, r, r->file_size, &bytes, &pixels)) return 0;
+  // A run of the code repeats up to 255 pixels, so the code does not bound
+  // the picture before it is decoded: the matrix is held far above the
+  // scanner's, far below the gigabytes a damaged header can claim.
+  if (!Reader_Picture_Within(window, r, 4096, "PACE") ||
+      !Reader_Coded_Pixels(input, r, r->file_size, &bytes, &pixels))
+    return 0;
   auto* data = static_cast<int16_t*>(pixels);
   const std::size_t count = static_cast<std::size_t>(r->res_x) * r->res_y;
   if (Ge_Pace_Decode(bytes.data(), bytes.size(), data, count) != count) {

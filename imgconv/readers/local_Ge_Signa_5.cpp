@@ -16,6 +16,7 @@
 #include "imgconv/readers/ge_signa.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/reader_pixels.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
@@ -365,6 +366,11 @@ int GE_SIGNA_5_Read_Header(Message_Owner window, Kest_Image* r) {
 
 int GE_SIGNA_5_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in GE_SIGNA_5_Read_Image()");
+  // Codes 2 to 4 fill what the unpack table and the code leave out, so the
+  // matrix alone sizes the picture: no more than the 1,026 rows its table
+  // can describe, rounded to the scanners' 1,024 a side.
+  if (r->g2.compression >= 2 && r->g2.compression <= 4 && !Reader_Picture_Within(window, r, 1024, "GE Signa"))
+    return 0;
   switch (r->g2.compression) {
     case 1: return GE_SIGNA_5_Read_Image_Rect(window, r);
     case 2: return GE_SIGNA_5_Read_Image_Packed(window, r);

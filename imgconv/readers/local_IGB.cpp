@@ -232,6 +232,13 @@ int IGB_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r) 
     // The record keeps one position per image: every frame repeats the
     // positions of the slices.
     const std::size_t images = n * r->res_t;
+    // Every image holds at least a byte of the pixels after the z values:
+    // counts the file cannot hold never size the positions.
+    const uint64_t left = input.size() - input.Tell();
+    if (images > left) {
+      Reader_Report_End_Of_File(window, Module, __LINE__, left, images, input.name());
+      return 0;
+    }
     auto* vectors = static_cast<Vector_4*>(std::calloc(images != 0 ? images : 1, sizeof(Vector_4)));
     if (vectors == nullptr) {
       MEMORY_ERROR_CALLOC("ima->g1.org_vect", images, sizeof(Vector_4));

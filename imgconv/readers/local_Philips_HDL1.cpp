@@ -23,6 +23,7 @@
 #include "imgconv/readers/packed_codecs.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/reader_pixels.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
@@ -38,8 +39,7 @@ constexpr char Module[] = "local_Philips_HDL1";
 constexpr std::size_t Header_Size = 1024;
 constexpr int16_t Fill = -2048;
 constexpr char Bad_Code[] = "    " STYLE_ERROR " Unrecognize image code: " STYLE_BLUE "%c";
-constexpr uint32_t Largest_Side = 1024;
-constexpr char Too_Large[] = "    " STYLE_ERROR " HDL1 image too large (%d x %d)";
+constexpr int Largest_Side = 1024;
 constexpr char Bad_Line[] = "    " STYLE_ERROR " uncompressing HDL1 image (line:%d)";
 constexpr int Label_Width = 23;
 
@@ -444,10 +444,7 @@ int Philips_HDL1_Read_Image(Message_Owner window, Kest_Image* r) {
   const std::size_t count = static_cast<std::size_t>(r->res_x) * r->res_y;
   // These scanners wrote matrices of at most 1,024 a side; a header giving
   // more is damaged, and filling its picture would take gigabytes.
-  if (r->res_x > Largest_Side || r->res_y > Largest_Side) {
-    Error_Fct(window, Flag_Error_Error, Too_Large, r->res_x, r->res_y);
-    return 0;
-  }
+  if (!Reader_Picture_Within(window, r, Largest_Side, "HDL1")) return 0;
   Reader_Input input(window, Module);
   std::vector<uint8_t> block;
   if (!input.Open(r) || !input.Seek(r->pixel_offset) ||

@@ -21,6 +21,7 @@
 #include "imgconv/readers/legacy_codecs.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/reader_pixels.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
@@ -324,6 +325,10 @@ int Picker_Read_Header(Message_Owner window, Kest_Image* r) {
 
 int Picker_Read_Compressed(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in Picker_Read_Compressed()");
+  // A run word repeats up to 16,383 pixels, so the code does not bound the
+  // picture: its matrix is held far above the scanners' and far below the
+  // gigabytes a damaged header can claim.
+  if (!Reader_Picture_Within(window, r, 4096, "Picker IQ")) return 0;
   Reader_Input input(window, Module);
   Header_Block count;
   if (!input.Open(r) || !input.Seek(r->pixel_offset) || !input.Read_Block(4, 1, &count)) return 0;

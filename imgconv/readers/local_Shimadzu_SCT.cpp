@@ -15,6 +15,7 @@
 #include "imgconv/readers/packed_codecs.h"
 #include "imgconv/readers/reader_fields.h"
 #include "imgconv/readers/reader_input.h"
+#include "imgconv/readers/reader_pixels.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
@@ -277,10 +278,7 @@ int Shimadzu_Read_Image(Message_Owner window, Kest_Image* r) {
   const std::size_t count = static_cast<std::size_t>(width) * rows;
   // The scanner's matrix is 512 a side; a header giving far more is damaged,
   // and filling its picture would take gigabytes.
-  if (width > 1024 || rows > 1024) {
-    Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " SCT image too large (%d x %d)", width, rows);
-    return 0;
-  }
+  if (!Reader_Picture_Within(window, r, 1024, "SCT")) return 0;
   auto* data = static_cast<int16_t*>(std::malloc((count > 0 ? count : 1) * sizeof(int16_t)));
   if (data == nullptr) {
     MEMORY_ERROR_CALLOC("ima->data", count, sizeof(int16_t));

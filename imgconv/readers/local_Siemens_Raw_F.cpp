@@ -41,7 +41,6 @@ constexpr uint32_t Pixels_At = 2048, Tape_Pixels_At = 4096;
 // The family wrote 256 and 512 a side; a header giving far more is damaged,
 // and decoding it would fill gigabytes.
 constexpr int Largest_Side = 1024;
-constexpr char Too_Large[] = "    " STYLE_ERROR " SOMATOM DR image too large (%d x %d)";
 constexpr char Bad_Row[] =
     "    " STYLE_ERROR " SOMATOM DR row table: row " STYLE_BLUE "%d" STYLE_BLACK " leaves " STYLE_BLUE
     "%d" STYLE_BLACK " and " STYLE_BLUE "%d" STYLE_BLACK " pixels uncoded";
@@ -263,10 +262,7 @@ int Siemens_Somatom_DR_Read_Header(Message_Owner window, Kest_Image* r) {
 int Siemens_Somatom_DR_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in Siemens_Somatom_DR_Read_Image()");
   const int width = r->res_x, rows = r->res_y;
-  if (width > Largest_Side || rows > Largest_Side) {
-    Error_Fct(window, Flag_Error_Error, Too_Large, width, rows);
-    return 0;
-  }
+  if (!Reader_Picture_Within(window, r, Largest_Side, "SOMATOM DR")) return 0;
   // The row table, then at most three bytes a pixel: nothing past that is
   // read.
   const uint64_t most = 4 * static_cast<uint64_t>(rows) + 3 * static_cast<uint64_t>(width) * rows;

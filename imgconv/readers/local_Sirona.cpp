@@ -40,6 +40,7 @@ constexpr uint32_t Text_Most = 16u << 20;
 constexpr uint32_t Slice_Most = 512u << 20;
 constexpr char No_Inflate[] =
     "    " STYLE_ERROR " The slice does not inflate (" STYLE_BLUE "%s" STYLE_BLACK ")";
+constexpr char Too_Large[] = "    " STYLE_ERROR " Sirona slice too large (%d x %d)";
 
 // The parts of a slice file's name: prefix "_vol_" volume "_" slice.
 struct Name_Parts {
@@ -275,6 +276,13 @@ int Sirona_Read_Image(Message_Owner window, Kest_Image* r) {
     return 0;
   }
   const std::size_t need = static_cast<std::size_t>(r->res_x) * r->res_y * 2;
+  // A short slice is padded with zeros up to the companion's size, which a
+  // damaged companion can make gigabytes: never more than a slice inflates to.
+  if (need > Slice_Most) {
+    Error_Fct(window, Flag_Error_Error, Too_Large, r->res_x, r->res_y);
+    std::free(data);
+    return 0;
+  }
   if (static_cast<std::size_t>(n) < need) {
     auto* grown = static_cast<uint8_t*>(std::realloc(data, need));
     if (grown == nullptr) {

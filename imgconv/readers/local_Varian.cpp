@@ -408,8 +408,11 @@ int Varian_Read_Image(Message_Owner window, Kest_Image* r) {
   if (!input.Open(r)) return 0;
   // The file must hold every plane before room is taken for them.
   const uint64_t left = input.size() > r->pixel_offset ? input.size() - r->pixel_offset : 0;
-  if (plane == 0 || planes * plane > left) {
-    Reader_Report_End_Of_File(window, Module, __LINE__, left, planes * plane, input.name());
+  // Held by division: the product of four 16-bit counts and 8-byte samples
+  // can wrap 64 bits to a size the file holds.
+  if (plane == 0 || planes > left / plane) {
+    const uint64_t asked = plane != 0 && planes > UINT64_MAX / plane ? UINT64_MAX : planes * plane;
+    Reader_Report_End_Of_File(window, Module, __LINE__, left, asked, input.name());
     return 0;
   }
   auto* buffer = static_cast<uint8_t*>(std::malloc(planes * plane));

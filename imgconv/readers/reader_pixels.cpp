@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -30,4 +31,10 @@ bool Reader_Coded_Pixels(Reader_Input& input, const Kest_Image* r, uint64_t end,
     return false;
   }
   return true;
+}
+
+bool Reader_Picture_Within(Message_Owner window, const Kest_Image* r, int most, const char* name) {
+  if (r->res_x <= most && r->res_y <= most) return true;
+  Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " %s image too large (%d x %d)", name, r->res_x, r->res_y);
+  return false;
 }

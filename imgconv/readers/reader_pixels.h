@@ -15,3 +15,8 @@
 // after the failure lines (nothing is then left to free).
 [[nodiscard]] bool Reader_Coded_Pixels(Reader_Input& input, const Kest_Image* r, uint64_t end,
                                        std::vector<uint8_t>* code, void** pixels);
+
+// A picture a reader builds from fill and runs can claim gigabytes of pixels
+// from a few bytes of code: true when neither side of the record passes
+// `most`, else false after the error line "<name> image too large (X x Y)".
+[[nodiscard]] bool Reader_Picture_Within(Message_Owner window, const Kest_Image* r, int most, const char* name);

@@ -264,8 +264,12 @@ Pool& The_Pool() {
 }  // namespace
 
 void* Pixel_Alloc(std::size_t bytes) {
+#if defined(VORLAN_PIXELS_FROM_MALLOC)
+  return std::malloc(bytes != 0 ? bytes : 1);
+#else
   if (bytes < Smallest) return std::malloc(bytes != 0 ? bytes : 1);
   return The_Pool().Alloc(bytes);
+#endif
 }
 
 void* Pixel_Realloc(void* p, std::size_t bytes) {

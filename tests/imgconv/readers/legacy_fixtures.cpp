@@ -136,16 +136,10 @@ void Ct9800_Rows(std::vector<Fixture>* t) {
                 }});
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // GE PACE: study block, image block at 512, pixels at 1536.
-struct Pace {
-  uint8_t modality;
-  int16_t width, height;
-  bool plain;
-  std::vector<uint8_t> pixels;
-  int32_t stated = -1;  // the compressed length the header states; -1: the true one
-};
-
 std::string Pace_File(const Pace& p) {
   Byte_Writer w(Order::Big);
   w.text("!STD").at(6).u8(p.modality).u8(11).at(10).text("000123").text("1998/07/06").text("10:20:30.500");
@@ -165,6 +159,8 @@ std::string Pace_File(const Pace& p) {
   if (w.size() < 2048) w.at(2048);
   return w.str();
 }
+
+namespace {
 
 void Pace_Rows(std::vector<Fixture>* t) {
   Byte_Writer plain(Order::Big);

@@ -243,6 +243,25 @@ TEST(Ge_Signa, CodeThatRunsOutSaysSo) {
   EXPECT_TRUE(Said(sink, "    \xF1\x04" "ERROR:\x02 Decoding \"Compress\" pixel data!"));
 }
 
+// The coded layouts fill what their tables and code leave out: a matrix
+// of 65535 a side (8 GiB of fill) fails before any pixel is allocated.
+TEST(Ge_Signa, CodedPicturesOfADamagedMatrixFail) {
+  for (const int code : {2, 3, 4}) {
+    SCOPED_TRACE(code);
+    Signa s;
+    s.compression = code;
+    s.width = s.height = 65535;
+    s.unpack = std::string("\0\0\0\x01", 4);
+    s.pixels = std::string("\x05\x01\x01", 3);
+    testkit::Capture_Sink sink;
+    const reader_road::Road_Answer a = Read(vendor_fixtures::Signa_File(s));
+    ASSERT_EQ(a.records.size(), 1u);
+    EXPECT_EQ(a.records[0].res_x, 65535);
+    EXPECT_EQ(a.records[0].pixels, 0);
+    EXPECT_TRUE(Said(sink, "    \xF1\x04" "ERROR:\x02 GE Signa image too large (65535 x 65535)"));
+  }
+}
+
 // The Signa 4 series warns about a position or entry it does not know.
 TEST(Ge_Signa, Signa4BadPositionWarns) {
   Signa s;

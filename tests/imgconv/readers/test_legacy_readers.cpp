@@ -10,6 +10,7 @@
 #include "imgconv/readers/legacy_codecs.h"
 #include "imgconv/readers/reader_dates.h"
 #include "reader_road.h"
+#include "support/dicomlib/element.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
 #include "vendor_fixtures.h"
@@ -51,6 +52,34 @@ TEST(Legacy_Readers, Ct9800OddLineSizesStayInsideTheLine) {
             (std::vector<uint16_t>{1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 0xAAAA, 5}));
   EXPECT_EQ(out[12], 0xAAAA);
   EXPECT_EQ(out[13], 0xAAAA);
+}
+
+// Pictures the code does not bound (fill outside the line map, runs) are
+// held to a matrix far above the scanners': 32767 a side is 2 GiB of pixels
+// from a file of a few kilobytes, and fails before any is allocated.
+TEST(Legacy_Readers, DamagedMatrixFailsTheImageRead) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"matrix.9800", vendor_fixtures::Ct9800_File({1, 32767, 0, 0, 0, false, {}, {0x00, 0x01}}),
+       "CT9800 image too large (32767 x 32767)"},
+      {"matrix.pace", vendor_fixtures::Pace_File({1, 32767, 32767, false, {0x00, 0x07, 0x81, 0xFF}}),
+       "PACE image too large (32767 x 32767)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    testkit::Temp_Dir dir;
+    const std::string path = dir.write(c.file, c.bytes);
+    testkit::Capture_Sink sink;
+    const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
+    ASSERT_EQ(a.records.size(), 1u);
+    EXPECT_EQ(a.records[0].res_x, 32767);
+    EXPECT_EQ(a.records[0].pixels, 0);
+    EXPECT_TRUE(sink.contains(Flag_Error_Error, c.says));
+  }
 }
 
 // A file forced to the format without its key word is refused, not read.

@@ -85,15 +85,18 @@ struct Damage_Case {
   const char* file;
   std::string code;
   const char* says;
+  const char* matrix = "4";
 };
 
 TEST(Picker_IQ_Reader, DamagedCodeFailsTheImageRead) {
   const Damage_Case cases[] = {
       {"short.pq", Iq_Code({0x8001, 0x8002}, 1000), "Data stream is truncated!"},
       {"invalid.pq", Iq_Code({0x8001, 0x4000, 0x0000, 0x8002}), "in data stream!"},
+      // Runs would fill 8 GiB of a damaged matrix: refused before allocating.
+      {"matrix.pq", Iq_Code({0xFFFF, 0xFFFF}), "Picker IQ image too large (65535 x 65535)", "65535"},
   };
   for (const Damage_Case& c : cases) {
-    Iq_File f{{{"MODAL", "CT"}, {"RCNMTRX", "4"}, {"F_CMPRS", "1"}, {"IMFIOFS", "1024"}}, c.code, 1024};
+    Iq_File f{{{"MODAL", "CT"}, {"RCNMTRX", c.matrix}, {"F_CMPRS", "1"}, {"IMFIOFS", "1024"}}, c.code, 1024};
     const std::string bytes = Iq_Bytes(f);
     testkit::Fenced_Bytes fenced(bytes);
     testkit::Capture_Sink sink;

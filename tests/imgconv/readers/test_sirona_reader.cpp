@@ -71,6 +71,20 @@ TEST(Sirona_Reader, AShortSliceEndsInZeros) {
   EXPECT_EQ(tail, (std::vector<int16_t>{58, 59, 0, 0, 0, 0}));
 }
 
+// The padding stops at what a slice may inflate to: a vol companion naming
+// 65535 x 65535 pixels (8 GiB) fails the read before anything is allocated.
+TEST(Sirona_Reader, ASliceLargerThanInflatingAllowsFailsTheImageRead) {
+  testkit::Temp_Dir dir;
+  dir.write("scan_vol_0", Gzip_Stored(Sirona_Vol_Text(65535)));
+  const std::string path = dir.write("scan_vol_0_1", Gzip_Stored(Sirona_Pixels(64)));
+  testkit::Capture_Sink sink;
+  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
+  ASSERT_EQ(a.records.size(), 1u);
+  EXPECT_EQ(a.records[0].res_x, 65535);
+  EXPECT_EQ(a.records[0].pixels, 0);
+  EXPECT_TRUE(Said(sink, "Sirona slice too large (65535 x 65535)"));
+}
+
 // A member is never inflated past the bytes its reader allows.
 TEST(Sirona_Reader, InflatingStopsAtTheLimit) {
   const std::string member = Gzip_Stored(std::string(5000, 'a'));

@@ -98,6 +98,25 @@ TEST(Varian, ReadsOnSeveralThreadsAnswerAsAlone) {
 // "studypar" one folder up is read before "procpar" beside the image:
 // texts and numbers tested for 0 keep the first value, codes, dates and
 // ages the last; the header's own study id fills only what is still empty.
+// A 3D image of four counts and 8-byte samples whose product wraps 64 bits
+// to 1,832 bytes: the size is held against the file without the wrap, and
+// the read fails before a plane of 20 GB is taken.
+TEST(Varian, PixelSizeThatWrapsFailsTheRead) {
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write(
+      "wrap.fdf", Varian_Fdf("char  *storage = \"char\";\nfloat  bits = 64;\nfloat  rank = 3;\n"
+                             "float  matrix[] = {61369, 41387, 39279, 23113};\n",
+                             Nul(), std::string(2048, 'a')));
+  testkit::Capture_Sink sink;
+  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
+  ASSERT_EQ(a.records.size(), 1u);
+  EXPECT_EQ(a.records[0].pixels, 0);
+  bool said = false;
+  for (const testkit::Message& m : sink.messages())
+    said = said || m.text.find("End of File while reading") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
 TEST(Varian, StudyparThenProcpar) {
   testkit::Temp_Dir dir;
   dir.write("studypar", Varian_Procpar({{"name 2 2 0 0 0 2 1 8 1 64", "1 \"Smith^Anna\"", "0"},

@@ -56,6 +56,9 @@ TEST(Vendor_Header_Rules, TextHeaders) {
          EXPECT_FLOAT_EQ(r->g1.org_vect[0].z, 1.0f);
          EXPECT_FLOAT_EQ(r->g1.org_vect[5].z, 2.0f);  // frame 3, slice 2
        }},
+      {"IGB images the file cannot hold never size the z positions (4 GiB of them)", F::Igb,
+       "x:2 y:2 z:4096 t:65535 type:byte vect_z:1\n\f" + std::string(4 * 4096, '\0'), false,
+       "End of File while reading: (0 /vs/ 268431360)", nullptr},
       {"IGB double pixels are refused", F::Igb, "x:8 y:8 type:double\n", false,
        "unsupported pixel size (Double) in GLI header", nullptr},
       {"IGB unknown keys only warn", F::Igb, "x:8 y:8 type:byte colour:red\n", true,
@@ -86,6 +89,11 @@ TEST(Vendor_Header_Rules, TextHeaders) {
       {"Interfile frame group beyond the groups", F::Interfile_3_3,
        "!INTERFILE :=\nnumber of frame groups := 2\nframe group number := 3\n", false,
        "frame group number out of range (\x01" "3\x02)", nullptr},
+      {"Interfile total of images besides a group's count: 65535 x 65535 never sizes the group's vectors",
+       F::Interfile_3_3,
+       "!INTERFILE :=\nnumber of images this frame group := 65535\ntotal number of images := 65535\n"
+       "!END OF INTERFILE :=\n",
+       false, "number of images out of range (\x01" "4294836225\x02) in Interfile header", nullptr},
       {"Interfile energy window before the count", F::Interfile_3_3,
        "!INTERFILE :=\nenergy window [1] := Tc99m\n", false, "energy window index out of range (\x01" "1\x02)",
        nullptr},

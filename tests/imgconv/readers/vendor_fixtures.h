@@ -73,4 +73,15 @@ struct Ct9800 {
 };
 std::string Ct9800_File(const Ct9800& c);
 
+// A GE PACE file: modality code, size, plain or coded pixels, and the coded
+// length its header states (-1: the true one).
+struct Pace {
+  uint8_t modality;
+  int16_t width, height;
+  bool plain;
+  std::vector<uint8_t> pixels;
+  int32_t stated = -1;
+};
+std::string Pace_File(const Pace& p);
+
 }  // namespace vendor_fixtures
