@@ -42,19 +42,35 @@ TEST(Sirona_Reader, ANameWithoutTheSliceNumberFailsTheHeader) {
 }
 
 // A slice whose member is damaged is an error, not an image of zeros; the
-// size the vol companion gives does not change that.
-TEST(Sirona_Reader, ASliceThatDoesNotInflateFailsTheImageRead) {
-  std::string slice = Gzip_Stored(Sirona_Pixels(64));
-  slice[slice.size() - 6] ^= 0x5A;  // the CRC
-  testkit::Temp_Dir dir;
-  dir.write("scan_vol_0", Gzip_Stored(Sirona_Vol_Text(8)));
-  const std::string path = dir.write("scan_vol_0_1", slice);
-  testkit::Capture_Sink sink;
-  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
-  ASSERT_EQ(a.records.size(), 1u);
-  EXPECT_EQ(a.records[0].res_x, 8);
-  EXPECT_EQ(a.records[0].pixels, 0);
-  EXPECT_TRUE(Said(sink, "The slice does not inflate"));
+// size the vol companion gives does not change that. The padding of a short
+// slice stops at what a slice may inflate to: a vol companion naming 65535 x
+// 65535 pixels (8 GiB) fails the read before anything is allocated.
+TEST(Sirona_Reader, SlicesThatFailTheImageRead) {
+  std::string damaged = Gzip_Stored(Sirona_Pixels(64));
+  damaged[damaged.size() - 6] ^= 0x5A;  // the CRC
+  struct Case {
+    const char* why;
+    std::string slice;
+    int side;  // of the vol companion
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a member that does not inflate", damaged, 8, "The slice does not inflate"},
+      {"a companion's size past what a slice inflates to", Gzip_Stored(Sirona_Pixels(64)), 65535,
+       "Sirona slice too large (65535 x 65535)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Temp_Dir dir;
+    dir.write("scan_vol_0", Gzip_Stored(Sirona_Vol_Text(c.side)));
+    const std::string path = dir.write("scan_vol_0_1", c.slice);
+    testkit::Capture_Sink sink;
+    const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
+    ASSERT_EQ(a.records.size(), 1u);
+    EXPECT_EQ(a.records[0].res_x, c.side);
+    EXPECT_EQ(a.records[0].pixels, 0);
+    EXPECT_TRUE(Said(sink, c.says));
+  }
 }
 
 TEST(Sirona_Reader, AShortSliceEndsInZeros) {
@@ -69,20 +85,6 @@ TEST(Sirona_Reader, AShortSliceEndsInZeros) {
   ASSERT_EQ(a.records.size(), 1u);
   EXPECT_EQ(a.records[0].pixels, 1);
   EXPECT_EQ(tail, (std::vector<int16_t>{58, 59, 0, 0, 0, 0}));
-}
-
-// The padding stops at what a slice may inflate to: a vol companion naming
-// 65535 x 65535 pixels (8 GiB) fails the read before anything is allocated.
-TEST(Sirona_Reader, ASliceLargerThanInflatingAllowsFailsTheImageRead) {
-  testkit::Temp_Dir dir;
-  dir.write("scan_vol_0", Gzip_Stored(Sirona_Vol_Text(65535)));
-  const std::string path = dir.write("scan_vol_0_1", Gzip_Stored(Sirona_Pixels(64)));
-  testkit::Capture_Sink sink;
-  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
-  ASSERT_EQ(a.records.size(), 1u);
-  EXPECT_EQ(a.records[0].res_x, 65535);
-  EXPECT_EQ(a.records[0].pixels, 0);
-  EXPECT_TRUE(Said(sink, "Sirona slice too large (65535 x 65535)"));
 }
 
 // A member is never inflated past the bytes its reader allows.

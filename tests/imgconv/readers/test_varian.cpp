@@ -111,10 +111,7 @@ TEST(Varian, PixelSizeThatWrapsFailsTheRead) {
   const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
   ASSERT_EQ(a.records.size(), 1u);
   EXPECT_EQ(a.records[0].pixels, 0);
-  bool said = false;
-  for (const testkit::Message& m : sink.messages())
-    said = said || m.text.find("End of File while reading") != std::string::npos;
-  EXPECT_TRUE(said);
+  EXPECT_TRUE(sink.contains(Level_Warning, "End of File while reading"));
 }
 
 TEST(Varian, StudyparThenProcpar) {
