@@ -39,6 +39,16 @@ using Database_Query_Fct = int (*)(const char* title, const char* caption, const
                                    const char* const* choices);
 extern Database_Query_Fct Database_Query;
 
+// Work on another thread that reads the 2D tree, its frames and its files
+// (the load module's build of the 3D volume) must end before they are
+// freed. The 2D wipe and rebuild call the installed wait first, before their
+// question and before entering any region, whoever asked for them (a script
+// line, a panel, a setting's callback): it returns once that work is done.
+// NULL for none; the owner installs it on the GUI thread and takes it back
+// before it goes. Answers the previous one.
+using Database_Wait_Fct = void (*)();
+Database_Wait_Fct Database_2D_Wait_Install(Database_Wait_Fct wait);
+
 // [gui thread] Wipes the tree and puts a fresh root in place. When the root
 // carries the edited mark (0x10000000 in slot 0) the user is asked first;
 // anything but "Go ahead" leaves everything as it was and answers 0. 1 done.

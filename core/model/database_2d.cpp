@@ -121,6 +121,7 @@ int Wipe() {
 
 int Database_2D_Cleanup() {
   if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Database_2D_Cleanup);
+  Database_2D_Wait();
   if (Edited() && !Database_Confirm_Wipe()) return 0;
   return Wipe();
 }
@@ -179,8 +180,10 @@ int Database_2D_File_Add(Vorlan_2D_File* file) {
 
 int Database_2D_Tree_Generate() {
   if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::In_Database_2D_Tree_Generate);
-  // The confirmation comes before the region is entered: no lock is held
-  // while a modal dialog waits for the user.
+  // Nothing may still read the tree it frees; the wait, like the
+  // confirmation, comes before the region is entered: no lock is held while
+  // either waits.
+  Database_2D_Wait();
   if (Edited() && !Database_Confirm_Wipe()) return 0;
   Broadcast_Batch batch("Database_2D_Tree_Generate");
   if (!batch) return 0;

@@ -1,5 +1,7 @@
 #include "core/model/database_common.h"
 
+#include <atomic>
+
 #include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
 #include "core/model/database.h"
@@ -7,6 +9,16 @@
 #include "support/utilcore/messages.h"
 
 Database_Query_Fct Database_Query = Model_Ask;
+
+namespace {
+std::atomic<Database_Wait_Fct> wait_2d{nullptr};
+}  // namespace
+
+Database_Wait_Fct Database_2D_Wait_Install(Database_Wait_Fct wait) { return wait_2d.exchange(wait); }
+
+void Database_2D_Wait() {
+  if (const Database_Wait_Fct wait = wait_2d.load()) wait();
+}
 
 bool Database_Level_Shown(int level) { return level < 11 || level > 19 || Flag_Trace >= level - 10; }
 

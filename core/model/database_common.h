@@ -14,6 +14,10 @@ bool Database_Level_Shown(int level);
 // [gui thread] Asks "Update DB Confirmation"; true only for "Go ahead".
 bool Database_Confirm_Wipe();
 
+// [gui thread] Runs the wait installed with Database_2D_Wait_Install
+// (database.h); nothing without one.
+void Database_2D_Wait();
+
 // A rebuild's bracket: enters "Critical_Region", holds redraws, then updates.
 // Release (or the end of the scope) leaves the region, then releases updates
 // and redraws, so the pump sees the batch once.

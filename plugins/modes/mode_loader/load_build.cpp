@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/model/broadcast.h"
+#include "core/model/database.h"
 #include "core/model/critical_region.h"
 #include "core/model/model_variables.h"
 #include "core/model/module_tables.h"
@@ -126,6 +127,19 @@ bool New_Data_Waiting() {
   return lock && (*word & New_Data_Any) != 0 && (*word & New_Data_Bit) != 0;
 }
 
+// Whether this thread may wait for the build: never the worker itself nor a
+// call it carried (the build waits for them), nor a thread holding a lock
+// the worker needs (traced when a build is running).
+bool May_Wait() {
+  if (on_worker || inside_carried.load() > 0) return false;
+  if (Access_Depth() > 0 || Access_Cuda_Owned() != 0) {
+    if (Busy())
+      Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: a line runs inside a lock the volume build needs; it does not wait");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Busy() { return requested.load() != finished.load(); }
@@ -151,16 +165,13 @@ void Request() {
 }
 
 void Install() {
-  if (!installed.exchange(true)) (void)Script_Wait_Install(&Wait);
+  if (installed.exchange(true)) return;
+  (void)Script_Wait_Install(&Wait);
+  (void)Database_2D_Wait_Install(&Wait_Before_Free);
 }
 
 void Wait() {
-  if (on_worker || inside_carried.load() > 0) return;
-  if (Access_Depth() > 0 || Access_Cuda_Owned() != 0) {
-    if (Busy())
-      Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: a line runs inside a lock the volume build needs; it does not wait");
-    return;
-  }
+  if (!May_Wait()) return;
   // The pass runs here as the "refresh" command runs it; the end of a build
   // may bring new data again (the windows laid out anew), as the passes
   // after a build on the GUI thread did before the next line.
@@ -173,11 +184,17 @@ void Wait() {
   }
 }
 
+void Wait_Before_Free() {
+  if (May_Wait()) Wait_Served();
+}
+
 void Stop() {
   if (!on_worker) Wait_Served();
   workers.Stop();
   const Script_Wait_Fct other = Script_Wait_Install(nullptr);
   if (other != &Wait) (void)Script_Wait_Install(other);
+  const Database_Wait_Fct before_free = Database_2D_Wait_Install(nullptr);
+  if (before_free != &Wait_Before_Free) (void)Database_2D_Wait_Install(before_free);
   installed = false;
 }
 

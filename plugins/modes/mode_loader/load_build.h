@@ -17,12 +17,19 @@
 // about saved files, the saved script, the group, the surface's geometry);
 // the lines of such a carried call do not wait for the build that is
 // waiting for them.
+//
+// Frees wait too: the build reads the group's frames, their records and the
+// list of files, so the 2D tree's wipe and rebuild wait for it whoever asks
+// for them (Database_2D_Wait_Install): a panel's click or a setting's
+// callback as well as a line. A file closes through Fct_File_Delete, which
+// waits as a line does.
 #pragma once
 
 namespace load_build {
 
-// [gui thread] Installs Wait as the script lines' wait (Script_Wait_Install);
-// the module's update passes call it, from the first on.
+// [gui thread] Installs Wait as the script lines' wait (Script_Wait_Install)
+// and Wait_Before_Free as the 2D database's (Database_2D_Wait_Install); the
+// module's update passes call it, from the first on.
 void Install();
 // [gui thread] Asks for a build of the current group, starting the worker
 // when it is not running (a thread that cannot start is reported by the
@@ -37,6 +44,10 @@ bool Busy();
 // pass (a line typed right after a read) has that pass run first, so the
 // build it asks for is waited for too.
 void Wait();
+// [gui thread] Before the 2D tree is wiped or rebuilt: waits as Wait does,
+// without running the update pass still waiting (the tree it would build
+// for is about to go), and at once where Wait returns at once.
+void Wait_Before_Free();
 // [gui thread] At the module's Exit: waits for the build and joins the
 // worker.
 void Stop();

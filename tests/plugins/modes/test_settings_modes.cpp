@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/model/database.h"
 #include "core/model/module_tables.h"
 #include "core/services/script_engine.h"
 #include "tests/plugins/modes/mode_world.h"
@@ -198,6 +199,42 @@ TEST_F(Load_With_Windows, BuildsOffTheCallingThreadAndTheNextLineWaitsForIt) {
     EXPECT_TRUE(h.done) << "the line ran before the build ended";
   }
   (void)Script_Wait_Install(h.module_wait);
+  (void)Cuda_Dispatch_Stand_In(recorder);
+}
+
+// A wipe or a rebuild of the 2D tree that no line asks for (a panel's click,
+// a setting's callback) frees every frame the build reads: each waits for
+// the build, held mid-way, to end before it frees anything.
+TEST_F(Load_With_Windows, TheTreeIsWipedOrRebuiltOnlyOnceTheBuildEnded) {
+  Vorlan_Module_Cur = 0xFFFFFFFFu;
+  const struct {
+    const char* name;
+    int (*free)();
+  } cases[] = {{"rebuild", &Database_2D_Tree_Generate}, {"wipe", &Database_2D_Cleanup}};
+  Held_Build& h = Held();
+  const Cuda_Dispatch_Fct recorder = Cuda_Dispatch_Stand_In(&Held_Dispatch);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      const std::lock_guard<std::mutex> lock(h.mutex);
+      h.entered = h.released = h.done = false;
+    }
+    EXPECT_EQ(load_->Update_A(0x402), 1);
+    {
+      std::unique_lock<std::mutex> lock(h.mutex);
+      ASSERT_TRUE(h.changed.wait_for(lock, std::chrono::seconds(20), [&] { return h.entered; }));
+    }
+    h.module_wait = Database_2D_Wait_Install(&Release_Then_Wait);
+    ASSERT_NE(h.module_wait, nullptr);
+    EXPECT_EQ(c.free(), 1);
+    {
+      const std::lock_guard<std::mutex> lock(h.mutex);
+      EXPECT_TRUE(h.released) << "nothing waited before the tree went";
+      EXPECT_TRUE(h.done) << "the tree went while the build ran";
+    }
+    (void)Database_2D_Wait_Install(h.module_wait);
+  }
+  Database_2D_Free();
   (void)Cuda_Dispatch_Stand_In(recorder);
 }
 
