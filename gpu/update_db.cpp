@@ -17,9 +17,11 @@
 #include "core/view/window_changes.h"
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
+#include "gpu/update_load.h"
 #include "gpu/update_stages.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_planar_names.h"
+#include "platform/window/win_platform.h"
 #include "plugin_api/names/system_pointer_names.h"
 #include "support/utilcore/messages.h"
 
@@ -81,50 +83,73 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
   if (root_slot == nullptr || *root_slot == nullptr || res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0)
     return 0.0f;
-  Vorlan_2D* root = *root_slot;
-  Vorlan_2D_File* file = Group_File();
-  Vorlan_2D_Volume* volumes[3] = {};
-  Vorlan_2D_Frame* middle[3] = {};
-  {
-    Access_Guard hold(kName);
-    if (!hold) return 0.0f;
-    if (Volumes(root, volumes)) (void)Fct_Update(UPDATE_TREE_2D, nullptr, nullptr, nullptr);
-    for (int d = 0; d < 3; ++d) {
-      Vorlan_2D_Volume* v = volumes[d];
-      (void)v->Child_Delete();
-      const int count = res[kDirections[d].axis];
-      for (int j = 0; j < count; ++j) {
-        auto* f = new Vorlan_2D_Frame(v, file, std::uint8_t(d), j, res[0], res[1], res[2]);
-        f->Name_Set(kDirections[d].name, j);
-        (void)v->Child_Add(f);
-        if (j == count / 2) middle[d] = f;
+  Vorlan_Window* shown[3] = {};
+  // The frames and the windows' choices of them; 0 when the GPU lock is not
+  // to be had.
+  const auto build = [&]() -> int {
+    Vorlan_2D* root = Shared_Load(root_slot);
+    if (root == nullptr) return 0;
+    Vorlan_2D_File* file = Group_File();
+    Vorlan_2D_Volume* volumes[3] = {};
+    Vorlan_2D_Frame* middle[3] = {};
+    {
+      Access_Guard hold(kName);
+      if (!hold) return 0;
+      if (Volumes(root, volumes)) (void)Fct_Update(UPDATE_TREE_2D, nullptr, nullptr, nullptr);
+      for (int d = 0; d < 3; ++d) {
+        Vorlan_2D_Volume* v = volumes[d];
+        (void)v->Child_Delete();
+        const int count = res[kDirections[d].axis];
+        for (int j = 0; j < count; ++j) {
+          auto* f = new Vorlan_2D_Frame(v, file, std::uint8_t(d), j, res[0], res[1], res[2]);
+          f->Name_Set(kDirections[d].name, j);
+          (void)v->Child_Add(f);
+          if (j == count / 2) middle[d] = f;
+        }
       }
     }
-  }
-  // Windows 1 to 3 and the current-frame list may be missing (fewer
-  // windows open, or "Select None" cleared the list): only what exists is
-  // changed.
-  Vorlan_2D*** slots = v_dir.As<Vorlan_2D**>();
-  Vorlan_2D*** current = v_frame_cur.As<Vorlan_2D**>();
-  Vorlan_Window* shown[3] = {};
-  for (int d = 0; d < 3; ++d) {
-    const int n = kDirections[d].slot;
-    if (slots != nullptr && *slots != nullptr) (*slots)[n] = volumes[d];
-    Vorlan_Window* window = Window_List_Get(n);
-    if (window == nullptr) continue;
-    if (current != nullptr && *current != nullptr) (*current)[n] = middle[d];
-    middle[d]->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
-    shown[d] = window;
-  }
-  // A mode change from a worker's run is carried to the GUI thread, which
-  // may itself be waiting to dispatch: the run gives the dispatch mutex up
-  // meanwhile. Only windows are handed over, never the frames, which
-  // another run may rebuild in between.
-  (void)Cuda_Dispatch_Released([&shown] {
+    // Windows 1 to 3 and the current-frame list may be missing (fewer
+    // windows open, or "Select None" cleared the list): only what exists is
+    // changed.
+    Vorlan_2D*** slots = v_dir.As<Vorlan_2D**>();
+    Vorlan_2D*** current = v_frame_cur.As<Vorlan_2D**>();
+    for (int d = 0; d < 3; ++d) {
+      const int n = kDirections[d].slot;
+      if (slots != nullptr && *slots != nullptr) (*slots)[n] = volumes[d];
+      Vorlan_Window* window = Window_List_Get(n);
+      if (window == nullptr) continue;
+      if (current != nullptr && *current != nullptr) (*current)[n] = middle[d];
+      middle[d]->Flag_Set_On(FLAG_MODE_SELF | FLAG_MODE_PARENTS, window, FLAG_SELECTED);
+      shown[d] = window;
+    }
+    return 1;
+  };
+  const auto modes = [&shown] {
     for (Vorlan_Window* window : shown)
       if (window != nullptr) Fct_Change_Mode(window, WINDOW_MODE_ONE);
     return 1;
-  });
+  };
+  // The GUI thread walks the tree without a lock while it draws, so a
+  // worker that can reach it (the load module's build) has the frames made
+  // and shown there, with the dispatch mutex given up as for any call it
+  // carries; the frames never leave that call, as another run may rebuild
+  // them once the mutex is given up. Elsewhere they are made here and only
+  // the windows' mode change is carried, for the same reason.
+  int carried = 0;
+  const bool far = Win_Is_Gui_Thread() == 0 && Cuda_Load_Carries() && Cuda_Dispatch_Released([&] {
+                                                  int result = 0;
+                                                  if (!Cuda_Load_Carry([&] { return build() == 1 ? modes() : 0; },
+                                                                       &result))
+                                                    return 0;
+                                                  carried = result;
+                                                  return 1;
+                                                }) == 1;
+  if (far) {
+    if (carried != 1) return 0.0f;
+  } else {
+    if (build() != 1) return 0.0f;
+    (void)Cuda_Dispatch_Released(modes);
+  }
   timer.Step("Cuda_Update_DB (frames)");
   (void)Fct_Update(UPDATE_SELECTION_2D, nullptr, nullptr, nullptr);
   (void)Fct_Update(UPDATE_DATA_GLI | UPDATE_DATA_TAG, nullptr, nullptr, nullptr);

@@ -323,6 +323,10 @@ Vorlan_2D* Shown_Group() {
 
 void Cuda_Load_Carrier_Set(Cuda_Load_Carrier_Fct fct) { carrier = fct; }
 
+bool Cuda_Load_Carries() { return carrier != nullptr; }
+
+bool Cuda_Load_Carry(const std::function<int()>& call, int* result) { return Carried(call, result); }
+
 void Cuda_Load_Geom_Settle() {
   auto* group_slot = v_group.As<Vorlan_2D*>();
   const std::uint32_t pending = geom_pending.load();

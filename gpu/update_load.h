@@ -45,6 +45,12 @@ using Cuda_Load_Carrier_Fct = bool (*)(const std::function<int()>& call, int* re
 // whose owner keeps serving the GUI thread's calls while it waits for it
 // (the load module's build); other workers never wait on the GUI thread.
 void Cuda_Load_Carrier_Set(Cuda_Load_Carrier_Fct carrier);
+// Whether the calling thread has a carrier.
+bool Cuda_Load_Carries();
+// [worker] Runs `call` on the GUI thread through the calling thread's
+// carrier: true with its result in *result, false when the thread has none
+// or it could not be run. The caller gives the dispatch mutex up around it.
+bool Cuda_Load_Carry(const std::function<int()>& call, int* result);
 // [gui thread] Ties the geometry a load on a worker left pending to its
 // group when that is still the current group; nothing otherwise. The worker
 // carries it to the GUI thread once its run is over.
