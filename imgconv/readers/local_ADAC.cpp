@@ -177,12 +177,16 @@ void Apply(Adac& a, uint16_t id, bool first, const std::string& text, int32_t va
       else
         r->res_t = Reader_Count(value);
       break;
-    case 45:
+    case 45: {
+      // The counts end in 32 bits: a float beyond them (or not a number)
+      // has no integer value, so it is held there before the conversion.
+      const int64_t counts = real > 0.0f ? (real < 4294967296.0f ? static_cast<int64_t>(real) : INT64_C(4294967296)) : 0;
       if (first)
-        a.counts_first = static_cast<int64_t>(real);
+        a.counts_first = counts;
       else
-        a.counts_sum += static_cast<int64_t>(real);
+        a.counts_sum += counts;
       break;
+    }
     case 46:
       if (first) a.frame_duration = value;
       break;

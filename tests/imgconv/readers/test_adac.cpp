@@ -1,5 +1,6 @@
 // ADAC NM: the image type and vectors chosen by the entries met, and the
 // "more headers" count read as the number of further blocks.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,31 @@ TEST(Adac_Reader, ImageTypeFollowsTheEntriesMet) {
     EXPECT_EQ(a.records[0].res_z, c.slices);
     EXPECT_EQ(a.records[0].res_t, c.frames);
     EXPECT_EQ(a.records[0].pixels, 1);
+  }
+}
+
+// Counts are a float in the file: one past 64 bits (or not a number) is
+// held to the 32 bits the record keeps instead of converted out of range.
+TEST(Adac_Reader, CountsBeyondTheirRangeAreHeld) {
+  struct Count_Case {
+    const char* why;
+    float real;
+    uint32_t counts;
+  };
+  const Count_Case cases[] = {{"8e26", 8e26f, UINT32_MAX}, {"negative", -5e20f, 0u}, {"plain", 1234.0f, 1234u}};
+  for (const Count_Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // The layout of the first test's reconstructed study, counts in the first block.
+    std::string bytes = Adac_Block(65, {{39, 1, "", 2}, {40, 1, "", 2}, {41, 1, "", 2}, {86, 1, "", 3},
+                                        {70, 0, "Butterworth"}, {45, 3, "", 0, c.real}});
+    for (int k = 0; k < 3; ++k) bytes += Adac_Block(10, {{41, 1, "", 5}});
+    bytes += std::string(2 * 2 * 2 * 10, '\0');
+    testkit::Fenced_Bytes fenced(bytes);
+    uint32_t counts = 0;
+    const reader_road::Road_Answer a = reader_road::Read(static_cast<int>(bytes.size()), fenced.data(),
+                                                         [&](Kest_Image** l) { counts = l[0]->g4.nm.counts; });
+    ASSERT_EQ(a.records.size(), 1u);
+    EXPECT_EQ(counts, c.counts);
   }
 }
 
