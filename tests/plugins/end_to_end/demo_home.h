@@ -62,6 +62,11 @@ inline bool Wait_Series_Read(const std::string& log_path, int nz, double seconds
       seconds);
 }
 
+// The program's reports of the load module's volume build: the start of its
+// dispatch, and the end of any dispatch.
+inline constexpr char Volume_Build_Start[] = "-> Start Dispatch                (40010101)";
+inline constexpr char Dispatch_End[] = "-> Total Dispatch time:";
+
 // True once the load module's 3D volume build after the read is over: the
 // log holds its start, every dispatch started since has its end, and no new
 // one started for a quiet second (a build asked for during one follows right
@@ -70,14 +75,14 @@ inline bool Wait_Series_Read(const std::string& log_path, int nz, double seconds
 inline bool Wait_Volume_Built(const std::string& log_path, double seconds = 300) {
   const auto balanced = [&] {
     const std::string text = Read_Text(log_path);
-    const std::size_t first = text.find("-> Start Dispatch                (40010101)");
+    const std::size_t first = text.find(Volume_Build_Start);
     if (first == std::string::npos) return false;
     const auto count = [&](const char* what) {
       std::size_t n = 0;
       for (std::size_t at = text.find(what, first); at != std::string::npos; at = text.find(what, at + 1)) ++n;
       return n;
     };
-    return count("-> Start Dispatch") == count("-> Total Dispatch time:");
+    return count("-> Start Dispatch") == count(Dispatch_End);
   };
   return Wait_For(
       [&] {

@@ -154,8 +154,8 @@ TEST_F(Read_Window_X11, TheFileMenuOpensWhileTheVolumeIsBuilt) {
   const Window main = main_;
 
   ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Slices)) << Log();
-  const std::string start = "-> Start Dispatch                (40010101)";
-  const std::string end = "-> Total Dispatch time:";
+  const std::string start = x11_session::Volume_Build_Start;
+  const std::string end = x11_session::Dispatch_End;
   ASSERT_TRUE(x11_session::Wait_For([&] { return Logged(start); }, Idle_Seconds)) << Log();
   const std::size_t from = Text().find(start);
   int mx = 0, my = 0, mw = 0, mh = 0;
