@@ -345,8 +345,9 @@ bool Kretz_Region(Kest_Image* r) {
   g.ref_value_x = r->g1.org.x / 10 + r->g1.dim.x / 20;
   g.ref_value_y = r->g1.org.y / 10 + r->g1.dim.y / 20;
   // The repetition frequency of (0150,0012), kept as the time between frames.
+  // A tiny interval has a frequency past 32 bits (or past any integer).
   const float interval = r->g1.dim.w;
   if (interval > 0 && interval < Kest_Unset)
-    g.pulse_repetition_frequency = static_cast<uint32_t>(std::lround(1 / interval));
+    g.pulse_repetition_frequency = Reader_Held_Integer<uint32_t>(std::round(1 / interval), 0);
   return true;
 }

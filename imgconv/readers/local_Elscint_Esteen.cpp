@@ -179,10 +179,10 @@ bool Esteen_Apply_Key(const Parse& p, Kest_Image* r, const Line& l) {
   } else if (key == "patient_id") {
     (void)Make_Kest_Name_From_Str(&r->g3.patient_name, Unquoted(text).c_str(), Name_Mode_Auto);
   } else if (key == "size") {
-    r->res_x = Reader_Count(static_cast<long long>(v));
-    r->res_y = Reader_Count(static_cast<long long>(v2));
+    r->res_x = Reader_Count_Real(v);
+    r->res_y = Reader_Count_Real(v2);
   } else if (key == "bits") {
-    r->g2.pix_store = r->g2.pix_size = Reader_Count(static_cast<long long>(v));
+    r->g2.pix_store = r->g2.pix_size = Reader_Count_Real(v);
     r->flags |= Image_Flag_Order_Trusted;
   } else if (key == "scale_factor") {
     // A zero factor would give an infinite slope: the slope stays.
@@ -203,13 +203,13 @@ bool Esteen_Apply_Key(const Parse& p, Kest_Image* r, const Line& l) {
   } else if (key == "o34") {
     Move(&g1.org, g1.normal, v);
   } else if (key == "slice_number") {
-    if (v > 0) g1.image_num = static_cast<int32_t>(v);
+    if (v > 0) g1.image_num = Reader_Held_Integer<int32_t>(v, 0);
   } else if (key == "slices_in_stack" || key == "slices_per_stack") {
-    if (v > 0) g1.nb_image_acquisition = static_cast<int16_t>(std::min(v, 32767.0f));
+    if (v > 0) g1.nb_image_acquisition = Reader_Held_Integer<int16_t>(v, 0);
   } else if (key == "def_window") {
-    if (v > 0) r->g2.window_width = static_cast<int32_t>(v);
+    if (v > 0) r->g2.window_width = Reader_Held_Integer<int32_t>(v, 0);
   } else if (key == "def_level") {
-    if (v > 0) r->g2.window_center = static_cast<int32_t>(v);
+    if (v > 0) r->g2.window_center = Reader_Held_Integer<int32_t>(v, 0);
   } else if (key == "coil_name") {
     // A memory failure drops only this line.
     (void)Reader_Fill_Text(&r->g4.mr.receiving_coil, text, "ima->g4.mr.receiving_coil");

@@ -1,6 +1,7 @@
 // Groups 0028, 0054 and 5200: pixel description, palettes, NM vectors and
 // items, and the per-frame functional groups of enhanced multi-frame files.
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "tests/imgconv/dicom/group_fixture.h"
@@ -82,6 +83,28 @@ TEST_F(Group_0028, PhotometricCompressionAndRescale) {
   R()->g2.pix_signed = 1;
   Run(NEMA_Parse_0028, Ints(0x0028, 0x0106, DICOM_VR_US, {0xFFFF}));
   EXPECT_EQ(R()->g2.pix_smallest, -1);  // read as SS for signed pixels
+}
+
+// Window centre and width are decimal strings: one beyond 32 bits, infinite
+// or not a number is held to the record's integers, not converted out of
+// range.
+TEST_F(Group_0028, WindowBeyondTheIntegersIsHeld) {
+  struct Window_Case {
+    const char* why;
+    float value;
+    int32_t held;
+  } cases[] = {{"plain", -40.9f, -40},
+               {"above", 3e9f, INT32_MAX},
+               {"below", -1e30f, INT32_MIN},
+               {"infinite", std::numeric_limits<float>::infinity(), INT32_MAX},
+               {"not a number", std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const Window_Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Run(NEMA_Parse_0028, Floats(0x0028, 0x1050, {c.value}));
+    EXPECT_EQ(R()->g2.window_center, c.held);
+    Run(NEMA_Parse_0028, Floats(0x0028, 0x1051, {c.value}));
+    EXPECT_EQ(R()->g2.window_width, c.held);
+  }
 }
 
 TEST_F(Group_0028, PaletteDescriptorsAndTables) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,39 @@ TEST(Philips_Readers, JustffPilotAngleTurnsTheScoutPosition) {
   EXPECT_FLOAT_EQ(h.r->g1.org.z, 10.0f);
   EXPECT_EQ(h.r->image_type, 16 | 2);
   EXPECT_EQ(h.r->g1.orient_row, 4);
+}
+
+// Window values are floats in the file: one beyond 32 bits, infinite or not
+// a number is held to the record's integers, not converted out of range.
+TEST(Philips_Readers, JustffWindowBeyondTheIntegersIsHeld) {
+  using vendor_fixtures::Justff_Item;
+  const auto f = [](float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return std::string{static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
+                       static_cast<char>(u)};
+  };
+  struct Window_Case {
+    const char* why;
+    float centre, width;
+    int32_t held_centre, held_width;
+  };
+  const Window_Case cases[] = {
+      {"plain", -40.9f, 400.5f, -40, 400},
+      {"beyond both ends", -3e9f, 1e30f, INT32_MIN, INT32_MAX},
+      {"infinite", std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), INT32_MAX,
+       INT32_MIN},
+      {"not a number", std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(), 0, 0},
+  };
+  for (const Window_Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string file = std::string("JUSTFF\0\0\x01", 9) + Justff_Item(110, 4, f(c.centre)) +
+                             Justff_Item(117, 4, f(c.width)) + Justff_Item(601, 6, "");
+    Header_Only h(file, &Philips_JUSTFF_Read_Header);
+    ASSERT_EQ(h.result, 1);
+    EXPECT_EQ(h.r->g2.window_center, c.held_centre);
+    EXPECT_EQ(h.r->g2.window_width, c.held_width);
+  }
 }
 
 TEST(Philips_Readers, JustffTimeWithoutItsFirstDigitsSetsNothing) {
