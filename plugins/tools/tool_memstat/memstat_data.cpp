@@ -11,6 +11,8 @@
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
 #include "core/model/class_ids.h"
+#include "core/model/critical_region.h"
+#include "core/model/database_common.h"
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/iterators.h"
@@ -100,7 +102,13 @@ int Shade(double value) {
   return v < 20 ? 20 : (v > 255 ? 255 : v);
 }
 
+// The load module's volume build may change the volume nodes and their
+// frame arrays on its worker, inside "Critical_Region", and a read inserts
+// files into the list there: both walks hold the region too. A region that
+// timed out (reported) counts and frees nothing.
 std::uint64_t Compute_DB(Vorlan_2D* object) {
+  const Access_Guard region(memstat_texts::Region_Name);
+  if (!region) return 0;
   std::uint64_t sum = 0;
   if (object == nullptr) {
     object = Model_2D_Store().root;
@@ -110,6 +118,12 @@ std::uint64_t Compute_DB(Vorlan_2D* object) {
 }
 
 std::uint64_t Cleanup_DB(std::uint16_t priority, Vorlan_2D* object) {
+  // The build reads the group's frames while it runs: like the tree's wipe,
+  // the frees wait for it first, before the region is entered, so no lock
+  // is held while it is waited for.
+  Database_2D_Wait();
+  const Access_Guard region(memstat_texts::Region_Name);
+  if (!region) return 0;
   return Tree_Cleanup(priority, object != nullptr ? object : Model_2D_Store().root);
 }
 

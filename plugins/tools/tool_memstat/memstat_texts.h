@@ -24,6 +24,7 @@ inline constexpr char Trace_Scroll[] = "Tool Memory: Ctrl_Scroll(val=%d)";
 inline constexpr char Trace_Freed[] = "Tool 0D Memory: clear %s (%s freed)";
 inline constexpr char Iteration[] = "Tool 0D Memory: Memory_Cleanup_Geom";
 inline constexpr char Mutex_Name[] = "Memory_Compute_DB";
+inline constexpr char Region_Name[] = "Memory_Tree_Walk";
 
 inline constexpr char Report_Access[] = "We can access " STYLE_BLUE "%s" STYLE_BLACK " of RAM memory";
 inline constexpr char Report_Open[] =

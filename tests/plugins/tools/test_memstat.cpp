@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/geometry/tree_3d.h"
+#include "core/model/critical_region.h"
 #include "core/model/data_buffer.h"
+#include "core/model/database.h"
 #include "core/model/database_store.h"
 #include "core/model/tree_2d.h"
 #include "core/model/undo_ring.h"
@@ -91,6 +93,58 @@ TEST_F(Memstat, ClearAllFreesImagesThenUndoThenAsksThenGeometry) {
   EXPECT_EQ(Undo_Undo_Enable(), 0);
   EXPECT_EQ(*Var<std::uint32_t>("$DB_3D_TAG_NB"), 0u);
   EXPECT_EQ(*Var<Vorlan_3D_File**>("$DB_3D_TAG_PT"), nullptr);
+}
+
+// A node noting, for each buffer freed from it, whether the freeing thread
+// held "Critical_Region".
+class Watched_Node : public Vorlan_2D {
+ public:
+  Watched_Node() { User_Forget_Fct = &Forget; }
+  static std::vector<bool>& Freed_In_Region() {
+    static std::vector<bool> freed;
+    return freed;
+  }
+
+ private:
+  static void Forget(Vorlan_2D* /*node*/, std::uint32_t /*id*/) { Freed_In_Region().push_back(Access_Depth() > 0); }
+};
+
+// What the 2D database's wait (the load module's, while a volume build
+// runs) saw each time it was called.
+struct Wait_Seen {
+  int calls = 0;
+  bool region_held = false;  // by the waiting thread, at any call
+  bool buffer_gone = false;  // the watched buffer, at the first call
+  Vorlan_2D* watched = nullptr;
+};
+Wait_Seen& Seen() {
+  static Wait_Seen seen;
+  return seen;
+}
+void Note_Wait() {
+  Wait_Seen& s = Seen();
+  if (s.calls++ == 0) s.buffer_gone = s.watched->User_Get(2) == nullptr;
+  if (Access_Depth() > 0) s.region_held = true;
+}
+
+// "clear images" frees the buffers of a tree that the load module's volume
+// build may read and change: the build is waited for first, with no lock
+// held, and the walk that frees runs inside "Critical_Region".
+TEST_F(Memstat, ImagesAreFreedAfterTheWaitAndInsideTheRegion) {
+  auto* watched = new Watched_Node;
+  ASSERT_EQ(child_->Child_Add(watched), 1);
+  ASSERT_EQ(watched->User_Set(2, Buffer(5, 2000)), 1);
+  Watched_Node::Freed_In_Region().clear();
+  Seen() = Wait_Seen{};
+  Seen().watched = watched;
+  const Database_Wait_Fct before = Database_2D_Wait_Install(&Note_Wait);
+  EXPECT_EQ(Line("Memory: clear images"), 1);
+  (void)Database_2D_Wait_Install(before);
+  EXPECT_GE(Seen().calls, 1) << "nothing waited for the build";
+  EXPECT_FALSE(Seen().buffer_gone) << "a buffer went before the wait";
+  EXPECT_FALSE(Seen().region_held) << "the wait ran inside the region";
+  EXPECT_EQ(watched->User_Get(2), nullptr);
+  EXPECT_EQ(Watched_Node::Freed_In_Region(), std::vector<bool>{true});
 }
 
 TEST_F(Memstat, GeometryStaysWhenTheUserSaysNo) {
