@@ -412,6 +412,10 @@ void Min_Max_By_Rows(const Kest_Image* r, int32_t* lo_out, int32_t* hi_out, uint
 // the memo), replaces the buffer, or forgets the memo.
 struct Totals_Memo {
   const Kest_Image* record = nullptr;
+  // The range and count too: the reader measured the pixels as they landed,
+  // and the range measurement takes them instead of a pass of its own.
+  bool range = false;
+  Kest_Pixel_Totals totals;
   const void* data = nullptr;
   uint16_t res[4] = {};
   uint8_t pix_type = 0, high_bit = 0, size = 0, store = 0;
@@ -461,6 +465,13 @@ class Memo_Scope {
 
 void Image_Image_Totals_Forget() { Memo = {}; }
 
+void Image_Image_Totals_Offer(const Kest_Image* r, const Kest_Pixel_Totals& totals) {
+  if (!Memo_Armed || r == nullptr || r->data == nullptr) return;
+  Memo = Totals_Memo::Of(r, totals.sum);
+  Memo.range = true;
+  Memo.totals = totals;
+}
+
 int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in Image_Image_Min_Max()");
   if (r->g2.pix_samples > 2) {
@@ -491,7 +502,9 @@ int Image_Image_Min_Max(Message_Owner window, Kest_Image* r) {
   int32_t lo = 0, hi = 0;
   uint64_t valid = 0;
   Kest_Pixel_Totals totals;
-  if (Kest_Image_Pixel_Totals(r, &totals)) {
+  const bool offered = Memo_Armed && Memo.range && Memo.Holds(r);
+  if (offered) totals = Memo.totals;
+  if (offered || Kest_Image_Pixel_Totals(r, &totals)) {
     for (int f = 0; f < r->res_z * r->res_t; ++f) Ping();
     lo = totals.min, hi = totals.max, valid = totals.valid;
     if (Memo_Armed) Memo = Totals_Memo::Of(r, totals.sum);

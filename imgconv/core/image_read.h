@@ -10,6 +10,8 @@
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
 
+struct Kest_Pixel_Totals;
+
 // [any thread] Reads the pixels of `record` into `data` (owned by the record).
 // 1 (or the format reader's positive result) when `data` holds the pixels;
 // 0 on failure (reported); a reader's zero or negative result unchanged.
@@ -44,3 +46,11 @@ int Image_Image_Float_Range(Message_Owner window, Kest_Image* record, const void
 // [any thread] Said by a step of a pixel read that rewrites pixels without
 // measuring them again: the next checksum makes its own pass.
 void Image_Image_Totals_Forget();
+
+// [any thread] Said by a reader inside a pixel read that measured the
+// record's pixels (Kest_Image_Pixel_Totals_Part) as it placed them in their
+// final buffer, with nothing left to change them but steps that forget the
+// memo: the range measurement and the checksum take these totals instead of
+// a pass over the pixels. The totals hold while the record keeps that
+// buffer and its layout.
+void Image_Image_Totals_Offer(const Kest_Image* record, const Kest_Pixel_Totals& totals);

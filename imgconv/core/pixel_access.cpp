@@ -387,14 +387,9 @@ __attribute__((flatten))
 #else
 __attribute__((target_clones("avx2", "default"), flatten))
 #endif
-bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
-  if (r == nullptr || r->data == nullptr || out == nullptr) return false;
-  // Coordinates past 16 bits never reach a row through the row reader.
-  if (r->res_x <= 0 || r->res_y <= 0 || r->res_z <= 0 || r->res_t <= 0) return false;
-  if (r->res_x > INT16_MAX || r->res_y > INT16_MAX || r->res_z > INT16_MAX || r->res_t > INT16_MAX) return false;
-  const uint64_t n = uint64_t{static_cast<uint32_t>(r->res_x)} * static_cast<uint32_t>(r->res_y) *
-                     static_cast<uint32_t>(r->res_z) * static_cast<uint32_t>(r->res_t);
-  const auto* d = static_cast<const uint8_t*>(r->data);
+bool Kest_Image_Pixel_Totals_Part(const Kest_Image* r, const void* values, uint64_t n, Kest_Pixel_Totals* out) {
+  if (r == nullptr || values == nullptr || out == nullptr || Kest_Image_Pixel_Totals_Count(r) == 0) return false;
+  const auto* d = static_cast<const uint8_t*>(values);
   const int32_t fill = r->g2.pix_fill;
   // No 8- or 16-bit value is a fill value outside their range (the default
   // fill is such a value).
@@ -476,4 +471,32 @@ bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
     default:
       return false;
   }
+}
+
+uint64_t Kest_Image_Pixel_Totals_Count(const Kest_Image* r) {
+  if (r == nullptr) return 0;
+  // Coordinates past 16 bits never reach a row through the row reader.
+  if (r->res_x <= 0 || r->res_y <= 0 || r->res_z <= 0 || r->res_t <= 0) return 0;
+  if (r->res_x > INT16_MAX || r->res_y > INT16_MAX || r->res_z > INT16_MAX || r->res_t > INT16_MAX) return 0;
+  return uint64_t{static_cast<uint32_t>(r->res_x)} * static_cast<uint32_t>(r->res_y) *
+         static_cast<uint32_t>(r->res_z) * static_cast<uint32_t>(r->res_t);
+}
+
+bool Kest_Image_Pixel_Totals(const Kest_Image* r, Kest_Pixel_Totals* out) {
+  if (r == nullptr || r->data == nullptr) return false;
+  return Kest_Image_Pixel_Totals_Part(r, r->data, Kest_Image_Pixel_Totals_Count(r), out);
+}
+
+void Kest_Pixel_Totals_Merge(Kest_Pixel_Totals* into, const Kest_Pixel_Totals& part) {
+  if (into == nullptr) return;
+  into->sum += part.sum;
+  if (part.valid == 0) return;
+  if (into->valid == 0) {
+    into->min = part.min;
+    into->max = part.max;
+  } else {
+    into->min = std::min(into->min, part.min);
+    into->max = std::max(into->max, part.max);
+  }
+  into->valid += part.valid;
 }

@@ -59,6 +59,22 @@ struct Kest_Pixel_Totals {
 // rows.
 [[nodiscard]] bool Kest_Image_Pixel_Totals(const Kest_Image* record, Kest_Pixel_Totals* out);
 
+// [any thread] The values Kest_Image_Pixel_Totals measures: every voxel of
+// every frame; 0 when the row reader cannot reach them.
+[[nodiscard]] uint64_t Kest_Image_Pixel_Totals_Count(const Kest_Image* record);
+
+// [any thread] The totals of `n` values laid out as the record's pixels,
+// starting at `values` (a value's first byte): a reader measures each part
+// of the pixels as it lands, while it is still in the cache, and the parts
+// merged in any order with Kest_Pixel_Totals_Merge give what
+// Kest_Image_Pixel_Totals gives for the whole. false as it is.
+[[nodiscard]] bool Kest_Image_Pixel_Totals_Part(const Kest_Image* record, const void* values, uint64_t n,
+                                                Kest_Pixel_Totals* out);
+
+// [any thread] Adds the totals of another part to `into` (which starts as a
+// default Kest_Pixel_Totals, the totals of nothing).
+void Kest_Pixel_Totals_Merge(Kest_Pixel_Totals* into, const Kest_Pixel_Totals& part);
+
 // [any thread] The label byte; 0 when missing or out of range.
 [[nodiscard]] uint8_t Kest_Image_Pixel_Get_Tag(Message_Owner window, const Kest_Image* record,
                                                int16_t x, int16_t y, int16_t z, int16_t t);

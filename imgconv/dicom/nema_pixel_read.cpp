@@ -17,6 +17,7 @@
 #include "imgconv/dicom/codec_source.h"
 #include "imgconv/dicom/codecs.h"
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
+#include "imgconv/dicom/nema_landing_totals.h"
 #include "imgconv/dicom/nema_parsers.h"
 #include "imgconv/dicom/nema_pixel.h"
 #include "support/dicomlib/element.h"
@@ -109,6 +110,30 @@ class Pixel_Source {
       std::free(bytes);
       return true;
     }
+    return Within(length) && bytes_->Read(out, static_cast<std::size_t>(length), nullptr);
+  }
+  // As Read_Into, the bytes landing part by part: `landed(at, n)` once the
+  // bytes out[at .. at + n) are there, while the cache still holds them.
+  template <class Landed>
+  bool Read_Into_Parts(int mode, int32_t length, uint8_t* out, Landed landed) {
+    if (bytes_ == nullptr) {
+      if (!Read_Into(mode, length, out)) return false;
+      landed(uint64_t{0}, static_cast<uint64_t>(length));
+      return true;
+    }
+    if (!Within(length)) return false;
+    const auto total = static_cast<uint64_t>(length);
+    for (uint64_t done = 0; done < total;) {
+      const uint64_t n = std::min(Nema_Landing_Part_Bytes, total - done);
+      if (!bytes_->Read(out + done, static_cast<std::size_t>(n), nullptr)) return false;
+      landed(done, n);
+      done += n;
+    }
+    return true;
+  }
+  // Whether the opened source holds `length` bytes from the position, with
+  // Read's message when it does not.
+  bool Within(int32_t length) const {
     if (length < 0) return false;
     const uint64_t at = past_end_ ? static_cast<uint64_t>(beyond_) : bytes_->Tell();
     if (past_end_ || static_cast<uint64_t>(length) > bytes_->size() - at) {
@@ -119,8 +144,7 @@ class Pixel_Source {
       return false;
     }
     // The reader's positions stay within what a 32-bit offset holds.
-    if (at + static_cast<uint64_t>(length) > static_cast<uint64_t>(INT32_MAX)) return false;
-    return bytes_->Read(out, static_cast<std::size_t>(length), nullptr);
+    return at + static_cast<uint64_t>(length) <= static_cast<uint64_t>(INT32_MAX);
   }
   bool Skip(int32_t length) {
     if (bytes_ == nullptr) return NEMA_Skip(window_, kind_, handle_, path_, length) != 0;
@@ -480,7 +504,7 @@ int Direct_Read(Message_Owner window, Pixel_Source& src, Kest_Image* r, const St
 // holds, zeros after it, and is marked incomplete: that read fails too.
 // The gathered buffer becomes the image.
 int Plain_Pixels(Message_Owner window, Kest_Image* r, int32_t lead, Gathered& in, bool cut,
-                 int32_t value_length, uint16_t vr) {
+                 int32_t value_length, uint16_t vr, const Nema_Landing_Totals& landing) {
   const uint64_t expected = Stored_Size(r);
   uint64_t held = in.size();
   Error_Fct(window, Level_Trace_2, "NEMA_Read_7FE0: read_size=%d  data_size=%d", static_cast<int>(held),
@@ -520,7 +544,10 @@ int Plain_Pixels(Message_Owner window, Kest_Image* r, int32_t lead, Gathered& in
             static_cast<int>(expected), value_length);
   codec::Set_Pixels(r, pixels);
   if (!Two_Samples(r)) return 0;
-  if (!incomplete) return 1;
+  if (!incomplete) {
+    landing.Offer(r, out);
+    return 1;
+  }
   r->flags |= Image_Flag_Incomplete;
   return 0;
 }
@@ -551,6 +578,7 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
   // Plain data is read whole into the image's own buffer when the file can
   // hold it, so that it is never moved again.
   const uint32_t count = st->count <= st->capacity ? st->count : st->capacity;
+  Nema_Landing_Totals landing(code == 0 ? r : nullptr, count, st->image_offset[0]);
   if (code == 0) {
     uint64_t listed = 0;
     for (uint32_t k = 0; k < count; ++k) listed += st->image_size[k] > 0 ? uint64_t(st->image_size[k]) : 0;
@@ -582,8 +610,16 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     if (size <= 0) break;
     if (!gathered.Room(static_cast<uint64_t>(size))) return 0;
     uint8_t* piece = gathered.end();
-    if (!src.Read_Into(mode, size, piece)) break;
+    const uint64_t piece_at = gathered.size();
+    const bool read = landing.Active() ? src.Read_Into_Parts(mode, size, piece,
+                                                             [&](uint64_t at, uint64_t n) {
+                                                               landing.Landed(piece + at, piece_at + at, n);
+                                                             })
+                                       : src.Read_Into(mode, size, piece);
+    if (!read) break;
     const uint32_t used = NEMA_Unwrap_Items(window, piece, static_cast<uint32_t>(size), (mode & 1) != 0);
+    // Items unwrapped moved the bytes measured.
+    if (used != static_cast<uint32_t>(size)) landing.Drop();
     if (k > 0 && Starts_Image(piece, used, code)) streams.push_back(Stream_Span{gathered.size(), 0});
     piece_offset.push_back(static_cast<int32_t>(gathered.size()));
     piece_size.push_back(static_cast<int32_t>(used));
@@ -612,7 +648,7 @@ int Read_7FE0(Message_Owner window, Pixel_Source& src, Kest_Image* r, int mode, 
     // would have held the image: a cut file, not a mislabelled one.
     const bool cut = value_end > static_cast<int64_t>(r->file_size) && value_length > 0 &&
                      static_cast<uint64_t>(value_length) >= Stored_Size(r);
-    return Plain_Pixels(window, r, st->image_offset[0], gathered, cut, value_length, vr);
+    return Plain_Pixels(window, r, st->image_offset[0], gathered, cut, value_length, vr, landing);
   }
   if (code == 1) {
     // RLE keeps one fragment per frame; a single frame cut into several

@@ -264,6 +264,24 @@ TEST(Pixel_Access, Totals_Match_The_Row_Walk) {
       EXPECT_EQ(totals.min, lo) << what;
       EXPECT_EQ(totals.max, hi) << what;
     }
+    // Measured in parts as a reader lands them (one empty, one odd-sized,
+    // merged out of order), the totals are the same.
+    const std::size_t cuts[] = {0, n / 3, n / 3, n - n / 4, n};
+    const std::size_t order[] = {2, 0, 3, 1};
+    const std::size_t value = c.store / 8;
+    Kest_Pixel_Totals merged;
+    for (const std::size_t k : order) {
+      Kest_Pixel_Totals part;
+      ASSERT_TRUE(Kest_Image_Pixel_Totals_Part(r.get(), data.data() + cuts[k] * value, cuts[k + 1] - cuts[k], &part))
+          << what;
+      Kest_Pixel_Totals_Merge(&merged, part);
+    }
+    EXPECT_EQ(merged.sum, totals.sum) << what;
+    EXPECT_EQ(merged.valid, totals.valid) << what;
+    if (valid > 0) {
+      EXPECT_EQ(merged.min, totals.min) << what;
+      EXPECT_EQ(merged.max, totals.max) << what;
+    }
   }
   Word_Lanes_Limit(64);
   for (uint8_t other : {uint8_t{8}, uint8_t{25}, uint8_t{130}, uint8_t{180}}) {

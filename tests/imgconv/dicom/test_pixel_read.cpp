@@ -20,6 +20,7 @@
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/image_record.h"
+#include "imgconv/core/pixel_access.h"
 #include "imgconv/dicom/dicom_reader.h"
 #include "imgconv/dicom/nema_pixel.h"
 #include "nema_fixture.h"
@@ -522,6 +523,78 @@ TEST_F(Pixels, LargePlainPixelsStayInPixelMemory) {
     EXPECT_EQ(wrong, 0u);
     Free_Stream_List(r.list);
     EXPECT_EQ(Pixel_Memory_Get_Figures().in_use, in_use);
+  }
+}
+
+// The range and checksum of plain pixels are measured part by part as the
+// read lands them, and only where the record keeps the bytes as read: a
+// slice of several parts has the range its values give (the extremes in
+// its later parts), big-endian words are measured as the swap leaves them,
+// the window of 12 stored bits holds, and the checksum is the sum a pass
+// over the final pixels gives.
+TEST_F(Pixels, RangeAndChecksumOfPixelsMeasuredAsTheyLand) {
+  struct Case {
+    const char* why;
+    uint16_t side, bits;
+    Order order;
+    const char* syntax;
+    const char* photometric;
+    bool is_signed;
+    int32_t lo, hi;
+  };
+  const Case cases[] = {
+      {"600 x 600 words, three parts", 600, 16, Order::Little, Explicit_Little, "MONOCHROME2 ", false, 5, 60000},
+      {"big-endian words, swapped after the read", 600, 16, Order::Big, "1.2.840.10008.1.2.2", "MONOCHROME2 ", false,
+       5, 60000},
+      {"12 signed bits under 16, bits above set", 600, 12, Order::Little, Explicit_Little, "MONOCHROME1 ", true, -2048,
+       2047},
+      {"bytes, 900 x 900", 900, 8, Order::Little, Explicit_Little, "MONOCHROME2 ", false, 3, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const uint16_t allocated = c.bits > 8 ? 16 : 8;
+    Data_Set d(true, c.order);
+    d.el(0x0008, 0x0060, "CS", "OT");
+    d.us(0x0028, 0x0002, 1).el(0x0028, 0x0004, "CS", c.photometric);
+    d.us(0x0028, 0x0010, c.side).us(0x0028, 0x0011, c.side);
+    d.us(0x0028, 0x0100, allocated).us(0x0028, 0x0101, c.bits).us(0x0028, 0x0102, c.bits - 1);
+    d.us(0x0028, 0x0103, c.is_signed ? 1 : 0);
+    const uint32_t count = uint32_t{c.side} * c.side;
+    // Values between the extremes, the smallest in the second part and the
+    // largest last.
+    std::vector<int32_t> values(count);
+    uint32_t seed = 99;
+    for (auto& v : values) v = c.lo + 1 + static_cast<int32_t>((seed = seed * 1103515245u + 12345u) >> 16) % (c.hi - c.lo - 1);
+    values[count / 2] = c.lo;
+    values[count - 1] = c.hi;
+    std::string pixels;
+    for (const int32_t v : values) {
+      if (allocated == 8) {
+        pixels.push_back(static_cast<char>(v));
+        continue;
+      }
+      // Bits above the stored ones are not part of the value.
+      const auto word = static_cast<uint16_t>(c.bits < 16 ? (static_cast<uint32_t>(v) & 0xFFFu) | 0xA000u : v);
+      const char hi = static_cast<char>(word >> 8), lo = static_cast<char>(word & 0xFF);
+      pixels += c.order == Order::Big ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    d.el(0x7FE0, 0x0010, allocated == 8 ? "OB" : "OW", pixels);
+    // Read from a file, as a series is.
+    testkit::Temp_Dir dir;
+    const std::string path = dir.write("slice.dcm", Part10(c.syntax) + d.str());
+    Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::Dicom_File);
+    ASSERT_NE(list, nullptr);
+    Kest_Image* r = list[0];
+    ASSERT_EQ(Kest_Image_Image_Read(nullptr, r), 1);
+    // Bytes take the whole range of a byte; the checksum still sums them.
+    EXPECT_EQ(r->g2.pix_min, allocated == 8 ? 0 : c.lo);
+    EXPECT_EQ(r->g2.pix_max, allocated == 8 ? 255 : c.hi);
+    Kest_Pixel_Totals pass;
+    ASSERT_TRUE(Kest_Image_Pixel_Totals(r, &pass));
+    EXPECT_EQ(pass.min, c.lo);
+    EXPECT_EQ(pass.max, c.hi);
+    EXPECT_EQ(static_cast<uint32_t>(r->checksum), pass.sum);
+    Kest_Image_Header_Free_List(nullptr, list);
   }
 }
 
