@@ -25,6 +25,8 @@
 // module's pool first (ahead 1). BM_Tree_Scaling gives the same figures for
 // the first 250 to 2,000 files of the series of small slices (the phantom
 // writes at most 2,048 slices a series).
+// BM_Read_Files_Raw reads each file's bytes alone with one pread into pixel
+// memory (kept or dropped as below), nothing parsed: the floor of any read.
 // The plain file read (header, orientation, pixels; no tree), one file after
 // the other and all files on every core, is measured against GDCM's
 // ImageReader on the same files when GDCM is present, each either dropping a
@@ -52,7 +54,9 @@
 // pixel memory, not the C allocator) gets fresh pages where it did not
 // before; BM_First_Open has no such history.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tbb/parallel_for.h>
@@ -87,6 +91,7 @@
 #include "support/dicomlib/dictionary.h"
 #include "support/utilcore/byte_source.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "tools/phantom/phantom.h"
 
 #ifdef VORLAN_BENCH_GDCM
@@ -431,6 +436,43 @@ void BM_Read_Files_Ours(benchmark::State& state) {
   if (!Read_Every_File(state, files, all_cores, keep, Read_One_File)) state.SkipWithError("a file did not read");
 }
 BENCHMARK(BM_Read_Files_Ours)->ArgsProduct({{0, 1, 3}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// What no reader of these files can go below: each file's bytes read
+// whole with one pread into a buffer of pixel memory, as our read places
+// plain pixels, and nothing parsed or measured. Kept, it is the copy from
+// the page cache into memory that stays: the floor of a read that keeps
+// every slice, as the tree does.
+struct Raw_Bytes : Pixels {
+  void* bytes = nullptr;
+  ~Raw_Bytes() override { Pixel_Free(bytes); }
+};
+
+std::unique_ptr<Pixels> Read_One_File_Raw(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  auto raw = std::make_unique<Raw_Bytes>();
+  bool ok = ::fstat(fd, &st) == 0 && st.st_size > 0;
+  if (ok) raw->bytes = Pixel_Alloc(static_cast<std::size_t>(st.st_size));
+  ok = ok && raw->bytes != nullptr &&
+       ::pread(fd, raw->bytes, static_cast<std::size_t>(st.st_size), 0) == static_cast<ssize_t>(st.st_size);
+  ::close(fd);
+  if (!ok) return nullptr;
+  benchmark::DoNotOptimize(raw->bytes);
+  return raw;
+}
+
+void BM_Read_Files_Raw(benchmark::State& state) {
+  Data& data = Series();
+  if (!data.ok) return state.SkipWithError("the series could not be made");
+  const std::vector<std::string>& files = data.files[state.range(0)];
+  const bool all_cores = state.range(1) != 0;
+  const bool keep = state.range(2) != 0;
+  state.SetLabel(std::string(Label(state.range(0))) + ", bytes alone" + (all_cores ? ", all cores" : ", one thread") +
+                 (keep ? ", kept" : ""));
+  if (!Read_Every_File(state, files, all_cores, keep, Read_One_File_Raw)) state.SkipWithError("a file did not read");
+}
+BENCHMARK(BM_Read_Files_Raw)->ArgsProduct({{1}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 #ifdef VORLAN_BENCH_GDCM
 // GDCM's pixels of a file in a buffer of the caller's own, as a viewer

@@ -37,17 +37,49 @@ bool Inside(const Kest_Image* r, const std::int16_t idx[4]) {
 // A spacing no reader set (or one that cannot be used) counts as one pixel.
 float Usable_Spacing(float v) { return (std::isfinite(v) && std::fabs(v) < Kest_Unset * 0.5f) ? v : 1.0f; }
 
-// The sum of the shifts the open 2D files give this record.
+// Where the last record asked for on this thread was found: the file's
+// place in the store and the record's place in the file. A volume build
+// maps every edge point of a frame, each time with the same record, and a
+// walk over every open file for each point was a tenth of the build.
+struct Shift_Place {
+  const Kest_Image* record = nullptr;
+  std::uint32_t file = 0;
+  int k = -1;
+};
+thread_local Shift_Place Last_Place;
+
+float Shift_At(const Vorlan_2D_File* file, int k) {
+  const float v = file->Record_Shift != nullptr ? file->Record_Shift[k] : 0.0f;
+  return v != 0.0f ? v : 0.0f;
+}
+
+// The sum of the shifts the open 2D files give this record. A file owns its
+// records, so one file at most lists it; the place found last answers
+// while that file still lists the record there (the shift itself is read
+// again every time: "read: offset" changes it).
 float Record_Shift(const Kest_Image* record) {
   const Database_2D_Store& store = Model_2D_Store();
-  if (store.file_pt == nullptr) return 0.0f;
+  if (store.file_pt == nullptr || record == nullptr) return 0.0f;
+  const Shift_Place last = Last_Place;
+  if (last.record == record && last.file < store.file_nb) {
+    const Vorlan_2D_File* file = store.file_pt[last.file];
+    if (file != nullptr && last.k >= 0 && last.k < file->Record_Nb && file->Records != nullptr &&
+        file->Records[last.k] == record)
+      return Shift_At(file, last.k);
+  }
   float shift = 0.0f;
+  int found = 0;
+  Shift_Place place{record, 0, -1};
   for (std::uint32_t i = 0; i < store.file_nb; ++i) {
     const Vorlan_2D_File* file = store.file_pt[i];
     if (file == nullptr) continue;
     const int k = file->Record_Index(record);
-    if (k >= 0 && file->Record_Shift != nullptr && file->Record_Shift[k] != 0.0f) shift += file->Record_Shift[k];
+    if (k < 0) continue;
+    ++found;
+    place.file = i, place.k = k;
+    shift += Shift_At(file, k);
   }
+  Last_Place = found == 1 ? place : Shift_Place{};
   return shift;
 }
 

@@ -105,6 +105,23 @@ TEST(Root2D, FileShiftMovesAlongTheNormal) {
   const Point_4D org = Record_Pixel_2_Org(r, Point_4D(SPACE_FRAME, 0.5f, 0.5f, 1.0f, 0.0f));
   Expect_Near(org, 0.0f, 0.0f, 3.5f);
   Expect_Near(Record_Org_2_Pixel(r, org), 0.5f, 0.5f, 1.0f);
+  // The file that lists the record is found once, and the shift is read
+  // again every time: a new offset, another file in the record's old place,
+  // and fewer files all count at once.
+  const Point_4D p(SPACE_FRAME, 0.5f, 0.5f, 1.0f, 0.0f);
+  file->Record_Shift[0] = -1.0f;
+  Expect_Near(Record_Pixel_2_Org(r, p), 0.0f, 0.0f, 0.0f);
+  Kest_Image* other = Make_Record(2, 2);
+  Vorlan_2D_File* second = world.Open("second.dcm", coretest::Make_List({other}));
+  second->Record_Shift[0] = 4.0f;
+  Expect_Near(Record_Pixel_2_Org(other, p), 0.0f, 0.0f, 5.0f);
+  Expect_Near(Record_Pixel_2_Org(r, p), 0.0f, 0.0f, 0.0f);
+  std::swap(world.files[0], world.files[1]);
+  Expect_Near(Record_Pixel_2_Org(r, p), 0.0f, 0.0f, 0.0f);
+  Expect_Near(Record_Pixel_2_Org(other, p), 0.0f, 0.0f, 5.0f);
+  world.file_nb = 1;  // the first file's record is no longer listed
+  Expect_Near(Record_Pixel_2_Org(r, p), 0.0f, 0.0f, 1.0f);
+  world.file_nb = 2;
 }
 
 // The curved mappings invert each other for the codes a fan geometry uses:
