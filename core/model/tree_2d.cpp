@@ -15,6 +15,7 @@
 #include "core/model/model_attach.h"
 #include "core/model/model_texts.h"
 #include "core/model/model_variables.h"
+#include "core/model/shared_word.h"
 #include "core/model/tree_sort.h"
 #include "core/model/tree_common.h"
 #include "support/utilcore/memory_error.h"
@@ -206,7 +207,7 @@ int Vorlan_2D::Child_Get_Id(const Vorlan_2D* child) const {
 int Vorlan_2D::Child_Get_Cur(const Vorlan_Window* window) const {
   const int slot = Window_Slot(window);
   for (int i = 0; i < child_nb_; ++i) {
-    if ((child_pt_[i]->flag_[slot] & FLAG_CURRENT) != 0) return i;
+    if ((Shared_Load(&child_pt_[i]->flag_[slot]) & FLAG_CURRENT) != 0) return i;
   }
   return 0;
 }
@@ -340,7 +341,7 @@ void Vorlan_2D::Visibility_Set(Vorlan_Window* window, std::uint8_t recurse) {
   const Region_2D area = record->Wnd_2_Inf(pixels);
   bool hidden = Inside_Range(window, area) == 0;
   if (!hidden && parent_ != nullptr) {
-    const std::uint64_t state = parent_->flag_[Window_Slot(window)] & FLAG_EXPAND_MASK;
+    const std::uint64_t state = Shared_Load(&parent_->flag_[Window_Slot(window)]) & FLAG_EXPAND_MASK;
     const bool current = parent_->Child_At(parent_->Child_Get_Cur(window)) == this;
     hidden = state == 0 || ((state & (FLAG_EXPAND_LOOP | FLAG_EXPAND_ONE)) != 0 && !current) ||
              (record->Class_A_Get() == WINDOW_MODE_ONE && !current);
@@ -349,7 +350,9 @@ void Vorlan_2D::Visibility_Set(Vorlan_Window* window, std::uint8_t recurse) {
     Flag_Set_Off(FLAG_MODE_SELF | FLAG_MODE_SUBTREE, window, FLAG_VISIBLE);
     return;
   }
-  flag_[Window_Slot(window)] |= FLAG_VISIBLE;
+  // One atomic change: a mode's worker sets other bits of this word (the
+  // volume build marks the nodes it makes) while the GUI thread lays out.
+  (void)Shared_Set_Bits(&flag_[Window_Slot(window)], FLAG_VISIBLE);
   if (recurse != 0) {
     for (int i = 0; i < child_nb_; ++i) child_pt_[i]->Visibility_Set(window, recurse);
   }

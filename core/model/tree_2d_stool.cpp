@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "core/model/model_texts.h"
+#include "core/model/shared_word.h"
 #include "core/model/tree_2d.h"
 #include "core/model/tree_common.h"
 #include "support/utilcore/messages.h"
@@ -15,7 +16,7 @@ void Vorlan_2D::Stool(int level, int depth, std::uint8_t recurse) {
     Error_Fct(hwnd, level, model_texts::Structure_Is_Locked_Lock, indent, Lock_Get());
   }
   const Vorlan_Window* current = Window_List_Current();
-  const bool visible = current != nullptr ? (flag_[Window_Slot(current)] & FLAG_VISIBLE) != 0
+  const bool visible = current != nullptr ? (Shared_Load(&flag_[Window_Slot(current)]) & FLAG_VISIBLE) != 0
                                           : Flag_Get_Bit(FLAG_MODE_SELF, nullptr, FLAG_VISIBLE) != 0;
   if (visible) {
     const Region_2D& r = inside_[current != nullptr ? Window_Slot(current) : 0];
