@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imgconv/core/held_integer.h"
 #include "imgconv/dicom/nema_group_util.h"
-#include "imgconv/readers/reader_fields.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -217,11 +217,11 @@ Take NM_Item(Kest_Image* t, DICOM_Root* root, DICOM_List* e, float value) {
   switch (e->element) {
     case 0x1081:
       ok = Grow(&nm.low_RR_value, count, count, Source, "ima->g4.nm.low_RR_value");
-      if (ok) nm.low_RR_value[k] = Reader_Held_Integer<int32_t>(value, 0);
+      if (ok) nm.low_RR_value[k] = Held_Integer<int32_t>(value, 0);
       break;
     case 0x1082:
       ok = Grow(&nm.high_RR_value, count, count, Source, "ima->g4.nm.high_RR_value");
-      if (ok) nm.high_RR_value[k] = Reader_Held_Integer<int32_t>(value, 0);
+      if (ok) nm.high_RR_value[k] = Held_Integer<int32_t>(value, 0);
       break;
     case 0x1130:
       ok = Grow(&nm.table_height, count, count, Source, "ima->g4.nm.table_height");
@@ -244,7 +244,7 @@ Take NM_Item(Kest_Image* t, DICOM_Root* root, DICOM_List* e, float value) {
       // here: long enough for both.
       const std::size_t n = nm.nb_phases > count ? nm.nb_phases : count;
       ok = Grow(&nm.frame_duration, n, nm.nb_phases, Source, "ima->g4.nm.frame_duration");
-      if (ok) nm.frame_duration[k] = Reader_Held_Integer<int32_t>(value, 0);
+      if (ok) nm.frame_duration[k] = Held_Integer<int32_t>(value, 0);
       return ok ? Take_None : Take_Memory;  // stored, not marked
     }
   }

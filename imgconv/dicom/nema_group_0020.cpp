@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imgconv/core/held_integer.h"
 #include "imgconv/dicom/nema_group_util.h"
-#include "imgconv/readers/reader_fields.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
 
@@ -156,7 +156,7 @@ void Replace(Message_Owner window, Kest_Image* t, uint16_t element, uint16_t vr,
   DICOM_Attribute_Delete(&context, &t->DICOM_list, 0x0020, element);
   if (vr == DICOM_VR_IS)
     DICOM_Attribute_Add(window, &context, &t->DICOM_list, 0x0020, element, vr, 1,
-                        Reader_Held_Integer<int>(value, 0));
+                        Held_Integer<int>(value, 0));
   else
     DICOM_Attribute_Add(window, &context, &t->DICOM_list, 0x0020, element, vr, 1, &value);
 }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imgconv/core/held_integer.h"
 #include "imgconv/dicom/nema_group_util.h"
-#include "imgconv/readers/reader_fields.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
@@ -267,10 +267,10 @@ Kest_Image** NEMA_Parse_0028(Message_Owner window, DICOM_Root* root, DICOM_List*
       break;
     }
     case 0x1050:
-      if (First_Float(e, 0, &f)) g.window_center = Reader_Held_Integer<int32_t>(f, 0), r = Take_Done;
+      if (First_Float(e, 0, &f)) g.window_center = Held_Integer<int32_t>(f, 0), r = Take_Done;
       break;
     case 0x1051:
-      if (First_Float(e, 0, &f)) g.window_width = Reader_Held_Integer<int32_t>(f, 0), r = Take_Done;
+      if (First_Float(e, 0, &f)) g.window_width = Held_Integer<int32_t>(f, 0), r = Take_Done;
       break;
     case 0x1052:
       if (First_Float(e, 0, &f)) g.rescale_intercept = f, r = Take_Done;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "imgconv/core/held_integer.h"
 #include "imgconv/dicom/nema_group_util.h"
-#include "imgconv/readers/reader_fields.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
 
@@ -295,7 +295,7 @@ Take Angular_Steps(Message_Owner window, Kest_Image* t, const DICOM_List* e) {
     return Take_Memory;
   }
   bool half_or_full = false;
-  const auto whole = [](float arc) { return Reader_Held_Integer<long>(arc + 0.1f, 0); };
+  const auto whole = [](float arc) { return Held_Integer<long>(arc + 0.1f, 0); };
   for (std::size_t m = 0; m < rotations; ++m) {
     nm.angular_step[m] = static_cast<float>(std::strtod(texts[m].c_str(), nullptr));
     const float frames = nm.nb_frame_in_rotation != nullptr ? nm.nb_frame_in_rotation[m] : 0.0f;

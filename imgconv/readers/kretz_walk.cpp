@@ -348,6 +348,6 @@ bool Kretz_Region(Kest_Image* r) {
   // A tiny interval has a frequency past 32 bits (or past any integer).
   const float interval = r->g1.dim.w;
   if (interval > 0 && interval < Kest_Unset)
-    g.pulse_repetition_frequency = Reader_Held_Integer<uint32_t>(std::round(1 / interval), 0);
+    g.pulse_repetition_frequency = Held_Integer<uint32_t>(std::round(1 / interval), 0);
   return true;
 }

@@ -180,7 +180,7 @@ void Apply(Adac& a, uint16_t id, bool first, const std::string& text, int32_t va
     case 45: {
       // The counts end in 32 bits: a float beyond them (or not a number)
       // has no integer value, so it is held there before the conversion.
-      const int64_t counts = Reader_Held_Integer<uint32_t>(real, 0);
+      const int64_t counts = Held_Integer<uint32_t>(real, 0);
       if (first)
         a.counts_first = counts;
       else
@@ -394,7 +394,7 @@ bool Finish(Adac& a) {
     const uint16_t slices = r->res_z;
     if (!First_Entry(&nm.start_angle, static_cast<float>(a.start_angle), "ima->g4.nm.start_angle") ||
         !First_Entry(&nm.scan_arc, static_cast<float>(a.scan_angle), "ima->g4.nm.scan_arc") ||
-        !First_Entry(&nm.frame_duration, Reader_Held_Integer<int32_t>(r->g4.scan_time, 0),
+        !First_Entry(&nm.frame_duration, Held_Integer<int32_t>(r->g4.scan_time, 0),
                      "ima->g4.nm.frame_duration") ||
         !First_Entry(&nm.angular_step, static_cast<float>(a.scan_angle) / std::max<uint16_t>(slices, 1),
                      "ima->g4.nm.angular_step") ||

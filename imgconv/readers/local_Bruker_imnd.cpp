@@ -15,7 +15,7 @@ namespace {
 
 constexpr double Degree = 0.017453292;
 
-int16_t Whole(double v) { return Reader_Held_Integer<int16_t>(v, 0); }
+int16_t Whole(double v) { return Held_Integer<int16_t>(v, 0); }
 
 // Hours, minutes and seconds of "1h2m3s": each number read from where the
 // previous part ended, one that is not there counting 0.

@@ -203,13 +203,13 @@ bool Esteen_Apply_Key(const Parse& p, Kest_Image* r, const Line& l) {
   } else if (key == "o34") {
     Move(&g1.org, g1.normal, v);
   } else if (key == "slice_number") {
-    if (v > 0) g1.image_num = Reader_Held_Integer<int32_t>(v, 0);
+    if (v > 0) g1.image_num = Held_Integer<int32_t>(v, 0);
   } else if (key == "slices_in_stack" || key == "slices_per_stack") {
-    if (v > 0) g1.nb_image_acquisition = Reader_Held_Integer<int16_t>(v, 0);
+    if (v > 0) g1.nb_image_acquisition = Held_Integer<int16_t>(v, 0);
   } else if (key == "def_window") {
-    if (v > 0) r->g2.window_width = Reader_Held_Integer<int32_t>(v, 0);
+    if (v > 0) r->g2.window_width = Held_Integer<int32_t>(v, 0);
   } else if (key == "def_level") {
-    if (v > 0) r->g2.window_center = Reader_Held_Integer<int32_t>(v, 0);
+    if (v > 0) r->g2.window_center = Held_Integer<int32_t>(v, 0);
   } else if (key == "coil_name") {
     // A memory failure drops only this line.
     (void)Reader_Fill_Text(&r->g4.mr.receiving_coil, text, "ima->g4.mr.receiving_coil");

@@ -429,10 +429,10 @@ void Fill(Kest_Image* r, const Frame& frame, std::size_t k, std::size_t slot, in
   r->g1.dim.x = im.pixel_w;
   r->g1.dim.y = im.pixel_h;
   r->g1.org = Vector_4(im.pos.x, im.pos.y, im.pos.z, 0.0f);
-  r->g2.pix_smallest = Reader_Held_Integer<int32_t>(im.min, 0);
-  r->g2.pix_largest = Reader_Held_Integer<int32_t>(im.max, 0);
+  r->g2.pix_smallest = Held_Integer<int32_t>(im.min, 0);
+  r->g2.pix_largest = Held_Integer<int32_t>(im.max, 0);
   r->g4.scan_time = im.duration;
-  r->g4.nm.counts = Reader_Held_Integer<uint32_t>(im.counts, 0);
+  r->g4.nm.counts = Held_Integer<uint32_t>(im.counts, 0);
   r->g2.compression = static_cast<uint8_t>(im.compression & 0xFF);
   r->g2.rescale_intercept = 0.0f;
   r->g2.rescale_slope = im.scale;
@@ -499,7 +499,7 @@ bool Read_List(Message_Owner window, Kest_Image**& list) {
       Error_Fct(window, Level_Trace,
                 "    ima[%d] -> z:%8.2f (offset:%8d)  min/max: %g %g scale: %g duration:%8.2f tot count:%d",
                 static_cast<int>(s), im.pos.z, static_cast<int>(im.offset), im.min, im.max, im.scale, im.duration,
-                Reader_Held_Integer<int>(im.counts, 0));
+                Held_Integer<int>(im.counts, 0));
       ++filled;
       if (model == nullptr) model = &im;
       else if (im.width != model->width || im.height != model->height || im.depth != model->depth) mismatch = true;

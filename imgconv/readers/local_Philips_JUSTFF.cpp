@@ -257,12 +257,12 @@ int JUSTFF_Read_Item(Kest_Image* r, int tag, int type, int32_t length, const uin
     }
     case 105: r->res_x = Reader_Count(Listed_Int(it, "x resolution:      ")); return 1;
     case 106: r->res_y = Reader_Count(Listed_Int(it, "y resolution:      ")); return 1;
-    case 110: r->g2.window_center = Reader_Held_Integer<int32_t>(Listed_Float(it, "window center:     "), 0); return 1;
-    case 114: r->g2.window_center = Reader_Held_Integer<int32_t>(Listed_Float(it, "window center 2:   "), 0); return 1;
-    case 116: r->g2.window_center = Reader_Held_Integer<int32_t>(Listed_Float(it, "window center 3:   "), 0); return 1;
-    case 111: r->g2.window_width = Reader_Held_Integer<int32_t>(Listed_Float(it, "window width:      "), 0); return 1;
-    case 115: r->g2.window_width = Reader_Held_Integer<int32_t>(Listed_Float(it, "window width 2:    "), 0); return 1;
-    case 117: r->g2.window_width = Reader_Held_Integer<int32_t>(Listed_Float(it, "window width 3:    "), 0); return 1;
+    case 110: r->g2.window_center = Held_Integer<int32_t>(Listed_Float(it, "window center:     "), 0); return 1;
+    case 114: r->g2.window_center = Held_Integer<int32_t>(Listed_Float(it, "window center 2:   "), 0); return 1;
+    case 116: r->g2.window_center = Held_Integer<int32_t>(Listed_Float(it, "window center 3:   "), 0); return 1;
+    case 111: r->g2.window_width = Held_Integer<int32_t>(Listed_Float(it, "window width:      "), 0); return 1;
+    case 115: r->g2.window_width = Held_Integer<int32_t>(Listed_Float(it, "window width 2:    "), 0); return 1;
+    case 117: r->g2.window_width = Held_Integer<int32_t>(Listed_Float(it, "window width 3:    "), 0); return 1;
     case 112:
       List(it, "image date:        ", "%.*s", length < 8 ? length : 8, data);
       (void)JUSTFF_Get_Date(&r->g1.image_date, type, length, data);

@@ -70,7 +70,7 @@ uint16_t Reader_Count(long long value) {
   return value < 0 ? 0 : value > 65535 ? 65535 : static_cast<uint16_t>(value);
 }
 
-uint16_t Reader_Count_Real(double value) { return Reader_Held_Integer<uint16_t>(value, 0); }
+uint16_t Reader_Count_Real(double value) { return Held_Integer<uint16_t>(value, 0); }
 
 uint16_t Reader_Count(const std::string& text) { return Reader_Count(std::strtoll(text.c_str(), nullptr, 10)); }
 

@@ -8,16 +8,14 @@
 // stays). Every function here works on what it is given: any thread.
 #pragma once
 
-#include <cmath>
-#include <concepts>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "imgconv/core/held_integer.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
 
@@ -51,21 +49,8 @@ void Reader_Bottom_Up_Axial(Kest_Image* r);
 // the 16 bits the same way; not a number gives 0.
 [[nodiscard]] uint16_t Reader_Count_Real(double value);
 
-// A floating-point header value as an integer of type T: its integer part
-// (toward zero, as a cast gives it), held to T's range when it lies beyond
-// it; not a number gives `not_a_number`. A damaged file can hold any float,
-// and converting one beyond the integer's range has no defined result.
-template <std::integral T>
-[[nodiscard]] T Reader_Held_Integer(double value, T not_a_number) {
-  if (std::isnan(value)) return not_a_number;
-  // Both bounds are powers of two (or 0), so exact as doubles: the least
-  // value, and the first one past the greatest.
-  constexpr double least = static_cast<double>(std::numeric_limits<T>::min());
-  constexpr double past = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
-  if (value <= least) return std::numeric_limits<T>::min();
-  if (value >= past) return std::numeric_limits<T>::max();
-  return static_cast<T>(value);
-}
+// Header floats go into integer fields through Held_Integer
+// (imgconv/core/held_integer.h), which this kit brings with it.
 
 // True when the two texts are equal without regard to ASCII case.
 [[nodiscard]] bool Reader_Same_No_Case(std::string_view a, std::string_view b);
