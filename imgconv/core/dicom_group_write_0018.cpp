@@ -10,6 +10,7 @@
 
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/dicom_group_write.h"
+#include "imgconv/core/held_integer.h"
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/orientation.h"
 #include "imgconv/core/pixel_coherence.h"
@@ -88,9 +89,11 @@ DICOM_List* Frame_DateTime(const Group_Ctx& c) {
     if (Group_Float_Set(dt) && ima->res_z > 0) offset = (k / ima->res_z) * static_cast<double>(dt) / 3600.0;
   }
   const double total = hours + offset;
-  const int h = static_cast<int>(total);
+  // A damaged frame time or time step can make any total; the time of day
+  // wraps whatever whole hours and minutes it is given.
+  const int h = Held_Integer<int>(total, 0);
   const double minutes = (total - h) * 60.0;
-  const int m = static_cast<int>(minutes);
+  const int m = Held_Integer<int>(minutes, 0);
   Kestrovane_Time t{};
   Make_Kest_Time(&t, h, m, (minutes - m) * 60.0);
   return DICOM_Attribute_Add(c.window, c.root, c.list, 0x0018, c.element, DICOM_VR_DT, 1, &ima->g1.image_date, &t);
@@ -226,8 +229,9 @@ DICOM_List* DICOM_Module_0018(Message_Owner window, DICOM_Root* root, DICOM_List
     case 0x0025: return Group_Str(c, DICOM_VR_CS, g.mr.angio_flag);
     case 0x0031: return Group_Str(c, DICOM_VR_LO, g.nm.radiopharmaceutical.original_name);
     case 0x0040:
-      return ima->g1.frame_time > 0 ? Group_Int(c, DICOM_VR_IS, static_cast<long>(1000.0f / ima->g1.frame_time + 0.5f))
-                                    : nullptr;
+      return ima->g1.frame_time > 0
+                 ? Group_Int(c, DICOM_VR_IS, Held_Integer<int32_t>(1000.0f / ima->g1.frame_time + 0.5f, 0))
+                 : nullptr;
     case 0x0050: return Group_DS(c, ima->g1.thick.z);
     case 0x0060: return Group_DS(c, g.kvp);
     case 0x0070: return Group_Int(c, DICOM_VR_IS, static_cast<long>(g.nm.counts));
@@ -282,12 +286,14 @@ DICOM_List* DICOM_Module_0018(Message_Owner window, DICOM_Root* root, DICOM_List
     case 0x1140:
       return g.rotation_dir == 1 ? Group_Str(c, DICOM_VR_CS, "CW")
              : g.rotation_dir == 2 ? Group_Str(c, DICOM_VR_CS, "CC") : nullptr;
-    case 0x1150: return Group_Float_Set(g.scan_time) ? Group_Int(c, DICOM_VR_IS, static_cast<long>(g.scan_time * 1000.0f)) : nullptr;
-    case 0x1151: return Group_Float_Set(g.tube_current) ? Group_Int(c, DICOM_VR_IS, static_cast<long>(g.tube_current)) : nullptr;
-    case 0x1152: return Group_Float_Set(g.exposure) ? Group_Int(c, DICOM_VR_IS, static_cast<long>(g.exposure)) : nullptr;
+    // IS holds 32 bits: a damaged record's float is held there, not a number
+    // gives 0 and so nothing.
+    case 0x1150: return Group_Float_Set(g.scan_time) ? Group_Int(c, DICOM_VR_IS, Held_Integer<int32_t>(g.scan_time * 1000.0f, 0)) : nullptr;
+    case 0x1151: return Group_Float_Set(g.tube_current) ? Group_Int(c, DICOM_VR_IS, Held_Integer<int32_t>(g.tube_current, 0)) : nullptr;
+    case 0x1152: return Group_Float_Set(g.exposure) ? Group_Int(c, DICOM_VR_IS, Held_Integer<int32_t>(g.exposure, 0)) : nullptr;
     case 0x1155: return Group_Str(c, DICOM_VR_CS, g.cr.radiation_setting);
     case 0x1160: return Group_Str(c, DICOM_VR_SH, g.filter);
-    case 0x1170: return Group_Float_Set(g.generator_power) ? Group_Int(c, DICOM_VR_IS, static_cast<long>(g.generator_power)) : nullptr;
+    case 0x1170: return Group_Float_Set(g.generator_power) ? Group_Int(c, DICOM_VR_IS, Held_Integer<int32_t>(g.generator_power, 0)) : nullptr;
     case 0x1180: return Group_Str(c, DICOM_VR_SH, g.collimator_name);
     case 0x1190: return Group_DS(c, g.focal_spot);
     case 0x1210: return Group_Str(c, DICOM_VR_SH, g.convolution_kernel);

@@ -6,6 +6,7 @@
 
 #include "imgconv/core/dicom_export.h"
 #include "imgconv/core/dicom_group_write.h"
+#include "imgconv/core/held_integer.h"
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/pixel_coherence.h"
 #include "support/dicomlib/element.h"
@@ -234,9 +235,9 @@ DICOM_List* DICOM_Module_0028(Message_Owner window, DICOM_Root* root, DICOM_List
     case 0x0034: {
       int v[2];
       if (ima->g4.pixel_aspect != 1.0f && Group_Float_Set(ima->g4.pixel_aspect)) {
-        v[0] = static_cast<int>(ima->g4.pixel_aspect * 1000.0f), v[1] = 1000;
+        v[0] = Held_Integer<int>(ima->g4.pixel_aspect * 1000.0f, 0), v[1] = 1000;
       } else if (Group_Float_Set(ima->g1.dim.x) && Group_Float_Set(ima->g1.dim.y) && ima->g1.dim.x != ima->g1.dim.y) {
-        v[0] = static_cast<int>(ima->g1.dim.y * 1000.0f), v[1] = static_cast<int>(ima->g1.dim.x * 1000.0f);
+        v[0] = Held_Integer<int>(ima->g1.dim.y * 1000.0f, 0), v[1] = Held_Integer<int>(ima->g1.dim.x * 1000.0f, 0);
       } else {
         return nullptr;
       }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "imgconv/core/convert_config.h"
+#include "imgconv/core/held_integer.h"
 #include "imgconv/core/image_hooks.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/orientation.h"
@@ -370,13 +371,12 @@ bool Nuclear(Kest_Image* r) {
     if (c != 0) {
       for (uint32_t i = 0; i < n; ++i) {
         if (t == 1) {
-          nm.frame_duration[i] = static_cast<int32_t>(r->g1.temporal_resolution / c);
+          nm.frame_duration[i] = Held_Integer<int32_t>(r->g1.temporal_resolution / c, 0);
         } else if (ftv != nullptr && (i + 1) * static_cast<uint32_t>(t) <= t) {
           // The frame-time vector holds res_t entries: only phases whose
           // frames lie inside it get a duration.
           const size_t first = static_cast<size_t>(i) * t;
-          nm.frame_duration[i] =
-              static_cast<int32_t>((ftv[first + t - 1] - ftv[first]) / (t - 1));
+          nm.frame_duration[i] = Held_Integer<int32_t>((ftv[first + t - 1] - ftv[first]) / (t - 1), 0);
         }
       }
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "imgconv/core/convert_config.h"
+#include "imgconv/core/held_integer.h"
 #include "imgconv/core/image_hooks.h"
 #include "imgconv/core/image_read.h"
 #include "imgconv/core/pixel_access.h"
@@ -194,7 +195,8 @@ int Image_Image_Coherence(Message_Owner window, Kest_Image* r) {
   // Dynamic-range limit.
   int64_t D = static_cast<int64_t>(r->g2.pix_largest) - r->g2.pix_smallest;
   const float slope = r->g2.rescale_slope;
-  if (slope != 0.0f && slope != 1.0f) D = static_cast<int64_t>(static_cast<double>(D) / slope);
+  // The slope is the header's: a tiny or damaged one gives any quotient.
+  if (slope != 0.0f && slope != 1.0f) D = Held_Integer<int64_t>(static_cast<double>(D) / slope, 0);
   int64_t L = D > 0 ? D : (int64_t{1} << (r->g2.pix_size < 62 ? r->g2.pix_size : 62));
   if (r->g2.pix_store < 32 && L > 60000) L = 60000;
 

@@ -1,7 +1,9 @@
 // Entropy-coded data of sequential DCT scans (T.81 Annex F, Huffman coding):
 // MDUs, restart markers and resynchronisation, dequantisation, inverse DCT.
 #include <cmath>
+#include <cstdint>
 
+#include "imgconv/core/held_integer.h"
 #include "imgconv/dicom/jpeg_state.h"
 
 namespace jpeg {
@@ -91,7 +93,7 @@ int Extend(int v, int size) { return size && v < (1 << (size - 1)) ? v - (1 << s
 
 namespace {
 
-void Idct_Block(const int* in, uint16_t* out, int stride, int shift, int top) {
+void Idct_Block(const double* in, uint16_t* out, int stride, int shift, int top) {
   double tmp[64];
   for (int y = 0; y < 8; ++y)
     for (int u = 0; u < 8; ++u) {
@@ -103,7 +105,10 @@ void Idct_Block(const int* in, uint16_t* out, int stride, int shift, int top) {
     for (int x = 0; x < 8; ++x) {
       double sum = 0;
       for (int u = 0; u < 8; ++u) sum += Idct.c[x][u] * tmp[y * 8 + u];
-      const int value = static_cast<int>(std::lround(sum)) + shift;
+      // Rounded half away from zero; a damaged stream can give a sum far
+      // beyond any sample, held inside int first and shifted in 64 bits,
+      // so that it ends at 0 or the top.
+      const int64_t value = int64_t{Held_Integer<int32_t>(std::round(sum), 0)} + shift;
       out[y * stride + x] = static_cast<uint16_t>(value < 0 ? 0 : value > top ? top : value);
     }
 }
@@ -135,7 +140,7 @@ void Block(State& s, Component& c, int bx, int by) {
     zero();
     return;
   }
-  int coef[64] = {};
+  int64_t coef[64] = {};
   {
     const int size = Decode(s, s.dc[c.dc_table]);
     if (size > 16) {
@@ -166,8 +171,10 @@ void Block(State& s, Component& c, int bx, int by) {
   }
   Trace_Block(s, 3, "Cooked Input", coef, 8);
   const int* q = s.quant[c.tq];
-  int natural[64];
-  for (int i = 0; i < 64; ++i) natural[i] = coef[i] * q[i];
+  // Dequantised as doubles: a damaged stream's coefficient times a 16-bit
+  // quantiser can pass int, and every product that fits one is exact.
+  double natural[64];
+  for (int i = 0; i < 64; ++i) natural[i] = static_cast<double>(coef[i]) * q[i];
   const int shift = s.precision > 8 ? 2048 : 128;
   Idct_Block(natural, out, stride, shift, 2 * shift - 1);
   Trace_Block(s, 2, "Raw Output", out, stride);

@@ -34,7 +34,8 @@ struct Component {
   int width = 0, height = 0;     // samples
   int blocks_w = 0, blocks_h = 0;  // blocks in the padded plane
   std::vector<uint16_t> plane;   // blocks_w × 8 by blocks_h × 8 samples
-  int dc_table = 0, ac_table = 0, last_dc = 0;
+  int dc_table = 0, ac_table = 0;
+  int64_t last_dc = 0;  // wide: a damaged stream's DC differences can add up past int
 };
 
 struct State {

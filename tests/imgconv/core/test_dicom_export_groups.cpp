@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "dicom_export_fixture.h"
@@ -178,6 +179,32 @@ TEST_F(Dicom_Groups, PerFrameItemsFollowTheFrameIndex) {
   EXPECT_EQ(Text(DICOM_Attribute_Get(nullptr, frames->items[2], 0x0020, 0x9128, 1)), "3");
 }
 
+// Frame times of a damaged file can add up to any offset: its hours and
+// minutes are held to int before the time of day wraps them, and an offset
+// that is not a finite number leaves the frame with its date alone.
+TEST_F(Dicom_Groups, PerFrameTimesOfDamagedFrameTimes) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  struct Case { const char* why; float first; const char* second_frame; } cases[] = {
+      {"inside", 100, "20010303100000.100000"},
+      {"infinite", inf, "20010303"},
+      {"not a number", std::nanf(""), "20010303"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    Record r = Make(0x4354, 2, 2, 1, 2);
+    Make_Kest_Date(&r->g1.image_date, 2001, 3, 3);
+    Make_Kest_Time(&r->g1.image_time, 10, 0, 0);
+    r->g1.frame_time_vector = static_cast<float*>(std::malloc(2 * sizeof(float)));
+    r->g1.frame_time_vector[0] = k.first;
+    r->g1.frame_time_vector[1] = 100;
+    ASSERT_EQ(Export(r.get(), Per_Frame_Table), 1);
+    const DICOM_List* frames = Find(r.get(), 0x5200, 0x9230);
+    ASSERT_NE(frames, nullptr);
+    ASSERT_EQ(frames->nb_items, 2u);
+    EXPECT_EQ(Text(DICOM_Attribute_Get(nullptr, frames->items[1], 0x0018, 0x9074, 1)), k.second_frame);
+  }
+}
+
 TEST_F(Dicom_Groups, TiltedCtSlicesFollowTheTiltedNormal) {
   Record r = Make(0x4354, 2, 2, 2, 1);
   r->g4.gantry_tilt = 20;
@@ -252,6 +279,44 @@ TEST_F(Dicom_Groups, DerivationDescriptionKeepsItsSentence) {
   const std::string earlier(2000, 'x');
   ASSERT_EQ(Export(r.get(), "0008,2111 ST 3 override = " + earlier + "\n0008,2111 ST 3\n"), 1);
   EXPECT_LE(Text(r.get(), 0x0008, 0x2111).size(), 1024u);
+}
+
+// Float fields of a record come from files, and a damaged one can hold any
+// float: the integers written from them are held to 32 bits (the range of
+// IS), not a number leaves an IS out, and values inside come out as always.
+TEST_F(Dicom_Groups, AbsurdFloatFieldsAreHeldToTheirIntegers) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* why;
+    const char* table;
+    void (*set)(Kest_Image*);
+    uint16_t group, element;
+    const char* text;
+  } cases[] = {
+      {"scan time inside", "0018,1150 IS 3\n", [](Kest_Image* r) { r->g4.scan_time = 2.5f; }, 0x0018, 0x1150,
+       "2500"},
+      {"scan time past 32 bits in ms", "0018,1150 IS 3\n", [](Kest_Image* r) { r->g4.scan_time = 3e6f; }, 0x0018,
+       0x1150, "2147483647"},
+      {"tube current far above", "0018,1151 IS 3\n", [](Kest_Image* r) { r->g4.tube_current = 1e30f; }, 0x0018,
+       0x1151, "2147483647"},
+      {"exposure minus infinite", "0018,1152 IS 3\n", [](Kest_Image* r) { r->g4.exposure = -inf; }, 0x0018, 0x1152,
+       "-2147483648"},
+      {"generator power not a number", "0018,1170 IS 3\n",
+       [](Kest_Image* r) { r->g4.generator_power = std::nanf(""); }, 0x0018, 0x1170, "<none>"},
+      {"frame time too short for a rate", "0018,0040 IS 3\n", [](Kest_Image* r) { r->g1.frame_time = 1e-38f; },
+       0x0018, 0x0040, "2147483647"},
+      {"pixel aspect far above", "0028,0034 IS 3\n", [](Kest_Image* r) { r->g4.pixel_aspect = 1e30f; }, 0x0028,
+       0x0034, "2147483647\\1000"},
+      {"pixel spacing far above", "0028,0034 IS 3\n", [](Kest_Image* r) { r->g1.dim.y = 1e30f; }, 0x0028, 0x0034,
+       "2147483647\\500"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    Record r = Make(0x4354, 2, 2);
+    k.set(r.get());
+    ASSERT_EQ(Export(r.get(), k.table), 1);
+    EXPECT_EQ(Text(r.get(), k.group, k.element), k.text);
+  }
 }
 
 TEST_F(Dicom_Groups, MissingModuleTableFailsTheExport) {

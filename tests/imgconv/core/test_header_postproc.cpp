@@ -1,7 +1,10 @@
 // Header post-processing on synthetic records: defaults, companions, vendor
 // corrections, geometry, spacings, bit depths and nuclear-medicine vectors.
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -338,6 +341,48 @@ TEST(Header_PostProc, FrameDurationsStayInsideTheFrameTimes) {
   one->g1.temporal_resolution = 1000.0f;
   ASSERT_EQ(Image_Header_PostProc(nullptr, one.get()), 1);
   EXPECT_EQ(one->g4.nm.frame_duration[1], 250);
+}
+
+// A damaged header can hold any temporal resolution or frame time: the
+// frame duration derived from it is held to the 32 bits it is stored in,
+// and not a number gives no duration.
+TEST(Header_PostProc, FrameDurationsOfDamagedTimesAreHeld) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::nanf("");
+  struct Case {
+    const char* why;
+    uint16_t res_t;          // 1: from the temporal resolution over 4 times; 2: from the frame times
+    float resolution;
+    float first, second;     // the first two frame times
+    int32_t duration;
+  } cases[] = {
+      {"resolution inside", 1, 1000.0f, 0, 0, 250},
+      {"resolution past 32 bits", 1, 1e30f, 0, 0, INT32_MAX},
+      {"resolution minus infinite", 1, -inf, 0, 0, INT32_MIN},
+      {"resolution not a number", 1, nan, 0, 0, 0},
+      {"frame times inside", 2, 0, 100.0f, 350.5f, 250},
+      {"frame times too far apart for a float", 2, 0, -3e38f, 3e38f, INT32_MAX},
+      {"frame times going back past 32 bits", 2, 0, 1e20f, -1e20f, INT32_MIN},
+      {"frame time not a number", 2, 0, 0, nan, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    Record r = New_Record();
+    r->modality = 0x4E4D;
+    r->res_t = k.res_t;
+    r->g4.nm.image_type_3 = strdup("DYNAMIC");
+    r->g4.nm.nb_phases = 1;
+    r->g1.nb_temporal_pos = 4;
+    r->g1.temporal_resolution = k.resolution;
+    if (k.res_t > 1) {
+      r->g1.frame_time_vector = static_cast<float*>(std::calloc(4, sizeof(float)));
+      r->g1.frame_time_vector[0] = k.first;
+      r->g1.frame_time_vector[1] = k.second;
+    }
+    ASSERT_EQ(Image_Header_PostProc(nullptr, r.get()), 1);
+    ASSERT_NE(r->g4.nm.frame_duration, nullptr);
+    EXPECT_EQ(r->g4.nm.frame_duration[0], k.duration);
+  }
 }
 
 TEST(Header_PostProc, HookDecides) {

@@ -2,6 +2,7 @@
 // small synthetic records.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -115,6 +116,35 @@ TEST(Pixel_Coherence, Dynamic_Range_Decisions) {
     EXPECT_EQ(r->g2.pix_type, 5);
     EXPECT_EQ(r->g2.pix_swap, 1);
     EXPECT_TRUE(sink.contains(13, "--> Swap bytes & sign"));
+  }
+  Flag_Trace = 0;
+}
+
+// The header's rescale slope divides the declared range into the limit of
+// the measured one. A tiny or damaged slope gives a quotient beyond 64
+// bits: it is held there (not a number gives no declared range, so the
+// limit of the stored bits).
+TEST(Pixel_Coherence, Range_Limit_Of_A_Damaged_Slope_Is_Held) {
+  testkit::Capture_Sink sink;
+  Flag_Trace = 20;
+  struct Case { const char* why; float slope; const char* decision; } cases[] = {
+      {"inside", 0.25f, "--> NO pixel Swap (range 252 < max 400)"},
+      {"tiny", 1e-30f, "--> NO pixel Swap (range 252 < max 9223372036854775807)"},
+      {"tiny, negative", -1e-30f, "--> NO pixel Swap (range 252 < max 4294967296)"},
+      {"not a number", std::nanf(""), "--> NO pixel Swap (range 252 < max 4294967296)"},
+  };
+  std::vector<uint32_t> ramp(64);
+  for (int i = 0; i < 64; ++i) ramp[i] = static_cast<uint32_t>(100 + 4 * i);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    sink.clear();
+    auto r = Make(8, 8, 9, 32);
+    r->g2.pix_smallest = 0;
+    r->g2.pix_largest = 100;
+    r->g2.rescale_slope = c.slope;
+    Set_Data(r.get(), ramp);
+    EXPECT_EQ(Image_Image_Coherence(nullptr, r.get()), 1);
+    EXPECT_TRUE(sink.contains(13, c.decision));
   }
   Flag_Trace = 0;
 }

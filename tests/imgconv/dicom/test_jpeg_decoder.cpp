@@ -181,6 +181,73 @@ TEST(Jpeg_Decoder, Cut_And_Damaged_Streams_Never_Overrun) {
   }
 }
 
+// A baseline grey stream of `blocks` 8 × 8 blocks side by side, each with
+// the DC difference `dc` and no other coefficient, under a 16-bit table of
+// quantisers all `q`. Huffman tables of one 1-bit code each: the DC
+// difference's category, and the end of block.
+Bytes Dc_Only_Stream(int blocks, int dc, int q) {
+  int category = 0;
+  while (category < 16 && (1 << category) <= std::abs(dc)) ++category;
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x83, 0x10};
+  for (int i = 0; i < 64; ++i) b.insert(b.end(), {uint8_t(q >> 8), uint8_t(q)});
+  const int width = 8 * blocks;
+  b.insert(b.end(), {0xFF, 0xC0, 0x00, 0x0B, 8, 0x00, 0x08, uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0});
+  b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(category)});
+  b.insert(b.end(), {0xFF, 0xC4, 0x00, 0x14, 0x10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00});
+  b.insert(b.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0});
+  // The magnitude bits of T.81 F.1.2.1: negative values one less than their
+  // category's span.
+  const uint32_t magnitude = uint32_t(dc >= 0 ? dc : dc + (1 << category) - 1);
+  uint32_t acc = 0;
+  int bits = 0;
+  auto put = [&](uint32_t value, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+      acc = acc << 1 | ((value >> i) & 1);
+      if (++bits == 8) {
+        b.push_back(uint8_t(acc));
+        if (uint8_t(acc) == 0xFF) b.push_back(0x00);
+        acc = 0;
+        bits = 0;
+      }
+    }
+  };
+  for (int k = 0; k < blocks; ++k) {
+    put(0, 1);  // the DC code
+    put(magnitude, category);
+    put(0, 1);  // end of block
+  }
+  if (bits != 0) put(0xFF, 8 - bits);
+  b.insert(b.end(), {0xFF, 0xD9});
+  return b;
+}
+
+// Coefficients of a damaged stream can be beyond what any sample holds: a
+// 16-bit quantiser times a DC of category 16 passes int, and DC differences
+// adding up block after block pass it after the inverse DCT. Such blocks
+// end at the nearest end of the sample range; blocks inside it decode as
+// they always did.
+TEST(Jpeg_Decoder, Coefficients_Beyond_Any_Sample_End_At_The_Range) {
+  struct Extreme {
+    const char* why;
+    int blocks, dc, q;
+    uint8_t sample;  // of every pixel
+  } cases[] = {
+      {"inside", 1, 80, 1, 138},
+      {"inside, below the level", 1, -400, 1, 78},
+      {"quantised past int", 1, 65535, 65535, 255},
+      {"quantised past int, negative", 1, -65535, 65535, 0},
+      {"DC adding up past int", 8, 65535, 65535, 255},
+      {"DC adding up past int, negative", 8, -65535, 65535, 0},
+  };
+  for (const Extreme& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Decoded d = Decode(Dc_Only_Stream(c.blocks, c.dc, c.q));
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.pixels.size(), std::size_t(c.blocks) * 64);
+    EXPECT_EQ(d.pixels, Bytes(d.pixels.size(), c.sample));
+  }
+}
+
 TEST(Jpeg_Decoder, Threads_Decode_Independently) {
   const Bytes grey = testkit::Jpeg_Encode(testkit::Jpeg_Picture(96, 96, 1), 96, 96, 1, 90);
   const Bytes colour = testkit::Jpeg_Encode(testkit::Jpeg_Picture(96, 96, 3), 96, 96, 3, 90, 2, 2);
