@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "imgconv/core/held_integer.h"
 #include "imgconv/core/image_names.h"
 #include "imgconv/core/kest_image.h"
 #include "imgconv/core/rules_eval.h"
@@ -37,14 +38,6 @@ const char* Ring_Format(const char* format, ...) {
   std::vsnprintf(ring, Rules_Text_Ring_Size, format, args);
   va_end(args);
   return ring;
-}
-
-// A double truncated to a signed 32-bit integer, held within its range.
-int32_t Truncate_32(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
 }
 
 double Value_To_Double(Message_Owner window, int line, int kind, const void* value) {
@@ -147,8 +140,8 @@ double Rules_Expr_Eval(Message_Owner window, int line, int argc, char* const* ar
       return v / r;
     case '%':
     case '@': {
-      const int32_t a = Truncate_32(v);
-      const int32_t b = Truncate_32(r);
+      const int32_t a = Held_Integer<int32_t>(v, 0);
+      const int32_t b = Held_Integer<int32_t>(r, 0);
       if (b == 0) break;     // a remainder by 0 would stop the program
       if (b == -1) return 0;  // INT32_MIN % -1 overflows
       return a % b;
