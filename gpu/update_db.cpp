@@ -3,6 +3,7 @@
 // volume, with the middle slices shown in windows 3, 2 and 1. The frames
 // read and write their voxels through the GPU copies (core/gpu_volume);
 // this stage only builds the tree.
+#include <atomic>
 #include <cstdint>
 
 #include "core/gpu_volume/volume_2d.h"
@@ -34,6 +35,11 @@ Model_Variable v_car_res(var_names::CUDA_CAR_RES);
 Model_Variable v_frame_cur(var_names::FRAME_CUR);
 Model_Variable v_dir(var_names::CUDA_DIR);
 Model_Variable v_group(var_names::CUDA_GROUP);
+Model_Variable v_flag(var_names::CUDA_FLAG);
+
+// Frames a run on a worker that may not wait for the GUI thread left to
+// it (Cuda_Update_DB_Settle).
+std::atomic<bool> frames_left{false};
 
 // Per direction: the axis of the GPU volume it slices along, the frame
 // names, and the `$CUDA_DIR` slot and window that get it.
@@ -83,6 +89,17 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
   if (root_slot == nullptr || *root_slot == nullptr || res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0)
     return 0.0f;
+  // The GUI thread walks the tree without a lock while it draws. A worker
+  // that may not wait for it (a mode's refresh after new data: the mode
+  // joins it on the GUI thread) leaves the frames to its next update pass.
+  const char* backend = Win_Backend_Name();
+  const bool layer = backend != nullptr && backend[0] != '\0';
+  if (Win_Is_Gui_Thread() == 0 && layer && !Cuda_Load_Carries()) {
+    frames_left.store(true);
+    (void)Fct_Update(UPDATE_TREE_2D, nullptr, nullptr, nullptr);
+    timer.Step("Cuda_Update_DB (left to the GUI thread)");
+    return timer.Total(kName);
+  }
   Vorlan_Window* shown[3] = {};
   // The frames and the windows' choices of them; 0 when the GPU lock is not
   // to be had.
@@ -129,12 +146,12 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
       if (window != nullptr) Fct_Change_Mode(window, WINDOW_MODE_ONE);
     return 1;
   };
-  // The GUI thread walks the tree without a lock while it draws, so a
-  // worker that can reach it (the load module's build) has the frames made
-  // and shown there, with the dispatch mutex given up as for any call it
-  // carries; the frames never leave that call, as another run may rebuild
-  // them once the mutex is given up. Elsewhere they are made here and only
-  // the windows' mode change is carried, for the same reason.
+  // A worker that can reach the GUI thread (the load module's build) has
+  // the frames made and shown there, with the dispatch mutex given up as
+  // for any call it carries; the frames never leave that call, as another
+  // run may rebuild them once the mutex is given up. Elsewhere (the GUI
+  // thread, or no window layer) they are made here and only the windows'
+  // mode change is carried, for the same reason.
   int carried = 0;
   const bool far = Win_Is_Gui_Thread() == 0 && Cuda_Load_Carries() && Cuda_Dispatch_Released([&] {
                                                   int result = 0;
@@ -155,4 +172,12 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
   (void)Fct_Update(UPDATE_DATA_GLI | UPDATE_DATA_TAG, nullptr, nullptr, nullptr);
   (void)Fct_Update(UPDATE_LAYOUT | UPDATE_CONTENT, nullptr, nullptr, nullptr);
   return timer.Total(kName);
+}
+
+void Cuda_Update_DB_Settle() {
+  if (Win_Is_Gui_Thread() == 0 || !frames_left.load()) return;
+  // A run going on may change the volume's size: the pass after it makes them.
+  const std::uint32_t* flag = v_flag.As<std::uint32_t>();
+  if (flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_DISPATCH) != 0) return;
+  if (frames_left.exchange(false)) (void)Cuda_Update_DB(nullptr);
 }

@@ -55,6 +55,11 @@ bool Cuda_Load_Carry(const std::function<int()>& call, int* result);
 // group when that is still the current group; nothing otherwise. The worker
 // carries it to the GUI thread once its run is over.
 void Cuda_Load_Geom_Settle();
+// [gui thread] Makes the slice frames that a run on a worker which may not
+// wait for the GUI thread (a mode's refresh) left to it, once no run is
+// going on; nothing otherwise. The load module calls it at every update
+// pass.
+void Cuda_Update_DB_Settle();
 
 
 // Fills user buffers 80 to 83 of `group` from the .gli and .tag files of

@@ -8,6 +8,7 @@
 
 #include "core/model/module_tables.h"
 #include "core/model/module_variables.h"
+#include "gpu/update_load.h"
 #include "plugins/modes/mode_loader/load_build.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_load_names.h"
@@ -51,6 +52,7 @@ VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
   if (Flag_Trace > 3)
     Error_Fct(hwnd, Level_Trace, "Mode Cuda Load: Update_A(flag:%016llx)", static_cast<unsigned long long>(word));
   if (Fct_Variable_Get(var_names::WINDOW_PT, nullptr, nullptr, nullptr, 1) == nullptr) return 0;
+  Cuda_Update_DB_Settle();
   // From the first pass on, before any read: lines wait for the builds.
   load_build::Install();
   const bool new_data = (word & 0x500) != 0 && (word & 0x2) != 0;

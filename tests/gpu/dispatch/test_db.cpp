@@ -20,6 +20,7 @@
 #include "core/model/frame_2d.h"
 #include "core/view/vorlan_window.h"
 #include "gpu/update_dispatch.h"
+#include "gpu/update_load.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
@@ -150,45 +151,33 @@ TEST_F(Slice_DB, DispatchSkipsItWhileAHeadsetModeIsOpen) {
   EXPECT_EQ(Volumes()[0]->Child_Get_Nb(), 2);
 }
 
-// A worker's run switches the windows through the GUI thread: it gives the
-// dispatch up meanwhile, so a run of another thread (here while the GUI
-// thread has not yet taken the call) is not held up behind it.
-TEST_F(Slice_DB, AWorkerRunLetsOthersDispatchWhileTheGuiSwitchesWindows) {
+// A run on a worker that may not wait for the GUI thread (a mode's
+// refresh) never changes the tree, which the GUI thread walks unlocked as it
+// draws: it asks for a pass, and the GUI thread's settle makes the frames and
+// switches the windows there, once no run is going on.
+TEST_F(Slice_DB, AWorkerRunLeavesTheFramesToTheGuiThread) {
   ASSERT_EQ(Win_Init("headless"), 1);
   All_Volumes();
-  Win_Msg msg;
-  while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE) == 1) (void)Win_Dispatch_Message(&msg);
-  std::atomic<bool> done{false};
-  std::thread worker([&] {
-    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_DB);
-    done = true;
-  });
-  // The worker has built the frames and waits for its window changes on
-  // this thread, which runs no GUI call until the other run ends. (The
-  // frames it wrote are the dispatch's: reading them here would race.)
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (Win_Gui_Calls_Waiting() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  EXPECT_EQ(Win_Gui_Calls_Waiting(), 1u);
-  std::mutex m;
-  std::condition_variable cv;
-  bool other_done = false;
-  std::thread other([&] {
-    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_REDRAW);
-    const std::lock_guard<std::mutex> hold(m);
-    other_done = true;
-    cv.notify_all();
-  });
-  {
-    std::unique_lock<std::mutex> hold(m);
-    EXPECT_TRUE(cv.wait_for(hold, std::chrono::seconds(20), [&] { return other_done; }));
-  }
-  while (!done) {
-    while (Win_Peek_Message(&msg, nullptr, 0, 0, PM_REMOVE) == 1) (void)Win_Dispatch_Message(&msg);
-    (void)Win_Wait_Message(10);
-  }
+  std::thread worker([] { (void)Fct_Cuda_Dispatch(CUDA_UPDATE_DB); });
   worker.join();
-  other.join();
+  EXPECT_TRUE(Volumes().empty());
+  EXPECT_EQ(Win_Gui_Calls_Waiting(), 0u);
+  EXPECT_EQ(flag_update & UPDATE_TREE_2D, UPDATE_TREE_2D);
+  // While a run goes on the frames wait for the pass after it.
+  w.flag = CUDA_FLAG_DISPATCH;
+  Cuda_Update_DB_Settle();
+  EXPECT_TRUE(Volumes().empty());
+  w.flag = 0;
+  std::thread([] { Cuda_Update_DB_Settle(); }).join();  // only the GUI thread makes them
+  EXPECT_TRUE(Volumes().empty());
+  Cuda_Update_DB_Settle();
+  ASSERT_EQ(Volumes().size(), 3u);
+  EXPECT_EQ(Volumes()[0]->Child_Get_Nb(), 2);
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(windows[n]->Class_A_Get(), WINDOW_MODE_ONE) << n;
+  // Settled once: a later pass changes nothing.
+  const Vorlan_2D* first = Volumes()[0]->Child_At(0);
+  Cuda_Update_DB_Settle();
+  EXPECT_EQ(Volumes()[0]->Child_At(0), first);
   Win_Shutdown();
 }
 
