@@ -70,14 +70,17 @@ TEST(Philips_Readers, Mrh1DeltasStoredHeldButRunningFree) {
   EXPECT_EQ(Mrh1(std::vector<uint8_t>(20, 1), 10).size(), 10u);
 }
 
+// A float as JUSTFF stores it: IEEE bytes, most significant first.
+std::string Float_Big_Endian(float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  return std::string{static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
+                     static_cast<char>(u)};
+}
+
 TEST(Philips_Readers, JustffPilotAngleTurnsTheScoutPosition) {
   using vendor_fixtures::Justff_Item;
-  const auto f = [](float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    return std::string{static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
-                       static_cast<char>(u)};
-  };
+  const auto f = Float_Big_Endian;
   const std::string file = std::string("JUSTFF\0\0\x01", 9) + Justff_Item(104, 1, std::string(1, '\0')) + Justff_Item(207, 4, f(10.0f)) + Justff_Item(208, 4, f(-20.0f)) +
                            Justff_Item(404, 4, f(30.0f)) + Justff_Item(302, 4, f(90.0f)) + Justff_Item(601, 6, "");
   Header_Only h(file, &Philips_JUSTFF_Read_Header);
@@ -93,12 +96,7 @@ TEST(Philips_Readers, JustffPilotAngleTurnsTheScoutPosition) {
 // a number is held to the record's integers, not converted out of range.
 TEST(Philips_Readers, JustffWindowBeyondTheIntegersIsHeld) {
   using vendor_fixtures::Justff_Item;
-  const auto f = [](float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    return std::string{static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
-                       static_cast<char>(u)};
-  };
+  const auto f = Float_Big_Endian;
   struct Window_Case {
     const char* why;
     float centre, width;
