@@ -24,6 +24,7 @@
 #include "core/services/script_engine.h"
 #include "core/view/view_common.h"
 #include "core/view/vorlan_window.h"
+#include "gpu/access_lock.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_rotate_names.h"
 #include "plugin_api/names/system_gpu_names.h"
@@ -40,6 +41,7 @@ constexpr std::uint64_t Overlay_Bit = 1ull << 57;
 constexpr std::uint64_t Listens = 0x1000000000000900ull;
 constexpr Redraw_Word Redraw_All{0x33FFFFFF00000000ull};
 constexpr int Panel_Kind = 0x520;
+constexpr const char* Box_Lock_Name = "Annot3D_Volume_Box";
 constexpr std::uint32_t Initial = 7;
 constexpr char OVERLAY_3D[] = "$OVERLAY_3D";
 
@@ -175,12 +177,25 @@ namespace annot3d {
 // to the region's own box, in green. False without a GPU group.
 bool Draw_Volume_Box() {
   Vorlan_2D** group = v_group.Get();
-  const std::uint16_t* res = Array(v_res);
-  const float* org = Array(v_org);
-  const float* inc = Array(v_inc);
-  const std::uint16_t* rmin = Array(v_roi_min);
-  const std::uint16_t* rmax = Array(v_roi_max);
-  if (group == nullptr || *group == nullptr || res == nullptr || org == nullptr || inc == nullptr) return false;
+  // The volume build writes the box on its worker under the GPU lock: it is
+  // copied under that lock, and drawn from the copy.
+  std::uint16_t res[3], rmin[3], rmax[3];
+  float org[3], inc[3];
+  bool has_box = false, has_roi = false;
+  Access_Cuda_Data_Init(Box_Lock_Name);
+  {
+    const std::uint16_t* r = Array(v_res);
+    const float* o = Array(v_org);
+    const float* i = Array(v_inc);
+    const std::uint16_t* lo = Array(v_roi_min);
+    const std::uint16_t* hi = Array(v_roi_max);
+    has_box = r != nullptr && o != nullptr && i != nullptr;
+    has_roi = lo != nullptr && hi != nullptr;
+    for (int k = 0; k < 3 && has_box; ++k) res[k] = r[k], org[k] = o[k], inc[k] = i[k];
+    for (int k = 0; k < 3 && has_roi; ++k) rmin[k] = lo[k], rmax[k] = hi[k];
+  }
+  Access_Cuda_Data_End(Box_Lock_Name);
+  if (group == nullptr || *group == nullptr || !has_box) return false;
   Lines_On();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
@@ -190,8 +205,8 @@ bool Draw_Volume_Box() {
   float r[3], m[3], M[3];
   for (int k = 0; k < 3; ++k) {
     r[k] = float(res[k]);
-    m[k] = rmin != nullptr ? float(std::min<int>(rmin[k], res[k])) : 0.0f;
-    M[k] = rmax != nullptr ? float(std::min<int>(rmax[k] + 1, res[k])) : r[k];
+    m[k] = has_roi ? float(std::min<int>(rmin[k], res[k])) : 0.0f;
+    M[k] = has_roi ? float(std::min<int>(rmax[k] + 1, res[k])) : r[k];
   }
   glColor3ub(0, 0, 255);
   glBegin(GL_LINES);
