@@ -35,11 +35,16 @@ Model_Variable v_car_res(var_names::CUDA_CAR_RES);
 Model_Variable v_frame_cur(var_names::FRAME_CUR);
 Model_Variable v_dir(var_names::CUDA_DIR);
 Model_Variable v_group(var_names::CUDA_GROUP);
-Model_Variable v_flag(var_names::CUDA_FLAG);
 
 // Frames a run on a worker that may not wait for the GUI thread left to
-// it (Cuda_Update_DB_Settle).
-std::atomic<bool> frames_left{false};
+// it (Cuda_Update_DB_Settle): the volume's size in that run, one axis a
+// 16-bit field, with bit 63 set; 0 when none are left. The GUI thread makes
+// them with that size, never reading the size a later run may be writing.
+std::atomic<std::uint64_t> frames_left{0};
+
+std::uint64_t Size_Word(const std::uint16_t size[3]) {
+  return (std::uint64_t{1} << 63) | size[0] | (std::uint64_t{size[1]} << 16) | (std::uint64_t{size[2]} << 32);
+}
 
 // Per direction: the axis of the GPU volume it slices along, the frame
 // names, and the `$CUDA_DIR` slot and window that get it.
@@ -81,25 +86,11 @@ bool Volumes(Vorlan_2D* root, Vorlan_2D_Volume* out[3]) {
   return made;
 }
 
-}  // namespace
-
-float Cuda_Update_DB(std::uint32_t* /*word*/) {
-  Cuda_Step_Timer timer;
+// The frames of a volume of `res` voxels and the windows' choices of them,
+// with the broadcasts that follow; 0.0 when nothing was made.
+float Frames(const std::uint16_t res[3], Cuda_Step_Timer& timer) {
   Vorlan_2D** root_slot = v_root.As<Vorlan_2D*>();
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
-  if (root_slot == nullptr || *root_slot == nullptr || res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0)
-    return 0.0f;
-  // The GUI thread walks the tree without a lock while it draws. A worker
-  // that may not wait for it (a mode's refresh after new data: the mode
-  // joins it on the GUI thread) leaves the frames to its next update pass.
-  const char* backend = Win_Backend_Name();
-  const bool layer = backend != nullptr && backend[0] != '\0';
-  if (Win_Is_Gui_Thread() == 0 && layer && !Cuda_Load_Carries()) {
-    frames_left.store(true);
-    (void)Fct_Update(UPDATE_TREE_2D, nullptr, nullptr, nullptr);
-    timer.Step("Cuda_Update_DB (left to the GUI thread)");
-    return timer.Total(kName);
-  }
+  if (root_slot == nullptr || *root_slot == nullptr) return 0.0f;
   Vorlan_Window* shown[3] = {};
   // The frames and the windows' choices of them; 0 when the GPU lock is not
   // to be had.
@@ -174,10 +165,36 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
   return timer.Total(kName);
 }
 
+}  // namespace
+
+float Cuda_Update_DB(std::uint32_t* /*word*/) {
+  Cuda_Step_Timer timer;
+  Vorlan_2D** root_slot = v_root.As<Vorlan_2D*>();
+  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
+  if (root_slot == nullptr || *root_slot == nullptr || res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0)
+    return 0.0f;
+  const std::uint16_t size[3] = {res[0], res[1], res[2]};
+  // The GUI thread walks the tree without a lock while it draws. A worker
+  // that may not wait for it (a mode's refresh after new data: the mode
+  // joins it on the GUI thread) leaves the frames to its next update pass;
+  // meanwhile the frames there read no voxel outside the new volume.
+  const char* backend = Win_Backend_Name();
+  const bool layer = backend != nullptr && backend[0] != '\0';
+  if (Win_Is_Gui_Thread() == 0 && layer && !Cuda_Load_Carries()) {
+    frames_left.store(Size_Word(size));
+    (void)Fct_Update(UPDATE_TREE_2D, nullptr, nullptr, nullptr);
+    timer.Step("Cuda_Update_DB (left to the GUI thread)");
+    return timer.Total(kName);
+  }
+  return Frames(size, timer);
+}
+
 void Cuda_Update_DB_Settle() {
-  if (Win_Is_Gui_Thread() == 0 || !frames_left.load()) return;
-  // A run going on may change the volume's size: the pass after it makes them.
-  const std::uint32_t* flag = v_flag.As<std::uint32_t>();
-  if (flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_DISPATCH) != 0) return;
-  if (frames_left.exchange(false)) (void)Cuda_Update_DB(nullptr);
+  if (Win_Is_Gui_Thread() == 0) return;
+  const std::uint64_t word = frames_left.exchange(0);
+  if (word == 0) return;
+  const std::uint16_t size[3] = {std::uint16_t(word & 0xFFFF), std::uint16_t(word >> 16 & 0xFFFF),
+                                 std::uint16_t(word >> 32 & 0xFFFF)};
+  Cuda_Step_Timer timer;
+  (void)Frames(size, timer);
 }

@@ -56,9 +56,9 @@ bool Cuda_Load_Carry(const std::function<int()>& call, int* result);
 // carries it to the GUI thread once its run is over.
 void Cuda_Load_Geom_Settle();
 // [gui thread] Makes the slice frames that a run on a worker which may not
-// wait for the GUI thread (a mode's refresh) left to it, once no run is
-// going on; nothing otherwise. The load module calls it at every update
-// pass.
+// wait for the GUI thread (a mode's refresh) left to it, for the volume
+// size of that run; nothing otherwise. The load module calls it at every
+// update pass.
 void Cuda_Update_DB_Settle();
 
 

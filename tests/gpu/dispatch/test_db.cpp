@@ -153,8 +153,8 @@ TEST_F(Slice_DB, DispatchSkipsItWhileAHeadsetModeIsOpen) {
 
 // A run on a worker that may not wait for the GUI thread (a mode's
 // refresh) never changes the tree, which the GUI thread walks unlocked as it
-// draws: it asks for a pass, and the GUI thread's settle makes the frames and
-// switches the windows there, once no run is going on.
+// draws: it asks for a pass, and the GUI thread's settle makes the frames,
+// for the volume that run had, and switches the windows there.
 TEST_F(Slice_DB, AWorkerRunLeavesTheFramesToTheGuiThread) {
   ASSERT_EQ(Win_Init("headless"), 1);
   All_Volumes();
@@ -163,16 +163,14 @@ TEST_F(Slice_DB, AWorkerRunLeavesTheFramesToTheGuiThread) {
   EXPECT_TRUE(Volumes().empty());
   EXPECT_EQ(Win_Gui_Calls_Waiting(), 0u);
   EXPECT_EQ(flag_update & UPDATE_TREE_2D, UPDATE_TREE_2D);
-  // While a run goes on the frames wait for the pass after it.
-  w.flag = CUDA_FLAG_DISPATCH;
-  Cuda_Update_DB_Settle();
-  EXPECT_TRUE(Volumes().empty());
-  w.flag = 0;
   std::thread([] { Cuda_Update_DB_Settle(); }).join();  // only the GUI thread makes them
   EXPECT_TRUE(Volumes().empty());
+  Size(7, 7, 7);  // a later run's size, not read by the settle
   Cuda_Update_DB_Settle();
   ASSERT_EQ(Volumes().size(), 3u);
   EXPECT_EQ(Volumes()[0]->Child_Get_Nb(), 2);
+  EXPECT_EQ(Volumes()[1]->Child_Get_Nb(), 3);
+  EXPECT_EQ(Volumes()[2]->Child_Get_Nb(), 4);
   for (int n = 1; n <= 3; ++n) EXPECT_EQ(windows[n]->Class_A_Get(), WINDOW_MODE_ONE) << n;
   // Settled once: a later pass changes nothing.
   const Vorlan_2D* first = Volumes()[0]->Child_At(0);
