@@ -5,6 +5,7 @@
 
 #include "core/model/class_ids.h"
 #include "core/model/frame_2d.h"
+#include "core/model/shared_word.h"
 #include "core/model/frame_grey_fill.h"
 #include "core/model/geometry_types.h"
 
@@ -43,8 +44,10 @@ void Load_Frame_Voxels(Vorlan_2D_Frame* f, std::uint32_t w, std::uint32_t h, std
   if (cols == 0 || rows == 0) return;
   // A frame's read answers from its cache whatever the slice asked.
   const bool frame = f->Class_Magic_Get() == MAGIC_2D && f->Class_A_Get() == CLASS_2D_FRAME;
-  if (frame && f->Work_GLI != nullptr) {
-    for (std::uint32_t y = 0; y < rows; ++y) Store_Row(f->Work_GLI[y], cols, out + std::size_t{y} * w);
+  // Read once: the GUI thread may drop or load the rows meanwhile.
+  float** const work = frame ? Shared_Load(&f->Work_GLI) : nullptr;
+  if (work != nullptr) {
+    for (std::uint32_t y = 0; y < rows; ++y) Store_Row(work[y], cols, out + std::size_t{y} * w);
     return;
   }
   // Whole rows read the frame's own slice (Pos_Z); the pixel read asks for

@@ -1,6 +1,7 @@
 // Frames: construction from an image record or from the GPU volume, the
 // tree-builder entry, ordering and icons.
 #include "core/model/frame_2d.h"
+#include "core/model/shared_word.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,8 +47,8 @@ void Forget_Cache(Vorlan_2D* node, std::uint32_t id) {
     case USER_ERASE: frame->Erase = nullptr; break;
     case USER_TAG_DISPLAY: frame->Disp_TAG = nullptr; break;
     case USER_GLI_DISPLAY: frame->Disp_GLI = nullptr; break;
-    case USER_TAG_ROWS: frame->Work_TAG = nullptr; break;
-    case USER_GLI_ROWS: frame->Work_GLI = nullptr; break;
+    case USER_TAG_ROWS: Shared_Store(&frame->Work_TAG, nullptr); break;
+    case USER_GLI_ROWS: Shared_Store(&frame->Work_GLI, nullptr); break;
     case USER_GRADIENT_0: frame->Pixel_Mask = nullptr; break;
     case USER_GRADIENT_0 + 1: frame->Pixel_Filtered = nullptr; break;
     case USER_GRADIENT_0 + 2: frame->Pixel_Gradient = nullptr; break;

@@ -11,6 +11,7 @@
 #include "core/model/critical_region.h"
 #include "core/model/data_buffer.h"
 #include "core/model/frame_2d.h"
+#include "core/model/shared_word.h"
 #include "core/model/frame_cache.h"
 #include "core/model/frame_grey_fill.h"
 #include "core/model/model_stage.h"
@@ -146,7 +147,13 @@ void Frame_Slots_Fill(Vorlan_2D_Frame* frame) {
 
 // ---- grey rows ---------------------------------------------------------------
 
-float** Vorlan_2D_Frame::Work_GLI_Get() { return Work_GLI != nullptr ? Work_GLI : Work_GLI_Load(); }
+// The row pointers are read once and changed as single atomic accesses: a
+// volume build reads a frame's rows on its worker while the GUI thread
+// loads or drops them as it draws.
+float** Vorlan_2D_Frame::Work_GLI_Get() {
+  float** const rows = Shared_Load(&Work_GLI);
+  return rows != nullptr ? rows : Work_GLI_Load();
+}
 
 float** Vorlan_2D_Frame::Work_GLI_Load() {
   char name[64];
@@ -155,11 +162,11 @@ float** Vorlan_2D_Frame::Work_GLI_Load() {
   if (buffer == nullptr) return nullptr;
   auto** rows = reinterpret_cast<float**>(Frame_Cache_Rows(this, buffer, 4, nullptr));
   if (rows == nullptr) return nullptr;
-  Work_GLI = nullptr;  // reads below go through the parent chain
+  Shared_Store(&Work_GLI, nullptr);  // reads below go through the parent chain
   buffer->Lock();
   Frame_Grey_Fill(this, Frame_Grey_Fill_Plan_Of(this), rows);
   buffer->Unlock();
-  Work_GLI = rows;
+  Shared_Store(&Work_GLI, rows);
   return rows;
 }
 
@@ -175,10 +182,13 @@ void Vorlan_2D_Frame::Work_GLI_Unlock() {
 
 // ---- label rows ----------------------------------------------------------------
 
-std::uint16_t** Vorlan_2D_Frame::Work_TAG_Get() { return Work_TAG != nullptr ? Work_TAG : Work_TAG_Load(); }
+std::uint16_t** Vorlan_2D_Frame::Work_TAG_Get() {
+  std::uint16_t** const rows = Shared_Load(&Work_TAG);
+  return rows != nullptr ? rows : Work_TAG_Load();
+}
 
 std::uint16_t** Vorlan_2D_Frame::Work_TAG_Load() {
-  std::uint16_t** rows = Work_TAG;
+  std::uint16_t** rows = Shared_Load(&Work_TAG);
   if (rows == nullptr) {
     bool created = false;
     Vorlan_Buffer* buffer = Frame_Cache_Buffer(this, USER_TAG_ROWS, 7, "Work TAG", "class_2D_frame_work_tag", &created);
@@ -188,11 +198,11 @@ std::uint16_t** Vorlan_2D_Frame::Work_TAG_Load() {
     if (rows == nullptr) return nullptr;
     if (created || made) Region_Update_Set(nullptr);
   }
-  std::uint16_t** const previous = Work_TAG;
-  Work_TAG = nullptr;  // reads below go through the parent chain
+  std::uint16_t** const previous = Shared_Load(&Work_TAG);
+  Shared_Store(&Work_TAG, nullptr);  // reads below go through the parent chain
   Access_Guard guard("Vorlan_2D_Frame::Work_TAG_Load");
   if (!guard) {
-    Work_TAG = previous;
+    Shared_Store(&Work_TAG, previous);
     return nullptr;
   }
   int x0 = 0, y0 = 0, x1 = Res_X - 1, y1 = Res_Y - 1;
@@ -208,7 +218,7 @@ std::uint16_t** Vorlan_2D_Frame::Work_TAG_Load() {
       rows[y][x] = TAG_Get_Fct != nullptr ? TAG_Get_Fct(this, Image, &p) : 0;
     }
   }
-  Work_TAG = rows;
+  Shared_Store(&Work_TAG, rows);
   return rows;
 }
 
@@ -281,9 +291,9 @@ void Vorlan_2D_Frame::Region_Update_Clear() { Region_Empty(&Region_Update); }
 float Class_Frame_GLI_Get(Vorlan_2D* node, Kest_Image* record, Vector_4* point) {
   auto* f = static_cast<Vorlan_2D_Frame*>(node);
   if (!Check(f, "Class_Frame_GLI_Get") || point == nullptr) return GLI_MISSING;
-  if (f->Work_GLI != nullptr) {
+  if (float** const rows = Shared_Load(&f->Work_GLI)) {
     int x = 0, y = 0;
-    return Pixel_Of(f, point, &x, &y) ? f->Work_GLI[y][x] : GLI_MISSING;
+    return Pixel_Of(f, point, &x, &y) ? rows[y][x] : GLI_MISSING;
   }
   return Class_Class_GLI_Get(node, record, point);
 }
@@ -291,9 +301,9 @@ float Class_Frame_GLI_Get(Vorlan_2D* node, Kest_Image* record, Vector_4* point) 
 std::uint8_t Class_Frame_TAG_Get(Vorlan_2D* node, Kest_Image* record, Vector_4* point) {
   auto* f = static_cast<Vorlan_2D_Frame*>(node);
   if (!Check(f, "Class_Frame_TAG_Get") || point == nullptr) return 0;
-  if (f->Work_TAG != nullptr) {
+  if (std::uint16_t** const rows = Shared_Load(&f->Work_TAG)) {
     int x = 0, y = 0;
-    return Pixel_Of(f, point, &x, &y) ? std::uint8_t(f->Work_TAG[y][x] & 0xFF) : 0;
+    return Pixel_Of(f, point, &x, &y) ? std::uint8_t(rows[y][x] & 0xFF) : 0;
   }
   Apply(f->Matrix_Pre_Get(), point);
   return Class_Class_TAG_Get(node, record, point);
@@ -303,7 +313,7 @@ int Class_Frame_TAG_Set(Vorlan_2D* node, Kest_Image* record, Vector_4* point, st
   auto* f = static_cast<Vorlan_2D_Frame*>(node);
   if (!Check(f, "Class_Frame_TAG_Set") || point == nullptr) return 0;
   f->TAG_Used[label] = 1;
-  std::uint16_t** rows = f->Work_TAG != nullptr ? f->Work_TAG : f->Work_TAG_Load();
+  std::uint16_t** rows = f->Work_TAG_Get();
   if (rows != nullptr) {
     int x = 0, y = 0;
     if (!Pixel_Of(f, point, &x, &y)) return 0;
@@ -351,11 +361,11 @@ int Vorlan_2D_Frame::Update_A(std::uint64_t mask) {
             if (User_Get(std::uint32_t(20 + i)) != nullptr) User_Delete(std::uint32_t(20 + i));
           }
         }
-        Work_GLI = nullptr;
+        Shared_Store(&Work_GLI, nullptr);
         break;
       }
       case UPDATE_DISPLAY_GLI: Disp_GLI = nullptr; break;
-      case UPDATE_DATA_TAG: Work_TAG = nullptr; break;
+      case UPDATE_DATA_TAG: Shared_Store(&Work_TAG, nullptr); break;
       default: Disp_TAG = nullptr; break;
     }
     Redraw_Set_On(FLAG_MODE_SELF, kNoWindow, DRAW_DB_OPENGL.Nth(1));
