@@ -155,6 +155,31 @@ void Segment(int axis, float from, float to, const float at[3]) {
   glVertex3fv(b);
 }
 
+// The GPU volume's box and its region of interest, as the volume build
+// last wrote them. The build writes them on its worker under the GPU lock:
+// they are copied under that lock and drawn from the copy.
+struct Volume_Box {
+  std::uint16_t res[3] = {}, rmin[3] = {}, rmax[3] = {};
+  float org[3] = {}, inc[3] = {};
+  bool has_box = false, has_roi = false;
+};
+
+Volume_Box Box_Under_Lock() {
+  Volume_Box box;
+  Access_Cuda_Data_Init(Box_Lock_Name);
+  const std::uint16_t* r = Array(v_res);
+  const float* o = Array(v_org);
+  const float* i = Array(v_inc);
+  const std::uint16_t* lo = Array(v_roi_min);
+  const std::uint16_t* hi = Array(v_roi_max);
+  box.has_box = r != nullptr && o != nullptr && i != nullptr;
+  box.has_roi = lo != nullptr && hi != nullptr;
+  for (int k = 0; k < 3 && box.has_box; ++k) box.res[k] = r[k], box.org[k] = o[k], box.inc[k] = i[k];
+  for (int k = 0; k < 3 && box.has_roi; ++k) box.rmin[k] = lo[k], box.rmax[k] = hi[k];
+  Access_Cuda_Data_End(Box_Lock_Name);
+  return box;
+}
+
 // The twelve edges of the box from `lo` to `hi`.
 void Box_Edges(const float lo[3], const float hi[3]) {
   for (int a = 0; a < 3; ++a) {
@@ -177,24 +202,10 @@ namespace annot3d {
 // to the region's own box, in green. False without a GPU group.
 bool Draw_Volume_Box() {
   Vorlan_2D** group = v_group.Get();
-  // The volume build writes the box on its worker under the GPU lock: it is
-  // copied under that lock, and drawn from the copy.
-  std::uint16_t res[3], rmin[3], rmax[3];
-  float org[3], inc[3];
-  bool has_box = false, has_roi = false;
-  Access_Cuda_Data_Init(Box_Lock_Name);
-  {
-    const std::uint16_t* r = Array(v_res);
-    const float* o = Array(v_org);
-    const float* i = Array(v_inc);
-    const std::uint16_t* lo = Array(v_roi_min);
-    const std::uint16_t* hi = Array(v_roi_max);
-    has_box = r != nullptr && o != nullptr && i != nullptr;
-    has_roi = lo != nullptr && hi != nullptr;
-    for (int k = 0; k < 3 && has_box; ++k) res[k] = r[k], org[k] = o[k], inc[k] = i[k];
-    for (int k = 0; k < 3 && has_roi; ++k) rmin[k] = lo[k], rmax[k] = hi[k];
-  }
-  Access_Cuda_Data_End(Box_Lock_Name);
+  const Volume_Box box = Box_Under_Lock();
+  const std::uint16_t *res = box.res, *rmin = box.rmin, *rmax = box.rmax;
+  const float *org = box.org, *inc = box.inc;
+  const bool has_box = box.has_box, has_roi = box.has_roi;
   if (group == nullptr || *group == nullptr || !has_box) return false;
   Lines_On();
   glMatrixMode(GL_MODELVIEW);
@@ -266,8 +277,9 @@ void Frame_Edges(Vorlan_2D_Frame* f, float z, int step_x, int step_y) {
 // half a slice outside them and the four long edges through the frames.
 bool Draw_Shell(const Vorlan_Window& w) {
   Vorlan_2D** group = v_group.Get();
-  const float* inc = Array(v_inc);
-  if (group == nullptr || *group == nullptr || inc == nullptr) return false;
+  const Volume_Box box = Box_Under_Lock();
+  const float* inc = box.inc;
+  if (group == nullptr || *group == nullptr || !box.has_box) return false;
   const int n = (*group)->Child_Get_Nb();
   auto* first = dynamic_cast<Vorlan_2D_Frame*>((*group)->Child_At(0));
   auto* last = dynamic_cast<Vorlan_2D_Frame*>((*group)->Child_At(n - 1));
