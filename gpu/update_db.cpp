@@ -186,6 +186,9 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
     timer.Step("Cuda_Update_DB (left to the GUI thread)");
     return timer.Total(kName);
   }
+  // Frames made now are newer than any a worker left: those would bring
+  // back an older size.
+  frames_left.store(0);
   return Frames(size, timer);
 }
 

@@ -176,6 +176,14 @@ TEST_F(Slice_DB, AWorkerRunLeavesTheFramesToTheGuiThread) {
   const Vorlan_2D* first = Volumes()[0]->Child_At(0);
   Cuda_Update_DB_Settle();
   EXPECT_EQ(Volumes()[0]->Child_At(0), first);
+  // Frames a later run makes on the GUI thread replace what a worker left
+  // before it: the pass after them brings back no older size.
+  Size(4, 3, 2);
+  std::thread([] { (void)Fct_Cuda_Dispatch(CUDA_UPDATE_DB); }).join();
+  Size(5, 5, 5);
+  (void)Stage_Run(Cuda_Stage::DB, CUDA_UPDATE_DB);
+  Cuda_Update_DB_Settle();
+  EXPECT_EQ(Volumes()[0]->Child_Get_Nb(), 5);
   Win_Shutdown();
 }
 
