@@ -145,13 +145,8 @@ float Frames(const std::uint16_t res[3], Cuda_Step_Timer& timer) {
   // mode change is carried, for the same reason.
   int carried = 0;
   const bool far = Win_Is_Gui_Thread() == 0 && Cuda_Load_Carries() && Cuda_Dispatch_Released([&] {
-                                                  int result = 0;
-                                                  if (!Cuda_Load_Carry([&] { return build() == 1 ? modes() : 0; },
-                                                                       &result))
-                                                    return 0;
-                                                  carried = result;
-                                                  return 1;
-                                                }) == 1;
+                     return Cuda_Load_Carry([&] { return build() == 1 ? modes() : 0; }, &carried) ? 1 : 0;
+                   }) == 1;
   if (far) {
     if (carried != 1) return 0.0f;
   } else {
@@ -178,9 +173,7 @@ float Cuda_Update_DB(std::uint32_t* /*word*/) {
   // that may not wait for it (a mode's refresh after new data: the mode
   // joins it on the GUI thread) leaves the frames to its next update pass;
   // meanwhile the frames there read no voxel outside the new volume.
-  const char* backend = Win_Backend_Name();
-  const bool layer = backend != nullptr && backend[0] != '\0';
-  if (Win_Is_Gui_Thread() == 0 && layer && !Cuda_Load_Carries()) {
+  if (Win_Is_Gui_Thread() == 0 && Win_Backend_Name()[0] != '\0' && !Cuda_Load_Carries()) {
     frames_left.store(Size_Word(size));
     (void)Fct_Update(UPDATE_TREE_2D, nullptr, nullptr, nullptr);
     timer.Step("Cuda_Update_DB (left to the GUI thread)");

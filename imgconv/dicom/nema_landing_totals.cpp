@@ -1,5 +1,6 @@
 #include "imgconv/dicom/nema_landing_totals.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "imgconv/core/image_read.h"
@@ -7,20 +8,11 @@
 
 namespace {
 
-// Bytes of one value of the grey types whose totals are measured, 0 for
-// the others.
+// Bytes of one value when it is one grey sample of whole bytes as stored
+// (8 or 16 bits), 0 otherwise.
 uint64_t Value_Bytes(const Kest_Image* r) {
-  switch (r->g2.pix_type) {
-    case 2:
-    case 3:
-    case 178:
-      return r->g2.pix_store == 8 ? 1 : 0;
-    case 4:
-    case 5:
-      return r->g2.pix_store == 16 ? 2 : 0;
-    default:
-      return 0;
-  }
+  const int size = Kest_Image_Element_Size(r->g2.pix_type);
+  return (size == 1 || size == 2) && r->g2.pix_store == 8 * size ? uint64_t(size) : 0;
 }
 
 // The photometric conversion after the read leaves these pixels as they are.
@@ -56,11 +48,11 @@ Nema_Landing_Totals::Nema_Landing_Totals(const Kest_Image* r, uint32_t pieces, i
 void Nema_Landing_Totals::Landed(const uint8_t* bytes, uint64_t at, uint64_t n) {
   if (!active_) return;
   // Parts out of order, or a value cut between two parts, are not measured.
-  if (at != measured_ || (measured_ < wanted_ && n < wanted_ - measured_ && n % value_bytes_ != 0)) {
+  if (at != measured_ || (n % value_bytes_ != 0 && measured_ + n < wanted_)) {
     active_ = false;
     return;
   }
-  const uint64_t take = measured_ < wanted_ ? (n < wanted_ - measured_ ? n : wanted_ - measured_) : 0;
+  const uint64_t take = measured_ < wanted_ ? std::min(n, wanted_ - measured_) : 0;
   if (take != 0) {
     Kest_Pixel_Totals part;
     if (!Kest_Image_Pixel_Totals_Part(record_, bytes, take / value_bytes_, &part)) {

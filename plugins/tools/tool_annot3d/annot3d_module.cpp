@@ -203,21 +203,18 @@ namespace annot3d {
 bool Draw_Volume_Box() {
   Vorlan_2D** group = v_group.Get();
   const Volume_Box box = Box_Under_Lock();
-  const std::uint16_t *res = box.res, *rmin = box.rmin, *rmax = box.rmax;
-  const float *org = box.org, *inc = box.inc;
-  const bool has_box = box.has_box, has_roi = box.has_roi;
-  if (group == nullptr || *group == nullptr || !has_box) return false;
+  if (group == nullptr || *group == nullptr || !box.has_box) return false;
   Lines_On();
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
-  glTranslatef(org[0], org[1], org[2]);
-  glScalef(inc[0], inc[1], inc[2]);
+  glTranslatef(box.org[0], box.org[1], box.org[2]);
+  glScalef(box.inc[0], box.inc[1], box.inc[2]);
   glTranslatef(-0.5f, -0.5f, -0.5f);
   float r[3], m[3], M[3];
   for (int k = 0; k < 3; ++k) {
-    r[k] = float(res[k]);
-    m[k] = has_roi ? float(std::min<int>(rmin[k], res[k])) : 0.0f;
-    M[k] = has_roi ? float(std::min<int>(rmax[k] + 1, res[k])) : r[k];
+    r[k] = float(box.res[k]);
+    m[k] = box.has_roi ? float(std::min<int>(box.rmin[k], box.res[k])) : 0.0f;
+    M[k] = box.has_roi ? float(std::min<int>(box.rmax[k] + 1, box.res[k])) : r[k];
   }
   glColor3ub(0, 0, 255);
   glBegin(GL_LINES);
