@@ -145,7 +145,7 @@ void Kest_Image_Header_Free(Message_Owner window, Kest_Image* record) {
 
   if (User_Header_Free != nullptr) (void)User_Header_Free(window, record);
   r.data_bytes = 0;
-  std::free(record);
+  Kest_Record_Block_Give(record);
 }
 
 void Kest_Image_Header_Free_List(Message_Owner window, Kest_Image** list) {

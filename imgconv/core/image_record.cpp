@@ -1,19 +1,70 @@
 // A new record with its allocation defaults, and the stored-pixel-type code.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "imgconv/core/image_record.h"
+#include "imgconv/core/image_record_internal.h"
 #include "support/utilcore/memory_error.h"
+
+namespace {
+
+// Under the address checker every block goes back to the allocator, so that
+// a record used after its release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int Blocks_Kept = 0;
+#else
+constexpr int Blocks_Kept = Kest_Record_Blocks_Kept;
+#endif
+
+struct Record_Blocks {
+  std::mutex mutex;
+  int count = 0;
+  Kest_Image* block[Kest_Record_Blocks_Kept > 0 ? Kest_Record_Blocks_Kept : 1] = {};
+};
+
+// Never destroyed: records may be released while the process ends.
+Record_Blocks& Blocks() {
+  static Record_Blocks* blocks = new Record_Blocks;
+  return *blocks;
+}
+
+}  // namespace
+
+Kest_Image* Kest_Record_Block_Take() {
+  Kest_Image* kept = nullptr;
+  if (Blocks_Kept > 0) {
+    Record_Blocks& b = Blocks();
+    std::lock_guard lock(b.mutex);
+    if (b.count > 0) kept = b.block[--b.count];
+  }
+  if (kept == nullptr) return static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image)));
+  std::memset(static_cast<void*>(kept), 0, sizeof(Kest_Image));
+  return kept;
+}
+
+void Kest_Record_Block_Give(Kest_Image* block) {
+  if (block == nullptr) return;
+  if (Blocks_Kept > 0) {
+    Record_Blocks& b = Blocks();
+    std::lock_guard lock(b.mutex);
+    if (b.count < Blocks_Kept) {
+      b.block[b.count++] = block;
+      return;
+    }
+  }
+  std::free(block);
+}
 
 Kest_Image* Kest_Image_Header_New(Message_Owner window) {
   // The record is an aggregate of plain values: a zeroed block is a record.
-  auto* record = static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image)));
+  auto* record = Kest_Record_Block_Take();
   if (record == nullptr) {
     MEMORY_ERROR_CALLOC("record", 1, sizeof(Kest_Image));
     return nullptr;
   }
   if (Kest_Image_Header_Defaults(window, record) == 0) {
-    std::free(record);
+    Kest_Record_Block_Give(record);
     return nullptr;
   }
   return record;

@@ -1,7 +1,10 @@
 // A new record's defaults and the stored-pixel-type code.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "imgconv/core/image_record.h"
 
@@ -46,6 +49,56 @@ TEST(ImageRecord, NewRecordHasTheAllocationDefaults) {
   EXPECT_EQ(r.input, nullptr);
   EXPECT_EQ(r.g2.storage, nullptr);
   EXPECT_EQ(r.reader_work.next_header, 0u);
+}
+
+// A record block released (here or on another thread) comes back for the
+// next record: it must start exactly as a fresh one, whatever the previous
+// record left in it.
+TEST(ImageRecord, ReleasedBlockStartsTheNextRecordAsAFreshOne) {
+  Kest_Image* fresh = static_cast<Kest_Image*>(std::calloc(1, sizeof(Kest_Image)));
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(Kest_Image_Header_Defaults(nullptr, fresh), 1);
+  for (const bool other_thread : {false, true}) {
+    SCOPED_TRACE(other_thread ? "released on another thread" : "released here");
+    Kest_Image* used = Kest_Image_Header_New(nullptr);
+    ASSERT_NE(used, nullptr);
+    used->res_x = 512;
+    used->res_y = 512;
+    used->header_offset = 132;
+    used->NEMA_transfert = 8;
+    used->format = Image_Format_Id::Dicom_File;
+    used->g1.org = Vector_4(-120.5f);
+    used->g2.pix_store = 16;
+    used->g2.rescale_slope = 2.5f;
+    used->g4.scan_time = 7.0f;
+    used->reader_work.next_header = 99;
+    used->g1.image_comment = strdup("left behind");
+    const Kest_Image* address = used;
+    if (other_thread) {
+      std::thread([used] { Kest_Image_Header_Free(nullptr, used); }).join();
+    } else {
+      Kest_Image_Header_Free(nullptr, used);
+    }
+    Record_Ptr next(Kest_Image_Header_New(nullptr));
+    ASSERT_NE(next, nullptr);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(next.get(), address);  // the block was reused, so the check below means something
+#else
+    (void)address;
+#endif
+    ASSERT_NE(next->g2.pix_photometric, nullptr);
+    EXPECT_STREQ(next->g2.pix_photometric, "MONOCHROME2");
+    // Byte for byte a fresh record, apart from its own photometric text.
+    // (Copied as bytes, so that padding is compared too.)
+    static unsigned char a[sizeof(Kest_Image)], b[sizeof(Kest_Image)];
+    std::memcpy(a, static_cast<const void*>(next.get()), sizeof a);
+    std::memcpy(b, static_cast<const void*>(fresh), sizeof b);
+    const std::size_t at = offsetof(Kest_Image, g2) + offsetof(Kest_Image_G2, pix_photometric);
+    std::memset(a + at, 0, sizeof(char*));
+    std::memset(b + at, 0, sizeof(char*));
+    EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+  }
+  Kest_Image_Header_Free(nullptr, fresh);
 }
 
 struct Data_Type_Case {
