@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/dicomlib/dicom_texts.h"
@@ -15,41 +16,76 @@
 namespace {
 
 constexpr int Ring_Size = 64;
+// A slot's block is used again for a later answer up to this size; a
+// larger one goes back to the allocator rather than stay with the thread.
+constexpr std::size_t Reuse_Max = 4096;
 
 enum class Held { Plain, Names };
 
 struct Slot {
   void* block = nullptr;
+  std::size_t room = 0;  // bytes of `block`
   Held kind = Held::Plain;
   uint32_t count = 0;
 };
 
-void Release(Slot& s) {
+// Releases what the slot's answer holds; the block itself stays.
+void Empty(Slot& s) {
   if (s.block && s.kind == Held::Names) {
     auto* names = static_cast<Kestrovane_Name*>(s.block);
     for (uint32_t i = 0; i < s.count; ++i) Name_Free(&names[i]);
   }
+  s.kind = Held::Plain;
+  s.count = 0;
+}
+
+void Release(Slot& s) {
+  Empty(s);
   std::free(s.block);
   s = Slot{};
 }
 
+// Every answer is a zeroed block of the next slot, whose previous answer
+// (Ring_Size answers ago) ends there: most answers are small, so the slot's
+// block serves again and an answer costs no allocation.
 struct Ring {
   Slot slot[Ring_Size];
   int next = 0;
   ~Ring() {
     for (Slot& s : slot) Release(s);
   }
-  void* keep(void* block, Held kind, uint32_t count) {
-    Release(slot[next]);
-    slot[next] = Slot{block, kind, count};
+  // A zeroed block of `n` items of `size` bytes in the next slot; NULL
+  // after a memory report. The slot's previous answer is gone from here on.
+  void* take(std::size_t n, std::size_t size, const char* var) {
+    Slot& s = slot[next];
+    Empty(s);
+    const std::size_t bytes = n * size;
+    if (s.block && bytes <= s.room && s.room <= Reuse_Max) {
+      std::memset(s.block, 0, bytes);
+      return s.block;
+    }
+    std::free(s.block);
+    s.block = std::calloc(n, size);
+    s.room = s.block ? bytes : 0;
+    if (s.block == nullptr) MEMORY_ERROR_CALLOC(var, n, size);
+    return s.block;
+  }
+  // The block taken last becomes the answer of the slot.
+  void keep(Held kind, uint32_t count) {
+    slot[next].kind = kind;
+    slot[next].count = count;
     next = (next + 1) % Ring_Size;
-    return block;
   }
 };
 
 Ring& Mine() {
   thread_local Ring r;
   return r;
+}
+
+template <typename T>
+T* Block(std::size_t n, const char* var) {
+  return static_cast<T*>(Mine().take(n ? n : 1, sizeof(T), var));
 }
 
 bool Usable(const DICOM_List* e) {
@@ -63,24 +99,73 @@ bool Usable(const DICOM_List* e) {
 
 uint16_t Vr_Of(const DICOM_List* e, uint16_t vr) { return vr ? vr : DICOM_VR_Effective(e); }
 
-// The '\'-separated values of a text, blanks and NUL padding around each removed.
-std::vector<std::string> Split(const DICOM_List* e, uint16_t vr) {
+// A short list held in place, spilling to the heap only past N entries:
+// nearly every value has a few parts.
+template <typename T, std::size_t N>
+class Small_List {
+ public:
+  Small_List() = default;
+  Small_List(const Small_List&) = delete;
+  Small_List& operator=(const Small_List&) = delete;
+  void push_back(const T& v) {
+    if (more_.empty() && n_ < N) {
+      in_place_[n_++] = v;
+      return;
+    }
+    if (more_.empty()) more_.assign(in_place_, in_place_ + n_);
+    more_.push_back(v);
+    ++n_;
+  }
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const T& operator[](std::size_t i) const { return more_.empty() ? in_place_[i] : more_[i]; }
+
+ private:
+  T in_place_[N];
+  std::vector<T> more_;
+  std::size_t n_ = 0;
+};
+
+using Parts = Small_List<std::string_view, 16>;
+using Values = Small_List<double, 16>;
+
+// The '\'-separated values of a text, blanks and NUL padding around each
+// removed, as views into the element's bytes.
+void Split(const DICOM_List* e, uint16_t vr, Parts& out) {
   const char* s = reinterpret_cast<const char*>(e->data);
   const std::size_t n = strnlen(s, static_cast<std::size_t>(e->length));
-  std::vector<std::string> out;
   const bool single = vr == DICOM_VR_LT || vr == DICOM_VR_ST || vr == DICOM_VR_UT || vr == DICOM_VR_UR;
   std::size_t start = 0;
   while (start <= n) {
     std::size_t stop = single ? n : start;
-    while (!single && stop < n && s[stop] != '\\') ++stop;
+    if (!single) {
+      const void* sep = std::memchr(s + start, '\\', n - start);
+      stop = sep ? static_cast<std::size_t>(static_cast<const char*>(sep) - s) : n;
+    }
     std::size_t a = start, b = stop;
     if (!single)
       while (a < b && s[a] == ' ') ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == 0)) --b;
-    out.emplace_back(s + a, b - a);
+    out.push_back(std::string_view(s + a, b - a));
     start = stop + 1;
   }
-  return out;
+}
+
+// strtod of a part, which is not followed by a NUL in the element's bytes.
+bool Text_Number(std::string_view t, double* v) {
+  char room[64];
+  std::string longer;
+  const char* c = room;
+  if (t.size() < sizeof room) {
+    std::memcpy(room, t.data(), t.size());
+    room[t.size()] = 0;
+  } else {
+    longer.assign(t);
+    c = longer.c_str();
+  }
+  char* end = nullptr;
+  *v = std::strtod(c, &end);
+  return end != c;
 }
 
 int Binary_Size(uint16_t vr) {
@@ -115,13 +200,14 @@ double Binary_At(uint16_t vr, int order, const uint8_t* p) {
 }
 
 // Every value as a double; false when the VR does not convert.
-bool Numbers(const DICOM_List* e, uint16_t vr, std::vector<double>& out) {
+bool Numbers(const DICOM_List* e, uint16_t vr, Values& out) {
   if (Dicom_VR_Is_Text(vr)) {
-    for (const std::string& t : Split(e, vr)) {
-      if (t.empty()) continue;
-      char* end = nullptr;
-      const double v = std::strtod(t.c_str(), &end);
-      if (end == t.c_str()) return false;
+    Parts parts;
+    Split(e, vr, parts);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (parts[i].empty()) continue;
+      double v = 0;
+      if (!Text_Number(parts[i], &v)) return false;
       out.push_back(v);
     }
     return !out.empty();
@@ -147,13 +233,6 @@ float To_Float(double v) {
   return static_cast<float>(v);
 }
 
-template <typename T>
-T* Block(std::size_t n, const char* var) {
-  auto* b = static_cast<T*>(std::calloc(n ? n : 1, sizeof(T)));
-  if (b == nullptr) MEMORY_ERROR_CALLOC(var, n, sizeof(T));
-  return b;
-}
-
 }  // namespace
 
 char** NEMA_Value_Str(const DICOM_List* e, uint16_t vr, uint32_t* count) {
@@ -161,46 +240,51 @@ char** NEMA_Value_Str(const DICOM_List* e, uint16_t vr, uint32_t* count) {
   if (!Usable(e)) return nullptr;
   vr = Vr_Of(e, vr);
   if (!Dicom_VR_Is_Text(vr) && vr != DICOM_VR_UN && vr != 0) return nullptr;
-  const std::vector<std::string> parts = Split(e, Dicom_VR_Is_Text(vr) ? vr : static_cast<uint16_t>(DICOM_VR_LO));
+  Parts parts;
+  Split(e, Dicom_VR_Is_Text(vr) ? vr : static_cast<uint16_t>(DICOM_VR_LO), parts);
   std::size_t bytes = (parts.size() + 1) * sizeof(char*);
-  for (const std::string& p : parts) bytes += p.size() + 1;
+  for (std::size_t i = 0; i < parts.size(); ++i) bytes += parts[i].size() + 1;
   // One block: the pointer array, then the texts.
   char* block = Block<char>(bytes, "value texts");
   if (block == nullptr) return nullptr;
   auto** table = reinterpret_cast<char**>(block);
   char* text = block + (parts.size() + 1) * sizeof(char*);
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::memcpy(text, parts[i].c_str(), parts[i].size() + 1);
+    std::memcpy(text, parts[i].data(), parts[i].size());
+    text[parts[i].size()] = 0;
     table[i] = text;
     text += parts[i].size() + 1;
   }
   table[parts.size()] = nullptr;
   if (count) *count = static_cast<uint32_t>(parts.size());
-  return static_cast<char**>(Mine().keep(block, Held::Plain, 0));
+  Mine().keep(Held::Plain, 0);
+  return table;
 }
 
 int32_t* NEMA_Value_Int(const DICOM_List* e, uint16_t vr, uint32_t* count) {
   if (count) *count = 0;
   if (!Usable(e)) return nullptr;
-  std::vector<double> v;
+  Values v;
   if (!Numbers(e, Vr_Of(e, vr), v)) return nullptr;
   auto* out = Block<int32_t>(v.size(), "value integers");
   if (out == nullptr) return nullptr;
   for (std::size_t i = 0; i < v.size(); ++i) out[i] = To_Int(v[i]);
   if (count) *count = static_cast<uint32_t>(v.size());
-  return static_cast<int32_t*>(Mine().keep(out, Held::Plain, 0));
+  Mine().keep(Held::Plain, 0);
+  return out;
 }
 
 float* NEMA_Value_Float(const DICOM_List* e, uint16_t vr, uint32_t* count) {
   if (count) *count = 0;
   if (!Usable(e)) return nullptr;
-  std::vector<double> v;
+  Values v;
   if (!Numbers(e, Vr_Of(e, vr), v)) return nullptr;
   auto* out = Block<float>(v.size(), "value floats");
   if (out == nullptr) return nullptr;
   for (std::size_t i = 0; i < v.size(); ++i) out[i] = To_Float(v[i]);
   if (count) *count = static_cast<uint32_t>(v.size());
-  return static_cast<float*>(Mine().keep(out, Held::Plain, 0));
+  Mine().keep(Held::Plain, 0);
+  return out;
 }
 
 uint8_t* NEMA_Value_Hex(const DICOM_List* e, uint16_t vr, uint32_t* count) {
@@ -211,27 +295,29 @@ uint8_t* NEMA_Value_Hex(const DICOM_List* e, uint16_t vr, uint32_t* count) {
   return e->data;
 }
 
+// In the date, time and name answers below, a value none of whose parts
+// reads leaves its block in the slot, unanswered (the ring does not move).
+
 Kestrovane_Date* NEMA_Value_Date(const DICOM_List* e, uint16_t vr, uint32_t* count) {
   if (count) *count = 0;
   if (!Usable(e)) return nullptr;
   vr = Vr_Of(e, vr);
   if (vr != DICOM_VR_DA && vr != DICOM_VR_DT) return nullptr;
-  const std::vector<std::string> parts = Split(e, vr);
+  Parts parts;
+  Split(e, vr, parts);
   auto* out = Block<Kestrovane_Date>(parts.size(), "value dates");
   if (out == nullptr) return nullptr;
   uint32_t set = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const int ok = vr == DICOM_VR_DT
-                       ? Make_Kest_DateTime_DICOM(&out[i], nullptr, parts[i].c_str(), parts[i].size())
-                       : Make_Kest_Date_DICOM(&out[i], parts[i].c_str(), parts[i].size());
+                       ? Make_Kest_DateTime_DICOM(&out[i], nullptr, parts[i].data(), parts[i].size())
+                       : Make_Kest_Date_DICOM(&out[i], parts[i].data(), parts[i].size());
     if (ok) ++set;
   }
-  if (set == 0) {
-    std::free(out);
-    return nullptr;
-  }
+  if (set == 0) return nullptr;
   if (count) *count = static_cast<uint32_t>(parts.size());
-  return static_cast<Kestrovane_Date*>(Mine().keep(out, Held::Plain, 0));
+  Mine().keep(Held::Plain, 0);
+  return out;
 }
 
 Kestrovane_Time* NEMA_Value_Time(const DICOM_List* e, uint16_t vr, uint32_t* count) {
@@ -239,7 +325,8 @@ Kestrovane_Time* NEMA_Value_Time(const DICOM_List* e, uint16_t vr, uint32_t* cou
   if (!Usable(e)) return nullptr;
   vr = Vr_Of(e, vr);
   if (vr != DICOM_VR_TM && vr != DICOM_VR_DT) return nullptr;
-  const std::vector<std::string> parts = Split(e, vr);
+  Parts parts;
+  Split(e, vr, parts);
   auto* out = Block<Kestrovane_Time>(parts.size(), "value times");
   if (out == nullptr) return nullptr;
   uint32_t set = 0;
@@ -247,19 +334,17 @@ Kestrovane_Time* NEMA_Value_Time(const DICOM_List* e, uint16_t vr, uint32_t* cou
     int ok = 0;
     if (vr == DICOM_VR_DT) {
       Kestrovane_Date unused{};
-      (void)Make_Kest_DateTime_DICOM(&unused, &out[i], parts[i].c_str(), parts[i].size());
+      (void)Make_Kest_DateTime_DICOM(&unused, &out[i], parts[i].data(), parts[i].size());
       ok = out[i].set;
     } else {
-      ok = Make_Kest_Time_DICOM(&out[i], parts[i].c_str(), parts[i].size());
+      ok = Make_Kest_Time_DICOM(&out[i], parts[i].data(), parts[i].size());
     }
     if (ok) ++set;
   }
-  if (set == 0) {
-    std::free(out);
-    return nullptr;
-  }
+  if (set == 0) return nullptr;
   if (count) *count = static_cast<uint32_t>(parts.size());
-  return static_cast<Kestrovane_Time*>(Mine().keep(out, Held::Plain, 0));
+  Mine().keep(Held::Plain, 0);
+  return out;
 }
 
 Kestrovane_Name* NEMA_Value_Name(const DICOM_List* e, uint16_t vr, uint32_t* count) {
@@ -267,19 +352,20 @@ Kestrovane_Name* NEMA_Value_Name(const DICOM_List* e, uint16_t vr, uint32_t* cou
   if (!Usable(e)) return nullptr;
   vr = Vr_Of(e, vr);
   if (vr != DICOM_VR_PN) return nullptr;
-  const std::vector<std::string> parts = Split(e, vr);
+  Parts parts;
+  Split(e, vr, parts);
   auto* out = Block<Kestrovane_Name>(parts.size(), "value names");
   if (out == nullptr) return nullptr;
   uint32_t set = 0;
   for (std::size_t i = 0; i < parts.size(); ++i)
-    if (Make_Kest_Name_From_Str_Len(&out[i], parts[i].c_str(), parts[i].size(), Name_Mode_DICOM)) ++set;
+    if (Make_Kest_Name_From_Str_Len(&out[i], parts[i].data(), parts[i].size(), Name_Mode_DICOM)) ++set;
   if (set == 0) {
     for (std::size_t i = 0; i < parts.size(); ++i) Name_Free(&out[i]);
-    std::free(out);
     return nullptr;
   }
   if (count) *count = static_cast<uint32_t>(parts.size());
-  return static_cast<Kestrovane_Name*>(Mine().keep(out, Held::Names, static_cast<uint32_t>(parts.size())));
+  Mine().keep(Held::Names, static_cast<uint32_t>(parts.size()));
+  return out;
 }
 
 void NEMA_Value_Cleanup() {

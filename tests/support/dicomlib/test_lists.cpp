@@ -276,4 +276,102 @@ TEST_F(Lists, AccessorsConvertTextsNumbersAndDates) {
   NEMA_Value_Cleanup();
 }
 
+// Text values as the accessors part them: padding, empty parts, a NUL that
+// ends the text, more parts than most values have, a number longer than
+// most.
+struct Parts_Case {
+  const char* name;
+  std::string text;
+  std::vector<std::string> parts;
+  std::vector<float> numbers;  // empty parts are passed over
+};
+
+std::string Zeros_Then(int zeros, const char* tail) { return std::string(zeros, '0') + tail; }
+
+std::string Counted(int n) {
+  std::string t;
+  for (int i = 1; i <= n; ++i) t += (i > 1 ? "\\" : "") + std::to_string(i);
+  return t;
+}
+
+TEST_F(Lists, AccessorsPartTextsAndReadEachPart) {
+  std::vector<std::string> twenty;
+  std::vector<float> twenty_numbers;
+  for (int i = 1; i <= 20; ++i) twenty.push_back(std::to_string(i)), twenty_numbers.push_back(static_cast<float>(i));
+  const Parts_Case cases[] = {
+      {"padding around parts", " 1.5 \\  -2\\3e1 ", {"1.5", "-2", "3e1"}, {1.5f, -2.0f, 30.0f}},
+      {"empty parts", "\\7\\ \\", {"", "7", "", ""}, {7.0f}},
+      {"NUL ends the text", std::string("12\\34\0\\56", 9), {"12", "34"}, {12.0f, 34.0f}},
+      {"more parts than most", Counted(20), twenty, twenty_numbers},
+      {"a long number", Zeros_Then(90, "42"), {Zeros_Then(90, "42")}, {42.0f}},
+      {"trailing NUL padding", std::string("8\0", 2), {"8"}, {8.0f}},
+  };
+  for (const Parts_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DICOM_List* n = DICOM_Attribute_New(0x0028, 0x1050);
+    ASSERT_NE(n, nullptr);
+    n->vr = DICOM_VR_DS;
+    ASSERT_TRUE(Dicom_Set_Value(n, c.text.data(), c.text.size()));
+    uint32_t count = 0;
+    char** s = NEMA_Value_Str(n, 0, &count);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(count, c.parts.size());
+    for (std::size_t i = 0; i < c.parts.size(); ++i) EXPECT_EQ(std::string(s[i]), c.parts[i]) << i;
+    EXPECT_EQ(s[count], nullptr);
+    float* f = NEMA_Value_Float(n, 0, &count);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(count, c.numbers.size());
+    for (std::size_t i = 0; i < c.numbers.size(); ++i) EXPECT_FLOAT_EQ(f[i], c.numbers[i]) << i;
+    int32_t* v = NEMA_Value_Int(n, 0, &count);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(count, c.numbers.size());
+    EXPECT_EQ(v[0], static_cast<int32_t>(c.numbers[0]));
+    Dicom_Node_Free(n);
+  }
+  // A part that is no number makes the whole value unreadable as numbers.
+  DICOM_List* bad = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0028, 0x1051, DICOM_VR_LO, 1, "1\\x\\3");
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(NEMA_Value_Float(bad, DICOM_VR_DS), nullptr);
+  EXPECT_EQ(NEMA_Value_Int(bad, DICOM_VR_DS), nullptr);
+  NEMA_Value_Cleanup();
+}
+
+// An answer stays as it was through the next 63 answers of the thread,
+// whatever their sizes, and every answer is right when it is given,
+// including when its slot held a larger or smaller one before.
+TEST_F(Lists, AccessorAnswersLastSixtyFourCallsWhateverTheirSizes) {
+  const int sizes[] = {1, 3, 700, 2, 1500, 5, 1};  // 700 and 1500 floats: blocks past what is kept
+  std::vector<DICOM_List*> nodes;
+  for (const int n : sizes) {
+    const std::string t = Counted(n);
+    nodes.push_back(DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0018, 0x1000, DICOM_VR_LO, 1, t.c_str()));
+    ASSERT_NE(nodes.back(), nullptr);
+  }
+  DICOM_List* pn = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0010, 0x0010, DICOM_VR_LO, 1, "Roe^Jane");
+  const auto check = [&](const float* f, uint32_t count, int n) {
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(count, static_cast<uint32_t>(n));
+    for (int i = 0; i < n; ++i) ASSERT_FLOAT_EQ(f[i], static_cast<float>(i + 1)) << i;
+  };
+  for (int round = 0; round < 5; ++round) {
+    uint32_t count = 0;
+    const int first = static_cast<int>(round % std::size(sizes));
+    const float* held = NEMA_Value_Float(nodes[first], DICOM_VR_IS, &count);
+    check(held, count, sizes[first]);
+    for (int call = 1; call < 64; ++call) {
+      if (call % 9 == 0) {
+        Kestrovane_Name* nm = NEMA_Value_Name(pn, DICOM_VR_PN);  // a slot that holds names
+        ASSERT_NE(nm, nullptr);
+        EXPECT_STREQ(nm->given, "Jane");
+        continue;
+      }
+      const int k = (call + round) % static_cast<int>(std::size(sizes));
+      const float* f = NEMA_Value_Float(nodes[k], DICOM_VR_IS, &count);
+      check(f, count, sizes[k]);
+    }
+    check(held, static_cast<uint32_t>(sizes[first]), sizes[first]);  // 63 answers later, intact
+  }
+  NEMA_Value_Cleanup();
+}
+
 }  // namespace
