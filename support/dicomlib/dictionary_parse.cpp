@@ -223,5 +223,6 @@ std::unique_ptr<Dict_Table> Dict_Table_Parse(Message_Owner window, const char* p
     }
     table->masked.push_back(m.masked);
   }
+  Dict_Table_Index(*table);
   return table;
 }

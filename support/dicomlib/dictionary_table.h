@@ -26,6 +26,9 @@ struct Dict_Table {
   std::string text;                 // the file; names and keywords point into it
   std::vector<NEMA_db_Entry> exact;  // sorted by (group, element), no duplicates
   std::vector<Dict_Masked> masked;   // most fixed digits first
+  // Open-addressed index of `exact` (Dict_Table_Index): a power-of-two count
+  // of slots, each 0 or an entry's position plus one. Empty: binary search.
+  std::vector<uint32_t> slots;
 
   // Entries handed out for masked and generic tags, made on first use so that
   // their group and element are the asked ones. unordered_map keeps element
@@ -49,6 +52,9 @@ inline constexpr std::size_t Dict_Line_Max = 1023;
 // Throws std::bad_alloc only.
 std::unique_ptr<Dict_Table> Dict_Table_Parse(Message_Owner window, const char* path,
                                              std::string text);
+
+// Builds `slots` for the entries of `exact`. Throws std::bad_alloc only.
+void Dict_Table_Index(Dict_Table& table);
 
 // The entry for (group, element) in `table`, or NULL. Any thread.
 const NEMA_db_Entry* Dict_Table_Locate(const Dict_Table& table, uint16_t group,

@@ -2,6 +2,7 @@
 // that appear after setup, and setup while readers run.
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -80,6 +81,44 @@ TEST_F(Dictionary_Load, Malformed_Lines_Are_Reported_Once_And_Skipped) {
   EXPECT_STREQ(NEMA_db_Locate(0x0010, 0x0096)->name, "Last Line");
   for (uint16_t element : {0x0030, 0x0040, 0x0050, 0x0060, 0x0070, 0x0080, 0x0090, 0x0091, 0x0092})
     EXPECT_EQ(NEMA_db_Locate(0x0010, element), nullptr) << std::hex << element;
+}
+
+// A table of thousands of tags in a few groups, written out of order:
+// each one answers its own entry, and the tags between them answer none.
+TEST_F(Dictionary_Load, Every_Entry_Of_A_Large_Table_Is_Found_And_No_Other) {
+  const uint16_t groups[] = {0x0008, 0x0018, 0x0020, 0x0028, 0x7FE0};
+  std::string table;
+  char line[128];
+  int entries = 0;
+  for (int pass = 2; pass >= 0; --pass)
+    for (uint16_t g : groups)
+      for (int e = 1 + pass; e < 0x1000; e += 9) {
+        std::snprintf(line, sizeof line, "%04X %04X US 1 - K%04X%04X Name %04X %04X\n", g, e, g, e, g, e);
+        table += line;
+        ++entries;
+      }
+  dir_.write("dicom_dictionary.txt", table);
+  ASSERT_NE(DICOM_Module_Setup(nullptr, dir_.path().c_str()), nullptr);
+  int found = 0;
+  for (uint16_t g : groups)
+    for (int e = 1; e < 0x1000; ++e) {
+      const NEMA_db_Entry* entry = NEMA_db_Locate(g, static_cast<uint16_t>(e));
+      const bool listed = (e - 1) % 9 < 3;
+      if (!listed) {
+        ASSERT_EQ(entry, nullptr) << std::hex << g << "," << e;
+        continue;
+      }
+      ASSERT_NE(entry, nullptr) << std::hex << g << "," << e;
+      char keyword[16];
+      std::snprintf(keyword, sizeof keyword, "K%04X%04X", g, e);
+      EXPECT_STREQ(entry->keyword, keyword);
+      EXPECT_EQ(entry->group, g);
+      EXPECT_EQ(entry->element, e);
+      ++found;
+    }
+  EXPECT_EQ(found, entries);
+  EXPECT_EQ(NEMA_db_Locate(0x0010, 0x0010), nullptr);
+  EXPECT_TRUE(sink_.messages().empty());
 }
 
 TEST_F(Dictionary_Load, Many_Malformed_Lines_Are_Summed_Up) {
