@@ -2,10 +2,25 @@
 // through, and the element-header decoder built on it. Not for other callers.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "support/utilcore/fields.h"
+
+// The 16/32-bit number at `p` (order bit 0: big endian). Inline: every
+// element header reads four to six of them; `p` is never NULL here.
+template <typename U>
+inline U Dicom_Load(int order, const uint8_t* p) {
+  U v;
+  std::memcpy(&v, p, sizeof v);
+  if (((order & 1) != 0) != (std::endian::native == std::endian::big)) {
+    if constexpr (sizeof(U) == 2) v = __builtin_bswap16(v);
+    if constexpr (sizeof(U) == 4) v = __builtin_bswap32(v);
+  }
+  return v;
+}
 
 struct Dicom_Cursor {
   const uint8_t* data = nullptr;
@@ -27,12 +42,12 @@ struct Dicom_Cursor {
   // The 16/32-bit number at pos + at (order bit 0: big endian), without moving.
   bool peek16(int order, std::size_t at, uint16_t* v) const {
     if (!has(at) || size - pos - at < 2) return false;
-    *v = Get_UShort(order & 1, data + pos + at);
+    *v = Dicom_Load<uint16_t>(order, data + pos + at);
     return true;
   }
   bool peek32(int order, std::size_t at, uint32_t* v) const {
     if (!has(at) || size - pos - at < 4) return false;
-    *v = Get_UInt(order & 1, data + pos + at);
+    *v = Dicom_Load<uint32_t>(order, data + pos + at);
     return true;
   }
   const uint8_t* here() const { return data + pos; }

@@ -15,6 +15,16 @@ constexpr uint16_t Known_VR[] = {
     DICOM_VR_Code('O', 'T'),
 };
 
+// Known_VR as one bit per second letter for each first letter: the VR check
+// runs for every element header.
+struct VR_Letters {
+  uint32_t second[26] = {};
+  constexpr VR_Letters() {
+    for (uint16_t k : Known_VR) second[(k >> 8) - 'A'] |= 1u << ((k & 0xFF) - 'A');
+  }
+};
+constexpr VR_Letters Known_Letters;
+
 int32_t Length_Of(uint32_t raw) {
   if (raw == 0xFFFFFFFFu) return -1;
   // Beyond any 32-bit position: handed on as the largest length so that the
@@ -33,10 +43,9 @@ bool Is_Meta(const Dicom_Cursor& c) {
 }  // namespace
 
 bool Dicom_Is_VR(uint8_t a, uint8_t b) {
-  const uint16_t code = DICOM_VR_Code(static_cast<char>(a), static_cast<char>(b));
-  for (uint16_t k : Known_VR)
-    if (k == code) return true;
-  return false;
+  const unsigned first = static_cast<unsigned>(a) - 'A', second = static_cast<unsigned>(b) - 'A';
+  if (first >= 26 || second >= 26) return false;
+  return (Known_Letters.second[first] >> second) & 1u;
 }
 
 bool Dicom_VR_Long(uint16_t vr) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/dicomlib/element.h"
+#include "support/dicomlib/element_cursor.h"
 #include "support/dicomlib/list_internal.h"
 #include "support/dicomlib/list_moves.h"
 #include "tests/testkit/byte_writer.h"
@@ -26,6 +27,23 @@ using testkit::Byte_Writer;
 using testkit::Order;
 
 namespace {
+
+// Exactly the two-letter codes the readers know are VRs, whatever the two
+// bytes (letters of either case, digits, blanks, bytes past 0x7F).
+TEST(Element_Header, OnlyKnownCodesAreVRs) {
+  const std::string known[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO", "LT",
+                               "OB", "OD", "OF", "OL", "OT", "OV", "OW", "PN", "SH", "SL", "SQ", "SS",
+                               "ST", "SV", "TM", "UC", "UI", "UL", "UN", "UR", "US", "UT", "UV"};
+  int taken = 0;
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      const std::string code{static_cast<char>(a), static_cast<char>(b)};
+      const bool listed = std::find(std::begin(known), std::end(known), code) != std::end(known);
+      ASSERT_EQ(Dicom_Is_VR(static_cast<uint8_t>(a), static_cast<uint8_t>(b)), listed) << a << "," << b;
+      taken += listed;
+    }
+  EXPECT_EQ(taken, static_cast<int>(std::size(known)));
+}
 
 struct Header_Case {
   const char* name;
