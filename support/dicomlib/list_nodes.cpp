@@ -210,8 +210,11 @@ int DICOM_Is_Sequence(const DICOM_List* node) {
 
 void DICOM_Value_Count(DICOM_List* node) {
   if (node == nullptr) return;
-  const uint16_t vr = DICOM_VR_Effective(node);
-  if (DICOM_Is_Sequence(node)) {
+  // The questions of DICOM_VR_Effective and DICOM_Is_Sequence asked in place:
+  // this runs for every element read, and again when the tree is checked.
+  const uint16_t vr = node->vr ? node->vr : node->vr_dict;
+  if (node->vr == DICOM_VR_SQ ||
+      ((node->vr == 0 || node->vr == DICOM_VR_UN) && node->vr_dict == DICOM_VR_SQ)) {
     node->count = node->nb_items;
     return;
   }
@@ -229,8 +232,12 @@ void DICOM_Value_Count(DICOM_List* node) {
   }
   if (Dicom_VR_Is_Text(vr) && node->data) {
     uint32_t c = 1;
-    for (uint32_t i = 0; i < len; ++i)
-      if (node->data[i] == '\\') ++c;
+    const uint8_t* p = node->data;
+    const uint8_t* const end = node->data + len;
+    while ((p = static_cast<const uint8_t*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)))) != nullptr) {
+      ++c;
+      ++p;
+    }
     node->count = c;
     return;
   }

@@ -1,5 +1,6 @@
 // Attribute lists: adding values, finding, deleting, copying, sorting,
 // removing private attributes of unknown VR, values as text.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -372,6 +373,41 @@ TEST_F(Lists, AccessorAnswersLastSixtyFourCallsWhateverTheirSizes) {
     check(held, static_cast<uint32_t>(sizes[first]), sizes[first]);  // 63 answers later, intact
   }
   NEMA_Value_Cleanup();
+}
+
+// The value multiplicity from the VR read or given and the value's bytes.
+TEST(Value_Count, CountsFollowTheVRAndTheBytes) {
+  struct Case {
+    uint16_t vr, vr_dict;
+    std::string bytes;
+    uint32_t items, expected;
+  } cases[] = {
+      {DICOM_VR_DS, 0, "1\\2\\3 ", 0, 3},
+      {DICOM_VR_CS, 0, "\\\\", 0, 3},  // empty values count
+      {0, DICOM_VR_UI, std::string("1.2\0", 4), 0, 1},
+      {DICOM_VR_LO, 0, std::string(300, 'a') + "\\" + std::string(300, 'b'), 0, 2},
+      {DICOM_VR_LT, 0, "a\\b", 0, 1},  // one text, whatever it holds
+      {DICOM_VR_US, 0, "abcdef", 0, 3},
+      {DICOM_VR_FD, 0, "abcdefghabcdefgh", 0, 2},
+      {DICOM_VR_AT, 0, "abcdefgh", 0, 2},
+      {DICOM_VR_OB, 0, "abcdefgh", 0, 1},
+      {DICOM_VR_SQ, 0, "", 4, 4},
+      {DICOM_VR_UN, DICOM_VR_SQ, "", 2, 2},  // a sequence written as UN
+      {DICOM_VR_UN, DICOM_VR_DS, "1\\2", 0, 1},
+      {DICOM_VR_IS, 0, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(DICOM_VR_Str(c.vr) + std::string("/") + DICOM_VR_Str(c.vr_dict) + " " + c.bytes.substr(0, 12));
+    DICOM_List n{};
+    n.vr = c.vr;
+    n.vr_dict = c.vr_dict;
+    n.nb_items = c.items;
+    if (!c.bytes.empty()) ASSERT_TRUE(Dicom_Set_Value(&n, c.bytes.data(), c.bytes.size()));
+    n.count = 77;
+    DICOM_Value_Count(&n);
+    EXPECT_EQ(n.count, c.expected);
+    std::free(n.data);
+  }
 }
 
 }  // namespace
