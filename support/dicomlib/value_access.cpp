@@ -1,9 +1,11 @@
 // Attribute values converted for the parsers, kept in a per-thread ring.
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "support/dicomlib/dicom_texts.h"
@@ -152,7 +154,18 @@ void Split(const DICOM_List* e, uint16_t vr, Parts& out) {
 }
 
 // strtod of a part, which is not followed by a NUL in the element's bytes.
+// A plain decimal number (what DS and IS hold) is read by from_chars, which
+// rounds the same way and is several times cheaper; what it does not take
+// as strtod would (a leading blank or '+', a hexadecimal number, a number
+// out of range) goes to strtod itself.
 bool Text_Number(std::string_view t, double* v) {
+  const char* const last = t.data() + t.size();
+  double quick = 0;
+  const auto [stop, error] = std::from_chars(t.data(), last, quick);
+  if (error == std::errc() && (stop == last || (*stop != 'x' && *stop != 'X'))) {
+    *v = quick;
+    return true;
+  }
   char room[64];
   std::string longer;
   const char* c = room;

@@ -410,4 +410,29 @@ TEST(Value_Count, CountsFollowTheVRAndTheBytes) {
   }
 }
 
+// Numbers of text values read as the C library reads them, in its every
+// form: blanks and signs, hexadecimal, exponents, out of range, and the
+// characters after a number.
+TEST_F(Lists, TextNumbersReadAsTheCLibraryDoes) {
+  const char* texts[] = {"12", "-3.25", "+4", "\t5", "0x1A", "-0X10", "1e3", "1.5E-2", "7.", ".25",
+                         "-0", "1e400", "-1e400", "1e-400", "2.5x", "3e", "0.1", "123456789.123456789",
+                         "inf", "-Infinity", "4.9e-324", "1e-310", "3.4028235e38", "2147483648", "-2147483649"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(t);
+    DICOM_List* n = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0028, 0x1052, DICOM_VR_LO, 1, t);
+    ASSERT_NE(n, nullptr);
+    const double expected = std::strtod(t, nullptr);
+    float* f = NEMA_Value_Float(n, DICOM_VR_DS);
+    int32_t* v = NEMA_Value_Int(n, DICOM_VR_DS);
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(v, nullptr);
+    const float want_f = expected > 3.4e38 ? 3.4e38f : expected < -3.4e38 ? -3.4e38f : static_cast<float>(expected);
+    const int32_t want_i = expected >= 2147483647.0 ? INT32_MAX
+                           : expected <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(expected);
+    EXPECT_EQ(f[0], want_f);
+    EXPECT_EQ(v[0], want_i);
+  }
+  NEMA_Value_Cleanup();
+}
+
 }  // namespace
