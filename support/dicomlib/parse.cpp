@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "support/dicomlib/list_internal.h"
@@ -20,10 +21,20 @@ struct Private {
   DICOM_Parser parser;
 };
 
-struct Registry {
+struct Lists {
   std::vector<Keyed> groups;
   std::vector<Keyed> spi;
   std::vector<Private> privates;
+};
+
+struct Registry : Lists {
+  // The private registrations dropped last, which the next read usually
+  // makes again in the same order: while each one matches the entry of the
+  // same rank, it is taken from here without interning or the duplicate
+  // search (this list has no duplicates, and the ones taken so far are
+  // exactly its first entries).
+  std::vector<Private> replay;
+  bool in_step = true;
 };
 
 Registry& Mine() {
@@ -93,10 +104,20 @@ int DICOM_Attribute_List_SPI_Grow(uint16_t group, DICOM_Parser parser) {
 
 int DICOM_Attribute_List_Private_Grow(const char* creator, DICOM_Parser parser) {
   if (creator == nullptr || parser == nullptr) return 0;
-  const std::string* key = Interned(Trimmed_View(creator, std::strlen(creator)));
-  for (const Private& p : Mine().privates)
+  Registry& r = Mine();
+  const std::string_view text = Trimmed_View(creator, std::strlen(creator));
+  if (r.in_step && r.privates.size() < r.replay.size()) {
+    const Private& again = r.replay[r.privates.size()];
+    if (again.parser == parser && *again.creator == text) {
+      r.privates.push_back(again);
+      return 1;
+    }
+  }
+  r.in_step = false;
+  const std::string* key = Interned(text);
+  for (const Private& p : r.privates)
     if (p.creator == key && p.parser == parser) return 1;
-  Mine().privates.push_back({key, parser});
+  r.privates.push_back({key, parser});
   return 1;
 }
 
@@ -105,7 +126,9 @@ void DICOM_Attribute_List_Cleanup() {
   Registry& r = Mine();
   r.groups.clear();
   r.spi.clear();
+  if (!r.privates.empty()) std::swap(r.privates, r.replay);
   r.privates.clear();
+  r.in_step = true;
 }
 
 Kest_Image** DICOM_Attribute_Parse(Message_Owner window, DICOM_Root* root, DICOM_List* list,
@@ -114,12 +137,15 @@ Kest_Image** DICOM_Attribute_Parse(Message_Owner window, DICOM_Root* root, DICOM
   // The attributes as they are now: parsers may add or delete attributes of
   // the list they are called for, and deleted ones stay allocated (marked)
   // until the outermost walk ends.
+  std::size_t length = 0;
+  for (DICOM_List* n = list; n; n = n->next) ++length;
   std::vector<DICOM_List*> nodes;
+  nodes.reserve(length);
   for (DICOM_List* n = list; n; n = n->next) nodes.push_back(n);
   if (root) root->last_added = nullptr;
   // The registrations as they are now (a parser may register more; they
   // serve the next walk).
-  const Registry reg = Mine();
+  const Lists reg = Mine();
   for (DICOM_List* n : nodes) {
     if (n->dead) continue;
     for (const Keyed& k : reg.groups) {

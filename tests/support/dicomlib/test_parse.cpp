@@ -169,6 +169,59 @@ TEST_F(Parse, PrivateElementsReachTheParserOfTheirCreatorOnly) {
   EXPECT_EQ(Seen, std::vector<std::string>{"csa (0029,1010)"});
 }
 
+template <char Name>
+Kest_Image** Named_Parser(Message_Owner, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%c(%04x)", Name, e->element);
+  Seen.push_back(t);
+  return list;
+}
+
+// Reads that register the same creators as the read before, fewer, others,
+// in another order or twice: each walk reaches exactly the parsers its own
+// read registered, once each.
+TEST_F(Parse, EachReadReachesTheCreatorsItRegisteredWhateverTheReadBefore) {
+  Byte_Writer w;
+  w.u16(0x0029).u16(0x0010).text("LO").u16(4).text("ONE ");
+  w.u16(0x0029).u16(0x0011).text("LO").u16(4).text("TWO ");
+  w.u16(0x0029).u16(0x0012).text("LO").u16(6).text("THREE ");
+  w.u16(0x0029).u16(0x1010).text("OB").u16(0).u32(2).u16(0);
+  w.u16(0x0029).u16(0x1110).text("OB").u16(0).u32(2).u16(0);
+  w.u16(0x0029).u16(0x1210).text("OB").u16(0).u32(2).u16(0);
+  Load(w.bytes());
+  struct Registration {
+    const char* creator;
+    DICOM_Parser parser;
+  };
+  const Registration a{"ONE", Named_Parser<'a'>}, b{"TWO", Named_Parser<'b'>}, c{"THREE", Named_Parser<'c'>};
+  const Registration a_blank{"ONE  ", Named_Parser<'a'>}, a_other{"ONE", Named_Parser<'x'>};
+  struct Read {
+    std::vector<Registration> made;
+    std::vector<std::string> seen;
+  };
+  const std::vector<Read> reads = {
+      {{a, b, c}, {"a(1010)", "b(1110)", "c(1210)"}},
+      {{a, b, c}, {"a(1010)", "b(1110)", "c(1210)"}},  // the same again
+      {{a, c}, {"a(1010)", "c(1210)"}},                // one fewer
+      {{a, c, b}, {"a(1010)", "b(1110)", "c(1210)"}},  // another order
+      {{a, a_blank, b}, {"a(1010)", "b(1110)"}},       // the same one twice
+      {{a, b}, {"a(1010)", "b(1110)"}},
+      {{a_other, b}, {"x(1010)", "b(1110)"}},          // same creator, another parser
+      {{}, {}},                                        // none at all
+      {{b}, {"b(1110)"}},
+      {{a, b, c}, {"a(1010)", "b(1110)", "c(1210)"}},
+  };
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    SCOPED_TRACE("read " + std::to_string(i));
+    Seen.clear();
+    for (const Registration& r : reads[i].made)
+      ASSERT_EQ(DICOM_Attribute_List_Private_Grow(r.creator, r.parser), 1);
+    EXPECT_EQ(DICOM_Attribute_Parse(nullptr, &root_, tree_, Fake_Records), Fake_Records);
+    EXPECT_EQ(Seen, reads[i].seen);
+    DICOM_Attribute_List_Cleanup();
+  }
+}
+
 Kest_Image** Deleter(Message_Owner, DICOM_Root*, DICOM_List* e, Kest_Image** list) {
   // Replaces (0020,0013) while the walk is on (0020,0012), as the readers do,
   // with a context of its own.
