@@ -169,16 +169,38 @@ bool Dicom_Tag_Matches(const DICOM_List* node, uint16_t group, uint16_t element)
   return g && (element == 0xFFFF || node->element == element);
 }
 
-bool Dicom_VR_Is_Text(uint16_t vr) {
-  switch (vr) {
-    case DICOM_VR_AE: case DICOM_VR_AS: case DICOM_VR_CS: case DICOM_VR_DA: case DICOM_VR_DS:
-    case DICOM_VR_DT: case DICOM_VR_IS: case DICOM_VR_LO: case DICOM_VR_LT: case DICOM_VR_PN:
-    case DICOM_VR_SH: case DICOM_VR_ST: case DICOM_VR_TM: case DICOM_VR_UC: case DICOM_VR_UI:
-    case DICOM_VR_UR: case DICOM_VR_UT:
-      return true;
-    default:
-      return false;
+namespace {
+
+// What a value of each VR holds, for its count: found by the VR's two
+// letters, as every element read asks.
+enum class VR_Kind : uint8_t { Other, Words, Longs, Quads, One_Text, Texts };
+
+struct VR_Kinds {
+  VR_Kind kind[26][26] = {};
+  constexpr void Set(uint16_t vr, VR_Kind k) { kind[(vr >> 8) - 'A'][(vr & 0xFF) - 'A'] = k; }
+  constexpr VR_Kinds() {
+    for (uint16_t vr : {DICOM_VR_US, DICOM_VR_SS}) Set(vr, VR_Kind::Words);
+    for (uint16_t vr : {DICOM_VR_UL, DICOM_VR_SL, DICOM_VR_FL, DICOM_VR_AT}) Set(vr, VR_Kind::Longs);
+    for (uint16_t vr : {DICOM_VR_FD, DICOM_VR_SV, DICOM_VR_UV}) Set(vr, VR_Kind::Quads);
+    for (uint16_t vr : {DICOM_VR_LT, DICOM_VR_ST, DICOM_VR_UT, DICOM_VR_UR}) Set(vr, VR_Kind::One_Text);
+    for (uint16_t vr : {DICOM_VR_AE, DICOM_VR_AS, DICOM_VR_CS, DICOM_VR_DA, DICOM_VR_DS, DICOM_VR_DT,
+                        DICOM_VR_IS, DICOM_VR_LO, DICOM_VR_PN, DICOM_VR_SH, DICOM_VR_TM, DICOM_VR_UC,
+                        DICOM_VR_UI})
+      Set(vr, VR_Kind::Texts);
   }
+};
+constexpr VR_Kinds Kinds;
+
+VR_Kind Kind_Of(uint16_t vr) {
+  const unsigned a = static_cast<unsigned>(vr >> 8) - 'A', b = static_cast<unsigned>(vr & 0xFF) - 'A';
+  return a < 26 && b < 26 ? Kinds.kind[a][b] : VR_Kind::Other;
+}
+
+}  // namespace
+
+bool Dicom_VR_Is_Text(uint16_t vr) {
+  const VR_Kind k = Kind_Of(vr);
+  return k == VR_Kind::Texts || k == VR_Kind::One_Text;
 }
 
 const char* DICOM_VR_Str(uint16_t vr) {
@@ -223,23 +245,24 @@ void DICOM_Value_Count(DICOM_List* node) {
     return;
   }
   const uint32_t len = static_cast<uint32_t>(node->length);
-  switch (vr) {
-    case DICOM_VR_US: case DICOM_VR_SS: node->count = len / 2; return;
-    case DICOM_VR_UL: case DICOM_VR_SL: case DICOM_VR_FL: case DICOM_VR_AT: node->count = len / 4; return;
-    case DICOM_VR_FD: case DICOM_VR_SV: case DICOM_VR_UV: node->count = len / 8; return;
-    case DICOM_VR_LT: case DICOM_VR_ST: case DICOM_VR_UT: case DICOM_VR_UR: node->count = 1; return;
-    default: break;
-  }
-  if (Dicom_VR_Is_Text(vr) && node->data) {
-    uint32_t c = 1;
-    const uint8_t* p = node->data;
-    const uint8_t* const end = node->data + len;
-    while ((p = static_cast<const uint8_t*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)))) != nullptr) {
-      ++c;
-      ++p;
-    }
-    node->count = c;
-    return;
+  switch (Kind_Of(vr)) {
+    case VR_Kind::Words: node->count = len / 2; return;
+    case VR_Kind::Longs: node->count = len / 4; return;
+    case VR_Kind::Quads: node->count = len / 8; return;
+    case VR_Kind::Texts:
+      if (node->data) {
+        uint32_t c = 1;
+        const uint8_t* p = node->data;
+        const uint8_t* const end = node->data + len;
+        while ((p = static_cast<const uint8_t*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)))) != nullptr) {
+          ++c;
+          ++p;
+        }
+        node->count = c;
+        return;
+      }
+      break;
+    case VR_Kind::One_Text: case VR_Kind::Other: break;
   }
   node->count = 1;
 }

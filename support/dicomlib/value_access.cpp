@@ -86,8 +86,8 @@ Ring& Mine() {
 }
 
 template <typename T>
-T* Block(std::size_t n, const char* var) {
-  return static_cast<T*>(Mine().take(n ? n : 1, sizeof(T), var));
+T* Block(Ring& ring, std::size_t n, const char* var) {
+  return static_cast<T*>(ring.take(n ? n : 1, sizeof(T), var));
 }
 
 bool Usable(const DICOM_List* e) {
@@ -258,7 +258,8 @@ char** NEMA_Value_Str(const DICOM_List* e, uint16_t vr, uint32_t* count) {
   std::size_t bytes = (parts.size() + 1) * sizeof(char*);
   for (std::size_t i = 0; i < parts.size(); ++i) bytes += parts[i].size() + 1;
   // One block: the pointer array, then the texts.
-  char* block = Block<char>(bytes, "value texts");
+  Ring& ring = Mine();
+  char* block = Block<char>(ring, bytes, "value texts");
   if (block == nullptr) return nullptr;
   auto** table = reinterpret_cast<char**>(block);
   char* text = block + (parts.size() + 1) * sizeof(char*);
@@ -270,7 +271,7 @@ char** NEMA_Value_Str(const DICOM_List* e, uint16_t vr, uint32_t* count) {
   }
   table[parts.size()] = nullptr;
   if (count) *count = static_cast<uint32_t>(parts.size());
-  Mine().keep(Held::Plain, 0);
+  ring.keep(Held::Plain, 0);
   return table;
 }
 
@@ -279,11 +280,12 @@ int32_t* NEMA_Value_Int(const DICOM_List* e, uint16_t vr, uint32_t* count) {
   if (!Usable(e)) return nullptr;
   Values v;
   if (!Numbers(e, Vr_Of(e, vr), v)) return nullptr;
-  auto* out = Block<int32_t>(v.size(), "value integers");
+  Ring& ring = Mine();
+  auto* out = Block<int32_t>(ring, v.size(), "value integers");
   if (out == nullptr) return nullptr;
   for (std::size_t i = 0; i < v.size(); ++i) out[i] = To_Int(v[i]);
   if (count) *count = static_cast<uint32_t>(v.size());
-  Mine().keep(Held::Plain, 0);
+  ring.keep(Held::Plain, 0);
   return out;
 }
 
@@ -292,11 +294,12 @@ float* NEMA_Value_Float(const DICOM_List* e, uint16_t vr, uint32_t* count) {
   if (!Usable(e)) return nullptr;
   Values v;
   if (!Numbers(e, Vr_Of(e, vr), v)) return nullptr;
-  auto* out = Block<float>(v.size(), "value floats");
+  Ring& ring = Mine();
+  auto* out = Block<float>(ring, v.size(), "value floats");
   if (out == nullptr) return nullptr;
   for (std::size_t i = 0; i < v.size(); ++i) out[i] = To_Float(v[i]);
   if (count) *count = static_cast<uint32_t>(v.size());
-  Mine().keep(Held::Plain, 0);
+  ring.keep(Held::Plain, 0);
   return out;
 }
 
@@ -318,7 +321,8 @@ Kestrovane_Date* NEMA_Value_Date(const DICOM_List* e, uint16_t vr, uint32_t* cou
   if (vr != DICOM_VR_DA && vr != DICOM_VR_DT) return nullptr;
   Parts parts;
   Split(e, vr, parts);
-  auto* out = Block<Kestrovane_Date>(parts.size(), "value dates");
+  Ring& ring = Mine();
+  auto* out = Block<Kestrovane_Date>(ring, parts.size(), "value dates");
   if (out == nullptr) return nullptr;
   uint32_t set = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -329,7 +333,7 @@ Kestrovane_Date* NEMA_Value_Date(const DICOM_List* e, uint16_t vr, uint32_t* cou
   }
   if (set == 0) return nullptr;
   if (count) *count = static_cast<uint32_t>(parts.size());
-  Mine().keep(Held::Plain, 0);
+  ring.keep(Held::Plain, 0);
   return out;
 }
 
@@ -340,7 +344,8 @@ Kestrovane_Time* NEMA_Value_Time(const DICOM_List* e, uint16_t vr, uint32_t* cou
   if (vr != DICOM_VR_TM && vr != DICOM_VR_DT) return nullptr;
   Parts parts;
   Split(e, vr, parts);
-  auto* out = Block<Kestrovane_Time>(parts.size(), "value times");
+  Ring& ring = Mine();
+  auto* out = Block<Kestrovane_Time>(ring, parts.size(), "value times");
   if (out == nullptr) return nullptr;
   uint32_t set = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -356,7 +361,7 @@ Kestrovane_Time* NEMA_Value_Time(const DICOM_List* e, uint16_t vr, uint32_t* cou
   }
   if (set == 0) return nullptr;
   if (count) *count = static_cast<uint32_t>(parts.size());
-  Mine().keep(Held::Plain, 0);
+  ring.keep(Held::Plain, 0);
   return out;
 }
 
@@ -367,7 +372,8 @@ Kestrovane_Name* NEMA_Value_Name(const DICOM_List* e, uint16_t vr, uint32_t* cou
   if (vr != DICOM_VR_PN) return nullptr;
   Parts parts;
   Split(e, vr, parts);
-  auto* out = Block<Kestrovane_Name>(parts.size(), "value names");
+  Ring& ring = Mine();
+  auto* out = Block<Kestrovane_Name>(ring, parts.size(), "value names");
   if (out == nullptr) return nullptr;
   uint32_t set = 0;
   for (std::size_t i = 0; i < parts.size(); ++i)
@@ -377,7 +383,7 @@ Kestrovane_Name* NEMA_Value_Name(const DICOM_List* e, uint16_t vr, uint32_t* cou
     return nullptr;
   }
   if (count) *count = static_cast<uint32_t>(parts.size());
-  Mine().keep(Held::Names, static_cast<uint32_t>(parts.size()));
+  ring.keep(Held::Names, static_cast<uint32_t>(parts.size()));
   return out;
 }
 

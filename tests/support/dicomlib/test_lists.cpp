@@ -1,5 +1,6 @@
 // Attribute lists: adding values, finding, deleting, copying, sorting,
 // removing private attributes of unknown VR, values as text.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -433,6 +434,20 @@ TEST_F(Lists, TextNumbersReadAsTheCLibraryDoes) {
     EXPECT_EQ(v[0], want_i);
   }
   NEMA_Value_Cleanup();
+}
+
+// Exactly these VRs hold text, whatever two bytes a VR code is made of.
+TEST(Value_Count, TextVRsAreExactlyTheTextOnes) {
+  const uint16_t texts[] = {DICOM_VR_AE, DICOM_VR_AS, DICOM_VR_CS, DICOM_VR_DA, DICOM_VR_DS, DICOM_VR_DT,
+                            DICOM_VR_IS, DICOM_VR_LO, DICOM_VR_LT, DICOM_VR_PN, DICOM_VR_SH, DICOM_VR_ST,
+                            DICOM_VR_TM, DICOM_VR_UC, DICOM_VR_UI, DICOM_VR_UR, DICOM_VR_UT};
+  int taken = 0;
+  for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+    const bool listed = std::find(std::begin(texts), std::end(texts), code) != std::end(texts);
+    ASSERT_EQ(Dicom_VR_Is_Text(static_cast<uint16_t>(code)), listed) << std::hex << code;
+    taken += listed;
+  }
+  EXPECT_EQ(taken, static_cast<int>(std::size(texts)));
 }
 
 }  // namespace
