@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -448,6 +449,27 @@ TEST(Value_Count, TextVRsAreExactlyTheTextOnes) {
     taken += listed;
   }
   EXPECT_EQ(taken, static_cast<int>(std::size(texts)));
+}
+
+// Each thread has its own answers: another thread's calls, and its end
+// (which releases its answers, names included), leave this thread's alone.
+TEST_F(Lists, AnswersBelongToTheirThread) {
+  DICOM_List* pn = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0010, 0x0010, DICOM_VR_LO, 1, "Roe^Jane");
+  DICOM_List* ds = DICOM_Attribute_Add(nullptr, &root_, &list_, 0x0028, 0x0030, DICOM_VR_LO, 1, "0.5\\0.25");
+  char** mine = NEMA_Value_Str(pn, 0);
+  ASSERT_NE(mine, nullptr);
+  std::thread other([&] {
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_NE(NEMA_Value_Name(pn, DICOM_VR_PN), nullptr);
+      ASSERT_NE(NEMA_Value_Float(ds, DICOM_VR_DS), nullptr);
+    }
+  });
+  other.join();
+  EXPECT_STREQ(mine[0], "Roe^Jane");
+  float* f = NEMA_Value_Float(ds, DICOM_VR_DS);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FLOAT_EQ(f[1], 0.25f);
+  NEMA_Value_Cleanup();
 }
 
 }  // namespace
