@@ -153,7 +153,9 @@ const char* Kest_Date_Postproc(Kestrovane_Date* date, int birth) {
   int this_year = 0;
   int this_month = 0;
   int this_day = 0;
-  const bool have_today = Today(&this_year, &this_month, &this_day);
+  // Only a date of birth is measured against today; reading the clock and
+  // the time zone for every date of every file cost more than the rest.
+  const bool have_today = birth && Today(&this_year, &this_month, &this_day);
   if (date->flags & Date_Flag_Year_2) {
     const int yy = date->year % 100;
     int year;
