@@ -1,6 +1,8 @@
 // The parse walk and the per-thread registration lists.
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -92,6 +94,38 @@ struct Walk {
   Walk& operator=(const Walk&) = delete;
 };
 
+// What one walk works on: its node list and its copy of the registrations,
+// kept per nesting depth for the thread so that every walk of every read
+// reuses the room of the one before instead of allocating it again.
+struct Walk_Work {
+  std::vector<DICOM_List*> nodes;
+  Lists reg;
+};
+
+class Walk_Room {
+ public:
+  Walk_Room() {
+    Rooms& r = Mine_Rooms();
+    if (r.depth == r.work.size()) r.work.push_back(std::make_unique<Walk_Work>());
+    work_ = r.work[r.depth++].get();
+  }
+  ~Walk_Room() { --Mine_Rooms().depth; }
+  Walk_Room(const Walk_Room&) = delete;
+  Walk_Room& operator=(const Walk_Room&) = delete;
+  Walk_Work* operator->() const { return work_; }
+
+ private:
+  struct Rooms {
+    std::vector<std::unique_ptr<Walk_Work>> work;
+    std::size_t depth = 0;
+  };
+  static Rooms& Mine_Rooms() {
+    thread_local Rooms r;
+    return r;
+  }
+  Walk_Work* work_;
+};
+
 }  // namespace
 
 int DICOM_Attribute_List_Group_Grow(uint16_t group, DICOM_Parser parser) {
@@ -105,16 +139,16 @@ int DICOM_Attribute_List_SPI_Grow(uint16_t group, DICOM_Parser parser) {
 int DICOM_Attribute_List_Private_Grow(const char* creator, DICOM_Parser parser) {
   if (creator == nullptr || parser == nullptr) return 0;
   Registry& r = Mine();
-  const std::string_view text = Trimmed_View(creator, std::strlen(creator));
   if (r.in_step && r.privates.size() < r.replay.size()) {
+    // Compared as given: a creator with blanks around it takes the long way.
     const Private& again = r.replay[r.privates.size()];
-    if (again.parser == parser && *again.creator == text) {
+    if (again.parser == parser && std::strcmp(again.creator->c_str(), creator) == 0) {
       r.privates.push_back(again);
       return 1;
     }
   }
   r.in_step = false;
-  const std::string* key = Interned(text);
+  const std::string* key = Interned(Trimmed_View(creator, std::strlen(creator)));
   for (const Private& p : r.privates)
     if (p.creator == key && p.parser == parser) return 1;
   r.privates.push_back({key, parser});
@@ -134,29 +168,31 @@ void DICOM_Attribute_List_Cleanup() {
 Kest_Image** DICOM_Attribute_Parse(Message_Owner window, DICOM_Root* root, DICOM_List* list,
                                    Kest_Image** records) {
   Walk walk;
+  Walk_Room room;
   // The attributes as they are now: parsers may add or delete attributes of
   // the list they are called for, and deleted ones stay allocated (marked)
   // until the outermost walk ends.
-  std::size_t length = 0;
-  for (DICOM_List* n = list; n; n = n->next) ++length;
-  std::vector<DICOM_List*> nodes;
-  nodes.reserve(length);
+  std::vector<DICOM_List*>& nodes = room->nodes;
+  nodes.clear();
   for (DICOM_List* n = list; n; n = n->next) nodes.push_back(n);
   if (root) root->last_added = nullptr;
   // The registrations as they are now (a parser may register more; they
-  // serve the next walk).
-  const Lists reg = Mine();
+  // serve the next walk), the group ones ordered by group so that a node
+  // finds its own at once; parsers of one group keep their order.
+  Lists& reg = room->reg;
+  reg = Mine();
+  const auto by_group = [](const Keyed& a, const Keyed& b) { return a.group < b.group; };
+  std::stable_sort(reg.groups.begin(), reg.groups.end(), by_group);
+  std::stable_sort(reg.spi.begin(), reg.spi.end(), by_group);
   for (DICOM_List* n : nodes) {
     if (n->dead) continue;
-    for (const Keyed& k : reg.groups) {
-      if (k.group != n->group || n->dead) continue;
-      records = k.parser(window, root, n, records);
-      if (records == nullptr) return nullptr;
-    }
-    for (const Keyed& k : reg.spi) {
-      if (k.group != n->group || n->dead) continue;
-      records = k.parser(window, root, n, records);
-      if (records == nullptr) return nullptr;
+    for (const std::vector<Keyed>* parsers : {&reg.groups, &reg.spi}) {
+      const Keyed key{n->group, nullptr};
+      for (auto k = std::lower_bound(parsers->begin(), parsers->end(), key, by_group);
+           k != parsers->end() && k->group == n->group && !n->dead; ++k) {
+        records = k->parser(window, root, n, records);
+        if (records == nullptr) return nullptr;
+      }
     }
     if (!(n->group & 1) || n->element < 0x1000 || reg.privates.empty() || n->dead) continue;
     const std::string creator = Creator_Of(list, n);
