@@ -1,4 +1,5 @@
 // Dates: builders, copies, comparison and the completion of two-digit years.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -85,6 +86,17 @@ int Make_Kest_Date_DICOM(Kestrovane_Date* date, const char* text, std::size_t le
   if (text == nullptr || length == 0) {
     *date = Kestrovane_Date{};
     return 0;
+  }
+  // The form nearly every file has, eight digits, read as the template
+  // would read it without walking the template.
+  if (length == 8 && std::all_of(text, text + 8, [](char c) { return c >= '0' && c <= '9'; })) {
+    const auto at = [text](int k) { return text[k] - '0'; };
+    Value_Fields fields;
+    fields.year = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
+    fields.year_digits = 4;
+    fields.month = at(4) * 10 + at(5);
+    fields.day = at(6) * 10 + at(7);
+    return Date_From_Fields(date, fields);
   }
   return Make_Kest_Date_Len(date, text, length, "yyyymmdd");
 }

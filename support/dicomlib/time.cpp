@@ -1,4 +1,5 @@
 // Times of day: builders, copies, comparison and checks.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,25 @@ int Make_Kest_Time(Kestrovane_Time* time, int64_t seconds) {
 int Make_Kest_Time_DICOM(Kestrovane_Time* time, const char* text, std::size_t length) {
   if (time == nullptr) return 0;
   Value_Trim(&text, &length);
+  // The forms nearly every file has, six digits with or without a fraction
+  // of digits, read as the template would read them without walking it: its
+  // fraction keeps the first six digits as microseconds.
+  const auto digits = [](const char* a, const char* b) {
+    return std::all_of(a, b, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (length >= 6 && digits(text, text + 6) &&
+      (length == 6 || (length >= 8 && text[6] == '.' && digits(text + 7, text + length)))) {
+    const auto at = [text](std::size_t k) { return text[k] - '0'; };
+    *time = Kestrovane_Time{};
+    time->set = 1;
+    time->hour = static_cast<uint8_t>(at(0) * 10 + at(1));
+    time->minute = static_cast<uint8_t>(at(2) * 10 + at(3));
+    time->second = static_cast<uint8_t>(at(4) * 10 + at(5));
+    int micro = 0;
+    for (std::size_t k = 7; k < 13; ++k) micro = micro * 10 + (k < length ? at(k) : 0);
+    time->micro = length == 6 ? 0 : micro;
+    return 1;
+  }
   return Make_Kest_Time_Len(time, length ? text : nullptr, length, "hhmmss.ffffff");
 }
 

@@ -392,4 +392,44 @@ TEST(Values_Date_Time, Texts) {
   for (int k = 0; k < 8; ++k) EXPECT_EQ(texts[k][1], '0' + k);
 }
 
+// The DICOM forms read exactly as their templates read them, whatever the
+// text: the usual digits, fractions of every length, blanks, separators,
+// letters, short and long texts.
+TEST(DICOM_Forms, ReadAsTheirTemplates) {
+  const char* dates[] = {"20240131", "19700101", "00000000", "99999999", "20241399", " 20240131 ",
+                         "2024013", "202401311", "2024-01-31", "2024.01.31", "2024O131", "",
+                         "   ", "20240131\t", "1995", "19950112123045"};
+  for (const char* t : dates) {
+    SCOPED_TRACE(std::string("date '") + t + "'");
+    Kestrovane_Date quick{}, walked{};
+    const char* trimmed = t;
+    while (*trimmed == ' ' || *trimmed == '\t') ++trimmed;
+    const int a = Make_Kest_Date_DICOM(&quick, t, std::strlen(t));
+    const int b = *trimmed ? Make_Kest_Date_Len(&walked, t, std::strlen(t), "yyyymmdd") : 0;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::memcmp(&quick, &walked, sizeof quick), 0)
+        << quick.year << "-" << int(quick.month) << "-" << int(quick.day) << " / " << walked.year << "-"
+        << int(walked.month) << "-" << int(walked.day);
+  }
+  const char* times[] = {"123456", "235959.999999", "000000.1", "123456.12", "123456.1234567890",
+                         "123456.", "123456.12x", "1234", "12", "12:34:56", "12:34:56.5", "123456 ",
+                         " 123456.5 ", "99999999", "123456.000000", "1234567", "12345a"};
+  for (const char* t : times) {
+    SCOPED_TRACE(std::string("time '") + t + "'");
+    Kestrovane_Time quick{}, walked{};
+    std::string trimmed = t;
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
+    while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.erase(0, 1);
+    const int a = Make_Kest_Time_DICOM(&quick, t, std::strlen(t));
+    const int b = trimmed.empty() ? 0
+                                  : Make_Kest_Time_Len(&walked, trimmed.c_str(), trimmed.size(), "hhmmss.ffffff");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(quick.set, walked.set);
+    EXPECT_EQ(quick.hour, walked.hour);
+    EXPECT_EQ(quick.minute, walked.minute);
+    EXPECT_EQ(quick.second, walked.second);
+    EXPECT_EQ(quick.micro, walked.micro);
+  }
+}
+
 }  // namespace
