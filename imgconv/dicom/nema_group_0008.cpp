@@ -1,5 +1,6 @@
 // Group 0008: image type, SOP class, dates and times, modality,
 // manufacturer, institution, people and descriptions.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,16 +42,24 @@ Take Image_Type(Kest_Image* t, const DICOM_List* e, bool nm_values) {
   uint32_t count = 0;
   char** v = NEMA_Value_Str(e, 0, &count);
   if (v == nullptr) return Take_None;
+  // The values joined with '\\', cut to the buffer (a copy, not a format:
+  // this runs for every file).
   char joined[Type_Max] = "";
   std::size_t used = 0;
   for (uint32_t i = 0; i < count && v[i] != nullptr; ++i) {
-    const int n = std::snprintf(joined + used, sizeof joined - used, i ? "\\%s" : "%s", v[i]);
-    if (n < 0) break;
-    used += static_cast<std::size_t>(n);
-    if (used >= sizeof joined - 1) {
+    const std::size_t text = std::strlen(v[i]);
+    const std::size_t n = (i ? 1 : 0) + text;
+    const std::size_t room = sizeof joined - 1 - used;
+    if (i && room > 0) joined[used] = '\\';
+    const std::size_t sep = i && room > 0 ? 1 : 0;
+    const std::size_t copied = std::min(text, room - sep);
+    std::memcpy(joined + used + sep, v[i], copied);
+    joined[used + sep + copied] = 0;
+    if (n >= room) {
       used = sizeof joined - 1;
       break;
     }
+    used += n;
   }
   if (Copy_Text(&t->DICOM_type, joined, Source, "ima->DICOM_type") == Take_Memory)
     return Take_Memory;

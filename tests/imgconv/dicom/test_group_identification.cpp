@@ -1,6 +1,8 @@
 // Groups 0008, 0010 and 0020: identification, patient and relationship
 // attributes, run on attributes built in memory.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "imgconv/core/image_names.h"
 #include "tests/imgconv/dicom/group_fixture.h"
@@ -57,6 +59,25 @@ TEST_F(Group_0008, LongImageTypeIsCutAt255Characters) {
   ASSERT_NE(R()->DICOM_type, nullptr);
   EXPECT_EQ(std::strlen(R()->DICOM_type), 255u);
   EXPECT_EQ(std::string(R()->DICOM_type).substr(0, 201), value.substr(0, 201));
+}
+
+// The joined values are the whole text cut at 255 characters, wherever the
+// cut falls: inside a value, on a separator, at a value's end, just after.
+TEST_F(Group_0008, ImageTypeCutFallsAnywhere) {
+  const std::vector<std::vector<int>> cases = {
+      {254}, {255}, {256}, {254, 3}, {255, 3}, {253, 1, 2}, {100, 153, 5}, {100, 154, 5}, {127, 127, 1},
+      {10, 20, 30}};
+  for (const std::vector<int>& sizes : cases) {
+    std::string value;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      if (i) value += "\\";
+      value += std::string(static_cast<std::size_t>(sizes[i]), static_cast<char>('A' + i));
+    }
+    SCOPED_TRACE(value.size());
+    Run(NEMA_Parse_0008, Text(0x0008, 0x0008, DICOM_VR_CS, value.c_str()));
+    ASSERT_NE(R()->DICOM_type, nullptr);
+    EXPECT_EQ(std::string(R()->DICOM_type), value.substr(0, 255));
+  }
 }
 
 TEST_F(Group_0008, SopClassDecidesBeforeModalityAndOverrideWins) {
