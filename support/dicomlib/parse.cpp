@@ -1,5 +1,4 @@
 // The parse walk and the per-thread registration lists.
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -177,22 +176,20 @@ Kest_Image** DICOM_Attribute_Parse(Message_Owner window, DICOM_Root* root, DICOM
   for (DICOM_List* n = list; n; n = n->next) nodes.push_back(n);
   if (root) root->last_added = nullptr;
   // The registrations as they are now (a parser may register more; they
-  // serve the next walk), the group ones ordered by group so that a node
-  // finds its own at once; parsers of one group keep their order.
+  // serve the next walk).
   Lists& reg = room->reg;
   reg = Mine();
-  const auto by_group = [](const Keyed& a, const Keyed& b) { return a.group < b.group; };
-  std::stable_sort(reg.groups.begin(), reg.groups.end(), by_group);
-  std::stable_sort(reg.spi.begin(), reg.spi.end(), by_group);
   for (DICOM_List* n : nodes) {
     if (n->dead) continue;
-    for (const std::vector<Keyed>* parsers : {&reg.groups, &reg.spi}) {
-      const Keyed key{n->group, nullptr};
-      for (auto k = std::lower_bound(parsers->begin(), parsers->end(), key, by_group);
-           k != parsers->end() && k->group == n->group && !n->dead; ++k) {
-        records = k->parser(window, root, n, records);
-        if (records == nullptr) return nullptr;
-      }
+    for (const Keyed& k : reg.groups) {
+      if (k.group != n->group || n->dead) continue;
+      records = k.parser(window, root, n, records);
+      if (records == nullptr) return nullptr;
+    }
+    for (const Keyed& k : reg.spi) {
+      if (k.group != n->group || n->dead) continue;
+      records = k.parser(window, root, n, records);
+      if (records == nullptr) return nullptr;
     }
     if (!(n->group & 1) || n->element < 0x1000 || reg.privates.empty() || n->dead) continue;
     const std::string creator = Creator_Of(list, n);
