@@ -370,29 +370,43 @@ Kest_Image** Nema_Reading_Pass(Message_Owner window, DICOM_Root* root, Nema_Sour
       }
     }
 
+    // A value kept is read into the block of the node itself: one
+    // allocation per element instead of one for the node and one for its value.
+    DICOM_List* held = nullptr;
     if (read_value) {
       if (!keep_value) {
         n.flag |= DICOM_Flag_Not_Loaded;
-        if (!src.Skip(n.length)) break;
+        if (!src.Skip(n.length)) {
+          Free_Node_Buffers(&n);
+          break;
+        }
       } else {
-        n.data = src.Read_Value(m, n.length);
-        if (n.data == nullptr) break;
-        n.mode = static_cast<uint8_t>(n.mode & ~0x02);
-        if (n.group == 0x0905 && n.element == 0x1030) {
-          const uint8_t last = n.data[n.length - 1];
-          if (last < 0x20 || last > 0x7E) {
-            n.data[--n.length] = 0;
-            int64_t at = 0;
-            if (!src.Tell(&at, __LINE__) || !src.Seek(at - 1, __LINE__)) {
-              Free_Node_Buffers(&n);
-              break;
+        held = DICOM_Attribute_Take_Held(&n, n.length);  // its texts go along
+        if (held == nullptr) {
+          Free_Node_Buffers(&n);
+          break;
+        }
+        bool read = src.Read_Value_Into(m, held->length, held->data);
+        if (read) {
+          held->mode = static_cast<uint8_t>(held->mode & ~0x02);
+          if (held->group == 0x0905 && held->element == 0x1030) {
+            const uint8_t last = held->data[held->length - 1];
+            if (last < 0x20 || last > 0x7E) {
+              held->data[--held->length] = 0;
+              int64_t at = 0;
+              read = src.Tell(&at, __LINE__) && src.Seek(at - 1, __LINE__);
             }
           }
         }
+        if (!read) {
+          DICOM_Attribute_Delete(nullptr, &held, 0xFFFF, 0xFFFF);
+          break;
+        }
       }
     }
-    DICOM_Value_Count(&n);
-    DICOM_List* kept = DICOM_Attribute_Insert_Moved(root, flat, &n, 0);
+    DICOM_Value_Count(held ? held : &n);
+    DICOM_List* kept = held ? DICOM_Attribute_Insert_Node(root, flat, held, 0)
+                            : DICOM_Attribute_Insert_Moved(root, flat, &n, 0);
     Free_Node_Buffers(&n);
     if (kept == nullptr) break;
 

@@ -293,29 +293,28 @@ bool Nema_Source::Header(int mode, bool fuji, uint32_t end, uint16_t* group, uin
   return ok != 0;
 }
 
-uint8_t* Nema_Source::Read_Value(int mode, int32_t length) {
-  if (source == 1 && length >= 0) {
-    const uint64_t pos = static_cast<uint64_t>(at_);
-    const auto n = static_cast<std::size_t>(length);
-    if (pos <= file_end_ && n <= file_end_ - pos && pos + n <= Last_Position) {
-      auto* out = static_cast<uint8_t*>(std::malloc(n + 2));
-      if (out != nullptr) {
-        int err = 0;
-        // A value the window holds is copied from it; a large one the
-        // window does not hold goes straight into its buffer.
-        const bool direct = n > Direct_Bytes && Held(pos, n) == nullptr;
-        const uint8_t* from = direct ? nullptr : Window(pos, n);
-        if (from != nullptr) std::memcpy(out, from, n);
-        if (from != nullptr || (direct && Read_Some(pos, out, n, &err) == n)) {
-          out[n] = 0;
-          out[n + 1] = 0;
-          at_ += length;
-          return out;
-        }
-        std::free(out);
-      }
-    }
-  }
+bool Nema_Source::Fill_Value(uint64_t pos, std::size_t n, uint8_t* out) {
+  int err = 0;
+  // A value the window holds is copied from it; a large one the window does
+  // not hold goes straight into its buffer.
+  const bool direct = n > Direct_Bytes && Held(pos, n) == nullptr;
+  const uint8_t* from = direct ? nullptr : Window(pos, n);
+  if (from != nullptr) std::memcpy(out, from, n);
+  if (from == nullptr && !(direct && Read_Some(pos, out, n, &err) == n)) return false;
+  out[n] = 0;
+  out[n + 1] = 0;
+  at_ += static_cast<int64_t>(n);
+  return true;
+}
+
+bool Nema_Source::Fits_Value(int32_t length) const {
+  if (source != 1 || length < 0) return false;
+  const uint64_t pos = static_cast<uint64_t>(at_);
+  const auto n = static_cast<std::size_t>(length);
+  return pos <= file_end_ && n <= file_end_ - pos && pos + n <= Last_Position;
+}
+
+uint8_t* Nema_Source::Read_Value_Apart(int mode, int32_t length) {
   if (source != 1)
     return Stream(0, static_cast<uint8_t*>(nullptr),
                   [&](Byte_Source& b) { return NEMA_Read_Buffer(window, b, mode, length); });
@@ -326,6 +325,29 @@ uint8_t* Nema_Source::Read_Value(int mode, int32_t length) {
     return nullptr;
   }
   return out;
+}
+
+uint8_t* Nema_Source::Read_Value(int mode, int32_t length) {
+  if (Fits_Value(length)) {
+    const auto n = static_cast<std::size_t>(length);
+    auto* out = static_cast<uint8_t*>(std::malloc(n + 2));
+    if (out != nullptr) {
+      if (Fill_Value(static_cast<uint64_t>(at_), n, out)) return out;
+      std::free(out);
+    }
+  }
+  return Read_Value_Apart(mode, length);
+}
+
+bool Nema_Source::Read_Value_Into(int mode, int32_t length, uint8_t* out) {
+  if (length < 0) return false;
+  if (Fits_Value(length) && Fill_Value(static_cast<uint64_t>(at_), static_cast<std::size_t>(length), out))
+    return true;
+  uint8_t* apart = Read_Value_Apart(mode, length);
+  if (apart == nullptr) return false;
+  std::memcpy(out, apart, static_cast<std::size_t>(length) + 2);
+  std::free(apart);
+  return true;
 }
 
 bool Nema_Source::Skip(int32_t length) {

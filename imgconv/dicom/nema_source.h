@@ -69,6 +69,9 @@ struct Nema_Source {
   // The next `length` bytes in a new buffer of length + 2 ending in two zero
   // bytes (C allocator, freed by the caller); NULL when they are not all there.
   [[nodiscard]] uint8_t* Read_Value(int mode, int32_t length);
+  // The same into `out`, which has room for length + 2 bytes; false when
+  // they are not all there (position unchanged, `out` partly written).
+  [[nodiscard]] bool Read_Value_Into(int mode, int32_t length, uint8_t* out);
   [[nodiscard]] bool Skip(int32_t length);
   [[nodiscard]] bool Read_Int(int mode, int32_t length, int32_t* value);
   [[nodiscard]] bool Read_Str(int32_t length, char* text, std::size_t text_size);
@@ -91,6 +94,15 @@ struct Nema_Source {
   // Reads up to n bytes at `pos` with the descriptor: the bytes read, with
   // *err the error that stopped it (0 at the file's end).
   std::size_t Read_Some(uint64_t pos, void* out, std::size_t n, int* err) const;
+  // Whether a value of `length` bytes from the position is read by
+  // Fill_Value: a file source, within the file and the positions kept.
+  bool Fits_Value(int32_t length) const;
+  // Reads the `n` bytes at `pos` (the position) into `out` with two zero
+  // bytes after them and moves past them; false when the window or the
+  // descriptor does not give them all (position unchanged).
+  bool Fill_Value(uint64_t pos, std::size_t n, uint8_t* out);
+  // Read_Value through dicomlib's buffer read, for what Fill_Value does not take.
+  uint8_t* Read_Value_Apart(int mode, int32_t length);
   // Hands the position to the descriptor before an unbuffered call, and back.
   bool To_Descriptor() const;
   bool From_Descriptor();

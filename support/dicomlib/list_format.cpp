@@ -1,10 +1,12 @@
 // From a flat list in file order to the tree of sequences and items.
 #include <cstdlib>
+#include <cstring>
 
 #include "support/dicomlib/dicom_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/list_internal.h"
 #include "support/dicomlib/list_moves.h"
+#include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -26,12 +28,28 @@ int64_t End_Of(const DICOM_List* n) {
 DICOM_List* Take(DICOM_List* src) {
   DICOM_List* n = DICOM_Attribute_New(src->group, src->element);
   if (n == nullptr) return nullptr;
+  // A value held in the source's own block goes away with it: copied.
+  uint8_t* value = src->data;
+  if (src->held && value != nullptr && src->length < 0) value = nullptr;
+  if (src->held && value != nullptr) {
+    const std::size_t bytes = static_cast<std::size_t>(src->length) + 2;
+    value = static_cast<uint8_t*>(std::malloc(bytes));
+    if (value == nullptr) {
+      MEMORY_ERROR_MALLOC("element->data", bytes, 1);
+      std::free(n);
+      return nullptr;
+    }
+    std::memcpy(value, src->data, bytes);
+  }
   *n = *src;
   n->next = nullptr;
   n->items = nullptr;
   n->nb_items = 0;
   n->dead = 0;
+  n->data = value;
+  n->held = 0;
   src->data = nullptr;
+  src->held = 0;
   src->creator = nullptr;
   src->name = nullptr;
   return n;

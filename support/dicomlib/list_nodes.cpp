@@ -1,5 +1,6 @@
 // Attribute nodes: allocation, deep copy, release (deferred during walks),
 // and the small questions asked of a node.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,7 @@ thread_local std::vector<DICOM_List*>* Graveyard = nullptr;
 void Free_Now(DICOM_List* node) {
   for (uint32_t i = 0; i < node->nb_items && node->items; ++i) Dicom_List_Free(node->items[i]);
   std::free(node->items);
-  std::free(node->data);
+  if (!node->held) std::free(node->data);
   std::free(node->creator);
   std::free(node->name);
   std::free(node);
@@ -77,7 +78,8 @@ bool Dicom_Set_Value(DICOM_List* node, const void* bytes, std::size_t n) {
   else if (n) std::memset(d, 0, n);
   d[n] = 0;
   d[n + 1] = 0;
-  std::free(node->data);
+  if (!node->held) std::free(node->data);
+  node->held = 0;
   node->data = d;
   node->length = static_cast<int32_t>(n);
   node->flag &= static_cast<uint16_t>(~DICOM_Flag_Not_Loaded);
@@ -102,6 +104,30 @@ DICOM_List* DICOM_Attribute_New(uint16_t group, uint16_t element) {
   return n;
 }
 
+DICOM_List* DICOM_Attribute_Take_Held(DICOM_List* src, int32_t length) {
+  if (src == nullptr || src->data != nullptr || src->items != nullptr || length < 0 ||
+      length > INT32_MAX - 2)
+    return nullptr;
+  const std::size_t bytes = sizeof(DICOM_List) + static_cast<std::size_t>(length) + 2;
+  auto* n = static_cast<DICOM_List*>(std::malloc(bytes));
+  if (n == nullptr) {
+    MEMORY_ERROR_MALLOC("element", 1, bytes);
+    return nullptr;
+  }
+  *n = *src;
+  n->next = nullptr;
+  n->dead = 0;
+  n->data = reinterpret_cast<uint8_t*>(n + 1);
+  n->data[length] = 0;
+  n->data[length + 1] = 0;
+  n->length = length;
+  n->held = 1;
+  src->creator = nullptr;
+  src->name = nullptr;
+  src->nb_items = 0;
+  return n;
+}
+
 DICOM_List* Dicom_Node_Clone(const DICOM_List* src) {
   if (src == nullptr) return nullptr;
   DICOM_List* n = DICOM_Attribute_New(src->group, src->element);
@@ -109,6 +135,7 @@ DICOM_List* Dicom_Node_Clone(const DICOM_List* src) {
   *n = *src;
   n->next = nullptr;
   n->data = nullptr;
+  n->held = 0;
   n->items = nullptr;
   n->nb_items = 0;
   n->creator = nullptr;
@@ -147,15 +174,25 @@ DICOM_List* Dicom_Node_Clone(const DICOM_List* src) {
 
 DICOM_List* Dicom_Node_Take(DICOM_List* src) {
   if (src == nullptr) return nullptr;
-  auto* n = static_cast<DICOM_List*>(std::malloc(sizeof(DICOM_List)));
+  // A value held in the source's own block cannot be handed over: it comes
+  // along in the new node's block.
+  const bool held = src->held && src->data != nullptr;
+  const std::size_t room = held && src->length >= 0 ? static_cast<std::size_t>(src->length) + 2 : 0;
+  auto* n = static_cast<DICOM_List*>(std::malloc(sizeof(DICOM_List) + room));
   if (n == nullptr) {
-    MEMORY_ERROR_MALLOC("element", 1, sizeof(DICOM_List));
+    MEMORY_ERROR_MALLOC("element", 1, sizeof(DICOM_List) + room);
     return nullptr;
   }
   *n = *src;
   n->next = nullptr;
   n->dead = 0;
+  if (held) {
+    n->data = room != 0 ? reinterpret_cast<uint8_t*>(n + 1) : nullptr;
+    n->held = room != 0;
+    if (room != 0) std::memcpy(n->data, src->data, room);
+  }
   src->data = nullptr;
+  src->held = 0;
   src->items = nullptr;
   src->nb_items = 0;
   src->creator = nullptr;

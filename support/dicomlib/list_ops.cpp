@@ -90,6 +90,13 @@ DICOM_List* DICOM_Attribute_Insert_Moved(DICOM_Root* root, DICOM_List** list, DI
   return Link(root, list, c, sorted);
 }
 
+DICOM_List* DICOM_Attribute_Insert_Node(DICOM_Root* root, DICOM_List** list, DICOM_List* node,
+                                        int sorted) {
+  if (list == nullptr || node == nullptr) return nullptr;
+  node->next = nullptr;
+  return Link(root, list, node, sorted);
+}
+
 DICOM_List* DICOM_Attribute_Get(DICOM_Root* root, DICOM_List* list, uint16_t group,
                                 uint16_t element, int deep) {
   (void)root;

@@ -404,7 +404,9 @@ TEST(Value_Count, CountsFollowTheVRAndTheBytes) {
     n.vr = c.vr;
     n.vr_dict = c.vr_dict;
     n.nb_items = c.items;
-    if (!c.bytes.empty()) ASSERT_TRUE(Dicom_Set_Value(&n, c.bytes.data(), c.bytes.size()));
+    if (!c.bytes.empty()) {
+      ASSERT_TRUE(Dicom_Set_Value(&n, c.bytes.data(), c.bytes.size()));
+    }
     n.count = 77;
     DICOM_Value_Count(&n);
     EXPECT_EQ(n.count, c.expected);
@@ -470,6 +472,114 @@ TEST_F(Lists, AnswersBelongToTheirThread) {
   ASSERT_NE(f, nullptr);
   EXPECT_FLOAT_EQ(f[1], 0.25f);
   NEMA_Value_Cleanup();
+}
+
+// A node whose value lives in its own block (as the file reader makes them),
+// with a short, an empty and a long value: through copies, takeovers, a new
+// value, deletes and the tree build, every value stays its own and whole.
+DICOM_List* Held(uint16_t element, const std::string& value, const char* creator) {
+  DICOM_List n{};
+  n.group = 0x0009;
+  n.element = element;
+  n.vr = DICOM_VR_LO;
+  n.creator = creator ? strdup(creator) : nullptr;
+  n.name = strdup("named");
+  DICOM_List* h = DICOM_Attribute_Take_Held(&n, static_cast<int32_t>(value.size()));
+  EXPECT_NE(h, nullptr);
+  if (h == nullptr) return nullptr;
+  EXPECT_EQ(n.creator, nullptr);  // taken over
+  EXPECT_EQ(n.name, nullptr);
+  EXPECT_EQ(h->data[value.size()], 0);
+  EXPECT_EQ(h->data[value.size() + 1], 0);
+  std::memcpy(h->data, value.data(), value.size());
+  return h;
+}
+
+std::string Long_Value() {
+  std::string v(100000, ' ');
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<char>('a' + i % 26);
+  return v;
+}
+
+TEST_F(Lists, HeldValuesGoThroughEveryListOperation) {
+  const std::vector<std::string> values = {"CT", "", Long_Value()};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    DICOM_List* h = Held(static_cast<uint16_t>(0x1010 + i), values[i], "MAKER");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(DICOM_Attribute_Insert_Node(&root_, &list_, h, 0), h);
+  }
+  DICOM_List* copies = nullptr;
+  for (const DICOM_List* n = list_; n; n = n->next) ASSERT_NE(DICOM_Attribute_Insert(&root_, &copies, n, 1), nullptr);
+  DICOM_List* merged = nullptr;
+  ASSERT_EQ(DICOM_Attribute_Copy(&root_, &merged, list_), 1);
+  DICOM_List* taken = nullptr;
+  for (DICOM_List* n = list_; n; n = n->next) ASSERT_NE(DICOM_Attribute_Insert_Moved(&root_, &taken, n, 0), nullptr);
+  for (const DICOM_List* n = list_; n; n = n->next) {
+    EXPECT_EQ(n->data, nullptr);  // given away with the takeover
+    EXPECT_EQ(n->creator, nullptr);
+  }
+  DICOM_Attribute_Delete(&root_, &list_, 0xFFFF, 0xFFFF);
+  for (DICOM_List* l : {copies, merged, taken}) {
+    std::size_t i = 0;
+    for (const DICOM_List* n = l; n; n = n->next, ++i) {
+      ASSERT_LT(i, values.size());
+      EXPECT_EQ(Value(n), values[i]) << i;
+      EXPECT_EQ(n->length, static_cast<int32_t>(values[i].size()));
+      EXPECT_STREQ(n->creator, "MAKER");
+      EXPECT_STREQ(n->name, "named");
+    }
+    EXPECT_EQ(i, values.size());
+  }
+  // A new value for a node whose old one is in its block, then the lists go.
+  ASSERT_EQ(DICOM_Module_Read_Value(nullptr, taken, "MR\\PT"), 1);
+  EXPECT_EQ(Value(taken), "MR\\PT ");
+  EXPECT_EQ(taken->count, 2u);
+  ASSERT_EQ(DICOM_Module_Read_Value(nullptr, taken->next->next, "US"), 1);
+  EXPECT_EQ(Value(taken->next->next), "US");
+  for (DICOM_List* l : {copies, merged, taken}) Dicom_List_Free(l);
+  DICOM_List none{};
+  EXPECT_EQ(DICOM_Attribute_Take_Held(&none, -1), nullptr);
+  EXPECT_EQ(DICOM_Attribute_Take_Held(nullptr, 4), nullptr);
+}
+
+// A flat list of held nodes, one inside a sequence item, made into a tree by
+// copying and by moving: the tree keeps every value after the flat list goes.
+TEST(Held_Tree, TreeKeepsTheValuesOfTheFlatList) {
+  for (const bool moving : {false, true}) {
+    SCOPED_TRACE(moving ? "moving" : "copying");
+    DICOM_List* flat = nullptr;
+    const auto plain = [&](uint16_t g, uint16_t e, uint16_t vr, uint32_t pos) {
+      DICOM_List* n = DICOM_Attribute_New(g, e);
+      n->vr = vr;
+      n->length = -1;
+      n->pos = pos;
+      n->value_pos = pos + 8;
+      DICOM_Attribute_Insert_Node(nullptr, &flat, n, 0);
+    };
+    const auto held = [&](uint16_t e, const std::string& v, uint32_t pos) {
+      DICOM_List* n = Held(e, v, nullptr);
+      n->pos = pos;
+      n->value_pos = pos + 8;
+      DICOM_Attribute_Insert_Node(nullptr, &flat, n, 0);
+    };
+    plain(0x0008, 0x1140, DICOM_VR_SQ, 0);
+    plain(0xFFFE, 0xE000, 0, 12);
+    held(0x1010, "inside", 20);
+    plain(0xFFFE, 0xE00D, 0, 34);
+    plain(0xFFFE, 0xE0DD, 0, 42);
+    held(0x1011, Long_Value(), 50);
+    DICOM_List* tree = moving ? DICOM_Attribute_Format_Moved(&flat) : DICOM_Attribute_Format(flat);
+    Dicom_List_Free(flat);  // what moving left over, or the whole flat list
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->nb_items, 1u);
+    const DICOM_List* item = tree->items[0];
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->next, nullptr);
+    EXPECT_EQ(Value(item->next), "inside");
+    ASSERT_NE(tree->next, nullptr);
+    EXPECT_EQ(Value(tree->next), Long_Value());
+    Dicom_List_Free(tree);
+  }
 }
 
 }  // namespace
