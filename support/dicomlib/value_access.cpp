@@ -145,7 +145,17 @@ class Small_List {
   std::size_t n_ = 0;
 };
 
-using Parts = Small_List<std::string_view, 16>;
+// A part of a value: a view into the element's bytes, left unset where a
+// list holds it unused (a string_view would be zeroed 16 times per value).
+struct Piece {
+  const char* at;
+  std::size_t n;
+  const char* data() const { return at; }
+  std::size_t size() const { return n; }
+  bool empty() const { return n == 0; }
+};
+
+using Parts = Small_List<Piece, 16>;
 using Values = Small_List<double, 16>;
 
 // The '\'-separated values of a text, blanks and NUL padding around each
@@ -165,7 +175,7 @@ void Split(const DICOM_List* e, uint16_t vr, Parts& out) {
     if (!single)
       while (a < b && s[a] == ' ') ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == 0)) --b;
-    out.push_back(std::string_view(s + a, b - a));
+    out.push_back(Piece{s + a, b - a});
     start = stop + 1;
   }
 }
@@ -237,7 +247,7 @@ bool Numbers(const DICOM_List* e, uint16_t vr, Values& out) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (parts[i].empty()) continue;
       double v = 0;
-      if (!Text_Number(parts[i], &v)) return false;
+      if (!Text_Number(std::string_view(parts[i].data(), parts[i].size()), &v)) return false;
       out.push_back(v);
     }
     return !out.empty();
