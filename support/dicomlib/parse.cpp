@@ -38,9 +38,27 @@ struct Registry : Lists {
   bool in_step = true;
 };
 
+// The thread's registrations through a plain thread-local pointer: a reader
+// registers some forty parsers per file, and a thread_local object with a
+// destructor costs a guard check and several TLS lookups at each. The owner
+// releases them when the thread ends.
+struct Registry_Owner {
+  Registry* registry = nullptr;
+  ~Registry_Owner();
+};
+thread_local Registry* Registry_Here = nullptr;
+
+Registry_Owner::~Registry_Owner() {
+  delete registry;
+  Registry_Here = nullptr;
+}
+
 Registry& Mine() {
-  thread_local Registry r;
-  return r;
+  if (Registry* r = Registry_Here) return *r;
+  thread_local Registry_Owner owner;
+  if (owner.registry == nullptr) owner.registry = new Registry;
+  Registry_Here = owner.registry;
+  return *owner.registry;
 }
 
 // The creators registered on this thread, each kept once for the thread's
