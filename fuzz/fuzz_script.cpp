@@ -20,6 +20,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/model/model_variables.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_macros.h"
 #include "core/services/script_types.h"
@@ -88,6 +89,7 @@ void Register() {
     Variable_Pt[i].owner = reinterpret_cast<Module_Functions*>(&Storage);
   }
   Variable_Nb = n;
+  Model_Variables_Forget();  // as the host does once its table is built
 }
 
 int Dispatch(char* key, int* argc, char*** argv) {

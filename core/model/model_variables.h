@@ -5,13 +5,19 @@
 
 #include <atomic>
 
+#include "core/model/module_variables.h"
+
 // Finds a module variable's storage: NULL when it is not registered.
 // `read_only` allows variables their owner marks read-only (no warning).
-using Model_Variable_Lookup_Fct = void* (*)(const char* name, bool read_only);
+// `unknown`, when not NULL, is set to whether a NULL answer means the
+// registry has no storage for the name (as opposed to a refused read-only
+// variable, which is reported at every ask).
+using Model_Variable_Lookup_Fct = void* (*)(const char* name, bool read_only, bool* unknown);
 
 // The lookup in use: Fct_Variable_Get by default (the host's registry, through
 // Fct_Main_Var_Get); NULL answers "not registered" for every name. Replaced
-// only on the GUI thread before workers run; read from any thread.
+// only on the GUI thread before workers run, followed by
+// Model_Variables_Forget; read from any thread.
 extern Model_Variable_Lookup_Fct Model_Variable_Lookup;
 
 // [any thread] The storage of `name`, or NULL when there is no lookup or no
@@ -22,12 +28,17 @@ void* Model_Variable_Address(const char* name, bool read_only = false);
 // looked-up addresses compare it and look again when it moved.
 unsigned Model_Variables_Epoch();
 
-// [gui thread] Drops every cached variable address of the model (modules
-// unloaded, a new lookup installed): the next use looks them up again.
+// [gui thread] Drops every cached variable address of the model, and every
+// answer that a name is not registered (modules loaded or unloaded, the
+// registry built again, a new lookup installed): the next use looks again.
 void Model_Variables_Forget();
 
-// One variable's address, looked up on first use and kept. A variable that is
-// not registered yet is looked up again at the next use.
+// One variable's address, looked up on first use and kept. A name the
+// registry does not know is not asked again until Model_Variables_Forget or
+// another host lookup (Fct_Main_Var_Get): the broadcasts and the window list
+// read variables of modules a reduced install leaves out at every call, and
+// a search of the registry by name each time cost more than the work they
+// guard. A refused read-only variable is asked (and reported) each time.
 class Model_Variable {
  public:
   explicit constexpr Model_Variable(const char* name) : name_(name) {}
@@ -49,4 +60,7 @@ class Model_Variable {
   bool read_only_ = false;
   std::atomic<void*> address_{nullptr};
   std::atomic<unsigned> epoch_{0};
+  // The epoch and host lookup of an answer "not registered"; epoch 0 is none.
+  std::atomic<unsigned> unknown_epoch_{0};
+  std::atomic<Main_Var_Get_Fct> unknown_host_{nullptr};
 };

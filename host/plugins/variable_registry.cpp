@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/model/model_variables.h"
 #include "core/services/script_vars.h"
 #include <cstdint>
 #include "host/plugins/plugin_host.h"
@@ -92,6 +93,8 @@ int Main_Register_Variables() {
       Error_Fct(hwnd, Level_Warning, plugins_texts::Unable_To_Access_Variable, record.name);
     record.flags |= Var_System;
   }
+  // The model keeps the answers of its lookups, "not registered" among them.
+  Model_Variables_Forget();
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/model_variables.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_macros.h"
 #include "core/services/script_types.h"
@@ -101,6 +102,7 @@ class Script_Test : public ::testing::Test {
     entry.owner = reinterpret_cast<Module_Functions*>(&host_);
     std::sort(Variable_Pt, Variable_Pt + Variable_Nb,
               [](const Script_Vars& a, const Script_Vars& b) { return std::strcmp(a.name, b.name) < 0; });
+    Model_Variables_Forget();
   }
 
   // Runs typed lines; the result of the last one.
