@@ -58,7 +58,10 @@ int Core_Region::Enter(const char* name) {
   char holder[sizeof holder_];
   Os_Mutex* mutex = mutex_.load(std::memory_order_acquire);
   int* depth = Hold_Slot(this, true);
-  if (mutex != nullptr && depth != nullptr && mutex->Lock(Timeout_Ms()) == 1) {
+  // A thread that holds the region already owns its mutex: an entry again
+  // only counts, and the matching Leave only counts down. Every broadcast
+  // of a read line enters again inside the read's own hold.
+  if (mutex != nullptr && depth != nullptr && (*depth > 0 || mutex->Lock(Timeout_Ms()) == 1)) {
     ++*depth;
     // Copied, not formatted: every region entry of every read line passes here.
     const char* shown = Shown(name);
@@ -83,8 +86,7 @@ int Core_Region::Leave(const char* name) {
     Error_Fct(hwnd, Level_Trace, texts_.not_held, Shown(name));
     return 0;
   }
-  --*depth;
-  if (mutex != nullptr) mutex->Unlock();
+  if (--*depth == 0 && mutex != nullptr) mutex->Unlock();
   return 1;
 }
 

@@ -49,6 +49,26 @@ TEST_F(Region, HoldsAreCountedPerThread) {
             1);
 }
 
+// An entry again by the holder and its Leave only count: the region stays
+// held until the outermost Leave, and a report names the latest entry.
+TEST_F(Region, AnInnerLeaveKeepsTheRegionHeld) {
+  ASSERT_EQ(Access_Init("outer"), 1);
+  ASSERT_EQ(Access_Init("inner"), 1);
+  testkit::Capture_Sink sink;
+  EXPECT_EQ(On_Other_Thread([] { return Access_Init("other"); }), 0);
+  EXPECT_TRUE(sink.contains(Level_Error, "Critical Region Deadlock (inner /vs/ other)"));
+  EXPECT_EQ(Access_End("inner"), 1);
+  EXPECT_EQ(Access_Depth(), 1);
+  EXPECT_EQ(On_Other_Thread([] { return Access_Init("still"); }), 0);
+  EXPECT_EQ(Access_End("outer"), 1);
+  EXPECT_EQ(On_Other_Thread([] {
+              const int got = Access_Init("free");
+              if (got == 1) Access_End("free");
+              return got;
+            }),
+            1);
+}
+
 TEST_F(Region, TimeOutReportsBothNamesAndFails) {
   ASSERT_EQ(Access_Init("Database_2D_File_Add"), 1);
   testkit::Capture_Sink sink;
