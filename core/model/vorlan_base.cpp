@@ -20,15 +20,23 @@ constexpr std::size_t kTextMax = 1024;
 
 bool Tracing() { return Flag_Trace >= 9; }
 
-// Keeps the styling bytes and printable ASCII except the eight characters
-// that cannot stand in a file name; everything else becomes '_'.
-void Clean_For_File_Name(char* text) {
-  for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p) {
-    const unsigned char c = *p;
-    const bool styling = (c >= 0x01 && c <= 0x04) || (c >= 0xF0 && c <= 0xF2);
-    const bool printable = c >= 0x20 && c < 0x7F && std::strchr("\"*/<>?\\|", c) == nullptr;
-    if (!styling && !printable) *p = '_';
+// Which bytes a name or title keeps: the styling bytes and printable ASCII
+// except the eight characters that cannot stand in a file name.
+struct Kept_Bytes {
+  bool kept[256] = {};
+  constexpr Kept_Bytes() {
+    for (int c = 0x01; c <= 0x04; ++c) kept[c] = true;
+    for (int c = 0xF0; c <= 0xF2; ++c) kept[c] = true;
+    for (int c = 0x20; c < 0x7F; ++c) kept[c] = true;
+    for (const char* p = "\"*/<>?\\|"; *p != '\0'; ++p) kept[static_cast<unsigned char>(*p)] = false;
   }
+};
+constexpr Kept_Bytes kKept;
+
+// Every byte a name or title does not keep becomes '_'.
+void Clean_For_File_Name(char* text) {
+  for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p)
+    if (!kKept.kept[*p]) *p = '_';
 }
 
 char* Copy_Text(const char* text) {
@@ -45,9 +53,21 @@ char* Copy_Text(const char* text) {
 
 // Steps shared by Name_Set and Title_Set: format into a bounded buffer, clean,
 // then (only then) replace the field, so the old text may be an argument.
+// A plain "%s" (the frames and files of every read line) is copied as the
+// print would write it, without going through the print.
 int Replace_Text(char** field, const char* format, va_list args) {
   char work[kTextMax];
-  const int n = format != nullptr ? std::vsnprintf(work, sizeof work, format, args) : -1;
+  int n = -1;
+  if (format != nullptr && format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+    const char* text = va_arg(args, const char*);
+    if (text == nullptr) text = "(null)";
+    const std::size_t length = strnlen(text, sizeof work - 1);
+    std::memcpy(work, text, length);
+    work[length] = '\0';
+    n = int(length);
+  } else if (format != nullptr) {
+    n = std::vsnprintf(work, sizeof work, format, args);
+  }
   delete[] *field;
   *field = nullptr;
   if (n < 0) return 0;

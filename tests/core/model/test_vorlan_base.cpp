@@ -36,6 +36,26 @@ TEST(VorlanBase, BytesUnfitForFileNamesBecomeUnderscores) {
   EXPECT_STREQ(v.Name_Get(), "\xF1\x04x");
 }
 
+// A lone "%s" is copied without the print: every byte, a text longer than
+// the working buffer and a NULL text come out as the print writes them.
+TEST(VorlanBase, APlainTextNameIsWhatThePrintWouldWrite) {
+  Vorlan plain, printed;
+  for (int byte = 1; byte < 256; ++byte) {
+    const std::string text = std::string("a") + char(byte) + "b";
+    ASSERT_EQ(plain.Name_Set("%s", text.c_str()), 1);
+    ASSERT_EQ(printed.Name_Set("%s%s", text.c_str(), ""), 1);
+    EXPECT_STREQ(plain.Name_Get(), printed.Name_Get()) << "byte " << byte;
+  }
+  const std::string big(1500, '?');
+  ASSERT_EQ(plain.Title_Set("%s", big.c_str()), 1);
+  ASSERT_EQ(printed.Title_Set("%s%s", big.c_str(), ""), 1);
+  EXPECT_STREQ(plain.Title_Get(), printed.Title_Get());
+  EXPECT_EQ(std::string(plain.Title_Get()), std::string(1023, '_'));
+  const char* volatile none = nullptr;
+  ASSERT_EQ(plain.Name_Set("%s", none), 1);
+  EXPECT_STREQ(plain.Name_Get(), "(null)");
+}
+
 TEST(VorlanBase, OverlongTextIsCutToTheWorkingBuffer) {
   Vorlan v;
   const std::string big(5000, 'n');
