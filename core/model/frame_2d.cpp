@@ -4,6 +4,7 @@
 #include "core/model/shared_word.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -164,17 +165,23 @@ void Vorlan_2D_Frame::Values_From(const Kest_Image* r, int z, int t, int index) 
   // and copies the whole text again, for every frame of a read.
   char base[Generic_Name_Max];
   Get_Generic_Name(File->Path, nullptr, base, nullptr);
+  // Written piece by piece, cut where a print of the pieces would cut it.
   char name[Generic_Name_Max + 48];
   std::size_t n = 0;
-  auto add = [&](const char* format, auto... values) {
-    if (n >= sizeof name) return;
-    const int wrote = std::snprintf(name + n, sizeof name - n, format, values...);
-    if (wrote > 0) n = std::min(sizeof name, n + std::size_t(wrote));
+  auto text = [&](const char* piece) {
+    for (; *piece != '\0' && n + 1 < sizeof name; ++piece) name[n++] = *piece;
   };
-  add("%s", base);
-  if (int(r->res_z) * int(r->res_t) > 1) add(" #%d", Slice);
-  if (Record_Z_Number(r) > 0) add(" z=%d", Record_Z_Number(r));
-  if (Record_T_Number(r) > 0) add(" t=%d", Record_T_Number(r));
+  auto number = [&](const char* label, int value) {
+    char digits[16];
+    *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = '\0';
+    text(label);
+    text(digits);
+  };
+  text(base);
+  if (int(r->res_z) * int(r->res_t) > 1) number(" #", Slice);
+  if (Record_Z_Number(r) > 0) number(" z=", Record_Z_Number(r));
+  if (Record_T_Number(r) > 0) number(" t=", Record_T_Number(r));
+  name[n] = '\0';
   Name_Set("%s", name);
 }
 
