@@ -24,18 +24,61 @@ Value_Fields Fields_Of(const Kestrovane_Date* date, const Kestrovane_Time* time)
   return f;
 }
 
+bool Same_Fields(const Value_Fields& a, const Value_Fields& b) {
+  return a.year == b.year && a.year_digits == b.year_digits && a.month == b.month && a.day == b.day &&
+         a.hour == b.hour && a.minute == b.minute && a.second == b.second && a.micro == b.micro;
+}
+
+// The last readable text of the calling thread and all it was written from:
+// the fields and the two templates as they were then. The slices of a series
+// carry the same dates, and every slice of a read writes them into the sort
+// keys of its tree levels.
+struct Last_Readable {
+  bool valid = false;
+  bool has_date = false;
+  bool has_time = false;
+  Value_Fields fields;
+  std::string date_template;
+  std::string time_template;
+  std::string text;
+
+  bool Same(bool date, bool time, const Value_Fields& f, const char* date_tmpl, const char* time_tmpl) const {
+    return valid && has_date == date && has_time == time && Same_Fields(fields, f) &&
+           date_template == date_tmpl && time_template == time_tmpl;
+  }
+};
+
 }  // namespace
 
 const char* Time_2_Str(const Kestrovane_Date* date, const Kestrovane_Time* time) {
   const bool has_date = date != nullptr && date->set;
   const bool has_time = time != nullptr && time->set;
   if (!has_date && !has_time) return nullptr;
+  thread_local Last_Readable last;
   try {
     const Value_Fields f = Fields_Of(date, time);
+    const char* date_tmpl = Value_Date_Template();
+    const char* time_tmpl = Value_Time_Template();
     std::string& text = Value_Ring_Next();
-    if (has_date) Value_Template_Write(&text, Value_Date_Template(), Value_Kind::Date, f);
+    if (last.Same(has_date, has_time, f, date_tmpl, time_tmpl)) {
+      text = last.text;
+      return text.c_str();
+    }
+    last.valid = false;
+    if (has_date) Value_Template_Write(&text, date_tmpl, Value_Kind::Date, f);
     if (has_date && has_time) text.push_back(' ');
-    if (has_time) Value_Template_Write(&text, Value_Time_Template(), Value_Kind::Time, f);
+    if (has_time) Value_Template_Write(&text, time_tmpl, Value_Kind::Time, f);
+    try {
+      last.has_date = has_date;
+      last.has_time = has_time;
+      last.fields = f;
+      last.date_template = date_tmpl;
+      last.time_template = time_tmpl;
+      last.text = text;
+      last.valid = true;
+    } catch (const std::bad_alloc&) {
+      // Only the shortcut is lost: the text stands.
+    }
     return text.c_str();
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -432,4 +432,47 @@ TEST(DICOM_Forms, ReadAsTheirTemplates) {
   }
 }
 
+// The same date written again comes from the last text of the thread only
+// while its fields and both templates are unchanged, and each text is a ring
+// text of its own as before.
+TEST(Values_Date_Time, ARepeatedTextFollowsItsFieldsAndTemplates) {
+  Kestrovane_Date a{}, b{};
+  Kestrovane_Time t{};
+  ASSERT_EQ(Make_Kest_Date(&a, 1995, 1, 12), 1);
+  ASSERT_EQ(Make_Kest_Date(&b, 2003, 7, 4), 1);
+  ASSERT_EQ(Make_Kest_Time(&t, 12, 30, 45), 1);
+  char* keep_date = Kest_Date_Template;
+  char* keep_time = Kest_Time_Template;
+  Kest_Date_Template = nullptr;
+  Kest_Time_Template = nullptr;
+
+  const char* texts[8];
+  for (int k = 0; k < 8; ++k) texts[k] = Time_2_Str(&a, &t);
+  for (int k = 0; k < 8; ++k) EXPECT_STREQ(texts[k], "12-JAN-1995 12:30:45");
+  EXPECT_NE(texts[0], texts[1]);
+
+  const struct {
+    const Kestrovane_Date* date;
+    const Kestrovane_Time* time;
+    const char* shown;
+  } turns[] = {
+      {&b, &t, "04-JUL-2003 12:30:45"}, {&a, &t, "12-JAN-1995 12:30:45"},
+      {&a, nullptr, "12-JAN-1995"},     {nullptr, &t, "12:30:45"},
+      {&a, &t, "12-JAN-1995 12:30:45"},
+  };
+  for (const auto& turn : turns) EXPECT_EQ(Or_Null(Time_2_Str(turn.date, turn.time)), turn.shown);
+
+  // A template changed in place, at the same address, is read again.
+  Kest_Date_Template = strdup("yyyy-mm-dd");
+  EXPECT_EQ(Or_Null(Time_2_Str(&a, &t)), "1995-01-12 12:30:45");
+  Kest_Date_Template[4] = '/';
+  EXPECT_EQ(Or_Null(Time_2_Str(&a, &t)), "1995/01-12 12:30:45");
+  Kest_Time_Template = strdup("hh.mm");
+  EXPECT_EQ(Or_Null(Time_2_Str(&a, &t)), "1995/01-12 12.30");
+  std::free(Kest_Date_Template);
+  std::free(Kest_Time_Template);
+  Kest_Date_Template = keep_date;
+  Kest_Time_Template = keep_time;
+}
+
 }  // namespace
