@@ -21,15 +21,12 @@ int Tree_Key_Set(char** key, const char* format, va_list args) {
   return 1;
 }
 
+// The C library's comparison orders bytes as unsigned char too, a word at a
+// time: the keys of one series share their whole length, and every slice of
+// a read compares its key with a node's at each level.
 int Tree_Key_Compare(const char* a, const char* b) {
-  const auto* x = reinterpret_cast<const unsigned char*>(a);
-  const auto* y = reinterpret_cast<const unsigned char*>(b);
-  while (*x != 0 && *x == *y) {
-    ++x;
-    ++y;
-  }
-  if (*x < *y) return -1;
-  return *x > *y ? 1 : 0;
+  const int order = std::strcmp(a, b);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 void Tree_Indent(char* out, int depth) {

@@ -32,6 +32,30 @@ struct Draw {
   }
 };
 
+// Keys compare as unsigned bytes, a prefix before what extends it, and the
+// answer is exactly -1, 0 or 1.
+TEST(Tree_Sort, KeysCompareAsUnsignedBytes) {
+  const struct {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"", "", 0},
+      {"0001 (x)", "0001 (x)", 0},
+      {"0001", "0002", -1},
+      {"0010", "0002", 1},
+      {"abc", "abcd", -1},
+      {"abcd", "abc", 1},
+      {"\xE9t\xE9", "zzz", 1},   // above every ASCII byte
+      {"-- 1", "CT 1", -1},      // the stand-in of an empty modality byte
+      {"CT 2001", "CT 2001\x01", -1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Tree_Key_Compare(c.a, c.b), c.order) << c.a << " / " << c.b;
+    EXPECT_EQ(Tree_Key_Compare(c.b, c.a), -c.order) << c.b << " / " << c.a;
+  }
+}
+
 TEST(Tree_Sort, ChildAddedToAnOrderedRunCostsABinarySearch) {
   struct Item {
     std::uint32_t key;
