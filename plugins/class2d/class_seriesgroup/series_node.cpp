@@ -22,7 +22,8 @@ constexpr std::uint16_t GEOMETRY_CYLINDRICAL = 0x4;
 void Type_Text(std::uint16_t image_type, char (&out)[128]) {
   out[0] = '\0';
   const char* words = Kest_Image_Get_Str_Image_Type(image_type);
-  if (words != nullptr && words[0] != '\0' && words[0] != '?') std::snprintf(out, sizeof out, " (%s)", words);
+  if (words != nullptr && words[0] != '\0' && words[0] != '?')
+    level_texts::Key_Text(out, sizeof out).Text(" (").Text(words).Char(')');
 }
 
 }  // namespace
