@@ -171,8 +171,9 @@ int Database_2D_File_Add(Vorlan_2D_File* file) {
     if ((Window_Record_Of(window)->Class_A_Get() & WINDOW_MODE_ALL) != 0) root->Flag_Set_On(0x30, window, FLAG_SELECTED);
     if (view.center_3d != nullptr) view.center_3d(window);
   }
-  Fct_Update(UPDATE_CONTENT, nullptr, nullptr, nullptr);
-  Fct_Update(UPDATE_SELECTION_2D | UPDATE_FILES_2D | UPDATE_TREE_2D, nullptr, nullptr, nullptr);
+  // One broadcast of the bits of both: they reach the same words and no
+  // object (each only sets bits), and a line of a read is held anyway.
+  Fct_Update(UPDATE_CONTENT | UPDATE_SELECTION_2D | UPDATE_FILES_2D | UPDATE_TREE_2D, nullptr, nullptr, nullptr);
   Fct_Redraw(REDRAW_ALL, nullptr, nullptr, nullptr);
   if (Tracing()) Error_Fct(hwnd, Level_Trace_6, model_texts::Out_Database_2D_File_Add);
   return 1;

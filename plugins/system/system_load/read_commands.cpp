@@ -141,12 +141,15 @@ int Read_Image_Command(int nb_arg, char** args) {
 
   {
     const Access_Guard again(Region_Label);
+    bool added = false;
     if (again) {
       Error_Fct(hwnd, Level_Trace_1, "---------------- Database_2D_File_Add ----------------");
-      (void)Database_2D_File_Add(file);
+      added = Database_2D_File_Add(file) == 1;
       Fct_Progress_Inc(1);
     }
-    (void)Fct_Update(UPDATE_FILES_2D, nullptr, nullptr, nullptr);
+    // A file the tree took has broadcast its files bit already, under the
+    // same hold.
+    if (!added) (void)Fct_Update(UPDATE_FILES_2D, nullptr, nullptr, nullptr);
   }
   return int(images + 1);
 }

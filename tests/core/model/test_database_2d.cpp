@@ -129,6 +129,9 @@ TEST_F(Database2D, NewestFileIsShownAndSelectedInAllModeWindows) {
   EXPECT_NE(world.root->Flag_Get_Bit(0x10, &w0, FLAG_SELECTED), 0u);
   EXPECT_EQ(world.root->Flag_Get_Bit(0x10, &w1, FLAG_SELECTED), 0u);
   EXPECT_NE(world.flag_update & 0x100000702ull, 0u);
+  // Every bit of an added file reaches the word.
+  constexpr std::uint64_t added = UPDATE_CONTENT | UPDATE_SELECTION_2D | UPDATE_FILES_2D | UPDATE_TREE_2D;
+  EXPECT_EQ(world.flag_update & added, added);
 }
 
 TEST_F(Database2D, FilesOfTheSameSecondShowTheFirstFrameInTreeOrder) {
