@@ -142,16 +142,19 @@ int Run_Line(char* line) {
   }
   if (line[0] == '*') return 1;
   Script_Cut_Comment(line);
-  const std::string original = line;
-  if (Str_Strip_Special(line, Line_Size) == 0) {
-    Too_Long(" once normalised", original.c_str());
+  // Normalised into a buffer of its own: the line as written stays for the
+  // reports.
+  const char* original = line;
+  char normalised[Line_Size];
+  if (Str_Strip_Special_To(original, normalised, Line_Size) == 0) {
+    Too_Long(" once normalised", original);
     return 0;
   }
-  if (Is_Blank(line)) return 1;
+  if (Is_Blank(normalised)) return 1;
 
   char* pieces[Script_Pieces_Max];
   int count = 0;
-  for (char* p = line; p != nullptr;) {
+  for (char* p = normalised; p != nullptr;) {
     char* next = std::strchr(p, '\n');
     if (next != nullptr) *next++ = '\0';
     Str_Strip_Spaces(p);
@@ -159,7 +162,7 @@ int Run_Line(char* line) {
       if (count == Script_Pieces_Max) {
         Error_Fct(hwnd, Level_Thread, services_texts::Too_Many_Statements_On_One_Script, Script_Pieces_Max);
         Script_File_Line_Pair();
-        Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t " STYLE_BLUE "%.40s...", original.c_str());
+        Error_Fct(hwnd, Level_Thread, STYLE_BOLD "\t " STYLE_BLUE "%.40s...", original);
         return 0;
       }
       pieces[count++] = p;
@@ -203,17 +206,25 @@ int Script_Read_Line(const char* format, ...) {
 
 int Script_Read_Text(const char* text) {
   if (text == nullptr) return 0;
-  char line[Line_Size] = {};
+  char line[Line_Size];
   const std::size_t length = std::strlen(text);
   if (length > static_cast<std::size_t>(Script_Line_Max)) {
     ++Script_Line;
     Too_Long("", text);
     return 0;
   }
+  // Copied in runs between the '%' signs; "%%" becomes one '%'.
   std::size_t out = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    line[out++] = text[i];
-    if (text[i] == '%' && text[i + 1] == '%') ++i;
+  for (std::size_t i = 0; i < length;) {
+    const void* percent = std::memchr(text + i, '%', length - i);
+    const std::size_t run = (percent != nullptr ? static_cast<const char*>(percent) - text : length) - i;
+    std::memcpy(line + out, text + i, run);
+    out += run;
+    i += run;
+    if (i < length) {
+      line[out++] = '%';
+      i += text[i + 1] == '%' ? 2 : 1;
+    }
   }
   line[out] = '\0';
   return Run_Line(line);

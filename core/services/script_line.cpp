@@ -44,71 +44,115 @@ bool Is_Comparison(const char* p) { return (p[0] == '=' || p[0] == '!' || p[0] =
 void Script_Cut_Comment(char* text) {
   if (text == nullptr) return;
   bool quoted = false;
-  for (char* p = text; *p != '\0'; ++p) {
+  for (char* p = std::strpbrk(text, "\"#;"); p != nullptr; p = std::strpbrk(p + 1, quoted ? "\"" : "\"#;")) {
     if (*p == '"') {
       quoted = !quoted;
-    } else if (!quoted && (*p == '#' || *p == ';')) {
+    } else {
       *p = '\0';
       return;
     }
   }
 }
 
-int Str_Strip_Special(char* text, std::size_t size) {
-  if (text == nullptr || size == 0) return 0;
+namespace {
+
+// The normalised text written into a buffer of `size` bytes; `full` once a
+// byte did not fit (what was written is then of no use).
+class Bounded_Out {
+ public:
+  Bounded_Out(char* out, std::size_t size) : out_(out), size_(size) {}
+  void Put(char c) {
+    if (at_ + 1 < size_) {
+      out_[at_++] = c;
+    } else {
+      full_ = true;
+    }
+  }
+  void Put(const char* text, std::size_t n) {
+    if (at_ + n < size_) {
+      std::memcpy(out_ + at_, text, n);
+      at_ += n;
+    } else {
+      full_ = true;
+    }
+  }
+  bool Finish() {
+    if (full_ || size_ == 0) return false;
+    out_[at_] = '\0';
+    return true;
+  }
+
+ private:
+  char* out_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+  bool full_ = false;
+};
+
+}  // namespace
+
+int Str_Strip_Special_To(const char* text, char* out, std::size_t size) {
+  if (text == nullptr || out == nullptr || size == 0) return 0;
   const std::size_t length = strnlen(text, size);
-  // A byte becomes at most three ("{" gives "\n{\n").
-  std::string out;
-  out.reserve(std::min(size, 3 * length + 1));
+  Bounded_Out put(out, size);
   bool separator = true;  // a separator was just written (or nothing yet)
   bool quoted = false;
   for (std::size_t i = 0; i < length; ++i) {
     const char c = text[i];
     if (c == '"') {
-      out += c;
+      put.Put(c);
       quoted = !quoted;
       separator = false;
     } else if (quoted) {
-      out += c;
+      // The whole quoted run up to its closing quote (or the end) at once.
+      const void* close = std::memchr(text + i, '"', length - i);
+      const std::size_t run = (close != nullptr ? static_cast<const char*>(close) - text : length) - i;
+      put.Put(text + i, run);
+      i += run - 1;
     } else if (Is_Comparison(text + i)) {
-      if (!separator) out += ' ';
-      out += c;
-      out += "= ";
+      if (!separator) put.Put(' ');
+      put.Put(c);
+      put.Put("= ", 2);
       separator = true;
       ++i;
     } else if (Is_Word(c)) {
-      out += c;
+      put.Put(c);
       separator = false;
     } else if (c == ':') {
       // "read:file" becomes "read: file"; a drive name "D:" keeps its colon.
       if (i >= 2 && Is_Alnum(text[i - 2])) {
-        out += ": ";
+        put.Put(": ", 2);
         separator = true;
       } else {
-        out += c;
+        put.Put(c);
         separator = false;
       }
     } else if (c == '{' || c == '}') {
-      out += '\n';
-      out += c;
-      out += '\n';
+      put.Put('\n');
+      put.Put(c);
+      put.Put('\n');
       separator = true;
     } else if (c == ';') {
-      out += '\n';
+      put.Put('\n');
       separator = true;
     } else if (Is_Operator(c)) {
-      if (!separator) out += ' ';
-      out += c;
-      out += ' ';
+      if (!separator) put.Put(' ');
+      put.Put(c);
+      put.Put(' ');
       separator = true;
     } else {
-      if (!separator) out += ' ';
+      if (!separator) put.Put(' ');
       separator = true;
     }
   }
-  if (out.size() + 1 > size) return 0;
-  std::memcpy(text, out.data(), out.size());
-  text[out.size()] = '\0';
+  return put.Finish() ? 1 : 0;
+}
+
+int Str_Strip_Special(char* text, std::size_t size) {
+  if (text == nullptr || size == 0) return 0;
+  std::string out(size, '\0');
+  if (Str_Strip_Special_To(text, out.data(), size) == 0) return 0;
+  std::memcpy(text, out.data(), std::strlen(out.data()) + 1);
   return 1;
 }
 

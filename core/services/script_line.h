@@ -15,6 +15,10 @@ void Script_Cut_Comment(char* text);
 // "read: file" by the colon rule. 0, with the text unchanged, when the
 // result would not fit in `size` bytes.
 [[nodiscard]] int Str_Strip_Special(char* text, std::size_t size);
+// [any thread] The same normalising of `text` (read up to `size` bytes) into
+// `out` of `size` bytes, another buffer; the text stays as it was. 0 when the
+// result would not fit, `out` then of no use.
+[[nodiscard]] int Str_Strip_Special_To(const char* text, char* out, std::size_t size);
 
 // [any thread] Splits one piece (cut in place) into the command word (the
 // first token ending with ':', or NULL) and the arguments: malloc'd copies

@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Script text is never a format: conversions stay as they are written.
         Dispatch_Case{"echo: \"%s%n%d\"", "echo:", {"\"%s%n%d\""}},
         Dispatch_Case{"echo: \"50%%\"", "echo:", {"\"50%\""}},
+        Dispatch_Case{"echo: \"%%%d%\"", "echo:", {"\"%%d%\""}},
         Dispatch_Case{"read: \"/home/user/my-data/scan-01.dcm\"", "read:", {"\"/home/user/my-data/scan-01.dcm\""}},
         Dispatch_Case{"cmd: a # comment", "cmd:", {"a"}}));
 

@@ -2,6 +2,7 @@
 // word and arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -65,7 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         Normalise_Case{"7 % 2", "7 % 2"},
         // Quoted text is copied as it stands: a Linux path is one word.
         Normalise_Case{"read: \"/home/user/my-data/a b.dcm\"", "read: \"/home/user/my-data/a b.dcm\""},
-        Normalise_Case{"echo: \"%s%n\" %s", "echo: \"%s%n\" % s"}));
+        Normalise_Case{"echo: \"%s%n\" %s", "echo: \"%s%n\" % s"},
+        // A quoted run is copied whole up to its closing quote, or to the end.
+        Normalise_Case{"say: \"a{b}c==d\" {", "say: \"a{b}c==d\" \n{\n"},
+        Normalise_Case{"x \"a;b (c", "x \"a;b (c"}, Normalise_Case{"\"\"+\"\"", "\"\" + \"\""},
+        Normalise_Case{"a\"b c\"d e", "a\"b c\"d e"}));
 
 TEST(Normalise, RefusesAResultLongerThanItsBufferAndKeepsTheText) {
   std::string line = "cmd: ";
@@ -78,6 +83,27 @@ TEST(Normalise, RefusesAResultLongerThanItsBufferAndKeepsTheText) {
   EXPECT_EQ(std::string(buffer).size(), 2005u);
 }
 
+// Into another buffer: the same result and the same refusal at the same
+// size, quoted runs included, and the text as it was.
+TEST(Normalise, IntoAnotherBufferAsInPlace) {
+  const std::string quoted = "cmd: \"" + std::string(1990, 'q') + "\"";  // 1,997 characters either way
+  const std::string operators = "cmd: " + std::string(100, '+');        // 205 once normalised
+  for (const std::string& line : {quoted, operators}) {
+    const std::size_t length = Normalised(line).size();
+    for (const std::size_t size : {length, length + 1, length + 2}) {
+      std::vector<char> in_place(line.begin(), line.end());
+      in_place.resize(std::max(size, line.size() + 1), '\0');
+      std::vector<char> out(size, 'x');
+      const int fit = Str_Strip_Special(in_place.data(), size);
+      EXPECT_EQ(Str_Strip_Special_To(line.c_str(), out.data(), size), fit) << size;
+      EXPECT_EQ(fit, size > length ? 1 : 0) << size;
+      if (fit == 1) {
+        EXPECT_STREQ(out.data(), in_place.data());
+      }
+    }
+  }
+}
+
 TEST(CutComment, CutsAtTheFirstHashOrSemicolonOutsideQuotes) {
   const struct {
     const char* in;
@@ -87,6 +113,9 @@ TEST(CutComment, CutsAtTheFirstHashOrSemicolonOutsideQuotes) {
       {"cmd: a ; note", "cmd: a "},
       {"cmd: \"a;b#c\" d; e", "cmd: \"a;b#c\" d"},
       {"; --- header", ""},
+      {"cmd: \"a\" \"#\" b # c \"d\"", "cmd: \"a\" \"#\" b "},
+      {"cmd: \"open # to the end", "cmd: \"open # to the end"},
+      {"no comment", "no comment"},
   };
   for (const auto& c : cases) {
     std::string text = c.in;
