@@ -60,10 +60,17 @@ int Arg_Remove(int* count, char*** list, int first, int n) {
 int Arg_Insert_Copy(int* count, char*** list, int first, int n, char* const* tokens) {
   if (count == nullptr || list == nullptr) return 0;
   if (n <= 0) return *count;
-  char** copies = static_cast<char**>(std::calloc(static_cast<std::size_t>(n), sizeof(char*)));
-  if (copies == nullptr) {
-    MEMORY_ERROR_CALLOC("(*pt_arg)", n, sizeof(char*));
-    return 0;
+  // A line's few arguments are copied through a list on the stack; only a
+  // long one needs the heap for it.
+  constexpr int Stack_Copies = 8;
+  char* on_stack[Stack_Copies] = {};
+  char** copies = on_stack;
+  if (n > Stack_Copies) {
+    copies = static_cast<char**>(std::calloc(static_cast<std::size_t>(n), sizeof(char*)));
+    if (copies == nullptr) {
+      MEMORY_ERROR_CALLOC("(*pt_arg)", n, sizeof(char*));
+      return 0;
+    }
   }
   for (int i = 0; i < n; ++i) {
     if (tokens == nullptr || tokens[i] == nullptr || tokens[i][0] == '\0') continue;
@@ -71,12 +78,12 @@ int Arg_Insert_Copy(int* count, char*** list, int first, int n, char* const* tok
     if (copies[i] == nullptr) {
       MEMORY_ERROR_STRDUP("(*pt_arg)[i+start]");
       for (int j = 0; j < i; ++j) std::free(copies[j]);
-      std::free(copies);
+      if (copies != on_stack) std::free(copies);
       return 0;
     }
   }
   const int result = Arg_Insert(count, list, first, n, copies);
-  std::free(copies);
+  if (copies != on_stack) std::free(copies);
   return result;
 }
 
