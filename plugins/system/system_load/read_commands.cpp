@@ -102,7 +102,8 @@ int Read_Image_Command(int nb_arg, char** args) {
   Kest_Image** list = Read_File_GLI(line.name);
   if (list == nullptr) return 1;
 
-  const std::string typed_folder = read_names::Split(read_names::Unquoted(args[1]).c_str()).folder;
+  std::string typed_folder = read_names::Unquoted(args[1]);
+  typed_folder.resize(read_names::Folder_Length(typed_folder));
   if (!typed_folder.empty())
     (void)read_state::Set_Text(&read_state::Default_File_Path, typed_folder.c_str(), "Default_File_Path");
 

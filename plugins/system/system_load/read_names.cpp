@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "plugins/system/system_load/read_state.h"
@@ -38,18 +39,23 @@ std::string Unquoted(const char* argument) {
   return text;
 }
 
+std::size_t Folder_Length(std::string_view path) {
+  const std::size_t last = path.find_last_of("/\\");
+  return last != std::string_view::npos ? last + 1 : 0;
+}
+
+// Read in place: only the three parts are made (every line of a read splits
+// its name several times).
 Path_Parts Split(const char* path) {
   Path_Parts parts;
-  const std::string text = path != nullptr ? path : "";
-  std::size_t base = 0;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (Is_Separator(text[i])) base = i + 1;
+  const std::string_view text = path != nullptr ? path : "";
+  const std::size_t base = Folder_Length(text);
   parts.folder = text.substr(0, base);
-  std::string rest = text.substr(base);
+  const std::string_view rest = text.substr(base);
   std::size_t lead = 0;
   while (lead < rest.size() && rest[lead] == '.') ++lead;
   const std::size_t dot = rest.rfind('.');
-  if (dot != std::string::npos && dot >= lead) {
+  if (dot != std::string_view::npos && dot >= lead) {
     parts.name = rest.substr(0, dot);
     parts.extension = rest.substr(dot);
   } else {
@@ -137,7 +143,7 @@ int Read_Analyse_File(int count, char** args, char** name, char** offset, char**
     }
   }
   full += rest;
-  if (Split(full.c_str()).folder.empty() && read_state::Default_File_Path != nullptr)
+  if (Folder_Length(full) == 0 && read_state::Default_File_Path != nullptr)
     full = read_state::Default_File_Path + full;
   if (full.size() > std::size_t(read_state::Path_Max)) {
     Report_Too_Long(full.c_str(), read_texts::Line_Path_Long);

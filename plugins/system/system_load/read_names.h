@@ -4,7 +4,9 @@
 // the module's path room.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace read_names {
 
@@ -17,6 +19,10 @@ struct Path_Parts {
 // [any thread] The parts of `path` (dots that begin the base name belong to
 // the name, as utilcore's Get_Generic_Name has it, but nothing is cut).
 Path_Parts Split(const char* path);
+
+// [any thread] The length of the folder part of `path`: up to and including
+// its last '/' or '\\', 0 without one.
+std::size_t Folder_Length(std::string_view path);
 
 // [any thread] `argument` without its enclosing double quotes.
 std::string Unquoted(const char* argument);

@@ -100,6 +100,8 @@ void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* c
 }
 
 int Set_Text(char** slot, const char* value, const char* label) {
+  // The same text again (the folder of every line of a series) stays.
+  if (*slot != nullptr && value != nullptr && value[0] != '\0' && std::strcmp(*slot, value) == 0) return 1;
   char* copy = nullptr;
   if (value != nullptr && value[0] != '\0') {
     copy = strdup(value);

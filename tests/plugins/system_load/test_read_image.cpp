@@ -67,6 +67,28 @@ TEST_F(Read_Image, ComposesNamesFromPathPatientAndDefaultFolder) {
   EXPECT_EQ(std::string(File(1)->Path), folder + "/x.dcm");
 }
 
+// The folder of a typed name becomes the default one; a bare name is read
+// from it and leaves it as it is.
+TEST_F(Read_Image, TheDefaultFolderFollowsTheLastTypedFolder) {
+  VORLAN_SAMPLE(ct, read_test::Sample_Package, "CT_small.dcm");
+  const std::string a = data_.dir() + "a.series/", b = data_.dir() + "b/";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  fs::create_symlink(ct, a + "1.dcm");
+  fs::create_symlink(ct, b + "2.dcm");
+  fs::create_symlink(ct, b + ".3.dcm");
+  ASSERT_EQ(Line("read: image " + Q(a + "1.dcm")), 1);
+  EXPECT_EQ(Text("$DEFAULT_FILE_PATH"), a);
+  ASSERT_EQ(Line("read: image " + Q(b + "2.dcm")), 1);
+  EXPECT_EQ(Text("$DEFAULT_FILE_PATH"), b);
+  ASSERT_EQ(Line("read: image .3.dcm"), 1);
+  EXPECT_EQ(Text("$DEFAULT_FILE_PATH"), b);
+  ASSERT_EQ(File_Nb(), 3u);
+  bool read_from_b = false;
+  for (std::uint32_t i = 0; i < File_Nb(); ++i) read_from_b = read_from_b || std::string(File(i)->Path) == b + ".3.dcm";
+  EXPECT_TRUE(read_from_b);
+}
+
 TEST_F(Read_Image, LineParts) {
   VORLAN_SAMPLE(ct, read_test::Sample_Package, "CT_small.dcm");
   const struct {
