@@ -21,9 +21,10 @@ int Get_Generic_Name(const char* path, char* folder, char* name, char* extension
     return 0;
   }
   std::size_t length = std::strlen(path);
-  std::size_t base = 0;  // first character after the last separator
-  for (std::size_t i = 0; i < length; ++i)
-    if (path[i] == '/' || path[i] == '\\') base = i + 1;
+  // The first character after the last separator, found from the end: the
+  // base name is short beside the folders of a long path.
+  std::size_t base = length;
+  while (base > 0 && path[base - 1] != '/' && path[base - 1] != '\\') --base;
   std::size_t first = base;  // leading dots belong to the name
   while (first < length && path[first] == '.') ++first;
   std::size_t dot = length;
@@ -32,12 +33,14 @@ int Get_Generic_Name(const char* path, char* folder, char* name, char* extension
       dot = i - 1;
       break;
     }
-  // Through local copies, so an output may be the path's own buffer.
+  // Through local copies, so an output may be the path's own buffer; only
+  // the parts asked for.
   char parts[3][Generic_Name_Max];
-  Put(parts[0], path, base);
-  Put(parts[1], path + base, dot - base);
-  Put(parts[2], path + dot, length - dot);
   char* outputs[3] = {folder, name, extension};
+  const std::size_t starts[3] = {0, base, dot};
+  const std::size_t ends[3] = {base, dot, length};
+  for (int i = 0; i < 3; ++i)
+    if (outputs[i] != nullptr) Put(parts[i], path + starts[i], ends[i] - starts[i]);
   for (int i = 0; i < 3; ++i)
     if (outputs[i] != nullptr) std::memcpy(outputs[i], parts[i], std::strlen(parts[i]) + 1);
   return 1;
