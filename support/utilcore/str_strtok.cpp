@@ -23,12 +23,31 @@ char* Str_Strtok(char* text, const char* delimiters) {
     return nullptr;
   }
   char* token = p;
-  bool quoted = false;
-  for (; *p != '\0'; ++p) {
-    if (*p == '"') {
-      quoted = !quoted;
-    } else if (!quoted && Is_Delimiter(*p, delimiters)) {
-      break;
+  // From quote to quote: a quoted run (a whole path) is passed at once, and
+  // outside quotes the next quote or delimiter is searched for.
+  char stops[16] = "\"";
+  const std::size_t n = delimiters != nullptr ? std::strlen(delimiters) : 0;
+  if (n + 2 <= sizeof stops) {
+    if (n > 0) std::memcpy(stops + 1, delimiters, n);
+    stops[n + 1] = '\0';
+    for (;;) {
+      p += std::strcspn(p, stops);
+      if (*p != '"') break;
+      char* close = std::strchr(p + 1, '"');
+      if (close == nullptr) {
+        p += std::strlen(p);
+        break;
+      }
+      p = close + 1;
+    }
+  } else {
+    bool quoted = false;
+    for (; *p != '\0'; ++p) {
+      if (*p == '"') {
+        quoted = !quoted;
+      } else if (!quoted && Is_Delimiter(*p, delimiters)) {
+        break;
+      }
     }
   }
   if (*p == '\0') {

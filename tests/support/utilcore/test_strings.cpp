@@ -95,6 +95,44 @@ TEST(Strings, StrtokKeepsQuotedRunsWhole) {
   EXPECT_EQ(Str_Strtok(nullptr, " ,"), nullptr);  // stays finished
 }
 
+// The tokens of the plain rule, one character a turn: a quote toggles, a
+// delimiter outside quotes ends a token, and a quote is never a delimiter.
+std::vector<std::string> Plain_Tokens(std::string text, const std::string& delimiters) {
+  auto is_delimiter = [&](char c) { return c != '\0' && delimiters.find(c) != std::string::npos; };
+  std::vector<std::string> tokens;
+  std::size_t p = 0;
+  for (;;) {
+    while (p < text.size() && is_delimiter(text[p])) ++p;
+    if (p >= text.size()) return tokens;
+    const std::size_t start = p;
+    bool quoted = false;
+    for (; p < text.size(); ++p) {
+      if (text[p] == '"') {
+        quoted = !quoted;
+      } else if (!quoted && is_delimiter(text[p])) {
+        break;
+      }
+    }
+    tokens.push_back(text.substr(start, p - start));
+    ++p;
+  }
+}
+
+TEST(Strings, StrtokGivesThePlainRulesTokensForAnyDelimiters) {
+  const std::string lines[] = {"read: image \"/a b/c.dcm\" t = 1", "a\"b\"c \"\" ,x,, \"open to, the end",
+                               "\"q\"\"r\" s", ""};
+  const std::string sets[] = {" ", " \t", " ,", "\" ", ",;:!?-+=*/()[]{}<> ", ""};
+  for (const std::string& line : lines)
+    for (const std::string& set : sets) {
+      std::vector<char> text(line.begin(), line.end());
+      text.push_back('\0');
+      std::vector<std::string> tokens;
+      for (char* t = Str_Strtok(text.data(), set.c_str()); t; t = Str_Strtok(nullptr, set.c_str()))
+        tokens.push_back(t);
+      EXPECT_EQ(tokens, Plain_Tokens(line, set)) << line << " / " << set;
+    }
+}
+
 TEST(Strings, StrtokWithoutDelimitersGivesTheRest) {
   char line[] = "a b";
   EXPECT_STREQ(Str_Strtok(line, nullptr), "a b");
