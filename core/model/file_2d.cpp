@@ -42,12 +42,35 @@ std::vector<Vorlan_2D_File*>& Live() {
 std::size_t g_unlisted = 0;
 constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
 
-template <class T>
-T* Zeroed(int n, const char* var) {
-  if (n <= 0) return nullptr;
-  T* p = static_cast<T*>(std::calloc(static_cast<std::size_t>(n), sizeof(T)));
-  if (p == nullptr) MEMORY_ERROR_CALLOC(var, n, sizeof(T));
-  return p;
+// The five per-record arrays of a file in one zeroed block, the widest
+// elements first so each array is aligned: two text lists, the shifts, the
+// pixel sizes, the states. Text_A is the block; all five are NULL without
+// records or memory (reported).
+struct Record_Arrays {
+  char** text_a = nullptr;
+  char** text_b = nullptr;
+  float* shift = nullptr;
+  float* pixel = nullptr;
+  std::uint8_t* state = nullptr;
+};
+constexpr std::size_t kRecordBytes = 2 * sizeof(char*) + 2 * sizeof(float) + sizeof(std::uint8_t);
+static_assert(alignof(char*) >= alignof(float) && alignof(float) >= alignof(std::uint8_t));
+
+Record_Arrays Zeroed_Record_Arrays(int n) {
+  Record_Arrays a;
+  if (n <= 0) return a;
+  const auto count = static_cast<std::size_t>(n);
+  auto* block = static_cast<unsigned char*>(std::calloc(count, kRecordBytes));
+  if (block == nullptr) {
+    MEMORY_ERROR_CALLOC("Text_A", n, kRecordBytes);
+    return a;
+  }
+  a.text_a = reinterpret_cast<char**>(block);
+  a.text_b = a.text_a + count;
+  a.shift = reinterpret_cast<float*>(a.text_b + count);
+  a.pixel = a.shift + count;
+  a.state = reinterpret_cast<std::uint8_t*>(a.pixel + count);
+  return a;
 }
 
 // Every walk passes by a node a worker holds locked, and what is below it;
@@ -91,11 +114,13 @@ Vorlan_2D_File::Vorlan_2D_File(const char* path, Kest_Image** records) {
   }
   Records = records;
   while (Records != nullptr && Records[Record_Nb] != nullptr) ++Record_Nb;
-  Text_A = Zeroed<char*>(Record_Nb, "Text_A");
-  Text_B = Zeroed<char*>(Record_Nb, "Text_B");
-  Record_State = Zeroed<std::uint8_t>(Record_Nb, "Record_State");
-  Record_Shift = Zeroed<float>(Record_Nb, "Record_Shift");
-  Record_Pixel = Zeroed<float>(Record_Nb, "Record_Pixel");
+  // One allocation instead of five for every file a read opens.
+  const Record_Arrays arrays = Zeroed_Record_Arrays(Record_Nb);
+  Text_A = arrays.text_a;
+  Text_B = arrays.text_b;
+  Record_State = arrays.state;
+  Record_Shift = arrays.shift;
+  Record_Pixel = arrays.pixel;
   if (Slice_Count() > 1) Class_A = FILE_2D_MULTI_SLICE;
 }
 
@@ -156,11 +181,10 @@ Vorlan_2D_File::~Vorlan_2D_File() {
     if (Text_A != nullptr) std::free(Text_A[i]);
     if (Text_B != nullptr) std::free(Text_B[i]);
   }
-  std::free(Text_A);
-  std::free(Text_B);
-  std::free(Record_State);
-  std::free(Record_Shift);
-  std::free(Record_Pixel);
+  std::free(Text_A);  // the block of all five arrays
+  Text_A = Text_B = nullptr;
+  Record_State = nullptr;
+  Record_Shift = Record_Pixel = nullptr;
   std::free(Path);
   const std::lock_guard lock(g_live_mutex);
   std::vector<Vorlan_2D_File*>& live = Live();

@@ -1,6 +1,10 @@
 // 2D files: class ids from the slice count, running numbers, path matching.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+
 #include "core/model/file_2d.h"
 #include "model_world.h"
 #include "tests/testkit/capture_sink.h"
@@ -44,6 +48,37 @@ TEST(File2D, RunningNumbersAndPerRecordValues) {
   EXPECT_GT(a->Time, 0);
   EXPECT_EQ(a->Record_Index(a->Records[1]), 1);
   EXPECT_EQ(a->Record_Index(b->Records[0]), -1);
+}
+
+// The five per-record arrays share one allocation: each is aligned for its
+// type, and filling every entry of one leaves the others zero.
+TEST(File2D, PerRecordArraysAreApartAndAligned) {
+  coretest::Model_World world;
+  for (int n : {1, 3, 5}) {
+    auto r = [] { return Make_Record(2, 2); };
+    Kest_Image** records = n == 1   ? Make_List({r()})
+                           : n == 3 ? Make_List({r(), r(), r()})
+                                    : Make_List({r(), r(), r(), r(), r()});
+    Vorlan_2D_File* f = world.Open(("/data/r" + std::to_string(n) + ".dcm").c_str(), records);
+    ASSERT_EQ(f->Record_Nb, n);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f->Text_B) % alignof(char*), 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f->Record_Shift) % alignof(float), 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f->Record_Pixel) % alignof(float), 0u);
+    for (int i = 0; i < n; ++i) {
+      f->Text_A[i] = strdup("a");
+      f->Text_B[i] = strdup("b");
+      f->Record_Shift[i] = -1.0f;
+    }
+    for (int i = 0; i < n; ++i) {
+      EXPECT_STREQ(f->Text_A[i], "a");
+      EXPECT_STREQ(f->Text_B[i], "b");
+      EXPECT_EQ(f->Record_Pixel[i], 0.0f);
+      EXPECT_EQ(f->Record_State[i], 0);
+    }
+    for (int i = 0; i < n; ++i) f->Record_State[i] = 0xFF;
+    for (int i = 0; i < n; ++i) EXPECT_EQ(f->Record_Pixel[i], 0.0f);
+    for (int i = 0; i < n; ++i) f->Record_State[i] = 0;
+  }
 }
 
 TEST(File2D, MatchComparesBytesCaseIncluded) {
