@@ -1,5 +1,6 @@
 // Dates and times as text: the readable form for listings and the DICOM form.
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -32,19 +33,33 @@ bool Same_Fields(const Value_Fields& a, const Value_Fields& b) {
 // The last readable text of the calling thread and all it was written from:
 // the fields and the two templates as they were then. The slices of a series
 // carry the same dates, and every slice of a read writes them into the sort
-// keys of its tree levels.
+// keys of its tree levels. Plain arrays, so the thread's copy is set up
+// without any code at each use; a template or text too long for them is not kept.
 struct Last_Readable {
   bool valid = false;
   bool has_date = false;
   bool has_time = false;
   Value_Fields fields;
-  std::string date_template;
-  std::string time_template;
-  std::string text;
+  char date_template[48] = {};
+  char time_template[48] = {};
+  char text[96] = {};
 
   bool Same(bool date, bool time, const Value_Fields& f, const char* date_tmpl, const char* time_tmpl) const {
     return valid && has_date == date && has_time == time && Same_Fields(fields, f) &&
-           date_template == date_tmpl && time_template == time_tmpl;
+           std::strcmp(date_template, date_tmpl) == 0 && std::strcmp(time_template, time_tmpl) == 0;
+  }
+  void Keep(bool date, bool time, const Value_Fields& f, const char* date_tmpl, const char* time_tmpl,
+            const std::string& written) {
+    valid = false;
+    const std::size_t d = std::strlen(date_tmpl), t = std::strlen(time_tmpl);
+    if (d >= sizeof date_template || t >= sizeof time_template || written.size() >= sizeof text) return;
+    has_date = date;
+    has_time = time;
+    fields = f;
+    std::memcpy(date_template, date_tmpl, d + 1);
+    std::memcpy(time_template, time_tmpl, t + 1);
+    std::memcpy(text, written.c_str(), written.size() + 1);
+    valid = true;
   }
 };
 
@@ -64,21 +79,10 @@ const char* Time_2_Str(const Kestrovane_Date* date, const Kestrovane_Time* time)
       text = last.text;
       return text.c_str();
     }
-    last.valid = false;
     if (has_date) Value_Template_Write(&text, date_tmpl, Value_Kind::Date, f);
     if (has_date && has_time) text.push_back(' ');
     if (has_time) Value_Template_Write(&text, time_tmpl, Value_Kind::Time, f);
-    try {
-      last.has_date = has_date;
-      last.has_time = has_time;
-      last.fields = f;
-      last.date_template = date_tmpl;
-      last.time_template = time_tmpl;
-      last.text = text;
-      last.valid = true;
-    } catch (const std::bad_alloc&) {
-      // Only the shortcut is lost: the text stands.
-    }
+    last.Keep(has_date, has_time, f, date_tmpl, time_tmpl, text);
     return text.c_str();
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -470,6 +470,14 @@ TEST(Values_Date_Time, ARepeatedTextFollowsItsFieldsAndTemplates) {
   Kest_Time_Template = strdup("hh.mm");
   EXPECT_EQ(Or_Null(Time_2_Str(&a, &t)), "1995/01-12 12.30");
   std::free(Kest_Date_Template);
+  // A template longer than the thread keeps is written from each time.
+  const std::string dots(50, '.');
+  Kest_Date_Template = strdup(("yyyy" + dots + "dd").c_str());
+  EXPECT_EQ(Or_Null(Time_2_Str(&a, nullptr)), "1995" + dots + "12");
+  EXPECT_EQ(Or_Null(Time_2_Str(&a, nullptr)), "1995" + dots + "12");
+  Kest_Date_Template[4] = 'm';
+  EXPECT_EQ(Or_Null(Time_2_Str(&a, nullptr)), "19951" + dots.substr(1) + "12");  // one m: the month unpadded
+  std::free(Kest_Date_Template);
   std::free(Kest_Time_Template);
   Kest_Date_Template = keep_date;
   Kest_Time_Template = keep_time;
