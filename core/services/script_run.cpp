@@ -100,8 +100,13 @@ int Run_Test(Script_Statements* node) {
 // scanned again, so they wait on a stack in front of the tokens still to
 // come. The line is rebuilt once, so a long chain of replacements costs
 // what it inserts, not a copy of the whole line for every step.
+// A token that may name a variable: not quoted, with a '$' in it.
+bool May_Replace(const char* token) { return token != nullptr && token[0] != '"' && std::strchr(token, '$') != nullptr; }
+
 bool Replace_Variables(int* argc, char*** argv) {
   if (*argc <= 0 || *argv == nullptr) return true;
+  // Most lines name no variable: their list stays as it is.
+  if (std::none_of(*argv, *argv + *argc, May_Replace)) return true;
   std::vector<char*> pending(*argv, *argv + *argc);  // next token last
   std::reverse(pending.begin(), pending.end());
   std::free(*argv);
@@ -130,7 +135,7 @@ bool Replace_Variables(int* argc, char*** argv) {
   while (!pending.empty()) {
     char* token = pending.back();
     pending.pop_back();
-    if (token == nullptr || token[0] == '"' || std::strchr(token, '$') == nullptr) {
+    if (!May_Replace(token)) {
       out.push_back(token);
       continue;
     }
