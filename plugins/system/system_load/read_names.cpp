@@ -40,8 +40,10 @@ std::string Unquoted(const char* argument) {
 }
 
 std::size_t Folder_Length(std::string_view path) {
-  const std::size_t last = path.find_last_of("/\\");
-  return last != std::string_view::npos ? last + 1 : 0;
+  // From the end, one byte a turn: the base name is short.
+  std::size_t length = path.size();
+  while (length > 0 && !Is_Separator(path[length - 1])) --length;
+  return length;
 }
 
 // Read in place: only the three parts are made (every line of a read splits
