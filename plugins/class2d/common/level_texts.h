@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/model/file_2d.h"
 #include "core/model/model_variables.h"
@@ -42,7 +43,12 @@ class Key_Text {
     if (size_ != 0) out_[0] = '\0';
   }
   Key_Text& Text(const char* text) {
-    while (*text != '\0') Char(*text++);
+    // A run at a time: what fits of it, then the one terminator.
+    if (at_ + 1 >= size_) return *this;
+    const std::size_t n = strnlen(text, size_ - 1 - at_);
+    std::memcpy(out_ + at_, text, n);
+    at_ += n;
+    out_[at_] = '\0';
     return *this;
   }
   Key_Text& Char(char c) {
