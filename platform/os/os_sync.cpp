@@ -34,26 +34,35 @@ struct Os_Mutex_Holds {
 namespace {
 
 thread_local Os_Mutex_Holds t_holds;
-// Trivially destroyed, so still readable while the thread's other objects
-// are torn down: no mutex is noted once the list is gone.
-thread_local bool t_holds_alive = false;
+// The list while it lives. Trivially destroyed, so still readable while the
+// thread's other objects are torn down: no mutex is noted once the list is
+// gone. Read first on every lock and unlock, it spares them the checked
+// access to the list itself, which costs several thread-local look-ups.
+thread_local Os_Mutex_Holds* t_holds_alive = nullptr;
+
+Os_Mutex_Holds* Holds() {
+  if (Os_Mutex_Holds* holds = t_holds_alive) return holds;
+  (void)&t_holds;  // made at the thread's first use; never again once gone
+  return t_holds_alive;
+}
 
 void Note_Held(Os_Mutex* m) {
-  if (t_holds_alive || (void(&t_holds), t_holds_alive)) t_holds.held.push_back(m);
+  if (Os_Mutex_Holds* holds = Holds()) holds->held.push_back(m);
 }
 
 void Note_Released(Os_Mutex* m) {
-  if (!t_holds_alive) return;
-  auto& v = t_holds.held;
+  Os_Mutex_Holds* holds = t_holds_alive;
+  if (holds == nullptr) return;
+  auto& v = holds->held;
   v.erase(std::remove(v.begin(), v.end(), m), v.end());
 }
 
 }  // namespace
 
-Os_Mutex_Holds::Os_Mutex_Holds() { t_holds_alive = true; }
+Os_Mutex_Holds::Os_Mutex_Holds() { t_holds_alive = this; }
 
 Os_Mutex_Holds::~Os_Mutex_Holds() {
-  t_holds_alive = false;
+  t_holds_alive = nullptr;
   for (Os_Mutex* m : held) m->Abandon();
 }
 

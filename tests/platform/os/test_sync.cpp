@@ -112,6 +112,31 @@ TEST(Os_Mutex, AHoldLeftByAnEndedThreadIsTakenOverAsAbandoned) {
   EXPECT_EQ(mutex.Unlock(), 1);
 }
 
+// The thread's list of holds follows every lock and unlock: at its end only
+// what it still holds is abandoned, a recursive hold counted once.
+TEST(Os_Mutex, OnlyTheHoldsKeptAtAThreadsEndAreAbandoned) {
+  Os_Mutex a, b, c;
+  Os_Thread thread;
+  ASSERT_EQ(thread.Create([&] {
+              (void)a.Lock(0);
+              (void)b.Lock(0);
+              (void)c.Lock(0);
+              (void)c.Lock(0);
+              (void)b.Unlock();
+              (void)a.Unlock();
+              (void)c.Unlock();
+            }),
+            1);
+  thread.Release();
+  ASSERT_EQ(thread.Join(Os_Infinite), 1);
+  EXPECT_EQ(a.Lock_Wait(0), Os_Wait_Result::Taken);
+  EXPECT_EQ(b.Lock_Wait(0), Os_Wait_Result::Taken);
+  EXPECT_EQ(c.Lock_Wait(0), Os_Wait_Result::Abandoned);
+  for (Os_Mutex* m : {&a, &b, &c}) EXPECT_EQ(m->Unlock(), 1);
+  EXPECT_EQ(c.Lock_Wait(0), Os_Wait_Result::Taken);
+  EXPECT_EQ(c.Unlock(), 1);
+}
+
 TEST(Os_Lock_Guard, NullMutexIsNeverOwned) {
   Os_Lock_Guard guard(nullptr, Os_Infinite);
   EXPECT_FALSE(guard.owns());
