@@ -119,7 +119,7 @@ int Run_Piece(char* piece) {
   char** argv = nullptr;
   if (Script_Split_Line(piece, &key, &argc, &argv) == 0) return 0;
   Script_Stool(11, "Script_Read_Line:", key, argc, argv);
-  Script_Statements* node = Script_Read_Line_2(nullptr, key, argc, argv);
+  Script_Statements* node = Script_Read_Line_Given(nullptr, &key, &argc, &argv);
   std::free(key);
   Arg_Free(&argc, &argv);
   if (node == nullptr) return 1;

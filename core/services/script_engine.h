@@ -76,6 +76,11 @@ int Script_Read_Input(const char* input);
 // the node to run when a statement became complete, else NULL. The tree owns
 // the nodes.
 Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, int argc, char** argv);
+// [script thread] The same with a command word and argument list of the
+// caller's (malloc'd): a plain statement keeps them instead of copies and
+// leaves *key NULL and *argv NULL (*argc 0); whatever was not taken stays
+// the caller's to free.
+Script_Statements* Script_Read_Line_Given(Script_Statements* node, char** key, int* argc, char*** argv);
 
 // [script thread] Runs a node: a for loop, an if test or a plain body.
 // 0 for a NULL node or a failure.

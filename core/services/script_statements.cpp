@@ -39,9 +39,20 @@ void Forget(const Script_Statements* root) {
   if (Tree_Contains(root, Last_If)) Last_If = nullptr;
 }
 
+// A line's command word and argument list that the caller hands over: the
+// tree keeps them as they are instead of copies (left NULL once taken).
+struct Handed_Over {
+  char** key;
+  int* argc;
+  char*** argv;
+};
+
 // Grows the four per-line arrays by one entry and fills it; false (node
-// unchanged but for spare room) on a memory failure.
-bool Add_Line(Script_Statements* node, const char* key, int argc, char** argv, Script_Statements* child) {
+// unchanged but for spare room) on a memory failure. With `given` whose
+// word and list are exactly `key` and `argv`, they are taken instead of
+// copied.
+bool Add_Line(Script_Statements* node, const char* key, int argc, char** argv, Script_Statements* child,
+              Handed_Over* given = nullptr) {
   const int n = node->nb_lines + 1;
   const auto size = static_cast<std::size_t>(n);
   char** keys = static_cast<char**>(std::realloc(node->key, size * sizeof(char*)));
@@ -57,14 +68,28 @@ bool Add_Line(Script_Statements* node, const char* key, int argc, char** argv, S
   if (children == nullptr) return MEMORY_ERROR_REALLOC("Cur_Branch->child", n, sizeof(Script_Statements*)), false;
   node->child = children;
 
+  const bool take_key = given != nullptr && key != nullptr && key == *given->key;
+  const bool take_args = given != nullptr && argc > 0 && argv == *given->argv && argc == *given->argc;
   char* key_copy = nullptr;
   if (key != nullptr && key[0] != '\0') {
-    key_copy = Script_Copy(key, "Cur_Branch->key[Cur_Branch->nb_lines]");
+    key_copy = take_key ? *given->key : Script_Copy(key, "Cur_Branch->key[Cur_Branch->nb_lines]");
     if (key_copy == nullptr) return false;
+    if (take_key) *given->key = nullptr;
   }
   int count = 0;
   char** copy = nullptr;
-  if (argc > 0 && Arg_Insert_Copy(&count, &copy, 0, argc, argv) == 0) {
+  if (take_args) {
+    // As a copy has them: an empty argument becomes NULL.
+    for (int k = 0; k < argc; ++k)
+      if (argv[k] != nullptr && argv[k][0] == '\0') {
+        std::free(argv[k]);
+        argv[k] = nullptr;
+      }
+    count = argc;
+    copy = argv;
+    *given->argv = nullptr;
+    *given->argc = 0;
+  } else if (argc > 0 && Arg_Insert_Copy(&count, &copy, 0, argc, argv) == 0) {
     std::free(key_copy);
     return false;
   }
@@ -211,7 +236,9 @@ void Script_Free_Retired() {
   }
 }
 
-Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, int argc, char** argv) {
+namespace {
+
+Script_Statements* Read_Line(Script_Statements* node, const char* key, int argc, char** argv, Handed_Over* given) {
   if (Script_Trace_On(13)) Error_Fct(hwnd, Level_Trace_2, services_texts::In_Script_Read_Line_2);
   Script_Stool(11, "Script_Read_Line_2: a", key, argc, argv);
   if (argc < 0 || argv == nullptr) argc = 0;
@@ -307,6 +334,17 @@ Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, 
     macro->macro_call = 1;
     return macro;
   }
-  if (!Add_Line(Cur_Branch, key, argc, argv, nullptr)) return nullptr;
+  if (!Add_Line(Cur_Branch, key, argc, argv, nullptr, given)) return nullptr;
   return Climb();
+}
+
+}  // namespace
+
+Script_Statements* Script_Read_Line_2(Script_Statements* node, const char* key, int argc, char** argv) {
+  return Read_Line(node, key, argc, argv, nullptr);
+}
+
+Script_Statements* Script_Read_Line_Given(Script_Statements* node, char** key, int* argc, char*** argv) {
+  Handed_Over given{key, argc, argv};
+  return Read_Line(node, *key, *argc, *argv, &given);
 }

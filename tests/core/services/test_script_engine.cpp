@@ -2,12 +2,16 @@
 // and the bounds of a line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/model/broadcast.h"
 #include "core/model/critical_region.h"
 #include "core/services/read_run.h"
+#include "core/services/script_args.h"
+#include "core/services/script_engine.h"
 #include "tests/core/services/script_fixture.h"
 #include "platform/window/win_input.h"
 #include "platform/window/win_platform.h"
@@ -71,6 +75,35 @@ TEST_F(Engine, RemainderByZeroIsRefusedAndTheTokensStay) {
   EXPECT_EQ(Script_Read_Input("cmd: 7 %% 0"), 1);
   EXPECT_EQ(Args(0), (Strings{"7", "%", "0"}));
   EXPECT_TRUE(sink_.contains(Level_Thread, "remainder by zero"));
+}
+
+// A plain statement keeps the word and list handed to it; a line it does not
+// store as they are (here an "else" without an if) leaves them to the caller.
+TEST_F(Engine, AStatementKeepsTheWordAndListHandedToIt) {
+  char* key = strdup("cmd:");
+  int argc = 0;
+  char** argv = nullptr;
+  char* tokens[] = {const_cast<char*>("a"), const_cast<char*>("b c")};
+  ASSERT_EQ(Arg_Insert_Copy(&argc, &argv, 0, 2, tokens), 2);
+  Script_Statements* node = Script_Read_Line_Given(nullptr, &key, &argc, &argv);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(argv, nullptr);
+  EXPECT_EQ(argc, 0);
+  EXPECT_EQ(Script_Macro_Execute(node), 1);
+  ASSERT_EQ(host_.calls.size(), 1u);
+  EXPECT_EQ(host_.calls[0].key, "cmd:");
+  EXPECT_EQ(Args(0), (Strings{"a", "b c"}));
+
+  char* other_key = nullptr;
+  char* words[] = {const_cast<char*>("else"), const_cast<char*>("x")};
+  ASSERT_EQ(Arg_Insert_Copy(&argc, &argv, 0, 2, words), 2);
+  char** list = argv;
+  EXPECT_EQ(Script_Read_Line_Given(nullptr, &other_key, &argc, &argv), nullptr);
+  EXPECT_TRUE(sink_.contains(Level_Thread, "else"));
+  EXPECT_EQ(argv, list);
+  EXPECT_EQ(argc, 2);
+  Arg_Free(&argc, &argv);
 }
 
 TEST_F(Engine, ALineWithoutCommandWordRepeatsTheLastCommand) {
