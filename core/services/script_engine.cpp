@@ -107,7 +107,7 @@ int Run_Top() {
   for (int i = 0; i < run.nb_lines; ++i)
     if (run.child != nullptr && run.child[i] != nullptr) run.child[i]->parent = &run;
   Last_If = nullptr;  // it may lie in the statement about to go
-  const int result = Script_Macro_Execute(&run);
+  const int result = Script_Macro_Execute_Once(&run);
   Script_Macro_Free(&run);
   Last_If = nullptr;
   return result;

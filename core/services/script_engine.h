@@ -90,6 +90,11 @@ int Script_Macro_Execute(Script_Statements* node);
 // the first line that fails.
 int Script_Macro_Execute_2(Script_Statements* node);
 
+// [script thread] Script_Macro_Execute of a node that runs this one time and
+// is freed after it: the word and arguments of its own plain lines go to
+// their commands as they are, and the node keeps none of them.
+int Script_Macro_Execute_Once(Script_Statements* node);
+
 // [script thread] Evaluates and dispatches one command line. `argc`/`argv`
 // are a malloc'd argument list that may be changed; the caller frees it.
 int Script_Read_Analyze(const char* key, int* argc, char*** argv);

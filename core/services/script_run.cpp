@@ -176,7 +176,12 @@ int Script_Macro_Execute(Script_Statements* node) {
   return Script_Macro_Execute_2(node);
 }
 
-int Script_Macro_Execute_2(Script_Statements* node) {
+namespace {
+
+// The lines of a node in order. `once`: the node runs this one time and is
+// freed after it (a typed or read line), so a plain line's word and list are
+// handed to the command instead of copies, and the node keeps none of them.
+int Run_Lines(Script_Statements* node, bool once) {
   if (node == nullptr) return 1;
   if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::Script_Macro_Execute_2_Lines, node->nb_lines);
   for (int i = 0; i < node->nb_lines; ++i) {
@@ -189,8 +194,20 @@ int Script_Macro_Execute_2(Script_Statements* node) {
     if (key == nullptr && nb == 0) continue;
     int argc = 0;
     char** argv = nullptr;
-    if (nb > 0 && Arg_Insert_Copy(&argc, &argv, 0, nb, node->pt_arg[i]) == 0) return 0;
-    char* word = Script_Copy(key, "key");
+    char* word = nullptr;
+    if (once) {
+      if (nb > 0) {
+        argc = nb;
+        argv = node->pt_arg[i];
+        node->pt_arg[i] = nullptr;
+        node->nb_arg[i] = 0;
+      }
+      word = node->key != nullptr ? node->key[i] : nullptr;
+      if (node->key != nullptr) node->key[i] = nullptr;
+    } else {
+      if (nb > 0 && Arg_Insert_Copy(&argc, &argv, 0, nb, node->pt_arg[i]) == 0) return 0;
+      word = Script_Copy(key, "key");
+    }
     if (key != nullptr && word == nullptr) {
       Arg_Free(&argc, &argv);
       return 0;
@@ -210,6 +227,17 @@ int Script_Macro_Execute_2(Script_Statements* node) {
     if (result == 0) return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int Script_Macro_Execute_2(Script_Statements* node) { return Run_Lines(node, false); }
+
+int Script_Macro_Execute_Once(Script_Statements* node) {
+  if (node == nullptr) return 0;
+  if (node->for_nb > 0 || node->test_nb > 0) return Script_Macro_Execute(node);
+  if (Script_Trace_On(14)) Error_Fct(hwnd, Level_Trace_3, services_texts::Script_Macro_Execute_Lines, node->nb_lines);
+  return Run_Lines(node, true);
 }
 
 namespace {

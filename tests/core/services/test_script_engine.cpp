@@ -94,6 +94,15 @@ TEST_F(Engine, AStatementKeepsTheWordAndListHandedToIt) {
   ASSERT_EQ(host_.calls.size(), 1u);
   EXPECT_EQ(host_.calls[0].key, "cmd:");
   EXPECT_EQ(Args(0), (Strings{"a", "b c"}));
+  // Run a last time, the statement hands its own word and list over.
+  EXPECT_EQ(Script_Macro_Execute_Once(node), 1);
+  ASSERT_EQ(host_.calls.size(), 2u);
+  EXPECT_EQ(host_.calls[1].key, "cmd:");
+  EXPECT_EQ(Args(1), (Strings{"a", "b c"}));
+  ASSERT_EQ(node->nb_lines, 1);
+  EXPECT_EQ(node->key[0], nullptr);
+  EXPECT_EQ(node->pt_arg[0], nullptr);
+  EXPECT_EQ(node->nb_arg[0], 0);
 
   char* other_key = nullptr;
   char* words[] = {const_cast<char*>("else"), const_cast<char*>("x")};
