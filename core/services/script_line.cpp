@@ -162,26 +162,37 @@ int Script_Split_Line(char* piece, char** key, int* argc, char*** argv) {
   *argc = 0;
   *argv = nullptr;
   if (piece == nullptr) return 1;
+  // The arguments are added a few at a time (one growth of the list for a
+  // whole line); a batch that would pass the limit goes one by one, so the
+  // refusal names the count it always named.
+  constexpr int Batch_Max = 16;
+  char* batch[Batch_Max];
+  int batched = 0;
+  auto add = [&]() {
+    const bool whole = *argc + batched <= Script_Arg_Max;
+    for (int i = 0; i < batched; i += whole ? batched : 1)
+      if (Arg_Insert_Copy(argc, argv, *argc, whole ? batched : 1, batch + i) == 0) return false;
+    batched = 0;
+    return true;
+  };
+  auto fail = [&]() {
+    (void)Str_Strtok(nullptr, nullptr);
+    Arg_Free(argc, argv);
+    std::free(*key);
+    *key = nullptr;
+    return 0;
+  };
   for (char* token = Str_Strtok(piece, " \t"); token != nullptr; token = Str_Strtok(nullptr, " \t")) {
     const std::size_t length = std::strlen(token);
     if (*key == nullptr && length > 0 && token[length - 1] == ':') {
       *key = Script_Copy(token, "key");
-      if (*key == nullptr) {
-        (void)Str_Strtok(nullptr, nullptr);
-        Arg_Free(argc, argv);
-        return 0;
-      }
+      if (*key == nullptr) return fail();
       continue;
     }
-    char* one[1] = {token};
-    if (Arg_Insert_Copy(argc, argv, *argc, 1, one) == 0) {
-      (void)Str_Strtok(nullptr, nullptr);
-      Arg_Free(argc, argv);
-      std::free(*key);
-      *key = nullptr;
-      return 0;
-    }
+    batch[batched++] = token;
+    if (batched == Batch_Max && !add()) return fail();
   }
+  if (batched > 0 && !add()) return fail();
   return 1;
 }
 

@@ -133,6 +133,19 @@ TEST(SplitLine, TakesTheFirstWordEndingWithAColonAsTheCommand) {
   EXPECT_EQ(s.args, (std::vector<std::string>{"x", "y"}));
 }
 
+// Many arguments keep their order and none is lost, whatever the batches.
+TEST(SplitLine, ManyArgumentsKeepTheirOrder) {
+  std::string line = "cmd:";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    expected.push_back(std::to_string(i));
+    line += " " + expected.back();
+  }
+  const Split s = Split_Piece(line);
+  EXPECT_EQ(s.key, "cmd:");
+  EXPECT_EQ(s.args, expected);
+}
+
 TEST(SplitLine, KeepsAQuotedLinuxPathWhole) {
   const std::string line = Normalised("read: \"/home/user/my-data/scan 01.dcm\" -x");
   Split s = Split_Piece(line);
