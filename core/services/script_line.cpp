@@ -116,7 +116,11 @@ int Str_Strip_Special_To(const char* text, char* out, std::size_t size) {
       separator = true;
       ++i;
     } else if (Is_Word(c)) {
-      put.Put(c);
+      // The whole run of word characters at once.
+      std::size_t run = 1;
+      while (i + run < length && Is_Word(text[i + run]) && !Is_Comparison(text + i + run)) ++run;
+      put.Put(text + i, run);
+      i += run - 1;
       separator = false;
     } else if (c == ':') {
       // "read:file" becomes "read: file"; a drive name "D:" keeps its colon.

@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         Normalise_Case{"a<=b", "a <= b"}, Normalise_Case{"x>=1", "x >= 1"},
         // "<" and ">" next to a word stay in it; alone they are tokens.
         Normalise_Case{"a<b $S > abc", "a<b $S > abc"},
+        // A comparison ends the word before it.
+        Normalise_Case{"ab==cd", "ab == cd"}, Normalise_Case{"a<b<=c", "a<b <= c"},
         Normalise_Case{"{cmd: x}", "\n{\ncmd: x\n}\n"}, Normalise_Case{"a;b", "a\nb"},
         Normalise_Case{"7 % 2", "7 % 2"},
         // Quoted text is copied as it stands: a Linux path is one word.
