@@ -1,8 +1,8 @@
 // Image-type bits and their words.
+#include <algorithm>
 #include <cstring>
 
 #include "imgconv/core/image_names.h"
-#include "support/utilcore/strings.h"
 
 namespace {
 
@@ -32,15 +32,20 @@ uint16_t Kest_Image_From_Image_Type_Str(const char* text) {
 const char* Kest_Image_Get_Str_Image_Type(uint16_t image_type) {
   // One text per thread: the file browser names images on several threads.
   thread_local char buffer[64];
-  buffer[0] = '\0';
-  bool any = false;
+  // The words one blank apart, written at a running end (the slices of a
+  // read name their type for every series key).
+  std::size_t end = 0;
+  auto put = [&](const char* text) {
+    const std::size_t n = std::min(std::strlen(text), sizeof buffer - 1 - end);
+    std::memcpy(buffer + end, text, n);
+    end += n;
+  };
   for (const Type_Word& entry : Type_Words) {
     if ((image_type & entry.bit) == 0) continue;
-    std::strncat(buffer, entry.word, sizeof buffer - std::strlen(buffer) - 1);
-    std::strncat(buffer, " ", sizeof buffer - std::strlen(buffer) - 1);
-    any = true;
+    if (end != 0) put(" ");
+    put(entry.word);
   }
-  if (!any) std::strncat(buffer, "?", sizeof buffer - 1);
-  Str_Strip_Spaces(buffer);
+  if (end == 0) put("?");
+  buffer[end] = '\0';
   return buffer;
 }
