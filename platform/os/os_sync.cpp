@@ -90,6 +90,8 @@ Os_Wait_Result Os_Mutex::Lock_Wait(unsigned timeout_ms) {
     return Os_Wait_Result::Taken;
   }
   auto free = [&] { return depth_ == 0; };
+  // A free mutex is taken at once, with no deadline to work out.
+  if (free()) timeout_ms = 0;
   // A try (no wait) never sleeps on the condition: a timed wait that has
   // already expired still registers the caller as a waiter, so every Unlock
   // meanwhile wakes it through the kernel. Workers that try the progress
