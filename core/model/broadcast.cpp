@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 #include "core/model/critical_region.h"
@@ -58,19 +59,28 @@ Channel redraw_channel{
     &flag_redraw,
 };
 
-std::mutex stage_mutex;
-Broadcast_Stage stage;
-Change_Sink sink;
+// The installed stage and sink, read by every broadcast (several a read
+// line) without a lock: each install is a new copy, published whole, and
+// every copy is kept, since a broadcast may still be reading the one before.
+// Installs are few (start-up, shutdown, tests).
+// The copies are never destroyed: a thread still running at exit may read
+// the last one. Before any install both read as empty.
+std::mutex stage_mutex;  // serialises the installs
+constexpr Broadcast_Stage kNoStage{};
+constexpr Change_Sink kNoSink{};
+std::atomic<const Broadcast_Stage*> stage{&kNoStage};
+std::atomic<const Change_Sink*> sink{&kNoSink};
 
-Change_Sink Sink() {
-  std::lock_guard<std::mutex> lock(stage_mutex);
-  return sink;
+template <class T>
+const T* Kept_Copy(const T& installed) {
+  static auto* kept = new std::deque<T>;
+  kept->push_back(installed);
+  return &kept->back();
 }
 
-Broadcast_Stage Stage() {
-  std::lock_guard<std::mutex> lock(stage_mutex);
-  return stage;
-}
+Change_Sink Sink() { return *sink.load(std::memory_order_acquire); }
+
+Broadcast_Stage Stage() { return *stage.load(std::memory_order_acquire); }
 
 constexpr int kTraceLevel = 18;
 constexpr int kUnbalanced = 10;
@@ -238,12 +248,12 @@ void Fct_Redraw_B(std::uint64_t mask, void* window, void* object, Region_2D* reg
 
 void Broadcast_Stage_Set(const Broadcast_Stage& installed) {
   std::lock_guard<std::mutex> lock(stage_mutex);
-  stage = installed;
+  stage.store(Kept_Copy(installed), std::memory_order_release);
 }
 
 void Change_Sink_Install(const Change_Sink& installed) {
   std::lock_guard<std::mutex> lock(stage_mutex);
-  sink = installed;
+  sink.store(Kept_Copy(installed), std::memory_order_release);
 }
 
 Broadcast_State Broadcast_State_Get() {

@@ -252,6 +252,27 @@ TEST_F(Broadcast, ImmediateRedrawFromAWorkerWakesTheGuiThread) {
   EXPECT_EQ(Mask_Of(msgs[1]), 0u);
 }
 
+// Each install serves every later broadcast whole, however many came before
+// it; an empty stage ends the second stage.
+TEST_F(Broadcast, AnInstalledStageServesEveryLaterBroadcast) {
+  Broadcast_Stage only_redraw;
+  only_redraw.redraw_b = [](std::uint64_t m, void* w, void* o, Region_2D*) { Redraw_Calls().push_back({m, w, o}); };
+  Broadcast_Stage_Set(only_redraw);
+  void* none = Broadcast_Target::None().Arg();
+  ASSERT_EQ(Fct_Update(Update_Word{0x100}, none, none, nullptr), 1);
+  EXPECT_TRUE(Update_Calls().empty());
+  ASSERT_EQ(Fct_Redraw(Redraw_Word{0x10}, none, none, nullptr), 1);
+  ASSERT_EQ(Redraw_Calls().size(), 1u);
+  EXPECT_EQ(Redraw_Calls()[0].mask, 0x10u);
+  for (int i = 0; i < 100; ++i) Broadcast_Stage_Set(i % 2 == 0 ? Broadcast_Stage{} : only_redraw);
+  ASSERT_EQ(Fct_Redraw(Redraw_Word{0x20}, none, none, nullptr), 1);
+  ASSERT_EQ(Redraw_Calls().size(), 2u);
+  EXPECT_EQ(Redraw_Calls()[1].mask, 0x20u);
+  Broadcast_Stage_Set(Broadcast_Stage{});
+  ASSERT_EQ(Fct_Redraw(Redraw_Word{0x40}, none, none, nullptr), 1);
+  EXPECT_EQ(Redraw_Calls().size(), 2u);
+}
+
 TEST_F(Broadcast, CurrentWindowCode) {
   ASSERT_EQ(Fct_Update(Update_Word{0x100}, Broadcast_Target::Current(), nullptr, nullptr), 1);
   EXPECT_EQ(flag_update_, 0x100u);  // the global word and the message still go
