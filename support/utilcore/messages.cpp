@@ -52,12 +52,15 @@ int Deliver(Win_Handle owner, int level, const char* text) {
   return sink ? sink(owner, level, text) : Default_Sink(owner, level, text);
 }
 
+// The trace level is asked first for a trace line: most lines a read writes
+// are traces nobody shows, dropped on that one look-up.
 bool Filtered(int level) {
+  if (Is_Trace(level)) {
+    if (Trace_Level_Here() == 0) return true;
+    return Error_Fct_Disable != 0 || Messages_Off_Here();
+  }
   if ((Error_Fct_Disable != 0 || Messages_Off_Here()) && level != Level_Query) return true;
-  const int trace = Trace_Level_Here();
-  if (Is_Trace(level) && trace == 0) return true;
-  if (level == Level_Audit && Flag_Audit == 0 && trace <= 0) return true;
-  return false;
+  return level == Level_Audit && Flag_Audit == 0 && Trace_Level_Here() <= 0;
 }
 
 }  // namespace
