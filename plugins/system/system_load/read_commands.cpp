@@ -102,10 +102,13 @@ int Read_Image_Command(int nb_arg, char** args) {
   Kest_Image** list = Read_File_GLI(line.name);
   if (list == nullptr) return 1;
 
-  std::string typed_folder = read_names::Unquoted(args[1]);
-  typed_folder.resize(read_names::Folder_Length(typed_folder));
-  if (!typed_folder.empty())
-    (void)read_state::Set_Text(&read_state::Default_File_Path, typed_folder.c_str(), "Default_File_Path");
+  // The typed folder becomes the default one; the same folder again (every
+  // line of a series) leaves it as it is.
+  const std::string_view typed = read_names::Unquoted_View(args[1]);
+  const std::string_view typed_folder = typed.substr(0, read_names::Folder_Length(typed));
+  if (!typed_folder.empty() &&
+      (read_state::Default_File_Path == nullptr || typed_folder != read_state::Default_File_Path))
+    (void)read_state::Set_Text(&read_state::Default_File_Path, std::string(typed_folder).c_str(), "Default_File_Path");
 
   long long images = 0;
   int records = 0;

@@ -32,11 +32,15 @@ bool Copy_Out(const char* text, char** out, const char* label) {
 
 }  // namespace
 
-std::string Unquoted(const char* argument) {
-  std::string text = argument != nullptr ? argument : "";
-  Str_Strip_Quotes(text.data());
-  text.resize(std::strlen(text.c_str()));
-  return text;
+std::string Unquoted(const char* argument) { return std::string(Unquoted_View(argument)); }
+
+std::string_view Unquoted_View(const char* argument) {
+  if (argument == nullptr) return {};
+  if (argument[0] != '"') return argument;
+  // As Str_Strip_Quotes cuts: the opening quote, and a closing one after it.
+  std::size_t n = std::strlen(argument + 1);
+  if (n > 0 && argument[n] == '"') --n;
+  return std::string_view(argument + 1, n);
 }
 
 std::size_t Folder_Length(std::string_view path) {
@@ -133,15 +137,14 @@ bool Folder_Text(const char* argument, std::string* folder) {
 int Read_Analyse_File(int count, char** args, char** name, char** offset, char** index) {
   *name = *offset = *index = nullptr;
   if (count < 1 || args == nullptr || args[0] == nullptr) return 0;
-  const std::string typed = Unquoted(args[0]);
+  std::string_view rest = Unquoted_View(args[0]);
   std::string full;
-  const char* rest = typed.c_str();
-  if (std::strncmp(rest, "$PATH", 5) == 0) {
+  if (rest.starts_with("$PATH")) {
     if (read_state::Read_Path != nullptr) full = read_state::Read_Path;
-    rest += 5;
-    if (std::strncmp(rest, "$PATIENT", 8) == 0) {
+    rest.remove_prefix(5);
+    if (rest.starts_with("$PATIENT")) {
       if (read_state::Read_Patient != nullptr) full += read_state::Read_Patient;
-      rest += 8;
+      rest.remove_prefix(8);
     }
   }
   full += rest;

@@ -26,6 +26,8 @@ std::size_t Folder_Length(std::string_view path);
 
 // [any thread] `argument` without its enclosing double quotes.
 std::string Unquoted(const char* argument);
+// [any thread] The same, read in place in `argument` (empty for NULL).
+std::string_view Unquoted_View(const char* argument);
 
 // [any thread] True when the three-letter extension `extension` (with or
 // without its dot) equals `wanted` on its first three characters, any case.
