@@ -2,6 +2,8 @@
 // window rectangles, visibility and the per-window words.
 #include "core/model/tree_2d.h"
 
+#include <malloc.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -79,7 +81,13 @@ Vorlan_2D::~Vorlan_2D() {
 // ---- children -------------------------------------------------------------
 
 int Vorlan_2D::Grow_Children(int wanted, const char* var) {
-  void* grown = std::realloc(child_pt_, sizeof(Vorlan_2D*) * std::size_t(wanted));
+  // A node gains its children one at a time (every slice of a series adds a
+  // frame): the array grows by half again when it must grow, and room left
+  // from then serves the next children without the allocator.
+  const std::size_t need = sizeof(Vorlan_2D*) * std::size_t(wanted);
+  if (child_pt_ != nullptr && malloc_usable_size(child_pt_) >= need) return 1;
+  void* grown = child_pt_ != nullptr ? std::realloc(child_pt_, need + need / 2) : nullptr;
+  if (grown == nullptr) grown = std::realloc(child_pt_, need);
   if (grown == nullptr) {
     MEMORY_ERROR_REALLOC(var, wanted, 1);
     return 0;

@@ -85,6 +85,29 @@ TEST_F(Tree_2D, InsertAndDelete) {
   EXPECT_EQ(p.Child_Get_Nb(), 0);
 }
 
+// Children added one at a time, inserted among them and deleted between
+// them keep their places whatever room the array has grown to.
+TEST_F(Tree_2D, ManyChildrenAddedOneAtATimeKeepTheirPlaces) {
+  Node p(CLASS_2D_SERIES, "p");
+  std::vector<Vorlan_2D*> expected;
+  for (int i = 0; i < 300; ++i) {
+    auto* c = new Node(CLASS_2D_FRAME, "f");
+    ASSERT_EQ(p.Child_Add(c), 1);
+    expected.push_back(c);
+    if (i % 7 == 3) {
+      auto* front = new Node(CLASS_2D_FRAME, "g");
+      ASSERT_EQ(p.Child_Insert(0, front), 1);
+      expected.insert(expected.begin(), front);
+    }
+    if (i % 11 == 5) {
+      ASSERT_EQ(p.Child_Delete(expected[expected.size() / 2]), 1);
+      expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(expected.size() / 2));
+    }
+  }
+  ASSERT_EQ(p.Child_Get_Nb(), static_cast<int>(expected.size()));
+  for (int i = 0; i < p.Child_Get_Nb(); ++i) EXPECT_EQ(p.Child_At(i), expected[static_cast<std::size_t>(i)]) << i;
+}
+
 // Destruction seen through the virtual destructor.
 struct Counted : Node {
   static int alive;
