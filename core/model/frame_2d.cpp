@@ -73,7 +73,8 @@ void Vorlan_2D_Frame::Init_Common(Vorlan_2D* parent, Vorlan_2D_File* file, const
   // In place before the first frame exists, so the walks can tell colour frames.
   Iterator_Colour_Test_Set(Frame_Is_Colour);
   for (auto& block : Zoom) block[0] = block[1] = block[2] = 1.0f;
-  for (int w = 0; w < WINDOW_SLOTS; ++w) Words(WORD_FLAG)[w] = 0;
+  std::uint64_t* flags = Words(WORD_FLAG);
+  for (int w = 0; w < WINDOW_SLOTS; ++w) flags[w] = 0;
   Class_A = CLASS_2D_FRAME;
   Title_Set("%s", title);
   Parent_Set_Pt(parent);
