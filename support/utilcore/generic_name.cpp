@@ -1,5 +1,6 @@
 #include "support/utilcore/generic_name.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -33,12 +34,23 @@ int Get_Generic_Name(const char* path, char* folder, char* name, char* extension
       dot = i - 1;
       break;
     }
-  // Through local copies, so an output may be the path's own buffer; only
-  // the parts asked for.
-  char parts[3][Generic_Name_Max];
+  // Only the parts asked for; through local copies when an output may be
+  // the path's own buffer, else straight from the path.
   char* outputs[3] = {folder, name, extension};
   const std::size_t starts[3] = {0, base, dot};
   const std::size_t ends[3] = {base, dot, length};
+  const auto path_begin = reinterpret_cast<std::uintptr_t>(path);
+  const std::uintptr_t path_end = path_begin + length + 1;
+  bool apart = true;
+  for (char* out : outputs) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(out);
+    if (out != nullptr && begin < path_end && path_begin < begin + Generic_Name_Max) apart = false;
+  }
+  if (apart) {
+    for (int i = 0; i < 3; ++i) Put(outputs[i], path + starts[i], ends[i] - starts[i]);
+    return 1;
+  }
+  char parts[3][Generic_Name_Max];
   for (int i = 0; i < 3; ++i)
     if (outputs[i] != nullptr) Put(parts[i], path + starts[i], ends[i] - starts[i]);
   for (int i = 0; i < 3; ++i)
