@@ -182,6 +182,11 @@ void Script_Node_Delete(Script_Statements* node) {
 
 void Script_Macro_Free(Script_Statements* node) {
   if (node == nullptr) return;
+  // Nothing to free (the top statement is cleared twice a line).
+  if (node->nb_lines == 0 && node->key == nullptr && node->nb_arg == nullptr && node->pt_arg == nullptr &&
+      node->child == nullptr && node->for_var == nullptr && node->for_value == nullptr && node->for_nb == 0 &&
+      node->test_arg == nullptr && node->test_nb == 0 && node->else_branch == nullptr)
+    return;
   for (int i = 0; i < node->nb_lines; ++i) {
     if (node->key != nullptr) std::free(node->key[i]);
     if (node->pt_arg != nullptr) {
