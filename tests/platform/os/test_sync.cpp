@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/os/os_sync.h"
@@ -89,6 +91,47 @@ TEST(Os_Mutex, OwnerTakesItAgainAndEachHoldNeedsItsUnlock) {
   EXPECT_EQ(mutex.Unlock(), 1);
   EXPECT_EQ(mutex.Unlock(), 0);
   EXPECT_EQ(mutex.Owned_By_Caller(), 0);
+}
+
+// Tries from other threads keep the inner lock busy; they never get the
+// mutex while it is held, and the holder's own tries never fail for them.
+TEST(Os_Mutex, TriesOfOthersNeitherTakeItNorFailTheOwnersTry) {
+  Os_Mutex mutex;
+  ASSERT_EQ(mutex.Lock(Os_Infinite), 1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> taken{0}, running{0};
+  std::vector<std::unique_ptr<Os_Thread>> others;
+  for (int i = 0; i < 4; ++i) {
+    others.push_back(std::make_unique<Os_Thread>());
+    ASSERT_EQ(others.back()->Create([&] {
+      running.fetch_add(1);
+      while (!stop.load()) {
+        if (mutex.Lock(0) == 1) {
+          taken.fetch_add(1);
+          (void)mutex.Unlock();
+        }
+      }
+    }),
+              1);
+    ASSERT_EQ(others.back()->Release(), 1);
+  }
+  while (running.load() < 4) std::this_thread::yield();
+  int owner_failed = 0;
+  for (int i = 0; i < 20000; ++i) {
+    if (mutex.Lock(0) != 1) {
+      ++owner_failed;
+      continue;
+    }
+    EXPECT_EQ(mutex.Unlock(), 1);
+  }
+  EXPECT_EQ(mutex.Owned_By_Caller(), 1);
+  stop.store(true);
+  for (auto& t : others) EXPECT_EQ(t->Join(Os_Infinite), 1);
+  EXPECT_EQ(owner_failed, 0);
+  EXPECT_EQ(taken.load(), 0);
+  EXPECT_EQ(mutex.Unlock(), 1);
+  EXPECT_EQ(mutex.Lock(0), 1);
+  EXPECT_EQ(mutex.Unlock(), 1);
 }
 
 // A thread that ends holding a mutex leaves it abandoned: the next waiter
