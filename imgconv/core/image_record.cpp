@@ -6,6 +6,7 @@
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/image_record_internal.h"
 #include "support/utilcore/memory_error.h"
+#include "support/utilcore/spinning_mutex.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr int Blocks_Kept = Kest_Record_Blocks_Kept;
 #endif
 
 struct Record_Blocks {
-  std::mutex mutex;
+  Spinning_Mutex mutex;
   int count = 0;
   Kest_Image* block[Kest_Record_Blocks_Kept > 0 ? Kest_Record_Blocks_Kept : 1] = {};
 };
