@@ -10,6 +10,7 @@
 
 #include "support/dicomlib/list_internal.h"
 #include "support/dicomlib/parse.h"
+#include "support/utilcore/thread_object.h"
 
 namespace {
 
@@ -38,28 +39,9 @@ struct Registry : Lists {
   bool in_step = true;
 };
 
-// The thread's registrations through a plain thread-local pointer: a reader
-// registers some forty parsers per file, and a thread_local object with a
-// destructor costs a guard check and several TLS lookups at each. The owner
-// releases them when the thread ends.
-struct Registry_Owner {
-  Registry* registry = nullptr;
-  ~Registry_Owner();
-};
-thread_local Registry* Registry_Here = nullptr;
-
-Registry_Owner::~Registry_Owner() {
-  delete registry;
-  Registry_Here = nullptr;
-}
-
-Registry& Mine() {
-  if (Registry* r = Registry_Here) return *r;
-  thread_local Registry_Owner owner;
-  if (owner.registry == nullptr) owner.registry = new Registry;
-  Registry_Here = owner.registry;
-  return *owner.registry;
-}
+// The thread's registrations: a reader registers some forty parsers per
+// file.
+Registry& Mine() { return Thread_Object<Registry>(); }
 
 // The creators registered on this thread, each kept once for the thread's
 // life: a reader registers the same few at every read, and every walk copies

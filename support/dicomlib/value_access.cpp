@@ -14,6 +14,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/thread_object.h"
 
 namespace {
 
@@ -80,27 +81,8 @@ struct Ring {
   }
 };
 
-// The thread's ring, reached through a plain pointer: a thread_local object
-// with a destructor costs a guard check and several TLS lookups at every
-// use, and every answer uses it. The owner below releases it when the thread ends.
-struct Ring_Owner {
-  Ring* ring = nullptr;
-  ~Ring_Owner();
-};
-thread_local Ring* Ring_Here = nullptr;
-
-Ring_Owner::~Ring_Owner() {
-  delete ring;
-  Ring_Here = nullptr;
-}
-
-Ring& Mine() {
-  if (Ring* r = Ring_Here) return *r;
-  thread_local Ring_Owner owner;
-  if (owner.ring == nullptr) owner.ring = new Ring;
-  Ring_Here = owner.ring;
-  return *owner.ring;
-}
+// The thread's ring: every answer uses it.
+Ring& Mine() { return Thread_Object<Ring>(); }
 
 template <typename T>
 T* Block(Ring& ring, std::size_t n, const char* var) {
