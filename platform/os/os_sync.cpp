@@ -70,7 +70,7 @@ void Os_Mutex::Abandon() {
   std::lock_guard lock(m_);
   if (depth_ == 0) return;
   depth_ = 0;
-  owner_.store(0, std::memory_order_relaxed);
+  owner_ = 0;
   abandoned_ = true;
   cv_.notify_one();
 }
@@ -81,36 +81,9 @@ Os_Mutex::~Os_Mutex() {
 
 int Os_Mutex::Lock(unsigned timeout_ms) { return Lock_Wait(timeout_ms) == Os_Wait_Result::Timeout ? 0 : 1; }
 
-namespace {
-
-// [m_ not held] Takes `lock` if it comes free within a few tries; false
-// otherwise. The inner mutex is held only for bookkeeping, a fraction of a
-// microsecond, while a sleep on it costs tens.
-bool Try_Briefly(std::unique_lock<std::mutex>& lock) {
-  for (int i = 0; i < 64; ++i) {
-    if (lock.try_lock()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-  return false;
-}
-
-}  // namespace
-
 Os_Wait_Result Os_Mutex::Lock_Wait(unsigned timeout_ms) {
   const Os_Thread_Id me = Os_Thread_Current_Id();
-  // A try by a thread that does not hold the mutex never sleeps, not even on
-  // the inner lock: workers that try the progress strip's lock several times
-  // a file otherwise queued in the kernel behind one another's bookkeeping.
-  // The owner itself always gets its hold (owner_ is only ever set to a
-  // thread's id by that thread).
-  std::unique_lock lock(m_, std::defer_lock);
-  if (timeout_ms == 0 && owner_.load(std::memory_order_relaxed) != me) {
-    if (!Try_Briefly(lock)) return Os_Wait_Result::Timeout;
-  } else {
-    lock.lock();
-  }
+  std::unique_lock lock(m_);
   if (depth_ > 0 && owner_ == me) {
     if (depth_ == UINT_MAX) return Os_Wait_Result::Timeout;
     ++depth_;
@@ -131,7 +104,7 @@ Os_Wait_Result Os_Mutex::Lock_Wait(unsigned timeout_ms) {
   } else if (!cv_.wait_until(lock, Deadline(timeout_ms), free)) {
     return Os_Wait_Result::Timeout;
   }
-  owner_.store(me, std::memory_order_relaxed);
+  owner_ = me;
   depth_ = 1;
   const bool abandoned = abandoned_;
   abandoned_ = false;
@@ -146,7 +119,7 @@ int Os_Mutex::Unlock() {
   if (depth_ == 0 || owner_ != me) return 0;
   if (--depth_ > 0) return 1;
   Note_Released(this);
-  owner_.store(0, std::memory_order_relaxed);
+  owner_ = 0;
   // Signalled under the lock: the next owner may destroy the mutex as soon
   // as it has it, so nothing here may touch it after the unlock.
   cv_.notify_one();

@@ -37,8 +37,6 @@ class Os_Mutex {
 
   // [any thread] Waits at most `timeout_ms` for the mutex. 1 when the calling
   // thread now holds it (once more when it held it already), 0 on time-out.
-  // A try (0) may fail while another thread is taking or giving the mutex
-  // back at that moment; the owner's try always succeeds.
   [[nodiscard]] int Lock(unsigned timeout_ms);
   // [any thread] Lock, telling a mutex taken over from an ended owner apart.
   [[nodiscard]] Os_Wait_Result Lock_Wait(unsigned timeout_ms);
@@ -55,9 +53,7 @@ class Os_Mutex {
 
   mutable std::mutex m_;
   std::condition_variable cv_;
-  // Written under m_; read without it only by a thread asking whether it is
-  // the owner, which only that thread can have made true.
-  std::atomic<Os_Thread_Id> owner_{0};
+  Os_Thread_Id owner_ = 0;
   unsigned depth_ = 0;
   bool abandoned_ = false;
 };
