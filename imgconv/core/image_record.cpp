@@ -6,7 +6,6 @@
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/image_record_internal.h"
 #include "support/utilcore/memory_error.h"
-#include "support/utilcore/spinning_mutex.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ constexpr int Blocks_Kept = Kest_Record_Blocks_Kept;
 #endif
 
 struct Record_Blocks {
-  Spinning_Mutex mutex;
+  std::mutex mutex;
   int count = 0;
   Kest_Image* block[Kest_Record_Blocks_Kept > 0 ? Kest_Record_Blocks_Kept : 1] = {};
 };

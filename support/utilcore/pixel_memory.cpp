@@ -1,7 +1,5 @@
 #include "support/utilcore/pixel_memory.h"
 
-#include "support/utilcore/spinning_mutex.h"
-
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -100,7 +98,7 @@ class Pool {
   void* Alloc(std::size_t bytes) {
     if (bytes > SIZE_MAX - Page - sizeof(Block_Head)) return nullptr;
     const std::size_t span = Round_Up(bytes + sizeof(Block_Head), Page);
-    std::lock_guard<Spinning_Mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     for (const std::unique_ptr<Region>& region : regions_)
       if (void* p = Carve(*region, span, bytes)) return p;
     Region* region = Map(std::max(Region_Bytes, Round_Up(span, Huge_Page)));
@@ -109,7 +107,7 @@ class Pool {
 
   // The bytes given out in the block at `p` (0 when `p` is not the pool's).
   std::size_t Asked(const void* p) {
-    std::lock_guard<Spinning_Mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     return Find(p) != nullptr ? Read_Head(p).asked : 0;
   }
 
@@ -117,7 +115,7 @@ class Pool {
   bool Free(void* p) {
     std::vector<std::pair<uintptr_t, std::size_t>> unmap;
     {
-      std::lock_guard<Spinning_Mutex> hold(lock_);
+      std::lock_guard<std::mutex> hold(lock_);
       Region* region = Find(p);
       if (region == nullptr) return false;
       const Block_Head head = Read_Head(p);
@@ -137,19 +135,19 @@ class Pool {
   }
 
   bool Owns(const void* p) {
-    std::lock_guard<Spinning_Mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     return Find(p) != nullptr;
   }
 
   Pixel_Memory_Figures Figures() {
-    std::lock_guard<Spinning_Mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(lock_);
     return {mapped_, in_use_, regions_.size()};
   }
 
   void Set_Kept(std::size_t bytes) {
     std::vector<std::pair<uintptr_t, std::size_t>> unmap;
     {
-      std::lock_guard<Spinning_Mutex> hold(lock_);
+      std::lock_guard<std::mutex> hold(lock_);
       kept_ = bytes;
       Release_Beyond_Kept(unmap);
     }
@@ -252,7 +250,7 @@ class Pool {
     }
   }
 
-  Spinning_Mutex lock_;
+  std::mutex lock_;
   std::vector<std::unique_ptr<Region>> regions_;
   std::size_t mapped_ = 0, in_use_ = 0, kept_ = Kept_Default;
 };
