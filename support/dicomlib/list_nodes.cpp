@@ -269,11 +269,10 @@ int DICOM_Is_Sequence(const DICOM_List* node) {
 
 void DICOM_Value_Count(DICOM_List* node) {
   if (node == nullptr) return;
-  // The questions of DICOM_VR_Effective and DICOM_Is_Sequence asked in place:
-  // this runs for every element read, and again when the tree is checked.
-  const uint16_t vr = node->vr ? node->vr : node->vr_dict;
-  if (node->vr == DICOM_VR_SQ ||
-      ((node->vr == 0 || node->vr == DICOM_VR_UN) && node->vr_dict == DICOM_VR_SQ)) {
+  // Both questions are defined above and inlined: the library binds its own
+  // calls (built without semantic interposition).
+  const uint16_t vr = DICOM_VR_Effective(node);
+  if (DICOM_Is_Sequence(node)) {
     node->count = node->nb_items;
     return;
   }

@@ -118,10 +118,7 @@ class Walk_Room {
     std::vector<std::unique_ptr<Walk_Work>> work;
     std::size_t depth = 0;
   };
-  static Rooms& Mine_Rooms() {
-    thread_local Rooms r;
-    return r;
-  }
+  static Rooms& Mine_Rooms() { return Thread_Object<Rooms>(); }
   Walk_Work* work_;
 };
 
