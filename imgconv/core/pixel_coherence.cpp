@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/held_integer.h"
@@ -158,6 +159,12 @@ float Image_Image_Variation(Message_Owner window, Kest_Image* r) {
   }
   if (r->g2.pix_store <= 8) return 0.0f;
   if ((r->g2.pix_type & 0x30) && !(r->g2.pix_type & 0x80)) return 0.0f;
+  // Rows come through the row reader, which gives what the voxel reader
+  // gives; coordinates past its 16 bits are left to the voxel reader.
+  const bool by_rows = r->res_x <= INT16_MAX && r->res_y <= INT16_MAX && r->res_z <= INT16_MAX &&
+                       r->res_t <= INT16_MAX;
+  std::vector<int32_t> row(by_rows && r->res_x > 0 ? static_cast<std::size_t>(r->res_x) : 0);
+  const int32_t fill = r->g2.pix_fill;
   int64_t sum = 0;
   uint64_t pairs = 0;
   for (int t = 0; t < r->res_t; ++t)
@@ -165,10 +172,24 @@ float Image_Image_Variation(Message_Owner window, Kest_Image* r) {
       Ping(1.0f);
       for (int y = 0; y < r->res_y; ++y) {
         if (r->res_x < 2) continue;
+        if (by_rows && Kest_Image_Pixel_Get_Row_Int(r, C(y), C(z), C(t), row.data()) == 1) {
+          // Written without branches so that the compiler runs it on vectors.
+          int64_t s = 0;
+          uint64_t n = 0;
+          for (int x = 0; x + 1 < r->res_x; ++x) {
+            const int32_t prev = row[x], next = row[x + 1];
+            const int64_t both = -static_cast<int64_t>(prev != fill && next != fill);
+            s += std::llabs(static_cast<long long>(next) - prev) & both;
+            n -= static_cast<uint64_t>(both);
+          }
+          sum += s;
+          pairs += n;
+          continue;
+        }
         int32_t prev = Kest_Image_Pixel_Get_Int(window, r, 0, C(y), C(z), C(t));
         for (int x = 0; x + 1 < r->res_x; ++x) {
           const int32_t next = Kest_Image_Pixel_Get_Int(window, r, C(x + 1), C(y), C(z), C(t));
-          if (prev != r->g2.pix_fill && next != r->g2.pix_fill) {
+          if (prev != fill && next != fill) {
             sum += std::llabs(static_cast<long long>(next) - prev);
             ++pairs;
           }

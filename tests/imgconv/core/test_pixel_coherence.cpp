@@ -162,6 +162,57 @@ TEST(Pixel_Coherence, Variation_Without_Pairs_Is_Zero) {
   EXPECT_FLOAT_EQ(Image_Image_Variation(nullptr, ramp.get()), 4.5f);
 }
 
+// The variation over whole rows agrees with neighbours taken voxel by voxel,
+// for every integer type the coherence measures, windows of stored bits, and
+// fill values among the pixels.
+TEST(Pixel_Coherence, Variation_Agrees_With_The_Voxel_Reader) {
+  struct Case {
+    const char* why;
+    uint8_t type;
+    uint16_t store, size, high_bit;
+    int32_t fill;
+  };
+  const Case cases[] = {
+      {"16-bit unsigned", 4, 16, 16, 15, -32768},  {"16-bit signed", 5, 16, 16, 15, 77},
+      {"12 of 16 bits, shifted", 4, 16, 12, 13, 0}, {"signed 12 bits", 5, 16, 12, 11, -1},
+      {"32-bit halved", 8, 32, 32, 31, 5},          {"32-bit", 9, 32, 32, 31, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const uint16_t x = 37, y = 5, z = 3;
+    auto r = Make(x, y, c.type, c.store, z);
+    r->g2.pix_size = c.size;
+    r->g2.pix_high_bit = static_cast<uint8_t>(c.high_bit);
+    r->g2.pix_fill = c.fill;
+    const std::size_t n = std::size_t{x} * y * z;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    if (c.store == 16) {
+      std::vector<uint16_t> words(n);
+      for (auto& w : words) w = next() % 7 == 0 ? static_cast<uint16_t>(c.fill) : static_cast<uint16_t>(next() >> 16);
+      Set_Data(r.get(), words);
+    } else {
+      std::vector<uint32_t> words(n);
+      for (auto& w : words) w = next() % 7 == 0 ? static_cast<uint32_t>(c.fill) : next();
+      Set_Data(r.get(), words);
+    }
+    int64_t sum = 0;
+    uint64_t pairs = 0;
+    for (int16_t k = 0; k < z; ++k)
+      for (int16_t j = 0; j < y; ++j)
+        for (int16_t i = 0; i + 1 < x; ++i) {
+          const int32_t a = Kest_Image_Pixel_Get_Int(nullptr, r.get(), i, j, k, 0);
+          const int32_t b = Kest_Image_Pixel_Get_Int(nullptr, r.get(), static_cast<int16_t>(i + 1), j, k, 0);
+          if (a == c.fill || b == c.fill) continue;
+          sum += std::llabs(static_cast<long long>(b) - a);
+          ++pairs;
+        }
+    ASSERT_GT(pairs, 0u);
+    EXPECT_EQ(Image_Image_Variation(nullptr, r.get()),
+              static_cast<float>(static_cast<double>(sum) / static_cast<double>(pairs)));
+  }
+}
+
 pixel_test::Record Ct(const char* maker, std::vector<uint16_t> words, uint16_t x, uint16_t y) {
   auto r = Make(x, y, 5, 16);
   r->modality = Kest_Modality_CT;
