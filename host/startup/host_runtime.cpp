@@ -12,6 +12,7 @@
 #include "core/view/core_attach.h"
 #include "core/view/window_sink.h"
 #include "host/startup/startup.h"
+#include "support/utilcore/heap_tuning.h"
 
 Host_Runtime* Host_Runtime::current_ = nullptr;
 
@@ -35,6 +36,7 @@ const Log_Text_Hooks& Main_Log_Text_Hooks() { return Current_Table(&Host_Hooks::
 
 Host_Runtime::Host_Runtime(const Options& options) : hooks_(options.hooks) {
   current_ = this;
+  (void)Heap_Tune_For_Images();
   Main_Plugin_Hooks_Lend(&hooks_.init, &hooks_.script);
   if (options.sink != nullptr) {
     previous_sink_ = User_Error_Fct;
