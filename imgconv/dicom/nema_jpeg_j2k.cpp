@@ -136,17 +136,31 @@ uint8_t* JPG_Decode_JasPer(Message_Owner, Kest_Image* image, const uint8_t* data
       const bool narrow = image->g2.pix_store ? image->g2.pix_store <= 8 : stored <= 8;
       out = static_cast<uint8_t*>(Pixel_Alloc(pixels * (narrow ? 1 : 2)));
       if (out == nullptr) codec::Error("Unable to allocate memory for %s", "data");
-      for (std::size_t i = 0; out && i < pixels; ++i) {
-        int v = sample(0, int(i % w), int(i / w));
-        // OpenJPEG gives signed samples already extended when the stream says signed.
-        if (comp.sgnd) {
-          const int hb = std::min<int>(image->g2.pix_high_bit ? image->g2.pix_high_bit : comp.prec - 1, 15);
-          v = std::clamp(v, -(1 << hb), (1 << hb) - 1);
+      // OpenJPEG gives signed samples already extended when the stream says
+      // signed; either kind is held to the range the record can store.
+      int lo = 0, hi = (1 << std::clamp(stored, 0, 16)) - 1;
+      if (comp.sgnd) {
+        const int hb = std::clamp<int>(image->g2.pix_high_bit ? image->g2.pix_high_bit : int(comp.prec) - 1, 0, 15);
+        lo = -(1 << hb), hi = (1 << hb) - 1;
+      }
+      const unsigned dx = std::max<OPJ_UINT32>(comp.dx, 1), dy = std::max<OPJ_UINT32>(comp.dy, 1);
+      // A plane as wide as the image is read along its rows; a subsampled
+      // or narrower one repeats its samples.
+      const bool whole_rows = dx == 1 && unsigned(w) <= comp.w;
+      for (int y = 0; out && y < h; ++y) {
+        const OPJ_INT32* row = comp.data + std::size_t(std::min(unsigned(y) / dy, comp.h - 1)) * comp.w;
+        const std::size_t at = std::size_t(y) * w;
+        if (narrow) {
+          for (int x = 0; x < w; ++x)
+            out[at + x] = static_cast<uint8_t>(std::clamp<int>(row[whole_rows ? unsigned(x) : std::min(unsigned(x) / dx, comp.w - 1)], lo, hi));
+        } else if (whole_rows) {
+          auto* o = reinterpret_cast<uint16_t*>(out) + at;
+          for (int x = 0; x < w; ++x) o[x] = static_cast<uint16_t>(std::clamp<int>(row[x], lo, hi));
         } else {
-          v = std::clamp(v, 0, (1 << std::min(stored, 16)) - 1);
+          auto* o = reinterpret_cast<uint16_t*>(out) + at;
+          for (int x = 0; x < w; ++x)
+            o[x] = static_cast<uint16_t>(std::clamp<int>(row[std::min(unsigned(x) / dx, comp.w - 1)], lo, hi));
         }
-        if (narrow) out[i] = static_cast<uint8_t>(v);
-        else reinterpret_cast<uint16_t*>(out)[i] = static_cast<uint16_t>(v);
       }
       if (out) *bytes = uint32_t(pixels * (narrow ? 1 : 2));
     } else if (img->comps[0].prec > 8 || img->numcomps > 4) {
