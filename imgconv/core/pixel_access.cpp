@@ -246,6 +246,10 @@ uint16_t Kest_Image_Int_2_Short(int32_t value, uint8_t type, int32_t max, int32_
   }
 }
 
+// Built for processors with wider vectors too, like the totals below.
+#if !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 int Kest_Image_Pixel_Get_Row_Int(const Kest_Image* r, int16_t y, int16_t z, int16_t t,
                                  int32_t* out) {
   if (r == nullptr || r->data == nullptr || out == nullptr || r->res_x <= 0) return 0;
@@ -276,15 +280,13 @@ int Kest_Image_Pixel_Get_Row_Int(const Kest_Image* r, int16_t y, int16_t z, int1
       int hb, shift;
       Window_Of(r, &hb, &shift);
       const int32_t mask = (1 << (hb + 1)) - 1;
+      const int32_t sign = int32_t{1} << hb;
+      // Without branches, so that the compiler runs it on vectors.
       for (int x = 0; x < n; ++x) {
         const int16_t s = static_cast<int16_t>(Word_At(d + 2 * (i0 + x)));
-        if (static_cast<int32_t>(s) == fill) {
-          out[x] = fill;
-          continue;
-        }
         int32_t v = static_cast<uint16_t>(s) & mask;
-        if (v & (1 << hb)) v -= (1 << (hb + 1));
-        out[x] = v >> shift;
+        v -= (v & sign) << 1;  // the window's top bit is its sign
+        out[x] = static_cast<int32_t>(s) == fill ? fill : v >> shift;
       }
       return 1;
     }

@@ -148,6 +148,47 @@ int Empty_Bit_Test(Message_Owner window, Kest_Image* r, int* ok) {
   return 0;
 }
 
+// The steps between horizontal neighbours of one row and how many pairs
+// were measured, pairs holding the fill value left out. Written without
+// branches so that the compiler runs them on vectors.
+struct Row_Steps {
+  int64_t sum = 0;
+  uint64_t pairs = 0;
+};
+
+#if defined(__clang__)
+#define VORLAN_ROW_CLONES
+#else
+#define VORLAN_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
+VORLAN_ROW_CLONES Row_Steps Row_Steps_Narrow(const int32_t* row, int n, int32_t fill) {
+  uint32_t s = 0, k = 0;
+  for (int x = 0; x + 1 < n; ++x) {
+    const int32_t prev = row[x], next = row[x + 1];
+    const uint32_t both = 0u - static_cast<uint32_t>(prev != fill && next != fill);
+    const int32_t d = next - prev;
+    s += static_cast<uint32_t>(d < 0 ? -d : d) & both;
+    k -= both;
+  }
+  return {int64_t{s}, uint64_t{k}};
+}
+
+VORLAN_ROW_CLONES Row_Steps Row_Steps_Wide(const int32_t* row, int n, int32_t fill) {
+  int64_t s = 0;
+  uint64_t k = 0;
+  for (int x = 0; x + 1 < n; ++x) {
+    const int64_t prev = row[x], next = row[x + 1];
+    const int64_t both = -static_cast<int64_t>(row[x] != fill && row[x + 1] != fill);
+    const int64_t d = next - prev;
+    s += (d < 0 ? -d : d) & both;
+    k -= static_cast<uint64_t>(both);
+  }
+  return {s, k};
+}
+
+#undef VORLAN_ROW_CLONES
+
 }  // namespace
 
 float Image_Image_Variation(Message_Owner window, Kest_Image* r) {
@@ -165,6 +206,9 @@ float Image_Image_Variation(Message_Owner window, Kest_Image* r) {
                        r->res_t <= INT16_MAX;
   std::vector<int32_t> row(by_rows && r->res_x > 0 ? static_cast<std::size_t>(r->res_x) : 0);
   const int32_t fill = r->g2.pix_fill;
+  // 16-bit grey words give values 16 bits apart at most and a row at most
+  // 32,766 pairs: their steps add up within 32 bits.
+  const bool narrow = r->g2.pix_type == 4 || r->g2.pix_type == 5;
   int64_t sum = 0;
   uint64_t pairs = 0;
   for (int t = 0; t < r->res_t; ++t)
@@ -173,17 +217,10 @@ float Image_Image_Variation(Message_Owner window, Kest_Image* r) {
       for (int y = 0; y < r->res_y; ++y) {
         if (r->res_x < 2) continue;
         if (by_rows && Kest_Image_Pixel_Get_Row_Int(r, C(y), C(z), C(t), row.data()) == 1) {
-          // Written without branches so that the compiler runs it on vectors.
-          int64_t s = 0;
-          uint64_t n = 0;
-          for (int x = 0; x + 1 < r->res_x; ++x) {
-            const int32_t prev = row[x], next = row[x + 1];
-            const int64_t both = -static_cast<int64_t>(prev != fill && next != fill);
-            s += std::llabs(static_cast<long long>(next) - prev) & both;
-            n -= static_cast<uint64_t>(both);
-          }
-          sum += s;
-          pairs += n;
+          const Row_Steps steps = narrow ? Row_Steps_Narrow(row.data(), r->res_x, fill)
+                                         : Row_Steps_Wide(row.data(), r->res_x, fill);
+          sum += steps.sum;
+          pairs += steps.pairs;
           continue;
         }
         int32_t prev = Kest_Image_Pixel_Get_Int(window, r, 0, C(y), C(z), C(t));
