@@ -1,6 +1,9 @@
 // State changes of the strip and the request to draw them.
 #include "core/services/progress_strip.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
@@ -24,6 +27,9 @@ std::atomic<bool> paint_posted{false};
 // lock cost more than the decoding (and the GUI thread holds it while it
 // draws). Whoever next holds the lock adds them.
 std::atomic<int> pending{0};
+
+// The innermost capture open on this thread.
+thread_local Progress_Capture* capture_here = nullptr;
 
 // The strip's lock when it is free (or already the caller's), for a scope.
 class Try_Hold {
@@ -94,6 +100,7 @@ void Fct_Progress_Start(int n) {
 }
 
 void Fct_Progress_Inc(int k) {
+  if (Progress_Capture::Keep_Inc(k)) return;
   if (state.load() == Idle) return;
   const Try_Hold hold;
   if (!hold) {
@@ -109,6 +116,7 @@ void Fct_Progress_Inc(int k) {
 }
 
 void Fct_Progress_PingPong(float step) {
+  if (Progress_Capture::Keep_Ping(step)) return;
   if (state.load() == Idle) return;
   float old_value = accumulator.load();
   float new_value = 0.0f;
@@ -156,3 +164,28 @@ void Fct_Progress_Clear(int kind) {
 }
 
 int Fct_Progress_State() { return state.load(); }
+
+Progress_Capture::Progress_Capture() : outer_(capture_here) { capture_here = this; }
+
+Progress_Capture::~Progress_Capture() { capture_here = outer_; }
+
+bool Progress_Capture::Keep_Inc(int k) {
+  if (capture_here == nullptr) return false;
+  capture_here->kept_.inc += k;
+  return true;
+}
+
+bool Progress_Capture::Keep_Ping(float step) {
+  if (capture_here == nullptr) return false;
+  capture_here->kept_.ping += step;
+  return true;
+}
+
+void Progress_Capture::Replay(const Steps& steps) {
+  if (steps.ping != 0.0f) Fct_Progress_PingPong(steps.ping);
+  if (steps.inc == 0) return;
+  // One call moves the bar as the steps one by one would have: the value is
+  // held within 0 and the total either way.
+  const long long k = std::clamp<long long>(steps.inc, INT32_MIN, INT32_MAX);
+  Fct_Progress_Inc(static_cast<int>(k));
+}

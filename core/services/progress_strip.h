@@ -58,3 +58,38 @@ void Fct_Progress_Clear(int kind);
 
 // [any thread] 0 idle, 1 stopped, 2 running.
 int Fct_Progress_State();
+
+// [any thread] While one lives on a thread, that thread's Fct_Progress_Inc
+// and Fct_Progress_PingPong steps are kept here instead of moving the strip:
+// workers decoding files ahead of the lines that take them leave the strip,
+// and its lock, to the GUI thread, which gives their steps when it takes
+// their work (Replay). Captures nest: the innermost one keeps the steps.
+// Construct and destroy on one thread.
+class Progress_Capture {
+ public:
+  // The steps kept, to be given to the strip on another thread.
+  struct Steps {
+    long long inc = 0;
+    float ping = 0.0f;
+  };
+
+  Progress_Capture();
+  ~Progress_Capture();
+  Progress_Capture(const Progress_Capture&) = delete;
+  Progress_Capture& operator=(const Progress_Capture&) = delete;
+
+  [[nodiscard]] Steps Kept() const { return kept_; }
+
+  // [any thread] Gives `steps` to the strip: the ball moved by their sum,
+  // then the bar, one call each.
+  static void Replay(const Steps& steps);
+
+  // Called by the strip's step functions: false when no capture is open on
+  // this thread.
+  static bool Keep_Inc(int k);
+  static bool Keep_Ping(float step);
+
+ private:
+  Progress_Capture* outer_;
+  Steps kept_;
+};

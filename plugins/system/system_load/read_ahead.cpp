@@ -26,10 +26,14 @@ void* Decode(const char* path) {
   const std::string name = path;
   Read_Decode_Work work;
   {
+    // The strip's steps wait for the line that takes the file, like its
+    // messages: workers on every core would otherwise queue for its lock.
+    Progress_Capture progress;
     Message_Capture capture;
     d->out.list = Read_File_Decode(name, read_names::Split(name.c_str()), &work);
     if (capture.Asked()) work.redo = true;
     d->out.said = capture.Take();
+    d->out.progress = progress.Kept();
   }
   d->out.steps = work.steps;
   d->redo = work.redo;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services/progress_strip.h"
 #include "support/utilcore/message_capture.h"
 
 struct Kest_Image;
@@ -18,6 +19,7 @@ struct Read_Decoded {
   Kest_Image** list = nullptr;
   std::vector<Message_Capture::Message> said;
   int steps = 0;
+  Progress_Capture::Steps progress;  // the strip's steps of the decode, kept
 };
 
 namespace read_ahead {

@@ -206,7 +206,9 @@ Kest_Image** Read_File_GLI(const char* name) {
 
   if (std::optional<Read_Decoded> ahead = read_ahead::Take(path, seen)) {
     Message_Capture::Replay(ahead->said);
-    for (int i = 0; i < ahead->steps; ++i) Fct_Progress_Inc(1);
+    Progress_Capture::Steps progress = ahead->progress;
+    progress.inc += ahead->steps;
+    Progress_Capture::Replay(progress);
     return ahead->list;
   }
   return Read_File_Decode(path, parts, nullptr);

@@ -165,4 +165,40 @@ TEST_F(Strip, WorkersThatFindTheStripBusyLoseNoStep) {
   EXPECT_EQ(Progress_Vorlan.value, 200 + 9 * 2000);
 }
 
+// A worker's steps under a capture leave the strip (and its lock) alone;
+// the GUI thread's replay moves the ball by their sum and the bar by their
+// count. Captures nest, and the steps after a capture ends move the strip.
+TEST_F(Strip, CapturedStepsWaitForTheirReplay) {
+  Fct_Progress_Start(100);
+  Progress_Capture::Steps kept, inner_kept;
+  std::thread worker([&] {
+    const Progress_Capture capture;
+    Fct_Progress_Inc(3);
+    Fct_Progress_PingPong(2.0f);
+    {
+      const Progress_Capture inner;
+      Fct_Progress_Inc(5);
+      inner_kept = inner.Kept();
+    }
+    Fct_Progress_Inc(1);
+    Fct_Progress_PingPong(1.0f);
+    kept = capture.Kept();
+  });
+  worker.join();
+  EXPECT_EQ(inner_kept.inc, 5);
+  EXPECT_EQ(kept.inc, 4);
+  EXPECT_EQ(kept.ping, 3.0f);
+  EXPECT_EQ(Progress_Vorlan.value, 0);
+  EXPECT_EQ(Progress_Vorlan.pingpong_pos, 0);
+  Win_Msg msg;
+  EXPECT_EQ(Win_Peek_Message(&msg, window_, WM_PAINT, WM_PAINT, PM_REMOVE), 0);  // nothing asked of the GUI
+
+  Progress_Capture::Replay(kept);
+  EXPECT_EQ(Progress_Vorlan.value, 4);
+  EXPECT_EQ(Progress_Vorlan.pingpong_pos, 3);
+  std::thread after([] { Fct_Progress_Inc(2); });
+  after.join();
+  EXPECT_EQ(Progress_Vorlan.value, 6);
+}
+
 }  // namespace
