@@ -70,8 +70,9 @@ void Fold(const int16_t* lo, const int16_t* hi, const int32_t* sums, bool is_sig
 // The steps of 32 bytes. With `Fill`, lanes whose word is the fill word or
 // whose value is the fill value (both count as the fill value) take the
 // bounds no value passes for the range and zero for the sum, and are
-// counted.
-template <bool Signed, bool Fill>
+// counted. With `Whole` the window is the whole word (high bit 15, no
+// shift): the value is the word, and the masking and shifts are left out.
+template <bool Signed, bool Fill, bool Whole>
 __attribute__((target("avx2"))) void Steps_32(const uint8_t* d, uint64_t steps, int high_bit, int shift,
                                               uint16_t fill_word, Run* t) {
   const __m256i window = _mm256_set1_epi16(static_cast<int16_t>((1u << (high_bit + 1)) - 1u));
@@ -86,8 +87,9 @@ __attribute__((target("avx2"))) void Steps_32(const uint8_t* d, uint64_t steps, 
   __m256i lo = top, hi = bottom, sum = _mm256_setzero_si256(), fills = _mm256_setzero_si256();
   for (uint64_t k = 0; k < steps; ++k) {
     const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 32 * k));
-    const __m256i v = Signed ? _mm256_sra_epi16(_mm256_sll_epi16(raw, up), back)
-                       : _mm256_srl_epi16(_mm256_and_si256(raw, window), down);
+    const __m256i v = Whole    ? raw
+                      : Signed ? _mm256_sra_epi16(_mm256_sll_epi16(raw, up), back)
+                               : _mm256_srl_epi16(_mm256_and_si256(raw, window), down);
     __m256i summed = Signed ? v : _mm256_xor_si256(v, flip);
     __m256i low = v, high = v;
     if constexpr (Fill) {
@@ -117,7 +119,7 @@ __attribute__((target("avx2"))) void Steps_32(const uint8_t* d, uint64_t steps, 
   Fold<16, 8>(l, h, s, Signed, steps * 16, fill_count, t);
 }
 
-template <bool Signed, bool Fill>
+template <bool Signed, bool Fill, bool Whole>
 __attribute__((target("avx512f,avx512bw"))) void Steps_64(const uint8_t* d, uint64_t steps, int high_bit,
                                                           int shift, uint16_t fill_word, Run* t) {
   const __m512i window = _mm512_set1_epi16(static_cast<int16_t>((1u << (high_bit + 1)) - 1u));
@@ -133,8 +135,9 @@ __attribute__((target("avx512f,avx512bw"))) void Steps_64(const uint8_t* d, uint
   uint64_t fill_count = 0;
   for (uint64_t k = 0; k < steps; ++k) {
     const __m512i raw = _mm512_loadu_si512(d + 64 * k);
-    const __m512i v = Signed ? _mm512_sra_epi16(_mm512_sll_epi16(raw, up), back)
-                       : _mm512_srl_epi16(_mm512_and_si512(raw, window), down);
+    const __m512i v = Whole    ? raw
+                      : Signed ? _mm512_sra_epi16(_mm512_sll_epi16(raw, up), back)
+                               : _mm512_srl_epi16(_mm512_and_si512(raw, window), down);
     __m512i summed = Signed ? v : _mm512_xor_si512(v, flip);
     __m512i low = v, high = v;
     if constexpr (Fill) {
@@ -163,12 +166,19 @@ __attribute__((target("avx512f,avx512bw"))) void Steps_64(const uint8_t* d, uint
 
 using Steps_Fn = void (*)(const uint8_t*, uint64_t, int, int, uint16_t, Run*);
 
-Steps_Fn Steps_Of(int step, bool is_signed, bool any_fill) {
-  static constexpr Steps_Fn wide[2][2] = {{Steps_64<false, false>, Steps_64<false, true>},
-                                          {Steps_64<true, false>, Steps_64<true, true>}};
-  static constexpr Steps_Fn narrow[2][2] = {{Steps_32<false, false>, Steps_32<false, true>},
-                                            {Steps_32<true, false>, Steps_32<true, true>}};
-  return (step == 64 ? wide : narrow)[is_signed][any_fill];
+Steps_Fn Steps_Of(int step, bool is_signed, bool any_fill, bool whole) {
+  // [whole][signed][fill]
+  static constexpr Steps_Fn wide[2][2][2] = {
+      {{Steps_64<false, false, false>, Steps_64<false, true, false>},
+       {Steps_64<true, false, false>, Steps_64<true, true, false>}},
+      {{Steps_64<false, false, true>, Steps_64<false, true, true>},
+       {Steps_64<true, false, true>, Steps_64<true, true, true>}}};
+  static constexpr Steps_Fn narrow[2][2][2] = {
+      {{Steps_32<false, false, false>, Steps_32<false, true, false>},
+       {Steps_32<true, false, false>, Steps_32<true, true, false>}},
+      {{Steps_32<false, false, true>, Steps_32<false, true, true>},
+       {Steps_32<true, false, true>, Steps_32<true, true, true>}}};
+  return (step == 64 ? wide : narrow)[whole][is_signed][any_fill];
 }
 
 int Widest() {
@@ -204,7 +214,7 @@ bool Word_Lanes_Totals(const uint8_t* words, uint64_t n, bool is_signed, int hig
   const auto fill_word = static_cast<uint16_t>(fill);
   const uint64_t steps = n / words_a_step;
   Run run;
-  Steps_Of(step, is_signed, any_fill)(words, steps, high_bit, shift, fill_word, &run);
+  Steps_Of(step, is_signed, any_fill, high_bit == 15 && shift == 0)(words, steps, high_bit, shift, fill_word, &run);
   Add_Tail(words, steps * words_a_step, n, is_signed, high_bit, shift, any_fill, fill_word, &run);
   Word_Lane_Totals t;
   t.valid = run.valid;
