@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "imgconv/core/convert_config.h"
@@ -156,38 +157,50 @@ struct Row_Steps {
   uint64_t pairs = 0;
 };
 
-#if defined(__clang__)
-#define VORLAN_ROW_CLONES
-#else
-#define VORLAN_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+// `Narrow`: 16-bit grey values, whose steps add up within 32 bits.
+template <bool Narrow>
+__attribute__((always_inline)) inline Row_Steps Steps_Of(const int32_t* row, int n, int32_t fill) {
+  using Sum = std::conditional_t<Narrow, uint32_t, int64_t>;
+  using Count = std::conditional_t<Narrow, uint32_t, uint64_t>;
+  Sum s = 0;
+  Count k = 0;
+  for (int x = 0; x + 1 < n; ++x) {
+    const Sum prev = static_cast<Sum>(row[x]), next = static_cast<Sum>(row[x + 1]);
+    const Sum both = Sum{0} - static_cast<Sum>(row[x] != fill && row[x + 1] != fill);
+    const Sum d = Narrow ? static_cast<Sum>(std::abs(row[x + 1] - row[x])) : (next > prev ? next - prev : prev - next);
+    s += d & both;
+    k += static_cast<Count>(both & 1);
+  }
+  return {static_cast<int64_t>(s), static_cast<uint64_t>(k)};
+}
+
+// The same for processors with wider vectors. Chosen on the first call
+// rather than by the loader: a loader's choice runs before the checkers'
+// runtimes start.
+#if defined(__x86_64__) && !defined(__clang__)
+__attribute__((target("avx2"))) Row_Steps Steps_Narrow_Avx2(const int32_t* row, int n, int32_t fill) {
+  return Steps_Of<true>(row, n, fill);
+}
+__attribute__((target("avx2"))) Row_Steps Steps_Wide_Avx2(const int32_t* row, int n, int32_t fill) {
+  return Steps_Of<false>(row, n, fill);
+}
 #endif
 
-VORLAN_ROW_CLONES Row_Steps Row_Steps_Narrow(const int32_t* row, int n, int32_t fill) {
-  uint32_t s = 0, k = 0;
-  for (int x = 0; x + 1 < n; ++x) {
-    const int32_t prev = row[x], next = row[x + 1];
-    const uint32_t both = 0u - static_cast<uint32_t>(prev != fill && next != fill);
-    const int32_t d = next - prev;
-    s += static_cast<uint32_t>(d < 0 ? -d : d) & both;
-    k -= both;
-  }
-  return {int64_t{s}, uint64_t{k}};
+Row_Steps Row_Steps_Narrow(const int32_t* row, int n, int32_t fill) {
+#if defined(__x86_64__) && !defined(__clang__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return Steps_Narrow_Avx2(row, n, fill);
+#endif
+  return Steps_Of<true>(row, n, fill);
 }
 
-VORLAN_ROW_CLONES Row_Steps Row_Steps_Wide(const int32_t* row, int n, int32_t fill) {
-  int64_t s = 0;
-  uint64_t k = 0;
-  for (int x = 0; x + 1 < n; ++x) {
-    const int64_t prev = row[x], next = row[x + 1];
-    const int64_t both = -static_cast<int64_t>(row[x] != fill && row[x + 1] != fill);
-    const int64_t d = next - prev;
-    s += (d < 0 ? -d : d) & both;
-    k -= static_cast<uint64_t>(both);
-  }
-  return {s, k};
+Row_Steps Row_Steps_Wide(const int32_t* row, int n, int32_t fill) {
+#if defined(__x86_64__) && !defined(__clang__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return Steps_Wide_Avx2(row, n, fill);
+#endif
+  return Steps_Of<false>(row, n, fill);
 }
-
-#undef VORLAN_ROW_CLONES
 
 }  // namespace
 
