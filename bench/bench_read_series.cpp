@@ -83,6 +83,7 @@
 #include "plugin_api/plugin_contract.h"
 #include "host/startup/host_runtime.h"
 #include "host/plugins/plugin_host.h"
+#include "imgconv/core/codec_threads.h"
 #include "imgconv/core/format_detect.h"
 #include "imgconv/core/header_read.h"
 #include "imgconv/core/image_read.h"
@@ -167,6 +168,11 @@ bool Read_Pass(const std::vector<std::string>& files, bool all_cores, bool keep,
   std::vector<std::unique_ptr<Pixels>> kept(files.size());
   std::atomic<bool> ok = true;
   const auto one = [&](std::size_t i) {
+    // Files side by side on every core are each decoded on one thread, as
+    // the program's read-ahead does; one after the other, a large JPEG 2000
+    // frame takes threads of its decoder's own.
+    std::optional<Kest_Codec_Single_Thread> single;
+    if (all_cores) single.emplace();
     std::unique_ptr<Pixels> pixels = read(files[i]);
     if (!pixels) ok = false;
     if (keep) kept[i] = std::move(pixels);

@@ -5,6 +5,7 @@
 
 #include <openjpeg.h>
 
+#include "imgconv/core/codec_threads.h"
 #include "imgconv/dicom/codec_messages.h"
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
 #include "imgconv/dicom/nema_jpeg_photometric.h"
@@ -67,6 +68,27 @@ long Codestream_Offset(const uint8_t* data, uint32_t size) {
 
 uint8_t Byte_Of(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// Pixels of a frame per thread of the decoder's own. OpenJPEG runs part of
+// a frame on one thread: a 512x512 frame decoded fastest on 4 threads (2
+// and 8 were slower).
+constexpr uint64_t Pixels_A_Thread = 64 * 1024;
+
+// OpenJPEG's own threads for one large frame when no caller decodes frames
+// side by side (a user's OPJ_NUM_THREADS then stands); none beside such a
+// caller, whatever the environment says. Must come before the header read.
+void Choose_Threads(opj_codec_t* codec, const Kest_Image* image) {
+  if (!opj_has_thread_support()) return;
+  const int cores = Kest_Codec_Threads();
+  if (cores <= 1) {
+    (void)opj_codec_set_threads(codec, 0);
+    return;
+  }
+  if (std::getenv("OPJ_NUM_THREADS") != nullptr) return;
+  const uint64_t pixels = uint64_t{image->res_x} * image->res_y;
+  const uint64_t threads = std::min<uint64_t>(uint64_t(cores), pixels / Pixels_A_Thread);
+  if (threads >= 2) (void)opj_codec_set_threads(codec, int(threads));
+}
+
 }  // namespace
 
 uint8_t* JPG_Decode_JasPer(Message_Owner, Kest_Image* image, const uint8_t* data, uint32_t size, uint32_t* bytes) {
@@ -102,7 +124,9 @@ uint8_t* JPG_Decode_JasPer(Message_Owner, Kest_Image* image, const uint8_t* data
   opj_set_info_handler(codec, Quiet, nullptr);
   opj_set_warning_handler(codec, Quiet, nullptr);
   opj_set_error_handler(codec, Quiet, nullptr);
-  if (!opj_setup_decoder(codec, &params) || !opj_read_header(stream, codec, &img)) {
+  const bool set_up = opj_setup_decoder(codec, &params);
+  if (set_up) Choose_Threads(codec, image);
+  if (!set_up || !opj_read_header(stream, codec, &img)) {
     codec::Warning("JasPer Library: failed in " STYLE_BLUE "\"%s\"" STYLE_BLACK, "jas_image_getfmt()");
     codec::Warning("\t\t" STYLE_BLACK " Unknown image format");
   } else if ((image->res_x != 0 && img->x1 - img->x0 > image->res_x) ||

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/services/read_ahead.h"
+#include "imgconv/core/codec_threads.h"
 #include "imgconv/core/image_record.h"
 #include "plugins/system/system_load/read_file.h"
 #include "plugins/system/system_load/read_names.h"
@@ -28,6 +29,9 @@ void* Decode(const char* path) {
   {
     // The strip's steps wait for the line that takes the file, like its
     // messages: workers on every core would otherwise queue for its lock.
+    // Other files decode on the other cores: a decoder's own threads would
+    // only compete with them.
+    const Kest_Codec_Single_Thread single;
     Progress_Capture progress;
     Message_Capture capture;
     d->out.list = Read_File_Decode(name, read_names::Split(name.c_str()), &work);

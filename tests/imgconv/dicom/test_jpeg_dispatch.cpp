@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imgconv/core/codec_threads.h"
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/pixel_memory.h"
@@ -256,6 +257,12 @@ TEST(Jpeg_Dispatch, Jpeg2000_Samples_Decode) {
     if (c.samples == 3) {
       EXPECT_STREQ(r.image.g2.pix_photometric, "RGB");
     }
+    // These frames are large enough for the decoder's own threads; the
+    // frame decoded on one thread, as beside a series read ahead, is the
+    // same.
+    Record alone(s.columns, s.rows, c.bits, c.stored, c.samples, 1, 26, c.photometric, c.pixrep);
+    const Kest_Codec_Single_Thread single;
+    EXPECT_EQ(Decode(alone, Gathered(s)), got);
   }
 }
 
