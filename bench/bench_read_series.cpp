@@ -1,8 +1,8 @@
 // Opening a series through "Read:" lines, headless, the way the workstation
 // does: the demo phantom (128 x 128 x 96), a 512 x 512 x 300 phantom, a
 // series of 2,000 small slices (32 x 32) and the first 100 slices of the
-// large one as lossless JPEG (made by gdcmconv when it is installed) are
-// written once into a temporary folder; each iteration starts the read
+// large one as lossless JPEG, RLE and JPEG 2000 (made by gdcmconv when it is
+// installed) are written once into a temporary folder; each iteration starts the read
 // module, the 2D database and the three grouping levels from a private
 // install tree, runs one read line a slice and reports
 //   first_open_ms   every file in the tree, the first iteration of the case
@@ -208,7 +208,9 @@ bool Read_Every_File(benchmark::State& state, const std::vector<std::string>& fi
 // child of BM_First_Open takes them from the folder its parent made.
 struct Data {
   fs::path root;
-  std::vector<std::string> files[4];  // demo, large, long, lossless JPEG
+  // demo, large, long, and the first 100 slices of large as lossless JPEG,
+  // RLE and JPEG 2000
+  std::vector<std::string> files[6];
   bool ok = false;
   bool owner = false;
 
@@ -230,10 +232,14 @@ struct Data {
       if (owner && !phantom::Write_Series(nullptr, folder, sizes[s])) return;
       for (int k = 0; k < sizes[s].nz; ++k) files[s].push_back(folder + "/" + phantom::Slice_Name(k));
     }
-    if (owner) Make_Jpeg();
-    for (int k = 0; k < 100 && fs::exists(root / "jpeg" / phantom::Slice_Name(k)); ++k)
-      files[3].push_back((root / "jpeg" / phantom::Slice_Name(k)).string());
-    if (files[3].size() != 100) files[3].clear();
+    for (int c = 0; c < 3; ++c) {
+      const Coded& coded = Codings[c];
+      if (owner) Make_Coded(coded);
+      std::vector<std::string>& list = files[3 + c];
+      for (int k = 0; k < 100 && fs::exists(root / coded.folder / phantom::Slice_Name(k)); ++k)
+        list.push_back((root / coded.folder / phantom::Slice_Name(k)).string());
+      if (list.size() != 100) list.clear();
+    }
     ok = !owner || Make_Install();
   }
   ~Data() {
@@ -241,14 +247,22 @@ struct Data {
     if (owner && !root.empty()) fs::remove_all(root, error);
   }
 
-  // The lossless JPEG series, when gdcmconv is there to make it.
-  void Make_Jpeg() const {
+  // A compressed copy of the large series' first 100 slices.
+  struct Coded {
+    const char* folder;
+    const char* option;  // of gdcmconv
+  };
+  static constexpr Coded Codings[3] = {{"jpeg", "--jpeg"}, {"rle", "--rle"}, {"j2k", "--j2k"}};
+
+  // The series coded as `coded` says, when gdcmconv is there to make it.
+  void Make_Coded(const Coded& coded) const {
     if (!fs::exists("/usr/bin/gdcmconv")) return;
-    const fs::path folder = root / "jpeg";
+    const fs::path folder = root / coded.folder;
     fs::create_directories(folder);
     for (int k = 0; k < 100; ++k) {
       const std::string to = (folder / phantom::Slice_Name(k)).string();
-      const std::string command = "/usr/bin/gdcmconv --jpeg '" + files[1][k] + "' '" + to + "' >/dev/null 2>&1";
+      const std::string command =
+          std::string("/usr/bin/gdcmconv ") + coded.option + " '" + files[1][k] + "' '" + to + "' >/dev/null 2>&1";
       const int status = std::system(command.c_str());
       if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
     }
@@ -274,8 +288,9 @@ struct Data {
 };
 
 const char* Label(int64_t which) {
-  static const char* labels[4] = {"demo 128x128x96", "512x512x300", "2000 small 32x32",
-                                  "512x512x100 lossless JPEG"};
+  static const char* labels[6] = {"demo 128x128x96",          "512x512x300",
+                                  "2000 small 32x32",         "512x512x100 lossless JPEG",
+                                  "512x512x100 RLE",          "512x512x100 JPEG 2000"};
   return labels[which];
 }
 
@@ -387,7 +402,7 @@ void BM_Read_Series(benchmark::State& state) {
   Read_Into_Tree(state, data, files, ahead);
 }
 BENCHMARK(BM_Read_Series)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4);
 
@@ -441,7 +456,7 @@ void BM_Read_Files_Ours(benchmark::State& state) {
                  (keep ? ", kept" : ""));
   if (!Read_Every_File(state, files, all_cores, keep, Read_One_File)) state.SkipWithError("a file did not read");
 }
-BENCHMARK(BM_Read_Files_Ours)->ArgsProduct({{0, 1, 3}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_Files_Ours)->ArgsProduct({{0, 1, 3, 4, 5}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // What no reader of these files can go below: each file's bytes read
 // whole with one pread into a buffer of pixel memory, as our read places
@@ -512,7 +527,7 @@ void BM_Read_Files_GDCM(benchmark::State& state) {
   if (!Read_Every_File(state, files, all_cores, keep, Read_One_File_GDCM))
     state.SkipWithError("GDCM did not read a file");
 }
-BENCHMARK(BM_Read_Files_GDCM)->ArgsProduct({{0, 1, 3}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read_Files_GDCM)->ArgsProduct({{0, 1, 3, 4, 5}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 #endif
 
 // The kinds of first open BM_First_Open times, by its argument.
