@@ -178,28 +178,19 @@ __attribute__((always_inline)) inline Row_Steps Steps_Of(const int32_t* row, int
 // rather than by the loader: a loader's choice runs before the checkers'
 // runtimes start.
 #if defined(__x86_64__) && !defined(__clang__)
-__attribute__((target("avx2"))) Row_Steps Steps_Narrow_Avx2(const int32_t* row, int n, int32_t fill) {
-  return Steps_Of<true>(row, n, fill);
-}
-__attribute__((target("avx2"))) Row_Steps Steps_Wide_Avx2(const int32_t* row, int n, int32_t fill) {
-  return Steps_Of<false>(row, n, fill);
+template <bool Narrow>
+__attribute__((target("avx2"))) Row_Steps Steps_Of_Avx2(const int32_t* row, int n, int32_t fill) {
+  return Steps_Of<Narrow>(row, n, fill);
 }
 #endif
 
-Row_Steps Row_Steps_Narrow(const int32_t* row, int n, int32_t fill) {
+template <bool Narrow>
+Row_Steps Row_Steps_Of(const int32_t* row, int n, int32_t fill) {
 #if defined(__x86_64__) && !defined(__clang__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return Steps_Narrow_Avx2(row, n, fill);
+  if (avx2) return Steps_Of_Avx2<Narrow>(row, n, fill);
 #endif
-  return Steps_Of<true>(row, n, fill);
-}
-
-Row_Steps Row_Steps_Wide(const int32_t* row, int n, int32_t fill) {
-#if defined(__x86_64__) && !defined(__clang__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return Steps_Wide_Avx2(row, n, fill);
-#endif
-  return Steps_Of<false>(row, n, fill);
+  return Steps_Of<Narrow>(row, n, fill);
 }
 
 }  // namespace
@@ -230,8 +221,8 @@ float Image_Image_Variation(Message_Owner window, Kest_Image* r) {
       for (int y = 0; y < r->res_y; ++y) {
         if (r->res_x < 2) continue;
         if (by_rows && Kest_Image_Pixel_Get_Row_Int(r, C(y), C(z), C(t), row.data()) == 1) {
-          const Row_Steps steps = narrow ? Row_Steps_Narrow(row.data(), r->res_x, fill)
-                                         : Row_Steps_Wide(row.data(), r->res_x, fill);
+          const Row_Steps steps = narrow ? Row_Steps_Of<true>(row.data(), r->res_x, fill)
+                                         : Row_Steps_Of<false>(row.data(), r->res_x, fill);
           sum += steps.sum;
           pairs += steps.pairs;
           continue;
