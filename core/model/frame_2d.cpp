@@ -4,7 +4,6 @@
 #include "core/model/shared_word.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include "imgconv/core/kest_image.h"
 #include "imgconv/core/pixel_access.h"
 #include "support/dicomlib/values.h"
+#include "support/utilcore/bounded_text.h"
 #include "support/utilcore/generic_name.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -168,21 +168,11 @@ void Vorlan_2D_Frame::Values_From(const Kest_Image* r, int z, int t, int index) 
   Get_Generic_Name(File->Path, nullptr, base, nullptr);
   // Written piece by piece, cut where a print of the pieces would cut it.
   char name[Generic_Name_Max + 48];
-  std::size_t n = 0;
-  auto text = [&](const char* piece) {
-    for (; *piece != '\0' && n + 1 < sizeof name; ++piece) name[n++] = *piece;
-  };
-  auto number = [&](const char* label, int value) {
-    char digits[16];
-    *std::to_chars(digits, digits + sizeof digits - 1, value).ptr = '\0';
-    text(label);
-    text(digits);
-  };
-  text(base);
-  if (int(r->res_z) * int(r->res_t) > 1) number(" #", Slice);
-  if (Record_Z_Number(r) > 0) number(" z=", Record_Z_Number(r));
-  if (Record_T_Number(r) > 0) number(" t=", Record_T_Number(r));
-  name[n] = '\0';
+  Bounded_Text text(name, sizeof name);
+  text.Text(base);
+  if (int(r->res_z) * int(r->res_t) > 1) text.Text(" #").Number(Slice, 0);
+  if (Record_Z_Number(r) > 0) text.Text(" z=").Number(Record_Z_Number(r), 0);
+  if (Record_T_Number(r) > 0) text.Text(" t=").Number(Record_T_Number(r), 0);
   Name_Set("%s", name);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/services/script_args.h"
 #include "core/services/script_internal.h"
+#include "support/utilcore/bounded_text.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/strings.h"
 
@@ -54,102 +55,65 @@ void Script_Cut_Comment(char* text) {
   }
 }
 
-namespace {
-
-// The normalised text written into a buffer of `size` bytes; `full` once a
-// byte did not fit (what was written is then of no use).
-class Bounded_Out {
- public:
-  Bounded_Out(char* out, std::size_t size) : out_(out), size_(size) {}
-  void Put(char c) {
-    if (at_ + 1 < size_) {
-      out_[at_++] = c;
-    } else {
-      full_ = true;
-    }
-  }
-  void Put(const char* text, std::size_t n) {
-    if (at_ + n < size_) {
-      std::memcpy(out_ + at_, text, n);
-      at_ += n;
-    } else {
-      full_ = true;
-    }
-  }
-  bool Finish() {
-    if (full_ || size_ == 0) return false;
-    out_[at_] = '\0';
-    return true;
-  }
-
- private:
-  char* out_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-  bool full_ = false;
-};
-
-}  // namespace
-
 int Str_Strip_Special_To(const char* text, char* out, std::size_t size) {
   if (text == nullptr || out == nullptr || size == 0) return 0;
   const std::size_t length = strnlen(text, size);
-  Bounded_Out put(out, size);
+  Bounded_Text put(out, size);
   bool separator = true;  // a separator was just written (or nothing yet)
   bool quoted = false;
   for (std::size_t i = 0; i < length; ++i) {
     const char c = text[i];
     if (c == '"') {
-      put.Put(c);
+      put.Char(c);
       quoted = !quoted;
       separator = false;
     } else if (quoted) {
       // The whole quoted run up to its closing quote (or the end) at once.
       const void* close = std::memchr(text + i, '"', length - i);
       const std::size_t run = (close != nullptr ? static_cast<const char*>(close) - text : length) - i;
-      put.Put(text + i, run);
+      put.Text(text + i, run);
       i += run - 1;
     } else if (Is_Comparison(text + i)) {
-      if (!separator) put.Put(' ');
-      put.Put(c);
-      put.Put("= ", 2);
+      if (!separator) put.Char(' ');
+      put.Char(c);
+      put.Text("= ", 2);
       separator = true;
       ++i;
     } else if (Is_Word(c)) {
       // The whole run of word characters at once.
       std::size_t run = 1;
       while (i + run < length && Is_Word(text[i + run]) && !Is_Comparison(text + i + run)) ++run;
-      put.Put(text + i, run);
+      put.Text(text + i, run);
       i += run - 1;
       separator = false;
     } else if (c == ':') {
       // "read:file" becomes "read: file"; a drive name "D:" keeps its colon.
       if (i >= 2 && Is_Alnum(text[i - 2])) {
-        put.Put(": ", 2);
+        put.Text(": ", 2);
         separator = true;
       } else {
-        put.Put(c);
+        put.Char(c);
         separator = false;
       }
     } else if (c == '{' || c == '}') {
-      put.Put('\n');
-      put.Put(c);
-      put.Put('\n');
+      put.Char('\n');
+      put.Char(c);
+      put.Char('\n');
       separator = true;
     } else if (c == ';') {
-      put.Put('\n');
+      put.Char('\n');
       separator = true;
     } else if (Is_Operator(c)) {
-      if (!separator) put.Put(' ');
-      put.Put(c);
-      put.Put(' ');
+      if (!separator) put.Char(' ');
+      put.Char(c);
+      put.Char(' ');
       separator = true;
     } else {
-      if (!separator) put.Put(' ');
+      if (!separator) put.Char(' ');
       separator = true;
     }
   }
-  return put.Finish() ? 1 : 0;
+  return put.Cut() ? 0 : 1;
 }
 
 int Str_Strip_Special(char* text, std::size_t size) {

@@ -1,8 +1,8 @@
 // Image-type bits and their words.
-#include <algorithm>
 #include <cstring>
 
 #include "imgconv/core/image_names.h"
+#include "support/utilcore/bounded_text.h"
 
 namespace {
 
@@ -32,20 +32,16 @@ uint16_t Kest_Image_From_Image_Type_Str(const char* text) {
 const char* Kest_Image_Get_Str_Image_Type(uint16_t image_type) {
   // One text per thread: the file browser names images on several threads.
   thread_local char buffer[64];
-  // The words one blank apart, written at a running end (the slices of a
-  // read name their type for every series key).
-  std::size_t end = 0;
-  auto put = [&](const char* text) {
-    const std::size_t n = std::min(std::strlen(text), sizeof buffer - 1 - end);
-    std::memcpy(buffer + end, text, n);
-    end += n;
-  };
+  // The words one blank apart (the slices of a read name their type for
+  // every series key).
+  Bounded_Text text(buffer, sizeof buffer);
+  bool any = false;
   for (const Type_Word& entry : Type_Words) {
     if ((image_type & entry.bit) == 0) continue;
-    if (end != 0) put(" ");
-    put(entry.word);
+    if (any) text.Char(' ');
+    text.Text(entry.word);
+    any = true;
   }
-  if (end == 0) put("?");
-  buffer[end] = '\0';
+  if (!any) text.Char('?');
   return buffer;
 }

@@ -1,6 +1,5 @@
 // Group 0008: image type, SOP class, dates and times, modality,
 // manufacturer, institution, people and descriptions.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "imgconv/core/image_names.h"
 #include "imgconv/dicom/nema_group_util.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/bounded_text.h"
 
 namespace {
 
@@ -44,22 +44,11 @@ Take Image_Type(Kest_Image* t, const DICOM_List* e, bool nm_values) {
   if (v == nullptr) return Take_None;
   // The values joined with '\\', cut to the buffer (a copy, not a format:
   // this runs for every file).
-  char joined[Type_Max] = "";
-  std::size_t used = 0;
-  for (uint32_t i = 0; i < count && v[i] != nullptr; ++i) {
-    const std::size_t text = std::strlen(v[i]);
-    const std::size_t n = (i ? 1 : 0) + text;
-    const std::size_t room = sizeof joined - 1 - used;
-    if (i && room > 0) joined[used] = '\\';
-    const std::size_t sep = i && room > 0 ? 1 : 0;
-    const std::size_t copied = std::min(text, room - sep);
-    std::memcpy(joined + used + sep, v[i], copied);
-    joined[used + sep + copied] = 0;
-    if (n >= room) {
-      used = sizeof joined - 1;
-      break;
-    }
-    used += n;
+  char joined[Type_Max];
+  Bounded_Text text(joined, sizeof joined);
+  for (uint32_t i = 0; i < count && v[i] != nullptr && !text.Cut(); ++i) {
+    if (i) text.Char('\\');
+    text.Text(v[i]);
   }
   if (Copy_Text(&t->DICOM_type, joined, Source, "ima->DICOM_type") == Take_Memory)
     return Take_Memory;

@@ -5,16 +5,14 @@
 // level plug-in carries its own copy.
 #pragma once
 
-#include <charconv>
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "core/model/file_2d.h"
 #include "core/model/model_variables.h"
 #include "core/services/script_vars.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "support/dicomlib/values.h"
+#include "support/utilcore/bounded_text.h"
 #include "support/utilcore/messages.h"
 #include "widgets/texts.h"
 
@@ -33,51 +31,10 @@ inline const char* Or(const char* text, const char* absent) {
   return text != nullptr && text[0] != '\0' ? text : absent;
 }
 
-// [any thread] A sort key written piece by piece into `out` of `size` bytes
-// and cut as snprintf cuts it. Every slice of a read computes each level's
-// key to find its node; a formatted print of the pieces cost more than
-// finding the node.
-class Key_Text {
- public:
-  Key_Text(char* out, std::size_t size) : out_(out), size_(size) {
-    if (size_ != 0) out_[0] = '\0';
-  }
-  Key_Text& Text(const char* text) {
-    // A run at a time: what fits of it, then the one terminator.
-    if (at_ + 1 >= size_) return *this;
-    const std::size_t n = strnlen(text, size_ - 1 - at_);
-    std::memcpy(out_ + at_, text, n);
-    at_ += n;
-    out_[at_] = '\0';
-    return *this;
-  }
-  Key_Text& Char(char c) {
-    if (at_ + 1 < size_) {
-      out_[at_++] = c;
-      out_[at_] = '\0';
-    }
-    return *this;
-  }
-  // As "%0<width>d" writes `value`.
-  Key_Text& Number(long long value, int width) {
-    const unsigned long long magnitude =
-        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    char digits[20];
-    const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
-    if (value < 0) {
-      Char('-');
-      --width;
-    }
-    for (auto pad = width - (end - digits); pad > 0; --pad) Char('0');
-    for (const char* d = digits; d != end; ++d) Char(*d);
-    return *this;
-  }
-
- private:
-  char* out_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
+// [any thread] A sort key written piece by piece and cut as snprintf cuts
+// it. Every slice of a read computes each level's key to find its node; a
+// formatted print of the pieces cost more than finding the node.
+using Key_Text = Bounded_Text;
 
 // [any thread] Date and time as text, "no date" when neither is set. The text
 // lives in dicomlib's ring of the calling thread: use it before eight more.
