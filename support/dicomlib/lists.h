@@ -81,7 +81,7 @@ struct DICOM_List {
   char type[3];         // attribute type of an IOD module entry ("1 ", "1C"...), set by Assign_Info
   uint16_t info;        // third argument of DICOM_Attribute_Sequence_Start for a built sequence
   uint8_t dead;         // internal: released while a walk runs
-  uint8_t held;         // internal: `data` lies in the node's own block (DICOM_Attribute_New_Held)
+  uint8_t held;         // internal: `data` lies in the node's own block (DICOM_Attribute_Take_Held)
   DICOM_List* next;
 };
 
