@@ -99,7 +99,7 @@ class Shell_World {
   Shell_World& operator=(const Shell_World&) = delete;
 
   void Build() {
-    std::uint32_t word = CUDA_UPDATE_SHELL;
+    Dispatch_Word word = CUDA_UPDATE_SHELL;
     (void)Cuda_Stage_Get(Cuda_Stage::Shell).main(&word);
   }
   // Clears (or restores) the labels of the 20^3 box at the centre, then
@@ -117,7 +117,7 @@ class Shell_World {
       }
     refresh = Region_3D(SPACE_NONE, float(lo - 1), float(lo - 1), float(lo - 1), float(lo + 18), float(lo + 18),
                         float(lo + 18));
-    std::uint32_t word = CUDA_UPDATE_SHELL | CUDA_UPDATE_REGION;
+    Dispatch_Word word = CUDA_UPDATE_SHELL | CUDA_UPDATE_REGION;
     (void)Cuda_Stage_Get(Cuda_Stage::Shell).main(&word);
   }
 

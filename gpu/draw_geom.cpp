@@ -404,7 +404,7 @@ void Cuda_Geom_Center(Vorlan_Window* window) {
   window->View_Extent = float(std::sqrt(d2));
 }
 
-float Cuda_Update_Center(std::uint32_t* /*word*/) {
+float Cuda_Update_Center(Dispatch_Word* /*word*/) {
   Cuda_Geom_Center(nullptr);
   return 0.0f;
 }

@@ -311,17 +311,18 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
     a.car_sav = sav != nullptr ? *sav : nullptr;
     Chunk_Launch_Fct launch = nullptr;
     const char* sync = nullptr;
-    std::uint32_t bits = 0;
+    Cuda_Flag_Word bits;
     if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) {
       a.direction = direction;
-      a.mark = brush == EDIT_MODE_REMOVE ? 0x10 : 0x04;
-      launch = Edit_TAG_Launch, sync = "cudaDeviceSynchronize[Edit_TAG]", bits = 0x22;
+      a.mark = brush == EDIT_MODE_REMOVE ? CUDA_TAG_DELETE : CUDA_TAG_FILL;
+      launch = Edit_TAG_Launch, sync = "cudaDeviceSynchronize[Edit_TAG]", bits = CUDA_FLAG_HOST_TAG | CUDA_FLAG_UNSAVED_TAG;
     } else if ((brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) && a.car_gli != nullptr) {
       if (direction > 0) {
         a.direction = brush == EDIT_MODE_GREY_DOWN ? -1 : 1;
-        launch = Edit_Grey_Launch, sync = "cudaDeviceSynchronize[Edit_Grey]", bits = 0x11;
+        launch = Edit_Grey_Launch, sync = "cudaDeviceSynchronize[Edit_Grey]", bits = CUDA_FLAG_HOST_GLI | CUDA_FLAG_UNSAVED_GLI;
       } else if (a.car_sav != nullptr) {
-        launch = Edit_Restore_Launch, sync = "cudaDeviceSynchronize[Edit_Restore]", bits = 0x11;
+        launch = Edit_Restore_Launch, sync = "cudaDeviceSynchronize[Edit_Restore]",
+        bits = CUDA_FLAG_HOST_GLI | CUDA_FLAG_UNSAVED_GLI;
       }
     }
     if (launch != nullptr) {

@@ -71,7 +71,7 @@ Cleanup_Colour_Result Cleanup_Colour(const char* step, bool plain) {
   return r;
 }
 
-float Cuda_Update_Cleanup_Col(std::uint32_t* /*word*/) {
+float Cuda_Update_Cleanup_Col(Dispatch_Word* /*word*/) {
   const Cleanup_Colour_Result r = Cleanup_Colour(kName, false);
   if (!r.numbered) {
     // Only when there is a surface to colour is a missing numbering worth a word.

@@ -57,7 +57,7 @@ const char* Refusal(const std::uint16_t* wrk_res, const std::uint16_t* car_res, 
 
 }  // namespace
 
-float Cuda_Update_Cleanup_Del(std::uint32_t* /*word*/) {
+float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
   const std::uint16_t* wrk_res = Stage_Array<std::uint16_t>(v_wrk_res);
   const std::uint16_t* car_res = Stage_Array<std::uint16_t>(v_car_res);
   const std::uint64_t voxels = wrk_res != nullptr ? std::uint64_t(wrk_res[0]) * wrk_res[1] * wrk_res[2] : 0;

@@ -167,7 +167,7 @@ int Cuda_Update_Cleanup_Wrk() {
   return 1;
 }
 
-float Cuda_Update_Cleanup_Set(std::uint32_t* /*word*/) {
+float Cuda_Update_Cleanup_Set(Dispatch_Word* /*word*/) {
   const std::uint32_t polys = Count(v_poly_nb);
   if (polys == 0) return 0.0f;
   Cleanup_Args a{};

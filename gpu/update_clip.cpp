@@ -64,7 +64,7 @@ void Roi_Fit(std::uint16_t* lo, std::uint16_t* hi, const std::uint16_t* res) {
 
 }  // namespace
 
-float Cuda_Update_ROI(std::uint32_t* word) {
+float Cuda_Update_ROI(Dispatch_Word* word) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
   const float* car_org = Stage_Array<float>(v_car_org);
   const float* car_inc = Stage_Array<float>(v_car_inc);

@@ -53,7 +53,7 @@ cudaError_t Launch_Checked(void* context, int first_block, int blocks, int threa
 
 }  // namespace
 
-float Cuda_Update_Preview(std::uint32_t* /*word*/) {
+float Cuda_Update_Preview(Dispatch_Word* /*word*/) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
   const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
   if (res == nullptr || res[0] < 2 || res[1] < 2 || res[2] < 2 || polys == nullptr || *polys == 0) return 0.0f;

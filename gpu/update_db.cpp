@@ -162,7 +162,7 @@ float Frames(const std::uint16_t res[3], Cuda_Step_Timer& timer) {
 
 }  // namespace
 
-float Cuda_Update_DB(std::uint32_t* /*word*/) {
+float Cuda_Update_DB(Dispatch_Word* /*word*/) {
   Cuda_Step_Timer timer;
   Vorlan_2D** root_slot = v_root.As<Vorlan_2D*>();
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);

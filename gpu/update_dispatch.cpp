@@ -53,7 +53,7 @@ std::atomic<Cuda_Dispatch_Fct> stand_in_fct{nullptr};
 // and the run takes its bits back when it resumes.
 struct Run_Hold {
   std::unique_lock<std::mutex> lock;
-  std::uint32_t flag_bits = 0;
+  Cuda_Flag_Word flag_bits;
 };
 thread_local Run_Hold* this_run = nullptr;
 // The stage table, apart: stages may look at it during a run.
@@ -109,7 +109,7 @@ Cuda_Stage_Entry Entry(Cuda_Stage s) {
 }
 
 // Flag read-modify-writes of the dispatcher, under the GPU lock.
-void Flag_Change(std::uint32_t* flag, std::uint32_t on, std::uint32_t off) {
+void Flag_Change(std::uint32_t* flag, Cuda_Flag_Word on, Cuda_Flag_Word off) {
   if (flag == nullptr) return;
   Access_Cuda_Data_Init(kLockName);
   Shared_Change_Bits(flag, off, on & ~off);
@@ -123,7 +123,7 @@ bool Holds(Model_Variable& v) {
 }
 
 // Runs the main function of `s`, or says that this build has none.
-float Run(Cuda_Stage s, std::uint32_t* word) {
+float Run(Cuda_Stage s, Dispatch_Word* word) {
   const Cuda_Stage_Entry e = Entry(s);
   if (e.main == nullptr) {
     Error_Fct(hwnd, Level_Trace, "%s: stage not available in this build, skipped", e.name);
@@ -150,12 +150,12 @@ struct Memory_Sample {
   }
 };
 
-void End_Broadcasts(std::uint32_t word) {
+void End_Broadcasts(Dispatch_Word word) {
   if (word & CUDA_UPDATE_REDRAW) (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
   if (word & CUDA_UPDATE_NOTIFY) (void)Fct_Update(UPDATE_PIPELINE_DONE, nullptr, nullptr, nullptr);
 }
 
-void Free_Run(std::uint32_t word) {
+void Free_Run(Dispatch_Word word) {
   // Nothing else may touch the device while buffers go.
   Access_Cuda_Data_Init(kLockName);
   if (word & CUDA_UPDATE_LOAD) Free(Cuda_Stage::Load);
@@ -175,11 +175,11 @@ void Free_Run(std::uint32_t word) {
   End_Broadcasts(word);
 }
 
-void Normal_Run(std::uint32_t word, Run_Hold* run) {
+void Normal_Run(Dispatch_Word word, Run_Hold* run) {
   auto* flag = v_flag.As<std::uint32_t>();
   run->flag_bits = CUDA_FLAG_DISPATCH;
-  Flag_Change(flag, CUDA_FLAG_DISPATCH, 0);
-  Error_Fct(hwnd, Level_Trace_1, "%-32s (%08x) ***", "-> Start Dispatch", word);
+  Flag_Change(flag, CUDA_FLAG_DISPATCH, Cuda_Flag_Word());
+  Error_Fct(hwnd, Level_Trace_1, "%-32s (%08x) ***", "-> Start Dispatch", word.bits);
 
   if (!Holds(v_car_gli) || !Holds(v_car_tag)) word |= CUDA_UPDATE_LOAD;
   if (!Holds(v_flt_gli)) word |= CUDA_UPDATE_FILTER;
@@ -187,7 +187,7 @@ void Normal_Run(std::uint32_t word, Run_Hold* run) {
   if (!Holds(v_wrk_tag)) word |= CUDA_UPDATE_CLIP_TAG;
   if (!(word & CUDA_UPDATE_REGION) && (word & (CUDA_UPDATE_FILTER | CUDA_UPDATE_THRESHOLD))) {
     run->flag_bits |= CUDA_FLAG_FILTER_RUN;
-    Flag_Change(flag, CUDA_FLAG_FILTER_RUN, 0);
+    Flag_Change(flag, CUDA_FLAG_FILTER_RUN, Cuda_Flag_Word());
   }
 
   Memory_Sample memory;
@@ -207,8 +207,8 @@ void Normal_Run(std::uint32_t word, Run_Hold* run) {
   if (word & CUDA_UPDATE_HOLES) total += Run(Cuda_Stage::Holes, &word);
   if (word & CUDA_UPDATE_OPTIMIZE) total += Run(Cuda_Stage::Optimize, &word);
   if (word & (CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI)) total += Run(Cuda_Stage::ROI, &word);
-  if (word & CUDA_UPDATE_CLIP_TAG) (void)Cuda_Wrk_2_Loc(32);
-  if (word & CUDA_UPDATE_CLIP_GLI) (void)Cuda_Wrk_2_Loc(16);
+  if (word & CUDA_UPDATE_CLIP_TAG) (void)Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_TAG);
+  if (word & CUDA_UPDATE_CLIP_GLI) (void)Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_GLI);
   if (word & CUDA_UPDATE_SHELL) {
     const auto* display = v_display.As<std::uint16_t>();
     const Cuda_Stage_Entry mask = Entry(Cuda_Stage::Mask);
@@ -245,7 +245,7 @@ void Normal_Run(std::uint32_t word, Run_Hold* run) {
     }
   }
   Error_Fct(hwnd, Level_Trace_1, "%-32s %7.2f ms ***", "-> Total Dispatch time:", static_cast<double>(total));
-  Flag_Change(flag, 0, CUDA_FLAG_DISPATCH | CUDA_FLAG_FILTER_RUN);
+  Flag_Change(flag, Cuda_Flag_Word(), CUDA_FLAG_DISPATCH | CUDA_FLAG_FILTER_RUN);
 }
 
 }  // namespace
@@ -261,7 +261,7 @@ Cuda_Stage_Entry Cuda_Stage_Get(Cuda_Stage stage) { return Entry(stage); }
 
 Cuda_Dispatch_Fct Cuda_Dispatch_Stand_In(Cuda_Dispatch_Fct stand_in) { return stand_in_fct.exchange(stand_in); }
 
-int Fct_Cuda_Dispatch(std::uint32_t word) {
+int Fct_Cuda_Dispatch(Dispatch_Word word) {
   if (const Cuda_Dispatch_Fct other = stand_in_fct.load()) return other(word);
   Run_Hold run{std::unique_lock<std::mutex>(dispatch_mutex)};
   // A dispatch from inside a stage's question (a handler of its modal loop)
@@ -279,7 +279,7 @@ int Fct_Cuda_Dispatch(std::uint32_t word) {
   return 1;
 }
 
-int Cuda_Undo_Catch_Up(std::uint32_t word) {
+int Cuda_Undo_Catch_Up(Dispatch_Word word) {
   Undo_Box box;
   if ((word & CUDA_UPDATE_CLIP_TAG) && !(word & CUDA_UPDATE_CLIP_GLI) && Undo_Changed_Box(&box)) {
     const Region_3D changed(SPACE_PATIENT, box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]);
@@ -316,7 +316,7 @@ int Cuda_Dispatch_Released(const std::function<int()>& wait) {
   run->lock.lock();
   this_run = run;
   // Runs in between cleared the bits at their ends.
-  Flag_Change(v_flag.As<std::uint32_t>(), run->flag_bits, 0);
+  Flag_Change(v_flag.As<std::uint32_t>(), run->flag_bits, Cuda_Flag_Word());
   return result;
 }
 

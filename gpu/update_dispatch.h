@@ -17,57 +17,7 @@
 #include <functional>
 
 #include "core/gpu_volume/cuda_db.h"
-
-// Stage bits of the dispatch word.
-inline constexpr std::uint32_t CUDA_UPDATE_LOAD = 0x1;
-inline constexpr std::uint32_t CUDA_UPDATE_RESLICE = 0x2;
-inline constexpr std::uint32_t CUDA_UPDATE_FILTER = 0x4;
-inline constexpr std::uint32_t CUDA_UPDATE_THRESHOLD = 0x8;
-inline constexpr std::uint32_t CUDA_UPDATE_HOLES = 0x10;
-inline constexpr std::uint32_t CUDA_UPDATE_OPTIMIZE = 0x20;
-inline constexpr std::uint32_t CUDA_UPDATE_CLIP_TAG = 0x40;
-inline constexpr std::uint32_t CUDA_UPDATE_CLIP_GLI = 0x80;
-inline constexpr std::uint32_t CUDA_UPDATE_SHELL = 0x100;
-inline constexpr std::uint32_t CUDA_UPDATE_VOXEL = 0x200;
-inline constexpr std::uint32_t CUDA_UPDATE_LIGHT = 0x400;
-inline constexpr std::uint32_t CUDA_UPDATE_GRADIENT = 0x800;
-inline constexpr std::uint32_t CUDA_UPDATE_CENTER = 0x1000;
-inline constexpr std::uint32_t CUDA_UPDATE_CLEANUP_SET = 0x2000;
-inline constexpr std::uint32_t CUDA_UPDATE_CLEANUP_COL = 0x4000;
-inline constexpr std::uint32_t CUDA_UPDATE_CLEANUP_DEL = 0x8000;
-inline constexpr std::uint32_t CUDA_UPDATE_COLOR = 0x10000;
-inline constexpr std::uint32_t CUDA_UPDATE_DB = 0x20000;
-inline constexpr std::uint32_t CUDA_UPDATE_SHADING = 0x40000;
-// Travels between callers (a whole-volume request); no stage reads it.
-inline constexpr std::uint32_t CUDA_UPDATE_FULL = 0x2000000;
-// Mode bits.
-inline constexpr std::uint32_t CUDA_UPDATE_FREE = 0x8000000;
-inline constexpr std::uint32_t CUDA_UPDATE_NOTIFY = 0x20000000;
-inline constexpr std::uint32_t CUDA_UPDATE_REDRAW = 0x40000000;
-inline constexpr std::uint32_t CUDA_UPDATE_REGION = 0x80000000;
-// What a run without a current group frees (hole filling and hollowing have
-// nothing to free).
-inline constexpr std::uint32_t CUDA_UPDATE_FREE_ALL = 0x8000BFF;
-
-// `$CUDA_FLAG` bits beyond those of the host copies (cuda_db.h).
-// The labels part of CUDA_FLAG_UNSAVED: labels changed since the last save.
-inline constexpr std::uint32_t CUDA_FLAG_UNSAVED_TAG = 0x2;
-inline constexpr std::uint32_t CUDA_FLAG_VBO_VERTEX = 0x100;
-inline constexpr std::uint32_t CUDA_FLAG_VBO_NORMAL = 0x200;
-inline constexpr std::uint32_t CUDA_FLAG_VBO_COLOR = 0x400;
-inline constexpr std::uint32_t CUDA_FLAG_VBO_MASK = 0x2000;
-inline constexpr std::uint32_t CUDA_FLAG_EDIT_PENDING = 0x10000;
-inline constexpr std::uint32_t CUDA_FLAG_DISPATCH = 0x20000;
-inline constexpr std::uint32_t CUDA_FLAG_LOADING = 0x40000;
-inline constexpr std::uint32_t CUDA_FLAG_FILTER_RUN = 0x80000;
-inline constexpr std::uint32_t CUDA_FLAG_LISTS_BUSY = 0x400000;
-inline constexpr std::uint32_t CUDA_FLAG_VR = 0x1000000;
-inline constexpr std::uint32_t CUDA_FLAG_SHELL_BUSY = 0x2000000;
-inline constexpr std::uint32_t CUDA_FLAG_VR_EDIT = 0x4000000;
-inline constexpr std::uint32_t CUDA_FLAG_NEW_VOXELS = 0x8000000;
-inline constexpr std::uint32_t CUDA_FLAG_SELECT_COLOR = 0x20000000;
-inline constexpr std::uint32_t CUDA_FLAG_STATE_COLORS = 0x40000000;
-inline constexpr std::uint32_t CUDA_FLAG_LIGHT_MAP = 0x80000000;
+#include "core/model/pipeline_words.h"
 
 // Label byte bits of the GPU label volumes.
 inline constexpr std::uint8_t CUDA_TAG_THRESHOLD = 0x01;
@@ -80,7 +30,7 @@ inline constexpr std::uint8_t CUDA_TAG_OUTSIDE = 0x40;
 inline constexpr std::uint8_t CUDA_TAG_PREVIEW = 0x80;
 
 // [any GPU thread] Runs one dispatch; always 1.
-int Fct_Cuda_Dispatch(std::uint32_t word);
+int Fct_Cuda_Dispatch(Dispatch_Word word);
 // [any thread] Re-evaluates the current group (`$CUDA_GROUP`): the parent
 // of the first frame shown in window 0. 1 when it was set or cleared (or the
 // z scale was rewritten), 0 when nothing changed or nothing can be evaluated.
@@ -90,7 +40,7 @@ int Fct_Cuda_Group();
 // label word (CUDA_UPDATE_CLIP_TAG without CUDA_UPDATE_CLIP_GLI) after an
 // undo that told the ring the box it changed (Undo_Changed_Box) runs in
 // partial mode over that box, as a stroke's refresh does. Always 1.
-int Cuda_Undo_Catch_Up(std::uint32_t word);
+int Cuda_Undo_Catch_Up(Dispatch_Word word);
 
 // [gui thread, start-up and shutdown] Ties the pipeline into the layers
 // below that call it without linking it: the undo module's GPU catch-up
@@ -134,7 +84,7 @@ enum class Cuda_Stage : int {
 
 struct Cuda_Stage_Entry {
   const char* name;                    // the main function's name, for traces
-  float (*main)(std::uint32_t* word);  // NULL: the stage is not part of this build
+  float (*main)(Dispatch_Word* word);  // NULL: the stage is not part of this build
   float (*mask)(int index);            // the mask surface stage only
   int (*free)();                       // NULL: nothing to free
 };

@@ -232,7 +232,7 @@ Filter_Path Filter_Run(const Filter_Job& job, Cuda_Step_Timer* timer) {
   return path;
 }
 
-float Cuda_Update_Filter(std::uint32_t* word) {
+float Cuda_Update_Filter(Dispatch_Word* word) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
   if (res == nullptr) return 0.0f;
   Error_Fct(hwnd, Level_Trace, "*** in Cuda_Update_Filter(res: %dx%dx%d)", res[0], res[1], res[2]);

@@ -58,7 +58,7 @@ Stage_Box Partial_Box(const Region_3D& refresh, const std::uint16_t res[3]) {
 
 }  // namespace
 
-float Cuda_Update_Gradient(std::uint32_t* word) {
+float Cuda_Update_Gradient(Dispatch_Word* word) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
   const float* gli = Stage_Array<float>(v_wrk_gli);
   const std::uint8_t* tag = Stage_Array<std::uint8_t>(v_wrk_tag);

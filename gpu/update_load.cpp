@@ -64,8 +64,9 @@ constexpr std::uint64_t kRecoveryLoad = 0x100000000;
 constexpr std::uint64_t kRecoveryKeep = 0x200000000;
 // Stages that follow a load: full, slice frames, view centring, both
 // clips, threshold and filter (and the reslice after a read from memory).
-constexpr std::uint32_t kAfterLoad = 0x20210CC;
-constexpr std::uint32_t kAfterMemory = 0x20210CE;
+constexpr Dispatch_Word kAfterLoad = CUDA_UPDATE_FULL | CUDA_UPDATE_DB | CUDA_UPDATE_CENTER | CUDA_UPDATE_CLIP |
+                                     CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
+constexpr Dispatch_Word kAfterMemory = kAfterLoad | CUDA_UPDATE_RESLICE;
 
 Model_Variable v_window_pt(var_names::WINDOW_PT);
 Model_Variable v_flag(var_names::CUDA_FLAG);
@@ -334,7 +335,7 @@ void Cuda_Load_Geom_Settle() {
   if (Vorlan_2D* current = Still_There({Shared_Acquire(group_slot), pending})) Geom_For(current);
 }
 
-float Cuda_Update_Load(std::uint32_t* word) {
+float Cuda_Update_Load(Dispatch_Word* word) {
   Error_Fct(hwnd, Level_Trace, "in Cuda_Update_Load()");
   void** windows = v_window_pt.As<void*>();
   auto* group_slot = v_group.As<Vorlan_2D*>();

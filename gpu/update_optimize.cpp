@@ -38,7 +38,7 @@ std::uint8_t Byte(Model_Variable& v) {
 
 }  // namespace
 
-float Cuda_Update_Optimize(std::uint32_t* /*word*/) {
+float Cuda_Update_Optimize(Dispatch_Word* /*word*/) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
   std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || tag == nullptr) return 0.0f;

@@ -233,7 +233,7 @@ std::uint16_t Reslice_Samples(std::uint32_t w, std::uint32_t h, std::uint32_t fr
   return static_cast<std::uint16_t>(std::min<std::uint32_t>(n, 65535));
 }
 
-float Cuda_Update_Reslice(std::uint32_t* word) {
+float Cuda_Update_Reslice(Dispatch_Word* word) {
   std::uint16_t* org_res = Array<std::uint16_t>(v_org_res);
   auto** org_data = v_org_data.As<std::int16_t*>();
   auto* const slot = v_group.As<Vorlan_2D*>();

@@ -184,7 +184,7 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
 
 }  // namespace
 
-float Cuda_Update_Shell(std::uint32_t* word) {
+float Cuda_Update_Shell(Dispatch_Word* word) {
   if (word == nullptr || !(*word & CUDA_UPDATE_REGION)) return Cuda_Compute_Shell();
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;

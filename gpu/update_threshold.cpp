@@ -33,7 +33,7 @@ signed char exponent = 18;
 
 }  // namespace
 
-float Cuda_Update_Threshold(std::uint32_t* word) {
+float Cuda_Update_Threshold(Dispatch_Word* word) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
   std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
   const float* flt = Stage_Array<float>(v_flt_gli);

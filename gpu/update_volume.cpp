@@ -236,7 +236,7 @@ void Criterion(bool on, Chunk_Launch_Fct launch, signed char* exponent, const ch
 }
 
 // The colour or light map stage, through the stage table.
-void Colour_List(std::uint32_t* word, bool light) {
+void Colour_List(Dispatch_Word* word, bool light) {
   const Cuda_Stage_Entry e = Cuda_Stage_Get(light ? Cuda_Stage::Light : Cuda_Stage::Shading);
   if (e.main == nullptr) {
     Error_Fct(hwnd, Level_Trace, "%s: stage not available in this build, skipped", e.name);
@@ -250,7 +250,7 @@ void Colour_List(std::uint32_t* word, bool light) {
 const std::uint8_t* Cuda_Volume_Opacity() { return Volume_Wrk_Int; }
 int Cuda_Volume_Cut_Grey() { return Volume_Cut_Grey; }
 
-float Cuda_Update_Volume(std::uint32_t* word) {
+float Cuda_Update_Volume(Dispatch_Word* word) {
   Inputs in{};
   if (!Bind(&in)) return 0.0f;
   const std::uint16_t* res = in.res;

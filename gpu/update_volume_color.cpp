@@ -35,7 +35,7 @@ signed char exponent_clip = 18;
 
 }  // namespace
 
-float Cuda_Update_Volume_Color(std::uint32_t* /*word*/) {
+float Cuda_Update_Volume_Color(Dispatch_Word* /*word*/) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
   auto* flag = v_flag.As<std::uint32_t>();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flag == nullptr) return 0.0f;

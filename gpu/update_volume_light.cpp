@@ -157,7 +157,7 @@ bool Light_Direction(const Point_3D& d, Vector_4* r) {
 
 }  // namespace
 
-float Cuda_Update_Light(std::uint32_t* /*word*/) {
+float Cuda_Update_Light(Dispatch_Word* /*word*/) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
   auto* flag = v_flag.As<std::uint32_t>();
   const std::uint32_t* nb = v_voxel_nb.As<std::uint32_t>();

@@ -22,16 +22,9 @@
 #include <cstdint>
 
 #include "core/model/geometry_types.h"
+#include "core/model/pipeline_words.h"
 
 class Vorlan_2D;
-
-// Bits of `$CUDA_FLAG` read or written by the GPU copies.
-inline constexpr std::uint32_t CUDA_FLAG_UNSAVED = 0x3;    // data changed since the last save
-inline constexpr std::uint32_t CUDA_FLAG_SHARE_TAG = 0x08;  // labels live on the group's parent
-inline constexpr std::uint32_t CUDA_FLAG_HOST_GLI = 0x10;   // grey levels changed on the device
-inline constexpr std::uint32_t CUDA_FLAG_HOST_TAG = 0x20;   // labels changed on the device
-inline constexpr std::uint32_t CUDA_FLAG_PAINT = 0x40;      // paint merge of the labels on upload
-inline constexpr std::uint32_t CUDA_FLAG_HOST_SAV = 0x80;   // save copy due
 
 // User-buffer ids of the host copies (priority 4).
 inline constexpr std::uint32_t USER_CUDA_CAR_RES = 80;

@@ -191,6 +191,9 @@ inline constexpr Update_Word UPDATE_POINT_MOVED = UPDATE_POINTS | UPDATE_3D;
 inline constexpr Update_Word UPDATE_VIEW_CHANGED = UPDATE_VIEW_MATRIX | UPDATE_1D;
 // The four frame caches of the 2D tree.
 inline constexpr Update_Word UPDATE_FRAMES = UPDATE_DATA_GLI | UPDATE_DATA_TAG | UPDATE_DISPLAY_GLI | UPDATE_DISPLAY_TAG;
+// A frame's grey levels, or its labels, read and shown again.
+inline constexpr Update_Word UPDATE_FRAME_GREY = UPDATE_DATA_GLI | UPDATE_DISPLAY_GLI;
+inline constexpr Update_Word UPDATE_FRAME_TAGS = UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG;
 // Bits 0-47 and 60: everything the 2D tree's words hold. Raised whole, it
 // lays every general window out anew.
 inline constexpr Update_Word UPDATE_ALL{0x0000FFFFFFFFFFFFull | UPDATE_PANELS.bits};
@@ -214,6 +217,8 @@ inline constexpr Redraw_Word REDRAW_2D_WINDOWS{0x0FFFFFF8ull};         // bits 3
 inline constexpr Redraw_Word REDRAW_2D_FRAMES{0x0FFFFE00ull};          // bits 9-27: the frames and what lies over them
 inline constexpr Redraw_Word REDRAW_3D_WINDOWS{0x33FFFFFF00000000ull};  // bits 32-57, 60, 61: every 3D window phase
 inline constexpr Redraw_Word REDRAW_ALL = REDRAW_3D_WINDOWS | REDRAW_2D_HALF;
+// The frames' images drawn again (the middle phase of their group).
+inline constexpr Redraw_Word REDRAW_FRAME_IMAGES = DRAW_DB_OPENGL.Nth(1);
 // Drawn by the host's own data-structure callbacks; modules may not register them.
 inline constexpr Redraw_Word REDRAW_HOST_ONLY = DRAW_DB_OPENGL | DRAW_DB_STENCIL | DRAW_3D_GEOM.Nth(0) |
                                                 DRAW_3D_GEOM.Nth(1) | DRAW_3D_GEOM.Nth(2);

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/model/pipeline_words.h"
+
 inline constexpr int UNDO_MAX = 40;                         // slots of the table
 
 // Payload kinds and what an undo or redo of them answers.
@@ -109,7 +111,7 @@ void Undo_Appliers_Install(const Undo_Appliers& appliers);
 // The GPU pipeline's catch-up after an undo or redo changed the host copies:
 // `stages` names what to redo. Installed by the pipeline library when it is
 // part of the program; NULL (the answer of Undo_Gpu_Dispatch_Get) otherwise.
-using Undo_Gpu_Dispatch_Fct = int (*)(std::uint32_t stages);
+using Undo_Gpu_Dispatch_Fct = int (*)(Dispatch_Word stages);
 // [gui thread, start-up]
 void Undo_Gpu_Dispatch_Install(Undo_Gpu_Dispatch_Fct dispatch);
 // [any thread]

@@ -19,11 +19,6 @@
 namespace {
 
 constexpr std::uint32_t Button_Inactive = 0x23;
-// The dispatch words that bring the GPU copies back in step after an undo
-// that changed labels (1) or grey levels (2) on the GPU.
-constexpr std::uint32_t Gpu_After_Labels = 0x40010140u;
-constexpr std::uint32_t Gpu_After_Grey = 0x4001018Cu;
-
 Boxs Frame;
 Buttons Undo_Button, Redo_Button;
 Texts History;
@@ -169,7 +164,7 @@ int Main_Menu_Undo_Click() {
     Set_Curs_Wait(Last_Window);
     const int c = commands[i]();
     const Undo_Gpu_Dispatch_Fct dispatch = Undo_Gpu_Dispatch_Get();
-    if (dispatch != nullptr && (c == 1 || c == 2)) (void)dispatch(c == 1 ? Gpu_After_Labels : Gpu_After_Grey);
+    if (dispatch != nullptr && (c == 1 || c == 2)) (void)dispatch(c == 1 ? DISPATCH_UNDO_LABELS : DISPATCH_UNDO_GREY);
     Reset_Curs_Wait(Last_Window);
     b.Value = 0;
     Main_Menu_Undo_Draw();

@@ -33,7 +33,6 @@
 namespace {
 
 constexpr std::uintptr_t Release_Timer = 1;
-constexpr std::uint64_t Redraw_All = 0x33FFFFFF3FFFFFFFull;
 constexpr int Wheel_Step = 120;
 constexpr Win_Result Refuse_Creation = -1;
 
@@ -315,7 +314,7 @@ void Press(Buttons& b) {
 
 void Apply_All() {
   Config_Apply(State().tabs);
-  (void)Fct_Redraw(Redraw_Word(Redraw_All), Broadcast_Target::All(), Broadcast_Target::All(), nullptr);
+  (void)Fct_Redraw(REDRAW_ALL, Broadcast_Target::All(), Broadcast_Target::All(), nullptr);
 }
 
 void Choose_Tab(int t) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/model/change_words.h"
 #include "core/model/model_variables.h"
 #include "panels/toolbox/toolbox_texts.h"
 #include "plugin_api/names/system_label_names.h"
@@ -11,10 +12,6 @@
 
 namespace {
 
-constexpr std::uint64_t Update_Brush = 0x800000;
-constexpr std::uint64_t Update_Tag = 0x400000;
-constexpr std::uint64_t Update_Colours = std::uint64_t(1) << 38;
-constexpr std::uint64_t Update_All = std::uint64_t(1) << 60;
 constexpr std::uint32_t Style_Frame = Tools_Disabled | Tools_Flat;  // 0x42
 constexpr int Mouse_Buttons = Mouse_Left | Mouse_Middle | Mouse_Right;
 
@@ -257,7 +254,7 @@ int Tool_Brush::Scroll(int) const { return 1; }
 
 int Tool_Brush::Update(std::uint64_t bits) {
   Error_Fct(nullptr, Level_Trace_5, "%s", TOOLBOX_TRACE_BRUSH_UPDATE);
-  if ((bits & (Update_Brush | Update_All)) != 0) {
+  if ((bits & (UPDATE_BRUSH | UPDATE_PANELS)) != 0) {
     const int n = std::min<int>(brush_nb, Shown());
     const int cur = Scalar_Or(var_names::BRUSH_CUR, brush_cur);
     if (cur != brush_cur && cur >= 0 && cur < n) {
@@ -277,13 +274,13 @@ int Tool_Brush::Update(std::uint64_t bits) {
       Draw();
     }
   }
-  if ((bits & Update_Tag) != 0) {
+  if ((bits & UPDATE_TAG_CUR) != 0) {
     const auto tag = std::uint32_t(Scalar_Or(var_names::TAG_CUR, 0));
     if (tag != tag_cur) {
       Set_Color(int(tag));
       tag_cur = tag;
     }
   }
-  if ((bits & (Update_Colours | Update_All)) != 0) Set_Color(Scalar_Or(var_names::TAG_CUR, 0));
+  if ((bits & (UPDATE_TAG_COLOURS | UPDATE_PANELS)) != 0) Set_Color(Scalar_Or(var_names::TAG_CUR, 0));
   return 1;
 }

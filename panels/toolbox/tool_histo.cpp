@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/model/change_words.h"
 #include "core/model/class_ids.h"
 #include "core/model/frame_2d.h"
 #include "core/model/grey_mapping.h"
@@ -34,10 +35,6 @@ constexpr int Cursor_None = -1;
 constexpr int Band_Polygon_Bins = 17;
 
 constexpr std::uint64_t Bit(int n) { return std::uint64_t(1) << n; }
-constexpr std::uint64_t Update_New_Data = 0x102;
-constexpr std::uint64_t Update_Grey_Data = 0x1000000;
-constexpr std::uint64_t Update_Tag_Current = 0x400000;
-constexpr std::uint64_t Update_Mouse_Frame = 0x40000;
 
 template <class T>
 T* Variable(const char* name) {
@@ -197,32 +194,32 @@ int Tool_Histo::Update(std::uint64_t bits) {
   Error_Fct(nullptr, Level_Trace_5, "in Tool_Histo::Update(flag=%016llx)", static_cast<unsigned long long>(bits));
   // A new histogram is painted at once: the plot would otherwise show the
   // old bars until the next draw of the owner.
-  if ((bits & Update_New_Data) == Update_New_Data) {
+  if ((bits & UPDATE_SELECTION_2D) == UPDATE_SELECTION_2D) {
     (void)Compute();
     (void)Paint();
     Histo_Blow_Post(HISTO_BLOW_REPLOT);
   }
-  if ((bits & Update_Grey_Data) != 0) {
+  if ((bits & UPDATE_DATA_GLI) != 0) {
     (void)Compute();
     (void)Paint();
     (void)Cursor();
     Histo_Blow_Post(HISTO_BLOW_REPLOT);
   }
-  if ((bits & (Bit(31) | Bit(38) | Update_Tag_Current)) != 0) {
+  if ((bits & (Bit(31) | UPDATE_TAG_COLOURS | UPDATE_TAG_CUR)) != 0) {
     (void)Paint();
     Histo_Blow_Post(HISTO_BLOW_REPLOT);
   }
-  if ((bits & Update_Mouse_Frame) != 0) {
+  if ((bits & UPDATE_FRAME_OVER) != 0) {
     (void)Cursor();
     Histo_Blow_Post(HISTO_BLOW_CURSOR);
   }
-  if ((bits & Bit(39)) != 0) {
+  if ((bits & UPDATE_GREY_SETTINGS) != 0) {
     if (const auto* c = Variable<std::uint8_t>(var_names::GLI_COLOR_COMPONENT)) component = *c;
     (void)Cursor();
     (void)Paint();
     Histo_Blow_Post(HISTO_BLOW_REPLOT);
   }
-  if ((bits & Bit(60)) != 0) {
+  if ((bits & UPDATE_PANELS) != 0) {
     blow.Value = Histo_Blow_Window() != nullptr ? 1 : 0;
     blow.Draw();
   }

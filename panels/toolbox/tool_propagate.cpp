@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/model/change_words.h"
 #include "core/model/model_variables.h"
 #include "core/model/tree_2d.h"
 #include "core/view/vorlan_window.h"
@@ -20,8 +21,6 @@ constexpr std::uint32_t Style_Frame = Tools_Disabled | Tools_Flat;            //
 constexpr std::uint32_t Style_Hidden = Tools_No_Frame | Tools_Disabled | Tools_Outline;  // 0x23
 constexpr std::uint32_t Style_Selector = 0x2100;
 constexpr std::uint32_t Style_Selector_Grey = Style_Selector | Style_Hidden;  // 0x2123
-constexpr std::uint64_t Update_Frame = 0x200000;
-constexpr std::uint64_t Update_All = std::uint64_t(1) << 60;
 
 Vorlan_Window* Current_Window() {
   auto* const* w = static_cast<Vorlan_Window* const*>(Model_Variable_Address(var_names::WINDOW_CUR, true));
@@ -221,7 +220,7 @@ int Tool_Propagate::Propagate(int direction) {
 }
 
 int Tool_Propagate::Update(std::uint64_t bits) {
-  if ((bits & (Update_Frame | Update_All)) == 0 && !((bits & 0x400) != 0 && (bits & 0x2) != 0)) return 1;
+  if ((bits & (UPDATE_CHILD_CUR | UPDATE_PANELS)) == 0 && !((bits & UPDATE_TREE) != 0 && (bits & UPDATE_2D) != 0)) return 1;
   Vorlan_Window* window = Current_Window();
   Vorlan_2D* frame_now = Current_Frame(window);
   if (action != nullptr && frame_now != nullptr && frame_now->Parent_Get_Pt() != nullptr) {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/model/pipeline_words.h"
+
 namespace modetest {
 
 inline std::mutex& Codes_Mutex() {
@@ -16,7 +18,7 @@ inline std::vector<std::uint32_t>& Codes_Store() {
   static std::vector<std::uint32_t> codes;
   return codes;
 }
-inline int Fake_Dispatch(std::uint32_t code) {
+inline int Fake_Dispatch(Dispatch_Word code) {
   std::lock_guard<std::mutex> lock(Codes_Mutex());
   Codes_Store().push_back(code);
   return 1;

@@ -10,7 +10,7 @@
 
 namespace mode_frame {
 
-int Apply_Labels(int (*reset)(), std::uint32_t code, const char* undo_format) {
+int Apply_Labels(int (*reset)(), Dispatch_Word code, const char* undo_format) {
   // The snapshot comes before the reset: started after it, the cleared
   // marks would already be its "before" and undo could not bring them back.
   const bool undo = Undo_Test() != 0;

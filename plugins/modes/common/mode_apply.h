@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/model/pipeline_words.h"
+
 #include "plugins/tools/common/tool_frame.h"
 
 namespace mode_frame {
@@ -15,7 +17,7 @@ namespace mode_frame {
 // the same undo command as what the dispatch of `code` changes; the command
 // is saved as kind 3 with `undo_format` given the payload's size. With undo
 // off the volume changes and the ring does not. 1 when a command was saved.
-int Apply_Labels(int (*reset)(), std::uint32_t code, const char* undo_format);
+int Apply_Labels(int (*reset)(), Dispatch_Word code, const char* undo_format);
 
 // [gui thread] Ctrl_Leave, Ctrl_Open and Ctrl_Close of these modes, 1 each.
 // Leaving a shown panel the pointer was inside runs `deselect` (the

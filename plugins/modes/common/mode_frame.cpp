@@ -18,8 +18,8 @@ Model_Variable v_timeout(var_names::COMPUTER_TIMEOUT);
 void Display_Changed() {
   // Every frame of the tree (object code 0): with no object the words of
   // no frame changed and nothing was redrawn.
-  (void)Fct_Update(Update_Word(0x8000000), Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
-  (void)Fct_Redraw(Redraw_Word(0x400), Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+  (void)Fct_Update(UPDATE_DISPLAY_TAG, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+  (void)Fct_Redraw(REDRAW_FRAME_IMAGES, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
 }
 
 std::uint32_t Window_Style_Open() {

@@ -15,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t Flag_Buffers = 0x700;  // GL buffers of the surfaces still to refresh
 constexpr int Key_Control = 17;
 
 Model_Variable v_flag(var_names::CUDA_FLAG);
@@ -62,7 +61,7 @@ bool Preview_On() {
 bool Pipeline_Busy(const char* caller) {
   Access_Cuda_Data_Init(caller);
   const std::uint32_t* flag = v_flag.As<std::uint32_t>();
-  const bool busy = flag != nullptr && (Shared_Load(flag) & (Flag_Buffers | CUDA_FLAG_DISPATCH)) != 0;
+  const bool busy = flag != nullptr && (Shared_Load(flag) & (CUDA_FLAG_VBO_SURFACE | CUDA_FLAG_DISPATCH)) != 0;
   Access_Cuda_Data_End(caller);
   return busy;
 }
@@ -107,7 +106,7 @@ void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
       continue;
     }
     const std::uint32_t taken = self.Take(work);
-    std::uint32_t code = refresh.pending->exchange(0);
+    Dispatch_Word code(refresh.pending->exchange(0));
     if ((taken & Req_Grey) != 0) {
       code |= refresh.grey_code;
     } else if ((taken & Req_Labels) != 0) {
@@ -115,7 +114,7 @@ void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
     } else {
       code |= refresh.colours_code;
     }
-    if ((code & CUDA_UPDATE_FULL) != 0) code &= ~CUDA_UPDATE_REGION;
+    if (code.Meets(CUDA_UPDATE_FULL)) code &= ~CUDA_UPDATE_REGION;
     const Dispatch_Fct fct = refresh.dispatch->load();
     (void)(fct != nullptr ? fct(code) : Fct_Cuda_Dispatch(code));
     Access_Cuda_Data_Init(refresh.caller);

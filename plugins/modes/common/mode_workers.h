@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/model/pipeline_words.h"
 #include "plugins/modes/common/mode_frame.h"
 
 namespace mode_frame {
@@ -24,12 +25,12 @@ inline constexpr std::uint32_t Req_Left = 0x800;    // for a left-button stroke
 
 // The pipeline entry of a refresh worker; NULL in the slot means the
 // pipeline's own, Fct_Cuda_Dispatch.
-using Dispatch_Fct = int (*)(std::uint32_t code);
+using Dispatch_Fct = int (*)(Dispatch_Word code);
 
 struct Refresh {
-  std::uint32_t grey_code;     // code for Req_Grey
-  std::uint32_t labels_code;   // for Req_Labels without Req_Grey
-  std::uint32_t colours_code;  // for Req_Colours alone
+  Dispatch_Word grey_code;     // code for Req_Grey
+  Dispatch_Word labels_code;   // for Req_Labels without Req_Grey
+  Dispatch_Word colours_code;  // for Req_Colours alone
   std::atomic<std::uint32_t>* pending;  // codes added by the GUI thread, taken whole
   std::atomic<Dispatch_Fct>* dispatch;
   const char* caller;  // the GPU lock's label
@@ -62,8 +63,9 @@ class Draw_Countdown {
 bool Group_Set();
 // [any thread] `$CUDA_PREVIEW_MODE` is on.
 bool Preview_On();
-// [worker] GL buffers of the surfaces still to refresh (`$CUDA_FLAG`
-// 0x700) or a dispatch running (0x20000), read under the GPU lock.
+// [worker] GL buffers of the surfaces still to refresh
+// (CUDA_FLAG_VBO_SURFACE) or a dispatch running (CUDA_FLAG_DISPATCH), read
+// under the GPU lock.
 bool Pipeline_Busy(const char* caller);
 // [worker] The wait before a step: true when a request of `work` is
 // pending and neither `busy` nor the pipeline holds the worker back;
@@ -71,9 +73,9 @@ bool Pipeline_Busy(const char* caller);
 // without work, 10 ms; paused 10 ms while busy).
 bool Ready(Workers& self, int index, std::uint32_t work, bool busy, const char* caller);
 // [worker] The refresh worker's body until the run bit goes: takes the
-// three requests, adds the pending codes, dispatches once (bit 31 dropped
-// when bit 25 asks for the whole rebuild) and clears `$CUDA_FLAG` 0x10000
-// under the GPU lock. The first pass after the group went away still
+// three requests, adds the pending codes, dispatches once (CUDA_UPDATE_REGION
+// dropped when CUDA_UPDATE_FULL asks for the whole rebuild) and clears
+// CUDA_FLAG_EDIT_PENDING under the GPU lock. The first pass after the group went away still
 // dispatches, so the pipeline frees the group's GPU data.
 void Refresh_Loop(Workers& self, int index, const Refresh& refresh);
 

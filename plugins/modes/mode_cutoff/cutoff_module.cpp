@@ -31,9 +31,10 @@ namespace {
 
 constexpr std::uint64_t Own = 0x2000000000000000ull;
 constexpr std::uint64_t Show_Lock = 0x80, Apply = 0x40, Threshold_Now = 0x20;
-constexpr std::uint32_t Threshold_Code = 0x41010188;
-constexpr std::uint32_t New_Data_Code = 0x410101CD;
-constexpr std::uint64_t Update_Listens = 0x500;
+constexpr Dispatch_Word Threshold_Code =
+    CUDA_UPDATE_REDRAW | CUDA_UPDATE_CARRIED | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD;
+constexpr Dispatch_Word New_Data_Code = DISPATCH_NEW_DATA;
+constexpr Update_Word Update_Listens = UPDATE_TREE | UPDATE_SELECTION;
 constexpr float Default_Value = 45.0f;
 
 float threshold_value = Default_Value;
@@ -131,7 +132,7 @@ void Panel_Value(float shown) {
 
 int Ctrl_Update(std::uint64_t word) {
   const bool own = (word & Own) != 0;
-  if (!own && (word & 0x100) != 0 && (word & 0x2) != 0) {
+  if (!own && (word & UPDATE_SELECTION) != 0 && (word & UPDATE_2D) != 0) {
     Range_From_Data();
     Format_On_New_Data();
     S.Refresh();
@@ -157,11 +158,11 @@ int Ctrl_Update(std::uint64_t word) {
     // the frames of the whole tree (object code 0), not none of them; and
     // their drawing, which the pipeline's redraw (3D windows only) leaves
     // out, so the slice windows show the new labels at once.
-    (void)Fct_Update(Update_Word(0xA000000), Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
-    (void)Fct_Redraw(Redraw_Word(0x400), Broadcast_Target::All(), Broadcast_Target::All(), nullptr);
+    (void)Fct_Update(UPDATE_FRAME_TAGS, Broadcast_Target::None(), Broadcast_Target::All(), nullptr);
+    (void)Fct_Redraw(REDRAW_FRAME_IMAGES, Broadcast_Target::All(), Broadcast_Target::All(), nullptr);
   }
   if (S.open_state == 0) return 1;
-  if (!own && (word & 0x500) != 0 && (word & 0x2) != 0) {
+  if (!own && (word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && (word & UPDATE_2D) != 0) {
     (void)Fct_Cuda_Group();
     (void)Fct_Cuda_Dispatch(New_Data_Code);
   }
@@ -226,7 +227,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   S.P.open = 1;
   Error_Fct(hwnd, Level_Trace, "%s", cutoff_texts::Trace_Enter);
   (void)Ctrl_Update(Own | Show_Lock | Apply);
-  (void)Fct_Redraw(Redraw_Word(0x0800000000000000ull), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Redraw(DRAW_3D_HEADSET_END, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   return 1;
 }
 

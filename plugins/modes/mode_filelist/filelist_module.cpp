@@ -44,12 +44,12 @@ constexpr char Trace_Update[] = "Mode DB File: Ctrl_Update(flag:%016llx)";
 constexpr int Database_2D = 2;
 constexpr std::uint16_t Selected = DB_SELECT_FULL;
 constexpr std::uint16_t Marked = DB_SELECT_MARKED;
-constexpr std::uint64_t Update_Listens = 0x1000000000100700ull;
-constexpr std::uint64_t Relayout = 0x1000000000000000ull;
-constexpr std::uint64_t Applied_Update = 0x140000602ull;
-constexpr std::uint64_t Applied_Redraw = 0xFFFFFF8ull;
-constexpr std::uint64_t Closed_Redraw = 0xFFFFE80ull;
-constexpr std::uint32_t New_Data_Code = 0x410101CD;
+constexpr Update_Word Update_Listens = UPDATE_PANELS | UPDATE_WINDOW_CUR | UPDATE_SELECTION | UPDATE_FILES | UPDATE_TREE;
+constexpr Update_Word Relayout = UPDATE_PANELS;
+constexpr Update_Word Applied_Update = UPDATE_CONTENT | UPDATE_MEMORY | UPDATE_FILES_2D | UPDATE_TREE_2D;
+constexpr Redraw_Word Applied_Redraw = REDRAW_2D_WINDOWS;
+constexpr Redraw_Word Closed_Redraw = DRAW_CLEAR | REDRAW_2D_FRAMES;
+constexpr Dispatch_Word New_Data_Code = DISPATCH_NEW_DATA;
 constexpr int Key_Shift = 0x10;
 constexpr int Key_Ctrl = 0x11;
 
@@ -191,8 +191,8 @@ void Close_Files() {
       all = file->Record_State != nullptr && (file->Record_State[r] & RECORD_CLOSED) != 0;
     if (all && file->Path != nullptr) (void)Fct_File_Delete(file->Path);
   }
-  (void)Fct_Update(Update_Word(Applied_Update), nullptr, nullptr, nullptr);
-  (void)Fct_Redraw(Redraw_Word(Applied_Redraw), nullptr, nullptr, nullptr);
+  (void)Fct_Update(Applied_Update, nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(Applied_Redraw, nullptr, nullptr, nullptr);
 }
 
 void Apply_Marks() {
@@ -212,14 +212,14 @@ int Ctrl_Update(std::uint64_t word) {
   if (open_state == 0) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, Trace_Update, static_cast<unsigned long long>(word));
   if ((word & Relayout) != 0 && Ready()) Layout();
-  const bool data = (word & 0x2) != 0;
-  if ((word & 0x500) != 0 && data) {
+  const bool data = (word & UPDATE_2D) != 0;
+  if ((word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && data) {
     (void)Fct_Cuda_Group();
     (void)Fct_Cuda_Dispatch(New_Data_Code);
   }
   const bool window = (word & DB_UPDATE_WINDOW) != 0;
-  const bool file_page = current == 0 && (((word & 0x300) != 0 && data) || window);
-  const bool class_page = current == 1 && (((word & 0x700) != 0 && data) || window);
+  const bool file_page = current == 0 && (((word & (UPDATE_SELECTION | UPDATE_FILES)) != 0 && data) || window);
+  const bool class_page = current == 1 && (((word & (UPDATE_SELECTION | UPDATE_FILES | UPDATE_TREE)) != 0 && data) || window);
   if (file_page || class_page) {
     (void)pages[current].list->Update(word);
     if (Ready() && P.Visible()) pages[current].list->Draw();
@@ -347,14 +347,14 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   P.open = 1;
   Error_Fct(hwnd, Level_Report, "%s", Enter);
   (void)Ctrl_Update(0x702);
-  (void)Fct_Redraw(Redraw_Word(0x0800000000000000ull), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Redraw(DRAW_3D_HEADSET_END, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   open_state = 0;
   P.open = 0;
-  (void)Fct_Redraw(Redraw_Word(Closed_Redraw), nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(Closed_Redraw, nullptr, nullptr, nullptr);
   return 1;
 }
 

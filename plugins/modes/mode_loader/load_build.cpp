@@ -29,11 +29,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t Load_Code = 0x40010101;
+constexpr Dispatch_Word Load_Code = CUDA_UPDATE_REDRAW | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_LOAD;
 constexpr std::uint32_t Req_Build = 0x2;
 // The update bits of new data the module's Update_A builds for.
-constexpr std::uint64_t New_Data_Any = 0x500;
-constexpr std::uint64_t New_Data_Bit = 0x2;
+constexpr Update_Word New_Data_Any = UPDATE_TREE | UPDATE_SELECTION;
+constexpr Update_Word New_Data_Bit = UPDATE_2D;
 
 mode_frame::Workers workers;
 // Builds asked for (GUI thread) and done (worker), as counts.

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr std::uint64_t Update_Listens = 0x500;
+constexpr Update_Word Update_Listens = UPDATE_TREE | UPDATE_SELECTION;
 
 constexpr char Usage_Thickness[] = STYLE_BLUE "Load:" STYLE_BLUE " thickness " STYLE_BLACK "val";
 constexpr const char* Help_Lines[] = {STYLE_BOLD STYLE_WHITE "------ Load -------------"};
@@ -55,7 +55,7 @@ VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t word) {
   Cuda_Update_DB_Settle();
   // From the first pass on, before any read: lines wait for the builds.
   load_build::Install();
-  const bool new_data = (word & 0x500) != 0 && (word & 0x2) != 0;
+  const bool new_data = (word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && (word & UPDATE_2D) != 0;
   // Built on the module's worker: the windows answer meanwhile, and the
   // next line waits for it.
   if (new_data && (Vorlan_Module_Cur & 0xFFFF) == 0xFFFF) load_build::Request();

@@ -97,7 +97,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
     return -1;
   }
   voxel_cuda = budget;
-  (void)Fct_Update(Update_Word(0x200), nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_FILES, nullptr, nullptr, nullptr);
   return 1;
 }
 

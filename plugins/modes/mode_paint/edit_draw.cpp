@@ -17,7 +17,7 @@ namespace sculpt {
 namespace {
 
 constexpr char Unit_Draw[] = "edit_draw";
-constexpr std::uint64_t Draw_Bit = 0x100000000000000ull;
+constexpr Redraw_Word Draw_Bit = DRAW_3D_LAST_PASS;
 constexpr double Pi = 3.14159265358979323846;
 
 Model_Variable v_delete(var_names::CUDA_DELETE_COLOR);

@@ -30,8 +30,9 @@ namespace sculpt {
 
 namespace {
 
-constexpr std::uint32_t Upload_Labels = 0xC0000140;
-constexpr std::uint32_t Upload_Grey = 0xC000018C;
+constexpr Dispatch_Word Upload_Labels = CUDA_UPDATE_REGION | CUDA_UPDATE_REDRAW | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_TAG;
+constexpr Dispatch_Word Upload_Grey =
+    CUDA_UPDATE_REGION | CUDA_UPDATE_REDRAW | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 
 Model_Variable v_group(var_names::CUDA_GROUP);
 Model_Variable v_flag(var_names::CUDA_FLAG);
@@ -191,8 +192,8 @@ void Disc_2D(bool apply, Vorlan_2D_Frame* frame, int x, int y) {
   Access_Cuda_Data_End("Edit_Image_2D");
   Region_2D square(SPACE_FRAME, float(x) - r, float(y) - r, float(x) + r, float(y) + r);
   const bool labels = brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL;
-  (void)Fct_Update(Update_Word(labels ? 0xA000000 : 0x5000000), nullptr, frame, &square);
-  (void)Fct_Redraw(Redraw_Word(0x400), nullptr, frame, &square);
+  (void)Fct_Update(labels ? UPDATE_FRAME_TAGS : UPDATE_FRAME_GREY, nullptr, frame, &square);
+  (void)Fct_Redraw(REDRAW_FRAME_IMAGES, nullptr, frame, &square);
 }
 
 int Brush_2D(Vorlan_Window* window, int flags, int x, int y) {

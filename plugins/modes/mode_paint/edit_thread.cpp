@@ -22,7 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
 
 Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
 
@@ -76,7 +75,7 @@ void Mouse_Body(mode_frame::Workers& self, int index) {
     } else {
       if (mode_frame::Preview_On()) self.Set(Req_Unmark);
       cursor_valid.store(0);
-      if (countdown.Left() != 0) (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+      if (countdown.Left() != 0) (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
     }
   }
 }
@@ -154,7 +153,7 @@ int Release_3D() {
           std::free(record);
       }
     }
-    (void)Fct_Redraw(Redraw_Word(0x400), nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(REDRAW_FRAME_IMAGES, nullptr, nullptr, nullptr);
   } else if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) {
     if (Undo_Test() != 0) {
       if (Undo_Cuda_GLI* record = Undo_Voxel_Stop_GLI()) {
@@ -164,10 +163,10 @@ int Release_3D() {
           std::free(record);
       }
     }
-    (void)Fct_Update(Update_Word(0x5000000), nullptr, nullptr, nullptr);
-    (void)Fct_Redraw(Redraw_Word(0x400), nullptr, nullptr, nullptr);
+    (void)Fct_Update(UPDATE_FRAME_GREY, nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(REDRAW_FRAME_IMAGES, nullptr, nullptr, nullptr);
   } else {
-    (void)Fct_Redraw(Redraw_Word(0x400), nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(REDRAW_FRAME_IMAGES, nullptr, nullptr, nullptr);
   }
   return 1;
 }
@@ -186,7 +185,7 @@ void Workers_Stop() { workers.Stop(); }
 bool Workers_Running() { return workers.Running(); }
 void Request(std::uint32_t bits) { workers.Set(bits); }
 std::uint32_t Requests() { return workers.Word(); }
-void Pending_Add(std::uint32_t code) { pending.fetch_or(code); }
+void Pending_Add(Dispatch_Word code) { pending.fetch_or(code); }
 bool Wait_Idle(std::chrono::milliseconds limit) { return workers.Wait_Idle(limit); }
 
 int Click_3D(Vorlan_Window* window, int flags) {

@@ -32,9 +32,9 @@ inline constexpr std::uint32_t Req_Right = mode_frame::Req_Right;
 inline constexpr std::uint32_t Req_Left = mode_frame::Req_Left;
 
 // Pipeline codes of the refresh thread.
-inline constexpr std::uint32_t Dispatch_Grey = 0xA000018C;
-inline constexpr std::uint32_t Dispatch_Labels = 0xA0000140;
-inline constexpr std::uint32_t Dispatch_Colours = 0x20010000;
+inline constexpr Dispatch_Word Dispatch_Grey = DISPATCH_EDIT_GREY;
+inline constexpr Dispatch_Word Dispatch_Labels = DISPATCH_EDIT_LABELS;
+inline constexpr Dispatch_Word Dispatch_Colours = DISPATCH_EDIT_COLOURS;
 
 // The pipeline entry the refresh thread calls; NULL puts back the pipeline's.
 using Dispatch_Fct = mode_frame::Dispatch_Fct;
@@ -51,7 +51,7 @@ bool Workers_Running();
 void Request(std::uint32_t bits);
 std::uint32_t Requests();
 // [any thread] Adds bits to the code of the refresh thread's next dispatch.
-void Pending_Add(std::uint32_t code);
+void Pending_Add(Dispatch_Word code);
 // [any thread] Waits until the workers have nothing left to do (true) or
 // `limit` passed (false).
 bool Wait_Idle(std::chrono::milliseconds limit);

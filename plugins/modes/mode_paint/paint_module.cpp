@@ -34,11 +34,10 @@ VORLAN_PLUGIN_DATA int NvOptimusEnablementCuda = 1;
 
 namespace {
 
-constexpr std::uint64_t Update_Listens = 0x1001000000000500ull;
-constexpr std::uint64_t Pipeline_Done = 0x1000000000000ull;
-constexpr std::uint64_t Draw_Bit = 0x100000000000000ull;
-constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
-constexpr std::uint32_t New_Data_Code = 0x20101CD;
+constexpr Update_Word Update_Listens = UPDATE_PANELS | UPDATE_PIPELINE_DONE | UPDATE_TREE | UPDATE_SELECTION;
+constexpr Update_Word Pipeline_Done = UPDATE_PIPELINE_DONE;
+constexpr Redraw_Word Draw_Bit = DRAW_3D_LAST_PASS;
+constexpr Dispatch_Word New_Data_Code = DISPATCH_EDIT_NEW_DATA;
 constexpr std::uint32_t Window_3D = 4;
 
 using paint::Own;
@@ -64,13 +63,13 @@ using paint::Ctrl_Update;
 int paint::Ctrl_Update(std::uint64_t word) {
   Error_Fct(hwnd, Level_Trace_3, paint_texts::Trace_Update, static_cast<unsigned long long>(word));
   if (open_state == 0) return 1;
-  if ((word & 0x2) != 0 && (word & 0x500) != 0 && (word & Own) == 0) {
+  if ((word & UPDATE_2D) != 0 && (word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && (word & Own) == 0) {
     (void)Fct_Cuda_Group();
     sculpt::Pending_Add(New_Data_Code);
     sculpt::Request(sculpt::Req_Labels | sculpt::Req_Grey);
   }
   if ((word & Pipeline_Done) != 0 && (word & Own) == 0) {
-    (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
     sculpt::Countdown_Rearm();
   }
   Panel_Refresh(word);
@@ -143,8 +142,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   Error_Fct(hwnd, Level_Trace, paint_texts::Trace_Enter);
   (void)sculpt::Workers_Start();
   (void)Ctrl_Update(Own | 0x50);
-  (void)Fct_Redraw(Redraw_Word(0x0800000000000000ull), Broadcast_Target::Code(WINDOW_CODE_NONE), nullptr, nullptr);
-  (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+  (void)Fct_Redraw(DRAW_3D_HEADSET_END, Broadcast_Target::Code(WINDOW_CODE_NONE), nullptr, nullptr);
+  (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
   return 1;
 }
 
@@ -255,7 +254,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
     if (Script_Arg_Check(paint_texts::Usage_Radius, nb_arg, 3) == 0) return 0;
     if (float* r = v_radius.As<float>()) Step_Value(r, args[1], args[2], 1.0f, 50.0f);
     (void)Ctrl_Update(Own | 0x40);
-    (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
     return 1;
   }
   if (module_words::Sub_Is(sub, "pressure", 3)) {

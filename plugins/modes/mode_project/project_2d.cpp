@@ -27,7 +27,7 @@ namespace project {
 
 namespace {
 
-constexpr std::uint64_t Draw_Bit = 0x100000000000000ull;
+constexpr Redraw_Word Draw_Bit = DRAW_3D_LAST_PASS;
 constexpr std::uint8_t Mark = 0x08;
 
 Model_Variable v_group(var_names::CUDA_GROUP);
@@ -89,9 +89,9 @@ int Paint_2D(Vorlan_Window* window, int flags, int x, int y) {
   // 2 to 4 from the host), then the surfaces are rebuilt. No undo record.
   (void)Cuda_Loc_2_Car(CUDA_FLAG_PAINT);
   Region_2D square(SPACE_FRAME, float(cx - r), float(cy - r), float(cx + r), float(cy + r));
-  (void)Fct_Update(Update_Word(0xA000000), nullptr, frame, &square);
+  (void)Fct_Update(UPDATE_FRAME_TAGS, nullptr, frame, &square);
   (void)Ctrl_Update(Own | Own_Rebuild);
-  (void)Fct_Redraw(Redraw_Word(0x400), nullptr, frame, &square);
+  (void)Fct_Redraw(REDRAW_FRAME_IMAGES, nullptr, frame, &square);
   return 1;
 }
 

@@ -17,7 +17,6 @@ inline constexpr std::uint64_t Own_Size = 0x40;
 inline constexpr std::uint64_t Own_Preview = 0x10;
 inline constexpr std::uint64_t Own_Rebuild = 0x08;
 
-inline constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
 
 // project_module.cpp: the mode's private update function, and its open
 // state (Ctrl_Query's answer).

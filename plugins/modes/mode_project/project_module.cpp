@@ -21,11 +21,12 @@
 
 namespace {
 
-constexpr std::uint64_t Update_Listens = 0x1001000000040500ull;
-constexpr std::uint64_t Pipeline_Done = 0x1000000000000ull;
-constexpr std::uint64_t Draw_Bit = 0x100000000000000ull;
-constexpr std::uint32_t New_Data_Code = 0x20101CD;
-constexpr std::uint32_t Rebuild_Code = 0x41010140;
+constexpr Update_Word Update_Listens =
+    UPDATE_PANELS | UPDATE_PIPELINE_DONE | UPDATE_FRAME_OVER | UPDATE_TREE | UPDATE_SELECTION;
+constexpr Update_Word Pipeline_Done = UPDATE_PIPELINE_DONE;
+constexpr Redraw_Word Draw_Bit = DRAW_3D_LAST_PASS;
+constexpr Dispatch_Word New_Data_Code = DISPATCH_EDIT_NEW_DATA;
+constexpr Dispatch_Word Rebuild_Code = CUDA_UPDATE_REDRAW | CUDA_UPDATE_CARRIED | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_TAG;
 constexpr std::uint32_t Window_3D = 4;
 
 std::uint32_t open_state = 0;
@@ -36,14 +37,14 @@ std::uint32_t open_state = 0;
 float saved_fov = 0.0f;
 bool view_changed = false;
 
-void Redraw_3D() { (void)Fct_Redraw(Redraw_Word(project::Redraw_All_3D), nullptr, nullptr, nullptr); }
+void Redraw_3D() { (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr); }
 
 }  // namespace
 
 int project::Ctrl_Update(std::uint64_t word) {
   Error_Fct(hwnd, Level_Trace_3, texts::Trace_Update, static_cast<unsigned long long>(word));
   if (open_state == 0) return 1;
-  if ((word & 0x2) != 0 && (word & 0x500) != 0 && (word & Own) == 0) {
+  if ((word & UPDATE_2D) != 0 && (word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && (word & Own) == 0) {
     (void)Fct_Cuda_Group();
     Pending_Add(New_Data_Code);
     Request(Req_New_Data | Req_Labels);

@@ -103,7 +103,7 @@ int Clear_All() {
       if (Undo_Save_Command(3, record, texts::Undo_Clear, bytes) == 0) std::free(record);
     }
   }
-  (void)Fct_Update(Update_Word(0xA000000), nullptr, nullptr, nullptr);
+  (void)Fct_Update(UPDATE_FRAME_TAGS, nullptr, nullptr, nullptr);
   (void)Ctrl_Update(Own | Own_Rebuild);
   return 1;
 }

@@ -17,7 +17,6 @@ namespace project {
 
 namespace {
 
-constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
 constexpr std::uint32_t Edit_Work = Req_Preview | Req_Unpreview | Req_Mark | Req_Unmark;
 
 mode_frame::Workers workers;
@@ -89,7 +88,7 @@ void Mouse_Body(mode_frame::Workers& self, int index) {
       cursor_valid.store(0);
       if (countdown.Left() == 0) continue;
     }
-    (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
   }
 }
 
@@ -172,7 +171,7 @@ bool Workers_Stop() {
 bool Workers_Running() { return workers.Running(); }
 void Request(std::uint32_t bits) { workers.Set(bits); }
 std::uint32_t Requests() { return workers.Word(); }
-void Pending_Add(std::uint32_t code) { pending.fetch_or(code); }
+void Pending_Add(Dispatch_Word code) { pending.fetch_or(code); }
 bool Wait_Idle(std::chrono::milliseconds limit) { return workers.Wait_Idle(limit); }
 
 float Size() { return size.load(); }

@@ -38,9 +38,11 @@ inline constexpr std::uint32_t Req_Right = mode_frame::Req_Right;
 inline constexpr std::uint32_t Req_Left = mode_frame::Req_Left;
 
 // Pipeline codes of the refresh thread.
-inline constexpr std::uint32_t Dispatch_New_Data = 0x2200018C;
-inline constexpr std::uint32_t Dispatch_Labels = 0x22000140;
-inline constexpr std::uint32_t Dispatch_Colours = 0x20010000;
+// The projection marks change the labels of whole columns: never partial.
+inline constexpr Dispatch_Word Dispatch_New_Data = CUDA_UPDATE_NOTIFY | CUDA_UPDATE_FULL | CUDA_UPDATE_SHELL |
+                                                   CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
+inline constexpr Dispatch_Word Dispatch_Labels = CUDA_UPDATE_NOTIFY | CUDA_UPDATE_FULL | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_TAG;
+inline constexpr Dispatch_Word Dispatch_Colours = DISPATCH_EDIT_COLOURS;
 
 // [gui thread, workers stopped] The pipeline entry the refresh thread
 // calls; NULL puts back the pipeline's.
@@ -59,7 +61,7 @@ bool Workers_Running();
 void Request(std::uint32_t bits);
 std::uint32_t Requests();
 // [any thread] Adds bits to the code of the refresh thread's next dispatch.
-void Pending_Add(std::uint32_t code);
+void Pending_Add(Dispatch_Word code);
 // [any thread] Waits until the workers have nothing left to do (true) or
 // `limit` passed (false).
 bool Wait_Idle(std::chrono::milliseconds limit);

@@ -45,7 +45,7 @@ constexpr char Trace_Update[] = "Mode Optimize: Ctrl_Update(flag:%016llx)";
 
 constexpr std::uint64_t Own = 0x2000000000000000ull;
 constexpr std::uint64_t Panel_Bits = 0x80, Apply_Bit = 0x40;
-constexpr std::uint32_t Apply_Code = 0x42010160;
+constexpr Dispatch_Word Apply_Code = CUDA_UPDATE_REDRAW | CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_OPTIMIZE;
 
 struct Widgets {
   Buttons apply;

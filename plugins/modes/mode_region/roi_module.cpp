@@ -37,12 +37,12 @@ namespace {
 constexpr std::uint64_t Own = 0x2000000000000000ull;
 constexpr std::uint64_t Panel_From_Box = 0x80, Box_From_Panel = 0x40, Preview_Build = 0x20, Preview_Draw = 0x10,
                         Step_Changed = 0x08, Clip = 0x04, Box_Changed = 0x01;
-constexpr std::uint64_t Update_Listens = 0x1005004000500ull;
-constexpr std::uint64_t Grey_Colours = 0x1000000000ull, Label_Colours = 0x4000000000ull, Display_Gli = 0x4000000;
-constexpr std::uint64_t Draw_Bit = 0x200000000000000ull;
-constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
-constexpr std::uint32_t Clip_Code = 0x410101C0;
-constexpr std::uint32_t New_Data_Code = 0x410101CD;
+constexpr Update_Word Update_Listens =
+    UPDATE_PIPELINE_DONE | UPDATE_TAG_COLOURS | UPDATE_PALETTE | UPDATE_DISPLAY_GLI | UPDATE_TREE | UPDATE_SELECTION;
+constexpr Update_Word Grey_Colours = UPDATE_PALETTE, Label_Colours = UPDATE_TAG_COLOURS, Display_Gli = UPDATE_DISPLAY_GLI;
+constexpr Redraw_Word Draw_Bit = DRAW_3D_EVERY_PASS;
+constexpr Dispatch_Word Clip_Code = CUDA_UPDATE_REDRAW | CUDA_UPDATE_CARRIED | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP;
+constexpr Dispatch_Word New_Data_Code = DISPATCH_NEW_DATA;
 
 std::uint32_t open_state = 0;
 
@@ -110,7 +110,7 @@ void Max_Into_Volume() {
 
 int Ctrl_Update(std::uint64_t word) {
   const bool own = (word & Own) != 0;
-  if (!own && (word & 0x100) != 0 && (word & 0x2) != 0) {
+  if (!own && (word & UPDATE_SELECTION) != 0 && (word & UPDATE_2D) != 0) {
     // Before the group's GPU volume exists (new data comes before its load)
     // the maximum goes past every volume, and the clip cuts it to the one
     // it finds; a maximum of 0 made the first work volume a single voxel.
@@ -172,7 +172,7 @@ int Ctrl_Update(std::uint64_t word) {
   }
   if (!roi_panel::Shown()) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, roi_texts::Trace_Update, static_cast<unsigned long long>(word));
-  if (!own && (word & 0x500) != 0 && (word & 0x2) != 0) {
+  if (!own && (word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && (word & UPDATE_2D) != 0) {
     (void)Fct_Cuda_Group();
     (void)Fct_Cuda_Dispatch(New_Data_Code);
   }
@@ -184,7 +184,7 @@ int Ctrl_Update(std::uint64_t word) {
   if (mine && (bits & Preview_Draw) != 0 && group != nullptr) {
     roi::Box box;
     if (Read_Box(&box)) roi_panel::Draw_Preview(box);
-    (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr);
+    (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
   }
   return 1;
 }
@@ -268,7 +268,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   open_state = mode_frame::Window_Style_Open();
   roi_panel::Get().P.open = 1;
   Error_Fct(hwnd, Level_Trace, "%s", roi_texts::Trace_Enter);
-  (void)Fct_Redraw(Redraw_Word(0x0800000000000000ull), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Redraw(DRAW_3D_HEADSET_END, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   (void)Ctrl_Update(Own | Panel_From_Box | Step_Changed);
   return 1;
 }

@@ -26,9 +26,10 @@ namespace {
 
 constexpr std::uint64_t Own = 0x2000000000000000ull;
 constexpr std::uint64_t Show_Lock = 0x80, Apply = 0x40, Filter_Now = 0x08;
-constexpr std::uint32_t Filter_Code = 0x4101018C;
-constexpr std::uint32_t New_Data_Code = 0x410101CD;
-constexpr std::uint64_t Update_Listens = 0x500;
+constexpr Dispatch_Word Filter_Code =
+    CUDA_UPDATE_REDRAW | CUDA_UPDATE_CARRIED | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
+constexpr Dispatch_Word New_Data_Code = DISPATCH_NEW_DATA;
+constexpr Update_Word Update_Listens = UPDATE_TREE | UPDATE_SELECTION;
 constexpr std::uint64_t Radius_Assigned = 0x2000000000000010ull;
 constexpr float Default_Radius = 6.0f;
 constexpr float Radius_Min = 0.5f, Radius_Max = 10.0f;
@@ -87,7 +88,7 @@ int Ctrl_Update(std::uint64_t word) {
   }
   if (S.open_state == 0) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, smooth_texts::Trace_Update, static_cast<unsigned long long>(word));
-  if (!own && (word & 0x500) != 0 && (word & 0x2) != 0) {
+  if (!own && (word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && (word & UPDATE_2D) != 0) {
     (void)Fct_Cuda_Group();
     (void)Fct_Cuda_Dispatch(New_Data_Code);
   }
@@ -153,7 +154,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int id) {
   S.P.open = 1;
   Error_Fct(hwnd, Level_Trace, "%s", smooth_texts::Trace_Enter);
   (void)Ctrl_Update(Own | Filter_Now);
-  (void)Fct_Redraw(Redraw_Word(0x0800000000000000ull), Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
+  (void)Fct_Redraw(DRAW_3D_HEADSET_END, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   return 1;
 }
 

@@ -39,10 +39,9 @@ namespace {
 
 constexpr std::uint64_t Own = 0x2000000000000000ull;
 constexpr std::uint64_t Dragged = 0x80, Angles = 0x40, Rebuild = 0x20;
-constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
-constexpr std::uint64_t Draw_Bit = 0x0200000000000000ull;
-constexpr std::uint32_t New_Data_Code = 0x410101CD;
-constexpr std::uint32_t Rebuild_Code = 0x410311CC;
+constexpr Redraw_Word Draw_Bit = DRAW_3D_EVERY_PASS;
+constexpr Dispatch_Word New_Data_Code = DISPATCH_NEW_DATA;
+constexpr Dispatch_Word Rebuild_Code = CUDA_UPDATE_REDRAW | CUDA_UPDATE_CARRIED | CUDA_UPDATE_DB | CUDA_UPDATE_COLOR | CUDA_UPDATE_CENTER | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 constexpr float Quarter = 1.5707964f, Half = 3.1415927f, Full = 6.2831855f;
 constexpr float To_Degrees = 57.295776f, To_Radians = 0.017453292f;
 
@@ -81,7 +80,7 @@ tool_frame::Bound<Vorlan_2D*> group_var(var_names::CUDA_GROUP);
 bool Ready() { return W != nullptr && P.window != nullptr; }
 bool Visible() { return open_state != 0 && Ready() && P.Visible(); }
 
-void Redraw_3D() { (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr); }
+void Redraw_3D() { (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr); }
 
 Matrix_4x4 Turn_Of(const float a[3]) {
   Matrix_4x4 m;
@@ -134,7 +133,7 @@ int Ctrl_Update(std::uint64_t word) {
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, spin_texts::Trace_Update, static_cast<unsigned long long>(word));
   if (Window_List_Get(0) == nullptr) return 0;
   if (open_state == 0 || !P.Visible()) return 1;
-  if ((word & 0x500) != 0 && (word & 0x2) != 0) {
+  if ((word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && (word & UPDATE_2D) != 0) {
     (void)Fct_Cuda_Group();
     (void)Fct_Cuda_Dispatch(New_Data_Code);
   }
@@ -370,7 +369,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   open_state = 1;
   P.open = 1;
   Error_Fct(hwnd, Level_Report, "%s", spin_texts::Enter);
-  (void)Fct_Redraw(Redraw_Word(0x0800000000000000ull), Window_Code(WINDOW_CODE_NONE), nullptr, nullptr);
+  (void)Fct_Redraw(DRAW_3D_HEADSET_END, Window_Code(WINDOW_CODE_NONE), nullptr, nullptr);
   Redraw_3D();
   return 1;
 }

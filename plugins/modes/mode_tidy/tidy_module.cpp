@@ -44,14 +44,13 @@ namespace {
 
 constexpr std::uint64_t Own = 0x2000000000000000ull;
 constexpr std::uint64_t Find = 0x80, Caption = 0x40, Colours = 0x20, Hue = 0x10;
-constexpr std::uint64_t Label_Colours = 0x4000000000ull;
-constexpr std::uint64_t Update_Listens = 0x1004000000500ull;
-constexpr std::uint64_t Redraw_All_3D = 0x33FFFFFF00000000ull;
-constexpr std::uint32_t New_Data_Code = 0x410101CD;
-constexpr std::uint32_t Find_Code = 0x41002000;
-constexpr std::uint32_t Delete_Code = 0x01008000;
-constexpr std::uint32_t Rebuild_Code = 0x01010140;
-constexpr std::uint32_t Plain_Colours_Code = 0x01010000;
+constexpr Update_Word Label_Colours = UPDATE_TAG_COLOURS;
+constexpr Update_Word Update_Listens = UPDATE_PIPELINE_DONE | UPDATE_TAG_COLOURS | UPDATE_TREE | UPDATE_SELECTION;
+constexpr Dispatch_Word New_Data_Code = DISPATCH_NEW_DATA;
+constexpr Dispatch_Word Find_Code = CUDA_UPDATE_REDRAW | CUDA_UPDATE_CARRIED | CUDA_UPDATE_CLEANUP_SET;
+constexpr Dispatch_Word Delete_Code = CUDA_UPDATE_CARRIED | CUDA_UPDATE_CLEANUP_DEL;
+constexpr Dispatch_Word Rebuild_Code = CUDA_UPDATE_CARRIED | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_TAG;
+constexpr Dispatch_Word Plain_Colours_Code = CUDA_UPDATE_CARRIED | CUDA_UPDATE_COLOR;
 constexpr std::uint32_t Rgb = 0xFFFFFF;
 constexpr std::uint32_t Hue_Flags = 0x8000040;
 
@@ -95,7 +94,7 @@ tool_frame::Bound<std::uint32_t> select_colour(var_names::CUDA_SELECT_COLOR);
 bool Ready() { return W != nullptr && P.window != nullptr; }
 bool Visible() { return open_state != 0 && Ready() && P.Visible(); }
 
-void Redraw_3D() { (void)Fct_Redraw(Redraw_Word(Redraw_All_3D), nullptr, nullptr, nullptr); }
+void Redraw_3D() { (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr); }
 
 void Empty_Selection() {
   std::free(sel_list);
@@ -158,7 +157,7 @@ void Show_Colouring() {
 int Ctrl_Update(std::uint64_t word) {
   if (open_state == 0) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, tidy_texts::Trace_Update, static_cast<unsigned long long>(word));
-  if ((word & 0x500) != 0 && (word & 0x2) != 0) {
+  if ((word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && (word & UPDATE_2D) != 0) {
     (void)Fct_Cuda_Group();
     (void)Fct_Cuda_Dispatch(New_Data_Code);
     word |= Own | Find;

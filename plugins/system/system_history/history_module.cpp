@@ -20,11 +20,6 @@
 
 namespace {
 
-// What the GPU pipeline redoes after an undo or redo: redraw at the end,
-// polygon colours, surfaces, and the label sub-volume, or the grey-level
-// sub-volume with threshold and filter.
-constexpr std::uint32_t Gpu_After_Labels = 0x40010140u;
-constexpr std::uint32_t Gpu_After_Grey = 0x4001018Cu;
 // The update a new ring size raises.
 
 constexpr int Megabyte = 1048576;
@@ -111,7 +106,7 @@ int Step(int nb_arg, const char* usage, int (*command)()) {
     Error_Fct(hwnd, Level_Trace, "Undo: no GPU pipeline is installed, no GPU copy to bring up to date");
     return 1;
   }
-  (void)dispatch(changed == 1 ? Gpu_After_Labels : Gpu_After_Grey);
+  (void)dispatch(changed == 1 ? DISPATCH_UNDO_LABELS : DISPATCH_UNDO_GREY);
   return 1;
 }
 

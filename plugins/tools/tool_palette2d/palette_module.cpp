@@ -197,7 +197,7 @@ void Slider_Follow_Up(bool from_click) {
   (void)Tool_Color_Draw_Image();
   if (Selected() == 1) {
     (void)Fct_Update(Update_Window_Grey, nullptr, nullptr, nullptr);
-    (void)Fct_Redraw(Redraw_Word{0x400}, nullptr, reinterpret_cast<void*>(std::uintptr_t{1}), nullptr);
+    (void)Fct_Redraw(REDRAW_FRAME_IMAGES, nullptr, reinterpret_cast<void*>(std::uintptr_t{1}), nullptr);
   } else if (from_click) {
     Full_Redraw_Pending = true;
   }

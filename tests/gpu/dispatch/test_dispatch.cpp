@@ -22,8 +22,8 @@ std::mutex log_mutex;
 std::vector<std::string> calls;
 std::uint32_t flag_seen = 0;
 std::uint32_t* flag_pt = nullptr;
-std::uint32_t add_from_load = 0;
-std::uint32_t roi_word = 0;  // the word the clip stage was given
+Dispatch_Word add_from_load;
+Dispatch_Word roi_word;  // the word the clip stage was given
 std::atomic<int> inside{0};
 std::atomic<int> overlaps{0};
 
@@ -33,7 +33,7 @@ void Note(const std::string& s) {
 }
 
 template <int I>
-float Main(std::uint32_t* word) {
+float Main(Dispatch_Word* word) {
   if (inside.fetch_add(1) != 0) ++overlaps;
   std::this_thread::yield();
   Note(Cuda_Stage_Get(static_cast<Cuda_Stage>(I)).name);
@@ -70,7 +70,7 @@ class Dispatch : public ::testing::Test {
     Install(std::make_integer_sequence<int, static_cast<int>(Cuda_Stage::Count)>{}, &saved);
     calls.clear();
     flag_pt = &w.flag;
-    add_from_load = 0;
+    add_from_load = Dispatch_Word();
   }
   ~Dispatch() override {
     for (int i = 0; i < static_cast<int>(Cuda_Stage::Count); ++i) (void)Cuda_Stage_Set(static_cast<Cuda_Stage>(i), saved[i]);
@@ -100,7 +100,7 @@ class Dispatch : public ::testing::Test {
 TEST_F(Dispatch, StagesRunInTheFixedOrderWhateverTheBits) {
   All_Volumes();
   display = 0x0105;  // masks 0 and 2; bit 8 is no mask
-  EXPECT_EQ(Fct_Cuda_Dispatch(0x0007FFFF), 1);
+  EXPECT_EQ(Fct_Cuda_Dispatch(Dispatch_Word(0x0007FFFF)), 1);
   const std::vector<std::string> expected = {
       "Cuda_Update_Load",        "Cuda_Update_Reslice",     "Cuda_Update_DB",          "Cuda_Geom_Center",
       "Cuda_Update_Filter",      "Cuda_Update_Threshold",   "Cuda_Update_Holes",       "Cuda_Update_Optimize",
@@ -129,8 +129,8 @@ TEST_F(Dispatch, WordMutations) {
     All_Volumes();
     calls.clear();
     w.flag = c.flag;
-    add_from_load = c.added_by_load;
-    (void)Fct_Cuda_Dispatch(c.word);
+    add_from_load = Dispatch_Word(c.added_by_load);
+    (void)Fct_Cuda_Dispatch(Dispatch_Word(c.word));
     EXPECT_EQ(Stages(), c.stages);
   }
 }
@@ -157,7 +157,7 @@ TEST_F(Dispatch, FlagBitsHoldForTheRunAndClearAtItsEnd) {
 TEST_F(Dispatch, FreeRunWithGroupFreesOnlyTheChosenStages) {
   All_Volumes();
   w.flag = 0x30;
-  (void)Fct_Cuda_Dispatch(0x8000001);
+  (void)Fct_Cuda_Dispatch(Dispatch_Word(0x8000001));
   EXPECT_EQ(calls, std::vector<std::string>{"free Cuda_Update_Load"});
   EXPECT_EQ(w.flag, 0x30u);
 }
@@ -176,7 +176,7 @@ TEST_F(Dispatch, TracesTheStartAndTheTotal) {
   testkit::Capture_Sink sink;
   const std::int8_t trace = Flag_Trace;
   Flag_Trace = 12;
-  (void)Fct_Cuda_Dispatch(0x40000008);
+  (void)Fct_Cuda_Dispatch(Dispatch_Word(0x40000008));
   Flag_Trace = trace;
   EXPECT_TRUE(sink.contains(12, "-> Start Dispatch                (40000008) ***"));
   EXPECT_TRUE(sink.contains(12, "-> Total Dispatch time:             1.00 ms ***"));
@@ -211,7 +211,7 @@ TEST_F(Dispatch, RunsFromSeveralThreadsNeverOverlap) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 4; ++i)
     threads.emplace_back([] {
-      for (int k = 0; k < 50; ++k) (void)Fct_Cuda_Dispatch(k % 5 == 4 ? 0x8000004u : 0x0001000Cu);
+      for (int k = 0; k < 50; ++k) (void)Fct_Cuda_Dispatch(Dispatch_Word(k % 5 == 4 ? 0x8000004u : 0x0001000Cu));
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(overlaps.load(), 0);
@@ -223,13 +223,13 @@ TEST_F(Dispatch, UndoCatchUpRunsTheDispatcherOnceAttached) {
   const Undo_Gpu_Dispatch_Fct catch_up = Undo_Gpu_Dispatch_Get();
   ASSERT_NE(catch_up, nullptr);
   // What the undo of a label edit asks for: label clip, surfaces, colours.
-  EXPECT_EQ(catch_up(0x40010140u), 1);
+  EXPECT_EQ(catch_up(Dispatch_Word(0x40010140u)), 1);
   const std::vector<std::string> expected = {"Cuda_Update_ROI", "Cuda_Update_Shell", "Cuda_Update_Preview"};
   EXPECT_EQ(Stages(), expected);
   Cuda_Dispatch_Detach();
   EXPECT_EQ(Undo_Gpu_Dispatch_Get(), nullptr);
   // Detaching leaves a catch-up somebody else installed alone.
-  const Undo_Gpu_Dispatch_Fct other = [](std::uint32_t) { return 1; };
+  const Undo_Gpu_Dispatch_Fct other = [](Dispatch_Word) { return 1; };
   Undo_Gpu_Dispatch_Install(other);
   Cuda_Dispatch_Detach();
   EXPECT_EQ(Undo_Gpu_Dispatch_Get(), other);
@@ -264,15 +264,15 @@ TEST_F(Dispatch, UndoCatchUpOfAKnownBoxRunsInPartialMode) {
     SCOPED_TRACE(c.what);
     refresh = before;
     w.flag = c.flag;
-    roi_word = 0;
+    roi_word = Dispatch_Word();
     if (c.box) {
       Undo_Changed_Box_Set(Undo_Box{{0, 1, 0}, {1, 1, 0}});
     } else {
       Undo_Changed_Box_Forget();  // an undo of records that name no box (the 2D pixel records)
     }
-    EXPECT_EQ(Cuda_Undo_Catch_Up(c.word), 1);
+    EXPECT_EQ(Cuda_Undo_Catch_Up(Dispatch_Word(c.word)), 1);
     Undo_Changed_Box_Forget();
-    EXPECT_EQ(roi_word, c.expected_word);
+    EXPECT_EQ(roi_word.bits, c.expected_word);
     EXPECT_EQ(Corners(refresh), Corners(c.expected_refresh));
   }
 }

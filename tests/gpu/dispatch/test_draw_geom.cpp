@@ -282,7 +282,7 @@ TEST_F(Surface_Draw, MasksAreWireFramesInTheirColours) {
 TEST_F(Surface_Draw, CentringFramesTheCarVolume) {
   w.car_res[0] = 100, w.car_res[1] = 50, w.car_res[2] = 20;
   // Car origin (1, 2, 3), increments (0.5, 0.5, 2).
-  std::uint32_t word = CUDA_UPDATE_CENTER;
+  Dispatch_Word word = CUDA_UPDATE_CENTER;
   ASSERT_NE(Cuda_Stage_Get(Cuda_Stage::Center).main, nullptr);
   (void)Cuda_Stage_Get(Cuda_Stage::Center).main(&word);
   EXPECT_EQ(window.View_Centre.tag, SPACE_PATIENT);

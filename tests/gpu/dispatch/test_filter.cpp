@@ -38,7 +38,7 @@ class Filter : public ::testing::Test, protected pipetest::Work_World {
   void Load(const Volume& v) {
     w.Car_Volume(std::uint16_t(v.x), std::uint16_t(v.y), std::uint16_t(v.z), v.grey, v.tags);
   }
-  std::uint32_t Stage(float r, std::uint32_t extra = 0) {
+  Dispatch_Word Stage(float r, Dispatch_Word extra = Dispatch_Word()) {
     radius = r;
     return Stage_Run(Cuda_Stage::Filter, CUDA_UPDATE_FILTER | extra);
   }

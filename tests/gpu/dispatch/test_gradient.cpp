@@ -207,7 +207,7 @@ TEST_F(Gradient, RangeIsMeasuredOncePerDataSet) {
 
 TEST_F(Gradient, EmptyWorkVolumeComputesNothing) {
   w.Wrk_Volume(0, 4, 4, {}, {});
-  std::uint32_t word = CUDA_UPDATE_GRADIENT;
+  Dispatch_Word word = CUDA_UPDATE_GRADIENT;
   EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Gradient).main(&word), 0.0f);
   EXPECT_EQ(word, CUDA_UPDATE_GRADIENT);
 }

@@ -29,7 +29,7 @@ class Holes : public ::testing::Test, protected pipetest::Work_World {
   }
   // Runs the stage on `v`; answers the labels afterwards and leaves the
   // dispatch word in `word`.
-  Labels Run(const Labels& v, std::uint32_t in_word = CUDA_UPDATE_HOLES | CUDA_UPDATE_REGION) {
+  Labels Run(const Labels& v, Dispatch_Word in_word = CUDA_UPDATE_HOLES | CUDA_UPDATE_REGION) {
     w.Car_Volume(std::uint16_t(v.rx), std::uint16_t(v.ry), std::uint16_t(v.rz), {}, v.tag);
     word = Stage_Run(Cuda_Stage::Holes, in_word);
     Labels out = v;
@@ -44,7 +44,7 @@ class Holes : public ::testing::Test, protected pipetest::Work_World {
     }
   }
   std::uint8_t mode = 1, radius = 0;
-  std::uint32_t word = 0;
+  Dispatch_Word word;
 };
 
 // A shell of object voxels between radii 4 and 6 round the centre of 17^3.

@@ -384,7 +384,7 @@ TEST_F(Light_Map, MemoryShortfallClearsOnlyTheLightMapBit) {
 TEST_F(Light_Map, EmptyListTouchesNothing) {
   voxel_nb = 0;
   w.flag = CUDA_FLAG_LIGHT_MAP;
-  std::uint32_t word = CUDA_UPDATE_LIGHT;
+  Dispatch_Word word = CUDA_UPDATE_LIGHT;
   EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Light).main(&word), 0.0f);
   EXPECT_EQ(w.flag, CUDA_FLAG_LIGHT_MAP);
 }

@@ -146,7 +146,7 @@ TEST_F(Load_Question, OtherDispatchesRunWhileTheQuestionIsOpen) {
   // The answer sticks to the parent: without host copies the group is read
   // from memory again, with no second question.
   w.group = nullptr;
-  (void)Fct_Cuda_Dispatch(0);
+  (void)Fct_Cuda_Dispatch(Dispatch_Word());
   for (std::uint32_t slot : {USER_CUDA_CAR_RES, USER_CUDA_CAR_ORG, USER_CUDA_CAR_TAG, USER_CUDA_CAR_GLI})
     (void)group->User_Delete(slot);
   w.group = group;

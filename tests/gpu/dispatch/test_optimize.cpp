@@ -46,7 +46,7 @@ class Optimize : public ::testing::Test, protected pipetest::Work_World {
     return n;
   }
   std::uint8_t mode = 1, thickness = 1, size = 10, support = 2;
-  std::uint32_t word = 0;
+  Dispatch_Word word;
 };
 
 // A solid cube of `edge` object voxels, `margin` voxels from the border.

@@ -337,7 +337,7 @@ class Reslice : public ::testing::Test, protected pipetest::Pipeline_World {
     return r;
   }
   float Run() {
-    std::uint32_t word = CUDA_UPDATE_RESLICE | CUDA_UPDATE_REGION;
+    Dispatch_Word word = CUDA_UPDATE_RESLICE | CUDA_UPDATE_REGION;
     const float ms = Cuda_Stage_Get(Cuda_Stage::Reslice).main(&word);
     EXPECT_EQ(word, CUDA_UPDATE_RESLICE);
     return ms;
@@ -433,7 +433,7 @@ TEST_F(Reslice, SmallBudgetCoarsensWithTheWarning) {
 }
 
 TEST_F(Reslice, NothingToResliceChangesNothing) {
-  std::uint32_t word = CUDA_UPDATE_RESLICE | CUDA_UPDATE_REGION;
+  Dispatch_Word word = CUDA_UPDATE_RESLICE | CUDA_UPDATE_REGION;
   EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Reslice).main(&word), 0.0f);
   EXPECT_EQ(word, CUDA_UPDATE_RESLICE | CUDA_UPDATE_REGION);
   EXPECT_EQ(w.car_gli, nullptr);

@@ -93,7 +93,7 @@ TEST_F(Threshold, RefreshedBoxOnly) {
 TEST_F(Threshold, WithoutFilteredVolumeNothingHappens) {
   w.Car_Volume(4, 1, 1, {}, std::vector<std::uint8_t>(4, 0x02));
   EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Threshold).main != nullptr, true);
-  std::uint32_t word = CUDA_UPDATE_THRESHOLD;
+  Dispatch_Word word = CUDA_UPDATE_THRESHOLD;
   EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Threshold).main(&word), 0.0f);
   EXPECT_EQ(Car_Tags(4), std::vector<std::uint8_t>(4, 0x02));
   EXPECT_EQ(w.flag, 0u);

@@ -298,7 +298,7 @@ TEST_F(Voxel_List, WorkSizeChangeRequestsEveryCriterionAndTheLightMap) {
   Scene s = Random_Scene(4, 3, 2, 5);
   Load(s);
   reject = 0x40;
-  std::uint32_t word = CUDA_UPDATE_VOXEL;
+  Dispatch_Word word = CUDA_UPDATE_VOXEL;
   (void)Cuda_Stage_Get(Cuda_Stage::Volume).main(&word);
   EXPECT_EQ(word, CUDA_UPDATE_VOXEL | CUDA_UPDATE_LIGHT) << "asked even while light-map shading is off";
   EXPECT_EQ(reject, 0xC0) << "0x80 is left to its owner";
@@ -317,7 +317,7 @@ TEST_F(Voxel_List, NothingWithAnEmptyWorkVolume) {
   Scene s = Random_Scene(4, 3, 2, 5);
   Load(s);
   w.wrk_res[1] = 0;
-  std::uint32_t word = CUDA_UPDATE_VOXEL;
+  Dispatch_Word word = CUDA_UPDATE_VOXEL;
   EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Volume).main(&word), 0.0f);
   EXPECT_EQ(word, CUDA_UPDATE_VOXEL);
   EXPECT_EQ(w.flag, 0u);

@@ -17,8 +17,8 @@ namespace {
 using gputest::Gpu_World;
 
 // The words the modes send after new data and after a grey-level edit.
-constexpr std::uint32_t kNewData = 0x4101018C;
-constexpr std::uint32_t kGreyEdit = 0xA000018C;
+constexpr Dispatch_Word kNewData{0x4101018C};
+constexpr Dispatch_Word kGreyEdit{0xA000018C};
 
 class Work_Chain : public ::testing::Test, protected pipetest::Work_World {
  protected:

@@ -71,11 +71,11 @@ class Voxel_World : public Work_World {
   std::vector<std::uint8_t> List_Flags() const { return gputest::Gpu_World::Device_Read(voxel_flag, voxel_nb); }
   std::vector<std::uint32_t> Colours() const { return gputest::Gpu_World::Device_Read(voxel_col, voxel_nb); }
 
-  static float Record_Shading(std::uint32_t*) {
+  static float Record_Shading(Dispatch_Word*) {
     calls.push_back('S');
     return 0.0f;
   }
-  static float Record_Light(std::uint32_t*) {
+  static float Record_Light(Dispatch_Word*) {
     calls.push_back('L');
     return 0.0f;
   }

@@ -29,7 +29,7 @@ class Work_World : public Pipeline_World {
   Work_World& operator=(const Work_World&) = delete;
 
   // Runs a stage's main function with `word`; answers the word afterwards.
-  static std::uint32_t Stage_Run(Cuda_Stage stage, std::uint32_t word) {
+  static Dispatch_Word Stage_Run(Cuda_Stage stage, Dispatch_Word word) {
     (void)Cuda_Stage_Get(stage).main(&word);
     return word;
   }

@@ -60,11 +60,11 @@ namespace segment_road {
 
 // The words the modes dispatch: the threshold mode on new data and on a new
 // threshold, the sculpt mode's refresh after a label stroke.
-inline constexpr std::uint32_t New_Data = 0x410101CD;
-inline constexpr std::uint32_t Threshold_Now = 0x41010188;
-inline constexpr std::uint32_t Stroke_Refresh = 0xA0000140;
+inline constexpr Dispatch_Word New_Data{0x410101CD};
+inline constexpr Dispatch_Word Threshold_Now{0x41010188};
+inline constexpr Dispatch_Word Stroke_Refresh{0xA0000140};
 // A whole surface from the labels as they are.
-inline constexpr std::uint32_t Full_Surface = CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_SHELL;
+inline constexpr Dispatch_Word Full_Surface = CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_SHELL;
 
 // What the program said, kept for waits and for a failed check's message.
 struct Said {
@@ -106,7 +106,7 @@ inline bool Solid(std::uint8_t t) {
 // How Road::Open loads the series after its read.
 struct Open_Way {
   bool filter_off = true;                // the filter set to 0 first, so the threshold sees the grey levels
-  std::uint32_t code = New_Data;         // the word dispatched to load it
+  Dispatch_Word code = New_Data;         // the word dispatched to load it
   double* dispatch_ms = nullptr;         // when set, gets the dispatch's own milliseconds
 };
 

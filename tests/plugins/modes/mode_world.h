@@ -40,7 +40,7 @@ class Mode_World : public plugin_test::Plugin_Test {
     for (const char* m : modes) Add(Category_Mode_Geom, m);
     Start();
     Clear();
-    previous_ = Cuda_Dispatch_Stand_In([](std::uint32_t word) {
+    previous_ = Cuda_Dispatch_Stand_In([](Dispatch_Word word) {
       std::lock_guard<std::mutex> lock(Record().mutex);
       Record().codes.push_back(word);
       return 1;

@@ -155,7 +155,7 @@ Held_Build& Held() {
   return h;
 }
 
-int Held_Dispatch(std::uint32_t) {
+int Held_Dispatch(Dispatch_Word) {
   Held_Build& h = Held();
   std::unique_lock<std::mutex> lock(h.mutex);
   h.entered = true;

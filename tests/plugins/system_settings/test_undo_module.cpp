@@ -17,7 +17,7 @@ namespace {
 
 // The GPU pipeline as the undo module sees it: every stage word asked for.
 std::vector<std::uint32_t> Dispatched;
-int Record_Dispatch(std::uint32_t stages) {
+int Record_Dispatch(Dispatch_Word stages) {
   Dispatched.push_back(stages);
   return 1;
 }
