@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/kernels/filter_launch.h"
 #include "gpu/update_filter.h"
 
@@ -67,12 +67,12 @@ void BM_Filter_Slow_Kernel(benchmark::State& state) {
 void BM_Filter_Runs_Stage(benchmark::State& state) {
   Volume v;
   Access_Cuda_Create();
-  Access_Cuda_Data_Init("bench_filter");
+  Access_Cuda_Hold gpu_hold("bench_filter");
   const std::uint16_t res[3] = {kSide, kSide, kSide};
   const Filter_Job job{{kSide, kSide, kSide}, v.gli,  v.tag, v.flt, Stage_Box_Whole(res),
                        float(state.range(0)) / 2.0f, Filter_Path::Runs};
   for (auto _ : state) (void)Filter_Run(job, nullptr);
-  Access_Cuda_Data_End("bench_filter");
+  gpu_hold.Release();
   Access_Cuda_Cleanup();
   Rate(state);
 }

@@ -13,7 +13,7 @@
 #include <limits>
 #include <vector>
 
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/minmax.h"
 #include "gpu/scan.h"
 #include "platform/device/device_runtime.h"
@@ -38,14 +38,14 @@ float Float_Value(unsigned i) { return static_cast<float>((i * 2654435761u) % 10
 void Cuda_Scan_16M(benchmark::State& state) {
   unsigned* d = Device_Array<unsigned>(Scan_N, Count_Value);
   std::vector<unsigned> fresh(d, d + Scan_N);
-  Access_Cuda_Data_Init("bench");
+  Access_Cuda_Hold gpu_hold("bench");
   for (auto _ : state) {
     state.PauseTiming();
     std::copy(fresh.begin(), fresh.end(), d);
     state.ResumeTiming();
     benchmark::DoNotOptimize(Cuda_Scan(d, Scan_N));
   }
-  Access_Cuda_Data_End("bench");
+  gpu_hold.Release();
   state.SetItemsProcessed(state.iterations() * Scan_N);
   (void)cudaFree(d);
 }
@@ -55,9 +55,9 @@ BENCHMARK(Cuda_Scan_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 void Cuda_Scan_4M_Device_Path(benchmark::State& state) {
   const unsigned n = 4u << 20;
   unsigned* d = Device_Array<unsigned>(n, Count_Value);
-  Access_Cuda_Data_Init("bench");
+  Access_Cuda_Hold gpu_hold("bench");
   for (auto _ : state) benchmark::DoNotOptimize(Cuda_Scan(d, n));
-  Access_Cuda_Data_End("bench");
+  gpu_hold.Release();
   state.SetItemsProcessed(state.iterations() * n);
   (void)cudaFree(d);
 }
@@ -125,11 +125,11 @@ BENCHMARK(Peer_Sequential_Scan_16M)->Unit(benchmark::kMillisecond)->UseRealTime(
 template <class T, bool Maximum>
 void Cuda_Reduce_16M(benchmark::State& state, T (*value)(unsigned)) {
   T* d = Device_Array<T>(Minmax_N, value);
-  Access_Cuda_Data_Init("bench");
+  Access_Cuda_Hold gpu_hold("bench");
   for (auto _ : state) {
     benchmark::DoNotOptimize(Maximum ? Cuda_Max(static_cast<int>(Minmax_N), d) : Cuda_Min(static_cast<int>(Minmax_N), d));
   }
-  Access_Cuda_Data_End("bench");
+  gpu_hold.Release();
   state.SetItemsProcessed(state.iterations() * Minmax_N);
   (void)cudaFree(d);
 }

@@ -1,8 +1,10 @@
 #include "gpu/access_lock.h"
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
+#include "gpu/access_hold.h"
 #include "support/utilcore/messages.h"
 
 std::atomic<uint8_t> Delay_Loop{0};
@@ -61,9 +63,25 @@ void Access_Cuda_Loop_End(const char* label) {
   Leave("ERROR: called Access_Cuda_Loop_End(%s) while not in a critical section!", label);
 }
 
+int Access_Cuda_Leave_All(const char* label) {
+  int left = 0;
+  while (Access_Cuda_Owned() == 1) {
+    Access_Cuda_Data_End(label);
+    ++left;
+  }
+  return left;
+}
+
 int Access_Cuda_Count() { return Lock().count.load(std::memory_order_relaxed); }
 
 int Access_Cuda_Owned() {
   Gpu_Lock& l = Lock();
   return l.owner.load(std::memory_order_relaxed) == std::this_thread::get_id() && l.count.load() > 0;
+}
+
+void Access_Cuda_Hold::Pause(const char* phase, int ms) {
+  if (!held_) return;
+  Access_Cuda_Loop_End(phase);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  Access_Cuda_Loop_Init(phase);
 }

@@ -34,6 +34,13 @@ void Access_Cuda_Loop_Init(const char* label);
 void Access_Cuda_Data_End(const char* label);
 void Access_Cuda_Loop_End(const char* label);
 
+// [any thread, the fatal path only] Leaves every level the calling thread
+// holds, so that a thread that is about to end the program does not keep
+// the thread that must ask the user waiting; answers the levels left. The
+// holds on that thread's stack are not told: the program ends before they
+// would end.
+int Access_Cuda_Leave_All(const char* label);
+
 // [any thread] The nesting count; meaningful to the owner only.
 int Access_Cuda_Count();
 // [any thread] 1 when the calling thread holds the lock.

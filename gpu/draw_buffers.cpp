@@ -10,7 +10,7 @@
 #include "core/model/shared_word.h"
 #include "core/view/vorlan_window.h"
 #include "core/opengl/ogl_context.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
@@ -165,11 +165,10 @@ bool Draw_Refresh_Take(std::uint32_t* flag) {
 }
 
 void Draw_Slots_Release() {
-  Access_Cuda_Data_Init("Draw_Slots_Release");
+  Access_Cuda_Hold gpu_hold("Draw_Slots_Release");
   const std::uint64_t current = Ogl_Context_Key();
   for (Draw_Slot& s : slots)
     if (s.key != 0) Slot_Release(s, s.key == current);
-  Access_Cuda_Data_End("Draw_Slots_Release");
 }
 
 void Draw_Colour_Floats(std::uint32_t word, float out[4]) {

@@ -15,7 +15,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/draw_geom.h"
 #include "gpu/update_box.h"
 #include "gpu/update_dispatch.h"
@@ -50,17 +50,18 @@ void Memory_Error(int line, const char* call, const char* var, std::uint64_t n, 
             static_cast<int>(n), size);
 }
 
-// Takes the GPU lock at a moment when no stage is rewriting the lists.
-// False, holding nothing, after $COMPUTER_TIMEOUT seconds.
-bool Lock_Quiet_Lists() {
+// Waits, holding `hold` between looks, for a moment when no stage is
+// rewriting the lists. True holding the lock; false, holding nothing,
+// after $COMPUTER_TIMEOUT seconds.
+bool Wait_Quiet_Lists(Access_Cuda_Hold& hold) {
   const std::uint32_t* seconds = v_timeout.As<std::uint32_t>();
   const auto limit = std::chrono::steady_clock::now() +
                      std::chrono::seconds(seconds != nullptr && *seconds != 0 ? *seconds : kDefaultTimeoutS);
   for (;;) {
-    Access_Cuda_Data_Init(kLock);
+    hold.Retake();
     const std::uint32_t* flag = v_flag.As<std::uint32_t>();
     if (flag == nullptr || (Shared_Load(flag) & CUDA_FLAG_LISTS_BUSY) == 0) return true;
-    Access_Cuda_Data_End(kLock);
+    hold.Release();
     if (std::chrono::steady_clock::now() >= limit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -109,7 +110,8 @@ int Cuda_Geom_2_MOVIE(Movie_Objs* mesh) {
   if (mesh == nullptr) return 0;
   const std::uint32_t* node_nb = v_node_nb.As<std::uint32_t>();
   if (node_nb == nullptr || *node_nb == 0) return 1;
-  if (!Lock_Quiet_Lists()) {
+  Access_Cuda_Hold gpu_hold(kLock);
+  if (!Wait_Quiet_Lists(gpu_hold)) {
     Error_Fct(hwnd, Level_Warning, "%s: the GPU surface is still being rebuilt, nothing was copied", kLock);
     return 0;
   }
@@ -119,7 +121,7 @@ int Cuda_Geom_2_MOVIE(Movie_Objs* mesh) {
   const float* pos = Stage_Array<float>(v_node_pos);
   const std::uint32_t* ind = Stage_Array<std::uint32_t>(v_poly_ind);
   if (n > 0x7FFFFFFFu / 12 || m > 0x7FFFFFFFu / 12 || pos == nullptr || (m != 0 && ind == nullptr)) {
-    Access_Cuda_Data_End(kLock);
+    gpu_hold.Release();
     Error_Fct(hwnd, Level_Warning, "%s: the GPU surface (%u nodes, %u triangles) cannot be copied", kLock, n, m);
     return 0;
   }
@@ -128,14 +130,14 @@ int Cuda_Geom_2_MOVIE(Movie_Objs* mesh) {
   try {
     nodes.resize(std::size_t(n) * 3);
   } catch (const std::bad_alloc&) {
-    Access_Cuda_Data_End(kLock);
+    gpu_hold.Release();
     Memory_Error(__LINE__, "malloc", "node", n, 12);
     return 0;
   }
   try {
     polys.resize(std::size_t(m) * 3);
   } catch (const std::bad_alloc&) {
-    Access_Cuda_Data_End(kLock);
+    gpu_hold.Release();
     Memory_Error(__LINE__, "malloc", "poly", m, 12);
     return 0;
   }
@@ -143,7 +145,7 @@ int Cuda_Geom_2_MOVIE(Movie_Objs* mesh) {
   if (e == cudaSuccess && m != 0)
     e = cudaMemcpy(polys.data(), ind, polys.size() * sizeof(std::uint32_t), cudaMemcpyDeviceToHost);
   const Placement pl = Placement_Now();
-  Access_Cuda_Data_End(kLock);
+  gpu_hold.Release();
   if (e != cudaSuccess) {
     Error_Fct(hwnd, Level_Warning, "%s: the GPU surface could not be read (%s)", kLock, cudaGetErrorString(e));
     return 0;

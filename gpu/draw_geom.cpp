@@ -18,7 +18,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/draw_buffers.h"
 #include "gpu/draw_geom.h"
 #include "gpu/kernels/draw_launch.h"
@@ -365,12 +365,9 @@ int Cuda_Geom_Create_Color() {
 
 int Cuda_Geom_Draw(Vorlan_Window* window, std::uint16_t show) {
   if (show == 0) return 1;
-  Access_Cuda_Data_Init(kLock);
+  Access_Cuda_Hold gpu_hold(kLock);
   Draw_Slot* slot = Draw_Slot_Current();
-  if (slot == nullptr) {
-    Access_Cuda_Data_End(kLock);
-    return 1;
-  }
+  if (slot == nullptr) return 1;
   const std::uint16_t* display_pt = v_display.As<std::uint16_t>();
   if (Draw_Refresh_Take(v_flag.As<std::uint32_t>())) {
     current_slot = slot;
@@ -383,7 +380,6 @@ int Cuda_Geom_Draw(Vorlan_Window* window, std::uint16_t show) {
   glFrontFace(GL_CW);
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
-  Access_Cuda_Data_End(kLock);
   return 1;
 }
 

@@ -9,7 +9,7 @@
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/update_box.h"
 #include "gpu/kernels/ray_launch.h"
@@ -101,19 +101,13 @@ Cuda_Lights* Host_Lights(std::uint16_t* count) {
 int Render(Vorlan_Window* window, int width, int height, std::uint32_t* out, bool surface, float transparency,
            const char* step) {
   if (out == nullptr) return 0;
-  Access_Cuda_Data_Init(step);
+  Access_Cuda_Hold gpu_hold(step);
   Cuda_Step_Timer timer;
   Ray_Args a{};
   a.transparency = transparency > 0.0f ? transparency : 1.0f;
-  if (!Scene(window, width, height, a)) {
-    Access_Cuda_Data_End(step);
-    return 0;
-  }
+  if (!Scene(window, width, height, a)) return 0;
   Cuda_Lights* host_lights = Host_Lights(&a.light_count);
-  if (host_lights == nullptr) {
-    Access_Cuda_Data_End(step);
-    return 0;
-  }
+  if (host_lights == nullptr) return 0;
   std::uint32_t corners[4] = {0, 0, 0, 0};
   if (const std::uint32_t* c = Stage_Array<std::uint32_t>(v_background); c != nullptr) std::memcpy(corners, c, sizeof corners);
   void* background = nullptr;
@@ -153,7 +147,6 @@ int Render(Vorlan_Window* window, int width, int height, std::uint32_t* out, boo
   (void)cudaFree(lights);
   (void)cudaFree(ray_color);
   timer.Single(step);
-  Access_Cuda_Data_End(step);
   return 1;
 }
 

@@ -19,7 +19,7 @@
 #include "core/model/shared_word.h"
 #include "core/view/vorlan_window.h"
 #include "core/opengl/ogl_context.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/draw_buffers.h"
 #include "gpu/draw_geom.h"
 #include "gpu/kernels/draw_launch.h"
@@ -130,11 +130,6 @@ int Refresh_One(Draw_Buffer& b, unsigned bytes, Draw_Fill_Fct fill, const char* 
   return 1;
 }
 
-int Release(const char* label, int result) {
-  Access_Cuda_Data_End(label);
-  return result;
-}
-
 bool Holds(const Draw_Buffer& b, std::uint64_t vertices) { return b.created && b.capacity >= vertices; }
 
 }  // namespace
@@ -154,9 +149,9 @@ int Cuda_Volume_Create_Color() {
 }
 
 int Cuda_Volume_Draw(Vorlan_Window* window) {
-  Access_Cuda_Data_Init(kLock);
+  Access_Cuda_Hold gpu_hold(kLock);
   Draw_Slot* slot = Draw_Slot_Current();
-  if (slot == nullptr) return Release("Cuda_Volume_Draw (no context)", 1);
+  if (slot == nullptr) return 1;
   Draw_Volume_State& s = slot->volume;
   std::uint32_t* flag = v_flag.As<std::uint32_t>();
   if (Draw_Refresh_Take(flag)) {
@@ -168,7 +163,7 @@ int Cuda_Volume_Draw(Vorlan_Window* window) {
       if (count == 0) {
         s.count = 0;
         s.pending &= ~DRAW_REFRESH_LISTS;
-        return Release("Cuda_Volume_Draw (no voxel)", 1);
+        return 1;
       }
       // Buffers sized for another count or mode are all rewritten.
       if (!s.sampled || count != s.count || Face_Mode(mode) != Face_Mode(s.mode)) s.pending |= DRAW_REFRESH_LISTS;
@@ -196,15 +191,15 @@ int Cuda_Volume_Draw(Vorlan_Window* window) {
       s.pending &= ~DRAW_REFRESH_LISTS;
     }
   }
-  if (s.count == 0) return Release("Cuda_Volume_Draw (OK)", 1);
-  if (!s.vertex.created) return Release("Cuda_Volume_Draw (no vertex)", 0);
+  if (s.count == 0) return 1;
+  if (!s.vertex.created) return 0;
   const bool lit = (s.flag & CUDA_FLAG_LIGHT_MAP) == 0;
-  if (lit && !s.normal.created) return Release("Cuda_Volume_Draw (no normal)", 0);
-  if (!s.color.created) return Release("Cuda_Volume_Draw (no color)", 0);
+  if (lit && !s.normal.created) return 0;
+  if (!s.color.created) return 0;
   const bool face = Face_Mode(s.mode);
   const std::uint64_t vertices = face ? std::uint64_t(s.count) * 12 : s.count;
   if (!Holds(s.vertex, vertices) || !Holds(s.color, vertices) || (lit && !Holds(s.normal, vertices)))
-    return Release("Cuda_Volume_Draw (OK)", 1);
+    return 1;
 
   glEnable(GL_POINT_SMOOTH);
   glEnable(GL_BLEND);
@@ -271,5 +266,5 @@ int Cuda_Volume_Draw(Vorlan_Window* window) {
   glDisable(GL_BLEND);
   glDisable(GL_POINT_SMOOTH);
   glDisable(GL_ALPHA_TEST);
-  return Release("Cuda_Volume_Draw (OK)", 1);
+  return 1;
 }

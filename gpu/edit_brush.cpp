@@ -12,7 +12,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/model/window_record.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/edit_view_ray.h"
@@ -118,12 +118,6 @@ Chunked_Step Step(signed char* exponent, Chunk_Launch_Fct launch, Edit_Args* a, 
   return Chunked_Step{exponent, launch, a, sync, chunk, __FILE__, line, nullptr, nullptr};
 }
 
-void Yield_Lock(const char* name) {
-  Access_Cuda_Loop_End(name);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  Access_Cuda_Loop_Init(name);
-}
-
 void Reset_Marks(const Volumes& v, Edit_Args& a) {
   a.voxel_nb = v.Wrk_Nb();
   a.reset_tag = v.wrk_tag;
@@ -164,12 +158,9 @@ T* Device_Alloc(std::size_t n, const char* label) {
 int Cuda_Edit_Locate(Vorlan_Window* window, Edit_Hit* hit, std::uint16_t mode) {
   View_Ray ray;
   if (hit == nullptr || View_Ray_Under_Mouse(window, &ray) == 0) return 0;
-  Access_Cuda_Data_Init("Cuda_Edit_Locate");
+  Access_Cuda_Hold gpu_hold("Cuda_Edit_Locate");
   const Volumes v = Read_Volumes();
-  if (!v.ok) {
-    Access_Cuda_Data_End("Cuda_Edit_Locate");
-    return 0;
-  }
+  if (!v.ok) return 0;
   const float* d = ray.dir;
   const Vector_4 near_pt(ray.near_pt[0], ray.near_pt[1], ray.near_pt[2], 1.0f);
   // The bundle's frame: a rotation that turns z onto the line of sight.
@@ -215,28 +206,23 @@ int Cuda_Edit_Locate(Vorlan_Window* window, Edit_Hit* hit, std::uint16_t mode) {
     hit->z = near_pt.z + best * d[2];
     found = 1;
   }
-  Access_Cuda_Data_End("Cuda_Edit_Locate");
   return found;
 }
 
 int Cuda_Edit_Mark_Del() {
-  Access_Cuda_Data_Init("Cuda_Edit_Mark_Del");
+  Access_Cuda_Hold gpu_hold("Cuda_Edit_Mark_Del");
   const Volumes v = Read_Volumes();
   if (v.ok) {
     Edit_Args a;
     Reset_Marks(v, a);
   }
-  Access_Cuda_Data_End("Cuda_Edit_Mark_Del");
   return 1;
 }
 
 int Cuda_Edit_Mark_Set(const Edit_Hit& hit) {
-  Access_Cuda_Data_Init("Cuda_Edit_Mark_Set");
+  Access_Cuda_Hold gpu_hold("Cuda_Edit_Mark_Set");
   const Volumes v = Read_Volumes();
-  if (!v.ok) {
-    Access_Cuda_Data_End("Cuda_Edit_Mark_Set");
-    return 1;
-  }
+  if (!v.ok) return 1;
   Edit_Args a;
   Fill_Work(v, a);
   a.centre[0] = std::int32_t((hit.x - v.wrk_org[0]) / v.wrk_inc[0]);
@@ -244,13 +230,12 @@ int Cuda_Edit_Mark_Set(const Edit_Hit& hit) {
   a.centre[2] = std::int32_t((hit.z - v.wrk_org[2]) / v.wrk_inc[2]);
   a.hit[0] = hit.x, a.hit[1] = hit.y, a.hit[2] = hit.z;
   Reset_Marks(v, a);
-  Yield_Lock("Cuda_Edit_Mark_Set (clear)");
+  gpu_hold.Pause("Cuda_Edit_Mark_Set (clear)");
   a.cube_w = 2 * v.half + 1;
   a.count = std::uint32_t(a.cube_w) * std::uint32_t(a.cube_w) * std::uint32_t(a.cube_w);
   (void)Cuda_Launch_Chunked(Step(&exp_mark, Edit_Preview_Launch, &a, "cudaDeviceSynchronize[Edit_Preview]",
                                  "Cuda_Edit_Mark_Set (mark)", __LINE__),
                             int(a.count));
-  Access_Cuda_Data_End("Cuda_Edit_Mark_Set");
   return 1;
 }
 
@@ -263,12 +248,9 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
   } else {
     return 0;
   }
-  Access_Cuda_Data_Init("Cuda_Edit_Sculpt");
+  Access_Cuda_Hold gpu_hold("Cuda_Edit_Sculpt");
   const Volumes v = Read_Volumes();
-  if (!v.ok) {
-    Access_Cuda_Data_End("Cuda_Edit_Sculpt");
-    return 1;
-  }
+  if (!v.ok) return 1;
   // The brush box in work voxels, then in GPU voxels.
   const float h[3] = {hit.x, hit.y, hit.z};
   std::int32_t lo[3], hi[3];
@@ -302,7 +284,7 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
   a.grey_max = Value<float>(v_wrk_max, 0.0f);
   a.amount = Value<float>(v_speed, 1.0f) * Value<float>(v_pressure, 1.0f);
   if (a.grey_max - a.grey_min > 1024.0f) a.amount *= (a.grey_max - a.grey_min) / 1024.0f;
-  Yield_Lock("Cuda_Edit_Sculpt (pre)");
+  gpu_hold.Pause("Cuda_Edit_Sculpt (pre)");
   const std::uint16_t brush = std::uint16_t(mode & 0xFF);
   if (a.count != 0) {
     float* const* gli = v_car_gli.As<float*>();
@@ -330,6 +312,5 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
       if (flag != nullptr) Shared_Set_Bits(flag, bits);
     }
   }
-  Access_Cuda_Data_End("Cuda_Edit_Sculpt");
   return 1;
 }

@@ -6,7 +6,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/edit_view_ray.h"
 #include "gpu/kernels/cleanup_launch.h"
@@ -43,7 +43,7 @@ void Clear_Marks(const char* step, signed char* exponent, Chunk_Launch_Fct launc
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || tag == nullptr) return;
   int count = 0;
   if (!Stage_Launch_Count(std::uint64_t(res[0]) * res[1] * res[2], step, &count)) return;
-  Access_Cuda_Data_Init(step);
+  Access_Cuda_Hold gpu_hold(step);
   Cuda_Step_Timer timer;
   Args a{};
   a.count = std::uint32_t(count);
@@ -51,7 +51,6 @@ void Clear_Marks(const char* step, signed char* exponent, Chunk_Launch_Fct launc
   a.tag = tag;
   Stage_Sliced(exponent, launch, &a, sync, step, a.count);
   timer.Single(step);
-  Access_Cuda_Data_End(step);
 }
 
 // The line of sight in the surface nodes' units.
@@ -123,14 +122,13 @@ std::uint32_t Cleanup_Locate(Vorlan_Window* window) {
   constexpr char kStep[] = "Cleanup_Locate";
   View_Ray ray;
   if (View_Ray_Under_Mouse(window, &ray) == 0) return 0;
-  Access_Cuda_Data_Init(kStep);
+  Access_Cuda_Hold gpu_hold(kStep);
   const std::uint32_t* srf = Stage_Array<std::uint32_t>(v_srf_wrk);
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
   const float* org = Stage_Array<float>(v_wrk_org);
   const float* inc = Stage_Array<float>(v_wrk_inc);
   if (srf == nullptr || res == nullptr || org == nullptr || inc == nullptr || res[0] == 0 || res[1] == 0 ||
       res[2] == 0 || !(inc[0] > 0.0f) || !(inc[1] > 0.0f) || !(inc[2] > 0.0f)) {
-    Access_Cuda_Data_End(kStep);
     return 0;
   }
   Cuda_Step_Timer timer;
@@ -150,7 +148,6 @@ std::uint32_t Cleanup_Locate(Vorlan_Window* window) {
   std::uint32_t id = 0;
   if (!Pick_Triangle(r, kStep, &id)) id = Walk_Numbers(r, res, srf);
   timer.Single(kStep);
-  Access_Cuda_Data_End(kStep);
   return id;
 }
 
@@ -159,12 +156,11 @@ int Cleanup_Update_Color(std::uint8_t colouring) {
 }
 
 std::uint32_t Cuda_Flag_Change(const char* step, std::uint32_t set, std::uint32_t clear) {
-  Access_Cuda_Data_Init(step);
+  Access_Cuda_Hold gpu_hold(step);
   std::uint32_t now = 0;
   if (auto* flag = v_flag.As<std::uint32_t>()) {
     now = (Shared_Change_Bits(flag, clear, set & ~clear) | set) & ~clear;
   }
-  Access_Cuda_Data_End(step);
   return now;
 }
 

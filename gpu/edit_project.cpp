@@ -11,7 +11,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/model/window_record.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/edit_view_ray.h"
@@ -158,14 +158,11 @@ int Projection_Locate(Vorlan_Window* window, float size, Projection_Bundle* bund
     *cursor = Point_3D(SPACE_PATIENT, (ray.near_pt[0] + ray.far_pt[0]) * 0.5f, (ray.near_pt[1] + ray.far_pt[1]) * 0.5f,
                        (ray.near_pt[2] + ray.far_pt[2]) * 0.5f);
   }
-  Access_Cuda_Data_Init("Projection_Locate");
+  Access_Cuda_Hold gpu_hold("Projection_Locate");
   Project_Args a = Volume_Args(true);
   const float* inc = Array<float>(v_car_inc);
   std::vector<Pomu_Proj> host;
-  if (a.count == 0 || !Build_Bundle(ray, size, inc, &host)) {
-    Access_Cuda_Data_End("Projection_Locate");
-    return 0;
-  }
+  if (a.count == 0 || !Build_Bundle(ray, size, inc, &host)) return 0;
   const int n = int(host.size());
   if (n != bundle->count || bundle->rays == nullptr) {
     Bundle_Release(bundle);
@@ -185,17 +182,14 @@ int Projection_Locate(Vorlan_Window* window, float size, Projection_Bundle* bund
       a.count);
   std::uint32_t hit = 0;
   CUDA_FATAL_CHECK(cudaMemcpy(&hit, bundle->flag_hit, sizeof(hit), cudaMemcpyDeviceToHost), "cudaMemcpy[Flag_Hit]");
-  Access_Cuda_Data_End("Projection_Locate");
+  gpu_hold.Release();
   return (hit & 1u) != 0 ? 1 : 0;
 }
 
 int Projection_Edit(int mode, const Projection_Bundle& bundle) {
-  Access_Cuda_Data_Init("Projection_Edit");
+  Access_Cuda_Hold gpu_hold("Projection_Edit");
   Project_Args a = Volume_Args(true);
-  if (a.count == 0) {
-    Access_Cuda_Data_End("Projection_Edit");
-    return 0;
-  }
+  if (a.count == 0) return 0;
   if (bundle.rays != nullptr && bundle.count > 0) {
     a.rays = bundle.rays;
     a.count = std::uint32_t(bundle.count);
@@ -203,23 +197,22 @@ int Projection_Edit(int mode, const Projection_Bundle& bundle) {
     Run(&exp_rays, Project_Paint_Launch, &a, "cudaDeviceSynchronize[Paint_Brush]", "Projection_Edit", a.count);
   }
   if (std::uint32_t* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
-  Access_Cuda_Data_End("Projection_Edit");
   return 1;
 }
 
 int Projection_Cuda_Reset() {
-  Access_Cuda_Data_Init("Projection_Cuda_Reset");
+  Access_Cuda_Hold gpu_hold("Projection_Cuda_Reset");
   Project_Args a = Volume_Args(false);
   a.clear_bits = 0x08;
   if (a.count != 0)
     Run(&exp_whole, Project_Clear_Launch, &a, "cudaDeviceSynchronize[Projection_Step_0]", "Projection_Cuda_Reset",
         a.count);
-  Access_Cuda_Data_End("Projection_Cuda_Reset");
+  gpu_hold.Release();
   return a.count != 0 ? 1 : 0;
 }
 
 int Projection_Preview_Set(const Projection_Bundle* bundle) {
-  Access_Cuda_Data_Init("Projection_Preview_Set");
+  Access_Cuda_Hold gpu_hold("Projection_Preview_Set");
   Project_Args a = Volume_Args(true);
   const bool ok = a.count != 0 && Work_Args(&a);
   if (ok && bundle != nullptr && bundle->rays != nullptr && bundle->count > 0) {
@@ -228,12 +221,12 @@ int Projection_Preview_Set(const Projection_Bundle* bundle) {
     Run(&exp_rays, Project_Preview_Launch, &a, "cudaDeviceSynchronize[Projection_Preview]", "Projection_Preview_Set",
         a.count);
   }
-  Access_Cuda_Data_End("Projection_Preview_Set");
+  gpu_hold.Release();
   return ok ? 1 : 0;
 }
 
 int Projection_Preview_Reset() {
-  Access_Cuda_Data_Init("Projection_Preview_Reset");
+  Access_Cuda_Hold gpu_hold("Projection_Preview_Reset");
   Project_Args a;
   const bool ok = Work_Args(&a);
   if (ok) {
@@ -243,13 +236,12 @@ int Projection_Preview_Reset() {
     Run(&exp_whole, Project_Clear_Launch, &a, "cudaDeviceSynchronize[Projection_Reset]", "Projection_Preview_Reset",
         a.count);
   }
-  Access_Cuda_Data_End("Projection_Preview_Reset");
+  gpu_hold.Release();
   return ok ? 1 : 0;
 }
 
 void Projection_Bundle_Free(Projection_Bundle* bundle) {
   if (bundle == nullptr) return;
-  Access_Cuda_Data_Init("Projection_Bundle_Free");
+  Access_Cuda_Hold gpu_hold("Projection_Bundle_Free");
   Bundle_Release(bundle);
-  Access_Cuda_Data_End("Projection_Bundle_Free");
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "core/model/model_variables.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/clip_preview_launch.h"
 #include "platform/device/device_runtime.h"
@@ -22,13 +22,12 @@ Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
 
 int ROI_Cuda_Preview(const Roi_Preview_Plane& plane, float* grey, std::uint8_t* labels) {
   if (plane.w == 0 || plane.h == 0 || plane.direction > 2 || grey == nullptr || labels == nullptr) return 0;
-  Access_Cuda_Data_Init(kStep);
+  Access_Cuda_Hold gpu_hold(kStep);
   std::uint16_t* const* res = v_car_res.As<std::uint16_t*>();
   float* const* flt = v_flt_gli.As<float*>();
   std::uint8_t* const* tag = v_car_tag.As<std::uint8_t*>();
   if (res == nullptr || *res == nullptr || flt == nullptr || *flt == nullptr || tag == nullptr || *tag == nullptr ||
       (*res)[0] == 0 || (*res)[1] == 0 || (*res)[2] == 0) {
-    Access_Cuda_Data_End(kStep);
     return 0;
   }
   Clip_Preview_Args a{};
@@ -58,6 +57,5 @@ int ROI_Cuda_Preview(const Roi_Preview_Plane& plane, float* grey, std::uint8_t* 
   CUDA_FATAL_CHECK(cudaMemcpy(labels, a.out_labels, n, cudaMemcpyDeviceToHost), "cudaMemcpy[cuda_pre_tag]");
   (void)cudaFree(a.out_grey);
   (void)cudaFree(a.out_labels);
-  Access_Cuda_Data_End(kStep);
   return 1;
 }

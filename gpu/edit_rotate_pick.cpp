@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/model/model_variables.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/edit_rotate.h"
 #include "gpu/edit_view_ray.h"
@@ -26,14 +26,13 @@ int Rotate_Intersect(Vorlan_Window* window) {
   constexpr char kStep[] = "Rotate_Intersect";
   View_Ray ray;
   if (View_Ray_Under_Mouse(window, &ray) == 0) return 0;
-  Access_Cuda_Data_Init(kStep);
+  Access_Cuda_Hold gpu_hold(kStep);
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
   const float* org = Stage_Array<float>(v_wrk_org);
   const float* inc = Stage_Array<float>(v_wrk_inc);
   const std::uint8_t* tag = Stage_Array<std::uint8_t>(v_wrk_tag);
   if (tag == nullptr || res == nullptr || org == nullptr || inc == nullptr || res[0] == 0 || res[1] == 0 ||
       res[2] == 0 || !(inc[0] > 0.0f) || !(inc[1] > 0.0f) || !(inc[2] > 0.0f)) {
-    Access_Cuda_Data_End(kStep);
     return 0;
   }
   Cuda_Step_Timer timer;
@@ -57,6 +56,6 @@ int Rotate_Intersect(Vorlan_Window* window) {
   CUDA_FATAL_CHECK(cudaMemcpy(&hit, a.hit, sizeof hit, cudaMemcpyDeviceToHost), "cudaMemcpy[intersect_flag]");
   (void)cudaFree(out);
   timer.Single(kStep);
-  Access_Cuda_Data_End(kStep);
+  gpu_hold.Release();
   return hit != 0 ? 1 : 0;
 }

@@ -8,7 +8,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/shared_value.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/ray_launch.h"
 
@@ -38,11 +38,10 @@ int Cuda_Cursor_Voxel(Vorlan_Window* window, float mouse_x, float mouse_y, int h
   if (window == nullptr || hit == nullptr) return 0;
   Cursor_Args a{};
   if (!Cursor_Ray(*window, mouse_x, mouse_y, a)) return 0;
-  Access_Cuda_Data_Init(kStep);
+  Access_Cuda_Hold gpu_hold(kStep);
   cuda_vars::Volume v{};
   if (!cuda_vars::Wrk(&v) || *v.tag == nullptr || v.res[0] == 0 || v.res[1] == 0 || v.res[2] == 0 ||
       !(v.inc[0] > 0.0f)) {
-    Access_Cuda_Data_End(kStep);
     return 0;
   }
   for (int k = 0; k < 3; ++k) {
@@ -70,6 +69,5 @@ int Cuda_Cursor_Voxel(Vorlan_Window* window, float mouse_x, float mouse_y, int h
     hit[2] = int(car.z_min);
     found = 1;
   }
-  Access_Cuda_Data_End(kStep);
   return found;
 }

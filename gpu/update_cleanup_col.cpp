@@ -6,7 +6,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/kernels/cleanup_launch.h"
 #include "gpu/update_box.h"
@@ -38,13 +38,12 @@ Cleanup_Colour_Result Cleanup_Colour(const char* step, bool plain) {
   if (srf_poly == nullptr) return r;
   r.numbered = true;
   if (polys == nullptr || *polys == 0 || col == nullptr) return r;
-  Access_Cuda_Data_Init(step);
+  Access_Cuda_Hold gpu_hold(step);
   Cuda_Step_Timer timer;
   // The numbers must be those of this surface: a rebuilt list would be read
   // past the numbered triangles.
   if (Cleanup_State().polys != *polys) {
     Error_Fct(hwnd, Level_Warning, "%s: the surfaces were not numbered for this surface, nothing coloured", step);
-    Access_Cuda_Data_End(step);
     return r;
   }
   Cleanup_Args a{};
@@ -66,7 +65,7 @@ Cleanup_Colour_Result Cleanup_Colour(const char* step, bool plain) {
   auto* selection = const_cast<std::uint32_t*>(a.selection);
   Stage_Free(&selection, "cudaFree[cuda_selection_id]");
   if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR);
-  Access_Cuda_Data_End(step);
+  gpu_hold.Release();
   r.ms = timer.Total(step);
   return r;
 }

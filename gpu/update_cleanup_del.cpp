@@ -8,7 +8,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/cleanup_launch.h"
@@ -63,11 +63,10 @@ float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
   const std::uint64_t voxels = wrk_res != nullptr ? std::uint64_t(wrk_res[0]) * wrk_res[1] * wrk_res[2] : 0;
   int count = 0;
   if (voxels == 0 || !Stage_Launch_Count(voxels, kName, &count)) return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   if (const char* why = Refusal(wrk_res, car_res, voxels)) {
     Error_Fct(hwnd, Level_Warning, "%s: %s", kName, why);
-    Access_Cuda_Data_End(kName);
     return 0.0f;
   }
   Cleanup_Args a{};
@@ -117,6 +116,6 @@ float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
   Stage_Free(&flags[1], "cudaFree[cuda_wrk_flag]");
   Stage_Free(&a.change, "cudaFree[Cleanup_Change]");
   if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }

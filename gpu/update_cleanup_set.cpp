@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "core/model/model_variables.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/cleanup_launch.h"
@@ -139,7 +139,7 @@ int Cuda_Update_Cleanup_Wrk() {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
   const auto* srf_poly = Stage_Array<std::uint32_t>(v_srf_poly);
   if (polys == 0 || res == nullptr || srf_poly == nullptr) return 0;
-  Access_Cuda_Data_Init(kWrkName);
+  Access_Cuda_Hold gpu_hold(kWrkName);
   Cuda_Step_Timer timer;
   Cleanup_Kept& kept = Cleanup_State();
   const std::uint64_t voxels = std::uint64_t(res[0]) * res[1] * res[2];
@@ -162,7 +162,7 @@ int Cuda_Update_Cleanup_Wrk() {
                    "Cuda_Update_Cleanup_Set (Clean_Wrk_Srf_1)", a.count);
     }
   }
-  Access_Cuda_Data_End(kWrkName);
+  gpu_hold.Release();
   (void)timer.Total(kWrkName);
   return 1;
 }
@@ -176,7 +176,7 @@ float Cuda_Update_Cleanup_Set(Dispatch_Word* /*word*/) {
   a.poly_ind = Stage_Array<std::uint32_t>(v_poly_ind);
   auto* srf_nb = v_srf_nb.As<std::uint32_t>();
   if (a.poly_ind == nullptr || a.node_nb == 0 || srf_nb == nullptr) return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   *srf_nb = 0;
   Cleanup_Kept& kept = Cleanup_State();
@@ -215,7 +215,7 @@ float Cuda_Update_Cleanup_Set(Dispatch_Word* /*word*/) {
   }
   Stage_Free(&a.label, "cudaFree[cuda_A]");
   Stage_Free(&a.rank, "cudaFree[cuda_B]");
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   if (done) (void)Cuda_Update_Cleanup_Wrk();
   return timer.Total(kName);
 }

@@ -7,7 +7,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/clip_launch.h"
@@ -80,7 +80,7 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
   if (car_org == nullptr || car_inc == nullptr || car_tag == nullptr || lo == nullptr || hi == nullptr ||
       wrk_res == nullptr || wrk_org == nullptr || wrk_inc == nullptr || wrk_gli == nullptr || wrk_tag == nullptr)
     return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
 
   // A factor of 0 reads as 1, as the region conversions of the GPU copies do.
@@ -90,7 +90,7 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
   bool empty = false;
   for (int a = 0; a < 3; ++a) empty = empty || hi[a] < lo[a];
   if (empty) {
-    Access_Cuda_Data_End(kName);
+    gpu_hold.Release();
     return timer.Total(kName);
   }
 
@@ -106,7 +106,7 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
   const std::uint64_t voxels = std::uint64_t{new_res[0]} * new_res[1] * new_res[2];
   int count = 0;
   if (!Stage_Launch_Count(voxels, kName, &count)) {
-    Access_Cuda_Data_End(kName);
+    gpu_hold.Release();
     return timer.Total(kName);
   }
   const bool fresh = static_cast<std::uint32_t>(count) != allocated_count || *wrk_gli != allocated_gli ||
@@ -152,7 +152,7 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
     (void)Cuda_Launch_Chunked(step, static_cast<int>(args.count));
     timer.Step("Cuda_Update_ROI (1)");
   }
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/color_launch.h"
@@ -57,7 +57,7 @@ float Cuda_Update_Preview(Dispatch_Word* /*word*/) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
   const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
   if (res == nullptr || res[0] < 2 || res[1] < 2 || res[2] < 2 || polys == nullptr || *polys == 0) return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Color_Run run;
   run.args.rx = res[0], run.args.ry = res[1], run.args.rz = res[2];
@@ -73,16 +73,15 @@ float Cuda_Update_Preview(Dispatch_Word* /*word*/) {
     timer.Step("Cuda_Update_Preview (set)");
   }
   if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR);
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }
 
 int Cuda_Cleanup_Preview() {
-  Access_Cuda_Data_Init("Cuda_Cleanup_Preview");
+  Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Preview");
   const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
   std::uint8_t* col = Stage_Array<std::uint8_t>(v_poly_col);
   if (polys != nullptr && *polys != 0 && col != nullptr)
     CUDA_FATAL_CHECK(cudaMemset(col, 0, *polys), "cudaMemset[Cuda_Poly_Col]");
-  Access_Cuda_Data_End("Cuda_Cleanup_Preview");
   return 1;
 }

@@ -18,7 +18,7 @@
 #include "imgconv/core/kest_image.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/dispatch_stand_in.h"
 #include "gpu/update_stages.h"
 #include "platform/device/device_runtime.h"
@@ -111,9 +111,8 @@ Cuda_Stage_Entry Entry(Cuda_Stage s) {
 // Flag read-modify-writes of the dispatcher, under the GPU lock.
 void Flag_Change(std::uint32_t* flag, Cuda_Flag_Word on, Cuda_Flag_Word off) {
   if (flag == nullptr) return;
-  Access_Cuda_Data_Init(kLockName);
+  Access_Cuda_Hold gpu_hold(kLockName);
   Shared_Change_Bits(flag, off, on & ~off);
-  Access_Cuda_Data_End(kLockName);
 }
 
 // A pointer variable that holds a device pointer: true when it holds one.
@@ -157,7 +156,7 @@ void End_Broadcasts(Dispatch_Word word) {
 
 void Free_Run(Dispatch_Word word) {
   // Nothing else may touch the device while buffers go.
-  Access_Cuda_Data_Init(kLockName);
+  Access_Cuda_Hold gpu_hold(kLockName);
   if (word & CUDA_UPDATE_LOAD) Free(Cuda_Stage::Load);
   if (word & CUDA_UPDATE_RESLICE) Free(Cuda_Stage::Reslice);
   if (word & CUDA_UPDATE_FILTER) Free(Cuda_Stage::Filter);
@@ -171,7 +170,7 @@ void Free_Run(Dispatch_Word word) {
   if (word & CUDA_UPDATE_GRADIENT) Free(Cuda_Stage::Gradient);
   if (word & CUDA_UPDATE_COLOR) Free(Cuda_Stage::Preview);
   if (word & CUDA_UPDATE_CLEANUP_SET) Free(Cuda_Stage::Cleanup_Set);
-  Access_Cuda_Data_End(kLockName);
+  gpu_hold.Release();
   End_Broadcasts(word);
 }
 
@@ -283,7 +282,7 @@ int Cuda_Undo_Catch_Up(Dispatch_Word word) {
   Undo_Box box;
   if ((word & CUDA_UPDATE_CLIP_TAG) && !(word & CUDA_UPDATE_CLIP_GLI) && Undo_Changed_Box(&box)) {
     const Region_3D changed(SPACE_PATIENT, box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]);
-    Access_Cuda_Data_Init(kLockName);
+    Access_Cuda_Hold gpu_hold(kLockName);
     Region_3D* refresh = v_refresh.As<Region_3D>();
     std::uint32_t* flag = v_flag.As<std::uint32_t>();
     if (refresh != nullptr) {
@@ -296,7 +295,6 @@ int Cuda_Undo_Catch_Up(Dispatch_Word word) {
       }
       word |= CUDA_UPDATE_REGION;
     }
-    Access_Cuda_Data_End(kLockName);
   }
   return Fct_Cuda_Dispatch(word);
 }

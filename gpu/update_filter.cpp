@@ -12,7 +12,7 @@
 
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/update_dispatch.h"
@@ -240,13 +240,13 @@ float Cuda_Update_Filter(Dispatch_Word* word) {
   const std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
   auto** flt = v_flt_gli.As<float*>();
   if (res[0] == 0 || res[1] == 0 || res[2] == 0 || gli == nullptr || tag == nullptr || flt == nullptr) return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
 
   const std::uint64_t voxels = std::uint64_t{res[0]} * res[1] * res[2];
   int count = 0;
   if (!Stage_Launch_Count(voxels, kName, &count)) {
-    Access_Cuda_Data_End(kName);
+    gpu_hold.Release();
     return timer.Total(kName);
   }
   const bool fresh = static_cast<std::uint32_t>(count) != allocated_count || *flt != allocated_flt || *flt == nullptr;
@@ -280,7 +280,7 @@ float Cuda_Update_Filter(Dispatch_Word* word) {
     }
   }
   (void)Filter_Run(job, &timer);
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }
 

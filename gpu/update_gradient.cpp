@@ -7,7 +7,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/gradient_launch.h"
@@ -65,13 +65,13 @@ float Cuda_Update_Gradient(Dispatch_Word* word) {
   auto** amp = v_grd_amp.As<std::uint16_t*>();
   auto** dir = v_grd_dir.As<std::int16_t*>();
   if (res == nullptr || gli == nullptr || tag == nullptr || amp == nullptr || dir == nullptr) return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
 
   const std::uint64_t voxels = std::uint64_t{res[0]} * res[1] * res[2];
   int n = 0;
   if (!Stage_Launch_Count(voxels, kName, &n)) {
-    Access_Cuda_Data_End(kName);
+    gpu_hold.Release();
     return timer.Total(kName);
   }
   if (static_cast<std::uint32_t>(n) != allocated_count || *amp != allocated_amp || *dir != allocated_dir ||
@@ -117,7 +117,7 @@ float Cuda_Update_Gradient(Dispatch_Word* word) {
     timer.Step(kStepMax);
     Stage_Turn(kStepMax);
   }
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }
 

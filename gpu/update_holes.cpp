@@ -9,7 +9,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/holes_launch.h"
@@ -148,7 +148,7 @@ float Cuda_Update_Holes(Dispatch_Word* word) {
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || tag == nullptr) return 0.0f;
   int count = 0;
   if (!Stage_Launch_Count(std::uint64_t(res[0]) * res[1] * res[2], kName, &count)) return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Holes_Args a{};
   a.count = static_cast<std::uint32_t>(count);
@@ -167,6 +167,6 @@ float Cuda_Update_Holes(Dispatch_Word* word) {
     if (auto* flag = v_flag.As<std::uint32_t>(); flag != nullptr && filled)
       Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
   }
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }

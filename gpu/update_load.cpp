@@ -32,7 +32,7 @@
 #include "core/services/file_dialogs.h"
 #include "core/services/script_engine.h"
 #include "core/gpu_volume/saved_set.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/draw_geom.h"
@@ -449,7 +449,7 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   std::uint16_t* org_res = Array<std::uint16_t>(v_org_res);
   auto** org_data = v_org_data.As<std::int16_t*>();
   if (org_res == nullptr || org_data == nullptr) return timer.Total(kName);
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   if (flag != nullptr) Shared_Set_Bits(flag, CUDA_FLAG_LOADING);
   Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: Reading from CPU memory");
   std::vector<Vorlan_2D_Frame*> frames;
@@ -469,7 +469,6 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   if (host == nullptr || frames.size() > 0xFFFF) {
     Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
               "mat_data", static_cast<int>(count), 2);
-    Access_Cuda_Data_End(kName);
     return 0.0f;
   }
   org_res[0] = static_cast<std::uint16_t>(w);
@@ -497,7 +496,7 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   Turn();
   *word |= kAfterMemory;
   timer.Step("Cuda_Update_Load (mem)");
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/model/model_variables.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/optimize_launch.h"
@@ -52,7 +52,7 @@ float Cuda_Update_Optimize(Dispatch_Word* /*word*/) {
     Error_Fct(hwnd, Level_Warning, "%s: a structure size of 0 gives no supports, the object is left as it was", kName);
     return 0.0f;
   }
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Optimize_Args a{};
   a.count = static_cast<std::uint32_t>(count);
@@ -101,6 +101,6 @@ float Cuda_Update_Optimize(Dispatch_Word* /*word*/) {
     timer.Step("Cuda_Update_Optimize (retag)");
     Stage_Free(&optimize_buffer, "cudaFree[optimize_buffer]");
   }
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }

@@ -15,7 +15,7 @@
 #include "core/model/shared_word.h"
 #include "core/model/root_2d.h"
 #include "core/model/tree_2d.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/reslice_launch.h"
@@ -249,7 +249,7 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
       car_org == nullptr || car_inc == nullptr || car_gli == nullptr || car_tag == nullptr || car_sav == nullptr)
     return 0.0f;
   *word &= ~CUDA_UPDATE_REGION;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
 
   std::vector<Vorlan_2D_Frame*> group_frames;
@@ -261,10 +261,7 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   const Bounds bounds = Group_Bounds(group_frames);
   timer.Step("Cuda_Update_Reslice (range)");
   Turn("Cuda_Update_Reslice (range)");
-  if (first == nullptr || first->Image == nullptr) {
-    Access_Cuda_Data_End(kName);
-    return 0.0f;
-  }
+  if (first == nullptr || first->Image == nullptr) return 0.0f;
 
   std::size_t free_mem = 0, total = 0;
   (void)cudaMemGetInfo(&free_mem, &total);
@@ -276,7 +273,6 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   Reslice_Sizing size;
   if (!Reslice_Size(e, w, h, frames, budget, &size)) {
     Error_Fct(hwnd, Level_Warning, "Cuda_Update_Reslice: the data set has no extent");
-    Access_Cuda_Data_End(kName);
     return 0.0f;
   }
   if (size.reduced) Warn_Reduced(budget, total, w, h, frames, size);
@@ -354,7 +350,7 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(car_sav), voxels * 4), "cudaMalloc[Cuda_Car_Sav]");
   Turn("Cuda_Update_Reslice (mem sav)");
   timer.Step("Cuda_Update_Reslice (mem sav)");
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }
 

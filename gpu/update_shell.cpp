@@ -8,7 +8,7 @@
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/shell_launch.h"
@@ -199,7 +199,7 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
   // An empty box changes nothing.
   if (box.Count() == 0) return 0.0f;
 
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   // The update edits the lists of the last build in place: after the
   // surface was freed, or when the work volume changed size, the records
   // and maps it would read are missing or of another volume, so the
@@ -217,7 +217,7 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
                                        kept.poly_cube != nullptr && kept.poly_buf == *v_poly_ind.As<std::uint32_t*>() &&
                                        kept.poly_cap >= *poly_nb));
   if (!fits) {
-    Access_Cuda_Data_End(kName);
+    gpu_hold.Release();
     return Cuda_Compute_Shell();
   }
   Cuda_Step_Timer timer;
@@ -232,6 +232,6 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
   Update_Region(res, box, &timer);
   Flag_Set(CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL | CUDA_FLAG_VBO_COLOR,
            CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }

@@ -4,7 +4,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/shell_launch.h"
@@ -82,7 +82,7 @@ void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res) {
 }
 
 int Cuda_Cleanup_Geom() {
-  Access_Cuda_Data_Init("Cuda_Cleanup_Geom");
+  Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Geom");
   Stage_Free(v_poly_col.As<std::uint8_t*>(), "cudaFree[Cuda_Poly_Col]");
   Stage_Free(v_poly_ind.As<std::uint32_t*>(), "cudaFree[Cuda_Poly_Ind]");
   Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
@@ -92,12 +92,11 @@ int Cuda_Cleanup_Geom() {
   Stage_Free(v_node_pos.As<float*>(), "cudaFree[Cuda_Node_Pos]");
   if (auto* n = v_node_nb.As<std::uint32_t>()) *n = 0;
   Flag_Set(kRefresh, 0);
-  Access_Cuda_Data_End("Cuda_Cleanup_Geom");
   return 1;
 }
 
 int Cuda_Cleanup_Shell() {
-  Access_Cuda_Data_Init("Cuda_Cleanup_Shell");
+  Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Shell");
   Stage_Free(v_vox.As<Vox_Info*>(), "cudaFree[Cuda_Shell_Vox]");
   const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
   for (int axis = 0; axis < 3; ++axis) Stage_Free(&kept.map[axis], free_labels[axis]);
@@ -105,7 +104,7 @@ int Cuda_Cleanup_Shell() {
   Stage_Free(&kept.node_seen, "cudaFree[Shell_Node_X]");
   Stage_Free(&kept.cube_empty, "cudaFree[Cuda_Shell_Vox]");
   kept = Shell_Buffers{};
-  Access_Cuda_Data_End("Cuda_Cleanup_Shell");
+  gpu_hold.Release();
   return Cuda_Cleanup_Geom();
 }
 
@@ -129,7 +128,7 @@ float Cuda_Compute_Shell() {
   if (!Stage_Launch_Count(n_v64 + 31, kName, &checked) || !Stage_Launch_Count(rows.lanes, kName, &checked))
     return 0.0f;
 
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Flag_Set(CUDA_FLAG_SHELL_BUSY, 0);
   // A cube needs two voxels along every axis.
@@ -221,7 +220,7 @@ float Cuda_Compute_Shell() {
     kept.valid = true;
     (void)Cuda_Cleanup_Geom();
     Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY);
-    Access_Cuda_Data_End(kName);
+    gpu_hold.Release();
     return timer.Total(kName);
   }
 
@@ -268,6 +267,6 @@ float Cuda_Compute_Shell() {
   kept.valid = true;
 
   Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }

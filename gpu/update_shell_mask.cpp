@@ -5,7 +5,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/shell_launch.h"
@@ -62,13 +62,12 @@ bool Slots(int i, Mask_Slots* out) {
 int Cuda_Cleanup_Mask_Geom(int i) {
   Mask_Slots m;
   if (!Slots(i, &m)) return 0;
-  Access_Cuda_Data_Init("Cuda_Cleanup_Geom");
+  Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Geom");
   Stage_Free(m.poly_ind, "cudaFree[Cuda_Mask_Poly_Ind]");
   *m.poly_nb = 0;
   Stage_Free(m.node_pos, "cudaFree[Cuda_Mask_Node_Pos]");
   *m.node_nb = 0;
   if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_MASK);
-  Access_Cuda_Data_End("Cuda_Cleanup_Geom");
   return 1;
 }
 
@@ -81,14 +80,11 @@ float Cuda_Compute_Mask(int i) {
   int checked = 0;
   if (!Stage_Launch_Count(n_v64 + 31, kName, &checked) || !Stage_Launch_Count(rows.lanes, kName, &checked))
     return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Shell_Args a;
   Shell_Launch_Args(&a, res);
-  if (a.tag == nullptr) {
-    Access_Cuda_Data_End(kName);
-    return 0.0f;
-  }
+  if (a.tag == nullptr) return 0.0f;
   // Nothing edits a mask surface in place, so it keeps no cube records and
   // no edge maps: the kernels skip them.
   a.inside_mask = std::uint8_t(1u << i);
@@ -130,6 +126,6 @@ float Cuda_Compute_Mask(int i) {
   } else if (auto* flag = v_flag.As<std::uint32_t>()) {
     Shared_Set_Bits(flag, CUDA_FLAG_VBO_MASK);
   }
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }

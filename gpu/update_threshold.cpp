@@ -6,7 +6,7 @@
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/kernels/threshold_launch.h"
 #include "gpu/update_box.h"
@@ -38,7 +38,7 @@ float Cuda_Update_Threshold(Dispatch_Word* word) {
   std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
   const float* flt = Stage_Array<float>(v_flt_gli);
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flt == nullptr || tag == nullptr) return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
 
   const Region_3D* refresh = v_refresh.As<Region_3D>();
@@ -67,7 +67,7 @@ float Cuda_Update_Threshold(Dispatch_Word* word) {
     timer.Step("Cuda_Update_Threshold (work)");
   }
   if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }
 

@@ -11,7 +11,7 @@
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/volume_launch.h"
@@ -258,7 +258,7 @@ float Cuda_Update_Volume(Dispatch_Word* word) {
   const std::uint64_t voxels = std::uint64_t{res[0]} * res[1] * res[2];
   int n = 0;
   if (!Stage_Launch_Count(voxels, kName, &n)) return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Shared_Set_Bits(in.flag, CUDA_FLAG_NEW_VOXELS);
 
@@ -353,7 +353,7 @@ float Cuda_Update_Volume(Dispatch_Word* word) {
     *in.voxel_nb = 0;
     Shared_Change_Bits(in.flag, CUDA_FLAG_NEW_VOXELS,
                        CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL | CUDA_FLAG_VBO_COLOR);
-    Access_Cuda_Data_End(kName);
+    gpu_hold.Release();
     return timer.Total(kName);
   }
 
@@ -381,19 +381,19 @@ float Cuda_Update_Volume(Dispatch_Word* word) {
   Launch(&exponent_store, Voxel_Store_Launch, &args, "Voxel_Store", "store", Group_Items(groups));
   Stage_Free(&index, "cudaFree[cuda_index]");
   timer.Step("Cuda_Update_Volume (store)");
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
 
   Colour_List(word, (Shared_Load(in.flag) & CUDA_FLAG_LIGHT_MAP) != 0);
 
-  Access_Cuda_Data_Init(kName);
+  gpu_hold.Retake();
   Shared_Change_Bits(in.flag, CUDA_FLAG_NEW_VOXELS | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING,
                      CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL | CUDA_FLAG_VBO_COLOR);
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }
 
 int Cuda_Cleanup_Voxel() {
-  Access_Cuda_Data_Init("Cuda_Cleanup_Voxel");
+  Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Voxel");
   Stage_Free(&Volume_Wrk_Flag, "cudaFree[Volume_Wrk_Flag]");
   Stage_Free(&Volume_Wrk_Int, "cudaFree[Volume_Wrk_Int]");
   work_count = 0;
@@ -405,6 +405,5 @@ int Cuda_Cleanup_Voxel() {
   }
   if (auto** slot = v_voxel_flag.As<std::uint8_t*>()) *slot = nullptr;
   if (auto* nb = v_voxel_nb.As<std::uint32_t>()) *nb = 0;
-  Access_Cuda_Data_End("Cuda_Cleanup_Voxel");
   return 1;
 }

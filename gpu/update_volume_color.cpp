@@ -5,7 +5,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/kernels/volume_color_launch.h"
 #include "gpu/update_box.h"
@@ -39,7 +39,7 @@ float Cuda_Update_Volume_Color(Dispatch_Word* /*word*/) {
   const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
   auto* flag = v_flag.As<std::uint32_t>();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flag == nullptr) return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Shared_Set_Bits(flag, CUDA_FLAG_LISTS_BUSY);
 
@@ -69,6 +69,6 @@ float Cuda_Update_Volume_Color(Dispatch_Word* /*word*/) {
     }
   }
   Shared_Change_Bits(flag, CUDA_FLAG_LISTS_BUSY, CUDA_FLAG_VBO_COLOR);
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }

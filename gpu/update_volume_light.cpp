@@ -11,7 +11,7 @@
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/kernels/light_launch.h"
@@ -173,7 +173,7 @@ float Cuda_Update_Light(Dispatch_Word* /*word*/) {
   if (ids == nullptr || list_flags == nullptr || colours == nullptr || dirs == nullptr || opacity == nullptr ||
       view == nullptr)
     return 0.0f;
-  Access_Cuda_Data_Init(kName);
+  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   const std::uint64_t a = std::uint64_t{res[0]} * res[1] * res[2];
   const std::uint64_t b = *nb;
@@ -193,7 +193,7 @@ float Cuda_Update_Light(Dispatch_Word* /*word*/) {
   auto short_of_memory = [&] {
     Error_Fct(hwnd, Level_Trace, "Not enough free GPU memory: Disabling Light Map shading");
     Shared_Clear_Bits(flag, CUDA_FLAG_LIGHT_MAP);
-    Access_Cuda_Data_End(kName);
+    gpu_hold.Release();
     return timer.Total("Cuda_Update_Shading (total)");
   };
   // One check for both groups, before either is made: checking the second
@@ -279,7 +279,7 @@ float Cuda_Update_Light(Dispatch_Word* /*word*/) {
   Shared_Set_Bits(flag, CUDA_FLAG_LISTS_BUSY);
   CUDA_FATAL_CHECK(cudaMemcpy(colours, LighMap_Vect_Color, 4 * b, cudaMemcpyDeviceToDevice), "cudaMemcpy[Cuda_Voxel_Col]");
   Shared_Change_Bits(flag, CUDA_FLAG_LISTS_BUSY, CUDA_FLAG_VBO_COLOR);
-  Access_Cuda_Data_End(kName);
+  gpu_hold.Release();
   return timer.Total(kName);
 }
 

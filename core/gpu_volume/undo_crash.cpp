@@ -61,7 +61,7 @@ void Undo_Cuda_Crash() {
   std::uint32_t* flag = cuda_vars::Flag();
   // The GUI thread, which must show the question, may be waiting for the GPU
   // lock this failing thread holds: give every hold up first.
-  while (Access_Cuda_Owned() == 1 && Access_Cuda_Count() > 0) Access_Cuda_Data_End("Fct_Crash");
+  (void)Access_Cuda_Leave_All("Fct_Crash");
   Fct_Progress_Clear(3);
   const bool changed = flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_UNSAVED) != 0;
   const char* const choices[] = {"Try to save", "Do not save", nullptr};

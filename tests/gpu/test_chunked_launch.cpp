@@ -2,9 +2,10 @@
 // and the adaptation of the step's exponent.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/chunked_launch.h"
 #include "support/utilcore/util_hooks.h"
 
@@ -52,13 +53,14 @@ class Chunked : public ::testing::Test {
     current = &rec;
     Cuda_Thread_Block = 64;
     Delay_Loop = 1;
-    Access_Cuda_Data_Init("Test_Step");
+    gpu_hold.emplace("Test_Step");
   }
   void TearDown() override {
-    Access_Cuda_Data_End("Test_Step");
+    gpu_hold.reset();
     Delay_Loop = 0;
     current = nullptr;
   }
+  std::optional<Access_Cuda_Hold> gpu_hold;
   int Run(signed char* k, int count) {
     Chunked_Step step{k, Record_Launch, &rec, "cudaDeviceSynchronize[Test]", "Test_Step (work)", __FILE__, __LINE__,
                       &clock, Count_Pause};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/gpu_version.h"
 #include "gpu/scan.h"
@@ -27,7 +27,7 @@ TEST(FatalDeathTest, ForcedDeviceFailureEndsTheProcessWithNonZeroCode) {
         std::vector<unsigned> host(1000, 1u);
         unsigned* d = nullptr;
         if (cudaMalloc(reinterpret_cast<void**>(&d), 4000) != cudaSuccess) std::_Exit(99);
-        Access_Cuda_Data_Init("Fatal_Test");
+        Access_Cuda_Hold gpu_hold("Fatal_Test");
         Device_Fail_Next(cudaErrorLaunchFailure);
         (void)Cuda_Scan(d, 1000);
         std::_Exit(0);  // not reached

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/minmax.h"
 #include "platform/device/device_config.h"
 #include "platform/device/device_runtime.h"
@@ -19,8 +19,7 @@ namespace {
 template <class T>
 class MinMax : public ::testing::Test {
  protected:
-  void SetUp() override { Access_Cuda_Data_Init("MinMax_Test"); }
-  void TearDown() override { Access_Cuda_Data_End("MinMax_Test"); }
+  Access_Cuda_Hold hold_{"MinMax_Test"};
 
   void Check(const std::vector<T>& host, const char* what) {
     T* d = nullptr;
@@ -114,7 +113,7 @@ float Serial_Reduce(std::vector<float> data, bool maximum) {
 // With NaNs the result depends on the order of the folds: the device keeps
 // the kernels' order exactly, so it answers what the serial passes answer.
 TEST(MinMaxOrder, NansGiveTheResultOfTheKernelsOrder) {
-  Access_Cuda_Data_Init("MinMax_Test");
+  Access_Cuda_Hold gpu_hold("MinMax_Test");
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (std::size_t n : {3u, 513u, 40000u, 100003u}) {
     std::vector<float> host(n);
@@ -132,7 +131,6 @@ TEST(MinMaxOrder, NansGiveTheResultOfTheKernelsOrder) {
     }
     ASSERT_EQ(cudaFree(d), cudaSuccess);
   }
-  Access_Cuda_Data_End("MinMax_Test");
 }
 
 // Processors with AVX2 run a wide build of the kernels' loops. It must
@@ -140,7 +138,7 @@ TEST(MinMaxOrder, NansGiveTheResultOfTheKernelsOrder) {
 // on data where that order shows (NaNs, zeros of both signs, infinities)
 // and at lengths that end in a double step, a single step or a part step.
 TEST(MinMaxOrder, WideAndPlainLoopsAnswerTheSame) {
-  Access_Cuda_Data_Init("MinMax_Test");
+  Access_Cuda_Hold gpu_hold("MinMax_Test");
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const struct {
@@ -183,7 +181,6 @@ TEST(MinMaxOrder, WideAndPlainLoopsAnswerTheSame) {
     }
     ASSERT_EQ(cudaFree(d), cudaSuccess);
   }
-  Access_Cuda_Data_End("MinMax_Test");
 }
 
 TEST(MinMaxEdges, NoElementsAnswersZero) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/scan.h"
 #include "gpu/scan_host.h"
 #include "platform/device/device_runtime.h"
@@ -39,8 +39,7 @@ std::vector<unsigned> Download(const unsigned* d, std::size_t n) {
 
 class Scan : public ::testing::TestWithParam<unsigned> {
  protected:
-  void SetUp() override { Access_Cuda_Data_Init("Scan_Test"); }
-  void TearDown() override { Access_Cuda_Data_End("Scan_Test"); }
+  Access_Cuda_Hold hold_{"Scan_Test"};
 };
 
 TEST_P(Scan, EqualsSequentialExclusiveScanModulo2To32) {

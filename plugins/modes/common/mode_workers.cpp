@@ -4,7 +4,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/update_dispatch.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "widgets/input_state.h"
@@ -59,10 +59,9 @@ bool Preview_On() {
 }
 
 bool Pipeline_Busy(const char* caller) {
-  Access_Cuda_Data_Init(caller);
+  Access_Cuda_Hold gpu_hold(caller);
   const std::uint32_t* flag = v_flag.As<std::uint32_t>();
   const bool busy = flag != nullptr && (Shared_Load(flag) & (CUDA_FLAG_VBO_SURFACE | CUDA_FLAG_DISPATCH)) != 0;
-  Access_Cuda_Data_End(caller);
   return busy;
 }
 
@@ -117,9 +116,8 @@ void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
     if (code.Meets(CUDA_UPDATE_FULL)) code &= ~CUDA_UPDATE_REGION;
     const Dispatch_Fct fct = refresh.dispatch->load();
     (void)(fct != nullptr ? fct(code) : Fct_Cuda_Dispatch(code));
-    Access_Cuda_Data_Init(refresh.caller);
+    Access_Cuda_Hold gpu_hold(refresh.caller);
     if (std::uint32_t* flag = v_flag.As<std::uint32_t>()) Shared_Clear_Bits(flag, CUDA_FLAG_EDIT_PENDING);
-    Access_Cuda_Data_End(refresh.caller);
   }
 }
 

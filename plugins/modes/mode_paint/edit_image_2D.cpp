@@ -15,7 +15,7 @@
 #include "core/model/undo_pixel.h"
 #include "core/model/undo_ring.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/edit_brush.h"
 #include "plugin_api/names/system_gpu_names.h"
@@ -86,9 +86,8 @@ bool Device_Copy(Model_Variable& v, std::size_t n, std::vector<T>* out) {
     Error_Memory(Memory_Call::Calloc, __LINE__, "edit_image_2D", "mom", (long long)n, (long long)sizeof(T));
     return false;
   }
-  Access_Cuda_Data_Init("Edit_Image_2D");
+  Access_Cuda_Hold gpu_hold("Edit_Image_2D");
   CUDA_FATAL_CHECK(cudaMemcpy(out->data(), *device, n * sizeof(T), cudaMemcpyDeviceToHost), "cudaMemcpy[mom]");
-  Access_Cuda_Data_End("Edit_Image_2D");
   return true;
 }
 
@@ -187,9 +186,10 @@ void Disc_2D(bool apply, Vorlan_2D_Frame* frame, int x, int y) {
       }
     }
   const Region_3D box(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
-  Access_Cuda_Data_Init("Edit_Image_2D");  // the edit worker adds to the same region
-  if (Region_3D* refresh = v_refresh.As<Region_3D>()) refresh->Add(box);
-  Access_Cuda_Data_End("Edit_Image_2D");
+  {
+    Access_Cuda_Hold gpu_hold("Edit_Image_2D");  // the edit worker adds to the same region
+    if (Region_3D* refresh = v_refresh.As<Region_3D>()) refresh->Add(box);
+  }
   Region_2D square(SPACE_FRAME, float(x) - r, float(y) - r, float(x) + r, float(y) + r);
   const bool labels = brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL;
   (void)Fct_Update(labels ? UPDATE_FRAME_TAGS : UPDATE_FRAME_GREY, nullptr, frame, &square);

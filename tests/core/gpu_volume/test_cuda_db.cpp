@@ -14,7 +14,7 @@
 #include "core/model/critical_region.h"
 #include "core/model/undo_pixel.h"
 #include "core/model/undo_ring.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/testkit/capture_sink.h"
 
@@ -81,9 +81,9 @@ TEST_F(Cuda_DB, NewBuffersAreMadeBeforeTheGpuLockIsTaken) {
     download = std::thread([] { (void)Cuda_Wrk_2_Loc(0x20); });
     // The first new buffer is attached; its update now waits for the region.
     while (w.node->User_Get(USER_CUDA_WRK_RES) == nullptr) std::this_thread::yield();
-    Access_Cuda_Data_Init("test: frame labels");
+    Access_Cuda_Hold gpu_hold("test: frame labels");
     EXPECT_EQ(Access_Cuda_Owned(), 1);
-    Access_Cuda_Data_End("test: frame labels");
+    gpu_hold.Release();
   }
   download.join();
   EXPECT_FALSE(sink.contains(Level_Error, "Deadlock"));

@@ -16,7 +16,7 @@
 #include "core/gpu_volume/undo_crash.h"
 #include "core/model/frame_2d.h"
 #include "core/services/script_engine.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
@@ -144,7 +144,7 @@ TEST_F(Undo_Crash, TheQuestionSaysWhetherChangesWereSeen) {
 
 TEST_F(Undo_Crash, TheFailingThreadGivesTheGpuLockUpBeforeAsking) {
   g_asked.answer = 1;
-  Access_Cuda_Data_Init("failing step");
+  Access_Cuda_Hold gpu_hold("failing step");
   Access_Cuda_Loop_Init("failing step");
   Undo_Cuda_Crash();
   EXPECT_EQ(g_asked.gpu_held, 0);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/model/geometry_types.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/edit_cleanup.h"
 #include "gpu/edit_view_ray.h"
 #include "gpu/update_dispatch.h"
@@ -148,11 +148,11 @@ TEST_F(Cleanup_Pick, FlagChangesTakeTheLock) {
   w.flag = 0;
   std::thread worker([this] {
     for (int i = 0; i < Flips; ++i) {
-      Access_Cuda_Data_Init("flip");
+      Access_Cuda_Hold gpu_hold("flip");
       const std::uint32_t seen = w.flag;
       std::this_thread::yield();
       w.flag = seen ^ 0x1u;
-      Access_Cuda_Data_End("flip");
+      gpu_hold.Release();
     }
   });
   std::uint32_t last = 0;

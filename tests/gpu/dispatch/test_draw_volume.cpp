@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/geometry_types.h"
+#include "gpu/access_hold.h"
 #include "gpu/kernels/draw_launch.h"
 #include "tests/gpu/dispatch/draw_world.h"
 
@@ -53,9 +54,8 @@ class Volume_Draw : public drawtest::Draw_World {
 
   int Draw() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Access_Cuda_Data_Init("test");
+    Access_Cuda_Hold gpu_hold("test");
     const int r = Cuda_Volume_Draw(&window);
-    Access_Cuda_Data_End("test");
     return r;
   }
 
@@ -103,9 +103,9 @@ TEST_F(Volume_Draw, FaceQuadsFollowTheViewAndNormalsTheCut) {
     w.flag |= CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL;
     ASSERT_EQ(Draw(), 1);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    Access_Cuda_Data_Init("test");
+    Access_Cuda_Hold gpu_hold("test");
     const Draw_Slot* slot = Draw_Slot_Current();
-    Access_Cuda_Data_End("test");
+    gpu_hold.Release();
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->volume.vertex.capacity, 12u * 32768u);
     const std::vector<std::int16_t> v = Read_Buffer<std::int16_t>(slot->volume.vertex, 72);
@@ -144,9 +144,9 @@ TEST_F(Volume_Draw, SwitchingBetweenPointsAndFacesRewritesEveryBuffer) {
   w.flag |= CUDA_FLAG_VBO_COLOR;
   ASSERT_EQ(Draw(), 1);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  Access_Cuda_Data_Init("test");
+  Access_Cuda_Hold gpu_hold("test");
   const Draw_Slot* slot = Draw_Slot_Current();
-  Access_Cuda_Data_End("test");
+  gpu_hold.Release();
   EXPECT_EQ(slot->volume.vertex.capacity, 12u * 32768u);
   EXPECT_EQ(slot->volume.normal.capacity, 12u * 32768u);
   EXPECT_EQ(slot->volume.color.capacity, 12u * 32768u);

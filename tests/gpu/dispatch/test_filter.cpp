@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/update_dispatch.h"
 #include "gpu/update_filter.h"
 #include "platform/device/device_config.h"
@@ -48,9 +48,9 @@ class Filter : public ::testing::Test, protected pipetest::Work_World {
     Gpu_World::Device_Array(&flt_gli, std::vector<float>(v.grey.size(), 0.0f));
     Filter_Job job{{std::uint16_t(v.x), std::uint16_t(v.y), std::uint16_t(v.z)},
                    w.car_gli, w.car_tag, flt_gli, Stage_Box_Whole(w.car_res), r, path};
-    Access_Cuda_Data_Init("Filter test");
+    Access_Cuda_Hold gpu_hold("Filter test");
     EXPECT_EQ(Filter_Run(job, nullptr), path);
-    Access_Cuda_Data_End("Filter test");
+    gpu_hold.Release();
     return Flt(v.grey.size());
   }
 };

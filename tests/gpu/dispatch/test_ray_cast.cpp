@@ -12,7 +12,7 @@
 
 #include "core/model/geometry_types.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/draw_ray_cast.h"
 #include "gpu/edit_track.h"
 #include "gpu/kernels/ray_fct.h"
@@ -179,10 +179,9 @@ TEST_F(Ray_Cast, NothingRenderedWithoutAWorkVolume) {
   // Called by a thread that already holds the GPU lock: taken again, and
   // given back to that level.
   w.Wrk_Volume(NX, NY, NZ, grey, flags);
-  Access_Cuda_Data_Init("test");
+  Access_Cuda_Hold gpu_hold("test");
   EXPECT_EQ(Cuda_Ray_Surface(&window, W, H, out.data()), 1);
   EXPECT_EQ(Access_Cuda_Count(), 1);
-  Access_Cuda_Data_End("test");
 }
 
 // The slice tracking's cursor ray meets the first solid voxel of the work

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "plugins/common/interface_metrics.h"
 #include "tests/plugins/modes/roi_world.h"
 
@@ -144,10 +144,10 @@ TEST_F(Roi_Commands, BoxChangesWaitForTheClipStage) {
     if (std::string(c.name) == "new volume") res_[0] = 64, res_[1] = 32, res_[2] = 16;
     std::promise<void> held, release;
     std::thread stage([&] {
-      Access_Cuda_Data_Init("clip stage");
+      Access_Cuda_Hold gpu_hold("clip stage");
       held.set_value();
       release.get_future().wait();
-      Access_Cuda_Data_End("clip stage");
+      gpu_hold.Release();
     });
     held.get_future().wait();
     std::future<void> done = std::async(std::launch::async, c.run);
