@@ -8,14 +8,12 @@
 #include "plugins/class2d/class_picker2d/selector_texts.h"
 #include "plugins/class2d/common/class_level.h"
 #include "plugins/class2d/common/level_texts.h"
+#include "plugins/common/module_entries.h"
 #include "support/utilcore/messages.h"
 #include "widgets/texts.h"
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return selector::Module_Name; }
-
-VORLAN_PLUGIN_ENTRY const char* Sort() { return selector::Sort_Key; }
-
-VORLAN_PLUGIN_ENTRY const char* Version() { return selector::Version_Text; }
+VORLAN_MODULE_TEXT_ENTRIES(selector)
+VORLAN_MODULE_SORT_ENTRY(selector)
 
 VORLAN_PLUGIN_ENTRY const char* Class_Register(int* class_id) {
   if (class_id != nullptr) *class_id = CLASS_2D_SELECTOR;

@@ -7,9 +7,9 @@
 
 namespace selector {
 
-inline constexpr char Module_Name[] = "class DICOM tree";
-inline constexpr char Sort_Key[] = "130 DICOM Tree";
-inline constexpr char Version_Text[] = "1.0 Rev-3d  (Jan 24 2018)";
+inline constexpr char Name[] = "class DICOM tree";
+inline constexpr char Sort[] = "130 DICOM Tree";
+inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
 inline constexpr char Class_Name[] = "DICOM Tree";
 inline constexpr char Script_Word[] = "Selector";
 inline constexpr char Source_Name[] = "selector";

@@ -18,6 +18,7 @@
 #include "plugin_api/names/mode_threshold_names.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/panel_keys.h"
 #include "plugins/modes/common/mode_frame.h"
@@ -192,9 +193,8 @@ void Lock_Shown() { (void)Ctrl_Update(Own | Show_Lock); }
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return cutoff_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return cutoff_texts::Version; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return cutoff_texts::Sort; }
+VORLAN_MODULE_TEXT_ENTRIES(cutoff_texts)
+VORLAN_MODULE_SORT_ENTRY(cutoff_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return cutoff_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Init() {

@@ -9,17 +9,19 @@
 #include "core/model/broadcast.h"
 #include "core/model/class_ids.h"
 #include "core/model/database.h"
+#include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/model/frame_2d.h"
-#include "core/model/database_store.h"
 #include "core/services/file_dialogs.h"
 #include "core/services/help_pages.h"
 #include "gpu/update_dispatch.h"
 #include "panels/toolbox/tool_db_class.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "plugins/modes/common/mode_panel.h"
+#include "plugins/modes/mode_filelist/filelist_texts.h"
 #include "support/utilcore/messages.h"
 #include "widgets/input_state.h"
 #include "widgets/tabs.h"
@@ -249,9 +251,8 @@ int Page_Click(int flags, int x, int y) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return "DB File Management"; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return "1.0 Rev-3d  (Jan 24 2018)"; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return "Mode 2D, 010"; }
+VORLAN_MODULE_TEXT_ENTRIES(filelist_texts)
+VORLAN_MODULE_SORT_ENTRY(filelist_texts)
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
   if (kind != nullptr) *kind = 256;

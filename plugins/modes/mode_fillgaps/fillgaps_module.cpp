@@ -13,11 +13,13 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_holes_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/panel_keys.h"
 #include "plugins/modes/common/mode_apply.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "plugins/modes/common/mode_panel.h"
+#include "plugins/modes/mode_fillgaps/fillgaps_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -88,9 +90,8 @@ void Take(int index) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return "Hole Filling"; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return "1.0 Rev-3d  (Jan 24 2018)"; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return "Mode Geom, 120"; }
+VORLAN_MODULE_TEXT_ENTRIES(fillgaps_texts)
+VORLAN_MODULE_SORT_ENTRY(fillgaps_texts)
 
 VORLAN_PLUGIN_ENTRY int Exit() {
   W.reset();

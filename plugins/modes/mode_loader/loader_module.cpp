@@ -9,12 +9,14 @@
 #include "core/model/module_tables.h"
 #include "core/model/module_variables.h"
 #include "gpu/update_load.h"
-#include "plugins/modes/mode_loader/load_build.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_load_names.h"
 #include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
+#include "plugins/modes/mode_loader/load_build.h"
+#include "plugins/modes/mode_loader/loader_texts.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "support/utilcore/messages.h"
 
@@ -34,9 +36,8 @@ char* Var_Names[kVar_Nb];
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return "Load"; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return "1.0 Rev-3d  (Jan 24 2018)"; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return "Mode Geom, 020"; }
+VORLAN_MODULE_TEXT_ENTRIES(loader_texts)
+VORLAN_MODULE_SORT_ENTRY(loader_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return "Load"; }
 
 VORLAN_PLUGIN_ENTRY int Exit() {

@@ -13,7 +13,9 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_reslice_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
+#include "plugins/modes/mode_oblique/oblique_texts.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "support/utilcore/messages.h"
 
@@ -67,9 +69,8 @@ bool Budget_Of(const char* text, std::uint32_t* out) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return "Reslice"; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return "1.0 Rev-3d  (Jan 24 2018)"; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return "Mode Geom, 030"; }
+VORLAN_MODULE_TEXT_ENTRIES(oblique_texts)
+VORLAN_MODULE_SORT_ENTRY(oblique_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return "Reslice"; }
 
 VORLAN_PLUGIN_ENTRY int Init() {

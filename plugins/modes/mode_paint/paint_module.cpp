@@ -16,6 +16,7 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "plugins/modes/mode_paint/edit_draw.h"
@@ -114,9 +115,8 @@ std::uint16_t Mode_Next(std::uint16_t mode, const char* value) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return paint_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return paint_texts::Version; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return paint_texts::Sort; }
+VORLAN_MODULE_TEXT_ENTRIES(paint_texts)
+VORLAN_MODULE_SORT_ENTRY(paint_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return paint_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Init() {

@@ -11,6 +11,7 @@
 #include "gpu/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/brush_draw.h"
 #include "plugins/modes/common/mode_frame.h"
@@ -61,9 +62,8 @@ int project::Ctrl_Update(std::uint64_t word) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return project::texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return project::texts::Version; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return project::texts::Sort; }
+VORLAN_MODULE_TEXT_ENTRIES(project::texts)
+VORLAN_MODULE_SORT_ENTRY(project::texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return project::texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Init() { return 1; }

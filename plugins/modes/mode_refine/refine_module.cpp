@@ -17,11 +17,13 @@
 #include "plugin_api/names/mode_optimize_names.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/panel_keys.h"
 #include "plugins/modes/common/mode_apply.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "plugins/modes/common/mode_panel.h"
+#include "plugins/modes/mode_refine/refine_texts.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -116,9 +118,8 @@ void Take(int i, int index) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return "Optimize Media"; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return "1.0 Rev-3d  (Jan 24 2018)"; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return "Mode Geom, 130"; }
+VORLAN_MODULE_TEXT_ENTRIES(refine_texts)
+VORLAN_MODULE_SORT_ENTRY(refine_texts)
 
 VORLAN_PLUGIN_ENTRY int Exit() {
   W.reset();

@@ -20,6 +20,7 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "plugins/modes/mode_region/roi_panel.h"
@@ -206,9 +207,8 @@ int Update(std::uint64_t word) { return Ctrl_Update(word); }
 bool Open() { return open_state != 0; }
 }  // namespace roi_panel
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return roi_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return roi_texts::Version; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return roi_texts::Sort; }
+VORLAN_MODULE_TEXT_ENTRIES(roi_texts)
+VORLAN_MODULE_SORT_ENTRY(roi_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return roi_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Init() {

@@ -16,6 +16,7 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_filter_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_slider.h"
 #include "plugins/modes/mode_smooth/smooth_texts.h"
@@ -114,9 +115,8 @@ void Lock_Shown() { (void)Ctrl_Update(Own | Show_Lock); }
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return smooth_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return smooth_texts::Version; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return smooth_texts::Sort; }
+VORLAN_MODULE_TEXT_ENTRIES(smooth_texts)
+VORLAN_MODULE_SORT_ENTRY(smooth_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return smooth_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Init() {

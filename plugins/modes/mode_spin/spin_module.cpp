@@ -27,6 +27,7 @@
 #include "plugin_api/names/mode_rotate_names.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_panel.h"
 #include "plugins/modes/mode_spin/spin_texts.h"
@@ -209,9 +210,8 @@ extern "C" {
 VORLAN_PLUGIN_DATA int NvOptimusEnablementCuda = 1;
 }
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return spin_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return spin_texts::Version; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return spin_texts::Sort; }
+VORLAN_MODULE_TEXT_ENTRIES(spin_texts)
+VORLAN_MODULE_SORT_ENTRY(spin_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return spin_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Init() {

@@ -26,6 +26,7 @@
 #include "plugin_api/names/mode_cleanup_names.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/modes/common/mode_panel.h"
 #include "plugins/modes/mode_tidy/tidy_texts.h"
@@ -224,9 +225,8 @@ void Delete_Unpicked() {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return tidy_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return tidy_texts::Version; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return tidy_texts::Sort; }
+VORLAN_MODULE_TEXT_ENTRIES(tidy_texts)
+VORLAN_MODULE_SORT_ENTRY(tidy_texts)
 
 VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace, "%s", tidy_texts::Trace_Exit);

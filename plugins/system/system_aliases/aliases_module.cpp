@@ -3,11 +3,11 @@
 // module only makes that reachable as a command word.
 #include "core/services/script_macros.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/system/system_aliases/aliases_texts.h"
 #include "support/utilcore/messages.h"
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return aliases_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return aliases_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(aliases_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return aliases_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {

@@ -13,6 +13,7 @@
 #include "core/services/script_types.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_chooser_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_chooser/select_state.h"
 #include "plugins/system/system_chooser/select_texts.h"
@@ -57,9 +58,7 @@ void Select_Frame(Vorlan_2D* frame, Change change) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return select_texts::Name; }
-
-VORLAN_PLUGIN_ENTRY const char* Version() { return select_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(select_texts)
 
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return select_texts::Word; }
 

@@ -3,7 +3,9 @@
 #include "core/model/database.h"
 #include "core/model/tree_1d.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/tree_levels.h"
+#include "plugins/system/system_curve/curve_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -26,8 +28,7 @@ tree_levels::Database_Module<Class_1D_Insert_Fct, Vorlan_1D, Vorlan_1D_Root, Vor
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return "1D"; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return "1.0 Rev-3d  (Jan 24 2018)"; }
+VORLAN_MODULE_TEXT_ENTRIES(curve_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return "1D"; }
 VORLAN_PLUGIN_ENTRY int Init() { return Db.Init(); }
 VORLAN_PLUGIN_ENTRY int Exit() { return Db.Exit(); }

@@ -12,6 +12,7 @@
 #include "core/services/script_macros.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_load_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_docs/docs_texts.h"
 #include "support/utilcore/aside_file.h"
@@ -109,8 +110,7 @@ int Write(int nb_arg, char** args) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return docs_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return docs_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(docs_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return docs_texts::Word; }
 
 // A document still open at program end is kept, as a close would keep it.

@@ -9,6 +9,7 @@
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gl_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_gl/gl_texts.h"
 #include "support/utilcore/messages.h"
@@ -72,8 +73,7 @@ std::uint32_t Clamp_Speed(std::uint32_t n) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return gl_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return gl_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(gl_texts)
 
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return gl_texts::Word; }
 

@@ -20,12 +20,13 @@
 #include "core/model/iterators.h"
 #include "core/model/tree_2d.h"
 #include "core/services/script_checks.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "gpu/cuda_fatal.h"
 #include "gpu/device_survey.h"
 #include "gpu/shell_face.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gpu_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_gpu/gpu_texts.h"
 #include "support/utilcore/matrix4x4.h"
@@ -278,8 +279,7 @@ std::uint16_t Frame_Parents() {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return gpu_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return gpu_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(gpu_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return gpu_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Init() {
@@ -297,19 +297,17 @@ VORLAN_PLUGIN_ENTRY int Init() {
     return 0;
   }
   // Takes the fatal path itself when the device refuses the table.
-  Access_Cuda_Data_Init(gpu_texts::Trace_Init);
+  Access_Cuda_Hold gpu_hold(gpu_texts::Trace_Init);
   V.shell_face = const_cast<std::uint16_t*>(Shell_Face_Device());
-  Access_Cuda_Data_End(gpu_texts::Trace_Init);
   return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace, gpu_texts::Trace_Exit);
   Free_Arrays();
-  Access_Cuda_Data_Init(gpu_texts::Trace_Exit);
+  Access_Cuda_Hold gpu_hold(gpu_texts::Trace_Exit);
   V.shell_face = nullptr;
   Shell_Face_Device_Free();
-  Access_Cuda_Data_End(gpu_texts::Trace_Exit);
   return 1;
 }
 

@@ -8,13 +8,17 @@
 #include "core/services/script_types.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_grey_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "support/utilcore/messages.h"
 
+namespace grey_texts {
+inline constexpr char Name[] = "GLI";
+inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
+}  // namespace grey_texts
+
 namespace {
 
-constexpr char Name[] = "GLI";
-constexpr char Version_Text[] = "1.0 Rev-3d  (Jan 24 2018)";
 constexpr char Trace_Var_Get[] = "System GLI: Variable_Get(%s)";
 constexpr char Trace_Update[] = "System GLI: Variable_Update_GLI()";
 
@@ -49,8 +53,7 @@ char* Var_Names[Var_Nb];
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return Version_Text; }
+VORLAN_MODULE_TEXT_ENTRIES(grey_texts)
 
 VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
   return module_words::Register(Vars, Var_Nb, Var_Names, names);

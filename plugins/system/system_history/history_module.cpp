@@ -14,6 +14,7 @@
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_history_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_history/history_texts.h"
 #include "support/utilcore/messages.h"
@@ -112,8 +113,7 @@ int Step(int nb_arg, const char* usage, int (*command)()) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return history_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return history_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(history_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", history_texts::Trace_Init);

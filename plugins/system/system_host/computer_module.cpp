@@ -11,6 +11,7 @@
 #include "platform/os/os_export.h"
 #include "platform/os/os_system.h"
 #include "plugin_api/names/system_host_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_host/computer_facts.h"
 #include "plugins/system/system_host/computer_texts.h"
@@ -83,8 +84,7 @@ void Trace_System(int processors) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return computer_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return computer_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(computer_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Trace(computer_texts::Trace_Init);

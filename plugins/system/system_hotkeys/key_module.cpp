@@ -9,6 +9,7 @@
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_hotkeys_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_hotkeys/key_bindings.h"
 #include "plugins/system/system_hotkeys/key_texts.h"
@@ -55,9 +56,8 @@ int Map(int nb_arg, char** args) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return key_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return key_texts::Version; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return key_texts::Sort; }
+VORLAN_MODULE_TEXT_ENTRIES(key_texts)
+VORLAN_MODULE_SORT_ENTRY(key_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", key_texts::Trace_Init);

@@ -6,6 +6,7 @@
 
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/system/system_label/label_script.h"
 #include "plugins/system/system_label/label_table.h"
 #include "plugins/system/system_label/label_texts.h"
@@ -31,8 +32,7 @@ void Bind_Keys() {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return label_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return label_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(label_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", label_texts::Trace_Init);

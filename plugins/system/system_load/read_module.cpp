@@ -8,6 +8,7 @@
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_load/crash_journal.h"
 #include "plugins/system/system_load/read_ahead.h"
@@ -75,8 +76,7 @@ int Path_Command(int nb_arg, char** args) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return read_texts::Module_Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return read_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(read_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "System Read: Init");

@@ -8,7 +8,7 @@
 
 namespace read_texts {
 
-inline constexpr char Module_Name[] = "read";
+inline constexpr char Name[] = "read";
 inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
 inline constexpr char Script_Word[] = "Read";
 

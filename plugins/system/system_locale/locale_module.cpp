@@ -11,6 +11,7 @@
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_locale_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_locale/locale_texts.h"
 #include "support/utilcore/messages.h"
@@ -107,8 +108,7 @@ void Save_Block(FILE* file, const char* const (&lines)[3], auto value) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return locale_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return locale_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(locale_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return locale_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Init() {

@@ -8,6 +8,7 @@
 #include "core/services/script_types.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_lut_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_lut/colour_maps.h"
 #include "plugins/system/system_lut/lut_texts.h"
@@ -73,8 +74,7 @@ int Maps_Create() {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return lut_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return lut_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(lut_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", lut_texts::Trace_Init);

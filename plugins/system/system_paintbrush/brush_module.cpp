@@ -7,6 +7,7 @@
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_paintbrush/brush_state.h"
 #include "plugins/system/system_paintbrush/brush_texts.h"
@@ -45,8 +46,7 @@ bool Put(FILE* file, const char* text) { return std::fputs(text, file) >= 0; }
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return brush_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return brush_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(brush_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", brush_texts::Trace_Init);

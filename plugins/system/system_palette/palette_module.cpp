@@ -12,6 +12,7 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_label_names.h"
 #include "plugin_api/names/system_palette_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_palette/palette_texts.h"
 #include "support/utilcore/messages.h"
@@ -140,8 +141,7 @@ int Window_Point(int nb_arg, char** args, const char* usage, float* point) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return palette_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return palette_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(palette_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", palette_texts::Trace_Init);

@@ -9,6 +9,7 @@
 #include "core/services/script_checks.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_paths/paths_fields.h"
 #include "plugins/system/system_paths/paths_texts.h"
@@ -21,9 +22,7 @@ constexpr int Files_Max = 1000;
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return paths_texts::Name; }
-
-VORLAN_PLUGIN_ENTRY const char* Version() { return paths_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(paths_texts)
 
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return paths_texts::Word; }
 

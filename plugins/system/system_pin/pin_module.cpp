@@ -12,6 +12,7 @@
 #include "core/services/name_templates.h"
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/name_slots.h"
 #include "plugins/system/system_pin/pin_table.h"
@@ -121,8 +122,7 @@ bool Colour_Differs(int i) { return ((V.colour[i] ^ pin_table::Default_Colour(i,
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return pin_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return pin_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(pin_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", pin_texts::Trace_Init);

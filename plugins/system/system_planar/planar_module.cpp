@@ -13,7 +13,9 @@
 #include "core/model/root_2d.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_planar_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/tree_levels.h"
+#include "plugins/system/system_planar/planar_texts.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -52,8 +54,7 @@ bool Tree_Is_Default() {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return "2D"; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return "1.0 Rev-3d  (Jan 24 2018)"; }
+VORLAN_MODULE_TEXT_ENTRIES(planar_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return "2D"; }
 VORLAN_PLUGIN_ENTRY int Init() { return Db.Init(); }
 VORLAN_PLUGIN_ENTRY int Exit() { return Db.Exit(); }

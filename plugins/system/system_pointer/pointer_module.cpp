@@ -21,6 +21,7 @@
 #include "core/view/window_changes.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_viewport_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/system/system_pointer/pointer_frames.h"
 #include "plugins/system/system_pointer/pointer_state.h"
 #include "plugins/system/system_pointer/pointer_texts.h"
@@ -169,9 +170,8 @@ void Gesture_2D(Vorlan_Window* window, const Touch_Gesture* g) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return pointer_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return pointer_texts::Sort; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return pointer_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(pointer_texts)
+VORLAN_MODULE_SORT_ENTRY(pointer_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() { return pointer_state::Frame_Cur_Create(); }
 

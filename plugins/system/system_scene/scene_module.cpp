@@ -13,6 +13,7 @@
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_scene_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/tree_levels.h"
 #include "plugins/system/system_scene/scene_texts.h"
@@ -75,8 +76,7 @@ int Surface_Command(int nb_arg, char** args) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return "3D"; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return "1.0 Rev-3d  (Jan 24 2018)"; }
+VORLAN_MODULE_TEXT_ENTRIES(scene_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return "3D"; }
 
 VORLAN_PLUGIN_ENTRY int Init() { return Db.Init(); }

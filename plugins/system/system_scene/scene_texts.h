@@ -7,6 +7,8 @@
 
 namespace scene_texts {
 
+inline constexpr char Name[] = "3D";
+inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
 inline constexpr char Help_Title[] = STYLE_BOLD STYLE_WHITE "------ Geom commands -------------";
 inline constexpr char Help_List[] = STYLE_BLUE " 3D: list";
 inline constexpr char Help_Tree[] = STYLE_BLUE " 3D: tree [str_1 ... str_n]";

@@ -9,6 +9,7 @@
 
 #include "core/services/script_checks.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_store/store_gli.h"
 #include "plugins/system/system_store/store_tag.h"
@@ -76,8 +77,7 @@ int Gli_Line(int nb_arg, char** args) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return store_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return store_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(store_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return store_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Init() { return 1; }

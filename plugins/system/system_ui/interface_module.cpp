@@ -9,6 +9,7 @@
 #include "core/services/script_vars.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_ui_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_ui/interface_state.h"
 #include "plugins/system/system_ui/interface_texts.h"
@@ -66,8 +67,7 @@ int Parse_Floating(int nb_arg, char** args) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return interface_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return interface_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(interface_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", interface_texts::Trace_Init);

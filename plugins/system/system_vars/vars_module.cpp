@@ -8,6 +8,7 @@
 #include "core/services/script_checks.h"
 #include "core/services/script_vars.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_vars/vars_texts.h"
 #include "support/utilcore/messages.h"
@@ -118,8 +119,7 @@ int Print(int nb_arg, char** args) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return vars_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return vars_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(vars_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return vars_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {

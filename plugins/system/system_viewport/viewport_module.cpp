@@ -9,6 +9,7 @@
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
 #include "platform/window/win_input.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/system/system_viewport/viewport_state.h"
 #include "plugins/system/system_viewport/viewport_texts.h"
 #include "support/utilcore/messages.h"
@@ -123,9 +124,8 @@ void Draw_Window(Vorlan_Window* w) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return viewport_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return viewport_texts::Sort; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return viewport_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(viewport_texts)
+VORLAN_MODULE_SORT_ENTRY(viewport_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", viewport_texts::Trace_Init);

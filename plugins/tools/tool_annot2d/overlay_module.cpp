@@ -22,6 +22,7 @@
 #include "platform/canvas/canvas_text.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_ui_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/frame_stencil.h"
 #include "plugins/tools/common/tool_frame.h"
@@ -190,8 +191,7 @@ int Overlay_Draw_Text(Vorlan_2D* node, std::uint64_t word, Vorlan_Window* window
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return overlay_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return overlay_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(overlay_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, overlay_texts::Trace_Init);

@@ -24,10 +24,11 @@
 #include "core/services/script_engine.h"
 #include "core/view/view_common.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_rotate_names.h"
 #include "plugin_api/names/system_gpu_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_annot3d/annot3d_texts.h"
@@ -166,7 +167,7 @@ struct Volume_Box {
 
 Volume_Box Box_Under_Lock() {
   Volume_Box box;
-  Access_Cuda_Data_Init(Box_Lock_Name);
+  Access_Cuda_Hold gpu_hold(Box_Lock_Name);
   const std::uint16_t* r = Array(v_res);
   const float* o = Array(v_org);
   const float* i = Array(v_inc);
@@ -176,7 +177,6 @@ Volume_Box Box_Under_Lock() {
   box.has_roi = lo != nullptr && hi != nullptr;
   for (int k = 0; k < 3 && box.has_box; ++k) box.res[k] = r[k], box.org[k] = o[k], box.inc[k] = i[k];
   for (int k = 0; k < 3 && box.has_roi; ++k) box.rmin[k] = lo[k], box.rmax[k] = hi[k];
-  Access_Cuda_Data_End(Box_Lock_Name);
   return box;
 }
 
@@ -351,8 +351,7 @@ void Overlay_Draw_Slices(Vorlan_Window* w) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return annot3d_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return annot3d_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(annot3d_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   for (const char* line : annot3d_texts::Key_Lines) (void)Script_Read_Text(line);

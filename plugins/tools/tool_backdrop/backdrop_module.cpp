@@ -22,6 +22,7 @@
 #include "plugin_api/names/system_load_names.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/names/tool_backdrop_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_backdrop/backdrop_logic.h"
@@ -103,8 +104,7 @@ void Vertex(std::uint32_t colour, float x, float y, float z) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return backdrop_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return backdrop_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(backdrop_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return backdrop_texts::Word; }
 VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return Background_Bit; }
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Listens; }

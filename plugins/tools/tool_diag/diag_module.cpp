@@ -8,6 +8,7 @@
 #include "core/model/database.h"
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_diag/diag_texts.h"
@@ -92,8 +93,7 @@ int Sub_Gradient(int nb_arg, char** args) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return diag_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return diag_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(diag_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, diag_texts::Trace_Init);

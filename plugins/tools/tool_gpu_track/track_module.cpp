@@ -19,6 +19,7 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_pointer_names.h"
 #include "plugin_api/names/system_viewport_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_gpu_track/track_texts.h"
@@ -90,9 +91,8 @@ VORLAN_PLUGIN_ENTRY int Cuda_Slice_Adjust(int x, int y, int z) {
   return 1;
 }
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return track_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return track_texts::Version; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return track_texts::Sort; }
+VORLAN_MODULE_TEXT_ENTRIES(track_texts)
+VORLAN_MODULE_SORT_ENTRY(track_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return track_texts::Word; }
 
 VORLAN_PLUGIN_ENTRY int Init() {

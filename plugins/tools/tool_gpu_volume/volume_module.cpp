@@ -23,6 +23,7 @@
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/names/system_viewport_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_gpu_volume/export/export_frame.h"
 #include "plugins/tools/tool_gpu_volume/export/picture_export.h"
@@ -227,9 +228,8 @@ int Ctrl_Update(std::uint64_t flags) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return volume_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return volume_texts::Version; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return volume_texts::Sort; }
+VORLAN_MODULE_TEXT_ENTRIES(volume_texts)
+VORLAN_MODULE_SORT_ENTRY(volume_texts)
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
   if (kind != nullptr) *kind = Panel_Kind;

@@ -15,6 +15,7 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_histogram/histogram_texts.h"
@@ -98,8 +99,7 @@ int Sub_Scale(int nb_arg, char** args) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return histogram_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return histogram_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(histogram_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", histogram_texts::Trace_Init);

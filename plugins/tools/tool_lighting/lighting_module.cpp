@@ -20,6 +20,7 @@
 #include "support/utilcore/strings.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/tool_light_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/tool_lighting/lighting_state.h"
 #include "plugins/tools/tool_lighting/lighting_texts.h"
@@ -149,8 +150,7 @@ void Load_GL() {
 
 }  // namespace lighting
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return lighting_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return lighting_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(lighting_texts)
 VORLAN_PLUGIN_ENTRY const char* Script_Register() { return lighting_texts::Word; }
 VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return Light_Bit; }
 

@@ -19,6 +19,7 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/tool_memstat_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_memstat/memstat.h"
@@ -196,9 +197,8 @@ void Clear_Geometry() {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return memstat_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return memstat_texts::Sort_Key; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return memstat_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(memstat_texts)
+VORLAN_MODULE_SORT_ENTRY(memstat_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   std::uint64_t physical = 0, space = 0;

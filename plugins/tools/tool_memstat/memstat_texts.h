@@ -7,7 +7,7 @@
 namespace memstat_texts {
 
 inline constexpr char Name[] = "Memory Manager";
-inline constexpr char Sort_Key[] = "0D Memory Manager";
+inline constexpr char Sort[] = "0D Memory Manager";
 inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
 inline constexpr char Word[] = "Memory";
 inline constexpr char Title[] = "------- Memory Manager -------";

@@ -23,6 +23,7 @@
 #include "plugin_api/names/system_palette_names.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_palette2d/logic/palette_logic.h"
 #include "plugins/tools/tool_palette2d/palette_texts.h"
@@ -281,8 +282,7 @@ void Store(tool_frame::Bound<float>& var, float value) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return palette_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return palette_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(palette_texts)
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
   if (kind != nullptr) *kind = Panel_Kind;

@@ -11,6 +11,7 @@
 #include "platform/os/os_export.h"
 #include "platform/window/win_surface.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_pick/pick_texts.h"
 #include "support/utilcore/messages.h"
@@ -75,9 +76,8 @@ int Ctrl_Update(std::uint64_t word) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return pick_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return pick_texts::Sort_Key; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return pick_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(pick_texts)
+VORLAN_MODULE_SORT_ENTRY(pick_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, "%s", pick_texts::Trace_Init);

@@ -4,7 +4,7 @@
 namespace pick_texts {
 
 inline constexpr char Name[] = "Frame Selection";
-inline constexpr char Sort_Key[] = "0D Selection";
+inline constexpr char Sort[] = "0D Selection";
 inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
 inline constexpr char Title[] = "------- Frame Selection -------";
 inline constexpr char Help_Topic[] = "tool_pick";

@@ -19,6 +19,7 @@
 #include "core/view/view_common.h"
 #include "core/view/vorlan_window.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/panel_keys.h"
 #include "plugins/tools/common/frame_stencil.h"
@@ -223,8 +224,7 @@ int Grid_Draw(Vorlan_2D* node, std::uint64_t word, Vorlan_Window* window) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return grid_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return grid_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(grid_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, grid_texts::Trace_Init);

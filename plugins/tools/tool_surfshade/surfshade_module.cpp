@@ -17,11 +17,12 @@
 #include "core/model/flag_words.h"
 #include "core/model/window_record.h"
 #include "core/services/help_pages.h"
-#include "gpu/access_lock.h"
+#include "gpu/access_hold.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_label_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_surfshade/surfshade_texts.h"
 #include "support/utilcore/messages.h"
@@ -160,9 +161,8 @@ int Apply_Colour() {
   if (diffuse != nullptr && *diffuse != nullptr && cur != nullptr && max != nullptr && *cur < *max)
     (*diffuse)[*cur] = colour & 0xFFFFFF;
   if (std::uint32_t* flag = cuda_flag.Get()) {
-    Access_Cuda_Data_Init(surfshade_texts::Gpu_Lock_Name);
+    Access_Cuda_Hold gpu_hold(surfshade_texts::Gpu_Lock_Name);
     Shared_Set_Bits(flag, Cuda_Flag_Colours);
-    Access_Cuda_Data_End(surfshade_texts::Gpu_Lock_Name);
   }
   (void)Fct_Update(UPDATE_TAG_COLOURS, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
@@ -236,8 +236,7 @@ int Ctrl_Update(std::uint64_t word) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return surfshade_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return surfshade_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(surfshade_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, surfshade_texts::Trace_Init);

@@ -19,6 +19,7 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/names/tool_tone2d_names.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_tone2d/gamma_tables.h"
@@ -138,8 +139,7 @@ float* Table(const char* name) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return gamma_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return gamma_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(gamma_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, gamma_texts::Trace_Init);

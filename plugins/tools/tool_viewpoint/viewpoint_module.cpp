@@ -14,6 +14,7 @@
 #include "core/view/vorlan_window.h"
 #include "core/view/view_common.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/tools/tool_viewpoint/viewpoint_texts.h"
 #include "support/utilcore/messages.h"
 
@@ -31,8 +32,7 @@ float Aspect(const Vorlan_Window& w) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return viewpoint_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return viewpoint_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(viewpoint_texts)
 VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return Camera_Bit; }
 VORLAN_PLUGIN_ENTRY std::uint64_t Update_Register() { return Listens; }
 // The projection is rebuilt at every draw: nothing to do on an update.

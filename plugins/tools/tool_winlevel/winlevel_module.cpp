@@ -15,17 +15,21 @@
 #include "plugin_api/names/system_load_names.h"
 #include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "widgets/buttons.h"
 #include "widgets/lists.h"
 
+namespace winlevel_texts {
+inline constexpr char Name[] = "Windows";
+inline constexpr char Sort[] = "0D Windows";
+inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
+}  // namespace winlevel_texts
+
 namespace {
 
-constexpr char Name[] = "Windows";
-constexpr char Sort_Key[] = "0D Windows";
-constexpr char Version_Text[] = "1.0 Rev-3d  (Jan 24 2018)";
 constexpr char Title_Text[] = "------- Windows -------";
 constexpr char Help_Topic[] = "tool_winlevel";
 constexpr char Help_List[] = "list";
@@ -97,9 +101,8 @@ void Apply(int e) {
 
 }  // namespace
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return Name; }
-VORLAN_PLUGIN_ENTRY const char* Sort() { return Sort_Key; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return Version_Text; }
+VORLAN_MODULE_TEXT_ENTRIES(winlevel_texts)
+VORLAN_MODULE_SORT_ENTRY(winlevel_texts)
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Register(int* kind) {
   if (kind != nullptr) *kind = Panel_Kind;

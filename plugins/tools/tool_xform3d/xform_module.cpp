@@ -11,6 +11,7 @@
 #include "core/model/shared_value.h"
 #include "core/view/view_common.h"
 #include "platform/os/os_export.h"
+#include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_xform3d/tool_xform3d_names.h"
@@ -100,8 +101,7 @@ void Redraw_3D(Vorlan_Window* w) { (void)Fct_Redraw(REDRAW_3D_WINDOWS, w, nullpt
 
 }  // namespace xform
 
-VORLAN_PLUGIN_ENTRY const char* Register(int) { return xform_texts::Name; }
-VORLAN_PLUGIN_ENTRY const char* Version() { return xform_texts::Version; }
+VORLAN_MODULE_TEXT_ENTRIES(xform_texts)
 
 VORLAN_PLUGIN_ENTRY int Init() {
   Error_Fct(hwnd, Level_Trace, xform_texts::Trace_Init);
