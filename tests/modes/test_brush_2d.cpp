@@ -57,12 +57,12 @@ class Brush_2D : public ::testing::Test {
     volume->Child_Add(frame);
     frame->Image = reinterpret_cast<Kest_Image*>(record_bytes);
     modetest::Codes_Clear();
-    sculpt::Dispatch_Install(Fake_Dispatch);
+    sculpt::Workers().Dispatch_Install(Fake_Dispatch);
     ASSERT_EQ(sculpt::Workers_Start(), 3);
   }
   void TearDown() override {
     sculpt::Workers_Stop();
-    sculpt::Dispatch_Install(nullptr);
+    sculpt::Workers().Dispatch_Install(nullptr);
     frame->Image = nullptr;
     (void)Undo_Reset();
   }
@@ -126,7 +126,7 @@ TEST_F(Brush_2D, StrokeEndUploadsRecordsOneUndoAndAsksForTheLabels) {
   sculpt::Disc_2D(true, frame, 8, 6);
   sculpt::Disc_2D(true, frame, 9, 6);
   EXPECT_EQ(sculpt::Release_2D(), 1);
-  ASSERT_TRUE(sculpt::Wait_Idle(60s));
+  ASSERT_TRUE(sculpt::Workers().Wait_Idle(60s));
   const std::string text = Undo_String_Command(0);
   EXPECT_EQ(text.rfind("Edit 2D Fill: \x01(", 0), 0u) << text;
   const std::vector<std::uint8_t> device = gputest::Gpu_World::Device_Read(w.car_tag, N);
@@ -183,7 +183,7 @@ TEST_F(Brush_2D, PressAtWindowPixelsPaintsTheFramePixelUnderIt) {
     frame->Flag_Set_Off(FLAG_MODE_SELF, &window, 0x200);
     EXPECT_EQ(sculpt::Brush_2D(&window, 0x12, x, y), 0);
     EXPECT_EQ(sculpt::Release_2D(), 1);
-    ASSERT_TRUE(sculpt::Wait_Idle(60s));
+    ASSERT_TRUE(sculpt::Workers().Wait_Idle(60s));
   }
   w.vars.Remove("$FRAME_OVR");
 }

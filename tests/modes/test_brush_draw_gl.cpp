@@ -49,8 +49,8 @@ class Brush_Draw : public ::testing::Test, public modetest::Surface_World {
   }
   void TearDown() override {
     sculpt::Workers_Stop();
-    sculpt::Dispatch_Install(nullptr);
-    while (sculpt::Countdown_Use()) {
+    sculpt::Workers().Dispatch_Install(nullptr);
+    while (sculpt::Workers().Countdown_Use()) {
     }
     if (on_) (void)OpenGL_Context_Off(gl_window_, 1);
   }
@@ -181,11 +181,11 @@ TEST_F(Brush_Draw, SphereShowsTheViewerTheSameFaceWhateverTheTurn) {
 
 TEST_F(Brush_Draw, SphereShowsForTwoDrawsAfterAHitAndAfterAPipelineRun) {
   modetest::Codes_Clear();
-  sculpt::Dispatch_Install(modetest::Fake_Dispatch);
+  sculpt::Workers().Dispatch_Install(modetest::Fake_Dispatch);
   ASSERT_EQ(sculpt::Workers_Start(), 3);
   preview = 1;
   ASSERT_EQ(sculpt::Motion_3D(&window, 0), 1);  // hover: the mouse worker finds the surface
-  ASSERT_TRUE(sculpt::Wait_Idle(60s));
+  ASSERT_TRUE(sculpt::Workers().Wait_Idle(60s));
   Edit_Hit hit;
   ASSERT_TRUE(sculpt::Cursor(&hit));
   auto draw = [&](std::uint64_t bit, bool open) {
@@ -203,19 +203,19 @@ TEST_F(Brush_Draw, SphereShowsForTwoDrawsAfterAHitAndAfterAPipelineRun) {
   EXPECT_EQ(draw(Bit_56, true), std::make_pair(false, 0));
   // The end of a pipeline run shows it three more times; a draw of another
   // bit or of a closed mode still uses a count.
-  sculpt::Countdown_Rearm();
+  sculpt::Workers().Countdown_Rearm();
   EXPECT_EQ(draw(0x200000000000000ull, true), std::make_pair(false, 0));
   EXPECT_EQ(draw(Bit_56, false), std::make_pair(false, 0));
   EXPECT_TRUE(draw(Bit_56, true).first);
   EXPECT_FALSE(draw(Bit_56, true).first);
   // Leaving the window hides the sphere: the next count draws nothing.
   sculpt::Leave();
-  ASSERT_TRUE(sculpt::Wait_Idle(60s));
-  sculpt::Countdown_Rearm();
+  ASSERT_TRUE(sculpt::Workers().Wait_Idle(60s));
+  sculpt::Workers().Countdown_Rearm();
   EXPECT_EQ(draw(Bit_56, true), std::make_pair(false, 0));
-  EXPECT_TRUE(sculpt::Countdown_Use());  // that draw used one count of three
-  EXPECT_TRUE(sculpt::Countdown_Use());
-  EXPECT_FALSE(sculpt::Countdown_Use());
+  EXPECT_TRUE(sculpt::Workers().Countdown_Use());  // that draw used one count of three
+  EXPECT_TRUE(sculpt::Workers().Countdown_Use());
+  EXPECT_FALSE(sculpt::Workers().Countdown_Use());
 }
 
 }  // namespace

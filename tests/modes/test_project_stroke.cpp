@@ -35,13 +35,13 @@ class Project_Stroke : public ::testing::Test, public modetest::Surface_World {
   }
   void SetUp() override {
     modetest::Codes_Clear();
-    project::Dispatch_Install(modetest::Fake_Dispatch);
+    project::Workers().Dispatch_Install(modetest::Fake_Dispatch);
     project::Size_Set(3.0f);
     ASSERT_EQ(project::Workers_Start(), 3);
   }
   void TearDown() override {
     (void)project::Workers_Stop();
-    project::Dispatch_Install(nullptr);
+    project::Workers().Dispatch_Install(nullptr);
     (void)Undo_Reset();
   }
 
@@ -51,7 +51,7 @@ class Project_Stroke : public ::testing::Test, public modetest::Surface_World {
     const std::size_t m = std::size_t(N) + 2;
     return gputest::Gpu_World::Device_Read(w.wrk_tag, m * m * m);
   }
-  void Idle() { ASSERT_TRUE(project::Wait_Idle(60s)); }
+  void Idle() { ASSERT_TRUE(project::Workers().Wait_Idle(60s)); }
   // The marked voxels: each must lie above the surface, in a column within
   // the brush of one of the mouse pixels `xs` (y fixed; the line of sight
   // runs through a pixel's middle, as through a voxel column's).
@@ -171,8 +171,8 @@ TEST_F(Project_Stroke, CloseDuringAStrokeJoinsTheWorkersBeforeFreeingTheirBundle
   ASSERT_EQ(project::Click_3D(&window, Left_Press), 1);
   ASSERT_EQ(project::Motion_3D(&window, Left_Drag), 1);
   (void)project::Workers_Stop();
-  EXPECT_FALSE(project::Workers_Running());
-  EXPECT_EQ(project::Requests(), 0u);
+  EXPECT_FALSE(project::Workers().Running());
+  EXPECT_EQ(project::Workers().Requests(), 0u);
   // The stroke ended with the close: its snapshot too, kept as at most one
   // undo command (none when the close came before the first paint).
   EXPECT_EQ(Undo_Voxel_Running_TAG(), 0);
@@ -202,7 +202,7 @@ TEST_F(Project_Stroke, AMutexThatCannotBeHadSkipsTheStep) {
   // The press finds the surface but cannot start the stroke: nothing runs
   // unguarded and no snapshot is left behind.
   EXPECT_EQ(project::Click_3D(&window, Left_Press), 1);
-  EXPECT_EQ(project::Requests() & project::Req_Locate, 0u);
+  EXPECT_EQ(project::Workers().Requests() & project::Req_Locate, 0u);
   EXPECT_TRUE(sink.contains(1, "Critical Region \"Edit\" Deadlock (Owner /vs/ Projection: Ima_Click_3D)"));
   stage = 2;
   owner.join();

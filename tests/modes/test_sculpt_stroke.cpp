@@ -30,17 +30,17 @@ class Sculpt_Stroke : public ::testing::Test, public modetest::Surface_World {
   Sculpt_Stroke() : Surface_World(N) {}
   void SetUp() override {
     modetest::Codes_Clear();
-    sculpt::Dispatch_Install(Fake_Dispatch);
+    sculpt::Workers().Dispatch_Install(Fake_Dispatch);
     ASSERT_EQ(sculpt::Workers_Start(), 3);
   }
   void TearDown() override {
     sculpt::Workers_Stop();
-    sculpt::Dispatch_Install(nullptr);
+    sculpt::Workers().Dispatch_Install(nullptr);
     (void)Undo_Reset();
   }
 
   std::vector<std::uint8_t> Labels() const { return gputest::Gpu_World::Device_Read(w.car_tag, std::size_t(N) * N * N); }
-  void Idle() { ASSERT_TRUE(sculpt::Wait_Idle(60s)); }
+  void Idle() { ASSERT_TRUE(sculpt::Workers().Wait_Idle(60s)); }
 };
 
 TEST_F(Sculpt_Stroke, FillStrokeMarksTheBrushSphereRecordsOneUndoAndRefreshesTheLabels) {
@@ -140,8 +140,8 @@ TEST_F(Sculpt_Stroke, RightButtonStrokeClearsTheFillMarkInTheSphere) {
 TEST_F(Sculpt_Stroke, CloseDuringAStrokeJoinsTheWorkers) {
   ASSERT_EQ(sculpt::Click_3D(&window, 0x12), 1);
   sculpt::Workers_Stop();
-  EXPECT_FALSE(sculpt::Workers_Running());
-  EXPECT_EQ(sculpt::Requests(), 0u);
+  EXPECT_FALSE(sculpt::Workers().Running());
+  EXPECT_EQ(sculpt::Workers().Requests(), 0u);
   EXPECT_EQ(sculpt::Click_3D(&window, 0), 1);  // the stroke still ends
 }
 

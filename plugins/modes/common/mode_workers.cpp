@@ -121,4 +121,11 @@ void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
   }
 }
 
+int Brush_Workers::Start(const char* const names[3], Workers::Body mouse, Workers::Body edit, Workers::Body refresh) {
+  const Workers::Body bodies[] = {mouse, edit, refresh};
+  return workers_.Start(names, bodies, 3);
+}
+
+void Brush_Workers::Refresh_Body(Workers& self, int index) { Refresh_Loop(self, index, refresh_); }
+
 }  // namespace mode_frame

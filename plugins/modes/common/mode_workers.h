@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "core/model/pipeline_words.h"
@@ -78,5 +79,57 @@ bool Ready(Workers& self, int index, std::uint32_t work, bool busy, const char* 
 // CUDA_FLAG_EDIT_PENDING under the GPU lock. The first pass after the group went away still
 // dispatches, so the pipeline frees the group's GPU data.
 void Refresh_Loop(Workers& self, int index, const Refresh& refresh);
+
+// The three workers of a brush mode (mouse, edit, refresh) and what they
+// share: the request word, the words the GUI thread adds for the refresh
+// worker's next dispatch, the pipeline entry that worker calls and the
+// brush's draw countdown. The sculpt and the projection mode each keep one
+// and give it out as Workers(); what differs between them (the bodies of
+// the mouse and edit workers, the end of a stroke) stays in the mode.
+class Brush_Workers {
+ public:
+  // `grey`, `labels` and `colours` are the refresh worker's words (see
+  // Refresh); `caller` labels its hold of the GPU lock.
+  Brush_Workers(Dispatch_Word grey, Dispatch_Word labels, Dispatch_Word colours, const char* caller)
+      : refresh_{grey, labels, colours, &pending_, &dispatch_, caller} {}
+  Brush_Workers(const Brush_Workers&) = delete;
+  Brush_Workers& operator=(const Brush_Workers&) = delete;
+
+  // [gui thread] Starts the mouse, edit and refresh workers (the word
+  // becomes the run bit); `refresh` calls Refresh_Body. Answers the number
+  // started.
+  int Start(const char* const names[3], Workers::Body mouse, Workers::Body edit, Workers::Body refresh);
+  // [gui thread] Clears the word and joins the workers.
+  void Stop() { workers_.Stop(); }
+  // [any thread]
+  bool Running() const { return workers_.Running(); }
+  void Request(std::uint32_t bits) { workers_.Set(bits); }
+  std::uint32_t Requests() const { return workers_.Word(); }
+  // [any thread] Adds words to the refresh worker's next dispatch.
+  void Pending_Add(Dispatch_Word code) { pending_.fetch_or(code); }
+  // [any thread] Waits until the workers have nothing left to do (true) or
+  // `limit` passed (false).
+  bool Wait_Idle(std::chrono::milliseconds limit) { return workers_.Wait_Idle(limit); }
+  // [gui thread, workers stopped] The pipeline entry the refresh worker
+  // calls; NULL puts back the pipeline's.
+  void Dispatch_Install(Dispatch_Fct dispatch) { dispatch_.store(dispatch); }
+  // [any thread] One use of the brush's draw countdown: false when it was 0.
+  bool Countdown_Use() { return countdown_.Use(); }
+  // [gui thread] The end of a pipeline run shows the brush again (3 draws).
+  void Countdown_Rearm() { countdown_.Rearm(3); }
+
+  // [workers] The request word and the countdown the bodies work on.
+  Workers& Threads() { return workers_; }
+  Draw_Countdown& Countdown() { return countdown_; }
+  // [refresh worker] The refresh worker's body (Refresh_Loop on this kit's words).
+  void Refresh_Body(Workers& self, int index);
+
+ private:
+  Workers workers_;
+  std::atomic<std::uint32_t> pending_{0};
+  std::atomic<Dispatch_Fct> dispatch_{nullptr};
+  Draw_Countdown countdown_;
+  const Refresh refresh_;
+};
 
 }  // namespace mode_frame

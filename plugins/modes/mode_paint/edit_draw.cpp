@@ -154,7 +154,7 @@ void Draw_Brush_Sphere(const Edit_Hit& centre, float s, std::uint32_t colour) {
 }
 
 bool Draw_Brush_3D(std::uint64_t bit, bool open) {
-  if (!Countdown_Use()) return false;
+  if (!Workers().Countdown_Use()) return false;
   if (!open || (bit & Draw_Bit) == 0) return false;
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();

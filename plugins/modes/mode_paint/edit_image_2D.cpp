@@ -107,8 +107,8 @@ int Label_Upload() {
         return 0;
   }
   (void)Cuda_Loc_2_Car(CUDA_FLAG_PAINT);
-  Pending_Add(Upload_Labels);
-  Request(Req_Labels);
+  Workers().Pending_Add(Upload_Labels);
+  Workers().Request(Req_Labels);
   return 1;
 }
 
@@ -127,8 +127,8 @@ int Grey_Upload() {
     }
   }
   (void)Cuda_Loc_2_Car(CUDA_FLAG_HOST_GLI);
-  Pending_Add(Upload_Grey);
-  Request(Req_Grey);
+  Workers().Pending_Add(Upload_Grey);
+  Workers().Request(Req_Grey);
   return 1;
 }
 

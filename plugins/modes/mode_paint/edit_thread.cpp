@@ -25,16 +25,14 @@ using namespace std::chrono_literals;
 
 Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
 
-mode_frame::Workers workers;
 mode_frame::Region region("Edit");
-std::atomic<std::uint32_t> pending{0};
-std::atomic<mode_frame::Dispatch_Fct> dispatch{nullptr};
+mode_frame::Brush_Workers kit(Dispatch_Grey, Dispatch_Labels, Dispatch_Colours, "Edit_Thread_Refresh");
+mode_frame::Workers& workers = kit.Threads();
 
 // Guarded by `region`.
 Edit_Hit shared_hit;
 
 std::atomic<std::uint8_t> cursor_valid{0};
-mode_frame::Draw_Countdown countdown;
 std::atomic<std::uint8_t> edit_busy{0};
 std::atomic<std::uint32_t> stroke{0};
 std::atomic<Vorlan_Window*> stroke_window{nullptr};
@@ -65,7 +63,7 @@ void Mouse_Body(mode_frame::Workers& self, int index) {
         shared_hit = hit;
       }
       cursor_valid.store(1);
-      countdown.Arm(2);
+      kit.Countdown().Arm(2);
       if (stroke.load() != 0) {
         if ((taken & Req_Left) != 0) self.Set(Req_Edit_Left);
         if ((taken & Req_Right) != 0) self.Set(Req_Edit_Right);
@@ -75,7 +73,7 @@ void Mouse_Body(mode_frame::Workers& self, int index) {
     } else {
       if (mode_frame::Preview_On()) self.Set(Req_Unmark);
       cursor_valid.store(0);
-      if (countdown.Left() != 0) (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
+      if (kit.Countdown().Left() != 0) (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
     }
   }
 }
@@ -117,10 +115,7 @@ void Edit_Body(mode_frame::Workers& self, int index) {
   }
 }
 
-const mode_frame::Refresh kRefresh{Dispatch_Grey, Dispatch_Labels, Dispatch_Colours, &pending, &dispatch,
-                                   "Edit_Thread_Refresh"};
-
-void Refresh_Body(mode_frame::Workers& self, int index) { mode_frame::Refresh_Loop(self, index, kRefresh); }
+void Refresh_Body(mode_frame::Workers& self, int index) { kit.Refresh_Body(self, index); }
 
 // The held buttons of the event into the high byte of `$CUDA_EDIT_MODE`.
 bool Buttons_Set(int flags, const char* caller) {
@@ -173,20 +168,14 @@ int Release_3D() {
 
 }  // namespace
 
-void Dispatch_Install(Dispatch_Fct fct) { dispatch.store(fct); }
+mode_frame::Brush_Workers& Workers() { return kit; }
 
 int Workers_Start() {
   static const char* const names[] = {"Edit_Thread_Mouse", "Edit_Thread_Edit", "Edit_Thread_Refresh"};
-  static const mode_frame::Workers::Body bodies[] = {Mouse_Body, Edit_Body, Refresh_Body};
-  return workers.Start(names, bodies, 3);
+  return kit.Start(names, Mouse_Body, Edit_Body, Refresh_Body);
 }
 
-void Workers_Stop() { workers.Stop(); }
-bool Workers_Running() { return workers.Running(); }
-void Request(std::uint32_t bits) { workers.Set(bits); }
-std::uint32_t Requests() { return workers.Word(); }
-void Pending_Add(Dispatch_Word code) { pending.fetch_or(code); }
-bool Wait_Idle(std::chrono::milliseconds limit) { return workers.Wait_Idle(limit); }
+void Workers_Stop() { kit.Stop(); }
 
 int Click_3D(Vorlan_Window* window, int flags) {
   if (mode_frame::Stroke_Declined()) return 0;
@@ -231,10 +220,6 @@ bool Cursor(Edit_Hit* hit) {
   *hit = shared_hit;
   return cursor_valid.load() != 0;
 }
-
-bool Countdown_Use() { return countdown.Use(); }
-
-void Countdown_Rearm() { countdown.Rearm(3); }
 
 void Edit_Mode_Set(std::uint16_t mode) {
   mode_frame::Region::Hold hold(region, "Script_Parse");

@@ -36,25 +36,15 @@ inline constexpr Dispatch_Word Dispatch_Grey = DISPATCH_EDIT_GREY;
 inline constexpr Dispatch_Word Dispatch_Labels = DISPATCH_EDIT_LABELS;
 inline constexpr Dispatch_Word Dispatch_Colours = DISPATCH_EDIT_COLOURS;
 
-// The pipeline entry the refresh thread calls; NULL puts back the pipeline's.
-using Dispatch_Fct = mode_frame::Dispatch_Fct;
-// [gui thread, workers stopped]
-void Dispatch_Install(Dispatch_Fct dispatch);
+// [any thread] The mode's three workers: requests, pending words, the
+// pipeline entry of the refresh thread, the brush sphere's draw countdown.
+mode_frame::Brush_Workers& Workers();
 
 // [gui thread] Starts the three workers (the word becomes the run bit).
 // Answers the number started.
 int Workers_Start();
 // [gui thread] Clears the word and joins the workers.
 void Workers_Stop();
-// [any thread]
-bool Workers_Running();
-void Request(std::uint32_t bits);
-std::uint32_t Requests();
-// [any thread] Adds bits to the code of the refresh thread's next dispatch.
-void Pending_Add(Dispatch_Word code);
-// [any thread] Waits until the workers have nothing left to do (true) or
-// `limit` passed (false).
-bool Wait_Idle(std::chrono::milliseconds limit);
 
 // [gui thread] The 3D handlers: 1 when the event was the mode's.
 int Click_3D(Vorlan_Window* window, int flags);
@@ -63,12 +53,9 @@ int Motion_3D(Vorlan_Window* window, int flags);
 // [gui thread] Leaving the image window: the marks go, the sphere hides.
 void Leave();
 
-// [any thread] The brush sphere's state for Draw: the hit, whether it is
-// current, and one use of the draw countdown (false when it was 0).
+// [any thread] The brush sphere's state for Draw: the hit and whether it
+// is current (the draw countdown is the workers').
 bool Cursor(Edit_Hit* hit);
-bool Countdown_Use();
-// [gui thread] The end of a pipeline run shows the sphere again.
-void Countdown_Rearm();
 
 // [gui thread] Sets `$CUDA_EDIT_MODE` under the mode mutex.
 void Edit_Mode_Set(std::uint16_t mode);

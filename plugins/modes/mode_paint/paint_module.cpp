@@ -66,12 +66,12 @@ int paint::Ctrl_Update(std::uint64_t word) {
   if (open_state == 0) return 1;
   if ((word & UPDATE_2D) != 0 && (word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && (word & Own) == 0) {
     (void)Fct_Cuda_Group();
-    sculpt::Pending_Add(New_Data_Code);
-    sculpt::Request(sculpt::Req_Labels | sculpt::Req_Grey);
+    sculpt::Workers().Pending_Add(New_Data_Code);
+    sculpt::Workers().Request(sculpt::Req_Labels | sculpt::Req_Grey);
   }
   if ((word & Pipeline_Done) != 0 && (word & Own) == 0) {
     (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
-    sculpt::Countdown_Rearm();
+    sculpt::Workers().Countdown_Rearm();
   }
   Panel_Refresh(word);
   return 1;

@@ -96,7 +96,7 @@ int Paint_2D(Vorlan_Window* window, int flags, int x, int y) {
 }
 
 void Draw_Disc(std::uint64_t bit, Vorlan_Window* window, bool open) {
-  if (!Countdown_Use()) return;
+  if (!Workers().Countdown_Use()) return;
   if (!open || (bit & Draw_Bit) == 0) return;
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();

@@ -47,12 +47,12 @@ int project::Ctrl_Update(std::uint64_t word) {
   if (open_state == 0) return 1;
   if ((word & UPDATE_2D) != 0 && (word & (UPDATE_TREE | UPDATE_SELECTION)) != 0 && (word & Own) == 0) {
     (void)Fct_Cuda_Group();
-    Pending_Add(New_Data_Code);
-    Request(Req_New_Data | Req_Labels);
+    Workers().Pending_Add(New_Data_Code);
+    Workers().Request(Req_New_Data | Req_Labels);
   }
   if ((word & Pipeline_Done) != 0 && (word & Own) == 0) {
     Redraw_3D();
-    Countdown_Rearm();
+    Workers().Countdown_Rearm();
   }
   if ((word & Own) == 0) return 1;
   if ((word & Own_Redraw) != 0) Redraw_3D();
@@ -80,7 +80,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int id) {
   open_state = mode_frame::Window_Style_Open();
   project::Panel_Open(1);
   Error_Fct(hwnd, Level_Trace, project::texts::Trace_Enter);
-  if (!project::Workers_Running()) (void)project::Workers_Start();
+  if (!project::Workers().Running()) (void)project::Workers_Start();
   // A parallel view, so that the brush's rays are the lines of sight.
   Window_Record* first = Window_Record_Of(Window_List_Get(0));
   if (first != nullptr && !was_open && !view_changed) {

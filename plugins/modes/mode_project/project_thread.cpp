@@ -19,11 +19,10 @@ namespace {
 
 constexpr std::uint32_t Edit_Work = Req_Preview | Req_Unpreview | Req_Mark | Req_Unmark;
 
-mode_frame::Workers workers;
 // The mutex's name is the one its messages give.
 mode_frame::Region region("Edit");
-std::atomic<std::uint32_t> pending{0};
-std::atomic<mode_frame::Dispatch_Fct> dispatch{nullptr};
+mode_frame::Brush_Workers kit(Dispatch_New_Data, Dispatch_Labels, Dispatch_Colours, "Projection_Thread_Refresh");
+mode_frame::Workers& workers = kit.Threads();
 std::atomic<float> size{15.0f};
 
 // Guarded by `region`: the bundle of the last hit, the cursor point with
@@ -41,10 +40,7 @@ Projection_Bundle probe_bundle;
 
 std::atomic<std::uint8_t> cursor_valid{0};
 std::atomic<Vorlan_Window*> stroke_window{nullptr};
-mode_frame::Draw_Countdown countdown;
 
-const mode_frame::Refresh kRefresh{Dispatch_New_Data, Dispatch_Labels, Dispatch_Colours, &pending, &dispatch,
-                                   "Projection_Thread_Refresh"};
 
 // [region held] The preview goes, if shown.
 void Preview_Off() {
@@ -82,11 +78,11 @@ void Mouse_Body(mode_frame::Workers& self, int index) {
         }
       }
       cursor_valid.store(1);
-      countdown.Arm(2);
+      kit.Countdown().Arm(2);
     } else {
       if (mode_frame::Preview_On()) self.Set(Req_Unpreview);
       cursor_valid.store(0);
-      if (countdown.Left() == 0) continue;
+      if (kit.Countdown().Left() == 0) continue;
     }
     (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
   }
@@ -111,7 +107,7 @@ void Edit_Body(mode_frame::Workers& self, int index) {
   }
 }
 
-void Refresh_Body(mode_frame::Workers& self, int index) { mode_frame::Refresh_Loop(self, index, kRefresh); }
+void Refresh_Body(mode_frame::Workers& self, int index) { kit.Refresh_Body(self, index); }
 
 // The end of a stroke's snapshot: one undo command for what it changed.
 void Save_Stroke_Undo() {
@@ -144,17 +140,16 @@ int Stroke_End(Vorlan_Window* window) {
 
 }  // namespace
 
-void Dispatch_Install(mode_frame::Dispatch_Fct fct) { dispatch.store(fct); }
+mode_frame::Brush_Workers& Workers() { return kit; }
 
 int Workers_Start() {
   static const char* const names[] = {"Projection_Thread_Mouse", "Projection_Thread_Edit",
                                       "Projection_Thread_Refresh"};
-  static const mode_frame::Workers::Body bodies[] = {Mouse_Body, Edit_Body, Refresh_Body};
-  return workers.Start(names, bodies, 3);
+  return kit.Start(names, Mouse_Body, Edit_Body, Refresh_Body);
 }
 
 bool Workers_Stop() {
-  workers.Stop();
+  kit.Stop();
   // No worker runs now: the bundles can go, and a preview left shown is
   // taken out of the work labels.
   for (Projection_Bundle* b : {&mouse_bundle, &shared_bundle, &probe_bundle}) Projection_Bundle_Free(b);
@@ -168,11 +163,6 @@ bool Workers_Stop() {
   return shown && Projection_Preview_Reset() != 0;
 }
 
-bool Workers_Running() { return workers.Running(); }
-void Request(std::uint32_t bits) { workers.Set(bits); }
-std::uint32_t Requests() { return workers.Word(); }
-void Pending_Add(Dispatch_Word code) { pending.fetch_or(code); }
-bool Wait_Idle(std::chrono::milliseconds limit) { return workers.Wait_Idle(limit); }
 
 float Size() { return size.load(); }
 
@@ -222,8 +212,6 @@ bool Cursor(Point_3D* point) {
   return cursor_valid.load() != 0;
 }
 
-bool Countdown_Use() { return countdown.Use(); }
-void Countdown_Rearm() { countdown.Rearm(3); }
 
 mode_frame::Region& Mode_Region() { return region; }
 

@@ -44,9 +44,9 @@ inline constexpr Dispatch_Word Dispatch_New_Data = CUDA_UPDATE_NOTIFY | CUDA_UPD
 inline constexpr Dispatch_Word Dispatch_Labels = CUDA_UPDATE_NOTIFY | CUDA_UPDATE_FULL | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_TAG;
 inline constexpr Dispatch_Word Dispatch_Colours = DISPATCH_EDIT_COLOURS;
 
-// [gui thread, workers stopped] The pipeline entry the refresh thread
-// calls; NULL puts back the pipeline's.
-void Dispatch_Install(mode_frame::Dispatch_Fct dispatch);
+// [any thread] The mode's three workers: requests, pending words, the
+// pipeline entry of the refresh thread, the disc's draw countdown.
+mode_frame::Brush_Workers& Workers();
 
 // [gui thread] Starts the three workers (the word becomes the run bit).
 // Answers the number started.
@@ -56,15 +56,6 @@ int Workers_Start();
 // saved) and takes a preview left shown out of the work labels: true when
 // it did (the colours need a refresh).
 bool Workers_Stop();
-// [any thread]
-bool Workers_Running();
-void Request(std::uint32_t bits);
-std::uint32_t Requests();
-// [any thread] Adds bits to the code of the refresh thread's next dispatch.
-void Pending_Add(Dispatch_Word code);
-// [any thread] Waits until the workers have nothing left to do (true) or
-// `limit` passed (false).
-bool Wait_Idle(std::chrono::milliseconds limit);
 
 // [any thread] The brush size in voxels, kept between 1 and 50 (15 at load).
 float Size();
@@ -77,10 +68,6 @@ int Motion_3D(Vorlan_Window* window, int flags);
 // [any thread] The disc's centre for Draw, when a locate found the surface
 // under the brush last.
 bool Cursor(Point_3D* point);
-// [any thread] One use of the draw countdown: false when it was 0.
-bool Countdown_Use();
-// [gui thread] The end of a pipeline run shows the disc again (3 draws).
-void Countdown_Rearm();
 
 // [tests] The mode mutex.
 mode_frame::Region& Mode_Region();
