@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
-#include "core/model/model_variables.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/shared_word.h"
 #include "core/model/window_record.h"
 #include "gpu/access_hold.h"
@@ -18,47 +18,20 @@
 #include "gpu/edit_view_ray.h"
 #include "gpu/kernels/edit_launch.h"
 #include "gpu/update_dispatch.h"
-#include "plugin_api/names/system_gpu_names.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/vector4.h"
 
 namespace {
-
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
-Model_Variable v_pressure(var_names::CUDA_EDIT_PRESSURE);
-Model_Variable v_speed(var_names::CUDA_EDIT_SPEED);
-Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
-Model_Variable v_car_sav(var_names::CUDA_CAR_SAV);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
-Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
-Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
-Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
-Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
 
 // Chunk exponents of the sliced steps, kept between calls.
 signed char exp_sculpt = 18;
 signed char exp_mark = 18;
 signed char exp_whole = 18;
 
+// A value variable, or `fallback` when it is not bound.
 template <typename T>
-T Value(Model_Variable& v, T fallback) {
-  const T* p = v.As<T>();
+T Value(const T* p, T fallback) {
   return p != nullptr ? Shared_Load(p) : fallback;
-}
-
-// An array variable: the address of its pointer.
-template <typename T>
-const T* Array(Model_Variable& v) {
-  T* const* p = v.As<T*>();
-  return p != nullptr ? *p : nullptr;
 }
 
 // What every step reads of the volumes; `ok` false when anything is missing.
@@ -83,17 +56,17 @@ struct Volumes {
 
 Volumes Read_Volumes() {
   Volumes v;
-  const std::uint16_t* car_res = Array<std::uint16_t>(v_car_res);
-  const std::uint16_t* wrk_res = Array<std::uint16_t>(v_wrk_res);
-  const float* wrk_org = Array<float>(v_wrk_org);
-  const float* wrk_inc = Array<float>(v_wrk_inc);
-  const float* car_inc = Array<float>(v_car_inc);
-  const std::uint16_t* roi_min = Array<std::uint16_t>(v_roi_min);
-  std::uint8_t* const* car_tag = v_car_tag.As<std::uint8_t*>();
-  std::uint8_t* const* wrk_tag = v_wrk_tag.As<std::uint8_t*>();
-  if (car_res == nullptr || wrk_res == nullptr || wrk_org == nullptr || wrk_inc == nullptr || car_inc == nullptr ||
-      roi_min == nullptr || car_tag == nullptr || wrk_tag == nullptr || *car_tag == nullptr || *wrk_tag == nullptr)
-    return v;
+  cuda_vars::Volume car, wrk;
+  if (!cuda_vars::Car(&car) || !cuda_vars::Wrk(&wrk)) return v;
+  const std::uint16_t* car_res = car.res;
+  const std::uint16_t* wrk_res = wrk.res;
+  const float* wrk_org = wrk.org;
+  const float* wrk_inc = wrk.inc;
+  const float* car_inc = car.inc;
+  const std::uint16_t* roi_min = cuda_vars::Roi_Min();
+  std::uint8_t* const* car_tag = car.tag;
+  std::uint8_t* const* wrk_tag = wrk.tag;
+  if (roi_min == nullptr || *car_tag == nullptr || *wrk_tag == nullptr) return v;
   for (int a = 0; a < 3; ++a) {
     v.car_res[a] = car_res[a];
     v.wrk_res[a] = wrk_res[a];
@@ -102,10 +75,10 @@ Volumes Read_Volumes() {
     v.roi_min[a] = roi_min[a];
   }
   v.car_inc = car_inc[0];
-  v.sampling = Value<std::uint8_t>(v_sampling, 1);
+  v.sampling = Value<std::uint8_t>(cuda_vars::Roi_Sampling(), 1);
   v.car_tag = *car_tag;
   v.wrk_tag = *wrk_tag;
-  v.radius = Value<float>(v_radius, 1.0f);
+  v.radius = Value<float>(cuda_vars::Edit_Radius(), 1.0f);
   if (!(v.radius >= 1.0f)) v.radius = 1.0f;
   if (v.radius > 50.0f) v.radius = 50.0f;
   v.half = std::int32_t(std::ceil(v.radius)) / (v.sampling > 0 ? v.sampling : 1) + 1;
@@ -179,7 +152,7 @@ int Cuda_Edit_Locate(Vorlan_Window* window, Edit_Hit* hit, std::uint16_t mode) {
   Edit_Args a;
   Fill_Work(v, a);
   a.ray_nb = n;
-  a.pressure = Value<float>(v_pressure, 1.0f);
+  a.pressure = Value<float>(cuda_vars::Edit_Pressure(), 1.0f);
   for (int k = 0; k < 3; ++k) a.dir[k] = d[k];
   a.near_pt[0] = near_pt.x, a.near_pt[1] = near_pt.y, a.near_pt[2] = near_pt.z;
   float* dx = Device_Alloc<float>(n, "cudaMalloc[cuda_org_x]");
@@ -262,9 +235,9 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
   Region_3D box = Cuda_Wrk_2_Car(Region_3D(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]));
   const Region_3D car(SPACE_PATIENT, 0, 0, 0, v.car_res[0] - 1, v.car_res[1] - 1, v.car_res[2] - 1);
   const int inside = lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2] ? box.Cull(car) : 0;
-  std::uint32_t* flag = v_flag.As<std::uint32_t>();
+  std::uint32_t* flag = cuda_vars::Flag();
   if (inside != 0) {
-    if (Region_3D* refresh = v_refresh.As<Region_3D>()) {
+    if (Region_3D* refresh = cuda_vars::Refresh_Car()) {
       if (flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_EDIT_PENDING) != 0) {
         refresh->Add(box);
       } else {
@@ -280,16 +253,16 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
   a.box_dim[2] = std::int32_t(std::ceil(box.z_max - box.z_min + 1.0f));
   a.box_org[0] = std::int32_t(box.x_min), a.box_org[1] = std::int32_t(box.y_min), a.box_org[2] = std::int32_t(box.z_min);
   a.count = inside != 0 ? std::uint32_t(a.box_dim[0]) * std::uint32_t(a.box_dim[1]) * std::uint32_t(a.box_dim[2]) : 0;
-  a.grey_min = Value<float>(v_wrk_min, 0.0f);
-  a.grey_max = Value<float>(v_wrk_max, 0.0f);
-  a.amount = Value<float>(v_speed, 1.0f) * Value<float>(v_pressure, 1.0f);
+  a.grey_min = Value<float>(cuda_vars::Wrk_Min(), 0.0f);
+  a.grey_max = Value<float>(cuda_vars::Wrk_Max(), 0.0f);
+  a.amount = Value<float>(cuda_vars::Edit_Speed(), 1.0f) * Value<float>(cuda_vars::Edit_Pressure(), 1.0f);
   if (a.grey_max - a.grey_min > 1024.0f) a.amount *= (a.grey_max - a.grey_min) / 1024.0f;
   gpu_hold.Pause("Cuda_Edit_Sculpt (pre)");
   const std::uint16_t brush = std::uint16_t(mode & 0xFF);
   if (a.count != 0) {
-    float* const* gli = v_car_gli.As<float*>();
-    float* const* sav = v_car_sav.As<float*>();
-    a.car_gli = gli != nullptr ? *gli : nullptr;
+    cuda_vars::Volume car;
+    float* const* sav = cuda_vars::Car_Sav();
+    a.car_gli = cuda_vars::Car(&car) ? *car.gli : nullptr;
     a.car_sav = sav != nullptr ? *sav : nullptr;
     Chunk_Launch_Fct launch = nullptr;
     const char* sync = nullptr;

@@ -24,6 +24,13 @@ Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
 Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
 Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
 Model_Variable v_roi_sampling(var_names::CUDA_ROI_SAMPLING);
+// Read by some steps only: not part of Bind().
+Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
+Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
+Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
+Model_Variable v_edit_radius(var_names::CUDA_EDIT_RADIUS);
+Model_Variable v_edit_pressure(var_names::CUDA_EDIT_PRESSURE);
+Model_Variable v_edit_speed(var_names::CUDA_EDIT_SPEED);
 
 Model_Variable* const all[] = {&v_flag,    &v_group,   &v_car_res, &v_car_org, &v_car_inc,   &v_car_gli,
                                &v_car_tag, &v_car_sav, &v_wrk_res, &v_wrk_org, &v_wrk_inc,   &v_wrk_gli,
@@ -67,6 +74,12 @@ float** Car_Sav() { return v_car_sav.As<float*>(); }
 std::uint16_t* Roi_Min() { return Array<std::uint16_t>(v_roi_min); }
 std::uint16_t* Roi_Max() { return Array<std::uint16_t>(v_roi_max); }
 std::uint8_t* Roi_Sampling() { return v_roi_sampling.As<std::uint8_t>(); }
+Region_3D* Refresh_Car() { return v_refresh.As<Region_3D>(); }
+float* Wrk_Min() { return v_wrk_min.As<float>(); }
+float* Wrk_Max() { return v_wrk_max.As<float>(); }
+float* Edit_Radius() { return v_edit_radius.As<float>(); }
+float* Edit_Pressure() { return v_edit_pressure.As<float>(); }
+float* Edit_Speed() { return v_edit_speed.As<float>(); }
 float** Loc_Sav() { return static_cast<float**>(Model_Variable_Address(var_names::CUDA_LOC_SAV)); }
 
 }  // namespace cuda_vars

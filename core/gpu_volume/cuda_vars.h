@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/model/geometry_types.h"
+
 class Vorlan_2D;
 
 namespace cuda_vars {
@@ -34,6 +36,16 @@ std::uint16_t* Roi_Max();
 std::uint8_t* Roi_Sampling();
 // Looked up at every call: the save copy is reallocated.
 float** Loc_Sav();
+// The box of GPU voxels the editing modes changed (`$CUDA_REFRESH_CAR`),
+// read by the stages that work in partial mode.
+Region_3D* Refresh_Car();
+// The grey-level range of the work volume (`$CUDA_WRK_MIN`, `$CUDA_WRK_MAX`).
+float* Wrk_Min();
+float* Wrk_Max();
+// The sculpt brush's settings (`$CUDA_EDIT_RADIUS`, `_PRESSURE`, `_SPEED`).
+float* Edit_Radius();
+float* Edit_Pressure();
+float* Edit_Speed();
 
 // Voxel count of three resolutions, 64 bits.
 inline std::uint64_t Count(const std::uint16_t* res) {
