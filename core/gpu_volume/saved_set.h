@@ -10,9 +10,10 @@
 // flushed and renamed by its writer); only then does the marker
 // <base>.commit appear, after which the staged files are renamed over the
 // set and the marker removed. A run killed before the marker leaves the old
-// set untouched (the staging files are overwritten by the next save); one
-// killed after it is finished by Saved_Set_Settle, which every writer and
-// the load stage call first. So a reader never meets a mix of two saves.
+// set untouched; one killed after it is finished by Saved_Set_Settle, which
+// every writer and the load stage call first. So a reader never meets a mix
+// of two saves. What killed saves leave (staged files without their marker,
+// temporaries of any of these files) is removed by the next save of the set.
 #pragma once
 
 #include <functional>

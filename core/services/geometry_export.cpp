@@ -12,6 +12,7 @@
 #include "platform/os/os_library.h"
 #include "platform/os/os_places.h"
 #include "support/datawriter/data_writer.h"
+#include "support/utilcore/aside_file.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -50,6 +51,9 @@ int Hand_Over(const char* format, const char* path, const char* name, int n, Mov
     if (Binding->close(library) != 1) Error_Fct(hwnd, Level_Error, Release_Text, Binding->error());
     return 0;
   }
+  // A save of this file killed earlier left its temporary beside it: gone
+  // before the new one is made, so kills never pile files up.
+  if (path != nullptr) (void)Aside_Remove_Leftovers(path);
   int result = write(format, path, name, n, meshes, tags, colors);
   // The files are written by now: a failed release is reported, and the
   // count of what was saved still stands.

@@ -2,8 +2,6 @@
 // file the autosave, a saved data set and the emergency save all run back.
 // It is written beside its final name and renamed only when complete, so a
 // crash or a full disk never leaves a half state script in its place.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "core/services/script_engine.h"
 #include "host/plugins/plugin_host.h"
 #include "host/plugins/plugins_texts.h"
+#include "support/utilcore/aside_file.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/messages.h"
 
@@ -67,12 +66,12 @@ int Main_Save_State(const char* path) {
     Report_Failure("", ENOENT);
     return 0;
   }
-  const std::string temporary = std::string(path) + ".part";
-  FILE* file = std::fopen(temporary.c_str(), "w");
-  if (file == nullptr) {
+  Aside_File aside;
+  if (!aside.Open(path, false)) {
     Report_Failure(path, errno);
     return 0;
   }
+  FILE* file = aside.Stream();
   const std::time_t now = Main_Script_Hooks().clock != nullptr ? Main_Script_Hooks().clock() : std::time(nullptr);
   std::fputs(Dash_Line, file);
   std::fprintf(file, "; --- script file %-s \n", path);
@@ -87,17 +86,10 @@ int Main_Save_State(const char* path) {
   std::fputs(Dash_Line, file);
   if (const auto save_current = Main_Script_Hooks().save_current) save_current(file);
 
-  // On disk before the rename: a saved data set counts on its script.
-  const bool written = std::fflush(file) == 0 && std::ferror(file) == 0 && fsync(fileno(file)) == 0;
-  const int error = written ? 0 : errno;
-  if (std::fclose(file) != 0 || !written) {
-    Report_Failure(path, error != 0 ? error : errno);
-    std::remove(temporary.c_str());
-    return 0;
-  }
-  if (std::rename(temporary.c_str(), path) != 0) {
+  // On disk before the rename (the commit syncs): a saved data set counts
+  // on its script.
+  if (!aside.Commit()) {
     Report_Failure(path, errno);
-    std::remove(temporary.c_str());
     return 0;
   }
   return 1;

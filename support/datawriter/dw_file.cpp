@@ -7,17 +7,17 @@
 #include <cstring>
 #include <unistd.h>
 #include <sys/stat.h>
-#include <vector>
 
 #include "support/datawriter/dw_texts.h"
+#include "support/utilcore/aside_file.h"
 #include "support/utilcore/messages.h"
 
 namespace dw {
 
 Safe_File::Safe_File(const char* who, const std::string& path) : who_(who), path_(path) {
-  std::vector<char> name(path.begin(), path.end());
-  static const char Suffix[] = ".tmpXXXXXX";
-  name.insert(name.end(), Suffix, Suffix + sizeof Suffix);  // terminator included
+  // The program's one rule for temporaries, so the next save of this file
+  // can find what a killed one left.
+  std::string name = Aside_Temp_Template(path);
   int fd = mkstemp(name.data());
   if (fd < 0) {
     Error_Fct(hwnd, Level_Warning, dw_text::Create_Failed, who_, path_.c_str(), std::strerror(errno));
@@ -28,7 +28,7 @@ Safe_File::Safe_File(const char* who, const std::string& path) : who_(who), path
   mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
-  temp_ = name.data();
+  temp_ = name;
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     error_ = errno;

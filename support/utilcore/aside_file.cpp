@@ -1,5 +1,6 @@
 #include "support/utilcore/aside_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +28,42 @@ bool Copy_Into(const char* from, FILE* to) {
   return ok;
 }
 
+constexpr std::string_view Temp_Tail = ".tmp";
+constexpr std::size_t Temp_Random = 6;
+
+bool Letter_Or_Digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
 }  // namespace
+
+std::string Aside_Temp_Template(const std::string& path) { return path + std::string(Temp_Tail) + "XXXXXX"; }
+
+bool Aside_Is_Temp_Of(std::string_view name, std::string_view final_name) {
+  if (final_name.empty() || name.size() != final_name.size() + Temp_Tail.size() + Temp_Random) return false;
+  if (name.substr(0, final_name.size()) != final_name) return false;
+  if (name.substr(final_name.size(), Temp_Tail.size()) != Temp_Tail) return false;
+  for (char c : name.substr(final_name.size() + Temp_Tail.size()))
+    if (!Letter_Or_Digit(c)) return false;
+  return true;
+}
+
+int Aside_Remove_Leftovers(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (leaf.empty()) return 0;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  const int dir_fd = dirfd(dir);
+  int removed = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (!Aside_Is_Temp_Of(entry->d_name, leaf)) continue;
+    struct stat st {};
+    if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (unlinkat(dir_fd, entry->d_name, 0) == 0) ++removed;
+  }
+  closedir(dir);
+  return removed;
+}
 
 bool Aside_File::Open(const char* path, bool append) {
   Abandon();
@@ -35,7 +71,7 @@ bool Aside_File::Open(const char* path, bool append) {
     errno = EINVAL;
     return false;
   }
-  std::string temp = std::string(path) + ".XXXXXX";
+  std::string temp = Aside_Temp_Template(path);
   const int fd = mkstemp(temp.data());
   if (fd < 0) return false;
   // mkstemp makes the file private; a document gets the usual mode.

@@ -5,6 +5,25 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+// Every file this program writes aside lives, until its rename, under its
+// final name followed by ".tmp" and six letters or digits (mkstemp's
+// template), in the same folder. A write killed before its rename leaves
+// that file behind; the rule lets the next write of the same file find such
+// leftovers exactly, without touching anything a user named. No reader
+// takes ".tmpXXXXXX" for an extension it knows.
+
+// [any thread] The mkstemp template for a temporary of `path`.
+std::string Aside_Temp_Template(const std::string& path);
+// [any thread] True when the leaf name `name` is a temporary of the leaf
+// name `final_name` under the rule above.
+bool Aside_Is_Temp_Of(std::string_view name, std::string_view final_name);
+// [any thread] Removes the temporaries of `path` (regular files, links not
+// followed) left in its folder by writes that never finished. Answers the
+// number removed. The caller must be the only writer of `path` just now: a
+// write in progress would lose its temporary.
+int Aside_Remove_Leftovers(const std::string& path);
 
 class Aside_File {
  public:

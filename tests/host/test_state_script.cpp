@@ -1,11 +1,15 @@
 // The state script written from fixture modules, byte for byte.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "support/utilcore/aside_file.h"
 #include "tests/host/host_tree.h"
 
 namespace host_test {
@@ -16,6 +20,14 @@ std::string Read_All(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Temporaries of `name` left in `folder`.
+int Leftovers(const std::string& folder, const std::string& name) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    n += Aside_Is_Temp_Of(entry.path().filename().string(), name) ? 1 : 0;
+  return n;
 }
 
 class State_Test : public Host_Test {
@@ -43,11 +55,10 @@ TEST_F(State_Test, MatchesTheGoldenFile) {
   ASSERT_EQ(chdir(tree_.dir().c_str()), 0);
   const int written = Fct_Script_Dispatch_Save("state.scp");
   const std::string text = Read_All("state.scp");
-  const bool leftover = std::filesystem::exists("state.scp.part");
   ASSERT_EQ(chdir(previous), 0);
 
   EXPECT_EQ(written, 1);
-  EXPECT_FALSE(leftover);
+  EXPECT_EQ(Leftovers(tree_.dir(), "state.scp"), 0);
   EXPECT_EQ(text, Read_All(std::string(HOST_GOLDEN_DIR) + "state_script.scp"));
   const auto warnings = Texts(Level_Warning);
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "\xF1\x05WARNING:\x02 Problem saving script for module Stopper!"), 1);
@@ -63,13 +74,21 @@ TEST_F(State_Test, UnwritableFileIsReportedAndNothingIsLeft) {
 }
 
 TEST_F(State_Test, AFullDiskKeepsThePreviousFile) {
-  // /dev/full accepts the open and fails the writes.
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const std::string link = tree_.dir() + "state.scp.part";
-  std::filesystem::create_symlink("/dev/full", link);
+  // A file size limit of a few bytes fails the writes as a full disk does
+  // (with SIGXFSZ ignored a write past it answers EFBIG).
   tree_.write("state.scp", "previous\n");
-  EXPECT_EQ(Main_Save_State((tree_.dir() + "state.scp").c_str()), 0);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 16;
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int written = Main_Save_State((tree_.dir() + "state.scp").c_str());
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(written, 0);
   EXPECT_EQ(Read_All(tree_.dir() + "state.scp"), "previous\n");
+  EXPECT_EQ(Leftovers(tree_.dir(), "state.scp"), 0);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Geometry export front ends: what reaches the writer (500 matches, 501 mesh
 // entries), quotes and defaults of the pattern, the messages, the binding
 // failures (a failed release after a completed write keeps the count), and
-// one export through the real writer library.
+// one export through the real writer library, which first removes what a
+// killed export of the same file left.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -211,7 +213,9 @@ TEST_F(GeometryExport, AWriterThatCannotBeBoundIsReportedAndGivesZero) {
   EXPECT_EQ(Fct_Geom_Write_Direct(nullptr, nullptr, "obj", "/x.obj"), 0);
 }
 
-// The real writer, bound by name from beside the core library.
+// The real writer, bound by name from beside the core library. The
+// temporary an earlier export of the same file left when it was killed goes;
+// files that only look alike stay.
 TEST(GeometryExportWriter, ExportsThroughTheWriterLibrary) {
   Dl_info info{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&Fct_Geom_Write_Template), &info), 0);
@@ -222,7 +226,18 @@ TEST(GeometryExportWriter, ExportsThroughTheWriterLibrary) {
   World world(2);
   testkit::Temp_Dir dir;
   const std::string path = dir.dir() + "both.obj";
+  const std::string killed = dir.write("both.obj.tmpK1ll3d", "v 0 0 0\n");
+  const std::vector<std::string> kept = {dir.write("both.obj.tmpK1ll3", "a user's"),
+                                         dir.write("other.obj.tmpK1ll3d", "another file's")};
   EXPECT_EQ(Fct_Geom_Write_Template("*", "obj", path.c_str()), 2);
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  std::vector<std::string> now;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) now.push_back(entry.path().string());
+  std::vector<std::string> expected = kept;
+  expected.push_back(path);
+  std::sort(now.begin(), now.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(now, expected);
   Movie_Objs** list = nullptr;
   ASSERT_EQ(OBJ_Read_Merge(dir.dir().c_str(), "both.obj", &list), 2);
   for (int i = 0; i < 2; ++i) {

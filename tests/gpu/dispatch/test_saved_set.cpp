@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -486,6 +487,55 @@ TEST_F(Saved_Set_Replace, KilledAtRandomPointsAlwaysLeavesOneWholeReadableSet) {
   }
   std::printf("one save: %ld us; kept the previous set %d times, found the new one %d times\n", span_us, kept,
               replaced);
+
+  // What the killed saves left goes with the next whole save: afterwards
+  // the folder holds the set and the files that are not the program's.
+  const std::string user_file = dir.write("series.gli.tmp", "a user's file");
+  const std::string other_set = dir.write("other.gli.tmpAb3xY9", "another set's");
+  std::size_t left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) left += entry.is_regular_file() ? 1 : 0;
+  std::printf("files in the folder after the kills: %zu (the set: 3, the test's: 2)\n", left);
+  ASSERT_EQ(Write(current + 1), 1);
+  EXPECT_EQ(Read(), current + 1);
+  std::vector<std::string> now;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) now.push_back(entry.path().string());
+  std::sort(now.begin(), now.end());
+  std::vector<std::string> expected = {names.gli, names.script, names.tag, user_file, other_set};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(now, expected);
+}
+
+// A save finds what earlier killed saves of its set left: temporaries of
+// each of its files, of the staged ones and of the marker, and staged files
+// whose marker never came. Everything else stays, however alike its name.
+TEST_F(Saved_Set_Replace, ASaveRemovesWhatKilledSavesOfItsSetLeftAndNothingElse) {
+  ASSERT_EQ(Write(1), 1);
+  const Saved_Set_Names staged = Saved_Set_Names_With(names, "new");
+  const std::vector<std::string> left = {
+      staged.gli + ".tmp0aZ9kQ", staged.tag + ".tmpXXXXXX", staged.script + ".tmpabcdef", staged.gli, staged.tag,
+      staged.script,             names.gli + ".tmp123456", Saved_Set_Marker(names) + ".tmpQwErTy"};
+  const std::vector<std::string> kept = {
+      names.gli + ".tmp12345",       // five characters: not a temporary of ours
+      names.gli + ".tmp1234567",     // seven
+      names.gli + ".tmp12345_",      // not a letter or digit
+      names.gli + ".backup",         // a user's copy
+      names.base + ".autosave.gli",  // the recovery copy is another set
+      dir.dir() + "other.gli.tmpAb3xY9",
+  };
+  for (const std::string& path : left) dir.write(path.substr(dir.dir().size()), "left by a killed save");
+  for (const std::string& path : kept) dir.write(path.substr(dir.dir().size()), "not the save's");
+  // A folder and a link named like temporaries are not files a save wrote.
+  const std::string folder = names.tag + ".tmpF0ld3r";
+  std::filesystem::create_directory(folder);
+  const std::string link = names.tag + ".tmpL1nk00";
+  std::filesystem::create_symlink(kept.front(), link);
+
+  ASSERT_EQ(Write(2), 1);
+  EXPECT_EQ(Read(), 2);
+  for (const std::string& path : left) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 }  // namespace
