@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/geometry/database_3d.h"
 #include "core/geometry/tree_3d.h"
@@ -25,6 +26,7 @@
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/memory_error.h"
+#include "support/utilcore/message_capture.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "widgets/cursors.h"
@@ -94,17 +96,42 @@ void Report_Missing(const std::string& path, int error) {
 
 using Mesh_Reader = int (*)(const char* folder, const char* name, Movie_Objs*** list);
 
-// True when the extension names the reader of the variable's extension.
-bool Extension_Is(const std::string& ext, const char* variable) {
+struct Mesh_Format {
+  const char* extension_variable;
+  Mesh_Reader reader;
+  const char* name;  // as the user knows the format
+};
+constexpr Mesh_Format Formats[] = {
+    {var_names::FILE_EXTENSION_MOVIE, Movie_Read_Merge, "MOVIE.BYU"},
+    {var_names::FILE_EXTENSION_STL, STL_Read_Merge, "STL"},
+    {var_names::FILE_EXTENSION_OBJ, OBJ_Read_Merge, "OBJ"},
+};
+
+const char* Extension_Text(const char* variable) {
   const auto* text = static_cast<const char*>(Fct_Variable_Value(variable, nullptr, nullptr, nullptr));
-  return read_names::Extension_Is(ext, text);
+  return text != nullptr ? text : "";
 }
 
-Mesh_Reader Reader_For(const std::string& ext) {
-  if (Extension_Is(ext, var_names::FILE_EXTENSION_MOVIE)) return Movie_Read_Merge;
-  if (Extension_Is(ext, var_names::FILE_EXTENSION_STL)) return STL_Read_Merge;
-  if (Extension_Is(ext, var_names::FILE_EXTENSION_OBJ)) return OBJ_Read_Merge;
+// The format whose extension `ext` names; NULL for none.
+const Mesh_Format* Format_For(const std::string& ext) {
+  for (const Mesh_Format& f : Formats)
+    if (read_names::Extension_Is(ext, Extension_Text(f.extension_variable))) return &f;
   return nullptr;
+}
+
+// A file of a known extension that its reader refused: what the reader
+// said comes after the line that names the file, so the user reads which
+// file failed and then why.
+void Report_Unreadable(const std::string& path, const Mesh_Format& format,
+                       const std::vector<Message_Capture::Message>& said) {
+  Error_Fct(hwnd, Level_Warning, "%s", read_texts::Error_Geometry);
+  read_names::Report_Name(path.c_str());
+  if (said.empty()) {
+    Error_Fct(hwnd, Level_Warning, "%s", read_texts::Line_Nothing_In_It);
+    return;
+  }
+  Error_Fct(hwnd, Level_Warning, read_texts::Line_Not_Geometry, format.name);
+  Message_Capture::Replay(said);
 }
 
 }  // namespace
@@ -124,16 +151,28 @@ Vorlan_3D_File* Read_File_Geom(const char* given) {
     Report_Missing(path, error);
     return nullptr;
   }
-  const Mesh_Reader reader = Reader_For(parts.extension);
-  if (reader == nullptr) return nullptr;
+  const Mesh_Format* format = Format_For(parts.extension);
+  if (format == nullptr) {
+    Error_Fct(hwnd, Level_Report, read_texts::Line_Geometry_Formats, Extension_Text(Formats[0].extension_variable),
+              Extension_Text(Formats[1].extension_variable), Extension_Text(Formats[2].extension_variable));
+    return nullptr;
+  }
 
   Movie_Objs** meshes = nullptr;
   const std::string file_name = parts.name + parts.extension;
-  const int count = reader(parts.folder.c_str(), file_name.c_str(), &meshes);
+  int count = 0;
+  std::vector<Message_Capture::Message> said;
+  {
+    Message_Capture capture;
+    count = format->reader(parts.folder.c_str(), file_name.c_str(), &meshes);
+    said = capture.Take();
+  }
   if (count <= 0 || meshes == nullptr) {
     std::free(meshes);
+    Report_Unreadable(path, *format, said);
     return nullptr;
   }
+  Message_Capture::Replay(said);
   long long nodes = 0;
   long long polygons = 0;
   for (int i = 0; i < count; ++i)

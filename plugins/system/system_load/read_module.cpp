@@ -56,7 +56,9 @@ int Script_Command(int nb_arg, char** args) {
 
 int Geom_Command(int nb_arg, char** args) {
   if (!Script_Arg_Check(read_texts::Help_Geom, nb_arg, 2)) return 0;
-  return Read_Geom_Command(args[1]) ? 1 : 0;
+  // A file that could not be read was reported with its reason: the line
+  // itself was right, so it is a failure and not a syntax error.
+  return Read_Geom_Command(args[1]) ? 1 : -1;
 }
 
 int Patient_Command(int nb_arg, char** args) {

@@ -39,6 +39,13 @@ inline constexpr char Usage_Image[] = STYLE_BLUE "Read: image" STYLE_OBLIQUE STY
 inline constexpr char Error_Open[] = STYLE_ERROR " Unable to open file !";
 inline constexpr char Error_Create[] = STYLE_ERROR " Unable to create file !";
 inline constexpr char Error_Unknown_Format[] = STYLE_ERROR " unknown image format !";
+inline constexpr char Error_Geometry[] = STYLE_ERROR " Unable to read geometry file !";
+inline constexpr char Line_Not_Geometry[] = STYLE_BOLD "\t" " it is not a readable %s file:";
+inline constexpr char Line_Nothing_In_It[] = STYLE_BOLD "\t" " no object in it";
+// Level 4: a format the program does not read geometry from.
+inline constexpr char Line_Geometry_Formats[] =
+    STYLE_BOLD "\t" " not read: geometry is read from ." STYLE_BLUE "%s" STYLE_BLACK ", ." STYLE_BLUE "%s" STYLE_BLACK
+    " and ." STYLE_BLUE "%s" STYLE_BLACK " files";
 inline constexpr char Error_Header[] = STYLE_ERROR " Reading image header!";
 inline constexpr char Error_Orient[] = STYLE_ERROR " Unable to orient image!";
 inline constexpr char Error_Data[] = STYLE_ERROR " Reading image GLI data!";

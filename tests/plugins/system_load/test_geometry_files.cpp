@@ -66,14 +66,51 @@ TEST_F(Geometry_Files, StlAndObjFilesAreListedInPathOrder) {
   EXPECT_STREQ(*Var<char*>("$DEFAULT_FILE_PATH"), files_.dir().c_str());
 }
 
-TEST_F(Geometry_Files, OtherExtensionsAreNotReadAndNotReported) {
+// A format geometry is not read from is no error: a report line says which
+// formats are read, and the line is no syntax error.
+TEST_F(Geometry_Files, OtherExtensionsAreNotReadAndSaySoWithoutAnError) {
   for (const char* name : {"scene.wrl", "plan.dxf"}) {
     SCOPED_TRACE(name);
     sink_.clear();
     Line(std::string("read: geom \"") + Write(name, Stl_Triangle) + "\"");
     EXPECT_EQ(Count(), 0u);
-    for (const testkit::Message& m : sink_.messages()) EXPECT_GT(m.level, 3) << m.text;
+    for (const testkit::Message& m : sink_.messages()) {
+      EXPECT_GT(m.level, 3) << m.text;
+      EXPECT_EQ(m.text.find("Syntax error"), std::string::npos) << m.text;
+    }
     EXPECT_FALSE(Said(4, "read:\x01"));
+    EXPECT_TRUE(Said(4, "not read: geometry is read from .\x01mov\x02, .\x01stl\x02 and .\x01obj\x02 files"));
+  }
+}
+
+// A well-formed line whose file its reader refuses: the file is named, the
+// reader says why, and it is not a syntax error.
+TEST_F(Geometry_Files, AFileItsReaderRefusesIsReportedWithWhyAndNoSyntaxError) {
+  constexpr char Byu_Triangle[] = "1 3 1 3\n1 1\n0 0 0 1 0 0\n0 1 0\n1 2 -3\n";
+  const struct Case {
+    const char* name;
+    const char* text;
+    const char* format;
+    const char* why;  // a piece of the reader's reason
+  } cases[] = {
+      {"bones.stl", Byu_Triangle, "STL", "too short for an STL file"},  // BYU text under an STL name
+      {"bones.obj", "f 1 2 3\n", "OBJ", "bones.obj"},    // a face of nodes never given
+      {"bones.mov", Stl_Triangle, "MOVIE.BYU", "bones.mov"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sink_.clear();
+    const std::string path = Write(c.name, c.text);
+    EXPECT_EQ(Line("read: geom \"" + path + "\""), 0);
+    EXPECT_EQ(Count(), 0u);
+    EXPECT_TRUE(Said(2, " Unable to read geometry file !"));
+    EXPECT_TRUE(Said(2, c.name));
+    EXPECT_TRUE(Said(2, std::string("it is not a readable ") + c.format + " file:"));
+    std::string said;
+    for (const testkit::Message& m : sink_.messages()) said += std::to_string(m.level) + " " + m.text + "\n";
+    EXPECT_TRUE(Said(2, c.why)) << said;
+    for (const testkit::Message& m : sink_.messages())
+      EXPECT_EQ(m.text.find("Syntax error"), std::string::npos) << m.text;
   }
 }
 
@@ -99,7 +136,9 @@ TEST_F(Geometry_Files, OverlongPathsAreRefusedWholeOrByPart) {
     sink_.clear();
     Line("read: geom \"" + c.path + "\"");
     EXPECT_TRUE(Said(2, " Unable to open file !"));
-    EXPECT_TRUE(Said(2, c.why));
+    std::string said;
+    for (const testkit::Message& m : sink_.messages()) said += std::to_string(m.level) + " " + m.text + "\n";
+    EXPECT_TRUE(Said(2, c.why)) << said;
     EXPECT_EQ(Count(), 0u);
   }
 }
