@@ -14,6 +14,7 @@
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
 #include "plugin_api/names/system_label_names.h"
+#include "support/utilcore/aside_file.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 
@@ -27,13 +28,43 @@ std::atomic<bool> Stop{false};
 std::mutex Stop_Mutex;
 std::condition_variable Stop_Wake;
 Autosave_Wait_Fct Wait_Fct = nullptr;
-std::unique_ptr<Os_Thread> Thread;
+
+void Ask_Stop() {
+  {
+    std::lock_guard<std::mutex> lock(Stop_Mutex);
+    Stop = true;
+  }
+  Stop_Wake.notify_all();
+}
+
+// The thread, told to stop before anything joins it: a process that ends
+// without Main_Autosave_Stop (exit() from a library, a start-up that failed
+// after step 34) would otherwise wait out the minute the thread sleeps. At
+// that point the thread may be waiting for a GUI thread that is gone: the
+// join is bounded and a thread still busy is left to the end of the process.
+class Autosave_Thread {
+ public:
+  ~Autosave_Thread() {
+    if (!thread_) return;
+    Ask_Stop();
+    if (thread_->Join(Exit_Join_Ms) == 0) (void)thread_.release();
+  }
+  std::unique_ptr<Os_Thread>& operator*() { return thread_; }
+
+ private:
+  static constexpr unsigned Exit_Join_Ms = 500;
+  std::unique_ptr<Os_Thread> thread_;
+};
+Autosave_Thread Thread_Slot;
+std::unique_ptr<Os_Thread>& Thread = *Thread_Slot;
 
 bool Real_Wait(unsigned ms, const std::atomic<bool>& stop) {
   std::unique_lock<std::mutex> lock(Stop_Mutex);
   Stop_Wake.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop.load(); });
   return !stop.load();
 }
+
+std::string Autosave_Path() { return std::string(Kest_Scratch_Dir) + "autosave.scp"; }
 
 unsigned Period() {
   auto* value = static_cast<std::uint16_t*>(Model_Variable_Address(var_names::TAG_AUTOSAVE));
@@ -45,8 +76,7 @@ unsigned Period() {
 bool Save_State() {
   Access_Guard lock("Main_TAG_Autosave");
   if (!lock) return false;
-  std::string path = std::string(Kest_Scratch_Dir) + "autosave.scp";
-  (void)Script_Save_File(path.c_str());
+  (void)Script_Save_File(Autosave_Path().c_str());
   return Main_Autosave_Labels_Changed && Main_Autosave_Labels_Changed() != 0;
 }
 
@@ -73,6 +103,8 @@ void Main_TAG_Autosave() {
 
 int Main_Autosave_Start() {
   if (Thread) return 0;
+  // A run killed while it wrote the autosave script left its temporary.
+  (void)Aside_Remove_Leftovers(Autosave_Path());
   Stop = false;
   auto thread = std::make_unique<Os_Thread>();
   if (!thread->Create(Main_TAG_Autosave)) {
@@ -88,11 +120,7 @@ int Main_Autosave_Start() {
 
 void Main_Autosave_Stop() {
   if (!Thread) return;
-  {
-    std::lock_guard<std::mutex> lock(Stop_Mutex);
-    Stop = true;
-  }
-  Stop_Wake.notify_all();
+  Ask_Stop();
   // The thread may be waiting for the GUI thread to run its work: keep
   // running carried calls until it has ended.
   while (!Thread->Join(10)) {

@@ -19,6 +19,7 @@
 #include "imgconv/core/convert_lib.h"
 #include "imgconv/core/rules.h"
 #include "panels/settings/config_window.h"
+#include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_window.h"
 #include "plugin_api/names/system_load_names.h"
@@ -100,6 +101,7 @@ void Main_Crash_Journal_Offer() {
                             startup_texts::The_Last_Vorlanworks_Session_Terminate_Abnormaly,
                             nullptr, 400, 0);
   Fct_Progress_Clear(1);
+  if (Win_Display_Lost()) return;  // nobody answered: the journal is for the next start
   if (answer != 1) {
     (void)Kestrovane_Delete_File(path.c_str());
     return;
@@ -164,7 +166,9 @@ int Main_Shutdown(int exit_code) {
   if (total && (type & 0x0040)) Fct_Progress_Start(*static_cast<std::int32_t*>(total));  // an int, as registered
   // Nothing may call into a module once the modules begin to exit.
   Main_Autosave_Stop();
-  if (!Crash_Journal.empty()) (void)Kestrovane_Delete_File(Crash_Journal.c_str());
+  // A run whose display went away did not end by the user's choice: the
+  // journal stays, so the next start offers its files again.
+  if (!Crash_Journal.empty() && !Win_Display_Lost()) (void)Kestrovane_Delete_File(Crash_Journal.c_str());
   // Work a module still does in the background (the load module's volume
   // build) uses the others: it ends before any of them goes.
   Script_Wait();

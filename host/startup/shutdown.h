@@ -39,7 +39,8 @@ void Main_Crash_Journal_Offer();
 int Main_Free();
 
 // [gui thread] After the main loop: stops the autosave thread, deletes the
-// crash journal, Main_Free, unloads the plug-ins, destroys the main window,
-// releases the GPU lock. The core's locks go with the Host_Runtime the run
+// crash journal (kept when the display went away: the session was lost),
+// Main_Free, unloads the plug-ins, destroys the main window, releases the
+// GPU lock. The core's locks go with the Host_Runtime the run
 // holds. Answers `exit_code`.
 int Main_Shutdown(int exit_code);

@@ -431,6 +431,10 @@ int Startup_And_Run(const Startup_Options& o, const Host_Hooks& chosen) {
   if (const auto layout_all = Main_Startup_Hooks().layout_all) layout_all();
   Main_Banner(startup_texts::Starting_Main_Loop);
   int code = Main_Loop(hwnd);
+  if (Win_Display_Lost()) {
+    std::fprintf(stderr, startup_texts::Display_Lost, Prog_Name, Win_Display_Name(), Main_Crash_Journal());
+    code = Exit_Display_Lost;
+  }
   if (const int signal_number = Quit_Signal.load(); signal_number != 0)
     Error_Fct(hwnd, Level_Report, startup_texts::Received_Quitting, signal_number == SIGINT ? "SIGINT" : "SIGTERM");
   Main_Banner(startup_texts::Exiting_Main_Loop);
@@ -468,7 +472,7 @@ int Main_Run(int argc, const char* const* argv, const Host_Hooks& hooks) {
   if (own_layer && !signals.Start(On_Quit_Signal))
     std::fprintf(stderr, startup_texts::SIGINT_And_SIGTERM_Could_Not_Be, Prog_Name);
   if (own_layer && !Win_Init(nullptr)) {
-    std::fprintf(stderr, startup_texts::No_Window_System_Could_Be_Opened, Prog_Name);
+    std::fprintf(stderr, startup_texts::No_Window_System_Could_Be_Opened, Prog_Name, Win_Init_Why());
     return Exit_Fatal;
   }
   if (Quit_Signal.load() != 0) Win_Post_Quit_Message(0);  // one that came before the layer was open

@@ -12,6 +12,7 @@
 // Exit codes of the program.
 inline constexpr int Exit_Ok = 0;
 inline constexpr int Exit_Fatal = 1;  // a start-up step the program cannot do without
+inline constexpr int Exit_Display_Lost = 2;  // the display went away during the run
 inline constexpr int Exit_Usage = 2;  // a bad command line
 
 struct Startup_Options {

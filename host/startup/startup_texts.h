@@ -110,7 +110,10 @@ inline constexpr char No_Display_Found_DISPLAY_Is_Not[] =
     "or with VORLAN_PLATFORM=headless to run without windows\n";
 inline constexpr char SIGINT_And_SIGTERM_Could_Not_Be[] =
     "%s: SIGINT and SIGTERM could not be taken over; they end the program abruptly\n";
-inline constexpr char No_Window_System_Could_Be_Opened[] = "%s: no window system could be opened\n";
+inline constexpr char No_Window_System_Could_Be_Opened[] = "%s: no window system could be opened: %s\n";
+inline constexpr char Display_Lost[] =
+    "%s: the display \"%s\" went away: the session is lost and the program ends; its files are offered "
+    "again at the next start (%s)\n";
 inline constexpr char Unable_To_Create_Scratch_Directory[] =
     "Unable to create scratch directory \"%s\" \n\n        The Program need that directory!\n\n"
     "Please make sure that the necesary permission.\n\nYou can change the location of the scratch "

@@ -12,7 +12,7 @@ namespace {
 class Headless_Backend final : public Win_Backend {
  public:
   const char* Name() const override { return "headless"; }
-  int Open() override { return 1; }
+  int Open(std::string*) override { return 1; }
   void Close() override {}
   int Window_Created(Os_Window*) override { return 1; }
   void Window_Destroyed(Os_Window*) override {}
@@ -62,8 +62,7 @@ class Headless_Backend final : public Win_Backend {
   }
   // No one to ask: the cautious answer.
   int Message_Box(Os_Window*, const char*, const char*, unsigned flags) override {
-    unsigned buttons = flags & 0x0F;
-    return buttons == MB_YESNO ? IDNO : (buttons == MB_OK ? IDOK : IDCANCEL);
+    return Win_Closed_Box_Answer(flags);
   }
   Win_File_Answer File_Dialog(Os_Window*, const Win_File_Request&) override { return Win_File_Answer{}; }
 

@@ -30,6 +30,17 @@ int Record_Error(Display*, XErrorEvent* e) {
   return 0;
 }
 
+// The connection is gone (the server ended or the network dropped it). Xlib
+// would end the process with exit(): static destructors would then join
+// threads nobody asked to stop, and nothing would be shut down in order.
+// Instead the layer is told and Xlib goes on with the dead connection, every
+// later call returning at once; the program then ends through its own quit.
+int On_IO_Error(Display*) {
+  Win_Note_Display_Lost();
+  return 0;
+}
+void On_IO_Exit(Display*, void*) {}
+
 struct X_Window {
   Window xw = 0;
   Window xparent = 0;
@@ -47,17 +58,24 @@ class X11_Backend final : public Win_Backend {
  public:
   const char* Name() const override { return "x11"; }
 
-  int Open() override {
+  int Open(std::string* why) override {
     XInitThreads();
+    name_ = XDisplayName(nullptr);
     d_ = XOpenDisplay(nullptr);
-    if (d_ == nullptr) return 0;
+    if (d_ == nullptr) {
+      *why = "the X display \"" + name_ + "\" could not be opened: no X server answers there, or it refused us";
+      return 0;
+    }
     int screen = DefaultScreen(d_);
     Visual* v = DefaultVisual(d_, screen);
     if (DefaultDepth(d_, screen) < 24 || v->c_class != TrueColor) {
       XCloseDisplay(d_);
       d_ = nullptr;
+      *why = "the X display \"" + name_ + "\" has no 24-bit true-colour visual";
       return 0;
     }
+    old_io_handler_ = XSetIOErrorHandler(On_IO_Error);
+    XSetIOErrorExitHandler(d_, On_IO_Exit, nullptr);
     direct_ = v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 && v->blue_mask == 0xFF &&
               ImageByteOrder(d_) == LSBFirst;
     old_handler_ = XSetErrorHandler(Record_Error);
@@ -78,13 +96,30 @@ class X11_Backend final : public Win_Backend {
     return 1;
   }
 
+  std::string Display_Name() const override { return name_; }
+
   void Close() override {
     if (d_ == nullptr) return;
+    if (Gone()) {
+      // The connection is dead: nothing is left to free on the server.
+      XSetIOErrorHandler(old_io_handler_);
+      XSetErrorHandler(old_handler_);
+      XCloseDisplay(d_);
+      d_ = nullptr;
+      if (wake_fd_ >= 0) close(wake_fd_);
+      wake_fd_ = -1;
+      by_xid_.clear();
+      stacked_.clear();
+      cursors_.clear();
+      g_x11 = nullptr;
+      return;
+    }
     for (auto& c : cursors_) XFreeCursor(d_, c.second);
     cursors_.clear();
     if (util_) XDestroyWindow(d_, util_);
     XFreeGC(d_, gc_);
     XSync(d_, False);
+    XSetIOErrorHandler(old_io_handler_);
     XSetErrorHandler(old_handler_);
     XCloseDisplay(d_);
     d_ = nullptr;
@@ -101,6 +136,7 @@ class X11_Backend final : public Win_Backend {
     auto* n = new X_Window;
     w->native = n;
     Geometry(w, &n->x, &n->y, &n->w, &n->h);
+    if (Gone()) return 1;  // a window nobody will see, for code still ending
     n->xparent = w->parent ? Native(w->parent)->xw : root_;
     XSetWindowAttributes a{};
     a.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
@@ -122,16 +158,16 @@ class X11_Backend final : public Win_Backend {
     if (n->xw) {
       by_xid_.erase(n->xw);
       // Children's X windows go with their parent's: forget them first.
-      XDestroyWindow(d_, n->xw);
+      if (!Gone()) XDestroyWindow(d_, n->xw);
     }
     delete n;
     w->native = nullptr;
-    XFlush(d_);
+    if (!Gone()) XFlush(d_);
   }
 
   void Window_Changed(Os_Window* w) override {
     X_Window* n = Native(w);
-    if (n == nullptr || n->xw == 0) return;
+    if (n == nullptr || n->xw == 0 || Gone()) return;
     Window want_parent = w->parent ? Native(w->parent)->xw : root_;
     int x, y, cw, ch;
     Geometry(w, &x, &y, &cw, &ch);
@@ -166,7 +202,7 @@ class X11_Backend final : public Win_Backend {
 
   void Focus_Changed(Os_Window* w) override {
     X_Window* n = Native(w);
-    if (n == nullptr || !n->mapped) return;
+    if (n == nullptr || !n->mapped || Gone()) return;
     g_x_error = 0;
     XSetInputFocus(d_, n->xw, RevertToParent, CurrentTime);
     XSync(d_, False);  // a window not yet viewable refuses the focus: not an error for us
@@ -174,7 +210,7 @@ class X11_Backend final : public Win_Backend {
   }
 
   void Show_Pixels(Os_Window* w) override {
-    if (Native(w) == nullptr || w->canvas == nullptr) return;
+    if (Native(w) == nullptr || w->canvas == nullptr || Gone()) return;
     Os_Critical_Guard guard(Canvas_Critical());
     const int cw = Canvas_Width(w->canvas), ch = Canvas_Height(w->canvas);
     const std::uint32_t* bits = Canvas_Bits(w->canvas);
@@ -183,13 +219,13 @@ class X11_Backend final : public Win_Backend {
   }
 
   void Show_Over(Os_Window* w, const Win_Pixels& over) override {
-    if (Native(w) == nullptr) return;
+    if (Native(w) == nullptr || Gone()) return;
     Put(Native(w), over.pixels, over.stride, over.x, over.y, over.width, over.height);
   }
 
   int Read_Shown(Os_Window* w, std::vector<std::uint32_t>* out, int* width, int* height) override {
     X_Window* n = Native(w);
-    if (n == nullptr || !n->mapped || n->w <= 0 || n->h <= 0) return 0;
+    if (n == nullptr || !n->mapped || n->w <= 0 || n->h <= 0 || Gone()) return 0;
     XSync(d_, False);
     g_x_error = 0;
     XImage* img = XGetImage(d_, n->xw, 0, 0, static_cast<unsigned>(n->w), static_cast<unsigned>(n->h), AllPlanes,
@@ -215,6 +251,7 @@ class X11_Backend final : public Win_Backend {
   }
 
   void Cursor_Changed(Win_Cursor c) override {
+    if (Gone()) return;
     Cursor xc = Cursor_For(c);
     for (auto& [xid, w] : by_xid_) {
       if (w->parent == nullptr) XDefineCursor(d_, xid, xc);
@@ -223,18 +260,21 @@ class X11_Backend final : public Win_Backend {
   }
 
   void Warp(int x, int y) override {
+    if (Gone()) return;
     XWarpPointer(d_, None, root_, 0, 0, 0, 0, x, y);
     XFlush(d_);
   }
 
   int Clipboard_Set(const std::string& text) override {
     clip_text_ = text;
+    if (Gone()) return 0;
     XSetSelectionOwner(d_, atoms_[kClipboard], util_, CurrentTime);
     XFlush(d_);
     return XGetSelectionOwner(d_, atoms_[kClipboard]) == util_ ? 1 : 0;
   }
 
   int Clipboard_Get(std::string* out) override {
+    if (Gone()) return 0;
     Window owner = XGetSelectionOwner(d_, atoms_[kClipboard]);
     if (owner == util_) {
       *out = clip_text_;
@@ -257,7 +297,7 @@ class X11_Backend final : public Win_Backend {
   }
 
   void Pump() override {
-    while (d_ != nullptr && XPending(d_) > 0) {
+    while (d_ != nullptr && !Gone() && XPending(d_) > 0) {
       XEvent e;
       XNextEvent(d_, &e);
       Handle(e);
@@ -265,12 +305,16 @@ class X11_Backend final : public Win_Backend {
   }
 
   void Wait(long timeout_ms) override {
-    XFlush(d_);
-    if (XPending(d_) > 0) return;
-    pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    // A dead connection stays readable for ever: only the wake counts then.
+    const bool gone = Gone();
+    if (!gone) {
+      XFlush(d_);
+      if (XPending(d_) > 0) return;
+    }
+    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {ConnectionNumber(d_), POLLIN, 0}};
     int t = timeout_ms < 0 ? -1 : static_cast<int>(std::min<long>(timeout_ms, 1 << 30));
-    int r = poll(fds, 2, t);
-    if (r > 0 && (fds[1].revents & POLLIN)) {
+    int r = poll(fds, gone ? 1 : 2, t);
+    if (r > 0 && (fds[0].revents & POLLIN)) {
       std::uint64_t v;
       while (read(wake_fd_, &v, sizeof v) == sizeof v) {
       }
@@ -295,6 +339,8 @@ class X11_Backend final : public Win_Backend {
     kProtocols, kDelete, kNetName, kUtf8, kClipboard, kTargets, kVorlanSel, kMotif, kXdndAware, kXdndEnter,
     kXdndPosition, kXdndStatus, kXdndDrop, kXdndFinished, kXdndSelection, kXdndCopy, kUriList, kXdndLeave, kAtoms
   };
+
+  static bool Gone() { return Win_G().lost.load(); }
 
   // Client-area geometry of the X window in its X parent.
   void Geometry(Os_Window* w, int* x, int* y, int* cw, int* ch) {
@@ -639,6 +685,8 @@ class X11_Backend final : public Win_Backend {
   bool direct_ = true;
   int wake_fd_ = -1;
   XErrorHandler old_handler_ = nullptr;
+  XIOErrorHandler old_io_handler_ = nullptr;
+  std::string name_;
   Atom atoms_[kAtoms] = {};
   std::unordered_map<Window, Os_Window*> by_xid_;
   std::unordered_map<unsigned, Cursor> cursors_;

@@ -1,5 +1,7 @@
 // Message boxes and file dialogs: queued answers first, else the backend.
 #include "platform/window/win_dialogs.h"
+
+#include <strings.h>
 #include "platform/window/win_internal.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_window.h"
@@ -33,7 +35,45 @@ class Owner_Block {
   bool was_disabled_ = false;
 };
 
+// The extension of the last part of `path` without its dot; "" for none.
+std::string Extension_Of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == path.size()) return "";
+  return path.substr(dot + 1);
+}
+
+bool Lists(const Win_File_Filter& filter, const std::string& extension) {
+  for (const std::string& pattern : filter.patterns)
+    if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 && pattern.find_first_of("*?", 2) == std::string::npos &&
+        strcasecmp(pattern.c_str() + 2, extension.c_str()) == 0)
+      return true;
+  return false;
+}
+
 }  // namespace
+
+std::string Win_File_Filter_Extension(const Win_File_Filter& filter) {
+  for (const std::string& pattern : filter.patterns)
+    if (pattern.size() > 2 && pattern.compare(0, 2, "*.") == 0 && pattern.find_first_of("*?", 2) == std::string::npos)
+      return pattern.substr(2);
+  return "";
+}
+
+int Win_File_Filter_Of_Name(const std::vector<Win_File_Filter>& filters, const std::string& path, int chosen) {
+  const std::string extension = Extension_Of(path);
+  if (extension.empty()) return chosen;
+  const int n = static_cast<int>(filters.size());
+  if (chosen >= 1 && chosen <= n && Lists(filters[static_cast<std::size_t>(chosen - 1)], extension)) return chosen;
+  for (int i = 0; i < n; ++i)
+    if (Lists(filters[static_cast<std::size_t>(i)], extension)) return i + 1;
+  return chosen;
+}
+
+int Win_Closed_Box_Answer(unsigned flags) {
+  const unsigned buttons = flags & 0x0Fu;
+  return buttons == MB_YESNO ? IDNO : (buttons == MB_OK ? IDOK : IDCANCEL);
+}
 
 int Win_Message_Box(Win_Handle owner, const char* text, const char* caption, unsigned flags) {
   Win_Global& g = Win_G();
@@ -50,7 +90,9 @@ int Win_Message_Box(Win_Handle owner, const char* text, const char* caption, uns
     }
   }
   int answer;
-  {
+  if (g.lost) {
+    answer = Win_Closed_Box_Answer(flags);  // the screen is gone: nobody can answer
+  } else {
     Owner_Block block(owner);
     answer = g.backend->Message_Box(owner, body.c_str(), caption != nullptr ? caption : "", flags);
   }
@@ -72,14 +114,18 @@ Win_File_Answer Win_File_Dialog(Win_Handle owner, const Win_File_Request& reques
         if (answer.paths.size() > 1) answer.paths.resize(1);
       }
       if (answer.paths.empty()) answer.chosen = false;
+      if (answer.chosen && request.kind == Win_File_Dialog_Kind::Save)
+        answer.filter_index = Win_File_Filter_Of_Name(request.filters, answer.paths.front(), answer.filter_index);
       Record("file dialog", request.title, static_cast<unsigned>(request.kind), answer.chosen ? 1 : 0);
       return answer;
     }
   }
-  {
+  if (!g.lost) {
     Owner_Block block(owner);
     answer = g.backend->File_Dialog(owner, request);
   }
+  if (answer.chosen && !answer.paths.empty() && request.kind == Win_File_Dialog_Kind::Save)
+    answer.filter_index = Win_File_Filter_Of_Name(request.filters, answer.paths.front(), answer.filter_index);
   Record("file dialog", request.title, static_cast<unsigned>(request.kind), answer.chosen ? 1 : 0);
   return answer;
 }

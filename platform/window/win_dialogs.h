@@ -43,8 +43,20 @@ struct Win_File_Answer {
   int filter_index = 0;            // 1-based filter chosen (save), 0 when none
 };
 
-// [gui thread] Shows the dialog. `chosen` false when cancelled.
+// [gui thread] Shows the dialog. `chosen` false when cancelled. A save's
+// `filter_index` follows the chosen name: when its extension is one a
+// filter lists and the filter chosen does not, the answer names that filter
+// (Win_File_Filter_Of_Name), so what is written is what the name says.
 Win_File_Answer Win_File_Dialog(Win_Handle owner, const Win_File_Request& request);
+
+// [any thread] The first extension a filter lists by a "*.ext" pattern
+// ("stl" for "*.stl;*.STL"); "" when it has none ("*.*", "*").
+std::string Win_File_Filter_Extension(const Win_File_Filter& filter);
+// [any thread] The 1-based filter that the extension of `path` names:
+// `chosen` when that filter lists the extension, else the first filter that
+// lists it ("*.ext", any case); `chosen` as given when the name has no
+// extension or no filter lists it.
+int Win_File_Filter_Of_Name(const std::vector<Win_File_Filter>& filters, const std::string& path, int chosen);
 
 // [any thread] Queues the answer of the next message box (tests).
 void Win_Dialog_Queue_Box_Answer(int answer);

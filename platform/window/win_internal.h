@@ -63,8 +63,10 @@ class Win_Backend {
  public:
   virtual ~Win_Backend() = default;
   virtual const char* Name() const = 0;
-  // [gui] 1 when the backend could start.
-  virtual int Open() = 0;
+  // [gui] 1 when the backend could start; else `why` says what failed.
+  virtual int Open(std::string* why) = 0;
+  // [any] The display opened ("" when the backend has none).
+  virtual std::string Display_Name() const { return ""; }
   virtual void Close() = 0;
   // [gui] A window record was made / is going away / changed in geometry,
   // style, visibility, title, parent or stacking.
@@ -157,12 +159,26 @@ struct Win_Global {
   std::deque<Win_File_Answer> file_answers;
   std::vector<Win_Dialog_Record> history;
 
+  // Set once, by the backend, when the display's connection is lost.
+  std::atomic<bool> lost{false};
+  std::string init_why;      // why the last Win_Init failed
+  std::string display_name;  // written by Win_Init only
+
   // Clock.
   std::atomic<bool> manual_clock{false};
   std::atomic<std::uint64_t> manual_ms{0};
 };
 
 Win_Global& Win_G();
+
+// [any] The answer of a box nobody can answer (no screen, or the screen
+// gone): the cautious one, as closing it gives. IDOK for MB_OK, IDNO for
+// MB_YESNO, IDCANCEL otherwise.
+int Win_Closed_Box_Answer(unsigned flags);
+
+// [any] The backend lost its display: marks the layer lost and posts a quit
+// (once). Called from the backend's I/O error handler.
+void Win_Note_Display_Lost();
 
 // [any] 1 when the layer is open and the window live.
 bool Win_Live(const Os_Window* w);

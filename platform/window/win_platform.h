@@ -15,6 +15,19 @@
 // open.
 [[nodiscard]] int Win_Init(const char* platform);
 
+// [any thread] Why the last Win_Init failed, naming the platform or the
+// display it was asked to open; "" after a success. Owned by the layer,
+// valid until the next Win_Init.
+const char* Win_Init_Why();
+
+// [any thread] 1 once the connection to the display is lost (its server
+// went away), else 0. From then on the layer draws nothing, every dialog
+// answers as if closed at once, and a quit is posted so that every message
+// loop ends: the program shuts down in order without a screen.
+int Win_Display_Lost();
+// [any thread] The display the layer opened (":1"; "" for headless).
+const char* Win_Display_Name();
+
 // [gui thread] Destroys every window, fails every call still waiting for the
 // GUI thread and closes the backend. Harmless when not open.
 void Win_Shutdown();

@@ -37,14 +37,25 @@ int Win_Init(const char* platform) {
   } else if (name == "x11") {
     backend = Win_Make_X11_Backend();
   } else {
+    g.init_why = "unknown platform \"" + name + "\" (x11 or headless)";
     return 0;
   }
   {
     std::lock_guard<std::mutex> lock(g.m);
-    if (g.open || g.backend) return 0;
+    if (g.open || g.backend) {
+      g.init_why = "the window layer is open already";
+      return 0;
+    }
   }
-  if (!backend || !backend->Open()) return 0;
+  std::string why;
+  if (!backend || !backend->Open(&why)) {
+    g.init_why = why;
+    return 0;
+  }
   std::lock_guard<std::mutex> lock(g.m);
+  g.init_why.clear();
+  g.display_name = backend->Display_Name();
+  g.lost = false;
   g.backend = std::move(backend);
   g.gui = Os_Thread_Current_Id();
   g.queue.clear();
@@ -67,6 +78,18 @@ int Win_Init(const char* platform) {
   }
   g.open = true;
   return 1;
+}
+
+const char* Win_Init_Why() { return Win_G().init_why.c_str(); }
+
+int Win_Display_Lost() { return Win_G().lost.load() ? 1 : 0; }
+
+const char* Win_Display_Name() { return Win_G().display_name.c_str(); }
+
+void Win_Note_Display_Lost() {
+  Win_Global& g = Win_G();
+  if (g.lost.exchange(true)) return;
+  Win_Post_Quit_Message(0);
 }
 
 void Win_Shutdown() {

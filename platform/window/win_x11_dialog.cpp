@@ -27,6 +27,11 @@ struct Win_X11_Dialog {
   int close_answer = IDCANCEL;
   int enter_answer = IDOK;
   bool edit = false;
+  // A save's formats: one row each below the text, the chosen one marked;
+  // a click or the Up and Down keys choose.
+  std::vector<Win_File_Filter> filters;
+  std::size_t filter_row = 0;  // index in `lines` of the first format's row
+  int filter = 0;              // the chosen one, 0-based
   std::string field;
   std::string note;  // a complaint about the typed path
   bool done = false;
@@ -57,6 +62,27 @@ std::vector<std::string> Wrap(const std::string& text) {
   return out;
 }
 
+// The extension of the name typed (without its dot); "" when it has none.
+std::string Typed_Extension(const std::string& field) {
+  const std::size_t slash = field.rfind('/');
+  const std::size_t dot = field.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return field.substr(dot + 1);
+}
+
+// Chooses format `i`; a typed extension that is a format's follows it, so
+// the name keeps saying what will be written.
+void Choose_Filter(Win_X11_Dialog& g, int i) {
+  const int n = static_cast<int>(g.filters.size());
+  if (n == 0 || i < 0 || i >= n || i == g.filter) return;
+  g.filter = i;
+  const std::string typed = Typed_Extension(g.field);
+  const std::string wanted = Win_File_Filter_Extension(g.filters[static_cast<std::size_t>(i)]);
+  if (typed.empty() || wanted.empty() || Win_File_Filter_Of_Name(g.filters, g.field, 0) == 0) return;
+  g.field.resize(g.field.size() - typed.size());
+  g.field += wanted;
+}
+
 void Draw(Win_X11_Dialog& g) {
   Display* d = g.d;
   XSetForeground(d, g.gc, 0xE0E0E0);
@@ -66,6 +92,17 @@ void Draw(Win_X11_Dialog& g) {
   for (const std::string& line : g.lines) {
     XDrawString(d, g.w, g.gc, kPad, y, line.c_str(), static_cast<int>(line.size()));
     y += kLine;
+  }
+  for (std::size_t i = 0; i < g.filters.size(); ++i) {
+    const int top = kPad + static_cast<int>(g.filter_row + i) * kLine;
+    const bool chosen = static_cast<int>(i) == g.filter;
+    if (chosen) {
+      XSetForeground(d, g.gc, 0xB8D0F0);
+      XFillRectangle(d, g.w, g.gc, kPad, top, static_cast<unsigned>(g.width - 2 * kPad), kLine);
+      XSetForeground(d, g.gc, 0x000000);
+    }
+    const std::string row = (chosen ? "  (*) " : "  ( ) ") + g.filters[i].description;
+    XDrawString(d, g.w, g.gc, kPad, top + kLine - 4, row.c_str(), static_cast<int>(row.size()));
   }
   if (g.edit) {
     int fy = g.height - kPad - kButtonH - kPad - kButtonH;
@@ -99,7 +136,7 @@ using Accept_Fn = bool (*)(Win_X11_Dialog&, void*);
 
 int Run(Win_X11_Dialog& g, Window owner, const std::string& caption, Win_X11_Dialog** slot, Accept_Fn accept,
         void* context) {
-  int rows = static_cast<int>(g.lines.size());
+  int rows = static_cast<int>(g.lines.size() + g.filters.size());
   g.height = kPad + rows * kLine + kPad + (g.edit ? kButtonH + kPad + kLine : 0) + kButtonH + kPad;
   int n = static_cast<int>(g.buttons.size());
   for (int i = 0; i < n; ++i) {
@@ -197,10 +234,13 @@ bool Accept_File(Win_X11_Dialog& g, void* context) {
         return false;
       }
     } else {
-      std::size_t slash = p.rfind('/');
-      std::size_t dot = p.rfind('.');
-      if (!r.default_extension.empty() && (dot == std::string::npos || (slash != std::string::npos && dot < slash))) {
-        p += "." + r.default_extension;
+      // A name without extension takes the chosen format's, else the
+      // request's default.
+      std::string extension =
+          g.filters.empty() ? "" : Win_File_Filter_Extension(g.filters[static_cast<std::size_t>(g.filter)]);
+      if (extension.empty()) extension = r.default_extension;
+      if (!extension.empty() && Typed_Extension(p).empty()) {
+        p += "." + extension;
         exists = stat(p.c_str(), &st) == 0;
       }
       if (exists && S_ISDIR(st.st_mode)) {
@@ -239,6 +279,13 @@ bool Win_X11_Dialog_Event(Win_X11_Dialog* g, XEvent& e) {
       XSetInputFocus(g->d, g->w, RevertToPointerRoot, CurrentTime);
       break;
     case ButtonPress:
+      if (!g->filters.empty()) {
+        const int row = (e.xbutton.y - kPad) / kLine - static_cast<int>(g->filter_row);
+        if (e.xbutton.y >= kPad && row >= 0 && row < static_cast<int>(g->filters.size())) {
+          Choose_Filter(*g, row);
+          Draw(*g);
+        }
+      }
       for (const auto& b : g->buttons) {
         if (e.xbutton.x >= b.x && e.xbutton.x < b.x + b.w && e.xbutton.y >= b.y && e.xbutton.y < b.y + b.h) {
           Answer(*g, b.answer);
@@ -253,6 +300,10 @@ bool Win_X11_Dialog_Event(Win_X11_Dialog* g, XEvent& e) {
         Answer(*g, g->enter_answer);
       } else if (sym == 0xff1b) {
         Answer(*g, g->close_answer);
+      } else if ((sym == 0xff52 || sym == 0xff54) && !g->filters.empty()) {  // Up, Down
+        Choose_Filter(*g, g->filter + (sym == 0xff52 ? -1 : 1));
+        g->note.clear();
+        Draw(*g);
       } else if (g->edit && sym == 0xff08) {
         if (!g->field.empty()) g->field.pop_back();
         Draw(*g);
@@ -316,7 +367,14 @@ Win_File_Answer Win_X11_Run_File_Dialog(Display* d, Window owner, const Win_File
                      : request.multi_select ? "Type the file's path (several: separate them with ';')."
                                             : "Type the file's path.";
   g.lines = Wrap(what);
-  for (const Win_File_Filter& f : request.filters) g.lines.push_back("  " + f.description);
+  if (request.kind == Win_File_Dialog_Kind::Save && !request.filters.empty()) {
+    // The first format is chosen at first, as the request's order gives.
+    g.lines.push_back("Format (click, or Up and Down):");
+    g.filter_row = g.lines.size();
+    g.filters = request.filters;
+  } else {
+    for (const Win_File_Filter& f : request.filters) g.lines.push_back("  " + f.description);
+  }
   g.field = request.start_folder;
   if (!g.field.empty() && g.field.back() != '/') g.field += '/';
   if (request.kind == Win_File_Dialog_Kind::Save) g.field += request.file_name;
@@ -325,6 +383,7 @@ Win_File_Answer Win_X11_Run_File_Dialog(Display* d, Window owner, const Win_File
   int r = Run(g, owner, request.title, slot, Accept_File, &context);
   answer.chosen = Is_Button_Answer(r) && !answer.paths.empty();
   if (!answer.chosen) answer.paths.clear();
-  if (answer.chosen && request.kind == Win_File_Dialog_Kind::Save) answer.filter_index = request.filters.empty() ? 0 : 1;
+  if (answer.chosen && request.kind == Win_File_Dialog_Kind::Save)
+    answer.filter_index = request.filters.empty() ? 0 : g.filter + 1;
   return answer;
 }

@@ -1,7 +1,11 @@
 // The autosave thread with an injected clock: when it writes the state
 // script, that the work runs on the GUI thread inside "Critical_Region", the
-// label save, and the join at stop.
+// label save, the join at stop, a process ending without a stop, and what a
+// killed autosave left.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -140,6 +144,44 @@ TEST_F(Autosave_Test, StopJoinsAThreadThatIsWaitingForTheGuiThread) {
   Main_Autosave_Stop();
   EXPECT_EQ(saves.count, 1);
   EXPECT_EQ(Main_Autosave_Start(), 1);  // can start again after a stop
+}
+
+// A process that ends without Main_Autosave_Stop (exit() called from
+// anywhere) ends at once: the thread, sleeping out its minute on the real
+// clock, is told to stop before it is joined.
+TEST_F(Autosave_Test, AProcessEndingWithoutAStopEndsAtOnce) {
+  Main_Autosave_Wait_Set(nullptr);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (Main_Autosave_Start() != 1) _exit(3);
+    std::exit(0);
+  }
+  int status = 0;
+  pid_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    Os_Sleep(20);
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    (void)waitpid(child, &status, 0);
+  }
+  ASSERT_EQ(ended, child) << "the process was still joining its autosave thread after 20 s";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// An autosave killed while it wrote left its temporary in the scratch
+// folder: the next start removes it, and nothing else.
+TEST_F(Autosave_Test, StartRemovesTheTemporaryOfAKilledAutosave) {
+  const std::string left = dir_.write("autosave.scp.tmpAb3xY9", "; half a scri");
+  const std::vector<std::string> kept = {dir_.write("autosave.scp", "; the last one\n"),
+                                         dir_.write("autosave.scp.tmpAb3xY", "a user's"),
+                                         dir_.write("other.scp.tmpAb3xY9", "another file's")};
+  Minutes_Allowed = 0;
+  ASSERT_EQ(Main_Autosave_Start(), 1);
+  EXPECT_FALSE(std::filesystem::exists(left));
+  for (const std::string& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 }  // namespace

@@ -82,6 +82,14 @@ Xvfb_Server::Xvfb_Server(const char* screen) {
   setenv("DISPLAY", display_.c_str(), 1);
 }
 
+void Xvfb_Server::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
 Xvfb_Server::~Xvfb_Server() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);

@@ -19,6 +19,10 @@ class Xvfb_Server {
   const std::string& display() const { return display_; }
   const std::string& why() const { return why_; }
 
+  // Ends the server at once (SIGKILL), as a crash or a lost connection ends
+  // it for its clients, and reaps it; DISPLAY keeps naming the dead display.
+  void Kill();
+
  private:
   pid_t pid_ = -1;
   std::string display_;

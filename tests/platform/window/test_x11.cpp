@@ -120,11 +120,51 @@ TEST(Window_X11, ShownWindowPaintsAndTheDisplayShowsTheCanvas) {
   Os_Env_Set("DISPLAY", old_display.empty() ? nullptr : old_display.c_str());
 }
 
+// The X server goes away under a running layer: no exit from inside Xlib.
+// The layer notes the loss, the message loop gets its quit, boxes answer
+// as if closed without waiting for anyone, and the layer still shuts down.
+TEST(Window_X11, ALostDisplayEndsTheLoopAndAnswersBoxesAsClosed) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb_Server server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  ASSERT_EQ(Win_Init("x11"), 1);
+  EXPECT_EQ(Win_Display_Name(), server.display());
+  Win_Class cls;
+  cls.name = "PICTURE";
+  cls.proc = Picture_Proc;
+  ASSERT_EQ(Win_Register_Class(cls), 1);
+  Win_Handle w = Win_Create_Window("PICTURE", "picture", WS_POPUP | WS_VISIBLE, 0, 30, 40, 120, 80, nullptr, 0,
+                                   nullptr);
+  ASSERT_NE(w, nullptr);
+  g_paints = 0;
+  EXPECT_TRUE(Pump_Until([] { return g_paints > 0; }));
+  EXPECT_EQ(Win_Display_Lost(), 0);
+
+  server.Kill();
+  Win_Msg msg;
+  int r = 0;
+  while ((r = Win_Get_Message(&msg, nullptr, 0, 0)) > 0) Win_Dispatch_Message(&msg);
+  EXPECT_EQ(r, 0) << "the loop ends with its quit";
+  EXPECT_EQ(Win_Display_Lost(), 1);
+  EXPECT_EQ(Win_Message_Box(w, "Save?", "Query", MB_YESNOCANCEL), IDCANCEL);
+  Win_File_Request save;
+  save.kind = Win_File_Dialog_Kind::Save;
+  EXPECT_FALSE(Win_File_Dialog(w, save).chosen);
+  // Drawing and window changes touch no dead connection.
+  Win_Show_Window(w, SW_HIDE);
+  EXPECT_EQ(Win_Destroy_Window(w), 1);
+  Win_Shutdown();
+  EXPECT_STREQ(Win_Backend_Name(), "");
+}
+
 TEST(Window_X11, WithoutAServerX11DoesNotOpen) {
   std::string old_display = Os_Env_Get("DISPLAY");
   ASSERT_EQ(Os_Env_Set("DISPLAY", ":32767"), 1);
   EXPECT_EQ(Win_Init("x11"), 0);
+  // The reason names the display asked for.
+  EXPECT_NE(std::string(Win_Init_Why()).find("\":32767\""), std::string::npos) << Win_Init_Why();
   EXPECT_EQ(Win_Init("windows"), 0);
+  EXPECT_NE(std::string(Win_Init_Why()).find("\"windows\""), std::string::npos) << Win_Init_Why();
   EXPECT_STREQ(Win_Backend_Name(), "");
   Os_Env_Set("DISPLAY", old_display.empty() ? nullptr : old_display.c_str());
 }

@@ -337,6 +337,40 @@ TEST_F(Newcomer_X11, SigtermEndsAsAQuitDoes) {
   EXPECT_NE(Log().find("=== Exiting Main Loop"), std::string::npos) << Tail();
 }
 
+// The X server goes away while a question is open (the crash journal's,
+// asked at start-up, with the autosave thread running): the program ends in
+// order at once, with an exit code of its own and a line naming the display
+// that went away, and keeps the journal, so the next start offers the files
+// again. The box is kept as a screenshot; after the kill there is no screen.
+TEST_F(Newcomer_X11, WhenTheDisplayGoesAwayWithABoxOpenItEndsAndKeepsTheJournal) {
+  const std::string journal = user_ + "/vorlan_main_crash.scp";
+  std::ofstream(journal) << "read: image \"" << Slice(0) << "\"\n";
+  ASSERT_TRUE(Start()) << session_.why();
+  const Window box = session_.Find("WARNING!", 120);
+  ASSERT_NE(box, Window{0}) << Tail();
+  ASSERT_TRUE(x11_session::Wait_For([&] { return session_.Viewable(box); }, 30)) << Tail();
+  Picture shown;
+  ASSERT_TRUE(session_.Wait_Stable(box, [](const Picture& p) { return p.Count_Other_Than(p.At(0, 0)) > 100; }, 60,
+                                   &shown))
+      << Tail();
+  EXPECT_TRUE(shown.Save_Png(Artefacts() + "display_lost_box.png"));
+  ASSERT_TRUE(Reported("Starting Main Loop", 60)) << Tail();
+  const std::string display = xvfb_.display();
+
+  session_.Close_Display();
+  const double killed = x11_session::Now();
+  xvfb_.Kill();
+  const int status = session_.Wait_Exit(20);
+  const double took = x11_session::Now() - killed;
+  ASSERT_NE(status, -1) << "still running 20 s after its display went away\n" << Tail();
+  std::printf("ended %.3f s after its X server was killed\n", took);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(std::filesystem::exists(journal)) << Tail();
+  EXPECT_NE(Log().find("the display \"" + display + "\" went away"), std::string::npos) << Tail();
+  EXPECT_NE(Log().find("=== Exiting Main Loop"), std::string::npos) << Tail();
+}
+
 // `vorlan_main -v` shows its version in an OK/Cancel box before anything
 // else: OK (a click or Enter) starts the program, Cancel (a click or
 // Escape) ends it at once.
@@ -378,20 +412,32 @@ TEST_F(Newcomer_X11, VersionBoxAnswersClicksEnterAndEscape) {
   }
 }
 
-// Without a display and without a chosen platform the program says so and
-// ends with a non-zero code, instead of running unseen.
+// Without a display, or with one that does not exist, and without a chosen
+// platform the program says so, naming what DISPLAY names, and ends with a
+// non-zero code instead of running unseen.
 TEST(Newcomer, WithoutADisplayItSaysSoAndEnds) {
-  testkit::Temp_Dir dir;
-  x11_session::Session session;
-  const std::string log = dir.dir() + "program.log";
-  ASSERT_TRUE(session.Start(Program(), {}, {"DISPLAY", "VORLAN_PLATFORM", "XDG_CONFIG_HOME=" + dir.dir() + "home"},
-                            log))
-      << session.why();
-  const int status = session.Wait_Exit(60);
-  ASSERT_NE(status, -1) << "still running";
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_NE(x11_session::Read_Text(log).find("no display found"), std::string::npos) << x11_session::Read_Text(log);
+  const struct Case {
+    const char* display;  // NULL: DISPLAY unset
+    const char* said;
+  } cases[] = {
+      {nullptr, "no display found"},
+      {":65000", "no window system could be opened: the X display \":65000\" could not be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display != nullptr ? c.display : "(unset)");
+    testkit::Temp_Dir dir;
+    x11_session::Session session;
+    const std::string log = dir.dir() + "program.log";
+    const std::string display = c.display != nullptr ? std::string("DISPLAY=") + c.display : "DISPLAY";
+    ASSERT_TRUE(session.Start(Program(), {}, {display, "VORLAN_PLATFORM", "XDG_CONFIG_HOME=" + dir.dir() + "home"},
+                              log))
+        << session.why();
+    const int status = session.Wait_Exit(60);
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(x11_session::Read_Text(log).find(c.said), std::string::npos) << x11_session::Read_Text(log);
+  }
 }
 
 }  // namespace

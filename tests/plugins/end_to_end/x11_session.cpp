@@ -107,7 +107,12 @@ int Best_Vertical_Shift(const Picture& before, const Picture& after, int limit, 
 
 Session::~Session() {
   Stop();
+  Close_Display();
+}
+
+void Session::Close_Display() {
   if (display_ != nullptr) XCloseDisplay(display_);
+  display_ = nullptr;
 }
 
 namespace {

@@ -46,6 +46,9 @@ class Session {
   bool Open();
   const std::string& why() const { return why_; }
   Display* display() const { return display_; }
+  // Closes the test's own connection; done before the test ends the server,
+  // whose loss would otherwise end the test's process too.
+  void Close_Display();
 
   // Starts `program` with `args`, `env` added to the environment ("NAME=value";
   // a bare "NAME" takes the variable away), output to `log`.
