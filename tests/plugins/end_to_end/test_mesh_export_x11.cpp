@@ -25,6 +25,9 @@ namespace {
 
 using x11_session::Picture;
 
+// The background of the save dialog's chosen format row.
+constexpr std::uint32_t Chosen_Row = 0xB8D0F0;
+
 // The triangles VTK's reader of `kind` finds in `path` (the test script of
 // the menu's export test); -1 when it refused the file.
 int Vtk_Triangles(const char* kind, const std::string& path) {
@@ -140,11 +143,19 @@ TEST_F(Mesh_Export_X11, TheFileWrittenIsWhatItsNameSays) {
       keys = end == std::string::npos ? "" : keys.substr(end + 1);
     }
     if (c.click_row > 0) {
-      // The format rows start below the dialog's two lines of text, 16
-      // pixels each, 10 from the top.
+      // The chosen format's row is highlighted: the first one when the
+      // dialog opens, which gives where the rows start and how tall they are.
+      int top = -1, bottom = -1;
+      for (int py = 0; py < opened.height; ++py) {
+        if (opened.At(20, py) != Chosen_Row) continue;
+        if (top < 0) top = py;
+        bottom = py;
+      }
+      ASSERT_GE(top, 0) << "no format row is highlighted";
+      const int row_h = bottom - top + 1;
       int x = 0, y = 0, w = 0, h = 0;
       ASSERT_TRUE(session_.Geometry(dialog, &x, &y, &w, &h));
-      session_.Click(x + 60, y + 10 + (2 + c.click_row - 1) * 16 + 8);
+      session_.Click(x + 60, y + top + (c.click_row - 1) * row_h + row_h / 2);
     }
     Shown(dialog, (std::string(c.name) + "_chosen").c_str(), [&](const Picture& p) { return !(p == opened); });
     Press("Return");
