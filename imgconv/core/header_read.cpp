@@ -23,6 +23,7 @@
 #include "support/utilcore/byte_source.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/generic_name.h"
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 
@@ -383,6 +384,16 @@ Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Mess
     Kest_Image_Header_Free_List(window, list);
     return nullptr;
   }
+  // A reader that reported an error and went on gives a header nobody can
+  // trust (a misread layout, a truncated table): the error stands, unless
+  // the reader marked it as naming only what it left out.
+  const uint32_t errors = Error_Fct_Failing_Errors();
+  auto after_error = [&](Kest_Image** done) -> Kest_Image** {
+    if (Error_Fct_Failing_Errors() == errors) return done;
+    Error_Fct(window, Level_Trace, "--> an error was reported while reading the header: the read fails");
+    Kest_Image_Header_Free_List(window, done);
+    return nullptr;
+  };
   int status = Kest_Dispatch_No_Reader;
   if (format != Image_Format_Id::None)
     list = Kest_Reader_Header_Dispatch(table, window, format, list, &status);
@@ -404,7 +415,7 @@ Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Mess
   }
   if (Image_Format_Without_Image(head->format)) {
     watch.Close(list);
-    return list;
+    return after_error(list);
   }
   for (Kest_Image** p = list; *p != nullptr; ++p) {
     const Kest_Image* r = *p;
@@ -445,5 +456,5 @@ Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Mess
     if ((*p)->image_id == 0) (*p)->image_id = Kest_Image_Header_Identity(*p);
   if (count >= 2)
     for (int k = 0; k < count; ++k) list[k]->frame_index = static_cast<uint32_t>(k + 1);
-  return list;
+  return after_error(list);
 }

@@ -554,10 +554,10 @@ int Kest_Image_Image_Read(Message_Owner window, Kest_Image* r) {
   if (r == nullptr || Image_Format_Without_Image(r->format)) return 0;
   // Pixels kept from a file that ends inside them were never a success.
   if (r->data != nullptr) return (r->flags & Image_Flag_Incomplete) ? 0 : 1;
-  const uint32_t errors = Error_Fct_Errors();
+  const uint32_t errors = Error_Fct_Failing_Errors();
   const int32_t data_bytes = r->data_bytes;
   const int result = Read_Steps(window, r);
-  if (result > 0 && Error_Fct_Errors() != errors) {
+  if (result > 0 && Error_Fct_Failing_Errors() != errors) {
     // A reader that reported an error and went on gives pixels nobody can
     // trust (zeros in place of a damaged part, a misread layout): the
     // error stands and the pixels go.

@@ -114,9 +114,11 @@ uint32_t Decode_Frame(Message_Owner window, int mode, uint8_t* out, const uint8_
     consumed += Pack_Bits(frame + offset, end - offset, dst, pixels, static_cast<uint32_t>(depth), &short_input,
                           &overrun);
     if (short_input) codec::Error("Attempting to read past end of buffer!  in NEMA_Decompress_RLE_2()");
+    // A run past the segment's bytes is damage, not padding: the bytes it
+    // would have written are not known, so the frame is not either.
     if (overrun)
-      codec::Warning("RLE segment %d decodes past its %u bytes in NEMA_Decompress_RLE_2()", s,
-                     static_cast<unsigned>(pixels));
+      codec::Error("RLE segment %d decodes past its %u bytes in NEMA_Decompress_RLE_2()", s,
+                   static_cast<unsigned>(pixels));
   }
   return consumed;
 }

@@ -76,10 +76,16 @@ Kest_Image** Nema_Parse_Pass(Message_Owner window, DICOM_Root* root, Kest_Image*
   NEMA_Parse_State* state = NEMA_Parse_State_Get();
   Dump(window, root, flat);
   Nema_Banner(window, "Creating Seq. Structure");
+  // A file of nothing but its preamble (or whose first element is damaged)
+  // has no data set: that is said, not only traced.
+  const bool empty = flat == nullptr;
   DICOM_List* tree = DICOM_Attribute_Format_Moved(&flat);
   DICOM_Attribute_Delete(root, &flat, 0xFFFF, 0xFFFF);
   if (tree == nullptr) {
     Error_Fct(window, Level_Trace, "Failed in DICOM_Attribute_Format()");
+    Error_Fct(window, Flag_Error_Error,
+              empty ? "    " STYLE_ERROR " No data element in this DICOM file"
+                    : "    " STYLE_ERROR " The data elements of this DICOM file could not be ordered");
     return nullptr;
   }
   if (r->DICOM_list != nullptr) DICOM_Attribute_Delete(root, &r->DICOM_list, 0xFFFF, 0xFFFF);

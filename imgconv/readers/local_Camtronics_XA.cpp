@@ -25,6 +25,7 @@
 #include "support/dicomlib/values.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/pixel_memory.h"
 
@@ -241,13 +242,17 @@ bool Jpeg_Frame(Message_Owner window, const std::vector<uint8_t>& block, Kest_Im
   const auto n = static_cast<uint32_t>(block.size() - Frame_Header);
   const uint8_t kind = JPEG_Analyse_Header(stream, n, first);
   Error_Fct(window, Level_Trace, "Camtronics_XA_Read_Header: JPEG_Analyse_Header=%02x", kind);
+  // A frame that is not read is named and left out of the series; the
+  // others stand.
   if (kind != JPEG_Kind_Lossless) {
     Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Bad JPEG header for frame #%d", frame);
+    Error_Fct_Error_Stands();
     return false;
   }
   uint8_t* pixels = JPEG_Lossless_Image(stream, n);
   if (pixels == nullptr) {
     Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Bad JPEG data for frame #%d", frame);
+    Error_Fct_Error_Stands();
     return false;
   }
   Pixel_Free(pixels);
@@ -270,6 +275,7 @@ Kest_Image** Frames(Message_Owner window, Reader_Input& input, Kest_Image** list
     if (head.study != list[0]->g1.study_num || head.length < static_cast<int32_t>(Head_Size + Frame_Header + 2)) {
       Error_Fct(window, Flag_Error_Error,
                 "    " STYLE_ERROR " I got lost during scan of file at image " STYLE_BLUE "%d" STYLE_BLACK, frame);
+      Error_Fct_Error_Stands();  // the series ends there, its frames before it stand
       break;
     }
     const uint64_t length = static_cast<uint64_t>(head.length);

@@ -23,6 +23,7 @@
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/memory_error.h"
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/trace_scope.h"
 
@@ -316,13 +317,17 @@ void Parser::Image_Line(const Fields& f) {
       number = k + 1;
       break;
     }
+  // An image without its frame or slot is named and dropped; the others
+  // stand.
   if (frame == nullptr) {
     Error_Fct(window_, Flag_Error_Error, No_Frame);
+    Error_Fct_Error_Stands();
     return;
   }
   // A slot number below 1 has no slot; the image is reported and dropped.
   if (im.slice < 1 || im.slice > 65535) {
     Error_Fct(window_, Flag_Error_Error, No_Frame);
+    Error_Fct_Error_Stands();
     return;
   }
   if (static_cast<std::size_t>(im.slice) > frame->slots.size()) {

@@ -161,6 +161,11 @@ int Lead_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r,
   if (t->patient == 12 && t->exam == 11 && t->image == 7) return 1;
   if (t->patient == 12 && t->exam == 11)
     Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " No \"Image\" information in this file");
+  else
+    Error_Fct(window, Flag_Error_Error,
+              "    " STYLE_ERROR " Incomplete LEAD tables: " STYLE_BLUE "%d" STYLE_BLACK " of 13 patient, " STYLE_BLUE
+              "%d" STYLE_BLACK " of 12 exam and " STYLE_BLUE "%d" STYLE_BLACK " of 8 image fields",
+              t->patient + 1, t->exam + 1, t->image + 1);
   return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/file_status.h"
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/trace_scope.h"
 
@@ -203,6 +204,7 @@ Kest_Image** Jpeg_Frames(Message_Owner window, Reader_Input& input, Kest_Image**
     // The stream starts after its size word, so that is where it must fit.
     if (s < 0 || static_cast<uint64_t>(s) > input.size() - a - 4) {
       Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Bad frame size for frame #%d", i + 1);
+      Error_Fct_Error_Stands();  // the run ends there, its frames before it stand
       break;
     }
     std::vector<uint8_t> stream;
@@ -221,7 +223,12 @@ Kest_Image** Jpeg_Frames(Message_Owner window, Reader_Input& input, Kest_Image**
     Error_Fct(window, Level_Trace, "Optimed_XA_Compressed_Read_Header: JPEG_Analyse_Header=%02x", kind);
     if (kind != JPEG_Kind_Lossless) {
       Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " Bad JPEG image for frame #%d", i + 1);
-      if (i > 0) own.Put(first);
+      // The run ends there: the frames before it stand; without one the
+      // read fails.
+      if (i > 0) {
+        Error_Fct_Error_Stands();
+        own.Put(first);
+      }
       break;
     }
     if (i > 0) {

@@ -30,6 +30,7 @@
 #include "support/utilcore/fields.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/memory_error.h"
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/pixel_memory.h"
 
@@ -264,7 +265,11 @@ int Philips_HDL1_Read_Header_2(Message_Owner window, const uint8_t* header, Kest
   Reader_Grey_Pixels(r, 16, 16, true);
   const uint8_t code = b.Byte(112);
   const bool mr = code == 'A' || code == 'I' || code == 'P' || code == 'R';
-  if (!mr && code != ' ' && code != 'Z') Error_Fct(window, Flag_Error_Error, Bad_Code, code);
+  if (!mr && code != ' ' && code != 'Z') {
+    // Said, and read as CT: the code only chooses the modality.
+    Error_Fct(window, Flag_Error_Error, Bad_Code, code);
+    Error_Fct_Error_Stands();
+  }
   r->modality = Kest_Image_From_Modality_Str(mr ? "MR" : "CT");
   Listing(window, b, mr);
   r->res_x = b.UShort(66);

@@ -27,6 +27,7 @@
 #include "support/utilcore/generic_name.h"
 #include "support/utilcore/identity.h"
 #include "support/utilcore/memory_error.h"
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -310,7 +311,11 @@ bool Header_End(Fdf_Read& s, Reader_Input& input) {
       return false;
     }
     if (c == '\n' || c == ' ') continue;
-    if (c != 0) Error_Fct(s.window, Flag_Error_Error, Not_Nul, static_cast<unsigned>(c));
+    if (c != 0) {
+      // Said, and the header ends there as at its NUL.
+      Error_Fct(s.window, Flag_Error_Error, Not_Nul, static_cast<unsigned>(c));
+      Error_Fct_Error_Stands();
+    }
     return true;
   }
 }

@@ -15,6 +15,13 @@
 //   threads at once, each on its own record.
 // - A header reader allocates only into the record (freed with it) or into
 //   locals released before it returns.
+// - A read that reports an error does not succeed: the core's header and
+//   pixel dispatchers fail it when the calling thread's error count grew
+//   (support/utilcore/error_count.h). A reader that by its format goes on
+//   after an error that only names what it left out (a frame, a header
+//   part) marks that error with Error_Fct_Error_Stands right after it.
+// - A read that fails says why: an error or warning line, never only a
+//   trace.
 #pragma once
 
 #include <cstddef>

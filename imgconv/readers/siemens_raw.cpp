@@ -9,6 +9,7 @@
 
 #include "imgconv/readers/reader_fields.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/messages.h"
 
 uint8_t Siemens_Edge_Of_Letter(char c, const char* letters) {
@@ -100,6 +101,8 @@ void Siemens_List_Part(Message_Owner window, const Header_Block& b, uint64_t at,
 bool Siemens_Part_Inside(Message_Owner window, const Header_Block& b, int64_t at,
                          std::span<const Siemens_Field> fields, const char* name) {
   if (at >= 0 && b.Has(static_cast<uint64_t>(at), Siemens_Part_Extent(fields))) return true;
+  // The part is named and not read; the header's other parts stand.
   Error_Fct(window, Flag_Error_Error, Part_Out_Of_Bounds, name);
+  Error_Fct_Error_Stands();
   return false;
 }

@@ -44,6 +44,8 @@ int Default_Sink(Win_Handle, int level, const char* text) {
 }
 
 thread_local uint32_t Errors_Asked = 0;
+thread_local uint32_t Errors_Standing = 0;
+thread_local uint32_t Last_Standing = 0;  // Errors_Asked when an error was last marked as standing
 thread_local int Messages_Off_Depth = 0;
 thread_local Message_Capture* Capture = nullptr;
 
@@ -86,6 +88,15 @@ char* Error_Console_Line(char* out, std::size_t size, int level, const char* tex
 }
 
 uint32_t Error_Fct_Errors() { return Errors_Asked; }
+
+void Error_Fct_Error_Stands() {
+  // Only the error just reported, and only once.
+  if (Errors_Asked == 0 || Errors_Asked == Last_Standing) return;
+  Last_Standing = Errors_Asked;
+  ++Errors_Standing;
+}
+
+uint32_t Error_Fct_Failing_Errors() { return Errors_Asked - Errors_Standing; }
 
 bool Error_Fct_Drops(int level) { return Filtered(level); }
 

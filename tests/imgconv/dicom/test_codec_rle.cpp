@@ -136,8 +136,8 @@ TEST(CodecRle, PackBitsControlBytes) {
 
 // Each segment is read within its own bytes: a damaged literal run stops at
 // the next segment's offset instead of taking that segment's bytes as its
-// own, and a run that goes on past the frame is reported (pydicom warns of
-// the same as non-conformant padding).
+// own, and a run that goes on past the frame is an error (the bytes it was
+// meant for are unknown: the pixel read then fails).
 TEST(CodecRle, SegmentsStayInsideTheirOwnBytes) {
   struct Case {
     Bytes first;  // segment 0 (high bytes); segment 1 is 0A 0B 0C 0D
@@ -146,7 +146,7 @@ TEST(CodecRle, SegmentsStayInsideTheirOwnBytes) {
     const char* message;
   } cases[] = {
       {{0x07, 0x01, 0x02}, {0x010A, 0x020B, 0x000C, 0x000D}, Flag_Error_Error, "Attempting to read past end of buffer!"},
-      {{0xFB, 0x05}, {0x050A, 0x050B, 0x050C, 0x050D}, Flag_Error_Warning, "RLE segment 0 decodes past its 4 bytes"},
+      {{0xFB, 0x05}, {0x050A, 0x050B, 0x050C, 0x050D}, Flag_Error_Error, "RLE segment 0 decodes past its 4 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

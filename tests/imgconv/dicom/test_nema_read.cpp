@@ -80,6 +80,21 @@ TEST_F(Reader, BadInputsFailCleanly) {
   EXPECT_TRUE(sink_.contains(2, "Unable to open file"));
 }
 
+// A file of the preamble and "DICM" alone has no data set: the read fails
+// saying so, from a file named as DICOM and from memory alike.
+TEST_F(Reader, PreambleAloneIsRefusedSayingSo) {
+  const std::string bytes = std::string(128, '\0') + "DICM";
+  const char* said = "    \xF1\x04" "ERROR:\x02 No data element in this DICOM file";
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write("empty.dcm", bytes);
+  EXPECT_EQ(Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None), nullptr);
+  EXPECT_TRUE(sink_.contains(Flag_Error_Error, said));
+  sink_.clear();
+  EXPECT_EQ(Kest_Image_Header_Read(nullptr, static_cast<int>(bytes.size()), bytes.data(), Image_Format_Id::Dicom_File),
+            nullptr);
+  EXPECT_TRUE(sink_.contains(Flag_Error_Error, said));
+}
+
 TEST_F(Reader, SienetNeedsAKnownStart) {
   const std::string bytes = Image(2, 2, 8).str();
   EXPECT_EQ(NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Sienet)), nullptr);

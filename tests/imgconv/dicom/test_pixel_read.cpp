@@ -309,6 +309,22 @@ TEST_F(Pixels, FragmentsOfOneFrameMakeOneStream) {
   Free_Stream_List(r.list);
 }
 
+// A run that goes on past its segment's bytes leaves the frame unknown: the
+// image read fails saying so, and keeps no pixels.
+TEST_F(Pixels, RleRunPastItsSegmentFailsTheImage) {
+  std::string frame(64, '\0');
+  frame[0] = 1, frame[4] = 64;
+  frame += std::string("\xFC\x0A", 2);  // five bytes of 10 for a 3 x 1 image
+  const std::string bytes =
+      Part10(Rle) + Image(3, 1, 8).str() + Encapsulated({std::string("\x00\x00\x00\x00", 4), frame});
+  Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(Kest_Image_Image_Read(nullptr, list[0]), 0);
+  EXPECT_EQ(list[0]->data, nullptr);
+  EXPECT_TRUE(sink_.contains(Flag_Error_Error, "RLE segment 0 decodes past its 3 bytes"));
+  Free_Stream_List(list);
+}
+
 // A header claiming more frames than the compressed streams hold fails with
 // its count before the frames it claims are allocated: 65535 frames of 512 x
 // 512 would be 16 GiB. Freed regions are kept here, so that an allocation

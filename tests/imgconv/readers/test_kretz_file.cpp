@@ -37,15 +37,17 @@ TEST(Kretz_File, CompressedVoxelsAreRefusedAtTheImageRead) {
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "Lossy"));
 }
 
-TEST(Kretz_File, UnsupportedCompressionEndsTheWalkWithWhatWasRead) {
+// A volume stored with a compression this program does not read: its bytes
+// are not the voxels, so the read fails saying so.
+TEST(Kretz_File, UnsupportedCompressionFailsTheRead) {
   testkit::Temp_Dir dir;
   const std::string path = dir.write(
       "coded.vol", Kretz_File(Sizes() + Kretz_Entry(0xD000, 0, std::string(4, '\x01')) +
                               Kretz_Entry(0x0002, 0x1100, "") + Kretz_Entry(0xC000, 1, Kretz_Short(9))));
   testkit::Capture_Sink sink;
   const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
-  ASSERT_EQ(a.records.size(), 1u);
-  EXPECT_EQ(a.records[0].res_x, 2);  // the entry after the stop is not read
+  EXPECT_FALSE(a.header);
+  EXPECT_TRUE(a.records.empty());
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "Compression not supported"));
 }
 

@@ -170,3 +170,19 @@ TEST(Messages, CaptureKeepsAThreadsMessagesForReplay) {
   EXPECT_EQ(m[2].text, "last");
   EXPECT_EQ(Error_Fct_Errors(), errors + 1);
 }
+
+// An error marked as standing is counted among the errors but not among
+// those that fail a read; a mark with no unmarked error left changes
+// nothing.
+TEST(Messages, ErrorsMarkedAsStandingDoNotFail) {
+  testkit::Capture_Sink sink;
+  const std::uint32_t all = Error_Fct_Errors(), failing = Error_Fct_Failing_Errors();
+  Error_Fct(nullptr, Level_Error, "a frame left out");
+  Error_Fct_Error_Stands();
+  EXPECT_EQ(Error_Fct_Errors(), all + 1);
+  EXPECT_EQ(Error_Fct_Failing_Errors(), failing);
+  Error_Fct_Error_Stands();
+  EXPECT_EQ(Error_Fct_Failing_Errors(), failing);
+  Error_Fct(nullptr, Level_Error, "damaged");
+  EXPECT_EQ(Error_Fct_Failing_Errors(), failing + 1);
+}
