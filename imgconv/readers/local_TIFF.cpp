@@ -47,6 +47,30 @@ void Numbers_From_Name(const char* name, Kest_Image* r) {
   r->g1.series_num = group();
 }
 
+// A TIFF the picture decoders would read short: one of several pages, or
+// 16-bit colour they give 8 bits a sample. libtiff reads those whole.
+bool Beyond_Pictures(Message_Owner window, Byte_Source& bytes) {
+  Reader_Input input(window, Module);
+  input.Borrow(bytes);
+  int order = 0, directories = 0;
+  int64_t bits = 1, photometric = -1, samples = 1, format = 1;
+  std::vector<uint8_t> data;
+  Tiff_Walk_Hooks hooks;
+  hooks.directory = [&](uint32_t, int) { ++directories; };
+  hooks.entry = [&](const Tiff_Entry& e, int) {
+    if (directories > 1) return Tiff_Visit::Stop;
+    int64_t* field = e.tag == 258 ? &bits : e.tag == 262 ? &photometric : e.tag == Tag_Samples ? &samples
+                     : e.tag == 339 ? &format : nullptr;
+    if (field == nullptr) return Tiff_Visit::Go_On;
+    if (!Tiff_Entry_Data(input, e, &data)) return Tiff_Visit::Stop;
+    const std::vector<int64_t> v = Tiff_Integers(e, data, order);
+    if (!v.empty()) *field = v[0];
+    return Tiff_Visit::Go_On;
+  };
+  (void)Tiff_Walk(input, &order, hooks);
+  return directories > 1 || (photometric == 2 && bits == 16 && (samples == 3 || samples == 4) && format == 1);
+}
+
 }  // namespace
 
 // Detection. The Compression and SamplesPerPixel values are decoded by their
@@ -102,7 +126,7 @@ int TIFF_Read_Header(Message_Owner window, Kest_Image* r) {
   r->res_t = 1;
   r->g2.compression = 1;
   r->modality = Kest_Image_From_Modality_Str("SC");
-  if (r->format == F::Tiff_General) {
+  if (r->format == F::Tiff_General && !Beyond_Pictures(window, *bytes)) {
     // A picture the picture decoders read: its size from them, the standard
     // fields from our own walk (whose result does not decide). When they
     // cannot read it, libtiff may.
@@ -136,6 +160,15 @@ int TIFF_Read_Header(Message_Owner window, Kest_Image* r) {
     return 0;
   }
   if (!TIFF_Header_From_Records(window, r, *storage)) return 0;
+  if (storage->dsr == nullptr && storage->deff == nullptr) {
+    // The pages of a stack are its slices.
+    const int pages = Tiff_Equal_Pages(window, storage);
+    if (pages == 0) {
+      Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " analysing TIFF header 2");
+      return 0;
+    }
+    r->res_z = static_cast<uint16_t>(pages);
+  }
   if (r->format == F::Siemens_Us && !TIFF_Siemens_Read_Companions(window, r)) return 0;
   if (r->name != nullptr && r->g1.series_num == 0) Numbers_From_Name(r->name, r);
   if ((r->g2.compression & 0xF) > 1) {

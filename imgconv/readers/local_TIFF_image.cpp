@@ -105,6 +105,11 @@ Tiff_Storage* Storage_Of(Message_Owner window, Kest_Image* r) {
     s = Tiff_Storage_Open(window, input.source());
     if (s == nullptr) return nullptr;
     r->g2.storage = s;
+    // The pages of a stack, as the header read found them.
+    if (!s->dsr && !s->deff && Tiff_Equal_Pages(window, s, false) != r->res_z) {
+      Error_Fct(window, Flag_Error_Error, "    " STYLE_ERROR " TIFF pages differ from the header read's");
+      return nullptr;
+    }
   }
   s->window = window;
   return s;
@@ -193,7 +198,10 @@ int TIFF_Read_Image(Message_Owner window, Kest_Image* r) {
   uint64_t read = 0;
   for (uint64_t f = 0; f < frames; ++f) {
     uint8_t* frame = data + f * frame_bytes;
-    const bool ok = k.decode == Tiff_Decode::Direct ? Read_Direct(t, k, w, h, frame) : Read_Rgba(t, k, w, h, frame);
+    // The frames of a stack are its pages.
+    const bool paged = s->pages.size() > 1 && f < s->pages.size();
+    bool ok = !paged || TIFFSetDirectory(t, static_cast<tdir_t>(s->pages[f])) == 1;
+    ok = ok && (k.decode == Tiff_Decode::Direct ? Read_Direct(t, k, w, h, frame) : Read_Rgba(t, k, w, h, frame));
     if (!ok) {
       Tiff_Frame_Error(window, f, frames);
       break;

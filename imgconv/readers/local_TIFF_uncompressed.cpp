@@ -1,16 +1,26 @@
 // Uncompressed TIFF (id 130), read without libtiff: the header reader walks
-// the directory chain itself and makes one record per subfile, each keeping
-// its strips (count n, then n pairs of offset and byte count) as its
-// storage; the image reader joins the strips and hands them to the core's
-// reformat, then converts the colour kind.
+// the directory chain itself and makes one record per page, each keeping
+// the pieces of its picture (count n, then n pairs of offset and byte count,
+// tiff_pieces.h) as its storage; the image reader joins the pieces, brings
+// the samples to this machine's order and hands them to the core's reformat,
+// then converts the colour kind.
 //
-// Strip byte counts beyond the strip offsets are dropped (the table has no
-// room for them), and strips must lie inside the input and hold at least the
-// image: a table that claims more bytes than the input has, or fewer than
-// the image needs, fails the read instead of being read past its end.
+// A page is a directory with a subfile tag, or one with its own size and
+// strips or tiles, once the record before it holds a picture: the pages of
+// a stack written without subfile tags are records each, like subfiles. A
+// directory that is neither adds its values to the current record.
+//
+// What the samples are is decided per page from BitsPerSample,
+// SamplesPerPixel, SampleFormat, PlanarConfiguration and the photometric
+// interpretation once its directories are read: a page whose samples the
+// record cannot hold as stored is left out with a warning that names it,
+// and when no page is left the read fails saying why. A picture is never
+// read from bytes that are not its own.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imgconv/core/header_read.h"
@@ -21,6 +31,8 @@
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/tiff_directory.h"
 #include "imgconv/readers/tiff_entries.h"
+#include "imgconv/readers/tiff_pieces.h"
+#include "imgconv/readers/tiff_texts.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
@@ -33,6 +45,9 @@ namespace {
 constexpr char Module[] = "local_TIFF_uncompressed";
 constexpr char Strips_Past_End[] = "    " STYLE_ERROR " End of File while reading";
 constexpr char Strips_Overlap[] = "    " STYLE_ERROR " TIFF strips hold more bytes than the file";
+constexpr char Too_Short[] =
+    "    " STYLE_ERROR " TIFF strips hold " STYLE_BLUE "%llu" STYLE_BLACK " bytes, the picture " STYLE_BLUE
+    "%llu";
 // A chain of directories longer than this is taken for a damaged file.
 constexpr int Max_Subfiles = 65535;
 
@@ -52,28 +67,34 @@ const char* Photometric_Name(int64_t v) {
   }
 }
 
-bool New_Strip_Table(Kest_Image* r, const std::vector<int64_t>& offsets) {
-  const std::size_t n = offsets.size();
-  auto* table = static_cast<uint32_t*>(std::calloc(2 * n + 1, sizeof(uint32_t)));
-  if (table == nullptr) {
-    Error_Memory(Memory_Call::Calloc, __LINE__, Module, "ima->g2.storage", static_cast<long long>(2 * n + 1), 4);
-    return false;
-  }
-  table[0] = static_cast<uint32_t>(n);
-  for (std::size_t i = 0; i < n; ++i) table[1 + 2 * i] = static_cast<uint32_t>(offsets[i]);
-  std::free(r->g2.storage);
-  r->g2.storage = table;
-  r->g2.compression = 2;
-  r->pixel_offset = n > 0 ? static_cast<uint32_t>(offsets[0]) : 0;
-  return true;
-}
+// What the directories applied to one record said about its samples and
+// where they lie. A later directory of the same record overwrites only what
+// it gives; a record added for a later page starts from the first's
+// description (not its placement), as its fields start from the first
+// record's.
+struct Page {
+  Tiff_Placement placement;
+  bool has_picture = false;  // strips or tiles were given
+  std::vector<int64_t> bits{1};
+  int64_t sample_format = 1;
+  int64_t planar = 1;
+  int64_t compression = 1;
+  int64_t fill_order = 1;
+  int64_t photometric = -1;  // -1: not given
+  std::vector<int64_t> sub_sampling{2, 2};
+  std::string refused;  // why the page is left out; empty when it is read
+};
 
-// Byte counts go beside the offsets already there; counts without room are
-// dropped.
-void Strip_Counts(Kest_Image* r, const std::vector<int64_t>& counts) {
-  uint32_t* table = Strips(r);
-  if (table == nullptr) return;
-  for (std::size_t i = 0; i < counts.size() && i < table[0]; ++i) table[2 + 2 * i] = static_cast<uint32_t>(counts[i]);
+Page Description_Of(const Page& first) {
+  Page p;
+  p.bits = first.bits;
+  p.sample_format = first.sample_format;
+  p.planar = first.planar;
+  p.compression = first.compression;
+  p.fill_order = first.fill_order;
+  p.photometric = first.photometric;
+  p.sub_sampling = first.sub_sampling;
+  return p;
 }
 
 void Release_Palette(Kest_Image* r) {
@@ -116,27 +137,29 @@ bool Colour_Map(Kest_Image* r, const std::vector<int64_t>& v) {
   return true;
 }
 
-// One entry into the record. false after a memory report.
-bool Fill(Kest_Image* r, const Tiff_Entry& e, const std::vector<int64_t>& v, const std::string& text) {
+// One entry into the record and its page. false after a memory report.
+bool Fill(Kest_Image* r, Page* page, const Tiff_Entry& e, const std::vector<int64_t>& v, const std::string& text) {
   const int64_t first = v.empty() ? 0 : v[0];
   const bool has = !v.empty();
+  Tiff_Placement& place = page->placement;
   switch (e.tag) {
     case 256: if (has) r->res_x = Size_Of(first); break;
     case 257: if (has) r->res_y = Size_Of(first); break;
-    case 258:
-      if (has) {
-        r->g2.pix_size = static_cast<uint16_t>(first);
-        // Packed 1-, 2- and 4-bit samples are stored as such.
-        if (first == 1 || first == 2 || first == 4) r->g2.pix_store = static_cast<uint16_t>(first);
-      }
-      break;
+    case 258: if (has) page->bits = v; break;
+    case 259: if (has) page->compression = first; break;
     case 262:
+      if (has) page->photometric = first;
       if (const char* name = Photometric_Name(has ? first : -1))
         return Reader_Replace_Text(&r->g2.pix_photometric, name, "ima->g2.pix_photometric");
       break;
+    case 266: if (has) page->fill_order = first; break;
     case 271: return Reader_Replace_Text(&r->g4.manufacturer, text, "ima->g4.manufacturer");
     case 272: return Reader_Replace_Text(&r->g4.model, text, "ima->g4.model");
-    case 273: return New_Strip_Table(r, v);
+    case 273:
+      place.strip_offsets = v;
+      place.tile_offsets.clear();
+      page->has_picture = true;
+      break;
     case 274:
       if (first == 2) r->flags |= Image_Flag_Mirror_X;
       if (first == 3) r->flags |= Image_Flag_Mirror_X | Image_Flag_Mirror_Y;
@@ -144,12 +167,201 @@ bool Fill(Kest_Image* r, const Tiff_Entry& e, const std::vector<int64_t>& v, con
       if (first >= 5 && first <= 8) r->flags |= Image_Flag_Rotate;
       break;
     case 277: if (has) r->g2.pix_samples = static_cast<uint8_t>(first); break;
-    case 279: Strip_Counts(r, v); break;
-    case 284: if (has) r->g2.pix_config = static_cast<uint8_t>(first - 1); break;
+    case 278: if (has) place.rows_per_strip = first; break;
+    case 279: place.strip_counts = v; break;
+    case 284: if (has) page->planar = first; break;
     case 320: return Colour_Map(r, v);
+    case 322: if (has) place.tile_width = first; break;
+    case 323: if (has) place.tile_length = first; break;
+    case 324:
+      place.tile_offsets = v;
+      place.strip_offsets.clear();
+      page->has_picture = true;
+      break;
+    case 325: place.tile_counts = v; break;
+    case 339: if (has) page->sample_format = first; break;
+    case 530: if (v.size() >= 2) page->sub_sampling = v; break;
     default: break;
   }
   return true;
+}
+
+std::string Said(const char* format, long long a, long long b = 0) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+// The record's pixel description from its page, or the reason the record
+// cannot hold the samples as stored. `order` is the file's byte order.
+std::string Describe_Samples(Kest_Image* r, const Page& p, int order) {
+  Kest_Image_G2& g = r->g2;
+  if (p.compression != 1) return Said("compressed (Compression %lld)", p.compression);
+  const int samples = g.pix_samples == 0 ? 1 : g.pix_samples;
+  for (const int64_t b : p.bits)
+    if (b != p.bits[0]) return "samples of different widths";
+  const int64_t bits = p.bits.empty() ? 1 : p.bits[0];
+  if (p.planar != 1 && p.planar != 2) return Said("planar configuration %lld", p.planar);
+  const bool apart = p.planar == 2 && samples > 1;
+  const bool floating = p.sample_format == 3;
+  const bool sign = p.sample_format == 2;
+  if (p.sample_format < 1 || p.sample_format > 4) return Said("sample format %lld", p.sample_format);
+  if (p.photometric != -1 && Photometric_Name(p.photometric) == nullptr)
+    return Said("photometric interpretation %lld", p.photometric);
+  if (p.photometric == 6 && (p.sub_sampling[0] != 1 || p.sub_sampling[1] != 1))
+    return Said("YCbCr subsampled %lld x %lld", p.sub_sampling[0], p.sub_sampling[1]);
+  g.pix_type = 0;
+  g.pix_signed = sign ? 1 : 0;
+  g.pix_config = 0;
+  g.pix_swap = bits >= 16 ? static_cast<uint8_t>(order) : 0;
+  if (samples == 1) {
+    if (floating) {
+      if (bits == 32) {
+        g.pix_config = 1;  // IEEE floats
+      } else if (bits == 64) {
+        g.pix_type = Image_Data_Double;
+      } else {
+        return Said("floating-point samples of %lld bits", bits);
+      }
+      g.pix_signed = 0;
+      g.pix_size = g.pix_store = static_cast<uint16_t>(bits);
+    } else if (bits == 8 || bits == 16 || bits == 32) {
+      g.pix_size = g.pix_store = static_cast<uint16_t>(bits);
+    } else if (bits == 1 || bits == 2 || bits == 4 || bits == 12) {
+      if (sign) return Said("signed samples of %lld bits", bits);
+      if (p.fill_order != 1) return Said("%lld-bit samples in fill order %lld", bits, p.fill_order);
+      // Unpacked by the image reader, one value a byte or a word.
+      g.pix_size = static_cast<uint16_t>(bits);
+      g.pix_store = bits == 12 ? 16 : 8;
+    } else {
+      return Said("%lld-bit samples", bits);
+    }
+  } else if (samples == 2) {
+    // Grey and a second sample: one 16-bit value, the first in the low byte.
+    if (floating || sign || bits != 8 || apart) return Said("two samples of %lld bits", bits);
+    g.pix_samples = 1;
+    g.pix_size = g.pix_store = 16;
+  } else if (samples == 3 || samples == 4) {
+    if (floating) return Said("floating-point colour samples of %lld bits", bits);
+    if (sign) return Said("signed colour samples of %lld bits", bits);
+    if (bits != 8 && bits != 16 && bits != 32) return Said("colour samples of %lld bits", bits);
+    if (p.photometric == 6 && bits != 8) return Said("YCbCr samples of %lld bits", bits);
+    g.pix_size = g.pix_store = static_cast<uint16_t>(bits);
+    g.pix_config = apart ? 1 : 0;
+  } else {
+    return Said("%lld samples per pixel", samples);
+  }
+  g.pix_high_bit = static_cast<uint8_t>(g.pix_size - 1);
+  r->flags |= Image_Flag_Order_Trusted;
+  return {};
+}
+
+// The picture the pieces of the record make, as stored.
+Tiff_Picture Picture_Of(const Kest_Image* r, const Page& p) {
+  Tiff_Picture pic;
+  const int samples = r->g2.pix_samples == 0 ? 1 : r->g2.pix_samples;
+  const bool apart = p.planar == 2 && samples > 1;
+  const uint64_t bits = p.bits.empty() ? 1 : static_cast<uint64_t>(p.bits[0] > 0 ? p.bits[0] : 0);
+  pic.width = r->res_x;
+  pic.length = r->res_y;
+  pic.planes = apart ? static_cast<uint32_t>(samples) : 1;
+  pic.row_bits = uint64_t{r->res_x} * bits * (apart ? 1 : static_cast<uint64_t>(samples));
+  return pic;
+}
+
+bool Set_Pieces(Kest_Image* r, const std::vector<Tiff_Piece>& pieces) {
+  const std::size_t n = pieces.size();
+  auto* table = static_cast<uint32_t*>(std::calloc(2 * n + 1, sizeof(uint32_t)));
+  if (table == nullptr) {
+    Error_Memory(Memory_Call::Calloc, __LINE__, Module, "ima->g2.storage", static_cast<long long>(2 * n + 1), 4);
+    return false;
+  }
+  table[0] = static_cast<uint32_t>(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    table[1 + 2 * i] = pieces[i].offset;
+    table[2 + 2 * i] = pieces[i].count;
+  }
+  std::free(r->g2.storage);
+  r->g2.storage = table;
+  r->g2.compression = 2;
+  r->pixel_offset = n > 0 ? pieces[0].offset : 0;
+  return true;
+}
+
+// The record made ready to read, or the reason its page is left out. false
+// after a memory report.
+bool Finish_Page(Kest_Image* r, Page* p, int order, uint64_t input_size) {
+  const Tiff_Picture picture = Picture_Of(r, *p);  // as stored, before the description changes it
+  p->refused = Describe_Samples(r, *p, order);
+  if (!p->refused.empty()) return true;
+  std::vector<Tiff_Piece> pieces;
+  if (!Tiff_Pieces(p->placement, picture, input_size, &pieces, &p->refused)) return true;
+  return Set_Pieces(r, pieces);
+}
+
+// Leaves out the refused pages: a warning names each while others remain;
+// when none remains each refusal is an error and the read fails (NULL).
+Kest_Image** Keep_Readable(Message_Owner window, Kest_Image** list, const std::vector<Page>& pages) {
+  const int n = static_cast<int>(pages.size());
+  int kept = 0;
+  for (const Page& p : pages) kept += p.refused.empty() ? 1 : 0;
+  if (kept == 0) {
+    for (int k = 0; k < n; ++k) Error_Fct(window, Flag_Error_Error, tiff_text::Page_Refused, k + 1, pages[k].refused.c_str());
+    return Reader_Fail_List(window, list);
+  }
+  int to = 0;
+  for (int k = 0; k < n; ++k) {
+    if (pages[k].refused.empty()) {
+      list[to++] = list[k];
+      continue;
+    }
+    Error_Fct(window, Flag_Error_Warning, tiff_text::Page_Left_Out, k + 1, n, pages[k].refused.c_str());
+    Kest_Image_Header_Free(window, list[k]);
+  }
+  for (int k = to; k <= n; ++k) list[k] = nullptr;
+  return list;
+}
+
+// Packed rows (each begins on a byte, most significant bits first) to one
+// value a byte (1, 2 and 4 bits) or a word in this machine's order (12
+// bits). NULL after a memory report; `in` is released either way.
+uint8_t* Unpack_Rows(uint8_t* in, uint64_t in_size, uint32_t width, uint32_t rows, int bits, uint64_t* size) {
+  const uint64_t row_bytes = (uint64_t{width} * bits + 7) / 8;
+  const int out_bytes = bits == 12 ? 2 : 1;
+  *size = uint64_t{width} * rows * out_bytes;
+  auto* out = static_cast<uint8_t*>(std::calloc(*size > 0 ? *size : 1, 1));
+  if (out == nullptr) {
+    Error_Memory(Memory_Call::Calloc, __LINE__, Module, "buffer", static_cast<long long>(*size), 1);
+    std::free(in);
+    return nullptr;
+  }
+  for (uint64_t y = 0; y < rows && (y + 1) * row_bytes <= in_size; ++y) {
+    const uint8_t* row = in + y * row_bytes;
+    for (uint64_t x = 0; x < width; ++x) {
+      const uint64_t bit = x * static_cast<uint64_t>(bits);
+      uint32_t v = 0;
+      for (int k = 0; k < bits; ++k) {
+        const uint64_t b = bit + k;
+        v = (v << 1) | ((row[b / 8] >> (7 - b % 8)) & 1u);
+      }
+      const uint64_t at = (y * width + x) * out_bytes;
+      if (out_bytes == 1) {
+        out[at] = static_cast<uint8_t>(v);
+      } else {
+        const auto w = static_cast<uint16_t>(v);
+        std::memcpy(out + at, &w, 2);
+      }
+    }
+  }
+  std::free(in);
+  return out;
+}
+
+// Samples of `bytes` bytes from the file's most significant byte first to
+// this machine's order.
+void Swap_Samples(uint8_t* data, uint64_t size, int bytes) {
+  for (uint64_t i = 0; i + bytes <= size; i += bytes)
+    for (int a = 0, b = bytes - 1; a < b; ++a, --b) std::swap(data[i + a], data[i + b]);
 }
 
 }  // namespace
@@ -161,32 +373,51 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
   if (!input.Open(list[0])) return Reader_Fail_List(window, list);
   const bool dump = Stool_Level_Here() == 4;
   int order = 0;
-  int subfiles = 0;
-  Kest_Image* r = list[0];
+  int current = 0;
+  bool numbered = false;  // a subfile tag or a second page numbers the records
+  std::vector<Page> pages(1);
   bool failed = false;
   std::vector<uint8_t> data;
+  std::vector<std::pair<Tiff_Entry, std::vector<uint8_t>>> directory;
   Tiff_Walk_Hooks hooks;
-  hooks.directory = [&](uint32_t at, int n) { Tiff_Listing_Directory(window, at, n); };
+  hooks.directory = [&](uint32_t at, int n) {
+    Tiff_Listing_Directory(window, at, n);
+    directory.clear();
+  };
   hooks.entry = [&](const Tiff_Entry& e, int index) {
     if (!Tiff_Entry_Data(input, e, &data)) {
       failed = true;
       return Tiff_Visit::Stop;
     }
     if (dump) Tiff_Dump_Entry(window, index, e, data, order);
-    if (e.tag == 254 || e.tag == 255) {
-      if (subfiles == Max_Subfiles) return Tiff_Visit::Stop;
-      ++subfiles;
-      if (subfiles > 1 && Kest_Image_Header_Adjust_NbSlices(&list, subfiles) == 0) {
+    directory.emplace_back(e, data);
+    return Tiff_Visit::Go_On;
+  };
+  hooks.directory_end = [&] {
+    bool subfile = false, sized = false, picture = false;
+    for (const auto& [e, bytes] : directory) {
+      subfile = subfile || e.tag == 254 || e.tag == 255;
+      sized = sized || e.tag == 256;
+      picture = picture || e.tag == 273 || e.tag == 324;
+    }
+    if ((subfile || (sized && picture)) && pages[current].has_picture) {
+      if (current + 1 == Max_Subfiles) return Tiff_Visit::Stop;
+      if (Kest_Image_Header_Adjust_NbSlices(&list, current + 2) == 0) {
         failed = true;
         return Tiff_Visit::Stop;
       }
-      r = list[subfiles - 1];
-      r->g1.image_num = subfiles;
-      return Tiff_Visit::Go_On;
+      pages.push_back(Description_Of(pages[0]));
+      ++current;
+      numbered = true;
     }
-    if (!Fill(r, e, Tiff_Integers(e, data, order), Tiff_Text(e, data))) {
-      failed = true;
-      return Tiff_Visit::Stop;
+    numbered = numbered || subfile;
+    Kest_Image* r = list[current];
+    for (const auto& [e, bytes] : directory) {
+      if (e.tag == 254 || e.tag == 255) continue;
+      if (!Fill(r, &pages[current], e, Tiff_Integers(e, bytes, order), Tiff_Text(e, bytes))) {
+        failed = true;
+        return Tiff_Visit::Stop;
+      }
     }
     return Tiff_Visit::Go_On;
   };
@@ -203,7 +434,11 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
       break;
   }
   Tiff_Listing_Close(window);
-  return list;
+  for (int k = 0; k <= current; ++k) {
+    if (numbered) list[k]->g1.image_num = k + 1;
+    if (!Finish_Page(list[k], &pages[k], order, input.size())) return Reader_Fail_List(window, list);
+  }
+  return Keep_Readable(window, list, pages);
 }
 
 int TIFF_Read_Image_Uncompressed(Message_Owner window, Kest_Image* r) {
@@ -242,6 +477,22 @@ int TIFF_Read_Image_Uncompressed(Message_Owner window, Kest_Image* r) {
     }
     filled += count;
   }
+  Kest_Image_G2& g = r->g2;
+  const int bits = g.pix_size;
+  if (g.pix_store > g.pix_size && (bits == 1 || bits == 2 || bits == 4 || bits == 12)) {
+    const uint64_t need = (uint64_t{r->res_x} * bits + 7) / 8 * r->res_y;
+    if (sum < need) {
+      Error_Fct(window, Flag_Error_Error, Too_Short, static_cast<unsigned long long>(sum),
+                static_cast<unsigned long long>(need));
+      std::free(buffer);
+      return 0;
+    }
+    buffer = Unpack_Rows(buffer, sum, r->res_x, r->res_y, bits, &sum);
+    if (buffer == nullptr) return 0;
+  } else if (g.pix_swap != 0 && g.pix_store >= 16) {
+    Swap_Samples(buffer, sum, g.pix_store / 8);
+  }
+  g.pix_swap = 0;
   void* data = Kest_Image_Image_Reformat_Sized(window, r, buffer, sum);
   if (data == nullptr) return 0;
   Pixel_Free(r->data);

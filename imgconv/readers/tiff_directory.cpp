@@ -86,6 +86,7 @@ Tiff_Walk_End Tiff_Walk(Reader_Input& input, int* order, const Tiff_Walk_Hooks& 
         break;
       }
     }
+    if (hooks.directory_end && hooks.directory_end() == Tiff_Visit::Stop) return Tiff_Walk_End::Stopped;
     at = next;
   }
   return Tiff_Walk_End::Chain_End;

@@ -43,6 +43,9 @@ struct Tiff_Walk_Hooks {
   std::function<void(uint32_t at, int entries)> directory;
   // Each entry with its index in its directory; its data lies in the input.
   std::function<Tiff_Visit(const Tiff_Entry& e, int index)> entry;
+  // Once a directory's entries are all visited (also when one of them asked
+  // to jump), before the walk goes on: Stop ends the walk there.
+  std::function<Tiff_Visit()> directory_end;
 };
 
 // Walks the chain of the opened `input` from the first directory; *order

@@ -4,10 +4,12 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <new>
 
 #include "imgconv/readers/tiff_private_read.h"
+#include "imgconv/readers/tiff_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/messages.h"
 
@@ -189,8 +191,18 @@ Tiff_Pixels Tiff_Pixel_Kind(TIFF* t) {
     return k;
   }
   if (grey || bits > 16) return k;
-  // Colour models that need libtiff's conversion; 16-bit colour keeps its
-  // high byte there.
+  // Signed or floating colour has no colour model here.
+  if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID) return k;
+  if (has_photometric && photometric == PHOTOMETRIC_RGB && bits == 16 &&
+      (samples == 3 || (samples == 4 && extra == 1))) {
+    // 16-bit colour as stored: the RGBA raster would keep its high byte only.
+    k.decode = Tiff_Decode::Direct;
+    k.samples = samples;
+    k.bits = 16;
+    k.photometric = samples == 4 ? "ARGB" : "RGB";
+    return k;
+  }
+  // Colour models that need libtiff's conversion, to 8 bits a sample.
   k.decode = Tiff_Decode::Rgba;
   k.bits = 8;
   k.photometric = "RGB";
@@ -199,4 +211,45 @@ Tiff_Pixels Tiff_Pixel_Kind(TIFF* t) {
   char why[1024];
   if (!TIFFRGBAImageOK(t, why)) k.decode = Tiff_Decode::None;
   return k;
+}
+
+bool operator==(const Tiff_Pixels& a, const Tiff_Pixels& b) {
+  return a.decode == b.decode && a.samples_in == b.samples_in && a.bits_in == b.bits_in &&
+         a.planes_apart == b.planes_apart && a.samples == b.samples && a.bits == b.bits && a.sign == b.sign &&
+         a.float_type == b.float_type && std::strcmp(a.photometric, b.photometric) == 0;
+}
+
+int Tiff_Equal_Pages(Message_Owner window, Tiff_Storage* s, bool warn) {
+  TIFF* t = s->handle;
+  s->pages.clear();
+  const tdir_t first = TIFFCurrentDirectory(t);
+  s->pages.push_back(first);
+  const tdir_t count = TIFFNumberOfDirectories(t);
+  if (count <= 1) return 1;
+  uint32_t width = 0, length = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &length);
+  const Tiff_Pixels kind = Tiff_Pixel_Kind(t);
+  for (tdir_t d = first + 1; d < count; ++d) {
+    char why[160];
+    uint32_t w = 0, h = 0;
+    if (TIFFSetDirectory(t, d) != 1) {
+      std::snprintf(why, sizeof why, "its directory cannot be read");
+    } else if (TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) != 1 || TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h) != 1 ||
+               w != width || h != length) {
+      std::snprintf(why, sizeof why, "%u x %u pixels where the first page has %u x %u", w, h, width, length);
+    } else if (!(Tiff_Pixel_Kind(t) == kind)) {
+      std::snprintf(why, sizeof why, "samples unlike the first page's");
+    } else if (s->pages.size() == 65535) {
+      std::snprintf(why, sizeof why, "more than 65535 pages");
+    } else {
+      s->pages.push_back(d);
+      continue;
+    }
+    if (warn)
+      Error_Fct(window, Flag_Error_Warning, tiff_text::Page_Left_Out, static_cast<int>(d + 1),
+                static_cast<int>(count), why);
+  }
+  if (TIFFSetDirectory(t, first) != 1) return 0;
+  return static_cast<int>(s->pages.size());
 }

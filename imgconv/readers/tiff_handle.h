@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "imgconv/core/kest_image.h"
 #include "imgconv/readers/tiff_private.h"
@@ -29,6 +30,9 @@ struct Tiff_Storage {
   // the file has none. Released with the handle.
   std::unique_ptr<DSR_Record> dsr;
   std::unique_ptr<DEFF_Record> deff;
+  // The directories read as the record's frames, in order (Tiff_Equal_Pages);
+  // empty: the current directory alone.
+  std::vector<uint32_t> pages;
 };
 
 // [any thread] Opens libtiff on `bytes`, its messages going to `window`.
@@ -46,10 +50,11 @@ void TIFF_Warning_Handler(const char* module, const char* format, va_list args);
 void TIFF_Error_Handler(const char* module, const char* format, va_list args);
 
 // How the pixels of the current directory are decoded. Plain grey samples,
-// two-sample grey and colour with unassociated alpha are read from their
-// strips or tiles as stored, so no value is lost; only the kinds that need a
-// colour model (palette, YCbCr, CIE Lab, CMYK, bilevel and grey below
-// 8 bits, plain RGB) go through libtiff's RGBA raster.
+// two-sample grey, 16-bit RGB and colour with unassociated alpha are read
+// from their strips or tiles as stored, so no value is lost; only the kinds
+// that need a colour model (palette, YCbCr, CIE Lab, CMYK, bilevel and grey
+// below 8 bits, 8-bit RGB) go through libtiff's RGBA raster, which gives 8
+// bits a sample.
 enum class Tiff_Decode : uint8_t { Direct, Rgba, None };
 
 struct Tiff_Pixels {
@@ -70,3 +75,12 @@ struct Tiff_Pixels {
 
 // [any thread] The decoding of the handle's current directory.
 [[nodiscard]] Tiff_Pixels Tiff_Pixel_Kind(tiff* handle);
+[[nodiscard]] bool operator==(const Tiff_Pixels& a, const Tiff_Pixels& b);
+
+// [any thread] The pages of a plain TIFF read as the frames of its record:
+// every directory of the first one's size and samples, in file order, into
+// storage.pages; each other page is left out with a warning naming it
+// (when `warn`: a handle opened again for a copy of the record says nothing
+// new). The handle is left at the first page. The page count (at most
+// 65535), 0 when the handle cannot go back to the first page.
+int Tiff_Equal_Pages(Message_Owner window, Tiff_Storage* storage, bool warn = true);

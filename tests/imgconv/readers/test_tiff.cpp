@@ -175,6 +175,52 @@ TEST(Tiff_Header, StandardTagsIntoTheRecord) {
   }
 }
 
+// The header listing shows what libtiff gives back for each tag: a file
+// of 20 strips lists strip offsets and sizes 0 to 15, then "[...]" and those
+// of strip 19; the sample range, the page, the white point and the halftone
+// and dot ranges have their lines.
+TEST(Tiff_Header, ListingShowsTheStripsAndTheTagsLibtiffGives) {
+  std::vector<Tiff_Field> fields = Tiff_Grey_Fields(4, 20, 8, 32773);
+  fields[6] = {278, Tiff_Short, {1}};
+  fields.push_back({280, Tiff_Short, {3}});
+  fields.push_back({281, Tiff_Short, {200}});
+  fields.push_back({297, Tiff_Short, {1, 2}});
+  fields.push_back({318, Tiff_Rational, {313, 1000, 329, 1000}});
+  fields.push_back({321, Tiff_Short, {16, 240}});
+  fields.push_back({336, Tiff_Short, {5, 250}});
+  std::string strips;
+  for (int i = 0; i < 20; ++i) strips += std::string("", 5);
+  const std::string file = Tiff_One(Order::Little, fields, strips, 20);
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write("listed.tif", file);
+  testkit::Capture_Sink sink;
+  constexpr int Dump = 7;
+  const int saved = Flag_Stool;
+  Flag_Stool = Dump;
+  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
+  Flag_Stool = saved;
+  ASSERT_EQ(a.records.size(), 1u);
+  EXPECT_EQ(a.records[0].pixels, 1);
+  const uint32_t first = tiff_writer::Pixels_At;
+  const std::vector<std::string> lines = {
+      "\x01(273) \x02Strip Offset[0]:  \x01 " + std::to_string(first),
+      "\t\t\t\t  \x02[1]:  \x01 " + std::to_string(first + 5),
+      "\t\t\t\t  \x02[15]:  \x01 " + std::to_string(first + 75),
+      "\t\t\t\t \x02[...]:   \x01...",
+      "\t\t\t\t \x02[19]:   \x01" + std::to_string(first + 95),
+      "\x01(279) \x02Strip size [0]:   \x01 5",
+      "\t\t\t\t \x02[19]:   \x01" "5",
+      "\x01(280) \x02Min Sample Value: \x01 3",
+      "\x01(281) \x02Max Sample Value: \x01 200",
+      "\x01(297) \x02" "Frame number:     \x01 1 \x02of\x01 2",
+      "\x01(318) \x02Image White Point:\x01 0.313000 0.329000",
+      "\x01(321) \x02Halftone Hints:   \x01 16 240",
+      "\x01(336) \x02" "Dot range:        \x01 5 250",
+  };
+  for (const std::string& line : lines) EXPECT_TRUE(sink.contains(Dump, line)) << line;
+  EXPECT_FALSE(sink.contains(Dump, "[16]:"));
+}
+
 TEST(Tiff_Header, BitsPerSampleAbsentIsEight) {
   std::vector<Tiff_Field> fields = Tiff_Grey_Fields(2, 2, 8, 32773);
   fields.erase(fields.begin() + 2);
