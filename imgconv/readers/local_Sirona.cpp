@@ -1,8 +1,9 @@
 // Sirona CT volumes: one gzip member per slice of 16-bit little-endian
 // pixels, named prefix "_vol_" V "_" S, beside two XML companions found from
 // that name: prefix "_proj_" V (the scan, UTF-8 text) and prefix "_vol_" V
-// (the volume, itself a gzip member). A header read from memory has no name:
-// it reads no companions.
+// (the volume, itself a gzip member). A header read from memory has no name,
+// so no companion can give its slice's size or say it is a Sirona slice at
+// all (any gzip stream begins alike): it is refused.
 //
 // Inflating is bounded (a small member cannot make the reader take all
 // memory) and a slice whose member does not inflate is an error, never an
@@ -41,6 +42,8 @@ constexpr uint32_t Slice_Most = 512u << 20;
 constexpr char No_Inflate[] =
     "    " STYLE_ERROR " The slice does not inflate (" STYLE_BLUE "%s" STYLE_BLACK ")";
 constexpr char Too_Large[] = "    " STYLE_ERROR " Sirona slice too large (%d x %d)";
+constexpr char No_Companions[] =
+    "    " STYLE_ERROR " A gzip stream read from memory has no Sirona companions to give its size: not read";
 
 // The parts of a slice file's name: prefix "_vol_" volume "_" slice.
 struct Name_Parts {
@@ -242,7 +245,11 @@ int Sirona_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g1.orient_v = Vector_4(0.0f, 1.0f, 0.0f, 0.0f);
   r->g3.patient_posture = 1;
   r->g3.patient_entry = 16;
-  if (r->source == Image_Source_File) {
+  if (r->source != Image_Source_File) {
+    Error_Fct(window, Flag_Error_Error, No_Companions);
+    return 0;
+  }
+  {
     Name_Parts parts;
     if (!Split_Name(r->name, &parts)) return 0;
     if (!parts.volume.empty()) r->g1.series_num = std::atoi(parts.volume.c_str()) + 1;

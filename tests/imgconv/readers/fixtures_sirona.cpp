@@ -18,13 +18,16 @@ using testkit::Byte_Writer;
 using testkit::Order;
 using F = Image_Format_Id;
 
-void Sirona_Checks(Kest_Image** l, bool from_memory) {
+// Any gzip stream in memory is detected as a slice, but without a name no
+// companion says what it holds.
+constexpr char Sirona_From_Memory[] = "has no Sirona companions to give its size";
+
+void Sirona_Checks(Kest_Image** l, bool) {
   const Kest_Image* r = l[0];
   ASSERT_NE(r->data, nullptr);
   EXPECT_EQ(static_cast<const int16_t*>(r->data)[63], 63);
   EXPECT_FLOAT_EQ(r->g2.rescale_intercept, -1024.0f);
   EXPECT_STREQ(r->g4.manufacturer, "Sirona");
-  if (from_memory) return;  // a stream has no name: no companions
   EXPECT_EQ(r->g1.series_num, 1);
   EXPECT_EQ(r->g1.image_num, 200);
   EXPECT_FLOAT_EQ(r->g1.dim.x, 0.25f);  // "proj"
@@ -79,13 +82,14 @@ void Sirona_Rows(std::vector<Fixture>* t) {
   t->push_back({"scan_vol_0_199", "Sirona slice named by plain gzip, beside its proj and vol companions",
                 Gzip_Stored(Sirona_Pixels(64), "scan_vol_0_199"),
                 {{"scan_proj_0", Sirona_Proj()}, {"scan_vol_0", Gzip_Stored(Sirona_Vol_Text(8))}},
-                F::Sirona_Cbct, {{8, 8, 1, 1, 16, 1, 0}}, "", true, &Sirona_Checks});
+                F::Sirona_Cbct, {{8, 8, 1, 1, 16, 1, 0}}, "", false, &Sirona_Checks, Sirona_From_Memory});
   t->push_back({"lone_vol_3_", "Sirona slice without companions: a square slice of its stored length",
-                Gzip_Stored(Sirona_Pixels(64)), {}, F::Sirona_Cbct, {{8, 8, 1, 1, 16, 1, 0}}, "", true,
-                [](Kest_Image** l, bool from_memory) {
-                  if (!from_memory) EXPECT_EQ(l[0]->g1.series_num, 4);
+                Gzip_Stored(Sirona_Pixels(64)), {}, F::Sirona_Cbct, {{8, 8, 1, 1, 16, 1, 0}}, "", false,
+                [](Kest_Image** l, bool) {
+                  EXPECT_EQ(l[0]->g1.series_num, 4);
                   EXPECT_EQ(l[0]->g1.image_num, 0);
-                }});
+                },
+                Sirona_From_Memory});
 }
 
 }  // namespace vendor_fixtures

@@ -33,6 +33,48 @@ TEST(Sirona_Reader, AttributeValuesBetweenTheirQuotes) {
   EXPECT_FALSE(Sirona_Has_Attribute(image, "xrayduration="));
 }
 
+// Every gzip stream in memory looks like a slice (detection sees only its
+// first bytes), but nothing gives its size: compressed files of other
+// formats handed over as bytes are refused, never read as a square CT
+// slice, while the same slice by its name reads.
+TEST(Sirona_Reader, GzipStreamsFromMemoryAreRefused) {
+  std::string dicom(128, '\0');
+  dicom += "DICM";
+  dicom.resize(9800, '\x11');  // 70 x 70 16-bit pixels once inflated
+  std::string nifti(348, '\0');
+  nifti[0] = '\x5C';
+  nifti[1] = '\x01';
+  nifti.replace(344, 4, std::string("n+1\0", 4));
+  nifti.resize(768 * 768 * 2, '\x22');
+  std::string mgh = std::string("\0\0\0\x01", 4) + std::string(280, '\0');
+  mgh.resize(107 * 107 * 2, '\x33');
+  const struct {
+    const char* why;
+    std::string inflated;
+  } cases[] = {
+      {"a gzip-compressed DICOM file", dicom},
+      {"a gzip-compressed NIfTI file", nifti},
+      {"a gzip-compressed MGH file", mgh},
+      {"a slice itself", Sirona_Pixels(64)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string bytes = Gzip_Stored(c.inflated);
+    testkit::Capture_Sink sink;
+    const reader_road::Road_Answer a = reader_road::Read(static_cast<int>(bytes.size()), bytes.data());
+    EXPECT_EQ(a.format, Image_Format_Id::Sirona_Cbct);
+    EXPECT_FALSE(a.header);
+    EXPECT_TRUE(a.records.empty());
+    EXPECT_TRUE(Said(sink, "A gzip stream read from memory has no Sirona companions to give its size"));
+  }
+  testkit::Temp_Dir dir;
+  const std::string path = dir.write("scan_vol_0_1", Gzip_Stored(Sirona_Pixels(64)));
+  testkit::Capture_Sink sink;
+  const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
+  ASSERT_EQ(a.records.size(), 1u);
+  EXPECT_EQ(a.records[0].pixels, 1);
+}
+
 TEST(Sirona_Reader, ANameWithoutTheSliceNumberFailsTheHeader) {
   testkit::Temp_Dir dir;
   const std::string path = dir.write("scan_vol_3", Gzip_Stored(Sirona_Pixels(64)));
