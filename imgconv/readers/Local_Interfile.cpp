@@ -47,6 +47,10 @@ struct Interfile_Work {
   std::vector<Group> groups;
   bool ended = false;
   uint64_t data_offset = 0;  // where the pixels start in the data file
+  // Slice thickness and spacing given in pixels, turned into millimetres by
+  // the pixel size once the whole header is read (its key may come later).
+  double thickness_pixels = -1.0;
+  double separation_pixels = -1.0;
 
   int count() const {
     int n = 0;
@@ -204,10 +208,10 @@ bool First_Record_Key(Message_Owner window, const std::string& key, const std::s
     if (value == "Coronal") r->image_type = Image_Type_Coronal;
     if (value == "Sagittal") r->image_type = Image_Type_Sagittal;
   } else if (Key_Is(key, "slice thickness (pixels)")) {
-    r->g1.thick.z = static_cast<float>(Integer(value));
+    if (!empty) w->thickness_pixels = std::strtod(value.c_str(), nullptr);
   } else if (Key_Is(key, "centre-centre slice separation (pixels)") ||
              Key_Is(key, "center-center slice separation (pixels)")) {
-    r->g1.dim.z = static_cast<float>(Integer(value));
+    if (!empty) w->separation_pixels = std::strtod(value.c_str(), nullptr);
   } else {
     return false;
   }
@@ -269,7 +273,11 @@ bool Group_Key(Message_Owner window, const std::string& key, const std::string& 
   } else if (Key_Is(key, "scaling factor (mm/pixel) []")) {
     if (w->index == 1) r->g1.dim.x = Real(value);
     if (w->index == 2) r->g1.dim.y = Real(value);
-    if (w->index == 3) r->g1.dim.z = Real(value);
+    if (w->index == 3) {
+      r->g1.dim.z = Real(value);
+      // The later of the two spacings stands.
+      if (w->current == 0) w->separation_pixels = -1.0;
+    }
   } else if (Key_Is(key, "number of images this frame group")) {
     Group& g = w->groups[w->current];
     g.dynamic = true;
@@ -316,6 +324,23 @@ bool Apply_Line(Message_Owner window, const std::string& text, Interfile_Work* w
   bool ok = true;
   if (!First_Record_Key(window, key, value, w, &ok)) (void)Group_Key(window, key, value, w, &ok);
   return ok;
+}
+
+// A slice thickness or spacing in pixels, in millimetres on the first
+// record: the pixel size (its "scaling factor (mm/pixel) [1]") times the
+// value, its fraction kept. Without a pixel size it cannot be known: a
+// warning says so and the field stays unset.
+void Pixels_To_Mm(Message_Owner window, Kest_Image* r, double pixels, float* field, const char* key) {
+  if (pixels < 0.0) return;
+  const float size = r->g1.dim.x;
+  if (size == Kest_Unset || !(size > 0.0f)) {
+    Error_Fct(window, Flag_Error_Warning,
+              "    " STYLE_WARNING " \"%s\" of " STYLE_BLUE "%g" STYLE_BLACK
+              " pixels without a pixel size: not kept",
+              key, pixels);
+    return;
+  }
+  *field = static_cast<float>(pixels * size);
 }
 
 // Builds what the frame groups said, now that every count is final: the
@@ -396,6 +421,9 @@ Kest_Image** Interfile_Read_Header_2(Message_Owner window, Reader_Input& input, 
   }
   if (ok) {
     Reader_List_Title(window, "------ ------ ------ ------ ------");
+    Pixels_To_Mm(window, w.first(), w.thickness_pixels, &w.first()->g1.thick.z, "slice thickness (pixels)");
+    Pixels_To_Mm(window, w.first(), w.separation_pixels, &w.first()->g1.dim.z,
+                 "centre-centre slice separation (pixels)");
     for (int k = 0; ok && w.list[k] != nullptr; ++k) ok = Finish_Group(window, w.list[k], w.groups[k]);
   }
   // The records follow each other in the data file from its data offset.

@@ -94,6 +94,29 @@ TEST(Vendor_Header_Rules, TextHeaders) {
        "!INTERFILE :=\nnumber of images this frame group := 65535\ntotal number of images := 65535\n"
        "!END OF INTERFILE :=\n",
        false, "number of images out of range (\x01" "4294836225\x02) in Interfile header", nullptr},
+      {"Interfile slice thickness in pixels: millimetres by the pixel size, the fraction kept", F::Interfile_3_3,
+       "!INTERFILE :=\nmatrix size [1] := 4\nmatrix size [2] := 4\nnumber of bytes per pixel := 1\n"
+       "scaling factor (mm/pixel) [1] := 0.661468\nscaling factor (mm/pixel) [2] := 0.661468\n"
+       "slice thickness (pixels) := 7.558944\n!END OF INTERFILE :=\n",
+       true, nullptr,
+       [](const Kest_Image* r) {
+         EXPECT_NEAR(r->g1.thick.z, 5.0f, 1e-4f);
+         EXPECT_NEAR(r->g1.dim.z, 5.0f, 1e-4f);
+       }},
+      {"Interfile slice separation in pixels before the pixel size is given", F::Interfile_3_3,
+       "!INTERFILE :=\nmatrix size [1] := 4\nmatrix size [2] := 4\nnumber of bytes per pixel := 1\n"
+       "centre-centre slice separation (pixels) := 2.5\nslice thickness (pixels) := 3.25\n"
+       "scaling factor (mm/pixel) [1] := 0.8\nscaling factor (mm/pixel) [2] := 0.8\n!END OF INTERFILE :=\n",
+       true, nullptr,
+       [](const Kest_Image* r) {
+         EXPECT_NEAR(r->g1.dim.z, 2.0f, 1e-5f);
+         EXPECT_NEAR(r->g1.thick.z, 2.6f, 1e-5f);
+       }},
+      {"Interfile slice thickness in pixels without a pixel size: not taken for millimetres", F::Interfile_3_3,
+       "!INTERFILE :=\nmatrix size [1] := 4\nmatrix size [2] := 4\nnumber of bytes per pixel := 1\n"
+       "slice thickness (pixels) := 7.5\n!END OF INTERFILE :=\n",
+       true, "\"slice thickness (pixels)\" of \x01" "7.5\x02 pixels without a pixel size: not kept",
+       [](const Kest_Image* r) { EXPECT_EQ(r->g1.thick.z, Kest_Unset); }},
       {"Interfile energy window before the count", F::Interfile_3_3,
        "!INTERFILE :=\nenergy window [1] := Tc99m\n", false, "energy window index out of range (\x01" "1\x02)",
        nullptr},
