@@ -223,6 +223,40 @@ std::optional<Image_Format_Id> Name_Tests(Message_Owner window, Source& src,
   return std::nullopt;
 }
 
+// An Analyze 7.5 header without the 'r' its writer should put at byte 38
+// (the most common writer today leaves it 0): a header of 348 bytes that
+// says so itself, beside an image file of the size its dimensions and bits
+// give. Only a file has that companion.
+std::optional<Image_Format_Id> Analyze_Without_Mark(Message_Owner window, Source& src, const uint8_t* h,
+                                                   int64_t size, const Name_Parts& parts) {
+  if (size != 348) return std::nullopt;
+  uint8_t voxel_offset[4];
+  if (!src.Read(108, 4, voxel_offset, __LINE__)) return std::nullopt;
+  struct stat image {};
+  const std::string companion = std::string(parts.folder) + parts.name + ".img";
+  if (::stat(companion.c_str(), &image) != 0) return std::nullopt;
+  for (int order : {1, 0}) {
+    if (Get_Int(order, h) != 348) continue;
+    const int dims = Get_Short(order, h + 40);
+    const int bits = Get_Short(order, h + 72);
+    if (dims < 1 || dims > 7 || bits <= 0) continue;
+    uint64_t voxels = 1;
+    for (int i = 1; i <= dims; ++i) {
+      const int n = Get_Short(order, h + 40 + 2 * i);
+      voxels = n > 0 ? voxels * static_cast<uint64_t>(n) : 0;
+    }
+    const uint64_t bytes = (voxels * static_cast<uint64_t>(bits) + 7) / 8;
+    const float offset = Get_Float(order, voxel_offset);
+    const uint64_t start = offset >= 1.0f && offset < 4.0e9f ? static_cast<uint64_t>(offset) : 0;
+    if (bytes == 0 || static_cast<uint64_t>(image.st_size) != start + bytes) continue;
+    Error_Fct(window, Level_Trace,
+              "Analyze header without its 'r' at byte 38 (%d): its image file %s has the size it gives", h[38],
+              companion.c_str());
+    return order == 1 ? F::Analyze : F::Analyze_Little;
+  }
+  return std::nullopt;
+}
+
 // The content tests, with the source open. Returns the result.
 Image_Format_Id Content_Tests(Message_Owner window, Source& src, const Name_Parts& parts) {
   const int64_t size = src.size();
@@ -286,6 +320,8 @@ Image_Format_Id Content_Tests(Message_Owner window, Source& src, const Name_Part
           static_cast<int64_t>(first) == size)
         return order == 1 ? F::Analyze : F::Analyze_Little;
     }
+  } else if (file) {
+    if (const std::optional<Image_Format_Id> id = Analyze_Without_Mark(window, src, h, size, parts)) return *id;
   }
   if (Bytes(h, H, 0, {5, 0, 0, 0}) &&
       (Bytes(h, H, 4, {0x49, 0x06, 0, 0}) || Bytes(h, H, 4, {0xF9, 0x05, 0, 0}))) {

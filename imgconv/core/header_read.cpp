@@ -434,6 +434,14 @@ Kest_Image** Kest_Image_Header_Read(std::span<const Kest_Reader_Row> table, Mess
     struct stat companion_status {};
     const bool missing = companion ? ::stat(head->file_data, &companion_status) != 0
                                    : head->input == nullptr || Byte_Source_Open(head->input, nullptr) == nullptr;
+    if (missing && companion) {
+      // A header whose pixels are not there is no image: say which file
+      // is missing rather than fail later at the pixel read.
+      Error_Fct(window, Flag_Error_Error, read_text::Data_File_Missing, head->file_data);
+      watch.Close(list);
+      Kest_Image_Header_Free_List(window, list);
+      return nullptr;
+    }
     if (missing)
       Error_Fct(window, Flag_Error_Error, read_text::Stat_Failed);
     if (watch.open() && head->file_data != nullptr && head->input != nullptr &&

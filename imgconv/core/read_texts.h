@@ -27,6 +27,8 @@ inline constexpr char Invalid_Resolution[] =
     "    " STYLE_ERROR " Invalid image resolution (x:" STYLE_BLUE "%d" STYLE_BLACK ",y:" STYLE_BLUE
     "%d" STYLE_BLACK ",z:" STYLE_BLUE "%d" STYLE_BLACK ",t:" STYLE_BLUE "%d" STYLE_BLACK ")";
 inline constexpr char Stat_Failed[] = "    " STYLE_ERROR " Func \"stat\" failed in Kest_Image_Header_Read()";
+inline constexpr char Data_File_Missing[] =
+    "    " STYLE_ERROR " The data file (" STYLE_BLUE "%s" STYLE_BLACK ") of this header cannot be found";
 
 // Pixel dispatch and its pre-processing.
 inline constexpr char Unsupported_Image[] = "    " STYLE_ERROR " Unsupported image type !";

@@ -254,7 +254,7 @@ TEST_F(Header_Read, SwappedSienetInputIsOwnedByTheRecord) {
 TEST_F(Header_Read, WatchFileListsInputAndCompanion) {
   testkit::Temp_Dir dir;
   const std::string input = dir.write("a.hdr", "x");
-  const std::string companion = dir.dir() + "a.img";
+  const std::string companion = dir.write("a.img", "y");
   std::string watch = dir.dir() + "watch.txt";
   Flag_Watch = watch.data();
   Single_File_Data = companion.c_str();
@@ -281,7 +281,9 @@ TEST_F(Header_Read, WatchFileListsInputAndCompanion) {
   Flag_Watch = nullptr;
 }
 
-TEST_F(Header_Read, MissingPixelFileIsReportedAndTheReadGoesOn) {
+// A header whose pixels are not there gives no record, and says which file
+// is missing (not only that a "stat" failed).
+TEST_F(Header_Read, MissingPixelFileFailsTheHeaderSayingWhich) {
   testkit::Temp_Dir dir;
   const std::string input = dir.write("a.hdr", "x");
   const std::string companion = dir.dir() + "a.img";
@@ -289,11 +291,12 @@ TEST_F(Header_Read, MissingPixelFileIsReportedAndTheReadGoesOn) {
   testkit::Capture_Sink sink;
   // The header is there, the pixels it names are not.
   Single_File_Data = companion.c_str();
-  Kest_Image** list = Read(0, input.c_str(), F::Raw);
-  ASSERT_NE(list, nullptr);
-  Kest_Image_Header_Free_List(nullptr, list);
-  EXPECT_TRUE(sink.contains(Flag_Error_Error, line));
+  EXPECT_EQ(Read(0, input.c_str(), F::Raw), nullptr);
+  EXPECT_TRUE(sink.contains(Flag_Error_Error, "    \xF1\x04" "ERROR:\x02 The data file (\x01" + companion +
+                                                  "\x02) of this header cannot be found"));
+  EXPECT_FALSE(sink.contains(Flag_Error_Error, line));
   sink.clear();
+  Kest_Image** list = nullptr;
   dir.write("a.img", "y");
   list = Read(0, input.c_str(), F::Raw);
   ASSERT_NE(list, nullptr);

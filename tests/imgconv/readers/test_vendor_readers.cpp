@@ -3,10 +3,12 @@
 // fenced memory, with the same answers; and the readers on several threads
 // at once.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,30 +132,66 @@ TEST(Vendor_Readers, ReadOnSeveralThreadsAtOnce) {
     }
 }
 
-// nibabel's Analyze header, whose image file is not shipped: the header is
-// read whole and the pixel read says the image file is missing.
-TEST(Vendor_Readers, NibabelAnalyzeHeader) {
+// nibabel's Analyze header, whose image file is not shipped: the header
+// read says the image file is missing, and gives no record.
+TEST(Vendor_Readers, NibabelAnalyzeHeaderWithoutItsImage) {
   VORLAN_SAMPLE(hdr, "python3-nibabel", "tests/data/analyze.hdr");
   testkit::Capture_Sink sink;
-  bool seen = false;
-  const Road_Answer a = reader_road::Read(0, hdr.c_str(), [&](Kest_Image** list) {
-    const Kest_Image* r = list[0];
-    seen = true;
-    EXPECT_EQ(r->g2.pix_store, 8);
-    EXPECT_FLOAT_EQ(r->g1.dim.x, 2.0f);
-    EXPECT_FLOAT_EQ(r->g1.dim.z, 2.0f);
-  });
+  const Road_Answer a = reader_road::Read(0, hdr.c_str());
   EXPECT_EQ(a.format, Image_Format_Id::Analyze);
-  ASSERT_TRUE(a.header);
-  EXPECT_TRUE(seen);
-  ASSERT_EQ(a.records.size(), 1u);
-  EXPECT_EQ(a.records[0].res_x, 91);
-  EXPECT_EQ(a.records[0].res_y, 109);
-  EXPECT_EQ(a.records[0].res_z, 91);
-  EXPECT_EQ(a.records[0].res_t, 1);
-  EXPECT_EQ(a.records[0].pixels, 0);
-  EXPECT_TRUE(Said(sink, "Unable to open file", ""));
-  EXPECT_TRUE(Said(sink, "analyze.img)", ""));
+  EXPECT_FALSE(a.header);
+  EXPECT_TRUE(a.records.empty());
+  EXPECT_TRUE(Said(sink, "analyze.img\x02) of this header cannot be found", ""));
+  EXPECT_FALSE(Said(sink, "Func \"stat\" failed", ""));
+}
+
+// Analyze pairs as nibabel writes them (the most common writer today puts 0
+// at byte 38, where the format's 'r' belongs): read the way nibabel reads
+// them, sizes, spacing, sample kind and values, in both byte orders.
+TEST(Vendor_Readers, NibabelAnalyzePairs) {
+  testkit::Temp_Dir dir;
+  const std::string command = "/usr/bin/python3 '" + testkit::Source_Sibling(__FILE__, "nibabel_analyze.py") +
+                              "' '" + dir.dir() + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> lines;
+  char line[256];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) lines.emplace_back(line);
+  if (pclose(pipe) != 0) GTEST_SKIP() << "nibabel is not installed";
+  ASSERT_EQ(lines.size(), 5u);
+  for (const std::string& text : lines) {
+    std::istringstream in(text);
+    std::string name;
+    int x = 0, y = 0, z = 0, t = 0, bits = 0, sign = 0;
+    float dx = 0, dy = 0, dz = 0;
+    in >> name >> x >> y >> z >> t >> bits >> sign >> dx >> dy >> dz;
+    SCOPED_TRACE(name);
+    const std::string hdr = dir.dir() + name + ".hdr";
+    std::ifstream header(hdr, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 348u);
+    EXPECT_EQ(bytes[38], '\0');
+    std::ifstream want_file(dir.dir() + name + ".want", std::ios::binary);
+    const std::string want((std::istreambuf_iterator<char>(want_file)), std::istreambuf_iterator<char>());
+    testkit::Capture_Sink sink;
+    std::string data;
+    Vector_4 spacing;
+    const Road_Answer a = reader_road::Read(0, hdr.c_str(), [&](Kest_Image** list) {
+      const Kest_Image* r = list[0];
+      spacing = r->g1.dim;
+      if (r->data != nullptr) data.assign(static_cast<const char*>(r->data), want.size());
+    });
+    EXPECT_EQ(a.format, name == "big_endian" ? Image_Format_Id::Analyze : Image_Format_Id::Analyze_Little);
+    ASSERT_EQ(a.records.size(), 1u);
+    const reader_road::Record_Answer& r = a.records[0];
+    EXPECT_EQ(r.pixels, 1);
+    EXPECT_EQ((std::vector<int>{r.res_x, r.res_y, r.res_z, r.res_t, r.bits, r.sign}),
+              (std::vector<int>{x, y, z, t, bits, sign}));
+    EXPECT_FLOAT_EQ(spacing.x, dx);
+    EXPECT_FLOAT_EQ(spacing.y, dy);
+    EXPECT_FLOAT_EQ(spacing.z, dz);
+    EXPECT_TRUE(data == want) << "the values differ from nibabel's";
+  }
 }
 
 // The fuzz target of the family starts from the fixtures: its corpus holds
