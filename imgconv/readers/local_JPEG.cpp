@@ -23,6 +23,7 @@
 #include "imgconv/readers/reader_whole.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/trace_scope.h"
@@ -44,7 +45,57 @@ uint32_t Be32(const uint8_t* p) {
 }
 uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-uint32_t Box_Walk(const uint8_t* data, uint32_t length, uint32_t base, int depth) {
+// A JP2 palette (the "pclr" box) and how the channels map the code
+// stream's components through it (the "cmap" box).
+struct Jp2_Palette {
+  bool present = false;
+  uint32_t entries = 0;
+  std::vector<int> bits;                       // a column's bits (1 to 38; signed columns refused)
+  std::vector<bool> signs;
+  std::vector<std::vector<uint32_t>> columns;  // entries values each
+  struct Channel {
+    uint16_t component;
+    uint8_t kind;    // 0 the component itself, 1 through the palette
+    uint8_t column;  // the palette column
+  };
+  std::vector<Channel> channels;
+};
+
+// The "pclr" box: entry count (16 bits), column count, each column's bit
+// depth less one (0x80: signed), then the entries row by row, each value in
+// as many whole bytes as its depth needs, most significant first.
+void Read_Palette(const uint8_t* p, uint32_t n, Jp2_Palette* palette) {
+  if (n < 3) return;
+  const uint32_t entries = Be16(p);
+  const uint32_t count = p[2];
+  if (entries == 0 || count == 0 || n < 3 + count) return;
+  palette->bits.clear();
+  palette->signs.clear();
+  uint32_t row = 0;
+  for (uint32_t c = 0; c < count; ++c) {
+    palette->bits.push_back((p[3 + c] & 0x7F) + 1);
+    palette->signs.push_back((p[3 + c] & 0x80) != 0);
+    row += (palette->bits.back() + 7) / 8;
+  }
+  if (uint64_t{row} * entries > n - 3 - count) return;
+  palette->columns.assign(count, std::vector<uint32_t>(entries, 0));
+  const uint8_t* q = p + 3 + count;
+  for (uint32_t e = 0; e < entries; ++e)
+    for (uint32_t c = 0; c < count; ++c) {
+      uint64_t v = 0;
+      for (int b = 0; b < (palette->bits[c] + 7) / 8; ++b) v = (v << 8) | *q++;
+      palette->columns[c][e] = static_cast<uint32_t>(v);
+    }
+  palette->entries = entries;
+  palette->present = true;
+}
+
+void Read_Channels(const uint8_t* p, uint32_t n, Jp2_Palette* palette) {
+  palette->channels.clear();
+  for (uint32_t at = 0; at + 4 <= n; at += 4) palette->channels.push_back({Be16(p + at), p[at + 2], p[at + 3]});
+}
+
+uint32_t Box_Walk(const uint8_t* data, uint32_t length, uint32_t base, int depth, Jp2_Palette* palette) {
   uint32_t at = 0;
   while (length - at >= 8) {
     const uint32_t size = Be32(data + at);
@@ -60,7 +111,11 @@ uint32_t Box_Walk(const uint8_t* data, uint32_t length, uint32_t base, int depth
         return 0;
       }
     } else if (std::memcmp(type, "jp2h", 4) == 0 && depth < Box_Depth && size >= 8) {
-      (void)Box_Walk(contents, size - 8 < room ? size - 8 : room, base + at + 8, depth + 1);
+      (void)Box_Walk(contents, size - 8 < room ? size - 8 : room, base + at + 8, depth + 1, palette);
+    } else if (std::memcmp(type, "pclr", 4) == 0 && size >= 8) {
+      Read_Palette(contents, size - 8 < room ? size - 8 : room, palette);
+    } else if (std::memcmp(type, "cmap", 4) == 0 && size >= 8) {
+      Read_Channels(contents, size - 8 < room ? size - 8 : room, palette);
     } else if (std::memcmp(type, "ihdr", 4) == 0 && room >= 14) {
       Error_Fct(hwnd, Level_Trace_1, "-> H:%d W:%d C:%d Beta:%d CT:%d UC:%d IP:%d",
                 static_cast<int>(Be32(contents)), static_cast<int>(Be32(contents + 4)), Be16(contents + 8),
@@ -72,6 +127,46 @@ uint32_t Box_Walk(const uint8_t* data, uint32_t length, uint32_t base, int depth
     at += size;
   }
   return 0;
+}
+
+// A palette that maps the one component of the code stream to red, green
+// and blue becomes the record's palette, its pixels the indices; any other
+// palette cannot be shown here and is said so. false after a memory report.
+bool Apply_Palette(Message_Owner window, const Jp2_Palette& palette, Kest_Image* r) {
+  if (!palette.present || r == nullptr || r->g2.palette_red != nullptr) return true;
+  const auto& ch = palette.channels;
+  bool mapped = ch.size() == 3 && palette.entries <= 65536;
+  for (std::size_t i = 0; mapped && i < ch.size(); ++i)
+    mapped = ch[i].component == 0 && ch[i].kind == 1 && ch[i].column < palette.columns.size() &&
+             palette.bits[ch[i].column] <= 16 && !palette.signs[ch[i].column];
+  if (!mapped) {
+    Error_Fct(window, Flag_Error_Warning,
+              "    " STYLE_WARNING " JPEG 2000 palette of " STYLE_BLUE "%zu" STYLE_BLACK
+              " columns not applied: its indices are read as grey",
+              palette.columns.size());
+    return true;
+  }
+  Kest_Image_G2& g = r->g2;
+  uint16_t** tables[3] = {&g.palette_red, &g.palette_grn, &g.palette_blu};
+  uint16_t* counts[3] = {&g.palette_red_nb, &g.palette_grn_nb, &g.palette_blu_nb};
+  int16_t* firsts[3] = {&g.palette_red_first, &g.palette_grn_first, &g.palette_blu_first};
+  int16_t* widths[3] = {&g.palette_red_bits, &g.palette_grn_bits, &g.palette_blu_bits};
+  const char* names[3] = {"ima->g2.palette_red", "ima->g2.palette_grn", "ima->g2.palette_blu"};
+  for (int c = 0; c < 3; ++c) {
+    const std::vector<uint32_t>& column = palette.columns[ch[c].column];
+    auto* table = static_cast<uint16_t*>(std::malloc(column.size() * sizeof(uint16_t)));
+    if (table == nullptr) {
+      MEMORY_ERROR_MALLOC(names[c], static_cast<long long>(column.size()), 2);
+      return false;
+    }
+    for (std::size_t e = 0; e < column.size(); ++e) table[e] = static_cast<uint16_t>(column[e]);
+    std::free(*tables[c]);
+    *tables[c] = table;
+    *counts[c] = static_cast<uint16_t>(column.size() & 0xFFFF);  // 0 stands for 65536
+    *firsts[c] = 0;
+    *widths[c] = static_cast<int16_t>(palette.bits[ch[c].column]);
+  }
+  return Reader_Replace_Text(&g.pix_photometric, "PALETTE COLOR", "ima->g2.pix_photometric");
 }
 
 // IMAGE_NUM from the last run of digits of the file's name, SERIES_NUM from
@@ -147,9 +242,12 @@ void JPEG_Hook_Warning(const char* format, va_list args) {
   Hook(Flag_Error_Warning, STYLE_WARNING, format, args);
 }
 
-uint32_t JPG2K_Box(const uint8_t* data, uint32_t length, Kest_Image*) {
+uint32_t JPG2K_Box(const uint8_t* data, uint32_t length, Kest_Image* r) {
   Error_Fct(hwnd, Level_Trace_1, "In JPG2K_Box()");
-  return data == nullptr ? 0 : Box_Walk(data, length, 0, 0);
+  if (data == nullptr) return 0;
+  Jp2_Palette palette;
+  const uint32_t at = Box_Walk(data, length, 0, 0, &palette);
+  return Apply_Palette(hwnd, palette, r) ? at : 0;
 }
 
 int JPEG_Read_Header(Message_Owner window, Kest_Image* r) {
@@ -252,7 +350,8 @@ int JPEG_Read_Image(Message_Owner window, Kest_Image* r) {
     return 0;
   if (b.size() > UINT32_MAX) b.resize(UINT32_MAX);
   const auto length = static_cast<uint32_t>(b.size());
-  const uint32_t d = Is_Jp2(b) ? JPG2K_Box(b.data(), length, r) : 0;
+  // The header read took the palette already.
+  const uint32_t d = Is_Jp2(b) ? JPG2K_Box(b.data(), length, nullptr) : 0;
   if (!JPEG_Store_Stream(window, r, b.data() + d, length - d, JPEG_Decode_Any)) return 0;
   // A JPEG 2000 code stream states its sign; the others are judged by their range.
   if (r->g2.compression != JPEG_Kind_J2K) Sign_Test(window, r, uint64_t(r->res_x) * r->res_y);

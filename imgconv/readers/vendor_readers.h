@@ -131,7 +131,10 @@ int KretzFile_Read_Header(Message_Owner window, Kest_Image* record);
 int JPEG_Read_Header(Message_Owner window, Kest_Image* record);
 int JPEG_Read_Image(Message_Owner window, Kest_Image* record);
 // The offset of the code stream inside JP2 data (the "jp2c" box's contents),
-// or 0 when there is none or the signature box is damaged (reported).
+// or 0 when there is none or the signature box is damaged (reported). A
+// palette that maps the code stream's one component to colour becomes the
+// record's (when `record` is given and has none), its pixels the indices;
+// another palette is named in a warning.
 uint32_t JPG2K_Box(const uint8_t* data, uint32_t length, Kest_Image* record);
 // The decoders a caller of JPEG_Store_Stream takes, by JPEG kind.
 enum JPEG_Decoders : unsigned {

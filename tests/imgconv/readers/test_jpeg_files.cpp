@@ -133,6 +133,67 @@ std::string J2k_Encode(const std::vector<int>& values, int w, int h, int precisi
   return ok ? out.bytes : std::string();
 }
 
+// A JP2 palette picture ("pclr" and "cmap" boxes mapping the one component
+// to red, green and blue): the indices come with their palette, so the
+// picture shows in its colours; a palette mapped another way is named.
+TEST(Jpeg_Files, Jp2PaletteComesWithItsIndices) {
+  constexpr int W = 4, H = 2;
+  const std::vector<int> indices = {0, 1, 2, 3, 3, 2, 1, 0};
+  const std::string stream = J2k_Encode(indices, W, H, 8, false);
+  ASSERT_FALSE(stream.empty());
+  Byte_Writer ihdr(testkit::Order::Big);
+  ihdr.u32(H).u32(W).u16(1).u8(7).u8(7).u8(0).u8(0);
+  Byte_Writer colr(testkit::Order::Big);
+  colr.u8(1).u8(0).u8(0).u32(16);
+  // Four entries of red, green, blue.
+  Byte_Writer pclr(testkit::Order::Big);
+  pclr.u16(4).u8(3).u8(7).u8(7).u8(7);
+  const uint8_t colours[4][3] = {{0, 0, 0}, {255, 0, 0}, {0, 200, 0}, {10, 20, 250}};
+  for (const auto& c : colours) pclr.u8(c[0]).u8(c[1]).u8(c[2]);
+  auto file = [&](const std::string& cmap) {
+    return Box("jP  ", std::string("\x0D\x0A\x87\x0A", 4)) + Box("ftyp", std::string("jp2 \0\0\0\0jp2 ", 12)) +
+           Box("jp2h", Box("ihdr", ihdr.str()) + Box("colr", colr.str()) + Box("pclr", pclr.str()) +
+                           Box("cmap", cmap)) +
+           Box("jp2c", stream) + std::string(600, '\0');  // files under 512 bytes are told by name only
+  };
+  Byte_Writer to_colour(testkit::Order::Big);
+  for (int c = 0; c < 3; ++c) to_colour.u16(0).u8(1).u8(static_cast<uint8_t>(c));
+  Byte_Writer two_channels(testkit::Order::Big);
+  for (int c = 0; c < 2; ++c) two_channels.u16(0).u8(1).u8(static_cast<uint8_t>(c));
+  testkit::Temp_Dir dir;
+  {
+    const std::string path = dir.write("palette.jp2", file(to_colour.str()));
+    testkit::Capture_Sink sink;
+    std::string photometric;
+    std::vector<int> red, green, blue, got;
+    const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), [&](Kest_Image** l) {
+      const Kest_Image* r = l[0];
+      photometric = r->g2.pix_photometric != nullptr ? r->g2.pix_photometric : "";
+      for (int e = 0; r->g2.palette_red != nullptr && e < 4; ++e) {
+        red.push_back(r->g2.palette_red[e]);
+        green.push_back(r->g2.palette_grn[e]);
+        blue.push_back(r->g2.palette_blu[e]);
+      }
+      for (int i = 0; r->data != nullptr && i < W * H; ++i) got.push_back(static_cast<const uint8_t*>(r->data)[i]);
+    });
+    EXPECT_EQ(a.format, F::Jpeg_2000_File);
+    ASSERT_EQ(a.records.size(), 1u);
+    EXPECT_EQ(a.records[0].pixels, 1);
+    EXPECT_EQ(photometric, "PALETTE COLOR");
+    EXPECT_EQ(red, (std::vector<int>{0, 255, 0, 10}));
+    EXPECT_EQ(green, (std::vector<int>{0, 0, 200, 20}));
+    EXPECT_EQ(blue, (std::vector<int>{0, 0, 0, 250}));
+    EXPECT_EQ(got, indices);
+  }
+  {
+    const std::string path = dir.write("two.jp2", file(two_channels.str()));
+    testkit::Capture_Sink sink;
+    const reader_road::Road_Answer a = reader_road::Read(0, path.c_str());
+    ASSERT_EQ(a.records.size(), 1u);
+    EXPECT_TRUE(sink.contains(Flag_Error_Warning, "JPEG 2000 palette of \x01" "3\x02 columns not applied"));
+  }
+}
+
 // 12-bit samples above 2,047 of an unsigned code stream stay positive; a
 // signed code stream reads signed. The code stream states its sign, so the
 // range test of the other JPEG kinds never turns it.
