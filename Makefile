@@ -8,7 +8,9 @@
 #   make tsan   builds everything with ThreadSanitizer (build-tsan/) and runs every test
 #               there; not part of make test (a long build and a slow run)
 # make test also builds one fuzz target the way make fuzz does (when clang is
-# installed), so that a change clang refuses shows there and not only in make fuzz.
+# installed), so that a change clang refuses shows there and not only in make fuzz,
+# and the conversion library with -DVORLAN_SANITIZE=undefined, so that the sanitizer
+# builds the README offers stay buildable.
 
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
@@ -26,8 +28,10 @@ FUZZ_CHECK_BUILD  ?= $(BUILD)/fuzz-clang
 FUZZ_CHECK_TARGET ?= script
 FUZZ_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVORLAN_FUZZ=ON -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
+# The library make test builds with UndefinedBehaviorSanitizer, in its own folder.
+UBSAN_CHECK_BUILD ?= $(BUILD)/ubsan
 
-.PHONY: all deps build test fuzz-check run bench fuzz tsan clean
+.PHONY: all deps build test fuzz-check ubsan-check run bench fuzz tsan clean
 
 all: build
 
@@ -40,9 +44,10 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) --parallel $(JOBS)
 
-# The clang check runs first, so that ctest's summary closes the output.
+# The build checks run first, so that ctest's summary closes the output.
 test: build
 	@$(MAKE) --no-print-directory fuzz-check
+	@$(MAKE) --no-print-directory ubsan-check
 	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
 
 fuzz-check:
@@ -50,6 +55,11 @@ fuzz-check:
 	  { [ -f $(FUZZ_CHECK_BUILD)/build.ninja ] || cmake -S . -B $(FUZZ_CHECK_BUILD) $(FUZZ_CMAKE) -DCMAKE_BUILD_TYPE=Debug; } && \
 	  cmake --build $(FUZZ_CHECK_BUILD) --parallel $(JOBS) --target fuzz_$(FUZZ_CHECK_TARGET); \
 	else echo "clang is not installed: the clang build of the fuzz targets is not checked"; fi
+
+ubsan-check:
+	@[ -f $(UBSAN_CHECK_BUILD)/build.ninja ] || cmake -S . -B $(UBSAN_CHECK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DVORLAN_SANITIZE=undefined -DVORLAN_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(UBSAN_CHECK_BUILD) --parallel $(JOBS) --target imgconv
 
 run: build
 	@scripts/run $(BUILD)

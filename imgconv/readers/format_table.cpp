@@ -3,6 +3,7 @@
 // reader sets them, or a caller forces them) follow. A reader is added by
 // filling its format's row here.
 #include <array>
+#include <type_traits>
 
 #include "imgconv/core/reader_table.h"
 #include "imgconv/dicom/codecs.h"
@@ -48,26 +49,44 @@ constexpr Kest_Reader_Row Spi(F id, const char* name, Kest_Image_Reader_Fct read
           read_image, &SPI_Copy_Storage, &SPI_Free_Storage};
 }
 
+// A built row's header reader is a function, never a null pointer: the
+// builders take it by its own type, so a row written with nullptr in its
+// place does not compile. (A constexpr test of the pointer against null
+// would not hold in the sanitizer builds, where a function's address is
+// not known to be non-null before link time.)
+template <typename Given, typename Expected>
+constexpr void Expect_Function() {
+  static_assert(std::is_same_v<Given, Expected>, "a built row needs its header reader");
+}
+
 // A vendor reader: its header reader, the pixels by the generic raw read.
-constexpr Kest_Reader_Row Vendor(F id, const char* name, Kest_Header_Single_Fct header) {
+template <typename Header>
+constexpr Kest_Reader_Row Vendor(F id, const char* name, Header header) {
+  Expect_Function<Header, Kest_Header_Single_Fct>();
   return {id, name, Reader_State::Built, nullptr, header, nullptr, nullptr, nullptr, nullptr};
 }
 // A vendor reader whose pixels its own image reader decodes, with the copy
 // and release of its storage record when it keeps one.
-constexpr Kest_Reader_Row Vendor_Decoded(F id, const char* name, Kest_Header_Single_Fct header,
-                                         Kest_Image_Reader_Fct read_image, Kest_Storage_Copy_Fct copy = nullptr,
+template <typename Header>
+constexpr Kest_Reader_Row Vendor_Decoded(F id, const char* name, Header header, Kest_Image_Reader_Fct read_image,
+                                         Kest_Storage_Copy_Fct copy = nullptr,
                                          Kest_Storage_Free_Fct release = nullptr) {
+  Expect_Function<Header, Kest_Header_Single_Fct>();
   return {id, name, Reader_State::Built, nullptr, header, nullptr, read_image, copy, release};
 }
-constexpr Kest_Reader_Row Vendor_List(F id, const char* name, Kest_Header_List_Fct header) {
+template <typename Header>
+constexpr Kest_Reader_Row Vendor_List(F id, const char* name, Header header) {
+  Expect_Function<Header, Kest_Header_List_Fct>();
   return {id, name, Reader_State::Built, nullptr, nullptr, header, nullptr, nullptr, nullptr};
 }
 // A vendor list reader whose records' compressed pixels its image reader
 // decodes, with the copy and release of its storage record when it keeps one.
-constexpr Kest_Reader_Row Vendor_List_Decoded(F id, const char* name, Kest_Header_List_Fct header,
+template <typename Header>
+constexpr Kest_Reader_Row Vendor_List_Decoded(F id, const char* name, Header header,
                                               Kest_Image_Reader_Fct read_image,
                                               Kest_Storage_Copy_Fct copy = nullptr,
                                               Kest_Storage_Free_Fct release = nullptr) {
+  Expect_Function<Header, Kest_Header_List_Fct>();
   return {id, name, Reader_State::Built, nullptr, nullptr, header, read_image, copy, release};
 }
 
@@ -197,23 +216,22 @@ constexpr std::array Rows{
     Not_Built_Here(F::Targa, "TARGA"),
 };
 
-// Each id has one row; a built row has exactly one header reader and a row
-// that is not built has no function at all.
+// Each id has one row, and a row that is not built has no function at all
+// (its pointers are all the null literal, which every build can compare).
+// That a built row has exactly one header reader its builder makes sure.
 constexpr bool Rows_Are_Sound() {
   for (std::size_t i = 0; i < Rows.size(); ++i) {
     const Kest_Reader_Row& row = Rows[i];
     for (std::size_t j = i + 1; j < Rows.size(); ++j)
       if (Rows[j].id == row.id) return false;
-    const int headers = (row.header_single != nullptr) + (row.header_list != nullptr);
-    if (row.state == Reader_State::Built ? headers != 1 : headers != 0) return false;
     if (row.state != Reader_State::Built &&
-        (row.probe != nullptr || row.read_image != nullptr || row.copy_storage != nullptr ||
-         row.free_storage != nullptr))
+        (row.header_single != nullptr || row.header_list != nullptr || row.probe != nullptr ||
+         row.read_image != nullptr || row.copy_storage != nullptr || row.free_storage != nullptr))
       return false;
   }
   return true;
 }
-static_assert(Rows_Are_Sound(), "one row per id; built rows have one header reader");
+static_assert(Rows_Are_Sound(), "one row per id; rows not built have no function");
 
 }  // namespace
 
