@@ -1,12 +1,14 @@
 // The DICOM lossless JPEG decoder (ITU-T T.81 process 14: SOF3, Huffman DC
 // tables, predictors 1-7, restart intervals): the frame's segments, its
 // scans through the shared lossless scan decoder under this decoder's rules
-// and messages, and the planes put together. It compensates three encoder
-// faults found in the field: 16 extra bits after a difference of category 16
-// (tried when the standard reading fails or gives an implausible range),
-// predictors 5-7 computed on samples taken as signed 16-bit values, and
-// single-component scans naming an undefined DC table ("GE" scans), which
-// subtract their differences.
+// and messages, and the planes put together, scaled back by the point
+// transform. It compensates three encoder faults found in the field: 16
+// extra bits after a difference of category 16 (read so unless the first
+// difference of a 16-bit scan shows a standard stream; the other reading is
+// tried when a scan does not end at a marker or spans an implausible
+// range), predictors 5-7 computed on samples taken as signed 16-bit values,
+// and single-component scans naming an undefined DC table ("GE" scans),
+// which subtract their differences.
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -28,9 +30,10 @@ namespace {
 constexpr char Source_Name[] = "local_JPEG_work";
 
 // The DICOM decoder's rules: restart intervals of whole rows, a damaged
-// interval cut where it breaks, both encoder-fault compensations judged by
-// the dynamic range, and GE scans predicting their first column by 0.
-constexpr ljpeg::Rules Rules = {ljpeg::Restart_Rule::Cut, ljpeg::Cat16_Rule::Range, true, true, true};
+// interval cut where it breaks, the category-16 reading chosen by the first
+// difference, the signed predictors judged by the dynamic range, and GE
+// scans predicting their first column by 0.
+constexpr ljpeg::Rules Rules = {ljpeg::Restart_Rule::Cut, ljpeg::Cat16_Rule::First_Value, true, true, true};
 
 class Voice final : public ljpeg::Voice {
  public:
@@ -68,21 +71,43 @@ class Voice final : public ljpeg::Voice {
       case Event::Range:
         Error_Fct(hwnd, Level_Trace_3, "JPEG_Lossless_Min_Max: US: %d to %d, S: %d to %d", a, b, c, d);
         return;
+      case Event::Attempt_Failed:
+        Warning("JPEG Lossless Decode failed");
+        return;
+      case Event::Cat16_First_Code:
+        Error_Fct(hwnd, Level_Trace_3, "JPEG_Lossless_Decode: PVRG prediction, first T=%d", a);
+        return;
+      case Event::Cat16_First_Value:
+        Error_Fct(hwnd, Level_Trace_3, "JPEG_Lossless_Decode: PVRG prediction, precision:%d first value=%d, px=%d delta=%d",
+                  a, b, c, d);
+        return;
+      case Event::Cat16_Detected:
+        Warning("Possible JPEG-PVRG 16bit compression bug detected...");
+        return;
       case Event::Cat16_Suspect:
         Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: possible PVRG bug, the dynamic range is: %d", a);
         return;
       case Event::Cat16_Retry:
-        Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: recompute image with PVRG_bug=%d", 1);
+        Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: recompute image with PVRG_bug=%d", a);
         return;
       case Event::Cat16_New_Range:
       case Event::Signed_New_Range:
         Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: new dynamic range is: %d", a);
         return;
-      case Event::Cat16_Kept:
-        Report("compensated for JPEG-PVRG 16bit compression bug");
-        return;
       case Event::Cat16_Back:
         Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: back to first PVRG_bug guess");
+        return;
+      case Event::Cat16_Not_Ended:
+        Error_Fct(hwnd, Level_Trace, "JPEG_Lossless_Image: Failed to read the image with PVRG_bug=%d", a);
+        return;
+      case Event::Cat16_Possible:
+        Report("Possible JPEG 16bit compression bug");
+        return;
+      case Event::Cat16_Second:
+        Report("2nd Attempt to decompress JPEG stream...");
+        return;
+      case Event::Cat16_Standard:
+        Report("compensated for JPEG-PVRG 16bit compression bug");
         return;
       case Event::Signed_Suspect:
         Report("Possible JPEG predictor sign bug detected...");
@@ -104,6 +129,7 @@ class Voice final : public ljpeg::Voice {
 // (0: failure, said).
 std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, std::size_t start) {
   Error_Fct(hwnd, Level_Trace_3, "In JPEG_Lossless_Kestrovane()");
+  Error_Fct(hwnd, Level_Trace_3, "JPEG_Lossless_Decode: PVRG prediction, precision:%d", s.precision);
   // Every sample costs at least one bit: a frame far larger than its data
   // could claim gigabytes for a few bytes of input.
   const uint64_t samples = static_cast<uint64_t>(s.columns) * static_cast<uint64_t>(s.rows) * static_cast<uint64_t>(s.ns);
@@ -161,6 +187,14 @@ std::size_t Decode_Scan(Ljpeg_State& s, const uint8_t* data, std::size_t end, st
     Error("Unable to decode JPEG stream");
     return 0;
   }
+  // The point transform divided every sample by 2^Pt before coding: the
+  // samples go back to the scale of the frame's precision.
+  if (s.al > 0)
+    for (int k = 0; k < s.ns; ++k) {
+      uint16_t* p = s.plane[s.cs[k]];
+      const std::size_t n = static_cast<std::size_t>(s.plane_w[s.cs[k]]) * static_cast<std::size_t>(s.plane_h[s.cs[k]]);
+      for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<uint16_t>(p[i] << s.al);
+    }
   return r.end - start;
 }
 
@@ -278,7 +312,7 @@ uint8_t* JPEG_Lossless_Image(const uint8_t* data, uint32_t length, int* columns,
       case 0xFFC4:
         len = Ljpeg_DHT(s, seg, avail);
         if (len == 0) {
-          Error("reading Huffman table definitions.");
+          Error("reading Huffman table Specs.");
           return nullptr;
         }
         break;

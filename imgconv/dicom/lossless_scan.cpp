@@ -14,6 +14,7 @@
 // rest of that line its first line.
 #include "imgconv/dicom/lossless_scan.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace ljpeg {
@@ -394,6 +395,7 @@ class Decoder {
       Bit_Reader r(data, end, pos, true);
       const Step st = Rows(r, a, y0, y1);
       rows_done_ = y1;
+      res.used = r.Used();
       enum { None, Restart, Other, End } stop = None;
       if (st != Step::Ok && r.Overrun()) {
         const int marker = r.Marker();
@@ -521,6 +523,7 @@ class Decoder {
     }
     res.status = Status::Decoded;
     res.end = pos;
+    res.used = pos;
     return res;
   }
 
@@ -550,12 +553,13 @@ int32_t Span(const Scan& sc, Voice& voice) {
   return us < ss ? us : ss;
 }
 
-// The scan ended where it should: at a marker that is not a restart marker.
-// The range rule looks at the reading's end as the DICOM decoder counts it;
-// the scan-end rule at the byte after the last one used, where the end of
-// the data counts as a marker.
+// The reading ended where it should: every interval read, and the byte
+// after the last bits used (the end of the data counting as a marker for
+// the scan-end rule) a marker that is not a restart marker. Reading ahead
+// past unused bytes to a marker does not count.
 bool Ends_At_Marker(const Scan& sc, const Rules& ru, const Result& r) {
-  const std::size_t at = r.end;
+  if (r.status != Status::Decoded) return false;
+  const std::size_t at = ru.cat16 == Cat16_Rule::Scan_End ? r.end : r.used;
   if (ru.cat16 == Cat16_Rule::Scan_End && at >= sc.end) return true;
   if (at + 1 >= sc.end || sc.data[at] != 0xFF) return false;
   const uint8_t m = sc.data[at + 1];
@@ -564,44 +568,96 @@ bool Ends_At_Marker(const Scan& sc, const Rules& ru, const Result& r) {
 
 constexpr int32_t No_Span = 0x7FFFFFFF;
 
-Result Decode_Range(const Scan& sc, const Rules& ru, Voice& voice, Decoder& dec) {
+// The first difference of a 16-bit scan: true when it is of category 16 and
+// its 16 extra bits, extended to a difference, lie more than 6000 from the
+// first prediction. An encoder that writes them after category 16 writes
+// -32768 or 32768 there (a first sample of 0); in a standard stream they are
+// the codes of the next samples.
+bool First_Value_Is_Standard(const Scan& sc, Voice& voice) {
+  Bit_Reader r(sc.data, sc.end, sc.start, true);
+  r.Fill();
+  const int cat = Decode_Code(r, *sc.plane[0].table);
+  if (r.Overrun()) return false;
+  voice.Say(Event::Cat16_First_Code, cat);
+  if (cat != 16) return false;
+  const int32_t v = static_cast<int32_t>(r.Get(16));
+  if (r.Overrun()) return false;
+  const int32_t e = v < 32768 ? v - 65535 : v;
+  const int32_t f = int32_t{1} << (sc.precision - sc.al - 1);
+  const int32_t delta = std::abs(std::abs(e) - f);
+  voice.Say(Event::Cat16_First_Value, sc.precision, e, f, delta);
+  if (delta <= 6000) return false;
+  voice.Say(Event::Cat16_Detected);
+  return true;
+}
+
+Result Decode_First_Value(const Scan& sc, const Rules& ru, Voice& voice, Decoder& dec) {
   Attempt a;
-  a.signed_pred = false;
-  Result r = dec.Run(a);
-  if (a.cat16_seen && sc.precision == 16) {
-    const bool ok1 = r.status != Status::Failed && Ends_At_Marker(sc, ru, r);
-    const int32_t m1 = ok1 ? Span(sc, voice) : No_Span;
-    if (!ok1 || m1 > 10000) {
-      voice.Say(Event::Cat16_Suspect, m1);
-      voice.Say(Event::Cat16_Retry);
-      a.extra16 = true;
-      const Result r2 = dec.Run(a);
-      const bool ok2 = r2.status != Status::Failed && Ends_At_Marker(sc, ru, r2);
-      const int32_t m2 = ok2 ? Span(sc, voice) : No_Span;
-      voice.Say(Event::Cat16_New_Range, m2);
-      if (ok2 && (!ok1 || m2 < m1)) {
+  a.extra16 = !(sc.precision == 16 && First_Value_Is_Standard(sc, voice));
+  auto run = [&]() {
+    a.cat16_seen = false;
+    const Result r = dec.Run(a);
+    if (r.status == Status::Failed) voice.Say(Event::Attempt_Failed);
+    return r;
+  };
+  auto standard = [&]() { return a.extra16 ? 0 : 1; };
+  Result r = run();
+  if (a.cat16_seen) {
+    const bool first_extra = a.extra16;
+    if (Ends_At_Marker(sc, ru, r)) {
+      const int32_t m = Span(sc, voice);
+      voice.Say(Event::Cat16_Suspect, m);
+      if (m > 10000) {
+        a.extra16 = !a.extra16;
+        voice.Say(Event::Cat16_Retry, standard());
+        const Result r2 = run();
+        const bool ok2 = Ends_At_Marker(sc, ru, r2);
+        const int32_t m2 = ok2 ? Span(sc, voice) : No_Span;
+        if (ok2) voice.Say(Event::Cat16_New_Range, m2);
+        if (!ok2 || m2 > m) {
+          voice.Say(Event::Cat16_Back);
+          a.extra16 = first_extra;
+          r = run();
+        } else {
+          r = r2;
+        }
+      }
+    } else {
+      // The other reading, kept when its scan ends at a marker; when it
+      // does not either, the first reading (the first difference chose it)
+      // stands.
+      voice.Say(Event::Cat16_Not_Ended, standard());
+      if (r.status == Status::Failed) {
+        if (a.extra16) voice.Say(Event::Cat16_Possible);
+        voice.Say(Event::Cat16_Second);
+      }
+      a.extra16 = !a.extra16;
+      const Result r2 = run();
+      if (r.status == Status::Failed || Ends_At_Marker(sc, ru, r2)) {
         r = r2;
-        voice.Say(Event::Cat16_Kept);
       } else {
         voice.Say(Event::Cat16_Back);
-        a.extra16 = false;
-        r = dec.Run(a);
+        a.extra16 = first_extra;
+        r = run();
       }
     }
   }
   r.extra16 = a.extra16;
-  if (r.status == Status::Failed || !ru.signed_retry) return r;
+  if (r.status == Status::Failed) return r;
+  if (!a.extra16) voice.Say(Event::Cat16_Standard);
+  if (!ru.signed_retry) return r;
   // Only predictors 5-7 look at the range; for the others it is measured
   // for the trace line alone, a whole pass over the plane.
   if (sc.ss <= 4 && !voice.Hears(Event::Range)) return r;
   const int32_t m = Span(sc, voice);
   if (sc.ss > 4 && m > 50000) {
+    // The category-16 reading chosen above is kept for both readings.
     voice.Say(Event::Signed_Suspect, m);
     a.signed_pred = true;
     Result r2 = dec.Run(a);
     const int32_t m2 = r2.status != Status::Failed ? Span(sc, voice) : No_Span;
-    if (r2.status != Status::Failed && Ends_At_Marker(sc, ru, r2) && m2 <= m) {
-      voice.Say(Event::Signed_New_Range, m2);
+    if (r2.status != Status::Failed) voice.Say(Event::Signed_New_Range, m2);
+    if (Ends_At_Marker(sc, ru, r2) && m2 <= m) {
       voice.Say(Event::Signed_Kept);
       r2.extra16 = a.extra16;
       r2.signed_pred = true;
@@ -619,10 +675,10 @@ Result Decode_Scan_End(const Scan& sc, const Rules& ru, Voice& voice, Decoder& d
   Attempt a;
   a.cat16_real_code = true;
   Result r = dec.Run(a);
-  if (a.cat16_seen && !(r.status == Status::Decoded && Ends_At_Marker(sc, ru, r))) {
+  if (a.cat16_seen && !Ends_At_Marker(sc, ru, r)) {
     a.extra16 = true;
     Result r2 = dec.Run(a);
-    if (r2.status == Status::Decoded && Ends_At_Marker(sc, ru, r2)) {
+    if (Ends_At_Marker(sc, ru, r2)) {
       voice.Say(Event::Cat16_Kept);
       r2.extra16 = true;
       return r2;
@@ -649,7 +705,8 @@ Result Decode(const Scan& sc, const Rules& ru, Voice& voice) {
     if (ru.restart == Restart_Rule::Cut) return {};
   }
   Decoder dec(sc, ru, voice);
-  return ru.cat16 == Cat16_Rule::Range ? Decode_Range(sc, ru, voice, dec) : Decode_Scan_End(sc, ru, voice, dec);
+  return ru.cat16 == Cat16_Rule::First_Value ? Decode_First_Value(sc, ru, voice, dec)
+                                              : Decode_Scan_End(sc, ru, voice, dec);
 }
 
 }  // namespace ljpeg

@@ -76,21 +76,26 @@ enum class Restart_Rule {
 };
 
 // Category 16 carries no extra bits (T.81 H.1.2.2), but one encoder writes
-// 16; the standard reading comes first and the faulty one is tried when...
+// 16 after it. Which reading a scan gets:
 enum class Cat16_Rule {
-  // ...on a 16-bit frame, the standard reading does not end at a marker or
-  // spans more than 10000 grey levels; the reading that ends at a marker
-  // with the smaller span is kept.
-  Range,
-  // ...the standard reading does not end at a marker; the faulty reading is
-  // kept when it does. A category-16 code read from past the end of the
-  // data or EOI is not one.
+  // The extra bits, unless the scan's first difference of a 16-bit frame
+  // is of category 16 and its 16 extra bits, taken as a difference, lie
+  // more than 6000 from the first prediction (the first sample of such a
+  // frame is then 0, and one encoder's difference there is -32768 exactly);
+  // then the standard reading. When category 16 was seen, the reading
+  // whose scan does not end at a marker gives way to the other one, and a
+  // reading that ends at a marker but spans more than 10000 grey levels to
+  // the other one when that spans less.
+  First_Value,
+  // The standard reading; the faulty one is kept when the standard reading
+  // does not end at a marker and it does. A category-16 code read from past
+  // the end of the data or EOI is not one.
   Scan_End,
 };
 
 struct Rules {
   Restart_Rule restart = Restart_Rule::Cut;
-  Cat16_Rule cat16 = Cat16_Rule::Range;
+  Cat16_Rule cat16 = Cat16_Rule::First_Value;
   // Predictors 5-7 of one encoder work on samples taken as signed 16-bit
   // values: tried again so when the unsigned reading spans over 50000 levels.
   bool signed_retry = false;
@@ -119,11 +124,19 @@ enum class Event {
   Resync_At_End,      // Resync: no RST marker up to the end
   Resync_Found,       // Resync: a = the next expected count, b = the marker's number
   Range,              // a = unsigned min, b = unsigned max, c = signed min, d = signed max
-  Cat16_Suspect,      // Range: a = span of the standard reading
-  Cat16_Retry,        // Range: reading again with the extra bits
-  Cat16_New_Range,    // Range: a = span of the faulty reading
-  Cat16_Kept,         // the extra bits were kept
-  Cat16_Back,         // Range: back to the standard reading
+  Attempt_Failed,     // First_Value: one reading of the scan gave nothing usable
+  Cat16_First_Code,   // First_Value: a = the first difference's category (16-bit frames)
+  Cat16_First_Value,  // First_Value: a = precision, b = its difference, c = the first prediction, d = their distance
+  Cat16_Detected,     // First_Value: that distance chose the standard reading
+  Cat16_Suspect,      // First_Value: a = span of a reading that ended at a marker
+  Cat16_Retry,        // First_Value: reading again; a = 1 for the standard reading
+  Cat16_New_Range,    // First_Value: a = span of the other reading
+  Cat16_Back,         // First_Value: back to the first reading
+  Cat16_Not_Ended,    // First_Value: a reading did not end at a marker; a = 1 for the standard one
+  Cat16_Possible,     // First_Value: the reading with the extra bits failed outright
+  Cat16_Second,       // First_Value: reading again after a failure
+  Cat16_Standard,     // First_Value: the standard reading was kept
+  Cat16_Kept,         // Scan_End: the extra bits were kept
   Signed_Suspect,     // a = span of the unsigned reading
   Signed_New_Range,   // a = span of the signed reading
   Signed_Kept,
@@ -152,6 +165,9 @@ struct Result {
   // Resync: the byte after the last one the scan used. Cut: the next
   // marker after the last interval read (the scan's end for the caller).
   std::size_t end = 0;
+  // The byte after the last one whose bits the scan used (its last interval
+  // read): a marker must follow for the reading to be whole.
+  std::size_t used = 0;
   bool extra16 = false;       // the faulty category-16 reading was kept
   bool signed_pred = false;   // the signed predictor reading was kept
 };

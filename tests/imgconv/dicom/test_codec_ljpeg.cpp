@@ -70,9 +70,12 @@ Decoded Decode(const std::vector<uint8_t>& stream) {
   return d;
 }
 
+// What a point transform leaves of the samples: their low Pt bits are
+// lost, the scale is the frame's.
 std::vector<uint16_t> Expected(const std::vector<uint16_t>& in, const testkit::Ljpeg_Params& p) {
   std::vector<uint16_t> e(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) e[i] = static_cast<uint16_t>(in[i] >> p.point_transform);
+  for (std::size_t i = 0; i < in.size(); ++i)
+    e[i] = static_cast<uint16_t>((in[i] >> p.point_transform) << p.point_transform);
   return e;
 }
 
@@ -117,24 +120,129 @@ TEST(CodecLjpeg, ColourInterleavedEightBit) {
 }
 
 // A jump of half the range is category 16, which carries no extra bits
-// (T.81 H.1.2.2); one faulty encoder writes 16 bits there all the same.
+// (T.81 H.1.2.2); one faulty encoder writes 16 bits there all the same. The
+// decoder reads those bits unless the stream shows itself standard, and
+// reports when it took the standard reading.
 TEST(CodecLjpeg, CategorySixteenStandardAndFaultyEncoder) {
-  testkit::Capture_Sink sink;
   const int w = 16, h = 8;
   std::vector<uint16_t> img(w * h);
   for (int i = 0; i < w * h; ++i) img[i] = static_cast<uint16_t>((i % 3 == 0) ? 0 : 32768 + (i & 7));
   testkit::Ljpeg_Params p;
   p.precision = 16;
-  const Decoded standard = Decode(testkit::Ljpeg_Encode(img, w, h, p));
-  ASSERT_TRUE(standard.ok);
-  EXPECT_EQ(standard.samples, img);
-  EXPECT_FALSE(sink.contains(Flag_Error_Report, "PVRG"));
+  {
+    testkit::Capture_Sink sink;
+    const Decoded standard = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+    ASSERT_TRUE(standard.ok);
+    EXPECT_EQ(standard.samples, img);
+    EXPECT_TRUE(sink.contains(Flag_Error_Report, "compensated for JPEG-PVRG 16bit compression bug"));
+  }
+  {
+    testkit::Capture_Sink sink;
+    p.pvrg_cat16 = true;
+    const Decoded faulty = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+    ASSERT_TRUE(faulty.ok);
+    EXPECT_EQ(faulty.samples, img);
+    EXPECT_FALSE(sink.contains(Flag_Error_Report, "PVRG"));
+  }
+}
 
-  p.pvrg_cat16 = true;
-  const Decoded faulty = Decode(testkit::Ljpeg_Encode(img, w, h, p));
-  ASSERT_TRUE(faulty.ok);
-  EXPECT_EQ(faulty.samples, img);
-  EXPECT_TRUE(sink.contains(Flag_Error_Report, "compensated for JPEG-PVRG 16bit compression bug"));
+// A small 16-bit slice whose first sample is 0 (the background corner of an
+// MR or CT slice): its first difference from 32768 is category 16. Written
+// with the 16 extra bits, the standard reading of the stream is garbage that
+// may still end at the end-of-image marker with a plausible range, so the
+// first difference decides; the standard twin decodes too.
+std::vector<uint16_t> Corner_Slice(int w, int h, int span, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint16_t> v(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int dx = x - w / 2, dy = y - h / 2;
+      const bool body = dx * dx + dy * dy < w * h / 5;
+      const int base = body ? span / 2 + static_cast<int>((x * 7 + y * 3) % (span / 4 + 1)) : 0;
+      const int noise = static_cast<int>(rng() % 9) - 4;
+      v[static_cast<std::size_t>(y) * w + x] = static_cast<uint16_t>(std::clamp(base + noise, 0, span));
+    }
+  v[0] = 0;
+  return v;
+}
+
+TEST(CodecLjpeg, ExtraBitStreamsWithAZeroFirstSampleDecodeExactly) {
+  const int w = 64, h = 48;
+  struct Family {
+    const char* what;
+    int span;
+  } families[] = {{"MR-like, 300 levels", 300}, {"MR-like, 2000 levels", 2000}, {"CT-like, 4095 levels", 4095},
+                  {"narrow, 40 levels", 40}};
+  int streams = 0;
+  for (const Family& f : families)
+    for (int predictor = 1; predictor <= 4; ++predictor)
+      for (unsigned seed = 1; seed <= 10; ++seed)
+        for (const bool extra : {true, false}) {
+          SCOPED_TRACE(testing::Message() << f.what << ", Ss=" << predictor << ", seed " << seed
+                                          << (extra ? ", extra bits" : ", standard"));
+          const std::vector<uint16_t> img = Corner_Slice(w, h, f.span, seed * 31u + static_cast<unsigned>(predictor));
+          testkit::Ljpeg_Params p;
+          p.precision = 16;
+          p.predictor = predictor;
+          p.pvrg_cat16 = extra;
+          testkit::Capture_Sink sink;
+          const Decoded d = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+          ++streams;
+          ASSERT_TRUE(d.ok);
+          std::size_t wrong = 0;
+          for (std::size_t i = 0; i < img.size(); ++i) wrong += d.samples[i] != img[i];
+          EXPECT_EQ(wrong, 0u) << "of " << img.size();
+          EXPECT_EQ(sink.contains(Flag_Error_Report, "compensated for JPEG-PVRG 16bit compression bug"), !extra);
+        }
+  EXPECT_EQ(streams, 320);
+}
+
+// The messages of the category-16 choice, word for word: a standard stream
+// whose first difference is category 16 followed by the codes of zero
+// differences is seen at once; one whose category-16 differences come later
+// is read with the extra bits first, which run past its data into the
+// comment after it, and then the standard way.
+TEST(CodecLjpeg, CategorySixteenChoiceIsSaid) {
+  const int8_t trace = Flag_Trace;
+  Flag_Trace = 3;
+  {
+    const int w = 8, h = 4;
+    std::vector<uint16_t> img(w * h, 0);
+    testkit::Ljpeg_Params p;
+    p.precision = 16;
+    testkit::Capture_Sink sink;
+    const Decoded d = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.samples, img);
+    EXPECT_TRUE(sink.contains(Level_Trace_3, "JPEG_Lossless_Decode: PVRG prediction, first T=16"));
+    EXPECT_TRUE(sink.contains(Level_Trace_3,
+                              "JPEG_Lossless_Decode: PVRG prediction, precision:16 first value=-65535, px=32768 "
+                              "delta=32767"));
+    EXPECT_TRUE(sink.contains(Flag_Error_Warning, "Possible JPEG-PVRG 16bit compression bug detected..."));
+    EXPECT_TRUE(sink.contains(Flag_Error_Report, "compensated for JPEG-PVRG 16bit compression bug"));
+    EXPECT_FALSE(sink.contains(Flag_Error_Report, "2nd Attempt"));
+  }
+  {
+    const int w = 16, h = 6;
+    std::vector<uint16_t> img(w * h);
+    for (int i = 0; i < w * h; ++i) img[i] = static_cast<uint16_t>(i % 2 == 0 ? 32768 : 0);
+    testkit::Ljpeg_Params p;
+    p.precision = 16;
+    std::vector<uint8_t> stream = testkit::Ljpeg_Encode(img, w, h, p);
+    const uint8_t comment[] = {0xFF, 0xFE, 0x00, 0x06, 'n', 'o', 't', 'e'};
+    stream.insert(stream.end() - 2, std::begin(comment), std::end(comment));
+    testkit::Capture_Sink sink;
+    const Decoded d = Decode(stream);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.samples, img);
+    EXPECT_FALSE(sink.contains(Flag_Error_Warning, "Possible JPEG-PVRG 16bit compression bug detected..."));
+    EXPECT_TRUE(sink.contains(Flag_Error_Warning, "JPEG Lossless Decode failed"));
+    EXPECT_TRUE(sink.contains(Level_Trace, "JPEG_Lossless_Image: Failed to read the image with PVRG_bug=0"));
+    EXPECT_TRUE(sink.contains(Flag_Error_Report, "Possible JPEG 16bit compression bug"));
+    EXPECT_TRUE(sink.contains(Flag_Error_Report, "2nd Attempt to decompress JPEG stream..."));
+    EXPECT_TRUE(sink.contains(Flag_Error_Report, "compensated for JPEG-PVRG 16bit compression bug"));
+  }
+  Flag_Trace = trace;
 }
 
 // A restart interval whose data ends early: the samples it no longer holds
