@@ -6,6 +6,7 @@
 
 #include "imgconv/dicom/codec_messages.h"
 #include "imgconv/dicom/nema_jpeg_dispatch.h"
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/pixel_memory.h"
 
@@ -59,9 +60,21 @@ uint8_t* NEMA_Decompress_JPEG_Frame_Owned(Message_Owner window, Kest_Image* imag
   }
   codec::Report("Decode frame %d with %s", frame_index, name);
   uint32_t got = 0;
-  uint8_t* out = first(window, image, frame, size, &got);
-  if (out == nullptr && second) out = second(window, image, frame, size, &got);
-  if (out == nullptr && fallback) out = fallback(window, image, frame, size, &got);
+  // A decoder that fails may report errors; when a later one decodes the
+  // frame, the frame is read and those errors do not fail the image.
+  const uint32_t errors = Error_Fct_Errors();
+  uint8_t* out = nullptr;
+  for (const Decoder decoder : {first, second, fallback}) {
+    if (decoder == nullptr) continue;
+    const uint32_t before = Error_Fct_Errors();
+    out = decoder(window, image, frame, size, &got);
+    if (out == nullptr) continue;
+    if (decoder != first) {
+      Error_Fct(hwnd, Level_Trace, "--> frame %d decoded by the next decoder", frame_index);
+      Error_Fct_Errors_Withdraw(before - errors);
+    }
+    break;
+  }
   if (out == nullptr) {
     codec::Error("JPEG decompression failed ! (frame %d)", frame_index);
     return nullptr;

@@ -16,3 +16,8 @@ void Error_Fct_Error_Stands();
 // [any thread] The errors of the calling thread so far less those marked
 // as standing: a read that sees this count grow does not succeed.
 uint32_t Error_Fct_Failing_Errors();
+// [any thread] Takes `count` errors of the calling thread out of that count
+// (never below 0): a step that tried one way, reported its errors and then
+// succeeded another way (a fallback decoder) is not failed by them. The
+// messages themselves stay said.
+void Error_Fct_Errors_Withdraw(uint32_t count);

@@ -98,6 +98,12 @@ void Error_Fct_Error_Stands() {
 
 uint32_t Error_Fct_Failing_Errors() { return Errors_Asked - Errors_Standing; }
 
+// Only errors that fail reads are taken back; the standing ones stay counted.
+void Error_Fct_Errors_Withdraw(uint32_t count) {
+  const uint32_t failing = Errors_Asked - Errors_Standing;
+  Errors_Asked -= count < failing ? count : failing;
+}
+
 bool Error_Fct_Drops(int level) { return Filtered(level); }
 
 int Error_Fct(Win_Handle owner, int level, const char* format, ...) {

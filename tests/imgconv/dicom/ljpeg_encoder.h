@@ -115,17 +115,21 @@ inline std::vector<uint8_t> Ljpeg_Encode(const std::vector<uint16_t>& samples, i
     return static_cast<int32_t>((samples[(static_cast<std::size_t>(y) * width + x) * nc + k] & mask) >>
                                 p.point_transform);
   };
-  int interval_row0 = 0;
+  // The first sample of the scan and of each restart interval is predicted
+  // by 2^(P-Pt-1), the rest of its line from the left (an interval may
+  // start inside a line), the first sample of every later line from above.
+  int interval_row0 = 0, interval_m0 = 0;
   for (int m = 0; m < mcus; ++m) {
     const int x = m % width, y = m / width;
     if (p.restart && m % p.restart == 0) {
       restart_before.push_back(static_cast<int>(diffs.size()));
       interval_row0 = y;
+      interval_m0 = m;
     }
     for (int k = 0; k < nc; ++k) {
       int32_t px;
       const bool top = (y == interval_row0);
-      if (top && x == 0) {
+      if (m == interval_m0) {
         px = 1 << (p.precision - p.point_transform - 1);
       } else if (top) {
         px = at(x - 1, y, k);

@@ -26,6 +26,7 @@
 #include "nema_fixture.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/pixel_memory.h"
+#include "tests/imgconv/dicom/ljpeg_encoder.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/samples.h"
 #include "tests/testkit/source_path.h"
@@ -323,6 +324,36 @@ TEST_F(Pixels, RleRunPastItsSegmentFailsTheImage) {
   EXPECT_EQ(list[0]->data, nullptr);
   EXPECT_TRUE(sink_.contains(Flag_Error_Error, "RLE segment 0 decodes past its 3 bytes"));
   Free_Stream_List(list);
+}
+
+// A lossless frame whose restart interval is not a whole number of rows
+// (50 samples of rows of 37): the lossless decoder refuses it, the
+// fallback decoder reads it, and the image read keeps what the fallback
+// read although the first decoder reported an error.
+TEST_F(Pixels, LosslessRestartIntervalsOfPartRowsAreReadByTheFallback) {
+  const int w = 37, h = 23;
+  std::vector<uint16_t> img(w * h);
+  for (int i = 0; i < w * h; ++i) img[i] = static_cast<uint16_t>(100 + (i * 37) % 3000);
+  testkit::Ljpeg_Params p;
+  p.precision = 16;
+  p.predictor = 1;
+  p.restart = 50;
+  const std::vector<uint8_t> stream = testkit::Ljpeg_Encode(img, w, h, p);
+  Data_Set d = Image(w, h, 16);
+  const std::string bytes = Part10("1.2.840.10008.1.2.4.70") + d.str() +
+                            Encapsulated({std::string(), std::string(stream.begin(), stream.end())});
+  testkit::Temp_Dir dir;
+  const std::string path = dir.dir() + "part_rows.dcm";
+  std::ofstream(path, std::ios::binary) << bytes;
+  Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
+  ASSERT_NE(list, nullptr);
+  Kest_Image* r = list[0];
+  ASSERT_EQ(Kest_Image_Image_Read(nullptr, r), 1);
+  ASSERT_NE(r->data, nullptr);
+  const auto* pixels = static_cast<const uint16_t*>(r->data);
+  EXPECT_EQ(std::vector<uint16_t>(pixels, pixels + w * h), img);
+  EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "is not a whole number of rows"));
+  Kest_Image_Header_Free_List(nullptr, list);
 }
 
 // A header claiming more frames than the compressed streams hold fails with
