@@ -239,18 +239,31 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
       break;
     }
     if (m == 0xFF4F) {
+      Error_Fct(hwnd, Stool_Level_Here(), "-> JPEG-2000 Start of code-stream (SOS)");
       kind = JPEG_Kind_J2K;
       continue;
     }
     std::size_t skip = 0;  // segment length to pass over
     if (m == 0xFFC4) {
+      Error_Fct(hwnd, Stool_Level_Here(), "-> Huffman Table marker (DHT)");
       const int len = Ljpeg_DHT(s, seg, avail);
       if (len == 0) {
-        Error("reading Huffman table definitions.");
+        Error("reading Huffman table Specs.");
         return JPEG_Kind_Invalid;
       }
       skip = static_cast<std::size_t>(len);
     } else if ((m >= 0xFFC0 && m <= 0xFFCF && m != 0xFFC4 && m != 0xFFCC) || m == 0xFFF0 || m == 0xFFF7) {
+      // Which decoder the frame goes to: the lossless decoder, the
+      // fallback JPEG decoder, or none.
+      const bool ls = m == 0xFFF0 || m == 0xFFF7;
+      if (m == 0xFFC3)
+        Error_Fct(hwnd, Stool_Level_Here(), "-> Start Of Frame marker (SOF%x), Kest Lib", m & 0x0F);
+      else if (ls)
+        Error_Fct(hwnd, Stool_Level_Here(), "-> Start Of Frame marker (SOF%x), Unsupported JPG LS", 0);
+      else if (m >= 0xFFC8)
+        Error_Fct(hwnd, Stool_Level_Here(), "-> Start Of Frame marker (SOF%x), Unsupported Arithmetic", m & 0x0F);
+      else
+        Error_Fct(hwnd, Stool_Level_Here(), "-> Start Of Frame marker (SOF%x), PVRG lib", m & 0x0F);
       const int len = Ljpeg_SOF(s, seg, avail);
       if (len == 0) {
         Error("reading Start Of Frame");
@@ -259,7 +272,7 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
       frame = true;
       if (m == 0xFFC3) {
         kind = JPEG_Kind_Lossless;
-      } else if (m == 0xFFF0 || m == 0xFFF7) {
+      } else if (ls) {
         kind = JPEG_Kind_LS;
       } else if (m >= 0xFFC8) {
         kind = JPEG_Kind_Arithmetic;
@@ -267,7 +280,6 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
         kind = JPEG_Kind_Multi;
         lossy = true;
       }
-      Error_Fct(hwnd, Stool_Level_Here(), "-> Start Of Frame marker (SOF%x)", m & 0x0F);
       skip = static_cast<std::size_t>(len);
     } else if (m == 0xFFDA && kind == JPEG_Kind_LS) {
       // A JPEG-LS scan header names mapping tables and the near-lossless
@@ -290,6 +302,7 @@ uint8_t JPEG_Analyse_Header(const uint8_t* data, uint32_t length, Kest_Image* im
       if (Ljpeg_DRI(s, seg, avail) == 0) return JPEG_Kind_Invalid;
       skip = Be16(seg);
     } else if (m == 0xFF51) {
+      Error_Fct(hwnd, Stool_Level_Here(), "-> JPEG-2000 Image and tile size (SIZ)");
       if (!J2k_SIZ(seg, avail, &j2k)) {
         Error("reading Image and tile size");
         return JPEG_Kind_Invalid;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "imgconv/dicom/codecs.h"
+#include "support/utilcore/trace_scope.h"
 #include "tests/imgconv/dicom/codec_samples.h"
 #include "tests/imgconv/dicom/ljpeg_encoder.h"
 #include "tests/testkit/capture_sink.h"
@@ -89,6 +90,63 @@ TEST(CodecJpegMarkers, CommentsAppsAndMissingMarkers) {
     (void)JPEG_Analyse_Header(s.data(), static_cast<uint32_t>(n), &image);
     std::free(image.g1.image_comment);
   }
+}
+
+// The header listing names, for each frame marker, the decoder the frame
+// goes to; the Huffman table and the JPEG 2000 code-stream markers have
+// their own lines, and a broken Huffman table its own error.
+TEST(CodecJpegMarkers, ListingLinesOfFrameAndTableMarkers) {
+  const int stool = 9;
+  struct Case {
+    uint8_t sof;
+    const char* line;
+  } cases[] = {
+      {0xC3, "-> Start Of Frame marker (SOF3), Kest Lib"},
+      {0xC0, "-> Start Of Frame marker (SOF0), PVRG lib"},
+      {0xC1, "-> Start Of Frame marker (SOF1), PVRG lib"},
+      {0xC7, "-> Start Of Frame marker (SOF7), PVRG lib"},
+      {0xC9, "-> Start Of Frame marker (SOF9), Unsupported Arithmetic"},
+      {0xCF, "-> Start Of Frame marker (SOFf), Unsupported Arithmetic"},
+      {0xF7, "-> Start Of Frame marker (SOF0), Unsupported JPG LS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Bytes b = Lossless(8, 1);
+    for (std::size_t i = 0; i + 1 < b.size(); ++i)
+      if (b[i] == 0xFF && b[i + 1] == 0xC3) {
+        b[i + 1] = c.sof;
+        break;
+      }
+    testkit::Capture_Sink sink;
+    {
+      Thread_Trace_Levels levels(0, stool);
+      (void)Analyse(b);
+    }
+    EXPECT_TRUE(sink.contains(stool, c.line));
+    EXPECT_TRUE(sink.contains(stool, "-> Huffman Table marker (DHT)"));
+  }
+  // A minimal JPEG 2000 code-stream: SOC, SIZ of one 8 x 4 component, EOC.
+  const Bytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x29, 0x00, 0x00, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0, 0,
+                     0,    0,    0,    0,    0,    0,    0,    8,    0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0,
+                     0x00, 0x01, 0x07, 0x01, 0x01, 0xFF, 0xD9};
+  {
+    testkit::Capture_Sink sink;
+    {
+      Thread_Trace_Levels levels(0, stool);
+      EXPECT_EQ(Analyse(j2k).kind, JPEG_Kind_J2K);
+    }
+    EXPECT_TRUE(sink.contains(stool, "-> JPEG-2000 Start of code-stream (SOS)"));
+    EXPECT_TRUE(sink.contains(stool, "-> JPEG-2000 Image and tile size (SIZ)"));
+  }
+  Bytes bad_table = Lossless(8, 1);
+  for (std::size_t i = 0; i + 4 < bad_table.size(); ++i)
+    if (bad_table[i] == 0xFF && bad_table[i + 1] == 0xC4) {
+      bad_table[i + 4] = 0x27;  // table class 2
+      break;
+    }
+  testkit::Capture_Sink sink;
+  EXPECT_EQ(Analyse(bad_table).kind, JPEG_Kind_Invalid);
+  EXPECT_TRUE(sink.contains(Flag_Error_Error, "reading Huffman table Specs."));
 }
 
 TEST(CodecJpegMarkers, PydicomStreams) {

@@ -84,7 +84,7 @@ const std::vector<Case>& Cases() {
          b[at + 2] = 0x7F;
          b[at + 3] = 0xFF;
        },
-       false, "reading Huffman table definitions.", false, "Bad segment length"},
+       false, "reading Huffman table Specs.", false, "Bad segment length"},
       {"Huffman table with more codes than its lengths allow",
        [](Bytes& b) {
          // Three codes of one bit, the same number of values in all.
@@ -96,7 +96,7 @@ const std::vector<Case>& Cases() {
          b[counts] = 3;
          b[counts + 1] = static_cast<uint8_t>(total - 3);
        },
-       false, "reading Huffman table definitions.", false, "has more codes than its lengths allow"},
+       false, "reading Huffman table Specs.", false, "has more codes than its lengths allow"},
       {"restart marker in the middle of a scan without restart interval",
        [](Bytes& b) {
          const std::size_t sos = Find_Marker(b, 0xDA);
