@@ -253,10 +253,16 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
     threshold_value = x;
   } else {
     // Steps stay inside the data's range (a CT threshold lies far above
-    // 1024 once the intercept is taken off).
-    float lo = 0.0f, hi = 0.0f;
-    Stored_Range(&lo, &hi);
-    threshold_value = Clamp(threshold_value + (line.sub == mode_slider::Sub::Inc ? x : -x), lo, hi);
+    // 1024 once the intercept is taken off). Without a group there is no
+    // data yet (the GPU volume of a start-up script's series is built after
+    // the script): the range variables still hold the GPU module's
+    // defaults, and the step is taken as it is.
+    threshold_value += line.sub == mode_slider::Sub::Inc ? x : -x;
+    if (Group_Units().present) {
+      float lo = 0.0f, hi = 0.0f;
+      Stored_Range(&lo, &hi);
+      threshold_value = Clamp(threshold_value, lo, hi);
+    }
   }
   (void)Ctrl_Update(Own | Apply);
   return 1;

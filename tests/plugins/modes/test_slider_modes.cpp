@@ -120,6 +120,29 @@ TEST_F(Slider_Modes, ThresholdStepsStayInsideTheDataRange) {
   }
 }
 
+// Before a GPU volume exists (also just after a start-up script read a
+// series: the volume is built after the script) there is no data range to
+// hold the steps to: the GPU module's default range must not pull a CT
+// threshold of 1224 down to 256.
+TEST_F(Slider_Modes, ThresholdStepsWithoutAGroupAreTakenAsGiven) {
+  const struct {
+    float before;
+    const char* line;
+    float after;
+  } cases[] = {
+      {1224.0f, "Threshold: inc 1", 1225.0f},
+      {1224.0f, "Threshold: dec 3000", -1776.0f},
+      {45.0f, "Threshold: inc 10.0", 55.0f},
+  };
+  for (const auto& c : cases) {
+    *value_ = c.before;
+    Clear();
+    EXPECT_EQ(Line(c.line), 1) << c.line;
+    EXPECT_FLOAT_EQ(*value_, c.after) << c.line;
+    EXPECT_TRUE(Codes().empty()) << c.line;  // nothing to threshold yet
+  }
+}
+
 TEST_F(Slider_Modes, LockFreezesTheValueAndIsSaved) {
   EXPECT_EQ(Line("Threshold: lock lock"), 1);
   const std::size_t before = sink_.messages().size();
