@@ -22,6 +22,9 @@ inline constexpr Entry_Texts Export_Mesh = {"Save Geometry", "203", "Geom_Save"}
 inline constexpr Entry_Texts Settings = {"Config", "400", "Config"};
 inline constexpr Entry_Texts Exit = {"Quit", "499", "Quit"};
 
+// The file browser could not be opened.
+inline constexpr char Browse_Failed[] = "The file browser window could not be opened.";
+
 inline constexpr char Trace_Create[] = "Menu %s: Ctrl_Create(wind=%08x,dim=%dx%d)";
 inline constexpr char Trace_Open[] = "Menu %s: Ctrl_Open()";
 

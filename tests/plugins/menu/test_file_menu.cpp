@@ -98,6 +98,16 @@ TEST_F(File_Menu, QuiloBrowserOpensTheImageBrowserOnce) {
   EXPECT_EQ(Browse_Lib(), nullptr);
 }
 
+// A browser window that cannot be opened (here: no window layer) is said,
+// and the click still answers 1: a 0 would make the host close the main
+// window and ask whether to quit.
+TEST_F(File_Menu, QuiloBrowserThatCannotOpenSaysSoAndKeepsTheMainWindow) {
+  Win_Shutdown();
+  EXPECT_EQ(Entry("Quilo Browser")->Ctrl_Open(0), 1);
+  EXPECT_EQ(Browser_Window(), nullptr);
+  EXPECT_TRUE(Said(Level_Error, "The file browser window could not be opened."));
+}
+
 TEST_F(File_Menu, OpenReadsEachChosenNameAsPlainText) {
   // Names a script line would otherwise take apart: blanks, a variable, a
   // macro, an operator; and one the language cannot carry at all.
