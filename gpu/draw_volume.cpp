@@ -230,8 +230,11 @@ int Cuda_Volume_Draw(Vorlan_Window* window) {
                 shininess != nullptr && label < kTagMax ? float(shininess[label]) : 0.0f);
   }
   if (!face) {
+    // Without $VOXEL_SIZE the points are drawn (its mode 4) one sampling
+    // step wide: the factor counts only when the variable is there.
     const std::uint8_t* sampling = v_sampling.As<std::uint8_t>();
-    const float size = float(sampling != nullptr ? *sampling : 1) * float(Voxel_Size());
+    const std::uint8_t* factor = v_voxel_size.As<std::uint8_t>();
+    const float size = float(sampling != nullptr ? *sampling : 1) * (factor != nullptr ? float(*factor) : 1.0f);
     glPointSize(size < 1.0f ? 1.0f : size);
   }
   glEnable(GL_ALPHA_TEST);

@@ -174,6 +174,12 @@ TEST_F(Volume_Draw, SwitchingBetweenPointsAndFacesRewritesEveryBuffer) {
   ASSERT_EQ(Draw(), 1);
   glGetFloatv(GL_POINT_SIZE, &size);
   EXPECT_FLOAT_EQ(size, 1.0f) << "a product of 0 still gives 1";
+  // Without $VOXEL_SIZE the points are one sampling step wide.
+  w.vars.Remove("$VOXEL_SIZE");
+  w.sampling = 2;
+  ASSERT_EQ(Draw(), 1);
+  glGetFloatv(GL_POINT_SIZE, &size);
+  EXPECT_FLOAT_EQ(size, 2.0f);
 }
 
 // Light-map colours are drawn as they are, unlit and without normals, as
