@@ -82,7 +82,9 @@ class Fields {
 double Number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 int Integer(const std::string& s) { return std::atoi(s.c_str()); }
 
-// Date and time of a "yyyy-mm-dd hh:mm:ss" value.
+// Date and time of a "yyyy-mm-dd hh:mm:ss" value: the time follows the
+// first blank among the first twelve characters, or starts at the
+// fourteenth without one; a blank as the twelfth character leaves no time.
 void Date_Time(const std::string& v, Kestrovane_Date* date, Kestrovane_Time* time) {
   (void)Make_Kest_Date(date, v.c_str(), "yyyy-mm-dd");
   const std::size_t blank = v.substr(0, 12).find(' ');
@@ -241,6 +243,10 @@ bool Parser::Image_Set(const Fields& f) {
     if (n == "image_set_id") {
       Add_Uid(window_, r_, 0x000E, v);
       Add_Uid(window_, r_, 0x0052, v);
+      // The series number is the last component of the UID. An id without
+      // a "." is taken whole ("987" is series 987): reading it from its
+      // second character, as a search that found no dot and stepped past
+      // it would, drops the first digit.
       const std::size_t dot = v.rfind('.');
       r_->g1.series_num = Integer(dot == std::string::npos ? v : v.substr(dot + 1));
     } else if (n == "is_description") {

@@ -367,7 +367,9 @@ struct Pet_Image {
 };
 
 // The file and where each image's blob starts (in the order written).
-std::string Pet_File(const std::vector<int>& frames, const std::vector<Pet_Image>& images, std::vector<unsigned>* at) {
+std::string Pet_File(const std::vector<int>& frames, const std::vector<Pet_Image>& images, std::vector<unsigned>* at,
+                     const std::string& exam_when = "2001-05-06 07:08:09",
+                     const std::string& scan_when = "2001-05-06 07:10:00", const std::string& set_id = "1.2.840.1.7") {
   std::string f = "GEMS PET Export File\n";
   for (int i = 2; i <= 8; ++i) f += "header line " + std::to_string(i) + "\n";
   f += "patient|patient_name|patient_identifier|birthdate|sex\n";
@@ -378,9 +380,9 @@ std::string Pet_File(const std::vector<int>& frames, const std::vector<Pet_Image
   f += "image|image_id|frame_id|slice_number|image_array_width|image_array_height|image_depth|image_time|"
        "image_pixels|patient_s|scale_factor\n\n";
   f += "patient|DOE^JANE|PET-9|1950-02-03|1\n";
-  f += "exam|1.2.840.1|WHOLE BODY FDG|2001-05-06 07:08:09|GE MEDICAL SYSTEMS\n";
-  f += "scan|2001-05-06 07:10:00|FDG|60|\n";
-  f += "imageset|1.2.840.1.7|WB|\n";
+  f += "exam|1.2.840.1|WHOLE BODY FDG|" + exam_when + "|GE MEDICAL SYSTEMS\n";
+  f += "scan|" + scan_when + "|FDG|60|\n";
+  f += "imageset|" + set_id + "|WB|\n";
   for (std::size_t k = 0; k < frames.size(); ++k)
     f += "frame|F" + std::to_string(k + 1) + "|" + std::to_string(frames[k]) + "|2001-05-06 07:1" +
          std::to_string(k) + ":00|12.5\n";
@@ -416,6 +418,27 @@ void Pet_Rows(std::vector<Fixture>* t) {
                   EXPECT_EQ(Pixels<int16_t>(l[1])[1], 0x0A0B);
                   EXPECT_EQ(Pixels<int16_t>(l[2])[0], -5);
                   EXPECT_EQ(l[0]->g1.study_date.year, 2001);
+                }});
+  at.clear();
+  // The time of a date-time value follows the first blank among its first
+  // twelve characters, or starts at the fourteenth without one; a blank as
+  // the twelfth character leaves no time. An image set id without a "." is
+  // the series number whole.
+  const std::string when =
+      Pet_File({1, 1}, {{"F1", 1, 10}, {"F2", 1, 20}}, &at, "2001-05-06XXX07:08:09", "2001-05-06T 07:10:00", "987");
+  t->push_back({"when.pet", "GE GEMS PET: date-time values without a blank and with one as the twelfth character",
+                when, {}, F::Gems_Pet, {{2, 2, 1, 1, 16, 1, at[0]}, {2, 2, 1, 1, 16, 1, at[1]}}, "", true,
+                [](Kest_Image** l, bool) {
+                  EXPECT_EQ(l[0]->g1.study_date.year, 2001);
+                  EXPECT_EQ(l[0]->g1.study_date.day, 6);
+                  EXPECT_NE(l[0]->g1.study_time.set, 0);
+                  EXPECT_EQ(l[0]->g1.study_time.hour, 7);
+                  EXPECT_EQ(l[0]->g1.study_time.minute, 8);
+                  EXPECT_EQ(l[0]->g1.study_time.second, 9);
+                  EXPECT_EQ(l[0]->g1.series_date.month, 5);
+                  EXPECT_EQ(l[0]->g1.series_time.set, 0);
+                  EXPECT_EQ(l[0]->g1.series_num, 987);
+                  EXPECT_EQ(l[1]->g1.series_num, 988);
                 }});
   at.clear();
   const std::string twice = Pet_File({2}, {{"F1", 1, 1}, {"F1", 1, 100}, {"F1", 2, 200}, {"F9", 1, 0}}, &at);
