@@ -74,9 +74,16 @@ bool Vision_MR(Message_Owner window, const Header_Block& b, Kest_Image* r) {
   Reader_List_Field(window, 20, "TE", "%g", mr.TE);
   Reader_List_Field(window, 20, "Echo Number", "%d", mr.echo_num);
   Reader_List_Field(window, 20, "Imagin Freq", "%g", mr.frequency);
+  Reader_List_Field(window, 20, "Coil Type", "%s", coil.c_str());
   Reader_List_Field(window, 20, "Receiving Coil", "%s", coil.c_str());
   Reader_List_Field(window, 20, "Imaging Nucleus", "%s", nucleus.c_str());
   Reader_List_Field(window, 20, "Field Strength", "%g", mr.field_strength);
+  Reader_List_Field(window, 20, "Station", "%s", std::string(b.Text(1639, 5)).c_str());
+  Reader_List_Field(window, 20, "Flip Angle", "%g", b.Double(2112));
+  Reader_List_Field(window, 20, "Sequence Prg Name", "%s", std::string(b.Text(2944, 65)).c_str());
+  Reader_List_Field(window, 20, "Sequence Wkc Name", "%s", std::string(b.Text(3009, 65)).c_str());
+  Reader_List_Field(window, 20, "Sequence Author", "%s", std::string(b.Text(3074, 9)).c_str());
+  Reader_List_Field(window, 20, "Sequence Type", "%s", std::string(b.Text(3083, 8)).c_str());
   return Reader_Fill_Text(&mr.receiving_coil, coil, "ima->g4.mr.receiving_coil") &&
          Reader_Fill_Text(&mr.imaging_nucleus, nucleus, "ima->g4.mr.imaging_nucleus");
 }
@@ -112,23 +119,53 @@ void Vision_Geometry(Message_Owner window, const Header_Block& b, Kest_Image* r)
   g1.orient_h = {d(3832), d(3840), d(3848), g1.orient_h.w};
   g1.orient_v = {d(3856), d(3864), d(3872), g1.orient_v.w};
   g1.normal = {d(3792), d(3800), d(3808), g1.normal.w};
-  Reader_List_Field(window, 20, "Slice Origin", "%g %g %g", g1.org.x, g1.org.y, g1.org.z);
-  Reader_List_Field(window, 20, "Field Of View", "%g %g", g1.fov.x, g1.fov.y);
-  Reader_List_Field(window, 20, "Pixel Dimention", "%g %g", g1.dim.x, g1.dim.y);
+  Reader_List_Field(window, 20, "Slice Origin x", "%g", g1.org.x);
+  Reader_List_Field(window, 20, "Slice Origin y", "%g", g1.org.y);
+  Reader_List_Field(window, 20, "Slice Origin z", "%g", g1.org.z);
+  Reader_List_Field(window, 20, "Field Of View x", "%g", g1.fov.x);
+  Reader_List_Field(window, 20, "Field Of View y", "%g", g1.fov.y);
+  Reader_List_Field(window, 20, "Pixel Dimention x", "%g", g1.dim.x);
+  Reader_List_Field(window, 20, "Pixel Dimention y", "%g", g1.dim.y);
   Reader_List_Field(window, 20, "Slice Thicknes", "%g", g1.thick.z);
+  Reader_List_Field(window, 20, "Image Orient. horiz.", "%g %g %g", g1.orient_h.x, g1.orient_h.y, g1.orient_h.z);
+  Reader_List_Field(window, 20, "Image Orient. vert.", "%g %g %g", g1.orient_v.x, g1.orient_v.y, g1.orient_v.z);
+  Reader_List_Field(window, 20, "Image Normal", "%g %g %g", g1.normal.x, g1.normal.y, g1.normal.z);
+  static constexpr const char* Orientation_Labels[6] = {"Orientation Set1 Top",  "Orientation Set1 Left",
+                                                        "Orientation Set1 Back", "Orientation Set2 Down",
+                                                        "Orientation Set2 Right", "Orientation Set2 Front"};
+  for (std::size_t i = 0; i < 6; ++i)
+    Reader_List_Field(window, 20, Orientation_Labels[i], "%s", std::string(b.Text(3880 + 4 * i, 3)).c_str());
+  Reader_List_Field(window, 20, "Text Angle Flag 1", "%s", std::string(b.Text(5814, 3)).c_str());
   r->res_x = Vision_Matrix(b.Double(3744), b.Double(5000));
   r->res_y = Vision_Matrix(b.Double(3752), b.Double(5008));
   r->flags |= Image_Flag_Edge_Labels | Image_Flag_Direction_Set | Image_Flag_Order_Trusted;
   g1.flip = 2;
 }
 
+// The identification, patient and date fields as the header holds them.
+void Vision_List_Identification(Message_Owner window, const Header_Block& b) {
+  const auto text = [&](std::size_t at, std::size_t width) { return std::string(b.Text(at, width)); };
+  Reader_List_Field(window, 20, "Manufacturer", "%s", text(96, 7).c_str());
+  Reader_List_Field(window, 20, "Hospital Name", "%s", text(105, 25).c_str());
+  Reader_List_Field(window, 20, "Annotation", "%s", text(186, 4).c_str());
+  Reader_List_Field(window, 20, "Scanner Model", "%s", text(281, 18).c_str());
+  Reader_List_Field(window, 20, "Image Date", "%02d/%02d/%04d", b.Int(32), b.Int(28), b.Int(24));
+  Reader_List_Field(window, 20, "Image Time", "%02dh%02d:%02d", b.Int(68), b.Int(72), b.Int(76));
+  Reader_List_Field(window, 20, "Patient Name", "%s", text(768, 25).c_str());
+  Reader_List_Field(window, 20, "Patient ID", "%s", text(795, 12).c_str());
+  Reader_List_Field(window, 20, "Patient Birth", "%04d/%02d/%02d", b.Int(808), b.Int(812), b.Int(816));
+  Reader_List_Field(window, 20, "Patient Age", "%s %s", text(851, 3).c_str(), text(854, 1).c_str());
+  Reader_List_Field(window, 20, "Patient Sex", "%s", text(5517, 1).c_str());
+  Reader_List_Field(window, 20, "Image matrix size", "%d", b.Int(2864));
+  Reader_List_Field(window, 20, "Slice num", "%s", text(5546, 3).c_str());
+  Reader_List_Field(window, 20, "Serie num", "%s", text(5944, 1).c_str());
+  Reader_List_Field(window, 20, "Sequence Name", "%s", text(3904, 32).c_str());
+}
+
 int Siemens_Vision_Decode(Message_Owner window, const Header_Block& b, Kest_Image* r) {
   const std::string model(b.Text(281, 18)), hospital(b.Text(105, 25)), patient_id(b.Text(795, 12));
   Reader_List_Title(window, "------ SIEMENS VISION Raw ------");
-  Reader_List_Field(window, 20, "Manufacturer", "%s", std::string(b.Text(96, 7)).c_str());
-  Reader_List_Field(window, 20, "Hospital Name", "%s", hospital.c_str());
-  Reader_List_Field(window, 20, "Scanner Model", "%s", model.c_str());
-  Reader_List_Field(window, 20, "Patient ID", "%s", patient_id.c_str());
+  Vision_List_Identification(window, b);
   if (!Reader_Fill_Text(&r->g4.model, model, "ima->g4.model") ||
       !Reader_Fill_Text(&r->g3.hospital_name, hospital, "ima->g3.hospital_name"))
     return 0;

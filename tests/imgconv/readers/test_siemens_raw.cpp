@@ -1,7 +1,9 @@
 // The NUMARIS 2 header block a Siemens MR DICOM file keeps in (7003,1010):
 // the DICOM reader hands it to the raw reader's decoder only when the file
 // names the scanner and the value holds the whole block. The header listing
-// of the NUMARIS files, parts out of the block included.
+// of the NUMARIS files, parts out of the block included, and of the VISION
+// files field by field.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "reader_road.h"
 #include "support/utilcore/messages.h"
 #include "tests/imgconv/dicom/private_fixture.h"
+#include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -118,6 +121,80 @@ TEST(Numaris_Listing, PartsAreListedByTheirLabels) {
     EXPECT_TRUE(a.header);
     for (const char* shown : c.shown) EXPECT_TRUE(sink.contains(Dump, shown)) << shown;
     for (const char* shown : c.not_shown) EXPECT_FALSE(sink.contains(Dump, shown)) << shown;
+  }
+}
+
+// The VISION listing of a CT and an MR fixture: each field of the header
+// by its label, with the value the fixture wrote at its offset; the MR
+// fields only for the MR file.
+TEST(Vision_Listing, EveryFieldByItsLabel) {
+  struct Line {
+    const char* label;
+    const char* value;
+  };
+  const std::vector<Line> both = {
+      {"Manufacturer", "SIEMENS"},
+      {"Hospital Name", "City Clinic              "},
+      {"Annotation", ""},
+      {"Image Date", "07/05/1997"},
+      {"Image Time", "09h32:15"},
+      {"Patient Name", "Roe^Richard              "},
+      {"Patient ID", "  ID-42     "},
+      {"Patient Birth", "1950/02/28"},
+      {"Patient Sex", "F"},
+      {"Image matrix size", "0"},
+      {"Slice num", "   "},
+      {"Serie num", "4"},
+      {"Sequence Name", "fl2d1"},
+      {"Slice Origin x", "-2"},
+      {"Slice Origin y", "-1.5"},
+      {"Slice Origin z", "30"},
+      {"Field Of View x", "4"},
+      {"Field Of View y", "3"},
+      {"Pixel Dimention x", "1"},
+      {"Pixel Dimention y", "1"},
+      {"Slice Thicknes", "8"},
+      {"Image Orient. horiz.", "1 0 0"},
+      {"Image Orient. vert.", "0 1 0"},
+      {"Image Normal", "0 0 1"},
+      {"Orientation Set1 Top", ""},
+      {"Orientation Set2 Front", ""},
+      {"Text Angle Flag 1", ""},
+  };
+  const std::vector<Line> mr_only = {
+      {"TR", "500"},         {"TE", "15"},          {"Echo Number", "2"},       {"Imagin Freq", "63.6"},
+      {"Coil Type", "Head            "}, {"Receiving Coil", "Head            "}, {"Imaging Nucleus", "1H"},
+      {"Field Strength", "1.5"}, {"Station", ""}, {"Flip Angle", "0"}, {"Sequence Prg Name", ""},
+      {"Sequence Wkc Name", ""}, {"Sequence Author", ""}, {"Sequence Type", ""},
+  };
+  constexpr int Dump = 7;
+  const auto Shown = [](const Line& l) {
+    std::string label = l.label;
+    if (label.size() < 20) label.resize(20, ' ');
+    return STYLE_BLACK + label + STYLE_BLACK "  " STYLE_BLUE + l.value;
+  };
+  for (const char* name : {"12345-7.ima", "A123.ima"}) {
+    SCOPED_TRACE(name);
+    const bool mr = std::string(name) == "A123.ima";
+    const std::vector<vendor_fixtures::Fixture> all = vendor_fixtures::All();
+    const vendor_fixtures::Fixture* f = nullptr;
+    for (const vendor_fixtures::Fixture& each : all)
+      if (each.file == name) f = &each;
+    ASSERT_NE(f, nullptr);
+    testkit::Temp_Dir dir;
+    const std::string path = dir.write(f->file, f->bytes);
+    testkit::Capture_Sink sink;
+    const int saved = Flag_Stool;
+    Flag_Stool = Dump;
+    const reader_road::Road_Answer a = reader_road::Read(0, path.c_str(), {}, f->format);
+    Flag_Stool = saved;
+    EXPECT_TRUE(a.header);
+    std::vector<std::string> lines;
+    for (const testkit::Message& m : sink.messages())
+      if (m.level == Dump) lines.push_back(m.text);
+    const auto listed = [&](const Line& l) { return std::find(lines.begin(), lines.end(), Shown(l)) != lines.end(); };
+    for (const Line& l : both) EXPECT_TRUE(listed(l)) << l.label << " = \"" << l.value << "\"";
+    for (const Line& l : mr_only) EXPECT_EQ(listed(l), mr) << l.label << " = \"" << l.value << "\"";
   }
 }
 
