@@ -96,6 +96,58 @@ constexpr Orientation Orientations[] = {
     {"XYZ", 1, 2, 4}, {"YXZ", 1, 4, 2}, {"XZY", 4, 2, 5}, {"ZXY", 4, 2, 5}, {"YZX", 2, 4, 5}, {"ZYX", 2, 4, 5},
 };
 
+// Bytes [from, to) of a header whose layout is not known, sixteen to a
+// line in hexadecimal, each line led by its first offset.
+void List_Bytes(Message_Owner window, const Header_Block& h, std::size_t from, std::size_t to) {
+  if (!Reader_Listing_On()) return;
+  for (std::size_t at = from; at < to; at += 16) {
+    char line[16 * 3 + 1] = {};
+    std::size_t n = 0;
+    for (std::size_t i = at; i < to && i < at + 16; ++i)
+      n += static_cast<std::size_t>(std::snprintf(line + n, sizeof line - n, " %02x", h.Byte(i)));
+    Reader_List(window, STYLE_BLACK "-   [%3zu]" STYLE_BLUE "%s", at, line);
+  }
+}
+
+// What a series header holds besides the fields the record takes.
+void List_Series_Header(Message_Owner window, const Header_Block& s, int images) {
+  Reader_List(window, STYLE_BLACK "-   Header word: " STYLE_BLUE "%u", s.UShort(0));
+  Reader_List(window, STYLE_BLACK "-   Date: " STYLE_BLUE "%s", std::string(s.Text(2, 9)).c_str());
+  Reader_List(window, STYLE_BLACK "-   Physician: " STYLE_BLUE "%s", std::string(s.Text(48, 36)).c_str());
+  Reader_List(window, STYLE_BLACK "-   Operator: " STYLE_BLUE "%s", std::string(s.Text(84, 36)).c_str());
+  Reader_List(window, STYLE_BLACK "-   Words 208, 210: " STYLE_BLUE "%u %u", s.UShort(208), s.UShort(210));
+  Reader_List(window, STYLE_BLACK "-   Text 212: " STYLE_BLUE "%s", std::string(s.Text(212, 38)).c_str());
+  Reader_List(window, STYLE_BLACK "-   Matrix: " STYLE_BLUE "%u x %u" STYLE_BLACK ", word 254: " STYLE_BLUE "%u",
+              s.UShort(250), s.UShort(252), s.UShort(254));
+  Reader_List(window, STYLE_BLACK "-   Orientation: " STYLE_BLUE "%s", std::string(s.Text(256, 3)).c_str());
+  Reader_List(window, STYLE_BLACK "-   Words 278-284: " STYLE_BLUE "%u %u %u %u", s.UShort(278), s.UShort(280),
+              s.UShort(282), s.UShort(284));
+  Reader_List(window, STYLE_BLACK "-   Words 310, 312: " STYLE_BLUE "%u %u", s.UShort(310), s.UShort(312));
+  for (int k = 0; k < images; ++k)
+    Reader_List(window, STYLE_BLACK "-   Image[%d] block: " STYLE_BLUE "%u", k, s.UShort(316 + 2 * k));
+  Reader_List(window, STYLE_BLACK "-   Bytes 466-511:");
+  List_Bytes(window, s, 466, 512);
+}
+
+// What an image header holds besides the fields the record takes.
+void List_Image_Header(Message_Owner window, const Header_Block& h) {
+  Reader_List(window, STYLE_BLACK "-   Time: " STYLE_BLUE "%s", std::string(h.Text(2, 8)).c_str());
+  Reader_List(window, STYLE_BLACK "-   Value 130: " STYLE_BLUE "%8.4f", h.Float_VAX(130));
+  Reader_List(window, STYLE_BLACK "-   Steps (encoding, phase, frequency) 138-146: " STYLE_BLUE "%u %u %u %u %u",
+              h.UShort(138), h.UShort(140), h.UShort(142), h.UShort(144), h.UShort(146));
+  Reader_List(window, STYLE_BLACK "-   Pixel size: %8.4f (X) %8.4f (Y) %8.4f (Z)", h.Float_VAX(148), h.Float_VAX(152),
+              h.Float_VAX(156));
+  Reader_List(window, STYLE_BLACK "-   Voxel size: %8.4f (RO) %8.4f (PE) %8.4f (SS)", h.Float_VAX(160),
+              h.Float_VAX(164), h.Float_VAX(168));
+  Reader_List(window, STYLE_BLACK "-   Slice pos: %8.4f", h.Float_VAX(180));
+  Reader_List(window, STYLE_BLACK "-   Pos: %8.4f (X)  %8.4f (Y)", h.Float_VAX(188), h.Float_VAX(194));
+  Reader_List(window, STYLE_BLACK "-   Bytes 198-343:");
+  List_Bytes(window, h, 198, 344);
+  Reader_List(window, STYLE_BLACK "-   Value 344: " STYLE_BLUE "%8.4f", h.Float_VAX(344));
+  Reader_List(window, STYLE_BLACK "-   Bytes 348-351:");
+  List_Bytes(window, h, 348, 352);
+}
+
 // The fields of one image header; the last image of a series is what stays.
 void Read_Image_Header(Message_Owner window, const Header_Block& h, Kest_Image* r) {
   if (h.Byte(4) != ':') return;
@@ -108,9 +160,7 @@ void Read_Image_Header(Message_Owner window, const Header_Block& h, Kest_Image* 
   if (r->image_type == 1) r->g1.org.z = position;
   if (r->image_type == 2) r->g1.org.x = position;
   if (r->image_type == 4) r->g1.org.y = position;
-  Reader_List(window, STYLE_BLACK "-   Voxel size: %8.4f (RO) %8.4f (PE) %8.4f (SS)", h.Float_VAX(160),
-              h.Float_VAX(164), h.Float_VAX(168));
-  Reader_List(window, STYLE_BLACK "-   Pos: %8.4f (X)  %8.4f (Y)", h.Float_VAX(188), h.Float_VAX(194));
+  List_Image_Header(window, h);
 }
 
 // A series header and its image headers. false when a header block could
@@ -140,6 +190,7 @@ bool Read_Series(Reader_Input& in, const Header_Block& s, Kest_Image* r) {
     images = Max_Images;
   }
   r->res_z = static_cast<uint16_t>(images);
+  List_Series_Header(window, s, images);
   Reader_List(window, "    This series has %d images", images);
   for (int k = 0; k < images; ++k) {
     Header_Block h;
@@ -168,8 +219,11 @@ int Read_Pd_Header(Reader_Input& in, const Header_Block& pd, Kest_Image*** list)
     return -1;
   (void)Reader_Name_Area(&first->g3.patient_name, pd.At(14, 36), 36);
   first->g3.patient_sex = static_cast<char>(pd.Byte(408));
-  Reader_List_Field(window, 20, "Study ID:", "%s", first->g1.study_ID ? first->g1.study_ID : "");
-  Reader_List_Field(window, 20, "Hospital:", "%s", first->g3.hospital_name ? first->g3.hospital_name : "");
+  Reader_List_Field(window, 20, "Study ID:", "%s", std::string(pd.Text(0, 14)).c_str());
+  Reader_List_Field(window, 20, "Patient Name:", "%s", std::string(pd.Text(14, 36)).c_str());
+  Reader_List_Field(window, 20, "Study Desc.:", "%s", std::string(pd.Text(50, 36)).c_str());
+  Reader_List_Field(window, 20, "Hospital:", "%s", std::string(pd.Text(86, 120)).c_str());
+  Reader_List_Field(window, 20, "Patient Sex:", "%c", pd.Byte(408) != 0 ? static_cast<char>(pd.Byte(408)) : ' ');
   int series = pd.UShort(206);
   Reader_List(window, "    This file has %d series", series);
   if (series > Max_Series) {

@@ -12,9 +12,11 @@
 #include "reader_road.h"
 #include "support/dicomlib/values.h"
 #include "support/utilcore/identity.h"
+#include "support/utilcore/messages.h"
 #include "support/dicomlib/element.h"
 #include "tests/testkit/byte_writer.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/testkit/float_encode.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -184,6 +186,87 @@ TEST(Toshiba_PD, CountsBeyondTheHeadersRoomAreCut) {
   EXPECT_EQ(a.records[0].res_z, 98);
   EXPECT_TRUE(sink.contains(Level_Warning, "announces \x01" "120\x02 images; it has room for \x01" "98"));
   EXPECT_TRUE(sink.contains(Level_Warning, "announces \x01" "200\x02 series; it has room for \x01" "102"));
+}
+
+// The listing of a PD data set: the PD header's fields, and every field of
+// the series and image headers, the ones the record does not take too,
+// with the values written at their offsets.
+TEST(Toshiba_PD, HeadersAreListedWhole) {
+  Pd_Set set;
+  std::string pd = vendor_fixtures::Toshiba_Pd_File({{1, 4, 3, "YXZ", {2}}}, {6});
+  pd.resize(3 * 512, '\0');
+  const auto u16 = [&](std::size_t at, uint16_t v) {
+    pd[at] = static_cast<char>(v & 0xFF);
+    pd[at + 1] = static_cast<char>(v >> 8);
+  };
+  const auto vax = [&](std::size_t at, float v) {
+    const auto b = testkit::Encode_VAX_F(v);
+    std::memcpy(&pd[at], b.data(), 4);
+  };
+  // Series header at block 1.
+  u16(512 + 208, 11), u16(512 + 210, 12), std::memcpy(&pd[512 + 212], "PROTO", 5);
+  u16(512 + 254, 13);
+  for (int k = 0; k < 4; ++k) u16(512 + 278 + 2 * k, static_cast<uint16_t>(21 + k));
+  u16(512 + 310, 31), u16(512 + 312, 32);
+  pd[512 + 466] = 0x41, pd[512 + 511] = 0x7F;
+  // Image header at block 2.
+  vax(1024 + 130, 2.5f);
+  for (int k = 0; k < 5; ++k) u16(1024 + 138 + 2 * k, static_cast<uint16_t>(1 + k));
+  vax(1024 + 160, 1.25f), vax(1024 + 164, 1.5f), vax(1024 + 168, 6.0f);
+  vax(1024 + 188, -3.5f), vax(1024 + 194, 4.75f);
+  pd[1024 + 198] = 0x10, pd[1024 + 343] = 0x20;
+  vax(1024 + 344, 7.25f);
+  pd[1024 + 351] = 0x33;
+  const std::string path = set.dir.write("exam.PD", pd);
+  set.dir.write("exam.P01", Words(12));
+  testkit::Capture_Sink sink;
+  constexpr int Dump = 7;
+  const int saved = Flag_Stool;
+  Flag_Stool = Dump;
+  const Road_Answer a = reader_road::Read(0, path.c_str());
+  Flag_Stool = saved;
+  ASSERT_EQ(a.records.size(), 1u);
+  std::string listing;
+  for (const testkit::Message& m : sink.messages())
+    if (m.level == Dump) listing += m.text + "\n";
+  const std::string B = STYLE_BLUE, K = STYLE_BLACK;
+  const std::string pad = std::string(20, ' ');
+  const auto field = [&](std::string label, const std::string& value) {
+    label.resize(20, ' ');
+    return K + label + K + "  " + B + value + "\n";
+  };
+  const std::vector<std::string> lines = {
+      field("Study ID:", "STUDY001PD"),
+      field("Patient Name:", "DOE^JANE" + std::string(28, ' ')),
+      field("Study Desc.:", "  KNEE STUDY " + std::string(23, ' ')),
+      field("Hospital:", "CITY HOSPITAL"),
+      field("Patient Sex:", "F"),
+      K + "-   Header word: " + B + "1\n",
+      K + "-   Date: " + B + "14-Dec-26\n",
+      K + "-   Physician: " + B + "WHO^DOCTOR" + std::string(26, ' ') + "\n",
+      K + "-   Operator: " + B + "OPERA^TOR" + std::string(27, ' ') + "\n",
+      K + "-   Words 208, 210: " + B + "11 12\n",
+      K + "-   Text 212: " + B + "PROTO\n",
+      K + "-   Matrix: " + B + "4 x 3" + K + ", word 254: " + B + "13\n",
+      K + "-   Orientation: " + B + "YXZ\n",
+      K + "-   Words 278-284: " + B + "21 22 23 24\n",
+      K + "-   Words 310, 312: " + B + "31 32\n",
+      K + "-   Image[0] block: " + B + "2\n",
+      K + "-   [466]" + B + " 41 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n",
+      K + "-   [498]" + B + " 00 00 00 00 00 00 00 00 00 00 00 00 00 7f\n",
+      K + "-   Time: " + B + "10:11:13\n",
+      K + "-   Value 130: " + B + "  2.5000\n",
+      K + "-   Steps (encoding, phase, frequency) 138-146: " + B + "1 2 3 4 5\n",
+      K + "-   Pixel size:   0.5000 (X)   0.7500 (Y)   5.0000 (Z)\n",
+      K + "-   Voxel size:   1.2500 (RO)   1.5000 (PE)   6.0000 (SS)\n",
+      K + "-   Slice pos:  12.5000\n",
+      K + "-   Pos:  -3.5000 (X)    4.7500 (Y)\n",
+      K + "-   [198]" + B + " 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n",
+      K + "-   [342]" + B + " 00 20\n",
+      K + "-   Value 344: " + B + "  7.2500\n",
+      K + "-   [348]" + B + " 00 00 00 33\n",
+  };
+  for (const std::string& line : lines) EXPECT_NE(listing.find(line), std::string::npos) << line;
 }
 
 // ---------------------------------------------------------------------------
