@@ -1,7 +1,8 @@
 // The reslice stage on the CPU device: sizing under the voxel budget, the
 // Cubic variant's exact copy, the Interpolate variant against a plain host
 // reference, outside marks for the fill value with zeroed grey levels, the
-// coarsening warning, and curved mappings that have no value.
+// coarsening warning, curved mappings against the radius and angles worked
+// out in double, and curved mappings that have no value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +85,120 @@ TEST(ResliceKernels, CurvedPointsWithoutValueAreOutside) {
   EXPECT_EQ(tags[0], CUDA_TAG_OUTSIDE);
   (void)cudaFree(dev_data);
   (void)cudaFree(dev_tag);
+}
+
+// The curvilinear coordinates of a patient point as the rules define them,
+// in double: the radius, the angles in degrees and the straight residuals,
+// by the 3-bit code of each axis of the original data. False where the
+// sweep angle's cosine vanishes.
+bool Curved_Reference(const int codes[3], bool flip, double r0, const double p[3], double out[3]) {
+  const auto has = [&](int c) { return codes[0] == c || codes[1] == c || codes[2] == c; };
+  const bool use_x = codes[0] == 0 || codes[1] == 1 || codes[2] == 1;
+  const bool use_y = codes[0] == 1 || codes[1] == 0 || codes[2] == 2;
+  const bool use_z = codes[0] == 2 || codes[1] == 2 || codes[2] == 0;
+  const double qx = use_x ? 0 : p[0], qy = use_y ? 0 : p[1], qz = use_z ? 0 : p[2];
+  const double r1 = std::sqrt(qy * qy + qz * qz) - r0;
+  const double r = has(4) ? std::sqrt(r1 * r1 + qx * qx) : 0.0;
+  double a = has(5) ? std::atan2(r1, p[0]) : M_PI / 2;
+  double b = has(6) ? std::atan2(p[2], p[1]) : 0.0;
+  if (flip) a = -a, b += M_PI;
+  if (std::fabs(std::cos(b)) < 1e-3) return false;
+  const double x = p[0] - r * std::cos(a);
+  const double y = p[1] / std::cos(b) - r0 - r * std::sin(a);
+  const double z = p[2] - (p[1] / std::cos(b) - r0) * std::sin(b);
+  const double straight[3][3] = {{x, y, z}, {y, x, z}, {z, x, y}};
+  for (int axis = 0; axis < 3; ++axis) {
+    const int c = codes[axis];
+    out[axis] = c == 4 ? r : c == 5 ? a * 180.0 / M_PI : c == 6 ? b * 180.0 / M_PI : straight[axis][c];
+  }
+  return true;
+}
+
+// Fan and sweep acquisitions: each voxel centre is taken to its radius and
+// angles (or straight residual) by the rules, then through the matrix into
+// data whose value is a plane (3x + 5y + 7z), which the trilinear blend
+// keeps exactly. Voxels that land well inside the data must carry that
+// plane's value there; those that land well outside must be marked.
+TEST(ResliceKernels, CurvedMappingsFollowTheRadiusAndAngles) {
+  const std::uint16_t org[3] = {23, 17, 11};
+  std::vector<std::int16_t> data(std::size_t(org[0]) * org[1] * org[2]);
+  for (int z = 0; z < org[2]; ++z)
+    for (int y = 0; y < org[1]; ++y)
+      for (int x = 0; x < org[0]; ++x) data[(std::size_t(z) * org[1] + y) * org[0] + x] = std::int16_t(3 * x + 5 * y + 7 * z);
+  std::int16_t* dev_data = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&dev_data), data.size() * 2), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(dev_data, data.data(), data.size() * 2, cudaMemcpyHostToDevice), cudaSuccess);
+  struct Case {
+    const char* what;
+    int codes[3];
+    bool flip;
+    float r0;
+    float origin[3];
+    std::uint16_t car[3];
+    float scale[3], offset[3];  // index = scale x coordinate + offset, per axis
+  };
+  const Case cases[] = {
+      {"radius, tilt and sweep (a probe with a swinging motor)", {4, 5, 6}, false, 2.0f, {-10, 1, -6}, {20, 16, 12},
+       {0.8f, 0.15f, 0.1f}, {-2, -3, 6}},
+      {"the same, flipped", {4, 5, 6}, true, 2.0f, {-10, 1, -6}, {20, 16, 12}, {0.8f, 0.15f, 0.1f}, {-2, 30, -20}},
+      {"radius and angle along a straight line (a fan moved)", {4, 5, 0}, false, 1.5f, {-10, 1, -2}, {20, 16, 14},
+       {0.8f, 0.15f, 0.8f}, {-2, -3, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reslice_Args a{};
+    for (int k = 0; k < 3; ++k) a.car[k] = c.car[k], a.org[k] = org[k];
+    a.count = std::uint32_t(c.car[0]) * c.car[1] * c.car[2];
+    a.n = 1;
+    a.data = dev_data;
+    std::copy(c.origin, c.origin + 3, a.origin);
+    a.inc = 1.0f;
+    a.m[0] = c.scale[0], a.m[5] = c.scale[1], a.m[10] = c.scale[2], a.m[15] = 1.0f;
+    a.m[12] = c.offset[0], a.m[13] = c.offset[1], a.m[14] = c.offset[2];
+    a.fill = 0x7FFFFFFF;
+    a.geometry = std::uint16_t(0x4 | (c.codes[0] << 4) | (c.codes[1] << 8) | (c.codes[2] << 12) | (c.flip ? 0x8000 : 0));
+    a.r0 = c.r0;
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.gli), a.count * 4), cudaSuccess);
+    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.tag), a.count), cudaSuccess);
+    ASSERT_EQ(cudaMemset(a.gli, 0, a.count * 4), cudaSuccess);
+    const unsigned threads = 64, blocks = (a.count + threads - 1) / threads;
+    for (bool labels : {true, false})
+      ASSERT_EQ(Reslice_Launch(Reslice_Variant::Spherical, labels, 0, blocks, threads, a), cudaSuccess);
+    ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    const std::vector<float> grey = Gpu_World::Device_Read(a.gli, a.count);
+    const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(a.tag, a.count);
+    int inside = 0, outside = 0, wrong = 0;
+    for (unsigned i = 0; i < a.count; ++i) {
+      const unsigned x = i % a.car[0], y = i / a.car[0] % a.car[1], z = i / a.car[0] / a.car[1];
+      const double p[3] = {c.origin[0] + x + 0.5, c.origin[1] + y + 0.5, c.origin[2] + z + 0.5};
+      double coordinate[3];
+      if (!Curved_Reference(c.codes, c.flip, c.r0, p, coordinate)) continue;
+      double q[3];
+      bool well_inside = true, well_outside = false;
+      for (int k = 0; k < 3; ++k) {
+        q[k] = c.scale[k] * coordinate[k] + c.offset[k];
+        well_inside = well_inside && q[k] > 0.01 && q[k] < org[k] - 1 - 0.01;
+        well_outside = well_outside || q[k] < -1.01 || q[k] > org[k] + 0.01;
+      }
+      if (well_inside) {
+        ++inside;
+        const double expected = 3 * q[0] + 5 * q[1] + 7 * q[2];
+        if ((tags[i] != 0 || std::fabs(grey[i] - expected) > 0.02) && ++wrong <= 3)
+          ADD_FAILURE() << "voxel (" << x << ", " << y << ", " << z << "): tag " << int(tags[i]) << ", grey "
+                        << grey[i] << " for " << expected;
+      } else if (well_outside) {
+        ++outside;
+        if (tags[i] != CUDA_TAG_OUTSIDE && ++wrong <= 3)
+          ADD_FAILURE() << "voxel (" << x << ", " << y << ", " << z << ") lands outside but is not marked";
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(outside, 100);
+    (void)cudaFree(a.gli);
+    (void)cudaFree(a.tag);
+  }
+  (void)cudaFree(dev_data);
 }
 
 // The Interpolate rules written plainly, one voxel after the other, with the
