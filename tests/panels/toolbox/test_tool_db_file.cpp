@@ -1,9 +1,16 @@
 // The file list panel over opened 2D files: folder items that group
 // neighbouring files of one folder, one item per file and per image, icons
-// by modality and image shape, frame names and the closed-image mark.
+// by modality and image shape, frame names and the closed-image mark; and
+// the selection going from the frames of the current window to the items
+// and back, with the broadcasts it raises.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/model/broadcast.h"
+#include "core/model/database.h"
 #include "core/model/file_2d.h"
+#include "core/model/flag_words.h"
 #include "imgconv/core/image_names.h"
 #include "panels/toolbox/tool_db_class.h"
 #include "tests/core/model/model_world.h"
@@ -67,6 +74,106 @@ TEST(FilePanel, FoldersFilesAndFramesWithIconsNamesAndMarks) {
   EXPECT_EQ(panel.list_pt[0].color, 0xFFFFFFu);
   EXPECT_EQ(panel.list_pt[1].modality, Modality("CT"));
   EXPECT_EQ(panel.list_pt[6].index, 1);
+}
+
+struct Broadcast_Call {
+  std::uint64_t mask;
+  void* window;
+  void* object;
+  bool operator==(const Broadcast_Call&) const = default;
+};
+std::vector<Broadcast_Call> updates, redraws;
+
+// The frame of the 2D tree that shows `record`.
+Vorlan_2D_Frame* Frame_Of(Vorlan_2D* node, const Kest_Image* record) {
+  if (auto* frame = dynamic_cast<Vorlan_2D_Frame*>(node); frame != nullptr && frame->Image == record) return frame;
+  for (int i = 0; i < node->Child_Get_Nb(); ++i)
+    if (Vorlan_2D_Frame* f = Frame_Of(node->Child_At(i), record)) return f;
+  return nullptr;
+}
+
+TEST(FilePanel, SelectionGoesFromTheFramesToTheItemsAndBack) {
+  coretest::Model_World world;
+  Vorlan_Window w0;
+  w0.Class_A_Set(WINDOW_MODE_ALL);
+  world.windows[0] = &w0;
+  world.window_nb = 1;
+  world.window_cur = &w0;
+  Kest_Image* r0 = coretest::Make_Record(4, 3);
+  Kest_Image* r1 = coretest::Make_Record(4, 3);
+  Kest_Image* r2 = coretest::Make_Record(4, 3);
+  Vorlan_2D_File* file = world.Open("/data/a/one.dcm", coretest::Make_List({r0, r1}));
+  Vorlan_2D_File* other = world.Open("/data/b/two.dcm", coretest::Make_List({r2}));
+  ASSERT_EQ(Database_2D_Cleanup(), 1);
+  ASSERT_EQ(Database_2D_File_Add(file), 1);
+  ASSERT_EQ(Database_2D_File_Add(other), 1);
+  Vorlan_2D_Frame* f0 = Frame_Of(world.root, r0);
+  Vorlan_2D_Frame* f1 = Frame_Of(world.root, r1);
+  Vorlan_2D_Frame* f2 = Frame_Of(world.root, r2);
+  ASSERT_TRUE(f0 != nullptr && f1 != nullptr && f2 != nullptr);
+  const auto selected = [&](Vorlan_2D_Frame* f) { return f->Flag_Get_Bit(FLAG_MODE_SELF, &w0, FLAG_SELECTED) != 0; };
+  world.root->Flag_Set_Off(0x30, &w0, FLAG_SELECTED);
+  f1->Flag_Set_On(FLAG_MODE_SELF, &w0, FLAG_SELECTED);
+
+  Tool_DB_File panel;
+  panel.Update(DB_UPDATE_REBUILD);
+  // Items: folder, file, frames 0 and 1; folder, file, frame 2.
+  ASSERT_EQ(panel.list_nb, 7);
+  DB_List& i0 = panel.list_pt[2];
+  DB_List& i1 = panel.list_pt[3];
+  DB_List& i2 = panel.list_pt[6];
+  ASSERT_EQ(i0.index, 0);
+  ASSERT_EQ(i1.index, 1);
+
+  // From the frames: a selected frame's item becomes exactly "selected"
+  // (its mark goes); the others lose only their selected bit.
+  i0.select = DB_SELECT_FULL | DB_SELECT_MARKED;
+  i1.select = DB_SELECT_MARKED | DB_SELECT_PART;
+  i2.select = DB_SELECT_PART;
+  panel.List_Select_From_DB(panel.list_nb, panel.list_pt);
+  EXPECT_EQ(i0.select, DB_SELECT_MARKED);
+  EXPECT_EQ(i1.select, DB_SELECT_FULL);
+  EXPECT_EQ(i2.select, DB_SELECT_PART);
+
+  // Back to the frames: frame 0 is selected (update 0x102 for the window
+  // and the frame, redraw 0x400 for the same), frame 1 is deselected
+  // (update 0x102 and redraw 0xFFFFE80 for the window), frame 2 stays.
+  Broadcast_Stage stage;
+  stage.update_b = [](std::uint64_t mask, void* window, void* object, Region_2D*) {
+    updates.push_back({mask, window, object});
+  };
+  stage.redraw_b = [](std::uint64_t mask, void* window, void* object, Region_2D*) {
+    redraws.push_back({mask, window, object});
+  };
+  Broadcast_Stage_Set(stage);
+  updates.clear();
+  redraws.clear();
+  i0.select = DB_SELECT_FULL;
+  i1.select = 0;
+  i2.select = 0;
+  panel.List_Select_To_DB(panel.list_nb, panel.list_pt);
+  EXPECT_TRUE(selected(f0));
+  EXPECT_FALSE(selected(f1));
+  EXPECT_FALSE(selected(f2));
+  const std::vector<Broadcast_Call> want_updates = {{0x102, &w0, f0}, {0x102, &w0, nullptr}};
+  const std::vector<Broadcast_Call> want_redraws = {{0x400, &w0, f0}, {0xFFFFE80, &w0, nullptr}};
+  EXPECT_EQ(updates, want_updates);
+  EXPECT_EQ(redraws, want_redraws);
+
+  // Without a current window nothing is read or written.
+  updates.clear();
+  redraws.clear();
+  world.window_cur = nullptr;
+  i0.select = 0;
+  i2.select = DB_SELECT_FULL;
+  panel.List_Select_To_DB(panel.list_nb, panel.list_pt);
+  panel.List_Select_From_DB(panel.list_nb, panel.list_pt);
+  EXPECT_TRUE(selected(f0));
+  EXPECT_FALSE(selected(f2));
+  EXPECT_EQ(i2.select, DB_SELECT_FULL);
+  EXPECT_TRUE(updates.empty());
+  EXPECT_TRUE(redraws.empty());
+  Broadcast_Stage_Set(Broadcast_Stage{});
 }
 
 TEST(FilePanel, NoOpenedFileBuildsNoList) {
