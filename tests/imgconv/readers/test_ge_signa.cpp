@@ -1,7 +1,8 @@
 // The GE Signa 4, 5 and 5B reader on its worked examples and edges: the
 // decoders and the code's length word, the name lists, the storage record's
 // copy and release, the layouts' failures, the parsers' stores, and the
-// header listings against their golden files.
+// header listings against their golden files and against lines worked out
+// from the header tables.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -321,6 +322,141 @@ TEST(Ge_Signa, ListingsMatchTheirGoldenFiles) {
     ASSERT_TRUE(in) << file << " is missing: run with VORLAN_WRITE_GOLDEN=1";
     const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(listing, expected);
+  }
+}
+
+// Listing lines worked out by hand from the header tables and the values
+// the fixture writes: the byte 0x02, the label filled out to its column,
+// 0x01 and the value text. Lead rows are filled so that the label and the
+// `lead` blanks that begin the value's format take 31 characters together.
+std::string Row(int column, std::string label, const std::string& value) {
+  if (static_cast<int>(label.size()) < column) label.resize(static_cast<std::size_t>(column), ' ');
+  return "\x02" + label + "\x01" + value;
+}
+std::string Lead_Row(const std::string& label, int lead, const std::string& value) {
+  return Row(31 - lead, label, value);
+}
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+std::string Padded(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+// The listings of a Signa 5 MR file and of a Signa 4 CT file hold the lines
+// the header tables give for the fixture's values, in that order.
+TEST(Ge_Signa, ListingsHoldTheLinesOfTheirTables) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const std::string five_date = " 01-JAN-2000 12:00:00";  // the library's date text
+  const std::string four_date = " 01 Jan 2000  12:00:00";
+  Signa five;
+  five.pixels = vendor_fixtures::Signa_Pixels(12);
+  Signa four = five;
+  four.layout = L::Database_4;
+  four.ct = true;
+  const std::vector<std::string> five_lines = {
+      // Suite.
+      Row(24, "Suite ID:", " SU01"), Row(24, "Disk ID:", " 1"), Row(24, "Product ID:", " " + Padded("SIGNA", 13)),
+      Row(24, "Advantage Version (cre):", " 05"), Row(24, "Advantage Version (cur):", "   "),
+      // Exam, MR.
+      Row(24, "Suite ID:", " SU01"), Row(24, "Disk ID:", " 0"), Row(24, "Exam number:", " 1234"),
+      Row(24, "Hospital:", " " + Padded("VORLAN HOSPITAL", 33)), Row(24, "Magnet Strength:", " 1.50 Tesla"),
+      Row(24, "Tube Type:", " MX100"), Row(24, "DAS Type:", " ?"), Row(24, "Patient ID:", " " + Padded("PID42", 13)),
+      Row(24, "Patient Name:", " " + Padded("DOE^JANE", 25)), Row(24, "Patient age:", " 3 Weeks"),
+      Row(24, "Patient sex:", " ?"), Row(24, "Patient weight:", " 60.50"), Row(24, "Trauma Flag:", " Off"),
+      Row(24, "Patient History:", " "), Row(24, "Requisition Number:", " " + Blanks(13)),
+      Row(24, "Exam date:", five_date), Row(24, "Referring Physician:", " " + Padded("SMITH^JOHN", 33)),
+      Row(24, "Diagnostic/Radiologist:", " " + Blanks(33)), Row(24, "Operator:", " " + Blanks(4)),
+      Row(24, "Exam Description:", " " + Padded("BRAIN", 23)), Row(24, "Exam Type:", " MR "),
+      Row(24, "Exam Format:", " Foreign"), Row(24, "Creator Suite and Host:", " " + Blanks(9)),
+      Row(24, "Last Change:", " "), Row(24, "Advantage Version (cre):", "   "),
+      Row(24, "Advantage Version (cur):", "   "), Row(24, "Patient Status:", " In Patient"),
+      // Series.
+      Row(23, "Serie ID:", " SU01"), Row(23, "Serie number:", " 7"),
+      Row(23, "Serie descript:", " " + Padded("AXIAL T1", 30)), Row(23, "Serie Type:", " Prospective"),
+      Row(23, "Primary Receiver Suite:", " " + Blanks(9)), Row(23, "Archive Suite:", " " + Blanks(9)),
+      Row(23, "Scan Type:", " Axial"), Row(23, "Patient Position:", " Supine"),
+      Row(23, "Patient Entry:", " Head First"), Row(23, "Anatomical ref:", " HEA"),
+      Row(23, "Scan protocol:", " " + Padded("ROUTINE", 25)),
+      // Image, common part.
+      Row(23, "Image ID:", " SU01"), Row(23, "Image number:", " 5  "), Row(28, "Image date:", five_date),
+      Lead_Row("Duration of scan:", 2, "  2500000.00 (sec)"), Lead_Row("Image thickness:", 2, "  5.00 (mm)"),
+      Lead_Row("Image mat size x:", 2, "  4   "), Lead_Row("Image mat size y:", 2, "  3   "),
+      Lead_Row("Display FOV X:", 2, "  0.00       (mm)"), Lead_Row("Display FOV Y (if different):", 2, "  0.00       (mm)"),
+      Lead_Row("Image dim x:", 2, "  0.00       (mm)"), Lead_Row("Image dim y:", 2, "  0.00       (mm)"),
+      Lead_Row("Pixel size x:", 2, "  0.50000    (mm)"), Lead_Row("Pixel size y:", 2, "  0.50000    (mm)"),
+      Lead_Row("Pixel Data ID:", 2, "  " + Blanks(14)), Lead_Row("IV Contrast Agent:", 2, "  " + Padded("IOPAMIDOL", 17)),
+      Lead_Row("Oral Contrast Agent:", 2, "  " + Padded("BARIUM", 17)),
+      Lead_Row("Image Contrast Mode:", 1, " oral and intravenous"), Lead_Row("Series from wich prescribed:", 2, "  0"),
+      Lead_Row("Image from which prescribed:", 2, "  0"), Lead_Row("Screen Format (8/16 bit):", 2, "  0 (bits)"),
+      Lead_Row("Plane Type:", 2, "  Axial"), Lead_Row("Spacing between scans:", 2, "  1.00 (mm?)"),
+      Lead_Row("Scout Type (AP/Lateral):", 2, "  Not a Scout"), Lead_Row("Image location:", 2, "  12.50"),
+      Lead_Row("Center R coord of plane image:", 1, "     0.00"), Lead_Row("Normal S coord:", 2, "  0.00"),
+      Lead_Row("R Coord of Top LH Corner:", 2, "      0.00"), Lead_Row("S Coord of Top LH Corner:", 2, "     10.00"),
+      Lead_Row("R Coord of Top RH Corner:", 2, "      2.00"), Lead_Row("A Coord of Bottom RH Corner:", 2, "     -1.50"),
+      Lead_Row("S Foreign Image Revision:", 2, "  " + Blanks(4)),
+  };
+  const std::vector<std::string> four_lines = {
+      // Suite: the versions are two bytes earlier than in Signa 5.
+      Row(24, "Advantage Version (cre):", "   "), Row(24, "Advantage Version (cur):", " 5 "),
+      // Exam, CT: the detector rows close it.
+      Row(24, "Exam number:", " 1234"), Row(24, "Hospital:", " " + Padded("VORLAN HOSPITAL", 32)),
+      Row(24, "Patient ID:", " " + Padded("PID42", 12)), Row(24, "Patient Name:", " " + Padded("DOE^JANE", 25)),
+      Row(24, "Patient age:", " 3 Weeks"), Row(24, "Patient sex:", " ?"), Row(24, "Patient weight:", " 60"),
+      Row(24, "Trauma Flag:", " Off"), Row(24, "Patient History:", " "), Row(24, "Exam date:", four_date),
+      Row(24, "Referring Physician:", " " + Padded("SMITH^JOHN", 32)),
+      Row(24, "Diagnostic/Radiologist:", " " + Blanks(32)), Row(24, "Operator:", " " + Blanks(3)),
+      Row(24, "Exam Description:", " " + Padded("BRAIN", 22)), Row(24, "Exam Type:", " CT"),
+      Row(24, "Exam Format:", " Foreign"), Row(24, "Creator Suite and Host:", " " + Blanks(7)),
+      Row(24, "Last Change:", " "), Row(24, "Memory allocated by:", " " + Blanks(13)),
+      Row(24, "Detector Type:", " ?"), Row(24, "Number of cells in det:", " 0"),
+      Row(24, "Cell number at Theta:", " 0.00"), Row(24, "Cell spacing:", " 0.00"),
+      Row(24, "Distance source-detect.:", " 0.00"), Row(24, "Distance source-iso:", " 0.00"),
+      // Series.
+      Row(23, "Serie ID:", " SU01"), Row(23, "Serie number:", " 7"), Row(23, "Serie date:", four_date),
+      Row(23, "Serie descript:", " " + Padded("AXIAL T1", 29)), Row(23, "Primary receiver host:", " " + Blanks(8)),
+      Row(23, "Archive host:", " " + Blanks(8)), Row(23, "Serie Type:", " "), Row(23, "Scan Type:", " Scout"),
+      Row(23, "Patient Position:", " Supine"), Row(23, "Patient Entry:", " Head First"),
+      Row(23, "Anatomical ref:", " HEA"), Row(23, "Scan protocol:", " " + Padded("ROUTINE", 25)),
+      // Image, CT.
+      Row(21, "Image ID:", " SU01"), Row(21, "Image number:", " 5  "), Row(21, "Image date:", four_date),
+      Lead_Row("Duration of scan:", 2, "  2.50 (sec)"), Row(21, "Image thickness:", " 5.00      "),
+      Row(21, "Image mat size x:", " 4   "), Row(21, "Image mat size y:", " 3   "),
+      Row(21, "FOV x (mm):", " 0.00      "), Row(21, "FOV y (if different):", " 0.00      "),
+      Row(21, "Image dim x:", " 0.00      "), Row(21, "Pixel size x:", " 0.50000    (0x3f000000)"),
+      Row(21, "Pixel size y:", " 0.50000    (0x3f000000)"),
+      Lead_Row("IV Contrast Agent:", 2, "  " + Padded("IOPAMIDOL", 17)),
+      Lead_Row("Oral Contrast Agent:", 2, "  " + Padded("BARIUM", 17)),
+      Lead_Row("Image Contrast Mode:", 1, " oral and intravenous"), Row(21, "Plane Type:", " Axial"),
+      Row(21, "Scan spacing (mm):", " 1.00      "), Row(21, "Image compression:", " 0   "),
+      Row(21, "Image location:", " 12.50     "), Lead_Row("Center R coord of plane image:", 1, "     0.00"),
+      Lead_Row("Normal R coord:", 2, "  0.00"), Lead_Row("S Coord of Top LH Corner:", 2, "     10.00"),
+      Lead_Row("R Coord of Top RH Corner:", 2, "      2.00"),
+      Lead_Row("R Coord of Bottom RH Corner:", 2, "      2.00, 0x40000000"),
+      Lead_Row("A Coord of Bottom RH Corner:", 2, "     -1.50, 0xbfc00000"),
+      Lead_Row("Foreign image revision:", 2, "  " + Blanks(3)), Lead_Row("Scout start location:", 2, "      0.00"),
+      Lead_Row("Table Height:", 2, "    120.00"), Lead_Row("Generator setting:", 2, "  140 (KVolt)"),
+      Lead_Row("Generator setting:", 2, "  200 (MAmp"), Lead_Row("Gantry Tilt:", 2, "  15.00 (deg)"),
+      Lead_Row("Azimuth:", 2, "  0 (deg)"),
+  };
+  constexpr int Level = 7;
+  const std::pair<const Signa*, const std::vector<std::string>*> files[] = {{&five, &five_lines}, {&four, &four_lines}};
+  for (const auto& [signa, lines] : files) {
+    SCOPED_TRACE(signa == &five ? "Signa 5 MR" : "Signa 4 CT");
+    testkit::Capture_Sink sink;
+    {
+      Thread_Trace_Levels levels(0, Level);
+      Read(vendor_fixtures::Signa_File(*signa));
+    }
+    std::vector<std::string> listing;
+    for (const testkit::Message& m : sink.messages())
+      if (m.level == Level) listing.push_back(m.text);
+    auto from = listing.begin();
+    for (const std::string& line : *lines) {
+      const auto at = std::find(from, listing.end(), line);
+      EXPECT_NE(at, listing.end()) << "missing or out of order: " << line;
+      if (at != listing.end()) from = at + 1;
+    }
   }
 }
 
