@@ -26,6 +26,20 @@ void Onto_Sphere(Vector_4& pos, float& radius) {
   }
 }
 
+// The smallest track ball: half the distance from the look-at point to the
+// nearer edge of the view, on the middle plane. A press lays the ball's
+// radius through the pressed point; one at the centre of the view would
+// make a ball of no size, on which every drag lies in the screen plane: a
+// vertical drag turned nothing and a horizontal one spun the view a quarter
+// turn about the line of sight.
+float Least_Radius(const Matrix_4x4& inverse) {
+  const Vector_4 side = Ball_Point(inverse, Point{1.0f, 0.0f});
+  const Vector_4 top = Ball_Point(inverse, Point{0.0f, 1.0f});
+  const float to_side = std::sqrt(side.x * side.x + side.y * side.y);
+  const float to_top = std::sqrt(top.x * top.x + top.y * top.y);
+  return 0.5f * (to_side < to_top ? to_side : to_top);
+}
+
 }  // namespace
 
 bool Normalise(const Vorlan_Window& w, float x, float y, Point* out) {
@@ -72,6 +86,13 @@ void Drag::Press(const Vorlan_Window& w, std::uint16_t style, int buttons, const
     f.radius = f.position.norm();
     previous_[style] = p;
     if (style == Style_Track) {
+      // Near the centre the pressed point lies on a ball of the least
+      // size, towards the viewer, so that the drag turns the view over.
+      const float least = Least_Radius(inverse_[style]);
+      if (!(f.radius >= least) && least > 0.0f) {
+        f.radius = least;
+        Onto_Sphere(f.position, f.radius);
+      }
       reference_ = f.position;
       (void)reference_.normalise();
     }

@@ -10,8 +10,10 @@
 // by zero can put NaN into a matrix.
 //
 // The track ball places the pointer on a sphere in the space of the
-// look-at, through the inverse projection taken at the press; a pointer
-// outside the sphere grows it and lies in the screen plane. The patient
+// look-at, through the inverse projection taken at the press; the press
+// sets its radius, at least half the distance from the centre of the view
+// to its nearer edge (a press nearer the centre lies on the ball's front);
+// a pointer outside the sphere grows it and lies in the screen plane. The patient
 // style follows horizontal motion only, in the object's own axes.
 //
 // [gui thread]

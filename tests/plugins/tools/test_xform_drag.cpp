@@ -87,6 +87,52 @@ TEST_F(Xform_Drag, TrackBallInsideTheBallTurnsAboutAScreenAxis) {
   Release();
 }
 
+// The camera tool's projection of a scene of size 1 in a square window: a
+// perspective of 27 degrees from 1 to 3, the eye at (0, 0, 2) looking at
+// the centre, written as OpenGL keeps it (column after column).
+Matrix_4x4 Camera_Projection() {
+  const double f = 1.0 / std::tan(27.0 * M_PI / 360.0), n = 1.0, fa = 3.0, eye = 2.0;
+  // P · translate(0, 0, -eye), column-vector form.
+  const double a = (fa + n) / (n - fa), b = 2.0 * fa * n / (n - fa);
+  const float m[16] = {float(f), 0, 0, 0,  0, float(f), 0, 0,  0, 0, float(a), -1,  0, 0, float(a * -eye + b), float(eye)};
+  Matrix_4x4 p;
+  (void)p.from_float(m);
+  return p;
+}
+
+// Row `i` of a turn (the image of axis i) against the axis itself.
+bool Axis_Kept(const Matrix_4x4& m, int i) {
+  for (int j = 0; j < 3; ++j)
+    if (std::fabs(m[i][j] - (i == j ? 1.0 : 0.0)) > 1e-4) return false;
+  return true;
+}
+
+TEST_F(Xform_Drag, TrackBallFromTheExactCentreTurnsTheViewOver) {
+  // Users press where the scene is: at the centre of the window, on the
+  // look-at point, whose ball point has no distance from it.
+  w_->Projection = Camera_Projection();
+  const struct {
+    int x, y;
+    int kept_axis;  // the axis the turn is about
+  } cases[] = {{100, 140, 0}, {100, 60, 0}, {140, 100, 1}, {60, 100, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "drag to " << c.x << ", " << c.y);
+    w_->View_Rotation.init();
+    Press(Left, 100, 100);
+    EXPECT_GT(Radius(), 0.0f);
+    for (int step = 1; step <= 4; ++step) Move(Left, 100 + (c.x - 100) * step / 4, 100 + (c.y - 100) * step / 4);
+    const Matrix_4x4& r = w_->View_Rotation;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) ASSERT_TRUE(std::isfinite(r[i][j]));
+    // A turn over the axis across the drag, by a good part of a right
+    // angle, and none about the line of sight (z kept would mean a spin).
+    EXPECT_TRUE(Axis_Kept(r, c.kept_axis));
+    EXPECT_LT(r[2][2], 0.95) << "the view turned over";
+    EXPECT_GT(r[2][2], 0.0) << "by less than a right angle";
+    Release();
+  }
+}
+
 TEST_F(Xform_Drag, ClassicPanAndZoom) {
   Style() = 2;
   Press(Left, 100, 100);
