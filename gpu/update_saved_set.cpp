@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/saved_set.h"
 #include "core/model/data_buffer.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
@@ -27,6 +28,7 @@
 #include "support/utilcore/pixel_memory.h"
 
 static_assert(sizeof(float) == 4, "the .gli file holds 32-bit floats");
+static_assert(Saved_Set_Transient_Marks == CUDA_TAG_PREVIEW, "a saved set drops the preview marks");
 
 namespace {
 
@@ -189,6 +191,10 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
   std::memcpy(org + 3, T.inc, 12);
   if (!Room(b82, n)) return Memory_Error(__LINE__);
   if (!Read_At(tag_name, T.offset, b82->Data_Get(), n)) return 0;
+  // A set saved by an earlier build may hold the brush's marks of the
+  // moment it was saved: they would show as a selection.
+  auto* labels = static_cast<std::uint8_t*>(b82->Data_Get());
+  Saved_Set_Labels_Only(labels, labels, n);
   if (!Room(b83, n * 4)) return Memory_Error(__LINE__);
   if (float** sav = static_cast<float**>(Model_Variable_Address(var_names::CUDA_LOC_SAV))) {
     Pixel_Free(*sav);

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/gpu_volume_texts.h"
@@ -13,6 +16,7 @@
 #include "core/model/data_buffer.h"
 #include "core/model/frame_2d.h"
 #include "core/model/tree_2d.h"
+#include "core/services/script_engine.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_library.h"
 #include "platform/os/os_places.h"
@@ -24,10 +28,15 @@ namespace {
 
 // "threshold" and "filter" give back the grey level and the filter radius
 // the labels were made with: the load thresholds the volume again.
-constexpr const char* State_Words[] = {"2d",   "selector", "window", "interface", "tag",  "marker",
-                                       "brush", "color",   "colormap", "undo",    "opengl", "cuda",
-                                       "regional", "file", "select", "geom",      "read", "threshold",
-                                       "filter", nullptr};
+// "transform" and "main" give back the 3D view and the tools and modes
+// that were open; the tools' words their looks. Left out: the words whose
+// commands also write files or change the voxel budget ("write",
+// "histogram", "reslice"), whose lines a saved set's script does not hold.
+constexpr const char* State_Words[] = {
+    "2d",     "selector", "window", "interface", "tag",      "marker",  "brush",  "color",   "colormap",
+    "undo",   "opengl",   "cuda",   "regional",  "file",     "select",  "geom",   "read",    "threshold",
+    "filter", "transform", "main",  "rotate",    "roi",      "background", "grid", "overlay", "light",
+    "gamma",  nullptr};
 
 constexpr char Staging_Tail[] = "new";
 
@@ -83,6 +92,46 @@ void Remove_Leftovers(const Saved_Set_Names& names) {
 }  // namespace
 
 const char* const* Saved_Set_Script_Words = State_Words;
+
+bool Saved_Set_Line_Runs(const std::string& line) {
+  std::size_t at = line.find_first_not_of(" \t\r");
+  if (at == std::string::npos || line[at] == ';' || line[at] == '$') return true;
+  if (line[at] == '@') return false;
+  const std::size_t end = line.find_first_of(" \t\r", at);
+  const std::string word = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  // A line that is no command (a brace of a block) is the engine's to judge.
+  if (word.empty() || word.back() != ':') return true;
+  return Script_Word_In(Saved_Set_Script_Words, word.c_str());
+}
+
+int Saved_Set_Keep_State_Lines(const char* path) {
+  std::FILE* in = std::fopen(path, "r");
+  if (in == nullptr) return 0;
+  std::string text, line;
+  bool dropped = false;
+  for (int c = std::fgetc(in);; c = std::fgetc(in)) {
+    if (c != EOF && c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (Saved_Set_Line_Runs(line)) {
+      text += line;
+      if (c == '\n') text += '\n';
+    } else {
+      dropped = true;
+    }
+    line.clear();
+    if (c == EOF) break;
+  }
+  const bool read = std::ferror(in) == 0;
+  std::fclose(in);
+  if (!read) return 0;
+  if (!dropped) return 1;
+  Aside_File out;
+  if (!out.Open(path, false)) return 0;
+  std::fputs(text.c_str(), out.Stream());
+  return out.Commit() ? 1 : 0;
+}
 
 bool Saved_Set_Names_Of(const Kest_Image* record, int siblings, Saved_Set_Names* out) {
   if (record == nullptr || out == nullptr || record->input == nullptr || record->input[0] == 0) return false;
@@ -148,7 +197,7 @@ int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const ch
   if (Saved_Set_Settle(names) != 1) return 0;
   Remove_Leftovers(names);
   const Saved_Set_Names staged = Saved_Set_Names_With(names, Staging_Tail);
-  if (script(staged.script.c_str()) != 1) {
+  if (script(staged.script.c_str()) != 1 || Saved_Set_Keep_State_Lines(staged.script.c_str()) != 1) {
     Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saved_Data_Set_The_State_Script, staged.script.c_str());
     return 0;
   }
@@ -179,7 +228,26 @@ int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const ch
 int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
                     int (*script)(const char* path)) {
   if (write == nullptr || volume.grey == nullptr || volume.tag == nullptr) return 0;
-  return Saved_Set_Write_Volumes(names, script, [&](const char* staged) { return write(staged, &volume); });
+  // Frames 0 count as 1, as the writer counts them; a negative size none.
+  std::uint64_t n = 1;
+  for (int a = 0; a < 4; ++a)
+    n *= static_cast<std::uint64_t>(a == 3 && volume.res[3] == 0 ? 1 : std::max(volume.res[a], 0));
+  // The labels as a copy without the marks of the moment (the brush under
+  // the pointer, a preview): the live volume keeps showing them.
+  std::unique_ptr<std::uint8_t[]> labels(n > 0 ? new (std::nothrow) std::uint8_t[n] : nullptr);
+  if (n > 0 && labels == nullptr) {
+    Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_New, __LINE__, __FILE__);
+    return 0;
+  }
+  Saved_Set_Labels_Only(volume.tag, labels.get(), n);
+  Data_Volume saved = volume;
+  if (n > 0) saved.tag = labels.get();  // a volume of no voxels is the writer's to refuse
+  return Saved_Set_Write_Volumes(names, script, [&](const char* staged) { return write(staged, &saved); });
+}
+
+void Saved_Set_Labels_Only(const std::uint8_t* from, std::uint8_t* to, std::uint64_t n) {
+  constexpr std::uint8_t keep = static_cast<std::uint8_t>(~Saved_Set_Transient_Marks);
+  for (std::uint64_t i = 0; i < n; ++i) to[i] = static_cast<std::uint8_t>(from[i] & keep);
 }
 
 bool Saved_Set_Volume_Of(Vorlan_2D* group, std::uint32_t flag, Data_Volume* out) {

@@ -16,6 +16,7 @@
 // temporaries of any of these files) is removed by the next save of the set.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -40,6 +41,18 @@ struct Saved_Set_Names {
 // these words: it cannot write documents, bind keys or define macros.
 // Replaceable (tests).
 extern const char* const* Saved_Set_Script_Words;
+
+// [any thread] Whether a line of a state script runs under the filter of
+// Saved_Set_Script_Words: comments, blank lines, variable assignments and
+// the commands of those words do; macro definitions and other commands
+// do not.
+bool Saved_Set_Line_Runs(const std::string& line);
+
+// [any thread] Takes the lines that would not run (Saved_Set_Line_Runs) out
+// of the state script at `path`, rewriting it aside when any goes: a saved
+// set holds only what its load restores, and its load warns of nothing it
+// wrote itself. 1 done; 0 when the file cannot be read or written.
+int Saved_Set_Keep_State_Lines(const char* path);
 
 // [any thread] The names for `record` (the first record of a group whose
 // parent has `siblings` children). False, `out` untouched, when the record
@@ -77,9 +90,19 @@ int Saved_Set_Settle(const Saved_Set_Names& names);
 int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const char* path),
                       const std::function<int(const char* staged_base)>& volumes);
 
+// The bits of a GPU label byte that mark a moment and not a label: the
+// preview and selection mark (the brush sphere under the pointer, a
+// projection preview). A saved set never holds them.
+inline constexpr std::uint8_t Saved_Set_Transient_Marks = 0x80;
+
+// [any thread] `n` label bytes of `from` into `to` without the transient
+// marks (`from` == `to` clears them in place).
+void Saved_Set_Labels_Only(const std::uint8_t* from, std::uint8_t* to, std::uint64_t n);
+
 // Saved_Set_Write_Volumes with the volumes of `volume` written by `write` (the
 // writer's Data_Write_Volume; both `volume->grey` and `volume->tag` are
-// needed).
+// needed). The labels are written without their transient marks, from a
+// copy: `volume` is not changed.
 int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Data_Write_Volume_Fn write,
                     int (*script)(const char* path));
 

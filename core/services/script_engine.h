@@ -103,6 +103,10 @@ int Script_Read_Analyze(const char* key, int* argc, char*** argv);
 // loop and test; the node itself and its flags stay.
 void Script_Macro_Free(Script_Statements* node);
 
+// [any thread] True when the command word `key` (any case, with or without
+// its colon) is one of `words` (as a Script_Word_Filter takes them).
+bool Script_Word_In(const char* const* words, const char* key);
+
 // [script thread] While one lives, the lines this thread runs may only use
 // the command words of `words` (lower case, without the colon; a NULL-ended
 // list the caller keeps alive): any other command and every macro

@@ -248,17 +248,19 @@ constexpr char Refused_Word[] =
     STYLE_WARNING " This script may only set the program's state: " STYLE_BLUE "%s" STYLE_BLACK " is not run";
 
 // True when `key` (a command word with or without its colon) is allowed.
-bool Word_Allowed(const char* key) {
-  if (Allowed_Words == nullptr) return true;
+bool Word_Allowed(const char* key) { return Allowed_Words == nullptr || Script_Word_In(Allowed_Words, key); }
+
+}  // namespace
+
+bool Script_Word_In(const char* const* words, const char* key) {
+  if (words == nullptr) return false;
   std::string word = key != nullptr ? key : "";
   if (!word.empty() && word.back() == ':') word.pop_back();
   for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* const* w = Allowed_Words; *w != nullptr; ++w)
+  for (const char* const* w = words; *w != nullptr; ++w)
     if (word == *w) return true;
   return false;
 }
-
-}  // namespace
 
 Script_Word_Filter::Script_Word_Filter(const char* const* words) : previous_(Allowed_Words) {
   Allowed_Words = words;

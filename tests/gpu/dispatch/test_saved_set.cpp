@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <thread>
@@ -41,6 +42,11 @@ namespace {
 using gputest::Gpu_World;
 
 int Go_Ahead(const char*, const char*, const char*, const char* const*, short, short) { return 0; }
+
+std::string File_Text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::vector<float> Grey(int n) {
   std::vector<float> v(static_cast<std::size_t>(n));
@@ -453,6 +459,73 @@ TEST_F(Saved_Set_Replace, AReplacementCutShortAfterItsMarkerIsFinishedByTheNextR
   dir.write("series.commit", "");
   EXPECT_EQ(Read(), 2);
   EXPECT_FALSE(std::filesystem::exists(Saved_Set_Marker(names)));
+}
+
+// What the program's state writer may put into a saved set's script: the
+// view and the modes, a threshold, a variable, and lines its load would
+// refuse (a command that writes a file, a macro definition).
+int Mixed_State_Script(const char* path) {
+  Aside_File f;
+  if (!f.Open(path, false)) return 0;
+  std::fputs(
+      "; --- a header ---\n\n"
+      "Transform: 1 matrix 1 0 0 0  0 -1 0 0  0 0 -1 0  0 0 0 1\n"
+      "main: 1 module \"Threshold\"\n"
+      "  Histogram: Write \"/tmp/histogram.txt\"\n"
+      "@m = echo: hello\n"
+      "$X = 2\n"
+      "reslice: voxel 1000\n"
+      "Threshold: value 1424\n",
+      f.Stream());
+  return f.Commit() ? 1 : 0;
+}
+
+// A saved set holds only lines its load runs: the view transform and the
+// modes are restored, and what would be refused is not written, so a reload
+// warns of nothing it wrote itself.
+TEST_F(Saved_Set_Replace, TheScriptHoldsOnlyTheLinesItsLoadRuns) {
+  const std::vector<float> grey(N, 1.0f);
+  const std::vector<std::uint8_t> tag(N, 1);
+  const Data_Volume v{{X, Y, Z, 1}, {0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}, grey.data(), tag.data()};
+  ASSERT_EQ(Saved_Set_Write(names, v, Data_Write_Volume, Mixed_State_Script), 1);
+  EXPECT_EQ(File_Text(names.script),
+            "; --- a header ---\n\n"
+            "Transform: 1 matrix 1 0 0 0  0 -1 0 0  0 0 -1 0  0 0 0 1\n"
+            "main: 1 module \"Threshold\"\n"
+            "$X = 2\n"
+            "Threshold: value 1424\n");
+  for (const char* line : {"transform: 1 rot 0 30 0", "MAIN: tool \"3D Transform\"", "; comment", "", "$A = 1",
+                           "Threshold: value 3", "filter: value 0"})
+    EXPECT_TRUE(Saved_Set_Line_Runs(line)) << line;
+  for (const char* line : {"write: gli \"/tmp/x\"", "histogram: write \"/tmp/x\"", "document: open x", "key: F1 map x",
+                           "@m = echo: x", "reslice: voxel 5"})
+    EXPECT_FALSE(Saved_Set_Line_Runs(line)) << line;
+}
+
+// A save writes labels only: the brush's sphere and the previews mark the
+// live volume (0x80) while the pointer is over it, and neither the saved
+// file nor a set read back holds them. The live volume keeps its marks.
+TEST_F(Saved_Set_Replace, ASavedSetHoldsTheLabelsWithoutTheMarksOfTheMoment) {
+  std::vector<std::uint8_t> live(N);
+  for (int i = 0; i < N; ++i)
+    live[i] = std::uint8_t((i % 5 == 0 ? 0x80 : 0) | (i % 7 == 0 ? 0x01 : 0) | (i % 11 == 0 ? 0x40 : 0));
+  const std::vector<std::uint8_t> kept = live;
+  const std::vector<float> grey(N, 1.0f);
+  Script_Generation = 1;
+  const Data_Volume v{{X, Y, Z, 1}, {0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}, grey.data(), live.data()};
+  ASSERT_EQ(Saved_Set_Write(names, v, Data_Write_Volume, Generation_Script), 1);
+  EXPECT_EQ(live, kept);
+
+  std::vector<std::uint8_t> labels(N);
+  for (int i = 0; i < N; ++i) labels[i] = std::uint8_t(live[i] & 0x7F);
+  const std::string bytes = File_Text(names.tag);
+  ASSERT_GT(bytes.size(), std::size_t(N));
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.end() - N, bytes.end()), labels);
+
+  // A set written with the marks (by an earlier build) loses them when read.
+  ASSERT_EQ(Data_Write_Volume(base.c_str(), &v), 2);
+  ASSERT_EQ(Saved_Set_Read(group, base.c_str()), 1);
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(group, USER_CUDA_CAR_TAG, N), labels);
 }
 
 // A save killed (SIGKILL) at random points, 100 times: every time the set

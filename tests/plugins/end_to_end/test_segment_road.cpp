@@ -4,11 +4,15 @@
 // exactly the labels inside its sphere and the surface's partial update
 // equals a whole rebuild; undo gives the labels back bit for bit, its
 // surface updated over the changed box and equal to a whole build, and redo
-// takes them again; the saved set reads back in a new run with the same
-// labels and surface; a save killed by SIGKILL leaves that set readable.
+// takes them again; the saved set holds the labels without the brush's
+// marks of the moment and reads back in a new run with the same labels and
+// surface; a save killed by SIGKILL leaves that set readable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,11 @@
 namespace {
 
 using segment_road::Road;
+
+std::string Bytes_Of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class Segment_Road : public ::testing::Test {
  protected:
@@ -117,10 +126,22 @@ TEST_F(Segment_Road, ThresholdSculptUndoSaveAndReload) {
   EXPECT_EQ(saved_sum, Road::Checksum(sculpted));
   EXPECT_NE(saved_sum, Road::Checksum(bones));
   const std::uint32_t saved_triangles = road_.Triangle_Count();
+  // The brush resting on the surface marks its sphere in the live labels
+  // (0x80) until the pointer moves on; the save writes the labels alone.
+  ASSERT_EQ(Cuda_Edit_Mark_Set(road_.Hit_At(c[0], c[1], c[2])), 1);
+  const std::vector<std::uint8_t> marked = road_.Labels();
+  ASSERT_TRUE(std::any_of(marked.begin(), marked.end(), [](std::uint8_t t) { return (t & 0x80) != 0; }));
   ASSERT_EQ(road_.Save(), 1) << segment_road::Log_Tail();
+  EXPECT_TRUE(road_.Labels() == marked) << "the live labels keep their marks";
   Saved_Set_Names names;
   ASSERT_TRUE(road_.Names(&names));
   for (const std::string& file : {names.script, names.gli, names.tag}) EXPECT_TRUE(std::filesystem::exists(file));
+  std::vector<std::uint8_t> labels = marked;
+  for (std::uint8_t& t : labels) t &= 0x7F;
+  const std::string tag_file = Bytes_Of(names.tag);
+  ASSERT_GT(tag_file.size(), labels.size());
+  EXPECT_TRUE(std::equal(labels.begin(), labels.end(), tag_file.end() - std::ptrdiff_t(labels.size())))
+      << "the saved set holds the labels, no mark";
 
   // A save killed before it committed leaves the set as it was.
   ASSERT_TRUE(road_.Save_Killed());
