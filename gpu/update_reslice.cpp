@@ -140,24 +140,33 @@ Bounds Group_Bounds(const std::vector<Vorlan_2D_Frame*>& frames) {
   return all;
 }
 
-void Warn_Reduced(std::uint64_t budget, std::uint64_t total, std::uint32_t w, std::uint32_t h, std::uint32_t frames,
-                  const Reslice_Sizing& s) {
-  char b0[32], b1[32], b2[32], b3[32];
+// The reduction as it has always been reported, then one line that says
+// what the limit is and where it is raised: the budget is voxels per Gb of
+// device memory, and on the CPU device "your GPU memory" is that budget, not
+// a lack of memory.
+void Warn_Reduced(std::uint64_t budget, std::uint32_t per_gb, std::uint64_t total, std::uint32_t w, std::uint32_t h,
+                  std::uint32_t frames, const Reslice_Sizing& s) {
+  char b0[32], b1[32], b2[32], b3[32], b4[32];
   const auto count = [](const std::uint16_t* r) { return static_cast<long long>(r[0]) * r[1] * r[2]; };
   Error_Fct(hwnd, Level_Report,
-            STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_NORMAL " Max nb of voxel = " STYLE_BLUE "%s" STYLE_NORMAL "\n"
-            "\t (= $RESLICE_VOXEL_CUDA * " STYLE_BLUE "%d" STYLE_NORMAL "Gb)\n"
+            STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_NORMAL STYLE_BLACK " Max nb of voxel = " STYLE_BLUE "%s" STYLE_BLACK "\n"
+            "\t (= $RESLICE_VOXEL_CUDA * " STYLE_BLUE "%d" STYLE_BLACK "Gb)\n"
             "\t The original dataset has:\n"
-            "\t " STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL " =" STYLE_BLUE "%s" STYLE_NORMAL " voxels\n"
+            "\t " STYLE_BLUE "%d" STYLE_BLACK "*" STYLE_BLUE "%d" STYLE_BLACK "*" STYLE_BLUE "%d" STYLE_BLACK " =" STYLE_BLUE "%s" STYLE_BLACK " voxels\n"
             "\t But we needed to re-slice it. This give:\n"
-            "\t " STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL " =" STYLE_BLUE "%s" STYLE_NORMAL " voxels\n"
+            "\t " STYLE_BLUE "%d" STYLE_BLACK "*" STYLE_BLUE "%d" STYLE_BLACK "*" STYLE_BLUE "%d" STYLE_BLACK " =" STYLE_BLUE "%s" STYLE_BLACK " voxels\n"
             "\t But that's to much for your GPU memory.\n"
             "\t We had to decrease the resolution to:\n"
-            "\t " STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL "*" STYLE_BLUE "%d" STYLE_NORMAL " =" STYLE_BLUE "%s" STYLE_NORMAL " voxels",
+            "\t " STYLE_BLUE "%d" STYLE_BLACK "*" STYLE_BLUE "%d" STYLE_BLACK "*" STYLE_BLUE "%d" STYLE_BLACK " =" STYLE_BLUE "%s" STYLE_BLACK " voxels\n"
+            "\t The limit is the voxel budget of " STYLE_BLUE "%s" STYLE_BLACK " voxels (" STYLE_BLUE "%s" STYLE_BLACK
+            " per Gb), not the memory: the labels and surfaces are made at " STYLE_BLUE "%d*%d*%d" STYLE_BLACK
+            "; raise it in File > Config, tab 3D (\"Max nb of Voxel per Gb GPU RAM\"), or with the line"
+            " \"reslice: voxel N\" (N voxels per Gb)",
             Int_2_Str(static_cast<long long>(budget), b0), static_cast<int>(total >> 30), int(w), int(h),
             int(frames), Int_2_Str(static_cast<long long>(w) * h * frames, b1), s.first_res[0], s.first_res[1],
             s.first_res[2], Int_2_Str(count(s.first_res), b2), s.res[0], s.res[1], s.res[2],
-            Int_2_Str(count(s.res), b3));
+            Int_2_Str(count(s.res), b3), b0, Int_2_Str(static_cast<long long>(per_gb), b4), s.res[0], s.res[1],
+            s.res[2]);
 }
 
 // Runs the pass of the variant that gives the labels and the grey levels, in
@@ -266,7 +275,8 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   std::size_t free_mem = 0, total = 0;
   (void)cudaMemGetInfo(&free_mem, &total);
   const std::uint32_t* voxel_cuda = v_voxel_cuda.As<std::uint32_t>();
-  const std::uint64_t budget = Reslice_Budget(voxel_cuda != nullptr ? *voxel_cuda : 10000000u, total);
+  const std::uint32_t per_gb = voxel_cuda != nullptr ? *voxel_cuda : 10000000u;
+  const std::uint64_t budget = Reslice_Budget(per_gb, total);
   const float e[3] = {bounds.hi[0] - bounds.lo[0], bounds.hi[1] - bounds.lo[1], bounds.hi[2] - bounds.lo[2]};
   Error_Fct(hwnd, Level_Trace, "range: %.2f %.2f %.2f", double(e[0]), double(e[1]), double(e[2]));
   const std::uint32_t w = first->Res_X, h = first->Res_Y, frames = org_res[2];
@@ -275,7 +285,7 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
     Error_Fct(hwnd, Level_Warning, "Cuda_Update_Reslice: the data set has no extent");
     return 0.0f;
   }
-  if (size.reduced) Warn_Reduced(budget, total, w, h, frames, size);
+  if (size.reduced) Warn_Reduced(budget, per_gb, total, w, h, frames, size);
   timer.Step("Cuda_Update_Reslice (resol)");
   Turn("Cuda_Update_Reslice (resol)");
 

@@ -545,6 +545,11 @@ TEST_F(Reslice, SmallBudgetCoarsensWithTheWarning) {
   EXPECT_TRUE(sink.contains(4, "Max nb of voxel = "));
   EXPECT_TRUE(sink.contains(4, "\t But we needed to re-slice it. This give:"));
   EXPECT_TRUE(sink.contains(4, "\t But that's to much for your GPU memory."));
+  // What the limit is, the size used and where it is raised.
+  EXPECT_TRUE(sink.contains(4, "\t The limit is the voxel budget of \x01" "20\x02 voxels (\x01" "10\x02 per Gb), not the "
+                               "memory: the labels and surfaces are made at \x01" "1*1*1\x02; raise it in File > Config, "
+                               "tab 3D (\"Max nb of Voxel per Gb GPU RAM\"), or with the line \"reslice: voxel N\""))
+      << (sink.messages().empty() ? std::string() : sink.messages().back().text);
 }
 
 TEST_F(Reslice, NothingToResliceChangesNothing) {
