@@ -1,5 +1,9 @@
 // Input of the module panels in the mode and tool windows: each event goes
 // to the panel's owner alone.
+#include <cstdint>
+#include <iterator>
+#include <unordered_map>
+
 #include "core/model/module_tables.h"
 #include "host/input/input_routing.h"
 #include "plugin_api/plugin_contract.h"
@@ -124,7 +128,39 @@ class Show_Input_Drawing {
   std::uint64_t before_;
 };
 
+// What each panel window's canvas had had drawn on it when it last went on
+// screen, by the idle flush below.
+std::unordered_map<Win_Handle, std::uint64_t> panel_shown;
+
+void Show_If_Drawn(Win_Handle window) {
+  Canvas* canvas = window != nullptr ? Win_Canvas(window) : nullptr;
+  if (canvas == nullptr) return;
+  const std::uint64_t closed = Canvas_Brackets_Closed(canvas);
+  auto [at, fresh] = panel_shown.try_emplace(window, closed);
+  if (!fresh && at->second == closed) return;
+  at->second = closed;
+  (void)Win_Flush_Surface(window);
+}
+
 }  // namespace
+
+void Main_Show_Panel_Drawing() {
+  for (auto at = panel_shown.begin(); at != panel_shown.end();)
+    at = Win_Is_Window(at->first) ? std::next(at) : panel_shown.erase(at);
+  if (panel_lookup.mode_panel != nullptr)
+    for (int category = 0; category < Module_Table_Nb; ++category)
+      for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) Show_If_Drawn(panel_lookup.mode_panel(category, i));
+  if (panel_lookup.tool_panel == nullptr) return;
+  int panel = 0;
+  for (int category : {Category_Tool, Category_User_Tool}) {
+    if (Module_Vorlan_Pt[category] == nullptr) continue;
+    for (int i = 0; i < Module_Vorlan_Nb[category]; ++i) {
+      const Module_Functions* m = Module_Vorlan_Pt[category][i];
+      if (m != nullptr && m->Register != nullptr && m->Ctrl_Register != nullptr)
+        Show_If_Drawn(panel_lookup.tool_panel(panel++));
+    }
+  }
+}
 
 int Main_Input_Panel(bool mode, Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam,
                      Win_Result* result) {

@@ -39,6 +39,13 @@ struct Main_Panel_Lookup {
 };
 void Main_Panel_Lookup_Set(const Main_Panel_Lookup& lookup);
 
+// [gui thread] Puts on screen what the module panels drew outside a paint
+// and outside their own input since they were last shown: a script line, a
+// variable's change or an update pass that changes a mode's value redraws
+// its panel's widgets then, and without this the panel would show the old
+// value until the pointer came over it. The main loop calls it when idle.
+void Main_Show_Panel_Drawing();
+
 // [gui thread] Stores the position of a mouse message of `window` in
 // ZCursor_X/ZCursor_Y as a screen position; (0, 0) takes the cursor
 // position.

@@ -8,6 +8,7 @@
 #include "core/model/model_variables.h"
 #include "core/services/progress_strip.h"
 #include "core/services/read_run.h"
+#include "host/input/input_routing.h"
 #include "host/startup/read_preview.h"
 #include "host/startup/startup_texts.h"
 #include "host/startup/update_passes.h"
@@ -153,6 +154,7 @@ int Main_Loop(Win_Handle main_window) {
       Pending_B = 0;
     }
     if (Read(flag_redraw) != 0) continue;
+    Main_Show_Panel_Drawing();
     if (!Win_Is_Gui_Thread()) {
       Error_Fct(main_window, Level_Warning, startup_texts::WARINIG_WaitMessage_Failed);
       Error_Fct(main_window, Level_Warning, "%s", Error_Windows(EPERM));
