@@ -273,6 +273,20 @@ void Texts::Scroll_2(int n) {
   for (int i = 0; i < n; ++i) History[i] = nullptr;
 }
 
+void Texts::Drop_Newest(int rows) {
+  Scroll_1(0);
+  Wrapped_Rows = 0;
+  if (Lines == nullptr || rows <= 0) return;
+  if (rows > Texts_Lines_Max - 1) rows = Texts_Lines_Max - 1;
+  for (int i = 1; i <= rows; ++i) std::free(Lines[i]);
+  std::memmove(Lines + 1, Lines + 1 + rows, static_cast<std::size_t>(Texts_Lines_Max - 1 - rows) * sizeof(char*));
+  std::memmove(Line_W + 1, Line_W + 1 + rows, static_cast<std::size_t>(Texts_Lines_Max - 1 - rows) * sizeof(short));
+  for (int i = Texts_Lines_Max - rows; i < Texts_Lines_Max; ++i) {
+    Lines[i] = nullptr;
+    Line_W[i] = 0;
+  }
+}
+
 int Texts::Store_Line(const char* text, int length) {
   if (Lines == nullptr) return 0;
   char* copy = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
@@ -291,14 +305,18 @@ void Texts::Write_V(int replace, const char* format, va_list args) {
   if (format == nullptr) return;
   if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
   if ((Flags & Tools_Disabled) != 0) return;
-  Scroll_1(replace ? 0 : 1);
+  // The newest line goes whole, with the lines it was continued in.
+  if (replace)
+    Drop_Newest(Wrapped_Rows);
+  else
+    Scroll_1(1);
   const char* piece = text;
   for (const char* nl = std::strchr(piece, '\n'); nl != nullptr; nl = std::strchr(piece, '\n')) {
-    Store_Line(piece, static_cast<int>(nl - piece));
+    Store_Wrapped(piece, static_cast<int>(nl - piece));
     Scroll_1(1);
     piece = nl + 1;
   }
-  Store_Line(piece, static_cast<int>(std::strlen(piece)));
+  Store_Wrapped(piece, static_cast<int>(std::strlen(piece)));
 
   Re_Write();
   if ((Input_State & 1) != 0) {
@@ -342,6 +360,7 @@ void Texts::Cleanup() {
   Check_Init("Text::Cleanup");
   if (W <= 0 || H <= 0) return;
   Cleanup_Buffers();
+  Wrapped_Rows = 0;
   Input_Line[0] = '\0';
   Cursor = 0;
   History_Pos = 0;

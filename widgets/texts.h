@@ -33,6 +33,7 @@ enum : std::uint32_t {
   Texts_Only_Int = 0x1000000u,      // only digits, "+" and "-"; a line reading 0 is replaced
   Texts_Masked = 0x400000u,         // the input line shows one "#" per character
   Texts_Input_Room = 0x200000u,     // the input box's room stays free below the lines
+  Texts_Wrap = 0x8000000u,          // a written line wider than the text area goes on in more lines
 };
 
 // Capacities.
@@ -59,6 +60,7 @@ class Texts : public Tools {
   short History_Pos = 0;          // the History entry Up recalls next
   short Cursor = 0;               // insertion point in Input_Line
   short Input_X0 = 0, Input_X1 = 0, Input_Y1 = 0, Input_Y0 = 0;  // input box: left, right, top, bottom
+  short Wrapped_Rows = 0;         // lines the newest written line went on in, besides line 0 (Texts_Wrap)
 
   // [any thread] All zero.
   Texts() = default;
@@ -96,6 +98,12 @@ class Texts : public Tools {
   void Deselect();
   // [gui thread] Clears every line, the history and the input line; paints nothing.
   void Cleanup();
+  // [any thread, after Init] Width in pixels of `length` bytes of a console
+  // line as it is drawn (styling bytes switch the font and take no room).
+  int Line_Width(const char* text, int length) const;
+  // [any thread, after Init] The width a line may take before Texts_Wrap
+  // continues it: the text area's, less the margins of the drawn lines.
+  int Wrap_Room() const;
 
  private:
   void Cleanup_Buffers();
@@ -107,6 +115,8 @@ class Texts : public Tools {
   void Scroll_1(int n);
   void Scroll_2(int n);
   int Store_Line(const char* text, int length);
+  void Store_Wrapped(const char* text, int length);
+  void Drop_Newest(int rows);
   void Text_Rect(int* left, int* bottom, int* width, int* height) const;
   void Draw_Line(const char* text, int x, int y, int index);
 };

@@ -103,7 +103,7 @@ void Texts::Input(int key) {
     case 0x100D:
       if ((Flags & Texts_Single_Line) == 0) {
         Scroll_1(1);
-        Store_Line(Input_Line, length);
+        Store_Wrapped(Input_Line, length);
       }
       Scroll_2(1);
       if (History != nullptr) History[0] = strdup(Input_Line);

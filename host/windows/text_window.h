@@ -10,7 +10,9 @@
 extern Texts Main_Text_Console;
 
 // Values of the console's look.
-inline constexpr std::uint32_t Main_Text_Style = 0x38200000u;
+// Both scroll bars and the input line's room; long lines wrap, so that a
+// message is read whole in a narrow text window.
+inline constexpr std::uint32_t Main_Text_Style = 0x38200000u | Texts_Wrap;
 inline constexpr int Main_Progress_Height_Default = 14;
 inline constexpr int Main_Text_Font_Scale_Default = 11;
 

@@ -102,7 +102,7 @@ TEST_F(Text_Window, ConsoleLayoutFromTheWindow) {
   Win_Rect client;
   ASSERT_EQ(Win_Get_Client_Rect(text_, &client), 1);
   EXPECT_EQ(Main_Text_Console.Window, text_);
-  EXPECT_EQ(Main_Text_Console.Flags, 0x38200000u);
+  EXPECT_EQ(Main_Text_Console.Flags, 0x38200000u | Texts_Wrap);
   EXPECT_EQ(Main_Text_Console.X, 1);
   EXPECT_EQ(Main_Text_Console.W, client.Width() - 2);
   EXPECT_EQ(Main_Text_Console.H, client.Height() - 14 - 2);

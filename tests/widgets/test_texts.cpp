@@ -110,6 +110,59 @@ TEST_F(Console, LongFormattedTextIsCutAt255) {
   EXPECT_EQ(Line(t, 0), std::string(255, 'x'));
 }
 
+// With Texts_Wrap a line wider than the text area goes on in more lines:
+// broken after its last blank that fits, a long path where the area ends
+// (never inside a UTF-8 character), the colour and font carried on to the
+// next line. Nothing is lost, and OverWrite replaces the whole line.
+TEST_F(Console, WrapContinuesLongLinesWithinTheArea) {
+  const auto plain = [](const std::string& s) {
+    std::string out;
+    for (char c : s) {
+      const auto b = static_cast<unsigned char>(c);
+      if (c != ' ' && b > 6 && (b < 0xF0 || b > 0xF2)) out += c;
+    }
+    return out;
+  };
+  std::string words = "\xF1\x01";
+  for (int i = 0; i < 12; ++i) words += "alpha beta gamma ";
+  std::string path = "/home/user";
+  for (int i = 0; i < 10; ++i) path += "/r\xC3\xA9pertoire_" + std::to_string(i);
+  for (const std::string& text : {words, path}) {
+    SCOPED_TRACE(text);
+    Texts t;
+    Make(t, Texts_Bar_V | Texts_Wrap);
+    t.Write("before");
+    t.Write("%s", text.c_str());
+    std::vector<std::string> rows;
+    for (int i = 0; Line(t, i) != "before"; ++i) {
+      ASSERT_NE(Line(t, i), "<none>");
+      rows.insert(rows.begin(), Line(t, i));
+    }
+    EXPECT_GT(rows.size(), 1u);
+    EXPECT_EQ(t.Wrapped_Rows, static_cast<short>(rows.size() - 1));
+    std::string joined;
+    for (const std::string& row : rows) {
+      EXPECT_LE(t.Line_Width(row.c_str(), static_cast<int>(row.size())), t.Wrap_Room()) << row;
+      EXPECT_NE(static_cast<unsigned char>(plain(row)[0]) & 0xC0, 0x80) << "a row starts inside a character";
+      joined += row;
+    }
+    EXPECT_EQ(plain(joined), plain(text));
+    if (text == words) {
+      for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].substr(0, 2), "\x01\xF1") << "carried on";
+      EXPECT_EQ(rows[0].back(), 'a') << "broken after a blank, not in a word";
+    }
+    t.OverWrite("short");
+    EXPECT_EQ(Line(t, 0), "short");
+    EXPECT_EQ(Line(t, 1), "before");
+  }
+  // Without the flag the line stays one line, as wide as it is.
+  Texts whole;
+  Make(whole, Texts_Bar_V);
+  whole.Write("%s", words.c_str());
+  EXPECT_EQ(Line(whole, 0), words);
+  EXPECT_EQ(Line(whole, 1), "<none>");
+}
+
 TEST_F(Console, The4097thLineDropsTheOldest) {
   Texts t;
   Make(t);
