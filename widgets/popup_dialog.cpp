@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/window/win_messages.h"
+#include "platform/window/win_metrics.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_surface.h"
 #include "platform/window/win_window.h"
@@ -68,7 +70,7 @@ void Layout(Dialog& d, int w, int h) {
   d.area.Font_Weight = "bold";
   d.area.Font_Size = 11;
   d.area.Border = 1;
-  d.area.Flags = Texts_Bar_V;
+  d.area.Flags = Texts_Bar_V | Texts_Wrap;  // a long path goes on in the next line
   d.area.Init(d.window);
 }
 
@@ -185,6 +187,62 @@ Win_Result Proc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LPar
   }
 }
 
+// A line of the body without its styling bytes, for measuring.
+std::string Plain(const std::string& line) {
+  std::string out;
+  for (char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b > 6 && (b < 0xF0 || b > 0xF2)) out += c;
+  }
+  return out;
+}
+
+// The widest box the body's lines may ask for: longer lines wrap.
+constexpr int Body_Width_Max = 800;
+// Room kept free around a box that grew to the screen's size.
+constexpr int Screen_Margin = 40;
+
+// The client width the texts need, at least `width`: every button wide
+// enough for its caption, the text area's caption in its frame, and the
+// body's longest line (up to Body_Width_Max, and never wider than the
+// screen; what is wider wraps in the text area).
+int Needed_Width(const Dialog& d, int width) {
+  Canvas_Font* font = Z_Create_Font(nullptr, "Arial", "bold", nullptr, 11);
+  const int n = static_cast<int>(d.choices.size());
+  int widest_choice = 0;
+  for (const std::string& c : d.choices) widest_choice = std::max(widest_choice, Z_Text_Width(font, c.c_str()));
+  // A caption keeps a bevel, a space and a little air on either side.
+  const int button = widest_choice + 2 * (BORDER + SPACE) + 4;
+  int need = std::max(width, n * button + 3 * n + 9);
+  // The area sits 6 pixels in; its caption frame SPACE in from the area's sides.
+  need = std::max(need, Z_Text_Width(font, Plain(d.caption).c_str()) + 12 + 4 * SPACE + 8);
+  int body = 0;
+  for (std::size_t start = 0; start <= d.text.size();) {
+    std::size_t end = d.text.find('\n', start);
+    if (end == std::string::npos) end = d.text.size();
+    body = std::max(body, Z_Text_Width(font, Plain(d.text.substr(start, end - start)).c_str()));
+    start = end + 1;
+  }
+  // The area's bevels, its scroll bar, the lines' margins.
+  const int around_body = 12 + 2 * BORDER + 1 + SPACE + CURSEUR + 8;
+  need = std::max(need, std::min(body + around_body, Body_Width_Max));
+  Z_Delete_Font(nullptr, font);
+  return std::min(need, WIN_SCREEN_WIDTH - 2 * Screen_Margin);
+}
+
+// The client height the written text needs below the buttons, at least
+// `height` and at most the screen's (the area scrolls beyond that).
+int Needed_Height(const Dialog& d, int height) {
+  int rows = 0;
+  if (d.area.Lines != nullptr)
+    for (int i = 0; i < Texts_Lines_Max; ++i) rows += d.area.Lines[i] != nullptr ? 1 : 0;
+  const int b = d.area.Border_Width();
+  // Buttons and gaps (the area's Y of 38 and 7 above it), the area's
+  // bevels and caption frame, the lines and a little air.
+  const int need = 45 + 2 * b + 1 + (d.caption.empty() ? 0 : SPACE + 20) + rows * d.area.Line_H + 4;
+  return std::min(std::max(height, need), WIN_SCREEN_HEIGHT - 2 * Screen_Margin - WIN_CAPTION_HEIGHT);
+}
+
 }  // namespace
 
 std::uint32_t Kind_Color(const char* title) {
@@ -207,8 +265,11 @@ int Run(Dialog& d, int width, int height) {
 
   if (width <= 0) width = 300;
   if (height <= 0) height = 150;
-  const int client_w = (width * 4 / Base_X) * Base_X / 4;
-  const int client_h = (height * 8 / Base_Y) * Base_Y / 8;
+  // The box grows to what its buttons, caption and body need: a caller's
+  // size is the least it takes.
+  width = Needed_Width(d, width);
+  const int client_w = (width * 4 / Base_X) * Base_X / 4 + (width * 4 % Base_X != 0 ? Base_X / 4 : 0);
+  int client_h = (height * 8 / Base_Y) * Base_Y / 8;
   Win_Rect frame{0, 0, client_w, client_h};
   Win_Adjust_Rect(&frame, Dialog_Style, 0);
   // The template places the dialog (10, 10) dialog units into the owner's client area.
@@ -218,6 +279,14 @@ int Run(Dialog& d, int width, int height) {
   Win_Handle window = Win_Create_Window(Class_Name, d.title.c_str(), Dialog_Style, 0, at.x, at.y, frame.Width(),
                                         frame.Height(), owner, 0, &d);
   if (window == nullptr) return -1;
+  // The text is written (and wrapped) at that width: the height follows
+  // from its lines. A box that grew stays on the screen.
+  client_h = Needed_Height(d, client_h);
+  frame = Win_Rect{0, 0, client_w, client_h};
+  Win_Adjust_Rect(&frame, Dialog_Style, 0);
+  at.x = std::max(0, std::min(at.x, WIN_SCREEN_WIDTH - frame.Width()));
+  at.y = std::max(0, std::min(at.y, WIN_SCREEN_HEIGHT - frame.Height()));
+  (void)Win_Move_Window(window, at.x, at.y, frame.Width(), frame.Height(), 0);
 
   const bool owner_enabled = owner != nullptr && Win_Is_Enabled(owner);
   if (owner_enabled) Win_Enable_Window(owner, 0);

@@ -11,6 +11,7 @@
 
 #include "platform/canvas/canvas.h"
 #include "platform/window/win_messages.h"
+#include "platform/window/win_metrics.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_surface.h"
@@ -209,35 +210,96 @@ TEST_F(PopUp, EmptyChoiceListShowsNoButtons) {
   EXPECT_EQ(PopUp_Querry("Query", "c", "t", none, 300, 150), -1);
 }
 
+// The text area's lines, oldest first.
+std::vector<std::string> Area_Lines(const Texts& t) {
+  std::vector<std::string> out;
+  for (int i = 0; i < Texts_Lines_Max && t.Lines != nullptr && t.Lines[i] != nullptr; ++i)
+    out.insert(out.begin(), t.Lines[i]);
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l;
+  return out;
+}
+
 TEST_F(PopUp, BodyIsWrittenLineByLineWithoutLoss) {
   std::string body;
   for (int i = 0; i < 3; ++i) body += std::string(99, static_cast<char>('a' + i)) + (i < 2 ? "\n" : "");
   const std::string copy = body;
   std::vector<std::string> lines;
+  int room = 0;
   g_act = [&](Win_Handle dlg) {
-    Texts& t = popup_internal::Shown_Dialog()->area;
-    for (int i = 0; i < 5 && t.Lines[i] != nullptr; ++i) lines.push_back(t.Lines[i]);
+    const Texts& t = popup_internal::Shown_Dialog()->area;
+    lines = Area_Lines(t);
+    room = t.Wrap_Room();
+    for (const std::string& l : lines) EXPECT_LE(t.Line_Width(l.c_str(), int(l.size())), room) << l;
     Press(dlg, 0, 1);
   };
   EXPECT_EQ(PopUp_Message("Note", "c", body.c_str(), 400, 200), 0);
   EXPECT_EQ(body, copy);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "");
-  EXPECT_EQ(lines[1], std::string(99, 'c'));
-  EXPECT_EQ(lines[3], std::string(99, 'a'));
+  // Each body line whole, in order, then the empty line.
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines.back(), "");
+  EXPECT_EQ(Joined(lines), std::string(99, 'a') + std::string(99, 'b') + std::string(99, 'c'));
 
-  // One line of 300 characters goes on over two console lines.
+  // One line of 300 characters goes on over more console lines.
   const std::string one(300, 'z');
-  lines.clear();
   EXPECT_EQ(PopUp_Message("Note", "c", one.c_str(), 400, 200), 0);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[2].size() + lines[1].size(), 300u);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Joined(lines), one);
   // A body of 256 characters keeps its last one.
   const std::string fits(256, 'y');
-  lines.clear();
   EXPECT_EQ(PopUp_Message("Note", "c", fits.c_str(), 400, 200), 0);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[2].size() + lines[1].size(), 256u);
+  EXPECT_EQ(Joined(lines), fits);
+}
+
+// A box is as large as its texts and buttons need: each button's caption
+// fits it, the area's caption its frame, a body line as long as a deep path
+// is read whole (wrapped where it is wider than the screen allows) and every
+// line is shown without scrolling. The size asked for is the least.
+TEST_F(PopUp, BoxGrowsToItsTextsAndButtons) {
+  std::string path = "/home/someone/a folder with a long name";
+  for (int i = 0; i < 8; ++i) path += "/series_of_a_study_" + std::to_string(i);
+  path += "/slice_0001.dcm.scp";
+  const std::string body = "Do you want to load the saved \nSCP, GLI & TAG files associated\nwith this dataset?\n\n" + path;
+  const char* const choices[] = {"Save and Quit", "Quit NOW!", "Cancel", nullptr};
+  bool checked = false;
+  g_act = [&](Win_Handle dlg) {
+    const popup_internal::Dialog* d = popup_internal::Shown_Dialog();
+    Canvas_Font* font = Z_Create_Font(nullptr, "Arial", "bold", nullptr, 11);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_GE(d->buttons[i].W, Z_Text_Width(font, choices[i]) + 2 * d->buttons[i].Border_Width()) << choices[i];
+    const Client c = Size_Of(dlg);
+    EXPECT_GE(c.w, Z_Text_Width(font, "Load saved files?") + 12 + 2 * SPACE);
+    EXPECT_GE(c.w, 300);
+    EXPECT_GE(c.h, 150);
+    Z_Delete_Font(nullptr, font);
+    const Texts& t = d->area;
+    const std::vector<std::string> lines = Area_Lines(t);
+    std::string shown;
+    for (const std::string& l : lines) {
+      EXPECT_LE(t.Line_Width(l.c_str(), int(l.size())), t.Wrap_Room()) << l;
+      shown += l;
+    }
+    EXPECT_NE(shown.find("series_of_a_study_7/slice_0001.dcm.scp"), std::string::npos) << shown;
+    // Every line inside the area, below its caption frame: nothing to scroll.
+    const int text_h = t.H - 2 * t.Border_Width() - 1 - (SPACE + 20);
+    EXPECT_LE(int(lines.size()) * t.Line_H, text_h);
+    EXPECT_LE(c.w, WIN_SCREEN_WIDTH);
+    checked = true;
+    Press(dlg, 2, 3);
+  };
+  EXPECT_EQ(PopUp_Querry("WARNING!", "Load saved files?", body.c_str(), choices, 0, 0), 2);
+  EXPECT_TRUE(checked);
+  // A caller's larger size is kept.
+  g_act = [&](Win_Handle dlg) {
+    EXPECT_EQ(Size_Of(dlg).w, 600);
+    EXPECT_EQ(Size_Of(dlg).h, 400);
+    Press(dlg, 0, 1);
+  };
+  EXPECT_EQ(PopUp_Message("Note", "c", "t", 600, 400), 0);
 }
 
 TEST_F(PopUp, WheelScrollsTheTextAreaOnly) {
