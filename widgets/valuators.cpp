@@ -147,7 +147,45 @@ void Valuators::Init(Win_Handle window) {
 
 void Valuators::Caption() {
   if (Name == nullptr) return;
-  Text(Font, Name, Flags, X, Y, static_cast<short>(W - Number_W), H, Border);
+  const int track_w = W - Number_W;
+  int x = X, w = track_w;
+  std::uint32_t flags = Flags;
+  (void)Caption_Beside_Thumb(&x, &w, &flags);
+  Text(Font, Name, flags, static_cast<short>(x), Y, static_cast<short>(w), H, Border);
+}
+
+bool Valuators::Caption_Beside_Thumb(int* x, int* w, std::uint32_t* flags) const {
+  // Only a centred caption on a horizontal track moves: one placed by its
+  // caller, or written down a vertical track, stays where it was put.
+  if ((Flags & (Tools_Vertical | Tools_Text_Left | Tools_Text_Right)) != 0) return false;
+  const int text_w = Z_Text_Width(Font, Name);
+  if (text_w <= 0) return false;
+  // Tools::Text keeps its text this far inside the rectangle it is given.
+  const int m = Border < 2 ? 2 : Border;
+  const int inset = m < 3 ? 6 : 2 * m;
+  const int gap = 3;
+  const int track_w = W - Number_W;
+  const int thumb_0 = X + Bevel() + (Format != nullptr ? 2 : 0) + Posit();
+  const int thumb_1 = thumb_0 + 2 * Thumb - 1;
+  const int centre = X + track_w / 2;
+  if (centre + text_w / 2 + gap < thumb_0 || centre - text_w / 2 - gap > thumb_1) return false;  // clear of it
+  // The thumb pushes the caption aside, to the side it came from, or to the
+  // other when that side has no room; with room on neither it stays centred
+  // and is written over the thumb.
+  const int left_room = thumb_0 - gap - (X + inset);
+  const int right_room = X + track_w - inset - (thumb_1 + gap);
+  const bool push_left = (thumb_0 + thumb_1) / 2 >= centre;
+  const bool left = push_left ? left_room >= text_w : right_room < text_w && left_room >= text_w;
+  const bool right = !left && right_room >= text_w;
+  if (left) {
+    *w = thumb_0 - gap + inset - X;
+    *flags |= Tools_Text_Right;
+  } else if (right) {
+    *x = thumb_1 + gap - inset;
+    *w = X + track_w - *x;
+    *flags |= Tools_Text_Left;
+  }
+  return !left && !right;
 }
 
 void Valuators::Cursor_Paint() {
@@ -166,8 +204,19 @@ void Valuators::Cursor_Paint() {
     y0 = Y + b + 1;
     y1 = Y + H - b - 1;
   }
-  Z_Bracket bracket(*this);
-  if (!bracket.ok()) return;
+  {
+    Z_Bracket bracket(*this);
+    if (!bracket.ok()) return;
+    Paint_Thumb_At(x0, x1, y0, y1, vertical, b);
+  }
+  // A caption with no room beside the thumb is written over it.
+  int x = X, w = W - Number_W;
+  std::uint32_t flags = Flags;
+  if (Name != nullptr && Caption_Beside_Thumb(&x, &w, &flags))
+    Text(Font, Name, flags, static_cast<short>(x), Y, static_cast<short>(w), H, Border);
+}
+
+void Valuators::Paint_Thumb_At(int x0, int x1, int y0, int y1, bool vertical, int b) {
   if ((Flags & Valuators_Locked) == 0) {
     tools_internal::Paint_Thumb(x0, x1, y0, y1, vertical, Thumb);
     return;

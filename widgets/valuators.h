@@ -64,6 +64,11 @@ class Valuators : public Tools {
   void Cursor_Paint();
   void Paint_Look(int selected);
   void Caption();
+  // The caption's rectangle and alignment flags so that the thumb never
+  // covers a centred caption: it moves aside, next to the thumb. True when
+  // there is room on neither side (the caption is then written over it).
+  bool Caption_Beside_Thumb(int* x, int* w, std::uint32_t* flags) const;
+  void Paint_Thumb_At(int x0, int x1, int y0, int y1, bool vertical, int b);
   int Scale_Kind() const;
 };
 

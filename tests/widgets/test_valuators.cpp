@@ -58,6 +58,53 @@ TEST_P(Log_Scales, TenAndHundredSitAtThirdsOfTheTrack) {
   for (int i = 1; i < v.Positions; ++i) ASSERT_GT(v.Table[i], v.Table[i - 1]);
 }
 
+// A centred caption gives way to the thumb: wherever the thumb stands, the
+// caption shows whole beside it, as much of it as with the thumb far away;
+// on a track too short for that it is written over the thumb.
+TEST_F(Valuator_Test, TheThumbNeverCoversTheCaption) {
+  (void)v.Set_Name("%s", "Brush Pressure");
+  v.X = 2;
+  v.W = 236;
+  v.Font_Size = 10;
+  v.Init(win);
+  const int b = v.Bevel();
+  const auto thumb = [&](int* t0, int* t1) {
+    *t0 = v.X + b + v.Posit();
+    *t1 = *t0 + 2 * v.Thumb - 1;
+  };
+  // Black pixels inside the track, outside the thumb and its edges.
+  const auto caption_pixels = [&](float value) {
+    v.Value = value;
+    Paint_All(0x00FF00FFu);
+    v.Draw();
+    int t0 = 0, t1 = 0;
+    thumb(&t0, &t1);
+    int n = 0;
+    for (int x = v.X + b + 2; x <= v.X + v.W - b - 2; ++x)
+      if (x < t0 - 1 || x > t1 + 1) n += Count(0u, x, x, v.Y + b + 2, v.Y + v.H - b - 2);
+    return n;
+  };
+  const int clear = caption_pixels(100.0f);  // the thumb at the right end, far from the centred caption
+  ASSERT_GT(clear, 30);
+  for (float value : {50.0f, 40.0f, 60.0f, 0.0f}) {
+    SCOPED_TRACE(value);
+    EXPECT_GE(caption_pixels(value), clear * 9 / 10) << "the thumb covers part of the caption";
+  }
+  // No room beside the thumb: the caption's letters show on its face.
+  v.W = 120;
+  v.Init(win);
+  const auto on_thumb = [&](bool named) {
+    (void)v.Set_Name("%s", named ? "Brush Pressure" : "");
+    v.Value = 50.0f;
+    Paint_All(0x00FF00FFu);
+    v.Draw();
+    int t0 = 0, t1 = 0;
+    thumb(&t0, &t1);
+    return Count(0u, t0 + 2, t1 - 3, v.Y + b + 3, v.Y + v.H - b - 3);
+  };
+  EXPECT_GT(on_thumb(true), on_thumb(false) + 10);
+}
+
 TEST_F(Valuator_Test, ThumbIsDrawnAtItsPositionAndReadGivesTheTableEntry) {
   v.Flags = Valuators_Log10;
   v.Range_Start = 1.0f;
