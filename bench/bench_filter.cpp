@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gpu/access_hold.h"
-#include "gpu/kernels/filter_launch.h"
-#include "gpu/update_filter.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/dispatch/kernels/filter_launch.h"
+#include "gpu/dispatch/update_filter.h"
 
 namespace {
 

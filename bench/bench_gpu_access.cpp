@@ -13,9 +13,9 @@
 #include <limits>
 #include <vector>
 
-#include "gpu/access_hold.h"
-#include "gpu/minmax.h"
-#include "gpu/scan.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/minmax.h"
+#include "gpu/access/scan.h"
 #include "platform/device/device_runtime.h"
 
 namespace {

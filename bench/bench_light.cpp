@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gpu/kernels/light_launch.h"
+#include "gpu/dispatch/kernels/light_launch.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "core/model/geometry_types.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/access_lock.h"
-#include "gpu/draw_ray_cast.h"
+#include "gpu/access/access_lock.h"
+#include "gpu/dispatch/draw_ray_cast.h"
 #include "platform/device/device_runtime.h"
 #include "tests/core/model/fake_variables.h"
 #include "tools/phantom/phantom.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gpu/kernels/reslice_launch.h"
+#include "gpu/dispatch/kernels/reslice_launch.h"
 
 namespace {
 

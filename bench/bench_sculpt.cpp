@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gpu/edit_brush.h"
+#include "gpu/dispatch/edit_brush.h"
 #include "tests/modes/surface_world.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/model/geometry_types.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "platform/device/device_config.h"
 #include "plugin_api/names/mode_threshold_names.h"
 #include "plugin_api/names/system_gpu_names.h"

@@ -12,7 +12,7 @@
 #include "core/model/shared_word.h"
 #include "core/model/tree_2d.h"
 #include "core/model/undo_ring.h"
-#include "gpu/cuda_fatal.h"
+#include "gpu/access/cuda_fatal.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/pixel_memory.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/gpu_volume/cuda_vars.h"
-#include "gpu/access_hold.h"
+#include "gpu/access/access_hold.h"
 
 class Vorlan_2D;
 class Vorlan_Buffer;
@@ -34,7 +34,7 @@ Vorlan_2D* Label_Node(Vorlan_2D* group);
 
 }  // namespace cuda_db
 
-#include "gpu/cuda_fatal.h"
+#include "gpu/access/cuda_fatal.h"
 
 // Takes the fatal path, naming the copies' unit, when `call` fails.
 #define CUDA_DB_CHECK(call, label)                                                        \

@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "core/gpu_volume/gpu_volume_texts.h"
-#include "gpu/access_lock.h"
-#include "gpu/chunked_launch.h"
-#include "gpu/cuda_fatal.h"
+#include "gpu/access/access_lock.h"
+#include "gpu/access/chunked_launch.h"
+#include "gpu/access/cuda_fatal.h"
 #include "support/utilcore/messages.h"
 
 const Slice_Clock* Cuda_Slice_Clock = nullptr;

@@ -13,7 +13,7 @@
 #include "core/model/shared_word.h"
 #include "core/services/progress_strip.h"
 #include "core/services/script_engine.h"
-#include "gpu/access_lock.h"
+#include "gpu/access/access_lock.h"
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_library.h"
 #include "platform/os/os_places.h"

@@ -16,7 +16,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/undo_pixel.h"
 #include "core/model/undo_ring.h"
-#include "gpu/scan.h"
+#include "gpu/access/scan.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/util_hooks.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/services/library_version.h"
 #include "core/services/progress_strip.h"
-#include "gpu/cuda_fatal.h"
+#include "gpu/access/cuda_fatal.h"
 #include "imgconv/core/convert_lib.h"
 #include "panels/settings/config_window.h"
 #include "platform/os/os_places.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "gpu/access_lock.h"
+#include "gpu/access/access_lock.h"
 #include "support/utilcore/messages.h"
 #include "tests/testkit/capture_sink.h"
 

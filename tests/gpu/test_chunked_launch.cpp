@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "gpu/access_hold.h"
-#include "gpu/chunked_launch.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/chunked_launch.h"
 #include "support/utilcore/util_hooks.h"
 
 namespace {

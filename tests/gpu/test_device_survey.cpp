@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/device_survey.h"
+#include "gpu/access/device_survey.h"
 #include "tests/testkit/capture_sink.h"
 
 namespace {

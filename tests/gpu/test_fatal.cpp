@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "gpu/access_hold.h"
-#include "gpu/cuda_fatal.h"
-#include "gpu/gpu_version.h"
-#include "gpu/scan.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/cuda_fatal.h"
+#include "gpu/access/gpu_version.h"
+#include "gpu/access/scan.h"
 #include "platform/device/device_config.h"
 #include "support/utilcore/util_hooks.h"
 #include "tests/testkit/capture_sink.h"

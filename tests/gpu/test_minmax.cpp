@@ -9,8 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "gpu/access_hold.h"
-#include "gpu/minmax.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/minmax.h"
 #include "platform/device/device_config.h"
 #include "platform/device/device_runtime.h"
 

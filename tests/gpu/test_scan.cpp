@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "gpu/access_hold.h"
-#include "gpu/scan.h"
-#include "gpu/scan_host.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/scan.h"
+#include "gpu/access/scan_host.h"
 #include "platform/device/device_runtime.h"
 #include "tests/testkit/capture_sink.h"
 

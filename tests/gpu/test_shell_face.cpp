@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "gpu/shell_face.h"
+#include "gpu/access/shell_face.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/model/undo_ring.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "host/windows/general_windows.h"
 #include "host/startup/host_hooks.h"
 #include "host/startup/log_files.h"

@@ -17,7 +17,7 @@
 #include "core/services/file_dialogs.h"
 #include "core/services/geometry_export.h"
 #include "core/services/script_checks.h"
-#include "gpu/draw_geom.h"
+#include "gpu/dispatch/draw_geom.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/menu_export_mesh_names.h"
 #include "plugin_api/names/system_gpu_names.h"

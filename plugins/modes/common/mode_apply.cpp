@@ -4,7 +4,7 @@
 
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/model/undo_ring.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/strings.h"
 

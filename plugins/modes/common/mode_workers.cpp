@@ -4,8 +4,8 @@
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
-#include "gpu/access_hold.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "widgets/input_state.h"
 

@@ -13,7 +13,7 @@
 #include "core/model/module_variables.h"
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_threshold_names.h"
 #include "plugin_api/names/system_gpu_names.h"

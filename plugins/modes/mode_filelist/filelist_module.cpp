@@ -14,7 +14,7 @@
 #include "core/model/frame_2d.h"
 #include "core/services/file_dialogs.h"
 #include "core/services/help_pages.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "panels/toolbox/tool_db_class.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/plugin_contract.h"

@@ -8,7 +8,7 @@
 
 #include "core/model/module_tables.h"
 #include "core/model/module_variables.h"
-#include "gpu/update_load.h"
+#include "gpu/dispatch/update_load.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_load_names.h"
 #include "plugin_api/names/system_viewport_names.h"

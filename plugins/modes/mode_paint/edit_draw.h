@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "gpu/edit_brush.h"
+#include "gpu/dispatch/edit_brush.h"
 #include "plugins/modes/common/brush_draw.h"
 
 namespace sculpt {

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "gpu/edit_brush.h"
+#include "gpu/dispatch/edit_brush.h"
 #include "plugins/modes/common/mode_workers.h"
 
 class Vorlan_Window;

@@ -12,7 +12,7 @@
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/plugin_contract.h"

@@ -8,7 +8,7 @@
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/services/help_pages.h"
-#include "gpu/edit_brush.h"
+#include "gpu/dispatch/edit_brush.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_paintbrush_names.h"

@@ -8,7 +8,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/window_record.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/common/module_entries.h"

@@ -10,7 +10,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/undo_ring.h"
 #include "core/services/help_pages.h"
-#include "gpu/edit_project.h"
+#include "gpu/dispatch/edit_project.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/modes/common/mode_panel.h"

@@ -8,7 +8,7 @@
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/model/broadcast.h"
 #include "core/model/undo_ring.h"
-#include "gpu/edit_project.h"
+#include "gpu/dispatch/edit_project.h"
 #include "plugins/modes/mode_project/project_texts.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"

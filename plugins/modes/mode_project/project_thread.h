@@ -4,7 +4,7 @@
 // on the GPU, and ask the pipeline to rebuild the surfaces.
 //
 // Requests are bits of one atomic word (mode_frame::Workers). Each thread
-// that casts rays owns its bundle (gpu/edit_project.h); the mouse worker
+// that casts rays owns its bundle (gpu/dispatch/edit_project.h); the mouse worker
 // hands a bundle that hit over by swapping it into the shared slot, which
 // the mode mutex "Edit" guards together with the stroke flag and the
 // cursor point. The edit worker holds the mutex for its whole step, so the

@@ -12,7 +12,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/module_variables.h"
 #include "core/services/help_pages.h"
-#include "gpu/edit_cleanup.h"
+#include "gpu/dispatch/edit_cleanup.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_optimize_names.h"
 #include "plugin_api/names/system_gpu_names.h"

@@ -9,7 +9,7 @@
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_pixel.h"
 #include "core/opengl/ogl_text.h"
-#include "gpu/edit_roi_preview.h"
+#include "gpu/dispatch/edit_roi_preview.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_window.h"
 #include "plugin_api/names/system_gpu_names.h"

@@ -1,7 +1,7 @@
 // The rotate mode ("Rotate"): three angle valuators and quarter-turn buttons
 // choose a turn of the GPU volume, previewed through the float matrices the
 // pipeline reads, and "Apply transformation" resamples the volume through
-// it (gpu/edit_rotate.h). $ROTATE_MAT_CUMUL, the product of the turns
+// it (gpu/dispatch/edit_rotate.h). $ROTATE_MAT_CUMUL, the product of the turns
 // applied so far, is what the state script keeps: it grows only by a turn
 // the resampling really made, or by the "Rotate: matrix" line. In the 3D
 // windows a mouse drag turns the pending turn too, and a translucent box
@@ -21,8 +21,8 @@
 #include "core/model/window_record.h"
 #include "core/services/help_pages.h"
 #include "core/services/script_checks.h"
-#include "gpu/edit_rotate.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/edit_rotate.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_rotate_names.h"
 #include "plugin_api/names/system_gpu_names.h"

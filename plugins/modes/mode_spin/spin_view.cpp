@@ -8,7 +8,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
 #include "core/model/window_record.h"
-#include "gpu/edit_rotate.h"
+#include "gpu/dispatch/edit_rotate.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugins/common/view_gesture.h"
 #include "plugins/tools/common/tool_frame.h"

@@ -3,7 +3,7 @@
 // the translucent box of the volume's three mid-planes.
 //
 // A press starts a drag only on a labelled voxel of the work volume under
-// the mouse (gpu/edit_rotate.h's pick); a further press while it lasts needs
+// the mouse (gpu/dispatch/edit_rotate.h's pick); a further press while it lasts needs
 // none, and a release ends it. The drag follows the 3D transform tool's
 // interaction style and feeds the tool's feedback variables, so the tool's
 // glyph shows the gesture as it does for the view's own.

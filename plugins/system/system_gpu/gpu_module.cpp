@@ -4,7 +4,7 @@
 // the surface face table on the device, and keeps the eight state colours
 // (the "Cuda" script word and its state-script lines).
 //
-// The face table is uploaded by gpu/shell_face.cpp alone; this module only
+// The face table is uploaded by gpu/access/shell_face.cpp alone; this module only
 // asks for it at Init (so a failing device shows at start-up, not in the
 // middle of the first surface) and hands its address out as
 // `$CUDA_SHELL_FACE`.
@@ -20,10 +20,10 @@
 #include "core/model/iterators.h"
 #include "core/model/tree_2d.h"
 #include "core/services/script_checks.h"
-#include "gpu/access_hold.h"
-#include "gpu/cuda_fatal.h"
-#include "gpu/device_survey.h"
-#include "gpu/shell_face.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/cuda_fatal.h"
+#include "gpu/access/device_survey.h"
+#include "gpu/access/shell_face.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugins/common/module_entries.h"

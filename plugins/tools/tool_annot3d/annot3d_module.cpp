@@ -24,7 +24,7 @@
 #include "core/services/script_engine.h"
 #include "core/view/view_common.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/access_hold.h"
+#include "gpu/access/access_hold.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_rotate_names.h"
 #include "plugin_api/names/system_gpu_names.h"

@@ -15,7 +15,7 @@
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
 #include "core/view/window_changes.h"
-#include "gpu/edit_track.h"
+#include "gpu/dispatch/edit_track.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_pointer_names.h"
 #include "plugin_api/names/system_viewport_names.h"

@@ -17,7 +17,7 @@
 #include "core/services/file_dialogs.h"
 #include "core/services/help_pages.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/draw_ray_cast.h"
+#include "gpu/dispatch/draw_ray_cast.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_chooser_names.h"
 #include "plugin_api/names/system_gpu_names.h"

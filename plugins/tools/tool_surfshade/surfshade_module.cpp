@@ -17,7 +17,7 @@
 #include "core/model/flag_words.h"
 #include "core/model/window_record.h"
 #include "core/services/help_pages.h"
-#include "gpu/access_hold.h"
+#include "gpu/access/access_hold.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_label_names.h"

@@ -12,7 +12,7 @@
 
 #include "core/services/name_templates.h"
 #include "core/services/script_checks.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugins/common/module_words.h"
 #include "plugins/tools/common/tool_frame.h"

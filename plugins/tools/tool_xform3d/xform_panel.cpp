@@ -11,7 +11,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
 #include "core/services/help_pages.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/tools/common/tool_frame.h"

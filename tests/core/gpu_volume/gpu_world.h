@@ -12,7 +12,7 @@
 #include "core/model/data_buffer.h"
 #include "core/model/database_store.h"
 #include "core/model/tree_2d.h"
-#include "gpu/access_lock.h"
+#include "gpu/access/access_lock.h"
 #include "platform/device/device_config.h"
 #include "platform/device/device_runtime.h"
 #include "support/utilcore/pixel_memory.h"

@@ -14,7 +14,7 @@
 #include "core/model/critical_region.h"
 #include "core/model/undo_pixel.h"
 #include "core/model/undo_ring.h"
-#include "gpu/access_hold.h"
+#include "gpu/access/access_hold.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/testkit/capture_sink.h"
 

@@ -15,7 +15,7 @@
 #include "core/gpu_volume/time_slice.h"
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/model/undo_ring.h"
-#include "gpu/cuda_fatal.h"
+#include "gpu/access/cuda_fatal.h"
 #include "support/utilcore/util_hooks.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/testkit/capture_sink.h"

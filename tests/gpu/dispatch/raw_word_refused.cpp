@@ -1,6 +1,6 @@
 // Compiled by the configure step, once per case: the named words compile,
 // a bare number or a word of the other kind does not.
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 
 int Send() {
 #if defined(VORLAN_RAW_WORD)

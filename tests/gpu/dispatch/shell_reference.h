@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "gpu/shell_face.h"
+#include "gpu/access/shell_face.h"
 
 namespace shellref {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "gpu/kernels/shell_launch.h"
+#include "gpu/dispatch/kernels/shell_launch.h"
 #include "tests/core/model/fake_variables.h"
 
 namespace pipetest {

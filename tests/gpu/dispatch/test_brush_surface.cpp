@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/model/shared_word.h"
-#include "gpu/edit_brush.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/edit_brush.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/gpu/dispatch/surface_vars.h"
 #include "tests/gpu/dispatch/work_world.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/model/geometry_types.h"
-#include "gpu/edit_cleanup.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/edit_cleanup.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "support/utilcore/messages.h"
 #include "tests/gpu/dispatch/surface_vars.h"
 #include "tests/gpu/dispatch/work_world.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/model/geometry_types.h"
-#include "gpu/access_hold.h"
-#include "gpu/edit_cleanup.h"
-#include "gpu/edit_view_ray.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/dispatch/edit_cleanup.h"
+#include "gpu/dispatch/edit_view_ray.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/gpu/dispatch/work_reference.h"
 #include "tests/gpu/dispatch/work_world.h"
 #include "tests/testkit/capture_sink.h"

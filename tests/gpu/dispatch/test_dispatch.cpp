@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/model/undo_ring.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/testkit/capture_sink.h"
 

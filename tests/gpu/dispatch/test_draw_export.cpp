@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "gpu/draw_geom.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/draw_geom.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "support/meshlib/movie_mesh.h"
 #include "support/meshlib/movie_objs.h"
 #include "tests/core/gpu_volume/gpu_world.h"

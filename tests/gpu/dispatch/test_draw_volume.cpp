@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/model/geometry_types.h"
-#include "gpu/access_hold.h"
-#include "gpu/kernels/draw_launch.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/dispatch/kernels/draw_launch.h"
 #include "tests/gpu/dispatch/draw_world.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "gpu/access_hold.h"
-#include "gpu/update_dispatch.h"
-#include "gpu/update_filter.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_filter.h"
 #include "platform/device/device_config.h"
 #include "tests/gpu/dispatch/work_reference.h"
 #include "tests/gpu/dispatch/work_world.h"

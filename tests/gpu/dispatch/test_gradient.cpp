@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/gpu/dispatch/work_world.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/model/data_buffer.h"
 #include "core/model/flag_words.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/capture_sink.h"
 

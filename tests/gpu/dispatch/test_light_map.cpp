@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/model/geometry_types.h"
-#include "gpu/kernels/light_launch.h"
-#include "gpu/update_dispatch.h"
-#include "gpu/update_volume.h"
+#include "gpu/dispatch/kernels/light_launch.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_volume.h"
 #include "platform/device/device_config.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/messages.h"

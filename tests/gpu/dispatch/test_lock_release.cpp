@@ -12,9 +12,9 @@
 #include <future>
 #include <string>
 
-#include "gpu/access_hold.h"
-#include "gpu/edit_brush.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/dispatch/edit_brush.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/modes/surface_world.h"
 
 namespace {

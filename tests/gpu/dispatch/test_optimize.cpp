@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "support/utilcore/messages.h"
 #include "tests/gpu/dispatch/morph_reference.h"
 #include "tests/gpu/dispatch/work_world.h"

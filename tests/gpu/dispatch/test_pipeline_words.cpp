@@ -12,7 +12,7 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/pipeline_words.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "gpu/edit_project.h"
-#include "gpu/edit_view_ray.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/edit_project.h"
+#include "gpu/dispatch/edit_view_ray.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/modes/surface_world.h"
 
 namespace {

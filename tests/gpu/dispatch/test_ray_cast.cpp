@@ -12,10 +12,10 @@
 
 #include "core/model/geometry_types.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/access_hold.h"
-#include "gpu/draw_ray_cast.h"
-#include "gpu/edit_track.h"
-#include "gpu/kernels/ray_fct.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/dispatch/draw_ray_cast.h"
+#include "gpu/dispatch/edit_track.h"
+#include "gpu/dispatch/kernels/ray_fct.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "gpu/kernels/reslice_launch.h"
-#include "gpu/update_dispatch.h"
-#include "gpu/update_reslice.h"
+#include "gpu/dispatch/kernels/reslice_launch.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_reslice.h"
 #include "platform/device/device_config.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/capture_sink.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gpu/edit_roi_preview.h"
+#include "gpu/dispatch/edit_roi_preview.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 
 namespace {

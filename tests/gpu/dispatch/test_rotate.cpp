@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/edit_rotate.h"
+#include "gpu/dispatch/edit_rotate.h"
 #include "platform/device/device_config.h"
 #include "support/utilcore/matrix4x4.h"
 #include "tests/core/gpu_volume/gpu_world.h"

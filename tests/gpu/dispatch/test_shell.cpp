@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "gpu/kernels/shell_launch.h"
-#include "gpu/update_dispatch.h"
-#include "gpu/update_shell.h"
+#include "gpu/dispatch/kernels/shell_launch.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_shell.h"
 #include "tests/gpu/dispatch/shell_reference.h"
 #include "tests/gpu/dispatch/surface_vars.h"
 #include "tests/gpu/dispatch/work_world.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/gpu/dispatch/work_world.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gpu/update_dispatch.h"
-#include "gpu/update_volume.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_volume.h"
 #include "tests/gpu/dispatch/voxel_world.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "gpu/kernels/volume_launch.h"
-#include "gpu/update_dispatch.h"
-#include "gpu/update_volume.h"
+#include "gpu/dispatch/kernels/volume_launch.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_volume.h"
 #include "tests/gpu/dispatch/voxel_world.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/gpu/dispatch/work_reference.h"
 #include "tests/gpu/dispatch/work_world.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gpu/update_dispatch.h"
-#include "gpu/update_filter.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_filter.h"
 
 namespace worktest {
 

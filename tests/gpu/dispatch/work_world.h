@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/model/geometry_types.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "tests/gpu/dispatch/pipeline_world.h"
 
 namespace pipetest {

@@ -14,7 +14,7 @@
 
 #include "core/model/undo_ring.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/update_dispatch.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "platform/device/device_runtime.h"
 #include "platform/window/win_platform.h"
 #include "tests/plugins/modes/mode_world.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "gpu/access_hold.h"
+#include "gpu/access/access_hold.h"
 #include "plugins/common/interface_metrics.h"
 #include "tests/plugins/modes/roi_world.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/model/module_tables.h"
-#include "gpu/shell_face.h"
+#include "gpu/access/shell_face.h"
 #include "platform/device/device_runtime.h"
 #include "plugin_api/plugin_contract.h"
 #include "tests/plugins/plugin_harness.h"

@@ -31,7 +31,7 @@
 #include "imgconv/core/pixel_coherence.h"
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/lists.h"
-#include "gpu/update_load.h"
+#include "gpu/dispatch/update_load.h"
 #include "platform/window/win_dialogs.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_platform.h"

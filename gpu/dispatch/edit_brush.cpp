@@ -1,0 +1,289 @@
+// The sculpt brush's steps: host side of the kernels in edit_kernels.cu.
+#include "gpu/dispatch/edit_brush.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
+#include "core/model/shared_word.h"
+#include "core/model/window_record.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/chunked_launch.h"
+#include "gpu/access/cuda_fatal.h"
+#include "gpu/dispatch/edit_view_ray.h"
+#include "gpu/dispatch/kernels/edit_launch.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "support/utilcore/matrix4x4.h"
+#include "support/utilcore/vector4.h"
+
+namespace {
+
+// Chunk exponents of the sliced steps, kept between calls.
+signed char exp_sculpt = 18;
+signed char exp_mark = 18;
+signed char exp_whole = 18;
+
+// A value variable, or `fallback` when it is not bound.
+template <typename T>
+T Value(const T* p, T fallback) {
+  return p != nullptr ? Shared_Load(p) : fallback;
+}
+
+// What every step reads of the volumes; `ok` false when anything is missing.
+struct Volumes {
+  bool ok = false;
+  std::int32_t car_res[3] = {};
+  std::int32_t wrk_res[3] = {};
+  float wrk_org[3] = {};
+  float wrk_inc[3] = {};
+  float car_inc = 1.0f;
+  std::int32_t roi_min[3] = {};
+  std::int32_t sampling = 1;
+  std::uint8_t* car_tag = nullptr;
+  std::uint8_t* wrk_tag = nullptr;
+  float radius = 1.0f;
+  std::int32_t half = 1;  // brush half width in work voxels
+
+  std::uint32_t Car_Nb() const { return std::uint32_t(car_res[0]) * std::uint32_t(car_res[1]) * std::uint32_t(car_res[2]); }
+  std::uint32_t Wrk_Nb() const { return std::uint32_t(wrk_res[0]) * std::uint32_t(wrk_res[1]) * std::uint32_t(wrk_res[2]); }
+  float R_World() const { return radius * car_inc; }
+};
+
+Volumes Read_Volumes() {
+  Volumes v;
+  cuda_vars::Volume car, wrk;
+  if (!cuda_vars::Car(&car) || !cuda_vars::Wrk(&wrk)) return v;
+  const std::uint16_t* car_res = car.res;
+  const std::uint16_t* wrk_res = wrk.res;
+  const float* wrk_org = wrk.org;
+  const float* wrk_inc = wrk.inc;
+  const float* car_inc = car.inc;
+  const std::uint16_t* roi_min = cuda_vars::Roi_Min();
+  std::uint8_t* const* car_tag = car.tag;
+  std::uint8_t* const* wrk_tag = wrk.tag;
+  if (roi_min == nullptr || *car_tag == nullptr || *wrk_tag == nullptr) return v;
+  for (int a = 0; a < 3; ++a) {
+    v.car_res[a] = car_res[a];
+    v.wrk_res[a] = wrk_res[a];
+    v.wrk_org[a] = wrk_org[a];
+    v.wrk_inc[a] = wrk_inc[a];
+    v.roi_min[a] = roi_min[a];
+  }
+  v.car_inc = car_inc[0];
+  v.sampling = Value<std::uint8_t>(cuda_vars::Roi_Sampling(), 1);
+  v.car_tag = *car_tag;
+  v.wrk_tag = *wrk_tag;
+  v.radius = Value<float>(cuda_vars::Edit_Radius(), 1.0f);
+  if (!(v.radius >= 1.0f)) v.radius = 1.0f;
+  if (v.radius > 50.0f) v.radius = 50.0f;
+  v.half = std::int32_t(std::ceil(v.radius)) / (v.sampling > 0 ? v.sampling : 1) + 1;
+  v.ok = v.Car_Nb() != 0 && v.Wrk_Nb() != 0 && v.wrk_inc[0] > 0.0f && v.wrk_inc[1] > 0.0f && v.wrk_inc[2] > 0.0f;
+  return v;
+}
+
+Chunked_Step Step(signed char* exponent, Chunk_Launch_Fct launch, Edit_Args* a, const char* sync, const char* chunk,
+                  int line) {
+  return Chunked_Step{exponent, launch, a, sync, chunk, __FILE__, line, nullptr, nullptr};
+}
+
+void Reset_Marks(const Volumes& v, Edit_Args& a) {
+  a.voxel_nb = v.Wrk_Nb();
+  a.reset_tag = v.wrk_tag;
+  (void)Cuda_Launch_Chunked(
+      Step(&exp_whole, Edit_Reset_Launch, &a, "cudaDeviceSynchronize[Edit_Reset]", "Cuda_Edit_Reset", __LINE__),
+      int(a.voxel_nb));
+  a.voxel_nb = v.Car_Nb();
+  a.reset_tag = v.car_tag;
+  (void)Cuda_Launch_Chunked(
+      Step(&exp_whole, Edit_Reset_Launch, &a, "cudaDeviceSynchronize[Edit_Reset]", "Cuda_Edit_Reset", __LINE__),
+      int(a.voxel_nb));
+}
+
+void Fill_Work(const Volumes& v, Edit_Args& a) {
+  for (int k = 0; k < 3; ++k) {
+    a.wrk_res[k] = v.wrk_res[k];
+    a.wrk_org[k] = v.wrk_org[k];
+    a.car_res[k] = v.car_res[k];
+    a.roi_min[k] = v.roi_min[k];
+  }
+  a.wrk_inc = v.wrk_inc[0];
+  a.wrk_tag = v.wrk_tag;
+  a.car_tag = v.car_tag;
+  a.sampling = v.sampling;
+  a.r_world = v.R_World();
+  a.half = v.half;
+}
+
+template <typename T>
+T* Device_Alloc(std::size_t n, const char* label) {
+  void* p = nullptr;
+  CUDA_FATAL_CHECK(cudaMalloc(&p, n * sizeof(T)), label);
+  return static_cast<T*>(p);
+}
+
+}  // namespace
+
+int Cuda_Edit_Locate(Vorlan_Window* window, Edit_Hit* hit, std::uint16_t mode) {
+  View_Ray ray;
+  if (hit == nullptr || View_Ray_Under_Mouse(window, &ray) == 0) return 0;
+  Access_Cuda_Hold gpu_hold("Cuda_Edit_Locate");
+  const Volumes v = Read_Volumes();
+  if (!v.ok) return 0;
+  const float* d = ray.dir;
+  const Vector_4 near_pt(ray.near_pt[0], ray.near_pt[1], ray.near_pt[2], 1.0f);
+  // The bundle's frame: a rotation that turns z onto the line of sight.
+  const Matrix_4x4 turn = View_Ray_Turn(ray);
+  const std::int32_t e = (mode & EDIT_MODE_RIGHT) != 0 ? 0 : v.half;
+  const std::uint32_t n = std::uint32_t(2 * e + 1) * std::uint32_t(2 * e + 1);
+  std::vector<float> ox(n), oy(n), oz(n);
+  std::uint32_t r = 0;
+  for (std::int32_t j = -e; j <= e; ++j)
+    for (std::int32_t i = -e; i <= e; ++i, ++r) {
+      const Vector_4 o = Vector_4(float(i) * v.wrk_inc[0], float(j) * v.wrk_inc[1], 0.0f, 0.0f).orient(turn);
+      ox[r] = near_pt.x + o.x;
+      oy[r] = near_pt.y + o.y;
+      oz[r] = near_pt.z + o.z;
+    }
+  Edit_Args a;
+  Fill_Work(v, a);
+  a.ray_nb = n;
+  a.pressure = Value<float>(cuda_vars::Edit_Pressure(), 1.0f);
+  for (int k = 0; k < 3; ++k) a.dir[k] = d[k];
+  a.near_pt[0] = near_pt.x, a.near_pt[1] = near_pt.y, a.near_pt[2] = near_pt.z;
+  float* dx = Device_Alloc<float>(n, "cudaMalloc[cuda_org_x]");
+  float* dy = Device_Alloc<float>(n, "cudaMalloc[cuda_org_y]");
+  float* dz = Device_Alloc<float>(n, "cudaMalloc[cuda_org_z]");
+  CUDA_FATAL_CHECK(cudaMemcpy(dx, ox.data(), n * sizeof(float), cudaMemcpyHostToDevice), "cudaMemcpy[cuda_org_x]");
+  CUDA_FATAL_CHECK(cudaMemcpy(dy, oy.data(), n * sizeof(float), cudaMemcpyHostToDevice), "cudaMemcpy[cuda_org_y]");
+  CUDA_FATAL_CHECK(cudaMemcpy(dz, oz.data(), n * sizeof(float), cudaMemcpyHostToDevice), "cudaMemcpy[cuda_org_z]");
+  float* dt = Device_Alloc<float>(n, "cudaMalloc[cuda_hit_t]");
+  a.org_x = dx, a.org_y = dy, a.org_z = dz, a.hit_t = dt;
+  (void)Cuda_Launch_Chunked(Step(&exp_whole, Intersect_Brush_Launch, &a, "cudaDeviceSynchronize[Intersect_Brush]",
+                                 "Cuda_Edit_Locate", __LINE__),
+                            int(n));
+  std::vector<float> t(n);
+  CUDA_FATAL_CHECK(cudaMemcpy(t.data(), dt, n * sizeof(float), cudaMemcpyDeviceToHost), "cudaMemcpy[cuda_hit_t]");
+  for (float* p : {dx, dy, dz, dt}) (void)cudaFree(p);
+  float best = Edit_No_Hit;
+  for (float x : t)
+    if (x < best) best = x;
+  int found = 0;
+  if (best < Edit_No_Hit) {
+    hit->x = near_pt.x + best * d[0];
+    hit->y = near_pt.y + best * d[1];
+    hit->z = near_pt.z + best * d[2];
+    found = 1;
+  }
+  return found;
+}
+
+int Cuda_Edit_Mark_Del() {
+  Access_Cuda_Hold gpu_hold("Cuda_Edit_Mark_Del");
+  const Volumes v = Read_Volumes();
+  if (v.ok) {
+    Edit_Args a;
+    Reset_Marks(v, a);
+  }
+  return 1;
+}
+
+int Cuda_Edit_Mark_Set(const Edit_Hit& hit) {
+  Access_Cuda_Hold gpu_hold("Cuda_Edit_Mark_Set");
+  const Volumes v = Read_Volumes();
+  if (!v.ok) return 1;
+  Edit_Args a;
+  Fill_Work(v, a);
+  a.centre[0] = std::int32_t((hit.x - v.wrk_org[0]) / v.wrk_inc[0]);
+  a.centre[1] = std::int32_t((hit.y - v.wrk_org[1]) / v.wrk_inc[1]);
+  a.centre[2] = std::int32_t((hit.z - v.wrk_org[2]) / v.wrk_inc[2]);
+  a.hit[0] = hit.x, a.hit[1] = hit.y, a.hit[2] = hit.z;
+  Reset_Marks(v, a);
+  gpu_hold.Pause("Cuda_Edit_Mark_Set (clear)");
+  a.cube_w = 2 * v.half + 1;
+  a.count = std::uint32_t(a.cube_w) * std::uint32_t(a.cube_w) * std::uint32_t(a.cube_w);
+  (void)Cuda_Launch_Chunked(Step(&exp_mark, Edit_Preview_Launch, &a, "cudaDeviceSynchronize[Edit_Preview]",
+                                 "Cuda_Edit_Mark_Set (mark)", __LINE__),
+                            int(a.count));
+  return 1;
+}
+
+int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
+  std::int8_t direction = 0;
+  if ((mode & EDIT_MODE_LEFT) != 0) {
+    direction = 1;
+  } else if ((mode & EDIT_MODE_RIGHT) != 0) {
+    direction = -1;
+  } else {
+    return 0;
+  }
+  Access_Cuda_Hold gpu_hold("Cuda_Edit_Sculpt");
+  const Volumes v = Read_Volumes();
+  if (!v.ok) return 1;
+  // The brush box in work voxels, then in GPU voxels.
+  const float h[3] = {hit.x, hit.y, hit.z};
+  std::int32_t lo[3], hi[3];
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t c = std::int32_t((h[k] - v.wrk_org[k]) / v.wrk_inc[k]);
+    lo[k] = c - v.half < 0 ? 0 : c - v.half;
+    hi[k] = c + v.half > v.wrk_res[k] - 1 ? v.wrk_res[k] - 1 : c + v.half;
+  }
+  Region_3D box = Cuda_Wrk_2_Car(Region_3D(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]));
+  const Region_3D car(SPACE_PATIENT, 0, 0, 0, v.car_res[0] - 1, v.car_res[1] - 1, v.car_res[2] - 1);
+  const int inside = lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2] ? box.Cull(car) : 0;
+  std::uint32_t* flag = cuda_vars::Flag();
+  if (inside != 0) {
+    if (Region_3D* refresh = cuda_vars::Refresh_Car()) {
+      if (flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_EDIT_PENDING) != 0) {
+        refresh->Add(box);
+      } else {
+        *refresh = box;
+      }
+    }
+    if (flag != nullptr) Shared_Set_Bits(flag, CUDA_FLAG_EDIT_PENDING);
+  }
+  Edit_Args a;
+  Fill_Work(v, a);
+  a.box_dim[0] = std::int32_t(std::ceil(box.x_max - box.x_min + 1.0f));
+  a.box_dim[1] = std::int32_t(std::ceil(box.y_max - box.y_min + 1.0f));
+  a.box_dim[2] = std::int32_t(std::ceil(box.z_max - box.z_min + 1.0f));
+  a.box_org[0] = std::int32_t(box.x_min), a.box_org[1] = std::int32_t(box.y_min), a.box_org[2] = std::int32_t(box.z_min);
+  a.count = inside != 0 ? std::uint32_t(a.box_dim[0]) * std::uint32_t(a.box_dim[1]) * std::uint32_t(a.box_dim[2]) : 0;
+  a.grey_min = Value<float>(cuda_vars::Wrk_Min(), 0.0f);
+  a.grey_max = Value<float>(cuda_vars::Wrk_Max(), 0.0f);
+  a.amount = Value<float>(cuda_vars::Edit_Speed(), 1.0f) * Value<float>(cuda_vars::Edit_Pressure(), 1.0f);
+  if (a.grey_max - a.grey_min > 1024.0f) a.amount *= (a.grey_max - a.grey_min) / 1024.0f;
+  gpu_hold.Pause("Cuda_Edit_Sculpt (pre)");
+  const std::uint16_t brush = std::uint16_t(mode & 0xFF);
+  if (a.count != 0) {
+    cuda_vars::Volume car;
+    float* const* sav = cuda_vars::Car_Sav();
+    a.car_gli = cuda_vars::Car(&car) ? *car.gli : nullptr;
+    a.car_sav = sav != nullptr ? *sav : nullptr;
+    Chunk_Launch_Fct launch = nullptr;
+    const char* sync = nullptr;
+    Cuda_Flag_Word bits;
+    if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) {
+      a.direction = direction;
+      a.mark = brush == EDIT_MODE_REMOVE ? CUDA_TAG_DELETE : CUDA_TAG_FILL;
+      launch = Edit_TAG_Launch, sync = "cudaDeviceSynchronize[Edit_TAG]", bits = CUDA_FLAG_HOST_TAG | CUDA_FLAG_UNSAVED_TAG;
+    } else if ((brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) && a.car_gli != nullptr) {
+      if (direction > 0) {
+        a.direction = brush == EDIT_MODE_GREY_DOWN ? -1 : 1;
+        launch = Edit_Grey_Launch, sync = "cudaDeviceSynchronize[Edit_Grey]", bits = CUDA_FLAG_HOST_GLI | CUDA_FLAG_UNSAVED_GLI;
+      } else if (a.car_sav != nullptr) {
+        launch = Edit_Restore_Launch, sync = "cudaDeviceSynchronize[Edit_Restore]",
+        bits = CUDA_FLAG_HOST_GLI | CUDA_FLAG_UNSAVED_GLI;
+      }
+    }
+    if (launch != nullptr) {
+      (void)Cuda_Launch_Chunked(Step(&exp_sculpt, launch, &a, sync, "Cuda_Edit_Sculpt (mark)", __LINE__), int(a.count));
+      if (flag != nullptr) Shared_Set_Bits(flag, bits);
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,176 @@
+#include "gpu/dispatch/edit_cleanup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/model/model_variables.h"
+#include "core/model/shared_word.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/cuda_fatal.h"
+#include "gpu/dispatch/edit_view_ray.h"
+#include "gpu/dispatch/kernels/cleanup_launch.h"
+#include "gpu/dispatch/kernels/holes_launch.h"
+#include "gpu/dispatch/kernels/optimize_launch.h"
+#include "gpu/dispatch/update_box.h"
+#include "gpu/dispatch/update_cleanup.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "plugin_api/names/mode_cleanup_names.h"
+#include "plugin_api/names/system_gpu_names.h"
+
+namespace {
+
+Model_Variable v_flag(var_names::CUDA_FLAG);
+Model_Variable v_srf_wrk(var_names::CUDA_CLEANUP_SRF_WORK);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
+Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_srf_poly(var_names::CUDA_CLEANUP_SRF_POLY);
+Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
+Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
+Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
+Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
+
+signed char exp_optimize = 18, exp_holes = 18, exp_pick = 18;
+
+// A reset's kernel over every voxel of the GPU label volume.
+template <typename Args>
+void Clear_Marks(const char* step, signed char* exponent, Chunk_Launch_Fct launch, const char* sync) {
+  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
+  std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
+  if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || tag == nullptr) return;
+  int count = 0;
+  if (!Stage_Launch_Count(std::uint64_t(res[0]) * res[1] * res[2], step, &count)) return;
+  Access_Cuda_Hold gpu_hold(step);
+  Cuda_Step_Timer timer;
+  Args a{};
+  a.count = std::uint32_t(count);
+  a.rx = res[0], a.ry = res[1], a.rz = res[2];
+  a.tag = tag;
+  Stage_Sliced(exponent, launch, &a, sync, step, a.count);
+  timer.Single(step);
+}
+
+// The line of sight in the surface nodes' units.
+struct Node_Ray {
+  float org[3];
+  float dir[3];
+};
+
+// The surface of the nearest triangle the ray crosses (0 for none), into
+// `*id`: the piece drawn under the pixel, to the triangle. False when the
+// triangles' surface numbers are not those of the triangle list drawn now.
+bool Pick_Triangle(const Node_Ray& r, const char* step, std::uint32_t* id) {
+  const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
+  const std::uint32_t* nodes = v_node_nb.As<std::uint32_t>();
+  const std::uint32_t* srf_poly = Stage_Array<std::uint32_t>(v_srf_poly);
+  Cleanup_Poly_Ray_Args a{};
+  a.poly_ind = Stage_Array<std::uint32_t>(v_poly_ind);
+  a.node_pos = Stage_Array<float>(v_node_pos);
+  if (polys == nullptr || nodes == nullptr || *polys == 0 || srf_poly == nullptr || a.poly_ind == nullptr ||
+      a.node_pos == nullptr || *polys > Cleanup_State().polys)
+    return false;
+  a.count = *polys;
+  a.node_nb = *nodes;
+  for (int k = 0; k < 3; ++k) a.org[k] = r.org[k], a.dir[k] = r.dir[k];
+  void* out = nullptr;
+  CUDA_FATAL_CHECK(cudaMalloc(&out, std::size_t(a.count) * sizeof(float)), "cudaMalloc[cuda_hit_t]");
+  a.hit_t = static_cast<float*>(out);
+  Stage_Sliced(&exp_pick, Intersect_Cursor_Poly_Launch, &a, "cudaDeviceSynchronize[Intersect_Cursor_Poly]", step,
+               a.count);
+  std::vector<float> t(a.count);
+  CUDA_FATAL_CHECK(cudaMemcpy(t.data(), a.hit_t, t.size() * sizeof(float), cudaMemcpyDeviceToHost),
+                   "cudaMemcpy[cuda_hit_t]");
+  (void)cudaFree(out);
+  const auto nearest = std::min_element(t.begin(), t.end());
+  *id = 0;
+  if (*nearest < Cleanup_No_Hit)
+    CUDA_FATAL_CHECK(cudaMemcpy(id, srf_poly + (nearest - t.begin()), sizeof *id, cudaMemcpyDeviceToHost),
+                     "cudaMemcpy[surf_id]");
+  return true;
+}
+
+// The first surface number met along the ray in the work voxels, where
+// each triangle's number is filed under the voxel of its centroid's
+// truncated node position: the pick when the triangles' numbers are stale.
+std::uint32_t Walk_Numbers(const Node_Ray& r, const std::uint16_t* res, const std::uint32_t* srf) {
+  Cleanup_Ray_Args a{};
+  for (int k = 0; k < 3; ++k) {
+    a.org[k] = r.org[k];
+    a.dir[k] = r.dir[k];
+    a.box_org[k] = 0.0f;
+    a.res[k] = res[k];
+  }
+  a.inc = 1.0f;
+  a.srf_wrk = srf;
+  void* out = nullptr;
+  CUDA_FATAL_CHECK(cudaMalloc(&out, sizeof(std::uint32_t)), "cudaMalloc[surf_id]");
+  a.surf_id = static_cast<std::uint32_t*>(out);
+  CUDA_FATAL_CHECK(Intersect_Cursor_Launch(a), "Intersect_Cursor");
+  CUDA_FATAL_CHECK(cudaDeviceSynchronize(), "cudaDeviceSynchronize[Intersect_Cursor]");
+  std::uint32_t id = 0;
+  CUDA_FATAL_CHECK(cudaMemcpy(&id, a.surf_id, sizeof id, cudaMemcpyDeviceToHost), "cudaMemcpy[surf_id]");
+  (void)cudaFree(out);
+  return id;
+}
+
+}  // namespace
+
+std::uint32_t Cleanup_Locate(Vorlan_Window* window) {
+  constexpr char kStep[] = "Cleanup_Locate";
+  View_Ray ray;
+  if (View_Ray_Under_Mouse(window, &ray) == 0) return 0;
+  Access_Cuda_Hold gpu_hold(kStep);
+  const std::uint32_t* srf = Stage_Array<std::uint32_t>(v_srf_wrk);
+  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
+  const float* org = Stage_Array<float>(v_wrk_org);
+  const float* inc = Stage_Array<float>(v_wrk_inc);
+  if (srf == nullptr || res == nullptr || org == nullptr || inc == nullptr || res[0] == 0 || res[1] == 0 ||
+      res[2] == 0 || !(inc[0] > 0.0f) || !(inc[1] > 0.0f) || !(inc[2] > 0.0f)) {
+    return 0;
+  }
+  Cuda_Step_Timer timer;
+  // The ray in the surface nodes' own units: a node p is drawn at
+  // (p + 0.5) × inc + org on each axis. Work voxels are seldom cubes (the
+  // slice spacing differs from the pixel size), so each axis has its own
+  // scale, and distances along the ray compare in these units alone.
+  Node_Ray r;
+  float length = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    r.org[k] = (ray.near_pt[k] - org[k]) / inc[k] - 0.5f;
+    r.dir[k] = ray.dir[k] / inc[k];
+    length += r.dir[k] * r.dir[k];
+  }
+  length = std::sqrt(length);
+  for (float& d : r.dir) d /= length;
+  std::uint32_t id = 0;
+  if (!Pick_Triangle(r, kStep, &id)) id = Walk_Numbers(r, res, srf);
+  timer.Single(kStep);
+  return id;
+}
+
+int Cleanup_Update_Color(std::uint8_t colouring) {
+  return Cleanup_Colour("Cleanup_Update_Color", colouring == 0).numbered ? 1 : 0;
+}
+
+std::uint32_t Cuda_Flag_Change(const char* step, std::uint32_t set, std::uint32_t clear) {
+  Access_Cuda_Hold gpu_hold(step);
+  std::uint32_t now = 0;
+  if (auto* flag = v_flag.As<std::uint32_t>()) {
+    now = (Shared_Change_Bits(flag, clear, set & ~clear) | set) & ~clear;
+  }
+  return now;
+}
+
+int Optimize_Cuda_Reset() {
+  Clear_Marks<Optimize_Args>("Optimize_Cuda_Reset", &exp_optimize, Optimize_Clear_Launch,
+                             "cudaDeviceSynchronize[Optimize_Clear]");
+  return 1;
+}
+
+int Holes_Cuda_Reset() {
+  Clear_Marks<Holes_Args>("Holes_Cuda_Reset", &exp_holes, Holes_Clear_Launch, "cudaDeviceSynchronize[Holes_Clear]");
+  return 1;
+}

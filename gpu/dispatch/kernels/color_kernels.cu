@@ -1,0 +1,53 @@
+// The polygon colour kernel: one code per triangle, from the edit states of
+// the corners of the cube that made it. Each triangle is written by the
+// thread of its cube, found through the cube's record, so no search and no
+// atomic is needed.
+//
+// Lock-step: one loop, no barrier. A record's polygon numbers are checked
+// against the triangle count the stage noted: a record from another build
+// can then never write past the code buffer.
+#include "gpu/dispatch/kernels/color_launch.h"
+#include "platform/device/device_kernel.h"
+
+namespace {
+
+// First state in priority order: optimize, project, hole, delete, fill,
+// outside.
+__device__ __forceinline__ std::uint8_t State_Code(std::uint8_t m) {
+  if (m & 0x20) return 5;
+  if (m & 0x08) return 3;
+  if (m & 0x02) return 4;
+  if (m & 0x10) return 1;
+  if (m & 0x04) return 2;
+  if (m & 0x40) return 6;
+  return 0;
+}
+
+}  // namespace
+
+__global__ void Color_Set(unsigned first_block, Color_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned c = base + t;
+    if (c < a.cubes && a.vox[c].count != 0) {
+      const std::uint32_t cx = a.rx - 1, cy = a.ry - 1;
+      const std::uint32_t x = c % cx, row = c / cx;
+      const std::size_t v = (std::size_t(row / cy) * a.ry + row % cy) * a.rx + x;
+      const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
+      const std::uint8_t* p = a.tag + v;
+      const std::uint8_t m = std::uint8_t(p[0] | p[1] | p[sy] | p[sy + 1] | p[sz] | p[sz + 1] | p[sz + sy] |
+                                          p[sz + sy + 1]);
+      const std::uint8_t code = std::uint8_t(State_Code(m) | (m & 0x80));
+      const Vox_Info& info = a.vox[c];
+      for (unsigned i = 0; i < info.count && i < 5; ++i)
+        if (info.poly[i] < a.polys) a.col[info.poly[i]] = code;
+    }
+  }
+}
+
+cudaError_t Color_Set_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Color_Args& a = *static_cast<const Color_Args*>(context);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Color_Set)(static_cast<unsigned>(first_block), a);
+  return cudaGetLastError();
+}

@@ -1,0 +1,766 @@
+// The kernels of the marching-cubes surface build. The build never uses an
+// atomic operation, and every list comes out at a place that depends only
+// on the volume, the same on every device and for every block size.
+//
+// Its shape comes from where the time goes on a large volume: memory, not
+// arithmetic. An edge carries a node exactly when its two end voxels differ
+// in the inside test (the face table uses every such edge of a cube and no
+// other), so the nodes are counted straight from the labels instead of
+// from marks that cubes write into the per-voxel edge maps first: the maps
+// are written once, in the node pass, and the 24-byte cube records once, in
+// the triangle pass. Between the passes only counts and one bit per edge
+// travel (`node_bits`: per group of 32 voxels, the lanes with an X, Y and Z
+// node), from which a node's number is its group's first number plus the
+// set bits below its lane.
+//
+// The cube kernels give each block a stretch of one row of cubes, so that
+// a thread's eight corners sit at the same offsets from its lane for the
+// whole block and the case loop vectorises on the CPU device; lanes past the
+// row's end have no cube. The voxel kernels keep blocks over consecutive
+// voxels, which the node numbering (per group of 32 voxels) follows.
+//
+// Lock-step: each kernel's thread loops have no barrier inside; what one
+// thread hands to another (its count, for the ranks within its group) goes
+// through shared arrays between the loops. The ranks are then a short walk
+// over the group's 32 entries by its first thread, cheaper on the CPU device
+// than the warp votes a GPU would use and the same on both.
+#include <cmath>
+#include <cstring>
+
+#include "gpu/dispatch/kernels/shell_launch.h"
+#include "platform/device/device_kernel.h"
+
+namespace {
+
+// Largest block the kernels accept; the stage launches 256.
+constexpr unsigned kMaxThreads = 1024;
+
+// The main inside test: threshold or fill unless deleted, or hole, or
+// project; optimize cancels all. A mask surface asks for its bit (`bit`)
+// instead. Bit arithmetic on the byte, without comparisons, so that the
+// loops over a block's labels vectorise.
+template <bool Mask>
+__device__ __forceinline__ unsigned Inside(unsigned t, unsigned bit) {
+  if (Mask) return (t >> bit) & 1u;
+  return (((t | t >> 2) & ~(t >> 4)) | t >> 1 | t >> 3) & ~(t >> 5) & 1u;
+}
+
+// The bit a mask surface asks for.
+__device__ __forceinline__ unsigned Mask_Bit(std::uint8_t mask) { return unsigned(__ffs(int(mask))) - 1u; }
+
+// Step to the far end of an edge along axis a (0 x, 1 y, 2 z).
+__device__ __forceinline__ std::size_t Axis_Step(unsigned a, std::uint32_t rx, std::uint32_t ry) {
+  return a == 0 ? 1 : (a == 1 ? std::size_t(rx) : std::size_t(rx) * ry);
+}
+
+// Start voxel of edge code e of the cube whose corner 0 is voxel c0.
+__device__ __forceinline__ std::size_t Edge_Start(unsigned e, std::size_t c0, std::uint32_t rx, std::uint32_t ry) {
+  const unsigned axis = (e >> 2) - 1;
+  const std::size_t sx = 1, sy = rx, sz = std::size_t(rx) * ry;
+  const std::size_t s0 = axis == 0 ? sy : sx;  // first other axis
+  const std::size_t s1 = axis == 2 ? sy : sz;  // second other axis
+  return c0 + ((e & 1) ? s0 : 0) + ((e & 2) ? s1 : 0);
+}
+
+__device__ __forceinline__ unsigned Face_Count(const std::uint16_t* face, unsigned k) { return face[4 * k] >> 12; }
+
+__device__ __forceinline__ unsigned Face_Vertex(const std::uint16_t* entry, unsigned t, unsigned v) {
+  return t < 4 ? (entry[t] >> (8 - 4 * v)) & 0xFu : (entry[v + 1] >> 12) & 0xFu;
+}
+
+// The 24-bit fraction q of the edge from voxel v to voxel w: the grey levels
+// cross the threshold there, or the middle where an end carries an edit bit
+// or the levels are equal (or are not numbers). Never 0.
+__device__ __forceinline__ std::uint32_t Edge_Fraction(const Shell_Args& a, std::size_t v, std::size_t w) {
+  constexpr std::uint32_t kMiddle = 8388607u;
+  if (a.inside_mask != 0 || ((a.tag[v] | a.tag[w]) & 0x7E) != 0) return kMiddle;
+  const float gv = a.gli[v], gw = a.gli[w];
+  if (gv == gw) return kMiddle;
+  float t = (a.threshold - gv) / (gw - gv);
+  if (t != t) return kMiddle;
+  if (t < 0.001f) t = 0.001f;
+  if (t > 0.999f) return 16760438u;
+  return static_cast<std::uint32_t>(t * 16777215.0f);
+}
+
+// f = q * s with s of bit pattern 0x33800001, added to the coordinate in one
+// rounding.
+__device__ __forceinline__ float Node_Coord(std::uint32_t q, std::uint32_t c) {
+  constexpr std::uint32_t kBits = 0x33800001u;
+#if defined(__CUDACC__)
+  const float s = __int_as_float(int(kBits));
+#else
+  float s;
+  std::memcpy(&s, &kBits, sizeof s);
+#endif
+  return fmaf(static_cast<float>(q), s, static_cast<float>(c));
+}
+
+// The case of the cube whose corner 0 is the label at p.
+template <bool Mask>
+__device__ __forceinline__ unsigned Case_At(const std::uint8_t* p, std::size_t sy, std::size_t sz, unsigned b) {
+  return Inside<Mask>(p[0], b) | Inside<Mask>(p[1], b) << 1 | Inside<Mask>(p[sy + 1], b) << 2 |
+         Inside<Mask>(p[sy], b) << 3 | Inside<Mask>(p[sz], b) << 4 | Inside<Mask>(p[sz + 1], b) << 5 |
+         Inside<Mask>(p[sz + sy + 1], b) << 6 | Inside<Mask>(p[sz + sy], b) << 7;
+}
+
+__device__ __forceinline__ unsigned Cube_Case(const Shell_Args& a, std::size_t v) {
+  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
+  return a.inside_mask != 0 ? Case_At<true>(a.tag + v, sy, sz, Mask_Bit(a.inside_mask))
+                            : Case_At<false>(a.tag + v, sy, sz, 0);
+}
+
+// The stretch of a cube row that block b covers: its first cube and corner
+// voxel, and how many lanes hold a cube.
+struct Cube_Span {
+  std::size_t v;
+  std::uint32_t c, cols;
+  bool safe;  // every lane may read its eight corners, cube or not
+};
+
+__device__ __forceinline__ Cube_Span Span_Of(const Shell_Args& a, unsigned b, unsigned threads) {
+  const std::uint32_t cx = a.rx - 1, cy = a.ry - 1;
+  const std::uint32_t row = b / a.row_blocks, x0 = (b - row * a.row_blocks) * threads;
+  const std::uint32_t z = row / cy, y = row - z * cy;
+  const std::size_t sz = std::size_t(a.rx) * a.ry;
+  Cube_Span s;
+  s.c = row * cx + x0;
+  s.v = (std::size_t(z) * a.ry + y) * a.rx + x0;
+  s.cols = cx - x0 < threads ? cx - x0 : threads;
+  // Lanes past the row read on into the next rows, which exist except near
+  // the end of the volume.
+  s.safe = s.v + threads + sz + a.rx < sz * a.rz;
+  return s;
+}
+
+// The cases of the span's lanes (0 past the row).
+template <bool Mask>
+__device__ __forceinline__ void Span_Cases(const Shell_Args& a, const Cube_Span& s, std::uint8_t* kase) {
+  const std::uint8_t* p = a.tag + s.v;
+  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
+  const unsigned b = Mask ? Mask_Bit(a.inside_mask) : 0u;
+  if (s.safe) {
+    // Lanes past the row read the next row's labels, which are there, and
+    // their case is dropped.
+    VORLAN_EACH_THREAD(t) {
+      const unsigned k = Case_At<Mask>(p + t, sy, sz, b);
+      kase[t] = std::uint8_t(t < s.cols ? k : 0u);
+    }
+  } else {
+    VORLAN_EACH_THREAD(t) kase[t] = t < s.cols ? std::uint8_t(Case_At<Mask>(p + t, sy, sz, b)) : std::uint8_t(0);
+  }
+}
+
+__device__ __forceinline__ void Span_Cases(const Shell_Args& a, const Cube_Span& s, std::uint8_t* kase) {
+  if (a.inside_mask != 0)
+    Span_Cases<true>(a, s, kase);
+  else
+    Span_Cases<false>(a, s, kase);
+}
+
+__device__ __forceinline__ std::uint32_t Shell_Divide(std::uint32_t n, Shell_Div d) {
+  return std::uint32_t((std::uint64_t(n) * d.m) >> d.shift);
+}
+
+// x, y, z of voxel v.
+__device__ __forceinline__ void Voxel_Xyz(const Shell_Args& a, std::uint32_t v, std::uint32_t* xyz) {
+  const std::uint32_t row = Shell_Divide(v, a.div_x), z = Shell_Divide(row, a.div_y);
+  xyz[0] = v - row * a.rx, xyz[1] = row - z * a.ry, xyz[2] = z;
+}
+
+// Bits 0, 1, 2: the X, Y, Z edge starting at voxel v (its label at p)
+// carries a node. Checked, it reads only the neighbours that exist; else
+// it reads all three (they must lie in the volume) so that the loop over a
+// block's voxels has no branch.
+template <bool Checked, bool Mask>
+__device__ __forceinline__ unsigned Crossings(const Shell_Args& a, const std::uint8_t* p, std::uint32_t v, unsigned b) {
+  std::uint32_t xyz[3];
+  Voxel_Xyz(a, v, xyz);
+  const unsigned in = Inside<Mask>(p[0], b);
+  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
+  const unsigned ex = xyz[0] + 1 < a.rx ? 1u : 0u, ey = xyz[1] + 1 < a.ry ? 1u : 0u, ez = xyz[2] + 1 < a.rz ? 1u : 0u;
+  if (Checked)
+    return (ex != 0 ? Inside<Mask>(p[1], b) ^ in : 0u) | (ey != 0 ? Inside<Mask>(p[sy], b) ^ in : 0u) << 1 |
+           (ez != 0 ? Inside<Mask>(p[sz], b) ^ in : 0u) << 2;
+  return (ex & (Inside<Mask>(p[1], b) ^ in)) | (ey & (Inside<Mask>(p[sy], b) ^ in)) << 1 |
+         (ez & (Inside<Mask>(p[sz], b) ^ in)) << 2;
+}
+
+// The crossings of a block's voxels from `base` (0 past the volume).
+template <bool Mask>
+__device__ __forceinline__ void Block_Crossings(const Shell_Args& a, unsigned base, std::uint8_t* has) {
+  const std::uint8_t* p = a.tag + base;
+  const unsigned b = Mask ? Mask_Bit(a.inside_mask) : 0u;
+  // Every neighbour of the block's voxels lies in the volume.
+  if (std::size_t(base) + blockDim.x + std::size_t(a.rx) * a.ry <= a.count) {
+    VORLAN_EACH_THREAD(t) has[t] = std::uint8_t(Crossings<false, Mask>(a, p + t, base + t, b));
+  } else {
+    VORLAN_EACH_THREAD(t) has[t] = base + t < a.count ? std::uint8_t(Crossings<true, Mask>(a, p + t, base + t, b)) : 0;
+  }
+}
+
+// The node of the edge along `axis` that starts at voxel u.
+__device__ __forceinline__ std::uint32_t Node_Number(const Shell_Args& a, std::size_t u, unsigned axis) {
+  const std::size_t at = 3 * (u / Shell_Group) + axis;
+  const std::uint32_t below = (1u << (u % Shell_Group)) - 1u;
+  return a.node_index[at] + std::uint32_t(__popc(a.node_bits[at] & below));
+}
+
+// 1 for a case with triangles, 0 for cases 0 and 255.
+__device__ __forceinline__ std::uint8_t Busy(unsigned k) { return std::uint8_t((((k + 1u) & 0xFEu) + 0xFFu) >> 8); }
+
+// Bit l for each of the 32 bytes from b (each 0 or 1) that is 1: eight
+// bytes at a time, a multiply gathers byte i's bit into bit 56 + i (the
+// partial products never meet, so nothing carries).
+__device__ __forceinline__ std::uint32_t Group_Bits(const std::uint8_t* b) {
+  std::uint32_t bits = 0;
+  for (unsigned i = 0; i < 4; ++i) {
+    std::uint64_t w;
+    std::memcpy(&w, b + 8 * i, sizeof w);
+    bits |= std::uint32_t((w * 0x0102040810204080ull) >> 56) << (8 * i);
+  }
+  return bits;
+}
+
+// What every kernel does per group of 32 items, run by the group's first
+// thread t over the shared array `lane` (its block of `block` threads):
+// Group_Sum adds up the group's values (`pick` selects what is summed),
+// Group_Rank turns each value into the number before it plus `start`, so
+// that item l of the group is numbered after the items below it.
+template <typename T, typename Pick>
+__device__ __forceinline__ unsigned Group_Sum(const T* lane, unsigned t, unsigned block, Pick pick) {
+  unsigned sum = 0;
+  for (unsigned l = 0; l < Shell_Group && t + l < block; ++l) sum += pick(lane[t + l]);
+  return sum;
+}
+
+template <typename T>
+__device__ __forceinline__ void Group_Rank(T* lane, unsigned t, unsigned block, std::uint32_t start) {
+  std::uint32_t next = start;
+  for (unsigned l = 0; l < Shell_Group && t + l < block; ++l) {
+    const std::uint32_t here = lane[t + l];
+    lane[t + l] = next;
+    next += here;
+  }
+}
+
+// The group's first thread, for a group holding at least one item.
+__device__ __forceinline__ bool Group_Head(unsigned t, unsigned base, std::uint32_t count) {
+  return t % Shell_Group == 0 && base + t < count;
+}
+
+}  // namespace
+
+// Per block of a cube row: its triangles per group of 32 lanes.
+__global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint8_t kase_block[kMaxThreads];
+  __shared__ std::uint8_t busy_block[kMaxThreads];
+  std::uint8_t* const kase = kase_block;
+  std::uint8_t* const busy = busy_block;
+  const unsigned block = first_block + blockIdx.x;
+  const Cube_Span s = Span_Of(a, block, blockDim.x);
+  Span_Cases(a, s, kase);
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) busy[t] = Busy(kase[t]);
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) {
+    if (t % Shell_Group == 0) {
+      unsigned sum = 0;
+      for (std::uint32_t bits = Group_Bits(busy + t); bits != 0; bits &= bits - 1)
+        sum += Face_Count(a.face, kase[t + unsigned(__ffs(int(bits))) - 1u]);
+      a.poly_index[(std::size_t(block) * blockDim.x + t) / Shell_Group] = sum;
+    }
+  }
+}
+
+// Per group of 32 voxels: the lanes whose X, Y, Z edge carries a node and
+// their counts.
+__global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint8_t has_block[kMaxThreads];
+  __shared__ std::uint8_t hy_block[kMaxThreads];
+  __shared__ std::uint8_t hz_block[kMaxThreads];
+  std::uint8_t* const has = has_block;
+  std::uint8_t* const hy = hy_block;
+  std::uint8_t* const hz = hz_block;
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  if (a.inside_mask != 0)
+    Block_Crossings<true>(a, base, has);
+  else
+    Block_Crossings<false>(a, base, has);
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) hy[t] = std::uint8_t((has[t] >> 1) & 1u);
+  VORLAN_EACH_THREAD(t) hz[t] = std::uint8_t(has[t] >> 2);
+  VORLAN_EACH_THREAD(t) has[t] = std::uint8_t(has[t] & 1u);
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) {
+    if (Group_Head(t, base, a.count)) {
+      const std::uint32_t bits[3] = {Group_Bits(has + t), Group_Bits(hy + t), Group_Bits(hz + t)};
+      const std::size_t at = 3 * std::size_t((base + t) / Shell_Group);
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        a.node_bits[at + axis] = bits[axis];
+        a.node_index[at + axis] = std::uint32_t(__popc(bits[axis]));
+      }
+    }
+  }
+}
+
+// Per group of 32 voxels: the nodes' positions, and (when the build keeps
+// edge maps) their map entries, node + 1. The maps outlive the build and
+// most of their entries are 0 before and after: `node_seen` tells, per
+// group and axis, the lanes whose entry may hold a node (this build's
+// nodes, the last build's, and those an update appended), so that only
+// those entries are written and the rest of the maps is never touched.
+__global__ void Node_Store(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    if (Group_Head(t, base, a.count)) {
+      const std::size_t at = 3 * std::size_t((base + t) / Shell_Group);
+      const unsigned items = a.count - (base + t) < Shell_Group ? a.count - (base + t) : Shell_Group;
+      const std::uint32_t lanes = items == Shell_Group ? 0xFFFFFFFFu : (1u << items) - 1u;
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        const std::uint32_t has = a.node_bits[at + axis];
+        std::uint32_t* map = a.map[axis] != nullptr ? a.map[axis] + base + t : nullptr;
+        std::uint32_t node = a.node_index[at + axis];
+        for (std::uint32_t bits = has; bits != 0; bits &= bits - 1, ++node) {
+          const unsigned l = unsigned(__ffs(int(bits))) - 1u;
+          const std::uint32_t v = base + t + l;
+          std::uint32_t xyz[3];
+          Voxel_Xyz(a, v, xyz);
+          const std::uint32_t q = Edge_Fraction(a, v, v + Axis_Step(axis, a.rx, a.ry));
+          float* pos = a.node_pos + 3 * std::size_t(node);
+          pos[0] = axis == 0 ? Node_Coord(q, xyz[0]) : float(xyz[0]);
+          pos[1] = axis == 1 ? Node_Coord(q, xyz[1]) : float(xyz[1]);
+          pos[2] = axis == 2 ? Node_Coord(q, xyz[2]) : float(xyz[2]);
+          if (map != nullptr) map[l] = node + 1;
+        }
+        if (map == nullptr) continue;
+        const std::uint32_t seen = a.node_seen != nullptr ? a.node_seen[at + axis] : lanes;
+        for (std::uint32_t gone = seen & ~has & lanes; gone != 0; gone &= gone - 1)
+          map[unsigned(__ffs(int(gone))) - 1u] = 0;
+        if (a.node_seen != nullptr) a.node_seen[at + axis] = has;
+      }
+    }
+  }
+}
+
+// Per block of a cube row: the records of its cubes (when the build keeps
+// them) and their triangles, numbered by cube and then in table order. Only
+// the lanes of cubes with triangles are walked one by one.
+__global__ void Poly_Store(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint8_t kase_block[kMaxThreads];
+  __shared__ std::uint8_t busy_block[kMaxThreads];
+  __shared__ std::uint8_t full_block[kMaxThreads];
+  std::uint8_t* const kase = kase_block;
+  std::uint8_t* const busy = busy_block;
+  std::uint8_t* const full = full_block;
+  const unsigned block = first_block + blockIdx.x;
+  const Cube_Span s = Span_Of(a, block, blockDim.x);
+  Span_Cases(a, s, kase);
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) busy[t] = Busy(kase[t]);
+  VORLAN_EACH_THREAD(t) full[t] = std::uint8_t((kase[t] + 1u) >> 8);
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) {
+    if (t % Shell_Group == 0) {
+      const std::size_t g = (std::size_t(block) * blockDim.x + t) / Shell_Group;
+      const std::uint32_t cubes = t >= s.cols ? 0u : s.cols - t >= Shell_Group ? 0xFFFFFFFFu : (1u << (s.cols - t)) - 1u;
+      const std::uint32_t busy_bits = Group_Bits(busy + t) & cubes;
+      Vox_Info* rec = a.vox != nullptr ? a.vox + s.c + t : nullptr;
+      if (rec != nullptr) {
+        // Most cubes hold no triangle, before and after; the records
+        // outlive the build. `cube_empty` tells, per group of 32 lanes, the
+        // cubes whose record holds case 0 (first word) or 255 (second) with
+        // no triangle: those records are left alone when that is still so.
+        const std::uint32_t now1 = Group_Bits(full + t) & cubes, now0 = cubes & ~busy_bits & ~now1;
+        const std::uint32_t was0 = a.cube_empty != nullptr ? a.cube_empty[2 * g] : 0u;
+        const std::uint32_t was1 = a.cube_empty != nullptr ? a.cube_empty[2 * g + 1] : 0u;
+        for (std::uint32_t bits = (now0 & ~was0) | (now1 & ~was1); bits != 0; bits &= bits - 1) {
+          const unsigned l = unsigned(__ffs(int(bits))) - 1u;
+          rec[l].ident = kase[t + l];
+          rec[l].count = 0;
+        }
+        if (a.cube_empty != nullptr) a.cube_empty[2 * g] = now0, a.cube_empty[2 * g + 1] = now1;
+      }
+      std::uint32_t p = a.poly_index[g];
+      for (std::uint32_t bits = busy_bits; bits != 0; bits &= bits - 1) {
+        const unsigned l = unsigned(__ffs(int(bits))) - 1u;
+        const unsigned k = kase[t + l], n = Face_Count(a.face, k);
+        const std::uint16_t* face = a.face + 4 * k;
+        const std::size_t v = s.v + t + l;
+        if (rec != nullptr) rec[l].ident = std::uint8_t(k), rec[l].count = std::uint8_t(n);
+        for (unsigned i = 0; i < n; ++i, ++p) {
+          if (rec != nullptr) rec[l].poly[i] = p;
+          for (unsigned j = 0; j < 3; ++j) {
+            const unsigned e = Face_Vertex(face, i, j);
+            a.poly_ind[3 * std::size_t(p) + j] = Node_Number(a, Edge_Start(e, v, a.rx, a.ry), (e >> 2) - 1);
+          }
+          if (a.poly_cube != nullptr) a.poly_cube[p] = s.c + t + l;
+        }
+      }
+    }
+  }
+}
+
+// The Chunk_Launch_Fct of a kernel whose arguments (Shell_Args or
+// Shell_Region_Args) are the launch's context.
+#define SHELL_LAUNCH(kernel, Args)                                                                   \
+  cudaError_t kernel##_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) { \
+    const Args& args = *static_cast<const Args*>(context);                                           \
+    VORLAN_LAUNCH(blocks, threads, 0, 0, kernel)(static_cast<unsigned>(first_block), args);         \
+    return cudaGetLastError();                                                                       \
+  }
+SHELL_LAUNCH(Marching_Cube, Shell_Args)
+SHELL_LAUNCH(Node_Offsets, Shell_Args)
+SHELL_LAUNCH(Node_Store, Shell_Args)
+SHELL_LAUNCH(Poly_Store, Shell_Args)
+
+// ---- The update of a box ------------------------------------------------
+//
+// The same rules on the cubes of a box: the cases there are recomputed, the
+// edges now in use get their node moved (an old one) or appended (a new
+// one), and the cubes whose case changed trade their triangles for new
+// ones, in place. The work follows the box and what changed, never the
+// whole surface: the places of the dropped triangles are listed, new
+// triangles take them first and are appended after the list's end when
+// they are more; when they are fewer, the list's last triangles move into
+// the places left below the new end, taking their colour codes along and
+// telling their cube's record (each triangle's cube is kept for this).
+// Only the edge marks of the node region are written by several threads (an
+// atomic OR); every count is per group of 32 items as in the full build.
+
+namespace {
+
+// Global cube and corner voxel of region cube l.
+__device__ __forceinline__ void Region_Cube(const Shell_Region_Args& r, unsigned l, std::uint32_t* c, std::size_t* v) {
+  const std::uint32_t lx = l % r.nx, row = l / r.nx;
+  const std::uint32_t x = r.x0 + lx, y = r.y0 + row % r.ny, z = r.z0 + row / r.ny;
+  *c = (z * (r.s.ry - 1) + y) * (r.s.rx - 1) + x;
+  *v = (std::size_t(z) * r.s.ry + y) * r.s.rx + x;
+}
+
+// Node-region index of global voxel v.
+__device__ __forceinline__ std::uint32_t Region_Node(const Shell_Region_Args& r, std::size_t v) {
+  const std::uint32_t x = std::uint32_t(v % r.s.rx), row = std::uint32_t(v / r.s.rx);
+  const std::uint32_t y = row % r.s.ry, z = row / r.s.ry;
+  return ((z - r.z0) * r.my + (y - r.y0)) * r.mx + (x - r.x0);
+}
+
+// Global voxel and its coordinates of node-region voxel i.
+__device__ __forceinline__ std::size_t Region_Voxel(const Shell_Region_Args& r, unsigned i, std::uint32_t* xyz) {
+  const std::uint32_t lx = i % r.mx, row = i / r.mx;
+  xyz[0] = r.x0 + lx, xyz[1] = r.y0 + row % r.my, xyz[2] = r.z0 + row / r.my;
+  return (std::size_t(xyz[2]) * r.s.ry + xyz[1]) * r.s.rx + xyz[0];
+}
+
+// The new triangles of region cube l: its case's count when the case changed.
+__device__ __forceinline__ unsigned Region_New(const Shell_Region_Args& r, unsigned l, std::uint32_t c) {
+  const unsigned k = r.cube_ident[l];
+  return r.s.vox[c].ident != k ? Face_Count(r.s.face, k) : 0;
+}
+
+}  // namespace
+
+__global__ void Marching_Cube_Geom(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      r.cube_ident[l] = std::uint8_t(Cube_Case(r.s, v));
+    }
+  }
+}
+
+// Per region cube: the edges its case uses are marked; a cube whose case
+// changed counts the triangles it drops and those it gains.
+__global__ void Marching_Cube_Update(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint8_t dropped[kMaxThreads];
+  __shared__ std::uint8_t added[kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    unsigned d = 0, n = 0;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      const unsigned k = r.cube_ident[l];
+      const std::uint16_t* entry = r.s.face + 4 * k;
+      const unsigned used = Face_Count(r.s.face, k);
+      for (unsigned i = 0; i < used; ++i)
+        for (unsigned j = 0; j < 3; ++j) {
+          const unsigned e = Face_Vertex(entry, i, j);
+          atomicOr(r.node_flag + Region_Node(r, Edge_Start(e, v, r.s.rx, r.s.ry)), 1u << ((e >> 2) - 1));
+        }
+      const Vox_Info& info = r.s.vox[c];
+      if (info.ident != k) d = info.count, n = used;
+    }
+    dropped[t] = std::uint8_t(d);
+    added[t] = std::uint8_t(n);
+  }
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) {
+    if (Group_Head(t, base, r.s.count)) {
+      const unsigned g = (base + t) / Shell_Group;
+      r.drop_index[g] = Group_Sum(dropped, t, blockDim.x, [](std::uint8_t n) { return unsigned(n); });
+      r.s.poly_index[g] = Group_Sum(added, t, blockDim.x, [](std::uint8_t n) { return unsigned(n); });
+    }
+  }
+}
+
+// Per region cube whose case changed: the numbers of its old triangles,
+// listed in region order (the places the new triangles take first).
+__global__ void Poly_Drop(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint32_t first[kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    unsigned d = 0;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      const Vox_Info& info = r.s.vox[c];
+      if (info.ident != r.cube_ident[l]) d = info.count;
+    }
+    first[t] = d;
+  }
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) {
+    if (Group_Head(t, base, r.s.count)) Group_Rank(first, t, blockDim.x, r.drop_index[(base + t) / Shell_Group]);
+  }
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      const Vox_Info& info = r.s.vox[c];
+      if (info.ident != r.cube_ident[l])
+        for (unsigned i = 0; i < info.count; ++i) r.drop_list[first[t] + i] = info.poly[i];
+    }
+  }
+}
+
+__global__ void Node_Visit_Existing(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < r.s.count && r.node_flag[i] != 0) {
+      std::uint32_t xyz[3];
+      const std::size_t v = Region_Voxel(r, i, xyz);
+      std::uint32_t bits = r.node_flag[i];
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        const std::uint32_t e = r.s.map[axis][v];
+        if ((bits >> axis & 1u) && e != 0) {
+          const std::uint32_t q = Edge_Fraction(r.s, v, v + Axis_Step(axis, r.s.rx, r.s.ry));
+          r.s.node_pos[3 * std::size_t(e - 1) + axis] = Node_Coord(q, xyz[axis]);
+          bits &= ~(1u << axis);
+        }
+      }
+      r.node_flag[i] = bits;
+    }
+  }
+}
+
+__global__ void Node_Visit_New(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < r.s.count && r.node_flag[i] != 0) {
+      std::uint32_t xyz[3];
+      const std::size_t v = Region_Voxel(r, i, xyz);
+      for (unsigned axis = 0; axis < 3; ++axis)
+        if (r.node_flag[i] >> axis & 1u)
+          r.s.map[axis][v] = Edge_Fraction(r.s, v, v + Axis_Step(axis, r.s.rx, r.s.ry));
+    }
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (Group_Head(t, base, r.s.count)) {
+      // The flags of the block's items, which may stop before the block does.
+      const unsigned items = r.s.count - base < blockDim.x ? r.s.count - base : blockDim.x;
+      std::uint32_t* out = r.node_count + 3 * std::size_t((base + t) / Shell_Group);
+      for (unsigned axis = 0; axis < 3; ++axis)
+        out[axis] = Group_Sum(r.node_flag + base, t, items, [axis](std::uint32_t b) { return (b >> axis) & 1u; });
+    }
+  }
+}
+
+__global__ void Node_Append(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint32_t rank[3][kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    const std::uint32_t bits = i < r.s.count ? r.node_flag[i] : 0;
+    for (unsigned axis = 0; axis < 3; ++axis) rank[axis][t] = (bits >> axis) & 1u;
+  }
+  VORLAN_EACH_THREAD(t) {
+    if (Group_Head(t, base, r.s.count)) {
+      const std::uint32_t* first = r.node_count + 3 * std::size_t((base + t) / Shell_Group);
+      for (unsigned axis = 0; axis < 3; ++axis) Group_Rank(rank[axis], t, blockDim.x, r.old_nodes + first[axis]);
+    }
+  }
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < r.s.count && r.node_flag[i] != 0) {
+      std::uint32_t xyz[3];
+      const std::size_t v = Region_Voxel(r, i, xyz);
+      for (unsigned axis = 0; axis < 3; ++axis) {
+        if (!(r.node_flag[i] >> axis & 1u)) continue;
+        std::uint32_t* entry = r.s.map[axis] + v;
+        const std::uint32_t node = rank[axis][t];
+        float* p = r.s.node_pos + 3 * std::size_t(node);
+        for (unsigned a = 0; a < 3; ++a) p[a] = a == axis ? Node_Coord(*entry, xyz[a]) : float(xyz[a]);
+        *entry = node + 1;
+        // The next build must clear this entry if the node goes.
+        if (r.s.node_seen != nullptr)
+          atomicOr(r.s.node_seen + 3 * (v / Shell_Group) + axis, 1u << (v % Shell_Group));
+      }
+    }
+  }
+}
+
+// Per region cube whose case changed: its new record and triangles. New
+// triangle i (by region cube, then table order) takes the i-th place freed,
+// or comes after the old list's end once they are used up.
+__global__ void Poly_Append(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint32_t first[kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    std::uint32_t n = 0;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      n = Region_New(r, l, c);
+    }
+    first[t] = n;
+  }
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) {
+    if (Group_Head(t, base, r.s.count)) Group_Rank(first, t, blockDim.x, r.s.poly_index[(base + t) / Shell_Group]);
+  }
+  __syncthreads();
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    if (l < r.s.count) {
+      std::uint32_t c;
+      std::size_t v;
+      Region_Cube(r, l, &c, &v);
+      const unsigned k = r.cube_ident[l];
+      Vox_Info& info = r.s.vox[c];
+      if (info.ident != k) {
+        const unsigned n = Face_Count(r.s.face, k);
+        const std::uint16_t* entry = r.s.face + 4 * k;
+        info.ident = std::uint8_t(k);
+        info.count = std::uint8_t(n);
+        // The record changed: the next build must not take it as one of
+        // the empty records it left.
+        if (r.s.cube_empty != nullptr) {
+          const std::uint32_t x = r.x0 + l % r.nx, row = (r.z0 + l / r.nx / r.ny) * (r.s.ry - 1) + r.y0 + l / r.nx % r.ny;
+          const std::size_t lane = std::size_t(row) * r.s.row_lanes + x;
+          atomicAnd(r.s.cube_empty + 2 * (lane / Shell_Group), ~(1u << (lane % Shell_Group)));
+          atomicAnd(r.s.cube_empty + 2 * (lane / Shell_Group) + 1, ~(1u << (lane % Shell_Group)));
+        }
+        for (unsigned i = 0; i < n; ++i) {
+          const std::uint32_t at = first[t] + i;
+          const std::uint32_t p = at < r.dropped ? r.drop_list[at] : r.old_polys + (at - r.dropped);
+          info.poly[i] = p;
+          for (unsigned j = 0; j < 3; ++j) {
+            const unsigned e = Face_Vertex(entry, i, j);
+            r.s.poly_ind[3 * std::size_t(p) + j] = r.s.map[(e >> 2) - 1][Edge_Start(e, v, r.s.rx, r.s.ry)] - 1;
+          }
+          r.s.poly_cube[p] = c;
+          if (r.poly_col != nullptr) r.poly_col[p] = 0;
+        }
+      }
+    }
+  }
+}
+
+// When fewer triangles came than went, the list ends at `end` and the
+// places left are drop_list[added..dropped). Per such place h: a place at
+// or past the end marks its slot of the tail [end, old end) as empty
+// (tail_empty), one below the end is a hole to fill (hole_flag); both
+// arrays have one entry more, for the scans that rank them.
+__global__ void Poly_Hole_Mark(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < r.s.count) {
+      const std::uint32_t h = r.drop_list[r.added + i];
+      if (h >= r.end) r.tail_empty[h - r.end] = 1;
+      r.hole_flag[i] = h < r.end;
+    }
+  }
+}
+
+// After the scans (hole_flag ranks the holes; tail_empty, turned into
+// 1 for a kept tail triangle before its scan, ranks those): the holes by rank.
+__global__ void Poly_Hole_Place(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < r.s.count && r.hole_flag[i] != r.hole_flag[i + 1]) r.hole_at[r.hole_flag[i]] = r.drop_list[r.added + i];
+  }
+}
+
+// A tail slot holding no triangle turns 0, one holding a triangle 1.
+__global__ void Poly_Tail_Keep(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  std::uint32_t* tail = r.tail_empty + base;
+  const unsigned items = r.s.count - base < blockDim.x ? r.s.count - base : blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    if (t < items) tail[t] = 1u - tail[t];
+  }
+}
+
+// Per tail slot [end, old end): its triangle, if any, moves into the hole
+// of its rank with its nodes, colour code and cube, whose record follows.
+__global__ void Polygon_List_Compact(unsigned first_block, Shell_Region_Args r) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned j = base + t;
+    if (j < r.s.count && r.tail_empty[j] != r.tail_empty[j + 1]) {
+      const std::uint32_t from = r.end + j, to = r.hole_at[r.tail_empty[j]];
+      for (unsigned k = 0; k < 3; ++k) r.s.poly_ind[3 * std::size_t(to) + k] = r.s.poly_ind[3 * std::size_t(from) + k];
+      if (r.poly_col != nullptr) r.poly_col[to] = r.poly_col[from];
+      const std::uint32_t c = r.s.poly_cube[from];
+      r.s.poly_cube[to] = c;
+      Vox_Info& info = r.s.vox[c];
+      for (unsigned i = 0; i < info.count; ++i)
+        if (info.poly[i] == from) info.poly[i] = to;
+    }
+  }
+}
+
+SHELL_LAUNCH(Marching_Cube_Geom, Shell_Region_Args)
+SHELL_LAUNCH(Marching_Cube_Update, Shell_Region_Args)
+SHELL_LAUNCH(Poly_Drop, Shell_Region_Args)
+SHELL_LAUNCH(Node_Visit_Existing, Shell_Region_Args)
+SHELL_LAUNCH(Node_Visit_New, Shell_Region_Args)
+SHELL_LAUNCH(Node_Append, Shell_Region_Args)
+SHELL_LAUNCH(Polygon_List_Compact, Shell_Region_Args)
+SHELL_LAUNCH(Poly_Append, Shell_Region_Args)
+SHELL_LAUNCH(Poly_Hole_Mark, Shell_Region_Args)
+SHELL_LAUNCH(Poly_Hole_Place, Shell_Region_Args)
+SHELL_LAUNCH(Poly_Tail_Keep, Shell_Region_Args)

@@ -1,0 +1,82 @@
+// Surface cleanup, the colouring: selected surfaces get code 128 (the
+// selection colour), the others one of the 118 hues 10 to 127 by their
+// number (or 0 when the caller asks for plain colours); only the drawer's
+// colour buffer is rewritten.
+#include <cstdint>
+
+#include "core/model/model_variables.h"
+#include "core/model/shared_word.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/chunked_launch.h"
+#include "gpu/dispatch/kernels/cleanup_launch.h"
+#include "gpu/dispatch/update_box.h"
+#include "gpu/dispatch/update_cleanup.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_stages.h"
+#include "plugin_api/names/mode_cleanup_names.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr const char* kName = "Cuda_Update_Cleanup_Col";
+
+Model_Variable v_srf_poly(var_names::CUDA_CLEANUP_SRF_POLY);
+Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
+Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
+Model_Variable v_flag(var_names::CUDA_FLAG);
+
+signed char exp_col = 18;
+
+}  // namespace
+
+Cleanup_Colour_Result Cleanup_Colour(const char* step, bool plain) {
+  Cleanup_Colour_Result r;
+  const auto* polys = v_poly_nb.As<std::uint32_t>();
+  std::uint8_t* col = Stage_Array<std::uint8_t>(v_poly_col);
+  std::uint32_t* srf_poly = Stage_Array<std::uint32_t>(v_srf_poly);
+  if (srf_poly == nullptr) return r;
+  r.numbered = true;
+  if (polys == nullptr || *polys == 0 || col == nullptr) return r;
+  Access_Cuda_Hold gpu_hold(step);
+  Cuda_Step_Timer timer;
+  // The numbers must be those of this surface: a rebuilt list would be read
+  // past the numbered triangles.
+  if (Cleanup_State().polys != *polys) {
+    Error_Fct(hwnd, Level_Warning, "%s: the surfaces were not numbered for this surface, nothing coloured", step);
+    return r;
+  }
+  Cleanup_Args a{};
+  a.count = *polys;
+  a.srf_poly = srf_poly;
+  a.col = col;
+  a.plain = plain ? 1 : 0;
+  a.selection = Cleanup_Selection(&a.sel_nb);
+  const Chunked_Step s{&exp_col,
+                       Color_Select_Launch,
+                       &a,
+                       "cudaDeviceSynchronize[Color_Select]",
+                       step,
+                       __FILE__,
+                       __LINE__,
+                       nullptr,
+                       nullptr};
+  (void)Cuda_Launch_Chunked(s, static_cast<int>(a.count));
+  auto* selection = const_cast<std::uint32_t*>(a.selection);
+  Stage_Free(&selection, "cudaFree[cuda_selection_id]");
+  if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR);
+  gpu_hold.Release();
+  r.ms = timer.Total(step);
+  return r;
+}
+
+float Cuda_Update_Cleanup_Col(Dispatch_Word* /*word*/) {
+  const Cleanup_Colour_Result r = Cleanup_Colour(kName, false);
+  if (!r.numbered) {
+    // Only when there is a surface to colour is a missing numbering worth a word.
+    const auto* polys = v_poly_nb.As<std::uint32_t>();
+    if (polys != nullptr && *polys != 0 && Stage_Array<std::uint8_t>(v_poly_col) != nullptr)
+      Error_Fct(hwnd, Level_Warning, "%s: the surfaces were not numbered for this surface, nothing coloured", kName);
+  }
+  return r.ms;
+}

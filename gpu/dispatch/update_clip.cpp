@@ -1,0 +1,172 @@
+// The clip and sampling stage: the work volume is the region of interest of
+// the GPU volume reduced by the sampling factor, with a one-voxel outside
+// layer; its descriptors, its buffers and the clip kernels over the whole
+// work volume or the work voxels under the refreshed box.
+#include <cstdint>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/model/geometry_types.h"
+#include "core/model/model_variables.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/chunked_launch.h"
+#include "gpu/access/cuda_fatal.h"
+#include "gpu/dispatch/kernels/clip_launch.h"
+#include "gpu/dispatch/update_box.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_stages.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "support/utilcore/messages.h"
+
+namespace {
+
+constexpr const char* kName = "Cuda_Update_ROI";
+
+Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
+Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
+Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
+Model_Variable v_car_res(var_names::CUDA_CAR_RES);
+Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
+Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
+Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
+Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
+Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
+Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
+Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
+
+signed char exponent = 18;
+
+// What this module allocated last. The host copies may replace the work
+// buffers (restoring a group's work volume); buffers that are not the
+// module's own are replaced at the next run, since their size is unknown.
+std::uint32_t allocated_count = 0;
+float* allocated_gli = nullptr;
+std::uint8_t* allocated_tag = nullptr;
+
+// A region of interest left from a larger volume may start past this one:
+// it would clamp to nothing and leave the previous work volume on show.
+// It then covers the whole volume again.
+void Roi_Fit(std::uint16_t* lo, std::uint16_t* hi, const std::uint16_t* res) {
+  bool stale = false;
+  for (int a = 0; a < 3; ++a) stale = stale || lo[a] > res[a] - 1;
+  if (stale) {
+    Error_Fct(hwnd, Level_Warning,
+              "Cuda_Update_ROI: the region of interest (from %d %d %d) lies outside the volume (%dx%dx%d); it now "
+              "covers the whole volume",
+              lo[0], lo[1], lo[2], res[0], res[1], res[2]);
+    for (int a = 0; a < 3; ++a) lo[a] = 0, hi[a] = static_cast<std::uint16_t>(res[a] - 1);
+  }
+  for (int a = 0; a < 3; ++a)
+    if (hi[a] > res[a] - 1) hi[a] = static_cast<std::uint16_t>(res[a] - 1);
+}
+
+}  // namespace
+
+float Cuda_Update_ROI(Dispatch_Word* word) {
+  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
+  const float* car_org = Stage_Array<float>(v_car_org);
+  const float* car_inc = Stage_Array<float>(v_car_inc);
+  const std::uint8_t* car_tag = Stage_Array<std::uint8_t>(v_car_tag);
+  std::uint16_t* lo = Stage_Array<std::uint16_t>(v_roi_min);
+  std::uint16_t* hi = Stage_Array<std::uint16_t>(v_roi_max);
+  std::uint16_t* wrk_res = Stage_Array<std::uint16_t>(v_wrk_res);
+  float* wrk_org = Stage_Array<float>(v_wrk_org);
+  float* wrk_inc = Stage_Array<float>(v_wrk_inc);
+  auto** wrk_gli = v_wrk_gli.As<float*>();
+  auto** wrk_tag = v_wrk_tag.As<std::uint8_t*>();
+  if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;
+  if (car_org == nullptr || car_inc == nullptr || car_tag == nullptr || lo == nullptr || hi == nullptr ||
+      wrk_res == nullptr || wrk_org == nullptr || wrk_inc == nullptr || wrk_gli == nullptr || wrk_tag == nullptr)
+    return 0.0f;
+  Access_Cuda_Hold gpu_hold(kName);
+  Cuda_Step_Timer timer;
+
+  // A factor of 0 reads as 1, as the region conversions of the GPU copies do.
+  const std::uint8_t* sampling = v_sampling.As<std::uint8_t>();
+  const int s = sampling == nullptr || *sampling == 0 ? 1 : *sampling;
+  Roi_Fit(lo, hi, res);
+  bool empty = false;
+  for (int a = 0; a < 3; ++a) empty = empty || hi[a] < lo[a];
+  if (empty) {
+    gpu_hold.Release();
+    return timer.Total(kName);
+  }
+
+  std::uint16_t new_res[3];
+  bool resized = false;
+  for (int a = 0; a < 3; ++a) {
+    new_res[a] = static_cast<std::uint16_t>((hi[a] - lo[a]) / s + 3);
+    resized = resized || new_res[a] != wrk_res[a];
+    wrk_res[a] = new_res[a];
+    wrk_org[a] = float(int(lo[a]) - s) * car_inc[a] + car_org[a];
+    wrk_inc[a] = float(s) * car_inc[a];
+  }
+  const std::uint64_t voxels = std::uint64_t{new_res[0]} * new_res[1] * new_res[2];
+  int count = 0;
+  if (!Stage_Launch_Count(voxels, kName, &count)) {
+    gpu_hold.Release();
+    return timer.Total(kName);
+  }
+  const bool fresh = static_cast<std::uint32_t>(count) != allocated_count || *wrk_gli != allocated_gli ||
+                     *wrk_tag != allocated_tag || *wrk_gli == nullptr || *wrk_tag == nullptr;
+  if (fresh) {
+    allocated_count = static_cast<std::uint32_t>(count);
+    Stage_Free(wrk_gli, "cudaFree[Cuda_Wrk_GLI]");
+    Stage_Free(wrk_tag, "cudaFree[Cuda_Wrk_TAG]");
+    CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(wrk_gli), voxels * 4), "cudaMalloc[Cuda_Wrk_GLI]");
+    CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(wrk_tag), voxels), "cudaMalloc[Cuda_Wrk_TAG]");
+    allocated_gli = *wrk_gli;
+    allocated_tag = *wrk_tag;
+    // New buffers hold nothing yet: both halves are computed over the whole
+    // volume, and the dispatcher then copies both to the host.
+    *word |= CUDA_UPDATE_CLIP_GLI;
+  }
+
+  const Region_3D* refresh = v_refresh.As<Region_3D>();
+  const bool partial = (*word & CUDA_UPDATE_REGION) && refresh != nullptr && !fresh && !resized;
+  const Stage_Box box = partial ? Stage_Box_Of(Cuda_Car_2_Wrk(*refresh), new_res, 0) : Stage_Box_Whole(new_res);
+  const float* flt = Stage_Array<float>(v_flt_gli);
+  // Without filtered grey levels only the labels can be made.
+  const bool grey = (*word & CUDA_UPDATE_CLIP_GLI) && flt != nullptr;
+  if (box.Count() > 0) {
+    Stage_Turn("Cuda_Update_ROI (0)");
+    Clip_Args args{};
+    args.count = static_cast<std::uint32_t>(box.Count());
+    for (int a = 0; a < 3; ++a) {
+      args.size[a] = box.size[a];
+      args.start[a] = box.start[a];
+      args.wrk[a] = new_res[a];
+      args.car[a] = res[a];
+      args.roi_min[a] = lo[a];
+    }
+    args.flt = flt;
+    args.car_tag = car_tag;
+    args.wrk_gli = *wrk_gli;
+    args.wrk_tag = *wrk_tag;
+    args.sampling = static_cast<std::uint8_t>(s);
+    const Chunked_Step step{&exponent,  grey ? Clip_Work_Launch : Clip_Work_TAG_Launch,
+                            &args,      "cudaDeviceSynchronize[Clip_Work]",
+                            "Cuda_Update_ROI (1)", __FILE__, __LINE__, nullptr, nullptr};
+    (void)Cuda_Launch_Chunked(step, static_cast<int>(args.count));
+    timer.Step("Cuda_Update_ROI (1)");
+  }
+  gpu_hold.Release();
+  return timer.Total(kName);
+}
+
+int Cuda_Free_ROI() {
+  auto** wrk_gli = v_wrk_gli.As<float*>();
+  auto** wrk_tag = v_wrk_tag.As<std::uint8_t*>();
+  Stage_Free(wrk_gli, "cudaFree[Cuda_Wrk_GLI]");
+  Stage_Free(wrk_tag, "cudaFree[Cuda_Wrk_TAG]");
+  allocated_count = 0;
+  allocated_gli = nullptr;
+  allocated_tag = nullptr;
+  if (std::uint16_t* r = Stage_Array<std::uint16_t>(v_wrk_res)) r[0] = r[1] = r[2] = 0;
+  for (Model_Variable* v : {&v_wrk_org, &v_wrk_inc}) {
+    if (float* r = Stage_Array<float>(*v)) r[0] = r[1] = r[2] = 0.0f;
+  }
+  return 1;
+}

@@ -1,0 +1,225 @@
+// The load stage's reader of a saved data set: the .tag and .gli volumes
+// that the writer of saved data (support/datawriter) wrote, back into the
+// group's host copies (user buffers 80 to 83) and on to the device.
+//
+// The volumes are IGB files as that writer writes them: a text header of
+// key:value tokens ended by a form feed, then the voxels (one byte a voxel
+// in the .tag file, one little-endian float in the .gli file), x fastest.
+// The conversion core has no reader for this header, so it is read here,
+// within the first Header_Max bytes. Every length comes from the header and
+// is checked against the file's size before anything is allocated or read.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/saved_set.h"
+#include "core/model/data_buffer.h"
+#include "core/model/model_variables.h"
+#include "core/model/shared_word.h"
+#include "core/model/tree_2d.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_load.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
+
+static_assert(sizeof(float) == 4, "the .gli file holds 32-bit floats");
+static_assert(Saved_Set_Transient_Marks == CUDA_TAG_PREVIEW, "a saved set drops the preview marks");
+
+namespace {
+
+// The writer puts the voxels at byte 1024; a little room beyond for a
+// hand-made header.
+constexpr std::size_t Header_Max = 4096;
+
+struct File_Closer {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, File_Closer>;
+
+// What the stage takes from a saved volume's header.
+struct Saved_Volume {
+  unsigned res[3] = {};      // voxels along x, y, z
+  float org[3] = {};         // position of the first voxel
+  float inc[3] = {1, 1, 1};  // spacing
+  std::uint64_t offset = 0;  // of the first voxel
+  std::uint64_t size = 0;    // of the file
+};
+
+bool Number(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || end != text.c_str() + text.size()) return false;
+  *out = v;
+  return true;
+}
+
+// Reads the header of `path` for voxels of type `type` ("byte" or "float").
+// False after a level-2 report naming the file and the fault.
+bool Read_Header(const std::string& path, const char* type, Saved_Volume* v) {
+  auto refuse = [&](const char* why) {
+    Error_Fct(hwnd, Level_Warning, "Saved data set: %s: %s", path.c_str(), why);
+    return false;
+  };
+  File f(std::fopen(path.c_str(), "rb"));
+  if (!f) return refuse("cannot be opened");
+  if (std::fseek(f.get(), 0, SEEK_END) != 0) return refuse("cannot be read");
+  const long end = std::ftell(f.get());
+  if (end < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return refuse("cannot be read");
+  v->size = static_cast<std::uint64_t>(end);
+  char text[Header_Max];
+  const std::size_t got = std::fread(text, 1, sizeof text, f.get());
+  const char* stop = static_cast<const char*>(std::memchr(text, '\f', got));
+  if (stop == nullptr) return refuse("no end of header (form feed) in its first 4096 bytes");
+  v->offset = static_cast<std::uint64_t>(stop - text) + 1;
+
+  double res[4] = {0, 0, 0, 1};
+  bool seen[3] = {};
+  std::string voxel_type;
+  const std::string header(text, static_cast<std::size_t>(stop - text));
+  std::size_t p = 0;
+  while ((p = header.find_first_not_of(" \t\r\n,;", p)) != std::string::npos) {
+    const std::size_t e = header.find_first_of(" \t\r\n,;", p);
+    const std::string token = header.substr(p, e == std::string::npos ? std::string::npos : e - p);
+    p = e;
+    const std::size_t colon = token.find(':');
+    if (colon == std::string::npos) return refuse("a header word without ':'");
+    const std::string key = token.substr(0, colon), value = token.substr(colon + 1);
+    static const char* const axes[3] = {"x", "y", "z"};
+    static const char* const orgs[3] = {"org_x", "org_y", "org_z"};
+    static const char* const incs[3] = {"inc_x", "inc_y", "inc_z"};
+    double d = 0;
+    for (int a = 0; a < 3; ++a) {
+      if (key == axes[a]) {
+        if (!Number(value, &res[a])) return refuse("a size that is not a number");
+        seen[a] = true;
+      } else if (key == orgs[a] || key == incs[a]) {
+        if (!Number(value, &d)) return refuse("a position or spacing that is not a number");
+        (key == orgs[a] ? v->org : v->inc)[a] = static_cast<float>(d);
+      }
+    }
+    if (key == "t" && !Number(value, &res[3])) return refuse("a frame count that is not a number");
+    if (key == "type") voxel_type = value;
+  }
+  if (!seen[0] || !seen[1] || !seen[2]) return refuse("no x, y or z size in the header");
+  for (int a = 0; a < 3; ++a) {
+    // Buffer 80 keeps each size in 16 bits.
+    if (!(res[a] >= 1 && res[a] <= 65535 && res[a] == static_cast<unsigned>(res[a])))
+      return refuse("a size outside 1 to 65535");
+    v->res[a] = static_cast<unsigned>(res[a]);
+  }
+  if (!(res[3] == 0 || res[3] == 1)) return refuse("more than one frame");
+  if (voxel_type != type) return refuse(std::strcmp(type, "byte") == 0 ? "not a volume of bytes" : "not a volume of floats");
+  return true;
+}
+
+// Reads `bytes` at `offset` of `path` into `out`; false when short.
+bool Read_At(const std::string& path, std::uint64_t offset, void* out, std::uint64_t bytes) {
+  File f(std::fopen(path.c_str(), "rb"));
+  return f && std::fseek(f.get(), static_cast<long>(offset), SEEK_SET) == 0 &&
+         std::fread(out, 1, bytes, f.get()) == bytes;
+}
+
+// Buffer `id` of `on`, made with `bytes` of data (none for 0) when missing.
+Vorlan_Buffer* Buffer(Vorlan_2D* on, std::uint32_t id, const char* name, std::uint32_t bytes) {
+  Vorlan_Buffer* b = on->User_Get(id);
+  if (b != nullptr) return b;
+  b = new (std::nothrow) Vorlan_Buffer(CUDA_BUFFER_PRIORITY);
+  if (b == nullptr) return nullptr;
+  b->Name_Set("%s", name);
+  if (bytes != 0 && b->Data_New(bytes) == nullptr) {
+    delete b;
+    return nullptr;
+  }
+  (void)on->User_Set(id, b);
+  return b;
+}
+
+// Gives `b` at least `bytes` of data (a buffer kept from an earlier set
+// may be smaller).
+bool Room(Vorlan_Buffer* b, std::uint64_t bytes) {
+  if (b->Data_Get() != nullptr && b->Size_Get() < bytes) b->Data_Delete();
+  return b->Data_Get() != nullptr || b->Data_New(static_cast<std::uint32_t>(bytes)) != nullptr;
+}
+
+int Memory_Error(int line) {
+  Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", line, __FILE__);
+  return 0;
+}
+
+}  // namespace
+
+int Saved_Set_Read(Vorlan_2D* group, const char* base) {
+  if (group == nullptr || base == nullptr) return 0;
+  const std::string tag_name = std::string(base) + ".tag", gli_name = std::string(base) + ".gli";
+  Saved_Volume T, G;
+  if (!Read_Header(tag_name, "byte", &T) || !Read_Header(gli_name, "float", &G)) return 0;
+  if (T.res[0] != G.res[0] || T.res[1] != G.res[1] || T.res[2] != G.res[2]) {
+    Error_Fct(hwnd, Level_Error, "The saved files do not match:\n%s: %ux%ux%u\n%s: %ux%ux%u", tag_name.c_str(), T.res[0],
+              T.res[1], T.res[2], gli_name.c_str(), G.res[0], G.res[1], G.res[2]);
+    return 0;
+  }
+  const std::uint64_t n = std::uint64_t{T.res[0]} * T.res[1] * T.res[2];
+  if (n > 0xFFFFFFFFull / 4 || T.size < T.offset + n || G.size < G.offset + n * 4) {
+    Error_Fct(hwnd, Level_Error, "The saved files are shorter than their headers say:\n%s\n%s", tag_name.c_str(),
+              gli_name.c_str());
+    return 0;
+  }
+  Vorlan_Buffer* b80 = Buffer(group, USER_CUDA_CAR_RES, "Cuda Car_Res", 12);
+  Vorlan_Buffer* b81 = Buffer(group, USER_CUDA_CAR_ORG, "Cuda Car_Org", 24);
+  Vorlan_Buffer* b82 = Buffer(group, USER_CUDA_CAR_TAG, "Cuda Car_TAG", 0);
+  Vorlan_Buffer* b83 = Buffer(group, USER_CUDA_CAR_GLI, "Cuda Car_GLI", 0);
+  if (b80 == nullptr || b81 == nullptr || b82 == nullptr || b83 == nullptr || b80->Data_Get() == nullptr ||
+      b81->Data_Get() == nullptr || b80->Size_Get() < 12 || b81->Size_Get() < 24)
+    return Memory_Error(__LINE__);
+  auto* res = static_cast<std::uint16_t*>(b80->Data_Get());
+  std::uint16_t dims[3];
+  for (int a = 0; a < 3; ++a) dims[a] = static_cast<std::uint16_t>(T.res[a]);
+  // The two volumes agree, so the label and grey-level sizes are the same.
+  if (std::memcmp(res, dims, 6) != 0) b82->Data_Delete();
+  if (std::memcmp(res + 3, dims, 6) != 0) b83->Data_Delete();
+  std::memcpy(res, dims, 6);
+  std::memcpy(res + 3, dims, 6);
+  auto* org = static_cast<float*>(b81->Data_Get());
+  std::memcpy(org, T.org, 12);
+  std::memcpy(org + 3, T.inc, 12);
+  if (!Room(b82, n)) return Memory_Error(__LINE__);
+  if (!Read_At(tag_name, T.offset, b82->Data_Get(), n)) return 0;
+  // A set saved by an earlier build may hold the brush's marks of the
+  // moment it was saved: they would show as a selection.
+  auto* labels = static_cast<std::uint8_t*>(b82->Data_Get());
+  Saved_Set_Labels_Only(labels, labels, n);
+  if (!Room(b83, n * 4)) return Memory_Error(__LINE__);
+  if (float** sav = static_cast<float**>(Model_Variable_Address(var_names::CUDA_LOC_SAV))) {
+    Pixel_Free(*sav);
+    *sav = nullptr;
+  }
+  if (!Read_At(gli_name, G.offset, b83->Data_Get(), n * 4)) return 0;
+
+  Model_Variable v_flag(var_names::CUDA_FLAG);
+  const auto* flag = v_flag.As<std::uint32_t>();
+  Vorlan_2D* parent = group->Parent_Get_Pt();
+  if (flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_SHARE_TAG) && parent != nullptr &&
+      parent->Child_At(0) == group) {
+    Vorlan_Buffer* p80 = Buffer(parent, USER_CUDA_CAR_RES, "Cuda Car_Res", 12);
+    Vorlan_Buffer* p81 = Buffer(parent, USER_CUDA_CAR_ORG, "Cuda Car_Org", 24);
+    Vorlan_Buffer* p82 = Buffer(parent, USER_CUDA_CAR_TAG, "Cuda Car_TAG", 0);
+    if (p80 == nullptr || p81 == nullptr || p82 == nullptr || p80->Data_Get() == nullptr ||
+        p81->Data_Get() == nullptr)
+      return Memory_Error(__LINE__);
+    std::memcpy(p80->Data_Get(), res, 6);
+    std::memcpy(p81->Data_Get(), org, 24);
+    if (p82->Data_Get() != nullptr && p82->Size_Get() != n) p82->Data_Delete();
+    if (p82->Data_Get() == nullptr && p82->Data_New(static_cast<std::uint32_t>(n)) == nullptr)
+      return Memory_Error(__LINE__);
+    std::memcpy(p82->Data_Get(), b82->Data_Get(), n);
+  }
+  (void)Cuda_Loc_2_Car(0x30);
+  return 1;
+}

@@ -1,0 +1,80 @@
+// Private to gpu_dispatch: what the surface stage's modules share (the full
+// build, the partial update, the colour and mask stages).
+#pragma once
+
+#include <cstdint>
+
+#include "gpu/access/cuda_fatal.h"
+
+struct Shell_Args;
+
+// [thread holding the GPU lock] Device allocation of `count` items (at
+// least one); failures take the fatal path with `label`. Buffers go with
+// Stage_Free (gpu/dispatch/update_box.h).
+template <typename T>
+T* Shell_Alloc(std::size_t count, const char* label) {
+  T* p = nullptr;
+  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&p), (count == 0 ? 1 : count) * sizeof(T)), label);
+  return p;
+}
+// Capacities are rounded up to whole groups of 32.
+inline std::uint32_t Shell_Round32(std::uint64_t n) { return static_cast<std::uint32_t>((n + 31) / 32 * 32); }
+// Room for a node or triangle list of n items that box updates will grow in
+// place: an eighth more, so that edits copy the list seldom (never the first).
+inline std::uint32_t Shell_Room(std::uint64_t n) { return Shell_Round32(n + n / 8); }
+// A list of room `cap` is written over by the next build of n items when
+// they fit and use at least half of it: a surface that moved keeps its
+// lists, so a build neither maps nor clears fresh memory for them (first
+// touch of a fresh list costs more than the build's own writes to it).
+inline bool Shell_Room_Fits(std::uint64_t n, std::uint32_t cap) { return n <= cap && n >= cap / 2; }
+
+// What the last full build left on the device for the partial update: the
+// record count, the edge maps and the volume size they were made for.
+// `valid` is false from the start of a build until its records, maps and
+// lists agree again, and after the buffers were freed.
+struct Shell_Buffers {
+  std::uint32_t cubes = 0;
+  std::uint32_t map_size = 0;
+  std::uint32_t* map[3] = {nullptr, nullptr, nullptr};
+  // The cube of each triangle, which the update needs to move a triangle
+  // and its record entry together.
+  std::uint32_t* poly_cube = nullptr;
+  // Room (triangles, nodes) of the lists the stage allocated last, and
+  // which lists those were: the update grows them in place up to that room.
+  std::uint32_t poly_cap = 0, node_cap = 0;
+  // What lets a build leave alone what has not changed (see Node_Store and
+  // Poly_Store): per group of voxels and axis the lanes whose map entry may
+  // hold a node, and per group of 32 lanes of cube rows (row_lanes a row,
+  // for the volume size in res) the records holding case 0 or 255 and no
+  // triangle. The update keeps both true.
+  std::uint32_t* node_seen = nullptr;
+  std::uint32_t* cube_empty = nullptr;
+  std::uint32_t row_lanes = 0;
+  const void* poly_buf = nullptr;
+  const void* col_buf = nullptr;
+  const void* node_buf = nullptr;
+  std::uint16_t res[3] = {0, 0, 0};
+  bool valid = false;
+};
+
+// [thread holding the GPU lock] The kept buffers of the full build, which
+// the update edits.
+Shell_Buffers& Shell_Kept();
+// [thread holding the GPU lock] The face table on the device: the one copy
+// gpu/access/shell_face.cpp uploads, which the GPU module also publishes as
+// `$CUDA_SHELL_FACE`.
+const std::uint16_t* Shell_Face();
+// [thread holding the GPU lock] Arguments common to the surface kernels for
+// a work volume of size `res`: size, threshold, labels, grey levels, face table.
+void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res);
+
+// [dispatching thread] The full build; answers the elapsed milliseconds
+// (0 unless tracing at level 2 or more).
+float Cuda_Compute_Shell();
+// [dispatching thread] Frees the surface lists and sets the counts to 0;
+// takes the GPU lock itself (it nests). Answers 1.
+int Cuda_Cleanup_Geom();
+// [dispatching thread] Empties mask surface i (0..7) and asks the drawer for
+// new mask buffers; takes the GPU lock itself. Answers 1, or 0 for an index
+// out of range or missing mask variables.
+int Cuda_Cleanup_Mask_Geom(int i);

@@ -1,0 +1,272 @@
+// The surface stage's full build: the marching-cubes surface of the work
+// label volume, its per-cube records and edge maps, over the whole volume.
+#include <cstdint>
+
+#include "core/model/model_variables.h"
+#include "core/model/shared_word.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/access/chunked_launch.h"
+#include "gpu/access/cuda_fatal.h"
+#include "gpu/dispatch/kernels/shell_launch.h"
+#include "gpu/access/scan.h"
+#include "gpu/access/shell_face.h"
+#include "gpu/dispatch/update_box.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_shell.h"
+#include "gpu/dispatch/update_stages.h"
+#include "plugin_api/names/mode_threshold_names.h"
+#include "plugin_api/names/system_gpu_names.h"
+
+namespace {
+
+constexpr const char* kName = "Cuda_Compute_Shell";
+// A multiple of the 32-item groups the kernels count by; large enough that
+// the CPU device's cost per block stays small against the block's work.
+constexpr int kThreads = 256;
+constexpr std::uint32_t kRefresh = CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL | CUDA_FLAG_VBO_COLOR;
+
+Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
+Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
+Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
+Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
+Model_Variable v_vox(var_names::CUDA_SHELL_VOX);
+Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
+Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
+Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
+Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
+Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
+Model_Variable v_flag(var_names::CUDA_FLAG);
+
+// What the last build allocated; the records and maps are kept between
+// builds for the partial update, which must know they fit the volume.
+Shell_Buffers kept;
+
+signed char exp_cube = 18, exp_offset = 18, exp_node = 18, exp_poly = 18;
+
+void Flag_Set(std::uint32_t set, std::uint32_t clear) {
+  if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Change_Bits(flag, clear, set);
+}
+
+// Sliced whatever Delay_Loop says: a whole-volume build must let the
+// editors and the drawer in between its chunks.
+void Run(signed char* exponent, Chunk_Launch_Fct launch, Shell_Args* args, const char* sync, const char* step,
+         std::uint32_t count) {
+  Chunked_Step s{exponent, launch, args, sync, step, __FILE__, __LINE__, nullptr, nullptr};
+  s.threads = kThreads;
+  args->count = count;
+  (void)Cuda_Launch_Sliced(s, static_cast<int>(count));
+}
+
+}  // namespace
+
+Shell_Buffers& Shell_Kept() { return kept; }
+
+const std::uint16_t* Shell_Face() { return Shell_Face_Device(); }
+
+Shell_Rows Shell_Rows_Of(const std::uint16_t* res, unsigned threads) {
+  if (res[0] < 2 || res[1] < 2 || res[2] < 2) return Shell_Rows{};
+  const std::uint32_t row_blocks = (res[0] - 1u + threads - 1u) / threads;
+  return Shell_Rows{row_blocks, std::uint64_t(res[1] - 1u) * (res[2] - 1u) * row_blocks * threads};
+}
+
+void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res) {
+  *a = Shell_Args{};
+  a->rx = res[0], a->ry = res[1], a->rz = res[2];
+  a->div_x = Shell_Div_Of(res[0] != 0 ? res[0] : 1u);
+  a->div_y = Shell_Div_Of(res[1] != 0 ? res[1] : 1u);
+  const float* threshold = v_threshold.As<float>();
+  a->threshold = threshold != nullptr ? *threshold : 45.0f;
+  a->tag = Stage_Array<std::uint8_t>(v_wrk_tag);
+  a->gli = Stage_Array<float>(v_wrk_gli);
+  a->face = Shell_Face();
+}
+
+int Cuda_Cleanup_Geom() {
+  Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Geom");
+  Stage_Free(v_poly_col.As<std::uint8_t*>(), "cudaFree[Cuda_Poly_Col]");
+  Stage_Free(v_poly_ind.As<std::uint32_t*>(), "cudaFree[Cuda_Poly_Ind]");
+  Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
+  kept.poly_cap = kept.node_cap = 0;
+  kept.poly_buf = kept.col_buf = kept.node_buf = nullptr;
+  if (auto* n = v_poly_nb.As<std::uint32_t>()) *n = 0;
+  Stage_Free(v_node_pos.As<float*>(), "cudaFree[Cuda_Node_Pos]");
+  if (auto* n = v_node_nb.As<std::uint32_t>()) *n = 0;
+  Flag_Set(kRefresh, 0);
+  return 1;
+}
+
+int Cuda_Cleanup_Shell() {
+  Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Shell");
+  Stage_Free(v_vox.As<Vox_Info*>(), "cudaFree[Cuda_Shell_Vox]");
+  const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
+  for (int axis = 0; axis < 3; ++axis) Stage_Free(&kept.map[axis], free_labels[axis]);
+  Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
+  Stage_Free(&kept.node_seen, "cudaFree[Shell_Node_X]");
+  Stage_Free(&kept.cube_empty, "cudaFree[Cuda_Shell_Vox]");
+  kept = Shell_Buffers{};
+  gpu_hold.Release();
+  return Cuda_Cleanup_Geom();
+}
+
+float Cuda_Compute_Shell() {
+  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
+  if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;
+  if (Stage_Array<std::uint8_t>(v_wrk_tag) == nullptr || Stage_Array<float>(v_wrk_gli) == nullptr) return 0.0f;
+  Vox_Info** vox_slot = v_vox.As<Vox_Info*>();
+  std::uint32_t* node_nb = v_node_nb.As<std::uint32_t>();
+  std::uint32_t* poly_nb = v_poly_nb.As<std::uint32_t>();
+  float** node_pos = v_node_pos.As<float*>();
+  std::uint32_t** poly_ind = v_poly_ind.As<std::uint32_t*>();
+  std::uint8_t** poly_col = v_poly_col.As<std::uint8_t*>();
+  if (vox_slot == nullptr || node_nb == nullptr || poly_nb == nullptr || node_pos == nullptr || poly_ind == nullptr ||
+      poly_col == nullptr)
+    return 0.0f;
+  const std::uint64_t n_v64 = std::uint64_t(res[0]) * res[1] * res[2];
+  // The kernels number voxels and the lanes of cube rows in 32 bits.
+  const Shell_Rows rows = Shell_Rows_Of(res, kThreads);
+  int checked = 0;
+  if (!Stage_Launch_Count(n_v64 + 31, kName, &checked) || !Stage_Launch_Count(rows.lanes, kName, &checked))
+    return 0.0f;
+
+  Access_Cuda_Hold gpu_hold(kName);
+  Cuda_Step_Timer timer;
+  Flag_Set(CUDA_FLAG_SHELL_BUSY, 0);
+  // A cube needs two voxels along every axis.
+  const std::uint32_t n_c = res[0] < 2 || res[1] < 2 || res[2] < 2
+                                ? 0
+                                : std::uint32_t(res[0] - 1) * std::uint32_t(res[1] - 1) * (res[2] - 1u);
+  const std::uint32_t n_v = static_cast<std::uint32_t>(n_v64);
+  const std::uint32_t lanes = std::uint32_t(rows.lanes), cube_groups = lanes / Shell_Group;
+  const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
+  // The marks of empty records hold for these records laid out in these rows.
+  const bool same_rows = kept.cube_empty != nullptr && *vox_slot != nullptr && n_c == kept.cubes &&
+                         kept.res[0] == res[0] && kept.res[1] == res[1] && kept.res[2] == res[2];
+  if (n_c != kept.cubes || *vox_slot == nullptr) {
+    Stage_Free(vox_slot, "cudaFree[Cuda_Shell_Vox]");
+    *vox_slot = Shell_Alloc<Vox_Info>(n_c, "cudaMalloc[Cuda_Shell_Vox]");
+    kept.cubes = n_c;
+  }
+  if (!same_rows) {
+    Stage_Free(&kept.cube_empty, "cudaFree[Cuda_Shell_Vox]");
+    kept.cube_empty = Shell_Alloc<std::uint32_t>(std::size_t(2) * cube_groups, "cudaMalloc[Cuda_Shell_Vox]");
+    CUDA_FATAL_CHECK(cudaMemset(kept.cube_empty, 0, std::size_t(2) * cube_groups * 4), "cudaMemset[Shell_Node_X]");
+  }
+  kept.row_lanes = rows.row_blocks * kThreads;
+  const std::uint32_t map_size = Shell_Round32(n_v);
+  const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
+  const char* alloc_labels[3] = {"cudaMalloc[Shell_Node_X]", "cudaMalloc[Shell_Node_Y]", "cudaMalloc[Shell_Node_Z]"};
+  const char* set_labels[3] = {"cudaMemset[Shell_Node_X]", "cudaMemset[Shell_Node_Y]", "cudaMemset[Shell_Node_Z]"};
+  // The node pass writes every entry of the volume's voxels; the rounding
+  // past them is cleared once, with the allocation.
+  if (map_size != kept.map_size || kept.node_seen == nullptr) {
+    for (int axis = 0; axis < 3; ++axis) {
+      Stage_Free(&kept.map[axis], free_labels[axis]);
+      kept.map[axis] = Shell_Alloc<std::uint32_t>(map_size, alloc_labels[axis]);
+      CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
+    }
+    kept.map_size = map_size;
+    Stage_Free(&kept.node_seen, "cudaFree[Shell_Node_X]");
+    kept.node_seen = Shell_Alloc<std::uint32_t>(std::size_t(3) * (map_size / Shell_Group), alloc_labels[0]);
+    CUDA_FATAL_CHECK(cudaMemset(kept.node_seen, 0, std::size_t(3) * (map_size / Shell_Group) * 4), set_labels[0]);
+  }
+  kept.res[0] = res[0], kept.res[1] = res[1], kept.res[2] = res[2];
+  kept.valid = false;
+  timer.Step("Cuda_Compute_Shell (mem1)");
+
+  Shell_Args a;
+  Shell_Launch_Args(&a, res);
+  a.vox = *vox_slot;
+  for (int axis = 0; axis < 3; ++axis) a.map[axis] = kept.map[axis];
+  a.row_blocks = rows.row_blocks;
+  a.row_lanes = kept.row_lanes;
+  a.node_seen = kept.node_seen;
+  a.cube_empty = kept.cube_empty;
+  const bool cubes = rows.lanes != 0;
+  std::uint32_t polys = 0;
+  if (cubes) {
+    a.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
+    Stage_Turn("Cuda_Compute_Shell (mem2)");
+    Run(&exp_cube, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube]", "Cuda_Compute_Shell (cube)",
+        lanes);
+    timer.Step("Cuda_Compute_Shell (cube)");
+    polys = Cuda_Scan(a.poly_index, cube_groups);
+    timer.Step("Cuda_Compute_Shell (scan1)");
+  }
+  std::uint32_t nodes = 0;
+  if (polys != 0) {
+    a.node_index = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
+    a.node_bits = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
+    Stage_Turn("Cuda_Compute_Shell (mem3)");
+    Run(&exp_offset, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets]", "Cuda_Compute_Shell (offset)",
+        n_v);
+    timer.Step("Cuda_Compute_Shell (offset)");
+    nodes = Cuda_Scan(a.node_index, 3 * voxel_groups);
+    timer.Step("Cuda_Compute_Shell (scan2)");
+  }
+  if (polys == 0 || nodes == 0) {
+    // Every cube's record still tells its case, with no triangle; the maps
+    // hold no node.
+    if (cubes) {
+      a.poly_ind = nullptr;
+      Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)",
+          lanes);
+    }
+    Stage_Free(&a.poly_index, "cudaFree[poly_index]");
+    Stage_Free(&a.node_index, "cudaFree[node_index]");
+    Stage_Free(&a.node_bits, "cudaFree[node_index]");
+    for (int axis = 0; axis < 3; ++axis)
+      CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
+    CUDA_FATAL_CHECK(cudaMemset(kept.node_seen, 0, std::size_t(3) * (map_size / Shell_Group) * 4), set_labels[0]);
+    kept.valid = true;
+    (void)Cuda_Cleanup_Geom();
+    Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY);
+    gpu_hold.Release();
+    return timer.Total(kName);
+  }
+
+  Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
+  if (*node_pos == nullptr || kept.node_buf != *node_pos || !Shell_Room_Fits(nodes, kept.node_cap)) {
+    Stage_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
+    kept.node_cap = Shell_Room(nodes);
+    *node_pos = Shell_Alloc<float>(std::size_t(kept.node_cap) * 3, "cudaMalloc[Cuda_Node_Pos]");
+    CUDA_FATAL_CHECK(cudaMemset(*node_pos, 0, std::size_t(kept.node_cap) * 12), "cudaMemset[Cuda_Node_Pos]");
+    kept.node_buf = *node_pos;
+  }
+  *node_nb = nodes;
+  a.node_pos = *node_pos;
+  Run(&exp_node, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store]", "Cuda_Compute_Shell (node)", n_v);
+  timer.Step("Cuda_Compute_Shell (node)");
+
+  if (*poly_ind == nullptr || *poly_col == nullptr || kept.poly_cube == nullptr || kept.poly_buf != *poly_ind ||
+      kept.col_buf != *poly_col || !Shell_Room_Fits(polys, kept.poly_cap)) {
+    Stage_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
+    kept.poly_cap = Shell_Room(polys);
+    *poly_col = Shell_Alloc<std::uint8_t>(kept.poly_cap, "cudaMalloc[Cuda_Poly_Col]");
+    CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, kept.poly_cap), "cudaMemset[Cuda_Poly_Col]");
+    Stage_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
+    *poly_ind = Shell_Alloc<std::uint32_t>(std::size_t(kept.poly_cap) * 3, "cudaMalloc[Cuda_Poly_Ind]");
+    CUDA_FATAL_CHECK(cudaMemset(*poly_ind, 0, std::size_t(kept.poly_cap) * 12), "cudaMemset[Cuda_Poly_Ind]");
+    Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
+    kept.poly_cube = Shell_Alloc<std::uint32_t>(kept.poly_cap, "cudaMalloc[Cuda_Poly_Ind]");
+    kept.poly_buf = *poly_ind;
+    kept.col_buf = *poly_col;
+  } else if (polys != *poly_nb) {
+    // Colour codes belong to the triangles they were set for; a surface of
+    // another count starts uncoloured, as in fresh lists.
+    CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, polys), "cudaMemset[Cuda_Poly_Col]");
+  }
+  *poly_nb = polys;
+  a.poly_ind = *poly_ind;
+  a.poly_cube = kept.poly_cube;
+  Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)",
+      lanes);
+  timer.Step("Cuda_Compute_Shell (poly)");
+  Stage_Free(&a.poly_index, "cudaFree[poly_index]");
+  Stage_Free(&a.node_index, "cudaFree[node_index]");
+  Stage_Free(&a.node_bits, "cudaFree[node_index]");
+  kept.valid = true;
+
+  Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);
+  gpu_hold.Release();
+  return timer.Total(kName);
+}
