@@ -289,10 +289,15 @@ TEST(Vr_Slider_Math, EmptyRangesAndNonPositiveLogarithmsKeepTheCursorLeft) {
       }
   }
   // A logarithmic style on a positive range stays logarithmic; with a bound
-  // at 0 it is spaced linearly.
+  // at 0 every position holds Min.
   EXPECT_EQ(Scale_Of(TOOL_LOG10 | TOOL_LOG, 1.0f, 10.0f), Scale::Log10);
   EXPECT_EQ(Scale_Of(TOOL_LOG, 1.0f, 10.0f), Scale::Ln);
-  EXPECT_EQ(Scale_Of(TOOL_LOG, 0.0f, 10.0f), Scale::Linear);
+  EXPECT_EQ(Scale_Of(TOOL_LOG, 0.0f, 10.0f), Scale::None);
+  EXPECT_EQ(Scale_Of(0, -5.0f, 10.0f), Scale::Linear);
+  float table[Track];
+  Value_Table(table, -10.0f, 10.0f, Scale::None);
+  EXPECT_EQ(table[0], -10.0f);
+  EXPECT_EQ(table[Track - 1], -10.0f);
   // A log scale with a value of 0 or below shows it at the left end.
   EXPECT_EQ(Cursor_Offset(0.0f, 1.0f, 10.0f, Scale::Log10, 200, 3, 10), 0);
 }

@@ -45,6 +45,17 @@ int Count(int x0, int y0, int x1, int y1, std::uint32_t color, int slack = 2) {
   return n;
 }
 
+// How many pixels of the rectangle are nearly black.
+int Dark(int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t p = Gl_Panel::Pixel(x, y);
+      n += (Channel(p, 16) < 0x30 && Channel(p, 8) < 0x30 && Channel(p, 0) < 0x30) ? 1 : 0;
+    }
+  return n;
+}
+
 class Panel_Render : public Widget_Test {
  protected:
   VR_Boxs box;
@@ -81,7 +92,7 @@ TEST_F(Panel_Render, EveryWidgetShowsItsColoursWhereItStands) {
   const char* names[] = {"Fill", "Mask", "Clean"};
   for (int i = 0; i < 3; ++i) ASSERT_EQ(tabs.Items[i]->Set_Name("%s", names[i]), 1);
   tabs.Init(w);
-  Place(slider, 10, 100, 250, 30, 3);
+  Place(slider, 10, 110, 250, 30, 3);
   slider.Max = 10.0f;
   slider.Value = 2.5f;
   slider.Format = "%.1f";
@@ -128,13 +139,14 @@ TEST_F(Panel_Render, EveryWidgetShowsItsColoursWhereItStands) {
   EXPECT_GT(Count(19, 160, 100, 186, Vr_Rgb(255, 255, 255)), 10);
   EXPECT_GT(Count(147, 160, 230, 186, Vr_Rgb(0, 0, 0)), 10);
   // The slider: its track, the cursor's top in the side colour, its groove
-  // yellow (lit at 45 degrees), the value text in black below it.
-  EXPECT_TRUE(Shows(Gl_Panel::Pixel(230, 105), Vr_Color_Default));
-  EXPECT_TRUE(Shows(Gl_Panel::Pixel(72, 115), Vr_Color_Side));
-  const std::uint32_t groove = Gl_Panel::Pixel(79, 115);
+  // yellow (lit at 45 degrees), the value text, 10 high and drawn from a
+  // smaller texture (so grey at its edges), dark below the cursor only.
+  EXPECT_TRUE(Shows(Gl_Panel::Pixel(230, 115), Vr_Color_Default));
+  EXPECT_TRUE(Shows(Gl_Panel::Pixel(72, 125), Vr_Color_Side));
+  const std::uint32_t groove = Gl_Panel::Pixel(79, 125);
   EXPECT_TRUE(Channel(groove, 16) > 150 && Channel(groove, 8) > 150 && Channel(groove, 0) < 40) << std::hex << groove;
-  EXPECT_GT(Count(60, 89, 100, 100, Vr_Rgb(0, 0, 0)), 5);
-  EXPECT_EQ(Count(120, 89, 250, 100, Vr_Rgb(0, 0, 0)), 0) << "nothing below the rest of the track";
+  EXPECT_GT(Dark(60, 99, 100, 111), 5);
+  EXPECT_EQ(Dark(120, 99, 250, 111), 0) << "nothing below the rest of the track";
   // The picker: the swatch's face unlit in the true colour, the red
   // slider's ramp (column 100 of 208) where no cursor covers it.
   EXPECT_TRUE(Shows(Gl_Panel::Pixel(265, 52), Vr_Rgb(200, 40, 40)));

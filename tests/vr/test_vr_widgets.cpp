@@ -65,7 +65,7 @@ TEST_F(Widget_Test, NameTexturesHoldTheTextInTheirTopLeftCorner) {
   const Case cases[] = {
       {"Threshold", 0, 0, 0, "an ordinary name"},
       {std::string(80, 'W'), 0, 1024, 0, "wider than 1022 pixels: the widest texture"},
-      {"Tall", 150, 0, 128, "a 200-pixel font: the tallest texture"},
+      {"Tall", 144, 0, 128, "a font over 200 pixels high (144 points, the canvas's largest): the tallest texture"},
   };
   for (const Case& c : cases) {
     VR_Boxs box;
@@ -106,6 +106,34 @@ TEST_F(Widget_Test, NameTexturesHoldTheTextInTheirTopLeftCorner) {
     EXPECT_GT(ink, 20) << c.why;
     EXPECT_EQ(outside, 0) << c.why;
   }
+}
+
+TEST_F(Widget_Test, TheWorkedTitleInLiberationSansBold) {
+  // "Clean" in Liberation Sans Bold at 11 points is 40 pixels wide in a
+  // 16-pixel cell: a 64 x 32 texture, coordinates 0.625 and 0.5, and on a
+  // box at (10, 20), 200 x 100, bevel 5, the quad from (19, 99) to (59, 115).
+  VR_Boxs box;
+  Place(box, 10, 20, 200, 100, 5);
+  box.Font_Face = "Arial";
+  box.Font_Weight = "bold";
+  box.Font_Size = 11;
+  ASSERT_EQ(box.Set_Name("Clean"), 1);
+  box.Init(panel.window());
+  int tw = 0, th = 0;
+  ASSERT_EQ(Vr_Text_Measure(box.Font, box.Name, &tw, &th, nullptr), 1);
+  ASSERT_EQ(tw, 40) << "the installed Liberation Sans Bold";
+  ASSERT_EQ(th, 16);
+  ASSERT_NE(box.Text_Quad, nullptr);
+  const std::int16_t quad[12] = {59, 99, 0, 59, 115, 0, 19, 115, 0, 19, 99, 0};
+  const float coords[8] = {0.625f, 0.5f, 0.625f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f};
+  EXPECT_EQ(0, std::memcmp(box.Text_Quad, quad, sizeof quad));
+  EXPECT_EQ(0, std::memcmp(box.Text_Coords, coords, sizeof coords));
+  glBindTexture(GL_TEXTURE_2D, box.Text_Texture);
+  GLint w = 0, h = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 32);
 }
 
 TEST_F(Widget_Test, AnEmptyNameUploadsNothing) {

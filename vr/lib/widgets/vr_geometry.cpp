@@ -181,11 +181,15 @@ bool Hit(const VR_Tools& t, float u, float v, int above) {
 Scale Scale_Of(std::int32_t style, float min, float max) {
   if ((style & (TOOL_LOG10 | TOOL_LOG)) == 0) return Scale::Linear;
   const bool positive = min > 0.0f && max > 0.0f && std::isfinite(min) && std::isfinite(max);
-  if (!positive) return Scale::Linear;
+  if (!positive) return Scale::None;
   return (style & TOOL_LOG10) != 0 ? Scale::Log10 : Scale::Ln;
 }
 
 void Value_Table(float table[Track], float min, float max, Scale scale) {
+  if (scale == Scale::None) {
+    for (int i = 0; i < Track; ++i) table[i] = min;
+    return;
+  }
   if (scale == Scale::Linear) {
     const float step = (max - min) / 1023.0f;
     table[0] = min;
@@ -206,7 +210,7 @@ int Cursor_Offset(float shown, float min, float max, Scale scale, int w, int b, 
   double f = 0.0;
   if (scale == Scale::Linear) {
     f = (double(shown) - min) / (double(max) - min);
-  } else if (shown > 0.0f) {
+  } else if (scale != Scale::None && shown > 0.0f) {
     const bool ten = scale == Scale::Log10;
     const auto lg = [ten](double v) { return ten ? std::log10(v) : std::log(v); };
     f = (lg(shown) - lg(min)) / (lg(max) - lg(min));

@@ -85,17 +85,20 @@ bool Hit(const VR_Tools& t, float u, float v, int above = 0);
 
 // Slider tracks have 1024 positions.
 inline constexpr int Track = 1024;
-enum class Scale { Linear, Log10, Ln };
+// None: a logarithmic style on a range that does not lie above 0, where
+// the logarithms have no value; such a slider holds Min everywhere and its
+// cursor stays at the left end.
+enum class Scale { Linear, Log10, Ln, None };
 // The scale a style asks for; the logarithmic ones only with finite bounds
-// above 0 (else linear: the logarithm of 0 or less has no value).
+// above 0, else None.
 Scale Scale_Of(std::int32_t style, float min, float max);
 // The value at each track position: Min, then (Max - Min) / 1023 added in
-// single precision, or evenly spaced logarithms.
+// single precision, or evenly spaced logarithms; Min everywhere for None.
 void Value_Table(float table[Track], float min, float max, Scale scale);
 // The cursor's offset from the left end for `shown`: the fraction of the
 // range (of its logarithms) times the travel w - 2(b + half), + 0.5,
-// truncated. An empty or non-finite range, or a value outside the scale's
-// domain, gives 0 (the left end).
+// truncated. An empty or non-finite range, the scale None, or a value
+// outside the scale's domain gives 0 (the left end).
 int Cursor_Offset(float shown, float min, float max, Scale scale, int w, int b, int half);
 // The track position under u: (u - (x + b)) / (w - 2b) x 1024, limited to
 // 0..1023; 0 when the inner width is empty or u is NaN.
