@@ -1,10 +1,11 @@
-// A headset menu page of 40 widgets on Mesa's llvmpipe: building it (Init,
+// A headset menu page of about 40 widgets on Mesa's llvmpipe: building it (Init,
 // which renders every name through the canvas and uploads the bodies) and
 // drawing it as a headset frame does, twice (once per eye). The peer of the
 // draw is the same page drawn from the same arrays in immediate mode
 // (glBegin/glEnd, one call a vertex), the way such bodies are drawn without
-// buffer objects; both draw the same quads, names and state at the same
-// size, and finish the frame before the clock stops.
+// buffer objects; both draw the same quads, pictures and names, widget after
+// widget with the same changes of state, at the same size, and finish the
+// frame before the clock stops.
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
@@ -23,6 +24,7 @@ namespace {
 // Panel units of the page; the drawable is twice as large in each direction,
 // about the part of an eye's picture a menu page covers.
 constexpr int Page_W = 420, Page_H = 320, Scale = 2;
+constexpr int Warm_Frames = 5;
 
 vrtest::Gl_Panel& Panel() {
   static vrtest::Gl_Panel panel(Page_W * Scale, Page_H * Scale);
@@ -39,7 +41,7 @@ void Place(VR_Tools& t, int x, int y, int w, int h, int bevel) {
 
 // A page as the mode's menus lay them out: a frame, a tab strip of 9 pages,
 // group boxes, labels, a grid of buttons, sliders, the two pickers and a
-// progress bar; 40 widgets counting the strip's tabs and the pickers' parts.
+// progress bar: 43 widgets counting the strip's tabs and the pickers' parts.
 struct Page {
   VR_Frames frame;
   VR_Tabs tabs;
@@ -109,28 +111,25 @@ struct Page {
     progress.Draw();
   }
 
-  // Every body and name of the page, for the immediate-mode peer.
-  std::vector<const VR_Tools*> Parts() const {
-    std::vector<const VR_Tools*> all = {&frame};
-    for (int i = 0; tabs.Items[i] != nullptr; ++i) all.push_back(tabs.Items[i]);
-    for (const auto& b : boxes) all.push_back(&b);
-    for (const auto& l : labels) all.push_back(&l);
-    for (const auto& b : buttons) all.push_back(&b);
-    for (const auto& s : sliders) all.push_back(&s);
-    all.push_back(&colors.Frame);
-    all.push_back(&colors.Swatch);
-    for (const auto& s : colors.Sliders) all.push_back(&s);
-    all.push_back(&hues.Swatch);
-    all.push_back(&hues.Sliders[0]);
-    all.push_back(&progress);
-    return all;
-  }
-  // Every slider's cursor.
-  std::vector<const VR_Valuators*> Cursors() const {
-    std::vector<const VR_Valuators*> all;
-    for (const auto& s : sliders) all.push_back(&s);
-    for (const auto& s : colors.Sliders) all.push_back(&s);
-    all.push_back(&hues.Sliders[0]);
+  // Every widget that draws a body or a name, in the order Draw draws them,
+  // with its cursor when it is a slider.
+  struct Part {
+    const VR_Tools* t;
+    const VR_Valuators* slider;
+  };
+  std::vector<Part> Parts() const {
+    std::vector<Part> all = {{&frame, nullptr}};
+    for (int i = 0; tabs.Items[i] != nullptr; ++i) all.push_back({tabs.Items[i], nullptr});
+    for (const auto& b : boxes) all.push_back({&b, nullptr});
+    for (const auto& l : labels) all.push_back({&l, nullptr});
+    for (const auto& b : buttons) all.push_back({&b, nullptr});
+    for (const auto& s : sliders) all.push_back({&s, &s});
+    all.push_back({&colors.Frame, nullptr});
+    for (const auto& s : colors.Sliders) all.push_back({&s, &s});
+    all.push_back({&colors.Swatch, nullptr});
+    all.push_back({&hues.Sliders[0], &hues.Sliders[0]});
+    all.push_back({&hues.Swatch, nullptr});
+    all.push_back({&progress, nullptr});
     return all;
   }
 };
@@ -152,49 +151,50 @@ void Quads_Immediate(int count, const std::int16_t* vertices, const std::int16_t
   }
 }
 
-// The same page in immediate mode: every quad of every body and cursor
-// with its normals and colours, lit as the widgets light them, the sliders'
-// pictures, then every name quad with its texture as the widgets' text
-// pass does.
-void Draw_Immediate(const std::vector<const VR_Tools*>& parts, const std::vector<const VR_Valuators*>& cursors) {
-  glDisable(GL_TEXTURE_2D);
-  glEnable(GL_LIGHTING);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-  glEnable(GL_COLOR_MATERIAL);
-  glBegin(GL_QUADS);
-  for (const VR_Tools* t : parts) Quads_Immediate(t->Quad_Count, t->Vertices, t->Normals, t->Vertex_Colors);
-  for (const VR_Valuators* s : cursors)
-    Quads_Immediate(s->Cursor_Count, s->Cursor_Vertices, s->Cursor_Normals, s->Cursor_Colors);
-  glEnd();
-  glDisable(GL_COLOR_MATERIAL);
-  glDisable(GL_LIGHTING);
-  glEnable(GL_TEXTURE_2D);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  for (const VR_Tools* t : parts) {
-    if (t->Image == nullptr || t->Image_Texture == 0) continue;
-    glBindTexture(GL_TEXTURE_2D, t->Image_Texture);
+// The same page in immediate mode, widget after widget with the same passes
+// and state changes as the widgets' own Draw: the body (and a slider's
+// cursor) lit, a picture, then the name in black over its texture.
+void Draw_Immediate(const std::vector<Page::Part>& parts) {
+  for (const Page::Part& part : parts) {
+    const VR_Tools* t = part.t;
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(t->X, t->Y, 0.5f);
-    glTexCoord2f(1, 0);
-    glVertex3f(t->X + t->W, t->Y, 0.5f);
-    glTexCoord2f(1, 1);
-    glVertex3f(t->X + t->W, t->Y + t->H, 0.5f);
-    glTexCoord2f(0, 1);
-    glVertex3f(t->X, t->Y + t->H, 0.5f);
+    Quads_Immediate(t->Quad_Count, t->Vertices, t->Normals, t->Vertex_Colors);
+    if (const VR_Valuators* s = part.slider; s != nullptr)
+      Quads_Immediate(s->Cursor_Count, s->Cursor_Vertices, s->Cursor_Normals, s->Cursor_Colors);
     glEnd();
-  }
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_TEXTURE_2D);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PRIMARY_COLOR);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-  glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
-  glColor3ub(0, 0, 0);
-  for (const VR_Tools* t : parts) {
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_LIGHTING);
+    if (t->Image != nullptr && t->Image_Texture != 0) {
+      glEnable(GL_TEXTURE_2D);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+      glBindTexture(GL_TEXTURE_2D, t->Image_Texture);
+      glBegin(GL_QUADS);
+      glTexCoord2f(0, 0);
+      glVertex3f(t->X, t->Y, 0.5f);
+      glTexCoord2f(1, 0);
+      glVertex3f(t->X + t->W, t->Y, 0.5f);
+      glTexCoord2f(1, 1);
+      glVertex3f(t->X + t->W, t->Y + t->H, 0.5f);
+      glTexCoord2f(0, 1);
+      glVertex3f(t->X, t->Y + t->H, 0.5f);
+      glEnd();
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      glDisable(GL_TEXTURE_2D);
+    }
     if (t->Text_Quad == nullptr || t->Text_Texture == 0) continue;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_TEXTURE);
+    glColor3ub(0, 0, 0);
     glBindTexture(GL_TEXTURE_2D, t->Text_Texture);
     glBegin(GL_QUADS);
     for (int v = 0; v < 4; ++v) {
@@ -202,10 +202,10 @@ void Draw_Immediate(const std::vector<const VR_Tools*>& parts, const std::vector
       glVertex3s(t->Text_Quad[v * 3], t->Text_Quad[v * 3 + 1], GLshort(t->Text_Quad[v * 3 + 2] + 1));
     }
     glEnd();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
   }
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_BLEND);
 }
 
 void BM_Page_Init(benchmark::State& state) {
@@ -229,13 +229,17 @@ void BM_Page_Frame_Buffers(benchmark::State& state) {
   }
   Page page;
   page.Init(Panel().window());
-  for (auto _ : state) {
+  // Mesa compiles a program for each new combination of fixed-function
+  // state on first use: a few frames first, so that the clock sees drawing.
+  auto frame = [&page] {
     for (int eye = 0; eye < 2; ++eye) {
       Frame_Start();
       page.Draw();
     }
     glFinish();
-  }
+  };
+  for (int i = 0; i < Warm_Frames; ++i) frame();
+  for (auto _ : state) frame();
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Page_Frame_Buffers)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -247,15 +251,16 @@ void BM_Page_Frame_Immediate(benchmark::State& state) {
   }
   Page page;
   page.Init(Panel().window());
-  const std::vector<const VR_Tools*> parts = page.Parts();
-  const std::vector<const VR_Valuators*> cursors = page.Cursors();
-  for (auto _ : state) {
+  const std::vector<Page::Part> parts = page.Parts();
+  auto frame = [&parts] {
     for (int eye = 0; eye < 2; ++eye) {
       Frame_Start();
-      Draw_Immediate(parts, cursors);
+      Draw_Immediate(parts);
     }
     glFinish();
-  }
+  };
+  for (int i = 0; i < Warm_Frames; ++i) frame();
+  for (auto _ : state) frame();
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Page_Frame_Immediate)->Unit(benchmark::kMillisecond)->UseRealTime();
