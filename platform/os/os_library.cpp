@@ -88,4 +88,14 @@ int Os_Library_Close(Os_Library* library) {
   return 1;
 }
 
+std::string Os_Library_Folder_Of(const void* address) {
+  Dl_info info{};
+  if (address == nullptr || dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "";
+  std::string path = info.dli_fname;
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  path.resize(slash + 1);
+  return path;
+}
+
 const char* Os_Library_Error() { return last_error.c_str(); }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 // Opaque handle of an open library.
 struct Os_Library;
@@ -35,6 +36,12 @@ template <class Fn>
 // [any thread] Closes a library opened by Os_Library_Open; a NULL library is
 // accepted. 1 on success, 0 with Os_Library_Error() set.
 int Os_Library_Close(Os_Library* library);
+
+// [any thread] Folder of the loaded library (or program) that holds
+// `address`, ending with '/'; "" when no loaded object holds it. A library
+// finds the companions installed beside it with this, whatever the
+// program's folder or library path.
+std::string Os_Library_Folder_Of(const void* address);
 
 // [any thread] Text of the calling thread's last failure of the functions
 // above; "" when none. Owned by the layer, valid until the thread's next

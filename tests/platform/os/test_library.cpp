@@ -60,4 +60,17 @@ TEST(Os_Library, ErrorTextBelongsToTheFailingThread) {
   EXPECT_NE(std::string(Os_Library_Error()).find("first.so"), std::string::npos);
 }
 
+TEST(Os_Library, FolderOfAnAddressIsTheFolderOfItsLibrary) {
+  Os_Library_Ptr lib(Os_Library_Open(fixture.c_str()));
+  ASSERT_NE(lib, nullptr) << Os_Library_Error();
+  void* entry = Os_Library_Symbol(lib.get(), "Register");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(Os_Library_Folder_Of(entry), std::string(VORLAN_OS_FIXTURE_DIR) + "Pomu_System/");
+  // The os layer's own code lies in its library beside the program's others.
+  const std::string own = Os_Library_Folder_Of(reinterpret_cast<const void*>(&Os_Library_Open));
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(own.back(), '/');
+  EXPECT_EQ(Os_Library_Folder_Of(nullptr), "");
+}
+
 }  // namespace
