@@ -66,7 +66,7 @@ class Session {
   virtual int Vibrate(unsigned controller_type, float frequency, float amplitude) = 0;
   // `layer` NULL: a frame without a layer.
   virtual int Submit(long long frame_index, const Eye_Layer* layer) = 0;
-  virtual int Status(Headset_Session_Status* out) = 0;
+  virtual int Read_Status(Headset_Session_Status* out) = 0;
   virtual int Perf_Stats(Headset_Perf_Stats* out) = 0;
 };
 

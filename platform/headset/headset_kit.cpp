@@ -22,6 +22,13 @@ int Properties::Set(const char* name, int value) {
   return HEADSET_SUCCESS;
 }
 
+void Copy_Text(char* out, std::size_t size, const std::string& text) {
+  if (size == 0) return;
+  const std::size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
 Headset_Size Scaled_Size(Headset_Size recommended, const Headset_Fov& default_fov, const Headset_Fov& fov,
                          float density) {
   const double across = (fov.left + fov.right) / static_cast<double>(default_fov.left + default_fov.right);

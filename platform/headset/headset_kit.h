@@ -113,6 +113,9 @@ class Gl_State_Keep {
   bool srgb_ = false, scissor_ = false;
 };
 
+// Copies text into a fixed record field, cut to fit and ended.
+void Copy_Text(char* out, std::size_t size, const std::string& text);
+
 // Makes sure GLEW's entry points are loaded for the current context.
 bool Gl_Entry_Points();
 

@@ -430,7 +430,7 @@ int ovr_GetSessionStatus(Headset_Session* session, Headset_Session_Status* statu
   *status = Headset_Session_Status{};
   headset::Session* s = Find_Session(l, session);
   if (s == nullptr) return headset::Last_Code();
-  const int result = s->Status(status);
+  const int result = s->Read_Status(status);
   if (result != HEADSET_SUCCESS) *status = Headset_Session_Status{};
   return result;
 }

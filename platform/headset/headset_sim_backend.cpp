@@ -26,10 +26,6 @@ class Sim_Chain final : public Chain {
   int committed_index = -1;
 };
 
-void Copy_Text(char* out, std::size_t size, const std::string& text) {
-  std::snprintf(out, size, "%s", text.c_str());
-}
-
 class Sim_Session final : public Session {
  public:
   Sim_Session() {
@@ -242,7 +238,7 @@ class Sim_Session final : public Session {
     return HEADSET_SUCCESS;
   }
 
-  int Status(Headset_Session_Status* out) override {
+  int Read_Status(Headset_Session_Status* out) override {
     World& w = The_World();
     std::lock_guard<std::mutex> hold(w.lock);
     if (const int code = w.Injected(Headset_Op::Session_Status)) return code;
