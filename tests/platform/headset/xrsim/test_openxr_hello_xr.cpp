@@ -23,6 +23,11 @@ namespace {
 constexpr char Hello_Xr[] = "/usr/bin/hello_xr";
 
 TEST(OpenXrClient, HelloXrRunsItsFramesAndExitsWhenAsked) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The runtime and the shim are built with the sanitizer, hello_xr is not:
+  // they cannot be loaded into it.
+  GTEST_SKIP() << "hello_xr runs only against an ordinary build of the simulated runtime";
+#endif
   if (access(Hello_Xr, X_OK) != 0) GTEST_SKIP() << Hello_Xr << " is missing (Debian package libopenxr-utils)";
   testkit::Xvfb_Server xvfb("1280x1024x24");
   if (xvfb.display().empty()) GTEST_SKIP() << "no X server: " << xvfb.why();

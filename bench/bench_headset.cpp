@@ -1,0 +1,308 @@
+// The headset layer's cost per frame at the default eye size (two eyes of
+// 1344 x 1600 side by side, 2688 x 1600) on Mesa's llvmpipe, each against a
+// peer doing the same OpenGL work without the layer, in one process:
+//   - the simulated headset's frame in the VR modes' order of calls, with
+//     capture off and on, against a plain frame buffer cleared the same way;
+//   - the OpenXR backend's commit (acquire, the upside-down copy into the
+//     runtime's image, release) against the same copy between two textures
+//     of our own, and its whole frame, on a GLX window under an Xvfb of its
+//     own, against the simulated OpenXR runtime of the tests.
+// Every iteration ends with glFinish, so that llvmpipe's deferred work is
+// counted in the iteration that made it.
+#include <benchmark/benchmark.h>
+
+#include <GL/glew.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/gl/gl_context.h"
+#include "platform/gl/gl_format.h"
+#include "platform/gl/gl_glew.h"
+#include "platform/headset/headset.h"
+#include "platform/headset/headset_sim.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int Eye_W = 1344, Eye_H = 1600, W = 2 * Eye_W, H = Eye_H;
+
+// An off-screen context for the simulated headset's benchmarks.
+struct Off_Screen {
+  Gl_Context* context = nullptr;
+  Off_Screen() {
+    Gl_Target t;
+    t.width = 64;
+    t.height = 64;
+    const int number = Gl_Format_Choose(t, Gl_Format_Request{});
+    if (number == 0 || Gl_Format_Set(t, number) != 1) return;
+    context = Gl_Context_Create(t, number);
+    if (context == nullptr || Gl_Context_Make_Current(context) != 1 || Gl_Glew_Init(nullptr) != GLEW_OK) {
+      Gl_Context_Destroy(context);
+      context = nullptr;
+    }
+  }
+  ~Off_Screen() {
+    Gl_Context_Destroy(context);
+    Gl_Shutdown();
+  }
+};
+
+// One frame buffer over the bound texture, cleared as the modes clear theirs.
+void Clear_Into(GLuint fbo, GLuint texture) {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glViewport(0, 0, W, H);
+  glClearColor(0.1f, 0.2f, 0.3f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+}
+
+GLuint Texture() {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, W, H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return t;
+}
+
+// The session, chain and layer as the modes make them; one frame at a time.
+struct Mode_Frames {
+  Headset_Session* session = nullptr;
+  Headset_Chain* chain = nullptr;
+  Headset_Eye_Layer layer{};
+  Headset_Vector3 offsets[2]{};
+  GLuint fbo = 0;
+  bool ok = false;
+
+  Mode_Frames() {
+    if (ovr_Initialize(nullptr) != HEADSET_SUCCESS || ovr_Create(&session, nullptr) != HEADSET_SUCCESS) return;
+    const Headset_Desc desc = ovr_GetHmdDesc(session);
+    int w = 0, h = 0;
+    for (int e = 0; e < 2; ++e) {
+      const Headset_Eye_Desc eye = ovr_GetRenderDesc(session, e, desc.default_fov[e]);
+      offsets[e] = eye.eye_offset;
+      layer.fov[e] = eye.fov;
+      const Headset_Size s = ovr_GetFovTextureSize(session, e, desc.default_fov[e], 1.0f);
+      w += s.w;
+      h = s.h > h ? s.h : h;
+    }
+    const Headset_Chain_Desc d{HEADSET_TEXTURE_2D, HEADSET_FORMAT_RGBA8_SRGB, 1, w, h, 1, 1, 0};
+    if (w != W || h != H || ovr_CreateTextureSwapChainGL(session, &d, &chain) != HEADSET_SUCCESS) return;
+    layer.header = {HEADSET_LAYER_EYE_FOV, 0};
+    for (int e = 0; e < 2; ++e) {
+      layer.chain[e] = chain;
+      layer.viewport[e] = {e * Eye_W, 0, Eye_W, Eye_H};
+    }
+    glGenFramebuffers(1, &fbo);
+    ok = true;
+  }
+  ~Mode_Frames() {
+    if (fbo != 0) glDeleteFramebuffers(1, &fbo);
+    if (chain != nullptr) ovr_DestroyTextureSwapChain(session, chain);
+    if (session != nullptr) ovr_Destroy(session);
+    ovr_Shutdown();
+  }
+
+  // The modes' calls of one frame around a cleared picture.
+  bool Frame() {
+    int index = 0;
+    unsigned texture = 0;
+    if (ovr_GetTextureSwapChainCurrentIndex(session, chain, &index) != HEADSET_SUCCESS ||
+        ovr_GetTextureSwapChainBufferGL(session, chain, index, &texture) != HEADSET_SUCCESS)
+      return false;
+    Clear_Into(fbo, texture);
+    const double t = ovr_GetPredictedDisplayTime(session, 0);
+    const Headset_Tracking tracking = ovr_GetTrackingState(session, t, 1);
+    ovr_CalcEyePoses(tracking.head, offsets, layer.render_pose);
+    const Headset_Layer_Header* layers[1] = {&layer.header};
+    Headset_Session_Status status{};
+    return ovr_CommitTextureSwapChain(session, chain) == HEADSET_SUCCESS &&
+           ovr_SubmitFrame(session, 0, nullptr, layers, 1) == HEADSET_SUCCESS &&
+           ovr_GetSessionStatus(session, &status) == HEADSET_SUCCESS;
+  }
+};
+
+void Per_Frame(benchmark::State& state) {
+  state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Plain_Frame(benchmark::State& state) {
+  Off_Screen gl;
+  if (gl.context == nullptr) return state.SkipWithError("no off-screen OpenGL context");
+  const GLuint texture = Texture();
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  for (auto _ : state) {
+    Clear_Into(fbo, texture);
+    glFinish();
+  }
+  Per_Frame(state);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &texture);
+}
+BENCHMARK(BM_Plain_Frame)->Unit(benchmark::kMillisecond);
+
+void Sim_Frames(benchmark::State& state, bool capture) {
+  Off_Screen gl;
+  if (gl.context == nullptr) return state.SkipWithError("no off-screen OpenGL context");
+  setenv("VORLAN_HEADSET", "sim", 1);
+  unsetenv("VORLAN_HEADSET_SCRIPT");
+  unsetenv("VORLAN_HEADSET_CAPTURE");
+  Headset_Sim_Reset();
+  Headset_Sim_Capture(capture, 1);
+  Mode_Frames frames;
+  if (!frames.ok) return state.SkipWithError("the simulated headset did not open");
+  for (auto _ : state) {
+    if (!frames.Frame()) return state.SkipWithError("a frame failed");
+    glFinish();
+  }
+  Per_Frame(state);
+}
+
+void BM_Sim_Frame_Capture_Off(benchmark::State& state) { Sim_Frames(state, false); }
+void BM_Sim_Frame_Capture_On(benchmark::State& state) { Sim_Frames(state, true); }
+BENCHMARK(BM_Sim_Frame_Capture_Off)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sim_Frame_Capture_On)->Unit(benchmark::kMillisecond);
+
+// An Xvfb of the benchmark's own, a window on it and a GLX context current.
+struct X_Window {
+  pid_t xvfb = -1;
+  Display* display = nullptr;
+  Window window = 0;
+  Gl_Context* context = nullptr;
+
+  X_Window() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, fds[1], 3);
+    posix_spawn_file_actions_addclose(&files, fds[0]);
+    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
+                    const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("640x480x24"),
+                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+    const int spawned = posix_spawnp(&xvfb, "Xvfb", &files, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&files);
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t n = spawned == 0 ? read(fds[0], number, sizeof number - 1) : -1;
+    close(fds[0]);
+    if (n <= 0) return;
+    const std::string name = ":" + std::to_string(std::atoi(number));
+    display = XOpenDisplay(name.c_str());
+    if (display == nullptr) return;
+    const int screen = DefaultScreen(display);
+    window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 64, 64, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+    Gl_Target t;
+    t.x11_display = display;
+    t.x11_window = window;
+    const int format = Gl_Format_Choose(t, Gl_Format_Request{});
+    if (format == 0 || Gl_Format_Set(t, format) != 1) return;
+    context = Gl_Context_Create(t, format);
+    if (context == nullptr || Gl_Context_Make_Current(context) != 1 || Gl_Glew_Init(nullptr) != GLEW_OK) {
+      Gl_Context_Destroy(context);
+      context = nullptr;
+    }
+  }
+  ~X_Window() {
+    Gl_Context_Destroy(context);
+    if (display != nullptr) {
+      XDestroyWindow(display, window);
+      XCloseDisplay(display);
+    }
+    if (xvfb > 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+  }
+};
+
+// The same copy the OpenXR backend makes at commit, between two textures
+// of our own.
+void BM_Plain_Flip(benchmark::State& state) {
+  X_Window x;
+  if (x.context == nullptr) return state.SkipWithError("no GLX context under Xvfb");
+  const GLuint from = Texture(), to = Texture();
+  GLuint fbo[2];
+  glGenFramebuffers(2, fbo);
+  for (auto _ : state) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo[0]);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo[1]);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, to, 0);
+    glBlitFramebuffer(0, 0, W, H, 0, H, W, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glFinish();
+  }
+  Per_Frame(state);
+  glDeleteFramebuffers(2, fbo);
+  glDeleteTextures(1, &from);
+  glDeleteTextures(1, &to);
+}
+BENCHMARK(BM_Plain_Flip)->Unit(benchmark::kMillisecond);
+
+// Points the OpenXR loader at the tests' simulated runtime, without the
+// validation layer (its checks are not what is measured).
+bool OpenXr_Environment() {
+  const std::string manifest = std::string(VORLAN_XRSIM_DIR) + "/vorlan_xrsim.json";
+  if (access(manifest.c_str(), R_OK) != 0) return false;
+  setenv("VORLAN_HEADSET", "openxr", 1);
+  setenv("XR_RUNTIME_JSON", manifest.c_str(), 1);
+  unsetenv("XR_ENABLE_API_LAYERS");
+  unsetenv("VORLAN_XRSIM_SCRIPT");
+  unsetenv("VORLAN_XRSIM_CAPTURE");
+  unsetenv("VORLAN_XRSIM_LOG");
+  return true;
+}
+
+void BM_OpenXr_Commit_Flip(benchmark::State& state) {
+  if (!OpenXr_Environment()) return state.SkipWithError("the simulated OpenXR runtime is not built");
+  X_Window x;
+  if (x.context == nullptr) return state.SkipWithError("no GLX context under Xvfb");
+  Mode_Frames frames;
+  if (!frames.ok) return state.SkipWithError("the OpenXR session did not open");
+  for (auto _ : state) {
+    if (ovr_CommitTextureSwapChain(frames.session, frames.chain) != HEADSET_SUCCESS)
+      return state.SkipWithError("a commit failed");
+    glFinish();
+    state.PauseTiming();
+    const Headset_Layer_Header* layers[1] = {&frames.layer.header};
+    if (ovr_SubmitFrame(frames.session, 0, nullptr, layers, 1) != HEADSET_SUCCESS)
+      return state.SkipWithError("a submit failed");
+    state.ResumeTiming();
+  }
+  Per_Frame(state);
+}
+BENCHMARK(BM_OpenXr_Commit_Flip)->Unit(benchmark::kMillisecond);
+
+void BM_OpenXr_Frame(benchmark::State& state) {
+  if (!OpenXr_Environment()) return state.SkipWithError("the simulated OpenXR runtime is not built");
+  X_Window x;
+  if (x.context == nullptr) return state.SkipWithError("no GLX context under Xvfb");
+  Mode_Frames frames;
+  if (!frames.ok) return state.SkipWithError("the OpenXR session did not open");
+  for (auto _ : state) {
+    if (!frames.Frame()) return state.SkipWithError("a frame failed");
+    glFinish();
+  }
+  Per_Frame(state);
+}
+BENCHMARK(BM_OpenXr_Frame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
