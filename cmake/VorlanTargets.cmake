@@ -81,6 +81,49 @@ function(vorlan_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# Test files are compiled in unity batches: the test files of one folder make
+# one program, VORLAN_TEST_BATCH of them to a translation unit, so that the
+# headers of GoogleTest and of the project are parsed, and their templates
+# compiled, once a batch instead of once a file (most of a test file's
+# compile time). 1 compiles each file alone, still into the folder's program.
+set(VORLAN_TEST_BATCH 8 CACHE STRING "Test files compiled together in one translation unit")
+
+# vorlan_test_group(<name> LABEL <label> SOURCES <test files>... [LINKS ...]
+#                   [ALONE <test files>...])
+# One GoogleTest program for many test files, registered like vorlan_test:
+# every test keeps its CTest name (Suite.Test) and label. Files compiled
+# together see each other's file-local names, so the build first checks that
+# no two of them define the same one (cmake/unity_names.cmake). The ALONE
+# files (among SOURCES) are compiled on their own, as are sources added later
+# with vorlan_test_support.
+function(vorlan_test_group name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LINKS;ALONE" ${ARGN})
+  vorlan_test(${name} LABEL ${ARG_LABEL} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS})
+  set_target_properties(${name} PROPERTIES
+    UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${VORLAN_TEST_BATCH})
+  set(together ${ARG_SOURCES})
+  if(ARG_ALONE)
+    set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    list(REMOVE_ITEM together ${ARG_ALONE})
+  endif()
+  list(JOIN together "|" files)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}.names)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DFILES=${files} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/unity_names.cmake
+    DEPENDS ${together} ${PROJECT_SOURCE_DIR}/cmake/unity_names.cmake
+    COMMENT "Checking the file-local names of ${name}" VERBATIM)
+  add_custom_target(${name}_names DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_names)
+endfunction()
+
+# vorlan_test_support(<test> <sources>...)
+# Sources of a test program that are not test files (a session helper, the
+# product sources a test builds in): compiled alone, outside the batches.
+function(vorlan_test_support name)
+  target_sources(${name} PRIVATE ${ARGN})
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # vorlan_plugin_dir(<name> CATEGORY <cat> [LINKS ...])
 # The plug-in whose sources are the .cpp files of the folder <name>/ beside
 # the calling CMakeLists; nothing is made while the folder has none. Every

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::vector<std::string>& Calls() {
+std::vector<std::string>& Draw_Passes_Calls() {
   static std::vector<std::string> calls;
   return calls;
 }
@@ -25,7 +25,7 @@ std::vector<std::string>& Calls() {
 int Bit_Index(std::uint64_t bit) { return __builtin_ctzll(bit); }
 
 int Module_Draw(std::uint64_t bit, Vorlan_Window* window, int arg) {
-  Calls().push_back("m" + std::to_string(Bit_Index(bit)) + (window ? "w" + std::to_string(window->Class_B_Get()) : "") +
+  Draw_Passes_Calls().push_back("m" + std::to_string(Bit_Index(bit)) + (window ? "w" + std::to_string(window->Class_B_Get()) : "") +
                     (arg ? "a" + std::to_string(arg) : ""));
   return 1;
 }
@@ -35,7 +35,7 @@ std::uint64_t db_fail_mask = 0;
 int Db(const char* name, std::uint64_t mask, Vorlan_Window* window) {
   char text[64];
   std::snprintf(text, sizeof text, "%s:%llx w%d", name, static_cast<unsigned long long>(mask), window->Class_B_Get());
-  Calls().push_back(text);
+  Draw_Passes_Calls().push_back(text);
   return (mask & db_fail_mask) ? 0 : db_answer;
 }
 int Db_Back(std::uint64_t m, Vorlan_Window* w, Vorlan_2D*) { return Db("back", m, w); }
@@ -48,7 +48,7 @@ int Db_Highlight(std::uint64_t m, Vorlan_Window* w, Vorlan_2D*) { return Db("hig
 class Draw_Pass_Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    Calls().clear();
+    Draw_Passes_Calls().clear();
     db_answer = 1;
     db_fail_mask = 0;
     saved_ = Main_Draw_2D_Phases;
@@ -107,9 +107,9 @@ TEST_F(Draw_Pass_Test, PhaseOrderFollowsTheWord) {
       {"bits 6, 8, 30 and 31 have no phase", 0xC0000140ull, {}},
   };
   for (const Trace_Case& c : cases) {
-    Calls().clear();
+    Draw_Passes_Calls().clear();
     EXPECT_EQ(Main_2D_Draw_Image(c.flags), c.flags & 0x3FFFFFFFull) << c.why;
-    EXPECT_EQ(Calls(), c.calls) << c.why;
+    EXPECT_EQ(Draw_Passes_Calls(), c.calls) << c.why;
   }
 }
 
@@ -118,7 +118,7 @@ TEST_F(Draw_Pass_Test, FailedDatabasePhaseEndsThePassButReportsEveryBit) {
   windows_[0].Redraw = 0x80;
   const std::uint64_t flags = 0x200ull | (1ull << 12) | 0x8000ull | (1ull << 5);
   EXPECT_EQ(Main_2D_Draw_Image(flags), flags);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"m5w0", "opengl:200 w0"}));
+  EXPECT_EQ(Draw_Passes_Calls(), (std::vector<std::string>{"m5w0", "opengl:200 w0"}));
   EXPECT_EQ(windows_[0].Redraw, 0x80u) << "the window that stopped keeps its word";
 }
 
@@ -176,7 +176,7 @@ TEST_F(Draw_Pass_Test, OffAnd3DWindowsAreSkipped) {
   windows_[1].Class_A_Set(4);
   windows_[1].Redraw = 5;
   (void)Main_2D_Draw_Image(0x10000038ull);
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(Draw_Passes_Calls().empty());
   EXPECT_EQ(windows_[1].Redraw, 5u);
 }
 
@@ -184,7 +184,7 @@ TEST_F(Draw_Pass_Test, EmptyTreeShowsOnlyTheSplash) {
   (void)root_.Child_Delete();
   windows_[0].Redraw = 0x80;
   (void)Main_2D_Draw_Image(0x10000E0Cull);  // bits 2, 3, 9-11, 28
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"m2", "m3w0", "m3w1"}));
+  EXPECT_EQ(Draw_Passes_Calls(), (std::vector<std::string>{"m2", "m3w0", "m3w1"}));
   EXPECT_EQ(windows_[0].Redraw, 0x80u);
 }
 
@@ -205,10 +205,10 @@ TEST_F(Draw_Pass_Test, PumpClearsBackgroundOnlyWords) {
   draw.draw_2d = Main_2D_Draw_Image;
   for (std::uint64_t bits : {0x10000000ull, 0x20000000ull}) {
     std::uint64_t update = 0, redraw = bits;
-    Calls().clear();
+    Draw_Passes_Calls().clear();
     (void)Main_Redraw_Pump(&update, &redraw, draw);
     EXPECT_EQ(redraw, 0u);
-    EXPECT_EQ(Calls().size(), 2u);
+    EXPECT_EQ(Draw_Passes_Calls().size(), 2u);
   }
 }
 
@@ -238,7 +238,7 @@ class Draw_3D_Test : public Draw_Pass_Test {
   }
   // The pump's view: the returned bits leave the word.
   std::uint64_t Call(std::uint64_t* word) {
-    Calls().clear();
+    Draw_Passes_Calls().clear();
     const std::uint64_t done = Main_3D_Draw_Image(*word);
     *word &= ~done;
     return done;
@@ -251,14 +251,14 @@ TEST_F(Draw_3D_Test, SpeedFourSpreadsOneRedrawOverFourCalls) {
   std::uint64_t word = (bit << 60) | (bit << 32) | (bit << 44) | (bit << 56) | (bit << 57) | (bit << 61);
   windows_[0].Redraw = 0x123;
   EXPECT_EQ(Call(&word), bit << 60);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"m32w0", "m44w0a4", "m57w0"}));
+  EXPECT_EQ(Draw_Passes_Calls(), (std::vector<std::string>{"m32w0", "m44w0a4", "m57w0"}));
   for (unsigned pass = 1; pass <= 2; ++pass) {
     EXPECT_EQ(Call(&word), 0u) << pass;
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"m32w0a" + std::to_string(pass), "m57w0"})) << pass;
+    EXPECT_EQ(Draw_Passes_Calls(), (std::vector<std::string>{"m32w0a" + std::to_string(pass), "m57w0"})) << pass;
   }
   EXPECT_EQ(windows_[0].Redraw, 0x123u) << "not before the last pass";
   EXPECT_EQ(Call(&word), (bit << 32) | (bit << 44) | (bit << 56) | (bit << 57) | (bit << 61));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"m32w0a3", "m56w0", "m57w0"}));
+  EXPECT_EQ(Draw_Passes_Calls(), (std::vector<std::string>{"m32w0a3", "m56w0", "m57w0"}));
   EXPECT_EQ(word, 0u);
   EXPECT_EQ(windows_[0].Redraw, 0u);
 }
@@ -266,7 +266,7 @@ TEST_F(Draw_3D_Test, SpeedFourSpreadsOneRedrawOverFourCalls) {
 TEST_F(Draw_3D_Test, SpeedOneIsOneCall) {
   std::uint64_t word = (1ull << 60) | (1ull << 35);
   EXPECT_EQ(Call(&word), (1ull << 60) | (1ull << 35));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"m35w0"}));
+  EXPECT_EQ(Draw_Passes_Calls(), (std::vector<std::string>{"m35w0"}));
 }
 
 TEST_F(Draw_3D_Test, ZeroSpeedSetDirectlyDoesNotDivideByZero) {
@@ -279,10 +279,10 @@ TEST_F(Draw_3D_Test, ZeroSpeedSetDirectlyDoesNotDivideByZero) {
 TEST_F(Draw_3D_Test, HeadsetBits) {
   std::uint64_t word = (1ull << 58) | (1ull << 59) | (1ull << 35);
   EXPECT_EQ(Call(&word), (1ull << 58) | (1ull << 59));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"m59w0"}));
+  EXPECT_EQ(Draw_Passes_Calls(), (std::vector<std::string>{"m59w0"}));
   word = 1ull << 58;
   EXPECT_EQ(Call(&word), 0u);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"m58w0"}));
+  EXPECT_EQ(Draw_Passes_Calls(), (std::vector<std::string>{"m58w0"}));
   EXPECT_EQ(word, 1ull << 58) << "the headset frame stays pending";
 }
 
@@ -292,7 +292,7 @@ TEST_F(Draw_3D_Test, HeadsetInUseLeavesTheWindowAfterTheClear) {
   windows_[0].Redraw = 7;
   std::uint64_t word = (1ull << 60) | (1ull << 32) | (1ull << 35) | (1ull << 57);
   (void)Call(&word);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"m32w0"}));
+  EXPECT_EQ(Draw_Passes_Calls(), (std::vector<std::string>{"m32w0"}));
   EXPECT_EQ(windows_[0].Redraw, 7u);
 }
 
@@ -309,7 +309,7 @@ TEST_F(Draw_3D_Test, RedrawAskedForWhileTheWindowDrawsIsKept) {
   windows_[0].Redraw = 0x123;
   std::uint64_t word = (1ull << 60) | (1ull << 35);
   (void)Call(&word);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"m35w0"}));
+  EXPECT_EQ(Draw_Passes_Calls(), (std::vector<std::string>{"m35w0"}));
   EXPECT_EQ(windows_[0].Redraw, 0x40u) << "the word before the pass is drawn, the request during it stays";
 }
 
@@ -317,7 +317,7 @@ TEST_F(Draw_3D_Test, TwoDimensionalWindowsAreNotTouched) {
   windows_[0].Class_A_Set(2);
   std::uint64_t word = (1ull << 60) | (1ull << 35);
   (void)Call(&word);
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(Draw_Passes_Calls().empty());
 }
 
 }  // namespace

@@ -101,11 +101,11 @@ Module_Functions Make() {
 }
 
 // Script lines reach this dispatcher: "word: arg arg".
-std::vector<std::string> Lines;
-int Dispatch(char* key, int* argc, char*** argv) {
+std::vector<std::string> Input_Routing_Lines;
+int Input_Routing_Dispatch(char* key, int* argc, char*** argv) {
   std::string line = key != nullptr ? key : "";
   for (int i = 0; i < *argc; ++i) line += std::string(" ") + (*argv)[i];
-  Lines.push_back(line);
+  Input_Routing_Lines.push_back(line);
   return 1;
 }
 
@@ -163,7 +163,7 @@ class Input_Routing : public ::testing::Test {
     Vars()["$WINDOW_NB"] = {&window_nb_, 1, Var_Int};
     Vars()["$WINDOW_PT"] = {windows_, 10, 0x6000};
     Model_Variables_Forget();
-    Fct_Script_Dispatch = Dispatch;
+    Fct_Script_Dispatch = Input_Routing_Dispatch;
 
     ASSERT_EQ(Win_Init("headless"), 1);
     Register("INPUT TEST MAIN", Win_Default_Proc);
@@ -181,7 +181,7 @@ class Input_Routing : public ::testing::Test {
     help_code_ = Parse_Keyboard(hwnd, WM_KEYDOWN, VK_F1, 0);
     key_names_[0] = {help_code_, const_cast<char*>("HELPK")};
     Log.clear();
-    Lines.clear();
+    Input_Routing_Lines.clear();
     Main_Wheel_Reset();
   }
   void TearDown() override {
@@ -232,7 +232,7 @@ class Input_Routing : public ::testing::Test {
   int help_code_ = 0;
 };
 
-using Calls = std::vector<std::string>;
+using Input_Routing_Calls = std::vector<std::string>;
 
 TEST_F(Input_Routing, ButtonCodingsAndSubstitutions) {
   struct Case {
@@ -254,7 +254,7 @@ TEST_F(Input_Routing, ButtonCodingsAndSubstitutions) {
     const std::string kind = c.message == WM_MOUSEMOVE ? "Motion" : "Click";
     // y is counted upwards: 100 - 1 - 20.
     EXPECT_EQ(Send(ima_, c.message, c.keys, At(5, 20)),
-              (Calls{kind + " S0 " + std::to_string(c.flags) + " 5,79 view",
+              (Input_Routing_Calls{kind + " S0 " + std::to_string(c.flags) + " 5,79 view",
                      kind + " S1 " + std::to_string(c.flags) + " 5,79 view",
                      kind + " C " + std::to_string(c.flags) + " 5,79 view",
                      kind + " T " + std::to_string(c.flags) + " 5,79 view",
@@ -266,17 +266,17 @@ TEST_F(Input_Routing, ButtonCodingsAndSubstitutions) {
 TEST_F(Input_Routing, OrdersAndFirstTaker) {
   Fakes[3].answer = 1;  // the tool takes everything
   EXPECT_EQ(Send(ima_, WM_LBUTTONDOWN, MK_LBUTTON, At(1, 99)),
-            (Calls{"Click S0 18 1,0 view", "Click S1 18 1,0 view", "Click C 18 1,0 view", "Click T 18 1,0 view"}));
+            (Input_Routing_Calls{"Click S0 18 1,0 view", "Click S1 18 1,0 view", "Click C 18 1,0 view", "Click T 18 1,0 view"}));
   // Wheel: S, T, U first; the current module only when nobody took it.
   EXPECT_EQ(Send(ima_, WM_MOUSEWHEEL, Wheel(120), 0).size(), 3u);
   Fakes[3].answer = 0;
-  Calls wheel = Send(ima_, WM_MOUSEWHEEL, Wheel(-120), 0);
+  Input_Routing_Calls wheel = Send(ima_, WM_MOUSEWHEEL, Wheel(-120), 0);
   ASSERT_EQ(wheel.size(), 5u);
   EXPECT_EQ(wheel[3].rfind("Scroll U -1", 0), 0u);
   EXPECT_EQ(wheel[4].rfind("Scroll C -1", 0), 0u);
   // The image area is not registered: no view, never the current module.
   Calls area = Send(area_, WM_LBUTTONDOWN, MK_LBUTTON, At(0, 0));
-  EXPECT_EQ(area, (Calls{"Click S0 18 0,99", "Click S1 18 0,99", "Click T 18 0,99", "Click U 18 0,99"}));
+  EXPECT_EQ(area, (Input_Routing_Calls{"Click S0 18 0,99", "Click S1 18 0,99", "Click T 18 0,99", "Click U 18 0,99"}));
 }
 
 TEST_F(Input_Routing, WheelAccumulatorsKeepTheirRemainder) {
@@ -289,10 +289,10 @@ TEST_F(Input_Routing, WheelAccumulatorsKeepTheirRemainder) {
   Main_Wheel_Reset();
   // Through the window: 60 and 60 give one click, -200 one back, -80 left.
   EXPECT_TRUE(Send(ima_, WM_MOUSEWHEEL, Wheel(60), 0).empty());
-  Calls one = Send(ima_, WM_MOUSEWHEEL, Wheel(60), 0);
+  Input_Routing_Calls one = Send(ima_, WM_MOUSEWHEEL, Wheel(60), 0);
   ASSERT_EQ(one.size(), 5u);
   EXPECT_EQ(one[0].rfind("Scroll S0 1 ", 0), 0u);
-  Calls back = Send(ima_, WM_MOUSEWHEEL, Wheel(-200), 0);
+  Input_Routing_Calls back = Send(ima_, WM_MOUSEWHEEL, Wheel(-200), 0);
   ASSERT_EQ(back.size(), 5u);
   EXPECT_EQ(back[0].rfind("Scroll S0 -1 ", 0), 0u);
   EXPECT_EQ(Main_Wheel_Rest(Input_Wheel_Ima), -80);
@@ -313,14 +313,14 @@ TEST_F(Input_Routing, LockBitTwoBlocksImageInputButCountsTheWheel) {
 TEST_F(Input_Routing, HelpKeyReachesEverySystemModule) {
   Fakes[0].answer = 1;  // a System module taking it does not stop the others
   Fakes[2].answer = 1;
-  Calls calls = Send(ima_, WM_KEYDOWN, VK_F1, 0);
+  Input_Routing_Calls calls = Send(ima_, WM_KEYDOWN, VK_F1, 0);
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].rfind("Help S0 " + std::to_string(help_code_), 0), 0u);
   EXPECT_EQ(calls[1].rfind("Help S1 ", 0), 0u);
   EXPECT_EQ(calls[2].rfind("Help C ", 0), 0u);  // the first taker of C, T, U
   // Other keys: first taker of S, C, T, U.
   Fakes[0].answer = 0;
-  Calls keys = Send(ima_, WM_KEYDOWN, VK_F2, 0);
+  Input_Routing_Calls keys = Send(ima_, WM_KEYDOWN, VK_F2, 0);
   ASSERT_EQ(keys.size(), 3u);
   EXPECT_EQ(keys[2].rfind("Key C ", 0), 0u);
 }
@@ -332,25 +332,25 @@ TEST_F(Input_Routing, UntakenKeysRunTheirBindingOrAreDropped) {
   bindings_pt_ = bindings_;
   testkit::Capture_Sink sink;
   EXPECT_EQ(Send(ima_, WM_KEYDOWN, VK_F2, 0).size(), 5u);
-  EXPECT_EQ(Lines, (std::vector<std::string>{"mark: set \"a%sb\""}));
+  EXPECT_EQ(Input_Routing_Lines, (std::vector<std::string>{"mark: set \"a%sb\""}));
   EXPECT_EQ(Main_Key_Code(f2), 0);
   EXPECT_EQ(Main_Key_Code(f2 + 1), f2 + 1);
-  Lines.clear();
+  Input_Routing_Lines.clear();
   EXPECT_EQ(Send(ima_, WM_KEYDOWN, VK_F3, 0).size(), 5u);  // no binding: silently dropped
-  EXPECT_TRUE(Lines.empty());
+  EXPECT_TRUE(Input_Routing_Lines.empty());
   bindings_pt_ = nullptr;
   EXPECT_EQ(Main_Key_Code(f2), f2);  // no table
 }
 
 TEST_F(Input_Routing, FocusTellsEveryModuleOnce) {
   lock_focus_ = 0;
-  Calls first = Send(ima_, WM_MOUSEMOVE, 0, At(4, 4));
-  EXPECT_EQ(Calls(first.begin(), first.begin() + 5),
-            (Calls{"Leave S0", "Leave S1", "Leave T", "Leave U", "Leave C"}));  // category order
+  Input_Routing_Calls first = Send(ima_, WM_MOUSEMOVE, 0, At(4, 4));
+  EXPECT_EQ(Input_Routing_Calls(first.begin(), first.begin() + 5),
+            (Input_Routing_Calls{"Leave S0", "Leave S1", "Leave T", "Leave U", "Leave C"}));  // category order
   EXPECT_EQ(Win_Get_Focus(), ima_);
   EXPECT_EQ(Send(ima_, WM_MOUSEMOVE, 0, At(5, 4)).size(), 5u);  // already focused: motion only
   lock_focus_ = 1;
-  Calls locked = Send(area_, WM_MOUSEMOVE, 0, At(5, 4));
+  Input_Routing_Calls locked = Send(area_, WM_MOUSEMOVE, 0, At(5, 4));
   EXPECT_EQ(locked.size(), 4u);  // no Leave while the focus lock holds
   EXPECT_EQ(Win_Get_Focus(), ima_);
 }
@@ -370,7 +370,7 @@ TEST_F(Input_Routing, PanelLocksAndHelp) {
   const std::string help = std::to_string(help_code_);
 
   lock_ = Input_Lock_Mode;
-  EXPECT_EQ(Send(mode_panel, WM_KEYDOWN, VK_F1, 0), (Calls{"CHelp C " + help}));  // help passes lock bit 0
+  EXPECT_EQ(Send(mode_panel, WM_KEYDOWN, VK_F1, 0), (Input_Routing_Calls{"CHelp C " + help}));  // help passes lock bit 0
   EXPECT_TRUE(Send(mode_panel, WM_KEYDOWN, VK_F2, 0).empty());
   EXPECT_TRUE(Send(mode_panel, WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1)).empty());
   EXPECT_EQ(Send(Main_Windows.tool_panels[0], WM_KEYDOWN, VK_F2, 0).size(), 1u);  // tools unaffected
@@ -384,7 +384,7 @@ TEST_F(Input_Routing, PanelLocksAndHelp) {
   Calls t = Send(Main_Windows.tool_panels[0], WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1));
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0].rfind("CClick T 2", 0), 0u);
-  Calls u = Send(Main_Windows.tool_panels[1], WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1));
+  Input_Routing_Calls u = Send(Main_Windows.tool_panels[1], WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1));
   ASSERT_EQ(u.size(), 1u);
   EXPECT_EQ(u[0].rfind("CClick U ", 0), 0u);
   // A panel of a mode that is not current hears nothing.
@@ -400,7 +400,7 @@ TEST_F(Input_Routing, PanelLocksAndHelp) {
 TEST_F(Input_Routing, QueuedMovesAreDroppedInFavourOfTheNewest) {
   ASSERT_EQ(Win_Post_Message(ima_, WM_MOUSEMOVE, 0, At(7, 20)), 1);
   ASSERT_EQ(Win_Post_Message(ima_, WM_MOUSEMOVE, 0, At(9, 30)), 1);
-  const Calls calls = Send(ima_, WM_MOUSEMOVE, 0, At(5, 10));
+  const Input_Routing_Calls calls = Send(ima_, WM_MOUSEMOVE, 0, At(5, 10));
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "Motion S0 0 9,69 view");
   Win_Msg left;
@@ -411,7 +411,7 @@ TEST_F(Input_Routing, QueuedMovesAreDroppedInFavourOfTheNewest) {
   ASSERT_EQ(Win_Post_Message(ima_, WM_MOUSEMOVE, 0, At(7, 20)), 1);
   ASSERT_EQ(Win_Post_Message(ima_, WM_LBUTTONDOWN, MK_LBUTTON, At(7, 20)), 1);
   ASSERT_EQ(Win_Post_Message(ima_, WM_MOUSEMOVE, MK_LBUTTON, At(9, 30)), 1);
-  const Calls before_press = Send(ima_, WM_MOUSEMOVE, 0, At(5, 10));
+  const Input_Routing_Calls before_press = Send(ima_, WM_MOUSEMOVE, 0, At(5, 10));
   ASSERT_FALSE(before_press.empty());
   EXPECT_EQ(before_press.front(), "Motion S0 0 7,79 view");
   Win_Msg next;

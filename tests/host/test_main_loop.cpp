@@ -19,12 +19,12 @@
 
 namespace {
 
-struct Calls {
+struct Main_Loop_Calls {
   std::vector<std::uint64_t> a, b, drawn_2d;
   int layouts = 0;
   std::vector<unsigned> menus;
 };
-Calls calls;
+Main_Loop_Calls calls;
 
 std::uint64_t Mask = ~0ull;
 std::uint64_t Update_Register() { return Mask; }
@@ -42,7 +42,7 @@ class Main_Loop_Test : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(main_.ok());
-    calls = Calls();
+    calls = Main_Loop_Calls();
     Mask = ~0ull;
     vars_.Add("$FLAG_UPDATE", &update_);
     vars_.Add("$FLAG_REDRAW", &redraw_);
@@ -95,7 +95,7 @@ TEST_F(Main_Loop_Test, HostBitsOfPassA) {
       {0x1005ull, 0, {0x5}},                      // File and Tools
   };
   for (const Case& c : cases) {
-    calls = Calls();
+    calls = Main_Loop_Calls();
     Main_Update_A(c.word, hooks);
     EXPECT_EQ(calls.layouts, c.layouts) << std::hex << c.word;
     EXPECT_EQ(calls.menus, c.menus) << std::hex << c.word;
@@ -148,7 +148,7 @@ TEST_F(Main_Loop_Test, RedrawAskedForWhileAPassDrawsIsKept) {
 
 TEST_F(Main_Loop_Test, BackgroundBitsAloneStartTheTwoDPassSoTheLoopCanSleep) {
   for (std::uint64_t bit : {1ull << 28, 1ull << 29}) {
-    calls = Calls();
+    calls = Main_Loop_Calls();
     Host_Draw_Hooks draw;
     draw.draw_2d = [](std::uint64_t redraw) -> std::uint64_t {
       calls.drawn_2d.push_back(redraw);

@@ -12,7 +12,7 @@
 #include "support/utilcore/aside_file.h"
 #include "tests/host/host_tree.h"
 
-namespace host_test {
+namespace State_Script_host_test {
 namespace {
 
 std::string Read_All(const std::string& path) {
@@ -92,4 +92,4 @@ TEST_F(State_Test, AFullDiskKeepsThePreviousFile) {
 }
 
 }  // namespace
-}  // namespace host_test
+}  // namespace State_Script_host_test

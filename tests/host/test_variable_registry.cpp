@@ -3,7 +3,7 @@
 
 #include "tests/host/host_tree.h"
 
-namespace host_test {
+namespace Variable_Registry_host_test {
 namespace {
 
 using Registry_Test = Host_Test;
@@ -83,4 +83,4 @@ TEST_F(Registry_Test, SameNameFromTwoModulesReachesTheFirstInCategoryOrder) {
 }
 
 }  // namespace
-}  // namespace host_test
+}  // namespace Variable_Registry_host_test

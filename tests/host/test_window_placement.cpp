@@ -6,9 +6,9 @@
 
 namespace {
 
-Win_Rect R(int x, int y, int w, int h) { return Win_Rect{x, y, x + w, y + h}; }
+Win_Rect Window_Placement_R(int x, int y, int w, int h) { return Win_Rect{x, y, x + w, y + h}; }
 
-void Expect_Rect(const Win_Rect& got, const Win_Rect& want, const char* what) {
+void Window_Placement_Expect_Rect(const Win_Rect& got, const Win_Rect& want, const char* what) {
   EXPECT_EQ(got.left, want.left) << what;
   EXPECT_EQ(got.top, want.top) << what;
   EXPECT_EQ(got.Width(), want.Width()) << what;
@@ -20,7 +20,7 @@ Placement_Input Base() {
   in.W = 350;
   in.T = 150;
   in.M = 26;
-  in.main = R(0, 0, 1150, 800);
+  in.main = Window_Placement_R(0, 0, 1150, 800);
   in.hm = 200;
   in.tools = {{1, 300}, {2, 100}};
   return in;
@@ -42,9 +42,9 @@ TEST(Window_Placement, DockedColumnStacksTextModeTools) {
   // room = 800 - 150 - 26 - 16 - 22 - 200 = 386: the 300 tool fits, the 100 one no longer does.
   Placement_Result r = Main_Column_Rects(Base(), Main_Placement_Metrics(), &armed);
   EXPECT_EQ(r.ht, 300);
-  Expect_Rect(r.text, R(792, 56, 350, 236), "text");
-  Expect_Rect(r.mode, R(792, 292, 350, 200), "mode");
-  Expect_Rect(r.tool, R(792, 492, 350, 300), "tool");
+  Window_Placement_Expect_Rect(r.text, Window_Placement_R(792, 56, 350, 236), "text");
+  Window_Placement_Expect_Rect(r.mode, Window_Placement_R(792, 292, 350, 200), "mode");
+  Window_Placement_Expect_Rect(r.tool, Window_Placement_R(792, 492, 350, 300), "tool");
   EXPECT_FALSE(r.warn_top);
 }
 
@@ -54,9 +54,9 @@ TEST(Window_Placement, DockedWithoutModuleOrToolsParksBothAtTheBottom) {
   in.tools.clear();
   bool armed = true;
   Placement_Result r = Main_Column_Rects(in, Main_Placement_Metrics(), &armed);
-  Expect_Rect(r.text, R(792, 56, 350, 736), "text takes the column");
-  Expect_Rect(r.mode, R(792, 755, 350, 0), "mode parked");
-  Expect_Rect(r.tool, R(792, 755, 350, 0), "tool parked");
+  Window_Placement_Expect_Rect(r.text, Window_Placement_R(792, 56, 350, 736), "text takes the column");
+  Window_Placement_Expect_Rect(r.mode, Window_Placement_R(792, 755, 350, 0), "mode parked");
+  Window_Placement_Expect_Rect(r.tool, Window_Placement_R(792, 755, 350, 0), "tool parked");
 }
 
 TEST(Window_Placement, SwitchToFloatingStacksFromTheBottomNeverAboveT0) {
@@ -65,23 +65,23 @@ TEST(Window_Placement, SwitchToFloatingStacksFromTheBottomNeverAboveT0) {
   bool armed = true;
   Placement_Result r = Main_Column_Rects(in, Main_Placement_Metrics(), &armed);
   EXPECT_EQ(r.ht, 400);  // the screen's room takes both tools
-  Expect_Rect(r.tool, R(792, 355, 350, 432), "tool");
-  Expect_Rect(r.mode, R(792, 121, 350, 232), "mode");
+  Window_Placement_Expect_Rect(r.tool, Window_Placement_R(792, 355, 350, 432), "tool");
+  Window_Placement_Expect_Rect(r.mode, Window_Placement_R(792, 121, 350, 232), "mode");
   // 800 - 8 - 56 - 432 - 232 - 14 = 58 is below T: T, and y is held at t0 = 56.
-  Expect_Rect(r.text, R(792, 56, 350, 150), "text");
+  Expect_Rect(r.text, Window_Placement_R(792, 56, 350, 150), "text");
 }
 
 TEST(Window_Placement, AlreadyFloatingKeepsPositionsAndWidensOnly) {
   Placement_Input in = Base();
   in.floating = in.was_floating = true;
-  in.text = R(10, 20, 300, 100);
-  in.mode = R(500, 20, 400, 50);
-  in.tool = R(30, 600, 200, 10);
+  in.text = Window_Placement_R(10, 20, 300, 100);
+  in.mode = Window_Placement_R(500, 20, 400, 50);
+  in.tool = Window_Placement_R(30, 600, 200, 10);
   bool armed = true;
   Placement_Result r = Main_Column_Rects(in, Main_Placement_Metrics(), &armed);
-  Expect_Rect(r.text, R(10, 20, 350, 182), "text: at least T + b");
-  Expect_Rect(r.mode, R(500, 20, 400, 232), "mode: hm + b, wider kept");
-  Expect_Rect(r.tool, R(30, 600, 350, 432), "tool: ht + b");
+  Window_Placement_Expect_Rect(r.text, Window_Placement_R(10, 20, 350, 182), "text: at least T + b");
+  Window_Placement_Expect_Rect(r.mode, Window_Placement_R(500, 20, 400, 232), "mode: hm + b, wider kept");
+  Window_Placement_Expect_Rect(r.tool, Window_Placement_R(30, 600, 350, 432), "tool: ht + b");
 }
 
 TEST(Window_Placement, TopmostToolThatDoesNotFitWarnsOnceUntilItFitsAgain) {

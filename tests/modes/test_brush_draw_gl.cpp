@@ -27,14 +27,14 @@ using ogltest::Count;
 using ogltest::Pixel;
 using ogltest::Pixels;
 
-constexpr int N = 32;
+constexpr int Brush_Draw_Gl_N = 32;
 constexpr int Side = 128;
 constexpr std::uint64_t Bit_56 = 0x100000000000000ull;
 constexpr std::uint32_t White = 0xFFFFFF, Green = 0x00FF00;
 
 class Brush_Draw : public ::testing::Test, public modetest::Surface_World {
  protected:
-  Brush_Draw() : Surface_World(N) {}
+  Brush_Draw() : Surface_World(Brush_Draw_Gl_N) {}
   void SetUp() override {
     ogltest::Fresh_Gl_Run();
     gl_vars_.Register(w.vars);

@@ -25,12 +25,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int N = 32;
+constexpr int Project_Stroke_N = 32;
 constexpr int Left_Press = 0x12, Left_Drag = 0x11, Right_Press = 0x42;
 
 class Project_Stroke : public ::testing::Test, public modetest::Surface_World {
  protected:
-  Project_Stroke() : Surface_World(N) {
+  Project_Stroke() : Surface_World(Project_Stroke_N) {
     for (float& o : w.car_org) o = 0.0f;  // GPU voxel g spans [g, g + 1), as the work voxels do
   }
   void SetUp() override {
@@ -45,10 +45,10 @@ class Project_Stroke : public ::testing::Test, public modetest::Surface_World {
     (void)Undo_Reset();
   }
 
-  static std::size_t At(int x, int y, int z) { return (std::size_t(z) * N + y) * N + x; }
-  std::vector<std::uint8_t> Labels() const { return gputest::Gpu_World::Device_Read(w.car_tag, std::size_t(N) * N * N); }
+  static std::size_t At(int x, int y, int z) { return (std::size_t(z) * Project_Stroke_N + y) * Project_Stroke_N + x; }
+  std::vector<std::uint8_t> Labels() const { return gputest::Gpu_World::Device_Read(w.car_tag, std::size_t(Project_Stroke_N) * Project_Stroke_N * Project_Stroke_N); }
   std::vector<std::uint8_t> Work() const {
-    const std::size_t m = std::size_t(N) + 2;
+    const std::size_t m = std::size_t(Project_Stroke_N) + 2;
     return gputest::Gpu_World::Device_Read(w.wrk_tag, m * m * m);
   }
   void Idle() { ASSERT_TRUE(project::Workers().Wait_Idle(60s)); }
@@ -57,9 +57,9 @@ class Project_Stroke : public ::testing::Test, public modetest::Surface_World {
   // runs through a pixel's middle, as through a voxel column's).
   int Marked(const std::vector<std::uint8_t>& tags, std::initializer_list<float> xs) {
     int marked = 0;
-    for (int z = 0; z < N; ++z)
-      for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
+    for (int z = 0; z < Project_Stroke_N; ++z)
+      for (int y = 0; y < Project_Stroke_N; ++y)
+        for (int x = 0; x < Project_Stroke_N; ++x) {
           if ((tags[At(x, y, z)] & 0x08) == 0) continue;
           ++marked;
           bool near = false;
@@ -83,7 +83,7 @@ TEST_F(Project_Stroke, LeftStrokeMarksTheLineOfSightWithOneUndoRecord) {
 
   const std::vector<std::uint8_t> tags = Labels();
   // Under the mouse, every voxel from the entry to the surface voxel.
-  for (int z = 0; z < N; ++z)
+  for (int z = 0; z < Project_Stroke_N; ++z)
     EXPECT_EQ(tags[At(int(mouse.x), int(mouse.y), z)] & 0x08, z <= surface ? 0x08 : 0) << z;
   const int marked = Marked(tags, {mouse.x - 1.0f, mouse.x});
   EXPECT_GT(marked, 28 * (surface + 1));  // π·3² ≈ 28 columns at least
@@ -106,7 +106,7 @@ TEST_F(Project_Stroke, AQuickClickMarksUnderTheCursorAsASlowOneDoes) {
   ASSERT_EQ(project::Click_3D(&window, Left_Press), 1);
   ASSERT_EQ(project::Click_3D(&window, 0), 1);
   const std::vector<std::uint8_t> tags = Labels();
-  for (int z = 0; z < N; ++z)
+  for (int z = 0; z < Project_Stroke_N; ++z)
     EXPECT_EQ(tags[At(int(mouse.x), int(mouse.y), z)] & 0x08, z <= surface ? 0x08 : 0) << z;
   EXPECT_EQ(Undo_Undo_Enable(), 1);
   Idle();

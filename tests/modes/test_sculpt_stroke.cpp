@@ -21,13 +21,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int N = 64;
+constexpr int Sculpt_Stroke_N = 64;
 
 using modetest::Fake_Dispatch;
 
 class Sculpt_Stroke : public ::testing::Test, public modetest::Surface_World {
  protected:
-  Sculpt_Stroke() : Surface_World(N) {}
+  Sculpt_Stroke() : Surface_World(Sculpt_Stroke_N) {}
   void SetUp() override {
     modetest::Codes_Clear();
     sculpt::Workers().Dispatch_Install(Fake_Dispatch);
@@ -39,7 +39,7 @@ class Sculpt_Stroke : public ::testing::Test, public modetest::Surface_World {
     (void)Undo_Reset();
   }
 
-  std::vector<std::uint8_t> Labels() const { return gputest::Gpu_World::Device_Read(w.car_tag, std::size_t(N) * N * N); }
+  std::vector<std::uint8_t> Labels() const { return gputest::Gpu_World::Device_Read(w.car_tag, std::size_t(Sculpt_Stroke_N) * Sculpt_Stroke_N * Sculpt_Stroke_N); }
   void Idle() { ASSERT_TRUE(sculpt::Workers().Wait_Idle(60s)); }
 };
 
@@ -64,10 +64,10 @@ TEST_F(Sculpt_Stroke, FillStrokeMarksTheBrushSphereRecordsOneUndoAndRefreshesThe
   // sphere or the first (the drag moved one voxel along x).
   const std::vector<std::uint8_t> tags = Labels();
   int filled = 0;
-  for (int z = 0; z < N; ++z)
-    for (int y = 0; y < N; ++y)
-      for (int x = 0; x < N; ++x) {
-        const std::uint8_t t = tags[(std::size_t(z) * N + y) * N + x];
+  for (int z = 0; z < Sculpt_Stroke_N; ++z)
+    for (int y = 0; y < Sculpt_Stroke_N; ++y)
+      for (int x = 0; x < Sculpt_Stroke_N; ++x) {
+        const std::uint8_t t = tags[(std::size_t(z) * Sculpt_Stroke_N + y) * Sculpt_Stroke_N + x];
         auto in = [&](float cx) {
           const float dx = x + 0.5f - cx, dy = y + 0.5f - hit.y, dz = z + 0.5f - hit.z;
           return dx * dx + dy * dy + dz * dz <= radius * radius;
@@ -126,13 +126,13 @@ TEST_F(Sculpt_Stroke, RightButtonStrokeClearsTheFillMarkInTheSphere) {
   // it, and the sphere there has lost its fill marks.
   const std::vector<std::uint8_t> tags = Labels();
   int inside = 0;
-  for (int z = 0; z < N; ++z)
-    for (int y = 0; y < N; ++y)
-      for (int x = 0; x < N; ++x) {
+  for (int z = 0; z < Sculpt_Stroke_N; ++z)
+    for (int y = 0; y < Sculpt_Stroke_N; ++y)
+      for (int x = 0; x < Sculpt_Stroke_N; ++x) {
         const float dx = x + 0.5f - hit.x, dy = y + 0.5f - hit.y, dz = z + 0.5f - hit.z;
         if (dx * dx + dy * dy + dz * dz > radius * radius) continue;
         ++inside;
-        EXPECT_EQ(tags[(std::size_t(z) * N + y) * N + x] & 0x04, 0);
+        EXPECT_EQ(tags[(std::size_t(z) * Sculpt_Stroke_N + y) * Sculpt_Stroke_N + x] & 0x04, 0);
       }
   EXPECT_GT(inside, 400);
 }

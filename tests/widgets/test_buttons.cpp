@@ -8,7 +8,7 @@ namespace {
 using wtest::Handler;
 using wtest::Widget_Test;
 
-constexpr std::uint32_t Marker = 0x00010203u;
+constexpr std::uint32_t Buttons_Marker = 0x00010203u;
 
 class Button_Test : public Widget_Test {
  protected:
@@ -41,7 +41,7 @@ class Button_Test : public Widget_Test {
   }
   void Mark() {
     Z_Bracket bracket(win);
-    Z_Fill_Color(90, 33, 91, 34, Marker);
+    Z_Fill_Color(90, 33, 91, 34, Buttons_Marker);
   }
   Buttons button;
   int released_on = -1;
@@ -82,7 +82,7 @@ TEST_F(Button_Test, ToggleSinksTheFrameWhitensTheCaptionAndSwitchesTheInside) {
   // Adjust without a change of Value paints nothing.
   Mark();
   button.Adjust();
-  EXPECT_EQ(Inside(), Marker);
+  EXPECT_EQ(Inside(), Buttons_Marker);
 }
 
 TEST_F(Button_Test, HoverIsPaintedOnceOnEntryAndOnceOnExit) {
@@ -96,18 +96,18 @@ TEST_F(Button_Test, HoverIsPaintedOnceOnEntryAndOnceOnExit) {
   Mark();
   Move(55, 41);
   EXPECT_EQ(released_on, 1);
-  EXPECT_EQ(Inside(), Marker);
+  EXPECT_EQ(Inside(), Buttons_Marker);
   Move(150, 41);
   EXPECT_EQ(released_on, 0);
   EXPECT_EQ(Inside(), Bitmap_At(button.Own_Off, 90, 34));
   Mark();
   Move(160, 41);
-  EXPECT_EQ(Inside(), Marker);
+  EXPECT_EQ(Inside(), Buttons_Marker);
   // The hit test on release neither paints nor changes the hover word.
   Cursor_At(50, 40);
   EXPECT_EQ(button.Select(Mouse_Hit_Test), 1);
   EXPECT_EQ(button.Hover, 2);
-  EXPECT_EQ(Inside(), Marker);
+  EXPECT_EQ(Inside(), Buttons_Marker);
 }
 
 TEST_F(Button_Test, InactiveButtonNeverHitsAndKeepsItsNormalLook) {
@@ -173,7 +173,7 @@ TEST_P(State_Light, ColourFollowsLight) {
   // A button with a light repaints on every Adjust.
   {
     Z_Bracket bracket(win);
-    Z_Fill_Color(29, 41, 30, 42, Marker);
+    Z_Fill_Color(29, 41, 30, 42, Buttons_Marker);
   }
   button.Adjust();
   EXPECT_EQ(Pixel(29, 42), c.color);

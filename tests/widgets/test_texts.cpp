@@ -72,7 +72,7 @@ class Console : public ::testing::Test {
   Win_Handle window_ = nullptr;
 };
 
-constexpr std::uint32_t Rgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
+constexpr std::uint32_t Texts_Rgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
 
 TEST_F(Console, WriteSplitsAtNewlinesNewestLast) {
   Texts t;
@@ -205,8 +205,8 @@ TEST_F(Console, StylingBytesColourTheText) {
     unsigned char byte;
     std::uint32_t color;
   };
-  const Row rows[] = {{0x01, Rgb(0, 0, 255)},   {0x03, Rgb(255, 255, 255)}, {0x04, Rgb(255, 0, 0)},
-                      {0x05, Rgb(255, 255, 0)}, {0x06, Rgb(0, 160, 0)}};
+  const Row rows[] = {{0x01, Texts_Rgb(0, 0, 255)},   {0x03, Texts_Rgb(255, 255, 255)}, {0x04, Texts_Rgb(255, 0, 0)},
+                      {0x05, Texts_Rgb(255, 255, 0)}, {0x06, Texts_Rgb(0, 160, 0)}};
   for (const Row& r : rows) {
     Texts t;
     Make(t);
@@ -218,7 +218,7 @@ TEST_F(Console, StylingBytesColourTheText) {
   Texts t;
   Make(t);
   t.Write("\x06WWW");
-  EXPECT_EQ(Count(Rgb(0, 255, 0), 0, Client_H), 0);
+  EXPECT_EQ(Count(Texts_Rgb(0, 255, 0), 0, Client_H), 0);
 }
 
 TEST_F(Console, BoldStaysAfterAColourChange) {
@@ -233,9 +233,9 @@ TEST_F(Console, BoldStaysAfterAColourChange) {
   // The word in yellow, the rest in black, left to right.
   const int word = texts_internal::Run_Width(t.Font_Bold, "WARNING", 7);
   const int left = t.X + t.Border_Width() + 1 + 2;
-  EXPECT_GT(Count(Rgb(255, 255, 0), 0, Client_H, left, left + word), 20);
-  EXPECT_EQ(Count(Rgb(255, 255, 0), 0, Client_H, left + word, Client_W), 0);
-  EXPECT_GT(Count(Rgb(0, 0, 0), 150, Client_H - 15, left + word, left + bold), 10);
+  EXPECT_GT(Count(Texts_Rgb(255, 255, 0), 0, Client_H, left, left + word), 20);
+  EXPECT_EQ(Count(Texts_Rgb(255, 255, 0), 0, Client_H, left + word, Client_W), 0);
+  EXPECT_GT(Count(Texts_Rgb(0, 0, 0), 150, Client_H - 15, left + word, left + bold), 10);
   // Oblique and back to normal.
   t.Write("\xF2" "abc\xF0" "abc");
   EXPECT_EQ(t.Line_W[0], texts_internal::Run_Width(t.Font_Oblique, "abc", 3) + texts_internal::Run_Width(t.Font, "abc", 3));

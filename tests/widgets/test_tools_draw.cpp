@@ -10,10 +10,10 @@ namespace {
 
 using wtest::Widget_Test;
 
-constexpr std::uint32_t Rgb(int r, int g, int b) { return Tools_Rgb(r, g, b); }
+constexpr std::uint32_t Tools_Draw_Rgb(int r, int g, int b) { return Tools_Rgb(r, g, b); }
 std::uint32_t Grey(int v) {
   const int c = v < 0 ? 0 : (v > 255 ? 255 : v);
-  return Rgb(c, c, c);
+  return Tools_Draw_Rgb(c, c, c);
 }
 
 class Drawn : public Widget_Test {
@@ -66,13 +66,13 @@ TEST_P(Bevel, RingColoursFollowTheLight) {
 TEST_F(Drawn, BevelClampsChannelsAndCanLeaveOutTheBlackOutline) {
   tool.Color = Colors(250, 10, 128, 0);
   tool.Cadre(Tools_No_Black_Outline, 1, 3, 20, 80, 30, 70);
-  EXPECT_EQ(Pixel(50, 33), Rgb(255, 88, 206));  // +78, red clamped
-  EXPECT_EQ(Pixel(50, 67), Rgb(132, 0, 10));    // -118, green clamped
+  EXPECT_EQ(Pixel(50, 33), Tools_Draw_Rgb(255, 88, 206));  // +78, red clamped
+  EXPECT_EQ(Pixel(50, 67), Tools_Draw_Rgb(132, 0, 10));    // -118, green clamped
   EXPECT_EQ(Pixel(50, 30), 0x00FF00FFu);        // no outline
   // A one-ring bevel: s = 80.
   tool.Cadre(0, 0, 1, 100, 140, 30, 70);
-  EXPECT_EQ(Pixel(120, 31), Rgb(170, 0, 48));   // lowered by 80
-  EXPECT_EQ(Pixel(101, 50), Rgb(255, 90, 208));  // raised by 80
+  EXPECT_EQ(Pixel(120, 31), Tools_Draw_Rgb(170, 0, 48));   // lowered by 80
+  EXPECT_EQ(Pixel(101, 50), Tools_Draw_Rgb(255, 90, 208));  // raised by 80
 }
 
 TEST_F(Drawn, Inside3DShadesFromMinus100AtTheTopLeft) {
@@ -107,9 +107,9 @@ TEST_F(Drawn, Inside3DShadesFromMinus100AtTheTopLeft) {
 TEST_F(Drawn, FillFollowsTheCanvasEdgeRuleAndTheWidgetClip) {
   tool.Color = Colors(10, 200, 30);
   tool.Fill(0, 10, 20, 30, 40);
-  EXPECT_EQ(Count(Rgb(10, 200, 30), 0, Width - 1, 0, Height - 1), 100);
-  EXPECT_EQ(Pixel(10, 31), Rgb(10, 200, 30));
-  EXPECT_EQ(Pixel(19, 40), Rgb(10, 200, 30));
+  EXPECT_EQ(Count(Tools_Draw_Rgb(10, 200, 30), 0, Width - 1, 0, Height - 1), 100);
+  EXPECT_EQ(Pixel(10, 31), Tools_Draw_Rgb(10, 200, 30));
+  EXPECT_EQ(Pixel(19, 40), Tools_Draw_Rgb(10, 200, 30));
   EXPECT_EQ(Pixel(20, 35), 0x00FF00FFu);
   EXPECT_EQ(Pixel(15, 30), 0x00FF00FFu);
   // Transparent fills and frameless widgets draw nothing.
@@ -125,13 +125,13 @@ TEST_F(Drawn, FillFollowsTheCanvasEdgeRuleAndTheWidgetClip) {
   tool.Clip_W = 4;
   tool.Clip_H = 5;
   tool.Fill_Blue(100, 120, 30, 40);
-  EXPECT_EQ(Count(Rgb(0, 0, 255), 0, Width - 1, 0, Height - 1), 20);
-  EXPECT_EQ(Pixel(102, 33), Rgb(0, 0, 255));
-  EXPECT_EQ(Pixel(105, 37), Rgb(0, 0, 255));
+  EXPECT_EQ(Count(Tools_Draw_Rgb(0, 0, 255), 0, Width - 1, 0, Height - 1), 20);
+  EXPECT_EQ(Pixel(102, 33), Tools_Draw_Rgb(0, 0, 255));
+  EXPECT_EQ(Pixel(105, 37), Tools_Draw_Rgb(0, 0, 255));
   // Clip_W of 0 means no clipping, whatever Clip_H holds.
   tool.Clip_W = 0;
   tool.Fill_Green(100, 120, 50, 60);
-  EXPECT_EQ(Count(Rgb(0, 255, 0), 0, Width - 1, 0, Height - 1), 200);
+  EXPECT_EQ(Count(Tools_Draw_Rgb(0, 255, 0), 0, Width - 1, 0, Height - 1), 200);
 }
 
 TEST_F(Drawn, FillSelectBitmapCoversExactlyThePlainFill) {
@@ -141,35 +141,35 @@ TEST_F(Drawn, FillSelectBitmapCoversExactlyThePlainFill) {
   tool.Y = 40;
   tool.Color = Colors(1, 2, 3);
   tool.Fill_Select(0, nullptr, 0, 4, 30, 50, 40, 54);
-  const int plain = Count(Rgb(1, 2, 3), 0, Width - 1, 0, Height - 1);
+  const int plain = Count(Tools_Draw_Rgb(1, 2, 3), 0, Width - 1, 0, Height - 1);
   EXPECT_EQ(plain, 13 * 7);
-  EXPECT_EQ(Pixel(34, 44), Rgb(1, 2, 3));
-  EXPECT_EQ(Pixel(46, 50), Rgb(1, 2, 3));
+  EXPECT_EQ(Pixel(34, 44), Tools_Draw_Rgb(1, 2, 3));
+  EXPECT_EQ(Pixel(46, 50), Tools_Draw_Rgb(1, 2, 3));
   Paint_All(0x00FF00FFu);
   ASSERT_EQ(tool.Alloc_Graph_Normal(0x00112233u), 1);  // R 0x11, G 0x22, B 0x33
   tool.Fill_Select(0, tool.Graph_Normal, 0, 4, 30, 50, 40, 54);
-  EXPECT_EQ(Count(Rgb(0x11, 0x22, 0x33), 0, Width - 1, 0, Height - 1), plain);
-  EXPECT_EQ(Pixel(34, 44), Rgb(0x11, 0x22, 0x33));
-  EXPECT_EQ(Pixel(46, 50), Rgb(0x11, 0x22, 0x33));
+  EXPECT_EQ(Count(Tools_Draw_Rgb(0x11, 0x22, 0x33), 0, Width - 1, 0, Height - 1), plain);
+  EXPECT_EQ(Pixel(34, 44), Tools_Draw_Rgb(0x11, 0x22, 0x33));
+  EXPECT_EQ(Pixel(46, 50), Tools_Draw_Rgb(0x11, 0x22, 0x33));
   // Selected without a bitmap: the hover colour. Transparent: nothing.
   tool.Fill_Select(1, nullptr, 0, 4, 30, 50, 40, 54);
   EXPECT_EQ(Count(Tools_Color_Hover, 0, Width - 1, 0, Height - 1), plain);
   tool.Color = Colors(9, 9, 9);
   tool.Fill_Select(0, nullptr, Tools_Transparent, 4, 30, 50, 40, 54);
-  EXPECT_EQ(Count(Rgb(9, 9, 9), 0, Width - 1, 0, Height - 1), 0);
+  EXPECT_EQ(Count(Tools_Draw_Rgb(9, 9, 9), 0, Width - 1, 0, Height - 1), 0);
 }
 
 TEST_F(Drawn, ClearCoversTheWidgetsExtent) {
   tool.Color = Colors(5, 6, 7);
   tool.Clear();
   // Columns X..X+W and rows Y..Y+H: the widget's whole extent.
-  EXPECT_EQ(Count(Rgb(5, 6, 7), 0, Width - 1, 0, Height - 1), 61 * 41);
-  EXPECT_EQ(Pixel(20, 30), Rgb(5, 6, 7));
-  EXPECT_EQ(Pixel(80, 70), Rgb(5, 6, 7));
+  EXPECT_EQ(Count(Tools_Draw_Rgb(5, 6, 7), 0, Width - 1, 0, Height - 1), 61 * 41);
+  EXPECT_EQ(Pixel(20, 30), Tools_Draw_Rgb(5, 6, 7));
+  EXPECT_EQ(Pixel(80, 70), Tools_Draw_Rgb(5, 6, 7));
   EXPECT_EQ(Pixel(80, 71), 0x00FF00FFu);
   EXPECT_EQ(Pixel(20, 29), 0x00FF00FFu);
   tool.Clear(Colors(8, 9, 10));
-  EXPECT_EQ(Count(Rgb(8, 9, 10), 0, Width - 1, 0, Height - 1), 61 * 42);
+  EXPECT_EQ(Count(Tools_Draw_Rgb(8, 9, 10), 0, Width - 1, 0, Height - 1), 61 * 42);
 }
 
 TEST_F(Drawn, WidgetDrawingInsideACallersBracketLeavesThatBracketAlone) {

@@ -18,8 +18,8 @@ using coretest::Make_Record;
 
 // root -> study -> series -> frame of slice 1 of a 5 × 4 × 2 record of
 // 16-bit values; the case then changes what it is about.
-struct Tree {
-  Tree() {
+struct Frame_Grey_Fill_Tree {
+  Frame_Grey_Fill_Tree() {
     record = Make_Record(5, 4, 2);
     record->g2.pix_fill = 23;  // one stored value marks a voxel without value
     Vorlan_2D_File* file = world.Open("/data/fill.dcm", Make_List({record}));
@@ -74,7 +74,7 @@ float Own_Read(Vorlan_2D*, Kest_Image*, Vector_4* p) { return p->x * 100.0f + p-
 
 struct Case {
   const char* why;
-  std::function<void(Tree&)> change;
+  std::function<void(Frame_Grey_Fill_Tree&)> change;
   Grey_Fill_Kind kind;
   // One pixel of the frame and the record voxel (slice 1) it shows; x < 0
   // for a pixel without value.
@@ -83,35 +83,35 @@ struct Case {
 
 TEST(FrameGreyFill, EveryFillEqualsTheWalkBitForBit) {
   const Case cases[] = {
-      {"levels that only pass the point on: whole rows", [](Tree&) {}, Grey_Fill_Kind::Rows, 3, 2, 3, 2},
-      {"the stored fill value reads as no value", [](Tree& t) { t.record->g2.pix_fill = 5 * 4 + 2 * 5 + 3; },
+      {"levels that only pass the point on: whole rows", [](Frame_Grey_Fill_Tree&) {}, Grey_Fill_Kind::Rows, 3, 2, 3, 2},
+      {"the stored fill value reads as no value", [](Frame_Grey_Fill_Tree& t) { t.record->g2.pix_fill = 5 * 4 + 2 * 5 + 3; },
        Grey_Fill_Kind::Rows, 3, 2, -1, 0},
-      {"a frame wider and taller than its record", [](Tree& t) { t.frame->Res_X = 7, t.frame->Res_Y = 6; },
+      {"a frame wider and taller than its record", [](Frame_Grey_Fill_Tree& t) { t.frame->Res_X = 7, t.frame->Res_Y = 6; },
        Grey_Fill_Kind::Rows, 6, 5, -1, 0},
-      {"a slice past the record's", [](Tree& t) { t.frame->Pos_Z = 2; }, Grey_Fill_Kind::Rows, 0, 0, -1, 0},
-      {"a record without pixels", [](Tree& t) { t.record->data = nullptr; }, Grey_Fill_Kind::Rows,
+      {"a slice past the record's", [](Frame_Grey_Fill_Tree& t) { t.frame->Pos_Z = 2; }, Grey_Fill_Kind::Rows, 0, 0, -1, 0},
+      {"a record without pixels", [](Frame_Grey_Fill_Tree& t) { t.record->data = nullptr; }, Grey_Fill_Kind::Rows,
        0, 0, -1, 0},
       {"a level that shifts by one column: one matrix",
-       [](Tree& t) {
+       [](Frame_Grey_Fill_Tree& t) {
          const Matrix_4x4 m = Shift(1.0, 0.0);
          t.levels[1]->Matrix_Org_Set(&m);
        },
        Grey_Fill_Kind::Matrix, 2, 1, 3, 1},
       {"a mirrored frame below a level that shifts a row down: composed",
-       [](Tree& t) {
+       [](Frame_Grey_Fill_Tree& t) {
          const Matrix_4x4 mirror = Mirror_X(), down = Shift(0.0, 1.0);
          t.frame->Matrix_Org_Set(&mirror);
          t.levels[0]->Matrix_Org_Set(&down);
        },
        Grey_Fill_Kind::Matrix, 1, 1, 3, 2},
-      {"a level with a read of its own keeps the walk", [](Tree& t) { t.levels[0]->GLI_Get_Fct = Own_Read; },
+      {"a level with a read of its own keeps the walk", [](Frame_Grey_Fill_Tree& t) { t.levels[0]->GLI_Get_Fct = Own_Read; },
        Grey_Fill_Kind::Walk, 2, 3, -2, 0},
-      {"a tree without its root keeps the walk", [](Tree& t) { t.levels[0]->Parent_Set_Pt(nullptr); },
+      {"a tree without its root keeps the walk", [](Frame_Grey_Fill_Tree& t) { t.levels[0]->Parent_Set_Pt(nullptr); },
        Grey_Fill_Kind::Walk, 1, 1, -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Tree t;
+    Frame_Grey_Fill_Tree t;
     void* data = t.record->data;
     c.change(t);
     EXPECT_EQ(Frame_Grey_Fill_Plan_Of(t.frame).kind, c.kind);

@@ -60,9 +60,9 @@ Kest_Image* Spectro_Record() {
   return r;
 }
 
-struct Record_Holder {
-  explicit Record_Holder(Kest_Image* r) : record(r) {}
-  ~Record_Holder() { Kest_Image_Header_Free(nullptr, record); }
+struct Tree_1d_Record_Holder {
+  explicit Tree_1d_Record_Holder(Kest_Image* r) : record(r) {}
+  ~Tree_1d_Record_Holder() { Kest_Image_Header_Free(nullptr, record); }
   Kest_Image* record;
 };
 
@@ -141,7 +141,7 @@ TEST(Tree1D, FlagWordsReachSubtreeAndParents) {
 }
 
 TEST(Tree1D, FileCopiesTheCurves) {
-  Record_Holder h(Spectro_Record());
+  Tree_1d_Record_Holder h(Spectro_Record());
   Vorlan_1D_File_Counter_Reset();
   Vorlan_1D_File file("/data/spectra/press.rda", h.record);
   EXPECT_EQ(file.Class_Magic_Get(), MAGIC_FILE_1D);
@@ -178,7 +178,7 @@ TEST(Tree1D, FileCopiesTheCurves) {
 
 TEST(Tree1D, DeletingADataObjectClosesOnlyItsFile) {
   coretest::Fake_Variables vars;
-  Record_Holder h(Spectro_Record());
+  Tree_1d_Record_Holder h(Spectro_Record());
   Vorlan_1D_File first("/data/a.rda", h.record), second("/data/b.rda", h.record);
   Vorlan_1D_File* files[2] = {&first, &second};
   Vorlan_1D_File** file_pt = files;
@@ -204,7 +204,7 @@ TEST(Tree1D, DeletingADataObjectClosesOnlyItsFile) {
 
 TEST(Tree1D, DatabaseRebuildSkipsClosedFilesAndKeepsOthersOpen) {
   coretest::Fake_Variables vars;
-  Record_Holder h(Spectro_Record());
+  Tree_1d_Record_Holder h(Spectro_Record());
   Vorlan_1D_File first("/data/a.rda", h.record), second("/data/b.rda", h.record);
   Vorlan_1D_File* files[2] = {&first, &second};
   Vorlan_1D_File** file_pt = files;

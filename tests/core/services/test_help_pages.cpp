@@ -17,9 +17,9 @@
 
 namespace {
 
-std::vector<std::string> Opened;
+std::vector<std::string> Help_Pages_Opened;
 int Fake_Launch(const char* address) {
-  Opened.emplace_back(address);
+  Help_Pages_Opened.emplace_back(address);
   return 1;
 }
 int Failing_Launch(const char*) { return 0; }
@@ -27,16 +27,16 @@ int Failing_Launch(const char*) { return 0; }
 class Help : public ::testing::Test {
  protected:
   void SetUp() override {
-    Opened.clear();
+    Help_Pages_Opened.clear();
     Fct_Help_Launcher_Set(Fake_Launch);
     vars_.Add("$INTERFACE_HELP_INDEX", Var_String, &index_);
     vars_.Add("$INTERFACE_HELP_LOCAL", Var_String, &local_);
   }
   void TearDown() override { Fct_Help_Launcher_Set(nullptr); }
   std::string Open(const char* topic, const char* anchor) {
-    Opened.clear();
+    Help_Pages_Opened.clear();
     EXPECT_EQ(Fct_Help(topic, anchor), 1);
-    return Opened.size() == 1 ? Opened[0] : "<not one>";
+    return Help_Pages_Opened.size() == 1 ? Help_Pages_Opened[0] : "<not one>";
   }
 
   c8test::Typed_Vars vars_;

@@ -12,7 +12,7 @@
 namespace {
 
 // A scripted digitizer: the pointer and touch inputs of the next message.
-struct Fake {
+struct Pen_Touch_Fake {
   std::uint32_t metric = DIGITIZER_READY;
   std::uint32_t type = POINTER_TYPE_PEN;
   Pointer_Pen_Info pen;
@@ -21,7 +21,7 @@ struct Fake {
   int registered = 0;
   std::vector<std::string> missing;
 };
-Fake* The_Fake = nullptr;
+Pen_Touch_Fake* The_Fake = nullptr;
 
 int Get_Type(std::uint32_t, std::uint32_t* type) {
   *type = The_Fake->type;
@@ -82,7 +82,7 @@ class PenTouch : public ::testing::Test {
   }
   static Touch_Input In(std::uint32_t id, int x, int y, std::uint32_t flags) { return Touch_Input{x, y, id, flags}; }
 
-  Fake fake_;
+  Pen_Touch_Fake fake_;
   testkit::Capture_Sink sink_;
 };
 

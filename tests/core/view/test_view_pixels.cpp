@@ -18,15 +18,15 @@ namespace {
 using viewtest::Gl_View;
 using viewtest::View_World;
 
-constexpr int W = 64, H = 48;
+constexpr int View_Pixels_W = 64, View_Pixels_H = 48;
 constexpr std::uint32_t BLUE = 0x0000FF;
 
 struct View_Pixels : ::testing::Test {
   viewtest::Fake_Timer timer;
-  View_World v{1, W, H};
+  View_World v{1, View_Pixels_W, View_Pixels_H};
   Vorlan_Window* w = v.W(0);
   testkit::Capture_Sink sink;  // the icons are not installed beside the test
-  Gl_View gl{W, H};
+  Gl_View gl{View_Pixels_W, View_Pixels_H};
 
   std::array<GLint, 4> Scissor() {
     std::array<GLint, 4> box{};

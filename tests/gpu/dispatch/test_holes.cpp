@@ -48,7 +48,7 @@ class Holes : public ::testing::Test, protected pipetest::Work_World {
 };
 
 // A shell of object voxels between radii 4 and 6 round the centre of 17^3.
-Labels Shell() {
+Labels Holes_Shell() {
   Labels v = morphref::Blank(17, 17, 17);
   for (int z = 0; z < 17; ++z)
     for (int y = 0; y < 17; ++y)
@@ -60,7 +60,7 @@ Labels Shell() {
 }
 
 TEST_F(Holes, ShellInteriorFilledShellAndExteriorKept) {
-  const Labels v = Shell();
+  const Labels v = Holes_Shell();
   const Labels got = Run(v);
   for (std::size_t i = 0; i < v.tag.size(); ++i) {
     const int x = int(i % 17) - 8, y = int(i / 17 % 17) - 8, z = int(i / 289) - 8;

@@ -15,17 +15,17 @@
 
 namespace {
 
-constexpr int N = 32;
+constexpr int Project_N = 32;
 
 class Project_Steps : public ::testing::Test, public modetest::Surface_World {
  protected:
-  Project_Steps() : Surface_World(N) {
+  Project_Steps() : Surface_World(Project_N) {
     for (float& o : w.car_org) o = 0.0f;  // GPU voxel g spans [g, g + 1)
   }
   ~Project_Steps() override { Projection_Bundle_Free(&bundle); }
 
-  static std::size_t At(int x, int y, int z) { return (std::size_t(z) * N + y) * N + x; }
-  std::vector<std::uint8_t> Labels() const { return gputest::Gpu_World::Device_Read(w.car_tag, std::size_t(N) * N * N); }
+  static std::size_t At(int x, int y, int z) { return (std::size_t(z) * Project_N + y) * Project_N + x; }
+  std::vector<std::uint8_t> Labels() const { return gputest::Gpu_World::Device_Read(w.car_tag, std::size_t(Project_N) * Project_N * Project_N); }
   void Set_Labels(const std::vector<std::uint8_t>& t) { gputest::Gpu_World::Device_Array(&w.car_tag, t); }
   void Roi(int x0, int y0, int z0, int x1, int y1, int z1) {
     const int lo[3] = {x0, y0, z0}, hi[3] = {x1, y1, z1};
@@ -54,14 +54,14 @@ class Project_Steps : public ::testing::Test, public modetest::Surface_World {
         const float u = float(-r) + float(ju) / 3.0f, v = float(-r) + float(jv) / 3.0f;
         if (u * u + v * v > size * size) continue;
         const int x = int(std::floor(ray.near_pt[0] + u)), y = int(std::floor(ray.near_pt[1] + v));
-        if (x < 0 || y < 0 || x >= N || y >= N) continue;
+        if (x < 0 || y < 0 || x >= Project_N || y >= Project_N) continue;
         bool hit = false;
-        for (int z = 0; z < N && !hit; ++z) {
+        for (int z = 0; z < Project_N && !hit; ++z) {
           const std::uint8_t l = before[At(x, y, z)];
           hit = In_Roi(x, y, z) && (l & 7) != 0 && (l & 0x70) == 0;
         }
         if (!hit) continue;
-        for (int z = 0; z < N; ++z) {
+        for (int z = 0; z < Project_N; ++z) {
           if (!In_Roi(x, y, z)) continue;
           const std::uint8_t l = after[At(x, y, z)];
           after[At(x, y, z)] = set ? std::uint8_t(l | 0x08) : std::uint8_t(l & 0xF7);
@@ -73,9 +73,9 @@ class Project_Steps : public ::testing::Test, public modetest::Surface_World {
 
   void Expect_Same(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want, const char* why) {
     int wrong = 0, marked = 0;
-    for (int z = 0; z < N; ++z)
-      for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) {
+    for (int z = 0; z < Project_N; ++z)
+      for (int y = 0; y < Project_N; ++y)
+        for (int x = 0; x < Project_N; ++x) {
           marked += (got[At(x, y, z)] & 0x08) != 0;
           if (got[At(x, y, z)] != want[At(x, y, z)] && ++wrong <= 5)
             ADD_FAILURE() << why << ": voxel " << x << "," << y << "," << z << " is " << int(got[At(x, y, z)])
@@ -91,7 +91,7 @@ class Project_Steps : public ::testing::Test, public modetest::Surface_World {
 TEST_F(Project_Steps, StrokeMarksFromEntryToTheFirstSurfaceVoxelOnlyInsideTheRoi) {
   // The disc (radius 3 round x 16.5, y 14.5) reaches past the ROI's last
   // row (y 15) and starts its walks above the ROI's first slice (z 4).
-  Roi(0, 0, 4, N - 1, 15, N - 1);
+  Roi(0, 0, 4, Project_N - 1, 15, Project_N - 1);
   std::vector<std::uint8_t> before = Labels();
   // A voxel kept out of the threshold stage (0x40) is no hit, but ends a
   // paint walk: its column is marked from z 4 to 10 only.
@@ -102,13 +102,13 @@ TEST_F(Project_Steps, StrokeMarksFromEntryToTheFirstSurfaceVoxelOnlyInsideTheRoi
   Point_3D cursor;
   ASSERT_EQ(Projection_Locate(&window, 3.0f, &bundle, &cursor), 1);
   EXPECT_EQ(bundle.count, 19 * 19);  // (6r + 1)² rays
-  EXPECT_NEAR(cursor.z, N / 2.0f, 1e-3f);  // the middle of the line of sight
+  EXPECT_NEAR(cursor.z, Project_N / 2.0f, 1e-3f);  // the middle of the line of sight
   w.flag = 0;
   ASSERT_EQ(Projection_Edit(1, bundle), 1);
   const std::vector<std::uint8_t> marked = Labels();
   Expect_Same(marked, Reference(before, 3.0f, true), "set");
   EXPECT_EQ(w.flag & CUDA_FLAG_UNSAVED_TAG, CUDA_FLAG_UNSAVED_TAG);
-  for (int z = 0; z < N; ++z) {
+  for (int z = 0; z < Project_N; ++z) {
     EXPECT_EQ(marked[At(16, 14, z)] & 0x08, z >= 4 && z <= 10 ? 0x08 : 0) << z;
     EXPECT_EQ(marked[At(15, 13, z)] & 0x08, z >= 4 && z <= surface ? 0x08 : 0) << z;
     EXPECT_EQ(marked[At(16, 16, z)] & 0x08, 0) << "row 16 lies outside the ROI, z " << z;
@@ -127,7 +127,7 @@ TEST_F(Project_Steps, DiscsAtTheEdgeOrBesideTheVolume) {
   };
   const Case cases[] = {
       {1.5f, 5.0f, 1, "half the disc outside the volume: those rays mark nothing"},
-      {N - 0.5f, 1.0f, 1, "the smallest disc on the last column"},
+      {Project_N - 0.5f, 1.0f, 1, "the smallest disc on the last column"},
       {-8.5f, 5.0f, 0, "the whole disc beside the volume"},
   };
   const std::vector<std::uint8_t> before = Labels();
@@ -142,7 +142,7 @@ TEST_F(Project_Steps, DiscsAtTheEdgeOrBesideTheVolume) {
 }
 
 TEST_F(Project_Steps, ClearAllTouchesTheMarkAlone) {
-  std::vector<std::uint8_t> before(std::size_t(N) * N * N);
+  std::vector<std::uint8_t> before(std::size_t(Project_N) * Project_N * Project_N);
   for (std::size_t i = 0; i < before.size(); ++i) before[i] = std::uint8_t(i * 37);
   Set_Labels(before);
   ASSERT_EQ(Projection_Cuda_Reset(), 1);
@@ -157,7 +157,7 @@ TEST_F(Project_Steps, ClearAllTouchesTheMarkAlone) {
 
 TEST_F(Project_Steps, PreviewMarksTheHitWorkVoxelsUntilItsReset) {
   ASSERT_EQ(Projection_Locate(&window, 2.0f, &bundle, nullptr), 1);
-  const std::size_t m = std::size_t(N) + 2;
+  const std::size_t m = std::size_t(Project_N) + 2;
   auto work = [&] { return gputest::Gpu_World::Device_Read(w.wrk_tag, m * m * m); };
   const std::vector<std::uint8_t> before = work();
   ASSERT_EQ(Projection_Preview_Set(&bundle), 1);
@@ -170,7 +170,7 @@ TEST_F(Project_Steps, PreviewMarksTheHitWorkVoxelsUntilItsReset) {
   int shown = 0;
   for (std::size_t i = 0; i < once.size(); ++i) {
     const int x = int(i % m) - 1, y = int(i / m % m) - 1, z = int(i / m / m) - 1;
-    const bool hit = z == surface && x >= 0 && y >= 0 && x < N && y < N && (reference[At(x, y, z)] & 0x08) != 0;
+    const bool hit = z == surface && x >= 0 && y >= 0 && x < Project_N && y < Project_N && (reference[At(x, y, z)] & 0x08) != 0;
     EXPECT_EQ(once[i], hit ? std::uint8_t(before[i] | 0x80) : before[i]) << x << "," << y << "," << z;
     shown += hit;
   }

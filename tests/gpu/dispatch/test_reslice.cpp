@@ -257,7 +257,7 @@ struct Serial_Reslice {
   }
 };
 
-std::uint32_t Bits(float f) {
+std::uint32_t Reslice_Bits(float f) {
   std::uint32_t u;
   std::memcpy(&u, &f, 4);
   return u;
@@ -320,8 +320,8 @@ TEST(ResliceKernels, InterpolateGivesTheSerialRulesBitForBit) {
       float expected = 0.0f;
       const std::uint8_t tag = serial.Voxel(i % a.car[0], i / a.car[0] % a.car[1], i / a.car[0] / a.car[1], &expected);
       inside += tag == 0;
-      if (tags[i] != tag || Bits(grey[i]) != Bits(expected)) ++wrong;
-      if (wrong == 1 && (tags[i] != tag || Bits(grey[i]) != Bits(expected))) {
+      if (tags[i] != tag || Reslice_Bits(grey[i]) != Reslice_Bits(expected)) ++wrong;
+      if (wrong == 1 && (tags[i] != tag || Reslice_Bits(grey[i]) != Reslice_Bits(expected))) {
         ADD_FAILURE() << "first difference at voxel " << i << ": tag " << int(tags[i]) << " for " << int(tag)
                       << ", grey " << grey[i] << " for " << expected;
       }
@@ -425,7 +425,7 @@ TEST(ResliceKernels, OnePassGivesTheTwoPassesBitForBit) {
       int inside = 0, wrong = 0;
       for (unsigned i = 0; i < a.count; ++i) {
         inside += tags_two[i] == 0;
-        if ((tags[i] != tags_two[i] || Bits(grey[i]) != Bits(grey_two[i])) && ++wrong == 1)
+        if ((tags[i] != tags_two[i] || Reslice_Bits(grey[i]) != Reslice_Bits(grey_two[i])) && ++wrong == 1)
           ADD_FAILURE() << "first difference at voxel " << i << ": tag " << int(tags[i]) << " for "
                         << int(tags_two[i]) << ", grey " << grey[i] << " for " << grey_two[i];
       }

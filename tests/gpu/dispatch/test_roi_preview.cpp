@@ -11,22 +11,22 @@
 
 namespace {
 
-constexpr std::uint16_t NX = 4, NY = 3, NZ = 2;
+constexpr std::uint16_t Roi_Preview_NX = 4, Roi_Preview_NY = 3, Roi_Preview_NZ = 2;
 
 class Roi_Preview : public ::testing::Test {
  protected:
   Roi_Preview() {
     w.vars.Add("$CUDA_FLT_GLI", &flt);
-    std::vector<float> grey(std::size_t(NX) * NY * NZ);
+    std::vector<float> grey(std::size_t(Roi_Preview_NX) * Roi_Preview_NY * Roi_Preview_NZ);
     std::vector<std::uint8_t> tags(grey.size());
-    for (int z = 0; z < NZ; ++z)
-      for (int y = 0; y < NY; ++y)
-        for (int x = 0; x < NX; ++x) {
-          const std::size_t i = (std::size_t(z) * NY + y) * NX + x;
+    for (int z = 0; z < Roi_Preview_NZ; ++z)
+      for (int y = 0; y < Roi_Preview_NY; ++y)
+        for (int x = 0; x < Roi_Preview_NX; ++x) {
+          const std::size_t i = (std::size_t(z) * Roi_Preview_NY + y) * Roi_Preview_NX + x;
           grey[i] = float(100 * z + 10 * y + x);
           tags[i] = std::uint8_t(1 + x + 4 * y + 16 * z) & 0x3F;
         }
-    w.Car_Volume(NX, NY, NZ, grey, tags);
+    w.Car_Volume(Roi_Preview_NX, Roi_Preview_NY, Roi_Preview_NZ, grey, tags);
     gputest::Gpu_World::Device_Array(&flt, grey);
   }
   ~Roi_Preview() override {
@@ -55,7 +55,7 @@ TEST_F(Roi_Preview, PlanesMatchTheHandWorkedSamples) {
         if (direction == 1) y = 1, z = v;
         if (direction == 2) x = 1, z = u;
         const std::size_t i = std::size_t(r) * 8 + c;
-        if (x < NX && y < NY && z < NZ) {
+        if (x < Roi_Preview_NX && y < Roi_Preview_NY && z < Roi_Preview_NZ) {
           EXPECT_EQ(grey[i], float(100 * z + 10 * y + x)) << int(direction) << " " << r << " " << c;
           EXPECT_EQ(tags[i], std::uint8_t(1 + x + 4 * y + 16 * z) & 0x3F);
         } else {

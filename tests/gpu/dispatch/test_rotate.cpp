@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::uint16_t NX = 200, NY = 100, NZ = 50;
+constexpr std::uint16_t Rotate_NX = 200, Rotate_NY = 100, Rotate_NZ = 50;
 
 std::size_t At(std::uint16_t nx, std::uint16_t ny, int x, int y, int z) {
   return (std::size_t(z) * ny + y) * nx + x;
@@ -77,12 +77,12 @@ class Rotate : public ::testing::Test {
 };
 
 TEST_F(Rotate, IdentityCopiesExactly) {
-  Fill(NX, NY, NZ);
+  Fill(Rotate_NX, Rotate_NY, Rotate_NZ);
   const float org[3] = {w.car_org[0], w.car_org[1], w.car_org[2]};
   ASSERT_EQ(Rotate_Cuda_Compute(), 1);
-  EXPECT_EQ(w.car_res[0], NX);
-  EXPECT_EQ(w.car_res[1], NY);
-  EXPECT_EQ(w.car_res[2], NZ);
+  EXPECT_EQ(w.car_res[0], Rotate_NX);
+  EXPECT_EQ(w.car_res[1], Rotate_NY);
+  EXPECT_EQ(w.car_res[2], Rotate_NZ);
   for (int a = 0; a < 3; ++a) {
     EXPECT_EQ(w.car_org[a], org[a]);
     EXPECT_EQ(w.roi_max[a], w.car_res[a]);
@@ -94,15 +94,15 @@ TEST_F(Rotate, IdentityCopiesExactly) {
 TEST_F(Rotate, QuarterTurnsMoveVoxelsUnchanged) {
   // rot_z by a quarter turns a point (x, y) to (-y, x): the voxel at
   // (X, Y) of the 100 x 200 result was the voxel (Y, 99 - X).
-  Fill(NX, NY, NZ);
+  Fill(Rotate_NX, Rotate_NY, Rotate_NZ);
   Matrix_4x4 m;
   ASSERT_EQ(m.rot_z(1.5707964, COMBINE_POST), 1);
   Turn(m);
   testkit::Capture_Sink sink;
   ASSERT_EQ(Rotate_Cuda_Compute(), 1);
-  ASSERT_EQ(w.car_res[0], NY);
-  ASSERT_EQ(w.car_res[1], NX);
-  ASSERT_EQ(w.car_res[2], NZ);
+  ASSERT_EQ(w.car_res[0], Rotate_NY);
+  ASSERT_EQ(w.car_res[1], Rotate_NX);
+  ASSERT_EQ(w.car_res[2], Rotate_NZ);
   // Same centre, 100 x 200 mm (unit voxels): origin (1 + 50, 2 - 50, 3).
   EXPECT_FLOAT_EQ(w.car_org[0], 51.0f);
   EXPECT_FLOAT_EQ(w.car_org[1], -48.0f);
@@ -110,10 +110,10 @@ TEST_F(Rotate, QuarterTurnsMoveVoxelsUnchanged) {
   const std::vector<float> g = Grey_Now();
   const std::vector<std::uint8_t> t = Tags_Now();
   int wrong = 0;
-  for (int z = 0; z < NZ; ++z)
-    for (int y = 0; y < NX; ++y)
-      for (int x = 0; x < NY; ++x) {
-        const std::size_t from = At(NX, NY, y, NY - 1 - x, z), to = At(NY, NX, x, y, z);
+  for (int z = 0; z < Rotate_NZ; ++z)
+    for (int y = 0; y < Rotate_NX; ++y)
+      for (int x = 0; x < Rotate_NY; ++x) {
+        const std::size_t from = At(Rotate_NX, Rotate_NY, y, Rotate_NY - 1 - x, z), to = At(Rotate_NY, Rotate_NX, x, y, z);
         wrong += g[to] != grey[from] || t[to] != tags[from];
       }
   EXPECT_EQ(wrong, 0);
@@ -122,7 +122,7 @@ TEST_F(Rotate, QuarterTurnsMoveVoxelsUnchanged) {
 
   // Three more quarter turns bring the volume back bit for bit.
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Rotate_Cuda_Compute(), 1);
-  EXPECT_EQ(w.car_res[0], NX);
+  EXPECT_EQ(w.car_res[0], Rotate_NX);
   EXPECT_EQ(Grey_Now(), grey);
   EXPECT_EQ(Tags_Now(), tags);
 }

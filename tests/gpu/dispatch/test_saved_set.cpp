@@ -53,7 +53,7 @@ std::vector<float> Grey(int n) {
   for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = 0.5f * static_cast<float>(i) - 2.0f;
   return v;
 }
-std::vector<std::uint8_t> Labels(int n) {
+std::vector<std::uint8_t> Saved_Set_Labels(int n) {
   std::vector<std::uint8_t> v(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 3 == 0 ? 0x40 : i);
   return v;
@@ -76,7 +76,7 @@ class Saved_Set : public ::testing::Test, protected pipetest::Pipeline_World {
   void Save(const std::string& to, int x, int y, int z, bool grey, bool labels) {
     const int n = x * y * z;
     const std::vector<float> g = Grey(n);
-    const std::vector<std::uint8_t> t = Labels(n);
+    const std::vector<std::uint8_t> t = Saved_Set_Labels(n);
     Data_Volume v{{x, y, z, 1}, {1.0f, 2.0f, 3.0f}, {0.5f, 0.5f, 0.5f}, {1, 0, 0}, {0, 1, 0},
                   grey ? g.data() : nullptr, labels ? t.data() : nullptr};
     ASSERT_EQ(Data_Write_Volume(to.c_str(), &v), int(grey) + int(labels));
@@ -113,12 +113,12 @@ TEST_F(Saved_Set, WrittenSetIsLoadedBackIntoHostCopiesAndDevice) {
             (std::vector<std::uint16_t>{3, 2, 2, 3, 2, 2}));
   EXPECT_EQ(Gpu_World::Buffer<float>(group, USER_CUDA_CAR_ORG, 6),
             (std::vector<float>{1.0f, 2.0f, 3.0f, 0.5f, 0.5f, 0.5f}));
-  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(group, USER_CUDA_CAR_TAG, 12), Labels(12));
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(group, USER_CUDA_CAR_TAG, 12), Saved_Set_Labels(12));
   EXPECT_EQ(Gpu_World::Buffer<float>(group, USER_CUDA_CAR_GLI, 12), Grey(12));
   // On to the device, with no original data to reslice.
   EXPECT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{3, 2, 2}));
   EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, 12), Grey(12));
-  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 12), Labels(12));
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, 12), Saved_Set_Labels(12));
   EXPECT_EQ(org_data, nullptr);
 }
 

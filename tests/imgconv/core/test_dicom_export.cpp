@@ -16,9 +16,11 @@
 #include "imgconv/core/convert_config.h"
 #include "tests/testkit/samples.h"
 
-using namespace export_test;
+// Named, so that the using directive stays in this file when the
+// folder's tests are compiled together.
+namespace dicom_export_tests {
 
-namespace {
+using namespace export_test;
 
 class Dicom_Export : public ::testing::Test {
  protected:
@@ -413,4 +415,4 @@ TEST_F(Dicom_Export, RealFileAttributesPassThroughTheExport) {
   }
 }
 
-}  // namespace
+}  // namespace dicom_export_tests

@@ -10,9 +10,11 @@
 #include "imgconv/core/convert_config.h"
 #include "imgconv/core/image_names.h"
 
-using namespace export_test;
+// Named, so that the using directive stays in this file when the
+// folder's tests are compiled together.
+namespace dicom_export_groups_tests {
 
-namespace {
+using namespace export_test;
 
 class Dicom_Groups : public ::testing::Test {
  protected:
@@ -327,4 +329,4 @@ TEST_F(Dicom_Groups, MissingModuleTableFailsTheExport) {
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "DICOM_Module_SC.txt"));
 }
 
-}  // namespace
+}  // namespace dicom_export_groups_tests

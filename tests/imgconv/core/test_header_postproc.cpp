@@ -26,7 +26,7 @@ namespace {
 using record_owner::Record;
 
 // A 4 x 4 single-slice stream record, as a reader would leave it.
-Record New_Record() {
+Record Header_Postproc_New_Record() {
   Record r(Kest_Image_Header_New(nullptr));
   EXPECT_NE(r, nullptr);
   r->res_x = 4;
@@ -39,7 +39,7 @@ Record New_Record() {
 // A file record named folder/name + ext of `size` bytes.
 Record File_Record(const testkit::Temp_Dir& dir, const std::string& name, const std::string& ext,
                    size_t size) {
-  Record r = New_Record();
+  Record r = Header_Postproc_New_Record();
   const std::string path = dir.write(name + ext, std::string(size, 'x'));
   r->source = Image_Source_File;
   r->path = strdup(dir.dir().c_str());
@@ -52,7 +52,7 @@ Record File_Record(const testkit::Temp_Dir& dir, const std::string& name, const 
 }
 
 TEST(Header_PostProc, BasicDefaults) {
-  Record r = New_Record();
+  Record r = Header_Postproc_New_Record();
   r->res_z = 0;
   r->res_t = 0;
   r->g3.patient_ID = strdup("  P 7  ");
@@ -63,11 +63,11 @@ TEST(Header_PostProc, BasicDefaults) {
   EXPECT_STREQ(r->g3.patient_ID, "P 7");
   EXPECT_EQ(r->g2.pix_units, nullptr);
 
-  Record ct = New_Record();
+  Record ct = Header_Postproc_New_Record();
   ct->modality = 0x4354;
   ASSERT_EQ(Image_Header_PostProc(nullptr, ct.get()), 1);
   EXPECT_STREQ(ct->g2.pix_units, "HU");
-  Record kept = New_Record();
+  Record kept = Header_Postproc_New_Record();
   kept->modality = 0x4354;
   kept->g2.pix_units = strdup("MU");
   ASSERT_EQ(Image_Header_PostProc(nullptr, kept.get()), 1);
@@ -144,7 +144,7 @@ TEST(Header_PostProc, NemaPrefixOfAStream) {
   std::string data(64, '\0');
   data[4] = 2;   // value 2: pixel offset in KiB
   data[16] = 6;  // value 8: frames
-  Record r = New_Record();
+  Record r = Header_Postproc_New_Record();
   r->format = Image_Format_Id::Nema_1;
   r->header_offset = 64;
   r->input = data.data();
@@ -159,13 +159,13 @@ TEST(Header_PostProc, NemaPrefixOfAStream) {
 }
 
 TEST(Header_PostProc, VendorCorrections) {
-  Record ge = New_Record();
+  Record ge = Header_Postproc_New_Record();
   ge->NEMA_transfert = 0x40;
   ge->flags = Image_Flag_Order_Trusted;
   ASSERT_EQ(Image_Header_PostProc(nullptr, ge.get()), 1);
   EXPECT_EQ(ge->flags & Image_Flag_Order_Trusted, 0u);
 
-  Record libido = New_Record();
+  Record libido = Header_Postproc_New_Record();
   libido->NEMA_transfert = 0x50;
   libido->res_x = 8;
   ASSERT_EQ(Image_Header_PostProc(nullptr, libido.get()), 1);
@@ -173,7 +173,7 @@ TEST(Header_PostProc, VendorCorrections) {
   EXPECT_EQ(libido->res_y, 8);
 
   for (uint32_t flips : {0x100u, 0x300u}) {
-    Record t = New_Record();
+    Record t = Header_Postproc_New_Record();
     t->format = Image_Format_Id::Nema_1;
     t->g4.manufacturer = strdup("TOSHIBA");
     t->image_type = 1;
@@ -182,7 +182,7 @@ TEST(Header_PostProc, VendorCorrections) {
     EXPECT_EQ((t->flags & Image_Flag_Flip_Z) != 0, flips == 0x100u);
   }
 
-  Record nm = New_Record();
+  Record nm = Header_Postproc_New_Record();
   nm->format = Image_Format_Id::Toshiba_Nema_Nm;
   nm->g2.pix_high_bit = 32;
   nm->g2.pix_store = 32;
@@ -190,7 +190,7 @@ TEST(Header_PostProc, VendorCorrections) {
   EXPECT_EQ(nm->g2.pix_type, Image_Data_Float);
   EXPECT_EQ(nm->g2.pix_high_bit, 31);
 
-  Record scout = New_Record();
+  Record scout = Header_Postproc_New_Record();
   scout->format = Image_Format_Id::Spi;
   scout->g4.manufacturer = strdup("SIEMENS");
   scout->g1.orient_row = 3;
@@ -202,7 +202,7 @@ TEST(Header_PostProc, VendorCorrections) {
 }
 
 TEST(Header_PostProc, SingleImageTakesItsPerImageValues) {
-  Record r = New_Record();
+  Record r = Header_Postproc_New_Record();
   r->g1.org_vect = static_cast<Vector_4*>(std::calloc(1, sizeof(Vector_4)));
   r->g1.org_vect[0].set(1, 2, 3);
   r->ima_offset_vect = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
@@ -218,7 +218,7 @@ TEST(Header_PostProc, PositionFromTheTable) {
   for (char config : {char{1}, char{-1}}) {
     const char saved = Config_Z_From_TablePos;
     Config_Z_From_TablePos = config;
-    Record r = New_Record();
+    Record r = Header_Postproc_New_Record();
     r->image_type = 1;
     r->g3.patient_entry = 16;
     r->g4.table_pos = 42.0f;
@@ -231,7 +231,7 @@ TEST(Header_PostProc, PositionFromTheTable) {
 }
 
 TEST(Header_PostProc, SpacingsAndExtents) {
-  Record r = New_Record();
+  Record r = Header_Postproc_New_Record();
   r->res_x = 512;
   r->res_y = 512;
   r->g4.recon_diameter = 250.0f;
@@ -242,7 +242,7 @@ TEST(Header_PostProc, SpacingsAndExtents) {
   EXPECT_FLOAT_EQ(r->g1.fov.x, 250.0f);
 
   for (uint16_t flip : {uint16_t{0}, uint16_t{1}}) {
-    Record n = New_Record();
+    Record n = Header_Postproc_New_Record();
     n->g1.dim.x = -0.5f;
     n->g1.orient_h.set(1, 0, 0);
     n->g1.orient_v.set(0, 1, 0);
@@ -254,7 +254,7 @@ TEST(Header_PostProc, SpacingsAndExtents) {
 }
 
 TEST(Header_PostProc, BitDepths) {
-  Record big = New_Record();
+  Record big = Header_Postproc_New_Record();
   big->res_x = 512;
   big->res_y = 512;
   big->pixel_offset = 100;
@@ -264,7 +264,7 @@ TEST(Header_PostProc, BitDepths) {
   EXPECT_EQ(big->g2.pix_size, 32);
   EXPECT_EQ(big->g2.pix_high_bit, 31);
 
-  Record twelve = New_Record();
+  Record twelve = Header_Postproc_New_Record();
   twelve->g2.pix_size = 12;
   twelve->g2.pix_store = 8;
   ASSERT_EQ(Image_Header_PostProc(nullptr, twelve.get()), 1);
@@ -272,21 +272,21 @@ TEST(Header_PostProc, BitDepths) {
   EXPECT_EQ(twelve->g2.pix_high_bit, 11);
 
   // Pixel offset past the end of the file: no unsigned underflow, 8 bits.
-  Record past = New_Record();
+  Record past = Header_Postproc_New_Record();
   past->pixel_offset = 1000;
   past->file_size = 10;
   ASSERT_EQ(Image_Header_PostProc(nullptr, past.get()), 1);
   EXPECT_EQ(past->g2.pix_store, 8);
 
   // 65535 x 65535 x 65535 x 65535 voxels would overflow 32 bits.
-  Record huge = New_Record();
+  Record huge = Header_Postproc_New_Record();
   huge->res_x = huge->res_y = huge->res_z = huge->res_t = 65535;
   huge->file_size = 0xFFFFFFFFu;
   ASSERT_EQ(Image_Header_PostProc(nullptr, huge.get()), 1);
   EXPECT_EQ(huge->g2.pix_store, 8);
 
   testkit::Capture_Sink sink;
-  Record high = New_Record();
+  Record high = Header_Postproc_New_Record();
   high->g2.pix_store = 8;
   high->g2.pix_size = 8;
   high->g2.pix_high_bit = 9;
@@ -296,7 +296,7 @@ TEST(Header_PostProc, BitDepths) {
 }
 
 TEST(Header_PostProc, NuclearMedicine) {
-  Record r = New_Record();
+  Record r = Header_Postproc_New_Record();
   r->modality = 0x4E4D;
   r->res_t = 3;
   r->res_z = 2;
@@ -310,7 +310,7 @@ TEST(Header_PostProc, NuclearMedicine) {
   ASSERT_NE(r->g4.nm.nb_frame_in_phases, nullptr);
   EXPECT_EQ(r->g4.nm.nb_frame_in_phases[1], 3);
 
-  Record tomo = New_Record();
+  Record tomo = Header_Postproc_New_Record();
   tomo->modality = 0x4E4D;
   tomo->res_z = 4;
   ASSERT_EQ(Image_Header_PostProc(nullptr, tomo.get()), 1);
@@ -319,7 +319,7 @@ TEST(Header_PostProc, NuclearMedicine) {
 }
 
 TEST(Header_PostProc, FrameDurationsStayInsideTheFrameTimes) {
-  Record r = New_Record();
+  Record r = Header_Postproc_New_Record();
   r->modality = 0x4E4D;
   r->res_t = 4;
   r->g4.nm.image_type_3 = strdup("DYNAMIC");
@@ -333,7 +333,7 @@ TEST(Header_PostProc, FrameDurationsStayInsideTheFrameTimes) {
   EXPECT_EQ(r->g4.nm.frame_duration[1], 0);
   EXPECT_EQ(r->g4.nm.frame_duration[2], 0);
 
-  Record one = New_Record();
+  Record one = Header_Postproc_New_Record();
   one->modality = 0x4E4D;
   one->g4.nm.image_type_3 = strdup("STATIC");
   one->g4.nm.nb_phases = 2;
@@ -367,7 +367,7 @@ TEST(Header_PostProc, FrameDurationsOfDamagedTimesAreHeld) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
-    Record r = New_Record();
+    Record r = Header_Postproc_New_Record();
     r->modality = 0x4E4D;
     r->res_t = k.res_t;
     r->g4.nm.image_type_3 = strdup("DYNAMIC");
@@ -387,7 +387,7 @@ TEST(Header_PostProc, FrameDurationsOfDamagedTimesAreHeld) {
 
 TEST(Header_PostProc, HookDecides) {
   User_Header_PostProc = [](Message_Owner, Kest_Image* r) { return r->res_x == 4 ? 7 : 0; };
-  Record r = New_Record();
+  Record r = Header_Postproc_New_Record();
   EXPECT_EQ(Image_Header_PostProc(nullptr, r.get()), 7);
   User_Header_PostProc = nullptr;
 }

@@ -154,7 +154,7 @@ TEST(Orientation, PositionAlongNormal) {
   EXPECT_EQ(Image_Org_2_Pos_d(nullptr, &n), 0.0f);
 }
 
-Record Axial(uint16_t res_x, uint16_t res_y, float dx, float dy) {
+Record Orientation_Axial(uint16_t res_x, uint16_t res_y, float dx, float dy) {
   Record r = New_Record();
   r->res_x = res_x;
   r->res_y = res_y;
@@ -167,7 +167,7 @@ Record Axial(uint16_t res_x, uint16_t res_y, float dx, float dy) {
 }
 
 TEST(Orientation, FlipsNegateOriginAndDirections) {
-  Record r = Axial(4, 4, 1, 1);
+  Record r = Orientation_Axial(4, 4, 1, 1);
   r->g1.org.set(1, 2, 3);
   r->g1.flip = 1;
   r->flags = Image_Flag_Flip_Z;
@@ -180,7 +180,7 @@ TEST(Orientation, FlipsNegateOriginAndDirections) {
 
 TEST(Orientation, CentreOfTheRow) {
   for (auto [res, shift] : {std::pair<uint16_t, float>{512, 127.75f}, {511, 127.25f}}) {
-    Record r = Axial(res, 8, 0.5f, 1.0f);
+    Record r = Orientation_Axial(res, 8, 0.5f, 1.0f);
     r->flags = SLICE_ORG_CENTER_HORIZ;
     EXPECT_EQ(Kest_Image_Header_Orient(nullptr, r.get()), 1);
     Expect_Vec(r->g1.org, -shift, 0, 0, "centre of row");
@@ -188,7 +188,7 @@ TEST(Orientation, CentreOfTheRow) {
 }
 
 TEST(Orientation, BottomMovesPerImagePositionsByTheRowShiftOnly) {
-  Record r = Axial(4, 8, 1.0f, 0.5f);
+  Record r = Orientation_Axial(4, 8, 1.0f, 0.5f);
   r->res_z = 10;
   r->g1.dim.z = 2.0f;
   r->g1.org_vect = static_cast<Vector_4*>(std::calloc(10, sizeof(Vector_4)));
@@ -202,7 +202,7 @@ TEST(Orientation, UnsetSpacingLeavesOriginAndTracesNothing) {
   testkit::Capture_Sink sink;
   const int8_t trace = Flag_Trace;
   Flag_Trace = 19;
-  Record r = Axial(512, 512, Kest_Unset, 1.0f);
+  Record r = Orientation_Axial(512, 512, Kest_Unset, 1.0f);
   r->g1.org.set(5, 6, 7);
   r->flags = SLICE_ORG_CENTER_HORIZ | SLICE_ORG_RIGHT;
   EXPECT_EQ(Kest_Image_Header_Orient(nullptr, r.get()), 1);
@@ -213,7 +213,7 @@ TEST(Orientation, UnsetSpacingLeavesOriginAndTracesNothing) {
 }
 
 TEST(Orientation, MatrixMapsVoxelsToPatient) {
-  Record r = Axial(4, 4, 0.5f, 0.25f);
+  Record r = Orientation_Axial(4, 4, 0.5f, 0.25f);
   r->g1.orient_h.set(0, 1, 0);
   r->g1.orient_v.set(0, 0, -1);
   r->g1.dim.z = 3.0f;
@@ -242,13 +242,13 @@ TEST(Orientation, ClassifiesUntypedCtAndMr) {
       {0x4354, {0, 1, 0}, 1},      {0x4D52, {0, 1, 0}, 1},     {0x4354, {0, 0.7f, 0.7f}, 8},
   };
   for (const Class_Case& k : cases) {
-    Record r = Axial(4, 4, 1, 1);
+    Record r = Orientation_Axial(4, 4, 1, 1);
     r->modality = k.modality;
     r->g1.orient_v.set(k.v[0], k.v[1], k.v[2]);
     EXPECT_EQ(Kest_Image_Header_Orient(nullptr, r.get()), 1);
     EXPECT_EQ(r->image_type, k.expected) << std::hex << k.modality;
   }
-  Record sagittal = Axial(4, 4, 1, 1);
+  Record sagittal = Orientation_Axial(4, 4, 1, 1);
   sagittal->modality = 0x4354;
   sagittal->g1.orient_h.set(0, 1, 0);
   sagittal->g1.orient_v.set(0, 0, -1);

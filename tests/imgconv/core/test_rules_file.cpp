@@ -15,23 +15,23 @@
 namespace {
 
 // A message without its colour and font bytes.
-std::string Plain(const std::string& text) {
+std::string Rules_File_Plain(const std::string& text) {
   std::string out;
   for (unsigned char c : text)
     if (c > 6 && c < 0xF0) out += static_cast<char>(c);
   return out;
 }
 
-bool Has(const testkit::Capture_Sink& sink, int level, const std::string& fragment) {
+bool Rules_File_Has(const testkit::Capture_Sink& sink, int level, const std::string& fragment) {
   for (const testkit::Message& m : sink.messages())
-    if (m.level == level && Plain(m.text).find(fragment) != std::string::npos) return true;
+    if (m.level == level && Rules_File_Plain(m.text).find(fragment) != std::string::npos) return true;
   return false;
 }
 
-int Count(const testkit::Capture_Sink& sink, int level, const std::string& fragment) {
+int Rules_File_Count(const testkit::Capture_Sink& sink, int level, const std::string& fragment) {
   int n = 0;
   for (const testkit::Message& m : sink.messages())
-    if (m.level == level && Plain(m.text).find(fragment) != std::string::npos) ++n;
+    if (m.level == level && Rules_File_Plain(m.text).find(fragment) != std::string::npos) ++n;
   return n;
 }
 
@@ -117,8 +117,8 @@ TEST_F(Rules_File, Fixture_Parses_To_Its_Tree_And_Version) {
   ASSERT_EQ(Nb_Rules, 2);
 
   // "if (A==B) {" is stored as the rule line and a "{" line of the same number.
-  EXPECT_TRUE(Has(sink, 12, "[4] if (MODALITY == \"CT\")"));
-  EXPECT_TRUE(Has(sink, 12, "[4] {"));
+  EXPECT_TRUE(Rules_File_Has(sink, 12, "[4] if (MODALITY == \"CT\")"));
+  EXPECT_TRUE(Rules_File_Has(sink, 12, "[4] {"));
 
   const Rule* r0 = Rules[0];
   EXPECT_EQ(Cond_Str(r0->cond), "[MODALITY == \"CT\"]");
@@ -177,7 +177,7 @@ TEST_F(Rules_File, Malformed_Files_Stop_With_A_Warning_At_Their_Line) {
     Read(c.text);
     EXPECT_EQ(Nb_Rules, c.nb_rules) << c.text;
     EXPECT_EQ(Rule_Error_Line, c.error_line) << c.text;
-    EXPECT_TRUE(Has(sink, Flag_Error_Warning, c.warning)) << c.text;
+    EXPECT_TRUE(Rules_File_Has(sink, Flag_Error_Warning, c.warning)) << c.text;
   }
 }
 
@@ -192,7 +192,7 @@ TEST_F(Rules_File, Long_Lines_Continue_As_Numbered_Lines) {
   EXPECT_EQ(Rules[0]->actions[0]->line, 2);
   EXPECT_EQ(std::string(Rules[0]->actions[0]->arg[0]).size(), 255u - 7u);
   EXPECT_EQ(Rule_Error_Line, 3);
-  EXPECT_TRUE(Has(sink, Flag_Error_Warning, "Rules file line 3: Expecting \"if\" line but got " + std::string(45, 'x')));
+  EXPECT_TRUE(Rules_File_Has(sink, Flag_Error_Warning, "Rules file line 3: Expecting \"if\" line but got " + std::string(45, 'x')));
 }
 
 TEST_F(Rules_File, Blocks_Braces_And_Comments) {
@@ -227,17 +227,17 @@ TEST_F(Rules_File, Listing_Prints_Comments_Rules_And_The_Error_Banner) {
     Kest_Rules_Stool(nullptr, Level_Report);
     const auto msgs = sink.messages();
     ASSERT_EQ(msgs.size(), 4u);
-    EXPECT_EQ(Plain(msgs[0].text), "1  \t; only comments");
-    EXPECT_EQ(Plain(msgs[1].text), "2  \t ");
-    EXPECT_EQ(Plain(msgs[2].text), "3  \tVERSION = 3");
-    EXPECT_EQ(Plain(msgs[3].text), "4  \t# end");
+    EXPECT_EQ(Rules_File_Plain(msgs[0].text), "1  \t; only comments");
+    EXPECT_EQ(Rules_File_Plain(msgs[1].text), "2  \t ");
+    EXPECT_EQ(Rules_File_Plain(msgs[2].text), "3  \tVERSION = 3");
+    EXPECT_EQ(Rules_File_Plain(msgs[3].text), "4  \t# end");
   }
   testkit::Capture_Sink sink;
   Read("# lead\nif (A==1) {\n  B = 2\n  ERROR \"no\"\n}\nREPORT x\n");
   sink.clear();
   Kest_Rules_Stool(nullptr, Level_Report);
   std::vector<std::string> lines;
-  for (const auto& m : sink.messages()) lines.push_back(Plain(m.text));
+  for (const auto& m : sink.messages()) lines.push_back(Rules_File_Plain(m.text));
   const std::vector<std::string> expected = {
       "1  \t# lead",
       "2  \tif (A == 1)",
@@ -265,11 +265,11 @@ TEST_F(Rules_File, Listing_Walks_Large_Blocks_And_Deep_Nesting_Whole) {
   EXPECT_EQ(Rules[0]->nb_actions, 200);
   sink.clear();
   Kest_Rules_Stool(nullptr, Level_Report);
-  EXPECT_EQ(Count(sink, Level_Report, "REPORT "), 201);
-  EXPECT_TRUE(Has(sink, Level_Report, "\tREPORT 199"));
+  EXPECT_EQ(Rules_File_Count(sink, Level_Report, "REPORT "), 201);
+  EXPECT_TRUE(Rules_File_Has(sink, Level_Report, "\tREPORT 199"));
   // Line number, tab, at most 71 tabs of indent, tab.
-  EXPECT_TRUE(Has(sink, Level_Report, std::string(73, '\t') + "REPORT deep"));
-  EXPECT_FALSE(Has(sink, Level_Report, std::string(74, '\t')));
+  EXPECT_TRUE(Rules_File_Has(sink, Level_Report, std::string(73, '\t') + "REPORT deep"));
+  EXPECT_FALSE(Rules_File_Has(sink, Level_Report, std::string(74, '\t')));
 }
 
 TEST_F(Rules_File, Nesting_Beyond_The_Limit_Is_A_Parsing_Error) {
@@ -280,7 +280,7 @@ TEST_F(Rules_File, Nesting_Beyond_The_Limit_Is_A_Parsing_Error) {
   Read(text);
   EXPECT_EQ(Nb_Rules, 0);
   EXPECT_NE(Rule_Error_Line, Rule_Error_None);
-  EXPECT_TRUE(Has(sink, Flag_Error_Warning, "Parsing error"));
+  EXPECT_TRUE(Rules_File_Has(sink, Flag_Error_Warning, "Parsing error"));
 }
 
 TEST_F(Rules_File, A_File_That_Does_Not_Open_Keeps_The_Rules_In_Force) {
@@ -290,7 +290,7 @@ TEST_F(Rules_File, A_File_That_Does_Not_Open_Keeps_The_Rules_In_Force) {
   ASSERT_NE(Kest_Rules_Setup(nullptr, (dir_.dir() + "missing.txt").c_str()), nullptr);
   EXPECT_FLOAT_EQ(Kest_Rules_Read(nullptr), 0.0f);
   EXPECT_EQ(Nb_Rules, 1);
-  EXPECT_TRUE(Has(sink, Level_Report, "Unable to open rules file: " + dir_.dir() + "missing.txt"));
+  EXPECT_TRUE(Rules_File_Has(sink, Level_Report, "Unable to open rules file: " + dir_.dir() + "missing.txt"));
   // Setup: NULL answers the path, "" clears it.
   EXPECT_STREQ(Kest_Rules_Setup(nullptr, nullptr), (dir_.dir() + "missing.txt").c_str());
   EXPECT_EQ(Kest_Rules_Setup(nullptr, ""), nullptr);

@@ -19,31 +19,31 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Codec_Gzip_Bytes = std::vector<uint8_t>;
 
 struct Inflated {
   bool ok;
-  Bytes data;
+  Codec_Gzip_Bytes data;
 };
 
-Inflated Member(const Bytes& in) {
+Inflated Member(const Codec_Gzip_Bytes& in) {
   int32_t n = 0;
   uint8_t* out = Gzip_Read_Member(in.data(), static_cast<uint32_t>(in.size()), &n);
   if (out == nullptr) return {false, {}};
-  Inflated r{true, Bytes(out, out + n)};
+  Inflated r{true, Codec_Gzip_Bytes(out, out + n)};
   std::free(out);
   return r;
 }
 
-Bytes Read_File(const std::string& path) {
+Codec_Gzip_Bytes Read_File(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return Codec_Gzip_Bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 // 16-bit CT-like rows: smooth values with noise, many repeats.
 Bytes Ct_Like(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
-  Bytes b(n);
+  Codec_Gzip_Bytes b(n);
   uint16_t v = 1000;
   for (std::size_t i = 0; i + 1 < n; i += 2) {
     if ((i / 2) % 512 < 100) {
@@ -58,7 +58,7 @@ Bytes Ct_Like(std::size_t n, unsigned seed) {
 }
 
 // Wraps raw DEFLATE data into a member: header fields as `flags` asks.
-Bytes Wrap(const Bytes& deflate, const Bytes& original, uint8_t flags) {
+Bytes Wrap(const Codec_Gzip_Bytes& deflate, const Codec_Gzip_Bytes& original, uint8_t flags) {
   testkit::Byte_Writer w;
   w.u8(31).u8(139).u8(8).u8(flags).u32(0).u8(0).u8(3);
   if (flags & 0x04) w.u16(5).text("extra");
@@ -72,13 +72,13 @@ Bytes Wrap(const Bytes& deflate, const Bytes& original, uint8_t flags) {
 
 TEST(CodecGzip, ToolMembersWithStoredNameInflate) {
   testkit::Temp_Dir dir;
-  Bytes original = Ct_Like(300000, 1);
+  Codec_Gzip_Bytes original = Ct_Like(300000, 1);
   // Runs that repeat with every short period, each long enough for several
   // longest matches, so the copies of overlapping matches are all taken.
   std::mt19937 rng(3);
   for (unsigned period = 1; period <= 17; ++period)
     for (unsigned run = 0; run < 3; ++run) {
-      Bytes pattern(period);
+      Codec_Gzip_Bytes pattern(period);
       for (auto& b : pattern) b = static_cast<uint8_t>(rng());
       for (std::size_t k = 0; k < 700 + 37 * run; ++k) original.push_back(pattern[k % period]);
       original.push_back(static_cast<uint8_t>(rng()));
@@ -88,7 +88,7 @@ TEST(CodecGzip, ToolMembersWithStoredNameInflate) {
   for (const char* level : {"-1", "-6", "-9"}) {
     const std::string cmd = std::string("gzip -N -k -f ") + level + " '" + path + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const Bytes member = Read_File(path + ".gz");
+    const Codec_Gzip_Bytes member = Read_File(path + ".gz");
     ASSERT_TRUE(member.size() > 10 && (member[3] & 0x08)) << "the tool stores the name";
     const Inflated r = Member(member);
     ASSERT_TRUE(r.ok) << level;
@@ -97,9 +97,9 @@ TEST(CodecGzip, ToolMembersWithStoredNameInflate) {
 }
 
 TEST(CodecGzip, OptionalHeaderFieldsAndBlockKinds) {
-  const Bytes hello = {'h', 'e', 'l', 'l', 'o'};
+  const Codec_Gzip_Bytes hello = {'h', 'e', 'l', 'l', 'o'};
   // A stored block of 5 bytes, final.
-  const Bytes stored = {0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'};
+  const Codec_Gzip_Bytes stored = {0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'};
   for (uint8_t flags : {0x00, 0x02, 0x04, 0x08, 0x10, 0x1E}) {
     const Inflated r = Member(Wrap(stored, hello, flags));
     ASSERT_TRUE(r.ok) << int(flags);
@@ -127,28 +127,28 @@ TEST(CodecGzip, OptionalHeaderFieldsAndBlockKinds) {
 
 TEST(CodecGzip, DamagedMembersAreRefused) {
   testkit::Temp_Dir dir;
-  const Bytes original = Ct_Like(100000, 2);
+  const Codec_Gzip_Bytes original = Ct_Like(100000, 2);
   const std::string path =
       dir.write("d.raw", std::string(reinterpret_cast<const char*>(original.data()), original.size()));
   ASSERT_EQ(std::system(("gzip -N -k -f '" + path + "'").c_str()), 0);
-  const Bytes good = Read_File(path + ".gz");
+  const Codec_Gzip_Bytes good = Read_File(path + ".gz");
   testkit::Capture_Sink sink;
 
-  Bytes cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+  Codec_Gzip_Bytes cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
   EXPECT_FALSE(Member(cut).ok);
   EXPECT_TRUE(sink.contains(Level_Warning, "GZIP: Premature end of file."));
 
-  Bytes bad_crc = good;
+  Codec_Gzip_Bytes bad_crc = good;
   bad_crc[bad_crc.size() - 8] ^= 1;
   EXPECT_FALSE(Member(bad_crc).ok);
   EXPECT_TRUE(sink.contains(Level_Warning, "CRC"));
 
-  Bytes not_gzip = good;
+  Codec_Gzip_Bytes not_gzip = good;
   not_gzip[0] = 30;
   EXPECT_FALSE(Member(not_gzip).ok);
   EXPECT_TRUE(sink.contains(Level_Warning, "Input not in gzip format."));
 
-  Bytes method = good;
+  Codec_Gzip_Bytes method = good;
   method[2] = 7;
   EXPECT_FALSE(Member(method).ok);
   EXPECT_TRUE(sink.contains(Level_Warning, "Unrecognized compression method."));
@@ -166,7 +166,7 @@ TEST(CodecGzip, DamagedMembersAreRefused) {
   // Every prefix and a sweep of single-bit flips end cleanly.
   for (std::size_t k = 0; k < good.size(); k += 97) std::free(Gzip_Read_Member(good.data(), static_cast<uint32_t>(k), &n));
   for (std::size_t k = 10; k < good.size(); k += 13) {
-    Bytes flip = good;
+    Codec_Gzip_Bytes flip = good;
     flip[k] ^= static_cast<uint8_t>(1u << (k % 8));
     std::free(Gzip_Read_Member(flip.data(), static_cast<uint32_t>(flip.size()), &n));
   }
@@ -180,7 +180,7 @@ TEST(CodecGzip, Crc32FoldingMatchesTheTable) {
   EXPECT_EQ(Gzip_Crc32(0, reinterpret_cast<const uint8_t*>(check), 9), 0xCBF43926u);
   EXPECT_EQ(Gzip_Crc32_Table(0, reinterpret_cast<const uint8_t*>(check), 9), 0xCBF43926u);
   std::mt19937 rng(7);
-  Bytes data(4096 + 16);
+  Codec_Gzip_Bytes data(4096 + 16);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
   for (std::size_t length : {0u, 15u, 63u, 64u, 65u, 79u, 80u, 127u, 128u, 129u, 191u, 255u, 256u, 257u, 383u, 511u,
                              512u, 767u, 1000u, 4096u})
@@ -247,13 +247,13 @@ class Block_Writer {
   }
   void Symbol(int s) { Put_Msb(lit_code_[s], lit_[s]); }
   void Raw_Distance_Code(uint32_t code) { Put_Msb(dist_code_[code], dist_[code]); }
-  Bytes Finish() {
+  Codec_Gzip_Bytes Finish() {
     Symbol(256);
-    Bytes b = bytes_;
+    Codec_Gzip_Bytes b = bytes_;
     if (nbits_) b.push_back(static_cast<uint8_t>(acc_));
     return b;
   }
-  const Bytes& plain() const { return plain_; }
+  const Codec_Gzip_Bytes& plain() const { return plain_; }
 
   static uint32_t Length_Base(int l) {
     if (l == 28) return 258;
@@ -302,22 +302,22 @@ class Block_Writer {
   }
   Code_Lengths lit_, dist_;
   std::vector<uint32_t> lit_code_, dist_code_;
-  Bytes bytes_;
-  Bytes plain_;
+  Codec_Gzip_Bytes bytes_;
+  Codec_Gzip_Bytes plain_;
   uint32_t acc_ = 0;
   int nbits_ = 0;
 };
 
 struct Raw_Result {
   bool done;
-  Bytes data;
+  Codec_Gzip_Bytes data;
 };
 
-Raw_Result Inflate_Raw(const Bytes& in) {
+Raw_Result Inflate_Raw(const Codec_Gzip_Bytes& in) {
   int32_t n = 0;
   int status = 0;
   uint8_t* out = Gzip_Inflate(in.data(), static_cast<uint32_t>(in.size()), &n, &status);
-  Raw_Result r{status == Gzip_Inflate_Done, out ? Bytes(out, out + n) : Bytes{}};
+  Raw_Result r{status == Gzip_Inflate_Done, out ? Codec_Gzip_Bytes(out, out + n) : Codec_Gzip_Bytes{}};
   std::free(out);
   return r;
 }
@@ -338,7 +338,7 @@ TEST(CodecGzip, MatchCopiesAndStreamEndsDecodeExactly) {
       w.Match(l, d);
       w.Literal(static_cast<uint8_t>(rng()));  // a seam the next copy must not have spoiled
     }
-  const Bytes stream = w.Finish();
+  const Codec_Gzip_Bytes stream = w.Finish();
   const Raw_Result all = Inflate_Raw(stream);
   ASSERT_TRUE(all.done);
   EXPECT_EQ(all.data, w.plain());
@@ -366,7 +366,7 @@ TEST(CodecGzip, MatchCopiesAndStreamEndsDecodeExactly) {
 // (the trailer keeps the original's CRC) is refused.
 TEST(CodecGzip, CheckCoversEveryPieceOfALongMember) {
   std::mt19937 rng(5);
-  Bytes stream, plain;
+  Codec_Gzip_Bytes stream, plain;
   for (int block = 0; block < 5; ++block) {
     constexpr uint32_t Len = 60000;
     const uint8_t header[] = {0x00, Len & 0xFF, Len >> 8, static_cast<uint8_t>(~Len & 0xFF),
@@ -381,11 +381,11 @@ TEST(CodecGzip, CheckCoversEveryPieceOfALongMember) {
     const auto back = static_cast<uint32_t>(std::min<std::size_t>(w.plain().size(), 2000));
     w.Match(3 + static_cast<uint32_t>(rng() % 8), 1 + static_cast<uint32_t>(rng() % back));
   }
-  const Bytes last = w.Finish();
+  const Codec_Gzip_Bytes last = w.Finish();
   stream.insert(stream.end(), last.begin(), last.end());
   plain.insert(plain.end(), w.plain().begin(), w.plain().end());
   ASSERT_GT(plain.size(), 500000u);
-  const Bytes member = Wrap(stream, plain, 0);
+  const Codec_Gzip_Bytes member = Wrap(stream, plain, 0);
   const Inflated good = Member(member);
   ASSERT_TRUE(good.ok);
   EXPECT_EQ(good.data, plain);
@@ -395,7 +395,7 @@ TEST(CodecGzip, CheckCoversEveryPieceOfALongMember) {
   for (std::size_t at : {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, std::size_t{131071},
                          std::size_t{200000}, std::size_t{299999}}) {
     testkit::Capture_Sink sink;
-    Bytes changed = member;
+    Codec_Gzip_Bytes changed = member;
     changed[10 + at + 5 * (at / 60000 + 1)] ^= 0x40;
     EXPECT_FALSE(Member(changed).ok) << at;
     EXPECT_TRUE(sink.contains(Level_Warning, "GZIP: CRC error, the data are corrupt.")) << at;
@@ -465,10 +465,10 @@ TEST(CodecGzip, CorruptCodesInTheBulkOfAStreamAreRefused) {
     testkit::Capture_Sink sink;
     Block_Writer w;
     for (int k = 0; k < 4000; ++k) w.Literal(static_cast<uint8_t>(rng()));
-    const Bytes good = w.plain();
+    const Codec_Gzip_Bytes good = w.plain();
     w.Symbol(c.symbol);
     if (c.distance_code >= 0) w.Raw_Distance_Code(static_cast<uint32_t>(c.distance_code));
-    Bytes stream = w.Finish();
+    Codec_Gzip_Bytes stream = w.Finish();
     for (int k = 0; k < 64; ++k) stream.push_back(0xFF);  // the bulk loop's margin
     const Raw_Result r = Inflate_Raw(stream);
     EXPECT_FALSE(r.done) << c.what;

@@ -17,20 +17,20 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Codec_Jpeg_Markers_Bytes = std::vector<uint8_t>;
 
 struct Analysed {
   uint8_t kind;
   Kest_Image image;
 };
 
-Analysed Analyse(const Bytes& b) {
+Analysed Analyse(const Codec_Jpeg_Markers_Bytes& b) {
   Analysed a{0, Kest_Image{}};
   a.kind = JPEG_Analyse_Header(b.data(), static_cast<uint32_t>(b.size()), &a.image);
   return a;
 }
 
-Bytes Lossless(int precision, int components) {
+Codec_Jpeg_Markers_Bytes Lossless(int precision, int components) {
   testkit::Ljpeg_Params p;
   p.precision = precision;
   p.components = components;
@@ -39,8 +39,8 @@ Bytes Lossless(int precision, int components) {
 }
 
 // Inserts a segment right after SOI.
-Bytes With_Segment(Bytes b, uint16_t marker, const Bytes& body) {
-  Bytes seg = {static_cast<uint8_t>(marker >> 8), static_cast<uint8_t>(marker),
+Bytes With_Segment(Codec_Jpeg_Markers_Bytes b, uint16_t marker, const Codec_Jpeg_Markers_Bytes& body) {
+  Codec_Jpeg_Markers_Bytes seg = {static_cast<uint8_t>(marker >> 8), static_cast<uint8_t>(marker),
                static_cast<uint8_t>((body.size() + 2) >> 8), static_cast<uint8_t>(body.size() + 2)};
   seg.insert(seg.end(), body.begin(), body.end());
   b.insert(b.begin() + 2, seg.begin(), seg.end());
@@ -64,9 +64,9 @@ TEST(CodecJpegMarkers, CommentsAppsAndMissingMarkers) {
   testkit::Capture_Sink sink;
   // A 300-byte comment keeps 128 characters; an APP segment holding 0xFF
   // bytes is passed over by its length.
-  const Bytes comment(300, 'c');
-  Bytes app(20, 0xFF);
-  Bytes s = With_Segment(With_Segment(Lossless(8, 1), 0xFFFE, comment), 0xFFE1, app);
+  const Codec_Jpeg_Markers_Bytes comment(300, 'c');
+  Codec_Jpeg_Markers_Bytes app(20, 0xFF);
+  Codec_Jpeg_Markers_Bytes s = With_Segment(With_Segment(Lossless(8, 1), 0xFFFE, comment), 0xFFE1, app);
   Analysed a = Analyse(s);
   EXPECT_EQ(a.kind, JPEG_Kind_Lossless);
   ASSERT_NE(a.image.g1.image_comment, nullptr);
@@ -170,7 +170,7 @@ TEST(CodecJpegMarkers, PydicomStreams) {
     sink.clear();
     const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
     ASSERT_TRUE(s.ok);
-    const Bytes stream = testkit::Joined_Fragments(s);
+    const Codec_Jpeg_Markers_Bytes stream = testkit::Joined_Fragments(s);
     Analysed a = Analyse(stream);
     EXPECT_EQ(a.kind, c.kind);
     if (c.kind == JPEG_Kind_J2K) {

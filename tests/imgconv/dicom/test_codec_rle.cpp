@@ -18,7 +18,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Codec_Rle_Bytes = std::vector<uint8_t>;
 
 Kest_Image Record(int columns, int rows, int bits, int samples, int frames) {
   Kest_Image image{};
@@ -34,27 +34,27 @@ Kest_Image Record(int columns, int rows, int bits, int samples, int frames) {
 
 // Hands a copy of `buffer` to the decoder (which takes it) and answers the
 // decoded bytes; empty when it failed.
-Bytes Decode(Kest_Image* image, const Bytes& buffer, const Codec_Frames* frames = nullptr) {
+Bytes Codec_Rle_Decode(Kest_Image* image, const Codec_Rle_Bytes& buffer, const Codec_Frames* frames = nullptr) {
   auto* owned = static_cast<uint8_t*>(std::malloc(buffer.size() ? buffer.size() : 1));
   if (!buffer.empty()) std::memcpy(owned, buffer.data(), buffer.size());
   uint8_t* out = NEMA_Decompress_RLE(nullptr, image, owned, static_cast<uint32_t>(buffer.size()), frames);
   if (out == nullptr) return {};
   const std::size_t n = static_cast<std::size_t>(image->res_x) * image->res_y * image->res_t *
                         (image->g2.pix_store / 8) * image->g2.pix_samples;
-  Bytes r(out, out + n);
+  Codec_Rle_Bytes r(out, out + n);
   Pixel_Free(out);
   return r;
 }
 
 // The gathered form: offset table, then the fragments without item headers.
 Bytes Gathered(const testkit::Pixel_Sample& s) {
-  Bytes all;
+  Codec_Rle_Bytes all;
   for (const auto& f : s.fragments) all.insert(all.end(), f.begin(), f.end());
   return all;
 }
 
 // One single-segment frame: header + segment.
-Bytes Frame(const Bytes& segment) {
+Bytes Frame(const Codec_Rle_Bytes& segment) {
   testkit::Byte_Writer w;
   w.u32(1).u32(64);
   for (int i = 0; i < 14; ++i) w.u32(0);
@@ -78,7 +78,7 @@ TEST(CodecRle, PydicomSamplesMatchTheirNativeTwins) {
     const testkit::Pixel_Sample n = testkit::Read_Pixel_Sample(native_path);
     ASSERT_TRUE(r.ok && n.ok);
     Kest_Image image = Record(r.columns, r.rows, r.bits, r.samples, r.frames);
-    const Bytes pixels = Decode(&image, Gathered(r));
+    const Codec_Rle_Bytes pixels = Codec_Rle_Decode(&image, Gathered(r));
     ASSERT_EQ(pixels.size(), n.native.size());
     EXPECT_EQ(pixels, n.native);
     EXPECT_EQ(image.flags & Image_Flag_Order_Trusted, 0u);
@@ -93,7 +93,7 @@ TEST(CodecRle, PydicomSamplesMatchTheirNativeTwins) {
         at += size.back();
       }
       const Codec_Frames table{static_cast<int>(offset.size()), offset.data(), size.data()};
-      EXPECT_EQ(Decode(&image, Gathered(r), &table), n.native);
+      EXPECT_EQ(Codec_Rle_Decode(&image, Gathered(r), &table), n.native);
     }
   }
 }
@@ -103,7 +103,7 @@ TEST(CodecRle, ColourTwoFramesSixteenBits) {
   const testkit::Pixel_Sample r = testkit::Read_Pixel_Sample(path);
   ASSERT_TRUE(r.ok);
   Kest_Image image = Record(r.columns, r.rows, r.bits, r.samples, r.frames);
-  const Bytes pixels = Decode(&image, Gathered(r));
+  const Codec_Rle_Bytes pixels = Codec_Rle_Decode(&image, Gathered(r));
   ASSERT_EQ(pixels.size(), 100u * 100 * 3 * 2 * 2);
   // pydicom documents the first pixel red (65535, 0, 0) in both frames,
   // the second frame being the inverse of the first elsewhere.
@@ -116,8 +116,8 @@ TEST(CodecRle, ColourTwoFramesSixteenBits) {
 
 TEST(CodecRle, PackBitsControlBytes) {
   struct Case {
-    Bytes segment;
-    Bytes expected;
+    Codec_Rle_Bytes segment;
+    Codec_Rle_Bytes expected;
     const char* why;
   } cases[] = {
       {{0xFE, 0x41}, {0x41, 0x41, 0x41}, "repeat run"},
@@ -127,10 +127,10 @@ TEST(CodecRle, PackBitsControlBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     Kest_Image image = Record(static_cast<int>(c.expected.size()), 1, 8, 1, 1);
-    Bytes buffer = {0, 0, 0, 0};  // an offset table holding 0
-    const Bytes f = Frame(c.segment);
+    Codec_Rle_Bytes buffer = {0, 0, 0, 0};  // an offset table holding 0
+    const Codec_Rle_Bytes f = Frame(c.segment);
     buffer.insert(buffer.end(), f.begin(), f.end());
-    EXPECT_EQ(Decode(&image, buffer), c.expected);
+    EXPECT_EQ(Codec_Rle_Decode(&image, buffer), c.expected);
   }
 }
 
@@ -140,7 +140,7 @@ TEST(CodecRle, PackBitsControlBytes) {
 // meant for are unknown: the pixel read then fails).
 TEST(CodecRle, SegmentsStayInsideTheirOwnBytes) {
   struct Case {
-    Bytes first;  // segment 0 (high bytes); segment 1 is 0A 0B 0C 0D
+    Codec_Rle_Bytes first;  // segment 0 (high bytes); segment 1 is 0A 0B 0C 0D
     std::vector<uint16_t> pixels;
     int level;
     const char* message;
@@ -156,9 +156,9 @@ TEST(CodecRle, SegmentsStayInsideTheirOwnBytes) {
     w.u32(0).u32(2).u32(64).u32(64 + static_cast<uint32_t>(c.first.size()));
     for (int i = 0; i < 13; ++i) w.u32(0);
     w.raw(c.first.data(), c.first.size());
-    const Bytes second = {0x03, 0x0A, 0x0B, 0x0C, 0x0D};
+    const Codec_Rle_Bytes second = {0x03, 0x0A, 0x0B, 0x0C, 0x0D};
     w.raw(second.data(), second.size());
-    const Bytes out = Decode(&image, w.bytes());
+    const Codec_Rle_Bytes out = Codec_Rle_Decode(&image, w.bytes());
     ASSERT_EQ(out.size(), 8u);
     std::vector<uint16_t> pixels(4);
     std::memcpy(pixels.data(), out.data(), 8);
@@ -176,16 +176,16 @@ TEST(CodecRle, MalformedFramesAreRefused) {
     w.u32(0).u32(3).u32(64).u32(66).u32(68);
     for (int i = 0; i < 12; ++i) w.u32(0);
     w.u8(0x01).u8(1).u8(2).u8(0);
-    EXPECT_TRUE(Decode(&image, w.bytes()).empty());
+    EXPECT_TRUE(Codec_Rle_Decode(&image, w.bytes()).empty());
     EXPECT_TRUE(sink.contains(Flag_Error_Error, "number of segment (3) != image depth (2)"));
   }
   // The first 64 lies beyond frame count + 10 values.
   {
     Kest_Image image = Record(4, 1, 8, 1, 1);
-    Bytes buffer(4 * 12, 0);
-    const Bytes f = Frame({0x03, 1, 2, 3, 4});
+    Codec_Rle_Bytes buffer(4 * 12, 0);
+    const Codec_Rle_Bytes f = Frame({0x03, 1, 2, 3, 4});
     buffer.insert(buffer.end(), f.begin(), f.end());
-    EXPECT_TRUE(Decode(&image, buffer).empty());
+    EXPECT_TRUE(Codec_Rle_Decode(&image, buffer).empty());
     EXPECT_TRUE(sink.contains(Flag_Error_Error, "Unable to locate start of file!"));
   }
   // Segment offsets and runs beyond the frame, sub-byte pixels, 16 segments.
@@ -195,23 +195,23 @@ TEST(CodecRle, MalformedFramesAreRefused) {
     w.u32(0).u32(1).u32(64);
     for (int i = 0; i < 14; ++i) w.u32(0);
     w.u8(0x7F).u8(1);  // a literal of 128 bytes with 1 present
-    const Bytes out = Decode(&image, w.bytes());
+    const Codec_Rle_Bytes out = Codec_Rle_Decode(&image, w.bytes());
     ASSERT_EQ(out.size(), 300u);
     EXPECT_EQ(out[0], 1);
   }
   {
     Kest_Image image = Record(8, 8, 1, 1, 1);
-    EXPECT_TRUE(Decode(&image, Bytes(80, 0)).empty());
+    EXPECT_TRUE(Codec_Rle_Decode(&image, Codec_Rle_Bytes(80, 0)).empty());
   }
   {
     Kest_Image image = Record(1, 1, 8, 16, 1);
-    EXPECT_TRUE(Decode(&image, Bytes(200, 0)).empty());
+    EXPECT_TRUE(Codec_Rle_Decode(&image, Codec_Rle_Bytes(200, 0)).empty());
   }
 }
 
 // PackBits of `data` in literal runs only.
-Bytes Literal_Runs(const Bytes& data) {
-  Bytes out;
+Bytes Literal_Runs(const Codec_Rle_Bytes& data) {
+  Codec_Rle_Bytes out;
   for (std::size_t i = 0; i < data.size(); i += 128) {
     const std::size_t n = std::min<std::size_t>(128, data.size() - i);
     out.push_back(static_cast<uint8_t>(n - 1));
@@ -222,16 +222,16 @@ Bytes Literal_Runs(const Bytes& data) {
 }
 
 // A frame: the header with each segment's offset, then the segments.
-Bytes Rle_Frame(const std::vector<Bytes>& segments) {
+Bytes Rle_Frame(const std::vector<Codec_Rle_Bytes>& segments) {
   testkit::Byte_Writer w;
   w.u32(static_cast<uint32_t>(segments.size()));
   uint32_t at = 64;
-  for (const Bytes& s : segments) {
+  for (const Codec_Rle_Bytes& s : segments) {
     w.u32(at);
     at += static_cast<uint32_t>(s.size());
   }
   for (std::size_t i = segments.size(); i < 15; ++i) w.u32(0);
-  for (const Bytes& s : segments) w.raw(s.data(), s.size());
+  for (const Codec_Rle_Bytes& s : segments) w.raw(s.data(), s.size());
   return w.bytes();
 }
 
@@ -255,17 +255,17 @@ TEST(CodecRle, DamagedFramesLeaveNoByteUndefined) {
       plain[f][2 * i + 1] = high[f][i];
     }
   }
-  Bytes cut_high = Literal_Runs(high[0]);
+  Codec_Rle_Bytes cut_high = Literal_Runs(high[0]);
   cut_high.resize(cut_high.size() / 2);
-  Bytes past_end = Rle_Frame({Literal_Runs(high[0]), Literal_Runs(low[0])});
+  Codec_Rle_Bytes past_end = Rle_Frame({Literal_Runs(high[0]), Literal_Runs(low[0])});
   past_end[11] = 0x7F;  // the low bytes' segment starts far past the data
-  const Bytes whole[2] = {Rle_Frame({Literal_Runs(high[0]), Literal_Runs(low[0])}),
+  const Codec_Rle_Bytes whole[2] = {Rle_Frame({Literal_Runs(high[0]), Literal_Runs(low[0])}),
                           Rle_Frame({Literal_Runs(high[1]), Literal_Runs(low[1])})};
-  Bytes ends_early = whole[1];
+  Codec_Rle_Bytes ends_early = whole[1];
   ends_early.resize(ends_early.size() - 1000);
   struct Case {
     const char* name;
-    std::vector<Bytes> frames;
+    std::vector<Codec_Rle_Bytes> frames;
     bool table_of_one;  // a frame table listing the first frame alone
     std::size_t lost;   // bytes that must read 0
   } cases[] = {
@@ -276,16 +276,16 @@ TEST(CodecRle, DamagedFramesLeaveNoByteUndefined) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes buffer(4 * c.frames.size(), 0);  // an offset table of zeros: the frames are searched for
+    Codec_Rle_Bytes buffer(4 * c.frames.size(), 0);  // an offset table of zeros: the frames are searched for
     std::vector<int32_t> offset, size;
-    for (const Bytes& f : c.frames) {
+    for (const Codec_Rle_Bytes& f : c.frames) {
       offset.push_back(static_cast<int32_t>(buffer.size()));
       size.push_back(static_cast<int32_t>(f.size()));
       buffer.insert(buffer.end(), f.begin(), f.end());
     }
     const Codec_Frames table{1, offset.data(), size.data()};
     const int frames = static_cast<int>(c.frames.size());
-    Bytes seen[2];
+    Codec_Rle_Bytes seen[2];
     const uint8_t fills[2] = {0xA5, 0x5A};
     for (int k = 0; k < 2; ++k) {
       // Freed memory full of `fill` where the output lands.
@@ -294,7 +294,7 @@ TEST(CodecRle, DamagedFramesLeaveNoByteUndefined) {
       for (void* p : held) std::memset(p, fills[k], 2 * pixels * frames);
       for (void* p : held) Pixel_Free(p);
       Kest_Image image = Record(w, h, 16, 1, frames);
-      seen[k] = Decode(&image, buffer, c.table_of_one ? &table : nullptr);
+      seen[k] = Codec_Rle_Decode(&image, buffer, c.table_of_one ? &table : nullptr);
       ASSERT_EQ(seen[k].size(), 2 * pixels * frames);
     }
     EXPECT_EQ(seen[0], seen[1]);

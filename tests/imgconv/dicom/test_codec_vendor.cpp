@@ -15,7 +15,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Codec_Vendor_Bytes = std::vector<uint8_t>;
 
 // Bits written most significant first.
 class Bit_Writer {
@@ -28,18 +28,18 @@ class Bit_Writer {
     }
     return *this;
   }
-  Bytes bytes() const { return bytes_; }
+  Codec_Vendor_Bytes bytes() const { return bytes_; }
 
  private:
-  Bytes bytes_;
+  Codec_Vendor_Bytes bytes_;
   int count_ = 0;
 };
 
 // A memory-stream record of `columns` × `rows` whose elements start at 0.
 struct Stream_Record {
-  Bytes stream;
+  Codec_Vendor_Bytes stream;
   Kest_Image image{};
-  Stream_Record(Bytes s, int columns, int rows) : stream(std::move(s)) {
+  Stream_Record(Codec_Vendor_Bytes s, int columns, int rows) : stream(std::move(s)) {
     image.source = Image_Source_Stream;
     image.input = reinterpret_cast<char*>(stream.data());
     image.file_size = static_cast<uint32_t>(stream.size());
@@ -53,7 +53,7 @@ struct Stream_Record {
 };
 
 // An implicit little-endian element.
-void Element(testkit::Byte_Writer& w, uint16_t g, uint16_t e, const Bytes& value) {
+void Element(testkit::Byte_Writer& w, uint16_t g, uint16_t e, const Codec_Vendor_Bytes& value) {
   w.u16(g).u16(e).u32(static_cast<uint32_t>(value.size())).raw(value.data(), value.size());
 }
 
@@ -61,7 +61,7 @@ TEST(CodecSpi, HuffmanTableEscapesAndFifteenBitSums) {
   // Entry 0: "1" adds 16384; entry 1: "01" adds 5. 16384 + 16384 + 5 = 0x8005 is stored as 5.
   const uint16_t table[] = {16384, 1, 1, 5, 2, 1};
   uint16_t out[3] = {};
-  const Bytes bits = {0xD0, 0x00};
+  const Codec_Vendor_Bytes bits = {0xD0, 0x00};
   EXPECT_EQ(SPI_Huffman_Decode(bits.data(), bits.size(), table, 2, out, 3), 3u);
   EXPECT_EQ(out[0], 16384);
   EXPECT_EQ(out[1], 0);
@@ -69,7 +69,7 @@ TEST(CodecSpi, HuffmanTableEscapesAndFifteenBitSums) {
   // No table: 17-bit escapes, bit 13 the sign: +5, then -2.
   Bit_Writer w;
   w.put(5, 17).put(0x2000 | 2, 17).put(0, 6);
-  const Bytes esc = w.bytes();
+  const Codec_Vendor_Bytes esc = w.bytes();
   uint16_t two[2] = {};
   EXPECT_EQ(SPI_Huffman_Decode(esc.data(), esc.size(), nullptr, 0, two, 2), 2u);
   EXPECT_EQ(two[0], 5);
@@ -101,8 +101,8 @@ TEST(CodecSpi, ReaderGathersGroupChainFromStream) {
   r.image.g2.storage = nullptr;
 }
 
-Bytes Words(std::initializer_list<uint16_t> w) {
-  Bytes b;
+Codec_Vendor_Bytes Words(std::initializer_list<uint16_t> w) {
+  Codec_Vendor_Bytes b;
   for (uint16_t v : w) {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
@@ -113,38 +113,38 @@ Bytes Words(std::initializer_list<uint16_t> w) {
 TEST(CodecSpi, LempelZivDictionaryAndPrediction) {
   testkit::Capture_Sink sink;
   // 5, 7, entry 0 ("5 7"), entry 2 being defined ("5 7" + 5): 5 7 5 7 5 7 5.
-  const Bytes words = Words({5, 7, 0x8000, 0x8002});
+  const Codec_Vendor_Bytes words = Words({5, 7, 0x8000, 0x8002});
   uint16_t out[7] = {};
   ASSERT_EQ(SPI_LZ_Decode(words.data(), words.size(), 7, 1, out), 1);
   const uint16_t expected[7] = {5, 12, 17, 24, 29, 36, 41};
   EXPECT_EQ(0, std::memcmp(out, expected, sizeof out));
   // Literal sign: 0x4000 is -16384, 0x3FFF is 16383.
   uint16_t one = 0;
-  const Bytes neg = Words({0x4000});
+  const Codec_Vendor_Bytes neg = Words({0x4000});
   ASSERT_EQ(SPI_LZ_Decode(neg.data(), neg.size(), 1, 1, &one), 1);
   EXPECT_EQ(one, static_cast<uint16_t>(-16384));
-  const Bytes pos = Words({0x3FFF});
+  const Codec_Vendor_Bytes pos = Words({0x3FFF});
   ASSERT_EQ(SPI_LZ_Decode(pos.data(), pos.size(), 1, 1, &one), 1);
   EXPECT_EQ(one, 16383);
   // Planar prediction: left + up - up-left.
   uint16_t sq[4] = {};
-  const Bytes four = Words({10, 1, 2, 3});
+  const Codec_Vendor_Bytes four = Words({10, 1, 2, 3});
   ASSERT_EQ(SPI_LZ_Decode(four.data(), four.size(), 2, 2, sq), 1);
   EXPECT_EQ(sq[3], static_cast<uint16_t>(sq[2] + sq[1] - sq[0] + 3));
   // One symbol short fails; a reference after a reset or beyond the dictionary is refused.
   uint16_t eight[8] = {};
   EXPECT_EQ(SPI_LZ_Decode(words.data(), words.size(), 8, 1, eight), 0);
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "reading compressed data"));
-  const Bytes reset = Words({5, 7, 0xFFFF, 0x8000});
+  const Codec_Vendor_Bytes reset = Words({5, 7, 0xFFFF, 0x8000});
   EXPECT_EQ(SPI_LZ_Decode(reset.data(), reset.size(), 4, 1, eight), 0);
-  const Bytes beyond = Words({5, 7, 0x8005});
+  const Codec_Vendor_Bytes beyond = Words({5, 7, 0x8005});
   EXPECT_EQ(SPI_LZ_Decode(beyond.data(), beyond.size(), 4, 1, eight), 0);
 }
 
 TEST(CodecDelta, IsacCodes) {
   testkit::Capture_Sink sink;
   struct Case {
-    Bytes in;
+    Codec_Vendor_Bytes in;
     std::vector<int16_t> expected;
     const char* why;
   } cases[] = {
@@ -161,7 +161,7 @@ TEST(CodecDelta, IsacCodes) {
     EXPECT_EQ(out, c.expected);
   }
   std::vector<int16_t> run(300, 0);
-  const Bytes e1 = {0x02, 0xE1, 0x00};
+  const Codec_Vendor_Bytes e1 = {0x02, 0xE1, 0x00};
   EXPECT_EQ(ISAC_Decode(e1.data(), e1.size(), 300, 100, run.data()), 257u);
   EXPECT_EQ(run[256], 2);
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "Reach end of data while uncompressing ISAC (x:57, y:2)"));
@@ -169,30 +169,30 @@ TEST(CodecDelta, IsacCodes) {
 
 TEST(CodecDelta, SienetAndPmsctGrey) {
   int16_t s[2] = {};
-  const Bytes sienet = {0xB1, 0x23, 0xFF};
+  const Codec_Vendor_Bytes sienet = {0xB1, 0x23, 0xFF};
   EXPECT_EQ(SIENET_Decode(sienet.data(), sienet.size(), 2, s), 2u);
   EXPECT_EQ(s[0], 0x123);
   EXPECT_EQ(s[1], 0x122);
 
   uint16_t g[5] = {};
-  const Bytes grey = {0xA5, 0x02, 0x07, 0x5A, 0x34, 0x12, 0x01};
+  const Codec_Vendor_Bytes grey = {0xA5, 0x02, 0x07, 0x5A, 0x34, 0x12, 0x01};
   EXPECT_EQ(PMSCT_Grey_Decode(grey.data(), grey.size(), 5, g), 5u);
   const uint16_t expected[5] = {7, 14, 21, 0x1234, 0x1235};
   EXPECT_EQ(0, std::memcmp(g, expected, sizeof g));
   // A run longer than the image stops at its end.
   uint16_t two[2] = {};
-  const Bytes long_run = {0xA5, 0xFF, 0x01};
+  const Codec_Vendor_Bytes long_run = {0xA5, 0xFF, 0x01};
   EXPECT_EQ(PMSCT_Grey_Decode(long_run.data(), long_run.size(), 2, two), 2u);
 }
 
 TEST(CodecDelta, PmsctColourModesAndRuns) {
-  const Bytes in = {0x10, 0x81, 0x20, 0x30, 0x40, 0x83, 0x02, 0x81, 0xFA, 0x0A};
+  const Codec_Vendor_Bytes in = {0x10, 0x81, 0x20, 0x30, 0x40, 0x83, 0x02, 0x81, 0xFA, 0x0A};
   uint8_t out[6 * 3 + 3] = {};
   EXPECT_EQ(PMSCT_Colour_Decode(in.data(), in.size(), 6, out, false), 18u);
   const uint8_t expected[18] = {16, 16, 16, 32, 48, 64, 32, 48, 64, 32, 48, 64, 250, 250, 250, 4, 4, 4};
   EXPECT_EQ(0, std::memcmp(out, expected, 18));
   // Y Cb Cr (128, 128, 128) is mid grey.
-  const Bytes ycc = {0x81, 128, 128, 128};
+  const Codec_Vendor_Bytes ycc = {0x81, 128, 128, 128};
   uint8_t rgb[3] = {};
   EXPECT_EQ(PMSCT_Colour_Decode(ycc.data(), ycc.size(), 1, rgb, true), 3u);
   EXPECT_EQ(rgb[0], 128);
@@ -218,7 +218,7 @@ TEST(CodecRice, MappingAndTopLevel) {
   EXPECT_EQ(RICE_Map(100, 250), 250);
   EXPECT_EQ(RICE_Map(0xFFF0, 40), 0xFFFF - 40);
   struct Case {
-    Bytes in;
+    Codec_Vendor_Bytes in;
     uint16_t value;
   } cases[] = {{{0x7B, 0x20, 0, 0}, 1970}, {{0xFF, 0xF1, 0x23, 0x40}, 0x1234}};
   for (const Case& c : cases) {
@@ -239,7 +239,7 @@ TEST(CodecRice, ThreeByThreePyramid) {
   w.put(1, 2).put(2, 2).put(3, 2).put(0, 2);       // 3 × 3: 4 remainders
   w.put(15, 4);                                    // a zero block of 5
   w.put(0, 2);
-  const Bytes in = w.bytes();
+  const Codec_Vendor_Bytes in = w.bytes();
   bool damaged = true;
   uint16_t* v = RICE_Decode(nullptr, in.data(), in.size(), 3, 3, &damaged);
   ASSERT_NE(v, nullptr);

@@ -47,7 +47,7 @@ std::map<std::string, std::string> Pydicom_View(const std::string& path) {
   return view;
 }
 
-Kest_Image** Read(const std::string& path) {
+Kest_Image** Group_Fields_Pydicom_Read(const std::string& path) {
   auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
   list[0] = Kest_Image_Header_New(nullptr);
   list[0]->source = Image_Source_File;
@@ -184,7 +184,7 @@ TEST_P(Pydicom_Fields, RecordAgreesWithPydicom) {
     bytes.replace(at + c.at, 2, c.bytes, 2);
     read_path = dir.write("damaged.dcm", bytes);
   }
-  Kest_Image** list = Read(read_path);
+  Kest_Image** list = Group_Fields_Pydicom_Read(read_path);
   ASSERT_NE(list, nullptr);
   const Kest_Image* r = list[0];
   int compared = 0;

@@ -17,18 +17,18 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Jpeg_Decoder_Bytes = std::vector<uint8_t>;
 
-struct Decoded {
+struct Jpeg_Decoder_Decoded {
   bool ok = false;
   int w = 0, h = 0, comps = 0, bytes = 0;
-  Bytes pixels;
+  Jpeg_Decoder_Bytes pixels;
   std::vector<std::string> messages;
   bool said(const std::string& fragment) const { return testkit::Said(messages, fragment); }
 };
 
-Decoded Decode(const Bytes& stream) {
-  Decoded d;
+Jpeg_Decoder_Decoded Jpeg_Decoder_Decode(const Jpeg_Decoder_Bytes& stream) {
+  Jpeg_Decoder_Decoded d;
   uint8_t* out = nullptr;
   {
     testkit::Jpeg_Messages capture;
@@ -43,7 +43,7 @@ Decoded Decode(const Bytes& stream) {
   return d;
 }
 
-int Max_Difference(const Bytes& a, const Bytes& b) {
+int Max_Difference(const Jpeg_Decoder_Bytes& a, const Jpeg_Decoder_Bytes& b) {
   int worst = a.size() == b.size() ? 0 : 1000;
   for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
     worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
@@ -66,9 +66,9 @@ TEST(Jpeg_Decoder, Baseline_Matches_Reference) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes stream = testkit::Jpeg_Encode(testkit::Jpeg_Picture(c.w, c.h, c.components), c.w, c.h,
+    const Jpeg_Decoder_Bytes stream = testkit::Jpeg_Encode(testkit::Jpeg_Picture(c.w, c.h, c.components), c.w, c.h,
                                               c.components, c.quality, c.hs, c.vs, c.restart);
-    const Decoded d = Decode(stream);
+    const Jpeg_Decoder_Decoded d = Jpeg_Decoder_Decode(stream);
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.w, c.w);
     EXPECT_EQ(d.h, c.h);
@@ -84,8 +84,8 @@ TEST(Jpeg_Decoder, Odd_Size_Colour_Keeps_Its_Size) {
   // that lands a sample off the even split in places, so only the shape and
   // the luma-only grey level of a flat picture are checked.
   const int w = 45, h = 33;
-  const Bytes flat(std::size_t(w) * h * 3, 100);
-  const Decoded d = Decode(testkit::Jpeg_Encode(flat, w, h, 3, 95, 2, 2));
+  const Jpeg_Decoder_Bytes flat(std::size_t(w) * h * 3, 100);
+  const Jpeg_Decoder_Decoded d = Jpeg_Decoder_Decode(testkit::Jpeg_Encode(flat, w, h, 3, 95, 2, 2));
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.w, w);
   EXPECT_EQ(d.h, h);
@@ -96,8 +96,8 @@ TEST(Jpeg_Decoder, Odd_Size_Colour_Keeps_Its_Size) {
 
 TEST(Jpeg_Decoder, Damaged_Restart_Marker_Zeroes_Only_Its_Interval) {
   const int w = 64, h = 64;
-  const Bytes clean = testkit::Jpeg_Encode(testkit::Jpeg_Picture(w, h, 1), w, h, 1, 90, 1, 1, 8);
-  Bytes damaged = clean;
+  const Jpeg_Decoder_Bytes clean = testkit::Jpeg_Encode(testkit::Jpeg_Picture(w, h, 1), w, h, 1, 90, 1, 1, 8);
+  Jpeg_Decoder_Bytes damaged = clean;
   // Second RST marker (RST1) turned into data.
   int seen = 0;
   std::size_t at = 0;
@@ -108,38 +108,38 @@ TEST(Jpeg_Decoder, Damaged_Restart_Marker_Zeroes_Only_Its_Interval) {
     }
   ASSERT_NE(at, 0u);
   damaged[at + 1] = 0x00;
-  const Decoded good = Decode(clean), bad = Decode(damaged);
+  const Jpeg_Decoder_Decoded good = Jpeg_Decoder_Decode(clean), bad = Jpeg_Decoder_Decode(damaged);
   ASSERT_TRUE(good.ok);
   ASSERT_TRUE(bad.ok);
   EXPECT_TRUE(bad.said("Anticipated resync not found."));
   EXPECT_TRUE(bad.said("Resync successful!"));
   // Rows of blocks: 8 MDUs a row, 8 MDUs an interval. Interval 0 is intact, interval 2
   // (the one after the lost marker) is lost and reads as 0, interval 3 on is intact.
-  auto row = [&](const Decoded& d, int block_row) {
-    return Bytes(d.pixels.begin() + block_row * 8 * w, d.pixels.begin() + (block_row + 1) * 8 * w);
+  auto row = [&](const Jpeg_Decoder_Decoded& d, int block_row) {
+    return Jpeg_Decoder_Bytes(d.pixels.begin() + block_row * 8 * w, d.pixels.begin() + (block_row + 1) * 8 * w);
   };
   EXPECT_EQ(row(bad, 0), row(good, 0));
-  const Bytes zero_row = row(bad, 2);
+  const Jpeg_Decoder_Bytes zero_row = row(bad, 2);
   EXPECT_TRUE(std::all_of(zero_row.begin(), zero_row.end(), [](uint8_t v) { return v == 0; }));
   for (int r = 3; r < 8; ++r) EXPECT_EQ(row(bad, r), row(good, r)) << r;
 }
 
 TEST(Jpeg_Decoder, Stream_Cut_By_EOI_Answers_What_Was_Decoded) {
   const int w = 64, h = 64;
-  const Bytes clean = testkit::Jpeg_Encode(testkit::Jpeg_Picture(w, h, 1), w, h, 1, 90);
-  Bytes cut(clean.begin(), clean.begin() + clean.size() / 2);
+  const Jpeg_Decoder_Bytes clean = testkit::Jpeg_Encode(testkit::Jpeg_Picture(w, h, 1), w, h, 1, 90);
+  Jpeg_Decoder_Bytes cut(clean.begin(), clean.begin() + clean.size() / 2);
   cut.push_back(0xFF);
   cut.push_back(0xD9);
-  const Decoded d = Decode(cut), full = Decode(clean);
+  const Jpeg_Decoder_Decoded d = Jpeg_Decoder_Decode(cut), full = Jpeg_Decoder_Decode(clean);
   ASSERT_TRUE(d.ok);
   EXPECT_TRUE(d.said("Unanticipated \"End Of Image\" detected."));
   EXPECT_TRUE(std::equal(full.pixels.begin(), full.pixels.begin() + 8 * w, d.pixels.begin()));
 }
 
 TEST(Jpeg_Decoder, Refusals) {
-  const Bytes base = testkit::Jpeg_Encode(testkit::Jpeg_Picture(16, 16, 1), 16, 16, 1, 90);
+  const Jpeg_Decoder_Bytes base = testkit::Jpeg_Encode(testkit::Jpeg_Picture(16, 16, 1), 16, 16, 1, 90);
   auto with_sof = [&](uint8_t code) {
-    Bytes b = base;
+    Jpeg_Decoder_Bytes b = base;
     for (std::size_t i = 0; i + 1 < b.size(); ++i)
       if (b[i] == 0xFF && b[i + 1] == 0xC0) {
         b[i + 1] = code;
@@ -148,36 +148,36 @@ TEST(Jpeg_Decoder, Refusals) {
     return b;
   };
   struct Refusal {
-    Bytes stream;
+    Jpeg_Decoder_Bytes stream;
     const char* message;
   } cases[] = {
-      {Bytes{0x00, 0x01, 0x02, 0x03}, "No initial marker found!"},
+      {Jpeg_Decoder_Bytes{0x00, 0x01, 0x02, 0x03}, "No initial marker found!"},
       {with_sof(0xC2), "Frame type 2 not supported."},
       {with_sof(0xC9), "Arithmetic coding not supported."},
-      {Bytes{0xFF, 0xD8, 0xFF, 0xD9}, "No trailing marker found!"},
+      {Jpeg_Decoder_Bytes{0xFF, 0xD8, 0xFF, 0xD9}, "No trailing marker found!"},
   };
   for (const Refusal& r : cases) {
-    const Decoded d = Decode(r.stream);
+    const Jpeg_Decoder_Decoded d = Jpeg_Decoder_Decode(r.stream);
     EXPECT_FALSE(d.ok) << r.message;
     EXPECT_TRUE(d.said(r.message)) << r.message;
   }
 }
 
 TEST(Jpeg_Decoder, Cut_And_Damaged_Streams_Never_Overrun) {
-  const Bytes stream = testkit::Jpeg_Encode(testkit::Jpeg_Picture(40, 24, 3), 40, 24, 3, 80, 2, 2, 2);
+  const Jpeg_Decoder_Bytes stream = testkit::Jpeg_Encode(testkit::Jpeg_Picture(40, 24, 3), 40, 24, 3, 80, 2, 2, 2);
   for (std::size_t n = 0; n < stream.size(); n += 7) {
     // An exactly sized copy, so that a read past the end shows under ASan.
-    const Bytes cut(stream.begin(), stream.begin() + n);
-    Decode(cut);
+    const Jpeg_Decoder_Bytes cut(stream.begin(), stream.begin() + n);
+    Jpeg_Decoder_Decode(cut);
   }
   uint32_t seed = 1;
   for (int round = 0; round < 300; ++round) {
-    Bytes damaged = stream;
+    Jpeg_Decoder_Bytes damaged = stream;
     for (int k = 0; k < 4; ++k) {
       seed = seed * 1103515245u + 12345u;
       damaged[(seed >> 8) % damaged.size()] = static_cast<uint8_t>(seed >> 24);
     }
-    Decode(damaged);
+    Jpeg_Decoder_Decode(damaged);
   }
 }
 
@@ -188,7 +188,7 @@ TEST(Jpeg_Decoder, Cut_And_Damaged_Streams_Never_Overrun) {
 Bytes Dc_Only_Stream(int blocks, int dc, int q) {
   int category = 0;
   while (category < 16 && (1 << category) <= std::abs(dc)) ++category;
-  Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x83, 0x10};
+  Jpeg_Decoder_Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x83, 0x10};
   for (int i = 0; i < 64; ++i) b.insert(b.end(), {uint8_t(q >> 8), uint8_t(q)});
   const int width = 8 * blocks;
   b.insert(b.end(), {0xFF, 0xC0, 0x00, 0x0B, 8, 0x00, 0x08, uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0});
@@ -241,24 +241,24 @@ TEST(Jpeg_Decoder, Coefficients_Beyond_Any_Sample_End_At_The_Range) {
   };
   for (const Extreme& c : cases) {
     SCOPED_TRACE(c.why);
-    const Decoded d = Decode(Dc_Only_Stream(c.blocks, c.dc, c.q));
+    const Jpeg_Decoder_Decoded d = Jpeg_Decoder_Decode(Dc_Only_Stream(c.blocks, c.dc, c.q));
     ASSERT_TRUE(d.ok);
     ASSERT_EQ(d.pixels.size(), std::size_t(c.blocks) * 64);
-    EXPECT_EQ(d.pixels, Bytes(d.pixels.size(), c.sample));
+    EXPECT_EQ(d.pixels, Jpeg_Decoder_Bytes(d.pixels.size(), c.sample));
   }
 }
 
 TEST(Jpeg_Decoder, Threads_Decode_Independently) {
-  const Bytes grey = testkit::Jpeg_Encode(testkit::Jpeg_Picture(96, 96, 1), 96, 96, 1, 90);
-  const Bytes colour = testkit::Jpeg_Encode(testkit::Jpeg_Picture(96, 96, 3), 96, 96, 3, 90, 2, 2);
-  const Bytes want_grey = Decode(grey).pixels, want_colour = Decode(colour).pixels;
+  const Jpeg_Decoder_Bytes grey = testkit::Jpeg_Encode(testkit::Jpeg_Picture(96, 96, 1), 96, 96, 1, 90);
+  const Jpeg_Decoder_Bytes colour = testkit::Jpeg_Encode(testkit::Jpeg_Picture(96, 96, 3), 96, 96, 3, 90, 2, 2);
+  const Jpeg_Decoder_Bytes want_grey = Jpeg_Decoder_Decode(grey).pixels, want_colour = Jpeg_Decoder_Decode(colour).pixels;
   std::vector<int> bad(4, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
       for (int i = 0; i < 20; ++i) {
         const bool g = (i + t) % 2 == 0;
-        if (Decode(g ? grey : colour).pixels != (g ? want_grey : want_colour)) ++bad[t];
+        if (Jpeg_Decoder_Decode(g ? grey : colour).pixels != (g ? want_grey : want_colour)) ++bad[t];
       }
     });
   for (std::thread& th : threads) th.join();

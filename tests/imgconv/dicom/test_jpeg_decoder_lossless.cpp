@@ -17,9 +17,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Jpeg_Decoder_Lossless_Bytes = std::vector<uint8_t>;
 
-struct Decoded {
+struct Jpeg_Decoder_Lossless_Decoded {
   bool ok = false;
   int w = 0, h = 0, comps = 0, bytes = 0;
   std::vector<uint16_t> samples;  // from the most-significant-first output
@@ -27,8 +27,8 @@ struct Decoded {
   bool said(const std::string& fragment) const { return testkit::Said(messages, fragment); }
 };
 
-Decoded Decode(const Bytes& stream) {
-  Decoded d;
+Jpeg_Decoder_Lossless_Decoded Jpeg_Decoder_Lossless_Decode(const Jpeg_Decoder_Lossless_Bytes& stream) {
+  Jpeg_Decoder_Lossless_Decoded d;
   uint8_t* out = nullptr;
   {
     testkit::Jpeg_Messages capture;
@@ -60,7 +60,7 @@ std::vector<uint16_t> Picture(int w, int h, int components, int precision) {
 }
 
 // What the decoder answers for `samples` coded with point transform `pt`.
-std::vector<uint16_t> Expected(std::vector<uint16_t> samples, int pt) {
+std::vector<uint16_t> Jpeg_Decoder_Lossless_Expected(std::vector<uint16_t> samples, int pt) {
   for (uint16_t& v : samples) v = static_cast<uint16_t>((v >> pt) << pt);
   return samples;
 }
@@ -76,13 +76,13 @@ TEST(Jpeg_Lossless, Every_Predictor_Precision_And_Point_Transform) {
           testkit::Ljpeg_Params p;
           p.precision = precision, p.predictor = predictor, p.point_transform = pt, p.restart = restart;
           const std::vector<uint16_t> img = Picture(w, h, 1, precision);
-          const Decoded d = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+          const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(testkit::Ljpeg_Encode(img, w, h, p));
           ASSERT_TRUE(d.ok);
           EXPECT_EQ(d.w, w);
           EXPECT_EQ(d.h, h);
           EXPECT_EQ(d.comps, 1);
           EXPECT_EQ(d.bytes, precision > 8 ? 2 : 1);
-          EXPECT_TRUE(d.samples == Expected(img, pt));
+          EXPECT_TRUE(d.samples == Jpeg_Decoder_Lossless_Expected(img, pt));
         }
 }
 
@@ -91,7 +91,7 @@ TEST(Jpeg_Lossless, Colour_Keeps_Its_Components) {
   testkit::Ljpeg_Params p;
   p.precision = 8, p.predictor = 4, p.components = 3;
   const std::vector<uint16_t> img = Picture(w, h, 3, 8);
-  const Decoded d = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+  const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(testkit::Ljpeg_Encode(img, w, h, p));
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.comps, 3);
   EXPECT_TRUE(d.samples == img);  // no colour-space conversion
@@ -106,7 +106,7 @@ TEST(Jpeg_Lossless, Category_Sixteen_With_And_Without_Extra_Bits) {
     SCOPED_TRACE(faulty ? "16 extra bits" : "standard");
     testkit::Ljpeg_Params p;
     p.pvrg_cat16 = faulty;
-    const Decoded d = Decode(testkit::Ljpeg_Encode(img, w, h, p));
+    const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(testkit::Ljpeg_Encode(img, w, h, p));
     ASSERT_TRUE(d.ok);
     EXPECT_TRUE(d.samples == img);
     EXPECT_EQ(d.said("16 extra bits"), faulty);
@@ -123,15 +123,15 @@ TEST(Jpeg_Lossless, Samples_Lost_To_A_Damaged_Interval_Are_Zero) {
   for (int i = 0; i < w * h; ++i) img[i] = static_cast<uint16_t>(1 + (i * 37) % 250);  // no 0 sample
   testkit::Ljpeg_Params p;
   p.precision = 8, p.restart = w;
-  const Bytes clean = testkit::Ljpeg_Encode(img, w, h, p);
+  const Jpeg_Decoder_Lossless_Bytes clean = testkit::Ljpeg_Encode(img, w, h, p);
   auto row = [&](const std::vector<uint16_t>& v, int y) {
     return std::vector<uint16_t>(v.begin() + y * w, v.begin() + (y + 1) * w);
   };
   {
     SCOPED_TRACE("interval cut short");
-    const Bytes cut = testkit::Ljpeg_Cut_Interval(clean, k);
+    const Jpeg_Decoder_Lossless_Bytes cut = testkit::Ljpeg_Cut_Interval(clean, k);
     ASSERT_FALSE(cut.empty());
-    const Decoded d = Decode(cut);
+    const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(cut);
     ASSERT_TRUE(d.ok);
     for (int y = 0; y < h; ++y) {
       if (y == k) continue;
@@ -145,7 +145,7 @@ TEST(Jpeg_Lossless, Samples_Lost_To_A_Damaged_Interval_Are_Zero) {
   }
   {
     SCOPED_TRACE("restart marker lost");
-    Bytes damaged = clean;
+    Jpeg_Decoder_Lossless_Bytes damaged = clean;
     int seen = 0;
     for (std::size_t i = 0; i + 1 < damaged.size(); ++i)
       if (damaged[i] == 0xFF && damaged[i + 1] >= 0xD0 && damaged[i + 1] <= 0xD7 && ++seen == k) {
@@ -153,7 +153,7 @@ TEST(Jpeg_Lossless, Samples_Lost_To_A_Damaged_Interval_Are_Zero) {
         break;
       }
     ASSERT_EQ(seen, k);
-    const Decoded d = Decode(damaged);
+    const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(damaged);
     ASSERT_TRUE(d.ok);
     EXPECT_TRUE(d.said("Anticipated resync not found."));
     for (int y = 0; y < h; ++y)
@@ -162,7 +162,7 @@ TEST(Jpeg_Lossless, Samples_Lost_To_A_Damaged_Interval_Are_Zero) {
 }
 
 // The byte offset of the first `marker` segment.
-std::size_t Find_Marker(const Bytes& b, uint8_t marker) {
+std::size_t Find_Marker(const Jpeg_Decoder_Lossless_Bytes& b, uint8_t marker) {
   for (std::size_t i = 0; i + 1 < b.size(); ++i)
     if (b[i] == 0xFF && b[i + 1] == marker) return i;
   return b.size();
@@ -177,7 +177,7 @@ TEST(Jpeg_Lossless, GE_Table_Fault_Subtracts_And_Predicts_From_The_Previous_Samp
   testkit::Ljpeg_Params p;
   p.precision = precision, p.predictor = 1;
   const std::vector<uint16_t> img = Picture(w, h, 1, precision);
-  Bytes stream = testkit::Ljpeg_Encode(img, w, h, p);
+  Jpeg_Decoder_Lossless_Bytes stream = testkit::Ljpeg_Encode(img, w, h, p);
   const std::size_t sos = Find_Marker(stream, 0xDA);
   ASSERT_LT(sos + 6, stream.size());
   ASSERT_EQ(stream[sos + 6], 0x00);
@@ -197,7 +197,7 @@ TEST(Jpeg_Lossless, GE_Table_Fault_Subtracts_And_Predicts_From_The_Previous_Samp
       expected[i] = static_cast<uint16_t>((ge_px - d) & 0xFFFF);
       previous = expected[i];
     }
-  const Decoded d = Decode(stream);
+  const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(stream);
   ASSERT_TRUE(d.ok);
   EXPECT_TRUE(d.said("GE JPEG bug detected."));
   EXPECT_TRUE(d.samples == expected);
@@ -206,12 +206,12 @@ TEST(Jpeg_Lossless, GE_Table_Fault_Subtracts_And_Predicts_From_The_Previous_Samp
 TEST(Jpeg_Lossless, Selection_Values_Outside_One_To_Seven_Are_Refused) {
   testkit::Ljpeg_Params p;
   p.precision = 8;
-  const Bytes good = testkit::Ljpeg_Encode(Picture(4, 4, 1, 8), 4, 4, p);
+  const Jpeg_Decoder_Lossless_Bytes good = testkit::Ljpeg_Encode(Picture(4, 4, 1, 8), 4, 4, p);
   const std::size_t sos = Find_Marker(good, 0xDA);
   for (uint8_t ss : {0, 8}) {
-    Bytes b = good;
+    Jpeg_Decoder_Lossless_Bytes b = good;
     b[sos + 7] = ss;  // Ss after the one component's two bytes
-    const Decoded d = Decode(b);
+    const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(b);
     EXPECT_FALSE(d.ok);
     EXPECT_TRUE(d.said("Lossless mode " + std::to_string(ss) + " not supported."));
   }
@@ -222,7 +222,7 @@ TEST(Jpeg_Decoder_Size, Frames_Larger_Than_Their_Data_Are_Refused) {
   p.precision = 8;
   struct Case {
     const char* why;
-    Bytes stream;
+    Jpeg_Decoder_Lossless_Bytes stream;
     uint8_t sof;
   } cases[] = {
       {"baseline", testkit::Jpeg_Encode(testkit::Jpeg_Picture(16, 16, 1), 16, 16, 1, 90), 0xC0},
@@ -233,7 +233,7 @@ TEST(Jpeg_Decoder_Size, Frames_Larger_Than_Their_Data_Are_Refused) {
     const std::size_t at = Find_Marker(c.stream, c.sof);
     c.stream[at + 5] = c.stream[at + 7] = 0xFF;  // 65296 × 65296
     c.stream[at + 6] = c.stream[at + 8] = 0x10;
-    const Decoded d = Decode(c.stream);
+    const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(c.stream);
     EXPECT_FALSE(d.ok);
     EXPECT_TRUE(d.said("larger than its data can describe"));
   }
@@ -241,11 +241,11 @@ TEST(Jpeg_Decoder_Size, Frames_Larger_Than_Their_Data_Are_Refused) {
 
 // The stream with the frame's height set to 0 and a DNL segment giving it
 // placed after the scan's data.
-Bytes With_Dnl(Bytes b, uint8_t sof, int height) {
+Bytes With_Dnl(Jpeg_Decoder_Lossless_Bytes b, uint8_t sof, int height) {
   const std::size_t at = Find_Marker(b, sof);
   b[at + 5] = 0, b[at + 6] = 0;
   const std::size_t eoi = b.size() - 2;
-  const Bytes dnl = {0xFF, 0xDC, 0x00, 0x04, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height)};
+  const Jpeg_Decoder_Lossless_Bytes dnl = {0xFF, 0xDC, 0x00, 0x04, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height)};
   b.insert(b.begin() + static_cast<std::ptrdiff_t>(eoi), dnl.begin(), dnl.end());
   return b;
 }
@@ -254,9 +254,9 @@ TEST(Jpeg_Decoder_Dnl, Height_From_The_Segment_After_The_Scan) {
   {
     SCOPED_TRACE("baseline");
     const int w = 24, h = 19;
-    const Bytes stream = testkit::Jpeg_Encode(testkit::Jpeg_Picture(w, h, 1), w, h, 1, 90);
-    const Bytes reference = testkit::Jpeg_Reference(stream);
-    const Decoded d = Decode(With_Dnl(stream, 0xC0, h));
+    const Jpeg_Decoder_Lossless_Bytes stream = testkit::Jpeg_Encode(testkit::Jpeg_Picture(w, h, 1), w, h, 1, 90);
+    const Jpeg_Decoder_Lossless_Bytes reference = testkit::Jpeg_Reference(stream);
+    const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(With_Dnl(stream, 0xC0, h));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.h, h);
     int worst = 0;
@@ -269,16 +269,16 @@ TEST(Jpeg_Decoder_Dnl, Height_From_The_Segment_After_The_Scan) {
     testkit::Ljpeg_Params p;
     p.precision = 12;
     const std::vector<uint16_t> img = Picture(w, h, 1, 12);
-    const Decoded d = Decode(With_Dnl(testkit::Ljpeg_Encode(img, w, h, p), 0xC3, h));
+    const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(With_Dnl(testkit::Ljpeg_Encode(img, w, h, p), 0xC3, h));
     ASSERT_TRUE(d.ok);
     EXPECT_TRUE(d.samples == img);
   }
   {
     SCOPED_TRACE("no DNL");
-    Bytes b = testkit::Jpeg_Encode(testkit::Jpeg_Picture(8, 8, 1), 8, 8, 1, 90);
+    Jpeg_Decoder_Lossless_Bytes b = testkit::Jpeg_Encode(testkit::Jpeg_Picture(8, 8, 1), 8, 8, 1, 90);
     const std::size_t at = Find_Marker(b, 0xC0);
     b[at + 5] = 0, b[at + 6] = 0;
-    const Decoded d = Decode(b);
+    const Jpeg_Decoder_Lossless_Decoded d = Jpeg_Decoder_Lossless_Decode(b);
     EXPECT_FALSE(d.ok);
     EXPECT_TRUE(d.said("Bad Image Height"));
   }

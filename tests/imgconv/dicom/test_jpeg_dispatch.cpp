@@ -29,11 +29,11 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Jpeg_Dispatch_Bytes = std::vector<uint8_t>;
 
-struct Record {
+struct Jpeg_Dispatch_Record {
   Kest_Image image{};
-  Record(int columns, int rows, int bits, int stored, int samples, int frames, int code, const char* photometric,
+  Jpeg_Dispatch_Record(int columns, int rows, int bits, int stored, int samples, int frames, int code, const char* photometric,
          int pixrep = 0) {
     image.res_x = uint16_t(columns);
     image.res_y = uint16_t(rows);
@@ -47,25 +47,25 @@ struct Record {
     image.g2.compression = uint8_t(code);
     image.g2.pix_photometric = strdup(photometric);
   }
-  ~Record() { std::free(image.g2.pix_photometric); }
+  ~Jpeg_Dispatch_Record() { std::free(image.g2.pix_photometric); }
   std::size_t frame_size() const {
     return std::size_t(image.res_x) * image.res_y * image.g2.pix_samples * image.g2.pix_store / 8;
   }
 };
 
 // Offset table then the fragments' data, as the pixel reader gathers them.
-Bytes Gathered(const testkit::Pixel_Sample& s) {
-  Bytes all;
-  for (const Bytes& f : s.fragments) all.insert(all.end(), f.begin(), f.end());
+Bytes Jpeg_Dispatch_Gathered(const testkit::Pixel_Sample& s) {
+  Jpeg_Dispatch_Bytes all;
+  for (const Jpeg_Dispatch_Bytes& f : s.fragments) all.insert(all.end(), f.begin(), f.end());
   return all;
 }
 
-Bytes Decode(Record& r, const Bytes& buffer, const Codec_Frames* frames = nullptr) {
+Jpeg_Dispatch_Bytes Jpeg_Dispatch_Decode(Jpeg_Dispatch_Record& r, const Jpeg_Dispatch_Bytes& buffer, const Codec_Frames* frames = nullptr) {
   auto* owned = static_cast<uint8_t*>(std::malloc(std::max<std::size_t>(buffer.size(), 1)));
   std::memcpy(owned, buffer.data(), buffer.size());
   uint8_t* out = NEMA_Decompress_JPG(nullptr, &r.image, owned, uint32_t(buffer.size()), frames);
   if (out == nullptr) return {};
-  Bytes b(out, out + r.frame_size() * r.image.res_t);
+  Jpeg_Dispatch_Bytes b(out, out + r.frame_size() * r.image.res_t);
   Pixel_Free(out);
   return b;
 }
@@ -90,7 +90,7 @@ Bytes Dcmtk_Reference(const std::string& path, const testkit::Temp_Dir& dir) {
   return testkit::Read_Pixel_Sample(out).native;
 }
 
-double Mean_Difference(const Bytes& a, const Bytes& b, int* worst) {
+double Mean_Difference(const Jpeg_Dispatch_Bytes& a, const Jpeg_Dispatch_Bytes& b, int* worst) {
   double sum = 0;
   *worst = 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -102,7 +102,7 @@ double Mean_Difference(const Bytes& a, const Bytes& b, int* worst) {
 }
 
 // 16-bit host-order samples compared value by value.
-int Worst_16(const Bytes& a, const Bytes& b) {
+int Worst_16(const Jpeg_Dispatch_Bytes& a, const Jpeg_Dispatch_Bytes& b) {
   int worst = 0;
   for (std::size_t i = 0; i + 1 < a.size(); i += 2) {
     const int x = a[i] | (a[i + 1] << 8), y = b[i] | (b[i + 1] << 8);
@@ -138,14 +138,14 @@ TEST(Jpeg_Dispatch, Matches_Dcmtk_Decode) {
     const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
     ASSERT_TRUE(s.ok);
     testkit::Temp_Dir dir;
-    const Bytes want = Dcmtk_Reference(path, dir);
+    const Jpeg_Dispatch_Bytes want = Dcmtk_Reference(path, dir);
     ASSERT_FALSE(want.empty());
-    Record r(s.columns, s.rows, c.bits, c.stored, c.samples, 1, c.code, c.photometric);
+    Jpeg_Dispatch_Record r(s.columns, s.rows, c.bits, c.stored, c.samples, 1, c.code, c.photometric);
     testkit::Capture_Sink sink;
-    const Bytes got = Decode(r, Gathered(s));
+    const Jpeg_Dispatch_Bytes got = Jpeg_Dispatch_Decode(r, Jpeg_Dispatch_Gathered(s));
     ASSERT_EQ(got.size(), r.frame_size());
     ASSERT_GE(want.size(), got.size());
-    const Bytes ref(want.begin(), want.begin() + got.size());
+    const Jpeg_Dispatch_Bytes ref(want.begin(), want.begin() + got.size());
     int worst = 0;
     if (c.bits == 16) {
       worst = Worst_16(got, ref);
@@ -162,10 +162,10 @@ TEST(Jpeg_Dispatch, Own_Decoder_Colour_Is_Close_To_Dcmtk) {
   VORLAN_SAMPLE(path, "python3-pydicom", "test_files/SC_rgb_jpeg_dcmtk.dcm");
   const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
   testkit::Temp_Dir dir;
-  const Bytes want = Dcmtk_Reference(path, dir);
+  const Jpeg_Dispatch_Bytes want = Dcmtk_Reference(path, dir);
   ASSERT_FALSE(want.empty());
-  Record r(s.columns, s.rows, 8, 8, 3, 1, 2, "YBR_FULL");
-  const Bytes frame = testkit::Joined_Fragments(s);
+  Jpeg_Dispatch_Record r(s.columns, s.rows, 8, 8, 3, 1, 2, "YBR_FULL");
+  const Jpeg_Dispatch_Bytes frame = testkit::Joined_Fragments(s);
   uint32_t size = 0;
   testkit::Capture_Sink sink;
   uint8_t* out = JPG_Decode_Codec(nullptr, &r.image, frame.data(), uint32_t(frame.size()), &size);
@@ -173,7 +173,7 @@ TEST(Jpeg_Dispatch, Own_Decoder_Colour_Is_Close_To_Dcmtk) {
   ASSERT_EQ(size, r.frame_size());
   int worst = 0;
   // Chroma is replicated here and interpolated by dcmtk: close on average.
-  EXPECT_LT(Mean_Difference(Bytes(out, out + size), Bytes(want.begin(), want.begin() + size), &worst), 1.5);
+  EXPECT_LT(Mean_Difference(Jpeg_Dispatch_Bytes(out, out + size), Jpeg_Dispatch_Bytes(want.begin(), want.begin() + size), &worst), 1.5);
   EXPECT_STREQ(r.image.g2.pix_photometric, "RGB");
   Pixel_Free(out);
 }
@@ -186,7 +186,7 @@ TEST(Jpeg_Dispatch, Own_Decoder_Dumps_Reach_The_Log_While_Tracing) {
   lossless.precision = 12;
   struct Case {
     const char* name;
-    Bytes stream;
+    Jpeg_Dispatch_Bytes stream;
     int bits;
     std::vector<const char*> dumps;
   } cases[] = {
@@ -199,7 +199,7 @@ TEST(Jpeg_Dispatch, Own_Decoder_Dumps_Reach_The_Log_While_Tracing) {
   const int8_t trace = Flag_Trace;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Record r(w, h, c.bits, c.bits == 16 ? 12 : 8, 1, 1, 2, "MONOCHROME2");
+    Jpeg_Dispatch_Record r(w, h, c.bits, c.bits == 16 ? 12 : 8, 1, 1, 2, "MONOCHROME2");
     uint32_t size = 0;
     testkit::Capture_Sink sink;
     Flag_Trace = 0;
@@ -222,8 +222,8 @@ TEST(Jpeg_Dispatch, Jpeg2000_Lossless_Equals_Native_Twin) {
   const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(j2k);
   const testkit::Pixel_Sample n = testkit::Read_Pixel_Sample(native);
   ASSERT_TRUE(s.ok && n.ok);
-  Record r(s.columns, s.rows, 16, 16, 1, 1, 26, "MONOCHROME2", 1);
-  EXPECT_EQ(Decode(r, Gathered(s)), n.native);
+  Jpeg_Dispatch_Record r(s.columns, s.rows, 16, 16, 1, 1, 26, "MONOCHROME2", 1);
+  EXPECT_EQ(Jpeg_Dispatch_Decode(r, Jpeg_Dispatch_Gathered(s)), n.native);
 }
 
 TEST(Jpeg_Dispatch, Jpeg2000_Samples_Decode) {
@@ -244,9 +244,9 @@ TEST(Jpeg_Dispatch, Jpeg2000_Samples_Decode) {
     VORLAN_SAMPLE(path, "python3-pydicom", c.file);
     const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
     ASSERT_TRUE(s.ok);
-    Record r(s.columns, s.rows, c.bits, c.stored, c.samples, 1, 26, c.photometric, c.pixrep);
+    Jpeg_Dispatch_Record r(s.columns, s.rows, c.bits, c.stored, c.samples, 1, 26, c.photometric, c.pixrep);
     testkit::Capture_Sink sink;
-    const Bytes got = Decode(r, Gathered(s));
+    const Jpeg_Dispatch_Bytes got = Jpeg_Dispatch_Decode(r, Jpeg_Dispatch_Gathered(s));
     ASSERT_EQ(got.size(), r.frame_size());
     if (c.bits == 16 && c.non_negative) {
       const auto* v = reinterpret_cast<const int16_t*>(got.data());
@@ -262,7 +262,7 @@ TEST(Jpeg_Dispatch, Jpeg2000_Samples_Decode) {
     // same.
     Record alone(s.columns, s.rows, c.bits, c.stored, c.samples, 1, 26, c.photometric, c.pixrep);
     const Kest_Codec_Single_Thread single;
-    EXPECT_EQ(Decode(alone, Gathered(s)), got);
+    EXPECT_EQ(Jpeg_Dispatch_Decode(alone, Jpeg_Dispatch_Gathered(s)), got);
   }
 }
 
@@ -272,9 +272,9 @@ TEST(Jpeg_Dispatch, Jpeg_LS_Lossless_Equals_Native_Twin) {
   const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
   const testkit::Pixel_Sample n = testkit::Read_Pixel_Sample(native);
   ASSERT_TRUE(s.ok && n.ok);
-  Record r(s.columns, s.rows, 16, 16, 1, 1, 24, "MONOCHROME2", 1);
+  Jpeg_Dispatch_Record r(s.columns, s.rows, 16, 16, 1, 1, 24, "MONOCHROME2", 1);
   testkit::Capture_Sink sink;
-  EXPECT_EQ(Decode(r, Gathered(s)), n.native);
+  EXPECT_EQ(Jpeg_Dispatch_Decode(r, Jpeg_Dispatch_Gathered(s)), n.native);
   EXPECT_TRUE(sink.contains(Flag_Error_Report, "Decode frame 0 with GDI+"));
   EXPECT_STREQ(r.image.g2.pix_photometric, "MONOCHROME2");
 }
@@ -296,9 +296,9 @@ TEST(Jpeg_Dispatch, Jpeg_LS_Colour_Of_Every_Interleave_Mode_Equals_The_Original)
     ASSERT_TRUE(Run_Tool({"dcmcjpls", "-q", mode, native.c_str(), jls.c_str()}));
     const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(jls);
     ASSERT_TRUE(s.ok);
-    Record r(s.columns, s.rows, 8, 8, 3, 1, 24, "RGB");
+    Jpeg_Dispatch_Record r(s.columns, s.rows, 8, 8, 3, 1, 24, "RGB");
     r.image.g2.pix_config = 1;
-    EXPECT_EQ(Decode(r, Gathered(s)), n.native);
+    EXPECT_EQ(Jpeg_Dispatch_Decode(r, Jpeg_Dispatch_Gathered(s)), n.native);
     EXPECT_STREQ(r.image.g2.pix_photometric, "RGB");
     EXPECT_EQ(r.image.g2.pix_config, 0);
   }
@@ -329,11 +329,11 @@ TEST(Jpeg_Dispatch, Jpeg_LS_Grey_Frames_Fit_The_Header_Or_Fail) {
     const uint32_t top = (1u << c.bits_coded) - 1;
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = uint16_t((i * 2654435761u >> 7) % (top + 1));
     values[0] = uint16_t(top);
-    const Bytes stream = testkit::Jls_Encode(values, W, H, 1, c.bits_coded, charls::interleave_mode::none, c.near);
+    const Jpeg_Dispatch_Bytes stream = testkit::Jls_Encode(values, W, H, 1, c.bits_coded, charls::interleave_mode::none, c.near);
     ASSERT_FALSE(stream.empty());
-    Record r(c.columns, H, c.allocated, c.stored, c.samples, 1, c.code, "MONOCHROME2");
+    Jpeg_Dispatch_Record r(c.columns, H, c.allocated, c.stored, c.samples, 1, c.code, "MONOCHROME2");
     testkit::Capture_Sink sink;
-    const Bytes got = Decode(r, stream);
+    const Jpeg_Dispatch_Bytes got = Jpeg_Dispatch_Decode(r, stream);
     if (!c.decodes) {
       EXPECT_TRUE(got.empty());
       EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed !"));
@@ -355,13 +355,13 @@ TEST(Jpeg_Dispatch, Jpeg_LS_Grey_Frames_Fit_The_Header_Or_Fail) {
 TEST(Jpeg_Dispatch, Jpeg_LS_Cut_Or_Damaged_Fails_Cleanly) {
   std::vector<uint16_t> values(64 * 8);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = uint16_t((i * 37) & 0xFFF);
-  const Bytes whole = testkit::Jls_Encode(values, 64, 8, 1, 12);
+  const Jpeg_Dispatch_Bytes whole = testkit::Jls_Encode(values, 64, 8, 1, 12);
   ASSERT_FALSE(whole.empty());
   for (std::size_t n = 1; n + 2 < whole.size(); n += 7) {  // scan data lost
-    Record r(64, 8, 16, 12, 1, 1, 24, "MONOCHROME2");
+    Jpeg_Dispatch_Record r(64, 8, 16, 12, 1, 1, 24, "MONOCHROME2");
     testkit::Capture_Sink sink;
     // The cut stream is copied alone so that reading past it is caught.
-    EXPECT_TRUE(Decode(r, Bytes(whole.begin(), whole.begin() + n)).empty()) << n;
+    EXPECT_TRUE(Jpeg_Dispatch_Decode(r, Jpeg_Dispatch_Bytes(whole.begin(), whole.begin() + n)).empty()) << n;
     EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed !")) << n;
     EXPECT_FALSE(sink.contains(Flag_Error_Report, "PVRG")) << n;
   }
@@ -369,18 +369,18 @@ TEST(Jpeg_Dispatch, Jpeg_LS_Cut_Or_Damaged_Fails_Cleanly) {
 
 // Three different grey frames and their libjpeg-turbo decodes.
 struct Three_Frames {
-  std::vector<Bytes> streams, decoded;
+  std::vector<Jpeg_Dispatch_Bytes> streams, decoded;
   Three_Frames() {
     for (int i = 0; i < 3; ++i) {
-      Bytes picture = testkit::Jpeg_Picture(24, 16, 1);
+      Jpeg_Dispatch_Bytes picture = testkit::Jpeg_Picture(24, 16, 1);
       for (uint8_t& v : picture) v = uint8_t(v + 60 * i);
       streams.push_back(testkit::Jpeg_Encode(picture, 24, 16, 1, 90));
       decoded.push_back(testkit::Jpeg_Reference(streams.back()));
     }
   }
-  Bytes all() const {
-    Bytes b;
-    for (const Bytes& d : decoded) b.insert(b.end(), d.begin(), d.end());
+  Jpeg_Dispatch_Bytes all() const {
+    Jpeg_Dispatch_Bytes b;
+    for (const Jpeg_Dispatch_Bytes& d : decoded) b.insert(b.end(), d.begin(), d.end());
     return b;
   }
 };
@@ -401,28 +401,28 @@ TEST(Jpeg_Dispatch, Frames_From_Table_List_And_Bare_Streams) {
   table_form.insert(table_form.end(), bare.begin(), bare.end());
   const Codec_Frames list{3, offsets.data(), sizes.data()};
   {
-    Record r(24, 16, 8, 8, 1, 3, 2, "MONOCHROME2");
-    EXPECT_EQ(Decode(r, table_form), f.all());
+    Jpeg_Dispatch_Record r(24, 16, 8, 8, 1, 3, 2, "MONOCHROME2");
+    EXPECT_EQ(Jpeg_Dispatch_Decode(r, table_form), f.all());
   }
   {
-    Record r(24, 16, 8, 8, 1, 3, 2, "MONOCHROME2");
-    EXPECT_EQ(Decode(r, bare, &list), f.all());
+    Jpeg_Dispatch_Record r(24, 16, 8, 8, 1, 3, 2, "MONOCHROME2");
+    EXPECT_EQ(Jpeg_Dispatch_Decode(r, bare, &list), f.all());
   }
   {
     // Without a table or list every frame is its own stream, not frame 0 again.
     Record r(24, 16, 8, 8, 1, 3, 2, "MONOCHROME2");
-    EXPECT_EQ(Decode(r, bare), f.all());
+    EXPECT_EQ(Jpeg_Dispatch_Decode(r, bare), f.all());
     EXPECT_STREQ(r.image.g2.pix_photometric, "MONOCHROME2");  // grey stays grey
   }
 }
 
 TEST(Jpeg_Dispatch, Undecodable_Frame_Fails_The_Call) {
   const Three_Frames f;
-  Bytes broken = f.streams[0];
+  Jpeg_Dispatch_Bytes broken = f.streams[0];
   broken.resize(40);  // header only
-  Record r(24, 16, 8, 8, 1, 1, 2, "MONOCHROME2");
+  Jpeg_Dispatch_Record r(24, 16, 8, 8, 1, 1, 2, "MONOCHROME2");
   testkit::Capture_Sink sink;
-  EXPECT_TRUE(Decode(r, broken).empty());
+  EXPECT_TRUE(Jpeg_Dispatch_Decode(r, broken).empty());
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed !"));
 }
 
@@ -431,14 +431,14 @@ TEST(Jpeg_Dispatch, Undecodable_Frame_Fails_The_Call) {
 // 3.6 GB, which the platform decoder would allocate and fill.
 TEST(Jpeg_Dispatch, Frame_Larger_Than_The_Header_Is_Refused_Before_Allocating) {
   const Three_Frames f;
-  Bytes huge = f.streams[0];
+  Jpeg_Dispatch_Bytes huge = f.streams[0];
   std::size_t sof = 2;
   while (sof + 8 < huge.size() && !(huge[sof] == 0xFF && huge[sof + 1] == 0xC0)) ++sof;
   ASSERT_LT(sof + 8, huge.size());
   for (int at : {5, 7}) huge[sof + at] = 0xEA, huge[sof + at + 1] = 0x60;  // height, width: 60000
-  Record r(24, 16, 8, 8, 1, 1, 2, "MONOCHROME2");
+  Jpeg_Dispatch_Record r(24, 16, 8, 8, 1, 1, 2, "MONOCHROME2");
   testkit::Capture_Sink sink;
-  EXPECT_TRUE(Decode(r, huge).empty());
+  EXPECT_TRUE(Jpeg_Dispatch_Decode(r, huge).empty());
   EXPECT_TRUE(sink.contains(Flag_Error_Warning, "JPEG frame of 60000x60000 is larger than the header's 24x16"));
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed !"));
 }
@@ -452,20 +452,20 @@ TEST(Jpeg_Dispatch, Frame_Its_Data_Cannot_Describe_Is_Refused_Before_Allocating)
   const testkit::Pixel_Sample j2k = testkit::Read_Pixel_Sample(path);
   ASSERT_TRUE(j2k.ok);
   // Sizes 60000 written at `at` past the marker `marker` (big-endian, `width` bytes each).
-  const auto patched = [](Bytes b, uint8_t marker, std::initializer_list<int> at, int width) {
+  const auto patched = [](Jpeg_Dispatch_Bytes b, uint8_t marker, std::initializer_list<int> at, int width) {
     std::size_t m = 0;
     while (m + 30 < b.size() && !(b[m] == 0xFF && b[m + 1] == marker)) ++m;
-    if (m + 30 >= b.size()) return Bytes{};
+    if (m + 30 >= b.size()) return Jpeg_Dispatch_Bytes{};
     for (int a : at)
       for (int k = 0; k < width; ++k) b[m + a + k] = uint8_t(60000u >> (8 * (width - 1 - k)));
     return b;
   };
-  const Bytes dct = patched(Three_Frames().streams[0], 0xC0, {5, 7}, 2);
+  const Jpeg_Dispatch_Bytes dct = patched(Three_Frames().streams[0], 0xC0, {5, 7}, 2);
   // Image and tile sizes: one tile of the whole frame.
-  const Bytes jp2 = patched(Gathered(j2k), 0x51, {6, 10, 22, 26}, 4);
+  const Jpeg_Dispatch_Bytes jp2 = patched(Jpeg_Dispatch_Gathered(j2k), 0x51, {6, 10, 22, 26}, 4);
   struct Case {
     const char* why;
-    const Bytes& stream;
+    const Jpeg_Dispatch_Bytes& stream;
     int side, bits, code;
     const char* says;
   };
@@ -479,7 +479,7 @@ TEST(Jpeg_Dispatch, Frame_Its_Data_Cannot_Describe_Is_Refused_Before_Allocating)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     ASSERT_FALSE(c.stream.empty());
-    Record r(c.side, c.side, c.bits, c.bits, 1, 1, c.code, "MONOCHROME2");
+    Jpeg_Dispatch_Record r(c.side, c.side, c.bits, c.bits, 1, 1, c.code, "MONOCHROME2");
     testkit::Capture_Sink sink;
     const uint32_t frame = uint32_t(std::min<std::size_t>(r.frame_size(), UINT32_MAX));
     EXPECT_EQ(NEMA_Decompress_JPEG_Frame_Owned(nullptr, &r.image, c.stream.data(), uint32_t(c.stream.size()), 0, frame),
@@ -502,11 +502,11 @@ TEST(Jpeg_Dispatch, Cut_Samples_Decode_Or_Fail_Cleanly) {
     SCOPED_TRACE(c.file);
     VORLAN_SAMPLE(path, "python3-pydicom", c.file);
     const testkit::Pixel_Sample s = testkit::Read_Pixel_Sample(path);
-    const Bytes whole = Gathered(s);
+    const Jpeg_Dispatch_Bytes whole = Jpeg_Dispatch_Gathered(s);
     for (std::size_t n = 1; n < whole.size(); n += whole.size() / 23 + 1) {
-      Record r(s.columns, s.rows, c.bits, c.bits, c.samples, 1, c.code, "MONOCHROME2", c.pixrep);
+      Jpeg_Dispatch_Record r(s.columns, s.rows, c.bits, c.bits, c.samples, 1, c.code, "MONOCHROME2", c.pixrep);
       testkit::Capture_Sink sink;
-      const Bytes got = Decode(r, Bytes(whole.begin(), whole.begin() + n));
+      const Jpeg_Dispatch_Bytes got = Jpeg_Dispatch_Decode(r, Jpeg_Dispatch_Bytes(whole.begin(), whole.begin() + n));
       // Either a whole frame with the damage reported, or a failure.
       if (!got.empty()) {
         const auto m = sink.messages();

@@ -21,9 +21,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Jpeg_Malformed_Bytes = std::vector<uint8_t>;
 
-Bytes Good_Stream() {
+Jpeg_Malformed_Bytes Good_Stream() {
   const int w = 24, h = 16;
   std::vector<uint16_t> samples(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y)
@@ -45,7 +45,7 @@ Bytes Restart_Stream() {
 }
 
 // Position of the marker 0xFF `code` (its 0xFF byte); npos when absent.
-std::size_t Find_Marker(const Bytes& b, uint8_t code) {
+std::size_t Jpeg_Malformed_Find_Marker(const Jpeg_Malformed_Bytes& b, uint8_t code) {
   for (std::size_t i = 0; i + 1 < b.size(); ++i)
     if (b[i] == 0xFF && b[i + 1] == code) return i;
   return std::string::npos;
@@ -54,7 +54,7 @@ std::size_t Find_Marker(const Bytes& b, uint8_t code) {
 // The stream in a buffer of its own exact size, so a read past it shows
 // under the address sanitizer.
 struct Exact {
-  explicit Exact(const Bytes& b) : data(static_cast<uint8_t*>(std::malloc(b.size() ? b.size() : 1))), size(b.size()) {
+  explicit Exact(const Jpeg_Malformed_Bytes& b) : data(static_cast<uint8_t*>(std::malloc(b.size() ? b.size() : 1))), size(b.size()) {
     if (!b.empty()) std::copy(b.begin(), b.end(), data);
   }
   ~Exact() { std::free(data); }
@@ -64,31 +64,31 @@ struct Exact {
   std::size_t size;
 };
 
-struct Case {
+struct Jpeg_Malformed_Case {
   const char* name;
-  std::function<void(Bytes&)> damage;
+  std::function<void(Jpeg_Malformed_Bytes&)> damage;
   bool codec_decodes;             // the DICOM lossless decoder answers an image
   const char* codec_says;         // in one of its messages (NULL: nothing in particular)
   bool decoder_decodes;           // the fallback decoder answers an image
   const char* decoder_says;       // in one of its messages
 };
 
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
+const std::vector<Jpeg_Malformed_Case>& Cases() {
+  static const std::vector<Jpeg_Malformed_Case> cases = {
       {"segment cut inside the frame header",
-       [](Bytes& b) { b.resize(Find_Marker(b, 0xC3) + 6); },
+       [](Jpeg_Malformed_Bytes& b) { b.resize(Jpeg_Malformed_Find_Marker(b, 0xC3) + 6); },
        false, "reading Start Of Frame", false, "Bad segment length"},
       {"Huffman table segment longer than the stream",
-       [](Bytes& b) {
-         const std::size_t at = Find_Marker(b, 0xC4);
+       [](Jpeg_Malformed_Bytes& b) {
+         const std::size_t at = Jpeg_Malformed_Find_Marker(b, 0xC4);
          b[at + 2] = 0x7F;
          b[at + 3] = 0xFF;
        },
        false, "reading Huffman table Specs.", false, "Bad segment length"},
       {"Huffman table with more codes than its lengths allow",
-       [](Bytes& b) {
+       [](Jpeg_Malformed_Bytes& b) {
          // Three codes of one bit, the same number of values in all.
-         const std::size_t counts = Find_Marker(b, 0xC4) + 5;
+         const std::size_t counts = Jpeg_Malformed_Find_Marker(b, 0xC4) + 5;
          int total = 0;
          for (int l = 0; l < 16; ++l) total += b[counts + l];
          ASSERT_GE(total, 3);
@@ -98,8 +98,8 @@ const std::vector<Case>& Cases() {
        },
        false, "reading Huffman table Specs.", false, "has more codes than its lengths allow"},
       {"restart marker in the middle of a scan without restart interval",
-       [](Bytes& b) {
-         const std::size_t sos = Find_Marker(b, 0xDA);
+       [](Jpeg_Malformed_Bytes& b) {
+         const std::size_t sos = Jpeg_Malformed_Find_Marker(b, 0xDA);
          const std::size_t data = sos + 2 + (static_cast<std::size_t>(b[sos + 2]) << 8 | b[sos + 3]);
          std::size_t mid = data + (b.size() - data) / 2;
          while (b[mid] == 0xFF || b[mid - 1] == 0xFF) ++mid;
@@ -107,34 +107,34 @@ const std::vector<Case>& Cases() {
        },
        true, "Unexpected \"RST0\" marker in JPEG stream!", true, "Unanticipated marker detected. ff d0"},
       {"stream cut inside the entropy-coded data",
-       [](Bytes& b) {
-         const std::size_t sos = Find_Marker(b, 0xDA);
+       [](Jpeg_Malformed_Bytes& b) {
+         const std::size_t sos = Jpeg_Malformed_Find_Marker(b, 0xDA);
          b.resize(sos + (b.size() - sos) / 2);
        },
        true, "End of data while reading JPEG stream", true, "Unanticipated end of the stream."},
       // Where the two decoders' rules differ.
       {"restart interval ending inside a line, no restart markers",
-       [](Bytes& b) {
-         const std::size_t sos = Find_Marker(b, 0xDA);
+       [](Jpeg_Malformed_Bytes& b) {
+         const std::size_t sos = Jpeg_Malformed_Find_Marker(b, 0xDA);
          b.insert(b.begin() + static_cast<std::ptrdiff_t>(sos), {0xFF, 0xDD, 0x00, 0x04, 0x00, 0x07});
        },
        false, "restart interval of 7 MCUs is not a whole number of rows of 24", true,
        "Attempt to resync at end of file,"},
       {"restart markers numbered out of turn",
-       [](Bytes& b) {
+       [](Jpeg_Malformed_Bytes& b) {
          b = Restart_Stream();
-         for (std::size_t i = Find_Marker(b, 0xDA); i + 1 < b.size(); ++i)
+         for (std::size_t i = Jpeg_Malformed_Find_Marker(b, 0xDA); i + 1 < b.size(); ++i)
            if (b[i] == 0xFF && b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7) b[i + 1] = 0xD5;
        },
        true, "Bad Restart Interval count!", true, "Bad resync counter. No search done."},
       {"scan naming the missing DC table 1",
-       [](Bytes& b) { b[Find_Marker(b, 0xDA) + 6] = 0x10; },
+       [](Jpeg_Malformed_Bytes& b) { b[Jpeg_Malformed_Find_Marker(b, 0xDA) + 6] = 0x10; },
        true, "GE GEMS Predictor bug detected", true, "GE JPEG bug detected."},
       {"all-ones bits inside the data (the code after the longest length's last)",
-       [](Bytes& b) {
-         const std::size_t sos = Find_Marker(b, 0xDA);
+       [](Jpeg_Malformed_Bytes& b) {
+         const std::size_t sos = Jpeg_Malformed_Find_Marker(b, 0xDA);
          const std::size_t mid = sos + (b.size() - sos) / 2;
-         const Bytes ones = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+         const Jpeg_Malformed_Bytes ones = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
          b.insert(b.begin() + static_cast<std::ptrdiff_t>(mid - (b[mid - 1] == 0xFF ? 1 : 0)), ones.begin(), ones.end());
        },
        true, nullptr, false, "Huffman read error"},
@@ -143,9 +143,9 @@ const std::vector<Case>& Cases() {
 }
 
 TEST(JpegMalformed, BothDecodersComeBackWithTheirOwnMessage) {
-  for (const Case& c : Cases()) {
+  for (const Jpeg_Malformed_Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    Bytes b = Good_Stream();
+    Jpeg_Malformed_Bytes b = Good_Stream();
     c.damage(b);
     const Exact in(b);
     {
@@ -184,8 +184,8 @@ TEST(JpegMalformed, OneComponentWithSamplingFactorsIsReadInRasterOrder) {
   testkit::Ljpeg_Params p;
   p.precision = 8;
   p.restart = w;
-  Bytes b = testkit::Ljpeg_Encode(samples, w, h, p);
-  b[Find_Marker(b, 0xC3) + 11] = 0x42;  // H = 4, V = 2
+  Jpeg_Malformed_Bytes b = testkit::Ljpeg_Encode(samples, w, h, p);
+  b[Jpeg_Malformed_Find_Marker(b, 0xC3) + 11] = 0x42;  // H = 4, V = 2
   const Exact in(b);
   testkit::Capture_Sink sink;
   int cw = 0, ch = 0, comps = 0, bytes = 0;

@@ -49,7 +49,7 @@ const DICOM_List* Find(const DICOM_List* list, uint16_t group, uint16_t element)
 }
 
 // An image data set of `rows` × `columns` with `bits` bits allocated.
-Data_Set Image(uint16_t rows, uint16_t columns, uint16_t bits) {
+Data_Set Nema_Read_Image(uint16_t rows, uint16_t columns, uint16_t bits) {
   Data_Set d(true, Order::Little);
   d.el(0x0008, 0x0060, "CS", "OT").el(0x0010, 0x0010, "PN", "Doe^Jane");
   d.us(0x0028, 0x0002, 1).el(0x0028, 0x0004, "CS", "MONOCHROME2 ");
@@ -96,7 +96,7 @@ TEST_F(Reader, PreambleAloneIsRefusedSayingSo) {
 }
 
 TEST_F(Reader, SienetNeedsAKnownStart) {
-  const std::string bytes = Image(2, 2, 8).str();
+  const std::string bytes = Nema_Read_Image(2, 2, 8).str();
   EXPECT_EQ(NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Sienet)), nullptr);
   EXPECT_TRUE(Warned("You have a SIENET Swapped Image: Please contact Kestrovane"));
   // An offset of 0 means "to be found": a preset start must be non-zero.
@@ -112,7 +112,7 @@ TEST_F(Reader, SienetNeedsAKnownStart) {
 
 TEST_F(Reader, UnknownPublicTagIsReportedAndKept) {
   ASSERT_EQ(NEMA_db_Locate(0x0030, 0x0001), nullptr);
-  Data_Set d = Image(2, 2, 8);
+  Data_Set d = Nema_Read_Image(2, 2, 8);
   d.el(0x0030, 0x0001, "LO", "odd ").el(0x0032, 0x0000, "UL", std::string(4, '\0'));
   const std::string bytes = Part10(Explicit_Little) + d.str();
   Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
@@ -193,9 +193,9 @@ TEST_F(Reader, PrivateUnValueHoldingItemsIsWalked) {
 TEST_F(Reader, NullElementBeforeASecondFileAnnouncesIt) {
   // Each data set holds its pixels: the core refuses a data set without.
   const std::string first =
-      Part10(Explicit_Little) + Image(2, 2, 8).head(0x7FE0, 0x0010, "OB", 4).fill(4).str();
+      Part10(Explicit_Little) + Nema_Read_Image(2, 2, 8).head(0x7FE0, 0x0010, "OB", 4).fill(4).str();
   const std::string second =
-      Part10(Explicit_Little) + Image(3, 3, 8).head(0x7FE0, 0x0010, "OB", 10).fill(10).str();
+      Part10(Explicit_Little) + Nema_Read_Image(3, 3, 8).head(0x7FE0, 0x0010, "OB", 10).fill(10).str();
   const std::string bytes = first + std::string(8, '\0') + std::string(120, '\0') + "DICM" +
                             second.substr(132);
   Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
@@ -218,7 +218,7 @@ TEST_F(Reader, NullElementBeforeASecondFileAnnouncesIt) {
 // part, where a one-file data set without pixels is refused.
 TEST_F(Reader, TwoPartHeaderWithoutPixelDataIsKept) {
   testkit::Temp_Dir dir;
-  const std::string header = Part10(Explicit_Little) + Image(2, 2, 8).str();
+  const std::string header = Part10(Explicit_Little) + Nema_Read_Image(2, 2, 8).str();
   const std::string inf = dir.write("scan.INF", header);
   Kest_Image** refused = Kest_Image_Header_Read(nullptr, 0, dir.write("scan.dcm", header).c_str(), Image_Format_Id::Dicom_File);
   EXPECT_EQ(refused, nullptr);
@@ -251,7 +251,7 @@ TEST_F(Reader, LateDataSetTakesItsPixelsFromTheEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Data_Set d = Image(4, 4, c.bits);
+    Data_Set d = Nema_Read_Image(4, 4, c.bits);
     // Exactly one frame of plain pixels (more bytes would be read as more slices).
     const uint32_t value = c.pixel_bytes != 0 ? c.pixel_bytes : 6;
     d.head(0x7FE0, 0x0010, "OB", value).fill(value, 0x11);
@@ -273,7 +273,7 @@ TEST_F(Reader, LateDataSetTakesItsPixelsFromTheEnd) {
 }
 
 TEST_F(Reader, TooShortForItsPixelsIsIncomplete) {
-  Data_Set d = Image(64, 64, 16);
+  Data_Set d = Nema_Read_Image(64, 64, 16);
   d.head(0x7FE0, 0x0010, "OW", 100).fill(100, 0x11);
   const std::string bytes = std::string(256, '\0') + "DICM" + Part10(Explicit_Little).substr(132) + d.str();
   Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
@@ -294,7 +294,7 @@ Kest_Image** Counting_Parser(Message_Owner, DICOM_Root*, DICOM_List* element, Ke
 
 TEST_F(Reader, EveryReadHasItsOwnStateOnEveryThread) {
   ASSERT_EQ(NEMA_Private_Parser_Set("SIENET", &Counting_Parser), 1);
-  Data_Set d = Image(2, 2, 8);
+  Data_Set d = Nema_Read_Image(2, 2, 8);
   d.el(0x0029, 0x0010, "LO", "SIENET").el(0x0029, 0x1010, "LO", "a ").el(0x0029, 0x1011, "LO", "b ");
   d.el(0x0029, 0x1012, "LO", "c ");
   const std::string bytes = Part10(Explicit_Little) + d.str();
@@ -321,7 +321,7 @@ TEST_F(Reader, EveryReadHasItsOwnStateOnEveryThread) {
 // Long values are loaded in full (a palette of 4,096 entries), pixel data
 // is left in the file with its position.
 TEST_F(Reader, LongValuesAreLoadedAndPixelsAreNot) {
-  Data_Set d = Image(2, 2, 16);
+  Data_Set d = Nema_Read_Image(2, 2, 16);
   d.el(0x0028, 0x1201, "OW", std::string(8192, '\x42'));
   d.head(0x7FE0, 0x0010, "OW", 8).fill(8, 0x11);
   const std::string bytes = Part10(Explicit_Little) + d.str();
@@ -350,7 +350,7 @@ Kest_Image** Aborting_Parser(Message_Owner, DICOM_Root*, DICOM_List*, Kest_Image
 
 TEST_F(Reader, AbortedParseLeavesNoRegistration) {
   ASSERT_EQ(NEMA_Private_Parser_Set("ISI", &Aborting_Parser), 1);
-  Data_Set d = Image(2, 2, 8);
+  Data_Set d = Nema_Read_Image(2, 2, 8);
   d.el(0x0029, 0x0010, "LO", "ISI ").el(0x0029, 0x1010, "LO", "x ");
   const std::string bytes = Part10(Explicit_Little) + d.str();
   EXPECT_EQ(NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File)), nullptr);

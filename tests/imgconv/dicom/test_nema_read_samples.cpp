@@ -50,11 +50,11 @@ Kest_Image** File_List(const std::string& path, Image_Format_Id format) {
 }
 
 // Depth-first search of a tag in a tree.
-const DICOM_List* Find(const DICOM_List* list, uint16_t group, uint16_t element) {
+const DICOM_List* Nema_Read_Samples_Find(const DICOM_List* list, uint16_t group, uint16_t element) {
   for (const DICOM_List* n = list; n != nullptr; n = n->next) {
     if (n->group == group && n->element == element) return n;
     for (uint32_t i = 0; i < n->nb_items && n->items != nullptr; ++i)
-      if (const DICOM_List* f = Find(n->items[i], group, element)) return f;
+      if (const DICOM_List* f = Nema_Read_Samples_Find(n->items[i], group, element)) return f;
   }
   return nullptr;
 }
@@ -75,10 +75,10 @@ TEST_F(Samples, PreambleFileStartsAfterDicm) {
   EXPECT_EQ(list[0]->NEMA_transfert & 0x0F, 8);  // the high nibble names the maker's variant
   EXPECT_NE(list[0]->flags & Image_Flag_Order_Trusted, 0u);
   ASSERT_NE(list[0]->DICOM_list, nullptr);
-  const DICOM_List* syntax = Find(list[0]->DICOM_list, 0x0002, 0x0010);
+  const DICOM_List* syntax = Nema_Read_Samples_Find(list[0]->DICOM_list, 0x0002, 0x0010);
   ASSERT_NE(syntax, nullptr);
   EXPECT_NE(syntax->flag & DICOM_Flag_Taken, 0);
-  const DICOM_List* pixels = Find(list[0]->DICOM_list, 0x7FE0, 0x0010);
+  const DICOM_List* pixels = Nema_Read_Samples_Find(list[0]->DICOM_list, 0x7FE0, 0x0010);
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(pixels->data, nullptr);  // pixels stay in the file
   EXPECT_EQ(pixels->length, 128 * 128 * 2);
@@ -100,7 +100,7 @@ TEST_F(Samples, HeaderlessDataSetsFindTheirStartAndMode) {
     EXPECT_EQ(list[0]->header_offset, c.offset);
     EXPECT_EQ(list[0]->NEMA_transfert, c.mode);
     EXPECT_EQ(list[0]->g2.pix_swap, c.mode & 1);
-    EXPECT_NE(Find(list[0]->DICOM_list, 0x0008, 0x0016), nullptr);
+    EXPECT_NE(Nema_Read_Samples_Find(list[0]->DICOM_list, 0x0008, 0x0016), nullptr);
     Kest_Image_Header_Free_List(nullptr, list);
   }
 }
@@ -119,7 +119,7 @@ TEST_F(Samples, TruncatedFileKeepsWhatIsThereAndFlagsTheCut) {
   Kest_Image** list = File_List(path, Image_Format_Id::Dicom_File);
   list = NEMA_Read_Header(nullptr, list);
   ASSERT_NE(list, nullptr);
-  const DICOM_List* pixels = Find(list[0]->DICOM_list, 0x7FE0, 0x0010);
+  const DICOM_List* pixels = Nema_Read_Samples_Find(list[0]->DICOM_list, 0x7FE0, 0x0010);
   ASSERT_NE(pixels, nullptr);
   EXPECT_NE(pixels->flag & DICOM_Flag_Flipped, 0);
   EXPECT_EQ(static_cast<uint32_t>(pixels->value_pos + pixels->length), list[0]->file_size);
@@ -133,7 +133,7 @@ TEST_F(Samples, SequencesStoredAsUnOrPrivateAreWalked) {
     Kest_Image** list = NEMA_Read_Header(nullptr, File_List(path, Image_Format_Id::Dicom_File));
     ASSERT_NE(list, nullptr);
     // The UN sequence's items hold implicit little-endian elements.
-    const DICOM_List* inner = Find(list[0]->DICOM_list, 0x0008, 0x1150);
+    const DICOM_List* inner = Nema_Read_Samples_Find(list[0]->DICOM_list, 0x0008, 0x1150);
     ASSERT_NE(inner, nullptr);
     ASSERT_NE(inner->data, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(inner->data)), "1.2.840.10008.5.1.4.1.1.2");
@@ -143,7 +143,7 @@ TEST_F(Samples, SequencesStoredAsUnOrPrivateAreWalked) {
     VORLAN_SAMPLE(path, Package, "test_files/priv_SQ.dcm");
     Kest_Image** list = NEMA_Read_Header(nullptr, File_List(path, Image_Format_Id::Dicom_File));
     ASSERT_NE(list, nullptr);
-    EXPECT_NE(Find(list[0]->DICOM_list, 0x0008, 0x0090), nullptr);
+    EXPECT_NE(Nema_Read_Samples_Find(list[0]->DICOM_list, 0x0008, 0x0090), nullptr);
     Kest_Image_Header_Free_List(nullptr, list);
   }
 }

@@ -131,7 +131,7 @@ std::string Large_Header_File() {
   return nema_fixture::Part10("1.2.840.10008.1.2.1") + d.str();
 }
 
-Kest_Image** File_List(const std::string& path, uint32_t size) {
+Kest_Image** Nema_Source_File_List(const std::string& path, uint32_t size) {
   auto** list = static_cast<Kest_Image**>(std::calloc(2, sizeof(Kest_Image*)));
   list[0] = Kest_Image_Header_New(nullptr);
   list[0]->source = Image_Source_File;
@@ -179,7 +179,7 @@ TEST(Nema_Source, FileHeadersReadAsTheSameBytesInMemory) {
     const std::string path = dir.write("cut.dcm", bytes);
     // The record claims the whole file, as one listed before it was cut would.
     const std::vector<std::string> from_file =
-        Read_Log(File_List(path, static_cast<uint32_t>(full.size())), path);
+        Read_Log(Nema_Source_File_List(path, static_cast<uint32_t>(full.size())), path);
     // A stream is read where it lies: no slot of dicomlib's ring is taken.
     const int32_t ring = File_Work_File_Count;
     const std::vector<std::string> from_memory = Read_Log(nema_fixture::Stream_List(bytes, Image_Format_Id::Dicom_File), "");

@@ -208,7 +208,7 @@ std::string Encapsulated(const std::vector<std::string>& items) {
   return e.str();
 }
 
-std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string Pixel_Group_Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 Data_Set Grey_Header(uint16_t columns, uint16_t rows, int frames) {
   Data_Set d(true, Order::Little);
@@ -241,10 +241,10 @@ TEST_F(Pixel_Group, EachStartOfImageOpensAStream) {
   }
   // Frame 0 cut in two fragments: the second does not start an image and
   // extends the stream before it.
-  const std::string a = Str(streams[0]);
+  const std::string a = Pixel_Group_Str(streams[0]);
   const std::string table("\x00\x00\x00\x00\x40\x00\x00\x00\x80\x00\x00\x00", 12);
   const std::string bytes = Part10("1.2.840.10008.1.2.4.50") + Grey_Header(w, h, 3).str() +
-                            Encapsulated({table, a.substr(0, 40), a.substr(40), Str(streams[1]), Str(streams[2])});
+                            Encapsulated({table, a.substr(0, 40), a.substr(40), Pixel_Group_Str(streams[1]), Pixel_Group_Str(streams[2])});
   Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(static_cast<const Storage_NEMA*>(list[0]->g2.storage)->count, 4u);
@@ -261,7 +261,7 @@ TEST_F(Pixel_Group, PlainDataThatLooksLikeJpegIsDecoded) {
   ASSERT_EQ(stream[3], 0xE0);  // JFIF: FF D8 FF E0
   ASSERT_LT(stream.size(), std::size_t{2 * w * h});
   Data_Set d = Grey_Header(w, h, 1);
-  std::string value = Str(stream);
+  std::string value = Pixel_Group_Str(stream);
   if (value.size() % 2) value.push_back('\0');
   d.el(0x7FE0, 0x0010, "OB", value);
   const std::string bytes = Part10("1.2.840.10008.1.2.1") + d.str();

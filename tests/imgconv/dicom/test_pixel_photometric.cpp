@@ -15,9 +15,9 @@
 
 namespace {
 
-struct Record {
+struct Pixel_Photometric_Record {
   Kest_Image* r = Kest_Image_Header_New(nullptr);
-  ~Record() { Kest_Image_Header_Free(nullptr, r); }
+  ~Pixel_Photometric_Record() { Kest_Image_Header_Free(nullptr, r); }
   void Set(const char* photometric, int columns, int rows, int frames, int samples, int bits,
            const void* pixels, size_t bytes) {
     std::free(r->g2.pix_photometric);
@@ -49,7 +49,7 @@ TEST_F(Photometric, YbrFullConvertsEveryFrameInBothLayouts) {
   const uint8_t planar[] = {128, 128, 128, 255, 128, 255};  // per frame: Y, Cb, Cr planes of one pixel
   for (int config : {0, 1}) {
     SCOPED_TRACE(config);
-    Record rec;
+    Pixel_Photometric_Record rec;
     rec.Set("YBR_FULL", 1, 1, 2, 3, 8, config ? planar : interleaved, 6);
     rec.r->g2.pix_config = static_cast<uint8_t>(config);
     ASSERT_EQ(Photometric_Convert(nullptr, rec.r), 1);
@@ -60,7 +60,7 @@ TEST_F(Photometric, YbrFullConvertsEveryFrameInBothLayouts) {
   }
   // Planar layout over four pixels: each pixel takes its own Y, Cb, Cr.
   const uint8_t four[] = {10, 20, 30, 40, 128, 128, 128, 128, 128, 128, 128, 128};
-  Record rec;
+  Pixel_Photometric_Record rec;
   rec.Set("YBR_FULL", 2, 2, 1, 3, 8, four, sizeof four);
   rec.r->g2.pix_config = 1;
   ASSERT_EQ(Photometric_Convert(nullptr, rec.r), 1);
@@ -70,7 +70,7 @@ TEST_F(Photometric, YbrFullConvertsEveryFrameInBothLayouts) {
 TEST_F(Photometric, PaletteLookupAndRefusals) {
   const uint16_t red[] = {0x1000, 0x2000, 0x3000};
   const uint8_t indices[] = {0, 11, 12, 200};  // below, at, past the first mapped value 11
-  Record rec;
+  Pixel_Photometric_Record rec;
   rec.Set("PALETTE COLOR", 4, 1, 1, 1, 8, indices, sizeof indices);
   auto& g = rec.r->g2;
   for (uint16_t** t : {&g.palette_red, &g.palette_grn, &g.palette_blu}) {
@@ -149,7 +149,7 @@ TEST_F(Photometric, InterpretationsLeftAloneOrRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.photometric);
-    Record rec;
+    Pixel_Photometric_Record rec;
     rec.Set(c.photometric, 1, 1, 1, c.samples, 8, px, static_cast<size_t>(c.samples));
     EXPECT_EQ(Photometric_Convert(nullptr, rec.r), c.result);
     EXPECT_STREQ(rec.r->g2.pix_photometric, c.photometric);

@@ -40,8 +40,8 @@ using nema_fixture::Part10;
 using nema_fixture::Stream_List;
 using testkit::Order;
 
-constexpr char Python[] = "/usr/bin/python3";
-constexpr char Explicit_Little[] = "1.2.840.10008.1.2.1";
+constexpr char Pixel_Read_Python[] = "/usr/bin/python3";
+constexpr char Pixel_Read_Explicit_Little[] = "1.2.840.10008.1.2.1";
 constexpr char Rle[] = "1.2.840.10008.1.2.5";
 
 class Pixels : public ::testing::Test {
@@ -60,13 +60,13 @@ struct Reference {
   std::vector<uint8_t> data;
 };
 
-std::string Script(const char* name) { return testkit::Source_Sibling(__FILE__, name); }
+std::string Pixel_Read_Script(const char* name) { return testkit::Source_Sibling(__FILE__, name); }
 
 // `mode` "rgb" has luminance/chrominance pixels converted to RGB by pydicom.
 Reference Pydicom_Pixels(const std::string& path, const std::string& folder, const char* mode = "") {
   Reference ref;
   const std::string out = folder + "/pixels.bin";
-  const std::string command = std::string(Python) + " '" + Script("pydicom_pixels.py") + "' '" + path + "' '" +
+  const std::string command = std::string(Pixel_Read_Python) + " '" + Pixel_Read_Script("pydicom_pixels.py") + "' '" + path + "' '" +
                               out + "' " + mode + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return ref;
@@ -86,7 +86,7 @@ Reference Pydicom_Pixels(const std::string& path, const std::string& folder, con
 std::string Big_Endian_Copy(const std::string& path, const std::string& folder) {
   const std::string out = folder + "/big_endian.dcm";
   const std::string command =
-      std::string(Python) + " '" + Script("pydicom_big_endian.py") + "' '" + path + "' '" + out + "' 2>/dev/null";
+      std::string(Pixel_Read_Python) + " '" + Pixel_Read_Script("pydicom_big_endian.py") + "' '" + path + "' '" + out + "' 2>/dev/null";
   return std::system(command.c_str()) == 0 ? out : std::string();
 }
 
@@ -118,7 +118,7 @@ const Sample_Case Same_As_Pydicom[] = {
 
 TEST_F(Pixels, SameAsPydicom) {
   struct stat st {};
-  if (stat(Python, &st) != 0) GTEST_SKIP() << "no " << Python;
+  if (stat(Pixel_Read_Python, &st) != 0) GTEST_SKIP() << "no " << Pixel_Read_Python;
   testkit::Temp_Dir dir;
   for (const Sample_Case& c : Same_As_Pydicom) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.why);
@@ -152,7 +152,7 @@ TEST_F(Pixels, SameAsPydicom) {
 // rounds: one step apart at most).
 TEST_F(Pixels, Ybr422IsUpsampledAndConverted) {
   struct stat st {};
-  if (stat(Python, &st) != 0) GTEST_SKIP() << "no " << Python;
+  if (stat(Pixel_Read_Python, &st) != 0) GTEST_SKIP() << "no " << Pixel_Read_Python;
   VORLAN_SAMPLE(path, "python3-pydicom", "test_files/SC_ybr_full_422_uncompressed.dcm");
   testkit::Temp_Dir dir;
   const Reference ref = Pydicom_Pixels(path, dir.path().string(), "rgb");
@@ -208,7 +208,7 @@ TEST_F(Pixels, EveryPixelFileDecodesOrFailsWithAMessage) {
 }
 
 // An 8-bit grey data set of `columns` × `rows` with `frames` frames.
-Data_Set Image(uint16_t columns, uint16_t rows, uint16_t bits, int frames = 1, uint16_t samples = 1,
+Data_Set Pixel_Read_Image(uint16_t columns, uint16_t rows, uint16_t bits, int frames = 1, uint16_t samples = 1,
                Order order = Order::Little) {
   Data_Set d(true, order);
   d.el(0x0008, 0x0060, "CS", "OT");
@@ -226,7 +226,7 @@ struct Read_Result {
   int ok = 0;
 };
 
-Read_Result Read(const std::string& bytes) {
+Read_Result Pixel_Read_Read(const std::string& bytes) {
   Read_Result out;
   out.list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   if (out.list != nullptr) out.ok = NEMA_Read_Image(nullptr, out.list[0]);
@@ -244,12 +244,12 @@ TEST_F(Pixels, PlainDataHoldingMoreFramesThanTheHeaderSays) {
   const Case cases[] = {{"five frames' worth", 5 * 16, 5}, {"two and a half frames", 40, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Data_Set d = Image(4, 4, 8);
+    Data_Set d = Pixel_Read_Image(4, 4, 8);
     std::string pixels;
     for (uint32_t i = 0; i < c.bytes; ++i) pixels.push_back(static_cast<char>(i));
     d.el(0x7FE0, 0x0010, "OB", pixels);
-    const std::string bytes = Part10(Explicit_Little) + d.str();
-    Read_Result r = Read(bytes);
+    const std::string bytes = Part10(Pixel_Read_Explicit_Little) + d.str();
+    Read_Result r = Pixel_Read_Read(bytes);
     ASSERT_NE(r.list, nullptr);
     const Kest_Image* t = r.list[0];
     EXPECT_EQ(t->res_z, c.slices);
@@ -264,10 +264,10 @@ TEST_F(Pixels, PlainDataHoldingMoreFramesThanTheHeaderSays) {
 
 TEST_F(Pixels, OneBitPixelsHaveAFrameSize) {
   // 16 × 2 pixels of 1 bit: 4 bytes a frame, three frames.
-  Data_Set d = Image(16, 2, 1, 3);
+  Data_Set d = Pixel_Read_Image(16, 2, 1, 3);
   d.el(0x7FE0, 0x0010, "OB", std::string("\x01\x00\x00\x80" "\xFF\xFF\xFF\xFF" "\x00\x00\x00\x00", 12));
-  const std::string bytes = Part10(Explicit_Little) + d.str();
-  Read_Result r = Read(bytes);
+  const std::string bytes = Part10(Pixel_Read_Explicit_Little) + d.str();
+  Read_Result r = Pixel_Read_Read(bytes);
   ASSERT_NE(r.list, nullptr);
   ASSERT_NE(Table(r.list[0]), nullptr);
   EXPECT_EQ(Table(r.list[0])->image_size[0], 4);
@@ -282,8 +282,8 @@ TEST_F(Pixels, OneBitPixelsHaveAFrameSize) {
   Free_Stream_List(r.list);
 }
 
-// Encapsulated data: an item list after the pixel element's header.
-std::string Encapsulated(const std::vector<std::string>& items) {
+// Pixel_Read_Encapsulated data: an item list after the pixel element's header.
+std::string Pixel_Read_Encapsulated(const std::vector<std::string>& items) {
   Data_Set e(true, Order::Little);
   e.head(0x7FE0, 0x0010, "OB", 0xFFFFFFFF);
   for (const std::string& item : items) e.head(0xFFFE, 0xE000, "", static_cast<uint32_t>(item.size())).raw(item);
@@ -299,8 +299,8 @@ TEST_F(Pixels, FragmentsOfOneFrameMakeOneStream) {
   frame.push_back('\0');
   const std::string table("\x00\x00\x00\x00", 4);
   const std::string bytes =
-      Part10(Rle) + Image(4, 1, 8).str() + Encapsulated({table, frame.substr(0, 30), frame.substr(30, 30), frame.substr(60)});
-  Read_Result r = Read(bytes);
+      Part10(Rle) + Pixel_Read_Image(4, 1, 8).str() + Pixel_Read_Encapsulated({table, frame.substr(0, 30), frame.substr(30, 30), frame.substr(60)});
+  Read_Result r = Pixel_Read_Read(bytes);
   ASSERT_NE(r.list, nullptr);
   EXPECT_EQ(Table(r.list[0])->count, 3u);
   EXPECT_EQ(r.list[0]->res_z, 1);  // three fragments, one frame
@@ -362,11 +362,11 @@ TEST_F(Pixels, LosslessRestartIntervalsOfPartRowsAreReadByTheFallback) {
 // made and released shows in the pool's figures.
 TEST_F(Pixels, JpegFramesPastTheStreamsAreNeverAllocated) {
   const std::string stream("\xFF\xD8\xFF\xD9", 4);
-  const std::string bytes = Part10("1.2.840.10008.1.2.4.50") + Image(512, 512, 8, 65535).str() +
-                            Encapsulated({std::string(), stream});
+  const std::string bytes = Part10("1.2.840.10008.1.2.4.50") + Pixel_Read_Image(512, 512, 8, 65535).str() +
+                            Pixel_Read_Encapsulated({std::string(), stream});
   Pixel_Memory_Set_Kept(SIZE_MAX);
   const std::size_t mapped = Pixel_Memory_Get_Figures().mapped;
-  Read_Result r = Read(bytes);
+  Read_Result r = Pixel_Read_Read(bytes);
   ASSERT_NE(r.list, nullptr);
   EXPECT_EQ(r.ok, 0);
   EXPECT_TRUE(sink_.contains(Flag_Error_Error, "Pixel data holds \x01" "1\x02 of \x01" "65535\x02 frames"));
@@ -396,9 +396,9 @@ TEST_F(Pixels, ItemErrorsAbortTheHeaderRead) {
 }
 
 TEST_F(Pixels, ZeroColumnsReportsAndKeepsNoTable) {
-  Data_Set d = Image(0, 4, 8);
+  Data_Set d = Pixel_Read_Image(0, 4, 8);
   d.el(0x7FE0, 0x0010, "OB", std::string(16, '\x01'));
-  const std::string bytes = Part10(Explicit_Little) + d.str();
+  const std::string bytes = Part10(Pixel_Read_Explicit_Little) + d.str();
   Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   if (list != nullptr) {
     EXPECT_EQ(list[0]->g2.storage, nullptr);
@@ -432,10 +432,10 @@ TEST_F(Pixels, ShortDataIsNeverASuccess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Data_Set d = Image(4, 4, 8);
+    Data_Set d = Pixel_Read_Image(4, 4, 8);
     d.head(0x7FE0, 0x0010, "OB", c.declared).raw(c.pixels);
-    const std::string bytes = Part10(Explicit_Little) + d.str();
-    Read_Result r = Read(bytes);
+    const std::string bytes = Part10(Pixel_Read_Explicit_Little) + d.str();
+    Read_Result r = Pixel_Read_Read(bytes);
     ASSERT_NE(r.list, nullptr);
     EXPECT_EQ(r.ok, 0);
     if (c.warning != nullptr) EXPECT_TRUE(sink_.contains(Flag_Error_Warning, c.warning));
@@ -467,10 +467,10 @@ TEST_F(Pixels, BigEndianBytesFollowTheirVr) {
   const Case cases[] = {{"OB", std::string("\x01\x02\x03\x04", 4)}, {"OW", std::string("\x02\x01\x04\x03", 4)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vr);
-    Data_Set d = Image(2, 2, 8, 1, 1, Order::Big);
+    Data_Set d = Pixel_Read_Image(2, 2, 8, 1, 1, Order::Big);
     d.el(0x7FE0, 0x0010, c.vr, c.stored);
     const std::string bytes = Part10("1.2.840.10008.1.2.2") + d.str();
-    Read_Result r = Read(bytes);
+    Read_Result r = Pixel_Read_Read(bytes);
     ASSERT_NE(r.list, nullptr);
     ASSERT_EQ(r.ok, 1);
     const auto* p = static_cast<const uint8_t*>(r.list[0]->data);
@@ -499,8 +499,8 @@ TEST_F(Pixels, TwelveBitsPackedUnderEightAllocated) {
   d.us(0x0028, 0x0010, rows).us(0x0028, 0x0011, columns);
   d.us(0x0028, 0x0100, 8).us(0x0028, 0x0101, 12).us(0x0028, 0x0102, 11).us(0x0028, 0x0103, 0);
   d.el(0x7FE0, 0x0010, "OB", packed);
-  const std::string bytes = Part10(Explicit_Little) + d.str();
-  Read_Result r = Read(bytes);
+  const std::string bytes = Part10(Pixel_Read_Explicit_Little) + d.str();
+  Read_Result r = Pixel_Read_Read(bytes);
   ASSERT_NE(r.list, nullptr);
   ASSERT_EQ(r.ok, 1);
   EXPECT_EQ(r.list[0]->g2.pix_store, 16);  // 12 allocated, unpacked to whole words
@@ -545,13 +545,13 @@ TEST_F(Pixels, LargePlainPixelsStayInPixelMemory) {
     const char* syntax;
     bool pooled;
   };
-  const Case cases[] = {{"512 x 512, little-endian", 512, Order::Little, Explicit_Little, true},
+  const Case cases[] = {{"512 x 512, little-endian", 512, Order::Little, Pixel_Read_Explicit_Little, true},
                         {"512 x 512, big-endian", 512, Order::Big, "1.2.840.10008.1.2.2", true},
-                        {"16 x 16", 16, Order::Little, Explicit_Little, false}};
+                        {"16 x 16", 16, Order::Little, Pixel_Read_Explicit_Little, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const std::size_t in_use = Pixel_Memory_Get_Figures().in_use;
-    Data_Set d = Image(c.side, c.side, 16, 1, 1, c.order);
+    Data_Set d = Pixel_Read_Image(c.side, c.side, 16, 1, 1, c.order);
     const uint32_t count = uint32_t{c.side} * c.side;
     std::string pixels;
     for (uint32_t i = 0; i < count; ++i) {
@@ -560,7 +560,7 @@ TEST_F(Pixels, LargePlainPixelsStayInPixelMemory) {
       pixels += c.order == Order::Big ? std::string{hi, lo} : std::string{lo, hi};
     }
     d.el(0x7FE0, 0x0010, "OW", pixels);
-    Read_Result r = Read(Part10(c.syntax) + d.str());
+    Read_Result r = Pixel_Read_Read(Part10(c.syntax) + d.str());
     ASSERT_NE(r.list, nullptr);
     ASSERT_EQ(r.ok, 1);
     EXPECT_EQ(Pixel_Memory_Owns(r.list[0]->data), c.pooled);
@@ -590,12 +590,12 @@ TEST_F(Pixels, RangeAndChecksumOfPixelsMeasuredAsTheyLand) {
     int32_t lo, hi;
   };
   const Case cases[] = {
-      {"600 x 600 words, three parts", 600, 16, Order::Little, Explicit_Little, "MONOCHROME2 ", false, 5, 60000},
+      {"600 x 600 words, three parts", 600, 16, Order::Little, Pixel_Read_Explicit_Little, "MONOCHROME2 ", false, 5, 60000},
       {"big-endian words, swapped after the read", 600, 16, Order::Big, "1.2.840.10008.1.2.2", "MONOCHROME2 ", false,
        5, 60000},
-      {"12 signed bits under 16, bits above set", 600, 12, Order::Little, Explicit_Little, "MONOCHROME1 ", true, -2048,
+      {"12 signed bits under 16, bits above set", 600, 12, Order::Little, Pixel_Read_Explicit_Little, "MONOCHROME1 ", true, -2048,
        2047},
-      {"bytes, 900 x 900", 900, 8, Order::Little, Explicit_Little, "MONOCHROME2 ", false, 3, 250},
+      {"bytes, 900 x 900", 900, 8, Order::Little, Pixel_Read_Explicit_Little, "MONOCHROME2 ", false, 3, 250},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -626,7 +626,7 @@ TEST_F(Pixels, RangeAndChecksumOfPixelsMeasuredAsTheyLand) {
       pixels += c.order == Order::Big ? std::string{hi, lo} : std::string{lo, hi};
     }
     d.el(0x7FE0, 0x0010, allocated == 8 ? "OB" : "OW", pixels);
-    // Read from a file, as a series is.
+    // Pixel_Read_Read from a file, as a series is.
     testkit::Temp_Dir dir;
     const std::string path = dir.write("slice.dcm", Part10(c.syntax) + d.str());
     Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::Dicom_File);

@@ -16,7 +16,9 @@
 #include "private_fixture.h"
 #include "support/utilcore/messages.h"
 
-namespace {
+// Named, so that the using directive stays in this file when the
+// folder's tests are compiled together.
+namespace private_dispatch_tests {
 
 using namespace private_fixture;
 
@@ -114,7 +116,7 @@ void Probe_Finish(Message_Owner, NEMA_Private_Context& context, Kest_Image** lis
 
 // Counts the elements of its creator in the read's context: a read that
 // starts with a count other than 0 saw another read's state.
-Kest_Image** Probe(Message_Owner, DICOM_Root*, DICOM_List* element, Kest_Image** list) {
+Kest_Image** Private_Dispatch_Probe(Message_Owner, DICOM_Root*, DICOM_List* element, Kest_Image** list) {
   NEMA_Private_Context& context = NEMA_Private_Context_Get();
   const bool fresh = !context.Has<Probe_State>();
   Probe_State* s = context.Get<Probe_State>();
@@ -126,7 +128,7 @@ Kest_Image** Probe(Message_Owner, DICOM_Root*, DICOM_List* element, Kest_Image**
 }
 
 TEST_F(Private_Dispatch, EveryReadHasItsOwnContext) {
-  ASSERT_EQ(NEMA_Private_Parser_Set("ISI", &Probe), 1);
+  ASSERT_EQ(NEMA_Private_Parser_Set("ISI", &Private_Dispatch_Probe), 1);
   Data_Set d = Image();
   d.el(0x0009, 0x0010, "LO", "ISI ");
   for (uint16_t e = 0x1001; e <= 0x1004; ++e) d.el(0x0009, e, "LO", "v ");
@@ -147,4 +149,4 @@ TEST_F(Private_Dispatch, EveryReadHasItsOwnContext) {
   EXPECT_EQ(Finishes.load(), 83);
 }
 
-}  // namespace
+}  // namespace private_dispatch_tests

@@ -10,7 +10,9 @@
 #include "private_fixture.h"
 #include "support/utilcore/messages.h"
 
-namespace {
+// Named, so that the using directive stays in this file when the
+// folder's tests are compiled together.
+namespace private_ge_tests {
 
 using namespace private_fixture;
 
@@ -226,4 +228,4 @@ TEST_F(GE_Private, KretzDataInAPrivateValue) {
   }
 }
 
-}  // namespace
+}  // namespace private_ge_tests

@@ -7,7 +7,9 @@
 
 #include "private_fixture.h"
 
-namespace {
+// Named, so that the using directive stays in this file when the
+// folder's tests are compiled together.
+namespace private_philips_mr_tests {
 
 using namespace private_fixture;
 
@@ -78,4 +80,4 @@ TEST_F(Philips_MR, VolumeKeepsTheSlicesItAlreadyHas) {
   EXPECT_TRUE(read.taken(0x3001, 0x1001));
 }
 
-}  // namespace
+}  // namespace private_philips_mr_tests

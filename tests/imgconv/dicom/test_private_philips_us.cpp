@@ -17,7 +17,9 @@
 #include "support/utilcore/messages.h"
 #include "tests/testkit/temp_dir.h"
 
-namespace {
+// Named, so that the using directive stays in this file when the
+// folder's tests are compiled together.
+namespace private_philips_us_tests {
 
 using namespace private_fixture;
 
@@ -176,4 +178,4 @@ TEST_F(Philips_US, DiagnosticCopyOnlyWhileTracingAndNeverThroughALink) {
   EXPECT_EQ(files, 4);  // victim, link, two numbered copies: no temporary left
 }
 
-}  // namespace
+}  // namespace private_philips_us_tests

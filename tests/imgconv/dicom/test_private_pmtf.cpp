@@ -29,7 +29,7 @@ std::string Float(float v) { return Byte_Writer().f32(v).str(); }
 // A table: record 0 lists `frames` entries, then one record per frame whose
 // data is `frame_data(k)`, then the end mark.
 template <typename F>
-std::string Table(int frames, F frame_data) {
+std::string Private_Pmtf_Table(int frames, F frame_data) {
   Byte_Writer w;
   w.u16(0x4101).u16(0x0001).u32(static_cast<uint32_t>(4 * frames)).fill(4 * static_cast<std::size_t>(frames));
   for (int k = 0; k < frames; ++k) {
@@ -124,7 +124,7 @@ TEST_F(Pmtf, ZeroCountsAndBitDepthsNeverDivide) {
 TEST_F(Pmtf, FrameTableMakesOneRecordPerVolume) {
   const std::string params = Param("00020003", "SL  ", Int(40)) + Param("00020001", "SL  ", Int(4)) +
                              Param("00020002", "SL  ", Int(4));
-  const std::string table = Table(120, [](int) { return std::string(16, '\x7f'); });
+  const std::string table = Private_Pmtf_Table(120, [](int) { return std::string(16, '\x7f'); });
   nema_fixture::Data_Set inner(true, testkit::Order::Little);
   inner.el(0x2101, 0x0010, "LO", "PMTF INFORMATION DATA ").el(0x2101, 0x1001, "OB", params);
   inner.el(0x4101, 0x0010, "LO", "PMTF INFORMATION DATA ");
@@ -159,7 +159,7 @@ TEST_F(Pmtf, SweepAnglesSetTheDirection) {
     return w.str();
   };
   const int16_t angles[] = {30, -30, -30, 30};
-  const std::string table = Table(4, [&](int k) { return angle_record(angles[k]); });
+  const std::string table = Private_Pmtf_Table(4, [&](int k) { return angle_record(angles[k]); });
   ASSERT_EQ(Run(Test_Parser, Raw(0x4101, 0x1003, DICOM_VR_OB, table)), list_);
   ASSERT_EQ(Records(), 3);
   ASSERT_EQ(Run(Test_Parser, Raw(0x4101, 0x1004, DICOM_VR_OB, table)), list_);
@@ -167,19 +167,19 @@ TEST_F(Pmtf, SweepAnglesSetTheDirection) {
   EXPECT_FLOAT_EQ(R(1)->g1.dim.z, -20.0f);
   EXPECT_FLOAT_EQ(R(2)->g1.org.z, -10.0f);
   EXPECT_FLOAT_EQ(R(2)->g1.dim.z, 20.0f);
-  const std::string short_records = Table(4, [](int) { return std::string(8, '\0'); });
+  const std::string short_records = Private_Pmtf_Table(4, [](int) { return std::string(8, '\0'); });
   ASSERT_EQ(Run(Test_Parser, Raw(0x4101, 0x1004, DICOM_VR_OB, short_records)), list_);
   EXPECT_FLOAT_EQ(R(1)->g1.dim.z, -20.0f) << "no angles read: nothing turned";
 }
 
 TEST_F(Pmtf, TablesAndRecordsPastTheirValueAreCut) {
   Model()->res_z = 0;
-  const std::string table = Table(4, [](int) { return std::string(16, '\0'); });
+  const std::string table = Private_Pmtf_Table(4, [](int) { return std::string(16, '\0'); });
   ASSERT_EQ(Run(Test_Parser, Raw(0x4101, 0x1003, DICOM_VR_OB, table)), list_);
   EXPECT_TRUE(sink_.contains(Level_Warning, "the volume has no slices"));
   EXPECT_EQ(Records(), 1);
   Model()->res_z = 2;
-  std::string cut = Table(4, [](int) { return std::string(16, '\0'); });
+  std::string cut = Private_Pmtf_Table(4, [](int) { return std::string(16, '\0'); });
   cut.resize(cut.size() - 20);
   ASSERT_EQ(Run(Test_Parser, Raw(0x4101, 0x1003, DICOM_VR_OB, cut)), list_);
   EXPECT_TRUE(sink_.contains(Level_Warning, "runs past the value"));

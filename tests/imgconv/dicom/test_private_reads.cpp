@@ -36,7 +36,7 @@ std::string Wide(const std::string& text) {
   for (char c : text) out += std::string{c, '\0'};
   return out;
 }
-std::string Param(const std::string& id, const std::string& type, int32_t value) {
+std::string Private_Reads_Param(const std::string& id, const std::string& type, int32_t value) {
   return Wide(id) + Wide(type) + Byte_Writer().u32(4).i32(value).str();
 }
 
@@ -47,8 +47,8 @@ std::string Pmtf_File() {
   table += Byte_Writer().u16(0xFFFE).u16(0xE0DD).u32(0).str();
   Data_Set inner(true, testkit::Order::Little);
   inner.el(0x2101, 0x0010, "LO", "PMTF INFORMATION DATA ");
-  inner.el(0x2101, 0x1001, "OB", Param("00020001", "SL  ", 4) + Param("00020002", "SL  ", 4) +
-                                      Param("00020003", "SL  ", 3));
+  inner.el(0x2101, 0x1001, "OB", Private_Reads_Param("00020001", "SL  ", 4) + Private_Reads_Param("00020002", "SL  ", 4) +
+                                      Private_Reads_Param("00020003", "SL  ", 3));
   inner.el(0x4101, 0x0010, "LO", "PMTF INFORMATION DATA ").el(0x4101, 0x1003, "OB", table);
   Data_Set d = Image();
   d.el(0x0029, 0x0010, "LO", "PMTF INFORMATION DATA ").el(0x0029, 0x1089, "LO", "USImage ");

@@ -29,13 +29,13 @@ using private_nodes::Csa_Tag_Text;
 class Siemens : public Private_Node_Test {};
 
 // Everything the walk hands out, for the table of damaged headers.
-struct Walked {
+struct Private_Siemens_Walked {
   Csa_Walk_Result result;
   Csa_Damage damage;
   std::vector<Csa_Tag> tags;
 };
-Walked Walk(const std::string& bytes) {
-  Walked w{};
+Private_Siemens_Walked Walk(const std::string& bytes) {
+  Private_Siemens_Walked w{};
   w.result = Csa_Header_Walk(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                              [&w](const Csa_Tag& t) { w.tags.push_back(t); }, &w.damage);
   return w;
@@ -121,16 +121,16 @@ TEST_F(Siemens, ParameterHeaderWalkStaysInsideItsValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const Walked w = Walk(c.bytes);
+    const Private_Siemens_Walked w = Walk(c.bytes);
     EXPECT_EQ(w.result, c.result);
     EXPECT_EQ(w.tags.size(), c.tags);
   }
-  const Walked cut_walk = Walk(cut);
+  const Private_Siemens_Walked cut_walk = Walk(cut);
   EXPECT_STREQ(cut_walk.tags[0].value[0], "12345678");
-  const Walked damaged = Walk(cases[5].bytes);
+  const Private_Siemens_Walked damaged = Walk(cases[5].bytes);
   EXPECT_EQ(damaged.damage.length, -5);
   EXPECT_STREQ(damaged.tags[0].value[0], "1");
-  const Walked long_walk = Walk(cases[6].bytes);
+  const Private_Siemens_Walked long_walk = Walk(cases[6].bytes);
   EXPECT_STREQ(long_walk.tags[0].value[0], "");
   EXPECT_EQ(std::string(long_walk.tags[0].value[1]), ok_text);
 }
@@ -348,7 +348,7 @@ TEST_F(Siemens, SomatomPlusHeaderInItsPrivateValue) {
 
 // --- real headers ------------------------------------------------------------
 
-std::string Slurp(const std::string& path) {
+std::string Private_Siemens_Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -359,7 +359,7 @@ std::vector<std::string> Files_With(const std::string& folder, const std::string
   std::error_code ec;
   for (const auto& f : std::filesystem::recursive_directory_iterator(folder, ec)) {
     if (!f.is_regular_file()) continue;
-    if (Slurp(f.path().string()).find(marker) != std::string::npos) found.push_back(f.path().string());
+    if (Private_Siemens_Slurp(f.path().string()).find(marker) != std::string::npos) found.push_back(f.path().string());
   }
   return found;
 }
@@ -374,7 +374,7 @@ TEST_F(Siemens, NibabelParameterHeadersWalkCompletely) {
   int headers = 0;
   for (const std::string& path : Files_With(folder, "SV10")) {
     SCOPED_TRACE(path);
-    const std::string bytes = Slurp(path);
+    const std::string bytes = Private_Siemens_Slurp(path);
     // Each "SV10" in the file starts a header that runs at most to the end.
     for (std::size_t at = bytes.find("SV10"); at != std::string::npos; at = bytes.find("SV10", at + 4)) {
       const std::string value = bytes.substr(at);
@@ -391,7 +391,7 @@ TEST_F(Siemens, NibabelParameterHeadersWalkCompletely) {
     }
   }
   EXPECT_GE(headers, 5);
-  const std::string b1000 = Slurp(folder + "/csa2_b1000.bin");
+  const std::string b1000 = Private_Siemens_Slurp(folder + "/csa2_b1000.bin");
   std::string b_value = "(none)";
   (void)Csa_Header_Walk(reinterpret_cast<const uint8_t*>(b1000.data()), b1000.size(), [&](const Csa_Tag& t) {
     if (std::strcmp(t.name, "B_value") == 0) b_value = t.value[0];
@@ -408,7 +408,7 @@ TEST_F(Siemens, PydicomParameterHeadersDecodeWithoutError) {
   if (files.empty()) GTEST_SKIP() << "no pydicom sample file carries the creator";
   for (const std::string& path : files) {
     SCOPED_TRACE(path);
-    const std::string bytes = Slurp(path);
+    const std::string bytes = Private_Siemens_Slurp(path);
     for (std::size_t at = bytes.find("SV10"); at != std::string::npos; at = bytes.find("SV10", at + 4)) {
       sink_.clear();
       const std::string value = bytes.substr(at);

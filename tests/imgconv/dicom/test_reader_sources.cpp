@@ -70,7 +70,7 @@ Answer Read_Slice(int stream_size, const char* input) {
 }
 
 // An image data set of `rows` x `columns` x 16 bits with its pixels.
-std::string Image(const std::string& preamble, bool explicit_vr, uint16_t rows, uint16_t columns,
+std::string Reader_Sources_Image(const std::string& preamble, bool explicit_vr, uint16_t rows, uint16_t columns,
                   std::size_t pixel_bytes) {
   Data_Set d(explicit_vr, Order::Little);
   d.el(0x0008, 0x0060, "CS", "OT").el(0x0010, 0x0020, "LO", "ID-42 ");
@@ -99,13 +99,13 @@ TEST_F(Reader_Sources, FileAndMemoryGiveTheSameAnswers) {
     Answer expected;  // the fields the file read must give
   };
   const Case cases[] = {
-      {"DICOM file, explicit VR", Image(explicit_little, true, 16, 12, 384),
+      {"DICOM file, explicit VR", Reader_Sources_Image(explicit_little, true, 16, 12, 384),
        {Image_Format_Id::Dicom_File, true, 12, 16, 1, 16, "ID-42", 0, 1, 0}},
-      {"DICOM file cut inside its pixels", Image(explicit_little, true, 16, 16, 300),
+      {"DICOM file cut inside its pixels", Reader_Sources_Image(explicit_little, true, 16, 16, 300),
        {Image_Format_Id::Dicom_File, true, 16, 16, 1, 16, "ID-42", 0, 0, 0}},
       {"DICOM file cut inside its meta group", explicit_little.substr(0, 140) + std::string(400, 'x'),
        {Image_Format_Id::Dicom_File}},
-      {"ACR-NEMA data set, implicit VR", Image("", false, 16, 16, 512),
+      {"ACR-NEMA data set, implicit VR", Reader_Sources_Image("", false, 16, 16, 512),
        {Image_Format_Id::Dicom, true, 16, 16, 1, 16, "ID-42", 0, 1, 0}},
       {"no known format", std::string(600, 'x'), {Image_Format_Id::Unknown}},
       {"too short for any test", "DIC", {Image_Format_Id::Unknown}},
@@ -135,7 +135,7 @@ TEST_F(Reader_Sources, FileAndMemoryGiveTheSameAnswers) {
 TEST_F(Reader_Sources, OpeningASliceOpensItsFileOnce) {
   testkit::Temp_Dir dir;
   const std::string path =
-      dir.write("slice.dcm", Image(Part10("1.2.840.10008.1.2.1"), true, 8, 8, 128));
+      dir.write("slice.dcm", Reader_Sources_Image(Part10("1.2.840.10008.1.2.1"), true, 8, 8, 128));
   const uint64_t before = Byte_Source_Opens();
   const Answer a = Read_Slice(0, path.c_str());
   EXPECT_EQ(a.pixels, 1);
@@ -162,7 +162,7 @@ TEST_F(Reader_Sources, AFileCutAfterItsHeaderReadSaysWhatIsMissing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     sink_.clear();
-    const std::string path = dir.write("cut.dcm", Image(Part10("1.2.840.10008.1.2.1"), true, 16, 16, 512));
+    const std::string path = dir.write("cut.dcm", Reader_Sources_Image(Part10("1.2.840.10008.1.2.1"), true, 16, 16, 512));
     Kest_Image** list = Kest_Image_Header_Read(nullptr, 0, path.c_str(), Image_Format_Id::None);
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list[0], nullptr);

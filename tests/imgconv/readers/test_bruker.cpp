@@ -57,7 +57,7 @@ bool Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
   return false;
 }
 
-struct Case {
+struct Bruker_Case {
   const char* why;
   std::string text;  // the parameter file
   std::string says;  // a fragment of a message, or ""
@@ -68,7 +68,7 @@ struct Case {
 TEST(Bruker_Parameters, LinesArraysAndKeywords) {
   const std::string six = "##$IM_SIX=7\n";
   const auto six_is = [](int n) { return [n](Kest_Image** l) { EXPECT_EQ(l[0]->res_x, n); }; };
-  const Case cases[] = {
+  const Bruker_Case cases[] = {
       // Arrays
       {"array whose elements span two lines", "##$IMND_echo_time=( 3 )\n5 6\n7\n", "", 3,
        [](Kest_Image** l) { EXPECT_FLOAT_EQ(l[2]->g4.mr.TE, 7.0f); }},
@@ -173,7 +173,7 @@ TEST(Bruker_Parameters, LinesArraysAndKeywords) {
          EXPECT_NEAR(l[0]->g1.orient_v.y, -1.0f, 1e-5f);
        }},
   };
-  for (const Case& c : cases) {
+  for (const Bruker_Case& c : cases) {
     SCOPED_TRACE(c.why);
     testkit::Capture_Sink sink;
     Parsed p;

@@ -35,7 +35,7 @@ using vendor_fixtures::Signa;
 using L = Signa::Layout;
 using F = Image_Format_Id;
 
-bool Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
+bool Ge_Signa_Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
   for (const testkit::Message& m : sink.messages())
     if (m.text.find(fragment) != std::string::npos) return true;
   return false;
@@ -43,7 +43,7 @@ bool Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
 
 // Reads `bytes` as a file the way the program does (`format` forced when
 // given); `inspect` sees the records with their pixels.
-reader_road::Road_Answer Read(const std::string& bytes, const reader_road::Inspect& inspect = {},
+reader_road::Road_Answer Ge_Signa_Read(const std::string& bytes, const reader_road::Inspect& inspect = {},
                               F format = F::None) {
   testkit::Temp_Dir dir;
   const std::string path = dir.write("image.sig", bytes);
@@ -185,9 +185,9 @@ TEST(Ge_Signa, LayoutFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     testkit::Capture_Sink sink;
-    const reader_road::Road_Answer a = Read(c.bytes, {}, F::Ge_Signa_5);
+    const reader_road::Road_Answer a = Ge_Signa_Read(c.bytes, {}, F::Ge_Signa_5);
     EXPECT_FALSE(a.header);
-    EXPECT_TRUE(Said(sink, c.says)) << c.says;
+    EXPECT_TRUE(Ge_Signa_Said(sink, c.says)) << c.says;
   }
 }
 
@@ -203,7 +203,7 @@ TEST(Ge_Signa, SeriesMovedStaysSigna5) {
   bytes.replace(1294, 2, std::string(2, '\0'));
   bytes.replace(1296, 2048, moved);
   bool seen = false;
-  const reader_road::Road_Answer a = Read(bytes, [&](Kest_Image** l) {
+  const reader_road::Road_Answer a = Ge_Signa_Read(bytes, [&](Kest_Image** l) {
     seen = true;
     EXPECT_EQ(l[0]->image_type, 16 | 1);  // the series' scout, the image's axial plane
   });
@@ -218,7 +218,7 @@ TEST(Ge_Signa, RectangularPixelsAndNoStorage) {
   s.height = 2;
   s.pixels = vendor_fixtures::Signa_Pixels(4);
   bool seen = false;
-  const reader_road::Road_Answer a = Read(vendor_fixtures::Signa_File(s), [&](Kest_Image** l) {
+  const reader_road::Road_Answer a = Ge_Signa_Read(vendor_fixtures::Signa_File(s), [&](Kest_Image** l) {
     seen = true;
     EXPECT_EQ(l[0]->g2.storage, nullptr);
     const auto* p = static_cast<const uint16_t*>(l[0]->data);
@@ -238,10 +238,10 @@ TEST(Ge_Signa, CodeThatRunsOutSaysSo) {
   s.width = s.height = 2;
   s.pixels = std::string("\x05\x01\x01", 3);
   testkit::Capture_Sink sink;
-  const reader_road::Road_Answer a = Read(vendor_fixtures::Signa_File(s));
+  const reader_road::Road_Answer a = Ge_Signa_Read(vendor_fixtures::Signa_File(s));
   ASSERT_EQ(a.records.size(), 1u);
   EXPECT_EQ(a.records[0].pixels, 0);
-  EXPECT_TRUE(Said(sink, "    \xF1\x04" "ERROR:\x02 Decoding \"Compress\" pixel data!"));
+  EXPECT_TRUE(Ge_Signa_Said(sink, "    \xF1\x04" "ERROR:\x02 Decoding \"Compress\" pixel data!"));
 }
 
 // The coded layouts fill what their tables and code leave out: a matrix
@@ -255,11 +255,11 @@ TEST(Ge_Signa, CodedPicturesOfADamagedMatrixFail) {
     s.unpack = std::string("\0\0\0\x01", 4);
     s.pixels = std::string("\x05\x01\x01", 3);
     testkit::Capture_Sink sink;
-    const reader_road::Road_Answer a = Read(vendor_fixtures::Signa_File(s));
+    const reader_road::Road_Answer a = Ge_Signa_Read(vendor_fixtures::Signa_File(s));
     ASSERT_EQ(a.records.size(), 1u);
     EXPECT_EQ(a.records[0].res_x, 65535);
     EXPECT_EQ(a.records[0].pixels, 0);
-    EXPECT_TRUE(Said(sink, "    \xF1\x04" "ERROR:\x02 GE Signa image too large (65535 x 65535)"));
+    EXPECT_TRUE(Ge_Signa_Said(sink, "    \xF1\x04" "ERROR:\x02 GE Signa image too large (65535 x 65535)"));
   }
 }
 
@@ -273,14 +273,14 @@ TEST(Ge_Signa, Signa4BadPositionWarns) {
   bytes[1393 + 79] = 0;   // the entry
   testkit::Capture_Sink sink;
   bool seen = false;
-  Read(bytes, [&](Kest_Image** l) {
+  Ge_Signa_Read(bytes, [&](Kest_Image** l) {
     seen = true;
     EXPECT_EQ(l[0]->g3.patient_posture, 0);
     EXPECT_EQ(l[0]->g3.patient_entry, 0);
   });
   EXPECT_TRUE(seen);
-  EXPECT_TRUE(Said(sink, "Bad patient position (16)"));
-  EXPECT_TRUE(Said(sink, "Bad patient position (0)"));
+  EXPECT_TRUE(Ge_Signa_Said(sink, "Bad patient position (16)"));
+  EXPECT_TRUE(Ge_Signa_Said(sink, "Bad patient position (0)"));
 }
 
 // The header listings of one file of each generation, against the golden
@@ -311,7 +311,7 @@ TEST(Ge_Signa, ListingsMatchTheirGoldenFiles) {
     testkit::Capture_Sink sink;
     {
       Thread_Trace_Levels levels(0, Level);
-      Read(vendor_fixtures::Signa_File(s));
+      Ge_Signa_Read(vendor_fixtures::Signa_File(s));
     }
     std::string listing;
     for (const testkit::Message& m : sink.messages())

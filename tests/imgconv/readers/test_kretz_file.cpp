@@ -12,7 +12,9 @@
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
 
-namespace {
+// Named, so that the using directive stays in this file when the
+// folder's tests are compiled together.
+namespace kretz_file_tests {
 
 using namespace vendor_fixtures;
 
@@ -72,4 +74,4 @@ TEST(Kretz_File, EntriesTheRecordDoesNotUseAreListedByTheirValue) {
   EXPECT_FALSE(sink.contains(Dump, "rest"));
 }
 
-}  // namespace
+}  // namespace kretz_file_tests

@@ -30,7 +30,7 @@ std::string Counting(std::size_t n) {
   return s;
 }
 
-struct Case {
+struct Optimed_Case {
   const char* why;
   std::optional<Optimed_Patient> patient;  // none: no ARCHIVE.PAT
   std::string run_name;
@@ -55,7 +55,7 @@ TEST(Optimed_Reader, RunsAndPatientFiles) {
   std::string cut_short = vendor_fixtures::Optimed_Jpeg_Run({frame, frame});
   cut_short.resize(cut_short.size() - 2);  // the last frame's size still fits, its data does not
   const std::string million = Counting(1048576);
-  const std::vector<Case> cases = {
+  const std::vector<Optimed_Case> cases = {
       {"raw run without a patient file: 512 x 512 frames from the first byte", std::nullopt, "XA01.raw", million,
        {0, 262144, 524288, 786432}, {}, 1,
        [&](Kest_Image** l) {
@@ -105,7 +105,7 @@ TEST(Optimed_Reader, RunsAndPatientFiles) {
       {"a frame whose data passes the end of the run ends the list before it", Patient(8, 4), "XA02.run",
        cut_short, {8}, {"Bad frame size for frame #2"}},
   };
-  for (const Case& c : cases) {
+  for (const Optimed_Case& c : cases) {
     SCOPED_TRACE(c.why);
     testkit::Temp_Dir dir;
     if (c.patient) dir.write("ARCHIVE.PAT", vendor_fixtures::Optimed_Archive(*c.patient));

@@ -16,7 +16,7 @@ namespace {
 
 using reader_road::Road_Answer;
 
-bool Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
+bool Siemens_Ecat_Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
   for (const testkit::Message& m : sink.messages())
     if (m.text.find(fragment) != std::string::npos) return true;
   return false;
@@ -59,8 +59,8 @@ TEST(Siemens_ECAT, OlderFormatIsRefused) {
   const Road_Answer a =
       reader_road::Read(static_cast<int>(bytes.size()), bytes.data(), {}, Image_Format_Id::Ecat);
   EXPECT_FALSE(a.header);
-  EXPECT_TRUE(Said(sink, "old ECAT format"));
-  EXPECT_TRUE(Said(sink, "Please contact Kestrovane for assistance"));
+  EXPECT_TRUE(Siemens_Ecat_Said(sink, "old ECAT format"));
+  EXPECT_TRUE(Siemens_Ecat_Said(sink, "Please contact Kestrovane for assistance"));
 }
 
 // The hexadecimal number after the second '_' is the series number only

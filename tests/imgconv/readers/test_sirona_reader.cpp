@@ -14,11 +14,13 @@
 #include "tests/testkit/capture_sink.h"
 #include "tests/testkit/temp_dir.h"
 
-namespace {
+// Named, so that the using directive stays in this file when the
+// folder's tests are compiled together.
+namespace sirona_reader_tests {
 
 using namespace vendor_fixtures;
 
-bool Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
+bool Sirona_Reader_Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
   for (const testkit::Message& m : sink.messages())
     if (m.text.find(fragment) != std::string::npos) return true;
   return false;
@@ -111,7 +113,7 @@ TEST(Sirona_Reader, SlicesThatFailTheImageRead) {
     ASSERT_EQ(a.records.size(), 1u);
     EXPECT_EQ(a.records[0].res_x, c.side);
     EXPECT_EQ(a.records[0].pixels, 0);
-    EXPECT_TRUE(Said(sink, c.says));
+    EXPECT_TRUE(Sirona_Reader_Said(sink, c.says));
   }
 }
 
@@ -136,11 +138,11 @@ TEST(Sirona_Reader, InflatingStopsAtTheLimit) {
   testkit::Capture_Sink sink;
   int32_t n = 0;
   EXPECT_EQ(Gzip_Read_Member(bytes, static_cast<uint32_t>(member.size()), &n, 4999), nullptr);
-  EXPECT_TRUE(Said(sink, "GZIP: output too large."));
+  EXPECT_TRUE(Sirona_Reader_Said(sink, "GZIP: output too large."));
   uint8_t* out = Gzip_Read_Member(bytes, static_cast<uint32_t>(member.size()), &n, 5000);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(n, 5000);
   std::free(out);
 }
 
-}  // namespace
+}  // namespace sirona_reader_tests

@@ -18,9 +18,9 @@
 
 namespace {
 
-struct Record {
+struct Smis_Record {
   Kest_Image* r = Kest_Image_Header_New(nullptr);
-  ~Record() { Kest_Image_Header_Free(nullptr, r); }
+  ~Smis_Record() { Kest_Image_Header_Free(nullptr, r); }
 };
 
 TEST(Smis_Reader, LinesSplitIntoWords) {
@@ -55,7 +55,7 @@ TEST(Smis_Reader, ImageCodesGiveThePixelKind) {
     SCOPED_TRACE(c.code);
     testkit::Byte_Writer w(testkit::Order::Little);
     w.i32(64).i32(32).i32(3).at(18).i16(c.code).at(109).u8(static_cast<uint8_t>(c.bits)).at(256);
-    Record rec;
+    Smis_Record rec;
     Kest_Image* r = rec.r;
     r->g2.pix_store = r->g2.pix_size = r->g2.pix_high_bit = 0;
     EXPECT_EQ(SMIS_Read_Header_2a(nullptr, reinterpret_cast<const uint8_t*>(w.str().data()), r), 1);
@@ -163,7 +163,7 @@ TEST(Smis_Reader, ParameterKeys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    Record rec;
+    Smis_Record rec;
     testkit::Capture_Sink sink;
     EXPECT_EQ(SMIS_Read_Header_2b(nullptr, c.text, rec.r), 1);
     c.check(rec.r);
@@ -171,7 +171,7 @@ TEST(Smis_Reader, ParameterKeys) {
 }
 
 TEST(Smis_Reader, AgeLineIsReported) {
-  Record rec;
+  Smis_Record rec;
   testkit::Capture_Sink sink;
   EXPECT_EQ(SMIS_Read_Header_2b(nullptr, ":PA_AGE \"06/15/61\"\r", rec.r), 1);
   EXPECT_TRUE(sink.contains(Flag_Error_Report, "PA_AGE -> (\"06/15/61\")"));

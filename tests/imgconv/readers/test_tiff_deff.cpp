@@ -29,12 +29,12 @@ constexpr int Dump = 4;
 struct Record_Free {
   void operator()(Kest_Image* r) const { Kest_Image_Header_Free(nullptr, r); }
 };
-using Record = std::unique_ptr<Kest_Image, Record_Free>;
+using Tiff_Deff_Record = std::unique_ptr<Kest_Image, Record_Free>;
 
 // A record as the header read leaves it before the DEFF step: a file
 // `folder` + `name`, or a stream when `folder` is empty.
-Record New_Record(const std::string& folder = "", const char* name = "IMAGE001") {
-  Record r(Kest_Image_Header_New(nullptr));
+Record Tiff_Deff_New_Record(const std::string& folder = "", const char* name = "IMAGE001") {
+  Tiff_Deff_Record r(Kest_Image_Header_New(nullptr));
   if (folder.empty()) {
     r->source = Image_Source_Stream;
   } else {
@@ -86,7 +86,7 @@ TEST(Deff_Header, RecordIntoPatientMachineAndRegions) {
   DEFF_Record d = Exam();
   d.nb_region = 3;  // more than the file's calibration held
   d.regions = {Region(4), Region(20)};
-  Record r = New_Record();
+  Tiff_Deff_Record r = Tiff_Deff_New_Record();
   r->g3.patient_weight = 0;
   testkit::Capture_Sink sink;
   ASSERT_EQ(TIFF_Read_DEFF(nullptr, r.get(), d), 1);
@@ -128,7 +128,7 @@ TEST(Deff_Header, DataTypesAsDicomRegionTypes) {
   const uint16_t want[] = {0, 1, 2, 9, 8, 16, 5, 6, 7, 10, 11, 12, 13, 14, 0, 0, 0};
   DEFF_Record d;
   for (uint32_t t : from) d.regions.push_back(Region(t));
-  Record r = New_Record();
+  Tiff_Deff_Record r = Tiff_Deff_New_Record();
   ASSERT_EQ(TIFF_Read_DEFF(nullptr, r.get(), d), 1);
   ASSERT_EQ(r->g4.us.nb_region, static_cast<int32_t>(std::size(from)));
   for (std::size_t i = 0; i < std::size(from); ++i)
@@ -153,7 +153,7 @@ TEST(Deff_Header, EmptyTextsKeepWhatTheTagsGave) {
     DEFF_Record d;
     d.exam_info[4] = c.acquisition;
     d.exam_info[5] = c.stage;
-    Record r = New_Record();
+    Tiff_Deff_Record r = Tiff_Deff_New_Record();
     r->g4.scan_protocol = strdup("FROM TAG");
     r->g4.manufacturer = strdup("MAKE TAG");
     r->g3.patient_weight = 61.0f;
@@ -208,7 +208,7 @@ TEST(Deff_Header, ListingNamesCodesAndNumbersTheRest) {
     d.regions = {Region(4)};
     d.regions[0].spatial_format = 7;
     c.change(&d);
-    Record r = New_Record();
+    Tiff_Deff_Record r = Tiff_Deff_New_Record();
     testkit::Capture_Sink sink;
     {
       Thread_Trace_Levels levels(0, Dump);
@@ -273,7 +273,7 @@ struct Db_Case {
 void Read_With_Database(const Db_Case& c, int stool = 0, testkit::Capture_Sink* seen = nullptr) {
   testkit::Temp_Dir dir;
   dir.write("ARCHIVEQ.DB", c.bytes);
-  Record r = New_Record(dir.dir() + "clips/");
+  Tiff_Deff_Record r = Tiff_Deff_New_Record(dir.dir() + "clips/");
   DEFF_Record d = Exam();
   if (c.before) c.before(r.get(), &d);
   std::optional<testkit::Capture_Sink> own_sink;

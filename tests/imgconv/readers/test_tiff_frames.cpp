@@ -230,7 +230,7 @@ std::string Packed(const Bytes& b) { return std::string(1, static_cast<char>(b.s
 // Two interlaced DEFF frames of 2 × 2 field rows in PackBits strips (frame
 // 0 by literal runs, frame 1's even field as one repeated byte), read as a
 // picture of `width` × `height` with the strips of `table`.
-std::unique_ptr<Clip> Deff_Clip(const std::vector<uint32_t>& table, uint16_t width = 2, uint16_t height = 4,
+std::unique_ptr<Clip> Tiff_Frames_Deff_Clip(const std::vector<uint32_t>& table, uint16_t width = 2, uint16_t height = 4,
                                 uint16_t frames = 2) {
   const std::string pixels = Packed({1, 2, 3, 4}) + Packed({5, 6, 7, 8}) + std::string("\xFD\x09", 2) +
                              Packed({13, 14, 15, 16});
@@ -267,7 +267,7 @@ TEST(Tiff_Clip_Frames, DeffFramesThroughTheCodec) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const std::unique_ptr<Clip> clip = Deff_Clip(c.table);
+    const std::unique_ptr<Clip> clip = Tiff_Frames_Deff_Clip(c.table);
     ASSERT_NE(clip->s, nullptr);
     testkit::Capture_Sink sink;
     ASSERT_EQ(TIFF_Read_Image(nullptr, &clip->r), 1);
@@ -296,7 +296,7 @@ TEST(Tiff_Clip_Frames, NothingReadIsAFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    const std::unique_ptr<Clip> clip = Deff_Clip(c.table, c.width, c.height, c.frames);
+    const std::unique_ptr<Clip> clip = Tiff_Frames_Deff_Clip(c.table, c.width, c.height, c.frames);
     ASSERT_NE(clip->s, nullptr);
     testkit::Capture_Sink sink;
     EXPECT_EQ(TIFF_Read_Image(nullptr, &clip->r), 0);

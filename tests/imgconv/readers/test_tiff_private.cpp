@@ -43,13 +43,13 @@ struct Opened {
   Opened& operator=(const Opened&) = delete;
 };
 
-bool Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
+bool Tiff_Private_Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
   for (const testkit::Message& m : sink.messages())
     if (m.text.find(fragment) != std::string::npos) return true;
   return false;
 }
 
-std::string Lines(int n) {
+std::string Tiff_Private_Lines(int n) {
   std::string text;
   for (int i = 0; i < n; ++i) text += "line" + std::to_string(i) + (i + 1 < n ? "\n" : "");
   return text;
@@ -58,7 +58,7 @@ std::string Lines(int n) {
 // A case: the clip, what its records hold, the message it gives (none when
 // empty: then no error at all).
 template <typename Clip>
-struct Case {
+struct Tiff_Private_Case {
   const char* why;
   std::function<void(Clip*)> build;
   std::function<void(const Tiff_Storage&)> check;
@@ -66,7 +66,7 @@ struct Case {
 };
 
 template <typename Clip>
-void Run_Case(const Case<Clip>& c, std::string (*file)(const Clip&)) {
+void Run_Case(const Tiff_Private_Case<Clip>& c, std::string (*file)(const Clip&)) {
   SCOPED_TRACE(c.why);
   Clip clip;
   if (c.build) c.build(&clip);
@@ -75,17 +75,17 @@ void Run_Case(const Case<Clip>& c, std::string (*file)(const Clip&)) {
   ASSERT_NE(o.storage, nullptr);
   c.check(*o.storage);
   if (*c.message != '\0') {
-    EXPECT_TRUE(Said(sink, c.message)) << c.message;
+    EXPECT_TRUE(Tiff_Private_Said(sink, c.message)) << c.message;
   } else {
-    EXPECT_FALSE(Said(sink, "ERROR")) << "an error";
+    EXPECT_FALSE(Tiff_Private_Said(sink, "ERROR")) << "an error";
     for (const testkit::Message& m : sink.messages()) EXPECT_EQ(m.text.find("WARNING"), std::string::npos) << m.text;
   }
-  EXPECT_FALSE(Said(sink, "Unknown field"));
+  EXPECT_FALSE(Tiff_Private_Said(sink, "Unknown field"));
 }
 
 TEST(Tiff_Private_Dsr, TagsIntoTheRecord) {
-  using C = Case<Dsr_Clip>;
-  const std::string twenty = Lines(20);
+  using C = Tiff_Private_Case<Dsr_Clip>;
+  const std::string twenty = Tiff_Private_Lines(20);
   const C cases[] = {
       {"frames, their times and field offsets",
        [](Dsr_Clip* c) {
@@ -295,7 +295,7 @@ void Expect_Region(const DEFF_Region& g, uint32_t first) {
 }
 
 TEST(Tiff_Private_Deff, SubDirectoryIntoTheRecord) {
-  using C = Case<Deff_Clip>;
+  using C = Tiff_Private_Case<Deff_Clip>;
   const C cases[] = {
       {"strips, texts cut at their width, machines and patient",
        [](Deff_Clip* c) {
@@ -415,7 +415,7 @@ TEST(Tiff_Private_Bounds, BadOffsetsAndCounts) {
     testkit::Capture_Sink sink;
     Opened o(c.bytes);
     ASSERT_NE(o.storage, nullptr);
-    EXPECT_TRUE(Said(sink, c.message)) << c.message;
+    EXPECT_TRUE(Tiff_Private_Said(sink, c.message)) << c.message;
     uint32_t width = 0;
     EXPECT_EQ(TIFFGetField(o.storage->handle, TIFFTAG_IMAGEWIDTH, &width), 1);
     EXPECT_EQ(width, 4u);

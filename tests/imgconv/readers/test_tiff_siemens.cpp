@@ -34,11 +34,11 @@ using namespace std::string_literals;
 const uint16_t US = Kest_Image_From_Modality_Str("US");
 const uint16_t SC = Kest_Image_From_Modality_Str("SC");
 
-std::string Text(const char* s) { return s != nullptr ? s : ""; }
-std::string Family(const Kestrovane_Name& n) { return Text(n.family); }
-std::string Given(const Kestrovane_Name& n) { return Text(n.given); }
+std::string Tiff_Siemens_Text(const char* s) { return s != nullptr ? s : ""; }
+std::string Family(const Kestrovane_Name& n) { return Tiff_Siemens_Text(n.family); }
+std::string Given(const Kestrovane_Name& n) { return Tiff_Siemens_Text(n.given); }
 
-bool Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
+bool Tiff_Siemens_Said(const testkit::Capture_Sink& sink, const std::string& fragment) {
   for (const testkit::Message& m : sink.messages())
     if (m.text.find(fragment) != std::string::npos) return true;
   return false;
@@ -51,12 +51,12 @@ int Read_Text(Kest_Image* r, const std::string& text) {
   return TIFF_Siemens_Read_Header_Cal(nullptr, input, r);
 }
 
-struct Record {
+struct Tiff_Siemens_Record {
   Kest_Image* r = Kest_Image_Header_New(nullptr);
-  ~Record() { Kest_Image_Header_Free(nullptr, r); }
+  ~Tiff_Siemens_Record() { Kest_Image_Header_Free(nullptr, r); }
 };
 
-struct Case {
+struct Tiff_Siemens_Case {
   const char* why;
   std::vector<std::string> files;  // read one after the other into one record
   int result;                      // of the last file
@@ -68,11 +68,11 @@ TEST(Tiff_Siemens_Cal, LinesIntoTheRecord) {
   const std::string long_probe(250, 'p');
   const std::string line_259 = "pa_hospital=" + std::string(259 - 12, 'h');
   const std::string line_260 = "pa_hospital=" + std::string(260 - 12, 'h');
-  const Case cases[] = {
+  const Tiff_Siemens_Case cases[] = {
       {"a key in capitals acts like its lower-case form", {"EX_EXAM=E77\nPa_Id=P1\n"}, 1,
        [](const Kest_Image& r) {
-         EXPECT_EQ(Text(r.g1.study_ID), "E77");
-         EXPECT_EQ(Text(r.g3.patient_ID), "P1");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g1.study_ID), "E77");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g3.patient_ID), "P1");
        }},
       {"a key with an empty value changes nothing", {"ex_exam=\nsecondary_capture=\n[B=\npa_sex=\n"}, 1,
        [](const Kest_Image& r) {
@@ -84,9 +84,9 @@ TEST(Tiff_Siemens_Cal, LinesIntoTheRecord) {
       {"the .cal file's study ID stays when study.dat gives one too",
        {"ex_exam=CAL1\nex_date=20240131\n", "ex_exam=STUDY2\nex_date=19990101\npa_id=P9\n"}, 1,
        [](const Kest_Image& r) {
-         EXPECT_EQ(Text(r.g1.study_ID), "CAL1");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g1.study_ID), "CAL1");
          EXPECT_EQ(Get_Kest_Date(&r.g1.study_date), 20240131);
-         EXPECT_EQ(Text(r.g3.patient_ID), "P9");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g3.patient_ID), "P9");
        }},
       {"regions 0 and 1 each take their own min-x",
        {"[B=0]\nic_xs_location=5\n[B=1]\nic_xs_location=12\nic_ye_location=40\n"}, 1,
@@ -140,7 +140,7 @@ TEST(Tiff_Siemens_Cal, LinesIntoTheRecord) {
        [](const Kest_Image& r) {
          EXPECT_EQ(Family(r.g3.patient_name), "Doe");
          EXPECT_EQ(Given(r.g3.patient_name), "Jane");
-         EXPECT_EQ(Text(r.g3.patient_name.middle), "Q");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g3.patient_name.middle), "Q");
        }},
       {"a pa_name_64 line before them keeps its name", {"pa_name_64=Roe^Rick\npa_name=Doe\npa_first_name=Jane\n"},
        1,
@@ -156,15 +156,15 @@ TEST(Tiff_Siemens_Cal, LinesIntoTheRecord) {
        {"\x02        ex_exam"}},
       {"a form feed ends the file there with success", {"ex_exam=A\fpa_id=B\n"}, 1,
        [](const Kest_Image& r) {
-         EXPECT_EQ(Text(r.g1.study_ID), "A");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g1.study_ID), "A");
          EXPECT_EQ(r.g3.patient_ID, nullptr);
        }},
       {"a line of 259 characters is read", {line_259 + "\n"}, 1,
-       [](const Kest_Image& r) { EXPECT_EQ(Text(r.g3.hospital_name).size(), 247u); }},
+       [](const Kest_Image& r) { EXPECT_EQ(Tiff_Siemens_Text(r.g3.hospital_name).size(), 247u); }},
       {"a line of 260 characters fails; lines before it stay, the name is not built",
        {"pa_id=P\npa_name=Doe\n" + line_260 + "\nex_exam=X\n"}, 0,
        [](const Kest_Image& r) {
-         EXPECT_EQ(Text(r.g3.patient_ID), "P");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g3.patient_ID), "P");
          EXPECT_EQ(r.g1.study_ID, nullptr);
          EXPECT_EQ(r.g3.hospital_name, nullptr);
          EXPECT_FALSE(r.g3.patient_name.set);
@@ -173,7 +173,7 @@ TEST(Tiff_Siemens_Cal, LinesIntoTheRecord) {
       {"the probe's name is cut so that the description stays within its room",
        {"ex_probe=" + long_probe + "\n"}, 1,
        [](const Kest_Image& r) {
-         EXPECT_EQ(Text(r.g1.series_comment), "probe: " + std::string(Tiff_Siemens_Probe_Limit, 'p'));
+         EXPECT_EQ(Tiff_Siemens_Text(r.g1.series_comment), "probe: " + std::string(Tiff_Siemens_Probe_Limit, 'p'));
        }},
       {"the exam's texts, dates and the patient's numbers", 
        {"ex_probe=C5-2\nex_type=Abdomen\nsys_version=VA10\nex_date=20240131\nex_starttime=134502\n"
@@ -182,16 +182,16 @@ TEST(Tiff_Siemens_Cal, LinesIntoTheRecord) {
         "ex_date=19990101\nex_starttime=010101\nsys_version=VB20\npa_sex=M\n"},
        1,
        [](const Kest_Image& r) {
-         EXPECT_EQ(Text(r.g1.series_comment), "probe: C5-2");
-         EXPECT_EQ(Text(r.g1.study_comment), "Abdomen");
-         EXPECT_EQ(Text(r.g4.scan_protocol), "Abdomen");
-         EXPECT_EQ(Text(r.g4.software_version), "VA10");
-         EXPECT_EQ(Text(r.g4.manufacturer), "SIEMENS");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g1.series_comment), "probe: C5-2");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g1.study_comment), "Abdomen");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g4.scan_protocol), "Abdomen");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g4.software_version), "VA10");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g4.manufacturer), "SIEMENS");
          EXPECT_EQ(Get_Kest_Date(&r.g1.study_date), 20240131);
          EXPECT_EQ(r.g1.study_time.hour, 13);
          EXPECT_EQ(r.g1.study_time.minute, 45);
          EXPECT_EQ(r.g1.study_time.second, 2);
-         EXPECT_EQ(Text(r.g3.hospital_name), "General");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g3.hospital_name), "General");
          EXPECT_EQ(r.g3.patient_sex, 'M');  // not a text field: the last line wins
          EXPECT_FLOAT_EQ(r.g3.patient_weight, 61.5f);
          EXPECT_FLOAT_EQ(r.g3.patient_size, 1.70f);
@@ -203,15 +203,15 @@ TEST(Tiff_Siemens_Cal, LinesIntoTheRecord) {
       {"carriage returns are dropped, a NUL ends the line's text, other control bytes are kept after an error",
        {"ex_exam=A\r\npa_id=AB\0CD\nex_type=T\x01U\n"s}, 1,
        [](const Kest_Image& r) {
-         EXPECT_EQ(Text(r.g1.study_ID), "A");
-         EXPECT_EQ(Text(r.g3.patient_ID), "AB");
-         EXPECT_EQ(Text(r.g1.study_comment), "T\x01U");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g1.study_ID), "A");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g3.patient_ID), "AB");
+         EXPECT_EQ(Tiff_Siemens_Text(r.g1.study_comment), "T\x01U");
        },
        {"bad. charact. 0x1 in header"}},
   };
-  for (const Case& c : cases) {
+  for (const Tiff_Siemens_Case& c : cases) {
     SCOPED_TRACE(c.why);
-    Record rec;
+    Tiff_Siemens_Record rec;
     ASSERT_NE(rec.r, nullptr);
     testkit::Capture_Sink sink;
     Thread_Trace_Levels levels(0, Level_Report);
@@ -219,16 +219,16 @@ TEST(Tiff_Siemens_Cal, LinesIntoTheRecord) {
     for (const std::string& file : c.files) result = Read_Text(rec.r, file);
     EXPECT_EQ(result, c.result);
     c.check(*rec.r);
-    for (const std::string& s : c.says) EXPECT_TRUE(Said(sink, s)) << s;
+    for (const std::string& s : c.says) EXPECT_TRUE(Tiff_Siemens_Said(sink, s)) << s;
   }
 }
 
 // A manufacturer the picture's tags gave stays.
 TEST(Tiff_Siemens_Cal, ManufacturerOnlyWhenUnset) {
-  Record rec;
+  Tiff_Siemens_Record rec;
   rec.r->g4.manufacturer = strdup("ACME");
   EXPECT_EQ(Read_Text(rec.r, "ex_exam=1\n"), 1);
-  EXPECT_EQ(Text(rec.r->g4.manufacturer), "ACME");
+  EXPECT_EQ(Tiff_Siemens_Text(rec.r->g4.manufacturer), "ACME");
 }
 
 // A companion whose bytes cannot all be read is an error, never a success.
@@ -242,11 +242,11 @@ TEST(Tiff_Siemens_Cal, ReadErrorFails) {
     Byte_Source bytes = Byte_Source::Borrow_Descriptor(fd, 4096, path.c_str());
     Reader_Input input(nullptr, "test");
     input.Borrow(bytes);
-    Record rec;
+    Tiff_Siemens_Record rec;
     testkit::Capture_Sink sink;
     EXPECT_EQ(TIFF_Siemens_Read_Header_Cal(nullptr, input, rec.r), 0);
-    EXPECT_EQ(Text(rec.r->g1.study_ID), "E1");
-    EXPECT_TRUE(Said(sink, "reading file " + path));
+    EXPECT_EQ(Tiff_Siemens_Text(rec.r->g1.study_ID), "E1");
+    EXPECT_TRUE(Tiff_Siemens_Said(sink, "reading file " + path));
   }
   ::close(fd);
 }
@@ -292,8 +292,8 @@ TEST(Tiff_Siemens_Companions, WhatIsReadAndFrom) {
     const reader_road::Road_Answer a = reader_road::Read(
         0, tree.picture.c_str(),
         [&](Kest_Image** list) {
-          study_ID = Text(list[0]->g1.study_ID);
-          patient_ID = Text(list[0]->g3.patient_ID);
+          study_ID = Tiff_Siemens_Text(list[0]->g1.study_ID);
+          patient_ID = Tiff_Siemens_Text(list[0]->g3.patient_ID);
         },
         c.format);
     EXPECT_EQ(a.format, c.detected);
@@ -302,7 +302,7 @@ TEST(Tiff_Siemens_Companions, WhatIsReadAndFrom) {
     EXPECT_EQ(study_ID, c.study_ID);
     EXPECT_EQ(patient_ID, c.patient_ID);
     if (c.listed != nullptr) {
-      EXPECT_TRUE(Said(sink, c.listed)) << c.listed;
+      EXPECT_TRUE(Tiff_Siemens_Said(sink, c.listed)) << c.listed;
     }
   }
 }
@@ -332,7 +332,7 @@ TEST(Tiff_Siemens_Companions, UnreadableCompanionFails) {
   const reader_road::Road_Answer a = reader_road::Read(0, tree.picture.c_str());
   EXPECT_EQ(a.format, F::Siemens_Us);
   EXPECT_FALSE(a.header);
-  EXPECT_TRUE(Said(sink, "Unable to open file"));
+  EXPECT_TRUE(Tiff_Siemens_Said(sink, "Unable to open file"));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ constexpr auto Format = Image_Format_Id::Tiff_Uncompressed;
 
 // What one read must give: per record its size and pixel bytes (none: the
 // pixel read fails), and a message fragment when one is due.
-struct Case {
+struct Tiff_Uncompressed_Case {
   const char* why;
   std::string file;
   std::vector<Bytes> pixels;  // per record; an empty one: the pixel read fails
@@ -45,7 +45,7 @@ Bytes Pixels_Of(const Kest_Image* r, std::size_t n) {
   return Bytes(p, p + n);
 }
 
-void Expect_Reads(const Case& c, bool from_memory) {
+void Expect_Reads(const Tiff_Uncompressed_Case& c, bool from_memory) {
   SCOPED_TRACE(std::string(c.why) + (from_memory ? " (memory)" : " (file)"));
   testkit::Temp_Dir dir;
   const std::string path = dir.write("picture.tif", c.file);
@@ -104,7 +104,7 @@ TEST(Tiff_Uncompressed, ReadsWhatTheDirectoriesSay) {
     for (uint32_t j = 0; j < 256; ++j) ramp.push_back(256 * j);
   for (int c = 0; c < 3; ++c)
     for (uint32_t j = 0; j < 16; ++j) small_map.push_back(4096 * j);
-  const Case cases[] = {
+  const Tiff_Uncompressed_Case cases[] = {
       {"three subfiles, each its own record and strip",
        Grey(Order::Little, six, {Subfile(at), Subfile(at + 2), Subfile(at + 4)}),
        {{0x10, 0x20}, {0x30, 0x40}, {0x50, 0x60}}, {},
@@ -147,7 +147,7 @@ TEST(Tiff_Uncompressed, ReadsWhatTheDirectoriesSay) {
       {"strips holding less than the image: the pixel read fails",
        Grey(Order::Little, six, {With(tiff_writer::Grey_8(3, 2, at), {Long(279, {4})})}), {{}}},
   };
-  for (const Case& c : cases) {
+  for (const Tiff_Uncompressed_Case& c : cases) {
     Expect_Reads(c, false);
     Expect_Reads(c, true);
   }

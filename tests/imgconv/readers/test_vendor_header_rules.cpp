@@ -18,7 +18,7 @@ using F = Image_Format_Id;
 
 std::string Text_Of(const char* s) { return s != nullptr ? s : ""; }
 
-struct Case {
+struct Vendor_Header_Rules_Case {
   const char* why;
   F format;
   std::string header;
@@ -34,7 +34,7 @@ std::string Comments(int n) {
 }
 
 TEST(Vendor_Header_Rules, TextHeaders) {
-  const Case cases[] = {
+  const Vendor_Header_Rules_Case cases[] = {
       {"IGB keys and labels without regard to case; tilt makes CT; a second hospital replaces the first; the "
        "eleventh comment is dropped",
        F::Igb,
@@ -130,7 +130,7 @@ TEST(Vendor_Header_Rules, TextHeaders) {
       {"Materialise line over 80 characters", F::Materialise, "X_SIZE: " + std::string(90, '4') + "\n", false,
        "line too long (>80) in Materialise header", nullptr},
   };
-  for (const Case& c : cases) {
+  for (const Vendor_Header_Rules_Case& c : cases) {
     SCOPED_TRACE(c.why);
     testkit::Capture_Sink sink;
     testkit::Fenced_Bytes bytes(c.header);

@@ -28,7 +28,7 @@ namespace {
 using reader_road::Road_Answer;
 using vendor_fixtures::Fixture;
 
-bool Said(const testkit::Capture_Sink& sink, std::string fragment, const std::string& input) {
+bool Vendor_Readers_Said(const testkit::Capture_Sink& sink, std::string fragment, const std::string& input) {
   const std::size_t at = fragment.find("{input}");
   if (at != std::string::npos) fragment.replace(at, 7, input);
   for (const testkit::Message& m : sink.messages())
@@ -75,7 +75,7 @@ TEST(Vendor_Readers, EveryFixtureReadsAlikeFromAFileAndFromMemory) {
     const Road_Answer from_file = reader_road::Read(0, path.c_str(), Checks(f, false), vendor_fixtures::Read_As(f));
     Expect_Records(f, from_file);
     if (!f.says.empty()) {
-      EXPECT_TRUE(Said(sink, f.says, path)) << f.says;
+      EXPECT_TRUE(Vendor_Readers_Said(sink, f.says, path)) << f.says;
     }
 
     sink.clear();
@@ -86,12 +86,12 @@ TEST(Vendor_Readers, EveryFixtureReadsAlikeFromAFileAndFromMemory) {
     if (f.memory_reads_alike) {
       EXPECT_EQ(from_memory, Alike_In_Memory(f, from_file));
       if (!f.says.empty()) {
-        EXPECT_TRUE(Said(sink, f.says, "from stream")) << f.says;
+        EXPECT_TRUE(Vendor_Readers_Said(sink, f.says, "from stream")) << f.says;
       }
     } else {
       EXPECT_EQ(from_memory.format, f.format);
       EXPECT_FALSE(from_memory.header);
-      EXPECT_TRUE(Said(sink, f.memory_says, "")) << f.memory_says;
+      EXPECT_TRUE(Vendor_Readers_Said(sink, f.memory_says, "")) << f.memory_says;
     }
   }
 }
@@ -141,8 +141,8 @@ TEST(Vendor_Readers, NibabelAnalyzeHeaderWithoutItsImage) {
   EXPECT_EQ(a.format, Image_Format_Id::Analyze);
   EXPECT_FALSE(a.header);
   EXPECT_TRUE(a.records.empty());
-  EXPECT_TRUE(Said(sink, "analyze.img\x02) of this header cannot be found", ""));
-  EXPECT_FALSE(Said(sink, "Func \"stat\" failed", ""));
+  EXPECT_TRUE(Vendor_Readers_Said(sink, "analyze.img\x02) of this header cannot be found", ""));
+  EXPECT_FALSE(Vendor_Readers_Said(sink, "Func \"stat\" failed", ""));
 }
 
 // Analyze pairs as nibabel writes them (the most common writer today puts 0

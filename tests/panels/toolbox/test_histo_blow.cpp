@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr std::uint32_t Yellow = Tools_Rgb(255, 255, 0);
-constexpr std::uint32_t Green = Tools_Rgb(0, 255, 0);
+constexpr std::uint32_t Histo_Blow_Yellow = Tools_Rgb(255, 255, 0);
+constexpr std::uint32_t Histo_Blow_Green = Tools_Rgb(0, 255, 0);
 constexpr int Bins = 200;
 
 class Histo_Window : public wtest::Widget_Test {
@@ -95,7 +95,7 @@ TEST_F(Histo_Window, PlotsTheCurveAndZoomsToADraggedRectangle) {
   const Histo_Box d = Histo_Blow_Data_Box();
   ASSERT_GT(d.w, 100);
   ASSERT_GT(d.h, 50);
-  EXPECT_GT(Count_In_Data(Yellow), 100);
+  EXPECT_GT(Count_In_Data(Histo_Blow_Yellow), 100);
   const Histo_Range full = Histo_Blow_Ranges();
   EXPECT_DOUBLE_EQ(full.x0, -0.05 * 199.0);
   EXPECT_DOUBLE_EQ(full.y1, 1100.0);
@@ -108,7 +108,7 @@ TEST_F(Histo_Window, PlotsTheCurveAndZoomsToADraggedRectangle) {
   EXPECT_GT(zoomed.x0, full.x0 + 20.0);
   EXPECT_LT(zoomed.x1, full.x1 - 60.0);
   EXPECT_LT(zoomed.y1, full.y1 * 0.6);
-  EXPECT_GT(Count_In_Data(Yellow), 20);  // the zoomed curve is drawn
+  EXPECT_GT(Count_In_Data(Histo_Blow_Yellow), 20);  // the zoomed curve is drawn
 
   // "Reset Zoom" goes back to the full view.
   const Win_Handle w = blow;
@@ -146,13 +146,13 @@ TEST_F(Histo_Window, FittedPeaksShowOnceTheSelectIsOnAndEscapeCloses) {
   int peaks = -1;
   Histo_Blow_Selects(&peaks, nullptr, nullptr);
   EXPECT_EQ(peaks, 0);
-  EXPECT_EQ(Count_In_Data(Green), 0);
+  EXPECT_EQ(Count_In_Data(Histo_Blow_Green), 0);
   // The peak select lies in the row over the buttons: the wheel there steps it.
   const Histo_Metrics m;
   Wheel(blow, 200, 2 * m.space + m.button_big + 1 + (m.button_big + m.space) / 2, -120);
   Histo_Blow_Selects(&peaks, nullptr, nullptr);
   EXPECT_NE(peaks, 0);
-  EXPECT_GT(Count_In_Data(Green), 50);
+  EXPECT_GT(Count_In_Data(Histo_Blow_Green), 50);
 
   ASSERT_EQ(Win_Post_Message(blow, WM_CHAR, VK_ESCAPE, 0), 1);
   Pump();

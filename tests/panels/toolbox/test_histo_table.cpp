@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string Read(const std::string& path) {
+std::string Histo_Table_Read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
@@ -108,7 +108,7 @@ TEST(HistoTable, GoldenTables) {
     }
     const std::string path = dir.dir() + c.golden;
     ASSERT_EQ(Histo_Table_Write(path.c_str(), &h.head, c.sep, c.selected, 3, &fit), 1) << c.golden;
-    EXPECT_EQ(Read(path), Read(testkit::Source_Sibling(__FILE__, c.golden))) << c.golden;
+    EXPECT_EQ(Histo_Table_Read(path), Histo_Table_Read(testkit::Source_Sibling(__FILE__, c.golden))) << c.golden;
   }
   // Only the two tables are left: nothing written aside stays behind.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);

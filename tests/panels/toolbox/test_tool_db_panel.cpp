@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int S = 4, V = 16, B = 20;
+constexpr int Tool_Db_Panel_S = 4, Tool_Db_Panel_V = 16, Tool_Db_Panel_B = 20;
 constexpr std::uint32_t Blue = Tools_Rgb(0, 0, 255);
 constexpr std::uint32_t Black = Tools_Rgb(0, 0, 0);
 
@@ -25,7 +25,7 @@ class Drawn_Panel : public wtest::Widget_Test {
     env.Window(0)->Class_A_Set(WINDOW_MODE_ALL);
     env.Add_Variable("$FRAME_CUR", &frame_cur_pt);
     Panel_Area(area);
-    ASSERT_EQ(panel.Resize(area, S, V, B), 1);
+    ASSERT_EQ(panel.Resize(area, Tool_Db_Panel_S, Tool_Db_Panel_V, Tool_Db_Panel_B), 1);
     panel.Update(DB_UPDATE_REBUILD);
     panel.Draw();
   }
@@ -86,7 +86,7 @@ TEST_F(Drawn_Panel, TheVerticalBarFitsTheListAndFollowsTheWheel) {
   EXPECT_EQ(panel.Scroll(1, Width + 50, Height + 50), 0);
   // Collapsing the study leaves two rows: the bar goes idle at 0.
   EXPECT_EQ(panel.Scroll(5, Width / 2, Row_Y(1)), 1);
-  EXPECT_EQ(panel.Click(0x12, panel.view.x + S + DB_LEVEL_WIDTH + 5, Row_Y(1), 0), 0);
+  EXPECT_EQ(panel.Click(0x12, panel.view.x + Tool_Db_Panel_S + DB_LEVEL_WIDTH + 5, Row_Y(1), 0), 0);
   EXPECT_EQ(panel.list_pt[1].state & DB_STATE_EXPANDED, 0);
   EXPECT_NE(panel.slider_v.Flags & Tools_Disabled, 0u);
   EXPECT_EQ(panel.view.pos_v, 0);

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr std::uint32_t Yellow = Tools_Rgb(255, 255, 0);
+constexpr std::uint32_t Tool_Histo_Yellow = Tools_Rgb(255, 255, 0);
 constexpr std::uint32_t White = Tools_Rgb(255, 255, 255);
-constexpr std::uint32_t Black = 0;
+constexpr std::uint32_t Tool_Histo_Black = 0;
 constexpr int Band_Tag = 3;
 
 float Missing_Value(Vorlan_2D*, Kest_Image*, Vector_4*) { return 2147483648.0f; }
@@ -75,10 +75,10 @@ class Histo_Panel : public wtest::Widget_Test {
     const int b = p.frame.Border_Width();
     return p.frame.X + b + 1 + int(float(p.frame.W - 2 * b - 2) / float(h->bin_nb) * float(Histo_Grey_Bin(*h, value)));
   }
-  // Yellow pixels of the plot above a fraction of its height.
+  // Tool_Histo_Yellow pixels of the plot above a fraction of its height.
   int Yellow_Above(const Tool_Histo& p, double fraction) const {
     const int b = p.frame.Border_Width(), y0 = p.frame.Y + b + 1, u = p.frame.H - 2 * b - 2;
-    return Count(Yellow, p.frame.X, p.frame.X + p.frame.W, y0 + int(fraction * u), Height - 1);
+    return Count(Tool_Histo_Yellow, p.frame.X, p.frame.X + p.frame.W, y0 + int(fraction * u), Height - 1);
   }
 
   coretest::Frame_World w_{8, 8, 3};
@@ -109,15 +109,15 @@ TEST_F(Histo_Panel, PaintsTheMergedHistogramOfTheSelectedFramesWithItsBand) {
   Lay_Out(panel);
   const int b = panel.frame.Border_Width(), y0 = panel.frame.Y + b + 1, u = panel.frame.H - 2 * b - 2;
   // The bin of 10 reaches the top of the plot; nothing stands over 40.
-  EXPECT_GT(Count(Yellow, Bin_X(panel, 10.0) - 2, Bin_X(panel, 10.0) + 1, y0 + u - 3, y0 + u), 0);
-  EXPECT_EQ(Count(Yellow, Bin_X(panel, 40.0) - 1, Bin_X(panel, 40.0) + 2, y0 + 3, y0 + u), 0);
+  EXPECT_GT(Count(Tool_Histo_Yellow, Bin_X(panel, 10.0) - 2, Bin_X(panel, 10.0) + 1, y0 + u - 3, y0 + u), 0);
+  EXPECT_EQ(Count(Tool_Histo_Yellow, Bin_X(panel, 40.0) - 1, Bin_X(panel, 40.0) + 2, y0 + 3, y0 + u), 0);
   // The band: the TAG colour under the bars of 20 and 30, the stipple over them.
   const std::uint32_t tag = Histo_Tag_Colour(Band_Tag);
   EXPECT_EQ(tag, Tools_Rgb(0x10, 0xC8, 0x64));
   const int mid = Bin_X(panel, 25.0);
   EXPECT_GT(Count(tag, mid - 3, mid + 3, y0 + 2, y0 + u / 2 - 2), 20);
   EXPECT_GT(Count(tag, mid - 3, mid + 3, y0 + u / 2 + 3, y0 + u), 10);
-  EXPECT_GT(Count(Black, mid - 3, mid + 3, y0 + u / 2 + 3, y0 + u), 10);
+  EXPECT_GT(Count(Tool_Histo_Black, mid - 3, mid + 3, y0 + u / 2 + 3, y0 + u), 10);
   EXPECT_EQ(Count(tag, Bin_X(panel, 40.0), Bin_X(panel, 40.0) + 2, y0, y0 + u), 0);
 }
 
@@ -133,7 +133,7 @@ TEST_F(Histo_Panel, BarsGrowAsTheScaleFallsAndNeverLeaveThePlot) {
     EXPECT_LT(panel.scale.Value, s);
     s = panel.scale.Value;
     const int b = panel.frame.Border_Width();
-    EXPECT_EQ(Count(Yellow, panel.frame.X, panel.frame.X + panel.frame.W, panel.frame.Y + panel.frame.H - b,
+    EXPECT_EQ(Count(Tool_Histo_Yellow, panel.frame.X, panel.frame.X + panel.frame.W, panel.frame.Y + panel.frame.H - b,
                     Height - 1),
               0);
   }

@@ -17,10 +17,10 @@ namespace {
 constexpr int W = 16, H = 12;
 constexpr Canvas_Color Red = Canvas_Rgb(255, 0, 0);
 
-struct Canvas_Deleter {
+struct Edges_Canvas_Deleter {
   void operator()(Canvas* c) const { (void)Canvas_Destroy(c); }
 };
-using Canvas_Ptr = std::unique_ptr<Canvas, Canvas_Deleter>;
+using Edges_Canvas_Ptr = std::unique_ptr<Canvas, Edges_Canvas_Deleter>;
 
 // The logical pixels (y up) of the canvas that hold `color`.
 std::set<std::pair<int, int>> Logical_Pixels(const Canvas* c, Canvas_Color color) {
@@ -41,7 +41,7 @@ std::set<std::pair<int, int>> Box(int x_lo, int x_hi, int y_lo, int y_hi) {  // 
 }
 
 TEST(CanvasEdges, LogicalOriginIsBottomLeftPixel) {
-  Canvas_Ptr c(Canvas_Create(W, H));
+  Edges_Canvas_Ptr c(Canvas_Create(W, H));
   {
     Canvas_Bracket b(c.get());
     ASSERT_TRUE(b.ok());
@@ -66,7 +66,7 @@ TEST(CanvasEdges, FilledRectangleCoversLeftToRightExclusiveAndBottomExclusiveToT
   };
   for (const Rect_Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << "-" << k.x1 << "," << k.y1);
-    Canvas_Ptr c(Canvas_Create(W, H));
+    Edges_Canvas_Ptr c(Canvas_Create(W, H));
     {
       Canvas_Bracket b(c.get());
       EXPECT_EQ(Canvas_Fill_Rect(c.get(), k.x0, k.y0, k.x1, k.y1, {Red}), 1);
@@ -76,7 +76,7 @@ TEST(CanvasEdges, FilledRectangleCoversLeftToRightExclusiveAndBottomExclusiveToT
 }
 
 TEST(CanvasEdges, EmptyRectangleDrawsNothing) {
-  Canvas_Ptr c(Canvas_Create(W, H));
+  Edges_Canvas_Ptr c(Canvas_Create(W, H));
   Canvas_Bracket b(c.get());
   EXPECT_EQ(Canvas_Fill_Rect(c.get(), 4, 4, 4, 9, {Red}), 1);
   EXPECT_EQ(Canvas_Fill_Rect(c.get(), 4, 4, 9, 4, {Red}), 1);
@@ -87,7 +87,7 @@ TEST(CanvasEdges, EmptyRectangleDrawsNothing) {
 // (X+W+1, Y+H) must cover the same pixels: columns X..X+W, rows Y..Y+H.
 TEST(CanvasEdges, ClearOfAWidgetCoversItsHitRectangle) {
   const int x = 3, y = 2, w = 5, h = 4;
-  Canvas_Ptr c(Canvas_Create(W, H));
+  Edges_Canvas_Ptr c(Canvas_Create(W, H));
   {
     Canvas_Bracket b(c.get());
     EXPECT_EQ(Canvas_Fill_Rect(c.get(), x, y - 1, x + w + 1, y + h, {Red}), 1);
@@ -96,7 +96,7 @@ TEST(CanvasEdges, ClearOfAWidgetCoversItsHitRectangle) {
 }
 
 TEST(CanvasEdges, ClipFollowsTheRectangleRule) {
-  Canvas_Ptr c(Canvas_Create(W, H));
+  Edges_Canvas_Ptr c(Canvas_Create(W, H));
   {
     Canvas_Bracket b(c.get());
     // Corners (4, 2 + 5) and (4 + 6, 2): columns 4..9, rows 3..7.
@@ -107,7 +107,7 @@ TEST(CanvasEdges, ClipFollowsTheRectangleRule) {
 }
 
 TEST(CanvasEdges, ClipIntersectsAndResetsAndEndsWithTheBracket) {
-  Canvas_Ptr c(Canvas_Create(W, H));
+  Edges_Canvas_Ptr c(Canvas_Create(W, H));
   {
     Canvas_Bracket b(c.get());
     EXPECT_EQ(Canvas_Clip_Set(c.get(), 0, 0, 8, 8), 1);
@@ -138,7 +138,7 @@ TEST(CanvasEdges, LinesCoverTheirStartAndNotTheirEnd) {
   };
   for (const Line_Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << "->" << k.x1 << "," << k.y1);
-    Canvas_Ptr c(Canvas_Create(W, H));
+    Edges_Canvas_Ptr c(Canvas_Create(W, H));
     {
       Canvas_Bracket b(c.get());
       EXPECT_EQ(Canvas_Line(c.get(), k.x0, k.y0, k.x1, k.y1, {Red}), 1);
@@ -148,7 +148,7 @@ TEST(CanvasEdges, LinesCoverTheirStartAndNotTheirEnd) {
 }
 
 TEST(CanvasEdges, PolylineLeavesOnlyItsLastPointOut) {
-  Canvas_Ptr c(Canvas_Create(W, H));
+  Edges_Canvas_Ptr c(Canvas_Create(W, H));
   const Canvas_Point pts[] = {{2, 2}, {6, 2}, {6, 6}};
   {
     Canvas_Bracket b(c.get());
@@ -160,7 +160,7 @@ TEST(CanvasEdges, PolylineLeavesOnlyItsLastPointOut) {
 }
 
 TEST(CanvasEdges, HugeLineEndsFinishAndDrawOnlyTheVisiblePart) {
-  Canvas_Ptr c(Canvas_Create(W, H));
+  Edges_Canvas_Ptr c(Canvas_Create(W, H));
   {
     Canvas_Bracket b(c.get());
     EXPECT_EQ(Canvas_Line(c.get(), -2000000000, 3, 2000000000, 3, {Red}), 1);
@@ -169,7 +169,7 @@ TEST(CanvasEdges, HugeLineEndsFinishAndDrawOnlyTheVisiblePart) {
 }
 
 TEST(CanvasEdges, DrawingNeedsTheBracketOnThatCanvas) {
-  Canvas_Ptr c(Canvas_Create(W, H)), other(Canvas_Create(W, H));
+  Edges_Canvas_Ptr c(Canvas_Create(W, H)), other(Canvas_Create(W, H));
   EXPECT_EQ(Canvas_Fill_Rect(c.get(), 0, 0, 4, 4, {Red}), 0);
   EXPECT_NE(std::string(Canvas_Error_Text()).find("bracket"), std::string::npos);
   {
@@ -184,13 +184,13 @@ TEST(CanvasEdges, BadSizesAndArgumentsFailCleanly) {
   EXPECT_EQ(Canvas_Create(4, Canvas_Max_Side + 1), nullptr);
   EXPECT_EQ(Canvas_Create(Canvas_Max_Side, Canvas_Max_Side), nullptr);  // too many pixels
   EXPECT_NE(std::string(Canvas_Error_Text()).find("out of range"), std::string::npos);
-  Canvas_Ptr empty(Canvas_Create(0, 0));
+  Edges_Canvas_Ptr empty(Canvas_Create(0, 0));
   ASSERT_NE(empty, nullptr);
   {
     Canvas_Bracket b(empty.get());
     EXPECT_EQ(Canvas_Fill_Rect(empty.get(), 0, 0, 4, 4, {Red}), 1);
   }
-  Canvas_Ptr c(Canvas_Create(W, H));
+  Edges_Canvas_Ptr c(Canvas_Create(W, H));
   EXPECT_EQ(Canvas_Resize(c.get(), -3, 2), 0);
   EXPECT_EQ(Canvas_Width(c.get()), W);
   Canvas_Bracket b(c.get());
@@ -200,7 +200,7 @@ TEST(CanvasEdges, BadSizesAndArgumentsFailCleanly) {
 }
 
 TEST(CanvasEdges, ResizeKeepsTheTopLeftPixels) {
-  Canvas_Ptr c(Canvas_Create(4, 4));
+  Edges_Canvas_Ptr c(Canvas_Create(4, 4));
   {
     Canvas_Bracket b(c.get());
     EXPECT_EQ(Canvas_Pixel(c.get(), 1, 3, {Red}), 1);  // device (1, 0)

@@ -19,10 +19,10 @@
 
 namespace {
 
-struct Canvas_Deleter {
+struct Png_Canvas_Deleter {
   void operator()(Canvas* c) const { (void)Canvas_Destroy(c); }
 };
-using Canvas_Ptr = std::unique_ptr<Canvas, Canvas_Deleter>;
+using Png_Canvas_Ptr = std::unique_ptr<Canvas, Png_Canvas_Deleter>;
 
 // Reads an 8-bit RGB PNG into 0x00RRGGBB words; empty on any failure.
 std::vector<std::uint32_t> Read_Png(const std::string& path, int* w, int* h) {
@@ -42,7 +42,7 @@ std::vector<std::uint32_t> Read_Png(const std::string& path, int* w, int* h) {
 
 TEST(CanvasPng, RoundTripKeepsEveryPixel) {
   testkit::Temp_Dir dir;
-  Canvas_Ptr c(Canvas_Create(23, 17));
+  Png_Canvas_Ptr c(Canvas_Create(23, 17));
   {
     Canvas_Bracket b(c.get());
     ASSERT_TRUE(b.ok());
@@ -65,12 +65,12 @@ TEST(CanvasPng, RoundTripKeepsEveryPixel) {
 TEST(CanvasPng, FailuresLeaveNoFileAndKeepAnOlderOne) {
   testkit::Temp_Dir dir;
   const std::string old = dir.write("old.png", "older content");
-  Canvas_Ptr empty(Canvas_Create(0, 0));
+  Png_Canvas_Ptr empty(Canvas_Create(0, 0));
   EXPECT_EQ(Canvas_Write_Png(empty.get(), old.c_str()), 0);
   std::ifstream in(old);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "older content");
 
-  Canvas_Ptr c(Canvas_Create(4, 4));
+  Png_Canvas_Ptr c(Canvas_Create(4, 4));
   const std::string missing = dir.dir() + "no/such/folder/x.png";
   EXPECT_EQ(Canvas_Write_Png(c.get(), missing.c_str()), 0);
   EXPECT_EQ(Canvas_Write_Png(c.get(), nullptr), 0);

@@ -14,16 +14,16 @@
 
 namespace {
 
-constexpr Canvas_Color Red = Canvas_Rgb(255, 0, 0);
+constexpr Canvas_Color Shapes_Red = Canvas_Rgb(255, 0, 0);
 constexpr Canvas_Color Blue = Canvas_Rgb(0, 0, 255);
 
-struct Canvas_Deleter {
+struct Shapes_Canvas_Deleter {
   void operator()(Canvas* c) const { (void)Canvas_Destroy(c); }
 };
-using Canvas_Ptr = std::unique_ptr<Canvas, Canvas_Deleter>;
+using Shapes_Canvas_Ptr = std::unique_ptr<Canvas, Shapes_Canvas_Deleter>;
 using Pixels = std::set<std::pair<int, int>>;
 
-Pixels Logical_Pixels(const Canvas* c, Canvas_Color color) {
+Pixels Shapes_Logical_Pixels(const Canvas* c, Canvas_Color color) {
   Pixels out;
   for (int y = 0; y < Canvas_Height(c); ++y)
     for (int x = 0; x < Canvas_Width(c); ++x)
@@ -39,8 +39,8 @@ Pixels Where(int w, int h, const std::function<bool(int, int)>& in) {
   return out;
 }
 
-Canvas_Ptr Draw(int w, int h, const std::function<void(Canvas*)>& body) {
-  Canvas_Ptr c(Canvas_Create(w, h));
+Shapes_Canvas_Ptr Draw(int w, int h, const std::function<void(Canvas*)>& body) {
+  Shapes_Canvas_Ptr c(Canvas_Create(w, h));
   Canvas_Bracket b(c.get());
   EXPECT_TRUE(b.ok());
   body(c.get());
@@ -51,36 +51,36 @@ TEST(CanvasShapes, FilledTriangleCoversThePixelsWhoseCentresLieInside) {
   // Pixel (x, y) has its centre at (x + 0.5, y − 0.5) in vertex units; the
   // left edge counts, the slanted right edge does not.
   const Canvas_Point tri[] = {{2, 2}, {10, 2}, {2, 10}};
-  const Canvas_Brush brush{Red};
+  const Canvas_Brush brush{Shapes_Red};
   auto c = Draw(14, 14, [&](Canvas* c) { EXPECT_EQ(Canvas_Polygon(c, tri, 3, nullptr, &brush), 1); });
-  EXPECT_EQ(Logical_Pixels(c.get(), Red),
+  EXPECT_EQ(Shapes_Logical_Pixels(c.get(), Shapes_Red),
             Where(14, 14, [](int x, int y) { return x >= 2 && y >= 3 && x + y < 12; }));
 }
 
 TEST(CanvasShapes, RectangleAsPolygonMatchesFilledRectangleAndOutlineTakesTheVertices) {
   const Canvas_Point quad[] = {{2, 3}, {9, 3}, {9, 8}, {2, 8}};
-  const Canvas_Brush brush{Red};
+  const Canvas_Brush brush{Shapes_Red};
   auto polygon = Draw(12, 12, [&](Canvas* c) { EXPECT_EQ(Canvas_Polygon(c, quad, 4, nullptr, &brush), 1); });
   auto rect = Draw(12, 12, [&](Canvas* c) { EXPECT_EQ(Canvas_Fill_Rect(c, 2, 3, 9, 8, brush), 1); });
-  EXPECT_EQ(Logical_Pixels(polygon.get(), Red), Logical_Pixels(rect.get(), Red));
+  EXPECT_EQ(Shapes_Logical_Pixels(polygon.get(), Shapes_Red), Shapes_Logical_Pixels(rect.get(), Shapes_Red));
 
   const Canvas_Pen pen{Blue};
   auto both = Draw(12, 12, [&](Canvas* c) { EXPECT_EQ(Canvas_Polygon(c, quad, 4, &pen, &brush), 1); });
-  EXPECT_EQ(Logical_Pixels(both.get(), Blue),
+  EXPECT_EQ(Shapes_Logical_Pixels(both.get(), Blue),
             Where(12, 12, [](int x, int y) {
               return x >= 2 && x <= 9 && y >= 3 && y <= 8 && (x == 2 || x == 9 || y == 3 || y == 8);
             }));
-  EXPECT_EQ(Logical_Pixels(both.get(), Red),
+  EXPECT_EQ(Shapes_Logical_Pixels(both.get(), Shapes_Red),
             Where(12, 12, [](int x, int y) { return x >= 3 && x <= 8 && y >= 4 && y <= 7; }));
 }
 
 TEST(CanvasShapes, EllipseIsSymmetricInsideItsBoundingRectangle) {
-  const Canvas_Brush brush{Red};
+  const Canvas_Brush brush{Shapes_Red};
   const Canvas_Pen pen{Blue};
   // A circle of radius 8 (a bounding rectangle 17 pixels across).
   auto c = Draw(20, 20, [&](Canvas* c) { EXPECT_EQ(Canvas_Ellipse(c, 1, 0, 18, 17, &pen, &brush), 1); });
-  Pixels all = Logical_Pixels(c.get(), Red);
-  const Pixels outline = Logical_Pixels(c.get(), Blue);
+  Pixels all = Shapes_Logical_Pixels(c.get(), Shapes_Red);
+  const Pixels outline = Shapes_Logical_Pixels(c.get(), Blue);
   all.insert(outline.begin(), outline.end());
   for (const auto& [x, y] : all) {
     EXPECT_TRUE(x >= 1 && x <= 17 && y >= 1 && y <= 17);
@@ -88,23 +88,23 @@ TEST(CanvasShapes, EllipseIsSymmetricInsideItsBoundingRectangle) {
   }
   EXPECT_TRUE(outline.count({1, 9}) && outline.count({17, 9}) && outline.count({9, 1}) &&
               outline.count({9, 17}));
-  EXPECT_TRUE(Logical_Pixels(c.get(), Red).count({9, 9}));
+  EXPECT_TRUE(Shapes_Logical_Pixels(c.get(), Shapes_Red).count({9, 9}));
   EXPECT_FALSE(all.count({1, 1}));
 }
 
 TEST(CanvasShapes, XorTwiceRestoresAndWidePenFlipsEachPixelOnce) {
-  Canvas_Ptr c(Canvas_Create(12, 12));
+  Shapes_Canvas_Ptr c(Canvas_Create(12, 12));
   const Canvas_Point pts[] = {{2, 2}, {8, 2}, {8, 8}};
   const Canvas_Pen pen{Canvas_Rgb(255, 255, 255), 2, Canvas_Mix::Xor};
   Canvas_Bracket b(c.get());
   EXPECT_EQ(Canvas_Fill_Rect(c.get(), 0, -1, 12, 11, {Blue}), 1);
   EXPECT_EQ(Canvas_Polyline(c.get(), pts, 3, pen), 1);
-  const Pixels flipped = Logical_Pixels(c.get(), Canvas_Rgb(255, 255, 0));  // blue ^ white
+  const Pixels flipped = Shapes_Logical_Pixels(c.get(), Canvas_Rgb(255, 255, 0));  // blue ^ white
   // Two pixels wide: the corner where the segments overlap is flipped once.
   EXPECT_TRUE(flipped.count({8, 2}) && flipped.count({9, 2}) && flipped.count({8, 1}));
-  EXPECT_EQ(Logical_Pixels(c.get(), Blue).size() + flipped.size(), 144u);
+  EXPECT_EQ(Shapes_Logical_Pixels(c.get(), Blue).size() + flipped.size(), 144u);
   EXPECT_EQ(Canvas_Polyline(c.get(), pts, 3, pen), 1);
-  EXPECT_EQ(Logical_Pixels(c.get(), Blue).size(), 144u);
+  EXPECT_EQ(Shapes_Logical_Pixels(c.get(), Blue).size(), 144u);
 }
 
 // A 4 × 3 bitmap whose pixel (column k, row r from the top) carries green r
@@ -146,7 +146,7 @@ TEST(CanvasShapes, BlitDrawsOnlyTheGivenScanLinesAndNothingOutsideTheBitmap) {
   EXPECT_EQ(at(2, 4), 0u);  // scan line 0 not given
 
   const Canvas_Bitmap short_bm{px.data(), 5, 4, 3};
-  Canvas_Ptr d(Canvas_Create(4, 4));
+  Shapes_Canvas_Ptr d(Canvas_Create(4, 4));
   Canvas_Bracket b(d.get());
   EXPECT_EQ(Canvas_Blit(d.get(), 0, 3, 4, 3, short_bm, 0, 0, 0, 3), 0);
   EXPECT_EQ(Canvas_Blit(d.get(), 0, 3, -1, 3, bm, 0, 0, 0, 3), 0);
@@ -169,7 +169,7 @@ TEST(CanvasShapes, FrameInsideFromABitmapCoversWhatThePlainFillCovers) {
     EXPECT_EQ(Canvas_Blit(c, x0 + i, y1 - i, x1 - x0 - 2 * i + 1, y1 - y0 - 2 * i + 1, bm, i, i - 1, 0, Ht), 1);
   });
   auto fill = Draw(14, 12, [&](Canvas* c) {
-    EXPECT_EQ(Canvas_Fill_Rect(c, x0 + i, y0 + i - 1, x1 - i + 1, y1 - i, {Red}), 1);
+    EXPECT_EQ(Canvas_Fill_Rect(c, x0 + i, y0 + i - 1, x1 - i + 1, y1 - i, {Shapes_Red}), 1);
   });
   Pixels copied;
   std::set<int> rows, cols;
@@ -181,7 +181,7 @@ TEST(CanvasShapes, FrameInsideFromABitmapCoversWhatThePlainFillCovers) {
       cols.insert(static_cast<int>(v >> 16));
       rows.insert(static_cast<int>(v >> 8 & 0xFF));
     }
-  EXPECT_EQ(copied, Logical_Pixels(fill.get(), Red));
+  EXPECT_EQ(copied, Shapes_Logical_Pixels(fill.get(), Shapes_Red));
   EXPECT_EQ(*cols.begin(), i);
   EXPECT_EQ(*cols.rbegin(), Wd - i);
   EXPECT_EQ(*rows.begin(), i);

@@ -23,10 +23,10 @@ namespace {
 constexpr Canvas_Color Ink = Canvas_Rgb(255, 255, 255);
 constexpr int CW = 200, CH = 60;
 
-struct Canvas_Deleter {
+struct Text_Canvas_Deleter {
   void operator()(Canvas* c) const { (void)Canvas_Destroy(c); }
 };
-using Canvas_Ptr = std::unique_ptr<Canvas, Canvas_Deleter>;
+using Text_Canvas_Ptr = std::unique_ptr<Canvas, Text_Canvas_Deleter>;
 struct Font_Deleter {
   void operator()(Canvas_Font* f) const { Canvas_Font_Destroy(f); }
 };
@@ -45,7 +45,7 @@ Pixels Ink_Of(const Canvas* c) {  // logical pixels, y up
 }
 
 Pixels Drawn(const std::function<void(Canvas*)>& body) {
-  Canvas_Ptr c(Canvas_Create(CW, CH));
+  Text_Canvas_Ptr c(Canvas_Create(CW, CH));
   {
     Canvas_Bracket b(c.get());
     EXPECT_TRUE(b.ok());

@@ -277,3 +277,5 @@ TEST_F(Gl_Interop, ForcedDeviceFailureLeavesTheBufferUnmapped) {
 }
 
 }  // namespace
+
+#undef GL_GLEXT_PROTOTYPES

@@ -61,7 +61,7 @@ using Edit = std::function<void(Kest_Image*)>;
 
 // A record of study "S1" (CT, 12 Jan 2024) of patient "P1" (Doe^John),
 // series 3, acquisition 2, with `edit` applied.
-Kest_Image* Record(const Edit& edit = nullptr) {
+Kest_Image* Levels_Record(const Edit& edit = nullptr) {
   Kest_Image* r = Kest_Image_Header_New(nullptr);
   if (r == nullptr) return nullptr;
   r->modality = 0x4354;  // CT
@@ -172,7 +172,7 @@ TEST_F(Levels, EntryTexts) {
 }
 
 TEST_F(Levels, KeysNamesAndClassesOfOneSlice) {
-  ASSERT_EQ(Open({Record([](Kest_Image* r) {
+  ASSERT_EQ(Open({Levels_Record([](Kest_Image* r) {
               r->image_type = Image_Type_Axial;
               Set_Text(&r->g1.series_comment, "Head");
               Set_Text(&r->g1.image_comment, "Contrast");
@@ -204,7 +204,7 @@ TEST_F(Levels, KeysNamesAndClassesOfOneSlice) {
 }
 
 TEST_F(Levels, AbsentValuesUseTheirStandIns) {
-  ASSERT_EQ(Open({Record([](Kest_Image* r) {
+  ASSERT_EQ(Open({Levels_Record([](Kest_Image* r) {
               Set_Text(&r->g1.study_ID, nullptr);
               Set_Text(&r->g3.patient_ID, "");
               Name_Free(&r->g3.patient_name);
@@ -238,8 +238,8 @@ TEST_F(Levels, StudyGrouping) {
     root_->Child_Delete();
     Vars.interface = true;
     Vars.anonymous = c.anonymous ? 1 : 0;
-    ASSERT_EQ(Open({Record()}), 1);
-    ASSERT_EQ(Open({Record(c.second)}), 1);
+    ASSERT_EQ(Open({Levels_Record()}), 1);
+    ASSERT_EQ(Open({Levels_Record(c.second)}), 1);
     EXPECT_EQ(root_->Child_Get_Nb(), c.studies) << c.why;
     if (c.anonymous) {
       EXPECT_STREQ(Node({0})->Sort_Get(), "CT S1 (12-JAN-2024) P1 (Anonymous)");
@@ -251,14 +251,14 @@ TEST_F(Levels, StudyGrouping) {
 // A modality code with a zero byte must not end the key: the study's other
 // fields still tell two patients apart.
 TEST_F(Levels, ModalityWithZeroByteKeepsTheRestOfTheKey) {
-  ASSERT_EQ(Open({Record([](Kest_Image* r) { r->modality = 0; })}), 1);
-  ASSERT_EQ(Open({Record([](Kest_Image* r) {
+  ASSERT_EQ(Open({Levels_Record([](Kest_Image* r) { r->modality = 0; })}), 1);
+  ASSERT_EQ(Open({Levels_Record([](Kest_Image* r) {
               r->modality = 0;
               Set_Text(&r->g3.patient_ID, "P2");
               (void)Make_Kest_Name(&r->g3.patient_name, "Roe", "Jane", nullptr, nullptr, nullptr);
             })}),
             1);
-  ASSERT_EQ(Open({Record([](Kest_Image* r) { r->modality = 0x4D00; })}), 1);
+  ASSERT_EQ(Open({Levels_Record([](Kest_Image* r) { r->modality = 0x4D00; })}), 1);
   ASSERT_EQ(root_->Child_Get_Nb(), 3);
   EXPECT_STREQ(Node({0})->Sort_Get(), "-- S1 (12-JAN-2024) P1 (Doe, John)");
   EXPECT_STREQ(Node({1})->Sort_Get(), "-- S1 (12-JAN-2024) P2 (Roe, Jane)");
@@ -266,7 +266,7 @@ TEST_F(Levels, ModalityWithZeroByteKeepsTheRestOfTheKey) {
 }
 
 TEST_F(Levels, SeriesNumberLeadsItsKey) {
-  ASSERT_EQ(Open({Record(), Record([](Kest_Image* r) { r->g1.series_num = 12; })}), 2);
+  ASSERT_EQ(Open({Levels_Record(), Levels_Record([](Kest_Image* r) { r->g1.series_num = 12; })}), 2);
   ASSERT_EQ(Node({0})->Child_Get_Nb(), 2);
   EXPECT_EQ(std::string(Node({0, 0})->Sort_Get()).substr(0, 5), "0003 ");
   EXPECT_EQ(std::string(Node({0, 1})->Sort_Get()).substr(0, 5), "0012 ");
@@ -300,8 +300,8 @@ TEST_F(Levels, KeysDifferingOnlyPastTheKeptLengthShareANode) {
     // characters before its end, or only in its last character.
     std::string first = lead + "A", second = lead + "B";
     if (c.cut != 0) second[lead.size() - c.cut] = 'y';
-    ASSERT_EQ(Open({Record([&](Kest_Image* r) { c.set(r, first.c_str()); }),
-                    Record([&](Kest_Image* r) { c.set(r, second.c_str()); })}),
+    ASSERT_EQ(Open({Levels_Record([&](Kest_Image* r) { c.set(r, first.c_str()); }),
+                    Levels_Record([&](Kest_Image* r) { c.set(r, second.c_str()); })}),
               2)
         << c.why;
     Vorlan_2D* parent = Node(c.level);
@@ -325,7 +325,7 @@ TEST_F(Levels, SplitImageGivesOneAcquisitionPerTimePoint) {
     std::vector<Kest_Image*> records;
     for (std::uint32_t t = 1; t <= 2; ++t)
       for (std::uint32_t z = c.slices == 0 ? 0 : 1; z <= c.slices; ++z)
-        records.push_back(Record([&](Kest_Image* r) {
+        records.push_back(Levels_Record([&](Kest_Image* r) {
           r->slice_index = z;
           r->time_index = t;
         }));
@@ -355,7 +355,7 @@ TEST_F(Levels, Icons) {
   };
   for (const Case& c : cases) {
     root_->Child_Delete();
-    ASSERT_EQ(Open({Record(c.edit)}), 1);
+    ASSERT_EQ(Open({Levels_Record(c.edit)}), 1);
     EXPECT_STREQ(Node({0})->Icon_Name(), c.study);
     if (c.series != nullptr) {
       EXPECT_STREQ(Node({0, 0})->Icon_Name(), c.series);
@@ -368,18 +368,18 @@ TEST_F(Levels, InstanceNumberAndChainEnd) {
   // The same level twice: its second use carries instance number 1.
   Chain({"class series", "class series"});
   Vars.ids[1] = 1;
-  ASSERT_EQ(Open({Record()}), 1);
+  ASSERT_EQ(Open({Levels_Record()}), 1);
   EXPECT_EQ(Node({0})->Class_B_Get(), 0);
   EXPECT_EQ(Node({0, 0})->Class_B_Get(), 1);
   // A table that ends at a level (no frame level below) places nothing.
   root_->Child_Delete();
   Table().nb = 1;
-  EXPECT_EQ(Open({Record()}), 0);
+  EXPECT_EQ(Open({Levels_Record()}), 0);
   EXPECT_EQ(root_->Child_Get_Nb(), 0);
 }
 
 TEST_F(Levels, MissingRecordIsRefused) {
-  ASSERT_EQ(Open({Record()}), 1);
+  ASSERT_EQ(Open({Levels_Record()}), 1);
   Vorlan_2D_File* file = files_.back();
   root_->Child_Delete();
   Module_Functions* study = Module("class study");

@@ -2,16 +2,10 @@
 set(config_fixture_root ${CMAKE_BINARY_DIR}/tests/plugin_fixtures/config_pages)
 vorlan_plugin(config_stand_in CATEGORY System OUTPUT_DIR ${config_fixture_root}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/stand_in_module.cpp LINKS plugin_common)
-foreach(src IN LISTS plugin_tests)
-  get_filename_component(folder ${src} DIRECTORY)
-  if(folder STREQUAL CMAKE_CURRENT_LIST_DIR)
-    get_filename_component(stem ${src} NAME_WE)
-    add_dependencies(plugins_config_pages_${stem} config_stand_in)
-    target_compile_definitions(plugins_config_pages_${stem} PRIVATE
-      CONFIG_FIXTURE_DIR="${config_fixture_root}/")
-  endif()
-endforeach()
+add_dependencies(plugins_config_pages_tests config_stand_in)
+target_compile_definitions(plugins_config_pages_tests PRIVATE
+  CONFIG_FIXTURE_DIR="${config_fixture_root}/")
 # The drivers list is read on a driver of the test's own making.
-if(TARGET plugins_config_pages_test_driver_list)
-  target_link_libraries(plugins_config_pages_test_driver_list PRIVATE config_common)
+if(TARGET plugins_config_pages_tests)
+  target_link_libraries(plugins_config_pages_tests PRIVATE config_common)
 endif()

@@ -21,14 +21,14 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace File_Menu_X11_fs = std::filesystem;
 using x11_session::Picture;
 
-constexpr phantom::Size Series{64, 64, 8};
+constexpr phantom::Size File_Menu_X11_Series{64, 64, 8};
 // The start-up lines: the sculpt mode ("Edit") opened in window 1, so the
 // series read next becomes the group on the GPU, and the metrics the
 // drop-down is laid out with, in the log.
-constexpr char Layout[] =
+constexpr char File_Menu_X11_Layout[] =
     "window: 1 mode all\nmain: module Edit\necho: metrics $INTERFACE_SPACE_DIM $INTERFACE_BUTTON_DIM_BIG\n";
 
 class File_Menu_X11 : public ::testing::Test {
@@ -36,15 +36,15 @@ class File_Menu_X11 : public ::testing::Test {
   void SetUp() override {
     if (xvfb_.display().empty() || !session_.Open())
       GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
-    fs::create_directories(Artefacts());
-    const std::string home = x11_session::Demo_Home(dir_.dir(), Layout, Series);
+    File_Menu_X11_fs::create_directories(Artefacts());
+    const std::string home = x11_session::Demo_Home(dir_.dir(), File_Menu_X11_Layout, File_Menu_X11_Series);
     ASSERT_FALSE(home.empty());
     ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home}, Log_Path()))
         << session_.why();
     frame_ = session_.Find("Window 1", 60);
     ASSERT_NE(frame_, Window{0}) << Log();
     ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame_)) != 0; }, 60)) << Log();
-    ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Series.nz)) << Log();
+    ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), File_Menu_X11_Series.nz)) << Log();
     Picture shown;
     ASSERT_TRUE(session_.Wait_Stable(inner_, [](const Picture& p) { return p.Count_Other_Than(0x000000) > 0; }, 90,
                                      &shown, 1.5))
@@ -65,7 +65,7 @@ class File_Menu_X11 : public ::testing::Test {
   // The files of the series folder whose names end with `tail`.
   std::vector<std::string> Files_Ending(const std::string& tail) const {
     std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(Series_Dir())) {
+    for (const auto& entry : File_Menu_X11_fs::directory_iterator(Series_Dir())) {
       const std::string name = entry.path().filename().string();
       if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
         found.push_back(name);
@@ -121,8 +121,8 @@ TEST_F(File_Menu_X11, SaveDataFilesFromTheMenuWritesTheSetBesideTheImages) {
   // The state script names the same base as the volumes.
   const std::string tag = Files_Ending(".tag")[0];
   const std::string base = tag.substr(0, tag.size() - 4);
-  EXPECT_TRUE(fs::exists(Series_Dir() + base + ".scp")) << base;
-  EXPECT_TRUE(fs::exists(Series_Dir() + base + ".gli")) << base;
+  EXPECT_TRUE(File_Menu_X11_fs::exists(Series_Dir() + base + ".scp")) << base;
+  EXPECT_TRUE(File_Menu_X11_fs::exists(Series_Dir() + base + ".gli")) << base;
   EXPECT_EQ(x11_session::Read_Text(Log_Path()).find("Failed"), std::string::npos) << Log();
   (void)session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + "after_save.png");
 

@@ -26,12 +26,12 @@ namespace {
 
 using x11_session::Picture;
 
-constexpr std::uint32_t Blue = 0x0000FF, Yellow = 0xFFFF00;
+constexpr std::uint32_t Blue = 0x0000FF, Overlay_Grid_X11_Yellow = 0xFFFF00;
 // An unlit state light of a panel button, and the gamma band at 2.2.
 constexpr std::uint32_t Light_Grey = 0xAAAAAA, Band_22 = 0xBABABA;
-constexpr phantom::Size Series{384, 384, 24};
+constexpr phantom::Size Overlay_Grid_X11_Series{384, 384, 24};
 
-int Count(const Picture& p, std::uint32_t colour) {
+int Overlay_Grid_X11_Count(const Picture& p, std::uint32_t colour) {
   int n = 0;
   for (std::uint32_t v : p.pixels) n += v == colour;
   return n;
@@ -43,14 +43,14 @@ class Overlay_X11 : public ::testing::Test {
     if (xvfb_.display().empty() || !session_.Open())
       GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
     std::filesystem::create_directories(Artefacts());
-    const std::string home = x11_session::Demo_Home(dir_.dir(), "window: 1 mode all\nGrid: min 1\n", Series);
+    const std::string home = x11_session::Demo_Home(dir_.dir(), "window: 1 mode all\nGrid: min 1\n", Overlay_Grid_X11_Series);
     ASSERT_FALSE(home.empty());
     ASSERT_TRUE(session_.Start(std::string(VORLAN_PLUGIN_BIN) + "vorlan_main", {"-t", "1"}, {home}, Log_Path()))
         << session_.why();
     const Window frame = session_.Find("Window 1", 60);
     ASSERT_NE(frame, Window{0}) << Log();
     ASSERT_TRUE(x11_session::Wait_For([&] { return (inner_ = session_.First_Child(frame)) != 0; }, 60)) << Log();
-    ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Series.nz)) << Log();
+    ASSERT_TRUE(x11_session::Wait_Series_Read(Log_Path(), Overlay_Grid_X11_Series.nz)) << Log();
     ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
     ASSERT_TRUE(session_.Wait_Stable(
         inner_, [](const Picture& p) { return p.Count_Other_Than(0x000000) > p.width * p.height / 8; }, 90,
@@ -120,20 +120,20 @@ TEST_F(Overlay_X11, NameGroupKeyAndGridKeyDrawOverTheSlice) {
   session_.Click(ox + w / 2, oy + h / 2);
   Press("space");
   const Picture before = Shown("before", [&](const Picture& p) {
-    return !(p == opened_) && Count(p, Blue) == 0 && Count(p, Yellow) == 0 && p.Count_Other_Than(0) > 0;
+    return !(p == opened_) && Overlay_Grid_X11_Count(p, Blue) == 0 && Overlay_Grid_X11_Count(p, Overlay_Grid_X11_Yellow) == 0 && p.Count_Other_Than(0) > 0;
   });
   session_.Key("Shift_L", true);
   Press("F6");
   session_.Key("Shift_L", false);
-  const Picture text = Shown("name", [](const Picture& p) { return Count(p, Yellow) > 20; });
-  EXPECT_EQ(Count(text, Blue), 0);
+  const Picture text = Shown("name", [](const Picture& p) { return Overlay_Grid_X11_Count(p, Overlay_Grid_X11_Yellow) > 20; });
+  EXPECT_EQ(Overlay_Grid_X11_Count(text, Blue), 0);
   Press("g");
-  const Picture grid = Shown("grid", [](const Picture& p) { return Count(p, Blue) > 200; });
+  const Picture grid = Shown("grid", [](const Picture& p) { return Overlay_Grid_X11_Count(p, Blue) > 200; });
   EXPECT_GT(grid.Count_Differences(text), 0);
   Press("g");
-  const Picture after = Shown("after", [](const Picture& p) { return Count(p, Blue) == 0 && Count(p, Yellow) > 20; });
+  const Picture after = Shown("after", [](const Picture& p) { return Overlay_Grid_X11_Count(p, Blue) == 0 && Overlay_Grid_X11_Count(p, Overlay_Grid_X11_Yellow) > 20; });
   EXPECT_EQ(after.width, before.width);
-  EXPECT_EQ(Count(before, Yellow), 0);
+  EXPECT_EQ(Overlay_Grid_X11_Count(before, Overlay_Grid_X11_Yellow), 0);
 }
 
 // The panels: the overlay's "Name" button, the grid's switch and the
@@ -144,7 +144,7 @@ TEST_F(Overlay_X11, ToolPanelsSwitchTheOverlaysAndShowTheGamma) {
   session_.Click(ox + w / 2, oy + h / 2);
   Press("space");
   (void)Shown("panels_before", [&](const Picture& p) {
-    return !(p == opened_) && Count(p, Yellow) == 0 && p.Count_Other_Than(0) > 0;
+    return !(p == opened_) && Overlay_Grid_X11_Count(p, Overlay_Grid_X11_Yellow) == 0 && p.Count_Other_Than(0) > 0;
   });
 
   const Window overlay = Open_Tool("2D Overlay");
@@ -154,9 +154,9 @@ TEST_F(Overlay_X11, ToolPanelsSwitchTheOverlaysAndShowTheGamma) {
   const std::vector<int> lights = Lights(groups, &row);
   ASSERT_EQ(lights.size(), 4u);
   Click_In(overlay, lights[1] + 20, row);
-  (void)Panel_Shown(overlay, "panel_overlay_name", [](const Picture& p) { return Count(p, Yellow) > 4; });
-  const Picture named = Shown("panel_name", [](const Picture& p) { return Count(p, Yellow) > 20; });
-  EXPECT_EQ(Count(named, Blue), 0);
+  (void)Panel_Shown(overlay, "panel_overlay_name", [](const Picture& p) { return Overlay_Grid_X11_Count(p, Overlay_Grid_X11_Yellow) > 4; });
+  const Picture named = Shown("panel_name", [](const Picture& p) { return Overlay_Grid_X11_Count(p, Overlay_Grid_X11_Yellow) > 20; });
+  EXPECT_EQ(Overlay_Grid_X11_Count(named, Blue), 0);
 
   const Window grid = Open_Tool("2D Pixel Grid");
   ASSERT_NE(grid, Window{0}) << Log();
@@ -166,17 +166,17 @@ TEST_F(Overlay_X11, ToolPanelsSwitchTheOverlaysAndShowTheGamma) {
   const std::vector<int> grid_light = Lights(off, &row, 40);
   ASSERT_EQ(grid_light.size(), 1u);
   Click_In(grid, grid_light[0] + 10, row);
-  (void)Panel_Shown(grid, "panel_grid_on", [](const Picture& p) { return Count(p, Yellow) > 4; });
-  const Picture gridded = Shown("panel_grid_image", [](const Picture& p) { return Count(p, Blue) > 200; });
+  (void)Panel_Shown(grid, "panel_grid_on", [](const Picture& p) { return Overlay_Grid_X11_Count(p, Overlay_Grid_X11_Yellow) > 4; });
+  const Picture gridded = Shown("panel_grid_image", [](const Picture& p) { return Overlay_Grid_X11_Count(p, Blue) > 200; });
   EXPECT_GT(gridded.Count_Differences(named), 0);
 
   const Window gamma = Open_Tool("2D Gamma");
   ASSERT_NE(gamma, Window{0}) << Log();
   const Picture plain = Panel_Shown(gamma, "panel_gamma", [](const Picture& p) { return p.Count_Other_Than(0) > 0; });
-  EXPECT_EQ(Count(plain, Band_22), 0);
+  EXPECT_EQ(Overlay_Grid_X11_Count(plain, Band_22), 0);
   ASSERT_NE(x11_session::Console_Focused(session_), Window{0}) << Log();
   session_.Type("Gamma: set 2.2", true);
-  const Picture bright = Panel_Shown(gamma, "panel_gamma_2.2", [](const Picture& p) { return Count(p, Band_22) > 100; });
+  const Picture bright = Panel_Shown(gamma, "panel_gamma_2.2", [](const Picture& p) { return Overlay_Grid_X11_Count(p, Band_22) > 100; });
   EXPECT_GT(bright.Count_Differences(plain), 100);
 }
 

@@ -31,7 +31,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace Read_Ahead_fs = std::filesystem;
 using read_road::Read_Road;
 
 constexpr char Converter[] = "/usr/bin/gdcmconv";
@@ -126,38 +126,38 @@ class Read_Ahead : public Read_Road {
   void SetUp() override {
     Read_Road::SetUp();
     if (IsSkipped()) return;
-    if (!fs::exists(Converter)) GTEST_SKIP() << "gdcmconv (libgdcm-tools) is not installed";
-    const fs::path plain = data_.path() / "plain";
+    if (!Read_Ahead_fs::exists(Converter)) GTEST_SKIP() << "gdcmconv (libgdcm-tools) is not installed";
+    const Read_Ahead_fs::path plain = data_.path() / "plain";
     Write_Phantom(plain.string(), {48, 40, 10});
     const char* const ways[] = {nullptr, "--rle", "--jpeg", "--j2k"};
     for (int k = 0; k < 10; ++k) {
-      const fs::path from = plain / phantom::Slice_Name(k);
-      const fs::path to = data_.path() / phantom::Slice_Name(k);
+      const Read_Ahead_fs::path from = plain / phantom::Slice_Name(k);
+      const Read_Ahead_fs::path to = data_.path() / phantom::Slice_Name(k);
       if (const char* way = ways[k % 4])
         ASSERT_TRUE(Convert({way}, from, to)) << way;
       else
-        fs::copy_file(from, to);
+        Read_Ahead_fs::copy_file(from, to);
       files_.push_back(to.string());
     }
     // 8-bit lossy JPEG, a plain multi-frame file and a file cut inside its pixels.
-    const fs::path grey = data_.path() / "grey.dcm";
+    const Read_Ahead_fs::path grey = data_.path() / "grey.dcm";
     read_test::Write_Multi_Frame(data_.path() / "grey_plain.dcm", 1);
     ASSERT_TRUE(Convert({"--jpeg", "--lossy", "-q", "90"}, data_.path() / "grey_plain.dcm", grey));
     files_.push_back(grey.string());
     read_test::Write_Multi_Frame(data_.path() / "frames.dcm", 3);
     files_.push_back((data_.path() / "frames.dcm").string());
-    const fs::path cut = data_.path() / "cut.dcm";
-    fs::copy_file(plain / phantom::Slice_Name(5), cut);
-    fs::resize_file(cut, fs::file_size(cut) - 1000);
+    const Read_Ahead_fs::path cut = data_.path() / "cut.dcm";
+    Read_Ahead_fs::copy_file(plain / phantom::Slice_Name(5), cut);
+    Read_Ahead_fs::resize_file(cut, Read_Ahead_fs::file_size(cut) - 1000);
     files_.push_back(cut.string());
   }
 
-  static bool Convert(const std::vector<std::string>& options, const fs::path& from, const fs::path& to) {
+  static bool Convert(const std::vector<std::string>& options, const Read_Ahead_fs::path& from, const Read_Ahead_fs::path& to) {
     std::string command = Converter;
     for (const std::string& o : options) command += " " + o;
     command += " '" + from.string() + "' '" + to.string() + "' >/dev/null 2>&1";
     const int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(to);
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && Read_Ahead_fs::exists(to);
   }
 
   // Reads every file by its own line (or as `read` does), closes them all,

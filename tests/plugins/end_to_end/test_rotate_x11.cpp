@@ -34,7 +34,7 @@ struct Span {
   int Width() const { return x1 - x0 + 1; }
 };
 
-int Count(const Picture& p, std::uint32_t colour) {
+int Rotate_X11_Count(const Picture& p, std::uint32_t colour) {
   int n = 0;
   for (std::uint32_t v : p.pixels) n += v == colour;
   return n;
@@ -77,9 +77,9 @@ TEST_F(Rotate_X11, F9OpensTheModeAQuarterTurnPreviewsResetsAndApplies) {
   ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Rotate Mode ---")) << Log();
   // The panel: a window of panel size, new or changed, with the title box's green.
   const Window panel =
-      Changed_Panel(shown_before, 600, 400, [](const Picture& p) { return Count(p, Title_Green) > 20; });
+      Changed_Panel(shown_before, 600, 400, [](const Picture& p) { return Rotate_X11_Count(p, Title_Green) > 20; });
   ASSERT_NE(panel, Window{0}) << Log();
-  (void)Shown(panel, "panel_opened", [](const Picture& p) { return Count(p, Title_Green) > 20; });
+  (void)Shown(panel, "panel_opened", [](const Picture& p) { return Rotate_X11_Count(p, Title_Green) > 20; });
   const Picture opened = View("mode_opened", [](const Picture&) { return true; });
   EXPECT_LE(std::abs(Surface_Span(opened).Width() - start.Width()), 2) << "opening turns nothing";
 

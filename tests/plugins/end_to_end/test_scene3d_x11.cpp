@@ -26,11 +26,11 @@ using x11_session::Picture;
 
 int Red(std::uint32_t v) { return int(v >> 16) & 0xFF; }
 int Green(std::uint32_t v) { return int(v >> 8) & 0xFF; }
-int Blue(std::uint32_t v) { return int(v) & 0xFF; }
-bool Strong_Red(std::uint32_t v) { return Red(v) > 200 && Green(v) < 60 && Blue(v) < 80; }
+int Scene3d_X11_Blue(std::uint32_t v) { return int(v) & 0xFF; }
+bool Strong_Red(std::uint32_t v) { return Red(v) > 200 && Green(v) < 60 && Scene3d_X11_Blue(v) < 80; }
 bool White(std::uint32_t v) { return (v & 0xFFFFFF) == 0xFFFFFF; }
 
-int Count(const Picture& p, bool (*test)(std::uint32_t)) {
+int Scene3d_X11_Count(const Picture& p, bool (*test)(std::uint32_t)) {
   return int(std::count_if(p.pixels.begin(), p.pixels.end(), test));
 }
 
@@ -79,7 +79,7 @@ class Scene3D_X11 : public x11_session::Demo_Test {
 long Surface_Light(const Picture& p) {
   long sum = 0;
   for (std::uint32_t c : p.pixels)
-    if (Red(c) > Green(c) + 16 && Red(c) > Blue(c) + 16 && Green(c) >= 24) sum += Red(c);
+    if (Red(c) > Green(c) + 16 && Red(c) > Scene3d_X11_Blue(c) + 16 && Green(c) >= 24) sum += Red(c);
   return sum;
 }
 
@@ -87,9 +87,9 @@ TEST_F(Scene3D_X11, BackgroundLineAndVolumeRenderingPreview) {
   if (IsSkipped() || HasFatalFailure()) return;
   // The default background: blue at the top, darker blue at the bottom.
   const Picture before = Shown(inner_, "before", [](const Picture& p) {
-    return p.width > 20 && Blue(p.At(2, 2)) > 120 && Red(p.At(2, 2)) < 40 && p.Count_Other_Than(p.At(2, 2)) > 2000;
+    return p.width > 20 && Scene3d_X11_Blue(p.At(2, 2)) > 120 && Red(p.At(2, 2)) < 40 && p.Count_Other_Than(p.At(2, 2)) > 2000;
   });
-  EXPECT_GT(Blue(before.At(2, 2)), Blue(before.At(2, before.height - 3)));
+  EXPECT_GT(Scene3d_X11_Blue(before.At(2, 2)), Scene3d_X11_Blue(before.At(2, before.height - 3)));
 
   Line("Background: top left 255 0 0");
   const Picture red = Shown(inner_, "background", [](const Picture& p) { return p.width > 20 && Strong_Red(p.At(2, 2)); });
@@ -104,7 +104,7 @@ TEST_F(Scene3D_X11, BackgroundLineAndVolumeRenderingPreview) {
   EXPECT_TRUE(x11_session::Wait_For(
       [&] {
         preview = On_Screen(panel);
-        return preview.width > 50 && Count(preview, Strong_Red) > 100 && Count(preview, White) > 200;
+        return preview.width > 50 && Scene3d_X11_Count(preview, Strong_Red) > 100 && Scene3d_X11_Count(preview, White) > 200;
       },
       90))
       << Log();

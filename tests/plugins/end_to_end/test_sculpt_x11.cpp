@@ -20,7 +20,7 @@ namespace {
 
 using x11_session::Picture;
 
-constexpr std::uint32_t Yellow = 0xFFFF00;  // a lit state light
+constexpr std::uint32_t Sculpt_X11_Yellow = 0xFFFF00;  // a lit state light
 
 // The rows and columns of the panel's lit lights.
 struct Lights {
@@ -32,7 +32,7 @@ Lights Lit(const Picture& p) {
   Lights l;
   for (int y = 0; y < p.height && l.top_y < 0; ++y)
     for (int x = 0; x < p.width; ++x)
-      if (p.At(x, y) == Yellow) {
+      if (p.At(x, y) == Sculpt_X11_Yellow) {
         l.top_y = y, l.top_x = x;
         break;
       }

@@ -34,7 +34,7 @@ namespace {
 
 using x11_session::Picture;
 
-constexpr char Layout[] =
+constexpr char Segment_X11_Layout[] =
     "window: split 395 372\n"
     "echo: metrics $INTERFACE_SPACE_DIM $INTERFACE_BUTTON_DIM_BIG\n";
 constexpr int Brush_Radius = 4;  // frame pixels, which are GPU voxels here
@@ -49,7 +49,7 @@ struct Labels {
 class Segment_X11 : public x11_session::Demo_Test {
  protected:
   void SetUp() override {
-    Start_Demo("segment_road", Layout);
+    Start_Demo("segment_road", Segment_X11_Layout);
     if (IsSkipped() || HasFatalFailure()) return;
     main_ = Top_Level(frame_);
     ASSERT_NE(main_, Window{0});

@@ -15,9 +15,9 @@ namespace {
 
 using x11_session::Picture;
 
-constexpr std::uint32_t Yellow = 0xFFFF00;
+constexpr std::uint32_t Transform_X11_Yellow = 0xFFFF00;
 
-int Count(const Picture& p, std::uint32_t colour) {
+int Transform_X11_Count(const Picture& p, std::uint32_t colour) {
   int n = 0;
   for (std::uint32_t v : p.pixels) n += v == colour;
   return n;
@@ -26,7 +26,7 @@ int Count(const Picture& p, std::uint32_t colour) {
 // The glyph's wire sphere: far more yellow than the 3D overlay's corner axes
 // letters, which are yellow too (the overlay's box edges are red, so red
 // alone no longer tells the grabbed point).
-bool Shows_Glyph(const Picture& p) { return Count(p, Yellow) > 200; }
+bool Shows_Glyph(const Picture& p) { return Transform_X11_Count(p, Transform_X11_Yellow) > 200; }
 
 class Transform_X11 : public x11_session::Demo_Test {
  protected:
@@ -53,7 +53,7 @@ TEST_F(Transform_X11, LeftDragTurnsTheTrackBallAndTheReleaseEndsIt) {
   EXPECT_GT(second.Count_Differences(first), 0) << "the ball turned with the drag";
   session_.Button(1, false);
   const Picture after = Shown("after", [](const Picture& p) { return !Shows_Glyph(p); });
-  EXPECT_LT(Count(after, Yellow), Count(first, Yellow) / 4) << "the glyph went with the release";
+  EXPECT_LT(Transform_X11_Count(after, Transform_X11_Yellow), Transform_X11_Count(first, Transform_X11_Yellow) / 4) << "the glyph went with the release";
   EXPECT_EQ(after.width, before.width);
 }
 

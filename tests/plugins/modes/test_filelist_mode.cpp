@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int Width = 350;
+constexpr int Filelist_Mode_Width = 350;
 using plugin_test::Press_Left;
 constexpr std::uint32_t New_Data_Code = 0x410101CD;
 
@@ -43,7 +43,7 @@ class File_List : public modetest::Mode_World {
     ASSERT_EQ(store.File_Insert(b, "test"), 1);
     // The tab strip is a title band high; the interface module starts it at 0.
     *Var<std::uint16_t>("$INTERFACE_TITLE_DIM_BIG") = 22;
-    panel_ = plugin_test::Open_Panel(mode_, "MODE", Width, 300, &height_);
+    panel_ = plugin_test::Open_Panel(mode_, "MODE", Filelist_Mode_Width, 300, &height_);
     ASSERT_NE(panel_, nullptr);
     s_ = Metric("$INTERFACE_SPACE_DIM");
     b_big_ = Metric("$INTERFACE_BUTTON_DIM_BIG");
@@ -61,11 +61,11 @@ class File_List : public modetest::Mode_World {
   // The page's close buttons (`right`: "Close Unselected"), "Update DB" and
   // tab `t` of the strip.
   int Close_Button(bool right) {
-    const int x = 3 * s_ + 1, w = Width - 2 - 6 * s_;
+    const int x = 3 * s_ + 1, w = Filelist_Mode_Width - 2 - 6 * s_;
     return Click(right ? x + w * 3 / 4 : x + w / 4, 3 * s_ + 1 + b_big_ + b_sml_ / 2);
   }
-  int Update_DB() { return Click(Width / 2, s_ + 1 + b_big_ / 2); }
-  int Tab(int t) { return Click(s_ + 1 + (Width - 2 - 2 * s_) * (2 * t + 1) / 4, height_ - 1 - 2 * t_big_ + t_big_ / 2); }
+  int Update_DB() { return Click(Filelist_Mode_Width / 2, s_ + 1 + b_big_ / 2); }
+  int Tab(int t) { return Click(s_ + 1 + (Filelist_Mode_Width - 2 - 2 * s_) * (2 * t + 1) / 4, height_ - 1 - 2 * t_big_ + t_big_ / 2); }
 
   Module_Functions* mode_ = nullptr;
   Win_Handle panel_ = nullptr;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int Width = 350;
+constexpr int Label_Apply_Modes_Width = 350;
 using plugin_test::Press_Left;
 constexpr int Key_Right = 0x827, Key_Left = 0x825;
 
@@ -42,7 +42,7 @@ class Label_Apply : public modetest::Mode_World {
     if (HasFatalFailure()) return;
     mode_ = Mode(twin.name);
     ASSERT_NE(mode_, nullptr);
-    panel_ = plugin_test::Open_Panel(mode_, "MODE", Width, 300, &height_);
+    panel_ = plugin_test::Open_Panel(mode_, "MODE", Label_Apply_Modes_Width, 300, &height_);
     ASSERT_NE(panel_, nullptr);
     s_ = Metric("$INTERFACE_SPACE_DIM");
     u_ = Metric("$INTERFACE_BUTTON_DIM_BIG");
@@ -92,7 +92,7 @@ class Label_Apply : public modetest::Mode_World {
   void Apply_Off_Is_One_Undo_Step(const Twin& twin) {
     const std::vector<std::uint8_t> tags = Volume();
     ASSERT_NE(Without(tags, twin.mark), tags) << "some voxels carry the mark";
-    EXPECT_EQ(Click(Width / 2, 1 + s_ + u_ / 2), 1);
+    EXPECT_EQ(Click(Label_Apply_Modes_Width / 2, 1 + s_ + u_ / 2), 1);
     EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{twin.code}));
     EXPECT_EQ(Tags(), Without(tags, twin.mark));
     ASSERT_EQ(Undo_Undo_Enable(), 1);
@@ -104,7 +104,7 @@ class Label_Apply : public modetest::Mode_World {
     *Var<std::uint16_t>("$UNDO_NB") = 0;
     (void)Undo_Resize();
     Clear();
-    EXPECT_EQ(Click(Width / 2, 1 + s_ + u_ / 2), 1);
+    EXPECT_EQ(Click(Label_Apply_Modes_Width / 2, 1 + s_ + u_ / 2), 1);
     EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{twin.code}));
     EXPECT_EQ(Undo_Undo_Enable(), 0);
   }
@@ -138,14 +138,14 @@ TEST_F(Label_Apply, OptimizeButtonsAndSelectors) {
   EXPECT_EQ(*thickness, 4);
   EXPECT_EQ(*Var<std::uint8_t>("$OPTIMIZE_SIZE"), 10);
   EXPECT_EQ(*support, 2);
-  const int inner = Width - 2 - 2 * s_;
+  const int inner = Label_Apply_Modes_Width - 2 - 2 * s_;
   const int modes_y = 1 + 8 * s_ + 4 * u_ + u_ / 2;
   EXPECT_EQ(Click(1 + s_ + inner * 5 / 8, modes_y), 1);
   EXPECT_EQ(*mode, 2) << "Chambers";
   // The selectors' value areas sit under their captions, right of the middle.
   const int wall_y = 1 + 6 * s_ + 3 * u_ + (u_ + s_) / 3;
   const int support_y = 1 + 2 * s_ + u_ + (u_ + s_) / 3;
-  const int middle = Width / 2;
+  const int middle = Label_Apply_Modes_Width / 2;
   EXPECT_EQ(Key(middle, wall_y, Key_Right), 1);
   EXPECT_EQ(*thickness, 5);
   for (int i = 0; i < 5; ++i) (void)Key(middle, wall_y, Key_Right);
@@ -168,7 +168,7 @@ TEST_F(Label_Apply, HolesSwitchKeepsTheRadius) {
   std::uint8_t* radius = Var<std::uint8_t>("$HOLES_RADIUS");
   ASSERT_NE(on, nullptr);
   const int row_y = 1 + 2 * s_ + u_ + (u_ + s_) / 2;
-  const int radius_x = Width - 2 * s_ - 40;
+  const int radius_x = Label_Apply_Modes_Width - 2 * s_ - 40;
   EXPECT_EQ(Key(radius_x, row_y - (u_ + s_) / 6, Key_Right), 0) << "disabled while off";
   EXPECT_EQ(Click(1 + s_ + 5, row_y), 1);
   EXPECT_EQ(*on, 1);

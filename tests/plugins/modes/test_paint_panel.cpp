@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int Width = 350;
+constexpr int Paint_Panel_Width = 350;
 using plugin_test::Press_Left;
 
 class Paint_Panel : public plugin_test::Paint_World {
@@ -28,13 +28,13 @@ class Paint_Panel : public plugin_test::Paint_World {
   void SetUp() override {
     Paint_World::SetUp();
     if (HasFailure()) GTEST_FAIL() << "the sculpt mode's variables";
-    panel_ = plugin_test::Open_Panel(mode_, "MODE", Width, 300, &height_);
+    panel_ = plugin_test::Open_Panel(mode_, "MODE", Paint_Panel_Width, 300, &height_);
     ASSERT_NE(panel_, nullptr);
     auto metric = [&](const char* name) { return int(*Var<std::uint16_t>(name)); };
     s_ = metric("$INTERFACE_SPACE_DIM");
     vm_ = metric("$INTERFACE_VAL_DIM_MID");
     bb_ = metric("$INTERFACE_BUTTON_DIM_BIG");
-    w_ = Width - 2 - 2 * s_;
+    w_ = Paint_Panel_Width - 2 - 2 * s_;
   }
   void TearDown() override {
     if (mode_ != nullptr) (void)mode_->Ctrl_Close();
@@ -168,7 +168,7 @@ TEST_F(Paint_Panel, ModeCommandsReachTheLightsAndTheLayoutFollowsTheMetrics) {
   s_ = int(*Var<std::uint16_t>("$INTERFACE_SPACE_DIM"));
   vm_ = int(*Var<std::uint16_t>("$INTERFACE_VAL_DIM_MID"));
   bb_ = int(*Var<std::uint16_t>("$INTERFACE_BUTTON_DIM_BIG"));
-  w_ = Width - 2 - 2 * s_;
+  w_ = Paint_Panel_Width - 2 - 2 * s_;
   ASSERT_EQ(mode_->Ctrl_Resize(nullptr, 0, 0), 1);
   ASSERT_EQ(mode_->Ctrl_Draw(panel_), 1);
   *radius_ = 5.0f;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int Width = 350;
+constexpr int Project_Mode_Width = 350;
 
 class Project_Mode : public modetest::Mode_World {
  protected:
@@ -37,7 +37,7 @@ class Project_Mode : public modetest::Mode_World {
     window_.View_Extent = 4.0f;
     Var<Vorlan_Window*>("$WINDOW_PT")[0] = &window_;
     *Var<std::int32_t>("$WINDOW_NB") = 1;
-    panel_ = plugin_test::Open_Panel(mode_, "MODE", Width, 300, &height_);
+    panel_ = plugin_test::Open_Panel(mode_, "MODE", Project_Mode_Width, 300, &height_);
     ASSERT_NE(panel_, nullptr);
     s_ = Metric("$INTERFACE_SPACE_DIM");
     vm_ = Metric("$INTERFACE_VAL_DIM_MID");
@@ -106,7 +106,7 @@ TEST_F(Project_Mode, WheelStepsTheBrushSizeWithinItsRange) {
     EXPECT_EQ(Brush_Size(), c.size) << c.why;
   }
   // Over the valuator the wheel turns it and is taken.
-  EXPECT_EQ(Scroll(Width / 2, Size_Y(), 2), 1);
+  EXPECT_EQ(Scroll(Project_Mode_Width / 2, Size_Y(), 2), 1);
   EXPECT_EQ(Brush_Size(), 7);
   // Over the colour editor it changes the preview colour, not the size.
   *Var<std::uint8_t>("$CUDA_PREVIEW_MODE") = 1;
@@ -133,7 +133,7 @@ TEST_F(Project_Mode, ClearAllProjectionsIsOneUndoStep) {
     return out;
   };
   Clear();
-  EXPECT_EQ(Click(Width / 2, Clear_Y()), 1);
+  EXPECT_EQ(Click(Project_Mode_Width / 2, Clear_Y()), 1);
   const std::vector<std::uint8_t> cleared = read();
   for (int i = 0; i < 8; ++i) EXPECT_EQ(cleared[std::size_t(i)], tags[std::size_t(i)] & 0xF7) << i;
   EXPECT_EQ(Codes(), (std::vector<std::uint32_t>{0x41010140u}));

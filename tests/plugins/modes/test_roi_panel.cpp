@@ -26,10 +26,10 @@
 
 namespace {
 
-constexpr int Width = 350;
+constexpr int Roi_Panel_Width = 350;
 using plugin_test::Press_Left;
 constexpr int Margin = 28, Handle_Thick = 11, Border = 2;
-constexpr std::uint32_t Clip_Code = 0x410101C0;
+constexpr std::uint32_t Roi_Panel_Clip_Code = 0x410101C0;
 
 class Roi_Panel : public modetest::Roi_World {
  protected:
@@ -45,7 +45,7 @@ class Roi_Panel : public modetest::Roi_World {
     if (HasFatalFailure()) return;
     Volume(100, 100, 50);
     Group(1.0f, 0.0f, 0.0f, 255.0f);
-    panel_ = plugin_test::Open_Panel(roi_, "MODE", Width, 300, &height_);
+    panel_ = plugin_test::Open_Panel(roi_, "MODE", Roi_Panel_Width, 300, &height_);
     ASSERT_NE(panel_, nullptr);
     auto metric = [&](const char* name) { return int(*Var<std::uint16_t>(name)); };
     s_ = metric("$INTERFACE_SPACE_DIM");
@@ -53,7 +53,7 @@ class Roi_Panel : public modetest::Roi_World {
     b_big_ = metric("$INTERFACE_BUTTON_DIM_BIG");
     v_sml_ = metric("$INTERFACE_VAL_DIM_SML");
     x0_ = 1 + s_;
-    w_ = Width - 2 - 2 * s_;
+    w_ = Roi_Panel_Width - 2 - 2 * s_;
     side_ = w_ - 2 * Margin;
     base_ = 1 + s_ + b_sml_ + 1 + v_sml_ + 1;  // the bottom of the framed preview's margin
     frame_x_ = x0_ + Margin;
@@ -156,7 +156,7 @@ TEST_F(Roi_Panel, StepAndDirectionButtonsLightOneOfTheirRow) {
     EXPECT_EQ(*step_, i + 1);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(Lit(4, k, Step_Y()), k == i) << i << " " << k;
     // A new step puts the box on its grid and clips the work volume again.
-    EXPECT_EQ(Codes().front(), Clip_Code);
+    EXPECT_EQ(Codes().front(), Roi_Panel_Clip_Code);
   }
   for (int i : {2, 1, 0}) {
     EXPECT_EQ(Click(Part_X(3, i), Direction_Y()), 1) << i;
@@ -191,7 +191,7 @@ TEST_F(Roi_Panel, WheelOverTheHandlesMovesTheBoxAndTheMarkers) {
     EXPECT_EQ(Scroll(Handle_X(c.handle), Handle_Y(c.handle), c.clicks), 1) << c.handle;
     EXPECT_EQ(Box(), c.box) << c.handle;
     EXPECT_NEAR(Marker(c.handle), Along(c.handle, c.value), 1.0) << c.handle;
-    EXPECT_EQ(Codes(), std::vector<std::uint32_t>{Clip_Code}) << c.handle;
+    EXPECT_EQ(Codes(), std::vector<std::uint32_t>{Roi_Panel_Clip_Code}) << c.handle;
   }
   // The horizontal maximum turned below its minimum pulls the minimum to it.
   EXPECT_EQ(Scroll(Handle_X(1), Handle_Y(1), -40), 1);

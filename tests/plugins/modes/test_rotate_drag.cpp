@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int Left = 0x10, Middle = 0x20, Right = 0x40, Down = 0x2, Moving = 0x1;
-constexpr int N = 4;      // work volume of N^3 voxels over [-1, 1]^3
+constexpr int Rotate_Drag_N = 4;      // work volume of Rotate_Drag_N^3 voxels over [-1, 1]^3
 constexpr int Side = 200;  // window pixels
 
 class Rotate_Drag : public modetest::Mode_World {
@@ -52,7 +52,7 @@ class Rotate_Drag : public modetest::Mode_World {
     int height = 0;
     panel_ = plugin_test::Open_Panel(spin_, "MODE", 350, 300, &height);
     ASSERT_NE(panel_, nullptr);
-    Labels(std::vector<std::uint8_t>(N * N * N, 0));
+    Labels(std::vector<std::uint8_t>(Rotate_Drag_N * Rotate_Drag_N * Rotate_Drag_N, 0));
     Clear();
   }
   void TearDown() override {
@@ -67,12 +67,12 @@ class Rotate_Drag : public modetest::Mode_World {
     plugin_test::Headless_End();
   }
 
-  // The work labels, N^3 over [-1, 1]^3.
+  // The work labels, Rotate_Drag_N^3 over [-1, 1]^3.
   void Labels(const std::vector<std::uint8_t>& tags) {
     std::uint16_t* res = *Var<std::uint16_t*>("$CUDA_WRK_RES");
     float* org = *Var<float*>("$CUDA_WRK_ORG");
     float* inc = *Var<float*>("$CUDA_WRK_INC");
-    for (int k = 0; k < 3; ++k) res[k] = N, org[k] = -1.0f, inc[k] = 2.0f / N;
+    for (int k = 0; k < 3; ++k) res[k] = Rotate_Drag_N, org[k] = -1.0f, inc[k] = 2.0f / Rotate_Drag_N;
     std::uint8_t** tag = Var<std::uint8_t*>("$CUDA_WRK_TAG");
     if (*tag == nullptr) {
       ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(tag), tags.size()), cudaSuccess);
@@ -81,9 +81,9 @@ class Rotate_Drag : public modetest::Mode_World {
   }
   // Labels `label` in the one column of voxels under pixel (x, y).
   void Column(int x, int y, std::uint8_t label) {
-    std::vector<std::uint8_t> tags(N * N * N, 0);
-    const int i = x * N / Side, j = y * N / Side;
-    for (int k = 0; k < N; ++k) tags[(std::size_t(k) * N + j) * N + i] = label;
+    std::vector<std::uint8_t> tags(Rotate_Drag_N * Rotate_Drag_N * Rotate_Drag_N, 0);
+    const int i = x * Rotate_Drag_N / Side, j = y * Rotate_Drag_N / Side;
+    for (int k = 0; k < Rotate_Drag_N; ++k) tags[(std::size_t(k) * Rotate_Drag_N + j) * Rotate_Drag_N + i] = label;
     Labels(tags);
   }
 
@@ -162,10 +162,10 @@ TEST_F(Rotate_Drag, ClassicDragTurnsThePendingTurnAndTheAnglesFollow) {
   EXPECT_TRUE(Near(Pending(), expect)) << "the drag stays pending until applied or reset";
 
   // A second button during a drag needs no labelled voxel: a zoom.
-  Labels(std::vector<std::uint8_t>(N * N * N, 0));
+  Labels(std::vector<std::uint8_t>(Rotate_Drag_N * Rotate_Drag_N * Rotate_Drag_N, 0));
   Column(130, 130, 0x01);
   ASSERT_EQ(Press(Left, 130, 130), 1);
-  Labels(std::vector<std::uint8_t>(N * N * N, 0));
+  Labels(std::vector<std::uint8_t>(Rotate_Drag_N * Rotate_Drag_N * Rotate_Drag_N, 0));
   EXPECT_EQ(Press(Middle, 130, 130), 1);
   EXPECT_EQ(Kind(), 4);
   EXPECT_EQ(Release(), 0);

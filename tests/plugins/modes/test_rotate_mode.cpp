@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int Width = 350;
+constexpr int Rotate_Mode_Width = 350;
 using plugin_test::Press_Left;
 
 std::string Saved(Module_Functions* m, int* result) {
@@ -46,7 +46,7 @@ class Rotate_Mode : public modetest::Mode_World {
     window_.Class_A_Set(WINDOW_MODE_3D);
     Var<Vorlan_Window*>("$WINDOW_PT")[0] = &window_;
     *Var<std::int32_t>("$WINDOW_NB") = 1;
-    panel_ = plugin_test::Open_Panel(spin_, "MODE", Width, 300, &height_);
+    panel_ = plugin_test::Open_Panel(spin_, "MODE", Rotate_Mode_Width, 300, &height_);
     ASSERT_NE(panel_, nullptr);
     s_ = int(*Var<std::uint16_t>("$INTERFACE_SPACE_DIM"));
     border_ = int(*Var<std::uint16_t>("$INTERFACE_BORDER_DIM"));
@@ -75,10 +75,10 @@ class Rotate_Mode : public modetest::Mode_World {
     (void)spin_->Ctrl_Click(panel_, 0, x, y);
     return r;
   }
-  int Apply() { return Click(Width / 2, 1 + s_ + b_big_ / 2); }
+  int Apply() { return Click(Rotate_Mode_Width / 2, 1 + s_ + b_big_ / 2); }
   // Button i of the bottom row: "X + 90", "Y + 90", "Z + 90", "Reset".
   int Row_Button(int i) {
-    const int row_x = 1 + s_, row_w = Width - 2 - 2 * s_, part = (row_w - 3) / 4;
+    const int row_x = 1 + s_, row_w = Rotate_Mode_Width - 2 - 2 * s_, part = (row_w - 3) / 4;
     const int y = 1 + s_ + b_big_ + s_ + 3 * (v_mid_ + border_) + b_sml_ / 2;
     return Click(row_x + i * (part + 1) + part / 2, y);
   }

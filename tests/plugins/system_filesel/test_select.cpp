@@ -3,7 +3,7 @@
 #include "core/model/flag_words.h"
 #include "tests/plugins/system_filesel/filesel_world.h"
 
-namespace filesel_test {
+namespace Select_filesel_test {
 namespace {
 
 class Select_Module : public World {
@@ -160,4 +160,4 @@ TEST_F(Select_Module, UpdateWithoutAWindowVariableAnswersZero) {
 }
 
 }  // namespace
-}  // namespace filesel_test
+}  // namespace Select_filesel_test

@@ -2,12 +2,6 @@
 set(label_fixture_root ${CMAKE_BINARY_DIR}/tests/plugin_fixtures/label)
 vorlan_plugin(label_stand_in CATEGORY System OUTPUT_DIR ${label_fixture_root}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/stand_in_module.cpp LINKS plugin_common)
-foreach(src IN LISTS plugin_tests)
-  get_filename_component(folder ${src} DIRECTORY)
-  if(folder STREQUAL CMAKE_CURRENT_LIST_DIR)
-    get_filename_component(stem ${src} NAME_WE)
-    add_dependencies(plugins_system_label_${stem} label_stand_in)
-    target_compile_definitions(plugins_system_label_${stem} PRIVATE
-      LABEL_FIXTURE_DIR="${label_fixture_root}/")
-  endif()
-endforeach()
+add_dependencies(plugins_system_label_tests label_stand_in)
+target_compile_definitions(plugins_system_label_tests PRIVATE
+  LABEL_FIXTURE_DIR="${label_fixture_root}/")

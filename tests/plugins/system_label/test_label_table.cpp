@@ -8,7 +8,7 @@
 #include "host/input/input_routing.h"
 #include "tests/plugins/system_label/label_world.h"
 
-namespace label_test {
+namespace Label_Table_label_test {
 namespace {
 
 class Label_Table : public World {
@@ -252,4 +252,4 @@ TEST_F(Label_Table, DigitKeysChooseTheCurrentLabel) {
 }
 
 }  // namespace
-}  // namespace label_test
+}  // namespace Label_Table_label_test

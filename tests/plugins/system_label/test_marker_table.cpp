@@ -6,7 +6,7 @@
 #include "core/services/script_engine.h"
 #include "tests/plugins/system_label/label_world.h"
 
-namespace label_test {
+namespace Marker_Table_label_test {
 namespace {
 
 class Marker_Table : public World {
@@ -114,4 +114,4 @@ TEST_F(Marker_Table, StateScriptRestoresWhatChanged) {
 }
 
 }  // namespace
-}  // namespace label_test
+}  // namespace Marker_Table_label_test

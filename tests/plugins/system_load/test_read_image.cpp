@@ -16,7 +16,7 @@
 #include "tests/plugins/system_load/test_read_fixture.h"
 #include "tests/testkit/samples.h"
 
-namespace fs = std::filesystem;
+namespace Read_Image_fs = std::filesystem;
 using read_test::Q;
 
 namespace {
@@ -38,7 +38,7 @@ TEST_F(Read_Image, OpensOneFileAndRefusesTheSameFileTwice) {
   EXPECT_EQ(File(0)->Record_Nb, 1);
   EXPECT_EQ(File(0)->Records[0]->read_marker, 0xAC);
   EXPECT_EQ(Frames(), 1);
-  EXPECT_EQ(Text("$DEFAULT_FILE_PATH"), fs::path(ct).parent_path().string() + "/");
+  EXPECT_EQ(Text("$DEFAULT_FILE_PATH"), Read_Image_fs::path(ct).parent_path().string() + "/");
 
   sink_.clear();
   EXPECT_EQ(Parse({"file", Q(ct)}), 1);
@@ -50,8 +50,8 @@ TEST_F(Read_Image, OpensOneFileAndRefusesTheSameFileTwice) {
 
 TEST_F(Read_Image, ComposesNamesFromPathPatientAndDefaultFolder) {
   VORLAN_SAMPLE(ct, read_test::Sample_Package, "CT_small.dcm");
-  fs::create_symlink(ct, data_.path() / "P1.dcm");
-  fs::create_symlink(ct, data_.path() / "x.dcm");
+  Read_Image_fs::create_symlink(ct, data_.path() / "P1.dcm");
+  Read_Image_fs::create_symlink(ct, data_.path() / "x.dcm");
   const std::string folder = data_.path().string();  // without its '/'
 
   ASSERT_EQ(Line("read: path " + Q(folder)), 1);
@@ -72,11 +72,11 @@ TEST_F(Read_Image, ComposesNamesFromPathPatientAndDefaultFolder) {
 TEST_F(Read_Image, TheDefaultFolderFollowsTheLastTypedFolder) {
   VORLAN_SAMPLE(ct, read_test::Sample_Package, "CT_small.dcm");
   const std::string a = data_.dir() + "a.series/", b = data_.dir() + "b/";
-  fs::create_directories(a);
-  fs::create_directories(b);
-  fs::create_symlink(ct, a + "1.dcm");
-  fs::create_symlink(ct, b + "2.dcm");
-  fs::create_symlink(ct, b + ".3.dcm");
+  Read_Image_fs::create_directories(a);
+  Read_Image_fs::create_directories(b);
+  Read_Image_fs::create_symlink(ct, a + "1.dcm");
+  Read_Image_fs::create_symlink(ct, b + "2.dcm");
+  Read_Image_fs::create_symlink(ct, b + ".3.dcm");
   ASSERT_EQ(Line("read: image " + Q(a + "1.dcm")), 1);
   EXPECT_EQ(Text("$DEFAULT_FILE_PATH"), a);
   ASSERT_EQ(Line("read: image " + Q(b + "2.dcm")), 1);
@@ -100,8 +100,8 @@ TEST_F(Read_Image, LineParts) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    const fs::path link = data_.path() / ("f" + std::to_string(n++) + ".dcm");
-    fs::create_symlink(ct, link);
+    const Read_Image_fs::path link = data_.path() / ("f" + std::to_string(n++) + ".dcm");
+    Read_Image_fs::create_symlink(ct, link);
     ASSERT_EQ(Line("read: image " + Q(link.string()) + " " + c.parts), 1) << c.parts;
     Vorlan_2D_File* file = nullptr;
     for (std::uint32_t i = 0; i < File_Nb(); ++i)
@@ -138,7 +138,7 @@ struct During_Read {
 
 TEST_F(Read_Image, WorkerTracesAllArriveWhileAHeaderIsRead) {
   // DICM at 256: the reader takes the plain pixels from the end and warns.
-  const fs::path single = data_.path() / "single.dcm";
+  const Read_Image_fs::path single = data_.path() / "single.dcm";
   read_test::Write_Multi_Frame(single, 1);
   const std::string late = data_.dir() + "late.dcm";
   {
@@ -240,7 +240,7 @@ TEST_F(Read_Image, OverLongNamesAreRefused) {
 }
 
 TEST_F(Read_Image, OffsetSetsOneImageOfAnOpenFile) {
-  const fs::path multi = data_.path() / "multi.dcm";
+  const Read_Image_fs::path multi = data_.path() / "multi.dcm";
   read_test::Write_Multi_Frame(multi, 3);
   ASSERT_EQ(Parse({"image", Q(multi.string())}), 4);
   Vorlan_2D_File* file = File(0);

@@ -3,12 +3,6 @@
 set(lut_fixture_root ${CMAKE_BINARY_DIR}/tests/plugin_fixtures/lut)
 vorlan_plugin(lut_label_stand_in CATEGORY System OUTPUT_DIR ${lut_fixture_root}
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/label_stand_in.cpp)
-foreach(src IN LISTS plugin_tests)
-  get_filename_component(folder ${src} DIRECTORY)
-  if(folder STREQUAL CMAKE_CURRENT_LIST_DIR)
-    get_filename_component(stem ${src} NAME_WE)
-    add_dependencies(plugins_system_lut_${stem} lut_label_stand_in)
-    target_compile_definitions(plugins_system_lut_${stem} PRIVATE
-      LUT_FIXTURE_DIR="${lut_fixture_root}/Pomu_System/")
-  endif()
-endforeach()
+add_dependencies(plugins_system_lut_tests lut_label_stand_in)
+target_compile_definitions(plugins_system_lut_tests PRIVATE
+  LUT_FIXTURE_DIR="${lut_fixture_root}/Pomu_System/")

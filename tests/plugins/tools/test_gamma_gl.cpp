@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int Width = 16, Height = 16;
+constexpr int Gamma_Gl_Width = 16, Height = 16;
 
 class Gamma_Gl : public tool_test::Tool_2D_World {
  protected:
@@ -33,7 +33,7 @@ class Gamma_Gl : public tool_test::Tool_2D_World {
     cls.name = "GAMMA GL";
     cls.proc = Win_Default_Proc;
     ASSERT_EQ(Win_Register_Class(cls), 1);
-    Win_Rect r{0, 0, Width, Height};
+    Win_Rect r{0, 0, Gamma_Gl_Width, Height};
     Win_Adjust_Rect(&r, WS_OVERLAPPEDWINDOW, 0);
     handle_ = Win_Create_Window("GAMMA GL", "gl", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, r.Width(), r.Height(),
                                 nullptr, 0, nullptr);
@@ -42,7 +42,7 @@ class Gamma_Gl : public tool_test::Tool_2D_World {
     ASSERT_EQ(OpenGL_PixelFormat_RGB(handle_), 1);
     ASSERT_TRUE(ogltest::Boxes().empty()) << ogltest::Boxes()[0].text;
     window_.Draw_Handle = handle_;
-    window_.Image_W = Width;
+    window_.Image_W = Gamma_Gl_Width;
     window_.Image_H = Height;
   }
   void TearDown() override {
@@ -53,10 +53,10 @@ class Gamma_Gl : public tool_test::Tool_2D_World {
   std::uint32_t Drawn(std::uint8_t grey) {
     const std::uint8_t mode = Main_2D_Draw_OpenGL_Init(0x200, &window_);
     EXPECT_NE(mode, 0);
-    glViewport(0, 0, Width, Height);
+    glViewport(0, 0, Gamma_Gl_Width, Height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0, Width, 0, Height, -1, 1);
+    glOrtho(0, Gamma_Gl_Width, 0, Height, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     const GLubyte pixel[4] = {grey, grey, grey, 255};

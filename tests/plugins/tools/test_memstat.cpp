@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int Width = 300;
+constexpr int Memstat_Width = 300;
 
 class Memstat : public tool_test::Tool_World {
  protected:
@@ -196,10 +196,10 @@ TEST_F(Memstat, GaugesDrawWithAZeroDeviceTotal) {
   ASSERT_NE(usage, nullptr);
   EXPECT_EQ(Var<std::uint64_t>("$MEMORY_CUDA_AVAILABLX"), nullptr);
   const int height = tool_->Ctrl_Register(nullptr);
-  Win_Handle panel = Win_Create_Window("IMA", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, Width, height, hwnd, 200, nullptr);
+  Win_Handle panel = Win_Create_Window("IMA", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, Memstat_Width, height, hwnd, 200, nullptr);
   ASSERT_NE(panel, nullptr);
-  ASSERT_EQ(tool_->Ctrl_Create(panel, Width, height), 1);
-  ASSERT_EQ(tool_->Ctrl_Resize(panel, Width, height), 1);
+  ASSERT_EQ(tool_->Ctrl_Create(panel, Memstat_Width, height), 1);
+  ASSERT_EQ(tool_->Ctrl_Resize(panel, Memstat_Width, height), 1);
   ASSERT_EQ(tool_->Ctrl_Show(), 1);
   *total = 0;
   *usage = 300ull << 20;

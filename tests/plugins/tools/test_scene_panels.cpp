@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int Width = 350;
+constexpr int Scene_Panels_Width = 350;
 using plugin_test::Press_Left;
 
 // One scene tool's panel opened in a headless tool window.
@@ -39,7 +39,7 @@ class Scene_Panel_Test : public tool_test::Tool_2D_World {
     Start_Tools({file});
     tool_ = Find(name);
     ASSERT_NE(tool_, nullptr);
-    panel_ = plugin_test::Open_Panel(tool_, "TOOL", Width, 400, &height_);
+    panel_ = plugin_test::Open_Panel(tool_, "TOOL", Scene_Panels_Width, 400, &height_);
     ASSERT_NE(panel_, nullptr);
     s_ = Metric("$INTERFACE_SPACE_DIM");
   }
@@ -69,7 +69,7 @@ class Scene_Panels : public Scene_Panel_Test {
 TEST_F(Scene_Panels, CornerButtonsSelectAndTheWheelColoursThatCorner) {
   const int val = int(*Var<std::uint16_t>("$INTERFACE_VAL_DIM_SML"));
   const int border = int(*Var<std::uint16_t>("$INTERFACE_BORDER_DIM"));
-  const int row_x = 1 + s_, row_w = Width - 2 - 2 * s_;
+  const int row_x = 1 + s_, row_w = Scene_Panels_Width - 2 - 2 * s_;
   const int editor_y = 1 + s_;  // over the title box's bottom edge
   const int editor_h = 2 * border + 8 + 3 * val;
   const int buttons_y = editor_y + editor_h + s_;
@@ -109,7 +109,7 @@ class Light_Panel : public Scene_Panel_Test {
     ASSERT_EQ(Win_Get_Children(panel_, children, 4), 1);
     preview_ = children[0];
   }
-  int Left_W() const { return Width - 2 - 3 * s_ - int(Width / 3.5); }
+  int Left_W() const { return Scene_Panels_Width - 2 - 3 * s_ - int(Scene_Panels_Width / 3.5); }
   int Editor_Y() const { return 1 + s_; }
   int Block_Y() const { return Editor_Y() + 3 * val_ + 2 * b_ + 8 + s_; }
   // Valuator i (0 X at the top, 2 Z at the bottom): its middle row.
@@ -120,7 +120,7 @@ class Light_Panel : public Scene_Panel_Test {
   int List_Y() const { return Block_Y() + 3 * val_ + 4 + 2 * s_ + button_ + list_ / 2; }
   // The middle of light i's entry: the row's items share its inside evenly.
   int Item_X(int i) const {
-    const int w = Width - 2 - 2 * s_, p = (w - 2 * b_ - 4) / 5;
+    const int w = Scene_Panels_Width - 2 - 2 * s_, p = (w - 2 * b_ - 4) / 5;
     return 1 + s_ + (w - 5 * p) / 2 + i * p + (p - 1) / 2;
   }
   int Click(int x, int y) { return plugin_test::Panel_Click(tool_, panel_, height_, x, y); }
@@ -170,7 +170,7 @@ TEST_F(Light_Panel, HeightAndThePreviewBesideTheButtons) {
   // inside its border (window rows count from the top).
   Win_Rect r;
   ASSERT_EQ(Win_Get_Client_Rect(preview_, &r), 1);
-  const int p = int(Width / 3.5);
+  const int p = int(Scene_Panels_Width / 3.5);
   EXPECT_EQ(r.Width(), p - 2 * b_);
   EXPECT_EQ(r.Height(), s_ + button_ + 3 * val_ + 4 - 2 * b_);
   // The default light 1 lights the sphere and its marker at the upper right.
@@ -244,7 +244,7 @@ TEST_F(Light_Panel, HelpAnchorsNameTheWidgetUnderTheCursor) {
       {On_X(), Buttons_Y(), "#on_off"},
       {1 + s_ + 4, Axis_Y(1), "#pos"},
       {1 + s_ + 4, Editor_Y() + 3, "#color"},
-      {Width - 2 - s_ - 4, Block_Y() + 4, "#ima"},
+      {Scene_Panels_Width - 2 - s_ - 4, Block_Y() + 4, "#ima"},
   };
   for (const auto& c : cases) {
     help_.Addresses().clear();

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int Width = 300;
+constexpr int Surfshade_Width = 300;
 using plugin_test::Press_Left;
 constexpr int Drag_Left = 0x11;
 constexpr int Files = 3;
@@ -40,12 +40,12 @@ class Surfshade : public tool_test::Tool_World {
     if (HasFatalFailure()) return;
     tool_ = Find(Category_Tool, "3D Shading");
     ASSERT_NE(tool_, nullptr);
-    panel_ = plugin_test::Open_Panel(tool_, "IMA", Width, 300, &height_);
+    panel_ = plugin_test::Open_Panel(tool_, "IMA", Surfshade_Width, 300, &height_);
     ASSERT_NE(panel_, nullptr);
     s_ = Metric("$INTERFACE_SPACE_DIM");
     const int b = Metric("$INTERFACE_BORDER_DIM");
     colour_h_ = 2 * b + 3 * Metric("$INTERFACE_VAL_DIM_SML") + 8;
-    list_w_ = (Width - 2 - 3 * s_) / 2;
+    list_w_ = (Surfshade_Width - 2 - 3 * s_) / 2;
     list_bottom_ = 1 + 2 * s_ + colour_h_;
     list_top_ = list_bottom_ + 2 * b + 4 * Metric("$INTERFACE_BUTTON_DIM_SML") + 16;
   }
@@ -97,7 +97,7 @@ class Surfshade : public tool_test::Tool_World {
   // The colour editor's swatch shows `colour` somewhere in the editor.
   bool Editor_Shows(std::uint32_t colour) {
     for (int y = 1 + s_; y < 1 + s_ + colour_h_; ++y)
-      for (int x = 1 + s_; x < Width - 1 - s_; ++x)
+      for (int x = 1 + s_; x < Surfshade_Width - 1 - s_; ++x)
         if ((Pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
     return false;
   }
@@ -228,7 +228,7 @@ TEST_F(Surfshade, HelpNamesTheWidgetUnderThePointer) {
   };
   const int list_y = (list_top_ + list_bottom_) / 2;
   for (const Case c : {Case{Geoms_X(), list_y, "list"}, Case{Modes_X(), list_y, "shading"},
-                       Case{Width / 2, 1 + s_ + colour_h_ / 2, "color"}}) {
+                       Case{Surfshade_Width / 2, 1 + s_ + colour_h_ / 2, "color"}}) {
     SCOPED_TRACE(c.anchor);
     help.Addresses().clear();
     Cursor(c.x, c.y);

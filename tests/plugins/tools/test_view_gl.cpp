@@ -20,7 +20,7 @@ using tool_test::Near;
 
 constexpr std::uint64_t Camera = 1ull << 36, Light = 1ull << 39, Modelview = 1ull << 42, Glyphs = 1ull << 57;
 constexpr std::uint64_t Background = 1ull << 44;
-constexpr int Width = 800, Height = 400;
+constexpr int View_Gl_Width = 800, View_Gl_Height = 400;
 
 class View_Gl : public tool_test::Tool_World {
  protected:
@@ -35,7 +35,7 @@ class View_Gl : public tool_test::Tool_World {
     cls.name = "VIEW GL";
     cls.proc = Win_Default_Proc;
     ASSERT_EQ(Win_Register_Class(cls), 1);
-    Win_Rect r{0, 0, Width, Height};
+    Win_Rect r{0, 0, View_Gl_Width, View_Gl_Height};
     Win_Adjust_Rect(&r, WS_OVERLAPPEDWINDOW, 0);
     gl_window_ = Win_Create_Window("VIEW GL", "gl", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, r.Width(), r.Height(),
                                    nullptr, 0, nullptr);
@@ -45,9 +45,9 @@ class View_Gl : public tool_test::Tool_World {
     ASSERT_TRUE(ogltest::Boxes().empty()) << ogltest::Boxes()[0].text;
     ASSERT_EQ(OpenGL_Context_On(gl_window_, 1), 1);
     on_ = true;
-    glViewport(0, 0, Width, Height);
-    w_.Image_W = Width;
-    w_.Image_H = Height;
+    glViewport(0, 0, View_Gl_Width, View_Gl_Height);
+    w_.Image_W = View_Gl_Width;
+    w_.Image_H = View_Gl_Height;
     w_.Class_A_Set(WINDOW_MODE_3D);
     // No current window: the glyphs are drawn in every 3D window.
     *Var<Vorlan_Window*>("$WINDOW_CUR") = nullptr;
@@ -75,9 +75,9 @@ class View_Gl : public tool_test::Tool_World {
     return Read(GL_PROJECTION_MATRIX);
   }
   std::vector<std::uint32_t> Pixels() {
-    std::vector<std::uint32_t> p(std::size_t(Width) * Height);
+    std::vector<std::uint32_t> p(std::size_t(View_Gl_Width) * View_Gl_Height);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, Width, Height, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    glReadPixels(0, 0, View_Gl_Width, View_Gl_Height, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
     return p;
   }
   static int Count(const std::vector<std::uint32_t>& p, std::uint32_t rgba) {
@@ -181,7 +181,7 @@ TEST_F(View_Gl, GlyphOfTheGestureInItsColours) {
   }
   for (std::uint16_t kind : {0, 11}) {
     const auto p = frame(kind);
-    EXPECT_EQ(Count(p, 0), Width * Height) << kind;
+    EXPECT_EQ(Count(p, 0), View_Gl_Width * View_Gl_Height) << kind;
   }
   // With a current window, other windows get no glyph.
   *Var<Vorlan_Window*>("$WINDOW_CUR") = W(1);
@@ -248,7 +248,7 @@ TEST_F(View_Gl, LightsLoadedAtTheirBitFollowTheLightLines) {
   glDisable(GL_COLOR_MATERIAL);
   glDisable(GL_LIGHTING);
   std::uint32_t centre = 0;
-  glReadPixels(Width / 2, Height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &centre);
+  glReadPixels(View_Gl_Width / 2, View_Gl_Height / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &centre);
   EXPECT_GT(centre & 0xFF, 100u) << std::hex << centre;
 
   EXPECT_EQ(Line("Light: 2 on"), 1);
@@ -302,18 +302,18 @@ TEST_F(View_Gl, BackgroundGradientFillsTheView) {
     glFinish();
     EXPECT_TRUE(Near(Read(GL_PROJECTION_MATRIX), projection, 0.0));
     const auto p = Pixels();
-    auto at = [&](int x, int y) { return p[std::size_t(y) * Width + x] & 0xFFFFFFu; };
+    auto at = [&](int x, int y) { return p[std::size_t(y) * View_Gl_Width + x] & 0xFFFFFFu; };
     auto channel = [](std::uint32_t v, int k) { return int((v >> (8 * k)) & 0xFF); };
     // Corners (RGBA bytes read as a little-endian word): bottom blue 32,
     // top left blue 160, top right red.
     EXPECT_NEAR(channel(at(1, 1), 2), 32, 3);
-    EXPECT_NEAR(channel(at(Width - 2, 1), 2), 32, 3);
-    EXPECT_NEAR(channel(at(1, Height - 2), 2), 160, 3);
-    EXPECT_NEAR(channel(at(Width - 2, Height - 2), 0), 255, 3);
-    EXPECT_NEAR(channel(at(Width - 2, Height - 2), 2), 0, 3);
+    EXPECT_NEAR(channel(at(View_Gl_Width - 2, 1), 2), 32, 3);
+    EXPECT_NEAR(channel(at(1, View_Gl_Height - 2), 2), 160, 3);
+    EXPECT_NEAR(channel(at(View_Gl_Width - 2, View_Gl_Height - 2), 0), 255, 3);
+    EXPECT_NEAR(channel(at(View_Gl_Width - 2, View_Gl_Height - 2), 2), 0, 3);
     EXPECT_EQ(Count(p, 0xFFFFFF), 0) << "nothing of the clear colour left";
     float depth = 0.0f;
-    glReadPixels(Width / 2, Height / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    glReadPixels(View_Gl_Width / 2, View_Gl_Height / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     EXPECT_EQ(depth, 1.0f);
   }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -336,13 +336,13 @@ TEST_F(View_Gl, AxisCrossInTheLowerLeftCorner) {
   EXPECT_TRUE(Near(Read(GL_PROJECTION_MATRIX), projection, 0.0));
   GLint viewport[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[2], Width);
+  EXPECT_EQ(viewport[2], View_Gl_Width);
   const auto p = Pixels();
   int inside[3] = {0, 0, 0}, outside = 0;
   const std::uint32_t colours[3] = {0xFFFFFF, 0x00FFFF, 0x8080FF};  // RGBA bytes as a little-endian word
-  for (int y = 0; y < Height; ++y)
-    for (int x = 0; x < Width; ++x) {
-      const std::uint32_t v = p[std::size_t(y) * Width + x] & 0xFFFFFFu;
+  for (int y = 0; y < View_Gl_Height; ++y)
+    for (int x = 0; x < View_Gl_Width; ++x) {
+      const std::uint32_t v = p[std::size_t(y) * View_Gl_Width + x] & 0xFFFFFFu;
       if (v == 0) continue;
       if (x >= 75 || y >= 75) {
         ++outside;

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int Width = 300;
-constexpr int Press_Left = 0x12;
+constexpr int Winlevel_Width = 300;
+constexpr int Winlevel_Press_Left = 0x12;
 
 class Winlevel : public tool_test::Tool_World {
  protected:
@@ -19,7 +19,7 @@ class Winlevel : public tool_test::Tool_World {
     if (HasFatalFailure()) return;
     tool_ = Find(Category_Tool, "Windows");
     ASSERT_NE(tool_, nullptr);
-    panel_ = plugin_test::Open_Panel(tool_, "IMA", Width, 200, &height_);
+    panel_ = plugin_test::Open_Panel(tool_, "IMA", Winlevel_Width, 200, &height_);
     ASSERT_NE(panel_, nullptr);
   }
   void TearDown() override {
@@ -29,7 +29,7 @@ class Winlevel : public tool_test::Tool_World {
   // A press and a release at panel point (x, y), y up.
   void Click(int x, int y) {
     plugin_test::Panel_Cursor(panel_, height_, x, y);
-    EXPECT_EQ(tool_->Ctrl_Click(panel_, Press_Left, x, y), 1);
+    EXPECT_EQ(tool_->Ctrl_Click(panel_, Winlevel_Press_Left, x, y), 1);
     EXPECT_EQ(tool_->Ctrl_Click(panel_, 0, x, y), 1);
   }
   int& Split(const char* name) { return *Var<int>(name); }
@@ -37,7 +37,7 @@ class Winlevel : public tool_test::Tool_World {
   bool Pick(int mode) {
     const int s = int(*Var<std::uint16_t>("$INTERFACE_SPACE_DIM"));
     const int list_h = int(*Var<std::uint16_t>("$INTERFACE_LIST_DIM_BIG"));
-    for (int x = 2 + s; x < Width - 2 - s; x += 4) {
+    for (int x = 2 + s; x < Winlevel_Width - 2 - s; x += 4) {
       Split("$WINDOW_SPLIT_MODE") = -1;
       Click(x, 1 + s + list_h / 2);
       if (Split("$WINDOW_SPLIT_MODE") == mode) return true;
@@ -81,8 +81,8 @@ TEST_F(Winlevel, EachPictureSetsItsSplitsInAnOddSizedArea) {
 TEST_F(Winlevel, ReleasesAndClicksBesideTheListChangeNothing) {
   Split("$WINDOW_SPLIT_MODE") = 7;
   Split("$WINDOW_SPLIT_VERT") = 123;
-  Click(Width / 2, height_ - 3);  // on the title
-  EXPECT_EQ(tool_->Ctrl_Click(panel_, 0, Width / 2, 10), 1);
+  Click(Winlevel_Width / 2, height_ - 3);  // on the title
+  EXPECT_EQ(tool_->Ctrl_Click(panel_, 0, Winlevel_Width / 2, 10), 1);
   EXPECT_EQ(Split("$WINDOW_SPLIT_MODE"), 7);
   EXPECT_EQ(Split("$WINDOW_SPLIT_VERT"), 123);
 }

@@ -12,8 +12,8 @@ namespace {
 
 using tool_test::Near;
 
-constexpr int Width = 350;
-constexpr int Press_Left = 0x12;
+constexpr int Xform_Panel_Width = 350;
+constexpr int Xform_Panel_Press_Left = 0x12;
 constexpr float Degree = 0.017453292f;
 
 class Xform_Panel : public tool_test::Tool_World {
@@ -21,7 +21,7 @@ class Xform_Panel : public tool_test::Tool_World {
   void SetUp() override {
     Tool_World::SetUp();
     if (HasFatalFailure()) return;
-    panel_ = plugin_test::Open_Panel(xform_, "IMA", Width, 200, &height_);
+    panel_ = plugin_test::Open_Panel(xform_, "IMA", Xform_Panel_Width, 200, &height_);
     ASSERT_NE(panel_, nullptr);
     auto metric = [&](const char* name) { return int(*Var<std::uint16_t>(name)); };
     s_ = metric("$INTERFACE_SPACE_DIM");
@@ -29,7 +29,7 @@ class Xform_Panel : public tool_test::Tool_World {
     bs_ = metric("$INTERFACE_BUTTON_DIM_SML");
     vm_ = metric("$INTERFACE_VAL_DIM_MID");
     ls_ = metric("$INTERFACE_LIST_DIM_SML");
-    w_ = Width - 2 - 2 * s_;
+    w_ = Xform_Panel_Width - 2 - 2 * s_;
     W(1)->View_Rotation.init();
     ASSERT_EQ(xform_->Update_A(0x4001), 1);
   }
@@ -41,7 +41,7 @@ class Xform_Panel : public tool_test::Tool_World {
   void Cursor(int x, int y) { plugin_test::Panel_Cursor(panel_, height_, x, y); }
   void Click(int x, int y) {
     Cursor(x, y);
-    EXPECT_EQ(xform_->Ctrl_Click(panel_, Press_Left, x, y), 1);
+    EXPECT_EQ(xform_->Ctrl_Click(panel_, Xform_Panel_Press_Left, x, y), 1);
     EXPECT_EQ(xform_->Ctrl_Click(panel_, 0, x, y), 1);
   }
   void Scroll_Valuator(int i, int clicks) {
@@ -136,7 +136,7 @@ TEST_F(Xform_Panel, LayoutAgainWithoutAWindowFollowsTheMetrics) {
   s_ = int(*Var<std::uint16_t>("$INTERFACE_SPACE_DIM"));
   bs_ = int(*Var<std::uint16_t>("$INTERFACE_BUTTON_DIM_SML"));
   vm_ = int(*Var<std::uint16_t>("$INTERFACE_VAL_DIM_MID"));
-  w_ = Width - 2 - 2 * s_;
+  w_ = Xform_Panel_Width - 2 - 2 * s_;
   ASSERT_EQ(xform_->Ctrl_Resize(nullptr, 0, 0), 1);
   ASSERT_EQ(xform_->Ctrl_Draw(panel_), 1);
   Scroll_Valuator(2, 12);

@@ -315,7 +315,7 @@ TEST(Element_Convert, ByteOrderFollowsBitZero) {
 
 // --- Whole data sets ---------------------------------------------------------
 
-DICOM_List* Read(const Byte_Writer& w, int mode, int* outcome, uint32_t keep = 0) {
+DICOM_List* Element_Read(const Byte_Writer& w, int mode, int* outcome, uint32_t keep = 0) {
   DICOM_List* flat = nullptr;
   *outcome = DICOM_Attribute_Read_Memory(nullptr, nullptr, w.bytes().data(), w.size(), 0, mode, keep, &flat);
   return flat;
@@ -333,7 +333,7 @@ TEST(Data_Set, ValueRunningPastTheEndIsCutAndFlagged) {
   w.u16(0x0008).u16(0x0060).text("CS").u16(2).text("MR");
   w.u16(0x0010).u16(0x0010).text("PN").u16(40).text("Doe");
   int outcome = -1;
-  DICOM_List* flat = Read(w, 8, &outcome);
+  DICOM_List* flat = Element_Read(w, 8, &outcome);
   EXPECT_EQ(outcome, DICOM_Read_Truncated);
   ASSERT_EQ(Count(flat), 2);
   EXPECT_EQ(flat->next->length, 3);
@@ -348,7 +348,7 @@ TEST(Data_Set, UndefinedLengthOutsideASequenceEndsReading) {
   w.u16(0x0008).u16(0x0060).text("CS").u16(2).text("MR");
   w.u16(0x0010).u16(0x4000).text("UT").u16(0).u32(0xFFFFFFFF).text("no item follows");
   int outcome = -1;
-  DICOM_List* flat = Read(w, 8, &outcome);
+  DICOM_List* flat = Element_Read(w, 8, &outcome);
   EXPECT_EQ(outcome, DICOM_Read_Truncated);
   EXPECT_EQ(Count(flat), 1);
   EXPECT_TRUE(sink.contains(Flag_Error_Warning, "Undefined length outside a sequence"));
@@ -363,7 +363,7 @@ TEST(Data_Set, DeepNestingIsBoundedNotRecursed) {
     w.u16(0xFFFE).u16(0xE000).u32(0xFFFFFFFF);
   }
   int outcome = -1;
-  DICOM_List* flat = Read(w, 8, &outcome);
+  DICOM_List* flat = Element_Read(w, 8, &outcome);
   EXPECT_EQ(outcome, DICOM_Read_Truncated);
   DICOM_List* tree = DICOM_Attribute_Format(flat);
   ASSERT_NE(tree, nullptr);
@@ -378,7 +378,7 @@ TEST(Data_Set, LongValuesAreKeptWholeOrMarkedNotLoaded) {
   for (int i = 0; i < 2048; ++i) w.u16(static_cast<uint16_t>(i));
   w.u16(0x0028).u16(0x0010).text("US").u16(2).u16(64);
   int outcome = -1;
-  DICOM_List* all = Read(w, 8, &outcome);
+  DICOM_List* all = Element_Read(w, 8, &outcome);
   EXPECT_EQ(outcome, DICOM_Read_Complete);
   ASSERT_EQ(Count(all), 2);
   ASSERT_NE(all->data, nullptr);
@@ -386,7 +386,7 @@ TEST(Data_Set, LongValuesAreKeptWholeOrMarkedNotLoaded) {
   EXPECT_EQ(all->data[4094], 0xFF);  // entry 2047, low byte
   Dicom_List_Free(all);
 
-  DICOM_List* kept = Read(w, 8, &outcome, 1024);
+  DICOM_List* kept = Element_Read(w, 8, &outcome, 1024);
   ASSERT_EQ(Count(kept), 2);
   EXPECT_EQ(kept->data, nullptr);
   EXPECT_TRUE(kept->flag & DICOM_Flag_Not_Loaded);
@@ -435,7 +435,7 @@ TEST(Data_Set, OddLengthsAndEmptyValuesAreRead) {
   w.u16(0x0010).u16(0x0020).text("LO").u16(0);
   w.u16(0x0010).u16(0x0030).text("DA").u16(8).text("19700101");
   int outcome = -1;
-  DICOM_List* flat = Read(w, 8, &outcome);
+  DICOM_List* flat = Element_Read(w, 8, &outcome);
   EXPECT_EQ(outcome, DICOM_Read_Complete);
   ASSERT_EQ(Count(flat), 3);
   EXPECT_EQ(flat->next->data, nullptr);
@@ -507,11 +507,11 @@ TEST(Data_Set, MovedTreeIsTheCopiedTree) {
   for (const Byte_Writer* w : {&nested, &pixels, &deep, &stray}) {
     testkit::Capture_Sink sink;
     int outcome = -1;
-    DICOM_List* flat = Read(*w, 8, &outcome);
+    DICOM_List* flat = Element_Read(*w, 8, &outcome);
     ASSERT_NE(flat, nullptr);
     DICOM_List* copied = DICOM_Attribute_Format(flat);
     Dicom_List_Free(flat);
-    flat = Read(*w, 8, &outcome);
+    flat = Element_Read(*w, 8, &outcome);
     const int before = Count(flat);
     DICOM_List* moved = DICOM_Attribute_Format_Moved(&flat);
     ASSERT_NE(copied, nullptr);

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Or_Null(const char* text) { return text ? text : "<null>"; }
+std::string Values_Name_Or_Null(const char* text) { return text ? text : "<null>"; }
 
 struct Name_Case {
   const char* text;
@@ -49,17 +49,17 @@ const Name_Case Name_Cases[] = {
 
 TEST(Values_Name, ParsesComponentsAndGroups) {
   for (const Name_Case& c : Name_Cases) {
-    SCOPED_TRACE(Or_Null(c.text) + " mode " + std::to_string(c.mode));
+    SCOPED_TRACE(Values_Name_Or_Null(c.text) + " mode " + std::to_string(c.mode));
     Kestrovane_Name name{};
     EXPECT_EQ(Make_Kest_Name_From_Str(&name, c.text, c.mode), c.set);
     EXPECT_EQ(name.set, c.set);
-    EXPECT_EQ(Or_Null(name.family), Or_Null(c.family));
-    EXPECT_EQ(Or_Null(name.given), Or_Null(c.given));
-    EXPECT_EQ(Or_Null(name.middle), Or_Null(c.middle));
-    EXPECT_EQ(Or_Null(name.prefix), Or_Null(c.prefix));
-    EXPECT_EQ(Or_Null(name.suffix), Or_Null(c.suffix));
-    EXPECT_EQ(Or_Null(name.ideographic), Or_Null(c.ideographic));
-    EXPECT_EQ(Or_Null(name.phonetic), Or_Null(c.phonetic));
+    EXPECT_EQ(Values_Name_Or_Null(name.family), Values_Name_Or_Null(c.family));
+    EXPECT_EQ(Values_Name_Or_Null(name.given), Values_Name_Or_Null(c.given));
+    EXPECT_EQ(Values_Name_Or_Null(name.middle), Values_Name_Or_Null(c.middle));
+    EXPECT_EQ(Values_Name_Or_Null(name.prefix), Values_Name_Or_Null(c.prefix));
+    EXPECT_EQ(Values_Name_Or_Null(name.suffix), Values_Name_Or_Null(c.suffix));
+    EXPECT_EQ(Values_Name_Or_Null(name.ideographic), Values_Name_Or_Null(c.ideographic));
+    EXPECT_EQ(Values_Name_Or_Null(name.phonetic), Values_Name_Or_Null(c.phonetic));
     if (!c.set) {
       EXPECT_EQ(name.name, nullptr);
     }
@@ -129,7 +129,7 @@ TEST(Values_Name, BuiltFromParts) {
   Name_Free(&name);
 }
 
-struct Text_Case {
+struct Values_Name_Text_Case {
   const char* text;
   const char* readable;
   const char* old_form;
@@ -137,7 +137,7 @@ struct Text_Case {
 };
 
 TEST(Values_Name, Texts) {
-  const Text_Case cases[] = {
+  const Values_Name_Text_Case cases[] = {
       {"DOE^JOHN^A^DR^JR", "DR DOE, JOHN A, JR", "DOE^JOHN^A^DR^JR", "DOE^JOHN^A^DR^JR"},
       {"DOE^JOHN^^^", "DOE, JOHN", "DOE^JOHN", "DOE^JOHN"},
       {"^JOHN", "JOHN", "^JOHN", "^JOHN"},
@@ -145,13 +145,13 @@ TEST(Values_Name, Texts) {
       {"DOE^JOHN==yamada", "DOE, JOHN", "DOE^JOHN", "DOE^JOHN==yamada"},
       {"=ideo", "=ideo", "=ideo", "=ideo"},
   };
-  for (const Text_Case& c : cases) {
+  for (const Values_Name_Text_Case& c : cases) {
     SCOPED_TRACE(c.text);
     Kestrovane_Name name{};
     ASSERT_EQ(Make_Kest_Name_From_Str(&name, c.text, 0), 1);
-    EXPECT_EQ(Or_Null(Name_2_Str(&name)), c.readable);
-    EXPECT_EQ(Or_Null(Name_2_Str_Old(&name)), c.old_form);
-    EXPECT_EQ(Or_Null(Name_2_DICOM(&name)), c.dicom);
+    EXPECT_EQ(Values_Name_Or_Null(Name_2_Str(&name)), c.readable);
+    EXPECT_EQ(Values_Name_Or_Null(Name_2_Str_Old(&name)), c.old_form);
+    EXPECT_EQ(Values_Name_Or_Null(Name_2_DICOM(&name)), c.dicom);
     Name_Free(&name);
   }
   Kestrovane_Name empty{};
@@ -187,7 +187,7 @@ TEST(Values_Name, ThreeWayComparison) {
       {"DOE^JOHN^^^", "DOE^JOHN", 0}, {"DOE", "DOE^JOHN", -1},     {"=abc", "=abd", -1},
   };
   for (const Cmp_Case& c : cases) {
-    SCOPED_TRACE(Or_Null(c.a) + " vs " + Or_Null(c.b));
+    SCOPED_TRACE(Values_Name_Or_Null(c.a) + " vs " + Values_Name_Or_Null(c.b));
     Kestrovane_Name a{};
     Kestrovane_Name b{};
     (void)Make_Kest_Name_From_Str(&a, c.a, 0);

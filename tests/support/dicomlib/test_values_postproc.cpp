@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string Or_Null(const char* text) { return text ? text : "<null>"; }
+std::string Values_Postproc_Or_Null(const char* text) { return text ? text : "<null>"; }
 
 int This_Year() {
   const std::time_t now = std::time(nullptr);
@@ -18,7 +18,7 @@ int This_Year() {
   return parts.tm_year + 1900;
 }
 
-struct Date_Case {
+struct Values_Postproc_Date_Case {
   const char* text;
   const char* tmpl;
   int birth;
@@ -27,7 +27,7 @@ struct Date_Case {
 };
 
 TEST(Values_Postproc, Dates) {
-  const Date_Case cases[] = {
+  const Values_Postproc_Date_Case cases[] = {
       {"19950112", "yyyymmdd", 0, 19950112, nullptr},
       {"950112", "yymmdd", 0, 19950112, nullptr},
       {"050112", "yymmdd", 0, 20050112, nullptr},
@@ -42,11 +42,11 @@ TEST(Values_Postproc, Dates) {
       {"00000101", "yyyymmdd", 0, 101, "year 0 out of range (0000-01-01)"},
       {"", "yyyymmdd", 0, 0, nullptr},
   };
-  for (const Date_Case& c : cases) {
+  for (const Values_Postproc_Date_Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " birth " + std::to_string(c.birth));
     Kestrovane_Date date{};
     (void)Make_Kest_Date(&date, c.text, c.tmpl);
-    EXPECT_EQ(Or_Null(Kest_Date_Postproc(&date, c.birth)), Or_Null(c.warning));
+    EXPECT_EQ(Values_Postproc_Or_Null(Kest_Date_Postproc(&date, c.birth)), Values_Postproc_Or_Null(c.warning));
     EXPECT_EQ(Get_Kest_Date(&date), c.after);
     EXPECT_EQ(date.flags & Date_Flag_Year_2, 0);
   }
@@ -71,7 +71,7 @@ TEST(Values_Postproc, BirthYearsLieInThePast) {
   ASSERT_EQ(Make_Kest_Date(&date, now + 1, 6, 15), 1);
   char expected[64];
   std::snprintf(expected, sizeof expected, "date of birth in the future (%04d-06-15)", now + 1);
-  EXPECT_EQ(Or_Null(Kest_Date_Postproc(&date, 1)), expected);
+  EXPECT_EQ(Values_Postproc_Or_Null(Kest_Date_Postproc(&date, 1)), expected);
   EXPECT_EQ(Kest_Date_Postproc(&date, 0), nullptr);  // only a birth cannot be ahead
 }
 
@@ -94,7 +94,7 @@ TEST(Values_Postproc, Times) {
     Kestrovane_Time time{};
     (void)Make_Kest_Time(&time, c.text, "hhmmss");
     const int before = Get_Kest_Time(&time);
-    EXPECT_EQ(Or_Null(Kest_Time_Postproc(&time)), Or_Null(c.warning));
+    EXPECT_EQ(Values_Postproc_Or_Null(Kest_Time_Postproc(&time)), Values_Postproc_Or_Null(c.warning));
     EXPECT_EQ(Get_Kest_Time(&time), before);  // a bad time is reported, not changed
   }
 }

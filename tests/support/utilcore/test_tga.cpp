@@ -34,7 +34,7 @@ Byte_Writer Header(const Tga_Header& h) {
   return w;
 }
 
-std::vector<uint8_t> Pixels_Of(const IGB_data& image) {
+std::vector<uint8_t> Tga_Pixels_Of(const IGB_data& image) {
   std::size_t n = static_cast<std::size_t>(image.width) * image.height * image.bytes_per_pixel;
   return std::vector<uint8_t>(image.pixels, image.pixels + n);
 }
@@ -50,7 +50,7 @@ class Tga : public ::testing::Test {
     EXPECT_EQ(image.width, 2);
     EXPECT_EQ(image.height, 2);
     EXPECT_EQ(image.bytes_per_pixel, bytes_per_pixel);
-    std::vector<uint8_t> p = image.pixels ? Pixels_Of(image) : std::vector<uint8_t>{};
+    std::vector<uint8_t> p = image.pixels ? Tga_Pixels_Of(image) : std::vector<uint8_t>{};
     IGB_Free(&image);
     return p;
   }
@@ -256,7 +256,7 @@ TEST_F(Tga, WrittenPicturesReadBackAsWritten) {
     IGB_data in;
     ASSERT_NE(TGA_Read_Image(path.c_str(), &in), 0);
     EXPECT_EQ(in.bytes_per_pixel, c.bytes_per_pixel);
-    EXPECT_EQ(Pixels_Of(in), expected);
+    EXPECT_EQ(Tga_Pixels_Of(in), expected);
     IGB_Free(&in);
   }
 }
