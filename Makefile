@@ -22,8 +22,9 @@ TSAN_BUILD   ?= build-tsan
 TSAN_TIMEOUT ?= 3000
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= dicom_element dicom_list script dicom_header dicom_open vendor_open bruker_parameters codec_gzip codec_ljpeg codec_jpeg_markers codec_rle codec_spi codec_delta codec_rice jpeg_decoder dicom_private_records mesh
-# The target make test builds with clang: the script parser's reaches the
-# whole core, the device kernels among it. Its own folder, kept between runs.
+# The target make test builds with clang: the script engine's, which takes
+# the core's areas up to the services and the libraries below them (not the
+# GPU side). Its own folder, kept between runs.
 FUZZ_CHECK_BUILD  ?= $(BUILD)/fuzz-clang
 FUZZ_CHECK_TARGET ?= script
 FUZZ_CMAKE = -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

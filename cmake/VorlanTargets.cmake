@@ -101,6 +101,9 @@ function(vorlan_test_group name)
   vorlan_test(${name} LABEL ${ARG_LABEL} SOURCES ${ARG_SOURCES} LINKS ${ARG_LINKS})
   set_target_properties(${name} PROPERTIES
     UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${VORLAN_TEST_BATCH})
+  # A test file is included by its batch, so g++ takes it for a header and
+  # warns of every test class derived from a fixture of its own file.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   set(together ${ARG_SOURCES})
   if(ARG_ALONE)
     set_source_files_properties(${ARG_ALONE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
