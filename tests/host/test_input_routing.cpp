@@ -275,7 +275,7 @@ TEST_F(Input_Routing, OrdersAndFirstTaker) {
   EXPECT_EQ(wheel[3].rfind("Scroll U -1", 0), 0u);
   EXPECT_EQ(wheel[4].rfind("Scroll C -1", 0), 0u);
   // The image area is not registered: no view, never the current module.
-  Calls area = Send(area_, WM_LBUTTONDOWN, MK_LBUTTON, At(0, 0));
+  Input_Routing_Calls area = Send(area_, WM_LBUTTONDOWN, MK_LBUTTON, At(0, 0));
   EXPECT_EQ(area, (Input_Routing_Calls{"Click S0 18 0,99", "Click S1 18 0,99", "Click T 18 0,99", "Click U 18 0,99"}));
 }
 
@@ -381,7 +381,7 @@ TEST_F(Input_Routing, PanelLocksAndHelp) {
 
   lock_ = 0;
   // The tool panel belongs to the tool; the User_Tool owns the second one.
-  Calls t = Send(Main_Windows.tool_panels[0], WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1));
+  Input_Routing_Calls t = Send(Main_Windows.tool_panels[0], WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1));
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0].rfind("CClick T 2", 0), 0u);
   Input_Routing_Calls u = Send(Main_Windows.tool_panels[1], WM_LBUTTONDOWN, MK_LBUTTON, At(1, 1));

@@ -68,7 +68,7 @@ TEST(Window_Placement, SwitchToFloatingStacksFromTheBottomNeverAboveT0) {
   Window_Placement_Expect_Rect(r.tool, Window_Placement_R(792, 355, 350, 432), "tool");
   Window_Placement_Expect_Rect(r.mode, Window_Placement_R(792, 121, 350, 232), "mode");
   // 800 - 8 - 56 - 432 - 232 - 14 = 58 is below T: T, and y is held at t0 = 56.
-  Expect_Rect(r.text, Window_Placement_R(792, 56, 350, 150), "text");
+  Window_Placement_Expect_Rect(r.text, Window_Placement_R(792, 56, 350, 150), "text");
 }
 
 TEST(Window_Placement, AlreadyFloatingKeepsPositionsAndWidensOnly) {

@@ -41,7 +41,7 @@ Codec_Gzip_Bytes Read_File(const std::string& path) {
 }
 
 // 16-bit CT-like rows: smooth values with noise, many repeats.
-Bytes Ct_Like(std::size_t n, unsigned seed) {
+Codec_Gzip_Bytes Ct_Like(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   Codec_Gzip_Bytes b(n);
   uint16_t v = 1000;
@@ -58,7 +58,7 @@ Bytes Ct_Like(std::size_t n, unsigned seed) {
 }
 
 // Wraps raw DEFLATE data into a member: header fields as `flags` asks.
-Bytes Wrap(const Codec_Gzip_Bytes& deflate, const Codec_Gzip_Bytes& original, uint8_t flags) {
+Codec_Gzip_Bytes Wrap(const Codec_Gzip_Bytes& deflate, const Codec_Gzip_Bytes& original, uint8_t flags) {
   testkit::Byte_Writer w;
   w.u8(31).u8(139).u8(8).u8(flags).u32(0).u8(0).u8(3);
   if (flags & 0x04) w.u16(5).text("extra");
@@ -106,7 +106,7 @@ TEST(CodecGzip, OptionalHeaderFieldsAndBlockKinds) {
     EXPECT_EQ(r.data, hello);
   }
   // A stored block of length 0 then a stored block of 5 bytes.
-  Bytes two = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'};
+  Codec_Gzip_Bytes two = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x05, 0x00, 0xFA, 0xFF, 'h', 'e', 'l', 'l', 'o'};
   EXPECT_EQ(Member(Wrap(two, hello, 0)).data, hello);
   // A fixed block holding only the end-of-block symbol: nothing decoded, no buffer.
   testkit::Capture_Sink sink;

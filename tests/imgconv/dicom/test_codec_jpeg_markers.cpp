@@ -39,7 +39,7 @@ Codec_Jpeg_Markers_Bytes Lossless(int precision, int components) {
 }
 
 // Inserts a segment right after SOI.
-Bytes With_Segment(Codec_Jpeg_Markers_Bytes b, uint16_t marker, const Codec_Jpeg_Markers_Bytes& body) {
+Codec_Jpeg_Markers_Bytes With_Segment(Codec_Jpeg_Markers_Bytes b, uint16_t marker, const Codec_Jpeg_Markers_Bytes& body) {
   Codec_Jpeg_Markers_Bytes seg = {static_cast<uint8_t>(marker >> 8), static_cast<uint8_t>(marker),
                static_cast<uint8_t>((body.size() + 2) >> 8), static_cast<uint8_t>(body.size() + 2)};
   seg.insert(seg.end(), body.begin(), body.end());
@@ -74,7 +74,7 @@ TEST(CodecJpegMarkers, CommentsAppsAndMissingMarkers) {
   std::free(a.image.g1.image_comment);
   EXPECT_FALSE(sink.contains(Flag_Error_Error, "missing"));
   // Without its scan the stream is reported and keeps its kind.
-  Bytes no_scan = Lossless(8, 1);
+  Codec_Jpeg_Markers_Bytes no_scan = Lossless(8, 1);
   for (std::size_t i = 0; i + 1 < no_scan.size(); ++i)
     if (no_scan[i] == 0xFF && no_scan[i + 1] == 0xDA) {
       no_scan.resize(i);

@@ -34,7 +34,7 @@ Kest_Image Record(int columns, int rows, int bits, int samples, int frames) {
 
 // Hands a copy of `buffer` to the decoder (which takes it) and answers the
 // decoded bytes; empty when it failed.
-Bytes Codec_Rle_Decode(Kest_Image* image, const Codec_Rle_Bytes& buffer, const Codec_Frames* frames = nullptr) {
+Codec_Rle_Bytes Codec_Rle_Decode(Kest_Image* image, const Codec_Rle_Bytes& buffer, const Codec_Frames* frames = nullptr) {
   auto* owned = static_cast<uint8_t*>(std::malloc(buffer.size() ? buffer.size() : 1));
   if (!buffer.empty()) std::memcpy(owned, buffer.data(), buffer.size());
   uint8_t* out = NEMA_Decompress_RLE(nullptr, image, owned, static_cast<uint32_t>(buffer.size()), frames);
@@ -47,14 +47,14 @@ Bytes Codec_Rle_Decode(Kest_Image* image, const Codec_Rle_Bytes& buffer, const C
 }
 
 // The gathered form: offset table, then the fragments without item headers.
-Bytes Gathered(const testkit::Pixel_Sample& s) {
+Codec_Rle_Bytes Gathered(const testkit::Pixel_Sample& s) {
   Codec_Rle_Bytes all;
   for (const auto& f : s.fragments) all.insert(all.end(), f.begin(), f.end());
   return all;
 }
 
 // One single-segment frame: header + segment.
-Bytes Frame(const Codec_Rle_Bytes& segment) {
+Codec_Rle_Bytes Frame(const Codec_Rle_Bytes& segment) {
   testkit::Byte_Writer w;
   w.u32(1).u32(64);
   for (int i = 0; i < 14; ++i) w.u32(0);
@@ -210,7 +210,7 @@ TEST(CodecRle, MalformedFramesAreRefused) {
 }
 
 // PackBits of `data` in literal runs only.
-Bytes Literal_Runs(const Codec_Rle_Bytes& data) {
+Codec_Rle_Bytes Literal_Runs(const Codec_Rle_Bytes& data) {
   Codec_Rle_Bytes out;
   for (std::size_t i = 0; i < data.size(); i += 128) {
     const std::size_t n = std::min<std::size_t>(128, data.size() - i);
@@ -222,7 +222,7 @@ Bytes Literal_Runs(const Codec_Rle_Bytes& data) {
 }
 
 // A frame: the header with each segment's offset, then the segments.
-Bytes Rle_Frame(const std::vector<Codec_Rle_Bytes>& segments) {
+Codec_Rle_Bytes Rle_Frame(const std::vector<Codec_Rle_Bytes>& segments) {
   testkit::Byte_Writer w;
   w.u32(static_cast<uint32_t>(segments.size()));
   uint32_t at = 64;
@@ -243,7 +243,7 @@ TEST(CodecRle, DamagedFramesLeaveNoByteUndefined) {
   const int w = 512, h = 512;
   const std::size_t pixels = std::size_t(w) * h;
   // Two frames of 16-bit pixels whose bytes are never 0.
-  Bytes plain[2], high[2], low[2];
+  Codec_Rle_Bytes plain[2], high[2], low[2];
   for (int f = 0; f < 2; ++f) {
     plain[f].resize(2 * pixels);
     high[f].resize(pixels);

@@ -185,7 +185,7 @@ TEST(Jpeg_Decoder, Cut_And_Damaged_Streams_Never_Overrun) {
 // the DC difference `dc` and no other coefficient, under a 16-bit table of
 // quantisers all `q`. Huffman tables of one 1-bit code each: the DC
 // difference's category, and the end of block.
-Bytes Dc_Only_Stream(int blocks, int dc, int q) {
+Jpeg_Decoder_Bytes Dc_Only_Stream(int blocks, int dc, int q) {
   int category = 0;
   while (category < 16 && (1 << category) <= std::abs(dc)) ++category;
   Jpeg_Decoder_Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x83, 0x10};

@@ -241,7 +241,7 @@ TEST(Jpeg_Decoder_Size, Frames_Larger_Than_Their_Data_Are_Refused) {
 
 // The stream with the frame's height set to 0 and a DNL segment giving it
 // placed after the scan's data.
-Bytes With_Dnl(Jpeg_Decoder_Lossless_Bytes b, uint8_t sof, int height) {
+Jpeg_Decoder_Lossless_Bytes With_Dnl(Jpeg_Decoder_Lossless_Bytes b, uint8_t sof, int height) {
   const std::size_t at = Find_Marker(b, sof);
   b[at + 5] = 0, b[at + 6] = 0;
   const std::size_t eoi = b.size() - 2;

@@ -54,7 +54,7 @@ struct Jpeg_Dispatch_Record {
 };
 
 // Offset table then the fragments' data, as the pixel reader gathers them.
-Bytes Jpeg_Dispatch_Gathered(const testkit::Pixel_Sample& s) {
+Jpeg_Dispatch_Bytes Jpeg_Dispatch_Gathered(const testkit::Pixel_Sample& s) {
   Jpeg_Dispatch_Bytes all;
   for (const Jpeg_Dispatch_Bytes& f : s.fragments) all.insert(all.end(), f.begin(), f.end());
   return all;
@@ -84,7 +84,7 @@ bool Run_Tool(std::vector<const char*> argv) {
 }
 
 // dcmtk's decode of `path` (colour converted to RGB), or empty.
-Bytes Dcmtk_Reference(const std::string& path, const testkit::Temp_Dir& dir) {
+Jpeg_Dispatch_Bytes Dcmtk_Reference(const std::string& path, const testkit::Temp_Dir& dir) {
   const std::string out = dir.dir() + "reference.dcm";
   if (!Run_Tool({"dcmdjpeg", "-q", path.c_str(), out.c_str()})) return {};
   return testkit::Read_Pixel_Sample(out).native;
@@ -260,7 +260,7 @@ TEST(Jpeg_Dispatch, Jpeg2000_Samples_Decode) {
     // These frames are large enough for the decoder's own threads; the
     // frame decoded on one thread, as beside a series read ahead, is the
     // same.
-    Record alone(s.columns, s.rows, c.bits, c.stored, c.samples, 1, 26, c.photometric, c.pixrep);
+    Jpeg_Dispatch_Record alone(s.columns, s.rows, c.bits, c.stored, c.samples, 1, 26, c.photometric, c.pixrep);
     const Kest_Codec_Single_Thread single;
     EXPECT_EQ(Jpeg_Dispatch_Decode(alone, Jpeg_Dispatch_Gathered(s)), got);
   }
@@ -388,7 +388,7 @@ struct Three_Frames {
 TEST(Jpeg_Dispatch, Frames_From_Table_List_And_Bare_Streams) {
   const Three_Frames f;
   // Offset table: offsets count the 8-byte item headers that are no longer there.
-  Bytes table_form(12, 0), bare;
+  Jpeg_Dispatch_Bytes table_form(12, 0), bare;
   std::vector<int32_t> offsets, sizes;
   uint32_t offset = 0;
   for (int i = 0; i < 3; ++i) {
@@ -410,7 +410,7 @@ TEST(Jpeg_Dispatch, Frames_From_Table_List_And_Bare_Streams) {
   }
   {
     // Without a table or list every frame is its own stream, not frame 0 again.
-    Record r(24, 16, 8, 8, 1, 3, 2, "MONOCHROME2");
+    Jpeg_Dispatch_Record r(24, 16, 8, 8, 1, 3, 2, "MONOCHROME2");
     EXPECT_EQ(Jpeg_Dispatch_Decode(r, bare), f.all());
     EXPECT_STREQ(r.image.g2.pix_photometric, "MONOCHROME2");  // grey stays grey
   }

@@ -34,7 +34,7 @@ Jpeg_Malformed_Bytes Good_Stream() {
 }
 
 // The same picture with a restart interval of one row.
-Bytes Restart_Stream() {
+Jpeg_Malformed_Bytes Restart_Stream() {
   const int w = 24, h = 16;
   std::vector<uint16_t> samples(static_cast<std::size_t>(w) * h);
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint16_t>((i * 53) & 0xFFF);

@@ -22,7 +22,7 @@ struct Record_Deleter {
 using Landing_Totals_Record = std::unique_ptr<Kest_Image, Record_Deleter>;
 
 // 4 x 4 little-endian grey words, as a plain CT slice is.
-Record Plain_Words() {
+Landing_Totals_Record Plain_Words() {
   Landing_Totals_Record r(Kest_Image_Header_New(nullptr));
   r->res_x = r->res_y = 4;
   r->res_z = r->res_t = 1;

@@ -91,7 +91,7 @@ TEST_F(Photometric, PaletteLookupAndRefusals) {
   EXPECT_EQ(rec.Argb(3)[2], 0x30);
 
   // A depth a table cannot be indexed with is refused, not made black.
-  Record odd;
+  Pixel_Photometric_Record odd;
   const uint8_t packed[] = {0xFF};
   odd.Set("PALETTE COLOR", 2, 1, 1, 1, 4, packed, 1);
   odd.r->g2.palette_seg_red = static_cast<uint16_t*>(std::calloc(4, 2));

@@ -33,7 +33,7 @@ using Tiff_Deff_Record = std::unique_ptr<Kest_Image, Record_Free>;
 
 // A record as the header read leaves it before the DEFF step: a file
 // `folder` + `name`, or a stream when `folder` is empty.
-Record Tiff_Deff_New_Record(const std::string& folder = "", const char* name = "IMAGE001") {
+Tiff_Deff_Record Tiff_Deff_New_Record(const std::string& folder = "", const char* name = "IMAGE001") {
   Tiff_Deff_Record r(Kest_Image_Header_New(nullptr));
   if (folder.empty()) {
     r->source = Image_Source_Stream;

@@ -242,7 +242,7 @@ TEST_F(CanvasText, TextBitmapHoldsTheSameInkAsTheCanvasInMaskPixels) {
   ASSERT_NE(bits, nullptr);
   // The same text on a canvas of the bitmap's size: device (3, −2) is the
   // cell's top-left, logical y = height − 1 − (−2).
-  Canvas_Ptr c(Canvas_Create(bw, bh));
+  Text_Canvas_Ptr c(Canvas_Create(bw, bh));
   {
     Canvas_Bracket b(c.get());
     EXPECT_EQ(Canvas_Text_Out(c.get(), bold_.get(), 3, bh - 1 + 2, "Tag", -1, Ink), 1);
