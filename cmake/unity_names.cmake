@@ -182,12 +182,13 @@ if(names)
 endif()
 foreach(name IN LISTS names)
   set(where ${defined_${name}})
-  # Aliases count as definitions when they differ, or beside a definition.
+  # Aliases count as definitions when they differ, or beside a definition or
+  # a using declaration of the name.
   set(alias_texts ${aliases_${name}})
   if(alias_texts)
     list(REMOVE_DUPLICATES alias_texts)
     list(LENGTH alias_texts alias_count)
-    if(alias_count GREATER 1 OR where)
+    if(alias_count GREATER 1 OR where OR used_${name})
       foreach(a IN LISTS alias_texts)
         list(APPEND where ${alias_${a}_${name}})
       endforeach()

@@ -32,9 +32,9 @@ using vendor_fixtures::Tiff_Field;
 using vendor_fixtures::Tiff_Grey_Fields;
 using vendor_fixtures::Tiff_One;
 
-using Bytes = std::vector<uint8_t>;
+using Tiff_Frames_Bytes = std::vector<uint8_t>;
 
-std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string Str(const Tiff_Frames_Bytes& b) { return std::string(b.begin(), b.end()); }
 
 // A record over a handle opened on `file`, one directory of `width` ×
 // `rows` 8-bit samples whose one strip holds `pixels`.
@@ -171,7 +171,7 @@ TEST(Tiff_Strip_Tables, DsrFieldsBackToBackInTheFirstStrip) {
 
 TEST(Tiff_Fields, LayoutsRebuildTheFrame) {
   // Four lines of two bytes: A, B, C, D.
-  const Bytes abcd = {'A', 'a', 'B', 'b', 'C', 'c', 'D', 'd'};
+  const Tiff_Frames_Bytes abcd = {'A', 'a', 'B', 'b', 'C', 'c', 'D', 'd'};
   struct Case {
     uint8_t layout;
     std::string want;
@@ -186,7 +186,7 @@ TEST(Tiff_Fields, LayoutsRebuildTheFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.layout));
-    Bytes frame = abcd;
+    Tiff_Frames_Bytes frame = abcd;
     TIFF_Rebuild_Fields(c.layout, 2, 4, &frame);
     EXPECT_EQ(Str(frame), c.want);
   }
@@ -194,10 +194,10 @@ TEST(Tiff_Fields, LayoutsRebuildTheFrame) {
 
 TEST(Tiff_Fields, MissingLinesFromTheirNeighbours) {
   // Five lines of two pixels; the second pixel of line 2 is bright.
-  const Bytes lines = {10, 10, 99, 99, 30, 250, 99, 99, 50, 50};
+  const Tiff_Frames_Bytes lines = {10, 10, 99, 99, 30, 250, 99, 99, 50, 50};
   struct Case {
     uint8_t layout;
-    Bytes want;
+    Tiff_Frames_Bytes want;
   };
   const Case cases[] = {
       // Odd lines 1 and 3; the pixels beside 250 keep their copy.
@@ -208,7 +208,7 @@ TEST(Tiff_Fields, MissingLinesFromTheirNeighbours) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.layout));
-    Bytes grey = lines;
+    Tiff_Frames_Bytes grey = lines;
     TIFF_Estimate_Missing_Lines(c.layout, grey.data(), 2, 5);
     EXPECT_EQ(grey, c.want);
   }
@@ -225,7 +225,7 @@ TEST(Tiff_Fields, DsrLayoutFromTheFieldOffsets) {
 // The frame loop.
 
 // A literal PackBits run of the bytes.
-std::string Packed(const Bytes& b) { return std::string(1, static_cast<char>(b.size() - 1)) + Str(b); }
+std::string Packed(const Tiff_Frames_Bytes& b) { return std::string(1, static_cast<char>(b.size() - 1)) + Str(b); }
 
 // Two interlaced DEFF frames of 2 × 2 field rows in PackBits strips (frame
 // 0 by literal runs, frame 1's even field as one repeated byte), read as a
@@ -252,10 +252,10 @@ TEST(Tiff_Clip_Frames, DeffFramesThroughTheCodec) {
   struct Case {
     const char* why;
     std::vector<uint32_t> table;
-    Bytes second;           // frame 1
+    Tiff_Frames_Bytes second;           // frame 1
     const char* message;    // the error, if any
   };
-  const Bytes zero(8, 0);
+  const Tiff_Frames_Bytes zero(8, 0);
   const char* second_fails = "Unable to read frame[1] (out of 2) !";
   const Case cases[] = {
       {"every strip readable", {8, 5, 13, 5, 18, 2, 20, 5}, {9, 9, 13, 14, 9, 9, 15, 16}, nullptr},
@@ -309,7 +309,7 @@ TEST(Tiff_Clip_Frames, NothingReadIsAFailure) {
 // a lone even field doubled with its odd lines re-estimated, a lone odd
 // field doubled with its even lines re-estimated.
 TEST(Tiff_Clip_Frames, DsrGreyFramesFromTheirFields) {
-  const Bytes pixels = {10, 11, 12, 20, 21, 22,  15, 16, 17, 25, 26, 27,  40, 250, 60, 80, 90, 100,
+  const Tiff_Frames_Bytes pixels = {10, 11, 12, 20, 21, 22,  15, 16, 17, 25, 26, 27,  40, 250, 60, 80, 90, 100,
                         30, 30, 30, 50, 50, 51};
   Clip clip(3, 2, Str(pixels));
   ASSERT_NE(clip.s, nullptr);
@@ -336,7 +336,7 @@ TEST(Tiff_Clip_Frames, DsrGreyFramesFromTheirFields) {
 // and the grey frames before it keep their values.
 struct Flow_Clip {
   // Two frames of 2 × 1 field rows: even field, odd field.
-  Bytes pixels = {1, 2, 0, 0,  3, 4, 0, 0,  5, 6, 0, 30,  7, 8, 0, 0};
+  Tiff_Frames_Bytes pixels = {1, 2, 0, 0,  3, 4, 0, 0,  5, 6, 0, 30,  7, 8, 0, 0};
   Clip clip{2, 1, Str(pixels)};
   explicit Flow_Clip(int frames) {
     DSR_Record& d = clip.Dsr();
@@ -360,7 +360,7 @@ TEST(Tiff_Clip_Frames, DsrColourClipsKeepOneIndexWidth) {
     const char* why;
     int frames;
     int type, bits;
-    Bytes want;  // the bytes of `data`
+    Tiff_Frames_Bytes want;  // the bytes of `data`
   };
   const Case cases[] = {
       {"no colour pixel: 8-bit indices", 1, 178, 8, {1, 2, 3, 4}},

@@ -24,7 +24,7 @@ using testkit::Order;
 using tiff_writer::Directory;
 using tiff_writer::Long;
 using tiff_writer::Short;
-using Bytes = std::vector<uint8_t>;
+using Tiff_Uncompressed_Bytes = std::vector<uint8_t>;
 using Records = std::vector<Kest_Image*>;
 
 constexpr auto Format = Image_Format_Id::Tiff_Uncompressed;
@@ -34,15 +34,15 @@ constexpr auto Format = Image_Format_Id::Tiff_Uncompressed;
 struct Tiff_Uncompressed_Case {
   const char* why;
   std::string file;
-  std::vector<Bytes> pixels;  // per record; an empty one: the pixel read fails
+  std::vector<Tiff_Uncompressed_Bytes> pixels;  // per record; an empty one: the pixel read fails
   std::string says = {};
   std::function<void(Kest_Image** list)> check = {};
 };
 
-Bytes Pixels_Of(const Kest_Image* r, std::size_t n) {
+Tiff_Uncompressed_Bytes Pixels_Of(const Kest_Image* r, std::size_t n) {
   if (r->data == nullptr) return {};
   const auto* p = static_cast<const uint8_t*>(r->data);
-  return Bytes(p, p + n);
+  return Tiff_Uncompressed_Bytes(p, p + n);
 }
 
 void Expect_Reads(const Tiff_Uncompressed_Case& c, bool from_memory) {
@@ -51,7 +51,7 @@ void Expect_Reads(const Tiff_Uncompressed_Case& c, bool from_memory) {
   const std::string path = dir.write("picture.tif", c.file);
   testkit::Fenced_Bytes fenced(c.file);
   testkit::Capture_Sink sink;
-  std::vector<Bytes> got;
+  std::vector<Tiff_Uncompressed_Bytes> got;
   const reader_road::Road_Answer a = reader_road::Read(
       from_memory ? static_cast<int>(c.file.size()) : 0, from_memory ? fenced.data() : path.c_str(),
       [&](Kest_Image** list) {
