@@ -21,7 +21,7 @@ namespace {
 
 using gputest::Gpu_World;
 
-constexpr int N = 16;
+constexpr int Brush_Surface_N = 16;
 
 class Brush_Surface : public ::testing::Test, protected pipetest::Work_World, protected pipetest::Surface_Vars {
  protected:
@@ -31,13 +31,13 @@ class Brush_Surface : public ::testing::Test, protected pipetest::Work_World, pr
     w.vars.Add("$CUDA_EDIT_PRESSURE", &pressure);
     w.vars.Add("$CUDA_EDIT_SPEED", &speed);
     // A sphere of radius 5 round (5, 8, 8): it touches the side x = 0.
-    std::vector<std::uint8_t> tags(std::size_t(N) * N * N, 0);
-    for (int z = 0; z < N; ++z)
-      for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x)
+    std::vector<std::uint8_t> tags(std::size_t(Brush_Surface_N) * Brush_Surface_N * Brush_Surface_N, 0);
+    for (int z = 0; z < Brush_Surface_N; ++z)
+      for (int y = 0; y < Brush_Surface_N; ++y)
+        for (int x = 0; x < Brush_Surface_N; ++x)
           if ((x - 5) * (x - 5) + (y - 8) * (y - 8) + (z - 8) * (z - 8) <= 25)
-            tags[(std::size_t(z) * N + y) * N + x] = 0x01;
-    w.Car_Volume(N, N, N, std::vector<float>(tags.size(), 100.0f), tags);
+            tags[(std::size_t(z) * Brush_Surface_N + y) * Brush_Surface_N + x] = 0x01;
+    w.Car_Volume(Brush_Surface_N, Brush_Surface_N, Brush_Surface_N, std::vector<float>(tags.size(), 100.0f), tags);
     w.Use_Group();
     flt_gli = nullptr;
     threshold = 50.0f;
@@ -85,7 +85,7 @@ TEST_F(Brush_Surface, StrokeNearTheSideEqualsAWholeRebuild) {
   } const cases[] = {
       {"labels taken away at the side", EDIT_MODE_REMOVE, 1, 8, 8},
       {"labels added in a corner", EDIT_MODE_FILL, 1, 1, 1},
-      {"labels added at the far side", EDIT_MODE_FILL, N, 9, 7},
+      {"labels added at the far side", EDIT_MODE_FILL, Brush_Surface_N, 9, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -17,37 +17,37 @@
 
 namespace {
 
-std::mutex log_mutex;
-std::vector<std::string> calls;
+std::mutex pipeline_words_log_mutex;
+std::vector<std::string> pipeline_words_calls;
 Dispatch_Word seen_word;
 std::vector<std::pair<Change_Channel, std::uint64_t>> posted;
 
-void Note(const std::string& s) {
-  const std::lock_guard<std::mutex> hold(log_mutex);
-  calls.push_back(s);
+void Pipeline_Words_Note(const std::string& s) {
+  const std::lock_guard<std::mutex> hold(pipeline_words_log_mutex);
+  pipeline_words_calls.push_back(s);
 }
 
 template <int I>
-float Main(Dispatch_Word* word) {
-  Note(Cuda_Stage_Get(static_cast<Cuda_Stage>(I)).name);
+float Pipeline_Words_Main(Dispatch_Word* word) {
+  Pipeline_Words_Note(Cuda_Stage_Get(static_cast<Cuda_Stage>(I)).name);
   seen_word = *word;
   return 0.0f;
 }
 template <int I>
-int Free() {
-  Note(std::string("free ") + Cuda_Stage_Get(static_cast<Cuda_Stage>(I)).name);
+int Pipeline_Words_Free() {
+  Pipeline_Words_Note(std::string("free ") + Cuda_Stage_Get(static_cast<Cuda_Stage>(I)).name);
   return 1;
 }
-float Mask(int i) {
-  Note("mask " + std::to_string(i));
+float Pipeline_Words_Mask(int i) {
+  Pipeline_Words_Note("mask " + std::to_string(i));
   return 0.0f;
 }
 
 template <int... I>
-void Install(std::integer_sequence<int, I...>, std::vector<Cuda_Stage_Entry>* saved) {
+void Pipeline_Words_Install(std::integer_sequence<int, I...>, std::vector<Cuda_Stage_Entry>* saved) {
   ((saved->push_back(Cuda_Stage_Set(static_cast<Cuda_Stage>(I),
-                                    {Cuda_Stage_Get(static_cast<Cuda_Stage>(I)).name, Main<I>,
-                                     I == static_cast<int>(Cuda_Stage::Mask) ? Mask : nullptr, Free<I>}))),
+                                    {Cuda_Stage_Get(static_cast<Cuda_Stage>(I)).name, Pipeline_Words_Main<I>,
+                                     I == static_cast<int>(Cuda_Stage::Mask) ? Pipeline_Words_Mask : nullptr, Pipeline_Words_Free<I>}))),
    ...);
 }
 
@@ -75,14 +75,14 @@ class Pipeline_Words : public ::testing::Test {
     w.vars.Add("$CUDA_FLT_GLI", &flt);
     w.vars.Add("$CUDA_DISPLAY", &display);
     w.vars.Add("$CUDA_REFRESH_CAR", &refresh);
-    Install(std::make_integer_sequence<int, static_cast<int>(Cuda_Stage::Count)>{}, &saved);
+    Pipeline_Words_Install(std::make_integer_sequence<int, static_cast<int>(Cuda_Stage::Count)>{}, &saved);
     w.Use_Group();
     w.Car_Volume(2, 2, 2, gputest::Ramp(8), gputest::Bytes(8));
     w.Wrk_Volume(2, 2, 2, gputest::Ramp(8), gputest::Bytes(8));
     flt = w.car_gli;
     Change_Sink sink;
     sink.post = [](Change_Channel channel, std::uint64_t mask) {
-      const std::lock_guard<std::mutex> hold(log_mutex);
+      const std::lock_guard<std::mutex> hold(pipeline_words_log_mutex);
       posted.emplace_back(channel, mask);
       return 1;
     };
@@ -94,13 +94,13 @@ class Pipeline_Words : public ::testing::Test {
       (void)Cuda_Stage_Set(static_cast<Cuda_Stage>(i), saved[i]);
   }
   void Clear() {
-    const std::lock_guard<std::mutex> hold(log_mutex);
-    calls.clear();
+    const std::lock_guard<std::mutex> hold(pipeline_words_log_mutex);
+    pipeline_words_calls.clear();
     posted.clear();
     seen_word = Dispatch_Word();
   }
   bool Posted(Change_Channel channel, std::uint64_t bits) {
-    const std::lock_guard<std::mutex> hold(log_mutex);
+    const std::lock_guard<std::mutex> hold(pipeline_words_log_mutex);
     for (const auto& p : posted)
       if (p.first == channel && (p.second & bits) == bits) return true;
     return false;
@@ -125,7 +125,7 @@ TEST_F(Pipeline_Words, EveryStageRowRunsItsStageAlone) {
     Clear();
     w.flag = Flag_For(row.stage);
     EXPECT_EQ(Fct_Cuda_Dispatch(row.bit), 1);
-    EXPECT_EQ(calls, std::vector<std::string>{Cuda_Stage_Get(row.stage).name});
+    EXPECT_EQ(pipeline_words_calls, std::vector<std::string>{Cuda_Stage_Get(row.stage).name});
     EXPECT_EQ(seen_word, row.bit);
   }
 }
@@ -136,11 +136,11 @@ TEST_F(Pipeline_Words, RowsWithoutAStageDoWhatTheySay) {
     Clear();
     (void)Fct_Cuda_Dispatch(row.bit | CUDA_UPDATE_CLIP_TAG);
     if (row.bit == CUDA_UPDATE_FREE) {
-      EXPECT_EQ(calls, std::vector<std::string>{"free Cuda_Update_ROI"});
+      EXPECT_EQ(pipeline_words_calls, std::vector<std::string>{"free Cuda_Update_ROI"});
       continue;
     }
     // The stage of the bit sent with it runs, and sees the row's bit.
-    EXPECT_EQ(calls, std::vector<std::string>{"Cuda_Update_ROI"});
+    EXPECT_EQ(pipeline_words_calls, std::vector<std::string>{"Cuda_Update_ROI"});
     EXPECT_EQ(seen_word, row.bit | CUDA_UPDATE_CLIP_TAG);
     if (row.bit == CUDA_UPDATE_NOTIFY) EXPECT_TRUE(Posted(Change_Channel::Update, UPDATE_PIPELINE_DONE));
     if (row.bit == CUDA_UPDATE_REDRAW) EXPECT_TRUE(Posted(Change_Channel::Redraw, DRAW_3D_SETUP.bits));
