@@ -13,6 +13,7 @@
 #include "tests/host/host_tree.h"
 
 namespace State_Script_host_test {
+using namespace host_test;  // the folder's fixture
 namespace {
 
 std::string Read_All(const std::string& path) {

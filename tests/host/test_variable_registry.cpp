@@ -4,6 +4,7 @@
 #include "tests/host/host_tree.h"
 
 namespace Variable_Registry_host_test {
+using namespace host_test;  // the folder's fixture
 namespace {
 
 using Registry_Test = Host_Test;

@@ -4,6 +4,7 @@
 #include "tests/plugins/system_filesel/filesel_world.h"
 
 namespace Select_filesel_test {
+using namespace filesel_test;  // the folder's fixture
 namespace {
 
 class Select_Module : public World {

@@ -9,6 +9,7 @@
 #include "tests/plugins/system_label/label_world.h"
 
 namespace Label_Table_label_test {
+using namespace label_test;  // the folder's fixture
 namespace {
 
 class Label_Table : public World {

@@ -7,6 +7,7 @@
 #include "tests/plugins/system_label/label_world.h"
 
 namespace Marker_Table_label_test {
+using namespace label_test;  // the folder's fixture
 namespace {
 
 class Marker_Table : public World {
