@@ -16,7 +16,7 @@
 #include "vr/lib/widgets/vr_tools.h"
 #include "vr/lib/widgets/vr_valuators.h"
 
-namespace {
+namespace vr_geometry_tests {
 
 using namespace vr_geometry;
 
@@ -427,4 +427,4 @@ TEST(Vr_Tabs_Grow, CountsItemsAndEndsWithNull) {
   ASSERT_EQ(strip.Grow(2, 0), 1);
 }
 
-}  // namespace
+}  // namespace vr_geometry_tests

@@ -19,14 +19,6 @@ namespace {
 using vrtest::Gl_Panel;
 using vrtest::Widget_Test;
 
-void Place(VR_Tools& t, int x, int y, int w, int h, int bevel) {
-  t.X = static_cast<std::int16_t>(x);
-  t.Y = static_cast<std::int16_t>(y);
-  t.W = static_cast<std::int16_t>(w);
-  t.H = static_cast<std::int16_t>(h);
-  t.Bevel = static_cast<std::int16_t>(bevel);
-}
-
 int Channel(std::uint32_t rgb, int shift) { return static_cast<int>((rgb >> shift) & 0xFF); }
 
 // Whether the pixel (0x00RRGGBB) is the colour (0x00BBGGRR) within `slack`
@@ -68,11 +60,11 @@ class Panel_Render : public Widget_Test {
 
 TEST_F(Panel_Render, EveryWidgetShowsItsColoursWhereItStands) {
   const Win_Handle w = panel.window();
-  Place(box, 10, 200, 180, 110, 4);
+  vrtest::Place(box, 10, 200, 180, 110, 4);
   box.Set_Color(0, 0, 200);
   ASSERT_EQ(box.Set_Name("Group"), 1);
   box.Init(w);
-  Place(label, 200, 280, 200, 30, 0);
+  vrtest::Place(label, 200, 280, 200, 30, 0);
   label.Name = "Headset";
   label.Init(w);
   const struct {
@@ -81,24 +73,24 @@ TEST_F(Panel_Render, EveryWidgetShowsItsColoursWhereItStands) {
     const char* name;
   } buttons[] = {{up, 200, "Up"}, {pressed, 265, "On"}, {hovered, 330, "Hit"}};
   for (const auto& b : buttons) {
-    Place(b.b, b.x, 230, 60, 30, 3);
+    vrtest::Place(b.b, b.x, 230, 60, 30, 3);
     b.b.Set_Color(0, 160, 0);
     ASSERT_EQ(b.b.Set_Name("%s", b.name), 1);
     b.b.Init(w);
   }
   pressed.Value = 1;
-  Place(tabs, 10, 150, 400, 36, 2);
+  vrtest::Place(tabs, 10, 150, 400, 36, 2);
   ASSERT_EQ(tabs.Grow(3, 0), 1);
   const char* names[] = {"Fill", "Mask", "Clean"};
   for (int i = 0; i < 3; ++i) ASSERT_EQ(tabs.Items[i]->Set_Name("%s", names[i]), 1);
   tabs.Init(w);
-  Place(slider, 10, 110, 250, 30, 3);
+  vrtest::Place(slider, 10, 110, 250, 30, 3);
   slider.Max = 10.0f;
   slider.Value = 2.5f;
   slider.Format = "%.1f";
   ASSERT_EQ(slider.Set_Name("Radius"), 1);
   slider.Init(w);
-  Place(picker, 10, 10, 300, 85, 3);
+  vrtest::Place(picker, 10, 10, 300, 85, 3);
   picker.Value = Vr_Rgb(200, 40, 40);
   ASSERT_EQ(picker.Set_Name("Colour"), 1);
   picker.Init(w);

@@ -47,14 +47,6 @@ std::vector<std::uint8_t> Bound_Alpha(int w, int h) {
   return texels;
 }
 
-void Place(VR_Tools& t, int x, int y, int w, int h, int bevel) {
-  t.X = static_cast<std::int16_t>(x);
-  t.Y = static_cast<std::int16_t>(y);
-  t.W = static_cast<std::int16_t>(w);
-  t.H = static_cast<std::int16_t>(h);
-  t.Bevel = static_cast<std::int16_t>(bevel);
-}
-
 TEST_F(Widget_Test, NameTexturesHoldTheTextInTheirTopLeftCorner) {
   struct Case {
     std::string name;
@@ -69,7 +61,7 @@ TEST_F(Widget_Test, NameTexturesHoldTheTextInTheirTopLeftCorner) {
   };
   for (const Case& c : cases) {
     VR_Boxs box;
-    Place(box, 10, 20, 300, 100, 3);
+    vrtest::Place(box, 10, 20, 300, 100, 3);
     if (c.size != 0) {
       box.Font_Face = "Arial";
       box.Font_Size = c.size;
@@ -113,7 +105,7 @@ TEST_F(Widget_Test, TheWorkedTitleInLiberationSansBold) {
   // 16-pixel cell: a 64 x 32 texture, coordinates 0.625 and 0.5, and on a
   // box at (10, 20), 200 x 100, bevel 5, the quad from (19, 99) to (59, 115).
   VR_Boxs box;
-  Place(box, 10, 20, 200, 100, 5);
+  vrtest::Place(box, 10, 20, 200, 100, 5);
   box.Font_Face = "Arial";
   box.Font_Weight = "bold";
   box.Font_Size = 11;
@@ -138,7 +130,7 @@ TEST_F(Widget_Test, TheWorkedTitleInLiberationSansBold) {
 
 TEST_F(Widget_Test, AnEmptyNameUploadsNothing) {
   VR_Boxs box;
-  Place(box, 10, 20, 200, 100, 5);
+  vrtest::Place(box, 10, 20, 200, 100, 5);
   box.Name = "";
   box.Init(panel.window());
   EXPECT_EQ(box.Quad_Count, 13);
@@ -152,7 +144,7 @@ TEST_F(Widget_Test, AnEmptyNameUploadsNothing) {
 
 TEST_F(Widget_Test, BoxesBuildTheirBodyAndColourTheFaceOnHover) {
   VR_Boxs box;
-  Place(box, 10, 20, 200, 100, 5);
+  vrtest::Place(box, 10, 20, 200, 100, 5);
   box.Set_Color(0, 0, 200);
   ASSERT_EQ(box.Set_Name("Fill"), 1);
   box.Init(panel.window());
@@ -198,7 +190,7 @@ TEST_F(Widget_Test, FramesAndLabelsTakeTheirOwnDefaultColours) {
   };
   for (const auto& c : cases) {
     VR_Frames frame;
-    Place(frame, 0, 0, 100, 50, 0);
+    vrtest::Place(frame, 0, 0, 100, 50, 0);
     frame.Thickness = 4;
     frame.Color = c.given;
     frame.Init(panel.window());
@@ -206,7 +198,7 @@ TEST_F(Widget_Test, FramesAndLabelsTakeTheirOwnDefaultColours) {
     EXPECT_EQ(Quad_Color(frame, 5), Opaque(c.frame)) << c.why;
     EXPECT_EQ(Quad_Z(frame.Vertices, 4), -4) << c.why;
     VR_Labels label;
-    Place(label, 0, 0, 100, 30, 0);
+    vrtest::Place(label, 0, 0, 100, 30, 0);
     label.Name = "Radius";
     label.Color = c.given;
     label.Init(panel.window());
@@ -217,7 +209,7 @@ TEST_F(Widget_Test, FramesAndLabelsTakeTheirOwnDefaultColours) {
 
 TEST_F(Widget_Test, ButtonsRebuildOnceWhenPressedAndHoverTheirKey) {
   VR_Buttons b;
-  Place(b, 10, 20, 100, 30, 3);
+  vrtest::Place(b, 10, 20, 100, 30, 3);
   b.Style = TOOL_LIGHT;
   b.Set_Color(0, 0, 200);
   ASSERT_EQ(b.Set_Name("Undo"), 1);
@@ -257,7 +249,7 @@ TEST_F(Widget_Test, ButtonsRebuildOnceWhenPressedAndHoverTheirKey) {
 
 TEST_F(Widget_Test, TabStripsLayOutTheirItemsAndReportTheOneUnderTheRay) {
   VR_Tabs strip;
-  Place(strip, 5, 10, 400, 40, 2);
+  vrtest::Place(strip, 5, 10, 400, 40, 2);
   ASSERT_EQ(strip.Grow(3, 0), 1);
   const char* names[] = {"VR", "Keys", "Light"};
   for (int i = 0; i < 3; ++i) ASSERT_EQ(strip.Items[i]->Set_Name("%s", names[i]), 1);
@@ -293,7 +285,7 @@ class Slider_Test : public Widget_Test {
  protected:
   void SetUp() override {
     Widget_Test::SetUp();
-    Place(s, 10, 20, 200, 30, 3);
+    vrtest::Place(s, 10, 20, 200, 30, 3);
     s.Min = 0.0f;
     s.Max = 10.0f;
     s.Value = 5.0f;
@@ -400,7 +392,7 @@ TEST_F(Slider_Test, CursorsAndValueTexts) {
 
   // Without a name there is no label quad, and so no value text.
   VR_Valuators bare;
-  Place(bare, 10, 100, 200, 30, 3);
+  vrtest::Place(bare, 10, 100, 200, 30, 3);
   bare.Max = 1.0f;
   bare.Format = "%.2f";
   bare.Init(panel.window());
@@ -413,7 +405,7 @@ class Picker_Test : public Widget_Test {
  protected:
   void SetUp() override {
     Widget_Test::SetUp();
-    Place(p, 10, 20, 300, 90, 3);
+    vrtest::Place(p, 10, 20, 300, 90, 3);
     ASSERT_EQ(p.Set_Name("Colour"), 1);
   }
   // Picks slider i at the track position nearest `at` and reads.
@@ -493,7 +485,7 @@ TEST_F(Picker_Test, ClickingTheSwatchSwitchesTheModelAndBack) {
 
 TEST_F(Widget_Test, HuePickersReadHuesAtTheKeptLightness) {
   VR_Hues h;
-  Place(h, 10, 20, 300, 40, 2);
+  vrtest::Place(h, 10, 20, 300, 40, 2);
   h.Value = Vr_Rgb(0, 0, 255);
   h.Init(panel.window());
   EXPECT_EQ(h.Sliders[0].W, 215);
@@ -510,7 +502,7 @@ TEST_F(Widget_Test, HuePickersReadHuesAtTheKeptLightness) {
 
 TEST_F(Widget_Test, ProgressStripesComeBackToTheirPhase) {
   VR_Progress bar;
-  Place(bar, 10, 20, 200, 20, 2);
+  vrtest::Place(bar, 10, 20, 200, 20, 2);
   bar.Init(panel.window());
   EXPECT_EQ(Quad_Color(bar, 12), Opaque(0u)) << "a black face";
   ASSERT_NE(bar.Text_Coords, nullptr);
@@ -523,7 +515,7 @@ TEST_F(Widget_Test, ProgressStripesComeBackToTheirPhase) {
 
 TEST_F(Widget_Test, MisuseIsReportedOncePerWidget) {
   VR_Boxs box;
-  Place(box, 10, 20, 100, 30, 2);
+  vrtest::Place(box, 10, 20, 100, 30, 2);
   box.Draw();
   EXPECT_TRUE(Traced("Tools: WARNING ! "));
   EXPECT_TRUE(Traced("   you must call *_Init() first"));
@@ -544,7 +536,7 @@ TEST_F(Widget_Test, MisuseIsReportedOncePerWidget) {
 
   // Without a window nothing is built, and drawing draws nothing.
   VR_Valuators lost;
-  Place(lost, 10, 20, 100, 30, 2);
+  vrtest::Place(lost, 10, 20, 100, 30, 2);
   ASSERT_EQ(lost.Set_Name("Lost"), 1);
   lost.Init(nullptr);
   EXPECT_TRUE(Traced("Tools: WARNING! (VR_Valuators:Lost)"));
@@ -554,7 +546,7 @@ TEST_F(Widget_Test, MisuseIsReportedOncePerWidget) {
   EXPECT_EQ(lost.Buffer_Vertices, 0u);
   // Nor with a size below 1, window or not.
   VR_Boxs empty;
-  Place(empty, 10, 20, 0, 30, 2);
+  vrtest::Place(empty, 10, 20, 0, 30, 2);
   empty.Init(panel.window());
   EXPECT_EQ(empty.Quad_Count, 0);
   EXPECT_EQ(empty.State, 0x01);

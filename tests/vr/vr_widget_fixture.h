@@ -4,13 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "support/utilcore/trace_scope.h"
 #include "tests/testkit/capture_sink.h"
 #include "tests/vr/vr_gl_panel.h"
+#include "vr/lib/widgets/vr_tools.h"
 
 namespace vrtest {
+
+// Puts a widget at panel position (x, y), w by h, with its bevel.
+inline void Place(VR_Tools& t, int x, int y, int w, int h, int bevel) {
+  t.X = static_cast<std::int16_t>(x);
+  t.Y = static_cast<std::int16_t>(y);
+  t.W = static_cast<std::int16_t>(w);
+  t.H = static_cast<std::int16_t>(h);
+  t.Bevel = static_cast<std::int16_t>(bevel);
+}
+
 
 class Widget_Test : public ::testing::Test {
  protected:

@@ -111,7 +111,7 @@ TEST(CodecJpegMarkers, ListingLinesOfFrameAndTableMarkers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    Bytes b = Lossless(8, 1);
+    Codec_Jpeg_Markers_Bytes b = Lossless(8, 1);
     for (std::size_t i = 0; i + 1 < b.size(); ++i)
       if (b[i] == 0xFF && b[i + 1] == 0xC3) {
         b[i + 1] = c.sof;
@@ -126,7 +126,7 @@ TEST(CodecJpegMarkers, ListingLinesOfFrameAndTableMarkers) {
     EXPECT_TRUE(sink.contains(stool, "-> Huffman Table marker (DHT)"));
   }
   // A minimal JPEG 2000 code-stream: SOC, SIZ of one 8 x 4 component, EOC.
-  const Bytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x29, 0x00, 0x00, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0, 0,
+  const Codec_Jpeg_Markers_Bytes j2k = {0xFF, 0x4F, 0xFF, 0x51, 0x00, 0x29, 0x00, 0x00, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0, 0,
                      0,    0,    0,    0,    0,    0,    0,    8,    0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0,
                      0x00, 0x01, 0x07, 0x01, 0x01, 0xFF, 0xD9};
   {
@@ -138,7 +138,7 @@ TEST(CodecJpegMarkers, ListingLinesOfFrameAndTableMarkers) {
     EXPECT_TRUE(sink.contains(stool, "-> JPEG-2000 Start of code-stream (SOS)"));
     EXPECT_TRUE(sink.contains(stool, "-> JPEG-2000 Image and tile size (SIZ)"));
   }
-  Bytes bad_table = Lossless(8, 1);
+  Codec_Jpeg_Markers_Bytes bad_table = Lossless(8, 1);
   for (std::size_t i = 0; i + 4 < bad_table.size(); ++i)
     if (bad_table[i] == 0xFF && bad_table[i + 1] == 0xC4) {
       bad_table[i + 4] = 0x27;  // table class 2

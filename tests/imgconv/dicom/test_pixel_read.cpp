@@ -317,7 +317,7 @@ TEST_F(Pixels, RleRunPastItsSegmentFailsTheImage) {
   frame[0] = 1, frame[4] = 64;
   frame += std::string("\xFC\x0A", 2);  // five bytes of 10 for a 3 x 1 image
   const std::string bytes =
-      Part10(Rle) + Image(3, 1, 8).str() + Encapsulated({std::string("\x00\x00\x00\x00", 4), frame});
+      Part10(Rle) + Pixel_Read_Image(3, 1, 8).str() + Pixel_Read_Encapsulated({std::string("\x00\x00\x00\x00", 4), frame});
   Kest_Image** list = NEMA_Read_Header(nullptr, Stream_List(bytes, Image_Format_Id::Dicom_File));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(Kest_Image_Image_Read(nullptr, list[0]), 0);
@@ -339,9 +339,9 @@ TEST_F(Pixels, LosslessRestartIntervalsOfPartRowsAreReadByTheFallback) {
   p.predictor = 1;
   p.restart = 50;
   const std::vector<uint8_t> stream = testkit::Ljpeg_Encode(img, w, h, p);
-  Data_Set d = Image(w, h, 16);
+  Data_Set d = Pixel_Read_Image(w, h, 16);
   const std::string bytes = Part10("1.2.840.10008.1.2.4.70") + d.str() +
-                            Encapsulated({std::string(), std::string(stream.begin(), stream.end())});
+                            Pixel_Read_Encapsulated({std::string(), std::string(stream.begin(), stream.end())});
   testkit::Temp_Dir dir;
   const std::string path = dir.dir() + "part_rows.dcm";
   std::ofstream(path, std::ios::binary) << bytes;

@@ -329,15 +329,15 @@ TEST(Ge_Signa, ListingsMatchTheirGoldenFiles) {
 // the fixture writes: the byte 0x02, the label filled out to its column,
 // 0x01 and the value text. Lead rows are filled so that the label and the
 // `lead` blanks that begin the value's format take 31 characters together.
-std::string Row(int column, std::string label, const std::string& value) {
+std::string Signa_Row(int column, std::string label, const std::string& value) {
   if (static_cast<int>(label.size()) < column) label.resize(static_cast<std::size_t>(column), ' ');
   return "\x02" + label + "\x01" + value;
 }
 std::string Lead_Row(const std::string& label, int lead, const std::string& value) {
-  return Row(31 - lead, label, value);
+  return Signa_Row(31 - lead, label, value);
 }
 std::string Blanks(std::size_t n) { return std::string(n, ' '); }
-std::string Padded(std::string s, std::size_t n) {
+std::string Signa_Padded(std::string s, std::size_t n) {
   s.resize(n, ' ');
   return s;
 }
@@ -356,37 +356,37 @@ TEST(Ge_Signa, ListingsHoldTheLinesOfTheirTables) {
   four.ct = true;
   const std::vector<std::string> five_lines = {
       // Suite.
-      Row(24, "Suite ID:", " SU01"), Row(24, "Disk ID:", " 1"), Row(24, "Product ID:", " " + Padded("SIGNA", 13)),
-      Row(24, "Advantage Version (cre):", " 05"), Row(24, "Advantage Version (cur):", "   "),
+      Signa_Row(24, "Suite ID:", " SU01"), Signa_Row(24, "Disk ID:", " 1"), Signa_Row(24, "Product ID:", " " + Signa_Padded("SIGNA", 13)),
+      Signa_Row(24, "Advantage Version (cre):", " 05"), Signa_Row(24, "Advantage Version (cur):", "   "),
       // Exam, MR.
-      Row(24, "Suite ID:", " SU01"), Row(24, "Disk ID:", " 0"), Row(24, "Exam number:", " 1234"),
-      Row(24, "Hospital:", " " + Padded("VORLAN HOSPITAL", 33)), Row(24, "Magnet Strength:", " 1.50 Tesla"),
-      Row(24, "Tube Type:", " MX100"), Row(24, "DAS Type:", " ?"), Row(24, "Patient ID:", " " + Padded("PID42", 13)),
-      Row(24, "Patient Name:", " " + Padded("DOE^JANE", 25)), Row(24, "Patient age:", " 3 Weeks"),
-      Row(24, "Patient sex:", " ?"), Row(24, "Patient weight:", " 60.50"), Row(24, "Trauma Flag:", " Off"),
-      Row(24, "Patient History:", " "), Row(24, "Requisition Number:", " " + Blanks(13)),
-      Row(24, "Exam date:", five_date), Row(24, "Referring Physician:", " " + Padded("SMITH^JOHN", 33)),
-      Row(24, "Diagnostic/Radiologist:", " " + Blanks(33)), Row(24, "Operator:", " " + Blanks(4)),
-      Row(24, "Exam Description:", " " + Padded("BRAIN", 23)), Row(24, "Exam Type:", " MR "),
-      Row(24, "Exam Format:", " Foreign"), Row(24, "Creator Suite and Host:", " " + Blanks(9)),
-      Row(24, "Last Change:", " "), Row(24, "Advantage Version (cre):", "   "),
-      Row(24, "Advantage Version (cur):", "   "), Row(24, "Patient Status:", " In Patient"),
+      Signa_Row(24, "Suite ID:", " SU01"), Signa_Row(24, "Disk ID:", " 0"), Signa_Row(24, "Exam number:", " 1234"),
+      Signa_Row(24, "Hospital:", " " + Signa_Padded("VORLAN HOSPITAL", 33)), Signa_Row(24, "Magnet Strength:", " 1.50 Tesla"),
+      Signa_Row(24, "Tube Type:", " MX100"), Signa_Row(24, "DAS Type:", " ?"), Signa_Row(24, "Patient ID:", " " + Signa_Padded("PID42", 13)),
+      Signa_Row(24, "Patient Name:", " " + Signa_Padded("DOE^JANE", 25)), Signa_Row(24, "Patient age:", " 3 Weeks"),
+      Signa_Row(24, "Patient sex:", " ?"), Signa_Row(24, "Patient weight:", " 60.50"), Signa_Row(24, "Trauma Flag:", " Off"),
+      Signa_Row(24, "Patient History:", " "), Signa_Row(24, "Requisition Number:", " " + Blanks(13)),
+      Signa_Row(24, "Exam date:", five_date), Signa_Row(24, "Referring Physician:", " " + Signa_Padded("SMITH^JOHN", 33)),
+      Signa_Row(24, "Diagnostic/Radiologist:", " " + Blanks(33)), Signa_Row(24, "Operator:", " " + Blanks(4)),
+      Signa_Row(24, "Exam Description:", " " + Signa_Padded("BRAIN", 23)), Signa_Row(24, "Exam Type:", " MR "),
+      Signa_Row(24, "Exam Format:", " Foreign"), Signa_Row(24, "Creator Suite and Host:", " " + Blanks(9)),
+      Signa_Row(24, "Last Change:", " "), Signa_Row(24, "Advantage Version (cre):", "   "),
+      Signa_Row(24, "Advantage Version (cur):", "   "), Signa_Row(24, "Patient Status:", " In Patient"),
       // Series.
-      Row(23, "Serie ID:", " SU01"), Row(23, "Serie number:", " 7"),
-      Row(23, "Serie descript:", " " + Padded("AXIAL T1", 30)), Row(23, "Serie Type:", " Prospective"),
-      Row(23, "Primary Receiver Suite:", " " + Blanks(9)), Row(23, "Archive Suite:", " " + Blanks(9)),
-      Row(23, "Scan Type:", " Axial"), Row(23, "Patient Position:", " Supine"),
-      Row(23, "Patient Entry:", " Head First"), Row(23, "Anatomical ref:", " HEA"),
-      Row(23, "Scan protocol:", " " + Padded("ROUTINE", 25)),
+      Signa_Row(23, "Serie ID:", " SU01"), Signa_Row(23, "Serie number:", " 7"),
+      Signa_Row(23, "Serie descript:", " " + Signa_Padded("AXIAL T1", 30)), Signa_Row(23, "Serie Type:", " Prospective"),
+      Signa_Row(23, "Primary Receiver Suite:", " " + Blanks(9)), Signa_Row(23, "Archive Suite:", " " + Blanks(9)),
+      Signa_Row(23, "Scan Type:", " Axial"), Signa_Row(23, "Patient Position:", " Supine"),
+      Signa_Row(23, "Patient Entry:", " Head First"), Signa_Row(23, "Anatomical ref:", " HEA"),
+      Signa_Row(23, "Scan protocol:", " " + Signa_Padded("ROUTINE", 25)),
       // Image, common part.
-      Row(23, "Image ID:", " SU01"), Row(23, "Image number:", " 5  "), Row(28, "Image date:", five_date),
+      Signa_Row(23, "Image ID:", " SU01"), Signa_Row(23, "Image number:", " 5  "), Signa_Row(28, "Image date:", five_date),
       Lead_Row("Duration of scan:", 2, "  2500000.00 (sec)"), Lead_Row("Image thickness:", 2, "  5.00 (mm)"),
       Lead_Row("Image mat size x:", 2, "  4   "), Lead_Row("Image mat size y:", 2, "  3   "),
       Lead_Row("Display FOV X:", 2, "  0.00       (mm)"), Lead_Row("Display FOV Y (if different):", 2, "  0.00       (mm)"),
       Lead_Row("Image dim x:", 2, "  0.00       (mm)"), Lead_Row("Image dim y:", 2, "  0.00       (mm)"),
       Lead_Row("Pixel size x:", 2, "  0.50000    (mm)"), Lead_Row("Pixel size y:", 2, "  0.50000    (mm)"),
-      Lead_Row("Pixel Data ID:", 2, "  " + Blanks(14)), Lead_Row("IV Contrast Agent:", 2, "  " + Padded("IOPAMIDOL", 17)),
-      Lead_Row("Oral Contrast Agent:", 2, "  " + Padded("BARIUM", 17)),
+      Lead_Row("Pixel Data ID:", 2, "  " + Blanks(14)), Lead_Row("IV Contrast Agent:", 2, "  " + Signa_Padded("IOPAMIDOL", 17)),
+      Lead_Row("Oral Contrast Agent:", 2, "  " + Signa_Padded("BARIUM", 17)),
       Lead_Row("Image Contrast Mode:", 1, " oral and intravenous"), Lead_Row("Series from wich prescribed:", 2, "  0"),
       Lead_Row("Image from which prescribed:", 2, "  0"), Lead_Row("Screen Format (8/16 bit):", 2, "  0 (bits)"),
       Lead_Row("Plane Type:", 2, "  Axial"), Lead_Row("Spacing between scans:", 2, "  1.00 (mm?)"),
@@ -398,38 +398,38 @@ TEST(Ge_Signa, ListingsHoldTheLinesOfTheirTables) {
   };
   const std::vector<std::string> four_lines = {
       // Suite: the versions are two bytes earlier than in Signa 5.
-      Row(24, "Advantage Version (cre):", "   "), Row(24, "Advantage Version (cur):", " 5 "),
+      Signa_Row(24, "Advantage Version (cre):", "   "), Signa_Row(24, "Advantage Version (cur):", " 5 "),
       // Exam, CT: the detector rows close it.
-      Row(24, "Exam number:", " 1234"), Row(24, "Hospital:", " " + Padded("VORLAN HOSPITAL", 32)),
-      Row(24, "Patient ID:", " " + Padded("PID42", 12)), Row(24, "Patient Name:", " " + Padded("DOE^JANE", 25)),
-      Row(24, "Patient age:", " 3 Weeks"), Row(24, "Patient sex:", " ?"), Row(24, "Patient weight:", " 60"),
-      Row(24, "Trauma Flag:", " Off"), Row(24, "Patient History:", " "), Row(24, "Exam date:", four_date),
-      Row(24, "Referring Physician:", " " + Padded("SMITH^JOHN", 32)),
-      Row(24, "Diagnostic/Radiologist:", " " + Blanks(32)), Row(24, "Operator:", " " + Blanks(3)),
-      Row(24, "Exam Description:", " " + Padded("BRAIN", 22)), Row(24, "Exam Type:", " CT"),
-      Row(24, "Exam Format:", " Foreign"), Row(24, "Creator Suite and Host:", " " + Blanks(7)),
-      Row(24, "Last Change:", " "), Row(24, "Memory allocated by:", " " + Blanks(13)),
-      Row(24, "Detector Type:", " ?"), Row(24, "Number of cells in det:", " 0"),
-      Row(24, "Cell number at Theta:", " 0.00"), Row(24, "Cell spacing:", " 0.00"),
-      Row(24, "Distance source-detect.:", " 0.00"), Row(24, "Distance source-iso:", " 0.00"),
+      Signa_Row(24, "Exam number:", " 1234"), Signa_Row(24, "Hospital:", " " + Signa_Padded("VORLAN HOSPITAL", 32)),
+      Signa_Row(24, "Patient ID:", " " + Signa_Padded("PID42", 12)), Signa_Row(24, "Patient Name:", " " + Signa_Padded("DOE^JANE", 25)),
+      Signa_Row(24, "Patient age:", " 3 Weeks"), Signa_Row(24, "Patient sex:", " ?"), Signa_Row(24, "Patient weight:", " 60"),
+      Signa_Row(24, "Trauma Flag:", " Off"), Signa_Row(24, "Patient History:", " "), Signa_Row(24, "Exam date:", four_date),
+      Signa_Row(24, "Referring Physician:", " " + Signa_Padded("SMITH^JOHN", 32)),
+      Signa_Row(24, "Diagnostic/Radiologist:", " " + Blanks(32)), Signa_Row(24, "Operator:", " " + Blanks(3)),
+      Signa_Row(24, "Exam Description:", " " + Signa_Padded("BRAIN", 22)), Signa_Row(24, "Exam Type:", " CT"),
+      Signa_Row(24, "Exam Format:", " Foreign"), Signa_Row(24, "Creator Suite and Host:", " " + Blanks(7)),
+      Signa_Row(24, "Last Change:", " "), Signa_Row(24, "Memory allocated by:", " " + Blanks(13)),
+      Signa_Row(24, "Detector Type:", " ?"), Signa_Row(24, "Number of cells in det:", " 0"),
+      Signa_Row(24, "Cell number at Theta:", " 0.00"), Signa_Row(24, "Cell spacing:", " 0.00"),
+      Signa_Row(24, "Distance source-detect.:", " 0.00"), Signa_Row(24, "Distance source-iso:", " 0.00"),
       // Series.
-      Row(23, "Serie ID:", " SU01"), Row(23, "Serie number:", " 7"), Row(23, "Serie date:", four_date),
-      Row(23, "Serie descript:", " " + Padded("AXIAL T1", 29)), Row(23, "Primary receiver host:", " " + Blanks(8)),
-      Row(23, "Archive host:", " " + Blanks(8)), Row(23, "Serie Type:", " "), Row(23, "Scan Type:", " Scout"),
-      Row(23, "Patient Position:", " Supine"), Row(23, "Patient Entry:", " Head First"),
-      Row(23, "Anatomical ref:", " HEA"), Row(23, "Scan protocol:", " " + Padded("ROUTINE", 25)),
+      Signa_Row(23, "Serie ID:", " SU01"), Signa_Row(23, "Serie number:", " 7"), Signa_Row(23, "Serie date:", four_date),
+      Signa_Row(23, "Serie descript:", " " + Signa_Padded("AXIAL T1", 29)), Signa_Row(23, "Primary receiver host:", " " + Blanks(8)),
+      Signa_Row(23, "Archive host:", " " + Blanks(8)), Signa_Row(23, "Serie Type:", " "), Signa_Row(23, "Scan Type:", " Scout"),
+      Signa_Row(23, "Patient Position:", " Supine"), Signa_Row(23, "Patient Entry:", " Head First"),
+      Signa_Row(23, "Anatomical ref:", " HEA"), Signa_Row(23, "Scan protocol:", " " + Signa_Padded("ROUTINE", 25)),
       // Image, CT.
-      Row(21, "Image ID:", " SU01"), Row(21, "Image number:", " 5  "), Row(21, "Image date:", four_date),
-      Lead_Row("Duration of scan:", 2, "  2.50 (sec)"), Row(21, "Image thickness:", " 5.00      "),
-      Row(21, "Image mat size x:", " 4   "), Row(21, "Image mat size y:", " 3   "),
-      Row(21, "FOV x (mm):", " 0.00      "), Row(21, "FOV y (if different):", " 0.00      "),
-      Row(21, "Image dim x:", " 0.00      "), Row(21, "Pixel size x:", " 0.50000    (0x3f000000)"),
-      Row(21, "Pixel size y:", " 0.50000    (0x3f000000)"),
-      Lead_Row("IV Contrast Agent:", 2, "  " + Padded("IOPAMIDOL", 17)),
-      Lead_Row("Oral Contrast Agent:", 2, "  " + Padded("BARIUM", 17)),
-      Lead_Row("Image Contrast Mode:", 1, " oral and intravenous"), Row(21, "Plane Type:", " Axial"),
-      Row(21, "Scan spacing (mm):", " 1.00      "), Row(21, "Image compression:", " 0   "),
-      Row(21, "Image location:", " 12.50     "), Lead_Row("Center R coord of plane image:", 1, "     0.00"),
+      Signa_Row(21, "Image ID:", " SU01"), Signa_Row(21, "Image number:", " 5  "), Signa_Row(21, "Image date:", four_date),
+      Lead_Row("Duration of scan:", 2, "  2.50 (sec)"), Signa_Row(21, "Image thickness:", " 5.00      "),
+      Signa_Row(21, "Image mat size x:", " 4   "), Signa_Row(21, "Image mat size y:", " 3   "),
+      Signa_Row(21, "FOV x (mm):", " 0.00      "), Signa_Row(21, "FOV y (if different):", " 0.00      "),
+      Signa_Row(21, "Image dim x:", " 0.00      "), Signa_Row(21, "Pixel size x:", " 0.50000    (0x3f000000)"),
+      Signa_Row(21, "Pixel size y:", " 0.50000    (0x3f000000)"),
+      Lead_Row("IV Contrast Agent:", 2, "  " + Signa_Padded("IOPAMIDOL", 17)),
+      Lead_Row("Oral Contrast Agent:", 2, "  " + Signa_Padded("BARIUM", 17)),
+      Lead_Row("Image Contrast Mode:", 1, " oral and intravenous"), Signa_Row(21, "Plane Type:", " Axial"),
+      Signa_Row(21, "Scan spacing (mm):", " 1.00      "), Signa_Row(21, "Image compression:", " 0   "),
+      Signa_Row(21, "Image location:", " 12.50     "), Lead_Row("Center R coord of plane image:", 1, "     0.00"),
       Lead_Row("Normal R coord:", 2, "  0.00"), Lead_Row("S Coord of Top LH Corner:", 2, "     10.00"),
       Lead_Row("R Coord of Top RH Corner:", 2, "      2.00"),
       Lead_Row("R Coord of Bottom RH Corner:", 2, "      2.00, 0x40000000"),
@@ -446,7 +446,7 @@ TEST(Ge_Signa, ListingsHoldTheLinesOfTheirTables) {
     testkit::Capture_Sink sink;
     {
       Thread_Trace_Levels levels(0, Level);
-      Read(vendor_fixtures::Signa_File(*signa));
+      Ge_Signa_Read(vendor_fixtures::Signa_File(*signa));
     }
     std::vector<std::string> listing;
     for (const testkit::Message& m : sink.messages())

@@ -67,7 +67,7 @@ TEST(Sirona_Reader, GzipStreamsFromMemoryAreRefused) {
     EXPECT_EQ(a.format, Image_Format_Id::Sirona_Cbct);
     EXPECT_FALSE(a.header);
     EXPECT_TRUE(a.records.empty());
-    EXPECT_TRUE(Said(sink, "A gzip stream read from memory has no Sirona companions to give its size"));
+    EXPECT_TRUE(Sirona_Reader_Said(sink, "A gzip stream read from memory has no Sirona companions to give its size"));
   }
   testkit::Temp_Dir dir;
   const std::string path = dir.write("scan_vol_0_1", Gzip_Stored(Sirona_Pixels(64)));

@@ -127,7 +127,7 @@ struct Want {
   std::string data;  // the first bytes of data
 };
 
-struct Case {
+struct Tiff_Samples_Case {
   const char* why;
   std::string file;
   F format;                  // what detection answers
@@ -135,7 +135,7 @@ struct Case {
   std::string says = {};      // a message fragment the read writes
 };
 
-std::vector<Case> Cases() {
+std::vector<Tiff_Samples_Case> Cases() {
   const Directory signed_format = {Short(339, {2})};
   const Directory float_format = {Short(339, {3})};
   const std::vector<float> floats = {-1.1425f, 0.0f, 3.5f, 1e6f};
@@ -143,7 +143,7 @@ std::vector<Case> Cases() {
   const std::vector<int16_t> shorts = {-5, 300, -32768};
   const std::vector<uint16_t> rgb16 = {0x0102, 0x8304, 0xF506, 0x1728, 0x393A, 0x4B4C};
   const std::vector<uint8_t> page_bytes[3] = {{1, 2}, {3, 4}, {5, 6}};
-  std::vector<Case> c;
+  std::vector<Tiff_Samples_Case> c;
   for (const Order o : {Order::Little, Order::Big}) {
     const bool little = o == Order::Little;
     c.push_back({little ? "16-bit grey in tiles (little-endian)" : "16-bit grey in tiles (big-endian)", Tiled(o),
@@ -238,7 +238,7 @@ std::vector<Case> Cases() {
 }
 
 TEST(Tiff_Samples, ComeOutAsStoredOrAreRefused) {
-  for (const Case& c : Cases()) {
+  for (const Tiff_Samples_Case& c : Cases()) {
     SCOPED_TRACE(c.why);
     testkit::Temp_Dir dir;
     const std::string path = dir.write("picture.tif", c.file);
