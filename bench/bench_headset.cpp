@@ -24,6 +24,7 @@
 #include <string>
 
 #include "platform/gl/gl_context.h"
+#include "platform/gl/gl_error.h"
 #include "platform/gl/gl_format.h"
 #include "platform/gl/gl_glew.h"
 #include "platform/headset/headset.h"
@@ -177,6 +178,7 @@ BENCHMARK(BM_Sim_Frame_Capture_On)->Unit(benchmark::kMillisecond);
 
 // An Xvfb of the benchmark's own, a window on it and a GLX context current.
 struct X_Window {
+  std::string why = "no GLX context under Xvfb";
   pid_t xvfb = -1;
   Display* display = nullptr;
   Window window = 0;
@@ -187,8 +189,10 @@ struct X_Window {
     if (pipe(fds) != 0) return;
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, fds[1], 3);
+    // The read end goes first: when it is descriptor 3 itself, closing it
+    // after the copy would close the copy.
     posix_spawn_file_actions_addclose(&files, fds[0]);
+    posix_spawn_file_actions_adddup2(&files, fds[1], 3);
     posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
     char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
@@ -212,9 +216,13 @@ struct X_Window {
     t.x11_display = display;
     t.x11_window = window;
     const int format = Gl_Format_Choose(t, Gl_Format_Request{});
-    if (format == 0 || Gl_Format_Set(t, format) != 1) return;
+    if (format == 0 || Gl_Format_Set(t, format) != 1) {
+      why = std::string("no GLX format under Xvfb: ") + Gl_Error_Text();
+      return;
+    }
     context = Gl_Context_Create(t, format);
     if (context == nullptr || Gl_Context_Make_Current(context) != 1 || Gl_Glew_Init(nullptr) != GLEW_OK) {
+      why = std::string("no GLX context under Xvfb: ") + Gl_Error_Text();
       Gl_Context_Destroy(context);
       context = nullptr;
     }
@@ -232,11 +240,19 @@ struct X_Window {
   }
 };
 
+// One X server and context for the process: the framework calls each
+// benchmark several times, and a server started again at once on the
+// display number just freed could refuse the next connection.
+X_Window& Shared_X() {
+  static X_Window x;
+  return x;
+}
+
 // The same copy the OpenXR backend makes at commit, between two textures
 // of our own.
 void BM_Plain_Flip(benchmark::State& state) {
-  X_Window x;
-  if (x.context == nullptr) return state.SkipWithError("no GLX context under Xvfb");
+  X_Window& x = Shared_X();
+  if (x.context == nullptr) return state.SkipWithError(x.why.c_str());
   const GLuint from = Texture(), to = Texture();
   GLuint fbo[2];
   glGenFramebuffers(2, fbo);
@@ -273,8 +289,8 @@ bool OpenXr_Environment() {
 
 void BM_OpenXr_Commit_Flip(benchmark::State& state) {
   if (!OpenXr_Environment()) return state.SkipWithError("the simulated OpenXR runtime is not built");
-  X_Window x;
-  if (x.context == nullptr) return state.SkipWithError("no GLX context under Xvfb");
+  X_Window& x = Shared_X();
+  if (x.context == nullptr) return state.SkipWithError(x.why.c_str());
   Mode_Frames frames;
   if (!frames.ok) return state.SkipWithError("the OpenXR session did not open");
   for (auto _ : state) {
@@ -293,8 +309,8 @@ BENCHMARK(BM_OpenXr_Commit_Flip)->Unit(benchmark::kMillisecond);
 
 void BM_OpenXr_Frame(benchmark::State& state) {
   if (!OpenXr_Environment()) return state.SkipWithError("the simulated OpenXR runtime is not built");
-  X_Window x;
-  if (x.context == nullptr) return state.SkipWithError("no GLX context under Xvfb");
+  X_Window& x = Shared_X();
+  if (x.context == nullptr) return state.SkipWithError(x.why.c_str());
   Mode_Frames frames;
   if (!frames.ok) return state.SkipWithError("the OpenXR session did not open");
   for (auto _ : state) {
