@@ -17,6 +17,7 @@
 #include "support/utilcore/images.h"
 #include "tests/core/model/fake_variables.h"
 #include "tests/vr/measure/measure_fixture.h"
+#include "vr/lib/measure/vr_measure_text.h"
 #include "vr/lib/measure/vr_measures.h"
 
 namespace {
@@ -153,6 +154,30 @@ TEST_F(MeasureRender, WireFrameAndHighlightDrawAndRestoreFill) {
   EXPECT_EQ(modes[0], GL_FILL);
   EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), GL_FALSE);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(MeasureRender, GraduationPastItsNumbersAndLongLabels) {
+  VR_Rulers r(panel.window(), Matrix_4x4());
+  const std::string long_name(600, 'W');
+  ASSERT_EQ(r.Name_Set("%s", long_name.c_str()), 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glScalef(100, 100, 100);
+  // The finest row over a 5 m box: the capped ticks need every one of the
+  // 50 number textures and no more.
+  const float box[6] = {0.0f, 5.0f, 0.0f, 0.03f, -0.002f, 0.002f};
+  EXPECT_EQ(VR_Measure_Graduation(&r, box, 0.5f), 1);
+  for (int k = 0; k < Vr_Measure_Ticks; ++k) EXPECT_NE(r.Tick_Texture[k], 0u) << k;
+  EXPECT_EQ(VR_Measure_Label(&r, box), 1);
+  EXPECT_EQ(r.Label_Tex_Width, 256u) << "a label wider than the largest texture is cut";
+  EXPECT_LE(r.Label_U, 1.0f);
+  // The scale moved to another row of the table: the numbers are written
+  // again, into the same textures.
+  const std::uint32_t first = r.Tick_Texture[1];
+  EXPECT_EQ(VR_Measure_Graduation(&r, box, 1000.0f), 1);
+  EXPECT_EQ(r.Tick_Texture[1], first);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  glLoadIdentity();
 }
 
 }  // namespace

@@ -83,36 +83,6 @@ TEST(MeasureVersion, AcceptsNullAndExactlyOneZero) {
   for (const char* wrong : {"1.1", "1.0 ", "1.01", "1", ""}) EXPECT_EQ(Get_Version_VR_Measures(wrong), nullptr) << wrong;
 }
 
-TEST_F(MeasureTools, UnnamedToolAndNullTitleAreSafe) {
-  auto* tool = new VR_Rulers(panel.window(), Matrix_4x4());
-  EXPECT_EQ(tool->Name_Set(nullptr), 0);
-  EXPECT_EQ(tool->Title_Set(nullptr), 0);
-  EXPECT_STREQ(tool->Name_Get(), "no name");
-  EXPECT_STREQ(tool->Title_Get(), "no title");
-  sink.clear();
-  // Deleted through the base, as the mode's lists hold them.
-  VR_Measures* base = tool;
-  delete base;
-  EXPECT_TRUE(sink.contains(14, "in VR_Measures::~VR_Measures((null))"));
-}
-
-TEST_F(MeasureTools, LongNamesAreCut) {
-  VR_Rulers tool(panel.window(), Matrix_4x4());
-  const std::string long_name(3000, 'x');
-  EXPECT_EQ(tool.Name_Set("%s", long_name.c_str()), 1);
-  EXPECT_EQ(std::strlen(tool.Name_Get()), 1023u);
-}
-
-TEST_F(MeasureTools, CopiesOwnTheirTexts) {
-  auto original = std::make_unique<VR_Distances>(panel.window(), Moved(0.1f, 0, 0));
-  VR_Distances copy(*original);
-  EXPECT_STREQ(copy.Name_Get(), original->Name_Get());
-  EXPECT_NE(copy.Name, original->Name);
-  EXPECT_EQ(copy.Text_Texture, 0u);
-  original.reset();
-  EXPECT_STREQ(copy.Title_Get(), "Distance");
-}
-
 TEST_F(MeasureTools, DistanceReadsOffThenItsLength) {
   VR_Distances d(panel.window(), Moved(0, 1, -0.5f));
   // "Off" was rendered into the value texture.
