@@ -1,7 +1,7 @@
 // The controller ray against the placed measuring tools: every frame the
 // pointer asks each placed tool for its nearest hit. A batch of 1,024 rays
-// (from a controller in front of the tools towards points scattered over
-// them, about half of them hitting something) goes through the `Hit` of a
+// (from a controller in front of the tools towards points up to 10 mm from
+// their handles and knobs; about a quarter of them hit their tool) goes through the `Hit` of a
 // distance, a ruler, a caliper and a protractor. The peer runs the same
 // tests on the same tools and rays written plainly: the ray taken into the
 // tool's frame the same way, then every triangle of every arrow head by the
@@ -42,7 +42,7 @@ struct Scene {
     tools.emplace_back(new VR_Calipers(panel.window(), at(-0.3f, -0.2f)));
     tools.emplace_back(new VR_Protractors(panel.window(), at(0.3f, -0.2f)));
     std::mt19937 random(12345);
-    std::uniform_real_distribution<float> jitter(-0.015f, 0.015f);
+    std::uniform_real_distribution<float> jitter(-0.01f, 0.01f);
     std::uniform_int_distribution<int> handle(0, 3);
     const Vector_4 controller(0.0f, 0.0f, 0.6f);
     for (int i = 0; i < Rays; ++i) {
