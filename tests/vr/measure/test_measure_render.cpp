@@ -61,8 +61,9 @@ class MeasureRender : public measuretest::Measure_Test {
   }
   void TearDown() override { std::filesystem::remove_all(icons); }
 
-  // The four quarter pictures: a white band fading out towards its ends.
-  void Write_Arcs() const {
+  // The first `count` quarter pictures: a white band fading out towards
+  // its ends.
+  void Write_Arcs(int count = 4) const {
     std::vector<std::uint8_t> pixels(64 * 16 * 4);
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 64; ++x) {
@@ -75,7 +76,7 @@ class MeasureRender : public measuretest::Measure_Test {
     image.height = 16;
     image.bytes_per_pixel = 4;
     image.pixels = pixels.data();
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= count; ++i)
       ASSERT_TRUE(TGA_Write_Image((icons / ("measure angle " + std::to_string(i) + ".tga")).c_str(), &image, 1));
   }
 
@@ -142,6 +143,35 @@ TEST_F(MeasureRender, MissingArcPictureIsReportedOnce) {
   // The picture is not read again: the empty texture stands in silently.
   Draw_Tools({&protractor});
   EXPECT_FALSE(sink.contains(4, "failed in Measure_Gizmo_Angles"));
+  EXPECT_FALSE(sink.contains(2, "Unable to open"));
+}
+
+TEST_F(MeasureRender, ArcPiecesFollowTheAngle) {
+  Write_Arcs(1);
+  VR_Protractors p(panel.window(), measuretest::Moved(0.42f, 0.3f, 0));
+  Matrix_4x4 scene = measuretest::Millimetre_Scene();
+  // Up to 90 degrees the arc is one piece: the first picture only.
+  p.Value_Set(&scene);
+  Draw_Tools({&p});
+  EXPECT_FALSE(sink.contains(4, "failed in Measure_Gizmo_Angles"));
+  // Opened to 120 degrees it needs the second picture too.
+  const Vector_4 vertex = p.Points[1];
+  (void)measuretest::Drag_Handle(p, 2, measuretest::In_Room(p, vertex + Vector_4(0.1f, 0.1732f, 0)));
+  p.Value_Set(&scene);
+  EXPECT_NEAR(p.Value, 120.0f, 0.1f);
+  sink.clear();
+  Draw_Tools({&p});
+  EXPECT_TRUE(sink.contains(2, folder + "measure angle 2.tga"));
+  EXPECT_TRUE(sink.contains(4, "failed in Measure_Gizmo_Angles(1)"));
+  EXPECT_FALSE(sink.contains(2, "measure angle 3.tga"));
+  // With a first arm shorter than about 50 mm there is no arc at all.
+  VR_Protractors short_arms(panel.window(), measuretest::Moved(0.42f, 0.3f, 0));
+  const Vector_4 near_vertex = short_arms.Points[1] - Vector_4(0.04f, 0, 0);
+  (void)measuretest::Drag_Handle(short_arms, 0, measuretest::In_Room(short_arms, near_vertex));
+  short_arms.Value_Set(&scene);
+  std::filesystem::remove_all(icons);
+  sink.clear();
+  Draw_Tools({&short_arms});
   EXPECT_FALSE(sink.contains(2, "Unable to open"));
 }
 
