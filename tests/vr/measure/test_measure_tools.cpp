@@ -291,10 +291,46 @@ TEST_F(MeasureTools, HitsFindHandlesAndTheKnob) {
       EXPECT_EQ(h.tool->Selected, h.selected) << h.tool->Title_Get() << " at " << h.x << ", " << h.y;
     }
   }
-  // A class-list item is hit on its body, too.
-  d.Flags = VR_MEASURE_CLASS;
-  EXPECT_LT(Tools_Ray_At(d, -0.05f, 0.0f), 1.0f);
-  EXPECT_EQ(d.Selected, Vr_Measure_Nothing);
+  // Class-list items are hit on their bodies too, away from any handle.
+  const float h0 = p.Points[1].x - p.Points[0].x;
+  const struct {
+    VR_Measures* tool;
+    float x, y;
+  } bodies[] = {{&d, -0.05f, 0.0f}, {&c, 0.045f, 0.0f}, {&r, -0.06f, -0.02f}, {&p, p.Points[1].x - h0 / 4, -0.02f}};
+  for (const auto& b : bodies) {
+    b.tool->Flags = 0;
+    EXPECT_EQ(Tools_Ray_At(*b.tool, b.x, b.y), Vr_Measure_Miss) << b.tool->Title_Get() << " placed";
+    b.tool->Flags = VR_MEASURE_CLASS;
+    const float t = Tools_Ray_At(*b.tool, b.x, b.y);
+    EXPECT_GT(t, 0.49f) << b.tool->Title_Get() << " in the class list";
+    EXPECT_LT(t, 0.51f) << b.tool->Title_Get() << " in the class list";
+  }
+}
+
+TEST_F(MeasureTools, PlacedToolsFollowTheSceneUntilEdited) {
+  VR_Distances placed(panel.window(), Moved(0, 1, 0));
+  VR_Distances listed(panel.window(), Moved(0, 1, 0));
+  listed.Flags = VR_MEASURE_CLASS;
+  Matrix_4x4 scene = Millimetre_Scene();
+  placed.Value_Set(&scene);
+  listed.Value_Set(&scene);
+  // The scene moves 0.1 m along x of the room before the next frame.
+  Matrix_4x4 moved = scene * Moved(0.1f, 0, 0);
+  EXPECT_EQ(placed.Draw(&moved, 0xC08040), 1);
+  EXPECT_EQ(listed.Draw(&moved, 0xC08040), 1);
+  const Vector_4 knob = placed.Knob.transform(placed.Placement);
+  auto ray = [&](VR_Measures& t, float dx) {
+    return t.Hit(Vector_4(knob.x + dx, knob.y, knob.z + 1), Vector_4(knob.x + dx, knob.y, knob.z - 1));
+  };
+  EXPECT_LT(ray(placed, 0.1f), 1.0f);
+  EXPECT_EQ(placed.Selected, Vr_Measure_On_Knob);
+  EXPECT_EQ(ray(placed, 0.0f), Vr_Measure_Miss);
+  // The class-list item stays where the menu put it.
+  EXPECT_LT(ray(listed, 0.0f), 1.0f);
+  EXPECT_EQ(listed.Selected, Vr_Measure_On_Knob);
+  // A value given with the moved scene takes the move in: the length stays.
+  placed.Value_Set(&moved);
+  EXPECT_STREQ(placed.Value_Get(), "240.0");
 }
 
 }  // namespace
