@@ -8,9 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/gpu_volume/undo_voxel.h"
+#include "core/model/pipeline_words.h"
+#include "core/model/shared_word.h"
 #include "core/model/undo_ring.h"
 #include "core/view/vorlan_window.h"
 #include "plugins/modes/mode_paint/edit_thread.h"
@@ -135,6 +138,31 @@ TEST_F(Sculpt_Stroke, RightButtonStrokeClearsTheFillMarkInTheSphere) {
         EXPECT_EQ(tags[(std::size_t(z) * Sculpt_Stroke_N + y) * Sculpt_Stroke_N + x] & 0x04, 0);
       }
   EXPECT_GT(inside, 400);
+}
+
+// A stroke whose press, drag and release the GUI thread handles before a
+// worker runs (a loaded machine, or a pipeline run holding them back) still
+// edits, and its undo command holds the edit.
+TEST_F(Sculpt_Stroke, AQuickStrokeEditsBeforeItsUndoRecordCloses) {
+  (void)Shared_Set_Bits(&w.flag, CUDA_FLAG_DISPATCH);  // the workers wait
+  ASSERT_EQ(sculpt::Click_3D(&window, 0x12), 1);
+  mouse.x = 33.0f;
+  ASSERT_EQ(sculpt::Motion_3D(&window, 0x11), 1);
+  ASSERT_EQ(sculpt::Click_3D(&window, 0), 1);
+  const std::string text = Undo_Undo_Enable() == 1 ? Undo_String_Command(0) : std::string();
+  std::vector<std::uint8_t> tags = Labels();
+  int filled = 0;
+  for (std::uint8_t t : tags) filled += (t & 0x04) != 0;
+  EXPECT_GT(filled, 400) << "the stroke was lost";
+  EXPECT_EQ(text.rfind("Edit 3D Mask+: \x01(", 0), 0u) << text;
+  EXPECT_EQ(w.flag & 0x2u, 0x2u);  // labels unsaved, as a save asks
+  (void)Shared_Clear_Bits(&w.flag, CUDA_FLAG_DISPATCH);
+  Idle();
+  // Once the workers ran, nothing more was edited: the stroke has ended.
+  tags = Labels();
+  int after = 0;
+  for (std::uint8_t t : tags) after += (t & 0x04) != 0;
+  EXPECT_EQ(after, filled);
 }
 
 TEST_F(Sculpt_Stroke, CloseDuringAStrokeJoinsTheWorkers) {

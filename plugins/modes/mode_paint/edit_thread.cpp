@@ -32,6 +32,15 @@ mode_frame::Workers& workers = kit.Threads();
 // Guarded by `region`.
 Edit_Hit shared_hit;
 
+// One brush step at a time: the edit worker's and the release's. The step
+// runs outside `region` (the GPU lock is never taken under it), so a
+// release holding `step` knows that no step of its stroke is still under
+// way, and the stroke's undo record closes after the last of them.
+std::mutex step;
+// Guarded by `step`: the marks are shown; the stroke has changed voxels.
+bool marks = false;
+bool stroke_sculpted = false;
+
 std::atomic<std::uint8_t> cursor_valid{0};
 std::atomic<std::uint8_t> edit_busy{0};
 std::atomic<std::uint32_t> stroke{0};
@@ -61,15 +70,17 @@ void Mouse_Body(mode_frame::Workers& self, int index) {
         mode_frame::Region::Hold hold(region, "Edit_Thread_Mouse");
         if (!hold.Held()) continue;
         shared_hit = hit;
+        // Under the mutex, so a release either sees this request or the
+        // request sees the stroke ended.
+        if (stroke.load() != 0) {
+          if ((taken & Req_Left) != 0) self.Set(Req_Edit_Left);
+          if ((taken & Req_Right) != 0) self.Set(Req_Edit_Right);
+        } else if (mode_frame::Preview_On()) {
+          self.Set(Req_Mark);
+        }
       }
       cursor_valid.store(1);
       kit.Countdown().Arm(2);
-      if (stroke.load() != 0) {
-        if ((taken & Req_Left) != 0) self.Set(Req_Edit_Left);
-        if ((taken & Req_Right) != 0) self.Set(Req_Edit_Right);
-      } else if (mode_frame::Preview_On()) {
-        self.Set(Req_Mark);
-      }
     } else {
       if (mode_frame::Preview_On()) self.Set(Req_Unmark);
       cursor_valid.store(0);
@@ -78,11 +89,21 @@ void Mouse_Body(mode_frame::Workers& self, int index) {
   }
 }
 
+// [step held] The brush sphere marked at `hit` and, for an edit, the
+// brush applied there with the buttons `mode` holds (none: nothing
+// changes, but the refresh still runs).
+void Brush_Step(const Edit_Hit& hit, std::uint16_t mode, bool edit) {
+  marks = Cuda_Edit_Mark_Set(hit) != 0;
+  if (!edit) return;
+  if (Cuda_Edit_Sculpt(hit, mode) == 1 && stroke.load() != 0) stroke_sculpted = true;
+  workers.Set((mode & (EDIT_MODE_GREY_DOWN | EDIT_MODE_GREY_UP)) != 0 ? Req_Grey : Req_Labels);
+}
+
 void Edit_Body(mode_frame::Workers& self, int index) {
-  bool marks = false;
   constexpr std::uint32_t work = Req_Mark | Req_Unmark | Req_Edit_Left | Req_Edit_Right;
   while (self.Running()) {
     if (!Ready(self, index, work, false)) continue;
+    std::lock_guard<std::mutex> one_step(step);
     Edit_Hit hit;
     std::uint16_t mode = 0;
     {
@@ -102,13 +123,7 @@ void Edit_Body(mode_frame::Workers& self, int index) {
       }
     } else {
       const std::uint32_t taken = self.Take(work);
-      marks = Cuda_Edit_Mark_Set(hit) != 0;
-      if ((taken & (Req_Edit_Left | Req_Edit_Right)) != 0) {
-        // After the release the mode holds no button: nothing changes, but
-        // the refresh still runs.
-        (void)Cuda_Edit_Sculpt(hit, mode);
-        self.Set((mode & (EDIT_MODE_GREY_DOWN | EDIT_MODE_GREY_UP)) != 0 ? Req_Grey : Req_Labels);
-      }
+      Brush_Step(hit, mode, (taken & (Req_Edit_Left | Req_Edit_Right)) != 0);
       if ((taken & Req_Mark) != 0) self.Set(Req_Colours);
     }
     edit_busy.store(0);
@@ -135,10 +150,48 @@ std::uint16_t Brush_Mode() {
   return std::uint16_t(Mode_Read("Ima_Click_3D", &ok) & 0xFF);
 }
 
-int Release_3D() {
-  if (stroke.exchange(0) == 0) return 0;
-  (void)Buttons_Set(0, "Ima_Click_3D");
-  const std::uint16_t brush = Brush_Mode();
+// The end of a stroke. What the workers have not done yet is done here, so
+// that the undo record holds the whole stroke and a quick stroke (the
+// press, moves and release handled before a worker ran) edits as a slow
+// one does: a place located but not yet edited is edited, and a stroke
+// whose moves were not located yet, or that has changed nothing so far, is
+// applied at the release point.
+int Release_3D(Vorlan_Window* window) {
+  if (stroke.load() == 0) return 0;
+  std::lock_guard<std::mutex> last_step(step);
+  std::uint16_t mode = 0;
+  std::uint32_t located = 0, unlocated = 0;
+  bool sculpted = false;
+  {
+    mode_frame::Region::Hold hold(region, "Ima_Click_3D");
+    if (stroke.exchange(0) == 0) return 0;
+    std::uint16_t* m = hold.Held() ? v_mode.As<std::uint16_t>() : nullptr;
+    if (m != nullptr) {
+      mode = *m;
+      *m = std::uint16_t(mode & 0xFF);
+      located = workers.Take(Req_Edit_Left | Req_Edit_Right);
+      unlocated = workers.Take(Req_Left | Req_Right);
+      sculpted = stroke_sculpted;
+    }
+  }
+  stroke_sculpted = false;
+  if (mode == 0) (void)Buttons_Set(0, "Ima_Click_3D");
+  // Stopped workers mean a closed mode: its stroke ends without editing.
+  if ((mode & (EDIT_MODE_LEFT | EDIT_MODE_RIGHT)) != 0 && kit.Running()) {
+    Edit_Hit hit;
+    bool ok = false;
+    {
+      mode_frame::Region::Hold hold(region, "Ima_Click_3D");
+      hit = shared_hit;
+      ok = hold.Held() && located != 0;
+    }
+    if (!ok && (unlocated != 0 || !sculpted) && Cuda_Edit_Locate(window, &hit, mode) != 0) {
+      mode_frame::Region::Hold hold(region, "Ima_Click_3D");
+      if (hold.Held()) shared_hit = hit, ok = true;
+    }
+    if (ok) Brush_Step(hit, mode, true);
+  }
+  const std::uint16_t brush = std::uint16_t((mode != 0 ? mode : Brush_Mode()) & 0xFF);
   char size[32];
   if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) {
     if (Undo_Test() != 0) {
@@ -179,7 +232,7 @@ void Workers_Stop() { kit.Stop(); }
 
 int Click_3D(Vorlan_Window* window, int flags) {
   if (mode_frame::Stroke_Declined()) return 0;
-  if (flags == 0) return Release_3D();
+  if (flags == 0) return Release_3D(window);
   bool ok = false;
   const std::uint16_t mode = Mode_Read("Edit: Ima_Click_3D", &ok);
   if (!ok) return 1;
@@ -203,7 +256,7 @@ int Motion_3D(Vorlan_Window* window, int flags) {
   if (mode_frame::Stroke_Declined()) return 0;
   const int buttons = flags & 0x70;
   if (buttons != 0 && stroke.load() == 0) return 0;
-  if (buttons == 0 && stroke.load() != 0) return Release_3D();
+  if (buttons == 0 && stroke.load() != 0) return Release_3D(window);
   if (!Buttons_Set(flags, "Ima_Motion_3D")) return 1;
   stroke_window.store(window);
   workers.Set(mode_frame::Locate_Bits(flags));

@@ -5,7 +5,9 @@
 // Requests are bits of one atomic word (mode_frame::Workers); the hit
 // record and the held buttons of `$CUDA_EDIT_MODE` are guarded by the mode
 // mutex "Edit"; no GPU work runs under it, and the GPU lock is never taken
-// while it is held.
+// while it is held. Brush steps run one at a time (the edit worker's, and
+// the release's, which applies what the workers have not done yet before
+// the stroke's undo record closes).
 #pragma once
 
 #include <chrono>
