@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <list>
 #include <mutex>
@@ -39,9 +40,33 @@ int g_id_nb = 0;
 std::atomic<Os_Semaphore*> g_semaphore{nullptr};
 thread_local bool t_ended = false;
 
-// Controllers started by Fct_Dispatch_Launch.
+// Set by Fct_Dispatch_Stop: jobs start no more workers.
+std::atomic<bool> g_stop{false};
+
+// Controllers started by Fct_Dispatch_Launch. A process that ends without
+// the host's shutdown (exit() from a library) destroys the list with jobs
+// still running: they are told to stop and waited for a little; one still
+// busy then is left to the end of the process rather than waited for
+// without end.
+class Controllers {
+ public:
+  ~Controllers() {
+    g_stop = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Exit_Join_Ms);
+    for (Os_Thread& thread : list) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (thread.Join(static_cast<unsigned>(std::max<long long>(left.count(), 0))) == 0) {
+        (void)new Os_Thread(std::move(thread));  // never joined: the process ends under it
+      }
+    }
+  }
+  std::list<Os_Thread> list;
+
+ private:
+  static constexpr unsigned Exit_Join_Ms = 1000;
+};
 std::mutex g_launch_lock;
-std::list<Os_Thread> g_controllers;
+Controllers g_controllers;  // guarded by g_launch_lock
 
 void Set_Byte(Model_Variable& var, std::uint8_t value) {
   if (auto* p = var.As<std::uint8_t>()) std::atomic_ref<std::uint8_t>(*p).store(value);
@@ -168,6 +193,8 @@ unsigned Controller(void* job_pointer, Job_Kind kind, const char* name) {
       Error_Fct(nullptr, Level_Error, model_texts::Dispatch_Exclusion_Abandoned, name);
       return 1;
   }
+  // A job that waited for the exclusion while the program began to end does not start.
+  if (g_stop) return 1;
   hold.Show_Wait();
   hold.Hold_Broadcast();
   if (!hold.Make_Ids()) return 1;
@@ -211,12 +238,26 @@ void Fct_Dispatch_Cleanup() {
   std::list<Os_Thread> controllers;
   {
     std::lock_guard lock(g_launch_lock);
-    controllers.swap(g_controllers);
+    controllers.swap(g_controllers.list);
   }
   for (Os_Thread& thread : controllers) {
     while (thread.Join(Os_Infinite) == 0) {
     }
   }
+  g_stop = false;
+}
+
+void Fct_Dispatch_Stop() { g_stop = true; }
+
+int Fct_Dispatch_Join(unsigned timeout_ms) {
+  std::lock_guard lock(g_launch_lock);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (auto it = g_controllers.list.begin(); it != g_controllers.list.end();) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (it->Join(static_cast<unsigned>(std::max<long long>(left.count(), 0))) == 0) return 0;
+    it = g_controllers.list.erase(it);
+  }
+  return 1;
 }
 
 unsigned Fct_Dispatch_GLI(void* job) { return Controller(job, Job_Kind::Gli, "Fct_Dispatch_GLI"); }
@@ -226,7 +267,7 @@ unsigned Fct_Dispatch_Other(void* job) { return Controller(job, Job_Kind::Other,
 int Fct_Dispatch_Launch(unsigned (*controller)(void*), Dispatch_Job* job) {
   if (controller == nullptr || job == nullptr) return 0;
   std::lock_guard lock(g_launch_lock);
-  g_controllers.remove_if([](Os_Thread& t) { return t.Join(0) == 1; });
+  g_controllers.list.remove_if([](Os_Thread& t) { return t.Join(0) == 1; });
   Os_Thread thread;
   if (thread.Create([controller, job] { controller(job); }) == 0) {
     Error_Fct(nullptr, Level_Error, model_texts::Unable_To_Start_Thread, thread.Error_Text().c_str());
@@ -237,7 +278,7 @@ int Fct_Dispatch_Launch(unsigned (*controller)(void*), Dispatch_Job* job) {
     return 0;
   }
   thread.Release();
-  g_controllers.push_back(std::move(thread));
+  g_controllers.list.push_back(std::move(thread));
   return 1;
 }
 
@@ -271,7 +312,7 @@ int Fct_Dispatch(Dispatch_Job* job) {
   for (int residue = 0; residue < spacing && !stop; ++residue) {
     for (int i = residue; i < n && !stop; i += spacing) {
       data[i] = {job->items != nullptr ? job->items[i] : nullptr, job->shared, job->progress, job->user_data};
-      if (Model_Progress_Aborted(job->progress)) {
+      if (g_stop || Model_Progress_Aborted(job->progress)) {
         stop = true;
         break;
       }
@@ -281,7 +322,7 @@ int Fct_Dispatch(Dispatch_Job* job) {
         break;
       }
       // A worker that ended meanwhile may have asked to stop.
-      if (Model_Progress_Aborted(job->progress)) {
+      if (g_stop || Model_Progress_Aborted(job->progress)) {
         (void)semaphore.Release();
         stop = true;
         break;

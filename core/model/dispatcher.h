@@ -56,8 +56,16 @@ Os_Mutex& Dispatch_Exclusion();
 
 // [gui thread, start-up] Prepares the exclusion (kept for the host's order).
 void Fct_Dispatch_Init();
-// [gui thread, shutdown] Waits for every controller started by Fct_Dispatch_Launch.
+// [gui thread, shutdown] Waits for every controller started by
+// Fct_Dispatch_Launch; jobs launched afterwards run whole again.
 void Fct_Dispatch_Cleanup();
+// [any thread, shutdown] Tells every job to start no more workers: a
+// running job ends once the workers it started have ended, a job not yet
+// started does not start. Until Fct_Dispatch_Cleanup.
+void Fct_Dispatch_Stop();
+// [gui thread, shutdown] Joins the controllers started by
+// Fct_Dispatch_Launch that end within `timeout_ms`: 1 when none is left.
+int Fct_Dispatch_Join(unsigned timeout_ms);
 
 // [controller thread] The controllers: grey-level jobs, label jobs (recorded
 // for undo), anything else. `job` is a Dispatch_Job that stays the caller's

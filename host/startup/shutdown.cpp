@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/model/dispatcher.h"
 #include "core/model/model_variables.h"
 #include "core/model/undo_ring.h"
 #include "core/services/progress_strip.h"
@@ -172,6 +173,12 @@ int Main_Shutdown(int exit_code) {
   // Work a module still does in the background (the load module's volume
   // build) uses the others: it ends before any of them goes.
   Script_Wait();
+  // So does a job on a controller thread of its own: it starts no more
+  // workers, and the GUI thread runs carried calls until it has ended.
+  Fct_Dispatch_Stop();
+  while (Fct_Dispatch_Join(10) == 0) {
+    if (Win_Is_Gui_Thread()) (void)Win_Wait_Message(10);
+  }
   (void)Main_Free();
   (void)Main_Free_Modules();
   Model_Variables_Forget();  // cached addresses pointed into the plug-ins

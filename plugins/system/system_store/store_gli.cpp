@@ -102,13 +102,13 @@ std::string Chain_Folder(Vorlan_2D* frame, const std::string& target) {
   return folder;
 }
 
-void Save_GLI_Thread(Job job) {
+void Save_GLI_Thread(Job job, const store_worker::Stop_Flag& stop) {
   const bool held = Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr) == 1;
   Progress_Total(job.progress, static_cast<int>(job.frames.size()));
   int handled = 0, written = 0;
   bool aborted = false;
   for (std::size_t k = 0; k < job.frames.size(); ++k) {
-    if (Progress_Abort(job.progress) != 0) {
+    if (stop || Progress_Abort(job.progress) != 0) {
       aborted = true;
       break;
     }
@@ -206,7 +206,7 @@ int Start(const char* folder) {
   Error_Fct(hwnd, Level_Report, store_texts::Gli_Saving, static_cast<int>(job.frames.size()));
   Progress_Write(job.progress, store_texts::Gli_Saving, static_cast<int>(job.frames.size()));
   std::string why;
-  if (!Worker.Start([job] { Save_GLI_Thread(job); }, &why)) {
+  if (!Worker.Start([job](const store_worker::Stop_Flag& stop) { Save_GLI_Thread(job, stop); }, &why)) {
     Error_Fct(hwnd, Level_Error, store_texts::Gli_Not_Started, why.c_str());
     Model_Wait_End(job.wait_ui);
     if (job.progress != nullptr) Progress_End(job.progress);

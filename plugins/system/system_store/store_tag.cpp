@@ -65,14 +65,19 @@ const char* Write_Set(const Job& job, std::string* where) {
   return written == 1 ? nullptr : store_texts::Why_Write;
 }
 
-void Save_CUDA_Thread(Job job) {
+void Save_CUDA_Thread(Job job, const store_worker::Stop_Flag& stop) {
+  if (stop) {
+    // The program is ending: the set on disk stays as it was.
+    Last_Result = 0;
+    return;
+  }
   Error_Fct(hwnd, Level_Trace, store_texts::Trace_Thread);
   // The device copy first, outside the region (the GPU lock comes before
   // it in the lock order).
   (void)Cuda_Car_2_Loc(0x30);
   const bool held = Fct_Update(UPDATE_DELAY, nullptr, nullptr, nullptr) == 1;
   std::string where;
-  const char* why = Write_Set(job, &where);
+  const char* why = stop ? store_texts::Why_Stopped : Write_Set(job, &where);
   if (why == nullptr && !job.recovery) {
     // The unsaved mark is cleared only for the set the user keeps.
     if (std::uint32_t* flag = cuda_vars::Flag()) Shared_Clear_Bits(flag, CUDA_FLAG_UNSAVED);
@@ -143,7 +148,7 @@ int Start(int mode) {
   Job job{group, group->UID_Get(), mode == Mode_Autosave, Model_Wait_Begin()};
   Error_Fct(hwnd, Level_Report, store_texts::Saving_Set);
   std::string why;
-  if (!Worker.Start([job] { Save_CUDA_Thread(job); }, &why)) {
+  if (!Worker.Start([job](const store_worker::Stop_Flag& stop) { Save_CUDA_Thread(job, stop); }, &why)) {
     Error_Fct(hwnd, Level_Error, store_texts::Not_Started, why.c_str());
     Error_Fct(hwnd, Level_Trace, store_texts::Trace_Where, store_texts::Source_Name, __LINE__);
     Model_Wait_End(job.wait_ui);

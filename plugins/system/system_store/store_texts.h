@@ -56,6 +56,7 @@ inline constexpr char Why_Gone[] = "the GPU group was closed before the save beg
 inline constexpr char Why_Region[] = "the data could not be locked";
 inline constexpr char Why_Writer[] = "the writer of saved data could not be loaded";
 inline constexpr char Why_Write[] = "writing them failed (see above)";
+inline constexpr char Why_Stopped[] = "the program is ending";
 inline constexpr char Already_Running[] =
     STYLE_WARNING " A save is running: this one is not started";
 inline constexpr char Waiting_Title[] = "Saving files";

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/model/critical_region.h"
 #include "core/model/dispatcher.h"
 #include "core/model/undo_pixel.h"
@@ -338,6 +340,58 @@ TEST_F(Dispatch, AnAbandonedExclusionIsReportedAndItsJobDoesNotRun) {
   next.worker = &Note_Order;
   EXPECT_EQ(Fct_Dispatch_Other(&next), 1u);
   EXPECT_EQ(g_order.size(), 2u);
+}
+
+// A long job (200 frames of 20 ms, one at a time) that the program's end
+// meets: told to stop, it starts no more workers and its controller is
+// joined at once; the next job after the cleanup runs whole.
+unsigned Dispatch_Slow_Frame(void* pointer) {
+  (void)pointer;
+  ++g_started;
+  Os_Sleep(20);  // the frame's work
+  Fct_Dispatch_End();
+  return 0;
+}
+
+TEST_F(Dispatch, AStopRequestEndsALongJobAfterTheFramesUnderWay) {
+  Dispatch_Job job;
+  job.items = Items(200, storage);
+  job.item_nb = 200;
+  job.worker = &Dispatch_Slow_Frame;
+  ASSERT_EQ(Fct_Dispatch_Launch(&Fct_Dispatch_Other, &job), 1);
+  while (g_started.load() == 0) Os_Sleep(1);
+  Fct_Dispatch_Stop();
+  EXPECT_EQ(Fct_Dispatch_Join(2000), 1) << "the job did not stop";
+  EXPECT_LT(g_started.load(), 20);
+  Fct_Dispatch_Cleanup();
+  g_order.clear();
+  Dispatch_Job next;
+  std::vector<int> more;
+  next.items = Items(3, more);
+  next.item_nb = 3;
+  next.worker = &Note_Order;
+  ASSERT_EQ(Fct_Dispatch_Launch(&Fct_Dispatch_Other, &next), 1);
+  Fct_Dispatch_Cleanup();
+  EXPECT_EQ(g_order.size(), 3u);
+}
+
+// A process that ends (exit() from a library, without the host's
+// shutdown) with that job running ends at once instead of waiting for the
+// job's 4 seconds; the alarm turns a hang into a failure.
+TEST_F(Dispatch, AProcessEndingDuringALongJobEndsPromptly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(3);
+        Dispatch_Job job;
+        job.items = Items(200, storage);
+        job.item_nb = 200;
+        job.worker = &Dispatch_Slow_Frame;
+        if (Fct_Dispatch_Launch(&Fct_Dispatch_Other, &job) != 1) std::_Exit(2);
+        while (g_started.load() == 0) Os_Sleep(1);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/critical_region.h"
 #include "core/model/data_buffer.h"
@@ -41,6 +43,7 @@
 #include "tests/testkit/dialog_driver.h"
 #include "plugin_api/plugin_contract.h"
 #include "plugins/system/system_store/gli_dialog.h"
+#include "plugins/system/system_store/save_worker.h"
 #include "tests/core/model/model_world.h"
 #include "tests/plugins/plugin_harness.h"
 #include "tests/testkit/answering_ui.h"
@@ -271,6 +274,58 @@ TEST_F(Write_Module, QuitWaitsForARunningSave) {
   quit.join();
   EXPECT_TRUE(set_whole_at_quit);
   EXPECT_TRUE(ui_.asked.empty());  // the save it waited for left nothing unsaved
+}
+
+// A process that ends without the module's end (exit() from a library)
+// while a save is under way ends cleanly and at once: the save is told to
+// stop and writes nothing, and the set on disk stays as it was. The alarm
+// turns a hang into a failure.
+TEST_F(Write_Module, AProcessEndingDuringASaveEndsPromptly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(5);
+        // The save cannot take the data while this holds them, to the end.
+        Access_Guard region("test");
+        if (!region || Line("write: tag") != 1) std::_Exit(2);
+        fs::remove_all(files_.path());  // nothing can be written there now
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The owner of a save thread going away (the module's static at the end
+// of the process) tells the save to stop and joins it; a save that does
+// not stop in time is left running, never waited for without end.
+TEST(Write_Module_Worker, TheOwnerGoingAwayStopsAndJoinsTheSave) {
+  std::atomic<bool> started{false}, saw_stop{false};
+  {
+    store_worker::Save_Worker worker;
+    std::string why;
+    ASSERT_TRUE(worker.Start(
+        [&](const store_worker::Stop_Flag& stop) {
+          started = true;
+          while (!stop) std::this_thread::yield();
+          saw_stop = true;
+        },
+        &why));
+    while (!started) std::this_thread::yield();
+  }
+  EXPECT_TRUE(saw_stop.load());
+
+  static std::atomic<bool> release{false}, left_ended{false};
+  store_worker::Save_Worker deaf;
+  std::string why;
+  ASSERT_TRUE(deaf.Start(
+      [](const store_worker::Stop_Flag&) {
+        while (!release) std::this_thread::yield();
+        left_ended = true;
+      },
+      &why));
+  EXPECT_FALSE(deaf.Stop(50));
+  EXPECT_TRUE(deaf.Stop(50)) << "a thread left running is no longer owned";
+  release = true;
+  while (!left_ended) std::this_thread::yield();
 }
 
 // ---- The GLI save, through its dialog on the headless window layer ----------
