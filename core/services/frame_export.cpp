@@ -16,6 +16,7 @@
 #include "imgconv/core/image_record.h"
 #include "imgconv/core/kest_image.h"
 #include "imgconv/core/pixel_coherence.h"
+#include "support/utilcore/aside_file.h"
 #include "support/utilcore/export_names.h"
 #include "support/utilcore/messages.h"
 
@@ -154,7 +155,10 @@ std::string Frame_Export_Write(Kest_Image* record, const std::string& folder, co
     Error_Fct(hwnd, Level_Warning, services_texts::No_Free_File_Name_For_In, base.c_str(), ".dcm", folder.c_str());
     return std::string();
   }
-  std::string temp = path + ".XXXXXX";
+  // Exports of this name killed before they were placed left temporaries
+  // (the writer's own among them: it writes aside into this one).
+  (void)Aside_Remove_Leftovers(path);
+  std::string temp = Aside_Temp_Template(path);
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
     Error_Fct(hwnd, Level_Warning, services_texts::Unable_To_Write_In, folder.c_str(), std::strerror(errno));

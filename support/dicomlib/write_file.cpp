@@ -13,6 +13,7 @@
 #include "support/dicomlib/element.h"
 #include "support/dicomlib/element_cursor.h"
 #include "support/dicomlib/list_internal.h"
+#include "support/utilcore/aside_file.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/messages.h"
 
@@ -262,7 +263,9 @@ int DICOM_Write_File(Message_Owner window, const DICOM_List* list, const char* p
   std::string tail;
   if (!Encode_Tail(window, tail, rest)) return 0;
 
-  std::string temp = std::string(path) + ".XXXXXX";
+  // Writes of this file killed before their rename left their temporaries.
+  (void)Aside_Remove_Leftovers(path);
+  std::string temp = Aside_Temp_Template(path);
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) {
     Error_Fct(window, Flag_Error_Error, dicom_texts::Unable_To_Create, temp.c_str(), Error_Perror(errno));

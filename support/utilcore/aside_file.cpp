@@ -46,6 +46,25 @@ bool Aside_Is_Temp_Of(std::string_view name, std::string_view final_name) {
   return true;
 }
 
+namespace {
+
+// `name` is `final_name` followed by one or more temporary tails: a
+// temporary of the file, or of one of its temporaries (a writer that writes
+// aside into a temporary another writer made).
+bool Leftover_Of(std::string_view name, std::string_view final_name) {
+  constexpr std::size_t tail = Temp_Tail.size() + Temp_Random;
+  while (name.size() > final_name.size()) {
+    if (name.size() < final_name.size() + tail) return false;
+    const std::string_view inner = name.substr(0, name.size() - tail);
+    if (!Aside_Is_Temp_Of(name, inner)) return false;
+    if (inner == final_name) return true;
+    name = inner;
+  }
+  return false;
+}
+
+}  // namespace
+
 int Aside_Remove_Leftovers(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
@@ -56,7 +75,7 @@ int Aside_Remove_Leftovers(const std::string& path) {
   const int dir_fd = dirfd(dir);
   int removed = 0;
   while (const dirent* entry = readdir(dir)) {
-    if (!Aside_Is_Temp_Of(entry->d_name, leaf)) continue;
+    if (!Leftover_Of(entry->d_name, leaf)) continue;
     struct stat st {};
     if (fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     if (unlinkat(dir_fd, entry->d_name, 0) == 0) ++removed;

@@ -19,8 +19,9 @@ std::string Aside_Temp_Template(const std::string& path);
 // [any thread] True when the leaf name `name` is a temporary of the leaf
 // name `final_name` under the rule above.
 bool Aside_Is_Temp_Of(std::string_view name, std::string_view final_name);
-// [any thread] Removes the temporaries of `path` (regular files, links not
-// followed) left in its folder by writes that never finished. Answers the
+// [any thread] Removes the temporaries of `path` and the temporaries of
+// those (regular files, links not followed) left in its folder by writes
+// that never finished. Answers the
 // number removed. The caller must be the only writer of `path` just now: a
 // write in progress would lose its temporary.
 int Aside_Remove_Leftovers(const std::string& path);

@@ -18,6 +18,7 @@
 #include "plugins/system/system_load/read_names.h"
 #include "plugins/system/system_load/read_state.h"
 #include "plugins/system/system_load/read_texts.h"
+#include "support/utilcore/aside_file.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
@@ -115,7 +116,9 @@ void Report_Create_Failure(const char* path, int error) {
 // Writes `text` to a private temporary file beside `path` and renames it into
 // place only when every byte reached the disk.
 int Write_Atomic(const char* path, const std::string& text) {
-  std::string temporary = std::string(path) + ".XXXXXX";
+  // A run killed while it wrote the journal left its temporary.
+  (void)Aside_Remove_Leftovers(path);
+  std::string temporary = Aside_Temp_Template(path);
   const int fd = mkstemp(temporary.data());
   if (fd < 0) {
     Report_Create_Failure(path, errno);
@@ -156,7 +159,9 @@ int Crash_Journal_Write() {
   auto* pt = static_cast<Vorlan_2D_File***>(Fct_Variable_Get(var_names::DB_2D_FILE_PT, nullptr, nullptr, nullptr, 1));
   const std::uint32_t count = nb != nullptr && pt != nullptr && *pt != nullptr ? *nb : 0;
   if (count == 0) {
-    // Every file was closed: a journal left behind would reopen them.
+    // Every file was closed: a journal left behind would reopen them, and
+    // so would a temporary of it, named directly.
+    (void)Aside_Remove_Leftovers(path);
     if (unlink(path) != 0 && errno != ENOENT) {
       Report_Create_Failure(path, errno);
       return 0;

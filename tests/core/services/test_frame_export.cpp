@@ -24,6 +24,7 @@
 #include "support/dicomlib/lists.h"
 #include "tests/core/model/frame_cache_fixture.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/testkit/leftovers.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -205,6 +206,18 @@ TEST_F(Frame_Export, UnwritableFoldersAreRefused) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(Frame_Export_Write(r, dir.dir() + "missing/", "x", 1), "");
   Kest_Image_Header_Free(nullptr, r);
+}
+
+// Exports of a name killed before they were placed left temporaries (the
+// export's own, and the writer's inside it): the next export of that name
+// removes them, and nothing else.
+TEST_F(Frame_Export, TheNextExportOfANameRemovesWhatKilledExportsLeft) {
+  coretest::Frame_World grey(4, 3, 1);
+  grey.record->modality = Kest_Modality_MR;
+  const testkit::Leftovers planted(dir.dir() + "left_001.dcm");
+  const std::string path = Exported(grey.frame, "left");
+  ASSERT_EQ(path, dir.dir() + "left_001.dcm");
+  planted.Expect_Only_Foreign_Left();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/services/script_engine.h"
 #include "support/utilcore/messages.h"
 #include "tests/plugins/system_load/test_read_fixture.h"
+#include "tests/testkit/leftovers.h"
 #include "tests/testkit/samples.h"
 
 namespace fs = std::filesystem;
@@ -174,6 +175,28 @@ TEST_F(Crash_Journal, UnquotableNameIsLeftOutWithAWarning) {
   Close_All();
   ASSERT_EQ(Script_Read_File(journal_.c_str()), 1);
   EXPECT_EQ(Open_Paths(), std::vector<std::string>{data_.dir() + "plain.dcm"});
+}
+
+// A run killed while it wrote the journal left the journal's temporary:
+// the next write, or the removal of the journal, takes it away, and
+// nothing else.
+TEST_F(Crash_Journal, TheNextWriteRemovesWhatKilledWritesLeft) {
+  const fs::path multi = data_.path() / "multi.dcm";
+  read_test::Write_Multi_Frame(multi, 3);
+  ASSERT_EQ(Parse({"image", Q(multi.string())}), 4);
+  {
+    const testkit::Leftovers planted(journal_.string());
+    ASSERT_EQ(Update_Journal(), 1);
+    planted.Expect_Only_Foreign_Left();
+    EXPECT_TRUE(fs::exists(journal_));
+  }
+  for (const auto& entry : fs::directory_iterator(data_.path()))
+    if (entry.path() != multi && entry.path() != journal_) fs::remove_all(entry.path());
+  const testkit::Leftovers planted(journal_.string());
+  Close_All();
+  ASSERT_EQ(Update_Journal(), 1);
+  EXPECT_FALSE(fs::exists(journal_));
+  planted.Expect_Only_Foreign_Left();
 }
 
 TEST_F(Crash_Journal, NoOpenFileRemovesTheJournal) {

@@ -8,10 +8,16 @@
 #include <filesystem>
 #include <string>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "support/dicomlib/dicom_write.h"
 #include "support/dicomlib/dictionary.h"
 #include "support/dicomlib/element.h"
+#include "support/utilcore/aside_file.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/testkit/leftovers.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -128,6 +134,47 @@ TEST_F(Dicom_Write_File, FailedPlaneLeavesNoFile) {
   EXPECT_EQ(DICOM_Write_File(nullptr, list, path.c_str(), &record, 1, 2), 1);
   EXPECT_TRUE(std::filesystem::exists(path));
   DICOM_Module_List_Pixel_Grow(nullptr, nullptr);
+}
+
+// A plane writer that never returns: the write it is in is killed.
+int Plane_Never_Done(Message_Owner, uint8_t, uint8_t**, int, int, void*) {
+  for (;;) pause();
+}
+
+// A write killed before its rename leaves its temporary beside the file,
+// named as every temporary of the program is; the next write of the file
+// removes it and the other leftovers of that file, and nothing else.
+TEST_F(Dicom_Write_File, TheNextWriteRemovesWhatKilledWritesOfTheFileLeft) {
+  Basic();
+  int record = 0;
+  const std::string path = dir.dir() + "planes.dcm";
+  DICOM_Module_List_Pixel_Grow(nullptr, Plane_Never_Done);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)DICOM_Write_File(nullptr, list, path.c_str(), &record, 1, 1);
+    _exit(3);
+  }
+  // The head is written before the first plane: the temporary holds bytes.
+  std::string killed;
+  for (int i = 0; i < 60000 && killed.empty(); ++i) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.is_regular_file() && entry.file_size() > 0) killed = entry.path().filename().string();
+    if (killed.empty()) usleep(1000);
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_FALSE(killed.empty()) << "the child never began its write";
+  EXPECT_TRUE(Aside_Is_Temp_Of(killed, "planes.dcm")) << killed;
+
+  const testkit::Leftovers planted(path);
+  DICOM_Module_List_Pixel_Grow(nullptr, Plane_Writer);
+  ASSERT_EQ(DICOM_Write_File(nullptr, list, path.c_str(), &record, 1, 1), 1);
+  DICOM_Module_List_Pixel_Grow(nullptr, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir.dir() + killed));
+  planted.Expect_Only_Foreign_Left();
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 }  // namespace
