@@ -51,6 +51,7 @@ const char* Z_Text_Escape(const char* text) {
   if (text == nullptr) return text;
   const std::size_t length = std::strlen(text);
   if (length == 0 || length > 128) return text;
+  // Not a cache: the answer, valid until this thread asks again.
   thread_local char buffer[140];
   std::size_t j = 0;
   for (std::size_t i = 0; i < length; ++i) {

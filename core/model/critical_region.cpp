@@ -20,6 +20,8 @@ struct Hold {
   int depth;
 };
 constexpr int kHoldSlots = 8;
+// Per thread, not a cache: what this thread holds, counted as it enters and
+// leaves.
 thread_local Hold holds[kHoldSlots] = {};
 
 int* Hold_Slot(const Core_Region* region, bool create) {

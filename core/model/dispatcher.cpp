@@ -38,6 +38,8 @@ std::shared_mutex g_table_lock;
 std::uint32_t* g_ids = nullptr;
 int g_id_nb = 0;
 std::atomic<Os_Semaphore*> g_semaphore{nullptr};
+// Per thread, not a cache: whether this worker already ended its slot of the
+// job.
 thread_local bool t_ended = false;
 
 // Set by Fct_Dispatch_Stop: jobs start no more workers.

@@ -42,6 +42,8 @@ int Trunc(float f) {
 
 int Clamp_Byte(int n) { return n <= 0 ? 0 : (n >= 255 ? 255 : n); }
 
+// Per thread, not a cache: the mapping this thread prepared last, which its
+// next Fct_GLI_2_Color(value) calls use; each caller prepares before it maps.
 thread_local Grey_Mapping thread_mapping;
 
 }  // namespace

@@ -46,6 +46,10 @@ struct Shift_Place {
   std::uint32_t file = 0;
   int k = -1;
 };
+// Per-thread cache. Key: the record. Invalidated: checked at every use
+// against the store (that file still lists that record at that place), walked
+// again when not. Test: tests/core/model/test_root_2d.cpp
+// (Root2D.FileShiftMovesAlongTheNormal).
 thread_local Shift_Place Last_Place;
 
 float Shift_At(const Vorlan_2D_File* file, int k) {

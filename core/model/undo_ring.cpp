@@ -301,6 +301,7 @@ int Undo_Memory() {
 }
 
 char* Undo_String_Command(int i) {
+  // Per thread, not a cache: the answer, valid until this thread asks again.
   thread_local char copy[Text_Bytes];
   std::snprintf(copy, sizeof copy, " ");
   Undo_Lock lock;

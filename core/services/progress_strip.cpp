@@ -29,6 +29,7 @@ std::atomic<bool> paint_posted{false};
 std::atomic<int> pending{0};
 
 // The innermost capture open on this thread.
+// Per thread, not a cache: set and reset by the capture's scope.
 thread_local Progress_Capture* capture_here = nullptr;
 
 // The strip's lock when it is free (or already the caller's), for a scope.

@@ -242,6 +242,8 @@ int Script_Macro_Execute_Once(Script_Statements* node) {
 
 namespace {
 
+// Per thread, not a cache: the words the script running on this thread may
+// run (NULL: all), set for the length of that run.
 thread_local const char* const* Allowed_Words = nullptr;
 
 constexpr char Refused_Word[] =

@@ -55,6 +55,8 @@ struct Run_Hold {
   std::unique_lock<std::mutex> lock;
   Cuda_Flag_Word flag_bits;
 };
+// Per thread, not a cache: the run this thread is inside, set for the length
+// of the run.
 thread_local Run_Hold* this_run = nullptr;
 // The stage table, apart: stages may look at it during a run.
 std::mutex table_mutex;

@@ -99,6 +99,7 @@ Group_Id loaded_last;
 // tied on the GUI thread (0: none).
 std::atomic<std::uint32_t> geom_pending{0};
 // How this thread's load stage reaches the GUI thread (NULL: it does not).
+// Per thread, not a cache: set by the caller for the length of its load.
 thread_local Cuda_Load_Carrier_Fct carrier = nullptr;
 
 // Runs `call` on the GUI thread through this thread's carrier: true with

@@ -6,6 +6,7 @@
 
 namespace {
 
+// Per thread, not a cache: the depth of this thread's single-threaded scopes.
 thread_local int single_depth = 0;
 
 }  // namespace

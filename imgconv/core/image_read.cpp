@@ -440,6 +440,12 @@ struct Totals_Memo {
   }
 };
 
+// Per-thread cache. Key: the record, its pixel buffer, size and layout
+// (Holds). Invalidated: armed only inside one pixel read and cleared at its
+// end; a step that rewrites pixels measures them again or calls
+// Image_Image_Totals_Forget; any change of the key misses. Test:
+// tests/imgconv/core/test_image_read.cpp
+// (Image_Read.Checksum_Is_The_Sum_Of_The_Pixels_Kept).
 thread_local bool Memo_Armed = false;
 thread_local Totals_Memo Memo;
 

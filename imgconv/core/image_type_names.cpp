@@ -31,6 +31,7 @@ uint16_t Kest_Image_From_Image_Type_Str(const char* text) {
 
 const char* Kest_Image_Get_Str_Image_Type(uint16_t image_type) {
   // One text per thread: the file browser names images on several threads.
+  // Not a cache: the answer, valid until this thread asks again.
   thread_local char buffer[64];
   // The words one blank apart (the slices of a read name their type for
   // every series key).

@@ -76,6 +76,7 @@ extern int Rule_Error_Line;
 // through post-processing; while set, rule messages stay silent (an ERROR
 // still rejects the header). Each header read runs on one thread, so each
 // thread has its own.
+// Not a cache: a flag of the header read running on this thread.
 extern thread_local uint8_t Rule_Messages_Done;
 
 // [gui thread] NULL: answers the current path. Otherwise replaces it: a

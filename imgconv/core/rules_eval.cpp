@@ -13,6 +13,7 @@
 #include "support/dicomlib/lists.h"
 #include "support/utilcore/messages.h"
 
+// Per thread, not a cache (rules.h).
 thread_local uint8_t Rule_Messages_Done = 0;
 
 namespace {

@@ -53,6 +53,8 @@ struct Thread_Slots {
   }
 };
 
+// Per thread, not a cache: the rule variables of the header read running on
+// this thread, filled anew by each.
 thread_local std::unique_ptr<Thread_Slots> Slots;
 
 Thread_Slots* My_Slots() {

@@ -13,6 +13,7 @@ namespace {
 
 // Per thread: the DICOM reader installs its functions before each decode,
 // and thumbnails decode on several threads at once.
+// Not a cache: installed anew before each decode.
 thread_local Jpeg_Message_Fct Error_Slot = nullptr;
 thread_local Jpeg_Message_Fct Warning_Slot = nullptr;
 thread_local Jpeg_Message_Fct Trace_Slot = nullptr;

@@ -117,6 +117,12 @@ struct Known {
   std::size_t bytes = 0;
 };
 constexpr int Known_Max = 256;
+// Per-thread cache. Key: the block's address. Invalidated: forgotten when
+// Grow moves a block or Drop frees it; overwritten oldest first. A block
+// freed elsewhere (a record's arrays go with the record, perhaps on another
+// thread) leaves its length behind: an array later put at that address is
+// grown to at least that length and zeroed only beyond it, which may cost
+// values, never bounds. Test: tests/imgconv/dicom/test_group_grow.cpp.
 thread_local Known known[Known_Max];
 thread_local int known_next = 0;
 

@@ -33,6 +33,8 @@ constexpr uint64_t Last_Position = INT32_MAX;
 // A window kept for the thread's next source: a file's probe and header read
 // each walk the header through one, and a fresh block of this size from the
 // C allocator costs a merge of its freed small blocks every time.
+// Per thread, not a cache: memory reused, never its contents (a source fills
+// its window before reading it).
 thread_local std::unique_ptr<uint8_t[]> Spare_Window;
 
 }  // namespace

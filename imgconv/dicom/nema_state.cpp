@@ -5,9 +5,11 @@
 namespace {
 
 // The state of the read running on this thread, or NULL outside any read.
+// Per thread, not a cache: set and reset by Nema_Parse_Scope.
 thread_local NEMA_Parse_State* Current = nullptr;
 
 NEMA_Parse_State& Idle_State() {
+  // Per thread, not a cache: what a call outside every read sees.
   thread_local NEMA_Parse_State idle;
   return idle;
 }

@@ -82,6 +82,7 @@ class Browse_Read_Guard {
   Browse_Read_Guard& operator=(const Browse_Read_Guard&) = delete;
 
  private:
+  // Per thread, not a cache: how deep this thread's guards nest.
   static inline thread_local int depth_ = 0;
   std::shared_lock<std::shared_mutex> lock_;
 };

@@ -8,6 +8,7 @@ using namespace canvas_detail;
 namespace {
 // The canvas of this thread's open bracket. Only the lock's holder can have
 // one, so a per-thread slot needs no lock of its own.
+// Not a cache: set and reset by the bracket.
 thread_local Canvas* current = nullptr;
 }  // namespace
 

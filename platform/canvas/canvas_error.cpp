@@ -6,6 +6,7 @@
 #include "platform/canvas/canvas_internal.h"
 
 namespace {
+// Per thread, not a cache: the last error of this thread's canvas calls.
 thread_local char error_text[256] = "";
 }
 

@@ -115,6 +115,8 @@ void Fiber_Main(Block_Run* run) {
 
 }  // namespace
 
+// Per thread, not a cache: the block and thread a worker runs now, set for
+// each block.
 constinit thread_local Thread_State State{};
 
 Stack_Pool::~Stack_Pool() {
@@ -147,6 +149,8 @@ Fiber_Stack* Stack_Pool::Take() {
 }
 
 Block_Run& Worker_Block() {
+  // Per thread, not a cache: the worker's block and its fibers, reused from
+  // block to block and set anew by Begin.
   static thread_local Block_Run run;
   return run;
 }

@@ -9,6 +9,8 @@ namespace {
 
 std::atomic<int> sticky{cudaSuccess};
 std::atomic<int> forced{cudaSuccess};
+// Per thread, not a cache: the last error of this thread's calls, as the
+// runtime keeps it.
 thread_local cudaError_t last_error = cudaSuccess;
 
 }  // namespace

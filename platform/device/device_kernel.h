@@ -79,6 +79,8 @@
 #define __launch_bounds__(...)
 // One block runs on one worker thread from start to end, so a per-thread
 // static is exactly one block's shared copy.
+// Not a cache: a block's shared arrays, written by the block before it reads
+// them.
 #define __shared__ static thread_local
 
 namespace vorlan_device {
@@ -106,6 +108,7 @@ struct Thread_State {
 
 // constinit: with no dynamic initialisation to run, kernel code reads it
 // directly instead of calling the thread-local wrapper at every access.
+// Per thread, not a cache (device_block.cpp).
 extern thread_local constinit Thread_State State __attribute__((tls_model("initial-exec")));
 
 enum Wait_Kind : int {

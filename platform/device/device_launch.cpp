@@ -15,6 +15,7 @@ constexpr std::size_t Shared_Max = 48 * 1024;
 
 // Dynamic shared memory of the worker's current block.
 void* Worker_Shared(std::size_t bytes) {
+  // Per thread, not a cache: memory reused, never its contents.
   static thread_local std::vector<std::max_align_t> buffer;
   const std::size_t words = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
   if (buffer.size() < words) buffer.resize(words);

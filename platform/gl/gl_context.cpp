@@ -17,6 +17,8 @@ using gl_detail::Fail;
 std::mutex live_m;
 std::unordered_set<Gl_Context*> live;  // guarded by live_m
 
+// Per thread, not a cache: the context current on this thread, as GL keeps
+// it.
 thread_local Gl_Context* current = nullptr;
 
 bool Is_Live(Gl_Context* c) {

@@ -6,6 +6,7 @@
 #include "platform/gl/gl_internal.h"
 
 namespace {
+// Per thread, not a cache: the last error of this thread's GL calls.
 thread_local char last_error[512] = "";
 }
 

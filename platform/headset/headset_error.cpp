@@ -8,6 +8,8 @@
 
 namespace {
 
+// Per thread, not a cache: the last failure of this thread's calls, as the
+// runtime keeps it.
 thread_local Headset_Error_Info last_error = {HEADSET_SUCCESS, ""};
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 namespace {
 
+// Per thread, not a cache: the last error of this thread's calls, as dlerror
+// keeps it.
 thread_local std::string last_error;
 
 void Fail(const char* fallback) {

@@ -33,6 +33,7 @@ struct Os_Mutex_Holds {
 
 namespace {
 
+// Per thread, not a cache: the mutexes this thread holds.
 thread_local Os_Mutex_Holds t_holds;
 // The list while it lives. Trivially destroyed, so still readable while the
 // thread's other objects are torn down: no mutex is noted once the list is

@@ -176,6 +176,9 @@ namespace {
 // Every lock and unlock asks for the caller's id; on a virtual machine the
 // system call costs more than the lock itself, so each thread asks once.
 // A forked child's thread has a new id: the handler forgets the one asked.
+// Per-thread cache. Key: the thread. Invalidated: in a forked child, by the
+// handler below. Test: tests/platform/os/test_thread.cpp
+// (Os_Thread.ForkedChildSeesItsOwnId).
 thread_local Os_Thread_Id current_id = 0;
 
 void Forget_Current_Id() { current_id = 0; }

@@ -184,6 +184,7 @@ const char* Kest_Date_Postproc(Kestrovane_Date* date, int birth) {
     date->flags = static_cast<uint8_t>(date->flags & ~Date_Flag_Year_2);
   }
 
+  // Not a cache: the answer, valid until this thread asks again.
   thread_local char warning[128];
   const int y = date->year;
   const int m = date->month;

@@ -69,6 +69,10 @@ const char* Time_2_Str(const Kestrovane_Date* date, const Kestrovane_Time* time)
   const bool has_date = date != nullptr && date->set;
   const bool has_time = time != nullptr && time->set;
   if (!has_date && !has_time) return nullptr;
+  // Per-thread cache. Key: the fields and both templates. Invalidated: any of
+  // them differing writes the text again. Test:
+  // tests/support/dicomlib/test_values_date_time.cpp
+  // (Values_Date_Time.ARepeatedTextFollowsItsFieldsAndTemplates).
   thread_local Last_Readable last;
   try {
     const Value_Fields f = Fields_Of(date, time);

@@ -82,6 +82,7 @@ using DICOM_Pixel_Writer_B = int (*)(Message_Owner window, uint8_t flags, uint8_
                                   int frame,
                                      int slice, void* record);
 // The registered pixel writers, NULL until set. [per thread]
+// Not a cache: registered by the writer before it writes.
 extern thread_local DICOM_Pixel_Writer DICOM_Write_Image_Fct;
 extern thread_local DICOM_Pixel_Writer_B DICOM_Write_Image_B_Fct;
 

@@ -45,6 +45,7 @@ const NEMA_db_Entry* Made(const Dict_Table& table, uint16_t group, uint16_t elem
   } catch (const std::bad_alloc&) {
   }
   // Only past the bound or out of memory: a record of this thread's own.
+  // Not a cache: the answer, valid until this thread next lands here.
   thread_local NEMA_db_Entry spare;
   spare = entry;
   return &spare;

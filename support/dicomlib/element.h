@@ -52,6 +52,7 @@ extern uint16_t DICOM_Delete_Tags[DICOM_Delete_Tags_Max][2];
 // The data being read on this thread: the file name (source 1) or the
 // address of the bytes (other sources), and the source kind. Per thread, so
 // that readers on several threads do not see each other's file. Borrowed.
+// Not a cache: set by each read.
 extern thread_local const char* DICOM_Lib_File_Name;
 extern thread_local int DICOM_Lib_File_Source;
 extern thread_local uint32_t DICOM_Lib_File_Size;  // bytes of a memory source, 0 when unknown
@@ -59,6 +60,7 @@ extern thread_local uint32_t DICOM_Lib_File_Size;  // bytes of a memory source, 
 // The stream position ring, per thread: ten read positions, the next slot,
 // and the size of the stream of each slot (0: unknown, reads are refused).
 constexpr int File_Work_File_Slots = 10;
+// Not a cache: each open takes a slot.
 extern thread_local int32_t File_Work_File_Pos[File_Work_File_Slots];
 extern thread_local int32_t File_Work_File_Count;
 extern thread_local uint32_t File_Work_File_Size[File_Work_File_Slots];

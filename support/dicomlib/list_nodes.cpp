@@ -11,6 +11,8 @@
 
 namespace {
 
+// Per thread, not a cache: the walk running on this thread and the nodes it
+// frees when it ends.
 thread_local int Walk_Depth = 0;
 thread_local std::vector<DICOM_List*>* Graveyard = nullptr;
 
@@ -241,6 +243,7 @@ bool Dicom_VR_Is_Text(uint16_t vr) {
 }
 
 const char* DICOM_VR_Str(uint16_t vr) {
+  // Not a cache: answers, each valid for this thread's next three calls.
   thread_local char ring[4][3];
   thread_local int next = 0;
   char* out = ring[next];

@@ -41,6 +41,10 @@ struct Registry : Lists {
 
 // The thread's registrations: a reader registers some forty parsers per
 // file.
+// Per-thread cache in it: the replay list. Key: the rank of a registration.
+// Invalidated: the first registration that differs from the entry of its rank
+// ends the replay for that read. Test: tests/support/dicomlib/test_parse.cpp
+// (Parse.EachReadReachesTheCreatorsItRegisteredWhateverTheReadBefore).
 Registry& Mine() { return Thread_Object<Registry>(); }
 
 // The creators registered on this thread, each kept once for the thread's
@@ -52,6 +56,10 @@ struct Text_Hash {
 };
 
 const std::string* Interned(std::string_view creator) {
+  // Per-thread cache. Key: the creator's text. Invalidated: never; a text
+  // does not change and the set holds the few creators a thread registers.
+  // Test: tests/support/dicomlib/test_parse.cpp
+  // (Parse.EachReadReachesTheCreatorsItRegisteredWhateverTheReadBefore).
   thread_local std::unordered_set<std::string, Text_Hash, std::equal_to<>> texts;
   const auto at = texts.find(creator);
   if (at != texts.end()) return &*at;
@@ -118,6 +126,7 @@ class Walk_Room {
     std::vector<std::unique_ptr<Walk_Work>> work;
     std::size_t depth = 0;
   };
+  // Per thread, not a cache: memory reused by the walks, never its contents.
   static Rooms& Mine_Rooms() { return Thread_Object<Rooms>(); }
   Walk_Work* work_;
 };

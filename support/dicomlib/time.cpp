@@ -159,6 +159,7 @@ int Kest_Time_Cmp(const Kestrovane_Time* a, const Kestrovane_Time* b) {
 
 const char* Kest_Time_Postproc(Kestrovane_Time* time) {
   if (time == nullptr || !time->set) return nullptr;
+  // Not a cache: the answer, valid until this thread asks again.
   thread_local char warning[128];
   const int h = time->hour;
   const int m = time->minute;

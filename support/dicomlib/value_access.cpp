@@ -82,6 +82,8 @@ struct Ring {
 };
 
 // The thread's ring: every answer uses it.
+// Not a cache: each answer valid for this thread's next calls, as the ring
+// says.
 Ring& Mine() { return Thread_Object<Ring>(); }
 
 template <typename T>

@@ -219,6 +219,7 @@ void Value_Template_Write(std::string* out, const char* tmpl, Value_Kind kind,
 }
 
 std::string& Value_Ring_Next() {
+  // Not a cache: answers, each valid for this thread's next seven calls.
   thread_local std::array<std::string, 8> ring;
   thread_local std::size_t next = 0;
   std::string& slot = ring[next];

@@ -11,6 +11,7 @@ int DICOM_Keep_UID = 0;
 int DICOM_Keep_Overlay = 0;
 int DICOM_Flag_Contibuting_Equip = 0;
 
+// Per thread, not a cache (dicom_write.h).
 thread_local DICOM_Pixel_Writer DICOM_Write_Image_Fct = nullptr;
 thread_local DICOM_Pixel_Writer_B DICOM_Write_Image_B_Fct = nullptr;
 

@@ -18,6 +18,7 @@
 
 namespace {
 
+// Per thread, not a cache: the code sequence being written on this thread.
 thread_local Code_Seq* Current = nullptr;
 
 bool Set(const char* s) { return s && *s; }

@@ -35,6 +35,7 @@ std::map<std::string, DICOM_List*>& Cache() {
   return cache.tables;
 }
 
+// Per thread, not a cache: the module writers registered on this thread.
 thread_local DICOM_Module_Writer Writers[16] = {};
 thread_local uint16_t Writer_Groups[16] = {};
 thread_local int Writer_Count = 0;
@@ -258,6 +259,7 @@ DICOM_List* Parse_Table(Message_Owner window, const std::string& path, const std
 }  // namespace
 
 const char* DICOM_Module_Name(uint16_t modality, int nb_images) {
+  // Not a cache: the answer, valid until this thread asks again.
   thread_local std::string name;
   char mod[3] = {static_cast<char>(modality >> 8), static_cast<char>(modality & 0xFF), 0};
   const bool letters = std::isupper(static_cast<unsigned char>(mod[0])) &&

@@ -21,6 +21,10 @@ struct Session_State {
   std::vector<std::shared_ptr<Byte_Source>> kept;
 };
 
+// Per-thread cache. Key: the path. Invalidated: the outermost session
+// releases every source kept; a source a reader still holds is never handed
+// out again. Test: tests/support/utilcore/test_byte_source.cpp
+// (Byte_Source.SessionOpensAPathOnceAndNeverHandsOutAHeldSource).
 thread_local Session_State Session;
 
 // The descriptor of `path` and its size; -1 with *error set.

@@ -6,6 +6,7 @@
 
 namespace {
 
+// Per thread, not a cache: answers, each valid until this thread asks again.
 thread_local char Perror_Text[Error_Text_Small];
 thread_local char Windows_Text[Error_Text_Small];
 thread_local char OpenGL_Text[Error_Text_Small];

@@ -63,6 +63,7 @@ void Matrix_4x4::init() { Set_Identity(m_); }
 namespace {
 double* Scratch_Row(int row) {
   Error_Fct(nullptr, Level_Error, utilcore_texts::Matrix_4x4_Row_Outside_0_3, row);
+  // Not a cache: where a refused row's writes land.
   thread_local double scratch[4];
   scratch[0] = scratch[1] = scratch[2] = scratch[3] = 0.0;
   return scratch;

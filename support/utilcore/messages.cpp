@@ -43,6 +43,7 @@ int Default_Sink(Win_Handle, int level, const char* text) {
   return 1;
 }
 
+// Per thread, not a cache: this thread's message counts and scopes.
 thread_local uint32_t Errors_Asked = 0;
 thread_local uint32_t Errors_Standing = 0;
 thread_local uint32_t Last_Standing = 0;  // Errors_Asked when an error was last marked as standing

@@ -27,6 +27,7 @@ std::mt19937 Seeded_Generator() {
 }  // namespace
 
 int Util_Random() {
+  // Not a cache: this thread's generator.
   thread_local std::mt19937 generator = Seeded_Generator();
   return static_cast<int>(generator() >> 1);  // 31 bits: never negative
 }

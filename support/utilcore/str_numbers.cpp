@@ -7,6 +7,8 @@ namespace {
 
 // Results of calls without a buffer: several can share one message line.
 constexpr int Ring_Size = 8;
+// Per thread, not a cache: each answer valid for this thread's next seven
+// calls.
 thread_local char Ring[Ring_Size][Int_Text_Size];
 thread_local int Ring_Next = 0;
 

@@ -6,6 +6,7 @@ namespace {
 
 // Where the calling thread's current text goes on; each thread splits its
 // own texts without disturbing another's.
+// Not a cache.
 thread_local char* Strtok_Next = nullptr;
 
 bool Is_Delimiter(char c, const char* delimiters) {

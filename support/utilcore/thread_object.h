@@ -9,6 +9,8 @@
 
 template <class T>
 T& Thread_Object() {
+  // Not a cache by itself: a cache kept in such an object says so where it is
+  // used.
   thread_local T* here = nullptr;
   if (T* object = here) return *object;
   struct Owner {
@@ -19,6 +21,7 @@ T& Thread_Object() {
       here = nullptr;
     }
   };
+  // Per thread, not a cache: ends the object with its thread.
   thread_local Owner owner;
   if (owner.object == nullptr) owner.object = new T;
   here = owner.object;

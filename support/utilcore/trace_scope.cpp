@@ -3,6 +3,7 @@
 #include "support/utilcore/messages.h"
 
 namespace {
+// Per thread, not a cache: set and reset by the scopes.
 thread_local const Thread_Trace_Levels* Innermost = nullptr;
 }  // namespace
 

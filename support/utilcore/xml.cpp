@@ -224,6 +224,7 @@ bool Find_Value(string_view x, string_view name, string_view* raw, bool* is_attr
 }  // namespace
 
 char* Xml_Get_Element(const char* xml, const char* tag) {
+  // Not a cache: the answer, valid until this thread asks again.
   thread_local std::string store;
   if (xml == nullptr || !Usable_Name(tag)) return nullptr;
   string_view x(xml);
@@ -237,6 +238,7 @@ char* Xml_Get_Element(const char* xml, const char* tag) {
 }
 
 char* Xml_Get_String(const char* xml, const char* name) {
+  // Not a cache: the answer, valid until this thread asks again.
   thread_local std::string store;
   if (xml == nullptr || !Usable_Name(name)) return nullptr;
   string_view raw;
@@ -254,6 +256,7 @@ char* Xml_Get_String(const char* xml, const char* name) {
 }
 
 char* Xml_Get_Val(const char* xml, const char* name) {
+  // Not a cache: the answer, valid until this thread asks again.
   thread_local std::string store;
   if (xml == nullptr || !Usable_Name(name)) return nullptr;
   string_view raw;

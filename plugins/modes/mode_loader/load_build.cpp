@@ -43,6 +43,7 @@ std::atomic<std::uint64_t> finished{0};
 std::atomic<bool> regroup{false};
 // Calls carried from the worker now running on the GUI thread.
 std::atomic<int> inside_carried{0};
+// Per thread, not a cache: set on the build worker.
 thread_local bool on_worker = false;
 // Wait is the script lines' wait.
 std::atomic<bool> installed{false};

@@ -27,6 +27,7 @@ class Jpeg_Messages {
 
  private:
   static std::vector<std::string>*& Current() {
+    // Per thread, not a cache: the capture open on this thread.
     thread_local std::vector<std::string>* current = nullptr;
     return current;
   }
