@@ -248,7 +248,7 @@ int Image_Read_Generic(Message_Owner window, Kest_Image* r) {
     Error_Fct(window, Flag_Error_Error,
               "    " STYLE_ERROR " Pixel type " STYLE_BLUE "%d" STYLE_BLACK " does not fit " STYLE_BLUE "%d" STYLE_BLACK " bits allocated",
               r->g2.pix_type, r->g2.pix_store);
-    std::free(out);
+    Pixel_Free(out);
     return 0;
   }
   r->data = out;

@@ -141,7 +141,7 @@ class Pool {
 
   Pixel_Memory_Figures Figures() {
     std::lock_guard<std::mutex> hold(lock_);
-    return {mapped_, in_use_, regions_.size()};
+    return {mapped_, in_use_, regions_.size(), given_};
   }
 
   void Set_Kept(std::size_t bytes) {
@@ -181,6 +181,7 @@ class Pool {
       if (left != 0) region.free.emplace(offset + span, left);
       region.used += span;
       in_use_ += span;
+      ++given_;
       auto* head = reinterpret_cast<Block_Head*>(region.base + offset);
       VORLAN_UNPOISON(head, sizeof(Block_Head));
       *head = Block_Head{Head_Mark, span, bytes, {}, 0, 0};
@@ -252,7 +253,7 @@ class Pool {
 
   std::mutex lock_;
   std::vector<std::unique_ptr<Region>> regions_;
-  std::size_t mapped_ = 0, in_use_ = 0, kept_ = Kept_Default;
+  std::size_t mapped_ = 0, in_use_ = 0, kept_ = Kept_Default, given_ = 0;
 };
 
 // Never destroyed: buffers may be freed by static destructors of any order.

@@ -39,6 +39,7 @@ struct Pixel_Memory_Figures {
   std::size_t mapped = 0;  // regions taken from the system
   std::size_t in_use = 0;  // blocks given out
   std::size_t regions = 0;
+  std::size_t given = 0;  // blocks given out since the start, a count
 };
 [[nodiscard]] Pixel_Memory_Figures Pixel_Memory_Get_Figures();
 

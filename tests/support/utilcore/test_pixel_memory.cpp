@@ -126,14 +126,24 @@ class Child_Reports_To_Stderr {
   bool had_ = false;
 };
 
+// A stray free() or realloc() of a block stops the program and says why:
+// the C allocator's own message about the pointer (glibc's "free():
+// invalid pointer"), or the sanitizer's report. Dying without it, or not
+// dying, means the faked chunk head no longer stops the C allocator: the
+// block could then enter its lists and be handed out twice.
 TEST(Pixel_Memory, Free_Of_The_C_Allocator_Refuses_A_Block) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const Child_Reports_To_Stderr reports;
-  void* p = Pixel_Alloc(512 * KiB);
-  ASSERT_TRUE(Pixel_Memory_Owns(p));
-  EXPECT_DEATH(std::free(p), "");
-  EXPECT_DEATH((void)!std::realloc(p, 1024 * KiB), "");
-  Pixel_Free(p);
+  constexpr char Refused[] = "(free|realloc)\\(\\): invalid (pointer|size)|Sanitizer";
+  for (const std::size_t bytes : {512 * KiB, 3 * KiB * KiB + 1}) {
+    SCOPED_TRACE(bytes);
+    void* p = Pixel_Alloc(bytes);
+    ASSERT_TRUE(Pixel_Memory_Owns(p));
+    EXPECT_DEATH(std::free(p), Refused);
+    EXPECT_DEATH((void)!std::realloc(p, 1024 * KiB), Refused);
+    EXPECT_DEATH((void)!std::realloc(p, 16), Refused);
+    Pixel_Free(p);
+  }
 }
 
 TEST(Pixel_Memory, Threads_Allocate_And_Free_At_Once) {
