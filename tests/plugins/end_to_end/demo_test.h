@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -83,6 +84,32 @@ class Demo_Test : public ::testing::Test {
   void Line(const std::string& line) {
     ASSERT_NE(Console_Focused(session_), Window{0}) << Log();
     session_.Type(line, true);
+  }
+  // Window 1's view matrix as "Transform: 1 stool" prints it (16 numbers,
+  // row after row; empty when they never came).
+  std::vector<double> View() {
+    const std::size_t from = Text().size();
+    Line("Transform: 1 stool");
+    std::vector<double> m;
+    EXPECT_TRUE(Wait_For(
+        [&] {
+          const std::string log = Text();
+          std::size_t at = log.find("--- Window: 1 ---", from);
+          if (at == std::string::npos) return false;
+          m.clear();
+          for (int row = 0; row < 4; ++row) {
+            at = log.find("REPORT:  \t", at);
+            if (at == std::string::npos) return false;
+            double v[4];
+            if (std::sscanf(log.c_str() + at + 9, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
+            m.insert(m.end(), v, v + 4);
+            at += 10;
+          }
+          return true;
+        },
+        60))
+        << Log();
+    return m;
   }
   // Waits for one more "saved: 3 files" than `before`, then reads the
   // label volume of the saved set: its last `voxels` bytes (empty when the

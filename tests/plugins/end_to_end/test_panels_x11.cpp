@@ -52,32 +52,6 @@ class Panels_X11 : public x11_session::Demo_Test {
     return panel;
   }
 
-  // Window 1's view matrix as "Transform: 1 stool" prints it (16 numbers,
-  // row after row; empty when they never came).
-  std::vector<double> View() {
-    const std::size_t from = Text().size();
-    Line("Transform: 1 stool");
-    std::vector<double> m;
-    EXPECT_TRUE(x11_session::Wait_For(
-        [&] {
-          const std::string log = Text();
-          std::size_t at = log.find("--- Window: 1 ---", from);
-          if (at == std::string::npos) return false;
-          m.clear();
-          for (int row = 0; row < 4; ++row) {
-            at = log.find("REPORT:  \t", at);
-            if (at == std::string::npos) return false;
-            double v[4];
-            if (std::sscanf(log.c_str() + at + 9, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) != 4) return false;
-            m.insert(m.end(), v, v + 4);
-            at += 10;
-          }
-          return true;
-        },
-        60))
-        << Log();
-    return m;
-  }
 
   Window main_ = 0;
 };

@@ -104,20 +104,7 @@ float VR_Calipers::Hit(Vector_4 start, Vector_4 far) {
     result = std::min({VR_Measure_Box_Hit(beam, o, d), VR_Measure_Box_Hit(jaw0, o, d), VR_Measure_Box_Hit(jaw1, o, d)});
   } else {
     Selected = Vr_Measure_Nothing;
-    for (int k = 0; k < 2; ++k) {
-      Vector_4* corners[6];
-      for (int i = 0; i < 6; ++i) corners[i] = &Arrow_Vertices[k + 2 * i];
-      const float t = VR_Measure_Arrow_Hit(corners, o, d);
-      if (t < result) {
-        result = t;
-        Selected = static_cast<std::uint8_t>(k);
-      }
-    }
-    const float t = VR_Measure_Grab_Hit(&Points[2], Vr_Measure_Grab_Radius, Vr_Measure_Grab_Length, o, d);
-    if (t < result) {
-      result = t;
-      Selected = 2;
-    }
+    result = Arrow_Heads_Hit(Arrow_Vertices, &Points[2], o, d, result);
   }
   return Knob_Last(o, d, result);
 }

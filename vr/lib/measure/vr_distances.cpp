@@ -65,15 +65,7 @@ float VR_Distances::Hit(Vector_4 start, Vector_4 far) {
     result = std::min(VR_Measure_Box_Hit(bar, o, d), VR_Measure_Box_Hit(display, o, d));
   }
   Selected = Vr_Measure_Nothing;
-  for (int k = 0; k < 2; ++k) {
-    Vector_4* corners[6];
-    for (int i = 0; i < 6; ++i) corners[i] = &Arrow_Vertices[k + 2 * i];
-    const float t = VR_Measure_Arrow_Hit(corners, o, d);
-    if (t < result) {
-      result = t;
-      Selected = static_cast<std::uint8_t>(k);
-    }
-  }
+  result = Arrow_Heads_Hit(Arrow_Vertices, nullptr, o, d, result);
   return Knob_Last(o, d, result);
 }
 

@@ -164,6 +164,27 @@ bool VR_Measures::Ray_In_Frame(const Vector_4& start, const Vector_4& far, Vecto
   return true;
 }
 
+float VR_Measures::Arrow_Heads_Hit(Vector_4* arrows, const Vector_4* grab, const Vector_4& o, const Vector_4& d,
+                                   float result) {
+  for (int k = 0; k < 2; ++k) {
+    Vector_4* corners[6];
+    for (int i = 0; i < 6; ++i) corners[i] = &arrows[k + 2 * i];
+    const float t = VR_Measure_Arrow_Hit(corners, o, d);
+    if (t < result) {
+      result = t;
+      Selected = static_cast<std::uint8_t>(k);
+    }
+  }
+  if (grab != nullptr) {
+    const float t = VR_Measure_Grab_Hit(grab, Vr_Measure_Grab_Radius, Vr_Measure_Grab_Length, o, d);
+    if (t < result) {
+      result = t;
+      Selected = 2;
+    }
+  }
+  return result;
+}
+
 float VR_Measures::Knob_Last(const Vector_4& o, const Vector_4& d, float result) {
   const float knob = VR_Measure_Sphere_Hit(&Knob, Vr_Measure_Knob_Radius, o, d);
   if (knob < result) {

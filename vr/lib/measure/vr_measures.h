@@ -126,6 +126,10 @@ class VR_Measures {
   void Follow_Scene(const Matrix_4x4* scene);
   // The ray in the tool's frame; false when the frame cannot be inverted.
   bool Ray_In_Frame(const Vector_4& start, const Vector_4& far, Vector_4* o, Vector_4* d) const;
+  // The two arrow heads (handles 0 and 1; corner i of head k is
+  // arrows[k + 2 * i]) and, when given, the grab handle at `grab` (handle
+  // 2), each taken when nearer than `result`; sets Selected to the one taken.
+  float Arrow_Heads_Hit(Vector_4* arrows, const Vector_4* grab, const Vector_4& o, const Vector_4& d, float result);
   // The knob test every Hit ends with.
   float Knob_Last(const Vector_4& o, const Vector_4& d, float result);
   // The common steps of Action: carry (dy the handle offset), leave alone,
