@@ -1,85 +1,72 @@
 #include "core/gpu_volume/cuda_vars.h"
 
-#include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
+#include "gpu/access/access_hold.h"
+#include "plugin_api/names/mode_cleanup_names.h"
 #include "plugin_api/names/system_gpu_names.h"
 
 namespace cuda_vars {
+
+#define VORLAN_CUDA_VARIABLE_DEFINE(handle, name, type) constinit Var<type> handle(var_names::name);
+VORLAN_CUDA_VARIABLES(VORLAN_CUDA_VARIABLE_DEFINE)
+#undef VORLAN_CUDA_VARIABLE_DEFINE
+
 namespace {
 
-// In the binding order of the copies.
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_group(var_names::CUDA_GROUP);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
-Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
-Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_car_sav(var_names::CUDA_CAR_SAV);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
-Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
-Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
-Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
-Model_Variable v_roi_sampling(var_names::CUDA_ROI_SAMPLING);
-// Read by some steps only: not part of Bind().
-Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
-Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
-Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
-Model_Variable v_edit_radius(var_names::CUDA_EDIT_RADIUS);
-Model_Variable v_edit_pressure(var_names::CUDA_EDIT_PRESSURE);
-Model_Variable v_edit_speed(var_names::CUDA_EDIT_SPEED);
-
-Model_Variable* const all[] = {&v_flag,    &v_group,   &v_car_res, &v_car_org, &v_car_inc,   &v_car_gli,
-                               &v_car_tag, &v_car_sav, &v_wrk_res, &v_wrk_org, &v_wrk_inc,   &v_wrk_gli,
-                               &v_wrk_tag, &v_roi_min, &v_roi_max, &v_roi_sampling};
-
-// The values an array variable points at, NULL when unbound or unset.
-template <typename T>
-T* Array(Model_Variable& v) {
-  auto* slot = v.As<T*>();
-  return slot != nullptr ? *slot : nullptr;
+// What the GPU copies need, in their binding order.
+bool All_Bound() {
+  bool bound = true;
+  const void* needed[] = {flag.Get(),    group.Get(),   car_res.Get(), car_org.Get(), car_inc.Get(), car_gli.Get(),
+                          car_tag.Get(), car_sav.Get(), wrk_res.Get(), wrk_org.Get(), wrk_inc.Get(), wrk_gli.Get(),
+                          wrk_tag.Get(), roi_min.Get(), roi_max.Get(), roi_sampling.Get()};
+  for (const void* v : needed) bound = v != nullptr && bound;
+  return bound;
 }
 
-bool Volume_Of(Volume* out, Model_Variable& res, Model_Variable& org, Model_Variable& inc, Model_Variable& gli,
-               Model_Variable& tag) {
-  out->res = Array<std::uint16_t>(res);
-  out->org = Array<float>(org);
-  out->inc = Array<float>(inc);
-  out->gli = gli.As<float*>();
-  out->tag = tag.As<std::uint8_t*>();
+bool Volume_Of(Volume* out, Var<std::uint16_t*>& res, Var<float*>& org, Var<float*>& inc, Var<float*>& gli,
+               Var<std::uint8_t*>& tag) {
+  out->res = res.Value();
+  out->org = org.Value();
+  out->inc = inc.Value();
+  out->gli = gli.Get();
+  out->tag = tag.Get();
   return out->res != nullptr && out->org != nullptr && out->inc != nullptr && out->gli != nullptr &&
          out->tag != nullptr;
 }
 
 }  // namespace
 
-bool Bind() {
-  bool bound = true;
-  for (Model_Variable* v : all) bound = v->Get() != nullptr && bound;
-  return bound;
-}
+bool Bind() { return All_Bound(); }
 
-std::uint32_t* Flag() { return v_flag.As<std::uint32_t>(); }
-Vorlan_2D** Group_Slot() { return v_group.As<Vorlan_2D*>(); }
+std::uint32_t* Flag() { return flag.Get(); }
+Vorlan_2D** Group_Slot() { return group.Get(); }
 Vorlan_2D* Group() {
   Vorlan_2D** slot = Group_Slot();
   return slot != nullptr ? Shared_Acquire(slot) : nullptr;
 }
-bool Car(Volume* out) { return Volume_Of(out, v_car_res, v_car_org, v_car_inc, v_car_gli, v_car_tag); }
-bool Wrk(Volume* out) { return Volume_Of(out, v_wrk_res, v_wrk_org, v_wrk_inc, v_wrk_gli, v_wrk_tag); }
-float** Car_Sav() { return v_car_sav.As<float*>(); }
-std::uint16_t* Roi_Min() { return Array<std::uint16_t>(v_roi_min); }
-std::uint16_t* Roi_Max() { return Array<std::uint16_t>(v_roi_max); }
-std::uint8_t* Roi_Sampling() { return v_roi_sampling.As<std::uint8_t>(); }
-Region_3D* Refresh_Car() { return v_refresh.As<Region_3D>(); }
-float* Wrk_Min() { return v_wrk_min.As<float>(); }
-float* Wrk_Max() { return v_wrk_max.As<float>(); }
-float* Edit_Radius() { return v_edit_radius.As<float>(); }
-float* Edit_Pressure() { return v_edit_pressure.As<float>(); }
-float* Edit_Speed() { return v_edit_speed.As<float>(); }
+bool Car(Volume* out) { return Volume_Of(out, car_res, car_org, car_inc, car_gli, car_tag); }
+bool Wrk(Volume* out) { return Volume_Of(out, wrk_res, wrk_org, wrk_inc, wrk_gli, wrk_tag); }
+float** Car_Sav() { return car_sav.Get(); }
+std::uint16_t* Roi_Min() { return roi_min.Value(); }
+std::uint16_t* Roi_Max() { return roi_max.Value(); }
+std::uint8_t* Roi_Sampling() { return roi_sampling.Get(); }
+Region_3D* Refresh_Car() { return refresh_car.Get(); }
+float* Wrk_Min() { return wrk_min.Get(); }
+float* Wrk_Max() { return wrk_max.Get(); }
+float* Edit_Radius() { return edit_radius.Get(); }
+float* Edit_Pressure() { return edit_pressure.Get(); }
+float* Edit_Speed() { return edit_speed.Get(); }
 float** Loc_Sav() { return static_cast<float**>(Model_Variable_Address(var_names::CUDA_LOC_SAV)); }
+
+Volumes Read(const Access_Cuda_Hold& hold) {
+  (void)hold;
+  Volumes v;
+  v.car_bound = Car(&v.car);
+  v.wrk_bound = Wrk(&v.wrk);
+  v.flt_gli = flt_gli.Value();
+  v.flag = flag.Get();
+  v.refresh_car = refresh_car.Get();
+  return v;
+}
 
 }  // namespace cuda_vars

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -32,16 +33,6 @@ constexpr const char* kModule = "Cuda_Geom";
 constexpr const char* kLock = "Cuda_Geom_2_MOVIE";
 constexpr std::uint32_t kDefaultTimeoutS = 60;
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
-Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
-Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
-Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
-Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
-Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
-Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
 Model_Variable v_center(var_names::GEOM_FLAG_CENTER);
 Model_Variable v_timeout(var_names::COMPUTER_TIMEOUT);
 
@@ -59,7 +50,7 @@ bool Wait_Quiet_Lists(Access_Cuda_Hold& hold) {
                      std::chrono::seconds(seconds != nullptr && *seconds != 0 ? *seconds : kDefaultTimeoutS);
   for (;;) {
     hold.Retake();
-    const std::uint32_t* flag = v_flag.As<std::uint32_t>();
+    const std::uint32_t* flag = cuda_vars::flag.Get();
     if (flag == nullptr || (Shared_Load(flag) & CUDA_FLAG_LISTS_BUSY) == 0) return true;
     hold.Release();
     if (std::chrono::steady_clock::now() >= limit) return false;
@@ -82,8 +73,8 @@ struct Placement {
 
 Placement Placement_Now() {
   Placement pl;
-  const float* org = Stage_Array<float>(v_wrk_org);
-  const float* inc = Stage_Array<float>(v_wrk_inc);
+  const float* org = cuda_vars::wrk_org.Value();
+  const float* inc = cuda_vars::wrk_inc.Value();
   for (int k = 0; k < 3; ++k) {
     if (org != nullptr) pl.org[k] = org[k];
     if (inc != nullptr) pl.inc[k] = inc[k];
@@ -91,9 +82,9 @@ Placement Placement_Now() {
   const std::uint8_t* centre = v_center.As<std::uint8_t>();
   pl.centre = centre != nullptr && *centre != 0;
   if (!pl.centre) return pl;
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
-  const float* car_org = Stage_Array<float>(v_car_org);
-  const float* car_inc = Stage_Array<float>(v_car_inc);
+  const std::uint16_t* res = cuda_vars::car_res.Value();
+  const float* car_org = cuda_vars::car_org.Value();
+  const float* car_inc = cuda_vars::car_inc.Value();
   for (int k = 0; k < 3; ++k) {
     if (res != nullptr) pl.half[k] = 0.5f * float(res[k]);
     // Without Car descriptors the work volume's own voxels stand in.
@@ -108,7 +99,7 @@ Placement Placement_Now() {
 
 int Cuda_Geom_2_MOVIE(Movie_Objs* mesh) {
   if (mesh == nullptr) return 0;
-  const std::uint32_t* node_nb = v_node_nb.As<std::uint32_t>();
+  const std::uint32_t* node_nb = cuda_vars::node_nb.Get();
   if (node_nb == nullptr || *node_nb == 0) return 1;
   Access_Cuda_Hold gpu_hold(kLock);
   if (!Wait_Quiet_Lists(gpu_hold)) {
@@ -116,10 +107,10 @@ int Cuda_Geom_2_MOVIE(Movie_Objs* mesh) {
     return 0;
   }
   const std::uint32_t n = *node_nb;
-  const std::uint32_t* poly_nb = v_poly_nb.As<std::uint32_t>();
+  const std::uint32_t* poly_nb = cuda_vars::poly_nb.Get();
   const std::uint32_t m = poly_nb != nullptr ? *poly_nb : 0;
-  const float* pos = Stage_Array<float>(v_node_pos);
-  const std::uint32_t* ind = Stage_Array<std::uint32_t>(v_poly_ind);
+  const float* pos = cuda_vars::node_pos.Value();
+  const std::uint32_t* ind = cuda_vars::poly_ind.Value();
   if (n > 0x7FFFFFFFu / 12 || m > 0x7FFFFFFFu / 12 || pos == nullptr || (m != 0 && ind == nullptr)) {
     gpu_hold.Release();
     Error_Fct(hwnd, Level_Warning, "%s: the GPU surface (%u nodes, %u triangles) cannot be copied", kLock, n, m);

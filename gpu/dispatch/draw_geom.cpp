@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/geometry/geom_3d.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/view/vorlan_window.h"
@@ -35,31 +36,6 @@ namespace {
 constexpr const char* kModule = "Cuda_Geom";
 constexpr const char* kLock = "Cuda_Geom_Draw";
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_display(var_names::CUDA_DISPLAY);
-Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
-Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
-Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
-Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
-Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
-Model_Variable v_mask_poly_nb(var_names::CUDA_MASK_POLY_NB);
-Model_Variable v_mask_poly_ind(var_names::CUDA_MASK_POLY_IND);
-Model_Variable v_mask_node_nb(var_names::CUDA_MASK_NODE_NB);
-Model_Variable v_mask_node_pos(var_names::CUDA_MASK_NODE_POS);
-Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
-Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
-Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
-Model_Variable v_geom(var_names::CUDA_GEOM);
-Model_Variable v_preview_color(var_names::CUDA_PREVIEW_COLOR);
-Model_Variable v_select_color(var_names::CUDA_SELECT_COLOR);
-Model_Variable v_delete_color(var_names::CUDA_DELETE_COLOR);
-Model_Variable v_fill_color(var_names::CUDA_FILL_COLOR);
-Model_Variable v_project_color(var_names::CUDA_PROJECT_COLOR);
-Model_Variable v_hole_color(var_names::CUDA_HOLE_COLOR);
-Model_Variable v_optimize_color(var_names::CUDA_OPTIMIZE_COLOR);
-Model_Variable v_outside_color(var_names::CUDA_OUTSIDE_COLOR);
 Model_Variable v_tag_cur(var_names::TAG_CUR);
 Model_Variable v_tag_ambient(var_names::TAG_AMBIENT);
 Model_Variable v_tag_specular(var_names::TAG_SPECULAR);
@@ -76,8 +52,8 @@ std::uint32_t host_table[128] = {};
 std::uint32_t hue_select = 0;
 bool hue_made = false;
 
-std::uint32_t Word(Model_Variable& v) {
-  const std::uint32_t* p = v.As<std::uint32_t>();
+std::uint32_t Word(cuda_vars::Var<std::uint32_t>& v) {
+  const std::uint32_t* p = v.Get();
   return p != nullptr ? Shared_Load(p) : 0;
 }
 
@@ -91,8 +67,8 @@ T Label_Entry(Model_Variable& v) {
 }
 
 void Sample_Placement(Draw_Surface_State& s) {
-  const float* org = Stage_Array<float>(v_wrk_org);
-  const float* inc = Stage_Array<float>(v_wrk_inc);
+  const float* org = cuda_vars::wrk_org.Value();
+  const float* inc = cuda_vars::wrk_inc.Value();
   for (int k = 0; k < 3; ++k) {
     s.org[k] = org != nullptr ? org[k] : 0.0f;
     s.inc[k] = inc != nullptr ? inc[k] : 1.0f;
@@ -129,21 +105,21 @@ void Refresh_Surface(Draw_Buffer& b, const Surface_Array_Args& args, bool normal
 
 Surface_Array_Args Main_Args() {
   Surface_Array_Args a{};
-  const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
-  const std::uint32_t* nodes = v_node_nb.As<std::uint32_t>();
+  const std::uint32_t* polys = cuda_vars::poly_nb.Get();
+  const std::uint32_t* nodes = cuda_vars::node_nb.Get();
   a.n = polys != nullptr ? *polys : 0;
   a.nodes = nodes != nullptr ? *nodes : 0;
-  a.ind = Stage_Array<std::uint32_t>(v_poly_ind);
-  a.node = Stage_Array<float>(v_node_pos);
+  a.ind = cuda_vars::poly_ind.Value();
+  a.node = cuda_vars::node_pos.Value();
   return a;
 }
 
 Surface_Array_Args Mask_Args(int i) {
   Surface_Array_Args a{};
-  const std::uint32_t* polys = Stage_Array<std::uint32_t>(v_mask_poly_nb);
-  const std::uint32_t* nodes = Stage_Array<std::uint32_t>(v_mask_node_nb);
-  std::uint32_t* const* ind = Stage_Array<std::uint32_t*>(v_mask_poly_ind);
-  float* const* pos = Stage_Array<float*>(v_mask_node_pos);
+  const std::uint32_t* polys = cuda_vars::mask_poly_nb.Value();
+  const std::uint32_t* nodes = cuda_vars::mask_node_nb.Value();
+  std::uint32_t* const* ind = cuda_vars::mask_poly_ind.Value();
+  float* const* pos = cuda_vars::mask_node_pos.Value();
   if (i < 0 || i > 7 || polys == nullptr || ind == nullptr || pos == nullptr) return a;
   a.n = polys[i];
   // Without a node count the mask lists are taken as built: every index
@@ -158,16 +134,17 @@ Surface_Array_Args Mask_Args(int i) {
 // selection colour changed. Answers the bytes to upload.
 std::size_t Fill_Table(std::uint32_t* preview) {
   std::uint32_t base = 0;
-  if (auto** geom = v_geom.As<Vorlan_3D_Geom*>(); geom != nullptr && *geom != nullptr)
+  if (auto** geom = cuda_vars::geom.Get(); geom != nullptr && *geom != nullptr)
     base = (*geom)->Color_Get() & 0xFFFFFFu;
   host_table[0] = base;
-  const std::uint32_t flag = Word(v_flag);
-  Model_Variable* states[6] = {&v_delete_color,   &v_fill_color,     &v_project_color,
-                               &v_hole_color,     &v_optimize_color, &v_outside_color};
+  const std::uint32_t flag = Word(cuda_vars::flag);
+  cuda_vars::Var<std::uint32_t>* states[6] = {&cuda_vars::delete_color, &cuda_vars::fill_color,
+                                              &cuda_vars::project_color, &cuda_vars::hole_color,
+                                              &cuda_vars::optimize_color, &cuda_vars::outside_color};
   for (int k = 0; k < 6; ++k) host_table[1 + k] = (flag & CUDA_FLAG_STATE_COLORS) ? Word(*states[k]) : base;
   for (int k = 7; k < 10; ++k) host_table[k] = base;
-  const std::uint32_t select = Word(v_select_color);
-  *preview = (flag & CUDA_FLAG_SELECT_COLOR) ? select : Word(v_preview_color);
+  const std::uint32_t select = Word(cuda_vars::select_color);
+  *preview = (flag & CUDA_FLAG_SELECT_COLOR) ? select : Word(cuda_vars::preview_color);
   if (hue_made && select == hue_select) return 10 * sizeof(std::uint32_t);
   Cuda_Geom_Hue_Fill(select, host_table);
   hue_select = select;
@@ -195,7 +172,7 @@ void Draw_Main(Vorlan_Window* window, const Draw_Surface_State& s) {
   glDisable(GL_BLEND);
   glShadeModel(GL_SMOOTH);
   glCullFace(GL_BACK);
-  glFrontFace((Word(v_flag) & CUDA_FLAG_VR) ? GL_CW : GL_CCW);
+  glFrontFace((Word(cuda_vars::flag) & CUDA_FLAG_VR) ? GL_CW : GL_CCW);
   glEnable(GL_LIGHTING);
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
@@ -230,8 +207,14 @@ void Draw_Main(Vorlan_Window* window, const Draw_Surface_State& s) {
 }
 
 void Mask_Colour(int i) {
-  Model_Variable* vars[8] = {nullptr,           &v_hole_color,     &v_fill_color,     &v_project_color,
-                             &v_delete_color,   &v_optimize_color, &v_outside_color,  &v_preview_color};
+  cuda_vars::Var<std::uint32_t>* vars[8] = {nullptr,
+                                            &cuda_vars::hole_color,
+                                            &cuda_vars::fill_color,
+                                            &cuda_vars::project_color,
+                                            &cuda_vars::delete_color,
+                                            &cuda_vars::optimize_color,
+                                            &cuda_vars::outside_color,
+                                            &cuda_vars::preview_color};
   const std::uint32_t word = i == 0 ? 0x00FFFFu : Word(*vars[i]);
   glColor3ub(GLubyte(word & 0xFF), GLubyte((word >> 8) & 0xFF), GLubyte((word >> 16) & 0xFF));
 }
@@ -344,7 +327,7 @@ int Cuda_Geom_Create_Color() {
   if (current_slot == nullptr) return 1;
   Surface_Color_Args a{};
   a.n = Main_Args().n;
-  a.code = Stage_Array<std::uint8_t>(v_poly_col);
+  a.code = cuda_vars::poly_col.Value();
   if (a.n == 0 || a.code == nullptr) return 1;
   Draw_Buffer& b = current_slot->surface.color;
   if (!Draw_Buffer_Fit(b, Draw_Capacity(a.n, 3, Draw_Threads()), 4, nullptr, kModule)) return 1;
@@ -368,8 +351,8 @@ int Cuda_Geom_Draw(Vorlan_Window* window, std::uint16_t show) {
   Access_Cuda_Hold gpu_hold(kLock);
   Draw_Slot* slot = Draw_Slot_Current();
   if (slot == nullptr) return 1;
-  const std::uint16_t* display_pt = v_display.As<std::uint16_t>();
-  if (Draw_Refresh_Take(v_flag.As<std::uint32_t>())) {
+  const std::uint16_t* display_pt = cuda_vars::display.Get();
+  if (Draw_Refresh_Take(cuda_vars::flag.Get())) {
     current_slot = slot;
     Refresh(slot->surface, display_pt != nullptr ? *display_pt : 0);
     current_slot = nullptr;
@@ -385,9 +368,9 @@ int Cuda_Geom_Draw(Vorlan_Window* window, std::uint16_t show) {
 
 void Cuda_Geom_Center(Vorlan_Window* window) {
   if (window == nullptr) window = Window_List_Get(0);
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
-  const float* org = Stage_Array<float>(v_car_org);
-  const float* inc = Stage_Array<float>(v_car_inc);
+  const std::uint16_t* res = cuda_vars::car_res.Value();
+  const float* org = cuda_vars::car_org.Value();
+  const float* inc = cuda_vars::car_inc.Value();
   if (window == nullptr || res == nullptr || org == nullptr || inc == nullptr) return;
   float c[3];
   double d2 = 0.0;

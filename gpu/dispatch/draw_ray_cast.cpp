@@ -31,7 +31,6 @@ constexpr int kLight_Max = 8;
 constexpr int kDilate_Threads = 256;
 
 Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
-Model_Variable v_geom(var_names::CUDA_GEOM);
 Model_Variable v_background(var_names::BACKGROUND_CORNER);
 Model_Variable v_light_nb(var_names::LIGHT_NB);
 Model_Variable v_light_state(var_names::LIGHT_STATE);
@@ -57,7 +56,7 @@ bool Scene(Vorlan_Window* window, int width, int height, Ray_Args& a) {
   a.flags = *v.tag;
   const float* threshold = v_threshold.As<float>();
   a.threshold = threshold != nullptr ? *threshold : 0.0f;
-  Vorlan_3D_Geom** geom = v_geom.As<Vorlan_3D_Geom*>();
+  Vorlan_3D_Geom** geom = cuda_vars::geom.Get();
   a.colour = geom != nullptr && *geom != nullptr ? (*geom)->Color_Get() & 0xFFFFFFu : 0xFFFFFFu;
   const Matrix_4x4 inverse = !(window->Model_View * window->Projection);
   (void)inverse.to_float(a.inv_mat);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/view/vorlan_window.h"
@@ -39,18 +40,6 @@ constexpr std::uint8_t kDefaultVoxelSize = 4;
 // Positions are 16-bit: a work volume wider than this cannot be drawn.
 constexpr std::uint32_t kMaxRes = 32766;
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_voxel_nb(var_names::CUDA_VOXEL_NB);
-Model_Variable v_voxel_id(var_names::CUDA_VOXEL_ID);
-Model_Variable v_voxel_flag(var_names::CUDA_VOXEL_FLAG);
-Model_Variable v_voxel_col(var_names::CUDA_VOXEL_COL);
-Model_Variable v_grd_dir(var_names::CUDA_GRD_DIR);
-Model_Variable v_clip_dir(var_names::CUDA_CLIP_DIR);
-Model_Variable v_view(var_names::CUDA_VIEW);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
-Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
-Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
 Model_Variable v_voxel_size(var_names::VOXEL_SIZE);
 Model_Variable v_tag_cur(var_names::TAG_CUR);
 Model_Variable v_tag_specular(var_names::TAG_SPECULAR);
@@ -72,10 +61,10 @@ bool Face_Mode(std::uint8_t mode) { return mode == 0; }
 bool Voxel_Args(Voxel_Array_Args* a) {
   *a = Voxel_Array_Args{};
   a->n = state->count;
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
-  a->id = Stage_Array<std::uint32_t>(v_voxel_id);
-  a->flag = Stage_Array<std::uint8_t>(v_voxel_flag);
-  a->grd = Stage_Array<std::int16_t>(v_grd_dir);
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  a->id = cuda_vars::voxel_id.Value();
+  a->flag = cuda_vars::voxel_flag.Value();
+  a->grd = cuda_vars::grd_dir.Value();
   if (res == nullptr || a->id == nullptr) return false;
   a->rx = res[0], a->ry = res[1], a->rz = res[2];
   if (a->rx > kMaxRes || a->ry > kMaxRes || a->rz > kMaxRes) {
@@ -83,10 +72,10 @@ bool Voxel_Args(Voxel_Array_Args* a) {
               a->rz);
     return false;
   }
-  const float* view = v_view.As<float>();
+  const float* view = cuda_vars::view.Get();
   if (view != nullptr)
     a->view = std::uint8_t((view[0] < 0.0f ? 1 : 0) | (view[1] < 0.0f ? 2 : 0) | (view[2] < 0.0f ? 4 : 0));
-  const Point_3D* clip = Stage_Array<Point_3D>(v_clip_dir);
+  const Point_3D* clip = cuda_vars::clip_dir.Value();
   if (clip != nullptr) a->clip[0] = clip[0].x, a->clip[1] = clip[0].y, a->clip[2] = clip[0].z;
   return true;
 }
@@ -112,7 +101,7 @@ cudaError_t Fill_Normal(void* context, void* device) {
 
 cudaError_t Fill_Color(void* context, void* device) {
   const auto& a = *static_cast<const Voxel_Array_Args*>(context);
-  const auto* col = Stage_Array<std::uint32_t>(v_voxel_col);
+  const auto* col = cuda_vars::voxel_col.Value();
   auto* out = static_cast<std::uint32_t*>(device);
   if (Face_Mode(state->mode)) return Array_2_Color_Launch(a.n, col, out, Draw_Threads());
   const cudaError_t e = cudaMemcpy(out, col, std::size_t(a.n) * 4, cudaMemcpyDeviceToDevice);
@@ -124,7 +113,7 @@ int Refresh_One(Draw_Buffer& b, unsigned bytes, Draw_Fill_Fct fill, const char* 
   Voxel_Array_Args a;
   if (state == nullptr || state->count == 0 || !Voxel_Args(&a)) return 0;
   if (fill == Fill_Normal && (a.flag == nullptr || a.grd == nullptr)) return 0;
-  if (fill == Fill_Color && Stage_Array<std::uint32_t>(v_voxel_col) == nullptr) return 0;
+  if (fill == Fill_Color && cuda_vars::voxel_col.Value() == nullptr) return 0;
   if (!Draw_Buffer_Fit(b, Vertices(a.n), bytes, nullptr, kModule)) return 0;
   Draw_Buffer_Fill(b, fill, &a, wait, kModule, name);
   return 1;
@@ -153,12 +142,12 @@ int Cuda_Volume_Draw(Vorlan_Window* window) {
   Draw_Slot* slot = Draw_Slot_Current();
   if (slot == nullptr) return 1;
   Draw_Volume_State& s = slot->volume;
-  std::uint32_t* flag = v_flag.As<std::uint32_t>();
+  std::uint32_t* flag = cuda_vars::flag.Get();
   if (Draw_Refresh_Take(flag)) {
     const std::uint8_t mode = Voxel_Size();
     if (s.sampled && Face_Mode(mode) != Face_Mode(s.mode)) s.pending |= DRAW_REFRESH_LISTS;
     if (s.pending & DRAW_REFRESH_LISTS) {
-      const std::uint32_t* nb = v_voxel_nb.As<std::uint32_t>();
+      const std::uint32_t* nb = cuda_vars::voxel_nb.Get();
       const std::uint32_t count = nb != nullptr ? *nb : 0;
       if (count == 0) {
         s.count = 0;
@@ -167,8 +156,8 @@ int Cuda_Volume_Draw(Vorlan_Window* window) {
       }
       // Buffers sized for another count or mode are all rewritten.
       if (!s.sampled || count != s.count || Face_Mode(mode) != Face_Mode(s.mode)) s.pending |= DRAW_REFRESH_LISTS;
-      const float* org = Stage_Array<float>(v_wrk_org);
-      const float* inc = Stage_Array<float>(v_wrk_inc);
+      const float* org = cuda_vars::wrk_org.Value();
+      const float* inc = cuda_vars::wrk_inc.Value();
       for (int k = 0; k < 3; ++k) {
         s.org[k] = org != nullptr ? org[k] : 0.0f;
         s.inc[k] = inc != nullptr ? inc[k] : 1.0f;
@@ -232,7 +221,7 @@ int Cuda_Volume_Draw(Vorlan_Window* window) {
   if (!face) {
     // Without $VOXEL_SIZE the points are drawn (its mode 4) one sampling
     // step wide: the factor counts only when the variable is there.
-    const std::uint8_t* sampling = v_sampling.As<std::uint8_t>();
+    const std::uint8_t* sampling = cuda_vars::roi_sampling.Get();
     const std::uint8_t* factor = v_voxel_size.As<std::uint8_t>();
     const float size = float(sampling != nullptr ? *sampling : 1) * (factor != nullptr ? float(*factor) : 1.0f);
     glPointSize(size < 1.0f ? 1.0f : size);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -20,26 +21,13 @@
 
 namespace {
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_srf_wrk(var_names::CUDA_CLEANUP_SRF_WORK);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
-Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_srf_poly(var_names::CUDA_CLEANUP_SRF_POLY);
-Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
-Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
-Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
-Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
-
 signed char exp_optimize = 18, exp_holes = 18, exp_pick = 18;
 
 // A reset's kernel over every voxel of the GPU label volume.
 template <typename Args>
 void Clear_Marks(const char* step, signed char* exponent, Chunk_Launch_Fct launch, const char* sync) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
-  std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
+  const std::uint16_t* res = cuda_vars::car_res.Value();
+  std::uint8_t* tag = cuda_vars::car_tag.Value();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || tag == nullptr) return;
   int count = 0;
   if (!Stage_Launch_Count(std::uint64_t(res[0]) * res[1] * res[2], step, &count)) return;
@@ -63,12 +51,12 @@ struct Node_Ray {
 // `*id`: the piece drawn under the pixel, to the triangle. False when the
 // triangles' surface numbers are not those of the triangle list drawn now.
 bool Pick_Triangle(const Node_Ray& r, const char* step, std::uint32_t* id) {
-  const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
-  const std::uint32_t* nodes = v_node_nb.As<std::uint32_t>();
-  const std::uint32_t* srf_poly = Stage_Array<std::uint32_t>(v_srf_poly);
+  const std::uint32_t* polys = cuda_vars::poly_nb.Get();
+  const std::uint32_t* nodes = cuda_vars::node_nb.Get();
+  const std::uint32_t* srf_poly = cuda_vars::cleanup_srf_poly.Value();
   Cleanup_Poly_Ray_Args a{};
-  a.poly_ind = Stage_Array<std::uint32_t>(v_poly_ind);
-  a.node_pos = Stage_Array<float>(v_node_pos);
+  a.poly_ind = cuda_vars::poly_ind.Value();
+  a.node_pos = cuda_vars::node_pos.Value();
   if (polys == nullptr || nodes == nullptr || *polys == 0 || srf_poly == nullptr || a.poly_ind == nullptr ||
       a.node_pos == nullptr || *polys > Cleanup_State().polys)
     return false;
@@ -123,10 +111,10 @@ std::uint32_t Cleanup_Locate(Vorlan_Window* window) {
   View_Ray ray;
   if (View_Ray_Under_Mouse(window, &ray) == 0) return 0;
   Access_Cuda_Hold gpu_hold(kStep);
-  const std::uint32_t* srf = Stage_Array<std::uint32_t>(v_srf_wrk);
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
-  const float* org = Stage_Array<float>(v_wrk_org);
-  const float* inc = Stage_Array<float>(v_wrk_inc);
+  const std::uint32_t* srf = cuda_vars::cleanup_srf_work.Value();
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  const float* org = cuda_vars::wrk_org.Value();
+  const float* inc = cuda_vars::wrk_inc.Value();
   if (srf == nullptr || res == nullptr || org == nullptr || inc == nullptr || res[0] == 0 || res[1] == 0 ||
       res[2] == 0 || !(inc[0] > 0.0f) || !(inc[1] > 0.0f) || !(inc[2] > 0.0f)) {
     return 0;
@@ -158,7 +146,7 @@ int Cleanup_Update_Color(std::uint8_t colouring) {
 std::uint32_t Cuda_Flag_Change(const char* step, std::uint32_t set, std::uint32_t clear) {
   Access_Cuda_Hold gpu_hold(step);
   std::uint32_t now = 0;
-  if (auto* flag = v_flag.As<std::uint32_t>()) {
+  if (auto* flag = cuda_vars::flag.Get()) {
     now = (Shared_Change_Bits(flag, clear, set & ~clear) | set) & ~clear;
   }
   return now;

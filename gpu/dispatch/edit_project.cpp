@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/model/window_record.h"
@@ -25,47 +26,24 @@ namespace {
 
 constexpr char Unit[] = "projection_Intersect";
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
-Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
-Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
-
 // Chunk exponents of the steps, kept between calls.
 signed char exp_rays = 18;
 signed char exp_whole = 18;
-
-template <typename T>
-const T* Array(Model_Variable& v) {
-  T* const* p = v.As<T*>();
-  return p != nullptr ? *p : nullptr;
-}
-
-template <typename T>
-T* Device(Model_Variable& v) {
-  T* const* p = v.As<T*>();
-  return p != nullptr ? *p : nullptr;
-}
 
 // The label volume as the kernels take it; count 0 when it is empty or a
 // variable is missing. `walk` adds what the ray walks need (origin, voxel
 // size, ROI), and without them the volume counts as empty. [GPU lock held]
 Project_Args Volume_Args(bool walk) {
   Project_Args a;
-  const std::uint16_t* res = Array<std::uint16_t>(v_car_res);
-  a.tags = Device<std::uint8_t>(v_car_tag);
+  const std::uint16_t* res = cuda_vars::car_res.Value();
+  a.tags = cuda_vars::car_tag.Value();
   if (res == nullptr || a.tags == nullptr) return a;
   for (int k = 0; k < 3; ++k) a.res[k] = res[k];
   if (walk) {
-    const float* org = Array<float>(v_car_org);
-    const float* inc = Array<float>(v_car_inc);
-    const std::uint16_t* lo = Array<std::uint16_t>(v_roi_min);
-    const std::uint16_t* hi = Array<std::uint16_t>(v_roi_max);
+    const float* org = cuda_vars::car_org.Value();
+    const float* inc = cuda_vars::car_inc.Value();
+    const std::uint16_t* lo = cuda_vars::roi_min.Value();
+    const std::uint16_t* hi = cuda_vars::roi_max.Value();
     if (org == nullptr || inc == nullptr || lo == nullptr || hi == nullptr || !(inc[0] > 0.0f)) return a;
     for (int k = 0; k < 3; ++k) {
       a.org[k] = org[k];
@@ -80,11 +58,11 @@ Project_Args Volume_Args(bool walk) {
 
 // The work volume added to `a`; false when it is empty or missing. [GPU lock held]
 bool Work_Args(Project_Args* a) {
-  const std::uint16_t* res = Array<std::uint16_t>(v_wrk_res);
-  a->wrk_tags = Device<std::uint8_t>(v_wrk_tag);
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  a->wrk_tags = cuda_vars::wrk_tag.Value();
   if (res == nullptr || a->wrk_tags == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return false;
   for (int k = 0; k < 3; ++k) a->wrk_res[k] = res[k];
-  const std::uint8_t* s = v_sampling.As<std::uint8_t>();
+  const std::uint8_t* s = cuda_vars::roi_sampling.Get();
   a->sampling = s != nullptr && *s != 0 ? *s : 1;
   return true;
 }
@@ -160,7 +138,7 @@ int Projection_Locate(Vorlan_Window* window, float size, Projection_Bundle* bund
   }
   Access_Cuda_Hold gpu_hold("Projection_Locate");
   Project_Args a = Volume_Args(true);
-  const float* inc = Array<float>(v_car_inc);
+  const float* inc = cuda_vars::car_inc.Value();
   std::vector<Pomu_Proj> host;
   if (a.count == 0 || !Build_Bundle(ray, size, inc, &host)) return 0;
   const int n = int(host.size());
@@ -196,7 +174,7 @@ int Projection_Edit(int mode, const Projection_Bundle& bundle) {
     a.mode = mode != 0 ? 1 : 0;
     Run(&exp_rays, Project_Paint_Launch, &a, "cudaDeviceSynchronize[Paint_Brush]", "Projection_Edit", a.count);
   }
-  if (std::uint32_t* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
+  if (std::uint32_t* flag = cuda_vars::flag.Get()) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/cuda_fatal.h"
@@ -14,18 +15,14 @@ namespace {
 constexpr char kStep[] = "ROI_Cuda_Preview";
 constexpr int kThreads = 256;
 
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-
 }  // namespace
 
 int ROI_Cuda_Preview(const Roi_Preview_Plane& plane, float* grey, std::uint8_t* labels) {
   if (plane.w == 0 || plane.h == 0 || plane.direction > 2 || grey == nullptr || labels == nullptr) return 0;
   Access_Cuda_Hold gpu_hold(kStep);
-  std::uint16_t* const* res = v_car_res.As<std::uint16_t*>();
-  float* const* flt = v_flt_gli.As<float*>();
-  std::uint8_t* const* tag = v_car_tag.As<std::uint8_t*>();
+  std::uint16_t* const* res = cuda_vars::car_res.Get();
+  float* const* flt = cuda_vars::flt_gli.Get();
+  std::uint8_t* const* tag = cuda_vars::car_tag.Get();
   if (res == nullptr || *res == nullptr || flt == nullptr || *flt == nullptr || tag == nullptr || *tag == nullptr ||
       (*res)[0] == 0 || (*res)[1] == 0 || (*res)[2] == 0) {
     return 0;

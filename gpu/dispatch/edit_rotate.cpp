@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/cuda_fatal.h"
@@ -24,13 +25,6 @@ namespace {
 constexpr char kStep[] = "Rotate_Cuda_Compute";
 constexpr char kModule[] = "rotate_compute";
 
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
-Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
-Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_car_sav(var_names::CUDA_CAR_SAV);
-Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
 Model_Variable v_flt_matrix(var_names::ROTATE_FLT_MATRIX);
 Model_Variable v_flt_invert(var_names::ROTATE_FLT_INVERT);
 Model_Variable v_voxel_cuda(var_names::RESLICE_VOXEL_CUDA);
@@ -181,7 +175,7 @@ namespace {
 // from the turned grey levels; where that cannot be done it is dropped and
 // the restore has nothing to read.
 void Renew_Saved_Grey() {
-  float** sav = v_car_sav.As<float*>();
+  float** sav = cuda_vars::car_sav.Get();
   if (sav == nullptr || *sav == nullptr) return;
   if (Cuda_Car_2_Sav(0) == 1) return;
   (void)cudaFree(*sav);
@@ -193,11 +187,11 @@ void Renew_Saved_Grey() {
 int Rotate_Cuda_Compute() {
   const Access_Cuda_Hold hold(kStep);  // for the step's life
   Cuda_Step_Timer timer;
-  std::uint16_t* res = Array<std::uint16_t>(v_car_res);
-  float* org = Array<float>(v_car_org);
-  float* inc = Array<float>(v_car_inc);
-  float** gli_slot = v_car_gli.As<float*>();
-  std::uint8_t** tag_slot = v_car_tag.As<std::uint8_t*>();
+  std::uint16_t* res = cuda_vars::car_res.Value();
+  float* org = cuda_vars::car_org.Value();
+  float* inc = cuda_vars::car_inc.Value();
+  float** gli_slot = cuda_vars::car_gli.Get();
+  std::uint8_t** tag_slot = cuda_vars::car_tag.Get();
   const float* flt = Array<float>(v_flt_matrix);
   const float* inv = Array<float>(v_flt_invert);
   if (res == nullptr || org == nullptr || inc == nullptr || gli_slot == nullptr || *gli_slot == nullptr ||
@@ -306,7 +300,7 @@ int Rotate_Cuda_Compute() {
     org[a] = new_org[a];
     inc[a] = new_inc[a];
   }
-  if (std::uint16_t* roi_max = Array<std::uint16_t>(v_roi_max))
+  if (std::uint16_t* roi_max = cuda_vars::roi_max.Value())
     for (int a = 0; a < 3; ++a) roi_max[a] = done.n[a];
   Renew_Saved_Grey();
   Error_Fct(hwnd, Level_Report,

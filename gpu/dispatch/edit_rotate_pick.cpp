@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/cuda_fatal.h"
@@ -13,24 +14,15 @@
 #include "gpu/dispatch/update_dispatch.h"
 #include "plugin_api/names/system_gpu_names.h"
 
-namespace {
-
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
-Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-
-}  // namespace
-
 int Rotate_Intersect(Vorlan_Window* window) {
   constexpr char kStep[] = "Rotate_Intersect";
   View_Ray ray;
   if (View_Ray_Under_Mouse(window, &ray) == 0) return 0;
   Access_Cuda_Hold gpu_hold(kStep);
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
-  const float* org = Stage_Array<float>(v_wrk_org);
-  const float* inc = Stage_Array<float>(v_wrk_inc);
-  const std::uint8_t* tag = Stage_Array<std::uint8_t>(v_wrk_tag);
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  const float* org = cuda_vars::wrk_org.Value();
+  const float* inc = cuda_vars::wrk_inc.Value();
+  const std::uint8_t* tag = cuda_vars::wrk_tag.Value();
   if (tag == nullptr || res == nullptr || org == nullptr || inc == nullptr || res[0] == 0 || res[1] == 0 ||
       res[2] == 0 || !(inc[0] > 0.0f) || !(inc[1] > 0.0f) || !(inc[2] > 0.0f)) {
     return 0;

@@ -4,6 +4,7 @@
 // colour buffer is rewritten.
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -21,20 +22,15 @@ namespace {
 
 constexpr const char* kName = "Cuda_Update_Cleanup_Col";
 
-Model_Variable v_srf_poly(var_names::CUDA_CLEANUP_SRF_POLY);
-Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
-Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
-Model_Variable v_flag(var_names::CUDA_FLAG);
-
 signed char exp_col = 18;
 
 }  // namespace
 
 Cleanup_Colour_Result Cleanup_Colour(const char* step, bool plain) {
   Cleanup_Colour_Result r;
-  const auto* polys = v_poly_nb.As<std::uint32_t>();
-  std::uint8_t* col = Stage_Array<std::uint8_t>(v_poly_col);
-  std::uint32_t* srf_poly = Stage_Array<std::uint32_t>(v_srf_poly);
+  const auto* polys = cuda_vars::poly_nb.Get();
+  std::uint8_t* col = cuda_vars::poly_col.Value();
+  std::uint32_t* srf_poly = cuda_vars::cleanup_srf_poly.Value();
   if (srf_poly == nullptr) return r;
   r.numbered = true;
   if (polys == nullptr || *polys == 0 || col == nullptr) return r;
@@ -64,7 +60,7 @@ Cleanup_Colour_Result Cleanup_Colour(const char* step, bool plain) {
   (void)Cuda_Launch_Chunked(s, static_cast<int>(a.count));
   auto* selection = const_cast<std::uint32_t*>(a.selection);
   Stage_Free(&selection, "cudaFree[cuda_selection_id]");
-  if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR);
+  if (auto* flag = cuda_vars::flag.Get()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR);
   gpu_hold.Release();
   r.ms = timer.Total(step);
   return r;
@@ -74,8 +70,8 @@ float Cuda_Update_Cleanup_Col(Dispatch_Word* /*word*/) {
   const Cleanup_Colour_Result r = Cleanup_Colour(kName, false);
   if (!r.numbered) {
     // Only when there is a surface to colour is a missing numbering worth a word.
-    const auto* polys = v_poly_nb.As<std::uint32_t>();
-    if (polys != nullptr && *polys != 0 && Stage_Array<std::uint8_t>(v_poly_col) != nullptr)
+    const auto* polys = cuda_vars::poly_nb.Get();
+    if (polys != nullptr && *polys != 0 && cuda_vars::poly_col.Value() != nullptr)
       Error_Fct(hwnd, Level_Warning, "%s: the surfaces were not numbered for this surface, nothing coloured", kName);
   }
   return r.ms;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -25,31 +26,19 @@ namespace {
 
 constexpr const char* kName = "Cuda_Update_Cleanup_Del";
 
-Model_Variable v_srf_wrk(var_names::CUDA_CLEANUP_SRF_WORK);
-Model_Variable v_sel_list(var_names::CUDA_CLEANUP_SEL_LIST);
-Model_Variable v_sel_nb(var_names::CUDA_CLEANUP_SEL_NB);
-Model_Variable v_sel_mode(var_names::CUDA_CLEANUP_SEL_MODE);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
-Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
-Model_Variable v_flag(var_names::CUDA_FLAG);
-
 signed char exp_mark = 16, exp_flood = 14, exp_apply = 16;
 
 // Why a deletion cannot run, or NULL.
 const char* Refusal(const std::uint16_t* wrk_res, const std::uint16_t* car_res, std::uint64_t voxels) {
-  const auto* sel_nb = v_sel_nb.As<std::uint32_t>();
-  const auto* sampling = v_sampling.As<std::uint8_t>();
-  auto** sel_list = v_sel_list.As<std::uint32_t*>();
+  const auto* sel_nb = cuda_vars::cleanup_sel_nb.Get();
+  const auto* sampling = cuda_vars::roi_sampling.Get();
+  auto** sel_list = cuda_vars::cleanup_sel_list.Get();
   if (sel_nb == nullptr || *sel_nb == 0 || sel_list == nullptr || *sel_list == nullptr)
     return "no surface is selected, nothing deleted";
-  if (Stage_Array<std::uint32_t>(v_srf_wrk) == nullptr || Cleanup_State().wrk_capacity != voxels)
+  if (cuda_vars::cleanup_srf_work.Value() == nullptr || Cleanup_State().wrk_capacity != voxels)
     return "the surfaces were not located in this work volume, nothing deleted";
-  if (Stage_Array<std::uint8_t>(v_wrk_tag) == nullptr || Stage_Array<std::uint8_t>(v_car_tag) == nullptr ||
-      car_res == nullptr || Stage_Array<std::uint16_t>(v_roi_min) == nullptr || wrk_res == nullptr)
+  if (cuda_vars::wrk_tag.Value() == nullptr || cuda_vars::car_tag.Value() == nullptr ||
+      car_res == nullptr || cuda_vars::roi_min.Value() == nullptr || wrk_res == nullptr)
     return "the labels are not on the device, nothing deleted";
   if (sampling == nullptr || *sampling == 0) return "the sampling step is 0, nothing deleted";
   return nullptr;
@@ -58,8 +47,8 @@ const char* Refusal(const std::uint16_t* wrk_res, const std::uint16_t* car_res, 
 }  // namespace
 
 float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
-  const std::uint16_t* wrk_res = Stage_Array<std::uint16_t>(v_wrk_res);
-  const std::uint16_t* car_res = Stage_Array<std::uint16_t>(v_car_res);
+  const std::uint16_t* wrk_res = cuda_vars::wrk_res.Value();
+  const std::uint16_t* car_res = cuda_vars::car_res.Value();
   const std::uint64_t voxels = wrk_res != nullptr ? std::uint64_t(wrk_res[0]) * wrk_res[1] * wrk_res[2] : 0;
   int count = 0;
   if (voxels == 0 || !Stage_Launch_Count(voxels, kName, &count)) return 0.0f;
@@ -72,14 +61,14 @@ float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
   Cleanup_Args a{};
   a.count = static_cast<std::uint32_t>(count);
   a.rx = wrk_res[0], a.ry = wrk_res[1], a.rz = wrk_res[2];
-  const std::uint16_t* roi_min = Stage_Array<std::uint16_t>(v_roi_min);
+  const std::uint16_t* roi_min = cuda_vars::roi_min.Value();
   for (int c = 0; c < 3; ++c) a.car_res[c] = car_res[c], a.roi_min[c] = roi_min[c];
-  a.sampling = *v_sampling.As<std::uint8_t>();
-  const auto* mode = v_sel_mode.As<std::uint8_t>();
+  a.sampling = *cuda_vars::roi_sampling.Get();
+  const auto* mode = cuda_vars::cleanup_sel_mode.Get();
   a.sel_mode = mode != nullptr ? *mode : 0;
-  a.srf_wrk = Stage_Array<std::uint32_t>(v_srf_wrk);
-  a.wrk_tag = Stage_Array<std::uint8_t>(v_wrk_tag);
-  a.car_tag = Stage_Array<std::uint8_t>(v_car_tag);
+  a.srf_wrk = cuda_vars::cleanup_srf_work.Value();
+  a.wrk_tag = cuda_vars::wrk_tag.Value();
+  a.car_tag = cuda_vars::car_tag.Value();
   a.selection = Cleanup_Selection(&a.sel_nb);
   std::int8_t* flags[2] = {Shell_Alloc<std::int8_t>(voxels, "cudaMalloc[cuda_wrk_flag]"),
                            Shell_Alloc<std::int8_t>(voxels, "cudaMalloc[cuda_wrk_flag]")};
@@ -115,7 +104,7 @@ float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
   Stage_Free(&flags[0], "cudaFree[cuda_wrk_flag]");
   Stage_Free(&flags[1], "cudaFree[cuda_wrk_flag]");
   Stage_Free(&a.change, "cudaFree[Cleanup_Change]");
-  if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
+  if (auto* flag = cuda_vars::flag.Get()) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
   gpu_hold.Release();
   return timer.Total(kName);
 }

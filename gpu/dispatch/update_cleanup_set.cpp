@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/chunked_launch.h"
@@ -34,21 +35,10 @@ constexpr const char* kName = "Cuda_Update_Cleanup_Set";
 constexpr const char* kWrkName = "Cuda_Update_Cleanup_Wrk";
 constexpr std::uint32_t kNoLabel = 0xFFFFFFFFu;
 
-Model_Variable v_srf_nb(var_names::CUDA_CLEANUP_SRF_NB);
-Model_Variable v_srf_poly(var_names::CUDA_CLEANUP_SRF_POLY);
-Model_Variable v_srf_wrk(var_names::CUDA_CLEANUP_SRF_WORK);
-Model_Variable v_sel_list(var_names::CUDA_CLEANUP_SEL_LIST);
-Model_Variable v_sel_nb(var_names::CUDA_CLEANUP_SEL_NB);
-Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
-Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
-Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
-Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-
 signed char exp_step1 = 18, exp_step4 = 18, exp_step6 = 18, exp_wrk = 18;
 
-std::uint32_t Count(Model_Variable& v) {
-  const auto* p = v.As<std::uint32_t>();
+std::uint32_t Count(cuda_vars::Var<std::uint32_t>& v) {
+  const auto* p = v.Get();
   return p != nullptr ? *p : 0;
 }
 
@@ -104,9 +94,9 @@ bool Host_Labels(Cleanup_Args* a, std::uint32_t polys) {
 
 // (Re)allocates a kept buffer of `want` entries when its size changed or it
 // is missing; answers it.
-std::uint32_t* Kept_Buffer(Model_Variable& v, std::uint64_t* capacity, std::uint64_t want, const char* free_label,
-                           const char* alloc_label) {
-  auto** slot = v.As<std::uint32_t*>();
+std::uint32_t* Kept_Buffer(cuda_vars::Var<std::uint32_t*>& v, std::uint64_t* capacity, std::uint64_t want,
+                           const char* free_label, const char* alloc_label) {
+  auto** slot = v.Get();
   if (slot == nullptr) return nullptr;
   if (*slot == nullptr || *capacity != want) {
     Stage_Free(slot, free_label);
@@ -125,8 +115,8 @@ Cleanup_Kept& Cleanup_State() {
 }
 
 std::uint32_t* Cleanup_Selection(std::uint32_t* count) {
-  auto** list = v_sel_list.As<std::uint32_t*>();
-  *count = list != nullptr && *list != nullptr ? Count(v_sel_nb) : 0;
+  auto** list = cuda_vars::cleanup_sel_list.Get();
+  *count = list != nullptr && *list != nullptr ? Count(cuda_vars::cleanup_sel_nb) : 0;
   std::uint32_t* device = Shell_Alloc<std::uint32_t>(*count, "cudaMalloc[cuda_selection_id]");
   if (*count != 0)
     CUDA_FATAL_CHECK(cudaMemcpy(device, *list, std::size_t(*count) * 4, cudaMemcpyHostToDevice),
@@ -135,24 +125,24 @@ std::uint32_t* Cleanup_Selection(std::uint32_t* count) {
 }
 
 int Cuda_Update_Cleanup_Wrk() {
-  const std::uint32_t polys = Count(v_poly_nb);
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
-  const auto* srf_poly = Stage_Array<std::uint32_t>(v_srf_poly);
+  const std::uint32_t polys = Count(cuda_vars::poly_nb);
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  const auto* srf_poly = cuda_vars::cleanup_srf_poly.Value();
   if (polys == 0 || res == nullptr || srf_poly == nullptr) return 0;
   Access_Cuda_Hold gpu_hold(kWrkName);
   Cuda_Step_Timer timer;
   Cleanup_Kept& kept = Cleanup_State();
   const std::uint64_t voxels = std::uint64_t(res[0]) * res[1] * res[2];
   std::uint32_t* srf_wrk =
-      Kept_Buffer(v_srf_wrk, &kept.wrk_capacity, voxels, "cudaFree[Cleanup_Srf_Wrk]", "cudaMalloc[Cleanup_Srf_Wrk]");
-  const auto* poly_ind = Stage_Array<std::uint32_t>(v_poly_ind);
-  const auto* node_pos = Stage_Array<float>(v_node_pos);
+      Kept_Buffer(cuda_vars::cleanup_srf_work, &kept.wrk_capacity, voxels, "cudaFree[Cleanup_Srf_Wrk]", "cudaMalloc[Cleanup_Srf_Wrk]");
+  const auto* poly_ind = cuda_vars::poly_ind.Value();
+  const auto* node_pos = cuda_vars::node_pos.Value();
   if (srf_wrk != nullptr) {
     CUDA_FATAL_CHECK(cudaMemset(srf_wrk, 0, voxels * 4), "cudaMemset[Cleanup_Srf_Wrk]");
     if (poly_ind != nullptr && node_pos != nullptr && polys <= kept.polys) {
       Cleanup_Args a{};
       a.count = polys;
-      a.node_nb = Count(v_node_nb);
+      a.node_nb = Count(cuda_vars::node_nb);
       a.poly_ind = poly_ind;
       a.node_pos = node_pos;
       a.srf_poly = const_cast<std::uint32_t*>(srf_poly);
@@ -168,13 +158,13 @@ int Cuda_Update_Cleanup_Wrk() {
 }
 
 float Cuda_Update_Cleanup_Set(Dispatch_Word* /*word*/) {
-  const std::uint32_t polys = Count(v_poly_nb);
+  const std::uint32_t polys = Count(cuda_vars::poly_nb);
   if (polys == 0) return 0.0f;
   Cleanup_Args a{};
   a.count = polys;
-  a.node_nb = Count(v_node_nb);
-  a.poly_ind = Stage_Array<std::uint32_t>(v_poly_ind);
-  auto* srf_nb = v_srf_nb.As<std::uint32_t>();
+  a.node_nb = Count(cuda_vars::node_nb);
+  a.poly_ind = cuda_vars::poly_ind.Value();
+  auto* srf_nb = cuda_vars::cleanup_srf_nb.Get();
   if (a.poly_ind == nullptr || a.node_nb == 0 || srf_nb == nullptr) return 0.0f;
   Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
@@ -204,7 +194,7 @@ float Cuda_Update_Cleanup_Set(Dispatch_Word* /*word*/) {
       *srf_nb = surfaces;
       Error_Fct(hwnd, Level_Trace, "We located %d surfaces", static_cast<int>(surfaces));
       const std::uint32_t b = Cuda_Thread_Block == 0 ? 64 : Cuda_Thread_Block;
-      a.srf_poly = Kept_Buffer(v_srf_poly, &kept.poly_capacity, std::uint64_t(b) * ((polys + b - 1) / b),
+      a.srf_poly = Kept_Buffer(cuda_vars::cleanup_srf_poly, &kept.poly_capacity, std::uint64_t(b) * ((polys + b - 1) / b),
                                "cudaFree[Cleanup_Srf_Poly]", "cudaMalloc[Cleanup_Srf_Poly]");
       if (a.srf_poly != nullptr) {
         Stage_Sliced(&exp_step6, Clean_Step_6_Launch, &a, "cudaDeviceSynchronize[Clean_Step_6]",
@@ -222,14 +212,14 @@ float Cuda_Update_Cleanup_Set(Dispatch_Word* /*word*/) {
 
 int Cuda_Free_Cleanup() {
   Cleanup_Kept& kept = Cleanup_State();
-  Stage_Free(v_srf_wrk.As<std::uint32_t*>(), "cudaFree[Cleanup_Srf_Wrk]");
-  Stage_Free(v_srf_poly.As<std::uint32_t*>(), "cudaFree[Cleanup_Srf_Poly]");
+  Stage_Free(cuda_vars::cleanup_srf_work.Get(), "cudaFree[Cleanup_Srf_Wrk]");
+  Stage_Free(cuda_vars::cleanup_srf_poly.Get(), "cudaFree[Cleanup_Srf_Poly]");
   kept = Cleanup_Kept{};
-  if (auto* n = v_srf_nb.As<std::uint32_t>()) *n = 0;
-  if (auto** list = v_sel_list.As<std::uint32_t*>()) {
+  if (auto* n = cuda_vars::cleanup_srf_nb.Get()) *n = 0;
+  if (auto** list = cuda_vars::cleanup_sel_list.Get()) {
     std::free(*list);
     *list = nullptr;
   }
-  if (auto* n = v_sel_nb.As<std::uint32_t>()) *n = 0;
+  if (auto* n = cuda_vars::cleanup_sel_nb.Get()) *n = 0;
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "gpu/access/access_hold.h"
@@ -20,21 +21,6 @@
 namespace {
 
 constexpr const char* kName = "Cuda_Update_ROI";
-
-Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
-Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
-Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
-Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
-Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_org(var_names::CUDA_WRK_ORG);
-Model_Variable v_wrk_inc(var_names::CUDA_WRK_INC);
-Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
 
 signed char exponent = 18;
 
@@ -65,17 +51,17 @@ void Roi_Fit(std::uint16_t* lo, std::uint16_t* hi, const std::uint16_t* res) {
 }  // namespace
 
 float Cuda_Update_ROI(Dispatch_Word* word) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
-  const float* car_org = Stage_Array<float>(v_car_org);
-  const float* car_inc = Stage_Array<float>(v_car_inc);
-  const std::uint8_t* car_tag = Stage_Array<std::uint8_t>(v_car_tag);
-  std::uint16_t* lo = Stage_Array<std::uint16_t>(v_roi_min);
-  std::uint16_t* hi = Stage_Array<std::uint16_t>(v_roi_max);
-  std::uint16_t* wrk_res = Stage_Array<std::uint16_t>(v_wrk_res);
-  float* wrk_org = Stage_Array<float>(v_wrk_org);
-  float* wrk_inc = Stage_Array<float>(v_wrk_inc);
-  auto** wrk_gli = v_wrk_gli.As<float*>();
-  auto** wrk_tag = v_wrk_tag.As<std::uint8_t*>();
+  const std::uint16_t* res = cuda_vars::car_res.Value();
+  const float* car_org = cuda_vars::car_org.Value();
+  const float* car_inc = cuda_vars::car_inc.Value();
+  const std::uint8_t* car_tag = cuda_vars::car_tag.Value();
+  std::uint16_t* lo = cuda_vars::roi_min.Value();
+  std::uint16_t* hi = cuda_vars::roi_max.Value();
+  std::uint16_t* wrk_res = cuda_vars::wrk_res.Value();
+  float* wrk_org = cuda_vars::wrk_org.Value();
+  float* wrk_inc = cuda_vars::wrk_inc.Value();
+  auto** wrk_gli = cuda_vars::wrk_gli.Get();
+  auto** wrk_tag = cuda_vars::wrk_tag.Get();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;
   if (car_org == nullptr || car_inc == nullptr || car_tag == nullptr || lo == nullptr || hi == nullptr ||
       wrk_res == nullptr || wrk_org == nullptr || wrk_inc == nullptr || wrk_gli == nullptr || wrk_tag == nullptr)
@@ -84,7 +70,7 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
   Cuda_Step_Timer timer;
 
   // A factor of 0 reads as 1, as the region conversions of the GPU copies do.
-  const std::uint8_t* sampling = v_sampling.As<std::uint8_t>();
+  const std::uint8_t* sampling = cuda_vars::roi_sampling.Get();
   const int s = sampling == nullptr || *sampling == 0 ? 1 : *sampling;
   Roi_Fit(lo, hi, res);
   bool empty = false;
@@ -124,10 +110,10 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
     *word |= CUDA_UPDATE_CLIP_GLI;
   }
 
-  const Region_3D* refresh = v_refresh.As<Region_3D>();
+  const Region_3D* refresh = cuda_vars::refresh_car.Get();
   const bool partial = (*word & CUDA_UPDATE_REGION) && refresh != nullptr && !fresh && !resized;
   const Stage_Box box = partial ? Stage_Box_Of(Cuda_Car_2_Wrk(*refresh), new_res, 0) : Stage_Box_Whole(new_res);
-  const float* flt = Stage_Array<float>(v_flt_gli);
+  const float* flt = cuda_vars::flt_gli.Value();
   // Without filtered grey levels only the labels can be made.
   const bool grey = (*word & CUDA_UPDATE_CLIP_GLI) && flt != nullptr;
   if (box.Count() > 0) {
@@ -157,16 +143,16 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
 }
 
 int Cuda_Free_ROI() {
-  auto** wrk_gli = v_wrk_gli.As<float*>();
-  auto** wrk_tag = v_wrk_tag.As<std::uint8_t*>();
+  auto** wrk_gli = cuda_vars::wrk_gli.Get();
+  auto** wrk_tag = cuda_vars::wrk_tag.Get();
   Stage_Free(wrk_gli, "cudaFree[Cuda_Wrk_GLI]");
   Stage_Free(wrk_tag, "cudaFree[Cuda_Wrk_TAG]");
   allocated_count = 0;
   allocated_gli = nullptr;
   allocated_tag = nullptr;
-  if (std::uint16_t* r = Stage_Array<std::uint16_t>(v_wrk_res)) r[0] = r[1] = r[2] = 0;
-  for (Model_Variable* v : {&v_wrk_org, &v_wrk_inc}) {
-    if (float* r = Stage_Array<float>(*v)) r[0] = r[1] = r[2] = 0.0f;
+  if (std::uint16_t* r = cuda_vars::wrk_res.Value()) r[0] = r[1] = r[2] = 0;
+  for (cuda_vars::Var<float*>* v : {&cuda_vars::wrk_org, &cuda_vars::wrk_inc}) {
+    if (float* r = v->Value()) r[0] = r[1] = r[2] = 0.0f;
   }
   return 1;
 }

@@ -2,6 +2,7 @@
 // states of its cube's corners.
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -17,13 +18,6 @@ namespace {
 
 constexpr const char* kName = "Cuda_Update_Preview";
 
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-Model_Variable v_vox(var_names::CUDA_SHELL_VOX);
-Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
-Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
-Model_Variable v_flag(var_names::CUDA_FLAG);
-
 signed char exponent = 18;
 
 // What the launches write into, noted under the lock; every chunk checks it
@@ -35,10 +29,10 @@ struct Color_Run {
 };
 
 bool Same_Surface(const Color_Args& a) {
-  const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
-  return polys != nullptr && *polys == a.polys && Stage_Array<std::uint8_t>(v_poly_col) == a.col &&
-         Stage_Array<Vox_Info>(v_vox) == a.vox && Stage_Array<std::uint8_t>(v_wrk_tag) == a.tag && res != nullptr &&
+  const std::uint32_t* polys = cuda_vars::poly_nb.Get();
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  return polys != nullptr && *polys == a.polys && cuda_vars::poly_col.Value() == a.col &&
+         cuda_vars::shell_vox.Value() == a.vox && cuda_vars::wrk_tag.Value() == a.tag && res != nullptr &&
          res[0] == a.rx && res[1] == a.ry && res[2] == a.rz;
 }
 
@@ -54,8 +48,8 @@ cudaError_t Launch_Checked(void* context, int first_block, int blocks, int threa
 }  // namespace
 
 float Cuda_Update_Preview(Dispatch_Word* /*word*/) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
-  const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  const std::uint32_t* polys = cuda_vars::poly_nb.Get();
   if (res == nullptr || res[0] < 2 || res[1] < 2 || res[2] < 2 || polys == nullptr || *polys == 0) return 0.0f;
   Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
@@ -63,24 +57,24 @@ float Cuda_Update_Preview(Dispatch_Word* /*word*/) {
   run.args.rx = res[0], run.args.ry = res[1], run.args.rz = res[2];
   run.args.cubes = std::uint32_t(res[0] - 1) * std::uint32_t(res[1] - 1) * (res[2] - 1u);
   run.args.polys = *polys;
-  run.args.tag = Stage_Array<std::uint8_t>(v_wrk_tag);
-  run.args.vox = Stage_Array<Vox_Info>(v_vox);
-  run.args.col = Stage_Array<std::uint8_t>(v_poly_col);
+  run.args.tag = cuda_vars::wrk_tag.Value();
+  run.args.vox = cuda_vars::shell_vox.Value();
+  run.args.col = cuda_vars::poly_col.Value();
   if (run.args.tag != nullptr && run.args.vox != nullptr && run.args.col != nullptr) {
     const Chunked_Step step{&exponent,   Launch_Checked, &run, "cudaDeviceSynchronize[Preview_Set]",
                             "Cuda_Update_Preview (set)", __FILE__, __LINE__, nullptr, nullptr};
     (void)Cuda_Launch_Sliced(step, static_cast<int>(run.args.cubes));
     timer.Step("Cuda_Update_Preview (set)");
   }
-  if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR);
+  if (auto* flag = cuda_vars::flag.Get()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR);
   gpu_hold.Release();
   return timer.Total(kName);
 }
 
 int Cuda_Cleanup_Preview() {
   Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Preview");
-  const std::uint32_t* polys = v_poly_nb.As<std::uint32_t>();
-  std::uint8_t* col = Stage_Array<std::uint8_t>(v_poly_col);
+  const std::uint32_t* polys = cuda_vars::poly_nb.Get();
+  std::uint8_t* col = cuda_vars::poly_col.Value();
   if (polys != nullptr && *polys != 0 && col != nullptr)
     CUDA_FATAL_CHECK(cudaMemset(col, 0, *polys), "cudaMemset[Cuda_Poly_Col]");
   return 1;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/gpu_volume/volume_2d.h"
 #include "core/model/broadcast.h"
 #include "core/model/class_ids.h"
@@ -31,10 +32,7 @@ namespace {
 constexpr const char* kName = "Cuda_Update_DB";
 
 Model_Variable v_root(var_names::DB_2D_ROOT_PT);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
 Model_Variable v_frame_cur(var_names::FRAME_CUR);
-Model_Variable v_dir(var_names::CUDA_DIR);
-Model_Variable v_group(var_names::CUDA_GROUP);
 
 // Frames a run on a worker that may not wait for the GUI thread left to
 // it (Cuda_Update_DB_Settle): the volume's size in that run, one axis a
@@ -57,7 +55,7 @@ constexpr Direction kDirections[3] = {{2, "X-Y %03d", 3}, {1, "X-Z %03d", 2}, {0
 
 // The file of the current group's first frame: what the GPU frames show.
 Vorlan_2D_File* Group_File() {
-  Vorlan_2D** slot = v_group.As<Vorlan_2D*>();
+  Vorlan_2D** slot = cuda_vars::group.Get();
   Vorlan_2D* group = slot != nullptr ? Shared_Acquire(slot) : nullptr;
   if (group == nullptr) return nullptr;
   for (int i = 0; i < group->Child_Get_Nb(); ++i) {
@@ -119,7 +117,7 @@ float Frames(const std::uint16_t res[3], Cuda_Step_Timer& timer) {
     // Windows 1 to 3 and the current-frame list may be missing (fewer
     // windows open, or "Select None" cleared the list): only what exists is
     // changed.
-    Vorlan_2D*** slots = v_dir.As<Vorlan_2D**>();
+    Vorlan_2D*** slots = cuda_vars::dir.Get();
     Vorlan_2D*** current = v_frame_cur.As<Vorlan_2D**>();
     for (int d = 0; d < 3; ++d) {
       const int n = kDirections[d].slot;
@@ -165,7 +163,7 @@ float Frames(const std::uint16_t res[3], Cuda_Step_Timer& timer) {
 float Cuda_Update_DB(Dispatch_Word* /*word*/) {
   Cuda_Step_Timer timer;
   Vorlan_2D** root_slot = v_root.As<Vorlan_2D*>();
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
+  const std::uint16_t* res = cuda_vars::car_res.Value();
   if (root_slot == nullptr || *root_slot == nullptr || res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0)
     return 0.0f;
   const std::uint16_t size[3] = {res[0], res[1], res[2]};

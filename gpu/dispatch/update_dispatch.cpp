@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
@@ -32,16 +33,7 @@ namespace {
 
 constexpr const char* kLockName = "Thread_Dispatch";
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_display(var_names::CUDA_DISPLAY);
-Model_Variable v_group(var_names::CUDA_GROUP);
 Model_Variable v_memory(var_names::MEMORY_CUDA_USAGE);
-Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
-Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
 
 // One run at a time, whatever the thread: a free run must not release what a
 // stage of another thread's run is working on.
@@ -117,12 +109,6 @@ void Flag_Change(std::uint32_t* flag, Cuda_Flag_Word on, Cuda_Flag_Word off) {
   Shared_Change_Bits(flag, off, on & ~off);
 }
 
-// A pointer variable that holds a device pointer: true when it holds one.
-bool Holds(Model_Variable& v) {
-  void** slot = v.As<void*>();
-  return slot != nullptr && *slot != nullptr;
-}
-
 // Runs the main function of `s`, or says that this build has none.
 float Run(Cuda_Stage s, Dispatch_Word* word) {
   const Cuda_Stage_Entry e = Entry(s);
@@ -177,15 +163,15 @@ void Free_Run(Dispatch_Word word) {
 }
 
 void Normal_Run(Dispatch_Word word, Run_Hold* run) {
-  auto* flag = v_flag.As<std::uint32_t>();
+  auto* flag = cuda_vars::flag.Get();
   run->flag_bits = CUDA_FLAG_DISPATCH;
   Flag_Change(flag, CUDA_FLAG_DISPATCH, Cuda_Flag_Word());
   Error_Fct(hwnd, Level_Trace_1, "%-32s (%08x) ***", "-> Start Dispatch", word.bits);
 
-  if (!Holds(v_car_gli) || !Holds(v_car_tag)) word |= CUDA_UPDATE_LOAD;
-  if (!Holds(v_flt_gli)) word |= CUDA_UPDATE_FILTER;
-  if (!Holds(v_wrk_gli)) word |= CUDA_UPDATE_CLIP_GLI;
-  if (!Holds(v_wrk_tag)) word |= CUDA_UPDATE_CLIP_TAG;
+  if (!cuda_vars::car_gli.Holds() || !cuda_vars::car_tag.Holds()) word |= CUDA_UPDATE_LOAD;
+  if (!cuda_vars::flt_gli.Holds()) word |= CUDA_UPDATE_FILTER;
+  if (!cuda_vars::wrk_gli.Holds()) word |= CUDA_UPDATE_CLIP_GLI;
+  if (!cuda_vars::wrk_tag.Holds()) word |= CUDA_UPDATE_CLIP_TAG;
   if (!(word & CUDA_UPDATE_REGION) && (word & (CUDA_UPDATE_FILTER | CUDA_UPDATE_THRESHOLD))) {
     run->flag_bits |= CUDA_FLAG_FILTER_RUN;
     Flag_Change(flag, CUDA_FLAG_FILTER_RUN, Cuda_Flag_Word());
@@ -211,7 +197,7 @@ void Normal_Run(Dispatch_Word word, Run_Hold* run) {
   if (word & CUDA_UPDATE_CLIP_TAG) (void)Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_TAG);
   if (word & CUDA_UPDATE_CLIP_GLI) (void)Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_GLI);
   if (word & CUDA_UPDATE_SHELL) {
-    const auto* display = v_display.As<std::uint16_t>();
+    const auto* display = cuda_vars::display.Get();
     const Cuda_Stage_Entry mask = Entry(Cuda_Stage::Mask);
     for (int i = 0; i < 8; ++i) {
       if (display == nullptr || !(*display & (1u << i))) continue;
@@ -269,7 +255,7 @@ int Fct_Cuda_Dispatch(Dispatch_Word word) {
   // is a run of its own; the paused run is this thread's again afterwards.
   Run_Hold* const paused = this_run;
   this_run = &run;
-  Vorlan_2D** group = v_group.As<Vorlan_2D*>();
+  Vorlan_2D** group = cuda_vars::group.Get();
   if (group == nullptr || Shared_Acquire(group) == nullptr) word |= CUDA_UPDATE_FREE_ALL;
   if (word & CUDA_UPDATE_FREE) {
     Free_Run(word);
@@ -285,8 +271,8 @@ int Cuda_Undo_Catch_Up(Dispatch_Word word) {
   if ((word & CUDA_UPDATE_CLIP_TAG) && !(word & CUDA_UPDATE_CLIP_GLI) && Undo_Changed_Box(&box)) {
     const Region_3D changed(SPACE_PATIENT, box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]);
     Access_Cuda_Hold gpu_hold(kLockName);
-    Region_3D* refresh = v_refresh.As<Region_3D>();
-    std::uint32_t* flag = v_flag.As<std::uint32_t>();
+    Region_3D* refresh = cuda_vars::refresh_car.Get();
+    std::uint32_t* flag = cuda_vars::flag.Get();
     if (refresh != nullptr) {
       // A stroke's box still waiting for its refresh is kept, as its next
       // dab's would be.
@@ -316,7 +302,7 @@ int Cuda_Dispatch_Released(const std::function<int()>& wait) {
   run->lock.lock();
   this_run = run;
   // Runs in between cleared the bits at their ends.
-  Flag_Change(v_flag.As<std::uint32_t>(), run->flag_bits, Cuda_Flag_Word());
+  Flag_Change(cuda_vars::flag.Get(), run->flag_bits, Cuda_Flag_Word());
   return result;
 }
 
@@ -437,7 +423,7 @@ void Z_Direction(Vorlan_2D* group) {
 int Fct_Cuda_Group() {
   const std::lock_guard<std::mutex> hold(group_mutex);
   void** windows = g_window_pt.As<void*>();
-  Vorlan_2D** group = v_group.As<Vorlan_2D*>();
+  Vorlan_2D** group = cuda_vars::group.Get();
   const auto* thickness_var = g_thickness.As<std::uint8_t>();
   const std::uint8_t thickness = thickness_var != nullptr ? *thickness_var : 0;
   if (windows == nullptr || *windows == nullptr || group == nullptr) return 0;

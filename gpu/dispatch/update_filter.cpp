@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "gpu/access/access_hold.h"
@@ -30,11 +31,6 @@ constexpr float kDefaultRadius = 6.0f;
 constexpr std::uint64_t kMemoryMargin = 10240;
 
 Model_Variable v_radius(var_names::FILTER_RADIUS);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
-Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
 
 // What this module allocated last; a buffer that is not its own is
 // replaced, since its size is unknown.
@@ -233,12 +229,12 @@ Filter_Path Filter_Run(const Filter_Job& job, Cuda_Step_Timer* timer) {
 }
 
 float Cuda_Update_Filter(Dispatch_Word* word) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
+  const std::uint16_t* res = cuda_vars::car_res.Value();
   if (res == nullptr) return 0.0f;
   Error_Fct(hwnd, Level_Trace, "*** in Cuda_Update_Filter(res: %dx%dx%d)", res[0], res[1], res[2]);
-  const float* gli = Stage_Array<float>(v_car_gli);
-  const std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
-  auto** flt = v_flt_gli.As<float*>();
+  const float* gli = cuda_vars::car_gli.Value();
+  const std::uint8_t* tag = cuda_vars::car_tag.Value();
+  auto** flt = cuda_vars::flt_gli.Get();
   if (res[0] == 0 || res[1] == 0 || res[2] == 0 || gli == nullptr || tag == nullptr || flt == nullptr) return 0.0f;
   Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
@@ -265,7 +261,7 @@ float Cuda_Update_Filter(Dispatch_Word* word) {
     Error_Fct(hwnd, Level_Warning, "Cuda_Update_Filter: a radius of %g is more than the filter reaches; %g is used",
               double(wanted), double(radius));
 
-  Region_3D* refresh = v_refresh.As<Region_3D>();
+  Region_3D* refresh = cuda_vars::refresh_car.Get();
   Filter_Job job{{res[0], res[1], res[2]}, gli, tag, *flt, Stage_Box_Whole(res), radius, Filter_Path::Automatic};
   if ((*word & CUDA_UPDATE_REGION) && fresh) {
     // A new buffer holds nothing outside a box: the whole volume is
@@ -285,7 +281,7 @@ float Cuda_Update_Filter(Dispatch_Word* word) {
 }
 
 int Cuda_Free_Filter() {
-  auto** flt = v_flt_gli.As<float*>();
+  auto** flt = cuda_vars::flt_gli.Get();
   if (flt != nullptr && *flt != nullptr) {
     CUDA_FATAL_CHECK(cudaFree(*flt), "cudaFree[Cuda_Flt_GLI]");
     *flt = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "gpu/access/access_hold.h"
@@ -25,14 +26,6 @@ constexpr const char* kStepWork = "Cuda_Update_Gradient (work)";
 constexpr const char* kStepMin = "Cuda_Update_Gradient (Grd min) ***************************";
 constexpr const char* kStepMax = "Cuda_Update_Gradient (Grd max) ***************************";
 
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-Model_Variable v_grd_amp(var_names::CUDA_GRD_AMP);
-Model_Variable v_grd_dir(var_names::CUDA_GRD_DIR);
-Model_Variable v_grd_min(var_names::CUDA_GRD_MIN);
-Model_Variable v_grd_max(var_names::CUDA_GRD_MAX);
-Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
 Model_Variable v_border(var_names::VOXEL_BORDER);
 
 // What this module allocated last: buffers that are not its own (or are
@@ -59,11 +52,11 @@ Stage_Box Partial_Box(const Region_3D& refresh, const std::uint16_t res[3]) {
 }  // namespace
 
 float Cuda_Update_Gradient(Dispatch_Word* word) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
-  const float* gli = Stage_Array<float>(v_wrk_gli);
-  const std::uint8_t* tag = Stage_Array<std::uint8_t>(v_wrk_tag);
-  auto** amp = v_grd_amp.As<std::uint16_t*>();
-  auto** dir = v_grd_dir.As<std::int16_t*>();
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  const float* gli = cuda_vars::wrk_gli.Value();
+  const std::uint8_t* tag = cuda_vars::wrk_tag.Value();
+  auto** amp = cuda_vars::grd_amp.Get();
+  auto** dir = cuda_vars::grd_dir.Get();
   if (res == nullptr || gli == nullptr || tag == nullptr || amp == nullptr || dir == nullptr) return 0.0f;
   Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
@@ -85,7 +78,7 @@ float Cuda_Update_Gradient(Dispatch_Word* word) {
     allocated_dir = *dir;
   }
 
-  const Region_3D* refresh = v_refresh.As<Region_3D>();
+  const Region_3D* refresh = cuda_vars::refresh_car.Get();
   const Stage_Box box =
       (*word & CUDA_UPDATE_REGION) && refresh != nullptr ? Partial_Box(*refresh, res) : Stage_Box_Whole(res);
   if (box.Count() > 0) {
@@ -107,8 +100,8 @@ float Cuda_Update_Gradient(Dispatch_Word* word) {
 
   // The range is measured once per data set: the reslice stage zeroes both
   // after new data. An all-zero volume leaves them at 0, to be measured again.
-  auto* lo = v_grd_min.As<std::uint16_t>();
-  auto* hi = v_grd_max.As<std::uint16_t>();
+  auto* lo = cuda_vars::grd_min.Get();
+  auto* hi = cuda_vars::grd_max.Get();
   if (lo != nullptr && hi != nullptr && *lo == 0 && *hi == 0 && n > 0) {
     *lo = Cuda_Min<unsigned short>(n, *amp);
     timer.Step(kStepMin);
@@ -122,8 +115,8 @@ float Cuda_Update_Gradient(Dispatch_Word* word) {
 }
 
 int Cuda_Free_Gradient() {
-  Stage_Free(v_grd_amp.As<std::uint16_t*>(), "cudaFree[Cuda_Grd_Amp]");
-  Stage_Free(v_grd_dir.As<std::int16_t*>(), "cudaFree[Cuda_Grd_Dir]");
+  Stage_Free(cuda_vars::grd_amp.Get(), "cudaFree[Cuda_Grd_Amp]");
+  Stage_Free(cuda_vars::grd_dir.Get(), "cudaFree[Cuda_Grd_Dir]");
   allocated_count = 0;
   allocated_amp = nullptr;
   allocated_dir = nullptr;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -29,9 +30,6 @@ constexpr const char* kName = "Cuda_Update_Holes";
 
 Model_Variable v_mode(var_names::HOLES_MODE);
 Model_Variable v_radius(var_names::HOLES_RADIUS);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_flag(var_names::CUDA_FLAG);
 
 // Chunk exponents of the launch sites; the four merge kernels share one.
 signed char exp_clear = 18, exp_dilat = 18, exp_eros = 18, exp_step1 = 18, exp_step2 = 18, exp_step45 = 18;
@@ -143,8 +141,8 @@ bool Fill(Holes_Args* a, std::uint32_t rows, Cuda_Step_Timer* timer) {
 }  // namespace
 
 float Cuda_Update_Holes(Dispatch_Word* word) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
-  std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
+  const std::uint16_t* res = cuda_vars::car_res.Value();
+  std::uint8_t* tag = cuda_vars::car_tag.Value();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || tag == nullptr) return 0.0f;
   int count = 0;
   if (!Stage_Launch_Count(std::uint64_t(res[0]) * res[1] * res[2], kName, &count)) return 0.0f;
@@ -164,7 +162,7 @@ float Cuda_Update_Holes(Dispatch_Word* word) {
     const auto* radius = v_radius.As<std::uint8_t>();
     if (radius != nullptr && *radius != 0) Closing(&a, *radius, &timer);
     const bool filled = Fill(&a, std::uint32_t(res[1]) * res[2], &timer);
-    if (auto* flag = v_flag.As<std::uint32_t>(); flag != nullptr && filled)
+    if (auto* flag = cuda_vars::flag.Get(); flag != nullptr && filled)
       Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
   }
   gpu_hold.Release();

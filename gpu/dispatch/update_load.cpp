@@ -20,6 +20,7 @@
 #include "core/geometry/database_3d.h"
 #include "core/geometry/iterators_3d.h"
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/data_buffer.h"
 #include "core/model/database_store.h"
 #include "core/model/frame_2d.h"
@@ -69,19 +70,9 @@ constexpr Dispatch_Word kAfterLoad = CUDA_UPDATE_FULL | CUDA_UPDATE_DB | CUDA_UP
 constexpr Dispatch_Word kAfterMemory = kAfterLoad | CUDA_UPDATE_RESLICE;
 
 Model_Variable v_window_pt(var_names::WINDOW_PT);
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_group(var_names::CUDA_GROUP);
-Model_Variable v_org_res(var_names::CUDA_ORG_RES);
-Model_Variable v_org_data(var_names::CUDA_ORG_DATA);
-Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
-Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
-Model_Variable v_roi_max(var_names::CUDA_ROI_MAX);
 
 Model_Variable v_tag_cur(var_names::TAG_CUR);
 Model_Variable v_tag_diffuse(var_names::TAG_DIFFUSE);
-Model_Variable v_cuda_geom(var_names::CUDA_GEOM);
 Model_Variable v_root_3d(var_names::DB_3D_ROOT_PT);
 
 // A group the stage remembers is known by its address and its UID: a group
@@ -112,12 +103,6 @@ template <typename T>
 T* Array(Model_Variable& v) {
   T** slot = v.As<T*>();
   return slot != nullptr ? *slot : nullptr;
-}
-
-void Turn() {
-  Access_Cuda_Loop_End(kName);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  Access_Cuda_Loop_Init(kName);
 }
 
 void Sleep_Ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
@@ -182,7 +167,7 @@ std::uint64_t Ask_Once(Vorlan_2D* group, std::uint64_t yes, std::uint64_t no, co
     Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: saved files found, the question waits for the GUI thread");
     return 0;
   }
-  auto* const current = v_group.As<Vorlan_2D*>();
+  auto* const current = cuda_vars::group.Get();
   if (current == nullptr || Shared_Acquire(current) != group || Still_There(asked_for) == nullptr ||
       (parent = group->Parent_Get_Pt()) == nullptr) {
     *gone = true;
@@ -285,7 +270,7 @@ int Load_Cuda_Geom(Vorlan_2D* group) {
     Iterator_End(slot);
   }
   if (geom == nullptr) return 1;
-  if (auto** cuda_geom = v_cuda_geom.As<Vorlan_3D_Geom*>()) *cuda_geom = geom;
+  if (auto** cuda_geom = cuda_vars::geom.Get()) *cuda_geom = geom;
   const auto* tag_cur = v_tag_cur.As<std::uint16_t>();
   const std::uint16_t current = tag_cur != nullptr ? *tag_cur : 0;
   geom->TAG_Set(static_cast<std::uint16_t>(current + 1));
@@ -330,7 +315,7 @@ bool Cuda_Load_Carries() { return carrier != nullptr; }
 bool Cuda_Load_Carry(const std::function<int()>& call, int* result) { return Carried(call, result); }
 
 void Cuda_Load_Geom_Settle() {
-  auto* group_slot = v_group.As<Vorlan_2D*>();
+  auto* group_slot = cuda_vars::group.Get();
   const std::uint32_t pending = geom_pending.load();
   if (pending == 0 || group_slot == nullptr || !Win_Is_Gui_Thread()) return;
   if (Vorlan_2D* current = Still_There({Shared_Acquire(group_slot), pending})) Geom_For(current);
@@ -339,8 +324,8 @@ void Cuda_Load_Geom_Settle() {
 float Cuda_Update_Load(Dispatch_Word* word) {
   Error_Fct(hwnd, Level_Trace, "in Cuda_Update_Load()");
   void** windows = v_window_pt.As<void*>();
-  auto* group_slot = v_group.As<Vorlan_2D*>();
-  auto* flag = v_flag.As<std::uint32_t>();
+  auto* group_slot = cuda_vars::group.Get();
+  auto* flag = cuda_vars::flag.Get();
   Cuda_Load_Geom_Settle();
   if (windows == nullptr || *windows == nullptr || group_slot == nullptr || Loaded_Already(*group_slot)) return 0.0f;
   Vorlan_2D* group = *group_slot;
@@ -350,8 +335,8 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   Cuda_Step_Timer timer;
 
   Vorlan_2D_Frame* first = Saved_Set_First_Frame(group);
-  auto* wrk_min = v_wrk_min.As<float>();
-  auto* wrk_max = v_wrk_max.As<float>();
+  auto* wrk_min = cuda_vars::wrk_min.Get();
+  auto* wrk_max = cuda_vars::wrk_max.Get();
   if (first != nullptr && wrk_min != nullptr && wrk_max != nullptr) {
     *wrk_min = first->GLI_Min;
     *wrk_max = first->GLI_Max;
@@ -365,9 +350,9 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   if (car == 0x50) {
     const int wrk = Cuda_Loc_2_Wrk(0x30);
     Sleep_Ms();
-    std::uint16_t* roi_min = Array<std::uint16_t>(v_roi_min);
-    std::uint16_t* roi_max = Array<std::uint16_t>(v_roi_max);
-    const std::uint16_t* car_res = Array<std::uint16_t>(v_car_res);
+    std::uint16_t* roi_min = cuda_vars::roi_min.Value();
+    std::uint16_t* roi_max = cuda_vars::roi_max.Value();
+    const std::uint16_t* car_res = cuda_vars::car_res.Value();
     for (int a = 0; a < 3 && roi_min != nullptr && roi_max != nullptr && car_res != nullptr; ++a) {
       roi_min[a] = 0;
       roi_max[a] = static_cast<std::uint16_t>(car_res[a] - 1);
@@ -447,8 +432,8 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   }
 
   // Road 3: every frame from memory.
-  std::uint16_t* org_res = Array<std::uint16_t>(v_org_res);
-  auto** org_data = v_org_data.As<std::int16_t*>();
+  std::uint16_t* org_res = cuda_vars::org_res.Value();
+  auto** org_data = cuda_vars::org_data.Get();
   if (org_res == nullptr || org_data == nullptr) return timer.Total(kName);
   Access_Cuda_Hold gpu_hold(kName);
   if (flag != nullptr) Shared_Set_Bits(flag, CUDA_FLAG_LOADING);
@@ -475,7 +460,7 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   org_res[0] = static_cast<std::uint16_t>(w);
   org_res[1] = static_cast<std::uint16_t>(h);
   org_res[2] = static_cast<std::uint16_t>(frames.size());
-  Turn();
+  gpu_hold.Pause(kName);
   std::int16_t* out = host.get();
   std::vector<float> grey;
   for (Vorlan_2D_Frame* f : frames) {
@@ -488,13 +473,13 @@ float Cuda_Update_Load(Dispatch_Word* word) {
     // Frames narrower than the first leave zeros; wider ones are cut.
     Load_Frame_Voxels(f, w, h, out, &grey);
     out += std::size_t{w} * h;
-    Turn();
+    gpu_hold.Pause(kName);
   }
   (void)cudaFree(*org_data);
   *org_data = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(org_data), count * 2), "cudaMalloc[Cuda_Org_Data]");
   CUDA_FATAL_CHECK(cudaMemcpy(*org_data, host.get(), count * 2, cudaMemcpyHostToDevice), "cudaMemcpy[Cuda_Org_Data]");
-  Turn();
+  gpu_hold.Pause(kName);
   *word |= kAfterMemory;
   timer.Step("Cuda_Update_Load (mem)");
   gpu_hold.Release();
@@ -502,15 +487,15 @@ float Cuda_Update_Load(Dispatch_Word* word) {
 }
 
 int Cuda_Free_Load() {
-  auto** org_data = v_org_data.As<std::int16_t*>();
+  auto** org_data = cuda_vars::org_data.Get();
   if (org_data != nullptr && *org_data != nullptr) {
     CUDA_FATAL_CHECK(cudaFree(*org_data), "cudaFree[Cuda_Org_Data]");
     *org_data = nullptr;
   }
-  if (std::uint16_t* r = Array<std::uint16_t>(v_org_res)) r[0] = r[1] = r[2] = 0;
+  if (std::uint16_t* r = cuda_vars::org_res.Value()) r[0] = r[1] = r[2] = 0;
   // The current group is remembered as loaded, read only where the tree
   // still holds it.
-  auto* group = v_group.As<Vorlan_2D*>();
+  auto* group = cuda_vars::group.Get();
   const Vorlan_2D* current = group != nullptr ? Shared_Acquire(group) : nullptr;
   loaded_last = Id_Of(Model_2D_Node_At(current));
   loaded_last.at = current;

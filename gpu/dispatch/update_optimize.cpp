@@ -4,6 +4,7 @@
 // that stay standing in the hollow.
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/chunked_launch.h"
@@ -26,8 +27,6 @@ Model_Variable v_mode(var_names::OPTIMIZE_MODE);
 Model_Variable v_thickness(var_names::OPTIMIZE_THICKNESS);
 Model_Variable v_size(var_names::OPTIMIZE_SIZE);
 Model_Variable v_support(var_names::OPTIMIZE_SUPPORT);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
 
 signed char exp_clear = 18, exp_init = 18, exp_eros = 18, exp_shape = 18, exp_retag = 18;
 
@@ -39,8 +38,8 @@ std::uint8_t Byte(Model_Variable& v) {
 }  // namespace
 
 float Cuda_Update_Optimize(Dispatch_Word* /*word*/) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
-  std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
+  const std::uint16_t* res = cuda_vars::car_res.Value();
+  std::uint8_t* tag = cuda_vars::car_tag.Value();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || tag == nullptr) return 0.0f;
   int count = 0;
   if (!Stage_Launch_Count(std::uint64_t(res[0]) * res[1] * res[2], kName, &count)) return 0.0f;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
@@ -36,19 +37,8 @@ namespace {
 constexpr const char* kName = "Cuda_Update_Reslice";
 constexpr std::uint32_t kClassFrame = 0x2FFF;
 
-Model_Variable v_group(var_names::CUDA_GROUP);
-Model_Variable v_org_res(var_names::CUDA_ORG_RES);
-Model_Variable v_org_data(var_names::CUDA_ORG_DATA);
 Model_Variable v_clip(var_names::RESLICE_CLIP);
 Model_Variable v_voxel_cuda(var_names::RESLICE_VOXEL_CUDA);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_org(var_names::CUDA_CAR_ORG);
-Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
-Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_car_sav(var_names::CUDA_CAR_SAV);
-Model_Variable v_grd_min(var_names::CUDA_GRD_MIN);
-Model_Variable v_grd_max(var_names::CUDA_GRD_MAX);
 
 // Chunk exponent of the pass that gives the labels and the grey levels.
 signed char exponent_both = 14;
@@ -57,12 +47,6 @@ template <typename T>
 T* Array(Model_Variable& v) {
   T** slot = v.As<T*>();
   return slot != nullptr ? *slot : nullptr;
-}
-
-void Turn(const char* step) {
-  Access_Cuda_Loop_End(step);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  Access_Cuda_Loop_Init(step);
 }
 
 // The box of the points added, as one walk over all of them in order gives
@@ -172,7 +156,7 @@ void Warn_Reduced(std::uint64_t budget, std::uint32_t per_gb, std::uint64_t tota
 // Runs the pass of the variant that gives the labels and the grey levels, in
 // chunks of 2^k blocks, each followed by a synchronisation and a turn for
 // other GPU users.
-void Pass(Reslice_Variant v, const Reslice_Args& args) {
+void Pass(Access_Cuda_Hold& gpu_hold, Reslice_Variant v, const Reslice_Args& args) {
   static const char* const kernels[3] = {"Reslice_Cubic", "Reslice_Interpolate", "Reslice_Spherical"};
   static const char* const chunks[3] = {"Cuda_Update_Reslice_TAG_GLI (Cubic)",
                                         "Cuda_Update_Reslice_TAG_GLI (Interpolate)",
@@ -198,7 +182,7 @@ void Pass(Reslice_Variant v, const Reslice_Args& args) {
     ++runs;
     Error_Fct(hwnd, Level_Trace_2, "%s", chunks[vi]);
     first += n;
-    Turn(chunks[vi]);
+    gpu_hold.Pause(chunks[vi]);
   }
   if (timed) *k = Cuda_Chunk_Adapt(*k, longest, runs);
   Error_Fct(hwnd, Level_Trace_2, "%s", "Cuda_Update_Reslice_TAG_GLI");
@@ -243,16 +227,16 @@ std::uint16_t Reslice_Samples(std::uint32_t w, std::uint32_t h, std::uint32_t fr
 }
 
 float Cuda_Update_Reslice(Dispatch_Word* word) {
-  std::uint16_t* org_res = Array<std::uint16_t>(v_org_res);
-  auto** org_data = v_org_data.As<std::int16_t*>();
-  auto* const slot = v_group.As<Vorlan_2D*>();
+  std::uint16_t* org_res = cuda_vars::org_res.Value();
+  auto** org_data = cuda_vars::org_data.Get();
+  auto* const slot = cuda_vars::group.Get();
   Vorlan_2D* const group = slot != nullptr ? Shared_Acquire(slot) : nullptr;
-  std::uint16_t* car_res = Array<std::uint16_t>(v_car_res);
-  float* car_org = Array<float>(v_car_org);
-  float* car_inc = Array<float>(v_car_inc);
-  auto** car_gli = v_car_gli.As<float*>();
-  auto** car_tag = v_car_tag.As<std::uint8_t*>();
-  auto** car_sav = v_car_sav.As<float*>();
+  std::uint16_t* car_res = cuda_vars::car_res.Value();
+  float* car_org = cuda_vars::car_org.Value();
+  float* car_inc = cuda_vars::car_inc.Value();
+  auto** car_gli = cuda_vars::car_gli.Get();
+  auto** car_tag = cuda_vars::car_tag.Get();
+  auto** car_sav = cuda_vars::car_sav.Get();
   if (org_res == nullptr || org_res[0] == 0 || org_res[1] == 0 || org_res[2] == 0) return 0.0f;
   if (org_data == nullptr || *org_data == nullptr || group == nullptr || car_res == nullptr ||
       car_org == nullptr || car_inc == nullptr || car_gli == nullptr || car_tag == nullptr || car_sav == nullptr)
@@ -269,7 +253,7 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   Vorlan_2D_Frame* const first = group_frames.empty() ? nullptr : group_frames.front();
   const Bounds bounds = Group_Bounds(group_frames);
   timer.Step("Cuda_Update_Reslice (range)");
-  Turn("Cuda_Update_Reslice (range)");
+  gpu_hold.Pause("Cuda_Update_Reslice (range)");
   if (first == nullptr || first->Image == nullptr) return 0.0f;
 
   std::size_t free_mem = 0, total = 0;
@@ -287,7 +271,7 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   }
   if (size.reduced) Warn_Reduced(budget, per_gb, total, w, h, frames, size);
   timer.Step("Cuda_Update_Reslice (resol)");
-  Turn("Cuda_Update_Reslice (resol)");
+  gpu_hold.Pause("Cuda_Update_Reslice (resol)");
 
   const Kest_Image* rec = first->Image;
   const std::uint16_t kind = Record_Geometry_Kind(rec);
@@ -342,32 +326,32 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   *car_gli = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(car_gli), voxels * 4), "cudaMalloc[Cuda_Car_GLI]");
   args.gli = *car_gli;
-  Turn("Cuda_Update_Reslice (mem)");
+  gpu_hold.Pause("Cuda_Update_Reslice (mem)");
   timer.Step("Cuda_Update_Reslice (mem)");
   // Labels and grey levels in one pass, which writes 0 as the grey level of
   // an outside voxel (the cut faces and the saver read them).
-  Pass(variant, args);
+  Pass(gpu_hold, variant, args);
   timer.Step("Cuda_Update_Reslice (tag+gli)");
 
   org_res[0] = org_res[1] = org_res[2] = 0;
   CUDA_FATAL_CHECK(cudaFree(*org_data), "cudaFree[Cuda_Org_Data]");
   *org_data = nullptr;
-  if (auto* g = v_grd_min.As<std::uint16_t>()) *g = 0;
-  if (auto* g = v_grd_max.As<std::uint16_t>()) *g = 0;
+  if (auto* g = cuda_vars::grd_min.Get()) *g = 0;
+  if (auto* g = cuda_vars::grd_max.Get()) *g = 0;
 
   (void)cudaFree(*car_sav);
   *car_sav = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(car_sav), voxels * 4), "cudaMalloc[Cuda_Car_Sav]");
-  Turn("Cuda_Update_Reslice (mem sav)");
+  gpu_hold.Pause("Cuda_Update_Reslice (mem sav)");
   timer.Step("Cuda_Update_Reslice (mem sav)");
   gpu_hold.Release();
   return timer.Total(kName);
 }
 
 int Cuda_Free_Reslice() {
-  auto** car_gli = v_car_gli.As<float*>();
-  auto** car_tag = v_car_tag.As<std::uint8_t*>();
-  auto** car_sav = v_car_sav.As<float*>();
+  auto** car_gli = cuda_vars::car_gli.Get();
+  auto** car_tag = cuda_vars::car_tag.Get();
+  auto** car_sav = cuda_vars::car_sav.Get();
   if (car_gli != nullptr && *car_gli != nullptr) {
     CUDA_FATAL_CHECK(cudaFree(*car_gli), "cudaFree[Cuda_Car_GLI]");
     *car_gli = nullptr;
@@ -380,11 +364,9 @@ int Cuda_Free_Reslice() {
     CUDA_FATAL_CHECK(cudaFree(*car_sav), "cudaFree[Cuda_Car_Sav]");
     *car_sav = nullptr;
   }
-  for (Model_Variable* v : {&v_car_res}) {
-    if (std::uint16_t* r = Array<std::uint16_t>(*v)) r[0] = r[1] = r[2] = 0;
-  }
-  for (Model_Variable* v : {&v_car_org, &v_car_inc}) {
-    if (float* r = Array<float>(*v)) r[0] = r[1] = r[2] = 0.0f;
+  if (std::uint16_t* r = cuda_vars::car_res.Value()) r[0] = r[1] = r[2] = 0;
+  for (cuda_vars::Var<float*>* v : {&cuda_vars::car_org, &cuda_vars::car_inc}) {
+    if (float* r = v->Value()) r[0] = r[1] = r[2] = 0.0f;
   }
   return 1;
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/gpu_volume/saved_set.h"
 #include "core/model/data_buffer.h"
 #include "core/model/model_variables.h"
@@ -196,14 +197,13 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
   auto* labels = static_cast<std::uint8_t*>(b82->Data_Get());
   Saved_Set_Labels_Only(labels, labels, n);
   if (!Room(b83, n * 4)) return Memory_Error(__LINE__);
-  if (float** sav = static_cast<float**>(Model_Variable_Address(var_names::CUDA_LOC_SAV))) {
+  if (float** sav = cuda_vars::Loc_Sav()) {
     Pixel_Free(*sav);
     *sav = nullptr;
   }
   if (!Read_At(gli_name, G.offset, b83->Data_Get(), n * 4)) return 0;
 
-  Model_Variable v_flag(var_names::CUDA_FLAG);
-  const auto* flag = v_flag.As<std::uint32_t>();
+  const auto* flag = cuda_vars::flag.Get();
   Vorlan_2D* parent = group->Parent_Get_Pt();
   if (flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_SHARE_TAG) && parent != nullptr &&
       parent->Child_At(0) == group) {

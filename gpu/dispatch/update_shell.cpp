@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -24,20 +25,10 @@ namespace {
 constexpr const char* kName = "Cuda_Update_Shell";
 constexpr int kThreads = 256;
 
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
-Model_Variable v_vox(var_names::CUDA_SHELL_VOX);
-Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
-Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
-Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
-Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
-Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
-Model_Variable v_flag(var_names::CUDA_FLAG);
-
 signed char exponents[11] = {18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18};
 
 void Flag_Set(std::uint32_t set, std::uint32_t clear) {
-  if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Change_Bits(flag, clear, set);
+  if (auto* flag = cuda_vars::flag.Get()) Shared_Change_Bits(flag, clear, set);
 }
 
 void Run(int kernel, Chunk_Launch_Fct launch, Shell_Region_Args* r, const char* sync, const char* step,
@@ -91,12 +82,12 @@ void Fill_Holes(Shell_Region_Args* r, Cuda_Step_Timer* timer) {
 
 // The update proper; `box` is the cube region, the lists exist and fit.
 void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Timer* timer) {
-  Vox_Info** vox = v_vox.As<Vox_Info*>();
-  std::uint32_t* node_nb = v_node_nb.As<std::uint32_t>();
-  std::uint32_t* poly_nb = v_poly_nb.As<std::uint32_t>();
-  float** node_pos = v_node_pos.As<float*>();
-  std::uint32_t** poly_ind = v_poly_ind.As<std::uint32_t*>();
-  std::uint8_t** poly_col = v_poly_col.As<std::uint8_t*>();
+  Vox_Info** vox = cuda_vars::shell_vox.Get();
+  std::uint32_t* node_nb = cuda_vars::node_nb.Get();
+  std::uint32_t* poly_nb = cuda_vars::poly_nb.Get();
+  float** node_pos = cuda_vars::node_pos.Get();
+  std::uint32_t** poly_ind = cuda_vars::poly_ind.Get();
+  std::uint8_t** poly_col = cuda_vars::poly_col.Get();
   Shell_Buffers& kept = Shell_Kept();
 
   Shell_Region_Args r{};
@@ -186,9 +177,9 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
 
 float Cuda_Update_Shell(Dispatch_Word* word) {
   if (word == nullptr || !(*word & CUDA_UPDATE_REGION)) return Cuda_Compute_Shell();
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;
-  const Region_3D* refresh = v_refresh.As<Region_3D>();
+  const Region_3D* refresh = cuda_vars::refresh_car.Get();
   if (refresh == nullptr) return Cuda_Compute_Shell();
   // The cube region: the box widened by a voxel, cut to the cubes.
   Stage_Box box = Stage_Box_Of(Cuda_Car_2_Wrk(*refresh), res, 1);
@@ -205,16 +196,16 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
   // and maps it would read are missing or of another volume, so the
   // surface is built whole instead.
   const Shell_Buffers& kept = Shell_Kept();
-  const std::uint32_t* node_nb = v_node_nb.As<std::uint32_t>();
-  const std::uint32_t* poly_nb = v_poly_nb.As<std::uint32_t>();
-  const bool counts = node_nb != nullptr && poly_nb != nullptr && v_poly_ind.As<std::uint32_t*>() != nullptr &&
-                      v_poly_col.As<std::uint8_t*>() != nullptr && v_node_pos.As<float*>() != nullptr;
+  const std::uint32_t* node_nb = cuda_vars::node_nb.Get();
+  const std::uint32_t* poly_nb = cuda_vars::poly_nb.Get();
+  const bool counts = node_nb != nullptr && poly_nb != nullptr && cuda_vars::poly_ind.Get() != nullptr &&
+                      cuda_vars::poly_col.Get() != nullptr && cuda_vars::node_pos.Get() != nullptr;
   const bool fits = counts && kept.valid && kept.res[0] == res[0] && kept.res[1] == res[1] && kept.res[2] == res[2] &&
-                    Stage_Array<Vox_Info>(v_vox) != nullptr &&
-                    (*node_nb == 0 || Stage_Array<float>(v_node_pos) != nullptr) &&
-                    (*poly_nb == 0 || (Stage_Array<std::uint32_t>(v_poly_ind) != nullptr &&
-                                       Stage_Array<std::uint8_t>(v_poly_col) != nullptr &&
-                                       kept.poly_cube != nullptr && kept.poly_buf == *v_poly_ind.As<std::uint32_t*>() &&
+                    cuda_vars::shell_vox.Value() != nullptr &&
+                    (*node_nb == 0 || cuda_vars::node_pos.Value() != nullptr) &&
+                    (*poly_nb == 0 || (cuda_vars::poly_ind.Value() != nullptr &&
+                                       cuda_vars::poly_col.Value() != nullptr &&
+                                       kept.poly_cube != nullptr && kept.poly_buf == *cuda_vars::poly_ind.Get() &&
                                        kept.poly_cap >= *poly_nb));
   if (!fits) {
     gpu_hold.Release();
@@ -223,11 +214,9 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
   Cuda_Step_Timer timer;
   Flag_Set(CUDA_FLAG_SHELL_BUSY, 0);
   for (;;) {
-    const std::uint32_t* flag = v_flag.As<std::uint32_t>();
+    const std::uint32_t* flag = cuda_vars::flag.Get();
     if (flag == nullptr || !(Shared_Load(flag) & CUDA_FLAG_VR_EDIT)) break;
-    Access_Cuda_Loop_End(kName);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Access_Cuda_Loop_Init(kName);
+    gpu_hold.Pause(kName, 5);
   }
   Update_Region(res, box, &timer);
   Flag_Set(CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL | CUDA_FLAG_VBO_COLOR,

@@ -2,6 +2,7 @@
 // label volume, its per-cube records and edge maps, over the whole volume.
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -25,17 +26,7 @@ constexpr const char* kName = "Cuda_Compute_Shell";
 constexpr int kThreads = 256;
 constexpr std::uint32_t kRefresh = CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL | CUDA_FLAG_VBO_COLOR;
 
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
 Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
-Model_Variable v_vox(var_names::CUDA_SHELL_VOX);
-Model_Variable v_node_nb(var_names::CUDA_NODE_NB);
-Model_Variable v_node_pos(var_names::CUDA_NODE_POS);
-Model_Variable v_poly_nb(var_names::CUDA_POLY_NB);
-Model_Variable v_poly_ind(var_names::CUDA_POLY_IND);
-Model_Variable v_poly_col(var_names::CUDA_POLY_COL);
-Model_Variable v_flag(var_names::CUDA_FLAG);
 
 // What the last build allocated; the records and maps are kept between
 // builds for the partial update, which must know they fit the volume.
@@ -44,7 +35,7 @@ Shell_Buffers kept;
 signed char exp_cube = 18, exp_offset = 18, exp_node = 18, exp_poly = 18;
 
 void Flag_Set(std::uint32_t set, std::uint32_t clear) {
-  if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Change_Bits(flag, clear, set);
+  if (auto* flag = cuda_vars::flag.Get()) Shared_Change_Bits(flag, clear, set);
 }
 
 // Sliced whatever Delay_Loop says: a whole-volume build must let the
@@ -76,28 +67,28 @@ void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res) {
   a->div_y = Shell_Div_Of(res[1] != 0 ? res[1] : 1u);
   const float* threshold = v_threshold.As<float>();
   a->threshold = threshold != nullptr ? *threshold : 45.0f;
-  a->tag = Stage_Array<std::uint8_t>(v_wrk_tag);
-  a->gli = Stage_Array<float>(v_wrk_gli);
+  a->tag = cuda_vars::wrk_tag.Value();
+  a->gli = cuda_vars::wrk_gli.Value();
   a->face = Shell_Face();
 }
 
 int Cuda_Cleanup_Geom() {
   Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Geom");
-  Stage_Free(v_poly_col.As<std::uint8_t*>(), "cudaFree[Cuda_Poly_Col]");
-  Stage_Free(v_poly_ind.As<std::uint32_t*>(), "cudaFree[Cuda_Poly_Ind]");
+  Stage_Free(cuda_vars::poly_col.Get(), "cudaFree[Cuda_Poly_Col]");
+  Stage_Free(cuda_vars::poly_ind.Get(), "cudaFree[Cuda_Poly_Ind]");
   Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
   kept.poly_cap = kept.node_cap = 0;
   kept.poly_buf = kept.col_buf = kept.node_buf = nullptr;
-  if (auto* n = v_poly_nb.As<std::uint32_t>()) *n = 0;
-  Stage_Free(v_node_pos.As<float*>(), "cudaFree[Cuda_Node_Pos]");
-  if (auto* n = v_node_nb.As<std::uint32_t>()) *n = 0;
+  if (auto* n = cuda_vars::poly_nb.Get()) *n = 0;
+  Stage_Free(cuda_vars::node_pos.Get(), "cudaFree[Cuda_Node_Pos]");
+  if (auto* n = cuda_vars::node_nb.Get()) *n = 0;
   Flag_Set(kRefresh, 0);
   return 1;
 }
 
 int Cuda_Cleanup_Shell() {
   Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Shell");
-  Stage_Free(v_vox.As<Vox_Info*>(), "cudaFree[Cuda_Shell_Vox]");
+  Stage_Free(cuda_vars::shell_vox.Get(), "cudaFree[Cuda_Shell_Vox]");
   const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
   for (int axis = 0; axis < 3; ++axis) Stage_Free(&kept.map[axis], free_labels[axis]);
   Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
@@ -109,15 +100,15 @@ int Cuda_Cleanup_Shell() {
 }
 
 float Cuda_Compute_Shell() {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;
-  if (Stage_Array<std::uint8_t>(v_wrk_tag) == nullptr || Stage_Array<float>(v_wrk_gli) == nullptr) return 0.0f;
-  Vox_Info** vox_slot = v_vox.As<Vox_Info*>();
-  std::uint32_t* node_nb = v_node_nb.As<std::uint32_t>();
-  std::uint32_t* poly_nb = v_poly_nb.As<std::uint32_t>();
-  float** node_pos = v_node_pos.As<float*>();
-  std::uint32_t** poly_ind = v_poly_ind.As<std::uint32_t*>();
-  std::uint8_t** poly_col = v_poly_col.As<std::uint8_t*>();
+  if (cuda_vars::wrk_tag.Value() == nullptr || cuda_vars::wrk_gli.Value() == nullptr) return 0.0f;
+  Vox_Info** vox_slot = cuda_vars::shell_vox.Get();
+  std::uint32_t* node_nb = cuda_vars::node_nb.Get();
+  std::uint32_t* poly_nb = cuda_vars::poly_nb.Get();
+  float** node_pos = cuda_vars::node_pos.Get();
+  std::uint32_t** poly_ind = cuda_vars::poly_ind.Get();
+  std::uint8_t** poly_col = cuda_vars::poly_col.Get();
   if (vox_slot == nullptr || node_nb == nullptr || poly_nb == nullptr || node_pos == nullptr || poly_ind == nullptr ||
       poly_col == nullptr)
     return 0.0f;

@@ -3,6 +3,7 @@
 // middle of its edge, into the eight slots of `$CUDA_MASK_*`.
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -20,13 +21,6 @@ namespace {
 
 constexpr const char* kName = "Cuda_Compute_Mask";
 constexpr int kThreads = 256;
-
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_node_nb(var_names::CUDA_MASK_NODE_NB);
-Model_Variable v_node_pos(var_names::CUDA_MASK_NODE_POS);
-Model_Variable v_poly_nb(var_names::CUDA_MASK_POLY_NB);
-Model_Variable v_poly_ind(var_names::CUDA_MASK_POLY_IND);
-Model_Variable v_flag(var_names::CUDA_FLAG);
 
 signed char exponents[4] = {18, 20, 20, 18};
 
@@ -47,10 +41,10 @@ struct Mask_Slots {
 };
 
 bool Slots(int i, Mask_Slots* out) {
-  std::uint32_t* node_nb = Stage_Array<std::uint32_t>(v_node_nb);
-  float** node_pos = Stage_Array<float*>(v_node_pos);
-  std::uint32_t* poly_nb = Stage_Array<std::uint32_t>(v_poly_nb);
-  std::uint32_t** poly_ind = Stage_Array<std::uint32_t*>(v_poly_ind);
+  std::uint32_t* node_nb = cuda_vars::mask_node_nb.Value();
+  float** node_pos = cuda_vars::mask_node_pos.Value();
+  std::uint32_t* poly_nb = cuda_vars::mask_poly_nb.Value();
+  std::uint32_t** poly_ind = cuda_vars::mask_poly_ind.Value();
   if (i < 0 || i > 7 || node_nb == nullptr || node_pos == nullptr || poly_nb == nullptr || poly_ind == nullptr)
     return false;
   *out = Mask_Slots{node_nb + i, node_pos + i, poly_nb + i, poly_ind + i};
@@ -67,12 +61,12 @@ int Cuda_Cleanup_Mask_Geom(int i) {
   *m.poly_nb = 0;
   Stage_Free(m.node_pos, "cudaFree[Cuda_Mask_Node_Pos]");
   *m.node_nb = 0;
-  if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_MASK);
+  if (auto* flag = cuda_vars::flag.Get()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_MASK);
   return 1;
 }
 
 float Cuda_Compute_Mask(int i) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
   Mask_Slots m;
   if (res == nullptr || res[0] < 2 || res[1] < 2 || res[2] < 2 || !Slots(i, &m)) return 0.0f;
   const std::uint64_t n_v64 = std::uint64_t(res[0]) * res[1] * res[2];
@@ -123,7 +117,7 @@ float Cuda_Compute_Mask(int i) {
   Stage_Free(&a.node_bits, "cudaFree[node_index]");
   if (polys == 0 || nodes == 0) {
     (void)Cuda_Cleanup_Mask_Geom(i);
-  } else if (auto* flag = v_flag.As<std::uint32_t>()) {
+  } else if (auto* flag = cuda_vars::flag.Get()) {
     Shared_Set_Bits(flag, CUDA_FLAG_VBO_MASK);
   }
   gpu_hold.Release();

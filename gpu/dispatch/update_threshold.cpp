@@ -3,6 +3,7 @@
 // refreshed box.
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
@@ -23,25 +24,20 @@ constexpr float kDefaultThreshold = 45.0f;
 
 Model_Variable v_value(var_names::THRESHOLD_VALUE);
 Model_Variable v_flip(var_names::THRESHOLD_FLIP);
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_flt_gli(var_names::CUDA_FLT_GLI);
-Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
 
 signed char exponent = 18;
 
 }  // namespace
 
 float Cuda_Update_Threshold(Dispatch_Word* word) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_car_res);
-  std::uint8_t* tag = Stage_Array<std::uint8_t>(v_car_tag);
-  const float* flt = Stage_Array<float>(v_flt_gli);
+  const std::uint16_t* res = cuda_vars::car_res.Value();
+  std::uint8_t* tag = cuda_vars::car_tag.Value();
+  const float* flt = cuda_vars::flt_gli.Value();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flt == nullptr || tag == nullptr) return 0.0f;
   Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
 
-  const Region_3D* refresh = v_refresh.As<Region_3D>();
+  const Region_3D* refresh = cuda_vars::refresh_car.Get();
   // The box is cut to the volume: a region reaching past it must not send
   // the kernel outside the arrays.
   const Stage_Box box = (*word & CUDA_UPDATE_REGION) && refresh != nullptr ? Stage_Box_Of(*refresh, res, 0)
@@ -66,7 +62,7 @@ float Cuda_Update_Threshold(Dispatch_Word* word) {
     (void)Cuda_Launch_Chunked(step, count);
     timer.Step("Cuda_Update_Threshold (work)");
   }
-  if (auto* flag = v_flag.As<std::uint32_t>()) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
+  if (auto* flag = cuda_vars::flag.Get()) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
   gpu_hold.Release();
   return timer.Total(kName);
 }

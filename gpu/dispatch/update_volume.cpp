@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
@@ -32,22 +33,6 @@ constexpr const char* kName = "Cuda_Update_Volume";
 // The threshold mode's default, used while that mode is not loaded.
 constexpr float kDefaultThreshold = 45.0f;
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_view(var_names::CUDA_VIEW);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_wrk_gli(var_names::CUDA_WRK_GLI);
-Model_Variable v_wrk_tag(var_names::CUDA_WRK_TAG);
-Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
-Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
-Model_Variable v_grd_amp(var_names::CUDA_GRD_AMP);
-Model_Variable v_grd_dir(var_names::CUDA_GRD_DIR);
-Model_Variable v_grd_min(var_names::CUDA_GRD_MIN);
-Model_Variable v_grd_max(var_names::CUDA_GRD_MAX);
-Model_Variable v_voxel_nb(var_names::CUDA_VOXEL_NB);
-Model_Variable v_voxel_id(var_names::CUDA_VOXEL_ID);
-Model_Variable v_voxel_col(var_names::CUDA_VOXEL_COL);
-Model_Variable v_voxel_flag(var_names::CUDA_VOXEL_FLAG);
-Model_Variable v_clip_dir(var_names::CUDA_CLIP_DIR);
 Model_Variable v_reject(var_names::VOXEL_REJECT);
 Model_Variable v_clip_flag(var_names::VOXEL_CLIP_FLAG);
 Model_Variable v_clip_val(var_names::VOXEL_CLIP_VAL);
@@ -117,22 +102,22 @@ bool Read(Model_Variable& v, T* out) {
 // False while the VR volume mode (the $VOXEL_ variables) or a variable of
 // the GPU module is missing.
 bool Bind(Inputs* in) {
-  in->flag = v_flag.As<std::uint32_t>();
-  in->view = v_view.As<float>();
-  in->res = Stage_Array<std::uint16_t>(v_wrk_res);
-  in->gli = Stage_Array<float>(v_wrk_gli);
-  in->tag = Stage_Array<std::uint8_t>(v_wrk_tag);
-  in->wrk_min = v_wrk_min.As<float>();
-  in->wrk_max = v_wrk_max.As<float>();
-  in->amp = Stage_Array<std::uint16_t>(v_grd_amp);
-  in->dir = Stage_Array<std::int16_t>(v_grd_dir);
-  in->grd_min = v_grd_min.As<std::uint16_t>();
-  in->grd_max = v_grd_max.As<std::uint16_t>();
-  in->voxel_nb = v_voxel_nb.As<std::uint32_t>();
-  in->voxel_id = v_voxel_id.As<std::uint32_t*>();
-  in->voxel_col = v_voxel_col.As<std::uint32_t*>();
-  in->voxel_flag = v_voxel_flag.As<std::uint8_t*>();
-  in->clip_dir = Stage_Array<Point_3D>(v_clip_dir);
+  in->flag = cuda_vars::flag.Get();
+  in->view = cuda_vars::view.Get();
+  in->res = cuda_vars::wrk_res.Value();
+  in->gli = cuda_vars::wrk_gli.Value();
+  in->tag = cuda_vars::wrk_tag.Value();
+  in->wrk_min = cuda_vars::wrk_min.Get();
+  in->wrk_max = cuda_vars::wrk_max.Get();
+  in->amp = cuda_vars::grd_amp.Value();
+  in->dir = cuda_vars::grd_dir.Value();
+  in->grd_min = cuda_vars::grd_min.Get();
+  in->grd_max = cuda_vars::grd_max.Get();
+  in->voxel_nb = cuda_vars::voxel_nb.Get();
+  in->voxel_id = cuda_vars::voxel_id.Get();
+  in->voxel_col = cuda_vars::voxel_col.Get();
+  in->voxel_flag = cuda_vars::voxel_flag.Get();
+  in->clip_dir = cuda_vars::clip_dir.Value();
   in->reject = v_reject.As<std::uint8_t>();
   in->planes = Stage_Array<std::uint8_t*>(v_clip_val);
   const bool modes = Read(v_clip_flag, &in->clip_flag) && Read(v_gli_flag, &in->gli_flag) &&
@@ -400,10 +385,10 @@ int Cuda_Cleanup_Voxel() {
   Stage_Free(&Cuda_Voxel_Id, "cudaFree[Cuda_Voxel_Id]");
   Stage_Free(&Cuda_Voxel_Col, "cudaFree[Cuda_Voxel_Col]");
   Stage_Free(&Cuda_Voxel_Flag, "cudaFree[Cuda_Voxel_Flag]");
-  for (Model_Variable* v : {&v_voxel_id, &v_voxel_col}) {
-    if (auto** slot = v->As<std::uint32_t*>()) *slot = nullptr;
+  for (cuda_vars::Var<std::uint32_t*>* v : {&cuda_vars::voxel_id, &cuda_vars::voxel_col}) {
+    if (auto** slot = v->Get()) *slot = nullptr;
   }
-  if (auto** slot = v_voxel_flag.As<std::uint8_t*>()) *slot = nullptr;
-  if (auto* nb = v_voxel_nb.As<std::uint32_t>()) *nb = 0;
+  if (auto** slot = cuda_vars::voxel_flag.Get()) *slot = nullptr;
+  if (auto* nb = cuda_vars::voxel_nb.Get()) *nb = 0;
   return 1;
 }

@@ -3,6 +3,7 @@
 // for it the cut-face voxels get opaque grey levels.
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -22,12 +23,6 @@ constexpr const char* kName = "Cuda_Update_Shading";
 // White, while the label module is not loaded.
 constexpr std::uint32_t kDefaultColour = 0xFFFFFF;
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_voxel_nb(var_names::CUDA_VOXEL_NB);
-Model_Variable v_voxel_id(var_names::CUDA_VOXEL_ID);
-Model_Variable v_voxel_flag(var_names::CUDA_VOXEL_FLAG);
-Model_Variable v_voxel_col(var_names::CUDA_VOXEL_COL);
 Model_Variable v_tag_diffuse(var_names::TAG_DIFFUSE);
 
 signed char exponent_cst = 18;
@@ -36,20 +31,20 @@ signed char exponent_clip = 18;
 }  // namespace
 
 float Cuda_Update_Volume_Color(Dispatch_Word* /*word*/) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
-  auto* flag = v_flag.As<std::uint32_t>();
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  auto* flag = cuda_vars::flag.Get();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flag == nullptr) return 0.0f;
   Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Shared_Set_Bits(flag, CUDA_FLAG_LISTS_BUSY);
 
   Volume_Color_Args args{};
-  const std::uint32_t* nb = v_voxel_nb.As<std::uint32_t>();
+  const std::uint32_t* nb = cuda_vars::voxel_nb.Get();
   args.count = nb != nullptr ? *nb : 0;
   args.colour = Voxel_Label_Word(v_tag_diffuse, var_names::TAG_DIFFUSE, kDefaultColour);
-  args.ids = Stage_Array<std::uint32_t>(v_voxel_id);
-  args.list_flags = Stage_Array<std::uint8_t>(v_voxel_flag);
-  args.colours = Stage_Array<std::uint32_t>(v_voxel_col);
+  args.ids = cuda_vars::voxel_id.Value();
+  args.list_flags = cuda_vars::voxel_flag.Value();
+  args.colours = cuda_vars::voxel_col.Value();
   args.opacity = Cuda_Volume_Opacity();
   // The list's arrays come from the voxel list stage; without them there is
   // nothing to colour.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/geometry_types.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
@@ -33,15 +34,6 @@ constexpr const char* kName = "Cuda_Update_Shading";
 constexpr double kPi = 3.14159265358979323846;
 constexpr std::uint64_t kMemoryMargin = 10240;
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_view(var_names::CUDA_VIEW);
-Model_Variable v_transform(var_names::CUDA_TRANSFORM);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_grd_dir(var_names::CUDA_GRD_DIR);
-Model_Variable v_voxel_nb(var_names::CUDA_VOXEL_NB);
-Model_Variable v_voxel_id(var_names::CUDA_VOXEL_ID);
-Model_Variable v_voxel_flag(var_names::CUDA_VOXEL_FLAG);
-Model_Variable v_voxel_col(var_names::CUDA_VOXEL_COL);
 Model_Variable v_light_nb(var_names::LIGHT_NB);
 Model_Variable v_light_color(var_names::LIGHT_COLOR);
 Model_Variable v_light_dir(var_names::LIGHT_DIR);
@@ -147,7 +139,7 @@ void Ray_Grid(const Matrix_4x4& m, const std::uint16_t* res, Light_Args* args) {
 // The direction of light i in work-voxel axes, or false for a light without one.
 bool Light_Direction(const Point_3D& d, Vector_4* r) {
   Vector_4 v(d.x, d.y, d.z, 0.0f);
-  const Matrix_4x4* transform = v_transform.As<Matrix_4x4>();
+  const Matrix_4x4* transform = cuda_vars::transform.Get();
   if (transform != nullptr) v = v * !*transform;
   if (!(v.norm() > 0.0f) || !std::isfinite(v.norm())) return false;
   v.normalise();
@@ -158,17 +150,17 @@ bool Light_Direction(const Point_3D& d, Vector_4* r) {
 }  // namespace
 
 float Cuda_Update_Light(Dispatch_Word* /*word*/) {
-  const std::uint16_t* res = Stage_Array<std::uint16_t>(v_wrk_res);
-  auto* flag = v_flag.As<std::uint32_t>();
-  const std::uint32_t* nb = v_voxel_nb.As<std::uint32_t>();
+  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  auto* flag = cuda_vars::flag.Get();
+  const std::uint32_t* nb = cuda_vars::voxel_nb.Get();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flag == nullptr || nb == nullptr || *nb == 0)
     return 0.0f;
-  const std::uint32_t* ids = Stage_Array<std::uint32_t>(v_voxel_id);
-  const std::uint8_t* list_flags = Stage_Array<std::uint8_t>(v_voxel_flag);
-  std::uint32_t* colours = Stage_Array<std::uint32_t>(v_voxel_col);
-  const std::int16_t* dirs = Stage_Array<std::int16_t>(v_grd_dir);
+  const std::uint32_t* ids = cuda_vars::voxel_id.Value();
+  const std::uint8_t* list_flags = cuda_vars::voxel_flag.Value();
+  std::uint32_t* colours = cuda_vars::voxel_col.Value();
+  const std::int16_t* dirs = cuda_vars::grd_dir.Value();
   const std::uint8_t* opacity = Cuda_Volume_Opacity();
-  const float* view = v_view.As<float>();
+  const float* view = cuda_vars::view.Get();
   // The list, the gradients and the opacities come from the stages before.
   if (ids == nullptr || list_flags == nullptr || colours == nullptr || dirs == nullptr || opacity == nullptr ||
       view == nullptr)

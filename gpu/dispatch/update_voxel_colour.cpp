@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/frame_2d.h"
 #include "core/model/shared_word.h"
 #include "core/model/tree_2d.h"
@@ -22,12 +23,6 @@ constexpr std::uint16_t kLabels = 256;
 constexpr std::uint32_t kClassFrame = 0x2FFF;
 
 Model_Variable v_tag_cur(var_names::TAG_CUR);
-Model_Variable v_group(var_names::CUDA_GROUP);
-Model_Variable v_wrk_res(var_names::CUDA_WRK_RES);
-Model_Variable v_car_res(var_names::CUDA_CAR_RES);
-Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
-Model_Variable v_roi_min(var_names::CUDA_ROI_MIN);
-Model_Variable v_sampling(var_names::CUDA_ROI_SAMPLING);
 Model_Variable v_val_min(var_names::COLOR_VAL_MIN);
 Model_Variable v_val_max(var_names::COLOR_VAL_MAX);
 
@@ -57,19 +52,19 @@ std::uint8_t Voxel_Label_Byte(Model_Variable& table, const char* name, std::uint
 }
 
 bool Voxel_Cut_Grey_Args(Cut_Grey_Args* out) {
-  const std::uint16_t* wrk = Stage_Array<std::uint16_t>(v_wrk_res);
-  const std::uint16_t* car = Stage_Array<std::uint16_t>(v_car_res);
-  const std::uint16_t* roi = Stage_Array<std::uint16_t>(v_roi_min);
-  const float* gli = Stage_Array<float>(v_car_gli);
+  const std::uint16_t* wrk = cuda_vars::wrk_res.Value();
+  const std::uint16_t* car = cuda_vars::car_res.Value();
+  const std::uint16_t* roi = cuda_vars::roi_min.Value();
+  const float* gli = cuda_vars::car_gli.Value();
   if (wrk == nullptr || car == nullptr || roi == nullptr || gli == nullptr) return false;
   for (int a = 0; a < 3; ++a) out->wrk[a] = wrk[a], out->car[a] = car[a], out->roi_min[a] = roi[a];
-  const std::uint8_t* sampling = v_sampling.As<std::uint8_t>();
+  const std::uint8_t* sampling = cuda_vars::roi_sampling.Get();
   // A factor of 0 reads as 1, as everywhere else.
   out->sampling = sampling == nullptr || *sampling == 0 ? 1 : *sampling;
   out->car_gli = gli;
 
   float b = 0.0f, m = 1.0f;
-  Vorlan_2D* const* slot = v_group.As<Vorlan_2D*>();
+  Vorlan_2D* const* slot = cuda_vars::group.Get();
   Vorlan_2D* group = slot != nullptr ? Shared_Acquire(slot) : nullptr;
   Vorlan_2D* first = group != nullptr ? group->Child_Get_Pt(0) : nullptr;
   if (first != nullptr && first->Class_A_Get() == kClassFrame) {

@@ -6,6 +6,7 @@
 #include "core/geometry/iterators_3d.h"
 #include "core/geometry/geom_3d.h"
 #include "core/geometry/tree_3d.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/view/vorlan_window.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-Model_Variable cuda_flag_var(var_names::CUDA_FLAG);
 Model_Variable speed_var(var_names::OPENGL_SPEED);
 
 // One series for the program.
@@ -70,7 +70,7 @@ void Draw_Window(std::uint64_t flags, Vorlan_Window* window, bool last) {
   if (flags & REDRAW_3D_WINDOWS) mode = Main_3D_Draw_OpenGL_Init(flags, window);
   Group(flags, 32, 34, window, static_cast<int>(series.index));
   if (flags & DRAW_3D_SERIES) Main_3D_Clear(window);
-  auto* cuda = cuda_flag_var.As<std::uint32_t>();
+  auto* cuda = cuda_vars::flag.Get();
   // While the headset draws, the window is left to it, its word kept.
   if (cuda && (Shared_Load(cuda) & 0x1000000u)) return;
   Group(flags, 35, 43, window, static_cast<int>(series.index));

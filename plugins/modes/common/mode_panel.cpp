@@ -1,5 +1,6 @@
 #include "plugins/modes/common/mode_panel.h"
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "plugin_api/names/system_gpu_names.h"
 
@@ -15,22 +16,19 @@ constexpr char Preview_Caption[] = "Preview";
 constexpr char Preview_On_Text[] = "ON";
 constexpr char Preview_Off_Text[] = "OFF";
 
-Model_Variable v_preview(var_names::CUDA_PREVIEW_MODE);
-Model_Variable v_colour(var_names::CUDA_PREVIEW_COLOR);
-
 }  // namespace
 
 bool Preview_Row::On() {
-  const auto* p = v_preview.As<std::uint8_t>();
+  const auto* p = cuda_vars::preview_mode.Get();
   return p != nullptr && *p != 0;
 }
 
 void Preview_Row::Toggle() {
-  if (auto* p = v_preview.As<std::uint8_t>()) *p = *p != 0 ? 0 : 1;
+  if (auto* p = cuda_vars::preview_mode.Get()) *p = *p != 0 ? 0 : 1;
 }
 
 void Preview_Row::Colour_Set(std::uint32_t colour) {
-  if (auto* c = v_colour.As<std::uint32_t>()) *c = colour & Rgb;
+  if (auto* c = cuda_vars::preview_color.Get()) *c = colour & Rgb;
 }
 
 void Preview_Row::Layout(tool_frame::Panel& p, const Row& row, int y, int height) {
@@ -49,7 +47,7 @@ void Preview_Row::Refresh(tool_frame::Panel& p) {
   (void)toggle.Set_Name("%s", on ? Preview_On_Text : Preview_Off_Text);
   toggle.Light = on ? 1 : 0;
   hue.Flags = on ? Hue_On : Hue_Off;
-  if (const auto* c = v_colour.As<std::uint32_t>()) hue.Value = *c & Rgb;
+  if (const auto* c = cuda_vars::preview_color.Get()) hue.Value = *c & Rgb;
   hue.Init(nullptr);
   if (p.Visible()) Draw(p);
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "gpu/access/access_hold.h"
@@ -17,11 +18,6 @@ using namespace std::chrono_literals;
 
 constexpr int Key_Control = 17;
 
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_group(var_names::CUDA_GROUP);
-Model_Variable v_preview(var_names::CUDA_PREVIEW_MODE);
-Model_Variable v_geom(var_names::CUDA_GEOM);
-
 }  // namespace
 
 std::uint32_t Locate_Bits(int flags) {
@@ -32,7 +28,7 @@ std::uint32_t Locate_Bits(int flags) {
 }
 
 bool Stroke_Declined() {
-  void* const* geom = v_geom.As<void*>();
+  Vorlan_3D_Geom* const* geom = cuda_vars::geom.Get();
   return geom == nullptr || *geom == nullptr || getkey(Key_Control) != 0;
 }
 
@@ -49,18 +45,18 @@ void Draw_Countdown::Rearm(std::uint8_t draws) {
 }
 
 bool Group_Set() {
-  void* const* g = v_group.As<void*>();
+  Vorlan_2D* const* g = cuda_vars::group.Get();
   return g != nullptr && Shared_Acquire(g) != nullptr;
 }
 
 bool Preview_On() {
-  const std::uint8_t* p = v_preview.As<std::uint8_t>();
+  const std::uint8_t* p = cuda_vars::preview_mode.Get();
   return p != nullptr && *p != 0;
 }
 
 bool Pipeline_Busy(const char* caller) {
   Access_Cuda_Hold gpu_hold(caller);
-  const std::uint32_t* flag = v_flag.As<std::uint32_t>();
+  const std::uint32_t* flag = cuda_vars::flag.Get();
   const bool busy = flag != nullptr && (Shared_Load(flag) & (CUDA_FLAG_VBO_SURFACE | CUDA_FLAG_DISPATCH)) != 0;
   return busy;
 }
@@ -117,7 +113,7 @@ void Refresh_Loop(Workers& self, int index, const Refresh& refresh) {
     const Dispatch_Fct fct = refresh.dispatch->load();
     (void)(fct != nullptr ? fct(code) : Fct_Cuda_Dispatch(code));
     Access_Cuda_Hold gpu_hold(refresh.caller);
-    if (std::uint32_t* flag = v_flag.As<std::uint32_t>()) Shared_Clear_Bits(flag, CUDA_FLAG_EDIT_PENDING);
+    if (std::uint32_t* flag = cuda_vars::flag.Get()) Shared_Clear_Bits(flag, CUDA_FLAG_EDIT_PENDING);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/window_record.h"
 #include "core/view/view_common.h"
@@ -19,13 +20,6 @@ namespace {
 constexpr char Unit_Draw[] = "edit_draw";
 constexpr Redraw_Word Draw_Bit = DRAW_3D_LAST_PASS;
 constexpr double Pi = 3.14159265358979323846;
-
-Model_Variable v_delete(var_names::CUDA_DELETE_COLOR);
-Model_Variable v_fill(var_names::CUDA_FILL_COLOR);
-Model_Variable v_project(var_names::CUDA_PROJECT_COLOR);
-Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
-Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
-Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
 
 struct P3 {
   float x, y, z;
@@ -99,8 +93,8 @@ void Shaded_Hemisphere() {
 }
 
 // The first three bytes of a colour variable: red, green, blue.
-std::uint32_t Colour_Of(Model_Variable& v, std::uint32_t fallback) {
-  const auto* c = v.As<std::uint32_t>();
+std::uint32_t Colour_Of(cuda_vars::Var<std::uint32_t>& v, std::uint32_t fallback) {
+  const auto* c = v.Get();
   return c != nullptr ? *c & 0xFFFFFF : fallback;
 }
 
@@ -110,9 +104,9 @@ int Wire_Steps(float s) { return int(s) / 5 + 5; }
 
 std::uint32_t Brush_Colour(std::uint16_t brush) {
   switch (brush) {
-    case EDIT_MODE_REMOVE: return Colour_Of(v_delete, 0x0000FF);
-    case EDIT_MODE_FILL: return Colour_Of(v_fill, 0x00FF00);
-    case EDIT_MODE_PROJECT: return Colour_Of(v_project, 0xFF0000);
+    case EDIT_MODE_REMOVE: return Colour_Of(cuda_vars::delete_color, 0x0000FF);
+    case EDIT_MODE_FILL: return Colour_Of(cuda_vars::fill_color, 0x00FF00);
+    case EDIT_MODE_PROJECT: return Colour_Of(cuda_vars::project_color, 0xFF0000);
     case EDIT_MODE_GREY_DOWN: return 180 | (180 << 8) | (100 << 16);
     case EDIT_MODE_GREY_UP: return 100 | (180 << 8) | (180 << 16);
     default: return 180 | (180 << 8) | (180 << 16);  // a mode that sets no colour: neutral grey
@@ -163,9 +157,9 @@ bool Draw_Brush_3D(std::uint64_t bit, bool open) {
   Edit_Hit hit;
   const bool shown = Cursor(&hit);
   if (shown) {
-    const auto* mode = v_mode.As<std::uint16_t>();
-    const float* const* inc = v_car_inc.As<float*>();
-    const auto* radius = v_radius.As<float>();
+    const auto* mode = cuda_vars::edit_mode.Get();
+    const float* const* inc = cuda_vars::car_inc.Get();
+    const auto* radius = cuda_vars::edit_radius.Get();
     const float s = (inc != nullptr && *inc != nullptr ? (*inc)[0] : 1.0f) * (radius != nullptr ? *radius : 1.0f);
     Draw_Brush_Sphere(hit, s, Brush_Colour(mode != nullptr ? std::uint16_t(*mode & 0xFF) : 0));
   }

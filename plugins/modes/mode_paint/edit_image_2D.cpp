@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
 #include "core/model/class_ids.h"
 #include "core/model/data_buffer.h"
@@ -34,30 +35,19 @@ constexpr Dispatch_Word Upload_Labels = CUDA_UPDATE_REGION | CUDA_UPDATE_REDRAW 
 constexpr Dispatch_Word Upload_Grey =
     CUDA_UPDATE_REGION | CUDA_UPDATE_REDRAW | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 
-Model_Variable v_group(var_names::CUDA_GROUP);
-Model_Variable v_flag(var_names::CUDA_FLAG);
-Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
-Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
-Model_Variable v_pressure(var_names::CUDA_EDIT_PRESSURE);
-Model_Variable v_wrk_min(var_names::CUDA_WRK_MIN);
-Model_Variable v_wrk_max(var_names::CUDA_WRK_MAX);
-Model_Variable v_refresh(var_names::CUDA_REFRESH_CAR);
-Model_Variable v_car_tag(var_names::CUDA_CAR_TAG);
-Model_Variable v_car_gli(var_names::CUDA_CAR_GLI);
-
 std::uint8_t stroke_2d = 0;
 
 template <typename T>
-T Value(Model_Variable& v, T fallback) {
-  const T* p = v.As<T>();
+T Value(cuda_vars::Var<T>& v, T fallback) {
+  const T* p = v.Get();
   return p != nullptr ? Shared_Load(p) : fallback;
 }
 
 // The brush mode; only the GUI thread writes `$CUDA_EDIT_MODE`'s low byte.
-std::uint16_t Brush() { return std::uint16_t(Value<std::uint16_t>(v_mode, 0) & 0xFF); }
+std::uint16_t Brush() { return std::uint16_t(Value(cuda_vars::edit_mode, std::uint16_t{0}) & 0xFF); }
 
 Vorlan_2D* Group() {
-  Vorlan_2D* const* g = v_group.As<Vorlan_2D*>();
+  Vorlan_2D* const* g = cuda_vars::group.Get();
   return g != nullptr ? Shared_Acquire(g) : nullptr;
 }
 
@@ -77,8 +67,8 @@ std::size_t Count(Vorlan_2D* node) {
 // The GPU volume's array as it is now, for the comparison with the host
 // copy; false when the array is missing or no memory is left.
 template <typename T>
-bool Device_Copy(Model_Variable& v, std::size_t n, std::vector<T>* out) {
-  T* const* device = v.As<T*>();
+bool Device_Copy(cuda_vars::Var<T*>& v, std::size_t n, std::vector<T>* out) {
+  T* const* device = v.Get();
   if (device == nullptr || *device == nullptr) return false;
   try {
     out->resize(n);
@@ -94,13 +84,13 @@ bool Device_Copy(Model_Variable& v, std::size_t n, std::vector<T>* out) {
 int Label_Upload() {
   Vorlan_2D* group = Group();
   if (group == nullptr) return 0;
-  if ((Value<std::uint32_t>(v_flag, 0) & CUDA_FLAG_SHARE_TAG) != 0) group = group->Parent_Get_Pt();
+  if ((Value(cuda_vars::flag, std::uint32_t{0}) & CUDA_FLAG_SHARE_TAG) != 0) group = group->Parent_Get_Pt();
   const std::size_t n = Count(group);
   auto* host = static_cast<std::uint8_t*>(Buffer(group, USER_CUDA_CAR_TAG, n));
   if (n == 0 || host == nullptr) return 0;
   if (Undo_Test() != 0) {
     std::vector<std::uint8_t> mom;
-    if (!Device_Copy(v_car_tag, n, &mom)) return 0;
+    if (!Device_Copy(cuda_vars::car_tag, n, &mom)) return 0;
     for (std::size_t i = 0; i < n; ++i)
       if ((host[i] & 0x1C) != (mom[i] & 0x1C) &&
           Undo_Pixel_Record_TAG(&host[i], std::uint8_t(mom[i] & 0x1C), std::uint8_t(host[i] & 0x1C)) == 0)
@@ -119,7 +109,7 @@ int Grey_Upload() {
   if (n == 0 || host == nullptr) return 0;
   if (Undo_Test() != 0) {
     std::vector<float> mom;
-    if (!Device_Copy(v_car_gli, n, &mom)) return 0;
+    if (!Device_Copy(cuda_vars::car_gli, n, &mom)) return 0;
     for (std::size_t i = 0; i < n; ++i) {
       // A NaN on either side counts as a change.
       if (host[i] == mom[i]) continue;
@@ -137,7 +127,7 @@ int Grey_Upload() {
 void Disc_2D(bool apply, Vorlan_2D_Frame* frame, int x, int y) {
   const auto* res = static_cast<const std::uint16_t*>(Buffer(Group(), USER_CUDA_CAR_RES, 6));
   if (frame == nullptr || res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return;
-  const float r = Value<float>(v_radius, 1.0f);
+  const float r = Value<float>(cuda_vars::edit_radius, 1.0f);
   if (!(r > 0.0f)) return;
   // The square on the frame, then the brush box in the volume.
   if (float(x) + r < 0.0f || float(y) + r < 0.0f || float(x) - r > float(frame->Res_X) ||
@@ -154,9 +144,9 @@ void Disc_2D(bool apply, Vorlan_2D_Frame* frame, int x, int y) {
     if (lo[a] > hi[a]) return;
   }
   const std::uint16_t brush = Brush();
-  const float step = 10.0f * Value<float>(v_pressure, 1.0f);
-  const float grey_min = Value<float>(v_wrk_min, 0.0f);
-  const float grey_max = Value<float>(v_wrk_max, 4095.0f);
+  const float step = 10.0f * Value<float>(cuda_vars::edit_pressure, 1.0f);
+  const float grey_min = Value<float>(cuda_vars::wrk_min, 0.0f);
+  const float grey_max = Value<float>(cuda_vars::wrk_max, 4095.0f);
   stroke_2d = 1;
   const int span = int(std::ceil(r));
   for (int fy = y - span; fy <= y + span; ++fy)
@@ -188,7 +178,7 @@ void Disc_2D(bool apply, Vorlan_2D_Frame* frame, int x, int y) {
   const Region_3D box(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
   {
     Access_Cuda_Hold gpu_hold("Edit_Image_2D");  // the edit worker adds to the same region
-    if (Region_3D* refresh = v_refresh.As<Region_3D>()) refresh->Add(box);
+    if (Region_3D* refresh = cuda_vars::refresh_car.Get()) refresh->Add(box);
   }
   Region_2D square(SPACE_FRAME, float(x) - r, float(y) - r, float(x) + r, float(y) + r);
   const bool labels = brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/model/broadcast.h"
 #include "core/model/model_variables.h"
@@ -23,7 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 
 
-Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
 
 mode_frame::Region region("Edit");
 mode_frame::Brush_Workers kit(Dispatch_Grey, Dispatch_Labels, Dispatch_Colours, "Edit_Thread_Refresh");
@@ -49,7 +49,7 @@ std::atomic<Vorlan_Window*> stroke_window{nullptr};
 std::uint16_t Mode_Read(const char* caller, bool* ok) {
   mode_frame::Region::Hold hold(region, caller);
   *ok = hold.Held();
-  const std::uint16_t* mode = v_mode.As<std::uint16_t>();
+  const std::uint16_t* mode = cuda_vars::edit_mode.Get();
   return hold.Held() && mode != nullptr ? *mode : 0;
 }
 
@@ -110,7 +110,7 @@ void Edit_Body(mode_frame::Workers& self, int index) {
       mode_frame::Region::Hold hold(region, "Edit_Thread_Edit");
       if (!hold.Held()) continue;
       hit = shared_hit;
-      const std::uint16_t* m = v_mode.As<std::uint16_t>();
+      const std::uint16_t* m = cuda_vars::edit_mode.Get();
       mode = m != nullptr ? *m : 0;
       edit_busy.store(1);
     }
@@ -136,7 +136,7 @@ void Refresh_Body(mode_frame::Workers& self, int index) { kit.Refresh_Body(self,
 bool Buttons_Set(int flags, const char* caller) {
   mode_frame::Region::Hold hold(region, caller);
   if (!hold.Held()) return false;
-  if (std::uint16_t* mode = v_mode.As<std::uint16_t>()) {
+  if (std::uint16_t* mode = cuda_vars::edit_mode.Get()) {
     std::uint16_t m = std::uint16_t(*mode & 0xFF);
     if ((flags & 0x40) != 0) m |= EDIT_MODE_RIGHT;
     if ((flags & 0x10) != 0) m |= EDIT_MODE_LEFT;
@@ -165,7 +165,7 @@ int Release_3D(Vorlan_Window* window) {
   {
     mode_frame::Region::Hold hold(region, "Ima_Click_3D");
     if (stroke.exchange(0) == 0) return 0;
-    std::uint16_t* m = hold.Held() ? v_mode.As<std::uint16_t>() : nullptr;
+    std::uint16_t* m = hold.Held() ? cuda_vars::edit_mode.Get() : nullptr;
     if (m != nullptr) {
       mode = *m;
       *m = std::uint16_t(mode & 0xFF);
@@ -277,7 +277,7 @@ bool Cursor(Edit_Hit* hit) {
 void Edit_Mode_Set(std::uint16_t mode) {
   mode_frame::Region::Hold hold(region, "Script_Parse");
   if (!hold.Held()) return;
-  if (std::uint16_t* m = v_mode.As<std::uint16_t>()) *m = mode;
+  if (std::uint16_t* m = cuda_vars::edit_mode.Get()) *m = mode;
 }
 
 }  // namespace sculpt

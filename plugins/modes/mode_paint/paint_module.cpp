@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
@@ -46,12 +47,6 @@ using paint::P;
 
 std::uint32_t open_state = 0;
 std::uint8_t sculpt_restore = 0;
-
-Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
-Model_Variable v_pressure(var_names::CUDA_EDIT_PRESSURE);
-Model_Variable v_speed(var_names::CUDA_EDIT_SPEED);
-Model_Variable v_shape(var_names::CUDA_EDIT_SHAPE);
-Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
 
 const module_words::Var_Entry kVars[] = {{var_names::SCULPT_RESTORE, &sculpt_restore, Var_Type(0x8010), 1}};
 constexpr int kVar_Nb = 1;
@@ -225,14 +220,14 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   const char* sub = args[0];
   if (module_words::Sub_Is(sub, "mode", 3)) {
     if (Script_Arg_Check(paint_texts::Help_Mode, nb_arg, 2) == 0) return 0;
-    const std::uint16_t* m = v_mode.As<std::uint16_t>();
+    const std::uint16_t* m = cuda_vars::edit_mode.Get();
     sculpt::Edit_Mode_Set(Mode_Next(m != nullptr ? std::uint16_t(*m & 0xFF) : 0, args[1]));
     (void)Ctrl_Update(Own | 0x20);
     return 1;
   }
   if (module_words::Sub_Is(sub, "shape", 3)) {
     if (Script_Arg_Check(paint_texts::Usage_Shape, nb_arg, 2) == 0) return 0;
-    if (std::uint8_t* s = v_shape.As<std::uint8_t>()) {
+    if (std::uint8_t* s = cuda_vars::edit_shape.Get()) {
       std::uint8_t next = Shared_Load(s);
       if (module_words::Sub_Is(args[1], "inc", 3)) {
         next = next >= 3 ? 1 : std::uint8_t(next + 1);
@@ -252,20 +247,20 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   }
   if (module_words::Sub_Is(sub, "radius", 3)) {
     if (Script_Arg_Check(paint_texts::Usage_Radius, nb_arg, 3) == 0) return 0;
-    if (float* r = v_radius.As<float>()) Step_Value(r, args[1], args[2], 1.0f, 50.0f);
+    if (float* r = cuda_vars::edit_radius.Get()) Step_Value(r, args[1], args[2], 1.0f, 50.0f);
     (void)Ctrl_Update(Own | 0x40);
     (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
     return 1;
   }
   if (module_words::Sub_Is(sub, "pressure", 3)) {
     if (Script_Arg_Check(paint_texts::Usage_Pressure, nb_arg, 3) == 0) return 0;
-    if (float* p = v_pressure.As<float>()) Step_Value(p, args[1], args[2], 0.1f, 1.0f);
+    if (float* p = cuda_vars::edit_pressure.Get()) Step_Value(p, args[1], args[2], 0.1f, 1.0f);
     (void)Ctrl_Update(Own | 0x80);
     return 1;
   }
   if (module_words::Sub_Is(sub, "gli_factor", 3)) {
     if (Script_Arg_Check(paint_texts::Help_Gli, nb_arg, 2) == 0) return 0;
-    if (float* s = v_speed.As<float>()) Shared_Store(s, std::strtof(args[1], nullptr));
+    if (float* s = cuda_vars::edit_speed.Get()) Shared_Store(s, std::strtof(args[1], nullptr));
     return 1;
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "core/services/help_pages.h"
@@ -43,9 +44,6 @@ struct Widgets {
 std::unique_ptr<Widgets> W;
 bool laid_out = false;
 
-Model_Variable v_radius(var_names::CUDA_EDIT_RADIUS);
-Model_Variable v_pressure(var_names::CUDA_EDIT_PRESSURE);
-Model_Variable v_mode(var_names::CUDA_EDIT_MODE);
 Model_Variable v_brush_cur(var_names::BRUSH_CUR);
 Model_Variable v_brush_size(var_names::BRUSH_SIZE);
 
@@ -96,12 +94,12 @@ void Layout() {
 
 // The radius from the size valuator, or the pressure from its valuator.
 void Take_Size(float value) {
-  if (float* r = v_radius.As<float>()) Shared_Store(r, value);
+  if (float* r = cuda_vars::edit_radius.Get()) Shared_Store(r, value);
   (void)Ctrl_Update(Own | Own_Size);
 }
 
 void Take_Pressure(float value) {
-  if (float* p = v_pressure.As<float>()) Shared_Store(p, value);
+  if (float* p = cuda_vars::edit_pressure.Get()) Shared_Store(p, value);
   (void)Ctrl_Update(Own | Own_Pressure);
 }
 
@@ -115,14 +113,14 @@ void Take_Colour(std::uint32_t colour) {
 void Panel_Refresh(std::uint64_t word) {
   if ((word & Own) == 0) return;
   if ((word & Own_Pressure) != 0)
-    if (float* p = v_pressure.As<float>()) Through(&Widgets::pressure, p, 0.1f, 1.0f);
+    if (float* p = cuda_vars::edit_pressure.Get()) Through(&Widgets::pressure, p, 0.1f, 1.0f);
   if ((word & Own_Size) != 0)
-    if (float* r = v_radius.As<float>()) {
+    if (float* r = cuda_vars::edit_radius.Get()) {
       Through(&Widgets::size, r, 1.0f, 50.0f);
       Brush_Size_Follow(Shared_Load(r));
     }
   if ((word & Own_Modes) != 0 && Ready()) {
-    const auto* mode = v_mode.As<std::uint16_t>();
+    const auto* mode = cuda_vars::edit_mode.Get();
     const std::uint16_t brush = mode != nullptr ? std::uint16_t(*mode & 0xFF) : 0;
     for (int i = 0; i < 4; ++i) {
       W->modes[i].Light = brush == Button_Mode[i] ? 1 : 0;
@@ -134,7 +132,7 @@ void Panel_Refresh(std::uint64_t word) {
 }
 
 void Radius_Add(float clicks) {
-  float* r = v_radius.As<float>();
+  float* r = cuda_vars::edit_radius.Get();
   if (r == nullptr) return;
   const float radius = Clamp(Shared_Load(r) + clicks, 1.0f, 50.0f);
   Shared_Store(r, radius);

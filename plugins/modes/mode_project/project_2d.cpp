@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
 #include "core/model/data_buffer.h"
 #include "core/model/frame_2d.h"
@@ -30,14 +31,12 @@ namespace {
 constexpr Redraw_Word Draw_Bit = DRAW_3D_LAST_PASS;
 constexpr std::uint8_t Mark = 0x08;
 
-Model_Variable v_group(var_names::CUDA_GROUP);
-Model_Variable v_car_inc(var_names::CUDA_CAR_INC);
 Model_Variable v_brush_cur(var_names::BRUSH_CUR);
 Model_Variable v_brush_size(var_names::BRUSH_SIZE);
 
 // The GPU volume's size from the group's host copy record; false without one.
 bool Volume_Size(int* res) {
-  Vorlan_2D* const* slot = v_group.As<Vorlan_2D*>();
+  Vorlan_2D* const* slot = cuda_vars::group.Get();
   Vorlan_2D* group = slot != nullptr ? Shared_Acquire(slot) : nullptr;
   if (group == nullptr) return false;
   Vorlan_Buffer* b = group->User_Get(USER_CUDA_CAR_RES);
@@ -107,7 +106,7 @@ void Draw_Disc(std::uint64_t bit, Vorlan_Window* window, bool open) {
     const Window_Record* record = Window_Record_Of(window != nullptr ? window : Window_List_Get(0));
     const Matrix_4x4 view = record != nullptr ? record->Model_View : Matrix_4x4();
     const Matrix_4x4 facing = mode_frame::Facing_Viewer(mode_frame::View_Angles_Of(view));
-    const float* const* inc = v_car_inc.As<float*>();
+    const float* const* inc = cuda_vars::car_inc.Get();
     const float k = Size() * (inc != nullptr && *inc != nullptr ? (*inc)[0] : 1.0f);
     float turn[16];
     glTranslatef(c.x, c.y, c.z);
