@@ -71,7 +71,7 @@ void BM_Filter_Runs_Stage(benchmark::State& state) {
   const std::uint16_t res[3] = {kSide, kSide, kSide};
   const Filter_Job job{{kSide, kSide, kSide}, v.gli,  v.tag, v.flt, Stage_Box_Whole(res),
                        float(state.range(0)) / 2.0f, Filter_Path::Runs};
-  for (auto _ : state) (void)Filter_Run(job, nullptr);
+  for (auto _ : state) (void)Filter_Run(gpu_hold, job, nullptr);
   gpu_hold.Release();
   Access_Cuda_Cleanup();
   Rate(state);

@@ -93,7 +93,7 @@ int Download_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   std::memcpy(org + 3, vol.inc, 12);
   auto* data = static_cast<float*>(Host_Block(b_gli, count, 4, car, __LINE__));
   if (data == nullptr || *vol.gli == nullptr) return 0;
-  Sliced_Copy(data, *vol.gli, count, 4, cudaMemcpyDeviceToHost, part.loop, part.copy_label,
+  Sliced_Copy(hold, data, *vol.gli, count, 4, cudaMemcpyDeviceToHost, part.loop, part.copy_label,
               "cudaMemcpy[Cuda_Loc_GLI]", __LINE__);
   if (car) Shared_Clear_Bits(cuda_vars::Flag(), CUDA_FLAG_HOST_SAV);
   Cuda_Slice_Trace_Total(part.name, t0);
@@ -118,7 +118,7 @@ int Download_Sav(const cuda_vars::Volume& vol) {
       return 0;
     }
   }
-  Sliced_Copy(*sav, *vol.gli, count, 4, cudaMemcpyDeviceToHost, CUDA_LOOP_CAR_2_LOC_SAV,
+  Sliced_Copy(hold, *sav, *vol.gli, count, 4, cudaMemcpyDeviceToHost, CUDA_LOOP_CAR_2_LOC_SAV,
               "Cuda_Car_2_Loc_Sav (copy Sav)", "cudaMemcpy[Cuda_Loc_Sav]", __LINE__);
   Shared_Clear_Bits(cuda_vars::Flag(), CUDA_FLAG_HOST_SAV);
   Cuda_Slice_Trace_Total("Cuda_Car_2_Loc_Sav", t0);
@@ -147,7 +147,7 @@ int Download_TAG(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   }
   void* data = Host_Block(b_tag, count, 1, car, __LINE__);
   if (data == nullptr || *vol.tag == nullptr) return 0;
-  Sliced_Copy(data, *vol.tag, count, 1, cudaMemcpyDeviceToHost, part.loop, part.copy_label,
+  Sliced_Copy(hold, data, *vol.tag, count, 1, cudaMemcpyDeviceToHost, part.loop, part.copy_label,
               "cudaMemcpy[Cuda_Loc_TAG]", __LINE__);
   if (car) Shared_Clear_Bits(cuda_vars::Flag(), CUDA_FLAG_HOST_TAG);
   Cuda_Slice_Trace_Total(part.name, t0);
@@ -158,12 +158,12 @@ int Download_TAG(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
 
 namespace cuda_db {
 
-void Sliced_Copy(void* dst, const void* src, std::uint64_t count, std::uint32_t size, cudaMemcpyKind kind,
-                 Cuda_DB_Loop loop, const char* step_label, const char* fatal_label, int line) {
+void Sliced_Copy(Gpu_Hold& hold, void* dst, const void* src, std::uint64_t count, std::uint32_t size,
+                 cudaMemcpyKind kind, Cuda_DB_Loop loop, const char* step_label, const char* fatal_label, int line) {
   const Slice_Loop slices{&g_exponent[loop], step_label, fatal_label, Unit, line, nullptr};
   auto* d = static_cast<unsigned char*>(dst);
   const auto* s = static_cast<const unsigned char*>(src);
-  (void)Cuda_Slice_Run(slices, count, [&](std::uint64_t first, std::uint64_t n) {
+  (void)Cuda_Slice_Run(hold, slices, count, [&](std::uint64_t first, std::uint64_t n) {
     return cudaMemcpy(d + first * size, s + first * size, n * size, kind);
   });
 }

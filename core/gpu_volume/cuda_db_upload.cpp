@@ -84,8 +84,8 @@ int Upload_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Upload_Side&
     if (!Cuda_Memory_Enough(count * 4, side.gli_part, Unit)) return 0;
     CUDA_DB_CHECK(cudaMalloc(reinterpret_cast<void**>(vol.gli), count * 4), side.malloc_gli);
   }
-  Cuda_Slice_Yield(side.gli_yield, t0);
-  Sliced_Copy(*vol.gli, data, count, 4, cudaMemcpyHostToDevice, side.gli_loop, side.gli_copy, side.memcpy_gli,
+  Cuda_Slice_Yield(hold, side.gli_yield, t0);
+  Sliced_Copy(hold, *vol.gli, data, count, 4, cudaMemcpyHostToDevice, side.gli_loop, side.gli_copy, side.memcpy_gli,
               __LINE__);
   Cuda_Slice_Trace_Total(side.gli_part, t0);
   return 0x10;
@@ -120,8 +120,8 @@ int Upload_TAG(Vorlan_2D* node, const cuda_vars::Volume& vol, const Upload_Side&
   const void* data = nullptr;
   const std::uint64_t count = Prepare_TAG(node, vol, side, side.tag_part, &data);
   if (count == 0) return 0;
-  Cuda_Slice_Yield(side.tag_yield, t0);
-  Sliced_Copy(*vol.tag, data, count, 1, cudaMemcpyHostToDevice, side.tag_loop, side.tag_copy,
+  Cuda_Slice_Yield(hold, side.tag_yield, t0);
+  Sliced_Copy(hold, *vol.tag, data, count, 1, cudaMemcpyHostToDevice, side.tag_loop, side.tag_copy,
               "cudaMemcpy[Cuda_Loc_TAG]", __LINE__);
   Cuda_Slice_Trace_Total(side.tag_part, t0);
   return 0x20;
@@ -138,11 +138,11 @@ int Upload_Paint(Vorlan_2D* node, const cuda_vars::Volume& vol, const Upload_Sid
               static_cast<unsigned long long>(count));
     return 0;
   }
-  if (side.paint_yield != nullptr) Cuda_Slice_Yield(side.paint_yield, t0);
+  if (side.paint_yield != nullptr) Cuda_Slice_Yield(hold, side.paint_yield, t0);
   if (!Cuda_Memory_Enough(count, "mom_tag", Unit)) return 0;
   std::uint8_t* mom_tag = nullptr;
   CUDA_DB_CHECK(cudaMalloc(reinterpret_cast<void**>(&mom_tag), count), "cudaMalloc[mom_tag]");
-  Sliced_Copy(mom_tag, data, count, 1, cudaMemcpyHostToDevice, side.paint_copy_loop, side.paint_copy,
+  Sliced_Copy(hold, mom_tag, data, count, 1, cudaMemcpyHostToDevice, side.paint_copy_loop, side.paint_copy,
               "cudaMemcpy[mom_tag]", __LINE__);
   const int threads = Cuda_Thread_Block == 0 ? 64 : Cuda_Thread_Block;
   const std::uint64_t blocks = (count + threads - 1) / threads;
@@ -150,7 +150,7 @@ int Upload_Paint(Vorlan_2D* node, const cuda_vars::Volume& vol, const Upload_Sid
   const Slice_Loop kernel{Cuda_DB_Exponent(side.paint_kernel_loop), side.paint_kernel,
                           "cudaDeviceSynchronize[Cuda_Loc_2_Car]", Unit, __LINE__,
                           "cudaDeviceSynchronize[Cuda_Loc_2_Car]"};
-  (void)Cuda_Slice_Run(kernel, blocks, [&](std::uint64_t first, std::uint64_t n) {
+  (void)Cuda_Slice_Run(hold, kernel, blocks, [&](std::uint64_t first, std::uint64_t n) {
     // A launch that cannot be configured is skipped; the wait after it runs.
     (void)Cuda_Loc_2_Car_Launch(static_cast<int>(first), static_cast<int>(n), threads, static_cast<int>(count),
                                 mom_tag, target);

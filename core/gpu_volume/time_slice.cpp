@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/gpu_volume/gpu_volume_texts.h"
-#include "gpu/access/access_lock.h"
+#include "gpu/access/access_hold.h"
 #include "gpu/access/chunked_launch.h"
 #include "gpu/access/cuda_fatal.h"
 #include "support/utilcore/messages.h"
@@ -54,11 +54,9 @@ void Cuda_Slice_Trace_Total(const char* part, double since_ms) {
   Error_Fct(hwnd, Level_Trace_1, gpu_volume_texts::Time_Line, name, Cuda_Slice_Now() - since_ms);
 }
 
-void Cuda_Slice_Yield(const char* label, double since_ms) {
+void Cuda_Slice_Yield(Access_Cuda_Hold& hold, const char* label, double since_ms) {
   if (since_ms >= 0.0 && Flag_Trace > 1) Error_Fct(hwnd, Level_Trace_2, gpu_volume_texts::Time_Line_Short, label, Cuda_Slice_Now() - since_ms);
-  Access_Cuda_Loop_End(label);
-  Pause();
-  Access_Cuda_Loop_Init(label);
+  hold.Pause_With(label, Pause);
 }
 
 bool Cuda_Memory_Enough(std::size_t bytes, const char* what, const char* module) {
@@ -70,7 +68,8 @@ bool Cuda_Memory_Enough(std::size_t bytes, const char* what, const char* module)
   return false;
 }
 
-int Cuda_Slice_Run(const Slice_Loop& loop, std::uint64_t units, Slice_Step_Fct step, void* context) {
+int Cuda_Slice_Run(Access_Cuda_Hold& hold, const Slice_Loop& loop, std::uint64_t units, Slice_Step_Fct step,
+                   void* context) {
   Event_Pair events;
   Slice_Clock event_clock{&events, Event_Start, Event_Stop};
   const Slice_Clock* clock = Cuda_Slice_Clock;
@@ -109,9 +108,7 @@ int Cuda_Slice_Run(const Slice_Loop& loop, std::uint64_t units, Slice_Step_Fct s
       ++timed;
       if (ms > longest) longest = ms;
       if (Flag_Trace > 1) Error_Fct(hwnd, Level_Trace_2, gpu_volume_texts::Time_Line_Short, loop.label, static_cast<double>(ms));
-      Access_Cuda_Loop_End(loop.label);
-      Pause();
-      Access_Cuda_Loop_Init(loop.label);
+      hold.Pause_With(loop.label, Pause);
     }
   }
   if (timed > 0 && Delay_Loop.load(std::memory_order_relaxed) != 0) {

@@ -11,6 +11,8 @@
 
 #include "platform/device/device_runtime.h"
 
+class Access_Cuda_Hold;
+
 // Timing of one step; NULL (the default) uses two device events. Tests
 // install a clock of their own. [set before GPU users run]
 struct Slice_Clock {
@@ -34,22 +36,25 @@ struct Slice_Loop {
 // Does units [first, first + n) and answers the device's status.
 using Slice_Step_Fct = cudaError_t (*)(void* context, std::uint64_t first, std::uint64_t n);
 
-// [GPU lock held] Runs `units` units through `step`; answers the steps made.
+// [GPU lock held through `hold`] Runs `units` units through `step`, letting
+// other threads at the device between timed steps; answers the steps made.
 // A failing step or wait takes the fatal path.
-int Cuda_Slice_Run(const Slice_Loop& loop, std::uint64_t units, Slice_Step_Fct step, void* context);
+int Cuda_Slice_Run(Access_Cuda_Hold& hold, const Slice_Loop& loop, std::uint64_t units, Slice_Step_Fct step,
+                   void* context);
 
 template <class F>
-int Cuda_Slice_Run(const Slice_Loop& loop, std::uint64_t units, F&& f) {
+int Cuda_Slice_Run(Access_Cuda_Hold& hold, const Slice_Loop& loop, std::uint64_t units, F&& f) {
   using Fn = std::remove_reference_t<F>;
   return Cuda_Slice_Run(
-      loop, units,
+      hold, loop, units,
       [](void* c, std::uint64_t first, std::uint64_t n) -> cudaError_t { return (*static_cast<Fn*>(c))(first, n); },
       &f);
 }
 
-// [GPU lock held] Leaves the GPU lock, pauses and takes it again with `label`;
-// with tracing above 1 traces the time since `since_ms` (Cuda_Slice_Now) at level 13.
-void Cuda_Slice_Yield(const char* label, double since_ms = -1.0);
+// [GPU lock held through `hold`] Leaves the GPU lock, pauses and takes it
+// again with `label`; with tracing above 1 traces the time since `since_ms`
+// (Cuda_Slice_Now) at level 13.
+void Cuda_Slice_Yield(Access_Cuda_Hold& hold, const char* label, double since_ms = -1.0);
 
 // Milliseconds of a steady clock, for the part totals.
 double Cuda_Slice_Now();

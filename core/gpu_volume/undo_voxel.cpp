@@ -197,14 +197,14 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     Check(cudaMalloc(reinterpret_cast<void**>(&counts), std::uint64_t{blocks} * 4), "cudaMalloc[cuda_count]",
           __LINE__);
     Check(cudaMemset(counts, 0, std::uint64_t{blocks} * 4), "cudaMemset[cuda_count]", __LINE__);
-    Cuda_Slice_Yield(K::Step_Count, t0);
-    (void)Cuda_Slice_Run(Loop_Of(Loop_Count, K::Step_Count, K::Sync_1, K::Sync_1, __LINE__), blocks,
+    Cuda_Slice_Yield(hold, K::Step_Count, t0);
+    (void)Cuda_Slice_Run(hold, Loop_Of(Loop_Count, K::Step_Count, K::Sync_1, K::Sync_1, __LINE__), blocks,
                          [&](std::uint64_t first, std::uint64_t b) {
                            return K::Count(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(b), n,
                                            old_copy, current, counts);
                          });
     const bool scanned = Cuda_Scan_Checked(counts, blocks, &total) == 1;
-    Cuda_Slice_Yield(K::Step_Scan, t0);
+    Cuda_Slice_Yield(hold, K::Step_Scan, t0);
     if (!scanned || total == 0) {
       Check(cudaFree(counts), "cudaFree[cuda_count]", __LINE__);
       Free_Old(old_copy);
@@ -222,7 +222,7 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     }
     Check(cudaMalloc(reinterpret_cast<void**>(&records), std::uint64_t{total} * sizeof(R)), "cudaMalloc[mom_undo]",
           __LINE__);
-    (void)Cuda_Slice_Run(Loop_Of(Loop_Write, K::Step_Write, K::Sync_3, K::Sync_3, __LINE__), blocks,
+    (void)Cuda_Slice_Run(hold, Loop_Of(Loop_Write, K::Step_Write, K::Sync_3, K::Sync_3, __LINE__), blocks,
                          [&](std::uint64_t first, std::uint64_t b) {
                            return K::Write(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(b), n,
                                            old_copy, current, counts, records);
@@ -239,7 +239,7 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     std::memset(payload, 0, sizeof(R));
     payload[0].index = total;
     R* host = payload + 1;
-    (void)Cuda_Slice_Run(Loop_Of(Loop_Download, K::Step_Download, "cudaMemcpy[buffer]", nullptr, __LINE__), total,
+    (void)Cuda_Slice_Run(hold, Loop_Of(Loop_Download, K::Step_Download, "cudaMemcpy[buffer]", nullptr, __LINE__), total,
                          [&](std::uint64_t first, std::uint64_t m) {
                            return cudaMemcpy(host + first, records + first, m * sizeof(R), cudaMemcpyDeviceToHost);
                          });
@@ -290,7 +290,7 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
             __LINE__);
       Check(cudaMemcpy(records, list, std::uint64_t{m} * sizeof(R), cudaMemcpyHostToDevice), "cudaMemcpy[mom_undo]",
             __LINE__);
-      Cuda_Slice_Yield(K::Step_Apply, t0);
+      Cuda_Slice_Yield(hold, K::Step_Apply, t0);
       const std::uint32_t threads = Cuda_Thread_Block == 0 ? 64 : Cuda_Thread_Block;
       const std::uint32_t blocks = (m + threads - 1) / threads;
       // The count and volume are read again: the yield let other GPU users run.
@@ -299,7 +299,7 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
         Check(cudaFree(records), "cudaFree[mom_undo]", __LINE__);
         return 0;
       }
-      (void)Cuda_Slice_Run(Loop_Of(Loop_Apply, K::Step_Apply, K::Sync_Apply, K::Sync_Apply, __LINE__), blocks,
+      (void)Cuda_Slice_Run(hold, Loop_Of(Loop_Apply, K::Step_Apply, K::Sync_Apply, K::Sync_Apply, __LINE__), blocks,
                            [&](std::uint64_t first, std::uint64_t b) {
                              return K::Apply(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(b),
                                              threads, m, undo, records, volume);

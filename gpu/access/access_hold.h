@@ -43,6 +43,15 @@ class Access_Cuda_Hold {
   // between two phases or time slices, under the phase's label, and takes
   // the lock back.
   void Pause(const char* phase, int ms = 1);
+  // [owner, holding] Pause with the caller's wait in place of the sleep (the
+  // time slices' pause, which a test may replace).
+  template <class Wait>
+  void Pause_With(const char* phase, Wait&& wait) {
+    if (!held_) return;
+    Access_Cuda_Loop_End(phase);
+    wait();
+    Access_Cuda_Loop_Init(phase);
+  }
   // [owner]
   bool Held() const { return held_; }
   const char* Label() const { return label_; }

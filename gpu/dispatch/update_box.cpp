@@ -1,11 +1,8 @@
 #include "gpu/dispatch/update_box.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
-#include "gpu/access/access_lock.h"
 #include "support/utilcore/messages.h"
 
 Stage_Box Stage_Box_Whole(const std::uint16_t res[3]) {
@@ -44,12 +41,6 @@ bool Stage_Launch_Count(std::uint64_t count, const char* stage, int* out) {
   }
   *out = static_cast<int>(count);
   return true;
-}
-
-void Stage_Turn(const char* step) {
-  Access_Cuda_Loop_End(step);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  Access_Cuda_Loop_Init(step);
 }
 
 void Stage_Sliced(signed char* exponent, Chunk_Launch_Fct launch, void* context, const char* sync, const char* step,

@@ -56,10 +56,6 @@ void Stage_Free(T** slot, const char* label) {
 // grid could not be addressed.
 bool Stage_Launch_Count(std::uint64_t count, const char* stage, int* out);
 
-// [thread holding the GPU lock] Gives the lock up for a millisecond under
-// the step's name, then takes it again.
-void Stage_Turn(const char* step);
-
 // [thread holding the GPU lock] Launches a stage's kernel over `count`
 // items in slices, the lock given up after each (Cuda_Launch_Sliced), with
 // the step's chunk exponent, fatal label `sync` and step name `step`; a

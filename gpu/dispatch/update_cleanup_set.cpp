@@ -180,7 +180,7 @@ float Cuda_Update_Cleanup_Set(Dispatch_Word* /*word*/) {
                "Cuda_Update_Cleanup_Set (Clean_Step_1)", a.count);
   timer.Step("Cuda_Update_Cleanup_Set (Clean_Step_1)");
   bool done = Host_Labels(&a, polys);
-  Stage_Turn("Cuda_Update_Cleanup_Set (Clean_Step_3)");
+  gpu_hold.Pause("Cuda_Update_Cleanup_Set (Clean_Step_3)");
   timer.Step("Cuda_Update_Cleanup_Set (Clean_Step_3)");
   if (done) {
     Cleanup_Args by_node = a;
@@ -189,7 +189,7 @@ float Cuda_Update_Cleanup_Set(Dispatch_Word* /*word*/) {
                  "Cuda_Update_Cleanup_Set (Clean_Step_4)", by_node.count);
     std::uint32_t surfaces = 0;
     done = Cuda_Scan_Checked(a.rank, a.node_nb, &surfaces) != 0;
-    Stage_Turn("Cuda_Update_Cleanup_Set (Cuda_Scan)");
+    gpu_hold.Pause("Cuda_Update_Cleanup_Set (Cuda_Scan)");
     if (done) {
       *srf_nb = surfaces;
       Error_Fct(hwnd, Level_Trace, "We located %d surfaces", static_cast<int>(surfaces));

@@ -117,7 +117,7 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
   // Without filtered grey levels only the labels can be made.
   const bool grey = (*word & CUDA_UPDATE_CLIP_GLI) && flt != nullptr;
   if (box.Count() > 0) {
-    Stage_Turn("Cuda_Update_ROI (0)");
+    gpu_hold.Pause("Cuda_Update_ROI (0)");
     Clip_Args args{};
     args.count = static_cast<std::uint32_t>(box.Count());
     for (int a = 0; a < 3; ++a) {

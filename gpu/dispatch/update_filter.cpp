@@ -55,9 +55,9 @@ void Launch(signed char* exponent, Chunk_Launch_Fct launch, Filter_Args* args, c
 }
 
 // Ends a memory step: timed, then a turn for other GPU users.
-void Memory_Step(Cuda_Step_Timer* timer, const char* step) {
+void Memory_Step(Access_Cuda_Hold& gpu_hold, Cuda_Step_Timer* timer, const char* step) {
   if (timer != nullptr) timer->Step(step);
-  Stage_Turn(step);
+  gpu_hold.Pause(step);
 }
 
 void Free_Checked(void* p, const char* label) {
@@ -94,7 +94,7 @@ bool Runs_Fit(std::uint64_t level_voxels, std::uint64_t box_voxels, int n) {
   return free_bytes > kMemoryMargin && need < free_bytes - kMemoryMargin;
 }
 
-void Run_Levels(const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
+void Run_Levels(Access_Cuda_Hold& gpu_hold, const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
   const int n = Filter_Reach(job.radius);
   const Stage_Box level = Level_Box(job, Filter_Margin(job.radius));
   const std::uint64_t m = level.Count();
@@ -104,7 +104,7 @@ void Run_Levels(const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
   std::int32_t* cuda_shape = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_shape), sizeof shape), "cudaMalloc[cuda_shape]");
   CUDA_FATAL_CHECK(cudaMemcpy(cuda_shape, shape, sizeof shape, cudaMemcpyHostToDevice), "cudaMemcpy[cuda_shape]");
-  Memory_Step(timer, "Cuda_Update_Filter (mem1)");
+  Memory_Step(gpu_hold, timer, "Cuda_Update_Filter (mem1)");
 
   float* sums[kFilterReach] = {};
   std::uint8_t* counts[kFilterReach] = {};
@@ -112,14 +112,14 @@ void Run_Levels(const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&sums[d]), m * 4), "cudaMalloc[MIP]");
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&counts[d]), m), "cudaMalloc[MIP_Mask]");
   }
-  Memory_Step(timer, "Cuda_Update_Filter (mem2)");
+  Memory_Step(gpu_hold, timer, "Cuda_Update_Filter (mem2)");
   float** cuda_mip = nullptr;
   std::uint8_t** cuda_mask = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_mip), sizeof sums), "cudaMalloc[cuda_mip]");
   CUDA_FATAL_CHECK(cudaMemcpy(cuda_mip, sums, sizeof sums, cudaMemcpyHostToDevice), "cudaMemcpy[cuda_mip]");
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_mask), sizeof counts), "cudaMalloc[cuda_mask]");
   CUDA_FATAL_CHECK(cudaMemcpy(cuda_mask, counts, sizeof counts, cudaMemcpyHostToDevice), "cudaMemcpy[cuda_mask]");
-  Memory_Step(timer, "Cuda_Update_Filter (mem4)");
+  Memory_Step(gpu_hold, timer, "Cuda_Update_Filter (mem4)");
 
   // Every level of a voxel in one thread: the levels are written once and
   // the one before is never read back.
@@ -142,7 +142,7 @@ void Run_Levels(const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_count), std::size_t(count) * 2),
                      "cudaMalloc[cuda_count]");
     CUDA_FATAL_CHECK(cudaMemset(cuda_count, 0, std::size_t(count) * 2), "cudaMemset[cuda_count]");
-    Memory_Step(timer, "Cuda_Update_Filter (mem5)");
+    Memory_Step(gpu_hold, timer, "Cuda_Update_Filter (mem5)");
   }
 
   Filter_Args p{};
@@ -179,12 +179,12 @@ void Run_Levels(const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
   Free_Checked(cuda_shape, "cudaFree[cuda_shape]");
   Free_Checked(cuda_mip, "cudaFree[cuda_mip]");
   Free_Checked(cuda_mask, "cudaFree[cuda_mask]");
-  Memory_Step(timer, "Cuda_Update_Filter (free1)");
+  Memory_Step(gpu_hold, timer, "Cuda_Update_Filter (free1)");
   for (int w = 0; w <= n; ++w) {
     Free_Checked(sums[w], "cudaFree[MIP]");
-    Memory_Step(timer, "Cuda_Update_Filter (free2)");
+    Memory_Step(gpu_hold, timer, "Cuda_Update_Filter (free2)");
     Free_Checked(counts[w], "cudaFree[MIP_Mask]");
-    Memory_Step(timer, "Cuda_Update_Filter (free3)");
+    Memory_Step(gpu_hold, timer, "Cuda_Update_Filter (free3)");
   }
 }
 
@@ -210,7 +210,7 @@ void Filter_Shape(float radius, std::int32_t shape[kFilterReach][kFilterReach]) 
     }
 }
 
-Filter_Path Filter_Run(const Filter_Job& job, Cuda_Step_Timer* timer) {
+Filter_Path Filter_Run(Access_Cuda_Hold& gpu_hold, const Filter_Job& job, Cuda_Step_Timer* timer) {
   int count = 0;
   if (job.box.Count() == 0 || !Stage_Launch_Count(job.box.Count(), kName, &count)) return Filter_Path::Slow;
   Filter_Path path = job.path;
@@ -221,7 +221,7 @@ Filter_Path Filter_Run(const Filter_Job& job, Cuda_Step_Timer* timer) {
     path = runs ? Filter_Path::Runs : Filter_Path::Slow;
   }
   if (path == Filter_Path::Runs) {
-    Run_Levels(job, count, timer);
+    Run_Levels(gpu_hold, job, count, timer);
   } else {
     Run_Slow(job, count, timer);
   }
@@ -275,7 +275,7 @@ float Cuda_Update_Filter(Dispatch_Word* word) {
       refresh->z_min = float(job.box.start[2]), refresh->z_max = float(job.box.start[2] + job.box.size[2] - 1);
     }
   }
-  (void)Filter_Run(job, &timer);
+  (void)Filter_Run(gpu_hold, job, &timer);
   gpu_hold.Release();
   return timer.Total(kName);
 }

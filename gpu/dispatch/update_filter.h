@@ -8,6 +8,8 @@
 #include "gpu/dispatch/kernels/filter_launch.h"
 #include "gpu/dispatch/update_box.h"
 
+class Access_Cuda_Hold;
+
 class Cuda_Step_Timer;
 
 // The radius the filter works with: at most 15.49 (the run and level tables
@@ -37,6 +39,7 @@ struct Filter_Job {
   Filter_Path path;         // Automatic: the runs when r >= 1 and their levels fit in free device memory
 };
 
-// [thread holding the GPU lock] Filters the box. Device failures take the
-// fatal path. Answers the path taken (Slow or Runs).
-Filter_Path Filter_Run(const Filter_Job& job, Cuda_Step_Timer* timer);
+// [thread holding the GPU lock through `gpu_hold`] Filters the box, letting
+// other threads at the device between its memory steps. Device failures take
+// the fatal path. Answers the path taken (Slow or Runs).
+Filter_Path Filter_Run(Access_Cuda_Hold& gpu_hold, const Filter_Job& job, Cuda_Step_Timer* timer);

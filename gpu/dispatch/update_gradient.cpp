@@ -105,10 +105,10 @@ float Cuda_Update_Gradient(Dispatch_Word* word) {
   if (lo != nullptr && hi != nullptr && *lo == 0 && *hi == 0 && n > 0) {
     *lo = Cuda_Min<unsigned short>(n, *amp);
     timer.Step(kStepMin);
-    Stage_Turn(kStepMin);
+    gpu_hold.Pause(kStepMin);
     *hi = Cuda_Max<unsigned short>(n, *amp);
     timer.Step(kStepMax);
-    Stage_Turn(kStepMax);
+    gpu_hold.Pause(kStepMax);
   }
   gpu_hold.Release();
   return timer.Total(kName);

@@ -36,11 +36,11 @@ signed char exp_clear = 18, exp_dilat = 18, exp_eros = 18, exp_step1 = 18, exp_s
 
 // The closing of radius r: r dilations, then r erosions that take back only
 // what the dilations added.
-void Closing(Holes_Args* a, unsigned r, Cuda_Step_Timer* timer) {
+void Closing(Access_Cuda_Hold& gpu_hold, Holes_Args* a, unsigned r, Cuda_Step_Timer* timer) {
   const std::size_t n = a->count;
   std::uint8_t* mom_work = Shell_Alloc<std::uint8_t>(n, "cudaMalloc[mom_work]");
   CUDA_FATAL_CHECK(cudaMemcpy(mom_work, a->tag, n, cudaMemcpyDeviceToDevice), "cudaMemcpy[mom_work]");
-  Stage_Turn("Cuda_Update_Holes (mem1)");
+  gpu_hold.Pause("Cuda_Update_Holes (mem1)");
   timer->Step("Cuda_Update_Holes (mem1)");
   a->src = a->tag;
   a->dst = mom_work;
@@ -70,13 +70,13 @@ void Compress(std::uint32_t* table, std::uint32_t labels) {
 
 // Region labels, merged to convergence, and the hole bit on the regions
 // that are not the outside. False after a host memory failure (reported).
-bool Fill(Holes_Args* a, std::uint32_t rows, Cuda_Step_Timer* timer) {
+bool Fill(Access_Cuda_Hold& gpu_hold, Holes_Args* a, std::uint32_t rows, Cuda_Step_Timer* timer) {
   const std::size_t n = a->count;
   a->region = Shell_Alloc<std::uint32_t>(n, "cudaMalloc[cuda_holes_buf]");
   CUDA_FATAL_CHECK(cudaMemset(a->region, 0, n * 4), "cudaMemset[cuda_holes_buf]");
   a->row_first = Shell_Alloc<std::uint32_t>(rows, "cudaMalloc[row_first]");
   a->change = Shell_Alloc<std::uint32_t>(1, "cudaMalloc[change]");
-  Stage_Turn("Cuda_Update_Holes (mem2)");
+  gpu_hold.Pause("Cuda_Update_Holes (mem2)");
   timer->Step("Cuda_Update_Holes (mem2)");
 
   Holes_Args by_row = *a;
@@ -102,7 +102,7 @@ bool Fill(Holes_Args* a, std::uint32_t rows, Cuda_Step_Timer* timer) {
     a->table = Shell_Alloc<std::uint32_t>(labels, "cudaMalloc[cuda_A]");
     CUDA_FATAL_CHECK(cudaMemcpy(a->table, local_A, std::size_t(labels) * 4, cudaMemcpyHostToDevice),
                      "cudaMemcpy[cuda_A]");
-    Stage_Turn("Cuda_Update_Holes (mem3)");
+    gpu_hold.Pause("Cuda_Update_Holes (mem3)");
     timer->Step("Cuda_Update_Holes (mem3)");
     unsigned passes = 0;
     for (;;) {
@@ -118,7 +118,7 @@ bool Fill(Holes_Args* a, std::uint32_t rows, Cuda_Step_Timer* timer) {
       Compress(local_A, labels);
       CUDA_FATAL_CHECK(cudaMemcpy(a->table, local_A, std::size_t(labels) * 4, cudaMemcpyHostToDevice),
                        "cudaMemcpy[cuda_A]");
-      Stage_Turn("Cuda_Update_Holes (step3)");
+      gpu_hold.Pause("Cuda_Update_Holes (step3)");
       timer->Step("Cuda_Update_Holes (step3)");
       if (change == 0) break;
       Stage_Sliced(&exp_step45, Holes_Step_4_Launch, a, "cudaDeviceSynchronize[Holes_Step_4]",
@@ -160,8 +160,8 @@ float Cuda_Update_Holes(Dispatch_Word* word) {
     // Filling may reach anywhere: every later stage works on the whole volume.
     *word = (*word | CUDA_UPDATE_FULL) & ~CUDA_UPDATE_REGION;
     const auto* radius = v_radius.As<std::uint8_t>();
-    if (radius != nullptr && *radius != 0) Closing(&a, *radius, &timer);
-    const bool filled = Fill(&a, std::uint32_t(res[1]) * res[2], &timer);
+    if (radius != nullptr && *radius != 0) Closing(gpu_hold, &a, *radius, &timer);
+    const bool filled = Fill(gpu_hold, &a, std::uint32_t(res[1]) * res[2], &timer);
     if (auto* flag = cuda_vars::flag.Get(); flag != nullptr && filled)
       Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
   }

@@ -63,14 +63,14 @@ float Cuda_Update_Optimize(Dispatch_Word* /*word*/) {
   if (mode != 0) {
     const std::size_t n = a.count;
     std::uint8_t* optimize_buffer = Shell_Alloc<std::uint8_t>(n, "cudaMalloc[optimize_buffer]");
-    Stage_Turn("Cuda_Update_Optimize (mem1)");
+    gpu_hold.Pause("Cuda_Update_Optimize (mem1)");
     a.dst = optimize_buffer;
     Stage_Sliced(&exp_init, Optimize_Init_Launch, &a, "cudaDeviceSynchronize[Optimize_Init]",
                  "Cuda_Update_Optimize (init)", a.count);
     timer.Step("Cuda_Update_Optimize (init)");
     std::uint8_t* mom_work = Shell_Alloc<std::uint8_t>(n, "cudaMalloc[mom_work]");
     CUDA_FATAL_CHECK(cudaMemcpy(mom_work, optimize_buffer, n, cudaMemcpyDeviceToDevice), "cudaMemcpy[mom_work]");
-    Stage_Turn("Cuda_Update_Optimize (mem2)");
+    gpu_hold.Pause("Cuda_Update_Optimize (mem2)");
     a.src = optimize_buffer;
     a.dst = mom_work;
     for (unsigned k = 0, steps = Byte(v_thickness); k < steps; ++k) {
@@ -92,7 +92,7 @@ float Cuda_Update_Optimize(Dispatch_Word* /*word*/) {
           mode == kChambers ? "cudaDeviceSynchronize[Optimize_Chamber]" : "cudaDeviceSynchronize[Optimize_Frame]",
           "Cuda_Update_Optimize (shape)", a.count);
     } else {
-      Stage_Turn("Cuda_Update_Optimize (shape)");
+      gpu_hold.Pause("Cuda_Update_Optimize (shape)");
     }
     timer.Step("Cuda_Update_Optimize (shape)");
     Stage_Sliced(&exp_retag, Optimize_Retag_Launch, &a, "cudaDeviceSynchronize[Optimize_Retag]",

@@ -1,9 +1,7 @@
 // The surface stage's entry: the full build, or the update of the box that
 // the editors changed, in place in the lists that the last build left.
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <thread>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
@@ -81,7 +79,7 @@ void Fill_Holes(Shell_Region_Args* r, Cuda_Step_Timer* timer) {
 }
 
 // The update proper; `box` is the cube region, the lists exist and fit.
-void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Timer* timer) {
+void Update_Region(Access_Cuda_Hold& gpu_hold, const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Timer* timer) {
   Vox_Info** vox = cuda_vars::shell_vox.Get();
   std::uint32_t* node_nb = cuda_vars::node_nb.Get();
   std::uint32_t* poly_nb = cuda_vars::poly_nb.Get();
@@ -108,7 +106,7 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   r.old_nodes = *node_nb;
 
   r.cube_ident = Shell_Alloc<std::uint8_t>(n_r, "cudaMalloc[cube_ident]");
-  Stage_Turn("Cuda_Update_Shell (mem1!)");
+  gpu_hold.Pause("Cuda_Update_Shell (mem1!)");
   Run(0, Marching_Cube_Geom_Launch, &r, "cudaDeviceSynchronize[Marching_Cube_Update]", "Cuda_Update_Shell (geom)",
       n_r);
   r.s.poly_index = Shell_Alloc<std::uint32_t>(region_groups, "cudaMalloc[poly_index]");
@@ -116,7 +114,7 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   // Marks over the node region only: the work stays with the box.
   r.node_flag = Shell_Alloc<std::uint32_t>(n_m, "cudaMalloc[poly_index]");
   CUDA_FATAL_CHECK(cudaMemset(r.node_flag, 0, std::size_t(n_m) * 4), "cudaMemset[cuda_cube]");
-  Stage_Turn("Cuda_Update_Shell (mem4b!)");
+  gpu_hold.Pause("Cuda_Update_Shell (mem4b!)");
   Run(1, Marching_Cube_Update_Launch, &r, "cudaDeviceSynchronize[Marching_Cube_Update]",
       "Cuda_Update_Shell (update)", n_r);
   r.dropped = Cuda_Scan(r.drop_index, region_groups);
@@ -131,7 +129,7 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
       "Cuda_Update_Shell (visit1)", n_m);
   const std::uint32_t node_groups = (n_m + Shell_Group - 1) / Shell_Group;
   r.node_count = Shell_Alloc<std::uint32_t>(std::size_t(3) * node_groups, "cudaMalloc[node_count]");
-  Stage_Turn("Cuda_Update_Shell (mem5!)");
+  gpu_hold.Pause("Cuda_Update_Shell (mem5!)");
   Run(4, Node_Visit_New_Launch, &r, "cudaDeviceSynchronize[Node_Visit_New]", "Cuda_Update_Shell (visit2)", n_m);
   const std::uint32_t new_nodes = Cuda_Scan(r.node_count, 3 * node_groups);
   // New nodes go after the old ones, in place while there is room; a list
@@ -140,7 +138,7 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
   if (kept.node_buf != *node_pos) kept.node_cap = Shell_Round32(r.old_nodes);
   Grow(node_pos, r.old_nodes, r.old_nodes + new_nodes, &kept.node_cap, 3, "cudaFree[Cuda_Node_Pos]");
   kept.node_buf = *node_pos;
-  Stage_Turn("Cuda_Update_Shell (mem6c)");
+  gpu_hold.Pause("Cuda_Update_Shell (mem6c)");
   r.s.node_pos = *node_pos;
   Run(5, Node_Append_Launch, &r, "cudaDeviceSynchronize[Node_Append]", "Cuda_Update_Shell (node)", n_m);
   *node_nb = r.old_nodes + new_nodes;
@@ -157,7 +155,7 @@ void Update_Region(const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Tim
     Grow(&kept.poly_cube, r.old_polys, r.end, &kept.poly_cap, 1, "cudaFree[Cuda_Poly_Ind]");
     kept.poly_buf = *poly_ind;
     kept.col_buf = *poly_col;
-    Stage_Turn("Cuda_Update_Shell (mem7b)");
+    gpu_hold.Pause("Cuda_Update_Shell (mem7b)");
   }
   r.s.poly_ind = *poly_ind;
   r.s.poly_cube = kept.poly_cube;
@@ -218,7 +216,7 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
     if (flag == nullptr || !(Shared_Load(flag) & CUDA_FLAG_VR_EDIT)) break;
     gpu_hold.Pause(kName, 5);
   }
-  Update_Region(res, box, &timer);
+  Update_Region(gpu_hold, res, box, &timer);
   Flag_Set(CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL | CUDA_FLAG_VBO_COLOR,
            CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);
   gpu_hold.Release();

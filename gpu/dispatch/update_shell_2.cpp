@@ -176,7 +176,7 @@ float Cuda_Compute_Shell() {
   std::uint32_t polys = 0;
   if (cubes) {
     a.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
-    Stage_Turn("Cuda_Compute_Shell (mem2)");
+    gpu_hold.Pause("Cuda_Compute_Shell (mem2)");
     Run(&exp_cube, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube]", "Cuda_Compute_Shell (cube)",
         lanes);
     timer.Step("Cuda_Compute_Shell (cube)");
@@ -187,7 +187,7 @@ float Cuda_Compute_Shell() {
   if (polys != 0) {
     a.node_index = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
     a.node_bits = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
-    Stage_Turn("Cuda_Compute_Shell (mem3)");
+    gpu_hold.Pause("Cuda_Compute_Shell (mem3)");
     Run(&exp_offset, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets]", "Cuda_Compute_Shell (offset)",
         n_v);
     timer.Step("Cuda_Compute_Shell (offset)");

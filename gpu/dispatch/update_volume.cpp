@@ -156,10 +156,10 @@ int Group_Items(std::uint32_t groups) {
   return static_cast<int>(groups) * threads;
 }
 
-void Pause(const char* label) {
+void Pause(Access_Cuda_Hold& gpu_hold, const char* label) {
   char step_name[64];
   std::snprintf(step_name, sizeof step_name, "Cuda_Update_Volume (%s)", label);
-  Stage_Turn(step_name);
+  gpu_hold.Pause(step_name);
 }
 
 // Plane k's a, b, c, d from byte 16 of its record.
@@ -260,7 +260,7 @@ float Cuda_Update_Volume(Dispatch_Word* word) {
     CUDA_FATAL_CHECK(cudaMemset(Volume_Wrk_Flag, 0, voxels), "cudaMemset[Volume_Wrk_Flag]");
     *word |= CUDA_UPDATE_LIGHT;
     timer.Step("Cuda_Update_Volume (mem1)");
-    Pause("mem1");
+    Pause(gpu_hold, "mem1");
   }
 
   Voxel_Args args{};
@@ -321,11 +321,11 @@ float Cuda_Update_Volume(Dispatch_Word* word) {
   std::uint32_t* index = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&index), std::size_t{groups} * 4), "cudaMalloc[cuda_index]");
   args.index = index;
-  Pause("mem2");
+  Pause(gpu_hold, "mem2");
   Launch(&exponent_count, Voxel_Count_Launch, &args, "Voxel_Count", "count", Group_Items(groups));
   const std::uint32_t total = Cuda_Scan(index, groups);
   timer.Step("Cuda_Update_Volume (scan)");
-  Pause("scan");
+  Pause(gpu_hold, "scan");
   Error_Fct(hwnd, Level_Trace, "Update_Volume: from %s to %s", Int_2_Str(static_cast<long long>(voxels)),
             Int_2_Str(static_cast<long long>(total)));
 
@@ -349,12 +349,12 @@ float Cuda_Update_Volume(Dispatch_Word* word) {
     Drop_Buffer(&Cuda_Voxel_Flag);
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&Cuda_Voxel_Id), std::size_t{total} * 4),
                      "cudaMalloc[Cuda_Voxel_Id]");
-    Pause("mem Voxel_Id");
+    Pause(gpu_hold, "mem Voxel_Id");
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&Cuda_Voxel_Col), std::size_t{total} * 4),
                      "cudaMalloc[Cuda_Voxel_Col]");
-    Pause("mem Voxel_Col");
+    Pause(gpu_hold, "mem Voxel_Col");
     CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&Cuda_Voxel_Flag), total), "cudaMalloc[Cuda_Voxel_Flag]");
-    Pause("mem Voxel_Flag");
+    Pause(gpu_hold, "mem Voxel_Flag");
   }
   // Published every time: an empty list set the identifiers and colours to NULL.
   *in.voxel_id = Cuda_Voxel_Id;

@@ -89,9 +89,9 @@ void Launch(signed char* exponent, Chunk_Launch_Fct launch, Light_Args* args, co
   timer->Step(step);
 }
 
-void Memory_Step(Cuda_Step_Timer* timer, const char* step) {
+void Memory_Step(Access_Cuda_Hold& gpu_hold, Cuda_Step_Timer* timer, const char* step) {
   timer->Step(step);
-  Stage_Turn(step);
+  gpu_hold.Pause(step);
 }
 
 // The matrix that turns the z axis onto r (a unit vector): a quarter or
@@ -206,7 +206,7 @@ float Cuda_Update_Light(Dispatch_Word* /*word*/) {
     // The filter writes the interior only; the border layer's colours
     // (read by the composition) are black, never uninitialised memory.
     CUDA_FATAL_CHECK(cudaMemset(LighMap_Mat_Diffusion, 0, 4 * a), "cudaMemset[LighMap_Mat_Diffusion]");
-    Memory_Step(&timer, "Cuda_Update_Shading (mem mat)");
+    Memory_Step(gpu_hold, &timer, "Cuda_Update_Shading (mem mat)");
   }
   if (grow_vect) {
     capacity_vect = b;
@@ -216,7 +216,7 @@ float Cuda_Update_Light(Dispatch_Word* /*word*/) {
     Alloc_Buffer(&LighMap_Vect_Gouraud, b, "cudaMalloc[LighMap_Vect_Gouraud]");
     Alloc_Buffer(&LighMap_Vect_Phong, b, "cudaMalloc[LighMap_Vect_Phong]");
     Alloc_Buffer(&LighMap_Vect_Color, 4 * b, "cudaMalloc[LighMap_Vect_Color]");
-    Memory_Step(&timer, "Cuda_Update_Shading (mem vect)");
+    Memory_Step(gpu_hold, &timer, "Cuda_Update_Shading (mem vect)");
   }
 
   const std::uint16_t* light_nb = v_light_nb.As<std::uint16_t>();
@@ -227,7 +227,7 @@ float Cuda_Update_Light(Dispatch_Word* /*word*/) {
   // Without the light tool, light 0 is white.
   Colour_Bytes(lights > 0 ? light_color[0] : 0xFFFFFF, args.light_amb, 3);
   CUDA_FATAL_CHECK(cudaMemset(LighMap_Vect_Color, 0, 4 * b), "cudaMemset[LighMap_Vect_Color]");
-  Memory_Step(&timer, "Cuda_Update_Shading (mem V_Color)");
+  Memory_Step(gpu_hold, &timer, "Cuda_Update_Shading (mem V_Color)");
 
   (void)Voxel_Cut_Grey_Args(&args.grey);
   args.ids = ids;
@@ -253,7 +253,7 @@ float Cuda_Update_Light(Dispatch_Word* /*word*/) {
     for (int k = 0; k < 3; ++k) args.light_dir[k] = args.light_mat[8 + k];
     CUDA_FATAL_CHECK(cudaMemset(LighMap_Mat_Flag, 0, (a + 3) & ~std::uint64_t{3}), "cudaMemset[LighMap_Mat_Flag]");
     CUDA_FATAL_CHECK(cudaMemset(LighMap_Mat_Work, 0, 4 * a), "cudaMemset[LighMap_Mat_Work]");
-    Memory_Step(&timer, "Cuda_Update_Shading (mem Diffusion)");
+    Memory_Step(gpu_hold, &timer, "Cuda_Update_Shading (mem Diffusion)");
     Ray_Grid(m, res, &args);
     Launch(&exponent_diffusion, LightMap_Diffusion_Launch, &args, "LightMap_Diffusion",
            "Cuda_Update_Shading (Diffusion)", std::uint64_t(args.ray_w) * std::uint64_t(args.ray_h), &timer);

@@ -49,7 +49,7 @@ class Filter : public ::testing::Test, protected pipetest::Work_World {
     Filter_Job job{{std::uint16_t(v.x), std::uint16_t(v.y), std::uint16_t(v.z)},
                    w.car_gli, w.car_tag, flt_gli, Stage_Box_Whole(w.car_res), r, path};
     Access_Cuda_Hold gpu_hold("Filter test");
-    EXPECT_EQ(Filter_Run(job, nullptr), path);
+    EXPECT_EQ(Filter_Run(gpu_hold, job, nullptr), path);
     gpu_hold.Release();
     return Flt(v.grey.size());
   }
