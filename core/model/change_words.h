@@ -72,6 +72,7 @@ using Redraw_Word = Change_Word<struct Redraw_Word_Kind>;
   X(UPDATE_SELECTION, 8, "the selection of a database changed (which: bits 0-2); window words too")   \
   X(UPDATE_FILES, 9, "the file list of a database changed (which: bits 0-2)")                        \
   X(UPDATE_TREE, 10, "the tree of a database changed (which: bits 0-2)")                             \
+  X(UPDATE_UNSENT_11, 11, "listened to by the 2D and 3D annotation tools; nothing here sends it")        \
   X(UPDATE_MENUS, 12, "rebuild the host menus named by bits 0-3")                                      \
   X(UPDATE_POINTS, 13, "the user points changed (what: bits 0-2)")                                     \
   X(UPDATE_VIEW_MATRIX, 14, "with bit 0 and a window: the window's view transform changed")           \
@@ -90,9 +91,11 @@ using Redraw_Word = Change_Word<struct Redraw_Word_Kind>;
   X(UPDATE_UNDO_RING, 28, "the undo ring changed (panel, buttons)")                                    \
   X(UPDATE_TAG_EDITED, 29, "labels were edited by hand")                                               \
   X(UPDATE_MEMORY, 30, "memory use changed (buffers, undo, device memory)")                            \
+  X(UPDATE_UNSENT_31, 31, "listened to by the histogram; nothing here sends it")                        \
   X(UPDATE_CONTENT, 32, "a window's content changed; window words too")                               \
   X(UPDATE_FLOATING, 33, "move the floating windows to their position variables")                     \
   X(UPDATE_PALETTE, 36, "the colour scheme changed")                                                   \
+  X(UPDATE_UNSENT_37, 37, "listened to by the 2D colour scheme; nothing here sends it")                 \
   X(UPDATE_TAG_COLOURS, 38, "label or marker colours changed")                                         \
   X(UPDATE_GREY_SETTINGS, 39, "grey-level settings changed")                                           \
   X(UPDATE_CURRENT_PATH, 41, "a window's current path in the 2D tree changed")                        \
@@ -103,6 +106,7 @@ using Redraw_Word = Change_Word<struct Redraw_Word_Kind>;
   X(UPDATE_TAG_NAMES, 47, "label names changed")                                                       \
   X(UPDATE_PIPELINE_DONE, 48, "a run of the GPU pipeline has finished")                                \
   X(UPDATE_PANELS, 60, "every module lays its panel out again")                                        \
+  X(UPDATE_MODULE_OWN, 61, "a module's request to its own Ctrl_Update; the low bits are the module's")  \
   X(UPDATE_DELAY, 62, "hold broadcasting (nested)")                                                    \
   X(UPDATE_RELEASE, 63, "end of a hold")
 

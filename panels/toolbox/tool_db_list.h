@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/model/change_words.h"
 #include "panels/toolbox/db_list.h"
 #include "widgets/boxes.h"
 #include "widgets/buttons.h"
@@ -20,10 +21,10 @@ inline constexpr std::uint32_t DB_MODE_BASE_MASK = 0xF;
 inline constexpr std::uint32_t DB_MODE_GRAPH = 0x10;
 
 // Update bits the panel reacts to.
-inline constexpr std::uint64_t DB_UPDATE_SELECT = 0x100;
-inline constexpr std::uint64_t DB_UPDATE_REBUILD = 0x200;
-inline constexpr std::uint64_t DB_UPDATE_TREE = 0x400;
-inline constexpr std::uint64_t DB_UPDATE_WINDOW = 0x100000;
+inline constexpr std::uint64_t DB_UPDATE_SELECT = UPDATE_SELECTION.bits;
+inline constexpr std::uint64_t DB_UPDATE_REBUILD = UPDATE_FILES.bits;
+inline constexpr std::uint64_t DB_UPDATE_TREE = UPDATE_TREE.bits;
+inline constexpr std::uint64_t DB_UPDATE_WINDOW = UPDATE_WINDOW_CUR.bits;
 
 // Mouse flags of the widget kit: 2 pressed, 0x10/0x20/0x40 the button, 1 a
 // move with a button held.

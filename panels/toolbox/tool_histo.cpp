@@ -34,8 +34,6 @@ constexpr std::uint8_t Filter_None = 0x00;
 constexpr int Cursor_None = -1;
 constexpr int Band_Polygon_Bins = 17;
 
-constexpr std::uint64_t Bit(int n) { return std::uint64_t(1) << n; }
-
 template <class T>
 T* Variable(const char* name) {
   return static_cast<T*>(Model_Variable_Address(name, true));
@@ -205,7 +203,7 @@ int Tool_Histo::Update(std::uint64_t bits) {
     (void)Cursor();
     Histo_Blow_Post(HISTO_BLOW_REPLOT);
   }
-  if ((bits & (Bit(31) | UPDATE_TAG_COLOURS | UPDATE_TAG_CUR)) != 0) {
+  if ((bits & (UPDATE_UNSENT_31 | UPDATE_TAG_COLOURS | UPDATE_TAG_CUR)) != 0) {
     (void)Paint();
     Histo_Blow_Post(HISTO_BLOW_REPLOT);
   }

@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/module_variables.h"
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
@@ -30,7 +32,7 @@
 
 namespace {
 
-constexpr std::uint64_t Own = 0x2000000000000000ull;
+constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 constexpr std::uint64_t Show_Lock = 0x80, Apply = 0x40, Threshold_Now = 0x20;
 constexpr Dispatch_Word Threshold_Code =
     CUDA_UPDATE_REDRAW | CUDA_UPDATE_CARRIED | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD;
@@ -46,9 +48,6 @@ const mode_slider::Texts kTexts{cutoff_texts::Title, cutoff_texts::Slider, cutof
                                 cutoff_texts::Help_Topic, cutoff_texts::Help_Anchor};
 mode_slider::Slider_Panel S(kTexts);
 
-tool_frame::Bound<Vorlan_2D*> group_var(var_names::CUDA_GROUP);
-tool_frame::Bound<float> wrk_min_var(var_names::CUDA_WRK_MIN);
-tool_frame::Bound<float> wrk_max_var(var_names::CUDA_WRK_MAX);
 
 int Ctrl_Update(std::uint64_t word);
 
@@ -65,16 +64,16 @@ char* Var_Names[kVar_Nb];
 using Units = mode_group::Units;
 
 Units Group_Units() {
-  Vorlan_2D** g = group_var.Get();
+  Vorlan_2D** g = cuda_vars::group.Get();
   return mode_group::Units_Of(g != nullptr ? *g : nullptr);
 }
 
 float Wrk_Min() {
-  const float* v = wrk_min_var.Get();
+  const float* v = cuda_vars::wrk_min.Get();
   return v != nullptr ? *v : 0.0f;
 }
 float Wrk_Max() {
-  const float* v = wrk_max_var.Get();
+  const float* v = cuda_vars::wrk_max.Get();
   return v != nullptr ? *v : 0.0f;
 }
 

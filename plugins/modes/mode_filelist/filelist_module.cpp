@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/class_ids.h"
 #include "core/model/database.h"
 #include "core/model/database_store.h"
@@ -298,7 +299,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int x, int y) {
     strip.Current = static_cast<short>(t);
     strip.Adjust();
     Layout_Page();
-    (void)Ctrl_Update(0x402);
+    (void)Ctrl_Update((UPDATE_TREE | UPDATE_2D).bits);
     Draw_Page();
     mode_frame::Show_Drawn(P);
     return 1;
@@ -347,7 +348,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   open_state = mode_frame::Window_Style_Open();
   P.open = 1;
   Error_Fct(hwnd, Level_Report, "%s", Enter);
-  (void)Ctrl_Update(0x702);
+  (void)Ctrl_Update((UPDATE_SELECTION | UPDATE_FILES | UPDATE_TREE | UPDATE_2D).bits);
   (void)Fct_Redraw(DRAW_3D_HEADSET_END, Broadcast_Target::None(), Broadcast_Target::None(), nullptr);
   return 1;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "core/model/change_words.h"
 #include "core/model/module_variables.h"
 #include "core/services/help_pages.h"
 #include "gpu/dispatch/edit_cleanup.h"
@@ -37,7 +38,7 @@ constexpr char Radius_Caption[] = "Filling Radius    ";
 constexpr char Undo_Text[] = "Hole filling: " STYLE_BLUE "(%s)";
 constexpr char Trace_Update[] = "Mode Holes: Ctrl_Update(flag:%016llx)";
 
-constexpr std::uint64_t Own = 0x2000000000000000ull;
+constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 constexpr std::uint64_t Panel_Bits = 0x80, Apply_Bit = 0x40;
 constexpr Update_Word Update_Listens = UPDATE_PIPELINE_DONE;
 constexpr Dispatch_Word Apply_Code = CUDA_UPDATE_REDRAW | CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_HOLES;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/model/change_words.h"
 #include "plugins/tools/common/tool_frame.h"
 
 namespace paint {
@@ -14,7 +15,7 @@ namespace paint {
 // The bit the mode's own Ctrl_Update calls carry; the low bits choose what
 // the panel refreshes: 0x80 pressure, 0x40 size, 0x20 mode lights, 0x10
 // preview row.
-inline constexpr std::uint64_t Own = 0x2000000000000000ull;
+inline constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 inline constexpr std::uint64_t Own_Pressure = 0x80;
 inline constexpr std::uint64_t Own_Size = 0x40;
 inline constexpr std::uint64_t Own_Modes = 0x20;

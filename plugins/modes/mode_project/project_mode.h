@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/model/change_words.h"
+
 class Vorlan_Window;
 
 namespace project {
@@ -11,7 +13,7 @@ namespace project {
 // The bit the mode's own Ctrl_Update calls carry; the low bits say what
 // changed: 0x80 redraw the 3D windows, 0x40 the brush size, 0x10 the
 // preview row, 0x08 marks changed outside the workers (rebuild).
-inline constexpr std::uint64_t Own = 0x2000000000000000ull;
+inline constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 inline constexpr std::uint64_t Own_Redraw = 0x80;
 inline constexpr std::uint64_t Own_Size = 0x40;
 inline constexpr std::uint64_t Own_Preview = 0x10;

@@ -9,7 +9,9 @@
 #include <memory>
 #include <new>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/module_variables.h"
 #include "core/services/help_pages.h"
 #include "gpu/dispatch/edit_cleanup.h"
@@ -45,7 +47,7 @@ constexpr char Support_Caption[] = "Support thickness ";
 constexpr char Undo_Text[] = "Optimization: " STYLE_BLUE "(%s)";
 constexpr char Trace_Update[] = "Mode Optimize: Ctrl_Update(flag:%016llx)";
 
-constexpr std::uint64_t Own = 0x2000000000000000ull;
+constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 constexpr std::uint64_t Panel_Bits = 0x80, Apply_Bit = 0x40;
 constexpr Dispatch_Word Apply_Code = CUDA_UPDATE_REDRAW | CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_OPTIMIZE;
 
@@ -74,7 +76,6 @@ const module_words::Var_Entry kVars[] = {
 constexpr int kVar_Nb = 4;
 char* Var_Names[kVar_Nb];
 
-tool_frame::Bound<float*> car_inc(var_names::CUDA_CAR_INC);
 
 bool Ready() { return W != nullptr && P.window != nullptr; }
 
@@ -88,7 +89,7 @@ int Selector_Under() {
 
 void Show_Panel() {
   if (!Ready()) return;
-  float** inc = car_inc.Get();
+  float** inc = cuda_vars::car_inc.Get();
   double sum = 0.0;
   if (inc != nullptr && *inc != nullptr)
     for (int k = 0; k < 3; ++k) sum += double((*inc)[k]) * double((*inc)[k]);

@@ -10,7 +10,9 @@
 #include <cstdlib>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/module_variables.h"
 #include "core/services/help_pages.h"
 #include "core/services/script_engine.h"
@@ -35,7 +37,7 @@ VORLAN_PLUGIN_DATA int NvOptimusEnablementCuda = 1;
 
 namespace {
 
-constexpr std::uint64_t Own = 0x2000000000000000ull;
+constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 constexpr std::uint64_t Panel_From_Box = 0x80, Box_From_Panel = 0x40, Preview_Build = 0x20, Preview_Draw = 0x10,
                         Step_Changed = 0x08, Clip = 0x04, Box_Changed = 0x01;
 constexpr Update_Word Update_Listens =
@@ -47,20 +49,10 @@ constexpr Dispatch_Word New_Data_Code = DISPATCH_NEW_DATA;
 
 std::uint32_t open_state = 0;
 
-tool_frame::Bound<Vorlan_2D*> group_var(var_names::CUDA_GROUP);
-tool_frame::Bound<std::uint16_t*> res_var(var_names::CUDA_CAR_RES);
-tool_frame::Bound<std::uint16_t*> min_var(var_names::CUDA_ROI_MIN);
-tool_frame::Bound<std::uint16_t*> max_var(var_names::CUDA_ROI_MAX);
-tool_frame::Bound<std::uint8_t> sampling_var(var_names::CUDA_ROI_SAMPLING);
 
 Vorlan_2D* Group() {
-  Vorlan_2D** g = group_var.Get();
+  Vorlan_2D** g = cuda_vars::group.Get();
   return g != nullptr ? *g : nullptr;
-}
-
-std::uint16_t* Array(tool_frame::Bound<std::uint16_t*>& v) {
-  std::uint16_t** p = v.Get();
-  return p != nullptr ? *p : nullptr;
 }
 
 // The box is shared with the clip stage, which fits it into the volume on a
@@ -71,14 +63,14 @@ std::uint16_t* Array(tool_frame::Bound<std::uint16_t*>& v) {
 constexpr char Box_Lock[] = "ROI box";
 
 int Step() {
-  const std::uint8_t* s = sampling_var.Get();
+  const std::uint8_t* s = cuda_vars::roi_sampling.Get();
   return s != nullptr ? *s : 1;
 }
 
 // The box as the GPU module holds it; false without its variables.
 bool Read_Box(roi::Box* box) {
   const Access_Cuda_Hold hold(Box_Lock);
-  const std::uint16_t *lo = Array(min_var), *hi = Array(max_var), *res = Array(res_var);
+  const std::uint16_t *lo = cuda_vars::roi_min.Value(), *hi = cuda_vars::roi_max.Value(), *res = cuda_vars::car_res.Value();
   if (lo == nullptr || hi == nullptr || res == nullptr) return false;
   for (int k = 0; k < 3; ++k) {
     box->min[k] = lo[k];
@@ -91,7 +83,7 @@ bool Read_Box(roi::Box* box) {
 
 void Write_Box(const roi::Box& box) {
   const Access_Cuda_Hold hold(Box_Lock);
-  std::uint16_t *lo = Array(min_var), *hi = Array(max_var);
+  std::uint16_t *lo = cuda_vars::roi_min.Value(), *hi = cuda_vars::roi_max.Value();
   if (lo == nullptr || hi == nullptr) return;
   for (int k = 0; k < 3; ++k) {
     lo[k] = box.min[k];
@@ -103,7 +95,7 @@ void Write_Box(const roi::Box& box) {
 // no voxels is left alone: there is no volume to clip to).
 void Max_Into_Volume() {
   const Access_Cuda_Hold hold(Box_Lock);
-  std::uint16_t *hi = Array(max_var), *res = Array(res_var);
+  std::uint16_t *hi = cuda_vars::roi_max.Value(), *res = cuda_vars::car_res.Value();
   if (hi == nullptr || res == nullptr) return;
   for (int k = 0; k < 3; ++k)
     if (res[k] > 0 && hi[k] > res[k] - 1) hi[k] = std::uint16_t(res[k] - 1);
@@ -116,7 +108,7 @@ int Ctrl_Update(std::uint64_t word) {
     // the maximum goes past every volume, and the clip cuts it to the one
     // it finds; a maximum of 0 made the first work volume a single voxel.
     const Access_Cuda_Hold hold(Box_Lock);
-    std::uint16_t *hi = Array(max_var), *res = Array(res_var);
+    std::uint16_t *hi = cuda_vars::roi_max.Value(), *res = cuda_vars::car_res.Value();
     if (hi != nullptr && res != nullptr)
       for (int k = 0; k < 3; ++k) hi[k] = res[k] > 0 ? std::uint16_t(res[k] - 1) : std::uint16_t(0xFFFF);
   }
@@ -317,7 +309,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   }
   if (module_words::Sub_Is(args[0], "mode", 3)) {
     if (!tool_frame::Count_Is(roi_texts::Usage_Mode, nb_arg, 2)) return 0;
-    std::uint8_t* s = sampling_var.Get();
+    std::uint8_t* s = cuda_vars::roi_sampling.Get();
     const int next = roi::Step_After(args[1], s != nullptr ? *s : 1);
     if (next == 0) {
       Error_Fct(hwnd, Level_Warning, roi_texts::Invalid_Mode, args[1]);
@@ -335,7 +327,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
   const bool is_min = module_words::Sub_Is(args[0], "min", 3);
   if (is_min || module_words::Sub_Is(args[0], "max", 3)) {
     if (!tool_frame::Count_Is(is_min ? roi_texts::Usage_Min : roi_texts::Usage_Max, nb_arg, 4)) return 0;
-    if (std::uint16_t* p = Array(is_min ? min_var : max_var)) {
+    if (std::uint16_t* p = (is_min ? cuda_vars::roi_min : cuda_vars::roi_max).Value()) {
       const Access_Cuda_Hold hold(Box_Lock);
       Read_Point(args + 1, p);
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/module_variables.h"
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_pixel.h"
@@ -28,7 +29,7 @@ namespace roi_panel {
 
 namespace {
 
-constexpr std::uint64_t Own = 0x2000000000000000ull;
+constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 constexpr int Margin = 28, Handle_Thick = 11, Frame_Border = 2;
 constexpr float Handle_Top = 0.99999f;
 constexpr unsigned Disabled = 0x2;

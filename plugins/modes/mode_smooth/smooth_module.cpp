@@ -9,6 +9,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/module_variables.h"
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
@@ -25,13 +26,13 @@
 
 namespace {
 
-constexpr std::uint64_t Own = 0x2000000000000000ull;
+constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 constexpr std::uint64_t Show_Lock = 0x80, Apply = 0x40, Filter_Now = 0x08;
 constexpr Dispatch_Word Filter_Code =
     CUDA_UPDATE_REDRAW | CUDA_UPDATE_CARRIED | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 constexpr Dispatch_Word New_Data_Code = DISPATCH_NEW_DATA;
 constexpr Update_Word Update_Listens = UPDATE_TREE | UPDATE_SELECTION;
-constexpr std::uint64_t Radius_Assigned = 0x2000000000000010ull;
+constexpr std::uint64_t Radius_Assigned = UPDATE_MODULE_OWN.bits | 0x10;
 constexpr float Default_Radius = 6.0f;
 constexpr float Radius_Min = 0.5f, Radius_Max = 10.0f;
 

@@ -15,7 +15,9 @@
 #include <new>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/module_variables.h"
 #include "core/model/undo_ring.h"
 #include "core/model/window_record.h"
@@ -38,7 +40,7 @@
 
 namespace {
 
-constexpr std::uint64_t Own = 0x2000000000000000ull;
+constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 constexpr std::uint64_t Dragged = 0x80, Angles = 0x40, Rebuild = 0x20;
 constexpr Redraw_Word Draw_Bit = DRAW_3D_EVERY_PASS;
 constexpr Dispatch_Word New_Data_Code = DISPATCH_NEW_DATA;
@@ -76,7 +78,6 @@ const module_words::Var_Entry kVars[] = {
 constexpr int kVar_Nb = 4;
 char* Var_Names[kVar_Nb];
 
-tool_frame::Bound<Vorlan_2D*> group_var(var_names::CUDA_GROUP);
 
 bool Ready() { return W != nullptr && P.window != nullptr; }
 bool Visible() { return open_state != 0 && Ready() && P.Visible(); }
@@ -167,7 +168,7 @@ void Zero_Angles() {
 // resampling leaves the saved state as true as the volume.
 void Apply() {
   Press(W->apply, 1);
-  Vorlan_2D** group = group_var.Get();
+  Vorlan_2D** group = cuda_vars::group.Get();
   if (group != nullptr && *group != nullptr) {
     Float_Pair();
     if (Rotate_Cuda_Compute() == 1) {

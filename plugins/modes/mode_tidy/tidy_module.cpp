@@ -14,8 +14,10 @@
 #include <memory>
 #include <new>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/module_variables.h"
 #include "core/model/undo_ring.h"
 #include "core/services/help_pages.h"
@@ -43,7 +45,7 @@ VORLAN_PLUGIN_DATA int NvOptimusEnablementCuda = 1;
 
 namespace {
 
-constexpr std::uint64_t Own = 0x2000000000000000ull;
+constexpr std::uint64_t Own = UPDATE_MODULE_OWN.bits;
 constexpr std::uint64_t Find = 0x80, Caption = 0x40, Colours = 0x20, Hue = 0x10;
 constexpr Update_Word Label_Colours = UPDATE_TAG_COLOURS;
 constexpr Update_Word Update_Listens = UPDATE_PIPELINE_DONE | UPDATE_TAG_COLOURS | UPDATE_TREE | UPDATE_SELECTION;
@@ -89,8 +91,6 @@ const module_words::Var_Entry kVars[] = {
 constexpr int kVar_Nb = 6;
 char* Var_Names[kVar_Nb];
 
-tool_frame::Bound<Vorlan_2D*> group_var(var_names::CUDA_GROUP);
-tool_frame::Bound<std::uint32_t> select_colour(var_names::CUDA_SELECT_COLOR);
 
 bool Ready() { return W != nullptr && P.window != nullptr; }
 bool Visible() { return open_state != 0 && Ready() && P.Visible(); }
@@ -169,7 +169,7 @@ int Ctrl_Update(std::uint64_t word) {
   }
   if ((word & Own) == 0) return 1;
   if ((word & Find) != 0) {
-    Vorlan_2D** group = group_var.Get();
+    Vorlan_2D** group = cuda_vars::group.Get();
     if (group == nullptr || *group == nullptr) {
       Redraw_3D();
       return 1;
@@ -188,7 +188,7 @@ int Ctrl_Update(std::uint64_t word) {
     Redraw_3D();
   }
   if ((word & Hue) != 0 && Ready()) {
-    if (const std::uint32_t* c = select_colour.Get()) W->hue.Value = *c & Rgb;
+    if (const std::uint32_t* c = cuda_vars::select_color.Get()) W->hue.Value = *c & Rgb;
     W->hue.Init(nullptr);
     if (Visible()) W->hue.Draw();
   }
@@ -197,7 +197,7 @@ int Ctrl_Update(std::uint64_t word) {
 }
 
 void Take_Colour(std::uint32_t colour) {
-  if (std::uint32_t* c = select_colour.Get()) *c = colour & Rgb;
+  if (std::uint32_t* c = cuda_vars::select_color.Get()) *c = colour & Rgb;
   (void)Ctrl_Update(Own | Colours);
 }
 
@@ -252,7 +252,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
   int y = P.title.Y + m.space;
   mode_frame::Light_Button(P, W->erase, row, y, m.button_big, "");
   y += m.button_big + m.space;
-  if (const std::uint32_t* c = select_colour.Get()) W->hue.Value = *c & Rgb;
+  if (const std::uint32_t* c = cuda_vars::select_color.Get()) W->hue.Value = *c & Rgb;
   tool_frame::Switch_Row(P, W->colouring, W->hue, row, y, m.val_mid, tidy_texts::Colour_On,
                          tidy_texts::Selection_Colour, Hue_Flags, W->hue.Value);
   (void)W->erase.Set_Name(tidy_texts::Delete_Caption, int(srf_nb) - int(sel_nb));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/frame_2d.h"
 #include "core/opengl/ogl_text.h"
 #include "core/services/help_pages.h"
@@ -37,7 +38,7 @@ namespace {
 
 using module_words::Sub_Is;
 
-constexpr std::uint64_t Listens = 0x1000000000000D00ull;  // new frames, regenerated tree, panel state
+constexpr std::uint64_t Listens = (UPDATE_SELECTION | UPDATE_TREE | UPDATE_UNSENT_11 | UPDATE_PANELS).bits;  // new frames, regenerated tree, panel state
 constexpr Redraw_Word Redraw_Overlays{0x0FFFFE80ull};  // phases 7 and 9-27: what lies over the frames
 constexpr int Font_Nb = 8;
 constexpr short Font_Points[Font_Nb] = {6, 8, 10, 12, 14, 16, 18, 20};

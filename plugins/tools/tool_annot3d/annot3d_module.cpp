@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/class_ids.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
@@ -39,7 +41,7 @@ namespace {
 using module_words::Sub_Is;
 
 constexpr std::uint64_t Overlay_Bit = 1ull << 57;
-constexpr std::uint64_t Listens = 0x1000000000000900ull;
+constexpr std::uint64_t Listens = (UPDATE_SELECTION | UPDATE_UNSENT_11 | UPDATE_PANELS).bits;
 constexpr Redraw_Word Redraw_All{0x33FFFFFF00000000ull};
 constexpr int Panel_Kind = 0x520;
 constexpr const char* Box_Lock_Name = "Annot3D_Volume_Box";
@@ -56,13 +58,7 @@ constexpr int kVar_Nb = 1;
 char* Var_Names[kVar_Nb];
 
 tool_frame::Bound<std::uint32_t> overlay_var(OVERLAY_3D);
-tool_frame::Bound<Vorlan_2D*> v_group(var_names::CUDA_GROUP);
 tool_frame::Bound<float*> v_rotate(var_names::ROTATE_FLT_MATRIX);
-tool_frame::Bound<std::uint16_t*> v_res(var_names::CUDA_CAR_RES);
-tool_frame::Bound<float*> v_org(var_names::CUDA_CAR_ORG);
-tool_frame::Bound<float*> v_inc(var_names::CUDA_CAR_INC);
-tool_frame::Bound<std::uint16_t*> v_roi_min(var_names::CUDA_ROI_MIN);
-tool_frame::Bound<std::uint16_t*> v_roi_max(var_names::CUDA_ROI_MAX);
 
 tool_frame::Panel P;
 tool_frame::Bit_Buttons Items;
@@ -168,11 +164,11 @@ struct Volume_Box {
 Volume_Box Box_Under_Lock() {
   Volume_Box box;
   Access_Cuda_Hold gpu_hold(Box_Lock_Name);
-  const std::uint16_t* r = Array(v_res);
-  const float* o = Array(v_org);
-  const float* i = Array(v_inc);
-  const std::uint16_t* lo = Array(v_roi_min);
-  const std::uint16_t* hi = Array(v_roi_max);
+  const std::uint16_t* r = cuda_vars::car_res.Value();
+  const float* o = cuda_vars::car_org.Value();
+  const float* i = cuda_vars::car_inc.Value();
+  const std::uint16_t* lo = cuda_vars::roi_min.Value();
+  const std::uint16_t* hi = cuda_vars::roi_max.Value();
   box.has_box = r != nullptr && o != nullptr && i != nullptr;
   box.has_roi = lo != nullptr && hi != nullptr;
   for (int k = 0; k < 3 && box.has_box; ++k) box.res[k] = r[k], box.org[k] = o[k], box.inc[k] = i[k];
@@ -201,7 +197,7 @@ namespace annot3d {
 // the stretches where the region of interest's box lies along an edge left
 // to the region's own box, in green. False without a GPU group.
 bool Draw_Volume_Box() {
-  Vorlan_2D** group = v_group.Get();
+  Vorlan_2D** group = cuda_vars::group.Get();
   const Volume_Box box = Box_Under_Lock();
   if (group == nullptr || *group == nullptr || !box.has_box) return false;
   Lines_On();
@@ -273,7 +269,7 @@ void Frame_Edges(Vorlan_2D_Frame* f, float z, int step_x, int step_y) {
 // The shell of the source data set: the first and last frames' outlines
 // half a slice outside them and the four long edges through the frames.
 bool Draw_Shell(const Vorlan_Window& w) {
-  Vorlan_2D** group = v_group.Get();
+  Vorlan_2D** group = cuda_vars::group.Get();
   const Volume_Box box = Box_Under_Lock();
   const float* inc = box.inc;
   if (group == nullptr || *group == nullptr || !box.has_box) return false;

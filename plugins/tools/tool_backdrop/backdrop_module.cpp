@@ -13,6 +13,7 @@
 #include <new>
 
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/services/help_pages.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
@@ -34,7 +35,7 @@
 namespace {
 
 constexpr std::uint64_t Background_Bit = 1ull << 44;
-constexpr std::uint64_t Listens = 1ull << 60;
+constexpr std::uint64_t Listens = UPDATE_PANELS.bits;
 constexpr Redraw_Word Redraw_All{0x33FFFFFF00000000ull};
 
 std::uint32_t* corners = nullptr;  // made by Init, freed by Exit

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
 #include "core/geometry/geom_3d.h"
+#include "core/model/change_words.h"
 #include "core/model/vorlan_base.h"
 #include "core/services/file_dialogs.h"
 #include "core/services/help_pages.h"
@@ -60,8 +62,6 @@ struct Widgets {
 tool_frame::Panel P;
 Widgets W;
 
-tool_frame::Bound<Vorlan_2D*> v_group(var_names::CUDA_GROUP);
-tool_frame::Bound<Vorlan_3D_Geom*> v_geom(var_names::CUDA_GEOM);
 tool_frame::Bound<Vorlan_Window*> v_window_cur(var_names::WINDOW_CUR);
 tool_frame::Bound<Vorlan_Window*> v_windows(var_names::WINDOW_PT);
 tool_frame::Bound<float> v_gli_min(var_names::SELECT_GLI_MIN);
@@ -181,7 +181,7 @@ std::string Filter() {
 void Export() {
   W.export_button.Value = 1;
   W.export_button.Adjust();
-  Vorlan_3D_Geom** geom = v_geom.Get();
+  Vorlan_3D_Geom** geom = cuda_vars::geom.Get();
   const char* name = geom != nullptr && *geom != nullptr ? (*geom)->Name_Get() : "";
   char chosen[FILE_NAME_ROOM] = {};
   const std::string filter = Filter();
@@ -261,7 +261,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   P.open = current != nullptr && *current != nullptr ? int((*current)->Module_Get()) : 1;
   if (P.open == 0) P.open = 1;
   Error_Fct(hwnd, Level_Trace, volume_texts::Trace_Open);
-  (void)Ctrl_Update(0x102);
+  (void)Ctrl_Update((UPDATE_SELECTION | UPDATE_2D).bits);
   Redraw();
   return 1;
 }
@@ -296,7 +296,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
     }
   }
   if (W.export_button.Select(Mouse_Hit_Test) == 0) return 0;
-  Vorlan_3D_Geom** geom = v_geom.Get();
+  Vorlan_3D_Geom** geom = cuda_vars::geom.Get();
   if (geom != nullptr && *geom != nullptr) Export();
   return 1;
 }
@@ -363,7 +363,7 @@ VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return Preview_Bit; }
 // [gui thread, a 3D window's draw pass] The preview of that window.
 VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t bit, Vorlan_Window* window, int) {
   Error_Fct(hwnd, Level_Trace_3, volume_texts::Trace_Draw, static_cast<unsigned long long>(bit));
-  Vorlan_2D** group = v_group.Get();
+  Vorlan_2D** group = cuda_vars::group.Get();
   if (P.open == 0 || group == nullptr || *group == nullptr || !Ready() || W.pixels == nullptr) return 1;
   const int a = W.preview.W, b = W.preview.H;
   // No picture keeps the last one.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/model/change_words.h"
 #include "core/services/help_pages.h"
 #include "panels/toolbox/histo_blow.h"
 #include "panels/toolbox/tool_histo.h"
@@ -29,11 +30,12 @@ using module_words::Sub_Is;
 constexpr int Panel_Kind = 0x580;
 constexpr float Scale_Default = 1.0f;
 constexpr float Scale_Min = 0.001f;
-constexpr std::uint64_t Bit(int n) { return std::uint64_t(1) << n; }
 // New data, grey data, the repaint words, the frame under the mouse, the
 // grey-level settings and the global refresh: what the panel reacts to.
 constexpr std::uint64_t Listens =
-    0x102ull | 0x1000000ull | 0x400000ull | 0x40000ull | Bit(31) | Bit(38) | Bit(39) | Bit(60);
+    (UPDATE_2D | UPDATE_SELECTION | UPDATE_DATA_GLI | UPDATE_TAG_CUR | UPDATE_FRAME_OVER | UPDATE_UNSENT_31 |
+     UPDATE_TAG_COLOURS | UPDATE_GREY_SETTINGS | UPDATE_PANELS)
+        .bits;
 
 tool_frame::Panel P;
 Tool_Histo Panel;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/model/change_words.h"
 #include "core/model/geometry_types.h"
 #include "core/services/name_templates.h"
 #include "core/services/script_checks.h"
@@ -241,7 +242,7 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
     }
   }
   (void)lighting_panel::Update(0x4002);
-  (void)lighting_panel::Update(0x2000000000000080ull);
+  (void)lighting_panel::Update(UPDATE_MODULE_OWN.bits | 0x80);
   return 1;
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_icons.h"
 #include "core/opengl/ogl_pixel.h"
@@ -45,8 +46,8 @@ constexpr std::uint32_t Preview_Box_Style = 0x52;
 // Bits 14 and 1: the widgets are to take the selected light.
 constexpr std::uint64_t Word_Configure = 0x4002;
 // Bit 61 with 0x80: the widgets are drawn; with 0x40: the preview.
-constexpr std::uint64_t Word_Widgets = 0x2000000000000080ull;
-constexpr std::uint64_t Word_Preview = 0x2000000000000040ull;
+constexpr std::uint64_t Word_Widgets = UPDATE_MODULE_OWN.bits | 0x80;
+constexpr std::uint64_t Word_Preview = UPDATE_MODULE_OWN.bits | 0x40;
 constexpr Redraw_Word Redraw_All{0x33FFFFFF00000000ull};
 
 struct Widgets {

@@ -38,7 +38,7 @@ constexpr int Gauge_H = 16;
 constexpr int Gauge_Border = 2;
 constexpr std::uint32_t Gauge_Style = 64;
 constexpr std::uint64_t MiB = 1048576;
-constexpr std::uint64_t Own_Words = 0x2000000000000080ull;  // redraw the gauges
+constexpr std::uint64_t Own_Words = UPDATE_MODULE_OWN.bits | 0x80;  // redraw the gauges
 
 struct Sums {
   std::uint64_t base = 0, database = 0, undo = 0;

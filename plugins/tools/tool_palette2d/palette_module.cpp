@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/class_ids.h"
 #include "core/model/frame_2d.h"
 #include "core/model/iterators.h"
@@ -36,7 +37,9 @@
 namespace {
 
 constexpr int Panel_Kind = 0x550;
-constexpr std::uint64_t Listens = 0x1000003001100100ull;
+constexpr std::uint64_t Listens = (UPDATE_SELECTION | UPDATE_WINDOW_CUR | UPDATE_DATA_GLI | UPDATE_PALETTE |
+                                   UPDATE_UNSENT_37 | UPDATE_PANELS)
+                                      .bits;
 constexpr std::uint32_t Disabled = 0x23;
 constexpr std::uint32_t Enabled = 0;
 constexpr Redraw_Word Redraw_Frames{0x0FFFFE00ull};
@@ -228,7 +231,8 @@ int Ctrl_Update(std::uint64_t word) {
   }
   if (P.open == 0 || !Ready()) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, palette_texts::Trace_Update, static_cast<unsigned long long>(word));
-  if ((word & 0x2000000000ull) || (word & 0x1000000) || (word & 0x100000) || ((word & 0x100) && (word & 0x2))) {
+  if ((word & UPDATE_UNSENT_37) || (word & UPDATE_DATA_GLI) || (word & UPDATE_WINDOW_CUR) ||
+      ((word & UPDATE_SELECTION) && (word & UPDATE_2D))) {
     if (Selected() == 0) {
       if (!Disabled_Shown) {
         Slider_States();
@@ -320,7 +324,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   P.open = 1;
-  return Ctrl_Update(0x102);
+  return Ctrl_Update((UPDATE_SELECTION | UPDATE_2D).bits);
 }
 
 VORLAN_TOOL_PANEL_STATE_ENTRIES(P)

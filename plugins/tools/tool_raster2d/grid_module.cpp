@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/services/help_pages.h"
 #include "core/model/frame_2d.h"
 #include "core/model/flag_words.h"
@@ -34,9 +35,9 @@ namespace {
 
 using module_words::Sub_Is;
 
-constexpr std::uint64_t Listens = 0x1000000000000400ull;  // new frames; global refresh
-constexpr std::uint64_t Word_Frames = 0x400;
-constexpr std::uint64_t Word_2D = 0x2;
+constexpr std::uint64_t Listens = (UPDATE_TREE | UPDATE_PANELS).bits;  // new frames; global refresh
+constexpr std::uint64_t Word_Frames = UPDATE_TREE.bits;
+constexpr std::uint64_t Word_2D = UPDATE_2D.bits;
 constexpr Redraw_Word Redraw_Overlays{0x0FFFFE80ull};  // phases 7 and 9-27: what lies over the frames
 
 constexpr std::uint8_t On_Default = 0;
@@ -65,7 +66,7 @@ char* Var_Names[kVar_Nb];
 tool_frame::Bound<std::uint8_t> on_var(var_names::GRID_ON);
 
 constexpr int Panel_Kind = 0x550;
-constexpr std::uint64_t Word_Values = 0x2000000000000080ull;
+constexpr std::uint64_t Word_Values = UPDATE_MODULE_OWN.bits | 0x80;
 constexpr std::uint32_t Colour_On = 0x8000040;   // the editor takes the pointer
 constexpr std::uint32_t Colour_Off = 0x8000063;  // outline only, takes nothing
 
@@ -140,8 +141,8 @@ int Ctrl_Update(std::uint64_t word) {
 
 int Variable_Update_Grid() {
   Error_Fct(hwnd, Level_Trace_7, "%s", grid_texts::Trace_Variable);
-  (void)Ctrl_Update(0x402);
-  (void)Ctrl_Update(0x2000000000000080ull);
+  (void)Ctrl_Update(Word_Frames | Word_2D);
+  (void)Ctrl_Update(Word_Values);
   (void)Fct_Redraw(Redraw_Overlays, nullptr, nullptr, nullptr);
   return 1;
 }
@@ -279,7 +280,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int argument) {
   W.open_argument = argument;
   P.open = 1;
-  return Ctrl_Update(0x402);
+  return Ctrl_Update(Word_Frames | Word_2D);
 }
 
 VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
@@ -298,7 +299,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
   }
   if (W.on.Select(flags) != 0) {
     Own.on = Own.on == 0 ? 1 : 0;
-    (void)Ctrl_Update(0x402);
+    (void)Ctrl_Update(Word_Frames | Word_2D);
     (void)Ctrl_Update(Word_Values);
     Redraw();
     return 1;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/geometry/geom_3d.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/shared_word.h"
 #include "core/geometry/geom_services.h"
 #include "core/geometry/iterators_3d.h"
@@ -38,7 +39,7 @@ constexpr std::uint32_t Colour_Style = 0x8000800;
 // What a disabled shading item or colour editor shows: no frame, no hit.
 constexpr std::uint32_t Disabled_Style = 0x23;
 // Bit 61 with 0x80: the panel's values are to be read again.
-constexpr std::uint64_t Word_Values = 0x2000000000000080ull;
+constexpr std::uint64_t Word_Values = UPDATE_MODULE_OWN.bits | 0x80;
 // The GPU surfaces' colour buffers are to be filled again.
 constexpr std::uint32_t Cuda_Flag_Colours = 0x400;
 
@@ -56,7 +57,6 @@ std::uint8_t redraw_pending = 0;  // a press changed the shading; the release re
 bool disabled = false;         // the shading items and the colour editor are off
 std::uint32_t mode_item_style = 0;  // the shading items' style while they are on
 
-tool_frame::Bound<std::uint32_t> cuda_flag(var_names::CUDA_FLAG);
 tool_frame::Bound<std::uint32_t*> tag_diffuse(var_names::TAG_DIFFUSE);
 tool_frame::Bound<std::uint16_t> tag_cur(var_names::TAG_CUR);
 tool_frame::Bound<std::uint16_t> tag_max(var_names::TAG_MAX);
@@ -160,7 +160,7 @@ int Apply_Colour() {
   const std::uint16_t* max = tag_max.Get();
   if (diffuse != nullptr && *diffuse != nullptr && cur != nullptr && max != nullptr && *cur < *max)
     (*diffuse)[*cur] = colour & 0xFFFFFF;
-  if (std::uint32_t* flag = cuda_flag.Get()) {
+  if (std::uint32_t* flag = cuda_vars::flag.Get()) {
     Access_Cuda_Hold gpu_hold(surfshade_texts::Gpu_Lock_Name);
     Shared_Set_Bits(flag, Cuda_Flag_Colours);
   }

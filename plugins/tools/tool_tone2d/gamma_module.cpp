@@ -32,8 +32,8 @@ namespace {
 
 using module_words::Sub_Is;
 
-constexpr std::uint64_t Listens = 0x1000000000000000ull;  // global refresh only
-constexpr std::uint64_t Word_Values = 0x2000000000000080ull;
+constexpr std::uint64_t Listens = UPDATE_PANELS.bits;  // global refresh only
+constexpr std::uint64_t Word_Values = UPDATE_MODULE_OWN.bits | 0x80;
 constexpr Redraw_Word Redraw_Gamma = REDRAW_2D_FRAMES;
 constexpr std::uint16_t Entries = 256;
 

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr std::uint64_t Camera_Bit = 1ull << 36;
-constexpr std::uint64_t Listens = 0x1000000000100000ull;  // current window changed; global refresh
+constexpr std::uint64_t Listens = (UPDATE_WINDOW_CUR | UPDATE_PANELS).bits;  // current window changed; global refresh
 
 // Width over height of the window; a window not laid out yet (height 0)
 // counts as square rather than giving an infinite aspect.
