@@ -72,7 +72,7 @@ using Redraw_Word = Change_Word<struct Redraw_Word_Kind>;
   X(UPDATE_SELECTION, 8, "the selection of a database changed (which: bits 0-2); window words too")   \
   X(UPDATE_FILES, 9, "the file list of a database changed (which: bits 0-2)")                        \
   X(UPDATE_TREE, 10, "the tree of a database changed (which: bits 0-2)")                             \
-  X(UPDATE_UNSENT_11, 11, "listened to by the 2D and 3D annotation tools; nothing here sends it")        \
+  X(UPDATE_OVERLAY_STATE, 11, "an overlay word changed (which: bit 1 the 2D, bit 2 the 3D overlays)")     \
   X(UPDATE_MENUS, 12, "rebuild the host menus named by bits 0-3")                                      \
   X(UPDATE_POINTS, 13, "the user points changed (what: bits 0-2)")                                     \
   X(UPDATE_VIEW_MATRIX, 14, "with bit 0 and a window: the window's view transform changed")           \

@@ -38,7 +38,8 @@ namespace {
 
 using module_words::Sub_Is;
 
-constexpr std::uint64_t Listens = (UPDATE_SELECTION | UPDATE_TREE | UPDATE_UNSENT_11 | UPDATE_PANELS).bits;  // new frames, regenerated tree, panel state
+constexpr std::uint64_t Listens =
+    (UPDATE_SELECTION | UPDATE_TREE | UPDATE_OVERLAY_STATE | UPDATE_PANELS).bits;  // new frames, regenerated tree, panel state
 constexpr Redraw_Word Redraw_Overlays{0x0FFFFE80ull};  // phases 7 and 9-27: what lies over the frames
 constexpr int Font_Nb = 8;
 constexpr short Font_Points[Font_Nb] = {6, 8, 10, 12, 14, 16, 18, 20};
@@ -110,7 +111,7 @@ int Ctrl_Update(std::uint64_t word) {
   if ((word & 0x400) && (word & 0x2)) (void)Overlay_Callback_Register();
   if (P.open == 0) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, overlay_texts::Trace_Update, static_cast<unsigned long long>(word));
-  if ((word & 0x800) && (word & 0x2) && Ready()) Groups.Lights(P, Overlay_2D);
+  if ((word & UPDATE_OVERLAY_STATE) && (word & UPDATE_2D) && Ready()) Groups.Lights(P, Overlay_2D);
   tool_frame::Show_Drawn(P);
   return 1;
 }
@@ -119,7 +120,7 @@ void Layout() { Groups.Layout(P, overlay_texts::Group_Captions); }
 
 int Variable_Update_Overlay() {
   Error_Fct(hwnd, Level_Trace_7, "%s", overlay_texts::Trace_Variable);
-  (void)Ctrl_Update(0x802);
+  (void)Ctrl_Update((UPDATE_OVERLAY_STATE | UPDATE_2D).bits);
   (void)Fct_Redraw(Redraw_Overlays, nullptr, nullptr, nullptr);
   return 1;
 }
@@ -227,7 +228,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   P.open = 1;
-  return Ctrl_Update(0x902);
+  return Ctrl_Update((UPDATE_OVERLAY_STATE | UPDATE_SELECTION | UPDATE_2D).bits);
 }
 
 VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
@@ -237,7 +238,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
   // Shown pressed while the group switches.
   Groups.Press(flags, [](std::uint32_t bit) {
     Overlay_2D ^= bit;
-    (void)Ctrl_Update(0x802);
+    (void)Ctrl_Update((UPDATE_OVERLAY_STATE | UPDATE_2D).bits);
     (void)Fct_Redraw(Redraw_Overlays, nullptr, nullptr, nullptr);
   });
   return 1;

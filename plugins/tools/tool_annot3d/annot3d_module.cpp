@@ -41,7 +41,7 @@ namespace {
 using module_words::Sub_Is;
 
 constexpr std::uint64_t Overlay_Bit = 1ull << 57;
-constexpr std::uint64_t Listens = (UPDATE_SELECTION | UPDATE_UNSENT_11 | UPDATE_PANELS).bits;
+constexpr std::uint64_t Listens = (UPDATE_SELECTION | UPDATE_OVERLAY_STATE | UPDATE_PANELS).bits;
 constexpr Redraw_Word Redraw_All{0x33FFFFFF00000000ull};
 constexpr int Panel_Kind = 0x520;
 constexpr const char* Box_Lock_Name = "Annot3D_Volume_Box";
@@ -75,14 +75,14 @@ T* Array(tool_frame::Bound<T*>& v) {
 int Ctrl_Update(std::uint64_t word) {
   if (P.open == 0) return 1;
   if (Flag_Trace > 3) Error_Fct(hwnd, Level_Trace_3, annot3d_texts::Trace_Update, static_cast<unsigned long long>(word));
-  if ((word & 0x800) && (word & 0x4) && Ready()) Items.Lights(P, Overlay_3D);
+  if ((word & UPDATE_OVERLAY_STATE) && (word & UPDATE_3D) && Ready()) Items.Lights(P, Overlay_3D);
   tool_frame::Show_Drawn(P);
   return 1;
 }
 
 int Variable_Update_Overlay() {
   Error_Fct(hwnd, Level_Trace_7, "%s", annot3d_texts::Trace_Variable);
-  (void)Ctrl_Update(0x804);
+  (void)Ctrl_Update((UPDATE_OVERLAY_STATE | UPDATE_3D).bits);
   (void)Fct_Redraw(Redraw_All, nullptr, nullptr, nullptr);
   return 1;
 }
@@ -390,7 +390,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Resize(Win_Handle window, int width, int height) {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   P.open = 1;
-  return Ctrl_Update(0x804);
+  return Ctrl_Update((UPDATE_OVERLAY_STATE | UPDATE_3D).bits);
 }
 
 VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
@@ -399,7 +399,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
   if (!Ready() || (flags & Mouse_Flag_Down) == 0) return 1;
   Items.Press(flags, [](std::uint32_t bit) {
     Overlay_3D ^= bit;
-    (void)Ctrl_Update(0x804);
+    (void)Ctrl_Update((UPDATE_OVERLAY_STATE | UPDATE_3D).bits);
     (void)Fct_Redraw(Redraw_All, nullptr, nullptr, nullptr);
   });
   return 1;
