@@ -207,6 +207,13 @@ TEST_F(Newcomer_X11, TextWindowScrollBarMovesTheLines) {
   ASSERT_NE(text, Window{0});
   int x = 0, y = 0, w = 0, h = 0;
   ASSERT_TRUE(session_.Geometry(text, &x, &y, &w, &h));
+  // Long lines wrap as they are written, so the lines wider than the
+  // window are those written before it was made narrower: the start-up
+  // lines, once the window is half as wide.
+  const int half = w / 2;
+  XResizeWindow(session_.display(), text, static_cast<unsigned>(half), static_cast<unsigned>(h));
+  XSync(session_.display(), False);
+  ASSERT_TRUE(x11_session::Wait_For([&] { return session_.Geometry(text, &x, &y, &w, &h) && w == half; }, 30));
   // The lines' area: below the progress strip, above the bar and the
   // input line at the bottom.
   auto lines = [&](const Picture& p) {
