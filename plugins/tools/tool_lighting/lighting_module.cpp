@@ -241,8 +241,8 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
       L->state[i] = i == 0 ? State_Ambient : State_On;
     }
   }
-  (void)lighting_panel::Update(0x4002);
-  (void)lighting_panel::Update(UPDATE_MODULE_OWN.bits | 0x80);
+  (void)lighting_panel::Update(lighting_panel::Word_Configure);
+  (void)lighting_panel::Update(lighting_panel::Word_Widgets);
   return 1;
 }
 

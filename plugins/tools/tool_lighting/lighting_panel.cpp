@@ -43,11 +43,6 @@ constexpr std::uint32_t Editor_Off_Style = 0x823;
 constexpr std::uint32_t Shown_Disabled = 0x23;
 constexpr std::uint32_t Button_Style = 0;
 constexpr std::uint32_t Preview_Box_Style = 0x52;
-// Bits 14 and 1: the widgets are to take the selected light.
-constexpr std::uint64_t Word_Configure = 0x4002;
-// Bit 61 with 0x80: the widgets are drawn; with 0x40: the preview.
-constexpr std::uint64_t Word_Widgets = UPDATE_MODULE_OWN.bits | 0x80;
-constexpr std::uint64_t Word_Preview = UPDATE_MODULE_OWN.bits | 0x40;
 constexpr Redraw_Word Redraw_All{0x33FFFFFF00000000ull};
 
 struct Widgets {
@@ -356,7 +351,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle window) {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   P.open = 1;
-  return lighting_panel::Update(Word_Configure);
+  return lighting_panel::Update(lighting_panel::Word_Configure);
 }
 
 VORLAN_TOOL_PANEL_STATE_ENTRIES(P)
@@ -381,13 +376,13 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Click(Win_Handle, int flags, int, int) {
       selected = std::uint16_t(s);
       W->list.Current = short(s);
     }
-    return lighting_panel::Update(Word_Configure | Word_Widgets);
+    return lighting_panel::Update(lighting_panel::Word_Configure | lighting_panel::Word_Widgets);
   }
   const bool on = W->on.Select(flags) != 0;
   if (on || W->off.Select(flags) != 0) {
     L->state[selected] = on ? lighting::State_On : lighting::State_Off;
     P.changed = 1;
-    return lighting_panel::Update(Word_Configure | Word_Widgets);
+    return lighting_panel::Update(lighting_panel::Word_Configure | lighting_panel::Word_Widgets);
   }
   for (int i = 0; i < 3; ++i)
     if (W->axis[i].Select(flags) != 0) {

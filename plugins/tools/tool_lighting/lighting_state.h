@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/model/change_words.h"
 #include "core/model/geometry_types.h"
 
 namespace lighting {
@@ -39,9 +40,14 @@ void Load_GL();
 
 namespace lighting_panel {
 
-// The panel's refresh for an update word (bits 0x4000 and 0x2: the widgets
-// take the selected light; bit 61 with 0x80: they are drawn; bit 61 with
-// 0x40: the preview is drawn). 1.
+// The panel's own words, read by Update alone: bits 14 and 1, the widgets
+// take the selected light; the module's own request with 0x80, the widgets
+// are drawn; with 0x40, the preview is drawn.
+inline constexpr std::uint64_t Word_Configure = 0x4002;
+inline constexpr std::uint64_t Word_Widgets = UPDATE_MODULE_OWN.bits | 0x80;
+inline constexpr std::uint64_t Word_Preview = UPDATE_MODULE_OWN.bits | 0x40;
+
+// The panel's refresh for a word made of the words above. 1.
 int Update(std::uint64_t word);
 // The widgets and the preview window let go of (the module's Exit).
 void Forget();
