@@ -13,11 +13,6 @@
 
 #include <GL/glew.h>
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,27 +24,38 @@
 #include "platform/gl/gl_glew.h"
 #include "platform/headset/headset.h"
 #include "platform/headset/headset_sim.h"
-
-extern char** environ;
+#include "tests/testkit/xvfb.h"
 
 namespace {
 
 constexpr int Eye_W = 1344, Eye_H = 1600, W = 2 * Eye_W, H = Eye_H;
 
+// Chooses the target's format and makes a context of it current with GLEW
+// loaded; NULL with the reason in *why.
+Gl_Context* Current_Context(const Gl_Target& t, std::string* why) {
+  const int format = Gl_Format_Choose(t, Gl_Format_Request{});
+  if (format == Gl_Format_None || Gl_Format_Set(t, format) != 1) {
+    *why = std::string("no GL format: ") + Gl_Error_Text();
+    return nullptr;
+  }
+  Gl_Context* context = Gl_Context_Create(t, format);
+  if (context == nullptr || Gl_Context_Make_Current(context) != 1 || Gl_Glew_Init(nullptr) != GLEW_OK) {
+    *why = std::string("no GL context: ") + Gl_Error_Text();
+    Gl_Context_Destroy(context);
+    return nullptr;
+  }
+  return context;
+}
+
 // An off-screen context for the simulated headset's benchmarks.
 struct Off_Screen {
+  std::string why;
   Gl_Context* context = nullptr;
   Off_Screen() {
     Gl_Target t;
     t.width = 64;
     t.height = 64;
-    const int number = Gl_Format_Choose(t, Gl_Format_Request{});
-    if (number == 0 || Gl_Format_Set(t, number) != 1) return;
-    context = Gl_Context_Create(t, number);
-    if (context == nullptr || Gl_Context_Make_Current(context) != 1 || Gl_Glew_Init(nullptr) != GLEW_OK) {
-      Gl_Context_Destroy(context);
-      context = nullptr;
-    }
+    context = Current_Context(t, &why);
   }
   ~Off_Screen() {
     Gl_Context_Destroy(context);
@@ -140,7 +146,7 @@ void Per_Frame(benchmark::State& state) {
 
 void BM_Plain_Frame(benchmark::State& state) {
   Off_Screen gl;
-  if (gl.context == nullptr) return state.SkipWithError("no off-screen OpenGL context");
+  if (gl.context == nullptr) return state.SkipWithError(gl.why.c_str());
   const GLuint texture = Texture();
   GLuint fbo = 0;
   glGenFramebuffers(1, &fbo);
@@ -156,7 +162,7 @@ BENCHMARK(BM_Plain_Frame)->Unit(benchmark::kMillisecond);
 
 void Sim_Frames(benchmark::State& state, bool capture) {
   Off_Screen gl;
-  if (gl.context == nullptr) return state.SkipWithError("no off-screen OpenGL context");
+  if (gl.context == nullptr) return state.SkipWithError(gl.why.c_str());
   setenv("VORLAN_HEADSET", "sim", 1);
   unsetenv("VORLAN_HEADSET_SCRIPT");
   unsetenv("VORLAN_HEADSET_CAPTURE");
@@ -178,36 +184,22 @@ BENCHMARK(BM_Sim_Frame_Capture_On)->Unit(benchmark::kMillisecond);
 
 // An Xvfb of the benchmark's own, a window on it and a GLX context current.
 struct X_Window {
-  std::string why = "no GLX context under Xvfb";
-  pid_t xvfb = -1;
+  testkit::Xvfb_Server xvfb;
+  std::string why;
   Display* display = nullptr;
   Window window = 0;
   Gl_Context* context = nullptr;
 
   X_Window() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    // The read end goes first: when it is descriptor 3 itself, closing it
-    // after the copy would close the copy.
-    posix_spawn_file_actions_addclose(&files, fds[0]);
-    posix_spawn_file_actions_adddup2(&files, fds[1], 3);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>("3"),
-                    const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("640x480x24"),
-                    const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
-    const int spawned = posix_spawnp(&xvfb, "Xvfb", &files, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&files);
-    close(fds[1]);
-    char number[16] = {};
-    const ssize_t n = spawned == 0 ? read(fds[0], number, sizeof number - 1) : -1;
-    close(fds[0]);
-    if (n <= 0) return;
-    const std::string name = ":" + std::to_string(std::atoi(number));
-    display = XOpenDisplay(name.c_str());
-    if (display == nullptr) return;
+    if (xvfb.display().empty()) {
+      why = "no Xvfb: " + xvfb.why();
+      return;
+    }
+    display = XOpenDisplay(xvfb.display().c_str());
+    if (display == nullptr) {
+      why = "cannot open " + xvfb.display();
+      return;
+    }
     const int screen = DefaultScreen(display);
     window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 64, 64, 0, 0, 0);
     XMapWindow(display, window);
@@ -215,27 +207,13 @@ struct X_Window {
     Gl_Target t;
     t.x11_display = display;
     t.x11_window = window;
-    const int format = Gl_Format_Choose(t, Gl_Format_Request{});
-    if (format == 0 || Gl_Format_Set(t, format) != 1) {
-      why = std::string("no GLX format under Xvfb: ") + Gl_Error_Text();
-      return;
-    }
-    context = Gl_Context_Create(t, format);
-    if (context == nullptr || Gl_Context_Make_Current(context) != 1 || Gl_Glew_Init(nullptr) != GLEW_OK) {
-      why = std::string("no GLX context under Xvfb: ") + Gl_Error_Text();
-      Gl_Context_Destroy(context);
-      context = nullptr;
-    }
+    context = Current_Context(t, &why);
   }
   ~X_Window() {
     Gl_Context_Destroy(context);
     if (display != nullptr) {
       XDestroyWindow(display, window);
       XCloseDisplay(display);
-    }
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
     }
   }
 };

@@ -250,7 +250,7 @@ Cuda_Dispatch_Fct Cuda_Dispatch_Stand_In(Cuda_Dispatch_Fct stand_in) { return st
 
 int Fct_Cuda_Dispatch(Dispatch_Word word) {
   if (const Cuda_Dispatch_Fct other = stand_in_fct.load()) return other(word);
-  Run_Hold run{std::unique_lock<std::mutex>(dispatch_mutex)};
+  Run_Hold run{std::unique_lock<std::mutex>(dispatch_mutex), {}};
   // A dispatch from inside a stage's question (a handler of its modal loop)
   // is a run of its own; the paused run is this thread's again afterwards.
   Run_Hold* const paused = this_run;

@@ -53,14 +53,17 @@ bool Beyond_Pictures(Message_Owner window, Byte_Source& bytes) {
   Reader_Input input(window, Module);
   input.Borrow(bytes);
   int order = 0, directories = 0;
-  int64_t bits = 1, photometric = -1, samples = 1, format = 1;
+  int64_t bits = 1, photometric = -1, samples = 1, format = SAMPLEFORMAT_UINT;
   std::vector<uint8_t> data;
   Tiff_Walk_Hooks hooks;
   hooks.directory = [&](uint32_t, int) { ++directories; };
   hooks.entry = [&](const Tiff_Entry& e, int) {
     if (directories > 1) return Tiff_Visit::Stop;
-    int64_t* field = e.tag == 258 ? &bits : e.tag == 262 ? &photometric : e.tag == Tag_Samples ? &samples
-                     : e.tag == 339 ? &format : nullptr;
+    int64_t* field = e.tag == TIFFTAG_BITSPERSAMPLE ? &bits
+                     : e.tag == TIFFTAG_PHOTOMETRIC ? &photometric
+                     : e.tag == Tag_Samples       ? &samples
+                     : e.tag == TIFFTAG_SAMPLEFORMAT ? &format
+                                                    : nullptr;
     if (field == nullptr) return Tiff_Visit::Go_On;
     if (!Tiff_Entry_Data(input, e, &data)) return Tiff_Visit::Stop;
     const std::vector<int64_t> v = Tiff_Integers(e, data, order);
@@ -68,7 +71,8 @@ bool Beyond_Pictures(Message_Owner window, Byte_Source& bytes) {
     return Tiff_Visit::Go_On;
   };
   (void)Tiff_Walk(input, &order, hooks);
-  return directories > 1 || (photometric == 2 && bits == 16 && (samples == 3 || samples == 4) && format == 1);
+  return directories > 1 || (photometric == PHOTOMETRIC_RGB && bits == 16 && (samples == 3 || samples == 4) &&
+                                format == SAMPLEFORMAT_UINT);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Uncompressed TIFF (id 130), read without libtiff: the header reader walks
 // the directory chain itself and makes one record per page, each keeping
-// the pieces of its picture (count n, then n pairs of offset and byte count,
-// tiff_pieces.h) as its storage; the image reader joins the pieces, brings
+// the extents of its picture (count n, then n pairs of offset and byte count,
+// tiff_extents.h) as its storage; the image reader joins the extents, brings
 // the samples to this machine's order and hands them to the core's reformat,
 // then converts the colour kind.
 //
@@ -16,6 +16,8 @@
 // record cannot hold as stored is left out with a warning that names it,
 // and when no page is left the read fails saying why. A picture is never
 // read from bytes that are not its own.
+#include <tiff.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,7 @@
 #include "imgconv/readers/reader_input.h"
 #include "imgconv/readers/tiff_directory.h"
 #include "imgconv/readers/tiff_entries.h"
-#include "imgconv/readers/tiff_pieces.h"
+#include "imgconv/readers/tiff_extents.h"
 #include "imgconv/readers/tiff_texts.h"
 #include "imgconv/readers/vendor_readers.h"
 #include "support/dicomlib/element.h"
@@ -58,11 +60,11 @@ uint16_t Size_Of(int64_t v) { return v > 0 && v <= 65535 ? static_cast<uint16_t>
 
 const char* Photometric_Name(int64_t v) {
   switch (v) {
-    case 0: return "MONOCHROME1";
-    case 1: return "MONOCHROME2";
-    case 2: return "RGB";
-    case 3: return "PALETTE COLOR";
-    case 6: return "YBR_FULL";
+    case PHOTOMETRIC_MINISWHITE: return "MONOCHROME1";
+    case PHOTOMETRIC_MINISBLACK: return "MONOCHROME2";
+    case PHOTOMETRIC_RGB: return "RGB";
+    case PHOTOMETRIC_PALETTE: return "PALETTE COLOR";
+    case PHOTOMETRIC_YCBCR: return "YBR_FULL";
     default: return nullptr;
   }
 }
@@ -76,10 +78,10 @@ struct Page {
   Tiff_Placement placement;
   bool has_picture = false;  // strips or tiles were given
   std::vector<int64_t> bits{1};
-  int64_t sample_format = 1;
-  int64_t planar = 1;
-  int64_t compression = 1;
-  int64_t fill_order = 1;
+  int64_t sample_format = SAMPLEFORMAT_UINT;
+  int64_t planar = PLANARCONFIG_CONTIG;
+  int64_t compression = COMPRESSION_NONE;
+  int64_t fill_order = FILLORDER_MSB2LSB;
   int64_t photometric = -1;  // -1: not given
   std::vector<int64_t> sub_sampling{2, 2};
   std::string refused;  // why the page is left out; empty when it is read
@@ -143,44 +145,44 @@ bool Fill(Kest_Image* r, Page* page, const Tiff_Entry& e, const std::vector<int6
   const bool has = !v.empty();
   Tiff_Placement& place = page->placement;
   switch (e.tag) {
-    case 256: if (has) r->res_x = Size_Of(first); break;
-    case 257: if (has) r->res_y = Size_Of(first); break;
-    case 258: if (has) page->bits = v; break;
-    case 259: if (has) page->compression = first; break;
-    case 262:
+    case TIFFTAG_IMAGEWIDTH: if (has) r->res_x = Size_Of(first); break;
+    case TIFFTAG_IMAGELENGTH: if (has) r->res_y = Size_Of(first); break;
+    case TIFFTAG_BITSPERSAMPLE: if (has) page->bits = v; break;
+    case TIFFTAG_COMPRESSION: if (has) page->compression = first; break;
+    case TIFFTAG_PHOTOMETRIC:
       if (has) page->photometric = first;
       if (const char* name = Photometric_Name(has ? first : -1))
         return Reader_Replace_Text(&r->g2.pix_photometric, name, "ima->g2.pix_photometric");
       break;
-    case 266: if (has) page->fill_order = first; break;
-    case 271: return Reader_Replace_Text(&r->g4.manufacturer, text, "ima->g4.manufacturer");
-    case 272: return Reader_Replace_Text(&r->g4.model, text, "ima->g4.model");
-    case 273:
+    case TIFFTAG_FILLORDER: if (has) page->fill_order = first; break;
+    case TIFFTAG_MAKE: return Reader_Replace_Text(&r->g4.manufacturer, text, "ima->g4.manufacturer");
+    case TIFFTAG_MODEL: return Reader_Replace_Text(&r->g4.model, text, "ima->g4.model");
+    case TIFFTAG_STRIPOFFSETS:
       place.strip_offsets = v;
       place.tile_offsets.clear();
       page->has_picture = true;
       break;
-    case 274:
-      if (first == 2) r->flags |= Image_Flag_Mirror_X;
-      if (first == 3) r->flags |= Image_Flag_Mirror_X | Image_Flag_Mirror_Y;
-      if (first == 4) r->flags |= Image_Flag_Mirror_Y;
-      if (first >= 5 && first <= 8) r->flags |= Image_Flag_Rotate;
+    case TIFFTAG_ORIENTATION:
+      if (first == ORIENTATION_TOPRIGHT) r->flags |= Image_Flag_Mirror_X;
+      if (first == ORIENTATION_BOTRIGHT) r->flags |= Image_Flag_Mirror_X | Image_Flag_Mirror_Y;
+      if (first == ORIENTATION_BOTLEFT) r->flags |= Image_Flag_Mirror_Y;
+      if (first >= ORIENTATION_LEFTTOP && first <= ORIENTATION_LEFTBOT) r->flags |= Image_Flag_Rotate;
       break;
-    case 277: if (has) r->g2.pix_samples = static_cast<uint8_t>(first); break;
-    case 278: if (has) place.rows_per_strip = first; break;
-    case 279: place.strip_counts = v; break;
-    case 284: if (has) page->planar = first; break;
-    case 320: return Colour_Map(r, v);
-    case 322: if (has) place.tile_width = first; break;
-    case 323: if (has) place.tile_length = first; break;
-    case 324:
+    case TIFFTAG_SAMPLESPERPIXEL: if (has) r->g2.pix_samples = static_cast<uint8_t>(first); break;
+    case TIFFTAG_ROWSPERSTRIP: if (has) place.rows_per_strip = first; break;
+    case TIFFTAG_STRIPBYTECOUNTS: place.strip_counts = v; break;
+    case TIFFTAG_PLANARCONFIG: if (has) page->planar = first; break;
+    case TIFFTAG_COLORMAP: return Colour_Map(r, v);
+    case TIFFTAG_TILEWIDTH: if (has) place.tile_width = first; break;
+    case TIFFTAG_TILELENGTH: if (has) place.tile_length = first; break;
+    case TIFFTAG_TILEOFFSETS:
       place.tile_offsets = v;
       place.strip_offsets.clear();
       page->has_picture = true;
       break;
-    case 325: place.tile_counts = v; break;
-    case 339: if (has) page->sample_format = first; break;
-    case 530: if (v.size() >= 2) page->sub_sampling = v; break;
+    case TIFFTAG_TILEBYTECOUNTS: place.tile_counts = v; break;
+    case TIFFTAG_SAMPLEFORMAT: if (has) page->sample_format = first; break;
+    case TIFFTAG_YCBCRSUBSAMPLING: if (v.size() >= 2) page->sub_sampling = v; break;
     default: break;
   }
   return true;
@@ -196,19 +198,19 @@ std::string Said(const char* format, long long a, long long b = 0) {
 // cannot hold the samples as stored. `order` is the file's byte order.
 std::string Describe_Samples(Kest_Image* r, const Page& p, int order) {
   Kest_Image_G2& g = r->g2;
-  if (p.compression != 1) return Said("compressed (Compression %lld)", p.compression);
+  if (p.compression != COMPRESSION_NONE) return Said("compressed (Compression %lld)", p.compression);
   const int samples = g.pix_samples == 0 ? 1 : g.pix_samples;
   for (const int64_t b : p.bits)
     if (b != p.bits[0]) return "samples of different widths";
   const int64_t bits = p.bits.empty() ? 1 : p.bits[0];
-  if (p.planar != 1 && p.planar != 2) return Said("planar configuration %lld", p.planar);
-  const bool apart = p.planar == 2 && samples > 1;
-  const bool floating = p.sample_format == 3;
-  const bool sign = p.sample_format == 2;
-  if (p.sample_format < 1 || p.sample_format > 4) return Said("sample format %lld", p.sample_format);
+  if (p.planar != PLANARCONFIG_CONTIG && p.planar != PLANARCONFIG_SEPARATE) return Said("planar configuration %lld", p.planar);
+  const bool apart = p.planar == PLANARCONFIG_SEPARATE && samples > 1;
+  const bool floating = p.sample_format == SAMPLEFORMAT_IEEEFP;
+  const bool sign = p.sample_format == SAMPLEFORMAT_INT;
+  if (p.sample_format < SAMPLEFORMAT_UINT || p.sample_format > SAMPLEFORMAT_VOID) return Said("sample format %lld", p.sample_format);
   if (p.photometric != -1 && Photometric_Name(p.photometric) == nullptr)
     return Said("photometric interpretation %lld", p.photometric);
-  if (p.photometric == 6 && (p.sub_sampling[0] != 1 || p.sub_sampling[1] != 1))
+  if (p.photometric == PHOTOMETRIC_YCBCR && (p.sub_sampling[0] != 1 || p.sub_sampling[1] != 1))
     return Said("YCbCr subsampled %lld x %lld", p.sub_sampling[0], p.sub_sampling[1]);
   g.pix_type = 0;
   g.pix_signed = sign ? 1 : 0;
@@ -229,7 +231,7 @@ std::string Describe_Samples(Kest_Image* r, const Page& p, int order) {
       g.pix_size = g.pix_store = static_cast<uint16_t>(bits);
     } else if (bits == 1 || bits == 2 || bits == 4 || bits == 12) {
       if (sign) return Said("signed samples of %lld bits", bits);
-      if (p.fill_order != 1) return Said("%lld-bit samples in fill order %lld", bits, p.fill_order);
+      if (p.fill_order != FILLORDER_MSB2LSB) return Said("%lld-bit samples in fill order %lld", bits, p.fill_order);
       // Unpacked by the image reader, one value a byte or a word.
       g.pix_size = static_cast<uint16_t>(bits);
       g.pix_store = bits == 12 ? 16 : 8;
@@ -245,7 +247,7 @@ std::string Describe_Samples(Kest_Image* r, const Page& p, int order) {
     if (floating) return Said("floating-point colour samples of %lld bits", bits);
     if (sign) return Said("signed colour samples of %lld bits", bits);
     if (bits != 8 && bits != 16 && bits != 32) return Said("colour samples of %lld bits", bits);
-    if (p.photometric == 6 && bits != 8) return Said("YCbCr samples of %lld bits", bits);
+    if (p.photometric == PHOTOMETRIC_YCBCR && bits != 8) return Said("YCbCr samples of %lld bits", bits);
     g.pix_size = g.pix_store = static_cast<uint16_t>(bits);
     g.pix_config = apart ? 1 : 0;
   } else {
@@ -256,11 +258,11 @@ std::string Describe_Samples(Kest_Image* r, const Page& p, int order) {
   return {};
 }
 
-// The picture the pieces of the record make, as stored.
+// The picture the extents of the record make, as stored.
 Tiff_Picture Picture_Of(const Kest_Image* r, const Page& p) {
   Tiff_Picture pic;
   const int samples = r->g2.pix_samples == 0 ? 1 : r->g2.pix_samples;
-  const bool apart = p.planar == 2 && samples > 1;
+  const bool apart = p.planar == PLANARCONFIG_SEPARATE && samples > 1;
   const uint64_t bits = p.bits.empty() ? 1 : static_cast<uint64_t>(p.bits[0] > 0 ? p.bits[0] : 0);
   pic.width = r->res_x;
   pic.length = r->res_y;
@@ -269,8 +271,8 @@ Tiff_Picture Picture_Of(const Kest_Image* r, const Page& p) {
   return pic;
 }
 
-bool Set_Pieces(Kest_Image* r, const std::vector<Tiff_Piece>& pieces) {
-  const std::size_t n = pieces.size();
+bool Set_Extents(Kest_Image* r, const std::vector<Tiff_Extent>& extents) {
+  const std::size_t n = extents.size();
   auto* table = static_cast<uint32_t*>(std::calloc(2 * n + 1, sizeof(uint32_t)));
   if (table == nullptr) {
     Error_Memory(Memory_Call::Calloc, __LINE__, Module, "ima->g2.storage", static_cast<long long>(2 * n + 1), 4);
@@ -278,13 +280,13 @@ bool Set_Pieces(Kest_Image* r, const std::vector<Tiff_Piece>& pieces) {
   }
   table[0] = static_cast<uint32_t>(n);
   for (std::size_t i = 0; i < n; ++i) {
-    table[1 + 2 * i] = pieces[i].offset;
-    table[2 + 2 * i] = pieces[i].count;
+    table[1 + 2 * i] = extents[i].offset;
+    table[2 + 2 * i] = extents[i].count;
   }
   std::free(r->g2.storage);
   r->g2.storage = table;
   r->g2.compression = 2;
-  r->pixel_offset = n > 0 ? pieces[0].offset : 0;
+  r->pixel_offset = n > 0 ? extents[0].offset : 0;
   return true;
 }
 
@@ -294,9 +296,9 @@ bool Finish_Page(Kest_Image* r, Page* p, int order, uint64_t input_size) {
   const Tiff_Picture picture = Picture_Of(r, *p);  // as stored, before the description changes it
   p->refused = Describe_Samples(r, *p, order);
   if (!p->refused.empty()) return true;
-  std::vector<Tiff_Piece> pieces;
-  if (!Tiff_Pieces(p->placement, picture, input_size, &pieces, &p->refused)) return true;
-  return Set_Pieces(r, pieces);
+  std::vector<Tiff_Extent> extents;
+  if (!Tiff_Extents(p->placement, picture, input_size, &extents, &p->refused)) return true;
+  return Set_Extents(r, extents);
 }
 
 // Leaves out the refused pages: a warning names each while others remain;
@@ -396,9 +398,9 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
   hooks.directory_end = [&] {
     bool subfile = false, sized = false, picture = false;
     for (const auto& [e, bytes] : directory) {
-      subfile = subfile || e.tag == 254 || e.tag == 255;
-      sized = sized || e.tag == 256;
-      picture = picture || e.tag == 273 || e.tag == 324;
+      subfile = subfile || e.tag == TIFFTAG_SUBFILETYPE || e.tag == TIFFTAG_OSUBFILETYPE;
+      sized = sized || e.tag == TIFFTAG_IMAGEWIDTH;
+      picture = picture || e.tag == TIFFTAG_STRIPOFFSETS || e.tag == TIFFTAG_TILEOFFSETS;
     }
     if ((subfile || (sized && picture)) && pages[current].has_picture) {
       if (current + 1 == Max_Subfiles) return Tiff_Visit::Stop;
@@ -413,7 +415,7 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
     numbered = numbered || subfile;
     Kest_Image* r = list[current];
     for (const auto& [e, bytes] : directory) {
-      if (e.tag == 254 || e.tag == 255) continue;
+      if (e.tag == TIFFTAG_SUBFILETYPE || e.tag == TIFFTAG_OSUBFILETYPE) continue;
       if (!Fill(r, &pages[current], e, Tiff_Integers(e, bytes, order), Tiff_Text(e, bytes))) {
         failed = true;
         return Tiff_Visit::Stop;

@@ -17,9 +17,13 @@
 // usable format of the target.
 [[nodiscard]] int Gl_Format_Describe(const Gl_Target& target, int number, Gl_Format_Info* out);
 
+// The format number that names no format: what the choosers answer when
+// nothing is usable.
+inline constexpr int Gl_Format_None = 0;
+
 // [gui thread] The system's choice for a request: the usable format that
-// suits the target's window (same X visual) and meets the request best. 0
-// when there is none.
+// suits the target's window (same X visual) and meets the request best.
+// Gl_Format_None when there is none.
 [[nodiscard]] int Gl_Format_Choose(const Gl_Target& target, const Gl_Format_Request& request);
 
 // [any thread] The choice rule on its own: the best of `count` formats for

@@ -1,4 +1,4 @@
-#include "imgconv/readers/tiff_pieces.h"
+#include "imgconv/readers/tiff_extents.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,20 +13,20 @@ std::string Text(const char* format, unsigned long long a, unsigned long long b 
 
 bool Fits_32(int64_t v) { return v >= 0 && v <= UINT32_MAX; }
 
-// Appends a piece, joined to the last one when it follows it in the file.
-void Add(std::vector<Tiff_Piece>* pieces, uint64_t offset, uint64_t count) {
+// Appends an extent, joined to the last one when it follows it in the file.
+void Add(std::vector<Tiff_Extent>* extents, uint64_t offset, uint64_t count) {
   if (count == 0) return;
-  if (!pieces->empty()) {
-    Tiff_Piece& last = pieces->back();
+  if (!extents->empty()) {
+    Tiff_Extent& last = extents->back();
     if (uint64_t{last.offset} + last.count == offset && uint64_t{last.count} + count <= UINT32_MAX) {
       last.count = static_cast<uint32_t>(last.count + count);
       return;
     }
   }
-  pieces->push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(count)});
+  extents->push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(count)});
 }
 
-bool Strip_Pieces(const Tiff_Placement& p, const Tiff_Picture& pic, std::vector<Tiff_Piece>* pieces,
+bool Strip_Extents(const Tiff_Placement& p, const Tiff_Picture& pic, std::vector<Tiff_Extent>* extents,
                   std::string* why) {
   const uint64_t row = pic.Row_Bytes();
   const uint64_t rows_per_strip =
@@ -42,12 +42,12 @@ bool Strip_Pieces(const Tiff_Placement& p, const Tiff_Picture& pic, std::vector<
       *why = Text("strip %llu lies past 4 GiB", i);
       return false;
     }
-    Add(pieces, static_cast<uint64_t>(offset), std::min(needed, static_cast<uint64_t>(stated)));
+    Add(extents, static_cast<uint64_t>(offset), std::min(needed, static_cast<uint64_t>(stated)));
   }
   return true;
 }
 
-bool Tile_Pieces(const Tiff_Placement& p, const Tiff_Picture& pic, std::vector<Tiff_Piece>* pieces,
+bool Tile_Extents(const Tiff_Placement& p, const Tiff_Picture& pic, std::vector<Tiff_Extent>* extents,
                  std::string* why) {
   if (p.tile_width <= 0 || p.tile_length <= 0 || p.tile_width > 65535 || p.tile_length > 65535) {
     *why = Text("tiles of %llu x %llu pixels", static_cast<unsigned long long>(std::max<int64_t>(p.tile_width, 0)),
@@ -90,16 +90,16 @@ bool Tile_Pieces(const Tiff_Placement& p, const Tiff_Picture& pic, std::vector<T
         const uint64_t t = plane * per_plane + (y / th) * across + tx;
         const uint64_t x0 = tx * tw;
         const uint64_t width = std::min(tw, pic.width - x0);
-        Add(pieces, static_cast<uint64_t>(p.tile_offsets[t]) + (y % th) * tile_row, width * pixel);
+        Add(extents, static_cast<uint64_t>(p.tile_offsets[t]) + (y % th) * tile_row, width * pixel);
       }
   return true;
 }
 
 }  // namespace
 
-bool Tiff_Pieces(const Tiff_Placement& p, const Tiff_Picture& pic, uint64_t input_size,
-                 std::vector<Tiff_Piece>* pieces, std::string* why) {
-  pieces->clear();
+bool Tiff_Extents(const Tiff_Placement& p, const Tiff_Picture& pic, uint64_t input_size,
+                 std::vector<Tiff_Extent>* extents, std::string* why) {
+  extents->clear();
   if (pic.width == 0 || pic.length == 0 || pic.planes == 0 || pic.row_bits == 0) {
     *why = "no picture size";
     return false;
@@ -109,10 +109,10 @@ bool Tiff_Pieces(const Tiff_Placement& p, const Tiff_Picture& pic, uint64_t inpu
     return false;
   }
   const bool tiled = !p.tile_offsets.empty() || p.tile_width > 0 || p.tile_length > 0;
-  if (tiled) return Tile_Pieces(p, pic, pieces, why);
+  if (tiled) return Tile_Extents(p, pic, extents, why);
   if (p.strip_offsets.empty()) {
     *why = "neither strips nor tiles";
     return false;
   }
-  return Strip_Pieces(p, pic, pieces, why);
+  return Strip_Extents(p, pic, extents, why);
 }
