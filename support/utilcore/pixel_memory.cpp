@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +30,8 @@ constexpr std::size_t Page = 4096;
 constexpr std::size_t Huge_Page = std::size_t{2} << 20;
 constexpr std::size_t Smallest = std::size_t{256} << 10;  // below: the C allocator
 constexpr std::size_t Region_Bytes = std::size_t{64} << 20;
-constexpr std::size_t Kept_Default = std::size_t{256} << 20;
+constexpr std::size_t Kept_Floor = std::size_t{256} << 20;
+constexpr std::size_t Kept_By_Use = SIZE_MAX;  // kept_: follow what the series used
 constexpr uint64_t Head_Mark = 0x5049584D454D4F52ull;
 
 // The 64 bytes before every block. Its last 16 bytes stand where the C
@@ -80,6 +82,18 @@ long Free_Huge_Pages() {
   return total;
 }
 
+// The most the pool keeps unused whatever the series read: an eighth of
+// the machine's memory (2.9 GiB of 23 GiB; a CT series of 2,000 slices of
+// 512 x 512 holds 1 GiB), never less than the floor.
+std::size_t Kept_Ceiling() {
+  static const std::size_t ceiling = [] {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) return Kept_Floor;
+    return std::max(Kept_Floor, static_cast<std::size_t>(pages) / 8 * static_cast<std::size_t>(page));
+  }();
+  return ceiling;
+}
+
 // Whether the system gives 2 MiB pages to memory that asks for them.
 bool Huge_Pages_On_Request() {
   static const bool on_request = [] {
@@ -128,7 +142,14 @@ class Pool {
       Give_Back(*region, at - region->base, span);
       region->used -= span;
       in_use_ -= span;
-      if (region->used == 0) Release_Beyond_Kept(unmap);
+      if (region->used == 0) {
+        busy_ -= region->bytes;
+        if (busy_ == 0) {
+          last_peak_ = peak_;
+          peak_ = 0;
+        }
+        Release_Beyond_Kept(unmap);
+      }
     }
     for (const auto& [base, bytes] : unmap) ::munmap(reinterpret_cast<void*>(base), bytes);
     return true;
@@ -141,7 +162,7 @@ class Pool {
 
   Pixel_Memory_Figures Figures() {
     std::lock_guard<std::mutex> hold(lock_);
-    return {mapped_, in_use_, regions_.size(), given_};
+    return {mapped_, in_use_, regions_.size(), given_, Kept()};
   }
 
   void Set_Kept(std::size_t bytes) {
@@ -179,6 +200,10 @@ class Pool {
       const std::size_t offset = it->first, left = it->second - span;
       region.free.erase(it);
       if (left != 0) region.free.emplace(offset + span, left);
+      if (region.used == 0) {
+        busy_ += region.bytes;
+        peak_ = std::max(peak_, busy_);
+      }
       region.used += span;
       in_use_ += span;
       ++given_;
@@ -235,13 +260,24 @@ class Pool {
     return regions_.back().get();
   }
 
+  // The wholly free bytes kept now. Unless set, as much as the last series
+  // held at once (the most bytes of regions holding blocks until the pool
+  // was last wholly free, or since), so that reading it again maps nothing;
+  // between the floor and the ceiling. Once a smaller series has come and
+  // gone, the memory of a larger one before it goes back.
+  std::size_t Kept() const {
+    if (kept_ != Kept_By_Use) return kept_;
+    return std::clamp(std::max(peak_, last_peak_), Kept_Floor, Kept_Ceiling());
+  }
+
   // Wholly free regions beyond the kept bytes leave the list, the last
   // mapped first; their ranges go to `unmap`.
   void Release_Beyond_Kept(std::vector<std::pair<uintptr_t, std::size_t>>& unmap) {
     std::size_t idle = 0;
     for (const std::unique_ptr<Region>& region : regions_)
       if (region->used == 0) idle += region->bytes;
-    for (auto it = regions_.end(); idle > kept_ && it != regions_.begin();) {
+    const std::size_t kept = Kept();
+    for (auto it = regions_.end(); idle > kept && it != regions_.begin();) {
       --it;
       if ((*it)->used != 0) continue;
       idle -= (*it)->bytes;
@@ -253,7 +289,9 @@ class Pool {
 
   std::mutex lock_;
   std::vector<std::unique_ptr<Region>> regions_;
-  std::size_t mapped_ = 0, in_use_ = 0, kept_ = Kept_Default, given_ = 0;
+  std::size_t mapped_ = 0, in_use_ = 0, kept_ = Kept_By_Use, given_ = 0;
+  std::size_t busy_ = 0;  // bytes of the regions holding blocks
+  std::size_t peak_ = 0, last_peak_ = 0;
 };
 
 // Never destroyed: buffers may be freed by static destructors of any order.
@@ -296,4 +334,6 @@ bool Pixel_Memory_Owns(const void* p) { return p != nullptr && The_Pool().Owns(p
 
 Pixel_Memory_Figures Pixel_Memory_Get_Figures() { return The_Pool().Figures(); }
 
-void Pixel_Memory_Set_Kept(std::size_t bytes) { The_Pool().Set_Kept(bytes); }
+void Pixel_Memory_Set_Kept(std::size_t bytes) { The_Pool().Set_Kept(std::min(bytes, Kept_By_Use - 1)); }
+
+void Pixel_Memory_Keep_By_Use() { The_Pool().Set_Kept(Kept_By_Use); }

@@ -6,7 +6,9 @@
 // carved here from regions of 2 MiB pages (where the system has such pages
 // free, so that no allocation waits for memory to be compacted); freed
 // blocks are joined with their free neighbours and given out again, and a
-// region wholly free goes back to the system only beyond a kept amount.
+// region wholly free goes back to the system only beyond a kept amount: as
+// much as the last series held, so that reading it again (or one of its
+// size) takes no fresh page.
 // Smaller buffers come from the C allocator.
 //
 // A buffer from Pixel_Alloc is released ONLY by Pixel_Free (or grown by
@@ -40,10 +42,17 @@ struct Pixel_Memory_Figures {
   std::size_t in_use = 0;  // blocks given out
   std::size_t regions = 0;
   std::size_t given = 0;  // blocks given out since the start, a count
+  std::size_t kept = 0;   // wholly free bytes that may stay mapped now
 };
 [[nodiscard]] Pixel_Memory_Figures Pixel_Memory_Get_Figures();
 
-// [any thread] The bytes of wholly free regions kept for later files (256
-// MiB unless changed); regions beyond it go back to the system as they
-// become free, and at once for those free now.
+// [any thread] The bytes of wholly free regions kept for later files;
+// regions beyond it go back to the system as they become free, and at once
+// for those free now. Fixed at `bytes` until Pixel_Memory_Keep_By_Use.
 void Pixel_Memory_Set_Kept(std::size_t bytes);
+
+// [any thread] The kept bytes follow the series read, as at the start: the
+// most memory of regions holding blocks at once until the pool was last
+// wholly free (the last series), or since when more; never below 256 MiB
+// nor above an eighth of the machine's memory.
+void Pixel_Memory_Keep_By_Use();

@@ -372,7 +372,7 @@ TEST_F(Pixels, JpegFramesPastTheStreamsAreNeverAllocated) {
   EXPECT_TRUE(sink_.contains(Flag_Error_Error, "Pixel data holds \x01" "1\x02 of \x01" "65535\x02 frames"));
   EXPECT_LT(Pixel_Memory_Get_Figures().mapped - mapped, std::size_t{64} << 20);
   Free_Stream_List(r.list);
-  Pixel_Memory_Set_Kept(std::size_t{256} << 20);
+  Pixel_Memory_Keep_By_Use();
 }
 
 TEST_F(Pixels, ItemErrorsAbortTheHeaderRead) {

@@ -1,9 +1,11 @@
 // Pixel memory: blocks never overlap and keep their bytes through a
 // realloc whichever allocator held them, freed neighbours join so that a
 // larger block fits where they were, wholly free regions beyond the kept
-// amount go back to the system, free() on a block stops the program, and
+// amount go back to the system (unless set, the amount follows the last
+// series), free() on a block stops the program, and
 // threads may allocate and free at once.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -100,6 +102,38 @@ TEST(Pixel_Memory, Freed_Neighbours_Join_And_Free_Regions_Go_Back) {
   void* e = Pixel_Alloc(1024 * KiB);
   EXPECT_EQ(Pixel_Memory_Get_Figures().mapped, mapped);
   Pixel_Free(e);
+  Pixel_Memory_Keep_By_Use();
+}
+
+// Unless set, what stays kept is what the last series held: all of a series
+// of 400 MiB after its close, so that its next read maps nothing, and no
+// more than 256 MiB once a small series has followed it. Never more than an
+// eighth of the machine's memory.
+TEST(Pixel_Memory, Kept_Memory_Follows_The_Last_Series) {
+  Pixel_Memory_Keep_By_Use();
+  ASSERT_EQ(Pixel_Memory_Get_Figures().in_use, 0u) << "a block of another test is still held";
+  constexpr std::size_t MiB = KiB * KiB, Floor = 256 * MiB;
+  const std::size_t eighth = std::size_t(sysconf(_SC_PHYS_PAGES)) / 8 * std::size_t(sysconf(_SC_PAGESIZE));
+  const auto series = [](std::size_t slices) {
+    std::vector<void*> held;
+    for (std::size_t k = 0; k < slices; ++k) held.push_back(Pixel_Alloc(MiB));
+    const Pixel_Memory_Figures open = Pixel_Memory_Get_Figures();
+    for (void* p : held) {
+      EXPECT_NE(p, nullptr);
+      Pixel_Free(p);
+    }
+    return open;
+  };
+  const Pixel_Memory_Figures large = series(400);
+  ASSERT_GE(large.mapped, 400 * MiB);
+  EXPECT_EQ(Pixel_Memory_Get_Figures().kept, std::max(Floor, std::min(large.mapped, eighth)));
+  if (large.mapped <= eighth) {
+    EXPECT_EQ(Pixel_Memory_Get_Figures().mapped, large.mapped);
+    EXPECT_EQ(series(400).mapped, large.mapped) << "the second read mapped memory afresh";
+  }
+  (void)series(4);
+  EXPECT_EQ(Pixel_Memory_Get_Figures().kept, Floor);
+  EXPECT_LE(Pixel_Memory_Get_Figures().mapped, Floor);
 }
 
 // Under ThreadSanitizer the refused free ends in the sanitizer's own check
