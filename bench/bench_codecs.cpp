@@ -1,10 +1,20 @@
 // Our codecs against their peers, in one process:
 // - gzip member inflate of a ~100 MB CT-like volume: ours, zlib, libdeflate,
 //   each alone and then the three side by side;
-// - lossless JPEG (process 14, predictor 1) decode of a 512 × 512 16-bit
-//   slice in one thread: ours and GDCM (when built with it).
+// - lossless JPEG (process 14, predictor 1) and lossless JPEG 2000 decode of
+//   512 × 512 16-bit slices: ours and GDCM (when built with it), one slice
+//   on one thread, and a series of them decoded a slice a thread on 1 to 8
+//   threads (each decoder on its slice alone).
+// Equal terms: the C allocator is set as the program sets it
+// (Heap_Tune_For_Images) before anything runs, so that GDCM's output
+// buffers, like ours from pixel memory, are memory given out again and not
+// fresh pages; the inflate outputs are fresh on every side. Each decode case
+// reports its page faults per slice to show it.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +23,20 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <openjpeg.h>
 
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "imgconv/core/codec_threads.h"
+#include "imgconv/core/image_record.h"
 #include "imgconv/dicom/codecs.h"
+#include "imgconv/dicom/nema_jpeg_dispatch.h"
+#include "support/utilcore/heap_tuning.h"
 #include "support/utilcore/pixel_memory.h"
 #include "imgconv/dicom/jpeg_decoder.h"
 #include "tests/imgconv/dicom/ljpeg_encoder.h"
@@ -27,6 +45,7 @@
 #include <gdcmByteValue.h>
 #include <gdcmDataElement.h>
 #include <gdcmFragment.h>
+#include <gdcmJPEG2000Codec.h>
 #include <gdcmJPEGCodec.h>
 #include <gdcmPhotometricInterpretation.h>
 #include <gdcmPixelFormat.h>
@@ -214,19 +233,274 @@ void BM_Inflate_Side_By_Side(benchmark::State& state) {
   state.counters["rounds"] = round;
 }
 
-const std::vector<uint8_t>& Ljpeg_Slice() {
-  static const std::vector<uint8_t> stream = [] {
+// Page faults of every thread so far: what shows whether a decoder wrote
+// into memory given out again or into fresh pages.
+double Process_Faults() {
+  struct rusage u {};
+  return ::getrusage(RUSAGE_SELF, &u) == 0 ? double(u.ru_minflt) + double(u.ru_majflt) : 0;
+}
+
+// CPU time of every thread of the process so far, in ms.
+double Process_Cpu_Ms() {
+  struct rusage u {};
+  if (::getrusage(RUSAGE_SELF, &u) != 0) return 0;
+  const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+  return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+double Wall_Seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+constexpr int Side = 512;
+// Slices of the series decoded side by side: 48 share evenly over 1, 2, 4,
+// 6 and 8 threads.
+constexpr int Series_Slices = 48;
+
+enum Coding { Lossless_Jpeg, Jpeg_2000, Codings };
+const char* const Coding_Names[Codings] = {"lossless JPEG", "JPEG 2000"};
+
+// OpenJPEG's encoder writing into a growing buffer.
+struct J2k_Sink {
+  std::vector<uint8_t> bytes;
+  std::size_t at = 0;
+};
+
+OPJ_SIZE_T J2k_Write(void* buffer, OPJ_SIZE_T n, void* user) {
+  auto* sink = static_cast<J2k_Sink*>(user);
+  if (sink->bytes.size() < sink->at + n) sink->bytes.resize(sink->at + n);
+  std::memcpy(sink->bytes.data() + sink->at, buffer, n);
+  sink->at += n;
+  return n;
+}
+
+OPJ_OFF_T J2k_Skip(OPJ_OFF_T n, void* user) {
+  auto* sink = static_cast<J2k_Sink*>(user);
+  sink->at += static_cast<std::size_t>(n);
+  return n;
+}
+
+OPJ_BOOL J2k_Seek(OPJ_OFF_T n, void* user) {
+  static_cast<J2k_Sink*>(user)->at = static_cast<std::size_t>(n);
+  return OPJ_TRUE;
+}
+
+// A reversible (5/3) code stream of one layer with OpenJPEG's other
+// defaults (6 resolutions, 64 × 64 code blocks), as gdcmconv --j2k writes.
+std::vector<uint8_t> J2k_Encode(const std::vector<uint16_t>& slice) {
+  opj_cparameters_t params;
+  opj_set_default_encoder_parameters(&params);
+  params.tcp_numlayers = 1;
+  params.tcp_rates[0] = 0;
+  params.cp_disto_alloc = 1;
+  opj_image_cmptparm_t comp{};
+  comp.dx = comp.dy = 1;
+  comp.w = comp.h = Side;
+  comp.prec = 16;
+  comp.sgnd = 0;
+  opj_image_t* image = opj_image_create(1, &comp, OPJ_CLRSPC_GRAY);
+  image->x0 = image->y0 = 0;
+  image->x1 = image->y1 = Side;
+  for (std::size_t i = 0; i < slice.size(); ++i) image->comps[0].data[i] = slice[i];
+  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
+  J2k_Sink sink;
+  opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_FALSE);
+  opj_stream_set_user_data(stream, &sink, nullptr);
+  opj_stream_set_write_function(stream, J2k_Write);
+  opj_stream_set_skip_function(stream, J2k_Skip);
+  opj_stream_set_seek_function(stream, J2k_Seek);
+  const bool ok = opj_setup_encoder(codec, &params, image) && opj_start_compress(codec, image, stream) &&
+                  opj_encode(codec, stream) && opj_end_compress(codec, stream);
+  opj_stream_destroy(stream);
+  opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  if (!ok) throw std::runtime_error("JPEG 2000 encode");
+  sink.bytes.resize(sink.at);
+  return sink.bytes;
+}
+
+struct Coded_Slices {
+  std::vector<std::vector<uint16_t>> plain;
+  std::vector<std::vector<uint8_t>> coded[Codings];
+};
+
+// The series, plain and in both codings.
+const Coded_Slices& Slices() {
+  static const Coded_Slices slices = [] {
+    Coded_Slices c;
     std::mt19937 rng(7);
     testkit::Ljpeg_Params p;
     p.precision = 16;
     p.predictor = 1;
-    return testkit::Ljpeg_Encode(Ct_Slice(100, rng), 512, 512, p);
+    for (int z = 0; z < Series_Slices; ++z) {
+      c.plain.push_back(Ct_Slice(100 + z, rng));
+      c.coded[Lossless_Jpeg].push_back(testkit::Ljpeg_Encode(c.plain.back(), Side, Side, p));
+      c.coded[Jpeg_2000].push_back(J2k_Encode(c.plain.back()));
+    }
+    return c;
   }();
-  return stream;
+  return slices;
 }
 
+// Our decode of one slice as the DICOM reader calls it; the pixels
+// compared with `expect` when given. False when it failed or differed.
+bool Decode_Ours(Coding coding, const std::vector<uint8_t>& s, const std::vector<uint16_t>* expect) {
+  uint8_t* out = nullptr;
+  if (coding == Lossless_Jpeg) {
+    out = JPEG_Lossless_Image(s.data(), static_cast<uint32_t>(s.size()));
+  } else {
+    Kest_Image* record = Kest_Image_Header_New(nullptr);
+    if (record == nullptr) return false;
+    record->res_x = record->res_y = Side;
+    record->g2.pix_store = record->g2.pix_size = 16;
+    uint32_t bytes = 0;
+    out = JPG_Decode_JasPer(nullptr, record, s.data(), static_cast<uint32_t>(s.size()), &bytes);
+    Kest_Image_Header_Free(nullptr, record);
+  }
+  benchmark::DoNotOptimize(out);
+  const bool ok = out != nullptr && (expect == nullptr || std::memcmp(out, expect->data(), expect->size() * 2) == 0);
+  Pixel_Free(out);
+  return ok;
+}
+
+bool Decode_Peer(Coding coding, const std::vector<uint8_t>& s, const std::vector<uint16_t>* expect);
+
+// The benchmarks below without GDCM: our side alone.
+#ifndef VORLAN_BENCH_GDCM
+bool Decode_Peer(Coding, const std::vector<uint8_t>&, const std::vector<uint16_t>*) { return false; }
+constexpr bool Have_Peer = false;
+#else
+constexpr bool Have_Peer = true;
+
+// GDCM's decode of one slice through its codec, as its image reader calls
+// it (its JPEG 2000 decoder on the calling thread alone, as ours is here).
+bool Decode_Peer(Coding coding, const std::vector<uint8_t>& s, const std::vector<uint16_t>* expect) {
+  gdcm::SequenceOfFragments* sq = new gdcm::SequenceOfFragments;
+  gdcm::Fragment frag;
+  frag.SetByteValue(reinterpret_cast<const char*>(s.data()), static_cast<uint32_t>(s.size()));
+  sq->AddFragment(frag);
+  gdcm::DataElement in(gdcm::Tag(0x7fe0, 0x0010));
+  in.SetValue(*sq);
+  const unsigned dims[3] = {Side, Side, 1};
+  gdcm::DataElement out;
+  // Sizes first: the pixel format picks the inner codec, which copies them.
+  const auto decode = [&](auto& codec) {
+    codec.SetNumberOfDimensions(2);
+    codec.SetDimensions(dims);
+    codec.SetPhotometricInterpretation(gdcm::PhotometricInterpretation::MONOCHROME2);
+    codec.SetPixelFormat(gdcm::PixelFormat::UINT16);
+    return codec.Decode(in, out);
+  };
+  bool ok = false;
+  if (coding == Lossless_Jpeg) {
+    gdcm::JPEGCodec codec;
+    codec.SetLossless(true);
+    ok = decode(codec);
+  } else {
+    gdcm::JPEG2000Codec codec;
+    codec.SetNumberOfThreadsForDecompression(1);
+    ok = decode(codec);
+  }
+  benchmark::DoNotOptimize(out);
+  const gdcm::ByteValue* bv = out.GetByteValue();
+  return ok && bv != nullptr && bv->GetLength() == unsigned(Side) * Side * 2 &&
+         (expect == nullptr || std::memcmp(bv->GetPointer(), expect->data(), expect->size() * 2) == 0);
+}
+#endif
+
+
+// One slice after another on one thread, ours and GDCM's in turn on the
+// same slice, the order swapped every round: each side's median time a
+// slice, its page faults a slice and the median of the per-round ratios.
+// The first round checks both decodes against the plain slice.
+void BM_Slice_Side_By_Side(benchmark::State& state) {
+  const Coding coding = static_cast<Coding>(state.range(0));
+  if (!Have_Peer) return state.SkipWithError("GDCM is not there");
+  const Coded_Slices& slices = Slices();
+  state.SetLabel(std::string(Coding_Names[coding]) + ", one thread");
+  const Kest_Codec_Single_Thread one_thread;
+  std::vector<double> ms[2], faults[2], ratio;
+  int round = 0;
+  for (auto _ : state) {
+    const std::size_t z = static_cast<std::size_t>(round) % slices.plain.size();
+    const std::vector<uint16_t>* expect = round < Series_Slices ? &slices.plain[z] : nullptr;
+    double t[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      const int side = (round + k) % 2;
+      const double f0 = Process_Faults(), t0 = Wall_Seconds();
+      const bool ok = side == 0 ? Decode_Ours(coding, slices.coded[coding][z], expect)
+                                : Decode_Peer(coding, slices.coded[coding][z], expect);
+      t[side] = (Wall_Seconds() - t0) * 1e3;
+      if (!ok) return state.SkipWithError("a decode failed or differs from the slice");
+      ms[side].push_back(t[side]);
+      faults[side].push_back(Process_Faults() - f0);
+    }
+    ratio.push_back(t[0] / t[1]);
+    ++round;
+  }
+  state.counters["ours_ms"] = Median(ms[0]);
+  state.counters["gdcm_ms"] = Median(ms[1]);
+  state.counters["ours/gdcm"] = Median(ratio);
+  state.counters["ours_faults"] = Median(faults[0]);
+  state.counters["gdcm_faults"] = Median(faults[1]);
+}
+BENCHMARK(BM_Slice_Side_By_Side)->Arg(Lossless_Jpeg)->Iterations(201)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Slice_Side_By_Side)->Arg(Jpeg_2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+
+// The series decoded a slice a thread on 1, 2, 4, 6 and 8 threads (a task
+// arena of that many), ours and GDCM's in turn in every round: each side's
+// median time for the series on one thread and on eight, its speed-up from
+// one thread to each count (median times), and the CPU time the series
+// took on eight threads over that on one (cpu8/cpu1): near 1 when the
+// threads do not slow each other, so that a speed-up below the thread count
+// comes from cores that other processes hold.
+void BM_Series_Threads(benchmark::State& state) {
+  const Coding coding = static_cast<Coding>(state.range(0));
+  const Coded_Slices& slices = Slices();
+  state.SetLabel(std::string(Coding_Names[coding]) + ", a slice a thread");
+  constexpr int Counts[] = {1, 2, 4, 6, 8};
+  constexpr int Sides = 2;
+  std::vector<double> ms[Sides][std::size(Counts)], cpu[Sides][std::size(Counts)];
+  int round = 0;
+  for (auto _ : state) {
+    for (std::size_t c = 0; c < std::size(Counts); ++c) {
+      tbb::task_arena arena(Counts[c]);
+      for (int k = 0; k < Sides; ++k) {
+        const int side = (round + k) % Sides;
+        if (side == 1 && !Have_Peer) continue;
+        std::atomic<bool> ok = true;
+        const double t0 = Wall_Seconds(), cpu0 = Process_Cpu_Ms();
+        arena.execute([&] {
+          tbb::parallel_for(0, Series_Slices, [&](int z) {
+            const Kest_Codec_Single_Thread one_thread;
+            const std::vector<uint8_t>& coded = slices.coded[coding][std::size_t(z)];
+            if (!(side == 0 ? Decode_Ours(coding, coded, nullptr) : Decode_Peer(coding, coded, nullptr))) ok = false;
+          });
+        });
+        ms[side][c].push_back((Wall_Seconds() - t0) * 1e3);
+        cpu[side][c].push_back(Process_Cpu_Ms() - cpu0);
+        if (!ok) return state.SkipWithError("a decode failed");
+      }
+    }
+    ++round;
+  }
+  const char* names[Sides] = {"ours", "gdcm"};
+  for (int side = 0; side < (Have_Peer ? Sides : 1); ++side) {
+    const double one = Median(ms[side][0]);
+    state.counters[std::string(names[side]) + "_1t_ms"] = one;
+    state.counters[std::string(names[side]) + "_8t_ms"] = Median(ms[side][std::size(Counts) - 1]);
+    for (std::size_t c = 1; c < std::size(Counts); ++c)
+      state.counters[std::string(names[side]) + "_x" + std::to_string(Counts[c])] = one / Median(ms[side][c]);
+    state.counters[std::string(names[side]) + "_cpu8/cpu1"] =
+        Median(cpu[side][std::size(Counts) - 1]) / Median(cpu[side][0]);
+  }
+}
+BENCHMARK(BM_Series_Threads)->Arg(Lossless_Jpeg)->Arg(Jpeg_2000)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 void BM_Ljpeg_Ours(benchmark::State& state) {
-  const auto& s = Ljpeg_Slice();
+  const auto& s = Slices().coded[Lossless_Jpeg][0];
   for (auto _ : state) {
     uint8_t* out = JPEG_Lossless_Image(s.data(), static_cast<uint32_t>(s.size()));
     if (out == nullptr) state.SkipWithError("decode failed");
@@ -239,7 +513,7 @@ void BM_Ljpeg_Ours(benchmark::State& state) {
 // The same slice through the program's own JPEG decoder, which decodes
 // lossless scans with the same scan decoder under its own rules.
 void BM_Ljpeg_Own_Decoder(benchmark::State& state) {
-  const auto& s = Ljpeg_Slice();
+  const auto& s = Slices().coded[Lossless_Jpeg][0];
   for (auto _ : state) {
     int w = 0, h = 0, comps = 0, bytes = 0;
     uint8_t* out = Jpeg_Decode_Memory(s.data(), static_cast<int>(s.size()), &w, &h, &comps, &bytes, 0);
@@ -250,44 +524,6 @@ void BM_Ljpeg_Own_Decoder(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 512 * 512);
 }
 
-#ifdef VORLAN_BENCH_GDCM
-void BM_Ljpeg_Gdcm(benchmark::State& state) {
-  const auto& s = Ljpeg_Slice();
-  gdcm::SequenceOfFragments* sq = new gdcm::SequenceOfFragments;
-  gdcm::Fragment frag;
-  frag.SetByteValue(reinterpret_cast<const char*>(s.data()), static_cast<uint32_t>(s.size()));
-  sq->AddFragment(frag);
-  gdcm::DataElement in(gdcm::Tag(0x7fe0, 0x0010));
-  in.SetValue(*sq);
-  const unsigned dims[3] = {512, 512, 1};
-  uint8_t* ours = JPEG_Lossless_Image(s.data(), static_cast<uint32_t>(s.size()));
-  bool checked = false;
-  for (auto _ : state) {
-    // Sizes first: the pixel format picks the inner codec, which copies them.
-    gdcm::JPEGCodec codec;
-    codec.SetNumberOfDimensions(2);
-    codec.SetDimensions(dims);
-    codec.SetPhotometricInterpretation(gdcm::PhotometricInterpretation::MONOCHROME2);
-    codec.SetPixelFormat(gdcm::PixelFormat::UINT16);
-    codec.SetLossless(true);
-    gdcm::DataElement out;
-    if (!codec.Decode(in, out)) state.SkipWithError("GDCM decode failed");
-    benchmark::DoNotOptimize(out);
-    if (!checked) {
-      // Both decoders must give the same slice, or the comparison means nothing.
-      const gdcm::ByteValue* bv = out.GetByteValue();
-      if (ours == nullptr || bv == nullptr || bv->GetLength() != 512u * 512 * 2 ||
-          std::memcmp(bv->GetPointer(), ours, 512u * 512 * 2) != 0)
-        state.SkipWithError("GDCM and our decoder disagree");
-      checked = true;
-    }
-  }
-  Pixel_Free(ours);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 512 * 512);
-}
-BENCHMARK(BM_Ljpeg_Gdcm)->Unit(benchmark::kMillisecond);
-#endif
-
 BENCHMARK(BM_Inflate_Ours)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Inflate_Zlib)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Inflate_Libdeflate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -296,3 +532,12 @@ BENCHMARK(BM_Ljpeg_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ljpeg_Own_Decoder)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  (void)Heap_Tune_For_Images();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

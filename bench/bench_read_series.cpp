@@ -1,8 +1,9 @@
 // Opening a series through "Read:" lines, headless, the way the workstation
-// does: the demo phantom (128 x 128 x 96), a 512 x 512 x 300 phantom, a
-// series of 2,000 small slices (32 x 32) and the first 100 slices of the
-// large one as lossless JPEG, RLE and JPEG 2000 (made by gdcmconv when it is
-// installed) are written once into a temporary folder; each iteration starts the read
+// does: the demo phantom (128 x 128 x 96), a CT phantom of 512 x 512 x 1,000
+// (the cases named 512x512x300 read its first 300 slices), a series of 2,000
+// small slices (32 x 32) and the first 100 slices of the CT series as
+// lossless JPEG, RLE and JPEG 2000 (made by gdcmconv when it is installed)
+// are written once into a temporary folder; each iteration starts the read
 // module, the 2D database and the three grouping levels from a private
 // install tree, runs one read line a slice and reports
 //   first_open_ms   every file in the tree, the first iteration of the case
@@ -37,7 +38,11 @@
 // the read costs the machine whatever else runs on it, faults_per_file the
 // page faults a file costs, first_pass_ms the first iteration alone and
 // later_ms the mean of the others.
-// BM_First_Open opens the large series once in each of several fresh
+// BM_Series_Against_GDCM reads the first 100, 300 and 1,000 slices of the
+// CT series, BM_Coded_Against_GDCM the compressed copies, ours and GDCM's
+// in turn every round (comment above them).
+// BM_First_Open opens the first 300 slices (100 and 1,000 for the plain
+// reads that keep every slice) once in each of several fresh
 // processes (this program started again on the data already written) and
 // gives the median and the worst of them: the first open a user sees after
 // starting the workstation, the one that pays for new memory. The kinds are
@@ -52,7 +57,8 @@
 // allocator keeps freed blocks of a size for later only after it has given
 // one such block back, so GDCM's first pass after our reads (which use
 // pixel memory, not the C allocator) gets fresh pages where it did not
-// before; BM_First_Open has no such history.
+// before; BM_First_Open has no such history. The C allocator is set as the
+// program sets it (Heap_Tune_For_Images) from the start, for both sides.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -91,6 +97,7 @@
 #include "imgconv/core/orientation.h"
 #include "support/dicomlib/dictionary.h"
 #include "support/utilcore/byte_source.h"
+#include "support/utilcore/heap_tuning.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/pixel_memory.h"
 #include "tools/phantom/phantom.h"
@@ -208,16 +215,17 @@ bool Read_Every_File(benchmark::State& state, const std::vector<std::string>& fi
 // child of BM_First_Open takes them from the folder its parent made.
 struct Data {
   fs::path root;
-  // demo, large, long, and the first 100 slices of large as lossless JPEG,
-  // RLE and JPEG 2000
-  std::vector<std::string> files[6];
+  // demo, the first 300 slices of the CT series, long, the first 100 of
+  // the CT series as lossless JPEG, RLE and JPEG 2000, and the whole CT
+  // series (1,000 slices)
+  std::vector<std::string> files[7];
   bool ok = false;
   bool owner = false;
 
   Data() {
     User_Error_Fct = Quiet;
     if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) return;
-    const phantom::Size sizes[3] = {{128, 128, 96}, {512, 512, 300}, {32, 32, 2000}};
+    const phantom::Size sizes[3] = {{128, 128, 96}, {512, 512, Ct_Slices}, {32, 32, 2000}};
     const char* names[3] = {"demo", "large", "long"};
     if (const char* given = std::getenv(Data_Variable)) {
       root = given;
@@ -232,6 +240,8 @@ struct Data {
       if (owner && !phantom::Write_Series(nullptr, folder, sizes[s])) return;
       for (int k = 0; k < sizes[s].nz; ++k) files[s].push_back(folder + "/" + phantom::Slice_Name(k));
     }
+    files[6] = files[1];
+    files[1].resize(300);
     for (int c = 0; c < 3; ++c) {
       const Coded& coded = Codings[c];
       if (owner) Make_Coded(coded);
@@ -242,6 +252,8 @@ struct Data {
     }
     ok = !owner || Make_Install();
   }
+  static constexpr int Ct_Slices = 1000;
+
   ~Data() {
     std::error_code error;
     if (owner && !root.empty()) fs::remove_all(root, error);
@@ -530,6 +542,87 @@ void BM_Read_Files_GDCM(benchmark::State& state) {
 BENCHMARK(BM_Read_Files_GDCM)->ArgsProduct({{0, 1, 3, 4, 5}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 #endif
 
+#ifdef VORLAN_BENCH_GDCM
+// Ours and GDCM's plain read of a series in turn (the first 100, 300 and
+// 1,000 slices of the CT series; the compressed copies), the order swapped
+// every round, every slice kept until
+// the series is read and then freed (what a viewer does); one thread, or
+// all cores. The first round is the first read of a series of that length
+// in this process (what memory earlier cases left to each side is theirs
+// to use: the pool's kept regions, the C allocator's free lists); the
+// rounds after it are later opens of the same series. Reported per file:
+// each side's first read, the median of its later ones and their page
+// faults, and the median of the per-round ratios ours/GDCM.
+void Against_GDCM(benchmark::State& state, const std::vector<std::string>& files, bool all_cores) {
+  enum { Ours, Gdcm, Sides };
+  const Read_Fct reads[Sides] = {Read_One_File, Read_One_File_GDCM};
+  double first[Sides] = {}, first_faults[Sides] = {};
+  std::vector<double> later[Sides], faults[Sides], ratio;
+  int round = 0;
+  const double n = static_cast<double>(files.size());
+  for (auto _ : state) {
+    double ms[Sides] = {};
+    for (int k = 0; k < Sides; ++k) {
+      const int side = (round + k) % Sides;
+      const double faults0 = Process_Faults();
+      const Clock::time_point t0 = Clock::now();
+      if (!Read_Pass(files, all_cores, true, reads[side])) return state.SkipWithError("a file did not read");
+      ms[side] = Ms(t0, Clock::now()) / n;
+      const double f = (Process_Faults() - faults0) / n;
+      if (round == 0) {
+        first[side] = ms[side];
+        first_faults[side] = f;
+      } else {
+        later[side].push_back(ms[side]);
+        faults[side].push_back(f);
+      }
+    }
+    if (round++ > 0) ratio.push_back(ms[Ours] / ms[Gdcm]);
+  }
+  const auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["ours_first_ms"] = first[Ours];
+  state.counters["gdcm_first_ms"] = first[Gdcm];
+  state.counters["ours_first_faults"] = first_faults[Ours];
+  state.counters["gdcm_first_faults"] = first_faults[Gdcm];
+  state.counters["ours_later_ms"] = median(later[Ours]);
+  state.counters["gdcm_later_ms"] = median(later[Gdcm]);
+  state.counters["ours_later_faults"] = median(faults[Ours]);
+  state.counters["gdcm_later_faults"] = median(faults[Gdcm]);
+  state.counters["ours/gdcm_later"] = median(ratio);
+}
+
+void BM_Series_Against_GDCM(benchmark::State& state) {
+  Data& data = Series();
+  if (!data.ok) return state.SkipWithError("the series could not be made");
+  const std::size_t slices = static_cast<std::size_t>(state.range(0));
+  const bool all_cores = state.range(1) != 0;
+  if (data.files[6].size() < slices) return state.SkipWithError("the series is shorter than asked");
+  const std::vector<std::string> files(data.files[6].begin(), data.files[6].begin() + std::ptrdiff_t(slices));
+  state.SetLabel("512x512x" + std::to_string(slices) + (all_cores ? ", all cores" : ", one thread") + ", kept");
+  Against_GDCM(state, files, all_cores);
+}
+BENCHMARK(BM_Series_Against_GDCM)
+    ->ArgsProduct({{100, 300, Data::Ct_Slices}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(6);
+
+// The same for the 100 compressed slices: lossless JPEG, RLE, JPEG 2000.
+void BM_Coded_Against_GDCM(benchmark::State& state) {
+  Data& data = Series();
+  if (!data.ok) return state.SkipWithError("the series could not be made");
+  const std::vector<std::string>& files = data.files[state.range(0)];
+  if (files.empty()) return state.SkipWithError("no such series (gdcmconv missing?)");
+  const bool all_cores = state.range(1) != 0;
+  state.SetLabel(std::string(Label(state.range(0))) + (all_cores ? ", all cores" : ", one thread") + ", kept");
+  Against_GDCM(state, files, all_cores);
+}
+BENCHMARK(BM_Coded_Against_GDCM)->ArgsProduct({{3, 4, 5}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(6);
+#endif
+
 // The kinds of first open BM_First_Open times, by its argument.
 enum First_Kind { Ours_Tree, Ours_Kept, Gdcm_Kept, Gdcm_Dropped, First_Kinds };
 
@@ -542,10 +635,10 @@ const char* First_Label(int kind) {
 // In a child: the one open of the large series, on every core the process
 // may use; its wall and CPU time on stdout. The exit status says whether it
 // went well.
-int First_Open_Child(int kind) {
+int First_Open_Child(int kind, int slices) {
   Data& data = Series();
-  if (!data.ok || kind < 0 || kind >= First_Kinds) return 2;
-  const std::vector<std::string>& files = data.files[1];
+  if (!data.ok || kind < 0 || kind >= First_Kinds || slices < 1 || slices > Data::Ct_Slices) return 2;
+  const std::vector<std::string> files(data.files[6].begin(), data.files[6].begin() + slices);
   const double cpu0 = Process_Cpu_Ms();
   const Clock::time_point t0 = Clock::now();
   bool ok = false;
@@ -571,11 +664,12 @@ int First_Open_Child(int kind) {
 
 // Starts this program again as a child timing one first open; false when
 // it could not start or did not report.
-bool Run_First_Open_Child(const Data& data, int kind, double& ms, double& cpu_ms) {
+bool Run_First_Open_Child(const Data& data, int kind, int slices, double& ms, double& cpu_ms) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) return false;
   std::vector<std::string> settings = {std::string(Data_Variable) + "=" + data.root.string(),
-                                       std::string(Kind_Variable) + "=" + std::to_string(kind)};
+                                       std::string(Kind_Variable) + "=" + std::to_string(kind) + " " +
+                                           std::to_string(slices)};
   std::vector<char*> env;
   for (std::string& s : settings) env.push_back(s.data());
   for (char** e = environ; *e; ++e)
@@ -609,14 +703,16 @@ void BM_First_Open(benchmark::State& state) {
   Data& data = Series();
   if (!data.ok) return state.SkipWithError("the series or the install tree could not be made");
   const int kind = static_cast<int>(state.range(0));
+  const int slices = static_cast<int>(state.range(1));
 #ifndef VORLAN_BENCH_GDCM
   if (kind == Gdcm_Kept || kind == Gdcm_Dropped) return state.SkipWithError("GDCM is not there");
 #endif
-  state.SetLabel(std::string("512x512x300, ") + First_Label(kind));
+  state.SetLabel("512x512x" + std::to_string(slices) + ", " + First_Label(kind));
   std::vector<double> wall, cpu;
   for (auto _ : state) {
     double ms = 0, cpu_ms = 0;
-    if (!Run_First_Open_Child(data, kind, ms, cpu_ms)) return state.SkipWithError("a child did not open the series");
+    if (!Run_First_Open_Child(data, kind, slices, ms, cpu_ms))
+      return state.SkipWithError("a child did not open the series");
     wall.push_back(ms);
     cpu.push_back(cpu_ms);
   }
@@ -628,14 +724,24 @@ void BM_First_Open(benchmark::State& state) {
   state.counters["first_open_best_ms"] = wall.front();
   state.counters["cpu_all_median_ms"] = cpu[cpu.size() / 2];
 }
-BENCHMARK(BM_First_Open)->DenseRange(0, First_Kinds - 1)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_First_Open)
+    ->Args({Ours_Tree, 300})
+    ->Args({Gdcm_Dropped, 300})
+    ->ArgsProduct({{Ours_Kept, Gdcm_Kept}, {100, 300, Data::Ct_Slices}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 
 }  // namespace
 
 // A child started by BM_First_Open times its one open and leaves; otherwise
 // the benchmarks run as usual.
 int main(int argc, char** argv) {
-  if (const char* kind = std::getenv(Kind_Variable)) return First_Open_Child(std::atoi(kind));
+  // The C allocator set as the program sets it, for GDCM's reads as for ours.
+  (void)Heap_Tune_For_Images();
+  if (const char* kind = std::getenv(Kind_Variable)) {
+    int k = -1, slices = 0;
+    return std::sscanf(kind, "%d %d", &k, &slices) == 2 ? First_Open_Child(k, slices) : 2;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
