@@ -16,6 +16,8 @@
 //   start_ms        loading the plug-ins and their Init (not in the above),
 //   tree_cpu_all_ms the CPU time of every thread while the files go to the
 //                   tree, mean of every iteration,
+//   first_open_cpu_ms the same for the first iteration alone: on a loaded
+//                   machine first_open_ms is mostly waiting for a core,
 //   tree_cpu_gui_ms the CPU time of the thread that runs the lines (the GUI
 //                   thread's part) in the later iterations: near
 //                   full_tree_ms when that thread is what the tree waits for,
@@ -397,6 +399,7 @@ void Read_Into_Tree(benchmark::State& state, const Data& data, const std::vector
   state.counters["start_ms"] = (sum.start_ms + first.start_ms) / n;
   state.counters["first_frame_ms"] = (sum.first_ms + first.first_ms) / n;
   state.counters["first_open_ms"] = first.full_ms;
+  state.counters["first_open_cpu_ms"] = first.cpu_ms;
   state.counters["full_tree_ms"] = n > 1 ? sum.full_ms / (n - 1) : first.full_ms;
   state.counters["tree_cpu_all_ms"] = (sum.cpu_ms + first.cpu_ms) / n;
   state.counters["tree_cpu_gui_ms"] = n > 1 ? sum.gui_cpu_ms / (n - 1) : first.gui_cpu_ms;
