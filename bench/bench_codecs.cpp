@@ -233,13 +233,6 @@ void BM_Inflate_Side_By_Side(benchmark::State& state) {
   state.counters["rounds"] = round;
 }
 
-// Page faults of every thread so far: what shows whether a decoder wrote
-// into memory given out again or into fresh pages.
-double Process_Faults() {
-  struct rusage u {};
-  return ::getrusage(RUSAGE_SELF, &u) == 0 ? double(u.ru_minflt) + double(u.ru_majflt) : 0;
-}
-
 // CPU time of every thread of the process so far, in ms.
 double Process_Cpu_Ms() {
   struct rusage u {};
@@ -365,14 +358,16 @@ bool Decode_Ours(Coding coding, const std::vector<uint8_t>& s, const std::vector
   return ok;
 }
 
-bool Decode_Peer(Coding coding, const std::vector<uint8_t>& s, const std::vector<uint16_t>* expect);
+// The sides a benchmark below compares: ours, and GDCM's when it is built.
+#ifdef VORLAN_BENCH_GDCM
+constexpr int Sides_Built = 2;
 
-// The benchmarks below without GDCM: our side alone.
-#ifndef VORLAN_BENCH_GDCM
-bool Decode_Peer(Coding, const std::vector<uint8_t>&, const std::vector<uint16_t>*) { return false; }
-constexpr bool Have_Peer = false;
-#else
-constexpr bool Have_Peer = true;
+// Page faults of every thread so far: what shows whether a decoder wrote
+// into memory given out again or into fresh pages.
+double Process_Faults() {
+  struct rusage u {};
+  return ::getrusage(RUSAGE_SELF, &u) == 0 ? double(u.ru_minflt) + double(u.ru_majflt) : 0;
+}
 
 // GDCM's decode of one slice through its codec, as its image reader calls
 // it (its JPEG 2000 decoder on the calling thread alone, as ours is here).
@@ -408,7 +403,6 @@ bool Decode_Peer(Coding coding, const std::vector<uint8_t>& s, const std::vector
   return ok && bv != nullptr && bv->GetLength() == unsigned(Side) * Side * 2 &&
          (expect == nullptr || std::memcmp(bv->GetPointer(), expect->data(), expect->size() * 2) == 0);
 }
-#endif
 
 
 // One slice after another on one thread, ours and GDCM's in turn on the
@@ -417,7 +411,6 @@ bool Decode_Peer(Coding coding, const std::vector<uint8_t>& s, const std::vector
 // The first round checks both decodes against the plain slice.
 void BM_Slice_Side_By_Side(benchmark::State& state) {
   const Coding coding = static_cast<Coding>(state.range(0));
-  if (!Have_Peer) return state.SkipWithError("GDCM is not there");
   const Coded_Slices& slices = Slices();
   state.SetLabel(std::string(Coding_Names[coding]) + ", one thread");
   const Kest_Codec_Single_Thread one_thread;
@@ -448,6 +441,17 @@ void BM_Slice_Side_By_Side(benchmark::State& state) {
 }
 BENCHMARK(BM_Slice_Side_By_Side)->Arg(Lossless_Jpeg)->Iterations(201)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Slice_Side_By_Side)->Arg(Jpeg_2000)->Iterations(41)->Unit(benchmark::kMillisecond);
+#else
+constexpr int Sides_Built = 1;
+#endif
+
+// One slice decoded by one side (0 ours, 1 GDCM's).
+bool Decode_Side(int side, Coding coding, const std::vector<uint8_t>& coded) {
+#ifdef VORLAN_BENCH_GDCM
+  if (side == 1) return Decode_Peer(coding, coded, nullptr);
+#endif
+  return side == 0 && Decode_Ours(coding, coded, nullptr);
+}
 
 // The series decoded a slice a thread on 1, 2, 4, 6 and 8 threads (a task
 // arena of that many), ours and GDCM's in turn in every round: each side's
@@ -467,16 +471,15 @@ void BM_Series_Threads(benchmark::State& state) {
   for (auto _ : state) {
     for (std::size_t c = 0; c < std::size(Counts); ++c) {
       tbb::task_arena arena(Counts[c]);
-      for (int k = 0; k < Sides; ++k) {
-        const int side = (round + k) % Sides;
-        if (side == 1 && !Have_Peer) continue;
+      for (int k = 0; k < Sides_Built; ++k) {
+        const int side = (round + k) % Sides_Built;
         std::atomic<bool> ok = true;
         const double t0 = Wall_Seconds(), cpu0 = Process_Cpu_Ms();
         arena.execute([&] {
           tbb::parallel_for(0, Series_Slices, [&](int z) {
             const Kest_Codec_Single_Thread one_thread;
             const std::vector<uint8_t>& coded = slices.coded[coding][std::size_t(z)];
-            if (!(side == 0 ? Decode_Ours(coding, coded, nullptr) : Decode_Peer(coding, coded, nullptr))) ok = false;
+            if (!Decode_Side(side, coding, coded)) ok = false;
           });
         });
         ms[side][c].push_back((Wall_Seconds() - t0) * 1e3);
@@ -487,7 +490,7 @@ void BM_Series_Threads(benchmark::State& state) {
     ++round;
   }
   const char* names[Sides] = {"ours", "gdcm"};
-  for (int side = 0; side < (Have_Peer ? Sides : 1); ++side) {
+  for (int side = 0; side < Sides_Built; ++side) {
     const double one = Median(ms[side][0]);
     state.counters[std::string(names[side]) + "_1t_ms"] = one;
     state.counters[std::string(names[side]) + "_8t_ms"] = Median(ms[side][std::size(Counts) - 1]);
