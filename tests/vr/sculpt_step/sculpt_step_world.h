@@ -74,10 +74,10 @@ struct Step_World {
   std::size_t Wrk(int x, int y, int z) const { return (std::size_t(z) * m + y) * m + x; }
 
   // The host copies to the device; `car_pad` more label bytes past the
-  // volume hold 0xEE, so a write past its end shows.
+  // volume hold 0x62, so a write past its end shows.
   void Upload(std::size_t car_pad = 0) {
     std::vector<std::uint8_t> tags = car_tag;
-    tags.resize(Car_Nb() + car_pad, 0xEE);
+    tags.resize(Car_Nb() + car_pad, 0x62);
     const auto un = std::uint16_t(side), um = std::uint16_t(m);
     w.Car_Volume(un, un, un, car_gli, tags);
     w.Wrk_Volume(um, um, um, wrk_gli, wrk_tag);
