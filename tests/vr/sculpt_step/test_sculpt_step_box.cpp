@@ -44,6 +44,8 @@ TEST(Sculpt_Step_Box, FillStrokesChangeTheVoxelsInsideTheBrush) {
                      {5, 5, 8}, {9, 9, 2}, 104),
       Box_Stroke_Row("cylinder 2 x 2 x 5: ten layers of 12", VR_SHAPE_CYLINDER, Cylinder_Tool(2, 2, 5, 8, 8, 8), 1.0f,
                      {7, 7, 4}, {5, 5, 11}, 120),
+      Box_Stroke_Row("cylinder on 3 mm layers: the box reaches the last layer inside", VR_SHAPE_CYLINDER,
+                     Cylinder_Tool(2, 2, 5.5f, 8, 8, 10.3f), 3.0f, {7, 7, 1}, {5, 5, 5}, 48),
       Box_Stroke_Row("sphere r 2 on a grid twice as coarse in z: round in millimetres", VR_SHAPE_SPHERE,
                      Sphere_Tool(2, 8.5f, 8.5f, 8.0f), 2.0f, {6, 6, 2}, {7, 7, 5}, 15),
   };

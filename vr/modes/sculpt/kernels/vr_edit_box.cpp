@@ -59,10 +59,15 @@ int VR_Edit_Brush_Box(const Matrix_4x4& tool, std::uint8_t shape, const float wo
     const float lo[3] = {bound.x_min, bound.y_min, bound.z_min};
     const float hi[3] = {bound.x_max, bound.y_max, bound.z_max};
     for (int k = 0; k < 3; ++k) {
-      // The millimetre added before the division is the box's margin.
+      // The millimetre added before the division is the box's margin; on
+      // voxels above 2 mm it can fall short of the last layer whose centre
+      // lies inside, so the box reaches at least that layer.
+      std::int32_t last = 0;
       if (!Index_Of((double(lo[k]) - worg[k]) / inc[k], &b.org[k]) ||
-          !Index_Of(std::ceil((double(hi[k]) - lo[k] + 1.0) / inc[k]), &b.dim[k]))
+          !Index_Of(std::ceil((double(hi[k]) - lo[k] + 1.0) / inc[k]), &b.dim[k]) ||
+          !Index_Of(std::floor((double(hi[k]) - worg[k]) / inc[k] - 0.5), &last))
         return 0;
+      if (last - b.org[k] + 1 > b.dim[k]) b.dim[k] = last - b.org[k] + 1;
     }
   } else {
     return 0;
