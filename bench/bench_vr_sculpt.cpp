@@ -1,5 +1,5 @@
 // The headset brush's GPU step on the CPU device: calls of Cuda_VR_Edit per
-// second for a sphere of radius 10 work voxels dragged along the surface of
+// second for a sphere of radius 10 (and 50) work voxels dragged along the surface of
 // a half-labelled 256³ volume (remove mode), with the time slices on (as in
 // a headset session: the GPU lock given up for 1 ms after the mask
 // allocation, after every chunk and after the count) and off. Beside the
@@ -51,7 +51,9 @@ void BM_VR_Stroke(benchmark::State& state) {
       }
   world.Upload();
   world.mode = 1;
-  Delay_Loop = std::uint8_t(state.range(0));
+  const float radius = float(state.range(0));
+  Delay_Loop = std::uint8_t(state.range(1));
+  Cuda_VR_Edit_Exponents() = VR_Edit_Exponents{};
   Frame_Waits waits;
   std::thread frames([&] { waits.Run(); });
   int i = 0;
@@ -60,7 +62,7 @@ void BM_VR_Stroke(benchmark::State& state) {
     // A drag across the surface, a voxel a call, back and forth.
     const float x = 20.5f + float(i % 200), y = 40.5f + float((i / 200) % 150);
     ++i;
-    const Region_3D* r = Cuda_VR_Edit(vrsculpt::Sphere_Tool(10.0f, x, y, float(N / 2)), VR_SHAPE_SPHERE,
+    const Region_3D* r = Cuda_VR_Edit(vrsculpt::Sphere_Tool(radius, x, y, float(N / 2)), VR_SHAPE_SPHERE,
                                       VR_EDIT_PAINT);
     if (r != nullptr) ++changed;
   }
@@ -69,9 +71,17 @@ void BM_VR_Stroke(benchmark::State& state) {
   Delay_Loop = 0;
   state.counters["strokes/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["changed_calls"] = double(changed);
+  state.counters["edit_exponent"] = double(Cuda_VR_Edit_Exponents().edit);
   state.counters["frame_wait_max_ms"] = waits.longest_ms;
   state.counters["frame_wait_mean_ms"] = waits.frames > 0 ? waits.total_ms / double(waits.frames) : 0.0;
 }
-BENCHMARK(BM_VR_Stroke)->ArgName("slices")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VR_Stroke)
+    ->ArgNames({"radius", "slices"})
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Args({50, 1})
+    ->Args({50, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
