@@ -1,4 +1,5 @@
-# Configures and builds gpu_access with nvcc (VORLAN_CUDA=ON) in its own
+# Configures and builds the device libraries (gpu_access, gpu_dispatch and the
+# headset brush's vr_sculpt_gpu) with nvcc (VORLAN_CUDA=ON) in its own
 # build folder, compile and link only: there is no device to run it on.
 # Arguments: -DSOURCE_DIR=... -DBINARY_DIR=... -DNVCC=...
 get_filename_component(cuda_bin ${NVCC} DIRECTORY)
@@ -12,7 +13,7 @@ if(NOT EXISTS ${BINARY_DIR}/build.ninja)
     message(FATAL_ERROR "configuring the nvcc build failed")
   endif()
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target gpu_access gpu_dispatch RESULT_VARIABLE built)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target gpu_access gpu_dispatch vr_sculpt_gpu RESULT_VARIABLE built)
 if(NOT built EQUAL 0)
-  message(FATAL_ERROR "building gpu_access and gpu_dispatch with nvcc failed")
+  message(FATAL_ERROR "building gpu_access, gpu_dispatch and vr_sculpt_gpu with nvcc failed")
 endif()
