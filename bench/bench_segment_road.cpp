@@ -229,7 +229,7 @@ BENCHMARK(BM_Segment_Road)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSeco
 
 // The word the load module dispatches after a read: the whole volume build,
 // filter on at the filter mode's own radius.
-constexpr std::uint32_t Load_Word = 0x40010101;
+constexpr Dispatch_Word Load_Word = CUDA_UPDATE_REDRAW | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_LOAD;
 
 // The volume build after the read, as the program runs it on the GUI thread
 // when a series opens: build_ms is the dispatch alone, and every stage's own

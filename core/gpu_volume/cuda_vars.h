@@ -144,6 +144,10 @@ struct Volume {
   float* inc;          // three values
   float** gli;         // holds the device pointer
   std::uint8_t** tag;  // holds the device pointer
+
+  // The device buffers the slots hold now, NULL when unbound or unset.
+  float* Gli() const { return gli != nullptr ? *gli : nullptr; }
+  std::uint8_t* Tag() const { return tag != nullptr ? *tag : nullptr; }
 };
 
 // [any thread] Looks up what is still missing; true when all sixteen

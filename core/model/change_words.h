@@ -64,6 +64,12 @@ using Redraw_Word = Change_Word<struct Redraw_Word_Kind>;
 // Undo, Tools or Modes menu with UPDATE_MENUS; the current point, the list
 // or a moved point with UPDATE_POINTS; a view transform with UPDATE_VIEW_MATRIX.
 // Alone they rebuild nothing.
+//
+// Bits 31 and 37 have listeners (the histogram panels; the 2D colour
+// scheme) and no sender in this tree, and no meaning beyond "refresh".
+// They stay listened to: plug-ins of the user categories, built outside
+// this tree against the same broadcasting, may raise them, and a listener
+// dropped here would silently miss their refresh.
 #define VORLAN_UPDATE_BITS(X)                                                                          \
   X(UPDATE_1D, 0, "the 1D database; the File menu; the current point")                                \
   X(UPDATE_2D, 1, "the 2D database; the Undo menu; the point list")                                   \
@@ -91,11 +97,11 @@ using Redraw_Word = Change_Word<struct Redraw_Word_Kind>;
   X(UPDATE_UNDO_RING, 28, "the undo ring changed (panel, buttons)")                                    \
   X(UPDATE_TAG_EDITED, 29, "labels were edited by hand")                                               \
   X(UPDATE_MEMORY, 30, "memory use changed (buffers, undo, device memory)")                            \
-  X(UPDATE_UNSENT_31, 31, "listened to by the histogram; nothing here sends it")                        \
+  X(UPDATE_UNSENT_31, 31, "refresh the histogram panels; sent by no module of this tree (see above)")  \
   X(UPDATE_CONTENT, 32, "a window's content changed; window words too")                               \
   X(UPDATE_FLOATING, 33, "move the floating windows to their position variables")                     \
   X(UPDATE_PALETTE, 36, "the colour scheme changed")                                                   \
-  X(UPDATE_UNSENT_37, 37, "listened to by the 2D colour scheme; nothing here sends it")                 \
+  X(UPDATE_UNSENT_37, 37, "refresh the 2D colour scheme; sent by no module of this tree (see above)")   \
   X(UPDATE_TAG_COLOURS, 38, "label or marker colours changed")                                         \
   X(UPDATE_GREY_SETTINGS, 39, "grey-level settings changed")                                           \
   X(UPDATE_CURRENT_PATH, 41, "a window's current path in the 2D tree changed")                        \

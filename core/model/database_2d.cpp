@@ -25,7 +25,10 @@
 
 namespace {
 
-
+// The GPU module's counter, reset by a wipe when it is registered. Bound by
+// name through the registry, as the model binds every module's variable:
+// the typed handles of core/gpu_volume sit above the model, and an installed
+// hook would add a call upward for one counter that nothing else reads.
 Model_Variable g_cuda_count(var_names::CUDA_COUNT);
 Model_Variable g_frame_ovr(var_names::FRAME_OVR);
 Model_Variable g_frame_cur(var_names::FRAME_CUR);

@@ -99,9 +99,9 @@ Placement Placement_Now() {
 
 int Cuda_Geom_2_MOVIE(Movie_Objs* mesh) {
   if (mesh == nullptr) return 0;
+  Access_Cuda_Hold gpu_hold(kLock);
   const std::uint32_t* node_nb = cuda_vars::node_nb.Get();
   if (node_nb == nullptr || *node_nb == 0) return 1;
-  Access_Cuda_Hold gpu_hold(kLock);
   if (!Wait_Quiet_Lists(gpu_hold)) {
     Error_Fct(hwnd, Level_Warning, "%s: the GPU surface is still being rebuilt, nothing was copied", kLock);
     return 0;

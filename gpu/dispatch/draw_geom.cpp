@@ -368,16 +368,21 @@ int Cuda_Geom_Draw(Vorlan_Window* window, std::uint16_t show) {
 
 void Cuda_Geom_Center(Vorlan_Window* window) {
   if (window == nullptr) window = Window_List_Get(0);
-  const std::uint16_t* res = cuda_vars::car_res.Value();
-  const float* org = cuda_vars::car_org.Value();
-  const float* inc = cuda_vars::car_inc.Value();
-  if (window == nullptr || res == nullptr || org == nullptr || inc == nullptr) return;
+  if (window == nullptr) return;
   float c[3];
   double d2 = 0.0;
-  for (int k = 0; k < 3; ++k) {
-    c[k] = float(res[k]) * 0.5f * inc[k] + org[k];
-    const double e = double(res[k]) * double(inc[k]);
-    d2 += e * e;
+  {
+    Access_Cuda_Hold gpu_hold("Cuda_Geom_Center");
+    const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+    const std::uint16_t* res = vol.car.res;
+    const float* org = vol.car.org;
+    const float* inc = vol.car.inc;
+    if (res == nullptr || org == nullptr || inc == nullptr) return;
+    for (int k = 0; k < 3; ++k) {
+      c[k] = float(res[k]) * 0.5f * inc[k] + org[k];
+      const double e = double(res[k]) * double(inc[k]);
+      d2 += e * e;
+    }
   }
   window->View_Centre.Set(SPACE_PATIENT, c[0], c[1], c[2]);
   window->View_Extent = float(std::sqrt(d2));

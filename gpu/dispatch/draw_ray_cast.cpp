@@ -39,9 +39,10 @@ Model_Variable v_light_dir(var_names::LIGHT_DIR);
 
 // The work volume and what the rays read of the scene; false without a
 // work volume (a zero dimension or a missing array).
-bool Scene(Vorlan_Window* window, int width, int height, Ray_Args& a) {
-  cuda_vars::Volume v{};
-  if (window == nullptr || width <= 0 || height <= 0 || !cuda_vars::Wrk(&v) || *v.gli == nullptr ||
+bool Scene(const Access_Cuda_Hold& gpu_hold, Vorlan_Window* window, int width, int height, Ray_Args& a) {
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const cuda_vars::Volume& v = vol.wrk;
+  if (window == nullptr || width <= 0 || height <= 0 || !vol.wrk_bound || *v.gli == nullptr ||
       *v.tag == nullptr || v.res[0] == 0 || v.res[1] == 0 || v.res[2] == 0 || !(v.inc[0] > 0.0f))
     return false;
   a.width = width;
@@ -100,13 +101,18 @@ Cuda_Lights* Host_Lights(std::uint16_t* count) {
 int Render(Vorlan_Window* window, int width, int height, std::uint32_t* out, bool surface, float transparency,
            const char* step) {
   if (out == nullptr) return 0;
-  Access_Cuda_Hold gpu_hold(step);
-  Cuda_Step_Timer timer;
   Ray_Args a{};
-  a.transparency = transparency > 0.0f ? transparency : 1.0f;
-  if (!Scene(window, width, height, a)) return 0;
+  // The lights are the light tool's settings, made before the lock: a
+  // failure is a message box.
   Cuda_Lights* host_lights = Host_Lights(&a.light_count);
   if (host_lights == nullptr) return 0;
+  Access_Cuda_Hold gpu_hold(step);
+  Cuda_Step_Timer timer;
+  a.transparency = transparency > 0.0f ? transparency : 1.0f;
+  if (!Scene(gpu_hold, window, width, height, a)) {
+    std::free(host_lights);
+    return 0;
+  }
   std::uint32_t corners[4] = {0, 0, 0, 0};
   if (const std::uint32_t* c = Stage_Array<std::uint32_t>(v_background); c != nullptr) std::memcpy(corners, c, sizeof corners);
   void* background = nullptr;

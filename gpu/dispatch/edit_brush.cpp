@@ -54,10 +54,12 @@ struct Volumes {
   float R_World() const { return radius * car_inc; }
 };
 
-Volumes Read_Volumes() {
+Volumes Read_Volumes(const Access_Cuda_Hold& gpu_hold) {
   Volumes v;
-  cuda_vars::Volume car, wrk;
-  if (!cuda_vars::Car(&car) || !cuda_vars::Wrk(&wrk)) return v;
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  if (!vol.car_bound || !vol.wrk_bound) return v;
+  const cuda_vars::Volume& car = vol.car;
+  const cuda_vars::Volume& wrk = vol.wrk;
   const std::uint16_t* car_res = car.res;
   const std::uint16_t* wrk_res = wrk.res;
   const float* wrk_org = wrk.org;
@@ -132,7 +134,7 @@ int Cuda_Edit_Locate(Vorlan_Window* window, Edit_Hit* hit, std::uint16_t mode) {
   View_Ray ray;
   if (hit == nullptr || View_Ray_Under_Mouse(window, &ray) == 0) return 0;
   Access_Cuda_Hold gpu_hold("Cuda_Edit_Locate");
-  const Volumes v = Read_Volumes();
+  const Volumes v = Read_Volumes(gpu_hold);
   if (!v.ok) return 0;
   const float* d = ray.dir;
   const Vector_4 near_pt(ray.near_pt[0], ray.near_pt[1], ray.near_pt[2], 1.0f);
@@ -184,7 +186,7 @@ int Cuda_Edit_Locate(Vorlan_Window* window, Edit_Hit* hit, std::uint16_t mode) {
 
 int Cuda_Edit_Mark_Del() {
   Access_Cuda_Hold gpu_hold("Cuda_Edit_Mark_Del");
-  const Volumes v = Read_Volumes();
+  const Volumes v = Read_Volumes(gpu_hold);
   if (v.ok) {
     Edit_Args a;
     Reset_Marks(v, a);
@@ -194,7 +196,7 @@ int Cuda_Edit_Mark_Del() {
 
 int Cuda_Edit_Mark_Set(const Edit_Hit& hit) {
   Access_Cuda_Hold gpu_hold("Cuda_Edit_Mark_Set");
-  const Volumes v = Read_Volumes();
+  const Volumes v = Read_Volumes(gpu_hold);
   if (!v.ok) return 1;
   Edit_Args a;
   Fill_Work(v, a);
@@ -222,7 +224,7 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
     return 0;
   }
   Access_Cuda_Hold gpu_hold("Cuda_Edit_Sculpt");
-  const Volumes v = Read_Volumes();
+  const Volumes v = Read_Volumes(gpu_hold);
   if (!v.ok) return 1;
   // The brush box in work voxels, then in GPU voxels.
   const float h[3] = {hit.x, hit.y, hit.z};
@@ -235,9 +237,10 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
   Region_3D box = Cuda_Wrk_2_Car(Region_3D(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]));
   const Region_3D car(SPACE_PATIENT, 0, 0, 0, v.car_res[0] - 1, v.car_res[1] - 1, v.car_res[2] - 1);
   const int inside = lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2] ? box.Cull(car) : 0;
-  std::uint32_t* flag = cuda_vars::Flag();
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  std::uint32_t* flag = vol.flag;
   if (inside != 0) {
-    if (Region_3D* refresh = cuda_vars::Refresh_Car()) {
+    if (Region_3D* refresh = vol.refresh_car) {
       if (flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_EDIT_PENDING) != 0) {
         refresh->Add(box);
       } else {
@@ -260,9 +263,9 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
   gpu_hold.Pause("Cuda_Edit_Sculpt (pre)");
   const std::uint16_t brush = std::uint16_t(mode & 0xFF);
   if (a.count != 0) {
-    cuda_vars::Volume car;
+    // Read again after the pause: the buffers may have been replaced.
     float* const* sav = cuda_vars::Car_Sav();
-    a.car_gli = cuda_vars::Car(&car) ? *car.gli : nullptr;
+    a.car_gli = cuda_vars::Read(gpu_hold).car.Gli();
     a.car_sav = sav != nullptr ? *sav : nullptr;
     Chunk_Launch_Fct launch = nullptr;
     const char* sync = nullptr;

@@ -26,12 +26,13 @@ signed char exp_optimize = 18, exp_holes = 18, exp_pick = 18;
 // A reset's kernel over every voxel of the GPU label volume.
 template <typename Args>
 void Clear_Marks(const char* step, signed char* exponent, Chunk_Launch_Fct launch, const char* sync) {
-  const std::uint16_t* res = cuda_vars::car_res.Value();
-  std::uint8_t* tag = cuda_vars::car_tag.Value();
+  Access_Cuda_Hold gpu_hold(step);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.car.res;
+  std::uint8_t* tag = vol.car.Tag();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || tag == nullptr) return;
   int count = 0;
   if (!Stage_Launch_Count(std::uint64_t(res[0]) * res[1] * res[2], step, &count)) return;
-  Access_Cuda_Hold gpu_hold(step);
   Cuda_Step_Timer timer;
   Args a{};
   a.count = std::uint32_t(count);
@@ -111,10 +112,11 @@ std::uint32_t Cleanup_Locate(Vorlan_Window* window) {
   View_Ray ray;
   if (View_Ray_Under_Mouse(window, &ray) == 0) return 0;
   Access_Cuda_Hold gpu_hold(kStep);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
   const std::uint32_t* srf = cuda_vars::cleanup_srf_work.Value();
-  const std::uint16_t* res = cuda_vars::wrk_res.Value();
-  const float* org = cuda_vars::wrk_org.Value();
-  const float* inc = cuda_vars::wrk_inc.Value();
+  const std::uint16_t* res = vol.wrk.res;
+  const float* org = vol.wrk.org;
+  const float* inc = vol.wrk.inc;
   if (srf == nullptr || res == nullptr || org == nullptr || inc == nullptr || res[0] == 0 || res[1] == 0 ||
       res[2] == 0 || !(inc[0] > 0.0f) || !(inc[1] > 0.0f) || !(inc[2] > 0.0f)) {
     return 0;

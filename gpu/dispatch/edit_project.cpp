@@ -32,16 +32,17 @@ signed char exp_whole = 18;
 
 // The label volume as the kernels take it; count 0 when it is empty or a
 // variable is missing. `walk` adds what the ray walks need (origin, voxel
-// size, ROI), and without them the volume counts as empty. [GPU lock held]
-Project_Args Volume_Args(bool walk) {
+// size, ROI), and without them the volume counts as empty.
+Project_Args Volume_Args(const Access_Cuda_Hold& gpu_hold, bool walk) {
   Project_Args a;
-  const std::uint16_t* res = cuda_vars::car_res.Value();
-  a.tags = cuda_vars::car_tag.Value();
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.car.res;
+  a.tags = vol.car.Tag();
   if (res == nullptr || a.tags == nullptr) return a;
   for (int k = 0; k < 3; ++k) a.res[k] = res[k];
   if (walk) {
-    const float* org = cuda_vars::car_org.Value();
-    const float* inc = cuda_vars::car_inc.Value();
+    const float* org = vol.car.org;
+    const float* inc = vol.car.inc;
     const std::uint16_t* lo = cuda_vars::roi_min.Value();
     const std::uint16_t* hi = cuda_vars::roi_max.Value();
     if (org == nullptr || inc == nullptr || lo == nullptr || hi == nullptr || !(inc[0] > 0.0f)) return a;
@@ -56,10 +57,11 @@ Project_Args Volume_Args(bool walk) {
   return a;
 }
 
-// The work volume added to `a`; false when it is empty or missing. [GPU lock held]
-bool Work_Args(Project_Args* a) {
-  const std::uint16_t* res = cuda_vars::wrk_res.Value();
-  a->wrk_tags = cuda_vars::wrk_tag.Value();
+// The work volume added to `a`; false when it is empty or missing.
+bool Work_Args(const Access_Cuda_Hold& gpu_hold, Project_Args* a) {
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.wrk.res;
+  a->wrk_tags = vol.wrk.Tag();
   if (res == nullptr || a->wrk_tags == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return false;
   for (int k = 0; k < 3; ++k) a->wrk_res[k] = res[k];
   const std::uint8_t* s = cuda_vars::roi_sampling.Get();
@@ -82,15 +84,18 @@ void Run(signed char* exponent, Chunk_Launch_Fct launch, Project_Args* a, const 
 
 // The host bundle of a disc of radius `size` voxels across the line of
 // sight, spaced by the voxel size `inc`: (6r + 1)² rays, v outer and u
-// inner, from -r to r in thirds.
-bool Build_Bundle(const View_Ray& ray, float size, const float inc[3], std::vector<Pomu_Proj>* out) {
+// inner, from -r to r in thirds. False, with the rays asked for in
+// `*wanted`, when memory ran out: the caller reports it once the GPU lock
+// is left (a message box).
+bool Build_Bundle(const View_Ray& ray, float size, const float inc[3], std::vector<Pomu_Proj>* out,
+                  std::size_t* wanted) {
   const int r = int(std::ceil(size));
   const int side = 6 * r + 1;
   const std::size_t n = std::size_t(side) * std::size_t(side);
   try {
     out->assign(n, Pomu_Proj{});
   } catch (const std::bad_alloc&) {
-    Error_Memory(Memory_Call::Calloc, __LINE__, Unit, "local_hit", (long long)n, (long long)sizeof(Pomu_Proj));
+    *wanted = n;
     return false;
   }
   const Matrix_4x4 turn = View_Ray_Turn(ray);
@@ -137,10 +142,16 @@ int Projection_Locate(Vorlan_Window* window, float size, Projection_Bundle* bund
                        (ray.near_pt[2] + ray.far_pt[2]) * 0.5f);
   }
   Access_Cuda_Hold gpu_hold("Projection_Locate");
-  Project_Args a = Volume_Args(true);
-  const float* inc = cuda_vars::car_inc.Value();
+  Project_Args a = Volume_Args(gpu_hold, true);
+  if (a.count == 0) return 0;
+  const float* inc = cuda_vars::Read(gpu_hold).car.inc;
   std::vector<Pomu_Proj> host;
-  if (a.count == 0 || !Build_Bundle(ray, size, inc, &host)) return 0;
+  std::size_t wanted = 0;
+  if (!Build_Bundle(ray, size, inc, &host, &wanted)) {
+    gpu_hold.Release();
+    Error_Memory(Memory_Call::Calloc, __LINE__, Unit, "local_hit", (long long)wanted, (long long)sizeof(Pomu_Proj));
+    return 0;
+  }
   const int n = int(host.size());
   if (n != bundle->count || bundle->rays == nullptr) {
     Bundle_Release(bundle);
@@ -166,7 +177,7 @@ int Projection_Locate(Vorlan_Window* window, float size, Projection_Bundle* bund
 
 int Projection_Edit(int mode, const Projection_Bundle& bundle) {
   Access_Cuda_Hold gpu_hold("Projection_Edit");
-  Project_Args a = Volume_Args(true);
+  Project_Args a = Volume_Args(gpu_hold, true);
   if (a.count == 0) return 0;
   if (bundle.rays != nullptr && bundle.count > 0) {
     a.rays = bundle.rays;
@@ -174,13 +185,13 @@ int Projection_Edit(int mode, const Projection_Bundle& bundle) {
     a.mode = mode != 0 ? 1 : 0;
     Run(&exp_rays, Project_Paint_Launch, &a, "cudaDeviceSynchronize[Paint_Brush]", "Projection_Edit", a.count);
   }
-  if (std::uint32_t* flag = cuda_vars::flag.Get()) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
+  if (std::uint32_t* flag = cuda_vars::Read(gpu_hold).flag) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
   return 1;
 }
 
 int Projection_Cuda_Reset() {
   Access_Cuda_Hold gpu_hold("Projection_Cuda_Reset");
-  Project_Args a = Volume_Args(false);
+  Project_Args a = Volume_Args(gpu_hold, false);
   a.clear_bits = 0x08;
   if (a.count != 0)
     Run(&exp_whole, Project_Clear_Launch, &a, "cudaDeviceSynchronize[Projection_Step_0]", "Projection_Cuda_Reset",
@@ -191,8 +202,8 @@ int Projection_Cuda_Reset() {
 
 int Projection_Preview_Set(const Projection_Bundle* bundle) {
   Access_Cuda_Hold gpu_hold("Projection_Preview_Set");
-  Project_Args a = Volume_Args(true);
-  const bool ok = a.count != 0 && Work_Args(&a);
+  Project_Args a = Volume_Args(gpu_hold, true);
+  const bool ok = a.count != 0 && Work_Args(gpu_hold, &a);
   if (ok && bundle != nullptr && bundle->rays != nullptr && bundle->count > 0) {
     a.rays = bundle->rays;
     a.count = std::uint32_t(bundle->count);
@@ -206,7 +217,7 @@ int Projection_Preview_Set(const Projection_Bundle* bundle) {
 int Projection_Preview_Reset() {
   Access_Cuda_Hold gpu_hold("Projection_Preview_Reset");
   Project_Args a;
-  const bool ok = Work_Args(&a);
+  const bool ok = Work_Args(gpu_hold, &a);
   if (ok) {
     a.count = Work_Count(a);
     a.tags = a.wrk_tags;

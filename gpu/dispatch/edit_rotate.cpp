@@ -80,7 +80,29 @@ class Owned_Volume {
   Rotate_Volume v_{};
 };
 
-int Refuse_Memory(std::size_t need, std::size_t free_bytes, Cuda_Step_Timer* timer) {
+// What stopped a turn that is told to the user once the GPU lock is left:
+// the message box must never wait with the device locked.
+struct Rotate_Refusal {
+  bool gpu_memory = false;  // the turn needs more device memory than is free
+  std::size_t need = 0, free_bytes = 0;
+  bool host_memory = false;  // a host buffer of the margins could not be made
+  int line = 0, dim = 0;
+};
+
+int Refuse_Memory(std::size_t need, std::size_t free_bytes, Cuda_Step_Timer* timer, Rotate_Refusal* refusal) {
+  refusal->gpu_memory = true;
+  refusal->need = need;
+  refusal->free_bytes = free_bytes;
+  timer->Single(kStep);
+  return 0;
+}
+
+void Tell_Refusal(const Rotate_Refusal& refusal) {
+  if (refusal.host_memory)
+    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in malloc (var=%s, dim=%dx%d)", refusal.line,
+              kModule, "loc_empty[i]", refusal.dim, 1);
+  if (!refusal.gpu_memory) return;
+  const std::size_t need = refusal.need, free_bytes = refusal.free_bytes;
   char a[32], b[32];
   char text[256];
   std::snprintf(text, sizeof text,
@@ -89,8 +111,6 @@ int Refuse_Memory(std::size_t need, std::size_t free_bytes, Cuda_Step_Timer* tim
                 Int_2_Byte(static_cast<long long>(need), a), Int_2_Byte(static_cast<long long>(free_bytes), b));
   if (g_message != nullptr) (void)g_message("WARNING!", "Not enough GPU memory", text, 0, 0);
   Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " Not enough GPU memory");
-  timer->Single(kStep);
-  return 0;
 }
 
 // The turned box of an n[0] x n[1] x n[2] volume under the row-vector matrix m.
@@ -110,8 +130,8 @@ void Turned_Size(const float m[16], const std::uint16_t n[3], long long out[3]) 
 }
 
 // Leading and trailing unused entries of each axis: 1; 0 when no entry is
-// used; -1 when a host buffer could not be made (reported).
-int Margins(const Rotate_Volume& turned, std::uint16_t low[3], std::uint16_t high[3]) {
+// used; -1 when a host buffer could not be made (into `*refusal`).
+int Margins(const Rotate_Volume& turned, std::uint16_t low[3], std::uint16_t high[3], Rotate_Refusal* refusal) {
   unsigned* used[3] = {nullptr, nullptr, nullptr};
   unsigned* host[3] = {nullptr, nullptr, nullptr};
   int ok = 1;
@@ -126,8 +146,9 @@ int Margins(const Rotate_Volume& turned, std::uint16_t low[3], std::uint16_t hig
   for (int a = 0; a < 3 && ok; ++a) {
     host[a] = static_cast<unsigned*>(std::malloc(turned.n[a] * sizeof(unsigned)));
     if (host[a] == nullptr) {
-      Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in malloc (var=%s, dim=%dx%d)", __LINE__,
-                kModule, "loc_empty[i]", int(turned.n[a]), 1);
+      refusal->host_memory = true;
+      refusal->line = __LINE__;
+      refusal->dim = int(turned.n[a]);
       ok = -1;
       break;
     }
@@ -182,16 +203,15 @@ void Renew_Saved_Grey() {
   *sav = nullptr;
 }
 
-}  // namespace
-
-int Rotate_Cuda_Compute() {
-  const Access_Cuda_Hold hold(kStep);  // for the step's life
+// The turn, with the GPU lock held for its whole life by the caller.
+int Rotate_Held(const Access_Cuda_Hold& hold, Rotate_Refusal* refusal) {
   Cuda_Step_Timer timer;
-  std::uint16_t* res = cuda_vars::car_res.Value();
-  float* org = cuda_vars::car_org.Value();
-  float* inc = cuda_vars::car_inc.Value();
-  float** gli_slot = cuda_vars::car_gli.Get();
-  std::uint8_t** tag_slot = cuda_vars::car_tag.Get();
+  const cuda_vars::Volumes vol = cuda_vars::Read(hold);
+  std::uint16_t* res = vol.car.res;
+  float* org = vol.car.org;
+  float* inc = vol.car.inc;
+  float** gli_slot = vol.car.gli;
+  std::uint8_t** tag_slot = vol.car.tag;
   const float* flt = Array<float>(v_flt_matrix);
   const float* inv = Array<float>(v_flt_invert);
   if (res == nullptr || org == nullptr || inc == nullptr || gli_slot == nullptr || *gli_slot == nullptr ||
@@ -232,15 +252,15 @@ int Rotate_Cuda_Compute() {
 
   std::size_t free_bytes = 0, total = 0;
   CUDA_FATAL_CHECK(cudaMemGetInfo(&free_bytes, &total), "cudaMemGetInfo");
-  if (turned_count * 10 >= free_bytes) return Refuse_Memory(turned_count * 10, free_bytes, &timer);
+  if (turned_count * 10 >= free_bytes) return Refuse_Memory(turned_count * 10, free_bytes, &timer, refusal);
 
   Owned_Volume turned;
-  if (turned.Make(turned_n) == 0) return Refuse_Memory(turned_count * 10, free_bytes, &timer);
+  if (turned.Make(turned_n) == 0) return Refuse_Memory(turned_count * 10, free_bytes, &timer, refusal);
   CUDA_FATAL_CHECK(Rotate_Interpolate_Launch(old, turned.Get(), back), "Rotate_Interpolate");
   CUDA_FATAL_CHECK(cudaDeviceSynchronize(), "cudaDeviceSynchronize[Rotate_Interpolate]");
 
   std::uint16_t low[3], high[3];
-  const int margins = Margins(turned.Get(), low, high);
+  const int margins = Margins(turned.Get(), low, high, refusal);
   if (margins < 0) return 0;
   if (margins == 0) {
     Error_Fct(hwnd, Level_Warning,
@@ -280,7 +300,7 @@ int Rotate_Cuda_Compute() {
   }
 
   Owned_Volume kept;
-  if (kept.Make(final_n) == 0) return Refuse_Memory(turned_count * 10, free_bytes, &timer);
+  if (kept.Make(final_n) == 0) return Refuse_Memory(turned_count * 10, free_bytes, &timer, refusal);
   if (step != 1.0f) {
     CUDA_FATAL_CHECK(Rotate_Resize_2_Launch(turned.Get(), kept.Get(), low, step), "Rotate_Resize_2");
     CUDA_FATAL_CHECK(cudaDeviceSynchronize(), "cudaDeviceSynchronize[Rotate_Resize_2]");
@@ -309,4 +329,17 @@ int Rotate_Cuda_Compute() {
             done.n[0], done.n[1], done.n[2]);
   timer.Single(kStep);
   return 1;
+}
+
+}  // namespace
+
+int Rotate_Cuda_Compute() {
+  Rotate_Refusal refusal;
+  int done = 0;
+  {
+    const Access_Cuda_Hold hold(kStep);  // for the step's life
+    done = Rotate_Held(hold, &refusal);
+  }
+  Tell_Refusal(refusal);
+  return done;
 }

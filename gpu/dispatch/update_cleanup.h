@@ -30,6 +30,7 @@ std::uint32_t* Cleanup_Selection(std::uint32_t* count);
 // numbers made for another surface are refused with a warning.
 struct Cleanup_Colour_Result {
   bool numbered = false;
+  bool surface = false;  // there was a surface to colour
   float ms = 0.0f;
 };
 Cleanup_Colour_Result Cleanup_Colour(const char* step, bool plain);

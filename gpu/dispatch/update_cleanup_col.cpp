@@ -28,17 +28,19 @@ signed char exp_col = 18;
 
 Cleanup_Colour_Result Cleanup_Colour(const char* step, bool plain) {
   Cleanup_Colour_Result r;
+  Access_Cuda_Hold gpu_hold(step);
   const auto* polys = cuda_vars::poly_nb.Get();
   std::uint8_t* col = cuda_vars::poly_col.Value();
   std::uint32_t* srf_poly = cuda_vars::cleanup_srf_poly.Value();
+  r.surface = polys != nullptr && *polys != 0 && col != nullptr;
   if (srf_poly == nullptr) return r;
   r.numbered = true;
-  if (polys == nullptr || *polys == 0 || col == nullptr) return r;
-  Access_Cuda_Hold gpu_hold(step);
+  if (!r.surface) return r;
   Cuda_Step_Timer timer;
   // The numbers must be those of this surface: a rebuilt list would be read
   // past the numbered triangles.
   if (Cleanup_State().polys != *polys) {
+    gpu_hold.Release();
     Error_Fct(hwnd, Level_Warning, "%s: the surfaces were not numbered for this surface, nothing coloured", step);
     return r;
   }
@@ -70,8 +72,7 @@ float Cuda_Update_Cleanup_Col(Dispatch_Word* /*word*/) {
   const Cleanup_Colour_Result r = Cleanup_Colour(kName, false);
   if (!r.numbered) {
     // Only when there is a surface to colour is a missing numbering worth a word.
-    const auto* polys = cuda_vars::poly_nb.Get();
-    if (polys != nullptr && *polys != 0 && cuda_vars::poly_col.Value() != nullptr)
+    if (r.surface)
       Error_Fct(hwnd, Level_Warning, "%s: the surfaces were not numbered for this surface, nothing coloured", kName);
   }
   return r.ms;

@@ -29,7 +29,7 @@ constexpr const char* kName = "Cuda_Update_Cleanup_Del";
 signed char exp_mark = 16, exp_flood = 14, exp_apply = 16;
 
 // Why a deletion cannot run, or NULL.
-const char* Refusal(const std::uint16_t* wrk_res, const std::uint16_t* car_res, std::uint64_t voxels) {
+const char* Refusal(const cuda_vars::Volumes& vol, std::uint64_t voxels) {
   const auto* sel_nb = cuda_vars::cleanup_sel_nb.Get();
   const auto* sampling = cuda_vars::roi_sampling.Get();
   auto** sel_list = cuda_vars::cleanup_sel_list.Get();
@@ -37,8 +37,8 @@ const char* Refusal(const std::uint16_t* wrk_res, const std::uint16_t* car_res, 
     return "no surface is selected, nothing deleted";
   if (cuda_vars::cleanup_srf_work.Value() == nullptr || Cleanup_State().wrk_capacity != voxels)
     return "the surfaces were not located in this work volume, nothing deleted";
-  if (cuda_vars::wrk_tag.Value() == nullptr || cuda_vars::car_tag.Value() == nullptr ||
-      car_res == nullptr || cuda_vars::roi_min.Value() == nullptr || wrk_res == nullptr)
+  if (vol.wrk.Tag() == nullptr || vol.car.Tag() == nullptr || vol.car.res == nullptr ||
+      cuda_vars::roi_min.Value() == nullptr || vol.wrk.res == nullptr)
     return "the labels are not on the device, nothing deleted";
   if (sampling == nullptr || *sampling == 0) return "the sampling step is 0, nothing deleted";
   return nullptr;
@@ -47,14 +47,16 @@ const char* Refusal(const std::uint16_t* wrk_res, const std::uint16_t* car_res, 
 }  // namespace
 
 float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
-  const std::uint16_t* wrk_res = cuda_vars::wrk_res.Value();
-  const std::uint16_t* car_res = cuda_vars::car_res.Value();
-  const std::uint64_t voxels = wrk_res != nullptr ? std::uint64_t(wrk_res[0]) * wrk_res[1] * wrk_res[2] : 0;
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* wrk_res = vol.wrk.res;
+  const std::uint16_t* car_res = vol.car.res;
+  const std::uint64_t voxels = cuda_vars::Count(wrk_res);
   int count = 0;
   if (voxels == 0 || !Stage_Launch_Count(voxels, kName, &count)) return 0.0f;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
-  if (const char* why = Refusal(wrk_res, car_res, voxels)) {
+  if (const char* why = Refusal(vol, voxels)) {
+    gpu_hold.Release();
     Error_Fct(hwnd, Level_Warning, "%s: %s", kName, why);
     return 0.0f;
   }
@@ -67,8 +69,8 @@ float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
   const auto* mode = cuda_vars::cleanup_sel_mode.Get();
   a.sel_mode = mode != nullptr ? *mode : 0;
   a.srf_wrk = cuda_vars::cleanup_srf_work.Value();
-  a.wrk_tag = cuda_vars::wrk_tag.Value();
-  a.car_tag = cuda_vars::car_tag.Value();
+  a.wrk_tag = vol.wrk.Tag();
+  a.car_tag = vol.car.Tag();
   a.selection = Cleanup_Selection(&a.sel_nb);
   std::int8_t* flags[2] = {Shell_Alloc<std::int8_t>(voxels, "cudaMalloc[cuda_wrk_flag]"),
                            Shell_Alloc<std::int8_t>(voxels, "cudaMalloc[cuda_wrk_flag]")};
@@ -104,7 +106,7 @@ float Cuda_Update_Cleanup_Del(Dispatch_Word* /*word*/) {
   Stage_Free(&flags[0], "cudaFree[cuda_wrk_flag]");
   Stage_Free(&flags[1], "cudaFree[cuda_wrk_flag]");
   Stage_Free(&a.change, "cudaFree[Cleanup_Change]");
-  if (auto* flag = cuda_vars::flag.Get()) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
+  if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
   gpu_hold.Release();
   return timer.Total(kName);
 }

@@ -125,11 +125,12 @@ std::uint32_t* Cleanup_Selection(std::uint32_t* count) {
 }
 
 int Cuda_Update_Cleanup_Wrk() {
+  Access_Cuda_Hold gpu_hold(kWrkName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
   const std::uint32_t polys = Count(cuda_vars::poly_nb);
-  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  const std::uint16_t* res = vol.wrk.res;
   const auto* srf_poly = cuda_vars::cleanup_srf_poly.Value();
   if (polys == 0 || res == nullptr || srf_poly == nullptr) return 0;
-  Access_Cuda_Hold gpu_hold(kWrkName);
   Cuda_Step_Timer timer;
   Cleanup_Kept& kept = Cleanup_State();
   const std::uint64_t voxels = std::uint64_t(res[0]) * res[1] * res[2];
@@ -158,6 +159,7 @@ int Cuda_Update_Cleanup_Wrk() {
 }
 
 float Cuda_Update_Cleanup_Set(Dispatch_Word* /*word*/) {
+  Access_Cuda_Hold gpu_hold(kName);
   const std::uint32_t polys = Count(cuda_vars::poly_nb);
   if (polys == 0) return 0.0f;
   Cleanup_Args a{};
@@ -166,7 +168,6 @@ float Cuda_Update_Cleanup_Set(Dispatch_Word* /*word*/) {
   a.poly_ind = cuda_vars::poly_ind.Value();
   auto* srf_nb = cuda_vars::cleanup_srf_nb.Get();
   if (a.poly_ind == nullptr || a.node_nb == 0 || srf_nb == nullptr) return 0.0f;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   *srf_nb = 0;
   Cleanup_Kept& kept = Cleanup_State();

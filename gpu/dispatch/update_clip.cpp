@@ -51,22 +51,23 @@ void Roi_Fit(std::uint16_t* lo, std::uint16_t* hi, const std::uint16_t* res) {
 }  // namespace
 
 float Cuda_Update_ROI(Dispatch_Word* word) {
-  const std::uint16_t* res = cuda_vars::car_res.Value();
-  const float* car_org = cuda_vars::car_org.Value();
-  const float* car_inc = cuda_vars::car_inc.Value();
-  const std::uint8_t* car_tag = cuda_vars::car_tag.Value();
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.car.res;
+  const float* car_org = vol.car.org;
+  const float* car_inc = vol.car.inc;
+  const std::uint8_t* car_tag = vol.car.Tag();
   std::uint16_t* lo = cuda_vars::roi_min.Value();
   std::uint16_t* hi = cuda_vars::roi_max.Value();
-  std::uint16_t* wrk_res = cuda_vars::wrk_res.Value();
-  float* wrk_org = cuda_vars::wrk_org.Value();
-  float* wrk_inc = cuda_vars::wrk_inc.Value();
-  auto** wrk_gli = cuda_vars::wrk_gli.Get();
-  auto** wrk_tag = cuda_vars::wrk_tag.Get();
+  std::uint16_t* wrk_res = vol.wrk.res;
+  float* wrk_org = vol.wrk.org;
+  float* wrk_inc = vol.wrk.inc;
+  float** wrk_gli = vol.wrk.gli;
+  std::uint8_t** wrk_tag = vol.wrk.tag;
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;
   if (car_org == nullptr || car_inc == nullptr || car_tag == nullptr || lo == nullptr || hi == nullptr ||
       wrk_res == nullptr || wrk_org == nullptr || wrk_inc == nullptr || wrk_gli == nullptr || wrk_tag == nullptr)
     return 0.0f;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
 
   // A factor of 0 reads as 1, as the region conversions of the GPU copies do.
@@ -110,10 +111,10 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
     *word |= CUDA_UPDATE_CLIP_GLI;
   }
 
-  const Region_3D* refresh = cuda_vars::refresh_car.Get();
+  const Region_3D* refresh = vol.refresh_car;
   const bool partial = (*word & CUDA_UPDATE_REGION) && refresh != nullptr && !fresh && !resized;
   const Stage_Box box = partial ? Stage_Box_Of(Cuda_Car_2_Wrk(*refresh), new_res, 0) : Stage_Box_Whole(new_res);
-  const float* flt = cuda_vars::flt_gli.Value();
+  const float* flt = vol.flt_gli;
   // Without filtered grey levels only the labels can be made.
   const bool grey = (*word & CUDA_UPDATE_CLIP_GLI) && flt != nullptr;
   if (box.Count() > 0) {

@@ -48,16 +48,17 @@ cudaError_t Launch_Checked(void* context, int first_block, int blocks, int threa
 }  // namespace
 
 float Cuda_Update_Preview(Dispatch_Word* /*word*/) {
-  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.wrk.res;
   const std::uint32_t* polys = cuda_vars::poly_nb.Get();
   if (res == nullptr || res[0] < 2 || res[1] < 2 || res[2] < 2 || polys == nullptr || *polys == 0) return 0.0f;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Color_Run run;
   run.args.rx = res[0], run.args.ry = res[1], run.args.rz = res[2];
   run.args.cubes = std::uint32_t(res[0] - 1) * std::uint32_t(res[1] - 1) * (res[2] - 1u);
   run.args.polys = *polys;
-  run.args.tag = cuda_vars::wrk_tag.Value();
+  run.args.tag = vol.wrk.Tag();
   run.args.vox = cuda_vars::shell_vox.Value();
   run.args.col = cuda_vars::poly_col.Value();
   if (run.args.tag != nullptr && run.args.vox != nullptr && run.args.col != nullptr) {
@@ -66,7 +67,7 @@ float Cuda_Update_Preview(Dispatch_Word* /*word*/) {
     (void)Cuda_Launch_Sliced(step, static_cast<int>(run.args.cubes));
     timer.Step("Cuda_Update_Preview (set)");
   }
-  if (auto* flag = cuda_vars::flag.Get()) Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR);
+  if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR);
   gpu_hold.Release();
   return timer.Total(kName);
 }

@@ -17,6 +17,7 @@
 #include "core/model/shared_word.h"
 #include "core/view/vorlan_window.h"
 #include "core/view/window_changes.h"
+#include "gpu/access/access_hold.h"
 #include "gpu/dispatch/update_box.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_load.h"
@@ -163,10 +164,15 @@ float Frames(const std::uint16_t res[3], Cuda_Step_Timer& timer) {
 float Cuda_Update_DB(Dispatch_Word* /*word*/) {
   Cuda_Step_Timer timer;
   Vorlan_2D** root_slot = v_root.As<Vorlan_2D*>();
-  const std::uint16_t* res = cuda_vars::car_res.Value();
-  if (root_slot == nullptr || *root_slot == nullptr || res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0)
-    return 0.0f;
-  const std::uint16_t size[3] = {res[0], res[1], res[2]};
+  // The size is copied under the GPU lock and the lock left at once: the
+  // frames are made under the critical region, which comes after it.
+  std::uint16_t size[3] = {};
+  {
+    Access_Cuda_Hold gpu_hold(kName);
+    if (const std::uint16_t* res = cuda_vars::Read(gpu_hold).car.res)
+      for (int a = 0; a < 3; ++a) size[a] = res[a];
+  }
+  if (root_slot == nullptr || *root_slot == nullptr || size[0] == 0 || size[1] == 0 || size[2] == 0) return 0.0f;
   // The GUI thread walks the tree without a lock while it draws. A worker
   // that may not wait for it (a mode's refresh after new data: the mode
   // joins it on the GUI thread) leaves the frames to its next update pass;

@@ -168,10 +168,16 @@ void Normal_Run(Dispatch_Word word, Run_Hold* run) {
   Flag_Change(flag, CUDA_FLAG_DISPATCH, Cuda_Flag_Word());
   Error_Fct(hwnd, Level_Trace_1, "%-32s (%08x) ***", "-> Start Dispatch", word.bits);
 
-  if (!cuda_vars::car_gli.Holds() || !cuda_vars::car_tag.Holds()) word |= CUDA_UPDATE_LOAD;
-  if (!cuda_vars::flt_gli.Holds()) word |= CUDA_UPDATE_FILTER;
-  if (!cuda_vars::wrk_gli.Holds()) word |= CUDA_UPDATE_CLIP_GLI;
-  if (!cuda_vars::wrk_tag.Holds()) word |= CUDA_UPDATE_CLIP_TAG;
+  {
+    // Which buffers are missing, seen under the GPU lock: an editing step
+    // may be replacing them on another thread.
+    Access_Cuda_Hold gpu_hold(kLockName);
+    const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+    if (vol.car.Gli() == nullptr || vol.car.Tag() == nullptr) word |= CUDA_UPDATE_LOAD;
+    if (vol.flt_gli == nullptr) word |= CUDA_UPDATE_FILTER;
+    if (vol.wrk.Gli() == nullptr) word |= CUDA_UPDATE_CLIP_GLI;
+    if (vol.wrk.Tag() == nullptr) word |= CUDA_UPDATE_CLIP_TAG;
+  }
   if (!(word & CUDA_UPDATE_REGION) && (word & (CUDA_UPDATE_FILTER | CUDA_UPDATE_THRESHOLD))) {
     run->flag_bits |= CUDA_FLAG_FILTER_RUN;
     Flag_Change(flag, CUDA_FLAG_FILTER_RUN, Cuda_Flag_Word());

@@ -229,14 +229,15 @@ Filter_Path Filter_Run(Access_Cuda_Hold& gpu_hold, const Filter_Job& job, Cuda_S
 }
 
 float Cuda_Update_Filter(Dispatch_Word* word) {
-  const std::uint16_t* res = cuda_vars::car_res.Value();
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.car.res;
   if (res == nullptr) return 0.0f;
   Error_Fct(hwnd, Level_Trace, "*** in Cuda_Update_Filter(res: %dx%dx%d)", res[0], res[1], res[2]);
-  const float* gli = cuda_vars::car_gli.Value();
-  const std::uint8_t* tag = cuda_vars::car_tag.Value();
+  const float* gli = vol.car.Gli();
+  const std::uint8_t* tag = vol.car.Tag();
   auto** flt = cuda_vars::flt_gli.Get();
   if (res[0] == 0 || res[1] == 0 || res[2] == 0 || gli == nullptr || tag == nullptr || flt == nullptr) return 0.0f;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
 
   const std::uint64_t voxels = std::uint64_t{res[0]} * res[1] * res[2];
@@ -261,7 +262,7 @@ float Cuda_Update_Filter(Dispatch_Word* word) {
     Error_Fct(hwnd, Level_Warning, "Cuda_Update_Filter: a radius of %g is more than the filter reaches; %g is used",
               double(wanted), double(radius));
 
-  Region_3D* refresh = cuda_vars::refresh_car.Get();
+  Region_3D* refresh = vol.refresh_car;
   Filter_Job job{{res[0], res[1], res[2]}, gli, tag, *flt, Stage_Box_Whole(res), radius, Filter_Path::Automatic};
   if ((*word & CUDA_UPDATE_REGION) && fresh) {
     // A new buffer holds nothing outside a box: the whole volume is

@@ -52,13 +52,14 @@ Stage_Box Partial_Box(const Region_3D& refresh, const std::uint16_t res[3]) {
 }  // namespace
 
 float Cuda_Update_Gradient(Dispatch_Word* word) {
-  const std::uint16_t* res = cuda_vars::wrk_res.Value();
-  const float* gli = cuda_vars::wrk_gli.Value();
-  const std::uint8_t* tag = cuda_vars::wrk_tag.Value();
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.wrk.res;
+  const float* gli = vol.wrk.Gli();
+  const std::uint8_t* tag = vol.wrk.Tag();
   auto** amp = cuda_vars::grd_amp.Get();
   auto** dir = cuda_vars::grd_dir.Get();
   if (res == nullptr || gli == nullptr || tag == nullptr || amp == nullptr || dir == nullptr) return 0.0f;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
 
   const std::uint64_t voxels = std::uint64_t{res[0]} * res[1] * res[2];
@@ -78,7 +79,7 @@ float Cuda_Update_Gradient(Dispatch_Word* word) {
     allocated_dir = *dir;
   }
 
-  const Region_3D* refresh = cuda_vars::refresh_car.Get();
+  const Region_3D* refresh = vol.refresh_car;
   const Stage_Box box =
       (*word & CUDA_UPDATE_REGION) && refresh != nullptr ? Partial_Box(*refresh, res) : Stage_Box_Whole(res);
   if (box.Count() > 0) {

@@ -141,12 +141,13 @@ bool Fill(Access_Cuda_Hold& gpu_hold, Holes_Args* a, std::uint32_t rows, Cuda_St
 }  // namespace
 
 float Cuda_Update_Holes(Dispatch_Word* word) {
-  const std::uint16_t* res = cuda_vars::car_res.Value();
-  std::uint8_t* tag = cuda_vars::car_tag.Value();
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.car.res;
+  std::uint8_t* tag = vol.car.Tag();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || tag == nullptr) return 0.0f;
   int count = 0;
   if (!Stage_Launch_Count(std::uint64_t(res[0]) * res[1] * res[2], kName, &count)) return 0.0f;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Holes_Args a{};
   a.count = static_cast<std::uint32_t>(count);
@@ -162,7 +163,7 @@ float Cuda_Update_Holes(Dispatch_Word* word) {
     const auto* radius = v_radius.As<std::uint8_t>();
     if (radius != nullptr && *radius != 0) Closing(gpu_hold, &a, *radius, &timer);
     const bool filled = Fill(gpu_hold, &a, std::uint32_t(res[1]) * res[2], &timer);
-    if (auto* flag = cuda_vars::flag.Get(); flag != nullptr && filled)
+    if (std::uint32_t* flag = vol.flag; flag != nullptr && filled)
       Shared_Set_Bits(flag, CUDA_FLAG_UNSAVED_TAG);
   }
   gpu_hold.Release();

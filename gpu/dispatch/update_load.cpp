@@ -338,9 +338,14 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   auto* wrk_min = cuda_vars::wrk_min.Get();
   auto* wrk_max = cuda_vars::wrk_max.Get();
   if (first != nullptr && wrk_min != nullptr && wrk_max != nullptr) {
-    *wrk_min = first->GLI_Min;
-    *wrk_max = first->GLI_Max;
-    if (*wrk_max - *wrk_min < 255.0f) *wrk_max = *wrk_min + 255.0f;
+    // The sculpt brush reads the range under the GPU lock on its worker,
+    // the 2D brush and the cutoff panel as whole words.
+    Access_Cuda_Hold gpu_hold(kName);
+    const float lo = first->GLI_Min;
+    float hi = first->GLI_Max;
+    if (hi - lo < 255.0f) hi = lo + 255.0f;
+    Shared_Store(wrk_min, lo);
+    Shared_Store(wrk_max, hi);
   }
   if (flag != nullptr) Shared_Set_Bits(flag, CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
 
@@ -350,12 +355,17 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   if (car == 0x50) {
     const int wrk = Cuda_Loc_2_Wrk(0x30);
     Sleep_Ms();
-    std::uint16_t* roi_min = cuda_vars::roi_min.Value();
-    std::uint16_t* roi_max = cuda_vars::roi_max.Value();
-    const std::uint16_t* car_res = cuda_vars::car_res.Value();
-    for (int a = 0; a < 3 && roi_min != nullptr && roi_max != nullptr && car_res != nullptr; ++a) {
-      roi_min[a] = 0;
-      roi_max[a] = static_cast<std::uint16_t>(car_res[a] - 1);
+    {
+      // The size the copy just restored, read before another thread
+      // replaces the volume.
+      Access_Cuda_Hold gpu_hold(kName);
+      std::uint16_t* roi_min = cuda_vars::roi_min.Value();
+      std::uint16_t* roi_max = cuda_vars::roi_max.Value();
+      const std::uint16_t* car_res = cuda_vars::Read(gpu_hold).car.res;
+      for (int a = 0; a < 3 && roi_min != nullptr && roi_max != nullptr && car_res != nullptr; ++a) {
+        roi_min[a] = 0;
+        roi_max[a] = static_cast<std::uint16_t>(car_res[a] - 1);
+      }
     }
     Error_Fct(hwnd, Level_Trace, wrk == 0x30 ? "Cuda_Update_Load: Already have the Wrk dataset"
                                     : "Cuda_Update_Load: Already have the Car dataset");
@@ -453,6 +463,8 @@ float Cuda_Update_Load(Dispatch_Word* word) {
                                                              Pixel_Free);
   if (host != nullptr) std::memset(host.get(), 0, bytes);
   if (host == nullptr || frames.size() > 0xFFFF) {
+    // A message box: never with the device locked.
+    gpu_hold.Release();
     Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
               "mat_data", static_cast<int>(count), 2);
     return 0.0f;
@@ -467,8 +479,8 @@ float Cuda_Update_Load(Dispatch_Word* word) {
     if (!(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)) && Util_Progress_PingPong != nullptr)
       Util_Progress_PingPong(1.0f);
     if (wrk_min != nullptr && wrk_max != nullptr) {
-      if (f->GLI_Min < *wrk_min) *wrk_min = f->GLI_Min;
-      if (f->GLI_Max > *wrk_max) *wrk_max = f->GLI_Max;
+      if (f->GLI_Min < *wrk_min) Shared_Store(wrk_min, f->GLI_Min);
+      if (f->GLI_Max > *wrk_max) Shared_Store(wrk_max, f->GLI_Max);
     }
     // Frames narrower than the first leave zeros; wider ones are cut.
     Load_Frame_Voxels(f, w, h, out, &grey);

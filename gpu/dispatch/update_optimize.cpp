@@ -38,8 +38,10 @@ std::uint8_t Byte(Model_Variable& v) {
 }  // namespace
 
 float Cuda_Update_Optimize(Dispatch_Word* /*word*/) {
-  const std::uint16_t* res = cuda_vars::car_res.Value();
-  std::uint8_t* tag = cuda_vars::car_tag.Value();
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.car.res;
+  std::uint8_t* tag = vol.car.Tag();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || tag == nullptr) return 0.0f;
   int count = 0;
   if (!Stage_Launch_Count(std::uint64_t(res[0]) * res[1] * res[2], kName, &count)) return 0.0f;
@@ -48,10 +50,10 @@ float Cuda_Update_Optimize(Dispatch_Word* /*word*/) {
   // Supports repeat every `size` voxels: no period, no supports. Refused
   // before anything changes rather than hollowed without them.
   if ((mode == kChambers || mode == kFrame) && size == 0) {
+    gpu_hold.Release();
     Error_Fct(hwnd, Level_Warning, "%s: a structure size of 0 gives no supports, the object is left as it was", kName);
     return 0.0f;
   }
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Optimize_Args a{};
   a.count = static_cast<std::uint32_t>(count);

@@ -227,22 +227,23 @@ std::uint16_t Reslice_Samples(std::uint32_t w, std::uint32_t h, std::uint32_t fr
 }
 
 float Cuda_Update_Reslice(Dispatch_Word* word) {
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
   std::uint16_t* org_res = cuda_vars::org_res.Value();
   auto** org_data = cuda_vars::org_data.Get();
   auto* const slot = cuda_vars::group.Get();
   Vorlan_2D* const group = slot != nullptr ? Shared_Acquire(slot) : nullptr;
-  std::uint16_t* car_res = cuda_vars::car_res.Value();
-  float* car_org = cuda_vars::car_org.Value();
-  float* car_inc = cuda_vars::car_inc.Value();
-  auto** car_gli = cuda_vars::car_gli.Get();
-  auto** car_tag = cuda_vars::car_tag.Get();
+  std::uint16_t* car_res = vol.car.res;
+  float* car_org = vol.car.org;
+  float* car_inc = vol.car.inc;
+  float** car_gli = vol.car.gli;
+  std::uint8_t** car_tag = vol.car.tag;
   auto** car_sav = cuda_vars::car_sav.Get();
   if (org_res == nullptr || org_res[0] == 0 || org_res[1] == 0 || org_res[2] == 0) return 0.0f;
   if (org_data == nullptr || *org_data == nullptr || group == nullptr || car_res == nullptr ||
       car_org == nullptr || car_inc == nullptr || car_gli == nullptr || car_tag == nullptr || car_sav == nullptr)
     return 0.0f;
   *word &= ~CUDA_UPDATE_REGION;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
 
   std::vector<Vorlan_2D_Frame*> group_frames;

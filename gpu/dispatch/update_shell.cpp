@@ -175,10 +175,15 @@ void Update_Region(Access_Cuda_Hold& gpu_hold, const std::uint16_t* res, const S
 
 float Cuda_Update_Shell(Dispatch_Word* word) {
   if (word == nullptr || !(*word & CUDA_UPDATE_REGION)) return Cuda_Compute_Shell();
-  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.wrk.res;
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;
-  const Region_3D* refresh = cuda_vars::refresh_car.Get();
-  if (refresh == nullptr) return Cuda_Compute_Shell();
+  const Region_3D* refresh = vol.refresh_car;
+  if (refresh == nullptr) {
+    gpu_hold.Release();
+    return Cuda_Compute_Shell();
+  }
   // The cube region: the box widened by a voxel, cut to the cubes.
   Stage_Box box = Stage_Box_Of(Cuda_Car_2_Wrk(*refresh), res, 1);
   for (int a = 0; a < 3; ++a) {
@@ -188,7 +193,6 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
   // An empty box changes nothing.
   if (box.Count() == 0) return 0.0f;
 
-  Access_Cuda_Hold gpu_hold(kName);
   // The update edits the lists of the last build in place: after the
   // surface was freed, or when the work volume changed size, the records
   // and maps it would read are missing or of another volume, so the
@@ -212,7 +216,7 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
   Cuda_Step_Timer timer;
   Flag_Set(CUDA_FLAG_SHELL_BUSY, 0);
   for (;;) {
-    const std::uint32_t* flag = cuda_vars::flag.Get();
+    const std::uint32_t* flag = vol.flag;
     if (flag == nullptr || !(Shared_Load(flag) & CUDA_FLAG_VR_EDIT)) break;
     gpu_hold.Pause(kName, 5);
   }

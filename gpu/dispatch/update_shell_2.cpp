@@ -100,9 +100,11 @@ int Cuda_Cleanup_Shell() {
 }
 
 float Cuda_Compute_Shell() {
-  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.wrk.res;
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;
-  if (cuda_vars::wrk_tag.Value() == nullptr || cuda_vars::wrk_gli.Value() == nullptr) return 0.0f;
+  if (vol.wrk.Tag() == nullptr || vol.wrk.Gli() == nullptr) return 0.0f;
   Vox_Info** vox_slot = cuda_vars::shell_vox.Get();
   std::uint32_t* node_nb = cuda_vars::node_nb.Get();
   std::uint32_t* poly_nb = cuda_vars::poly_nb.Get();
@@ -119,7 +121,6 @@ float Cuda_Compute_Shell() {
   if (!Stage_Launch_Count(n_v64 + 31, kName, &checked) || !Stage_Launch_Count(rows.lanes, kName, &checked))
     return 0.0f;
 
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Flag_Set(CUDA_FLAG_SHELL_BUSY, 0);
   // A cube needs two voxels along every axis.

@@ -66,7 +66,9 @@ int Cuda_Cleanup_Mask_Geom(int i) {
 }
 
 float Cuda_Compute_Mask(int i) {
-  const std::uint16_t* res = cuda_vars::wrk_res.Value();
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.wrk.res;
   Mask_Slots m;
   if (res == nullptr || res[0] < 2 || res[1] < 2 || res[2] < 2 || !Slots(i, &m)) return 0.0f;
   const std::uint64_t n_v64 = std::uint64_t(res[0]) * res[1] * res[2];
@@ -74,7 +76,6 @@ float Cuda_Compute_Mask(int i) {
   int checked = 0;
   if (!Stage_Launch_Count(n_v64 + 31, kName, &checked) || !Stage_Launch_Count(rows.lanes, kName, &checked))
     return 0.0f;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Shell_Args a;
   Shell_Launch_Args(&a, res);
@@ -117,7 +118,7 @@ float Cuda_Compute_Mask(int i) {
   Stage_Free(&a.node_bits, "cudaFree[node_index]");
   if (polys == 0 || nodes == 0) {
     (void)Cuda_Cleanup_Mask_Geom(i);
-  } else if (auto* flag = cuda_vars::flag.Get()) {
+  } else if (std::uint32_t* flag = vol.flag) {
     Shared_Set_Bits(flag, CUDA_FLAG_VBO_MASK);
   }
   gpu_hold.Release();

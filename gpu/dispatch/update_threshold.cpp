@@ -30,14 +30,15 @@ signed char exponent = 18;
 }  // namespace
 
 float Cuda_Update_Threshold(Dispatch_Word* word) {
-  const std::uint16_t* res = cuda_vars::car_res.Value();
-  std::uint8_t* tag = cuda_vars::car_tag.Value();
-  const float* flt = cuda_vars::flt_gli.Value();
-  if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flt == nullptr || tag == nullptr) return 0.0f;
   Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.car.res;
+  std::uint8_t* tag = vol.car.Tag();
+  const float* flt = vol.flt_gli;
+  if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flt == nullptr || tag == nullptr) return 0.0f;
   Cuda_Step_Timer timer;
 
-  const Region_3D* refresh = cuda_vars::refresh_car.Get();
+  const Region_3D* refresh = vol.refresh_car;
   // The box is cut to the volume: a region reaching past it must not send
   // the kernel outside the arrays.
   const Stage_Box box = (*word & CUDA_UPDATE_REGION) && refresh != nullptr ? Stage_Box_Of(*refresh, res, 0)
@@ -62,7 +63,7 @@ float Cuda_Update_Threshold(Dispatch_Word* word) {
     (void)Cuda_Launch_Chunked(step, count);
     timer.Step("Cuda_Update_Threshold (work)");
   }
-  if (auto* flag = cuda_vars::flag.Get()) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
+  if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_HOST_TAG);
   gpu_hold.Release();
   return timer.Total(kName);
 }

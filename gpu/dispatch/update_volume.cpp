@@ -101,12 +101,13 @@ bool Read(Model_Variable& v, T* out) {
 
 // False while the VR volume mode (the $VOXEL_ variables) or a variable of
 // the GPU module is missing.
-bool Bind(Inputs* in) {
-  in->flag = cuda_vars::flag.Get();
+bool Bind(const Access_Cuda_Hold& gpu_hold, Inputs* in) {
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  in->flag = vol.flag;
   in->view = cuda_vars::view.Get();
-  in->res = cuda_vars::wrk_res.Value();
-  in->gli = cuda_vars::wrk_gli.Value();
-  in->tag = cuda_vars::wrk_tag.Value();
+  in->res = vol.wrk.res;
+  in->gli = vol.wrk.Gli();
+  in->tag = vol.wrk.Tag();
   in->wrk_min = cuda_vars::wrk_min.Get();
   in->wrk_max = cuda_vars::wrk_max.Get();
   in->amp = cuda_vars::grd_amp.Value();
@@ -236,14 +237,14 @@ const std::uint8_t* Cuda_Volume_Opacity() { return Volume_Wrk_Int; }
 int Cuda_Volume_Cut_Grey() { return Volume_Cut_Grey; }
 
 float Cuda_Update_Volume(Dispatch_Word* word) {
+  Access_Cuda_Hold gpu_hold(kName);
   Inputs in{};
-  if (!Bind(&in)) return 0.0f;
+  if (!Bind(gpu_hold, &in)) return 0.0f;
   const std::uint16_t* res = in.res;
   if (res[0] == 0 || res[1] == 0 || res[2] == 0) return 0.0f;
   const std::uint64_t voxels = std::uint64_t{res[0]} * res[1] * res[2];
   int n = 0;
   if (!Stage_Launch_Count(voxels, kName, &n)) return 0.0f;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   Shared_Set_Bits(in.flag, CUDA_FLAG_NEW_VOXELS);
 

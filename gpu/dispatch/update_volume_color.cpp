@@ -31,10 +31,11 @@ signed char exponent_clip = 18;
 }  // namespace
 
 float Cuda_Update_Volume_Color(Dispatch_Word* /*word*/) {
-  const std::uint16_t* res = cuda_vars::wrk_res.Value();
-  auto* flag = cuda_vars::flag.Get();
-  if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flag == nullptr) return 0.0f;
   Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.wrk.res;
+  std::uint32_t* flag = vol.flag;
+  if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flag == nullptr) return 0.0f;
   Cuda_Step_Timer timer;
   Shared_Set_Bits(flag, CUDA_FLAG_LISTS_BUSY);
 

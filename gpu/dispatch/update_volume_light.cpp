@@ -150,8 +150,10 @@ bool Light_Direction(const Point_3D& d, Vector_4* r) {
 }  // namespace
 
 float Cuda_Update_Light(Dispatch_Word* /*word*/) {
-  const std::uint16_t* res = cuda_vars::wrk_res.Value();
-  auto* flag = cuda_vars::flag.Get();
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint16_t* res = vol.wrk.res;
+  std::uint32_t* flag = vol.flag;
   const std::uint32_t* nb = cuda_vars::voxel_nb.Get();
   if (res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0 || flag == nullptr || nb == nullptr || *nb == 0)
     return 0.0f;
@@ -165,7 +167,6 @@ float Cuda_Update_Light(Dispatch_Word* /*word*/) {
   if (ids == nullptr || list_flags == nullptr || colours == nullptr || dirs == nullptr || opacity == nullptr ||
       view == nullptr)
     return 0.0f;
-  Access_Cuda_Hold gpu_hold(kName);
   Cuda_Step_Timer timer;
   const std::uint64_t a = std::uint64_t{res[0]} * res[1] * res[2];
   const std::uint64_t b = *nb;

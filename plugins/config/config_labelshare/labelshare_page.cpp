@@ -1,34 +1,32 @@
 // "Config Share TAG": whether the series of one study share their labels,
-// bit 0x8 of the GPU module's flag word (the label module's "TAG: share").
-#include <atomic>
+// CUDA_FLAG_SHARE_TAG of the GPU module's flag word (the label module's
+// "TAG: share").
 #include <cstdint>
 #include <cstdio>
 
-#include "core/model/module_variables.h"
+#include "core/gpu_volume/cuda_vars.h"
+#include "core/model/pipeline_words.h"
+#include "core/model/shared_word.h"
 #include "platform/os/os_export.h"
-#include "plugin_api/names/system_gpu_names.h"
 #include "plugins/config/common/choice_page.h"
 
 namespace {
 
 const char* const Options[] = {"no", "yes", nullptr};
-constexpr std::uint32_t Share_Bit = 0x8;
 
 void Read(config_choice::Page& p) {
-  std::int64_t v = 0;
-  if (config_choice::Owner(var_names::CUDA_FLAG, &v)) p.Set_Choice((v & Share_Bit) != 0 ? 1 : 0);
+  if (const std::uint32_t* flag = cuda_vars::flag.Get())
+    p.Set_Choice((Shared_Load(flag) & CUDA_FLAG_SHARE_TAG) != 0 ? 1 : 0);
 }
 
 // Other threads change other bits of the word meanwhile; only this one moves.
 void Apply(config_choice::Page& p) {
-  Var_Type type = 0;
-  void* storage = Fct_Variable_Get(var_names::CUDA_FLAG, nullptr, &type, nullptr);
-  if (storage == nullptr || (type & Var_Int) == 0) return;
-  std::atomic_ref<std::uint32_t> flag(*static_cast<std::uint32_t*>(storage));
+  std::uint32_t* flag = cuda_vars::flag.Get();
+  if (flag == nullptr) return;
   if (p.Choice() != 0)
-    flag.fetch_or(Share_Bit);
+    Shared_Set_Bits(flag, CUDA_FLAG_SHARE_TAG);
   else
-    flag.fetch_and(~Share_Bit);
+    Shared_Clear_Bits(flag, CUDA_FLAG_SHARE_TAG);
 }
 
 void Save(config_choice::Page& p, FILE* file) { std::fprintf(file, "TAG: share %s\n", p.Choice() != 0 ? "on" : "off"); }

@@ -6,12 +6,13 @@
 #include <cstdio>
 
 #include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/change_words.h"
-#include "core/model/module_variables.h"
+#include "core/model/pipeline_words.h"
+#include "core/model/shared_word.h"
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/mode_reslice_names.h"
-#include "plugin_api/names/system_gpu_names.h"
 #include "plugins/config/common/choice_page.h"
 #include "plugins/config/common/config_texts.h"
 #include "support/utilcore/messages.h"
@@ -53,8 +54,8 @@ void Read(config_choice::Page& p) {
 // The write module asks about unsaved work and saves it when told; 1 when
 // the copies may go.
 bool Labels_May_Go() {
-  std::int64_t flag = 0;
-  if (!config_choice::Owner(var_names::CUDA_FLAG, &flag) || (flag & CUDA_FLAG_UNSAVED) == 0) return true;
+  const std::uint32_t* flag = cuda_vars::flag.Get();
+  if (flag == nullptr || (Shared_Load(flag) & CUDA_FLAG_UNSAVED) == 0) return true;
   return Script_Read_Line("write: tag 2") == 1;
 }
 
@@ -71,8 +72,7 @@ void Apply(config_choice::Page& p) {
   }
   (void)config_page::Write_Number(var_names::RESLICE_VOXEL_CUDA, chosen);
   Cuda_Car_Reset(nullptr);
-  if (void** group = static_cast<void**>(Fct_Variable_Get(var_names::CUDA_GROUP, nullptr, nullptr, nullptr)))
-    *group = nullptr;
+  if (Vorlan_2D** group = cuda_vars::group.Get()) Shared_Publish(group, nullptr);
   Opened = p.Choice();
   config_choice::Broadcast(UPDATE_TREE | UPDATE_2D);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/geometry/geom_3d.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
 #include "core/model/model_ui.h"
 #include "core/model/module_variables.h"
@@ -20,7 +21,6 @@
 #include "gpu/dispatch/draw_geom.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/menu_export_mesh_names.h"
-#include "plugin_api/names/system_gpu_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/menu/menu_entry.h"
 #include "support/meshlib/movie_mesh.h"
@@ -48,8 +48,7 @@ bool Read_Decimal(const char* text, long* value) {
 }
 
 Vorlan_3D_Geom* Surface() {
-  int count = 0;
-  auto** geom = static_cast<Vorlan_3D_Geom**>(Fct_Variable_Get(var_names::CUDA_GEOM, &count, nullptr, nullptr, 1));
+  Vorlan_3D_Geom* const* geom = cuda_vars::geom.Get();
   return geom != nullptr ? *geom : nullptr;
 }
 
@@ -57,9 +56,7 @@ bool Surface_Exists() { return Surface() != nullptr; }
 
 // The GPU works on a sub-sampled volume: save anyway only when asked to.
 bool Sampled_Save_Wanted() {
-  int count = 0;
-  const auto* sampling =
-      static_cast<const std::uint8_t*>(Fct_Variable_Get(var_names::CUDA_ROI_SAMPLING, &count, nullptr, nullptr, 1));
+  const std::uint8_t* sampling = cuda_vars::roi_sampling.Get();
   if (sampling == nullptr || *sampling <= 1) return true;
   const int answer = Model_Ask(menu_texts::Geom_Sampled_Title, menu_texts::Geom_Sampled_Caption,
                                menu_texts::Geom_Sampled_Text, menu_texts::Geom_Sampled_Choices);

@@ -13,6 +13,7 @@
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
 #include "core/model/module_variables.h"
+#include "core/model/shared_word.h"
 #include "core/services/script_engine.h"
 #include "core/view/vorlan_window.h"
 #include "gpu/dispatch/update_dispatch.h"
@@ -68,13 +69,15 @@ Units Group_Units() {
   return mode_group::Units_Of(g != nullptr ? *g : nullptr);
 }
 
+// The load stage writes the range while this panel may be read in a
+// broadcast: whole-word reads, without the GPU lock (see shared_word.h).
 float Wrk_Min() {
   const float* v = cuda_vars::wrk_min.Get();
-  return v != nullptr ? *v : 0.0f;
+  return v != nullptr ? Shared_Load(v) : 0.0f;
 }
 float Wrk_Max() {
   const float* v = cuda_vars::wrk_max.Get();
-  return v != nullptr ? *v : 0.0f;
+  return v != nullptr ? Shared_Load(v) : 0.0f;
 }
 
 // The valuator's range in shown units: the data's, one past the top.

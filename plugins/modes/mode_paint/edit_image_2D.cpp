@@ -65,11 +65,13 @@ std::size_t Count(Vorlan_2D* node) {
 }
 
 // The GPU volume's array as it is now, for the comparison with the host
-// copy; false when the array is missing or no memory is left.
+// copy; false when the array is missing, of another size than the host
+// copy, or no memory is left. The device pointer and size are read under the
+// GPU lock: a stage may replace the array until then. The memory is asked
+// for first, as its failure is a message box.
 template <typename T>
 bool Device_Copy(cuda_vars::Var<T*>& v, std::size_t n, std::vector<T>* out) {
-  T* const* device = v.Get();
-  if (device == nullptr || *device == nullptr) return false;
+  if (v.Get() == nullptr) return false;
   try {
     out->resize(n);
   } catch (const std::bad_alloc&) {
@@ -77,7 +79,9 @@ bool Device_Copy(cuda_vars::Var<T*>& v, std::size_t n, std::vector<T>* out) {
     return false;
   }
   Access_Cuda_Hold gpu_hold("Edit_Image_2D");
-  CUDA_FATAL_CHECK(cudaMemcpy(out->data(), *device, n * sizeof(T), cudaMemcpyDeviceToHost), "cudaMemcpy[mom]");
+  T* const device = v.Value();
+  if (device == nullptr || cuda_vars::Count(cuda_vars::Read(gpu_hold).car.res) != n) return false;
+  CUDA_FATAL_CHECK(cudaMemcpy(out->data(), device, n * sizeof(T), cudaMemcpyDeviceToHost), "cudaMemcpy[mom]");
   return true;
 }
 

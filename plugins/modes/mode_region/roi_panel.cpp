@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
 #include "core/model/module_variables.h"
@@ -13,7 +14,6 @@
 #include "gpu/dispatch/edit_roi_preview.h"
 #include "platform/window/win_messages.h"
 #include "platform/window/win_window.h"
-#include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_label_names.h"
 #include "plugin_api/names/system_lut_names.h"
 #include "plugin_api/names/system_palette_names.h"
@@ -414,8 +414,11 @@ void Draw_Preview(const roi::Box& box) {
 
 void Draw_Plane(const roi::Box& box) {
   if (box.res[0] == 0 || box.res[1] == 0 || box.res[2] == 0) return;
-  const float* org = Array_Var<float>(var_names::CUDA_CAR_ORG);
-  const float* inc = Array_Var<float>(var_names::CUDA_CAR_INC);
+  // Read without the GPU lock: the drawing pass may hold the critical
+  // region, which comes after it. A turn or a new volume while this draws
+  // misplaces the plane for one frame; the next redraw places it again.
+  const float* org = cuda_vars::car_org.Value();
+  const float* inc = cuda_vars::car_inc.Value();
   if (org == nullptr || inc == nullptr) return;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glEnable(GL_DEPTH_TEST);
@@ -456,7 +459,7 @@ int Click(int flags) {
   if (S.P.window == nullptr) return 0;
   for (int i = 0; i < 4; ++i)
     if (S.steps[i].Select(flags) != 0) {
-      if (std::uint8_t* s = Var<std::uint8_t>(var_names::CUDA_ROI_SAMPLING)) *s = std::uint8_t(i + 1);
+      if (std::uint8_t* s = cuda_vars::roi_sampling.Get()) *s = std::uint8_t(i + 1);
       (void)Update(Own | 0x08);
       return 1;
     }

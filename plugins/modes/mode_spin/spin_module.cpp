@@ -235,7 +235,7 @@ VORLAN_PLUGIN_ENTRY int Init() {
 VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace, "%s", spin_texts::Trace_Exit);
   (void)Rotate_Message_Set(nullptr);
-  spin_view::Forget();
+  spin_view::End_Drag();
   W.reset();
   delete[] flt_matrix;
   delete[] flt_invert;
@@ -378,7 +378,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   open_state = 0;
   P.open = 0;
-  spin_view::Forget();
+  spin_view::End_Drag();
   Zero_Angles();
   Float_Pair();
   return 1;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
+#include "core/model/model_variables.h"
 #include "core/model/window_record.h"
 #include "gpu/dispatch/edit_rotate.h"
-#include "plugin_api/names/system_gpu_names.h"
 #include "plugins/common/view_gesture.h"
-#include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_xform3d/tool_xform3d_names.h"
 #include "support/utilcore/vector4.h"
 #include "widgets/input_state.h"
@@ -20,21 +20,18 @@ namespace spin_view {
 
 namespace {
 
-using tool_frame::Bound;
 using view_gesture::Point;
 
 bool dragging = false;
 view_gesture::Drag gesture;
 
-Bound<std::uint16_t> interface_var(var_names::TRANSFO_INTERFACE);
-Bound<std::uint16_t> feedback_var(var_names::TRANSFO_FEEDBACK);
-Bound<Vector_4> position_var(var_names::TRANSFO_POS);
-Bound<Matrix_4x4> sphere_var(var_names::TRANSFO_ROT);
-Bound<float> radius_var(var_names::TRANSFO_DST);
-Bound<void*> geom_var(var_names::CUDA_GEOM);
-Bound<std::uint16_t*> res_var(var_names::CUDA_CAR_RES);
-Bound<float*> org_var(var_names::CUDA_CAR_ORG);
-Bound<float*> inc_var(var_names::CUDA_CAR_INC);
+// The transform tool's variables. Looked up again after modules are loaded
+// or unloaded (Model_Variable), so an address never outlives its owner.
+Model_Variable interface_var(var_names::TRANSFO_INTERFACE);
+Model_Variable feedback_var(var_names::TRANSFO_FEEDBACK);
+Model_Variable position_var(var_names::TRANSFO_POS);
+Model_Variable sphere_var(var_names::TRANSFO_ROT);
+Model_Variable radius_var(var_names::TRANSFO_DST);
 
 // Without the transform tool there is no style, and the feedback goes to
 // storage nobody shows.
@@ -46,13 +43,13 @@ struct Unshown {
 } unshown;
 
 template <class T>
-T& Or(Bound<T>& bound, T& own) {
-  T* p = bound.Get();
+T& Or(Model_Variable& variable, T& own) {
+  T* p = variable.As<T>();
   return p != nullptr ? *p : own;
 }
 
 std::uint16_t Style() {
-  const std::uint16_t* s = interface_var.Get();
+  const std::uint16_t* s = interface_var.As<std::uint16_t>();
   return s != nullptr ? *s : std::uint16_t(view_gesture::Style_Off);
 }
 
@@ -63,7 +60,7 @@ view_gesture::Feedback Feedback() {
 
 bool Accepts(const Vorlan_Window* w) {
   if (w == nullptr || Window_Is_Code(w) || (w->Class_A_Get() & 4) == 0) return false;
-  void** geom = geom_var.Get();
+  Vorlan_3D_Geom* const* geom = cuda_vars::geom.Get();
   return geom != nullptr && *geom != nullptr;
 }
 
@@ -107,18 +104,7 @@ Taken Motion(Vorlan_Window* w, int flags, int x, int y, Matrix_4x4& drag) {
   return style == view_gesture::Style_Patient ? Taken::Yes : Taken::Dragged;
 }
 
-void Forget() {
-  dragging = false;
-  interface_var.Forget();
-  feedback_var.Forget();
-  position_var.Forget();
-  sphere_var.Forget();
-  radius_var.Forget();
-  geom_var.Forget();
-  res_var.Forget();
-  org_var.Forget();
-  inc_var.Forget();
-}
+void End_Drag() { dragging = false; }
 
 namespace {
 
@@ -130,17 +116,18 @@ struct Quad {
 }  // namespace
 
 int Draw_Box(const Vorlan_Window* w) {
-  std::uint16_t** res = res_var.Get();
-  float** org = org_var.Get();
-  float** inc = inc_var.Get();
-  if (w == nullptr || res == nullptr || org == nullptr || inc == nullptr || *res == nullptr || *org == nullptr ||
-      *inc == nullptr)
-    return 0;
+  // Read without the GPU lock: the drawing pass may hold the critical
+  // region, which comes after it. A new volume while this draws misplaces
+  // the box for one frame; the redraw that follows places it again.
+  const std::uint16_t* res = cuda_vars::car_res.Value();
+  const float* org = cuda_vars::car_org.Value();
+  const float* inc = cuda_vars::car_inc.Value();
+  if (w == nullptr || res == nullptr || org == nullptr || inc == nullptr) return 0;
   float low[3], high[3], mid[3];
   for (int k = 0; k < 3; ++k) {
-    low[k] = (*org)[k];
-    high[k] = low[k] + float((*res)[k]) * (*inc)[k];
-    mid[k] = low[k] + float((*res)[k]) * 0.5f * (*inc)[k];
+    low[k] = org[k];
+    high[k] = low[k] + float(res[k]) * inc[k];
+    mid[k] = low[k] + float(res[k]) * 0.5f * inc[k];
   }
   // Each mid-plane (axis k at the centre) in four quadrants about the
   // centre: the centre, an edge's middle, the plane's corner, the other

@@ -29,9 +29,8 @@ enum class Taken {
 Taken Click(Vorlan_Window* w, int flags, int x, int y);
 // A motion with `flags` held: one drag step on `drag`.
 Taken Motion(Vorlan_Window* w, int flags, int x, int y, Matrix_4x4& drag);
-// Ends any drag (the mode closes) and forgets the variables' addresses
-// (their owners may be unloaded).
-void Forget();
+// Ends any drag (the mode closes).
+void End_Drag();
 
 // The box of the GPU volume (`$CUDA_CAR_RES`, `_ORG`, `_INC`) in the current
 // matrices: its three mid-planes in twelve quadrants, farthest first,

@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 
 #include "core/geometry/geom_3d.h"
+#include "core/gpu_volume/cuda_vars.h"
 #include "core/model/broadcast.h"
+#include "core/model/pipeline_words.h"
 #include "core/model/shared_word.h"
 #include "core/services/name_templates.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_vars.h"
-#include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_load_names.h"
 #include "plugins/common/module_words.h"
 #include "plugins/common/name_slots.h"
@@ -33,8 +33,6 @@ namespace {
 using label_table::Tag_Max;
 using label_table::V;
 using module_words::Sub_Is;
-
-constexpr std::uint32_t Cuda_Flag_Share = 0x8;
 
 // Numbers as scripts give them: a leading decimal number, 0 otherwise.
 long Int_Of(const char* text) { return text != nullptr ? std::strtol(text, nullptr, 10) : 0; }
@@ -55,31 +53,17 @@ void Help() {
   module_words::Help(label_texts::Help_Rest);
 }
 
-// A module flag of any unsigned width, by name; NULL when not registered.
-void Flag_Bit(const char* name, std::uint32_t bit, bool on) {
-  Var_Type type = 0;
-  void* storage = Fct_Variable_Get(name, nullptr, &type, nullptr, 1);
-  if (storage == nullptr) return;
-  const auto apply = [&](auto* word) {
-    using Word = std::remove_pointer_t<decltype(word)>;
-    if (on) {
-      Shared_Set_Bits(word, static_cast<Word>(bit));
-    } else {
-      Shared_Clear_Bits(word, static_cast<Word>(bit));
-    }
-  };
-  if ((type & Var_Int) != 0) {
-    apply(static_cast<std::uint32_t*>(storage));
-  } else if ((type & Var_Short) != 0) {
-    apply(static_cast<std::uint16_t*>(storage));
-  } else if ((type & Var_Char) != 0) {
-    apply(static_cast<std::uint8_t*>(storage));
-  }
-}
-
+// Other threads change other bits of the flag word meanwhile; only this
+// one moves.
 int Share(int nb_arg, char** args) {
   if (!Script_Arg_Check(label_texts::Usage_Share, nb_arg, 2)) return 1;
-  Flag_Bit(var_names::CUDA_FLAG, Cuda_Flag_Share, Word_Is(args[1], "on"));
+  if (std::uint32_t* flag = cuda_vars::flag.Get()) {
+    if (Word_Is(args[1], "on")) {
+      Shared_Set_Bits(flag, CUDA_FLAG_SHARE_TAG);
+    } else {
+      Shared_Clear_Bits(flag, CUDA_FLAG_SHARE_TAG);
+    }
+  }
   return 1;
 }
 
@@ -174,7 +158,7 @@ const Form_Row* Form_Of(const char* word) {
 
 // The GPU surface follows the current label's diffuse colour.
 void Surface_Colour(std::uint32_t word) {
-  auto* geom = static_cast<Vorlan_3D_Geom**>(Fct_Variable_Get(var_names::CUDA_GEOM, nullptr, nullptr, nullptr, 1));
+  Vorlan_3D_Geom* const* geom = cuda_vars::geom.Get();
   if (geom != nullptr && *geom != nullptr) (*geom)->Color_Set(word);
 }
 

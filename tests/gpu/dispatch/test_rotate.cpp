@@ -1,13 +1,15 @@
 // The rotation's resampling of the GPU volume: quarter turns and the
 // identity move voxels without touching their values, the trim keeps only
 // what the turn left inside, the voxel budget shrinks each axis by the cube
-// root of the excess, and every refusal leaves the old volume as it was.
+// root of the excess, and every refusal leaves the old volume as it was and
+// is shown with the GPU lock left (the message box waits for the user).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "gpu/access/access_lock.h"
 #include "gpu/dispatch/edit_rotate.h"
 #include "platform/device/device_config.h"
 #include "support/utilcore/matrix4x4.h"
@@ -24,9 +26,11 @@ std::size_t At(std::uint16_t nx, std::uint16_t ny, int x, int y, int z) {
 
 int g_popups = 0;
 std::string g_popup_text;
+bool g_popup_locked = false;
 int Count_Popup(const char*, const char* caption, const char* text, short, short) {
   ++g_popups;
   g_popup_text = std::string(caption) + "|" + text;
+  g_popup_locked = Access_Cuda_Owned() != 0;
   return 0;
 }
 
@@ -212,6 +216,7 @@ TEST_P(Rotate_Refusal, LeavesThePreviousVolumeWhole) {
   EXPECT_EQ(g_popups, c.device_bytes != 0 ? 1 : 0);
   if (c.device_bytes != 0) {
     EXPECT_NE(g_popup_text.find("Not enough GPU memory|The rotation need"), std::string::npos);
+    EXPECT_FALSE(g_popup_locked);
   }
 }
 
