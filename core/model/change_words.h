@@ -94,6 +94,7 @@ using Redraw_Word = Change_Word<struct Redraw_Word_Kind>;
   X(UPDATE_UNSENT_31, 31, "listened to by the histogram; nothing here sends it")                        \
   X(UPDATE_CONTENT, 32, "a window's content changed; window words too")                               \
   X(UPDATE_FLOATING, 33, "move the floating windows to their position variables")                     \
+  X(UPDATE_HANDEDNESS, 34, "the headset modes' dominant hand changed (their panels' hand buttons)")  \
   X(UPDATE_PALETTE, 36, "the colour scheme changed")                                                   \
   X(UPDATE_UNSENT_37, 37, "listened to by the 2D colour scheme; nothing here sends it")                 \
   X(UPDATE_TAG_COLOURS, 38, "label or marker colours changed")                                         \
