@@ -114,6 +114,9 @@ bool Build_Chain() {
   int length = 0;
   if (ovr_GetTextureSwapChainLength(S.session, S.chain, &length) != HEADSET_SUCCESS) {
     vr_report::Runtime_Failed("ovr_GetTextureSwapChainLength");
+    // A chain whose textures cannot be set up is tried again whole.
+    ovr_DestroyTextureSwapChain(S.session, S.chain);
+    S.chain = nullptr;
     return false;
   }
   Error_Fct(hwnd, Level_Trace, sculpt_texts::Chain_Length, length);
