@@ -192,6 +192,35 @@ TEST_F(Vr_Session, StatusLineFollowsTheHeadset) {
   EXPECT_EQ(corner(Red), 0);
 }
 
+TEST_F(Vr_Session, ClosingAfterAnotherFrameRefreshesTheSlices) {
+  Group(1.0f, 0.0f, 0.0f, 1.0f);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+  EXPECT_FALSE(Dispatched(Closing_Group)) << "the same frame: nothing to give back";
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  Vorlan_2D_Volume other(nullptr, 0);
+  *Var<Vorlan_2D*>("$CUDA_GROUP") = &other;
+  Clear();
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+  EXPECT_TRUE(Dispatched(Closing_Group));
+  *Var<Vorlan_2D*>("$CUDA_GROUP") = group_;
+}
+
+// The steps other parts of the mode carry out are named once while they are
+// missing, however many frames are drawn.
+TEST_F(Vr_Session, MissingStepsNamedOnce) {
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
+  int named = 0;
+  for (const testkit::Message& m : sink_.messages())
+    if (m.text.find("not built yet, skipped: ") != std::string::npos) {
+      ++named;
+      EXPECT_NE(m.text.find("touch"), std::string::npos);
+      EXPECT_NE(m.text.find("refresh_thread"), std::string::npos);
+    }
+  EXPECT_EQ(named, 1);
+}
+
 // Both builds load and register "Edit VR" with their variables; they differ
 // in the menu's page count.
 class Vr_Builds : public vrtest::Vr_World {};

@@ -199,7 +199,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   Request().Stop();
   Vorlan_2D* group = cuda_vars::Group();
   if (group != nullptr && group != sculpt::Saved_Group) {
-    if (window != nullptr) Fct_Change_Child(window, group, sculpt::Saved_Group);
+    // The frame the session started on becomes the window's current one again.
+    if (window != nullptr) Fct_Change_Child(window, sculpt::Saved_Group, group);
     (void)Fct_Cuda_Dispatch(sculpt::Close_Group);
   }
   // The session ends even when the window's context cannot be made current:
