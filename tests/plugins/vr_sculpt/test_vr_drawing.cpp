@@ -22,6 +22,7 @@
 #include "platform/headset/headset_sim.h"
 #include "support/utilcore/images.h"
 #include "tests/core/opengl/ogl_fixture.h"
+#include "tests/plugins/vr_sculpt/vr_world.h"
 #include "tests/testkit/temp_dir.h"
 #include "vr/modes/common/vr_draw.h"
 #include "vr/modes/common/vr_scene.h"
@@ -277,20 +278,6 @@ TEST_F(Vr_Drawing, HandFilesTriedOncePerSession) {
   std::string folder_text = dir.dir();
   folder = folder_text.data();
   fake_.Add("$DEFAULT_ICON_PATH", &folder);
-  const auto model = [&](const char* name, int parts) {
-    std::ofstream f(dir.path() / (std::string(name) + ".obj"));
-    for (int i = 0; i < parts; ++i) f << "v 0 0 " << i << "\nv 1 0 " << i << "\nv 0 1 " << i << "\n";
-    for (int i = 0; i < parts; ++i) f << "o part" << i << "\nf " << 3 * i + 1 << ' ' << 3 * i + 2 << ' ' << 3 * i + 3 << "\n";
-  };
-  const auto picture = [&](const char* name) {
-    std::uint8_t px[16] = {};
-    IGB_data image;
-    image.width = 2;
-    image.height = 2;
-    image.bytes_per_pixel = 4;
-    image.pixels = px;
-    ASSERT_NE(TGA_Write_Image((dir.path() / name).c_str(), &image, 1), 0);
-  };
   // No left model: said once over two frames, and nothing after it loaded.
   VR_Hands_Cleanup();
   sink_.clear();
@@ -301,7 +288,7 @@ TEST_F(Vr_Drawing, HandFilesTriedOncePerSession) {
   EXPECT_EQ(said, 1);
   EXPECT_EQ(VR_Hands_Made().cube, 0u);
   // A left model of six parts: the warning once.
-  model("Oculus_Touch_Left", 6);
+  vrtest::Hand_Files(dir.path(), 6);
   VR_Hands_Cleanup();
   sink_.clear();
   EXPECT_EQ(VR_Hands_Load(), 0);
@@ -311,10 +298,7 @@ TEST_F(Vr_Drawing, HandFilesTriedOncePerSession) {
   EXPECT_EQ(said, 1);
   // Everything in place: both models in parts of one triangle, both
   // pictures, the cube.
-  model("Oculus_Touch_Left", 7);
-  model("Oculus_Touch_Right", 7);
-  picture("OculusTouchDark.tga");
-  picture("OculusTouchOrange.tga");
+  vrtest::Hand_Files(dir.path());
   VR_Hands_Cleanup();
   EXPECT_EQ(VR_Hands_Load(), 1);
   const Vr_Hands_State made = VR_Hands_Made();

@@ -221,6 +221,37 @@ TEST_F(Vr_Session, MissingStepsNamedOnce) {
   EXPECT_EQ(named, 1);
 }
 
+// Both eyes reach the headset in every mirror mode: the anaglyph, drawn in
+// the middle of the second eye, leaves that eye its drawing. The hands are
+// wire cubes at the room's origin, one unit in front of both eyes.
+TEST_F(Vr_Session, BothEyesDrawnInEveryMirrorMode) {
+  testkit::Temp_Dir icons;
+  vrtest::Hand_Files(icons.path());
+  std::string folder = icons.dir();
+  char** icon_path = Var<char*>("$DEFAULT_ICON_PATH");
+  ASSERT_NE(icon_path, nullptr);
+  char* saved = *icon_path;
+  *icon_path = folder.data();
+  *Var<std::uint8_t>("$VR_HAND_MODEL") = 1;
+  Headset_Sim_Capture(true, 4);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  for (std::uint8_t mode = 0; mode <= 3; ++mode) {
+    SCOPED_TRACE(int(mode));
+    *Var<std::uint8_t>("$VR_MIRROR") = mode;
+    ASSERT_EQ(Frame(), 1);
+    const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
+    ASSERT_FALSE(frames.empty());
+    for (int e = 0; e < 2; ++e) {
+      int white = 0;
+      const std::vector<std::uint8_t>& px = frames.back().eye[e];
+      for (std::size_t i = 0; i + 3 < px.size(); i += 4) white += px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
+      EXPECT_GT(white, 0) << "eye " << e;
+    }
+  }
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+  *icon_path = saved;
+}
+
 // Both builds load and register "Edit VR" with their variables; they differ
 // in the menu's page count.
 class Vr_Builds : public vrtest::Vr_World {};

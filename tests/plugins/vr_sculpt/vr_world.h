@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "platform/headset/headset_sim.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_window.h"
+#include "support/utilcore/images.h"
 #include "tests/core/opengl/ogl_boxes.h"
 #include "tests/plugins/modes/mode_world.h"
 #include "tests/plugins/panel_harness.h"
@@ -26,6 +29,28 @@ namespace vrtest {
 
 inline constexpr int Window_W = 320, Window_H = 200;
 inline constexpr std::uint64_t Headset_Bit = 1ull << 58, Headset_End_Bit = 1ull << 59;
+
+// The controller files in `dir` under their own names: a model of `parts`
+// objects of one triangle each per hand (`left_parts` for the left one) and
+// two 2 × 2 pictures.
+inline void Hand_Files(const std::filesystem::path& dir, int left_parts = 7) {
+  const auto model = [&](const char* name, int parts) {
+    std::ofstream f(dir / (std::string(name) + ".obj"));
+    for (int i = 0; i < parts; ++i) f << "v 0 0 " << i << "\nv 1 0 " << i << "\nv 0 1 " << i << "\n";
+    for (int i = 0; i < parts; ++i) f << "o part" << i << "\nf " << 3 * i + 1 << ' ' << 3 * i + 2 << ' ' << 3 * i + 3 << "\n";
+  };
+  if (left_parts > 0) model("Oculus_Touch_Left", left_parts);
+  model("Oculus_Touch_Right", 7);
+  for (const char* name : {"OculusTouchDark.tga", "OculusTouchOrange.tga"}) {
+    std::uint8_t px[16] = {};
+    IGB_data image;
+    image.width = 2;
+    image.height = 2;
+    image.bytes_per_pixel = 4;
+    image.pixels = px;
+    (void)TGA_Write_Image((dir / name).c_str(), &image, 1);
+  }
+}
 
 class Vr_World : public modetest::Mode_World {
  protected:
@@ -37,7 +62,8 @@ class Vr_World : public modetest::Mode_World {
     Headset_Sim_Reset();
     plugin_test::Headless_Main({"VR TEST MAIN", "MODE", "VR GL"});
     if (HasFatalFailure()) return;
-    for (const char* m : {"system_ui", "system_pointer", "system_viewport", "system_gl"}) Add(Category_System, m);
+    for (const char* m : {"system_ui", "system_pointer", "system_viewport", "system_gl", "system_load"})
+      Add(Category_System, m);
     Add_From(bin, Category_Mode_VR, name);
     Start_Modes({});
     if (HasFatalFailure()) return;

@@ -274,6 +274,11 @@ void Mirror_Inside(Vorlan_Window* window, unsigned texture) {
   glPopAttrib();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, S.framebuffer);
   Attach(texture);
+  // Mesa (llvmpipe) lost every later drawing into the eye's frame buffer
+  // after text and lines went to the window's front buffer in between (the
+  // headset's right eye stayed black); waiting for the window's drawing to
+  // end keeps the two apart. glFlush was not enough.
+  glFinish();
 }
 
 void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
