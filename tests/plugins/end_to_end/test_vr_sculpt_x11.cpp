@@ -30,6 +30,15 @@ int Vr_X11_Count(const Picture& p, bool (*keep)(std::uint32_t)) {
   return n;
 }
 bool Vr_X11_Yellow(std::uint32_t c) { return (c & 0xFFFFFF) == 0xFFFF00; }
+// The mirror: cleared black (the window's own 3D view has a coloured
+// background) with the yellow "OK" in the bottom-left corner.
+bool Vr_X11_Mirror(const Picture& p) {
+  if (p.width < 60 || p.height < 30 || (p.At(2, 2) & 0xFFFFFF) != 0) return false;
+  int yellow = 0;
+  for (int y = p.height - 20; y < p.height; ++y)
+    for (int x = 0; x < 40; ++x) yellow += Vr_X11_Yellow(p.At(x, y)) ? 1 : 0;
+  return yellow > 0;
+}
 bool Vr_X11_Red(std::uint32_t c) { return (c >> 16 & 0xFF) > 60 && (c >> 8 & 0xFF) == 0 && (c & 0xFF) == 0; }
 bool Vr_X11_Cyan(std::uint32_t c) { return (c >> 16 & 0xFF) == 0 && (c >> 8 & 0xFF) > 60 && (c & 0xFF) > 60; }
 
@@ -79,21 +88,21 @@ class Vr_Sculpt_X11 : public x11_session::Demo_Test {
 
 TEST_F(Vr_Sculpt_X11, F9OpensTheMirrorItsKeysStepAndWidenItAndLeavingGivesTheWindowBack) {
   if (IsSkipped() || HasFatalFailure()) return;
-  const Picture before = Seen("before", [](const Picture& p) { return Vr_X11_Count(p, Vr_X11_Yellow) == 0; });
+  const Picture before = Seen("before", [](const Picture& p) { return !Vr_X11_Mirror(p); });
 
   ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Edit VR Mode ---")) << Log();
   EXPECT_TRUE(Logged("VR Product      = Simulated headset (1.0)")) << Log();
   // The right eye with "OK" in yellow: the headset shows the program.
-  const Picture right = Seen("mirror_right", [](const Picture& p) { return Vr_X11_Count(p, Vr_X11_Yellow) > 0; });
+  const Picture right = Seen("mirror_right", Vr_X11_Mirror);
   EXPECT_GT(right.Count_Differences(before), 0);
 
   ASSERT_TRUE(Key_Until_Logged("v", "MIrror val = 2")) << Log();
-  (void)Seen("mirror_left", [](const Picture& p) { return Vr_X11_Count(p, Vr_X11_Yellow) > 0; });
+  (void)Seen("mirror_left", Vr_X11_Mirror);
   ASSERT_TRUE(Key_Until_Logged("v", "MIrror val = 3")) << Log();
   for (int i = 1; i <= 12; ++i)
     ASSERT_TRUE(Key_Until_Logged("n", "Anaglyph DIP = " + std::to_string(5 * i) + " pixels")) << Log();
   const Picture anaglyph = Seen("mirror_anaglyph", [](const Picture& p) {
-    return Vr_X11_Count(p, Vr_X11_Red) > 20 && Vr_X11_Count(p, Vr_X11_Cyan) > 20;
+    return Vr_X11_Mirror(p) && Vr_X11_Count(p, Vr_X11_Red) > 20 && Vr_X11_Count(p, Vr_X11_Cyan) > 20;
   });
   EXPECT_GT(Vr_X11_Count(anaglyph, Vr_X11_Red), 20);
 
@@ -109,9 +118,7 @@ TEST_F(Vr_Sculpt_X11, F9OpensTheMirrorItsKeysStepAndWidenItAndLeavingGivesTheWin
 
   // Another mode: the headset session ends and the window draws itself.
   Line("main: module Threshold");
-  const Picture after = Seen("after", [](const Picture& p) {
-    return Vr_X11_Count(p, Vr_X11_Yellow) == 0 && Vr_X11_Count(p, Vr_X11_Cyan) == 0;
-  });
+  const Picture after = Seen("after", [](const Picture& p) { return !Vr_X11_Mirror(p); });
   EXPECT_EQ(after.width, before.width);
   EXPECT_TRUE(session_.Running()) << Log();
   EXPECT_FALSE(Logged("Deadlock")) << Log();

@@ -221,9 +221,8 @@ TEST_F(Vr_Session, MissingStepsNamedOnce) {
   EXPECT_EQ(named, 1);
 }
 
-// Both eyes reach the headset in every mirror mode: the anaglyph, drawn in
-// the middle of the second eye, leaves that eye its drawing. The hands are
-// wire cubes at the room's origin, one unit in front of both eyes.
+// Both eyes reach the headset in every mirror mode. The hands are wire
+// cubes at the room's origin, one unit in front of both eyes.
 TEST_F(Vr_Session, BothEyesDrawnInEveryMirrorMode) {
   testkit::Temp_Dir icons;
   vrtest::Hand_Files(icons.path());

@@ -256,32 +256,7 @@ void Scene_Objects(Vorlan_Window* window) {
   glEnable(GL_CULL_FACE);
 }
 
-// The mirror in the middle of the second eye (anaglyph): into the window's
-// own frame buffer, the eye's viewport and matrices kept for what follows.
-void Mirror_Inside(Vorlan_Window* window, unsigned texture) {
-  Attach(0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glPushAttrib(GL_VIEWPORT_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT | GL_TEXTURE_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  (void)VR_Draw_Mirror(window, texture, S.status, int(S.buffer_w), int(S.buffer_h));
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopAttrib();
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, S.framebuffer);
-  Attach(texture);
-  // Mesa (llvmpipe) lost every later drawing into the eye's frame buffer
-  // after text and lines went to the window's front buffer in between (the
-  // headset's right eye stayed black); waiting for the window's drawing to
-  // end keeps the two apart. glFlush was not enough.
-  glFinish();
-}
-
-void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
+void Eye(int e, Vorlan_Window* window, double t) {
   glDisable(GL_TEXTURE_2D);
   Access_Cuda_Hold hold(sculpt_texts::Lock_Label);
   const Headset_Rect& v = VR_Eye_Layer.viewport[e];
@@ -295,9 +270,11 @@ void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
   (void)VR_Draw_Hands(t);
   const std::uint32_t* flag = cuda_vars::flag.Get();
   const Cuda_Flag_Word cuda(flag != nullptr ? Shared_Load(flag) : 0u);
-  if (vars::mirror == 3) {
-    if (e == 1) Mirror_Inside(window, texture);
-  } else {
+  // The anaglyph leaves the room's panels out. Its mirror is drawn after
+  // both eyes like the others: in the middle of the second eye it showed
+  // that eye before its scene (no cyan picture at all), and Mesa lost the
+  // rest of the eye's drawing.
+  if (vars::mirror != 3) {
     if (vars::box != 0)
       for (int (*draw)() : {T().box_draw, T().option_draw, T().undo_draw})
         if (draw != nullptr) (void)draw();
@@ -436,11 +413,11 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
     (void)T().ray_pick(window, &vars::menu_flag, &vars::menu_click, float(vars::menu_on), &vars::menu_scroll);
   Volume_And_Scene(window);
   Edit_Direction();
-  for (int e = 0; e < 2; ++e) Eye(e, window, texture, t);
+  for (int e = 0; e < 2; ++e) Eye(e, window, t);
   glPopMatrix();
   Ogl_Errors(Unit_Draw, 560, "VR Edit: Draw: glPopMatrix");
   (void)Buffers_Exit();
-  if (vars::mirror < 3) (void)VR_Draw_Mirror(window, texture, S.status, int(S.buffer_w), int(S.buffer_h));
+  (void)VR_Draw_Mirror(window, texture, S.status, int(S.buffer_w), int(S.buffer_h));
   (void)VR_Draw_Fps(window);
   Submit();
   glDisable(GL_CULL_FACE);
