@@ -55,7 +55,6 @@ constexpr Dispatch_Word Close_Group = CUDA_UPDATE_CARRIED | CUDA_UPDATE_DB;
 constexpr Dispatch_Word Group_Refresh = CUDA_UPDATE_LOAD | CUDA_UPDATE_FILTER | CUDA_UPDATE_THRESHOLD |
                                         CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_SHELL |
                                         CUDA_UPDATE_GRADIENT | CUDA_UPDATE_COLOR | CUDA_UPDATE_FULL;
-constexpr std::uint32_t Refresh_Wanted = 0x100;
 
 const char* const Worker_Names[] = {"VR_Thread_Edit", "VR_Thread_Refresh"};
 
@@ -103,7 +102,7 @@ int Ctrl_Update(std::uint64_t bits) {
   if (w.Meets(UPDATE_HANDEDNESS)) Panel_Handedness();
   if ((w.Meets(UPDATE_TREE) || w.Meets(UPDATE_SELECTION)) && w.Meets(UPDATE_2D)) {
     (void)Fct_Cuda_Group();
-    Request().Set(Refresh_Wanted);
+    Request().Set(Request_Refresh);
     (void)Shared_Set_Bits(&Pending_Dispatch, Group_Refresh.bits);
   }
   if (w.Meets(Own)) {
@@ -216,6 +215,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   (void)Fct_Update(UPDATE_FRAMES, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(REDRAW_FRAME_IMAGES, nullptr, nullptr, nullptr);
   sculpt::Panel_Config_Close();
+  sculpt::Panel_Closed();
   return released ? 1 : 0;
 }
 

@@ -113,6 +113,8 @@ void Panel_Config() {
 
 bool Panel_Config_Exists() { return Config_Exists(); }
 
+void Panel_Closed() { P.open = 0; }
+
 void Panel_Config_Close() {
   const sculpt_steps::Table& t = sculpt_steps::Steps();
   if (Config_Exists() && t.config_close != nullptr) (void)t.config_close();

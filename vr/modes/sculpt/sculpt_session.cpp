@@ -407,7 +407,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   ovr_CalcEyePoses(tracking.head, S.eye_offsets, VR_Eye_Layer.render_pose);
   if (T().touch != nullptr) (void)T().touch(window, t, Request());
   if (const std::uint8_t* preview = cuda_vars::preview_mode.Get(); preview != nullptr && *preview != 0)
-    Request().Set(0x10);
+    Request().Set(Request_Preview);
   vars::menu_flag &= 0x00FF;
   if (T().ray_pick != nullptr)
     (void)T().ray_pick(window, &vars::menu_flag, &vars::menu_click, float(vars::menu_on), &vars::menu_scroll);

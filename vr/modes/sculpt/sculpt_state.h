@@ -48,6 +48,10 @@ extern Vorlan_2D* Saved_Group;
 // The request word (VR_Request_Flags) and the two workers.
 mode_frame::Workers& Request();
 
+// Bits of the request word the frame raises (the workers' own word).
+inline constexpr std::uint32_t Request_Preview = 0x10;  // a preview step wanted
+inline constexpr std::uint32_t Request_Refresh = 0x100;  // a refresh wanted, with Pending_Dispatch
+
 // Bits the mode sends to its own Ctrl_Update.
 inline constexpr Update_Word Own = UPDATE_MODULE_OWN;
 inline constexpr std::uint64_t Own_Preview = 0x10, Own_Show = 0x20, Own_Config = 0x8, Own_Redraw = 0x80;
@@ -78,6 +82,8 @@ void Panel_Preview();
 void Panel_Config();
 bool Panel_Config_Exists();
 void Panel_Config_Close();
+// [gui thread] The session ended: the panel is no longer drawn.
+void Panel_Closed();
 
 // [gui thread] The mode's change handler (Ctrl_Update).
 int Ctrl_Update(std::uint64_t bits);
