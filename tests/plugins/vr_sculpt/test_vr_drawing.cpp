@@ -323,4 +323,23 @@ TEST_F(Vr_Drawing, HandFilesTriedOncePerSession) {
   EXPECT_EQ(VR_Hands_Made().position[0], 0u);
 }
 
+// The controller files the build writes into the program's icon folder
+// load as two models of seven boxes.
+TEST_F(Vr_Drawing, TheProgramsControllerFilesLoad) {
+  Open(32, 32);
+  std::string folder_text = std::string(VORLAN_PLUGIN_BIN) + "Icons/";
+  char* folder = folder_text.data();
+  fake_.Add("$DEFAULT_ICON_PATH", &folder);
+  VR_Hands_Cleanup();
+  sink_.clear();
+  ASSERT_EQ(VR_Hands_Load(), 1);
+  const Vr_Hands_State made = VR_Hands_Made();
+  for (int hand = 0; hand < 2; ++hand)
+    for (int part = 0; part < 7; ++part) EXPECT_EQ(made.part_vertices[hand][part], 36) << hand << " " << part;
+  EXPECT_NE(made.texture_dark, 0u);
+  EXPECT_NE(made.texture_orange, 0u);
+  EXPECT_FALSE(Said_Gl_Error());
+  VR_Hands_Cleanup();
+}
+
 }  // namespace
