@@ -40,7 +40,7 @@ inline constexpr char Frame_Buffer_Problem[] = STYLE_BOLD STYLE_YELLOW "Warning:
 inline constexpr char Rendering_Failed[] = "VR Edit: Rendering failed";
 inline constexpr char Lock_Label[] = "VR Edit: Draw";
 inline constexpr char Iterator_Name[] = "Edit_VR: Draw";
-inline constexpr char Steps_Missing[] = STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " Edit VR: not built yet, skipped: %s";
+inline constexpr char Steps_Missing[] = "Edit VR: not built yet, skipped: %s";
 
 // The session's start.
 inline constexpr char Report_Maker[] = "============ %s ============";
