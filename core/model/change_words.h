@@ -100,6 +100,7 @@ using Redraw_Word = Change_Word<struct Redraw_Word_Kind>;
   X(UPDATE_UNSENT_31, 31, "refresh the histogram panels; sent by no module of this tree (see above)")  \
   X(UPDATE_CONTENT, 32, "a window's content changed; window words too")                               \
   X(UPDATE_FLOATING, 33, "move the floating windows to their position variables")                     \
+  X(UPDATE_HANDEDNESS, 34, "the headset modes' dominant hand changed (their panels' hand buttons)")  \
   X(UPDATE_PALETTE, 36, "the colour scheme changed")                                                   \
   X(UPDATE_UNSENT_37, 37, "refresh the 2D colour scheme; sent by no module of this tree (see above)")   \
   X(UPDATE_TAG_COLOURS, 38, "label or marker colours changed")                                         \

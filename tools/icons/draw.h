@@ -2,6 +2,8 @@
 // `arg` picks the variant where one drawer makes several.
 #pragma once
 
+#include <string>
+
 #include "tools/icons/picture.h"
 
 namespace icons {
@@ -50,5 +52,12 @@ void Draw_Class(Picture& picture, const char* arg);
 // Gizmo pictures, upright, the shape filling the square as the outlines
 // span [-1, 1]. arg: "arrow", "bump" or "target".
 void Draw_Gizmo(Picture& picture, const char* arg);
+
+// 64 × 64 skins of the hand controllers. arg: "dark" or "orange".
+void Draw_Controller_Skin(Picture& picture, const char* arg);
+// Writes the two hand controller models (Oculus_Touch_Left.obj,
+// Oculus_Touch_Right.obj: seven objects each) into `folder`, each written
+// aside and renamed. 1, or 0 after a report through Error_Fct.
+int Controller_Models_Write(const std::string& folder);
 
 }  // namespace icons

@@ -78,6 +78,8 @@ const std::vector<Icon_File>& Icon_Files() {
       {"gizmo arrow.tga", Format::Alpha_Tga, 64, 64, Draw_Gizmo, "arrow"},
       {"gizmo bump.tga", Format::Alpha_Tga, 64, 64, Draw_Gizmo, "bump"},
       {"gizmo target.tga", Format::Alpha_Tga, 64, 64, Draw_Gizmo, "target"},
+      {"OculusTouchDark.tga", Format::Alpha_Tga, 64, 64, Draw_Controller_Skin, "dark"},
+      {"OculusTouchOrange.tga", Format::Alpha_Tga, 64, 64, Draw_Controller_Skin, "orange"},
   };
   return files;
 }

@@ -1,5 +1,6 @@
 // vorlan_icons <folder>: draws the program's pictures (splash title and
-// logo, tree glyphs, modality badges, drive glyphs, gizmos) into the folder.
+// logo, tree glyphs, modality badges, drive glyphs, gizmos, the hand
+// controllers' skins and models) into the folder.
 // The build runs it into the "Icons/" folder beside the executable.
 #include <cstdio>
 
@@ -13,5 +14,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vorlan_icons <folder>\n");
     return 2;
   }
-  return icons::Icons_Write_All(argv[1]) ? 0 : 1;
+  return icons::Icons_Write_All(argv[1]) && icons::Controller_Models_Write(argv[1]) ? 0 : 1;
 }

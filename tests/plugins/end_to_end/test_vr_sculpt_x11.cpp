@@ -1,0 +1,127 @@
+// The headset sculpting mode by hand: the real program on its own X server
+// with the demo series and the simulated headset. F9, bound in the user's
+// configuration script (through a macro, since the mode's name has a blank),
+// opens the mode; the 3D window then shows the desktop mirror with its
+// status text; "v" steps the mirror to the left eye and then to the
+// anaglyph, "n" widens it until red and cyan pixels appear; the headset's
+// frames are written by the simulator; leaving the mode gives the window its
+// own drawing back. Screenshots and the headset frames are kept in the
+// build folder (test-artefacts/vr_sculpt/).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/plugins/end_to_end/demo_test.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+
+namespace {
+
+using x11_session::Picture;
+
+int Vr_X11_Count(const Picture& p, bool (*keep)(std::uint32_t)) {
+  int n = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) n += keep(p.At(x, y)) ? 1 : 0;
+  return n;
+}
+bool Vr_X11_Yellow(std::uint32_t c) { return (c & 0xFFFFFF) == 0xFFFF00; }
+// The mirror: cleared black (the window's own 3D view has a coloured
+// background) with the yellow "OK" in the bottom-left corner.
+bool Vr_X11_Mirror(const Picture& p) {
+  if (p.width < 60 || p.height < 30 || (p.At(2, 2) & 0xFFFFFF) != 0) return false;
+  int yellow = 0;
+  for (int y = p.height - 20; y < p.height; ++y)
+    for (int x = 0; x < 40; ++x) yellow += Vr_X11_Yellow(p.At(x, y)) ? 1 : 0;
+  return yellow > 0;
+}
+bool Vr_X11_Red(std::uint32_t c) { return (c >> 16 & 0xFF) > 60 && (c >> 8 & 0xFF) == 0 && (c & 0xFF) == 0; }
+bool Vr_X11_Cyan(std::uint32_t c) { return (c >> 16 & 0xFF) == 0 && (c >> 8 & 0xFF) > 60 && (c & 0xFF) > 60; }
+
+class Vr_Sculpt_X11 : public x11_session::Demo_Test {
+ protected:
+  void SetUp() override {
+    frames_ = std::string(VORLAN_TEST_ARTEFACTS) + "vr_sculpt/headset/";
+    std::filesystem::remove_all(frames_);
+    std::filesystem::create_directories(frames_);
+    scene_ = scene_dir_.dir() + "scene.txt";
+    std::ofstream(scene_) << "clock real\npace on\nrate 90\ncapture every 20\nframe 0\nhead 0 0 0 0 0 0 1\n"
+                             "hand left -0.15 -0.35 -0.35 0 0 0 1 3\nhand right 0.15 -0.35 -0.35 0 0 0 1 3\n"
+                             "connected 3\nmounted 1\nvisible 1\n";
+    setenv("VORLAN_HEADSET", "sim", 1);
+    setenv("VORLAN_HEADSET_SCRIPT", scene_.c_str(), 1);
+    setenv("VORLAN_HEADSET_CAPTURE", frames_.c_str(), 1);
+    Start_Demo("vr_sculpt", "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n");
+  }
+  void TearDown() override {
+    Demo_Test::TearDown();
+    for (const char* name : {"VORLAN_HEADSET", "VORLAN_HEADSET_SCRIPT", "VORLAN_HEADSET_CAPTURE"}) unsetenv(name);
+  }
+  // The 3D window once `ready` holds for a grab (the mirror's frame-rate
+  // counter never holds still), saved as `name`.png.
+  template <class Ready>
+  Picture Seen(const char* name, Ready ready) {
+    Picture p;
+    EXPECT_TRUE(x11_session::Wait_For(
+        [&] {
+          p = session_.Grab(inner_);
+          return p.width > 0 && ready(p);
+        },
+        120))
+        << name << "\n" << Log();
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return p;
+  }
+  bool Key_Until_Logged(const char* key, const std::string& text) {
+    const std::size_t from = Text().size();
+    Type_Over_3D(key);
+    return x11_session::Wait_For([&] { return Logged(text, from); }, 60);
+  }
+
+  testkit::Temp_Dir scene_dir_;
+  std::string scene_, frames_;
+};
+
+TEST_F(Vr_Sculpt_X11, F9OpensTheMirrorItsKeysStepAndWidenItAndLeavingGivesTheWindowBack) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  const Picture before = Seen("before", [](const Picture& p) { return !Vr_X11_Mirror(p); });
+
+  ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Edit VR Mode ---")) << Log();
+  EXPECT_TRUE(Logged("VR Product      = Simulated headset (1.0)")) << Log();
+  // The right eye with "OK" in yellow: the headset shows the program.
+  const Picture right = Seen("mirror_right", Vr_X11_Mirror);
+  EXPECT_GT(right.Count_Differences(before), 0);
+
+  ASSERT_TRUE(Key_Until_Logged("v", "MIrror val = 2")) << Log();
+  (void)Seen("mirror_left", Vr_X11_Mirror);
+  ASSERT_TRUE(Key_Until_Logged("v", "MIrror val = 3")) << Log();
+  for (int i = 1; i <= 12; ++i)
+    ASSERT_TRUE(Key_Until_Logged("n", "Anaglyph DIP = " + std::to_string(5 * i) + " pixels")) << Log();
+  const Picture anaglyph = Seen("mirror_anaglyph", [](const Picture& p) {
+    return Vr_X11_Mirror(p) && Vr_X11_Count(p, Vr_X11_Red) > 20 && Vr_X11_Count(p, Vr_X11_Cyan) > 20;
+  });
+  EXPECT_GT(Vr_X11_Count(anaglyph, Vr_X11_Red), 20);
+
+  // The headset got frames of both eyes, written every 20th frame.
+  EXPECT_TRUE(x11_session::Wait_For(
+      [&] {
+        for (const auto& e : std::filesystem::directory_iterator(frames_))
+          if (e.path().extension() == ".png" && std::filesystem::file_size(e.path()) > 1000) return true;
+        return false;
+      },
+      60))
+      << Log();
+
+  // Another mode: the headset session ends and the window draws itself.
+  Line("main: module Threshold");
+  const Picture after = Seen("after", [](const Picture& p) { return !Vr_X11_Mirror(p); });
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_TRUE(session_.Running()) << Log();
+  EXPECT_FALSE(Logged("Deadlock")) << Log();
+}
+
+}  // namespace

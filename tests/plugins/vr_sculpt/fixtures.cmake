@@ -1,0 +1,13 @@
+# The headset mode's tests drive the simulated headset directly (its control
+# is linked, the loader finds the same library beside itself), load the
+# build of the mode that is not installed from its own folder, and test the
+# drawing the two headset modes share through vr_common itself.
+if(TARGET plugins_vr_sculpt_tests)
+  target_link_libraries(plugins_vr_sculpt_tests PRIVATE vorlan_headset vorlan_headset_sim vorlan_gl vr_common)
+  target_compile_definitions(plugins_vr_sculpt_tests PRIVATE VORLAN_VR_SCULPT_BIN="${VORLAN_VR_SCULPT_DIR}/"
+    VORLAN_VR_SCULPT_B_BIN="${VORLAN_VR_SCULPT_B_DIR}/")
+  # One test reads the controller files the build writes into bin/Icons/.
+  if(TARGET vorlan_icon_files)
+    add_dependencies(plugins_vr_sculpt_tests vorlan_icon_files)
+  endif()
+endif()

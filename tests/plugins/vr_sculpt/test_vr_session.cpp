@@ -1,0 +1,277 @@
+// The headset mode's session with the simulated headset: opening, frames,
+// closing and opening again; the runtime's failures and what each leaves;
+// the frame group given back at the close.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/model/pipeline_words.h"
+#include "gpu/access/access_lock.h"
+#include "platform/headset/headset_sim.h"
+#include "tests/plugins/vr_sculpt/vr_world.h"
+
+namespace {
+
+using vrtest::Headset_Bit;
+using vrtest::Headset_End_Bit;
+
+constexpr std::uint32_t Vr_Bit = 0x1000000, State_Colours_Bit = 0x40000000;
+constexpr std::uint32_t Closing_Colours = 0x1010000, Closing_Group = 0x1020000;
+
+class Vr_Session : public vrtest::Vr_World {
+ protected:
+  void SetUp() override {
+    Vr_World::SetUp();
+    Start_Vr();
+  }
+  bool Dispatched(std::uint32_t word) {
+    const std::vector<std::uint32_t> c = Codes();
+    return std::find(c.begin(), c.end(), word) != c.end();
+  }
+  bool Redrawn(std::uint64_t bit) {
+    for (std::uint64_t r : Redraws())
+      if ((r & bit) != 0) return true;
+    return false;
+  }
+};
+
+TEST_F(Vr_Session, FramesWhileOpenAndTheWindowBackAfter) {
+  EXPECT_STREQ(vr_->Register(0), "Edit VR");
+  EXPECT_EQ(vr_->Draw_Register(), Headset_Bit);
+  EXPECT_EQ(vr_->Ctrl_Query(), 0);
+  Headset_Sim_Capture(true, 8);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    sink_.clear();
+    Clear();
+    ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+    EXPECT_NE(vr_->Ctrl_Query(), 0);
+    EXPECT_EQ(Cuda_Flag() & (Vr_Bit | State_Colours_Bit), Vr_Bit | State_Colours_Bit);
+    EXPECT_EQ(Delay_Loop.load(), 1);
+    EXPECT_TRUE(Redrawn(Headset_Bit)) << "the host is asked for headset frames";
+    const long long before = Headset_Sim_Frames();
+    constexpr int N = 3;
+    for (int i = 0; i < N; ++i) EXPECT_EQ(Frame(), 1);
+    EXPECT_EQ(Headset_Sim_Frames() - before, N);
+    EXPECT_EQ(Said_Count(Level_Trace, "Frame Buffer OK"), 1);
+    EXPECT_TRUE(Said(Level_Report, "VR Buffers       = 1344x1600 + 1344x1600"));
+    // The end bit makes a frame return at once.
+    EXPECT_EQ(Frame(Headset_Bit | Headset_End_Bit), 1);
+    EXPECT_EQ(Headset_Sim_Frames() - before, N);
+    ASSERT_EQ(vr_->Ctrl_Close(), 1);
+    EXPECT_EQ(vr_->Ctrl_Query(), 0);
+    EXPECT_EQ(Cuda_Flag() & Vr_Bit, 0u);
+    EXPECT_NE(Cuda_Flag() & State_Colours_Bit, 0u) << "the state colours stay";
+    EXPECT_EQ(Delay_Loop.load(), 0);
+    EXPECT_TRUE(Dispatched(Closing_Colours));
+    EXPECT_EQ(Headset_Sim_Session_Open(), 0);
+  }
+  EXPECT_EQ(Headset_Sim_Calls(Headset_Op::Create_Chain), 2) << "the chain is built again for the second session";
+  // Both eyes reach the headset, each in its half of the one texture.
+  const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
+  ASSERT_FALSE(frames.empty());
+  const Headset_Sim_Capture_Frame& f = frames.back();
+  EXPECT_EQ(f.viewport[0].x, 0);
+  EXPECT_EQ(f.viewport[1].x, 1344);
+  EXPECT_EQ(f.viewport[0].w, 1344);
+  EXPECT_FALSE(f.eye[0].empty());
+  EXPECT_FALSE(f.eye[1].empty());
+  EXPECT_TRUE(Headset_Sim_Misuse().empty()) << Headset_Sim_Misuse()[0];
+  EXPECT_EQ(Headset_Sim_Contexts_Seen(), 1) << "the frames keep to the window's context";
+}
+
+TEST_F(Vr_Session, ClosedModeTakesNoUpdatesAndDrawsNothing) {
+  EXPECT_EQ(vr_->Update_A(0x502), 1);
+  EXPECT_EQ(Frame(), 1);
+  EXPECT_TRUE(Codes().empty());
+  EXPECT_EQ(Headset_Sim_Calls(Headset_Op::Submit), 0);
+}
+
+// Each failure of the runtime: the lines it gives, what Ctrl_Open and the
+// frame answer, and what a failed open leaves behind.
+TEST_F(Vr_Session, RuntimeFailures) {
+  const struct {
+    Headset_Op op;
+    const char* line;
+    int open;   // Ctrl_Open's answer
+    int frame;  // the first frame's answer (open sessions)
+  } cases[] = {
+      {Headset_Op::Initialize, "Failed in ovr_Initialize", 0, 1},
+      {Headset_Op::Create, "Failed in ovr_Create", 0, 1},
+      {Headset_Op::Get_Input_State, "Failed to access hand controllers!", 1, 1},
+      {Headset_Op::Create_Chain, "Failed in ovr_CreateTextureSwapChainGL", 1, 0},
+      {Headset_Op::Chain_Length, "Failed in ovr_GetTextureSwapChainLength", 1, 0},
+      {Headset_Op::Chain_Current_Index, "Failed in ovr_GetTextureSwapChainCurrentIndex", 1, 0},
+      {Headset_Op::Chain_Buffer, "Failed in ovr_GetTextureSwapChainBufferGL", 1, 0},
+      {Headset_Op::Submit, "VR Edit: Rendering failed", 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Headset_Op_Name(c.op));
+    Headset_Sim_Reset();
+    sink_.clear();
+    Clear();
+    Redraws().clear();
+    // The chain's buffer is asked for once per chain entry before the
+    // frame's own call: fail from the fourth call on.
+    const int from = c.op == Headset_Op::Chain_Buffer ? 4 : 1;
+    Headset_Sim_Fail(c.op, HEADSET_ERROR_GENERAL, "simulated", from, -1);
+    EXPECT_EQ(vr_->Ctrl_Open(0), c.open);
+    if (c.open == 0) {
+      EXPECT_TRUE(Said(Level_Error, c.line));
+      EXPECT_TRUE(Said(Level_Warning, c.line));
+      EXPECT_EQ(vr_->Ctrl_Query(), 0) << "no session, so the mode is not open";
+      EXPECT_EQ(Delay_Loop.load(), 0);
+      EXPECT_FALSE(Redrawn(Headset_Bit));
+      EXPECT_TRUE(Dispatched(Closing_Colours));
+      EXPECT_EQ(Cuda_Flag() & Vr_Bit, 0u);
+      EXPECT_EQ(Frame(), 1) << "nothing to draw";
+      continue;
+    }
+    EXPECT_EQ(Frame(), c.frame);
+    EXPECT_EQ(Frame(), c.frame);
+    EXPECT_EQ(Said_Count(c.op == Headset_Op::Get_Input_State ? Level_Warning : Level_Trace, c.line),
+              c.op == Headset_Op::Submit || c.op == Headset_Op::Get_Input_State ? 1 : 0)
+        << "a failed submit is written once until a good one";
+    if (c.frame == 0) {
+      EXPECT_TRUE(Said(Level_Error, c.line));
+    }
+    EXPECT_EQ(vr_->Ctrl_Close(), 1);
+  }
+}
+
+TEST_F(Vr_Session, NoTouchControllersIsOnlyAWarning) {
+  Headset_Sim_State state;
+  state.input.controller_type = 0;
+  Headset_Sim_Set_State(state);
+  EXPECT_EQ(vr_->Ctrl_Open(0), 1);
+  EXPECT_TRUE(Said(Level_Warning, "Hand controllers not detected!"));
+  EXPECT_EQ(Frame(), 1);
+}
+
+// A close whose window cannot take its context still ends the session and
+// the VR bit, and says it failed.
+TEST_F(Vr_Session, CloseWithoutContextStillEndsTheSession) {
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  ASSERT_EQ(Frame(), 1);
+  window_.Draw_Handle = nullptr;
+  EXPECT_EQ(vr_->Ctrl_Close(), 0);
+  EXPECT_EQ(Headset_Sim_Session_Open(), 0);
+  EXPECT_EQ(Cuda_Flag() & Vr_Bit, 0u);
+  EXPECT_EQ(Delay_Loop.load(), 0);
+  window_.Draw_Handle = gl_window_;
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1) << "a new session after it";
+  EXPECT_EQ(Frame(), 1);
+}
+
+TEST_F(Vr_Session, StatusLineFollowsTheHeadset) {
+  // Not visible but on the head: "In Oculus Interface" in red; a failed
+  // submit: "Failed" in red on the next frame; visible: "OK" in yellow.
+  const auto corner = [this](std::uint32_t colour) {
+    const std::vector<std::uint32_t> p = Window_Pixels();
+    int n = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 150; ++x) n += (p[std::size_t(y) * vrtest::Window_W + x] & 0xFFFFFF) == colour;
+    return n;
+  };
+  constexpr std::uint32_t Red = 0x0000FF, Yellow = 0x00FFFF;
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  Headset_Sim_State hidden;
+  hidden.visible = false;
+  Headset_Sim_Set_State(hidden);
+  ASSERT_EQ(Frame(), 1);
+  ASSERT_EQ(Frame(), 1);
+  EXPECT_GT(corner(Red), 0);
+  EXPECT_EQ(corner(Yellow), 0);
+  Headset_Sim_Set_State(Headset_Sim_State{});
+  ASSERT_EQ(Frame(), 1);
+  ASSERT_EQ(Frame(), 1);
+  EXPECT_GT(corner(Yellow), 0);
+  EXPECT_EQ(corner(Red), 0);
+}
+
+TEST_F(Vr_Session, ClosingAfterAnotherFrameRefreshesTheSlices) {
+  Group(1.0f, 0.0f, 0.0f, 1.0f);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+  EXPECT_FALSE(Dispatched(Closing_Group)) << "the same frame: nothing to give back";
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  Vorlan_2D_Volume other(nullptr, 0);
+  *Var<Vorlan_2D*>("$CUDA_GROUP") = &other;
+  Clear();
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+  EXPECT_TRUE(Dispatched(Closing_Group));
+  *Var<Vorlan_2D*>("$CUDA_GROUP") = group_;
+}
+
+// The steps other parts of the mode carry out are named once while they are
+// missing, however many frames are drawn.
+TEST_F(Vr_Session, MissingStepsNamedOnce) {
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
+  int named = 0;
+  for (const testkit::Message& m : sink_.messages())
+    if (m.text.find("not built yet, skipped: ") != std::string::npos) {
+      ++named;
+      EXPECT_NE(m.text.find("touch"), std::string::npos);
+      EXPECT_NE(m.text.find("refresh_thread"), std::string::npos);
+    }
+  EXPECT_EQ(named, 1);
+}
+
+// Both eyes reach the headset in every mirror mode. The hands are wire
+// cubes at the room's origin, one unit in front of both eyes.
+TEST_F(Vr_Session, BothEyesDrawnInEveryMirrorMode) {
+  testkit::Temp_Dir icons;
+  vrtest::Hand_Files(icons.path());
+  std::string folder = icons.dir();
+  char** icon_path = Var<char*>("$DEFAULT_ICON_PATH");
+  ASSERT_NE(icon_path, nullptr);
+  char* saved = *icon_path;
+  *icon_path = folder.data();
+  *Var<std::uint8_t>("$VR_HAND_MODEL") = 1;
+  Headset_Sim_Capture(true, 4);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  for (std::uint8_t mode = 0; mode <= 3; ++mode) {
+    SCOPED_TRACE(int(mode));
+    *Var<std::uint8_t>("$VR_MIRROR") = mode;
+    ASSERT_EQ(Frame(), 1);
+    const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
+    ASSERT_FALSE(frames.empty());
+    for (int e = 0; e < 2; ++e) {
+      int white = 0;
+      const std::vector<std::uint8_t>& px = frames.back().eye[e];
+      for (std::size_t i = 0; i + 3 < px.size(); i += 4) white += px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
+      EXPECT_GT(white, 0) << "eye " << e;
+    }
+  }
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+  *icon_path = saved;
+}
+
+// Both builds load and register "Edit VR" with their variables; they differ
+// in the menu's page count.
+class Vr_Builds : public vrtest::Vr_World {};
+
+TEST_F(Vr_Builds, NinePages) {
+  Start_Vr("mode_vrsculpt", VORLAN_VR_SCULPT_BIN);
+  ASSERT_NE(vr_, nullptr);
+  EXPECT_STREQ(vr_->Register(0), "Edit VR");
+  for (const char* name : {"$VR_BACKFACE", "$VR_BOX", "$VR_FRAME", "$VR_HAND_MODEL", "$VR_HANDEDNESS",
+                           "$VR_HAPTIC", "$VR_MIRROR"})
+    EXPECT_NE(Var(name), nullptr) << name << ", read by the configuration pages";
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  EXPECT_EQ(*Var<std::uint16_t>("$VR_MENU_FLAG"), 0x90) << "menu closed, nine pages";
+}
+
+TEST_F(Vr_Builds, EightPages) {
+  Start_Vr("mode_vrsculpt_b", VORLAN_VR_SCULPT_B_BIN);
+  ASSERT_NE(vr_, nullptr);
+  EXPECT_STREQ(vr_->Register(0), "Edit VR");
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  EXPECT_EQ(*Var<std::uint16_t>("$VR_MENU_FLAG"), 0x80);
+}
+
+}  // namespace

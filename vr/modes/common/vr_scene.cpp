@@ -1,0 +1,26 @@
+#include "vr/modes/common/vr_scene.h"
+
+namespace vr_scene {
+
+Headset_Eye_Layer VR_Eye_Layer{};
+float Eye_Height = 0.0f;
+Matrix_4x4 Hand_Matrix_Left, Hand_Matrix_Right;
+Matrix_4x4 Grab_Matrix, Place_Matrix, View_Matrix;
+Vector_4 Hand_Pos_Left, Hand_Pos_Right;
+std::uint8_t Hand_State_Left[Hand_Parts] = {};
+std::uint8_t Hand_State_Right[Hand_Parts] = {};
+
+mode_frame::Region& Vr_Region() {
+  static mode_frame::Region region("Critical_Region_VR");
+  return region;
+}
+
+void Recenter() {
+  mode_frame::Region::Hold hold(Vr_Region(), "VR: Re-center");
+  Place_Matrix.init();
+  Grab_Matrix.init();
+  (void)Place_Matrix.translate(0.0, 0.0, 0.5, COMBINE_POST);
+  Eye_Height = 0.5f * (VR_Eye_Layer.render_pose[0].position.z + VR_Eye_Layer.render_pose[1].position.z);
+}
+
+}  // namespace vr_scene

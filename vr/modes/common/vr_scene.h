@@ -1,0 +1,42 @@
+// What the headset modes' drawing, controller handling and workers share in
+// one plug-in: the eye layer of the frame (viewports, fields of view and
+// the eye poses written every frame), the room placement matrices, the
+// controllers' poses and pressed parts, and the mode's critical region.
+//
+// Threads: the GUI thread writes the eye layer and the hand states before
+// the eyes are drawn; the matrices the workers read are written under
+// Vr_Region() (their writers hold it; the drawing thread reads them on its
+// own thread).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/headset/headset.h"
+#include "plugins/modes/common/mode_frame.h"
+#include "support/utilcore/matrix4x4.h"
+#include "support/utilcore/vector4.h"
+
+namespace vr_scene {
+
+// The eye-field-of-view layer submitted every frame.
+extern Headset_Eye_Layer VR_Eye_Layer;
+// The mean height of the eyes at the last re-centre; 0 before any.
+extern float Eye_Height;
+
+extern Matrix_4x4 Hand_Matrix_Left, Hand_Matrix_Right;
+extern Matrix_4x4 Grab_Matrix, Place_Matrix, View_Matrix;
+extern Vector_4 Hand_Pos_Left, Hand_Pos_Right;
+// Per hand seven bytes, 1 while that part of the controller is in use (A/X,
+// B/Y, menu, stick, index trigger, hand trigger, body).
+inline constexpr int Hand_Parts = 7;
+extern std::uint8_t Hand_State_Left[Hand_Parts], Hand_State_Right[Hand_Parts];
+
+// [any thread] "Critical_Region_VR": the words and matrices the workers
+// share with the drawing thread. A hold that times out is not taken.
+mode_frame::Region& Vr_Region();
+
+// [gui thread] Re-centre: no grab, the volume half a unit along +z, and
+// the eye height taken from the last frame's eye poses.
+void Recenter();
+
+}  // namespace vr_scene

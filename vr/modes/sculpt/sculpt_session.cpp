@@ -1,0 +1,427 @@
+// The headset side of the mode: the session's start, one frame for both
+// eyes into one swap texture (left eye in the left half), its submission,
+// and the release of what the session made.
+#include <GL/glew.h>
+
+#include <cstdint>
+
+#include "core/gpu_volume/cuda_vars.h"
+#include "core/model/class_ids.h"
+#include "core/model/geometry_types.h"
+#include "core/geometry/geom_3d.h"
+#include "core/geometry/iterators_3d.h"
+#include "core/model/iterators.h"
+#include "core/model/pipeline_words.h"
+#include "core/model/shared_word.h"
+#include "core/model/window_record.h"
+#include "core/opengl/ogl_context.h"
+#include "core/view/object_callbacks.h"
+#include "gpu/access/access_hold.h"
+#include "support/utilcore/messages.h"
+#include "vr/modes/common/vr_draw.h"
+#include "vr/modes/common/vr_report.h"
+#include "vr/modes/common/vr_scene.h"
+#include "vr/modes/sculpt/sculpt_state.h"
+#include "vr/modes/sculpt/sculpt_steps.h"
+#include "vr/modes/sculpt/sculpt_texts.h"
+#include "vr/modes/sculpt/sculpt_vars.h"
+
+namespace sculpt {
+
+Session S;
+
+namespace {
+
+using sculpt_texts::Unit_Draw;
+using vr_scene::VR_Eye_Layer;
+
+constexpr Cuda_Flag_Word Session_Flags = CUDA_FLAG_VR | CUDA_FLAG_STATE_COLORS;
+constexpr Cuda_Flag_Word Panels_Loading = CUDA_FLAG_LOADING;
+constexpr Cuda_Flag_Word Panels_Processing = CUDA_FLAG_FILTER_RUN;
+constexpr Cuda_Flag_Word Ray_On_Panel = CUDA_FLAG_VR_MEASURE;
+constexpr std::uint16_t Menu_Open_Bit = 0x100;
+
+const GLenum Frame_Buffer_Codes[] = {
+    GL_FRAMEBUFFER_UNDEFINED,
+    GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT,
+    GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT,
+    GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER,
+    GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER,
+    GL_FRAMEBUFFER_UNSUPPORTED,
+    GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE,
+    GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS,
+};
+
+const sculpt_steps::Table& T() { return sculpt_steps::Steps(); }
+
+void Variable_Setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Setup);
+  (void)cuda_vars::flag.Get();
+  (void)cuda_vars::fps.Get();
+  (void)cuda_vars::transform.Get();
+  (void)cuda_vars::edit_dir.Get();
+  (void)cuda_vars::preview_mode.Get();
+}
+
+// The window's context made current for this scope, released on every way
+// out.
+class Window_Pass {
+ public:
+  explicit Window_Pass(Win_Handle handle) : handle_(handle) { on_ = OpenGL_Context_On(handle_, 1) == 1; }
+  ~Window_Pass() {
+    if (on_) (void)OpenGL_Context_Off(handle_, 1);
+  }
+  Window_Pass(const Window_Pass&) = delete;
+  Window_Pass& operator=(const Window_Pass&) = delete;
+  bool On() const { return on_; }
+
+ private:
+  Win_Handle handle_;
+  bool on_ = false;
+};
+
+void Attach(unsigned texture) {
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+}
+
+bool Build_Chain() {
+  Headset_Chain_Desc desc{};
+  desc.type = HEADSET_TEXTURE_2D;
+  desc.format = HEADSET_FORMAT_RGBA8_SRGB;
+  desc.array_size = 1;
+  desc.width = int(S.buffer_w);
+  desc.height = int(S.buffer_h);
+  desc.mip_levels = 1;
+  desc.sample_count = 1;
+  desc.is_static = 0;
+  if (ovr_CreateTextureSwapChainGL(S.session, &desc, &S.chain) != HEADSET_SUCCESS) {
+    S.chain = nullptr;
+    vr_report::Runtime_Failed("ovr_CreateTextureSwapChainGL");
+    return false;
+  }
+  VR_Eye_Layer.header.type = HEADSET_LAYER_EYE_FOV;
+  VR_Eye_Layer.header.flags = 0;
+  const int half = int(S.buffer_w / 2);
+  for (int e = 0; e < 2; ++e) {
+    VR_Eye_Layer.chain[e] = S.chain;
+    VR_Eye_Layer.viewport[e] = Headset_Rect{e * half, 0, half, int(S.buffer_h)};
+    VR_Eye_Layer.fov[e] = S.eye_desc[e].fov;
+  }
+  VR_Eye_Layer.sensor_sample_time = 0.0;
+  int length = 0;
+  if (ovr_GetTextureSwapChainLength(S.session, S.chain, &length) != HEADSET_SUCCESS) {
+    vr_report::Runtime_Failed("ovr_GetTextureSwapChainLength");
+    // A chain whose textures cannot be set up is tried again whole.
+    ovr_DestroyTextureSwapChain(S.session, S.chain);
+    S.chain = nullptr;
+    return false;
+  }
+  Error_Fct(hwnd, Level_Trace, sculpt_texts::Chain_Length, length);
+  for (int i = 0; i < length; ++i) {
+    unsigned texture = 0;
+    (void)ovr_GetTextureSwapChainBufferGL(S.session, S.chain, i, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (S.framebuffer == 0) glGenFramebuffers(1, &S.framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, S.framebuffer);
+  Ogl_Errors(Unit_Draw, 701, "glBindFramebuffer");
+  if (S.depth == 0) glGenRenderbuffers(1, &S.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, S.depth);
+  Ogl_Errors(Unit_Draw, 705, "glBindRenderbuffer");
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, GLsizei(S.buffer_w), GLsizei(S.buffer_h));
+  Ogl_Errors(Unit_Draw, 707, "glRenderbufferStorage (depth)");
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, S.depth);
+  Ogl_Errors(Unit_Draw, 711, "glFramebufferRenderbuffer (depth)");
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  return true;
+}
+
+int Buffers_Exit() {
+  Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Buffers_Exit);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, S.framebuffer);
+  Attach(0);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  return 1;
+}
+
+// The current swap texture attached to the frame buffer; 0 on a failure.
+unsigned Buffers_Init() {
+  Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Buffers_Init);
+  if (S.buffer_state == Buffers_Build && S.chain == nullptr && !Build_Chain()) return 0;
+  if (S.chain == nullptr) return 0;
+  int index = 0;
+  if (ovr_GetTextureSwapChainCurrentIndex(S.session, S.chain, &index) != HEADSET_SUCCESS) {
+    vr_report::Runtime_Failed("ovr_GetTextureSwapChainCurrentIndex");
+    return 0;
+  }
+  unsigned texture = 0;
+  if (ovr_GetTextureSwapChainBufferGL(S.session, S.chain, index, &texture) != HEADSET_SUCCESS) {
+    vr_report::Runtime_Failed("ovr_GetTextureSwapChainBufferGL");
+    return 0;
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, S.framebuffer);
+  Attach(texture);
+  const GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
+  if (status == GL_FRAMEBUFFER_COMPLETE) {
+    if (S.buffer_state == Buffers_Build) {
+      Error_Fct(hwnd, Level_Trace, sculpt_texts::Frame_Buffer_Ok);
+      S.buffer_state = Buffers_Checked;
+    }
+    return texture;
+  }
+  Error_Fct(hwnd, Level_Warning, sculpt_texts::Frame_Buffer_Problem);
+  const char* name = sculpt_texts::Frame_Buffer_Unknown;
+  for (std::size_t i = 0; i < sizeof Frame_Buffer_Codes / sizeof Frame_Buffer_Codes[0]; ++i)
+    if (Frame_Buffer_Codes[i] == status) name = sculpt_texts::Frame_Buffer_Names[i];
+  Error_Fct(hwnd, Level_Warning, "%s", name);
+  if (status == GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT) {
+    S.buffer_state = Buffers_Build;
+    (void)Buffers_Exit();
+    Draw_Cleanup(true);
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  return 0;
+}
+
+void Lay_Out_Panels() {
+  for (int (*layout)() : {T().menu_layout, T().option_layout, T().undo_layout, T().loading_layout,
+                          T().processing_layout})
+    if (layout != nullptr) (void)layout();
+}
+
+// The volume's model-view: the room placement, then the window's view
+// rotation; the scene's adds the window's scale and centring.
+void Volume_And_Scene(Vorlan_Window* window) {
+  const Window_Record* w = Window_Record_Of(window);
+  float f[16];
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glMultMatrixf(vr_scene::View_Matrix.to_float(f));
+  glMultMatrixf(vr_scene::Grab_Matrix.to_float(f));
+  glMultMatrixf(vr_scene::Place_Matrix.to_float(f));
+  if (w != nullptr) glMultMatrixf(w->View_Rotation.to_float(f));
+  glGetFloatv(GL_MODELVIEW_MATRIX, f);
+  (void)S.volume_matrix.from_float(f);
+  if (Matrix_4x4* transform = cuda_vars::transform.Get()) *transform = S.volume_matrix;
+  const float extent = w != nullptr && w->View_Extent > 0.0f ? w->View_Extent : 1.0f;
+  glScalef(1.0f / extent, 1.0f / extent, 1.0f / extent);
+  if (w != nullptr) glTranslatef(-w->View_Centre.x, -w->View_Centre.y, -w->View_Centre.z);
+  glGetFloatv(GL_MODELVIEW_MATRIX, f);
+  (void)S.scene_matrix.from_float(f);
+  glPushMatrix();
+  Ogl_Errors(Unit_Draw, 404, "VR Edit: Draw: glPushMatrix");
+}
+
+// The dominant hand's direction from the volume, in the volume's frame.
+void Edit_Direction() {
+  Point_3D* dir = cuda_vars::edit_dir.Get();
+  if (dir == nullptr) return;
+  const Vector_4& hand = vars::handedness == 0 ? vr_scene::Hand_Pos_Right : vr_scene::Hand_Pos_Left;
+  const Matrix_4x4& m = S.volume_matrix;
+  const double d[3] = {hand.x - m[3][0], hand.y - m[3][1], hand.z - m[3][2]};
+  const Matrix_4x4 back = ~m;
+  double v[3] = {0, 0, 0};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) v[j] += d[i] * back[i][j];
+  Point_3D p(std::uint8_t(2));
+  p.x = float(v[0]);
+  p.y = float(v[1]);
+  p.z = float(v[2]);
+  *dir = p.Normalise();
+}
+
+void Scene_Objects(Vorlan_Window* window) {
+  if (vars::backface != 0) {
+    glEnable(GL_CULL_FACE);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  glPopMatrix();
+  const std::uint16_t slot = Iterator_Init(sculpt_texts::Iterator_Name, nullptr);
+  if (slot != 0) {
+    while (Vorlan_3D* object = Iterator_Class_3D(slot, CLASS_3D_GEOM, nullptr, 0))
+      (void)Fct_Callback_Draw_Geom(static_cast<Vorlan_3D_Geom*>(object), 0, window, 1, 1);
+    Iterator_End(slot);
+  }
+  glPushMatrix();
+  glEnable(GL_CULL_FACE);
+}
+
+void Eye(int e, Vorlan_Window* window, double t) {
+  glDisable(GL_TEXTURE_2D);
+  Access_Cuda_Hold hold(sculpt_texts::Lock_Label);
+  const Headset_Rect& v = VR_Eye_Layer.viewport[e];
+  glViewport(v.x, v.y, v.w, v.h);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  (void)VR_Draw_Camera(e);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  (void)VR_Draw_Light();
+  (void)VR_Draw_Hands(t);
+  const std::uint32_t* flag = cuda_vars::flag.Get();
+  const Cuda_Flag_Word cuda(flag != nullptr ? Shared_Load(flag) : 0u);
+  // The anaglyph leaves the room's panels out. Its mirror is drawn after
+  // both eyes like the others: in the middle of the second eye it showed
+  // that eye before its scene (no cyan picture at all), and Mesa lost the
+  // rest of the eye's drawing.
+  if (vars::mirror != 3) {
+    if (vars::box != 0)
+      for (int (*draw)() : {T().box_draw, T().option_draw, T().undo_draw})
+        if (draw != nullptr) (void)draw();
+    if (cuda.Meets(Panels_Loading) && T().loading_draw != nullptr) (void)T().loading_draw();
+    if (cuda.Meets(Panels_Processing) && T().processing_draw != nullptr) (void)T().processing_draw();
+  }
+  if ((vars::menu_flag & 0xF) != 0 && T().menu_draw != nullptr) (void)T().menu_draw();
+  if (vars::overlay != 0 && T().overlay_draw != nullptr) (void)T().overlay_draw(vars::overlay);
+  Scene_Objects(window);
+  if ((vars::edit & 0xF) != 0 && (vars::menu_flag & Menu_Open_Bit) == 0 && !cuda.Meets(Ray_On_Panel) &&
+      T().tool_draw != nullptr)
+    (void)T().tool_draw(e, t);
+  if (T().ray_draw != nullptr) (void)T().ray_draw();
+}
+
+void Submit() {
+  (void)ovr_CommitTextureSwapChain(S.session, S.chain);
+  const Headset_Layer_Header* layers[1] = {&VR_Eye_Layer.header};
+  if (ovr_SubmitFrame(S.session, 0, nullptr, layers, 1) != HEADSET_SUCCESS) {
+    if (!S.failure_written) Error_Fct(hwnd, Level_Trace, sculpt_texts::Rendering_Failed);
+    S.failure_written = true;
+    S.status = 0;
+    return;
+  }
+  S.failure_written = false;
+  S.status = VR_STATUS_SUBMITTED;
+  Headset_Session_Status status{};
+  if (ovr_GetSessionStatus(S.session, &status) == HEADSET_SUCCESS) {
+    if (status.is_visible) S.status |= VR_STATUS_VISIBLE;
+    if (status.hmd_mounted) S.status |= VR_STATUS_MOUNTED;
+  }
+}
+
+}  // namespace
+
+int Session_Start() {
+  if (ovr_Initialize(nullptr) != HEADSET_SUCCESS) {
+    vr_report::Runtime_Failed("ovr_Initialize");
+    return 0;
+  }
+  Headset_Adapter_Id adapter{};
+  if (ovr_Create(&S.session, &adapter) != HEADSET_SUCCESS) {
+    S.session = nullptr;
+    vr_report::Runtime_Failed("ovr_Create");
+    return 0;
+  }
+  S.buffer_state = Buffers_Panels;
+  S.status = 0;
+  S.failure_written = false;
+  if (std::uint32_t* flag = cuda_vars::flag.Get()) (void)Shared_Set_Bits(flag, Session_Flags.bits);
+  S.hmd = ovr_GetHmdDesc(S.session);
+  Error_Fct(hwnd, Level_Report, sculpt_texts::Report_Maker, S.hmd.manufacturer);
+  Error_Fct(hwnd, Level_Report, sculpt_texts::Report_Product, S.hmd.product_name, int(S.hmd.firmware_major),
+            int(S.hmd.firmware_minor));
+  Error_Fct(hwnd, Level_Report, sculpt_texts::Report_Resolution, S.hmd.resolution.w / 2, S.hmd.resolution.h,
+            S.hmd.resolution.w / 2, S.hmd.resolution.h);
+  Headset_Size size[2];
+  for (int e = 0; e < 2; ++e) {
+    S.eye_desc[e] = ovr_GetRenderDesc(S.session, e, S.hmd.default_fov[e]);
+    S.eye_offsets[e] = S.eye_desc[e].eye_offset;
+  }
+  for (int e = 0; e < 2; ++e) size[e] = ovr_GetFovTextureSize(S.session, e, S.hmd.default_fov[e], 1.0f);
+  Error_Fct(hwnd, Level_Report, sculpt_texts::Report_Buffers, size[0].w, size[0].h, size[1].w, size[1].h);
+  S.buffer_w = unsigned(size[0].w + size[1].w);
+  S.buffer_h = unsigned(size[0].h > size[1].h ? size[0].h : size[1].h);
+  Headset_Input input{};
+  if (ovr_GetInputState(S.session, HEADSET_CONTROLLER_TOUCH, &input) != HEADSET_SUCCESS) {
+    Error_Fct(hwnd, Level_Warning, sculpt_texts::Hands_Failed);
+  } else if ((input.controller_type & HEADSET_CONTROLLER_TOUCH) == 0) {
+    Error_Fct(hwnd, Level_Warning, sculpt_texts::Hands_Missing);
+  }
+  return 1;
+}
+
+void Session_End() {
+  if (S.session == nullptr) return;
+  ovr_Destroy(S.session);
+  ovr_Shutdown();
+  S.session = nullptr;
+  S.chain = nullptr;
+}
+
+void Draw_Cleanup(bool gl) {
+  Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Cleanup);
+  if (gl && T().brush_cleanup != nullptr) T().brush_cleanup();
+  VR_Hands_Cleanup(gl);
+  if (gl) {
+    if (S.framebuffer != 0) glDeleteFramebuffers(1, &S.framebuffer);
+    if (S.depth != 0) glDeleteRenderbuffers(1, &S.depth);
+  }
+  // Without a context the GL objects went with it: only the names are
+  // forgotten.
+  S.framebuffer = 0;
+  S.depth = 0;
+  if (S.chain != nullptr) ovr_DestroyTextureSwapChain(S.session, S.chain);
+  S.chain = nullptr;
+}
+
+int Frame(std::uint64_t bits, Vorlan_Window* window) {
+  Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Draw, static_cast<unsigned long long>(bits));
+  Variable_Setup();
+  if (Open_State == 0 || S.session == nullptr) return 1;
+  S.window = window;
+  if ((bits & DRAW_3D_HEADSET_END) != 0) return 1;
+  const Window_Record* record = Window_Record_Of(window);
+  if (record == nullptr) return 0;
+  Window_Pass pass(record->Draw_Handle);
+  if (!pass.On()) return 0;
+  sculpt_steps::Report_Empty_Once();
+  if (S.buffer_state == Buffers_Panels) {
+    Lay_Out_Panels();
+    S.buffer_state = Buffers_Build;
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  Ogl_Errors(Unit_Draw, 295, "VR Edit: Draw: glPixelStore");
+  const unsigned texture = Buffers_Init();
+  if (texture == 0) return 0;
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  glEnable(GL_DEPTH_TEST);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const double t = ovr_GetPredictedDisplayTime(S.session, 0);
+  const Headset_Tracking tracking = ovr_GetTrackingState(S.session, t, 1);
+  ovr_CalcEyePoses(tracking.head, S.eye_offsets, VR_Eye_Layer.render_pose);
+  if (T().touch != nullptr) (void)T().touch(window, t, Request());
+  if (const std::uint8_t* preview = cuda_vars::preview_mode.Get(); preview != nullptr && *preview != 0)
+    Request().Set(Request_Preview);
+  vars::menu_flag &= 0x00FF;
+  if (T().ray_pick != nullptr)
+    (void)T().ray_pick(window, &vars::menu_flag, &vars::menu_click, float(vars::menu_on), &vars::menu_scroll);
+  Volume_And_Scene(window);
+  Edit_Direction();
+  for (int e = 0; e < 2; ++e) Eye(e, window, t);
+  glPopMatrix();
+  Ogl_Errors(Unit_Draw, 560, "VR Edit: Draw: glPopMatrix");
+  (void)Buffers_Exit();
+  (void)VR_Draw_Mirror(window, texture, S.status, int(S.buffer_w), int(S.buffer_h));
+  (void)VR_Draw_Fps(window);
+  Submit();
+  glDisable(GL_CULL_FACE);
+  return 1;
+}
+
+}  // namespace sculpt

@@ -1,0 +1,53 @@
+#include "vr/modes/sculpt/sculpt_steps.h"
+
+#include <atomic>
+
+#include "support/utilcore/messages.h"
+#include "vr/modes/sculpt/sculpt_texts.h"
+
+namespace sculpt_steps {
+
+namespace {
+
+// The rows as the mode has them built. A row is filled by naming the
+// function that carries the step out.
+const Table table{};
+
+struct Row_Name {
+  const char* name;
+  bool (*empty)(const Table&);
+};
+#define SCULPT_ROW(field) {#field, [](const Table& t) { return t.field == nullptr; }}
+const Row_Name Rows[] = {
+    SCULPT_ROW(touch),         SCULPT_ROW(ray_pick),      SCULPT_ROW(menu_layout),   SCULPT_ROW(option_layout),
+    SCULPT_ROW(undo_layout),   SCULPT_ROW(loading_layout), SCULPT_ROW(processing_layout), SCULPT_ROW(box_draw),
+    SCULPT_ROW(option_draw),   SCULPT_ROW(undo_draw),     SCULPT_ROW(loading_draw),  SCULPT_ROW(processing_draw),
+    SCULPT_ROW(menu_draw),     SCULPT_ROW(overlay_draw),  SCULPT_ROW(tool_draw),     SCULPT_ROW(ray_draw),
+    SCULPT_ROW(brush_cleanup), SCULPT_ROW(config_open),   SCULPT_ROW(config_close),  SCULPT_ROW(config_exists),
+    SCULPT_ROW(edit_thread),   SCULPT_ROW(refresh_thread),
+};
+#undef SCULPT_ROW
+
+std::atomic<bool> reported{false};
+
+}  // namespace
+
+const Table& Steps() { return table; }
+
+std::vector<std::string> Empty_Rows() {
+  std::vector<std::string> out;
+  for (const Row_Name& row : Rows)
+    if (row.empty(table)) out.emplace_back(row.name);
+  return out;
+}
+
+void Report_Empty_Once() {
+  if (reported.exchange(true)) return;
+  const std::vector<std::string> empty = Empty_Rows();
+  if (empty.empty()) return;
+  std::string list;
+  for (const std::string& name : empty) list += (list.empty() ? "" : ", ") + name;
+  Error_Fct(hwnd, Level_Warning, sculpt_texts::Steps_Missing, list.c_str());
+}
+
+}  // namespace sculpt_steps
