@@ -96,12 +96,36 @@ void Peer_Tbb_Scan_16M(benchmark::State& state) {
 }
 BENCHMARK(Peer_Tbb_Scan_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Peer: the standard library's parallel exclusive scan, in place.
+// Peer: the standard library's parallel exclusive scan. Not in place: with
+// an execution policy, libstdc++ 12 gives wrong sums when the output is the
+// input (nearly every element is off), so a timing in place would be of
+// other work. It writes a second array, touched and checked before the
+// timing.
 void Peer_Std_Par_Scan_16M(benchmark::State& state) {
-  Peer_Scan_16M(state, [](std::vector<unsigned>& data) {
-    std::exclusive_scan(std::execution::par, data.begin(), data.end(), data.begin(), 0u);
-    return data.back();
-  });
+  std::vector<unsigned> in(Scan_N);
+  std::vector<unsigned> want(Scan_N);
+  unsigned sum = 0;
+  for (unsigned i = 0; i < Scan_N; ++i) {
+    in[i] = Count_Value(i);
+    want[i] = sum;
+    sum += in[i];
+  }
+  std::vector<unsigned> out(Scan_N);
+  std::exclusive_scan(std::execution::par, in.begin(), in.end(), out.begin(), 0u);
+  if (out != want) {
+    state.SkipWithError("the standard library's scan gave other sums");
+    return;
+  }
+  // The input written afresh before each pass, as the in-place scans get it.
+  const std::vector<unsigned> fresh(in);
+  for (auto _ : state) {
+    state.PauseTiming();
+    in = fresh;
+    state.ResumeTiming();
+    std::exclusive_scan(std::execution::par, in.begin(), in.end(), out.begin(), 0u);
+    benchmark::DoNotOptimize(out.back());
+  }
+  state.SetItemsProcessed(state.iterations() * Scan_N);
 }
 BENCHMARK(Peer_Std_Par_Scan_16M)->Unit(benchmark::kMillisecond)->UseRealTime();
 

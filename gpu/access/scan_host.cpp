@@ -22,6 +22,8 @@ void* (*Scan_Host_Malloc)(std::size_t bytes) = std::malloc;
 #if defined(VORLAN_CUDA)
 
 int Scan_Host(unsigned int* data, unsigned int count, unsigned int* total) {
+  *total = 0;
+  if (count == 0) return 1;
   const std::size_t bytes = std::size_t{count} * sizeof(unsigned);
   auto* copy = static_cast<unsigned*>(Scan_Host_Malloc(bytes));
   if (copy == nullptr) {
@@ -47,14 +49,10 @@ int Scan_Host(unsigned int* data, unsigned int count, unsigned int* total) {
 
 #else
 
-namespace {
-
-constexpr std::size_t Slice = std::size_t{1} << 18;  // elements per slice
-
-}  // namespace
-
 int Scan_Host(unsigned int* data, unsigned int count, unsigned int* total) {
-  const std::size_t slices = (std::size_t{count} + Slice - 1) / Slice;
+  *total = 0;
+  if (count == 0) return 1;
+  const std::size_t slices = (std::size_t{count} + Scan_Host_Slice - 1) / Scan_Host_Slice;
   auto* sums = static_cast<unsigned*>(Scan_Host_Malloc(slices * sizeof(unsigned)));
   if (sums == nullptr) {
     MEMORY_ERROR_MALLOC("host_data", count, 4);
@@ -69,9 +67,10 @@ int Scan_Host(unsigned int* data, unsigned int count, unsigned int* total) {
                       [](void* context, std::size_t begin, std::size_t end) {
                         const Pass& p = *static_cast<const Pass*>(context);
                         for (std::size_t s = begin; s != end; ++s) {
-                          const std::size_t last = (s + 1) * Slice < p.count ? (s + 1) * Slice : p.count;
+                          const std::size_t end = (s + 1) * Scan_Host_Slice;
+                          const std::size_t last = end < p.count ? end : p.count;
                           unsigned sum = 0;
-                          for (std::size_t i = s * Slice; i < last; ++i) sum += p.data[i];
+                          for (std::size_t i = s * Scan_Host_Slice; i < last; ++i) sum += p.data[i];
                           p.sums[s] = sum;
                         }
                       },
@@ -86,9 +85,10 @@ int Scan_Host(unsigned int* data, unsigned int count, unsigned int* total) {
                       [](void* context, std::size_t begin, std::size_t end) {
                         const Pass& p = *static_cast<const Pass*>(context);
                         for (std::size_t s = begin; s != end; ++s) {
-                          const std::size_t last = (s + 1) * Slice < p.count ? (s + 1) * Slice : p.count;
+                          const std::size_t end = (s + 1) * Scan_Host_Slice;
+                          const std::size_t last = end < p.count ? end : p.count;
                           unsigned acc = p.sums[s];
-                          for (std::size_t i = s * Slice; i < last; ++i) {
+                          for (std::size_t i = s * Scan_Host_Slice; i < last; ++i) {
                             const unsigned v = p.data[i];
                             p.data[i] = acc;
                             acc += v;

@@ -1,8 +1,10 @@
 // The prefix scan equals a sequential exclusive scan modulo 2^32 on both
-// of its paths, and a host memory failure is told apart from "no items".
+// of its paths (the long-array one also on short arrays, at the edges of
+// its slices), and a host memory failure is told apart from "no items".
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "gpu/access/access_hold.h"
@@ -61,6 +63,54 @@ TEST_P(Scan, EqualsSequentialExclusiveScanModulo2To32) {
 // 1 and 128: one launch; 129: P = 256, S = 32, all three kernels; 4,194,304:
 // the largest device scan (S = 1,024, 1,024 segments); 4,194,305: host path.
 INSTANTIATE_TEST_SUITE_P(Sizes, Scan, ::testing::Values(1u, 2u, 128u, 129u, 1000u, 65536u, 4194304u, 4194305u));
+
+// The long-array path by itself, at any length: the edges of its slices
+// and sums that wrap at every element (`fill` 0: the mixed values above;
+// else every element is `fill`).
+struct Scan_Long_Case {
+  unsigned n;
+  unsigned fill;
+};
+
+class ScanLong : public ::testing::TestWithParam<Scan_Long_Case> {
+ protected:
+  Access_Cuda_Hold hold_{"Scan_Test"};
+};
+
+TEST_P(ScanLong, EqualsSequentialExclusiveScanModulo2To32) {
+  const auto [n, fill] = GetParam();
+  std::vector<unsigned> host(n);
+  for (unsigned i = 0; i < n; ++i) host[i] = fill != 0 ? fill : (i * 2654435761u) ^ (i >> 3);
+  unsigned want_total = 0;
+  const std::vector<unsigned> want = Sequential(host, &want_total);
+  unsigned* d = Upload(host);
+  unsigned total = 0;
+  ASSERT_EQ(Scan_Host(d, n, &total), 1);
+  EXPECT_EQ(total, want_total);
+  const std::vector<unsigned> got = Download(d, n);
+  for (unsigned i = 0; i < n; ++i) ASSERT_EQ(got[i], want[i]) << "element " << i << " of " << n;
+  EXPECT_EQ(cudaFree(d), cudaSuccess);
+}
+
+constexpr unsigned Scan_Long_Wrap = 0xFFFFFFFFu;
+constexpr unsigned Scan_Long_Slice = static_cast<unsigned>(Scan_Host_Slice);
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ScanLong,
+    ::testing::Values(Scan_Long_Case{1, 0}, Scan_Long_Case{2, Scan_Long_Wrap}, Scan_Long_Case{1000, 0},
+                      Scan_Long_Case{Scan_Long_Slice - 1, 0}, Scan_Long_Case{Scan_Long_Slice, Scan_Long_Wrap},
+                      Scan_Long_Case{Scan_Long_Slice + 1, 0}, Scan_Long_Case{2 * Scan_Long_Slice - 1, Scan_Long_Wrap},
+                      Scan_Long_Case{2 * Scan_Long_Slice, 0}, Scan_Long_Case{21 * Scan_Long_Slice + 7, 0},
+                      Scan_Long_Case{21 * Scan_Long_Slice, Scan_Long_Wrap}),
+    [](const ::testing::TestParamInfo<Scan_Long_Case>& info) {
+      return std::to_string(info.param.n) + (info.param.fill != 0 ? "_all_ones" : "_mixed");
+    });
+
+TEST(ScanLongEdges, ZeroCountAnswersZero) {
+  unsigned total = 7;
+  EXPECT_EQ(Scan_Host(nullptr, 0, &total), 1);
+  EXPECT_EQ(total, 0u);
+}
 
 TEST(ScanEdges, OneElementBecomesZeroAndIsTheTotal) {
   unsigned* d = Upload({123456789u});

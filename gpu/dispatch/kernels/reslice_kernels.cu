@@ -14,8 +14,9 @@
 // The stage runs both passes as one (Reslice_Both): one walk over a voxel's
 // samples gives its label and its grey level, and an outside voxel's grey
 // level is written as 0 instead of being left to a zeroing pass before.
-// Processors with AVX2 run the blocks of that pass built for them, from the
-// same source and with the same results (no contraction into FMA).
+// Processors with AVX2 run the blocks of that pass, and of the Interpolate
+// grey-level pass, built for them, eight voxels of a row side by side, with
+// the same results (no contraction into FMA).
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -463,7 +464,10 @@ RESLICE_WIDE_INLINE Lanes Sample_Lanes(const Reslice_Args& a, const Box& b, __m2
   return Lanes{Lerp(y0v, y1v, wz), inside};
 }
 
-// Voxels x0 .. x0 + 7 of row (y, z), from voxel index i on.
+// Voxels x0 .. x0 + 7 of row (y, z), from voxel index i on: both passes in
+// one, or (Grey_Only) the grey-level pass, which leaves the voxels the
+// labels marked outside, and those whose samples fail, as they were.
+template <bool Grey_Only>
 RESLICE_WIDE_INLINE void Eight_Voxels(const Reslice_Args& a, const Box& b, unsigned i, unsigned x0, unsigned y,
                                       unsigned z) {
   const float step = 1.0f / a.n;
@@ -472,8 +476,15 @@ RESLICE_WIDE_INLINE void Eight_Voxels(const Reslice_Args& a, const Box& b, unsig
   const __m256 origin = _mm256_set1_ps(a.origin[0]), inc = _mm256_set1_ps(a.inc);
   __m256 sum = _mm256_setzero_ps();
   __m256 inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  if (Grey_Only) {
+    std::uint64_t tags;
+    std::memcpy(&tags, a.tag + i, 8);
+    const __m256i marked = _mm256_and_si256(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(tags))),
+                                            _mm256_set1_epi32(kOutside));
+    inside = _mm256_castsi256_ps(_mm256_cmpeq_epi32(marked, _mm256_setzero_si256()));
+  }
   // Until every voxel of the eight is outside.
-  bool any = true;
+  bool any = _mm256_movemask_ps(inside) != 0;
   for (unsigned kz = 0; kz < a.n && any; ++kz) {
     const float pz = a.origin[2] + (z + (kz + 0.5f) * step) * a.inc;
     for (unsigned ky = 0; ky < a.n && any; ++ky) {
@@ -489,19 +500,26 @@ RESLICE_WIDE_INLINE void Eight_Voxels(const Reslice_Args& a, const Box& b, unsig
     }
   }
   const __m256 mean = _mm256_div_ps(sum, _mm256_set1_ps(static_cast<float>(a.n * a.n * a.n)));
+  if (Grey_Only) {
+    _mm256_maskstore_ps(a.gli + i, _mm256_castps_si256(inside), mean);
+    return;
+  }
   _mm256_storeu_ps(a.gli + i, _mm256_and_ps(mean, inside));
   const int mask = _mm256_movemask_ps(inside);
   for (int l = 0; l < 8; ++l) a.tag[i + l] = (mask >> l) & 1 ? 0 : kOutside;
 }
 
-// The block of the Interpolate pass from voxel `base` on, row by row: eight
-// voxels at a time where a row has eight left, the last eight of a longer
-// row ending at its end (voxels taken twice get the same bits again), and
-// the scalar rules for a shorter one.
+// The block of the Interpolate pass (both in one, or the grey levels only)
+// from voxel `base` on, row by row: eight voxels at a time where a row has
+// eight left, the last eight of a longer row ending at its end (voxels
+// taken twice get the same bits again), and the scalar rules for a shorter
+// one.
+template <bool Grey_Only>
 VORLAN_WIDE_TARGET void Interpolate_Block_Wide(const Reslice_Args& a, unsigned base) {
+  constexpr Voxel_Work Scalar = Grey_Only ? Sampled_Grey_Voxel<false> : Sampled_Both_Voxel<false>;
   const Box box = Box_Of(a);
   if (!Rows_Fit(a, box)) {
-    Voxel_Block<Sampled_Both_Voxel<false>>(a, base);
+    Voxel_Block<Scalar>(a, base);
     return;
   }
   const std::uint64_t first = std::uint64_t{base} + ::vorlan_device::Each_First();
@@ -512,11 +530,11 @@ VORLAN_WIDE_TARGET void Interpolate_Block_Wide(const Reslice_Args& a, unsigned b
     const unsigned run = static_cast<unsigned>(std::min<std::uint64_t>(end - i, a.car[0] - x));
     const unsigned at = static_cast<unsigned>(i);
     if (run < 8) {
-      for (unsigned k = 0; k < run; ++k) Sampled_Both_Voxel<false>(a, box, at + k, x + k, y, z);
+      for (unsigned k = 0; k < run; ++k) Scalar(a, box, at + k, x + k, y, z);
     } else {
       for (unsigned k = 0; k < run; k += 8) {
         const unsigned s = k + 8 <= run ? k : run - 8;
-        Eight_Voxels(a, box, at + s, x + s, y, z);
+        Eight_Voxels<Grey_Only>(a, box, at + s, x + s, y, z);
       }
     }
     i += run;
@@ -544,11 +562,23 @@ __global__ void Reslice_Interpolate_Both(unsigned first_block, Reslice_Args a) {
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
 #if VORLAN_WIDE
   if (Device_Wide_Variants()) {
-    Interpolate_Block_Wide(a, base);
+    Interpolate_Block_Wide<false>(a, base);
     return;
   }
 #endif
   Voxel_Block<Sampled_Both_Voxel<false>>(a, base);
+}
+
+__global__ void Reslice_Interpolate_GLI(unsigned first_block, Reslice_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    Interpolate_Block_Wide<true>(a, base);
+    return;
+  }
+#endif
+  Voxel_Block<Sampled_Grey_Voxel<false>>(a, base);
 }
 
 
@@ -588,7 +618,7 @@ cudaError_t Reslice_Launch(Reslice_Variant variant, bool labels, unsigned first_
       if (labels) {
         VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Sampled_TAG<false>)(first_block, args);
       } else {
-        VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Sampled_GLI<false>)(first_block, args);
+        VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Interpolate_GLI)(first_block, args);
       }
       break;
     case Reslice_Variant::Spherical:

@@ -287,52 +287,57 @@ TEST(ResliceKernels, InterpolateGivesTheSerialRulesBitForBit) {
       {"27 samples, fill value 0", {9, 7, 5}, 3, 0.7f, {}, 0},
       {"rows of one voxel", {1, 40, 3}, 1, 0.1f, {}, 0x7FFFFFFF},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Reslice_Args a{};
-    for (int k = 0; k < 3; ++k) a.car[k] = c.car[k], a.org[k] = org[k];
-    a.count = std::uint32_t(c.car[0]) * c.car[1] * c.car[2];
-    a.n = c.n;
-    a.data = dev_data;
-    a.origin[0] = -2.3f, a.origin[1] = -1.7f, a.origin[2] = -0.6f;
-    a.inc = 0.93f;
-    const float cs = std::cos(c.angle), sn = std::sin(c.angle);
-    a.m[0] = cs, a.m[1] = -sn, a.m[4] = sn, a.m[5] = cs, a.m[10] = 0.87f;
-    a.m[12] = 1.5f, a.m[13] = 0.25f, a.m[14] = 0.001f, a.m[15] = 1.0f;
-    std::memcpy(a.clip, c.clip, sizeof a.clip);
-    a.fill = c.fill;
-    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.gli), a.count * 4), cudaSuccess);
-    ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.tag), a.count), cudaSuccess);
-    ASSERT_EQ(cudaMemset(a.gli, 0, a.count * 4), cudaSuccess);
-    const unsigned threads = 64, blocks = (a.count + threads - 1) / threads;
-    // Two chunks, as the stage launches them.
-    for (bool labels : {true, false}) {
-      ASSERT_EQ(Reslice_Launch(Reslice_Variant::Interpolate, labels, 0, blocks / 2, threads, a), cudaSuccess);
-      ASSERT_EQ(Reslice_Launch(Reslice_Variant::Interpolate, labels, blocks / 2, blocks - blocks / 2, threads, a),
-                cudaSuccess);
-      ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
-    }
-    const std::vector<float> grey = Gpu_World::Device_Read(a.gli, a.count);
-    const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(a.tag, a.count);
-    const Serial_Reslice serial{a, data};
-    int inside = 0, wrong = 0;
-    for (unsigned i = 0; i < a.count; ++i) {
-      float expected = 0.0f;
-      const std::uint8_t tag = serial.Voxel(i % a.car[0], i / a.car[0] % a.car[1], i / a.car[0] / a.car[1], &expected);
-      inside += tag == 0;
-      if (tags[i] != tag || Reslice_Bits(grey[i]) != Reslice_Bits(expected)) ++wrong;
-      if (wrong == 1 && (tags[i] != tag || Reslice_Bits(grey[i]) != Reslice_Bits(expected))) {
-        ADD_FAILURE() << "first difference at voxel " << i << ": tag " << int(tags[i]) << " for " << int(tag)
-                      << ", grey " << grey[i] << " for " << expected;
+  for (const bool plain : {false, true}) {
+    Device_Plain_Variants_Set(plain);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (plain ? ", plain loops" : ", AVX2 loops where the processor has them"));
+      Reslice_Args a{};
+      for (int k = 0; k < 3; ++k) a.car[k] = c.car[k], a.org[k] = org[k];
+      a.count = std::uint32_t(c.car[0]) * c.car[1] * c.car[2];
+      a.n = c.n;
+      a.data = dev_data;
+      a.origin[0] = -2.3f, a.origin[1] = -1.7f, a.origin[2] = -0.6f;
+      a.inc = 0.93f;
+      const float cs = std::cos(c.angle), sn = std::sin(c.angle);
+      a.m[0] = cs, a.m[1] = -sn, a.m[4] = sn, a.m[5] = cs, a.m[10] = 0.87f;
+      a.m[12] = 1.5f, a.m[13] = 0.25f, a.m[14] = 0.001f, a.m[15] = 1.0f;
+      std::memcpy(a.clip, c.clip, sizeof a.clip);
+      a.fill = c.fill;
+      ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.gli), a.count * 4), cudaSuccess);
+      ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.tag), a.count), cudaSuccess);
+      ASSERT_EQ(cudaMemset(a.gli, 0, a.count * 4), cudaSuccess);
+      const unsigned threads = 64, blocks = (a.count + threads - 1) / threads;
+      // Two chunks, as the stage launches them.
+      for (bool labels : {true, false}) {
+        ASSERT_EQ(Reslice_Launch(Reslice_Variant::Interpolate, labels, 0, blocks / 2, threads, a), cudaSuccess);
+        ASSERT_EQ(Reslice_Launch(Reslice_Variant::Interpolate, labels, blocks / 2, blocks - blocks / 2, threads, a),
+                  cudaSuccess);
+        ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
       }
+      const std::vector<float> grey = Gpu_World::Device_Read(a.gli, a.count);
+      const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(a.tag, a.count);
+      const Serial_Reslice serial{a, data};
+      int inside = 0, wrong = 0;
+      for (unsigned i = 0; i < a.count; ++i) {
+        float expected = 0.0f;
+        const std::uint8_t tag =
+            serial.Voxel(i % a.car[0], i / a.car[0] % a.car[1], i / a.car[0] / a.car[1], &expected);
+        inside += tag == 0;
+        if (tags[i] != tag || Reslice_Bits(grey[i]) != Reslice_Bits(expected)) ++wrong;
+        if (wrong == 1 && (tags[i] != tag || Reslice_Bits(grey[i]) != Reslice_Bits(expected))) {
+          ADD_FAILURE() << "first difference at voxel " << i << ": tag " << int(tags[i]) << " for " << int(tag)
+                        << ", grey " << grey[i] << " for " << expected;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      // Both kinds of voxel occur.
+      EXPECT_GT(inside, 0);
+      EXPECT_LT(inside, int(a.count));
+      (void)cudaFree(a.gli);
+      (void)cudaFree(a.tag);
     }
-    EXPECT_EQ(wrong, 0);
-    // Both kinds of voxel occur.
-    EXPECT_GT(inside, 0);
-    EXPECT_LT(inside, int(a.count));
-    (void)cudaFree(a.gli);
-    (void)cudaFree(a.tag);
   }
+  Device_Plain_Variants_Set(false);
   (void)cudaFree(dev_data);
 }
 
