@@ -189,8 +189,9 @@ class Source:
                             self.alone = f"opens 'using namespace {m.group(1)}' at file scope"
                     else:
                         self._declaration(line, [k for k, _ in namespaces], header_names)
+            before = depth
             depth += line.count("{") - line.count("}")
-            if opened:
+            if opened and depth > before:
                 namespaces.append((opened, depth))
             while namespaces and depth < namespaces[-1][1]:
                 namespaces.pop()
