@@ -86,7 +86,7 @@ endfunction()
 # headers of GoogleTest and of the project are parsed, and their templates
 # compiled, once a batch instead of once a file (most of a test file's
 # compile time). 1 compiles each file alone, still into the folder's program.
-set(VORLAN_TEST_BATCH 8 CACHE STRING "Test files compiled together in one translation unit")
+set(VORLAN_TEST_BATCH 16 CACHE STRING "Test files compiled together in one translation unit")
 
 # vorlan_test_group(<name> LABEL <label> SOURCES <test files>... [LINKS ...]
 #                   [ALONE <test files>...])

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr char Module[] = "Local_Interfile";
+constexpr char Local_Interfile_Module[] = "Local_Interfile";
 constexpr std::size_t Line_Limit = 255;
 
 // What a frame group said that is built once the header is read, when its
@@ -76,7 +76,7 @@ float Real(const std::string& v) { return std::strtof(v.c_str(), nullptr); }
 // The header refuses what this program cannot read: an error line the user
 // sees, after the trace lines that say where.
 bool Refuse(Message_Owner window, const Kest_Image* r, int line, const char* what, const std::string& value) {
-  Error_Fct(window, Level_Trace_3, "File:%s line:%d", Module, line);
+  Error_Fct(window, Level_Trace_3, "File:%s line:%d", Local_Interfile_Module, line);
   Error_Fct(window, Level_Trace_3, "Error: unsupported %s (%s) in Interfile header", what, value.c_str());
   if (r->name != nullptr) Error_Fct(window, Level_Trace_3, "file %s", r->name);
   Error_Fct(window, Flag_Error_Error,
@@ -448,7 +448,7 @@ Kest_Image** Interfile_Read_Header_2(Message_Owner window, Reader_Input& input, 
 Kest_Image** Interfile_Read_Header(Message_Owner window, Kest_Image** list) {
   if (list == nullptr || list[0] == nullptr) return nullptr;
   Reader_Begin(window, list[0], "Interfile_Read_Header", nullptr, list[0]->g2.pix_swap);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Local_Interfile_Module);
   if (!input.Open(list[0])) {
     Kest_Image_Header_Free_List(window, list);
     return nullptr;

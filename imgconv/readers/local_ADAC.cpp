@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_ADAC";
+constexpr char ADAC_Module[] = "local_ADAC";
 constexpr float Nm_Pixel = 6.4f;  // mm: pixel size and slice spacing
 constexpr int Window_Half = 14;    // keV
 constexpr std::size_t Lead = 10;
@@ -441,7 +441,7 @@ Kest_Image** ADAC_Read_Header(Message_Owner window, Kest_Image** list) {
   Adac a;
   a.window = window;
   a.r = r;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, ADAC_Module);
   if (!input.Open(r)) return Reader_Fail_List(window, list);
   std::size_t offset = Read_Block(a, input, true);
   if (offset == 0) return Reader_Fail_List(window, list);

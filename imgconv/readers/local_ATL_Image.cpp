@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_ATL_Image";
+constexpr char ATL_Image_Module[] = "local_ATL_Image";
 constexpr uint32_t Header_Size = 512;
 
 // The record of one stream [start, end) of the region: its pixel offset and
@@ -54,7 +54,7 @@ Kest_Image** ATL_Image_Read_Header(Message_Owner window, Kest_Image** list) {
   r->g2.compression = 1;
   Reader_List_Title(window, "------ ATL Image ------");
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, ATL_Image_Module);
   std::vector<uint8_t> region;
   if (!input.Open(r) || !Reader_Read_Whole(input, "ima_in", &region, Header_Size)) return Reader_Fail_List(window, list);
   // Pixel offsets and file sizes are 32-bit fields of the record.

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Analyze";
+constexpr char Analyze_Module[] = "local_Analyze";
 constexpr int Label = 22;
 
 // Byte counts of the three sections, read one after the other from 0.
@@ -156,7 +156,7 @@ int Analyze_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "Analyze_Read_Header", "OT", order);
   if (!Reader_Fill_Text(&r->g4.manufacturer, "Analyze", "ima->g4.manufacturer")) return 0;
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Analyze_Module);
   if (!input.Open(r)) return 0;
   Header_Block key, dimension, history;
   if (!input.Read_Block(Key_Size, order, &key) || !Analyze_Read_Header_Key(window, key, r)) return 0;

@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Bruker";
+constexpr char Bruker_Module[] = "local_Bruker";
 constexpr long long Records_Max = 65535;
 
 constexpr char Missing_Files[] =
@@ -55,7 +55,7 @@ bool Parse(Bruker_Study& s, const std::string& path, const char* title) {
   char line[128];
   std::snprintf(line, sizeof line, "----- ----- %s ----- -----", title);
   Reader_List_Title(s.window, line);
-  Reader_Input input(s.window, Module);
+  Reader_Input input(s.window, Bruker_Module);
   if (!input.Open_File(path)) return false;
   Reader_Watch(s.list[0], path);
   Bruker_Parse_File(input, s);
@@ -233,7 +233,7 @@ Kest_Image** Bruker_Read_Header(Message_Owner window, Kest_Image** list) {
   // "2dseq" bounds the number of planes the parameters may ask for, so it
   // is looked for before they are read.
   const std::string pixels = folder + "2dseq";
-  Reader_Input data(window, Module);
+  Reader_Input data(window, Bruker_Module);
   if (!Is_File(pixels.c_str()) || !data.Open_File(pixels)) {
     Error_Fct(window, Flag_Error_Error, Missing_Pixels);
     Error_Fct(window, Flag_Error_Error, Same_Directory);

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Camtronics_XA";
+constexpr char Camtronics_XA_Module[] = "local_Camtronics_XA";
 constexpr std::size_t Series_Size = 472;
 constexpr std::size_t Head_Size = 24;
 constexpr std::size_t Frame_Header = 1000;  // bytes of the block before its pixels
@@ -102,7 +102,7 @@ bool Companion(Message_Owner window, Kest_Image* r) {
               r->path != nullptr ? r->path : "");
     return true;
   }
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Camtronics_XA_Module);
   std::vector<uint8_t> bytes;
   if (input.Open_File(path) && Reader_Read_Whole(input, "buf", &bytes) &&
       Companion_Fields(window, Header_Block(std::move(bytes), 1), r))
@@ -136,7 +136,7 @@ bool Run_File(Message_Owner window, Kest_Image* r) {
   int32_t n = 0;
   const std::string path = Run_File_Path(r, &n);
   if (path.empty()) return true;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Camtronics_XA_Module);
   std::vector<uint8_t> bytes;
   if (!input.Open_File(path) || !Reader_Read_Whole(input, "buf", &bytes)) return true;
   const Header_Block b(std::move(bytes), 1);
@@ -281,7 +281,7 @@ Kest_Image** Frames(Message_Owner window, Reader_Input& input, Kest_Image** list
     const uint64_t length = static_cast<uint64_t>(head.length);
     if (length > input.size() - offset) {
       // A series cut short keeps the frames before the cut.
-      Reader_Report_End_Of_File(window, Module, __LINE__, input.size() - offset - Head_Size, length - Head_Size,
+      Reader_Report_End_Of_File(window, Camtronics_XA_Module, __LINE__, input.size() - offset - Head_Size, length - Head_Size,
                                 input.name());
       break;
     }
@@ -335,7 +335,7 @@ Kest_Image** Camtronics_XA_Read_Header(Message_Owner window, Kest_Image** list) 
     return Reader_Fail_List(window, list);
   }
   if (!Companion(window, r)) return Reader_Fail_List(window, list);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Camtronics_XA_Module);
   Header_Block s;
   if (!input.Open(r) || !input.Read_Block(Series_Size, 1, &s)) return Reader_Fail_List(window, list);
   const int images = Series(window, s, r);
@@ -344,7 +344,7 @@ Kest_Image** Camtronics_XA_Read_Header(Message_Owner window, Kest_Image** list) 
 
 int Camtronics_XA_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in Camtronics_XA_Read_Image()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Camtronics_XA_Module);
   Header_Block h;
   if (!input.Open(r) || !input.Seek(r->pixel_offset) || !input.Read_Block(Head_Size, 1, &h)) return 0;
   const Head head = Head_Of(h);

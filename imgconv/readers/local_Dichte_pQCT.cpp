@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Dichte_pQCT";
+constexpr char Dichte_pQCT_Module[] = "local_Dichte_pQCT";
 constexpr int32_t Detector_Size = 1069;
 constexpr uint16_t Picture = 416;
 constexpr int Strip_Rows = 25;      // rows of one sub-image
@@ -228,7 +228,7 @@ int Dichte_pQCT_Read_PicInfoRec(Message_Owner window, Kest_Image* r, const Heade
 // The first lines of a companion text: a line feed ends a line, a carriage
 // return ends its text.
 std::vector<std::string> Companion_Text(Message_Owner window, const std::string& path) {
-  Reader_Input in(window, Module);
+  Reader_Input in(window, Dichte_pQCT_Module);
   Header_Block bytes;
   std::vector<std::string> lines;
   if (!in.Open_File(path) || !in.Read_Block(in.size(), 0, &bytes)) return lines;
@@ -321,7 +321,7 @@ int Dichte_pQCT_Read_Header(Message_Owner window, Kest_Image* r) {
   if (Reader_Multi_Part_From_Memory(window, r)) return 0;
   if (!Read_Companions(window, r)) return 0;
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Dichte_pQCT_Module);
   Header_Block prefix;
   if (!input.Open(r) || !input.Read_Block(16, 0, &prefix)) return 0;
   Reader_List_Title(window, "------ ------ XCT pQCT FilePrefix File Header ------ ------");
@@ -367,7 +367,7 @@ int Dichte_pQCT_Read_Image(Message_Owner window, Kest_Image* r) {
   if (s == nullptr || s->offset.empty() || r->res_x == 0 || r->res_y == 0) return 0;
   const std::size_t width = r->res_x, row_bytes = width * 2;
   const std::size_t rows = r->res_y;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Dichte_pQCT_Module);
   if (!input.Open(r)) return 0;
   void* buffer = std::calloc(width * rows, 2);
   if (buffer == nullptr) {

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Elscint";
+constexpr char Elscint_Module[] = "local_Elscint";
 constexpr uint32_t Pixel_Offset = 3072;
 constexpr char Bad_Compression[] = "    " STYLE_ERROR " in Elscint Compression !";
 constexpr char Bad_Line[] = "    " STYLE_BOLD "\t\t Bad line length, line " STYLE_BLUE "%d";
@@ -286,7 +286,7 @@ bool Elscint_Decode_Line(uint8_t* line, std::size_t n_bytes, uint16_t* out, int 
 int Elscint_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "Elscint_Read_Header", nullptr, 0);
   r->flags |= SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Elscint_Module);
   Header_Block b;
   if (!input.Open(r) || !input.Read_Block(1024, 0, &b)) return 0;
   r->pixel_offset = Pixel_Offset;
@@ -298,7 +298,7 @@ int Elscint_Read_Image(Message_Owner window, Kest_Image* r) {
   // The scanners' matrices are at most 1,024 a side; a damaged header giving
   // more, with empty lines, would make a picture of gigabytes out of nothing.
   if (!Reader_Picture_Within(window, r, 1024, "Elscint")) return 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Elscint_Module);
   if (!input.Open(r) || !Line_Table(window, input, r)) return 0;
   const Elscint_Storage* s = Storage_Of(r);
   const std::size_t width = r->res_x;

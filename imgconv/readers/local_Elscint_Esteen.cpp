@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Elscint_Esteen";
+constexpr char Elscint_Esteen_Module[] = "local_Elscint_Esteen";
 constexpr std::size_t Max_Tokens = 10;
 constexpr std::size_t Max_Values = 4;
 
@@ -292,7 +292,7 @@ int Elscint_Esteen_Read_Header(Message_Owner window, Kest_Image* r) {
   for (const Member& m : set) {
     const std::string path = folder + m.file;
     if (!Is_File(path.c_str())) continue;
-    Reader_Input in(window, Module);
+    Reader_Input in(window, Elscint_Esteen_Module);
     Header_Block bytes;
     if (!in.Open_File(path) || !in.Read_Block(in.size(), 1, &bytes)) continue;
     ++read;

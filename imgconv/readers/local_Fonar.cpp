@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Fonar";
+constexpr char Fonar_Module[] = "local_Fonar";
 constexpr uint16_t Scout_Bit = 0x10;
 
 constexpr char Unknown_Code[] = STYLE_WARNING " Unrecognized code: " STYLE_BLUE "%7.7s";
@@ -403,7 +403,7 @@ Kest_Image** Fonar_Read_Header(Message_Owner window, Kest_Image** list) {
   Numbers_From_Name(r->name, r);
   Reader_List_Title(window, "----- ----- Fonar \".SI\" Header ----- -----");
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Fonar_Module);
   Header_Block file;
   if (!input.Open(r) || !input.Read_Block(input.size(), 1, &file)) return Reader_Fail_List(window, list);
   Walk w;
@@ -414,7 +414,7 @@ Kest_Image** Fonar_Read_Header(Message_Owner window, Kest_Image** list) {
 
   std::string pixels;
   if (!Reader_Companion_Path(window, list[0], list[0]->name, &pixels)) return Reader_Fail_List(window, list);
-  Reader_Input data(window, Module);
+  Reader_Input data(window, Fonar_Module);
   if (!Is_File(pixels.c_str()) || !data.Open_File(pixels)) {
     Error_Fct(window, Flag_Error_Error, Missing_Pixels, pixels.c_str());
     Error_Fct(window, Flag_Error_Error, Same_Directory);

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_GDI";
+constexpr char GDI_Module[] = "local_GDI";
 constexpr char Unable_To_Read[] = STYLE_WARNING " Unable to read image with GDI+";
 constexpr char Reason[] = "picture: %s";
 
@@ -40,7 +40,7 @@ void Picture_Settings(Kest_Image* r) {
 // The record's input decoded (its size alone unless `pixels`). false after
 // the family's read lines or the warning.
 bool Read_Picture(Message_Owner window, const Kest_Image* r, bool pixels, Picture* picture) {
-  Reader_Input input(window, Module);
+  Reader_Input input(window, GDI_Module);
   std::vector<uint8_t> bytes;
   if (!input.Open(r) || !Reader_Read_Whole(input, "buffer", &bytes)) return false;
   std::string why;
@@ -82,7 +82,7 @@ int GDI_Read_Image(Message_Owner window, Kest_Image* r) {
   const std::size_t n = picture.rgba.size();
   void* buffer = std::malloc(n);
   if (buffer == nullptr) {
-    Error_Memory(Memory_Call::Malloc, __LINE__, Module, "ima->data", static_cast<long long>(n), 1);
+    Error_Memory(Memory_Call::Malloc, __LINE__, GDI_Module, "ima->data", static_cast<long long>(n), 1);
     return 0;
   }
   std::memcpy(buffer, picture.rgba.data(), n);

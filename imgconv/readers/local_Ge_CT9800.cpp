@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Ge_CT9800";
+constexpr char Ge_CT9800_Module[] = "local_Ge_CT9800";
 constexpr char Misplaced_Key[] = "    " STYLE_ERROR " Invalid Image: Misplaced key work \"9800\"";
 constexpr char Invalid_Value[] = "    " STYLE_WARNING STYLE_NORMAL " Invalid value for %s (val=%d)";
 
@@ -274,7 +274,7 @@ int GE_CT9800_Read_Header(Message_Owner window, Kest_Image* r) {
     return 0;
   r->flags |= Image_Flag_Head_First | SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT;
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_CT9800_Module);
   Header_Block table;
   if (!input.Open(r) || !input.Read_Block(512, 1, &table)) return 0;
   if (std::memcmp(table.data(), "9800", 4) != 0) {
@@ -326,7 +326,7 @@ int GE_CT9800_Read_Header(Message_Owner window, Kest_Image* r) {
 
 int GE_CT9800_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in GE_CT9800_Read_Image()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_CT9800_Module);
   std::vector<uint8_t> bytes;
   void* pixels = nullptr;
   // Lines the size table leaves empty are fill, so the matrix alone sizes

@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Ge_GEMS_PET";
+constexpr char Ge_GEMS_PET_Module[] = "local_Ge_GEMS_PET";
 constexpr std::size_t Max_Groups = 20;
 constexpr std::size_t Max_Frames = 20;
 constexpr char Dictionary_Error[] = "    " STYLE_ERROR " reading dictionary";
@@ -478,7 +478,7 @@ bool Read_List(Message_Owner window, Kest_Image**& list) {
   r->flags |= SLICE_ORG_BOT;
   r->g2.pix_signed = 1;
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_GEMS_PET_Module);
   if (!input.Open(r)) return false;
   std::string text;
   try {

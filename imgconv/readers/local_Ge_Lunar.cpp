@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Ge_Lunar";
+constexpr char Ge_Lunar_Module[] = "local_Ge_Lunar";
 constexpr int Max_Entries = 40;
 
 // Reads one entry at the input's position and traces it. The entry's size,
@@ -42,7 +42,7 @@ int GE_Lunar_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "GE_Lunar_Read_Header", nullptr, 0);
   Reader_Bottom_Up_Axial(r);
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_Lunar_Module);
   Header_Block head;
   if (!input.Open(r) || !input.Read_Block(16, 0, &head)) return 0;
   const uint64_t base = head.UShort(2);

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Ge_Pace";
+constexpr char Ge_Pace_Module[] = "local_Ge_Pace";
 constexpr std::size_t First_Block = 2048;
 constexpr char Misplaced_Img[] = "    " STYLE_ERROR " Invalid Image: Misplaced key work \"!IMG\"";
 constexpr char Modality_Dc[] = "    " STYLE_ERROR " Unsupported Modality \"DC\" in PACE header";
@@ -364,7 +364,7 @@ int Image(Message_Owner window, const Header_Block& b, Kest_Image* r) {
 
 int GE_PACE_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "GE_PACE_Read_Header", nullptr, 1);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_Pace_Module);
   if (!input.Open(r)) return 0;
   Header_Block first;
   if (!input.Read_Block(First_Block, 1, &first)) return 0;
@@ -389,7 +389,7 @@ int GE_PACE_Read_Header(Message_Owner window, Kest_Image* r) {
 
 int GE_PACE_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in GE_PACE_Read_Image()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_Pace_Module);
   std::vector<uint8_t> bytes;
   void* pixels = nullptr;
   // A run of the code repeats up to 255 pixels, so the code does not bound

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Ge_Signa_3";
+constexpr char Ge_Signa_3_Module[] = "local_Ge_Signa_3";
 constexpr std::size_t Blocks[] = {2048, 1024, 1024, 1024, 1024, 2048, 5120, 1024};
 constexpr uint32_t Pixel_Offset = 14336;
 constexpr char Title_Format[] = STYLE_BOLD STYLE_BLACK "%s" STYLE_NORMAL STYLE_BLUE;
@@ -147,7 +147,7 @@ int GE_SIGNA_3_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "GE_SIGNA_3_Read_Header", "MR", 1);
   r->image_type = Image_Type_Axial;
   if (!Reader_Fill_Text(&r->g4.manufacturer, "GE", "ima->g4.manufacturer")) return 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_Signa_3_Module);
   if (!input.Open(r)) return 0;
   Header_Block blocks[8];
   for (int i = 0; i < 8; ++i)

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Ge_Signa_5";
+constexpr char Ge_Signa_5_Module[] = "local_Ge_Signa_5";
 constexpr char Bad_Magic[] = "    " STYLE_ERROR STYLE_NORMAL STYLE_BLACK " Bad Magic Number in GE SIGNA_5 header's";
 constexpr char Bad_Control[] = "    " STYLE_ERROR " Bad control block in GE SIGNA_5 header's";
 constexpr char Bad_Suite[] = "    " STYLE_ERROR " Bad suite ID in GE SIGNA_5 header's";
@@ -48,7 +48,7 @@ int Trace_Int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_
 
 bool Read_Place(Reader_Input& input, const Place& p, Header_Block* b) {
   if (p.size < 0) {
-    Reader_Report_End_Of_File(input.window(), Module, __LINE__, 0, static_cast<uint64_t>(p.size), input.name());
+    Reader_Report_End_Of_File(input.window(), Ge_Signa_5_Module, __LINE__, 0, static_cast<uint64_t>(p.size), input.name());
     return false;
   }
   return input.Seek(p.at) && input.Read_Block(static_cast<std::size_t>(p.size), 1, b);
@@ -89,7 +89,7 @@ bool Read_Identified(Message_Owner window, Reader_Input& input, Place* p, const 
   if (b->Has(0, 4) && std::memcmp(b->data(), id, 4) == 0) return true;
   const int64_t k = Find(b->data(), b->size(), id, 19);
   if (k < 0) {
-    Error_Fct(window, Level_Trace, "file:%s line:%d", Module, __LINE__);
+    Error_Fct(window, Level_Trace, "file:%s line:%d", Ge_Signa_5_Module, __LINE__);
     Error_Fct(window, Flag_Error_Error, Bad_Block);
     return false;
   }
@@ -161,7 +161,7 @@ bool Read_Long_Form(Message_Owner window, Reader_Input& input, const Header_Bloc
   if (!Read_Place(input, suite, &out->suite)) return false;
   Error_Fct(window, Level_Trace_2, "--> suite header:   %4.4s", std::string(out->suite.Text(0, 4)).c_str());
   if (!Suite_Id_Ok(out->suite)) {
-    Error_Fct(window, Level_Trace, "file:%s line:%d", Module, __LINE__);
+    Error_Fct(window, Level_Trace, "file:%s line:%d", Ge_Signa_5_Module, __LINE__);
     Error_Fct(window, Flag_Error_Error, Bad_Suite);
     return false;
   }
@@ -262,7 +262,7 @@ int Parse(Message_Owner window, const Blocks& b, Kest_Image* r) {
 
 bool Bad_Length(Message_Owner window, int32_t length, int32_t most) {
   if (length >= 0 && length <= most) return false;
-  Error_Fct(window, Level_Trace, "file:%s line:%d", Module, __LINE__);
+  Error_Fct(window, Level_Trace, "file:%s line:%d", Ge_Signa_5_Module, __LINE__);
   Error_Fct(window, Flag_Error_Error, Bad_Control);
   return true;
 }
@@ -279,7 +279,7 @@ int GE_SIGNA_5_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g2.pix_signed = 0;
   r->g2.pix_high_bit = 11;
   r->g2.pix_size = 12;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_Signa_5_Module);
   if (!input.Open(r)) return 0;
   uint8_t magic[4];
   if (!input.Read(magic, 4)) return 0;
@@ -287,13 +287,13 @@ int GE_SIGNA_5_Read_Header(Message_Owner window, Kest_Image* r) {
   if (std::memcmp(magic, "IMGF", 4) != 0) {
     uint8_t w[256];
     if (input.size() < Search_At) {
-      Reader_Report_End_Of_File(window, Module, __LINE__, 0, sizeof w, input.name());
+      Reader_Report_End_Of_File(window, Ge_Signa_5_Module, __LINE__, 0, sizeof w, input.name());
       return 0;
     }
     if (!input.Seek(Search_At) || !input.Read(w, sizeof w)) return 0;
     const int64_t k = Find(w, sizeof w, reinterpret_cast<const uint8_t*>("IMGF"), 251);
     if (k < 0) {
-      Error_Fct(window, Level_Trace, "file:%s line:%d", Module, __LINE__);
+      Error_Fct(window, Level_Trace, "file:%s line:%d", Ge_Signa_5_Module, __LINE__);
       Error_Fct(window, Flag_Error_Error, Bad_Magic);
       return 0;
     }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Ge_Signa_5_image";
+constexpr char Ge_Signa_5_image_Module[] = "local_Ge_Signa_5_image";
 constexpr char Decoding[] = STYLE_ERROR " Decoding \"Compress\" pixel data!";
 
 uint16_t Pixel(const uint8_t* p, int order) {
@@ -61,7 +61,7 @@ void Adopt(Kest_Image* r, uint16_t* data) {
 // Codes 3 and 4: the coded bytes and the zeroed pixels, decoded; running
 // out of code is reported and keeps what was decoded.
 int Decode_Coded(Message_Owner window, Kest_Image* r, bool packed, const char* indent) {
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_Signa_5_image_Module);
   std::vector<uint8_t> bytes;
   void* pixels = nullptr;
   if (!Reader_Coded_Pixels(input, r, UINT64_MAX, &bytes, &pixels)) return 0;
@@ -142,7 +142,7 @@ void Ge_Signa_Code_Span(const uint8_t* bytes, std::size_t n, std::size_t* start,
 
 int GE_SIGNA_5_Read_Image_Rect(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_4, "in GE_SIGNA_5_Read_Image_Rect()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_Signa_5_image_Module);
   if (!input.Open(r) || !input.Seek(r->pixel_offset)) return 0;
   const std::size_t count = static_cast<std::size_t>(r->res_x) * r->res_y;
   Header_Block swap;
@@ -156,7 +156,7 @@ int GE_SIGNA_5_Read_Image_Rect(Message_Owner window, Kest_Image* r) {
 
 int GE_SIGNA_5_Read_Image_Packed(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_4, "in GE_SIGNA_5_Read_Image_Packed()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_Signa_5_image_Module);
   if (!input.Open(r) || !input.Seek(r->pixel_offset)) return 0;
   const std::span<const uint8_t> unpack = Unpack_Of(r);
   uint64_t needed = 0;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Ge_Sytec";
+constexpr char Ge_Sytec_Module[] = "local_Ge_Sytec";
 constexpr std::size_t Header_Size = 5820;
 
 std::string Area(const Header_Block& b, uint64_t offset, std::size_t width) { return std::string(b.Text(offset, width)); }
@@ -138,7 +138,7 @@ int GE_Sytec_Read_Header(Message_Owner window, Kest_Image* r) {
   if (!Reader_Fill_Text(&r->g4.manufacturer, "GE", "ima->g4.manufacturer") ||
       !Reader_Fill_Text(&r->g4.model, "Sytec", "ima->g4.model"))
     return 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Ge_Sytec_Module);
   Header_Block b;
   if (!input.Open(r) || !input.Read_Block(Header_Size, 1, &b)) return 0;
   r->pixel_offset = static_cast<uint32_t>(input.Tell());

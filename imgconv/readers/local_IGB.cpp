@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_IGB";
+constexpr char IGB_Module[] = "local_IGB";
 constexpr std::size_t Line_Limit = 259;
 constexpr int First_Lines = 8;  // header lines before those a sup key adds
 constexpr int Comment_Slots = 10;
@@ -236,7 +236,7 @@ int IGB_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r) 
     // counts the file cannot hold never size the positions.
     const uint64_t left = input.size() - input.Tell();
     if (images > left) {
-      Reader_Report_End_Of_File(window, Module, __LINE__, left, images, input.name());
+      Reader_Report_End_Of_File(window, IGB_Module, __LINE__, left, images, input.name());
       return 0;
     }
     auto* vectors = static_cast<Vector_4*>(std::calloc(images != 0 ? images : 1, sizeof(Vector_4)));
@@ -258,7 +258,7 @@ int IGB_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "IGB_Read_Header", "MR", 0);
   Reader_Bottom_Up_Axial(r);
   if (r->source == Image_Source_File) r->g1.series_num = Name_Number(r->name);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, IGB_Module);
   if (!input.Open(r)) return 0;
   if (IGB_Read_Header_2(window, input, r) == 0) return 0;
   r->pixel_offset = static_cast<uint32_t>(input.Tell());

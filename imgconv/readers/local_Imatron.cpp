@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Imatron";
+constexpr char Imatron_Module[] = "local_Imatron";
 constexpr int Max_Values = 512;
 constexpr char File_Count_Error[] =
     "    " STYLE_ERROR " Imatron file size(=" STYLE_BLUE "%d" STYLE_BLACK ") > " STYLE_BLUE "%d";
@@ -298,7 +298,7 @@ int Imatron_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g2.rescale_intercept = -1000.0f;
   if (!Reader_Fill_Text(&r->g4.manufacturer, "Imatron", "ima->g4.manufacturer")) return 0;
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Imatron_Module);
   Header_Block zero;
   if (!input.Open(r) || !input.Read_Block(512, 0, &zero)) return 0;
   const Layout l = Layout_Of(zero);

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_JMorita";
+constexpr char JMorita_Module[] = "local_JMorita";
 constexpr uint64_t Block_At = 25;
 constexpr std::size_t Block_Size = 4096;
 constexpr char Marker[] = "CArray3D";
@@ -234,7 +234,7 @@ bool Read_Companions(Message_Owner window, Kest_Image* r) {
   std::string path;
   if (Reader_Companion_Above(r, "comment.dat", &path)) {
     Reader_List_Title(window, "----- ----- J.Morita \"comment.dat\" Header ----- -----");
-    Reader_Input comment(window, Module);
+    Reader_Input comment(window, JMorita_Module);
     Header_Block part_1, part_2;
     if (!comment.Open_File(path) || !comment.Read_Block(Comment_1, 0, &part_1) ||
         !comment.Read_Block(Comment_2, 0, &part_2))
@@ -243,7 +243,7 @@ bool Read_Companions(Message_Owner window, Kest_Image* r) {
   }
   if (Reader_Companion_Above(r, "ver_ctrl.txt", &path)) {
     Reader_List_Title(window, "----- ----- J.Morita \"ver_ctrl.txt\" Header ----- -----");
-    Reader_Input ver(window, Module);
+    Reader_Input ver(window, JMorita_Module);
     Header_Block text;
     if (!ver.Open_File(path) || !ver.Read_Block(ver.size(), 0, &text)) return false;
     if (!JMorita_Read_Ver_Ctrl(window, text.Text(0, text.size()), r)) return false;
@@ -270,7 +270,7 @@ int JMorita_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g3.patient_posture = 1;
   r->image_type = Image_Type_Sagittal;
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, JMorita_Module);
   Header_Block block;
   if (!input.Open(r) || !input.Seek(Block_At) || !input.Read_Block(Block_Size, 0, &block)) return 0;
   const int after = JMorita_Read_Volume_Header(window, block, r);

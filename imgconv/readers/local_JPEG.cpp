@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_JPEG";
+constexpr char JPEG_Module[] = "local_JPEG";
 constexpr char Unable_To_Read[] = "    " STYLE_ERROR " Unable to read JPEG image";
 // Boxes nest a few levels at most; deeper nesting is not walked.
 constexpr int Box_Depth = 4;
@@ -258,7 +258,7 @@ int JPEG_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g2.compression = 1;
   if (r->modality == 0) r->modality = Kest_Image_From_Modality_Str("SC");
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, JPEG_Module);
   std::vector<uint8_t> b;
   if (!input.Open(r) || !Reader_Read_Whole(input, "ima_in", &b)) return 0;
   if (b.size() > UINT32_MAX) b.resize(UINT32_MAX);
@@ -341,7 +341,7 @@ int JPEG_Store_Stream(Message_Owner window, Kest_Image* r, const uint8_t* data, 
 
 int JPEG_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in JPEG_Read_Image()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, JPEG_Module);
   const bool own_file = r->source == Image_Source_File && r->file_data != nullptr && r->input != nullptr &&
                         std::strcmp(r->file_data, r->input) != 0;
   std::vector<uint8_t> b;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_KretzFile";
+constexpr char KretzFile_Module[] = "local_KretzFile";
 
 }  // namespace
 
@@ -23,12 +23,12 @@ int KretzFile_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g2.pix_store = r->g2.pix_size = 8;
   r->g2.pix_signed = 0;
   r->pixel_offset = 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, KretzFile_Module);
   std::vector<uint8_t> bytes;
   if (!input.Open(r) || !Reader_Read_Whole(input, "buf", &bytes)) return 0;
   if (KretzFile_Read_Header_2(window, r, bytes.data(), bytes.size(), 0) <= 0) return 0;
   if (!Kretz_Region(r)) {
-    Error_Memory(Memory_Call::Realloc, __LINE__, Module, "ima->g4.us.region", 1,
+    Error_Memory(Memory_Call::Realloc, __LINE__, KretzFile_Module, "ima->g4.us.region", 1,
                  static_cast<long long>(sizeof(Kest_US_Region)));
     return 0;
   }

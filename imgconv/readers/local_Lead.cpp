@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Lead";
+constexpr char Lead_Module[] = "local_Lead";
 constexpr std::size_t Line_Limit = 255;
 constexpr int Label = 24;
 
@@ -177,7 +177,7 @@ bool Jpeg_File(Message_Owner window, Kest_Image* r, const std::string& name, std
 
 // The whole JPEG file of the record.
 bool Jpeg_Bytes(Message_Owner window, const Kest_Image* r, std::vector<uint8_t>* b) {
-  Reader_Input jpeg(window, Module);
+  Reader_Input jpeg(window, Lead_Module);
   return r->file_data != nullptr && jpeg.Open_File(r->file_data) && Reader_Read_Whole(jpeg, "ima_in", b);
 }
 
@@ -188,7 +188,7 @@ int Lead_Read_Header(Message_Owner window, Kest_Image* r) {
   if (!Reader_Fill_Text(&r->g4.sc.manufacturer, "LEAD Technologies", "ima->g4.sc.manufacturer")) return 0;
   r->g4.sc.conversion = 6;
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Lead_Module);
   Tables t;
   if (!input.Open(r) || !Lead_Read_Header_2(window, input, r, &t)) return 0;
   std::string path;

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_MVL_Medison";
+constexpr char MVL_Medison_Module[] = "local_MVL_Medison";
 // Everything up to section 0x6000 is read as one block: the sections lie at
 // fixed offsets inside it whatever c is (the texts end before 18,900).
 constexpr std::size_t Fixed_Size = 0x6000;
@@ -193,7 +193,7 @@ int MVL_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r) 
 
 int MVL_Medison_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "MVL_Medison_Read_Header", nullptr, 0);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, MVL_Medison_Module);
   if (!input.Open(r) || !MVL_Read_Header_2(window, input, r)) return 0;
   if ((r->g1.flip & 0x8) == 0) r->flags |= SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT;
   if (!Kretz_Region(r)) {

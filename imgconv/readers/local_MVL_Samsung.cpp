@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_MVL_Samsung";
+constexpr char MVL_Samsung_Module[] = "local_MVL_Samsung";
 constexpr uint64_t Sector = 512;
 constexpr uint64_t Piece = 64;
 constexpr uint32_t Mini_Cutoff = 4096;
@@ -413,7 +413,7 @@ Kest_Image** MVL_Samsung_Read_Header(Message_Owner window, Kest_Image** list) {
   Kest_Image* r = list[0];
   Reader_Begin(window, r, "MVL_Samsung_Read_Header", nullptr, 0);
   if (r->source == Image_Source_File) r->g1.series_num = Number_In_Name(r->name);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, MVL_Samsung_Module);
   Effects f;
   bool ok = input.Open(r) && MVL_Read_Header_2(window, input, r, &f);
   if (ok) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Materialise";
+constexpr char Materialise_Module[] = "local_Materialise";
 constexpr std::size_t Line_Limit = 80;
 
 enum class Line_Read { Line, Too_Long, Ended };
@@ -89,7 +89,7 @@ int Materialise_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Im
     const std::string value = line.substr(value_at);
     if (key.empty() || key == "HEADER_END") return 1;
     if (got == Line_Read::Ended) {
-      Reader_Report_End_Of_File(window, Module, __LINE__, input.Tell(), input.Tell() + 1, input.name());
+      Reader_Report_End_Of_File(window, Materialise_Module, __LINE__, input.Tell(), input.Tell() + 1, input.name());
       return 0;
     }
     Reader_List(window, STYLE_BLACK "%-16s : " STYLE_BLUE "%s", key.c_str(), value.c_str());
@@ -101,7 +101,7 @@ int Materialise_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Im
 
 int Materialise_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "Materialise_Read_Header", "OT", 0);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Materialise_Module);
   if (!input.Open(r)) return 0;
   return Materialise_Read_Header_2(window, input, r);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Medison";
+constexpr char Medison_Module[] = "local_Medison";
 constexpr std::size_t Header_Size = 16384;
 constexpr int Label = 22;
 
@@ -76,7 +76,7 @@ int Medison_Read_Header_2(Message_Owner window, const Header_Block& b, Kest_Imag
 
 int Medison_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "Medison_Read_Header", nullptr, 0);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Medison_Module);
   Header_Block b;
   if (!input.Open(r) || !input.Read_Block(Header_Size, 1, &b)) return 0;
   if (!Medison_Read_Header_2(window, b, r)) return 0;

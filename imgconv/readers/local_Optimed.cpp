@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Optimed";
+constexpr char Optimed_Module[] = "local_Optimed";
 constexpr std::size_t Record_Size = 670;
 constexpr std::size_t Prefix_Size = 4;
 constexpr int Max_Runs = 100;
@@ -84,7 +84,7 @@ int Optimed_Read_ARCHIVE_PAT(Message_Owner window, const std::vector<uint8_t>& f
   // A fourth byte 0 ends a version text ("2.0") before the record.
   const std::size_t start = file.size() > 3 && file[3] == 0 ? Prefix_Size : 0;
   if (file.size() < start + Record_Size) {
-    Reader_Report_End_Of_File(window, Module, __LINE__, file.size() - std::min(start, file.size()), Record_Size,
+    Reader_Report_End_Of_File(window, Optimed_Module, __LINE__, file.size() - std::min(start, file.size()), Record_Size,
                               path.c_str());
     return 0;
   }
@@ -159,7 +159,7 @@ bool Patient_File(Message_Owner window, Kest_Image* r, int inject) {
     r->g1.nb_temporal_pos = Default_Frames;
     return true;
   }
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Optimed_Module);
   std::vector<uint8_t> bytes;
   const bool read = input.Open_File(path) && Reader_Read_Whole(input, "buf", &bytes, 0, Prefix_Size + Record_Size);
   if (read) Reader_Watch(r, path);
@@ -291,7 +291,7 @@ Kest_Image** Optimed_XA_Compressed_Read_Header(Message_Owner window, Kest_Image*
   Error_Fct(window, Level_Trace, "-> inject_num = %d", inject);
   if (!Patient_File(window, r, inject)) return Reader_Fail_List(window, list);
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Optimed_Module);
   Header_Block head;
   if (!input.Open(r) || !input.Read_Block(Run_Head, 0, &head)) return Reader_Fail_List(window, list);
   if (Optimed_Read_Header_2(window, head) == 1) return Jpeg_Frames(window, input, list);
@@ -300,7 +300,7 @@ Kest_Image** Optimed_XA_Compressed_Read_Header(Message_Owner window, Kest_Image*
 
 int Optimed_XA_Compressed_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in Optimed_XA_Compressed_Read_Image()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Optimed_Module);
   Header_Block size_word;
   if (!input.Open(r) || !input.Seek(r->pixel_offset) || !input.Read_Block(4, 0, &size_word)) return 0;
   const int32_t s = size_word.Int(0);

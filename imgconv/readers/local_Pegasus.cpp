@@ -20,12 +20,12 @@
 
 namespace {
 
-constexpr char Module[] = "local_Pegasus";
+constexpr char Pegasus_Module[] = "local_Pegasus";
 constexpr char No_Image[] = "    " STYLE_ERROR " Unable to read JPEG-2000 image";
 
 // The code stream whole: the record's pixel file, or its stream in memory.
 bool Read_Stream(Message_Owner window, const Kest_Image* r, Header_Block* stream) {
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Pegasus_Module);
   const bool opened = r->source == Image_Source_File && r->file_data != nullptr
                           ? input.Open_File(r->file_data)
                           : input.Open(r);
@@ -45,7 +45,7 @@ Kest_Image** Read_Companion(Message_Owner window, Kest_Image** list, const std::
     return nullptr;
   }
   {
-    Reader_Input file(window, Module);
+    Reader_Input file(window, Pegasus_Module);
     if (!file.Open_File(companion)) {
       Kest_Image_Header_Free_List(window, list);
       return nullptr;

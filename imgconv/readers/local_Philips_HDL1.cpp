@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Philips_HDL1";
+constexpr char Philips_HDL1_Module[] = "local_Philips_HDL1";
 constexpr std::size_t Header_Size = 1024;
 constexpr int16_t Fill = -2048;
 constexpr char Bad_Code[] = "    " STYLE_ERROR " Unrecognize image code: " STYLE_BLUE "%c";
@@ -353,7 +353,7 @@ int Philips_HDL1_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "Philips_HDL1_Read_Header", nullptr, 1);
   r->flags |= Image_Flag_Order_Trusted;
   r->g1.flip = 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Philips_HDL1_Module);
   Header_Block b;
   if (!input.Open(r) || !input.Read_Block(Header_Size, 1, &b)) return 0;
   if (Philips_HDL1_Read_Header_2(window, b.data(), r) == 0) return 0;
@@ -450,7 +450,7 @@ int Philips_HDL1_Read_Image(Message_Owner window, Kest_Image* r) {
   // These scanners wrote matrices of at most 1,024 a side; a header giving
   // more is damaged, and filling its picture would take gigabytes.
   if (!Reader_Picture_Within(window, r, Largest_Side, "HDL1")) return 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Philips_HDL1_Module);
   std::vector<uint8_t> block;
   if (!input.Open(r) || !input.Seek(r->pixel_offset) ||
       !input.Read_Bytes(input.size() - input.Tell(), &block, "buf"))

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Philips_JUSTFF";
+constexpr char Philips_JUSTFF_Module[] = "local_Philips_JUSTFF";
 constexpr char Magic[8] = {'J', 'U', 'S', 'T', 'F', 'F', 0, 0};
 constexpr int Pixel_Tag = 601;
 
@@ -302,7 +302,7 @@ int Philips_JUSTFF_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g2.rescale_intercept = -1000.0f;
   r->g2.compression = 0;
   r->g1.org = Vector_4(0.0f, 0.0f, 0.0f, 0.0f);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Philips_JUSTFF_Module);
   if (!input.Open(r)) return 0;
   Reader_List_Title(window, "------ ------ JUSTFF header ------ ------");
   uint8_t head[9];

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Philips_MRH1";
+constexpr char Philips_MRH1_Module[] = "local_Philips_MRH1";
 constexpr char Key_Trace[] = "-->key:\"%4.4s\" length:%d";
 constexpr char Invalid_Key[] =
     "    " STYLE_ERROR " Invalid key:\"%4.4s\" (should be \"IMG1\")";
@@ -65,7 +65,7 @@ int Philips_MRH1_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g1.flip = 0;
   r->g2.compression = 1;
   if (!Reader_Fill_Text(&r->g4.manufacturer, "Philips", "ima->g4.manufacturer")) return 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Philips_MRH1_Module);
   if (!input.Open(r)) return 0;
   for (;;) {
     const uint64_t start = input.Tell();
@@ -85,7 +85,7 @@ int Philips_MRH1_Read_Header(Message_Owner window, Kest_Image* r) {
 
 int Philips_MRH1_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in Philips_MRH1_Read_Image()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Philips_MRH1_Module);
   if (!input.Open(r) || !input.Seek(r->pixel_offset)) return 0;
   char key[4];
   int32_t length = 0;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Philips_QLAB";
+constexpr char Philips_QLAB_Module[] = "local_Philips_QLAB";
 constexpr std::size_t Line_Limit = 259;
 
 constexpr char Missing_Sizes[] = "    " STYLE_ERROR " missing X, Y or TYPE in QLAB header";
@@ -103,7 +103,7 @@ int Philips_QLAB_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g1.orient_h = Vector_4(1.0f, 0.0f, 0.0f, 0.0f);
   r->g1.orient_v = Vector_4(0.0f, -1.0f, 0.0f, 0.0f);
   r->g2.pix_samples = 1;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Philips_QLAB_Module);
   if (!input.Open(r)) return 0;
   if (QLAB_Read_Header_2(window, input, r) == 0) return 0;
   r->pixel_offset = static_cast<uint32_t>(input.Tell());

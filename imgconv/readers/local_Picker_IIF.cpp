@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Picker_IIF";
+constexpr char Picker_IIF_Module[] = "local_Picker_IIF";
 constexpr std::size_t Entry_Size = 12;
 constexpr std::size_t Trailer_Size = 6;
 constexpr uint16_t Code_Limit = 0x6100;
@@ -530,7 +530,7 @@ Kest_Image** Picker_IIF_Read_Header(Message_Owner window, Kest_Image** list) {
     }
   }
   {
-    Reader_Input input(window, Module);
+    Reader_Input input(window, Picker_IIF_Module);
     if (!input.Open(r) || !Reader_Read_Whole(input, "buf.data", &file)) return Reader_Fail_List(window, list);
   }
   std::size_t at = 0;

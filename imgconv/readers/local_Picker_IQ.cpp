@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Picker_IQ";
+constexpr char Picker_IQ_Module[] = "local_Picker_IQ";
 constexpr std::size_t Preamble = 280;
 constexpr std::size_t Area = 8192;        // room of the key directory and of the value area
 constexpr int Value_Room = 180;           // a value is shorter than this
@@ -298,7 +298,7 @@ int Picker_Read_Header(Message_Owner window, Kest_Image* r) {
   if (!Reader_Fill_Text(&r->g4.manufacturer, "Picker", "ima->g4.manufacturer")) return 0;
   r->flags |= SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT;
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Picker_IQ_Module);
   Header_Block head;
   if (!input.Open(r) || !input.Read_Block(Preamble, 1, &head)) return 0;
   const std::string preamble(head.Text(0, Preamble));
@@ -329,7 +329,7 @@ int Picker_Read_Compressed(Message_Owner window, Kest_Image* r) {
   // picture: its matrix is held far above the scanners' and far below the
   // gigabytes a damaged header can claim.
   if (!Reader_Picture_Within(window, r, 4096, "Picker IQ")) return 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Picker_IQ_Module);
   Header_Block count;
   if (!input.Open(r) || !input.Seek(r->pixel_offset) || !input.Read_Block(4, 1, &count)) return 0;
   const uint64_t left = input.size() - input.Tell();

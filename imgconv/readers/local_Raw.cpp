@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Raw";
+constexpr char Raw_Module[] = "local_Raw";
 constexpr std::size_t Line_Limit = 509;
 constexpr int Comment_Slots = 10;
 constexpr std::size_t Comment_Width = 80;
@@ -228,7 +228,7 @@ int Raw_Read_Header(Message_Owner window, Kest_Image* r) {
   // The entry trace names the reader this one grew from, as users' traces
   // always showed it.
   Reader_Begin(window, r, "IGB_Read_Header", "OT", 0);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Raw_Module);
   if (!input.Open(r)) return 0;
   return Raw_Read_Header_2(window, input, r);
 }

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_SMIS";
+constexpr char SMIS_Module[] = "local_SMIS";
 constexpr std::size_t Block = 256;
 constexpr uint64_t Pixels_At = 2 * Block;
 constexpr std::size_t Sample_Name = 120;
@@ -345,7 +345,7 @@ int SMIS_Read_Header_2b(Message_Owner window, const char* text, Kest_Image* r) {
 int SMIS_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "SMIS_Read_Header", nullptr, 0);
   r->flags |= SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, SMIS_Module);
   Header_Block head, comment;
   if (!input.Open(r) || !input.Read_Block(Block, 0, &head)) return 0;
   Error_Fct(window, Level_Trace_2, "-> header 1 is %d bytes starting at %d", static_cast<int>(Block), 0);
@@ -365,7 +365,7 @@ int SMIS_Read_Header(Message_Owner window, Kest_Image* r) {
   // The header's matrix may ask for more pixels than the file holds: the
   // parameter block cannot then lie after them.
   if (s > input.size()) {
-    Reader_Report_End_Of_File(window, Module, __LINE__, input.size() - Pixels_At, pixels, input.name());
+    Reader_Report_End_Of_File(window, SMIS_Module, __LINE__, input.size() - Pixels_At, pixels, input.name());
     return 0;
   }
   const uint64_t l = input.size() - s;

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Shimadzu_MR";
+constexpr char Shimadzu_MR_Module[] = "local_Shimadzu_MR";
 constexpr std::size_t Header_Size = 1544;
 constexpr uint64_t Records_At = 2048;
 constexpr std::size_t Record_Size = 256;
@@ -141,7 +141,7 @@ Kest_Image** Shimadzu_MR_Read_Header(Message_Owner window, Kest_Image** list) {
   Kest_Image* r = list[0];
   Reader_Begin(window, r, "Shimadzu_MR_Read_Header", nullptr, 1);
   r->flags |= SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Shimadzu_MR_Module);
   if (!input.Open(r) || Read_Header_2(window, input, r) == 0) {
     Kest_Image_Header_Free_List(window, list);
     return nullptr;

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Shimadzu_SCT";
+constexpr char Shimadzu_SCT_Module[] = "local_Shimadzu_SCT";
 constexpr std::size_t Header_Size = 512;
 constexpr int16_t Fill = -2000;
 constexpr uint16_t End_Mark = 0x8080;
@@ -218,7 +218,7 @@ int Shimadzu_Read_Header_2(Message_Owner window, const Header_Block& b, Kest_Ima
 int Shimadzu_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "Shimadzu_Read_Header", nullptr, 1);
   r->flags |= SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Shimadzu_SCT_Module);
   Header_Block b;
   if (!input.Open(r) || !input.Read_Block(Header_Size, 1, &b)) return 0;
   r->pixel_offset = Header_Size;
@@ -285,7 +285,7 @@ int Shimadzu_Read_Image(Message_Owner window, Kest_Image* r) {
     return 0;
   }
   for (std::size_t i = 0; i < count; ++i) data[i] = Fill;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Shimadzu_SCT_Module);
   std::vector<uint8_t> bytes;
   const auto fail = [data] {
     std::free(data);
@@ -301,7 +301,7 @@ int Shimadzu_Read_Image(Message_Owner window, Kest_Image* r) {
   for (std::size_t at = 0;; at += 2) {
     if (row < 0) break;
     if (at + 2 > bytes.size()) {
-      Reader_Report_End_Of_File(window, Module, __LINE__, bytes.size() - at, 2, input.name());
+      Reader_Report_End_Of_File(window, Shimadzu_SCT_Module, __LINE__, bytes.size() - at, 2, input.name());
       return fail();
     }
     const uint16_t w = Get_UShort(1, &bytes[at]);

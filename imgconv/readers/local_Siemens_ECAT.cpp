@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Siemens_ECAT";
+constexpr char Siemens_ECAT_Module[] = "local_Siemens_ECAT";
 constexpr std::size_t Block = 512;
 constexpr int Label_Width = 22;
 constexpr int Entries_Per_Block = 31;
@@ -388,7 +388,7 @@ Kest_Image** Siemens_ECAT_Read_Header(Message_Owner window, Kest_Image** list) {
     return Reader_Fail_List(window, list);
   Series_From_Name(window, first);
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Siemens_ECAT_Module);
   Header_Block main_block;
   if (!input.Open(first) || !input.Read_Block(Block, 1, &main_block)) return Reader_Fail_List(window, list);
   if (std::memcmp(main_block.data(), "MATRIX", 6) != 0) {

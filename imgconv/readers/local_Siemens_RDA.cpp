@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Siemens_RDA";
+constexpr char Siemens_RDA_Module[] = "local_Siemens_RDA";
 constexpr std::size_t Line_Limit = 259;
 constexpr std::size_t Point_Bytes = 16;
 constexpr uint16_t Spectrum_Kind = 256;
@@ -166,7 +166,7 @@ int RDA_Read_Spectrum(Message_Owner window, Reader_Input& input, Kest_Image* r, 
   Spectro_Data& d = r->g4.spectro.data[0];
   const uint64_t left = input.size() - input.Tell();
   if (points > left / Point_Bytes) {
-    Reader_Report_End_Of_File(window, Module, __LINE__, left, points * Point_Bytes, input.name());
+    Reader_Report_End_Of_File(window, Siemens_RDA_Module, __LINE__, left, points * Point_Bytes, input.name());
     return 0;
   }
   d.nb_points = static_cast<uint32_t>(points);
@@ -212,7 +212,7 @@ int Siemens_RDA_Read_Header(Message_Owner window, Kest_Image* r) {
     sp.nb_data = 1;
   }
   sp.data[0].kind = Spectrum_Kind;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Siemens_RDA_Module);
   if (!input.Open(r)) return 0;
   Rda_Work w;
   if (Siemens_RDA_Read_Header_2(window, input, r, &w) == 0) return 0;

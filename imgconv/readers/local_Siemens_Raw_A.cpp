@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Siemens_Raw_A";
+constexpr char Siemens_Raw_A_Module[] = "local_Siemens_Raw_A";
 constexpr std::size_t Block_Size = Siemens_NUMARIS_2_Block;
 constexpr int Max_Entries = 10;
 constexpr int First_Record = 5;  // the record numbers count from the file's start, 5 records before the block's
@@ -322,7 +322,7 @@ int Siemens_NUMARIS_2_Read_Header(Message_Owner window, Kest_Image* r) {
   if (!Siemens_Begin(window, r, "Siemens_NUMARIS_2_Read_Header", nullptr, 0)) return 0;
   r->g2.pix_store = 16;
   r->g2.pix_signed = 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Siemens_Raw_A_Module);
   Header_Block block;
   if (!input.Open(r) || !input.Read_Block(Block_Size, 0, &block)) return 0;
   return Siemens_NUMARIS_2_Read_Header_2(window, block.data(), r);

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Siemens_Raw_B";
+constexpr char Siemens_Raw_B_Module[] = "local_Siemens_Raw_B";
 constexpr int Label_Width = 20;
 
 // The matrix a file's size allows: its pixels follow the header.
@@ -248,7 +248,7 @@ int Siemens_SomatomPlus_Read_Header_2(Message_Owner window, const uint8_t* block
 int Siemens_SomatomPlus_Read_Header(Message_Owner window, Kest_Image* r) {
   if (!Siemens_Begin(window, r, "Siemens_SomatomPlus_Read_Header", "CT", 0)) return 0;
   r->flags |= SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Siemens_Raw_B_Module);
   Header_Block block;
   if (!input.Open(r) || !input.Read_Block(Somatom_Plus_Block, 0, &block)) return 0;
   r->pixel_offset = static_cast<uint32_t>(Somatom_Plus_Block);

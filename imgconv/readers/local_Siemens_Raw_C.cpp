@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Siemens_Raw_C";
+constexpr char Siemens_Raw_C_Module[] = "local_Siemens_Raw_C";
 
 constexpr std::size_t Vision_Block = 6144;
 constexpr std::size_t Vision_Text_From = 5632, Vision_Text_End = 6143;
@@ -194,7 +194,7 @@ int Siemens_Vision_Decode(Message_Owner window, const Header_Block& b, Kest_Imag
 int Siemens_Vision_Read_Header(Message_Owner window, Kest_Image* r) {
   r->flags |= SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT;
   if (!Siemens_Begin(window, r, "Siemens_Vision_Read_Header", nullptr, 1)) return 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Siemens_Raw_C_Module);
   Header_Block block;
   if (!input.Open(r) || !input.Read_Block(Vision_Block, 1, &block)) return 0;
   if (!Siemens_Vision_Decode(window, block, r)) return 0;
@@ -202,7 +202,7 @@ int Siemens_Vision_Read_Header(Message_Owner window, Kest_Image* r) {
   // after the header is refused here rather than read from before its start.
   const uint64_t pixels = uint64_t{r->res_x} * r->res_y * (r->g2.pix_store / 8);
   if (pixels > input.size() - Vision_Block) {
-    Reader_Report_End_Of_File(window, Module, __LINE__, input.size() - Vision_Block, pixels, input.name());
+    Reader_Report_End_Of_File(window, Siemens_Raw_C_Module, __LINE__, input.size() - Vision_Block, pixels, input.name());
     return 0;
   }
   r->pixel_offset = static_cast<uint32_t>(input.size() - pixels);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Siemens_Raw_D";
+constexpr char Siemens_Raw_D_Module[] = "local_Siemens_Raw_D";
 constexpr std::size_t Block_Size = Siemens_NUMARIS_1_Block;
 constexpr uint64_t Entries_At = 20;
 constexpr uint64_t Text_Line = 40;
@@ -238,7 +238,7 @@ int Siemens_NUMARIS_1_Read_Header(Message_Owner window, Kest_Image* r) {
     return 0;
   r->g2.pix_store = 16;
   r->g2.pix_signed = 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Siemens_Raw_D_Module);
   Header_Block block;
   if (!input.Open(r) || !input.Read_Block(Block_Size, 1, &block)) return 0;
   const int decoded = Siemens_NUMARIS_1_Read_Header_2(window, block.data(), r);

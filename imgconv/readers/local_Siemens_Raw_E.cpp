@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Siemens_Raw_E";
+constexpr char Siemens_Raw_E_Module[] = "local_Siemens_Raw_E";
 
 // The digits of a file name up to its first '-', at most `limit` of them
 // (a longer run is cut).
@@ -121,7 +121,7 @@ int Siemens_SomatomPlus4_Decode(Message_Owner window, const Header_Block& b, Kes
 
 int Siemens_SomatomPlus4_Read_Header(Message_Owner window, Kest_Image* r) {
   if (!Siemens_Begin(window, r, "Siemens_SomatomPlus4_Read_Header", "CT", 1)) return 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Siemens_Raw_E_Module);
   Header_Block block;
   if (!input.Open(r) || !input.Read_Block(Plus4_Block, 1, &block)) return 0;
   r->pixel_offset = static_cast<uint32_t>(Plus4_Block);

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Siemens_Raw_F";
+constexpr char Siemens_Raw_F_Module[] = "local_Siemens_Raw_F";
 constexpr int Label_Width = 22;
 
 constexpr std::size_t Tape_Size = 64, Info_Size = 512, Note_Size = 1024;
@@ -210,7 +210,7 @@ bool Decode_Rows(Message_Owner window, const char* input, const std::vector<uint
                  uint16_t* out) {
   const uint64_t table = 4 * static_cast<uint64_t>(rows);
   if (code.size() < table) {
-    Reader_Report_End_Of_File(window, Module, __LINE__, code.size(), table, input);
+    Reader_Report_End_Of_File(window, Siemens_Raw_F_Module, __LINE__, code.size(), table, input);
     return false;
   }
   std::vector<uint8_t> stream(code.begin() + static_cast<std::ptrdiff_t>(table), code.end());
@@ -231,7 +231,7 @@ bool Decode_Rows(Message_Owner window, const char* input, const std::vector<uint
     for (int i = 0; i < n; ++i) {
       if (p < stream.size() && (stream[p] & 0xF0) == 0xE0) p += 2;
       if (p >= stream.size()) {
-        Reader_Report_End_Of_File(window, Module, __LINE__, stream.size(), p + 1, input);
+        Reader_Report_End_Of_File(window, Siemens_Raw_F_Module, __LINE__, stream.size(), p + 1, input);
         return false;
       }
       sum = static_cast<uint16_t>(sum + static_cast<int8_t>(stream[p++]));
@@ -249,7 +249,7 @@ int Siemens_Somatom_DR_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g2.pix_samples = 1;
   r->g2.rescale_intercept = -1024.0f;
   const bool tape = r->format == Image_Format_Id::Somatom_Dr_2560;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Siemens_Raw_F_Module);
   Header_Block tape_header, info, note;
   if (!input.Open(r)) return 0;
   if (tape && (!input.Read_Block(Tape_Size, 0, &tape_header) || !input.Seek(Tape_Skip))) return 0;
@@ -266,7 +266,7 @@ int Siemens_Somatom_DR_Read_Image(Message_Owner window, Kest_Image* r) {
   // The row table, then at most three bytes a pixel: nothing past that is
   // read.
   const uint64_t most = 4 * static_cast<uint64_t>(rows) + 3 * static_cast<uint64_t>(width) * rows;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Siemens_Raw_F_Module);
   std::vector<uint8_t> code;
   void* pixels = nullptr;
   if (!Reader_Coded_Pixels(input, r, uint64_t{r->pixel_offset} + most, &code, &pixels)) return 0;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Siemens_SPF";
+constexpr char Siemens_SPF_Module[] = "local_Siemens_SPF";
 constexpr std::size_t Line_Limit = 1023;
 // The name and birth-date lines gather their parts in three work texts of
 // this many characters; longer values are cut.
@@ -120,7 +120,7 @@ int Siemens_SPF_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "Siemens_SPF_Read_Header", "US", 0);
   r->flags |= SLICE_ORG_CENTER_HORIZ | SLICE_ORG_CENTER_VERT;
   if (!Reader_Fill_Text(&r->g4.manufacturer, "SIEMENS", "ima->g4.manufacturer")) return 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Siemens_SPF_Module);
   if (!input.Open(r)) return 0;
   return Siemens_SPF_Read_Header_2(window, input, r);
 }

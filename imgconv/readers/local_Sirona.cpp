@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Sirona";
+constexpr char Sirona_Module[] = "local_Sirona";
 // Most bytes a companion text or an inflated slice may hold.
 constexpr uint32_t Text_Most = 16u << 20;
 constexpr uint32_t Slice_Most = 512u << 20;
@@ -69,10 +69,10 @@ bool Read_Companion(Message_Owner window, const Kest_Image* r, const std::string
   if (!Reader_Companion_Path(window, r, relative, &path)) return false;
   if (Is_File(path.c_str()) == 0) return true;
   *there = true;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Sirona_Module);
   if (!input.Open_File(path)) return false;
   if (input.size() > Text_Most) {
-    Reader_Report_End_Of_File(window, Module, __LINE__, Text_Most, input.size(), path.c_str());
+    Reader_Report_End_Of_File(window, Sirona_Module, __LINE__, Text_Most, input.size(), path.c_str());
     return false;
   }
   if (!input.Read_Bytes(input.size(), bytes)) return false;
@@ -257,7 +257,7 @@ int Sirona_Read_Header(Message_Owner window, Kest_Image* r) {
     if (Companions(window, r, parts) == 0) return 0;
   }
   if (r->res_x == 0 || r->res_y == 0) {
-    Reader_Input input(window, Module);
+    Reader_Input input(window, Sirona_Module);
     if (!input.Open(r)) return 0;
     r->res_x = r->res_y = Stored_Side(input);
   }
@@ -266,7 +266,7 @@ int Sirona_Read_Header(Message_Owner window, Kest_Image* r) {
 
 int Sirona_Read_Image(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in Sirona_Read_Image()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Sirona_Module);
   std::vector<uint8_t> bytes;
   if (!input.Open(r) || !input.Read_Bytes(input.size(), &bytes)) return 0;
   int32_t n = 0;

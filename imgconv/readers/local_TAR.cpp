@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_TAR";
+constexpr char TAR_Module[] = "local_TAR";
 constexpr std::size_t Block_Size = 512;
 constexpr std::size_t Sum_At = 148;
 constexpr std::size_t Sum_Width = 8;
@@ -39,7 +39,7 @@ Kest_Image** TAR_Read_Header(Message_Owner window, Kest_Image** list) {
   Reader_Begin(window, r, "TAR_Read_Header", nullptr, 1);
   r->flags |= SLICE_ORG_BOT;
   r->g2.pix_signed = 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, TAR_Module);
   Header_Block block;
   if (!input.Open(r) || !input.Read_Block(Block_Size, 1, &block)) {
     Kest_Image_Header_Free_List(window, list);

@@ -20,7 +20,7 @@ namespace {
 
 using F = Image_Format_Id;
 
-constexpr char Module[] = "local_TIFF";
+constexpr char TIFF_Module[] = "local_TIFF";
 
 constexpr uint16_t Tag_Compression = 259;
 constexpr uint16_t Tag_Samples = 277;
@@ -50,7 +50,7 @@ void Numbers_From_Name(const char* name, Kest_Image* r) {
 // A TIFF the picture decoders would read short: one of several pages, or
 // 16-bit colour they give 8 bits a sample. libtiff reads those whole.
 bool Beyond_Pictures(Message_Owner window, Byte_Source& bytes) {
-  Reader_Input input(window, Module);
+  Reader_Input input(window, TIFF_Module);
   input.Borrow(bytes);
   int order = 0, directories = 0;
   int64_t bits = 1, photometric = -1, samples = 1, format = SAMPLEFORMAT_UINT;
@@ -84,7 +84,7 @@ bool Beyond_Pictures(Message_Owner window, Byte_Source& bytes) {
 // integer sent every big-endian file with SHORT values to 129.
 Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes) {
   Error_Fct(window, Level_Trace_2, "in TIFF_Get_Format()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, TIFF_Module);
   input.Borrow(bytes);
   Image_Format_Id result = F::Tiff_General;
   int order = 0;
@@ -118,11 +118,11 @@ Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes) {
 
 int TIFF_Read_Header(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in TIFF_Read_Header()");
-  Reader_Input input(window, Module);
+  Reader_Input input(window, TIFF_Module);
   if (!input.Open(r)) return 0;
   const std::shared_ptr<Byte_Source> bytes = input.source();
   if (Flag_Stool == 4) {
-    Reader_Input listing(window, Module);
+    Reader_Input listing(window, TIFF_Module);
     listing.Borrow(*bytes);
     Tiff_Stool_Header(listing);
   }

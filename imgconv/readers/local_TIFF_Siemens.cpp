@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_TIFF_Siemens";
+constexpr char TIFF_Siemens_Module[] = "local_TIFF_Siemens";
 
 enum class Key {
   Exam, Date, Start_Time, Probe, Secondary_Capture, Type, Version, Region,
@@ -166,7 +166,7 @@ const char* Or_Null(const std::string& part) { return part.empty() ? nullptr : p
 // opened fails the header read.
 bool Read_Companion(Message_Owner window, Kest_Image* r, const std::string& path, const char* banner) {
   Reader_List_Title(window, ("----- ----- SIEMENS TIFF \"" + std::string(banner) + "\" Header ----- -----").c_str());
-  Reader_Input file(window, Module);
+  Reader_Input file(window, TIFF_Siemens_Module);
   if (!file.Open_File(path)) return false;
   Reader_Watch(r, path);
   (void)TIFF_Siemens_Read_Header_Cal(window, file, r);

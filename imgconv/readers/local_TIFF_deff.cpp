@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_TIFF_deff";
+constexpr char TIFF_deff_Module[] = "local_TIFF_deff";
 constexpr char Database_Name[] = "ARCHIVEQ.DB";
 
 // ---------------------------------------------------------------------------
@@ -214,7 +214,7 @@ void List_Header(Message_Owner window, const DEFF_Record& d) {
 int Read_Database(Message_Owner window, Kest_Image* r) {
   std::string path;
   if (!Reader_Companion_Above(r, Database_Name, &path)) return 1;
-  Reader_Input db(window, Module);
+  Reader_Input db(window, TIFF_deff_Module);
   if (!db.Open_File(path)) return 0;
   Error_Fct(window, Level_Trace, text::Found, path.c_str(), static_cast<int>(db.size()));
   Reader_List_Title(window, text::Database_Title);

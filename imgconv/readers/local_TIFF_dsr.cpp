@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_TIFF_dsr";
+constexpr char TIFF_dsr_Module[] = "local_TIFF_dsr";
 
 constexpr char Banner[] = STYLE_BLACK "------ ------ DSR header ------ ------" STYLE_BLUE;
 constexpr char Frame_Line[] = STYLE_BLUE "(33783) " STYLE_BLACK "timings for frame[%d]:    " STYLE_BLUE
@@ -67,7 +67,7 @@ void Coded_Line(Message_Owner window, int tag, const char* label, const char* na
 }
 
 bool Memory_Failed(Message_Owner window, int line) {
-  Error_Fct(window, Level_Trace, read_text::Trace_Site, Module, line);
+  Error_Fct(window, Level_Trace, read_text::Trace_Site, TIFF_dsr_Module, line);
   return false;
 }
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_TIFF_header";
+constexpr char TIFF_header_Module[] = "local_TIFF_header";
 
 // Millimetres in the units of ResolutionUnit.
 constexpr double Mm_Per_Inch = 25.3998;
@@ -165,7 +165,7 @@ int TIFF_Raw_Tag_Fill(Kest_Image* r, int order, const Tiff_Entry& e, const std::
 
 int TIFF_Read_Header_Raw(Message_Owner window, Kest_Image* r) {
   r->g2.pix_signed = 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, TIFF_header_Module);
   if (!input.Open(r)) return 0;
   int order = 0;
   std::vector<uint8_t> data;

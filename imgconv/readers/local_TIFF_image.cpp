@@ -23,7 +23,7 @@ namespace {
 
 using F = Image_Format_Id;
 
-constexpr char Module[] = "local_TIFF_image";
+constexpr char TIFF_image_Module[] = "local_TIFF_image";
 
 // A frame decoded from few bytes may be large, but not without bound: a
 // damaged directory must not make the read allocate gigabytes. The bound
@@ -100,7 +100,7 @@ bool Read_Rgba(TIFF* t, const Tiff_Pixels& k, uint32_t w, uint32_t h, uint8_t* f
 Tiff_Storage* Storage_Of(Message_Owner window, Kest_Image* r) {
   auto* s = static_cast<Tiff_Storage*>(r->g2.storage);
   if (s == nullptr) {
-    Reader_Input input(window, Module);
+    Reader_Input input(window, TIFF_image_Module);
     if (!input.Open(r)) return nullptr;
     s = Tiff_Storage_Open(window, input.source());
     if (s == nullptr) return nullptr;

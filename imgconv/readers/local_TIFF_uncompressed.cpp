@@ -44,7 +44,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_TIFF_uncompressed";
+constexpr char TIFF_uncompressed_Module[] = "local_TIFF_uncompressed";
 constexpr char Strips_Past_End[] = "    " STYLE_ERROR " End of File while reading";
 constexpr char Strips_Overlap[] = "    " STYLE_ERROR " TIFF strips hold more bytes than the file";
 constexpr char Too_Short[] =
@@ -119,7 +119,7 @@ bool Colour_Map(Kest_Image* r, const std::vector<int64_t>& v) {
   for (int c = 0; c < 3; ++c) {
     *tables[c] = static_cast<uint16_t*>(std::malloc(m * sizeof(uint16_t)));
     if (*tables[c] == nullptr) {
-      Error_Memory(Memory_Call::Malloc, __LINE__, Module, names[c], static_cast<long long>(m), 2);
+      Error_Memory(Memory_Call::Malloc, __LINE__, TIFF_uncompressed_Module, names[c], static_cast<long long>(m), 2);
       Release_Palette(r);
       return false;
     }
@@ -275,7 +275,7 @@ bool Set_Extents(Kest_Image* r, const std::vector<Tiff_Extent>& extents) {
   const std::size_t n = extents.size();
   auto* table = static_cast<uint32_t*>(std::calloc(2 * n + 1, sizeof(uint32_t)));
   if (table == nullptr) {
-    Error_Memory(Memory_Call::Calloc, __LINE__, Module, "ima->g2.storage", static_cast<long long>(2 * n + 1), 4);
+    Error_Memory(Memory_Call::Calloc, __LINE__, TIFF_uncompressed_Module, "ima->g2.storage", static_cast<long long>(2 * n + 1), 4);
     return false;
   }
   table[0] = static_cast<uint32_t>(n);
@@ -333,7 +333,7 @@ uint8_t* Unpack_Rows(uint8_t* in, uint64_t in_size, uint32_t width, uint32_t row
   *size = uint64_t{width} * rows * out_bytes;
   auto* out = static_cast<uint8_t*>(std::calloc(*size > 0 ? *size : 1, 1));
   if (out == nullptr) {
-    Error_Memory(Memory_Call::Calloc, __LINE__, Module, "buffer", static_cast<long long>(*size), 1);
+    Error_Memory(Memory_Call::Calloc, __LINE__, TIFF_uncompressed_Module, "buffer", static_cast<long long>(*size), 1);
     std::free(in);
     return nullptr;
   }
@@ -371,7 +371,7 @@ void Swap_Samples(uint8_t* data, uint64_t size, int bytes) {
 Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** list) {
   Error_Fct(window, Level_Trace_2, "in TIFF_Read_Header_Uncompressed()");
   Tiff_Listing_Open(window);
-  Reader_Input input(window, Module);
+  Reader_Input input(window, TIFF_uncompressed_Module);
   if (!input.Open(list[0])) return Reader_Fail_List(window, list);
   const bool dump = Stool_Level_Here() == 4;
   int order = 0;
@@ -447,7 +447,7 @@ int TIFF_Read_Image_Uncompressed(Message_Owner window, Kest_Image* r) {
   Error_Fct(window, Level_Trace_2, "in TIFF_Read_Image_Uncompressed()");
   const uint32_t* table = Strips(r);
   const uint32_t n = table != nullptr ? table[0] : 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, TIFF_uncompressed_Module);
   const bool opened = r->source == Image_Source_File && r->file_data != nullptr ? input.Open_File(r->file_data)
                                                                                 : input.Open(r);
   if (!opened) return 0;
@@ -466,7 +466,7 @@ int TIFF_Read_Image_Uncompressed(Message_Owner window, Kest_Image* r) {
   }
   auto* buffer = static_cast<uint8_t*>(std::calloc(sum > 0 ? sum : 1, 1));
   if (buffer == nullptr) {
-    Error_Memory(Memory_Call::Calloc, __LINE__, Module, "buffer", static_cast<long long>(sum), 1);
+    Error_Memory(Memory_Call::Calloc, __LINE__, TIFF_uncompressed_Module, "buffer", static_cast<long long>(sum), 1);
     return 0;
   }
   uint64_t filled = 0;
@@ -509,7 +509,7 @@ void* TIFF_Copy_Strip_Table(Message_Owner, const Kest_Image* source) {
   const std::size_t words = 2 * std::size_t{table[0]} + 1;
   void* copy = std::malloc(words * sizeof(uint32_t));
   if (copy == nullptr) {
-    Error_Memory(Memory_Call::Malloc, __LINE__, Module, "data", static_cast<long long>(words), 4);
+    Error_Memory(Memory_Call::Malloc, __LINE__, TIFF_uncompressed_Module, "data", static_cast<long long>(words), 4);
     return nullptr;
   }
   std::memcpy(copy, table, words * sizeof(uint32_t));

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Toshiba_NM";
+constexpr char Toshiba_NM_Module[] = "local_Toshiba_NM";
 constexpr std::size_t Block_Size = 64;
 constexpr uint32_t Unit = 1024;
 
@@ -101,7 +101,7 @@ Kest_Image** Toshiba_NM_Read_Header(Message_Owner window, Kest_Image** list) {
 
   std::vector<Region> regions;
   {
-    Reader_Input in(window, Module);
+    Reader_Input in(window, Toshiba_NM_Module);
     Header_Block block;
     if (!in.Open(first) || !in.Read_Block(Block_Size, 1, &block)) return Reader_Fail_List(window, list);
     int wanted = block.UShort(26);

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Toshiba_PD";
+constexpr char Toshiba_PD_Module[] = "local_Toshiba_PD";
 constexpr std::size_t Block = 512;
 // What a 512-byte header has room for: series entries of the PD header
 // (their numbers end at byte 511) and image entries of a series header.
@@ -290,7 +290,7 @@ Kest_Image** Toshiba_PD_Read_Header(Message_Owner window, Kest_Image** list) {
     std::string path;
     const char* ending = "";
     if (!Find_Part(base, 'S', n, &path, &ending)) continue;
-    Reader_Input part(window, Module);
+    Reader_Input part(window, Toshiba_PD_Module);
     if (!part.Open_File(path)) return Reader_Fail_List(window, list);
     first->file_size = static_cast<uint32_t>(part.size());
     Reader_List(window, STYLE_BLACK STYLE_BOLD "----- ----- Toshiba \"S%02d%s\" Header ----- -----", n, ending);
@@ -299,7 +299,7 @@ Kest_Image** Toshiba_PD_Read_Header(Message_Owner window, Kest_Image** list) {
   }
   first->file_size = pd_size;
 
-  Reader_Input in(window, Module);
+  Reader_Input in(window, Toshiba_PD_Module);
   Header_Block pd;
   if (!in.Open(first) || !in.Read_Block(Block, 0, &pd)) return Reader_Fail_List(window, list);
   Reader_List(window, STYLE_BLACK STYLE_BOLD "----- ----- Toshiba \"PD\" File ----- -----");
@@ -325,7 +325,7 @@ Kest_Image** Toshiba_PD_Read_Header(Message_Owner window, Kest_Image** list) {
     ++count;
     r->g1.series_num = count;
     r->g1.image_num = 1;
-    Reader_Input pilot(window, Module);
+    Reader_Input pilot(window, Toshiba_PD_Module);
     if (!pilot.Open_File(path)) return Reader_Fail_List(window, list);
     if (!Reader_Set_Data_File(r, path)) return Reader_Fail_List(window, list);
     r->file_size = static_cast<uint32_t>(pilot.size());

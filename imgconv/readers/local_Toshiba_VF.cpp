@@ -35,7 +35,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Toshiba_VF";
+constexpr char Toshiba_VF_Module[] = "local_Toshiba_VF";
 constexpr uint32_t Trailer_Mark = 0xFFFFF002u;
 constexpr uint32_t Directory_Mark = 0x01000719u;
 constexpr uint32_t Data_File_Offset = 0xC000u;
@@ -908,7 +908,7 @@ Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list) {
 
   Vf_Read w(window, list);
   {
-    Reader_Input in(window, Module);
+    Reader_Input in(window, Toshiba_VF_Module);
     Header_Block head;
     if (!in.Open(first) || !in.Read_Block(2, 0, &head)) return Reader_Fail_List(window, list);
     if (head.Text(0, 2) == "VF") {
@@ -925,7 +925,7 @@ Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list) {
   const std::string parent = folder + "../";
   if (Is_File((parent + "patient_database").c_str())) {
     Reader_List(window, STYLE_BLACK STYLE_BOLD "----- ----- Flexart \"patient database\" Header ----- -----");
-    Reader_Input db(window, Module);
+    Reader_Input db(window, Toshiba_VF_Module);
     Header_Block bytes;
     if (!db.Open_File(parent + "patient_database") || !db.Read_Block(db.size(), order, &bytes))
       return Reader_Fail_List(window, list);
@@ -934,12 +934,12 @@ Kest_Image** Toshiba_VF_Read_Header(Message_Owner window, Kest_Image** list) {
   }
   if (Is_File((parent + "patientDatabase").c_str())) {
     Reader_List(window, STYLE_BLACK STYLE_BOLD "----- ----- Flexart \"patient database\" Header ----- -----");
-    Reader_Input db(window, Module);
+    Reader_Input db(window, Toshiba_VF_Module);
     if (!db.Open_File(parent + "patientDatabase")) return Reader_Fail_List(window, list);
   }
 
   {
-    Reader_Input in(window, Module);
+    Reader_Input in(window, Toshiba_VF_Module);
     if (!in.Open(first) || !in.Read_Block(in.size(), order, &w.file)) return Reader_Fail_List(window, list);
   }
   if (w.file.UShort(10) < w.file.UShort(12)) Error_Fct(window, Level_Trace_1, "Not an image: *** Dir file ***");

@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Varian";
+constexpr char Varian_Module[] = "local_Varian";
 constexpr std::size_t Line_Limit = 2047;
 constexpr char Rules_File[] = "Varian_rules.txt";
 
@@ -307,7 +307,7 @@ bool Header_End(Fdf_Read& s, Reader_Input& input) {
   for (;;) {
     const int c = input.Get_Char();
     if (c < 0) {
-      if (!input.Failed()) Reader_Report_End_Of_File(s.window, Module, __LINE__, 0, 1, input.name());
+      if (!input.Failed()) Reader_Report_End_Of_File(s.window, Varian_Module, __LINE__, 0, 1, input.name());
       return false;
     }
     if (c == '\n' || c == ' ') continue;
@@ -329,7 +329,7 @@ bool Varian_Read_Header_2(Fdf_Read& s, Reader_Input& input) {
     const Header_Line got = Reader_Header_Line(input, Line_Limit, &line, &form_feed);
     if (got == Header_Line::Failed) return false;
     if (got == Header_Line::Last && !form_feed) {
-      Reader_Report_End_Of_File(s.window, Module, __LINE__, 0, 1, input.name());
+      Reader_Report_End_Of_File(s.window, Varian_Module, __LINE__, 0, 1, input.name());
       return false;
     }
     const std::size_t hash = line.find('#');
@@ -362,7 +362,7 @@ void Type_Follows_Bits(Kest_Image* r) {
 // The parameter file at `path`, when it is there; false only when it is
 // there and cannot be opened.
 bool Parameter_File(Fdf_Read& s, const std::string& path, const char* label) {
-  Reader_Input input(s.window, Module);
+  Reader_Input input(s.window, Varian_Module);
   if (!input.Open_File(path)) return false;
   Reader_Watch(s.r, path);
   (void)Varian_Read_Procpar(s.window, label, input, s.r, *s.rules);
@@ -391,7 +391,7 @@ int Varian_Read_Header(Message_Owner window, Kest_Image* r) {
     }
   }
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Varian_Module);
   if (!input.Open(r) || !Varian_Read_Header_2(s, input)) return 0;
   Type_Follows_Bits(r);
   if (s.rank_3) r->g2.compression = 1;
@@ -409,7 +409,7 @@ int Varian_Read_Image(Message_Owner window, Kest_Image* r) {
   const std::size_t b = bits / 8, columns = r->res_x, rows = r->res_y;
   const uint64_t plane = static_cast<uint64_t>(columns) * rows * b;
   const uint64_t planes = static_cast<uint64_t>(r->res_z) * r->res_t;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Varian_Module);
   if (!input.Open(r)) return 0;
   // The file must hold every plane before room is taken for them.
   const uint64_t left = input.size() > r->pixel_offset ? input.size() - r->pixel_offset : 0;
@@ -417,7 +417,7 @@ int Varian_Read_Image(Message_Owner window, Kest_Image* r) {
   // can wrap 64 bits to a size the file holds.
   if (plane == 0 || planes > left / plane) {
     const uint64_t asked = plane != 0 && planes > UINT64_MAX / plane ? UINT64_MAX : planes * plane;
-    Reader_Report_End_Of_File(window, Module, __LINE__, left, asked, input.name());
+    Reader_Report_End_Of_File(window, Varian_Module, __LINE__, left, asked, input.name());
     return 0;
   }
   auto* buffer = static_cast<uint8_t*>(std::malloc(planes * plane));

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_Varian";
+constexpr char Varian_rules_Module[] = "local_Varian";
 // The longest rules line taken; the rest of a longer line is dropped.
 constexpr std::size_t Rules_Line_Most = 254;
 
@@ -69,7 +69,7 @@ void Rules_Line(Message_Owner window, int number, std::string line, Varian_Rules
 
 int Varian_Read_Rules(Message_Owner window, const std::string& path, Varian_Rules* rules) {
   if (!Is_File(path.c_str())) return 0;
-  Reader_Input input(window, Module);
+  Reader_Input input(window, Varian_rules_Module);
   std::vector<uint8_t> bytes;
   if (!input.Open_File(path) || !input.Read_Bytes(input.size(), &bytes, "Local_Var_Str[i]")) return 0;
   Error_Fct(window, Flag_Error_Report, Reading_File, path.c_str());

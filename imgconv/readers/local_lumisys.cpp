@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr char Module[] = "local_lumisys";
+constexpr char lumisys_Module[] = "local_lumisys";
 constexpr std::size_t Header_Size = 2048;
 constexpr uint64_t Table_First = 144, Table_End = 804, Entry_Size = 44;
 constexpr std::size_t Name_Max = 15;
@@ -84,7 +84,7 @@ int Lumisys_Read_Header(Message_Owner window, Kest_Image* r) {
   if (!Reader_Fill_Text(&r->g4.sc.manufacturer, "Lumisys", "ima->g4.sc.manufacturer")) return 0;
   r->g4.sc.conversion = Secondary_Capture_SI;
 
-  Reader_Input input(window, Module);
+  Reader_Input input(window, lumisys_Module);
   Header_Block b;
   if (!input.Open(r) || !input.Read_Block(Header_Size, 0, &b)) return 0;
   Reader_List_Title(window, " ------- Lumisys Header ---------");
