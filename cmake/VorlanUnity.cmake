@@ -14,22 +14,13 @@
 # keeps one unit per source. VORLAN_UNITY=OFF compiles every source alone.
 option(VORLAN_UNITY "Compile the product's sources in unity groups" ON)
 
-function(vorlan_unity_targets_under out dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    vorlan_unity_targets_under(more ${sub})
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 function(vorlan_unity_apply)
   if(NOT VORLAN_UNITY)
     return()
   endif()
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  vorlan_unity_targets_under(targets ${PROJECT_SOURCE_DIR})
+  # The walk of cmake/VorlanLayers.cmake: every target of the tree.
+  vorlan_layer_targets_under(targets ${PROJECT_SOURCE_DIR})
   set(kinds SHARED_LIBRARY STATIC_LIBRARY MODULE_LIBRARY OBJECT_LIBRARY EXECUTABLE)
   set(list_text "")
   set(grouped_targets "")
