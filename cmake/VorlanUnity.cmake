@@ -127,8 +127,8 @@ function(vorlan_unity_apply)
     target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     set(stamp ${work}/${t}.checked)
     add_custom_command(OUTPUT ${stamp}
-      COMMAND ${Python3_EXECUTABLE} ${script} check ${PROJECT_SOURCE_DIR} ${plan} ${t} ${stamp} ${regroup}
-      DEPENDS ${files} ${headers} ${script} ${plan}
+      COMMAND ${Python3_EXECUTABLE} ${script} check ${PROJECT_SOURCE_DIR} ${plan} ${deps} ${t} ${stamp} ${regroup}
+      DEPENDS ${files} ${headers} ${script} ${plan} ${plan}.prints
       COMMENT "Checking the unity groups of ${t}" VERBATIM)
     add_custom_target(${t}_unity_check DEPENDS ${stamp})
     add_dependencies(${t} ${t}_unity_check)

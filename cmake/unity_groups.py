@@ -21,11 +21,12 @@ a line, which is what this reads.
       "target<TAB>file"; out: lines "target<TAB>group<TAB>file" (files
       compiled alone are not listed); deps: "target<TAB>header", the project
       headers the grouped files reach
-  unity_groups.py check <root> <plan> <target> <stamp> <touch>
+  unity_groups.py check <root> <plan> <deps> <target> <stamp> <touch>
       fails, naming the clash, when an edit since the plan makes one of the
       target's groups unsafe, and touches <touch> so the next build
       configures again and regroups.
 """
+import hashlib
 import os
 import re
 import sys
@@ -266,6 +267,29 @@ class Source:
             (other.local & self.tokens)
 
 
+def fingerprint(paths):
+    """One digest of the files' contents, in the order given."""
+    digest = hashlib.md5()
+    for path in paths:
+        digest.update(path.encode() + b"\0")
+        try:
+            with open(path, "rb") as f:
+                digest.update(f.read())
+        except OSError:
+            digest.update(b"\1missing")
+    return digest.hexdigest()
+
+
+def planned_files(plan_file, deps_file, target):
+    """The target's grouped files and the headers they reached, as planned."""
+    files = []
+    for name in (plan_file, deps_file):
+        with open(name) as f:
+            files += [line.split("\t")[-1] for line in f.read().split("\n")
+                      if line and line.split("\t")[0] == target]
+    return files
+
+
 def plan(root, list_file, out_file, deps_file):
     project = Project(root)
     targets = {}
@@ -296,14 +320,28 @@ def plan(root, list_file, out_file, deps_file):
                 for s in group:
                     reached |= s.headers
         deps += [f"{target}\t{h}" for h in sorted(reached)]
-    for name, lines in ((out_file, rows), (deps_file, deps)):
+    # What each target's grouped files and headers were when planned: the
+    # check has nothing to look at again while they are the same.
+    prints = []
+    for target in targets:
+        if any(r.startswith(target + "\t") for r in rows):
+            files = [r.split("\t")[-1] for r in rows if r.split("\t")[0] == target]
+            files += [d.split("\t")[-1] for d in deps if d.split("\t")[0] == target]
+            prints.append(f"{target}\t{fingerprint(files)}")
+    for name, lines in ((out_file, rows), (deps_file, deps), (out_file + ".prints", prints)):
         text = "\n".join(lines) + "\n"
         if not os.path.exists(name) or open(name).read() != text:
             with open(name, "w") as f:
                 f.write(text)
 
 
-def check(root, plan_file, target, stamp, touch):
+def check(root, plan_file, deps_file, target, stamp, touch):
+    with open(plan_file + ".prints") as f:
+        prints = dict(line.split("\t") for line in f.read().split("\n") if line)
+    if prints.get(target) == fingerprint(planned_files(plan_file, deps_file, target)):
+        with open(stamp, "w"):
+            pass
+        return 0
     project = Project(root)
     groups = {}
     with open(plan_file) as f:
@@ -337,7 +375,7 @@ def check(root, plan_file, target, stamp, touch):
 if __name__ == "__main__":
     if len(sys.argv) == 6 and sys.argv[1] == "plan":
         plan(*sys.argv[2:])
-    elif len(sys.argv) == 7 and sys.argv[1] == "check":
+    elif len(sys.argv) == 8 and sys.argv[1] == "check":
         sys.exit(check(*sys.argv[2:]))
     else:
         sys.exit(__doc__)

@@ -89,7 +89,8 @@ class Unity_Groups_Test(unittest.TestCase):
             groups, out = plan(root, ["a.cpp", "b.cpp"])
             self.assertEqual(groups, [{"a.cpp", "b.cpp"}])
             stamp, touch = os.path.join(root, "stamp"), os.path.join(root, "regroup")
-            check = [sys.executable, SCRIPT, "check", root, out, "t", stamp, touch]
+            deps = os.path.join(root, "deps.txt")
+            check = [sys.executable, SCRIPT, "check", root, out, deps, "t", stamp, touch]
             self.assertEqual(subprocess.run(check).returncode, 0)
             self.assertTrue(os.path.exists(stamp))
             write(root, {"b.cpp": "int Step(long v);\nint Other() { return Step(2L); }\n"})
