@@ -7,6 +7,8 @@
 //     made) against the later ones;
 //   - a later frame in each mirror mode (0 off, 1 right eye, 2 both eyes,
 //     3 anaglyph): mode 0 against the others is the mirror's share;
+//   - the surface alone drawn once into one eye's frame buffer by the
+//     geometry draw the eye pass calls;
 //   - the peer: the bare headset layer's frame in the same process (the
 //     same swap chain size cleared, committed and submitted, as the modes
 //     call it), so what the mode adds per frame and per eye is the
@@ -35,6 +37,7 @@
 #include "core/services/script_engine.h"
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_internal.h"
+#include "core/view/object_callbacks.h"
 #include "core/view/vorlan_window.h"
 #include "gpu/dispatch/dispatch_stand_in.h"
 #include "host/startup/host_runtime.h"
@@ -127,6 +130,8 @@ class Vr_Host {
   const std::string& why() const { return why_; }
   Module_Functions* mode() const { return mode_; }
   Win_Handle gl_window() const { return gl_window_; }
+  Vorlan_3D_Geom* surface() const { return surface_; }
+  Vorlan_Window* window() { return &window_; }
 
   template <class T>
   T* Var(const char* name) {
@@ -237,6 +242,7 @@ class Vr_Host {
       return;
     }
     tree->Child_At(0)->Flag_Set_On(FLAG_MODE_SELF, &window_, FLAG_SELECTED);
+    surface_ = dynamic_cast<Vorlan_3D_Geom*>(tree->Child_At(0));
   }
 
   ~Vr_Host() {
@@ -257,6 +263,7 @@ class Vr_Host {
   std::optional<Host_Runtime> runtime_;
   Module_Functions* mode_ = nullptr;
   Win_Handle gl_window_ = nullptr;
+  Vorlan_3D_Geom* surface_ = nullptr;
   Vorlan_Window window_;
 };
 
@@ -307,6 +314,52 @@ void BM_Mode_Frame(benchmark::State& state) {
   Per_Frame(state);
 }
 BENCHMARK(BM_Mode_Frame)->ArgName("mirror")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One eye's scene alone: the surface through the geometry draw the mode's
+// eye pass calls, into a frame buffer of one eye's size with depth, under a
+// perspective camera one metre away. Bounds the scene's share of an eye.
+void BM_Surface_One_Eye(benchmark::State& state) {
+  Vr_Host* host = Ready(state);
+  if (host == nullptr) return;
+  if (host->surface() == nullptr) return state.SkipWithError("no surface");
+  if (OpenGL_Context_On(host->gl_window(), 1) != 1) return state.SkipWithError("no GL context");
+  constexpr int Eye_W = 1344, Eye_H = 1600;
+  GLuint fbo = 0, colour = 0, depth = 0;
+  glGenTextures(1, &colour);
+  glBindTexture(GL_TEXTURE_2D, colour);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, Eye_W, Eye_H, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, Eye_W, Eye_H);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  glViewport(0, 0, Eye_W, Eye_H);
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  for (auto _ : state) {
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-0.1, 0.1, -0.12, 0.12, 0.1, 50.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(0.0f, 0.0f, -1.0f);
+    (void)Fct_Callback_Draw_Geom(host->surface(), 0, host->window(), 1, 1);
+    glFinish();
+  }
+  glDisable(GL_CULL_FACE);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteRenderbuffers(1, &depth);
+  glDeleteTextures(1, &colour);
+  (void)OpenGL_Context_Off(host->gl_window(), 1);
+  Per_Frame(state);
+}
+BENCHMARK(BM_Surface_One_Eye)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peer: the layer's own frame in the window's context, a chain of the
 // same size cleared (colour and depth), committed and submitted.
