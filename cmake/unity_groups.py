@@ -203,9 +203,15 @@ class Source:
     def _declaration(self, line, namespaces, header_names):
         decl = re.sub(r"^template\s*<.*?>\s*", "", line)
         decl = re.sub(r"\[\[[^\]]*\]\]\s*", "", decl)
-        if re.match(r"(extern\b|friend\b)", decl) or "operator" in decl:
-            return
         anonymous = "-" in namespaces
+        if re.search(r"\boperator\b", decl) and "::operator" not in decl:
+            # An operator of the file's own can become the better match for
+            # an expression in another file of the unit, unseen by name.
+            if anonymous or re.match(r"(static|inline)\b", decl):
+                self.alone = "defines an operator of its own"
+            return
+        if re.match(r"(extern\b|friend\b)", decl):
+            return
         m = re.match(r"using\s+(\w+)\s*=", decl)
         if m:
             self.local.add(m.group(1))

@@ -74,6 +74,7 @@ class Unity_Groups_Test(unittest.TestCase):
             "before.cpp": "#define ROW(x) x,\n#include \"h/rule.h\"\n#undef ROW\n",
             "using.cpp": "namespace x { int Y(); }\nusing namespace x;\nint Z() { return Y(); }\n",
             "pragma.cpp": "#pragma pack(push, 1)\nstruct P { char c; int i; };\n#pragma pack(pop)\n",
+            "operator.cpp": "struct Q { int v; };\nnamespace {\nbool operator==(const Q& a, const Q& b) { return a.v == b.v; }\n}  // namespace\n",
         }
         plain = {f"plain{i}.cpp": f"int Plain_{i}() {{ return {i}; }}\n" for i in range(2)}
         with tempfile.TemporaryDirectory() as root:
