@@ -212,18 +212,12 @@ class Source:
             return
         if re.match(r"(extern\b|friend\b)", decl):
             return
-        m = re.match(r"using\s+(\w+)\s*=", decl)
-        if m:
-            self.local.add(m.group(1))
-            return
-        m = re.match(r"using\s+[\w:]*::(\w+)\s*;", decl)
-        if m:
-            self.local.add(m.group(1))
-            return
-        m = re.match(r"typedef\b.*?(\w+)\s*;", decl)
-        if m:
-            self.local.add(m.group(1))
-            return
+        # Aliases, using declarations and typedefs name one thing each.
+        for alias in (r"using\s+(\w+)\s*=", r"using\s+[\w:]*::(\w+)\s*;", r"typedef\b.*?(\w+)\s*;"):
+            m = re.match(alias, decl)
+            if m:
+                self.local.add(m.group(1))
+                return
         m = re.match(r"(?:class|struct|union|enum(?:\s+class|\s+struct)?)\s+(\w+)(\s+final)?\s*(:[^:]|{|$)", decl)
         if m:
             self.local.add(m.group(1))
