@@ -44,13 +44,19 @@ endif()
 
 file(STRINGS ${BINARY_DIR}/CMakeCache.txt cxx REGEX "^CMAKE_CXX_COMPILER:")
 string(REGEX REPLACE "^[^=]*=" "" cxx "${cxx}")
-get_filename_component(cuda_lib ${cuda_bin}/../lib64 ABSOLUTE)
+# The runtime the variant's own configure found: nvcc's folder says nothing
+# of where the toolkit keeps its libraries (lib64, lib, targets/...).
+file(STRINGS ${BINARY_DIR}/CMakeCache.txt cudart REGEX "^CUDA_cudart_LIBRARY:")
+string(REGEX REPLACE "^[^=]*=" "" cudart "${cudart}")
+if(NOT EXISTS "${cudart}")
+  message(FATAL_ERROR "the nvcc build found no CUDA runtime library (CUDA_cudart_LIBRARY='${cudart}')")
+endif()
 set(object_paths "")
 foreach(o IN LISTS objects)
   list(APPEND object_paths ${BINARY_DIR}/${o})
 endforeach()
 execute_process(COMMAND ${cxx} -shared -o ${BINARY_DIR}/gpu_dispatch_objects.so ${object_paths}
-                        ${BINARY_DIR}/bin/libgpu_access.so -L${cuda_lib} -lcudart
+                        ${BINARY_DIR}/bin/libgpu_access.so ${cudart}
   RESULT_VARIABLE linked)
 if(NOT linked EQUAL 0)
   message(FATAL_ERROR "linking the nvcc objects of gpu_dispatch and vr_sculpt_gpu failed")
