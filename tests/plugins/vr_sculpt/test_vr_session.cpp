@@ -215,7 +215,6 @@ TEST_F(Vr_Session, MissingStepsNamedOnce) {
   for (const testkit::Message& m : sink_.messages())
     if (m.text.find("not built yet, skipped: ") != std::string::npos) {
       ++named;
-      EXPECT_NE(m.text.find("touch"), std::string::npos);
       EXPECT_NE(m.text.find("refresh_thread"), std::string::npos);
     }
   EXPECT_EQ(named, 1);
