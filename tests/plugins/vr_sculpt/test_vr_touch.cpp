@@ -353,15 +353,14 @@ TEST_F(Vr_Touch, EditingLevelsStripTheBindings) {
     t.stick_x[1] = 1.0f;
     t.grip[1] = 1.0f;
     t.index[1] = 1.0f;
-    // Two frames: "Sculpt: mode inc" writes the whole mode word, so the
-    // smart bit shows again from the frame after the press.
-    EXPECT_EQ(Touch(t), 1);
     EXPECT_EQ(Touch(t), 1);
     EXPECT_EQ(*restore != 0, c.erase);
     EXPECT_EQ(*radius != 10.0f, c.size);
     EXPECT_EQ((Edit_Mode() & 0x1000) != 0, c.smart);
     EXPECT_EQ((Edit_Mode() & 0xFF) != 1, c.mode_inc) << "\"Sculpt: mode inc\"";
     EXPECT_EQ((request_.Word() & vr_request::Stroke_Start) != 0, c.paint);
+    // The brush's new mode keeps the running stroke's kind.
+    EXPECT_EQ((Edit_Mode() & 0x300) != 0, c.paint);
   }
 }
 

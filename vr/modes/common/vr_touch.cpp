@@ -265,7 +265,11 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
   }
   Stroke(host, b, st);
   if (st.press[Action_Brush_Mode] != 0) {
+    // The command writes the whole mode word: the stroke's kind and the
+    // smart flag, which this handler owns, are kept through it.
+    const std::uint16_t kept = Shared_Load(b.edit_mode) & 0xFF00;
     (void)Script_Read_Line("%s", Line_Mode);
+    if (kept != 0) (void)Shared_Set_Bits(b.edit_mode, kept);
     if (host.ctrl_update != nullptr) (void)host.ctrl_update(UPDATE_MODULE_OWN.bits | Own_Mode_Row);
   }
   if (st.press[Action_Brush_Shape] != 0) (void)Script_Read_Line("%s", Line_Shape);
