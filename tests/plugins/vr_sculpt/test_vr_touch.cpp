@@ -16,6 +16,7 @@
 #include "core/gpu_volume/undo_voxel.h"
 #include "core/gpu_volume/volume_2d.h"
 #include "core/model/undo_ring.h"
+#include "core/model/window_record.h"
 #include "platform/headset/headset_sim.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "tests/plugins/vr_sculpt/vr_world.h"
@@ -42,6 +43,7 @@ struct Touch_Input {
   float index[2] = {0, 0};
   float grip[2] = {0, 0};
   float stick_x[2] = {0, 0};
+  float stick_y[2] = {0, 0};
 };
 
 class Vr_Touch : public vrtest::Vr_World {
@@ -82,7 +84,7 @@ class Vr_Touch : public vrtest::Vr_World {
     for (int h = 0; h < 2; ++h) {
       s.input.index_trigger[h] = t.index[h];
       s.input.hand_trigger[h] = t.grip[h];
-      s.input.thumbstick[h] = Headset_Vector2{t.stick_x[h], 0.0f};
+      s.input.thumbstick[h] = Headset_Vector2{t.stick_x[h], t.stick_y[h]};
     }
     Headset_Sim_Set_State(s);
     return vr_touch::VR_Touch(host_, &window_, 0.0);
@@ -364,6 +366,45 @@ TEST_F(Vr_Touch, EditingLevelsStripTheBindings) {
   }
 }
 
+// The second hand's stick bound to the sampling step (x) and the scale (y).
+TEST_F(Vr_Touch, SamplingStepsRoundAndScaleFollowsTheStick) {
+  ASSERT_EQ(Line("VR: key 0 \"Thumb Left/Right\" \"Grouping\""), 1);
+  ASSERT_EQ(Line("VR: key 0 \"Thumb Up/Down\" \"Geom. Scale\""), 1);
+  std::uint8_t* sampling = Var<std::uint8_t>("$CUDA_ROI_SAMPLING");
+  ASSERT_NE(sampling, nullptr);
+  const struct {
+    std::uint8_t from;
+    float stick;
+    std::uint8_t to;
+  } cases[] = {{1, 1.0f, 2}, {4, 0.9f, 1}, {1, -1.0f, 4}, {3, -0.85f, 2}, {2, 0.5f, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stick);
+    *sampling = c.from;
+    EXPECT_EQ(Touch(Touch_Input{}), 1);
+    pending_ = 0;
+    request_.Clear(~vr_request::Run);
+    Touch_Input t;
+    t.stick_x[0] = c.stick;
+    EXPECT_EQ(Touch(t), 1);
+    EXPECT_EQ(*sampling, c.to);
+    const bool stepped = c.from != c.to;
+    EXPECT_EQ(pending_, stepped ? 0x20100C0u : 0u);
+    EXPECT_EQ((request_.Word() & vr_request::Refresh) != 0, stepped);
+    EXPECT_EQ(Touch(t), 1);
+    EXPECT_EQ(*sampling, c.to) << "one step a press";
+  }
+  Window_Record* w = Window_Record_Of(&window_);
+  ASSERT_NE(w, nullptr);
+  w->View_Extent = 2.0f;
+  Touch_Input t;
+  t.stick_y[0] = 1.0f;
+  EXPECT_EQ(Touch(t), 1);
+  EXPECT_FLOAT_EQ(w->View_Extent, 1.98f);
+  t.stick_y[0] = -0.5f;
+  EXPECT_EQ(Touch(t), 1);
+  EXPECT_FLOAT_EQ(w->View_Extent, 1.98f * 1.005f);
+}
+
 TEST_F(Vr_Touch, MenuVariablesFollowTheDominantTrigger) {
   const struct {
     float trigger;
@@ -405,6 +446,8 @@ TEST_F(Vr_Touch, SculptingFrameRunsTheHandler) {
       EXPECT_EQ(m.text.find("touch"), std::string::npos) << m.text;
     }
   }
+  EXPECT_EQ(vr_->Ctrl_Close(), 1);
+  EXPECT_TRUE(Headset_Sim_Misuse().empty());
 }
 
 }  // namespace
