@@ -282,7 +282,9 @@ TEST_F(Vr_Touch, PaintTriggerStartsAndEndsStrokes) {
     std::vector<float> trigger;
     std::vector<std::uint32_t> bits;  // start, step and end bits of each frame
   } cases[] = {
-      {4, {0.15f, 0.12f, 0.05f}, {vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint, vr_request::Stroke_End}},
+      {4,
+       {0.15f, 0.12f, 0.05f},
+       {vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint, vr_request::Stroke_End}},
       {8, {0.09f, 0.11f, 0.0f}, {0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Stroke_End}},
       {1, {0.15f, 0.5f, 0.85f, 0.3f, 0.15f},
        {0, 0, vr_request::Stroke_Start | vr_request::Paint, vr_request::Paint, vr_request::Stroke_End}},
