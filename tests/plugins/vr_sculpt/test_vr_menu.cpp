@@ -20,6 +20,7 @@
 #include "platform/canvas/canvas_png.h"
 #include "core/view/vorlan_window.h"
 #include "tests/core/opengl/ogl_fixture.h"
+#include "tests/plugins/vr_sculpt/vr_world.h"
 #include "tests/testkit/capture_sink.h"
 #include "vr/lib/widgets/vr_geometry.h"
 #include "vr/modes/common/vr_handles.h"
@@ -494,6 +495,51 @@ TEST_F(Vr_Menu, DrawsTheFrameTheRayAndTheHandles) {
   std::filesystem::create_directories(folder);
   EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), W, H, (folder + "vr_menu_frame.png").c_str()), 1);
 #endif
+}
+
+// In the mode itself: a menu opened (the word as the controller handler
+// sets it) shows in both eyes of the headset without a GL error; both eyes
+// are kept as vr_menu/vr_menu_eyes.png.
+class Vr_Menu_Session : public vrtest::Vr_World {
+ protected:
+  // Pixels of eye e of the last submitted frame that are not black.
+  static int Menu_Lit(const Headset_Sim_Capture_Frame& f, int e) {
+    int n = 0;
+    const std::vector<std::uint8_t>& px = f.eye[e];
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) n += (px[i] | px[i + 1] | px[i + 2]) != 0;
+    return n;
+  }
+};
+
+TEST_F(Vr_Menu_Session, AnOpenMenuShowsInBothEyes) {
+  Start_Vr();
+  ASSERT_NE(vr_, nullptr);
+  Headset_Sim_Capture(true, 2);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  ASSERT_EQ(Frame(), 1);
+  const Headset_Sim_Capture_Frame closed = Headset_Sim_Captured().back();
+  std::uint16_t* flag = Var<std::uint16_t>("$VR_MENU_FLAG");
+  ASSERT_NE(flag, nullptr);
+  *flag = std::uint16_t(*flag | 1);
+  ASSERT_EQ(Frame(), 1);
+  ASSERT_EQ(Frame(), 1);
+  const Headset_Sim_Capture_Frame open = Headset_Sim_Captured().back();
+  for (int e = 0; e < 2; ++e) EXPECT_GT(Menu_Lit(open, e), Menu_Lit(closed, e) + 1000) << "eye " << e;
+  EXPECT_FALSE(Said(Level_Trace, "OpenGL Error"));
+#ifdef VORLAN_VR_ARTEFACTS
+  const int w = open.viewport[0].w, h = open.viewport[0].h;
+  std::vector<std::uint32_t> both(std::size_t(2 * w) * h);
+  for (int e = 0; e < 2; ++e)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = &open.eye[e][(std::size_t(y) * w + x) * 4];
+        both[std::size_t(y) * 2 * w + std::size_t(e) * w + x] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      }
+  const std::string folder = std::string(VORLAN_VR_ARTEFACTS) + "vr_menu/";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(Canvas_Write_Png_Pixels(both.data(), both.size(), 2 * w, h, (folder + "vr_menu_eyes.png").c_str()), 1);
+#endif
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
 }
 
 }  // namespace
