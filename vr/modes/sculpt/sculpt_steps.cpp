@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 #include "vr/modes/sculpt/sculpt_touch.h"
 
@@ -14,6 +15,10 @@ namespace {
 // function that carries the step out.
 const Table table{
     .touch = sculpt::Touch,
+    .ray_pick = sculpt_pages::Ray_Pick,
+    .menu_layout = sculpt_pages::Menu_Layout,
+    .menu_draw = sculpt_pages::Menu_Draw,
+    .ray_draw = sculpt_pages::Ray_Draw,
 };
 
 struct Row_Name {
