@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/sculpt/sculpt_room.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 
 namespace sculpt_steps {
@@ -11,7 +12,13 @@ namespace {
 
 // The rows as the mode has them built. A row is filled by naming the
 // function that carries the step out.
-const Table table{};
+const Table table{
+    .loading_layout = sculpt::Loading_Layout,
+    .processing_layout = sculpt::Processing_Layout,
+    .box_draw = sculpt::Box_Draw,
+    .loading_draw = sculpt::Loading_Draw,
+    .processing_draw = sculpt::Processing_Draw,
+};
 
 struct Row_Name {
   const char* name;
