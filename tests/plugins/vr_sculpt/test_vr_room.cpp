@@ -22,6 +22,7 @@
 #include "tests/testkit/temp_dir.h"
 #include "vr/modes/common/vr_busy_panels.h"
 #include "vr/modes/common/vr_draw.h"
+#include "vr/modes/common/vr_keys.h"
 #include "vr/modes/common/vr_room.h"
 #include "widgets/tools.h"
 
@@ -351,6 +352,33 @@ TEST_F(Vr_Room, BusySignsDrawTheirBars) {
   EXPECT_GT(right, 50);
   glDisable(GL_LIGHTING);
   EXPECT_FALSE(sink_.contains(Level_Trace, "OpenGL Error"));
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures the build draws into bin/Icons/, composed with the default
+// bindings of a right-handed user: kept as a picture to look at.
+TEST_F(Vr_Room, ShippedPicturesCompose) {
+  std::string shipped = std::string(VORLAN_PLUGIN_BIN) + "Icons/";
+  vars_.icon_path = shipped.data();
+  std::uint8_t dominant[8], second[8];
+  vr_keys::Defaults(0, dominant, second);
+  vr_keys::Derive(0, 2, dominant, second, right_, left_);
+  Vr_Picture pic;
+  ASSERT_TRUE(VR_Inst_Texture(handle_, &pic));
+  EXPECT_EQ(pic.w, 1024);
+  EXPECT_EQ(pic.h, 1024);
+  std::vector<std::uint32_t> words(std::size_t(pic.w) * pic.h);
+  for (std::size_t i = 0; i < words.size(); ++i)
+    words[i] = std::uint32_t(pic.rgba[4 * i]) << 16 | std::uint32_t(pic.rgba[4 * i + 1]) << 8 | pic.rgba[4 * i + 2];
+  const std::string dir = std::string(VORLAN_TEST_ARTEFACTS) + "vr_sculpt/";
+  std::filesystem::create_directories(dir);
+  EXPECT_EQ(Canvas_Write_Png_Pixels(words.data(), words.size(), pic.w, pic.h, (dir + "vr_room_panels.png").c_str()), 1);
+  int blue = 0;
+  for (std::uint32_t w : words) blue += w == 0x0000FF;
+  EXPECT_GT(blue, 1000) << "the leaders";
 }
 
 }  // namespace
