@@ -17,9 +17,6 @@ namespace {
 constexpr char Unit[] = "vr_draw_box";
 
 State& state = Room_State_Mutable();
-// The context the GL names belong to: a name of a context that is gone can
-// name another object in a new one.
-std::uint64_t context_key = 0;
 
 enum Buffer : int { Room = 0, Room_St, Fixtures, Panels, Panel_St };
 
@@ -103,22 +100,17 @@ void Bind_Grid() {
 
 }  // namespace
 
-void Room_Reset() {
-  state = State{};
-  context_key = 0;
-}
-
 }  // namespace vr_room
 
 int VR_Draw_Box(Win_Handle window) {
   using namespace vr_room;
   Error_Fct(hwnd, Level_Trace_4, "in VR_Draw_Box()");
   const std::uint64_t key = Ogl_Context_Key();
-  if (key != context_key) {
+  if (key != state.context) {
     // Made in another context (gone, or not this one): made again here.
     for (unsigned& b : state.buffers) b = 0;
     state.inst_texture = state.grid_texture = 0;
-    context_key = key;
+    state.context = key;
   }
   Watch_Changes();
   if (state.buffers[Room] == 0) Make_Buffers();

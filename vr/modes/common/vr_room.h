@@ -65,6 +65,9 @@ struct State {
   unsigned buffers[5] = {};  // room, room st, fixtures, panels, panel st
   std::uint8_t reported = 0;  // report flags (Reported_*)
   unsigned compositions = 0;  // instruction textures made
+  // The GL context the names belong to: a name of a context that is gone
+  // can name another object in a new one.
+  std::uint64_t context = 0;
 };
 enum : std::uint8_t {
   Reported_Left = 0x1,

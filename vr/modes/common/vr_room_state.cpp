@@ -18,4 +18,6 @@ State& Room_State_Mutable() {
 }
 const State& Room_State() { return Room_State_Mutable(); }
 
+void Room_Reset() { Room_State_Mutable() = State{}; }
+
 }  // namespace vr_room
