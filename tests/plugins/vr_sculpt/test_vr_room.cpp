@@ -19,6 +19,7 @@
 #include "platform/headset/headset.h"
 #include "support/utilcore/images.h"
 #include "tests/core/opengl/ogl_fixture.h"
+#include "tests/plugins/vr_sculpt/vr_world.h"
 #include "tests/testkit/temp_dir.h"
 #include "vr/modes/common/vr_busy_panels.h"
 #include "vr/modes/common/vr_draw.h"
@@ -379,6 +380,71 @@ TEST_F(Vr_Room, ShippedPicturesCompose) {
   int blue = 0;
   for (std::uint32_t w : words) blue += w == 0x0000FF;
   EXPECT_GT(blue, 1000) << "the leaders";
+}
+
+}  // namespace
+
+namespace {
+
+// Through the mode's own frame: the room in both eyes while `$VR_BOX` is
+// on, and a sign on the back wall while its bit of `$CUDA_FLAG` is set.
+class Vr_Room_Frame : public vrtest::Vr_World {
+ protected:
+  void SetUp() override {
+    Vr_World::SetUp();
+    Start_Vr();
+  }
+  // Pixels of eye e of the last captured frame that `match` takes.
+  template <typename Match>
+  int Room_Eye_Count(int e, Match match) {
+    const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
+    if (frames.empty()) return -1;
+    const std::vector<std::uint8_t>& px = frames.back().eye[e];
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) n += match(px[i], px[i + 1], px[i + 2]);
+    return n;
+  }
+};
+
+TEST_F(Vr_Room_Frame, RoomAndSignsInTheHeadset) {
+  std::string shipped = std::string(VORLAN_PLUGIN_BIN) + "Icons/";
+  char** icon_path = Var<char*>("$DEFAULT_ICON_PATH");
+  ASSERT_NE(icon_path, nullptr);
+  char* saved = *icon_path;
+  *icon_path = shipped.data();
+  *Var<std::uint8_t>("$VR_MIRROR") = 0;
+  Headset_Sim_Capture(true, 2);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  const auto grey = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r == g && g == b && r > 60 && r < 140; };
+  // The boards' yellow (lit or not) and the bars' stripes.
+  const auto yellow = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r > 120 && g > 120 && b < r / 2; };
+  const struct {
+    std::uint8_t box;
+    std::uint32_t busy;
+    bool room, sign;
+  } steps[] = {{1, 0, true, false}, {0, 0, false, false}, {1, 0x40000, true, true}, {1, 0x80000, true, true}};
+  std::uint32_t* flag = Var<std::uint32_t>("$CUDA_FLAG");
+  const std::uint32_t base = *flag;
+  for (const auto& s : steps) {
+    SCOPED_TRACE(::testing::Message() << "box " << int(s.box) << " flag " << std::hex << s.busy);
+    *Var<std::uint8_t>("$VR_BOX") = s.box;
+    *flag = base | s.busy;
+    ASSERT_EQ(Frame(), 1);
+    for (int e = 0; e < 2; ++e) {
+      EXPECT_EQ(Room_Eye_Count(e, grey) > 1000, s.room) << "eye " << e;
+      EXPECT_EQ(Room_Eye_Count(e, yellow) > 100, s.sign) << "eye " << e;
+    }
+  }
+  *flag = base | 0x40000;
+  const std::string frames = std::string(VORLAN_TEST_ARTEFACTS) + "vr_sculpt/room_frame/";
+  std::filesystem::create_directories(frames);
+  Headset_Sim_Capture_Files(frames, 1);
+  ASSERT_EQ(Frame(), 1);
+  Headset_Sim_Capture_Files("", 1);
+  *flag = base;
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+  *icon_path = saved;
+  EXPECT_FALSE(Said(Level_Warning, "Unable to find texture file!"));
 }
 
 }  // namespace
