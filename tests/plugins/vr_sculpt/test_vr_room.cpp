@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int Room_W = 128, Room_H = 128;
+constexpr int Room_W = 256, Room_H = 256;
 // The pictures the tests write: one flat colour each (R, G, B).
 constexpr std::uint8_t Room_Pic[3] = {40, 160, 60};
 constexpr std::uint32_t Room_Pic_Pixel = 0x28A03C;
@@ -113,10 +113,10 @@ class Vr_Room : public ::testing::Test {
   void Keep(const char* name) {
     const std::string dir = std::string(VORLAN_TEST_ARTEFACTS) + "vr_sculpt/";
     std::filesystem::create_directories(dir);
-    std::vector<std::uint32_t> px = Frame_Pixels(), top_down(px.size());
-    for (int y = 0; y < Room_H; ++y)
-      for (int x = 0; x < Room_W; ++x) top_down[std::size_t(Room_H - 1 - y) * Room_W + x] = px[std::size_t(y) * Room_W + x];
-    (void)Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), Room_W, Room_H, (dir + name).c_str());
+    // The eye camera renders the picture's top row first, which is the
+    // first row glReadPixels gives.
+    const std::vector<std::uint32_t> px = Frame_Pixels();
+    (void)Canvas_Write_Png_Pixels(px.data(), px.size(), Room_W, Room_H, (dir + name).c_str());
   }
   int Said_Count(const std::string& fragment) const {
     int n = 0;
@@ -380,6 +380,17 @@ TEST_F(Vr_Room, ShippedPicturesCompose) {
   int blue = 0;
   for (std::uint32_t w : words) blue += w == 0x0000FF;
   EXPECT_GT(blue, 1000) << "the leaders";
+
+  // Both panels as the user sees them, the left wall then the right one.
+  const float q_left[4] = {0.0f, Room_Half, 0.0f, Room_Half};
+  const float q_right[4] = {0.0f, -Room_Half, 0.0f, Room_Half};
+  const float at[3] = {0.0f, 0.5f, 2.0f};
+  Eye(q_left, at);
+  ASSERT_EQ(VR_Draw_Box(handle_), 1);
+  Keep("vr_room_panel_left.png");
+  Eye(q_right, at);
+  ASSERT_EQ(VR_Draw_Box(handle_), 1);
+  Keep("vr_room_panel_right.png");
 }
 
 }  // namespace
