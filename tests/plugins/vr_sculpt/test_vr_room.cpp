@@ -254,7 +254,7 @@ TEST_F(Vr_Room, RightPictureOfAnotherSizeIsRefused) {
     EXPECT_EQ(out.w, 0);
   }
   EXPECT_EQ(Said_Count("Texture file of the wrong size!"), 1);
-  EXPECT_TRUE(sink_.contains(Level_Warning, "(64x16 /vs/ 64x32)") || sink_.contains(Level_Warning, "(64x64 /vs/ 64x32)"));
+  EXPECT_TRUE(sink_.contains(Level_Warning, "(64x64 /vs/ 64x32)")) << "the first one, with both sizes";
   // The same size reads both, the right one below.
   Pictures(64, 32, 64, 32);
   Vr_Picture out;
@@ -426,7 +426,9 @@ TEST_F(Vr_Room_Frame, RoomAndSignsInTheHeadset) {
   *Var<std::uint8_t>("$VR_MIRROR") = 0;
   Headset_Sim_Capture(true, 2);
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
-  const auto grey = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r == g && g == b && r > 60 && r < 140; };
+  const auto grey = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return r == g && g == b && r > 60 && r < 140;
+  };
   // The boards' yellow (lit or not) and the bars' stripes.
   const auto yellow = [](std::uint8_t r, std::uint8_t g, std::uint8_t b) { return r > 120 && g > 120 && b < r / 2; };
   const struct {

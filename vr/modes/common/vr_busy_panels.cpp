@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char Unit[] = "vr_busy_panels";
+constexpr char Busy_Unit[] = "vr_busy_panels";
 
 void Forget_Tool(VR_Tools& t) {
   t.Buffer_Vertices = t.Buffer_Normals = t.Buffer_Colors = 0;
@@ -71,7 +71,7 @@ int VR_Busy_Panel::Layout(Win_Handle window) {
   bar.Bevel = 4;
   bar.Set_Color(0, 0, 0);
   bar.Init(window);
-  Ogl_Errors(Unit, __LINE__, "VR_Busy_Panel::Layout");
+  Ogl_Errors(Busy_Unit, __LINE__, "VR_Busy_Panel::Layout");
   laid_out_ = 1;
   return 1;
 }
@@ -102,7 +102,7 @@ int VR_Busy_Panel::Draw() {
   }
   glDisable(GL_DEPTH_TEST);
   glPopMatrix();
-  Ogl_Errors(Unit, __LINE__, "VR_Busy_Panel::Draw");
+  Ogl_Errors(Busy_Unit, __LINE__, "VR_Busy_Panel::Draw");
   return 1;
 }
 

@@ -9,18 +9,20 @@
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_room.h"
 #include "vr/modes/common/vr_room_internal.h"
+#include "vr/modes/common/vr_room_texts.h"
 
 namespace vr_room {
 
 namespace {
 
-constexpr char Unit[] = "vr_draw_box";
+namespace box_texts = vr_room_texts;
+constexpr const char* Box_Unit = box_texts::Unit;
 
 State& state = Room_State_Mutable();
 
 enum Buffer : int { Room = 0, Room_St, Fixtures, Panels, Panel_St };
 
-unsigned Make_Buffer(const void* data, GLsizeiptr bytes) {
+unsigned Box_Buffer(const void* data, GLsizeiptr bytes) {
   GLuint id = 0;
   glGenBuffers(1, &id);
   glBindBuffer(GL_ARRAY_BUFFER, id);
@@ -28,31 +30,31 @@ unsigned Make_Buffer(const void* data, GLsizeiptr bytes) {
   return id;
 }
 
-void Make_Buffers() {
+void Box_Buffers() {
   const Geometry& g = Room_Geometry();
-  state.buffers[Room] = Make_Buffer(g.room, sizeof g.room);
-  state.buffers[Room_St] = Make_Buffer(g.room_st, sizeof g.room_st);
-  state.buffers[Fixtures] = Make_Buffer(g.fixtures, sizeof g.fixtures);
-  state.buffers[Panels] = Make_Buffer(g.panels, sizeof g.panels);
-  state.buffers[Panel_St] = Make_Buffer(g.panel_st, sizeof g.panel_st);
+  state.buffers[Room] = Box_Buffer(g.room, sizeof g.room);
+  state.buffers[Room_St] = Box_Buffer(g.room_st, sizeof g.room_st);
+  state.buffers[Fixtures] = Box_Buffer(g.fixtures, sizeof g.fixtures);
+  state.buffers[Panels] = Box_Buffer(g.panels, sizeof g.panels);
+  state.buffers[Panel_St] = Box_Buffer(g.panel_st, sizeof g.panel_st);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 // A mipmapped RGBA texture of `w` × `h` texels, bound.
-unsigned Make_Texture(const std::uint8_t* texels, int w, int h, GLint wrap) {
+unsigned Box_Texture(const std::uint8_t* texels, int w, int h, GLint wrap) {
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
-  Ogl_Errors(Unit, __LINE__, "VR_Box_Draw: glBindTexture");
+  Ogl_Errors(Box_Unit, __LINE__, box_texts::Step_Bind);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  Ogl_Errors(Unit, __LINE__, "VR_Box_Draw: glTexParameter");
+  Ogl_Errors(Box_Unit, __LINE__, box_texts::Step_Parameters);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
   if (glGenerateMipmap != nullptr) glGenerateMipmap(GL_TEXTURE_2D);
-  Ogl_Errors(Unit, __LINE__, "VR_Box_Draw: glTexImage2D");
+  Ogl_Errors(Box_Unit, __LINE__, box_texts::Step_Upload);
   return id;
 }
 
@@ -79,7 +81,7 @@ void Bind_Instructions(Win_Handle window) {
   }
   Vr_Picture picture;
   if (VR_Inst_Texture(window, &picture)) {
-    state.inst_texture = Make_Texture(picture.rgba.data(), picture.w, picture.h, GL_CLAMP_TO_EDGE);
+    state.inst_texture = Box_Texture(picture.rgba.data(), picture.w, picture.h, GL_CLAMP_TO_EDGE);
     ++state.compositions;
     return;
   }
@@ -95,7 +97,7 @@ void Bind_Grid() {
     return;
   }
   const std::vector<std::uint8_t> texels = Grid_Texels();
-  state.grid_texture = Make_Texture(texels.data(), Grid_Side, Grid_Side, GL_REPEAT);
+  state.grid_texture = Box_Texture(texels.data(), Grid_Side, Grid_Side, GL_REPEAT);
 }
 
 }  // namespace
@@ -104,7 +106,7 @@ void Bind_Grid() {
 
 int VR_Draw_Box(Win_Handle window) {
   using namespace vr_room;
-  Error_Fct(hwnd, Level_Trace_4, "in VR_Draw_Box()");
+  Error_Fct(hwnd, Level_Trace_4, box_texts::Trace_Draw);
   const std::uint64_t key = Ogl_Context_Key();
   if (key != state.context) {
     // Made in another context (gone, or not this one): made again here.
@@ -113,7 +115,7 @@ int VR_Draw_Box(Win_Handle window) {
     state.context = key;
   }
   Watch_Changes();
-  if (state.buffers[Room] == 0) Make_Buffers();
+  if (state.buffers[Room] == 0) Box_Buffers();
 
   glDisable(GL_LIGHTING);
   glEnable(GL_DEPTH_TEST);
@@ -131,7 +133,7 @@ int VR_Draw_Box(Win_Handle window) {
   glBindBuffer(GL_ARRAY_BUFFER, state.buffers[Panel_St]);
   glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
   glDrawArrays(GL_TRIANGLES, 0, Panel_Texcoords);
-  Ogl_Errors(Unit, __LINE__, "VR_Box_Draw: glBegin/End");
+  Ogl_Errors(Box_Unit, __LINE__, box_texts::Step_Panels);
 
   Bind_Grid();
   glBindBuffer(GL_ARRAY_BUFFER, state.buffers[Room]);
@@ -163,6 +165,6 @@ int VR_Draw_Box(Win_Handle window) {
   glDisableClientState(GL_VERTEX_ARRAY);
   glPopMatrix();
   glDisable(GL_DEPTH_TEST);
-  Ogl_Errors(Unit, __LINE__, "VR_Box_Draw");
+  Ogl_Errors(Box_Unit, __LINE__, box_texts::Step_Box);
   return 1;
 }

@@ -14,11 +14,12 @@
 #include "vr/modes/common/vr_keys.h"
 #include "vr/modes/common/vr_room.h"
 #include "vr/modes/common/vr_room_internal.h"
+#include "vr/modes/common/vr_room_texts.h"
 #include "widgets/tools.h"
 
 namespace {
 
-constexpr char Unit[] = "vr_draw_box";
+namespace inst_texts = vr_room_texts;
 
 // The labels' font, made on the first composition and kept.
 Canvas_Font* label_font = nullptr;
@@ -35,7 +36,7 @@ bool Read_One(const char* folder, const char* name, std::uint8_t flag, Vr_Pictur
   return false;
 }
 
-void Trace_Line(int line) { Error_Fct(hwnd, Level_Trace, "file:%s line:%d", Unit, line); }
+void Trace_Line(int line) { Error_Fct(hwnd, Level_Trace, inst_texts::Trace_File_Line, inst_texts::Unit, line); }
 
 // Texture bytes R, G, B, A to the canvas's 0x00RRGGBB words and back. The
 // alpha of the result is its red, the pictures' own rule, which also leaves
@@ -72,18 +73,16 @@ bool VR_Inst_Read(const char* left, const char* right, Vr_Picture* out) {
     vr_room::State& s = vr_room::Room_State_Mutable();
     if ((s.reported & vr_room::Reported_Right_Size) == 0) {
       s.reported |= vr_room::Reported_Right_Size;
-      Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLACK " Texture file of the wrong size!");
-      Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t dir:" STYLE_BLUE "%s", folder);
-      Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t file" STYLE_BLUE "%s (%dx%d /vs/ %dx%d)", right, r.w, r.h, l.w,
-                l.h);
+      Error_Fct(hwnd, Level_Warning, inst_texts::Wrong_Size);
+      Error_Fct(hwnd, Level_Warning, inst_texts::Wrong_Size_Dir, folder);
+      Error_Fct(hwnd, Level_Warning, inst_texts::Wrong_Size_File, right, r.w, r.h, l.w, l.h);
     }
     return false;
   }
   try {
     out->rgba.reserve(l.rgba.size() + r.rgba.size());
   } catch (const std::bad_alloc&) {
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in malloc (var=%s, dim=%dx%d)", __LINE__, Unit,
-              "texture", l.w, 2 * l.h);
+    Error_Fct(hwnd, Level_Error, inst_texts::Memory, __LINE__, inst_texts::Unit, "texture", l.w, 2 * l.h);
     return false;
   }
   out->rgba = std::move(l.rgba);
@@ -118,7 +117,7 @@ bool VR_Inst_Texture(Win_Handle window, Vr_Picture* out) {
   Canvas* canvas = Canvas_Create(w, h2);
   if (canvas == nullptr) {
     Trace_Line(__LINE__);
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLACK " Unable to Create Compatible Bitmap");
+    Error_Fct(hwnd, Level_Warning, inst_texts::No_Bitmap);
     out->rgba.clear();
     return false;
   }
@@ -128,7 +127,7 @@ bool VR_Inst_Texture(Win_Handle window, Vr_Picture* out) {
   } catch (const std::bad_alloc&) {
     (void)Canvas_Destroy(canvas);
     Trace_Line(__LINE__);
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLACK " Unable to Create Compatible Bitmap");
+    Error_Fct(hwnd, Level_Warning, inst_texts::No_Bitmap);
     out->rgba.clear();
     return false;
   }
@@ -143,9 +142,8 @@ bool VR_Inst_Texture(Win_Handle window, Vr_Picture* out) {
     bitmap.height = h2;
     if (!bracket || Canvas_Blit(canvas, 0, Canvas_Flip_Y(h2, 0), w, h2, bitmap, 0, 0, 0, h2) == 0) {
       Trace_Line(__LINE__);
-      Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLACK " in SetBitmapBits()");
-      Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Writing text bitmap (write %d /vs/ %d (%dx%dx%d))", 0, size,
-                row_bytes, h2, planes);
+      Error_Fct(hwnd, Level_Warning, inst_texts::Set_Bits);
+      Error_Fct(hwnd, Level_Warning, inst_texts::Set_Bits_Sizes, 0, size, row_bytes, h2, planes);
       ok = false;
     } else {
       if (!label_font_tried) {
@@ -169,9 +167,8 @@ bool VR_Inst_Texture(Win_Handle window, Vr_Picture* out) {
   }
   if (ok && Canvas_Read_Pixels(canvas, words.data(), words.size()) == 0) {
     Trace_Line(__LINE__);
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLACK " in GetBitmapBits()");
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t Reading back text bitmap (read %d /vs/ %d (%dx%dx%d))", 0, size,
-              row_bytes, h2, planes);
+    Error_Fct(hwnd, Level_Warning, inst_texts::Get_Bits);
+    Error_Fct(hwnd, Level_Warning, inst_texts::Get_Bits_Sizes, 0, size, row_bytes, h2, planes);
     ok = false;
   }
   (void)Canvas_Destroy(canvas);

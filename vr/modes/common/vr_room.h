@@ -88,7 +88,7 @@ void Room_Reset();
 // `$VR_EDIT` (the Keys page's "bindings changed" mark). 1.
 int VR_Draw_Box(Win_Handle window);
 
-// [any thread] Both pictures from `$DEFAULT_ICON_PATH`, the right one's
+// [drawing thread] Both pictures from `$DEFAULT_ICON_PATH`, the right one's
 // pixels after the left one's, as W × 2H texture bytes. False when either is
 // missing (each reported once for the process) or the right one is not
 // W × H (refused, reported once): the texture has room for two pictures of

@@ -36,7 +36,7 @@ void St_Tile(const Corner& c, int x0, int z0, std::int16_t st[2]) {
   st[1] = std::int16_t(2 * (c.z - z0));
 }
 
-Geometry Build() {
+Geometry Room_Build() {
   Geometry g{};
   int n = 0;
   // Each rectangle P0..P3 gives [P0, P1, P2] and [P3, P0, P2].
@@ -107,7 +107,7 @@ Geometry Build() {
 }  // namespace
 
 const Geometry& Room_Geometry() {
-  static const Geometry g = Build();
+  static const Geometry g = Room_Build();
   return g;
 }
 
