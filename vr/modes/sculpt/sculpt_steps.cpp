@@ -4,6 +4,7 @@
 
 #include "support/utilcore/messages.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
+#include "vr/modes/sculpt/sculpt_room.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 #include "vr/modes/sculpt/sculpt_touch.h"
 
@@ -17,6 +18,11 @@ const Table table{
     .touch = sculpt::Touch,
     .ray_pick = sculpt_pages::Ray_Pick,
     .menu_layout = sculpt_pages::Menu_Layout,
+    .loading_layout = sculpt::Loading_Layout,
+    .processing_layout = sculpt::Processing_Layout,
+    .box_draw = sculpt::Box_Draw,
+    .loading_draw = sculpt::Loading_Draw,
+    .processing_draw = sculpt::Processing_Draw,
     .menu_draw = sculpt_pages::Menu_Draw,
     .ray_draw = sculpt_pages::Ray_Draw,
 };
