@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/sculpt/sculpt_boards.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 
 namespace sculpt_steps {
@@ -11,7 +12,12 @@ namespace {
 
 // The rows as the mode has them built. A row is filled by naming the
 // function that carries the step out.
-const Table table{};
+const Table table{
+    .option_layout = sculpt::Option_Layout,
+    .undo_layout = sculpt::Undo_Layout,
+    .option_draw = sculpt::Option_Draw,
+    .undo_draw = sculpt::Undo_Draw,
+};
 
 struct Row_Name {
   const char* name;
