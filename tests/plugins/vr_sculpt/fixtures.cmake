@@ -5,7 +5,7 @@
 if(TARGET plugins_vr_sculpt_tests)
   target_link_libraries(plugins_vr_sculpt_tests PRIVATE vorlan_headset vorlan_headset_sim vorlan_gl vr_common)
   target_compile_definitions(plugins_vr_sculpt_tests PRIVATE VORLAN_VR_SCULPT_BIN="${VORLAN_VR_SCULPT_DIR}/"
-    VORLAN_VR_SCULPT_B_BIN="${VORLAN_VR_SCULPT_B_DIR}/")
+    VORLAN_VR_SCULPT_B_BIN="${VORLAN_VR_SCULPT_B_DIR}/" VORLAN_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/")
   # One test reads the controller files the build writes into bin/Icons/.
   if(TARGET vorlan_icon_files)
     add_dependencies(plugins_vr_sculpt_tests vorlan_icon_files)

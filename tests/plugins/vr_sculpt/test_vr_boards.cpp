@@ -11,13 +11,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/model/critical_region.h"
 #include "core/model/undo_ring.h"
 #include "core/model/tree_2d.h"
 #include "core/opengl/ogl_context.h"
 #include "core/view/vorlan_window.h"
+#include "platform/canvas/canvas_png.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "tests/core/opengl/ogl_fixture.h"
 #include "vr/lib/widgets/vr_tools.h"
@@ -30,6 +33,8 @@ namespace {
 constexpr float Boards_No_Hit = VR_Page_No_Hit;
 // One panel unit in room units (0.001 × 4).
 constexpr float Boards_Unit = 0.004f;
+// The picture of a board: panel units as pixels, 30 of margin.
+constexpr int Boards_Picture_W = 600, Boards_Picture_H = 700, Boards_Margin = 30;
 
 // A room point of a board and the room direction its face looks along.
 struct Boards_Spot {
@@ -134,7 +139,7 @@ class Vr_Boards : public ::testing::Test {
     Undo_Appliers_Install(appliers);
 
     ASSERT_TRUE(layer_.open());
-    handle_ = layer_.Window(64, 64);
+    handle_ = layer_.Window(Boards_Picture_W, Boards_Picture_H);
     ASSERT_NE(handle_, nullptr);
     ASSERT_EQ(OpenGL_PixelFormat_RGB(handle_), 1);
     ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
@@ -147,6 +152,8 @@ class Vr_Boards : public ::testing::Test {
     VR_Undo_Bind(&pending_, &request_);
   }
   void TearDown() override {
+    EXPECT_FALSE(sink_.contains(Level_Trace, "OpenGL Error"));
+    EXPECT_FALSE(sink_.contains(Level_Trace, "Tools: WARNING"));
     VR_Undo_Bind(nullptr, nullptr);
     VR_Option_Release();
     VR_Undo_Release();
@@ -179,6 +186,40 @@ class Vr_Boards : public ::testing::Test {
     Boards_Aim(Boards_Undo_Right(u, 55));
     EXPECT_NEAR(VR_Undo_Distance(VR_Page_Flag_Click, 1.0f, 0.0f), 0.5f, 1e-4f);
     return VR_Undo_Hit(&window_, VR_Page_Flag_Click, 1.0f, 0.0f);
+  }
+  // The eye in front of the board placed by `to_room`, panel units as
+  // pixels, lit from the viewer.
+  static void Face_On(const Matrix_4x4& to_room) {
+    glViewport(0, 0, Boards_Picture_W, Boards_Picture_H);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-Boards_Margin, Boards_Picture_W - Boards_Margin, -Boards_Margin, Boards_Picture_H - Boards_Margin, -200,
+            200);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_NORMALIZE);
+    const GLfloat white[4] = {1, 1, 1, 1}, towards_viewer[4] = {0, 0, 1, 0};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_POSITION, towards_viewer);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    float m[16];
+    glLoadMatrixf((!to_room).to_float(m));
+    glClearColor(0.2f, 0.2f, 0.3f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  // Pixel of panel point (u, v), 0x00RRGGBB.
+  static std::uint32_t At(int u, int v) { return ogltest::Pixel(u + Boards_Margin, v + Boards_Margin); }
+  static void Keep(const char* name) {
+    std::vector<std::uint32_t> top_down(std::size_t(Boards_Picture_W) * Boards_Picture_H);
+    for (int y = 0; y < Boards_Picture_H; ++y)
+      for (int x = 0; x < Boards_Picture_W; ++x)
+        top_down[std::size_t(Boards_Picture_H - 1 - y) * Boards_Picture_W + x] = ogltest::Pixel(x, y);
+    const std::filesystem::path dir = std::filesystem::path(VORLAN_TEST_ARTEFACTS) / "vr_menu";
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), Boards_Picture_W, Boards_Picture_H,
+                                      (dir / name).c_str()),
+              1);
   }
   static float Row_Centre(int j) { return 107.0f + 25.0f * float(j) + 12.5f; }
 
@@ -402,6 +443,29 @@ TEST_F(Vr_Boards, UndoRowsFollowAFullRingAndNeverPassRowThirtyNine) {
   EXPECT_TRUE(VR_Undo_Row(39).shown);
   EXPECT_STREQ(VR_Undo_Row(39).detail, "(44)");
   EXPECT_STREQ(VR_Undo_Row(0).detail, "(5)");
+}
+
+TEST_F(Vr_Boards, BoardsDrawTheirWidgetsTextsAndArrows) {
+  Save(UNDO_KIND_CUDA_GLI, "Edit VR GLI", 4096);
+  Save(UNDO_KIND_CUDA_TAG, "Edit VR Mask", 512);
+  Save(UNDO_KIND_CUDA_TAG, "Edit VR Mask", 2048);
+  ASSERT_EQ(Undo_Undo_Command(), 1);
+  Boards_Aim(Boards_Undo_Right(270, 300));
+  ASSERT_LT(VR_Undo_Distance(0, 0.0f, 0.0f), 1.0f);
+  Face_On(VR_Board_Placement(1.5707963267948966, -4.95, -0.75, -0.51).to_room);
+  ASSERT_EQ(VR_Undo_Draw(), 1);
+  // The arrows' bars run up the frame's edges in yellow, unlit.
+  EXPECT_EQ(At(14, 100), 0xFFFF00u);
+  EXPECT_EQ(At(540 - 14, 100), 0xFFFF00u);
+  EXPECT_NE(At(14, 300), 0xFFFF00u);  // past the rows they point at
+  Keep("undo_panel.png");
+
+  Boards_Aim(Boards_Option_Right(270, 300));
+  ASSERT_LT(VR_Option_Distance(0, 0.0f, 0.0f), 1.0f);
+  Face_On(VR_Board_Placement(-1.5707963267948966, 4.95, -0.49, -2.67).to_room);
+  ASSERT_EQ(VR_Option_Draw(), 1);
+  EXPECT_NE(At(270, 25), At(270, 300));  // the button on the frame
+  Keep("option_panel.png");
 }
 
 }  // namespace
