@@ -305,9 +305,8 @@ int VR_Option_Hit(Vorlan_Window*, int flags, float, float) {
   return 1;
 }
 
-int VR_Option_Deselect() {
+void VR_Option_Deselect() {
   if (g_board != nullptr) g_board->button.Deselect();
-  return 1;
 }
 
 void VR_Option_Release() {

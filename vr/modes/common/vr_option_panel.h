@@ -38,8 +38,8 @@ float VR_Option_Distance(int flags, float held, float scroll);
 // a click on the button opens the menu on its first page, or closes it, and
 // the answer is 1.
 int VR_Option_Hit(Vorlan_Window* window, int flags, float held, float scroll);
-// [drawing thread] The button loses its hover. 1.
-int VR_Option_Deselect();
+// [drawing thread] The button loses its hover.
+void VR_Option_Deselect();
 // [drawing thread, the layout's context current] Deletes the widgets; the
 // next layout builds them again.
 void VR_Option_Release();

@@ -311,12 +311,10 @@ int VR_Undo_Hit(Vorlan_Window*, int flags, float, float) {
   return 1;
 }
 
-int VR_Undo_Deselect() {
-  if (g_board != nullptr) {
-    g_board->undo.Deselect();
-    g_board->redo.Deselect();
-  }
-  return 1;
+void VR_Undo_Deselect() {
+  if (g_board == nullptr) return;
+  g_board->undo.Deselect();
+  g_board->redo.Deselect();
 }
 
 void VR_Undo_Release() {

@@ -41,8 +41,8 @@ float VR_Undo_Distance(int flags, float held, float scroll);
 // otherwise, after an undo or redo when bit 0 of `flags` (the click) is set
 // on a button.
 int VR_Undo_Hit(Vorlan_Window* window, int flags, float held, float scroll);
-// [drawing thread] Both buttons lose their hover. 1.
-int VR_Undo_Deselect();
+// [drawing thread] Both buttons lose their hover.
+void VR_Undo_Deselect();
 // [drawing thread, the layout's context current] Deletes the widgets and
 // forgets what the rows showed; the next layout builds them again.
 void VR_Undo_Release();
