@@ -445,6 +445,19 @@ TEST_F(Vr_Boards, UndoRowsFollowAFullRingAndNeverPassRowThirtyNine) {
   EXPECT_STREQ(VR_Undo_Row(0).detail, "(5)");
 }
 
+// A new session lays the boards out again: the ring, unchanged since the
+// last one, is listed at its first drawing.
+TEST_F(Vr_Boards, UndoRowsShowAgainAfterASecondLayout) {
+  Save(UNDO_KIND_CUDA_TAG, "Edit VR Mask", 64);
+  ASSERT_EQ(Undo_Pick_And_Draw(), 1);
+  ASSERT_TRUE(VR_Undo_Row(0).shown);
+  ASSERT_EQ(VR_Undo_Layout(&window_), 1);
+  EXPECT_FALSE(VR_Undo_Row(0).shown);
+  ASSERT_EQ(Undo_Pick_And_Draw(), 1);
+  EXPECT_TRUE(VR_Undo_Row(0).shown);
+  EXPECT_STREQ(VR_Undo_Row(0).detail, "(64)");
+}
+
 TEST_F(Vr_Boards, BoardsDrawTheirWidgetsTextsAndArrows) {
   Save(UNDO_KIND_CUDA_GLI, "Edit VR GLI", 4096);
   Save(UNDO_KIND_CUDA_TAG, "Edit VR Mask", 512);
