@@ -3,8 +3,12 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdint>
 
+#include "core/model/model_variables.h"
 #include "core/model/window_record.h"
+#include "plugin_api/names/vr_mode_names.h"
+#include "vr/lib/widgets/vr_boxes.h"
 
 namespace {
 
@@ -13,6 +17,7 @@ constexpr double Board_Scale[3] = {4.0, 4.0, 5.0};
 constexpr float Parallel_Below = 0.001f;
 
 VR_Board_Ray g_ray;
+Model_Variable v_handedness(var_names::VR_HANDEDNESS);
 
 }  // namespace
 
@@ -45,6 +50,22 @@ float VR_Ray_Parameter(const Vector_4& origin, const Vector_4& dir, const Vector
   if (size[1] > size[0]) return (point.y - origin.y) / dir.y;
   if (size[0] > 0.0f) return (point.x - origin.x) / dir.x;
   return VR_Page_No_Hit;
+}
+
+int VR_Board_Side() {
+  const auto* h = v_handedness.As<std::uint8_t>();
+  return h != nullptr && *h != 0 ? 1 : 0;
+}
+
+float VR_Board_Distance(const VR_Board_Place& place, const VR_Frames& frame, int click, float* u, float* v,
+                        bool* on_panel) {
+  *on_panel = false;
+  const VR_Board_Ray& ray = VR_Board_Ray_Get();
+  if (VR_Board_Plane(place.to_panel, ray.origin, ray.far_point, u, v) == VR_Page_No_Hit) return VR_Page_No_Hit;
+  if (frame.Select(click, *u, *v) == 0) return VR_Page_No_Hit;
+  *on_panel = true;
+  const Vector_4 hit = Vector_4(*u, *v, 0.0f, 1.0f).transform(place.to_room);
+  return VR_Ray_Parameter(ray.origin, ray.far_point - ray.origin, hit);
 }
 
 void VR_Board_Ray_Set(const Vector_4& origin, const Vector_4& far_point) {

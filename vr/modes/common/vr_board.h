@@ -18,6 +18,7 @@
 #include "support/utilcore/vector4.h"
 #include "vr/modes/common/vr_page.h"
 
+class VR_Frames;
 class Vorlan_Window;
 
 // A board's placement in the room and its inverse.
@@ -45,6 +46,18 @@ float VR_Board_Plane(const Matrix_4x4& to_panel, const Vector_4& origin, const V
 // nearly nothing or turn the parameter round). VR_Page_No_Hit for a ray of
 // no length.
 float VR_Ray_Parameter(const Vector_4& origin, const Vector_4& dir, const Vector_4& point);
+
+// [any thread] Which of a board's two placements the user's handedness
+// takes: 0 while `$VR_HANDEDNESS` is 0 (or not registered), else 1.
+int VR_Board_Side();
+
+// [drawing thread] A board's ray distance against the ray of the current
+// pick (VR_Board_Ray_Get): where the ray meets the plane of the board placed
+// by `place`, kept in *u and *v, and when `frame` there answers the hit
+// (with the click `click`), its ray parameter with *on_panel true.
+// Otherwise VR_Page_No_Hit with *on_panel false.
+float VR_Board_Distance(const VR_Board_Place& place, const VR_Frames& frame, int click, float* u, float* v,
+                        bool* on_panel);
 
 // The controller ray of the current pick, in room units: its start and its
 // far point. The ray pick sets it before it asks the boards for their

@@ -19,7 +19,6 @@ namespace {
 
 namespace texts = vr_board_texts;
 
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
 Model_Variable v_menu_flag(var_names::VR_MENU_FLAG);
 Model_Variable v_edit(var_names::VR_EDIT);
 Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
@@ -62,11 +61,6 @@ Option_Board* g_board = nullptr;
 template <typename T>
 T* Var(Model_Variable& v) {
   return v.As<T>();
-}
-
-int Chosen_Placement() {
-  const std::uint8_t* h = Var<std::uint8_t>(v_handedness);
-  return h != nullptr && *h != 0 ? 1 : 0;
 }
 
 bool Editing() {
@@ -192,7 +186,7 @@ int Menu_Option_Vars_Init() {
   static bool done = false;
   if (done) return 1;
   done = true;
-  for (Model_Variable* v : {&v_handedness, &v_menu_flag, &v_edit, &v_threshold, &v_filter}) (void)v->Get();
+  for (Model_Variable* v : {&v_menu_flag, &v_edit, &v_threshold, &v_filter}) (void)v->Get();
   (void)cuda_vars::group.Get();
   (void)cuda_vars::roi_sampling.Get();
   (void)cuda_vars::edit_mode.Get();
@@ -262,7 +256,7 @@ int VR_Option_Draw() {
   Number_Row(b, Row_Filter, Var<float>(v_filter), texts::Two_Decimals);
   Frame_Row(b);
 
-  VR_Board_Draw_Begin(b.place[b.drawn >= 0 ? b.drawn : Chosen_Placement()].to_room);
+  VR_Board_Draw_Begin(b.place[b.drawn >= 0 ? b.drawn : VR_Board_Side()].to_room);
   b.frame.Draw();
   b.button.Draw();
   for (int i = 0; i < Rows; ++i) {
@@ -277,18 +271,8 @@ float VR_Option_Distance(int flags, float, float) {
   (void)Menu_Option_Vars_Init();
   if (g_board == nullptr) return VR_Page_No_Hit;
   Option_Board& b = *g_board;
-  b.on_panel = false;
-  b.drawn = Chosen_Placement();
-  const VR_Board_Place& place = b.place[b.drawn];
-  const VR_Board_Ray& ray = VR_Board_Ray_Get();
-  float u = 0.0f, v = 0.0f;
-  if (VR_Board_Plane(place.to_panel, ray.origin, ray.far_point, &u, &v) == VR_Page_No_Hit) return VR_Page_No_Hit;
-  b.u = u;
-  b.v = v;
-  if (b.frame.Select(flags & VR_Page_Flag_Click, u, v) == 0) return VR_Page_No_Hit;
-  b.on_panel = true;
-  const Vector_4 hit = Vector_4(u, v, 0.0f, 1.0f).transform(place.to_room);
-  return VR_Ray_Parameter(ray.origin, ray.far_point - ray.origin, hit);
+  b.drawn = VR_Board_Side();
+  return VR_Board_Distance(b.place[b.drawn], b.frame, flags & VR_Page_Flag_Click, &b.u, &b.v, &b.on_panel);
 }
 
 int VR_Option_Hit(Vorlan_Window*, int flags, float, float) {

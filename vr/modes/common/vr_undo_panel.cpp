@@ -13,7 +13,6 @@
 #include "core/model/shared_word.h"
 #include "core/model/undo_ring.h"
 #include "plugin_api/names/system_history_names.h"
-#include "plugin_api/names/vr_mode_names.h"
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/modes/common/vr_board.h"
@@ -23,8 +22,6 @@ namespace {
 
 namespace texts = vr_board_texts;
 
-Model_Variable v_handedness(var_names::VR_HANDEDNESS);
-Model_Variable v_menu_flag(var_names::VR_MENU_FLAG);
 Model_Variable v_undo_nb(var_names::UNDO_NB);
 
 constexpr int Rows = VR_Undo_Rows;
@@ -74,11 +71,6 @@ std::string g_oldest_detail;
 
 std::uint32_t* g_pending = nullptr;
 mode_frame::Workers* g_request = nullptr;
-
-int Chosen_Placement() {
-  const std::uint8_t* h = v_handedness.As<std::uint8_t>();
-  return h != nullptr && *h != 0 ? 1 : 0;
-}
 
 // The ring's capacity as the panel may show it: never more rows than it has.
 int Capacity() {
@@ -206,7 +198,7 @@ void VR_Undo_Bind(std::uint32_t* pending_dispatch, mode_frame::Workers* request)
 }
 
 int VR_Undo_Layout(Vorlan_Window* window) {
-  for (Model_Variable* v : {&v_handedness, &v_menu_flag, &v_undo_nb}) (void)v->Get();
+  (void)v_undo_nb.Get();
   const Win_Handle handle = VR_Board_Handle(window);
   if (handle == nullptr) return 0;
   VR_Undo_Release();
@@ -278,18 +270,8 @@ int VR_Undo_Draw() {
 float VR_Undo_Distance(int flags, float, float) {
   if (g_board == nullptr) return VR_Page_No_Hit;
   Undo_Board& b = *g_board;
-  b.on_panel = false;
-  b.drawn = Chosen_Placement();
-  const VR_Board_Place& place = b.place[b.drawn];
-  const VR_Board_Ray& ray = VR_Board_Ray_Get();
-  float u = 0.0f, v = 0.0f;
-  if (VR_Board_Plane(place.to_panel, ray.origin, ray.far_point, &u, &v) == VR_Page_No_Hit) return VR_Page_No_Hit;
-  b.u = u;
-  b.v = v;
-  if (b.frame.Select(flags & VR_Page_Flag_Click, u, v) == 0) return VR_Page_No_Hit;
-  b.on_panel = true;
-  const Vector_4 hit = Vector_4(u, v, 0.0f, 1.0f).transform(place.to_room);
-  return VR_Ray_Parameter(ray.origin, ray.far_point - ray.origin, hit);
+  b.drawn = VR_Board_Side();
+  return VR_Board_Distance(b.place[b.drawn], b.frame, flags & VR_Page_Flag_Click, &b.u, &b.v, &b.on_panel);
 }
 
 int VR_Undo_Hit(Vorlan_Window*, int flags, float, float) {
