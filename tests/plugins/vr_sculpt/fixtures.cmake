@@ -11,3 +11,7 @@ if(TARGET plugins_vr_sculpt_tests)
     add_dependencies(plugins_vr_sculpt_tests vorlan_icon_files)
   endif()
 endif()
+if(TARGET plugins_vr_sculpt_tests)
+  # Pictures the tests keep for a person to look at.
+  target_compile_definitions(plugins_vr_sculpt_tests PRIVATE VORLAN_VR_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/")
+endif()

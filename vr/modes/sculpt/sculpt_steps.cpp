@@ -4,6 +4,7 @@
 
 #include "support/utilcore/messages.h"
 #include "vr/modes/sculpt/sculpt_boards.h"
+#include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 
 namespace sculpt_steps {
@@ -13,10 +14,14 @@ namespace {
 // The rows as the mode has them built. A row is filled by naming the
 // function that carries the step out.
 const Table table{
+    .ray_pick = sculpt_pages::Ray_Pick,
+    .menu_layout = sculpt_pages::Menu_Layout,
     .option_layout = sculpt::Option_Layout,
     .undo_layout = sculpt::Undo_Layout,
     .option_draw = sculpt::Option_Draw,
     .undo_draw = sculpt::Undo_Draw,
+    .menu_draw = sculpt_pages::Menu_Draw,
+    .ray_draw = sculpt_pages::Ray_Draw,
 };
 
 struct Row_Name {

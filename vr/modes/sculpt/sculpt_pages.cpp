@@ -1,0 +1,72 @@
+#include "vr/modes/sculpt/sculpt_pages.h"
+
+#include <string>
+#include <vector>
+
+#include "support/utilcore/messages.h"
+#include "vr/modes/sculpt/sculpt_state.h"
+#include "vr/modes/sculpt/sculpt_texts.h"
+
+namespace sculpt_pages {
+
+namespace {
+
+// A page is built by naming its function here in place of NULL.
+const VR_Page_Source Sources[] = {
+    {"VR", nullptr},      // VR_Page_VR
+    {"Keys", nullptr},    // VR_Page_Keys
+    {"Light", nullptr},   // VR_Page_Light
+    {"ROI", nullptr},     // VR_Page_ROI
+    {"Clean", nullptr},   // VR_Page_Clean
+    {"Rot.", nullptr},    // VR_Page_Rot
+    {"Proj.", nullptr},   // VR_Page_Proj
+#ifndef VORLAN_VR_SCULPT_NO_FILL
+    {"Fill", nullptr},    // VR_Page_Fill
+#endif
+    {"Mask", nullptr},    // VR_Page_Mask
+};
+static_assert(sizeof Sources / sizeof Sources[0] == sculpt::Menu_Pages);
+
+// The panels' ray operations, named here as they are built.
+const VR_Ray_Panels Ray_Panels{
+    {"option panel", nullptr, nullptr, nullptr},
+    {"undo panel", nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+const VR_Page_Table& Table() {
+  static const VR_Page_Table table = VR_Page_Table_Make(Sources, int(sizeof Sources / sizeof Sources[0]));
+  return table;
+}
+
+const VR_Ray_Panels& Panels() { return Ray_Panels; }
+
+int Menu_Layout() {
+  VR_Menu_Use(&Table());
+  VR_Ray_Use(&Panels());
+  VR_Ray_Reset();
+  // What the menu and the ray skip, named once per process.
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    std::string list;
+    for (const std::string& page : VR_Menu_Missing()) list += (list.empty() ? "menu page " : ", ") + page;
+    for (const std::string& panel : VR_Ray_Missing()) list += (list.empty() ? "" : ", ") + panel;
+    if (!list.empty()) Error_Fct(hwnd, Level_Warning, sculpt_texts::Steps_Missing, list.c_str());
+  }
+  return VR_Menu_Layout(sculpt::S.window);
+}
+
+int Menu_Draw() { return VR_Menu_Draw(); }
+
+int Ray_Pick(Vorlan_Window* window, std::uint16_t* menu_flag, std::uint8_t* click, float held, float* scroll) {
+  if (menu_flag == nullptr || click == nullptr || scroll == nullptr) return 0;
+  VR_Menu_Use(&Table());
+  VR_Ray_Use(&Panels());
+  return VR_Ray_Pick(window, *menu_flag, *click, held, *scroll);
+}
+
+int Ray_Draw() { return VR_Ray_Draw(); }
+
+}  // namespace sculpt_pages
