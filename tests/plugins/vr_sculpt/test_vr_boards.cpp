@@ -25,6 +25,8 @@
 #include "tests/core/opengl/ogl_fixture.h"
 #include "vr/lib/widgets/vr_tools.h"
 #include "vr/modes/common/vr_board.h"
+#include "vr/modes/common/vr_ray.h"
+#include "vr/modes/common/vr_scene.h"
 #include "vr/modes/common/vr_option_panel.h"
 #include "vr/modes/common/vr_undo_panel.h"
 
@@ -56,57 +58,6 @@ Boards_Spot Boards_Undo_Right(float u, float v) {
 // meets the board half-way.
 void Boards_Aim(const Boards_Spot& s) {
   VR_Board_Ray_Set(s.point + s.facing * 3.0f, s.point - s.facing * 3.0f);
-}
-
-TEST(Vr_Board_Geometry, RayAlongTheNormalMeetsThePlaneAtItsPanelPoint) {
-  const VR_Board_Place p = VR_Board_Placement(0.0, 1.0, 2.0, 3.0);
-  // Unturned, panel (u, v) is room (1 + 0.004 u, 2 + 0.004 v, 3).
-  struct Case {
-    const char* why;
-    Vector_4 origin, far_point;
-    float t, u, v;
-  } cases[] = {
-      {"towards the face", {1.4f, 2.2f, 5.0f, 1}, {1.4f, 2.2f, 1.0f, 1}, 0.5f, 100.0f, 50.0f},
-      {"from behind", {1.0f, 2.0f, 2.0f, 1}, {1.0f, 2.0f, 6.0f, 1}, 0.25f, 0.0f, 0.0f},
-      {"stopping short: the parameter runs on past 1", {1.2f, 2.0f, 7.0f, 1}, {1.2f, 2.0f, 5.0f, 1}, 2.0f, 50.0f,
-       0.0f},
-  };
-  for (const Case& c : cases) {
-    float u = -1.0f, v = -1.0f;
-    EXPECT_NEAR(VR_Board_Plane(p.to_panel, c.origin, c.far_point, &u, &v), c.t, 1e-5f) << c.why;
-    EXPECT_NEAR(u, c.u, 1e-2f) << c.why;
-    EXPECT_NEAR(v, c.v, 1e-2f) << c.why;
-  }
-}
-
-TEST(Vr_Board_Geometry, RayAlongThePlaneOrAwayFromItMisses) {
-  const VR_Board_Place p = VR_Board_Placement(0.0, 0.0, 0.0, 0.0);
-  struct Case {
-    const char* why;
-    Vector_4 origin, far_point;
-  } cases[] = {
-      {"parallel", {0, 0, 1, 1}, {5, 5, 1, 1}},
-      {"nearly parallel (under 0.001 panel units of depth)", {0, 0, 1, 1}, {5, 0, 1.0000015f, 1}},
-      {"pointing away", {0, 0, 1, 1}, {0, 0, 2, 1}},
-      {"pointing away from behind", {0, 0, -1, 1}, {0, 0, -3, 1}},
-  };
-  for (const Case& c : cases) {
-    float u = 7.0f, v = 7.0f;
-    EXPECT_EQ(VR_Board_Plane(p.to_panel, c.origin, c.far_point, &u, &v), Boards_No_Hit) << c.why;
-    EXPECT_EQ(u, 7.0f) << c.why;
-  }
-}
-
-TEST(Vr_Board_Geometry, RayParameterIsReadOnTheLargestAxisWhateverItsSign) {
-  const Vector_4 origin(1, 1, 1, 1);
-  struct Case {
-    Vector_4 dir;
-  } cases[] = {{{0, 0, -6}}, {{0, -6, 0}}, {{-6, 0, 0}}, {{0.5f, -0.25f, -6}}, {{6, 0, 0}}, {{0, 0.001f, -6}}};
-  for (const Case& c : cases) {
-    const Vector_4 point = origin + c.dir * 0.375f;
-    EXPECT_NEAR(VR_Ray_Parameter(origin, c.dir, point), 0.375f, 1e-6f) << c.dir.x << ' ' << c.dir.y << ' ' << c.dir.z;
-  }
-  EXPECT_EQ(VR_Ray_Parameter(origin, Vector_4(0, 0, 0), origin), Boards_No_Hit);
 }
 
 // The boards laid out on a headless window, with the variables they read.
@@ -456,6 +407,42 @@ TEST_F(Vr_Boards, UndoRowsShowAgainAfterASecondLayout) {
   ASSERT_EQ(Undo_Pick_And_Draw(), 1);
   EXPECT_TRUE(VR_Undo_Row(0).shown);
   EXPECT_STREQ(VR_Undo_Row(0).detail, "(64)");
+}
+
+// Through the controller ray: the dominant hand points at a board's button,
+// the target is chosen while the trigger is up and clicked with it down.
+TEST_F(Vr_Boards, TheRayPickClicksTheBoardsButtons) {
+  std::uint8_t box = 1;
+  std::uint32_t cuda_flag = 0;
+  fake_.Add("$VR_BOX", &box);
+  fake_.Add("$CUDA_FLAG", &cuda_flag);
+  static const VR_Ray_Panels panels{{"option panel", VR_Option_Distance, VR_Option_Hit, VR_Option_Deselect},
+                                    {"undo panel", VR_Undo_Distance, VR_Undo_Hit, VR_Undo_Deselect}};
+  VR_Ray_Use(&panels);
+  VR_Ray_Reset();
+  const auto point = [](double turn, double x, double y, double z) {
+    Matrix_4x4& hand = vr_scene::Hand_Matrix_Right;
+    (void)hand.rot_y(turn, COMBINE_REPLACE);
+    (void)hand.translate(x, y, z, COMBINE_POST);
+  };
+  // The option button, 3 units in front of the x = 4.95 wall.
+  point(-1.5707963267948966, 1.95, -0.27, -1.59);
+  EXPECT_EQ(VR_Ray_Pick(&window_, menu_flag_, 0, 0.0f, 0.0f), 1);
+  EXPECT_EQ(VR_Ray_Now().target, VR_Ray_Option);
+  EXPECT_EQ(menu_flag_, 0x90);
+  EXPECT_EQ(VR_Ray_Pick(&window_, menu_flag_, 1, 1.0f, 0.0f), 1);
+  EXPECT_EQ(menu_flag_, 0x91);
+  // The Undo button, 3 units in front of the x = -4.95 wall.
+  Save(UNDO_KIND_CUDA_GLI, "Edit VR GLI", 1);
+  point(1.5707963267948966, -1.95, -0.53, -1.11);
+  EXPECT_EQ(VR_Ray_Pick(&window_, 0x90, 0, 0.0f, 0.0f), 1);
+  EXPECT_EQ(VR_Ray_Now().target, VR_Ray_Undo);
+  EXPECT_EQ(VR_Ray_Pick(&window_, 0x90, 1, 1.0f, 0.0f), 1);
+  EXPECT_EQ(Undo_Redo_Enable(), 1);
+  EXPECT_EQ(pending_, 0x200008Cu);
+  VR_Ray_Use(nullptr);
+  VR_Ray_Reset();
+  vr_scene::Hand_Matrix_Right.init();
 }
 
 TEST_F(Vr_Boards, BoardsDrawTheirWidgetsTextsAndArrows) {

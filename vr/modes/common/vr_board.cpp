@@ -9,12 +9,12 @@
 #include "core/model/window_record.h"
 #include "plugin_api/names/vr_mode_names.h"
 #include "vr/lib/widgets/vr_boxes.h"
+#include "vr/modes/common/vr_menu.h"
 
 namespace {
 
 constexpr double Panel_Unit = 0.001;
 constexpr double Board_Scale[3] = {4.0, 4.0, 5.0};
-constexpr float Parallel_Below = 0.001f;
 
 VR_Board_Ray g_ray;
 Model_Variable v_handedness(var_names::VR_HANDEDNESS);
@@ -27,29 +27,7 @@ VR_Board_Place VR_Board_Placement(double turn_y, double x, double y, double z) {
   (void)p.to_room.scale(Board_Scale[0], Board_Scale[1], Board_Scale[2], COMBINE_POST);
   (void)p.to_room.rot_y(turn_y, COMBINE_POST);
   (void)p.to_room.translate(x, y, z, COMBINE_POST);
-  p.to_panel = !p.to_room;
   return p;
-}
-
-float VR_Board_Plane(const Matrix_4x4& to_panel, const Vector_4& origin, const Vector_4& far_point, float* u,
-                     float* v) {
-  const Vector_4 a = origin.transform(to_panel);
-  const Vector_4 b = far_point.transform(to_panel);
-  const float dz = b.z - a.z;
-  if (!(std::fabs(dz) >= Parallel_Below)) return VR_Page_No_Hit;
-  const float t = -a.z / dz;
-  if (!(t >= 0.0f)) return VR_Page_No_Hit;
-  *u = a.x + t * (b.x - a.x);
-  *v = a.y + t * (b.y - a.y);
-  return t;
-}
-
-float VR_Ray_Parameter(const Vector_4& origin, const Vector_4& dir, const Vector_4& point) {
-  const float size[3] = {std::fabs(dir.x), std::fabs(dir.y), std::fabs(dir.z)};
-  if (size[2] > size[1] && size[2] > size[0]) return (point.z - origin.z) / dir.z;
-  if (size[1] > size[0]) return (point.y - origin.y) / dir.y;
-  if (size[0] > 0.0f) return (point.x - origin.x) / dir.x;
-  return VR_Page_No_Hit;
 }
 
 int VR_Board_Side() {
@@ -61,11 +39,12 @@ float VR_Board_Distance(const VR_Board_Place& place, const VR_Frames& frame, int
                         bool* on_panel) {
   *on_panel = false;
   const VR_Board_Ray& ray = VR_Board_Ray_Get();
-  if (VR_Board_Plane(place.to_panel, ray.origin, ray.far_point, u, v) == VR_Page_No_Hit) return VR_Page_No_Hit;
+  float t = 0.0f;
+  if (VR_Panel_Meet(place.to_room, ray.origin, ray.far_point, u, v, &t) == 0) return VR_Page_No_Hit;
   if (frame.Select(click, *u, *v) == 0) return VR_Page_No_Hit;
   *on_panel = true;
   const Vector_4 hit = Vector_4(*u, *v, 0.0f, 1.0f).transform(place.to_room);
-  return VR_Ray_Parameter(ray.origin, ray.far_point - ray.origin, hit);
+  return VR_Ray_Param(hit, ray.origin, ray.far_point - ray.origin);
 }
 
 void VR_Board_Ray_Set(const Vector_4& origin, const Vector_4& far_point) {

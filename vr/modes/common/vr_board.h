@@ -1,7 +1,8 @@
 // What the boards fixed in the headset room (the option panel and the undo
-// panel) share: their placement in the room, the meeting of the controller
-// ray with a board's plane, the ray parameter of a point, the drawing state
-// they are drawn in, and the ray of the current pick.
+// panel) share: their placement in the room, their ray distance (the
+// meeting of the ray with a panel plane and the ray parameter are the
+// menu's, vr_menu.h), the drawing state they are drawn in, and the ray of
+// the current pick.
 //
 // Units: a board is laid out in panel units (x right, y up, z towards the
 // viewer, the frame's lower left corner at the origin); its placement takes
@@ -21,31 +22,15 @@
 class VR_Frames;
 class Vorlan_Window;
 
-// A board's placement in the room and its inverse.
+// A board's placement in the room.
 struct VR_Board_Place {
   Matrix_4x4 to_room;
-  Matrix_4x4 to_panel;
 };
 
 // [any thread] One board placement: panel units scaled by 0.001, then by
 // (4, 4, 5), turned by `turn_y` radians about the room's y axis, then moved
 // to (x, y, z); each step acts in room axes after the ones before.
 VR_Board_Place VR_Board_Placement(double turn_y, double x, double y, double z);
-
-// [any thread] Where the ray from `origin` to `far_point` (room units) meets
-// the plane z = 0 of a board whose inverse placement is `to_panel`: its ray
-// parameter, with the panel point in *u and *v. VR_Page_No_Hit, with *u and
-// *v untouched, when the ray runs along the plane (the two ends differ in
-// panel z by less than 0.001) or meets it behind its start.
-float VR_Board_Plane(const Matrix_4x4& to_panel, const Vector_4& origin, const Vector_4& far_point, float* u,
-                     float* v);
-
-// [any thread] The ray parameter of `point` on the ray from `origin` along
-// `dir` (the far point minus the start), read on the axis where `dir` is
-// largest in size (a smaller one, or one of the wrong sign, would divide by
-// nearly nothing or turn the parameter round). VR_Page_No_Hit for a ray of
-// no length.
-float VR_Ray_Parameter(const Vector_4& origin, const Vector_4& dir, const Vector_4& point);
 
 // [any thread] Which of a board's two placements the user's handedness
 // takes: 0 while `$VR_HANDEDNESS` is 0 (or not registered), else 1.
