@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/sculpt/sculpt_boards.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_room.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
@@ -18,9 +19,13 @@ const Table table{
     .touch = sculpt::Touch,
     .ray_pick = sculpt_pages::Ray_Pick,
     .menu_layout = sculpt_pages::Menu_Layout,
+    .option_layout = sculpt::Option_Layout,
+    .undo_layout = sculpt::Undo_Layout,
     .loading_layout = sculpt::Loading_Layout,
     .processing_layout = sculpt::Processing_Layout,
     .box_draw = sculpt::Box_Draw,
+    .option_draw = sculpt::Option_Draw,
+    .undo_draw = sculpt::Undo_Draw,
     .loading_draw = sculpt::Loading_Draw,
     .processing_draw = sculpt::Processing_Draw,
     .menu_draw = sculpt_pages::Menu_Draw,
