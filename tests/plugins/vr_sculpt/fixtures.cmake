@@ -11,3 +11,8 @@ if(TARGET plugins_vr_sculpt_tests)
     add_dependencies(plugins_vr_sculpt_tests vorlan_icon_files)
   endif()
 endif()
+# The overlays' line arithmetic is the mode's own (vr/modes/sculpt), built
+# into the tests beside it: the plug-in exports none of it.
+if(TARGET plugins_vr_sculpt_tests)
+  target_sources(plugins_vr_sculpt_tests PRIVATE ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_overlay_lines.cpp)
+endif()

@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/vr_brush.h"
+#include "vr/modes/sculpt/sculpt_overlay.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 
 namespace sculpt_steps {
@@ -11,7 +13,11 @@ namespace {
 
 // The rows as the mode has them built. A row is filled by naming the
 // function that carries the step out.
-const Table table{};
+const Table table{
+    .overlay_draw = sculpt_overlay::VR_Draw_Overlay,
+    .tool_draw = vr_brush::VR_Draw_Tool,
+    .brush_cleanup = vr_brush::VR_Tool_Cleanup,
+};
 
 struct Row_Name {
   const char* name;
