@@ -11,7 +11,7 @@ namespace vr_brush {
 
 namespace {
 
-constexpr char Unit[] = "vr_draw_disk";
+constexpr char Disk_Unit[] = "vr_draw_disk";
 
 void Disk_Buffers(int index) {
   Made& made = VR_Tool_Objects();
@@ -31,7 +31,7 @@ void Disk_Texture(int index) {
     glBindTexture(GL_TEXTURE_2D, made.disk_texture[index]);
     return;
   }
-  made.disk_texture[index] = Brush_Texture(VR_Disk_Perlin(index), Unit,
+  made.disk_texture[index] = Brush_Texture(VR_Disk_Perlin(index), Disk_Unit,
                                            {"VR_Disk_Perlin: glBindTexture", "VR_Disk_Perlin: glTexParameter",
                                             "VR_Disk_Perlin: glTexImage2D"});
 }
@@ -76,7 +76,7 @@ void VR_Cylinder_Draw_Paint(int index, const Colour& colour) {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
   glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 4.0f);
-  Ogl_Errors(Unit, __LINE__, "VR_Cylinder_Draw_Paint: glTexEnv");
+  Ogl_Errors(Disk_Unit, __LINE__, "VR_Cylinder_Draw_Paint: glTexEnv");
   Disk_Arrays(index, true);
   glDrawArrays(GL_TRIANGLES, 0, Cylinder_Vertices(index));
   Disk_Arrays_Off();

@@ -10,7 +10,7 @@ namespace vr_brush {
 
 namespace {
 
-constexpr char Unit[] = "vr_draw_sphere";
+constexpr char Sphere_Unit[] = "vr_draw_sphere";
 
 void Sphere_Positions() {
   Made& made = VR_Tool_Objects();
@@ -23,7 +23,7 @@ void Sphere_Objects() {
   if (Brush_Has_Texture(made.sphere_texture)) {
     glBindTexture(GL_TEXTURE_2D, made.sphere_texture);
   } else {
-    made.sphere_texture = Brush_Texture(VR_Sphere_Perlin(), Unit,
+    made.sphere_texture = Brush_Texture(VR_Sphere_Perlin(), Sphere_Unit,
                                         {"VR_Sphere_Perlin: glBindTexture", "VR_Sphere_Perlin: glTexParameter",
                                          "VR_Sphere_Perlin: glTexImage2D"});
   }
@@ -79,7 +79,7 @@ void VR_Sphere_Draw(const Colour& colour) {
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
   glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
   glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 4.0f);
-  Ogl_Errors(Unit, __LINE__, "VR_Sphere_Draw: glTexEnv");
+  Ogl_Errors(Sphere_Unit, __LINE__, "VR_Sphere_Draw: glTexEnv");
   Sphere_Objects();
   Sphere_Arrays(true);
   glDrawArrays(GL_TRIANGLES, 0, Sphere_Vertices);

@@ -18,7 +18,7 @@ namespace sculpt_overlay {
 
 namespace {
 
-constexpr char Unit[] = "sculpt_overlay";
+constexpr char Overlay_Unit[] = "sculpt_overlay";
 
 void Overlay_Colour(std::uint32_t colour) {
   glColor3ub(GLubyte(colour & 0xFF), GLubyte((colour >> 8) & 0xFF), GLubyte((colour >> 16) & 0xFF));
@@ -48,7 +48,7 @@ void Overlay_End(const char* step) {
   glPopMatrix();
   glDisable(GL_LINE_SMOOTH);
   glDisable(GL_DEPTH_TEST);
-  Ogl_Errors(Unit, __LINE__, step);
+  Ogl_Errors(Overlay_Unit, __LINE__, step);
 }
 
 void VR_Draw_Clip_Lines(std::uint32_t volume_colour, std::uint32_t region_colour) {
