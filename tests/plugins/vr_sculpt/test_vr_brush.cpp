@@ -337,4 +337,33 @@ TEST_F(Vr_Brush_Gl, OtherShapesDrawNothingButPlaceTheTool) {
   EXPECT_EQ(vr_scene::Tool_Matrix, vr_brush::VR_Tool_Transform(vr_scene::Hand_Matrix_Left, 1, radius_));
 }
 
+// A new session may draw in another context, where the names the brush
+// made name nothing or other objects: they are forgotten, not drawn from.
+TEST_F(Vr_Brush_Gl, ANewContextMakesItsOwnObjects) {
+  EXPECT_GT(Lit(), 0);
+  const std::uint64_t first = vr_brush::VR_Tool_Objects().context;
+  EXPECT_NE(first, 0u);
+  Win_Handle other = layer_.Window(Side, Side);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(OpenGL_PixelFormat_RGB(other), 1);
+  ASSERT_EQ(OpenGL_Context_Off(window_, 1), 1);
+  ASSERT_EQ(OpenGL_Context_On(other, 1), 1);
+  // Small buffers of someone else's under the first names of this context.
+  GLuint foreign[24];
+  glGenBuffers(24, foreign);
+  const float few[3] = {0, 0, 0};
+  for (GLuint id : foreign) {
+    glBindBuffer(GL_ARRAY_BUFFER, id);
+    glBufferData(GL_ARRAY_BUFFER, sizeof few, few, GL_STATIC_DRAW);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  EXPECT_GT(Lit(), 0);
+  EXPECT_NE(vr_brush::VR_Tool_Objects().context, first);
+  EXPECT_FALSE(Said_Gl_Error());
+  vr_brush::VR_Tool_Cleanup();
+  glDeleteBuffers(24, foreign);
+  ASSERT_EQ(OpenGL_Context_Off(other, 1), 1);
+  ASSERT_EQ(OpenGL_Context_On(window_, 1), 1);
+}
+
 }  // namespace

@@ -89,14 +89,19 @@ Colour VR_Tool_Colour(Look look, std::uint16_t edit_mode, float pressure, std::u
 // and draws the look of `$CUDA_EDIT_SHAPE`. 1.
 int VR_Draw_Tool(int eye, double display_time);
 // [drawing thread, the context current] Deletes the brush's textures and
-// buffers so the next session makes them again.
+// buffers so the next session makes them again (those of another context
+// are only forgotten).
 void VR_Tool_Cleanup();
 
 // The GL names the looks made (0 where not made yet): one record for the
-// process, kept by the drawing thread (tests read it).
+// process, kept by the drawing thread (tests read it). The names belong to
+// the context `context` (Ogl_Context_Key): names of a context that is gone
+// can name other objects in a new one, so in another context they are
+// forgotten, never used or deleted.
 struct Made {
   unsigned sphere_texture, sphere_position, sphere_texcoord;
   unsigned disk_texture[2], disk_position[2], disk_normal[2], disk_texcoord[2];
+  std::uint64_t context;
 };
 Made& VR_Tool_Objects();
 

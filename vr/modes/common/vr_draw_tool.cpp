@@ -9,6 +9,7 @@
 
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
+#include "core/opengl/ogl_context.h"
 #include "plugin_api/names/vr_mode_names.h"
 #include "plugins/modes/mode_paint/mode_paint_names.h"
 #include "support/utilcore/messages.h"
@@ -129,6 +130,11 @@ int VR_Draw_Tool(int, double display_time) {
                                        Tool_Value(cuda_vars::delete_color.Get(), 0u),
                                        Tool_Value(cuda_vars::fill_color.Get(), 0u),
                                        Tool_Value(cuda_vars::project_color.Get(), 0u));
+  const std::uint64_t context = Ogl_Context_Key();
+  if (objects.context != context) {
+    objects = Made{};
+    objects.context = context;
+  }
   float f[16];
   glMatrixMode(GL_MODELVIEW);
   glLoadMatrixf(tool.to_float(f));
@@ -159,6 +165,10 @@ int VR_Draw_Tool(int, double display_time) {
 }
 
 void VR_Tool_Cleanup() {
+  if (objects.context != Ogl_Context_Key()) {
+    objects = Made{};
+    return;
+  }
   for (unsigned* id : {&objects.sphere_texture, &objects.disk_texture[0], &objects.disk_texture[1]})
     if (*id != 0) glDeleteTextures(1, id);
   for (unsigned* id : {&objects.sphere_position, &objects.sphere_texcoord, &objects.disk_position[0],
