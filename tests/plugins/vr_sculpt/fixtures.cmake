@@ -14,6 +14,10 @@ endif()
 if(TARGET plugins_vr_sculpt_tests)
   # Pictures the tests keep for a person to look at.
   target_compile_definitions(plugins_vr_sculpt_tests PRIVATE VORLAN_VR_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/")
+  # The overlays' line arithmetic is the mode's own (vr/modes/sculpt), built
+  # into the tests beside it: the plug-in exports none of it.
+  target_sources(plugins_vr_sculpt_tests PRIVATE ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_overlay_lines.cpp)
+endif()
 
 # The instruction pictures' reading and composition once more with their own
 # sources under AddressSanitizer (not beside another sanitizer), so every

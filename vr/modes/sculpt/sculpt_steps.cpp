@@ -6,6 +6,8 @@
 #include "vr/modes/sculpt/sculpt_boards.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_room.h"
+#include "vr/modes/common/vr_brush.h"
+#include "vr/modes/sculpt/sculpt_overlay.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 #include "vr/modes/sculpt/sculpt_touch.h"
 
@@ -29,7 +31,10 @@ const Table table{
     .loading_draw = sculpt::Loading_Draw,
     .processing_draw = sculpt::Processing_Draw,
     .menu_draw = sculpt_pages::Menu_Draw,
+    .overlay_draw = sculpt_overlay::VR_Draw_Overlay,
+    .tool_draw = vr_brush::VR_Draw_Tool,
     .ray_draw = sculpt_pages::Ray_Draw,
+    .brush_cleanup = vr_brush::VR_Tool_Cleanup,
 };
 
 struct Row_Name {
