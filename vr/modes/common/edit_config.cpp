@@ -349,3 +349,4 @@ void Edit_Config_Invalidate() {
 
 Win_Handle Edit_Config_Window() { return D().window.load(); }
 int Edit_Config_Tab() { return D().current; }
+const Tabs& Edit_Config_Strip() { return D().strip; }
