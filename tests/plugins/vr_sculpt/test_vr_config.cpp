@@ -190,6 +190,15 @@ TEST_F(Vr_Config_Test, BothCopiesFollowTheVariablesAndTheEditLevel) {
   EXPECT_EQ(vr_page_vr::Buttons_Of(vr_settings::Hud)[3].Value, 1);
   EXPECT_EQ(*Var<std::uint8_t>("$VR_HUD"), 0);
   EXPECT_EQ(edit_config_vr::Buttons_Of(vr_settings::Hud)[0].Value, 1);
+  // The headset page asks the runtime when it is entered.
+  *Var<std::uint8_t>("$VR_HUD") = 3;
+  ASSERT_EQ(VR_Page_VR().draw(), 1);
+  EXPECT_EQ(vr_page_vr::Buttons_Of(vr_settings::Hud)[3].Value, 1);
+  ASSERT_EQ(VR_Page_VR().enter(1), 1);
+  ASSERT_EQ(VR_Page_VR().draw(), 1);
+  EXPECT_EQ(*Var<std::uint8_t>("$VR_HUD"), 0);
+  EXPECT_EQ(vr_page_vr::Buttons_Of(vr_settings::Hud)[0].Value, 1);
+  EXPECT_EQ(vr_page_vr::Buttons_Of(vr_settings::Hud)[3].Value, 0);
   // Edit level 1: only the first brush mode and shape are active; the
   // speed is not. An inactive desktop button takes no click.
   const Buttons* modes = edit_config_vr::Buttons_Of(vr_settings::Brush_Mode);
