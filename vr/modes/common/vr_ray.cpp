@@ -189,6 +189,8 @@ int VR_Ray_Draw() {
 
 VR_Ray_State VR_Ray_Now() { return ray; }
 
+void VR_Ray_Set_Distance(float t) { ray.distance = t; }
+
 void VR_Ray_Reset() {
   ray.target = VR_Ray_None;
   ray.distance = VR_Page_No_Hit;

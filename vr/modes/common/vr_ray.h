@@ -67,5 +67,9 @@ struct VR_Ray_State {
   int target;      // VR_Ray_Target_Id
 };
 VR_Ray_State VR_Ray_Now();
+// [drawing thread] A page's hit during a drag that left its panel sets the
+// parameter the ray is drawn and kept at (a free drag reads as no panel
+// nearby: 4 draws the whole ray).
+void VR_Ray_Set_Distance(float t);
 // [drawing thread] No target and no hit (a session starts so).
 void VR_Ray_Reset();

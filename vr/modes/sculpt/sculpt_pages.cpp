@@ -19,7 +19,7 @@ const VR_Page_Source Sources[] = {
     {"VR", VR_Page_VR},
     {"Keys", nullptr},    // VR_Page_Keys
     {"Light", nullptr},   // VR_Page_Light
-    {"ROI", nullptr},     // VR_Page_ROI
+    {"ROI", VR_Page_ROI},  // VR_Page_ROI
     {"Clean", nullptr},   // VR_Page_Clean
     {"Rot.", nullptr},    // VR_Page_Rot
     {"Proj.", nullptr},   // VR_Page_Proj

@@ -16,11 +16,6 @@ namespace {
 // such as 0.29 x 100 may fall a hair short of 29.
 constexpr float kGrid_Guard = 1e-4f;
 
-int Trunc_Index(float x) {
-  if (!(x > 0.0f)) return 0;
-  return x >= 65535.0f ? 65535 : int(x + kGrid_Guard);
-}
-
 bool Word_Is(const char* arg, const char* word) {
   for (int i = 0; i < 3; ++i)
     if (arg[i] == '\0' || std::tolower(static_cast<unsigned char>(arg[i])) != word[i]) return false;
@@ -28,6 +23,11 @@ bool Word_Is(const char* arg, const char* word) {
 }
 
 }  // namespace
+
+int Trunc_Index(float x) {
+  if (!(x > 0.0f)) return 0;
+  return x >= 65535.0f ? 65535 : int(x + kGrid_Guard);
+}
 
 Axes Axes_Of(int direction) {
   switch (direction) {

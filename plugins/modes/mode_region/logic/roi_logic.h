@@ -17,6 +17,12 @@ struct Axes {
 };
 Axes Axes_Of(int direction);
 
+// A position in voxels (a handle's value times D) as its voxel index:
+// truncated, held to [0, 65535], with a guard so that a value set on a
+// voxel (index / D) reads as that voxel again although the float product
+// may fall a hair short of it.
+int Trunc_Index(float x);
+
 // The box of the GPU volume: inclusive voxel indices, the step and the
 // volume's size.
 struct Box {
