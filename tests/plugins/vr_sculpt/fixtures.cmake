@@ -14,9 +14,11 @@ endif()
 if(TARGET plugins_vr_sculpt_tests)
   # Pictures the tests keep for a person to look at.
   target_compile_definitions(plugins_vr_sculpt_tests PRIVATE VORLAN_VR_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/")
-  # The overlays' line arithmetic is the mode's own (vr/modes/sculpt), built
+  # The overlays' line arithmetic and the ROI page's are the mode's own (vr/modes/sculpt), built
   # into the tests beside it: the plug-in exports none of it.
-  target_sources(plugins_vr_sculpt_tests PRIVATE ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_overlay_lines.cpp)
+  target_sources(plugins_vr_sculpt_tests PRIVATE ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_overlay_lines.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_roi_rules.cpp)
+  target_link_libraries(plugins_vr_sculpt_tests PRIVATE roi_logic)
 endif()
 
 # The instruction pictures' reading and composition once more with their own

@@ -133,11 +133,14 @@ unsigned Drag_Handle(int handle, const Vector_4& o, const Vector_4& p, Sliders* 
   float c[3];
   for (int k = 0; k < 3; ++k) c[k] = 0.5f * (float(box->min[k]) + float(box->max[k]));
   // The plane holds the handle's axis and faces the ray as much as the two
-  // other axes allow (compared by their signed components).
+  // other axes allow. Compared by size, not sign: a ray pointing down at a
+  // handle (d.y negative) would otherwise take the plane it runs almost
+  // along and miss it, and the drag would stop.
+  const float ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
   int normal = 0;
-  if (a == 0) normal = d.y >= d.z ? 1 : 2;
-  if (a == 1) normal = d.x >= d.z ? 0 : 2;
-  if (a == 2) normal = d.y >= d.x ? 1 : 0;
+  if (a == 0) normal = ay >= az ? 1 : 2;
+  if (a == 1) normal = ax >= az ? 0 : 2;
+  if (a == 2) normal = ay >= ax ? 1 : 0;
   Point_3D n(SPACE_NONE, 0.0f, 0.0f, 0.0f);
   (normal == 0 ? n.x : normal == 1 ? n.y : n.z) = 1.0f;
   const float offset = -c[normal];

@@ -83,7 +83,8 @@ Handle_Hit Pick_Handle(const Vector_4 (&points)[Handle_Count], float radius, con
 
 // A grabbed handle dragged by the ray from o to p (voxel units): the
 // segment meets the drag plane through the box's centre that holds the
-// handle's axis (chosen by the ray's direction), and when the meeting
+// handle's axis (of the two, the one the ray's direction crosses more
+// steeply), and when the meeting
 // point lies inside the volume along that axis the handle's rule moves the
 // slider there. Answers the sliders to lay out again, with `changed` set
 // when a rule ran (0 and false when the segment misses the plane or the
