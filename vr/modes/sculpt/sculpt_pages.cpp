@@ -26,7 +26,7 @@ const VR_Page_Source Sources[] = {
 #ifndef VORLAN_VR_SCULPT_NO_FILL
     {"Fill", nullptr},    // VR_Page_Fill
 #endif
-    {"Mask", nullptr},    // VR_Page_Mask
+    {"Mask", VR_Page_Mask},  // VR_Page_Mask
 };
 static_assert(sizeof Sources / sizeof Sources[0] == sculpt::Menu_Pages);
 
