@@ -17,8 +17,10 @@ if(TARGET plugins_vr_sculpt_tests)
   # The overlays' line arithmetic and the ROI page's are the mode's own (vr/modes/sculpt), built
   # into the tests beside it: the plug-in exports none of it.
   target_sources(plugins_vr_sculpt_tests PRIVATE ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_overlay_lines.cpp
-    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_roi_rules.cpp)
-  target_link_libraries(plugins_vr_sculpt_tests PRIVATE roi_logic)
+    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_roi_rules.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_roi_page.cpp ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_mask_rules.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_mask_page.cpp)
+  target_link_libraries(plugins_vr_sculpt_tests PRIVATE roi_logic gpu_dispatch)
 endif()
 
 # The instruction pictures' reading and composition once more with their own

@@ -1,0 +1,284 @@
+// The ROI and Mask pages of the headset menu on a headless GL window, their
+// slots called as the menu frame calls them, over variables of the test's
+// own: the mask label colours and the geometry buttons, the region sliders
+// held inside the volume, and what each asks of the refresh worker.
+//
+// The pages' sources are the mode's own, built into this program; the few
+// mode globals they reach (the stage word, the request word, the session's
+// scene matrix, the overlay byte) are this file's.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/model/pipeline_words.h"
+#include "core/view/vorlan_window.h"
+#include "gpu/dispatch/dispatch_stand_in.h"
+#include "tests/core/opengl/ogl_fixture.h"
+#include "vr/modes/sculpt/sculpt_mask_rules.h"
+#include "vr/modes/sculpt/sculpt_pages.h"
+#include "vr/modes/sculpt/sculpt_state.h"
+#include "vr/modes/sculpt/sculpt_vars.h"
+
+namespace sculpt {
+Session S;
+std::uint32_t Pending_Dispatch = 0;
+mode_frame::Workers& Request() {
+  static mode_frame::Workers workers;
+  return workers;
+}
+namespace vars {
+std::uint8_t overlay = 0;
+}  // namespace vars
+}  // namespace sculpt
+
+namespace {
+
+std::vector<std::uint32_t>& Edit_Pages_Dispatches() {
+  static std::vector<std::uint32_t> words;
+  return words;
+}
+int Edit_Pages_Record(Dispatch_Word word) {
+  Edit_Pages_Dispatches().push_back(word.bits);
+  return 1;
+}
+
+TEST(Vr_Mask_Rules, LabelsTakeTheColourOfTheirFirstMask) {
+  sculpt_mask::Mask_Colours c;
+  c.project = 0x0000C8u;   // (200, 0, 0)
+  c.del = 0x00C800u;       // (0, 200, 0)
+  c.optimize = 0xC80000u;  // (0, 0, 200)
+  c.hole = 0x030201u;
+  c.fill = 0x0A0B0Cu;
+  c.outside = 0x102030u;
+  std::vector<std::uint16_t> r(256, 7), g(256, 7), b(256, 7);
+  // Every value but 0, 1, 0x80 and 0x81 carries a mask bit.
+  EXPECT_EQ(sculpt_mask::Label_Colours(256, c, r.data(), g.data(), b.data()), 252);
+  struct Case {
+    unsigned label;
+    std::uint16_t r, g, b;
+  };
+  const Case cases[] = {
+      {0x0A, 51400, 0, 0},        // projection before hole
+      {0x14, 0, 51400, 0},        // delete before fill
+      {0x21, 0, 0, 51400},        // optimize
+      {0x7E, 0, 0, 51400},        // every mask: optimize first
+      {0x42, 0x0101, 0x0202, 0x0303},  // hole before outside
+      {0x44, 0x0C0C, 0x0B0B, 0x0A0A},  // fill before outside
+      {0xC0, 0x3030, 0x2020, 0x1010},  // outside alone (0x80 is no mask)
+      {0x01, 7, 7, 7},            // no mask: kept
+      {0x81, 7, 7, 7},
+      {0x00, 7, 7, 7},            // label 0 is never rewritten
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(r[k.label], k.r) << k.label;
+    EXPECT_EQ(g[k.label], k.g) << k.label;
+    EXPECT_EQ(b[k.label], k.b) << k.label;
+  }
+  // Fewer than two labels, or a table missing: nothing.
+  std::vector<std::uint16_t> r2(2, 7);
+  EXPECT_EQ(sculpt_mask::Label_Colours(1, c, r2.data(), r2.data(), r2.data()), 0);
+  EXPECT_EQ(sculpt_mask::Label_Colours(256, c, nullptr, g.data(), b.data()), 0);
+  // Only values below tag_max: 0x0A is not written with 8 labels.
+  std::vector<std::uint16_t> r3(256, 7), g3(256, 7), b3(256, 7);
+  EXPECT_EQ(sculpt_mask::Label_Colours(8, c, r3.data(), g3.data(), b3.data()), 6);
+  EXPECT_EQ(r3[0x0A], 7);
+}
+
+TEST(Vr_Mask_Rules, OneGeometryButtonShowsPressed) {
+  EXPECT_EQ(sculpt_mask::Geometry_Button(0x0000, 0), 0);
+  EXPECT_EQ(sculpt_mask::Geometry_Button(0x00FE, CUDA_FLAG_STATE_COLORS.bits), 0) << "hidden wins";
+  EXPECT_EQ(sculpt_mask::Geometry_Button(0x0100, 0), 1);
+  EXPECT_EQ(sculpt_mask::Geometry_Button(0x0102, CUDA_FLAG_STATE_COLORS.bits), 2);
+}
+
+// The variables both pages read, the GL window they lay out in.
+class Vr_Edit_Pages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ogltest::Fresh_Gl_Run();
+    vars_.Register(fake_);
+    fake_.Add("$CUDA_FLAG", &cuda_flag_);
+    fake_.Add("$CUDA_DISPLAY", &display_);
+    fake_.Add("$CUDA_OUTSIDE_COLOR", &colours_[0]);
+    fake_.Add("$CUDA_OPTIMIZE_COLOR", &colours_[1]);
+    fake_.Add("$CUDA_HOLE_COLOR", &colours_[2]);
+    fake_.Add("$CUDA_PROJECT_COLOR", &colours_[3]);
+    fake_.Add("$CUDA_FILL_COLOR", &colours_[4]);
+    fake_.Add("$CUDA_DELETE_COLOR", &colours_[5]);
+    fake_.Add("$TAG_MAX", &tag_max_);
+    red_p_ = red_.data();
+    grn_p_ = grn_.data();
+    blu_p_ = blu_.data();
+    fake_.Add("$TAG_RED", &red_p_);
+    fake_.Add("$TAG_GRN", &grn_p_);
+    fake_.Add("$TAG_BLU", &blu_p_);
+    res_p_ = res_;
+    org_p_ = org_;
+    inc_p_ = inc_;
+    lo_p_ = lo_;
+    hi_p_ = hi_;
+    fake_.Add("$CUDA_CAR_RES", &res_p_);
+    fake_.Add("$CUDA_CAR_ORG", &org_p_);
+    fake_.Add("$CUDA_CAR_INC", &inc_p_);
+    fake_.Add("$CUDA_ROI_MIN", &lo_p_);
+    fake_.Add("$CUDA_ROI_MAX", &hi_p_);
+    ASSERT_TRUE(layer_.open());
+    handle_ = layer_.Window(64, 64);
+    ASSERT_NE(handle_, nullptr);
+    ASSERT_EQ(OpenGL_PixelFormat_RGB(handle_), 1);
+    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
+    window_.Draw_Handle = handle_;
+    sculpt::Pending_Dispatch = 0;
+    sculpt::vars::overlay = 0;
+    Edit_Pages_Dispatches().clear();
+    previous_ = Cuda_Dispatch_Stand_In(&Edit_Pages_Record);
+  }
+  void TearDown() override {
+    (void)Cuda_Dispatch_Stand_In(previous_);
+    if (handle_ != nullptr) (void)OpenGL_Context_Off(handle_, 1);
+  }
+  // A click, or a hover, at the middle of a widget's box.
+  static int Edit_Pages_Click(const VR_Page& page, int x, int y, int w, int h, int click = VR_Page_Flag_Click) {
+    return page.hit(float(x) + float(w) / 2.0f, float(y) + float(h) / 2.0f, click | VR_Page_Flag_On_Frame,
+                    click != 0 ? 1.0f : 0.0f, 0.0f);
+  }
+  // The trigger let go: the drag latches open.
+  static void Edit_Pages_Release(const VR_Page& page) { (void)page.hit(-100.0f, -100.0f, 0, 0.0f, 0.0f); }
+
+  std::uint32_t cuda_flag_ = 0;
+  std::uint16_t display_ = 0;
+  std::uint32_t colours_[6] = {};
+  std::uint16_t tag_max_ = 256;
+  std::vector<std::uint16_t> red_ = std::vector<std::uint16_t>(256, 7), grn_ = red_, blu_ = red_;
+  std::uint16_t *red_p_ = nullptr, *grn_p_ = nullptr, *blu_p_ = nullptr;
+  std::uint16_t res_[3] = {512, 512, 100};
+  float org_[3] = {0.0f, 0.0f, 0.0f}, inc_[3] = {1.0f, 1.0f, 1.0f};
+  std::uint16_t lo_[3] = {0, 0, 0}, hi_[3] = {511, 511, 99};
+  std::uint16_t* res_p_ = nullptr;
+  float *org_p_ = nullptr, *inc_p_ = nullptr;
+  std::uint16_t *lo_p_ = nullptr, *hi_p_ = nullptr;
+  coretest::Fake_Variables fake_;
+  ogltest::Variables vars_;
+  ogltest::Layer layer_{"headless"};
+  Win_Handle handle_ = nullptr;
+  Vorlan_Window window_;
+  Cuda_Dispatch_Fct previous_ = nullptr;
+};
+
+TEST_F(Vr_Edit_Pages, MaskGeometryButtonsAndShowToggles) {
+  const VR_Page& page = VR_Page_Mask();
+  ASSERT_STREQ(page.name(), "Mask");
+  EXPECT_EQ(page.height(), 680);
+  ASSERT_EQ(page.layout(&window_, 580), 1);
+  // Hide: 111 wide at x 7, y 613; the other two 222 wide at 123 and 350.
+  display_ = 0x8F42;
+  EXPECT_EQ(Edit_Pages_Click(page, 7, 613, 111, 40), 1);
+  EXPECT_EQ(display_, 0x0042) << "every bit from 0x100 to 0x8000 cleared, the masks kept";
+  EXPECT_EQ(sculpt::Pending_Dispatch, 0x2010000u);
+
+  sculpt::Pending_Dispatch = 0;
+  EXPECT_EQ(Edit_Pages_Click(page, 350, 613, 222, 40), 1);
+  EXPECT_EQ(display_, 0x0142);
+  EXPECT_NE(cuda_flag_ & CUDA_FLAG_STATE_COLORS.bits, 0u);
+  EXPECT_EQ(Edit_Pages_Click(page, 123, 613, 222, 40), 1);
+  EXPECT_EQ(cuda_flag_ & CUDA_FLAG_STATE_COLORS.bits, 0u);
+  EXPECT_EQ(sculpt::Pending_Dispatch, 0x2010000u);
+
+  // Hovering a button does nothing.
+  EXPECT_EQ(Edit_Pages_Click(page, 7, 613, 111, 40, 0), 1);
+  EXPECT_EQ(display_, 0x0142);
+
+  // "Show" of the hole row (row 2, y 209) twice: as before, with two shell
+  // rebuilds asked for.
+  sculpt::Pending_Dispatch = 0;
+  display_ = 0x0100;
+  ASSERT_EQ(page.draw(), 1);  // the toggles take the display word
+  EXPECT_EQ(Edit_Pages_Click(page, 7, 209, 100, 57), 1);
+  EXPECT_EQ(display_, 0x0102);
+  EXPECT_EQ(sculpt::Pending_Dispatch, 0x2000100u);
+  EXPECT_EQ(Edit_Pages_Click(page, 7, 209, 100, 57), 1);
+  EXPECT_EQ(display_, 0x0100);
+
+  // Nothing under the ray: not taken.
+  EXPECT_EQ(Edit_Pages_Click(page, 600, 700, 10, 10), 0);
+
+  // Leaving: mask surfaces off, basic geometry on, the colours recomputed.
+  display_ = 0x007E;
+  ASSERT_EQ(page.leave(9), 1);
+  EXPECT_EQ(display_, 0x0100);
+  ASSERT_EQ(Edit_Pages_Dispatches().size(), 1u);
+  EXPECT_EQ(Edit_Pages_Dispatches()[0], CUDA_UPDATE_COLOR.bits);
+}
+
+TEST_F(Vr_Edit_Pages, MaskPickerGivesItsColourToTheLabels) {
+  const VR_Page& page = VR_Page_Mask();
+  ASSERT_EQ(page.layout(&window_, 580), 1);
+  colours_[3] = 0x102030u;  // projection
+  ASSERT_EQ(page.draw(), 1);
+  // A click on the projection row's picker (row 3, y 310): its top slider.
+  EXPECT_EQ(page.hit(117.0f + 228.0f, 310.0f + 50.0f, VR_Page_Flag_Click | VR_Page_Flag_On_Frame, 1.0f, 0.0f), 1);
+  Edit_Pages_Release(page);
+  EXPECT_EQ(sculpt::Pending_Dispatch, 0x2010000u);
+  const std::uint32_t c = colours_[3];
+  EXPECT_EQ(red_[0x0A], std::uint16_t((c & 0xFF) * 257u));
+  EXPECT_EQ(grn_[0x0A], std::uint16_t(((c >> 8) & 0xFF) * 257u));
+  EXPECT_EQ(blu_[0x0A], std::uint16_t(((c >> 16) & 0xFF) * 257u));
+  EXPECT_EQ(red_[0x01], 7) << "a label without a mask keeps its colour";
+}
+
+TEST_F(Vr_Edit_Pages, RoiSlidersKeepTheBoxInsideTheVolume) {
+  const VR_Page& page = VR_Page_ROI();
+  ASSERT_STREQ(page.name(), "ROI");
+  EXPECT_EQ(page.height(), 323);
+  ASSERT_EQ(page.layout(&window_, 580), 1);
+  ASSERT_EQ(page.enter(4), 1);
+  EXPECT_EQ(sculpt::vars::overlay & 1, 1);
+  ASSERT_EQ(page.draw(), 1);  // the sliders take the box
+
+  // Z max (y 81) pulled to the far end: 512 on a side of 100 voxels.
+  EXPECT_EQ(page.hit(7.0f + 565.0f, 96.0f, VR_Page_Flag_Click | VR_Page_Flag_On_Frame, 1.0f, 0.0f), 0);
+  Edit_Pages_Release(page);
+  EXPECT_EQ(hi_[2], 99) << "the box in use stays inside the volume";
+  EXPECT_EQ(sculpt::Pending_Dispatch, 0x20000C0u);
+  ASSERT_EQ(page.draw(), 1);
+  EXPECT_EQ(hi_[2], 99) << "drawing does not write the box";
+
+  // Z min (y 116) to the far end: the last voxel, and the maximum with it.
+  EXPECT_EQ(page.hit(7.0f + 565.0f, 131.0f, VR_Page_Flag_Click | VR_Page_Flag_On_Frame, 1.0f, 0.0f), 0);
+  Edit_Pages_Release(page);
+  EXPECT_EQ(lo_[2], 99);
+  EXPECT_EQ(hi_[2], 99);
+
+  // X min (y 266) to the near end: 0; X max (y 231) to it: never 0.
+  EXPECT_EQ(page.hit(8.0f, 281.0f, VR_Page_Flag_Click | VR_Page_Flag_On_Frame, 1.0f, 0.0f), 0);
+  Edit_Pages_Release(page);
+  EXPECT_EQ(page.hit(8.0f, 246.0f, VR_Page_Flag_Click | VR_Page_Flag_On_Frame, 1.0f, 0.0f), 0);
+  Edit_Pages_Release(page);
+  EXPECT_EQ(lo_[0], 0);
+  EXPECT_EQ(hi_[0], 1);
+
+  // The overlay toggles: "Outside Lines" (x 292, y 7) switches bit 1.
+  EXPECT_EQ(Edit_Pages_Click(page, 292, 7, 280, 30), 1);
+  EXPECT_EQ(sculpt::vars::overlay & 2, 2);
+
+  // Leaving recomputes the colours, even with nothing changed.
+  ASSERT_EQ(page.leave(4), 1);
+  ASSERT_EQ(Edit_Pages_Dispatches().size(), 1u);
+  EXPECT_EQ(Edit_Pages_Dispatches()[0], CUDA_UPDATE_COLOR.bits);
+}
+
+TEST_F(Vr_Edit_Pages, RoiWithoutAVolumeMovesOnlyTheSliders) {
+  res_[0] = res_[1] = res_[2] = 0;
+  lo_[2] = 5;
+  hi_[2] = 9;
+  const VR_Page& page = VR_Page_ROI();
+  ASSERT_EQ(page.layout(&window_, 580), 1);
+  ASSERT_EQ(page.draw(), 1);
+  EXPECT_EQ(page.hit(7.0f + 565.0f, 96.0f, VR_Page_Flag_Click | VR_Page_Flag_On_Frame, 1.0f, 0.0f), 0);
+  Edit_Pages_Release(page);
+  EXPECT_EQ(lo_[2], 5);
+  EXPECT_EQ(hi_[2], 9);
+}
+
+}  // namespace
