@@ -231,6 +231,7 @@ TEST_F(Vr_Edit_Pages, RoiSlidersKeepTheBoxInsideTheVolume) {
   const VR_Page& page = VR_Page_ROI();
   ASSERT_STREQ(page.name(), "ROI");
   EXPECT_EQ(page.height(), 323);
+  hi_[2] = 50;
   ASSERT_EQ(page.layout(&window_, 580), 1);
   ASSERT_EQ(page.enter(4), 1);
   EXPECT_EQ(sculpt::vars::overlay & 1, 1);
