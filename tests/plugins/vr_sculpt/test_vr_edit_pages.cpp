@@ -15,6 +15,9 @@
 #include "core/view/vorlan_window.h"
 #include "gpu/dispatch/dispatch_stand_in.h"
 #include "tests/core/opengl/ogl_fixture.h"
+#include "vr/modes/common/vr_menu.h"
+#include "vr/modes/common/vr_ray.h"
+#include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_mask_rules.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_state.h"
@@ -280,6 +283,64 @@ TEST_F(Vr_Edit_Pages, RoiWithoutAVolumeMovesOnlyTheSliders) {
   Edit_Pages_Release(page);
   EXPECT_EQ(lo_[2], 5);
   EXPECT_EQ(hi_[2], 9);
+}
+
+// The ROI page as the only page of a menu, its handles picked and dragged
+// by the controller ray: the volume 100^3 voxels of 0.01 from (0, 0, -3),
+// the scene matrix the identity, the menu beside the left hand at the
+// origin, the right hand pointing down -z.
+TEST_F(Vr_Edit_Pages, RoiHandleGrabbedOffThePanelAndDragged) {
+  std::uint16_t flag = 0x11;  // one page, open
+  std::uint8_t handedness = 0, box = 0, edit = 0;
+  fake_.Add("$VR_MENU_FLAG", &flag);
+  fake_.Add("$VR_HANDEDNESS", &handedness);
+  fake_.Add("$VR_BOX", &box);
+  fake_.Add("$VR_EDIT", &edit);
+  for (int a = 0; a < 3; ++a) {
+    res_[a] = 100;
+    inc_[a] = 0.01f;
+    lo_[a] = 0;
+    hi_[a] = 99;
+  }
+  org_[2] = -3.0f;
+  const VR_Page_Source sources[] = {{"ROI", VR_Page_ROI}};
+  const VR_Page_Table table = VR_Page_Table_Make(sources, 1);
+  VR_Menu_Use(&table);
+  VR_Ray_Use(nullptr);
+  VR_Ray_Reset();
+  vr_scene::Hand_Matrix_Left.init();
+  auto aim = [](float x, float y) { (void)vr_scene::Hand_Matrix_Right.translate(x, y, 0.0, COMBINE_REPLACE); };
+  auto frame = [this](float held, int click) {
+    const int taken = VR_Ray_Pick(&window_, 0x11, click, held, 0.0f);
+    (void)VR_Menu_Draw();
+    return taken;
+  };
+  ASSERT_EQ(VR_Menu_Layout(&window_), 1);
+  // The handles take their size at the first scene action.
+  aim(5.0f, 5.0f);
+  (void)frame(0.0f, 0);
+  EXPECT_FLOAT_EQ(VR_Ray_Now().distance, 3.0f) << "no handle met";
+
+  // At the X max handle (voxel 99.5, 49.5, 49.5): the ray stops there.
+  aim(0.995f, 0.495f);
+  (void)frame(0.0f, 0);
+  const float at_handle = (2.505f - 0.015625f - 0.035f) / 5.965f;  // radius 100 / 64 voxels
+  EXPECT_NEAR(VR_Ray_Now().distance, at_handle, 1e-3f);
+  // The trigger pressed off the panel grabs it; moving the hand to x 0.6
+  // drags the maximum to voxel 60.
+  (void)frame(1.0f, 1);
+  aim(0.6f, 0.495f);
+  sculpt::Pending_Dispatch = 0;
+  (void)frame(1.0f, 0);
+  EXPECT_EQ(hi_[0], 60);
+  EXPECT_EQ(lo_[0], 0);
+  EXPECT_EQ(sculpt::Pending_Dispatch, 0x20000C0u);
+  // Let go: moving on changes nothing.
+  (void)frame(0.0f, 0);
+  aim(0.3f, 0.495f);
+  (void)frame(0.0f, 0);
+  EXPECT_EQ(hi_[0], 60);
+  VR_Menu_Use(nullptr);
 }
 
 }  // namespace
