@@ -321,6 +321,32 @@ TEST_F(Vr_Menu, ExitClosesAndTheNextOpeningEntersAgain) {
   EXPECT_EQ(menu_calls.enter[1], 2);
 }
 
+// However the menu closes, the page it showed is left once (the Mask page
+// turns its surfaces off there) and entered again at the next opening.
+TEST_F(Vr_Menu, ClosingTheMenuLeavesThePageShownOnce) {
+  flag_ = 0x92;
+  (void)Frame(0.0f);
+  Aim_Tab(3);
+  Click();
+  ASSERT_EQ(Open_Page(), 3);
+  (void)Frame(0.0f);
+  ASSERT_EQ(menu_calls.enter[3], 1);
+  flag_ &= ~0xF;  // closed by the controllers' menu action, the ray elsewhere
+  (void)Frame(0.0f);
+  (void)Frame(0.0f);
+  EXPECT_EQ(menu_calls.leave[3], 1);
+  flag_ |= 3;
+  (void)Frame(0.0f);
+  EXPECT_EQ(menu_calls.enter[3], 2) << "the same page opened again is entered";
+  Aim(290.0f, -30.0f);  // "Exit"
+  (void)Frame(0.0f);
+  (void)Frame(1.0f, 1);
+  EXPECT_EQ(Open_Page(), 0);
+  (void)Frame(0.0f);
+  EXPECT_EQ(menu_calls.leave[3], 2);
+  EXPECT_EQ(menu_calls.leave[2], 1) << "page 2 was left once, at the tab switch";
+}
+
 TEST_F(Vr_Menu, SwitchingBetweenPagesOfOneHeightEntersTheNewPage) {
   flag_ = 0x92;
   (void)Frame(0.0f);

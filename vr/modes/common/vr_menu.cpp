@@ -69,6 +69,19 @@ void Page_Leave(int p) {
   if (const VR_Page* page = Page(p); page != nullptr && page->leave != nullptr) (void)page->leave(p);
 }
 
+// The menu closed (by "Exit", by the controllers' menu action or by a
+// script): the page last shown is left once, so what it switched on for
+// itself (the mask surfaces, the clip lines) goes with it, and the next
+// opening enters it again. A page open at layout that was never drawn is
+// the one left then.
+void Leave_Closed() {
+  const int last = shown_page != 0 ? shown_page : layout_page;
+  shown_page = 0;
+  layout_page = 0;
+  frame.H = 0;
+  if (last != 0) Page_Leave(last);
+}
+
 std::uint8_t Handedness() {
   const std::uint8_t* h = v_handedness.As<std::uint8_t>();
   return h != nullptr ? *h : 0;
@@ -254,8 +267,7 @@ int VR_Menu_Hit(Vorlan_Window* window, int click, float held, float scroll) {
     if (exit_button.Select(click, hit_u, hit_v) != 0) {
       if (click == 0) return 1;
       if (std::uint16_t* flag = Flag_Word()) *flag = std::uint16_t(*flag & ~0xFu);
-      frame.H = 0;
-      shown_page = 0;
+      Leave_Closed();
       return 0;
     }
     if (tabs.Select(click, hit_u, hit_v) != 0 && click != 0) {
@@ -282,12 +294,12 @@ void VR_Menu_Deselect() {
     return;
   }
   tabs.Value = 0;
-  if (layout_page != 0) {
-    Page_Leave(layout_page);
-    layout_page = 0;
-  }
-  frame.H = 0;
-  shown_page = 0;
+  Leave_Closed();
+}
+
+void VR_Menu_Track() {
+  VR_Menu_Bind();
+  if (Open_Page() == 0 && (shown_page != 0 || layout_page != 0)) Leave_Closed();
 }
 
 VR_Menu_State VR_Menu_Now() { return VR_Menu_State{shown_page, frame.H, on_frame, hit_u, hit_v}; }

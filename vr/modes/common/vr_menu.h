@@ -81,6 +81,10 @@ float VR_Menu_Distance(int click, float held, float scroll);
 int VR_Menu_Hit(Vorlan_Window* window, int click, float held, float scroll);
 // [drawing thread] The ray left the menu (or the menu closed).
 void VR_Menu_Deselect();
+// [drawing thread] Once a frame, before the ray pick: a menu closed since
+// the last frame (by "Exit", the controllers or a script) leaves the page
+// it showed, once.
+void VR_Menu_Track();
 
 // [drawing thread] The menu's state, for the ray drawing and tests.
 struct VR_Menu_State {

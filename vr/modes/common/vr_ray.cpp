@@ -105,7 +105,7 @@ std::vector<std::string> VR_Ray_Missing() {
 }
 
 int VR_Ray_Pick(Vorlan_Window* window, std::uint16_t menu_flag, int click, float held, float scroll) {
-  VR_Menu_Bind();
+  VR_Menu_Track();
   const Matrix_4x4& hand = Byte(v_handedness) == 0 ? vr_scene::Hand_Matrix_Right : vr_scene::Hand_Matrix_Left;
   Vector_4 far;
   VR_Ray_From_Hand(hand, &ray.origin, &far);
