@@ -11,6 +11,7 @@
 #include "vr/modes/common/edit_config.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 #include "vr/modes/sculpt/sculpt_touch.h"
+#include "vr/modes/sculpt/sculpt_workers.h"
 
 namespace sculpt_steps {
 
@@ -39,6 +40,8 @@ const Table table{
     .config_open = Edit_Config_Open,
     .config_close = Edit_Config_Close,
     .config_exists = Edit_Config_Exists,
+    .edit_thread = sculpt::VR_Thread_Edit,
+    .refresh_thread = sculpt::VR_Thread_Refresh,
 };
 
 struct Row_Name {
