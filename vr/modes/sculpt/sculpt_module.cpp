@@ -19,6 +19,7 @@
 #include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_keys.h"
+#include "vr/modes/common/vr_page_host.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
@@ -133,6 +134,7 @@ VORLAN_PLUGIN_ENTRY int Init() {
     }
   }
   (void)vr_scene::Vr_Region();
+  vr_page_host::Install({&Request(), &sculpt::Ctrl_Update});
   vr_keys::Defaults(vars::handedness, vars::hand_dominant, vars::hand_second);
   vr_keys::Derive(vars::handedness, vars::edit, vars::hand_dominant, vars::hand_second, vars::hand_right,
                   vars::hand_left);
@@ -145,6 +147,7 @@ VORLAN_PLUGIN_ENTRY int Exit() {
   Request().Stop();
   sculpt::Session_End();
   sculpt::Panel_Config_Close();
+  vr_page_host::Install({});
   for (std::uint8_t** array : {&vars::hand_left, &vars::hand_right, &vars::hand_dominant, &vars::hand_second}) {
     delete[] *array;
     *array = nullptr;
