@@ -39,3 +39,6 @@ int VR_Draw_Light_Rays(const Point_3D& centre, float scale, std::uint32_t colour
 // units of d's length; VR_Page_No_Hit (2^39) when there is none. A ray
 // starting inside answers its exit.
 float VR_Ray_Sphere(const Vector_4& centre, float radius, const Vector_4& o, const Vector_4& d);
+inline float VR_Ray_Sphere(const Point_3D& centre, float radius, const Vector_4& o, const Vector_4& d) {
+  return VR_Ray_Sphere(Vector_4(centre.x, centre.y, centre.z), radius, o, d);
+}

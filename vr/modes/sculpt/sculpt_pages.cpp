@@ -42,4 +42,31 @@ const VR_Page_Table& Table() {
 
 const VR_Ray_Panels& Panels() { return Ray_Panels; }
 
+int Menu_Layout() {
+  VR_Menu_Use(&Table());
+  VR_Ray_Use(&Panels());
+  VR_Ray_Reset();
+  // What the menu and the ray skip, named once per process.
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    std::string list;
+    for (const std::string& page : VR_Menu_Missing()) list += (list.empty() ? "menu page " : ", ") + page;
+    for (const std::string& panel : VR_Ray_Missing()) list += (list.empty() ? "" : ", ") + panel;
+    if (!list.empty()) Error_Fct(hwnd, Level_Warning, sculpt_texts::Steps_Missing, list.c_str());
+  }
+  return VR_Menu_Layout(sculpt::S.window);
+}
+
+int Menu_Draw() { return VR_Menu_Draw(); }
+
+int Ray_Pick(Vorlan_Window* window, std::uint16_t* menu_flag, std::uint8_t* click, float held, float* scroll) {
+  if (menu_flag == nullptr || click == nullptr || scroll == nullptr) return 0;
+  VR_Menu_Use(&Table());
+  VR_Ray_Use(&Panels());
+  return VR_Ray_Pick(window, *menu_flag, *click, held, *scroll);
+}
+
+int Ray_Draw() { return VR_Ray_Draw(); }
+
 }  // namespace sculpt_pages

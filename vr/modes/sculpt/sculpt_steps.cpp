@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 
 namespace sculpt_steps {
@@ -11,7 +12,12 @@ namespace {
 
 // The rows as the mode has them built. A row is filled by naming the
 // function that carries the step out.
-const Table table{};
+const Table table{
+    .ray_pick = sculpt_pages::Ray_Pick,
+    .menu_layout = sculpt_pages::Menu_Layout,
+    .menu_draw = sculpt_pages::Menu_Draw,
+    .ray_draw = sculpt_pages::Ray_Draw,
+};
 
 struct Row_Name {
   const char* name;
