@@ -39,7 +39,6 @@ constexpr std::uint32_t LP_Marker_Hover = Vr_Rgb(255, 0, 0), LP_Marker_Idle = Vr
 
 struct LP_Page {
   Vars v;
-  bool bound = false;
   bool laid = false;
   Win_Handle window = nullptr;
   int width = 0;
@@ -59,6 +58,13 @@ struct LP_Page {
 LP_Page& LP_P() {
   static LP_Page page;
   return page;
+}
+
+// Laid out, with the variables read again: the label and light modules may
+// have replaced their arrays since the last frame.
+bool LP_Ready() {
+  LP_Page& p = LP_P();
+  return p.laid && vr_light::Bind(p.v) != 0;
 }
 
 void LP_Fonts(VR_Tools& t, std::int16_t size) {
@@ -298,8 +304,7 @@ int LP_Layout(Vorlan_Window* window, int width) {
   LP_Page& p = LP_P();
   const Window_Record* record = Window_Record_Of(window);
   if (record == nullptr || record->Draw_Handle == nullptr || width < 1) return 0;
-  p.bound = p.bound || vr_light::Bind(p.v) != 0;
-  if (!p.bound) return 0;
+  if (vr_light::Bind(p.v) == 0) return 0;
   p.window = record->Draw_Handle;
   p.width = width;
   const int W = width;
@@ -401,7 +406,7 @@ void LP_Draw_Markers() {
 
 int LP_Draw() {
   LP_Page& p = LP_P();
-  if (!p.laid) return 0;
+  if (!LP_Ready()) return 0;
   (void)vr_light::Geometry_Colour_Rule(p.v);
   const int t = vr_light::Current_Tag(p.v);
   if (t >= 0) {
@@ -491,7 +496,7 @@ float LP_Ray_Distance(int, float held, float) {
   LP_Page& p = LP_P();
   if (held < 0.5f) p.light_drag = 0;
   p.hovered = 0;
-  if (!p.laid) return VR_Page_No_Hit;
+  if (!LP_Ready()) return VR_Page_No_Hit;
   const VR_Ray_State ray = VR_Ray_Now();
   float best = VR_Page_No_Hit;
   for (int i = 1; i < int(*p.v.light_nb); ++i) {
@@ -509,7 +514,7 @@ float LP_Ray_Distance(int, float held, float) {
 
 int LP_Hit(float u, float v, int flags, float held, float scroll) {
   LP_Page& p = LP_P();
-  if (!p.laid || p.light_drag != 0) return 0;
+  if (!LP_Ready() || p.light_drag != 0) return 0;
   const bool on_panel = (flags & VR_Page_Flag_On_Frame) != 0;
   const int press = flags & VR_Page_Flag_Click;
   if (held <= 0.0f && std::fabs(scroll) < 0.05f) p.editor_drag = false;
@@ -579,7 +584,7 @@ int LP_Hit(float u, float v, int flags, float held, float scroll) {
 
 int LP_Scene_Action(int flags, float held, float) {
   LP_Page& p = LP_P();
-  if (!p.laid) return 0;
+  if (!LP_Ready()) return 0;
   if (p.light_drag == 0) {
     if ((flags & VR_Page_Flag_Click) == 0 || (flags & VR_Page_Flag_On_Frame) != 0) return 0;
     if (p.hovered != 0) LP_Select_Light(p.hovered);
