@@ -10,6 +10,7 @@
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/modes/common/vr_key_rows.h"
 #include "vr/modes/common/vr_keys.h"
+#include "vr/modes/sculpt/sculpt_page_keys.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_vars.h"
@@ -171,3 +172,13 @@ const VR_Page KP_Keys{&Keys_Name, nullptr, nullptr, &Keys_Layout, &Keys_Draw, &K
 }  // namespace
 
 const VR_Page& VR_Page_Keys() { return KP_Keys; }
+
+namespace sculpt_keys {
+
+View Now() {
+  KP_Keys_Page& k = KP_K();
+  if (!k.laid) return {nullptr, nullptr, nullptr, nullptr, nullptr};
+  return {&k.restore, &k.bindings, k.row, k.action, k.binding};
+}
+
+}  // namespace sculpt_keys
