@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/edit_config.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 
 namespace sculpt_steps {
@@ -11,7 +12,11 @@ namespace {
 
 // The rows as the mode has them built. A row is filled by naming the
 // function that carries the step out.
-const Table table{};
+const Table table{
+    .config_open = Edit_Config_Open,
+    .config_close = Edit_Config_Close,
+    .config_exists = Edit_Config_Exists,
+};
 
 struct Row_Name {
   const char* name;
