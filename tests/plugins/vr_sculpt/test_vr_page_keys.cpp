@@ -1,5 +1,5 @@
 // The sculpting mode's Keys page, built from its source over a session of
-// the simulated headset and binding arrays of the test's own: the ray
+// the simulated headset and binding variables of the test's own: the ray
 // resting on a row while a control of the scripted Touch input is pressed
 // rebinds the row's action; the labels, their colours and the derived
 // right and left arrays follow.
@@ -20,26 +20,23 @@
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/modes/common/vr_key_rows.h"
 #include "vr/modes/common/vr_keys.h"
+#include "vr/modes/common/vr_mode_link.h"
 #include "vr/modes/sculpt/sculpt_page_keys.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
-#include "vr/modes/sculpt/sculpt_state.h"
-#include "vr/modes/sculpt/sculpt_vars.h"
-
-// What the page reads of the mode: its session and its variables' storage.
-namespace sculpt {
-Session S;
-}  // namespace sculpt
-namespace sculpt::vars {
-std::uint8_t handedness = 0, edit = 2;
-std::uint8_t* hand_dominant = nullptr;
-std::uint8_t* hand_second = nullptr;
-std::uint8_t* hand_right = nullptr;
-std::uint8_t* hand_left = nullptr;
-}  // namespace sculpt::vars
 
 namespace {
 
-namespace kv = sculpt::vars;
+// The mode's variables and session as the page reaches them.
+struct Keys_Mode {
+  std::uint8_t handedness = 0, edit = 2;
+  std::uint8_t* hand_dominant = nullptr;
+  std::uint8_t* hand_second = nullptr;
+  std::uint8_t* hand_right = nullptr;
+  std::uint8_t* hand_left = nullptr;
+  Headset_Session* session = nullptr;
+};
+Keys_Mode keys_mode;
+Headset_Session* Keys_Session() { return keys_mode.session; }
 
 constexpr float Keys_U = 300.0f;
 // The middle of row r's box.
@@ -50,23 +47,24 @@ class Vr_Keys_Page : public ::testing::Test {
   void SetUp() override {
     ogltest::Fresh_Gl_Run();
     gl_.Register(fake_);
-    kv::handedness = 0;
-    kv::edit = 2;
-    kv::hand_dominant = dominant_;
-    kv::hand_second = second_;
-    kv::hand_right = right_;
-    kv::hand_left = left_;
-    fake_.Add("$VR_HANDEDNESS", &kv::handedness);
-    fake_.Add("$VR_EDIT", &kv::edit);
-    fake_.Add("$VR_HAND_DOMINANT", &kv::hand_dominant);
-    fake_.Add("$VR_HAND_SECOND", &kv::hand_second);
-    fake_.Add("$VR_HAND_RIGHT", &kv::hand_right);
-    fake_.Add("$VR_HAND_LEFT", &kv::hand_left);
+    keys_mode.handedness = 0;
+    keys_mode.edit = 2;
+    keys_mode.hand_dominant = dominant_;
+    keys_mode.hand_second = second_;
+    keys_mode.hand_right = right_;
+    keys_mode.hand_left = left_;
+    fake_.Add("$VR_HANDEDNESS", &keys_mode.handedness);
+    fake_.Add("$VR_EDIT", &keys_mode.edit);
+    fake_.Add("$VR_HAND_DOMINANT", &keys_mode.hand_dominant);
+    fake_.Add("$VR_HAND_SECOND", &keys_mode.hand_second);
+    fake_.Add("$VR_HAND_RIGHT", &keys_mode.hand_right);
+    fake_.Add("$VR_HAND_LEFT", &keys_mode.hand_left);
     vr_keys::Defaults(0, dominant_, second_);
     setenv("VORLAN_HEADSET", "sim", 1);
     Headset_Sim_Reset();
     ASSERT_EQ(ovr_Initialize(nullptr), HEADSET_SUCCESS);
-    ASSERT_EQ(ovr_Create(&sculpt::S.session, nullptr), HEADSET_SUCCESS);
+    ASSERT_EQ(ovr_Create(&keys_mode.session, nullptr), HEADSET_SUCCESS);
+    vr_link::Install(vr_link::Mode{&Keys_Session, nullptr, nullptr});
     ASSERT_TRUE(layer_.open());
     handle_ = layer_.Window(64, 64);
     ASSERT_NE(handle_, nullptr);
@@ -77,10 +75,10 @@ class Vr_Keys_Page : public ::testing::Test {
   }
   void TearDown() override {
     if (handle_ != nullptr) (void)OpenGL_Context_Off(handle_, 1);
-    ovr_Destroy(sculpt::S.session);
-    sculpt::S.session = nullptr;
+    vr_link::Install(vr_link::Mode{});
+    ovr_Destroy(keys_mode.session);
     ovr_Shutdown();
-    kv::hand_dominant = kv::hand_second = kv::hand_right = kv::hand_left = nullptr;
+    keys_mode = Keys_Mode{};
   }
   // The controllers as the runtime will report them.
   void Input(const Headset_Input& in) {
@@ -141,14 +139,14 @@ TEST_F(Vr_Keys_Page, RestingOnUndoWhilePressingBRebindsIt) {
   EXPECT_EQ(dominant_[1], vr_keys::Action_Undo);
   EXPECT_EQ(second_[0], 0);
   EXPECT_EQ(right_[1], vr_keys::Action_Undo) << "the arrays were applied to the hands";
-  EXPECT_EQ(kv::edit & 0x10, 0x10);
+  EXPECT_EQ(keys_mode.edit & 0x10, 0x10);
   EXPECT_STREQ(Label(vr_keys::Action_Undo).Name, "B/Y (Dominant Hand)");
   EXPECT_EQ(Label(vr_keys::Action_Undo).Color.get() & 0xFFFFFFu, vr_keys::Colour_Dominant);
   EXPECT_STREQ(Label(vr_keys::Action_Brush_Mode).Name, "Un mapped");
   EXPECT_EQ(Label(vr_keys::Action_Brush_Mode).Color.get() & 0xFFFFFFu, vr_keys::Colour_Unmapped);
 
   // Restored: the defaults again, every label with them, and the bit.
-  kv::edit = 2;
+  keys_mode.edit = 2;
   Buttons(0);
   EXPECT_EQ(VR_Page_Keys().hit(Keys_U, 15.0f, VR_Page_Flag_On_Frame, 0.0f, 0.0f), 1);
   EXPECT_EQ(dominant_[1], vr_keys::Action_Undo) << "no click, no restore";
@@ -157,7 +155,7 @@ TEST_F(Vr_Keys_Page, RestingOnUndoWhilePressingBRebindsIt) {
   vr_keys::Defaults(0, d, s);
   EXPECT_EQ(std::memcmp(dominant_, d, sizeof d), 0);
   EXPECT_EQ(std::memcmp(second_, s, sizeof s), 0);
-  EXPECT_EQ(kv::edit & 0x10, 0x10);
+  EXPECT_EQ(keys_mode.edit & 0x10, 0x10);
   EXPECT_STREQ(Label(vr_keys::Action_Undo).Name, "A/X (Nondominant)");
   EXPECT_STREQ(Label(vr_keys::Action_Brush_Mode).Name, "B/Y (Dominant Hand)");
 }
@@ -168,7 +166,7 @@ TEST_F(Vr_Keys_Page, OnlyARealPressOnARowThatMayChangeRebinds) {
   std::memcpy(s0, second_, sizeof s0);
   const auto unchanged = [&] {
     return std::memcmp(dominant_, d0, sizeof d0) == 0 && std::memcmp(second_, s0, sizeof s0) == 0 &&
-           (kv::edit & 0x10) == 0;
+           (keys_mode.edit & 0x10) == 0;
   };
   // A fixed row is passed over: nothing under the ray.
   Buttons(HEADSET_BUTTON_A);
@@ -198,7 +196,7 @@ TEST_F(Vr_Keys_Page, OnlyARealPressOnARowThatMayChangeRebinds) {
 }
 
 TEST_F(Vr_Keys_Page, ALeftHandedUsersXIsTheDominantHand) {
-  kv::handedness = 1;
+  keys_mode.handedness = 1;
   vr_keys::Defaults(1, dominant_, second_);
   Buttons(HEADSET_BUTTON_X);
   EXPECT_EQ(Rest_On(vr_keys::Action_Row(vr_keys::Action_Brush_Shape)), 1);

@@ -16,14 +16,13 @@
 #include "core/model/pipeline_words.h"
 #include "core/opengl/ogl_context.h"
 #include "core/view/vorlan_window.h"
-#include "plugins/modes/common/mode_frame.h"
 #include "tests/core/opengl/ogl_fixture.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/lib/widgets/vr_colors.h"
 #include "vr/lib/widgets/vr_valuators.h"
 #include "vr/modes/common/vr_light_rules.h"
 #include "vr/modes/common/vr_menu.h"
-#include "vr/modes/common/vr_page_host.h"
+#include "vr/modes/common/vr_mode_link.h"
 #include "vr/modes/common/vr_page_light.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/common/vr_scene.h"
@@ -137,8 +136,11 @@ VR_Page_Table Light_Table() {
   return t;
 }
 
+// What the page asked of the mode: repaints of the dialog and request bits.
 int light_repaints = 0;
-int Light_Count_Update(std::uint64_t bits) { return light_repaints += bits == vr_page_host::Update_Config, 1; }
+std::uint32_t light_request = 0;
+int Light_Count_Update(std::uint64_t bits) { return light_repaints += bits == vr_link::Config_Changed, 1; }
+void Light_Record_Request(std::uint32_t request, std::uint32_t) { light_request |= request; }
 
 class Vr_Light_Page : public ::testing::Test {
  protected:
@@ -167,9 +169,9 @@ class Vr_Light_Page : public ::testing::Test {
     ASSERT_EQ(OpenGL_PixelFormat_RGB(handle_), 1);
     ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
     window_.Draw_Handle = handle_;
-    (void)request_.Start(nullptr, nullptr, 0);
     light_repaints = 0;
-    vr_page_host::Install({&request_, &Light_Count_Update});
+    light_request = 0;
+    vr_link::Install(vr_link::Mode{nullptr, &Light_Record_Request, &Light_Count_Update});
     vr_light::Selected_Light = 0;
     vr_scene::Hand_Matrix_Left.init();
     vr_scene::Hand_Matrix_Right.init();
@@ -181,8 +183,7 @@ class Vr_Light_Page : public ::testing::Test {
     ASSERT_EQ(VR_Menu_Draw(), 1);
   }
   void TearDown() override {
-    vr_page_host::Install({});
-    request_.Stop();
+    vr_link::Install(vr_link::Mode{});
     VR_Menu_Use(nullptr);
     if (handle_ != nullptr) (void)OpenGL_Context_Off(handle_, 1);
   }
@@ -199,7 +200,12 @@ class Vr_Light_Page : public ::testing::Test {
     (void)Page().hit(0.0f, 0.0f, 0, 0.0f, 0.0f);
     (void)VR_Menu_Draw();
   }
-  bool Light_Changed() { return request_.Take(vr_page_host::Request_Light) != 0; }
+  // Light changed since the last ask.
+  bool Light_Changed() {
+    const bool changed = (light_request & vr_link::Request_Light) != 0;
+    light_request = 0;
+    return changed;
+  }
   // The ray from the dominant (right) hand at `x`, `y`, 3 in front of the
   // room's origin, looking down -z.
   void Hand_At(float x, float y) { (void)vr_scene::Hand_Matrix_Right.translate(x, y, 3.0, COMBINE_REPLACE); }
@@ -215,7 +221,6 @@ class Vr_Light_Page : public ::testing::Test {
   Win_Handle handle_ = nullptr;
   Vorlan_Window window_;
   Light_Vars v_;
-  mode_frame::Workers request_;
   std::uint16_t flag_ = 0x90;
   std::uint8_t handedness_ = 0, zero_ = 0;
   const VR_Page_Table table_ = Light_Table();

@@ -17,7 +17,7 @@
 #include "vr/lib/widgets/vr_valuators.h"
 #include "vr/modes/common/vr_handles.h"
 #include "vr/modes/common/vr_light_rules.h"
-#include "vr/modes/common/vr_page_host.h"
+#include "vr/modes/common/vr_mode_link.h"
 #include "vr/modes/common/vr_ray.h"
 
 namespace {
@@ -125,8 +125,8 @@ void LP_Enable_Rule() {
 
 bool LP_Inactive(const VR_Tools& t) { return (t.Style & TOOL_INERT) != 0; }
 
-void LP_Changed() { vr_page_host::Request_Set(vr_page_host::Request_Light); }
-void LP_Repaint() { vr_page_host::Update(vr_page_host::Update_Config); }
+void LP_Changed() { vr_link::Request(vr_link::Request_Light); }
+void LP_Repaint() { vr_link::Changed(); }
 
 // The "On"/"Off" button for a light state.
 void LP_On_Off_Show(bool on) {

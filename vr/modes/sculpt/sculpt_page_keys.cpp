@@ -4,20 +4,20 @@
 // default bindings. The rows' rules are vr_key_rows.h.
 #include <cstdint>
 
+#include "core/model/model_variables.h"
 #include "core/model/window_record.h"
+#include "plugin_api/names/vr_mode_names.h"
 #include "platform/headset/headset.h"
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/modes/common/vr_key_rows.h"
 #include "vr/modes/common/vr_keys.h"
+#include "vr/modes/common/vr_mode_link.h"
 #include "vr/modes/sculpt/sculpt_page_keys.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
-#include "vr/modes/sculpt/sculpt_state.h"
-#include "vr/modes/sculpt/sculpt_vars.h"
 
 namespace {
 
-namespace vars = sculpt::vars;
 using vr_keys::Row_Nb;
 
 constexpr char KP_Caption[] = "Keys";
@@ -53,12 +53,29 @@ void Keys_Place(VR_Tools& t, int x, int y, int w, int h, std::int32_t style, std
   t.Font_Size = KP_Font;
 }
 
-bool KP_Arrays() { return vars::hand_dominant != nullptr && vars::hand_second != nullptr; }
+Model_Variable kp_handedness(var_names::VR_HANDEDNESS);
+Model_Variable kp_edit(var_names::VR_EDIT);
+Model_Variable kp_dominant(var_names::VR_HAND_DOMINANT);
+Model_Variable kp_second(var_names::VR_HAND_SECOND);
+
+// The user's binding arrays; NULL while a variable or its array is missing.
+std::uint8_t* KP_Array(Model_Variable& v) {
+  std::uint8_t** slot = v.As<std::uint8_t*>();
+  return slot != nullptr ? *slot : nullptr;
+}
+std::uint8_t* KP_Dominant() { return KP_Array(kp_dominant); }
+std::uint8_t* KP_Second() { return KP_Array(kp_second); }
+bool KP_Arrays() { return KP_Dominant() != nullptr && KP_Second() != nullptr; }
+
+// The room box builds its instruction panels again (and clears the bit).
+void KP_Instructions_Due() {
+  if (std::uint8_t* edit = kp_edit.As<std::uint8_t>()) *edit = std::uint8_t(*edit | KP_Edit_Instructions);
+}
 
 void KP_Label_Row(int r) {
   KP_Keys_Page& k = KP_K();
   if (!KP_Arrays()) return;
-  const vr_keys::Row_Label l = vr_keys::Binding_Label(vr_keys::Row_Action(r), vars::hand_dominant, vars::hand_second);
+  const vr_keys::Row_Label l = vr_keys::Binding_Label(vr_keys::Row_Action(r), KP_Dominant(), KP_Second());
   (void)k.binding[r].Set_Name("%s", l.text);
   k.binding[r].Set_Color(l.colour);
   k.binding[r].Init(nullptr);
@@ -125,10 +142,11 @@ float Keys_Distance(int, float, float) { return VR_Page_No_Hit; }
 // The control pressed now, as vr_keys::Pressed_Code gives it.
 int Keys_Pressed() {
   Headset_Input input{};
-  const int result = sculpt::S.session != nullptr
-                         ? ovr_GetInputState(sculpt::S.session, HEADSET_CONTROLLER_TOUCH, &input)
-                         : HEADSET_ERROR_INVALID_SESSION;
-  return vr_keys::Pressed_Code(result, input, vars::handedness);
+  Headset_Session* session = vr_link::Session();
+  const int result = session != nullptr ? ovr_GetInputState(session, HEADSET_CONTROLLER_TOUCH, &input)
+                                        : HEADSET_ERROR_INVALID_SESSION;
+  const std::uint8_t* handedness = kp_handedness.As<std::uint8_t>();
+  return vr_keys::Pressed_Code(result, input, handedness != nullptr ? *handedness : 0);
 }
 
 int Keys_Hit(float u, float v, int flags, float, float) {
@@ -137,10 +155,10 @@ int Keys_Hit(float u, float v, int flags, float, float) {
   const int click = flags & VR_Page_Flag_Click;
   if (k.restore.Select(click, u, v) != 0) {
     if (click == 0 || !KP_Arrays()) return 1;
-    if (vr_keys::VR_Keys_Default(vars::hand_dominant, vars::hand_second) == 0) return 1;
+    if (vr_keys::VR_Keys_Default(KP_Dominant(), KP_Second()) == 0) return 1;
     for (int r = 0; r < Row_Nb; ++r) KP_Label_Row(r);
     (void)vr_keys::VR_Keys_Apply();
-    vars::edit |= KP_Edit_Instructions;
+    KP_Instructions_Due();
     return 1;
   }
   int pointed = -1;
@@ -151,14 +169,14 @@ int Keys_Hit(float u, float v, int flags, float, float) {
   if (pointed < 0) return 0;
   const int code = Keys_Pressed();
   if (code == 0 || !KP_Arrays()) return 1;
-  const vr_keys::Rebind_Result done = vr_keys::Rebind(vars::hand_dominant, vars::hand_second, pointed, code);
+  const vr_keys::Rebind_Result done = vr_keys::Rebind(KP_Dominant(), KP_Second(), pointed, code);
   if (!done.changed) return 1;
   // The label of the action the control held before follows the arrays (it
   // reads "Un mapped" unless that action is bound elsewhere too).
   if (done.displaced_row >= 0) KP_Label_Row(done.displaced_row);
   KP_Label_Row(pointed);
   (void)vr_keys::VR_Keys_Apply();
-  vars::edit |= KP_Edit_Instructions;
+  KP_Instructions_Due();
   return 1;
 }
 

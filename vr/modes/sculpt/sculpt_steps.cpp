@@ -4,6 +4,7 @@
 
 #include "support/utilcore/messages.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
+#include "vr/modes/common/edit_config.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 
 namespace sculpt_steps {
@@ -17,6 +18,9 @@ const Table table{
     .menu_layout = sculpt_pages::Menu_Layout,
     .menu_draw = sculpt_pages::Menu_Draw,
     .ray_draw = sculpt_pages::Ray_Draw,
+    .config_open = Edit_Config_Open,
+    .config_close = Edit_Config_Close,
+    .config_exists = Edit_Config_Exists,
 };
 
 struct Row_Name {
