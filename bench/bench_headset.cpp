@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_eye_layer.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_error.h"
 #include "platform/gl/gl_format.h"
@@ -94,23 +95,11 @@ struct Mode_Frames {
 
   Mode_Frames() {
     if (ovr_Initialize(nullptr) != HEADSET_SUCCESS || ovr_Create(&session, nullptr) != HEADSET_SUCCESS) return;
-    const Headset_Desc desc = ovr_GetHmdDesc(session);
-    int w = 0, h = 0;
-    for (int e = 0; e < 2; ++e) {
-      const Headset_Eye_Desc eye = ovr_GetRenderDesc(session, e, desc.default_fov[e]);
-      offsets[e] = eye.eye_offset;
-      layer.fov[e] = eye.fov;
-      const Headset_Size s = ovr_GetFovTextureSize(session, e, desc.default_fov[e], 1.0f);
-      w += s.w;
-      h = s.h > h ? s.h : h;
-    }
-    const Headset_Chain_Desc d{HEADSET_TEXTURE_2D, HEADSET_FORMAT_RGBA8_SRGB, 1, w, h, 1, 1, 0};
-    if (w != W || h != H || ovr_CreateTextureSwapChainGL(session, &d, &chain) != HEADSET_SUCCESS) return;
+    const Headset_Size size = Bench_Eye_Layer(session, layer, offsets);
+    const Headset_Chain_Desc d{HEADSET_TEXTURE_2D, HEADSET_FORMAT_RGBA8_SRGB, 1, size.w, size.h, 1, 1, 0};
+    if (size.w != W || size.h != H || ovr_CreateTextureSwapChainGL(session, &d, &chain) != HEADSET_SUCCESS) return;
     layer.header = {HEADSET_LAYER_EYE_FOV, 0};
-    for (int e = 0; e < 2; ++e) {
-      layer.chain[e] = chain;
-      layer.viewport[e] = {e * Eye_W, 0, Eye_W, Eye_H};
-    }
+    layer.chain[0] = layer.chain[1] = chain;
     glGenFramebuffers(1, &fbo);
     ok = true;
   }

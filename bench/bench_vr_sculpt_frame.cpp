@@ -41,6 +41,7 @@
 #include "core/view/vorlan_window.h"
 #include "gpu/dispatch/dispatch_stand_in.h"
 #include "host/startup/host_runtime.h"
+#include "bench/bench_eye_layer.h"
 #include "platform/headset/headset.h"
 #include "platform/headset/headset_sim.h"
 #include "platform/window/win_platform.h"
@@ -371,19 +372,10 @@ void BM_Bare_Layer_Frame(benchmark::State& state) {
   Headset_Chain* chain = nullptr;
   if (ovr_Initialize(nullptr) != HEADSET_SUCCESS || ovr_Create(&session, nullptr) != HEADSET_SUCCESS)
     return state.SkipWithError("no headset session");
-  const Headset_Desc desc = ovr_GetHmdDesc(session);
   Headset_Eye_Layer layer{};
   Headset_Vector3 offsets[2]{};
-  int w = 0, h = 0;
-  for (int e = 0; e < 2; ++e) {
-    const Headset_Eye_Desc eye = ovr_GetRenderDesc(session, e, desc.default_fov[e]);
-    offsets[e] = eye.eye_offset;
-    layer.fov[e] = eye.fov;
-    const Headset_Size s = ovr_GetFovTextureSize(session, e, desc.default_fov[e], 1.0f);
-    layer.viewport[e] = {w, 0, s.w, s.h};
-    w += s.w;
-    h = s.h > h ? s.h : h;
-  }
+  const Headset_Size size = Bench_Eye_Layer(session, layer, offsets);
+  const int w = size.w, h = size.h;
   Win_Handle gl = host->gl_window();
   if (OpenGL_Context_On(gl, 1) != 1) return state.SkipWithError("no GL context");
   const Headset_Chain_Desc d{HEADSET_TEXTURE_2D, HEADSET_FORMAT_RGBA8_SRGB, 1, w, h, 1, 1, 0};

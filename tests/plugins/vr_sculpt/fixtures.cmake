@@ -16,3 +16,7 @@ if(TARGET plugins_vr_sculpt_tests)
   target_sources(plugins_vr_sculpt_tests PRIVATE ${vr_keys_page})
   set_source_files_properties(${vr_keys_page} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
+if(TARGET plugins_vr_sculpt_tests)
+  # Pictures the tests keep for a person to look at.
+  target_compile_definitions(plugins_vr_sculpt_tests PRIVATE VORLAN_VR_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/")
+endif()

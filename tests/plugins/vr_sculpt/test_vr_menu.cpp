@@ -10,14 +10,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/opengl/ogl_context.h"
+#include "platform/canvas/canvas_png.h"
 #include "core/view/vorlan_window.h"
 #include "tests/core/opengl/ogl_fixture.h"
+#include "tests/plugins/vr_sculpt/vr_world.h"
+#include "tests/testkit/capture_sink.h"
 #include "vr/lib/widgets/vr_geometry.h"
 #include "vr/modes/common/vr_handles.h"
 #include "vr/modes/common/vr_menu.h"
@@ -419,6 +423,123 @@ TEST_F(Vr_Menu, AHitAnsweringZeroLeavesTheRayAtItsFarPoint) {
   EXPECT_EQ(cuda_flag_, 0x10000000u);
   const VR_Ray_State hit = VR_Ray_Now();
   EXPECT_NEAR(hit.end.dist(hit.origin), 0.25f * hit.dir.norm(), 1e-4f);
+}
+
+// The menu of page 1 seen from the front with the ray on it, a handle
+// sphere and a light's rays beside it; kept as vr_menu/vr_menu_frame.png.
+TEST_F(Vr_Menu, DrawsTheFrameTheRayAndTheHandles) {
+  constexpr int W = 280, H = 300;
+  Win_Handle big = layer_.Window(W, H);
+  ASSERT_NE(big, nullptr);
+  ASSERT_EQ(OpenGL_PixelFormat_RGB(big), 1);
+  (void)OpenGL_Context_Off(handle_, 1);
+  handle_ = big;
+  ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
+  window_.Draw_Handle = handle_;
+  ASSERT_EQ(VR_Menu_Layout(&window_), 1);
+  testkit::Capture_Sink sink;
+  flag_ = 0x91;
+  // The dominant hand to the right of the panel, the ray going left and
+  // slightly away, meeting the page at (353, 448).
+  (void)vr_scene::Hand_Matrix_Right.rot_y(1.2, COMBINE_REPLACE);
+  (void)vr_scene::Hand_Matrix_Right.translate(0.66, 0.3, 0.0, COMBINE_POST);
+  ASSERT_EQ(VR_Menu_Draw(), 1) << "the frame takes the page's height when drawn";
+  ASSERT_EQ(VR_Ray_Pick(&window_, flag_, 0, 0.0f, 0.0f), 1);
+  ASSERT_EQ(VR_Ray_Now().target, VR_Ray_Menu);
+  EXPECT_NEAR(VR_Menu_Now().u, 353.0f, 2.0f);
+  EXPECT_NEAR(VR_Menu_Now().v, 448.0f, 1.0f);
+
+  glViewport(0, 0, W, H);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, 0.7, -0.25, 0.5, -2.0, 2.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLfloat light_dir[4] = {0.0f, 0.0f, 1.0f, 0.0f}, white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, light_dir);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_NORMALIZE);
+  ASSERT_EQ(VR_Menu_Draw(), 1);
+  ASSERT_EQ(VR_Ray_Draw(), 1);
+  EXPECT_EQ(cuda_flag_, 0x10000000u) << "the ray is on a panel";
+  ASSERT_EQ(VR_Draw_Sphere(Point_3D(2, 0.15f, -0.18f, 0.0f), 0.03f, 0x0000FFu), 1);
+  ASSERT_EQ(VR_Draw_Light_Rays(Point_3D(2, 0.5f, -0.18f, 0.0f), 0.0005f, 0x00FFFFu, 30.0f), 1);
+  ASSERT_EQ(VR_Draw_Sphere(Point_3D(2, 0.5f, -0.18f, 0.0f), 0.01f, 0x00FFFFu), 1) << "the buffers again";
+  glFinish();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_FALSE(sink.contains(Level_Trace, "OpenGL Error"));
+
+  const auto at = [&](float x, float y) {
+    return ogltest::Pixel(int(x / 0.7f * W), int((y + 0.25f) / 0.75f * H));
+  };
+  EXPECT_NE(at(0.34f, 0.0f), 0u) << "the page's frame";
+  EXPECT_EQ(at(0.68f, -0.22f), 0u) << "outside the frame";
+  bool ray_seen = false;  // a line one pixel wide: a row or two about y = 0.3
+  for (float dy = -0.005f; dy <= 0.005f; dy += 0.0025f) ray_seen = ray_seen || at(0.60f, 0.3f + dy) == 0xFFFF64u;
+  EXPECT_TRUE(ray_seen) << "the ray, yellow on a panel";
+  EXPECT_EQ(at(0.15f, -0.18f) & 0xFF0000u, 0xFF0000u) << "the red sphere";
+  const std::vector<std::uint32_t> pixels = ogltest::Pixels(W, H);
+  int yellow_rays = 0;
+  for (int y = 0; y < int(0.1f / 0.75f * H); ++y)
+    for (int x = int(0.4f / 0.7f * W); x < W; ++x) yellow_rays += (pixels[std::size_t(y) * W + x] & 0xFFFF00u) != 0;
+  EXPECT_GT(yellow_rays, 100) << "the light's rays";
+
+#ifdef VORLAN_VR_ARTEFACTS
+  std::vector<std::uint32_t> top_down(pixels.size());
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) top_down[std::size_t(H - 1 - y) * W + x] = pixels[std::size_t(y) * W + x];
+  const std::string folder = std::string(VORLAN_VR_ARTEFACTS) + "vr_menu/";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), W, H, (folder + "vr_menu_frame.png").c_str()), 1);
+#endif
+}
+
+// In the mode itself: a menu opened (the word as the controller handler
+// sets it) shows in both eyes of the headset without a GL error; both eyes
+// are kept as vr_menu/vr_menu_eyes.png.
+class Vr_Menu_Session : public vrtest::Vr_World {
+ protected:
+  // Pixels of eye e of the last submitted frame that are not black.
+  static int Menu_Lit(const Headset_Sim_Capture_Frame& f, int e) {
+    int n = 0;
+    const std::vector<std::uint8_t>& px = f.eye[e];
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) n += (px[i] | px[i + 1] | px[i + 2]) != 0;
+    return n;
+  }
+};
+
+TEST_F(Vr_Menu_Session, AnOpenMenuShowsInBothEyes) {
+  Start_Vr();
+  ASSERT_NE(vr_, nullptr);
+  Headset_Sim_Capture(true, 2);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  ASSERT_EQ(Frame(), 1);
+  const Headset_Sim_Capture_Frame closed = Headset_Sim_Captured().back();
+  std::uint16_t* flag = Var<std::uint16_t>("$VR_MENU_FLAG");
+  ASSERT_NE(flag, nullptr);
+  *flag = std::uint16_t(*flag | 1);
+  ASSERT_EQ(Frame(), 1);
+  ASSERT_EQ(Frame(), 1);
+  const Headset_Sim_Capture_Frame open = Headset_Sim_Captured().back();
+  for (int e = 0; e < 2; ++e) EXPECT_GT(Menu_Lit(open, e), Menu_Lit(closed, e) + 1000) << "eye " << e;
+  EXPECT_FALSE(Said(Level_Trace, "OpenGL Error"));
+#ifdef VORLAN_VR_ARTEFACTS
+  const int w = open.viewport[0].w, h = open.viewport[0].h;
+  std::vector<std::uint32_t> both(std::size_t(2 * w) * h);
+  for (int e = 0; e < 2; ++e)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = &open.eye[e][(std::size_t(y) * w + x) * 4];
+        both[std::size_t(y) * 2 * w + std::size_t(e) * w + x] = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      }
+  const std::string folder = std::string(VORLAN_VR_ARTEFACTS) + "vr_menu/";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(Canvas_Write_Png_Pixels(both.data(), both.size(), 2 * w, h, (folder + "vr_menu_eyes.png").c_str()), 1);
+#endif
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
 }
 
 }  // namespace

@@ -211,14 +211,21 @@ TEST_F(Vr_Session, ClosingAfterAnotherFrameRefreshesTheSlices) {
 TEST_F(Vr_Session, MissingStepsNamedOnce) {
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
-  int named = 0;
-  for (const testkit::Message& m : sink_.messages())
-    if (m.text.find("not built yet, skipped: ") != std::string::npos) {
-      ++named;
-      EXPECT_NE(m.text.find("touch"), std::string::npos);
-      EXPECT_NE(m.text.find("refresh_thread"), std::string::npos);
+  int named = 0, pages = 0;
+  for (const testkit::Message& m : sink_.messages()) {
+    if (m.text.find("not built yet, skipped: ") == std::string::npos) continue;
+    // The menu's pages and the ray's panels not built yet have a line of
+    // their own, once too.
+    if (m.text.find("skipped: menu page") != std::string::npos || m.text.find("panel") != std::string::npos) {
+      ++pages;
+      continue;
     }
+    ++named;
+    EXPECT_NE(m.text.find("touch"), std::string::npos);
+    EXPECT_NE(m.text.find("refresh_thread"), std::string::npos);
+  }
   EXPECT_EQ(named, 1);
+  EXPECT_LE(pages, 1);
 }
 
 // Both eyes reach the headset in every mirror mode. The hands are wire
@@ -253,7 +260,15 @@ TEST_F(Vr_Session, BothEyesDrawnInEveryMirrorMode) {
 
 // Both builds load and register "Edit VR" with their variables; they differ
 // in the menu's page count.
-class Vr_Builds : public vrtest::Vr_World {};
+class Vr_Builds : public vrtest::Vr_World {
+ protected:
+  // The console line naming the menu pages not built yet ("" when none).
+  std::string Missing_Pages() const {
+    for (const testkit::Message& m : sink_.messages())
+      if (m.text.find("skipped: menu page ") != std::string::npos) return m.text;
+    return "";
+  }
+};
 
 TEST_F(Vr_Builds, NinePages) {
   Start_Vr("mode_vrsculpt", VORLAN_VR_SCULPT_BIN);
@@ -264,6 +279,11 @@ TEST_F(Vr_Builds, NinePages) {
     EXPECT_NE(Var(name), nullptr) << name << ", read by the configuration pages";
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   EXPECT_EQ(*Var<std::uint16_t>("$VR_MENU_FLAG"), 0x90) << "menu closed, nine pages";
+  ASSERT_EQ(Frame(), 1);
+  const std::string pages = Missing_Pages();
+  if (pages.find("Fill") != std::string::npos && pages.find("Mask") != std::string::npos) {
+    EXPECT_LT(pages.find("Fill"), pages.find("Mask")) << pages;
+  }
 }
 
 TEST_F(Vr_Builds, EightPages) {
@@ -272,6 +292,8 @@ TEST_F(Vr_Builds, EightPages) {
   EXPECT_STREQ(vr_->Register(0), "Edit VR");
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   EXPECT_EQ(*Var<std::uint16_t>("$VR_MENU_FLAG"), 0x80);
+  ASSERT_EQ(Frame(), 1);
+  EXPECT_EQ(Missing_Pages().find("Fill"), std::string::npos) << "Mask is page 8";
 }
 
 }  // namespace
