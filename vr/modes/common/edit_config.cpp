@@ -118,7 +118,10 @@ void Dialog_Resize(Win_Handle window, int width, int height) {
   Dialog_State& s = D();
   s.m = interface_metrics::Read();
   const interface_metrics::Metrics& m = s.m;
-  const int S = m.space, T = m.title_big, B = m.button_big;
+  // The interface leaves its title heights at 0 until a size is chosen;
+  // the strip would then have no height and its tabs could not be reached.
+  const int T = m.title_big > 0 ? m.title_big : interface_metrics::Metrics{}.title_big;
+  const int S = m.space, B = m.button_big;
   Boxs& box = s.title;
   box.Flags = Title_Flags;
   box.X = 0;
@@ -350,3 +353,4 @@ void Edit_Config_Invalidate() {
 
 Win_Handle Edit_Config_Window() { return D().window.load(); }
 int Edit_Config_Tab() { return D().current; }
+const Tabs& Edit_Config_Strip() { return D().strip; }

@@ -57,6 +57,10 @@ void Edit_Config_Invalidate();
 // one opening to the next).
 Win_Handle Edit_Config_Window();
 int Edit_Config_Tab();
+// [gui thread] The tab strip (its items are placed once the window is laid
+// out).
+class Tabs;
+const Tabs& Edit_Config_Strip();
 
 // [any thread] The outer size of the window for an `$INTERFACE_SIZE`.
 void Edit_Config_Size(int interface_size, int* width, int* height);
