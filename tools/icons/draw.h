@@ -60,4 +60,8 @@ void Draw_Controller_Skin(Picture& picture, const char* arg);
 // aside and renamed. 1, or 0 after a report through Error_Fct.
 int Controller_Models_Write(const std::string& folder);
 
+// 1024 × 512 pictures of the headset room's instruction panels: a hand
+// controller from above on a light board. arg: "left" or "right".
+void Draw_Instruction_Panel(Picture& picture, const char* arg);
+
 }  // namespace icons

@@ -80,6 +80,8 @@ const std::vector<Icon_File>& Icon_Files() {
       {"gizmo target.tga", Format::Alpha_Tga, 64, 64, Draw_Gizmo, "target"},
       {"OculusTouchDark.tga", Format::Alpha_Tga, 64, 64, Draw_Controller_Skin, "dark"},
       {"OculusTouchOrange.tga", Format::Alpha_Tga, 64, 64, Draw_Controller_Skin, "orange"},
+      {"VR_Inst_Left.tga", Format::Alpha_Tga, 1024, 512, Draw_Instruction_Panel, "left"},
+      {"VR_Inst_Right.tga", Format::Alpha_Tga, 1024, 512, Draw_Instruction_Panel, "right"},
   };
   return files;
 }

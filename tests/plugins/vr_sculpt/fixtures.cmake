@@ -5,7 +5,7 @@
 if(TARGET plugins_vr_sculpt_tests)
   target_link_libraries(plugins_vr_sculpt_tests PRIVATE vorlan_headset vorlan_headset_sim vorlan_gl vr_common)
   target_compile_definitions(plugins_vr_sculpt_tests PRIVATE VORLAN_VR_SCULPT_BIN="${VORLAN_VR_SCULPT_DIR}/"
-    VORLAN_VR_SCULPT_B_BIN="${VORLAN_VR_SCULPT_B_DIR}/")
+    VORLAN_VR_SCULPT_B_BIN="${VORLAN_VR_SCULPT_B_DIR}/" VORLAN_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/")
   # One test reads the controller files the build writes into bin/Icons/.
   if(TARGET vorlan_icon_files)
     add_dependencies(plugins_vr_sculpt_tests vorlan_icon_files)
@@ -19,4 +19,29 @@ endif()
 if(TARGET plugins_vr_sculpt_tests)
   # Pictures the tests keep for a person to look at.
   target_compile_definitions(plugins_vr_sculpt_tests PRIVATE VORLAN_VR_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/")
+  # The overlays' line arithmetic is the mode's own (vr/modes/sculpt), built
+  # into the tests beside it: the plug-in exports none of it.
+  target_sources(plugins_vr_sculpt_tests PRIVATE ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_overlay_lines.cpp)
+endif()
+
+# The instruction pictures' reading and composition once more with their own
+# sources under AddressSanitizer (not beside another sanitizer), so every
+# build checks them for writes past a buffer.
+if(TARGET vr_common AND NOT VORLAN_SANITIZE)
+  set(vr_room_bounded_sources
+    ${PROJECT_SOURCE_DIR}/vr/modes/common/vr_inst_panels.cpp ${PROJECT_SOURCE_DIR}/vr/modes/common/vr_picture.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/common/vr_room_state.cpp ${PROJECT_SOURCE_DIR}/vr/modes/common/vr_room_geometry.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/common/vr_keys.cpp)
+  add_executable(vr_room_test_bounded_asan ${CMAKE_CURRENT_LIST_DIR}/bounded_vr_room.cpp ${vr_room_bounded_sources})
+  target_include_directories(vr_room_test_bounded_asan PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(vr_room_test_bounded_asan PRIVATE vorlan_testkit vorlan_core widgetkit vorlan_canvas utilcore
+    GTest::gtest_main)
+  target_compile_options(vr_room_test_bounded_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_link_options(vr_room_test_bounded_asan PRIVATE -fsanitize=address)
+  set_target_properties(vr_room_test_bounded_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(vr_room_test_bounded_asan
+    PROPERTIES LABELS plugins
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_SUFFIX .asan)
 endif()

@@ -502,11 +502,15 @@ TEST_F(Vr_Menu, DrawsTheFrameTheRayAndTheHandles) {
 // are kept as vr_menu/vr_menu_eyes.png.
 class Vr_Menu_Session : public vrtest::Vr_World {
  protected:
-  // Pixels of eye e of the last submitted frame that are not black.
-  static int Menu_Lit(const Headset_Sim_Capture_Frame& f, int e) {
+  // Pixels of eye e that differ between two submitted frames (the room
+  // behind the menu is lit too, so lit pixels alone do not show it).
+  static int Menu_Changed(const Headset_Sim_Capture_Frame& a, const Headset_Sim_Capture_Frame& b, int e) {
     int n = 0;
-    const std::vector<std::uint8_t>& px = f.eye[e];
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) n += (px[i] | px[i + 1] | px[i + 2]) != 0;
+    const std::vector<std::uint8_t>& pa = a.eye[e];
+    const std::vector<std::uint8_t>& pb = b.eye[e];
+    if (pa.size() != pb.size()) return -1;
+    for (std::size_t i = 0; i + 3 < pa.size(); i += 4)
+      n += pa[i] != pb[i] || pa[i + 1] != pb[i + 1] || pa[i + 2] != pb[i + 2];
     return n;
   }
 };
@@ -524,7 +528,7 @@ TEST_F(Vr_Menu_Session, AnOpenMenuShowsInBothEyes) {
   ASSERT_EQ(Frame(), 1);
   ASSERT_EQ(Frame(), 1);
   const Headset_Sim_Capture_Frame open = Headset_Sim_Captured().back();
-  for (int e = 0; e < 2; ++e) EXPECT_GT(Menu_Lit(open, e), Menu_Lit(closed, e) + 1000) << "eye " << e;
+  for (int e = 0; e < 2; ++e) EXPECT_GT(Menu_Changed(open, closed, e), 1000) << "eye " << e;
   EXPECT_FALSE(Said(Level_Trace, "OpenGL Error"));
 #ifdef VORLAN_VR_ARTEFACTS
   const int w = open.viewport[0].w, h = open.viewport[0].h;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,9 @@ inline void Hand_Files(const std::filesystem::path& dir, int left_parts = 7) {
 class Vr_World : public modetest::Mode_World {
  protected:
   // Loads `name` from `bin` (the installed build by default), beside the
-  // Mode_Geom plug-ins `modes`.
+  // desktop modes `geom_modes`.
   void Start_Vr(const char* name = "mode_vrsculpt", const std::string& bin = VORLAN_PLUGIN_BIN,
-                std::initializer_list<const char*> modes = {}) {
+                std::initializer_list<const char*> geom_modes = {}) {
     setenv("VORLAN_HEADSET", "sim", 1);
     unsetenv("VORLAN_HEADSET_SCRIPT");
     unsetenv("VORLAN_HEADSET_CAPTURE");
@@ -67,7 +68,7 @@ class Vr_World : public modetest::Mode_World {
     for (const char* m : {"system_ui", "system_pointer", "system_viewport", "system_gl", "system_load"})
       Add(Category_System, m);
     Add_From(bin, Category_Mode_VR, name);
-    Start_Modes(modes);
+    Start_Modes(geom_modes);
     if (HasFatalFailure()) return;
     ASSERT_EQ(Module_Vorlan_Nb[Category_Mode_VR], 1);
     vr_ = Module_Vorlan_Pt[Category_Mode_VR][0];

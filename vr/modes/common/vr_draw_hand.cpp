@@ -19,10 +19,9 @@
 #include "plugin_api/names/vr_mode_names.h"
 #include "support/meshlib/movie_mesh.h"
 #include "support/meshlib/movie_read.h"
-#include "support/utilcore/identity.h"
-#include "support/utilcore/images.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_draw.h"
+#include "vr/modes/common/vr_picture.h"
 #include "vr/modes/common/vr_scene.h"
 
 namespace {
@@ -58,12 +57,6 @@ Vr_Hands_State made{};
 
 Model_Variable v_icon_path(var_names::DEFAULT_ICON_PATH);
 Model_Variable v_hand_model(var_names::VR_HAND_MODEL);
-
-std::string Join(const char* folder, const char* name) {
-  std::string path = folder;
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path + name;
-}
 
 unsigned Upload(const std::vector<float>& values) {
   GLuint id = 0;
@@ -133,42 +126,14 @@ bool Load_Model(const char* folder, int hand) {
   return true;
 }
 
-// A hand texture: red repeated as alpha (the pictures are masks in grey).
-bool Read_Texture(const char* folder, const char* name, std::vector<std::uint8_t>* rgba, int* w, int* h) {
-  Error_Fct(hwnd, Level_Trace, "***** Reading %s texture file ********", name);
-  IGB_data image;
-  if (TGA_Read_Image(Join(folder, name).c_str(), &image) == 0) {
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_RED "ERROR:" STYLE_BLACK " Unable to find texture file!");
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t dir:" STYLE_BLUE "%s", Inst_Path != nullptr ? Inst_Path : "");
-    Error_Fct(hwnd, Level_Warning, STYLE_BOLD "\t file" STYLE_BLUE "%s", name);
-    return false;
-  }
-  const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
-  rgba->resize(4 * count);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint8_t r, g, b;
-    if (image.bytes_per_pixel == 4) {
-      b = image.pixels[4 * i];
-      g = image.pixels[4 * i + 1];
-      r = image.pixels[4 * i + 2];
-    } else {
-      r = g = b = image.pixels[i];
-    }
-    (*rgba)[4 * i] = r;
-    (*rgba)[4 * i + 1] = g;
-    (*rgba)[4 * i + 2] = b;
-    (*rgba)[4 * i + 3] = r;
-  }
-  *w = image.width;
-  *h = image.height;
-  IGB_Free(&image);
-  return true;
-}
-
 unsigned Make_Texture(const char* folder, const char* name) {
-  std::vector<std::uint8_t> rgba;
-  int w = 0, h = 0;
-  if (!Read_Texture(folder, name, &rgba, &w, &h)) return 0;
+  // Red repeated as alpha: the skins are masks in grey.
+  Vr_Picture picture;
+  if (!Vr_Picture_Read(folder, name, &picture)) {
+    Vr_Picture_Report_Missing(name);
+    return 0;
+  }
+  const int w = picture.w, h = picture.h;
   GLuint id = 0;
   glGenTextures(1, &id);
   glBindTexture(GL_TEXTURE_2D, id);
@@ -179,7 +144,7 @@ unsigned Make_Texture(const char* folder, const char* name) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   Ogl_Errors(Unit, __LINE__, "VR_Draw_Hands: texture parameters");
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data());
   if (glGenerateMipmap != nullptr) glGenerateMipmap(GL_TEXTURE_2D);
   Ogl_Errors(Unit, __LINE__, "VR_Draw_Hands: texture upload");
   glBindTexture(GL_TEXTURE_2D, 0);

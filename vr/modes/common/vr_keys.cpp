@@ -69,7 +69,7 @@ void Defaults(std::uint8_t handedness, std::uint8_t dominant[Control_Nb], std::u
                                       Action_Paint, Action_Smart};
   const std::uint8_t s[Control_Nb] = {Action_Undo, Action_Redo, left_handed ? Action_Home : Action_Menu,
                                       Action_None, Action_None, Action_None,
-                                      Action_Grab_Left, Action_None};
+                                      left_handed ? Action_Grab_Right : Action_Grab_Left, Action_None};
   std::memcpy(dominant, d, Control_Nb);
   std::memcpy(second, s, Control_Nb);
 }

@@ -25,9 +25,14 @@ enum Action : std::uint8_t {
   Action_Brush_Shape = 6,
   Action_Undo = 7,
   Action_Redo = 8,
+  Action_Geom_Scale = 9,
+  Action_Next_Frame = 10,
+  Action_Prev_Frame = 11,
   Action_Smart = 12,
   Action_Menu = 13,
   Action_Home = 14,
+  Action_Load = 15,
+  Action_Grouping = 16,
   Action_Grab_Right = 17,
 };
 
@@ -47,7 +52,9 @@ int Action_Find(const char* name);
 const char* Action_Save_Name(std::uint8_t action, char (&buffer)[8]);
 
 // [any thread] The default dominant and second arrays for a handedness
-// (0 right-handed, 1 left-handed).
+// (0 right-handed, 1 left-handed). The second hand's index trigger grabs
+// with that hand's own pose: the left controller's for a right-handed user
+// (action 2), the right controller's for a left-handed one (action 17).
 void Defaults(std::uint8_t handedness, std::uint8_t dominant[Control_Nb], std::uint8_t second[Control_Nb]);
 
 // [any thread] The right and left arrays: the dominant hand's side takes the

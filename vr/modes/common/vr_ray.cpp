@@ -12,6 +12,7 @@
 #include "core/opengl/ogl_context.h"
 #include "gpu/access/access_hold.h"
 #include "plugin_api/names/vr_mode_names.h"
+#include "vr/modes/common/vr_board.h"
 #include "vr/modes/common/vr_menu.h"
 #include "vr/modes/common/vr_page.h"
 #include "vr/modes/common/vr_scene.h"
@@ -110,6 +111,7 @@ int VR_Ray_Pick(Vorlan_Window* window, std::uint16_t menu_flag, int click, float
   VR_Ray_From_Hand(hand, &ray.origin, &far);
   ray.dir = far - ray.origin;
   ray.end = far;
+  VR_Board_Ray_Set(ray.origin, far);
 
   // Trigger up and stick centred: the ray is free to go to another panel.
   const bool free = held <= 0.0f && std::fabs(scroll) < 0.05f;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/vr_option_panel.h"
+#include "vr/modes/common/vr_undo_panel.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 
@@ -29,8 +31,8 @@ static_assert(sizeof Sources / sizeof Sources[0] == sculpt::Menu_Pages);
 
 // The panels' ray operations, named here as they are built.
 const VR_Ray_Panels Ray_Panels{
-    {"option panel", nullptr, nullptr, nullptr},
-    {"undo panel", nullptr, nullptr, nullptr},
+    {"option panel", VR_Option_Distance, VR_Option_Hit, VR_Option_Deselect},
+    {"undo panel", VR_Undo_Distance, VR_Undo_Hit, VR_Undo_Deselect},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/headset/headset.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/matrix4x4.h"
+#include "vr/modes/common/vr_request.h"
 
 class Vorlan_Window;
 class Vorlan_2D;
@@ -48,9 +49,10 @@ extern Vorlan_2D* Saved_Group;
 // The request word (VR_Request_Flags) and the two workers.
 mode_frame::Workers& Request();
 
-// Bits of the request word the frame raises (the workers' own word).
-inline constexpr std::uint32_t Request_Preview = 0x10;  // a preview step wanted
-inline constexpr std::uint32_t Request_Refresh = 0x100;  // a refresh wanted, with Pending_Dispatch
+// Bits of the request word the frame raises (the workers' own word; every
+// bit is named in vr_request.h).
+inline constexpr std::uint32_t Request_Preview = vr_request::Preview;
+inline constexpr std::uint32_t Request_Refresh = vr_request::Refresh;  // with Pending_Dispatch
 
 // Bits the mode sends to its own Ctrl_Update.
 inline constexpr Update_Word Own = UPDATE_MODULE_OWN;

@@ -3,9 +3,14 @@
 #include <atomic>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/sculpt/sculpt_boards.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/common/edit_config.h"
+#include "vr/modes/sculpt/sculpt_room.h"
+#include "vr/modes/common/vr_brush.h"
+#include "vr/modes/sculpt/sculpt_overlay.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
+#include "vr/modes/sculpt/sculpt_touch.h"
 
 namespace sculpt_steps {
 
@@ -14,10 +19,23 @@ namespace {
 // The rows as the mode has them built. A row is filled by naming the
 // function that carries the step out.
 const Table table{
+    .touch = sculpt::Touch,
     .ray_pick = sculpt_pages::Ray_Pick,
     .menu_layout = sculpt_pages::Menu_Layout,
+    .option_layout = sculpt::Option_Layout,
+    .undo_layout = sculpt::Undo_Layout,
+    .loading_layout = sculpt::Loading_Layout,
+    .processing_layout = sculpt::Processing_Layout,
+    .box_draw = sculpt::Box_Draw,
+    .option_draw = sculpt::Option_Draw,
+    .undo_draw = sculpt::Undo_Draw,
+    .loading_draw = sculpt::Loading_Draw,
+    .processing_draw = sculpt::Processing_Draw,
     .menu_draw = sculpt_pages::Menu_Draw,
+    .overlay_draw = sculpt_overlay::VR_Draw_Overlay,
+    .tool_draw = vr_brush::VR_Draw_Tool,
     .ray_draw = sculpt_pages::Ray_Draw,
+    .brush_cleanup = vr_brush::VR_Tool_Cleanup,
     .config_open = Edit_Config_Open,
     .config_close = Edit_Config_Close,
     .config_exists = Edit_Config_Exists,

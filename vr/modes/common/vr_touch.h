@@ -1,0 +1,79 @@
+// The Touch controllers of a headset mode: once per frame, before the eyes
+// are drawn, the eight controls of each hand become actions through the
+// right and left binding arrays (`$VR_HAND_RIGHT`, `$VR_HAND_LEFT`), and the
+// actions are carried out: brush strokes for the edit worker, brush size,
+// mode, shape and the smart flag, the grab that moves the volume, its
+// scale, frame steps through the group, the work volume's sampling, undo
+// and redo, and the menu. The hand poses and pressed parts and the three
+// menu variables the pages read (`$VR_MENU_CLICK`, `$VR_MENU_ON`,
+// `$VR_MENU_SCROLL`) are written here too.
+//
+// Threads: the drawing (GUI) thread only. The stroke bits of the request
+// word and the hand and grab matrices are written while "Critical_Region_VR"
+// is held; the other request bits and the pending stage bits are atomic ORs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/headset/headset.h"
+#include "plugins/modes/common/mode_frame.h"
+#include "support/utilcore/matrix4x4.h"
+#include "vr/modes/common/vr_keys.h"
+
+class Vorlan_Window;
+
+namespace vr_touch {
+
+// What the handler works on of the mode that calls it.
+struct Host {
+  Headset_Session* session = nullptr;
+  mode_frame::Workers* request = nullptr;            // VR_Request_Flags
+  std::uint32_t* pending = nullptr;                  // VR_Pending_Dispatch, changed by atomic OR
+  int (*ctrl_update)(std::uint64_t bits) = nullptr;  // the mode's own change handler
+};
+
+// The handler's state between frames.
+struct State {
+  float value[vr_keys::Action_Nb] = {};  // each action's value this frame
+  std::uint8_t held[vr_keys::Action_Nb] = {};
+  std::uint8_t press[vr_keys::Action_Nb] = {};    // edges of this frame
+  std::uint8_t release[vr_keys::Action_Nb] = {};
+  std::uint8_t paint_state = 0;  // 0 no stroke, 1 paint, 2 restore
+  std::uint8_t stroke_on = 0;    // the stroke's start went to the edit worker
+  std::uint8_t grab_state = 0;   // 0 none, 1 with the left pose, 2 with the right one
+  std::uint8_t menu_latch = 0;   // the menu click waits for the trigger's release
+  Matrix_4x4 grab_ref;
+  // Frame-step repeat, next then previous: the threshold and the time of
+  // the last press, in milliseconds of the step clock.
+  double threshold[2] = {2000.0, 2000.0};
+  double start[2] = {0.0, 0.0};
+};
+
+// [gui thread] The state, and back to the start (no stroke, no grab).
+const State& Touch_State();
+void Touch_Reset();
+
+// [gui thread] The clock of the frame-step repeat: milliseconds of a
+// steady clock. NULL puts std::chrono::steady_clock back.
+using Clock_Fct = double (*)();
+void Touch_Clock(Clock_Fct clock);
+
+// [gui thread] 1 when every variable the handler uses is registered; each
+// one missing is reported once.
+int VR_Touch_Bind();
+// [gui thread] A digital control bound to `action` (nothing for 0).
+void VR_Touch_Button(int action, bool pressed);
+// [gui thread] An analog control bound to `action` (nothing for 0): a press
+// past 0.8 and a release below 0.2, both 0.1 for Paint in the grey edit
+// modes (`grey`).
+void VR_Touch_Analog(int action, float value, bool grey);
+// [gui thread] The menu variables from the dominant hand's index trigger
+// and stick.
+void VR_Touch_Menu(float trigger, float stick_x);
+
+// [gui thread] One frame of the controllers at the frame's display time.
+// 0 when the input cannot be read or the variables are missing, else 1
+// (also while no controller is connected).
+int VR_Touch(const Host& host, Vorlan_Window* window, double display_time);
+
+}  // namespace vr_touch
