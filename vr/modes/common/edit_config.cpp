@@ -12,13 +12,14 @@
 #include "plugin_api/names/system_ui_names.h"
 #include "plugins/common/interface_metrics.h"
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/edit_config_light.h"
 #include "vr/modes/common/vr_config_texts.h"
 #include "vr/modes/common/vr_mode_link.h"
 #include "widgets/boxes.h"
 #include "widgets/keys.h"
 #include "widgets/tabs.h"
 
-const Edit_Config_Page* const Edit_Config_Page_Table[Edit_Config_Tab_Nb] = {&Edit_Config_VR(), nullptr};
+const Edit_Config_Page* const Edit_Config_Page_Table[Edit_Config_Tab_Nb] = {&Edit_Config_VR(), &Edit_Config_Light()};
 
 namespace {
 

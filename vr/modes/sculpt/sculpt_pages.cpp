@@ -17,9 +17,9 @@ namespace {
 // A page is built by naming its function here in place of NULL.
 const VR_Page_Source Sources[] = {
     {"VR", VR_Page_VR},
-    {"Keys", nullptr},    // VR_Page_Keys
-    {"Light", nullptr},   // VR_Page_Light
-    {"ROI", VR_Page_ROI},  // VR_Page_ROI
+    {"Keys", VR_Page_Keys},
+    {"Light", VR_Page_Light},
+    {"ROI", VR_Page_ROI},
     {"Clean", nullptr},   // VR_Page_Clean
     {"Rot.", nullptr},    // VR_Page_Rot
     {"Proj.", nullptr},   // VR_Page_Proj

@@ -3,12 +3,12 @@
 #include <atomic>
 
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/edit_config.h"
+#include "vr/modes/common/vr_brush.h"
 #include "vr/modes/sculpt/sculpt_boards.h"
+#include "vr/modes/sculpt/sculpt_overlay.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_room.h"
-#include "vr/modes/common/vr_brush.h"
-#include "vr/modes/sculpt/sculpt_overlay.h"
-#include "vr/modes/common/edit_config.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 #include "vr/modes/sculpt/sculpt_touch.h"
 #include "vr/modes/sculpt/sculpt_workers.h"
