@@ -87,6 +87,21 @@ TEST(Vr_Key_Rows, BindingLabelsNameTheControlAndHand) {
   }
 }
 
+// The panels' rebuild mark (0x10) beside the editing level strips what the
+// level alone strips, no more.
+TEST(Vr_Key_Rows, TheRebuildMarkDoesNotChangeTheLevelsBindings) {
+  std::uint8_t dominant[vr_keys::Control_Nb], second[vr_keys::Control_Nb];
+  vr_keys::Defaults(0, dominant, second);
+  for (std::uint8_t level : {0, 1, 2}) {
+    std::uint8_t right[vr_keys::Control_Nb], left[vr_keys::Control_Nb];
+    std::uint8_t right_marked[vr_keys::Control_Nb], left_marked[vr_keys::Control_Nb];
+    vr_keys::Derive(0, level, dominant, second, right, left);
+    vr_keys::Derive(0, std::uint8_t(level | 0x10), dominant, second, right_marked, left_marked);
+    EXPECT_EQ(std::memcmp(right, right_marked, sizeof right), 0) << int(level);
+    EXPECT_EQ(std::memcmp(left, left_marked, sizeof left), 0) << int(level);
+  }
+}
+
 TEST(Vr_Key_Rows, PointingAtUndoAndPressingBRebinds) {
   std::uint8_t dominant[vr_keys::Control_Nb], second[vr_keys::Control_Nb];
   vr_keys::Defaults(0, dominant, second);

@@ -76,6 +76,10 @@ void Defaults(std::uint8_t handedness, std::uint8_t dominant[Control_Nb], std::u
 
 void Derive(std::uint8_t handedness, std::uint8_t edit, const std::uint8_t dominant[Control_Nb],
             const std::uint8_t second[Control_Nb], std::uint8_t right[Control_Nb], std::uint8_t left[Control_Nb]) {
+  // The editing level is the low four bits; 0x10 is the Keys page's mark
+  // that the room's instruction panels are to be made again, which stays
+  // set for a frame and must not read as another level.
+  edit &= 0x0F;
   std::memmove(right, handedness == 0 ? dominant : second, Control_Nb);
   std::memmove(left, handedness == 0 ? second : dominant, Control_Nb);
   for (std::uint8_t* side : {right, left})
