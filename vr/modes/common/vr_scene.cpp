@@ -6,12 +6,14 @@ Headset_Eye_Layer VR_Eye_Layer{};
 float Eye_Height = 0.0f;
 Matrix_4x4 Hand_Matrix_Left, Hand_Matrix_Right;
 Matrix_4x4 Grab_Matrix, Place_Matrix, View_Matrix;
+Matrix_4x4 Tool_Matrix;
 Vector_4 Hand_Pos_Left, Hand_Pos_Right;
 std::uint8_t Hand_State_Left[Hand_Parts] = {};
 std::uint8_t Hand_State_Right[Hand_Parts] = {};
 
 mode_frame::Region& Vr_Region() {
-  static mode_frame::Region region("Critical_Region_VR");
+  // Its time-out names it "Geom", as the mode has always reported it.
+  static mode_frame::Region region("Geom");
   return region;
 }
 

@@ -25,6 +25,10 @@ extern float Eye_Height;
 
 extern Matrix_4x4 Hand_Matrix_Left, Hand_Matrix_Right;
 extern Matrix_4x4 Grab_Matrix, Place_Matrix, View_Matrix;
+// The brush's transform in the room (unit shape to room), written by the
+// brush drawing under Vr_Region() every eye and read by the edit worker
+// under it; its last value stays while no brush is drawn.
+extern Matrix_4x4 Tool_Matrix;
 extern Vector_4 Hand_Pos_Left, Hand_Pos_Right;
 // Per hand seven bytes, 1 while that part of the controller is in use (A/X,
 // B/Y, menu, stick, index trigger, hand trigger, body).

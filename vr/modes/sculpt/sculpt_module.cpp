@@ -33,7 +33,6 @@ VORLAN_PLUGIN_DATA int NvOptimusEnablementCuda = 1;
 namespace sculpt {
 
 std::uint32_t Open_State = 0;
-std::uint32_t Pending_Dispatch = 0;
 Vorlan_2D* Saved_Group = nullptr;
 
 mode_frame::Workers& Request() {

@@ -4,6 +4,7 @@
 
 #include "support/utilcore/messages.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
+#include "vr/modes/sculpt/sculpt_workers.h"
 
 namespace sculpt_steps {
 
@@ -11,7 +12,10 @@ namespace {
 
 // The rows as the mode has them built. A row is filled by naming the
 // function that carries the step out.
-const Table table{};
+const Table table{
+    .edit_thread = sculpt::VR_Thread_Edit,
+    .refresh_thread = sculpt::VR_Thread_Refresh,
+};
 
 struct Row_Name {
   const char* name;
