@@ -55,7 +55,8 @@ constexpr Dispatch_Word Group_Refresh = CUDA_UPDATE_LOAD | CUDA_UPDATE_FILTER | 
                                         CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_SHELL |
                                         CUDA_UPDATE_GRADIENT | CUDA_UPDATE_COLOR | CUDA_UPDATE_FULL;
 
-const char* const Worker_Names[] = {"VR_Thread_Edit", "VR_Thread_Refresh"};
+// The names a worker that cannot start is reported by.
+const char* const Worker_Names[] = {"Edit_Thread_Edit", "Edit_Thread_Refresh"};
 
 void Start_Workers() {
   const sculpt_steps::Table& t = sculpt_steps::Steps();
