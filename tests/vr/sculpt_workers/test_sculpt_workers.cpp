@@ -3,8 +3,9 @@
 // bits, a page's refresh waits for a box unless it asks for the whole
 // volume, a stroke saves one undo command, the vibration follows
 // `$VR_HAPTIC`, a preview does no GPU work while the preview is off, a
-// region that cannot be had skips the step without losing it, and the
-// workers end when stopped.
+// region that cannot be had skips the step without losing it, the brush is
+// placed through the room and the window's view (and not at all without a
+// window), and the workers end when stopped.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -114,6 +115,16 @@ TEST(Sculpt_Workers, TheBrushIsTakenBackThroughTheRoomAndTheWindowsView) {
         const int d2 = (x - 8) * (x - 8) + (y - 8) * (y - 8) + (z - 8) * (z - 8);
         EXPECT_EQ(tags[world.step.Car(x, y, z)], d2 <= 2 ? 0x11 : 0x01) << x << ' ' << y << ' ' << z;
       }
+}
+
+TEST(Sculpt_Workers, WithoutAWindowTheBrushStepIsSkipped) {
+  Workers_World world(1, 0x01);
+  world.windows[0] = nullptr;
+  ASSERT_EQ(world.Start(), 2);
+  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x01);
+  EXPECT_EQ(world.workers.Word(), mode_frame::Run_Bit) << "the request is taken";
+  EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{0x8010000}) << "the stroke itself still starts";
 }
 
 TEST(Sculpt_Workers, AStrokeInRemoveModeSavesOneUndoCommand) {
