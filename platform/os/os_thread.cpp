@@ -5,6 +5,7 @@
 #include "platform/os/os_thread.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -198,4 +199,31 @@ void Os_Sleep(unsigned ms) {
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+namespace {
+constexpr int Nice_Per_Step = 5;
+constexpr int Nice_Weakest = 19;
+
+// The nice level of the process's first thread: what normal means here.
+int Nice_Normal() {
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  return nice == -1 && errno != 0 ? 0 : nice;
+}
+}  // namespace
+
+int Os_Thread_Priority_Set(int priority) {
+  int nice = Nice_Normal() - priority * Nice_Per_Step;
+  if (nice > Nice_Weakest) nice = Nice_Weakest;
+  // PRIO_PROCESS with a thread id names that thread alone on Linux.
+  errno = 0;
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(Os_Thread_Current_Id()), nice) == 0 ? 1 : 0;
+}
+
+int Os_Thread_Priority_Get() {
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(Os_Thread_Current_Id()));
+  if (nice == -1 && errno != 0) return Os_Priority_Normal;
+  return -((nice - Nice_Normal()) / Nice_Per_Step);
 }

@@ -69,6 +69,19 @@ class Os_Thread {
 // [any thread] Id of the calling thread (never 0).
 Os_Thread_Id Os_Thread_Current_Id();
 
+// Scheduling priorities of a thread, on the scale the workers name them.
+inline constexpr int Os_Priority_Normal = 0;
+inline constexpr int Os_Priority_Below_Normal = -1;
+inline constexpr int Os_Priority_Lowest = -2;
+
+// [any thread] Sets the calling thread's priority against the process's
+// (Linux: each step down is five nice levels of that thread alone, from the
+// first thread's level, at most 19; a thread may always lower its own).
+// 1 done; 0 refused, errno telling why.
+int Os_Thread_Priority_Set(int priority);
+// [any thread] The calling thread's priority read back on that scale.
+int Os_Thread_Priority_Get();
+
 // [any thread] Suspends the calling thread for `ms` milliseconds; 0 only
 // gives other threads a turn.
 void Os_Sleep(unsigned ms);

@@ -224,9 +224,29 @@ TEST_F(Vr_Session, MissingStepsNamedOnce) {
     // Rows that are built are not named.
     EXPECT_EQ(m.text.find("touch"), std::string::npos);
     EXPECT_EQ(m.text.find("ray_pick"), std::string::npos);
+    EXPECT_EQ(m.text.find("_thread"), std::string::npos) << "the workers are built";
   }
   EXPECT_LE(named, 1);
   EXPECT_LE(pages, 1);
+}
+
+// The workers run while the session is open; closing it and ending the
+// plug-in each stop and join them before answering.
+TEST_F(Vr_Session, CloseAndExitJoinTheWorkers) {
+  for (bool exit : {false, true}) {
+    SCOPED_TRACE(exit ? "Exit" : "Ctrl_Close");
+    sink_.clear();
+    ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+    ASSERT_EQ(Frame(), 1);
+    EXPECT_EQ(Said_Count(Level_Trace, "Stopping"), 0);
+    if (exit) {
+      EXPECT_EQ(vr_->Exit(), 1);
+    } else {
+      (void)vr_->Ctrl_Close();
+    }
+    EXPECT_EQ(Said_Count(Level_Trace, "VR_Thread_Edit: Stopping"), 1);
+    EXPECT_EQ(Said_Count(Level_Trace, "VR_Thread_Refresh: Stopping"), 1);
+  }
 }
 
 // Both eyes reach the headset in every mirror mode. The hands are wire

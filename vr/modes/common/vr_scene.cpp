@@ -13,7 +13,8 @@ std::uint8_t Hand_State_Left[Hand_Parts] = {};
 std::uint8_t Hand_State_Right[Hand_Parts] = {};
 
 mode_frame::Region& Vr_Region() {
-  static mode_frame::Region region("Critical_Region_VR");
+  // Its time-out names it "Geom", as the mode has always reported it.
+  static mode_frame::Region region("Geom");
   return region;
 }
 

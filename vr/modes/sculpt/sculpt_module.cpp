@@ -33,7 +33,6 @@ VORLAN_PLUGIN_DATA int NvOptimusEnablementCuda = 1;
 namespace sculpt {
 
 std::uint32_t Open_State = 0;
-std::uint32_t Pending_Dispatch = 0;
 Vorlan_2D* Saved_Group = nullptr;
 
 mode_frame::Workers& Request() {
@@ -56,7 +55,8 @@ constexpr Dispatch_Word Group_Refresh = CUDA_UPDATE_LOAD | CUDA_UPDATE_FILTER | 
                                         CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_SHELL |
                                         CUDA_UPDATE_GRADIENT | CUDA_UPDATE_COLOR | CUDA_UPDATE_FULL;
 
-const char* const Worker_Names[] = {"VR_Thread_Edit", "VR_Thread_Refresh"};
+// The names a worker that cannot start is reported by.
+const char* const Worker_Names[] = {"Edit_Thread_Edit", "Edit_Thread_Refresh"};
 
 void Start_Workers() {
   const sculpt_steps::Table& t = sculpt_steps::Steps();

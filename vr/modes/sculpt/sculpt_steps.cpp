@@ -10,6 +10,7 @@
 #include "vr/modes/sculpt/sculpt_overlay.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 #include "vr/modes/sculpt/sculpt_touch.h"
+#include "vr/modes/sculpt/sculpt_workers.h"
 
 namespace sculpt_steps {
 
@@ -35,6 +36,8 @@ const Table table{
     .tool_draw = vr_brush::VR_Draw_Tool,
     .ray_draw = sculpt_pages::Ray_Draw,
     .brush_cleanup = vr_brush::VR_Tool_Cleanup,
+    .edit_thread = sculpt::VR_Thread_Edit,
+    .refresh_thread = sculpt::VR_Thread_Refresh,
 };
 
 struct Row_Name {

@@ -1,0 +1,354 @@
+#include "vr/modes/sculpt/sculpt_workers.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/undo_voxel.h"
+#include "core/model/geometry_types.h"
+#include "core/model/model_variables.h"
+#include "core/model/pipeline_words.h"
+#include "core/model/shared_word.h"
+#include "core/model/undo_ring.h"
+#include "core/model/window_record.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "platform/headset/headset.h"
+#include "platform/os/os_thread.h"
+#include "plugin_api/names/system_viewport_names.h"
+#include "plugin_api/names/vr_mode_names.h"
+#include "plugins/modes/common/mode_workers.h"
+#include "support/utilcore/error_text.h"
+#include "support/utilcore/matrix4x4.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
+#include "vr/modes/common/vr_scene.h"
+#include "vr/modes/sculpt/kernels/vr_edit.h"
+#include "vr/modes/sculpt/sculpt_state.h"
+
+namespace sculpt {
+
+// The refresh thread's word: stage bits the pages and handlers OR in beside
+// Request_Refresh, taken whole by that thread.
+std::uint32_t Pending_Dispatch = 0;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char Unit_Thread[] = "edit_vr_thread";
+constexpr char Who_Edit[] = "edit_VR: VR_Thread_Edit";
+constexpr char Gpu_Label[] = "VR_Thread_Refresh";
+constexpr char Trace_Place[] = "file:%s line:%d";
+constexpr char Priority_Failed[] = STYLE_BOLD STYLE_YELLOW "WARINIG:" STYLE_BLACK " Unable to set priority";
+constexpr char Trace_Starting[] = "%s: Starting (priority=%d)";
+constexpr char Trace_Stopping[] = "%s: Stopping";
+constexpr char Undo_Mask[] = "Edit VR Mask%s: " STYLE_BLUE "(%s)";
+constexpr char Undo_Grey[] = "Edit VR GLI%s: " STYLE_BLUE "(%s)";
+constexpr char Undo_Project[] = "Project VR TAG: " STYLE_BLUE "(%s)";
+
+// The dispatches of a stroke's start (the preview's colours freed) and end
+// (the colours again), and the refresh's parts.
+constexpr Dispatch_Word Stroke_Start_Code = CUDA_UPDATE_FREE | CUDA_UPDATE_COLOR;
+constexpr Dispatch_Word Stroke_End_Code = CUDA_UPDATE_COLOR;
+constexpr Dispatch_Word Refresh_Base = CUDA_UPDATE_REGION | CUDA_UPDATE_SHELL;
+constexpr Dispatch_Word Refresh_Labels = CUDA_UPDATE_CLIP_TAG;
+constexpr Dispatch_Word Refresh_Grey = CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
+constexpr Dispatch_Word Refresh_Project = CUDA_UPDATE_FULL | CUDA_UPDATE_CLIP_TAG;
+static_assert(Stroke_Start_Code == Dispatch_Word(0x8010000u) && Stroke_End_Code == Dispatch_Word(0x10000u));
+static_assert((Refresh_Base | Refresh_Labels) == Dispatch_Word(0x80000140u) &&
+              (Refresh_Base | Refresh_Grey) == Dispatch_Word(0x8000018Cu) &&
+              (Refresh_Base | Refresh_Project) == Dispatch_Word(0x82000140u));
+
+// `$CUDA_FLAG` bits the edit thread waits on.
+constexpr Cuda_Flag_Word Ray_On_Panel = CUDA_FLAG_VR_MEASURE;
+constexpr std::uint16_t Menu_Busy = 0x100;
+
+// `$CUDA_EDIT_MODE`'s brush modes (low byte).
+enum : std::uint8_t { Mode_Remove = 1, Mode_Fill = 2, Mode_Grey_Down = 4, Mode_Grey_Up = 8, Mode_Project = 16 };
+
+Model_Variable v_windows(var_names::WINDOW_PT);
+Model_Variable v_menu_flag(var_names::VR_MENU_FLAG);
+Model_Variable v_haptic(var_names::VR_HAPTIC);
+Model_Variable v_handedness(var_names::VR_HANDEDNESS);
+
+template <class T>
+T Read_Or(T* word, T otherwise) {
+  return word != nullptr ? Shared_Load(word) : otherwise;
+}
+
+std::uint8_t Edit_Mode() { return std::uint8_t(Read_Or<std::uint16_t>(cuda_vars::edit_mode.Get(), 0) & 0xFF); }
+
+// VR_Dirty_Regions: the box edits add to and the one the refresh thread
+// took last, in work voxels. Guarded by Vr_Region().
+struct Dirty_Regions {
+  Region_3D box[2] = {Region_3D(SPACE_PATIENT), Region_3D(SPACE_PATIENT)};
+  std::uint8_t index = 0;
+};
+Dirty_Regions dirty;
+
+// The undo record the edit thread opened: the mode it was opened for.
+std::uint8_t undo_mode = 0;
+
+void Prologue(const char* name, int priority, int line) {
+  if (Os_Thread_Priority_Set(priority) == 0) {
+    const int code = errno;
+    Error_Fct(hwnd, Level_Trace, Trace_Place, Unit_Thread, line);
+    Error_Fct(hwnd, Level_Warning, Priority_Failed);
+    Error_Fct(hwnd, Level_Warning, "%s", Error_Windows(code));
+  }
+  Error_Fct(hwnd, Level_Trace, Trace_Starting, name, Os_Thread_Priority_Get());
+}
+
+bool Empty(const Region_3D& r) { return r.x_min > r.x_max; }
+
+// The brush in volume millimetres: the room's brush taken back through the
+// grab and the placement, then through the window's view as the frame
+// draws the scene (rotation, 1 / extent, the centre at the origin).
+Matrix_4x4 Brush_In_Volume(const Matrix_4x4& tool, const Matrix_4x4& grab, const Matrix_4x4& place,
+                           const Window_Record& view) {
+  Matrix_4x4 m = tool * !grab * !place;
+  const double extent = view.View_Extent > 0.0f ? view.View_Extent : 1.0;
+  (void)m.scale(extent, extent, extent, COMBINE_POST);
+  m = m * !view.View_Rotation;
+  (void)m.translate(view.View_Centre.x, view.View_Centre.y, view.View_Centre.z, COMBINE_POST);
+  return m;
+}
+
+// The edit thread's hand-over of a changed box: added to the current dirty
+// region with its request bit in one hold, so the refresh thread never takes
+// the bit without the box or the box without the bit. A box whose hold timed
+// out waits here for the next pass.
+struct Hand_Over {
+  Region_3D box{SPACE_PATIENT};
+  std::uint32_t bits = 0;
+
+  bool Waiting() const { return bits != 0; }
+  // [region held]
+  void Deliver(mode_frame::Workers& self) {
+    if (bits == 0) return;
+    dirty.box[dirty.index].Add(box);
+    self.Set(bits);
+    box.Clear();
+    bits = 0;
+  }
+};
+
+void Vibrate() {
+  const std::uint8_t haptic = Read_Or<std::uint8_t>(v_haptic.As<std::uint8_t>(), 0);
+  if (haptic == 0 || S.session == nullptr) return;
+  const unsigned hand = Read_Or<std::uint8_t>(v_handedness.As<std::uint8_t>(), 0) == 0 ? HEADSET_CONTROLLER_RIGHT
+                                                                                        : HEADSET_CONTROLLER_LEFT;
+  (void)ovr_SetControllerVibration(S.session, hand, 0.0f, float(haptic) / 10.0f * VR_Edit_Factor);
+}
+
+// One brush step of the flags taken: preview, paint or restore.
+void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4& tool, const Matrix_4x4& grab,
+                const Matrix_4x4& place, Hand_Over& hand_over) {
+  const std::uint8_t value = (flags & vr_request::Restore) != 0 ? VR_EDIT_ERASE
+                             : (flags & vr_request::Paint) != 0 ? VR_EDIT_PAINT
+                                                            : VR_EDIT_PREVIEW;
+  if (value == VR_EDIT_PREVIEW && Read_Or<std::uint8_t>(cuda_vars::preview_mode.Get(), 0) == 0) return;
+  // Without a window there is no view to place the brush in.
+  Vorlan_Window** windows = v_windows.As<Vorlan_Window*>();
+  Vorlan_Window* window = windows != nullptr ? Shared_Acquire(windows) : nullptr;
+  const Window_Record* view = Window_Record_Of(window);
+  if (view == nullptr) return;
+  const Matrix_4x4 brush = Brush_In_Volume(tool, grab, place, *view);
+  const std::uint8_t shape = Read_Or<std::uint8_t>(cuda_vars::edit_shape.Get(), 0);
+  if (const Region_3D* changed = Cuda_VR_Edit(brush, shape, value)) {
+    hand_over.box.Add(*changed);
+    hand_over.bits |= value == VR_EDIT_PREVIEW ? vr_request::Preview_Changed : vr_request::Edit_Changed;
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
+    if (hold.Held()) hand_over.Deliver(self);
+  }
+  Vibrate();
+}
+
+}  // namespace
+
+std::uint8_t VR_Undo_Start() {
+  if (Undo_Test() == 0) return 0;
+  undo_mode = Edit_Mode();
+  switch (undo_mode) {
+    case Mode_Remove:
+    case Mode_Fill:
+    case Mode_Project:
+      (void)Undo_Voxel_Start_TAG();
+      break;
+    case Mode_Grey_Down:
+    case Mode_Grey_Up:
+      (void)Undo_Voxel_Start_GLI();
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+std::uint8_t VR_Undo_Stop() {
+  // The record closes in the unit it was opened in, whatever the mode is
+  // now: a mode changed during the stroke left the snapshot running.
+  const std::uint8_t m = undo_mode;
+  undo_mode = 0;
+  char size[32];
+  if (m == Mode_Remove || m == Mode_Fill || m == Mode_Project) {
+    Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG();
+    if (record == nullptr) return 0;
+    (void)Int_2_Byte(Undo_Cuda_TAG_Size(record), size);
+    const int saved = m == Mode_Project ? Undo_Save_Command(3, record, Undo_Project, size)
+                                        : Undo_Save_Command(3, record, Undo_Mask, m == Mode_Remove ? "-" : "+", size);
+    if (saved == 0) std::free(record);
+  } else if (m == Mode_Grey_Down || m == Mode_Grey_Up) {
+    Undo_Cuda_GLI* record = Undo_Voxel_Stop_GLI();
+    if (record == nullptr) return 0;
+    (void)Int_2_Byte(Undo_Cuda_GLI_Size(record), size);
+    if (Undo_Save_Command(4, record, Undo_Grey, m == Mode_Grey_Down ? "-" : "+", size) == 0) std::free(record);
+  }
+  return 0;
+}
+
+void VR_Thread_Edit(mode_frame::Workers& self, int index) {
+  Prologue("VR_Thread_Edit", Os_Priority_Below_Normal, 126);
+  std::uint8_t undo_started = 0;
+  Hand_Over hand_over;
+  while (self.Running()) {
+    const std::uint64_t epoch = self.Epoch();
+    if ((self.Word() & vr_request::Edit_Work) == 0 && !hand_over.Waiting()) {
+      self.Idle(index, epoch, 10ms);
+      continue;
+    }
+    if ((Read_Or<std::uint16_t>(v_menu_flag.As<std::uint16_t>(), 0) & Menu_Busy) != 0) {
+      self.Pause(100ms);
+      continue;
+    }
+    if (!mode_frame::Group_Set()) {
+      self.Idle(index, epoch, 100ms);
+      continue;
+    }
+    const Cuda_Flag_Word cuda(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0));
+    if (cuda.Meets(Ray_On_Panel)) {
+      self.Pause(100ms);
+      continue;
+    }
+    if (cuda.Meets(CUDA_FLAG_VBO_SURFACE) || mode_frame::Pipeline_Busy(Gpu_Label)) {
+      self.Pause(10ms);
+      continue;
+    }
+    std::uint32_t flags = 0;
+    Matrix_4x4 tool, grab, place;
+    {
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
+      if (!hold.Held()) {
+        self.Pause(10ms);
+        continue;
+      }
+      hand_over.Deliver(self);
+      flags = self.Take(vr_request::Edit_Work);
+      tool = vr_scene::Tool_Matrix;
+      grab = vr_scene::Grab_Matrix;
+      place = vr_scene::Place_Matrix;
+    }
+    if ((flags & vr_request::Stroke_Start) != 0) {
+      (void)Fct_Cuda_Dispatch(Stroke_Start_Code);
+      if (undo_started == 0) undo_started = VR_Undo_Start();
+    }
+    if ((flags & (vr_request::Preview | vr_request::Paint | vr_request::Restore)) != 0)
+      Brush_Step(self, flags, tool, grab, place, hand_over);
+    if ((flags & vr_request::Stroke_End) != 0) {
+      (void)Fct_Cuda_Dispatch(Stroke_End_Code);
+      if (undo_started != 0) undo_started = VR_Undo_Stop();
+    }
+  }
+  // A stroke the close cut short keeps what it changed undoable.
+  if (undo_started != 0) undo_started = VR_Undo_Stop();
+  Error_Fct(hwnd, Level_Trace, Trace_Stopping, "VR_Thread_Edit");
+}
+
+void VR_Thread_Refresh(mode_frame::Workers& self, int index) {
+  Prologue("VR_Thread_Refresh", Os_Priority_Lowest, 346);
+  bool idle = false;
+  while (self.Running()) {
+    const std::uint64_t epoch = self.Epoch();
+    // The first pass after the group went away still runs, so the pipeline
+    // hears of it; then the thread waits for a group.
+    if (!mode_frame::Group_Set()) {
+      if (idle) {
+        self.Idle(index, epoch, 100ms);
+        continue;
+      }
+      idle = true;
+    } else {
+      idle = false;
+    }
+    if ((self.Word() & vr_request::Refresh_Work) == 0) {
+      self.Idle(index, epoch, 10ms);
+      continue;
+    }
+    const Cuda_Flag_Word cuda(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0));
+    if (cuda.Meets(CUDA_FLAG_VBO_SURFACE) || mode_frame::Pipeline_Busy(Gpu_Label)) {
+      self.Pause(10ms);
+      continue;
+    }
+    Region_3D box;
+    std::uint32_t flags = 0, pending = 0;
+    bool go = false;
+    {
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
+      if (!hold.Held()) {
+        self.Pause(10ms);
+        continue;
+      }
+      box = dirty.box[dirty.index];
+      // A refresh without a changed box waits for one, its bits set,
+      // unless it asks for the whole volume.
+      if (!Empty(box) || Dispatch_Word(Shared_Load(&Pending_Dispatch)).Meets(CUDA_UPDATE_FULL)) {
+        dirty.index = std::uint8_t(1 - dirty.index);
+        dirty.box[dirty.index].Clear();
+        flags = self.Take(vr_request::Refresh_Work);
+        pending = Shared_Exchange(&Pending_Dispatch, 0u);
+        go = true;
+      }
+    }
+    if (!go) {
+      self.Idle(index, epoch, 10ms);
+      continue;
+    }
+    {
+      Access_Cuda_Hold gpu_hold(Gpu_Label);
+      const Region_3D car = Cuda_Wrk_2_Car(box);
+      if (Region_3D* refresh = cuda_vars::refresh_car.Get()) *refresh = car;
+    }
+    Dispatch_Word code = Dispatch_Word(pending) | Refresh_Base;
+    if ((flags & vr_request::Edit_Changed) != 0) {
+      switch (Edit_Mode()) {
+        case Mode_Remove:
+        case Mode_Fill:
+          code |= Refresh_Labels;
+          break;
+        case Mode_Grey_Down:
+        case Mode_Grey_Up:
+          code |= Refresh_Grey;
+          break;
+        case Mode_Project:
+          code |= Refresh_Project;
+          break;
+        default:
+          break;
+      }
+    }
+    if (code.Meets(CUDA_UPDATE_FULL)) code &= ~CUDA_UPDATE_REGION;
+    (void)Fct_Cuda_Dispatch(code);
+  }
+  {
+    // The boxes of this session are no concern of the next one.
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
+    if (hold.Held()) dirty = Dirty_Regions{};
+  }
+  Error_Fct(hwnd, Level_Trace, Trace_Stopping, "VR_Thread_Refresh");
+}
+
+}  // namespace sculpt
