@@ -10,6 +10,11 @@ if(TARGET plugins_vr_sculpt_tests)
   if(TARGET vorlan_icon_files)
     add_dependencies(plugins_vr_sculpt_tests vorlan_icon_files)
   endif()
+  # The Keys page is the mode's own: its test builds the page's source over
+  # the session and binding variables the test makes (test_vr_page_keys.cpp).
+  set(vr_keys_page ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_page_keys.cpp)
+  target_sources(plugins_vr_sculpt_tests PRIVATE ${vr_keys_page})
+  set_source_files_properties(${vr_keys_page} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
 if(TARGET plugins_vr_sculpt_tests)
   # Pictures the tests keep for a person to look at.

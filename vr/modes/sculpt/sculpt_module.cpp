@@ -19,6 +19,7 @@
 #include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_keys.h"
+#include "vr/modes/common/vr_mode_link.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
@@ -87,6 +88,14 @@ Win_Handle Draw_Handle_Of(Vorlan_Window* window) {
 
 // What Ctrl_Open set before the runtime was asked, taken back after it
 // refused: the mode stays closed and the GPU runs unpaced again.
+// What the shared pages (VR, Light, the configuration window) reach of
+// this mode.
+Headset_Session* Link_Session() { return S.session; }
+void Link_Request(std::uint32_t request, std::uint32_t stages) {
+  if (stages != 0) (void)Shared_Set_Bits(&Pending_Dispatch, stages);
+  Request().Set(request);
+}
+
 void Open_Undo() {
   Open_State = 0;
   Delay_Loop.store(0);
@@ -133,6 +142,7 @@ VORLAN_PLUGIN_ENTRY int Init() {
     }
   }
   (void)vr_scene::Vr_Region();
+  vr_link::Install(vr_link::Mode{sculpt::Link_Session, sculpt::Link_Request, sculpt::Ctrl_Update});
   vr_keys::Defaults(vars::handedness, vars::hand_dominant, vars::hand_second);
   vr_keys::Derive(vars::handedness, vars::edit, vars::hand_dominant, vars::hand_second, vars::hand_right,
                   vars::hand_left);

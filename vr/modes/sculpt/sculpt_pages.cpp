@@ -16,8 +16,8 @@ namespace {
 // A page is built by naming its function here in place of NULL.
 const VR_Page_Source Sources[] = {
     {"VR", nullptr},      // VR_Page_VR
-    {"Keys", nullptr},    // VR_Page_Keys
-    {"Light", nullptr},   // VR_Page_Light
+    {"Keys", &VR_Page_Keys},
+    {"Light", &VR_Page_Light},
     {"ROI", nullptr},     // VR_Page_ROI
     {"Clean", nullptr},   // VR_Page_Clean
     {"Rot.", nullptr},    // VR_Page_Rot

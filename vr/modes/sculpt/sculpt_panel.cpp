@@ -13,6 +13,7 @@
 #include "plugins/modes/common/mode_panel.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "support/utilcore/messages.h"
+#include "vr/modes/common/edit_config.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
@@ -105,6 +106,8 @@ void Panel_Preview() {
 }
 
 void Panel_Config() {
+  // The window shows what changed elsewhere (the headset pages).
+  if (Config_Exists()) Edit_Config_Invalidate();
   if (!Ready()) return;
   W->config.Light = short(Config_Exists() ? 1 : 0);
   W->config.Adjust();
@@ -133,6 +136,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Create(Win_Handle window, int width, int height) {
   Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Create, unsigned(reinterpret_cast<std::uintptr_t>(window)),
             width, height);
   if (W != nullptr) return 1;
+  Edit_Config_Register();
   return mode_frame::Create_Panel(W, P, window, width, height, sculpt_texts::Title, mode_frame::Title_Colour,
                                   sculpt_texts::Unit_Module);
 }

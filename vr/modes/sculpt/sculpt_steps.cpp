@@ -8,6 +8,7 @@
 #include "vr/modes/sculpt/sculpt_room.h"
 #include "vr/modes/common/vr_brush.h"
 #include "vr/modes/sculpt/sculpt_overlay.h"
+#include "vr/modes/common/edit_config.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 #include "vr/modes/sculpt/sculpt_touch.h"
 #include "vr/modes/sculpt/sculpt_workers.h"
@@ -36,6 +37,9 @@ const Table table{
     .tool_draw = vr_brush::VR_Draw_Tool,
     .ray_draw = sculpt_pages::Ray_Draw,
     .brush_cleanup = vr_brush::VR_Tool_Cleanup,
+    .config_open = Edit_Config_Open,
+    .config_close = Edit_Config_Close,
+    .config_exists = Edit_Config_Exists,
     .edit_thread = sculpt::VR_Thread_Edit,
     .refresh_thread = sculpt::VR_Thread_Refresh,
 };

@@ -1,0 +1,80 @@
+// The desktop configuration window of the headset modes ("VR Config
+// Window", class "Edit_Config"): a title box, a strip of two tabs, "VR" and
+// "Light", and below it the desktop copy of the chosen page. The pages plug
+// in through Edit_Config_Page_Table; the window owns only the title box, the
+// strip, the page area and the turning of window messages into widget
+// events (event words of widgets/tools.h, positions y up from the client's
+// bottom edge).
+//
+// Threads: the GUI thread, which creates the window (the mode panel's
+// "Config" button) and runs its procedure. Others reach it only through
+// Edit_Config_Invalidate.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/window/win_types.h"
+#include "widgets/colors.h"
+
+// One page's handlers; every handler gets the dialog window.
+struct Edit_Config_Page {
+  // The page's tab was chosen (after its layout).
+  int (*enter)() = nullptr;
+  // Brings the widgets in line with the variables and draws them; 1.
+  int (*draw)(Win_Handle window) = nullptr;
+  // Builds the widgets in the page area (x, y, w, h, y up) with the tab's
+  // colour; 1.
+  int (*layout)(Win_Handle window, int x, int y, int w, int h, const Colors& colour) = nullptr;
+  // Non-zero when the page used the event.
+  int (*click)(Win_Handle window, int event, int x, int y) = nullptr;
+  int (*key)(Win_Handle window, int key, int x, int y) = nullptr;
+  int (*scroll)(Win_Handle window, int steps, int x, int y) = nullptr;
+  int (*motion)(Win_Handle window, int event, int x, int y) = nullptr;
+};
+
+// The pages in tab order: "VR", then "Light". A page not built yet is
+// NULL: its tab shows an empty page, and the console names it once.
+inline constexpr int Edit_Config_Tab_Nb = 2;
+extern const Edit_Config_Page* const Edit_Config_Page_Table[Edit_Config_Tab_Nb];
+
+// The pages' desktop copies (edit_config_vr.cpp, ...).
+const Edit_Config_Page& Edit_Config_VR();
+
+// [gui thread] The window's class; a class registered already stays.
+void Edit_Config_Register();
+// [gui thread] The panel's "Config" button: makes the window, sized by
+// `$INTERFACE_SIZE` (a size outside 0 to 3 reads as the nearest), or, when
+// it is open, enables it and brings it to the front without moving it. 1;
+// 0 when the window could not be made (said at level 2).
+int Edit_Config_Open();
+// [gui thread] Destroys the window when it is open; 1.
+int Edit_Config_Close();
+// [any thread] Whether the window is open.
+bool Edit_Config_Exists();
+// [any thread] Repaints the whole window (after a change made elsewhere).
+void Edit_Config_Invalidate();
+// [gui thread] The window (NULL when closed) and the current tab (kept from
+// one opening to the next).
+Win_Handle Edit_Config_Window();
+int Edit_Config_Tab();
+// [gui thread] The tab strip (its items are placed once the window is laid
+// out).
+class Tabs;
+const Tabs& Edit_Config_Strip();
+
+// [any thread] The outer size of the window for an `$INTERFACE_SIZE`.
+void Edit_Config_Size(int interface_size, int* width, int* height);
+// [any thread] Adds a wheel delta to the rest of earlier ones; answers the
+// whole notches (120 a notch, truncated) and keeps the remainder, with its
+// sign, in *rest.
+int Edit_Config_Wheel(int* rest, int delta);
+
+// The window's entry points (the procedure calls them; tests call them with
+// synthetic events). Positions are client coordinates, y up.
+void Dialog_Resize(Win_Handle window, int width, int height);
+int Dialog_Draw(Win_Handle window);
+int Dialog_Click(Win_Handle window, int event, int x, int y);
+int Dialog_Key(Win_Handle window, int key, int x, int y);
+int Dialog_Motion(Win_Handle window, int event, int x, int y);
+int Dialog_Scroll(Win_Handle window, int steps, int x, int y);
+Win_Result Dialog_WndProc(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lparam);
