@@ -1,8 +1,9 @@
 // The headset modes' configuration window by hand: the real program on its
 // own X server with the demo series and the simulated headset. F9 opens
 // "Edit VR"; the "Config" button of its panel opens "VR Config Window" on
-// top, with its title, tabs and the VR tab's rows; a second "Config" keeps
-// the one window; choosing another mode closes it. Screenshots are kept in
+// top, with its title, tabs and the VR tab's rows; a click on the "Light"
+// tab changes the page; a second "Config" keeps the one window; choosing
+// another mode closes it. Screenshots are kept in
 // the build folder (test-artefacts/vr_config/).
 #include <gtest/gtest.h>
 
@@ -108,6 +109,17 @@ TEST_F(Vr_Config_X11, ConfigOpensTheWindowOnTopAndAnotherModeClosesIt) {
   const std::vector<Window> top = session_.Stacking();
   ASSERT_FALSE(top.empty());
   EXPECT_EQ(top.back(), config);
+
+  // The "Light" tab, the right one of the two at the top (the strip lies
+  // one title height below the window's top edge).
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  ASSERT_TRUE(session_.Geometry(config, &wx, &wy, &ww, &wh));
+  session_.Click(wx + ww * 7 / 10, wy + 33);
+  Picture light;
+  ASSERT_TRUE(session_.Wait_Stable(config, [&](const Picture& p) { return p.Count_Differences(shown) > 1000; }, 60,
+                                   &light))
+      << Log();
+  EXPECT_TRUE(light.Save_Png(Artefacts() + "config_light.png"));
 
   // A second "Config": still one window.
   session_.Click(cx, cy);

@@ -190,6 +190,15 @@ TEST_F(Vr_Config_Test, BothCopiesFollowTheVariablesAndTheEditLevel) {
   EXPECT_EQ(vr_page_vr::Buttons_Of(vr_settings::Hud)[3].Value, 1);
   EXPECT_EQ(*Var<std::uint8_t>("$VR_HUD"), 0);
   EXPECT_EQ(edit_config_vr::Buttons_Of(vr_settings::Hud)[0].Value, 1);
+  // The headset page asks the runtime when it is entered.
+  *Var<std::uint8_t>("$VR_HUD") = 3;
+  ASSERT_EQ(VR_Page_VR().draw(), 1);
+  EXPECT_EQ(vr_page_vr::Buttons_Of(vr_settings::Hud)[3].Value, 1);
+  ASSERT_EQ(VR_Page_VR().enter(1), 1);
+  ASSERT_EQ(VR_Page_VR().draw(), 1);
+  EXPECT_EQ(*Var<std::uint8_t>("$VR_HUD"), 0);
+  EXPECT_EQ(vr_page_vr::Buttons_Of(vr_settings::Hud)[0].Value, 1);
+  EXPECT_EQ(vr_page_vr::Buttons_Of(vr_settings::Hud)[3].Value, 0);
   // Edit level 1: only the first brush mode and shape are active; the
   // speed is not. An inactive desktop button takes no click.
   const Buttons* modes = edit_config_vr::Buttons_Of(vr_settings::Brush_Mode);
@@ -262,6 +271,14 @@ TEST_F(Vr_Config_Test, TheThresholdIsShownAndTakenInDisplayUnitsInBothCopies) {
     EXPECT_FLOAT_EQ(d->Value, c.shown);
     EXPECT_FLOAT_EQ(d->Range_Start, c.lo);
     EXPECT_FLOAT_EQ(d->Range_End, c.hi);
+    // 24 wheel notches over it: 24 steps of 1 in display units (with slope
+    // 2 and intercept -1024, 200 shown and 612 stored).
+    Win_Synth_Mouse_Move(w, d->X + d->W / 2, Client_H(w) - 1 - (d->Y + d->H / 2));
+    Pump();
+    Win_Synth_Wheel(w, 24 * 120);
+    Pump();
+    EXPECT_FLOAT_EQ(d->Value, c.shown + 24.0f);
+    EXPECT_FLOAT_EQ(*stored, (c.shown + 24.0f - c.intercept) / a);
     Desktop_Click(w, *d, 0.1f);
     EXPECT_LT(d->Value, c.shown);
     EXPECT_NEAR(*stored, (d->Value - c.intercept) / a, 1e-2f);
