@@ -5,6 +5,7 @@
 
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_option_panel.h"
+#include "vr/modes/common/vr_page_vr.h"
 #include "vr/modes/common/vr_undo_panel.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
@@ -15,7 +16,7 @@ namespace {
 
 // A page is built by naming its function here in place of NULL.
 const VR_Page_Source Sources[] = {
-    {"VR", nullptr},      // VR_Page_VR
+    {"VR", &VR_Page_VR},
     {"Keys", &VR_Page_Keys},
     {"Light", &VR_Page_Light},
     {"ROI", nullptr},     // VR_Page_ROI
