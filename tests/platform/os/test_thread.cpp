@@ -1,4 +1,5 @@
-// Threads: the start gate, timed joins, ids and the joining owner.
+// Threads: the start gate, timed joins, ids, the joining owner and the
+// priority a thread gives itself.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,6 +160,23 @@ TEST(Os_Thread, JoinWithoutThreadSucceedsAndReleaseFails) {
   EXPECT_EQ(thread.Join(0), 1);
   EXPECT_EQ(thread.Release(), 0);
   EXPECT_EQ(thread.Id(), 0u);
+}
+
+// A worker's priority is its own: lowered on that thread and read back
+// there, while the thread that started it stays normal.
+TEST(Os_Thread, PriorityIsTheCallingThreadsOwn) {
+  const int before = Os_Thread_Priority_Get();
+  int below = 1, lowest = 1;
+  Os_Thread thread;
+  ASSERT_EQ(thread.Create([&] {
+    if (Os_Thread_Priority_Set(Os_Priority_Below_Normal) == 1) below = Os_Thread_Priority_Get();
+    if (Os_Thread_Priority_Set(Os_Priority_Lowest) == 1) lowest = Os_Thread_Priority_Get();
+  }), 1);
+  ASSERT_EQ(thread.Release(), 1);
+  ASSERT_EQ(thread.Join(Os_Infinite), 1);
+  EXPECT_EQ(below, Os_Priority_Below_Normal);
+  EXPECT_EQ(lowest, Os_Priority_Lowest);
+  EXPECT_EQ(Os_Thread_Priority_Get(), before);
 }
 
 }  // namespace

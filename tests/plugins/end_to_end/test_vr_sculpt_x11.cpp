@@ -91,7 +91,10 @@ TEST_F(Vr_Sculpt_X11, F9OpensTheMirrorItsKeysStepAndWidenItAndLeavingGivesTheWin
   const Picture before = Seen("before", [](const Picture& p) { return !Vr_X11_Mirror(p); });
 
   ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Edit VR Mode ---")) << Log();
-  EXPECT_TRUE(Logged("VR Product      = Simulated headset (1.0)")) << Log();
+  // The session's report comes after the entry line: it may reach the log
+  // a moment later.
+  EXPECT_TRUE(x11_session::Wait_For([&] { return Logged("VR Product      = Simulated headset (1.0)"); }, 60))
+      << Log();
   // The right eye with "OK" in yellow: the headset shows the program.
   const Picture right = Seen("mirror_right", Vr_X11_Mirror);
   EXPECT_GT(right.Count_Differences(before), 0);
