@@ -2,7 +2,8 @@
 // the simulated headset and binding variables of the test's own: the ray
 // resting on a row while a control of the scripted Touch input is pressed
 // rebinds the row's action; the labels, their colours and the derived
-// right and left arrays follow.
+// right and left arrays follow. Then the same in the mode itself, the ray
+// aimed by the controllers' poses.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -16,6 +17,7 @@
 #include "platform/headset/headset.h"
 #include "platform/headset/headset_sim.h"
 #include "tests/core/opengl/ogl_fixture.h"
+#include "tests/plugins/vr_sculpt/vr_world.h"
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/modes/common/vr_key_rows.h"
@@ -206,6 +208,65 @@ TEST_F(Vr_Keys_Page, ALeftHandedUsersXIsTheDominantHand) {
   EXPECT_EQ(Rest_On(vr_keys::Action_Row(vr_keys::Action_Redo)), 1);
   EXPECT_EQ(second_[0], vr_keys::Action_Redo);
   EXPECT_EQ(second_[1], 0) << "Redo left the second hand's B/Y";
+}
+
+// In the mode itself, through the simulated headset's Touch input: the
+// menu open on the Keys page, the right (dominant) controller pointing at
+// the Undo row while B is held.
+class Vr_Keys_Session : public vrtest::Vr_World {
+ protected:
+  // Both controllers level; the right one half a metre in front of panel
+  // point (u, v) of the menu on the left one, pointing at it.
+  Headset_Sim_State Pointing(float u, float v, unsigned buttons, unsigned connected) {
+    Headset_Sim_State state;
+    const Headset_Vector3 left = state.hand[0].position;
+    state.hand[0].orientation = {0, 0, 0, 1};
+    state.hand[1].orientation = {0, 0, 0, 1};
+    state.hand[1].position = {left.x + 0.001f * (u + 50.0f), left.y + 0.001f * (v + 400.0f - 559.0f),
+                              left.z + 0.001f * -100.0f + 0.5f};
+    state.input.buttons = buttons;
+    state.input.controller_type = connected;
+    return state;
+  }
+  std::uint8_t* Array(const char* name) {
+    std::uint8_t** a = Var<std::uint8_t*>(name);
+    return a != nullptr ? *a : nullptr;
+  }
+};
+
+TEST_F(Vr_Keys_Session, PointingAtUndoAndPressingBBindsIt) {
+  // The desktop sculpting mode owns variables the controller handler needs.
+  Start_Vr("mode_vrsculpt", VORLAN_PLUGIN_BIN, {"mode_paint"});
+  ASSERT_NE(vr_, nullptr);
+  *Var<std::uint8_t>("$VR_EDIT") = 2;
+  ASSERT_EQ(Line("VR: handedness right"), 1);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  const float u = 300.0f, v = Keys_Row_V(vr_keys::Action_Row(vr_keys::Action_Undo));
+  // The ray on the Undo row, nothing pressed.
+  Headset_Sim_Set_State(Pointing(u, v, 0, HEADSET_CONTROLLER_TOUCH));
+  ASSERT_EQ(Frame(), 1);
+  std::uint16_t* flag = Var<std::uint16_t>("$VR_MENU_FLAG");
+  ASSERT_NE(flag, nullptr);
+  *flag = std::uint16_t((*flag & ~0xF) | 2);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
+  // B without Touch controllers (the ray stays where it was): nothing binds.
+  Headset_Sim_Set_State(Pointing(u, v, HEADSET_BUTTON_B, 0));
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Frame(), 1);
+  const std::uint8_t* dominant = Array("$VR_HAND_DOMINANT");
+  const std::uint8_t* second = Array("$VR_HAND_SECOND");
+  ASSERT_NE(dominant, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(dominant[1], vr_keys::Action_Brush_Mode);
+  EXPECT_EQ(second[0], vr_keys::Action_Undo);
+
+  Headset_Sim_Set_State(Pointing(u, v, HEADSET_BUTTON_B, HEADSET_CONTROLLER_TOUCH));
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
+  EXPECT_EQ(dominant[1], vr_keys::Action_Undo);
+  EXPECT_EQ(second[0], 0) << "the second hand's A/X lost Undo";
+  const std::uint8_t* right = Array("$VR_HAND_RIGHT");
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(right[1], vr_keys::Action_Undo) << "applied to the hands";
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
 }
 
 }  // namespace

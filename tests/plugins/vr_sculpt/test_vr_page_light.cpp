@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/model/geometry_types.h"
 #include "core/model/pipeline_words.h"
 #include "core/opengl/ogl_context.h"
 #include "core/view/vorlan_window.h"
+#include "platform/canvas/canvas_png.h"
 #include "tests/core/opengl/ogl_fixture.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/lib/widgets/vr_colors.h"
@@ -419,6 +421,67 @@ TEST_F(Vr_Light_Page, AZeroDirectionAndAnOutOfRangeLabelAreHarmless) {
   EXPECT_EQ(std::memcmp(v_.specular, copy.specular, sizeof copy.specular), 0);
   EXPECT_EQ(std::memcmp(v_.diffuse, copy.diffuse, sizeof copy.diffuse), 0);
   EXPECT_EQ(std::memcmp(v_.shininess, copy.shininess, sizeof copy.shininess), 0);
+}
+
+// The page drawn as the menu draws it, with the selected light's marker,
+// rays and great circles in the room; kept as vr_light/vr_light_page.png.
+TEST_F(Vr_Light_Page, DrawsThePageAndTheSelectedLightInTheRoom) {
+  constexpr int W = 360, H = 340;
+  constexpr float X0 = -0.2f, X1 = 0.7f, Y0 = -0.3f, Y1 = 0.55f;
+  Win_Handle big = layer_.Window(W, H);
+  ASSERT_NE(big, nullptr);
+  ASSERT_EQ(OpenGL_PixelFormat_RGB(big), 1);
+  (void)OpenGL_Context_Off(handle_, 1);
+  handle_ = big;
+  ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
+  window_.Draw_Handle = handle_;
+  ASSERT_EQ(VR_Menu_Layout(&window_), 1);
+  ASSERT_EQ(VR_Menu_Draw(), 1);
+  ASSERT_EQ(Press(Light_Button_U(1), Light_Button_V), 1);
+  Release();
+  ASSERT_EQ(vr_light::Selected_Light, 1);
+
+  glViewport(0, 0, W, H);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(X0, X1, Y0, Y1, -3.0, 3.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLfloat light_dir[4] = {0.0f, 0.0f, 1.0f, 0.0f}, white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, light_dir);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_NORMALIZE);
+  ASSERT_EQ(VR_Menu_Draw(), 1);
+  glFinish();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  const auto px = [&](float x, float y) { return int((x - X0) / (X1 - X0) * W) + W * int((y - Y0) / (Y1 - Y0) * H); };
+  const std::vector<std::uint32_t> pixels = ogltest::Pixels(W, H);
+  // Light 1 at (0, 0, 1): a yellow sphere in front of the menu (pixels
+  // read as 0x00RRGGBB).
+  const std::uint32_t marker = pixels[std::size_t(px(0.0f, 0.0f))];
+  EXPECT_GT(marker >> 16 & 0xFFu, 200u);
+  EXPECT_GT(marker >> 8 & 0xFFu, 200u);
+  EXPECT_LT(marker & 0xFFu, 60u);
+  // Its meridian, seen edge on: a green line along x = 0 above the sphere.
+  bool green = false;
+  for (int dx = -3; dx <= 3; ++dx) {
+    const std::uint32_t c = pixels[std::size_t(px(0.0f, 0.4f) + dx)];
+    green = green || ((c >> 8 & 0xFFu) > 100u && (c >> 16 & 0xFFu) < 60u && (c & 0xFFu) < 60u);
+  }
+  EXPECT_TRUE(green) << "the selected light's great circle";
+  EXPECT_NE(pixels[std::size_t(px(0.34f, 0.1f))], 0u) << "the page";
+
+  std::vector<std::uint32_t> top_down(pixels.size());
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) top_down[std::size_t(H - 1 - y) * W + x] = pixels[std::size_t(y) * W + x];
+  const std::string folder = std::string(VORLAN_VR_ARTEFACTS) + "vr_light/";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), W, H, (folder + "vr_light_page.png").c_str()),
+            1);
 }
 
 }  // namespace

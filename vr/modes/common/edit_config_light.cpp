@@ -199,7 +199,10 @@ int EL_Layout(Win_Handle window, int x, int, int wp, int, const Colors& colour) 
   if (vr_light::Bind(T->v) == 0) return 0;
   T->m = interface_metrics::Read();
   const interface_metrics::Metrics& m = T->m;
-  const int S = m.space, Bd = m.border, Vs = m.val_sml, Ts = m.title_sml, Bs = m.button_sml;
+  // The interface keeps its title heights at 0 until a size is chosen; the
+  // boxes' captions then take the kit's height, as the window's strip does.
+  const int Ts = m.title_sml > 0 ? m.title_sml : interface_metrics::Metrics{}.title_sml;
+  const int S = m.space, Bd = m.border, Vs = m.val_sml, Bs = m.button_sml;
   const int Tc = 3 * Vs + 2 * Bd + 8, U = 2 * Bd + 2 * S, V = Ts - 5;
   const int Hb = Tc + U + V, Hs = Hb + Vs + S, Xi = x + Bd + S, Wi = wp - U;
   const int t = vr_light::Current_Tag(T->v);

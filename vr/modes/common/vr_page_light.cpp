@@ -34,7 +34,6 @@ constexpr std::int32_t LP_Style_Light = 0x101100, LP_Style_Preset = 0;
 constexpr std::int32_t LP_Style_Off = TOOL_INERT | TOOL_FLAT;
 constexpr float LP_Marker_Radius = 0.05f;
 constexpr float LP_No_Light_Distance = 3.0f;   // "Ambient" selected and no marker under the ray
-constexpr float LP_Off_Panel_Distance = 4.0f;  // an editor drag that left the panel
 constexpr std::uint32_t LP_Marker_Hover = Vr_Rgb(255, 0, 0), LP_Marker_Idle = Vr_Rgb(255, 255, 0);
 
 struct LP_Page {
@@ -266,7 +265,9 @@ VR_Tools& LP_Widget(LP_Editor e) {
   return p.ambient;
 }
 
-bool LP_Is_Picker(LP_Editor e) { return e == Ed_Ambient || e == Ed_Diffuse || e == Ed_Specular || e == Ed_Light_Colour; }
+bool LP_Is_Picker(LP_Editor e) {
+  return e == Ed_Ambient || e == Ed_Diffuse || e == Ed_Specular || e == Ed_Light_Colour;
+}
 
 int LP_Is_Select(LP_Editor e, float u) {
   VR_Tools& t = LP_Widget(e);
@@ -276,7 +277,7 @@ int LP_Is_Select(LP_Editor e, float u) {
 int LP_Select(LP_Editor e, int press, float u, float v) {
   VR_Tools& t = LP_Widget(e);
   return LP_Is_Picker(e) ? static_cast<VR_Colors&>(t).Select(press, u, v)
-                      : static_cast<VR_Valuators&>(t).Select(press, u, v);
+                         : static_cast<VR_Valuators&>(t).Select(press, u, v);
 }
 
 // The value under the ray (held) or scrolled, applied.
@@ -314,7 +315,7 @@ int LP_Layout(Vorlan_Window* window, int width) {
   LP_Box(p.box_specular, "Material Properties: Specular", 0, W, 111);
   LP_Picker(p.specular, 7, W, t >= 0 ? p.v.specular[t] : 0);
   LP_Slider(p.shininess, "Shininess Factor", 7, 69, W - 14, 0.0f, 128.0f, LP_Style_Editor,
-         t >= 0 ? float(p.v.shininess[t]) : 0.0f);
+            t >= 0 ? float(p.v.shininess[t]) : 0.0f);
   LP_Box(p.box_diffuse, "Material Properties: Diffuse", 121, W, 91);
   LP_Picker(p.diffuse, 128, W, t >= 0 ? p.v.diffuse[t] : 0);
   LP_Box(p.box_ambient, "Material Properties: Ambient", 222, W, 91);
@@ -353,8 +354,8 @@ int LP_Layout(Vorlan_Window* window, int width) {
   const double wl = double(W - 2 * m - 12) / (m > 0 ? m : 1);
   for (int i = 0; i < m; ++i) {
     VR_Buttons& b = p.lights[i];
-    LP_Place(b, int(std::floor(7.0 + i * (wl + 2.0))), 507, int(std::floor(wl)), 25, i == 0 ? LP_Style_Editor : LP_Style_Light,
-          LP_Font_Big);
+    LP_Place(b, int(std::floor(7.0 + i * (wl + 2.0))), 507, int(std::floor(wl)), 25,
+             i == 0 ? LP_Style_Editor : LP_Style_Light, LP_Font_Big);
     if (i == 0)
       (void)b.Set_Name("%s", "Ambient");
     else
@@ -369,7 +370,7 @@ int LP_Layout(Vorlan_Window* window, int width) {
   return 1;
 }
 
-// LP_Room-space drawing of the switched-on lights' markers, and the rings and
+// Room-space drawing of the switched-on lights' markers, and the rings and
 // great circles of the selected one.
 void LP_Draw_Markers() {
   LP_Page& p = LP_P();
@@ -607,7 +608,8 @@ int LP_Scene_Action(int flags, float held, float) {
 
 int LP_Height() { return vr_light::Page_Height; }
 
-const VR_Page LP_Slots{&LP_Name, nullptr, &LP_Leave, &LP_Layout, &LP_Draw, &LP_Deselect, &LP_Ray_Distance, &LP_Hit, &LP_Scene_Action, &LP_Height};
+const VR_Page LP_Slots{&LP_Name,         nullptr, &LP_Leave, &LP_Layout,       &LP_Draw,
+                       &LP_Deselect,     &LP_Ray_Distance, &LP_Hit,   &LP_Scene_Action, &LP_Height};
 
 }  // namespace
 
