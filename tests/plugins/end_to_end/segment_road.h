@@ -53,6 +53,7 @@
 #include "plugin_api/plugin_contract.h"
 #include "support/dicomlib/dictionary.h"
 #include "support/utilcore/messages.h"
+#include "tests/plugins/end_to_end/label_bits.h"
 #include "tests/testkit/answering_ui.h"
 #include "tools/phantom/phantom.h"
 
@@ -97,11 +98,6 @@ inline std::string Log_Tail(std::size_t lines = 40) {
 // The saved set's question, answered "Go ahead": the set is read back.
 inline int Load_The_Saved_Set(const char*, const char*, const char*, const char* const*, short, short) { return 0; }
 
-// The inside test of the surface: threshold or fill unless removed, or hole,
-// or projection; hollowing cancels all.
-inline bool Solid(std::uint8_t t) {
-  return ((((t & 0x05) != 0) && ((t & 0x10) == 0)) || (t & 0x02) != 0 || (t & 0x08) != 0) && (t & 0x20) == 0;
-}
 
 // How Road::Open loads the series after its read.
 struct Open_Way {
