@@ -215,7 +215,7 @@ void BM_Shell_Box_Edit(benchmark::State& state) {
 // The colour codes of a whole surface (the stage that runs after each build
 // and edit), on the built lists.
 void BM_Shell_Colour(benchmark::State& state) {
-  Shell_Run(state, [&state](Shell_World& world) {
+  Shell_Run(state, [&state](Shell_World&) {
     Dispatch_Word word = CUDA_UPDATE_COLOR;
     for (auto _ : state) (void)Cuda_Stage_Get(Cuda_Stage::Preview).main(&word);
   });

@@ -25,8 +25,8 @@
 // over the group's 32 entries by its first thread, cheaper on the CPU device
 // than the warp votes a GPU would use and the same on both.
 //
-// Each kernel of the full build runs its wide variant where the processor
-// has one (VORLAN_WIDE): the case and crossing loops twice as wide, and the
+// The cube kernels and the node store run their wide variants where the
+// processor has them (VORLAN_WIDE): the case loops twice as wide, and the
 // node numbers' bit counts one instruction instead of a library call.
 #include <cmath>
 #include <cstring>
@@ -326,13 +326,8 @@ __device__ __forceinline__ void Node_Offsets_Block(const Shell_Args& a, unsigned
   }
 }
 
-#if VORLAN_WIDE
-VORLAN_WIDE_TARGET void Node_Offsets_Wide(const Shell_Args& a, unsigned base,
-                                          std::uint8_t* const has, std::uint8_t* const hy,
-                                          std::uint8_t* const hz) {
-  Node_Offsets_Block(a, base, has, hy, hz);
-}
-#endif
+// No wide variant: g++ widens its division by the row length into 64-bit
+// lanes, slower than the plain loop.
 
 }  // namespace
 
@@ -342,12 +337,6 @@ __global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
   __shared__ std::uint8_t hy_block[kMaxThreads];
   __shared__ std::uint8_t hz_block[kMaxThreads];
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
-#if VORLAN_WIDE
-  if (Device_Wide_Variants()) {
-    Node_Offsets_Wide(a, base, has_block, hy_block, hz_block);
-    return;
-  }
-#endif
   Node_Offsets_Block(a, base, has_block, hy_block, hz_block);
 }
 
