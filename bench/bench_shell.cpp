@@ -1,9 +1,11 @@
 // The surface stage's full build on the CPU device against VTK's flying
 // edges (vtkFlyingEdges3D at 0.5 and vtkDiscreteFlyingEdges3D at label 1)
-// on the same 256^3 and 512^3 label volumes, on one thread and on all
-// cores, in one process; whole builds alternating between two label
-// volumes (the surface moved everywhere between builds); and the stage's
-// update of a 20^3 box edit against its full rebuild. Each reports
+// on the same 128^3, 256^3 and 512^3 label volumes, on one thread and on
+// all cores, in one process; whole builds alternating between two label
+// volumes (the surface moved everywhere between builds); the first build of
+// a session (every buffer fresh from the system); the stage's update of a
+// 20^3 box edit against its full rebuild; and the colour codes of the
+// whole surface. Each reports
 // voxels/s and its triangle count. The label volume is a gyroid cut to a
 // ball: a surface of many sheets and handles, as busy as a vessel tree and
 // never aligned with the grid.
@@ -174,6 +176,31 @@ void BM_Shell_Full_Alternating(benchmark::State& state) {
   });
 }
 
+// The first build of a session: every iteration starts from a new world
+// on a device that handed its kept blocks back to the system, so the build
+// maps and first touches every buffer it writes, as a fresh process does.
+void BM_Shell_First(benchmark::State& state) {
+  const int side = int(state.range(0));
+  if (!Enough_Memory(side)) {
+    state.SkipWithError("not enough memory for this size");
+    return;
+  }
+  tbb::global_control threads(tbb::global_control::max_allowed_parallelism, std::size_t(Threads(state)));
+  std::size_t triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Device_Memory_Trim();
+    auto world = std::make_unique<Shell_World>(side);
+    state.ResumeTiming();
+    world->Build();
+    state.PauseTiming();
+    triangles = world->lists.poly_nb;
+    world.reset();
+    state.ResumeTiming();
+  }
+  Report(state, side, triangles);
+}
+
 // A 20^3 box cleared and restored in turn, each time updated in place.
 void BM_Shell_Box_Edit(benchmark::State& state) {
   Shell_Run(state, [&state](Shell_World& world) {
@@ -182,6 +209,15 @@ void BM_Shell_Box_Edit(benchmark::State& state) {
       world.Edit_Box(clear);
       clear = !clear;
     }
+  });
+}
+
+// The colour codes of a whole surface (the stage that runs after each build
+// and edit), on the built lists.
+void BM_Shell_Colour(benchmark::State& state) {
+  Shell_Run(state, [&state](Shell_World&) {
+    Dispatch_Word word = CUDA_UPDATE_COLOR;
+    for (auto _ : state) (void)Cuda_Stage_Get(Cuda_Stage::Preview).main(&word);
   });
 }
 
@@ -215,9 +251,9 @@ void BM_VTK_FlyingEdges3D(benchmark::State& state) { VTK_Run<vtkFlyingEdges3D>(s
 void BM_VTK_DiscreteFlyingEdges3D(benchmark::State& state) { VTK_Run<vtkDiscreteFlyingEdges3D>(state, 1.0); }
 #endif
 
-// Sizes 256 and 512; threads 1 and 0 (all cores).
+// Sizes 128, 256 and 512; threads 1 and 0 (all cores).
 void Sizes(benchmark::internal::Benchmark* b) {
-  for (int side : {256, 512})
+  for (int side : {128, 256, 512})
     for (int threads : {1, 0}) b->Args({side, threads});
   b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 }
@@ -226,7 +262,9 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Shell_Full)->Apply(Sizes);
 BENCHMARK(BM_Shell_Full_Alternating)->Apply(Sizes);
+BENCHMARK(BM_Shell_First)->Apply(Sizes);
 BENCHMARK(BM_Shell_Box_Edit)->Apply(Sizes);
+BENCHMARK(BM_Shell_Colour)->Apply(Sizes);
 #if defined(VORLAN_BENCH_VTK)
 BENCHMARK(BM_VTK_FlyingEdges3D)->Apply(Sizes);
 BENCHMARK(BM_VTK_DiscreteFlyingEdges3D)->Apply(Sizes);

@@ -11,6 +11,7 @@
 #include "gpu/dispatch/kernels/color_launch.h"
 #include "gpu/dispatch/update_box.h"
 #include "gpu/dispatch/update_dispatch.h"
+#include "gpu/dispatch/update_shell.h"
 #include "gpu/dispatch/update_stages.h"
 #include "plugin_api/names/system_gpu_names.h"
 
@@ -24,7 +25,7 @@ signed char exponent = 18;
 // again after the lock was given up, since a surface build meanwhile may
 // have replaced or resized the buffers.
 struct Color_Run {
-  Color_Args args;
+  Color_Args args{};
   bool stopped = false;
 };
 
@@ -33,7 +34,8 @@ bool Same_Surface(const Color_Args& a) {
   const std::uint16_t* res = cuda_vars::wrk_res.Value();
   return polys != nullptr && *polys == a.polys && cuda_vars::poly_col.Value() == a.col &&
          cuda_vars::shell_vox.Value() == a.vox && cuda_vars::wrk_tag.Value() == a.tag && res != nullptr &&
-         res[0] == a.rx && res[1] == a.ry && res[2] == a.rz;
+         res[0] == a.rx && res[1] == a.ry && res[2] == a.rz &&
+         (a.poly_cube == nullptr || (Shell_Kept().valid && Shell_Kept().poly_cube == a.poly_cube));
 }
 
 cudaError_t Launch_Checked(void* context, int first_block, int blocks, int threads, int count) {
@@ -42,7 +44,8 @@ cudaError_t Launch_Checked(void* context, int first_block, int blocks, int threa
     run->stopped = true;
     return cudaSuccess;
   }
-  return Color_Set_Launch(&run->args, first_block, blocks, threads, count);
+  return run->args.poly_cube != nullptr ? Color_Set_Polys_Launch(&run->args, first_block, blocks, threads, count)
+                                        : Color_Set_Launch(&run->args, first_block, blocks, threads, count);
 }
 
 }  // namespace
@@ -61,10 +64,18 @@ float Cuda_Update_Preview(Dispatch_Word* /*word*/) {
   run.args.tag = vol.wrk.Tag();
   run.args.vox = cuda_vars::shell_vox.Value();
   run.args.col = cuda_vars::poly_col.Value();
+  // Each triangle's cube, where the surface stage keeps it for these lists:
+  // then one thread per triangle, else one per cube.
+  const Shell_Buffers& kept = Shell_Kept();
+  const std::uint32_t* ind = cuda_vars::poly_ind.Value();
+  if (kept.valid && kept.poly_cube != nullptr && ind != nullptr && kept.poly_buf == ind &&
+      kept.col_buf == run.args.col && kept.poly_cap >= run.args.polys && kept.cubes == run.args.cubes)
+    run.args.poly_cube = kept.poly_cube;
   if (run.args.tag != nullptr && run.args.vox != nullptr && run.args.col != nullptr) {
     const Chunked_Step step{&exponent,   Launch_Checked, &run, "cudaDeviceSynchronize[Preview_Set]",
                             "Cuda_Update_Preview (set)", __FILE__, __LINE__, nullptr, nullptr};
-    (void)Cuda_Launch_Sliced(step, static_cast<int>(run.args.cubes));
+    const std::uint32_t items = run.args.poly_cube != nullptr ? run.args.polys : run.args.cubes;
+    (void)Cuda_Launch_Sliced(step, static_cast<int>(items));
     timer.Step("Cuda_Update_Preview (set)");
   }
   if (std::uint32_t* flag = vol.flag) Shared_Set_Bits(flag, CUDA_FLAG_VBO_COLOR);

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "gpu/access/cuda_fatal.h"
+#if !defined(VORLAN_CUDA)
+#include "platform/device/device_config.h"
+#endif
 
 struct Shell_Args;
 
@@ -15,6 +18,22 @@ template <typename T>
 T* Shell_Alloc(std::size_t count, const char* label) {
   T* p = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&p), (count == 0 ? 1 : count) * sizeof(T)), label);
+  return p;
+}
+// [thread holding the GPU lock] Shell_Alloc of a buffer that reads as zero.
+// On the CPU device a block mapped fresh is zero already and left untouched:
+// a first build then writes each page once, where it stores, instead of
+// clearing the whole buffer before its kernels write it again.
+template <typename T>
+T* Shell_Alloc_Zeroed(std::size_t count, const char* label) {
+  const std::size_t bytes = (count == 0 ? 1 : count) * sizeof(T);
+  T* p = nullptr;
+#if defined(VORLAN_CUDA)
+  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&p), bytes), label);
+  CUDA_FATAL_CHECK(cudaMemset(p, 0, bytes), label);
+#else
+  CUDA_FATAL_CHECK(Device_Malloc_Zeroed(reinterpret_cast<void**>(&p), bytes), label);
+#endif
   return p;
 }
 // Capacities are rounded up to whole groups of 32.

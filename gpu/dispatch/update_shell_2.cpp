@@ -133,15 +133,18 @@ float Cuda_Compute_Shell() {
   // The marks of empty records hold for these records laid out in these rows.
   const bool same_rows = kept.cube_empty != nullptr && *vox_slot != nullptr && n_c == kept.cubes &&
                          kept.res[0] == res[0] && kept.res[1] == res[1] && kept.res[2] == res[2];
+  // New records read as zero: case 0 with no triangle, which is what the
+  // triangle pass would write into most of them.
+  bool records_zero = false;
   if (n_c != kept.cubes || *vox_slot == nullptr) {
     Stage_Free(vox_slot, "cudaFree[Cuda_Shell_Vox]");
-    *vox_slot = Shell_Alloc<Vox_Info>(n_c, "cudaMalloc[Cuda_Shell_Vox]");
+    *vox_slot = Shell_Alloc_Zeroed<Vox_Info>(n_c, "cudaMalloc[Cuda_Shell_Vox]");
     kept.cubes = n_c;
+    records_zero = true;
   }
   if (!same_rows) {
     Stage_Free(&kept.cube_empty, "cudaFree[Cuda_Shell_Vox]");
-    kept.cube_empty = Shell_Alloc<std::uint32_t>(std::size_t(2) * cube_groups, "cudaMalloc[Cuda_Shell_Vox]");
-    CUDA_FATAL_CHECK(cudaMemset(kept.cube_empty, 0, std::size_t(2) * cube_groups * 4), "cudaMemset[Shell_Node_X]");
+    kept.cube_empty = Shell_Alloc_Zeroed<std::uint32_t>(std::size_t(2) * cube_groups, "cudaMalloc[Cuda_Shell_Vox]");
   }
   kept.row_lanes = rows.row_blocks * kThreads;
   const std::uint32_t map_size = Shell_Round32(n_v);
@@ -153,13 +156,11 @@ float Cuda_Compute_Shell() {
   if (map_size != kept.map_size || kept.node_seen == nullptr) {
     for (int axis = 0; axis < 3; ++axis) {
       Stage_Free(&kept.map[axis], free_labels[axis]);
-      kept.map[axis] = Shell_Alloc<std::uint32_t>(map_size, alloc_labels[axis]);
-      CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
+      kept.map[axis] = Shell_Alloc_Zeroed<std::uint32_t>(map_size, alloc_labels[axis]);
     }
     kept.map_size = map_size;
     Stage_Free(&kept.node_seen, "cudaFree[Shell_Node_X]");
-    kept.node_seen = Shell_Alloc<std::uint32_t>(std::size_t(3) * (map_size / Shell_Group), alloc_labels[0]);
-    CUDA_FATAL_CHECK(cudaMemset(kept.node_seen, 0, std::size_t(3) * (map_size / Shell_Group) * 4), set_labels[0]);
+    kept.node_seen = Shell_Alloc_Zeroed<std::uint32_t>(std::size_t(3) * (map_size / Shell_Group), alloc_labels[0]);
   }
   kept.res[0] = res[0], kept.res[1] = res[1], kept.res[2] = res[2];
   kept.valid = false;
@@ -173,6 +174,7 @@ float Cuda_Compute_Shell() {
   a.row_lanes = kept.row_lanes;
   a.node_seen = kept.node_seen;
   a.cube_empty = kept.cube_empty;
+  a.records_zero = records_zero ? 1u : 0u;
   const bool cubes = rows.lanes != 0;
   std::uint32_t polys = 0;
   if (cubes) {
@@ -220,8 +222,7 @@ float Cuda_Compute_Shell() {
   if (*node_pos == nullptr || kept.node_buf != *node_pos || !Shell_Room_Fits(nodes, kept.node_cap)) {
     Stage_Free(node_pos, "cudaFree[Cuda_Node_Pos]");
     kept.node_cap = Shell_Room(nodes);
-    *node_pos = Shell_Alloc<float>(std::size_t(kept.node_cap) * 3, "cudaMalloc[Cuda_Node_Pos]");
-    CUDA_FATAL_CHECK(cudaMemset(*node_pos, 0, std::size_t(kept.node_cap) * 12), "cudaMemset[Cuda_Node_Pos]");
+    *node_pos = Shell_Alloc_Zeroed<float>(std::size_t(kept.node_cap) * 3, "cudaMalloc[Cuda_Node_Pos]");
     kept.node_buf = *node_pos;
   }
   *node_nb = nodes;
@@ -233,11 +234,9 @@ float Cuda_Compute_Shell() {
       kept.col_buf != *poly_col || !Shell_Room_Fits(polys, kept.poly_cap)) {
     Stage_Free(poly_col, "cudaFree[Cuda_Poly_Col]");
     kept.poly_cap = Shell_Room(polys);
-    *poly_col = Shell_Alloc<std::uint8_t>(kept.poly_cap, "cudaMalloc[Cuda_Poly_Col]");
-    CUDA_FATAL_CHECK(cudaMemset(*poly_col, 0, kept.poly_cap), "cudaMemset[Cuda_Poly_Col]");
+    *poly_col = Shell_Alloc_Zeroed<std::uint8_t>(kept.poly_cap, "cudaMalloc[Cuda_Poly_Col]");
     Stage_Free(poly_ind, "cudaFree[Cuda_Poly_Ind]");
-    *poly_ind = Shell_Alloc<std::uint32_t>(std::size_t(kept.poly_cap) * 3, "cudaMalloc[Cuda_Poly_Ind]");
-    CUDA_FATAL_CHECK(cudaMemset(*poly_ind, 0, std::size_t(kept.poly_cap) * 12), "cudaMemset[Cuda_Poly_Ind]");
+    *poly_ind = Shell_Alloc_Zeroed<std::uint32_t>(std::size_t(kept.poly_cap) * 3, "cudaMalloc[Cuda_Poly_Ind]");
     Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
     kept.poly_cube = Shell_Alloc<std::uint32_t>(kept.poly_cap, "cudaMalloc[Cuda_Poly_Ind]");
     kept.poly_buf = *poly_ind;

@@ -20,6 +20,12 @@ std::size_t Device_Memory_Total();
 std::size_t Device_Memory_Cached();
 void Device_Memory_Trim();
 
+// [any thread] cudaMalloc of a block that reads as zero bytes. A large block
+// mapped fresh from the system is zero already and is left untouched, so
+// that its pages are first touched (and faulted in) only where a kernel
+// writes; a reused or small block is cleared.
+[[nodiscard]] cudaError_t Device_Malloc_Zeroed(void** ptr, std::size_t size);
+
 // [any thread] Test aid: the next runtime call that can fail answers `error`
 // instead of doing its work (a launch records it as a sticky kernel failure).
 void Device_Fail_Next(cudaError_t error);

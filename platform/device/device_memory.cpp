@@ -186,8 +186,12 @@ void Device_Memory_Trim() {
   vorlan_device::Trim_Locked(m);
 }
 
-cudaError_t cudaMalloc(void** ptr, std::size_t size) {
-  using namespace vorlan_device;
+namespace vorlan_device {
+namespace {
+
+// cudaMalloc, telling in *fresh whether the block was mapped from the
+// system just now (and so reads as zero).
+cudaError_t Malloc_Block(void** ptr, std::size_t size, bool* fresh) {
   if (ptr == nullptr) return cudaErrorInvalidValue;
   *ptr = nullptr;
   if (const cudaError_t e = Call_Gate(); e != cudaSuccess) return e;
@@ -201,12 +205,14 @@ cudaError_t cudaMalloc(void** ptr, std::size_t size) {
   if (capacity > total - m.allocated) return cudaErrorMemoryAllocation;
   void* p = nullptr;
   std::size_t got = capacity;
+  bool reused = false;
   if (large) {
     // A kept block of the same size class, at most a quarter larger.
     auto it = m.cache.lower_bound(capacity);
     if (it != m.cache.end() && it->first <= capacity + capacity / 4 && it->first <= total - m.allocated) {
       got = it->first;
       p = it->second;
+      reused = true;
       m.cached -= got;
       m.cache.erase(it);
     } else {
@@ -223,7 +229,23 @@ cudaError_t cudaMalloc(void** ptr, std::size_t size) {
   m.live[reinterpret_cast<std::uintptr_t>(p)] = Block{size, got, large};
   m.allocated += got;
   *ptr = p;
+  *fresh = large && !reused;
   return cudaSuccess;
+}
+
+}  // namespace
+}  // namespace vorlan_device
+
+cudaError_t cudaMalloc(void** ptr, std::size_t size) {
+  bool fresh = false;
+  return vorlan_device::Malloc_Block(ptr, size, &fresh);
+}
+
+cudaError_t Device_Malloc_Zeroed(void** ptr, std::size_t size) {
+  bool fresh = false;
+  const cudaError_t e = vorlan_device::Malloc_Block(ptr, size, &fresh);
+  if (e != cudaSuccess || *ptr == nullptr || fresh) return e;
+  return cudaMemset(*ptr, 0, size);
 }
 
 cudaError_t cudaMallocManaged(void** ptr, std::size_t size, unsigned int) { return cudaMalloc(ptr, size); }

@@ -6,6 +6,10 @@
 // Lock-step: one loop, no barrier. A record's polygon numbers are checked
 // against the triangle count the stage noted: a record from another build
 // can then never write past the code buffer.
+//
+// Where the stage keeps each triangle's cube, the codes are set per
+// triangle instead: the same code per triangle, found without reading the
+// record of every cube of the volume (most of which hold no triangle).
 #include "gpu/dispatch/kernels/color_launch.h"
 #include "platform/device/device_kernel.h"
 
@@ -23,6 +27,18 @@ __device__ __forceinline__ std::uint8_t State_Code(std::uint8_t m) {
   return 0;
 }
 
+// The code of the cube whose corner 0 is voxel c's.
+__device__ __forceinline__ std::uint8_t Cube_Code(const Color_Args& a, std::uint32_t c) {
+  const std::uint32_t cx = a.rx - 1, cy = a.ry - 1;
+  const std::uint32_t x = c % cx, row = c / cx;
+  const std::size_t v = (std::size_t(row / cy) * a.ry + row % cy) * a.rx + x;
+  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
+  const std::uint8_t* p = a.tag + v;
+  const std::uint8_t m =
+      std::uint8_t(p[0] | p[1] | p[sy] | p[sy + 1] | p[sz] | p[sz + 1] | p[sz + sy] | p[sz + sy + 1]);
+  return std::uint8_t(State_Code(m) | (m & 0x80));
+}
+
 }  // namespace
 
 __global__ void Color_Set(unsigned first_block, Color_Args a) {
@@ -31,19 +47,30 @@ __global__ void Color_Set(unsigned first_block, Color_Args a) {
   VORLAN_EACH_THREAD(t) {
     const unsigned c = base + t;
     if (c < a.cubes && a.vox[c].count != 0) {
-      const std::uint32_t cx = a.rx - 1, cy = a.ry - 1;
-      const std::uint32_t x = c % cx, row = c / cx;
-      const std::size_t v = (std::size_t(row / cy) * a.ry + row % cy) * a.rx + x;
-      const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
-      const std::uint8_t* p = a.tag + v;
-      const std::uint8_t m = std::uint8_t(p[0] | p[1] | p[sy] | p[sy + 1] | p[sz] | p[sz + 1] | p[sz + sy] |
-                                          p[sz + sy + 1]);
-      const std::uint8_t code = std::uint8_t(State_Code(m) | (m & 0x80));
+      const std::uint8_t code = Cube_Code(a, c);
       const Vox_Info& info = a.vox[c];
       for (unsigned i = 0; i < info.count && i < 5; ++i)
         if (info.poly[i] < a.polys) a.col[info.poly[i]] = code;
     }
   }
+}
+
+__global__ void Color_Set_Polys(unsigned first_block, Color_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned p = base + t;
+    if (p < a.polys) {
+      const std::uint32_t c = a.poly_cube[p];
+      if (c < a.cubes) a.col[p] = Cube_Code(a, c);
+    }
+  }
+}
+
+cudaError_t Color_Set_Polys_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Color_Args& a = *static_cast<const Color_Args*>(context);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Color_Set_Polys)(static_cast<unsigned>(first_block), a);
+  return cudaGetLastError();
 }
 
 cudaError_t Color_Set_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {

@@ -1,5 +1,6 @@
-// Private to gpu_dispatch: the polygon colour kernel's arguments and launch.
-// One thread per cube of the work volume.
+// Private to gpu_dispatch: the polygon colour kernels' arguments and
+// launches. Color_Set: one thread per cube of the work volume; Color_Set_Polys:
+// one thread per triangle, through the cube each triangle was made by.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,10 @@ struct Color_Args {
   std::uint32_t polys;          // triangle count the codes are for
   const std::uint8_t* tag;      // work labels
   const Vox_Info* vox;          // the surface's records
+  const std::uint32_t* poly_cube;  // cube of each triangle (Color_Set_Polys)
   std::uint8_t* col;            // one code per triangle
 };
 
 // A Chunk_Launch_Fct: `context` is the Color_Args.
 cudaError_t Color_Set_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Color_Set_Polys_Launch(void* context, int first_block, int blocks, int threads, int count);

@@ -24,6 +24,10 @@
 // through shared arrays between the loops. The ranks are then a short walk
 // over the group's 32 entries by its first thread, cheaper on the CPU device
 // than the warp votes a GPU would use and the same on both.
+//
+// The cube kernels and the node store run their wide variants where the
+// processor has them (VORLAN_WIDE): the case loops twice as wide, and the
+// node numbers' bit counts one instruction instead of a library call.
 #include <cmath>
 #include <cstring>
 
@@ -251,14 +255,11 @@ __device__ __forceinline__ bool Group_Head(unsigned t, unsigned base, std::uint3
 
 }  // namespace
 
+namespace {
+
 // Per block of a cube row: its triangles per group of 32 lanes.
-__global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
-  VORLAN_LOCKSTEP();
-  __shared__ std::uint8_t kase_block[kMaxThreads];
-  __shared__ std::uint8_t busy_block[kMaxThreads];
-  std::uint8_t* const kase = kase_block;
-  std::uint8_t* const busy = busy_block;
-  const unsigned block = first_block + blockIdx.x;
+__device__ __forceinline__ void Marching_Cube_Block(const Shell_Args& a, unsigned block,
+                                                    std::uint8_t* const kase, std::uint8_t* const busy) {
   const Cube_Span s = Span_Of(a, block, blockDim.x);
   Span_Cases(a, s, kase);
   __syncthreads();
@@ -274,17 +275,36 @@ __global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
   }
 }
 
+#if VORLAN_WIDE
+VORLAN_WIDE_TARGET void Marching_Cube_Wide(const Shell_Args& a, unsigned block,
+                                           std::uint8_t* const kase, std::uint8_t* const busy) {
+  Marching_Cube_Block(a, block, kase, busy);
+}
+#endif
+
+}  // namespace
+
+__global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint8_t kase_block[kMaxThreads];
+  __shared__ std::uint8_t busy_block[kMaxThreads];
+  const unsigned block = first_block + blockIdx.x;
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    Marching_Cube_Wide(a, block, kase_block, busy_block);
+    return;
+  }
+#endif
+  Marching_Cube_Block(a, block, kase_block, busy_block);
+}
+
+namespace {
+
 // Per group of 32 voxels: the lanes whose X, Y, Z edge carries a node and
 // their counts.
-__global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
-  VORLAN_LOCKSTEP();
-  __shared__ std::uint8_t has_block[kMaxThreads];
-  __shared__ std::uint8_t hy_block[kMaxThreads];
-  __shared__ std::uint8_t hz_block[kMaxThreads];
-  std::uint8_t* const has = has_block;
-  std::uint8_t* const hy = hy_block;
-  std::uint8_t* const hz = hz_block;
-  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+__device__ __forceinline__ void Node_Offsets_Block(const Shell_Args& a, unsigned base,
+                                                   std::uint8_t* const has, std::uint8_t* const hy,
+                                                   std::uint8_t* const hz) {
   if (a.inside_mask != 0)
     Block_Crossings<true>(a, base, has);
   else
@@ -306,15 +326,29 @@ __global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
   }
 }
 
+// No wide variant: g++ widens its division by the row length into 64-bit
+// lanes, slower than the plain loop.
+
+}  // namespace
+
+__global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint8_t has_block[kMaxThreads];
+  __shared__ std::uint8_t hy_block[kMaxThreads];
+  __shared__ std::uint8_t hz_block[kMaxThreads];
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  Node_Offsets_Block(a, base, has_block, hy_block, hz_block);
+}
+
+namespace {
+
 // Per group of 32 voxels: the nodes' positions, and (when the build keeps
 // edge maps) their map entries, node + 1. The maps outlive the build and
 // most of their entries are 0 before and after: `node_seen` tells, per
 // group and axis, the lanes whose entry may hold a node (this build's
 // nodes, the last build's, and those an update appended), so that only
 // those entries are written and the rest of the maps is never touched.
-__global__ void Node_Store(unsigned first_block, Shell_Args a) {
-  VORLAN_LOCKSTEP();
-  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+__device__ __forceinline__ void Node_Store_Block(const Shell_Args& a, unsigned base) {
   VORLAN_EACH_THREAD(t) {
     if (Group_Head(t, base, a.count)) {
       const std::size_t at = 3 * std::size_t((base + t) / Shell_Group);
@@ -346,18 +380,32 @@ __global__ void Node_Store(unsigned first_block, Shell_Args a) {
   }
 }
 
+#if VORLAN_WIDE
+VORLAN_WIDE_TARGET void Node_Store_Wide(const Shell_Args& a, unsigned base) { Node_Store_Block(a, base); }
+#endif
+
+}  // namespace
+
+__global__ void Node_Store(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    Node_Store_Wide(a, base);
+    return;
+  }
+#endif
+  Node_Store_Block(a, base);
+}
+
+namespace {
+
 // Per block of a cube row: the records of its cubes (when the build keeps
 // them) and their triangles, numbered by cube and then in table order. Only
 // the lanes of cubes with triangles are walked one by one.
-__global__ void Poly_Store(unsigned first_block, Shell_Args a) {
-  VORLAN_LOCKSTEP();
-  __shared__ std::uint8_t kase_block[kMaxThreads];
-  __shared__ std::uint8_t busy_block[kMaxThreads];
-  __shared__ std::uint8_t full_block[kMaxThreads];
-  std::uint8_t* const kase = kase_block;
-  std::uint8_t* const busy = busy_block;
-  std::uint8_t* const full = full_block;
-  const unsigned block = first_block + blockIdx.x;
+__device__ __forceinline__ void Poly_Store_Block(const Shell_Args& a, unsigned block,
+                                                 std::uint8_t* const kase, std::uint8_t* const busy,
+                                                 std::uint8_t* const full) {
   const Cube_Span s = Span_Of(a, block, blockDim.x);
   Span_Cases(a, s, kase);
   __syncthreads();
@@ -375,8 +423,10 @@ __global__ void Poly_Store(unsigned first_block, Shell_Args a) {
         // outlive the build. `cube_empty` tells, per group of 32 lanes, the
         // cubes whose record holds case 0 (first word) or 255 (second) with
         // no triangle: those records are left alone when that is still so.
+        // New records all hold case 0.
         const std::uint32_t now1 = Group_Bits(full + t) & cubes, now0 = cubes & ~busy_bits & ~now1;
-        const std::uint32_t was0 = a.cube_empty != nullptr ? a.cube_empty[2 * g] : 0u;
+        const std::uint32_t was0 =
+            a.records_zero != 0 ? 0xFFFFFFFFu : a.cube_empty != nullptr ? a.cube_empty[2 * g] : 0u;
         const std::uint32_t was1 = a.cube_empty != nullptr ? a.cube_empty[2 * g + 1] : 0u;
         for (std::uint32_t bits = (now0 & ~was0) | (now1 & ~was1); bits != 0; bits &= bits - 1) {
           const unsigned l = unsigned(__ffs(int(bits))) - 1u;
@@ -403,6 +453,31 @@ __global__ void Poly_Store(unsigned first_block, Shell_Args a) {
       }
     }
   }
+}
+
+#if VORLAN_WIDE
+VORLAN_WIDE_TARGET void Poly_Store_Wide(const Shell_Args& a, unsigned block,
+                                        std::uint8_t* const kase, std::uint8_t* const busy,
+                                        std::uint8_t* const full) {
+  Poly_Store_Block(a, block, kase, busy, full);
+}
+#endif
+
+}  // namespace
+
+__global__ void Poly_Store(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  __shared__ std::uint8_t kase_block[kMaxThreads];
+  __shared__ std::uint8_t busy_block[kMaxThreads];
+  __shared__ std::uint8_t full_block[kMaxThreads];
+  const unsigned block = first_block + blockIdx.x;
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    Poly_Store_Wide(a, block, kase_block, busy_block, full_block);
+    return;
+  }
+#endif
+  Poly_Store_Block(a, block, kase_block, busy_block, full_block);
 }
 
 // The Chunk_Launch_Fct of a kernel whose arguments (Shell_Args or

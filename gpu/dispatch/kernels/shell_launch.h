@@ -58,6 +58,7 @@ struct Shell_Args {
   std::uint32_t* poly_cube;      // cube of each triangle; NULL: not kept (masks)
   std::uint32_t* node_seen;      // per group of voxels and axis: lanes whose map entry may hold a node
   std::uint32_t* cube_empty;     // per group of 32 lanes of cube rows: records holding case 0, case 255
+  std::uint32_t records_zero;    // 1: the records are new and all zero (case 0, no triangle), whatever cube_empty says
   std::uint32_t row_lanes;       // lanes of a cube row in the cube kernels (row_blocks * threads)
   std::uint8_t inside_mask;      // 0: the main inside test; else a mask bit
 };

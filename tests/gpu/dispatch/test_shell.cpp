@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -14,6 +15,7 @@
 #include "gpu/dispatch/kernels/shell_launch.h"
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_shell.h"
+#include "platform/device/device_config.h"
 #include "tests/gpu/dispatch/shell_reference.h"
 #include "tests/gpu/dispatch/surface_vars.h"
 #include "tests/gpu/dispatch/work_world.h"
@@ -147,23 +149,57 @@ TEST_F(Shell, OneVoxelByInsideTest) {
   }
 }
 
+// The kernels' wide variants (where the processor has them) and the plain
+// ones give the same lists.
 TEST_F(Shell, RandomVolumesMatchTheSerialSurface) {
-  std::mt19937 rng(39);
   const std::uint8_t tags[] = {0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0x02, 0x04, 0x08, 0x10, 0x11, 0x20, 0x41, 0x81};
   const int sizes[][3] = {{9, 8, 7}, {37, 21, 13}, {70, 3, 40}};
-  for (const auto& s : sizes) {
-    shellref::Volume v = Blank(s[0], s[1], s[2]);
+  for (const bool plain : {false, true}) {
+    Device_Plain_Variants_Set(plain);
+    std::mt19937 rng(39);
+    for (const auto& s : sizes) {
+      shellref::Volume v = Blank(s[0], s[1], s[2]);
+      for (int z = 1; z < v.rz - 1; ++z)
+        for (int y = 1; y < v.ry - 1; ++y)
+          for (int x = 1; x < v.rx - 1; ++x) v.tag[v.At(x, y, z)] = tags[rng() % sizeof tags];
+      for (float& g : v.gli) g = float(rng() % 90);
+      Load(v);
+      Build();
+      SCOPED_TRACE(testing::Message() << s[0] << "x" << s[1] << "x" << s[2] << (plain ? " plain" : " wide"));
+      Expect_Reference(v);
+      const std::vector<std::uint32_t> polys = Polys();
+      EXPECT_EQ(shellref::Open_Edges(polys), 0u);
+      EXPECT_GT(shellref::Signed_Volume6(Nodes(), polys), 0.0);
+    }
+  }
+  Device_Plain_Variants_Set(false);
+}
+
+// Records and maps large enough to be mapped from the system: the first
+// build finds them fresh and all zero (and writes only the records of cubes
+// other than case 0); after a free, the next build of the same size gets
+// the freed blocks back, dirty, and must clear them.
+TEST_F(Shell, FreshAndReusedBlocksMatchTheSerialSurface) {
+  std::mt19937 rng(71);
+  shellref::Volume v = Blank(80, 64, 56);
+  ASSERT_GT(v.tag.size() * 4, std::size_t(1) << 20);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "fresh blocks" : "reused blocks");
+    // The first round fills a ball, the second random labels elsewhere, so
+    // that stale records and map entries of the first would show.
     for (int z = 1; z < v.rz - 1; ++z)
       for (int y = 1; y < v.ry - 1; ++y)
-        for (int x = 1; x < v.rx - 1; ++x) v.tag[v.At(x, y, z)] = tags[rng() % sizeof tags];
-    for (float& g : v.gli) g = float(rng() % 90);
+        for (int x = 1; x < v.rx - 1; ++x) {
+          const float dx = x - 39.5f, dy = y - 31.5f, dz = z - 27.5f;
+          v.tag[v.At(x, y, z)] = round == 0 ? (dx * dx + dy * dy + dz * dz < 500.0f ? 0x01 : 0x00)
+                                            : (x > 40 && rng() % 3 == 0 ? 0x01 : 0x00);
+          v.gli[v.At(x, y, z)] = float(rng() % 90);
+        }
+    if (round == 0) Device_Memory_Trim();
     Load(v);
     Build();
-    SCOPED_TRACE(testing::Message() << s[0] << "x" << s[1] << "x" << s[2]);
     Expect_Reference(v);
-    const std::vector<std::uint32_t> polys = Polys();
-    EXPECT_EQ(shellref::Open_Edges(polys), 0u);
-    EXPECT_GT(shellref::Signed_Volume6(Nodes(), polys), 0.0);
+    EXPECT_EQ(Cuda_Stage_Get(Cuda_Stage::Shell).free(), 1);
   }
 }
 
@@ -502,6 +538,39 @@ TEST_F(Shell, ColourCodesByCornerStates) {
   EXPECT_EQ(w.flag, CUDA_FLAG_VBO_COLOR);
   EXPECT_EQ(Gpu_World::Device_Read(poly_col, poly_nb), shellref::Colours(v, shellref::Build(v)));
 
+  // After box edits, which move triangles about the list, each triangle
+  // still gets the code of the cube that made it.
+  const int lo[3] = {3, 4, 2}, hi[3] = {11, 9, 8};
+  for (int z = lo[2]; z <= hi[2]; ++z)
+    for (int y = lo[1]; y <= hi[1]; ++y)
+      for (int x = lo[0]; x <= hi[0]; ++x) v.tag[v.At(x, y, z)] = rng() % 3 ? 0x00 : tags[rng() % sizeof tags];
+  Load(v);
+  Update(lo, hi);
+  (void)Stage_Run(Cuda_Stage::Preview, CUDA_UPDATE_COLOR);
+  {
+    const shellref::Surface ref = shellref::Build(v);
+    const std::vector<std::uint8_t> ref_codes = shellref::Colours(v, ref);
+    std::map<Triple, std::uint8_t> by_triangle;
+    for (std::size_t t = 0; t < ref_codes.size(); ++t) {
+      Triple x;
+      for (int i = 0; i < 3; ++i)
+        for (int a = 0; a < 3; ++a) x[3 * i + a] = ref.nodes[3 * std::size_t(ref.polys[3 * t + i]) + a];
+      by_triangle[x] = ref_codes[t];
+    }
+    const std::vector<float> nodes = Nodes();
+    const std::vector<std::uint32_t> polys = Polys();
+    const std::vector<std::uint8_t> codes = Gpu_World::Device_Read(poly_col, poly_nb);
+    ASSERT_EQ(codes.size(), ref_codes.size());
+    for (std::size_t t = 0; t < codes.size(); ++t) {
+      Triple x;
+      for (int i = 0; i < 3; ++i)
+        for (int a = 0; a < 3; ++a) x[3 * i + a] = nodes[3 * std::size_t(polys[3 * t + i]) + a];
+      const auto it = by_triangle.find(x);
+      ASSERT_NE(it, by_triangle.end()) << t;
+      EXPECT_EQ(codes[t], it->second) << t;
+    }
+  }
+
   // One hole voxel with a preview voxel at a corner of one of its cubes.
   shellref::Volume one = Blank(5, 5, 5);
   one.tag[one.At(2, 2, 2)] = 0x03;
@@ -570,3 +639,43 @@ TEST_F(Shell, MaskSurfacesInBitOrder) {
 }
 
 }  // namespace
+
+// A box cleared and given back its labels, over and over, as a painting
+// session does: the nodes that the first cycle appended are found again by
+// the later ones, so the node list stops growing after the first cycle, and
+// the surface is still the full build's.
+TEST_F(Shell, EditRestoreCyclesDoNotGrowTheNodeList) {
+  shellref::Volume v = Blank(64, 64, 64);
+  for (int z = 1; z < 63; ++z)
+    for (int y = 1; y < 63; ++y)
+      for (int x = 1; x < 63; ++x) {
+        const double k = 2.0 * 3.14159265358979 / 10.0;
+        const double g = std::sin(k * x) * std::cos(k * y) + std::sin(k * y) * std::cos(k * z) +
+                         std::sin(k * z) * std::cos(k * x);
+        v.tag[v.At(x, y, z)] = g > 0.2 ? 0x01 : 0x00;
+      }
+  const shellref::Volume first = v;
+  const int lo[3] = {22, 22, 22}, hi[3] = {41, 41, 41};
+  Load(v);
+  Build();
+  auto cycle = [&] {
+    for (const bool clear : {true, false}) {
+      for (int z = lo[2]; z <= hi[2]; ++z)
+        for (int y = lo[1]; y <= hi[1]; ++y)
+          for (int x = lo[0]; x <= hi[0]; ++x) v.tag[v.At(x, y, z)] = clear ? 0x00 : first.tag[v.At(x, y, z)];
+      Load(v);
+      Update(lo, hi);
+    }
+  };
+  int done = 0;
+  std::uint32_t after_first = 0;
+  for (const int cycles : {1, 10, 100}) {
+    SCOPED_TRACE(testing::Message() << cycles << " cycles");
+    for (; done < cycles; ++done) cycle();
+    if (cycles == 1) after_first = node_nb;
+    EXPECT_EQ(node_nb, after_first);
+    const shellref::Surface ref = shellref::Build(v);
+    EXPECT_EQ(Triples(), Triples(ref.nodes, ref.polys));
+    EXPECT_LE(node_nb, Shell_Room(ref.nodes.size() / 3));
+  }
+}

@@ -77,6 +77,40 @@ TEST_F(Memory, FreedLargeBlocksAreReused) {
   EXPECT_EQ(Device_Memory_Cached(), 0u);
 }
 
+// Zeroed blocks read as zero whether mapped fresh, handed back dirty from
+// the kept blocks, or small; and count like any other allocation.
+TEST_F(Memory, ZeroedBlocksReadAsZeroFreshOrReused) {
+  struct Case {
+    std::size_t size;
+    bool dirty_first;  // a block of this size was filled and freed just before
+    const char* what;
+  };
+  const Case cases[] = {{24 * MiB, false, "fresh large"}, {24 * MiB, true, "reused large"},
+                        {4000, false, "small"},          {4000, true, "small after a dirty one"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device_Memory_Trim();
+    if (c.dirty_first) {
+      void* d = nullptr;
+      ASSERT_EQ(cudaMalloc(&d, c.size), cudaSuccess);
+      std::memset(d, 0xa5, c.size);
+      ASSERT_EQ(cudaFree(d), cudaSuccess);
+    }
+    void* z = nullptr;
+    ASSERT_EQ(Device_Malloc_Zeroed(&z, c.size), cudaSuccess);
+    ASSERT_NE(z, nullptr);
+    const std::vector<unsigned char> bytes(static_cast<unsigned char*>(z), static_cast<unsigned char*>(z) + c.size);
+    EXPECT_EQ(std::vector<unsigned char>(c.size, 0), bytes);
+    std::size_t free = 0, total = 0;
+    ASSERT_EQ(cudaMemGetInfo(&free, &total), cudaSuccess);
+    EXPECT_LE(free, total - c.size);
+    ASSERT_EQ(cudaFree(z), cudaSuccess);
+  }
+  void* none = reinterpret_cast<void*>(0x1);
+  EXPECT_EQ(Device_Malloc_Zeroed(&none, 300 * MiB), cudaErrorMemoryAllocation);
+  EXPECT_EQ(none, nullptr);
+}
+
 TEST_F(Memory, CopiesStayInsideTheirAllocation) {
   unsigned char* d = nullptr;
   ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&d), 100), cudaSuccess);
