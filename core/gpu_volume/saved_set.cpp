@@ -23,6 +23,7 @@
 #include "support/utilcore/aside_file.h"
 #include "support/utilcore/file_status.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 
 namespace {
 
@@ -232,17 +233,36 @@ int Saved_Set_Write(const Saved_Set_Names& names, const Data_Volume& volume, Dat
   std::uint64_t n = 1;
   for (int a = 0; a < 4; ++a)
     n *= static_cast<std::uint64_t>(a == 3 && volume.res[3] == 0 ? 1 : std::max(volume.res[a], 0));
-  // The labels as a copy without the marks of the moment (the brush under
-  // the pointer, a preview): the live volume keeps showing them.
-  std::unique_ptr<std::uint8_t[]> labels(n > 0 ? new (std::nothrow) std::uint8_t[n] : nullptr);
-  if (n > 0 && labels == nullptr) {
-    Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_New, __LINE__, __FILE__);
-    return 0;
-  }
-  Saved_Set_Labels_Only(volume.tag, labels.get(), n);
+  // The labels without the marks of the moment (the brush under the
+  // pointer, a preview), as a copy only when there are any: the live volume
+  // keeps showing them. The copy comes from the pixel memory, whose pages
+  // are kept: fresh pages for a volume's labels cost more than the save.
   Data_Volume saved = volume;
-  if (n > 0) saved.tag = labels.get();  // a volume of no voxels is the writer's to refuse
+  const bool marks = n > 0 && Saved_Set_Has_Transient_Marks(volume.tag, n);
+  const std::unique_ptr<std::uint8_t, void (*)(void*)> labels(
+      marks ? static_cast<std::uint8_t*>(Pixel_Alloc(n)) : nullptr, Pixel_Free);
+  if (marks) {
+    if (labels == nullptr) {
+      Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_New, __LINE__, __FILE__);
+      return 0;
+    }
+    Saved_Set_Labels_Only(volume.tag, labels.get(), n);
+    saved.tag = labels.get();
+  }
   return Saved_Set_Write_Volumes(names, script, [&](const char* staged) { return write(staged, &saved); });
+}
+
+bool Saved_Set_Has_Transient_Marks(const std::uint8_t* labels, std::uint64_t n) {
+  // Blocks of OR-ed bytes, so that the loop vectorises and a mark early in
+  // the volume ends the scan soon.
+  constexpr std::uint64_t Block = 1 << 16;
+  for (std::uint64_t at = 0; at < n; at += Block) {
+    const std::uint64_t end = std::min(n, at + Block);
+    std::uint8_t any = 0;
+    for (std::uint64_t i = at; i < end; ++i) any = static_cast<std::uint8_t>(any | labels[i]);
+    if ((any & Saved_Set_Transient_Marks) != 0) return true;
+  }
+  return false;
 }
 
 void Saved_Set_Labels_Only(const std::uint8_t* from, std::uint8_t* to, std::uint64_t n) {

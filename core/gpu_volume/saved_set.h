@@ -98,6 +98,8 @@ inline constexpr std::uint8_t Saved_Set_Transient_Marks = 0x80;
 // [any thread] `n` label bytes of `from` into `to` without the transient
 // marks (`from` == `to` clears them in place).
 void Saved_Set_Labels_Only(const std::uint8_t* from, std::uint8_t* to, std::uint64_t n);
+// Whether any of the `n` labels holds one of the transient marks.
+bool Saved_Set_Has_Transient_Marks(const std::uint8_t* labels, std::uint64_t n);
 
 // Saved_Set_Write_Volumes with the volumes of `volume` written by `write` (the
 // writer's Data_Write_Volume; both `volume->grey` and `volume->tag` are

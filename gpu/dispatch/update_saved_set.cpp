@@ -8,7 +8,12 @@
 // The conversion core has no reader for this header, so it is read here,
 // within the first Header_Max bytes. Every length comes from the header and
 // is checked against the file's size before anything is allocated or read.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,8 +125,52 @@ bool Read_Header(const std::string& path, const char* type, Saved_Volume* v) {
   return true;
 }
 
+// Reads past the page cache go in whole 4 KiB blocks through a staging
+// buffer of the pixel memory (kept pages).
+constexpr std::size_t Direct_Align = 4096;
+constexpr std::size_t Direct_Chunk = std::size_t{8} << 20;
+
+struct Fd_Closer {
+  int fd;
+  ~Fd_Closer() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Reads `bytes` at `offset` of `path` into `out` past the page cache: the
+// writer of saved data wrote the set past it, and a volume of hundreds of
+// megabytes read through it takes as many fresh pages, which on a virtual
+// machine cost several times the disk's own time. 1 read, 0 not possible
+// here (the caller reads through the cache), -1 short or failed.
+int Read_Direct(const std::string& path, std::uint64_t offset, void* out, std::uint64_t bytes) {
+  const Fd_Closer file{open(path.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC)};
+  if (file.fd < 0) return 0;
+  void* raw = Pixel_Alloc(Direct_Chunk + Direct_Align);
+  if (raw == nullptr) return 0;
+  const std::unique_ptr<void, void (*)(void*)> keep(raw, Pixel_Free);
+  auto* buffer = reinterpret_cast<unsigned char*>((reinterpret_cast<std::uintptr_t>(raw) + Direct_Align - 1) &
+                                                  ~std::uintptr_t{Direct_Align - 1});
+  auto* to = static_cast<unsigned char*>(out);
+  std::uint64_t at = offset & ~std::uint64_t{Direct_Align - 1};  // the block holding the first byte
+  const std::uint64_t end = offset + bytes;
+  while (at < end) {
+    ssize_t got = pread(file.fd, buffer, Direct_Chunk, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    // A file system that takes the flag but not the reads, or a read cut
+    // off mid-way: the cache's read does it all again (and reports).
+    if (got < 0) return 0;
+    if (got == 0) return -1;
+    // The part of this block run that lies within [offset, end).
+    const std::uint64_t from = std::max(at, offset), upto = std::min(at + static_cast<std::uint64_t>(got), end);
+    if (upto > from) std::memcpy(to + (from - offset), buffer + (from - at), static_cast<std::size_t>(upto - from));
+    at += static_cast<std::uint64_t>(got);
+  }
+  return 1;
+}
+
 // Reads `bytes` at `offset` of `path` into `out`; false when short.
 bool Read_At(const std::string& path, std::uint64_t offset, void* out, std::uint64_t bytes) {
+  if (const int direct = Read_Direct(path, offset, out, bytes); direct != 0) return direct == 1;
   File f(std::fopen(path.c_str(), "rb"));
   return f && std::fseek(f.get(), static_cast<long>(offset), SEEK_SET) == 0 &&
          std::fread(out, 1, bytes, f.get()) == bytes;
@@ -195,7 +244,7 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
   // A set saved by an earlier build may hold the brush's marks of the
   // moment it was saved: they would show as a selection.
   auto* labels = static_cast<std::uint8_t*>(b82->Data_Get());
-  Saved_Set_Labels_Only(labels, labels, n);
+  if (Saved_Set_Has_Transient_Marks(labels, n)) Saved_Set_Labels_Only(labels, labels, n);
   if (!Room(b83, n * 4)) return Memory_Error(__LINE__);
   if (float** sav = cuda_vars::Loc_Sav()) {
     Pixel_Free(*sav);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,12 @@ class Safe_File {
   bool Ok() const { return file_ != nullptr && ok_; }
   // Writes bytes; a failure is remembered and ends every later write.
   void Write(const void* data, std::size_t size);
+  // Writes `head` then `body` as the first bytes of the file, past the page
+  // cache where the file system allows it: a volume of hundreds of
+  // megabytes written through the cache takes as many fresh pages, which
+  // on a virtual machine cost several times the disk's own time. Through
+  // Write otherwise; the bytes on disk are the same either way.
+  void Write_Large(const void* head, std::size_t head_size, const void* body, std::uint64_t body_size);
   // Bounded formatted text (a line longer than 1,023 bytes is a failure).
   void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Closes, then renames into place. True when the file is in place; false
@@ -29,6 +36,10 @@ class Safe_File {
   std::size_t Written() const { return written_; }
 
  private:
+  // Write_Large past the cache: 1 written, 0 not possible here (nothing
+  // written, the file as it was), -1 failed (remembered as for Write).
+  int Write_Direct(const void* head, std::size_t head_size, const void* body, std::uint64_t body_size);
+
   const char* who_;
   std::string path_;
   std::string temp_;

@@ -60,12 +60,8 @@ bool Write_Igb(const char* who, const std::string& path, const Data_Volume& v, b
   if (voxels == 0) return false;
   Safe_File f(who, path);
   std::string h = Header(v, labels);
-  f.Write(h.data(), h.size());
   const uint8_t* data = labels ? v.tag : reinterpret_cast<const uint8_t*>(v.grey);
-  uint64_t bytes = voxels * (labels ? 1u : 4u);
-  constexpr uint64_t Chunk = uint64_t{1} << 24;
-  for (uint64_t at = 0; at < bytes && f.Ok(); at += Chunk)
-    f.Write(data + at, static_cast<std::size_t>(bytes - at < Chunk ? bytes - at : Chunk));
+  f.Write_Large(h.data(), h.size(), data, voxels * (labels ? 1u : 4u));
   return f.Commit();
 }
 

@@ -528,6 +528,20 @@ TEST_F(Saved_Set_Replace, ASavedSetHoldsTheLabelsWithoutTheMarksOfTheMoment) {
   EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(group, USER_CUDA_CAR_TAG, N), labels);
 }
 
+// The save copies the labels only when a mark is there: the scan finds a
+// single one wherever it lies, in its blocks or at their edges.
+TEST(Saved_Set_Marks, ASingleMarkIsFoundAnywhere) {
+  std::vector<std::uint8_t> labels(200001, 0x41);
+  EXPECT_FALSE(Saved_Set_Has_Transient_Marks(labels.data(), labels.size()));
+  EXPECT_FALSE(Saved_Set_Has_Transient_Marks(labels.data(), 0));
+  for (const std::size_t at : {std::size_t(0), std::size_t(65535), std::size_t(65536), labels.size() - 1}) {
+    labels[at] |= Saved_Set_Transient_Marks;
+    EXPECT_TRUE(Saved_Set_Has_Transient_Marks(labels.data(), labels.size())) << at;
+    EXPECT_FALSE(Saved_Set_Has_Transient_Marks(labels.data(), at)) << at;
+    labels[at] = 0x41;
+  }
+}
+
 // A save killed (SIGKILL) at random points, 100 times: every time the set
 // read back afterwards is one whole save, the one before or the new one,
 // never a mix and never a broken file.

@@ -3,6 +3,7 @@
 // position and spacing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -96,6 +97,32 @@ TEST(DataWriteVolume, GreyAndLabelFilesReadBackExactly) {
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(image.pixels[(2 - y) * 5 + x], tag[y * 5 + x]);
   IGB_Free(&image);
+}
+
+// Volumes go past the page cache in blocks of a staging buffer: sizes
+// across its 8 MiB and not a whole number of disk blocks read back byte for
+// byte, the file no longer than header and voxels.
+TEST(DataWriteVolume, LargeVolumesReadBackExactlyAtTheirSize) {
+  testkit::Temp_Dir dir;
+  for (const auto& r : std::vector<std::array<int, 3>>{{181, 173, 71}, {64, 64, 512}, {3, 1, 1}}) {
+    const std::size_t n = std::size_t(r[0]) * r[1] * r[2];
+    std::vector<float> grey(n);
+    std::vector<uint8_t> tag(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      grey[i] = float(i % 4093) * 0.5f - 700.0f;
+      tag[i] = static_cast<uint8_t>((i * 2654435761u) >> 24);
+    }
+    Data_Volume v{{r[0], r[1], r[2], 1}, {1, 2, 3}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}, grey.data(), tag.data()};
+    const std::string base = dir.dir() + "large" + std::to_string(n);
+    ASSERT_EQ(Data_Write_Volume(base.c_str(), &v), 2) << n;
+    EXPECT_EQ(std::filesystem::file_size(base + ".gli"), 1024u + 4u * n) << n;
+    EXPECT_EQ(std::filesystem::file_size(base + ".tag"), 1024u + n) << n;
+    Igb gli = Read_Igb(base + ".gli");
+    ASSERT_EQ(gli.data.size(), 4u * n);
+    EXPECT_EQ(std::memcmp(gli.data.data(), grey.data(), 4u * n), 0) << n;
+    EXPECT_EQ(Read_Igb(base + ".tag").data, tag) << n;
+    EXPECT_EQ(gli.I("z"), r[2]);
+  }
 }
 
 TEST(DataWriteVolume, InvalidVolumesWriteNothing) {
