@@ -455,35 +455,21 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   }
   const std::uint32_t w = first->Res_X, h = first->Res_Y;
   const std::size_t count = std::size_t{w} * h * frames.size();
-  if (frames.size() > 0xFFFF) {
+  // From the pixel memory (2 MiB pages, kept for the next load): 4 KiB
+  // pages fresh from the system cost more to fault in than the frames take
+  // to write, and the host copies made after the reslice take these pages
+  // again once they are freed. Not cleared: every frame writes all of its
+  // w x h values.
+  const std::size_t bytes = (count == 0 ? 1 : count) * sizeof(std::int16_t);
+  const std::unique_ptr<std::int16_t, void (*)(void*)> host(static_cast<std::int16_t*>(Pixel_Alloc(bytes)),
+                                                             Pixel_Free);
+  if (host == nullptr || frames.size() > 0xFFFF) {
     // A message box: never with the device locked.
     gpu_hold.Release();
     Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
               "mat_data", static_cast<int>(count), 2);
     return 0.0f;
   }
-#if defined(VORLAN_CUDA)
-  // From the pixel memory (2 MiB pages, kept for the next load): 4 KiB
-  // pages fresh from the system cost more to fault in than the frames take
-  // to write. Not cleared: every frame writes all of its w x h values.
-  const std::size_t bytes = (count == 0 ? 1 : count) * sizeof(std::int16_t);
-  const std::unique_ptr<std::int16_t, void (*)(void*)> host(static_cast<std::int16_t*>(Pixel_Alloc(bytes)),
-                                                             Pixel_Free);
-  if (host == nullptr) {
-    gpu_hold.Release();
-    Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
-              "mat_data", static_cast<int>(count), 2);
-    return 0.0f;
-  }
-  std::int16_t* const into = host.get();
-#else
-  // The CPU device's memory is the host's: the frames go straight into the
-  // original data set, with no staging copy.
-  (void)cudaFree(*org_data);
-  *org_data = nullptr;
-  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(org_data), count * 2), "cudaMalloc[Cuda_Org_Data]");
-  std::int16_t* const into = *org_data;
-#endif
   org_res[0] = static_cast<std::uint16_t>(w);
   org_res[1] = static_cast<std::uint16_t>(h);
   org_res[2] = static_cast<std::uint16_t>(frames.size());
@@ -493,25 +479,23 @@ float Cuda_Update_Load(Dispatch_Word* word) {
       if (f->GLI_Max > *wrk_max) Shared_Store(wrk_max, f->GLI_Max);
     }
   }
-  // Only this run's reslice reads the original data set: the lock is left
-  // while the frames are written, where it used to be left for a
-  // millisecond after every frame. Frames narrower than the first leave
-  // zeros; wider ones are cut.
+  // The frames go to the host block only, which nobody else sees: the lock
+  // is left meanwhile, where it used to be left for a millisecond after
+  // every frame. Frames narrower than the first leave zeros; wider ones are
+  // cut.
   gpu_hold.Release();
-  Load_Frames_Voxels(frames, w, h, into, [flag] {
+  Load_Frames_Voxels(frames, w, h, host.get(), [flag] {
     if (!(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)) && Util_Progress_PingPong != nullptr)
       Util_Progress_PingPong(1.0f);
   });
   gpu_hold.Retake();
   timer.Step("Cuda_Update_Load (frames)");
-#if defined(VORLAN_CUDA)
   (void)cudaFree(*org_data);
   *org_data = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(org_data), count * 2), "cudaMalloc[Cuda_Org_Data]");
-  CUDA_FATAL_CHECK(cudaMemcpy(*org_data, into, count * 2, cudaMemcpyHostToDevice), "cudaMemcpy[Cuda_Org_Data]");
+  CUDA_FATAL_CHECK(cudaMemcpy(*org_data, host.get(), count * 2, cudaMemcpyHostToDevice), "cudaMemcpy[Cuda_Org_Data]");
   gpu_hold.Pause(kName);
   timer.Step("Cuda_Update_Load (mem)");
-#endif
   *word |= kAfterMemory;
   gpu_hold.Release();
   return timer.Total(kName);
