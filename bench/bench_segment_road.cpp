@@ -24,6 +24,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -232,19 +234,27 @@ BENCHMARK(BM_Segment_Road)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSeco
 constexpr Dispatch_Word Load_Word = CUDA_UPDATE_REDRAW | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_LOAD;
 
 // The volume build after the read, as the program runs it on the GUI thread
-// when a series opens: build_ms is the dispatch alone, and every stage's own
-// total (its "(tot)" trace line) is a counter named after it, so a run shows
-// where the time goes. The traces' device events cost a few milliseconds.
-// The device has the program's default size, whose voxel budget makes the
-// grid coarser than the series (the interpolating reslice the program runs).
+// when a series opens: build_ms is the dispatch alone (read_ms the script's
+// read before it), and every stage's own total (its "(tot)" trace line) is a
+// counter named after it, so a run shows where the time goes. The traces'
+// device events cost a few milliseconds.
+// Argument 1 picks the device: 0 the program's default size, whose voxel
+// budget makes the grid coarser than the series (the interpolating reslice
+// the program runs); 1 a device of 12 GiB, whose budget holds every voxel.
+// The first iteration is the cost of a fresh process (fresh buffers, pages
+// first touched): its figures are the first_* counters, and the stages'
+// steps of the first and of the later iterations go to the error stream.
 void BM_Volume_Build(benchmark::State& state) {
-  // The program's device size: its voxel budget sets the volume's grid.
   std::string series;
-  if (!Set_Up(state, int(state.range(0)), 0, &series)) return;
+  const bool full = state.range(1) != 0;
+  if (!Set_Up(state, int(state.range(0)), full ? std::size_t(12) << 30 : 0, &series)) return;
   Scratch& data = Data();
-  double build_ms = 0;
-  std::map<std::string, double> stages, steps;
+  double build_ms = 0, read_ms = 0, first_build_ms = 0, first_read_ms = 0;
+  std::map<std::string, double> stages, first_stages, steps, first_steps;
+  int iteration = 0;
+  std::array<int, 3> grid{};
   for (auto _ : state) {
+    const bool first = iteration++ == 0;
     const std::string dir = (data.root / "build").string() + "/";
     fs::create_directories(dir);
     segment_road::Road road(VORLAN_BENCH_BIN, dir);
@@ -257,10 +267,16 @@ void BM_Volume_Build(benchmark::State& state) {
     const std::int8_t trace = Flag_Trace;
     Flag_Trace = 2;
     double ms = 0;
+    const Clock::time_point t0 = Clock::now();
     const bool opened = road.Open(series, &why, segment_road::Open_Way{false, Load_Word, &ms});
+    const double open_ms = Ms_Since(t0);
     Flag_Trace = trace;
     if (!opened) return state.SkipWithError(why.c_str());
-    build_ms += ms;
+    grid = road.Car_Res();
+    (first ? first_build_ms : build_ms) += ms;
+    (first ? first_read_ms : read_ms) += open_ms - ms;
+    auto& stage = first ? first_stages : stages;
+    auto& step = first ? first_steps : steps;
     std::lock_guard<std::mutex> lock(segment_road::Log().mutex);
     for (const auto& [level, text] : segment_road::Log().lines) {
       const std::size_t tot = text.find(" (tot)");
@@ -270,24 +286,38 @@ void BM_Volume_Build(benchmark::State& state) {
         const std::size_t gap = end == std::string::npos ? end : text.rfind(' ', end - 1);
         if (end != std::string::npos && end + 3 == text.size() && gap != std::string::npos && gap > 0) {
           std::string name = text.substr(0, text.find_last_not_of(' ', gap) + 1);
-          steps[name] += std::atof(text.c_str() + gap);
+          step[name] += std::atof(text.c_str() + gap);
         }
         continue;
       }
       std::string name = text.substr(0, tot);
       for (const char* prefix : {"Cuda_Update_", "Cuda_"})
         if (name.rfind(prefix, 0) == 0) name.erase(0, std::strlen(prefix));
-      stages[name + "_ms"] += std::atof(text.c_str() + tot + 6);
+      stage[name + "_ms"] += std::atof(text.c_str() + tot + 6);
     }
   }
-  state.counters["build_ms"] = benchmark::Counter(build_ms, benchmark::Counter::kAvgIterations);
-  for (const auto& [name, ms] : stages) state.counters[name] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+  const double later = std::max(1, iteration - 1);
+  state.counters["first_build_ms"] = first_build_ms;
+  state.counters["first_read_ms"] = first_read_ms;
+  state.counters["build_ms"] = build_ms / later;
+  state.counters["read_ms"] = read_ms / later;
+  state.counters["voxels"] = double(grid[0]) * grid[1] * grid[2];
+  for (const auto& [name, ms] : stages) state.counters[name] = ms / later;
+  for (const auto& [name, ms] : first_stages) state.counters["first_" + name] = ms;
   // The steps within the stages, per build, on the error stream.
-  for (const auto& [name, ms] : steps)
-    if (ms >= 10.0 * double(state.iterations()))
-      std::fprintf(stderr, "  %-44s %9.1f ms\n", name.c_str(), ms / double(state.iterations()));
+  std::fprintf(stderr, "  grid %d x %d x %d; steps of 10 ms or more (first | later)\n", grid[0], grid[1], grid[2]);
+  for (const auto& [name, ms] : first_steps) {
+    const auto it = steps.find(name);
+    const double rest = it != steps.end() ? it->second / later : 0.0;
+    if (ms >= 10.0 || rest >= 10.0) std::fprintf(stderr, "  %-44s %9.1f | %9.1f ms\n", name.c_str(), ms, rest);
+  }
 }
 
-BENCHMARK(BM_Volume_Build)->Arg(1)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Volume_Build)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

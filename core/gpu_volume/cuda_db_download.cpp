@@ -41,7 +41,8 @@ struct Download_Part {
 };
 
 // Host data of `count` elements of `size` bytes in `buffer`: the block kept
-// when it is big enough, else a new zeroed one. NULL on failure.
+// when it is big enough, else a new one, zeroed unless `whole` (the caller
+// copies every byte into it at once). NULL on failure.
 //
 // Pixel undo records point into the GPU volume's host copies (the 2D brush
 // and the GPU frames write there), never into the work volume's: only a
@@ -49,7 +50,7 @@ struct Download_Part {
 // work block going, or a buffer holding no block (new, or after a reset of
 // its size), leaves the undo history alone; dropping it there lost a 2D
 // stroke's undo at the first pipeline run after a threshold.
-void* Host_Block(Vorlan_Buffer* buffer, std::uint64_t count, std::uint32_t size, bool car, int line) {
+void* Host_Block(Vorlan_Buffer* buffer, std::uint64_t count, std::uint32_t size, bool car, bool whole, int line) {
   const std::uint64_t bytes = count * size;
   if (void* data = Data_Of(buffer, bytes)) return data;
   if (bytes > 0xFFFFFFFFull) {
@@ -60,7 +61,8 @@ void* Host_Block(Vorlan_Buffer* buffer, std::uint64_t count, std::uint32_t size,
     if (car) (void)Undo_Forget_Pixels();
     buffer->Data_Delete();
   }
-  return buffer->Data_New(static_cast<std::uint32_t>(bytes));
+  return whole ? buffer->Data_New_Unset(static_cast<std::uint32_t>(bytes))
+               : buffer->Data_New(static_cast<std::uint32_t>(bytes));
 }
 
 // Grey levels of one side to buffers 80 (entries 3-5), 81 and 83 (88) of `node`.
@@ -91,7 +93,7 @@ int Download_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   }
   std::memcpy(org, vol.org, 12);
   std::memcpy(org + 3, vol.inc, 12);
-  auto* data = static_cast<float*>(Host_Block(b_gli, count, 4, car, __LINE__));
+  auto* data = static_cast<float*>(Host_Block(b_gli, count, 4, car, *vol.gli != nullptr, __LINE__));
   if (data == nullptr || *vol.gli == nullptr) return 0;
   Sliced_Copy(hold, data, *vol.gli, count, 4, cudaMemcpyDeviceToHost, part.loop, part.copy_label,
               "cudaMemcpy[Cuda_Loc_GLI]", __LINE__);
@@ -108,10 +110,10 @@ int Download_Sav(const cuda_vars::Volume& vol) {
   float** sav = cuda_vars::Loc_Sav();
   if (sav == nullptr || *vol.gli == nullptr) return 0;
   if (*sav == nullptr) {
-    // From the pixel memory (see Vorlan_Buffer's blocks), zeroed as calloc
-    // gave it; released with Pixel_Free.
+    // From the pixel memory (see Vorlan_Buffer's blocks); released with
+    // Pixel_Free. Not cleared: the copy below writes all of it, and its
+    // workers touch the fresh pages side by side.
     *sav = static_cast<float*>(count <= SIZE_MAX / 4 ? Pixel_Alloc(count * 4) : nullptr);
-    if (*sav != nullptr) std::memset(*sav, 0, count * 4);
     if (*sav == nullptr) {
       Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_Calloc, __LINE__, Unit,
                 "*Cuda_Loc_Sav", static_cast<int>(count), 4);
@@ -145,7 +147,7 @@ int Download_TAG(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
     b_tag->Data_Delete();
     std::memcpy(res, vol.res, 6);
   }
-  void* data = Host_Block(b_tag, count, 1, car, __LINE__);
+  void* data = Host_Block(b_tag, count, 1, car, *vol.tag != nullptr, __LINE__);
   if (data == nullptr || *vol.tag == nullptr) return 0;
   Sliced_Copy(hold, data, *vol.tag, count, 1, cudaMemcpyDeviceToHost, part.loop, part.copy_label,
               "cudaMemcpy[Cuda_Loc_TAG]", __LINE__);

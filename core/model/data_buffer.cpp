@@ -81,6 +81,20 @@ void* Vorlan_Buffer::Data_New(std::uint32_t n) {
   return data_;
 }
 
+void* Vorlan_Buffer::Data_New_Unset(std::uint32_t n) {
+  BUFFER_CHECK("Data_New_Unset", nullptr);
+  void* block = Pixel_Alloc(n > 0 ? n : 1);
+  if (block == nullptr) {
+    Error_Memory(Memory_Call::Calloc, __LINE__, kSource, "data", n, 1);
+    return nullptr;
+  }
+  const std::lock_guard<std::recursive_mutex> hold(layout_mutex);
+  data_ = block;
+  data_bytes_ = n;
+  size_ = n;
+  return data_;
+}
+
 void* Vorlan_Buffer::Data_Grow(std::uint32_t n) {
   BUFFER_CHECK("Data_Grow", nullptr);
   const std::lock_guard<std::recursive_mutex> hold(layout_mutex);

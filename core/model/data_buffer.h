@@ -37,6 +37,11 @@ class Vorlan_Buffer : public Vorlan {
   // already held is not released: delete it first. NULL (memory error
   // reported) when allocation fails; the buffer is then unchanged.
   void* Data_New(std::uint32_t n);
+  // [owner's thread] As Data_New, but the block is not cleared: for a caller
+  // that writes all n bytes at once (a download of a whole volume), which
+  // then touches the fresh pages once, on the copy's workers, instead of
+  // twice with the clearing done on one thread first.
+  void* Data_New_Unset(std::uint32_t n);
   // [owner's thread] The same block when n equals the size; otherwise a new
   // block of n bytes holding the first min(size, n) old bytes, the rest zero,
   // and the old block released. NULL (buffer unchanged) on memory failure.

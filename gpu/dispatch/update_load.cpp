@@ -457,11 +457,12 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   const std::size_t count = std::size_t{w} * h * frames.size();
   // From the pixel memory (2 MiB pages, kept for the next load): 4 KiB
   // pages fresh from the system cost more to fault in than the frames take
-  // to write.
+  // to write, and the host copies made after the reslice take these pages
+  // again once they are freed. Not cleared: every frame writes all of its
+  // w x h values.
   const std::size_t bytes = (count == 0 ? 1 : count) * sizeof(std::int16_t);
   const std::unique_ptr<std::int16_t, void (*)(void*)> host(static_cast<std::int16_t*>(Pixel_Alloc(bytes)),
                                                              Pixel_Free);
-  if (host != nullptr) std::memset(host.get(), 0, bytes);
   if (host == nullptr || frames.size() > 0xFFFF) {
     // A message box: never with the device locked.
     gpu_hold.Release();
@@ -472,28 +473,30 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   org_res[0] = static_cast<std::uint16_t>(w);
   org_res[1] = static_cast<std::uint16_t>(h);
   org_res[2] = static_cast<std::uint16_t>(frames.size());
-  gpu_hold.Pause(kName);
-  std::int16_t* out = host.get();
-  std::vector<float> grey;
-  for (Vorlan_2D_Frame* f : frames) {
-    if (!(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)) && Util_Progress_PingPong != nullptr)
-      Util_Progress_PingPong(1.0f);
-    if (wrk_min != nullptr && wrk_max != nullptr) {
+  if (wrk_min != nullptr && wrk_max != nullptr) {
+    for (const Vorlan_2D_Frame* f : frames) {
       if (f->GLI_Min < *wrk_min) Shared_Store(wrk_min, f->GLI_Min);
       if (f->GLI_Max > *wrk_max) Shared_Store(wrk_max, f->GLI_Max);
     }
-    // Frames narrower than the first leave zeros; wider ones are cut.
-    Load_Frame_Voxels(f, w, h, out, &grey);
-    out += std::size_t{w} * h;
-    gpu_hold.Pause(kName);
   }
+  // The frames go to the host block only, which nobody else sees: the lock
+  // is left meanwhile, where it used to be left for a millisecond after
+  // every frame. Frames narrower than the first leave zeros; wider ones are
+  // cut.
+  gpu_hold.Release();
+  Load_Frames_Voxels(frames, w, h, host.get(), [flag] {
+    if (!(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)) && Util_Progress_PingPong != nullptr)
+      Util_Progress_PingPong(1.0f);
+  });
+  gpu_hold.Retake();
+  timer.Step("Cuda_Update_Load (frames)");
   (void)cudaFree(*org_data);
   *org_data = nullptr;
   CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(org_data), count * 2), "cudaMalloc[Cuda_Org_Data]");
   CUDA_FATAL_CHECK(cudaMemcpy(*org_data, host.get(), count * 2, cudaMemcpyHostToDevice), "cudaMemcpy[Cuda_Org_Data]");
   gpu_hold.Pause(kName);
-  *word |= kAfterMemory;
   timer.Step("Cuda_Update_Load (mem)");
+  *word |= kAfterMemory;
   gpu_hold.Release();
   return timer.Total(kName);
 }

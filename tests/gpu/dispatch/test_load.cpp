@@ -333,6 +333,7 @@ TEST_F(Load, AFramesVoxelsAreThoseOfItsReadPixelByPixel) {
   const Case cases[] = {
       {"whole rows", 4, 3, [](Vorlan_2D*, Vorlan_2D_Frame*) {}},
       {"a narrower first frame cuts, a taller one pads", 3, 5, [](Vorlan_2D*, Vorlan_2D_Frame*) {}},
+      {"a wider first frame pads", 6, 3, [](Vorlan_2D*, Vorlan_2D_Frame*) {}},
       {"the grey cache", 4, 3, [](Vorlan_2D*, Vorlan_2D_Frame* f) { ASSERT_NE(f->Work_GLI_Load(), nullptr); }},
       {"a level that shifts the point",
        4, 3,
@@ -353,7 +354,9 @@ TEST_F(Load, AFramesVoxelsAreThoseOfItsReadPixelByPixel) {
     auto* f = static_cast<Vorlan_2D_Frame*>(group->Child_At(1));
     ASSERT_NE(f, nullptr);
     c.change(group, f);
-    std::vector<std::int16_t> got(std::size_t{c.w} * c.h, 0);
+    // The block is not cleared first: the pixels the frame lacks are
+    // written as 0 all the same.
+    std::vector<std::int16_t> got(std::size_t{c.w} * c.h, std::int16_t(0x5A5A));
     std::vector<float> scratch;
     Load_Frame_Voxels(f, c.w, c.h, got.data(), &scratch);
     EXPECT_EQ(got, Read_Per_Pixel(f, c.w, c.h));
