@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/plugins/end_to_end/demo_test.h"
+#include "tests/plugins/end_to_end/vr_demo_test.h"
 #include "tests/plugins/end_to_end/x11_session.h"
 
 namespace {
@@ -27,34 +28,12 @@ using x11_session::Picture;
 
 constexpr char Vr_Config_Caption[] = "VR Config Window";
 
-// The mode panel's title box is green (120, 170, 120), shaded.
-bool Vr_Config_Greenish(const Picture& p) {
-  int n = 0;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) {
-      const std::uint32_t c = p.At(x, y);
-      const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
-      n += g > r + 30 && g > b + 30 ? 1 : 0;
-    }
-  return n > 300;
-}
-
-class Vr_Config_X11 : public x11_session::Demo_Test {
+class Vr_Config_X11 : public vr_demo::Vr_Demo_Test {
  protected:
   void SetUp() override {
-    scene_ = scene_dir_.dir() + "scene.txt";
-    std::ofstream(scene_) << "clock real\npace on\nrate 90\nframe 0\nhead 0 0 0 0 0 0 1\n"
-                             "hand left -0.15 -0.35 -0.35 0 0 0 1 3\nhand right 0.15 -0.35 -0.35 0 0 0 1 3\n"
-                             "connected 3\nmounted 1\nvisible 1\n";
-    setenv("VORLAN_HEADSET", "sim", 1);
-    setenv("VORLAN_HEADSET_SCRIPT", scene_.c_str(), 1);
-    Start_Demo("vr_config",
-               "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n"
+    Start_Vr_Demo("vr_config", std::string("clock real\npace on\nrate 90\n") + vr_demo::Resting_Scene, nullptr,
+                  "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n"
                "echo: metrics $INTERFACE_SPACE_DIM $INTERFACE_BUTTON_DIM_SML\n");
-  }
-  void TearDown() override {
-    Demo_Test::TearDown();
-    for (const char* name : {"VORLAN_HEADSET", "VORLAN_HEADSET_SCRIPT"}) unsetenv(name);
   }
   int Windows_Named(const char* name) {
     int n = 0;
@@ -71,9 +50,6 @@ class Vr_Config_X11 : public x11_session::Demo_Test {
     const std::vector<Window> top = session_.Stacking();
     return std::find(top.begin(), top.end(), w) != top.end();
   }
-
-  testkit::Temp_Dir scene_dir_;
-  std::string scene_;
 };
 
 TEST_F(Vr_Config_X11, ConfigOpensTheWindowOnTopAndAnotherModeClosesIt) {
@@ -88,7 +64,7 @@ TEST_F(Vr_Config_X11, ConfigOpensTheWindowOnTopAndAnotherModeClosesIt) {
   ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Edit VR Mode ---")) << Log();
   // The mode's panel: a window of panel size, green-titled, that shows
   // something new now the session runs.
-  const Window panel = Changed_Panel(before, 700, 260, Vr_Config_Greenish);
+  const Window panel = Changed_Panel(before, 700, 260, vr_demo::Panel_Greenish);
   ASSERT_NE(panel, Window{0}) << Log();
   int px = 0, py = 0, pw = 0, ph = 0;
   ASSERT_TRUE(session_.Geometry(panel, &px, &py, &pw, &ph));

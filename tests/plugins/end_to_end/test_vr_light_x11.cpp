@@ -14,6 +14,7 @@
 #include <string>
 
 #include "tests/plugins/end_to_end/demo_test.h"
+#include "tests/plugins/end_to_end/vr_demo_test.h"
 #include "tests/plugins/end_to_end/x11_session.h"
 
 namespace {
@@ -32,38 +33,13 @@ int Vr_Light_Bluish(const Picture& p) {
   return n;
 }
 
-// The mode panel's title box is green, shaded.
-bool Vr_Light_Panel_Green(const Picture& p) {
-  int n = 0;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) {
-      const std::uint32_t c = p.At(x, y);
-      const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
-      n += g > r + 30 && g > b + 30 ? 1 : 0;
-    }
-  return n > 300;
-}
-
-class Vr_Light_X11 : public x11_session::Demo_Test {
+class Vr_Light_X11 : public vr_demo::Vr_Demo_Test {
  protected:
   void SetUp() override {
-    scene_ = scene_dir_.dir() + "scene.txt";
-    std::ofstream(scene_) << "clock real\npace on\nrate 90\nframe 0\nhead 0 0 0 0 0 0 1\n"
-                             "hand left -0.15 -0.35 -0.35 0 0 0 1 3\nhand right 0.15 -0.35 -0.35 0 0 0 1 3\n"
-                             "connected 3\nmounted 1\nvisible 1\n";
-    setenv("VORLAN_HEADSET", "sim", 1);
-    setenv("VORLAN_HEADSET_SCRIPT", scene_.c_str(), 1);
-    Start_Demo("vr_light",
-               "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n"
+    Start_Vr_Demo("vr_light", std::string("clock real\npace on\nrate 90\n") + vr_demo::Resting_Scene, nullptr,
+                  "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n"
                "echo: metrics $INTERFACE_SPACE_DIM $INTERFACE_BUTTON_DIM_SML $INTERFACE_TITLE_DIM_BIG\n");
   }
-  void TearDown() override {
-    Demo_Test::TearDown();
-    for (const char* name : {"VORLAN_HEADSET", "VORLAN_HEADSET_SCRIPT"}) unsetenv(name);
-  }
-
-  testkit::Temp_Dir scene_dir_;
-  std::string scene_;
 };
 
 TEST_F(Vr_Light_X11, TheLightTabShowsTheLightPage) {
@@ -76,7 +52,7 @@ TEST_F(Vr_Light_X11, TheLightTabShowsTheLightPage) {
   const std::map<Window, Picture> before = Every_Window();
 
   ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Edit VR Mode ---")) << Log();
-  const Window panel = Changed_Panel(before, 700, 260, Vr_Light_Panel_Green);
+  const Window panel = Changed_Panel(before, 700, 260, vr_demo::Panel_Greenish);
   ASSERT_NE(panel, Window{0}) << Log();
   int px = 0, py = 0, pw = 0, ph = 0;
   ASSERT_TRUE(session_.Geometry(panel, &px, &py, &pw, &ph));

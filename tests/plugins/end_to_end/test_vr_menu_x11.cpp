@@ -22,6 +22,7 @@
 #include <string>
 
 #include "tests/plugins/end_to_end/demo_test.h"
+#include "tests/plugins/end_to_end/vr_demo_test.h"
 #include "tests/plugins/end_to_end/x11_session.h"
 
 namespace {
@@ -68,16 +69,6 @@ std::string Menu_Scene() {
   return s.str();
 }
 
-long long Menu_Last_Capture(const std::string& folder) {
-  long long last = -1;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-    long long f = -1;
-    if (std::sscanf(e.path().filename().c_str(), "frame_%lld.png", &f) == 1) last = std::max(last, f);
-  }
-  return last;
-}
-
 // Pixels that differ between two mirrors above the status line (the
 // frame-rate counter in the bottom rows never holds still).
 int Menu_Mirror_Changed(const Picture& a, const Picture& b) {
@@ -88,55 +79,23 @@ int Menu_Mirror_Changed(const Picture& a, const Picture& b) {
   return n;
 }
 
-bool Menu_Mirror(const Picture& p) {
-  if (p.width < 60 || p.height < 30 || (p.At(2, 2) & 0xFFFFFF) != 0) return false;
-  int yellow = 0;
-  for (int y = p.height - 20; y < p.height; ++y)
-    for (int x = 0; x < 40; ++x) yellow += (p.At(x, y) & 0xFFFFFF) == 0xFFFF00 ? 1 : 0;
-  return yellow > 0;
-}
-
-// The mode panel's title box is green.
-bool Menu_Greenish(const Picture& p) {
-  int n = 0;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) {
-      const std::uint32_t c = p.At(x, y);
-      const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
-      n += g > r + 30 && g > b + 30 ? 1 : 0;
-    }
-  return n > 300;
-}
-
-class Vr_Menu_X11 : public x11_session::Demo_Test {
+class Vr_Menu_X11 : public vr_demo::Vr_Demo_Test {
  protected:
   void SetUp() override {
-    frames_ = std::string(VORLAN_TEST_ARTEFACTS) + "vr_menu/headset/";
-    std::filesystem::remove_all(frames_);
-    std::filesystem::create_directories(frames_);
-    scene_ = scene_dir_.dir() + "scene.txt";
-    std::ofstream(scene_) << Menu_Scene();
-    setenv("VORLAN_HEADSET", "sim", 1);
-    setenv("VORLAN_HEADSET_SCRIPT", scene_.c_str(), 1);
-    setenv("VORLAN_HEADSET_CAPTURE", frames_.c_str(), 1);
-    Start_Demo("vr_menu",
-               "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n"
+    Start_Vr_Demo("vr_menu", Menu_Scene(), "vr_menu/headset/",
+                  "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n"
                "light: 1 on\nlight: 1 dir 0 0 1\n"
                "echo: metrics $INTERFACE_SPACE_DIM $INTERFACE_BUTTON_DIM_SML\n");
-  }
-  void TearDown() override {
-    Demo_Test::TearDown();
-    for (const char* name : {"VORLAN_HEADSET", "VORLAN_HEADSET_SCRIPT", "VORLAN_HEADSET_CAPTURE"}) unsetenv(name);
   }
   // The mirror once the headset has drawn frame `frame`, saved as
   // `name`.png.
   Picture Mirror_After(long long frame, const char* name) {
-    EXPECT_TRUE(x11_session::Wait_For([&] { return Menu_Last_Capture(frames_) >= frame; }, 600)) << name << Log();
+    EXPECT_TRUE(x11_session::Wait_For([&] { return vr_demo::Last_Capture(frames_) >= frame; }, 600)) << name << Log();
     Picture p;
     EXPECT_TRUE(x11_session::Wait_For(
         [&] {
           p = session_.Grab(inner_);
-          return p.width > 0 && Menu_Mirror(p);
+          return p.width > 0 && vr_demo::Mirror_Shown(p);
         },
         120))
         << name << "\n" << Log();
@@ -151,9 +110,6 @@ class Vr_Menu_X11 : public x11_session::Demo_Test {
     std::filesystem::copy_file(frames_ + file, Artefacts() + name + ".png",
                                std::filesystem::copy_options::overwrite_existing, ec);
   }
-
-  testkit::Temp_Dir scene_dir_;
-  std::string scene_, frames_;
 };
 
 TEST_F(Vr_Menu_X11, ARayOpensTheLightTabAndDragsALightAndConfigOpensTheWindow) {
@@ -167,7 +123,7 @@ TEST_F(Vr_Menu_X11, ARayOpensTheLightTabAndDragsALightAndConfigOpensTheWindow) {
 
   ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Edit VR Mode ---")) << Log();
   const Picture closed = Mirror_After(0, "1_menu_closed");
-  ASSERT_LT(Menu_Last_Capture(frames_), Menu_Open - Menu_Capture_Every)
+  ASSERT_LT(vr_demo::Last_Capture(frames_), Menu_Open - Menu_Capture_Every)
       << "the headset ran past the menu's opening before the first picture";
 
   // The menu open on its first page, the ray on the Light tab.
@@ -187,7 +143,7 @@ TEST_F(Vr_Menu_X11, ARayOpensTheLightTabAndDragsALightAndConfigOpensTheWindow) {
   EXPECT_GT(Menu_Mirror_Changed(dragged, light), 1000) << "the light moved";
 
   // The desktop panel's "Config": the right half of its lowest row.
-  const Window panel = Changed_Panel(windows_before, 700, 260, Menu_Greenish);
+  const Window panel = Changed_Panel(windows_before, 700, 260, vr_demo::Panel_Greenish);
   ASSERT_NE(panel, Window{0}) << Log();
   int px = 0, py = 0, pw = 0, ph = 0;
   ASSERT_TRUE(session_.Geometry(panel, &px, &py, &pw, &ph));

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/plugins/end_to_end/demo_test.h"
+#include "tests/plugins/end_to_end/vr_demo_test.h"
 #include "tests/plugins/end_to_end/x11_session.h"
 
 namespace {
@@ -29,37 +30,14 @@ int Vr_X11_Count(const Picture& p, bool (*keep)(std::uint32_t)) {
     for (int x = 0; x < p.width; ++x) n += keep(p.At(x, y)) ? 1 : 0;
   return n;
 }
-bool Vr_X11_Yellow(std::uint32_t c) { return (c & 0xFFFFFF) == 0xFFFF00; }
-// The mirror: cleared black (the window's own 3D view has a coloured
-// background) with the yellow "OK" in the bottom-left corner.
-bool Vr_X11_Mirror(const Picture& p) {
-  if (p.width < 60 || p.height < 30 || (p.At(2, 2) & 0xFFFFFF) != 0) return false;
-  int yellow = 0;
-  for (int y = p.height - 20; y < p.height; ++y)
-    for (int x = 0; x < 40; ++x) yellow += Vr_X11_Yellow(p.At(x, y)) ? 1 : 0;
-  return yellow > 0;
-}
 bool Vr_X11_Red(std::uint32_t c) { return (c >> 16 & 0xFF) > 60 && (c >> 8 & 0xFF) == 0 && (c & 0xFF) == 0; }
 bool Vr_X11_Cyan(std::uint32_t c) { return (c >> 16 & 0xFF) == 0 && (c >> 8 & 0xFF) > 60 && (c & 0xFF) > 60; }
 
-class Vr_Sculpt_X11 : public x11_session::Demo_Test {
+class Vr_Sculpt_X11 : public vr_demo::Vr_Demo_Test {
  protected:
   void SetUp() override {
-    frames_ = std::string(VORLAN_TEST_ARTEFACTS) + "vr_sculpt/headset/";
-    std::filesystem::remove_all(frames_);
-    std::filesystem::create_directories(frames_);
-    scene_ = scene_dir_.dir() + "scene.txt";
-    std::ofstream(scene_) << "clock real\npace on\nrate 90\ncapture every 20\nframe 0\nhead 0 0 0 0 0 0 1\n"
-                             "hand left -0.15 -0.35 -0.35 0 0 0 1 3\nhand right 0.15 -0.35 -0.35 0 0 0 1 3\n"
-                             "connected 3\nmounted 1\nvisible 1\n";
-    setenv("VORLAN_HEADSET", "sim", 1);
-    setenv("VORLAN_HEADSET_SCRIPT", scene_.c_str(), 1);
-    setenv("VORLAN_HEADSET_CAPTURE", frames_.c_str(), 1);
-    Start_Demo("vr_sculpt", "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n");
-  }
-  void TearDown() override {
-    Demo_Test::TearDown();
-    for (const char* name : {"VORLAN_HEADSET", "VORLAN_HEADSET_SCRIPT", "VORLAN_HEADSET_CAPTURE"}) unsetenv(name);
+    Start_Vr_Demo("vr_sculpt", std::string("clock real\npace on\nrate 90\ncapture every 20\n") + vr_demo::Resting_Scene,
+                  "vr_sculpt/headset/", "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n");
   }
   // The 3D window once `ready` holds for a grab (the mirror's frame-rate
   // counter never holds still), saved as `name`.png.
@@ -81,14 +59,11 @@ class Vr_Sculpt_X11 : public x11_session::Demo_Test {
     Type_Over_3D(key);
     return x11_session::Wait_For([&] { return Logged(text, from); }, 60);
   }
-
-  testkit::Temp_Dir scene_dir_;
-  std::string scene_, frames_;
 };
 
 TEST_F(Vr_Sculpt_X11, F9OpensTheMirrorItsKeysStepAndWidenItAndLeavingGivesTheWindowBack) {
   if (IsSkipped() || HasFatalFailure()) return;
-  const Picture before = Seen("before", [](const Picture& p) { return !Vr_X11_Mirror(p); });
+  const Picture before = Seen("before", [](const Picture& p) { return !vr_demo::Mirror_Shown(p); });
 
   ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Edit VR Mode ---")) << Log();
   // The session's report comes after the entry line: it may reach the log
@@ -96,16 +71,16 @@ TEST_F(Vr_Sculpt_X11, F9OpensTheMirrorItsKeysStepAndWidenItAndLeavingGivesTheWin
   EXPECT_TRUE(x11_session::Wait_For([&] { return Logged("VR Product      = Simulated headset (1.0)"); }, 60))
       << Log();
   // The right eye with "OK" in yellow: the headset shows the program.
-  const Picture right = Seen("mirror_right", Vr_X11_Mirror);
+  const Picture right = Seen("mirror_right", vr_demo::Mirror_Shown);
   EXPECT_GT(right.Count_Differences(before), 0);
 
   ASSERT_TRUE(Key_Until_Logged("v", "MIrror val = 2")) << Log();
-  (void)Seen("mirror_left", Vr_X11_Mirror);
+  (void)Seen("mirror_left", vr_demo::Mirror_Shown);
   ASSERT_TRUE(Key_Until_Logged("v", "MIrror val = 3")) << Log();
   for (int i = 1; i <= 12; ++i)
     ASSERT_TRUE(Key_Until_Logged("n", "Anaglyph DIP = " + std::to_string(5 * i) + " pixels")) << Log();
   const Picture anaglyph = Seen("mirror_anaglyph", [](const Picture& p) {
-    return Vr_X11_Mirror(p) && Vr_X11_Count(p, Vr_X11_Red) > 20 && Vr_X11_Count(p, Vr_X11_Cyan) > 20;
+    return vr_demo::Mirror_Shown(p) && Vr_X11_Count(p, Vr_X11_Red) > 20 && Vr_X11_Count(p, Vr_X11_Cyan) > 20;
   });
   EXPECT_GT(Vr_X11_Count(anaglyph, Vr_X11_Red), 20);
 
@@ -121,7 +96,7 @@ TEST_F(Vr_Sculpt_X11, F9OpensTheMirrorItsKeysStepAndWidenItAndLeavingGivesTheWin
 
   // Another mode: the headset session ends and the window draws itself.
   Line("main: module Threshold");
-  const Picture after = Seen("after", [](const Picture& p) { return !Vr_X11_Mirror(p); });
+  const Picture after = Seen("after", [](const Picture& p) { return !vr_demo::Mirror_Shown(p); });
   EXPECT_EQ(after.width, before.width);
   EXPECT_TRUE(session_.Running()) << Log();
   EXPECT_FALSE(Logged("Deadlock")) << Log();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/plugins/end_to_end/demo_test.h"
+#include "tests/plugins/end_to_end/vr_demo_test.h"
 #include "tests/plugins/end_to_end/label_bits.h"
 #include "tests/plugins/end_to_end/x11_session.h"
 #include "tools/phantom/phantom.h"
@@ -42,9 +43,7 @@ constexpr int Stroke_Capture_Every = 30;
 std::string Stroke_Scene() {
   std::ostringstream s;
   s << "clock real\npace on\nrate 90\ncapture every " << Stroke_Capture_Every << "\n"
-    << "frame 0\nhead 0 0 0 0 0 0 1\n"
-       "hand left -0.15 -0.35 -0.35 0 0 0 1 3\nhand right 0.15 -0.35 -0.35 0 0 0 1 3\n"
-       "connected 3\nmounted 1\nvisible 1\n";
+    << vr_demo::Resting_Scene;
   s << "frame " << Stroke_Aim << "\nhand right -0.45 0 -0.8 0 0 0 1 3\n";
   s << "frame " << Stroke_Down << "\nindex right 1\n";
   for (long long i = 1; i <= Stroke_Steps; ++i)
@@ -55,41 +54,10 @@ std::string Stroke_Scene() {
   return s.str();
 }
 
-// The last frame the headset wrote a capture file of (-1: none yet).
-long long Stroke_Last_Capture(const std::string& folder) {
-  long long last = -1;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-    long long f = -1;
-    if (std::sscanf(e.path().filename().c_str(), "frame_%lld.png", &f) == 1) last = std::max(last, f);
-  }
-  return last;
-}
-
-bool Stroke_Mirror(const Picture& p) {
-  if (p.width < 60 || p.height < 30 || (p.At(2, 2) & 0xFFFFFF) != 0) return false;
-  int yellow = 0;
-  for (int y = p.height - 20; y < p.height; ++y)
-    for (int x = 0; x < 40; ++x) yellow += (p.At(x, y) & 0xFFFFFF) == 0xFFFF00 ? 1 : 0;
-  return yellow > 0;
-}
-
-class Vr_Stroke_X11 : public x11_session::Demo_Test {
+class Vr_Stroke_X11 : public vr_demo::Vr_Demo_Test {
  protected:
   void SetUp() override {
-    frames_ = std::string(VORLAN_TEST_ARTEFACTS) + "vr_stroke/headset/";
-    std::filesystem::remove_all(frames_);
-    std::filesystem::create_directories(frames_);
-    scene_ = scene_dir_.dir() + "scene.txt";
-    std::ofstream(scene_) << Stroke_Scene();
-    setenv("VORLAN_HEADSET", "sim", 1);
-    setenv("VORLAN_HEADSET_SCRIPT", scene_.c_str(), 1);
-    setenv("VORLAN_HEADSET_CAPTURE", frames_.c_str(), 1);
-    Start_Demo("vr_stroke", "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n");
-  }
-  void TearDown() override {
-    Demo_Test::TearDown();
-    for (const char* name : {"VORLAN_HEADSET", "VORLAN_HEADSET_SCRIPT", "VORLAN_HEADSET_CAPTURE"}) unsetenv(name);
+    Start_Vr_Demo("vr_stroke", Stroke_Scene(), "vr_stroke/headset/", "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n");
   }
 
   // The solid voxels of the label volume the program saves now.
@@ -122,7 +90,7 @@ class Vr_Stroke_X11 : public x11_session::Demo_Test {
     EXPECT_TRUE(x11_session::Wait_For(
         [&] {
           p = session_.Grab(inner_);
-          return p.width > 0 && Stroke_Mirror(p) && ready(p);
+          return p.width > 0 && vr_demo::Mirror_Shown(p) && ready(p);
         },
         120))
         << name << "\n" << Log();
@@ -148,10 +116,7 @@ class Vr_Stroke_X11 : public x11_session::Demo_Test {
         60);
   }
 
-  const phantom::Size size_{};
-  testkit::Temp_Dir scene_dir_;
-  std::string scene_, frames_;
-};
+  const phantom::Size size_{};};
 
 TEST_F(Vr_Stroke_X11, TheRightTriggerThroughTheSurfaceRemovesLabelsAndCtrlZGivesThemBack) {
   if (IsSkipped() || HasFatalFailure()) return;
@@ -161,12 +126,12 @@ TEST_F(Vr_Stroke_X11, TheRightTriggerThroughTheSurfaceRemovesLabelsAndCtrlZGives
   ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Edit VR Mode ---")) << Log();
   const Picture mirror_before = Mirror("mirror_before", [](const Picture&) { return true; });
   // Taken before the hand came to the volume.
-  ASSERT_LT(Stroke_Last_Capture(frames_), Stroke_Aim - Stroke_Capture_Every)
+  ASSERT_LT(vr_demo::Last_Capture(frames_), Stroke_Aim - Stroke_Capture_Every)
       << "the headset ran past the stroke's start before the first picture";
 
   // The headset's frames went on past the stroke's end.
   const long long past = Stroke_Up + 2 * Stroke_Capture_Every;
-  ASSERT_TRUE(x11_session::Wait_For([&] { return Stroke_Last_Capture(frames_) >= past; }, 600)) << Log();
+  ASSERT_TRUE(x11_session::Wait_For([&] { return vr_demo::Last_Capture(frames_) >= past; }, 600)) << Log();
   const long stroked = Solid_Settled();
   EXPECT_LT(stroked, before) << "the stroke removed labels";
   EXPECT_GT(stroked, 0);

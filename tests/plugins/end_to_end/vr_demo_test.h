@@ -1,0 +1,94 @@
+// The headset modes' runs by hand: the real program on its own X server with
+// the demo series and the simulated headset playing a scene script, the
+// headset's frames written to the build's artefacts when asked; and what
+// those runs look for on the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "tests/plugins/end_to_end/demo_test.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace vr_demo {
+
+// A scene whose head and hands rest in front of the user, every controller
+// connected and the headset worn: what a run adds comes after it.
+inline constexpr char Resting_Scene[] =
+    "frame 0\nhead 0 0 0 0 0 0 1\n"
+    "hand left -0.15 -0.35 -0.35 0 0 0 1 3\nhand right 0.15 -0.35 -0.35 0 0 0 1 3\n"
+    "connected 3\nmounted 1\nvisible 1\n";
+
+// The desktop mirror: cleared black (the window's own 3D view has a
+// coloured background) with the yellow frame-rate text in the bottom-left
+// corner.
+inline bool Mirror_Shown(const x11_session::Picture& p) {
+  if (p.width < 60 || p.height < 30 || (p.At(2, 2) & 0xFFFFFF) != 0) return false;
+  int yellow = 0;
+  for (int y = p.height - 20; y < p.height; ++y)
+    for (int x = 0; x < 40; ++x) yellow += (p.At(x, y) & 0xFFFFFF) == 0xFFFF00 ? 1 : 0;
+  return yellow > 0;
+}
+
+// The mode panel's title box is green (120, 170, 120), shaded.
+inline bool Panel_Greenish(const x11_session::Picture& p) {
+  int n = 0;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint32_t c = p.At(x, y);
+      const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+      n += g > r + 30 && g > b + 30 ? 1 : 0;
+    }
+  return n > 300;
+}
+
+// The highest frame number the simulator has written into `folder` (its
+// captures are frame_<n>.png); -1 before the first.
+inline long long Last_Capture(const std::string& folder) {
+  long long last = -1;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    long long f = -1;
+    if (std::sscanf(e.path().filename().c_str(), "frame_%lld.png", &f) == 1) last = std::max(last, f);
+  }
+  return last;
+}
+
+class Vr_Demo_Test : public x11_session::Demo_Test {
+ protected:
+  // Starts the demo `name` with the simulated headset playing `scene`;
+  // with `capture` (a folder under the build's artefacts) the headset's
+  // frames are written there, emptied first. `script` is the user's
+  // configuration script.
+  void Start_Vr_Demo(const char* name, const std::string& scene, const char* capture, const std::string& script) {
+    if (capture != nullptr) {
+      frames_ = std::string(VORLAN_TEST_ARTEFACTS) + capture;
+      std::filesystem::remove_all(frames_);
+      std::filesystem::create_directories(frames_);
+      setenv("VORLAN_HEADSET_CAPTURE", frames_.c_str(), 1);
+    }
+    scene_ = scene_dir_.dir() + "scene.txt";
+    std::ofstream(scene_) << scene;
+    setenv("VORLAN_HEADSET", "sim", 1);
+    setenv("VORLAN_HEADSET_SCRIPT", scene_.c_str(), 1);
+    Start_Demo(name, script);
+  }
+  void TearDown() override {
+    Demo_Test::TearDown();
+    for (const char* name : {"VORLAN_HEADSET", "VORLAN_HEADSET_SCRIPT", "VORLAN_HEADSET_CAPTURE"}) unsetenv(name);
+  }
+
+  testkit::Temp_Dir scene_dir_;
+  std::string scene_, frames_;
+};
+
+}  // namespace vr_demo
