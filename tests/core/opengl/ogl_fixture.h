@@ -72,6 +72,25 @@ class Layer {
   bool registered_ = false;
 };
 
+// A w × h window of the layer with an RGB format and its GL context made
+// current; NULL, with the failing step recorded, when any step fails.
+inline Win_Handle Current_Window(Layer& layer, int w, int h) {
+  if (!layer.open()) {
+    ADD_FAILURE() << "the window layer did not open";
+    return nullptr;
+  }
+  const Win_Handle window = layer.Window(w, h);
+  if (window == nullptr) {
+    ADD_FAILURE() << "no window";
+    return nullptr;
+  }
+  if (OpenGL_PixelFormat_RGB(window) != 1 || OpenGL_Context_On(window, 1) != 1) {
+    ADD_FAILURE() << "no current GL context";
+    return nullptr;
+  }
+  return window;
+}
+
 // Pixel-exact 2D drawing: object units are window pixels, y up.
 inline void Pixel_Projection(int w, int h) {
   glViewport(0, 0, w, h);
@@ -115,11 +134,8 @@ class Pass_Test : public ::testing::Test {
   void SetUp() override {
     Fresh_Gl_Run();
     vars_.Register(fake_);
-    ASSERT_TRUE(layer_.open());
-    window_ = layer_.Window(W, H);
+    window_ = Current_Window(layer_, W, H);
     ASSERT_NE(window_, nullptr);
-    ASSERT_EQ(OpenGL_PixelFormat_RGB(window_), 1);
-    ASSERT_EQ(OpenGL_Context_On(window_, 1), 1);
     Pixel_Projection(W, H);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

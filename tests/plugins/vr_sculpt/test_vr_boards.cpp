@@ -89,11 +89,8 @@ class Vr_Boards : public ::testing::Test {
     appliers.pixel_3d = appliers.voxel_tag = appliers.voxel_gli = [](std::uint8_t, void*) { return 1; };
     Undo_Appliers_Install(appliers);
 
-    ASSERT_TRUE(layer_.open());
-    handle_ = layer_.Window(Boards_Picture_W, Boards_Picture_H);
+    handle_ = ogltest::Current_Window(layer_, Boards_Picture_W, Boards_Picture_H);
     ASSERT_NE(handle_, nullptr);
-    ASSERT_EQ(OpenGL_PixelFormat_RGB(handle_), 1);
-    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
     window_.Draw_Handle = handle_;
     ASSERT_EQ(VR_Option_Layout(&window_), 1);
     ASSERT_EQ(VR_Undo_Layout(&window_), 1);

@@ -126,11 +126,8 @@ class Vr_Edit_Pages : public ::testing::Test {
     fake_.Add("$CUDA_CAR_INC", &inc_p_);
     fake_.Add("$CUDA_ROI_MIN", &lo_p_);
     fake_.Add("$CUDA_ROI_MAX", &hi_p_);
-    ASSERT_TRUE(layer_.open());
-    handle_ = layer_.Window(64, 64);
+    handle_ = ogltest::Current_Window(layer_, 64, 64);
     ASSERT_NE(handle_, nullptr);
-    ASSERT_EQ(OpenGL_PixelFormat_RGB(handle_), 1);
-    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
     window_.Draw_Handle = handle_;
     sculpt::Pending_Dispatch = 0;
     sculpt::vars::overlay = 0;

@@ -231,11 +231,8 @@ class Vr_Menu : public ::testing::Test {
     fake_.Add("$VR_BOX", &box_);
     fake_.Add("$VR_EDIT", &edit_);
     fake_.Add("$CUDA_FLAG", &cuda_flag_);
-    ASSERT_TRUE(layer_.open());
-    handle_ = layer_.Window(64, 64);
+    handle_ = ogltest::Current_Window(layer_, 64, 64);
     ASSERT_NE(handle_, nullptr);
-    ASSERT_EQ(OpenGL_PixelFormat_RGB(handle_), 1);
-    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
     window_.Draw_Handle = handle_;
     menu_calls = Menu_Calls{};
     menu_option = Menu_Panel{};

@@ -67,11 +67,8 @@ class Vr_Keys_Page : public ::testing::Test {
     ASSERT_EQ(ovr_Initialize(nullptr), HEADSET_SUCCESS);
     ASSERT_EQ(ovr_Create(&keys_mode.session, nullptr), HEADSET_SUCCESS);
     vr_link::Install(vr_link::Mode{&Keys_Session, nullptr, nullptr});
-    ASSERT_TRUE(layer_.open());
-    handle_ = layer_.Window(64, 64);
+    handle_ = ogltest::Current_Window(layer_, 64, 64);
     ASSERT_NE(handle_, nullptr);
-    ASSERT_EQ(OpenGL_PixelFormat_RGB(handle_), 1);
-    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
     window_.Draw_Handle = handle_;
     ASSERT_EQ(VR_Page_Keys().layout(&window_, 580), 1);
   }

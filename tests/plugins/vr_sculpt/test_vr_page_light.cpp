@@ -165,11 +165,8 @@ class Vr_Light_Page : public ::testing::Test {
     fake_.Add("$LIGHT_COLOR", &v_.p_light_color);
     fake_.Add("$LIGHT_STATE", &v_.p_light_state);
     fake_.Add("$LIGHT_DIR", &v_.p_light_dir);
-    ASSERT_TRUE(layer_.open());
-    handle_ = layer_.Window(64, 64);
+    handle_ = ogltest::Current_Window(layer_, 64, 64);
     ASSERT_NE(handle_, nullptr);
-    ASSERT_EQ(OpenGL_PixelFormat_RGB(handle_), 1);
-    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
     window_.Draw_Handle = handle_;
     light_repaints = 0;
     light_request = 0;

@@ -75,11 +75,8 @@ class Vr_Room : public ::testing::Test {
     folder_ = icons_.dir();
     vars_.icon_path = folder_.data();
     vr_room::Room_Reset();
-    ASSERT_TRUE(layer_.open());
-    handle_ = layer_.Window(Room_W, Room_H);
+    handle_ = ogltest::Current_Window(layer_, Room_W, Room_H);
     ASSERT_NE(handle_, nullptr);
-    ASSERT_EQ(OpenGL_PixelFormat_RGB(handle_), 1);
-    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
     Flag_Trace = 19;
   }
   void TearDown() override {
