@@ -483,12 +483,12 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   // is left meanwhile, where it used to be left for a millisecond after
   // every frame. Frames narrower than the first leave zeros; wider ones are
   // cut.
-  gpu_hold.Release();
-  Load_Frames_Voxels(frames, w, h, host.get(), [flag] {
-    if (!(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)) && Util_Progress_PingPong != nullptr)
-      Util_Progress_PingPong(1.0f);
+  gpu_hold.Pause_With("Cuda_Update_Load (frames)", [&] {
+    Load_Frames_Voxels(frames, w, h, host.get(), [flag] {
+      if (!(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)) && Util_Progress_PingPong != nullptr)
+        Util_Progress_PingPong(1.0f);
+    });
   });
-  gpu_hold.Retake();
   timer.Step("Cuda_Update_Load (frames)");
   (void)cudaFree(*org_data);
   *org_data = nullptr;

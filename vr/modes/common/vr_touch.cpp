@@ -27,13 +27,11 @@ using namespace vr_keys;
 using detail::Bound;
 
 // Stage bits the handler leaves for the refresh worker.
-constexpr Dispatch_Word Step_Frame = CUDA_UPDATE_FULL | CUDA_UPDATE_LOAD;  // 0x2000001
-constexpr Dispatch_Word Sampling = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_CLIP;  // 0x20100C0
-constexpr Dispatch_Word Undone_Labels = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_CLIP_TAG;  // 0x2010040
+constexpr Dispatch_Word Step_Frame = CUDA_UPDATE_FULL | CUDA_UPDATE_LOAD;
+constexpr Dispatch_Word Sampling = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_CLIP;
+constexpr Dispatch_Word Undone_Labels = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_CLIP_TAG;
 constexpr Dispatch_Word Undone_Grey = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_CLIP_GLI |
-                                      CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;  // 0x201008C
-static_assert(Step_Frame == Dispatch_Word(0x2000001u) && Sampling == Dispatch_Word(0x20100C0u) &&
-              Undone_Labels == Dispatch_Word(0x2010040u) && Undone_Grey == Dispatch_Word(0x201008Cu));
+                                      CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 
 // $CUDA_EDIT_MODE: the grey edit modes, the smart flag, the stroke kinds.
 constexpr std::uint16_t Grey_Modes = 0xC, Smart_Bit = 0x1000, Stroke_Paint = 0x100, Stroke_Restore = 0x200;

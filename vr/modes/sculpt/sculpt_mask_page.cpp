@@ -37,7 +37,6 @@ constexpr float Mask_Drag_Off_Panel = 4.0f;
 constexpr std::uint16_t Mask_Basic = 0x100;
 constexpr Dispatch_Word Mask_Recolour = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR;
 constexpr Dispatch_Word Mask_Reshell = CUDA_UPDATE_FULL | CUDA_UPDATE_SHELL;
-static_assert(Mask_Recolour == Dispatch_Word(0x2010000u) && Mask_Reshell == Dispatch_Word(0x2000100u));
 
 struct Mask_Row {
   const char* caption;

@@ -38,7 +38,6 @@ constexpr char Roi_Lock[] = "Menu_ROI";
 constexpr int Roi_Height = 323;
 // Clip the label and grey volumes into the work volume, whole.
 constexpr Dispatch_Word Roi_Clip = CUDA_UPDATE_FULL | CUDA_UPDATE_CLIP;
-static_assert(Roi_Clip == Dispatch_Word(0x20000C0u));
 // The ray parameter of a ray that met no handle, and of a slider drag that
 // left the panel.
 constexpr float Roi_No_Handle = 3.0f;

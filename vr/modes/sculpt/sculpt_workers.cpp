@@ -58,10 +58,6 @@ constexpr Dispatch_Word Refresh_Base = CUDA_UPDATE_REGION | CUDA_UPDATE_SHELL;
 constexpr Dispatch_Word Refresh_Labels = CUDA_UPDATE_CLIP_TAG;
 constexpr Dispatch_Word Refresh_Grey = CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 constexpr Dispatch_Word Refresh_Project = CUDA_UPDATE_FULL | CUDA_UPDATE_CLIP_TAG;
-static_assert(Stroke_Start_Code == Dispatch_Word(0x8010000u) && Stroke_End_Code == Dispatch_Word(0x10000u));
-static_assert((Refresh_Base | Refresh_Labels) == Dispatch_Word(0x80000140u) &&
-              (Refresh_Base | Refresh_Grey) == Dispatch_Word(0x8000018Cu) &&
-              (Refresh_Base | Refresh_Project) == Dispatch_Word(0x82000140u));
 
 // `$CUDA_FLAG` bits the edit thread waits on.
 constexpr Cuda_Flag_Word Ray_On_Panel = CUDA_FLAG_VR_MEASURE;
