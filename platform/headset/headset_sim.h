@@ -43,6 +43,10 @@ struct Headset_Sim_Config {
   double display_rate = 90.0;  // frames a second
   int chain_length = 3;
   bool perf_hud_entry = true;  // false: a runtime without "PerfHudMode"
+  // The chain hands out a texture name without an image, so the frame
+  // buffer it is attached to is incomplete (as a runtime whose texture
+  // went away would leave it).
+  bool chain_without_image = false;
 };
 
 // The state of the scene in one frame.

@@ -24,6 +24,7 @@ class Sim_Chain final : public Chain {
   Gpu_Timer timer;
   bool committed = false;  // since the last submit
   int committed_index = -1;
+  unsigned without_image = 0;  // handed out in place of the chain's textures
 };
 
 class Sim_Session final : public Session {
@@ -110,6 +111,14 @@ class Sim_Session final : public Session {
     std::string why;
     const int code = chain->textures.Make(desc, w.config.chain_length, &why);
     if (code != HEADSET_SUCCESS) return w.Fail(code, why);
+    if (w.config.chain_without_image) {
+      // Bound once so that the name is a texture object, with no image.
+      GLint was = 0;
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &was);
+      glGenTextures(1, &chain->without_image);
+      glBindTexture(GL_TEXTURE_2D, chain->without_image);
+      glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(was));
+    }
     chain->timer.Start();
     *out = chain.release();
     return HEADSET_SUCCESS;
@@ -138,7 +147,8 @@ class Sim_Session final : public Session {
     const Texture_Chain& t = static_cast<Sim_Chain*>(chain)->textures;
     if (index < 0 || index >= t.Length())
       return w.Fail(HEADSET_ERROR_INVALID_PARAMETER, "the chain has no texture " + std::to_string(index));
-    *texture = t.Texture(index);
+    const unsigned bare = static_cast<Sim_Chain*>(chain)->without_image;
+    *texture = bare != 0 ? bare : t.Texture(index);
     return HEADSET_SUCCESS;
   }
 
@@ -164,6 +174,7 @@ class Sim_Session final : public Session {
     const Gl_Context* here = Gl_Context_Current();
     w.Seen(here);
     if (c->textures.Context_Current()) {
+      if (c->without_image != 0) glDeleteTextures(1, &c->without_image);
       c->timer.Release();
       (void)c->textures.Release();
     } else if (here != nullptr) {

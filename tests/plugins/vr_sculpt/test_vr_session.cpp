@@ -142,6 +142,25 @@ TEST_F(Vr_Session, RuntimeFailures) {
   }
 }
 
+// A chain texture without an image leaves the frame buffer incomplete: the
+// frame says so by name, draws and submits nothing, and builds the chain
+// again on the next frame rather than drawing into a broken target.
+TEST_F(Vr_Session, IncompleteFrameBufferIsNamedAndNothingIsSubmitted) {
+  Headset_Sim_Config config;
+  config.chain_without_image = true;
+  Headset_Sim_Configure(config);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_TRUE(Said(Level_Warning, "Problems with frame buffer!"));
+  EXPECT_TRUE(Said(Level_Warning, "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT"));
+  EXPECT_EQ(Said_Count(Level_Trace, "Frame Buffer OK"), 0);
+  const int chains = Headset_Sim_Calls(Headset_Op::Create_Chain);
+  EXPECT_EQ(Frame(), 0);
+  EXPECT_EQ(Headset_Sim_Calls(Headset_Op::Create_Chain), chains + 1) << "the chain is made again";
+  EXPECT_EQ(Headset_Sim_Calls(Headset_Op::Submit), 0);
+  EXPECT_EQ(vr_->Ctrl_Close(), 1);
+}
+
 TEST_F(Vr_Session, NoTouchControllersIsOnlyAWarning) {
   Headset_Sim_State state;
   state.input.controller_type = 0;
