@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "support/utilcore/messages.h"
 #include "vr/modes/common/edit_config.h"
 #include "vr/modes/common/vr_brush.h"
+#include "vr/modes/common/vr_step_rows.h"
 #include "vr/modes/sculpt/sculpt_boards.h"
 #include "vr/modes/sculpt/sculpt_overlay.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
@@ -44,41 +44,26 @@ const Table table{
     .refresh_thread = sculpt::VR_Thread_Refresh,
 };
 
-struct Row_Name {
-  const char* name;
-  bool (*empty)(const Table&);
-};
-#define SCULPT_ROW(field) {#field, [](const Table& t) { return t.field == nullptr; }}
-const Row_Name Rows[] = {
-    SCULPT_ROW(touch),         SCULPT_ROW(ray_pick),      SCULPT_ROW(menu_layout),   SCULPT_ROW(option_layout),
-    SCULPT_ROW(undo_layout),   SCULPT_ROW(loading_layout), SCULPT_ROW(processing_layout), SCULPT_ROW(box_draw),
-    SCULPT_ROW(option_draw),   SCULPT_ROW(undo_draw),     SCULPT_ROW(loading_draw),  SCULPT_ROW(processing_draw),
-    SCULPT_ROW(menu_draw),     SCULPT_ROW(overlay_draw),  SCULPT_ROW(tool_draw),     SCULPT_ROW(ray_draw),
-    SCULPT_ROW(brush_cleanup), SCULPT_ROW(config_open),   SCULPT_ROW(config_close),  SCULPT_ROW(config_exists),
-    SCULPT_ROW(edit_thread),   SCULPT_ROW(refresh_thread),
-};
-#undef SCULPT_ROW
-
-std::atomic<bool> reported{false};
-
 }  // namespace
 
 const Table& Steps() { return table; }
 
+#define SCULPT_ROW(field) VR_Step_Row{#field, table.field == nullptr}
 std::vector<std::string> Empty_Rows() {
-  std::vector<std::string> out;
-  for (const Row_Name& row : Rows)
-    if (row.empty(table)) out.emplace_back(row.name);
-  return out;
+  return VR_Step_Rows_Empty({
+      SCULPT_ROW(touch),         SCULPT_ROW(ray_pick),      SCULPT_ROW(menu_layout),   SCULPT_ROW(option_layout),
+      SCULPT_ROW(undo_layout),   SCULPT_ROW(loading_layout), SCULPT_ROW(processing_layout), SCULPT_ROW(box_draw),
+      SCULPT_ROW(option_draw),   SCULPT_ROW(undo_draw),     SCULPT_ROW(loading_draw),  SCULPT_ROW(processing_draw),
+      SCULPT_ROW(menu_draw),     SCULPT_ROW(overlay_draw),  SCULPT_ROW(tool_draw),     SCULPT_ROW(ray_draw),
+      SCULPT_ROW(brush_cleanup), SCULPT_ROW(config_open),   SCULPT_ROW(config_close),  SCULPT_ROW(config_exists),
+      SCULPT_ROW(edit_thread),   SCULPT_ROW(refresh_thread),
+  });
 }
+#undef SCULPT_ROW
 
 void Report_Empty_Once() {
-  if (reported.exchange(true)) return;
-  const std::vector<std::string> empty = Empty_Rows();
-  if (empty.empty()) return;
-  std::string list;
-  for (const std::string& name : empty) list += (list.empty() ? "" : ", ") + name;
-  Error_Fct(hwnd, Level_Warning, sculpt_texts::Steps_Missing, list.c_str());
+  static std::atomic<bool> reported{false};
+  VR_Step_Rows_Report_Once(reported, Empty_Rows(), sculpt_texts::Steps_Missing);
 }
 
 }  // namespace sculpt_steps

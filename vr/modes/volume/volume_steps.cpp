@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "support/utilcore/messages.h"
+#include "vr/modes/common/vr_step_rows.h"
 
 namespace volume_steps {
 
@@ -27,40 +27,25 @@ const Table table{
     .refresh_thread = nullptr,
 };
 
-struct Volume_Row_Name {
-  const char* name;
-  bool (*empty)(const Table&);
-};
-#define VOLUME_ROW(field) {#field, [](const Table& t) { return t.field == nullptr; }}
-const Volume_Row_Name Rows[] = {
-    VOLUME_ROW(menu_build),     VOLUME_ROW(menu_draw),         VOLUME_ROW(pointer),
-    VOLUME_ROW(pointer_draw),   VOLUME_ROW(clip_draw),         VOLUME_ROW(measure_draw),
-    VOLUME_ROW(measure_pick),   VOLUME_ROW(measure_action),    VOLUME_ROW(camera_preview),
-    VOLUME_ROW(camera_held),    VOLUME_ROW(config_volume_tab), VOLUME_ROW(config_camera_tab),
-    VOLUME_ROW(edit_thread),    VOLUME_ROW(refresh_thread),
-};
-#undef VOLUME_ROW
-
-std::atomic<bool> reported{false};
-
 }  // namespace
 
 const Table& Steps() { return table; }
 
+#define VOLUME_ROW(field) VR_Step_Row{#field, table.field == nullptr}
 std::vector<std::string> Empty_Rows() {
-  std::vector<std::string> out;
-  for (const Volume_Row_Name& row : Rows)
-    if (row.empty(table)) out.emplace_back(row.name);
-  return out;
+  return VR_Step_Rows_Empty({
+      VOLUME_ROW(menu_build),     VOLUME_ROW(menu_draw),         VOLUME_ROW(pointer),
+      VOLUME_ROW(pointer_draw),   VOLUME_ROW(clip_draw),         VOLUME_ROW(measure_draw),
+      VOLUME_ROW(measure_pick),   VOLUME_ROW(measure_action),    VOLUME_ROW(camera_preview),
+      VOLUME_ROW(camera_held),    VOLUME_ROW(config_volume_tab), VOLUME_ROW(config_camera_tab),
+      VOLUME_ROW(edit_thread),    VOLUME_ROW(refresh_thread),
+  });
 }
+#undef VOLUME_ROW
 
 void Report_Empty_Once() {
-  if (reported.exchange(true)) return;
-  const std::vector<std::string> empty = Empty_Rows();
-  if (empty.empty()) return;
-  std::string list;
-  for (const std::string& name : empty) list += (list.empty() ? "" : ", ") + name;
-  Error_Fct(hwnd, Level_Warning, "Volume VR: not built yet, skipped: %s", list.c_str());
+  static std::atomic<bool> reported{false};
+  VR_Step_Rows_Report_Once(reported, Empty_Rows(), "Volume VR: not built yet, skipped: %s");
 }
 
 }  // namespace volume_steps
