@@ -272,6 +272,16 @@ int Fct_Cuda_Dispatch(Dispatch_Word word) {
   return 1;
 }
 
+Cuda_Dispatch_Exclusive::Cuda_Dispatch_Exclusive() {
+  if (this_run != nullptr && this_run->lock.owns_lock()) return;
+  dispatch_mutex.lock();
+  locked_ = true;
+}
+
+Cuda_Dispatch_Exclusive::~Cuda_Dispatch_Exclusive() {
+  if (locked_) dispatch_mutex.unlock();
+}
+
 int Cuda_Undo_Catch_Up(Dispatch_Word word) {
   Undo_Box box;
   if ((word & CUDA_UPDATE_CLIP_TAG) && !(word & CUDA_UPDATE_CLIP_GLI) && Undo_Changed_Box(&box)) {

@@ -57,6 +57,23 @@ void Cuda_Dispatch_Detach();
 // result; outside a run it simply calls `wait`.
 int Cuda_Dispatch_Released(const std::function<int()>& wait);
 
+// [any thread, holding no GPU lock] Keeps every dispatch run out for as long
+// as it lives. For a step outside the pipeline that replaces the volume's
+// device buffers (a rotation): a run paused between its time slices (the
+// GPU lock left for a moment) still points into the old buffers. Taken
+// before the GPU lock, as a run takes its own. Inside a run of this thread
+// it takes nothing (the run already keeps the others out).
+class Cuda_Dispatch_Exclusive {
+ public:
+  Cuda_Dispatch_Exclusive();
+  ~Cuda_Dispatch_Exclusive();
+  Cuda_Dispatch_Exclusive(const Cuda_Dispatch_Exclusive&) = delete;
+  Cuda_Dispatch_Exclusive& operator=(const Cuda_Dispatch_Exclusive&) = delete;
+
+ private:
+  bool locked_ = false;
+};
+
 // The stages in run order. Each entry may carry a main function, a mask
 // main function (the mask surfaces), and a free function.
 enum class Cuda_Stage : int {

@@ -4,6 +4,7 @@
 // serialisation of runs from several threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
@@ -215,6 +216,40 @@ TEST_F(Dispatch, RunsFromSeveralThreadsNeverOverlap) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(overlaps.load(), 0);
+}
+
+// A step that replaces the device buffers waits for a run that has left the
+// GPU lock between its time slices, and no run starts while it works.
+TEST_F(Dispatch, ExclusiveStepWaitsForAPausedRunAndKeepsRunsOut) {
+  All_Volumes();
+  overlaps = 0;
+  std::atomic<bool> stop{false};
+  std::thread runs([&] {
+    while (!stop.load()) (void)Fct_Cuda_Dispatch(Dispatch_Word(0x0001000Cu));
+  });
+  for (int k = 0; k < 200; ++k) {
+    const Cuda_Dispatch_Exclusive exclusive;
+    if (inside.fetch_add(1) != 0) ++overlaps;
+    std::this_thread::yield();
+    inside.fetch_sub(1);
+  }
+  stop = true;
+  runs.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  {
+    // Inside a run of its own thread it takes nothing (no self-deadlock).
+    const Cuda_Stage_Entry load = Cuda_Stage_Get(Cuda_Stage::Load);
+    (void)Cuda_Stage_Set(Cuda_Stage::Load, {load.name, [](Dispatch_Word*) {
+                                              const Cuda_Dispatch_Exclusive inner;
+                                              Note("exclusive inside a run");
+                                              return 1.0f;
+                                            },
+                                            nullptr, nullptr});
+    calls.clear();
+    (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+    (void)Cuda_Stage_Set(Cuda_Stage::Load, load);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "exclusive inside a run"), 1);
+  }
 }
 
 TEST_F(Dispatch, UndoCatchUpRunsTheDispatcherOnceAttached) {
