@@ -1,0 +1,239 @@
+// The measuring table under the controller ray: a tool taken from the
+// palette and carried until the trigger is let go, a placed tool's delete
+// knob, the camera fired, returned and switched off, hidden tools, the
+// left-handed table, and the Measure and Camera pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/plugins/vr_volume/volume_camera_fixture.h"
+#include "vr/lib/measure/vr_measures.h"
+#include "vr/lib/widgets/vr_boxes.h"
+#include "vr/lib/widgets/vr_buttons.h"
+#include "vr/modes/volume/volume_camera.h"
+#include "vr/modes/volume/volume_measure.h"
+#include "vr/modes/volume/volume_state.h"
+#include "vr/modes/volume/volume_steps.h"
+#include "vr/modes/volume/volume_tool_pages.h"
+
+namespace {
+
+using volume_camera_test::Camera_Test;
+
+// A room point of a tool: its handle point `p` (tool frame) placed.
+Vector_4 Table_Point_Of(const VR_Measures& m, Vector_4 p) {
+  p.w = 1.0f;
+  return p * m.Placement;
+}
+
+class Volume_Table : public Camera_Test {
+ protected:
+  void SetUp() override {
+    Camera_Test::SetUp();
+    edit_ = 0;
+    ASSERT_EQ(volume_measure::Measure_Palette_Build(handle_), 1);
+  }
+  // One frame of the pointer on the scene: its pick, then its action.
+  float Frame(float trigger, bool click) {
+    const float d = volume_measure::Measure_Scene_Pick(trigger);
+    EXPECT_EQ(volume_measure::Measure_Scene_Action(&window_, click ? 1 : 0, trigger, 0.0f), 1);
+    return d;
+  }
+  // A placed distance lying at `at`, drawn once so that its knob is known.
+  VR_Measures* Place_At(const Vector_4& at) {
+    Matrix_4x4 pose;
+    (void)pose.translate(at.x, at.y, at.z, COMBINE_REPLACE);
+    auto* m = new VR_Distances(handle_, pose);
+    volume_measure::Placed().push_back(m);
+    (void)m->Draw(&volume_vr::F.volume_to_room, volume_measure::Placed_Colour);
+    return m;
+  }
+};
+
+TEST_F(Volume_Table, APaletteClickGivesAHeldMeasureThatFollowsTheHandUntilRelease) {
+  VR_Measures* distance = volume_measure::Palette()[0];
+  Hand_Above(Table_Point_Of(*distance, Vector_4()), 0.2f);
+  Ray_From_Hand();
+  const float d = Frame(0.0f, false);
+  ASSERT_LT(d, volume_measure::Miss);
+  EXPECT_NE(distance->Flags & VR_MEASURE_HOVER, 0);
+  EXPECT_FALSE(volume_measure::Hovered().camera);
+
+  // The click: a new distance, held at 0.044 of the ray, the palette intact.
+  (void)Frame(1.0f, true);
+  ASSERT_EQ(volume_measure::Placed().size(), 1u);
+  VR_Measures* made = volume_measure::Placed()[0];
+  EXPECT_EQ(volume_measure::Held(), made);
+  EXPECT_STREQ(made->Title_Get(), "Distance");
+  EXPECT_FLOAT_EQ(made->Drag_Depth, volume_measure::Grab_Distance);
+  EXPECT_FLOAT_EQ(volume_vr::F.pointer_distance, volume_measure::Grab_Distance);
+  EXPECT_EQ(volume_measure::Palette().size(), 4u);
+  EXPECT_EQ(distance->Flags & VR_MEASURE_HOVER, 0);
+
+  // Held: the pick answers nothing and the measure rides with the hand.
+  const double x0 = made->Placement[3][0];
+  Matrix_4x4& hand = vr_scene::Hand_Matrix_Right;
+  (void)hand.translate(0.1, 0.0, 0.0, COMBINE_POST);
+  Ray_From_Hand();
+  EXPECT_EQ(Frame(1.0f, false), volume_measure::Miss);
+  EXPECT_NEAR(made->Placement[3][0] - x0, 0.1, 1e-5);
+
+  // Let go: nothing held, the measure stays where it was put.
+  (void)Frame(0.0f, false);
+  EXPECT_EQ(volume_measure::Held(), nullptr);
+  const double x1 = made->Placement[3][0];
+  (void)hand.translate(0.1, 0.0, 0.0, COMBINE_POST);
+  Ray_From_Hand();
+  (void)Frame(0.0f, false);
+  EXPECT_EQ(made->Placement[3][0], x1);
+  EXPECT_EQ(volume_measure::Placed().size(), 1u);
+}
+
+TEST_F(Volume_Table, TheDeleteKnobRemovesAMeasureEvenWithTheCameraInHand) {
+  VR_Measures* m = Place_At(Vector_4(0.0f, 0.0f, -0.5f, 1.0f));
+  Hand_Above(Table_Point_Of(*m, m->Knob), 0.2f);
+  Ray_From_Hand();
+  volume_camera::Take();
+  ASSERT_LT(volume_measure::Measure_Scene_Pick(0.0f), volume_measure::Miss);
+  ASSERT_EQ(m->Selected, Vr_Measure_On_Knob);
+  EXPECT_EQ(m->Flags & (VR_MEASURE_PICKED | VR_MEASURE_WIRE), VR_MEASURE_PICKED | VR_MEASURE_WIRE);
+  EXPECT_EQ(volume_measure::Measure_Scene_Action(&window_, 1, 1.0f, 0.0f), 1);
+  EXPECT_TRUE(volume_measure::Placed().empty());
+  EXPECT_EQ(volume_measure::Held(), nullptr);
+  EXPECT_TRUE(volume_camera::In_Hand()) << "the click did nothing else";
+  EXPECT_EQ(Files(), 0) << "and took no picture";
+}
+
+TEST_F(Volume_Table, AHeldCameraFiresAtEmptySpaceAndGoesBackAtItsRestSpot) {
+  volume_camera::Take();
+  // Pointing up into the empty room: the scene still answers, at 100.
+  Matrix_4x4& hand = vr_scene::Hand_Matrix_Right;
+  (void)hand.rot_x(M_PI / 2.0, COMBINE_REPLACE);
+  (void)hand.translate(0.0, 1.0, 0.0, COMBINE_POST);
+  Ray_From_Hand();
+  EXPECT_FLOAT_EQ(Frame(1.0f, true), 100.0f);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "VR_Camera_000.jpg"));
+  EXPECT_TRUE(volume_camera::In_Hand());
+
+  (void)volume_camera::Preview_Frame(&window_);
+  ASSERT_NE(volume_camera::Preview_Texture(), 0u);
+  Hand_Above(volume_measure::Camera_Rest(), 0.2f);
+  Ray_From_Hand();
+  (void)Frame(0.0f, false);
+  EXPECT_TRUE(volume_measure::Hovered().camera);
+  (void)Frame(1.0f, true);
+  EXPECT_FALSE(volume_camera::In_Hand());
+  EXPECT_EQ(volume_camera::Preview_Texture(), 0u) << "the preview is freed";
+  // And taken again from there.
+  (void)Frame(0.0f, false);
+  (void)Frame(1.0f, true);
+  EXPECT_TRUE(volume_camera::In_Hand());
+}
+
+TEST_F(Volume_Table, HiddenToolsAreNotHitButStayListed) {
+  VR_Measures* placed = Place_At(Vector_4(0.0f, 0.0f, -0.5f, 1.0f));
+  VR_Measures* distance = volume_measure::Palette()[0];
+  for (VR_Measures* target : {distance, placed}) {
+    // On the palette tool's bar, the placed one's knob: hit while shown,
+    // not once hidden.
+    Hand_Above(Table_Point_Of(*target, target == placed ? placed->Knob : Vector_4(-0.05f, 0.0f, 0.0f, 0.0f)), 0.2f);
+    Ray_From_Hand();
+    volume_vr::Set.measure_flags = 1;
+    (void)volume_measure::Measure_Scene_Pick(0.0f);
+    EXPECT_NE(target->Flags & (VR_MEASURE_HOVER | VR_MEASURE_PICKED), 0) << "shown";
+    volume_vr::Set.measure_flags = 0;
+    (void)Frame(0.0f, false);
+    EXPECT_EQ(target->Flags & (VR_MEASURE_HOVER | VR_MEASURE_PICKED), 0);
+    (void)Frame(1.0f, true);
+  }
+  EXPECT_EQ(volume_measure::Placed().size(), 1u);
+  EXPECT_EQ(volume_measure::Held(), nullptr);
+  EXPECT_EQ(volume_measure::Palette().size(), 4u);
+}
+
+TEST_F(Volume_Table, ALeftHandedTableStandsOnTheOtherSide) {
+  // A ray straight down through x 0.8: the left-handed table's top only.
+  const Vector_4 start(0.8f, 0.0f, 0.9f, 1.0f), end(0.8f, -6.0f, 0.9f, 1.0f);
+  EXPECT_EQ(volume_measure::Measure_Table_Hit(start, end), volume_measure::Miss);
+  handedness_ = 1;
+  EXPECT_FLOAT_EQ(volume_measure::Table_Corner().x, 0.6f);
+  EXPECT_FLOAT_EQ(volume_measure::Camera_Rest().x, 0.8f);
+  EXPECT_NEAR(volume_measure::Measure_Table_Hit(start, end), 0.4f / 6.0f, 1e-5f);
+  // A leg is hit below the top's edge, from the side.
+  const Vector_4 side(0.0f, -0.7f, 0.52f, 1.0f), far(6.0f, -0.7f, 0.52f, 1.0f);
+  EXPECT_NEAR(volume_measure::Measure_Table_Hit(side, far), 0.6f / 6.0f, 1e-5f);
+}
+
+TEST_F(Volume_Table, TheTableMeshIsTwentyOneQuadsInsideItsBox) {
+  std::int16_t p[3 * 84], n[3 * 84];
+  ASSERT_EQ(volume_measure::Measure_Table_Mesh(850, 400, 600, p, n), 84);
+  for (int i = 0; i < 84; ++i) {
+    EXPECT_TRUE(p[3 * i] >= 0 && p[3 * i] <= 400 && p[3 * i + 1] >= 0 && p[3 * i + 1] <= 600 && p[3 * i + 2] >= 0 &&
+                p[3 * i + 2] <= 850)
+        << i;
+    EXPECT_EQ(std::abs(n[3 * i]) + std::abs(n[3 * i + 1]) + std::abs(n[3 * i + 2]), 1000) << i;
+  }
+}
+
+TEST_F(Volume_Table, OpeningTheMeasurePageTenTimesKeepsFourPaletteTools) {
+  const VR_Page& page = VR_Page_Measure();
+  EXPECT_STREQ(page.name(), "Measure");
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(page.layout(&window_, 580), 1);
+  EXPECT_EQ(volume_measure::Palette().size(), 4u);
+  EXPECT_EQ(page.height(), 88) << "no placed measures";
+  (void)Place_At(Vector_4(0.0f, 0.0f, -0.5f, 1.0f));
+  EXPECT_EQ(page.height(), 118);
+  ASSERT_EQ(page.draw(), 1);
+  const volume_pages::Measure_Page_View v = volume_pages::Measure_Now();
+  ASSERT_EQ(v.rows, 1);
+  const std::string row = v.names[0].Name;
+  EXPECT_EQ(row.rfind("Distance (", 0), 0u) << row;
+  EXPECT_EQ(row.substr(row.size() - 2), "):") << row;
+  // "Disable" hides the tools, "On" shows them.
+  const float off_u = float(v.off->X + v.off->W / 2), on_u = float(v.on->X + v.on->W / 2), button_v = 20.0f;
+  EXPECT_EQ(page.hit(off_u, button_v, VR_Page_Flag_Click | VR_Page_Flag_On_Frame, 1.0f, 0.0f), 1);
+  EXPECT_FALSE(volume_measure::Tools_Shown());
+  EXPECT_EQ(page.hit(on_u, button_v, VR_Page_Flag_Click | VR_Page_Flag_On_Frame, 1.0f, 0.0f), 1);
+  EXPECT_EQ(volume_vr::Set.measure_flags & 0xF, 0xF);
+}
+
+TEST_F(Volume_Table, TheCameraPageSwitchesTheCameraOffAndPutsItDown) {
+  const VR_Page& page = VR_Page_Camera();
+  EXPECT_EQ(page.height(), 315);
+  ASSERT_EQ(page.layout(&window_, 580), 1);
+  const volume_pages::Camera_Page_View v = volume_pages::Camera_Now();
+  EXPECT_STREQ(v.format[2].Name, "PNG") << "the label says what is written";
+  EXPECT_EQ(v.size[1].Value, 1) << "1536 wide is the size in use";
+  auto press = [&](const VR_Tools& t) {
+    return page.hit(float(t.X + t.W / 2), float(t.Y + t.H / 2), VR_Page_Flag_Click | VR_Page_Flag_On_Frame, 1.0f,
+                    0.0f);
+  };
+  EXPECT_EQ(press(v.size[0]), 1);
+  EXPECT_EQ(volume_vr::Set.camera_width, 1024);
+  EXPECT_EQ(volume_vr::Set.camera_height, 768);
+  EXPECT_EQ(press(v.format[1]), 1);
+  EXPECT_EQ(volume_vr::Set.camera_format, 1);
+  EXPECT_EQ(press(*v.room), 1);
+  EXPECT_EQ(volume_vr::Set.camera_flags & volume_vr::Camera_Room, 0);
+  volume_camera::Take();
+  EXPECT_EQ(press(*v.off), 1);
+  EXPECT_FALSE(volume_camera::In_Hand());
+  EXPECT_EQ(volume_vr::Set.camera_flags & volume_vr::Camera_On, 0);
+  ASSERT_EQ(page.draw(), 1);
+  EXPECT_EQ(v.off->Value, 1);
+  EXPECT_EQ(v.on->Value, 0);
+  EXPECT_EQ(press(*v.on), 1);
+  EXPECT_NE(volume_vr::Set.camera_flags & volume_vr::Camera_On, 0);
+}
+
+TEST_F(Volume_Table, TheFrameReachesTheTableAndTheCameraThroughTheStepTable) {
+  const volume_steps::Table& steps = volume_steps::Steps();
+  EXPECT_EQ(steps.measure_pick, &volume_measure::Measure_Scene_Pick);
+  EXPECT_EQ(steps.measure_action, &volume_measure::Measure_Scene_Action);
+  EXPECT_EQ(steps.measure_draw, &volume_measure::Measure_Scene_Draw);
+  EXPECT_EQ(steps.camera_preview, &volume_camera::Preview_Frame);
+  EXPECT_EQ(steps.camera_held, &volume_camera::In_Hand);
+}
+
+}  // namespace
