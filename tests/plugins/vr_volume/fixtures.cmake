@@ -21,8 +21,9 @@ if(TARGET plugins_vr_volume_tests)
     ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_measure_table.cpp
     ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_measure_action.cpp
     ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_page_camera.cpp
-    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_page_measure.cpp)
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_page_measure.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_config_camera.cpp)
   target_sources(plugins_vr_volume_tests PRIVATE ${vr_volume_camera_sources})
   set_source_files_properties(${vr_volume_camera_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  target_link_libraries(plugins_vr_volume_tests PRIVATE vrmeasure picture_export JPEG::JPEG TIFF::TIFF PNG::PNG)
+  target_link_libraries(plugins_vr_volume_tests PRIVATE vrmeasure picture_export plugin_common JPEG::JPEG TIFF::TIFF PNG::PNG)
 endif()

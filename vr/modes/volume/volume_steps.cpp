@@ -4,6 +4,7 @@
 
 #include "vr/modes/common/vr_step_rows.h"
 #include "vr/modes/volume/volume_camera.h"
+#include "vr/modes/volume/volume_config_camera.h"
 #include "vr/modes/volume/volume_measure.h"
 
 namespace volume_steps {
@@ -24,7 +25,7 @@ const Table table{
     .camera_preview = volume_camera::Preview_Frame,
     .camera_held = volume_camera::In_Hand,
     .config_volume_tab = nullptr,
-    .config_camera_tab = nullptr,
+    .config_camera_tab = Edit_Config_Camera,
     .edit_thread = nullptr,
     .refresh_thread = nullptr,
 };
