@@ -302,5 +302,16 @@ const Edit_Config_Page& Edit_Config_Camera() {
 
 namespace volume_config_camera {
 void Typed(const char* line) { Cfg_Typed(line); }
-const Texts* Folder_Line() { return C != nullptr ? &C->folder_line : nullptr; }
+View Now() {
+  View v;
+  if (C == nullptr) return v;
+  v.folder_line = &C->folder_line;
+  v.folder_button = &C->folder_button;
+  v.format = C->format;
+  v.size = C->size;
+  v.show = C->show;
+  v.camera = C->camera;
+  v.zoom = &C->zoom;
+  return v;
+}
 }  // namespace volume_config_camera

@@ -4,7 +4,9 @@
 #pragma once
 
 struct Edit_Config_Page;
+class Buttons;
 class Texts;
+class Valuators;
 
 // [any thread] The tab's handlers.
 const Edit_Config_Page& Edit_Config_Camera();
@@ -14,7 +16,16 @@ namespace volume_config_camera {
 // [gui thread] A folder typed into the tab's folder line and Enter: a
 // trailing '/' added; a missing folder made when the user answers "Yes".
 void Typed(const char* line);
-// [gui thread] The folder line after the tab's first layout; NULL before.
-const Texts* Folder_Line();
+// [gui thread] The tab's widgets after its first layout; NULL before.
+struct View {
+  Texts* folder_line = nullptr;
+  Buttons* folder_button = nullptr;
+  Buttons* format = nullptr;  // three
+  Buttons* size = nullptr;    // four
+  Buttons* show = nullptr;    // "Show Room", "Show Tools"
+  Buttons* camera = nullptr;  // "Disable", "Enable"
+  Valuators* zoom = nullptr;
+};
+View Now();
 
 }  // namespace volume_config_camera
