@@ -205,9 +205,15 @@ void BM_Camera_Write_Jpeg(benchmark::State& state) {
   const int w = volume_vr::Set.camera_width, h = volume_vr::Set.camera_height;
   const std::vector<std::uint8_t> rgba = Camera_Render_Once(w, h);
   const std::string path = world.dir + "writer.jpg";
+  std::vector<std::uint8_t> pixels(rgba.size());
   for (auto _ : state) {
+    // The writer takes the pixels over; each round starts from a fresh copy
+    // in the same buffer, as a shot hands over its read-back.
+    state.PauseTiming();
+    pixels = rgba;
+    state.ResumeTiming();
     std::string why;
-    if (!volume_camera::VR_Camera_Save(rgba.data(), w, h, path, 0, volume_camera::Jpeg_Quality, &why))
+    if (!volume_camera::VR_Camera_Save(pixels.data(), w, h, path, 0, volume_camera::Jpeg_Quality, &why))
       state.SkipWithError(why.c_str());
   }
   state.SetLabel(volume_camera::Sizes[state.range(0)].label);

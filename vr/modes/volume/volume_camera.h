@@ -114,8 +114,10 @@ unsigned Preview_Texture();
 int Preview_Frame(Vorlan_Window* window);
 // [any thread] Writes `rgba` (width × height × 4 bytes, top row first) to
 // `path` in camera format `format`; false with picture_export's reason.
-bool VR_Camera_Save(const std::uint8_t* rgba, int width, int height, const std::string& path, int format,
-                    int quality, std::string* why);
+// The pixels are turned into the writer's words in place (the buffer is
+// the caller's, no longer RGBA afterwards).
+bool VR_Camera_Save(std::uint8_t* rgba, int width, int height, const std::string& path, int format, int quality,
+                    std::string* why);
 
 // [drawing thread] The field of view pushed by the stick while the camera
 // is held (|stick| at least 0.5: -0.2 × stick a frame, kept in 10..120).

@@ -234,17 +234,22 @@ int VR_Camera_Acquire(Vorlan_Window* window, std::uint8_t file) {
   return 1;
 }
 
-bool VR_Camera_Save(const std::uint8_t* rgba, int width, int height, const std::string& path, int format, int quality,
+bool VR_Camera_Save(std::uint8_t* rgba, int width, int height, const std::string& path, int format, int quality,
                     std::string* why) {
-  // The writer's words: blue in the low byte, no alpha (the cleared
-  // background has alpha 0 and must not come out transparent).
-  std::vector<std::uint32_t> words(std::size_t(width) * std::size_t(height));
-  for (std::size_t i = 0; i < words.size(); ++i) {
+  // The writer's words, made in place over the pixels (four bytes each
+  // way): a picture of 3072 x 2048 is 25 MB, and a second buffer of that
+  // size cost more in first touches than the encoding. Blue goes in the
+  // low byte and no alpha: the cleared background has alpha 0 and must not
+  // come out see-through.
+  auto* words = reinterpret_cast<std::uint32_t*>(rgba);
+  const std::size_t n = std::size_t(width) * std::size_t(height);
+  for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t* p = rgba + 4 * i;
-    words[i] = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    const std::uint32_t word = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
+    std::memcpy(words + i, &word, sizeof word);
   }
   const Format_Row& row = Formats[format >= 0 && format < 3 ? format : 0];
-  return picture_export::Save(path, row.format, words.data(), width, height, quality, why);
+  return picture_export::Save(path, row.format, words, width, height, quality, why);
 }
 
 int VR_Camera_Snapshot(Vorlan_Window* window) {
