@@ -4,9 +4,12 @@
 // left-handed table, and the Measure and Camera pages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/services/script_engine.h"
 #include "tests/plugins/vr_volume/volume_camera_fixture.h"
 #include "vr/lib/measure/vr_measures.h"
 #include "vr/lib/widgets/vr_boxes.h"
@@ -129,6 +132,59 @@ TEST_F(Volume_Table, AHeldCameraFiresAtEmptySpaceAndGoesBackAtItsRestSpot) {
   (void)Frame(0.0f, false);
   (void)Frame(1.0f, true);
   EXPECT_TRUE(volume_camera::In_Hand());
+}
+
+// The "VR:" lines the table runs, as the dispatcher receives them.
+std::vector<std::string> table_lines;
+int Table_Record_Line(char* key, int* argc, char*** argv) {
+  std::string line = key;
+  for (int i = 0; i < *argc; ++i) line += std::string(" ") + (*argv)[i];
+  table_lines.push_back(line);
+  return 1;
+}
+
+TEST_F(Volume_Table, TheSpinningSphereSwitchesEditingThroughTheScript) {
+  table_lines.clear();
+  struct Table_Dispatch_Guard {
+    Table_Dispatch_Guard() { Fct_Script_Dispatch = &Table_Record_Line; }
+    ~Table_Dispatch_Guard() {
+      Fct_Script_Dispatch = nullptr;
+      Script_Cleanup();
+    }
+  } dispatch;
+  volume_camera::Take();
+  Hand_Above(volume_measure::Sphere_Centre(), 0.2f);
+  Ray_From_Hand();
+  struct Sphere_Case {
+    std::uint8_t editing;
+    std::uint16_t level;
+    const char* line;
+  };
+  for (const Sphere_Case& c : {Sphere_Case{0, 2, "vr: edit 2"}, Sphere_Case{0, 1, "vr: edit 1"},
+                               Sphere_Case{1, 2, "vr: edit 0"}}) {
+    edit_ = c.editing;
+    volume_vr::Set.edit_level = c.level;
+    table_lines.clear();
+    (void)Frame(0.0f, false);
+    ASSERT_TRUE(volume_measure::Hovered().sphere);
+    (void)Frame(1.0f, true);
+    ASSERT_EQ(table_lines.size(), 1u) << c.line;
+    EXPECT_EQ(table_lines[0], c.line);
+  }
+  EXPECT_FALSE(volume_camera::In_Hand()) << "the sphere puts the camera down";
+  // Taking a tool from the palette while editing switches editing off.
+  edit_ = 1;
+  table_lines.clear();
+  VR_Measures* ruler = volume_measure::Palette()[1];
+  Hand_Above(Table_Point_Of(*ruler, Vector_4()), 0.2f);
+  Ray_From_Hand();
+  (void)Frame(0.0f, false);
+  ASSERT_NE(ruler->Flags & VR_MEASURE_HOVER, 0) << "the palette is hit while editing";
+  (void)Frame(1.0f, true);
+  ASSERT_EQ(table_lines.size(), 1u);
+  EXPECT_EQ(table_lines[0], "vr: edit 0");
+  ASSERT_EQ(volume_measure::Placed().size(), 1u);
+  EXPECT_STREQ(volume_measure::Placed()[0]->Title_Get(), "Ruler");
 }
 
 TEST_F(Volume_Table, HiddenToolsAreNotHitButStayListed) {
