@@ -208,6 +208,33 @@ TEST_F(Volume_Table, HiddenToolsAreNotHitButStayListed) {
   EXPECT_EQ(volume_measure::Palette().size(), 4u);
 }
 
+TEST_F(Volume_Table, HiddenToolsAreNotDrawn) {
+  // Pictures looking down on the palette with a placed distance beside it:
+  // shown, hidden, and with no tools at all.
+  const Vector_4 at = Table_Point_Of(*volume_measure::Palette()[0], Vector_4());
+  (void)Place_At(at + Vector_4(0.0f, 0.03f, -0.05f, 0.0f));
+  Hand_Above(at, 0.35f);
+  volume_vr::Set.camera_width = 1024;
+  volume_vr::Set.camera_height = 768;
+  volume_vr::Set.camera_format = 2;
+  auto shoot = [&](int n) {
+    EXPECT_EQ(volume_camera::VR_Camera_Snapshot(&window_), 1);
+    char name[32];
+    std::snprintf(name, sizeof name, "VR_Camera_%03d.png", n);
+    return volume_camera_test::Read_Png(dir_ + name);
+  };
+  const volume_camera_test::Picture shown = shoot(0);
+  volume_vr::Set.measure_flags = 0;
+  const volume_camera_test::Picture hidden = shoot(1);
+  volume_measure::Measure_Free();
+  volume_vr::Set.measure_flags = 1;
+  const volume_camera_test::Picture none = shoot(2);
+  ASSERT_EQ(shown.rgb.size(), hidden.rgb.size());
+  ASSERT_EQ(none.rgb.size(), hidden.rgb.size());
+  EXPECT_NE(shown.rgb, hidden.rgb) << "the tools are in the first picture";
+  EXPECT_EQ(hidden.rgb, none.rgb) << "hidden tools leave no trace";
+}
+
 TEST_F(Volume_Table, ALeftHandedTableStandsOnTheOtherSide) {
   // A ray straight down through x 0.8: the left-handed table's top only.
   const Vector_4 start(0.8f, 0.0f, 0.9f, 1.0f), end(0.8f, -6.0f, 0.9f, 1.0f);
