@@ -235,6 +235,58 @@ TEST_F(Volume_Table, HiddenToolsAreNotDrawn) {
   EXPECT_EQ(hidden.rgb, none.rgb) << "hidden tools leave no trace";
 }
 
+// The scene as an eye sees it: the camera lying at its rest spot, drawn in
+// the palette's green, and in the tools' highlight once the ray is on it.
+TEST_F(Volume_Table, TheCameraLiesAtItsRestSpotInItsHoverColour) {
+  constexpr int W = 400, H = 300;
+  GLuint frame = 0, colour = 0, depth = 0;
+  glGenFramebuffers(1, &frame);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame);
+  glGenRenderbuffers(1, &colour);
+  glBindRenderbuffer(GL_RENDERBUFFER, colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, W, H);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+  ASSERT_EQ(volume_camera::VR_Camera_FBO_Check(), 1);
+  const Vector_4 rest = volume_measure::Camera_Rest();
+  Hand_Above(rest, 0.3f);
+  const Matrix_4x4 view = volume_camera::View_Projection(vr_scene::Hand_Matrix_Right, 45.0f, float(W) / H);
+  // A point of the body's face away from the lens, and where it lands.
+  Vector_4 face(0.0f, -0.045f, -0.006f, 1.0f);
+  face = face * volume_camera::Rest_Frame(rest) * view;
+  const int px = int((face.x / face.w + 1.0f) * 0.5f * W), py = int((face.y / face.w + 1.0f) * 0.5f * H);
+  ASSERT_TRUE(px > 0 && px < W && py > 0 && py < H);
+  auto draw = [&] {
+    glViewport(0, 0, W, H);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    float m[16];
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(view.to_float(m));
+    (void)volume_measure::Measure_Scene_Draw(&window_);
+    glFinish();
+    return ogltest::Pixel(px, py);
+  };
+  const std::uint32_t rest_colour = draw();
+  const int r = int(rest_colour >> 16), g = int((rest_colour >> 8) & 0xFF), b = int(rest_colour & 0xFF);
+  EXPECT_TRUE(g > r + 20 && g > b + 20) << std::hex << rest_colour << ": green at rest";
+  Ray_From_Hand();
+  (void)volume_measure::Measure_Scene_Pick(0.0f);
+  ASSERT_TRUE(volume_measure::Hovered().camera);
+  const std::uint32_t hover_colour = draw();
+  const int hr = int(hover_colour >> 16), hg = int((hover_colour >> 8) & 0xFF), hb = int(hover_colour & 0xFF);
+  EXPECT_TRUE(hr > hb + 40 && hg > hb + 40) << std::hex << hover_colour << ": the tools' yellow under the ray";
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteRenderbuffers(1, &colour);
+  glDeleteRenderbuffers(1, &depth);
+  glDeleteFramebuffers(1, &frame);
+}
+
 TEST_F(Volume_Table, ALeftHandedTableStandsOnTheOtherSide) {
   // A ray straight down through x 0.8: the left-handed table's top only.
   const Vector_4 start(0.8f, 0.0f, 0.9f, 1.0f), end(0.8f, -6.0f, 0.9f, 1.0f);

@@ -79,15 +79,18 @@ int Measure_Scene_Draw(Vorlan_Window*) {
     glLoadIdentity();
     glTranslatef(c.x, c.y, c.z);
     glScalef(Sphere_Radius, Sphere_Radius, Sphere_Radius);
-    glRotatef(float(std::sin(t / 28.5) * 900.0), 0.0f, 1.0f, 0.0f);
+    // The turn about y first, then about (1, 0, 0.3): GL applies the last
+    // call first.
     glRotatef(float(std::sin(t / 34.3) * 1440.0), 1.0f, 0.0f, 0.3f);
+    glRotatef(float(std::sin(t / 28.5) * 900.0), 0.0f, 1.0f, 0.0f);
     if (Act_Editing()) {
       Edit_Sphere_Draw(hover.sphere ? 0x00FFFF : 0x00FF00);
     } else {
-      // Packed as alpha, red, green, blue.
-      const std::uint32_t argb = hover.sphere ? 0x6600FFFF : 0x6600FF00;
-      vr_brush::VR_Sphere_Draw(vr_brush::Colour{float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
-                            float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f});
+      // Red in the low byte and the opacity in the high one, as the table's
+      // other colours: yellow under the ray, like every highlight.
+      const std::uint32_t c = hover.sphere ? 0x6600FFFF : 0x6600FF00;
+      vr_brush::VR_Sphere_Draw(vr_brush::Colour{float(c & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+                                                float((c >> 16) & 0xFF) / 255.0f, float(c >> 24) / 255.0f});
     }
   }
   if (Tools_Shown())
