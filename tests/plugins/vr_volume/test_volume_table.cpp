@@ -14,6 +14,7 @@
 #include "vr/lib/measure/vr_measures.h"
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
+#include "vr/lib/widgets/vr_valuators.h"
 #include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_measure.h"
 #include "vr/modes/volume/volume_state.h"
@@ -360,6 +361,33 @@ TEST_F(Volume_Table, TheCameraPageSwitchesTheCameraOffAndPutsItDown) {
   EXPECT_EQ(v.on->Value, 0);
   EXPECT_EQ(press(*v.on), 1);
   EXPECT_NE(volume_vr::Set.camera_flags & volume_vr::Camera_On, 0);
+}
+
+TEST_F(Volume_Table, TheZoomFollowsAPressAndTheStickAndShowsChangesMadeElsewhere) {
+  const VR_Page& page = VR_Page_Camera();
+  ASSERT_EQ(page.layout(&window_, 580), 1);
+  const volume_pages::Camera_Page_View v = volume_pages::Camera_Now();
+  const float zoom_v = float(v.zoom->Y + v.zoom->H / 2);
+  // A press three quarters along the slider.
+  EXPECT_EQ(page.hit(float(v.zoom->X) + 0.75f * float(v.zoom->W), zoom_v, VR_Page_Flag_Click | VR_Page_Flag_On_Frame,
+                     1.0f, 0.0f),
+            1);
+  const float pressed = volume_vr::Set.camera_fov;
+  EXPECT_GT(pressed, 80.0f);
+  EXPECT_LT(pressed, 110.0f);
+  // Still held, off the panel: the drag keeps the slider.
+  EXPECT_EQ(page.hit(float(v.zoom->X) + 0.25f * float(v.zoom->W), zoom_v, 0, 1.0f, 0.0f), 1);
+  EXPECT_LT(volume_vr::Set.camera_fov, pressed);
+  // Let go with the stick centred: the drag ends; then the stick alone on
+  // the slider starts one.
+  (void)page.hit(0.0f, 0.0f, 0, 0.0f, 0.0f);
+  const float before = volume_vr::Set.camera_fov;
+  EXPECT_EQ(page.hit(float(v.zoom->X) + 0.5f * float(v.zoom->W), zoom_v, VR_Page_Flag_On_Frame, 0.0f, 1.0f), 1);
+  EXPECT_NE(volume_vr::Set.camera_fov, before);
+  // A change made elsewhere (the thumbstick zoom, a script) is shown.
+  volume_vr::Set.camera_fov = 33.0f;
+  ASSERT_EQ(page.draw(), 1);
+  EXPECT_FLOAT_EQ(v.zoom->Value, 33.0f);
 }
 
 TEST_F(Volume_Table, TheFrameReachesTheTableAndTheCameraThroughTheStepTable) {
