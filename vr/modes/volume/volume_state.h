@@ -46,6 +46,8 @@ struct Settings {
   char camera_name[Camera_Name_Size] = {};
   // The manual rejection values: what "On" uses and the floor of "Auto".
   float saved_gli = 5.0f, saved_grd = 5.0f, saved_bck = 0.0f;
+  // The camera's picture format: 0 JPEG, 1 TIFF, 2 PNG.
+  std::uint8_t camera_format = 0;
 };
 extern Settings Set;
 

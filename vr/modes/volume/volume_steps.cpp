@@ -3,6 +3,9 @@
 #include <atomic>
 
 #include "vr/modes/common/vr_step_rows.h"
+#include "vr/modes/volume/volume_camera.h"
+#include "vr/modes/volume/volume_config_camera.h"
+#include "vr/modes/volume/volume_measure.h"
 
 namespace volume_steps {
 
@@ -16,13 +19,13 @@ const Table table{
     .pointer = nullptr,
     .pointer_draw = nullptr,
     .clip_draw = nullptr,
-    .measure_draw = nullptr,
-    .measure_pick = nullptr,
-    .measure_action = nullptr,
-    .camera_preview = nullptr,
-    .camera_held = nullptr,
+    .measure_draw = volume_measure::Measure_Scene_Draw,
+    .measure_pick = volume_measure::Measure_Scene_Pick,
+    .measure_action = volume_measure::Measure_Scene_Action,
+    .camera_preview = volume_camera::Preview_Frame,
+    .camera_held = volume_camera::In_Hand,
     .config_volume_tab = nullptr,
-    .config_camera_tab = nullptr,
+    .config_camera_tab = Edit_Config_Camera,
     .edit_thread = nullptr,
     .refresh_thread = nullptr,
 };

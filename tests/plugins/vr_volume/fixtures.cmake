@@ -1,0 +1,48 @@
+# The headset volume mode's tests build the mode's own sources into the test
+# program (the plug-in exports none of them) over variables the tests make,
+# with the headless GL window of the OpenGL tests.
+if(TARGET plugins_vr_volume_tests)
+  target_link_libraries(plugins_vr_volume_tests PRIVATE vorlan_headset vorlan_gl vr_common gpu_dispatch)
+  target_compile_definitions(plugins_vr_volume_tests PRIVATE
+    VORLAN_VR_VOLUME_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/vr_volume_pages/")
+  set(vr_volume_shared ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_state.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_steps.cpp)
+  target_sources(plugins_vr_volume_tests PRIVATE ${vr_volume_shared})
+  set_source_files_properties(${vr_volume_shared} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endif()
+# The camera and the measuring table with their pages.
+if(TARGET plugins_vr_volume_tests)
+  find_package(JPEG REQUIRED)
+  find_package(TIFF REQUIRED)
+  find_package(PNG REQUIRED)
+  set(vr_volume_camera_sources
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_camera_action.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_camera_body.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_measure_table.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_measure_action.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_page_camera.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_page_measure.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_config_camera.cpp)
+  target_sources(plugins_vr_volume_tests PRIVATE ${vr_volume_camera_sources})
+  set_source_files_properties(${vr_volume_camera_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_link_libraries(plugins_vr_volume_tests PRIVATE vrmeasure picture_export plugin_common JPEG::JPEG TIFF::TIFF PNG::PNG)
+endif()
+# The palette made again at every opening of the Measure page, once more
+# with the table's and the tools' own sources under AddressSanitizer (not
+# beside another sanitizer): ten openings must leave nothing behind.
+if(TARGET plugins_vr_volume_tests AND NOT VORLAN_SANITIZE)
+  get_property(vrmeasure_sources GLOBAL PROPERTY VRMEASURE_SOURCES)
+  get_property(vrmeasure_links GLOBAL PROPERTY VRMEASURE_LINKS)
+  add_executable(vr_volume_palette_asan ${CMAKE_CURRENT_LIST_DIR}/bounded_palette.cpp ${vrmeasure_sources}
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_measure_table.cpp ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_state.cpp)
+  target_include_directories(vr_volume_palette_asan PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(vr_volume_palette_asan PRIVATE vorlan_testkit ${vrmeasure_links} mode_common GTest::gtest_main)
+  target_compile_options(vr_volume_palette_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_link_options(vr_volume_palette_asan PRIVATE -fsanitize=address)
+  set_target_properties(vr_volume_palette_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(vr_volume_palette_asan
+    PROPERTIES LABELS plugins
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_SUFFIX .asan)
+endif()
