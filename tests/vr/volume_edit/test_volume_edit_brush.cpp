@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#include "gpu/access/cuda_fatal.h"
+#include "platform/device/device_config.h"
 #include "tests/vr/volume_edit/volume_edit_world.h"
 
 namespace {
@@ -198,6 +201,30 @@ TEST(Volume_Edit_Brush, ASampledRegionAtTheUpperEdgeIsCutAtTheFaces) {
   for (int v = 12; v <= 15; ++v) EXPECT_EQ(car[world.step.Car(v, v, v)], 0x04) << v;
   EXPECT_EQ(car[world.step.Car(11, 12, 12)], 0x00);
   for (std::size_t k = world.step.Car_Nb(); k < car.size(); ++k) ASSERT_EQ(car[k], 0x62) << "past the volume";
+}
+
+cudaError_t Brush_Test_Clock_Start(void*) { return cudaSuccess; }
+cudaError_t Brush_Test_Clock_Stop(void*, float* ms) {
+  *ms = 0.0f;
+  return cudaSuccess;
+}
+const Chunk_Clock Brush_Test_Clock{nullptr, Brush_Test_Clock_Start, Brush_Test_Clock_Stop};
+
+// A device failure ends the program through the project's fatal path, with
+// its own exit code (0 would read as success) and the failing step named.
+TEST(Volume_Edit_Brush_DeathTest, ADeviceFailureEndsTheProgramWithTheFatalCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Edit_World world(16, 0x00);
+        // A clock of the test's own, so the first device call is the launch.
+        Cuda_Volume_Edit_Timing(&Brush_Test_Clock, nullptr);
+        Device_Fail_Next(cudaErrorLaunchFailure);
+        const Matrix_4x4 brush = On_Voxel(1.0f, 8, 8, 8);
+        (void)Cuda_Volume_Edit(&brush, 1, VOLUME_EDIT_PAINT);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(Cuda_Fatal_Exit_Code), "Vol_Mask_Reset(.|\n)*cuda_volume_edit");
 }
 
 }  // namespace

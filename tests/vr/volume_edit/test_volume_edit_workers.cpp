@@ -5,6 +5,7 @@
 // a stop during a dispatch.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -37,23 +38,33 @@ TEST(Volume_Edit_Workers, ARefreshRequestWakesOnlyTheRefreshWorker) {
 
 TEST(Volume_Edit_Workers, AnOpenMenuPageHoldsTheEditsBack) {
   Workers_World world;
-  world.menu_flag = 0x01;
   ASSERT_EQ(world.Start(), 2);
+  ASSERT_TRUE(world.Request(vr_request::Paint));
+  ASSERT_EQ(world.Car_Tag(8, 8, 8), 0x04);
+
+  // A page opens (the workers read the word as they run): the next paint
+  // waits, and so does every request of the edit worker.
+  std::atomic_ref<std::uint16_t>(world.menu_flag).store(0x01);
+  {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 4, 4, 4);
+  }
   ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
-  EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x00);
+  EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x00);
   EXPECT_EQ(world.Word(), Workers_Run | vr_request::Stroke_Start | vr_request::Paint) << "the requests wait";
-  EXPECT_TRUE(world.Codes().empty());
 
   // Editing off holds them back the same way.
-  world.menu_flag = 0;
-  world.vr_edit = 0x10;
+  std::atomic_ref<std::uint16_t>(world.menu_flag).store(0);
+  std::atomic_ref<std::uint8_t>(world.vr_edit).store(0x10);
   ASSERT_TRUE(world.Request(0));
-  EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x00);
+  EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x00);
+  EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{0x80000240}) << "the first paint's refresh only";
 
-  world.vr_edit = 1;
+  std::atomic_ref<std::uint8_t>(world.vr_edit).store(1);
   ASSERT_TRUE(world.Request(0));
-  EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x04) << "the page closed, the edit went on";
-  EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{0x80000240});
+  EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x04) << "the page closed, the edit went on";
+  EXPECT_EQ(world.Codes(), (std::vector<std::uint32_t>{0x80000240, 0x80000240}));
 }
 
 TEST(Volume_Edit_Workers, AStrokeSavesOneUndoCommandNamedByItsMode) {
@@ -96,7 +107,11 @@ TEST(Volume_Edit_Workers, AStrokeEndBesideASkippedPreviewStillClosesTheRecord) {
   EXPECT_EQ(std::string(Undo_String_Command(0)).rfind("Volume VR Mask+: ", 0), 0u);
 
   // The next stroke is a record of its own.
-  vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 4, 4, 4);
+  {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 4, 4, 4);
+  }
   ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
   ASSERT_TRUE(world.Request(vr_request::Stroke_End));
   EXPECT_EQ(Undo_Undo_Enable(), 2);

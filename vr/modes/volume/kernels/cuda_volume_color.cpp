@@ -81,7 +81,7 @@ std::uint32_t Cuda_Volume_Color_Reset(std::uint32_t** copy) {
   volume_edit::Guarded loop{&a, &step, &start, List_Holds,
                             scratch != nullptr ? Vol_Color_Reset_Launch : Reset_Target::Live};
   volume_edit::Run(loop, &Cuda_Volume_Edit_Exponents().col_reset, "cudaDeviceSynchronize[Preview_Voxel]",
-                   "Cuda_Volume_Color_Reset (col)", __LINE__, int(n));
+                   "Cuda_Volume_Color_Reset (col)", __FILE__, __LINE__, int(n));
   if (loop.stopped) {
     Free_Copy(scratch);
     step.trace.End("Cuda_Volume_Color_Reset (total)");
@@ -110,7 +110,7 @@ std::uint32_t Cuda_Volume_Color_Preview(std::uint32_t count, std::uint32_t* scra
     a.colours = scratch;
     volume_edit::Guarded loop{&a, &step, &start, List_And_Grid_Hold, Vol_Color_Preview_Launch};
     volume_edit::Run(loop, &Cuda_Volume_Edit_Exponents().col_preview, "cudaDeviceSynchronize[Preview_Voxel]",
-                     "Cuda_Volume_Color_Preview (col)", __LINE__, int(count));
+                     "Cuda_Volume_Color_Preview (col)", __FILE__, __LINE__, int(count));
     const World now = volume_edit::Read(step.hold);
     held = !loop.stopped && List_And_Grid_Hold(now, start);
     if (held && *a.color != 0) {

@@ -152,12 +152,12 @@ Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, std::uint8_t shape, std::in
   // The mark: cleared everywhere, set inside the brush.
   volume_edit::Guarded reset{&a, &step, &start, volume_edit::Same_Grid, Vol_Mask_Reset_Launch};
   volume_edit::Run(reset, &exponents.reset, "cudaDeviceSynchronize[Vol_Mask_Reset]", "Cuda_Volume_Edit (reset)",
-                   __LINE__, int(start.wrk_n));
+                   __FILE__, __LINE__, int(start.wrk_n));
   step.trace.Step("Cuda_Volume_Edit (reset)");
   volume_edit::Guarded mark{&a, &step, &start, volume_edit::Same_Grid, Vol_Mask_Launch};
   if (!reset.stopped)
     volume_edit::Run(mark, &exponents.mark, "cudaDeviceSynchronize[VR_Mask_Sphere]", "Cuda_Volume_Edit (mark)",
-                     __LINE__, int(n));
+                     __FILE__, __LINE__, int(n));
   step.trace.Step("Cuda_Volume_Edit (mark)");
   World now = volume_edit::Read(step.hold);
   const bool same = !reset.stopped && !mark.stopped && volume_edit::Same_Grid(now, start);

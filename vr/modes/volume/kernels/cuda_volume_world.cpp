@@ -111,9 +111,9 @@ cudaError_t Guarded_Chunk(void* context, int first, int blocks, int threads, int
   return g.launch(g.a, first, blocks, threads, count);
 }
 
-void Run(Guarded& g, signed char* exponent, const char* sync_label, const char* chunk_label, int line,
-         int count) {
-  Chunked_Step s{exponent, Guarded_Chunk, &g, sync_label, chunk_label, __FILE__, line,
+void Run(Guarded& g, signed char* exponent, const char* sync_label, const char* chunk_label, const char* file,
+         int line, int count) {
+  Chunked_Step s{exponent, Guarded_Chunk, &g, sync_label, chunk_label, file, line,
                  Volume_Edit_Clock(), Volume_Edit_Pause()};
   s.threads = Block_Size();
   (void)Cuda_Launch_Chunked(s, count);

@@ -73,9 +73,10 @@ struct Guarded {
 };
 cudaError_t Guarded_Chunk(void* context, int first, int blocks, int threads, int count);
 
-// Runs `g` over `count` items in slices of 2^exponent blocks.
-void Run(Guarded& g, signed char* exponent, const char* sync_label, const char* chunk_label, int line,
-         int count);
+// Runs `g` over `count` items in slices of 2^exponent blocks; `file` and
+// `line` name the caller in the fatal text.
+void Run(Guarded& g, signed char* exponent, const char* sync_label, const char* chunk_label, const char* file,
+         int line, int count);
 
 // Threads per block.
 int Block_Size();
