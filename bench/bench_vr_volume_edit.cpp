@@ -100,6 +100,8 @@ void BM_Volume_Brush(benchmark::State& state) {
   Delay_Loop = 0;
   state.counters["calls/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["changed_calls"] = double(changed);
+  // Where the time slices' adaptation left the whole-volume mark reset.
+  state.counters["reset_exponent"] = double(Cuda_Volume_Edit_Exponents().reset);
 }
 BENCHMARK(BM_Volume_Brush)
     ->ArgNames({"big", "peer"})
