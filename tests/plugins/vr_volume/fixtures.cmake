@@ -46,3 +46,11 @@ if(TARGET plugins_vr_volume_tests AND NOT VORLAN_SANITIZE)
     DISCOVERY_TIMEOUT 60
     TEST_SUFFIX .asan)
 endif()
+# The edit and refresh workers, which the step table names: their source
+# and the GPU brush they call.
+if(TARGET plugins_vr_volume_tests AND TARGET vr_volume_gpu)
+  set(vr_volume_thread_source ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_vr_thread.cpp)
+  target_sources(plugins_vr_volume_tests PRIVATE ${vr_volume_thread_source})
+  set_source_files_properties(${vr_volume_thread_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_link_libraries(plugins_vr_volume_tests PRIVATE vr_volume_gpu)
+endif()

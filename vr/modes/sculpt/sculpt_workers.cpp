@@ -1,6 +1,5 @@
 #include "vr/modes/sculpt/sculpt_workers.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -21,11 +20,11 @@
 #include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/names/vr_mode_names.h"
 #include "plugins/modes/common/mode_workers.h"
-#include "support/utilcore/error_text.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_worker_steps.h"
 #include "vr/modes/sculpt/kernels/vr_edit.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 
@@ -42,9 +41,6 @@ using namespace std::chrono_literals;
 constexpr char Unit_Thread[] = "edit_vr_thread";
 constexpr char Who_Edit[] = "edit_VR: VR_Thread_Edit";
 constexpr char Gpu_Label[] = "VR_Thread_Refresh";
-constexpr char Trace_Place[] = "file:%s line:%d";
-constexpr char Priority_Failed[] = STYLE_BOLD STYLE_YELLOW "WARINIG:" STYLE_BLACK " Unable to set priority";
-constexpr char Trace_Starting[] = "%s: Starting (priority=%d)";
 constexpr char Trace_Stopping[] = "%s: Stopping";
 constexpr char Undo_Mask[] = "Edit VR Mask%s: " STYLE_BLUE "(%s)";
 constexpr char Undo_Grey[] = "Edit VR GLI%s: " STYLE_BLUE "(%s)";
@@ -89,30 +85,7 @@ Dirty_Regions dirty;
 // The undo record the edit thread opened: the mode it was opened for.
 std::uint8_t undo_mode = 0;
 
-void Prologue(const char* name, int priority, int line) {
-  if (Os_Thread_Priority_Set(priority) == 0) {
-    const int code = errno;
-    Error_Fct(hwnd, Level_Trace, Trace_Place, Unit_Thread, line);
-    Error_Fct(hwnd, Level_Warning, Priority_Failed);
-    Error_Fct(hwnd, Level_Warning, "%s", Error_Windows(code));
-  }
-  Error_Fct(hwnd, Level_Trace, Trace_Starting, name, Os_Thread_Priority_Get());
-}
-
 bool Empty(const Region_3D& r) { return r.x_min > r.x_max; }
-
-// The brush in volume millimetres: the room's brush taken back through the
-// grab and the placement, then through the window's view as the frame
-// draws the scene (rotation, 1 / extent, the centre at the origin).
-Matrix_4x4 Brush_In_Volume(const Matrix_4x4& tool, const Matrix_4x4& grab, const Matrix_4x4& place,
-                           const Window_Record& view) {
-  Matrix_4x4 m = tool * !grab * !place;
-  const double extent = view.View_Extent > 0.0f ? view.View_Extent : 1.0;
-  (void)m.scale(extent, extent, extent, COMBINE_POST);
-  m = m * !view.View_Rotation;
-  (void)m.translate(view.View_Centre.x, view.View_Centre.y, view.View_Centre.z, COMBINE_POST);
-  return m;
-}
 
 // The edit thread's hand-over of a changed box: added to the current dirty
 // region with its request bit in one hold, so the refresh thread never takes
@@ -153,7 +126,7 @@ void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4
   Vorlan_Window* window = windows != nullptr ? Shared_Acquire(windows) : nullptr;
   const Window_Record* view = Window_Record_Of(window);
   if (view == nullptr) return;
-  const Matrix_4x4 brush = Brush_In_Volume(tool, grab, place, *view);
+  const Matrix_4x4 brush = vr_scene::Brush_In_Volume(tool, grab, place, *view);
   const std::uint8_t shape = Read_Or<std::uint8_t>(cuda_vars::edit_shape.Get(), 0);
   if (const Region_3D* changed = Cuda_VR_Edit(brush, shape, value)) {
     hand_over.box.Add(*changed);
@@ -208,7 +181,7 @@ std::uint8_t VR_Undo_Stop() {
 }
 
 void VR_Thread_Edit(mode_frame::Workers& self, int index) {
-  Prologue("VR_Thread_Edit", Os_Priority_Below_Normal, 126);
+  vr_scene::Worker_Start("VR_Thread_Edit", Os_Priority_Below_Normal, Unit_Thread, 126);
   std::uint8_t undo_started = 0;
   Hand_Over hand_over;
   while (self.Running()) {
@@ -265,7 +238,7 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
 }
 
 void VR_Thread_Refresh(mode_frame::Workers& self, int index) {
-  Prologue("VR_Thread_Refresh", Os_Priority_Lowest, 346);
+  vr_scene::Worker_Start("VR_Thread_Refresh", Os_Priority_Lowest, Unit_Thread, 346);
   bool idle = false;
   while (self.Running()) {
     const std::uint64_t epoch = self.Epoch();

@@ -6,6 +6,7 @@
 #include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_config_camera.h"
 #include "vr/modes/volume/volume_measure.h"
+#include "vr/modes/volume/volume_vr_thread.h"
 
 namespace volume_steps {
 
@@ -26,8 +27,9 @@ const Table table{
     .camera_held = volume_camera::In_Hand,
     .config_volume_tab = nullptr,
     .config_camera_tab = Edit_Config_Camera,
-    .edit_thread = nullptr,
-    .refresh_thread = nullptr,
+    .edit_thread = volume_vr::Volume_Thread_Edit,
+    .refresh_thread = volume_vr::Volume_Thread_Refresh,
+    .clip_to_voxels = nullptr,
 };
 
 }  // namespace
@@ -42,6 +44,7 @@ std::vector<std::string> Empty_Rows() {
       VOLUME_ROW(measure_pick),   VOLUME_ROW(measure_action),    VOLUME_ROW(camera_preview),
       VOLUME_ROW(camera_held),    VOLUME_ROW(config_volume_tab), VOLUME_ROW(config_camera_tab),
       VOLUME_ROW(edit_thread),    VOLUME_ROW(refresh_thread),
+      VOLUME_ROW(clip_to_voxels),
   });
 }
 #undef VOLUME_ROW

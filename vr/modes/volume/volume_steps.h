@@ -41,6 +41,9 @@ struct Table {
   // The workers: the edit thread and the refresh thread.
   mode_frame::Workers::Body edit_thread = nullptr;
   mode_frame::Workers::Body refresh_thread = nullptr;
+  // The clip planes taken into work-volume voxels before a refresh while
+  // the clip rejection is on (the refresh worker).
+  void (*clip_to_voxels)() = nullptr;
 };
 
 // [any thread] The mode's table (rows are filled where the steps are built).

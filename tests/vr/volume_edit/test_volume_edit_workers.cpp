@@ -1,0 +1,175 @@
+// The volume mode's edit and refresh workers: which bits wake which
+// worker, an open menu page holds the edits back, a stroke saves one undo
+// command named by its mode, even when its end comes in a pass whose only
+// brush request was a preview left out, the refresh's dispatch word, and
+// a stop during a dispatch.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/vr/volume_edit/volume_workers_world.h"
+#include "vr/modes/volume/volume_vr_thread.h"
+
+namespace {
+
+using voledit::Patient;
+using voledit::Workers_World;
+
+constexpr std::uint32_t Workers_Run = mode_frame::Run_Bit;
+
+TEST(Volume_Edit_Workers, ARefreshRequestWakesOnlyTheRefreshWorker) {
+  Workers_World world;
+  // Surface buffers still to refresh: an edit worker that woke would wait on
+  // them, and never report itself idle; the refresh worker does not.
+  world.edit.step.w.flag = 0x100;
+  ASSERT_EQ(world.Start(), 2);
+  ASSERT_TRUE(world.Request(vr_request::Refresh)) << "the edit worker slept on";
+  EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{0x200}) << "the voxel list";
+  EXPECT_EQ(world.Word(), Workers_Run);
+  // A light change asks for the light map.
+  ASSERT_TRUE(world.Request(vr_request::View_Changed));
+  EXPECT_EQ(world.Codes().back(), 0x400u);
+}
+
+TEST(Volume_Edit_Workers, AnOpenMenuPageHoldsTheEditsBack) {
+  Workers_World world;
+  ASSERT_EQ(world.Start(), 2);
+  ASSERT_TRUE(world.Request(vr_request::Paint));
+  ASSERT_EQ(world.Car_Tag(8, 8, 8), 0x04);
+
+  // A page opens (the workers read the word as they run): the next paint
+  // waits, and so does every request of the edit worker.
+  std::atomic_ref<std::uint16_t>(world.menu_flag).store(0x01);
+  {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 4, 4, 4);
+  }
+  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x00);
+  EXPECT_EQ(world.Word(), Workers_Run | vr_request::Stroke_Start | vr_request::Paint) << "the requests wait";
+
+  // Editing off holds them back the same way.
+  std::atomic_ref<std::uint16_t>(world.menu_flag).store(0);
+  std::atomic_ref<std::uint8_t>(world.vr_edit).store(0x10);
+  ASSERT_TRUE(world.Request(0));
+  EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x00);
+  EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{0x80000240}) << "the first paint's refresh only";
+
+  std::atomic_ref<std::uint8_t>(world.vr_edit).store(1);
+  ASSERT_TRUE(world.Request(0));
+  EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x04) << "the page closed, the edit went on";
+  EXPECT_EQ(world.Codes(), (std::vector<std::uint32_t>{0x80000240, 0x80000240}));
+}
+
+TEST(Volume_Edit_Workers, AStrokeSavesOneUndoCommandNamedByItsMode) {
+  struct Stroke_Case {
+    std::uint16_t mode;
+    std::uint8_t label;
+    const char* name;
+    std::vector<std::uint32_t> codes;
+  };
+  // Every grey step changes the volume; a label painted twice changes it once.
+  const Stroke_Case cases[] = {
+      {4, 0x00, "Volume VR GLI+: \x01(", {0x80000A84, 0x80000A84}},
+      {8, 0x00, "Volume VR GLI-: \x01(", {0x80000A84, 0x80000A84}},
+      {1, 0x01, "Volume VR Mask-: \x01(", {0x80000240}},
+      {2, 0x00, "Volume VR Mask+: \x01(", {0x80000240}},
+  };
+  for (const Stroke_Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workers_World world(c.mode, c.label);
+    ASSERT_EQ(world.Start(), 2);
+    ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+    EXPECT_EQ(Undo_Undo_Enable(), 0) << "nothing saved before the stroke ends";
+    ASSERT_TRUE(world.Request(vr_request::Paint));
+    ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+    ASSERT_EQ(Undo_Undo_Enable(), 1) << "one command for the stroke";
+    const std::string text = Undo_String_Command(0);
+    EXPECT_EQ(text.rfind(c.name, 0), 0u) << text;
+    EXPECT_EQ(world.Codes(), c.codes);
+  }
+}
+
+TEST(Volume_Edit_Workers, AStrokeEndBesideASkippedPreviewStillClosesTheRecord) {
+  Workers_World world(2, 0x00);
+  world.preview_mode = 0;
+  ASSERT_EQ(world.Start(), 2);
+  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  ASSERT_EQ(world.Car_Tag(8, 8, 8), 0x04);
+  ASSERT_TRUE(world.Request(vr_request::Preview | vr_request::Stroke_End));
+  ASSERT_EQ(Undo_Undo_Enable(), 1);
+  EXPECT_EQ(std::string(Undo_String_Command(0)).rfind("Volume VR Mask+: ", 0), 0u);
+
+  // The next stroke is a record of its own.
+  {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 4, 4, 4);
+  }
+  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+  ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+  EXPECT_EQ(Undo_Undo_Enable(), 2);
+}
+
+TEST(Volume_Edit_Workers, TheRefreshDispatchesTheEditsStagesWithThePendingOnes) {
+  struct Pending_Case {
+    const char* why;
+    std::uint32_t pending;
+    std::uint32_t code;
+  };
+  const Pending_Case cases[] = {
+      {"a label edit, partial", 0x10000, 0x80010240},
+      {"a whole-volume stage drops the region bit", 0x2000000, 0x02000240},
+      {"grey levels clipped again bring their gradient", 0x80, 0x80000AC0},
+  };
+  for (const Pending_Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Workers_World world(2, 0x00);
+    ASSERT_EQ(world.Start(), 2);
+    volume_vr::Request_Refresh(0, c.pending);
+    ASSERT_TRUE(world.Request(vr_request::Paint));
+    EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{c.code});
+    EXPECT_EQ(volume_vr::Pending_Dispatch.load(), 0u);
+    EXPECT_EQ(world.Word(), Workers_Run);
+    // The box handed to the pipeline is the brush's, in GPU voxels.
+    EXPECT_LE(world.refresh_car.x_min, 8.0f);
+    EXPECT_GE(world.refresh_car.x_max, 8.0f);
+    EXPECT_LT(world.refresh_car.x_max - world.refresh_car.x_min, 6.0f);
+  }
+}
+
+TEST(Volume_Edit_Workers, AStopDuringADispatchEndsBothWorkersAfterItReturns) {
+  Workers_World world;
+  ASSERT_EQ(world.Start(), 2);
+  voledit::Dispatches& log = voledit::Dispatch_Log();
+  log.hold = true;
+  volume_vr::Request().Set(vr_request::Refresh);
+  const auto limit = std::chrono::steady_clock::now() + Patient(20000);
+  while (!log.inside && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  ASSERT_TRUE(log.inside);
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    volume_vr::Request().Stop();
+    stopped = true;
+  });
+  // Stop cannot come back while the dispatch runs: the word tells it began.
+  while (world.Word() != 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  EXPECT_FALSE(stopped);
+  EXPECT_FALSE(log.returned);
+  log.hold = false;
+  stopper.join();
+  EXPECT_TRUE(log.returned);
+  EXPECT_TRUE(world.sink.contains(Level_Trace, "Volume_Thread_Edit: Stopping"));
+  EXPECT_TRUE(world.sink.contains(Level_Trace, "Volume_Thread_Refresh: Stopping"));
+  EXPECT_TRUE(world.sink.contains(Level_Trace, "Volume_Thread_Edit: Starting (priority=-1)"));
+  EXPECT_TRUE(world.sink.contains(Level_Trace, "Volume_Thread_Refresh: Starting (priority=-2)"));
+  EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{0x200});
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "vr/modes/common/vr_worker_steps.h"
+
+#include <cerrno>
+
+#include "core/model/window_record.h"
+#include "platform/os/os_thread.h"
+#include "support/utilcore/error_text.h"
+#include "support/utilcore/matrix4x4.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
+
+namespace vr_scene {
+
+void Worker_Start(const char* name, int priority, const char* unit, int line) {
+  if (Os_Thread_Priority_Set(priority) == 0) {
+    const int code = errno;
+    Error_Fct(hwnd, Level_Trace, "file:%s line:%d", unit, line);
+    Error_Fct(hwnd, Level_Warning, STYLE_BOLD STYLE_YELLOW "WARINIG:" STYLE_BLACK " Unable to set priority");
+    Error_Fct(hwnd, Level_Warning, "%s", Error_Windows(code));
+  }
+  Error_Fct(hwnd, Level_Trace, "%s: Starting (priority=%d)", name, Os_Thread_Priority_Get());
+}
+
+Matrix_4x4 Brush_In_Volume(const Matrix_4x4& tool, const Matrix_4x4& grab, const Matrix_4x4& place,
+                           const Window_Record& view) {
+  Matrix_4x4 m = tool * !grab * !place;
+  const double extent = view.View_Extent > 0.0f ? view.View_Extent : 1.0;
+  (void)m.scale(extent, extent, extent, COMBINE_POST);
+  m = m * !view.View_Rotation;
+  (void)m.translate(view.View_Centre.x, view.View_Centre.y, view.View_Centre.z, COMBINE_POST);
+  return m;
+}
+
+}  // namespace vr_scene

@@ -1,0 +1,297 @@
+#include "vr/modes/volume/volume_vr_thread.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/gpu_volume/cuda_db.h"
+#include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/undo_voxel.h"
+#include "core/model/geometry_types.h"
+#include "core/model/model_variables.h"
+#include "core/model/pipeline_words.h"
+#include "core/model/shared_word.h"
+#include "core/model/undo_ring.h"
+#include "core/model/window_record.h"
+#include "gpu/access/access_hold.h"
+#include "gpu/dispatch/kernels/volume_launch.h"
+#include "gpu/dispatch/update_dispatch.h"
+#include "platform/os/os_thread.h"
+#include "plugin_api/names/system_viewport_names.h"
+#include "plugin_api/names/vr_mode_names.h"
+#include "plugin_api/names/vr_volume_names.h"
+#include "plugins/modes/common/mode_workers.h"
+#include "support/utilcore/matrix4x4.h"
+#include "support/utilcore/messages.h"
+#include "support/utilcore/strings.h"
+#include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_worker_steps.h"
+#include "vr/modes/volume/kernels/cuda_volume_edit.h"
+#include "vr/modes/volume/volume_state.h"
+#include "vr/modes/volume/volume_steps.h"
+
+namespace volume_vr {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char Unit_Thread[] = "volume_vr_thread";
+constexpr char Who_Edit[] = "edit_VR: VR_Thread_Edit";
+constexpr char Who_Refresh[] = "edit_VR: VR_Thread_Refresh";
+constexpr char Gpu_Label[] = "VR_Thread_Refresh";
+constexpr char Undo_Mask[] = "Volume VR Mask%s: " STYLE_BLUE "(%s)";
+constexpr char Undo_Grey[] = "Volume VR GLI%s: " STYLE_BLUE "(%s)";
+
+// `$CUDA_EDIT_MODE`'s brush modes (low byte).
+enum : std::uint8_t { Mode_Delete = 1, Mode_Fill = 2, Mode_Grey_Down = 4, Mode_Grey_Up = 8 };
+
+// What keeps the edit worker from editing: a menu page open or the menu
+// busy (`$VR_MENU_FLAG`), editing off (low four bits of `$VR_EDIT`), the
+// pointer on a panel or a measure.
+constexpr std::uint16_t Menu_Busy = 0x10F;
+constexpr std::uint8_t Edit_Level_Bits = 0x0F;
+constexpr Cuda_Flag_Word Ray_On_Panel = CUDA_FLAG_VR_MEASURE;
+// `$CUDA_FLAG` bits the refresh worker waits on: the colour buffer still to
+// refresh and bit 12.
+constexpr std::uint32_t Refresh_Held = 0x1400;
+
+// The refresh's stages.
+constexpr Dispatch_Word Stages_Refresh = CUDA_UPDATE_VOXEL;
+constexpr Dispatch_Word Stages_Light = CUDA_UPDATE_LIGHT;
+constexpr Dispatch_Word Stages_Labels = CUDA_UPDATE_REGION | CUDA_UPDATE_VOXEL | CUDA_UPDATE_CLIP_TAG;
+constexpr Dispatch_Word Stages_Grey =
+    CUDA_UPDATE_REGION | CUDA_UPDATE_VOXEL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_FILTER;
+static_assert(Stages_Labels == Dispatch_Word(0x80000240u) && Stages_Grey == Dispatch_Word(0x80000284u));
+
+Model_Variable v_windows(var_names::WINDOW_PT);
+Model_Variable v_menu_flag(var_names::VR_MENU_FLAG);
+Model_Variable v_edit(var_names::VR_EDIT);
+Model_Variable v_reject(var_names::VOXEL_REJECT);
+
+template <class T>
+T Read_Or(T* word, T otherwise) {
+  return word != nullptr ? Shared_Load(word) : otherwise;
+}
+
+std::uint8_t Edit_Mode() { return std::uint8_t(Read_Or<std::uint16_t>(cuda_vars::edit_mode.Get(), 0) & 0xFF); }
+
+// VR_Dirty_Regions: the box the edits add to and the one the refresh took
+// last, in work voxels (tag 2). Guarded by Vr_Region().
+struct Dirty_Regions {
+  Region_3D box[2] = {Region_3D(2), Region_3D(2)};
+  std::uint8_t index = 0;
+};
+Dirty_Regions dirty;
+
+// The mode the stroke's undo record was opened for: the record closes in
+// the unit it was opened in, whatever the mode is at the stroke's end.
+std::uint8_t undo_mode = 0;
+
+// 1 when a record is open (also for a mode that records nothing), 0 while
+// undo is off.
+std::uint8_t Undo_Start() {
+  if (Undo_Test() == 0) return 0;
+  undo_mode = Edit_Mode();
+  if (undo_mode == Mode_Delete || undo_mode == Mode_Fill) (void)Undo_Voxel_Start_TAG();
+  if (undo_mode == Mode_Grey_Down || undo_mode == Mode_Grey_Up) (void)Undo_Voxel_Start_GLI();
+  return 1;
+}
+
+// Saves the stroke's changes as one command; answers 0 (the flag's value).
+std::uint8_t Undo_Stop() {
+  const std::uint8_t m = undo_mode;
+  undo_mode = 0;
+  char size[32];
+  if (m == Mode_Delete || m == Mode_Fill) {
+    Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG();
+    if (record == nullptr) return 0;
+    (void)Int_2_Byte(Undo_Cuda_TAG_Size(record), size);
+    if (Undo_Save_Command(3, record, Undo_Mask, m == Mode_Delete ? "-" : "+", size) == 0) std::free(record);
+  } else if (m == Mode_Grey_Down || m == Mode_Grey_Up) {
+    Undo_Cuda_GLI* record = Undo_Voxel_Stop_GLI();
+    if (record == nullptr) return 0;
+    (void)Int_2_Byte(Undo_Cuda_GLI_Size(record), size);
+    if (Undo_Save_Command(4, record, Undo_Grey, m == Mode_Grey_Down ? "+" : "-", size) == 0) std::free(record);
+  }
+  return 0;
+}
+
+Vorlan_Window* First_Window() {
+  Vorlan_Window** windows = v_windows.As<Vorlan_Window*>();
+  return windows != nullptr ? Shared_Acquire(windows) : nullptr;
+}
+
+// Editing cannot happen now: nothing to wait for but the state to change.
+bool Edit_Impossible() {
+  if ((Read_Or<std::uint16_t>(v_menu_flag.As<std::uint16_t>(), 0) & Menu_Busy) != 0) return true;
+  if ((Read_Or<std::uint8_t>(v_edit.As<std::uint8_t>(), 0) & Edit_Level_Bits) == 0) return true;
+  if (Cuda_Flag_Word(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0)).Meets(Ray_On_Panel)) return true;
+  // Without a window there is no view to place the brush in.
+  return !mode_frame::Group_Set() || Window_Record_Of(First_Window()) == nullptr;
+}
+
+// One brush step of the flags taken: the changed box is handed to the
+// refresh worker with its bit in one hold, or kept for the next pass when
+// the hold cannot be had.
+struct Hand_Over {
+  Region_3D box{2};
+  bool waiting = false;
+
+  // [region held]
+  void Deliver(mode_frame::Workers& self) {
+    if (!waiting) return;
+    dirty.box[dirty.index].Add(box);
+    self.Set(Req_Volume_Changed);
+    box.Clear();
+    waiting = false;
+  }
+};
+
+void Brush_Step(mode_frame::Workers& self, std::uint32_t flags, const Matrix_4x4& tool, const Matrix_4x4& grab,
+                const Matrix_4x4& place, Hand_Over& hand_over) {
+  const std::int8_t action = (flags & vr_request::Restore) != 0 ? VOLUME_EDIT_ERASE
+                             : (flags & vr_request::Paint) != 0 ? VOLUME_EDIT_PAINT
+                                                                : VOLUME_EDIT_PREVIEW;
+  if (action == VOLUME_EDIT_PREVIEW && !mode_frame::Preview_On()) return;
+  const Window_Record* view = Window_Record_Of(First_Window());
+  if (view == nullptr) return;
+  const Matrix_4x4 brush = vr_scene::Brush_In_Volume(tool, grab, place, *view);
+  const std::uint8_t shape = Read_Or<std::uint8_t>(cuda_vars::edit_shape.Get(), 0);
+  const Region_3D* changed = Cuda_Volume_Edit(&brush, shape, action);
+  if (changed == nullptr) return;
+  hand_over.box.Add(*changed);
+  hand_over.waiting = true;
+  mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
+  if (hold.Held()) hand_over.Deliver(self);
+}
+
+// The refresh's dispatch word from the request bits and pending stages taken.
+Dispatch_Word Refresh_Word(std::uint32_t flags, std::uint32_t pending) {
+  Dispatch_Word code(pending);
+  if ((flags & vr_request::Refresh) != 0) code |= Stages_Refresh;
+  if ((flags & vr_request::View_Changed) != 0) code |= Stages_Light;
+  if ((flags & Req_Volume_Changed) != 0) {
+    const std::uint8_t mode = Edit_Mode();
+    if (mode == Mode_Delete || mode == Mode_Fill) code |= Stages_Labels;
+    if (mode == Mode_Grey_Down || mode == Mode_Grey_Up) code |= Stages_Grey;
+  }
+  if (code.Meets(CUDA_UPDATE_FULL)) code &= ~CUDA_UPDATE_REGION;
+  // Grey levels clipped again need their gradient again.
+  if (code.Meets(CUDA_UPDATE_CLIP_GLI)) code |= CUDA_UPDATE_GRADIENT;
+  return code;
+}
+
+bool Dispatch_Running() {
+  Access_Cuda_Hold gpu_hold(Gpu_Label);
+  return Cuda_Flag_Word(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0)).Meets(CUDA_FLAG_DISPATCH);
+}
+
+}  // namespace
+
+void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
+  vr_scene::Worker_Start("Volume_Thread_Edit", Os_Priority_Below_Normal, Unit_Thread, __LINE__);
+  std::uint8_t undo_started = 0;
+  Hand_Over hand_over;
+  while (self.Running()) {
+    const std::uint64_t epoch = self.Epoch();
+    if (Edit_Impossible()) {
+      self.Idle(index, epoch, 100ms);
+      continue;
+    }
+    if ((self.Word() & Edit_Work) == 0 && !hand_over.waiting) {
+      self.Idle(index, epoch, 10ms);
+      continue;
+    }
+    if (Cuda_Flag_Word(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0)).Meets(CUDA_FLAG_VBO_SURFACE) ||
+        mode_frame::Pipeline_Busy(Gpu_Label)) {
+      self.Pause(10ms);
+      continue;
+    }
+    std::uint32_t flags = 0;
+    Matrix_4x4 tool, grab, place;
+    {
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
+      if (!hold.Held()) {
+        self.Pause(10ms);
+        continue;
+      }
+      hand_over.Deliver(self);
+      flags = self.Take(Edit_Work);
+      tool = vr_scene::Tool_Matrix;
+      grab = vr_scene::Grab_Matrix;
+      place = vr_scene::Place_Matrix;
+    }
+    if ((flags & vr_request::Stroke_Start) != 0 && undo_started == 0) undo_started = Undo_Start();
+    if ((flags & (vr_request::Preview | vr_request::Paint | vr_request::Restore)) != 0)
+      Brush_Step(self, flags, tool, grab, place, hand_over);
+    // The stroke's end is acted on even in a pass whose only brush request
+    // was a preview left out: else its undo record would run on into the
+    // next stroke.
+    if ((flags & vr_request::Stroke_End) != 0 && undo_started != 0) undo_started = Undo_Stop();
+  }
+  // A stroke the close cut short keeps what it changed undoable.
+  if (undo_started != 0) undo_started = Undo_Stop();
+  Error_Fct(hwnd, Level_Trace, "Volume_Thread_Edit: Stopping");
+}
+
+void Volume_Thread_Refresh(mode_frame::Workers& self, int index) {
+  vr_scene::Worker_Start("Volume_Thread_Refresh", Os_Priority_Lowest, Unit_Thread, __LINE__);
+  bool without_group = false;
+  while (self.Running()) {
+    const std::uint64_t epoch = self.Epoch();
+    // The first pass after the group went away still runs, so the pipeline
+    // hears of what was asked; then the worker waits for a group.
+    if (!mode_frame::Group_Set()) {
+      if (without_group) {
+        self.Idle(index, epoch, 100ms);
+        continue;
+      }
+      without_group = true;
+    } else {
+      without_group = false;
+    }
+    if ((self.Word() & Refresh_Work) == 0) {
+      self.Idle(index, epoch, 10ms);
+      continue;
+    }
+    if ((Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0) & Refresh_Held) != 0 || Dispatch_Running()) {
+      self.Pause(10ms);
+      continue;
+    }
+    Region_3D box;
+    std::uint32_t flags = 0, pending = 0;
+    {
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Refresh);
+      if (!hold.Held()) {
+        self.Pause(10ms);
+        continue;
+      }
+      box = dirty.box[dirty.index];
+      dirty.index = std::uint8_t(1 - dirty.index);
+      dirty.box[dirty.index].Clear();
+      flags = self.Take(Refresh_Work);
+      pending = Pending_Dispatch.exchange(0);
+    }
+    if (box.x_min <= box.x_max) {
+      // Cuda_Wrk_2_Car converts the box's coordinates only; the edits
+      // already wrote the full-resolution volume.
+      Access_Cuda_Hold gpu_hold(Gpu_Label);
+      const Region_3D car = Cuda_Wrk_2_Car(box);
+      if (Region_3D* refresh = cuda_vars::refresh_car.Get()) *refresh = car;
+    }
+    const std::uint8_t* reject = v_reject.As<std::uint8_t>();
+    if (reject != nullptr && (Shared_Load(reject) & VOXEL_REJECT_CLIP) != 0) {
+      if (auto clip = volume_steps::Steps().clip_to_voxels) clip();
+    }
+    (void)Fct_Cuda_Dispatch(Refresh_Word(flags, pending));
+  }
+  {
+    // The boxes of this session are no concern of the next one.
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Refresh);
+    if (hold.Held()) dirty = Dirty_Regions{};
+  }
+  Error_Fct(hwnd, Level_Trace, "Volume_Thread_Refresh: Stopping");
+}
+
+}  // namespace volume_vr
