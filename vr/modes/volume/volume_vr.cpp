@@ -43,9 +43,6 @@ VORLAN_PLUGIN_DATA int NvOptimusEnablementCuda = 1;
 
 namespace volume_vr {
 
-vr_session::Session Headset;
-Frame_Counters Counters;
-
 namespace {
 
 constexpr Redraw_Word Draw_Bit = DRAW_3D_HEADSET;

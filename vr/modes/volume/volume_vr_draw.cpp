@@ -32,6 +32,9 @@
 
 namespace volume_vr {
 
+vr_session::Session Headset;
+Frame_Counters Counters;
+
 const vr_session::Texts Session_Texts{
     .unit = volume_texts::Unit_Draw,
     .trace_target = volume_texts::Trace_Target,
