@@ -9,11 +9,17 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "core/model/geometry_types.h"
 #include "core/model/pipeline_words.h"
+#include "core/model/window_record.h"
+#include "platform/device/device_runtime.h"
 #include "platform/headset/headset_sim.h"
 #include "tests/plugins/vr_sculpt/vr_world.h"
+#include "tools/phantom/phantom.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/volume/volume_frame.h"
@@ -71,6 +77,128 @@ class Volume_Frame : public vrtest::Vr_World {
     return true;
   }
 };
+
+// The demo series' volume as the voxel stage lists it at its default
+// thresholds (voxels above 10 % of the grey range on a boundary), in the GPU
+// module's variables, so that each eye draws it.
+class Volume_Frame_Phantom : public Volume_Frame {
+ protected:
+  void SetUp() override {
+    Volume_Frame::SetUp();
+    if (HasFatalFailure()) return;
+    const phantom::Size size;
+    const phantom::Geometry g = phantom::Geometry_Of(size);
+    res_[0] = std::uint16_t(size.nx), res_[1] = std::uint16_t(size.ny), res_[2] = std::uint16_t(size.nz);
+    const std::size_t nx = res_[0], ny = res_[1], nz = res_[2], slice = nx * ny;
+    std::vector<std::uint16_t> grey(slice * nz);
+    for (int k = 0; k < size.nz; ++k) phantom::Slice_Values(size, k, grey.data() + std::size_t(k) * slice);
+    const std::uint16_t floor = std::uint16_t(0.1 * (phantom::Hu_Max - phantom::Hu_Min));
+    const auto in = [&](std::size_t x, std::size_t y, std::size_t z) { return grey[(z * ny + y) * nx + x] > floor; };
+    std::vector<std::uint32_t> ids, colours;
+    std::vector<std::int16_t> dir(3 * grey.size(), 0);
+    for (std::size_t z = 1; z + 1 < nz; ++z)
+      for (std::size_t y = 1; y + 1 < ny; ++y)
+        for (std::size_t x = 1; x + 1 < nx; ++x) {
+          if (!in(x, y, z)) continue;
+          const int d[3] = {int(in(x - 1, y, z)) - int(in(x + 1, y, z)), int(in(x, y - 1, z)) - int(in(x, y + 1, z)),
+                            int(in(x, y, z - 1)) - int(in(x, y, z + 1))};
+          if (d[0] == 0 && d[1] == 0 && d[2] == 0) continue;
+          const std::size_t i = (z * ny + y) * nx + x;
+          for (int c = 0; c < 3; ++c) dir[3 * i + std::size_t(c)] = std::int16_t(20000 * d[c]);
+          ids.push_back(std::uint32_t(i));
+          colours.push_back(0xFFC0C0C0u);
+        }
+    count_ = std::uint32_t(ids.size());
+    ASSERT_GT(count_, 1000u);
+    id_ = Volume_Frame_Device(ids);
+    colour_ = Volume_Frame_Device(colours);
+    flag_ = Volume_Frame_Device(std::vector<std::uint8_t>(ids.size(), 0));
+    grd_ = Volume_Frame_Device(dir);
+    for (int a = 0; a < 3; ++a) inc_[a] = float(g.dx), org_[a] = 0.0f;
+    *Var<std::uint16_t*>("$CUDA_WRK_RES") = res_;
+    *Var<float*>("$CUDA_WRK_ORG") = org_;
+    *Var<float*>("$CUDA_WRK_INC") = inc_;
+    *Var<std::uint32_t*>("$CUDA_VOXEL_ID") = id_;
+    *Var<std::uint32_t*>("$CUDA_VOXEL_COL") = colour_;
+    *Var<std::uint8_t*>("$CUDA_VOXEL_FLAG") = flag_;
+    *Var<std::int16_t*>("$CUDA_GRD_DIR") = grd_;
+    *Var<Point_3D*>("$CUDA_CLIP_DIR") = clip_;
+    // The scene framed by the window as the desktop view frames the volume,
+    // half a unit in front of the user.
+    Window_Record* w = Window_Record_Of(&window_);
+    w->View_Extent = float(size.nx) * inc_[0];
+    w->View_Centre = Point_3D(std::uint8_t(0));
+    w->View_Centre.x = 0.5f * float(nx) * inc_[0];
+    w->View_Centre.y = 0.5f * float(ny) * inc_[1];
+    w->View_Centre.z = 0.5f * float(nz) * inc_[2];
+    vr_scene::Recenter();
+  }
+  void TearDown() override {
+    for (const char* name : {"$CUDA_WRK_RES", "$CUDA_WRK_ORG", "$CUDA_WRK_INC", "$CUDA_VOXEL_ID", "$CUDA_VOXEL_COL",
+                             "$CUDA_VOXEL_FLAG", "$CUDA_GRD_DIR", "$CUDA_CLIP_DIR"})
+      if (void** slot = Var<void*>(name)) *slot = nullptr;
+    if (std::uint32_t* nb = Var<std::uint32_t>("$CUDA_VOXEL_NB")) *nb = 0;
+    Volume_Frame::TearDown();
+    for (void* p : device_) (void)cudaFree(p);
+  }
+  template <typename T>
+  T* Volume_Frame_Device(const std::vector<T>& values) {
+    void* p = nullptr;
+    EXPECT_EQ(cudaMalloc(&p, values.size() * sizeof(T) + 4), cudaSuccess);
+    EXPECT_EQ(cudaMemcpy(p, values.data(), values.size() * sizeof(T), cudaMemcpyHostToDevice), cudaSuccess);
+    device_.push_back(p);
+    return static_cast<T*>(p);
+  }
+  // Lit pixels of an eye's picture.
+  static int Volume_Frame_Lit(const std::vector<std::uint8_t>& eye) {
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < eye.size(); i += 4) n += eye[i] > 40 || eye[i + 1] > 40 || eye[i + 2] > 40;
+    return n;
+  }
+  std::uint16_t res_[3] = {};
+  float org_[3] = {}, inc_[3] = {};
+  Point_3D clip_[5];
+  std::uint32_t count_ = 0;
+  std::uint32_t* id_ = nullptr;
+  std::uint32_t* colour_ = nullptr;
+  std::uint8_t* flag_ = nullptr;
+  std::int16_t* grd_ = nullptr;
+  std::vector<void*> device_;
+};
+
+// Twenty frames: the first builds the panels, then both eyes show the
+// volume once its list is there, and not before.
+TEST_F(Volume_Frame_Phantom, EyesShowTheVoxels) {
+  Headset_Sim_Capture(true, 2);
+  const std::string kept = std::string(VORLAN_TEST_ARTEFACTS) + "vr_volume/frame/";
+  std::filesystem::remove_all(kept);
+  std::filesystem::create_directories(kept);
+  Headset_Sim_Capture_Files(kept, 1);
+  *vv::Vr.box = 0;
+  *vv::Vr.hand_model = 0;
+  // No lights are loaded here: the voxels are shown in their own colours
+  // (the light-map shading of `$VR_TEST`).
+  *vv::Vr.test = 1;
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Volume_Frame_Draw(), 1);
+  std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
+  ASSERT_EQ(frames.size(), 1u);
+  const int empty = Volume_Frame_Lit(frames.back().eye[1]);
+  *Var<std::uint32_t>("$CUDA_VOXEL_NB") = count_;
+  *Var<std::uint32_t>("$CUDA_FLAG") |= CUDA_FLAG_VBO_SURFACE.bits;
+  for (int i = 2; i < 20; ++i) ASSERT_EQ(Volume_Frame_Draw(), 1);
+  frames = Headset_Sim_Captured();
+  ASSERT_FALSE(frames.empty());
+  for (int e = 0; e < 2; ++e) EXPECT_GT(Volume_Frame_Lit(frames.back().eye[e]), empty + 2000) << e;
+  EXPECT_EQ(Headset_Sim_Frames(), 19);
+  // The anaglyph mirror drawn between the eyes leaves the second eye its
+  // view of the volume.
+  const int right = Volume_Frame_Lit(frames.back().eye[1]);
+  *vv::Vr.mirror = 3;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Volume_Frame_Draw(), 1);
+  EXPECT_GT(Volume_Frame_Lit(Headset_Sim_Captured().back().eye[1]), right / 2);
+  EXPECT_TRUE(Headset_Sim_Misuse().empty()) << Headset_Sim_Misuse()[0];
+  Headset_Sim_Capture_Files("", 0);
+}
 
 TEST_F(Volume_Frame, FirstFrameBuildsThePanelsOnly) {
   EXPECT_EQ(Volume_Frame_Draw(), 1);

@@ -312,4 +312,24 @@ TEST_F(Volume_Mode_Alone, NeedsTheSculptingMode) {
   EXPECT_EQ(Frame(), 1);
 }
 
+// The second build: the same mode under its own version.
+class Volume_Mode_B : public vrtest::Vr_World {
+ protected:
+  void SetUp() override {
+    Vr_World::SetUp();
+    vr_name_ = "Volume VR";
+    Start_Vr("mode_vrrender_b", VORLAN_VR_VOLUME_B_BIN, {}, {"mode_vrsculpt"});
+  }
+};
+
+TEST_F(Volume_Mode_B, SameModeItsOwnVersion) {
+  EXPECT_STREQ(vr_->Register(0), "Volume VR");
+  EXPECT_STREQ(vr_->Version(), "1.0 Rev-3d  (Jan 15 2018)");
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  EXPECT_EQ(Frame(), 1);
+  EXPECT_EQ(Frame(), 1);
+  EXPECT_EQ(Headset_Sim_Frames(), 1);
+  EXPECT_EQ(vr_->Ctrl_Close(), 1);
+}
+
 }  // namespace

@@ -162,7 +162,15 @@ void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
     (void)VR_Draw_Mirror(window, texture, Headset.status, int(Headset.buffer_w), int(Headset.buffer_h));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Headset.framebuffer);
     Attach(texture);
+    // The mirror set its own view: the eye's comes back for the rest of it.
     glViewport(v.x, v.y, v.w, v.h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    (void)VR_Draw_Camera(e);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_DEPTH_TEST);
   }
   if ((*Vr.menu_flag & 0xF) != 0 && T().menu_draw != nullptr) (void)T().menu_draw();
   if (vars::clip_flag != 0 && T().clip_draw != nullptr) (void)T().clip_draw();
