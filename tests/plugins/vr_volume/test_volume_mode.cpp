@@ -12,6 +12,7 @@
 
 #include "gpu/access/access_lock.h"
 #include "platform/headset/headset_sim.h"
+#include "platform/window/win_window.h"
 #include "tests/plugins/panel_harness.h"
 #include "tests/plugins/vr_sculpt/vr_world.h"
 
@@ -101,6 +102,16 @@ TEST_F(Volume_Mode, PanelIsMadeOnce) {
   EXPECT_EQ(height, 4 * metric("$INTERFACE_SPACE_DIM") + metric("$INTERFACE_VAL_DIM_MID") +
                         3 * metric("$INTERFACE_BUTTON_DIM_SML") + metric("$INTERFACE_TITLE_DIM_BIG") + 2);
   EXPECT_EQ(vr_->Ctrl_Create(panel, 350, height), 1) << "a second creation changes nothing";
+  // "Config" opens the mode's own configuration window, with its four tabs.
+  const int s = metric("$INTERFACE_SPACE_DIM"), b = metric("$INTERFACE_BUTTON_DIM_SML");
+  const int half = (350 - 2 - 2 * s - s) / 2;
+  ASSERT_EQ(plugin_test::Panel_Click(vr_, panel, height, 1 + s + half + s + half / 2, 1 + s + b / 2), 1);
+  const Win_Handle config = Win_Get_Active_Window();
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(Win_Get_Class_Name(config), "Volume_Config");
+  EXPECT_EQ(Win_Get_Text(config), "VR Config Window");
+  EXPECT_EQ(vr_->Ctrl_Destroy(), 1);
+  EXPECT_EQ(Win_Is_Window(config), 0) << "the window goes with the panel";
   Clear();
   EXPECT_EQ(vr_->Update_A(0x400000502ull), 1) << "closed: nothing to update";
   EXPECT_TRUE(Codes().empty());
