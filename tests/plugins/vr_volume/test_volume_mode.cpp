@@ -210,6 +210,21 @@ TEST_F(Volume_Mode, CloseWithoutContextStillEndsTheSession) {
   EXPECT_EQ(Frame(), 1);
 }
 
+TEST_F(Volume_Mode, ClosingOnAnotherFrameShowsItInTheWindow) {
+  Group(1.0f, 0.0f, 0.0f, 1.0f);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  Clear();
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+  EXPECT_FALSE(Dispatched(0x1020000)) << "the same frame: only stopped and freed";
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  Vorlan_2D_Volume other(nullptr, 0);
+  *Var<Vorlan_2D*>("$CUDA_GROUP") = &other;
+  Clear();
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
+  EXPECT_TRUE(Dispatched(0x1020000));
+  *Var<Vorlan_2D*>("$CUDA_GROUP") = group_;
+}
+
 // Every tenth frame the automatic rejection values follow the GPU time.
 TEST_F(Volume_Mode, RegulationFollowsTheScriptedGpuTime) {
   const struct {
