@@ -56,9 +56,11 @@ inline void Hand_Files(const std::filesystem::path& dir, int left_parts = 7) {
 class Vr_World : public modetest::Mode_World {
  protected:
   // Loads `name` from `bin` (the installed build by default), beside the
-  // desktop modes `geom_modes`.
+  // desktop modes `geom_modes` and the headset modes `vr_beside` (installed
+  // builds, loaded first).
   void Start_Vr(const char* name = "mode_vrsculpt", const std::string& bin = VORLAN_PLUGIN_BIN,
-                std::initializer_list<const char*> geom_modes = {}) {
+                std::initializer_list<const char*> geom_modes = {},
+                std::initializer_list<const char*> vr_beside = {}) {
     setenv("VORLAN_HEADSET", "sim", 1);
     unsetenv("VORLAN_HEADSET_SCRIPT");
     unsetenv("VORLAN_HEADSET_CAPTURE");
@@ -67,11 +69,18 @@ class Vr_World : public modetest::Mode_World {
     if (HasFatalFailure()) return;
     for (const char* m : {"system_ui", "system_pointer", "system_viewport", "system_gl", "system_load"})
       Add(Category_System, m);
+    for (const char* m : vr_beside) Add(Category_Mode_VR, m);
     Add_From(bin, Category_Mode_VR, name);
     Start_Modes(geom_modes);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(Module_Vorlan_Nb[Category_Mode_VR], 1);
+    const int count = int(vr_beside.size()) + 1;
+    ASSERT_EQ(Module_Vorlan_Nb[Category_Mode_VR], count);
     vr_ = Module_Vorlan_Pt[Category_Mode_VR][0];
+    // With others beside it, the mode under test is the one registering
+    // `vr_name_`.
+    for (int i = 0; i < count && vr_name_ != nullptr; ++i)
+      if (std::string(Module_Vorlan_Pt[Category_Mode_VR][i]->Register(0)) == vr_name_)
+        vr_ = Module_Vorlan_Pt[Category_Mode_VR][i];
     gl_window_ = Win_Create_Window("VR GL", "gl", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, Window_W, Window_H,
                                    nullptr, 0, nullptr);
     ASSERT_NE(gl_window_, nullptr);
@@ -130,6 +139,7 @@ class Vr_World : public modetest::Mode_World {
   }
 
   Module_Functions* vr_ = nullptr;
+  const char* vr_name_ = nullptr;  // the registered name of the mode under test
   Win_Handle gl_window_ = nullptr;
   Vorlan_Window window_;
 };

@@ -54,3 +54,19 @@ if(TARGET plugins_vr_volume_tests AND TARGET vr_volume_gpu)
   set_source_files_properties(${vr_volume_thread_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(plugins_vr_volume_tests PRIVATE vr_volume_gpu)
 endif()
+# The frame, the variables and the regulation, built in as well; the tests
+# also load the mode (and the sculpting mode whose variables it uses) as the
+# host does and drive the simulated headset directly.
+if(TARGET plugins_vr_volume_tests)
+  set(vr_volume_frame_sources ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_vars.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_regulate.cpp ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_vr_draw.cpp)
+  target_sources(plugins_vr_volume_tests PRIVATE ${vr_volume_frame_sources})
+  set_source_files_properties(${vr_volume_frame_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_link_libraries(plugins_vr_volume_tests PRIVATE vorlan_headset_sim)
+  # The demo series' volume, drawn in the eyes.
+  if(TARGET vorlan_phantom_core)
+    target_link_libraries(plugins_vr_volume_tests PRIVATE vorlan_phantom_core)
+  endif()
+  target_compile_definitions(plugins_vr_volume_tests PRIVATE VORLAN_VR_VOLUME_BIN="${VORLAN_VR_VOLUME_DIR}/"
+    VORLAN_VR_VOLUME_B_BIN="${VORLAN_VR_VOLUME_B_DIR}/" VORLAN_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/")
+endif()

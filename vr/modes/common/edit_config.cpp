@@ -19,11 +19,21 @@
 #include "widgets/keys.h"
 #include "widgets/tabs.h"
 
-const Edit_Config_Page* const Edit_Config_Page_Table[Edit_Config_Tab_Nb] = {&Edit_Config_VR(), &Edit_Config_Light()};
-
 namespace {
 
 namespace tx = vr_config_texts;
+
+const Edit_Config_Page* Sculpt_VR() { return &Edit_Config_VR(); }
+const Edit_Config_Page* Sculpt_Light() { return &Edit_Config_Light(); }
+const Edit_Config_Tab_Row Sculpt_Tabs[] = {
+    {tx::Page_VR, Sculpt_VR, tx::Tab_Colours[0]},
+    {tx::Page_Light, Sculpt_Light, tx::Tab_Colours[1]},
+};
+const Edit_Config_Kind Sculpt_Kind{tx::Class, tx::Title, tx::Trace_Prefix, tx::Mode_Prefix, Sculpt_Tabs, 2};
+std::atomic<const Edit_Config_Kind*> kind{&Sculpt_Kind};
+
+const Edit_Config_Kind& K() { return *kind.load(); }
+int Tab_Nb() { return K().tab_nb < Edit_Config_Tab_Max ? K().tab_nb : Edit_Config_Tab_Max; }
 
 constexpr int Wheel_Notch = 120;
 constexpr std::uint32_t Title_Flags = 0x42;
@@ -45,16 +55,17 @@ Dialog_State& D() {
 }
 
 const Edit_Config_Page* Page(int tab) {
-  if (tab < 0 || tab >= Edit_Config_Tab_Nb) return nullptr;
-  const Edit_Config_Page* page = Edit_Config_Page_Table[tab];
-  static std::atomic<bool> said{false};
-  if (page == nullptr && !said.exchange(true))
-    Error_Fct(hwnd, Level_Warning, tx::Tab_Missing, tab == 0 ? tx::Page_VR : tx::Page_Light);
+  if (tab < 0 || tab >= Tab_Nb()) return nullptr;
+  const Edit_Config_Tab_Row& t = K().tabs[tab];
+  const Edit_Config_Page* page = t.page != nullptr ? t.page() : nullptr;
+  static std::atomic<std::uint32_t> said{0};
+  if (page == nullptr && (said.fetch_or(1u << tab) & (1u << tab)) == 0)
+    Error_Fct(hwnd, Level_Warning, tx::Tab_Missing, K().trace, t.name);
   return page;
 }
 
 Colors Tab_Colour(int tab) {
-  const std::uint32_t c = tx::Tab_Colours[tab];
+  const std::uint32_t c = K().tabs[tab].colour;
   return Colors(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
@@ -130,7 +141,7 @@ void Dialog_Resize(Win_Handle window, int width, int height) {
   box.H = short(height - 1);
   box.Border = short(m.border);
   Font(box, m.title_font, m.title_weight, m.title_scale);
-  (void)box.Set_Name("%s", tx::Title);
+  (void)box.Set_Name("%s", K().title);
   box.Init(window);
   Tabs& strip = s.strip;
   strip.X = short(box.X + S);
@@ -139,11 +150,11 @@ void Dialog_Resize(Win_Handle window, int width, int height) {
   strip.H = short(T);
   strip.Page_H = short(box.H - S - T);
   Font(strip, m.tool_font, m.tool_weight, m.tool_scale);
-  if (strip.Count == 0 && strip.Grow(Edit_Config_Tab_Nb, 0) != 0) {
-    for (int i = 0; i < Edit_Config_Tab_Nb; ++i) {
+  if (strip.Count == 0 && strip.Grow(Tab_Nb(), 0) != 0) {
+    for (int i = 0; i < Tab_Nb(); ++i) {
       TabItems& item = *strip.Item[i];
       item.Flags = 0;
-      (void)item.Set_Name("%s", i == 0 ? tx::Page_VR : tx::Page_Light);
+      (void)item.Set_Name("%s", K().tabs[i].name);
       item.Color = Tab_Colour(i);
     }
   }
@@ -157,7 +168,7 @@ void Dialog_Resize(Win_Handle window, int width, int height) {
 }
 
 int Dialog_Draw(Win_Handle window) {
-  Error_Fct(hwnd, Level_Trace_3, "%s", tx::Trace_Draw);
+  Error_Fct(hwnd, Level_Trace_3, tx::Trace_Draw, K().trace);
   Dialog_State& s = D();
   s.title.Draw();
   s.strip.Draw();
@@ -168,12 +179,12 @@ int Dialog_Draw(Win_Handle window) {
 }
 
 int Dialog_Click(Win_Handle window, int event, int x, int y) {
-  Error_Fct(hwnd, Level_Trace_3, tx::Trace_Click, unsigned(event), x, y);
+  Error_Fct(hwnd, Level_Trace_3, tx::Trace_Click, K().trace, unsigned(event), x, y);
   if (event == 0) return 0;
   Dialog_State& s = D();
   if (s.strip.Select(Mouse_Press) != 0) {
     const int i = s.strip.Read();
-    if (i < 0 || i >= Edit_Config_Tab_Nb) return 1;
+    if (i < 0 || i >= Tab_Nb()) return 1;
     s.current = std::int16_t(i);
     s.strip.Current = s.current;
     s.strip.Adjust();
@@ -190,20 +201,20 @@ int Dialog_Click(Win_Handle window, int event, int x, int y) {
 }
 
 int Dialog_Key(Win_Handle window, int key, int x, int y) {
-  Error_Fct(hwnd, Level_Trace_3, tx::Trace_Key, unsigned(key), x, y);
+  Error_Fct(hwnd, Level_Trace_3, tx::Trace_Key, K().trace, unsigned(key), x, y);
   const Edit_Config_Page* page = Page(D().current);
   return page != nullptr && page->key != nullptr ? page->key(window, key, x, y) : 0;
 }
 
 int Dialog_Motion(Win_Handle window, int event, int x, int y) {
-  Error_Fct(hwnd, Level_Trace_3, tx::Trace_Motion, unsigned(event), x, y);
+  Error_Fct(hwnd, Level_Trace_3, tx::Trace_Motion, K().trace, unsigned(event), x, y);
   const Edit_Config_Page* page = Page(D().current);
   if (page != nullptr && page->motion != nullptr) (void)page->motion(window, event, x, y);
   return 0;
 }
 
 int Dialog_Scroll(Win_Handle window, int steps, int x, int y) {
-  Error_Fct(hwnd, Level_Trace_3, tx::Trace_Scroll, steps);
+  Error_Fct(hwnd, Level_Trace_3, tx::Trace_Scroll, K().trace, steps);
   const Edit_Config_Page* page = Page(D().current);
   if (page != nullptr && page->scroll != nullptr) (void)page->scroll(window, steps, x, y);
   return 0;
@@ -296,7 +307,7 @@ Win_Result Dialog_WndProc(Win_Handle window, unsigned message, Win_WParam wparam
 
 void Edit_Config_Register() {
   Win_Class cls;
-  cls.name = tx::Class;
+  cls.name = K().class_name;
   cls.proc = Dialog_WndProc;
   cls.style = CS_HREDRAW | CS_VREDRAW;
   cls.background = 0;  // the black stock brush
@@ -318,11 +329,11 @@ int Edit_Config_Open() {
   Edit_Config_Register();
   int w = 0, h = 0;
   Edit_Config_Size(Interface_Size(), &w, &h);
-  Error_Fct(hwnd, Level_Trace, tx::Trace_Size, w, h);
-  const Win_Handle made = Win_Create_Window(tx::Class, tx::Caption, WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+  Error_Fct(hwnd, Level_Trace, tx::Trace_Size, K().mode_trace, w, h);
+  const Win_Handle made = Win_Create_Window(K().class_name, tx::Caption, WS_VISIBLE | WS_OVERLAPPEDWINDOW,
                                             WS_EX_ACCEPTFILES | WS_EX_TOPMOST, CW_USEDEFAULT, CW_USEDEFAULT, w, h,
                                             nullptr, 0, nullptr);
-  Error_Fct(hwnd, Level_Trace, "%s", tx::Trace_Create);
+  Error_Fct(hwnd, Level_Trace, tx::Trace_Create, K().mode_trace);
   if (made == nullptr) {
     Error_Fct(hwnd, Level_Trace, tx::Trace_File_Line, tx::Unit_Ctrl, __LINE__);
     Error_Fct(hwnd, Level_Warning, "%s", tx::No_Window);
@@ -330,7 +341,7 @@ int Edit_Config_Open() {
   }
   s.window.store(made);
   (void)Win_Enable_Window(made, 1);
-  Error_Fct(hwnd, Level_Trace, "%s", tx::Trace_Enable);
+  Error_Fct(hwnd, Level_Trace, tx::Trace_Enable, K().mode_trace);
   return 1;
 }
 
@@ -354,3 +365,7 @@ void Edit_Config_Invalidate() {
 Win_Handle Edit_Config_Window() { return D().window.load(); }
 int Edit_Config_Tab() { return D().current; }
 const Tabs& Edit_Config_Strip() { return D().strip; }
+
+const Edit_Config_Kind& Edit_Config_Sculpt() { return Sculpt_Kind; }
+void Edit_Config_Use(const Edit_Config_Kind& k) { kind.store(&k); }
+const Edit_Config_Kind& Edit_Config_Current() { return K(); }

@@ -1,7 +1,8 @@
 // The desktop configuration window of the headset modes ("VR Config
-// Window", class "Edit_Config"): a title box, a strip of two tabs, "VR" and
-// "Light", and below it the desktop copy of the chosen page. The pages plug
-// in through Edit_Config_Page_Table; the window owns only the title box, the
+// Window"): a title box, a strip of tabs, and below it the desktop copy of
+// the chosen page. Each mode names its class, title and tabs (its
+// Edit_Config_Kind; the sculpting mode's "Edit_Config" with "VR" and
+// "Light" by default); the window owns only the title box, the
 // strip, the page area and the turning of window messages into widget
 // events (event words of widgets/tools.h, positions y up from the client's
 // bottom edge).
@@ -32,10 +33,35 @@ struct Edit_Config_Page {
   int (*motion)(Win_Handle window, int event, int x, int y) = nullptr;
 };
 
-// The pages in tab order: "VR", then "Light". A page not built yet is
-// NULL: its tab shows an empty page, and the console names it once.
-inline constexpr int Edit_Config_Tab_Nb = 2;
-extern const Edit_Config_Page* const Edit_Config_Page_Table[Edit_Config_Tab_Nb];
+// One tab of the window: its name, its page (NULL while the page is not
+// built: the tab shows an empty page, and the console names it once) and
+// its colour (red in the low byte).
+struct Edit_Config_Tab_Row {
+  const char* name;
+  const Edit_Config_Page* (*page)();
+  std::uint32_t colour;
+};
+
+// What tells the headset modes' windows apart: the window class, the title
+// in the box, the prefixes of the window's traces and of the mode's "Config"
+// traces, and the tabs in order (at most Edit_Config_Tab_Max).
+struct Edit_Config_Kind {
+  const char* class_name;
+  const char* title;
+  const char* trace;
+  const char* mode_trace;
+  const Edit_Config_Tab_Row* tabs;
+  int tab_nb;
+};
+inline constexpr int Edit_Config_Tab_Max = 8;
+
+// The sculpting mode's window (class "Edit_Config"; tabs "VR" and "Light"),
+// which the window is until a mode chooses another.
+const Edit_Config_Kind& Edit_Config_Sculpt();
+// [gui thread] The window this plug-in makes from now on (the mode's Init;
+// the kind must outlive the plug-in's use of it).
+void Edit_Config_Use(const Edit_Config_Kind& kind);
+const Edit_Config_Kind& Edit_Config_Current();
 
 // The pages' desktop copies (edit_config_vr.cpp, ...).
 const Edit_Config_Page& Edit_Config_VR();

@@ -41,21 +41,23 @@ inline constexpr char Font_Weight[] = "bold";
 
 // The configuration window.
 inline constexpr char Class[] = "Edit_Config";
+inline constexpr char Trace_Prefix[] = "VR Edit Config: ";
+inline constexpr char Mode_Prefix[] = "Mode Edit VR: ";
 inline constexpr char Caption[] = "VR Config Window";
 inline constexpr char Title[] = "---- Edit VR Configuration ----";
 inline constexpr char Page_Light[] = "Light";
 // Tab colours, red in the low byte.
 inline constexpr std::uint32_t Tab_Colours[] = {0x009696AA, 0x00AA9696};
-inline constexpr char Tab_Missing[] = "VR Edit Config: the \"%s\" tab is not built yet";
-inline constexpr char Trace_Draw[] = "VR Edit Config: Dialog_Draw()";
-inline constexpr char Trace_Click[] = "VR Edit Config: Dialog_Click(up_down:%04X pos:%dx%d)";
-inline constexpr char Trace_Key[] = "VR Edit Config: Dialog_Key(key:%04X pos:%dx%d)";
-inline constexpr char Trace_Motion[] = "VR Edit Config: Dialog_Motion(up_down:%04X pos:%dx%d)";
-inline constexpr char Trace_Scroll[] = "VR Edit Config: Dialog_Scroll(val=%d)";
+inline constexpr char Tab_Missing[] = "%sthe \"%s\" tab is not built yet";
+inline constexpr char Trace_Draw[] = "%sDialog_Draw()";
+inline constexpr char Trace_Click[] = "%sDialog_Click(up_down:%04X pos:%dx%d)";
+inline constexpr char Trace_Key[] = "%sDialog_Key(key:%04X pos:%dx%d)";
+inline constexpr char Trace_Motion[] = "%sDialog_Motion(up_down:%04X pos:%dx%d)";
+inline constexpr char Trace_Scroll[] = "%sDialog_Scroll(val=%d)";
 // The "Config" button's steps (the mode's panel opens the window).
-inline constexpr char Trace_Size[] = "Mode Edit VR: Ctrl_Click(%dx%d)";
-inline constexpr char Trace_Create[] = "Mode Edit VR: Ctrl_Click(CreateWindowEx)";
-inline constexpr char Trace_Enable[] = "Mode Edit VR: Ctrl_Click(EnableWindow)";
+inline constexpr char Trace_Size[] = "%sCtrl_Click(%dx%d)";
+inline constexpr char Trace_Create[] = "%sCtrl_Click(CreateWindowEx)";
+inline constexpr char Trace_Enable[] = "%sCtrl_Click(EnableWindow)";
 inline constexpr char Trace_File_Line[] = "file:%s line:%d";
 inline constexpr char Unit_Ctrl[] = "edit_vr_ctrl";
 inline constexpr char No_Window[] = STYLE_BOLD STYLE_YELLOW "WARINIG:" STYLE_BLACK " Unable to create VR config Window";

@@ -19,7 +19,7 @@
 #include "gpu/access/access_hold.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_draw.h"
-#include "vr/modes/common/vr_report.h"
+#include "vr/modes/common/vr_session.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
@@ -41,15 +41,13 @@ constexpr Cuda_Flag_Word Panels_Processing = CUDA_FLAG_FILTER_RUN;
 constexpr Cuda_Flag_Word Ray_On_Panel = CUDA_FLAG_VR_MEASURE;
 constexpr std::uint16_t Menu_Open_Bit = 0x100;
 
-const GLenum Frame_Buffer_Codes[] = {
-    GL_FRAMEBUFFER_UNDEFINED,
-    GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT,
-    GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT,
-    GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER,
-    GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER,
-    GL_FRAMEBUFFER_UNSUPPORTED,
-    GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE,
-    GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS,
+const vr_session::Texts Session_Texts{
+    .unit = Unit_Draw,
+    .trace_target = sculpt_texts::Trace_Buffers_Init,
+    .trace_detach = sculpt_texts::Trace_Buffers_Exit,
+    .rendering_failed = sculpt_texts::Rendering_Failed,
+    .depth_format = GL_DEPTH_COMPONENT16,
+    .cuda_flags = Session_Flags.bits,
 };
 
 const sculpt_steps::Table& T() { return sculpt_steps::Steps(); }
@@ -66,130 +64,9 @@ void Variable_Setup() {
   (void)cuda_vars::preview_mode.Get();
 }
 
-// The window's context made current for this scope, released on every way
-// out.
-class Window_Pass {
- public:
-  explicit Window_Pass(Win_Handle handle) : handle_(handle) { on_ = OpenGL_Context_On(handle_, 1) == 1; }
-  ~Window_Pass() {
-    if (on_) (void)OpenGL_Context_Off(handle_, 1);
-  }
-  Window_Pass(const Window_Pass&) = delete;
-  Window_Pass& operator=(const Window_Pass&) = delete;
-  bool On() const { return on_; }
-
- private:
-  Win_Handle handle_;
-  bool on_ = false;
-};
-
-void Attach(unsigned texture) {
-  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-}
-
-bool Build_Chain() {
-  Headset_Chain_Desc desc{};
-  desc.type = HEADSET_TEXTURE_2D;
-  desc.format = HEADSET_FORMAT_RGBA8_SRGB;
-  desc.array_size = 1;
-  desc.width = int(S.buffer_w);
-  desc.height = int(S.buffer_h);
-  desc.mip_levels = 1;
-  desc.sample_count = 1;
-  desc.is_static = 0;
-  if (ovr_CreateTextureSwapChainGL(S.session, &desc, &S.chain) != HEADSET_SUCCESS) {
-    S.chain = nullptr;
-    vr_report::Runtime_Failed("ovr_CreateTextureSwapChainGL");
-    return false;
-  }
-  VR_Eye_Layer.header.type = HEADSET_LAYER_EYE_FOV;
-  VR_Eye_Layer.header.flags = 0;
-  const int half = int(S.buffer_w / 2);
-  for (int e = 0; e < 2; ++e) {
-    VR_Eye_Layer.chain[e] = S.chain;
-    VR_Eye_Layer.viewport[e] = Headset_Rect{e * half, 0, half, int(S.buffer_h)};
-    VR_Eye_Layer.fov[e] = S.eye_desc[e].fov;
-  }
-  VR_Eye_Layer.sensor_sample_time = 0.0;
-  int length = 0;
-  if (ovr_GetTextureSwapChainLength(S.session, S.chain, &length) != HEADSET_SUCCESS) {
-    vr_report::Runtime_Failed("ovr_GetTextureSwapChainLength");
-    // A chain whose textures cannot be set up is tried again whole.
-    ovr_DestroyTextureSwapChain(S.session, S.chain);
-    S.chain = nullptr;
-    return false;
-  }
-  Error_Fct(hwnd, Level_Trace, sculpt_texts::Chain_Length, length);
-  for (int i = 0; i < length; ++i) {
-    unsigned texture = 0;
-    (void)ovr_GetTextureSwapChainBufferGL(S.session, S.chain, i, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  }
-  glBindTexture(GL_TEXTURE_2D, 0);
-  if (S.framebuffer == 0) glGenFramebuffers(1, &S.framebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, S.framebuffer);
-  Ogl_Errors(Unit_Draw, 701, "glBindFramebuffer");
-  if (S.depth == 0) glGenRenderbuffers(1, &S.depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, S.depth);
-  Ogl_Errors(Unit_Draw, 705, "glBindRenderbuffer");
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, GLsizei(S.buffer_w), GLsizei(S.buffer_h));
-  Ogl_Errors(Unit_Draw, 707, "glRenderbufferStorage (depth)");
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, S.depth);
-  Ogl_Errors(Unit_Draw, 711, "glFramebufferRenderbuffer (depth)");
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  return true;
-}
-
 int Buffers_Exit() {
-  Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Buffers_Exit);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, S.framebuffer);
-  Attach(0);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  vr_session::Detach(S, Session_Texts);
   return 1;
-}
-
-// The current swap texture attached to the frame buffer; 0 on a failure.
-unsigned Buffers_Init() {
-  Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Buffers_Init);
-  if (S.buffer_state == Buffers_Build && S.chain == nullptr && !Build_Chain()) return 0;
-  if (S.chain == nullptr) return 0;
-  int index = 0;
-  if (ovr_GetTextureSwapChainCurrentIndex(S.session, S.chain, &index) != HEADSET_SUCCESS) {
-    vr_report::Runtime_Failed("ovr_GetTextureSwapChainCurrentIndex");
-    return 0;
-  }
-  unsigned texture = 0;
-  if (ovr_GetTextureSwapChainBufferGL(S.session, S.chain, index, &texture) != HEADSET_SUCCESS) {
-    vr_report::Runtime_Failed("ovr_GetTextureSwapChainBufferGL");
-    return 0;
-  }
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, S.framebuffer);
-  Attach(texture);
-  const GLenum status = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER);
-  if (status == GL_FRAMEBUFFER_COMPLETE) {
-    if (S.buffer_state == Buffers_Build) {
-      Error_Fct(hwnd, Level_Trace, sculpt_texts::Frame_Buffer_Ok);
-      S.buffer_state = Buffers_Checked;
-    }
-    return texture;
-  }
-  Error_Fct(hwnd, Level_Warning, sculpt_texts::Frame_Buffer_Problem);
-  const char* name = sculpt_texts::Frame_Buffer_Unknown;
-  for (std::size_t i = 0; i < sizeof Frame_Buffer_Codes / sizeof Frame_Buffer_Codes[0]; ++i)
-    if (Frame_Buffer_Codes[i] == status) name = sculpt_texts::Frame_Buffer_Names[i];
-  Error_Fct(hwnd, Level_Warning, "%s", name);
-  if (status == GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT) {
-    S.buffer_state = Buffers_Build;
-    (void)Buffers_Exit();
-    Draw_Cleanup(true);
-  }
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  return 0;
 }
 
 void Lay_Out_Panels() {
@@ -290,87 +167,17 @@ void Eye(int e, Vorlan_Window* window, double t) {
   if (T().ray_draw != nullptr) (void)T().ray_draw();
 }
 
-void Submit() {
-  (void)ovr_CommitTextureSwapChain(S.session, S.chain);
-  const Headset_Layer_Header* layers[1] = {&VR_Eye_Layer.header};
-  if (ovr_SubmitFrame(S.session, 0, nullptr, layers, 1) != HEADSET_SUCCESS) {
-    if (!S.failure_written) Error_Fct(hwnd, Level_Trace, sculpt_texts::Rendering_Failed);
-    S.failure_written = true;
-    S.status = 0;
-    return;
-  }
-  S.failure_written = false;
-  S.status = VR_STATUS_SUBMITTED;
-  Headset_Session_Status status{};
-  if (ovr_GetSessionStatus(S.session, &status) == HEADSET_SUCCESS) {
-    if (status.is_visible) S.status |= VR_STATUS_VISIBLE;
-    if (status.hmd_mounted) S.status |= VR_STATUS_MOUNTED;
-  }
-}
-
 }  // namespace
 
-int Session_Start() {
-  if (ovr_Initialize(nullptr) != HEADSET_SUCCESS) {
-    vr_report::Runtime_Failed("ovr_Initialize");
-    return 0;
-  }
-  Headset_Adapter_Id adapter{};
-  if (ovr_Create(&S.session, &adapter) != HEADSET_SUCCESS) {
-    S.session = nullptr;
-    vr_report::Runtime_Failed("ovr_Create");
-    return 0;
-  }
-  S.buffer_state = Buffers_Panels;
-  S.status = 0;
-  S.failure_written = false;
-  if (std::uint32_t* flag = cuda_vars::flag.Get()) (void)Shared_Set_Bits(flag, Session_Flags.bits);
-  S.hmd = ovr_GetHmdDesc(S.session);
-  Error_Fct(hwnd, Level_Report, sculpt_texts::Report_Maker, S.hmd.manufacturer);
-  Error_Fct(hwnd, Level_Report, sculpt_texts::Report_Product, S.hmd.product_name, int(S.hmd.firmware_major),
-            int(S.hmd.firmware_minor));
-  Error_Fct(hwnd, Level_Report, sculpt_texts::Report_Resolution, S.hmd.resolution.w / 2, S.hmd.resolution.h,
-            S.hmd.resolution.w / 2, S.hmd.resolution.h);
-  Headset_Size size[2];
-  for (int e = 0; e < 2; ++e) {
-    S.eye_desc[e] = ovr_GetRenderDesc(S.session, e, S.hmd.default_fov[e]);
-    S.eye_offsets[e] = S.eye_desc[e].eye_offset;
-  }
-  for (int e = 0; e < 2; ++e) size[e] = ovr_GetFovTextureSize(S.session, e, S.hmd.default_fov[e], 1.0f);
-  Error_Fct(hwnd, Level_Report, sculpt_texts::Report_Buffers, size[0].w, size[0].h, size[1].w, size[1].h);
-  S.buffer_w = unsigned(size[0].w + size[1].w);
-  S.buffer_h = unsigned(size[0].h > size[1].h ? size[0].h : size[1].h);
-  Headset_Input input{};
-  if (ovr_GetInputState(S.session, HEADSET_CONTROLLER_TOUCH, &input) != HEADSET_SUCCESS) {
-    Error_Fct(hwnd, Level_Warning, sculpt_texts::Hands_Failed);
-  } else if ((input.controller_type & HEADSET_CONTROLLER_TOUCH) == 0) {
-    Error_Fct(hwnd, Level_Warning, sculpt_texts::Hands_Missing);
-  }
-  return 1;
-}
+int Session_Start() { return vr_session::Start(S, Session_Texts); }
 
-void Session_End() {
-  if (S.session == nullptr) return;
-  ovr_Destroy(S.session);
-  ovr_Shutdown();
-  S.session = nullptr;
-  S.chain = nullptr;
-}
+void Session_End() { vr_session::End(S); }
 
 void Draw_Cleanup(bool gl) {
   Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Cleanup);
   if (gl && T().brush_cleanup != nullptr) T().brush_cleanup();
   VR_Hands_Cleanup(gl);
-  if (gl) {
-    if (S.framebuffer != 0) glDeleteFramebuffers(1, &S.framebuffer);
-    if (S.depth != 0) glDeleteRenderbuffers(1, &S.depth);
-  }
-  // Without a context the GL objects went with it: only the names are
-  // forgotten.
-  S.framebuffer = 0;
-  S.depth = 0;
-  if (S.chain != nullptr) ovr_DestroyTextureSwapChain(S.session, S.chain);
-  S.chain = nullptr;
+  vr_session::Release(S, gl);
 }
 
 int Frame(std::uint64_t bits, Vorlan_Window* window) {
@@ -381,7 +188,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   if ((bits & DRAW_3D_HEADSET_END) != 0) return 1;
   const Window_Record* record = Window_Record_Of(window);
   if (record == nullptr) return 0;
-  Window_Pass pass(record->Draw_Handle);
+  vr_session::Context_Pass pass(record->Draw_Handle);
   if (!pass.On()) return 0;
   sculpt_steps::Report_Empty_Once();
   if (S.buffer_state == Buffers_Panels) {
@@ -393,7 +200,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   Ogl_Errors(Unit_Draw, 295, "VR Edit: Draw: glPixelStore");
-  const unsigned texture = Buffers_Init();
+  const unsigned texture = vr_session::Target(S, Session_Texts, Draw_Cleanup);
   if (texture == 0) return 0;
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
@@ -419,7 +226,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   (void)Buffers_Exit();
   (void)VR_Draw_Mirror(window, texture, S.status, int(S.buffer_w), int(S.buffer_h));
   (void)VR_Draw_Fps(window);
-  Submit();
+  vr_session::Submit(S, Session_Texts);
   glDisable(GL_CULL_FACE);
   return 1;
 }

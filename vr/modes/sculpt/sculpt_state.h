@@ -13,30 +13,19 @@
 #include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/matrix4x4.h"
 #include "vr/modes/common/vr_request.h"
+#include "vr/modes/common/vr_session.h"
 
 class Vorlan_Window;
 class Vorlan_2D;
 
 namespace sculpt {
 
-// Buffer_State: what the next frame builds.
-enum : std::uint8_t {
-  Buffers_Panels = 0,   // panels not laid out yet
-  Buffers_Build = 1,    // swap chain and frame buffer to build
-  Buffers_Checked = 2,  // frame buffer verified complete
-};
+using vr_session::Buffers_Build;
+using vr_session::Buffers_Checked;
+using vr_session::Buffers_Panels;
 
-struct Session {
-  Headset_Session* session = nullptr;
-  Headset_Chain* chain = nullptr;
-  Headset_Desc hmd{};
-  Headset_Eye_Desc eye_desc[2]{};
-  Headset_Vector3 eye_offsets[2]{};
-  unsigned buffer_w = 0, buffer_h = 0;
-  std::uint8_t buffer_state = Buffers_Panels;
-  std::uint8_t status = 0;  // Session_Status
-  bool failure_written = false;  // "Rendering failed" since the last good submit
-  unsigned framebuffer = 0, depth = 0;
+// The shared session, and what this mode's frame keeps beside it.
+struct Session : vr_session::Session {
   Matrix_4x4 volume_matrix, scene_matrix;
   Vorlan_Window* window = nullptr;  // the window Draw was last given
 };

@@ -34,35 +34,13 @@ inline constexpr char Trace_Setup[] = "VR Edit: edit_vr_draw Variable_Setup()";
 inline constexpr char Trace_Buffers_Init[] = "VR Edit: VR_Buffers_Init()";
 inline constexpr char Trace_Buffers_Exit[] = "VR Edit: VR_Buffers_Exit()";
 inline constexpr char Trace_Cleanup[] = "VR Edit: VR_Draw_Cleanup()";
-inline constexpr char Chain_Length[] = "Texture Chain Length = %d";
-inline constexpr char Frame_Buffer_Ok[] = "Frame Buffer OK";
-inline constexpr char Frame_Buffer_Problem[] = STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " Problems with frame buffer!";
 inline constexpr char Rendering_Failed[] = "VR Edit: Rendering failed";
 inline constexpr char Lock_Label[] = "VR Edit: Draw";
 inline constexpr char Iterator_Name[] = "Edit_VR: Draw";
 inline constexpr char Steps_Missing[] = "Edit VR: not built yet, skipped: %s";
 
 // The session's start.
-inline constexpr char Report_Maker[] = "============ %s ============";
-inline constexpr char Report_Product[] = "VR Product      = %s (%d.%d)";
-inline constexpr char Report_Resolution[] = "VR Resolution = %dx%d + %dx%d";
-inline constexpr char Report_Buffers[] = "VR Buffers       = %dx%d + %dx%d";
-inline constexpr char Hands_Failed[] = STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " Failed to access hand controllers!";
-inline constexpr char Hands_Missing[] = STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " Hand controllers not detected!";
 inline constexpr char Hud_Property[] = "PerfHudMode";
-
-// The frame buffer's status names, in the order of Frame_Buffer_Codes.
-inline constexpr const char* Frame_Buffer_Names[] = {
-    "GL_FRAMEBUFFER_UNDEFINED",
-    "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT",
-    "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT",
-    "GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER",
-    "GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER",
-    "GL_FRAMEBUFFER_UNSUPPORTED",
-    "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE",
-    "GL_FRAMEBUFFER_INCOMPLETE_LAYER_TARGETS",
-};
-inline constexpr char Frame_Buffer_Unknown[] = "code unknown";
 
 // Keys bound at Init.
 inline constexpr const char* Keys[] = {
