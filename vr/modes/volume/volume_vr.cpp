@@ -55,13 +55,8 @@ constexpr Dispatch_Word Open_Gradient = CUDA_UPDATE_GRADIENT;
 constexpr Dispatch_Word Close_Group = CUDA_UPDATE_CARRIED | CUDA_UPDATE_DB;
 constexpr Dispatch_Word Close_Voxels = CUDA_UPDATE_FREE | CUDA_UPDATE_VOXEL;
 constexpr Dispatch_Word Rebuild_Surface = CUDA_UPDATE_FULL | CUDA_UPDATE_SHELL;
-// What a change of the 2D tree asks the refresh worker for: the group
-// again, filtered, thresholded, clipped, and its gradient.
-constexpr Dispatch_Word Group_Refresh = CUDA_UPDATE_LOAD | CUDA_UPDATE_FILTER | CUDA_UPDATE_THRESHOLD |
-                                        CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_GRADIENT;
 static_assert(Open_Free == Dispatch_Word(0x8000100u) && Close_Group == Dispatch_Word(0x1020000u) &&
-              Close_Voxels == Dispatch_Word(0x8000200u) && Rebuild_Surface == Dispatch_Word(0x2000100u) &&
-              Group_Refresh == Dispatch_Word(0x8CDu));
+              Close_Voxels == Dispatch_Word(0x8000200u) && Rebuild_Surface == Dispatch_Word(0x2000100u));
 constexpr Redraw_Word Close_Redraw = REDRAW_FRAME_IMAGES;
 static_assert(Close_Redraw.bits == 0x400 && UPDATE_FRAMES.bits == 0xF000000);
 constexpr std::uint16_t Menu_Pages = 6;
@@ -131,26 +126,6 @@ void Open_Undo() {
 }
 
 }  // namespace
-
-int Ctrl_Update(std::uint64_t bits) {
-  if (Open_State == 0) return 1;
-  Error_Fct(hwnd, Level_Trace_3, volume_texts::Trace_Update, static_cast<unsigned long long>(bits));
-  const Update_Word w(bits);
-  if (w.Meets(UPDATE_HANDEDNESS)) Panel_Select();
-  if (w.Meets(UPDATE_DISPLAY_GLI)) Request().Set(vr_request::Refresh);
-  if ((w.Meets(UPDATE_TREE) || w.Meets(UPDATE_SELECTION)) && w.Meets(UPDATE_2D)) {
-    (void)Fct_Cuda_Group();
-    Request_Refresh(vr_request::Refresh, Group_Refresh.bits);
-  }
-  if ((bits & Own_Bit) != 0) {
-    if ((bits & Own_Redraw) != 0) (void)Fct_Redraw(REDRAW_3D_WINDOWS, nullptr, nullptr, nullptr);
-    if ((bits & Own_Cuda_Flag) != 0)
-      if (std::uint32_t* flag = cuda_vars::flag.Get()) (void)Shared_Set_Bits(flag, 0x100u);
-    if ((bits & Own_Preview) != 0) Panel_Preview();
-    if ((bits & Own_Config) != 0) Panel_Config();
-  }
-  return 1;
-}
 
 }  // namespace volume_vr
 
