@@ -279,3 +279,12 @@ const Edit_Config_Page& Edit_Config_Volume() {
   static const Edit_Config_Page page{VT_Enter, VT_Draw, VT_Layout, VT_Click, VT_Key, VT_Scroll, VT_Motion};
   return page;
 }
+
+namespace volume_page {
+
+Desktop_Widgets Desktop_Now() {
+  if (VT == nullptr) return {};
+  return {VT->mode, VT->view, VT->border, VT->size, VT->slider};
+}
+
+}  // namespace volume_page

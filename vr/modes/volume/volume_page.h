@@ -8,6 +8,8 @@
 struct Edit_Config_Page;
 class VR_Buttons;
 class VR_Valuators;
+class Buttons;
+class Valuators;
 
 // [any thread] The page's operations.
 const VR_Page& VR_Page_Volume();
@@ -31,5 +33,15 @@ struct Headset_Widgets {
   const char* count_text;
 };
 Headset_Widgets Headset_Now();
+
+// [gui thread] After the desktop tab's layout, for tests; NULL before.
+struct Desktop_Widgets {
+  Buttons* mode;    // Mode_Nb
+  Buttons* view;    // View_Nb
+  Buttons* border;  // 2
+  Buttons* size;    // Size_Nb
+  Valuators* slider;  // Slider_Nb
+};
+Desktop_Widgets Desktop_Now();
 
 }  // namespace volume_page
