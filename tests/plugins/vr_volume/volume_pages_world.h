@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 
 #include "core/view/vorlan_window.h"
@@ -82,7 +83,20 @@ class Volume_World : public ::testing::Test {
     (void)volume_clip::Reset();
     volume_clip::State().hovered = false;
   }
+  // The request word as the workers would see it: running, with workers
+  // that only idle, so the bits the pages raise stay in it.
+  static void Request_Idle(mode_frame::Workers& self, int index) {
+    while (self.Running()) self.Idle(index, self.Epoch(), std::chrono::milliseconds(20));
+  }
+  void Start_Request_Word() {
+    static const char* const names[] = {"request word"};
+    static const mode_frame::Workers::Body bodies[] = {&Request_Idle};
+    ASSERT_EQ(volume_vr::Request().Start(names, bodies, 1), 1);
+  }
+  std::uint32_t Requests() const { return volume_vr::Request().Word() & ~mode_frame::Run_Bit; }
+
   void TearDown() override {
+    volume_vr::Request().Stop();
     VR_Ray_Use(nullptr);
     vr_link::Install({});
     if (handle_ != nullptr) (void)OpenGL_Context_Off(handle_, 1);
