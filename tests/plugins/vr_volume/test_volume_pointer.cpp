@@ -192,6 +192,52 @@ TEST_F(Volume_Pointer_Test, AGrabMovesThePlanesAndFoldsIntoTheClipFrame) {
   EXPECT_NEAR(volume_clip::State().transform[3][1], 0.229, 1e-6);
 }
 
+TEST_F(Volume_Pointer_Test, AGrabLetGoOverANearerPanelStillEnds) {
+  menu_flag = 0x60;
+  const float x = 0.095f + 0.255f, y = 0.129f;
+  Aim_Room(x, y, 0.5f);
+  (void)Frame(0.0f);
+  ASSERT_EQ(Target(), Pointer_Clip);
+  (void)Frame(1.0f, 1);
+  // The menu opens in front of the ring while the trigger is held.
+  menu_flag = 0x62;
+  Aim_Room(x, y + 0.1f, 0.5f);
+  (void)Frame(1.0f);
+  EXPECT_EQ(Target(), Pointer_Clip);
+  (void)Frame(0.0f);
+  EXPECT_EQ(Target(), VR_Ray_Menu);
+  EXPECT_FALSE(volume_clip::State().grabbing);
+  EXPECT_NEAR(volume_clip::State().transform[3][1], 0.229, 1e-6);
+  // Moving on does not move the ring.
+  Aim_Room(x, y + 0.2f, 0.5f);
+  (void)Frame(0.0f);
+  EXPECT_NEAR(volume_clip::State().transform[3][1], 0.229, 1e-6);
+}
+
+TEST_F(Volume_Pointer_Test, PlanesInVoxelIndicesOfTheWorkVolume) {
+  // Voxels of 2 from x = 1, the volume at the room's place: the room plane
+  // x = 5 is index 2.
+  inc[0] = inc[1] = inc[2] = 2.0f;
+  org[0] = 1.0f;
+  volume_vr::F.volume_to_room.init();
+  records[1][0] = 1.0f;
+  records[1][3] = -5.0f;
+  ASSERT_EQ(volume_steps::Steps().clip_voxel_planes(), 1);
+  const float* p = records[1] + 4;
+  EXPECT_FLOAT_EQ(p[0] * 2.0f + p[3], 0.0f);
+  EXPECT_FLOAT_EQ(p[0], 2.0f);
+  EXPECT_FLOAT_EQ(p[1], 0.0f);
+  // With the volume half a unit along z in the room, the cut z = 0.5 of the
+  // room is index 0 on z.
+  (void)volume_vr::F.volume_to_room.translate(0.0, 0.0, 0.5, COMBINE_REPLACE);
+  records[0][2] = 1.0f;
+  records[0][3] = -0.5f;
+  ASSERT_EQ(volume_steps::Steps().clip_voxel_planes(), 1);
+  EXPECT_FLOAT_EQ(records[0][4 + 3], 0.0f);
+  EXPECT_FLOAT_EQ(records[0][4 + 2], 2.0f);
+  volume_vr::F.volume_to_room.init();
+}
+
 TEST_F(Volume_Pointer_Test, AFarPointerDrawsTheWholeRayRedAndFreesTheBrush) {
   constexpr int W = 120, H = 40;
   Win_Handle big = layer_.Window(W, H);

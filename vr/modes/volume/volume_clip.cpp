@@ -113,6 +113,24 @@ float Pick(int, float, float) {
   return t;
 }
 
+namespace {
+
+// After a grab step or its end: the planes where the ring is, and the
+// voxel stage told through the motion flag.
+void Moved() {
+  (void)Planes_Reset();
+  if (std::uint8_t* m = v_motion.As<std::uint8_t>()) *m = std::uint8_t(*m | Motion_Bit);
+}
+
+// The grab becomes part of the clip frame, so the next one starts there.
+void Fold() {
+  S.grabbing = false;
+  S.transform = S.transform * S.grab;
+  S.grab.init();
+}
+
+}  // namespace
+
 int Grab(Vorlan_Window*, int flags, float held, float) {
   if (held < 0.5f && !S.grabbing) return 1;
   const Matrix_4x4& hand = Dominant_Hand();
@@ -122,18 +140,21 @@ int Grab(Vorlan_Window*, int flags, float held, float) {
   }
   if (!S.grabbing) return 1;
   if (held < 0.5f) {
-    // Let go: the grab becomes part of the clip frame, so the next one
-    // starts from here.
-    S.grabbing = false;
-    S.transform = S.transform * S.grab;
-    S.grab.init();
+    Fold();
   } else {
     S.grab = S.reference * hand;
     VR_Ray_Set_Distance(Pick(0, held, 0.0f));
   }
-  (void)Planes_Reset();
-  if (std::uint8_t* m = v_motion.As<std::uint8_t>()) *m = std::uint8_t(*m | Motion_Bit);
+  Moved();
   return 1;
+}
+
+void Release() {
+  // The trigger let go while a nearer target took the ray: without this the
+  // ring would stay on the hand until the ray next came back to it.
+  if (!S.grabbing) return;
+  Fold();
+  Moved();
 }
 
 int Gizmo_Draw() {

@@ -49,6 +49,9 @@ void To_Voxels();
 float Pick(int flags, float held, float scroll);
 // [drawing thread] The ring as the ray's target (press, held).
 int Grab(Vorlan_Window* window, int flags, float held, float scroll);
+// [drawing thread] The ray let go of the ring: a grab under way ends as a
+// release of the trigger would end it.
+void Release();
 // [drawing thread] The ring at the clip frame, each eye while shown.
 int Gizmo_Draw();
 

@@ -68,7 +68,7 @@ int Measure_Hit(Vorlan_Window* window, int flags, float held, float scroll) {
 }
 
 const VR_Ray_Panel Scene[] = {
-    {"clip plane", volume_clip::Pick, volume_clip::Grab, nullptr, volume_clip::Shown},
+    {"clip plane", volume_clip::Pick, volume_clip::Grab, volume_clip::Release, volume_clip::Shown},
     {"measuring table", Measure_Distance, Measure_Hit, nullptr, nullptr},
 };
 
