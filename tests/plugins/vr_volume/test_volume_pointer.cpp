@@ -6,7 +6,11 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include "platform/canvas/canvas_png.h"
 
 #include "gpu/dispatch/dispatch_stand_in.h"
 #include "tests/plugins/vr_volume/volume_pages_world.h"
@@ -292,7 +296,7 @@ TEST_F(Volume_Pointer_Test, ClipPageButtonsAndLevels) {
     (void)page.hit(u, v, VR_Page_Flag_On_Frame, 0.0f, 0.0f);
     return r;
   };
-  const float row = 131.0f + 18.0f;
+  const float row = 128.0f + 15.0f;
   // "On": no refresh of its own, the motion flag carries it.
   clip_flag = 3;
   motion = 0;
@@ -322,8 +326,72 @@ TEST_F(Volume_Pointer_Test, ClipPageButtonsAndLevels) {
   black = 500.0f;
   white = 900.0f;
   ASSERT_EQ(page.draw(), 1);
-  EXPECT_EQ(press(7.0f + 30.0f, 66.0f + 15.0f), 1);
+  EXPECT_EQ(press(7.0f + 30.0f, 60.0f + 15.0f), 1);
   EXPECT_LT(white, black);
+}
+
+// The Clip and Volume pages drawn by the menu, seen square on in panel
+// units: the ramp's picture reaches the screen, black to white between the
+// levels with the yellow marks; kept as vr_volume_pages/*.png.
+TEST_F(Volume_Pointer_Test, PagesAsDrawnWithTheRampPicture) {
+  struct Shot {
+    int page, height;
+    const char* file;
+  };
+  for (const Shot& shot : {Shot{4, 188, "clip_page.png"}, Shot{2, 471, "volume_page.png"}}) {
+    SCOPED_TRACE(shot.file);
+    const int W = 640, H = shot.height + 120;
+    Win_Handle big = layer_.Window(W, H);
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(OpenGL_PixelFormat_RGB(big), 1);
+    (void)OpenGL_Context_Off(handle_, 1);
+    handle_ = big;
+    ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
+    window_.Draw_Handle = handle_;
+    menu_flag = std::uint16_t(0x60 | shot.page);
+    ASSERT_EQ(volume_steps::Steps().menu_build(&window_), 1);
+    glViewport(0, 0, W, H);
+    glClearColor(0.0f, 0.0f, 0.3f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-20.0, W - 20.0, -70.0, H - 70.0, -100.0, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    const GLfloat light_dir[4] = {0.0f, 0.0f, 1.0f, 0.0f}, white_light[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glLoadIdentity();
+    glLightfv(GL_LIGHT0, GL_POSITION, light_dir);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white_light);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_NORMALIZE);
+    float m[16];
+    glLoadMatrixf((!VR_Menu_Transform(vr_scene::Hand_Matrix_Left, shot.height, 0)).to_float(m));
+    ASSERT_EQ(volume_steps::Steps().menu_draw(), 1);
+    glFinish();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::vector<std::uint32_t> pixels = ogltest::Pixels(W, H);
+    if (shot.page == 4) {
+      // Panel point (u, v) is pixel (u + 20, v + 70); the ramp's columns
+      // run over grey 0 to 1000, black at 100 and white at 900.
+      auto ramp = [&](float grey) { return ogltest::Pixel(20 + 7 + int(grey / 1000.0f * 566.0f), 70 + 15); };
+      EXPECT_EQ(ramp(50.0f), 0x000000u);
+      EXPECT_EQ(ramp(950.0f), 0xFFFFFFu);
+      const std::uint32_t mid = ramp(500.0f);
+      EXPECT_NEAR(double(mid & 0xFF), 127.0, 4.0);
+      int yellow = 0;
+      for (int x = 0; x < W; ++x) yellow += ogltest::Pixel(x, 70 + 15) == 0xFFFF00u ? 1 : 0;
+      EXPECT_GE(yellow, 2) << "the two level marks";
+    }
+#ifdef VORLAN_VR_VOLUME_ARTEFACTS
+    std::vector<std::uint32_t> top_down(pixels.size());
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) top_down[std::size_t(H - 1 - y) * W + x] = pixels[std::size_t(y) * W + x];
+    std::filesystem::create_directories(VORLAN_VR_VOLUME_ARTEFACTS);
+    EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), W, H,
+                                      (std::string(VORLAN_VR_VOLUME_ARTEFACTS) + shot.file).c_str()),
+              1);
+#endif
+  }
 }
 
 }  // namespace

@@ -27,9 +27,10 @@ namespace {
 
 constexpr int Clip_Buttons = 5, Clip_Reset = 4;
 constexpr const char* Clip_Names[Clip_Buttons] = {"Disable", "On", "B&W", "B&W 2", "Reset"};
-constexpr int Clip_Button_Step = 114, Clip_Button_X = 7, Clip_Button_Y = 131, Clip_Button_W = 108, Clip_Button_H = 36;
-constexpr int Clip_Ramp_H = 20, Clip_Ramp_Inset = 7, Clip_Slider_H = 30;
-constexpr int Clip_Black_Y = 32, Clip_White_Y = 66;
+constexpr int Clip_Button_Step = 114, Clip_Button_X = 7, Clip_Button_Y = 128, Clip_Button_W = 108, Clip_Button_H = 30;
+constexpr int Clip_Ramp_H = 20, Clip_Ramp_Inset = 7, Clip_Ramp_Y = 5, Clip_Slider_H = 30;
+constexpr int Clip_Black_Y = 28, Clip_White_Y = 60;
+constexpr int Clip_Box_Style = 0x2012;  // the title on top
 constexpr float Clip_Scroll_Dead = 0.05f;
 constexpr float Clip_Free_Drag = 4.0f;  // the ray drawn whole while a drag left the page
 constexpr std::uint8_t Clip_Reject_Planes = 0x20;
@@ -136,7 +137,7 @@ int Clip_Layout(Vorlan_Window* window, int width) {
   // The planes follow the clip frame the last session left.
   (void)volume_clip::Planes_Reset();
 
-  Clip_Place(C->plane_box, 0, 124, width, volume_clip::Page_Height - 124, 0x2112);
+  Clip_Place(C->plane_box, 0, 124, width, volume_clip::Page_Height - 124, Clip_Box_Style);
   (void)C->plane_box.Set_Name("Clip Plane:");
   C->plane_box.Init(handle);
   for (int i = 0; i < Clip_Buttons; ++i) {
@@ -148,13 +149,13 @@ int Clip_Layout(Vorlan_Window* window, int width) {
   }
   Clip_Show_Mode();
 
-  Clip_Place(C->ramp_box, 0, 0, width, 114, 0x2112);
+  Clip_Place(C->ramp_box, 0, 0, width, 114, Clip_Box_Style);
   (void)C->ramp_box.Set_Name("B&W intensity ramp:");
   C->ramp_box.Init(handle);
   const int inner = width - 2 * Clip_Ramp_Inset;
-  Clip_Place(C->picture, Clip_Ramp_Inset, Clip_Ramp_Inset, inner, Clip_Ramp_H, TOOL_NO_FACE);
+  Clip_Place(C->picture, Clip_Ramp_Inset, Clip_Ramp_Y, inner, Clip_Ramp_H, TOOL_NO_FACE);
   C->picture.Bevel = 1;
-  C->picture.Init(handle);
+  C->picture.Window = handle;  // built with its picture (Clip_Ramp)
   struct Level {
     VR_Valuators* s;
     const char* title;

@@ -23,14 +23,15 @@ namespace {
 using volume_page::Slider;
 namespace vp = volume_page;
 
-constexpr int VH_Box_Style = 0x2112, VH_Button_Style = TOOL_TEXT_HCENTER | TOOL_TEXT_VCENTER;
+constexpr int VH_Box_Style = 0x2012, VH_Row_Box_Style = 0x2112, VH_Button_Style = TOOL_TEXT_HCENTER | TOOL_TEXT_VCENTER;
 constexpr int VH_Slider_Style = 0x1100, VH_Inactive = TOOL_FLAT | TOOL_INERT;
 constexpr float VH_Scroll_Dead = 0.05f;
 constexpr float VH_Free_Drag = 4.0f;  // the ray drawn whole while a drag left the page
 constexpr int VH_Margin = 7, VH_Button_H = 30, VH_Caption_W = 190, VH_Switch_W = 80, VH_Gap = 5;
 // Bottom edges of the slider rows: the threshold, the two opacities, the
 // three rejections.
-constexpr int VH_Slider_Y[vp::Slider_Nb] = {258, 222, 186, 117, 80, 43};
+constexpr int VH_Slider_Y[vp::Slider_Nb] = {258, 222, 186, 110, 74, 38};
+constexpr std::uint32_t VH_Label_Colour = Vr_Rgb(20, 20, 20);  // a label left uncoloured is white
 constexpr int VH_Not_Shown = -1;
 
 struct Volume_Headset {
@@ -147,7 +148,8 @@ int VH_Layout(Vorlan_Window* window, int width) {
   const Box_Row boxes[4] = {{427, 471, "Edition tools:"}, {338, 417, ""}, {179, 328, "Voxel Opacity"},
                             {0, 169, "Voxel Number Reduction"}};
   for (int k = 0; k < 4; ++k) {
-    VH_Place(VH->box[k], 0, boxes[k].y0, width, boxes[k].y1 - boxes[k].y0, VH_Box_Style);
+    // A one-row box has its title beside its buttons, the others on top.
+    VH_Place(VH->box[k], 0, boxes[k].y0, width, boxes[k].y1 - boxes[k].y0, k == 0 ? VH_Row_Box_Style : VH_Box_Style);
     (void)VH->box[k].Set_Name("%s", boxes[k].title);
     VH->box[k].Init(h);
   }
@@ -165,9 +167,11 @@ int VH_Layout(Vorlan_Window* window, int width) {
   row(VH->border, 2, vp::Border_Names, 380, vp::Border());
   row(VH->size, vp::Size_Nb, vp::Size_Names, 345, vp::Size());
   VH_Place(VH->border_label, VH_Margin + 3, 380 + 7, VH_Caption_W - VH_Margin, VH_Button_H, 0);
+  VH->border_label.Set_Color(VH_Label_Colour);
   (void)VH->border_label.Set_Name("Hide Borders");
   VH->border_label.Init(h);
   VH_Place(VH->size_label, VH_Margin + 3, 345 + 7, VH_Caption_W - VH_Margin, VH_Button_H, 0);
+  VH->size_label.Set_Color(VH_Label_Colour);
   (void)VH->size_label.Set_Name("Voxel Size");
   VH->size_label.Init(h);
 
@@ -196,7 +200,8 @@ int VH_Layout(Vorlan_Window* window, int width) {
     (void)b.Set_Name("%s", vp::Mode_Names[VH->shown_mode[m]]);
     b.Init(h);
   }
-  VH_Place(VH->count_label, VH_Margin + 3, 10, inner, VH_Button_H, 0);
+  VH_Place(VH->count_label, VH_Margin + 3, 4, inner, VH_Button_H, 0);
+  VH->count_label.Set_Color(VH_Label_Colour);
   VH->count_label.Window = h;
   VH->shown_count = -1;
   VH->count_text[0] = '\0';
