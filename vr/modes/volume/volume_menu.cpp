@@ -1,16 +1,18 @@
 #include "vr/modes/volume/volume_menu.h"
 
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
 #include "plugin_api/names/vr_mode_names.h"
 #include "plugin_api/names/vr_volume_names.h"
-#include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_option_panel.h"
 #include "vr/modes/common/vr_page_light.h"
 #include "vr/modes/common/vr_page_vr.h"
 #include "vr/modes/common/vr_request.h"
+#include "vr/modes/common/vr_step_rows.h"
 #include "vr/modes/common/vr_undo_panel.h"
 #include "vr/modes/volume/volume_clip.h"
 #include "vr/modes/volume/volume_page.h"
@@ -97,16 +99,14 @@ const VR_Ray_Panels& Panels() { return Ray_Panels; }
 int Menu_Build(Vorlan_Window* window) {
   Use();
   VR_Ray_Reset();
-  static bool reported = false;
-  if (!reported) {
-    reported = true;
-    std::string list;
-    for (const std::string& page : VR_Menu_Missing()) list += (list.empty() ? "menu page " : ", ") + page;
-    if (volume_steps::Steps().measure_pick == nullptr || volume_steps::Steps().measure_action == nullptr)
-      list += std::string(list.empty() ? "" : ", ") + "measuring table";
-    for (const std::string& panel : VR_Ray_Missing()) list += (list.empty() ? "" : ", ") + panel;
-    if (!list.empty()) Error_Fct(hwnd, Level_Warning, "Volume VR: not built yet, skipped: %s", list.c_str());
-  }
+  // What the menu and the ray skip, named once per process.
+  std::vector<std::string> missing;
+  for (const std::string& page : VR_Menu_Missing()) missing.push_back("menu page " + page);
+  if (volume_steps::Steps().measure_pick == nullptr || volume_steps::Steps().measure_action == nullptr)
+    missing.emplace_back("measuring table");
+  for (const std::string& panel : VR_Ray_Missing()) missing.push_back(panel);
+  static std::atomic<bool> reported{false};
+  VR_Step_Rows_Report_Once(reported, missing, "Volume VR: not built yet, skipped: %s");
   return VR_Menu_Layout(window);
 }
 
