@@ -89,7 +89,7 @@ class Volume_Pointer_Test : public voltest::Volume_World {
 constexpr int Pointer_Clip = VR_Ray_Scene;  // the first of the mode's scene targets
 
 TEST_F(Volume_Pointer_Test, TheMenuHidesTheClipPlaneOnlyWhileAPageIsOpen) {
-  EXPECT_EQ(VR_Menu_Missing(), (std::vector<std::string>{"Measure", "Camera"}));
+  EXPECT_TRUE(VR_Menu_Missing().empty()) << "every page built";
   Aim(300.0f, 200.0f);
   EXPECT_EQ(Frame(0.0f), 1);
   EXPECT_EQ(Target(), VR_Ray_Menu);
@@ -101,10 +101,11 @@ TEST_F(Volume_Pointer_Test, TheMenuHidesTheClipPlaneOnlyWhileAPageIsOpen) {
   const float t = (0.5f - 0.035f + 0.39f) / 5.965f;  // hand to the ring's top face
   EXPECT_NEAR(VR_Ray_Now().distance, t, 1e-4f);
   EXPECT_NEAR(volume_vr::F.pointer_distance, t, 1e-4f) << "the frame's copy";
-  // Clipping off: no target at all.
+  // Clipping off: the ray goes on to the measuring table's scene below.
   clip_flag = 0;
-  EXPECT_EQ(Frame(0.0f), 0);
-  EXPECT_EQ(Target(), VR_Ray_None);
+  EXPECT_EQ(Frame(0.0f), 1);
+  EXPECT_EQ(Target(), VR_Ray_Scene + 1);
+  EXPECT_GT(VR_Ray_Now().distance, t);
 }
 
 TEST_F(Volume_Pointer_Test, AHeldTriggerKeepsItsTargetUntilReleased) {
@@ -226,7 +227,8 @@ TEST_F(Volume_Pointer_Test, PlanesInVoxelIndicesOfTheWorkVolume) {
   volume_vr::F.volume_to_room.init();
   records[1][0] = 1.0f;
   records[1][3] = -5.0f;
-  ASSERT_EQ(volume_steps::Steps().clip_voxel_planes(), 1);
+  ASSERT_NE(volume_steps::Steps().clip_to_voxels, nullptr);
+  volume_steps::Steps().clip_to_voxels();
   const float* p = records[1] + 4;
   EXPECT_FLOAT_EQ(p[0] * 2.0f + p[3], 0.0f);
   EXPECT_FLOAT_EQ(p[0], 2.0f);
@@ -236,7 +238,8 @@ TEST_F(Volume_Pointer_Test, PlanesInVoxelIndicesOfTheWorkVolume) {
   (void)volume_vr::F.volume_to_room.translate(0.0, 0.0, 0.5, COMBINE_REPLACE);
   records[0][2] = 1.0f;
   records[0][3] = -0.5f;
-  ASSERT_EQ(volume_steps::Steps().clip_voxel_planes(), 1);
+  ASSERT_NE(volume_steps::Steps().clip_to_voxels, nullptr);
+  volume_steps::Steps().clip_to_voxels();
   EXPECT_FLOAT_EQ(records[0][4 + 3], 0.0f);
   EXPECT_FLOAT_EQ(records[0][4 + 2], 2.0f);
   volume_vr::F.volume_to_room.init();

@@ -18,6 +18,7 @@
 #include "vr/modes/volume/volume_page.h"
 #include "vr/modes/volume/volume_state.h"
 #include "vr/modes/volume/volume_steps.h"
+#include "vr/modes/volume/volume_tool_pages.h"
 
 namespace volume_menu {
 
@@ -36,8 +37,8 @@ const VR_Page_Source Sources[] = {
     {"Volume", VR_Page_Volume},
     {"Light", VR_Page_Light},
     {"Clip", VR_Page_Clip},
-    {"Measure", nullptr},  // VR_Page_Measure
-    {"Camera", nullptr},   // VR_Page_Camera
+    {"Measure", VR_Page_Measure},
+    {"Camera", VR_Page_Camera},
 };
 static_assert(sizeof Sources / sizeof Sources[0] == Pages);
 
