@@ -70,3 +70,14 @@ if(TARGET plugins_vr_volume_tests)
   target_compile_definitions(plugins_vr_volume_tests PRIVATE VORLAN_VR_VOLUME_BIN="${VORLAN_VR_VOLUME_DIR}/"
     VORLAN_VR_VOLUME_B_BIN="${VORLAN_VR_VOLUME_B_DIR}/" VORLAN_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/")
 endif()
+# The menu frame, the pointer, the Volume and Clip pages.
+if(TARGET plugins_vr_volume_tests)
+  set(vr_volume_menu_sources ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_menu.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_page_rules.cpp ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_page.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_config_tab.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_clip_math.cpp ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_clip.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_clip_page.cpp)
+  target_sources(plugins_vr_volume_tests PRIVATE ${vr_volume_menu_sources})
+  set_source_files_properties(${vr_volume_menu_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  target_link_libraries(plugins_vr_volume_tests PRIVATE mode_common)
+endif()

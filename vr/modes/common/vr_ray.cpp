@@ -22,7 +22,8 @@ namespace {
 constexpr char Unit_Ray[] = "vr_ray";
 constexpr char Lock_Ray[] = "VR_Measure_Hit";
 constexpr std::uint32_t Ray_On_Panel = 0x10000000u;
-constexpr int Target_Nb = 3;  // menu, option panel, undo panel
+constexpr int Panel_Targets = 3;  // menu, option panel, undo panel
+constexpr int Scene_Max = 8;      // a mode's own targets beyond them
 
 Model_Variable v_handedness(var_names::VR_HANDEDNESS);
 Model_Variable v_box(var_names::VR_BOX);
@@ -36,10 +37,18 @@ std::uint8_t Byte(Model_Variable& v) {
   return b != nullptr ? *b : 0;
 }
 
+int Scene_Nb() {
+  if (panels == nullptr || panels->scene == nullptr || panels->scene_nb < 0) return 0;
+  return panels->scene_nb < Scene_Max ? panels->scene_nb : Scene_Max;
+}
+
+int Target_Nb() { return Panel_Targets + Scene_Nb(); }
+
 const VR_Ray_Panel* Panel_Of(int target) {
   if (panels == nullptr) return nullptr;
   if (target == VR_Ray_Option) return &panels->option;
   if (target == VR_Ray_Undo) return &panels->undo;
+  if (target >= VR_Ray_Scene && target < VR_Ray_Scene + Scene_Nb()) return &panels->scene[target - VR_Ray_Scene];
   return nullptr;
 }
 
@@ -47,7 +56,9 @@ const VR_Ray_Panel* Panel_Of(int target) {
 bool Eligible(int target, std::uint16_t menu_flag) {
   if (target == VR_Ray_Menu) return (menu_flag & 0xF) != 0;
   const VR_Ray_Panel* panel = Panel_Of(target);
-  if (panel == nullptr || panel->distance == nullptr || Byte(v_box) == 0) return false;
+  if (panel == nullptr || panel->distance == nullptr) return false;
+  if (target >= VR_Ray_Scene) return panel->hit != nullptr && (panel->shown == nullptr || panel->shown());
+  if (Byte(v_box) == 0) return false;
   return target == VR_Ray_Option || Byte(v_edit) != 0;
 }
 
@@ -101,6 +112,9 @@ std::vector<std::string> VR_Ray_Missing() {
   for (const VR_Ray_Panel* panel : {&panels->option, &panels->undo})
     if (panel->distance == nullptr || panel->hit == nullptr || panel->deselect == nullptr)
       out.emplace_back(panel->name != nullptr ? panel->name : "panel");
+  for (int i = 0; i < Scene_Nb(); ++i)
+    if (panels->scene[i].distance == nullptr || panels->scene[i].hit == nullptr)
+      out.emplace_back(panels->scene[i].name != nullptr ? panels->scene[i].name : "scene target");
   return out;
 }
 
@@ -121,10 +135,11 @@ int VR_Ray_Pick(Vorlan_Window* window, std::uint16_t menu_flag, int click, float
   }
   ray.distance = VR_Page_No_Hit;
   if (free) {
-    float t[Target_Nb] = {VR_Page_No_Hit, VR_Page_No_Hit, VR_Page_No_Hit};
-    for (int i = 0; i < Target_Nb; ++i)
-      if (Eligible(i + 1, menu_flag)) t[i] = Distance(i + 1, click, held, scroll);
-    const int nearest = VR_Ray_Nearest(t, Target_Nb);
+    float t[Panel_Targets + Scene_Max];
+    const int n = Target_Nb();
+    for (int i = 0; i < n; ++i)
+      t[i] = Eligible(i + 1, menu_flag) ? Distance(i + 1, click, held, scroll) : VR_Page_No_Hit;
+    const int nearest = VR_Ray_Nearest(t, n);
     if (nearest >= 0) {
       ray.target = nearest + 1;
       ray.distance = t[nearest];
@@ -142,7 +157,8 @@ int VR_Ray_Draw() {
   bool on_panel = false;
   if (flag != nullptr) {
     const bool marked = (Shared_Load(flag) & Ray_On_Panel) != 0;
-    const bool hit = ray.distance < VR_Page_No_Hit;
+    const float limit = panels != nullptr ? panels->on_panel_below : VR_Page_No_Hit;
+    const bool hit = ray.distance < limit;
     if (hit != marked) {
       Access_Cuda_Hold hold(Lock_Ray);
       if (hit)

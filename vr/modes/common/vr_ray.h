@@ -29,13 +29,24 @@ struct VR_Ray_Panel {
   float (*distance)(int flags, float held, float scroll);
   int (*hit)(Vorlan_Window* window, int flags, float held, float scroll);
   void (*deselect)();
+  // Only for a mode's own scene targets (below): whether the target is
+  // there now (NULL: always). A scene target may have no deselect.
+  bool (*shown)() = nullptr;
 };
 struct VR_Ray_Panels {
   VR_Ray_Panel option;  // while `$VR_BOX` is not 0
   VR_Ray_Panel undo;    // while `$VR_BOX` and `$VR_EDIT` are not 0
+  // A mode's own targets in the room (a clip plane, measuring tools),
+  // tried after the panels in this order: `scene_nb` entries.
+  const VR_Ray_Panel* scene = nullptr;
+  int scene_nb = 0;
+  // A hit nearer than this marks the ray as on a panel or object
+  // (`$CUDA_FLAG` 0x10000000, the brush hidden); any hit by default.
+  float on_panel_below = 549755813888.0f;
 };
 
-enum VR_Ray_Target_Id : int { VR_Ray_None = 0, VR_Ray_Menu = 1, VR_Ray_Option = 2, VR_Ray_Undo = 3 };
+// Scene target i of the table in use is VR_Ray_Scene + i.
+enum VR_Ray_Target_Id : int { VR_Ray_None = 0, VR_Ray_Menu = 1, VR_Ray_Option = 2, VR_Ray_Undo = 3, VR_Ray_Scene = 4 };
 
 // [any thread] The ray of a dominant hand's matrix: origin (0, 0, -0.035)
 // and far point (0, 0, -6) of the hand's frame, in the room.

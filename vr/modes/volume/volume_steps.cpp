@@ -4,8 +4,11 @@
 
 #include "vr/modes/common/vr_step_rows.h"
 #include "vr/modes/volume/volume_camera.h"
+#include "vr/modes/volume/volume_clip.h"
 #include "vr/modes/volume/volume_config_camera.h"
 #include "vr/modes/volume/volume_measure.h"
+#include "vr/modes/volume/volume_menu.h"
+#include "vr/modes/volume/volume_page.h"
 #include "vr/modes/volume/volume_vr_thread.h"
 
 namespace volume_steps {
@@ -15,21 +18,21 @@ namespace {
 // The rows as the mode has them built. A row is filled by naming the
 // function that carries the step out.
 const Table table{
-    .menu_build = nullptr,
-    .menu_draw = nullptr,
-    .pointer = nullptr,
-    .pointer_draw = nullptr,
-    .clip_draw = nullptr,
+    .menu_build = volume_menu::Menu_Build,
+    .menu_draw = volume_menu::Menu_Draw,
+    .pointer = volume_menu::Pointer,
+    .pointer_draw = volume_menu::Pointer_Draw,
+    .clip_draw = volume_menu::Clip_Draw,
     .measure_draw = volume_measure::Measure_Scene_Draw,
     .measure_pick = volume_measure::Measure_Scene_Pick,
     .measure_action = volume_measure::Measure_Scene_Action,
     .camera_preview = volume_camera::Preview_Frame,
     .camera_held = volume_camera::In_Hand,
-    .config_volume_tab = nullptr,
+    .config_volume_tab = Edit_Config_Volume,
     .config_camera_tab = Edit_Config_Camera,
     .edit_thread = volume_vr::Volume_Thread_Edit,
     .refresh_thread = volume_vr::Volume_Thread_Refresh,
-    .clip_to_voxels = nullptr,
+    .clip_to_voxels = volume_clip::To_Voxels,
 };
 
 }  // namespace
