@@ -24,7 +24,7 @@ const VR_Page_Source Sources[] = {
     {"Rot.", nullptr},    // VR_Page_Rot
     {"Proj.", VR_Page_Proj},
 #ifndef VORLAN_VR_SCULPT_NO_FILL
-    {"Fill", nullptr},    // VR_Page_Fill
+    {"Fill", VR_Page_Fill},
 #endif
     {"Mask", VR_Page_Mask},  // VR_Page_Mask
 };
