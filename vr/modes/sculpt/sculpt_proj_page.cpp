@@ -470,14 +470,15 @@ int Proj_Deselect(int) {
   return 1;
 }
 
-// The unit sphere and the handle, carried into the room.
+// A point of the volume frame carried into the room.
 Vector_4 Proj_In_Room(const Vector_4& p) { return Vector_4(p.x, p.y, p.z, 1.0f).transform(sculpt::S.volume_matrix); }
 
+// The sphere of radius 1 (room units) around the volume frame's origin the
+// handle is dragged over; with a scaled volume frame the direction taken
+// back from it is not of length 1.
 float Proj_Sphere_Param() {
   const VR_Ray_State ray = VR_Ray_Now();
-  const Vector_4 centre = Proj_In_Room(Vector_4(0.0f, 0.0f, 0.0f));
-  const Vector_4 edge = Proj_In_Room(Vector_4(1.0f, 0.0f, 0.0f));
-  return VR_Ray_Sphere(centre, (edge - centre).norm(), ray.origin, ray.dir);
+  return VR_Ray_Sphere(Proj_In_Room(Vector_4(0.0f, 0.0f, 0.0f)), 1.0f, ray.origin, ray.dir);
 }
 
 float Proj_Ray_Distance(int, float held, float) {
