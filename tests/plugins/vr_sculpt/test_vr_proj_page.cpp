@@ -14,7 +14,10 @@
 #include "gpu/access/access_hold.h"
 #include "platform/device/device_runtime.h"
 #include "tests/plugins/vr_sculpt/vr_edit_pages_fixture.h"
+#include "vr/modes/common/vr_menu.h"
 #include "vr/modes/common/vr_page_worker.h"
+#include "vr/modes/common/vr_ray.h"
+#include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_proj_rules.h"
 
@@ -200,6 +203,57 @@ TEST_F(Vr_Proj_Page, StepsRunOneAtATimeOnThePageWorker) {
   EXPECT_EQ(Proj_At(Proj_Clear_Outside), 1);
   VR_Page_Workers_Join();
   EXPECT_EQ(Proj_Tags(), std::vector<std::uint8_t>(64, 0x04));
+}
+
+// The page as the only page of a menu, the direction handle dragged over the
+// unit sphere by the controller ray: the volume frame the identity, the
+// right hand pointing down -z from inside the sphere, so the ray meets the
+// sphere where it leaves it.
+TEST_F(Vr_Proj_Page, HandleDraggedOverTheSphereInSetModeOnly) {
+  std::uint16_t flag = 0x11;  // one page, open
+  std::uint8_t handedness = 0, box = 0, edit = 0;
+  fake_.Add("$VR_MENU_FLAG", &flag);
+  fake_.Add("$VR_HANDEDNESS", &handedness);
+  fake_.Add("$VR_BOX", &box);
+  fake_.Add("$VR_EDIT", &edit);
+  sculpt::S.volume_matrix.init();
+  const VR_Page_Source sources[] = {{"Proj.", VR_Page_Proj}};
+  const VR_Page_Table table = VR_Page_Table_Make(sources, 1);
+  VR_Menu_Use(&table);
+  VR_Ray_Use(nullptr);
+  VR_Ray_Reset();
+  vr_scene::Hand_Matrix_Left.init();
+  auto aim = [](float x, float y) { (void)vr_scene::Hand_Matrix_Right.translate(x, y, 0.0, COMBINE_REPLACE); };
+  auto frame = [this](float held, int click) {
+    const int taken = VR_Ray_Pick(&window_, 0x11, click, held, 0.0f);
+    (void)VR_Menu_Draw();
+    return taken;
+  };
+  ASSERT_EQ(VR_Menu_Layout(&window_), 1);
+  aim(0.6f, 0.5f);
+  (void)frame(0.0f, 0);
+  // Outside set mode a press in the room changes nothing.
+  (void)frame(1.0f, 1);
+  (void)frame(0.0f, 0);
+  EXPECT_EQ(dir_.x, 0.0f);
+  EXPECT_EQ(dir_.z, 1.0f);
+
+  EXPECT_EQ(Proj_At(Proj_Set), 1);
+  (void)frame(0.0f, 0);
+  (void)frame(1.0f, 1);  // grabbed: the direction is where the ray leaves the sphere
+  EXPECT_NEAR(dir_.x, 0.6f, 1e-4f);
+  EXPECT_NEAR(dir_.y, 0.5f, 1e-4f);
+  EXPECT_NEAR(dir_.z, -std::sqrt(1.0f - 0.36f - 0.25f), 1e-4f);
+  aim(0.0f, 0.6f);
+  (void)frame(1.0f, 0);  // dragged
+  EXPECT_NEAR(dir_.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(dir_.y, 0.6f, 1e-4f);
+  // Let go: moving on changes nothing.
+  (void)frame(0.0f, 0);
+  aim(0.3f, 0.0f);
+  (void)frame(0.0f, 0);
+  EXPECT_NEAR(dir_.y, 0.6f, 1e-4f);
+  VR_Menu_Use(nullptr);
 }
 
 }  // namespace
