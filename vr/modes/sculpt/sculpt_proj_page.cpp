@@ -190,12 +190,19 @@ void Proj_From_Sliders() {
   st.shown = *d;
 }
 
+// Also when the page is left in set mode: the two lines then no longer ask
+// for a "Done" the page will not show.
 void Proj_Leave_Set_Mode() {
   Proj_State& st = Proj();
+  const bool was = st.set_mode;
   st.set_mode = false;
   (void)st.w.set.Set_Name("Set");
   st.w.set.Init(nullptr);
   Proj_Lock(true);
+  if (was) {
+    Proj_Relabel(&st.w.line[0], Proj_Line_Project);
+    Proj_Relabel(&st.w.line[1], "");
+  }
 }
 
 void Proj_Enter_Set_Mode() {
@@ -561,8 +568,6 @@ int Proj_Hit(float u, float v, int flags, float held, float scroll) {
     if (click == 0) return 1;
     if (st.set_mode) {
       Proj_Leave_Set_Mode();
-      Proj_Relabel(&w.line[0], Proj_Line_Project);
-      Proj_Relabel(&w.line[1], "");
     } else {
       Proj_Enter_Set_Mode();
     }
