@@ -6,12 +6,18 @@
 // a thread that cannot start leaving the page free.
 #include <gtest/gtest.h>
 
+#include <GL/glew.h>
+
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "core/model/geometry_types.h"
 #include "gpu/access/access_hold.h"
+#include "core/opengl/ogl_context.h"
+#include "platform/canvas/canvas_png.h"
 #include "platform/device/device_runtime.h"
 #include "tests/plugins/vr_sculpt/vr_edit_pages_fixture.h"
 #include "vr/modes/common/vr_menu.h"
@@ -254,6 +260,91 @@ TEST_F(Vr_Proj_Page, HandleDraggedOverTheSphereInSetModeOnly) {
   (void)frame(0.0f, 0);
   EXPECT_NEAR(dir_.y, 0.6f, 1e-4f);
   VR_Menu_Use(nullptr);
+}
+
+// The page drawn as the menu draws it in set mode, with the direction
+// handle and its two circles in the room; kept as vr_proj/vr_proj_page.png.
+TEST_F(Vr_Proj_Page, DrawsThePageAndTheDirectionGizmo) {
+  constexpr int W = 360, H = 340;
+  constexpr float X0 = -0.2f, X1 = 0.7f, Y0 = -0.3f, Y1 = 0.55f;
+  std::uint16_t flag = 0x11;
+  std::uint8_t handedness = 0, zero = 0;
+  fake_.Add("$VR_MENU_FLAG", &flag);
+  fake_.Add("$VR_HANDEDNESS", &handedness);
+  fake_.Add("$VR_BOX", &zero);
+  fake_.Add("$VR_EDIT", &zero);
+  colours_[3] = 0x00FF00FFu;  // the rain in magenta
+  for (std::uint16_t& r : res_) r = 1;
+  for (std::uint16_t& h : hi_) h = 0;
+  sculpt::S.volume_matrix.init();
+  sculpt::S.scene_matrix.init();
+  vr_scene::Hand_Matrix_Left.init();
+  vr_scene::Hand_Matrix_Right.init();
+  const VR_Page_Source sources[] = {{"Proj.", VR_Page_Proj}};
+  const VR_Page_Table table = VR_Page_Table_Make(sources, 1);
+  VR_Menu_Use(&table);
+  Win_Handle big = layer_.Window(W, H);
+  ASSERT_NE(big, nullptr);
+  ASSERT_EQ(OpenGL_PixelFormat_RGB(big), 1);
+  (void)OpenGL_Context_Off(handle_, 1);
+  handle_ = big;
+  ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
+  window_.Draw_Handle = handle_;
+  ASSERT_EQ(VR_Menu_Layout(&window_), 1);
+  EXPECT_EQ(Proj_At(Proj_Set), 1);
+
+  glViewport(0, 0, W, H);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(X0, X1, Y0, Y1, -3.0, 3.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLfloat light_dir[4] = {0.0f, 0.0f, 1.0f, 0.0f}, white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, light_dir);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_NORMALIZE);
+  ASSERT_EQ(VR_Menu_Draw(), 1);
+  glFinish();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  VR_Menu_Use(nullptr);
+
+  const auto px = [&](float x, float y) { return int((x - X0) / (X1 - X0) * W) + W * int((y - Y0) / (Y1 - Y0) * H); };
+  const std::vector<std::uint32_t> pixels = ogltest::Pixels(W, H);
+  // The handle at (0, 0, 1), yellow, in front of everything (0x00RRGGBB).
+  const std::uint32_t marker = pixels[std::size_t(px(0.0f, 0.0f))];
+  EXPECT_GT(marker >> 16 & 0xFFu, 200u);
+  EXPECT_GT(marker >> 8 & 0xFFu, 200u);
+  EXPECT_LT(marker & 0xFFu, 60u);
+  // Its meridian seen edge on: green along x = 0 above the handle.
+  bool green = false;
+  for (int dx = -3; dx <= 3; ++dx) {
+    const std::uint32_t c = pixels[std::size_t(px(0.0f, 0.4f) + dx)];
+    green = green || ((c >> 8 & 0xFFu) > 100u && (c >> 16 & 0xFFu) < 60u && (c & 0xFFu) < 60u);
+  }
+  EXPECT_TRUE(green) << "the meridian through the direction";
+  // The rain (magenta) falls inside the ROI box only: one voxel, x and y
+  // from -0.5 to 0.5 in the room.
+  int rain_in = 0, rain_out = 0;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const std::uint32_t c = pixels[std::size_t(y) * W + x];
+      if ((c >> 16 & 0xFFu) < 120u || (c & 0xFFu) < 120u || (c >> 8 & 0xFFu) > 60u) continue;
+      const float sx = X0 + (float(x) + 0.5f) * (X1 - X0) / W, sy = Y0 + (float(y) + 0.5f) * (Y1 - Y0) / H;
+      (std::fabs(sx) <= 0.51f && std::fabs(sy) <= 0.51f ? rain_in : rain_out) += 1;
+    }
+  EXPECT_GT(rain_in, 0) << "the rain is drawn";
+  EXPECT_EQ(rain_out, 0) << "outside the ROI box";
+
+  std::vector<std::uint32_t> top_down(pixels.size());
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) top_down[std::size_t(H - 1 - y) * W + x] = pixels[std::size_t(y) * W + x];
+  const std::string folder = std::string(VORLAN_VR_ARTEFACTS) + "vr_proj/";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), W, H, (folder + "vr_proj_page.png").c_str()),
+            1);
 }
 
 }  // namespace
