@@ -2,10 +2,16 @@
 // sections are live, the wall-thickness caption) and the page on a headless
 // GL window over the page fixture's variables, each press against the
 // variable it writes and the stages it asks of the refresh worker.
+#include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "core/opengl/ogl_context.h"
+#include "platform/canvas/canvas_png.h"
 #include "tests/plugins/vr_sculpt/vr_edit_pages_fixture.h"
 #include "vr/modes/sculpt/sculpt_fill_rules.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
@@ -110,6 +116,57 @@ TEST_F(Vr_Fill_Page, PressesWriteTheVariablesAndAskForTheSteps) {
   EXPECT_EQ(Edit_Pages_Click(page, 7, 7, 566, 30), 1);
   EXPECT_EQ(sculpt::Pending_Dispatch, 0x2010160u);
   EXPECT_EQ(Edit_Pages_Dispatches().size(), 0u) << "the refresh worker runs them, not the page";
+}
+
+// The page in panel units, with hole filling off (its radius row flat) and
+// the "Empty" optimisation (only the wall row live); kept as
+// vr_fill/vr_fill_page.png for a person to look at.
+TEST_F(Vr_Fill_Page, DrawsItsRowsFlatOrLiveByTheModes) {
+  constexpr int W = 580, H = 529;
+  Win_Handle big = layer_.Window(W, H);
+  ASSERT_NE(big, nullptr);
+  ASSERT_EQ(OpenGL_PixelFormat_RGB(big), 1);
+  (void)OpenGL_Context_Off(handle_, 1);
+  handle_ = big;
+  ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
+  window_.Draw_Handle = handle_;
+  optimize_mode_ = 1;
+  thickness_ = 4;
+  const VR_Page& page = VR_Page_Fill();
+  ASSERT_EQ(page.layout(&window_, W), 1);
+  inc_[0] = inc_[1] = 0.5f;
+  ASSERT_EQ(page.enter(8), 1);
+  glViewport(0, 0, W, H);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, W, 0.0, H, -100.0, 100.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLfloat light_dir[4] = {0.0f, 0.0f, 1.0f, 0.0f}, white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  glLightfv(GL_LIGHT0, GL_POSITION, light_dir);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_NORMALIZE);
+  glEnable(GL_DEPTH_TEST);
+  glPushMatrix();
+  ASSERT_EQ(page.draw(), 1);
+  glPopMatrix();
+  glFinish();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const std::vector<std::uint32_t> pixels = ogltest::Pixels(W, H);
+  int lit = 0;
+  for (std::uint32_t c : pixels) lit += (c & 0xFFFFFFu) != 0 ? 1 : 0;
+  EXPECT_GT(lit, W * H / 2) << "the page covers its panel";
+  std::vector<std::uint32_t> top_down(pixels.size());
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) top_down[std::size_t(H - 1 - y) * W + x] = pixels[std::size_t(y) * W + x];
+  const std::string folder = std::string(VORLAN_VR_ARTEFACTS) + "vr_fill/";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(Canvas_Write_Png_Pixels(top_down.data(), top_down.size(), W, H, (folder + "vr_fill_page.png").c_str()),
+            1);
 }
 
 }  // namespace
