@@ -22,9 +22,9 @@ const VR_Page_Source Sources[] = {
     {"ROI", VR_Page_ROI},
     {"Clean", nullptr},   // VR_Page_Clean
     {"Rot.", nullptr},    // VR_Page_Rot
-    {"Proj.", nullptr},   // VR_Page_Proj
+    {"Proj.", VR_Page_Proj},
 #ifndef VORLAN_VR_SCULPT_NO_FILL
-    {"Fill", nullptr},    // VR_Page_Fill
+    {"Fill", VR_Page_Fill},
 #endif
     {"Mask", VR_Page_Mask},  // VR_Page_Mask
 };

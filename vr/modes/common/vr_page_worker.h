@@ -1,0 +1,55 @@
+// A menu page's one-shot worker: one thread at a time that runs a page's
+// long whole-volume step and ends. A press while it runs is refused; busy
+// is raised before the start and cleared by the worker itself as its very
+// last act, or by Start when the thread could not be made, so a page never
+// stays busy for ever and never clears busy under a running worker. The
+// thread is joined before another starts, when the page's owner joins every
+// page worker (VR_Page_Workers_Join, at the mode's close), and at the
+// latest by the destructor.
+//
+// Widgets belong to the drawing thread: a body never touches them. The page
+// reads Busy() on its next frame to show the step as ended.
+//
+// Threads: Start, Join and VR_Page_Workers_Join on the drawing thread (the
+// mode's GUI thread); Busy from any thread.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class VR_Page_Worker {
+ public:
+  // `unit` names the page's source in the trace after a failed start.
+  explicit VR_Page_Worker(const char* unit);
+  ~VR_Page_Worker();
+  VR_Page_Worker(const VR_Page_Worker&) = delete;
+  VR_Page_Worker& operator=(const VR_Page_Worker&) = delete;
+
+  // [gui thread] Runs `body` on a new thread named `name`. 1 started; 0
+  // refused while a worker runs, or the thread could not be made: then
+  // "Unable to start <name>\n %s" is reported at level 1 with the system's
+  // text, followed by the level-11 trace "file:<unit> line:<line>", and busy
+  // is clear again.
+  int Start(const char* name, std::function<void()> body, int line);
+  // [any thread] A worker runs (or has yet to clear busy at its end).
+  bool Busy() const { return busy_.load(std::memory_order_acquire); }
+  // [gui thread] Waits for the running worker, if any, to end.
+  void Join();
+
+  // [tests] The next `count` starts fail as the system fails them when it
+  // has no thread to give.
+  static void Fail_Starts(int count);
+
+ private:
+  friend void VR_Page_Workers_Join();
+  const char* unit_;
+  std::atomic<bool> busy_{false};
+  std::thread thread_;
+  VR_Page_Worker* next_ = nullptr;  // the list of every page worker
+};
+
+// [gui thread] Joins every page worker of the process (the mode closes; the
+// pages' steps must be over before what they use goes).
+void VR_Page_Workers_Join();
