@@ -21,6 +21,7 @@
 #include "vr/modes/common/vr_keys.h"
 #include "vr/modes/common/vr_mode_link.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/sculpt/sculpt_page_worker.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
@@ -152,6 +153,7 @@ VORLAN_PLUGIN_ENTRY int Init() {
 
 VORLAN_PLUGIN_ENTRY int Exit() {
   // The workers are joined before anything they use goes.
+  sculpt::Page_Workers_Join();
   Request().Stop();
   sculpt::Session_End();
   sculpt::Panel_Config_Close();
@@ -205,6 +207,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Close);
   Vorlan_Window* window = sculpt::Session_Window();
   Open_State = 0;
+  sculpt::Page_Workers_Join();
   Request().Stop();
   Vorlan_2D* group = cuda_vars::Group();
   if (group != nullptr && group != sculpt::Saved_Group) {
