@@ -243,6 +243,8 @@ void Rot_Draw_Grid() {
   if (window != nullptr) glTranslatef(-window->View_Centre.x, -window->View_Centre.y, -window->View_Centre.z);
   glTranslatef(org[0], org[1], org[2]);
   glScalef(inc[0], inc[1], inc[2]);
+  // What the grid switches is given back for the drawing that follows.
+  glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
   glDisable(GL_LIGHTING);
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_LINE_SMOOTH);
@@ -266,6 +268,7 @@ void Rot_Draw_Grid() {
     glVertex3f(nx / 2.0f, 0.0f, z), glVertex3f(nx / 2.0f, ny, z);
   }
   glEnd();
+  glPopAttrib();
   glPopMatrix();
   Ogl_Errors(Rot_Unit, __LINE__, "VR_Page_Rot: grid");
 }
