@@ -344,6 +344,10 @@ int Rotate_Cuda_Resample(const float turn[16], const float back[16], Rotate_Budg
   Rotate_Refusal refusal;
   int done = 0;
   {
+    // A pipeline run paused between its time slices still points into the
+    // buffers the turn replaces: runs are kept out before the GPU lock is
+    // taken, in the order a run takes them.
+    const Cuda_Dispatch_Exclusive runs_out;
     const Access_Cuda_Hold hold(kStep);  // for the step's life
     done = Rotate_Held(hold, turn, back, rule, &refusal);
   }

@@ -4,8 +4,8 @@
 // geometry in place of the old volume.
 //
 // Threads: [gui thread or a page worker, holding neither the GPU lock nor a
-// mode mutex]; the step holds the GPU lock from its first look at the
-// volume until the new one is in place. Failing device calls other than allocations take the
+// mode mutex]; the step keeps pipeline runs out and holds the GPU lock
+// from its first look at the volume until the new one is in place. Failing device calls other than allocations take the
 // fatal path.
 #pragma once
 
