@@ -169,11 +169,11 @@ int Margins(const Rotate_Volume& turned, std::uint16_t low[3], std::uint16_t hig
   return ok;
 }
 
-void Report_Cap(unsigned long long allowed, std::size_t total, float from, float to) {
+void Report_Cap(unsigned long long allowed, std::size_t basis, float from, float to) {
   char b[32];
   Error_Fct(hwnd, Level_Report, STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " Max nb of voxel = %s",
             Int_2_Str(static_cast<long long>(allowed), b));
-  Error_Fct(hwnd, Level_Report, "\t (= $RESLICE_VOXEL_CUDA * " STYLE_BLUE "%d" STYLE_BLACK "Gb)", int(total >> 30));
+  Error_Fct(hwnd, Level_Report, "\t (= $RESLICE_VOXEL_CUDA * " STYLE_BLUE "%d" STYLE_BLACK "Gb)", int(basis >> 30));
   Error_Fct(hwnd, Level_Report, "\t We had to increase the voxel size");
   Error_Fct(hwnd, Level_Report, "\t\t from: " STYLE_BLUE "%.3f", double(from));
   Error_Fct(hwnd, Level_Report, "\t\t to:    " STYLE_BLUE "%.3f", double(to));
@@ -204,7 +204,8 @@ void Renew_Saved_Grey() {
 }
 
 // The turn, with the GPU lock held for its whole life by the caller.
-int Rotate_Held(const Access_Cuda_Hold& hold, Rotate_Refusal* refusal) {
+int Rotate_Held(const Access_Cuda_Hold& hold, const float flt[16], const float inv[16], Rotate_Budget rule,
+                Rotate_Refusal* refusal) {
   Cuda_Step_Timer timer;
   const cuda_vars::Volumes vol = cuda_vars::Read(hold);
   std::uint16_t* res = vol.car.res;
@@ -212,8 +213,6 @@ int Rotate_Held(const Access_Cuda_Hold& hold, Rotate_Refusal* refusal) {
   float* inc = vol.car.inc;
   float** gli_slot = vol.car.gli;
   std::uint8_t** tag_slot = vol.car.tag;
-  const float* flt = Array<float>(v_flt_matrix);
-  const float* inv = Array<float>(v_flt_invert);
   if (res == nullptr || org == nullptr || inc == nullptr || gli_slot == nullptr || *gli_slot == nullptr ||
       tag_slot == nullptr || *tag_slot == nullptr || flt == nullptr || inv == nullptr)
     return 0;
@@ -279,15 +278,22 @@ int Rotate_Held(const Access_Cuda_Hold& hold, Rotate_Refusal* refusal) {
     new_org[a] = centre - float(turned_n[a]) * 0.5f * inc[a] + float(low[a]) * inc[a];
     new_inc[a] = inc[a];
   }
+  // The budget is counted against the whole device, or against what is
+  // free now that the turned volume is made (the old one is still held).
+  std::size_t basis = total;
+  if (rule == Rotate_Budget::Free_Per_Axis)
+    CUDA_FATAL_CHECK(cudaMemGetInfo(&basis, &total), "cudaMemGetInfo");
   const unsigned* voxel_budget = v_voxel_cuda.As<unsigned>();
   const unsigned long long allowed =
-      voxel_budget != nullptr ? (static_cast<unsigned long long>(*voxel_budget) * total) >> 30 : 0;
+      voxel_budget != nullptr ? (static_cast<unsigned long long>(*voxel_budget) * basis) >> 30 : 0;
   const unsigned long long count = std::uint64_t(final_n[0]) * final_n[1] * final_n[2];
   float step = 1.0f;
   if (allowed != 0 && count > allowed) {
-    // The budget counts voxels: each axis gives up the cube root of the
-    // ratio, so the capped volume holds about the allowed number.
-    const float per_axis = std::cbrt(float(double(allowed) / double(count)));
+    // The budget counts voxels. Taking the cube root of the ratio per axis
+    // keeps about the allowed number; the per-axis rule scales each axis by
+    // the ratio itself and keeps about its cube.
+    const float ratio = float(double(allowed) / double(count));
+    const float per_axis = rule == Rotate_Budget::Total_Cube_Root ? std::cbrt(ratio) : ratio;
     const float from = new_inc[0];
     for (int a = 0; a < 3; ++a) {
       new_inc[a] = inc[a] / per_axis;
@@ -296,7 +302,7 @@ int Rotate_Held(const Access_Cuda_Hold& hold, Rotate_Refusal* refusal) {
       new_org[a] += (extent - float(final_n[a]) * new_inc[a]) * 0.5f;
     }
     step = 1.0f / per_axis;
-    Report_Cap(allowed, total, from, new_inc[0]);
+    Report_Cap(allowed, basis, from, new_inc[0]);
   }
 
   Owned_Volume kept;
@@ -333,13 +339,22 @@ int Rotate_Held(const Access_Cuda_Hold& hold, Rotate_Refusal* refusal) {
 
 }  // namespace
 
-int Rotate_Cuda_Compute() {
+int Rotate_Cuda_Resample(const float turn[16], const float back[16], Rotate_Budget rule) {
+  if (turn == nullptr || back == nullptr) return 0;
   Rotate_Refusal refusal;
   int done = 0;
   {
+    // A pipeline run paused between its time slices still points into the
+    // buffers the turn replaces: runs are kept out before the GPU lock is
+    // taken, in the order a run takes them.
+    const Cuda_Dispatch_Exclusive runs_out;
     const Access_Cuda_Hold hold(kStep);  // for the step's life
-    done = Rotate_Held(hold, &refusal);
+    done = Rotate_Held(hold, turn, back, rule, &refusal);
   }
   Tell_Refusal(refusal);
   return done;
+}
+
+int Rotate_Cuda_Compute() {
+  return Rotate_Cuda_Resample(Array<float>(v_flt_matrix), Array<float>(v_flt_invert), Rotate_Budget::Total_Cube_Root);
 }

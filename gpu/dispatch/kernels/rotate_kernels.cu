@@ -8,6 +8,7 @@
 // shifted by one at either end.
 #include "gpu/dispatch/kernels/cuda_intersect.h"
 #include "gpu/dispatch/kernels/rotate_launch.h"
+#include "gpu/dispatch/kernels/rotate_sample.h"
 #include "platform/device/device_kernel.h"
 
 namespace {
@@ -28,43 +29,6 @@ struct Cleanup_Args {
   unsigned *used_x, *used_y, *used_z;
 };
 
-__device__ __forceinline__ std::size_t At(const std::uint16_t n[3], int x, int y, int z) {
-  return (std::size_t(z) * n[1] + std::size_t(y)) * n[0] + std::size_t(x);
-}
-
-// Nearest voxel, truncating toward zero and rounding up above one half;
-// a voxel outside the volume answers the outside label.
-__device__ __forceinline__ std::uint8_t Interpolate_TAG(const Rotate_Volume& v, float x, float y, float z) {
-  const float p[3] = {x, y, z};
-  int i[3];
-  for (int a = 0; a < 3; ++a) {
-    i[a] = int(p[a]);
-    if (p[a] - float(i[a]) > 0.5f) ++i[a];
-    if (i[a] < 0 || i[a] >= int(v.n[a])) return Rotate_Outside_Label;
-  }
-  return v.tag[At(v.n, i[0], i[1], i[2])];
-}
-
-__device__ __forceinline__ float Corner(const Rotate_Volume& v, int x, int y, int z) {
-  if (x < 0 || y < 0 || z < 0 || x >= int(v.n[0]) || y >= int(v.n[1]) || z >= int(v.n[2])) return 0.0f;
-  return v.gli[At(v.n, x, y, z)];
-}
-
-// Trilinear blend of the eight corners around the position; a corner
-// outside the volume counts as 0.
-__device__ __forceinline__ float Interpolate_GLI(const Rotate_Volume& v, float x, float y, float z) {
-  const int i = int(x), j = int(y), k = int(z);
-  if (i + 1 < 0 || i >= int(v.n[0]) || j + 1 < 0 || j >= int(v.n[1]) || k + 1 < 0 || k >= int(v.n[2])) return 0.0f;
-  const float fx = x - float(i), fy = y - float(j), fz = z - float(k);
-  float plane[2];
-  for (int d = 0; d < 2; ++d) {
-    const float g00 = Corner(v, i, j, k + d), g10 = Corner(v, i + 1, j, k + d);
-    const float g01 = Corner(v, i, j + 1, k + d), g11 = Corner(v, i + 1, j + 1, k + d);
-    plane[d] = (1.0f - fy) * ((1.0f - fx) * g00 + fx * g10) + fy * ((1.0f - fx) * g01 + fx * g11);
-  }
-  return (1.0f - fz) * plane[0] + fz * plane[1];
-}
-
 }  // namespace
 
 __global__ void Rotate_Interpolate(Interpolate_Args a) {
@@ -75,7 +39,7 @@ __global__ void Rotate_Interpolate(Interpolate_Args a) {
   const float cz = float(z) + 0.5f - float(a.target.n[2]) * 0.5f;
   const float hx = float(a.source.n[0]) * 0.5f - 0.5f, hy = float(a.source.n[1]) * 0.5f - 0.5f,
               hz = float(a.source.n[2]) * 0.5f - 0.5f;
-  const std::size_t row = At(a.target.n, 0, int(y), int(z));
+  const std::size_t row = Rotate_At(a.target.n, 0, int(y), int(z));
   VORLAN_EACH_THREAD(t) {
     const float cx = float(t) + 0.5f - float(a.target.n[0]) * 0.5f;
     const float sx = cx * m[0] + cy * m[3] + cz * m[6] + hx;
@@ -90,7 +54,7 @@ __global__ void Rotate_Cleanup(Cleanup_Args a) {
   VORLAN_LOCKSTEP();
   __shared__ unsigned row_used;
   const unsigned y = blockIdx.x, z = blockIdx.y;
-  const std::uint8_t* row = a.volume.tag + At(a.volume.n, 0, int(y), int(z));
+  const std::uint8_t* row = a.volume.tag + Rotate_At(a.volume.n, 0, int(y), int(z));
   VORLAN_EACH_THREAD(t) {
     if (t == 0) row_used = 0;
   }
@@ -113,8 +77,9 @@ __global__ void Rotate_Cleanup(Cleanup_Args a) {
 __global__ void Rotate_Resize(Resize_Args a) {
   VORLAN_LOCKSTEP();
   const unsigned y = blockIdx.x, z = blockIdx.y;
-  const std::size_t to = At(a.target.n, 0, int(y), int(z));
-  const std::size_t from = At(a.source.n, int(a.offset[0]), int(y + unsigned(a.offset[1])), int(z + unsigned(a.offset[2])));
+  const std::size_t to = Rotate_At(a.target.n, 0, int(y), int(z));
+  const std::size_t from =
+      Rotate_At(a.source.n, int(a.offset[0]), int(y + unsigned(a.offset[1])), int(z + unsigned(a.offset[2])));
   VORLAN_EACH_THREAD(t) {
     a.target.gli[to + t] = a.source.gli[from + t];
     a.target.tag[to + t] = a.source.tag[from + t];
@@ -124,7 +89,7 @@ __global__ void Rotate_Resize(Resize_Args a) {
 __global__ void Rotate_Resize_2(Resize_Args a) {
   VORLAN_LOCKSTEP();
   const unsigned y = blockIdx.x, z = blockIdx.y;
-  const std::size_t to = At(a.target.n, 0, int(y), int(z));
+  const std::size_t to = Rotate_At(a.target.n, 0, int(y), int(z));
   const float sy = (float(y) + 0.5f) * a.step - 0.5f + a.offset[1];
   const float sz = (float(z) + 0.5f) * a.step - 0.5f + a.offset[2];
   VORLAN_EACH_THREAD(t) {

@@ -52,13 +52,17 @@ inline bool Panel_Greenish(const x11_session::Picture& p) {
 }
 
 // The highest frame number the simulator has written into `folder` (its
-// captures are frame_<n>.png); -1 before the first.
+// captures are frame_<n>.png); -1 before the first. A file still being
+// written aside under a longer name does not count.
 inline long long Last_Capture(const std::string& folder) {
   long long last = -1;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
     long long f = -1;
-    if (std::sscanf(e.path().filename().c_str(), "frame_%lld.png", &f) == 1) last = std::max(last, f);
+    int end = 0;
+    if (std::sscanf(name.c_str(), "frame_%lld.png%n", &f, &end) == 1 && std::size_t(end) == name.size())
+      last = std::max(last, f);
   }
   return last;
 }

@@ -7,6 +7,7 @@
 #include "vr/modes/common/vr_option_panel.h"
 #include "vr/modes/common/vr_page_vr.h"
 #include "vr/modes/common/vr_undo_panel.h"
+#include "vr/modes/sculpt/sculpt_page_worker.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 
@@ -21,7 +22,7 @@ const VR_Page_Source Sources[] = {
     {"Light", VR_Page_Light},
     {"ROI", VR_Page_ROI},
     {"Clean", nullptr},   // VR_Page_Clean
-    {"Rot.", nullptr},    // VR_Page_Rot
+    {"Rot.", VR_Page_Rot},
     {"Proj.", VR_Page_Proj},
 #ifndef VORLAN_VR_SCULPT_NO_FILL
     {"Fill", VR_Page_Fill},
@@ -64,6 +65,9 @@ int Menu_Layout() {
 int Menu_Draw() { return VR_Menu_Draw(); }
 
 int Ray_Pick(Vorlan_Window* window, std::uint16_t* menu_flag, std::uint8_t* click, float held, float* scroll) {
+  // Every frame, whichever page is shown: a page worker that ended has its
+  // finish run here, on the drawing thread.
+  sculpt::Page_Workers_Finish();
   if (menu_flag == nullptr || click == nullptr || scroll == nullptr) return 0;
   VR_Menu_Use(&Table());
   VR_Ray_Use(&Panels());
