@@ -30,8 +30,7 @@ if(TARGET plugins_vr_sculpt_tests)
     ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_fill_rules.cpp
     ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_fill_page.cpp
     ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_rot_rules.cpp
-    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_rot_page.cpp
-    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_page_worker.cpp)
+    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_rot_page.cpp)
   target_link_libraries(plugins_vr_sculpt_tests PRIVATE roi_logic gpu_dispatch)
   # The rotation page's worker resamples through the mode's GPU step.
   target_link_libraries(plugins_vr_sculpt_tests PRIVATE vr_sculpt_gpu)

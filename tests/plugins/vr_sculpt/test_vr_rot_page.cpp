@@ -19,7 +19,7 @@
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/core/opengl/ogl_fixture.h"
 #include "vr/modes/common/vr_scene.h"
-#include "vr/modes/sculpt/sculpt_page_worker.h"
+#include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_rot_rules.h"
 #include "vr/modes/sculpt/sculpt_state.h"
@@ -120,7 +120,7 @@ class Vr_Rot_Page : public ::testing::Test {
     previous_ = Cuda_Dispatch_Stand_In(&Rot_Page_Record);
   }
   void TearDown() override {
-    sculpt::Page_Workers_Join();
+    VR_Page_Workers_Join();
     (void)Cuda_Dispatch_Stand_In(previous_);
     sculpt::S.window = nullptr;
     if (handle_ != nullptr) (void)OpenGL_Context_Off(handle_, 1);
@@ -186,7 +186,7 @@ TEST_F(Vr_Rot_Page, QuarterTurnsThenApplyOnce) {
     EXPECT_EQ(Rot_Page_Press(page, 7, 108, 566, 30), 1);
     EXPECT_EQ(page.scene_action(VR_Page_Flag_Click, 1.0f, 0.0f), 1) << "no trackball while applying";
   }
-  sculpt::Page_Workers_Join();
+  VR_Page_Workers_Join();
   // One quarter turn about y: 16 x 12 x 8 became 8 x 12 x 16 (two would
   // have brought the sizes back).
   EXPECT_EQ(w_.car_res[0], 8);
@@ -208,7 +208,7 @@ TEST_F(Vr_Rot_Page, QuarterTurnsThenApplyOnce) {
 
   // A new press works again once the last has finished.
   EXPECT_EQ(Rot_Page_Press(page, 7, 108, 566, 30), 1);
-  sculpt::Page_Workers_Join();
+  VR_Page_Workers_Join();
   EXPECT_EQ(Rot_Page_Dispatches().size(), 2u);
 
   ASSERT_EQ(page.leave(6), 1);

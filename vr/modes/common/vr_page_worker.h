@@ -8,10 +8,14 @@
 // latest by the destructor.
 //
 // Widgets belong to the drawing thread: a body never touches them. The page
-// reads Busy() on its next frame to show the step as ended.
+// reads Busy() on its next frame to show the step as ended. A step whose end
+// writes what the drawing reads without a lock (the room's matrices) gives a
+// `finish`: it runs on the drawing thread once the body has ended
+// (VR_Page_Workers_Finish, every frame), and the worker is busy until then.
 //
-// Threads: Start, Join and VR_Page_Workers_Join on the drawing thread (the
-// mode's GUI thread); Busy from any thread.
+// Threads: Start, Finish, Join, VR_Page_Workers_Finish and
+// VR_Page_Workers_Join on the drawing thread (the mode's GUI thread); Busy
+// from any thread.
 #pragma once
 
 #include <atomic>
@@ -31,11 +35,16 @@ class VR_Page_Worker {
   // refused while a worker runs, or the thread could not be made: then
   // "Unable to start <name>\n %s" is reported at level 1 with the system's
   // text, followed by the level-11 trace "file:<unit> line:<line>", and busy
-  // is clear again.
-  int Start(const char* name, std::function<void()> body, int line);
+  // is clear again. `finish` (may be NULL) follows the body on the drawing
+  // thread.
+  int Start(const char* name, std::function<void()> body, int line, void (*finish)() = nullptr);
+  // [gui thread] When the body has ended and its finish waits: joins the
+  // thread, runs the finish and clears busy; 1, otherwise 0.
+  int Finish();
   // [any thread] A worker runs (or has yet to clear busy at its end).
   bool Busy() const { return busy_.load(std::memory_order_acquire); }
-  // [gui thread] Waits for the running worker, if any, to end.
+  // [gui thread] Waits for the running worker, if any, to end, then runs
+  // its finish.
   void Join();
 
   // [tests] The next `count` starts fail as the system fails them when it
@@ -44,12 +53,17 @@ class VR_Page_Worker {
 
  private:
   friend void VR_Page_Workers_Join();
+  friend void VR_Page_Workers_Finish();
   const char* unit_;
   std::atomic<bool> busy_{false};
+  std::atomic<bool> ended_{false};  // the body of a step with a finish has ended
+  void (*finish_)() = nullptr;
   std::thread thread_;
   VR_Page_Worker* next_ = nullptr;  // the list of every page worker
 };
 
+// [gui thread] Finishes every page worker whose body has ended (each frame).
+void VR_Page_Workers_Finish();
 // [gui thread] Joins every page worker of the process (the mode closes; the
 // pages' steps must be over before what they use goes).
 void VR_Page_Workers_Join();

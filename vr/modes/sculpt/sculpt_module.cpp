@@ -22,7 +22,6 @@
 #include "vr/modes/common/vr_mode_link.h"
 #include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_scene.h"
-#include "vr/modes/sculpt/sculpt_page_worker.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
@@ -155,7 +154,6 @@ VORLAN_PLUGIN_ENTRY int Init() {
 VORLAN_PLUGIN_ENTRY int Exit() {
   // The workers are joined before anything they use goes.
   VR_Page_Workers_Join();
-  sculpt::Page_Workers_Join();
   Request().Stop();
   sculpt::Session_End();
   sculpt::Panel_Config_Close();
@@ -211,7 +209,6 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   Open_State = 0;
   // A page's step ends before the workers that would refresh after it.
   VR_Page_Workers_Join();
-  sculpt::Page_Workers_Join();
   Request().Stop();
   Vorlan_2D* group = cuda_vars::Group();
   if (group != nullptr && group != sculpt::Saved_Group) {

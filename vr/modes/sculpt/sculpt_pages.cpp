@@ -6,8 +6,8 @@
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_option_panel.h"
 #include "vr/modes/common/vr_page_vr.h"
+#include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_undo_panel.h"
-#include "vr/modes/sculpt/sculpt_page_worker.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
 
@@ -67,7 +67,7 @@ int Menu_Draw() { return VR_Menu_Draw(); }
 int Ray_Pick(Vorlan_Window* window, std::uint16_t* menu_flag, std::uint8_t* click, float held, float* scroll) {
   // Every frame, whichever page is shown: a page worker that ended has its
   // finish run here, on the drawing thread.
-  sculpt::Page_Workers_Finish();
+  VR_Page_Workers_Finish();
   if (menu_flag == nullptr || click == nullptr || scroll == nullptr) return 0;
   VR_Menu_Use(&Table());
   VR_Ray_Use(&Panels());

@@ -32,10 +32,10 @@
 #include "vr/lib/widgets/vr_valuators.h"
 #include "vr/modes/common/vr_board.h"
 #include "vr/modes/common/vr_handles.h"
+#include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/kernels/vr_rotate.h"
-#include "vr/modes/sculpt/sculpt_page_worker.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_rot_rules.h"
 #include "vr/modes/sculpt/sculpt_state.h"
@@ -74,7 +74,7 @@ struct Rot_State {
   bool drag = false;
   sculpt_rot::Trackball ball;
   Matrix_4x4 turn;  // the worker's rotation, set before it starts
-  sculpt::Page_Worker worker{"VR_Thread_Rotate", Rot_Unit};
+  VR_Page_Worker worker{Rot_Unit};
 };
 
 Rot_State& Rot() {
@@ -469,7 +469,7 @@ int Rot_Hit(float u, float v, int flags, float held, float scroll) {
     const Matrix_4x4 r = (window != nullptr ? *window : Matrix_4x4()) * vr_scene::Place_Matrix * vr_scene::Grab_Matrix;
     st.turn = sculpt_rot::Pure_Rotation(r);
   }
-  if (st.worker.Start(Rot_Thread, Rot_Thread_Finish, __LINE__) < 0) return 0;
+  if (st.worker.Start("VR_Thread_Rotate", Rot_Thread, __LINE__, Rot_Thread_Finish) != 1) return 0;
   w.apply.Value = 1;
   w.apply.Adjust();
   return 1;
