@@ -21,6 +21,7 @@
 #include "vr/modes/common/vr_keys.h"
 #include "vr/modes/common/vr_mode_link.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
 #include "vr/modes/sculpt/sculpt_texts.h"
@@ -153,6 +154,7 @@ VORLAN_PLUGIN_ENTRY int Init() {
 VORLAN_PLUGIN_ENTRY int Exit() {
   // The workers are joined before anything they use goes.
   Request().Stop();
+  VR_Page_Clean_Wait();
   sculpt::Session_End();
   sculpt::Panel_Config_Close();
   for (std::uint8_t** array : {&vars::hand_left, &vars::hand_right, &vars::hand_dominant, &vars::hand_second}) {
@@ -206,6 +208,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   Vorlan_Window* window = sculpt::Session_Window();
   Open_State = 0;
   Request().Stop();
+  VR_Page_Clean_Wait();
   Vorlan_2D* group = cuda_vars::Group();
   if (group != nullptr && group != sculpt::Saved_Group) {
     // The frame the session started on becomes the window's current one again.

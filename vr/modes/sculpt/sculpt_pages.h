@@ -27,6 +27,10 @@ const VR_Page& VR_Page_Proj();
 const VR_Page& VR_Page_Fill();
 const VR_Page& VR_Page_Mask();
 
+// [drawing thread] Waits for the Cleanup page's delete, when one runs (the
+// mode closes).
+void VR_Page_Clean_Wait();
+
 namespace sculpt_pages {
 
 // [any thread] The mode's page table (made on first use).
