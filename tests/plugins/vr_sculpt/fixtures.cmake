@@ -27,6 +27,14 @@ if(TARGET plugins_vr_sculpt_tests)
     ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_mask_page.cpp)
   target_link_libraries(plugins_vr_sculpt_tests PRIVATE roi_logic gpu_dispatch)
 endif()
+if(TARGET plugins_vr_sculpt_tests)
+  # The Cleanup page, its rules and the page worker, over the headset pick.
+  target_sources(plugins_vr_sculpt_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_clean_rules.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_clean_page.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_page_worker.cpp)
+  target_link_libraries(plugins_vr_sculpt_tests PRIVATE vr_sculpt_gpu)
+endif()
 
 # The instruction pictures' reading and composition once more with their own
 # sources under AddressSanitizer (not beside another sanitizer), so every
