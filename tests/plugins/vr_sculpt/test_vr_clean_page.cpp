@@ -391,6 +391,26 @@ TEST_F(Vr_Clean_Page, TheListChangesWhileADeleteRuns) {
   EXPECT_EQ(sculpt::Pending_Dispatch, 0x2006000u);
 }
 
+// The pipeline's copy is replaced whole; a copy that cannot be made leaves
+// the one it had, consistent with its count.
+TEST_F(Vr_Clean_Page, PublishReplacesTheCopyOrKeepsIt) {
+  sculpt_clean::Selection s;
+  ASSERT_EQ(sculpt_clean::Toggle(&s, 1), 1);
+  ASSERT_EQ(sculpt_clean::Toggle(&s, 2), 1);
+  ASSERT_EQ(sculpt_clean::Publish(s, "test"), 1);
+  EXPECT_EQ(Published(), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_NE(sel_list_, s.list) << "a copy, not the page's list";
+  ASSERT_EQ(sculpt_clean::Toggle(&s, 3), 1);
+  clean_resize_calls = 0;
+  clean_resize_fail_from = 1;
+  EXPECT_EQ(sculpt_clean::Publish(s, "test", Clean_Resize_Failing), 0);
+  EXPECT_EQ(Published(), (std::vector<std::uint32_t>{1, 2}));
+  sculpt_clean::Clear(&s);
+  ASSERT_EQ(sculpt_clean::Publish(s, "test"), 1);
+  EXPECT_EQ(sel_list_, nullptr);
+  EXPECT_EQ(sel_nb_, 0u);
+}
+
 // The delete's undo entry: one for a delete that changed voxels, none for
 // one that changed nothing, no snapshot with undo off, and a payload the
 // ring refuses is the delete's to free.

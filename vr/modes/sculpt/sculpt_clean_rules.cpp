@@ -74,7 +74,6 @@ int Publish(const Selection& s, const char* lock, Resize_Fct resize) {
     std::memcpy(copy, s.list, std::size_t(s.nb) * sizeof *copy);
   }
   std::uint32_t* old = copy;
-  bool placed = false;
   {
     const Access_Cuda_Hold hold(lock);
     std::uint32_t** list = cuda_vars::cleanup_sel_list.Get();
@@ -83,11 +82,12 @@ int Publish(const Selection& s, const char* lock, Resize_Fct resize) {
       old = *list;
       *list = copy;
       *nb = s.nb;
-      placed = true;
     }
   }
+  // Without the variables (the cleanup module not loaded) no stage reads
+  // a list: there is nothing to publish to, and nothing to try again.
   std::free(old);
-  return placed ? 1 : 0;
+  return 1;
 }
 
 int Publish(const Selection& s, const char* lock) { return Publish(s, lock, Clean_Realloc); }

@@ -42,8 +42,9 @@ int Toggle(Selection* s, std::uint32_t id);
 
 // [drawing thread; takes the GPU lock named `lock`] Puts a copy of `s`
 // into `$CUDA_CLEANUP_SEL_LIST` / `$CUDA_CLEANUP_SEL_NB` and frees the copy
-// they held. 1; 0 when the copy could not be made (reported at level 1;
-// the variables keep the copy they held) or the variables do not exist.
+// they held. 1 (also without the variables: no stage reads a list then);
+// 0 when the copy could not be made (reported at level 1; the variables
+// keep the copy they held).
 int Publish(const Selection& s, const char* lock, Resize_Fct resize);
 int Publish(const Selection& s, const char* lock);
 
