@@ -141,6 +141,33 @@ std::uint32_t Cleanup_Locate(Vorlan_Window* window) {
   return id;
 }
 
+std::uint32_t Cleanup_Walk_Work(const float org[3], const float dir[3], const char* step) {
+  Access_Cuda_Hold gpu_hold(step);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint32_t* srf = cuda_vars::cleanup_srf_work.Value();
+  const std::uint16_t* res = vol.wrk.res;
+  if (srf == nullptr || res == nullptr || res[0] == 0 || res[1] == 0 || res[2] == 0) return 0;
+  // The walk counts in crossings of a fixed fraction of the direction's
+  // length: a unit direction keeps that fraction one of a voxel however
+  // long the caller's ray is.
+  float length = 0.0f;
+  for (int k = 0; k < 3; ++k) {
+    if (!std::isfinite(org[k])) return 0;
+    length += dir[k] * dir[k];
+  }
+  length = std::sqrt(length);
+  if (!(length > 0.0f) || !std::isfinite(length)) return 0;
+  Node_Ray r;
+  for (int k = 0; k < 3; ++k) {
+    r.org[k] = org[k];
+    r.dir[k] = dir[k] / length;
+  }
+  Cuda_Step_Timer timer;
+  const std::uint32_t id = Walk_Numbers(r, res, srf);
+  timer.Single(step);
+  return id;
+}
+
 int Cleanup_Update_Color(std::uint8_t colouring) {
   return Cleanup_Colour("Cleanup_Update_Color", colouring == 0).numbered ? 1 : 0;
 }

@@ -22,6 +22,16 @@ class Vorlan_Window;
 // numbers, the work volume or the windows.
 std::uint32_t Cleanup_Locate(Vorlan_Window* window);
 
+// The first surface number (`$CUDA_CLEANUP_SRF_WORK`) met along a ray given
+// in the numbers' own grid: voxel (i, j, k) spans [i, i + 1) on x and the
+// same on y and z, from (0, 0, 0) to `$CUDA_WRK_RES`. The number of the
+// voxel the ray starts in comes first; a ray that starts outside walks from
+// where it enters. `dir` need not have unit length. 0 when the ray misses
+// the grid, meets only zeros or has no direction, or without the numbers or
+// the work volume. Takes the GPU lock named `step` (again, for a caller
+// that holds it) and traces the time under that name.
+std::uint32_t Cleanup_Walk_Work(const float org[3], const float dir[3], const char* step);
+
 // Rewrites the colour code of every surface triangle: 128 for a selected
 // surface, else 10 + number mod 118 (`colouring` 1) or 0 (`colouring` 0),
 // and asks the drawers for new colours. 1; 0 without surface numbers.

@@ -35,6 +35,13 @@ if(TARGET plugins_vr_sculpt_tests)
   # The rotation page's worker resamples through the mode's GPU step.
   target_link_libraries(plugins_vr_sculpt_tests PRIVATE vr_sculpt_gpu)
 endif()
+if(TARGET plugins_vr_sculpt_tests)
+  # The Cleanup page and its rules, over the headset pick.
+  target_sources(plugins_vr_sculpt_tests PRIVATE
+    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_clean_rules.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/sculpt/sculpt_clean_page.cpp)
+  target_link_libraries(plugins_vr_sculpt_tests PRIVATE vr_sculpt_gpu)
+endif()
 
 # The instruction pictures' reading and composition once more with their own
 # sources under AddressSanitizer (not beside another sanitizer), so every

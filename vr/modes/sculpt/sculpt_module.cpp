@@ -22,6 +22,7 @@
 #include "vr/modes/common/vr_mode_link.h"
 #include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
 #include "vr/modes/sculpt/sculpt_texts.h"

@@ -21,7 +21,7 @@ const VR_Page_Source Sources[] = {
     {"Keys", VR_Page_Keys},
     {"Light", VR_Page_Light},
     {"ROI", VR_Page_ROI},
-    {"Clean", nullptr},   // VR_Page_Clean
+    {"Clean", VR_Page_Clean},
     {"Rot.", VR_Page_Rot},
     {"Proj.", VR_Page_Proj},
 #ifndef VORLAN_VR_SCULPT_NO_FILL
