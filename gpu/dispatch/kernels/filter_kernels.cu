@@ -75,8 +75,9 @@ __device__ __forceinline__ void Levels_Voxel(const Filter_Args& a, unsigned i, c
   const bool usable = !(a.tag[p] & kOutside);
   float sum = usable ? a.gli[p] : 0.0f;
   int cnt = usable ? 1 : 0;
-  a.sums[0][i] = sum;
-  a.counts[0][i] = std::uint8_t(cnt);
+  const std::size_t l = a.level_base + i;
+  a.sums[0][l] = sum;
+  a.counts[0][l] = std::uint8_t(cnt);
   for (int d = 1; d <= a.reach; ++d) {
     if (px - d >= 0 && !(a.tag[p - d] & kOutside)) {
       sum += a.gli[p - d];
@@ -86,25 +87,27 @@ __device__ __forceinline__ void Levels_Voxel(const Filter_Args& a, unsigned i, c
       sum += a.gli[p + d];
       ++cnt;
     }
-    a.sums[d][i] = sum;
-    a.counts[d][i] = std::uint8_t(cnt);
+    a.sums[d][l] = sum;
+    a.counts[d][l] = std::uint8_t(cnt);
   }
 }
 
 // The runs of one quarter of a ball, in the order the sums take them: rows
 // dz = 0, 1, ... (or -1, -2, ...) and in each the offsets dy likewise, cut
 // to the volume by the steps. visit(w, l) gets each run's half-width
-// (its level) and the level-box index of its row at lx.
+// (its level) and the level-buffer index of its row at lx: slice lz + dz of
+// the level box sits at that number modulo the ring's slices.
 template <bool Up_Z, bool Up_Y, class Visit>
 __device__ __forceinline__ void Quarter_Runs(const Filter_Args& a, int lx, int ly, int lz, int z_steps, int y_steps,
                                              Visit visit) {
   for (int sz = Up_Z ? 0 : 1; sz <= z_steps; ++sz) {
     const int dz = Up_Z ? sz : -sz;
+    const std::size_t slice = std::size_t((lz + dz) % a.level_ring) * std::size_t(a.level_size[1]);
     for (int sy = Up_Y ? 0 : 1; sy <= y_steps; ++sy) {
       const int dy = Up_Y ? sy : -sy;
       const int w = a.shape[sz * kFilterReach + sy];
       if (w < 0) continue;
-      visit(w, (std::size_t(lz + dz) * a.level_size[1] + (ly + dy)) * a.level_size[0] + lx);
+      visit(w, (slice + std::size_t(ly + dy)) * std::size_t(a.level_size[0]) + std::size_t(lx));
     }
   }
 }
@@ -190,9 +193,14 @@ __device__ __forceinline__ void Row_Means(const Filter_Args& a, float* __restric
   }
 }
 
+// Rows are numbered through the slices first: the blocks a worker takes one
+// after the other are the rows of one y in every slice of the box, then of
+// the next y, so the level rows they read (within the reach in y and z) are
+// read again from the cache while the worker moves along y, instead of once
+// per slice.
 __device__ __forceinline__ void Row_Block(const Filter_Args& a, float* __restrict__ sum, unsigned* __restrict__ count,
                                           unsigned row) {
-  const int y = int(row % unsigned(a.size[1])), z = int(row / unsigned(a.size[1]));
+  const int z = int(row % unsigned(a.size[2])), y = int(row / unsigned(a.size[2]));
   const unsigned width = blockDim.x;
   if (unsigned(a.size[0]) < width) {
     Row_Means<false>(a, sum, count, 0, y, z, unsigned(a.size[0]));

@@ -21,8 +21,10 @@ struct Filter_Args {
   std::uint32_t count;             // threads with work
   std::int32_t size[3];            // the box the threads cover
   std::int32_t origin[3];          // its first voxel in the volume
-  std::int32_t level_size[3];      // level box (passes)
+  std::int32_t level_size[3];      // level box (passes; z: the slices the level buffers hold)
   std::int32_t inner[3];           // the filter box's place in the level box (passes; x is 0)
+  std::int32_t level_ring;         // passes: slice lz of the level box is held at lz modulo this
+  std::size_t level_base;          // Filter_Levels: the level-buffer index of the box's first voxel
   std::uint16_t car[3];            // volume resolution
   const float* gli;                // grey levels of the volume
   const std::uint8_t* tag;         // labels of the volume (outside bit only)
