@@ -42,7 +42,7 @@ signed char exponent_mean = 9;
 signed char exponent_levels = 18;
 signed char exponent_pass[4] = {14, 14, 14, 14};
 signed char exponent_last = 22;
-// Rows of the box (blocks of up to 64 threads) per chunk of the row kernel.
+// Rows of the box (blocks of up to kFilterRowThreads threads) per chunk of the row kernel.
 signed char exponent_rows = 12;
 
 // `threads` 0: Cuda_Thread_Block threads per block, one per item.

@@ -125,10 +125,10 @@ TEST_F(Filter, RunRowsInBlocksAgainstTheReference) {
     bool boxed;  // a refresh of x 3 .. x - 2, y 1, z 2 (widened by the margin)
   };
   const Case cases[] = {
-      {"rows of two blocks and a piece", 150, 6, 5, 2.5f, false},
-      {"rows of exactly two blocks", 128, 4, 4, 1.0f, false},
+      {"rows of two blocks and a piece", 2 * kFilterRowThreads + 22, 6, 5, 2.5f, false},
+      {"rows of exactly two blocks", 2 * kFilterRowThreads, 4, 4, 1.0f, false},
       {"rows shorter than a block", 17, 9, 8, 3.0f, false},
-      {"a refreshed box in long rows", 140, 5, 6, 1.5f, true},
+      {"a refreshed box in long rows", kFilterRowThreads + 12, 5, 6, 1.5f, true},
   };
   for (const bool plain : {false, true}) {
     Device_Plain_Variants_Set(plain);
