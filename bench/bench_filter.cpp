@@ -70,7 +70,7 @@ void BM_Filter_Runs_Stage(benchmark::State& state) {
   Access_Cuda_Hold gpu_hold("bench_filter");
   const std::uint16_t res[3] = {kSide, kSide, kSide};
   const Filter_Job job{{kSide, kSide, kSide}, v.gli,  v.tag, v.flt, Stage_Box_Whole(res),
-                       float(state.range(0)) / 2.0f, Filter_Path::Runs};
+                       float(state.range(0)) / 2.0f, Filter_Path::Runs, 0};
   for (auto _ : state) (void)Filter_Run(gpu_hold, job, nullptr);
   gpu_hold.Release();
   Access_Cuda_Cleanup();

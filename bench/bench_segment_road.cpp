@@ -59,6 +59,27 @@ double Ms_Since(Clock::time_point t0) {
 
 const phantom::Size Sizes[2] = {{256, 256, 256}, {512, 512, 300}};
 
+// The process's peak resident memory in MB since the last reset (VmHWM);
+// 0 when the system does not say.
+double Peak_Rss_Mb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0.0;
+  char line[256];
+  double kb = 0.0;
+  while (std::fgets(line, sizeof line, f) != nullptr)
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
+  std::fclose(f);
+  return kb / 1024.0;
+}
+
+// Starts the peak over from the memory resident now.
+void Peak_Rss_Reset() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
 // A scratch folder with the series written once per size, removed at exit.
 struct Scratch {
   fs::path root;
@@ -244,12 +265,15 @@ constexpr Dispatch_Word Load_Word = CUDA_UPDATE_REDRAW | CUDA_UPDATE_COLOR | CUD
 // The first iteration is the cost of a fresh process (fresh buffers, pages
 // first touched): its figures are the first_* counters, and the stages'
 // steps of the first and of the later iterations go to the error stream.
+// peak_rss_mb is the process's peak resident memory during a read and build
+// (the peak is reset before each; the most of the later iterations), what
+// the process already held included.
 void BM_Volume_Build(benchmark::State& state) {
   std::string series;
   const bool full = state.range(1) != 0;
   if (!Set_Up(state, int(state.range(0)), full ? std::size_t(12) << 30 : 0, &series)) return;
   Scratch& data = Data();
-  double build_ms = 0, read_ms = 0, first_build_ms = 0, first_read_ms = 0;
+  double build_ms = 0, read_ms = 0, first_build_ms = 0, first_read_ms = 0, first_peak_mb = 0, peak_mb = 0;
   std::map<std::string, double> stages, first_stages, steps, first_steps;
   int iteration = 0;
   std::array<int, 3> grid{};
@@ -266,6 +290,7 @@ void BM_Volume_Build(benchmark::State& state) {
     }
     const std::int8_t trace = Flag_Trace;
     Flag_Trace = 2;
+    Peak_Rss_Reset();
     double ms = 0;
     const Clock::time_point t0 = Clock::now();
     const bool opened = road.Open(series, &why, segment_road::Open_Way{false, Load_Word, &ms});
@@ -273,6 +298,9 @@ void BM_Volume_Build(benchmark::State& state) {
     Flag_Trace = trace;
     if (!opened) return state.SkipWithError(why.c_str());
     grid = road.Car_Res();
+    const double peak = Peak_Rss_Mb();
+    if (first) first_peak_mb = peak;
+    else peak_mb = std::max(peak_mb, peak);
     (first ? first_build_ms : build_ms) += ms;
     (first ? first_read_ms : read_ms) += open_ms - ms;
     auto& stage = first ? first_stages : stages;
@@ -302,6 +330,8 @@ void BM_Volume_Build(benchmark::State& state) {
   state.counters["build_ms"] = build_ms / later;
   state.counters["read_ms"] = read_ms / later;
   state.counters["voxels"] = double(grid[0]) * grid[1] * grid[2];
+  state.counters["first_peak_rss_mb"] = first_peak_mb;
+  state.counters["peak_rss_mb"] = peak_mb;
   for (const auto& [name, ms] : stages) state.counters[name] = ms / later;
   for (const auto& [name, ms] : first_stages) state.counters["first_" + name] = ms;
   // The steps within the stages, per build, on the error stream.

@@ -41,7 +41,7 @@ class Access_Cuda_Hold {
   }
   // [owner, holding] Lets other threads at the device for `ms` milliseconds
   // between two phases or time slices, under the phase's label, and takes
-  // the lock back.
+  // the lock back; no sleep when no thread waits for the lock.
   void Pause(const char* phase, int ms = 1);
   // [owner, holding] Pause with the caller's wait in place of the sleep (the
   // time slices' pause, which a test may replace).

@@ -18,6 +18,9 @@ struct Gpu_Lock {
   // Written only by the holder; read by any thread to refuse non-owners.
   std::atomic<std::thread::id> owner{};
   std::atomic<int> count{0};
+  // Threads blocked in Enter: the time slices' pauses give the lock away
+  // only when someone wants it.
+  std::atomic<int> waiting{0};
 };
 
 Gpu_Lock& Lock() {
@@ -27,7 +30,11 @@ Gpu_Lock& Lock() {
 
 void Enter() {
   Gpu_Lock& l = Lock();
-  l.mutex.lock();
+  if (!l.mutex.try_lock()) {
+    l.waiting.fetch_add(1, std::memory_order_relaxed);
+    l.mutex.lock();
+    l.waiting.fetch_sub(1, std::memory_order_relaxed);
+  }
   l.owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
   l.count.fetch_add(1, std::memory_order_relaxed);
 }
@@ -74,6 +81,8 @@ int Access_Cuda_Leave_All(const char* label) {
 
 int Access_Cuda_Count() { return Lock().count.load(std::memory_order_relaxed); }
 
+int Access_Cuda_Waiting() { return Lock().waiting.load(std::memory_order_relaxed); }
+
 int Access_Cuda_Owned() {
   Gpu_Lock& l = Lock();
   return l.owner.load(std::memory_order_relaxed) == std::this_thread::get_id() && l.count.load() > 0;
@@ -82,6 +91,6 @@ int Access_Cuda_Owned() {
 void Access_Cuda_Hold::Pause(const char* phase, int ms) {
   if (!held_) return;
   Access_Cuda_Loop_End(phase);
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (Access_Cuda_Waiting() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   Access_Cuda_Loop_Init(phase);
 }

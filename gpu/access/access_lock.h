@@ -45,3 +45,7 @@ int Access_Cuda_Leave_All(const char* label);
 int Access_Cuda_Count();
 // [any thread] 1 when the calling thread holds the lock.
 int Access_Cuda_Owned();
+// [any thread] The threads blocked now taking the lock: the pauses between
+// time slices give the lock away for their time only when one waits (a
+// hint; a thread arriving just after waits for the next pause).
+int Access_Cuda_Waiting();

@@ -29,7 +29,11 @@ cudaError_t Event_Stop(void* context, float* ms) {
   return e;
 }
 
-void Pause_One_Ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+// A turn for the threads waiting for the device; none waiting, none given
+// (each chunk slept 1 ms whether another thread wanted the device or not).
+void Pause_One_Ms() {
+  if (Access_Cuda_Waiting() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 // Blocks in a chunk of exponent k; exponents outside 0..30 are held to it.
 std::int64_t Chunk_Blocks(signed char k) {

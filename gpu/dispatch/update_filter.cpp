@@ -42,7 +42,7 @@ signed char exponent_mean = 9;
 signed char exponent_levels = 18;
 signed char exponent_pass[4] = {14, 14, 14, 14};
 signed char exponent_last = 22;
-// Rows of the box (blocks of up to 64 threads) per chunk of the row kernel.
+// Rows of the box (blocks of up to kFilterRowThreads threads) per chunk of the row kernel.
 signed char exponent_rows = 12;
 
 // `threads` 0: Cuda_Thread_Block threads per block, one per item.
@@ -86,18 +86,80 @@ Stage_Box Level_Box(const Filter_Job& job, int margin) {
   return l;
 }
 
-bool Runs_Fit(std::uint64_t level_voxels, std::uint64_t box_voxels, int n) {
+// How the level box is worked through: slabs of `slab` slices of the filter
+// box, each needing the level slices within the margin of it, held in a
+// ring of `ring` slices, so that a slice's levels are made once and the
+// buffers stay a few slices deep whatever the volume's depth.
+struct Level_Plan {
+  int slab = 0;
+  int ring = 0;
+  std::uint64_t Ring_Voxels(const Stage_Box& level) const {
+    return std::uint64_t(level.size[0]) * std::uint64_t(level.size[1]) * std::uint64_t(ring);
+  }
+};
+
+const char* const kPassKernels[4] = {"Filter_Compute_A", "Filter_Compute_B", "Filter_Compute_C", "Filter_Compute_D"};
+const char* const kPassSteps[4] = {"Cuda_Update_Filter (A)", "Cuda_Update_Filter (B)", "Cuda_Update_Filter (C)",
+                                   "Cuda_Update_Filter (D)"};
+
+// Slices of the filter box per slab when the job leaves it open: the ring
+// then holds 4 + 2 margin slices (147 MB at 512 x 512 and radius 6, where
+// the whole level box of 300 slices took 2.75 GB). Slabs of 4, 8 and 16
+// slices took the same processor time on the 512 x 512 x 300 series.
+constexpr int kSlabSlices = 4;
+
+Level_Plan Plan_Levels(const Filter_Job& job, const Stage_Box& level, int margin) {
+  const int slab = std::clamp(job.slab > 0 ? job.slab : kSlabSlices, 1, job.box.size[2]);
+  Level_Plan plan;
+  plan.slab = slab;
+  plan.ring = std::min(slab + 2 * margin, level.size[2]);
+  return plan;
+}
+
+// Whether the level ring and a slab's count accumulator fit in free device
+// memory.
+bool Runs_Fit(const Filter_Job& job) {
+  const int n = Filter_Reach(job.radius), margin = Filter_Margin(job.radius);
+  const Stage_Box level = Level_Box(job, margin);
+  const Level_Plan plan = Plan_Levels(job, level, margin);
+  const std::uint64_t slab_voxels =
+      std::uint64_t(job.box.size[0]) * std::uint64_t(job.box.size[1]) * std::uint64_t(plan.slab);
   std::size_t free_bytes = 0, total = 0;
   if (cudaMemGetInfo(&free_bytes, &total) != cudaSuccess) return false;
   // 64 bits: the sums and counts of every level, the count accumulator.
-  const std::uint64_t need = std::uint64_t(n + 1) * level_voxels * 5 + box_voxels * 2;
+  const std::uint64_t need = std::uint64_t(n + 1) * plan.Ring_Voxels(level) * 5 + slab_voxels * 2;
   return free_bytes > kMemoryMargin && need < free_bytes - kMemoryMargin;
 }
 
-void Run_Levels(Access_Cuda_Hold& gpu_hold, const Filter_Job& job, int count, Cuda_Step_Timer* timer) {
+// The levels of level-box slices [first, end) (numbers within the level
+// box) into their ring slices, in one launch per unbroken stretch of the
+// ring.
+void Make_Levels(const Filter_Job& job, const Stage_Box& level, const Level_Plan& plan, float* const* sums,
+                 std::uint8_t* const* counts, int n, int first, int end) {
+  const std::uint64_t slice_voxels = std::uint64_t(level.size[0]) * std::uint64_t(level.size[1]);
+  while (first < end) {
+    const int slot = first % plan.ring;
+    const int slices = std::min(end - first, plan.ring - slot);
+    Filter_Args a{};
+    a.count = static_cast<std::uint32_t>(slice_voxels * std::uint64_t(slices));
+    for (int i = 0; i < 3; ++i) a.size[i] = level.size[i], a.origin[i] = level.start[i], a.car[i] = job.res[i];
+    a.size[2] = slices;
+    a.origin[2] = level.start[2] + first;
+    a.gli = job.gli, a.tag = job.tag;
+    a.sums = sums, a.counts = counts;
+    a.reach = n;
+    a.level_base = slice_voxels * std::uint64_t(slot);
+    Launch(&exponent_levels, Filter_Levels_Launch, &a, "Filter_Levels", "Cuda_Update_Filter (levels)");
+    first += slices;
+  }
+}
+
+void Run_Levels(Access_Cuda_Hold& gpu_hold, const Filter_Job& job, Cuda_Step_Timer* timer) {
   const int n = Filter_Reach(job.radius);
-  const Stage_Box level = Level_Box(job, Filter_Margin(job.radius));
-  const std::uint64_t m = level.Count();
+  const int margin = Filter_Margin(job.radius);
+  const Stage_Box level = Level_Box(job, margin);
+  const Level_Plan plan = Plan_Levels(job, level, margin);
+  const std::uint64_t m = plan.Ring_Voxels(level);
 
   std::int32_t shape[kFilterReach][kFilterReach];
   Filter_Shape(job.radius, shape);
@@ -121,61 +183,62 @@ void Run_Levels(Access_Cuda_Hold& gpu_hold, const Filter_Job& job, int count, Cu
   CUDA_FATAL_CHECK(cudaMemcpy(cuda_mask, counts, sizeof counts, cudaMemcpyHostToDevice), "cudaMemcpy[cuda_mask]");
   Memory_Step(gpu_hold, timer, "Cuda_Update_Filter (mem4)");
 
-  // Every level of a voxel in one thread: the levels are written once and
-  // the one before is never read back.
-  Filter_Args a{};
-  a.count = static_cast<std::uint32_t>(m);
-  for (int i = 0; i < 3; ++i) a.size[i] = level.size[i], a.origin[i] = level.start[i], a.car[i] = job.res[i];
-  a.gli = job.gli, a.tag = job.tag;
-  a.sums = cuda_mip, a.counts = cuda_mask;
-  a.reach = n;
-  Launch(&exponent_levels, Filter_Levels_Launch, &a, "Filter_Levels", "Cuda_Update_Filter (levels)");
-  if (timer != nullptr) timer->Step("Cuda_Update_Filter (levels)");
-
-  // One block per row of the box adds the four quarters and takes the mean
-  // in one pass; the four passes with their counts in device memory are
-  // kept for a box of more rows than a launch counts.
-  const std::uint64_t rows = std::uint64_t(job.box.size[1]) * std::uint64_t(job.box.size[2]);
-  const bool by_rows = rows * kFilterRowThreads <= std::uint64_t(std::numeric_limits<int>::max());
-  std::uint16_t* cuda_count = nullptr;
-  if (!by_rows) {
-    CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_count), std::size_t(count) * 2),
-                     "cudaMalloc[cuda_count]");
-    CUDA_FATAL_CHECK(cudaMemset(cuda_count, 0, std::size_t(count) * 2), "cudaMemset[cuda_count]");
-    Memory_Step(gpu_hold, timer, "Cuda_Update_Filter (mem5)");
-  }
-
+  // Slab by slab: the level slices within the margin of the slab that are
+  // not made yet (every level of a voxel in one thread: the levels are
+  // written once and the one before is never read back), then one block per
+  // row of the slab adds the four quarters and takes the mean in one pass.
   Filter_Args p{};
-  p.count = static_cast<std::uint32_t>(count);
   for (int i = 0; i < 3; ++i) {
     p.size[i] = job.box.size[i], p.origin[i] = job.box.start[i], p.car[i] = job.res[i];
     p.level_size[i] = level.size[i];
     p.inner[i] = job.box.start[i] - level.start[i];
   }
+  p.level_size[2] = plan.ring;
+  p.level_ring = plan.ring;
   p.gli = job.gli, p.tag = job.tag, p.flt = job.flt;
-  p.sums = cuda_mip, p.counts = cuda_mask, p.count_acc = cuda_count;
+  p.sums = cuda_mip, p.counts = cuda_mask;
   p.reach = n;
   p.shape = cuda_shape;
-  static const char* const kernels[4] = {"Filter_Compute_A", "Filter_Compute_B", "Filter_Compute_C",
-                                         "Filter_Compute_D"};
-  static const char* const steps[4] = {"Cuda_Update_Filter (A)", "Cuda_Update_Filter (B)", "Cuda_Update_Filter (C)",
-                                       "Cuda_Update_Filter (D)"};
-  if (by_rows) {
-    p.count = static_cast<std::uint32_t>(rows * kFilterRowThreads);
-    Launch(&exponent_rows, Filter_Compute_Rows_Launch, &p, "Filter_Compute_Rows", "Cuda_Update_Filter (rows)",
-           nullptr, kFilterRowThreads);
-    if (timer != nullptr) timer->Step("Cuda_Update_Filter (rows)");
-  } else {
-    for (int q = 0; q < 4; ++q) {
-      p.pass = static_cast<Filter_Pass>(q);
-      Launch(&exponent_pass[q], Filter_Compute_Launch, &p, kernels[q], steps[q]);
-      if (timer != nullptr) timer->Step(steps[q]);
+  int made = 0;  // level slices made so far, from the level box's first
+  std::uint16_t* cuda_count = nullptr;
+  for (int z0 = 0; z0 < job.box.size[2]; z0 += plan.slab) {
+    const int slices = std::min(plan.slab, job.box.size[2] - z0);
+    const int inner = job.box.start[2] + z0 - level.start[2];
+    const int need = std::min(inner + slices + margin, level.size[2]);
+    Make_Levels(job, level, plan, cuda_mip, cuda_mask, n, made, need);
+    made = std::max(made, need);
+    if (timer != nullptr) timer->Step("Cuda_Update_Filter (levels)");
+    p.size[2] = slices;
+    p.origin[2] = job.box.start[2] + z0;
+    p.inner[2] = inner;
+    const std::uint64_t rows = std::uint64_t(job.box.size[1]) * std::uint64_t(slices);
+    if (rows * kFilterRowThreads <= std::uint64_t(std::numeric_limits<int>::max())) {
+      p.count = static_cast<std::uint32_t>(rows * kFilterRowThreads);
+      Launch(&exponent_rows, Filter_Compute_Rows_Launch, &p, "Filter_Compute_Rows", "Cuda_Update_Filter (rows)",
+             nullptr, kFilterRowThreads);
+      if (timer != nullptr) timer->Step("Cuda_Update_Filter (rows)");
+    } else {
+      // A slab of more rows than a launch counts: the four passes with the
+      // counts of the slab's voxels in device memory, then the means.
+      p.count = static_cast<std::uint32_t>(rows * std::uint64_t(job.box.size[0]));
+      if (cuda_count == nullptr) {
+        CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(&cuda_count), std::size_t(p.count) * 2),
+                         "cudaMalloc[cuda_count]");
+        Memory_Step(gpu_hold, timer, "Cuda_Update_Filter (mem5)");
+      }
+      CUDA_FATAL_CHECK(cudaMemset(cuda_count, 0, std::size_t(p.count) * 2), "cudaMemset[cuda_count]");
+      p.count_acc = cuda_count;
+      for (int q = 0; q < 4; ++q) {
+        p.pass = static_cast<Filter_Pass>(q);
+        Launch(&exponent_pass[q], Filter_Compute_Launch, &p, kPassKernels[q], kPassSteps[q]);
+        if (timer != nullptr) timer->Step(kPassSteps[q]);
+      }
+      Launch(&exponent_last, Filter_Compute_Last_Launch, &p, "Filter_Compute_Last", "Cuda_Update_Filter (Last)");
+      if (timer != nullptr) timer->Step("Cuda_Update_Filter (Last)");
     }
-    Launch(&exponent_last, Filter_Compute_Last_Launch, &p, "Filter_Compute_Last", "Cuda_Update_Filter (Last)");
-    if (timer != nullptr) timer->Step("Cuda_Update_Filter (Last)");
   }
-
   Free_Checked(cuda_count, "cudaFree[cuda_count]");
+
   Free_Checked(cuda_shape, "cudaFree[cuda_shape]");
   Free_Checked(cuda_mip, "cudaFree[cuda_mip]");
   Free_Checked(cuda_mask, "cudaFree[cuda_mask]");
@@ -215,13 +278,11 @@ Filter_Path Filter_Run(Access_Cuda_Hold& gpu_hold, const Filter_Job& job, Cuda_S
   if (job.box.Count() == 0 || !Stage_Launch_Count(job.box.Count(), kName, &count)) return Filter_Path::Slow;
   Filter_Path path = job.path;
   if (path == Filter_Path::Automatic) {
-    const int n = Filter_Reach(job.radius);
-    const bool runs = job.radius >= 1.0f && Runs_Fit(Level_Box(job, Filter_Margin(job.radius)).Count(),
-                                                      job.box.Count(), n);
+    const bool runs = job.radius >= 1.0f && Runs_Fit(job);
     path = runs ? Filter_Path::Runs : Filter_Path::Slow;
   }
   if (path == Filter_Path::Runs) {
-    Run_Levels(gpu_hold, job, count, timer);
+    Run_Levels(gpu_hold, job, timer);
   } else {
     Run_Slow(job, count, timer);
   }
@@ -263,7 +324,7 @@ float Cuda_Update_Filter(Dispatch_Word* word) {
               double(wanted), double(radius));
 
   Region_3D* refresh = vol.refresh_car;
-  Filter_Job job{{res[0], res[1], res[2]}, gli, tag, *flt, Stage_Box_Whole(res), radius, Filter_Path::Automatic};
+  Filter_Job job{{res[0], res[1], res[2]}, gli, tag, *flt, Stage_Box_Whole(res), radius, Filter_Path::Automatic, 0};
   if ((*word & CUDA_UPDATE_REGION) && fresh) {
     // A new buffer holds nothing outside a box: the whole volume is
     // filtered, and the stages after this one work on all of it too.

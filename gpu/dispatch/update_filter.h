@@ -37,6 +37,7 @@ struct Filter_Job {
   Stage_Box box;            // the voxels to filter
   float radius;             // held
   Filter_Path path;         // Automatic: the runs when r >= 1 and their levels fit in free device memory
+  int slab;                 // the runs: slices of the box per slab, 0 to choose (a few slices' levels)
 };
 
 // [thread holding the GPU lock through `gpu_hold`] Filters the box, letting

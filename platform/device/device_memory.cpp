@@ -1,8 +1,9 @@
 // Device memory of the CPU device: host memory under a configured budget.
 //
 // Large blocks come straight from mmap, aligned to 2 MiB and marked for
-// transparent huge pages: first touch of fresh memory costs seconds per GiB
-// with 4 KiB pages. Freed large blocks are kept and handed out again, so the
+// transparent huge pages when the system has them free: first touch of fresh
+// memory costs seconds per GiB with 4 KiB pages, and more again when the
+// 2 MiB pages have to be made by compacting memory first. Freed large blocks are kept and handed out again, so the
 // volumes that steps allocate and free over and over are faulted in once.
 #include <sys/mman.h>
 
@@ -15,6 +16,7 @@
 #include "platform/device/device_config.h"
 #include "platform/device/device_internal.h"
 #include "platform/device/device_runtime.h"
+#include "platform/os/os_system.h"
 
 namespace vorlan_device {
 namespace {
@@ -74,7 +76,7 @@ void* Map_Large(std::size_t capacity) {
   if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
   void* p = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
-  (void)madvise(p, capacity, MADV_HUGEPAGE);
+  if (Os_Huge_Pages_Worth_Asking(capacity)) (void)madvise(p, capacity, MADV_HUGEPAGE);
 #endif
   return p;
 }

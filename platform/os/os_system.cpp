@@ -9,7 +9,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -82,4 +84,44 @@ std::string Os_Error_Text(int code) {
   // The GNU form answers a pointer that may or may not be the buffer.
   const char* text = strerror_r(code, buffer, sizeof buffer);
   return text != nullptr ? std::string(text) : std::string("unknown error");
+}
+
+long Os_Free_Huge_Pages() {
+  std::FILE* f = std::fopen("/proc/buddyinfo", "r");
+  if (f == nullptr) return -1;
+  long total = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    const char* at = std::strstr(line, "zone");
+    if (at == nullptr) continue;
+    at += 4;
+    while (*at == ' ') ++at;
+    while (*at != ' ' && *at != '\0') ++at;  // the zone's name
+    for (int order = 0; order < 11; ++order) {
+      char* end = nullptr;
+      const long count = std::strtol(at, &end, 10);
+      if (end == at) break;
+      if (order >= 9) total += count << (order - 9);
+      at = end;
+    }
+  }
+  std::fclose(f);
+  return total;
+}
+
+bool Os_Huge_Pages_On_Request() {
+  static const bool on_request = [] {
+    std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (f == nullptr) return false;
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    return read && std::strstr(line, "[madvise]") != nullptr;
+  }();
+  return on_request;
+}
+
+bool Os_Huge_Pages_Worth_Asking(std::size_t bytes) {
+  constexpr std::size_t huge_page = std::size_t{2} << 20;
+  return Os_Huge_Pages_On_Request() && Os_Free_Huge_Pages() >= static_cast<long>(2 * (bytes / huge_page));
 }

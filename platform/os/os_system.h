@@ -4,6 +4,7 @@
 // is in os_places.h with the other places.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // [any thread] The computer's host name; "" when it cannot be read.
@@ -32,3 +33,18 @@ int Os_Env_Set(const char* name, const char* value);
 
 // [any thread] The system's text for error number `code` (an errno value).
 std::string Os_Error_Text(int code);
+
+// [any thread] The 2 MiB blocks the system has free now (/proc/buddyinfo:
+// free blocks by order, order 9 being 2 MiB with 4 KiB pages); -1 when it
+// cannot say.
+long Os_Free_Huge_Pages();
+
+// [any thread] Whether the system gives 2 MiB pages only to memory that asks
+// for them (transparent huge pages set to "madvise").
+bool Os_Huge_Pages_On_Request();
+
+// [any thread] Whether memory of `bytes` should ask for 2 MiB pages: only
+// when they are given on request and twice as many are free. Asked for with
+// too few free, the pages wait for the system to compact its memory on first
+// touch, which costs more than the small pages save.
+bool Os_Huge_Pages_Worth_Asking(std::size_t bytes);

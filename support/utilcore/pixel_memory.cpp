@@ -15,6 +15,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/os/os_system.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define VORLAN_POISON(at, bytes) ASAN_POISON_MEMORY_REGION(at, bytes)
@@ -57,30 +59,6 @@ struct Region {
 
 std::size_t Round_Up(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
-// 2 MiB blocks the system has free now (/proc/buddyinfo: free blocks by
-// order, order 9 being 2 MiB with 4 KiB pages); -1 when it cannot say.
-long Free_Huge_Pages() {
-  std::FILE* f = std::fopen("/proc/buddyinfo", "r");
-  if (f == nullptr) return -1;
-  long total = 0;
-  char line[512];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    const char* at = std::strstr(line, "zone");
-    if (at == nullptr) continue;
-    at += 4;
-    while (*at == ' ') ++at;
-    while (*at != ' ' && *at != '\0') ++at;  // the zone's name
-    for (int order = 0; order < 11; ++order) {
-      char* end = nullptr;
-      const long count = std::strtol(at, &end, 10);
-      if (end == at) break;
-      if (order >= 9) total += count << (order - 9);
-      at = end;
-    }
-  }
-  std::fclose(f);
-  return total;
-}
 
 // The most the pool keeps unused whatever the series read: an eighth of
 // the machine's memory (2.9 GiB of 23 GiB; a CT series of 2,000 slices of
@@ -94,18 +72,6 @@ std::size_t Kept_Ceiling() {
   return ceiling;
 }
 
-// Whether the system gives 2 MiB pages to memory that asks for them.
-bool Huge_Pages_On_Request() {
-  static const bool on_request = [] {
-    std::FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
-    if (f == nullptr) return false;
-    char line[128] = {};
-    const bool read = std::fgets(line, sizeof line, f) != nullptr;
-    std::fclose(f);
-    return read && std::strstr(line, "[madvise]") != nullptr;
-  }();
-  return on_request;
-}
 
 class Pool {
  public:
@@ -245,10 +211,7 @@ class Pool {
     if (base != start) ::munmap(raw, base - start);
     const std::size_t tail = start + bytes + Huge_Page - (base + bytes);
     if (tail != 0) ::munmap(reinterpret_cast<void*>(base + bytes), tail);
-    // Asked for with too few free, the pages would wait for the system to
-    // compact its memory on first touch: that costs more than the small
-    // pages save.
-    if (Huge_Pages_On_Request() && Free_Huge_Pages() >= static_cast<long>(2 * bytes / Huge_Page))
+    if (Os_Huge_Pages_Worth_Asking(bytes))
       (void)::madvise(reinterpret_cast<void*>(base), bytes, MADV_HUGEPAGE);
     VORLAN_POISON(reinterpret_cast<void*>(base), bytes);
     auto region = std::make_unique<Region>();

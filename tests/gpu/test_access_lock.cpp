@@ -52,6 +52,30 @@ TEST(AccessLock, AnotherThreadWaitsUntilTheOutermostEnd) {
   EXPECT_EQ(Access_Cuda_Count(), 0);
 }
 
+// The waiting count, which decides whether a time slice's pause sleeps:
+// the owner's own nested entries are not waits, a thread blocked on the
+// lock is one until it has the lock.
+TEST(AccessLock, WaitingCountsTheThreadsBlockedOnTheLock) {
+  Access_Cuda_Data_Init("Owner");
+  Access_Cuda_Data_Init("Owner again");
+  EXPECT_EQ(Access_Cuda_Waiting(), 0);
+  std::atomic<int> entered{0};
+  std::thread other([&] {
+    Access_Cuda_Data_Init("Other");
+    entered = 1;
+    Access_Cuda_Data_End("Other");
+  });
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Access_Cuda_Waiting() == 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  EXPECT_EQ(Access_Cuda_Waiting(), 1);
+  EXPECT_EQ(entered.load(), 0);
+  Access_Cuda_Data_End("Owner again");
+  Access_Cuda_Data_End("Owner");
+  other.join();
+  EXPECT_EQ(entered.load(), 1);
+  EXPECT_EQ(Access_Cuda_Waiting(), 0);
+}
+
 TEST(AccessLock, EndWithoutStartIsReportedAndChangesNothing) {
   Trace_On trace;
   testkit::Capture_Sink sink;

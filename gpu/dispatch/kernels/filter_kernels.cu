@@ -75,8 +75,9 @@ __device__ __forceinline__ void Levels_Voxel(const Filter_Args& a, unsigned i, c
   const bool usable = !(a.tag[p] & kOutside);
   float sum = usable ? a.gli[p] : 0.0f;
   int cnt = usable ? 1 : 0;
-  a.sums[0][i] = sum;
-  a.counts[0][i] = std::uint8_t(cnt);
+  const std::size_t l = a.level_base + i;
+  a.sums[0][l] = sum;
+  a.counts[0][l] = std::uint8_t(cnt);
   for (int d = 1; d <= a.reach; ++d) {
     if (px - d >= 0 && !(a.tag[p - d] & kOutside)) {
       sum += a.gli[p - d];
@@ -86,25 +87,27 @@ __device__ __forceinline__ void Levels_Voxel(const Filter_Args& a, unsigned i, c
       sum += a.gli[p + d];
       ++cnt;
     }
-    a.sums[d][i] = sum;
-    a.counts[d][i] = std::uint8_t(cnt);
+    a.sums[d][l] = sum;
+    a.counts[d][l] = std::uint8_t(cnt);
   }
 }
 
 // The runs of one quarter of a ball, in the order the sums take them: rows
 // dz = 0, 1, ... (or -1, -2, ...) and in each the offsets dy likewise, cut
 // to the volume by the steps. visit(w, l) gets each run's half-width
-// (its level) and the level-box index of its row at lx.
+// (its level) and the level-buffer index of its row at lx: slice lz + dz of
+// the level box sits at that number modulo the ring's slices.
 template <bool Up_Z, bool Up_Y, class Visit>
 __device__ __forceinline__ void Quarter_Runs(const Filter_Args& a, int lx, int ly, int lz, int z_steps, int y_steps,
                                              Visit visit) {
   for (int sz = Up_Z ? 0 : 1; sz <= z_steps; ++sz) {
     const int dz = Up_Z ? sz : -sz;
+    const std::size_t slice = std::size_t((lz + dz) % a.level_ring) * std::size_t(a.level_size[1]);
     for (int sy = Up_Y ? 0 : 1; sy <= y_steps; ++sy) {
       const int dy = Up_Y ? sy : -sy;
       const int w = a.shape[sz * kFilterReach + sy];
       if (w < 0) continue;
-      visit(w, (std::size_t(lz + dz) * a.level_size[1] + (ly + dy)) * a.level_size[0] + lx);
+      visit(w, (slice + std::size_t(ly + dy)) * std::size_t(a.level_size[0]) + std::size_t(lx));
     }
   }
 }
@@ -148,20 +151,59 @@ __device__ __forceinline__ void Last_Voxel(const Filter_Args& a, unsigned i, con
 // runs of one offset side by side. A thread adds its runs in the order the
 // four quarter kernels take, so the sums are the same floats; it adds the
 // runs without usable voxels too, whose sums are exactly +0 and leave a
-// sum that started at +0 as it was.
+// sum that started at +0 as it was. The runs go to the sums four at a time,
+// one after the other into a value held while they are added: the same
+// additions in the same order, with a quarter of the loads and stores of
+// the running sums and counts.
+struct Row_Runs {
+  static constexpr int kGroup = 4;
+  const float* s[kGroup];
+  const std::uint8_t* c[kGroup];
+  int k = 0;
+};
+
+template <bool Whole>
+__device__ __forceinline__ void Row_Flush(Row_Runs& g, float* __restrict__ sum, unsigned* __restrict__ count,
+                                          unsigned n) {
+  if (g.k == Row_Runs::kGroup) {
+    const float *__restrict__ s0 = g.s[0], *__restrict__ s1 = g.s[1], *__restrict__ s2 = g.s[2],
+                                 *__restrict__ s3 = g.s[3];
+    const std::uint8_t *__restrict__ c0 = g.c[0], *__restrict__ c1 = g.c[1], *__restrict__ c2 = g.c[2],
+                                        *__restrict__ c3 = g.c[3];
+    VORLAN_EACH_THREAD(t) {
+      if (Whole || t < n) {
+        float v = sum[t];
+        v += s0[t];
+        v += s1[t];
+        v += s2[t];
+        v += s3[t];
+        sum[t] = v;
+        count[t] += unsigned(c0[t]) + unsigned(c1[t]) + unsigned(c2[t]) + unsigned(c3[t]);
+      }
+    }
+  } else {
+    for (int r = 0; r < g.k; ++r) {
+      const float* __restrict__ s = g.s[r];
+      const std::uint8_t* __restrict__ c = g.c[r];
+      VORLAN_EACH_THREAD(t) {
+        if (Whole || t < n) {
+          sum[t] += s[t];
+          count[t] += c[t];
+        }
+      }
+    }
+  }
+  g.k = 0;
+}
+
 template <bool Up_Z, bool Up_Y, bool Whole>
-__device__ __forceinline__ void Row_Quarter(const Filter_Args& a, float* __restrict__ sum,
+__device__ __forceinline__ void Row_Quarter(const Filter_Args& a, Row_Runs& g, float* __restrict__ sum,
                                             unsigned* __restrict__ count, int lx, int ly, int lz, int z_steps,
                                             int y_steps, unsigned n) {
   Quarter_Runs<Up_Z, Up_Y>(a, lx, ly, lz, z_steps, y_steps, [&](int w, std::size_t l) {
-    const float* __restrict__ s = a.sums[w] + l;
-    const std::uint8_t* __restrict__ c = a.counts[w] + l;
-    VORLAN_EACH_THREAD(t) {
-      if (Whole || t < n) {
-        sum[t] += s[t];
-        count[t] += c[t];
-      }
-    }
+    g.s[g.k] = a.sums[w] + l;
+    g.c[g.k] = a.counts[w] + l;
+    if (++g.k == Row_Runs::kGroup) Row_Flush<Whole>(g, sum, count, n);
   });
 }
 
@@ -178,10 +220,12 @@ __device__ __forceinline__ void Row_Means(const Filter_Args& a, float* __restric
     sum[t] = 0.0f;
     count[t] = 0u;
   }
-  Row_Quarter<true, true, Whole>(a, sum, count, lx, ly, lz, up_z, up_y, n);
-  Row_Quarter<true, false, Whole>(a, sum, count, lx, ly, lz, up_z, down_y, n);
-  Row_Quarter<false, true, Whole>(a, sum, count, lx, ly, lz, down_z, up_y, n);
-  Row_Quarter<false, false, Whole>(a, sum, count, lx, ly, lz, down_z, down_y, n);
+  Row_Runs g;
+  Row_Quarter<true, true, Whole>(a, g, sum, count, lx, ly, lz, up_z, up_y, n);
+  Row_Quarter<true, false, Whole>(a, g, sum, count, lx, ly, lz, up_z, down_y, n);
+  Row_Quarter<false, true, Whole>(a, g, sum, count, lx, ly, lz, down_z, up_y, n);
+  Row_Quarter<false, false, Whole>(a, g, sum, count, lx, ly, lz, down_z, down_y, n);
+  Row_Flush<Whole>(g, sum, count, n);
   const std::size_t p = Index(a.car, x0 + a.origin[0], py, pz);
   float* __restrict__ flt = a.flt + p;
   const float* __restrict__ gli = a.gli + p;
@@ -190,9 +234,14 @@ __device__ __forceinline__ void Row_Means(const Filter_Args& a, float* __restric
   }
 }
 
+// Rows are numbered through the slices first: the blocks a worker takes one
+// after the other are the rows of one y in every slice of the box, then of
+// the next y, so the level rows they read (within the reach in y and z) are
+// read again from the cache while the worker moves along y, instead of once
+// per slice.
 __device__ __forceinline__ void Row_Block(const Filter_Args& a, float* __restrict__ sum, unsigned* __restrict__ count,
                                           unsigned row) {
-  const int y = int(row % unsigned(a.size[1])), z = int(row / unsigned(a.size[1]));
+  const int z = int(row % unsigned(a.size[2])), y = int(row / unsigned(a.size[2]));
   const unsigned width = blockDim.x;
   if (unsigned(a.size[0]) < width) {
     Row_Means<false>(a, sum, count, 0, y, z, unsigned(a.size[0]));

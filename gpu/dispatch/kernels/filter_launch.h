@@ -12,8 +12,13 @@
 // tables have this many rows and entries.
 inline constexpr int kFilterReach = 16;
 
-// Threads per block at most of the row kernel (Filter_Compute_Rows_Launch).
-inline constexpr int kFilterRowThreads = 64;
+// Threads per block at most of the row kernel (Filter_Compute_Rows_Launch):
+// a row of 512 voxels in one step, so that each run of the row's balls is
+// read as one stretch of 2 KiB of sums (and its counts) that the processor
+// streams in, where steps of 64 voxels began a new stretch every 256 bytes
+// (the row kernel's processor time fell to a third on the 512 x 512 x 300
+// series).
+inline constexpr int kFilterRowThreads = 512;
 
 enum class Filter_Pass : int { A = 0, B = 1, C = 2, D = 3 };
 
@@ -21,8 +26,10 @@ struct Filter_Args {
   std::uint32_t count;             // threads with work
   std::int32_t size[3];            // the box the threads cover
   std::int32_t origin[3];          // its first voxel in the volume
-  std::int32_t level_size[3];      // level box (passes)
+  std::int32_t level_size[3];      // level box (passes; z: the slices the level buffers hold)
   std::int32_t inner[3];           // the filter box's place in the level box (passes; x is 0)
+  std::int32_t level_ring;         // passes: slice lz of the level box is held at lz modulo this
+  std::size_t level_base;          // Filter_Levels: the level-buffer index of the box's first voxel
   std::uint16_t car[3];            // volume resolution
   const float* gli;                // grey levels of the volume
   const std::uint8_t* tag;         // labels of the volume (outside bit only)

@@ -42,12 +42,14 @@ class Filter : public ::testing::Test, protected pipetest::Work_World {
     radius = r;
     return Stage_Run(Cuda_Stage::Filter, CUDA_UPDATE_FILTER | extra);
   }
-  // One run of a forced path over the whole volume into a new buffer.
-  std::vector<float> Path(const Volume& v, float r, Filter_Path path) {
+  // One run of a forced path over the whole volume (or `box`) into a new
+  // buffer of zeros, the runs in slabs of `slab` slices (0: the stage's
+  // choice).
+  std::vector<float> Path(const Volume& v, float r, Filter_Path path, int slab = 0, const Stage_Box* box = nullptr) {
     Load(v);
     Gpu_World::Device_Array(&flt_gli, std::vector<float>(v.grey.size(), 0.0f));
     Filter_Job job{{std::uint16_t(v.x), std::uint16_t(v.y), std::uint16_t(v.z)},
-                   w.car_gli, w.car_tag, flt_gli, Stage_Box_Whole(w.car_res), r, path};
+                   w.car_gli, w.car_tag, flt_gli, box != nullptr ? *box : Stage_Box_Whole(w.car_res), r, path, slab};
     Access_Cuda_Hold gpu_hold("Filter test");
     EXPECT_EQ(Filter_Run(gpu_hold, job, nullptr), path);
     gpu_hold.Release();
@@ -123,10 +125,10 @@ TEST_F(Filter, RunRowsInBlocksAgainstTheReference) {
     bool boxed;  // a refresh of x 3 .. x - 2, y 1, z 2 (widened by the margin)
   };
   const Case cases[] = {
-      {"rows of two blocks and a piece", 150, 6, 5, 2.5f, false},
-      {"rows of exactly two blocks", 128, 4, 4, 1.0f, false},
+      {"rows of two blocks and a piece", 2 * kFilterRowThreads + 22, 6, 5, 2.5f, false},
+      {"rows of exactly two blocks", 2 * kFilterRowThreads, 4, 4, 1.0f, false},
       {"rows shorter than a block", 17, 9, 8, 3.0f, false},
-      {"a refreshed box in long rows", 140, 5, 6, 1.5f, true},
+      {"a refreshed box in long rows", kFilterRowThreads + 12, 5, 6, 1.5f, true},
   };
   for (const bool plain : {false, true}) {
     Device_Plain_Variants_Set(plain);
@@ -161,6 +163,46 @@ TEST_F(Filter, RunRowsInBlocksAgainstTheReference) {
     }
   }
   Device_Plain_Variants_Set(false);
+}
+
+// The levels are made slab by slab into a ring a few slices deep: slabs of
+// one slice wrap the ring at every step, a last slab shorter than the
+// others, a slab deeper than the volume, and a box away from every face,
+// whose levels start and end within the margin of it.
+TEST_F(Filter, SlabsThroughTheLevelRingAgainstTheReference) {
+  struct Case {
+    const char* what;
+    int slab;
+    float r;
+    bool boxed;  // x 2 .. 16, y 1 .. 5, z 6 .. 16
+  };
+  const Case cases[] = {
+      {"one slice per slab", 1, 2.5f, false},
+      {"slabs of three, the last shorter", 3, 1.5f, false},
+      {"one slab deeper than the volume", 40, 3.0f, false},
+      {"a box inside, slabs of two", 2, 2.5f, true},
+      {"a box inside, slabs of four", 4, 4.0f, true},
+  };
+  Volume v = Make(19, 9, 23);
+  for (std::size_t i = 0; i < v.grey.size(); i += 7) v.grey[i] = -0.0f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stage_Box box;
+    box.start[0] = 2, box.start[1] = 1, box.start[2] = 6;
+    box.size[0] = 15, box.size[1] = 5, box.size[2] = 11;
+    const std::vector<float> out = Path(v, c.r, Filter_Path::Runs, c.slab, c.boxed ? &box : nullptr);
+    int wrong = 0;
+    for (int z = 0; z < v.z; ++z)
+      for (int y = 0; y < v.y; ++y)
+        for (int x = 0; x < v.x; ++x) {
+          const bool inside = !c.boxed || (x >= 2 && x <= 16 && y >= 1 && y <= 5 && z >= 6 && z <= 16);
+          const float expected = inside ? Serial_Runs(v, c.r, x, y, z) : 0.0f;
+          if (Bits(out[v.At(x, y, z)]) != Bits(expected) && ++wrong == 1)
+            ADD_FAILURE() << "first difference at " << x << " " << y << " " << z << ": " << out[v.At(x, y, z)]
+                          << " for " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // r = 0.5 copies the grey levels (0 outside); r = 1.0 takes the runs: each

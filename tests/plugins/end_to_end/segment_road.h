@@ -195,6 +195,13 @@ class Road {
       *why = "the series' script did not run";
       return false;
     }
+    // The filter is set while the series is not yet the GPU group, as a
+    // user sets it before opening one: set after, its line would load the
+    // group on its own, and the load below would build it all again.
+    if (way.filter_off && Line("Filter: value 0") != 1) {
+      *why = "the filter line was refused";
+      return false;
+    }
     Vorlan_2D** root = Var<Vorlan_2D*>(var_names::DB_2D_ROOT_PT);
     group_ = root != nullptr ? Group_Of_Frames(*root) : nullptr;
     if (group_ == nullptr) {
@@ -218,10 +225,6 @@ class Road {
     Vorlan_2D** current = Var<Vorlan_2D*>(var_names::CUDA_GROUP);
     if (current == nullptr || *current != group_) {
       *why = "the series' group did not become the GPU group";
-      return false;
-    }
-    if (way.filter_off && Line("Filter: value 0") != 1) {
-      *why = "the filter line was refused";
       return false;
     }
     const auto t0 = std::chrono::steady_clock::now();
