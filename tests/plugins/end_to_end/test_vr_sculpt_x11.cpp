@@ -100,6 +100,8 @@ TEST_F(Vr_Sculpt_X11, F9OpensTheMirrorItsKeysStepAndWidenItAndLeavingGivesTheWin
   EXPECT_EQ(after.width, before.width);
   EXPECT_TRUE(session_.Running()) << Log();
   EXPECT_FALSE(Logged("Deadlock")) << Log();
+  // Every step, menu page and ray panel of the mode is built.
+  EXPECT_FALSE(Logged("not built yet")) << Log();
 }
 
 }  // namespace

@@ -63,11 +63,8 @@ TEST_F(Vr_Volume_X11, TheModeShowsTheDemoVolumeInTheMirror) {
       << Log();
   const Picture mirror = Vr_Volume_Seen("mirror", vr_demo::Mirror_Shown);
   EXPECT_GT(mirror.Count_Differences(before), 0);
-  // The voxel list is built by the mode's refresh worker; a build without
-  // it names the missing step in the console, and the volume cannot show.
-  if (Logged("refresh_thread") && Logged("not built yet")) {
-    GTEST_SKIP() << "the refresh worker of the volume mode is not built: no voxel list to show";
-  }
+  // Every step of the mode is built: nothing is named as missing.
+  EXPECT_FALSE(Logged("not built yet")) << Log();
   const Picture voxels = Vr_Volume_Seen("mirror_voxels", [](const Picture& p) {
     return vr_demo::Mirror_Shown(p) && Vr_Volume_X11_Lit(p) > 400;
   });

@@ -225,28 +225,13 @@ TEST_F(Vr_Session, ClosingAfterAnotherFrameRefreshesTheSlices) {
   *Var<Vorlan_2D*>("$CUDA_GROUP") = group_;
 }
 
-// The steps other parts of the mode carry out are named once while they are
-// missing, however many frames are drawn.
-TEST_F(Vr_Session, MissingStepsNamedOnce) {
+// Every step of the frame, every menu page and every panel of the ray is
+// built: the frame names nothing as missing, however many frames are drawn.
+TEST_F(Vr_Session, EveryStepAndPageIsBuilt) {
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
-  int named = 0, pages = 0;
-  for (const testkit::Message& m : sink_.messages()) {
-    if (m.text.find("not built yet, skipped: ") == std::string::npos) continue;
-    // The menu's pages and the ray's panels not built yet have a line of
-    // their own, once too.
-    if (m.text.find("skipped: menu page") != std::string::npos || m.text.find("panel") != std::string::npos) {
-      ++pages;
-      continue;
-    }
-    ++named;
-    // Rows that are built are not named.
-    EXPECT_EQ(m.text.find("touch"), std::string::npos);
-    EXPECT_EQ(m.text.find("ray_pick"), std::string::npos);
-    EXPECT_EQ(m.text.find("_thread"), std::string::npos) << "the workers are built";
-  }
-  EXPECT_LE(named, 1);
-  EXPECT_LE(pages, 1);
+  for (const testkit::Message& m : sink_.messages())
+    EXPECT_EQ(m.text.find("not built yet"), std::string::npos) << m.text;
 }
 
 // The workers run while the session is open; closing it and ending the
@@ -299,14 +284,14 @@ TEST_F(Vr_Session, BothEyesDrawnInEveryMirrorMode) {
 }
 
 // Both builds load and register "Edit VR" with their variables; they differ
-// in the menu's page count.
+// in the menu's page count, and neither misses a page.
 class Vr_Builds : public vrtest::Vr_World {
  protected:
-  // The console line naming the menu pages not built yet ("" when none).
-  std::string Missing_Pages() const {
+  // True when the console names a menu page as not built.
+  bool Pages_Missing() const {
     for (const testkit::Message& m : sink_.messages())
-      if (m.text.find("skipped: menu page ") != std::string::npos) return m.text;
-    return "";
+      if (m.text.find("skipped: menu page ") != std::string::npos) return true;
+    return false;
   }
 };
 
@@ -320,10 +305,7 @@ TEST_F(Vr_Builds, NinePages) {
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   EXPECT_EQ(*Var<std::uint16_t>("$VR_MENU_FLAG"), 0x90) << "menu closed, nine pages";
   ASSERT_EQ(Frame(), 1);
-  const std::string pages = Missing_Pages();
-  if (pages.find("Fill") != std::string::npos && pages.find("Mask") != std::string::npos) {
-    EXPECT_LT(pages.find("Fill"), pages.find("Mask")) << pages;
-  }
+  EXPECT_FALSE(Pages_Missing());
 }
 
 TEST_F(Vr_Builds, EightPages) {
@@ -333,7 +315,7 @@ TEST_F(Vr_Builds, EightPages) {
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   EXPECT_EQ(*Var<std::uint16_t>("$VR_MENU_FLAG"), 0x80);
   ASSERT_EQ(Frame(), 1);
-  EXPECT_EQ(Missing_Pages().find("Fill"), std::string::npos) << "Mask is page 8";
+  EXPECT_FALSE(Pages_Missing()) << "Mask is page 8";
 }
 
 }  // namespace

@@ -443,11 +443,6 @@ TEST_F(Vr_Touch, SculptingFrameRunsTheHandler) {
   EXPECT_EQ(Frame(), 1);
   EXPECT_EQ(Frame(), 1);
   EXPECT_FLOAT_EQ(*radius, 10.2f);
-  for (const testkit::Message& m : sink_.messages()) {
-    if (m.text.find("not built yet") != std::string::npos) {
-      EXPECT_EQ(m.text.find("touch"), std::string::npos) << m.text;
-    }
-  }
   EXPECT_EQ(vr_->Ctrl_Close(), 1);
   EXPECT_TRUE(Headset_Sim_Misuse().empty());
 }

@@ -397,6 +397,8 @@ TEST_F(Volume_Table, TheFrameReachesTheTableAndTheCameraThroughTheStepTable) {
   EXPECT_EQ(steps.measure_draw, &volume_measure::Measure_Scene_Draw);
   EXPECT_EQ(steps.camera_preview, &volume_camera::Preview_Frame);
   EXPECT_EQ(steps.camera_held, &volume_camera::In_Hand);
+  // And every other row is built: the frame skips none.
+  EXPECT_TRUE(volume_steps::Empty_Rows().empty());
 }
 
 }  // namespace
