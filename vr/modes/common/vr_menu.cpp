@@ -1,3 +1,4 @@
+#include "core/model/shared_word.h"
 #include "vr/modes/common/vr_menu.h"
 
 #include <GL/glew.h>
@@ -266,7 +267,7 @@ int VR_Menu_Hit(Vorlan_Window* window, int click, float held, float scroll) {
   if (on_frame) {
     if (exit_button.Select(click, hit_u, hit_v) != 0) {
       if (click == 0) return 1;
-      if (std::uint16_t* flag = Flag_Word()) *flag = std::uint16_t(*flag & ~0xFu);
+      if (std::uint16_t* flag = Flag_Word()) (void)Shared_Clear_Bits(flag, std::uint16_t(0xF));
       Leave_Closed();
       return 0;
     }
@@ -277,7 +278,7 @@ int VR_Menu_Hit(Vorlan_Window* window, int click, float held, float scroll) {
       shown_page = 0;  // the page chosen is entered at its next drawing, even the same one
       tabs.Value = std::int16_t(i);
       tabs.Adjust();
-      if (std::uint16_t* flag = Flag_Word()) *flag = std::uint16_t((*flag & ~0xFu) | unsigned((i + 1) & 0xF));
+      if (std::uint16_t* flag = Flag_Word()) (void)Shared_Change_Bits(flag, std::uint16_t(0xF), std::uint16_t((i + 1) & 0xF));
       return 1;
     }
   }

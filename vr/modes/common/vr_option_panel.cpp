@@ -1,3 +1,4 @@
+#include "core/model/shared_word.h"
 #include "vr/modes/common/vr_option_panel.h"
 
 #include <cstdint>
@@ -282,8 +283,9 @@ int VR_Option_Hit(Vorlan_Window*, int flags, float, float) {
   const int click = flags & VR_Page_Flag_Click;
   if (b.button.Select(click, b.u, b.v) != 0 && click != 0) {
     if (std::uint16_t* flag = Var<std::uint16_t>(v_menu_flag)) {
-      const bool open = (*flag & Page_Bits) != 0;
-      *flag = std::uint16_t((*flag & ~Page_Bits) | (open ? 0u : 1u));
+      // The edit worker reads the word meanwhile: one atomic change.
+      const bool open = (Shared_Load(flag) & Page_Bits) != 0;
+      (void)Shared_Change_Bits(flag, std::uint16_t(Page_Bits), std::uint16_t(open ? 0u : 1u));
     }
   }
   return 1;

@@ -215,7 +215,8 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   if (T().touch != nullptr) (void)T().touch(window, t, Request());
   if (const std::uint8_t* preview = cuda_vars::preview_mode.Get(); preview != nullptr && *preview != 0)
     Request().Set(Request_Preview);
-  vars::menu_flag &= 0x00FF;
+  // The edit worker reads the word meanwhile: one atomic change.
+  (void)Shared_Clear_Bits(&vars::menu_flag, std::uint16_t(0xFF00));
   if (T().ray_pick != nullptr)
     (void)T().ray_pick(window, &vars::menu_flag, &vars::menu_click, float(vars::menu_on), &vars::menu_scroll);
   Volume_And_Scene(window);

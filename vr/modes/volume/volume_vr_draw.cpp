@@ -247,7 +247,8 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   (void)vr_touch::VR_Touch(host, window, t);
   if (const std::uint8_t* preview = cuda_vars::preview_mode.Get(); preview != nullptr && *preview != 0)
     Request().Set(vr_request::Preview);
-  *Vr.menu_flag &= std::uint16_t(~Menu_Pages_Byte);
+  // The edit worker reads the word meanwhile: one atomic change.
+  (void)Shared_Clear_Bits(Vr.menu_flag, std::uint16_t(Menu_Pages_Byte));
   if (T().pointer != nullptr)
     (void)T().pointer(window, Vr.menu_flag, Vr.menu_click, float(*Vr.menu_on), Vr.menu_scroll);
   const Matrix_4x4 placement = Room_Placement(record);
