@@ -318,6 +318,18 @@ TEST_F(Vr_Menu, ExitClosesAndTheNextOpeningEntersAgain) {
   EXPECT_EQ(menu_calls.enter[1], 2);
 }
 
+// A session with another page count than the last (the menu word says how
+// many) gets a strip of that many tabs, not the last session's.
+TEST_F(Vr_Menu, TheTabStripFollowsEachSessionsPageCount) {
+  flag_ = 0x32;  // three pages, the second open
+  ASSERT_EQ(VR_Menu_Layout(&window_), 1);
+  (void)Frame(0.0f);
+  const vr_geometry::Slot s = vr_geometry::Tab_Slot(0, 580, 30, 3, 2);
+  Aim(float(s.x) + float(s.w) / 2.0f, float(Menu_Heights[Open_Page() - 1] + 25));
+  Click();
+  EXPECT_EQ(Open_Page(), 3);
+}
+
 // However the menu closes, the page it showed is left once (the Mask page
 // turns its surfaces off there) and entered again at the next opening.
 TEST_F(Vr_Menu, ClosingTheMenuLeavesThePageShownOnce) {

@@ -177,11 +177,13 @@ int VR_Menu_Layout(Vorlan_Window* window) {
   tabs.Font_Face = "Arial";
   tabs.Font_Weight = "bold";
   tabs.Font_Size = 16;
-  if (tabs.Items == nullptr && tabs.Grow(count, 0) == 1) {
+  // The strip follows this session's table, its count and its captions,
+  // whatever an earlier session's table was.
+  if (tabs.Grow(count, 0) == 1) {
     for (int i = 0; i < count && tabs.Items[i] != nullptr; ++i) {
       const VR_Page* page = Page(i + 1);
       // A page not built yet has no caption: its tab stays blank.
-      if (page != nullptr && page->name != nullptr) (void)tabs.Items[i]->Set_Name("%s", page->name());
+      (void)tabs.Items[i]->Set_Name("%s", page != nullptr && page->name != nullptr ? page->name() : "");
     }
   }
   tabs.Init(handle);
