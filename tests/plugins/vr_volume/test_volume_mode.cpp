@@ -302,8 +302,12 @@ TEST_F(Volume_Mode, CameraAndMeasureWordsAndTheirStateLines) {
   (void)Line("VR: camera name \"" + std::string(128, 'n') + "\"");
   EXPECT_EQ(Saved(&result), "");
   EXPECT_EQ(Said_Count(Level_Warning, "longer than"), 2);
+  // A folder gets its '/' (the pictures' names are appended to it), which
+  // must fit as well.
   (void)Line("VR: camera path \"" + std::string(259, 'd') + "\"");
-  EXPECT_NE(Saved(&result).find(std::string(259, 'd')), std::string::npos);
+  EXPECT_EQ(Said_Count(Level_Warning, "longer than"), 3);
+  (void)Line("VR: camera path \"" + std::string(258, 'd') + "\"");
+  EXPECT_NE(Saved(&result).find(std::string(258, 'd') + "/\""), std::string::npos);
 }
 
 TEST_F(Volume_Mode, HelpPrintsNineLines) {

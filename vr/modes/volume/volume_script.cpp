@@ -13,6 +13,7 @@
 #include "support/utilcore/identity.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/strings.h"
+#include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_state.h"
 #include "vr/modes/volume/volume_texts.h"
 
@@ -49,8 +50,9 @@ void Volume_Script_Camera(int nb_arg, char** args) {
   } else if (Sub_Is(arg, "off", 2)) {
     Volume_Script_Flag(&Set.camera_flags, volume_vr::Camera_On, false);
   } else if (Sub_Is(arg, "path", 2)) {
-    Volume_Script_Text(Set.camera_dir, volume_vr::Camera_Dir_Size, Volume_Script_Arg(nb_arg, args, 2),
-                       volume_texts::Camera_Dir_Long);
+    // The pictures' names are appended to the folder: it gets its '/'.
+    if (!volume_camera::Folder_Set(Volume_Script_Arg(nb_arg, args, 2).c_str()))
+      Error_Fct(hwnd, Level_Warning, volume_texts::Camera_Dir_Long, volume_vr::Camera_Dir_Size - 1);
   } else if (Sub_Is(arg, "name", 2)) {
     Volume_Script_Text(Set.camera_name, volume_vr::Camera_Name_Size, Volume_Script_Arg(nb_arg, args, 2),
                        volume_texts::Camera_Name_Long);

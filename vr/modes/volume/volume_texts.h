@@ -61,6 +61,7 @@ inline constexpr char Trace_Detach[] = "VR Volume: VR_Buffers_Exit()";
 inline constexpr char Trace_Cleanup[] = "VR Volume: VR_Draw_Cleanup()";
 inline constexpr char Rendering_Failed[] = "VR Volume: Rendering failed";
 inline constexpr char Lock_Eye[] = "VR Volume: Draw (eye)";
+inline constexpr char Lock_Volume_To_Room[] = "Volume VR: volume to room";
 inline constexpr char Pixel_Store[] = "VR Volume: Draw: glPixelStore";
 
 // The desktop panel.

@@ -24,7 +24,9 @@
 #include "vr/modes/common/vr_session.h"
 #include "vr/modes/common/vr_touch.h"
 #include "vr/modes/common/vr_undo_panel.h"
+#include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_frame.h"
+#include "vr/modes/volume/volume_measure.h"
 #include "vr/modes/volume/volume_state.h"
 #include "vr/modes/volume/volume_steps.h"
 #include "vr/modes/volume/volume_texts.h"
@@ -129,7 +131,11 @@ void Volume_To_Room(const Window_Record* w) {
   if (w != nullptr) glTranslatef(-w->View_Centre.x, -w->View_Centre.y, -w->View_Centre.z);
   float f[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, f);
-  (void)F.volume_to_room.from_float(f);
+  {
+    // The refresh worker reads it (the clip planes in voxels) under the region.
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), volume_texts::Lock_Volume_To_Room);
+    if (hold.Held()) (void)F.volume_to_room.from_float(f);
+  }
   glPushMatrix();
 }
 
@@ -194,6 +200,9 @@ void Frame_Release(bool gl) {
   Error_Fct(hwnd, Level_Trace_3, volume_texts::Trace_Cleanup);
   if (gl) vr_brush::VR_Tool_Cleanup();
   VR_Hands_Cleanup(gl);
+  // The camera goes back to its table and the measures go with the session.
+  if (gl) volume_camera::Put_Down();
+  volume_measure::Measure_Free(gl);
   vr_session::Release(Headset, gl);
 }
 
