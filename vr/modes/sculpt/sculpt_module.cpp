@@ -20,6 +20,7 @@
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_keys.h"
 #include "vr/modes/common/vr_mode_link.h"
+#include "vr/modes/common/vr_mode_start.h"
 #include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
@@ -58,38 +59,11 @@ constexpr Dispatch_Word Group_Refresh = CUDA_UPDATE_LOAD | CUDA_UPDATE_FILTER | 
                                         CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_SHELL |
                                         CUDA_UPDATE_GRADIENT | CUDA_UPDATE_COLOR | CUDA_UPDATE_FULL;
 
-// The names a worker that cannot start is reported by.
-const char* const Worker_Names[] = {"Edit_Thread_Edit", "Edit_Thread_Refresh"};
-
 void Start_Workers() {
   const sculpt_steps::Table& t = sculpt_steps::Steps();
-  // The workers whose bodies are built; the word runs either way, so the
-  // bits the frame raises wait for them.
-  mode_frame::Workers::Body bodies[2];
-  const char* names[2];
-  int count = 0;
-  for (int i = 0; i < 2; ++i) {
-    mode_frame::Workers::Body body = i == 0 ? t.edit_thread : t.refresh_thread;
-    if (body == nullptr) continue;
-    bodies[count] = body;
-    names[count++] = Worker_Names[i];
-  }
-  (void)Request().Start(names, bodies, count);
+  vr_mode::Start_Workers(Request(), t.edit_thread, t.refresh_thread);
 }
 
-// The window the session draws into: the current one, else the first.
-Vorlan_Window* Session_Window() {
-  Vorlan_Window* w = Window_List_Current();
-  return w != nullptr ? w : Window_List_Get(0);
-}
-
-Win_Handle Draw_Handle_Of(Vorlan_Window* window) {
-  const Window_Record* r = Window_Record_Of(window);
-  return r != nullptr ? r->Draw_Handle : nullptr;
-}
-
-// What Ctrl_Open set before the runtime was asked, taken back after it
-// refused: the mode stays closed and the GPU runs unpaced again.
 // What the shared pages (VR, Light, the configuration window) reach of
 // this mode.
 Headset_Session* Link_Session() { return S.session; }
@@ -181,7 +155,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   Error_Fct(hwnd, Level_Trace, sculpt_texts::Trace_Enter);
   // The runtime starts with the window's context current (a runtime may
   // bind the session to it).
-  const Win_Handle handle = sculpt::Draw_Handle_Of(sculpt::Session_Window());
+  const Win_Handle handle = vr_mode::Draw_Handle_Of(vr_mode::Session_Window());
   const bool context = handle != nullptr && OpenGL_Context_On(handle, 1) == 1;
   const int started = sculpt::Session_Start();
   if (context) (void)OpenGL_Context_Off(handle, 1);
@@ -206,7 +180,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Close);
-  Vorlan_Window* window = sculpt::Session_Window();
+  Vorlan_Window* window = vr_mode::Session_Window();
   Open_State = 0;
   // A page's step ends before the workers that would refresh after it.
   VR_Page_Workers_Join();
@@ -219,7 +193,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   }
   // The session ends even when the window's context cannot be made current:
   // its GL objects went with the context, the runtime's are released here.
-  const Win_Handle handle = sculpt::Draw_Handle_Of(window);
+  const Win_Handle handle = vr_mode::Draw_Handle_Of(window);
   const bool context = handle != nullptr && OpenGL_Context_On(handle, 1) == 1;
   sculpt::Draw_Cleanup(context);
   if (std::uint32_t* flag = cuda_vars::flag.Get()) (void)Shared_Clear_Bits(flag, CUDA_FLAG_VR.bits);

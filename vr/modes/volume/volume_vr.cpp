@@ -28,6 +28,7 @@
 #include "vr/modes/common/edit_config_light.h"
 #include "vr/modes/common/vr_config_texts.h"
 #include "vr/modes/common/vr_mode_link.h"
+#include "vr/modes/common/vr_mode_start.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/volume/volume_frame.h"
@@ -61,8 +62,6 @@ constexpr Redraw_Word Close_Redraw = REDRAW_FRAME_IMAGES;
 static_assert(Close_Redraw.bits == 0x400 && UPDATE_FRAMES.bits == 0xF000000);
 constexpr std::uint16_t Menu_Pages = 6;
 
-const char* const Worker_Names[] = {"Volume_Thread_Edit", "Volume_Thread_Refresh"};
-
 // The configuration window's tabs: the shared VR and Light pages, and this
 // mode's Volume and Camera tabs through the steps table.
 const Edit_Config_Page* Tab_VR() { return &Edit_Config_VR(); }
@@ -86,29 +85,7 @@ const Edit_Config_Kind Config_Kind{volume_texts::Config_Class, volume_texts::Con
 
 void Start_Workers() {
   const volume_steps::Table& t = volume_steps::Steps();
-  // The workers whose bodies are built; the word runs either way, so the
-  // bits the frame raises wait for them.
-  mode_frame::Workers::Body bodies[2];
-  const char* names[2];
-  int count = 0;
-  for (int i = 0; i < 2; ++i) {
-    mode_frame::Workers::Body body = i == 0 ? t.edit_thread : t.refresh_thread;
-    if (body == nullptr) continue;
-    bodies[count] = body;
-    names[count++] = Worker_Names[i];
-  }
-  (void)Request().Start(names, bodies, count);
-}
-
-// The window the session draws into: the current one, else the first.
-Vorlan_Window* Session_Window() {
-  Vorlan_Window* w = Window_List_Current();
-  return w != nullptr ? w : Window_List_Get(0);
-}
-
-Win_Handle Draw_Handle_Of(Vorlan_Window* window) {
-  const Window_Record* r = Window_Record_Of(window);
-  return r != nullptr ? r->Draw_Handle : nullptr;
+  vr_mode::Start_Workers(Request(), t.edit_thread, t.refresh_thread);
 }
 
 // What the shared pages (VR, Light, the configuration window) reach of
@@ -190,7 +167,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   // bind the session to it).
   int started = 0;
   {
-    vr_session::Context_Pass pass(volume_vr::Draw_Handle_Of(volume_vr::Session_Window()));
+    vr_session::Context_Pass pass(vr_mode::Draw_Handle_Of(vr_mode::Session_Window()));
     started = vr_session::Start(volume_vr::Headset, volume_vr::Session_Texts);
   }
   if (started == 0) {
@@ -215,7 +192,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   Error_Fct(hwnd, Level_Trace_3, volume_texts::Trace_Close);
-  Vorlan_Window* window = volume_vr::Session_Window();
+  Vorlan_Window* window = vr_mode::Session_Window();
   Vorlan_2D* group = cuda_vars::Group();
   if (group != nullptr && group != volume_vr::Group_At_Open) {
     // The user stepped through the frames in the headset: the window shows
@@ -228,7 +205,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   Request().Stop();
   // The session ends even when the window's context cannot be made current:
   // its GL objects went with the context, the runtime's are released here.
-  const Win_Handle handle = volume_vr::Draw_Handle_Of(window);
+  const Win_Handle handle = vr_mode::Draw_Handle_Of(window);
   const bool context = handle != nullptr && OpenGL_Context_On(handle, 1) == 1;
   volume_vr::Frame_Release(context);
   if (std::uint32_t* flag = cuda_vars::flag.Get()) (void)Shared_Clear_Bits(flag, CUDA_FLAG_VR.bits);

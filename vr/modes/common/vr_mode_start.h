@@ -1,0 +1,25 @@
+// What both headset modes do alike when their session opens: the two
+// workers started on the mode's request word, and the window the session
+// draws into.
+#pragma once
+
+#include "platform/window/win_types.h"
+#include "plugins/modes/common/mode_frame.h"
+
+class Vorlan_Window;
+
+namespace vr_mode {
+
+// [gui thread] Starts the edit and then the refresh worker on `request`. A
+// NULL body is left out (the word runs either way, so the bits the frame
+// raises wait for it); a worker that cannot start is reported as "Unable to
+// start Edit_Thread_Edit" (or "Edit_Thread_Refresh") and the other still
+// runs.
+void Start_Workers(mode_frame::Workers& request, mode_frame::Workers::Body edit, mode_frame::Workers::Body refresh);
+
+// [gui thread] The window the session draws into: the current one, else
+// the first; and its drawing handle (NULL when none).
+Vorlan_Window* Session_Window();
+Win_Handle Draw_Handle_Of(Vorlan_Window* window);
+
+}  // namespace vr_mode
