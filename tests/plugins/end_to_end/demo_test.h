@@ -145,6 +145,7 @@ class Demo_Test : public ::testing::Test {
   // A viewable window of panel size (at most `max_w` × `max_h`) that is new
   // or shows something else than in `before`, and of which `is_panel`
   // holds, waited for up to a minute; 0 when none came.
+  static constexpr int Panel_Min_H = 40;
   template <class Is_Panel>
   Window Changed_Panel(const std::map<Window, Picture>& before, int max_w, int max_h, Is_Panel is_panel) {
     Window panel = 0;
@@ -154,7 +155,9 @@ class Demo_Test : public ::testing::Test {
           Viewable_Below(DefaultRootWindow(session_.display()), &now);
           for (Window c : now) {
             int x = 0, y = 0, w = 0, h = 0;
-            if (!session_.Geometry(c, &x, &y, &w, &h) || h > max_h || w > max_w) continue;
+            // A progress strip (a dozen pixels of green while a volume
+            // builds) is no panel: a panel holds rows of widgets.
+            if (!session_.Geometry(c, &x, &y, &w, &h) || h > max_h || w > max_w || h < Panel_Min_H) continue;
             const Picture p = session_.Grab(c);
             const auto old = before.find(c);
             if (is_panel(p) && (old == before.end() || !(old->second == p))) panel = c;
