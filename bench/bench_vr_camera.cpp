@@ -113,11 +113,29 @@ struct Camera_Target {
   }
 };
 
+// One picture of the camera's view into the bound frame buffer.
+void Camera_Render(Camera_World& world) {
+  volume_vr::Set.camera_flags |= volume_camera::Camera_Rendering;
+  (void)volume_camera::VR_Camera_Acquire(&world.window, 1);
+}
+
+// The world at the argument's picture size, labelled with it; NULL (the
+// benchmark skipped) without a GL context.
+Camera_World* Camera_Ready(benchmark::State& state) {
+  Camera_World& world = World();
+  if (!world.panel.ok()) {
+    state.SkipWithError("no GL context");
+    return nullptr;
+  }
+  world.Size(int(state.range(0)));
+  state.SetLabel(volume_camera::Sizes[state.range(0)].label);
+  return &world;
+}
+
 std::vector<std::uint8_t> Camera_Render_Once(int w, int h) {
   Camera_World& world = World();
   const Camera_Target target(w, h);
-  volume_vr::Set.camera_flags |= volume_camera::Camera_Rendering;
-  (void)volume_camera::VR_Camera_Acquire(&world.window, 1);
+  Camera_Render(world);
   std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
@@ -125,66 +143,48 @@ std::vector<std::uint8_t> Camera_Render_Once(int w, int h) {
 }
 
 void BM_Camera_Snapshot(benchmark::State& state) {
-  Camera_World& world = World();
-  if (!world.panel.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  world.Size(int(state.range(0)));
+  Camera_World* ready = Camera_Ready(state);
+  if (ready == nullptr) return;
+  Camera_World& world = *ready;
   for (auto _ : state) {
     if (volume_camera::VR_Camera_Snapshot(&world.window) != 1) state.SkipWithError("not written");
     state.PauseTiming();
     world.Clear();
     state.ResumeTiming();
   }
-  state.SetLabel(volume_camera::Sizes[state.range(0)].label);
 }
 
 void BM_Camera_Render(benchmark::State& state) {
-  Camera_World& world = World();
-  if (!world.panel.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  world.Size(int(state.range(0)));
+  Camera_World* ready = Camera_Ready(state);
+  if (ready == nullptr) return;
+  Camera_World& world = *ready;
   const Camera_Target target(volume_vr::Set.camera_width, volume_vr::Set.camera_height);
   for (auto _ : state) {
-    volume_vr::Set.camera_flags |= volume_camera::Camera_Rendering;
-    (void)volume_camera::VR_Camera_Acquire(&world.window, 1);
+    Camera_Render(world);
     glFinish();
   }
-  state.SetLabel(volume_camera::Sizes[state.range(0)].label);
 }
 
 // The render into a target made for it, as every shot does: the frame
 // buffer's storage is new, so its pages are touched for the first time.
 void BM_Camera_Render_Fresh_Target(benchmark::State& state) {
-  Camera_World& world = World();
-  if (!world.panel.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  world.Size(int(state.range(0)));
+  Camera_World* ready = Camera_Ready(state);
+  if (ready == nullptr) return;
+  Camera_World& world = *ready;
   for (auto _ : state) {
     const Camera_Target target(volume_vr::Set.camera_width, volume_vr::Set.camera_height);
-    volume_vr::Set.camera_flags |= volume_camera::Camera_Rendering;
-    (void)volume_camera::VR_Camera_Acquire(&world.window, 1);
+    Camera_Render(world);
     glFinish();
   }
-  state.SetLabel(volume_camera::Sizes[state.range(0)].label);
 }
 
 void BM_Camera_Read_Back(benchmark::State& state) {
-  Camera_World& world = World();
-  if (!world.panel.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  world.Size(int(state.range(0)));
+  Camera_World* ready = Camera_Ready(state);
+  if (ready == nullptr) return;
+  Camera_World& world = *ready;
   const int w = volume_vr::Set.camera_width, h = volume_vr::Set.camera_height;
   const Camera_Target target(w, h);
-  volume_vr::Set.camera_flags |= volume_camera::Camera_Rendering;
-  (void)volume_camera::VR_Camera_Acquire(&world.window, 1);
+  Camera_Render(world);
   glFinish();
   std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -192,16 +192,12 @@ void BM_Camera_Read_Back(benchmark::State& state) {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     benchmark::DoNotOptimize(rgba.data());
   }
-  state.SetLabel(volume_camera::Sizes[state.range(0)].label);
 }
 
 void BM_Camera_Write_Jpeg(benchmark::State& state) {
-  Camera_World& world = World();
-  if (!world.panel.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  world.Size(int(state.range(0)));
+  Camera_World* ready = Camera_Ready(state);
+  if (ready == nullptr) return;
+  Camera_World& world = *ready;
   const int w = volume_vr::Set.camera_width, h = volume_vr::Set.camera_height;
   const std::vector<std::uint8_t> rgba = Camera_Render_Once(w, h);
   const std::string path = world.dir + "writer.jpg";
@@ -216,18 +212,14 @@ void BM_Camera_Write_Jpeg(benchmark::State& state) {
     if (!volume_camera::VR_Camera_Save(pixels.data(), w, h, path, 0, volume_camera::Jpeg_Quality, &why))
       state.SkipWithError(why.c_str());
   }
-  state.SetLabel(volume_camera::Sizes[state.range(0)].label);
 }
 
 // The peer: the RGBA rows handed to libjpeg one by one as RGB, quality 90,
 // straight into the final name.
 void BM_Camera_Write_Jpeg_Plain(benchmark::State& state) {
-  Camera_World& world = World();
-  if (!world.panel.ok()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  world.Size(int(state.range(0)));
+  Camera_World* ready = Camera_Ready(state);
+  if (ready == nullptr) return;
+  Camera_World& world = *ready;
   const int w = volume_vr::Set.camera_width, h = volume_vr::Set.camera_height;
   const std::vector<std::uint8_t> rgba = Camera_Render_Once(w, h);
   const std::string path = world.dir + "plain.jpg";
@@ -261,7 +253,6 @@ void BM_Camera_Write_Jpeg_Plain(benchmark::State& state) {
     jpeg_destroy_compress(&info);
     std::fclose(f);
   }
-  state.SetLabel(volume_camera::Sizes[state.range(0)].label);
 }
 
 }  // namespace

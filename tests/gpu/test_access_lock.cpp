@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "gpu/access/access_hold.h"
 #include "gpu/access/access_lock.h"
 #include "support/utilcore/messages.h"
 #include "tests/testkit/capture_sink.h"
@@ -56,21 +57,21 @@ TEST(AccessLock, AnotherThreadWaitsUntilTheOutermostEnd) {
 // the owner's own nested entries are not waits, a thread blocked on the
 // lock is one until it has the lock.
 TEST(AccessLock, WaitingCountsTheThreadsBlockedOnTheLock) {
-  Access_Cuda_Data_Init("Owner");
-  Access_Cuda_Data_Init("Owner again");
-  EXPECT_EQ(Access_Cuda_Waiting(), 0);
   std::atomic<int> entered{0};
-  std::thread other([&] {
-    Access_Cuda_Data_Init("Other");
-    entered = 1;
-    Access_Cuda_Data_End("Other");
-  });
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (Access_Cuda_Waiting() == 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-  EXPECT_EQ(Access_Cuda_Waiting(), 1);
-  EXPECT_EQ(entered.load(), 0);
-  Access_Cuda_Data_End("Owner again");
-  Access_Cuda_Data_End("Owner");
+  std::thread other;
+  {
+    Access_Cuda_Hold owner("Owner");
+    Access_Cuda_Hold again("Owner again");
+    EXPECT_EQ(Access_Cuda_Waiting(), 0);
+    other = std::thread([&] {
+      Access_Cuda_Hold hold("Other");
+      entered = 1;
+    });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Access_Cuda_Waiting() == 0 && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    EXPECT_EQ(Access_Cuda_Waiting(), 1);
+    EXPECT_EQ(entered.load(), 0);
+  }
   other.join();
   EXPECT_EQ(entered.load(), 1);
   EXPECT_EQ(Access_Cuda_Waiting(), 0);

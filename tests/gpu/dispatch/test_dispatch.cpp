@@ -225,7 +225,7 @@ TEST_F(Dispatch, ExclusiveStepWaitsForAPausedRunAndKeepsRunsOut) {
   overlaps = 0;
   std::atomic<bool> stop{false};
   std::thread runs([&] {
-    while (!stop.load()) (void)Fct_Cuda_Dispatch(Dispatch_Word(0x0001000Cu));
+    while (!stop.load()) (void)Fct_Cuda_Dispatch(CUDA_UPDATE_FILTER | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_COLOR);
   });
   for (int k = 0; k < 200; ++k) {
     const Cuda_Dispatch_Exclusive exclusive;

@@ -132,7 +132,6 @@ class Camera_Test : public ::testing::Test {
     const Matrix_4x4& h = vr_scene::Hand_Matrix_Right;
     volume_vr::F.ray_origin = Vector_4(0.0f, 0.0f, -0.035f, 1.0f) * h;
     volume_vr::F.ray_end = Vector_4(0.0f, 0.0f, -6.0f, 1.0f) * h;
-    volume_vr::F.ray_dir = volume_vr::F.ray_end - volume_vr::F.ray_origin;
   }
   // The files in the picture folder.
   int Files() const {

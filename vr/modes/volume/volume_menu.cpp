@@ -48,7 +48,6 @@ void Ray_To_Frame() {
   const VR_Ray_State r = VR_Ray_Now();
   volume_vr::F.ray_origin = r.origin;
   volume_vr::F.ray_end = r.origin + r.dir;
-  volume_vr::F.ray_dir = r.dir;
   volume_vr::F.pointer_distance = r.distance;
 }
 

@@ -18,7 +18,6 @@
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/vector4.h"
 
-class Vorlan_Window;
 class Vorlan_2D;
 
 namespace volume_vr {
@@ -55,14 +54,13 @@ extern Settings Set;
 struct Frame_State {
   // The controller ray of this frame in room coordinates (w 1) and the
   // parameter of what it meets (0 at the origin, 1 at the end; 2^39 none).
-  Vector_4 ray_origin, ray_end, ray_dir;
+  Vector_4 ray_origin, ray_end;
   float pointer_distance = 549755813888.0f;
   // Volume to room (the window's 3D matrix with its scale and centre taken
   // out), stored every frame before the eyes are drawn.
   Matrix_4x4 volume_to_room;
   // Frames still to submit cleared to white without eyes (a picture flash).
   std::uint8_t white_frames = 0;
-  Vorlan_Window* window = nullptr;  // the window Draw was last given
 };
 extern Frame_State F;
 

@@ -210,7 +210,6 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   Error_Fct(hwnd, Level_Trace_3, volume_texts::Trace_Draw, static_cast<unsigned long long>(bits));
   ++Counters.frames;
   if (Open_State == 0 || Headset.session == nullptr) return 1;
-  F.window = window;
   Follow_Test();
   const Window_Record* record = Window_Record_Of(window);
   if (record == nullptr) return 0;
