@@ -14,6 +14,7 @@
 #include "plugins/tools/common/tool_frame.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/edit_config.h"
+#include "vr/modes/common/vr_panel_rows.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_state.h"
 #include "vr/modes/sculpt/sculpt_steps.h"
@@ -24,12 +25,7 @@
 
 namespace {
 
-struct Widgets {
-  Buttons recenter, config;
-  mode_frame::Preview_Row preview;
-  Labels hand_label;
-  Buttons hand[2];  // "Right", "Left"
-};
+struct Widgets : vr_panel::Shared_Rows {};
 
 tool_frame::Panel P;
 std::unique_ptr<Widgets> W;
@@ -38,51 +34,18 @@ bool laid_out = false;
 bool Ready() { return W != nullptr && laid_out && P.window != nullptr; }
 bool Live() { return Ready() && sculpt::Open_State != 0 && P.shown != 0; }
 
-void Draw_All() {
-  P.title.Draw();
-  W->recenter.Draw();
-  W->config.Draw();
-  W->hand_label.Draw();
-  for (Buttons& b : W->hand) b.Draw();
-  W->preview.Draw(P);
-}
+const char* const Hand_Names[2] = {sculpt_texts::Right, sculpt_texts::Left};
 
 void Layout() {
   const tool_frame::Metrics& m = P.metrics;
-  const tool_frame::Row row = tool_frame::Inner_Row(P);
-  const int s = m.space, b = m.button_sml, v = m.val_mid;
   // From the bottom: the two buttons, the preview row, the hand row.
-  const int half = (row.w - s) / 2;
-  tool_frame::Light_Button(P, W->recenter, tool_frame::Row{row.x, half}, P.title.Y + s, b, sculpt_texts::Recenter);
-  W->recenter.Flags &= ~Buttons_State_Light;
-  W->recenter.Init(P.window);
-  tool_frame::Light_Button(P, W->config, tool_frame::Row{row.x + half + s, half}, P.title.Y + s, b,
-                           sculpt_texts::Config);
-  W->preview.Layout(P, row, P.title.Y + 2 * s + b, v);
-  const int label_w = (P.title.W - 2 * s) / 3;
-  const int y = P.title.Y + 3 * s + b + v;
-  tool_frame::Place(W->hand_label, row.x, y, label_w, b);
-  tool_frame::Tool_Font(W->hand_label, m);
-  (void)W->hand_label.Set_Name("%s", sculpt_texts::Dominant_Hand);
-  W->hand_label.Flags = 0x2100;
-  W->hand_label.Init(P.window);
-  const int w2 = (2 * label_w - SPACE - 4) / 2;
-  for (int i = 0; i < 2; ++i) {
-    tool_frame::Place(W->hand[i], row.x + label_w + SPACE + i * (w2 + 2), y, w2, b);
-    tool_frame::Tool_Font(W->hand[i], m);
-    (void)W->hand[i].Set_Name("%s", i == 0 ? sculpt_texts::Right : sculpt_texts::Left);
-    W->hand[i].Value = short(i == sculpt::vars::handedness ? 1 : 0);
-    W->hand[i].Init(P.window);
-  }
+  const int y = P.title.Y + m.space + vr_panel::Layout_Bottom(P, *W, sculpt_texts::Recenter, sculpt_texts::Config);
+  vr_panel::Radio_Row(P, W->hand_label, W->hand, 2, sculpt_texts::Dominant_Hand, Hand_Names,
+                      sculpt::vars::handedness == 0 ? 0 : 1, tool_frame::Inner_Row(P), y);
   laid_out = true;
 }
 
-void Hand_Select(int which) {
-  for (int i = 0; i < 2; ++i) {
-    W->hand[i].Value = short(i == which ? 1 : 0);
-    W->hand[i].Adjust();
-  }
-}
+void Hand_Select(int which) { vr_panel::Select_One(W->hand, 2, which); }
 
 bool Config_Exists() {
   const sculpt_steps::Table& t = sculpt_steps::Steps();
@@ -166,7 +129,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Hide() {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
   Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Ctrl_Draw);
-  if (Live()) Draw_All();
+  if (Live()) vr_panel::Draw(P, *W);
   return 1;
 }
 
@@ -208,22 +171,13 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int x, int y) {
   Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Motion, unsigned(flags), x, y);
   if (!Ready()) return 1;
   P.inside = 1;
-  const int event = tool_frame::Motion_Event(flags);
-  for (Buttons& b : W->hand) (void)b.Select(event);
-  (void)W->preview.toggle.Select(event);
-  if (W->preview.hue.Select(event) != 0 && (flags & 0x70) != 0) {
-    mode_frame::Preview_Row::Colour_Set(std::uint32_t(W->preview.hue.Read()));
-    W->preview.hue.Adjust();
-  }
-  (void)W->recenter.Select(event);
-  (void)W->config.Select(event);
+  (void)vr_panel::Motion(*W, flags);
   return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int, int) {
   Error_Fct(hwnd, Level_Trace_3, sculpt_texts::Trace_Scroll, clicks);
-  if (!Ready() || W->preview.hue.Select(Mouse_Hit_Test) == 0) return 0;
-  mode_frame::Preview_Row::Colour_Set(std::uint32_t(W->preview.hue.Scroll(-clicks)));
+  if (!Ready() || !vr_panel::Scroll(*W, clicks)) return 0;
   (void)sculpt::Ctrl_Update(sculpt::Own.bits | sculpt::Own_Preview);
   return 0;
 }
@@ -244,11 +198,7 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int key, int x, int y) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
   if (!Live() || P.inside == 0) return 1;
   P.inside = 0;
-  for (Buttons& b : W->hand) b.Deselect();
-  W->preview.toggle.Deselect();
-  W->preview.hue.Deselect();
-  W->recenter.Deselect();
-  W->config.Deselect();
+  vr_panel::Leave(*W);
   return 1;
 }
 

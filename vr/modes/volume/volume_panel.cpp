@@ -14,6 +14,7 @@
 #include "plugins/tools/common/tool_frame.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/edit_config.h"
+#include "vr/modes/common/vr_panel_rows.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/volume/volume_frame.h"
 #include "vr/modes/volume/volume_state.h"
@@ -24,12 +25,9 @@
 
 namespace {
 
-struct Volume_Panel_Widgets {
-  Buttons recenter, config;
-  mode_frame::Preview_Row preview;
-  Labels edit_label, hand_label;
+struct Volume_Panel_Widgets : vr_panel::Shared_Rows {
+  Labels edit_label;
   Buttons edit[3];  // "None", "Basic", "All"
-  Buttons hand[2];  // "Right", "Left"
 };
 
 tool_frame::Panel P;
@@ -40,36 +38,9 @@ bool Ready() { return W != nullptr && laid_out && P.window != nullptr; }
 bool Live() { return Ready() && volume_vr::Open_State != 0 && P.shown != 0; }
 
 void Draw_All() {
-  P.title.Draw();
-  W->recenter.Draw();
-  W->config.Draw();
+  vr_panel::Draw(P, *W);
   W->edit_label.Draw();
-  W->hand_label.Draw();
   for (Buttons& b : W->edit) b.Draw();
-  for (Buttons& b : W->hand) b.Draw();
-  W->preview.Draw(P);
-}
-
-// A label and its radio buttons on one row at `y`.
-template <int N>
-void Radio_Row(Labels& label, Buttons (&buttons)[N], const char* title, const char* const* names, int selected,
-               const tool_frame::Row& row, int y) {
-  const tool_frame::Metrics& m = P.metrics;
-  const int b = m.button_sml;
-  const int label_w = (P.title.W - 2 * m.space) / 3;
-  tool_frame::Place(label, row.x, y, label_w, b);
-  tool_frame::Tool_Font(label, m);
-  (void)label.Set_Name("%s", title);
-  label.Flags = 0x2100;
-  label.Init(P.window);
-  const int w = (2 * label_w - SPACE - 2 * (N - 1)) / N;
-  for (int i = 0; i < N; ++i) {
-    tool_frame::Place(buttons[i], row.x + label_w + SPACE + i * (w + 2), y, w, b);
-    tool_frame::Tool_Font(buttons[i], m);
-    (void)buttons[i].Set_Name("%s", names[i]);
-    buttons[i].Value = short(i == selected ? 1 : 0);
-    buttons[i].Init(P.window);
-  }
 }
 
 int Edit_Selected() {
@@ -86,29 +57,20 @@ int Hand_Selected() {
 void Layout() {
   const tool_frame::Metrics& m = P.metrics;
   const tool_frame::Row row = tool_frame::Inner_Row(P);
-  const int s = m.space, b = m.button_sml, v = m.val_mid;
+  const int s = m.space, b = m.button_sml;
   // From the bottom: the two buttons, the preview row, the editing tools,
   // the hand.
-  const int half = (row.w - s) / 2;
-  tool_frame::Light_Button(P, W->recenter, tool_frame::Row{row.x, half}, P.title.Y + s, b, volume_texts::Recenter);
-  W->recenter.Flags &= ~Buttons_State_Light;
-  W->recenter.Init(P.window);
-  tool_frame::Light_Button(P, W->config, tool_frame::Row{row.x + half + s, half}, P.title.Y + s, b,
-                           volume_texts::Config);
-  W->preview.Layout(P, row, P.title.Y + 2 * s + b, v);
-  Radio_Row(W->edit_label, W->edit, volume_texts::Edition_Tools, volume_texts::Edit_Names, Edit_Selected(), row,
-            P.title.Y + 3 * s + b + v);
-  Radio_Row(W->hand_label, W->hand, volume_texts::Dominant_Hand, volume_texts::Hand_Names, Hand_Selected(), row,
-            P.title.Y + 4 * s + 2 * b + v);
+  const int y = P.title.Y + s + vr_panel::Layout_Bottom(P, *W, volume_texts::Recenter, volume_texts::Config);
+  vr_panel::Radio_Row(P, W->edit_label, W->edit, 3, volume_texts::Edition_Tools, volume_texts::Edit_Names,
+                      Edit_Selected(), row, y);
+  vr_panel::Radio_Row(P, W->hand_label, W->hand, 2, volume_texts::Dominant_Hand, volume_texts::Hand_Names,
+                      Hand_Selected(), row, y + s + b);
   laid_out = true;
 }
 
 template <int N>
 void Select_One(Buttons (&buttons)[N], int which) {
-  for (int i = 0; i < N; ++i) {
-    buttons[i].Value = short(i == which ? 1 : 0);
-    buttons[i].Adjust();
-  }
+  vr_panel::Select_One(buttons, N, which);
 }
 
 bool Config_Exists() { return Edit_Config_Exists(); }
@@ -230,23 +192,14 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Motion(Win_Handle, int flags, int x, int y) {
   Error_Fct(hwnd, Level_Trace_3, volume_texts::Trace_Motion, unsigned(flags), x, y);
   if (!Ready()) return 1;
   P.inside = 1;
-  const int event = tool_frame::Motion_Event(flags);
-  for (Buttons& b : W->hand) (void)b.Select(event);
+  const int event = vr_panel::Motion(*W, flags);
   for (Buttons& b : W->edit) (void)b.Select(event);
-  (void)W->preview.toggle.Select(event);
-  if (W->preview.hue.Select(event) != 0 && (flags & 0x70) != 0) {
-    mode_frame::Preview_Row::Colour_Set(std::uint32_t(W->preview.hue.Read()));
-    W->preview.hue.Adjust();
-  }
-  (void)W->recenter.Select(event);
-  (void)W->config.Select(event);
   return 1;
 }
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Scroll(Win_Handle, int clicks, int, int) {
   Error_Fct(hwnd, Level_Trace_3, volume_texts::Trace_Scroll, clicks);
-  if (!Ready() || W->preview.hue.Select(Mouse_Hit_Test) == 0) return 0;
-  mode_frame::Preview_Row::Colour_Set(std::uint32_t(W->preview.hue.Scroll(-clicks)));
+  if (!Ready() || !vr_panel::Scroll(*W, clicks)) return 0;
   (void)volume_vr::Ctrl_Update(volume_vr::Own_Bit | volume_vr::Own_Preview);
   return 0;
 }
@@ -266,12 +219,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Help(Win_Handle, int key, int x, int y) {
 VORLAN_PLUGIN_ENTRY int Ctrl_Leave() {
   if (!Live() || P.inside == 0) return 1;
   P.inside = 0;
-  for (Buttons& b : W->hand) b.Deselect();
+  vr_panel::Leave(*W);
   for (Buttons& b : W->edit) b.Deselect();
-  W->preview.toggle.Deselect();
-  W->preview.hue.Deselect();
-  W->recenter.Deselect();
-  W->config.Deselect();
   return 1;
 }
 
