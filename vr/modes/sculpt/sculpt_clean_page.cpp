@@ -28,6 +28,7 @@
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/lib/widgets/vr_colors.h"
 #include "vr/modes/common/vr_board.h"
+#include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/sculpt/kernels/vr_cleanup.h"
@@ -98,18 +99,6 @@ void Clean_Publish(const char* lock) {
 void Clean_Empty(const char* lock) {
   sculpt_clean::Clear(&Clean().list);
   Clean_Publish(lock);
-}
-
-void Clean_Widget(VR_Tools* t, int x, int y, int w, int h, int bevel, std::int32_t style, int font) {
-  t->X = std::int16_t(x);
-  t->Y = std::int16_t(y);
-  t->W = std::int16_t(w);
-  t->H = std::int16_t(h);
-  t->Bevel = std::int16_t(bevel);
-  t->Style = style;
-  t->Font_Face = "Arial";
-  t->Font_Weight = "bold";
-  t->Font_Size = std::int16_t(font);
 }
 
 void Clean_Counts_Text() {
@@ -183,43 +172,43 @@ int Clean_Layout(Vorlan_Window* window, int width) {
   }
 
   (void)w.colour_box.Set_Name("Select Color");
-  Clean_Widget(&w.colour_box, 0, 0, width, 91, 2, 0x1212, 16);
+  VR_Page_Place(&w.colour_box, 0, 0, width, 91, 2, 0x1212, 16);
   w.colour_box.Init(handle);
-  Clean_Widget(&w.picker, 7, 7, width - 14, 57, 2, 0x1100, 8);
+  VR_Page_Place(&w.picker, 7, 7, width - 14, 57, 2, 0x1100, 8);
   w.picker.Value = st.shown_colour;
   w.picker.Init(handle);
 
   (void)w.box_3.Set_Name("3");
-  Clean_Widget(&w.box_3, 0, 101, width, 44, 2, 0x2112, 16);
+  VR_Page_Place(&w.box_3, 0, 101, width, 44, 2, 0x2112, 16);
   w.box_3.Set_Color(64, 64, 230);
   w.box_3.Init(handle);
   (void)w.del_selected.Set_Name("Delete Selected");
-  Clean_Widget(&w.del_selected, 27, 108, half, 30, 3, 0x1100, 16);
+  VR_Page_Place(&w.del_selected, 27, 108, half, 30, 3, 0x1100, 16);
   w.del_selected.Init(handle);
   (void)w.del_unselected.Set_Name("Delete Un-selected");
-  Clean_Widget(&w.del_unselected, half + 32, 108, half, 30, 3, 0x1100, 16);
+  VR_Page_Place(&w.del_unselected, half + 32, 108, half, 30, 3, 0x1100, 16);
   w.del_unselected.Init(handle);
 
   (void)w.box_2.Set_Name("2");
-  Clean_Widget(&w.box_2, 0, 155, width, 54, 2, 0x2112, 16);
+  VR_Page_Place(&w.box_2, 0, 155, width, 54, 2, 0x2112, 16);
   w.box_2.Init(handle);
   Clean_Counts_Text();
-  Clean_Widget(&w.selected, 27, 162, half, 20, 2, 0x1100, 14);
+  VR_Page_Place(&w.selected, 27, 162, half, 20, 2, 0x1100, 14);
   w.selected.Set_Color(64, 64, 230);
   w.selected.Init(handle);
-  Clean_Widget(&w.unselected, half + 32, 162, half, 20, 2, 0x1100, 14);
+  VR_Page_Place(&w.unselected, half + 32, 162, half, 20, 2, 0x1100, 14);
   w.unselected.Set_Color(64, 64, 230);
   w.unselected.Init(handle);
   (void)w.instruction.Set_Name("Use \"Paint\" trigger to select surfaces");
-  Clean_Widget(&w.instruction, 27, 182, width - 34, 20, 3, 0x1100, 16);
+  VR_Page_Place(&w.instruction, 27, 182, width - 34, 20, 3, 0x1100, 16);
   w.instruction.Set_Color(64, 64, 230);
   w.instruction.Init(handle);
 
   (void)w.box_1.Set_Name("1");
-  Clean_Widget(&w.box_1, 0, 219, width, 44, 2, 0x2112, 16);
+  VR_Page_Place(&w.box_1, 0, 219, width, 44, 2, 0x2112, 16);
   w.box_1.Init(handle);
   (void)w.initiate.Set_Name("Initiate Cleanup");
-  Clean_Widget(&w.initiate, 27, 226, width - 34, 30, 2, 0x1100, 16);
+  VR_Page_Place(&w.initiate, 27, 226, width - 34, 30, 2, 0x1100, 16);
   w.initiate.Init(handle);
   return 1;
 }

@@ -22,6 +22,7 @@
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/modes/common/vr_board.h"
+#include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/sculpt/sculpt_fill_rules.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
 #include "vr/modes/sculpt/sculpt_state.h"
@@ -81,18 +82,6 @@ Fill_Row Fill_Row_Of(int id) {
 void Fill_Request(Dispatch_Word stages) {
   (void)Shared_Set_Bits(&sculpt::Pending_Dispatch, stages.bits);
   sculpt::Request().Set(vr_request::Refresh);
-}
-
-void Fill_Place(VR_Tools* t, int x, int y, int w, int h, int bevel, std::int32_t style, int font = 16) {
-  t->X = std::int16_t(x);
-  t->Y = std::int16_t(y);
-  t->W = std::int16_t(w);
-  t->H = std::int16_t(h);
-  t->Bevel = std::int16_t(bevel);
-  t->Style = style;
-  t->Font_Face = "Arial";
-  t->Font_Weight = "bold";
-  t->Font_Size = std::int16_t(font);
 }
 
 void Fill_Button_Flat(VR_Buttons* b, bool flat) {
@@ -155,7 +144,7 @@ int Fill_Layout(Vorlan_Window* window, int width) {
                            Box_Row{&st.hole_box, "Hole filling", 0, 351, width, 173, 0, 0x1202, 18, 0xF0C8C8u},
                            Box_Row{&st.radius_box, "Filling radius", 7, 393, inner, 64, 1, 0x1222, 16, 0u}}) {
     (void)r.box->Set_Name("%s", r.caption);
-    Fill_Place(r.box, r.x, r.y, r.w, r.h, 2, r.style, r.font);
+    VR_Page_Place(r.box, r.x, r.y, r.w, r.h, 2, r.style, r.font);
     r.box->Z = std::int16_t(r.z);
     if (r.colour != 0) r.box->Set_Color(r.colour);  // (200, 240, 240) and (200, 200, 240)
     r.box->Init(handle);
@@ -163,7 +152,7 @@ int Fill_Layout(Vorlan_Window* window, int width) {
 
   for (VR_Buttons* b : {&st.optimize_action, &st.hole_action}) {
     (void)b->Set_Name("%s", b == &st.optimize_action ? "Reset optimization" : "Reset hole filling");
-    Fill_Place(b, 7, b == &st.optimize_action ? 7 : 358, inner, 30, 3, 0x1100);
+    VR_Page_Place(b, 7, b == &st.optimize_action ? 7 : 358, inner, 30, 3, 0x1100);
     b->Set_Color(230, 230, 150);
     b->Value = 0;
     b->Init(handle);
@@ -171,7 +160,7 @@ int Fill_Layout(Vorlan_Window* window, int width) {
   auto numbers = [&](VR_Buttons* row, int count, int first, int y, int step_w) {
     for (int k = 0; k < count; ++k) {
       (void)row[k].Set_Name("%d", first + k);
-      Fill_Place(&row[k], 14 + k * (step_w + 5), y, step_w, 30, 3, 0x1120);
+      VR_Page_Place(&row[k], 14 + k * (step_w + 5), y, step_w, 30, 3, 0x1120);
       row[k].Value = 0;
       row[k].Init(handle);
     }
@@ -184,13 +173,13 @@ int Fill_Layout(Vorlan_Window* window, int width) {
   const char* modes[4] = {"Off", "Empty", "Chambers", "Frame"};
   for (int k = 0; k < 4; ++k) {
     (void)st.optimize_mode[k].Set_Name("%s", modes[k]);
-    Fill_Place(&st.optimize_mode[k], 7 + k * (w.m + 5), 284, w.m, 30, 3, 0x1100);
+    VR_Page_Place(&st.optimize_mode[k], 7 + k * (w.m + 5), 284, w.m, 30, 3, 0x1100);
     st.optimize_mode[k].Value = 0;
     st.optimize_mode[k].Init(handle);
   }
   for (int k = 0; k < 2; ++k) {
     (void)st.hole_mode[k].Set_Name("%s", k == 0 ? "Off" : "On");
-    Fill_Place(&st.hole_mode[k], 7 + k * (w.h + 5), 462, w.h, 30, 3, 0x1100);
+    VR_Page_Place(&st.hole_mode[k], 7 + k * (w.h + 5), 462, w.h, 30, 3, 0x1100);
     st.hole_mode[k].Value = 0;
     st.hole_mode[k].Init(handle);
   }

@@ -22,6 +22,7 @@
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/lib/widgets/vr_colors.h"
 #include "vr/modes/common/vr_board.h"
+#include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/sculpt/sculpt_mask_rules.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
@@ -145,35 +146,23 @@ int Mask_Leave(int) {
   return 1;
 }
 
-void Mask_Widget(VR_Tools* t, int x, int y, int w, int h, int bevel, std::int32_t style, int font) {
-  t->X = std::int16_t(x);
-  t->Y = std::int16_t(y);
-  t->W = std::int16_t(w);
-  t->H = std::int16_t(h);
-  t->Bevel = std::int16_t(bevel);
-  t->Style = style;
-  t->Font_Face = "Arial";
-  t->Font_Weight = "bold";
-  t->Font_Size = std::int16_t(font);
-}
-
 int Mask_Layout(Vorlan_Window* window, int width) {
   Mask_State& st = Mask();
   const Win_Handle handle = VR_Board_Handle(window);
   for (int i = 0; i < Mask_Rows; ++i) {
     st.shown[i] = 0;
     (void)st.row_box[i].Set_Name("%s", Mask_Table[i].caption);
-    Mask_Widget(&st.row_box[i], 0, 101 * i, width, 91, 2, 0x1212, 16);
+    VR_Page_Place(&st.row_box[i], 0, 101 * i, width, 91, 2, 0x1212, 16);
     st.row_box[i].Init(handle);
     (void)st.show[i].Set_Name("Show");
-    Mask_Widget(&st.show[i], 7, 101 * i + 7, 100, 57, 2, 0x1180, 16);
+    VR_Page_Place(&st.show[i], 7, 101 * i + 7, 100, 57, 2, 0x1180, 16);
     st.show[i].Value = std::int16_t((Mask_Display() & Mask_Table[i].bit) != 0 ? 1 : 0);
     st.show[i].Init(handle);
-    Mask_Widget(&st.picker[i], 117, 101 * i + 7, width - 124, 57, 2, 0x1180, 8);
+    VR_Page_Place(&st.picker[i], 117, 101 * i + 7, width - 124, 57, 2, 0x1180, 8);
     st.picker[i].Init(handle);
   }
   (void)st.geometry_box.Set_Name("Display basic geometry");
-  Mask_Widget(&st.geometry_box, 0, 606, width, 74, 2, 0x1212, 16);
+  VR_Page_Place(&st.geometry_box, 0, 606, width, 74, 2, 0x1212, 16);
   st.geometry_box.Init(handle);
   const int fifth = (width - 24) / 5;
   const char* names[3] = {"Hide", "Show + def. color", "Show + Mask colors"};
@@ -181,7 +170,7 @@ int Mask_Layout(Vorlan_Window* window, int width) {
   const int w[3] = {fifth, 2 * fifth, 2 * fifth};
   for (int k = 0; k < 3; ++k) {
     (void)st.geometry[k].Set_Name("%s", names[k]);
-    Mask_Widget(&st.geometry[k], x[k], 613, w[k], 40, 3, 0x1100, 16);
+    VR_Page_Place(&st.geometry[k], x[k], 613, w[k], 40, 3, 0x1100, 16);
     st.geometry[k].Init(handle);
   }
   return 1;

@@ -33,6 +33,7 @@
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/lib/widgets/vr_valuators.h"
 #include "vr/modes/common/vr_board.h"
+#include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/common/vr_handles.h"
 #include "vr/modes/common/vr_menu.h"
 #include "vr/modes/common/vr_mode_link.h"
@@ -232,18 +233,6 @@ int Proj_Leave(int) {
   return 1;
 }
 
-void Proj_Place(VR_Tools* t, int x, int y, int w, int h, int bevel, std::int32_t style) {
-  t->X = std::int16_t(x);
-  t->Y = std::int16_t(y);
-  t->W = std::int16_t(w);
-  t->H = std::int16_t(h);
-  t->Bevel = std::int16_t(bevel);
-  t->Style = style;
-  t->Font_Face = "Arial";
-  t->Font_Weight = "bold";
-  t->Font_Size = 16;
-}
-
 int Proj_Layout(Vorlan_Window* window, int width) {
   Proj_State& st = Proj();
   Proj_Widgets& w = st.w;
@@ -253,19 +242,19 @@ int Proj_Layout(Vorlan_Window* window, int width) {
   st.handle_hovered = st.handle_dragged = false;
 
   (void)w.options.Set_Name("Graphic Options");
-  Proj_Place(&w.options, 0, 0, width, 64, 2, 0x1212);
+  VR_Page_Place(&w.options, 0, 0, width, 64, 2, 0x1212);
   w.options.Init(handle);
   const int third = (width - 24) / 3;
   const char* option_names[3] = {"Clip Lines", "Outside Lines", "Proj. Rain"};
   for (int i = 0; i < 3; ++i) {
     (void)w.option[i].Set_Name("%s", option_names[i]);
-    Proj_Place(&w.option[i], 7 + i * (third + 5), 7, third, 30, 3, 0x1100);
+    VR_Page_Place(&w.option[i], 7 + i * (third + 5), 7, third, 30, 3, 0x1100);
     w.option[i].Value = std::int16_t((st.options >> i) & 1);
     w.option[i].Init(handle);
   }
 
   (void)w.steps.Set_Name("Optional: Transform Mask in GLI");
-  Proj_Place(&w.steps, 0, 74, width, 134, 2, 0x1212);
+  VR_Page_Place(&w.steps, 0, 74, width, 134, 2, 0x1212);
   w.steps.Init(handle);
   const char* step_names[Proj_Steps] = {"Delete Mask \"projection\"", "Burn projection in GLI",
                                         "Delete Mask \"outside\""};
@@ -273,39 +262,39 @@ int Proj_Layout(Vorlan_Window* window, int width) {
   for (int k = 0; k < Proj_Steps; ++k) {
     const int y = 81 + 35 * k;
     (void)w.number[k].Set_Name("%s", numbers[k]);
-    Proj_Place(&w.number[k], 7, y, 20, 30, 3, 0x1100);
+    VR_Page_Place(&w.number[k], 7, y, 20, 30, 3, 0x1100);
     w.number[k].Set_Color(0, 0, 1);
     w.number[k].Init(handle);
     (void)w.step[k].Set_Name("%s", step_names[k]);
-    Proj_Place(&w.step[k], 27, y, width - 34, 30, 3, 0x1100);
+    VR_Page_Place(&w.step[k], 27, y, width - 34, 30, 3, 0x1100);
     w.step[k].Value = std::int16_t(Proj_Worker().Busy() ? w.step[k].Value : 0);
     w.step[k].Init(handle);
   }
 
   (void)w.lines.Set_Name("%s", "");
-  Proj_Place(&w.lines, 0, 218, width, 54, 2, 0x2112);
+  VR_Page_Place(&w.lines, 0, 218, width, 54, 2, 0x2112);
   w.lines.Init(handle);
   const char* line_texts[2] = {Proj_Line_Project, ""};
   const int line_y[2] = {245, 225};
   for (int k = 0; k < 2; ++k) {
     (void)w.line[k].Set_Name("%s", line_texts[k]);
-    Proj_Place(&w.line[k], 7, line_y[k], width - 14, 20, 3, 0x1100);
+    VR_Page_Place(&w.line[k], 7, line_y[k], width - 14, 20, 3, 0x1100);
     w.line[k].Set_Color(64, 64, 230);
     w.line[k].Init(handle);
   }
 
   (void)w.direction.Set_Name("Projection Direction");
-  Proj_Place(&w.direction, 0, 282, width, 134, 2, 0x1212);
+  VR_Page_Place(&w.direction, 0, 282, width, 134, 2, 0x1212);
   w.direction.Init(handle);
   (void)w.set.Set_Name("Set");
-  Proj_Place(&w.set, 7, 289, 80, 100, 2, 0x1100);
+  VR_Page_Place(&w.set, 7, 289, 80, 100, 2, 0x1100);
   w.set.Value = 0;
   w.set.Init(handle);
   const int sixth = (width - 124) / 6;
   const char* axis_names[6] = {"+X", "-X", "+Y", "-Y", "+Z", "-Z"};
   for (int i = 0; i < 6; ++i) {
     (void)w.axis[i].Set_Name("%s", axis_names[i]);
-    Proj_Place(&w.axis[i], 92 + i * (sixth + 5), 289, sixth, 30, 2, 0x1122);
+    VR_Page_Place(&w.axis[i], 92 + i * (sixth + 5), 289, sixth, 30, 2, 0x1122);
     w.axis[i].Init(handle);
   }
   struct Slider_Row {
@@ -318,7 +307,7 @@ int Proj_Layout(Vorlan_Window* window, int width) {
   for (const Slider_Row& r : {Slider_Row{&w.azimuth, "Azimuth", 324, -180.0f, 180.0f, 0x201122},
                               Slider_Row{&w.elevation, "Elevation", 359, 0.0f, 180.0f, 0x1122}}) {
     (void)r.s->Set_Name("%s", r.name);
-    Proj_Place(r.s, 92, r.y, width - 99, 30, 2, r.style);
+    VR_Page_Place(r.s, 92, r.y, width - 99, 30, 2, r.style);
     r.s->Min = r.min;
     r.s->Max = r.max;
     r.s->Init(handle);

@@ -24,6 +24,7 @@
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/lib/widgets/vr_valuators.h"
 #include "vr/modes/common/vr_board.h"
+#include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/common/vr_handles.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/sculpt/sculpt_pages.h"
@@ -167,12 +168,6 @@ int Roi_Leave(int) {
   return 1;
 }
 
-void Roi_Font(VR_Tools* t) {
-  t->Font_Face = "Arial";
-  t->Font_Weight = "bold";
-  t->Font_Size = 16;
-}
-
 int Roi_Layout(Vorlan_Window* window, int width) {
   Roi_State& st = Roi();
   const Win_Handle handle = VR_Board_Handle(window);
@@ -192,7 +187,7 @@ int Roi_Layout(Vorlan_Window* window, int width) {
     r.box->H = std::int16_t(r.h);
     r.box->Style = 0x1212;
     r.box->Bevel = 2;
-    Roi_Font(r.box);
+    VR_Page_Font(r.box);
     r.box->Init(handle);
   }
   const char* toggle_names[2] = {"Clip Lines", "Outside Lines"};
@@ -206,7 +201,7 @@ int Roi_Layout(Vorlan_Window* window, int width) {
     b.Style = 0x1100;
     b.Bevel = 3;
     b.Value = std::int16_t((sculpt::vars::overlay >> k) & 1);
-    Roi_Font(&b);
+    VR_Page_Font(&b);
     b.Init(handle);
   }
   const char* slider_names[sculpt_roi::Handle_Count] = {"X min", "X max", "Y min", "Y max", "Z min", "Z max"};
@@ -223,7 +218,7 @@ int Roi_Layout(Vorlan_Window* window, int width) {
     s.Min = 0.0f;
     s.Max = 1.0f;
     s.Value = h % 2 == 0 ? st.values.min[h / 2] : st.values.max[h / 2];
-    Roi_Font(&s);
+    VR_Page_Font(&s);
     s.Init(handle);
   }
   return 1;

@@ -31,6 +31,7 @@
 #include "vr/lib/widgets/vr_colors.h"
 #include "vr/lib/widgets/vr_valuators.h"
 #include "vr/modes/common/vr_board.h"
+#include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/common/vr_handles.h"
 #include "vr/modes/common/vr_page_worker.h"
 #include "vr/modes/common/vr_ray.h"
@@ -146,18 +147,6 @@ int Rot_Leave(int) {
   return 1;
 }
 
-void Rot_Widget(VR_Tools* t, int x, int y, int w, int h, int bevel, std::int32_t style, int font = 16) {
-  t->X = std::int16_t(x);
-  t->Y = std::int16_t(y);
-  t->W = std::int16_t(w);
-  t->H = std::int16_t(h);
-  t->Bevel = std::int16_t(bevel);
-  t->Style = style;
-  t->Font_Face = "Arial";
-  t->Font_Weight = "bold";
-  t->Font_Size = std::int16_t(font);
-}
-
 int Rot_Layout(Vorlan_Window* window, int width) {
   Rot_State& st = Rot();
   Rot_Widgets& w = st.w;
@@ -171,14 +160,14 @@ int Rot_Layout(Vorlan_Window* window, int width) {
                            Box_Row{&w.apply_box, "Recompute volume in the grid system", 101, 64},
                            Box_Row{&w.hint_box, nullptr, 175, 54}, Box_Row{&w.angles_box, "Current Rotations", 239, 204}}) {
     if (r.name != nullptr) (void)r.box->Set_Name("%s", r.name);
-    Rot_Widget(r.box, 0, r.y, width, r.h, 2, 0x1212);
+    VR_Page_Place(r.box, 0, r.y, width, r.h, 2, 0x1212);
     r.box->Init(handle);
   }
-  Rot_Widget(&w.picker, 7, 7, width - 14, 57, 2, 0x1100, 8);
+  VR_Page_Place(&w.picker, 7, 7, width - 14, 57, 2, 0x1100, 8);
   w.picker.Value = st.grid_colour;
   w.picker.Init(handle);
   (void)w.apply.Set_Name("Apply transformation");
-  Rot_Widget(&w.apply, 7, 108, width - 14, 30, 3, 0x1100);
+  VR_Page_Place(&w.apply, 7, 108, width - 14, 30, 3, 0x1100);
   w.apply.Value = std::int16_t(st.worker.Busy() ? 1 : 0);
   w.apply.Init(handle);
 
@@ -193,7 +182,7 @@ int Rot_Layout(Vorlan_Window* window, int width) {
                              Label_Row{&w.patient, "Patient System", 246, 200, 30, 0x2100},
                              Label_Row{&w.grid, "Grid System", 281, 200, 30, 0x2100}}) {
     (void)r.label->Set_Name("%s", r.name);
-    Rot_Widget(r.label, 7, r.y, r.w, r.h, 3, r.style);
+    VR_Page_Place(r.label, 7, r.y, r.w, r.h, 3, r.style);
     r.label->Set_Color(64, 64, 230);
     r.label->Init(handle);
   }
@@ -202,12 +191,12 @@ int Rot_Layout(Vorlan_Window* window, int width) {
   for (int i = 0; i < 3; ++i) {
     for (VR_Buttons* b : {&w.patient_turn[i], &w.grid_turn[i]}) {
       (void)b->Set_Name("%s", turn_names[i]);
-      Rot_Widget(b, sculpt_rot::Quarter_X(width, i), b == &w.patient_turn[i] ? 246 : 281, qw, 30, 2, 0x1100);
+      VR_Page_Place(b, sculpt_rot::Quarter_X(width, i), b == &w.patient_turn[i] ? 246 : 281, qw, 30, 2, 0x1100);
       b->Init(handle);
     }
   }
   (void)w.reset.Set_Name("Reset");
-  Rot_Widget(&w.reset, sculpt_rot::Quarter_X(width, 3), 246, qw, 65, 2, 0x1100);
+  VR_Page_Place(&w.reset, sculpt_rot::Quarter_X(width, 3), 246, qw, 65, 2, 0x1100);
   w.reset.Init(handle);
 
   const char* slider_names[3] = {"X", "Y", "Z"};
@@ -215,7 +204,7 @@ int Rot_Layout(Vorlan_Window* window, int width) {
   for (int a = 0; a < 3; ++a) {
     VR_Valuators& s = w.slider[a];
     (void)s.Set_Name("%s", slider_names[a]);
-    Rot_Widget(&s, 7, slider_y[a], width - 14, 30, 2, 0x201100);
+    VR_Page_Place(&s, 7, slider_y[a], width - 14, 30, 2, 0x201100);
     s.Min = -180.0f;
     s.Max = 180.0f;
     s.Value = Rot_Angle(a);

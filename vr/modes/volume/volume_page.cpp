@@ -13,6 +13,7 @@
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/lib/widgets/vr_valuators.h"
 #include "vr/modes/common/vr_mode_link.h"
+#include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/volume/volume_page_rules.h"
@@ -51,15 +52,7 @@ struct Volume_Headset {
 Volume_Headset* VH = nullptr;
 
 void VH_Place(VR_Tools& w, int x, int y, int width, int height, int style) {
-  w.X = std::int16_t(x);
-  w.Y = std::int16_t(y);
-  w.W = std::int16_t(width);
-  w.H = std::int16_t(height);
-  w.Bevel = 3;
-  w.Style = style;
-  w.Font_Face = "Arial";
-  w.Font_Weight = "bold";
-  w.Font_Size = 16;
+  VR_Page_Place(&w, x, y, width, height, 3, style);
 }
 
 void VH_Radio(VR_Buttons* b, int n, int pressed) {

@@ -10,6 +10,7 @@
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/lib/widgets/vr_valuators.h"
 #include "vr/modes/common/vr_board.h"
+#include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_camera_texts.h"
@@ -39,15 +40,7 @@ Cam_Page_State& Cam() {
 }
 
 void Cam_Place(VR_Tools& t, int x, int y, int w, int h, std::int32_t style, int font) {
-  t.X = std::int16_t(x);
-  t.Y = std::int16_t(y);
-  t.W = std::int16_t(w);
-  t.H = std::int16_t(h);
-  t.Bevel = 2;
-  t.Style = style;
-  t.Font_Face = "Arial";
-  t.Font_Weight = "bold";
-  t.Font_Size = std::int16_t(font);
+  VR_Page_Place(&t, x, y, w, h, 2, style, font);
 }
 
 void Cam_Set(VR_Buttons& b, bool on) {

@@ -12,6 +12,7 @@
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/modes/common/vr_board.h"
+#include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/volume/volume_measure.h"
 #include "vr/modes/volume/volume_state.h"
 #include "vr/modes/volume/volume_tool_pages.h"
@@ -38,15 +39,7 @@ Meas_Page_State& Meas() {
 }
 
 void Meas_Place(VR_Tools& t, int x, int y, int w, int h, std::int32_t style) {
-  t.X = std::int16_t(x);
-  t.Y = std::int16_t(y);
-  t.W = std::int16_t(w);
-  t.H = std::int16_t(h);
-  t.Bevel = 2;
-  t.Style = style;
-  t.Font_Face = "Arial";
-  t.Font_Weight = "bold";
-  t.Font_Size = 16;
+  VR_Page_Place(&t, x, y, w, h, 2, style);
 }
 
 int Meas_Count() { return int(volume_measure::Placed().size()); }
