@@ -375,6 +375,21 @@ TEST_F(Vr_Menu, SwitchingBetweenPagesOfOneHeightEntersTheNewPage) {
   EXPECT_EQ(menu_calls.enter[2], 2);
 }
 
+// A page named in the word by a script leaves the page shown before it is
+// entered, as a tab press does.
+TEST_F(Vr_Menu, APageNamedInTheWordLeavesTheOneShown) {
+  flag_ = 0x92;
+  (void)Frame(0.0f);
+  ASSERT_EQ(menu_calls.enter[2], 1);
+  flag_ = (flag_ & ~0xF) | 5;
+  (void)Frame(0.0f);
+  EXPECT_EQ(menu_calls.leave[2], 1);
+  EXPECT_EQ(menu_calls.enter[5], 1);
+  (void)Frame(0.0f);
+  EXPECT_EQ(menu_calls.leave[5], 0) << "the same page drawn again is not left";
+  EXPECT_EQ(menu_calls.enter[5], 1);
+}
+
 TEST_F(Vr_Menu, ATriggerHeldBeforeReachingAPanelTakesNothingUntilReleased) {
   flag_ = 0x91;
   menu_option.t = 0.05f;

@@ -206,6 +206,9 @@ int VR_Menu_Draw() {
     tabs.Y = std::int16_t(h + 10);
     tabs.Value = std::int16_t(p - 1);
     tabs.Init(nullptr);
+    // A script or a page's own action may have named another page in the
+    // word: the page shown until now is left first, as a tab press does.
+    if (shown_page != 0 && shown_page != p) Page_Leave(shown_page);
     shown_page = p;
     Page_Enter(p);
   }
