@@ -2,6 +2,7 @@
 
 #include "gpu/access/cuda_fatal.h"
 #include "gpu/access/kernels/minmax_launch.h"
+#include "gpu/access/minmax_host.h"
 #include "support/utilcore/messages.h"
 
 namespace {
@@ -20,6 +21,8 @@ bool Is_Power_Of_Two(unsigned n) { return n >= 2 && (n & (n - 1)) == 0; }
 template <class T>
 T Reduce(bool maximum, int count, T* data) {
   if (count <= 0 || data == nullptr) return T{};
+  T quick{};
+  if (Minmax_Host<T>(maximum, static_cast<unsigned>(count), data, &quick)) return quick;
   int blocks = 0;
   int threads = 0;
   if (!getNumBlocksAndThreads(count, Max_Blocks, Max_Threads, &blocks, &threads)) return T{};

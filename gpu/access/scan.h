@@ -4,10 +4,12 @@
 // [thread holding the GPU lock] Turns the `count` elements of `data`
 // (device memory) into their exclusive prefix sums and answers the sum of
 // all of them, modulo 2^32. Up to 4,194,304 elements run on the device,
-// longer arrays on the host. Device failures take the fatal path. A host
-// memory failure is reported at level 1 and answers 0 with the array
-// unchanged, which callers cannot tell from an empty result: use
-// Cuda_Scan_Checked where that matters. `count` 0 answers 0.
+// longer arrays on the host. Device failures take the fatal path. With a
+// real device, longer arrays are copied to the host: a host memory failure
+// there is reported at level 1 and answers 0 with the array unchanged, which
+// callers cannot tell from an empty result: use Cuda_Scan_Checked where
+// that matters (the CPU device scans in place and needs no host memory).
+// `count` 0 answers 0.
 unsigned int Cuda_Scan(unsigned int* data, unsigned int count);
 
 // [thread holding the GPU lock] The same; answers 1 with the total in

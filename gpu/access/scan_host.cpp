@@ -2,9 +2,8 @@
 //
 // With a real device the array is copied to the host, scanned by a plain
 // loop and copied back. The CPU device's memory is host memory, so the scan
-// runs in place, in two passes over slices of the array on all cores (the
-// slice totals, then each slice from its offset): the same sums, without
-// two full copies and a single-core loop.
+// runs in place on all cores, needing no host memory: the device's parallel
+// scan over slices, each slice summed and scanned by vector loops.
 #include "gpu/access/scan_host.h"
 
 #include <cstdlib>
@@ -15,6 +14,9 @@
 
 #if !defined(VORLAN_CUDA)
 #include "platform/device/device_config.h"
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 void* (*Scan_Host_Malloc)(std::size_t bytes) = std::malloc;
@@ -49,55 +51,82 @@ int Scan_Host(unsigned int* data, unsigned int count, unsigned int* total) {
 
 #else
 
+namespace {
+
+// The slices' loops. The sums of a slice are a serial chain, one element a
+// step in the plain loop; the wide one (processors with AVX2) scans eight
+// elements in a register in three shifts and carries the total a vector at
+// a time, which on this machine halves the time of a core. Sums modulo 2^32
+// do not depend on the order of the additions, so both answer the same.
+unsigned Sum_Plain(void* context, std::size_t begin, std::size_t end) {
+  const unsigned* data = static_cast<const unsigned*>(context);
+  unsigned sum = 0;
+  for (std::size_t i = begin; i < end; ++i) sum += data[i];
+  return sum;
+}
+
+unsigned Scan_Plain(void* context, std::size_t begin, std::size_t end, unsigned carry) {
+  unsigned* data = static_cast<unsigned*>(context);
+  for (std::size_t i = begin; i < end; ++i) {
+    const unsigned v = data[i];
+    data[i] = carry;
+    carry += v;
+  }
+  return carry;
+}
+
+#if defined(__x86_64__)
+
+__attribute__((target("avx2"))) unsigned Sum_Wide(void* context, std::size_t begin, std::size_t end) {
+  return Sum_Plain(context, begin, end);
+}
+
+// The inclusive sums of the eight lanes of `x`: within each half, then the
+// lower half's total onto the upper half.
+__attribute__((target("avx2"))) inline __m256i Scan_Wide_Lanes(__m256i x) {
+  x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
+  x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
+  const __m256i top = _mm256_shuffle_epi32(x, 0xFF);
+  return _mm256_add_epi32(x, _mm256_permute2x128_si256(top, top, 0x08));
+}
+
+__attribute__((target("avx2"))) unsigned Scan_Wide(void* context, std::size_t begin, std::size_t end,
+                                                   unsigned carry) {
+  unsigned* data = static_cast<unsigned*>(context);
+  std::size_t i = begin;
+  // Two vectors a step, so that the chain through `c` is one add and one
+  // lane broadcast per sixteen elements.
+  __m256i c = _mm256_set1_epi32(static_cast<int>(carry));
+  const __m256i last = _mm256_set1_epi32(7);
+  for (; end - i >= 16; i += 16) {
+    auto* p = reinterpret_cast<__m256i*>(data + i);
+    const __m256i v0 = _mm256_loadu_si256(p);
+    const __m256i v1 = _mm256_loadu_si256(p + 1);
+    const __m256i s0 = Scan_Wide_Lanes(v0);
+    const __m256i s1 = _mm256_add_epi32(Scan_Wide_Lanes(v1), _mm256_permutevar8x32_epi32(s0, last));
+    _mm256_storeu_si256(p, _mm256_add_epi32(c, _mm256_sub_epi32(s0, v0)));
+    _mm256_storeu_si256(p + 1, _mm256_add_epi32(c, _mm256_sub_epi32(s1, v1)));
+    c = _mm256_add_epi32(c, _mm256_permutevar8x32_epi32(s1, last));
+  }
+  return Scan_Plain(context, i, end, static_cast<unsigned>(_mm256_cvtsi256_si32(c)));
+}
+
+#endif
+
+}  // namespace
+
 int Scan_Host(unsigned int* data, unsigned int count, unsigned int* total) {
   *total = 0;
   if (count == 0) return 1;
-  const std::size_t slices = (std::size_t{count} + Scan_Host_Slice - 1) / Scan_Host_Slice;
-  auto* sums = static_cast<unsigned*>(Scan_Host_Malloc(slices * sizeof(unsigned)));
-  if (sums == nullptr) {
-    MEMORY_ERROR_MALLOC("host_data", count, 4);
-    return 0;
+  unsigned (*sum)(void*, std::size_t, std::size_t) = Sum_Plain;
+  unsigned (*scan)(void*, std::size_t, std::size_t, unsigned) = Scan_Plain;
+#if defined(__x86_64__)
+  if (Device_Wide_Variants()) {
+    sum = Sum_Wide;
+    scan = Scan_Wide;
   }
-  struct Pass {
-    unsigned* data;
-    unsigned* sums;
-    std::size_t count;
-  } pass{data, sums, count};
-  Device_Parallel_For(slices, 1,
-                      [](void* context, std::size_t begin, std::size_t end) {
-                        const Pass& p = *static_cast<const Pass*>(context);
-                        for (std::size_t s = begin; s != end; ++s) {
-                          const std::size_t end = (s + 1) * Scan_Host_Slice;
-                          const std::size_t last = end < p.count ? end : p.count;
-                          unsigned sum = 0;
-                          for (std::size_t i = s * Scan_Host_Slice; i < last; ++i) sum += p.data[i];
-                          p.sums[s] = sum;
-                        }
-                      },
-                      &pass);
-  unsigned running = 0;
-  for (std::size_t s = 0; s < slices; ++s) {
-    const unsigned t = sums[s];
-    sums[s] = running;
-    running += t;
-  }
-  Device_Parallel_For(slices, 1,
-                      [](void* context, std::size_t begin, std::size_t end) {
-                        const Pass& p = *static_cast<const Pass*>(context);
-                        for (std::size_t s = begin; s != end; ++s) {
-                          const std::size_t end = (s + 1) * Scan_Host_Slice;
-                          const std::size_t last = end < p.count ? end : p.count;
-                          unsigned acc = p.sums[s];
-                          for (std::size_t i = s * Scan_Host_Slice; i < last; ++i) {
-                            const unsigned v = p.data[i];
-                            p.data[i] = acc;
-                            acc += v;
-                          }
-                        }
-                      },
-                      &pass);
-  std::free(sums);
-  *total = running;
+#endif
+  *total = Device_Parallel_Scan(count, Scan_Host_Slice, sum, scan, data);
   return 1;
 }
 

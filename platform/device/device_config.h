@@ -51,4 +51,16 @@ void Device_Plain_Variants_Set(bool plain);
 void Device_Parallel_For(std::size_t count, std::size_t grain, void (*fn)(void* context, std::size_t begin,
                                                                           std::size_t end),
                          void* context);
+
+// [any thread] Exclusive prefix sums modulo 2^32 of [0, count) on the
+// device's workers, in slices of at least `grain`: `sum(context, begin,
+// end)` answers a slice's total and leaves it as it is; `scan(context,
+// begin, end, carry)` turns it into its exclusive sums from `carry` and
+// answers `carry` plus its total. Answers the total of all. A slice is
+// summed first only where a worker took it before the slices ahead of it
+// were done, so on a busy machine most of the array is read once.
+unsigned Device_Parallel_Scan(std::size_t count, std::size_t grain,
+                              unsigned (*sum)(void* context, std::size_t begin, std::size_t end),
+                              unsigned (*scan)(void* context, std::size_t begin, std::size_t end, unsigned carry),
+                              void* context);
 #endif

@@ -1,5 +1,7 @@
 // Cuda_Max and Cuda_Min equal std::minmax for the five element types,
-// including data where a start of 0 would be wrong.
+// including data where a start of 0 would be wrong, through the CPU
+// device's one pass and through the kernels; for floats bit for bit what
+// the kernels' order answers, wherever the order shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 
 #include "gpu/access/access_hold.h"
 #include "gpu/access/minmax.h"
+#include "gpu/access/minmax_host.h"
 #include "platform/device/device_config.h"
 #include "platform/device/device_runtime.h"
 
@@ -26,8 +29,13 @@ class MinMax : public ::testing::Test {
     ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&d), host.size() * sizeof(T)), cudaSuccess);
     ASSERT_EQ(cudaMemcpy(d, host.data(), host.size() * sizeof(T), cudaMemcpyHostToDevice), cudaSuccess);
     const auto [lo, hi] = std::minmax_element(host.begin(), host.end());
-    EXPECT_EQ(Cuda_Max(static_cast<int>(host.size()), d), *hi) << what << " n=" << host.size();
-    EXPECT_EQ(Cuda_Min(static_cast<int>(host.size()), d), *lo) << what << " n=" << host.size();
+    // The one pass over slices, then the kernels by themselves.
+    for (const bool one_pass : {true, false}) {
+      Minmax_Host_On = one_pass;
+      EXPECT_EQ(Cuda_Max(static_cast<int>(host.size()), d), *hi) << what << " n=" << host.size() << " " << one_pass;
+      EXPECT_EQ(Cuda_Min(static_cast<int>(host.size()), d), *lo) << what << " n=" << host.size() << " " << one_pass;
+    }
+    Minmax_Host_On = true;
     std::vector<T> after(host.size());
     ASSERT_EQ(cudaMemcpy(after.data(), d, host.size() * sizeof(T), cudaMemcpyDeviceToHost), cudaSuccess);
     EXPECT_EQ(after, host) << "the input is not changed";
@@ -155,6 +163,11 @@ TEST(MinMaxOrder, WideAndPlainLoopsAnswerTheSame) {
       {"infinities and NaNs",
        [](std::size_t i, float nan, float inf) { return i % 11 == 0 ? inf : (i % 13 == 0 ? -inf : (i % 17 == 0 ? nan : 1.0f)); }},
       {"NaNs only", [](std::size_t, float nan, float) { return nan; }},
+      // Zeros of one sign: the one pass answers them by itself.
+      {"negatives and negative zeros", [](std::size_t i, float, float) { return i % 3 == 1 ? -0.0f : -2.5f; }},
+      {"positives and positive zeros", [](std::size_t i, float, float) { return i % 5 == 2 ? 0.0f : 7.0f; }},
+      {"positives and negative zeros", [](std::size_t i, float, float) { return i % 4 == 3 ? -0.0f : 0.5f; }},
+      {"negative zeros only", [](std::size_t, float, float) { return -0.0f; }},
   };
   // One grid-wide step is 64 x 512 elements.
   for (const std::size_t n : {1u, 3u, 513u, 32769u, 65537u, 98309u, 100003u, 1048583u}) {
