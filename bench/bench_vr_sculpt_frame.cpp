@@ -437,6 +437,35 @@ void BM_Mode_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Mode_Frame)->ArgName("mirror")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The room's panels' share: later frames without mirror, the panels hidden
+// ($VR_BOX 0), against BM_Mode_Frame/mirror:0 (the anaglyph mirror leaves
+// the panels out as well, which is most of its lead).
+void BM_Mode_Frame_No_Panels(benchmark::State& state) {
+  Vr_Host* host = Ready(state);
+  if (host == nullptr) return;
+  std::uint8_t* box = host->Var<std::uint8_t>("$VR_BOX");
+  const std::uint8_t saved = *box;
+  *box = 0;
+  *host->Var<std::uint8_t>("$VR_MIRROR") = 0;
+  if (host->mode()->Ctrl_Open(0) != 1) return state.SkipWithError("Ctrl_Open failed");
+  for (int i = 0; i < 3; ++i) (void)host->Frame();
+  host->Finish();
+  Clock_Sums sums;
+  for (auto _ : state) {
+    if (host->Frame() != 1) {
+      state.SkipWithError("Draw failed");
+      break;
+    }
+    host->Finish();
+    sums.Add(host->times());
+  }
+  (void)host->mode()->Ctrl_Close();
+  *box = saved;
+  sums.Report(state);
+  Per_Frame(state);
+}
+BENCHMARK(BM_Mode_Frame_No_Panels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The mirror's share: each iteration is a round of one frame in every
 // mirror mode, the order turning by one mode a round. Per mode m: m<m>_ms
 // the median frame, m<m>_share_ms the median of (frame in m - frame without
