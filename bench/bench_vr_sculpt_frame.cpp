@@ -25,8 +25,14 @@
 //     same swap chain size cleared, committed and submitted, as the modes
 //     call it), so what the mode adds per frame is the difference.
 // The lighting tool is loaded as in the program (without it the eyes have
-// no light and the surface is black); the headset keeps the simulator's
-// resting pose, the room's panels shown as the mode starts.
+// no light and the surface is black), and the pictures and controller
+// models are the program's own (bin/Icons/: without the instruction
+// pictures the room tries to read them again every frame). The painting
+// mode is not loaded, so the controller step finds no $SCULPT_RESTORE and
+// stays unbound (reported once): with it bound the demo's surface left the
+// eyes in this set-up (not understood yet; the by-hand run shows it). The
+// headset keeps the simulator's default pose, the room's panels shown as
+// the mode starts.
 // Every timed frame ends with glFinish in the window's context, so that
 // llvmpipe's deferred work is counted where it was made. Each figure carries
 // the machine's one-minute load average (load1) of its run.
@@ -41,7 +47,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,7 +68,6 @@
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/plugin_contract.h"
-#include "support/utilcore/images.h"
 #include "support/utilcore/messages.h"
 #include "tests/plugins/end_to_end/segment_road.h"
 #include "tools/phantom/phantom.h"
@@ -114,24 +118,6 @@ struct Scratch {
   }
 };
 
-// Controller models of seven one-triangle objects and their two pictures.
-void Write_Hands(const std::filesystem::path& dir) {
-  for (const char* name : {"Oculus_Touch_Left", "Oculus_Touch_Right"}) {
-    std::ofstream f(dir / (std::string(name) + ".obj"));
-    for (int i = 0; i < 7; ++i) f << "v 0 0 " << i << "\nv 1 0 " << i << "\nv 0 1 " << i << "\n";
-    for (int i = 0; i < 7; ++i) f << "o part" << i << "\nf " << 3 * i + 1 << ' ' << 3 * i + 2 << ' ' << 3 * i + 3 << "\n";
-  }
-  for (const char* name : {"OculusTouchDark.tga", "OculusTouchOrange.tga"}) {
-    std::uint8_t px[16] = {};
-    IGB_data image;
-    image.width = 2;
-    image.height = 2;
-    image.bytes_per_pixel = 4;
-    image.pixels = px;
-    (void)TGA_Write_Image((dir / name).c_str(), &image, 1);
-  }
-}
-
 // The demo series on the GPU with its bone surface, and the mode loaded
 // once for the whole run, window 0 its mirror.
 class Vr_Host {
@@ -177,7 +163,7 @@ class Vr_Host {
     unsetenv("VORLAN_HEADSET_SCRIPT");
     unsetenv("VORLAN_HEADSET_CAPTURE");
     Headset_Sim_Reset();
-    if (scratch_.path.empty() || icons_.path.empty()) {
+    if (scratch_.path.empty()) {
       why_ = "no temporary folder";
       return;
     }
@@ -257,8 +243,13 @@ class Vr_Host {
     window_->Image_H = Mirror_H;
     window_->Draw_Handle = gl_window_;
     Cuda_Geom_Center(window_);
-    Write_Hands(icons_.path);
-    icon_folder_ = icons_.path.string() + "/";
+    // The program's pictures and controller models, as the build makes
+    // them beside the program (the install tree here is the bench's own).
+    icon_folder_ = std::string(VORLAN_BENCH_BIN) + "Icons/";
+    if (!std::filesystem::exists(icon_folder_ + "VR_Inst_Left.tga")) {
+      why_ = "the program's pictures are not built (vorlan_icon_files)";
+      return;
+    }
     saved_icon_path_ = *Var<char*>("$DEFAULT_ICON_PATH");
     *Var<char*>("$DEFAULT_ICON_PATH") = icon_folder_.data();
     *Var<std::uint8_t>("$VR_HAND_MODEL") = 1;
@@ -287,7 +278,7 @@ class Vr_Host {
     hwnd = nullptr;
   }
 
-  Scratch scratch_, icons_;
+  Scratch scratch_;
   std::string why_, icon_folder_;
   char* saved_icon_path_ = nullptr;
   std::optional<segment_road::Road> road_;
