@@ -1,65 +1,109 @@
-// The headset sculpting mode's frame on the simulated headset at its default
-// buffer size (two eyes of 1344 x 1600) on Mesa's llvmpipe, with the mode
-// loaded as the host loads it (GPU module on the CPU device, pipeline
-// dispatches answered by the stand-in) and window 0 a headless 3D window of
+// The headset sculpting mode's frame on the demo series, on the simulated
+// headset at its default buffer size (two eyes of 1344 x 1600) on Mesa's
+// llvmpipe, the GPU pipeline on the CPU device. The series is written by the
+// phantom tool, read through its script, loaded into the GPU volume,
+// thresholded at the bones and given its whole surface through the
+// plug-ins and the pipeline (the segmentation road's own steps), then drawn
+// by the mode loaded as the host loads it, window 0 a headless 3D window of
 // 320 x 200 that takes the desktop mirror:
-//   - the first frame after Ctrl_Open (swap chain, frame buffer and panels
-//     made) against the later ones;
+//   - the set-up: open, threshold and surface times, triangles;
+//   - the first frame after Ctrl_Open (swap chain, frame buffer, panels,
+//     hands; in the process's very first one also the surface's GL buffers
+//     and the driver's first programs) against the later ones, and the
+//     check that the eyes show the surface (surface_px; without it nothing
+//     here measures the demo);
 //   - a later frame in each mirror mode (0 off, 1 right eye, 2 both eyes,
-//     3 anaglyph): mode 0 against the others is the mirror's share;
+//     3 anaglyph) with the mode's own frame clock (each eye's pass and the
+//     mirror on the drawing thread);
+//   - the mirror's share: rounds of one frame in each mode, in turn, so the
+//     load of other processes falls on every mode alike; per mode the median
+//     frame and the median of the frame's excess over the round's frame
+//     without mirror, with its quartiles as the spread;
 //   - the surface alone drawn once into one eye's frame buffer by the
 //     geometry draw the eye pass calls;
 //   - the peer: the bare headset layer's frame in the same process (the
 //     same swap chain size cleared, committed and submitted, as the modes
-//     call it), so what the mode adds per frame and per eye is the
-//     difference, halved for an eye.
-// The hands are drawn from small model files as the tests write them; the
-// scene list is empty (no surface is loaded into the bench's database).
+//     call it), so what the mode adds per frame is the difference.
+// The lighting tool is loaded as in the program (without it the eyes have
+// no light and the surface is black), and the pictures and controller
+// models are the program's own (bin/Icons/: without the instruction
+// pictures the room tries to read them again every frame). The painting
+// mode is not loaded, so the controller step finds no $SCULPT_RESTORE and
+// stays unbound (reported once): with it bound the demo's surface left the
+// eyes in this set-up (not understood yet; the by-hand run shows it). The
+// headset keeps the simulator's default pose, the room's panels shown as
+// the mode starts.
 // Every timed frame ends with glFinish in the window's context, so that
-// llvmpipe's deferred work is counted where it was made.
+// llvmpipe's deferred work is counted where it was made. Each figure carries
+// the machine's one-minute load average (load1) of its run.
 #include <benchmark/benchmark.h>
 
 #include <GL/glew.h>
 
-#include <cmath>
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "core/geometry/database_3d.h"
+#include "bench/bench_eye_layer.h"
 #include "core/geometry/geom_3d.h"
-#include "core/model/change_words.h"
 #include "core/model/broadcast.h"
 #include "core/model/module_tables.h"
-#include "core/services/script_engine.h"
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_internal.h"
 #include "core/view/object_callbacks.h"
 #include "core/view/vorlan_window.h"
-#include "gpu/dispatch/dispatch_stand_in.h"
-#include "host/startup/host_runtime.h"
-#include "bench/bench_eye_layer.h"
+#include "gpu/dispatch/draw_geom.h"
 #include "platform/headset/headset.h"
 #include "platform/headset/headset_sim.h"
 #include "platform/window/win_platform.h"
 #include "platform/window/win_queue.h"
 #include "platform/window/win_window.h"
+#include "plugin_api/names/system_gpu_names.h"
+#include "plugin_api/names/system_viewport_names.h"
 #include "plugin_api/plugin_contract.h"
-#include "support/meshlib/movie_mesh.h"
-#include "support/utilcore/images.h"
 #include "support/utilcore/messages.h"
+#include "tests/plugins/end_to_end/segment_road.h"
+#include "tools/phantom/phantom.h"
+#include "vr/modes/common/vr_frame_clock.h"
 
 namespace {
 
-constexpr int Mirror_W = 320, Mirror_H = 200;
-constexpr std::uint64_t Headset_Frame_Bit = 1ull << 58;
-constexpr int Rings = 256, Sectors = 512;  // 262,144 triangles
+using Clock = std::chrono::steady_clock;
+using vr_frame_clock::Frame_Times;
 
-int Quiet_Sink(Win_Handle, int, const char*) { return 0; }
+constexpr int Mirror_W = 320, Mirror_H = 200;
+constexpr int Mirror_Modes = 4;
+constexpr std::uint64_t Headset_Frame_Bit = 1ull << 58;
+constexpr std::uint16_t Show_Surface = 0x100;  // $CUDA_DISPLAY: the main surface
+
 int Quiet_Box(const char*, const char*, const char*, short, short) { return 0; }
+
+double Ms_Since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// The machine's one-minute load average, as uptime shows it.
+double Load_1() {
+  double load = 0.0;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0.0;
+    std::fclose(f);
+  }
+  return load;
+}
+
+// The `q` quantile (0..1) of `v`, by the nearest rank.
+double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const std::size_t i = std::min(v.size() - 1, std::size_t(q * double(v.size() - 1) + 0.5));
+  return v[i];
+}
 
 // A folder of the process's own, removed at the end.
 struct Scratch {
@@ -74,54 +118,8 @@ struct Scratch {
   }
 };
 
-// Controller models of seven one-triangle objects and their two pictures.
-void Write_Hands(const std::filesystem::path& dir) {
-  for (const char* name : {"Oculus_Touch_Left", "Oculus_Touch_Right"}) {
-    std::ofstream f(dir / (std::string(name) + ".obj"));
-    for (int i = 0; i < 7; ++i) f << "v 0 0 " << i << "\nv 1 0 " << i << "\nv 0 1 " << i << "\n";
-    for (int i = 0; i < 7; ++i) f << "o part" << i << "\nf " << 3 * i + 1 << ' ' << 3 * i + 2 << ' ' << 3 * i + 3 << "\n";
-  }
-  for (const char* name : {"OculusTouchDark.tga", "OculusTouchOrange.tga"}) {
-    std::uint8_t px[16] = {};
-    IGB_data image;
-    image.width = 2;
-    image.height = 2;
-    image.bytes_per_pixel = 4;
-    image.pixels = px;
-    (void)TGA_Write_Image((dir / name).c_str(), &image, 1);
-  }
-}
-
-// A sphere of `rings` x `sectors` quads in two triangles each, radius r at
-// the origin: a surface of the demo's order of size for the scene pass.
-Movie_Objs* Sphere(int rings, int sectors, float r) {
-  const int nodes = (rings + 1) * (sectors + 1);
-  Movie_Objs* m = Movie_New(nodes, 2 * rings * sectors);
-  for (int i = 0; i <= rings; ++i)
-    for (int j = 0; j <= sectors; ++j) {
-      const double a = 3.14159265358979 * i / rings, b = 2 * 3.14159265358979 * j / sectors;
-      Movie_Node& n = m->node[i * (sectors + 1) + j];
-      n.x = float(r * std::sin(a) * std::cos(b));
-      n.y = float(r * std::cos(a));
-      n.z = float(r * std::sin(a) * std::sin(b));
-      n.pos = Vector_4(n.x, n.y, n.z, 1.0f);
-    }
-  int t = 0;
-  for (int i = 0; i < rings; ++i)
-    for (int j = 0; j < sectors; ++j) {
-      const int a = i * (sectors + 1) + j, b = a + sectors + 1;
-      const int tris[2][3] = {{a, b, a + 1}, {a + 1, b, b + 1}};
-      for (const auto& tri : tris) {
-        for (int k = 0; k < 3; ++k) m->poly[t].vertex[k] = tri[k];
-        m->poly[t].nb_vertex = 3;
-        ++t;
-      }
-    }
-  Movie_Init_Norm(m);
-  return m;
-}
-
-// The mode loaded once for the whole run, window 0 its mirror.
+// The demo series on the GPU with its bone surface, and the mode loaded
+// once for the whole run, window 0 its mirror.
 class Vr_Host {
  public:
   static Vr_Host& Get() {
@@ -131,19 +129,32 @@ class Vr_Host {
   const std::string& why() const { return why_; }
   Module_Functions* mode() const { return mode_; }
   Win_Handle gl_window() const { return gl_window_; }
+  Vorlan_Window* window() const { return window_; }
   Vorlan_3D_Geom* surface() const { return surface_; }
-  Vorlan_Window* window() { return &window_; }
+  const Frame_Times& times() const { return *times_; }
+
+  // The set-up's figures.
+  double open_ms = 0, threshold_ms = 0, surface_ms = 0;
+  std::uint32_t triangles = 0;
+  long long surface_px = 0;  // pixels of both eyes the surface changes
 
   template <class T>
   T* Var(const char* name) {
     return static_cast<T*>(Fct_Variable_Get(name, nullptr, nullptr, nullptr, 1));
   }
-  int Frame() { return mode_->Draw(Headset_Frame_Bit, &window_, 0); }
+  int Frame() { return mode_->Draw(Headset_Frame_Bit, window_, 0); }
   // Waits for the GL work of the last frame.
   void Finish() {
     if (OpenGL_Context_On(gl_window_, 1) != 1) return;
     glFinish();
     (void)OpenGL_Context_Off(gl_window_, 1);
+  }
+  // One frame waited for, in milliseconds; negative when Draw failed.
+  double Timed_Frame() {
+    const Clock::time_point t0 = Clock::now();
+    if (Frame() != 1) return -1.0;
+    Finish();
+    return Ms_Since(t0);
   }
 
  private:
@@ -152,34 +163,28 @@ class Vr_Host {
     unsetenv("VORLAN_HEADSET_SCRIPT");
     unsetenv("VORLAN_HEADSET_CAPTURE");
     Headset_Sim_Reset();
-    if (tree_.path.empty() || icons_.path.empty()) {
+    if (scratch_.path.empty()) {
       why_ = "no temporary folder";
       return;
     }
-    Write_Hands(icons_.path);
-    const std::string bin = VORLAN_BENCH_BIN;
-    const struct {
-      int category;
-      const char* name;
-      std::string from;
-    } plugins[] = {{Category_System, "system_ui", bin},       {Category_System, "system_pointer", bin},
-                   {Category_System, "system_viewport", bin}, {Category_System, "system_gl", bin},
-                   {Category_System, "system_load", bin},     {Category_System, "system_gpu", bin},
-                   {Category_System, "system_scene", bin},
-                   {Category_Mode_VR, "mode_vrsculpt", VORLAN_BENCH_VR_BIN}};
-    for (const auto& p : plugins) {
-      const std::string folder = std::string("Pomu_") + Module_Category_Name[p.category];
-      std::error_code ec;
-      std::filesystem::create_directories(tree_.path / folder, ec);
-      std::filesystem::copy_file(p.from + folder + "/" + p.name + ".so", tree_.path / folder / (std::string(p.name) + ".so"),
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-      if (ec) {
-        why_ = std::string("plug-in not built: ") + p.name;
-        return;
-      }
+    User_Error_Fct = segment_road::Keep;
+    if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) {
+      why_ = "no DICOM tables";
+      return;
     }
-    if (Win_Init("headless") != 1) {
-      why_ = "no headless window layer";
+    const std::string series = (scratch_.path / "series").string();
+    if (phantom::Write_Series(nullptr, series, phantom::Size{}) != 1) {
+      why_ = "the demo series was not written";
+      return;
+    }
+    road_.emplace(VORLAN_BENCH_BIN, scratch_.path.string() + "/");
+    for (const char* name : {"system_pointer", "system_gl", "system_scene"})
+      road_->Also_Install(Category_System, name, VORLAN_BENCH_BIN);
+    road_->Also_Install(Category_Tool, "tool_lighting", VORLAN_BENCH_BIN);  // the lights the eyes use
+    road_->Also_Install(Category_Mode_VR, "mode_vrsculpt", VORLAN_BENCH_VR_BIN);
+    if (!road_->Install(&why_)) return;
+    if (road_->Start() != 1 || Module_Vorlan_Nb[Category_Mode_VR] != 1) {
+      why_ = "the modules did not start";
       return;
     }
     for (const char* name : {"VR BENCH MAIN", "VR BENCH GL"}) {
@@ -189,83 +194,100 @@ class Vr_Host {
       (void)Win_Register_Class(cls);
     }
     hwnd = Win_Create_Window("VR BENCH MAIN", "main", WS_OVERLAPPEDWINDOW, 0, 0, 0, 1000, 800, nullptr, 0, nullptr);
-    const std::string root = tree_.path.string() + "/";
-    Host_Runtime::Options options;
-    options.module_root = root.c_str();
-    options.sink = Quiet_Sink;
-    runtime_.emplace(options);
-    (void)runtime_->Load_Modules();
-    if (runtime_->Start_Modules() != 1 || Module_Vorlan_Nb[Category_Mode_VR] != 1) {
-      why_ = "the modes did not start";
+
+    // The demo as a user brings it up: read, loaded on the GPU, the bones
+    // thresholded, their whole surface.
+    Clock::time_point t0 = Clock::now();
+    if (!road_->Open(series, &why_)) return;
+    open_ms = Ms_Since(t0);
+    t0 = Clock::now();
+    if (road_->Threshold(phantom::Bone_Threshold_Stored) != 1) {
+      why_ = "the threshold line was refused";
       return;
     }
-    mode_ = Module_Vorlan_Pt[Category_Mode_VR][0];
-    (void)Cuda_Dispatch_Stand_In([](Dispatch_Word) { return 1; });
+    threshold_ms = Ms_Since(t0);
+    t0 = Clock::now();
+    (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+    surface_ms = Ms_Since(t0);
+    triangles = road_->Triangle_Count();
+    Vorlan_3D_Geom** geom = Var<Vorlan_3D_Geom*>(var_names::CUDA_GEOM);
+    surface_ = geom != nullptr ? *geom : nullptr;
+    if (triangles == 0 || surface_ == nullptr) {
+      why_ = "no surface of the bones";
+      return;
+    }
+
+    // From here the bench draws: changes are taken without a redraw pump.
     Change_Sink sink;
     sink.post = [](Change_Channel, std::uint64_t) { return 1; };
     Change_Sink_Install(sink);
+    sink_installed_ = true;
     gl_window_ = Win_Create_Window("VR BENCH GL", "gl", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, Mirror_W, Mirror_H,
                                    nullptr, 0, nullptr);
     Ogl_Context_Forget();
     Ogl_Message_Box = &Quiet_Box;
     if (gl_window_ == nullptr || OpenGL_PixelFormat_RGB(gl_window_) != 1) {
       why_ = "no GL window";
-      mode_ = nullptr;
       return;
     }
-    window_.Class_A_Set(WINDOW_MODE_3D);
-    window_.Image_W = Mirror_W;
-    window_.Image_H = Mirror_H;
-    window_.Draw_Handle = gl_window_;
-    Var<Vorlan_Window*>("$WINDOW_PT")[0] = &window_;
-    *Var<std::int32_t>("$WINDOW_NB") = 1;
-    icon_folder_ = icons_.path.string() + "/";
+    // Window 0 shows the series; it becomes the 3D window the headset
+    // frame is drawn for, centred on the volume as the load centres it.
+    Vorlan_Window** windows = Var<Vorlan_Window*>(var_names::WINDOW_PT);
+    window_ = windows != nullptr ? windows[0] : nullptr;
+    if (window_ == nullptr) {
+      why_ = "no window 0";
+      return;
+    }
+    window_->Class_A_Set(WINDOW_MODE_3D);
+    window_->Image_W = Mirror_W;
+    window_->Image_H = Mirror_H;
+    window_->Draw_Handle = gl_window_;
+    Cuda_Geom_Center(window_);
+    // The program's pictures and controller models, as the build makes
+    // them beside the program (the install tree here is the bench's own).
+    icon_folder_ = std::string(VORLAN_BENCH_BIN) + "Icons/";
+    if (!std::filesystem::exists(icon_folder_ + "VR_Inst_Left.tga")) {
+      why_ = "the program's pictures are not built (vorlan_icon_files)";
+      return;
+    }
     saved_icon_path_ = *Var<char*>("$DEFAULT_ICON_PATH");
     *Var<char*>("$DEFAULT_ICON_PATH") = icon_folder_.data();
     *Var<std::uint8_t>("$VR_HAND_MODEL") = 1;
-    // The surface as the read module lists a file of one mesh, shown in
-    // window 0.
-    auto** list = static_cast<Vorlan_3D_File**>(std::calloc(1, sizeof(Vorlan_3D_File*)));
-    auto** meshes = static_cast<void**>(std::calloc(1, sizeof(void*)));
-    meshes[0] = Sphere(Rings, Sectors, 0.25f);
-    list[0] = new Vorlan_3D_File("/bench/surface.stl", 1, meshes);
-    if (Var<Vorlan_3D_File**>("$DB_3D_FILE_PT") == nullptr) {
-      why_ = "no 3D database";
-      mode_ = nullptr;
+
+    int count = 0;
+    Var_Type type = 0;
+    Module_Functions* mode = Module_Vorlan_Pt[Category_Mode_VR][0];
+    void* slot = mode->Variable_Get(vr_frame_clock::Variable_Name, &count, &type, nullptr);
+    times_ = slot != nullptr ? *static_cast<const Frame_Times* const*>(slot) : nullptr;
+    if (times_ == nullptr) {
+      why_ = "the mode gives no frame times";
       return;
     }
-    *Var<Vorlan_3D_File**>("$DB_3D_FILE_PT") = list;
-    *Var<std::uint32_t>("$DB_3D_FILE_NB") = 1;
-    Vorlan_3D* tree = Script_Read_Text("3D: update") == 1 ? *Var<Vorlan_3D*>("$DB_3D_ROOT_PT") : nullptr;
-    if (tree == nullptr || tree->Child_Get_Nb() != 1) {
-      why_ = "the surface is not in the 3D tree";
-      mode_ = nullptr;
-      return;
-    }
-    tree->Child_At(0)->Flag_Set_On(FLAG_MODE_SELF, &window_, FLAG_SELECTED);
-    surface_ = dynamic_cast<Vorlan_3D_Geom*>(tree->Child_At(0));
+    mode_ = mode;
   }
 
   ~Vr_Host() {
     // The runtime frees what its variables point to: give it back its own.
-    if (char** icon = Var<char*>("$DEFAULT_ICON_PATH"); icon != nullptr && *icon == icon_folder_.data())
-      *icon = saved_icon_path_;
-    if (Vorlan_Window** list = Var<Vorlan_Window*>("$WINDOW_PT")) list[0] = nullptr;
-    (void)Cuda_Dispatch_Stand_In(nullptr);
-    Change_Sink_Install(Change_Sink{});
-    runtime_.reset();
-    Win_Shutdown();
+    if (road_) {
+      if (char** icon = Var<char*>("$DEFAULT_ICON_PATH"); icon != nullptr && *icon == icon_folder_.data())
+        *icon = saved_icon_path_;
+      if (window_ != nullptr) window_->Draw_Handle = nullptr;
+    }
+    if (sink_installed_) Change_Sink_Install(Change_Sink{});
+    road_.reset();
     hwnd = nullptr;
   }
 
-  Scratch tree_, icons_;
+  Scratch scratch_;
   std::string why_, icon_folder_;
   char* saved_icon_path_ = nullptr;
-  std::optional<Host_Runtime> runtime_;
+  std::optional<segment_road::Road> road_;
+  bool sink_installed_ = false;
   Module_Functions* mode_ = nullptr;
   Win_Handle gl_window_ = nullptr;
+  Vorlan_Window* window_ = nullptr;
   Vorlan_3D_Geom* surface_ = nullptr;
-  Vorlan_Window window_;
+  const Frame_Times* times_ = nullptr;
 };
 
 Vr_Host* Ready(benchmark::State& state) {
@@ -274,6 +296,7 @@ Vr_Host* Ready(benchmark::State& state) {
     state.SkipWithError(host.why().c_str());
     return nullptr;
   }
+  state.counters["load1"] = Load_1();
   return &host;
 }
 
@@ -281,25 +304,108 @@ void Per_Frame(benchmark::State& state) {
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The pixels the surface changes in both eyes: a frame with the surface
+// shown against one without, in one session, the same pose, the brush (its
+// texture moves from frame to frame) left out.
+long long Surface_Pixels(Vr_Host& host) {
+  std::uint16_t* display = host.Var<std::uint16_t>(var_names::CUDA_DISPLAY);
+  std::uint8_t* edit = host.Var<std::uint8_t>("$VR_EDIT");
+  if (display == nullptr || edit == nullptr || host.mode()->Ctrl_Open(0) != 1) return -1;
+  const std::uint16_t saved = *display;
+  const std::uint8_t saved_edit = *edit;
+  *edit = 0;
+  Headset_Sim_Capture(true, 2);
+  *display = saved & std::uint16_t(~Show_Surface);
+  (void)host.Frame();
+  *display = saved | Show_Surface;
+  (void)host.Frame();
+  const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
+  Headset_Sim_Capture(false);
+  *display = saved;
+  *edit = saved_edit;
+  (void)host.mode()->Ctrl_Close();
+  if (frames.size() != 2) return -1;
+  long long changed = 0;
+  for (int e = 0; e < 2; ++e) {
+    const std::vector<std::uint8_t>& a = frames[0].eye[e];
+    const std::vector<std::uint8_t>& b = frames[1].eye[e];
+    if (a.size() != b.size()) return -1;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4)
+      changed += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+  }
+  return changed;
+}
+
+// The demo brought up once per process: the figures of its set-up, and the
+// check that the headset's eyes show its surface.
+void BM_Demo_Set_Up(benchmark::State& state) {
+  Vr_Host* host = Ready(state);
+  if (host == nullptr) return;
+  for (auto _ : state) state.SetIterationTime((host->open_ms + host->threshold_ms + host->surface_ms) / 1000.0);
+  state.counters["open_ms"] = host->open_ms;
+  state.counters["threshold_ms"] = host->threshold_ms;
+  state.counters["surface_ms"] = host->surface_ms;
+  state.counters["triangles"] = double(host->triangles);
+  state.SetLabel("demo 128x128x96");
+}
+BENCHMARK(BM_Demo_Set_Up)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 // The first frame of a session: Ctrl_Open and Ctrl_Close outside the clock.
+// The process's very first headset frame is reported apart (first_ms, with
+// the mode's clock of it); the later sessions' first frames are the
+// iterations. Then the check that the eyes show the surface (surface_px).
 void BM_Mode_First_Frame(benchmark::State& state) {
   Vr_Host* host = Ready(state);
   if (host == nullptr) return;
   *host->Var<std::uint8_t>("$VR_MIRROR") = 1;
+  if (host->mode()->Ctrl_Open(0) != 1) return state.SkipWithError("Ctrl_Open failed");
+  const double first = host->Timed_Frame();
+  const Frame_Times first_times = host->times();
+  (void)host->mode()->Ctrl_Close();
+  if (first < 0) return state.SkipWithError("Draw failed");
+  std::vector<double> later;
   for (auto _ : state) {
-    state.PauseTiming();
     if (host->mode()->Ctrl_Open(0) != 1) return state.SkipWithError("Ctrl_Open failed");
-    state.ResumeTiming();
-    if (host->Frame() != 1) return state.SkipWithError("Draw failed");
-    host->Finish();
-    state.PauseTiming();
+    const double ms = host->Timed_Frame();
     (void)host->mode()->Ctrl_Close();
-    state.ResumeTiming();
+    if (ms < 0) return state.SkipWithError("Draw failed");
+    later.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
   }
+  state.counters["first_ms"] = first;
+  state.counters["first_eye0_ms"] = first_times.eye_ms[0];
+  state.counters["first_eye1_ms"] = first_times.eye_ms[1];
+  state.counters["first_mirror_clock_ms"] = first_times.mirror_ms;
+  state.counters["later_median_ms"] = Quantile(later, 0.5);
+  const long long px = Surface_Pixels(*host);
+  state.counters["surface_px"] = double(px);
+  if (px <= 0) state.SkipWithError("the eyes do not show the surface");
 }
-BENCHMARK(BM_Mode_First_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_Mode_First_Frame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
-// A later frame in mirror mode `range(0)`.
+// Sums of the mode's clock over frames.
+struct Clock_Sums {
+  double eye[2] = {0, 0}, mirror = 0, frame = 0;
+  int n = 0;
+  void Add(const Frame_Times& t) {
+    eye[0] += t.eye_ms[0];
+    eye[1] += t.eye_ms[1];
+    mirror += t.mirror_ms;
+    frame += t.frame_ms;
+    ++n;
+  }
+  void Report(benchmark::State& state, const std::string& prefix = "") const {
+    const double d = n > 0 ? double(n) : 1.0;
+    state.counters[prefix + "eye0_ms"] = eye[0] / d;
+    state.counters[prefix + "eye1_ms"] = eye[1] / d;
+    state.counters[prefix + "mirror_clock_ms"] = mirror / d;
+    state.counters[prefix + "draw_ms"] = frame / d;
+  }
+};
+
+// A later frame in mirror mode `range(0)`, with the mode's clock: eye0_ms,
+// eye1_ms and mirror_clock_ms on the drawing thread, draw_ms the whole Draw
+// before the wait for the driver.
 void BM_Mode_Frame(benchmark::State& state) {
   Vr_Host* host = Ready(state);
   if (host == nullptr) return;
@@ -307,22 +413,113 @@ void BM_Mode_Frame(benchmark::State& state) {
   if (host->mode()->Ctrl_Open(0) != 1) return state.SkipWithError("Ctrl_Open failed");
   for (int i = 0; i < 3; ++i) (void)host->Frame();
   host->Finish();
+  Clock_Sums sums;
   for (auto _ : state) {
-    if (host->Frame() != 1) return state.SkipWithError("Draw failed");
+    if (host->Frame() != 1) {
+      state.SkipWithError("Draw failed");
+      break;
+    }
     host->Finish();
+    sums.Add(host->times());
   }
   (void)host->mode()->Ctrl_Close();
+  sums.Report(state);
   Per_Frame(state);
 }
 BENCHMARK(BM_Mode_Frame)->ArgName("mirror")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One eye's scene alone: the surface through the geometry draw the mode's
-// eye pass calls, into a frame buffer of one eye's size with depth, under a
-// perspective camera one metre away. Bounds the scene's share of an eye.
+// The room's panels' share: later frames without mirror, the panels hidden
+// ($VR_BOX 0), against BM_Mode_Frame/mirror:0 (the anaglyph mirror leaves
+// the panels out as well, which is most of its lead).
+void BM_Mode_Frame_No_Panels(benchmark::State& state) {
+  Vr_Host* host = Ready(state);
+  if (host == nullptr) return;
+  std::uint8_t* box = host->Var<std::uint8_t>("$VR_BOX");
+  const std::uint8_t saved = *box;
+  *box = 0;
+  *host->Var<std::uint8_t>("$VR_MIRROR") = 0;
+  if (host->mode()->Ctrl_Open(0) != 1) return state.SkipWithError("Ctrl_Open failed");
+  for (int i = 0; i < 3; ++i) (void)host->Frame();
+  host->Finish();
+  Clock_Sums sums;
+  for (auto _ : state) {
+    if (host->Frame() != 1) {
+      state.SkipWithError("Draw failed");
+      break;
+    }
+    host->Finish();
+    sums.Add(host->times());
+  }
+  (void)host->mode()->Ctrl_Close();
+  *box = saved;
+  sums.Report(state);
+  Per_Frame(state);
+}
+BENCHMARK(BM_Mode_Frame_No_Panels)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The mirror's share: each iteration is a round of one frame in every
+// mirror mode, the order turning by one mode a round. Per mode m: m<m>_ms
+// the median frame, m<m>_share_ms the median of (frame in m - frame without
+// mirror) within the same round, with m<m>_share_p25/p75 its quartiles, and
+// the clock's medians (eye, mirror).
+void BM_Mirror_Share(benchmark::State& state) {
+  Vr_Host* host = Ready(state);
+  if (host == nullptr) return;
+  std::uint8_t* mirror = host->Var<std::uint8_t>("$VR_MIRROR");
+  if (host->mode()->Ctrl_Open(0) != 1) return state.SkipWithError("Ctrl_Open failed");
+  for (int m = 0; m < Mirror_Modes; ++m) {  // each mode's first frame out of the count
+    *mirror = std::uint8_t(m);
+    for (int i = 0; i < 2; ++i) (void)host->Frame();
+  }
+  host->Finish();
+  std::array<std::vector<double>, Mirror_Modes> frame, eye, mirror_clock;
+  std::array<std::vector<double>, Mirror_Modes> share;
+  int round = 0;
+  for (auto _ : state) {
+    double ms[Mirror_Modes] = {};
+    double total = 0;
+    for (int k = 0; k < Mirror_Modes; ++k) {
+      const int m = (round + k) % Mirror_Modes;
+      *mirror = std::uint8_t(m);
+      ms[m] = host->Timed_Frame();
+      if (ms[m] < 0) {
+        state.SkipWithError("Draw failed");
+        break;
+      }
+      total += ms[m];
+      frame[m].push_back(ms[m]);
+      eye[m].push_back(0.5 * (host->times().eye_ms[0] + host->times().eye_ms[1]));
+      mirror_clock[m].push_back(host->times().mirror_ms);
+    }
+    if (state.error_occurred()) break;
+    for (int m = 0; m < Mirror_Modes; ++m) share[m].push_back(ms[m] - ms[0]);
+    state.SetIterationTime(total / 1000.0);
+    ++round;
+  }
+  (void)host->mode()->Ctrl_Close();
+  for (int m = 0; m < Mirror_Modes; ++m) {
+    const std::string p = "m" + std::to_string(m) + "_";
+    state.counters[p + "ms"] = Quantile(frame[m], 0.5);
+    state.counters[p + "eye_ms"] = Quantile(eye[m], 0.5);
+    state.counters[p + "mirror_clock_ms"] = Quantile(mirror_clock[m], 0.5);
+    if (m == 0) continue;
+    state.counters[p + "share_ms"] = Quantile(share[m], 0.5);
+    state.counters[p + "share_p25"] = Quantile(share[m], 0.25);
+    state.counters[p + "share_p75"] = Quantile(share[m], 0.75);
+  }
+  state.counters["m0_p25"] = Quantile(frame[0], 0.25);
+  state.counters["m0_p75"] = Quantile(frame[0], 0.75);
+}
+BENCHMARK(BM_Mirror_Share)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
+
+// One eye's scene alone: the demo's surface through the geometry draw the
+// mode's eye pass calls, into a frame buffer of one eye's size with depth,
+// under a perspective camera one metre from the volume scaled to a metre,
+// lit by one light.
+// Bounds the scene's share of an eye.
 void BM_Surface_One_Eye(benchmark::State& state) {
   Vr_Host* host = Ready(state);
   if (host == nullptr) return;
-  if (host->surface() == nullptr) return state.SkipWithError("no surface");
   if (OpenGL_Context_On(host->gl_window(), 1) != 1) return state.SkipWithError("no GL context");
   constexpr int Eye_W = 1344, Eye_H = 1600;
   GLuint fbo = 0, colour = 0, depth = 0;
@@ -338,9 +535,14 @@ void BM_Surface_One_Eye(benchmark::State& state) {
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
   glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
   glViewport(0, 0, Eye_W, Eye_H);
-  glEnable(GL_DEPTH_TEST);
-  glEnable(GL_CULL_FACE);
+  const Vorlan_Window* w = host->window();
+  const float extent = w->View_Extent > 0.0f ? w->View_Extent : 1.0f;
+  // One white light from the viewer's side, where the eye pass has the
+  // room's lights.
+  glEnable(GL_LIGHT0);
   for (auto _ : state) {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
@@ -349,15 +551,19 @@ void BM_Surface_One_Eye(benchmark::State& state) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -1.0f);
+    glScalef(1.0f / extent, 1.0f / extent, 1.0f / extent);
+    glTranslatef(-w->View_Centre.x, -w->View_Centre.y, -w->View_Centre.z);
     (void)Fct_Callback_Draw_Geom(host->surface(), 0, host->window(), 1, 1);
     glFinish();
   }
+  glDisable(GL_LIGHT0);
   glDisable(GL_CULL_FACE);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &fbo);
   glDeleteRenderbuffers(1, &depth);
   glDeleteTextures(1, &colour);
   (void)OpenGL_Context_Off(host->gl_window(), 1);
+  state.counters["triangles"] = double(host->triangles);
   Per_Frame(state);
 }
 BENCHMARK(BM_Surface_One_Eye)->Unit(benchmark::kMillisecond)->UseRealTime();

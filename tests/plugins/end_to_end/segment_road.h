@@ -118,13 +118,23 @@ class Road {
   Road(const Road&) = delete;
   Road& operator=(const Road&) = delete;
 
+  // A plug-in beyond the road's own for Install to copy, from `bin`'s
+  // Pomu_<Category>/ (a caller that shows the road's surface adds the scene
+  // and its mode).
+  void Also_Install(int category, const char* name, const std::string& bin) {
+    extra_.push_back(Extra{category, name, bin});
+  }
+
   // Copies the plug-ins into the install tree; false with `why` when one is
   // not built.
   bool Install(std::string* why) {
     namespace fs = std::filesystem;
-    for (const auto& [category, name] : Plugins) {
+    std::vector<Extra> all;
+    for (const auto& [category, name] : Plugins) all.push_back(Extra{category, name, bin_});
+    all.insert(all.end(), extra_.begin(), extra_.end());
+    for (const auto& [category, name, bin] : all) {
       const std::string folder = std::string("Pomu_") + Module_Category_Name[category];
-      const fs::path from = fs::path(bin_) / folder / (std::string(name) + ".so");
+      const fs::path from = fs::path(bin) / folder / (std::string(name) + ".so");
       std::error_code error;
       fs::create_directories(fs::path(dir_) / "install" / folder, error);
       fs::copy_file(from, fs::path(dir_) / "install" / folder / from.filename(), fs::copy_options::overwrite_existing,
@@ -411,7 +421,14 @@ class Road {
       {Category_System, "system_viewport"},   {Category_System, "system_history"},
       {Category_Mode_Geom, "mode_cutoff"},    {Category_Mode_Geom, "mode_smooth"}};
 
+  struct Extra {
+    int category;
+    const char* name;
+    std::string bin;
+  };
+
   std::string bin_, dir_;
+  std::vector<Extra> extra_;
   std::optional<Host_Runtime> runtime_;
   testkit::Answering_Ui ui_;
   Vorlan_Window window_;

@@ -12,6 +12,7 @@
 #include "gpu/access/access_lock.h"
 #include "platform/headset/headset_sim.h"
 #include "tests/plugins/vr_sculpt/vr_world.h"
+#include "vr/modes/common/vr_frame_clock.h"
 
 namespace {
 
@@ -81,6 +82,42 @@ TEST_F(Vr_Session, FramesWhileOpenAndTheWindowBackAfter) {
   EXPECT_FALSE(f.eye[1].empty());
   EXPECT_TRUE(Headset_Sim_Misuse().empty()) << Headset_Sim_Misuse()[0];
   EXPECT_EQ(Headset_Sim_Contexts_Seen(), 1) << "the frames keep to the window's context";
+}
+
+// The frame's clock: each submitted frame is timed, its parts within the
+// whole; a frame that draws nothing leaves the last times; the host's
+// lookup does not know the name.
+TEST_F(Vr_Session, EachSubmittedFrameIsTimed) {
+  int count = 0;
+  Var_Type type = 0;
+  void* slot = vr_->Variable_Get(vr_frame_clock::Variable_Name, &count, &type, nullptr);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(type, Var_Type(Var_Pointer | Var_Read_Only));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(Var(vr_frame_clock::Variable_Name), nullptr) << "no script lists the frame's times";
+  const auto* times = *static_cast<const vr_frame_clock::Frame_Times* const*>(slot);
+  ASSERT_NE(times, nullptr);
+  const std::uint64_t before = times->frames;
+  EXPECT_EQ(Frame(), 1);
+  EXPECT_EQ(times->frames, before) << "closed: no frame";
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  for (std::uint8_t mirror : {0, 1}) {
+    SCOPED_TRACE(int(mirror));
+    *Var<std::uint8_t>("$VR_MIRROR") = mirror;
+    const long long submitted = Headset_Sim_Frames();
+    ASSERT_EQ(Frame(), 1);
+    ASSERT_EQ(Frame(), 1);
+    EXPECT_EQ(Headset_Sim_Frames() - submitted, 2);
+    EXPECT_EQ(times->frames - before, 2u * (mirror + 1u));
+    for (int e = 0; e < 2; ++e) EXPECT_GT(times->eye_ms[e], 0.0) << "eye " << e;
+    EXPECT_GT(times->mirror_ms, 0.0);
+    EXPECT_GE(times->frame_ms, times->eye_ms[0] + times->eye_ms[1] + times->mirror_ms);
+  }
+  const vr_frame_clock::Frame_Times last = *times;
+  EXPECT_EQ(Frame(Headset_Bit | Headset_End_Bit), 1);
+  EXPECT_EQ(times->frames, last.frames);
+  EXPECT_EQ(times->frame_ms, last.frame_ms);
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
 }
 
 TEST_F(Vr_Session, ClosedModeTakesNoUpdatesAndDrawsNothing) {

@@ -307,5 +307,10 @@ VORLAN_PLUGIN_ENTRY int Variable_Register(char*** names) {
 
 VORLAN_PLUGIN_ENTRY void* Variable_Get(const char* name, int* count, Var_Type* type, Var_Callback* callback) {
   if (Flag_Trace >= 8) Error_Fct(hwnd, Level_Trace_7, sculpt_texts::Trace_Variable, name);
+  // The frame's times, unregistered: only a caller holding the module asks.
+  static const vr_frame_clock::Frame_Times* times = &sculpt::S.times;
+  static const module_words::Var_Entry Times_Entry{vr_frame_clock::Variable_Name, &times,
+                                                   Var_Type(Var_Pointer | Var_Read_Only), 1};
+  if (void* found = module_words::Get(&Times_Entry, 1, name, count, type, callback)) return found;
   return module_words::Get(kVars, kVar_Nb, name, count, type, callback);
 }

@@ -190,6 +190,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   if (record == nullptr) return 0;
   vr_session::Context_Pass pass(record->Draw_Handle);
   if (!pass.On()) return 0;
+  vr_frame_clock::Stopwatch watch;
   sculpt_steps::Report_Empty_Once();
   if (S.buffer_state == Buffers_Panels) {
     Lay_Out_Panels();
@@ -221,14 +222,26 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
     (void)T().ray_pick(window, &vars::menu_flag, &vars::menu_click, float(vars::menu_on), &vars::menu_scroll);
   Volume_And_Scene(window);
   Edit_Direction();
-  for (int e = 0; e < 2; ++e) Eye(e, window, t);
+  (void)watch.Lap();
+  double eye_ms[2];
+  for (int e = 0; e < 2; ++e) {
+    Eye(e, window, t);
+    eye_ms[e] = watch.Lap();
+  }
   glPopMatrix();
   Ogl_Errors(Unit_Draw, 560, "VR Edit: Draw: glPopMatrix");
   (void)Buffers_Exit();
+  (void)watch.Lap();
   (void)VR_Draw_Mirror(window, texture, S.status, int(S.buffer_w), int(S.buffer_h));
   (void)VR_Draw_Fps(window);
+  const double mirror_ms = watch.Lap();
   vr_session::Submit(S, Session_Texts);
   glDisable(GL_CULL_FACE);
+  S.times.eye_ms[0] = eye_ms[0];
+  S.times.eye_ms[1] = eye_ms[1];
+  S.times.mirror_ms = mirror_ms;
+  S.times.frame_ms = watch.Total();
+  ++S.times.frames;
   return 1;
 }
 

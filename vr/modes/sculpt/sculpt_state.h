@@ -12,6 +12,7 @@
 #include "platform/headset/headset.h"
 #include "plugins/modes/common/mode_frame.h"
 #include "support/utilcore/matrix4x4.h"
+#include "vr/modes/common/vr_frame_clock.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_session.h"
 
@@ -28,6 +29,7 @@ using vr_session::Buffers_Panels;
 struct Session : vr_session::Session {
   Matrix_4x4 volume_matrix, scene_matrix;
   Vorlan_Window* window = nullptr;  // the window Draw was last given
+  vr_frame_clock::Frame_Times times;  // the last frame's, kept across sessions
 };
 
 extern Session S;
