@@ -220,6 +220,7 @@ TEST_F(Vr_Room, MissingPicturesReportedOnceAndTheRoomStillDraws) {
   Eye(Room_To_Left, Room_Centre);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(VR_Draw_Box(handle_), 1);
   EXPECT_EQ(Said_Count("Unable to find texture file!"), 2) << "once per file";
+  EXPECT_EQ(Said_Count("Unable to open"), 0) << "the picture reader is not asked at each frame";
   EXPECT_TRUE(sink_.contains(Level_Warning, vr_room::Picture_Left));
   EXPECT_TRUE(sink_.contains(Level_Warning, vr_room::Picture_Right));
   const std::vector<std::uint32_t> px = Frame_Pixels();

@@ -1,6 +1,8 @@
 #include "vr/modes/common/vr_picture.h"
 
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "support/utilcore/identity.h"
 #include "support/utilcore/images.h"
@@ -16,8 +18,14 @@ bool Vr_Picture_Read(const char* folder, const char* name, Vr_Picture* out) {
   out->rgba.clear();
   out->w = out->h = 0;
   Error_Fct(hwnd, Level_Trace, "***** Reading %s texture file ********", name);
+  const std::string path = Vr_Picture_Path(folder, name);
+  // The room asks again at every frame while a picture is missing; the
+  // callers report a missing file once, so the reader is not asked to warn
+  // about it each time.
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return false;
   IGB_data image;
-  if (TGA_Read_Image(Vr_Picture_Path(folder, name).c_str(), &image) == 0) return false;
+  if (TGA_Read_Image(path.c_str(), &image) == 0) return false;
   const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
   try {
     out->rgba.resize(4 * count);
