@@ -12,6 +12,8 @@
 //                the pipeline had before, for comparison
 //   save_ms      the write module's save of the data set
 //   reload_ms    a new run reading the series and the saved set back
+//   peak_rss_mb  the process's peak resident memory over those steps (VTK's
+//                run left out), what the process held before included
 // and, on the same bone labels in the same run, VTK's vtkFlyingEdges3D (at
 // 0.5) and vtkDiscreteFlyingEdges3D (label 1): vtk_fe_ms, vtk_dfe_ms, with
 // their triangle counts beside ours. All cores, for ours and VTK's alike.
@@ -160,7 +162,7 @@ void BM_Segment_Road(benchmark::State& state) {
   Scratch& data = Data();
   const std::int64_t bones = phantom::Bone_Voxels(size);
 
-  double t[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0;
+  double t[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0, peak_mb = 0;
   long long triangles = 0, fe_triangles = 0, dfe_triangles = 0;
   for (auto _ : state) {
     const std::string dir = (data.root / "run").string() + "/";
@@ -168,6 +170,7 @@ void BM_Segment_Road(benchmark::State& state) {
     segment_road::Road road(VORLAN_BENCH_BIN, dir);
     std::string why;
     if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
+    Peak_Rss_Reset();
     Clock::time_point t0 = Clock::now();
     if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
     t[0] += Ms_Since(t0);
@@ -180,6 +183,8 @@ void BM_Segment_Road(benchmark::State& state) {
     (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
     t[2] += Ms_Since(t0);
     triangles = road.Triangle_Count();
+    // The peak of the road's own steps: VTK's copies are left out.
+    peak_mb = std::max(peak_mb, Peak_Rss_Mb());
 
 #if defined(VORLAN_BENCH_VTK)
     {
@@ -198,6 +203,7 @@ void BM_Segment_Road(benchmark::State& state) {
     }
 #endif
     // The stroke on the spine's body at the volume's middle slice.
+    Peak_Rss_Reset();
     const std::array<int, 3> r = road.Car_Res();
     const phantom::Geometry g = phantom::Geometry_Of(size);
     const int x = int((0.0 - g.x0) / g.dx + 0.5), y = int((66.0 + 19.0 - g.y0) / g.dy + 0.5);
@@ -226,6 +232,7 @@ void BM_Segment_Road(benchmark::State& state) {
     t0 = Clock::now();
     if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
     t[7] += Ms_Since(t0);
+    peak_mb = std::max(peak_mb, Peak_Rss_Mb());
     // The next iteration starts from a folder without a saved set.
     Saved_Set_Names names;
     if (road.Names(&names))
@@ -240,6 +247,7 @@ void BM_Segment_Road(benchmark::State& state) {
   state.counters["undo_whole_ms"] = benchmark::Counter(whole_ms, benchmark::Counter::kAvgIterations);
   state.counters["bone_voxels"] = double(bones);
   state.counters["triangles"] = double(triangles);
+  state.counters["peak_rss_mb"] = peak_mb;
 #if defined(VORLAN_BENCH_VTK)
   state.counters["vtk_fe_ms"] = benchmark::Counter(fe_ms, benchmark::Counter::kAvgIterations);
   state.counters["vtk_dfe_ms"] = benchmark::Counter(dfe_ms, benchmark::Counter::kAvgIterations);

@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kName = "Cuda_Update_Shell";
 constexpr int kThreads = 256;
 
-signed char exponents[11] = {18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18};
+signed char exponents[12] = {18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18, 18};
 
 void Flag_Set(std::uint32_t set, std::uint32_t clear) {
   if (auto* flag = cuda_vars::flag.Get()) Shared_Change_Bits(flag, clear, set);
@@ -54,6 +54,42 @@ void Grow(T** slot, std::uint32_t used, std::uint32_t need, std::uint32_t* cap, 
   Stage_Free(slot, label);
   *slot = list;
   *cap = room;
+}
+
+// The edges' view of the kept buffers, for the update's kernels.
+Shell_Edges Edges_Of(const Shell_Buffers& kept) {
+  Shell_Edges m{};
+  if (kept.node_groups_valid) m.first = kept.node_first, m.bits = kept.node_bits;
+  if (kept.edge_slots != 0) m.keys = kept.edge_keys, m.nodes = kept.edge_nodes, m.mask = kept.edge_slots - 1;
+  return m;
+}
+
+// Room in the table of appended nodes for `more` entries, the table at
+// most half full: a table short of room moves into one at least four times
+// the entries, so that it moves seldom.
+void Edges_Room(Shell_Buffers* kept, std::uint32_t more) {
+  const std::uint64_t need = std::uint64_t(kept->edge_used) + more;
+  if (2 * need <= kept->edge_slots) return;
+  std::uint64_t slots = 1024;
+  while (slots < 4 * need) slots *= 2;
+  Shell_Edges_Move m{};
+  m.from = Edges_Of(*kept);
+  m.to.keys = Shell_Alloc<unsigned long long>(slots, "cudaMalloc[node_index]");
+  m.to.nodes = Shell_Alloc<std::uint32_t>(slots, "cudaMalloc[node_index]");
+  m.to.mask = std::uint32_t(slots - 1);
+  CUDA_FATAL_CHECK(cudaMemset(m.to.keys, 0, slots * sizeof(unsigned long long)), "cudaMemset[node_index]");
+  if (kept->edge_used != 0) {
+    m.count = kept->edge_slots;
+    Chunked_Step step{&exponents[11], Shell_Edges_Rehash_Launch, &m, "cudaDeviceSynchronize[Node_Append]",
+                      "Cuda_Update_Shell (edges)", __FILE__, __LINE__, nullptr, nullptr};
+    step.threads = kThreads;
+    (void)Cuda_Launch_Chunked(step, static_cast<int>(m.count));
+  }
+  Stage_Free(&kept->edge_keys, "cudaFree[node_index]");
+  Stage_Free(&kept->edge_nodes, "cudaFree[node_index]");
+  kept->edge_keys = m.to.keys;
+  kept->edge_nodes = m.to.nodes;
+  kept->edge_slots = std::uint32_t(slots);
 }
 
 // The triangle places left when fewer triangles came than went: the list's
@@ -91,8 +127,7 @@ void Update_Region(Access_Cuda_Hold& gpu_hold, const std::uint16_t* res, const S
   Shell_Region_Args r{};
   Shell_Launch_Args(&r.s, res);
   r.s.vox = *vox;
-  for (int axis = 0; axis < 3; ++axis) r.s.map[axis] = kept.map[axis];
-  r.s.node_seen = kept.node_seen;
+  r.edges = Edges_Of(kept);
   r.s.cube_empty = kept.cube_empty;
   r.s.row_lanes = kept.row_lanes;
   r.x0 = std::uint32_t(box.start[0]), r.y0 = std::uint32_t(box.start[1]), r.z0 = std::uint32_t(box.start[2]);
@@ -132,6 +167,8 @@ void Update_Region(Access_Cuda_Hold& gpu_hold, const std::uint16_t* res, const S
   gpu_hold.Pause("Cuda_Update_Shell (mem5!)");
   Run(4, Node_Visit_New_Launch, &r, "cudaDeviceSynchronize[Node_Visit_New]", "Cuda_Update_Shell (visit2)", n_m);
   const std::uint32_t new_nodes = Cuda_Scan(r.node_count, 3 * node_groups);
+  Edges_Room(&kept, new_nodes);
+  r.edges = Edges_Of(kept);
   // New nodes go after the old ones, in place while there is room; a list
   // that moves is a list the drawer must not read meanwhile.
   Flag_Set(CUDA_FLAG_LISTS_BUSY, 0);
@@ -142,6 +179,7 @@ void Update_Region(Access_Cuda_Hold& gpu_hold, const std::uint16_t* res, const S
   r.s.node_pos = *node_pos;
   Run(5, Node_Append_Launch, &r, "cudaDeviceSynchronize[Node_Append]", "Cuda_Update_Shell (node)", n_m);
   *node_nb = r.old_nodes + new_nodes;
+  kept.edge_used += new_nodes;
   Stage_Free(&r.node_flag, "cudaFree[node_flag]");
   Stage_Free(&r.node_count, "cudaFree[node_count]");
 
@@ -195,7 +233,7 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
 
   // The update edits the lists of the last build in place: after the
   // surface was freed, or when the work volume changed size, the records
-  // and maps it would read are missing or of another volume, so the
+  // and node counts it would read are missing or of another volume, so the
   // surface is built whole instead.
   const Shell_Buffers& kept = Shell_Kept();
   const std::uint32_t* node_nb = cuda_vars::node_nb.Get();

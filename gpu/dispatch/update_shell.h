@@ -48,25 +48,35 @@ inline std::uint32_t Shell_Room(std::uint64_t n) { return Shell_Round32(n + n / 
 inline bool Shell_Room_Fits(std::uint64_t n, std::uint32_t cap) { return n <= cap && n >= cap / 2; }
 
 // What the last full build left on the device for the partial update: the
-// record count, the edge maps and the volume size they were made for.
-// `valid` is false from the start of a build until its records, maps and
-// lists agree again, and after the buffers were freed.
+// record count, which node each edge carries and the volume size they were
+// made for. `valid` is false from the start of a build until its records,
+// edges and lists agree again, and after the buffers were freed.
 struct Shell_Buffers {
   std::uint32_t cubes = 0;
-  std::uint32_t map_size = 0;
-  std::uint32_t* map[3] = {nullptr, nullptr, nullptr};
+  // The full build's node counts per group of 32 voxels and axis (3 entries
+  // a group): the first node of each (after the scan) and the lanes with a
+  // node. Kept while the voxel count stays; `node_groups_valid` is false
+  // when the last build found no triangle and did not count nodes.
+  std::uint32_t node_groups = 0;
+  std::uint32_t* node_first = nullptr;
+  std::uint32_t* node_bits = nullptr;
+  bool node_groups_valid = false;
+  // The nodes that partial updates appended since: an open-addressed table
+  // of `edge_slots` (a power of 2, 0 before the first) holding `edge_used`
+  // entries, at most half full.
+  unsigned long long* edge_keys = nullptr;
+  std::uint32_t* edge_nodes = nullptr;
+  std::uint32_t edge_slots = 0, edge_used = 0;
   // The cube of each triangle, which the update needs to move a triangle
   // and its record entry together.
   std::uint32_t* poly_cube = nullptr;
   // Room (triangles, nodes) of the lists the stage allocated last, and
   // which lists those were: the update grows them in place up to that room.
   std::uint32_t poly_cap = 0, node_cap = 0;
-  // What lets a build leave alone what has not changed (see Node_Store and
-  // Poly_Store): per group of voxels and axis the lanes whose map entry may
-  // hold a node, and per group of 32 lanes of cube rows (row_lanes a row,
-  // for the volume size in res) the records holding case 0 or 255 and no
-  // triangle. The update keeps both true.
-  std::uint32_t* node_seen = nullptr;
+  // What lets a build leave alone the records that have not changed (see
+  // Poly_Store): per group of 32 lanes of cube rows (row_lanes a row, for
+  // the volume size in res) the records holding case 0 or 255 and no
+  // triangle. The update keeps it true.
   std::uint32_t* cube_empty = nullptr;
   std::uint32_t row_lanes = 0;
   const void* poly_buf = nullptr;
@@ -79,6 +89,9 @@ struct Shell_Buffers {
 // [thread holding the GPU lock] The kept buffers of the full build, which
 // the update edits.
 Shell_Buffers& Shell_Kept();
+// [thread holding the GPU lock] Frees the kept node counts and the table of
+// appended nodes.
+void Shell_Edges_Free(Shell_Buffers* kept);
 // [thread holding the GPU lock] The face table on the device: the one copy
 // gpu/access/shell_face.cpp uploads, which the GPU module also publishes as
 // `$CUDA_SHELL_FACE`.

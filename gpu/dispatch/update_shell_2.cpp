@@ -1,5 +1,5 @@
 // The surface stage's full build: the marching-cubes surface of the work
-// label volume, its per-cube records and edge maps, over the whole volume.
+// label volume, its per-cube records and node counts, over the whole volume.
 #include <cstdint>
 
 #include "core/gpu_volume/cuda_vars.h"
@@ -28,7 +28,7 @@ constexpr std::uint32_t kRefresh = CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL |
 
 Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
 
-// What the last build allocated; the records and maps are kept between
+// What the last build allocated; the records and node counts are kept between
 // builds for the partial update, which must know they fit the volume.
 Shell_Buffers kept;
 
@@ -51,6 +51,16 @@ void Run(signed char* exponent, Chunk_Launch_Fct launch, Shell_Args* args, const
 }  // namespace
 
 Shell_Buffers& Shell_Kept() { return kept; }
+
+void Shell_Edges_Free(Shell_Buffers* k) {
+  Stage_Free(&k->node_first, "cudaFree[node_index]");
+  Stage_Free(&k->node_bits, "cudaFree[node_index]");
+  Stage_Free(&k->edge_keys, "cudaFree[node_index]");
+  Stage_Free(&k->edge_nodes, "cudaFree[node_index]");
+  k->node_groups = 0;
+  k->node_groups_valid = false;
+  k->edge_slots = k->edge_used = 0;
+}
 
 const std::uint16_t* Shell_Face() { return Shell_Face_Device(); }
 
@@ -89,10 +99,8 @@ int Cuda_Cleanup_Geom() {
 int Cuda_Cleanup_Shell() {
   Access_Cuda_Hold gpu_hold("Cuda_Cleanup_Shell");
   Stage_Free(cuda_vars::shell_vox.Get(), "cudaFree[Cuda_Shell_Vox]");
-  const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
-  for (int axis = 0; axis < 3; ++axis) Stage_Free(&kept.map[axis], free_labels[axis]);
+  Shell_Edges_Free(&kept);
   Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
-  Stage_Free(&kept.node_seen, "cudaFree[Shell_Node_X]");
   Stage_Free(&kept.cube_empty, "cudaFree[Cuda_Shell_Vox]");
   kept = Shell_Buffers{};
   gpu_hold.Release();
@@ -147,21 +155,21 @@ float Cuda_Compute_Shell() {
     kept.cube_empty = Shell_Alloc_Zeroed<std::uint32_t>(std::size_t(2) * cube_groups, "cudaMalloc[Cuda_Shell_Vox]");
   }
   kept.row_lanes = rows.row_blocks * kThreads;
-  const std::uint32_t map_size = Shell_Round32(n_v);
-  const char* free_labels[3] = {"cudaFree[Shell_Node_X]", "cudaFree[Shell_Node_Y]", "cudaFree[Shell_Node_Z]"};
-  const char* alloc_labels[3] = {"cudaMalloc[Shell_Node_X]", "cudaMalloc[Shell_Node_Y]", "cudaMalloc[Shell_Node_Z]"};
-  const char* set_labels[3] = {"cudaMemset[Shell_Node_X]", "cudaMemset[Shell_Node_Y]", "cudaMemset[Shell_Node_Z]"};
-  // The node pass writes every entry of the volume's voxels; the rounding
-  // past them is cleared once, with the allocation.
-  if (map_size != kept.map_size || kept.node_seen == nullptr) {
-    for (int axis = 0; axis < 3; ++axis) {
-      Stage_Free(&kept.map[axis], free_labels[axis]);
-      kept.map[axis] = Shell_Alloc_Zeroed<std::uint32_t>(map_size, alloc_labels[axis]);
-    }
-    kept.map_size = map_size;
-    Stage_Free(&kept.node_seen, "cudaFree[Shell_Node_X]");
-    kept.node_seen = Shell_Alloc_Zeroed<std::uint32_t>(std::size_t(3) * (map_size / Shell_Group), alloc_labels[0]);
+  // The node counts stay after the build: they tell the update which node
+  // each edge carries. The node pass writes every group's entries.
+  if (kept.node_groups != voxel_groups || kept.node_first == nullptr) {
+    Stage_Free(&kept.node_first, "cudaFree[node_index]");
+    Stage_Free(&kept.node_bits, "cudaFree[node_index]");
+    kept.node_first = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
+    kept.node_bits = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
+    kept.node_groups = voxel_groups;
   }
+  kept.node_groups_valid = false;
+  // Nodes that updates appended belong to the last surface.
+  if (kept.edge_used != 0)
+    CUDA_FATAL_CHECK(cudaMemset(kept.edge_keys, 0, std::size_t(kept.edge_slots) * sizeof(*kept.edge_keys)),
+                     "cudaMemset[node_index]");
+  kept.edge_used = 0;
   kept.res[0] = res[0], kept.res[1] = res[1], kept.res[2] = res[2];
   kept.valid = false;
   timer.Step("Cuda_Compute_Shell (mem1)");
@@ -169,10 +177,8 @@ float Cuda_Compute_Shell() {
   Shell_Args a;
   Shell_Launch_Args(&a, res);
   a.vox = *vox_slot;
-  for (int axis = 0; axis < 3; ++axis) a.map[axis] = kept.map[axis];
   a.row_blocks = rows.row_blocks;
   a.row_lanes = kept.row_lanes;
-  a.node_seen = kept.node_seen;
   a.cube_empty = kept.cube_empty;
   a.records_zero = records_zero ? 1u : 0u;
   const bool cubes = rows.lanes != 0;
@@ -188,29 +194,25 @@ float Cuda_Compute_Shell() {
   }
   std::uint32_t nodes = 0;
   if (polys != 0) {
-    a.node_index = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
-    a.node_bits = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
+    a.node_index = kept.node_first;
+    a.node_bits = kept.node_bits;
     gpu_hold.Pause("Cuda_Compute_Shell (mem3)");
     Run(&exp_offset, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets]", "Cuda_Compute_Shell (offset)",
         n_v);
     timer.Step("Cuda_Compute_Shell (offset)");
     nodes = Cuda_Scan(a.node_index, 3 * voxel_groups);
+    kept.node_groups_valid = true;
     timer.Step("Cuda_Compute_Shell (scan2)");
   }
   if (polys == 0 || nodes == 0) {
-    // Every cube's record still tells its case, with no triangle; the maps
-    // hold no node.
+    // Every cube's record still tells its case, with no triangle; no edge
+    // holds a node.
     if (cubes) {
       a.poly_ind = nullptr;
       Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)",
           lanes);
     }
     Stage_Free(&a.poly_index, "cudaFree[poly_index]");
-    Stage_Free(&a.node_index, "cudaFree[node_index]");
-    Stage_Free(&a.node_bits, "cudaFree[node_index]");
-    for (int axis = 0; axis < 3; ++axis)
-      CUDA_FATAL_CHECK(cudaMemset(kept.map[axis], 0, std::size_t(map_size) * 4), set_labels[axis]);
-    CUDA_FATAL_CHECK(cudaMemset(kept.node_seen, 0, std::size_t(3) * (map_size / Shell_Group) * 4), set_labels[0]);
     kept.valid = true;
     (void)Cuda_Cleanup_Geom();
     Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY);
@@ -253,8 +255,6 @@ float Cuda_Compute_Shell() {
       lanes);
   timer.Step("Cuda_Compute_Shell (poly)");
   Stage_Free(&a.poly_index, "cudaFree[poly_index]");
-  Stage_Free(&a.node_index, "cudaFree[node_index]");
-  Stage_Free(&a.node_bits, "cudaFree[node_index]");
   kept.valid = true;
 
   Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);

@@ -5,13 +5,13 @@
 // Its shape comes from where the time goes on a large volume: memory, not
 // arithmetic. An edge carries a node exactly when its two end voxels differ
 // in the inside test (the face table uses every such edge of a cube and no
-// other), so the nodes are counted straight from the labels instead of
-// from marks that cubes write into the per-voxel edge maps first: the maps
-// are written once, in the node pass, and the 24-byte cube records once, in
-// the triangle pass. Between the passes only counts and one bit per edge
-// travel (`node_bits`: per group of 32 voxels, the lanes with an X, Y and Z
-// node), from which a node's number is its group's first number plus the
-// set bits below its lane.
+// other), so the nodes are counted straight from the labels, and the
+// 24-byte cube records are written once, in the triangle pass. Between the
+// passes only counts and one bit per edge travel (`node_bits`: per group of
+// 32 voxels, the lanes with an X, Y and Z node), from which a node's number
+// is its group's first number plus the set bits below its lane. Those
+// counts are also all the build leaves for the update to find an edge's
+// node: no map with an entry per voxel and axis.
 //
 // The cube kernels give each block a stretch of one row of cubes, so that
 // a thread's eight corners sit at the same offsets from its lane for the
@@ -210,6 +210,45 @@ __device__ __forceinline__ std::uint32_t Node_Number(const Shell_Args& a, std::s
   return a.node_index[at] + std::uint32_t(__popc(a.node_bits[at] & below));
 }
 
+// The key of the edge along `axis` that starts at voxel v, and its first
+// slot: a multiplicative hash, whose high bits spread neighbouring voxels.
+__device__ __forceinline__ unsigned long long Edge_Key(std::size_t v, unsigned axis) {
+  return (static_cast<unsigned long long>(v) << 2 | axis) + 1ull;
+}
+__device__ __forceinline__ std::uint32_t Edge_Slot(unsigned long long key, std::uint32_t mask) {
+  return std::uint32_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+// Node + 1 of the edge along `axis` that starts at voxel v, 0 for an edge
+// without a node.
+__device__ __forceinline__ std::uint32_t Edge_Find(const Shell_Edges& m, std::size_t v, unsigned axis) {
+  if (m.first != nullptr) {
+    const std::size_t at = 3 * (v / Shell_Group) + axis;
+    const std::uint32_t bits = m.bits[at], lane = 1u << (v % Shell_Group);
+    if (bits & lane) return m.first[at] + std::uint32_t(__popc(bits & (lane - 1u))) + 1u;
+  }
+  if (m.keys == nullptr) return 0;
+  const unsigned long long key = Edge_Key(v, axis);
+  for (std::uint32_t h = Edge_Slot(key, m.mask);; h = (h + 1u) & m.mask) {
+    const unsigned long long k = m.keys[h];
+    if (k == key) return m.nodes[h] + 1u;
+    if (k == 0) return 0;
+  }
+}
+
+// Enters an edge that has no node yet; the table has a free slot (the
+// stage keeps it at most half full). Threads entering other edges at the
+// same time take their slots by compare-and-swap.
+__device__ __forceinline__ void Edge_Enter(const Shell_Edges& m, unsigned long long key, std::uint32_t node) {
+  for (std::uint32_t h = Edge_Slot(key, m.mask);; h = (h + 1u) & m.mask) {
+    const unsigned long long k = atomicCAS(m.keys + h, 0ull, key);
+    if (k == 0 || k == key) {
+      m.nodes[h] = node;
+      return;
+    }
+  }
+}
+
 // 1 for a case with triangles, 0 for cases 0 and 255.
 __device__ __forceinline__ std::uint8_t Busy(unsigned k) { return std::uint8_t((((k + 1u) & 0xFEu) + 0xFFu) >> 8); }
 
@@ -342,21 +381,14 @@ __global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
 
 namespace {
 
-// Per group of 32 voxels: the nodes' positions, and (when the build keeps
-// edge maps) their map entries, node + 1. The maps outlive the build and
-// most of their entries are 0 before and after: `node_seen` tells, per
-// group and axis, the lanes whose entry may hold a node (this build's
-// nodes, the last build's, and those an update appended), so that only
-// those entries are written and the rest of the maps is never touched.
+// Per group of 32 voxels: the nodes' positions. Which edge carries which
+// node stays in the build's counts (Shell_Edges), not in a map per voxel.
 __device__ __forceinline__ void Node_Store_Block(const Shell_Args& a, unsigned base) {
   VORLAN_EACH_THREAD(t) {
     if (Group_Head(t, base, a.count)) {
       const std::size_t at = 3 * std::size_t((base + t) / Shell_Group);
-      const unsigned items = a.count - (base + t) < Shell_Group ? a.count - (base + t) : Shell_Group;
-      const std::uint32_t lanes = items == Shell_Group ? 0xFFFFFFFFu : (1u << items) - 1u;
       for (unsigned axis = 0; axis < 3; ++axis) {
         const std::uint32_t has = a.node_bits[at + axis];
-        std::uint32_t* map = a.map[axis] != nullptr ? a.map[axis] + base + t : nullptr;
         std::uint32_t node = a.node_index[at + axis];
         for (std::uint32_t bits = has; bits != 0; bits &= bits - 1, ++node) {
           const unsigned l = unsigned(__ffs(int(bits))) - 1u;
@@ -368,13 +400,7 @@ __device__ __forceinline__ void Node_Store_Block(const Shell_Args& a, unsigned b
           pos[0] = axis == 0 ? Node_Coord(q, xyz[0]) : float(xyz[0]);
           pos[1] = axis == 1 ? Node_Coord(q, xyz[1]) : float(xyz[1]);
           pos[2] = axis == 2 ? Node_Coord(q, xyz[2]) : float(xyz[2]);
-          if (map != nullptr) map[l] = node + 1;
         }
-        if (map == nullptr) continue;
-        const std::uint32_t seen = a.node_seen != nullptr ? a.node_seen[at + axis] : lanes;
-        for (std::uint32_t gone = seen & ~has & lanes; gone != 0; gone &= gone - 1)
-          map[unsigned(__ffs(int(gone))) - 1u] = 0;
-        if (a.node_seen != nullptr) a.node_seen[at + axis] = has;
       }
     }
   }
@@ -504,8 +530,9 @@ SHELL_LAUNCH(Poly_Store, Shell_Args)
 // they are more; when they are fewer, the list's last triangles move into
 // the places left below the new end, taking their colour codes along and
 // telling their cube's record (each triangle's cube is kept for this).
-// Only the edge marks of the node region are written by several threads (an
-// atomic OR); every count is per group of 32 items as in the full build.
+// Only the edge marks of the node region (an atomic OR) and the slots of
+// the appended nodes' table (compare-and-swap) are written by several
+// threads; every count is per group of 32 items as in the full build.
 
 namespace {
 
@@ -637,8 +664,8 @@ __global__ void Node_Visit_Existing(unsigned first_block, Shell_Region_Args r) {
       const std::size_t v = Region_Voxel(r, i, xyz);
       std::uint32_t bits = r.node_flag[i];
       for (unsigned axis = 0; axis < 3; ++axis) {
-        const std::uint32_t e = r.s.map[axis][v];
-        if ((bits >> axis & 1u) && e != 0) {
+        const std::uint32_t e = (bits >> axis & 1u) ? Edge_Find(r.edges, v, axis) : 0u;
+        if (e != 0) {
           const std::uint32_t q = Edge_Fraction(r.s, v, v + Axis_Step(axis, r.s.rx, r.s.ry));
           r.s.node_pos[3 * std::size_t(e - 1) + axis] = Node_Coord(q, xyz[axis]);
           bits &= ~(1u << axis);
@@ -652,16 +679,6 @@ __global__ void Node_Visit_Existing(unsigned first_block, Shell_Region_Args r) {
 __global__ void Node_Visit_New(unsigned first_block, Shell_Region_Args r) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
-  VORLAN_EACH_THREAD(t) {
-    const unsigned i = base + t;
-    if (i < r.s.count && r.node_flag[i] != 0) {
-      std::uint32_t xyz[3];
-      const std::size_t v = Region_Voxel(r, i, xyz);
-      for (unsigned axis = 0; axis < 3; ++axis)
-        if (r.node_flag[i] >> axis & 1u)
-          r.s.map[axis][v] = Edge_Fraction(r.s, v, v + Axis_Step(axis, r.s.rx, r.s.ry));
-    }
-  }
   VORLAN_EACH_THREAD(t) {
     if (Group_Head(t, base, r.s.count)) {
       // The flags of the block's items, which may stop before the block does.
@@ -695,14 +712,11 @@ __global__ void Node_Append(unsigned first_block, Shell_Region_Args r) {
       const std::size_t v = Region_Voxel(r, i, xyz);
       for (unsigned axis = 0; axis < 3; ++axis) {
         if (!(r.node_flag[i] >> axis & 1u)) continue;
-        std::uint32_t* entry = r.s.map[axis] + v;
         const std::uint32_t node = rank[axis][t];
+        const std::uint32_t q = Edge_Fraction(r.s, v, v + Axis_Step(axis, r.s.rx, r.s.ry));
         float* p = r.s.node_pos + 3 * std::size_t(node);
-        for (unsigned a = 0; a < 3; ++a) p[a] = a == axis ? Node_Coord(*entry, xyz[a]) : float(xyz[a]);
-        *entry = node + 1;
-        // The next build must clear this entry if the node goes.
-        if (r.s.node_seen != nullptr)
-          atomicOr(r.s.node_seen + 3 * (v / Shell_Group) + axis, 1u << (v % Shell_Group));
+        for (unsigned a = 0; a < 3; ++a) p[a] = a == axis ? Node_Coord(q, xyz[a]) : float(xyz[a]);
+        Edge_Enter(r.edges, Edge_Key(v, axis), node);
       }
     }
   }
@@ -758,7 +772,7 @@ __global__ void Poly_Append(unsigned first_block, Shell_Region_Args r) {
           info.poly[i] = p;
           for (unsigned j = 0; j < 3; ++j) {
             const unsigned e = Face_Vertex(entry, i, j);
-            r.s.poly_ind[3 * std::size_t(p) + j] = r.s.map[(e >> 2) - 1][Edge_Start(e, v, r.s.rx, r.s.ry)] - 1;
+            r.s.poly_ind[3 * std::size_t(p) + j] = Edge_Find(r.edges, Edge_Start(e, v, r.s.rx, r.s.ry), (e >> 2) - 1) - 1;
           }
           r.s.poly_cube[p] = c;
           if (r.poly_col != nullptr) r.poly_col[p] = 0;
@@ -839,3 +853,14 @@ SHELL_LAUNCH(Poly_Append, Shell_Region_Args)
 SHELL_LAUNCH(Poly_Hole_Mark, Shell_Region_Args)
 SHELL_LAUNCH(Poly_Hole_Place, Shell_Region_Args)
 SHELL_LAUNCH(Poly_Tail_Keep, Shell_Region_Args)
+
+__global__ void Shell_Edges_Rehash(unsigned first_block, Shell_Edges_Move m) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < m.count && m.from.keys[i] != 0) Edge_Enter(m.to, m.from.keys[i], m.from.nodes[i]);
+  }
+}
+
+SHELL_LAUNCH(Shell_Edges_Rehash, Shell_Edges_Move)

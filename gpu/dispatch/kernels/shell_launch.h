@@ -37,8 +37,23 @@ inline Shell_Div Shell_Div_Of(std::uint32_t d) {
   return Shell_Div{std::uint32_t((p + d - 1) / d), 31 + l};
 }
 
-// The edge maps hold node + 1 for an edge that carries a node and 0 for one
-// that does not (0 would otherwise be both "no node" and node 0).
+// Which node each edge of the volume carries, as the partial update needs
+// it, without an entry per voxel: the nodes of the last full build follow
+// from its counts (`first`, `bits`: per group of 32 voxels and axis, the
+// group's first node and the lanes with a node, the build's node_index and
+// node_bits), and the nodes that updates appended since are looked up in a
+// small open-addressed table keyed by voxel and axis. An update never takes
+// an edge's node away, so both only gain entries until the next full build.
+// A null `first` stands for a build without nodes, a null `keys` for an
+// empty table.
+struct Shell_Edges {
+  const std::uint32_t* first;    // per group of voxels and axis: first node of the full build
+  const std::uint32_t* bits;     // per group of voxels and axis: lanes with a node of the full build
+  unsigned long long* keys;      // per slot: (voxel << 2 | axis) + 1 of an appended node; 0 a free slot
+  std::uint32_t* nodes;          // per slot: that node
+  std::uint32_t mask;            // slots - 1; the slots are a power of 2
+};
+
 struct Shell_Args {
   std::uint32_t count;           // voxels (the voxel kernels) or lanes of cube rows (the cube kernels)
   std::uint32_t rx, ry, rz;      // work volume size
@@ -49,14 +64,12 @@ struct Shell_Args {
   const float* gli;              // work grey levels
   const std::uint16_t* face;     // face table (device)
   Vox_Info* vox;                 // main surface records; NULL: none kept (masks)
-  std::uint32_t* map[3];         // edge maps X, Y, Z; NULL: none kept (masks)
   std::uint32_t* poly_index;     // per group of 32 lanes of cube rows: triangles, then first triangle
   std::uint32_t* node_index;     // per group of voxels and axis: nodes, then first node
   std::uint32_t* node_bits;      // per group of voxels and axis: lanes whose edge carries a node
   float* node_pos;               // 3 floats per node
   std::uint32_t* poly_ind;       // 3 node numbers per triangle
   std::uint32_t* poly_cube;      // cube of each triangle; NULL: not kept (masks)
-  std::uint32_t* node_seen;      // per group of voxels and axis: lanes whose map entry may hold a node
   std::uint32_t* cube_empty;     // per group of 32 lanes of cube rows: records holding case 0, case 255
   std::uint32_t records_zero;    // 1: the records are new and all zero (case 0, no triangle), whatever cube_empty says
   std::uint32_t row_lanes;       // lanes of a cube row in the cube kernels (row_blocks * threads)
@@ -84,7 +97,8 @@ cudaError_t Poly_Store_Launch(void* context, int first_block, int blocks, int th
 // with the same first corner (mx, my, mz) that holds every voxel at which an
 // edge of a region cube starts.
 struct Shell_Region_Args {
-  Shell_Args s;                        // s.vox, s.map, s.poly_ind, s.poly_cube: the lists edited in place
+  Shell_Args s;                        // s.vox, s.poly_ind, s.poly_cube: the lists edited in place
+  Shell_Edges edges;                   // the nodes of the edges; appended ones go into its table
   std::uint32_t x0, y0, z0, nx, ny, nz, mx, my, mz;
   std::uint8_t* cube_ident;            // new case per region cube
   std::uint32_t* drop_index;           // per group of region cubes: triangles dropped, then first place
@@ -112,3 +126,11 @@ cudaError_t Poly_Append_Launch(void* context, int first_block, int blocks, int t
 cudaError_t Poly_Hole_Mark_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Poly_Hole_Place_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Poly_Tail_Keep_Launch(void* context, int first_block, int blocks, int threads, int count);
+
+// The move of the appended nodes' table into a larger one: every used slot
+// of `from` (count slots) is entered into `to`, which starts all free.
+struct Shell_Edges_Move {
+  Shell_Edges from, to;
+  std::uint32_t count;
+};
+cudaError_t Shell_Edges_Rehash_Launch(void* context, int first_block, int blocks, int threads, int count);

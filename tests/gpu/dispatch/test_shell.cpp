@@ -679,3 +679,56 @@ TEST_F(Shell, EditRestoreCyclesDoNotGrowTheNodeList) {
     EXPECT_LE(node_nb, Shell_Room(ref.nodes.size() / 3));
   }
 }
+
+// Boxes cleared at ever new places append nodes update after update, more
+// than the first table of appended nodes holds, so it moves to larger ones
+// with its entries; clearing the same boxes again after giving them back
+// their labels must find every appended node (the node list stays), and the
+// surface is the full build's throughout.
+TEST_F(Shell, AppendedNodesAreFoundAfterTheirTableGrows) {
+  shellref::Volume v = Blank(64, 64, 64);
+  for (int z = 1; z < 63; ++z)
+    for (int y = 1; y < 63; ++y)
+      for (int x = 1; x < 63; ++x) {
+        const double k = 2.0 * 3.14159265358979 / 9.0;
+        const double g = std::sin(k * x) * std::cos(k * y) + std::sin(k * y) * std::cos(k * z) +
+                         std::sin(k * z) * std::cos(k * x);
+        v.tag[v.At(x, y, z)] = g > 0.1 ? 0x01 : 0x00;
+      }
+  const shellref::Volume first = v;
+  Load(v);
+  Build();
+  auto set_box = [&](int x0, int y0, int z0, bool clear) {
+    const int lo[3] = {x0, y0, z0}, hi[3] = {x0 + 9, y0 + 9, z0 + 9};
+    for (int z = lo[2]; z <= hi[2]; ++z)
+      for (int y = lo[1]; y <= hi[1]; ++y)
+        for (int x = lo[0]; x <= hi[0]; ++x) v.tag[v.At(x, y, z)] = clear ? 0x00 : first.tag[v.At(x, y, z)];
+    Load(v);
+    Update(lo, hi);
+  };
+  std::vector<std::array<int, 3>> places;
+  for (int z = 3; z < 55; z += 17)
+    for (int y = 3; y < 55; y += 17)
+      for (int x = 3; x < 55; x += 17) places.push_back({x, y, z});
+  std::uint32_t cleared_nodes = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(testing::Message() << "pass " << pass);
+    const std::uint32_t built_nodes = node_nb;
+    for (const auto& p : places) set_box(p[0], p[1], p[2], true);
+    if (pass == 0) {
+      // Each box's faces cut hundreds of new edges: far more than 1,024 slots hold at half load.
+      EXPECT_GT(node_nb - built_nodes, 2048u);
+      cleared_nodes = node_nb;
+    } else {
+      EXPECT_EQ(node_nb, cleared_nodes);
+    }
+    const shellref::Surface cleared = shellref::Build(v);
+    EXPECT_EQ(Triples(), Triples(cleared.nodes, cleared.polys));
+    EXPECT_EQ(shellref::Open_Edges(Polys()), 0u);
+    for (const auto& p : places) set_box(p[0], p[1], p[2], false);
+    EXPECT_EQ(node_nb, cleared_nodes);
+    const shellref::Surface back = shellref::Build(v);
+    EXPECT_EQ(Triples(), Triples(back.nodes, back.polys));
+    Expect_Records(v);
+  }
+}
