@@ -124,15 +124,23 @@ std::string Pages_Scene() {
 // red. The volume is grey, the palette green, the ray red or yellow.
 bool Pages_Teal(int r, int g, int b) { return g > r + 40 && b > r + 40 && (g > b ? g - b : b - g) < 40; }
 
-int Pages_Teal_Pixels(const Picture& p) {
-  int n = 0;
+// The teal pixels of the mirror, and the rightmost column holding one
+// (-1 for none).
+struct Pages_Teal_Seen {
+  int pixels = 0, right = -1;
+};
+Pages_Teal_Seen Pages_Teal_Of(const Picture& p) {
+  Pages_Teal_Seen seen;
   for (int y = 0; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
       const std::uint32_t c = p.At(x, y);
-      n += Pages_Teal(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)) ? 1 : 0;
+      if (!Pages_Teal(int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF))) continue;
+      ++seen.pixels;
+      if (x > seen.right) seen.right = x;
     }
-  return n;
+  return seen;
 }
+int Pages_Teal_Pixels(const Picture& p) { return Pages_Teal_Of(p).pixels; }
 
 // Lit pixels in the middle of the mirror (away from the status texts).
 int Pages_Lit_Middle(const Picture& p) {
@@ -256,7 +264,9 @@ TEST_F(Vr_Volume_Pages_X11, ADistanceFromThePaletteAndTwoPicturesFromTheCamera) 
   EXPECT_GT(Pages_Teal_Pixels(placed), 50) << "the distance stays where it was let go";
   const Picture drawn = Pages_Mirror_After(Pages_Tab_Camera - 5, "5_distance_drawn");
   EXPECT_GT(Pages_Teal_Pixels(drawn), 50);
-  EXPECT_GT(drawn.Count_Differences(placed), 0) << "its end moved";
+  // The right end drawn 0.1 m further right (and deeper): some 40 pixels
+  // of the mirror at that distance.
+  EXPECT_GT(Pages_Teal_Of(drawn).right, Pages_Teal_Of(placed).right + 20) << "its right end moved right";
   (void)measure_page;
 
   (void)Pages_Mirror_After(Pages_Camera_Take, "6_camera_page");
