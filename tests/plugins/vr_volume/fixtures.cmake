@@ -19,6 +19,7 @@ if(TARGET plugins_vr_volume_tests)
     ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_camera_action.cpp
     ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_camera_body.cpp
     ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_measure_table.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_table_rules.cpp
     ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_measure_action.cpp
     ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_page_camera.cpp
     ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_page_measure.cpp
@@ -34,7 +35,8 @@ if(TARGET plugins_vr_volume_tests AND NOT VORLAN_SANITIZE)
   get_property(vrmeasure_sources GLOBAL PROPERTY VRMEASURE_SOURCES)
   get_property(vrmeasure_links GLOBAL PROPERTY VRMEASURE_LINKS)
   add_executable(vr_volume_palette_asan ${CMAKE_CURRENT_LIST_DIR}/bounded_palette.cpp ${vrmeasure_sources}
-    ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_measure_table.cpp ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_state.cpp)
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/vr_menu_measure_table.cpp ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_table_rules.cpp
+    ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_state.cpp)
   target_include_directories(vr_volume_palette_asan PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(vr_volume_palette_asan PRIVATE vorlan_testkit ${vrmeasure_links} mode_common GTest::gtest_main)
   target_compile_options(vr_volume_palette_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)

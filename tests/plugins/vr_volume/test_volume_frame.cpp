@@ -16,6 +16,8 @@
 #include "core/model/geometry_types.h"
 #include "core/model/pipeline_words.h"
 #include "core/model/window_record.h"
+#include "gpu/access/access_lock.h"
+#include "gpu/dispatch/dispatch_stand_in.h"
 #include "platform/device/device_runtime.h"
 #include "platform/headset/headset_sim.h"
 #include "tests/plugins/vr_sculpt/vr_world.h"
@@ -360,6 +362,33 @@ TEST_F(Volume_Frame, RegulationSteps) {
   *Var<std::uint32_t>("$CUDA_FLAG") |= CUDA_FLAG_DISPATCH.bits;
   EXPECT_FALSE(vv::Regulate(0.02));
   *Var<std::uint32_t>("$CUDA_FLAG") &= ~CUDA_FLAG_DISPATCH.bits;
+}
+
+// The VR page's enter dispatches a stage. The eyes draw the menu under the
+// GPU lock, and the refresh worker holds the dispatch while it waits for
+// that lock: an enter made from the eye's drawing waited on the worker for
+// ever, so the menu opened on the VR page hung the program. The enter comes
+// before the eyes, with the lock free.
+std::vector<int>& Frame_Dispatch_Lock_Held() {
+  static std::vector<int> held;
+  return held;
+}
+int Frame_Dispatch_Record(Dispatch_Word) {
+  Frame_Dispatch_Lock_Held().push_back(Access_Cuda_Owned());
+  return 1;
+}
+
+TEST_F(Volume_Frame, MenuOpenedOnTheVrPageEntersItOutsideTheGpuLock) {
+  ASSERT_EQ(Volume_Frame_Draw(), 1);
+  ASSERT_NE(vv::Vr.menu_flag, nullptr);
+  Frame_Dispatch_Lock_Held().clear();
+  const Cuda_Dispatch_Fct previous = Cuda_Dispatch_Stand_In(&Frame_Dispatch_Record);
+  *vv::Vr.menu_flag = std::uint16_t(0x61);
+  const int drawn = Volume_Frame_Draw();
+  (void)Cuda_Dispatch_Stand_In(previous);
+  EXPECT_EQ(drawn, 1);
+  ASSERT_FALSE(Frame_Dispatch_Lock_Held().empty()) << "the VR page was entered";
+  for (int held : Frame_Dispatch_Lock_Held()) EXPECT_EQ(held, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "vr/lib/widgets/vr_boxes.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/lib/widgets/vr_valuators.h"
+#include "vr/modes/common/vr_ray.h"
 #include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_measure.h"
 #include "vr/modes/volume/volume_state.h"
@@ -131,6 +132,23 @@ TEST_F(Volume_Table, AHeldCameraFiresAtEmptySpaceAndGoesBackAtItsRestSpot) {
   EXPECT_EQ(volume_camera::Preview_Texture(), 0u) << "the preview is freed";
   // And taken again from there.
   (void)Frame(0.0f, false);
+  (void)Frame(1.0f, true);
+  EXPECT_TRUE(volume_camera::In_Hand());
+}
+
+// The hand reaching into the camera lying on the table: the ray starts
+// inside its box and meets it there, at 0, which the pointer takes (a
+// negative answer is no hit to it, and the camera could not be taken).
+TEST_F(Volume_Table, ARayStartingInsideTheCameraMeetsItAtItsStart) {
+  // The ray's origin, 0.035 below the hand, 5 mm above the rest spot's
+  // middle: inside the box, which is 1 cm either side of it.
+  Hand_Above(volume_measure::Camera_Rest(), 0.04f);
+  Ray_From_Hand();
+  const float d = Frame(0.0f, false);
+  EXPECT_EQ(d, 0.0f);
+  EXPECT_TRUE(volume_measure::Hovered().camera);
+  const float t[1] = {d};
+  EXPECT_EQ(VR_Ray_Nearest(t, 1), 0) << "the pointer takes the scene";
   (void)Frame(1.0f, true);
   EXPECT_TRUE(volume_camera::In_Hand());
 }

@@ -193,7 +193,7 @@ int VR_Menu_Layout(Vorlan_Window* window) {
   return 1;
 }
 
-int VR_Menu_Draw() {
+int VR_Menu_Show() {
   VR_Menu_Bind();
   const int p = Open_Page();
   if (p == 0) return 0;
@@ -212,6 +212,12 @@ int VR_Menu_Draw() {
     shown_page = p;
     Page_Enter(p);
   }
+  return p;
+}
+
+int VR_Menu_Draw() {
+  const int p = VR_Menu_Show();
+  if (p == 0) return 0;
   const Matrix_4x4 m = Menu_Matrix(p);
   glEnable(GL_DEPTH_TEST);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

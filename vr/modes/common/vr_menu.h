@@ -70,6 +70,13 @@ void VR_Menu_Bind();
 // [drawing thread] Builds the frame, exit button and tabs and calls every
 // page's layout (once a session). 1; 0 without a window.
 int VR_Menu_Layout(Vorlan_Window* window);
+// [drawing thread] A page shown anew (opened, switched to, or the menu
+// reopened) gets the frame at its height and its enter called; the open
+// page, 0 with none. VR_Menu_Draw does this first, so a mode needs to call
+// it only to have it done earlier: one whose eyes draw under the GPU lock
+// calls it before them, since an enter may dispatch a stage, and the
+// dispatch must never wait for a worker that waits for the lock.
+int VR_Menu_Show();
 // [drawing thread] The frame, the tabs, the exit button and the open page,
 // at the menu transform. A page shown anew (opened, switched to, or the
 // menu reopened) has its enter called first. 1; 0 with no page open.

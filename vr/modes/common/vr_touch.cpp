@@ -100,13 +100,10 @@ void Hand_Poses(const Headset_Tracking& tracking) {
   for (int h = 0; h < 2; ++h) {
     if ((tracking.hand_status[h] & (HEADSET_TRACKED_ORIENTATION | HEADSET_TRACKED_POSITION)) == 0) continue;
     const Headset_Pose& pose = tracking.hand[h];
-    Matrix_4x4 m;
-    (void)m.quaternion(pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w,
-                       COMBINE_REPLACE);
-    const Vector_4 dir{float(m[0][2]), float(m[1][2]), float(m[2][2]), 0.0f};
-    const Vector_4 pos(pose.position.x, pose.position.y, pose.position.z - (vr_scene::Eye_Height - 1.0f), 0.0f);
-    m = !m;
-    (void)m.translate(pos, COMBINE_POST);
+    const Matrix_4x4 m = VR_Hand_Matrix(pose, vr_scene::Eye_Height);
+    // The turn's z axis, the row of the turned matrix.
+    const Vector_4 dir{float(m[2][0]), float(m[2][1]), float(m[2][2]), 0.0f};
+    const Vector_4 pos{float(m[3][0]), float(m[3][1]), float(m[3][2]), 0.0f};
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Region_Touch);
     if (!hold.Held()) continue;
     *matrices[h] = m;
@@ -227,6 +224,15 @@ void Undo_Redo(const Host& host, int result) {
 }
 
 }  // namespace
+
+Matrix_4x4 VR_Hand_Matrix(const Headset_Pose& pose, float eye_height) {
+  Matrix_4x4 m;
+  (void)m.quaternion(pose.orientation.x, pose.orientation.y, pose.orientation.z, pose.orientation.w,
+                     COMBINE_REPLACE);
+  m = !m;
+  (void)m.translate(pose.position.x, pose.position.y, pose.position.z - (eye_height - 1.0f), COMBINE_POST);
+  return m;
+}
 
 int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
   Bound b;

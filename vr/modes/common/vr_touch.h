@@ -71,6 +71,12 @@ void VR_Touch_Analog(int action, float value, bool grey);
 // and stick.
 void VR_Touch_Menu(float trigger, float stick_x);
 
+// [any thread] A tracked controller's pose as the room matrix the ray and
+// the pages use (controller frame to room): its turn, then its position,
+// the room lowered by the eye height of the last re-centre (z less
+// `eye_height` - 1).
+Matrix_4x4 VR_Hand_Matrix(const Headset_Pose& pose, float eye_height);
+
 // [gui thread] One frame of the controllers at the frame's display time.
 // 0 when the input cannot be read or the variables are missing, else 1
 // (also while no controller is connected).

@@ -120,6 +120,10 @@ int Pointer(Vorlan_Window* window, std::uint16_t* menu_flag, std::uint8_t* click
   Use();
   const int taken = VR_Ray_Pick(window, *menu_flag, *click, held, *scroll);
   Ray_To_Frame();
+  // The eyes draw the menu under the GPU lock; a page shown anew is entered
+  // here, before they take it (the VR page's enter dispatches a stage, and
+  // the refresh worker holds the dispatch while it waits for the lock).
+  (void)VR_Menu_Show();
   return taken;
 }
 

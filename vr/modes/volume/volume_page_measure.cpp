@@ -15,6 +15,7 @@
 #include "vr/modes/common/vr_page_place.h"
 #include "vr/modes/volume/volume_measure.h"
 #include "vr/modes/volume/volume_state.h"
+#include "vr/modes/volume/volume_table_rules.h"
 #include "vr/modes/volume/volume_tool_pages.h"
 
 namespace {
@@ -156,7 +157,7 @@ int Meas_Hit(float u, float v, int flags, float held, float scroll) {
 }
 
 int Meas_Scene_Action(int, float, float) { return 0; }
-int Meas_Height() { return Meas_Row * Meas_Count() + 88; }
+int Meas_Height() { return volume_table_rules::Measure_Page_Height(Meas_Count()); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "vr/lib/measure/vr_measures.h"
 #include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_state.h"
+#include "vr/modes/volume/volume_table_rules.h"
 
 namespace volume_camera {
 
@@ -18,8 +19,8 @@ namespace {
 constexpr char Body_Unit[] = "vr_menu_camera_body";
 
 // Body frame: x across, y along the long side, z out of the screen (metres).
-constexpr float Body_X = 0.04f, Body_Y = 0.055f, Body_Z = 0.005f;
-constexpr float Frame_Y = 0.06f;
+constexpr float Body_X = volume_table_rules::Camera_Half_X, Body_Y = 0.055f, Body_Z = 0.005f;
+constexpr float Frame_Y = volume_table_rules::Camera_Half_Y;
 constexpr float Corner_R = 0.005f;
 constexpr float Lens_R = 0.028f, Lens_Depth = 0.005f, Dome_R = 0.032f;
 constexpr float Lens_X = 0.0f, Lens_Y = 0.018f, Lens_Z = -0.01f;
@@ -85,13 +86,7 @@ Matrix_4x4 Body_Frame(const Vector_4& rest) {
 
 }  // namespace
 
-Matrix_4x4 Rest_Frame(const Vector_4& rest) {
-  Matrix_4x4 m;
-  (void)m.rot_z(M_PI / 2.0, COMBINE_REPLACE);
-  (void)m.rot_x(M_PI / 2.0, COMBINE_POST);
-  (void)m.translate(rest.x, rest.y, rest.z, COMBINE_POST);
-  return m;
-}
+Matrix_4x4 Rest_Frame(const Vector_4& rest) { return volume_table_rules::Camera_Rest_Frame(rest); }
 
 void OpenGL_Draw_Gizmo_Data(const Vector_4& rest, std::uint32_t colour) {
   if ((volume_vr::Set.camera_flags & Camera_Rendering) != 0) return;
@@ -148,7 +143,7 @@ void VR_Camera_Outline_Draw(const Vector_4& rest, std::uint32_t colour) {
   glMultMatrixf(Rest_Frame(rest).to_float(f));
   glDisable(GL_LIGHTING);
   glColor3ub(GLubyte(colour & 0xFF), GLubyte((colour >> 8) & 0xFF), GLubyte((colour >> 16) & 0xFF));
-  const float x = Body_X, y = Frame_Y, z = 0.01f;
+  const float x = Body_X, y = Frame_Y, z = volume_table_rules::Camera_Half_Z;
   glBegin(GL_LINES);
   const float c[8][3] = {{-x, -y, -z}, {x, -y, -z}, {x, y, -z}, {-x, y, -z},
                          {-x, -y, z},  {x, -y, z},  {x, y, z},  {-x, y, z}};
@@ -165,15 +160,7 @@ void VR_Camera_Outline_Draw(const Vector_4& rest, std::uint32_t colour) {
 }
 
 float VR_Camera_Hit(const Vector_4& rest, const Vector_4& start, const Vector_4& end) {
-  Matrix_4x4 to_body;
-  if (!Rest_Frame(rest).inverse(to_body)) return Vr_Measure_Miss;
-  Vector_4 s = start, e = end;
-  s.w = 1.0f;
-  e.w = 1.0f;
-  s = s * to_body;
-  e = e * to_body;
-  const float box[6] = {-Body_X, Body_X, -Frame_Y, Frame_Y, -0.01f, 0.01f};
-  return VR_Measure_Box_Hit(box, s, e - s);
+  return volume_table_rules::Camera_Rest_Hit(rest, start, end);
 }
 
 }  // namespace volume_camera

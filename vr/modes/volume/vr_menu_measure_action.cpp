@@ -38,6 +38,12 @@ bool Act_Camera_On() { return (volume_vr::Set.camera_flags & volume_vr::Camera_O
 
 void Act_Script(const char* line) { (void)Script_Read_Line("%s", line); }
 
+// A ray that starts inside a target (the hand reaching into the camera on
+// the table) meets it at its start: the box tests answer a negative
+// parameter there, which the pointer takes for no hit at all, so the scene
+// lost the ray and the camera could not be taken by touching it.
+float Act_From_Start(float hit) { return hit < 0.0f ? 0.0f : hit; }
+
 // A new measure of the palette instance's class at the hand.
 VR_Measures* Act_Make_Like(int index, Win_Handle window, const Matrix_4x4& pose) {
   switch (index) {
@@ -122,7 +128,7 @@ float Measure_Scene_Pick(float trigger) {
     if (d_sphere < Miss) d = d_sphere;
   }
   if (Act_Camera_On()) {
-    d_camera = volume_camera::VR_Camera_Hit(Camera_Rest(), start, end);
+    d_camera = Act_From_Start(volume_camera::VR_Camera_Hit(Camera_Rest(), start, end));
     if (d_camera < d) d = d_camera;
     // A held camera fires anywhere: the scene answers within 100 ray lengths.
     d = std::min(d, 100.0f);
@@ -130,13 +136,13 @@ float Measure_Scene_Pick(float trigger) {
   const bool tools = Tools_Shown();
   if (tools)
     for (VR_Measures* m : Palette()) {
-      m->Hit_Depth = m->Hit(start, end);
+      m->Hit_Depth = Act_From_Start(m->Hit(start, end));
       d = std::min(d, m->Hit_Depth);
     }
   d = std::min(d, Measure_Table_Hit(start, end));
   if (tools && !Act_Editing())
     for (VR_Measures* m : Placed()) {
-      m->Hit_Depth = m->Hit(start, end);
+      m->Hit_Depth = Act_From_Start(m->Hit(start, end));
       d = std::min(d, m->Hit_Depth);
     }
   if (d >= Miss) return Miss;

@@ -16,6 +16,7 @@
 #include "vr/lib/measure/vr_measures.h"
 #include "vr/modes/volume/volume_measure.h"
 #include "vr/modes/volume/volume_state.h"
+#include "vr/modes/volume/volume_table_rules.h"
 
 namespace volume_measure {
 
@@ -36,6 +37,11 @@ Table_Buffers table_gl;
 
 constexpr int Table_Depth = 850, Table_Width = 400, Table_Height = 600, Table_Part = 40;
 constexpr int Table_Corners = 84;
+
+int Tab_Handedness() {
+  const std::uint8_t* h = tab_handedness.As<std::uint8_t>();
+  return h != nullptr ? int(*h) : 0;
+}
 
 void Tab_Delete_All(std::vector<VR_Measures*>& list) {
   for (VR_Measures* m : list) delete m;
@@ -71,14 +77,11 @@ struct Tab_Mesh_Writer {
 
 }  // namespace
 
-Vector_4 Table_Corner() {
-  const std::uint8_t* h = tab_handedness.As<std::uint8_t>();
-  return Vector_4(h != nullptr && *h != 0 ? 0.6f : -1.0f, -1.0f, 0.5f, 1.0f);
-}
+Vector_4 Table_Corner() { return volume_table_rules::Table_Corner(Tab_Handedness()); }
 
-Vector_4 Camera_Rest() { return Table_Corner() + Vector_4(0.2f, 0.61f, 0.3f, 0.0f); }
+Vector_4 Camera_Rest() { return volume_table_rules::Camera_Rest(Tab_Handedness()); }
 
-Vector_4 Sphere_Centre() { return Table_Corner() + Vector_4(0.2f, 0.65f, 0.15f, 0.0f); }
+Vector_4 Sphere_Centre() { return volume_table_rules::Sphere_Centre(Tab_Handedness()); }
 
 std::vector<VR_Measures*>& Palette() { return palette; }
 std::vector<VR_Measures*>& Placed() { return placed; }
@@ -87,13 +90,7 @@ int Measure_Palette_Build(Win_Handle window) {
   // Made anew at each opening of the page: the old instances go first, so
   // the palette never holds more than its four tools.
   Tab_Delete_All(palette);
-  const Vector_4 t = Table_Corner();
-  Matrix_4x4 pose;
-  (void)pose.rot_x(-M_PI / 2.0, COMBINE_REPLACE);
-  (void)pose.translate(t, COMBINE_POST);
   const bool camera = (volume_vr::Set.camera_flags & volume_vr::Camera_On) != 0;
-  (void)pose.translate(0.2, 0.602, camera ? 0.15 : 0.0, COMBINE_POST);
-  const double steps[Palette_Size] = {0.25, 0.06, 0.13, 0.11};
   try {
     palette.reserve(Palette_Size);
   } catch (const std::bad_alloc&) {
@@ -102,7 +99,7 @@ int Measure_Palette_Build(Win_Handle window) {
     return 0;
   }
   for (int i = 0; i < Palette_Size; ++i) {
-    (void)pose.translate(0.0, 0.0, steps[i], COMBINE_POST);
+    const Matrix_4x4 pose = volume_table_rules::Palette_Pose(Tab_Handedness(), camera, i);
     VR_Measures* m = nullptr;
     switch (i) {
       case 0: m = new (std::nothrow) VR_Distances(window, pose); break;
@@ -189,18 +186,7 @@ int Measure_Table_Draw() {
 }
 
 float Measure_Table_Hit(const Vector_4& start, const Vector_4& end) {
-  const Vector_4 t = Table_Corner();
-  const Vector_4 d = end - start;
-  float best = Miss;
-  auto test = [&](float x0, float x1, float y0, float y1, float z0, float z1) {
-    const float box[6] = {t.x + x0, t.x + x1, t.y + y0, t.y + y1, t.z + z0, t.z + z1};
-    const float h = VR_Measure_Box_Hit(box, start, d);
-    if (h > 0.0f && h < Miss && h < best) best = h;
-  };
-  test(0.0f, 0.4f, 0.56f, 0.6f, 0.0f, 0.85f);
-  for (float x : {0.0f, 0.36f})
-    for (float z : {0.0f, 0.81f}) test(x, x + 0.04f, 0.04f, 0.6f, z, z + 0.04f);
-  return best;
+  return volume_table_rules::Table_Hit(Tab_Handedness(), start, end);
 }
 
 void Edit_Sphere_Draw(std::uint32_t colour) {
