@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,11 @@ class Volume_Frame_Phantom : public Volume_Frame {
   void SetUp() override {
     Volume_Frame::SetUp();
     if (HasFatalFailure()) return;
+    // The GPU module's own arrays behind some of these go back at the end:
+    // it frees them at its exit.
+    for (std::size_t i = 0; i < std::size(Volume_Frame_Arrays); ++i)
+      if (void** slot = Var<void*>(Volume_Frame_Arrays[i])) kept_[i] = *slot;
+    arrays_kept_ = true;
     const phantom::Size size;
     const phantom::Geometry g = phantom::Geometry_Of(size);
     res_[0] = std::uint16_t(size.nx), res_[1] = std::uint16_t(size.ny), res_[2] = std::uint16_t(size.nz);
@@ -134,9 +140,8 @@ class Volume_Frame_Phantom : public Volume_Frame {
     vr_scene::Recenter();
   }
   void TearDown() override {
-    for (const char* name : {"$CUDA_WRK_RES", "$CUDA_WRK_ORG", "$CUDA_WRK_INC", "$CUDA_VOXEL_ID", "$CUDA_VOXEL_COL",
-                             "$CUDA_VOXEL_FLAG", "$CUDA_GRD_DIR", "$CUDA_CLIP_DIR"})
-      if (void** slot = Var<void*>(name)) *slot = nullptr;
+    for (std::size_t i = 0; i < std::size(Volume_Frame_Arrays) && arrays_kept_; ++i)
+      if (void** slot = Var<void*>(Volume_Frame_Arrays[i])) *slot = kept_[i];
     if (std::uint32_t* nb = Var<std::uint32_t>("$CUDA_VOXEL_NB")) *nb = 0;
     Volume_Frame::TearDown();
     for (void* p : device_) (void)cudaFree(p);
@@ -155,6 +160,11 @@ class Volume_Frame_Phantom : public Volume_Frame {
     for (std::size_t i = 0; i + 3 < eye.size(); i += 4) n += eye[i] > 40 || eye[i + 1] > 40 || eye[i + 2] > 40;
     return n;
   }
+  static constexpr const char* Volume_Frame_Arrays[] = {"$CUDA_WRK_RES",   "$CUDA_WRK_ORG",    "$CUDA_WRK_INC",
+                                                        "$CUDA_VOXEL_ID",  "$CUDA_VOXEL_COL",  "$CUDA_VOXEL_FLAG",
+                                                        "$CUDA_GRD_DIR",   "$CUDA_CLIP_DIR"};
+  void* kept_[std::size(Volume_Frame_Arrays)] = {};
+  bool arrays_kept_ = false;
   std::uint16_t res_[3] = {};
   float org_[3] = {}, inc_[3] = {};
   Point_3D clip_[5];
