@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -165,6 +166,23 @@ class Volume_Frame_Phantom : public Volume_Frame {
                                                         "$CUDA_GRD_DIR",   "$CUDA_CLIP_DIR"};
   void* kept_[std::size(Volume_Frame_Arrays)] = {};
   bool arrays_kept_ = false;
+  // What a failed look at the eyes saw: the lit pixels of both eyes in each
+  // kept frame, the mirror mode, the voxel list and the flag word, and the
+  // warnings said so far (a frame buffer or GL error shows there).
+  std::string Volume_Frame_Seen(const std::vector<Headset_Sim_Capture_Frame>& frames) {
+    std::string s = "lit pixels (left/right) by frame:";
+    for (const Headset_Sim_Capture_Frame& f : frames)
+      s += ' ' + std::to_string(f.frame) + ':' + std::to_string(Volume_Frame_Lit(f.eye[0])) + '/' +
+           std::to_string(Volume_Frame_Lit(f.eye[1]));
+    char words[160];
+    std::snprintf(words, sizeof words, "; $VR_MIRROR %d, $CUDA_VOXEL_NB %u of %u, $CUDA_FLAG 0x%08X, submitted %lld",
+                  int(*vv::Vr.mirror), *Var<std::uint32_t>("$CUDA_VOXEL_NB"), count_, Cuda_Flag(),
+                  Headset_Sim_Frames());
+    s += words;
+    for (const testkit::Message& m : sink_.messages())
+      if (m.level == Level_Warning || m.level == Level_Error) s += "; said: " + m.text;
+    return s + " (the frames' pictures are kept in the test's artefacts)";
+  }
   std::uint16_t res_[3] = {};
   float org_[3] = {}, inc_[3] = {};
   Point_3D clip_[5];
@@ -179,7 +197,7 @@ class Volume_Frame_Phantom : public Volume_Frame {
 // Twenty frames: the first builds the panels, then both eyes show the
 // volume once its list is there, and not before.
 TEST_F(Volume_Frame_Phantom, EyesShowTheVoxels) {
-  Headset_Sim_Capture(true, 2);
+  Headset_Sim_Capture(true, 4);
   const std::string kept = std::string(VORLAN_TEST_ARTEFACTS) + "vr_volume/frame/";
   std::filesystem::remove_all(kept);
   std::filesystem::create_directories(kept);
@@ -198,14 +216,17 @@ TEST_F(Volume_Frame_Phantom, EyesShowTheVoxels) {
   for (int i = 2; i < 20; ++i) ASSERT_EQ(Volume_Frame_Draw(), 1);
   frames = Headset_Sim_Captured();
   ASSERT_FALSE(frames.empty());
-  for (int e = 0; e < 2; ++e) EXPECT_GT(Volume_Frame_Lit(frames.back().eye[e]), empty + 2000) << e;
+  for (int e = 0; e < 2; ++e)
+    EXPECT_GT(Volume_Frame_Lit(frames.back().eye[e]), empty + 2000) << "eye " << e << ", " << Volume_Frame_Seen(frames);
   EXPECT_EQ(Headset_Sim_Frames(), 19);
   // The anaglyph mirror drawn between the eyes leaves the second eye its
   // view of the volume.
   const int right = Volume_Frame_Lit(frames.back().eye[1]);
   *vv::Vr.mirror = 3;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Volume_Frame_Draw(), 1);
-  EXPECT_GT(Volume_Frame_Lit(Headset_Sim_Captured().back().eye[1]), right / 2);
+  frames = Headset_Sim_Captured();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_GT(Volume_Frame_Lit(frames.back().eye[1]), right / 2) << Volume_Frame_Seen(frames);
   EXPECT_TRUE(Headset_Sim_Misuse().empty()) << Headset_Sim_Misuse()[0];
   Headset_Sim_Capture_Files("", 0);
 }
