@@ -83,3 +83,33 @@ if(TARGET plugins_vr_volume_tests)
   set_source_files_properties(${vr_volume_menu_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(plugins_vr_volume_tests PRIVATE mode_common)
 endif()
+# The headset frame once more under AddressSanitizer: the frame test with
+# the mode's sources the frame reaches (the step table names every page),
+# on the same links, so that open, frames and close show any write past a
+# buffer, use after free or leak. The libraries and the loaded plug-ins stay
+# as built. Not beside another sanitizer.
+if(TARGET plugins_vr_volume_tests AND TARGET vr_volume_gpu AND TARGET vorlan_phantom_core AND NOT VORLAN_SANITIZE)
+  set(vr_volume_frame_asan_sources ${vr_volume_shared} ${vr_volume_camera_sources} ${vr_volume_thread_source}
+    ${vr_volume_frame_sources} ${vr_volume_menu_sources})
+  add_executable(vr_volume_frame_asan ${CMAKE_CURRENT_LIST_DIR}/test_volume_frame.cpp ${vr_volume_frame_asan_sources})
+  target_include_directories(vr_volume_frame_asan PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(vr_volume_frame_asan PRIVATE vorlan_testkit vorlan_host vorlan_headset vorlan_headset_sim
+    vorlan_gl vr_common vr_volume_gpu gpu_dispatch mode_common vrmeasure picture_export plugin_common
+    vorlan_phantom_core JPEG::JPEG TIFF::TIFF PNG::PNG GTest::gtest_main GTest::gmock)
+  target_compile_definitions(vr_volume_frame_asan PRIVATE VORLAN_PLUGIN_BIN="${VORLAN_BIN_DIR}/"
+    PLUGIN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests/plugins/"
+    VORLAN_VR_VOLUME_BIN="${VORLAN_VR_VOLUME_DIR}/" VORLAN_VR_VOLUME_B_BIN="${VORLAN_VR_VOLUME_B_DIR}/"
+    VORLAN_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/asan/")
+  target_compile_options(vr_volume_frame_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_link_options(vr_volume_frame_asan PRIVATE -fsanitize=address)
+  set_target_properties(vr_volume_frame_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  get_property(vr_volume_frame_asan_plugins GLOBAL PROPERTY VORLAN_PLUGINS)
+  if(vr_volume_frame_asan_plugins)
+    add_dependencies(vr_volume_frame_asan ${vr_volume_frame_asan_plugins})
+  endif()
+  gtest_discover_tests(vr_volume_frame_asan
+    PROPERTIES LABELS plugins
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_SUFFIX .asan)
+endif()

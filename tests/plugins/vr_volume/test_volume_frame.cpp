@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,11 @@ class Volume_Frame_Phantom : public Volume_Frame {
   void SetUp() override {
     Volume_Frame::SetUp();
     if (HasFatalFailure()) return;
+    // The GPU module's own arrays behind some of these go back at the end:
+    // it frees them at its exit.
+    for (std::size_t i = 0; i < std::size(Volume_Frame_Arrays); ++i)
+      if (void** slot = Var<void*>(Volume_Frame_Arrays[i])) kept_[i] = *slot;
+    arrays_kept_ = true;
     const phantom::Size size;
     const phantom::Geometry g = phantom::Geometry_Of(size);
     res_[0] = std::uint16_t(size.nx), res_[1] = std::uint16_t(size.ny), res_[2] = std::uint16_t(size.nz);
@@ -136,9 +143,8 @@ class Volume_Frame_Phantom : public Volume_Frame {
     vr_scene::Recenter();
   }
   void TearDown() override {
-    for (const char* name : {"$CUDA_WRK_RES", "$CUDA_WRK_ORG", "$CUDA_WRK_INC", "$CUDA_VOXEL_ID", "$CUDA_VOXEL_COL",
-                             "$CUDA_VOXEL_FLAG", "$CUDA_GRD_DIR", "$CUDA_CLIP_DIR"})
-      if (void** slot = Var<void*>(name)) *slot = nullptr;
+    for (std::size_t i = 0; i < std::size(Volume_Frame_Arrays) && arrays_kept_; ++i)
+      if (void** slot = Var<void*>(Volume_Frame_Arrays[i])) *slot = kept_[i];
     if (std::uint32_t* nb = Var<std::uint32_t>("$CUDA_VOXEL_NB")) *nb = 0;
     Volume_Frame::TearDown();
     for (void* p : device_) (void)cudaFree(p);
@@ -157,6 +163,28 @@ class Volume_Frame_Phantom : public Volume_Frame {
     for (std::size_t i = 0; i + 3 < eye.size(); i += 4) n += eye[i] > 40 || eye[i + 1] > 40 || eye[i + 2] > 40;
     return n;
   }
+  static constexpr const char* Volume_Frame_Arrays[] = {"$CUDA_WRK_RES",   "$CUDA_WRK_ORG",    "$CUDA_WRK_INC",
+                                                        "$CUDA_VOXEL_ID",  "$CUDA_VOXEL_COL",  "$CUDA_VOXEL_FLAG",
+                                                        "$CUDA_GRD_DIR",   "$CUDA_CLIP_DIR"};
+  void* kept_[std::size(Volume_Frame_Arrays)] = {};
+  bool arrays_kept_ = false;
+  // What a failed look at the eyes saw: the lit pixels of both eyes in each
+  // kept frame, the mirror mode, the voxel list and the flag word, and the
+  // warnings said so far (a frame buffer or GL error shows there).
+  std::string Volume_Frame_Seen(const std::vector<Headset_Sim_Capture_Frame>& frames) {
+    std::string s = "lit pixels (left/right) by frame:";
+    for (const Headset_Sim_Capture_Frame& f : frames)
+      s += ' ' + std::to_string(f.frame) + ':' + std::to_string(Volume_Frame_Lit(f.eye[0])) + '/' +
+           std::to_string(Volume_Frame_Lit(f.eye[1]));
+    char words[160];
+    std::snprintf(words, sizeof words, "; $VR_MIRROR %d, $CUDA_VOXEL_NB %u of %u, $CUDA_FLAG 0x%08X, submitted %lld",
+                  int(*vv::Vr.mirror), *Var<std::uint32_t>("$CUDA_VOXEL_NB"), count_, Cuda_Flag(),
+                  Headset_Sim_Frames());
+    s += words;
+    for (const testkit::Message& m : sink_.messages())
+      if (m.level == Level_Warning || m.level == Level_Error) s += "; said: " + m.text;
+    return s + " (the frames' pictures are kept in the test's artefacts)";
+  }
   std::uint16_t res_[3] = {};
   float org_[3] = {}, inc_[3] = {};
   Point_3D clip_[5];
@@ -171,7 +199,7 @@ class Volume_Frame_Phantom : public Volume_Frame {
 // Twenty frames: the first builds the panels, then both eyes show the
 // volume once its list is there, and not before.
 TEST_F(Volume_Frame_Phantom, EyesShowTheVoxels) {
-  Headset_Sim_Capture(true, 2);
+  Headset_Sim_Capture(true, 4);
   const std::string kept = std::string(VORLAN_TEST_ARTEFACTS) + "vr_volume/frame/";
   std::filesystem::remove_all(kept);
   std::filesystem::create_directories(kept);
@@ -190,14 +218,17 @@ TEST_F(Volume_Frame_Phantom, EyesShowTheVoxels) {
   for (int i = 2; i < 20; ++i) ASSERT_EQ(Volume_Frame_Draw(), 1);
   frames = Headset_Sim_Captured();
   ASSERT_FALSE(frames.empty());
-  for (int e = 0; e < 2; ++e) EXPECT_GT(Volume_Frame_Lit(frames.back().eye[e]), empty + 2000) << e;
+  for (int e = 0; e < 2; ++e)
+    EXPECT_GT(Volume_Frame_Lit(frames.back().eye[e]), empty + 2000) << "eye " << e << ", " << Volume_Frame_Seen(frames);
   EXPECT_EQ(Headset_Sim_Frames(), 19);
   // The anaglyph mirror drawn between the eyes leaves the second eye its
   // view of the volume.
   const int right = Volume_Frame_Lit(frames.back().eye[1]);
   *vv::Vr.mirror = 3;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Volume_Frame_Draw(), 1);
-  EXPECT_GT(Volume_Frame_Lit(Headset_Sim_Captured().back().eye[1]), right / 2);
+  frames = Headset_Sim_Captured();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_GT(Volume_Frame_Lit(frames.back().eye[1]), right / 2) << Volume_Frame_Seen(frames);
   EXPECT_TRUE(Headset_Sim_Misuse().empty()) << Headset_Sim_Misuse()[0];
   Headset_Sim_Capture_Files("", 0);
 }

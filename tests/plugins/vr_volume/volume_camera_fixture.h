@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <tiffio.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

@@ -49,9 +49,12 @@ struct Dialog_State {
   std::int32_t wheel = 0;
 };
 
+// One state for the plug-in's life, kept from one window to the next. It
+// goes with the plug-in: a block of the heap would be left behind at every
+// unload (its fonts are plain memory, safe to free at any time).
 Dialog_State& D() {
-  static Dialog_State* state = new Dialog_State;  // the widgets outlive every window
-  return *state;
+  static Dialog_State state;
+  return state;
 }
 
 const Edit_Config_Page* Page(int tab) {
