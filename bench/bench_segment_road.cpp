@@ -31,11 +31,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/device/device_config.h"
+#include "support/utilcore/pixel_memory.h"
 #include "tests/plugins/end_to_end/segment_road.h"
 
 #if defined(VORLAN_BENCH_VTK)
@@ -79,6 +83,77 @@ void Peak_Rss_Reset() {
     std::fclose(f);
   }
 }
+
+// Where the memory is at the peak of a read and build: a thread samples the
+// resident memory every 2 ms and, at each new highest, notes the device's
+// live blocks, its kept blocks, the pixel memory and the last line the
+// program traced (the step running then).
+class Peak_Watch {
+ public:
+  struct Sample {
+    double rss_mb = 0, device_live_mb = 0, device_kept_mb = 0, pixel_mapped_mb = 0, pixel_used_mb = 0;
+    std::vector<std::size_t> blocks;  // live device blocks of 1 MiB or more, largest first
+    std::string step;
+  };
+  Peak_Watch() : thread_([this] { Run(); }) {}
+  ~Peak_Watch() {
+    stop_ = true;
+    thread_.join();
+  }
+  Peak_Watch(const Peak_Watch&) = delete;
+  Peak_Watch& operator=(const Peak_Watch&) = delete;
+  Sample Peak() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return peak_;
+  }
+  // The peak as lines on the error stream, under `title`.
+  static void Print(const char* title, const Sample& s) {
+    std::fprintf(stderr, "  %s: resident %.0f MB during \"%s\"\n", title, s.rss_mb, s.step.c_str());
+    std::fprintf(stderr, "    device live %.0f MB, device kept %.0f MB, pixel memory %.0f MB mapped (%.0f in use)\n",
+                 s.device_live_mb, s.device_kept_mb, s.pixel_mapped_mb, s.pixel_used_mb);
+    std::string list;
+    for (std::size_t b : s.blocks) list += " " + std::to_string((b + (1 << 19)) >> 20);
+    std::fprintf(stderr, "    device blocks (MB):%s\n", list.c_str());
+  }
+
+ private:
+  static double Rss_Mb() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0.0;
+    unsigned long long size = 0, resident = 0;
+    const int got = std::fscanf(f, "%llu %llu", &size, &resident);
+    std::fclose(f);
+    return got == 2 ? double(resident) * double(sysconf(_SC_PAGE_SIZE)) / 1048576.0 : 0.0;
+  }
+  void Run() {
+    while (!stop_) {
+      const double rss = Rss_Mb();
+      if (rss > peak_.rss_mb) {
+        Sample s;
+        s.rss_mb = rss;
+        std::size_t free_bytes = 0, total = 0;
+        if (cudaMemGetInfo(&free_bytes, &total) == cudaSuccess) s.device_live_mb = double(total - free_bytes) / 1048576.0;
+        s.device_kept_mb = double(Device_Memory_Cached()) / 1048576.0;
+        const Pixel_Memory_Figures pixel = Pixel_Memory_Get_Figures();
+        s.pixel_mapped_mb = double(pixel.mapped) / 1048576.0;
+        s.pixel_used_mb = double(pixel.in_use) / 1048576.0;
+        s.blocks.resize(64);
+        s.blocks.resize(std::min<std::size_t>(64, Device_Memory_Live_Sizes(std::size_t(1) << 20, s.blocks.data(), 64)));
+        {
+          std::lock_guard<std::mutex> lock(segment_road::Log().mutex);
+          if (!segment_road::Log().lines.empty()) s.step = segment_road::Log().lines.back().second;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        peak_ = std::move(s);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  std::mutex mutex_;
+  Sample peak_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // A scratch folder with the series written once per size, removed at exit.
 struct Scratch {
@@ -277,6 +352,7 @@ void BM_Volume_Build(benchmark::State& state) {
   std::map<std::string, double> stages, first_stages, steps, first_steps;
   int iteration = 0;
   std::array<int, 3> grid{};
+  Peak_Watch::Sample first_where, later_where;
   for (auto _ : state) {
     const bool first = iteration++ == 0;
     const std::string dir = (data.root / "build").string() + "/";
@@ -292,9 +368,20 @@ void BM_Volume_Build(benchmark::State& state) {
     Flag_Trace = 2;
     Peak_Rss_Reset();
     double ms = 0;
+    Peak_Watch::Sample where;
     const Clock::time_point t0 = Clock::now();
-    const bool opened = road.Open(series, &why, segment_road::Open_Way{false, Load_Word, &ms});
+    bool opened = false;
+    {
+      Peak_Watch watch;
+      opened = road.Open(series, &why, segment_road::Open_Way{false, Load_Word, &ms});
+      where = watch.Peak();
+    }
     const double open_ms = Ms_Since(t0);
+    if (first) {
+      first_where = where;
+    } else if (where.rss_mb > later_where.rss_mb) {
+      later_where = where;
+    }
     Flag_Trace = trace;
     if (!opened) return state.SkipWithError(why.c_str());
     grid = road.Car_Res();
@@ -341,6 +428,8 @@ void BM_Volume_Build(benchmark::State& state) {
     const double rest = it != steps.end() ? it->second / later : 0.0;
     if (ms >= 10.0 || rest >= 10.0) std::fprintf(stderr, "  %-44s %9.1f | %9.1f ms\n", name.c_str(), ms, rest);
   }
+  Peak_Watch::Print("first peak", first_where);
+  Peak_Watch::Print("later peak", later_where);
 }
 
 BENCHMARK(BM_Volume_Build)

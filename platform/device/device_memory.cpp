@@ -7,11 +7,14 @@
 // volumes that steps allocate and free over and over are faulted in once.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/device/device_config.h"
 #include "platform/device/device_internal.h"
@@ -180,6 +183,19 @@ std::size_t Device_Memory_Cached() {
   auto& m = Mem();
   std::lock_guard lock(m.mutex);
   return m.cached;
+}
+
+std::size_t Device_Memory_Live_Sizes(std::size_t least, std::size_t* sizes, std::size_t max) {
+  std::vector<std::size_t> found;
+  {
+    auto& m = Mem();
+    std::lock_guard lock(m.mutex);
+    for (const auto& [addr, b] : m.live)
+      if (b.size >= least) found.push_back(b.size);
+  }
+  std::sort(found.begin(), found.end(), std::greater<>());
+  for (std::size_t i = 0; i < found.size() && i < max && sizes != nullptr; ++i) sizes[i] = found[i];
+  return found.size();
 }
 
 void Device_Memory_Trim() {
