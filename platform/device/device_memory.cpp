@@ -5,6 +5,10 @@
 // memory costs seconds per GiB with 4 KiB pages, and more again when the
 // 2 MiB pages have to be made by compacting memory first. Freed large blocks are kept and handed out again, so the
 // volumes that steps allocate and free over and over are faulted in once.
+// Kept blocks that lie side by side in the address space are joined, and a
+// request takes the front of the smallest kept range that holds it, the rest
+// staying kept: a freed volume serves the smaller buffers of the next step
+// (the filter's levels after the original data, say) instead of fresh pages.
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -42,7 +47,7 @@ struct Memory {
   std::mutex mutex;
   std::map<std::uintptr_t, Block> live;
   std::map<std::uintptr_t, std::size_t> ranges;  // registered outside ranges
-  std::multimap<std::size_t, void*> cache;       // capacity -> freed large block
+  std::map<std::uintptr_t, std::size_t> kept;    // freed large ranges, joined where they touch
   std::size_t allocated = 0;
   std::size_t cached = 0;
   std::size_t total = 0;
@@ -85,9 +90,45 @@ void* Map_Large(std::size_t capacity) {
 }
 
 void Trim_Locked(Memory& m) {
-  for (auto& [capacity, p] : m.cache) munmap(p, capacity);
-  m.cache.clear();
+  for (auto& [addr, bytes] : m.kept) munmap(reinterpret_cast<void*>(addr), bytes);
+  m.kept.clear();
   m.cached = 0;
+}
+
+// Keeps the freed large range [p, p + bytes), joined with kept neighbours.
+void Keep_Locked(Memory& m, void* p, std::size_t bytes) {
+  std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+  std::size_t size = bytes;
+  auto next = m.kept.lower_bound(at);
+  if (next != m.kept.begin()) {
+    auto before = std::prev(next);
+    if (before->first + before->second == at) {
+      at = before->first;
+      size += before->second;
+      m.kept.erase(before);
+    }
+  }
+  if (next != m.kept.end() && next->first == at + size) {
+    size += next->second;
+    m.kept.erase(next);
+  }
+  m.kept[at] = size;
+  m.cached += bytes;
+}
+
+// The front `capacity` bytes of the smallest kept range that holds them, the
+// rest left kept; NULL when none does.
+void* Take_Kept_Locked(Memory& m, std::size_t capacity) {
+  auto best = m.kept.end();
+  for (auto it = m.kept.begin(); it != m.kept.end(); ++it)
+    if (it->second >= capacity && (best == m.kept.end() || it->second < best->second)) best = it;
+  if (best == m.kept.end()) return nullptr;
+  const std::uintptr_t at = best->first;
+  const std::size_t rest = best->second - capacity;
+  m.kept.erase(best);
+  if (rest > 0) m.kept[at + capacity] = rest;
+  m.cached -= capacity;
+  return reinterpret_cast<void*>(at);
 }
 
 // Finds the allocation or registered range holding [p, p + count).
@@ -222,18 +263,11 @@ cudaError_t Malloc_Block(void** ptr, std::size_t size, bool* fresh) {
   const std::size_t capacity = large ? Round_Up(size, Huge_Page) : Round_Up(size, Small_Align);
   if (capacity > total - m.allocated) return cudaErrorMemoryAllocation;
   void* p = nullptr;
-  std::size_t got = capacity;
   bool reused = false;
   if (large) {
-    // A kept block of the same size class, at most a quarter larger.
-    auto it = m.cache.lower_bound(capacity);
-    if (it != m.cache.end() && it->first <= capacity + capacity / 4 && it->first <= total - m.allocated) {
-      got = it->first;
-      p = it->second;
-      reused = true;
-      m.cached -= got;
-      m.cache.erase(it);
-    } else {
+    p = Take_Kept_Locked(m, capacity);
+    reused = p != nullptr;
+    if (!reused) {
       p = Map_Large(capacity);
       if (p == nullptr && m.cached > 0) {
         Trim_Locked(m);
@@ -244,8 +278,8 @@ cudaError_t Malloc_Block(void** ptr, std::size_t size, bool* fresh) {
     p = std::aligned_alloc(Small_Align, capacity);
   }
   if (p == nullptr) return cudaErrorMemoryAllocation;
-  m.live[reinterpret_cast<std::uintptr_t>(p)] = Block{size, got, large};
-  m.allocated += got;
+  m.live[reinterpret_cast<std::uintptr_t>(p)] = Block{size, capacity, large};
+  m.allocated += capacity;
   *ptr = p;
   *fresh = large && !reused;
   return cudaSuccess;
@@ -282,8 +316,7 @@ cudaError_t cudaFree(void* ptr) {
   if (!b.large) {
     std::free(ptr);
   } else if (m.cached + b.capacity <= Total_Locked(m)) {
-    m.cache.emplace(b.capacity, ptr);
-    m.cached += b.capacity;
+    Keep_Locked(m, ptr, b.capacity);
   } else {
     munmap(ptr, b.capacity);
   }
