@@ -12,6 +12,7 @@
 //                the pipeline had before, for comparison
 //   save_ms      the write module's save of the data set
 //   reload_ms    a new run reading the series and the saved set back
+// each with the process's peak resident memory during it (<step>_peak_mb),
 // and, on the same bone labels in the same run, VTK's vtkFlyingEdges3D (at
 // 0.5) and vtkDiscreteFlyingEdges3D (label 1): vtk_fe_ms, vtk_dfe_ms, with
 // their triangle counts beside ours. All cores, for ours and VTK's alike.
@@ -235,7 +236,7 @@ void BM_Segment_Road(benchmark::State& state) {
   Scratch& data = Data();
   const std::int64_t bones = phantom::Bone_Voxels(size);
 
-  double t[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0;
+  double t[8] = {}, peak[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0;
   long long triangles = 0, fe_triangles = 0, dfe_triangles = 0;
   for (auto _ : state) {
     const std::string dir = (data.root / "run").string() + "/";
@@ -243,17 +244,23 @@ void BM_Segment_Road(benchmark::State& state) {
     segment_road::Road road(VORLAN_BENCH_BIN, dir);
     std::string why;
     if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
+    Peak_Rss_Reset();
     Clock::time_point t0 = Clock::now();
     if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
     t[0] += Ms_Since(t0);
+    peak[0] = std::max(peak[0], Peak_Rss_Mb());
+    Peak_Rss_Reset();
     t0 = Clock::now();
     (void)road.Threshold(phantom::Bone_Threshold_Stored);
     t[1] += Ms_Since(t0);
+    peak[1] = std::max(peak[1], Peak_Rss_Mb());
     std::vector<std::uint8_t> labels = road.Labels();
     if (segment_road::Road::Solid_Count(labels) != bones) return state.SkipWithError("the threshold missed bones");
+    Peak_Rss_Reset();
     t0 = Clock::now();
     (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
     t[2] += Ms_Since(t0);
+    peak[2] = std::max(peak[2], Peak_Rss_Mb());
     triangles = road.Triangle_Count();
 
 #if defined(VORLAN_BENCH_VTK)
@@ -277,30 +284,41 @@ void BM_Segment_Road(benchmark::State& state) {
     const phantom::Geometry g = phantom::Geometry_Of(size);
     const int x = int((0.0 - g.x0) / g.dx + 0.5), y = int((66.0 + 19.0 - g.y0) / g.dy + 0.5);
     const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
+    Peak_Rss_Reset();
     t0 = Clock::now();
     road.Brush(hit, 12.0f);
     t[3] += Ms_Since(t0);
+    peak[3] = std::max(peak[3], Peak_Rss_Mb());
+    Peak_Rss_Reset();
     t0 = Clock::now();
     road.Refresh();
     t[4] += Ms_Since(t0);
+    peak[4] = std::max(peak[4], Peak_Rss_Mb());
     if (road.Release() != 1) return state.SkipWithError("the stroke saved no undo command");
+    Peak_Rss_Reset();
     t0 = Clock::now();
     (void)road.Line("undo: undo");
     t[5] += Ms_Since(t0);
+    peak[5] = std::max(peak[5], Peak_Rss_Mb());
     (void)road.Line("undo: redo");
     Undo_Gpu_Dispatch_Install(Fct_Cuda_Dispatch);  // the whole catch-up
+    Peak_Rss_Reset();
     t0 = Clock::now();
     (void)road.Line("undo: undo");
     whole_ms += Ms_Since(t0);
     Undo_Gpu_Dispatch_Install(Cuda_Undo_Catch_Up);
+    Peak_Rss_Reset();
     t0 = Clock::now();
     if (road.Save() != 1) return state.SkipWithError(("the save failed:\n" + segment_road::Log_Tail(8)).c_str());
     t[6] += Ms_Since(t0);
+    peak[6] = std::max(peak[6], Peak_Rss_Mb());
     road.Stop();
     if (road.Start() != 1) return state.SkipWithError("no second start");
+    Peak_Rss_Reset();
     t0 = Clock::now();
     if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
     t[7] += Ms_Since(t0);
+    peak[7] = std::max(peak[7], Peak_Rss_Mb());
     // The next iteration starts from a folder without a saved set.
     Saved_Set_Names names;
     if (road.Names(&names))
@@ -312,6 +330,12 @@ void BM_Segment_Road(benchmark::State& state) {
   const char* names[8] = {"open_ms", "threshold_ms", "surface_ms", "brush_ms",
                           "partial_ms", "undo_ms", "save_ms", "reload_ms"};
   for (int i = 0; i < 8; ++i) state.counters[names[i]] = benchmark::Counter(t[i], benchmark::Counter::kAvgIterations);
+  // The process's peak resident memory during each step (what it held
+  // before the step included), the most of the iterations: "open_peak_mb".
+  for (int i = 0; i < 8; ++i) {
+    const std::string step(names[i]);
+    state.counters[step.substr(0, step.size() - 3) + "_peak_mb"] = peak[i];
+  }
   state.counters["undo_whole_ms"] = benchmark::Counter(whole_ms, benchmark::Counter::kAvgIterations);
   state.counters["bone_voxels"] = double(bones);
   state.counters["triangles"] = double(triangles);
