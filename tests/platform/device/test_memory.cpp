@@ -119,6 +119,32 @@ TEST_F(Memory, KeptBlocksAreSplitAndJoinedAgain) {
   EXPECT_EQ(Device_Memory_Cached(), 0u);
 }
 
+// A kept block of a request's size serves it before a larger one is cut,
+// and blocks of different mappings are never joined into one, even side by
+// side: a request larger than each is mapped fresh.
+TEST_F(Memory, KeptBlocksOfTheRightSizeComeFirstAndMappingsStayApart) {
+  Device_Memory_Trim();
+  void* big = nullptr;
+  void* small = nullptr;
+  ASSERT_EQ(cudaMalloc(&big, 64 * MiB), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(&small, 16 * MiB), cudaSuccess);
+  ASSERT_EQ(cudaFree(big), cudaSuccess);
+  ASSERT_EQ(cudaFree(small), cudaSuccess);
+  EXPECT_EQ(Device_Memory_Cached(), 80 * MiB);
+  void* again = nullptr;
+  ASSERT_EQ(cudaMalloc(&again, 15 * MiB), cudaSuccess);
+  EXPECT_EQ(again, small);
+  ASSERT_EQ(cudaFree(again), cudaSuccess);
+  void* both = nullptr;
+  ASSERT_EQ(cudaMalloc(&both, 80 * MiB), cudaSuccess);
+  EXPECT_NE(both, big);
+  EXPECT_NE(both, small);
+  EXPECT_EQ(Device_Memory_Cached(), 80 * MiB);
+  ASSERT_EQ(cudaFree(both), cudaSuccess);
+  Device_Memory_Trim();
+  EXPECT_EQ(Device_Memory_Cached(), 0u);
+}
+
 // Zeroed blocks read as zero whether mapped fresh, handed back dirty from
 // the kept blocks, or small; and count like any other allocation.
 TEST_F(Memory, ZeroedBlocksReadAsZeroFreshOrReused) {
