@@ -12,8 +12,7 @@
 //                the pipeline had before, for comparison
 //   save_ms      the write module's save of the data set
 //   reload_ms    a new run reading the series and the saved set back
-//   peak_rss_mb  the process's peak resident memory over those steps (VTK's
-//                run left out), what the process held before included
+// each with the process's peak resident memory during it (<step>_peak_mb),
 // and, on the same bone labels in the same run, VTK's vtkFlyingEdges3D (at
 // 0.5) and vtkDiscreteFlyingEdges3D (label 1): vtk_fe_ms, vtk_dfe_ms, with
 // their triangle counts beside ours. All cores, for ours and VTK's alike.
@@ -33,11 +32,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/device/device_config.h"
+#include "support/utilcore/pixel_memory.h"
 #include "tests/plugins/end_to_end/segment_road.h"
 
 #if defined(VORLAN_BENCH_VTK)
@@ -81,6 +84,77 @@ void Peak_Rss_Reset() {
     std::fclose(f);
   }
 }
+
+// Where the memory is at the peak of a read and build: a thread samples the
+// resident memory every 2 ms and, at each new highest, notes the device's
+// live blocks, its kept blocks, the pixel memory and the last line the
+// program traced (the step running then).
+class Peak_Watch {
+ public:
+  struct Sample {
+    double rss_mb = 0, device_live_mb = 0, device_kept_mb = 0, pixel_mapped_mb = 0, pixel_used_mb = 0;
+    std::vector<std::size_t> blocks;  // live device blocks of 1 MiB or more, largest first
+    std::string step;
+  };
+  Peak_Watch() : thread_([this] { Run(); }) {}
+  ~Peak_Watch() {
+    stop_ = true;
+    thread_.join();
+  }
+  Peak_Watch(const Peak_Watch&) = delete;
+  Peak_Watch& operator=(const Peak_Watch&) = delete;
+  Sample Peak() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return peak_;
+  }
+  // The peak as lines on the error stream, under `title`.
+  static void Print(const char* title, const Sample& s) {
+    std::fprintf(stderr, "  %s: resident %.0f MB during \"%s\"\n", title, s.rss_mb, s.step.c_str());
+    std::fprintf(stderr, "    device live %.0f MB, device kept %.0f MB, pixel memory %.0f MB mapped (%.0f in use)\n",
+                 s.device_live_mb, s.device_kept_mb, s.pixel_mapped_mb, s.pixel_used_mb);
+    std::string list;
+    for (std::size_t b : s.blocks) list += " " + std::to_string((b + (1 << 19)) >> 20);
+    std::fprintf(stderr, "    device blocks (MB):%s\n", list.c_str());
+  }
+
+ private:
+  static double Rss_Mb() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (f == nullptr) return 0.0;
+    unsigned long long size = 0, resident = 0;
+    const int got = std::fscanf(f, "%llu %llu", &size, &resident);
+    std::fclose(f);
+    return got == 2 ? double(resident) * double(sysconf(_SC_PAGE_SIZE)) / 1048576.0 : 0.0;
+  }
+  void Run() {
+    while (!stop_) {
+      const double rss = Rss_Mb();
+      if (rss > peak_.rss_mb) {
+        Sample s;
+        s.rss_mb = rss;
+        std::size_t free_bytes = 0, total = 0;
+        if (cudaMemGetInfo(&free_bytes, &total) == cudaSuccess) s.device_live_mb = double(total - free_bytes) / 1048576.0;
+        s.device_kept_mb = double(Device_Memory_Cached()) / 1048576.0;
+        const Pixel_Memory_Figures pixel = Pixel_Memory_Get_Figures();
+        s.pixel_mapped_mb = double(pixel.mapped) / 1048576.0;
+        s.pixel_used_mb = double(pixel.in_use) / 1048576.0;
+        s.blocks.resize(64);
+        s.blocks.resize(std::min<std::size_t>(64, Device_Memory_Live_Sizes(std::size_t(1) << 20, s.blocks.data(), 64)));
+        {
+          std::lock_guard<std::mutex> lock(segment_road::Log().mutex);
+          if (!segment_road::Log().lines.empty()) s.step = segment_road::Log().lines.back().second;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        peak_ = std::move(s);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  std::mutex mutex_;
+  Sample peak_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // A scratch folder with the series written once per size, removed at exit.
 struct Scratch {
@@ -162,7 +236,7 @@ void BM_Segment_Road(benchmark::State& state) {
   Scratch& data = Data();
   const std::int64_t bones = phantom::Bone_Voxels(size);
 
-  double t[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0, peak_mb = 0;
+  double t[8] = {}, peak[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0;
   long long triangles = 0, fe_triangles = 0, dfe_triangles = 0;
   for (auto _ : state) {
     const std::string dir = (data.root / "run").string() + "/";
@@ -174,17 +248,20 @@ void BM_Segment_Road(benchmark::State& state) {
     Clock::time_point t0 = Clock::now();
     if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
     t[0] += Ms_Since(t0);
+    peak[0] = std::max(peak[0], Peak_Rss_Mb());
+    Peak_Rss_Reset();
     t0 = Clock::now();
     (void)road.Threshold(phantom::Bone_Threshold_Stored);
     t[1] += Ms_Since(t0);
+    peak[1] = std::max(peak[1], Peak_Rss_Mb());
     std::vector<std::uint8_t> labels = road.Labels();
     if (segment_road::Road::Solid_Count(labels) != bones) return state.SkipWithError("the threshold missed bones");
+    Peak_Rss_Reset();
     t0 = Clock::now();
     (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
     t[2] += Ms_Since(t0);
+    peak[2] = std::max(peak[2], Peak_Rss_Mb());
     triangles = road.Triangle_Count();
-    // The peak of the road's own steps: VTK's copies are left out.
-    peak_mb = std::max(peak_mb, Peak_Rss_Mb());
 
 #if defined(VORLAN_BENCH_VTK)
     {
@@ -203,36 +280,45 @@ void BM_Segment_Road(benchmark::State& state) {
     }
 #endif
     // The stroke on the spine's body at the volume's middle slice.
-    Peak_Rss_Reset();
     const std::array<int, 3> r = road.Car_Res();
     const phantom::Geometry g = phantom::Geometry_Of(size);
     const int x = int((0.0 - g.x0) / g.dx + 0.5), y = int((66.0 + 19.0 - g.y0) / g.dy + 0.5);
     const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
+    Peak_Rss_Reset();
     t0 = Clock::now();
     road.Brush(hit, 12.0f);
     t[3] += Ms_Since(t0);
+    peak[3] = std::max(peak[3], Peak_Rss_Mb());
+    Peak_Rss_Reset();
     t0 = Clock::now();
     road.Refresh();
     t[4] += Ms_Since(t0);
+    peak[4] = std::max(peak[4], Peak_Rss_Mb());
     if (road.Release() != 1) return state.SkipWithError("the stroke saved no undo command");
+    Peak_Rss_Reset();
     t0 = Clock::now();
     (void)road.Line("undo: undo");
     t[5] += Ms_Since(t0);
+    peak[5] = std::max(peak[5], Peak_Rss_Mb());
     (void)road.Line("undo: redo");
     Undo_Gpu_Dispatch_Install(Fct_Cuda_Dispatch);  // the whole catch-up
+    Peak_Rss_Reset();
     t0 = Clock::now();
     (void)road.Line("undo: undo");
     whole_ms += Ms_Since(t0);
     Undo_Gpu_Dispatch_Install(Cuda_Undo_Catch_Up);
+    Peak_Rss_Reset();
     t0 = Clock::now();
     if (road.Save() != 1) return state.SkipWithError(("the save failed:\n" + segment_road::Log_Tail(8)).c_str());
     t[6] += Ms_Since(t0);
+    peak[6] = std::max(peak[6], Peak_Rss_Mb());
     road.Stop();
     if (road.Start() != 1) return state.SkipWithError("no second start");
+    Peak_Rss_Reset();
     t0 = Clock::now();
     if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
     t[7] += Ms_Since(t0);
-    peak_mb = std::max(peak_mb, Peak_Rss_Mb());
+    peak[7] = std::max(peak[7], Peak_Rss_Mb());
     // The next iteration starts from a folder without a saved set.
     Saved_Set_Names names;
     if (road.Names(&names))
@@ -244,10 +330,15 @@ void BM_Segment_Road(benchmark::State& state) {
   const char* names[8] = {"open_ms", "threshold_ms", "surface_ms", "brush_ms",
                           "partial_ms", "undo_ms", "save_ms", "reload_ms"};
   for (int i = 0; i < 8; ++i) state.counters[names[i]] = benchmark::Counter(t[i], benchmark::Counter::kAvgIterations);
+  // The process's peak resident memory during each step (what it held
+  // before the step included), the most of the iterations: "open_peak_mb".
+  for (int i = 0; i < 8; ++i) {
+    const std::string step(names[i]);
+    state.counters[step.substr(0, step.size() - 3) + "_peak_mb"] = peak[i];
+  }
   state.counters["undo_whole_ms"] = benchmark::Counter(whole_ms, benchmark::Counter::kAvgIterations);
   state.counters["bone_voxels"] = double(bones);
   state.counters["triangles"] = double(triangles);
-  state.counters["peak_rss_mb"] = peak_mb;
 #if defined(VORLAN_BENCH_VTK)
   state.counters["vtk_fe_ms"] = benchmark::Counter(fe_ms, benchmark::Counter::kAvgIterations);
   state.counters["vtk_dfe_ms"] = benchmark::Counter(dfe_ms, benchmark::Counter::kAvgIterations);
@@ -285,6 +376,7 @@ void BM_Volume_Build(benchmark::State& state) {
   std::map<std::string, double> stages, first_stages, steps, first_steps;
   int iteration = 0;
   std::array<int, 3> grid{};
+  Peak_Watch::Sample first_where, later_where;
   for (auto _ : state) {
     const bool first = iteration++ == 0;
     const std::string dir = (data.root / "build").string() + "/";
@@ -300,9 +392,20 @@ void BM_Volume_Build(benchmark::State& state) {
     Flag_Trace = 2;
     Peak_Rss_Reset();
     double ms = 0;
+    Peak_Watch::Sample where;
     const Clock::time_point t0 = Clock::now();
-    const bool opened = road.Open(series, &why, segment_road::Open_Way{false, Load_Word, &ms});
+    bool opened = false;
+    {
+      Peak_Watch watch;
+      opened = road.Open(series, &why, segment_road::Open_Way{false, Load_Word, &ms});
+      where = watch.Peak();
+    }
     const double open_ms = Ms_Since(t0);
+    if (first) {
+      first_where = where;
+    } else if (where.rss_mb > later_where.rss_mb) {
+      later_where = where;
+    }
     Flag_Trace = trace;
     if (!opened) return state.SkipWithError(why.c_str());
     grid = road.Car_Res();
@@ -349,6 +452,8 @@ void BM_Volume_Build(benchmark::State& state) {
     const double rest = it != steps.end() ? it->second / later : 0.0;
     if (ms >= 10.0 || rest >= 10.0) std::fprintf(stderr, "  %-44s %9.1f | %9.1f ms\n", name.c_str(), ms, rest);
   }
+  Peak_Watch::Print("first peak", first_where);
+  Peak_Watch::Print("later peak", later_where);
 }
 
 BENCHMARK(BM_Volume_Build)

@@ -107,6 +107,14 @@ T* Array(Model_Variable& v) {
 
 void Sleep_Ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
+// Whether the frames are read into host memory and copied to the device
+// (a device of its own memory), or straight into device memory.
+#if defined(VORLAN_CUDA)
+constexpr bool Staged_Load = true;
+#else
+constexpr bool Staged_Load = false;
+#endif
+
 // The group at `id.at` when it is still the group noted in `id`, else NULL.
 Vorlan_2D* Still_There(const Group_Id& id) {
   Vorlan_2D* node = Model_2D_Node_At(id.at);
@@ -455,6 +463,7 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   }
   const std::uint32_t w = first->Res_X, h = first->Res_Y;
   const std::size_t count = std::size_t{w} * h * frames.size();
+#if defined(VORLAN_CUDA)
   // From the pixel memory (2 MiB pages, kept for the next load): 4 KiB
   // pages fresh from the system cost more to fault in than the frames take
   // to write, and the host copies made after the reslice take these pages
@@ -463,7 +472,12 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   const std::size_t bytes = (count == 0 ? 1 : count) * sizeof(std::int16_t);
   const std::unique_ptr<std::int16_t, void (*)(void*)> host(static_cast<std::int16_t*>(Pixel_Alloc(bytes)),
                                                              Pixel_Free);
-  if (host == nullptr || frames.size() > 0xFFFF) {
+#else
+  // The CPU device's memory is the host's: the frames are written straight
+  // into the original data, with no staging block to fill and copy over.
+  const std::unique_ptr<std::int16_t, void (*)(void*)> host(nullptr, Pixel_Free);
+#endif
+  if ((Staged_Load && host == nullptr) || frames.size() > 0xFFFF) {
     // A message box: never with the device locked.
     gpu_hold.Release();
     Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in calloc (var=%s, dim=%dx%d)", __LINE__, __FILE__,
@@ -479,21 +493,23 @@ float Cuda_Update_Load(Dispatch_Word* word) {
       if (f->GLI_Max > *wrk_max) Shared_Store(wrk_max, f->GLI_Max);
     }
   }
-  // The frames go to the host block only, which nobody else sees: the lock
-  // is left meanwhile, where it used to be left for a millisecond after
-  // every frame. Frames narrower than the first leave zeros; wider ones are
-  // cut.
+  (void)cudaFree(*org_data);
+  *org_data = nullptr;
+  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(org_data), count * 2), "cudaMalloc[Cuda_Org_Data]");
+  // The frames go to a block that only this run reads (the reslice after
+  // it, under the dispatch mutex this run holds): the lock is left
+  // meanwhile, where it used to be left for a millisecond after every
+  // frame. Frames narrower than the first leave zeros; wider ones are cut.
+  std::int16_t* const into = Staged_Load ? host.get() : *org_data;
   gpu_hold.Pause_With("Cuda_Update_Load (frames)", [&] {
-    Load_Frames_Voxels(frames, w, h, host.get(), [flag] {
+    Load_Frames_Voxels(frames, w, h, into, [flag] {
       if (!(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)) && Util_Progress_PingPong != nullptr)
         Util_Progress_PingPong(1.0f);
     });
   });
   timer.Step("Cuda_Update_Load (frames)");
-  (void)cudaFree(*org_data);
-  *org_data = nullptr;
-  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(org_data), count * 2), "cudaMalloc[Cuda_Org_Data]");
-  CUDA_FATAL_CHECK(cudaMemcpy(*org_data, host.get(), count * 2, cudaMemcpyHostToDevice), "cudaMemcpy[Cuda_Org_Data]");
+  if (Staged_Load)
+    CUDA_FATAL_CHECK(cudaMemcpy(*org_data, host.get(), count * 2, cudaMemcpyHostToDevice), "cudaMemcpy[Cuda_Org_Data]");
   gpu_hold.Pause(kName);
   timer.Step("Cuda_Update_Load (mem)");
   *word |= kAfterMemory;

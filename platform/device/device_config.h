@@ -20,6 +20,11 @@ std::size_t Device_Memory_Total();
 std::size_t Device_Memory_Cached();
 void Device_Memory_Trim();
 
+// [any thread] Measuring aid: the sizes asked for of the live blocks of at
+// least `least` bytes, largest first, up to `max` of them into `sizes`;
+// answers how many there are in all.
+std::size_t Device_Memory_Live_Sizes(std::size_t least, std::size_t* sizes, std::size_t max);
+
 // [any thread] cudaMalloc of a block that reads as zero bytes. A large block
 // mapped fresh from the system is zero already and is left untouched, so
 // that its pages are first touched (and faulted in) only where a kernel

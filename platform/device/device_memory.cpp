@@ -5,13 +5,25 @@
 // memory costs seconds per GiB with 4 KiB pages, and more again when the
 // 2 MiB pages have to be made by compacting memory first. Freed large blocks are kept and handed out again, so the
 // volumes that steps allocate and free over and over are faulted in once.
+// A request takes the smallest kept block of its size (at most a quarter
+// larger) whole; failing that, the front of the smallest larger kept block,
+// the rest staying kept: a freed volume serves the smaller buffers of the
+// next step (the filter's levels after the original data, say) instead of
+// fresh pages. Pieces of one mapping are joined again as they come back, so
+// a block split once serves a request of its whole size later; blocks of
+// different mappings are never joined, so that a large block is not carved
+// up for small requests while a block of their size is kept.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/device/device_config.h"
 #include "platform/device/device_internal.h"
@@ -33,13 +45,20 @@ struct Block {
   std::size_t size;      // what the caller asked for
   std::size_t capacity;  // what is counted against the budget
   bool large;
+  std::uintptr_t mapping = 0;  // large: the start of the mapping it was cut from
+};
+
+// A freed large range, part or all of one mapping.
+struct Kept {
+  std::size_t bytes;
+  std::uintptr_t mapping;
 };
 
 struct Memory {
   std::mutex mutex;
   std::map<std::uintptr_t, Block> live;
   std::map<std::uintptr_t, std::size_t> ranges;  // registered outside ranges
-  std::multimap<std::size_t, void*> cache;       // capacity -> freed large block
+  std::map<std::uintptr_t, Kept> kept;           // freed large ranges by address
   std::size_t allocated = 0;
   std::size_t cached = 0;
   std::size_t total = 0;
@@ -82,9 +101,49 @@ void* Map_Large(std::size_t capacity) {
 }
 
 void Trim_Locked(Memory& m) {
-  for (auto& [capacity, p] : m.cache) munmap(p, capacity);
-  m.cache.clear();
+  for (auto& [addr, k] : m.kept) munmap(reinterpret_cast<void*>(addr), k.bytes);
+  m.kept.clear();
   m.cached = 0;
+}
+
+// Keeps the freed large range [p, p + bytes) of `mapping`, joined with the
+// kept ranges of the same mapping beside it.
+void Keep_Locked(Memory& m, void* p, std::size_t bytes, std::uintptr_t mapping) {
+  std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+  std::size_t size = bytes;
+  auto next = m.kept.lower_bound(at);
+  if (next != m.kept.begin()) {
+    auto before = std::prev(next);
+    if (before->second.mapping == mapping && before->first + before->second.bytes == at) {
+      at = before->first;
+      size += before->second.bytes;
+      m.kept.erase(before);
+    }
+  }
+  if (next != m.kept.end() && next->second.mapping == mapping && next->first == at + size) {
+    size += next->second.bytes;
+    m.kept.erase(next);
+  }
+  m.kept[at] = Kept{size, mapping};
+  m.cached += bytes;
+}
+
+// A kept range for `capacity` bytes: the smallest of at most a quarter more
+// taken whole (*got its size), else the front of the smallest larger one,
+// the rest left kept. NULL when none holds it.
+void* Take_Kept_Locked(Memory& m, std::size_t capacity, std::size_t* got, std::uintptr_t* mapping) {
+  auto best = m.kept.end();
+  for (auto it = m.kept.begin(); it != m.kept.end(); ++it)
+    if (it->second.bytes >= capacity && (best == m.kept.end() || it->second.bytes < best->second.bytes)) best = it;
+  if (best == m.kept.end()) return nullptr;
+  const std::uintptr_t at = best->first;
+  const Kept k = best->second;
+  m.kept.erase(best);
+  *got = k.bytes <= capacity + capacity / 4 ? k.bytes : capacity;
+  if (k.bytes > *got) m.kept[at + *got] = Kept{k.bytes - *got, k.mapping};
+  m.cached -= *got;
+  *mapping = k.mapping;
+  return reinterpret_cast<void*>(at);
 }
 
 // Finds the allocation or registered range holding [p, p + count).
@@ -182,6 +241,19 @@ std::size_t Device_Memory_Cached() {
   return m.cached;
 }
 
+std::size_t Device_Memory_Live_Sizes(std::size_t least, std::size_t* sizes, std::size_t max) {
+  std::vector<std::size_t> found;
+  {
+    auto& m = Mem();
+    std::lock_guard lock(m.mutex);
+    for (const auto& [addr, b] : m.live)
+      if (b.size >= least) found.push_back(b.size);
+  }
+  std::sort(found.begin(), found.end(), std::greater<>());
+  for (std::size_t i = 0; i < found.size() && i < max && sizes != nullptr; ++i) sizes[i] = found[i];
+  return found.size();
+}
+
 void Device_Memory_Trim() {
   auto& m = Mem();
   std::lock_guard lock(m.mutex);
@@ -207,28 +279,29 @@ cudaError_t Malloc_Block(void** ptr, std::size_t size, bool* fresh) {
   if (capacity > total - m.allocated) return cudaErrorMemoryAllocation;
   void* p = nullptr;
   std::size_t got = capacity;
+  std::uintptr_t mapping = 0;
   bool reused = false;
   if (large) {
-    // A kept block of the same size class, at most a quarter larger.
-    auto it = m.cache.lower_bound(capacity);
-    if (it != m.cache.end() && it->first <= capacity + capacity / 4 && it->first <= total - m.allocated) {
-      got = it->first;
-      p = it->second;
-      reused = true;
-      m.cached -= got;
-      m.cache.erase(it);
-    } else {
+    p = Take_Kept_Locked(m, capacity, &got, &mapping);
+    if (p != nullptr && got > total - m.allocated) {
+      // Taken whole it would pass the budget: only what was asked is taken.
+      Keep_Locked(m, static_cast<char*>(p) + capacity, got - capacity, mapping);
+      got = capacity;
+    }
+    reused = p != nullptr;
+    if (!reused) {
       p = Map_Large(capacity);
       if (p == nullptr && m.cached > 0) {
         Trim_Locked(m);
         p = Map_Large(capacity);
       }
+      mapping = reinterpret_cast<std::uintptr_t>(p);
     }
   } else {
     p = std::aligned_alloc(Small_Align, capacity);
   }
   if (p == nullptr) return cudaErrorMemoryAllocation;
-  m.live[reinterpret_cast<std::uintptr_t>(p)] = Block{size, got, large};
+  m.live[reinterpret_cast<std::uintptr_t>(p)] = Block{size, got, large, mapping};
   m.allocated += got;
   *ptr = p;
   *fresh = large && !reused;
@@ -266,8 +339,7 @@ cudaError_t cudaFree(void* ptr) {
   if (!b.large) {
     std::free(ptr);
   } else if (m.cached + b.capacity <= Total_Locked(m)) {
-    m.cache.emplace(b.capacity, ptr);
-    m.cached += b.capacity;
+    Keep_Locked(m, ptr, b.capacity, b.mapping);
   } else {
     munmap(ptr, b.capacity);
   }

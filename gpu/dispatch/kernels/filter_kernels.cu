@@ -17,9 +17,18 @@
 // the mean as one row kernel (Filter_Compute_Rows), whose blocks are rows of
 // the box: their bounds are the same for every thread, so the offset loops
 // run once per block and the threads add each offset's runs side by side.
+// On AVX2 processors the level kernel takes eight voxels of a row at once
+// away from the volume's x faces (the same additions per lane, in order).
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "gpu/dispatch/kernels/box_walk.h"
 #include "gpu/dispatch/kernels/filter_launch.h"
 #include "platform/device/device_kernel.h"
+#if VORLAN_WIDE
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -262,6 +271,69 @@ VORLAN_WIDE_TARGET void Row_Block_Wide(const Filter_Args& a, float* __restrict__
 }
 #endif
 
+#if VORLAN_WIDE
+#define FILTER_WIDE_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// All ones in the lanes of the eight voxels from `tag` on that lie inside
+// the data.
+FILTER_WIDE_INLINE __m256 Usable_Lanes(const std::uint8_t* tag) {
+  std::uint64_t bytes;
+  std::memcpy(&bytes, tag, 8);
+  const __m256i t = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(bytes)));
+  return _mm256_castsi256_ps(
+      _mm256_cmpeq_epi32(_mm256_and_si256(t, _mm256_set1_epi32(kOutside)), _mm256_setzero_si256()));
+}
+
+FILTER_WIDE_INLINE void Store_Level(const Filter_Args& a, int d, std::size_t l, __m256 sum, __m256i count) {
+  _mm256_storeu_ps(a.sums[d] + l, sum);
+  const __m128i half = _mm_packus_epi32(_mm256_castsi256_si128(count), _mm256_extracti128_si256(count, 1));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(a.counts[d] + l), _mm_packus_epi16(half, half));
+}
+
+// Levels_Voxel for the eight voxels of a row from volume index p (level
+// index l) on, every one of whose neighbours within the reach lies in the
+// row: the same additions per lane, in the same order; a voxel left out
+// keeps the sum as it was (a blend, not an added 0, so that a -0 stays).
+FILTER_WIDE_INLINE void Eight_Levels(const Filter_Args& a, std::size_t p, std::size_t l) {
+  const __m256 self = Usable_Lanes(a.tag + p);
+  __m256 sum = _mm256_and_ps(_mm256_loadu_ps(a.gli + p), self);
+  __m256i count = _mm256_srli_epi32(_mm256_castps_si256(self), 31);
+  Store_Level(a, 0, l, sum, count);
+  for (int d = 1; d <= a.reach; ++d) {
+    const __m256 left = Usable_Lanes(a.tag + p - d), right = Usable_Lanes(a.tag + p + d);
+    sum = _mm256_blendv_ps(sum, _mm256_add_ps(sum, _mm256_loadu_ps(a.gli + p - d)), left);
+    sum = _mm256_blendv_ps(sum, _mm256_add_ps(sum, _mm256_loadu_ps(a.gli + p + d)), right);
+    count = _mm256_add_epi32(count, _mm256_add_epi32(_mm256_srli_epi32(_mm256_castps_si256(left), 31),
+                                                     _mm256_srli_epi32(_mm256_castps_si256(right), 31)));
+    Store_Level(a, d, l, sum, count);
+  }
+}
+
+// The Filter_Levels block from voxel `base` of the level box on, row by
+// row: eight voxels at a time away from the volume's x faces, the scalar
+// rules near them and for the rest of a row.
+VORLAN_WIDE_TARGET void Levels_Block_Wide(const Filter_Args& a, unsigned base) {
+  const std::uint64_t first = std::uint64_t{base} + ::vorlan_device::Each_First();
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{base} + ::vorlan_device::Each_End(), a.count);
+  for (std::uint64_t i = first; i < end;) {
+    const Box_Voxel b = Box_Voxel_Of(a.size, static_cast<unsigned>(i));
+    const unsigned run = static_cast<unsigned>(std::min<std::uint64_t>(end - i, unsigned(a.size[0]) - b.x));
+    const int px = int(b.x) + a.origin[0];
+    const std::size_t p = Index(a.car, px, int(b.y) + a.origin[1], int(b.z) + a.origin[2]);
+    unsigned k = 0;
+    for (; k + 8 <= run; k += 8) {
+      if (px + int(k) - a.reach >= 0 && px + int(k) + 7 + a.reach < int(a.car[0])) {
+        Eight_Levels(a, p + k, a.level_base + i + k);
+      } else {
+        for (unsigned j = k; j < k + 8; ++j) Levels_Voxel(a, unsigned(i) + j, Box_Voxel{b.x + j, b.y, b.z});
+      }
+    }
+    for (; k < run; ++k) Levels_Voxel(a, unsigned(i) + k, Box_Voxel{b.x + k, b.y, b.z});
+    i += run;
+  }
+}
+#endif
+
 template <void (*Work)(const Filter_Args&, unsigned, const Box_Voxel&)>
 __device__ __forceinline__ void Each_Voxel(unsigned first_block, const Filter_Args& a) {
   VORLAN_LOCKSTEP();
@@ -276,7 +348,16 @@ __device__ __forceinline__ void Each_Voxel(unsigned first_block, const Filter_Ar
 }  // namespace
 
 __global__ void Filter_Mean_GLI(unsigned first_block, Filter_Args a) { Each_Voxel<Mean_Voxel>(first_block, a); }
-__global__ void Filter_Levels(unsigned first_block, Filter_Args a) { Each_Voxel<Levels_Voxel>(first_block, a); }
+__global__ void Filter_Levels(unsigned first_block, Filter_Args a) {
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    VORLAN_LOCKSTEP();
+    Levels_Block_Wide(a, (first_block + blockIdx.x) * blockDim.x);
+    return;
+  }
+#endif
+  Each_Voxel<Levels_Voxel>(first_block, a);
+}
 __global__ void Filter_Compute_A(unsigned first_block, Filter_Args a) {
   Each_Voxel<Pass_Voxel<true, true>>(first_block, a);
 }

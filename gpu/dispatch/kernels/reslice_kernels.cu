@@ -14,9 +14,9 @@
 // The stage runs both passes as one (Reslice_Both): one walk over a voxel's
 // samples gives its label and its grey level, and an outside voxel's grey
 // level is written as 0 instead of being left to a zeroing pass before.
-// Processors with AVX2 run the blocks of that pass, and of the Interpolate
-// grey-level pass, built for them, eight voxels of a row side by side, with
-// the same results (no contraction into FMA).
+// Processors with AVX2 run the blocks of that pass (Cubic and Interpolate),
+// and of the Interpolate grey-level pass, built for them, eight voxels of a
+// row side by side, with the same results (no contraction into FMA).
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -509,14 +509,74 @@ RESLICE_WIDE_INLINE void Eight_Voxels(const Reslice_Args& a, const Box& b, unsig
   for (int l = 0; l < 8; ++l) a.tag[i + l] = (mask >> l) & 1 ? 0 : kOutside;
 }
 
-// The block of the Interpolate pass (both in one, or the grey levels only)
-// from voxel `base` on, row by row: eight voxels at a time where a row has
-// eight left, the last eight of a longer row ending at its end (voxels
-// taken twice get the same bits again), and the scalar rules for a shorter
-// one.
-template <bool Grey_Only>
-VORLAN_WIDE_TARGET void Interpolate_Block_Wide(const Reslice_Args& a, unsigned base) {
-  constexpr Voxel_Work Scalar = Grey_Only ? Sampled_Grey_Voxel<false> : Sampled_Both_Voxel<false>;
+// Eight voxels x0 .. x0 + 7 of row (y, z) of the Cubic pass, both in one:
+// the nearest original voxel of each, from the scalar rules' float
+// operations in their order. The grey level is read as the low half of 32
+// bits, so a lane on the data's very last element (whose upper half lies
+// past the data) is left to the scalar rules with the seven others.
+RESLICE_WIDE_INLINE void Eight_Cubic(const Reslice_Args& a, const Box& b, unsigned i, unsigned x0, unsigned y,
+                                     unsigned z) {
+  const __m256 x = _mm256_cvtepi32_ps(
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x0)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+  const __m256 px = _mm256_add_ps(_mm256_set1_ps(a.origin[0]),
+                                  _mm256_mul_ps(_mm256_add_ps(x, _mm256_set1_ps(0.5f)), _mm256_set1_ps(a.inc)));
+  const float py = a.origin[1] + (y + 0.5f) * a.inc, pz = a.origin[2] + (z + 0.5f) * a.inc;
+  const float* m = a.m;
+  const __m256 qx = _mm256_add_ps(
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0]), px), _mm256_set1_ps(m[4] * py)),
+                    _mm256_set1_ps(m[8] * pz)),
+      _mm256_set1_ps(m[12]));
+  const __m256 qy = _mm256_add_ps(
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[1]), px), _mm256_set1_ps(m[5] * py)),
+                    _mm256_set1_ps(m[9] * pz)),
+      _mm256_set1_ps(m[13]));
+  const __m256 qz = _mm256_add_ps(
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[2]), px), _mm256_set1_ps(m[6] * py)),
+                    _mm256_set1_ps(m[10] * pz)),
+      _mm256_set1_ps(m[14]));
+  constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
+  const __m256 fx = _mm256_round_ps(qx, kFloor), fy = _mm256_round_ps(qy, kFloor), fz = _mm256_round_ps(qz, kFloor);
+  // 0 <= f < the data's size on every axis (false for NaN).
+  const __m256 zero = _mm256_setzero_ps();
+  __m256 in = _mm256_and_ps(_mm256_cmp_ps(fx, zero, _CMP_GE_OQ),
+                            _mm256_cmp_ps(fx, _mm256_set1_ps(static_cast<float>(a.org[0])), _CMP_LT_OQ));
+  in = _mm256_and_ps(in, _mm256_cmp_ps(fy, zero, _CMP_GE_OQ));
+  in = _mm256_and_ps(in, _mm256_cmp_ps(fy, _mm256_set1_ps(static_cast<float>(a.org[1])), _CMP_LT_OQ));
+  in = _mm256_and_ps(in, _mm256_cmp_ps(fz, zero, _CMP_GE_OQ));
+  in = _mm256_and_ps(in, _mm256_cmp_ps(fz, _mm256_set1_ps(static_cast<float>(a.org[2])), _CMP_LT_OQ));
+  const __m256i inside = _mm256_castps_si256(in);
+  // Lanes outside get index 0, which every lane may read.
+  const __m256i at = _mm256_and_si256(
+      inside, _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(fz),
+                                                                   _mm256_set1_epi32(static_cast<int>(b.dz))),
+                                                _mm256_mullo_epi32(_mm256_cvttps_epi32(fy),
+                                                                   _mm256_set1_epi32(static_cast<int>(b.dy)))),
+                               _mm256_cvttps_epi32(fx)));
+  const int last = static_cast<int>(std::uint64_t{a.org[0]} * a.org[1] * a.org[2] - 1);
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(at, _mm256_set1_epi32(last)))) != 0) {
+    for (unsigned l = 0; l < 8; ++l) Cubic_Both_Voxel(a, b, i + l, x0 + l, y, z);
+    return;
+  }
+  const __m256i pair = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(a.data), at,
+                                                   inside, 2);
+  const __m256i v = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
+  const __m256i kept = _mm256_andnot_si256(_mm256_cmpeq_epi32(v, _mm256_set1_epi32(a.fill)), inside);
+  _mm256_storeu_ps(a.gli + i, _mm256_and_ps(_mm256_cvtepi32_ps(v), _mm256_castsi256_ps(kept)));
+  const int mask = _mm256_movemask_ps(_mm256_castsi256_ps(kept));
+  for (int l = 0; l < 8; ++l) a.tag[i + l] = (mask >> l) & 1 ? 0 : kOutside;
+}
+
+enum class Wide_Pass { Interpolate_Both, Interpolate_Grey, Cubic_Both };
+
+// The block of a pass built for AVX2 from voxel `base` on, row by row:
+// eight voxels at a time where a row has eight left, the last eight of a
+// longer row ending at its end (voxels taken twice get the same bits
+// again), and the scalar rules for a shorter one.
+template <Wide_Pass P>
+VORLAN_WIDE_TARGET void Reslice_Rows_Wide(const Reslice_Args& a, unsigned base) {
+  constexpr Voxel_Work Scalar = P == Wide_Pass::Cubic_Both         ? Cubic_Both_Voxel
+                                : P == Wide_Pass::Interpolate_Grey ? Sampled_Grey_Voxel<false>
+                                                                   : Sampled_Both_Voxel<false>;
   const Box box = Box_Of(a);
   if (!Rows_Fit(a, box)) {
     Voxel_Block<Scalar>(a, base);
@@ -534,7 +594,11 @@ VORLAN_WIDE_TARGET void Interpolate_Block_Wide(const Reslice_Args& a, unsigned b
     } else {
       for (unsigned k = 0; k < run; k += 8) {
         const unsigned s = k + 8 <= run ? k : run - 8;
-        Eight_Voxels<Grey_Only>(a, box, at + s, x + s, y, z);
+        if constexpr (P == Wide_Pass::Cubic_Both) {
+          Eight_Cubic(a, box, at + s, x + s, y, z);
+        } else {
+          Eight_Voxels<P == Wide_Pass::Interpolate_Grey>(a, box, at + s, x + s, y, z);
+        }
       }
     }
     i += run;
@@ -557,12 +621,24 @@ __global__ void Reslice_Both(unsigned first_block, Reslice_Args a) {
   Voxel_Block<Work>(a, base);
 }
 
+__global__ void Reslice_Cubic_Both(unsigned first_block, Reslice_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    Reslice_Rows_Wide<Wide_Pass::Cubic_Both>(a, base);
+    return;
+  }
+#endif
+  Voxel_Block<Cubic_Both_Voxel>(a, base);
+}
+
 __global__ void Reslice_Interpolate_Both(unsigned first_block, Reslice_Args a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
 #if VORLAN_WIDE
   if (Device_Wide_Variants()) {
-    Interpolate_Block_Wide<false>(a, base);
+    Reslice_Rows_Wide<Wide_Pass::Interpolate_Both>(a, base);
     return;
   }
 #endif
@@ -574,7 +650,7 @@ __global__ void Reslice_Interpolate_GLI(unsigned first_block, Reslice_Args a) {
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
 #if VORLAN_WIDE
   if (Device_Wide_Variants()) {
-    Interpolate_Block_Wide<true>(a, base);
+    Reslice_Rows_Wide<Wide_Pass::Interpolate_Grey>(a, base);
     return;
   }
 #endif
@@ -636,7 +712,7 @@ cudaError_t Reslice_Launch_Both(Reslice_Variant variant, unsigned first_block, u
                                 const Reslice_Args& args) {
   switch (variant) {
     case Reslice_Variant::Cubic:
-      VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Both<Cubic_Both_Voxel>)(first_block, args);
+      VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Cubic_Both)(first_block, args);
       break;
     case Reslice_Variant::Interpolate:
       VORLAN_LAUNCH(blocks, threads, 0, 0, Reslice_Interpolate_Both)(first_block, args);

@@ -446,6 +446,55 @@ TEST(ResliceKernels, OnePassGivesTheTwoPassesBitForBit) {
   (void)cudaFree(dev_data);
 }
 
+// A grid on the data's own voxels copies every one of them, up to the
+// data's last element, whose grey level the rows of eight read on their own
+// (its upper half would lie past the data); the fill value marks outside.
+TEST(ResliceKernels, CubicOnePassCopiesEveryVoxelUpToTheLast) {
+  const std::uint16_t org[3] = {23, 17, 11};
+  const std::uint32_t count = std::uint32_t(org[0]) * org[1] * org[2];
+  std::vector<std::int16_t> data(count);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::int16_t((i * 40503u >> 3) % 4000 - 2000);
+  data[5] = data[count - 2] = 1234;
+  data[count - 1] = -1999;
+  std::int16_t* dev_data = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&dev_data), data.size() * 2), cudaSuccess);
+  ASSERT_EQ(cudaMemcpy(dev_data, data.data(), data.size() * 2, cudaMemcpyHostToDevice), cudaSuccess);
+  Reslice_Args a{};
+  for (int k = 0; k < 3; ++k) a.car[k] = a.org[k] = org[k];
+  a.count = count;
+  a.n = 1;
+  a.data = dev_data;
+  a.inc = 1.0f;
+  a.m[0] = a.m[5] = a.m[10] = a.m[15] = 1.0f;
+  a.fill = 1234;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.gli), count * 4), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a.tag), count), cudaSuccess);
+  for (const bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain loops" : "AVX2 loops where the processor has them");
+    Device_Plain_Variants_Set(plain);
+    ASSERT_EQ(cudaMemset(a.gli, 0x7F, count * 4), cudaSuccess);
+    ASSERT_EQ(cudaMemset(a.tag, 0x11, count), cudaSuccess);
+    const unsigned threads = 64, blocks = (count + threads - 1) / threads;
+    ASSERT_EQ(Reslice_Launch_Both(Reslice_Variant::Cubic, 0, blocks, threads, a), cudaSuccess);
+    ASSERT_EQ(cudaDeviceSynchronize(), cudaSuccess);
+    const std::vector<float> grey = Gpu_World::Device_Read(a.gli, count);
+    const std::vector<std::uint8_t> tags = Gpu_World::Device_Read(a.tag, count);
+    int wrong = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const bool fill = data[i] == 1234;
+      const std::uint8_t tag = fill ? 0x40 : 0;
+      const float want = fill ? 0.0f : float(data[i]);
+      if ((tags[i] != tag || grey[i] != want) && ++wrong == 1)
+        ADD_FAILURE() << "voxel " << i << ": tag " << int(tags[i]) << ", grey " << grey[i] << " for " << want;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(grey[count - 1], -1999.0f);
+  }
+  Device_Plain_Variants_Set(false);
+  for (void* p : {static_cast<void*>(a.gli), static_cast<void*>(a.tag), static_cast<void*>(dev_data)})
+    (void)cudaFree(p);
+}
+
 // Frames of one record with the original data given, as the load leaves it.
 class Reslice : public ::testing::Test, protected pipetest::Pipeline_World {
  protected:

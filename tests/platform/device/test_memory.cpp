@@ -2,6 +2,7 @@
 // and freed large blocks are handed out again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -73,6 +74,73 @@ TEST_F(Memory, FreedLargeBlocksAreReused) {
   EXPECT_EQ(b, a);
   EXPECT_EQ(Device_Memory_Cached(), 0u);
   ASSERT_EQ(cudaFree(b), cudaSuccess);
+  Device_Memory_Trim();
+  EXPECT_EQ(Device_Memory_Cached(), 0u);
+}
+
+// A kept block serves smaller requests from its front, the rest staying
+// kept; pieces freed again join, so the whole block serves a request of its
+// size once more; a zeroed piece of a dirty block reads as zero.
+TEST_F(Memory, KeptBlocksAreSplitAndJoinedAgain) {
+  Device_Memory_Trim();
+  char* a = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a), 64 * MiB), cudaSuccess);
+  std::memset(a, 0x5a, 64 * MiB);
+  ASSERT_EQ(cudaFree(a), cudaSuccess);
+  EXPECT_EQ(Device_Memory_Cached(), 64 * MiB);
+  void* front = nullptr;
+  ASSERT_EQ(cudaMalloc(&front, 16 * MiB - 5), cudaSuccess);
+  EXPECT_EQ(front, a);
+  EXPECT_EQ(Device_Memory_Cached(), 48 * MiB);
+  void* zeroed = nullptr;
+  ASSERT_EQ(Device_Malloc_Zeroed(&zeroed, 20 * MiB), cudaSuccess);
+  EXPECT_EQ(zeroed, a + 16 * MiB);
+  const auto* z = static_cast<const unsigned char*>(zeroed);
+  EXPECT_EQ(std::count(z, z + 20 * MiB, 0), std::ptrdiff_t(20 * MiB));
+  void* back = nullptr;
+  ASSERT_EQ(cudaMalloc(&back, 28 * MiB), cudaSuccess);
+  EXPECT_EQ(back, a + 36 * MiB);
+  EXPECT_EQ(Device_Memory_Cached(), 0u);
+  std::size_t free = 0, total = 0;
+  ASSERT_EQ(cudaMemGetInfo(&free, &total), cudaSuccess);
+  EXPECT_EQ(free, total - 64 * MiB);
+  // Freed out of order: the middle last, joining both neighbours.
+  ASSERT_EQ(cudaFree(front), cudaSuccess);
+  ASSERT_EQ(cudaFree(back), cudaSuccess);
+  EXPECT_EQ(cudaMemcpy(a, a + 32 * MiB, 1, cudaMemcpyDeviceToDevice), cudaErrorInvalidValue);
+  ASSERT_EQ(cudaFree(zeroed), cudaSuccess);
+  EXPECT_EQ(Device_Memory_Cached(), 64 * MiB);
+  void* whole = nullptr;
+  ASSERT_EQ(cudaMalloc(&whole, 64 * MiB), cudaSuccess);
+  EXPECT_EQ(whole, a);
+  EXPECT_EQ(Device_Memory_Cached(), 0u);
+  ASSERT_EQ(cudaFree(whole), cudaSuccess);
+  Device_Memory_Trim();
+  EXPECT_EQ(Device_Memory_Cached(), 0u);
+}
+
+// A kept block of a request's size serves it before a larger one is cut,
+// and blocks of different mappings are never joined into one, even side by
+// side: a request larger than each is mapped fresh.
+TEST_F(Memory, KeptBlocksOfTheRightSizeComeFirstAndMappingsStayApart) {
+  Device_Memory_Trim();
+  void* big = nullptr;
+  void* small = nullptr;
+  ASSERT_EQ(cudaMalloc(&big, 64 * MiB), cudaSuccess);
+  ASSERT_EQ(cudaMalloc(&small, 16 * MiB), cudaSuccess);
+  ASSERT_EQ(cudaFree(big), cudaSuccess);
+  ASSERT_EQ(cudaFree(small), cudaSuccess);
+  EXPECT_EQ(Device_Memory_Cached(), 80 * MiB);
+  void* again = nullptr;
+  ASSERT_EQ(cudaMalloc(&again, 15 * MiB), cudaSuccess);
+  EXPECT_EQ(again, small);
+  ASSERT_EQ(cudaFree(again), cudaSuccess);
+  void* both = nullptr;
+  ASSERT_EQ(cudaMalloc(&both, 80 * MiB), cudaSuccess);
+  EXPECT_NE(both, big);
+  EXPECT_NE(both, small);
+  EXPECT_EQ(Device_Memory_Cached(), 80 * MiB);
+  ASSERT_EQ(cudaFree(both), cudaSuccess);
   Device_Memory_Trim();
   EXPECT_EQ(Device_Memory_Cached(), 0u);
 }
