@@ -7,8 +7,10 @@
 // these states are what tells a box too small.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model/data_buffer.h"
@@ -62,6 +64,25 @@ class Segment_Undo : public ::testing::Test {
     return out;
   }
 
+  // A stroke, then the pointer moving off: the brush's marks (0x80) go and
+  // the colours follow, as the sculpt mode does. 1 when the stroke saved an
+  // undo entry.
+  int Stroke(const std::array<int, 3>& at, float radius) {
+    const int saved = road_.Stroke(road_.Hit_At(at[0], at[1], at[2]), radius);
+    (void)Cuda_Edit_Mark_Del();
+    (void)Fct_Cuda_Dispatch(DISPATCH_EDIT_COLOURS);
+    return saved;
+  }
+
+  // The labels without the brush's mark (0x80): the mark is the brush's
+  // display state, cleared on the device alone (the host copies keep it
+  // until their next copy), and an undo entry carries it with the labels it
+  // changed, so a redo shows it again where the stroke ran.
+  static std::vector<std::uint8_t> Unmarked(std::vector<std::uint8_t> v) {
+    for (std::uint8_t& t : v) t &= 0x7F;
+    return v;
+  }
+
   Segment_Undo_State State() {
     Segment_Undo_State s;
     s.labels = road_.Labels();
@@ -74,6 +95,7 @@ class Segment_Undo : public ::testing::Test {
     s.host_work.resize(std::min(s.host_work.size(), work));
     s.surface = road_.Triangles();
     s.colours = Device<std::uint8_t>(var_names::CUDA_POLY_COL, road_.Triangle_Count());
+    for (auto* v : {&s.labels, &s.host_labels, &s.work, &s.host_work}) *v = Unmarked(std::move(*v));
     return s;
   }
 
@@ -92,7 +114,7 @@ class Segment_Undo : public ::testing::Test {
   }
 
   testkit::Temp_Dir dir_;
-  const phantom::Size size_{48, 40, 30};
+  const phantom::Size size_{48, 48, 30};
   const std::string series_ = dir_.dir() + "small";
   Road road_{VORLAN_PLUGIN_BIN, dir_.dir()};
 };
@@ -123,7 +145,7 @@ TEST_F(Segment_Undo, UndoGivesBackLabelsCopiesAndSurfaceAtEdgesAndAcrossSlices) 
     ASSERT_NO_FATAL_FAILURE(Label(c.threshold));
     const Segment_Undo_State before = State();
     ASSERT_FALSE(before.surface.empty());
-    ASSERT_EQ(road_.Stroke(road_.Hit_At(c.at[0], c.at[1], c.at[2]), c.radius), 1) << "the stroke changed nothing";
+    ASSERT_EQ(Stroke(c.at, c.radius), 1) << "the stroke changed nothing";
     const Segment_Undo_State sculpted = State();
     ASSERT_FALSE(sculpted.labels == before.labels);
     ASSERT_EQ(road_.Line("undo: undo"), 1);
@@ -143,7 +165,7 @@ TEST_F(Segment_Undo, SeveralStrokesUndoInOrderAndRedoForward) {
       {r[0] / 2, r[1] / 2, r[2] / 2}, {r[0] / 2 + 3, r[1] / 2, r[2] / 2 + 2}, {r[0] / 2, r[1] / 2 - 2, 2}};
   std::vector<Segment_Undo_State> states{State()};
   for (const auto& p : at) {
-    ASSERT_EQ(road_.Stroke(road_.Hit_At(p[0], p[1], p[2]), 4.5f), 1);
+    ASSERT_EQ(Stroke(p, 4.5f), 1);
     states.push_back(State());
   }
   for (int i = int(std::size(at)); i > 0; --i) {
