@@ -258,6 +258,7 @@ BENCHMARK(BM_Segment_Road)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSeco
 //   catch_up_ms     the pipeline's catch-up after it (work labels, surface,
 //                   colours), as Ctrl+Z runs it
 //   redo_ms, redo_catch_up_ms  the same for the redo
+//   refresh_ms      the stroke's own catch-up (the partial update), for scale
 //   entry_bytes     what the undo entry holds (its records)
 //   snapshot_bytes  the device copy an undo keeps while the stroke runs
 // The first stroke and undo of the process are the first_* counters.
@@ -280,11 +281,13 @@ void BM_Stroke_Undo(benchmark::State& state) {
   const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
   const std::uint32_t triangles = road.Triangle_Count();
   double t[4] = {}, first[4] = {};
-  double entry_bytes = 0;
+  double entry_bytes = 0, refresh_ms = 0;
   int n = 0;
   for (auto _ : state) {
     road.Brush(hit, 12.0f);
+    const Clock::time_point t_refresh = Clock::now();
     road.Refresh();
+    if (n > 0) refresh_ms += Ms_Since(t_refresh);
     Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG();
     if (record == nullptr) return state.SkipWithError("the stroke changed nothing");
     entry_bytes = double(Undo_Cuda_TAG_Size(record)) + sizeof(Undo_Cuda_TAG);
@@ -315,6 +318,7 @@ void BM_Stroke_Undo(benchmark::State& state) {
     state.counters[names[i]] = t[i] / later;
     state.counters[std::string("first_") + names[i]] = first[i];
   }
+  state.counters["refresh_ms"] = refresh_ms / later;
   state.counters["entry_bytes"] = entry_bytes;
   state.counters["snapshot_bytes"] = double(road.Car_Count());
   state.counters["voxels"] = double(road.Car_Count());
