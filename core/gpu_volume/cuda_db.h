@@ -6,7 +6,8 @@
 // copy), 81/86 six floats (origin, increment), 82/87 one label byte a voxel,
 // 83/88 one float a voxel. With CUDA_FLAG_SHARE_TAG the label buffers (82,
 // 87 and entries 0-2 of 80/85) live on the group's parent. Host and device
-// arrays share one element order; copies move flat blocks.
+// arrays share one element order; copies move flat blocks (the box copies,
+// the rows of their box).
 //
 // Threads: [any thread]. Every part takes the GPU lock (re-entrant, so the
 // pipeline may call these while it holds it) and, while Delay_Loop is set,
