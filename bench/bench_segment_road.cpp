@@ -277,7 +277,9 @@ void BM_Stroke_Undo(benchmark::State& state) {
   (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
   const std::array<int, 3> r = road.Car_Res();
   const phantom::Geometry g = phantom::Geometry_Of(size);
-  const int x = int((0.0 - g.x0) / g.dx + 0.5), y = int((66.0 + 19.0 - g.y0) / g.dy + 0.5);
+  // The road's place on the spine's body, in the grid the budget left.
+  const int x = int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx);
+  const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
   const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
   const std::uint32_t triangles = road.Triangle_Count();
   double t[4] = {}, first[4] = {};
