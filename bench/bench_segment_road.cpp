@@ -349,6 +349,85 @@ void BM_Segment_Road(benchmark::State& state) {
 
 BENCHMARK(BM_Segment_Road)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
+// A stroke of the removing brush, then its undo and redo, repeated on one
+// opened series (argument: 0 the default device and budget, 1 a device of
+// 12 GiB holding every voxel of 512 x 512 x 300). Per stroke:
+//   undo_ms         the ring's undo: the labels given back on the device and
+//                   their host copies brought up to date
+//   catch_up_ms     the pipeline's catch-up after it (work labels, surface,
+//                   colours), as Ctrl+Z runs it
+//   redo_ms, redo_catch_up_ms  the same for the redo
+//   refresh_ms      the stroke's own catch-up (the partial update), for scale
+//   entry_bytes     what the undo entry holds (its records)
+//   snapshot_bytes  the device copy an undo keeps while the stroke runs
+// The first stroke and undo of the process are the first_* counters.
+void BM_Stroke_Undo(benchmark::State& state) {
+  const int which = 1;
+  const phantom::Size size = Sizes[which];
+  std::string series;
+  if (!Set_Up(state, which, state.range(0) != 0 ? std::size_t(12) << 30 : 0, &series)) return;
+  const std::string dir = (Data().root / "undo").string() + "/";
+  fs::create_directories(dir);
+  segment_road::Road road(VORLAN_BENCH_BIN, dir);
+  std::string why;
+  if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
+  if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
+  (void)road.Threshold(phantom::Bone_Threshold_Stored);
+  (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+  const std::array<int, 3> r = road.Car_Res();
+  const phantom::Geometry g = phantom::Geometry_Of(size);
+  // The road's place on the spine's body, in the grid the budget left.
+  const int x = int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx);
+  const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
+  const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
+  const std::uint32_t triangles = road.Triangle_Count();
+  double t[4] = {}, first[4] = {};
+  double entry_bytes = 0, refresh_ms = 0;
+  int n = 0;
+  for (auto _ : state) {
+    road.Brush(hit, 12.0f);
+    const Clock::time_point t_refresh = Clock::now();
+    road.Refresh();
+    if (n > 0) refresh_ms += Ms_Since(t_refresh);
+    Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG();
+    if (record == nullptr) return state.SkipWithError("the stroke changed nothing");
+    entry_bytes = double(Undo_Cuda_TAG_Size(record)) + sizeof(Undo_Cuda_TAG);
+    if (Undo_Save_Command(UNDO_KIND_CUDA_TAG, record, "Edit 3D Mask-") != 1) {
+      std::free(record);
+      return state.SkipWithError("the undo entry was not saved");
+    }
+    double ms[4];
+    for (int step = 0; step < 2; ++step) {
+      Clock::time_point t0 = Clock::now();
+      const int changed = step == 0 ? Undo_Undo_Command() : Undo_Redo_Command();
+      ms[2 * step] = Ms_Since(t0);
+      if (changed != 1) return state.SkipWithError("the ring applied no labels");
+      t0 = Clock::now();
+      (void)Undo_Gpu_Dispatch_Get()(DISPATCH_UNDO_LABELS);
+      ms[2 * step + 1] = Ms_Since(t0);
+      if (step == 0 && road.Triangle_Count() != triangles) return state.SkipWithError("the undo left another surface");
+    }
+    // Back to the threshold's labels for the next stroke.
+    if (Undo_Undo_Command() != 1) return state.SkipWithError("no second undo");
+    (void)Undo_Gpu_Dispatch_Get()(DISPATCH_UNDO_LABELS);
+    for (int i = 0; i < 4; ++i) (n == 0 ? first : t)[i] += ms[i];
+    ++n;
+  }
+  const double later = std::max(1, n - 1);
+  const char* names[4] = {"undo_ms", "catch_up_ms", "redo_ms", "redo_catch_up_ms"};
+  for (int i = 0; i < 4; ++i) {
+    state.counters[names[i]] = t[i] / later;
+    state.counters[std::string("first_") + names[i]] = first[i];
+  }
+  state.counters["refresh_ms"] = refresh_ms / later;
+  state.counters["entry_bytes"] = entry_bytes;
+  state.counters["snapshot_bytes"] = double(road.Car_Count());
+  state.counters["voxels"] = double(road.Car_Count());
+  state.counters["triangles"] = double(triangles);
+}
+
+BENCHMARK(BM_Stroke_Undo)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The word the load module dispatches after a read: the whole volume build,
 // filter on at the filter mode's own radius.
 constexpr Dispatch_Word Load_Word = CUDA_UPDATE_REDRAW | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_LOAD;

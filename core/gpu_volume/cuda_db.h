@@ -6,7 +6,8 @@
 // copy), 81/86 six floats (origin, increment), 82/87 one label byte a voxel,
 // 83/88 one float a voxel. With CUDA_FLAG_SHARE_TAG the label buffers (82,
 // 87 and entries 0-2 of 80/85) live on the group's parent. Host and device
-// arrays share one element order; copies move flat blocks.
+// arrays share one element order; copies move flat blocks (the box copies,
+// the rows of their box).
 //
 // Threads: [any thread]. Every part takes the GPU lock (re-entrant, so the
 // pipeline may call these while it holds it) and, while Delay_Loop is set,
@@ -49,6 +50,16 @@ int Cuda_Loc_2_Car(std::uint16_t flags);
 int Cuda_Loc_2_Wrk(std::uint16_t flags);
 // Device work volume to its host copies (0x10, 0x20); `$CUDA_FLAG` untouched.
 int Cuda_Wrk_2_Loc(std::uint16_t flags);
+// As Cuda_Car_2_Loc(0x20) and Cuda_Wrk_2_Loc(0x20) for labels that changed
+// only inside the box [lo, hi] of that volume (voxel indices, inclusive):
+// only the box's rows are copied when the host label copy is there at the
+// volume's size (and, for the GPU volume, CUDA_FLAG_HOST_TAG says no other
+// label change waits for its copy); the whole copy otherwise. The GPU
+// volume's other copies due in `$CUDA_FLAG` are made as Cuda_Car_2_Loc(0)
+// makes them. The box copy leaves CUDA_FLAG_HOST_TAG as it is. Answers as
+// Cuda_Car_2_Loc and Cuda_Wrk_2_Loc.
+int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]);
+int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]);
 // Device save copy of the grey levels (`$CUDA_CAR_SAV`). 1 made; 0 no group
 // or empty volume (or not enough device memory).
 int Cuda_Car_2_Sav(std::uint16_t flags);

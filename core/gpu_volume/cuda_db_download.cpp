@@ -156,6 +156,52 @@ int Download_TAG(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   return 0x20;
 }
 
+// The rows of box [lo, hi] (voxel indices, inclusive) of one side's labels
+// into its host copy: 0x20 (nothing to copy for a box outside the volume).
+// -1 when the host copy is missing or of another size, or the box is a
+// large share of the volume: the caller copies the whole volume instead.
+int Download_TAG_Box(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names& names, const char* name,
+                     const int lo[3], const int hi[3]) {
+  const double t0 = Cuda_Slice_Now();
+  if (node == nullptr) return -1;
+  // The buffers before the GPU lock (see Download_TAG).
+  Vorlan_Buffer* b_res = Buffer_Make(node, names.id_res, names.res, 12, name, __LINE__);
+  Vorlan_Buffer* b_tag = Buffer_Make(node, names.id_tag, names.tag, 0, name, __LINE__);
+  if (b_res == nullptr || b_tag == nullptr) return -1;
+  Gpu_Hold hold(name);
+  const std::uint64_t count = cuda_vars::Count(vol.res);
+  const auto* res = static_cast<const std::uint16_t*>(Data_Of(b_res, 12));
+  auto* host = static_cast<std::uint8_t*>(Data_Of(b_tag, count));
+  const std::uint8_t* device = *vol.tag;
+  if (count == 0 || res == nullptr || host == nullptr || device == nullptr || std::memcmp(res, vol.res, 6) != 0)
+    return -1;
+  int a0[3], a1[3];
+  std::uint64_t box = 1;
+  for (int a = 0; a < 3; ++a) {
+    a0[a] = lo[a] < 0 ? 0 : lo[a];
+    a1[a] = hi[a] > vol.res[a] - 1 ? vol.res[a] - 1 : hi[a];
+    if (a1[a] < a0[a]) return 0x20;
+    box *= std::uint64_t(a1[a] - a0[a] + 1);
+  }
+  // Past a quarter of the volume the whole copy, cut in time slices, is as
+  // quick and gives the lock up between its slices.
+  if (box > count / 4) return -1;
+  const std::uint64_t nx = vol.res[0], nxy = nx * vol.res[1];
+  const std::uint64_t width = std::uint64_t(a1[0] - a0[0] + 1);
+  // Whole rows of a slice lie end to end: one copy per slice.
+  const bool rows_whole = width == nx;
+  for (int z = a0[2]; z <= a1[2]; ++z) {
+    for (int y = a0[1]; y <= a1[1]; ++y) {
+      const std::uint64_t at = z * nxy + y * nx + std::uint64_t(a0[0]);
+      const std::uint64_t bytes = rows_whole ? width * std::uint64_t(a1[1] - y + 1) : width;
+      CUDA_DB_CHECK(cudaMemcpy(host + at, device + at, bytes, cudaMemcpyDeviceToHost), "cudaMemcpy[Cuda_Loc_TAG]");
+      if (rows_whole) break;
+    }
+  }
+  Cuda_Slice_Trace_Total(name, t0);
+  return 0x20;
+}
+
 }  // namespace
 
 namespace cuda_db {
@@ -212,6 +258,30 @@ int Cuda_Wrk_2_Loc(std::uint16_t flags) {
                            {"Cuda_Wrk_2_Loc_TAG", "Cuda_Wrk_2_Loc_TAG (TAG)", CUDA_LOOP_WRK_2_LOC_TAG}, false);
   }
   return result;
+}
+
+int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]) {
+  if (!cuda_vars::Bind()) return 0;
+  Vorlan_2D* group = cuda_vars::Group();
+  cuda_vars::Volume car;
+  if (group == nullptr || !cuda_vars::Car(&car)) return 0;
+  std::uint32_t* flag = cuda_vars::Flag();
+  const std::uint32_t due = Shared_Load(flag) & 0xFFFFu;
+  // Labels changed elsewhere since the last copy: only a whole copy is current.
+  if ((due & CUDA_FLAG_HOST_TAG) != 0) return Cuda_Car_2_Loc(CUDA_FLAG_HOST_TAG);
+  int result = (due & CUDA_FLAG_HOST_GLI) != 0 ? Cuda_Car_2_Loc(0) : 0;
+  const int box = Download_TAG_Box(Label_Node(group), car, Car_Names, "Cuda_Car_2_Loc_TAG (box)", lo, hi);
+  result |= box >= 0 ? box : Cuda_Car_2_Loc(CUDA_FLAG_HOST_TAG);
+  return result;
+}
+
+int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]) {
+  if (!cuda_vars::Bind()) return 0;
+  Vorlan_2D* group = cuda_vars::Group();
+  cuda_vars::Volume wrk;
+  if (group == nullptr || !cuda_vars::Wrk(&wrk)) return 0;
+  const int box = Download_TAG_Box(Label_Node(group), wrk, Wrk_Names, "Cuda_Wrk_2_Loc_TAG (box)", lo, hi);
+  return box >= 0 ? box : Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_TAG);
 }
 
 int Cuda_Car_2_Sav(std::uint16_t) {

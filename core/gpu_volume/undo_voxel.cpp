@@ -261,6 +261,7 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
   if (!Volume(&vol)) return 0;
   const R* list = static_cast<const R*>(payload) + 1;
   const std::uint32_t m = static_cast<const R*>(payload)[0].index;
+  Undo_Box box{};
   {
     cuda_db::Gpu_Hold hold(K::UndoRedo);
     const std::uint64_t count = cuda_vars::Count(vol.res);
@@ -268,7 +269,7 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
     if (count == 0 || volume == nullptr) return 0;
     // A payload of another volume size must not write past this one. The
     // labels' box goes to the ring, so that the surface is redone there only.
-    Undo_Box box{{vol.res[0], vol.res[1], vol.res[2]}, {-1, -1, -1}};
+    box = Undo_Box{{vol.res[0], vol.res[1], vol.res[2]}, {-1, -1, -1}};
     for (std::uint32_t i = 0; i < m; ++i) {
       if (list[i].index >= count) {
         Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Voxel_Is_Outside_The_GPU_Volume, K::UndoRedo, list[i].index);
@@ -308,8 +309,19 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
       Cuda_Slice_Trace_Total(K::UndoRedo, t0);
     }
   }
-  (void)Cuda_Car_2_Loc(K::Copy_Bits);
-  (void)Cuda_Wrk_2_Loc(K::Copy_Bits);
+  if constexpr (K::Labels) {
+    // Only the box's labels changed: its rows go to the host copy. The work
+    // volume is not written here; the catch-up's clip step makes it again
+    // from these labels and copies what it wrote.
+    if (m != 0) {
+      (void)Cuda_Car_2_Loc_Box(box.lo, box.hi);
+    } else {
+      (void)Cuda_Car_2_Loc(0);
+    }
+  } else {
+    (void)Cuda_Car_2_Loc(K::Copy_Bits);
+    (void)Cuda_Wrk_2_Loc(K::Copy_Bits);
+  }
   return 1;
 }
 

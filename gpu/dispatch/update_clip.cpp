@@ -31,6 +31,13 @@ std::uint32_t allocated_count = 0;
 float* allocated_gli = nullptr;
 std::uint8_t* allocated_tag = nullptr;
 
+// The box of the last partial run, so that only it goes to the host copy.
+// [dispatching thread: the runs are one at a time]
+struct Written_Box {
+  bool partial = false;
+  int lo[3] = {}, hi[3] = {};
+} written;
+
 // A region of interest left from a larger volume may start past this one:
 // it would clamp to nothing and leave the previous work volume on show.
 // It then covers the whole volume again.
@@ -51,6 +58,7 @@ void Roi_Fit(std::uint16_t* lo, std::uint16_t* hi, const std::uint16_t* res) {
 }  // namespace
 
 float Cuda_Update_ROI(Dispatch_Word* word) {
+  written.partial = false;
   Access_Cuda_Hold gpu_hold(kName);
   const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
   const std::uint16_t* res = vol.car.res;
@@ -114,6 +122,11 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
   const Region_3D* refresh = vol.refresh_car;
   const bool partial = (*word & CUDA_UPDATE_REGION) && refresh != nullptr && !fresh && !resized;
   const Stage_Box box = partial ? Stage_Box_Of(Cuda_Car_2_Wrk(*refresh), new_res, 0) : Stage_Box_Whole(new_res);
+  written.partial = partial;
+  for (int a = 0; a < 3; ++a) {
+    written.lo[a] = box.start[a];
+    written.hi[a] = box.start[a] + box.size[a] - 1;
+  }
   const float* flt = vol.flt_gli;
   // Without filtered grey levels only the labels can be made.
   const bool grey = (*word & CUDA_UPDATE_CLIP_GLI) && flt != nullptr;
@@ -141,6 +154,13 @@ float Cuda_Update_ROI(Dispatch_Word* word) {
   }
   gpu_hold.Release();
   return timer.Total(kName);
+}
+
+bool Cuda_ROI_Written_Box(int lo[3], int hi[3]) {
+  if (!written.partial) return false;
+  written.partial = false;
+  for (int a = 0; a < 3; ++a) lo[a] = written.lo[a], hi[a] = written.hi[a];
+  return true;
 }
 
 int Cuda_Free_ROI() {

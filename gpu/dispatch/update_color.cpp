@@ -1,5 +1,6 @@
 // The polygon colour stage: one code per surface triangle from the edit
 // states of its cube's corners.
+#include <algorithm>
 #include <cstdint>
 
 #include "core/gpu_volume/cuda_vars.h"
@@ -26,6 +27,7 @@ signed char exponent = 18;
 // have replaced or resized the buffers.
 struct Color_Run {
   Color_Args args{};
+  bool boxed = false;
   bool stopped = false;
 };
 
@@ -44,13 +46,20 @@ cudaError_t Launch_Checked(void* context, int first_block, int blocks, int threa
     run->stopped = true;
     return cudaSuccess;
   }
+  if (run->boxed) return Color_Set_Box_Launch(&run->args, first_block, blocks, threads, count);
   return run->args.poly_cube != nullptr ? Color_Set_Polys_Launch(&run->args, first_block, blocks, threads, count)
                                         : Color_Set_Launch(&run->args, first_block, blocks, threads, count);
 }
 
 }  // namespace
 
-float Cuda_Update_Preview(Dispatch_Word* /*word*/) {
+float Cuda_Update_Preview(Dispatch_Word* word) {
+  // The surface of this run updated in a box: only that box's codes can
+  // have changed (the labels changed there, and the update keeps the codes
+  // of the triangles it moves).
+  int lo[3], hi[3];
+  const bool boxed = word != nullptr && (*word & CUDA_UPDATE_REGION) && (*word & CUDA_UPDATE_SHELL) &&
+                     Cuda_Shell_Updated_Box(lo, hi);
   Access_Cuda_Hold gpu_hold(kName);
   const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
   const std::uint16_t* res = vol.wrk.res;
@@ -71,10 +80,23 @@ float Cuda_Update_Preview(Dispatch_Word* /*word*/) {
   if (kept.valid && kept.poly_cube != nullptr && ind != nullptr && kept.poly_buf == ind &&
       kept.col_buf == run.args.col && kept.poly_cap >= run.args.polys && kept.cubes == run.args.cubes)
     run.args.poly_cube = kept.poly_cube;
+  std::uint64_t box_cubes = 1;
+  for (int a = 0; a < 3 && boxed; ++a) {
+    const int last = std::min(hi[a], int(res[a]) - 2);
+    run.args.box_start[a] = std::uint32_t(std::max(lo[a], 0));
+    run.args.box_size[a] = last >= lo[a] ? std::uint32_t(last - int(run.args.box_start[a]) + 1) : 0;
+    box_cubes *= run.args.box_size[a];
+  }
+  run.boxed = boxed;
+  if (boxed && box_cubes == 0) {
+    gpu_hold.Release();
+    return timer.Total(kName);
+  }
   if (run.args.tag != nullptr && run.args.vox != nullptr && run.args.col != nullptr) {
     const Chunked_Step step{&exponent,   Launch_Checked, &run, "cudaDeviceSynchronize[Preview_Set]",
                             "Cuda_Update_Preview (set)", __FILE__, __LINE__, nullptr, nullptr};
-    const std::uint32_t items = run.args.poly_cube != nullptr ? run.args.polys : run.args.cubes;
+    const std::uint32_t items = boxed ? std::uint32_t(box_cubes)
+                                : run.args.poly_cube != nullptr ? run.args.polys : run.args.cubes;
     (void)Cuda_Launch_Sliced(step, static_cast<int>(items));
     timer.Step("Cuda_Update_Preview (set)");
   }

@@ -200,7 +200,15 @@ void Normal_Run(Dispatch_Word word, Run_Hold* run) {
   if (word & CUDA_UPDATE_HOLES) total += Run(Cuda_Stage::Holes, &word);
   if (word & CUDA_UPDATE_OPTIMIZE) total += Run(Cuda_Stage::Optimize, &word);
   if (word & (CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI)) total += Run(Cuda_Stage::ROI, &word);
-  if (word & CUDA_UPDATE_CLIP_TAG) (void)Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_TAG);
+  if (word & CUDA_UPDATE_CLIP_TAG) {
+    // A partial clip wrote its box only: only that goes to the host copy.
+    int lo[3], hi[3];
+    if (!(word & CUDA_UPDATE_CLIP_GLI) && Cuda_ROI_Written_Box(lo, hi)) {
+      (void)Cuda_Wrk_2_Loc_Box(lo, hi);
+    } else {
+      (void)Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_TAG);
+    }
+  }
   if (word & CUDA_UPDATE_CLIP_GLI) (void)Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_GLI);
   if (word & CUDA_UPDATE_SHELL) {
     const auto* display = cuda_vars::display.Get();

@@ -114,6 +114,13 @@ void Fill_Holes(Shell_Region_Args* r, Cuda_Step_Timer* timer) {
   timer->Step("Cuda_Update_Shell (compact)");
 }
 
+// The cubes of the last box update, for the colour stage of the same run.
+// [dispatching thread: the runs are one at a time]
+struct Updated_Box {
+  bool partial = false;
+  int lo[3] = {}, hi[3] = {};
+} updated;
+
 // The update proper; `box` is the cube region, the lists exist and fit.
 void Update_Region(Access_Cuda_Hold& gpu_hold, const std::uint16_t* res, const Stage_Box& box, Cuda_Step_Timer* timer) {
   Vox_Info** vox = cuda_vars::shell_vox.Get();
@@ -211,7 +218,15 @@ void Update_Region(Access_Cuda_Hold& gpu_hold, const std::uint16_t* res, const S
 
 }  // namespace
 
+bool Cuda_Shell_Updated_Box(int lo[3], int hi[3]) {
+  if (!updated.partial) return false;
+  updated.partial = false;
+  for (int a = 0; a < 3; ++a) lo[a] = updated.lo[a], hi[a] = updated.hi[a];
+  return true;
+}
+
 float Cuda_Update_Shell(Dispatch_Word* word) {
+  updated.partial = false;
   if (word == nullptr || !(*word & CUDA_UPDATE_REGION)) return Cuda_Compute_Shell();
   Access_Cuda_Hold gpu_hold(kName);
   const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
@@ -259,6 +274,11 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
     gpu_hold.Pause(kName, 5);
   }
   Update_Region(gpu_hold, res, box, &timer);
+  updated.partial = true;
+  for (int a = 0; a < 3; ++a) {
+    updated.lo[a] = box.start[a];
+    updated.hi[a] = box.start[a] + box.size[a] - 1;
+  }
   Flag_Set(CUDA_FLAG_VBO_VERTEX | CUDA_FLAG_VBO_NORMAL | CUDA_FLAG_VBO_COLOR,
            CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);
   gpu_hold.Release();

@@ -100,6 +100,11 @@ const std::uint16_t* Shell_Face();
 // a work volume of size `res`: size, threshold, labels, grey levels, face table.
 void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res);
 
+// [dispatching thread] The cubes [lo, hi] (cube indices of the work volume)
+// the last surface run updated in place, when it was a box update; false
+// after a full build. Read once: a second call answers false until the next
+// box update.
+bool Cuda_Shell_Updated_Box(int lo[3], int hi[3]);
 // [dispatching thread] The full build; answers the elapsed milliseconds
 // (0 unless tracing at level 2 or more).
 float Cuda_Compute_Shell();

@@ -13,6 +13,10 @@ float Cuda_Update_Threshold(Dispatch_Word* word);
 int Cuda_Free_Threshold();
 float Cuda_Update_ROI(Dispatch_Word* word);
 int Cuda_Free_ROI();
+// The work voxels [lo, hi] the last clip run wrote, when it wrote only
+// those (partial mode); false after a whole run. Read once: a second call
+// answers false until the next run.
+bool Cuda_ROI_Written_Box(int lo[3], int hi[3]);
 float Cuda_Update_Filter(Dispatch_Word* word);
 int Cuda_Free_Filter();
 float Cuda_Update_DB(Dispatch_Word* word);

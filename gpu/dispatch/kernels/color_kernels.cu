@@ -10,6 +10,9 @@
 // Where the stage keeps each triangle's cube, the codes are set per
 // triangle instead: the same code per triangle, found without reading the
 // record of every cube of the volume (most of which hold no triangle).
+// After a box update of the surface only the box's cubes are set
+// (Color_Set_Box): the update moves a triangle's code with it, so the codes
+// of the cubes outside the box still hold.
 #include "gpu/dispatch/kernels/color_launch.h"
 #include "platform/device/device_kernel.h"
 
@@ -39,6 +42,15 @@ __device__ __forceinline__ std::uint8_t Cube_Code(const Color_Args& a, std::uint
   return std::uint8_t(State_Code(m) | (m & 0x80));
 }
 
+// The codes of cube c's triangles, listed in its record.
+__device__ __forceinline__ void Cube_Set(const Color_Args& a, std::uint32_t c) {
+  const Vox_Info& info = a.vox[c];
+  if (info.count == 0) return;
+  const std::uint8_t code = Cube_Code(a, c);
+  for (unsigned i = 0; i < info.count && i < 5; ++i)
+    if (info.poly[i] < a.polys) a.col[info.poly[i]] = code;
+}
+
 }  // namespace
 
 __global__ void Color_Set(unsigned first_block, Color_Args a) {
@@ -46,11 +58,22 @@ __global__ void Color_Set(unsigned first_block, Color_Args a) {
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   VORLAN_EACH_THREAD(t) {
     const unsigned c = base + t;
-    if (c < a.cubes && a.vox[c].count != 0) {
-      const std::uint8_t code = Cube_Code(a, c);
-      const Vox_Info& info = a.vox[c];
-      for (unsigned i = 0; i < info.count && i < 5; ++i)
-        if (info.poly[i] < a.polys) a.col[info.poly[i]] = code;
+    if (c < a.cubes) Cube_Set(a, c);
+  }
+}
+
+__global__ void Color_Set_Box(unsigned first_block, Color_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  const std::uint32_t n = a.box_size[0] * a.box_size[1] * a.box_size[2];
+  VORLAN_EACH_THREAD(t) {
+    const unsigned l = base + t;
+    if (l < n) {
+      const std::uint32_t x = a.box_start[0] + l % a.box_size[0];
+      const std::uint32_t y = a.box_start[1] + l / a.box_size[0] % a.box_size[1];
+      const std::uint32_t z = a.box_start[2] + l / a.box_size[0] / a.box_size[1];
+      const std::uint32_t c = (z * (a.ry - 1) + y) * (a.rx - 1) + x;
+      if (c < a.cubes) Cube_Set(a, c);
     }
   }
 }
@@ -70,6 +93,12 @@ __global__ void Color_Set_Polys(unsigned first_block, Color_Args a) {
 cudaError_t Color_Set_Polys_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
   const Color_Args& a = *static_cast<const Color_Args*>(context);
   VORLAN_LAUNCH(blocks, threads, 0, 0, Color_Set_Polys)(static_cast<unsigned>(first_block), a);
+  return cudaGetLastError();
+}
+
+cudaError_t Color_Set_Box_Launch(void* context, int first_block, int blocks, int threads, int /*count*/) {
+  const Color_Args& a = *static_cast<const Color_Args*>(context);
+  VORLAN_LAUNCH(blocks, threads, 0, 0, Color_Set_Box)(static_cast<unsigned>(first_block), a);
   return cudaGetLastError();
 }
 

@@ -374,3 +374,57 @@ TEST_F(Time_Slices, SlicedPaintMergeReachesEveryBlockOnce) {
 }
 
 }  // namespace
+
+// The box copies after labels changed on the device: only the box's rows
+// when the host copy is current, the whole volume when it is missing, stale
+// (CUDA_FLAG_HOST_TAG) or the box a quarter of the volume or more.
+TEST(Cuda_DB_Box, BoxCopiesTakeTheBoxRowsOnlyOrTheWholeVolume) {
+  constexpr int nx = 6, ny = 5, nz = 4, n = nx * ny * nz;
+  struct Case {
+    const char* name;
+    bool work;
+    int lo[3], hi[3];
+    bool stale, missing, whole;
+  };
+  const Case cases[] = {
+      {"inner box", false, {1, 1, 1}, {3, 2, 2}, false, false, false},
+      {"whole rows of a slice", false, {0, 1, 2}, {nx - 1, 3, 2}, false, false, false},
+      {"box past the volume's faces", false, {-2, -2, 3}, {10, 1, 9}, false, false, false},
+      {"box outside the volume", false, {7, 0, 0}, {9, 2, 2}, false, false, false},
+      {"half the volume", false, {0, 0, 0}, {nx - 1, ny - 1, 1}, false, false, true},
+      {"stale host copy", false, {1, 1, 1}, {1, 1, 1}, true, false, true},
+      {"no host copy", false, {1, 1, 1}, {1, 1, 1}, false, true, true},
+      {"work volume, inner box", true, {0, 2, 1}, {2, 4, 3}, false, false, false},
+      {"work volume, no host copy", true, {0, 2, 1}, {2, 4, 3}, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gpu_World w;
+    w.Use_Group();
+    const std::vector<std::uint8_t> before = Bytes(n, 7), after = Bytes(n, 90);
+    if (c.work) {
+      w.Wrk_Volume(nx, ny, nz, {}, before);
+      ASSERT_EQ(Cuda_Wrk_2_Loc(0x20), 0x20);
+    } else {
+      w.Car_Volume(nx, ny, nz, {}, before);
+      ASSERT_EQ(Cuda_Car_2_Loc(0x20), 0x20);
+    }
+    const std::uint32_t id = c.work ? USER_CUDA_WRK_TAG : USER_CUDA_CAR_TAG;
+    if (c.missing) w.node->User_Get(id)->Data_Delete();
+    Gpu_World::Device_Array(c.work ? &w.wrk_tag : &w.car_tag, after);
+    w.flag = c.stale ? CUDA_FLAG_HOST_TAG : 0;
+    EXPECT_EQ(c.work ? Cuda_Wrk_2_Loc_Box(c.lo, c.hi) : Cuda_Car_2_Loc_Box(c.lo, c.hi), 0x20);
+    std::vector<std::uint8_t> expected = before;
+    for (int z = 0; z < nz; ++z)
+      for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+          const int at[3] = {x, y, z};
+          bool inside = true;
+          for (int a = 0; a < 3; ++a) inside = inside && at[a] >= c.lo[a] && at[a] <= c.hi[a];
+          const int i = (z * ny + y) * nx + x;
+          if (inside || c.whole) expected[i] = after[i];
+        }
+    EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, id, n), expected);
+    EXPECT_EQ(w.flag, 0u) << "the whole copy clears the bit; the box copy leaves it as it was";
+  }
+}

@@ -1,0 +1,181 @@
+// Undo and redo of brush strokes on a small series, headless, through the
+// plug-ins and the GPU pipeline on the CPU device: after an undo the labels,
+// their host copies (GPU volume and work volume), the surface and its colour
+// codes are those before the stroke, for strokes at the volume's corners and
+// faces and across most of its slices; several strokes undo in order and
+// redo forward again. The undo copies and redraws only the stroke's box, so
+// these states are what tells a box too small.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/model/data_buffer.h"
+#include "tests/plugins/end_to_end/segment_road.h"
+#include "tests/testkit/temp_dir.h"
+
+namespace {
+
+using segment_road::Road;
+
+// Everything an undo must give back.
+struct Segment_Undo_State {
+  std::vector<std::uint8_t> labels, host_labels, work, host_work, colours;
+  std::vector<segment_road::Triangle> surface;
+};
+
+class Segment_Undo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!road_.Install(&why)) GTEST_SKIP() << why;
+    ASSERT_NE(DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR), nullptr);
+    ASSERT_EQ(phantom::Write_Series(nullptr, series_, size_), 1);
+    ASSERT_EQ(road_.Start(), 1) << segment_road::Log_Tail();
+    ASSERT_TRUE(road_.Open(series_, &why)) << why << "\n" << segment_road::Log_Tail();
+  }
+
+  // The labels of `threshold` (stored units) and their whole surface.
+  void Label(int threshold) {
+    ASSERT_EQ(road_.Threshold(threshold), 1);
+    (void)Fct_Cuda_Dispatch(segment_road::Full_Surface | CUDA_UPDATE_COLOR);
+  }
+
+  // A host copy of the group (labels on the group's parent while shared).
+  std::vector<std::uint8_t> Host(std::uint32_t id) {
+    Vorlan_2D* node = road_.Group();
+    const std::uint32_t* flag = road_.Var<std::uint32_t>(var_names::CUDA_FLAG);
+    if (node != nullptr && flag != nullptr && (*flag & CUDA_FLAG_SHARE_TAG) != 0) node = node->Parent_Get_Pt();
+    Vorlan_Buffer* buffer = node != nullptr ? node->User_Get(id) : nullptr;
+    if (buffer == nullptr || buffer->Data_Get() == nullptr) return {};
+    const auto* data = static_cast<const std::uint8_t*>(buffer->Data_Get());
+    return std::vector<std::uint8_t>(data, data + buffer->Size_Get());
+  }
+
+  template <class T>
+  std::vector<T> Device(const char* pointer, std::size_t count) {
+    T** p = road_.Var<T*>(pointer);
+    std::vector<T> out(count);
+    if (p == nullptr || *p == nullptr || count == 0) return {};
+    if (cudaMemcpy(out.data(), *p, count * sizeof(T), cudaMemcpyDeviceToHost) != cudaSuccess) return {};
+    return out;
+  }
+
+  // A stroke, then the pointer moving off: the brush's marks (0x80) go and
+  // the colours follow, as the sculpt mode does. 1 when the stroke saved an
+  // undo entry.
+  int Stroke(const std::array<int, 3>& at, float radius) {
+    const int saved = road_.Stroke(road_.Hit_At(at[0], at[1], at[2]), radius);
+    (void)Cuda_Edit_Mark_Del();
+    (void)Fct_Cuda_Dispatch(DISPATCH_EDIT_COLOURS);
+    return saved;
+  }
+
+  // The labels without the brush's mark (0x80): the mark is the brush's
+  // display state, cleared on the device alone (the host copies keep it
+  // until their next copy), and an undo entry carries it with the labels it
+  // changed, so a redo shows it again where the stroke ran.
+  static std::vector<std::uint8_t> Unmarked(std::vector<std::uint8_t> v) {
+    for (std::uint8_t& t : v) t &= 0x7F;
+    return v;
+  }
+
+  Segment_Undo_State State() {
+    Segment_Undo_State s;
+    s.labels = road_.Labels();
+    s.host_labels = Host(USER_CUDA_CAR_TAG);
+    s.host_labels.resize(std::min(s.host_labels.size(), s.labels.size()));
+    std::uint16_t** wres = road_.Var<std::uint16_t*>(var_names::CUDA_WRK_RES);
+    const std::size_t work = wres != nullptr && *wres != nullptr ? std::size_t((*wres)[0]) * (*wres)[1] * (*wres)[2] : 0;
+    s.work = Device<std::uint8_t>(var_names::CUDA_WRK_TAG, work);
+    s.host_work = Host(USER_CUDA_WRK_TAG);
+    s.host_work.resize(std::min(s.host_work.size(), work));
+    s.surface = road_.Triangles();
+    s.colours = Device<std::uint8_t>(var_names::CUDA_POLY_COL, road_.Triangle_Count());
+    for (auto* v : {&s.labels, &s.host_labels, &s.work, &s.host_work}) *v = Unmarked(std::move(*v));
+    return s;
+  }
+
+  // The state after an undo or redo: the host copies as the device, the
+  // colour codes as a whole colour pass gives them, and all as `expected`.
+  void Expect_State(const Segment_Undo_State& expected, const std::string& what) {
+    const Segment_Undo_State now = State();
+    EXPECT_TRUE(now.labels == expected.labels) << what << ": labels";
+    EXPECT_TRUE(now.host_labels == now.labels) << what << ": host copy of the labels";
+    EXPECT_TRUE(now.work == expected.work) << what << ": work labels";
+    EXPECT_TRUE(now.host_work == now.work) << what << ": host copy of the work labels";
+    EXPECT_TRUE(now.surface == expected.surface) << what << ": surface";
+    (void)Fct_Cuda_Dispatch(DISPATCH_EDIT_COLOURS);
+    EXPECT_TRUE(now.colours == Device<std::uint8_t>(var_names::CUDA_POLY_COL, road_.Triangle_Count()))
+        << what << ": colour codes";
+  }
+
+  testkit::Temp_Dir dir_;
+  const phantom::Size size_{48, 48, 30};
+  const std::string series_ = dir_.dir() + "small";
+  Road road_{VORLAN_PLUGIN_BIN, dir_.dir()};
+};
+
+// Every voxel labelled (the lowest threshold) or the body only (above air).
+constexpr int Segment_Undo_All = 0;
+constexpr int Segment_Undo_Body = phantom::Hu_Offset - 300;
+
+TEST_F(Segment_Undo, UndoGivesBackLabelsCopiesAndSurfaceAtEdgesAndAcrossSlices) {
+  const std::array<int, 3> r = road_.Car_Res();
+  ASSERT_EQ(r, (std::array<int, 3>{size_.nx, size_.ny, size_.nz}));
+  struct Case {
+    const char* name;
+    int threshold;
+    std::array<int, 3> at;
+    float radius;
+  };
+  const Case cases[] = {
+      {"corner at the origin", Segment_Undo_All, {0, 0, 0}, 3.5f},
+      {"far corner", Segment_Undo_All, {r[0] - 1, r[1] - 1, r[2] - 1}, 3.5f},
+      {"face y = 0, middle", Segment_Undo_All, {r[0] / 2, 0, r[2] / 2}, 4.5f},
+      {"edge x = max, z = 0", Segment_Undo_All, {r[0] - 1, r[1] / 2, 0}, 2.5f},
+      {"body, across most slices", Segment_Undo_Body, {r[0] / 2, r[1] / 2, r[2] / 2}, float(r[2] / 2 - 1)},
+      {"body, first slice", Segment_Undo_Body, {r[0] / 2, r[1] / 2, 0}, 5.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Label(c.threshold));
+    const Segment_Undo_State before = State();
+    ASSERT_FALSE(before.surface.empty());
+    ASSERT_EQ(Stroke(c.at, c.radius), 1) << "the stroke changed nothing";
+    const Segment_Undo_State sculpted = State();
+    ASSERT_FALSE(sculpted.labels == before.labels);
+    ASSERT_EQ(road_.Line("undo: undo"), 1);
+    Expect_State(before, "undo");
+    ASSERT_EQ(road_.Line("undo: redo"), 1);
+    Expect_State(sculpted, "redo");
+    ASSERT_EQ(road_.Line("undo: undo"), 1);
+    Expect_State(before, "undo after redo");
+  }
+}
+
+TEST_F(Segment_Undo, SeveralStrokesUndoInOrderAndRedoForward) {
+  const std::array<int, 3> r = road_.Car_Res();
+  ASSERT_NO_FATAL_FAILURE(Label(Segment_Undo_Body));
+  // Overlapping strokes: each undo must give back its own voxels only.
+  const std::array<int, 3> at[] = {
+      {r[0] / 2, r[1] / 2, r[2] / 2}, {r[0] / 2 + 3, r[1] / 2, r[2] / 2 + 2}, {r[0] / 2, r[1] / 2 - 2, 2}};
+  std::vector<Segment_Undo_State> states{State()};
+  for (const auto& p : at) {
+    ASSERT_EQ(Stroke(p, 4.5f), 1);
+    states.push_back(State());
+  }
+  for (int i = int(std::size(at)); i > 0; --i) {
+    ASSERT_EQ(road_.Line("undo: undo"), 1);
+    Expect_State(states[i - 1], "undo to state " + std::to_string(i - 1));
+  }
+  for (int i = 1; i <= int(std::size(at)); ++i) {
+    ASSERT_EQ(road_.Line("undo: redo"), 1);
+    Expect_State(states[i], "redo to state " + std::to_string(i));
+  }
+}
+
+}  // namespace
