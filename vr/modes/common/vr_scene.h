@@ -32,12 +32,13 @@ extern Matrix_4x4 Grab_Matrix, Place_Matrix, View_Matrix;
 extern Matrix_4x4 Tool_Matrix;
 // [any thread] Whether Tool_Matrix is the brush as drawn since the brush
 // last went out of sight: the brush drawing sets it (with the matrix, under
-// Vr_Region()), a frame that draws no brush because editing is off and a
-// session's start clear it. An edit worker that finds it clear waits: the
-// controllers keep raising brush requests while editing is off, and the
-// first of them after editing came on would otherwise land where the brush
-// was last drawn, or at the identity (a brush one room unit wide at the
-// room's origin) in a session that never drew it.
+// Vr_Region()), a frame that draws no brush (editing off; in the sculpting
+// mode also a page open or the ray on a panel) and a session's start clear
+// it. An edit worker that finds it clear waits: the controllers keep
+// raising brush requests while no brush is drawn, and the first of them
+// after it came back would otherwise land where the brush was last drawn,
+// or at the identity (a brush one room unit wide at the room's origin) in a
+// session that never drew it.
 extern std::atomic<bool> Tool_Fresh;
 extern Vector_4 Hand_Pos_Left, Hand_Pos_Right;
 // The z axis of each controller in the room (w 0).
