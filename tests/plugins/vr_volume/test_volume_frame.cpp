@@ -422,4 +422,17 @@ TEST_F(Volume_Frame, MenuOpenedOnTheVrPageEntersItOutsideTheGpuLock) {
   for (int held : Frame_Dispatch_Lock_Held()) EXPECT_EQ(held, 0);
 }
 
+// The brush the eyes show is the one the edit worker may paint with; a
+// frame that shows none (editing off) says so, and the worker waits.
+TEST_F(Volume_Frame, TheBrushCountsAsDrawnOnlyWhileEditingShowsIt) {
+  ASSERT_EQ(Volume_Frame_Draw(), 1);  // the panels
+  vr_scene::Tool_Fresh = false;
+  *vv::Vr.edit = 2;
+  ASSERT_EQ(Volume_Frame_Draw(), 1);
+  EXPECT_TRUE(vr_scene::Tool_Fresh);
+  *vv::Vr.edit = 0x10;  // only the low four bits say editing
+  ASSERT_EQ(Volume_Frame_Draw(), 1);
+  EXPECT_FALSE(vr_scene::Tool_Fresh);
+}
+
 }  // namespace

@@ -4,7 +4,10 @@
 // the desktop copy.
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/services/script_engine.h"
 #include "tests/plugins/vr_volume/volume_pages_world.h"
 #include "vr/lib/widgets/vr_buttons.h"
 #include "vr/lib/widgets/vr_valuators.h"
@@ -154,6 +157,63 @@ TEST_F(Volume_Page_Test, EditLevelWhileEditingIsOffIsOnlyStored) {
   ASSERT_EQ(VR_Page_Volume().draw(), 1);
   EXPECT_EQ(w_.edit[2].Value, 1);
   EXPECT_EQ(w_.edit[1].Value, 0);
+}
+
+// The lines the page runs, as the script dispatcher receives them.
+std::vector<std::string> page_lines;
+int Page_Record_Line(char* key, int* argc, char*** argv) {
+  std::string line = key;
+  for (int i = 0; i < *argc; ++i) line += std::string(" ") + (*argv)[i];
+  page_lines.push_back(line);
+  return 1;
+}
+
+// While editing is on (the low four bits of `$VR_EDIT`), a level button
+// also switches the headset's tools through the edit command; while it is
+// off the level is only kept for the next time editing is switched on.
+TEST_F(Volume_Page_Test, EditLevelRunsTheEditLineOnlyWhileEditingIsOn) {
+  struct Page_Dispatch_Guard {
+    Page_Dispatch_Guard() { Fct_Script_Dispatch = &Page_Record_Line; }
+    ~Page_Dispatch_Guard() {
+      Fct_Script_Dispatch = nullptr;
+      Script_Cleanup();
+    }
+  } dispatch;
+  struct Level_Case {
+    std::uint8_t editing;
+    int from, button;
+    const char* line;  // nullptr: none
+  };
+  const Level_Case cases[] = {
+      {0, 1, 2, nullptr},         // "All" with editing off
+      {0x10, 1, 2, nullptr},      // only the low four bits say editing
+      {1, 1, 2, "vr: edit 2"},    // "All" with editing on (at "Basic")
+      {2, 2, 1, "vr: edit 1"},    // back to "Basic"
+      {2, 2, 2, "vr: edit 2"},    // "All" again: the tools are set again
+      {1, 2, 0, "vr: edit 0"},    // "Disable" switches editing off
+  };
+  for (const Level_Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "editing " << int(c.editing) << ", button " << c.button);
+    edit = c.editing;
+    volume_vr::Set.edit_level = std::uint16_t(0x30 | c.from);
+    ASSERT_EQ(VR_Page_Volume().draw(), 1);
+    page_lines.clear();
+    voltest::Changed_Calls() = 0;
+    volume_vr::Pending_Dispatch = 0;
+    (void)Volume_Press(w_.edit[c.button]);
+    EXPECT_EQ(volume_vr::Set.edit_level, 0x30 | c.button) << "the level, the bits above it kept";
+    if (c.line == nullptr) {
+      EXPECT_TRUE(page_lines.empty()) << page_lines.front();
+    } else {
+      ASSERT_EQ(page_lines.size(), 1u);
+      EXPECT_EQ(page_lines[0], c.line);
+    }
+    EXPECT_EQ(edit, c.editing) << "the command, not the page, changes `$VR_EDIT`";
+    EXPECT_EQ(voltest::Changed_Calls(), 1);
+    EXPECT_EQ(volume_vr::Pending_Dispatch.load(), 0u);
+    ASSERT_EQ(VR_Page_Volume().draw(), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(w_.edit[i].Value, i == c.button ? 1 : 0) << i;
+  }
 }
 
 TEST_F(Volume_Page_Test, LabelCountsThousandsOfVoxels) {

@@ -127,6 +127,31 @@ TEST(Sculpt_Workers, WithoutAWindowTheBrushStepIsSkipped) {
   EXPECT_EQ(world.Codes(), std::vector<std::uint32_t>{0x8010000}) << "the stroke itself still starts";
 }
 
+// While no brush is in sight (editing off, a page open, the ray on a panel)
+// the controllers' requests wait: the stroke lands under the brush the next
+// frame draws, never with the one drawn before it went out of sight.
+TEST(Sculpt_Workers, ARequestWaitsForTheBrushDrawnNext) {
+  Workers_World world(1, 0x01);
+  {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    vr_scene::Tool_Fresh = false;
+  }
+  ASSERT_EQ(world.Start(), 2);
+  ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint)) << "waiting for the brush is idleness";
+  EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x01) << "not where the brush was drawn last";
+  EXPECT_EQ(world.workers.Word(), mode_frame::Run_Bit | vr_request::Stroke_Start | vr_request::Paint);
+  {
+    mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+    ASSERT_TRUE(hold.Held());
+    vr_scene::Tool_Matrix = vrsculpt::Sphere_Tool(1, 4.5f, 4.5f, 4.5f);
+    vr_scene::Tool_Fresh = true;
+  }
+  ASSERT_TRUE(world.Request(0));
+  EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x11) << "removed under the brush drawn";
+  EXPECT_EQ(world.Car_Tag(8, 8, 8), 0x01);
+}
+
 TEST(Sculpt_Workers, AStrokeInRemoveModeSavesOneUndoCommand) {
   Workers_World world(1, 0x01);
   ASSERT_EQ(world.Start(), 2);

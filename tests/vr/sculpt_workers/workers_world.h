@@ -72,6 +72,7 @@ class Workers_World {
     vr_scene::Grab_Matrix.init();
     vr_scene::Place_Matrix.init();
     vr_scene::Tool_Matrix = vrsculpt::Sphere_Tool(1, 8.5f, 8.5f, 8.5f);
+    vr_scene::Tool_Fresh = true;  // as the frame leaves it after drawing the brush
     sculpt::Pending_Dispatch = 0;
     setenv("VORLAN_HEADSET", "sim", 1);
     unsetenv("VORLAN_HEADSET_SCRIPT");

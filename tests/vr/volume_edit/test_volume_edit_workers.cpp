@@ -2,12 +2,15 @@
 // worker, an open menu page holds the edits back, a stroke saves one undo
 // command named by its mode, even when its end comes in a pass whose only
 // brush request was a preview left out, the refresh's dispatch word, and
-// a stop during a dispatch.
+// a stop during a dispatch, and editing switched on waiting for the brush
+// the next frame draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +68,52 @@ TEST(Volume_Edit_Workers, AnOpenMenuPageHoldsTheEditsBack) {
   ASSERT_TRUE(world.Request(0));
   EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x04) << "the page closed, the edit went on";
   EXPECT_EQ(world.Codes(), (std::vector<std::uint32_t>{0x80000240, 0x80000240}));
+}
+
+// The controllers raise brush requests while editing is off, when no brush
+// is drawn: switched on, editing waits for the brush the next frame draws
+// instead of painting where the brush was drawn last (or, in a session that
+// never drew one, with the identity: a ball one room unit wide).
+TEST(Volume_Edit_Workers, EditingSwitchedOnWaitsForTheBrushDrawnNext) {
+  for (const bool ever_drawn : {true, false}) {
+    SCOPED_TRACE(ever_drawn ? "drawn before editing went off" : "never drawn");
+    Workers_World world;
+    {
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+      ASSERT_TRUE(hold.Held());
+      if (!ever_drawn) vr_scene::Tool_Matrix.init();
+      vr_scene::Tool_Fresh = false;  // the frames with editing off drew none
+    }
+    world.vr_edit = 0;
+    ASSERT_EQ(world.Start(), 2);
+    ASSERT_TRUE(world.Request(vr_request::Stroke_Start | vr_request::Paint));
+    std::atomic_ref<std::uint8_t>(world.vr_edit).store(2);
+    ASSERT_TRUE(world.Request(0)) << "waiting for the brush is idleness";
+    EXPECT_EQ(world.Word(), Workers_Run | vr_request::Stroke_Start | vr_request::Paint) << "the requests wait";
+    const std::vector<std::uint8_t> waited = world.edit.step.Car_Tags();
+    EXPECT_EQ(std::count(waited.begin(), waited.end(), 0), std::ptrdiff_t(waited.size())) << "no voxel painted";
+    EXPECT_TRUE(world.Codes().empty());
+
+    {
+      // The next frame draws the brush where the hand is now.
+      mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "test");
+      ASSERT_TRUE(hold.Held());
+      vr_scene::Tool_Matrix = voledit::On_Voxel(1.0f, 4, 4, 4);
+      vr_scene::Tool_Fresh = true;
+    }
+    ASSERT_TRUE(world.Request(0));
+    EXPECT_EQ(world.Car_Tag(4, 4, 4), 0x04) << "the stroke lands under the brush drawn";
+    const std::vector<std::uint8_t> painted = world.edit.step.Car_Tags();
+    const int side = world.edit.step.side;
+    for (std::size_t i = 0; i < painted.size(); ++i) {
+      if (painted[i] == 0) continue;
+      const int x = int(i % std::size_t(side)), y = int(i / std::size_t(side) % std::size_t(side)),
+                z = int(i / std::size_t(side * side));
+      EXPECT_LE(std::abs(x - 4) + std::abs(y - 4) + std::abs(z - 4), 3) << x << ' ' << y << ' ' << z;
+    }
+    ASSERT_TRUE(world.Request(vr_request::Stroke_End));
+    EXPECT_EQ(Undo_Undo_Enable(), 1) << "the stroke was recorded from its start";
+  }
 }
 
 TEST(Volume_Edit_Workers, AStrokeSavesOneUndoCommandNamedByItsMode) {

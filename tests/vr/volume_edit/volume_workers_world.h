@@ -82,6 +82,7 @@ class Workers_World {
     vr_scene::Grab_Matrix.init();
     vr_scene::Place_Matrix.init();
     vr_scene::Tool_Matrix = On_Voxel(1.0f, 8, 8, 8);
+    vr_scene::Tool_Fresh = true;  // as the frame leaves it after drawing the brush
     volume_vr::Pending_Dispatch = 0;
     (void)Undo_Reset();
     saved_trace_ = Flag_Trace;

@@ -119,7 +119,10 @@ int VR_Draw_Tool(int, double display_time) {
       VR_Tool_Transform(left ? vr_scene::Hand_Matrix_Left : vr_scene::Hand_Matrix_Right, shape, radius);
   {
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), "VR_Draw_Tool");
-    if (hold.Held()) vr_scene::Tool_Matrix = tool;
+    if (hold.Held()) {
+      vr_scene::Tool_Matrix = tool;
+      vr_scene::Tool_Fresh = true;
+    }
   }
   if (shape != Shape_Sphere && shape != Shape_Disk && shape != Shape_Cylinder) return 1;
   const bool restore = Tool_Value(v_restore.As<std::uint8_t>(), std::uint8_t{0}) != 0;

@@ -7,6 +7,7 @@ float Eye_Height = 0.0f;
 Matrix_4x4 Hand_Matrix_Left, Hand_Matrix_Right;
 Matrix_4x4 Grab_Matrix, Place_Matrix, View_Matrix;
 Matrix_4x4 Tool_Matrix;
+std::atomic<bool> Tool_Fresh{false};
 Vector_4 Hand_Pos_Left, Hand_Pos_Right;
 Vector_4 Hand_Dir_Left, Hand_Dir_Right;
 std::uint8_t Hand_State_Left[Hand_Parts] = {};

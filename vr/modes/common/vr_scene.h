@@ -9,6 +9,7 @@
 // own thread).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/headset/headset.h"
@@ -29,6 +30,16 @@ extern Matrix_4x4 Grab_Matrix, Place_Matrix, View_Matrix;
 // brush drawing under Vr_Region() every eye and read by the edit worker
 // under it; its last value stays while no brush is drawn.
 extern Matrix_4x4 Tool_Matrix;
+// [any thread] Whether Tool_Matrix is the brush as drawn since the brush
+// last went out of sight: the brush drawing sets it (with the matrix, under
+// Vr_Region()), a frame that draws no brush (editing off; in the sculpting
+// mode also a page open or the ray on a panel) and a session's start clear
+// it. An edit worker that finds it clear waits: the controllers keep
+// raising brush requests while no brush is drawn, and the first of them
+// after it came back would otherwise land where the brush was last drawn,
+// or at the identity (a brush one room unit wide at the room's origin) in a
+// session that never drew it.
+extern std::atomic<bool> Tool_Fresh;
 extern Vector_4 Hand_Pos_Left, Hand_Pos_Right;
 // The z axis of each controller in the room (w 0).
 extern Vector_4 Hand_Dir_Left, Hand_Dir_Right;

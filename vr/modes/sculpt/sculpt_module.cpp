@@ -163,6 +163,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
     sculpt::Open_Undo();
     return 0;
   }
+  // No brush of an earlier session is this session's brush.
+  vr_scene::Tool_Fresh = false;
   sculpt::Start_Workers();
   (void)sculpt::Ctrl_Update(sculpt::Own.bits | 0x50);
   (void)Fct_Redraw(sculpt::Draw_Bit, Broadcast_Target::Code(WINDOW_CODE_NONE), nullptr, nullptr);

@@ -162,8 +162,12 @@ void Eye(int e, Vorlan_Window* window, double t) {
   if (vars::overlay != 0 && T().overlay_draw != nullptr) (void)T().overlay_draw(vars::overlay);
   Scene_Objects(window);
   if ((vars::edit & 0xF) != 0 && (vars::menu_flag & Menu_Open_Bit) == 0 && !cuda.Meets(Ray_On_Panel) &&
-      T().tool_draw != nullptr)
+      T().tool_draw != nullptr) {
     (void)T().tool_draw(e, t);
+  } else {
+    // No brush in sight: the edit worker waits for the next one drawn.
+    vr_scene::Tool_Fresh = false;
+  }
   if (T().ray_draw != nullptr) (void)T().ray_draw();
 }
 

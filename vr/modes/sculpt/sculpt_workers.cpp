@@ -208,6 +208,7 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       continue;
     }
     std::uint32_t flags = 0;
+    bool fresh = false;
     Matrix_4x4 tool, grab, place;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
@@ -216,10 +217,19 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
         continue;
       }
       hand_over.Deliver(self);
-      flags = self.Take(vr_request::Edit_Work);
-      tool = vr_scene::Tool_Matrix;
-      grab = vr_scene::Grab_Matrix;
-      place = vr_scene::Place_Matrix;
+      fresh = vr_scene::Tool_Fresh;
+      if (fresh) {
+        flags = self.Take(vr_request::Edit_Work);
+        tool = vr_scene::Tool_Matrix;
+        grab = vr_scene::Grab_Matrix;
+        place = vr_scene::Place_Matrix;
+      }
+    }
+    // No brush drawn since it went out of sight (editing off, a page or a
+    // panel under the ray): the requests wait for the next one drawn.
+    if (!fresh) {
+      self.Idle(index, epoch, 10ms);
+      continue;
     }
     if ((flags & vr_request::Stroke_Start) != 0) {
       (void)Fct_Cuda_Dispatch(Stroke_Start_Code);

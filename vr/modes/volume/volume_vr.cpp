@@ -174,6 +174,8 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
     volume_vr::Open_Undo();
     return 0;
   }
+  // No brush of an earlier session is this session's brush.
+  vr_scene::Tool_Fresh = false;
   volume_vr::Start_Workers();
   (void)Script_Read_Line("%s", volume_texts::Edit_Off_Line);
   volume_vr::Panel_Select();

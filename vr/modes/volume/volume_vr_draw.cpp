@@ -191,7 +191,11 @@ void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
   (void)Cuda_Volume_Draw(window);
   glPushMatrix();
   glEnable(GL_CULL_FACE);
-  if ((*Vr.edit & 0xF) != 0) (void)vr_brush::VR_Draw_Tool(e, t);
+  if ((*Vr.edit & 0xF) != 0) {
+    (void)vr_brush::VR_Draw_Tool(e, t);
+  } else {
+    vr_scene::Tool_Fresh = false;
+  }
 }
 
 }  // namespace

@@ -209,6 +209,7 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
       continue;
     }
     std::uint32_t flags = 0;
+    bool fresh = false;
     Matrix_4x4 tool, grab, place;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
@@ -217,10 +218,19 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
         continue;
       }
       hand_over.Deliver(self);
-      flags = self.Take(Edit_Work);
-      tool = vr_scene::Tool_Matrix;
-      grab = vr_scene::Grab_Matrix;
-      place = vr_scene::Place_Matrix;
+      fresh = vr_scene::Tool_Fresh;
+      if (fresh) {
+        flags = self.Take(Edit_Work);
+        tool = vr_scene::Tool_Matrix;
+        grab = vr_scene::Grab_Matrix;
+        place = vr_scene::Place_Matrix;
+      }
+    }
+    // No brush drawn since editing came on: the requests wait for it (the
+    // frame draws one within a frame).
+    if (!fresh) {
+      self.Idle(index, epoch, 10ms);
+      continue;
     }
     if ((flags & vr_request::Stroke_Start) != 0 && undo_started == 0) undo_started = Undo_Start();
     if ((flags & (vr_request::Preview | vr_request::Paint | vr_request::Restore)) != 0)

@@ -1,0 +1,349 @@
+// A stroke of the headset volume mode by hand: the real program on its own X
+// server with the demo series and the simulated headset. The user's
+// configuration script sets the brush to a sphere that fills ("Sculpt: mode
+// F", label edit with bit 0x04) and binds F10 to "VR: edit 2" (all the
+// tools); F9 opens "Volume VR", which switches editing off as it opens. The
+// headset's script sweeps the right hand across the volume along the room's
+// x axis again and again with the index trigger held. The label volume is
+// saved as a user saves it ("write: tag") before the mode opens, after a
+// sweep with editing off (nothing changed), and after the first whole sweep
+// that follows F10; the last two files are compared voxel by voxel: every
+// changed voxel took the fill's rule (edit bits cleared, 0x04 set, the other
+// bits kept), the changed voxels lie in a tube of the brush's radius along
+// the window's x axis (the view was restored, so the room's x is the
+// volume's) that crosses the whole volume, every voxel of the tube's core
+// holds the fill, and nothing outside the tube changed. The test waits on
+// the simulator's capture frames and the program's reports, never on time.
+// Screenshots and the headset's frames are kept in the build folder
+// (test-artefacts/vr_volume/stroke/).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/plugins/end_to_end/demo_test.h"
+#include "tests/plugins/end_to_end/label_bits.h"
+#include "tests/plugins/end_to_end/vr_demo_test.h"
+#include "tests/plugins/end_to_end/x11_session.h"
+#include "tools/phantom/phantom.h"
+
+namespace {
+
+using x11_session::Picture;
+
+// The strokes' frames. The headset's frame rate depends on the machine
+// (a few frames a second on a loaded one, 90 on an idle one), so the scene
+// sweeps again and again: the sweeps made while editing is off must change
+// nothing, and the first whole sweep after F10 is the stroke. Filling is
+// idempotent, so sweeps along the same path leave the labels of one. The
+// brush is 0.2 in front of the hand; a hand at z = -0.8 puts it at the
+// height of the volume's middle, and each sweep from x = -0.45 to 0.45
+// starts and ends outside the volume.
+constexpr long long Fill_First = 60, Fill_Period = 100, Fill_Sweeps = 300;
+constexpr long long Fill_Down = 5, Fill_Steps = 30, Fill_Step_Frames = 2;
+constexpr long long Fill_Up = Fill_Down + Fill_Steps * Fill_Step_Frames + 5;
+constexpr int Fill_Capture_Every = 20;
+constexpr double Fill_From = -0.45, Fill_To = 0.45;
+
+// The first frame of the first sweep that starts after frame `frame`.
+long long Fill_Sweep_After(long long frame) {
+  if (frame < Fill_First) return Fill_First;
+  return Fill_First + ((frame - Fill_First) / Fill_Period + 1) * Fill_Period;
+}
+
+std::string Fill_Scene() {
+  std::ostringstream s;
+  s << "clock real\npace on\nrate 90\ncapture every " << Fill_Capture_Every << "\n" << vr_demo::Resting_Scene;
+  for (long long n = 0; n < Fill_Sweeps; ++n) {
+    const long long at = Fill_First + n * Fill_Period;
+    s << "frame " << at << "\nhand right " << Fill_From << " 0 -0.8 0 0 0 1 3\n";
+    s << "frame " << at + Fill_Down << "\nindex right 1\n";
+    for (long long i = 1; i <= Fill_Steps; ++i)
+      s << "frame " << at + Fill_Down + i * Fill_Step_Frames << "\nhand right "
+        << Fill_From + (Fill_To - Fill_From) * double(i) / Fill_Steps << " 0 -0.8 0 0 0 1 3\n";
+    s << "frame " << at + Fill_Up << "\nindex right 0\n";
+  }
+  return s.str();
+}
+
+// Where the volumes lie, as the program echoes its variables: the full
+// volume's and the work volume's sizes and voxel sizes, the region of
+// interest's first corner and the sampling, and the brush's radius setting.
+// The console echoes only the first of the three origins, voxel sizes and
+// corners; the demo's voxels are cubic (checked against the series'
+// geometry), its region of interest is the whole volume (a work volume of
+// the full size over the sampling plus its border layer says so), and the
+// origin only shifts every position alike, so positions are taken from the
+// work volume's voxel 0.
+struct Fill_Grid {
+  double wrk_inc[3];
+  int car_res[3], wrk_res[3], roi_min[3], sampling;
+  double car_inc, radius;
+};
+
+class Vr_Volume_Stroke_X11 : public vr_demo::Vr_Demo_Test {
+ protected:
+  void SetUp() override {
+    Start_Vr_Demo("vr_volume/stroke", Fill_Scene(), "vr_volume/stroke/headset/",
+                  "@vrv = main: module \"Volume VR\"\nkey: \"F9\" map \"@vrv\"\n"
+                  "key: \"F10\" map \"VR: edit 2\"\n"
+                  "Sculpt: mode F\nSculpt: shape S\nVR: box 0\nVR: model none\n");
+  }
+
+  // The numbers the console prints for `echo: <tag> <vars>`.
+  std::vector<double> Fill_Echoed(const std::string& tag, const std::string& vars) {
+    const std::string marker = std::string("REPORT:  ") + tag + " ";
+    const std::size_t from = Text().size();
+    Line("echo: " + tag + " " + vars);
+    std::vector<double> values;
+    EXPECT_TRUE(x11_session::Wait_For(
+        [&] {
+          const std::string log = Text();
+          const std::size_t at = log.find(marker, from);
+          if (at == std::string::npos) return false;
+          const std::size_t end = log.find('\n', at);
+          if (end == std::string::npos) return false;
+          std::istringstream in(log.substr(at + marker.size(), end - at - marker.size()));
+          values.clear();
+          for (double v = 0; in >> v;) values.push_back(v);
+          return true;
+        },
+        60))
+        << Log();
+    return values;
+  }
+
+  // The label volume as saved now, once two saves in a row agree (the
+  // refresh after the stroke has reached the volume).
+  std::vector<std::uint8_t> Fill_Saved() {
+    const std::size_t voxels = std::size_t(size_.nx) * size_.ny * size_.nz;
+    auto save = [&] {
+      const std::size_t before = Log_Count("saved: 3 files");
+      Line("write: tag");
+      return Saved_Labels(before, voxels);
+    };
+    std::vector<std::uint8_t> last = save(), now;
+    EXPECT_TRUE(x11_session::Wait_For(
+        [&] {
+          now = save();
+          if (now == last) return true;
+          last = now;
+          return false;
+        },
+        120))
+        << Log();
+    return now;
+  }
+
+  Picture Fill_Mirror(const char* name, const Picture* differs_from) {
+    Picture p;
+    EXPECT_TRUE(x11_session::Wait_For(
+        [&] {
+          p = session_.Grab(inner_);
+          return p.width > 0 && vr_demo::Mirror_Shown(p) &&
+                 (differs_from == nullptr || p.Count_Differences(*differs_from) > 0);
+        },
+        120))
+        << name << "\n" << Log();
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return p;
+  }
+
+  const phantom::Size size_{};
+};
+
+// One full-resolution voxel as the brush sees it: the work voxel whose
+// block holds it (the block of work voxel X starts at (X - 1) * s + m) and
+// that work voxel's centre, where the brush's mark is decided.
+struct Fill_Voxel {
+  bool editable;  // its work voxel is inside the border layer
+  double centre[3];
+};
+
+Fill_Voxel Fill_Locate(const Fill_Grid& g, const int (&ijk)[3]) {
+  Fill_Voxel v{true, {}};
+  for (int a = 0; a < 3; ++a) {
+    const int rel = ijk[a] - g.roi_min[a];
+    const int x = rel < 0 ? -1 : rel / g.sampling + 1;
+    v.editable = v.editable && x >= 1 && x <= g.wrk_res[a] - 2;
+    v.centre[a] = (double(x) + 0.5) * g.wrk_inc[a];
+  }
+  return v;
+}
+
+TEST_F(Vr_Volume_Stroke_X11, AFillStrokeInEditModeTwoLabelsTheVoxelsUnderItAndNoOthers) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::vector<std::uint8_t> opened = Fill_Saved();
+  ASSERT_FALSE(opened.empty()) << Log();
+
+  ASSERT_TRUE(Type_Until_Logged("F9", "--- Entering Volume VR Mode ---")) << Log();
+  ASSERT_TRUE(x11_session::Wait_For([&] { return Logged("VR Product      = Simulated headset (1.0)"); }, 60))
+      << Log();
+  // The window's own view turned back to the patient's axes: the room's x
+  // is then the volume's x.
+  Line("Transform: 1 restore");
+  const std::vector<double> view = View();
+  ASSERT_EQ(view.size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(view[i], i % 5 == 0 ? 1.0 : 0.0, 1e-6) << i;
+  // The mode switched editing off as it opened.
+  ASSERT_EQ(Fill_Echoed("editing", "$VR_EDIT"), std::vector<double>{0}) << Log();
+  const std::vector<double> brush = Fill_Echoed("brush", "$CUDA_EDIT_MODE $CUDA_EDIT_SHAPE $CUDA_EDIT_RADIUS");
+  ASSERT_EQ(brush.size(), 3u) << Log();
+  EXPECT_EQ(int(brush[0]) & 0xFF, 2) << "fill: label edit with bit 0x04";
+  EXPECT_EQ(int(brush[1]), 1) << "a sphere";
+
+  Fill_Grid g{};
+  {
+    const std::vector<double> car = Fill_Echoed("car", "$CUDA_CAR_RES $CUDA_CAR_INC");
+    const std::vector<double> wrk = Fill_Echoed("wrk", "$CUDA_WRK_RES $CUDA_WRK_INC");
+    const std::vector<double> roi = Fill_Echoed("roi", "$CUDA_ROI_MIN $CUDA_ROI_SAMPLING");
+    ASSERT_GE(car.size(), 4u) << Log();
+    ASSERT_GE(wrk.size(), 4u) << Log();
+    ASSERT_GE(roi.size(), 2u) << Log();
+    g.sampling = int(roi.back());
+    ASSERT_GE(g.sampling, 1);
+    g.car_inc = car[3];
+    const phantom::Geometry geometry = phantom::Geometry_Of(size_);
+    ASSERT_NEAR(geometry.dx, geometry.dz, 1e-9) << "cubic voxels";
+    ASSERT_NEAR(g.car_inc, geometry.dx, 1e-3);
+    ASSERT_NEAR(wrk[3], g.car_inc * g.sampling, 1e-3);
+    ASSERT_EQ(int(roi[0]), 0);
+    for (int a = 0; a < 3; ++a) {
+      g.car_res[a] = int(car[a]);
+      g.wrk_res[a] = int(wrk[a]);
+      g.wrk_inc[a] = wrk[3];
+      g.roi_min[a] = 0;
+      ASSERT_EQ(g.wrk_res[a], (g.car_res[a] + g.sampling - 1) / g.sampling + 2) << "the whole volume, axis " << a;
+    }
+    g.radius = brush[2];
+  }
+  ASSERT_EQ(g.car_res[0], size_.nx);
+  ASSERT_EQ(g.car_res[1], size_.ny);
+  ASSERT_EQ(g.car_res[2], size_.nz);
+  ASSERT_GE(g.sampling, 1);
+
+  // A whole sweep with editing off changes no label (nor does opening the
+  // mode).
+  const long long off_sweep = Fill_Sweep_After(vr_demo::Last_Capture(frames_) + Fill_Capture_Every);
+  ASSERT_TRUE(x11_session::Wait_For(
+      [&] { return vr_demo::Last_Capture(frames_) >= off_sweep + Fill_Up + Fill_Capture_Every; }, 900))
+      << Log();
+  const std::vector<std::uint8_t> before = Fill_Saved();
+  ASSERT_EQ(before.size(), opened.size());
+  EXPECT_TRUE(before == opened) << "sweeps with editing off left the labels alone";
+  const Picture mirror_before = Fill_Mirror("mirror_before", nullptr);
+
+  // F10 switches all the tools on; the next whole sweep is the stroke.
+  ASSERT_TRUE(Type_Until_Logged("F10", "Script_Read_Line: VR: edit 2")) << Log();
+  ASSERT_EQ(Fill_Echoed("editing_f10", "$VR_EDIT"), std::vector<double>{2}) << Log();
+  const long long stroke = Fill_Sweep_After(vr_demo::Last_Capture(frames_) + Fill_Capture_Every);
+  ASSERT_TRUE(x11_session::Wait_For(
+      [&] { return vr_demo::Last_Capture(frames_) >= stroke + Fill_Up + Fill_Capture_Every; }, 900))
+      << Log();
+  // Editing off again, so that the saves below see a settled volume.
+  Line("VR: edit 0");
+  const std::vector<std::uint8_t> after = Fill_Saved();
+  ASSERT_EQ(after.size(), before.size());
+  (void)Fill_Mirror("mirror_after", &mirror_before);
+  {
+    // The headset frame of the stroke's middle, kept beside the mirror.
+    const long long middle = (stroke + (Fill_Down + Fill_Up) / 2) / Fill_Capture_Every * Fill_Capture_Every;
+    char name[64];
+    std::snprintf(name, sizeof name, "frame_%06lld.png", middle);
+    std::error_code ec;
+    std::filesystem::copy_file(frames_ + name, Artefacts() + "headset_stroke.png",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  }
+
+  // The room-to-volume scale is the window's extent, which the restore set
+  // to the full volume's diagonal; the brush's radius in the room is the
+  // radius setting / 200 metres.
+  double diagonal2 = 0.0, half_x = 0.5 * g.car_res[0] * g.car_inc;
+  for (int a = 0; a < 3; ++a) diagonal2 += std::pow(g.car_res[a] * g.car_inc, 2.0);
+  const double extent = std::sqrt(diagonal2), radius = extent * g.radius / 200.0;
+  // The sweep starts and ends outside the volume, so the tube crosses it.
+  ASSERT_GT(extent * std::min(-Fill_From, Fill_To), half_x + radius);
+
+  // Every changed voxel took the fill's rule; where the changes lie.
+  const int nx = size_.nx, ny = size_.ny, nz = size_.nz;
+  long changed = 0, rule_broken = 0, not_editable = 0;
+  double sum_y = 0.0, sum_z = 0.0, min_x = 1e30, max_x = -1e30;
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const std::size_t at = (std::size_t(k) * ny + j) * nx + i;
+        if (after[at] == before[at]) continue;
+        ++changed;
+        rule_broken += after[at] != std::uint8_t((before[at] & 0xE3) | 0x04) ? 1 : 0;
+        const Fill_Voxel v = Fill_Locate(g, {i, j, k});
+        not_editable += v.editable ? 0 : 1;
+        sum_y += v.centre[1];
+        sum_z += v.centre[2];
+        min_x = std::min(min_x, v.centre[0]);
+        max_x = std::max(max_x, v.centre[0]);
+      }
+  ASSERT_GT(changed, 0) << "the stroke labelled voxels\n" << Log();
+  EXPECT_EQ(rule_broken, 0) << "each changed voxel is its old byte with the edit bits cleared and 0x04 set";
+  EXPECT_EQ(not_editable, 0) << "the work volume's border layer is never edited";
+  const double line_y = sum_y / double(changed), line_z = sum_z / double(changed);
+
+  // The tube: along x through the whole volume (inside the border layer),
+  // as wide as the brush, with a full core and nothing changed outside it.
+  double first_x = 1e30, last_x = -1e30;
+  for (int i = 0; i < nx; ++i) {
+    const int ijk[3] = {i, g.roi_min[1] + g.sampling, g.roi_min[2] + g.sampling};
+    const Fill_Voxel v = Fill_Locate(g, ijk);
+    if (!v.editable) continue;
+    first_x = std::min(first_x, v.centre[0]);
+    last_x = std::max(last_x, v.centre[0]);
+  }
+  EXPECT_LE(min_x, first_x + 1e-3) << "the tube starts at the volume's first edited layer";
+  EXPECT_GE(max_x, last_x - 1e-3) << "and ends at its last";
+  const double step = std::max({g.wrk_inc[0], g.wrk_inc[1], g.wrk_inc[2]});
+  const double core = 0.7 * radius, outer = radius + step;
+  long outside = 0, core_voxels = 0, core_missed = 0;
+  double widest = 0.0;
+  for (int k = 0; k < nz; ++k)
+    for (int j = 0; j < ny; ++j)
+      for (int i = 0; i < nx; ++i) {
+        const std::size_t at = (std::size_t(k) * ny + j) * nx + i;
+        const Fill_Voxel v = Fill_Locate(g, {i, j, k});
+        const double d = std::hypot(v.centre[1] - line_y, v.centre[2] - line_z);
+        if (after[at] != before[at]) {
+          widest = std::max(widest, d);
+          outside += d > outer ? 1 : 0;
+        }
+        if (v.editable && d <= core) {
+          ++core_voxels;
+          core_missed += (after[at] & 0x1C) != 0x04 ? 1 : 0;
+        }
+      }
+  // The tube's place against the volume's middle, in voxels (the brush
+  // aims at the middle; the room puts it a little off).
+  std::printf("stroke: %ld voxels changed, tube %.1f %.1f voxels off the middle in y and z, "
+              "widest %.1f mm for a brush of %.1f mm, %ld core voxels\n",
+              changed, (line_y - (0.5 * ny / g.sampling + 1.0) * g.wrk_inc[1]) / g.car_inc,
+              (line_z - (0.5 * nz / g.sampling + 1.0) * g.wrk_inc[2]) / g.car_inc, widest, radius, core_voxels);
+  EXPECT_EQ(outside, 0) << "nothing changed farther than the brush's radius from its path";
+  EXPECT_GT(widest, 0.8 * radius) << "the tube is as wide as the brush";
+  EXPECT_GT(core_voxels, 0);
+  EXPECT_EQ(core_missed, 0) << "every voxel of the tube's core holds the fill";
+  const auto solid = [](const std::vector<std::uint8_t>& labels) {
+    return std::count_if(labels.begin(), labels.end(), segment_road::Solid);
+  };
+  EXPECT_GT(solid(after), solid(before)) << "the fill adds to the label count";
+
+  EXPECT_TRUE(session_.Running()) << Log();
+  EXPECT_FALSE(Logged("Deadlock")) << Log();
+}
+
+}  // namespace
