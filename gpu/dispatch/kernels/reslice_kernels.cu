@@ -398,21 +398,20 @@ RESLICE_WIDE_INLINE __m256i Fill_Hit(__m256i pair, __m256i fill) {
   return _mm256_or_si256(_mm256_cmpeq_epi32(low, fill), _mm256_cmpeq_epi32(high, fill));
 }
 
+// The matrix's row `r` applied to eight points (px, py, pz), summed in the
+// order the scalar rules sum them, so the wide and scalar paths agree to the bit.
+RESLICE_WIDE_INLINE __m256 Transform_Row(const float* m, int r, __m256 px, float py, float pz) {
+  return _mm256_add_ps(
+      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[r]), px), _mm256_set1_ps(m[4 + r] * py)),
+                    _mm256_set1_ps(m[8 + r] * pz)),
+      _mm256_set1_ps(m[12 + r]));
+}
+
 // One sample of eight voxels whose x lanes are `px`, at py, pz.
 RESLICE_WIDE_INLINE Lanes Sample_Lanes(const Reslice_Args& a, const Box& b, __m256 px, float py, float pz) {
-  const float* m = a.m;
-  const __m256 qx = _mm256_add_ps(
-      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0]), px), _mm256_set1_ps(m[4] * py)),
-                    _mm256_set1_ps(m[8] * pz)),
-      _mm256_set1_ps(m[12]));
-  const __m256 qy = _mm256_add_ps(
-      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[1]), px), _mm256_set1_ps(m[5] * py)),
-                    _mm256_set1_ps(m[9] * pz)),
-      _mm256_set1_ps(m[13]));
-  const __m256 qz = _mm256_add_ps(
-      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[2]), px), _mm256_set1_ps(m[6] * py)),
-                    _mm256_set1_ps(m[10] * pz)),
-      _mm256_set1_ps(m[14]));
+  const __m256 qx = Transform_Row(a.m, 0, px, py, pz);
+  const __m256 qy = Transform_Row(a.m, 1, px, py, pz);
+  const __m256 qz = Transform_Row(a.m, 2, px, py, pz);
   constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
   const __m256 fx = _mm256_round_ps(qx, kFloor), fy = _mm256_round_ps(qy, kFloor), fz = _mm256_round_ps(qz, kFloor);
   // All eight neighbours present: low <= f and f + 1 < high on every axis
@@ -521,19 +520,9 @@ RESLICE_WIDE_INLINE void Eight_Cubic(const Reslice_Args& a, const Box& b, unsign
   const __m256 px = _mm256_add_ps(_mm256_set1_ps(a.origin[0]),
                                   _mm256_mul_ps(_mm256_add_ps(x, _mm256_set1_ps(0.5f)), _mm256_set1_ps(a.inc)));
   const float py = a.origin[1] + (y + 0.5f) * a.inc, pz = a.origin[2] + (z + 0.5f) * a.inc;
-  const float* m = a.m;
-  const __m256 qx = _mm256_add_ps(
-      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[0]), px), _mm256_set1_ps(m[4] * py)),
-                    _mm256_set1_ps(m[8] * pz)),
-      _mm256_set1_ps(m[12]));
-  const __m256 qy = _mm256_add_ps(
-      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[1]), px), _mm256_set1_ps(m[5] * py)),
-                    _mm256_set1_ps(m[9] * pz)),
-      _mm256_set1_ps(m[13]));
-  const __m256 qz = _mm256_add_ps(
-      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(m[2]), px), _mm256_set1_ps(m[6] * py)),
-                    _mm256_set1_ps(m[10] * pz)),
-      _mm256_set1_ps(m[14]));
+  const __m256 qx = Transform_Row(a.m, 0, px, py, pz);
+  const __m256 qy = Transform_Row(a.m, 1, px, py, pz);
+  const __m256 qz = Transform_Row(a.m, 2, px, py, pz);
   constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
   const __m256 fx = _mm256_round_ps(qx, kFloor), fy = _mm256_round_ps(qy, kFloor), fz = _mm256_round_ps(qz, kFloor);
   // 0 <= f < the data's size on every axis (false for NaN).
