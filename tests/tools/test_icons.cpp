@@ -69,6 +69,8 @@ const Expected Pictures[] = {
     {"class Frame.tga", 32, 32, Rule::Alpha},         {"class Frame CUDA.tga", 32, 32, Rule::Alpha},
     {"class DICOM Tree.tga", 32, 32, Rule::Alpha},    {"class Cuda_Volume.tga", 32, 32, Rule::Alpha},
     {"class geom.tga", 32, 32, Rule::Alpha},          {"class data.tga", 32, 32, Rule::Alpha},
+    {"measure angle 1.tga", 512, 64, Rule::Alpha},    {"measure angle 2.tga", 512, 64, Rule::Alpha},
+    {"measure angle 3.tga", 512, 64, Rule::Alpha},    {"measure angle 4.tga", 512, 64, Rule::Alpha},
 };
 
 // Whether the pixel (blue, green, red, alpha as read) shows, by the rule.

@@ -53,6 +53,10 @@ void Draw_Class(Picture& picture, const char* arg);
 // span [-1, 1]. arg: "arrow", "bump" or "target".
 void Draw_Gizmo(Picture& picture, const char* arg);
 
+// 512 × 64 scales of the headset protractor's arc, a quarter turn each.
+// arg: the quarter, "1" (0 to 90 degrees) to "4" (270 to 360).
+void Draw_Protractor_Scale(Picture& picture, const char* arg);
+
 // 64 × 64 skins of the hand controllers. arg: "dark" or "orange".
 void Draw_Controller_Skin(Picture& picture, const char* arg);
 // Writes the two hand controller models (Oculus_Touch_Left.obj,

@@ -82,6 +82,10 @@ const std::vector<Icon_File>& Icon_Files() {
       {"OculusTouchOrange.tga", Format::Alpha_Tga, 64, 64, Draw_Controller_Skin, "orange"},
       {"VR_Inst_Left.tga", Format::Alpha_Tga, 1024, 512, Draw_Instruction_Panel, "left"},
       {"VR_Inst_Right.tga", Format::Alpha_Tga, 1024, 512, Draw_Instruction_Panel, "right"},
+      {"measure angle 1.tga", Format::Alpha_Tga, 512, 64, Draw_Protractor_Scale, "1"},
+      {"measure angle 2.tga", Format::Alpha_Tga, 512, 64, Draw_Protractor_Scale, "2"},
+      {"measure angle 3.tga", Format::Alpha_Tga, 512, 64, Draw_Protractor_Scale, "3"},
+      {"measure angle 4.tga", Format::Alpha_Tga, 512, 64, Draw_Protractor_Scale, "4"},
   };
   return files;
 }
