@@ -19,6 +19,14 @@ mode_frame::Region& Vr_Region() {
   return region;
 }
 
+bool Tool_Pose_Take(Tool_Pose* pose) {
+  if (!Tool_Fresh) return false;
+  pose->tool = Tool_Matrix;
+  pose->grab = Grab_Matrix;
+  pose->place = Place_Matrix;
+  return true;
+}
+
 void Recenter() {
   mode_frame::Region::Hold hold(Vr_Region(), "VR: Re-center");
   Place_Matrix.init();

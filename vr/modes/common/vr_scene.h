@@ -40,6 +40,14 @@ extern Matrix_4x4 Tool_Matrix;
 // or at the identity (a brush one room unit wide at the room's origin) in a
 // session that never drew it.
 extern std::atomic<bool> Tool_Fresh;
+
+// The brush's placement as an edit worker paints with it.
+struct Tool_Pose {
+  Matrix_4x4 tool, grab, place;
+};
+// [under Vr_Region()] The brush as last drawn into *pose, or false (and
+// *pose untouched) while Tool_Fresh is clear.
+bool Tool_Pose_Take(Tool_Pose* pose);
 extern Vector_4 Hand_Pos_Left, Hand_Pos_Right;
 // The z axis of each controller in the room (w 0).
 extern Vector_4 Hand_Dir_Left, Hand_Dir_Right;

@@ -209,7 +209,7 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
     }
     std::uint32_t flags = 0;
     bool fresh = false;
-    Matrix_4x4 tool, grab, place;
+    vr_scene::Tool_Pose pose;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
       if (!hold.Held()) {
@@ -217,13 +217,8 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
         continue;
       }
       hand_over.Deliver(self);
-      fresh = vr_scene::Tool_Fresh;
-      if (fresh) {
-        flags = self.Take(vr_request::Edit_Work);
-        tool = vr_scene::Tool_Matrix;
-        grab = vr_scene::Grab_Matrix;
-        place = vr_scene::Place_Matrix;
-      }
+      fresh = vr_scene::Tool_Pose_Take(&pose);
+      if (fresh) flags = self.Take(vr_request::Edit_Work);
     }
     // No brush drawn since it went out of sight (editing off, a page or a
     // panel under the ray): the requests wait for the next one drawn.
@@ -236,7 +231,7 @@ void VR_Thread_Edit(mode_frame::Workers& self, int index) {
       if (undo_started == 0) undo_started = VR_Undo_Start();
     }
     if ((flags & (vr_request::Preview | vr_request::Paint | vr_request::Restore)) != 0)
-      Brush_Step(self, flags, tool, grab, place, hand_over);
+      Brush_Step(self, flags, pose.tool, pose.grab, pose.place, hand_over);
     if ((flags & vr_request::Stroke_End) != 0) {
       (void)Fct_Cuda_Dispatch(Stroke_End_Code);
       if (undo_started != 0) undo_started = VR_Undo_Stop();

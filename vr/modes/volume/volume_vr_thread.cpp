@@ -210,7 +210,7 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
     }
     std::uint32_t flags = 0;
     bool fresh = false;
-    Matrix_4x4 tool, grab, place;
+    vr_scene::Tool_Pose pose;
     {
       mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Who_Edit);
       if (!hold.Held()) {
@@ -218,13 +218,8 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
         continue;
       }
       hand_over.Deliver(self);
-      fresh = vr_scene::Tool_Fresh;
-      if (fresh) {
-        flags = self.Take(Edit_Work);
-        tool = vr_scene::Tool_Matrix;
-        grab = vr_scene::Grab_Matrix;
-        place = vr_scene::Place_Matrix;
-      }
+      fresh = vr_scene::Tool_Pose_Take(&pose);
+      if (fresh) flags = self.Take(Edit_Work);
     }
     // No brush drawn since editing came on: the requests wait for it (the
     // frame draws one within a frame).
@@ -234,7 +229,7 @@ void Volume_Thread_Edit(mode_frame::Workers& self, int index) {
     }
     if ((flags & vr_request::Stroke_Start) != 0 && undo_started == 0) undo_started = Undo_Start();
     if ((flags & (vr_request::Preview | vr_request::Paint | vr_request::Restore)) != 0)
-      Brush_Step(self, flags, tool, grab, place, hand_over);
+      Brush_Step(self, flags, pose.tool, pose.grab, pose.place, hand_over);
     // The stroke's end is acted on even in a pass whose only brush request
     // was a preview left out: else its undo record would run on into the
     // next stroke.
