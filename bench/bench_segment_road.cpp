@@ -3,6 +3,7 @@
 // own steps, tests/plugins/end_to_end/segment_road.h), each step timed once
 // per iteration:
 //   open_ms      the series read through its script and loaded on the GPU
+//   open_dispatch_ms  of which the load's dispatch (the volume's build)
 //   threshold_ms the threshold mode's line: the bones labelled, their surface
 //   surface_ms   a whole surface of the bone labels
 //   brush_ms     one stroke of the removing brush (radius 12 voxels)
@@ -113,7 +114,10 @@ class Peak_Watch {
     std::fprintf(stderr, "    device live %.0f MB, device kept %.0f MB, pixel memory %.0f MB mapped (%.0f in use)\n",
                  s.device_live_mb, s.device_kept_mb, s.pixel_mapped_mb, s.pixel_used_mb);
     std::string list;
-    for (std::size_t b : s.blocks) list += " " + std::to_string((b + (1 << 19)) >> 20);
+    for (std::size_t b : s.blocks) {
+      list += ' ';
+      list += std::to_string((b + (1 << 19)) >> 20);
+    }
     std::fprintf(stderr, "    device blocks (MB):%s\n", list.c_str());
   }
 
@@ -236,7 +240,7 @@ void BM_Segment_Road(benchmark::State& state) {
   Scratch& data = Data();
   const std::int64_t bones = phantom::Bone_Voxels(size);
 
-  double t[8] = {}, peak[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0;
+  double t[8] = {}, peak[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0, open_dispatch_ms = 0;
   long long triangles = 0, fe_triangles = 0, dfe_triangles = 0;
   for (auto _ : state) {
     const std::string dir = (data.root / "run").string() + "/";
@@ -245,9 +249,13 @@ void BM_Segment_Road(benchmark::State& state) {
     std::string why;
     if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
     Peak_Rss_Reset();
+    double dispatch_ms = 0;
+    segment_road::Open_Way open_way;
+    open_way.dispatch_ms = &dispatch_ms;
     Clock::time_point t0 = Clock::now();
-    if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
+    if (!road.Open(series, &why, open_way)) return state.SkipWithError(why.c_str());
     t[0] += Ms_Since(t0);
+    open_dispatch_ms += dispatch_ms;
     peak[0] = std::max(peak[0], Peak_Rss_Mb());
     Peak_Rss_Reset();
     t0 = Clock::now();
@@ -337,6 +345,7 @@ void BM_Segment_Road(benchmark::State& state) {
     state.counters[step.substr(0, step.size() - 3) + "_peak_mb"] = peak[i];
   }
   state.counters["undo_whole_ms"] = benchmark::Counter(whole_ms, benchmark::Counter::kAvgIterations);
+  state.counters["open_dispatch_ms"] = benchmark::Counter(open_dispatch_ms, benchmark::Counter::kAvgIterations);
   state.counters["bone_voxels"] = double(bones);
   state.counters["triangles"] = double(triangles);
 #if defined(VORLAN_BENCH_VTK)
