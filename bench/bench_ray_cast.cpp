@@ -15,6 +15,7 @@
 #include "core/view/vorlan_window.h"
 #include "gpu/access/access_lock.h"
 #include "gpu/dispatch/draw_ray_cast.h"
+#include "bench/bench_work_grid.h"
 #include "platform/device/device_runtime.h"
 #include "tests/core/model/fake_variables.h"
 #include "tools/phantom/phantom.h"
@@ -25,11 +26,7 @@ constexpr int W = 800, H = 600;
 
 struct Scene {
   coretest::Fake_Variables vars;
-  std::uint16_t res[3] = {};
-  float org[3] = {}, inc[3] = {1.0f, 1.0f, 1.0f};
-  std::uint16_t* res_pt = res;
-  float* org_pt = org;
-  float* inc_pt = inc;
+  Bench_Work_Grid grid;
   float* gli = nullptr;
   std::uint8_t* tag = nullptr;
   float threshold = float(phantom::Bone_Threshold_Stored);
@@ -46,7 +43,7 @@ struct Scene {
 
   Scene() {
     const phantom::Size size;
-    res[0] = std::uint16_t(size.nx), res[1] = std::uint16_t(size.ny), res[2] = std::uint16_t(size.nz);
+    grid.Centre(size);
     const std::size_t n = std::size_t(size.nx) * size.ny * size.nz, slice = std::size_t(size.nx) * size.ny;
     std::vector<float> grey(n);
     std::vector<std::uint8_t> flags(n);
@@ -60,18 +57,13 @@ struct Scene {
       }
     }
     float extent = 0.0f;
-    for (int a = 0; a < 3; ++a) {
-      org[a] = -0.5f * float(res[a]);
-      extent = std::max(extent, float(res[a]));
-    }
+    for (int a = 0; a < 3; ++a) extent = std::max(extent, float(grid.res[a]));
     if (cudaMalloc(reinterpret_cast<void**>(&gli), n * 4) != cudaSuccess ||
         cudaMemcpy(gli, grey.data(), n * 4, cudaMemcpyHostToDevice) != cudaSuccess ||
         cudaMalloc(reinterpret_cast<void**>(&tag), n) != cudaSuccess ||
         cudaMemcpy(tag, flags.data(), n, cudaMemcpyHostToDevice) != cudaSuccess)
       std::abort();
-    vars.Add("$CUDA_WRK_RES", &res_pt);
-    vars.Add("$CUDA_WRK_ORG", &org_pt);
-    vars.Add("$CUDA_WRK_INC", &inc_pt);
+    grid.Register(vars);
     vars.Add("$CUDA_WRK_GLI", &gli);
     vars.Add("$CUDA_WRK_TAG", &tag);
     vars.Add("$THRESHOLD_VALUE", &threshold);

@@ -403,13 +403,9 @@ struct Clock_Sums {
   }
 };
 
-// A later frame in mirror mode `range(0)`, with the mode's clock: eye0_ms,
-// eye1_ms and mirror_clock_ms on the drawing thread, draw_ms the whole Draw
-// before the wait for the driver.
-void BM_Mode_Frame(benchmark::State& state) {
-  Vr_Host* host = Ready(state);
-  if (host == nullptr) return;
-  *host->Var<std::uint8_t>("$VR_MIRROR") = std::uint8_t(state.range(0));
+// A session opened, three frames to settle, then one timed frame an
+// iteration with the mode's clock summed; the session closed.
+void Timed_Session_Frames(benchmark::State& state, Vr_Host* host) {
   if (host->mode()->Ctrl_Open(0) != 1) return state.SkipWithError("Ctrl_Open failed");
   for (int i = 0; i < 3; ++i) (void)host->Frame();
   host->Finish();
@@ -426,6 +422,16 @@ void BM_Mode_Frame(benchmark::State& state) {
   sums.Report(state);
   Per_Frame(state);
 }
+
+// A later frame in mirror mode `range(0)`, with the mode's clock: eye0_ms,
+// eye1_ms and mirror_clock_ms on the drawing thread, draw_ms the whole Draw
+// before the wait for the driver.
+void BM_Mode_Frame(benchmark::State& state) {
+  Vr_Host* host = Ready(state);
+  if (host == nullptr) return;
+  *host->Var<std::uint8_t>("$VR_MIRROR") = std::uint8_t(state.range(0));
+  Timed_Session_Frames(state, host);
+}
 BENCHMARK(BM_Mode_Frame)->ArgName("mirror")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The room's panels' share: later frames without mirror, the panels hidden
@@ -438,22 +444,8 @@ void BM_Mode_Frame_No_Panels(benchmark::State& state) {
   const std::uint8_t saved = *box;
   *box = 0;
   *host->Var<std::uint8_t>("$VR_MIRROR") = 0;
-  if (host->mode()->Ctrl_Open(0) != 1) return state.SkipWithError("Ctrl_Open failed");
-  for (int i = 0; i < 3; ++i) (void)host->Frame();
-  host->Finish();
-  Clock_Sums sums;
-  for (auto _ : state) {
-    if (host->Frame() != 1) {
-      state.SkipWithError("Draw failed");
-      break;
-    }
-    host->Finish();
-    sums.Add(host->times());
-  }
-  (void)host->mode()->Ctrl_Close();
+  Timed_Session_Frames(state, host);
   *box = saved;
-  sums.Report(state);
-  Per_Frame(state);
 }
 BENCHMARK(BM_Mode_Frame_No_Panels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -498,7 +490,9 @@ void BM_Mirror_Share(benchmark::State& state) {
   }
   (void)host->mode()->Ctrl_Close();
   for (int m = 0; m < Mirror_Modes; ++m) {
-    const std::string p = "m" + std::to_string(m) + "_";
+    std::string p = "m";
+    p += std::to_string(m);
+    p += '_';
     state.counters[p + "ms"] = Quantile(frame[m], 0.5);
     state.counters[p + "eye_ms"] = Quantile(eye[m], 0.5);
     state.counters[p + "mirror_clock_ms"] = Quantile(mirror_clock[m], 0.5);

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_work_grid.h"
 #include "core/model/geometry_types.h"
 #include "core/model/pipeline_words.h"
 #include "core/view/vorlan_window.h"
@@ -48,11 +49,7 @@ vrtest::Gl_Panel& Eye() {
 
 struct Voxel_Scene {
   coretest::Fake_Variables vars;
-  std::uint16_t res[3] = {};
-  float org[3] = {}, inc[3] = {1.0f, 1.0f, 1.0f};
-  std::uint16_t* res_pt = res;
-  float* org_pt = org;
-  float* inc_pt = inc;
+  Bench_Work_Grid grid;
   std::uint32_t flag = 0;
   std::uint32_t count = 0;
   std::uint32_t* id = nullptr;
@@ -69,7 +66,7 @@ struct Voxel_Scene {
   Vorlan_Window window;
 
   explicit Voxel_Scene(const phantom::Size& size) {
-    res[0] = std::uint16_t(size.nx), res[1] = std::uint16_t(size.ny), res[2] = std::uint16_t(size.nz);
+    grid.Centre(size);
     const std::size_t nx = std::size_t(size.nx), ny = std::size_t(size.ny), nz = std::size_t(size.nz);
     const std::size_t slice = nx * ny, n = slice * nz;
     std::vector<std::uint16_t> grey(n);
@@ -103,11 +100,8 @@ struct Voxel_Scene {
     count = std::uint32_t(ids.size());
     const std::vector<std::uint8_t> flags(ids.size(), 0);
     if (!Copy(&id, ids) || !Copy(&colour, colours) || !Copy(&voxel_flag, flags) || !Copy(&grd, dir)) std::abort();
-    for (int a = 0; a < 3; ++a) org[a] = -0.5f * float(res[a]);
     clip[0] = Point_3D(SPACE_NONE, 0.0f, 0.0f, 1.0f);
-    vars.Add("$CUDA_WRK_RES", &res_pt);
-    vars.Add("$CUDA_WRK_ORG", &org_pt);
-    vars.Add("$CUDA_WRK_INC", &inc_pt);
+    grid.Register(vars);
     vars.Add("$CUDA_FLAG", &flag);
     vars.Add("$CUDA_VOXEL_NB", &count);
     vars.Add("$CUDA_VOXEL_ID", &id);
@@ -137,7 +131,7 @@ struct Voxel_Scene {
   }
   // The volume filling the eye, seen at an angle, with one light.
   void Projection() const {
-    const float e = float(res[0] > res[2] ? res[0] : res[2]);
+    const float e = float(grid.res[0] > grid.res[2] ? grid.res[0] : grid.res[2]);
     glViewport(0, 0, Eye_W, Eye_H);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -247,7 +241,7 @@ void BM_Volume_Draw_Eye_Peer(benchmark::State& state) {
   glNormalPointer(GL_SHORT, 0, nullptr);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glPushMatrix();
-  glTranslatef(s->org[0], s->org[1], s->org[2]);
+  glTranslatef(s->grid.org[0], s->grid.org[1], s->grid.org[2]);
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDrawArrays(GL_POINTS, 0, GLsizei(s->count));

@@ -34,7 +34,6 @@ constexpr Dispatch_Word Fill_Holes = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA
                                      CUDA_UPDATE_HOLES;
 constexpr Dispatch_Word Fill_Optimize = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL |
                                         CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_OPTIMIZE;
-static_assert(Fill_Holes.bits == 0x2010150u && Fill_Optimize.bits == 0x2010160u);
 
 Model_Variable v_holes_mode(var_names::HOLES_MODE);
 Model_Variable v_holes_radius(var_names::HOLES_RADIUS);

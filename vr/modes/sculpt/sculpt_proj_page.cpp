@@ -63,7 +63,6 @@ constexpr Dispatch_Word Proj_After_Clear = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR 
 constexpr Dispatch_Word Proj_After_Burn = CUDA_UPDATE_FULL | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL |
                                           CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_OPTIMIZE | CUDA_UPDATE_HOLES |
                                           CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
-static_assert(Proj_After_Clear.bits == 0x2010140u && Proj_After_Burn.bits == 0x20101BCu);
 
 constexpr char Proj_Line_Project[] = "Use \"Paint\" trigger to project voxels";
 constexpr char Proj_Line_Direction[] = "Use \"Paint\" trigger to change projection direction";

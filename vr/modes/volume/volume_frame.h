@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/model/change_words.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/vector4.h"
 #include "vr/modes/common/vr_session.h"
@@ -19,9 +20,9 @@ extern vr_session::Session Headset;
 // The session's texts, depth buffer (24 bits) and `$CUDA_FLAG` bits.
 extern const vr_session::Texts Session_Texts;
 
-// Bits the mode sends to its own Ctrl_Update (with UPDATE_MODULE_OWN).
+// Bits the mode sends to its own Ctrl_Update, beside Own_Bit.
 inline constexpr std::uint64_t Own_Config = 0x08, Own_Preview = 0x10, Own_Cuda_Flag = 0x40, Own_Redraw = 0x80;
-inline constexpr std::uint64_t Own_Bit = 0x2000000000000000ull;
+inline constexpr std::uint64_t Own_Bit = UPDATE_MODULE_OWN.bits;
 
 // The frame's state between frames.
 struct Frame_Counters {

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "core/model/pipeline_words.h"
+
 namespace volume_page {
 
 enum Slider : int { Threshold, Threshold_Opacity, Gradient_Opacity, Min_Gli, Min_Grd, Back_Face, Slider_Nb };
@@ -41,9 +43,9 @@ inline constexpr const char* Size_Names[Size_Nb] = {"Off", "1", "2", "3", "4", "
 inline constexpr const char* Mode_Titles[Mode_Nb] = {"Minimum GLI", "Minimum Gradient", "Back Face Removal"};
 
 // Stage bits the controls note.
-inline constexpr std::uint32_t Stage_Voxel = 0x200;         // the voxel list
-inline constexpr std::uint32_t Stage_Threshold = 0x2000088;  // whole volume, threshold, grey clip
-inline constexpr std::uint32_t Stage_Border = 0x2000A00;     // whole volume, gradient, voxel list
+inline constexpr std::uint32_t Stage_Voxel = CUDA_UPDATE_VOXEL.bits;
+inline constexpr std::uint32_t Stage_Threshold = (CUDA_UPDATE_FULL | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_CLIP_GLI).bits;
+inline constexpr std::uint32_t Stage_Border = (CUDA_UPDATE_FULL | CUDA_UPDATE_GRADIENT | CUDA_UPDATE_VOXEL).bits;
 
 // [caller's thread] The mode (0 to 2; 0 when the variable is missing) and
 // the switch.

@@ -23,7 +23,6 @@ namespace {
 // again, filtered, thresholded, clipped, and its gradient.
 constexpr Dispatch_Word Group_Refresh = CUDA_UPDATE_LOAD | CUDA_UPDATE_FILTER | CUDA_UPDATE_THRESHOLD |
                                         CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_GRADIENT;
-static_assert(Group_Refresh == Dispatch_Word(0x8CDu));
 
 }  // namespace
 

@@ -49,17 +49,13 @@ namespace {
 constexpr Redraw_Word Draw_Bit = DRAW_3D_HEADSET;
 constexpr Update_Word Update_Listens = UPDATE_SELECTION | UPDATE_TREE | UPDATE_FRAME_OVER | UPDATE_DISPLAY_GLI |
                                        UPDATE_HANDEDNESS | UPDATE_PANELS;
-static_assert(Update_Listens.bits == 0x1000000404040500ull && Draw_Bit.bits == 0x400000000000000ull);
 
 constexpr Dispatch_Word Open_Free = CUDA_UPDATE_FREE | CUDA_UPDATE_SHELL;
 constexpr Dispatch_Word Open_Gradient = CUDA_UPDATE_GRADIENT;
 constexpr Dispatch_Word Close_Group = CUDA_UPDATE_CARRIED | CUDA_UPDATE_DB;
 constexpr Dispatch_Word Close_Voxels = CUDA_UPDATE_FREE | CUDA_UPDATE_VOXEL;
 constexpr Dispatch_Word Rebuild_Surface = CUDA_UPDATE_FULL | CUDA_UPDATE_SHELL;
-static_assert(Open_Free == Dispatch_Word(0x8000100u) && Close_Group == Dispatch_Word(0x1020000u) &&
-              Close_Voxels == Dispatch_Word(0x8000200u) && Rebuild_Surface == Dispatch_Word(0x2000100u));
 constexpr Redraw_Word Close_Redraw = REDRAW_FRAME_IMAGES;
-static_assert(Close_Redraw.bits == 0x400 && UPDATE_FRAMES.bits == 0xF000000);
 constexpr std::uint16_t Menu_Pages = 6;
 
 // The configuration window's tabs: the shared VR and Light pages, and this

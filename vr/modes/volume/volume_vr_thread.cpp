@@ -53,8 +53,9 @@ constexpr std::uint16_t Menu_Busy = 0x10F;
 constexpr std::uint8_t Edit_Level_Bits = 0x0F;
 constexpr Cuda_Flag_Word Ray_On_Panel = CUDA_FLAG_VR_MEASURE;
 // `$CUDA_FLAG` bits the refresh worker waits on: the colour buffer still to
-// refresh and bit 12.
-constexpr std::uint32_t Refresh_Held = 0x1400;
+// refresh, and bit 12, which the pipeline names no meaning for but the
+// worker still honours.
+constexpr Cuda_Flag_Word Refresh_Held = CUDA_FLAG_VBO_COLOR | Cuda_Flag_Word{1u << 12};
 
 // The refresh's stages.
 constexpr Dispatch_Word Stages_Refresh = CUDA_UPDATE_VOXEL;
@@ -62,7 +63,6 @@ constexpr Dispatch_Word Stages_Light = CUDA_UPDATE_LIGHT;
 constexpr Dispatch_Word Stages_Labels = CUDA_UPDATE_REGION | CUDA_UPDATE_VOXEL | CUDA_UPDATE_CLIP_TAG;
 constexpr Dispatch_Word Stages_Grey =
     CUDA_UPDATE_REGION | CUDA_UPDATE_VOXEL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_FILTER;
-static_assert(Stages_Labels == Dispatch_Word(0x80000240u) && Stages_Grey == Dispatch_Word(0x80000284u));
 
 Model_Variable v_windows(var_names::WINDOW_PT);
 Model_Variable v_menu_flag(var_names::VR_MENU_FLAG);
@@ -260,7 +260,7 @@ void Volume_Thread_Refresh(mode_frame::Workers& self, int index) {
       self.Idle(index, epoch, 10ms);
       continue;
     }
-    if ((Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0) & Refresh_Held) != 0 || Dispatch_Running()) {
+    if (Cuda_Flag_Word(Read_Or<std::uint32_t>(cuda_vars::flag.Get(), 0)).Meets(Refresh_Held) || Dispatch_Running()) {
       self.Pause(10ms);
       continue;
     }

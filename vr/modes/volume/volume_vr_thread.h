@@ -31,7 +31,6 @@ inline constexpr std::uint32_t Req_Volume_Changed = 0x200;  // an edit changed t
 inline constexpr std::uint32_t Edit_Work = vr_request::Stroke_Start | vr_request::Stroke_End |
                                            vr_request::Preview | vr_request::Paint | vr_request::Restore;
 inline constexpr std::uint32_t Refresh_Work = vr_request::Refresh | Req_Volume_Changed | vr_request::View_Changed;
-static_assert(Edit_Work == 0x7C && Refresh_Work == 0xB00);
 
 // [worker] The two bodies.
 void Volume_Thread_Edit(mode_frame::Workers& self, int index);
