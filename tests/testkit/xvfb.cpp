@@ -92,9 +92,18 @@ void Xvfb_Server::Kill() {
 
 Xvfb_Server::~Xvfb_Server() {
   if (pid_ > 0) {
+    // The server may miss a SIGTERM that arrives just before it goes back to
+    // sleep in its event wait (seen once under load: the test hung there for
+    // its whole time-out). It gets a few seconds to end cleanly, then the
+    // server is killed.
     kill(pid_, SIGTERM);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+      ended = waitpid(pid_, &status, WNOHANG) == pid_;
+      if (!ended) usleep(10000);
+    }
+    if (!ended) Kill();
   }
   if (had_display_)
     setenv("DISPLAY", old_display_.c_str(), 1);
