@@ -78,6 +78,16 @@ double Peak_Rss_Mb() {
   return kb / 1024.0;
 }
 
+// The process's resident memory now in MB; 0 when the system does not say.
+double Rss_Now_Mb() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0.0;
+  unsigned long long size = 0, resident = 0;
+  const int got = std::fscanf(f, "%llu %llu", &size, &resident);
+  std::fclose(f);
+  return got == 2 ? double(resident) * double(sysconf(_SC_PAGE_SIZE)) / 1048576.0 : 0.0;
+}
+
 // Starts the peak over from the memory resident now.
 void Peak_Rss_Reset() {
   if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
@@ -122,17 +132,9 @@ class Peak_Watch {
   }
 
  private:
-  static double Rss_Mb() {
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr) return 0.0;
-    unsigned long long size = 0, resident = 0;
-    const int got = std::fscanf(f, "%llu %llu", &size, &resident);
-    std::fclose(f);
-    return got == 2 ? double(resident) * double(sysconf(_SC_PAGE_SIZE)) / 1048576.0 : 0.0;
-  }
   void Run() {
     while (!stop_) {
-      const double rss = Rss_Mb();
+      const double rss = Rss_Now_Mb();
       if (rss > peak_.rss_mb) {
         Sample s;
         s.rss_mb = rss;
@@ -454,7 +456,11 @@ constexpr Dispatch_Word Load_Word = CUDA_UPDATE_REDRAW | CUDA_UPDATE_COLOR | CUD
 // steps of the first and of the later iterations go to the error stream.
 // peak_rss_mb is the process's peak resident memory during a read and build
 // (the peak is reset before each; the most of the later iterations), what
-// the process already held included.
+// the process already held included. first_mapped_mb is the device memory
+// the first build mapped from the system (all of it first touched there);
+// closed_rss_mb and closed_kept_mb are the resident memory and the device's
+// kept blocks once the last road has closed, what a process keeps between
+// series (the figures after each close go to the error stream).
 void BM_Volume_Build(benchmark::State& state) {
   std::string series;
   const bool full = state.range(1) != 0;
@@ -465,7 +471,14 @@ void BM_Volume_Build(benchmark::State& state) {
   int iteration = 0;
   std::array<int, 3> grid{};
   Peak_Watch::Sample first_where, later_where;
+  double first_mapped_mb = 0;
+  std::string closed;
+  const auto note_closed = [&closed] {
+    closed += " " + std::to_string(int(Rss_Now_Mb() + 0.5)) + " (kept " +
+              std::to_string(int(double(Device_Memory_Cached()) / 1048576.0 + 0.5)) + ")";
+  };
   for (auto _ : state) {
+    if (iteration > 0) note_closed();
     const bool first = iteration++ == 0;
     const std::string dir = (data.root / "build").string() + "/";
     fs::create_directories(dir);
@@ -498,6 +511,7 @@ void BM_Volume_Build(benchmark::State& state) {
     if (!opened) return state.SkipWithError(why.c_str());
     grid = road.Car_Res();
     const double peak = Peak_Rss_Mb();
+    if (first) first_mapped_mb = double(Device_Memory_Mapped()) / 1048576.0;
     if (first) first_peak_mb = peak;
     else peak_mb = std::max(peak_mb, peak);
     (first ? first_build_ms : build_ms) += ms;
@@ -523,7 +537,11 @@ void BM_Volume_Build(benchmark::State& state) {
       stage[name + "_ms"] += std::atof(text.c_str() + tot + 6);
     }
   }
+  if (iteration > 0) note_closed();
   const double later = std::max(1, iteration - 1);
+  state.counters["first_mapped_mb"] = first_mapped_mb;
+  state.counters["closed_rss_mb"] = Rss_Now_Mb();
+  state.counters["closed_kept_mb"] = double(Device_Memory_Cached()) / 1048576.0;
   state.counters["first_build_ms"] = first_build_ms;
   state.counters["first_read_ms"] = first_read_ms;
   state.counters["build_ms"] = build_ms / later;
@@ -542,6 +560,7 @@ void BM_Volume_Build(benchmark::State& state) {
   }
   Peak_Watch::Print("first peak", first_where);
   Peak_Watch::Print("later peak", later_where);
+  std::fprintf(stderr, "  resident after each close (MB):%s\n", closed.c_str());
 }
 
 BENCHMARK(BM_Volume_Build)

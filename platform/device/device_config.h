@@ -20,6 +20,10 @@ std::size_t Device_Memory_Total();
 std::size_t Device_Memory_Cached();
 void Device_Memory_Trim();
 
+// [any thread] Bytes of large blocks (1 MiB or more) mapped from the system
+// now, live and kept alike.
+std::size_t Device_Memory_Mapped();
+
 // [any thread] Measuring aid: the sizes asked for of the live blocks of at
 // least `least` bytes, largest first, up to `max` of them into `sizes`;
 // answers how many there are in all.

@@ -62,6 +62,7 @@ struct Memory {
   std::size_t allocated = 0;
   std::size_t cached = 0;
   std::size_t total = 0;
+  std::size_t mapped = 0;  // large blocks' bytes mapped now, live and kept
 };
 
 Memory& Mem() {
@@ -103,6 +104,7 @@ void* Map_Large(std::size_t capacity) {
 void Trim_Locked(Memory& m) {
   for (auto& [addr, k] : m.kept) munmap(reinterpret_cast<void*>(addr), k.bytes);
   m.kept.clear();
+  m.mapped -= m.cached;
   m.cached = 0;
 }
 
@@ -216,6 +218,7 @@ void Memory_Release_All() {
   m.live.clear();
   m.allocated = 0;
   Trim_Locked(m);
+  m.mapped = 0;
 }
 
 }  // namespace vorlan_device
@@ -239,6 +242,12 @@ std::size_t Device_Memory_Cached() {
   auto& m = Mem();
   std::lock_guard lock(m.mutex);
   return m.cached;
+}
+
+std::size_t Device_Memory_Mapped() {
+  auto& m = Mem();
+  std::lock_guard lock(m.mutex);
+  return m.mapped;
 }
 
 std::size_t Device_Memory_Live_Sizes(std::size_t least, std::size_t* sizes, std::size_t max) {
@@ -296,6 +305,7 @@ cudaError_t Malloc_Block(void** ptr, std::size_t size, bool* fresh) {
         p = Map_Large(capacity);
       }
       mapping = reinterpret_cast<std::uintptr_t>(p);
+      if (p != nullptr) m.mapped += capacity;
     }
   } else {
     p = std::aligned_alloc(Small_Align, capacity);
@@ -342,6 +352,7 @@ cudaError_t cudaFree(void* ptr) {
     Keep_Locked(m, ptr, b.capacity, b.mapping);
   } else {
     munmap(ptr, b.capacity);
+    m.mapped -= b.capacity;
   }
   return cudaSuccess;
 }

@@ -1,8 +1,10 @@
 // Device memory: the reported figures follow allocations, the budget holds,
 // and freed large blocks are handed out again.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -76,6 +78,40 @@ TEST_F(Memory, FreedLargeBlocksAreReused) {
   ASSERT_EQ(cudaFree(b), cudaSuccess);
   Device_Memory_Trim();
   EXPECT_EQ(Device_Memory_Cached(), 0u);
+}
+
+// The mapped figure counts what came from the system: a fresh large block,
+// not a reuse of a kept one, nor a small block; a trimmed block is handed
+// back, its pages no longer mapped.
+TEST_F(Memory, MappedBytesCountFreshMapsAndTrimHandsThemBack) {
+  Device_Memory_Trim();
+  EXPECT_EQ(Device_Memory_Mapped(), 0u);
+  char* a = nullptr;
+  ASSERT_EQ(cudaMalloc(reinterpret_cast<void**>(&a), 32 * MiB), cudaSuccess);
+  std::memset(a, 0x5a, 32 * MiB);
+  EXPECT_EQ(Device_Memory_Mapped(), 32 * MiB);
+  void* small = nullptr;
+  ASSERT_EQ(cudaMalloc(&small, 4000), cudaSuccess);
+  EXPECT_EQ(Device_Memory_Mapped(), 32 * MiB);
+  ASSERT_EQ(cudaFree(a), cudaSuccess);
+  EXPECT_EQ(Device_Memory_Mapped(), 32 * MiB);
+  void* again = nullptr;
+  ASSERT_EQ(cudaMalloc(&again, 30 * MiB), cudaSuccess);
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(Device_Memory_Mapped(), 32 * MiB);
+  void* fresh = nullptr;
+  ASSERT_EQ(cudaMalloc(&fresh, 3 * MiB), cudaSuccess);
+  EXPECT_EQ(Device_Memory_Mapped(), 36 * MiB);
+  ASSERT_EQ(cudaFree(again), cudaSuccess);
+  ASSERT_EQ(cudaFree(fresh), cudaSuccess);
+  ASSERT_EQ(cudaFree(small), cudaSuccess);
+  EXPECT_EQ(Device_Memory_Mapped(), 36 * MiB);
+  Device_Memory_Trim();
+  EXPECT_EQ(Device_Memory_Mapped(), 0u);
+  unsigned char present[1] = {};
+  errno = 0;
+  EXPECT_EQ(mincore(a, 4096, present), -1);
+  EXPECT_EQ(errno, ENOMEM);
 }
 
 // A kept block serves smaller requests from its front, the rest staying
