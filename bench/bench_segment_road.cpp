@@ -474,8 +474,11 @@ void BM_Volume_Build(benchmark::State& state) {
   double first_mapped_mb = 0;
   std::string closed;
   const auto note_closed = [&closed] {
-    closed += " " + std::to_string(int(Rss_Now_Mb() + 0.5)) + " (kept " +
-              std::to_string(int(double(Device_Memory_Cached()) / 1048576.0 + 0.5)) + ")";
+    const Pixel_Memory_Figures pixel = Pixel_Memory_Get_Figures();
+    closed += " " + std::to_string(int(Rss_Now_Mb() + 0.5)) + " (device kept " +
+              std::to_string(int(double(Device_Memory_Cached()) / 1048576.0 + 0.5)) + ", pixel memory " +
+              std::to_string(int(double(pixel.mapped) / 1048576.0 + 0.5)) + " mapped, " +
+              std::to_string(int(double(pixel.in_use) / 1048576.0 + 0.5)) + " in use)";
   };
   for (auto _ : state) {
     if (iteration > 0) note_closed();
