@@ -31,6 +31,7 @@
 #include "plugins/system/system_gpu/gpu_texts.h"
 #include "support/utilcore/matrix4x4.h"
 #include "support/utilcore/messages.h"
+#include "support/utilcore/pixel_memory.h"
 #include "support/utilcore/util_hooks.h"
 
 namespace {
@@ -306,6 +307,11 @@ VORLAN_PLUGIN_ENTRY int Exit() {
   Error_Fct(hwnd, Level_Trace, gpu_texts::Trace_Exit);
   Free_Arrays();
   Access_Cuda_Hold gpu_hold(gpu_texts::Trace_Exit);
+  // The host save copy outlives every group; once the modules go, nothing
+  // reaches it any more, and each start-up of the modules would lose one
+  // whole float volume of pixel memory.
+  Pixel_Free(V.loc_sav);
+  V.loc_sav = nullptr;
   V.shell_face = nullptr;
   Shell_Face_Device_Free();
   return 1;

@@ -8,6 +8,7 @@
 #include "gpu/access/shell_face.h"
 #include "platform/device/device_runtime.h"
 #include "plugin_api/plugin_contract.h"
+#include "support/utilcore/pixel_memory.h"
 #include "tests/plugins/plugin_harness.h"
 
 namespace {
@@ -147,6 +148,20 @@ TEST_F(Gpu_Module, InitReportsTheDeviceItRunsOn) {
   // Start() ran Init; the report went through the sink.
   EXPECT_TRUE(Said(Level_Report, "    CUDA: \x01" "1\x02 devices"));
   EXPECT_TRUE(Said(Level_Report, "...Done"));
+}
+
+// The host save copy of the grey levels lives as long as the modules; a
+// later start-up of the modules (a new road, a test) must not find the old
+// one lost.
+TEST_F(Gpu_Module, ExitReleasesTheHostSaveCopy) {
+  constexpr std::size_t bytes = std::size_t{8} << 20;
+  float** sav = Var<float*>("$CUDA_LOC_SAV");
+  ASSERT_EQ(*sav, nullptr);
+  *sav = static_cast<float*>(Pixel_Alloc(bytes));
+  ASSERT_NE(*sav, nullptr);
+  const std::size_t held = Pixel_Memory_Get_Figures().in_use;
+  runtime_.reset();  // every Exit
+  EXPECT_LE(Pixel_Memory_Get_Figures().in_use + bytes, held);
 }
 
 }  // namespace
