@@ -238,7 +238,8 @@ void BM_Segment_Road(benchmark::State& state) {
   const int which = int(state.range(0));
   const phantom::Size size = Sizes[which];
   std::string series;
-  if (!Set_Up(state, which, std::size_t(12) << 30, &series)) return;
+  const bool full_device = state.range(1) != 0;
+  if (!Set_Up(state, which, full_device ? std::size_t(12) << 30 : 0, &series)) return;
   Scratch& data = Data();
   const std::int64_t bones = phantom::Bone_Voxels(size);
 
@@ -265,7 +266,8 @@ void BM_Segment_Road(benchmark::State& state) {
     t[1] += Ms_Since(t0);
     peak[1] = std::max(peak[1], Peak_Rss_Mb());
     std::vector<std::uint8_t> labels = road.Labels();
-    if (segment_road::Road::Solid_Count(labels) != bones) return state.SkipWithError("the threshold missed bones");
+    const std::int64_t solid = segment_road::Road::Solid_Count(labels);
+    if (full_device ? solid != bones : solid == 0) return state.SkipWithError("the threshold missed bones");
     Peak_Rss_Reset();
     t0 = Clock::now();
     (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
@@ -292,7 +294,10 @@ void BM_Segment_Road(benchmark::State& state) {
     // The stroke on the spine's body at the volume's middle slice.
     const std::array<int, 3> r = road.Car_Res();
     const phantom::Geometry g = phantom::Geometry_Of(size);
-    const int x = int((0.0 - g.x0) / g.dx + 0.5), y = int((66.0 + 19.0 - g.y0) / g.dy + 0.5);
+    // In voxels of the GPU volume, which the voxel budget may make coarser
+    // than the series.
+    const double sx = double(r[0]) / size.nx, sy = double(r[1]) / size.ny;
+    const int x = int(((0.0 - g.x0) / g.dx + 0.5) * sx), y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * sy);
     const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
     Peak_Rss_Reset();
     t0 = Clock::now();
@@ -358,7 +363,7 @@ void BM_Segment_Road(benchmark::State& state) {
 #endif
 }
 
-BENCHMARK(BM_Segment_Road)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Segment_Road)->Args({0, 1})->Args({1, 1})->Args({1, 0})->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A stroke of the removing brush, then its undo and redo, repeated on one
 // opened series (argument: 0 the default device and budget, 1 a device of

@@ -60,9 +60,22 @@ int Cuda_Wrk_2_Loc(std::uint16_t flags);
 // Cuda_Car_2_Loc and Cuda_Wrk_2_Loc.
 int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]);
 int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]);
-// Device save copy of the grey levels (`$CUDA_CAR_SAV`). 1 made; 0 no group
-// or empty volume (or not enough device memory).
+// The device save copy of the grey levels (`$CUDA_CAR_SAV`), the source of
+// the brushes' restore (cuda_car_sav.cpp). Cuda_Car_2_Sav takes the copy:
+// it notes that the grey levels as they stand are the save copy, freeing a
+// copy made before, and makes no block (1; 0 no group or empty volume,
+// nothing changed). The block is made by Cuda_Car_Sav_Make, which every
+// writer of the device grey levels (other than a new load, which takes the
+// copy again after) and every reader of `$CUDA_CAR_SAV` calls first: 1 when
+// `$CUDA_CAR_SAV` then holds the save copy; 0 when there is none (never
+// taken, dropped, no room on the device, or a copy of a volume of another
+// size, which it frees). Cuda_Car_Sav_Drop forgets the copy (frees the
+// block). Cuda_Car_Sav_Noted: the copy is taken and not yet made.
+// [any thread] each takes the GPU lock (callers may hold it).
 int Cuda_Car_2_Sav(std::uint16_t flags);
+int Cuda_Car_Sav_Make();
+void Cuda_Car_Sav_Drop();
+bool Cuda_Car_Sav_Noted();
 
 // Region conversions through `$CUDA_ROI_MIN`, `$CUDA_ROI_MAX` and
 // `$CUDA_ROI_SAMPLING`; results carry space tag 2. The work volume has a

@@ -1,4 +1,4 @@
-// Device volumes to their host copies, and the device save copy.
+// Device volumes to their host copies.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +22,6 @@ namespace {
 
 // Initial exponents: grey levels 20, labels 22 (the work label upload 20).
 std::uint8_t g_exponent[CUDA_LOOP_COUNT] = {20, 20, 22, 20, 22, 20, 20, 20, 20, 20, 20, 20, 22};
-
-std::uint64_t g_last_sav_count = 0;
 
 struct Side_Names {
   std::uint32_t id_res, id_org, id_tag, id_gli;
@@ -282,27 +280,4 @@ int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]) {
   if (group == nullptr || !cuda_vars::Wrk(&wrk)) return 0;
   const int box = Download_TAG_Box(Label_Node(group), wrk, Wrk_Names, "Cuda_Wrk_2_Loc_TAG (box)", lo, hi);
   return box >= 0 ? box : Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_TAG);
-}
-
-int Cuda_Car_2_Sav(std::uint16_t) {
-  if (!cuda_vars::Bind()) return 0;
-  cuda_vars::Volume car;
-  float** sav = cuda_vars::Car_Sav();
-  if (cuda_vars::Group() == nullptr || !cuda_vars::Car(&car) || sav == nullptr) return 0;
-  Gpu_Hold hold("Cuda_Car_2_Sav");
-  const std::uint64_t count = cuda_vars::Count(car.res);
-  if (count == 0 || *car.gli == nullptr) return 0;
-  if (count != g_last_sav_count) {
-    g_last_sav_count = count;
-    if (*sav != nullptr) {
-      CUDA_DB_CHECK(cudaFree(*sav), "cudaFree[Cuda_Car_Sav]");
-      *sav = nullptr;
-    }
-  }
-  if (*sav == nullptr) {
-    if (!Cuda_Memory_Enough(count * 4, "Cuda_Car_Sav", Unit)) return 0;
-    CUDA_DB_CHECK(cudaMalloc(reinterpret_cast<void**>(sav), count * 4), "cudaMalloc[Cuda_Car_Sav]");
-  }
-  CUDA_DB_CHECK(cudaMemcpy(*sav, *car.gli, count * 4, cudaMemcpyDeviceToDevice), "cudaMemcpy[Cuda_Car_Sav]");
-  return 1;
 }

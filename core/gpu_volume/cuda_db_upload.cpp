@@ -72,6 +72,15 @@ int Upload_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Upload_Side&
   if (count == 0 || org == nullptr || data == nullptr) return 0;
   bool moved = std::memcmp(res + 3, vol.res, 6) != 0;
   for (int a = 0; a < 3; ++a) moved = moved || !Same(org[a], vol.org[a]) || !Same(org[3 + a], vol.inc[a]);
+  if (side.car) {
+    // The save copy keeps the grey levels these replace; one of another
+    // grid would not line up with them.
+    if (moved) {
+      Cuda_Car_Sav_Drop();
+    } else {
+      (void)Cuda_Car_Sav_Make();
+    }
+  }
   if (moved) {
     std::memcpy(vol.res, res + 3, 6);
     std::memcpy(vol.org, org, 12);

@@ -341,7 +341,11 @@ int Undo_Voxel_Start_GLI() { return Gli_Unit().Start(); }
 Undo_Cuda_TAG* Undo_Voxel_Stop_TAG() { return Tag_Unit().Stop(); }
 Undo_Cuda_GLI* Undo_Voxel_Stop_GLI() { return Gli_Unit().Stop(); }
 int Undo_Voxel_UndoRedo_TAG(std::uint8_t undo, void* payload) { return Tag_Unit().UndoRedo(undo, payload); }
-int Undo_Voxel_UndoRedo_GLI(std::uint8_t undo, void* payload) { return Gli_Unit().UndoRedo(undo, payload); }
+int Undo_Voxel_UndoRedo_GLI(std::uint8_t undo, void* payload) {
+  // The save copy keeps the grey levels this changes.
+  (void)Cuda_Car_Sav_Make();
+  return Gli_Unit().UndoRedo(undo, payload);
+}
 int Undo_Voxel_Running_TAG() { return Tag_Unit().Running(); }
 int Undo_Voxel_Running_GLI() { return Gli_Unit().Running(); }
 std::uint8_t* Undo_Voxel_Exponent(int gli, int loop) {

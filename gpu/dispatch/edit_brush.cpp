@@ -263,6 +263,9 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
   gpu_hold.Pause("Cuda_Edit_Sculpt (pre)");
   const std::uint16_t brush = std::uint16_t(mode & 0xFF);
   if (a.count != 0) {
+    // The grey-level brushes change the grey levels or restore them from
+    // the save copy: either way the copy is made now if it is not yet.
+    if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) (void)Cuda_Car_Sav_Make();
     // Read again after the pause: the buffers may have been replaced.
     float* const* sav = cuda_vars::Car_Sav();
     a.car_gli = cuda_vars::Read(gpu_hold).car.Gli();

@@ -194,13 +194,13 @@ namespace {
 // the volume's present shape. After a turn the old copy has the old shape (a
 // larger turned box would be read past its end), so the copy is taken again
 // from the turned grey levels; where that cannot be done it is dropped and
-// the restore has nothing to read.
+// the restore has nothing to read. A copy taken and not yet made is the
+// grey levels as they stand, turned with them.
 void Renew_Saved_Grey() {
   float** sav = cuda_vars::car_sav.Get();
   if (sav == nullptr || *sav == nullptr) return;
   if (Cuda_Car_2_Sav(0) == 1) return;
-  (void)cudaFree(*sav);
-  *sav = nullptr;
+  Cuda_Car_Sav_Drop();
 }
 
 // The turn, with the GPU lock held for its whole life by the caller.

@@ -356,6 +356,9 @@ float Cuda_Update_Load(Dispatch_Word* word) {
     Shared_Store(wrk_max, hi);
   }
   if (flag != nullptr) Shared_Set_Bits(flag, CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
+  // The run takes the save copy again from the new grey levels: the old one
+  // is not made on the way by the uploads below.
+  Cuda_Car_Sav_Drop();
 
   // Road 1: host copies of earlier GPU volumes.
   const int car = Cuda_Loc_2_Car(0x50);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/frame_2d.h"
 #include "core/model/model_variables.h"
@@ -340,9 +341,9 @@ float Cuda_Update_Reslice(Dispatch_Word* word) {
   if (auto* g = cuda_vars::grd_min.Get()) *g = 0;
   if (auto* g = cuda_vars::grd_max.Get()) *g = 0;
 
-  (void)cudaFree(*car_sav);
-  *car_sav = nullptr;
-  CUDA_FATAL_CHECK(cudaMalloc(reinterpret_cast<void**>(car_sav), voxels * 4), "cudaMalloc[Cuda_Car_Sav]");
+  // A save copy of the old grey levels goes; the new one is taken by the
+  // load and made only when a grey-level edit or a restore needs it.
+  Cuda_Car_Sav_Drop();
   gpu_hold.Pause("Cuda_Update_Reslice (mem sav)");
   timer.Step("Cuda_Update_Reslice (mem sav)");
   gpu_hold.Release();
@@ -361,10 +362,7 @@ int Cuda_Free_Reslice() {
     CUDA_FATAL_CHECK(cudaFree(*car_tag), "cudaFree[Cuda_Car_TAG]");
     *car_tag = nullptr;
   }
-  if (car_sav != nullptr && *car_sav != nullptr) {
-    CUDA_FATAL_CHECK(cudaFree(*car_sav), "cudaFree[Cuda_Car_Sav]");
-    *car_sav = nullptr;
-  }
+  if (car_sav != nullptr) Cuda_Car_Sav_Drop();
   if (std::uint16_t* r = cuda_vars::car_res.Value()) r[0] = r[1] = r[2] = 0;
   for (cuda_vars::Var<float*>* v : {&cuda_vars::car_org, &cuda_vars::car_inc}) {
     if (float* r = v->Value()) r[0] = r[1] = r[2] = 0.0f;

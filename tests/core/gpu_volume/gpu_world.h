@@ -56,6 +56,8 @@ class Gpu_World {
     parent->Child_Add(node);
   }
   ~Gpu_World() {
+    // The save copy's state outlives the world's variables otherwise.
+    Cuda_Car_Sav_Drop();
     delete parent;
     for (void* p : {static_cast<void*>(car_gli), static_cast<void*>(car_tag), static_cast<void*>(car_sav),
                     static_cast<void*>(wrk_gli), static_cast<void*>(wrk_tag)}) {

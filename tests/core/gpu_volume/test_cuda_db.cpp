@@ -203,10 +203,54 @@ TEST_F(Cuda_DB, DeviceSaveCopyFollowsTheGreyLevels) {
   w.Use_Group();
   w.Car_Volume(4, 4, 1, Ramp(16), {});
   EXPECT_EQ(Cuda_Car_2_Sav(0), 1);
+  EXPECT_EQ(w.car_sav, nullptr) << "taking the copy makes no block";
+  EXPECT_TRUE(Cuda_Car_Sav_Noted());
+  ASSERT_EQ(Cuda_Car_Sav_Make(), 1);
+  EXPECT_FALSE(Cuda_Car_Sav_Noted());
   EXPECT_EQ(Gpu_World::Device_Read(w.car_sav, 16), Ramp(16));
+  float* const made = w.car_sav;
+  EXPECT_EQ(Cuda_Car_Sav_Make(), 1);
+  EXPECT_EQ(w.car_sav, made) << "made once";
+  // New grey levels (a reload): the copy is taken again and the old block goes.
   w.Car_Volume(4, 4, 2, Ramp(32, 2.0f), {});
   EXPECT_EQ(Cuda_Car_2_Sav(0), 1);
+  EXPECT_EQ(w.car_sav, nullptr);
+  ASSERT_EQ(Cuda_Car_Sav_Make(), 1);
   EXPECT_EQ(Gpu_World::Device_Read(w.car_sav, 32), Ramp(32, 2.0f));
+  Cuda_Car_Sav_Drop();
+  EXPECT_EQ(w.car_sav, nullptr);
+  EXPECT_EQ(Cuda_Car_Sav_Make(), 0) << "a dropped copy is not made again";
+}
+
+// The 2D brush and its undo change the grey levels through the host copy:
+// the save copy keeps the grey levels as they were when it was taken, and
+// a copy of another grid is never read.
+TEST_F(Cuda_DB, GreyUploadKeepsTheSaveCopyOfWhatItReplaces) {
+  w.Use_Group();
+  w.Car_Volume(4, 4, 1, Ramp(16), Bytes(16));
+  ASSERT_EQ(Cuda_Car_2_Loc(0x10) & 0x10, 0x10);
+  ASSERT_EQ(Cuda_Car_2_Sav(0), 1);
+  auto* host = static_cast<float*>(w.node->User_Get(USER_CUDA_CAR_GLI)->Data_Get());
+  ASSERT_NE(host, nullptr);
+  std::vector<float> painted = Ramp(16);
+  for (const int i : {5, 6}) {
+    host[i] = painted[i] = 90.0f + float(i);
+    ASSERT_EQ(Cuda_Loc_2_Car(0x10), 0x10);
+    EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, 16), painted);
+    ASSERT_NE(w.car_sav, nullptr) << "made before the grey levels changed";
+    EXPECT_EQ(Gpu_World::Device_Read(w.car_sav, 16), Ramp(16)) << "stroke " << i;
+  }
+  // A volume of another size with no new copy taken: the old copy is freed
+  // rather than read past its end.
+  w.Car_Volume(4, 4, 2, Ramp(32), Bytes(32));
+  EXPECT_EQ(Cuda_Car_Sav_Make(), 0);
+  EXPECT_EQ(w.car_sav, nullptr);
+  // An upload onto another grid drops a copy taken and not yet made.
+  ASSERT_EQ(Cuda_Car_2_Sav(0), 1);
+  ASSERT_EQ(Cuda_Loc_2_Car(0x10), 0x10);
+  EXPECT_EQ(w.car_res[2], 1);
+  EXPECT_FALSE(Cuda_Car_Sav_Noted());
+  EXPECT_EQ(Cuda_Car_Sav_Make(), 0);
 }
 
 TEST_F(Cuda_DB, UploadBeyondFreeDeviceMemoryAbortsOnlyThatPart) {

@@ -205,6 +205,27 @@ TEST_F(Undo_Voxel, GreyUndoRedoThroughTheRingIsBitExact) {
   EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, n), after);
 }
 
+// An undo after the save copy was taken again (a reload of the edited
+// grey levels) changes the grey levels: the copy is made first and keeps
+// them as they were taken.
+TEST_F(Undo_Voxel, GreyUndoMakesTheSaveCopyFirst) {
+  const std::size_t n = 64;
+  std::vector<float> before = Ramp(n, 1.5f), after = before;
+  for (std::size_t i = 0; i < n; i += 5) after[i] += 100.0f;
+  w.Car_Volume(4, 4, 4, before, {});
+  ASSERT_EQ(Undo_Voxel_Start_GLI(), 1);
+  Edit(after);
+  Undo_Cuda_GLI* payload = Undo_Voxel_Stop_GLI();
+  ASSERT_NE(payload, nullptr);
+  ASSERT_EQ(Undo_Save_Command(UNDO_KIND_CUDA_GLI, payload, "grey"), 1);
+  ASSERT_EQ(Cuda_Car_2_Sav(0), 1);
+  EXPECT_EQ(w.car_sav, nullptr);
+  EXPECT_EQ(Undo_Undo_Command(), 2);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, n), before);
+  ASSERT_NE(w.car_sav, nullptr);
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_sav, n), after);
+}
+
 TEST_F(Undo_Voxel, ChunkedRunsWriteEveryRecordOnce) {
   struct Quiet_Clock {
     static cudaError_t Start(void*) { return cudaSuccess; }

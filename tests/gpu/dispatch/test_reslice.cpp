@@ -536,7 +536,9 @@ TEST_F(Reslice, CubicCopiesTheGreyLevelsAndMarksTheFillValue) {
   // The original data is handed over; the gradient range is stale.
   EXPECT_EQ(org_data, nullptr);
   EXPECT_EQ(org_res[0], 0);
-  EXPECT_NE(w.car_sav, nullptr);
+  // The save copy of older grey levels goes; the new one is made when first
+  // needed.
+  EXPECT_EQ(w.car_sav, nullptr);
   EXPECT_EQ(grd_min + grd_max, 0);
 }
 

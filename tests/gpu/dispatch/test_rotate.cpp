@@ -244,6 +244,7 @@ TEST_F(Rotate, TheSavedGreyLevelsFollowTheTurnedVolume) {
     const std::size_t n = std::size_t(w.car_res[0]) * w.car_res[1] * w.car_res[2];
     ASSERT_GT(n, grey.size());
     if (with_group) {
+      ASSERT_EQ(Cuda_Car_Sav_Make(), 1) << "a restore finds the copy";
       ASSERT_NE(w.car_sav, nullptr);
       EXPECT_EQ(gputest::Gpu_World::Device_Read(w.car_sav, n), Grey_Now());
     } else {

@@ -140,6 +140,22 @@ TEST(Sculpt_Step_Edit, GreyEraseRestoresByAtMostTwoMAndNeverOvershoots) {
   EXPECT_FLOAT_EQ(world.Wrk_Greys()[world.Wrk(9, 9, 9)], 100.0f) << "left to the refresh";
 }
 
+// After a load the save copy is only taken: the first grey stroke makes it
+// from the grey levels it is about to change, and the restore goes back to
+// them.
+TEST(Sculpt_Step_Edit, TheFirstGreyStrokeMakesTheSaveCopyTakenAtTheLoad) {
+  vrsculpt::Step_World world(16, 0, 99.5f);
+  gputest::Gpu_World::Device_Array(&world.w.car_sav, std::vector<float>{});
+  ASSERT_EQ(Cuda_Car_2_Sav(0), 1);
+  world.mode = 8;
+  ASSERT_NE(Cuda_VR_Edit(Edit_Small_Sphere(), VR_SHAPE_SPHERE, VR_EDIT_PAINT), nullptr);
+  ASSERT_NE(world.w.car_sav, nullptr);
+  EXPECT_EQ(gputest::Gpu_World::Device_Read(world.w.car_sav, world.Car_Nb()), world.car_gli);
+  EXPECT_FLOAT_EQ(world.Car_Greys()[world.Car(8, 8, 8)], 100.5f);
+  (void)Cuda_VR_Edit(Edit_Small_Sphere(), VR_SHAPE_SPHERE, VR_EDIT_ERASE);
+  EXPECT_EQ(world.Car_Greys(), world.car_gli);
+}
+
 TEST(Sculpt_Step_Edit, ProjectionMarksTheObjectsShadowInsideTheVolume) {
   // One object voxel under the brush; the ROI's upper corner set far past
   // the volume, with bytes past the volume to catch a walk that leaves it.

@@ -101,6 +101,7 @@ TEST_F(Vr_Rotate, NoTurnCopiesAndStillResets) {
   EXPECT_EQ(Undo_Undo_Enable(), 0) << "the undo history is emptied";
   EXPECT_EQ(w.node->User_Get(USER_CUDA_CAR_RES), nullptr) << "the host copies are dropped";
   EXPECT_EQ(w.node->User_Get(USER_CUDA_WRK_RES), nullptr);
+  ASSERT_EQ(Cuda_Car_Sav_Make(), 1) << "a restore finds the saved grey copy";
   ASSERT_NE(w.car_sav, nullptr);
   EXPECT_EQ(gputest::Gpu_World::Device_Read(w.car_sav, grey.size()), grey) << "the saved grey copy is new";
   EXPECT_EQ(overlay, 0x21) << "outside lines off and suppressed, the clip lines kept";

@@ -185,6 +185,29 @@ TEST(Volume_Edit_Brush, GreyPaintingStaysInTheDataRangeAndRestoringConvergesWith
   EXPECT_EQ(last, 100.0f);
 }
 
+// After a load the save copy is only taken: a label stroke leaves it so,
+// the first grey stroke makes it from the grey levels it is about to change,
+// and the restore goes back to them.
+TEST(Volume_Edit_Brush, TheFirstGreyStrokeMakesTheSaveCopyTakenAtTheLoad) {
+  Edit_World world(16, 0x00, 100.0f);
+  world.step.wrk_min = 60.0f;
+  world.step.wrk_max = 150.0f;
+  world.step.speed = 20.0f;
+  gputest::Gpu_World::Device_Array(&world.step.w.car_sav, std::vector<float>{});
+  ASSERT_EQ(Cuda_Car_2_Sav(0), 1);
+  const Matrix_4x4 brush = On_Voxel(1.0f, 8, 8, 8);
+  world.step.mode = 2;
+  ASSERT_NE(Cuda_Volume_Edit(&brush, 1, VOLUME_EDIT_PAINT), nullptr);
+  EXPECT_EQ(world.step.w.car_sav, nullptr) << "a label stroke needs no save copy";
+  world.step.mode = 8;
+  ASSERT_NE(Cuda_Volume_Edit(&brush, 1, VOLUME_EDIT_PAINT), nullptr);
+  ASSERT_NE(world.step.w.car_sav, nullptr);
+  EXPECT_EQ(gputest::Gpu_World::Device_Read(world.step.w.car_sav, world.step.Car_Nb()), world.step.car_gli);
+  EXPECT_EQ(world.step.Car_Greys()[world.step.Car(8, 8, 8)], 120.0f);
+  ASSERT_NE(Cuda_Volume_Edit(&brush, 1, VOLUME_EDIT_ERASE), nullptr);
+  EXPECT_EQ(world.step.Car_Greys(), world.step.car_gli);
+}
+
 TEST(Volume_Edit_Brush, ASampledRegionAtTheUpperEdgeIsCutAtTheFaces) {
   // Sampling 3 from GPU voxel 12: work voxel 1 covers 12 .. 14, work voxel
   // 2 only 15 of its 15 .. 17.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/pipeline_words.h"
@@ -250,6 +251,10 @@ cudaError_t Edit_Chunk(void* context, int first, int blocks, int threads, int co
       break;
     case kModeGreyDown:
     case kModeGreyUp:
+      // The grey levels change, or are restored from the save copy: the
+      // copy is made first if it is not yet.
+      (void)Cuda_Car_Sav_Make();
+      a.car_sav = cuda_vars::car_sav.Value();
       if (!p.paint) {
         a.amount = 2.0f * p.amount;
         if (a.car_gli != nullptr && a.car_sav != nullptr) launch = VR_Restore_GLI_Launch;

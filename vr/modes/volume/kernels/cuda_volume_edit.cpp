@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/pipeline_words.h"
@@ -61,9 +62,18 @@ struct Edit_Pass {
   bool greys = false;   // a grey-level kernel ran
 };
 
+// The grey-level modes change the grey levels or restore them from the
+// save copy: the copy is made first if it is not yet. Made during a pass,
+// it stops the pass (the volumes the pass began with changed).
+void Volume_Edit_Save_Copy() {
+  const std::uint8_t mode = std::uint8_t(Read_Or<std::uint16_t>(cuda_vars::edit_mode.Get(), 0) & 0xFF);
+  if (mode == kModeGreyDown || mode == kModeGreyUp) (void)Cuda_Car_Sav_Make();
+}
+
 cudaError_t Edit_Chunk(void* context, int first, int blocks, int threads, int count) {
   auto& p = *static_cast<Edit_Pass*>(context);
   if (p.stopped) return cudaSuccess;
+  Volume_Edit_Save_Copy();
   const World now = volume_edit::Read(p.step->hold);
   if (!volume_edit::Same_Grid(now, *p.start)) {
     p.stopped = true;
@@ -124,6 +134,7 @@ Region_3D* Cuda_Volume_Edit(const Matrix_4x4* brush, std::uint8_t shape, std::in
   a.count = Volume_Flag_Count();
   a.color = Volume_Flag_Color();
   volume_edit::Step step(kName);
+  if (action != VOLUME_EDIT_PREVIEW) Volume_Edit_Save_Copy();
   const World start = volume_edit::Read(step.hold);
   VR_Edit_Box box;
   const bool shaped = shape == VR_SHAPE_SPHERE || shape == VR_SHAPE_DISK || shape == VR_SHAPE_CYLINDER;
