@@ -437,6 +437,107 @@ void BM_Stroke_Undo(benchmark::State& state) {
 
 BENCHMARK(BM_Stroke_Undo)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The value at fraction `q` of the sorted `v` (0 when empty).
+double Stroke_Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, std::size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+// Strokes of the removing brush at 512 x 512 x 300 (every voxel on a 12 GiB
+// device), each of four steps moving 8 voxels along x, so that it leaves
+// the box of its first step; then its undo through the ring. The strokes
+// alternate the page-wise snapshot the brush modes take (page_*) with the
+// whole-volume snapshot (whole_*), on the same labels in the same minutes:
+//   *_start_ms   the snapshot's start alone
+//   *_frame_ms   the stroke's first frame: start, marks, the brush, the
+//                surface's partial update (p50 and p99 over the strokes)
+//   *_step_ms    a later step of a stroke (marks, brush, partial update)
+//   *_stop_ms    the stroke's end: the changed voxels found and listed
+//   marks_ms, brush_ms, partial_ms  the parts of a step, over all steps:
+//                the brush's marks set, the brush applied, the partial update
+//   page_held_bytes  what the page-wise snapshot had copied at the stroke's
+//                end (the whole one holds the volume: voxels)
+void BM_Stroke_Start(benchmark::State& state) {
+  const phantom::Size size = Sizes[1];
+  std::string series;
+  if (!Set_Up(state, 1, std::size_t(12) << 30, &series)) return;
+  const std::string dir = (Data().root / "stroke").string() + "/";
+  fs::create_directories(dir);
+  segment_road::Road road(VORLAN_BENCH_BIN, dir);
+  std::string why;
+  if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
+  if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
+  (void)road.Threshold(phantom::Bone_Threshold_Stored);
+  (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+  const std::array<int, 3> r = road.Car_Res();
+  const phantom::Geometry g = phantom::Geometry_Of(size);
+  const int x = int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx) - 12;
+  const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
+  constexpr int Steps = 4;
+  std::vector<double> start[2], frame[2], step[2], stop[2], part[3];
+  double held = 0;
+  for (auto _ : state) {
+    for (int stroke = 0; stroke < 60; ++stroke) {
+      const int whole = stroke % 2;
+      const int z = r[2] / 2 + (stroke / 2) % 10 - 5;
+      if (float* radius = road.Var<float>(var_names::CUDA_EDIT_RADIUS)) *radius = 12.0f;
+      if (std::uint16_t* mode = road.Var<std::uint16_t>(var_names::CUDA_EDIT_MODE)) *mode = EDIT_MODE_REMOVE;
+      // The brush shown where the press comes, as the pointer's moves do.
+      (void)Cuda_Edit_Mark_Set(road.Hit_At(x, y, z));
+      Clock::time_point t0 = Clock::now();
+      (void)(whole != 0 ? Undo_Voxel_Start_TAG() : Undo_Voxel_Start_Lazy_TAG());
+      start[whole].push_back(Ms_Since(t0));
+      for (int s = 0; s < Steps; ++s) {
+        if (s > 0) t0 = Clock::now();
+        const Edit_Hit hit = road.Hit_At(x + 8 * s, y, z);
+        Clock::time_point t1 = Clock::now();
+        (void)Cuda_Edit_Mark_Set(hit);
+        part[0].push_back(Ms_Since(t1));
+        t1 = Clock::now();
+        (void)Cuda_Edit_Sculpt(hit, EDIT_MODE_REMOVE | EDIT_MODE_LEFT);
+        part[1].push_back(Ms_Since(t1));
+        t1 = Clock::now();
+        road.Refresh();
+        part[2].push_back(Ms_Since(t1));
+        (s == 0 ? frame : step)[whole].push_back(Ms_Since(t0));
+      }
+      if (whole == 0) held = double(Undo_Voxel_Pages_TAG()) * Undo_Voxel_Page;
+      t0 = Clock::now();
+      Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG();
+      stop[whole].push_back(Ms_Since(t0));
+      if (record == nullptr) return state.SkipWithError("the stroke changed nothing");
+      if (Undo_Save_Command(UNDO_KIND_CUDA_TAG, record, "Edit 3D Mask-") != 1) {
+        std::free(record);
+        return state.SkipWithError("the undo entry was not saved");
+      }
+      if (Undo_Undo_Command() != 1) return state.SkipWithError("the ring applied no labels");
+      (void)Undo_Gpu_Dispatch_Get()(DISPATCH_UNDO_LABELS);
+    }
+  }
+  const char* kinds[2] = {"page_", "whole_"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string n(kinds[k]);
+    state.counters[n + "start_ms"] = Stroke_Quantile(start[k], 0.5);
+    state.counters[n + "start_p99_ms"] = Stroke_Quantile(start[k], 0.99);
+    state.counters[n + "frame_ms"] = Stroke_Quantile(frame[k], 0.5);
+    state.counters[n + "frame_p99_ms"] = Stroke_Quantile(frame[k], 0.99);
+    state.counters[n + "step_ms"] = Stroke_Quantile(step[k], 0.5);
+    state.counters[n + "step_p99_ms"] = Stroke_Quantile(step[k], 0.99);
+    state.counters[n + "stop_ms"] = Stroke_Quantile(stop[k], 0.5);
+    state.counters[n + "stop_p99_ms"] = Stroke_Quantile(stop[k], 0.99);
+  }
+  const char* parts[3] = {"marks_ms", "brush_ms", "partial_ms"};
+  for (int k = 0; k < 3; ++k) {
+    state.counters[parts[k]] = Stroke_Quantile(part[k], 0.5);
+    state.counters[std::string(parts[k]).insert(std::strlen(parts[k]) - 3, "_p99")] = Stroke_Quantile(part[k], 0.99);
+  }
+  state.counters["page_held_bytes"] = held;
+  state.counters["voxels"] = double(road.Car_Count());
+}
+
+BENCHMARK(BM_Stroke_Start)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The word the load module dispatches after a read: the whole volume build,
 // filter on at the filter mode's own radius.
 constexpr Dispatch_Word Load_Word = CUDA_UPDATE_REDRAW | CUDA_UPDATE_COLOR | CUDA_UPDATE_SHELL | CUDA_UPDATE_LOAD;
