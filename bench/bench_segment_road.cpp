@@ -6,7 +6,8 @@
 //   open_dispatch_ms  of which the load's dispatch (the volume's build)
 //   threshold_ms the threshold mode's line: the bones labelled, their surface
 //   surface_ms   a whole surface of the bone labels
-//   brush_ms     one stroke of the removing brush (radius 12 voxels)
+//   brush_ms     one stroke of the removing brush (radius 12 voxels), the
+//                brush shown there before the press as the pointer does
 //   partial_ms   the surface's partial update after the stroke
 //   undo_ms      the undo line, the GPU copies caught up (over the undo's box)
 //   undo_whole_ms the same undo again (after a redo) with the whole catch-up
@@ -292,6 +293,10 @@ void BM_Segment_Road(benchmark::State& state) {
     const phantom::Geometry g = phantom::Geometry_Of(size);
     const int x = int((0.0 - g.x0) / g.dx + 0.5), y = int((66.0 + 19.0 - g.y0) / g.dy + 0.5);
     const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
+    // The pointer's moves before the press show the brush there, as the
+    // sculpt mode marks it on every move: the press finds its marks.
+    if (float* radius = road.Var<float>(var_names::CUDA_EDIT_RADIUS)) *radius = 12.0f;
+    (void)Cuda_Edit_Mark_Set(hit);
     Peak_Rss_Reset();
     t0 = Clock::now();
     road.Brush(hit, 12.0f);
