@@ -373,7 +373,8 @@ BENCHMARK(BM_Segment_Road)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kSeco
 //   redo_ms, redo_catch_up_ms  the same for the redo
 //   refresh_ms      the stroke's own catch-up (the partial update), for scale
 //   entry_bytes     what the undo entry holds (its records)
-//   snapshot_bytes  the device copy an undo keeps while the stroke runs
+//   snapshot_bytes  the device copy an undo keeps while the stroke runs (the
+//                   pages the brush reached)
 // The first stroke and undo of the process are the first_* counters.
 void BM_Stroke_Undo(benchmark::State& state) {
   const int which = 1;
@@ -396,13 +397,14 @@ void BM_Stroke_Undo(benchmark::State& state) {
   const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
   const std::uint32_t triangles = road.Triangle_Count();
   double t[4] = {}, first[4] = {};
-  double entry_bytes = 0, refresh_ms = 0;
+  double entry_bytes = 0, refresh_ms = 0, snapshot_bytes = 0;
   int n = 0;
   for (auto _ : state) {
     road.Brush(hit, 12.0f);
     const Clock::time_point t_refresh = Clock::now();
     road.Refresh();
     if (n > 0) refresh_ms += Ms_Since(t_refresh);
+    snapshot_bytes = double(Undo_Voxel_Pages_TAG()) * Undo_Voxel_Page;
     Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG();
     if (record == nullptr) return state.SkipWithError("the stroke changed nothing");
     entry_bytes = double(Undo_Cuda_TAG_Size(record)) + sizeof(Undo_Cuda_TAG);
@@ -435,7 +437,7 @@ void BM_Stroke_Undo(benchmark::State& state) {
   }
   state.counters["refresh_ms"] = refresh_ms / later;
   state.counters["entry_bytes"] = entry_bytes;
-  state.counters["snapshot_bytes"] = double(road.Car_Count());
+  state.counters["snapshot_bytes"] = snapshot_bytes;
   state.counters["voxels"] = double(road.Car_Count());
   state.counters["triangles"] = double(triangles);
 }
@@ -456,7 +458,8 @@ double Stroke_Quantile(std::vector<double> v, double q) {
 // whole-volume snapshot (whole_*), on the same labels in the same minutes:
 //   *_start_ms   the snapshot's start alone
 //   *_frame_ms   the stroke's first frame: start, marks, the brush, the
-//                surface's partial update (p50 and p99 over the strokes)
+//                surface's partial update (p50 and p99 over the strokes but
+//                the first of each kind, which is *_first_frame_ms)
 //   *_step_ms    a later step of a stroke (marks, brush, partial update)
 //   *_stop_ms    the stroke's end: the changed voxels found and listed
 //   marks_ms, brush_ms, partial_ms  the parts of a step, over all steps:
@@ -481,9 +484,10 @@ void BM_Stroke_Start(benchmark::State& state) {
   const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
   constexpr int Steps = 4;
   std::vector<double> start[2], frame[2], step[2], stop[2], part[3];
+  double first_frame[2] = {};
   double held = 0;
   for (auto _ : state) {
-    for (int stroke = 0; stroke < 60; ++stroke) {
+    for (int stroke = 0; stroke < 82; ++stroke) {
       const int whole = stroke % 2;
       const int z = r[2] / 2 + (stroke / 2) % 10 - 5;
       if (float* radius = road.Var<float>(var_names::CUDA_EDIT_RADIUS)) *radius = 12.0f;
@@ -505,7 +509,12 @@ void BM_Stroke_Start(benchmark::State& state) {
         t1 = Clock::now();
         road.Refresh();
         part[2].push_back(Ms_Since(t1));
-        (s == 0 ? frame : step)[whole].push_back(Ms_Since(t0));
+        // The first stroke of each kind (fresh device blocks) is apart.
+        if (stroke < 2) {
+          if (s == 0) first_frame[whole] = Ms_Since(t0);
+        } else {
+          (s == 0 ? frame : step)[whole].push_back(Ms_Since(t0));
+        }
       }
       if (whole == 0) held = double(Undo_Voxel_Pages_TAG()) * Undo_Voxel_Page;
       t0 = Clock::now();
@@ -531,6 +540,7 @@ void BM_Stroke_Start(benchmark::State& state) {
     state.counters[n + "step_p99_ms"] = Stroke_Quantile(step[k], 0.99);
     state.counters[n + "stop_ms"] = Stroke_Quantile(stop[k], 0.5);
     state.counters[n + "stop_p99_ms"] = Stroke_Quantile(stop[k], 0.99);
+    state.counters[n + "first_frame_ms"] = first_frame[k];
   }
   const char* parts[3] = {"marks_ms", "brush_ms", "partial_ms"};
   for (int k = 0; k < 3; ++k) {
