@@ -6,7 +6,8 @@
 //   open_dispatch_ms  of which the load's dispatch (the volume's build)
 //   threshold_ms the threshold mode's line: the bones labelled, their surface
 //   surface_ms   a whole surface of the bone labels
-//   brush_ms     one stroke of the removing brush (radius 12 voxels)
+//   brush_ms     one stroke of the removing brush (radius 12 voxels), the
+//                brush shown there before the press as the pointer does
 //   partial_ms   the surface's partial update after the stroke
 //   undo_ms      the undo line, the GPU copies caught up (over the undo's box)
 //   undo_whole_ms the same undo again (after a redo) with the whole catch-up
@@ -299,6 +300,10 @@ void BM_Segment_Road(benchmark::State& state) {
     const double sx = double(r[0]) / size.nx, sy = double(r[1]) / size.ny;
     const int x = int(((0.0 - g.x0) / g.dx + 0.5) * sx), y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * sy);
     const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
+    // The pointer's moves before the press show the brush there, as the
+    // sculpt mode marks it on every move: the press finds its marks.
+    if (float* radius = road.Var<float>(var_names::CUDA_EDIT_RADIUS)) *radius = 12.0f;
+    (void)Cuda_Edit_Mark_Set(hit);
     Peak_Rss_Reset();
     t0 = Clock::now();
     road.Brush(hit, 12.0f);
@@ -375,7 +380,8 @@ BENCHMARK(BM_Segment_Road)->Args({0, 1})->Args({1, 1})->Args({1, 0})->Iterations
 //   redo_ms, redo_catch_up_ms  the same for the redo
 //   refresh_ms      the stroke's own catch-up (the partial update), for scale
 //   entry_bytes     what the undo entry holds (its records)
-//   snapshot_bytes  the device copy an undo keeps while the stroke runs
+//   snapshot_bytes  the device copy an undo keeps while the stroke runs (the
+//                   pages the brush reached)
 // The first stroke and undo of the process are the first_* counters.
 void BM_Stroke_Undo(benchmark::State& state) {
   const int which = 1;
@@ -398,13 +404,14 @@ void BM_Stroke_Undo(benchmark::State& state) {
   const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
   const std::uint32_t triangles = road.Triangle_Count();
   double t[4] = {}, first[4] = {};
-  double entry_bytes = 0, refresh_ms = 0;
+  double entry_bytes = 0, refresh_ms = 0, snapshot_bytes = 0;
   int n = 0;
   for (auto _ : state) {
     road.Brush(hit, 12.0f);
     const Clock::time_point t_refresh = Clock::now();
     road.Refresh();
     if (n > 0) refresh_ms += Ms_Since(t_refresh);
+    snapshot_bytes = double(Undo_Voxel_Pages_TAG()) * Undo_Voxel_Page;
     Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG();
     if (record == nullptr) return state.SkipWithError("the stroke changed nothing");
     entry_bytes = double(Undo_Cuda_TAG_Size(record)) + sizeof(Undo_Cuda_TAG);
@@ -437,12 +444,121 @@ void BM_Stroke_Undo(benchmark::State& state) {
   }
   state.counters["refresh_ms"] = refresh_ms / later;
   state.counters["entry_bytes"] = entry_bytes;
-  state.counters["snapshot_bytes"] = double(road.Car_Count());
+  state.counters["snapshot_bytes"] = snapshot_bytes;
   state.counters["voxels"] = double(road.Car_Count());
   state.counters["triangles"] = double(triangles);
 }
 
 BENCHMARK(BM_Stroke_Undo)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The value at fraction `q` of the sorted `v` (0 when empty).
+double Stroke_Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, std::size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+// Strokes of the removing brush at 512 x 512 x 300 (every voxel on a 12 GiB
+// device), each of four steps moving 8 voxels along x, so that it leaves
+// the box of its first step; then its undo through the ring. The strokes
+// alternate the page-wise snapshot the brush modes take (page_*) with the
+// whole-volume snapshot (whole_*), on the same labels in the same minutes:
+//   *_start_ms   the snapshot's start alone
+//   *_frame_ms   the stroke's first frame: start, marks, the brush, the
+//                surface's partial update (p50 and p99 over the strokes but
+//                the first of each kind, which is *_first_frame_ms)
+//   *_step_ms    a later step of a stroke (marks, brush, partial update)
+//   *_stop_ms    the stroke's end: the changed voxels found and listed
+//   marks_ms, brush_ms, partial_ms  the parts of a step, over all steps:
+//                the brush's marks set, the brush applied, the partial update
+//   page_held_bytes  what the page-wise snapshot had copied at the stroke's
+//                end (the whole one holds the volume: voxels)
+void BM_Stroke_Start(benchmark::State& state) {
+  const phantom::Size size = Sizes[1];
+  std::string series;
+  if (!Set_Up(state, 1, std::size_t(12) << 30, &series)) return;
+  const std::string dir = (Data().root / "stroke").string() + "/";
+  fs::create_directories(dir);
+  segment_road::Road road(VORLAN_BENCH_BIN, dir);
+  std::string why;
+  if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
+  if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
+  (void)road.Threshold(phantom::Bone_Threshold_Stored);
+  (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+  const std::array<int, 3> r = road.Car_Res();
+  const phantom::Geometry g = phantom::Geometry_Of(size);
+  const int x = int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx) - 12;
+  const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
+  constexpr int Steps = 4;
+  std::vector<double> start[2], frame[2], step[2], stop[2], part[3];
+  double first_frame[2] = {};
+  double held = 0;
+  for (auto _ : state) {
+    for (int stroke = 0; stroke < 82; ++stroke) {
+      const int whole = stroke % 2;
+      const int z = r[2] / 2 + (stroke / 2) % 10 - 5;
+      if (float* radius = road.Var<float>(var_names::CUDA_EDIT_RADIUS)) *radius = 12.0f;
+      if (std::uint16_t* mode = road.Var<std::uint16_t>(var_names::CUDA_EDIT_MODE)) *mode = EDIT_MODE_REMOVE;
+      // The brush shown where the press comes, as the pointer's moves do.
+      (void)Cuda_Edit_Mark_Set(road.Hit_At(x, y, z));
+      Clock::time_point t0 = Clock::now();
+      (void)(whole != 0 ? Undo_Voxel_Start_TAG() : Undo_Voxel_Start_Lazy_TAG());
+      start[whole].push_back(Ms_Since(t0));
+      for (int s = 0; s < Steps; ++s) {
+        if (s > 0) t0 = Clock::now();
+        const Edit_Hit hit = road.Hit_At(x + 8 * s, y, z);
+        Clock::time_point t1 = Clock::now();
+        (void)Cuda_Edit_Mark_Set(hit);
+        part[0].push_back(Ms_Since(t1));
+        t1 = Clock::now();
+        (void)Cuda_Edit_Sculpt(hit, EDIT_MODE_REMOVE | EDIT_MODE_LEFT);
+        part[1].push_back(Ms_Since(t1));
+        t1 = Clock::now();
+        road.Refresh();
+        part[2].push_back(Ms_Since(t1));
+        // The first stroke of each kind (fresh device blocks) is apart.
+        if (stroke < 2) {
+          if (s == 0) first_frame[whole] = Ms_Since(t0);
+        } else {
+          (s == 0 ? frame : step)[whole].push_back(Ms_Since(t0));
+        }
+      }
+      if (whole == 0) held = double(Undo_Voxel_Pages_TAG()) * Undo_Voxel_Page;
+      t0 = Clock::now();
+      Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG();
+      stop[whole].push_back(Ms_Since(t0));
+      if (record == nullptr) return state.SkipWithError("the stroke changed nothing");
+      if (Undo_Save_Command(UNDO_KIND_CUDA_TAG, record, "Edit 3D Mask-") != 1) {
+        std::free(record);
+        return state.SkipWithError("the undo entry was not saved");
+      }
+      if (Undo_Undo_Command() != 1) return state.SkipWithError("the ring applied no labels");
+      (void)Undo_Gpu_Dispatch_Get()(DISPATCH_UNDO_LABELS);
+    }
+  }
+  const char* kinds[2] = {"page_", "whole_"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string n(kinds[k]);
+    state.counters[n + "start_ms"] = Stroke_Quantile(start[k], 0.5);
+    state.counters[n + "start_p99_ms"] = Stroke_Quantile(start[k], 0.99);
+    state.counters[n + "frame_ms"] = Stroke_Quantile(frame[k], 0.5);
+    state.counters[n + "frame_p99_ms"] = Stroke_Quantile(frame[k], 0.99);
+    state.counters[n + "step_ms"] = Stroke_Quantile(step[k], 0.5);
+    state.counters[n + "step_p99_ms"] = Stroke_Quantile(step[k], 0.99);
+    state.counters[n + "stop_ms"] = Stroke_Quantile(stop[k], 0.5);
+    state.counters[n + "stop_p99_ms"] = Stroke_Quantile(stop[k], 0.99);
+    state.counters[n + "first_frame_ms"] = first_frame[k];
+  }
+  const char* parts[3] = {"marks_ms", "brush_ms", "partial_ms"};
+  for (int k = 0; k < 3; ++k) {
+    state.counters[parts[k]] = Stroke_Quantile(part[k], 0.5);
+    state.counters[std::string(parts[k]).insert(std::strlen(parts[k]) - 3, "_p99")] = Stroke_Quantile(part[k], 0.99);
+  }
+  state.counters["page_held_bytes"] = held;
+  state.counters["voxels"] = double(road.Car_Count());
+}
+
+BENCHMARK(BM_Stroke_Start)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The word the load module dispatches after a read: the whole volume build,
 // filter on at the filter mode's own radius.

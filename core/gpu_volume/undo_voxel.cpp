@@ -3,9 +3,11 @@
 #include "core/gpu_volume/undo_voxel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_db_internal.h"
@@ -34,6 +36,8 @@ struct Tag_Kind {
   static constexpr char Step_Write[] = "Undo_Voxel_TAG (comp)";
   static constexpr char Step_Download[] = "Undo_Voxel_TAG (3)";
   static constexpr char Step_Apply[] = "Undo_Voxel_UndoRedo_TAG (1)";
+  static constexpr char Step_Pages[] = "Undo_Voxel_TAG (pages)";
+  static constexpr char Touch[] = "Undo_Voxel_Touch_TAG";
   static constexpr char Malloc_Old[] = "cudaMalloc[Cuda_Old_TAG]";
   static constexpr char Memcpy_Old[] = "cudaMemcpy[Cuda_Old_TAG]";
   static constexpr char Free_Old[] = "cudaFree[Cuda_Old_TAG]";
@@ -69,6 +73,8 @@ struct Gli_Kind {
   static constexpr char Step_Write[] = "Undo_Voxel_GLI (comp)";
   static constexpr char Step_Download[] = "Undo_Voxel_GLI (3)";
   static constexpr char Step_Apply[] = "Undo_Voxel_UndoRedo_GLI (1)";
+  static constexpr char Step_Pages[] = "Undo_Voxel_GLI (pages)";
+  static constexpr char Touch[] = "Undo_Voxel_Touch_GLI";
   static constexpr char Malloc_Old[] = "cudaMalloc[Cuda_Old_GLI]";
   static constexpr char Memcpy_Old[] = "cudaMemcpy[Cuda_Old_GLI]";
   static constexpr char Free_Old[] = "cudaFree[Cuda_Old_GLI]";
@@ -101,8 +107,13 @@ class Voxel_Unit {
   using T = typename K::Element;
   using R = typename K::Record;
 
-  int Start();
+  int Start(bool lazy);
   R* Stop();
+  void Touch(const int lo[3], const int hi[3]);
+  std::uint32_t Pages() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return running_ && lazy_ ? static_cast<std::uint32_t>(pages_.size()) : 0;
+  }
   int UndoRedo(std::uint8_t undo, void* payload);
   std::uint8_t* Exponent(int loop) { return &exponent_[loop]; }
   int Running() {
@@ -126,6 +137,20 @@ class Voxel_Unit {
     if (old != nullptr) Check(cudaFree(old), K::Free_Old, __LINE__);
     old = nullptr;
   }
+  // [GPU lock held] Copies pages [first, end) of `from` into `to` at `at`
+  // (elements); the volume's last page may be short of a whole one.
+  std::uint64_t Copy_Pages(T* to, std::uint64_t at, const T* from, std::uint32_t first, std::uint32_t end,
+                           std::uint64_t count, int line) {
+    const std::uint64_t a = std::uint64_t{first} * Undo_Voxel_Page;
+    const std::uint64_t b = std::min<std::uint64_t>(std::uint64_t{end} * Undo_Voxel_Page, count);
+    if (b > a) Check(cudaMemcpy(to + at, from + a, (b - a) * sizeof(T), cudaMemcpyDeviceToDevice), K::Memcpy_Old, line);
+    return b > a ? b - a : 0;
+  }
+  // [GPU lock held] The page-wise snapshot's pages, old and current, side by
+  // side in page order in two new device arrays of *n elements. False (and
+  // nothing allocated) when they do not fit.
+  bool Gather(const T* old_copy, const T* current, std::uint64_t count, const std::vector<std::uint32_t>& pages,
+              T** old_pages, T** new_pages, std::uint64_t* n);
 
   // Guards the snapshot state between the editor's Start and Stop threads;
   // taken inside the GPU lock and never held across a pause of it.
@@ -133,26 +158,122 @@ class Voxel_Unit {
   bool running_ = false;
   T* old_ = nullptr;
   std::uint16_t res_[3] = {};
+  // Page-wise snapshot: old_ holds the volume's size, but only the pages in
+  // pages_ (saved_ set) were copied into it; the rest of it is never touched,
+  // so the device's fresh pages stay unmapped. Reused between strokes.
+  bool lazy_ = false;
+  std::vector<std::uint8_t> saved_;
+  std::vector<std::uint32_t> pages_;
+  // Mirrors running_ && lazy_ for the writers' test outside the locks: a
+  // writer's declaration outside a stroke costs one load.
+  std::atomic<bool> touching_{false};
   std::uint8_t exponent_[Loop_Nb] = {18, 18, 18, 18};
 };
 
 template <class K>
-int Voxel_Unit<K>::Start() {
+int Voxel_Unit<K>::Start(bool lazy) {
   cuda_vars::Volume vol;
   if (!Volume(&vol)) return 0;
   cuda_db::Gpu_Hold hold(K::Start);
   std::lock_guard<std::mutex> guard(mutex_);
-  if (running_) return 1;
   const std::uint64_t count = cuda_vars::Count(vol.res);
   T* current = *K::Volume(vol);
+  if (running_) {
+    // A whole snapshot asked for while a page-wise one runs: its writes
+    // declare nothing, so the copy is made whole now. The pages not copied
+    // yet are as they were at Start, by the page-wise contract.
+    if (lazy_ && !lazy && old_ != nullptr && current != nullptr && std::memcmp(res_, vol.res, sizeof res_) == 0) {
+      for (std::uint32_t p = 0; p < saved_.size();) {
+        std::uint32_t e = p;
+        while (e < saved_.size() && saved_[e] == 0) ++e;
+        (void)Copy_Pages(old_, std::uint64_t{p} * Undo_Voxel_Page, current, p, e, count, __LINE__);
+        p = e + 1;
+      }
+      lazy_ = false;
+      touching_.store(false, std::memory_order_release);
+    }
+    return 1;
+  }
   // No snapshot of an empty volume: the following Stop answers NULL.
   if (count == 0 || current == nullptr) return 0;
   if (count > 0xFFFFFFFFull || !Cuda_Memory_Enough(count * sizeof(T), K::Start, K::Unit)) return 0;
   Check(cudaMalloc(reinterpret_cast<void**>(&old_), count * sizeof(T)), K::Malloc_Old, __LINE__);
-  Check(cudaMemcpy(old_, current, count * sizeof(T), cudaMemcpyDeviceToDevice), K::Memcpy_Old, __LINE__);
+  lazy_ = lazy;
+  if (lazy) {
+    saved_.assign((count + Undo_Voxel_Page - 1) / Undo_Voxel_Page, 0);
+    pages_.clear();
+  } else {
+    Check(cudaMemcpy(old_, current, count * sizeof(T), cudaMemcpyDeviceToDevice), K::Memcpy_Old, __LINE__);
+  }
   std::memcpy(res_, vol.res, sizeof res_);
   running_ = true;
+  touching_.store(lazy, std::memory_order_release);
   return 1;
+}
+
+template <class K>
+void Voxel_Unit<K>::Touch(const int lo[3], const int hi[3]) {
+  if (!touching_.load(std::memory_order_acquire) || lo == nullptr || hi == nullptr) return;
+  cuda_vars::Volume vol;
+  if (!Volume(&vol)) return;
+  cuda_db::Gpu_Hold hold(K::Touch);
+  std::lock_guard<std::mutex> guard(mutex_);
+  // A resized volume no longer lines up with the copy: Stop drops it.
+  if (!running_ || !lazy_ || old_ == nullptr || std::memcmp(res_, vol.res, sizeof res_) != 0) return;
+  const T* current = *K::Volume(vol);
+  const std::uint64_t count = cuda_vars::Count(vol.res);
+  if (current == nullptr || count == 0) return;
+  int a[3], b[3];
+  for (int k = 0; k < 3; ++k) {
+    a[k] = std::max(lo[k], 0);
+    b[k] = std::min(hi[k], int(vol.res[k]) - 1);
+    if (a[k] > b[k]) return;
+  }
+  // Rows run in increasing index order, so new pages come in runs that one
+  // copy each takes.
+  std::uint32_t run_first = 0, run_end = 0;
+  for (int z = a[2]; z <= b[2]; ++z)
+    for (int y = a[1]; y <= b[1]; ++y) {
+      const std::uint64_t row = (std::uint64_t(z) * vol.res[1] + std::uint64_t(y)) * vol.res[0];
+      const auto p0 = static_cast<std::uint32_t>((row + std::uint64_t(a[0])) / Undo_Voxel_Page);
+      const auto p1 = static_cast<std::uint32_t>((row + std::uint64_t(b[0])) / Undo_Voxel_Page);
+      for (std::uint32_t p = p0; p <= p1; ++p) {
+        if (saved_[p] != 0) continue;
+        saved_[p] = 1;
+        pages_.push_back(p);
+        if (run_end != run_first && p == run_end) {
+          ++run_end;
+          continue;
+        }
+        (void)Copy_Pages(old_, std::uint64_t{run_first} * Undo_Voxel_Page, current, run_first, run_end, count,
+                         __LINE__);
+        run_first = p;
+        run_end = p + 1;
+      }
+    }
+  (void)Copy_Pages(old_, std::uint64_t{run_first} * Undo_Voxel_Page, current, run_first, run_end, count, __LINE__);
+}
+
+template <class K>
+bool Voxel_Unit<K>::Gather(const T* old_copy, const T* current, std::uint64_t count,
+                           const std::vector<std::uint32_t>& pages, T** old_pages, T** new_pages, std::uint64_t* n) {
+  *old_pages = *new_pages = nullptr;
+  std::uint64_t total = 0;
+  for (std::uint32_t p : pages)
+    total += std::min<std::uint64_t>(std::uint64_t{p + 1} * Undo_Voxel_Page, count) - std::uint64_t{p} * Undo_Voxel_Page;
+  *n = total;
+  if (!Cuda_Memory_Enough(2 * total * sizeof(T), K::Stop, K::Unit)) return false;
+  Check(cudaMalloc(reinterpret_cast<void**>(old_pages), total * sizeof(T)), K::Malloc_Old, __LINE__);
+  Check(cudaMalloc(reinterpret_cast<void**>(new_pages), total * sizeof(T)), K::Malloc_Old, __LINE__);
+  std::uint64_t at = 0;
+  for (std::size_t i = 0; i < pages.size();) {
+    std::size_t j = i + 1;
+    while (j < pages.size() && pages[j] == pages[j - 1] + 1) ++j;
+    (void)Copy_Pages(*old_pages, at, old_copy, pages[i], pages[j - 1] + 1, count, __LINE__);
+    at += Copy_Pages(*new_pages, at, current, pages[i], pages[j - 1] + 1, count, __LINE__);
+    i = j;
+  }
+  return true;
 }
 
 template <class K>
@@ -165,13 +286,19 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     cuda_db::Gpu_Hold hold(K::Stop);
     T* old_copy = nullptr;
     std::uint16_t res[3];
+    bool lazy = false;
+    std::vector<std::uint32_t> pages;
     {
       std::lock_guard<std::mutex> guard(mutex_);
       if (!running_) return nullptr;
       running_ = false;
+      touching_.store(false, std::memory_order_release);
       old_copy = old_;
       old_ = nullptr;
       std::memcpy(res, res_, sizeof res);
+      lazy = lazy_;
+      pages = std::move(pages_);
+      pages_.clear();
     }
     const T* current = *K::Volume(vol);
     if (std::memcmp(res, vol.res, sizeof res) != 0) {
@@ -182,18 +309,33 @@ typename K::Record* Voxel_Unit<K>::Stop() {
       return nullptr;
     }
     const std::uint64_t count = cuda_vars::Count(vol.res);
-    if (count == 0 || current == nullptr) {
+    if (count == 0 || current == nullptr || (lazy && pages.empty())) {
       Free_Old(old_copy);
       return nullptr;
     }
-    const auto n = static_cast<std::uint32_t>(count);
+    const double t0 = Cuda_Slice_Now();
+    // A page-wise snapshot compares its pages only, gathered side by side;
+    // record indices are then in that gathered order and mapped back below.
+    T* old_pages = nullptr;
+    T* new_pages = nullptr;
+    std::uint64_t compared = count;
+    if (lazy) {
+      std::sort(pages.begin(), pages.end());
+      const bool fit = Gather(old_copy, current, count, pages, &old_pages, &new_pages, &compared);
+      Free_Old(old_copy);
+      if (!fit) return nullptr;
+      old_copy = old_pages;
+      current = new_pages;
+      Cuda_Slice_Yield(hold, K::Step_Pages, t0);
+    }
+    const auto n = static_cast<std::uint32_t>(compared);
     const std::uint32_t blocks = (n + Compare_Threads - 1) / Compare_Threads;
     if (!Cuda_Memory_Enough(std::uint64_t{blocks} * 4, K::Stop, K::Unit)) {
       Free_Old(old_copy);
+      Free_Old(new_pages);
       return nullptr;
     }
     std::uint32_t* counts = nullptr;
-    const double t0 = Cuda_Slice_Now();
     Check(cudaMalloc(reinterpret_cast<void**>(&counts), std::uint64_t{blocks} * 4), "cudaMalloc[cuda_count]",
           __LINE__);
     Check(cudaMemset(counts, 0, std::uint64_t{blocks} * 4), "cudaMemset[cuda_count]", __LINE__);
@@ -208,6 +350,7 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     if (!scanned || total == 0) {
       Check(cudaFree(counts), "cudaFree[cuda_count]", __LINE__);
       Free_Old(old_copy);
+      Free_Old(new_pages);
       if (!scanned) {
         Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Memory_Error_In_Undo);
         Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Undo_For_Latest_Operation_Is_Lost);
@@ -218,6 +361,7 @@ typename K::Record* Voxel_Unit<K>::Stop() {
     if (!Cuda_Memory_Enough(std::uint64_t{total} * sizeof(R), K::Stop, K::Unit)) {
       Check(cudaFree(counts), "cudaFree[cuda_count]", __LINE__);
       Free_Old(old_copy);
+      Free_Old(new_pages);
       return nullptr;
     }
     Check(cudaMalloc(reinterpret_cast<void**>(&records), std::uint64_t{total} * sizeof(R)), "cudaMalloc[mom_undo]",
@@ -229,6 +373,7 @@ typename K::Record* Voxel_Unit<K>::Stop() {
                          });
     Check(cudaFree(counts), "cudaFree[cuda_count]", __LINE__);
     Free_Old(old_copy);
+    Free_Old(new_pages);
     payload = static_cast<R*>(std::malloc((std::uint64_t{total} + 1) * sizeof(R)));
     if (payload == nullptr) {
       Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Memory_Error_In_Undo);
@@ -244,6 +389,15 @@ typename K::Record* Voxel_Unit<K>::Stop() {
                            return cudaMemcpy(host + first, records + first, m * sizeof(R), cudaMemcpyDeviceToHost);
                          });
     Check(cudaFree(records), "cudaFree[mom_undo]", __LINE__);
+    if (lazy) {
+      // Every gathered page but the volume's last is whole, so the gathered
+      // index splits into page rank and place in the page; the pages are in
+      // increasing order, so the records stay in increasing voxel index.
+      for (std::uint32_t r = 0; r < total; ++r) {
+        const std::uint32_t c = host[r].index;
+        host[r].index = pages[c / Undo_Voxel_Page] * Undo_Voxel_Page + c % Undo_Voxel_Page;
+      }
+    }
     Cuda_Slice_Trace_Total(K::Stop, t0);
   }
   if constexpr (sizeof(T) == 1) {
@@ -336,8 +490,14 @@ Voxel_Unit<Gli_Kind>& Gli_Unit() {
 
 }  // namespace
 
-int Undo_Voxel_Start_TAG() { return Tag_Unit().Start(); }
-int Undo_Voxel_Start_GLI() { return Gli_Unit().Start(); }
+int Undo_Voxel_Start_TAG() { return Tag_Unit().Start(false); }
+int Undo_Voxel_Start_GLI() { return Gli_Unit().Start(false); }
+int Undo_Voxel_Start_Lazy_TAG() { return Tag_Unit().Start(true); }
+int Undo_Voxel_Start_Lazy_GLI() { return Gli_Unit().Start(true); }
+void Undo_Voxel_Touch_TAG(const int lo[3], const int hi[3]) { Tag_Unit().Touch(lo, hi); }
+void Undo_Voxel_Touch_GLI(const int lo[3], const int hi[3]) { Gli_Unit().Touch(lo, hi); }
+std::uint32_t Undo_Voxel_Pages_TAG() { return Tag_Unit().Pages(); }
+std::uint32_t Undo_Voxel_Pages_GLI() { return Gli_Unit().Pages(); }
 Undo_Cuda_TAG* Undo_Voxel_Stop_TAG() { return Tag_Unit().Stop(); }
 Undo_Cuda_GLI* Undo_Voxel_Stop_GLI() { return Gli_Unit().Stop(); }
 int Undo_Voxel_UndoRedo_TAG(std::uint8_t undo, void* payload) { return Tag_Unit().UndoRedo(undo, payload); }

@@ -1,6 +1,7 @@
 // The sculpt brush's steps: host side of the kernels in edit_kernels.cu.
 #include "gpu/dispatch/edit_brush.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
+#include "core/gpu_volume/undo_voxel.h"
 #include "core/model/shared_word.h"
 #include "core/model/window_record.h"
 #include "gpu/access/access_hold.h"
@@ -93,6 +95,46 @@ Chunked_Step Step(signed char* exponent, Chunk_Launch_Fct launch, Edit_Args* a, 
   return Chunked_Step{exponent, launch, a, sync, chunk, __FILE__, line, nullptr, nullptr};
 }
 
+// A box of voxels, bounds included; empty when lo > hi on an axis.
+struct Mark_Box {
+  std::int32_t lo[3] = {0, 0, 0};
+  std::int32_t hi[3] = {-1, -1, -1};
+  bool Empty() const { return lo[0] > hi[0] || lo[1] > hi[1] || lo[2] > hi[2]; }
+};
+
+// Where the brush's marks can be: the work and GPU boxes of the last
+// Mark_Set, so that the next one clears those boxes instead of both whole
+// volumes (two passes over every voxel, most of a brush step's time).
+// Key: both label volumes (device pointers and sizes), the ROI's origin and
+// the sampling that map one onto the other. Invalidated by Mark_Del (the
+// pointer left: the next marks clear every mark again, also any other
+// mode's) and by another key. Guarded by the GPU lock. Tested by
+// tests/gpu/dispatch/test_brush_surface.cpp.
+struct Marked_Boxes {
+  bool valid = false;
+  const std::uint8_t* car_tag = nullptr;
+  const std::uint8_t* wrk_tag = nullptr;
+  std::int32_t car_res[3] = {};
+  std::int32_t wrk_res[3] = {};
+  std::int32_t roi_min[3] = {};
+  std::int32_t sampling = 0;
+  Mark_Box wrk, car;
+
+  bool Same(const Volumes& v) const {
+    bool same = valid && car_tag == v.car_tag && wrk_tag == v.wrk_tag && sampling == v.sampling;
+    for (int k = 0; k < 3; ++k)
+      same = same && car_res[k] == v.car_res[k] && wrk_res[k] == v.wrk_res[k] && roi_min[k] == v.roi_min[k];
+    return same;
+  }
+  void Keep(const Volumes& v, const Mark_Box& w, const Mark_Box& c) {
+    valid = true;
+    car_tag = v.car_tag, wrk_tag = v.wrk_tag, sampling = v.sampling;
+    for (int k = 0; k < 3; ++k) car_res[k] = v.car_res[k], wrk_res[k] = v.wrk_res[k], roi_min[k] = v.roi_min[k];
+    wrk = w, car = c;
+  }
+};
+Marked_Boxes marked;
+
 void Reset_Marks(const Volumes& v, Edit_Args& a) {
   a.voxel_nb = v.Wrk_Nb();
   a.reset_tag = v.wrk_tag;
@@ -104,6 +146,21 @@ void Reset_Marks(const Volumes& v, Edit_Args& a) {
   (void)Cuda_Launch_Chunked(
       Step(&exp_whole, Edit_Reset_Launch, &a, "cudaDeviceSynchronize[Edit_Reset]", "Cuda_Edit_Reset", __LINE__),
       int(a.voxel_nb));
+}
+
+// Clears the marks of box `b` in the volume `tag` of size `res`.
+void Reset_Box(std::uint8_t* tag, const std::int32_t res[3], const Mark_Box& b, Edit_Args& a) {
+  if (b.Empty()) return;
+  a.reset_tag = tag;
+  for (int k = 0; k < 3; ++k) {
+    a.reset_res[k] = res[k];
+    a.box_org[k] = b.lo[k];
+    a.box_dim[k] = b.hi[k] - b.lo[k] + 1;
+  }
+  a.count = std::uint32_t(a.box_dim[0]) * std::uint32_t(a.box_dim[1]) * std::uint32_t(a.box_dim[2]);
+  (void)Cuda_Launch_Chunked(Step(&exp_mark, Edit_Reset_Box_Launch, &a, "cudaDeviceSynchronize[Edit_Reset_Box]",
+                                 "Cuda_Edit_Reset (box)", __LINE__),
+                            int(a.count));
 }
 
 void Fill_Work(const Volumes& v, Edit_Args& a) {
@@ -119,6 +176,61 @@ void Fill_Work(const Volumes& v, Edit_Args& a) {
   a.sampling = v.sampling;
   a.r_world = v.R_World();
   a.half = v.half;
+}
+
+// The brush box round `hit` in GPU voxels, culled to the volume; 1 when
+// any of it lies inside. Marks and edits of a step stay inside it.
+int Brush_Box(const Volumes& v, const Edit_Hit& hit, Region_3D* box) {
+  const float h[3] = {hit.x, hit.y, hit.z};
+  std::int32_t lo[3], hi[3];
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t c = std::int32_t((h[k] - v.wrk_org[k]) / v.wrk_inc[k]);
+    lo[k] = c - v.half < 0 ? 0 : c - v.half;
+    hi[k] = c + v.half > v.wrk_res[k] - 1 ? v.wrk_res[k] - 1 : c + v.half;
+  }
+  *box = Cuda_Wrk_2_Car(Region_3D(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]));
+  const Region_3D car(SPACE_PATIENT, 0, 0, 0, v.car_res[0] - 1, v.car_res[1] - 1, v.car_res[2] - 1);
+  return lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2] ? box->Cull(car) : 0;
+}
+
+// The boxes Edit_Preview marks round work voxel `centre`: the cube of half
+// width v.half inside the work volume's margin, and the GPU voxels those
+// work voxels cover.
+void Preview_Boxes(const Volumes& v, const std::int32_t centre[3], Mark_Box* wrk, Mark_Box* car) {
+  *wrk = Mark_Box{}, *car = Mark_Box{};
+  for (int k = 0; k < 3; ++k) {
+    wrk->lo[k] = std::max(centre[k] - v.half, 1);
+    wrk->hi[k] = std::min(centre[k] + v.half, v.wrk_res[k] - 2);
+  }
+  if (wrk->Empty() || v.sampling == 0) return;
+  for (int k = 0; k < 3; ++k) {
+    car->lo[k] = std::max((wrk->lo[k] - 1) * v.sampling + v.roi_min[k], 0);
+    car->hi[k] = std::min((wrk->hi[k] - 1) * v.sampling + v.roi_min[k] + v.sampling - 1, v.car_res[k] - 1);
+  }
+}
+
+// The voxels the sculpt kernels walk for a brush box, from its whole
+// origin over its rounded-up extent.
+Mark_Box Walked(const Region_3D& box) {
+  const float min[3] = {box.x_min, box.y_min, box.z_min};
+  const float max[3] = {box.x_max, box.y_max, box.z_max};
+  Mark_Box b;
+  for (int k = 0; k < 3; ++k) {
+    b.lo[k] = std::int32_t(min[k]);
+    b.hi[k] = b.lo[k] + std::int32_t(std::ceil(max[k] - min[k] + 1.0f)) - 1;
+  }
+  return b;
+}
+
+// Tells a page-wise undo snapshot of the labels (grey levels) that the
+// walked box is about to change, before the first write of a step.
+void Declare_Box(const Region_3D& box, bool labels) {
+  const Mark_Box b = Walked(box);
+  if (labels) {
+    Undo_Voxel_Touch_TAG(b.lo, b.hi);
+  } else {
+    Undo_Voxel_Touch_GLI(b.lo, b.hi);
+  }
 }
 
 template <typename T>
@@ -191,6 +303,7 @@ int Cuda_Edit_Mark_Del() {
     Edit_Args a;
     Reset_Marks(v, a);
   }
+  marked.valid = false;
   return 1;
 }
 
@@ -204,8 +317,24 @@ int Cuda_Edit_Mark_Set(const Edit_Hit& hit) {
   a.centre[1] = std::int32_t((hit.y - v.wrk_org[1]) / v.wrk_inc[1]);
   a.centre[2] = std::int32_t((hit.z - v.wrk_org[2]) / v.wrk_inc[2]);
   a.hit[0] = hit.x, a.hit[1] = hit.y, a.hit[2] = hit.z;
-  Reset_Marks(v, a);
+  Region_3D box;
+  const int inside = Brush_Box(v, hit, &box);
+  Mark_Box wrk_box, car_box;
+  Preview_Boxes(v, a.centre, &wrk_box, &car_box);
+  if (marked.Same(v)) {
+    // The brush's own marks lie in the last boxes; the box the brush will
+    // edit is cleared too, so that no other mark there is taken for its own.
+    Reset_Box(v.wrk_tag, v.wrk_res, marked.wrk, a);
+    Reset_Box(v.car_tag, v.car_res, marked.car, a);
+    if (inside != 0) Reset_Box(v.car_tag, v.car_res, Walked(box), a);
+  } else {
+    Reset_Marks(v, a);
+  }
+  marked.Keep(v, wrk_box, car_box);
   gpu_hold.Pause("Cuda_Edit_Mark_Set (clear)");
+  // The marks (bit 7) are no edit, but the undo's old labels of a stroke
+  // are kept as they were before the stroke's marks.
+  if (inside != 0) Declare_Box(box, true);
   a.cube_w = 2 * v.half + 1;
   a.count = std::uint32_t(a.cube_w) * std::uint32_t(a.cube_w) * std::uint32_t(a.cube_w);
   (void)Cuda_Launch_Chunked(Step(&exp_mark, Edit_Preview_Launch, &a, "cudaDeviceSynchronize[Edit_Preview]",
@@ -226,17 +355,8 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
   Access_Cuda_Hold gpu_hold("Cuda_Edit_Sculpt");
   const Volumes v = Read_Volumes(gpu_hold);
   if (!v.ok) return 1;
-  // The brush box in work voxels, then in GPU voxels.
-  const float h[3] = {hit.x, hit.y, hit.z};
-  std::int32_t lo[3], hi[3];
-  for (int k = 0; k < 3; ++k) {
-    const std::int32_t c = std::int32_t((h[k] - v.wrk_org[k]) / v.wrk_inc[k]);
-    lo[k] = c - v.half < 0 ? 0 : c - v.half;
-    hi[k] = c + v.half > v.wrk_res[k] - 1 ? v.wrk_res[k] - 1 : c + v.half;
-  }
-  Region_3D box = Cuda_Wrk_2_Car(Region_3D(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]));
-  const Region_3D car(SPACE_PATIENT, 0, 0, 0, v.car_res[0] - 1, v.car_res[1] - 1, v.car_res[2] - 1);
-  const int inside = lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2] ? box.Cull(car) : 0;
+  Region_3D box;
+  const int inside = Brush_Box(v, hit, &box);
   const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
   std::uint32_t* flag = vol.flag;
   if (inside != 0) {
@@ -287,6 +407,7 @@ int Cuda_Edit_Sculpt(const Edit_Hit& hit, std::uint16_t mode) {
       }
     }
     if (launch != nullptr) {
+      Declare_Box(box, launch == Edit_TAG_Launch);
       (void)Cuda_Launch_Chunked(Step(&exp_sculpt, launch, &a, sync, "Cuda_Edit_Sculpt (mark)", __LINE__), int(a.count));
       if (flag != nullptr) Shared_Set_Bits(flag, bits);
     }

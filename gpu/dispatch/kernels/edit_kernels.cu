@@ -88,6 +88,21 @@ __global__ void Edit_Reset(unsigned first_block, Edit_Args a) {
   }
 }
 
+__global__ void Edit_Reset_Box(unsigned first_block, Edit_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+  VORLAN_EACH_THREAD(t) {
+    const unsigned i = base + t;
+    if (i < a.count) {
+      std::int32_t x, y, z;
+      Box_Item(a, i, &x, &y, &z);
+      if (x >= 0 && y >= 0 && z >= 0 && x < a.reset_res[0] && y < a.reset_res[1] && z < a.reset_res[2])
+        a.reset_tag[(std::size_t(z) * std::size_t(a.reset_res[1]) + std::size_t(y)) * std::size_t(a.reset_res[0]) +
+                    std::size_t(x)] &= 0x7F;
+    }
+  }
+}
+
 __global__ void Edit_Preview(unsigned first_block, Edit_Args a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
@@ -169,6 +184,7 @@ __global__ void Edit_Restore(unsigned first_block, Edit_Args a) {
   }
 EDIT_LAUNCH(Intersect_Brush)
 EDIT_LAUNCH(Edit_Reset)
+EDIT_LAUNCH(Edit_Reset_Box)
 EDIT_LAUNCH(Edit_Preview)
 EDIT_LAUNCH(Edit_TAG)
 EDIT_LAUNCH(Edit_Grey)

@@ -25,9 +25,11 @@ struct Edit_Args {
   float wrk_org[3] = {};
   float wrk_inc = 1.0f;  // x voxel size, used on all three axes
   std::uint8_t* wrk_tag = nullptr;
-  // Edit_Reset
+  // Edit_Reset: voxel_nb voxels of reset_tag; Edit_Reset_Box: the items of
+  // the box (box_org, box_dim) inside a volume of reset_res
   std::uint32_t voxel_nb = 0;
   std::uint8_t* reset_tag = nullptr;
+  std::int32_t reset_res[3] = {};
   // Edit_Preview: the cube of w³ work voxels round (cx, cy, cz)
   std::uint32_t count = 0;
   std::int32_t cube_w = 0;
@@ -52,6 +54,7 @@ struct Edit_Args {
 // Chunk_Launch_Fct's: `context` is the Edit_Args.
 cudaError_t Intersect_Brush_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Edit_Reset_Launch(void* context, int first_block, int blocks, int threads, int count);
+cudaError_t Edit_Reset_Box_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Edit_Preview_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Edit_TAG_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Edit_Grey_Launch(void* context, int first_block, int blocks, int threads, int count);

@@ -242,8 +242,10 @@ int Click_3D(Vorlan_Window* window, int flags) {
     return 0;
   const std::uint16_t brush = std::uint16_t(mode & 0xFF);
   if (Undo_Test() != 0) {
-    if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) (void)Undo_Voxel_Start_TAG();
-    if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) (void)Undo_Voxel_Start_GLI();
+    // The stroke's writes (Cuda_Edit_Mark_Set, Cuda_Edit_Sculpt) declare
+    // their boxes: the snapshot copies what the brush reaches as it goes.
+    if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) (void)Undo_Voxel_Start_Lazy_TAG();
+    if (brush == EDIT_MODE_GREY_DOWN || brush == EDIT_MODE_GREY_UP) (void)Undo_Voxel_Start_Lazy_GLI();
   }
   if (!Buttons_Set(flags, "Edit: Ima_Click_3D")) return 1;
   stroke.store(1);

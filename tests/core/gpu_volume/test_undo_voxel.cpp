@@ -1,6 +1,7 @@
 // GPU voxel undo: the change tests, the compaction against a serial
-// reference, undo and redo through the ring, chunked runs, a resize between
-// Start and Stop, and the fatal path of a failing device.
+// reference, undo and redo through the ring, chunked runs, the page-wise
+// snapshot of strokes against the whole one, a resize between Start and
+// Stop, and the fatal path of a failing device.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/gpu_volume/time_slice.h"
@@ -257,6 +259,141 @@ TEST_F(Undo_Voxel, ChunkedRunsWriteEveryRecordOnce) {
   Cuda_Slice_Clock = nullptr;
   Cuda_Slice_Pause = nullptr;
   for (int loop = 0; loop < 4; ++loop) *Undo_Voxel_Exponent(0, loop) = 18;
+}
+
+// The page-wise snapshot of a stroke: each box is declared, then edited,
+// as the brush does step by step; the record must be the whole snapshot's.
+// The volume (70 x 60 x 5) ends in a short page; boxes overlap (a voxel
+// edited twice keeps its first old value), reach past the volume's faces and
+// the later ones leave the first one's pages.
+TEST_F(Undo_Voxel, PageWiseSnapshotRecordsWhatTheWholeOneDoes) {
+  const int nx = 70, ny = 60, nz = 5;
+  const std::size_t n = std::size_t(nx) * ny * nz;
+  struct Box {
+    int lo[3], hi[3];
+  };
+  struct Case {
+    const char* name;
+    std::vector<Box> boxes;
+  };
+  const Case cases[] = {
+      {"one box", {{{10, 10, 1}, {20, 15, 2}}}},
+      {"overlapping boxes", {{{10, 10, 1}, {20, 15, 2}}, {{15, 12, 0}, {30, 40, 3}}, {{10, 10, 1}, {12, 11, 1}}}},
+      {"a stroke leaving its first box", {{{0, 0, 0}, {6, 6, 1}}, {{20, 25, 2}, {26, 31, 3}}, {{60, 50, 3}, {69, 59, 4}}}},
+      {"boxes past the faces", {{{-5, -5, -5}, {3, 3, 0}}, {{65, 55, 4}, {90, 90, 9}}}},
+      {"the whole volume", {{{0, 0, 0}, {nx - 1, ny - 1, nz - 1}}}},
+  };
+  for (int gli = 0; gli < 2; ++gli)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (gli != 0 ? " (grey levels)" : " (labels)"));
+      std::mt19937 random(11);
+      std::vector<std::uint8_t> tags = Bytes(n);
+      std::vector<float> grey = Ramp(n, 0.5f);
+      const std::vector<std::uint8_t> tags_before = tags;
+      const std::vector<float> grey_before = grey;
+      w.Car_Volume(nx, ny, nz, grey, tags);
+      std::size_t free_before = 0, total = 0;
+      ASSERT_EQ(cudaMemGetInfo(&free_before, &total), cudaSuccess);
+      ASSERT_EQ(gli != 0 ? Undo_Voxel_Start_Lazy_GLI() : Undo_Voxel_Start_Lazy_TAG(), 1);
+      std::uint32_t pages = 0;
+      for (const Box& b : c.boxes) {
+        (gli != 0 ? Undo_Voxel_Touch_GLI : Undo_Voxel_Touch_TAG)(b.lo, b.hi);
+        for (int z = std::max(b.lo[2], 0); z <= std::min(b.hi[2], nz - 1); ++z)
+          for (int y = std::max(b.lo[1], 0); y <= std::min(b.hi[1], ny - 1); ++y)
+            for (int x = std::max(b.lo[0], 0); x <= std::min(b.hi[0], nx - 1); ++x) {
+              if (random() % 3 != 0) continue;
+              const std::size_t i = (std::size_t(z) * ny + y) * nx + x;
+              tags[i] = static_cast<std::uint8_t>(tags[i] ^ (1 + random() % 127));
+              grey[i] += 1.0f + float(random() % 5);
+            }
+        if (gli != 0) {
+          Edit(grey);
+        } else {
+          Edit(tags);
+        }
+        const std::uint32_t now = gli != 0 ? Undo_Voxel_Pages_GLI() : Undo_Voxel_Pages_TAG();
+        EXPECT_GE(now, pages);
+        pages = now;
+      }
+      EXPECT_LE(pages, (n + Undo_Voxel_Page - 1) / Undo_Voxel_Page);
+      if (gli == 0) {
+        Undo_Cuda_TAG* payload = Undo_Voxel_Stop_TAG();
+        ASSERT_NE(payload, nullptr);
+        const std::vector<Undo_Cuda_TAG> expected = Serial_TAG(tags_before, tags);
+        ASSERT_EQ(payload[0].index, expected.size());
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+          ASSERT_EQ(payload[r + 1].index, expected[r].index) << r;
+          ASSERT_EQ(payload[r + 1].old_label, expected[r].old_label) << r;
+          ASSERT_EQ(payload[r + 1].new_label, expected[r].new_label) << r;
+        }
+        ASSERT_EQ(Undo_Voxel_UndoRedo_TAG(1, payload), 1);
+        EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, n), tags_before);
+        std::free(payload);
+      } else {
+        Undo_Cuda_GLI* payload = Undo_Voxel_Stop_GLI();
+        ASSERT_NE(payload, nullptr);
+        std::size_t changed = 0;
+        for (std::size_t i = 0; i < n; ++i) changed += grey[i] != grey_before[i] ? 1 : 0;
+        ASSERT_EQ(payload[0].index, changed);
+        for (std::uint32_t r = 1; r <= payload[0].index; ++r) {
+          ASSERT_EQ(payload[r].old_value, grey_before[payload[r].index]) << r;
+          ASSERT_EQ(payload[r].new_value, grey[payload[r].index]) << r;
+          if (r > 1) {
+            ASSERT_LT(payload[r - 1].index, payload[r].index) << r;
+          }
+        }
+        ASSERT_EQ(Undo_Voxel_UndoRedo_GLI(1, payload), 1);
+        EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, n), grey_before);
+        std::free(payload);
+      }
+      std::size_t free_after = 0;
+      ASSERT_EQ(cudaMemGetInfo(&free_after, &total), cudaSuccess);
+      EXPECT_EQ(free_after, free_before);  // the snapshot and its gathered pages went
+    }
+}
+
+// Declarations change nothing outside a page-wise snapshot: none runs, or
+// the whole snapshot, which already holds every voxel; a whole snapshot
+// asked for during a page-wise one completes the copy.
+TEST_F(Undo_Voxel, DeclarationsOutsideAPageWiseSnapshotChangeNothing) {
+  const std::size_t n = 20 * 20 * 20;
+  std::vector<std::uint8_t> before = Bytes(n), after = before;
+  w.Car_Volume(20, 20, 20, {}, before);
+  const int lo[3] = {0, 0, 0}, hi[3] = {19, 19, 0};
+  Undo_Voxel_Touch_TAG(lo, hi);
+  EXPECT_EQ(Undo_Voxel_Pages_TAG(), 0u);
+  ASSERT_EQ(Undo_Voxel_Start_TAG(), 1);
+  ASSERT_EQ(Undo_Voxel_Start_Lazy_TAG(), 1);  // the whole snapshot stays
+  Undo_Voxel_Touch_TAG(lo, hi);
+  EXPECT_EQ(Undo_Voxel_Pages_TAG(), 0u);
+  after[n - 1] ^= 0x03;  // far from the declared box: the whole snapshot sees it
+  Edit(after);
+  Undo_Cuda_TAG* payload = Undo_Voxel_Stop_TAG();
+  ASSERT_NE(payload, nullptr);
+  EXPECT_EQ(payload[0].index, 1u);
+  EXPECT_EQ(payload[1].index, n - 1);
+  std::free(payload);
+
+  // The other way round: a whole snapshot asked for during a page-wise one
+  // (an operation that declares nothing) makes the copy whole.
+  before = after;
+  ASSERT_EQ(Undo_Voxel_Start_Lazy_TAG(), 1);
+  Undo_Voxel_Touch_TAG(lo, hi);
+  after[5] ^= 0x04;
+  Edit(after);
+  ASSERT_EQ(Undo_Voxel_Start_TAG(), 1);
+  EXPECT_EQ(Undo_Voxel_Pages_TAG(), 0u);
+  after[n - 2] ^= 0x04;
+  Edit(after);
+  payload = Undo_Voxel_Stop_TAG();
+  ASSERT_NE(payload, nullptr);
+  const std::vector<Undo_Cuda_TAG> expected = Serial_TAG(before, after);
+  ASSERT_EQ(payload[0].index, 2u);
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    EXPECT_EQ(payload[r + 1].index, expected[r].index) << r;
+    EXPECT_EQ(payload[r + 1].old_label, expected[r].old_label) << r;
+  }
+  std::free(payload);
 }
 
 TEST_F(Undo_Voxel, ResizeBetweenStartAndStopDropsTheSnapshot) {

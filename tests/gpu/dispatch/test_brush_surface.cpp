@@ -3,7 +3,8 @@
 // side: the brush's box, its conversion from work to GPU voxels and its cut
 // to the volume, then the partial clip and the partial surface, must leave
 // the surface a rebuild of the whole volume gives. An off-by-one in any of
-// them leaves a stale or missing triangle at the box's rim.
+// them leaves a stale or missing triangle at the box's rim. The brush's
+// marks, cleared step by step where they were, match a whole clear.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,6 +105,46 @@ TEST_F(Brush_Surface, StrokeNearTheSideEqualsAWholeRebuild) {
     EXPECT_EQ(partial, Triangles());
   }
   EXPECT_NE(Triangles(), before);
+}
+
+// The brush's marks set step after step, each step clearing only where the
+// last one marked, are those a clear of every mark and one Mark_Set give, in
+// both label volumes; a mark of another mode inside the brush box goes too,
+// so the brush never takes it for its own.
+TEST_F(Brush_Surface, MarksFollowTheBrushAsAfterAWholeClear) {
+  ASSERT_EQ(Fct_Cuda_Dispatch(DISPATCH_NEW_DATA & ~(CUDA_UPDATE_LOAD | CUDA_UPDATE_THRESHOLD)), 1);
+  brush_radius = 2.5f;
+  const std::size_t car_n = std::size_t(Brush_Surface_N) * Brush_Surface_N * Brush_Surface_N;
+  const std::size_t wrk_n = std::size_t(w.wrk_res[0]) * w.wrk_res[1] * w.wrk_res[2];
+  auto marks = [&] {
+    std::vector<std::uint8_t> m = Gpu_World::Device_Read(w.car_tag, car_n);
+    const std::vector<std::uint8_t> wrk = Gpu_World::Device_Read(w.wrk_tag, wrk_n);
+    m.insert(m.end(), wrk.begin(), wrk.end());
+    for (std::uint8_t& t : m) t &= 0x80;
+    return m;
+  };
+  ASSERT_EQ(Cuda_Edit_Mark_Del(), 1);
+  const int path[][3] = {{4, 8, 8}, {6, 8, 9}, {12, 3, 12}, {12, 4, 12}, {1, 1, 1}, {14, 14, 14}};
+  for (const auto& p : path) {
+    SCOPED_TRACE(testing::Message() << "brush at " << p[0] << ", " << p[1] << ", " << p[2]);
+    const Edit_Hit hit = At_Work_Voxel(p[0], p[1], p[2]);
+    // Another mode's mark near the brush box's corner, outside the sphere
+    // (GPU voxel v is work voxel v + 1).
+    const bool foreign = p[0] >= 4 && p[1] >= 4 && p[2] >= 4;
+    const std::size_t corner = (std::size_t(p[2] - 4) * Brush_Surface_N + (p[1] - 4)) * Brush_Surface_N + (p[0] - 4);
+    const std::uint8_t mark = 0x81;
+    if (foreign) {
+      ASSERT_EQ(cudaMemcpy(w.car_tag + corner, &mark, 1, cudaMemcpyHostToDevice), cudaSuccess);
+    }
+    ASSERT_EQ(Cuda_Edit_Mark_Set(hit), 1);
+    const std::vector<std::uint8_t> stepped = marks();
+    if (foreign) {
+      EXPECT_EQ(stepped[corner], 0) << "a mark of another mode stayed in the brush box";
+    }
+    ASSERT_EQ(Cuda_Edit_Mark_Del(), 1);
+    ASSERT_EQ(Cuda_Edit_Mark_Set(hit), 1);
+    EXPECT_TRUE(stepped == marks());
+  }
 }
 
 }  // namespace

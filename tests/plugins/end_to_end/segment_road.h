@@ -331,7 +331,11 @@ class Road {
   void Brush(const Edit_Hit& hit, float radius) {
     if (float* r = Var<float>(var_names::CUDA_EDIT_RADIUS)) *r = radius;
     if (std::uint16_t* mode = Var<std::uint16_t>(var_names::CUDA_EDIT_MODE)) *mode = EDIT_MODE_REMOVE;
-    (void)Undo_Voxel_Start_TAG();
+    (void)Undo_Voxel_Start_Lazy_TAG();
+    Move(hit);
+  }
+  // A later step of the stroke under way: the brush moved to `hit`.
+  void Move(const Edit_Hit& hit) {
     (void)Cuda_Edit_Mark_Set(hit);
     (void)Cuda_Edit_Sculpt(hit, EDIT_MODE_REMOVE | EDIT_MODE_LEFT);
   }

@@ -3,7 +3,8 @@
 // their host copies (GPU volume and work volume), the surface and its colour
 // codes are those before the stroke, for strokes at the volume's corners and
 // faces and across most of its slices; several strokes undo in order and
-// redo forward again. The undo copies and redraws only the stroke's box, so
+// redo forward again; a stroke of several steps leaving its first box undoes
+// in one step. The undo copies and redraws only the stroke's box, so
 // these states are what tells a box too small.
 #include <gtest/gtest.h>
 
@@ -176,6 +177,42 @@ TEST_F(Segment_Undo, SeveralStrokesUndoInOrderAndRedoForward) {
     ASSERT_EQ(road_.Line("undo: redo"), 1);
     Expect_State(states[i], "redo to state " + std::to_string(i));
   }
+}
+
+// One stroke of several steps that leaves the box (and the snapshot's
+// pages) of its first step: the brush goes from one corner of the body to
+// the other across the slices. The undo gives all of it back in one step.
+TEST_F(Segment_Undo, AStrokeLeavingItsFirstBoxUndoesWhole) {
+  const std::array<int, 3> r = road_.Car_Res();
+  ASSERT_NO_FATAL_FAILURE(Label(Segment_Undo_Body));
+  const Segment_Undo_State before = State();
+  constexpr int Steps = 6;
+  for (int s = 0; s < Steps; ++s) {
+    const Edit_Hit hit = road_.Hit_At(r[0] / 4 + s * r[0] / (2 * Steps), r[1] / 2, 2 + s * (r[2] - 4) / (Steps - 1));
+    if (s == 0) {
+      road_.Brush(hit, 3.5f);
+    } else {
+      road_.Move(hit);
+    }
+    road_.Refresh();
+  }
+  ASSERT_EQ(road_.Release(), 1) << "the stroke changed nothing";
+  (void)Cuda_Edit_Mark_Del();
+  (void)Fct_Cuda_Dispatch(DISPATCH_EDIT_COLOURS);
+  const Segment_Undo_State sculpted = State();
+  // Both ends of the stroke were sculpted, far apart in the volume.
+  std::array<int, 2> slices = {r[2], -1};
+  for (std::size_t i = 0; i < before.labels.size(); ++i)
+    if (before.labels[i] != sculpted.labels[i]) {
+      const int z = int(i / (std::size_t(r[0]) * r[1]));
+      slices = {std::min(slices[0], z), std::max(slices[1], z)};
+    }
+  ASSERT_LE(slices[0], 4);
+  ASSERT_GE(slices[1], r[2] - 5);
+  ASSERT_EQ(road_.Line("undo: undo"), 1);
+  Expect_State(before, "undo");
+  ASSERT_EQ(road_.Line("undo: redo"), 1);
+  Expect_State(sculpted, "redo");
 }
 
 }  // namespace
