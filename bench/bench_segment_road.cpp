@@ -572,6 +572,9 @@ constexpr Dispatch_Word Load_Word = CUDA_UPDATE_REDRAW | CUDA_UPDATE_COLOR | CUD
 // Argument 1 picks the device: 0 the program's default size, whose voxel
 // budget makes the grid coarser than the series (the interpolating reslice
 // the program runs); 1 a device of 12 GiB, whose budget holds every voxel.
+// Argument 2 picks the word: 0 the load word above; 1 the road's own open
+// (the threshold mode's word on new data, the filter off), so the road's
+// open_dispatch_ms shows its stages and steps here.
 // The first iteration is the cost of a fresh process (fresh buffers, pages
 // first touched): its figures are the first_* counters, and the stages'
 // steps of the first and of the later iterations go to the error stream.
@@ -585,6 +588,9 @@ constexpr Dispatch_Word Load_Word = CUDA_UPDATE_REDRAW | CUDA_UPDATE_COLOR | CUD
 void BM_Volume_Build(benchmark::State& state) {
   std::string series;
   const bool full = state.range(1) != 0;
+  const bool road_word = state.range(2) != 0;
+  const segment_road::Open_Way way = road_word ? segment_road::Open_Way{true, segment_road::New_Data, nullptr}
+                                               : segment_road::Open_Way{false, Load_Word, nullptr};
   if (!Set_Up(state, int(state.range(0)), full ? std::size_t(12) << 30 : 0, &series)) return;
   Scratch& data = Data();
   double build_ms = 0, read_ms = 0, first_build_ms = 0, first_read_ms = 0, first_peak_mb = 0, peak_mb = 0;
@@ -622,7 +628,9 @@ void BM_Volume_Build(benchmark::State& state) {
     bool opened = false;
     {
       Peak_Watch watch;
-      opened = road.Open(series, &why, segment_road::Open_Way{false, Load_Word, &ms});
+      segment_road::Open_Way timed = way;
+      timed.dispatch_ms = &ms;
+      opened = road.Open(series, &why, timed);
       where = watch.Peak();
     }
     const double open_ms = Ms_Since(t0);
@@ -688,8 +696,9 @@ void BM_Volume_Build(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Volume_Build)
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
     ->Iterations(3)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

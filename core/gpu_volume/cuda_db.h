@@ -59,7 +59,48 @@ int Cuda_Wrk_2_Loc(std::uint16_t flags);
 // makes them. The box copy leaves CUDA_FLAG_HOST_TAG as it is. Answers as
 // Cuda_Car_2_Loc and Cuda_Wrk_2_Loc.
 int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]);
+// Cuda_Wrk_2_Loc_Box copies the box only while the work label copy is
+// current; otherwise it leaves the whole copy due (Cuda_Wrk_2_Loc_Later)
+// and answers 0.
 int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]);
+
+// Host copies made when first asked for. The device volumes of a 512 x 512
+// x 300 series have 1 GB of host copies, which nothing reads while a series
+// opens: the 2D views of the GPU volume ask (Cuda_Car_2_Loc through the
+// `$CUDA_FLAG` bits), the save asks, the undo asks, and the load stage asks
+// for all of them when another group takes the device (Cuda_Host_Settle).
+//
+// The device GPU volume was rebuilt: its host copies are due
+// (CUDA_FLAG_HOST_GLI and CUDA_FLAG_HOST_TAG in `$CUDA_FLAG`). Host copies
+// of another size go at once, as a copy would drop them (with the pixel
+// undo's records, which point into them). 1, or 0 without a group or GPU
+// variables.
+int Cuda_Car_2_Loc_Later();
+// The device work volume changed: its host copies (0x10 grey levels, 0x20
+// labels) are due.
+void Cuda_Wrk_2_Loc_Later(std::uint16_t flags);
+// Makes the work volume's host copies that are due, as Cuda_Wrk_2_Loc.
+int Cuda_Wrk_2_Loc_Due();
+// Makes every host copy that is due, of both volumes: Cuda_Car_2_Loc(0) and
+// Cuda_Wrk_2_Loc_Due(); answers the OR of what they did.
+int Cuda_Host_Settle();
+// [under the dispatch] Names the group whose volumes the device now holds
+// (NULL: none named). Every copy from the device to the host copies goes
+// to that group while it is in the 2D tree (to none once it left the tree),
+// whatever `$CUDA_GROUP` says meanwhile; with none named, to `$CUDA_GROUP`.
+void Cuda_Host_Owner_Set(Vorlan_2D* group);
+
+// The host save copy of the grey levels (`$CUDA_LOC_SAV`, the grey levels as
+// the last grey download gave them). After a download it is the host grey
+// copy itself (buffer 83) and `$CUDA_LOC_SAV` is NULL: Cuda_Loc_Sav_Is_Grey.
+// Before the host grey copy is written (a 2D grey edit, its pixel undo) the
+// save copy gets a block of its own: Cuda_Loc_Sav_Keep, 1 when it made it,
+// 0 when there was nothing to keep. Cuda_Loc_Sav_Free drops the save copy
+// (the saved-set reader, before it reads new grey levels).
+int Cuda_Loc_Sav_Keep();
+bool Cuda_Loc_Sav_Is_Grey();
+void Cuda_Loc_Sav_Free();
+
 // The device save copy of the grey levels (`$CUDA_CAR_SAV`), the source of
 // the brushes' restore (cuda_car_sav.cpp). Cuda_Car_2_Sav takes the copy:
 // it notes that the grey levels as they stand are the save copy, freeing a
@@ -92,7 +133,8 @@ void Cuda_Wrk_Reset(Vorlan_2D* node);
 void Cuda_DB_Bind();
 
 // [gui thread, start-up] Installs the copies the pixel undo calls before a
-// recording and after an undo (Undo_Pixel_Car_2_Loc / Undo_Pixel_Loc_2_Car).
+// recording, after an undo (Undo_Pixel_Car_2_Loc / Undo_Pixel_Loc_2_Car) and
+// before an undo writes grey levels (Undo_Pixel_Grey_Write).
 void Cuda_DB_Setup();
 
 // Step exponents of the thirteen time-sliced loops (2^k units a step while

@@ -1,7 +1,9 @@
 // Device volumes to their host copies.
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_db_internal.h"
@@ -9,6 +11,7 @@
 #include "core/gpu_volume/gpu_volume_texts.h"
 #include "core/gpu_volume/time_slice.h"
 #include "core/model/data_buffer.h"
+#include "core/model/database_store.h"
 #include "core/model/shared_word.h"
 #include "core/model/tree_2d.h"
 #include "core/model/undo_ring.h"
@@ -22,6 +25,58 @@ namespace {
 
 // Initial exponents: grey levels 20, labels 22 (the work label upload 20).
 std::uint8_t g_exponent[CUDA_LOOP_COUNT] = {20, 20, 22, 20, 22, 20, 20, 20, 20, 20, 20, 20, 22};
+
+// The group whose volumes the device holds, as the load stage named it
+// (address and UID; no address: not named, the copies go to `$CUDA_GROUP`).
+// A copy made later than the device changed goes to this group, never to a
+// group chosen since whose load has not run yet. A leaf lock: nothing is
+// taken while it is held.
+struct Host_Owner {
+  const Vorlan_2D* at = nullptr;
+  std::uint32_t uid = 0;
+};
+std::mutex g_owner_mutex;
+Host_Owner g_owner;
+
+// Work-volume host copies due (CUDA_FLAG_HOST_GLI, CUDA_FLAG_HOST_TAG bits):
+// the dispatcher's clip runs changed the device work volume and nobody has
+// asked for its host copies since.
+std::atomic<std::uint32_t> g_wrk_due{0};
+
+// The host save copy of the grey levels is the host grey copy (buffer 83 of
+// the group that takes the copies) as the last grey download left it: the
+// two were the same 300 MB at full resolution after every download. So the
+// download makes no save copy of its own; `$CUDA_LOC_SAV` stays NULL while
+// this is set, and a block of its own is made only before the host grey copy
+// is first written (the 2D grey brush, its pixel undo). Changed under the GPU
+// lock.
+std::atomic<bool> g_sav_is_grey{false};
+
+// Frees the save copy's own block: the grey copy is the save copy again, or
+// there is none (`is_grey`).
+void Sav_Release(bool is_grey) {
+  if (float** sav = cuda_vars::Loc_Sav()) {
+    Pixel_Free(*sav);
+    *sav = nullptr;
+  }
+  g_sav_is_grey = is_grey;
+}
+
+// The node that takes the host copies of the device volumes: the owner when
+// one is named (NULL when it left the tree: nobody is to get its copies),
+// else the current group.
+Vorlan_2D* Host_Group() {
+  Host_Owner owner;
+  {
+    const std::lock_guard<std::mutex> hold(g_owner_mutex);
+    owner = g_owner;
+  }
+  Vorlan_2D* current = cuda_vars::Group();
+  if (owner.at == nullptr) return current;
+  if (current == owner.at && current->UID_Get() == owner.uid) return current;
+  Vorlan_2D* node = Model_2D_Node_At(owner.at);
+  return node != nullptr && node->UID_Get() == owner.uid ? node : nullptr;
+}
 
 struct Side_Names {
   std::uint32_t id_res, id_org, id_tag, id_gli;
@@ -81,12 +136,7 @@ int Download_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   if (std::memcmp(res + 3, vol.res, 6) != 0) {
     if (car && b_gli->Data_Get() != nullptr) (void)Undo_Forget_Pixels();
     b_gli->Data_Delete();
-    if (car) {
-      if (float** sav = cuda_vars::Loc_Sav()) {
-        Pixel_Free(*sav);
-        *sav = nullptr;
-      }
-    }
+    if (car) Sav_Release(false);
     std::memcpy(res + 3, vol.res, 6);
   }
   std::memcpy(org, vol.org, 12);
@@ -100,28 +150,14 @@ int Download_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   return 0x10;
 }
 
+// The save copy after a grey download: the host grey copy itself (see
+// g_sav_is_grey); a block of its own made before goes, as the download's
+// copy wrote over it. 0x80, or 0 without grey levels.
 int Download_Sav(const cuda_vars::Volume& vol) {
-  const double t0 = Cuda_Slice_Now();
   Gpu_Hold hold("Cuda_Car_2_Loc_Sav");
-  const std::uint64_t count = cuda_vars::Count(vol.res);
-  if (count == 0) return 0;
-  float** sav = cuda_vars::Loc_Sav();
-  if (sav == nullptr || *vol.gli == nullptr) return 0;
-  if (*sav == nullptr) {
-    // From the pixel memory (see Vorlan_Buffer's blocks); released with
-    // Pixel_Free. Not cleared: the copy below writes all of it, and its
-    // workers touch the fresh pages side by side.
-    *sav = static_cast<float*>(count <= SIZE_MAX / 4 ? Pixel_Alloc(count * 4) : nullptr);
-    if (*sav == nullptr) {
-      Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_Calloc, __LINE__, Unit,
-                "*Cuda_Loc_Sav", static_cast<int>(count), 4);
-      return 0;
-    }
-  }
-  Sliced_Copy(hold, *sav, *vol.gli, count, 4, cudaMemcpyDeviceToHost, CUDA_LOOP_CAR_2_LOC_SAV,
-              "Cuda_Car_2_Loc_Sav (copy Sav)", "cudaMemcpy[Cuda_Loc_Sav]", __LINE__);
+  if (cuda_vars::Count(vol.res) == 0 || cuda_vars::Loc_Sav() == nullptr || *vol.gli == nullptr) return 0;
+  Sav_Release(true);
   Shared_Clear_Bits(cuda_vars::Flag(), CUDA_FLAG_HOST_SAV);
-  Cuda_Slice_Trace_Total("Cuda_Car_2_Loc_Sav", t0);
   return 0x80;
 }
 
@@ -222,7 +258,7 @@ std::uint8_t* Cuda_DB_Exponent(Cuda_DB_Loop loop) {
 
 int Cuda_Car_2_Loc(std::uint16_t flags) {
   if (!cuda_vars::Bind()) return 0;
-  Vorlan_2D* group = cuda_vars::Group();
+  Vorlan_2D* group = Host_Group();
   cuda_vars::Volume car;
   if (group == nullptr || !cuda_vars::Car(&car)) return 0;
   std::uint32_t* flag = cuda_vars::Flag();
@@ -243,9 +279,12 @@ int Cuda_Car_2_Loc(std::uint16_t flags) {
 
 int Cuda_Wrk_2_Loc(std::uint16_t flags) {
   if (!cuda_vars::Bind()) return 0;
-  Vorlan_2D* group = cuda_vars::Group();
+  Vorlan_2D* group = Host_Group();
   cuda_vars::Volume wrk;
   if (group == nullptr || !cuda_vars::Wrk(&wrk)) return 0;
+  // What is copied now is no longer due; a clip run after the copy makes
+  // it due again.
+  g_wrk_due &= ~std::uint32_t(flags & (CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG));
   int result = 0;
   if ((flags & CUDA_FLAG_HOST_GLI) != 0) {
     result = Download_GLI(group, wrk, Wrk_Names, {"Cuda_Wrk_2_Loc_GLI", "Cuda_Wrk_2_Loc_GLI (GLI)",
@@ -260,7 +299,7 @@ int Cuda_Wrk_2_Loc(std::uint16_t flags) {
 
 int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]) {
   if (!cuda_vars::Bind()) return 0;
-  Vorlan_2D* group = cuda_vars::Group();
+  Vorlan_2D* group = Host_Group();
   cuda_vars::Volume car;
   if (group == nullptr || !cuda_vars::Car(&car)) return 0;
   std::uint32_t* flag = cuda_vars::Flag();
@@ -275,9 +314,110 @@ int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]) {
 
 int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]) {
   if (!cuda_vars::Bind()) return 0;
-  Vorlan_2D* group = cuda_vars::Group();
+  Vorlan_2D* group = Host_Group();
   cuda_vars::Volume wrk;
   if (group == nullptr || !cuda_vars::Wrk(&wrk)) return 0;
+  // A copy already due stays due whole: a box would mend a part of it.
+  if ((g_wrk_due.load() & CUDA_FLAG_HOST_TAG) != 0) return 0;
   const int box = Download_TAG_Box(Label_Node(group), wrk, Wrk_Names, "Cuda_Wrk_2_Loc_TAG (box)", lo, hi);
-  return box >= 0 ? box : Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_TAG);
+  if (box >= 0) return box;
+  // No host copy of this size to mend: the whole one is made when asked for.
+  Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_TAG);
+  return 0;
+}
+
+void Cuda_Wrk_2_Loc_Later(std::uint16_t flags) {
+  g_wrk_due |= std::uint32_t(flags & (CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG));
+}
+
+int Cuda_Wrk_2_Loc_Due() {
+  std::uint32_t due = g_wrk_due.load();
+  if (due == 0 || !cuda_vars::Bind()) return 0;
+  // A part whose device array went (a free run) has nothing to copy.
+  cuda_vars::Volume wrk;
+  if (!cuda_vars::Wrk(&wrk)) return 0;
+  if (*wrk.gli == nullptr) due &= ~std::uint32_t(CUDA_FLAG_HOST_GLI);
+  if (*wrk.tag == nullptr) due &= ~std::uint32_t(CUDA_FLAG_HOST_TAG);
+  g_wrk_due &= due;
+  return due != 0 ? Cuda_Wrk_2_Loc(static_cast<std::uint16_t>(due)) : 0;
+}
+
+int Cuda_Car_2_Loc_Later() {
+  if (!cuda_vars::Bind()) return 0;
+  std::uint32_t* flag = cuda_vars::Flag();
+  Vorlan_2D* group = Host_Group();
+  cuda_vars::Volume car;
+  if (flag == nullptr || group == nullptr || !cuda_vars::Car(&car)) return 0;
+  Shared_Set_Bits(flag, CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
+  // Host copies of another size go now, as the copy would drop them: the
+  // pixel undo's records point into them, and an undo that wrote there
+  // would send the old size back to the device.
+  Vorlan_2D* labels = Label_Node(group);
+  Vorlan_Buffer* b_res = Buffer_Get(group, USER_CUDA_CAR_RES, "Cuda_Car_2_Loc_Later");
+  Vorlan_Buffer* b_lres = labels != nullptr ? Buffer_Get(labels, USER_CUDA_CAR_RES, "Cuda_Car_2_Loc_Later") : nullptr;
+  Gpu_Hold hold("Cuda_Car_2_Loc_Later");
+  const auto* res = static_cast<const std::uint16_t*>(Data_Of(b_res, 12));
+  if (res != nullptr && std::memcmp(res + 3, car.res, 6) != 0) {
+    if (Vorlan_Buffer* b_gli = Buffer_Get(group, USER_CUDA_CAR_GLI, "Cuda_Car_2_Loc_Later")) {
+      if (b_gli->Data_Get() != nullptr) (void)Undo_Forget_Pixels();
+      b_gli->Data_Delete();
+    }
+    Sav_Release(false);
+  }
+  const auto* lres = static_cast<const std::uint16_t*>(Data_Of(b_lres, 12));
+  if (lres != nullptr && std::memcmp(lres, car.res, 6) != 0) {
+    if (Vorlan_Buffer* b_tag = Buffer_Get(labels, USER_CUDA_CAR_TAG, "Cuda_Car_2_Loc_Later")) {
+      if (b_tag->Data_Get() != nullptr) (void)Undo_Forget_Pixels();
+      b_tag->Data_Delete();
+    }
+  }
+  return 1;
+}
+
+int Cuda_Host_Settle() {
+  int result = Cuda_Car_2_Loc(0);
+  result |= Cuda_Wrk_2_Loc_Due();
+  return result;
+}
+
+void Cuda_Host_Owner_Set(Vorlan_2D* group) {
+  const std::lock_guard<std::mutex> hold(g_owner_mutex);
+  g_owner = Host_Owner{group, group != nullptr ? group->UID_Get() : 0u};
+}
+
+
+int Cuda_Loc_Sav_Keep() {
+  if (!g_sav_is_grey.load() || !cuda_vars::Bind()) return 0;
+  Vorlan_2D* group = Host_Group();
+  Vorlan_Buffer* b_res = Buffer_Get(group, USER_CUDA_CAR_RES, "Cuda_Loc_Sav_Keep");
+  Vorlan_Buffer* b_gli = Buffer_Get(group, USER_CUDA_CAR_GLI, "Cuda_Loc_Sav_Keep");
+  Gpu_Hold hold("Cuda_Loc_Sav_Keep");
+  if (!g_sav_is_grey.load()) return 0;
+  float** sav = cuda_vars::Loc_Sav();
+  const auto* res = static_cast<const std::uint16_t*>(Data_Of(b_res, 12));
+  const std::uint64_t count = res != nullptr ? cuda_vars::Count(res + 3) : 0;
+  const auto* grey = static_cast<const float*>(Data_Of(b_gli, count * 4));
+  if (sav == nullptr || grey == nullptr || count == 0) {
+    // The grey copy went: there is no save copy either.
+    g_sav_is_grey = false;
+    return 0;
+  }
+  if (*sav == nullptr) {
+    *sav = static_cast<float*>(count <= SIZE_MAX / 4 ? Pixel_Alloc(count * 4) : nullptr);
+    if (*sav == nullptr) {
+      Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_Calloc, __LINE__, Unit,
+                "*Cuda_Loc_Sav", static_cast<int>(count), 4);
+      return 0;
+    }
+  }
+  std::memcpy(*sav, grey, count * 4);
+  g_sav_is_grey = false;
+  return 1;
+}
+
+bool Cuda_Loc_Sav_Is_Grey() { return g_sav_is_grey.load(); }
+
+void Cuda_Loc_Sav_Free() {
+  Gpu_Hold hold("Cuda_Loc_Sav_Free");
+  Sav_Release(false);
 }

@@ -130,7 +130,9 @@ float Cuda_Volume_GLI_Get(Vorlan_2D* node, Kest_Image* record, Vector_4* point) 
   if (!Address(frame, *point, &v) || !In_Roi(v)) return 0.0f;
   const std::uint16_t* res = Resolution(group, 3, "Cuda_Volume_GLI_Get");
   float** sav = cuda_vars::Loc_Sav();
-  if (res == nullptr || sav == nullptr || *sav == nullptr) return 0.0f;
+  // The save copy is the grey copy itself until the host writes that.
+  const bool sav_is_grey = Cuda_Loc_Sav_Is_Grey();
+  if (res == nullptr || sav == nullptr || (*sav == nullptr && !sav_is_grey)) return 0.0f;
   const std::uint64_t count = cuda_vars::Count(res);
   const auto* grey = static_cast<const float*>(
       cuda_db::Data_Of(cuda_db::Buffer_Get(group, USER_CUDA_CAR_GLI, "Cuda_Volume_GLI_Get"), count * 4));
@@ -140,7 +142,7 @@ float Cuda_Volume_GLI_Get(Vorlan_2D* node, Kest_Image* record, Vector_4* point) 
   // The save copy has the size of the GPU volume when it was made.
   cuda_vars::Volume car;
   if (!cuda_vars::Car(&car) || cuda_vars::Count(car.res) != count) return 0.0f;
-  return (*sav)[index];
+  return *sav != nullptr ? (*sav)[index] : grey[index];
 }
 
 std::uint8_t Cuda_Volume_TAG_Get(Vorlan_2D* node, Kest_Image*, Vector_4* point) {
@@ -170,6 +172,8 @@ int Cuda_Volume_GLI_Set(Vorlan_2D* node, Kest_Image*, Vector_4* point, float val
       cuda_db::Buffer_Get(group, USER_CUDA_CAR_GLI, "Cuda_Volume_GLI_Set"), cuda_vars::Count(res) * 4));
   const std::int64_t index = Index(v, res);
   if (grey == nullptr || index < 0) return 0;
+  // The save copy keeps the grey levels as downloaded.
+  if (Cuda_Loc_Sav_Is_Grey()) (void)Cuda_Loc_Sav_Keep();
   grey[index] = value;
   return 1;
 }

@@ -22,6 +22,7 @@
 Undo_Overflow_Ask_Fct Undo_Overflow_Ask = &Model_Ask_Undo_Overflow;
 void (*Undo_Pixel_Car_2_Loc)() = nullptr;
 void (*Undo_Pixel_Loc_2_Car)(std::uint64_t bits) = nullptr;
+void (*Undo_Pixel_Grey_Write)() = nullptr;
 
 namespace {
 
@@ -375,6 +376,7 @@ int Undo_Pixel_UndoRedo_GLI(std::uint8_t undo, void* payload) {
   auto* records = static_cast<Undo_Pixel_GLI*>(payload);
   int n = 0;
   while (records[n].address != nullptr) ++n;
+  if (n > 0 && Undo_Pixel_Grey_Write != nullptr) Undo_Pixel_Grey_Write();
   for (int k = 0; k < n; ++k) {
     const Undo_Pixel_GLI& r = records[undo != 0 ? n - 1 - k : k];
     const unsigned size = r.size <= 8 ? r.size : 8;

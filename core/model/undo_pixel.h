@@ -99,3 +99,6 @@ int Undo_Overflow_Always();
 // or redo (host to GPU with the merge bits 0x40 labels, 0x10 grey levels).
 extern void (*Undo_Pixel_Car_2_Loc)();
 extern void (*Undo_Pixel_Loc_2_Car)(std::uint64_t bits);
+// Called before an undo or redo writes grey levels into the host copy, so
+// that the save copy of the grey levels keeps them as they were downloaded.
+extern void (*Undo_Pixel_Grey_Write)();

@@ -143,6 +143,9 @@ void End_Broadcasts(Dispatch_Word word) {
 }
 
 void Free_Run(Dispatch_Word word) {
+  // The host copies still due are made before the device volumes go: they
+  // are what the group gets back when it is shown again.
+  if (word & (CUDA_UPDATE_RESLICE | CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI)) (void)Cuda_Host_Settle();
   // Nothing else may touch the device while buffers go.
   Access_Cuda_Hold gpu_hold(kLockName);
   if (word & CUDA_UPDATE_LOAD) Free(Cuda_Stage::Load);
@@ -191,7 +194,10 @@ void Normal_Run(Dispatch_Word word, Run_Hold* run) {
   if (word & CUDA_UPDATE_LOAD) total += Run(Cuda_Stage::Load, &word);
   if (word & CUDA_UPDATE_RESLICE) total += Run(Cuda_Stage::Reslice, &word);
   if (word & CUDA_UPDATE_LOAD) (void)Cuda_Car_2_Sav(0);
-  if (word & CUDA_UPDATE_RESLICE) (void)Cuda_Car_2_Loc(0);
+  // The host copies of what the stages rebuild are made when first asked
+  // for (the 2D views, the save, the undo, another group's load), not here:
+  // at full resolution they are 1 GB that nothing reads while a series opens.
+  if (word & CUDA_UPDATE_RESLICE) (void)Cuda_Car_2_Loc_Later();
   if ((word & CUDA_UPDATE_DB) && !(flag != nullptr && (Shared_Load(flag) & CUDA_FLAG_VR)))
     (void)Run(Cuda_Stage::DB, &word);
   if (word & CUDA_UPDATE_CENTER) (void)Run(Cuda_Stage::Center, &word);
@@ -201,15 +207,17 @@ void Normal_Run(Dispatch_Word word, Run_Hold* run) {
   if (word & CUDA_UPDATE_OPTIMIZE) total += Run(Cuda_Stage::Optimize, &word);
   if (word & (CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI)) total += Run(Cuda_Stage::ROI, &word);
   if (word & CUDA_UPDATE_CLIP_TAG) {
-    // A partial clip wrote its box only: only that goes to the host copy.
+    // A partial clip wrote its box only: only that goes to a current host
+    // copy (a stroke's refresh keeps it current for a millisecond).
     int lo[3], hi[3];
     if (!(word & CUDA_UPDATE_CLIP_GLI) && Cuda_ROI_Written_Box(lo, hi)) {
       (void)Cuda_Wrk_2_Loc_Box(lo, hi);
     } else {
-      (void)Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_TAG);
+      Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_TAG);
     }
   }
-  if (word & CUDA_UPDATE_CLIP_GLI) (void)Cuda_Wrk_2_Loc(CUDA_FLAG_HOST_GLI);
+  // The grey clip samples the labels again too: both copies are due.
+  if (word & CUDA_UPDATE_CLIP_GLI) Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
   if (word & CUDA_UPDATE_SHELL) {
     const auto* display = cuda_vars::display.Get();
     const Cuda_Stage_Entry mask = Entry(Cuda_Stage::Mask);

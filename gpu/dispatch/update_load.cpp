@@ -339,7 +339,11 @@ float Cuda_Update_Load(Dispatch_Word* word) {
   Vorlan_2D* group = *group_slot;
   if (group == nullptr) return 0.0f;
   Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: New group! (%s)", group->Name_Get());
+  // The group the device held gets the host copies still due before its
+  // volumes are replaced: they are what it gets back when shown again.
+  if (Vorlan_2D* left = Still_There(loaded_last); left != nullptr && left != group) (void)Cuda_Host_Settle();
   loaded_last = Id_Of(group);
+  Cuda_Host_Owner_Set(group);
   Cuda_Step_Timer timer;
 
   Vorlan_2D_Frame* first = Saved_Set_First_Frame(group);
@@ -439,6 +443,7 @@ float Cuda_Update_Load(Dispatch_Word* word) {
       if (group != nullptr) {
         Shared_Publish(group_slot, group);
         loaded_last = Id_Of(group);
+        Cuda_Host_Owner_Set(group);
       } else {
         if (Model_2D_Node_At(Shared_Acquire(group_slot)) == nullptr) Shared_Publish(group_slot, nullptr);
         if (loaded_last == before) loaded_last = Group_Id{};

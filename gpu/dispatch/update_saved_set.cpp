@@ -246,10 +246,7 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
   auto* labels = static_cast<std::uint8_t*>(b82->Data_Get());
   if (Saved_Set_Has_Transient_Marks(labels, n)) Saved_Set_Labels_Only(labels, labels, n);
   if (!Room(b83, n * 4)) return Memory_Error(__LINE__);
-  if (float** sav = cuda_vars::Loc_Sav()) {
-    Pixel_Free(*sav);
-    *sav = nullptr;
-  }
+  Cuda_Loc_Sav_Free();
   if (!Read_At(gli_name, G.offset, b83->Data_Get(), n * 4)) return 0;
 
   const auto* flag = cuda_vars::flag.Get();

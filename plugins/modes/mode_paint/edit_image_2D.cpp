@@ -194,6 +194,9 @@ int Brush_2D(Vorlan_Window* window, int flags, int x, int y) {
   if (flags == 0) return Release_2D();
   Vorlan_2D_Frame* frame = mode_frame::Gpu_Frame_Under_Mouse(window);
   if (frame == nullptr) return 0;
+  // The host copies the stroke writes are made when first asked for: here,
+  // if still due (nothing is done when they are current).
+  (void)Cuda_Car_2_Loc(0);
   const std::uint16_t brush = Brush();
   if (Undo_Test() != 0) {
     if (brush == EDIT_MODE_REMOVE || brush == EDIT_MODE_FILL) (void)Undo_Pixel_Start_TAG();

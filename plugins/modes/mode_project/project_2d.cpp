@@ -62,6 +62,8 @@ int Paint_2D(Vorlan_Window* window, int flags, int x, int y) {
   const Point_2D at = frame->Inf_2_Frm(window, plane);
   const int buttons = flags & 0xF0;
   if (buttons != 0x10 && buttons != 0x40) return 1;
+  // The host copies are made when first asked for: here, if still due.
+  (void)Cuda_Car_2_Loc(0);
   int res[3];
   if (!Volume_Size(res) || frame->TAG_Get_Fct == nullptr || frame->TAG_Set_Fct == nullptr) return 1;
   const int cx = int(at.x), cy = int(at.y);

@@ -59,8 +59,13 @@ TEST_F(Cuda_DB, FlagBitsBringGreyLevelsSaveCopyAndLabels) {
   EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_CAR_TAG, 24), Bytes(24));
   EXPECT_EQ(Gpu_World::Buffer<std::uint16_t>(w.node, USER_CUDA_CAR_RES, 6),
             (std::vector<std::uint16_t>{4, 3, 2, 4, 3, 2}));
+  // The save copy is the grey copy itself until the host writes that.
+  EXPECT_EQ(w.loc_sav, nullptr);
+  EXPECT_TRUE(Cuda_Loc_Sav_Is_Grey());
+  EXPECT_EQ(Cuda_Loc_Sav_Keep(), 1);
   ASSERT_NE(w.loc_sav, nullptr);
   EXPECT_EQ(std::vector<float>(w.loc_sav, w.loc_sav + 24), Ramp(24, 0.5f));
+  EXPECT_FALSE(Cuda_Loc_Sav_Is_Grey());
   EXPECT_STREQ(w.node->User_Get(USER_CUDA_CAR_GLI)->Name_Get(), "Cuda Car_GLI");
   EXPECT_STREQ(w.node->User_Get(USER_CUDA_CAR_TAG)->Name_Get(), "Cuda Car_TAG");
 }
@@ -107,8 +112,11 @@ TEST_F(Cuda_DB, NewResolutionReallocatesTheHostSaveCopy) {
   w.Use_Group();
   w.Car_Volume(2, 2, 2, Ramp(8), {});
   ASSERT_EQ(Cuda_Car_2_Loc(0x10), 0x90);
+  ASSERT_EQ(Cuda_Loc_Sav_Keep(), 1);
   w.Car_Volume(3, 3, 3, Ramp(27, 2.0f), {});
   ASSERT_EQ(Cuda_Car_2_Loc(0x10), 0x90);
+  EXPECT_EQ(w.loc_sav, nullptr) << "the block of the old size went";
+  ASSERT_EQ(Cuda_Loc_Sav_Keep(), 1);
   ASSERT_NE(w.loc_sav, nullptr);
   EXPECT_EQ(std::vector<float>(w.loc_sav, w.loc_sav + 27), Ramp(27, 2.0f));
   EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_CAR_GLI, 27), Ramp(27, 2.0f));
@@ -341,6 +349,99 @@ TEST_F(Cuda_DB, OnlyTheGpuVolumesOwnBlockGoingDropsPixelUndo) {
   Undo_Reset();
 }
 
+// Host copies made when asked for: the work volume's copies marked due wait
+// for the first ask, which makes them equal to the device; a later change of
+// the device leaves the copy as it was until the next ask.
+TEST_F(Cuda_DB, DueWorkCopiesAreMadeWhenAskedAndFollowLaterChanges) {
+  w.Use_Group();
+  w.Wrk_Volume(3, 2, 2, Ramp(12, 3.0f), Bytes(12, 5));
+  Cuda_Wrk_2_Loc_Later(0x30);
+  EXPECT_EQ(w.node->User_Get_Nb(), 0) << "nothing is made before the ask";
+  EXPECT_EQ(Cuda_Wrk_2_Loc_Due(), 0x30);
+  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_WRK_GLI, 12), Ramp(12, 3.0f));
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_WRK_TAG, 12), Bytes(12, 5));
+  EXPECT_EQ(Cuda_Wrk_2_Loc_Due(), 0) << "nothing is due after the ask";
+
+  // An edit of the labels on the device.
+  Gpu_World::Device_Array(&w.wrk_tag, Bytes(12, 9));
+  Cuda_Wrk_2_Loc_Later(0x20);
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_WRK_TAG, 12), Bytes(12, 5));
+  EXPECT_EQ(Cuda_Wrk_2_Loc_Due(), 0x20);
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_WRK_TAG, 12), Bytes(12, 9));
+  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_WRK_GLI, 12), Ramp(12, 3.0f));
+
+  // A part whose device array went has nothing to give.
+  Gpu_World::Device_Array<float>(&w.wrk_gli, {});
+  Cuda_Wrk_2_Loc_Later(0x10);
+  EXPECT_EQ(Cuda_Wrk_2_Loc_Due(), 0);
+  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_WRK_GLI, 12), Ramp(12, 3.0f));
+}
+
+// A rebuilt GPU volume marks its host copies due; copies of another size go
+// at once with the pixel undo's records that point into them, a copy of the
+// volume's size stays as it is until the ask.
+TEST_F(Cuda_DB, RebuiltVolumeMarksItsCopiesDueAndDropsThoseOfAnotherSize) {
+  w.Use_Group();
+  Undo_Reset();
+  w.Car_Volume(4, 3, 2, Ramp(24), Bytes(24));
+  ASSERT_EQ(Cuda_Car_2_Loc(0x30), 0xB0);
+  Gpu_World::Device_Array(&w.car_tag, Bytes(24, 3));
+  EXPECT_EQ(Cuda_Car_2_Loc_Later(), 1);
+  EXPECT_EQ(w.flag, 0x30u);
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_CAR_TAG, 24), Bytes(24));
+
+  auto* host = static_cast<std::uint8_t*>(w.node->User_Get(USER_CUDA_CAR_TAG)->Data_Get());
+  ASSERT_EQ(Undo_Pixel_Start_TAG(), 1);
+  ASSERT_EQ(Undo_Pixel_Record_TAG(&host[5], host[5], std::uint8_t(host[5] ^ 0x10)), 1);
+  Undo_Pixel_TAG* record = Undo_Pixel_Stop_TAG();
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(Undo_Save_Command(UNDO_KIND_PIXEL_TAG, record, "2D stroke"), 1);
+  ASSERT_EQ(Undo_Undo_Enable(), 1);
+
+  w.Car_Volume(5, 3, 2, Ramp(30, 2.0f), Bytes(30, 3));
+  EXPECT_EQ(Cuda_Car_2_Loc_Later(), 1);
+  EXPECT_EQ(w.node->User_Get(USER_CUDA_CAR_GLI)->Data_Get(), nullptr);
+  EXPECT_EQ(w.node->User_Get(USER_CUDA_CAR_TAG)->Data_Get(), nullptr);
+  EXPECT_EQ(w.loc_sav, nullptr);
+  EXPECT_EQ(Undo_Undo_Enable(), 0);
+  EXPECT_EQ(Cuda_Car_2_Loc(0), 0xB0);
+  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_CAR_GLI, 30), Ramp(30, 2.0f));
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_CAR_TAG, 30), Bytes(30, 3));
+  EXPECT_EQ(w.flag, 0u);
+  Undo_Reset();
+}
+
+// A copy asked for after another group was chosen, before that group's load
+// ran, goes to the group whose volumes the device holds; to none once that
+// group left the tree.
+TEST_F(Cuda_DB, CopiesGoToTheGroupWhoseVolumesTheDeviceHolds) {
+  auto* other = new Vorlan_2D();
+  w.parent->Child_Add(other);
+  w.Use_Group();
+  Cuda_Host_Owner_Set(w.node);
+  w.Car_Volume(4, 3, 2, Ramp(24), Bytes(24));
+  w.Wrk_Volume(3, 2, 2, Ramp(12, 3.0f), Bytes(12, 5));
+  w.flag = 0x30;
+  Cuda_Wrk_2_Loc_Later(0x30);
+  w.group = other;
+  EXPECT_EQ(Cuda_Host_Settle(), 0xB0);
+  EXPECT_EQ(other->User_Get_Nb(), 0);
+  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_CAR_GLI, 24), Ramp(24));
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_CAR_TAG, 24), Bytes(24));
+  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_WRK_GLI, 12), Ramp(12, 3.0f));
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_WRK_TAG, 12), Bytes(12, 5));
+
+  Vorlan_2D* gone = w.parent->Child_Remove(w.node);
+  ASSERT_EQ(gone, w.node);
+  w.flag = 0x30;
+  EXPECT_EQ(Cuda_Car_2_Loc(0), 0);
+  EXPECT_EQ(Cuda_Wrk_2_Loc(0x30), 0);
+  EXPECT_EQ(other->User_Get_Nb(), 0);
+  Cuda_Host_Owner_Set(nullptr);
+  w.node = nullptr;
+  delete gone;
+}
+
 // Step times given by the test instead of device events.
 struct Fake_Clock {
   float ms = 0.0f;
@@ -421,7 +522,8 @@ TEST_F(Time_Slices, SlicedPaintMergeReachesEveryBlockOnce) {
 
 // The box copies after labels changed on the device: only the box's rows
 // when the host copy is current, the whole volume when it is missing, stale
-// (CUDA_FLAG_HOST_TAG) or the box a quarter of the volume or more.
+// (CUDA_FLAG_HOST_TAG, or the work copy due) or the box a quarter of the
+// volume or more (the work volume's whole copy at the next ask).
 TEST(Cuda_DB_Box, BoxCopiesTakeTheBoxRowsOnlyOrTheWholeVolume) {
   constexpr int nx = 6, ny = 5, nz = 4, n = nx * ny * nz;
   struct Case {
@@ -440,6 +542,7 @@ TEST(Cuda_DB_Box, BoxCopiesTakeTheBoxRowsOnlyOrTheWholeVolume) {
       {"no host copy", false, {1, 1, 1}, {1, 1, 1}, false, true, true},
       {"work volume, inner box", true, {0, 2, 1}, {2, 4, 3}, false, false, false},
       {"work volume, no host copy", true, {0, 2, 1}, {2, 4, 3}, false, true, true},
+      {"work volume, copy due", true, {0, 2, 1}, {2, 4, 3}, true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -456,8 +559,16 @@ TEST(Cuda_DB_Box, BoxCopiesTakeTheBoxRowsOnlyOrTheWholeVolume) {
     const std::uint32_t id = c.work ? USER_CUDA_WRK_TAG : USER_CUDA_CAR_TAG;
     if (c.missing) w.node->User_Get(id)->Data_Delete();
     Gpu_World::Device_Array(c.work ? &w.wrk_tag : &w.car_tag, after);
-    w.flag = c.stale ? CUDA_FLAG_HOST_TAG : 0;
-    EXPECT_EQ(c.work ? Cuda_Wrk_2_Loc_Box(c.lo, c.hi) : Cuda_Car_2_Loc_Box(c.lo, c.hi), 0x20);
+    w.flag = c.stale && !c.work ? CUDA_FLAG_HOST_TAG : 0;
+    if (c.stale && c.work) Cuda_Wrk_2_Loc_Later(0x20);
+    if (c.work) {
+      // Work copies are not made whole here: a missing one is left due, and
+      // the ask makes it.
+      EXPECT_EQ(Cuda_Wrk_2_Loc_Box(c.lo, c.hi), c.whole ? 0 : 0x20);
+      EXPECT_EQ(Cuda_Wrk_2_Loc_Due(), c.whole ? 0x20 : 0);
+    } else {
+      EXPECT_EQ(Cuda_Car_2_Loc_Box(c.lo, c.hi), 0x20);
+    }
     std::vector<std::uint8_t> expected = before;
     for (int z = 0; z < nz; ++z)
       for (int y = 0; y < ny; ++y)

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/gpu_volume/volume_2d.h"
 #include "core/model/class_ids.h"
 #include "core/model/frame_2d.h"
+#include "core/model/undo_pixel.h"
 #include "tests/core/gpu_volume/gpu_world.h"
 #include "tests/testkit/capture_sink.h"
 
@@ -97,6 +99,50 @@ TEST_F(Volume_2D, RecordReadsTheGreyCopyAndNoRecordTheSaveCopy) {
   EXPECT_EQ(w.loc_sav[Index(1, 2, 3)], -float(Index(1, 2, 3)));
   Vector_4 out(9.0f, 0.0f, 0.0f, 0.0f);
   EXPECT_EQ(frames[0]->GLI_Set_Fct(frames[0], nullptr, &out, 1.0f), 0);
+}
+
+// After a grey download the save copy is the grey copy itself (no block of
+// its own); the host's first grey write, by the frame or by the pixel
+// undo, keeps the downloaded grey levels apart first; the next download
+// makes the grey copy the save copy again.
+TEST_F(Volume_2D, SaveCopyIsTheGreyCopyUntilTheHostWritesIt) {
+  Cuda_DB_Setup();
+  Pixel_Free(w.loc_sav);
+  w.loc_sav = nullptr;
+  const std::size_t i = Index(1, 2, 3);
+  w.Car_Volume(NX, NY, NZ, Ramp(N, 3.0f), Bytes(N));
+  w.flag = CUDA_FLAG_HOST_GLI;
+  EXPECT_EQ(Grey(0, 1.0f, 2.0f, 3.0f), 3.0f * float(i));  // the read asks for the copy
+  EXPECT_EQ(w.flag, 0u);
+  EXPECT_EQ(Grey(0, 1.0f, 2.0f, 3.0f, true), 3.0f * float(i));
+  EXPECT_EQ(w.loc_sav, nullptr) << "no second block of the same grey levels";
+
+  Vector_4 p(1.0f, 2.0f, 3.0f, 0.0f);
+  EXPECT_EQ(frames[0]->GLI_Set_Fct(frames[0], nullptr, &p, 42.5f), 1);
+  ASSERT_NE(w.loc_sav, nullptr);
+  EXPECT_EQ(Grey(0, 1.0f, 2.0f, 3.0f), 42.5f);
+  EXPECT_EQ(Grey(0, 1.0f, 2.0f, 3.0f, true), 3.0f * float(i));
+  EXPECT_EQ(std::vector<float>(w.loc_sav, w.loc_sav + N), Ramp(N, 3.0f));
+
+  // A grey change on the device, downloaded: the save copy follows it.
+  w.Car_Volume(NX, NY, NZ, Ramp(N, 5.0f), Bytes(N));
+  w.flag = CUDA_FLAG_HOST_GLI;
+  EXPECT_EQ(Grey(0, 1.0f, 2.0f, 3.0f), 5.0f * float(i));
+  EXPECT_EQ(w.loc_sav, nullptr);
+  EXPECT_EQ(Grey(0, 1.0f, 2.0f, 3.0f, true), 5.0f * float(i));
+
+  // The pixel undo writing the grey copy keeps the save copy first.
+  grey = static_cast<float*>(w.node->User_Get(USER_CUDA_CAR_GLI)->Data_Get());
+  Undo_Pixel_GLI records[2] = {};
+  records[0].size = 4;
+  records[0].address = &grey[i];
+  const float old_value = -1.0f, new_value = grey[i];
+  std::memcpy(records[0].old_value, &old_value, 4);
+  std::memcpy(records[0].new_value, &new_value, 4);
+  EXPECT_EQ(Undo_Pixel_UndoRedo_GLI(1, records), 1);
+  EXPECT_EQ(Grey(0, 1.0f, 2.0f, 3.0f), -1.0f);
+  EXPECT_EQ(Grey(0, 1.0f, 2.0f, 3.0f, true), 5.0f * float(i));
+  EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, N)[i], -1.0f) << "the undo went on to the device";
 }
 
 TEST_F(Volume_2D, RegionOfInterestBoundsGreyReadsAndLabelWritesOnly) {

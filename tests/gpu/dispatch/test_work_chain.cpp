@@ -1,8 +1,8 @@
 // The work-volume stages chained by the dispatcher on the CPU device: a
 // run on new data makes the filtered volume, the threshold bits and the
 // work volume the serial references give, with the work volume's host
-// copies; an edit sent as a partial run (filter, threshold, clip) leaves
-// everything as a whole recomputation would.
+// copies when asked for; an edit sent as a partial run (filter, threshold,
+// clip) leaves everything as a whole recomputation would.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -54,6 +54,14 @@ class Work_Chain : public ::testing::Test, protected pipetest::Work_World {
     EXPECT_EQ(Gpu_World::Device_Read(w.wrk_tag, Wrk_Count()), ref.tags);
     EXPECT_EQ(Gpu_World::Device_Read(w.wrk_gli, Wrk_Count()), ref.grey);
   }
+  // The work volume's host copies, asked for, are the device's.
+  void Expect_Host_Copies() {
+    EXPECT_EQ(Cuda_Wrk_2_Loc_Due(), 0x30);
+    EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_WRK_GLI, Wrk_Count()),
+              Gpu_World::Device_Read(w.wrk_gli, Wrk_Count()));
+    EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_WRK_TAG, Wrk_Count()),
+              Gpu_World::Device_Read(w.wrk_tag, Wrk_Count()));
+  }
   worktest::Volume v;
 };
 
@@ -61,11 +69,10 @@ TEST_F(Work_Chain, NewDataMakesEveryVolume) {
   EXPECT_EQ(Fct_Cuda_Dispatch(kNewData), 1);
   EXPECT_EQ(std::vector<int>(w.wrk_res, w.wrk_res + 3), (std::vector<int>{7, 7, 7}));
   Expect_References();
-  // The dispatcher copied the work volume to the group.
-  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_WRK_GLI, Wrk_Count()),
-            Gpu_World::Device_Read(w.wrk_gli, Wrk_Count()));
-  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_WRK_TAG, Wrk_Count()),
-            Gpu_World::Device_Read(w.wrk_tag, Wrk_Count()));
+  // The dispatcher left the work volume's host copies to the first ask.
+  EXPECT_EQ(w.node->User_Get(USER_CUDA_WRK_GLI), nullptr);
+  EXPECT_EQ(w.node->User_Get(USER_CUDA_WRK_TAG), nullptr);
+  Expect_Host_Copies();
 }
 
 // One grey level edited inside the volume and one at a corner; the partial
@@ -86,6 +93,7 @@ TEST_F(Work_Chain, PartialEditEqualsWholeRecomputation) {
     refresh = Region_3D(SPACE_NONE, float(e[0]), float(e[1]), float(e[2]), float(e[0]), float(e[1]), float(e[2]));
     EXPECT_EQ(Fct_Cuda_Dispatch(kGreyEdit), 1);
     Expect_References();
+    Expect_Host_Copies();
   }
 }
 

@@ -155,4 +155,66 @@ TEST_F(Segment_Road, ThresholdSculptUndoSaveAndReload) {
   EXPECT_EQ(road_.Triangle_Count(), saved_triangles);
 }
 
+// The device array `name` of `count` values.
+template <typename T>
+std::vector<T> Segment_Road_Device(Road& road, const char* name, std::size_t count) {
+  T** p = road.Var<T*>(name);
+  std::vector<T> out(count);
+  if (p == nullptr || *p == nullptr || count == 0) return {};
+  if (cudaMemcpy(out.data(), *p, count * sizeof(T), cudaMemcpyDeviceToHost) != cudaSuccess) return {};
+  return out;
+}
+
+// The host copy `id` of `node` as `count` values (empty when it is not made).
+template <typename T>
+std::vector<T> Segment_Road_Host(Vorlan_2D* node, std::uint32_t id, std::size_t count) {
+  Vorlan_Buffer* b = node != nullptr ? node->User_Get(id) : nullptr;
+  if (b == nullptr || b->Data_Get() == nullptr || b->Size_Get() < count * sizeof(T)) return {};
+  const auto* p = static_cast<const T*>(b->Data_Get());
+  return std::vector<T>(p, p + count);
+}
+
+// The open makes no host copy of the volumes: they are made at the first
+// ask (here the one another group's load makes), equal to the device, and
+// again after the threshold and a stroke changed the device.
+TEST_F(Segment_Road, HostCopiesAreMadeWhenAskedForAndFollowEdits) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Vorlan_2D* group = road_.Group();
+  const std::uint32_t* flag = road_.Var<std::uint32_t>(var_names::CUDA_FLAG);
+  ASSERT_NE(flag, nullptr);
+  Vorlan_2D* labels_on = (*flag & CUDA_FLAG_SHARE_TAG) != 0 ? group->Parent_Get_Pt() : group;
+  const std::size_t n = road_.Car_Count();
+  std::uint16_t** wres = road_.Var<std::uint16_t*>(var_names::CUDA_WRK_RES);
+  ASSERT_TRUE(wres != nullptr && *wres != nullptr);
+  const std::size_t work = std::size_t((*wres)[0]) * (*wres)[1] * (*wres)[2];
+  EXPECT_TRUE(Segment_Road_Host<float>(group, USER_CUDA_CAR_GLI, n).empty());
+  EXPECT_TRUE(Segment_Road_Host<std::uint8_t>(labels_on, USER_CUDA_CAR_TAG, n).empty());
+  EXPECT_TRUE(Segment_Road_Host<float>(group, USER_CUDA_WRK_GLI, work).empty());
+  EXPECT_TRUE(Segment_Road_Host<std::uint8_t>(labels_on, USER_CUDA_WRK_TAG, work).empty());
+
+  const auto expect_copies = [&](const char* when) {
+    EXPECT_NE(Cuda_Host_Settle(), 0) << when;
+    EXPECT_TRUE(Segment_Road_Host<float>(group, USER_CUDA_CAR_GLI, n) ==
+                Segment_Road_Device<float>(road_, var_names::CUDA_CAR_GLI, n))
+        << when << ": grey levels";
+    EXPECT_TRUE(Segment_Road_Host<std::uint8_t>(labels_on, USER_CUDA_CAR_TAG, n) == road_.Labels())
+        << when << ": labels";
+    EXPECT_TRUE(Segment_Road_Host<float>(group, USER_CUDA_WRK_GLI, work) ==
+                Segment_Road_Device<float>(road_, var_names::CUDA_WRK_GLI, work))
+        << when << ": work grey levels";
+    EXPECT_TRUE(Segment_Road_Host<std::uint8_t>(labels_on, USER_CUDA_WRK_TAG, work) ==
+                Segment_Road_Device<std::uint8_t>(road_, var_names::CUDA_WRK_TAG, work))
+        << when << ": work labels";
+  };
+  expect_copies("after the open");
+
+  ASSERT_EQ(road_.Threshold(phantom::Bone_Threshold_Stored), 1);
+  const std::vector<std::uint8_t> bones = road_.Labels();
+  const std::array<int, 3> c = Bone_Near_Middle(bones);
+  ASSERT_GE(c[0], 0);
+  ASSERT_EQ(road_.Stroke(road_.Hit_At(c[0], c[1], c[2]), 4.5f), 1);
+  ASSERT_FALSE(road_.Labels() == bones);
+  expect_copies("after the threshold and a stroke");
+}
+
 }  // namespace

@@ -92,6 +92,10 @@ class Segment_Undo : public ::testing::Test {
     std::uint16_t** wres = road_.Var<std::uint16_t*>(var_names::CUDA_WRK_RES);
     const std::size_t work = wres != nullptr && *wres != nullptr ? std::size_t((*wres)[0]) * (*wres)[1] * (*wres)[2] : 0;
     s.work = Device<std::uint8_t>(var_names::CUDA_WRK_TAG, work);
+    // The work copies are made when asked for: the first state asks and
+    // makes them; later, the strokes' and undos' box copies keep them
+    // current, so nothing is due at the ask.
+    (void)Cuda_Wrk_2_Loc_Due();
     s.host_work = Host(USER_CUDA_WRK_TAG);
     s.host_work.resize(std::min(s.host_work.size(), work));
     s.surface = road_.Triangles();
