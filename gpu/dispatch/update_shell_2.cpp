@@ -209,7 +209,7 @@ float Cuda_Compute_Shell() {
     Shell_Scratch(&a, res, cube_groups);
     gpu_hold.Pause("Cuda_Compute_Shell (mem2)");
     Run(&exp_inside, Inside_Bits_Launch, &a, "cudaDeviceSynchronize[Inside_Bits]", "Cuda_Compute_Shell (inside)",
-        n_v);
+        voxel_groups);
     timer.Step("Cuda_Compute_Shell (inside)");
     Run(&exp_cube, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube]", "Cuda_Compute_Shell (cube)",
         cube_groups);

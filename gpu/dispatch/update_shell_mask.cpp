@@ -88,7 +88,7 @@ float Cuda_Compute_Mask(int i) {
   const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
   // The main build's scratch: the surfaces are built one after the other.
   Shell_Scratch(&a, res, cube_groups);
-  Run(4, Inside_Bits_Launch, &a, "cudaDeviceSynchronize[Inside_Bits_Mask]", n_v);
+  Run(4, Inside_Bits_Launch, &a, "cudaDeviceSynchronize[Inside_Bits_Mask]", voxel_groups);
   Run(0, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube_Mask]", cube_groups);
   const std::uint32_t polys = Cuda_Scan_In_Place(a.poly_index, cube_groups);
   std::uint32_t nodes = 0;

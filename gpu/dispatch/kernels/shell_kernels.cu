@@ -20,11 +20,11 @@
 // counts are also all the build leaves for the update to find an edge's
 // node: no map with an entry per voxel and axis.
 //
-// The cube and node kernels run a thread per group of 32 (lanes of a cube
-// row, which takes whole groups so that a group never spans two rows; or
-// consecutive voxels, which the node numbering follows). Inside_Bits keeps
-// blocks over consecutive voxels, its byte loop lock-step so that it
-// vectorises on the CPU device.
+// Every kernel runs a thread per group of 32 (lanes of a cube row, which
+// takes whole groups so that a group never spans two rows; or consecutive
+// voxels, which the node numbering follows): a block of 256 threads then
+// covers 8,192 cubes or voxels, and the device's cost per block stays
+// small. Inside_Bits tests eight labels at once in a 64-bit word.
 //
 // Lock-step: each kernel's thread loops have no barrier inside; what one
 // thread hands to another goes through shared arrays between the loops.
@@ -34,8 +34,7 @@
 // the same on both.
 //
 // Every kernel runs its wide variant where the processor has it
-// (VORLAN_WIDE): the byte loop twice as wide, and the bit counts one
-// instruction instead of a library call.
+// (VORLAN_WIDE): the bit counts one instruction instead of a library call.
 #include <cmath>
 #include <cstring>
 
@@ -273,19 +272,6 @@ __device__ __forceinline__ void Edge_Enter(const Shell_Edges& m, unsigned long l
   }
 }
 
-// Bit l for each of the 32 bytes from b (each 0 or 1) that is 1: eight
-// bytes at a time, a multiply gathers byte i's bit into bit 56 + i (the
-// partial products never meet, so nothing carries).
-__device__ __forceinline__ std::uint32_t Group_Bits(const std::uint8_t* b) {
-  std::uint32_t bits = 0;
-  for (unsigned i = 0; i < 4; ++i) {
-    std::uint64_t w;
-    std::memcpy(&w, b + 8 * i, sizeof w);
-    bits |= std::uint32_t((w * 0x0102040810204080ull) >> 56) << (8 * i);
-  }
-  return bits;
-}
-
 // What every kernel does per group of 32 items, run by the group's first
 // thread t over the shared array `lane` (its block of `block` threads):
 // Group_Sum adds up the group's values (`pick` selects what is summed),
@@ -317,51 +303,68 @@ __device__ __forceinline__ bool Group_Head(unsigned t, unsigned base, std::uint3
 
 namespace {
 
-// Per block of voxels: the inside test of each, kept as bits per group of
-// 32 voxels, which is all the later kernels read of the labels until the
-// nodes' fractions. The byte loop vectorises; the bits of a group come from
-// its 0/1 bytes by Group_Bits.
+// The inside test of eight labels at once, one per byte of w: bit 0 of each
+// byte (a right shift by up to 7 moves a byte's own bits only, and only
+// bit 0 is kept), then the eight bits gathered into one byte by a multiply
+// that moves byte i's bit to bit 56 + i (the partial products never meet,
+// so nothing carries).
 template <bool Mask>
-__device__ __forceinline__ void Inside_Bits_Block(const Shell_Args& a, unsigned base, std::uint8_t* const in) {
-  const std::uint8_t* p = a.tag + base;
+__device__ __forceinline__ std::uint32_t Inside_Eight(std::uint64_t w, unsigned bit) {
+  constexpr std::uint64_t kLow = 0x0101010101010101ull;
+  const std::uint64_t in =
+      Mask ? (w >> bit) & kLow : ((((w | w >> 2) & ~(w >> 4)) | w >> 1 | w >> 3) & ~(w >> 5)) & kLow;
+  return std::uint32_t((in * 0x0102040810204080ull) >> 56);
+}
+
+// Per group of 32 voxels (a thread each): the inside test of each, kept as
+// the group's word of inside bits, which is all the later kernels read of
+// the labels until the nodes' fractions.
+template <bool Mask>
+__device__ __forceinline__ void Inside_Bits_Block(const Shell_Args& a, unsigned base) {
   const unsigned b = Mask ? Mask_Bit(a.inside_mask) : 0u;
-  if (std::size_t(base) + blockDim.x <= a.count) {
-    VORLAN_EACH_THREAD(t) in[t] = std::uint8_t(Inside<Mask>(p[t], b));
-  } else {
-    VORLAN_EACH_THREAD(t) in[t] = base + t < a.count ? std::uint8_t(Inside<Mask>(p[t], b)) : std::uint8_t(0);
-  }
-  __syncthreads();
+  const std::uint32_t n_v = a.rx * a.ry * a.rz;
   VORLAN_EACH_THREAD(t) {
-    if (Group_Head(t, base, a.count)) a.inside[(base + t) / Shell_Group] = Group_Bits(in + t);
+    const std::uint32_t g = base + t;
+    if (g < a.count) {
+      const std::uint32_t v0 = g * Shell_Group;
+      std::uint32_t bits = 0;
+      if (n_v - v0 >= Shell_Group) {
+        for (unsigned i = 0; i < 4; ++i) {
+          std::uint64_t w;
+          std::memcpy(&w, a.tag + v0 + 8 * i, sizeof w);
+          bits |= Inside_Eight<Mask>(w, b) << (8 * i);
+        }
+      } else {
+        for (std::uint32_t l = 0; l < n_v - v0; ++l) bits |= Inside<Mask>(a.tag[v0 + l], b) << l;
+      }
+      a.inside[g] = bits;
+    }
   }
 }
 
-__device__ __forceinline__ void Inside_Bits_Any(const Shell_Args& a, unsigned base, std::uint8_t* const in) {
+__device__ __forceinline__ void Inside_Bits_Any(const Shell_Args& a, unsigned base) {
   if (a.inside_mask != 0)
-    Inside_Bits_Block<true>(a, base, in);
+    Inside_Bits_Block<true>(a, base);
   else
-    Inside_Bits_Block<false>(a, base, in);
+    Inside_Bits_Block<false>(a, base);
 }
 
 #if VORLAN_WIDE
-VORLAN_WIDE_TARGET void Inside_Bits_Wide(const Shell_Args& a, unsigned base, std::uint8_t* const in) {
-  Inside_Bits_Any(a, base, in);
-}
+VORLAN_WIDE_TARGET void Inside_Bits_Wide(const Shell_Args& a, unsigned base) { Inside_Bits_Any(a, base); }
 #endif
 
 }  // namespace
 
 __global__ void Inside_Bits(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
-  __shared__ std::uint8_t in_block[kMaxThreads];
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
 #if VORLAN_WIDE
   if (Device_Wide_Variants()) {
-    Inside_Bits_Wide(a, base, in_block);
+    Inside_Bits_Wide(a, base);
     return;
   }
 #endif
-  Inside_Bits_Any(a, base, in_block);
+  Inside_Bits_Any(a, base);
 }
 
 namespace {

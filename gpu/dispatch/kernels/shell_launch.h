@@ -55,7 +55,7 @@ struct Shell_Edges {
 };
 
 struct Shell_Args {
-  std::uint32_t count;           // voxels (Inside_Bits), groups of 32 voxels (the node kernels) or of 32 lanes of cube rows (the cube kernels)
+  std::uint32_t count;           // groups of 32 voxels (Inside_Bits, the node kernels) or of 32 lanes of cube rows (the cube kernels)
   std::uint32_t rx, ry, rz;      // work volume size
   Shell_Div div_x, div_y;        // by rx, by ry
   Shell_Div div_rg, div_cy;      // by the groups of a cube row (row_lanes / 32), by ry - 1
@@ -94,11 +94,11 @@ inline std::size_t Shell_Inside_Words(const std::uint16_t* res) {
   return (n_v + std::size_t(res[0]) * res[1] + res[0]) / Shell_Group + 4;
 }
 
-// Chunk_Launch_Fct's: `context` is the Shell_Args. Inside_Bits runs over
-// the voxels and writes `inside`, from which the others work: the cube
-// kernels (Marching_Cube, Poly_Store) a thread per group of 32 lanes of
-// cube rows (Shell_Rows lanes / 32), the node kernels (Node_Offsets,
-// Node_Store) a thread per group of 32 voxels.
+// Chunk_Launch_Fct's: `context` is the Shell_Args; each runs a thread per
+// group of 32. Inside_Bits writes `inside` (a thread per group of 32
+// voxels), from which the others work: the cube kernels (Marching_Cube,
+// Poly_Store) over groups of 32 lanes of cube rows (Shell_Rows lanes / 32),
+// the node kernels (Node_Offsets, Node_Store) over groups of 32 voxels.
 cudaError_t Inside_Bits_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Marching_Cube_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Node_Offsets_Launch(void* context, int first_block, int blocks, int threads, int count);
