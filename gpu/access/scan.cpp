@@ -69,3 +69,12 @@ unsigned int Cuda_Scan(unsigned int* data, unsigned int count) {
   unsigned total = 0;
   return Cuda_Scan_Checked(data, count, &total) ? total : 0;
 }
+
+unsigned int Cuda_Scan_In_Place(unsigned int* data, unsigned int count) {
+#if defined(VORLAN_CUDA)
+  return Cuda_Scan(data, count);
+#else
+  unsigned total = 0;
+  return Scan_Host(data, count, &total) ? total : 0;
+#endif
+}

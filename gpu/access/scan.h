@@ -16,3 +16,10 @@ unsigned int Cuda_Scan(unsigned int* data, unsigned int count);
 // `*total`, or 0 after a host memory failure (reported at level 1; the
 // array is unchanged).
 [[nodiscard]] int Cuda_Scan_Checked(unsigned int* data, unsigned int count, unsigned int* total);
+
+// [thread holding the GPU lock] Cuda_Scan without scratch buffers or copies
+// on the CPU device: the array is scanned in place on the device's workers
+// at any count (the answer is the same). With a real device, Cuda_Scan.
+// For steps that scan every time they run, where the three-kernel scan's
+// fresh buffers and copies cost more than the sums.
+unsigned int Cuda_Scan_In_Place(unsigned int* data, unsigned int count);

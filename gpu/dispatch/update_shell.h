@@ -79,6 +79,13 @@ struct Shell_Buffers {
   // triangle. The update keeps it true.
   std::uint32_t* cube_empty = nullptr;
   std::uint32_t row_lanes = 0;
+  // Scratch of the builds (the mask surfaces' too), kept so that a build
+  // does not map and first-touch them again: the inside bits
+  // (Shell_Inside_Words) and the triangle counts per group of cube lanes.
+  std::uint32_t* inside = nullptr;
+  std::size_t inside_words = 0;
+  std::uint32_t* poly_index = nullptr;
+  std::uint32_t poly_groups = 0;
   const void* poly_buf = nullptr;
   const void* col_buf = nullptr;
   const void* node_buf = nullptr;
@@ -97,8 +104,13 @@ void Shell_Edges_Free(Shell_Buffers* kept);
 // `$CUDA_SHELL_FACE`.
 const std::uint16_t* Shell_Face();
 // [thread holding the GPU lock] Arguments common to the surface kernels for
-// a work volume of size `res`: size, threshold, labels, grey levels, face table.
+// a work volume of size `res`: size, threshold, labels, grey levels, face
+// table, the layout of the cube rows.
 void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res);
+// [thread holding the GPU lock] The kept scratch of a build over a work
+// volume of size `res` with `cube_groups` groups of cube lanes: sets
+// a->inside and a->poly_index, made anew only when the sizes changed.
+void Shell_Scratch(Shell_Args* a, const std::uint16_t* res, std::uint32_t cube_groups);
 
 // [dispatching thread] The cubes [lo, hi] (cube indices of the work volume)
 // the last surface run updated in place, when it was a box update; false

@@ -32,7 +32,7 @@ Model_Variable v_threshold(var_names::THRESHOLD_VALUE);
 // builds for the partial update, which must know they fit the volume.
 Shell_Buffers kept;
 
-signed char exp_cube = 18, exp_offset = 18, exp_node = 18, exp_poly = 18;
+signed char exp_inside = 18, exp_cube = 18, exp_offset = 18, exp_node = 18, exp_poly = 18;
 
 void Flag_Set(std::uint32_t set, std::uint32_t clear) {
   if (auto* flag = cuda_vars::flag.Get()) Shared_Change_Bits(flag, clear, set);
@@ -75,11 +75,33 @@ void Shell_Launch_Args(Shell_Args* a, const std::uint16_t* res) {
   a->rx = res[0], a->ry = res[1], a->rz = res[2];
   a->div_x = Shell_Div_Of(res[0] != 0 ? res[0] : 1u);
   a->div_y = Shell_Div_Of(res[1] != 0 ? res[1] : 1u);
+  // A cube row takes whole groups of 32 lanes.
+  const Shell_Rows rows = Shell_Rows_Of(res, Shell_Group);
+  a->row_lanes = rows.row_blocks * Shell_Group;
+  a->div_rg = Shell_Div_Of(rows.row_blocks != 0 ? rows.row_blocks : 1u);
+  a->div_cy = Shell_Div_Of(res[1] > 1 ? res[1] - 1u : 1u);
   const float* threshold = v_threshold.As<float>();
   a->threshold = threshold != nullptr ? *threshold : 45.0f;
   a->tag = cuda_vars::wrk_tag.Value();
   a->gli = cuda_vars::wrk_gli.Value();
   a->face = Shell_Face();
+}
+
+void Shell_Scratch(Shell_Args* a, const std::uint16_t* res, std::uint32_t cube_groups) {
+  const std::size_t words = Shell_Inside_Words(res);
+  if (kept.inside == nullptr || kept.inside_words != words) {
+    Stage_Free(&kept.inside, "cudaFree[inside]");
+    // Zeroed once: the words past the volume are read and never written.
+    kept.inside = Shell_Alloc_Zeroed<std::uint32_t>(words, "cudaMalloc[inside]");
+    kept.inside_words = words;
+  }
+  if (kept.poly_index == nullptr || kept.poly_groups != cube_groups) {
+    Stage_Free(&kept.poly_index, "cudaFree[poly_index]");
+    kept.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
+    kept.poly_groups = cube_groups;
+  }
+  a->inside = kept.inside;
+  a->poly_index = kept.poly_index;
 }
 
 int Cuda_Cleanup_Geom() {
@@ -102,6 +124,8 @@ int Cuda_Cleanup_Shell() {
   Shell_Edges_Free(&kept);
   Stage_Free(&kept.poly_cube, "cudaFree[Cuda_Poly_Ind]");
   Stage_Free(&kept.cube_empty, "cudaFree[Cuda_Shell_Vox]");
+  Stage_Free(&kept.inside, "cudaFree[inside]");
+  Stage_Free(&kept.poly_index, "cudaFree[poly_index]");
   kept = Shell_Buffers{};
   gpu_hold.Release();
   return Cuda_Cleanup_Geom();
@@ -124,7 +148,7 @@ float Cuda_Compute_Shell() {
     return 0.0f;
   const std::uint64_t n_v64 = std::uint64_t(res[0]) * res[1] * res[2];
   // The kernels number voxels and the lanes of cube rows in 32 bits.
-  const Shell_Rows rows = Shell_Rows_Of(res, kThreads);
+  const Shell_Rows rows = Shell_Rows_Of(res, Shell_Group);
   int checked = 0;
   if (!Stage_Launch_Count(n_v64 + 31, kName, &checked) || !Stage_Launch_Count(rows.lanes, kName, &checked))
     return 0.0f;
@@ -154,7 +178,7 @@ float Cuda_Compute_Shell() {
     Stage_Free(&kept.cube_empty, "cudaFree[Cuda_Shell_Vox]");
     kept.cube_empty = Shell_Alloc_Zeroed<std::uint32_t>(std::size_t(2) * cube_groups, "cudaMalloc[Cuda_Shell_Vox]");
   }
-  kept.row_lanes = rows.row_blocks * kThreads;
+  kept.row_lanes = rows.row_blocks * Shell_Group;
   // The node counts stay after the build: they tell the update which node
   // each edge carries. The node pass writes every group's entries.
   if (kept.node_groups != voxel_groups || kept.node_first == nullptr) {
@@ -177,19 +201,20 @@ float Cuda_Compute_Shell() {
   Shell_Args a;
   Shell_Launch_Args(&a, res);
   a.vox = *vox_slot;
-  a.row_blocks = rows.row_blocks;
-  a.row_lanes = kept.row_lanes;
   a.cube_empty = kept.cube_empty;
   a.records_zero = records_zero ? 1u : 0u;
   const bool cubes = rows.lanes != 0;
   std::uint32_t polys = 0;
   if (cubes) {
-    a.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
+    Shell_Scratch(&a, res, cube_groups);
     gpu_hold.Pause("Cuda_Compute_Shell (mem2)");
+    Run(&exp_inside, Inside_Bits_Launch, &a, "cudaDeviceSynchronize[Inside_Bits]", "Cuda_Compute_Shell (inside)",
+        voxel_groups);
+    timer.Step("Cuda_Compute_Shell (inside)");
     Run(&exp_cube, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube]", "Cuda_Compute_Shell (cube)",
-        lanes);
+        cube_groups);
     timer.Step("Cuda_Compute_Shell (cube)");
-    polys = Cuda_Scan(a.poly_index, cube_groups);
+    polys = Cuda_Scan_In_Place(a.poly_index, cube_groups);
     timer.Step("Cuda_Compute_Shell (scan1)");
   }
   std::uint32_t nodes = 0;
@@ -198,9 +223,9 @@ float Cuda_Compute_Shell() {
     a.node_bits = kept.node_bits;
     gpu_hold.Pause("Cuda_Compute_Shell (mem3)");
     Run(&exp_offset, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets]", "Cuda_Compute_Shell (offset)",
-        n_v);
+        voxel_groups);
     timer.Step("Cuda_Compute_Shell (offset)");
-    nodes = Cuda_Scan(a.node_index, 3 * voxel_groups);
+    nodes = Cuda_Scan_In_Place(a.node_index, 3 * voxel_groups);
     kept.node_groups_valid = true;
     timer.Step("Cuda_Compute_Shell (scan2)");
   }
@@ -210,9 +235,8 @@ float Cuda_Compute_Shell() {
     if (cubes) {
       a.poly_ind = nullptr;
       Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)",
-          lanes);
+          cube_groups);
     }
-    Stage_Free(&a.poly_index, "cudaFree[poly_index]");
     kept.valid = true;
     (void)Cuda_Cleanup_Geom();
     Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY);
@@ -229,7 +253,8 @@ float Cuda_Compute_Shell() {
   }
   *node_nb = nodes;
   a.node_pos = *node_pos;
-  Run(&exp_node, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store]", "Cuda_Compute_Shell (node)", n_v);
+  Run(&exp_node, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store]", "Cuda_Compute_Shell (node)",
+      voxel_groups);
   timer.Step("Cuda_Compute_Shell (node)");
 
   if (*poly_ind == nullptr || *poly_col == nullptr || kept.poly_cube == nullptr || kept.poly_buf != *poly_ind ||
@@ -252,9 +277,8 @@ float Cuda_Compute_Shell() {
   a.poly_ind = *poly_ind;
   a.poly_cube = kept.poly_cube;
   Run(&exp_poly, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store]", "Cuda_Compute_Shell (poly)",
-      lanes);
+      cube_groups);
   timer.Step("Cuda_Compute_Shell (poly)");
-  Stage_Free(&a.poly_index, "cudaFree[poly_index]");
   kept.valid = true;
 
   Flag_Set(kRefresh, CUDA_FLAG_SHELL_BUSY | CUDA_FLAG_LISTS_BUSY | CUDA_FLAG_LOADING);

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kName = "Cuda_Compute_Mask";
 constexpr int kThreads = 256;
 
-signed char exponents[4] = {18, 20, 20, 18};
+signed char exponents[5] = {18, 20, 20, 18, 18};
 
 void Run(int kernel, Chunk_Launch_Fct launch, Shell_Args* a, const char* sync, std::uint32_t count) {
   Chunked_Step s{&exponents[kernel], launch, a, sync, "Cuda_Compute_Mask (loop)", __FILE__, __LINE__, nullptr,
@@ -72,7 +72,7 @@ float Cuda_Compute_Mask(int i) {
   Mask_Slots m;
   if (res == nullptr || res[0] < 2 || res[1] < 2 || res[2] < 2 || !Slots(i, &m)) return 0.0f;
   const std::uint64_t n_v64 = std::uint64_t(res[0]) * res[1] * res[2];
-  const Shell_Rows rows = Shell_Rows_Of(res, kThreads);
+  const Shell_Rows rows = Shell_Rows_Of(res, Shell_Group);
   int checked = 0;
   if (!Stage_Launch_Count(n_v64 + 31, kName, &checked) || !Stage_Launch_Count(rows.lanes, kName, &checked))
     return 0.0f;
@@ -83,19 +83,20 @@ float Cuda_Compute_Mask(int i) {
   // Nothing edits a mask surface in place, so it keeps no cube records and
   // no edge maps: the kernels skip them.
   a.inside_mask = std::uint8_t(1u << i);
-  a.row_blocks = rows.row_blocks;
   const std::uint32_t n_v = static_cast<std::uint32_t>(n_v64), lanes = std::uint32_t(rows.lanes);
   const std::uint32_t cube_groups = lanes / Shell_Group;
   const std::uint32_t voxel_groups = (n_v + Shell_Group - 1) / Shell_Group;
-  a.poly_index = Shell_Alloc<std::uint32_t>(cube_groups, "cudaMalloc[poly_index]");
-  Run(0, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube_Mask]", lanes);
-  const std::uint32_t polys = Cuda_Scan(a.poly_index, cube_groups);
+  // The main build's scratch: the surfaces are built one after the other.
+  Shell_Scratch(&a, res, cube_groups);
+  Run(4, Inside_Bits_Launch, &a, "cudaDeviceSynchronize[Inside_Bits_Mask]", voxel_groups);
+  Run(0, Marching_Cube_Launch, &a, "cudaDeviceSynchronize[Marching_Cube_Mask]", cube_groups);
+  const std::uint32_t polys = Cuda_Scan_In_Place(a.poly_index, cube_groups);
   std::uint32_t nodes = 0;
   if (polys != 0) {
     a.node_index = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
     a.node_bits = Shell_Alloc<std::uint32_t>(std::size_t(3) * voxel_groups, "cudaMalloc[node_index]");
-    Run(1, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets_Mask]", n_v);
-    nodes = Cuda_Scan(a.node_index, 3 * voxel_groups);
+    Run(1, Node_Offsets_Launch, &a, "cudaDeviceSynchronize[Node_Offsets_Mask]", voxel_groups);
+    nodes = Cuda_Scan_In_Place(a.node_index, 3 * voxel_groups);
   }
   if (polys != 0 && nodes != 0) {
     if (nodes != *m.node_nb || *m.node_pos == nullptr) {
@@ -104,16 +105,15 @@ float Cuda_Compute_Mask(int i) {
     }
     *m.node_nb = nodes;
     a.node_pos = *m.node_pos;
-    Run(2, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store_Mask]", n_v);
+    Run(2, Node_Store_Launch, &a, "cudaDeviceSynchronize[Node_Store_Mask]", voxel_groups);
     if (polys != *m.poly_nb || *m.poly_ind == nullptr) {
       Stage_Free(m.poly_ind, "cudaFree[Cuda_Mask_Poly_Ind]");
       *m.poly_ind = Shell_Alloc<std::uint32_t>(std::size_t(Shell_Round32(polys)) * 3, "cudaMalloc[Cuda_Mask_Poly_Ind]");
     }
     *m.poly_nb = polys;
     a.poly_ind = *m.poly_ind;
-    Run(3, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store_Mask]", lanes);
+    Run(3, Poly_Store_Launch, &a, "cudaDeviceSynchronize[Poly_Store_Mask]", cube_groups);
   }
-  Stage_Free(&a.poly_index, "cudaFree[poly_index]");
   Stage_Free(&a.node_index, "cudaFree[node_index]");
   Stage_Free(&a.node_bits, "cudaFree[node_index]");
   if (polys == 0 || nodes == 0) {

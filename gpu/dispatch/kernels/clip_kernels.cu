@@ -56,11 +56,44 @@ __device__ __forceinline__ void Clip_Voxel(const Clip_Args& a, const Box_Voxel& 
   if (Grey) a.wrk_gli[wi] = grey;
 }
 
+// At a sampling of 1 each work voxel is one GPU voxel, and Clip_Voxel's
+// merge of a cube is that voxel's bits 0xF0 and, when it is inside, 0x0F;
+// its grey level held to the same floor (NaN too). A block inside one row
+// and away from the outer layer and the GPU volume's far faces takes that
+// rule over consecutive bytes, a loop that vectorises (the cube loops per
+// voxel cost most of a full-resolution surface run); other blocks answer
+// false and go the general way. The same for every thread of the block.
+template <bool Grey>
+__device__ __forceinline__ bool Clip_Row(const Clip_Args& a, const Box_Voxel& first, unsigned base) {
+  if (a.sampling != 1 || base + blockDim.x > a.count || first.x + blockDim.x > unsigned(a.size[0])) return false;
+  const int wx = int(first.x) + a.start[0], wy = int(first.y) + a.start[1], wz = int(first.z) + a.start[2];
+  if (wx == 0 || wy == 0 || wz == 0 || wx + int(blockDim.x) > a.wrk[0] - 1 || wy >= a.wrk[1] - 1 ||
+      wz >= a.wrk[2] - 1)
+    return false;
+  const int x = wx - 1 + a.roi_min[0], y = wy - 1 + a.roi_min[1], z = wz - 1 + a.roi_min[2];
+  if (x + int(blockDim.x) > a.car[0] || y >= a.car[1] || z >= a.car[2]) return false;
+  const std::size_t wi = (std::size_t(wz) * a.wrk[1] + wy) * a.wrk[0] + wx;
+  const std::size_t ci = (std::size_t(z) * a.car[1] + y) * a.car[0] + x;
+  const std::uint8_t* from = a.car_tag + ci;
+  std::uint8_t* to = a.wrk_tag + wi;
+  VORLAN_EACH_THREAD(t) {
+    const std::uint8_t b = from[t];
+    to[t] = std::uint8_t((b & 0xF0) | (Inside(b) ? b & 0x0F : 0));
+  }
+  if (Grey) {
+    const float* g = a.flt + ci;
+    float* w = a.wrk_gli + wi;
+    VORLAN_EACH_THREAD(t) w[t] = g[t] > -2000000000.0f ? g[t] : -2000000000.0f;
+  }
+  return true;
+}
+
 template <bool Grey>
 __device__ __forceinline__ void Clip_Block(unsigned first_block, const Clip_Args& a) {
   VORLAN_LOCKSTEP();
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
   const Box_Voxel first = Box_Voxel_Of(a.size, base);
+  if (Clip_Row<Grey>(a, first, base)) return;
   VORLAN_EACH_THREAD(t) {
     if (base + t < a.count) Clip_Voxel<Grey>(a, Box_Voxel_Next(a.size, first, base, t));
   }

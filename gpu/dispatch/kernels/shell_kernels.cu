@@ -3,9 +3,16 @@
 // on the volume, the same on every device and for every block size.
 //
 // Its shape comes from where the time goes on a large volume: memory, not
-// arithmetic. An edge carries a node exactly when its two end voxels differ
-// in the inside test (the face table uses every such edge of a cube and no
-// other), so the nodes are counted straight from the labels, and the
+// arithmetic. The labels are read once, by Inside_Bits, which keeps the
+// inside test of every voxel as one bit (words of 32 voxels, an eighth of a
+// byte a voxel); every later kernel works on those words. An edge carries a
+// node exactly when its two end voxels differ in the inside test (the face
+// table uses every such edge of a cube and no other), so the nodes of 32
+// voxels along each axis are one exclusive-or of two words, and the cubes
+// of 32 lanes of a row with triangles are those whose eight corner words
+// (four reads, each giving a corner and its x neighbour) are neither all
+// set nor all clear: a group in air or in bone costs a few word operations,
+// and only the lanes of cubes with triangles are walked one by one. The
 // 24-byte cube records are written once, in the triangle pass. Between the
 // passes only counts and one bit per edge travel (`node_bits`: per group of
 // 32 voxels, the lanes with an X, Y and Z node), from which a node's number
@@ -13,21 +20,21 @@
 // counts are also all the build leaves for the update to find an edge's
 // node: no map with an entry per voxel and axis.
 //
-// The cube kernels give each block a stretch of one row of cubes, so that
-// a thread's eight corners sit at the same offsets from its lane for the
-// whole block and the case loop vectorises on the CPU device; lanes past the
-// row's end have no cube. The voxel kernels keep blocks over consecutive
-// voxels, which the node numbering (per group of 32 voxels) follows.
+// Every kernel runs a thread per group of 32 (lanes of a cube row, which
+// takes whole groups so that a group never spans two rows; or consecutive
+// voxels, which the node numbering follows): a block of 256 threads then
+// covers 8,192 cubes or voxels, and the device's cost per block stays
+// small. Inside_Bits tests eight labels at once in a 64-bit word.
 //
 // Lock-step: each kernel's thread loops have no barrier inside; what one
-// thread hands to another (its count, for the ranks within its group) goes
-// through shared arrays between the loops. The ranks are then a short walk
-// over the group's 32 entries by its first thread, cheaper on the CPU device
-// than the warp votes a GPU would use and the same on both.
+// thread hands to another goes through shared arrays between the loops.
+// The build's ranks within a group are bit counts of its words; the box
+// update's are a short walk over the group's 32 shared entries by its first
+// thread, cheaper on the CPU device than the warp votes a GPU would use and
+// the same on both.
 //
-// The cube kernels and the node store run their wide variants where the
-// processor has them (VORLAN_WIDE): the case loops twice as wide, and the
-// node numbers' bit counts one instruction instead of a library call.
+// Every kernel runs its wide variant where the processor has it
+// (VORLAN_WIDE): the bit counts one instruction instead of a library call.
 #include <cmath>
 #include <cstring>
 
@@ -114,54 +121,6 @@ __device__ __forceinline__ unsigned Cube_Case(const Shell_Args& a, std::size_t v
                             : Case_At<false>(a.tag + v, sy, sz, 0);
 }
 
-// The stretch of a cube row that block b covers: its first cube and corner
-// voxel, and how many lanes hold a cube.
-struct Cube_Span {
-  std::size_t v;
-  std::uint32_t c, cols;
-  bool safe;  // every lane may read its eight corners, cube or not
-};
-
-__device__ __forceinline__ Cube_Span Span_Of(const Shell_Args& a, unsigned b, unsigned threads) {
-  const std::uint32_t cx = a.rx - 1, cy = a.ry - 1;
-  const std::uint32_t row = b / a.row_blocks, x0 = (b - row * a.row_blocks) * threads;
-  const std::uint32_t z = row / cy, y = row - z * cy;
-  const std::size_t sz = std::size_t(a.rx) * a.ry;
-  Cube_Span s;
-  s.c = row * cx + x0;
-  s.v = (std::size_t(z) * a.ry + y) * a.rx + x0;
-  s.cols = cx - x0 < threads ? cx - x0 : threads;
-  // Lanes past the row read on into the next rows, which exist except near
-  // the end of the volume.
-  s.safe = s.v + threads + sz + a.rx < sz * a.rz;
-  return s;
-}
-
-// The cases of the span's lanes (0 past the row).
-template <bool Mask>
-__device__ __forceinline__ void Span_Cases(const Shell_Args& a, const Cube_Span& s, std::uint8_t* kase) {
-  const std::uint8_t* p = a.tag + s.v;
-  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
-  const unsigned b = Mask ? Mask_Bit(a.inside_mask) : 0u;
-  if (s.safe) {
-    // Lanes past the row read the next row's labels, which are there, and
-    // their case is dropped.
-    VORLAN_EACH_THREAD(t) {
-      const unsigned k = Case_At<Mask>(p + t, sy, sz, b);
-      kase[t] = std::uint8_t(t < s.cols ? k : 0u);
-    }
-  } else {
-    VORLAN_EACH_THREAD(t) kase[t] = t < s.cols ? std::uint8_t(Case_At<Mask>(p + t, sy, sz, b)) : std::uint8_t(0);
-  }
-}
-
-__device__ __forceinline__ void Span_Cases(const Shell_Args& a, const Cube_Span& s, std::uint8_t* kase) {
-  if (a.inside_mask != 0)
-    Span_Cases<true>(a, s, kase);
-  else
-    Span_Cases<false>(a, s, kase);
-}
-
 __device__ __forceinline__ std::uint32_t Shell_Divide(std::uint32_t n, Shell_Div d) {
   return std::uint32_t((std::uint64_t(n) * d.m) >> d.shift);
 }
@@ -172,35 +131,99 @@ __device__ __forceinline__ void Voxel_Xyz(const Shell_Args& a, std::uint32_t v, 
   xyz[0] = v - row * a.rx, xyz[1] = row - z * a.ry, xyz[2] = z;
 }
 
-// Bits 0, 1, 2: the X, Y, Z edge starting at voxel v (its label at p)
-// carries a node. Checked, it reads only the neighbours that exist; else
-// it reads all three (they must lie in the volume) so that the loop over a
-// block's voxels has no branch.
-template <bool Checked, bool Mask>
-__device__ __forceinline__ unsigned Crossings(const Shell_Args& a, const std::uint8_t* p, std::uint32_t v, unsigned b) {
-  std::uint32_t xyz[3];
-  Voxel_Xyz(a, v, xyz);
-  const unsigned in = Inside<Mask>(p[0], b);
-  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
-  const unsigned ex = xyz[0] + 1 < a.rx ? 1u : 0u, ey = xyz[1] + 1 < a.ry ? 1u : 0u, ez = xyz[2] + 1 < a.rz ? 1u : 0u;
-  if (Checked)
-    return (ex != 0 ? Inside<Mask>(p[1], b) ^ in : 0u) | (ey != 0 ? Inside<Mask>(p[sy], b) ^ in : 0u) << 1 |
-           (ez != 0 ? Inside<Mask>(p[sz], b) ^ in : 0u) << 2;
-  return (ex & (Inside<Mask>(p[1], b) ^ in)) | (ey & (Inside<Mask>(p[sy], b) ^ in)) << 1 |
-         (ez & (Inside<Mask>(p[sz], b) ^ in)) << 2;
+// Bits from bit `at` on of the inside bits, 33 of them at least: words of
+// 32 voxels, which the stage pads past the volume (Shell_Inside_Words) so
+// that every read of the kernels below lies in the buffer.
+__device__ __forceinline__ std::uint64_t Inside_At(const std::uint32_t* in, std::size_t at) {
+  const std::size_t w = at / Shell_Group;
+  return (std::uint64_t(in[w]) | std::uint64_t(in[w + 1]) << 32) >> (at % Shell_Group);
 }
 
-// The crossings of a block's voxels from `base` (0 past the volume).
-template <bool Mask>
-__device__ __forceinline__ void Block_Crossings(const Shell_Args& a, unsigned base, std::uint8_t* has) {
-  const std::uint8_t* p = a.tag + base;
-  const unsigned b = Mask ? Mask_Bit(a.inside_mask) : 0u;
-  // Every neighbour of the block's voxels lies in the volume.
-  if (std::size_t(base) + blockDim.x + std::size_t(a.rx) * a.ry <= a.count) {
-    VORLAN_EACH_THREAD(t) has[t] = std::uint8_t(Crossings<false, Mask>(a, p + t, base + t, b));
-  } else {
-    VORLAN_EACH_THREAD(t) has[t] = base + t < a.count ? std::uint8_t(Crossings<true, Mask>(a, p + t, base + t, b)) : 0;
+// Lanes lo .. hi - 1 of a group (lo <= hi <= 32).
+__device__ __forceinline__ std::uint32_t Lane_Range(unsigned lo, unsigned hi) {
+  if (lo >= hi) return 0u;
+  return (hi >= Shell_Group ? 0xFFFFFFFFu : (1u << hi) - 1u) & ~((1u << lo) - 1u);
+}
+
+// A group of 32 lanes of a cube row: its first cube and corner voxel, the
+// lanes that hold a cube, and per corner (in the order of the case's bits)
+// the lanes whose corner is inside. Rows take row_lanes lanes, a multiple
+// of 32, so a group never spans two rows.
+struct Cube_Group {
+  std::size_t v;
+  std::uint32_t c, cubes;
+  std::uint32_t corner[8];
+};
+
+__device__ __forceinline__ Cube_Group Group_Of(const Shell_Args& a, std::uint32_t g) {
+  const std::uint32_t cx = a.rx - 1;
+  const std::uint32_t row = Shell_Divide(g, a.div_rg), x0 = (g - row * (a.row_lanes / Shell_Group)) * Shell_Group;
+  const std::uint32_t z = Shell_Divide(row, a.div_cy), y = row - z * (a.ry - 1);
+  Cube_Group s;
+  s.c = row * cx + x0;
+  s.v = (std::size_t(z) * a.ry + y) * a.rx + x0;
+  s.cubes = x0 >= cx ? 0u : cx - x0 >= Shell_Group ? 0xFFFFFFFFu : (1u << (cx - x0)) - 1u;
+  if (s.cubes == 0) {
+    for (unsigned i = 0; i < 8; ++i) s.corner[i] = 0;
+    return s;
   }
+  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
+  const std::uint64_t r0 = Inside_At(a.inside, s.v), r1 = Inside_At(a.inside, s.v + sy);
+  const std::uint64_t r2 = Inside_At(a.inside, s.v + sz), r3 = Inside_At(a.inside, s.v + sz + sy);
+  s.corner[0] = std::uint32_t(r0), s.corner[1] = std::uint32_t(r0 >> 1);
+  s.corner[2] = std::uint32_t(r1 >> 1), s.corner[3] = std::uint32_t(r1);
+  s.corner[4] = std::uint32_t(r2), s.corner[5] = std::uint32_t(r2 >> 1);
+  s.corner[6] = std::uint32_t(r3 >> 1), s.corner[7] = std::uint32_t(r3);
+  return s;
+}
+
+// Lanes of the group's cubes with triangles (some corners inside, not
+// all), and of those with every corner inside (case 255).
+__device__ __forceinline__ std::uint32_t Group_Busy(const Cube_Group& s) {
+  std::uint32_t any = 0, all = 0xFFFFFFFFu;
+  for (unsigned i = 0; i < 8; ++i) any |= s.corner[i], all &= s.corner[i];
+  return any & ~all & s.cubes;
+}
+__device__ __forceinline__ std::uint32_t Group_Full(const Cube_Group& s) {
+  std::uint32_t all = 0xFFFFFFFFu;
+  for (unsigned i = 0; i < 8; ++i) all &= s.corner[i];
+  return all & s.cubes;
+}
+
+// The case of lane l's cube.
+__device__ __forceinline__ unsigned Lane_Case(const Cube_Group& s, unsigned l) {
+  unsigned k = 0;
+  for (unsigned i = 0; i < 8; ++i) k |= ((s.corner[i] >> l) & 1u) << i;
+  return k;
+}
+
+// Voxel group g's lanes whose X, Y, Z edge carries a node: its two ends
+// differ in the inside test and the far end lies in the volume.
+__device__ __forceinline__ void Group_Crossings(const Shell_Args& a, std::uint32_t g, std::uint32_t* bits) {
+  const std::uint32_t v0 = g * Shell_Group;
+  const std::uint32_t n_v = a.rx * a.ry * a.rz;
+  const std::size_t sy = a.rx, sz = std::size_t(a.rx) * a.ry;
+  const std::uint64_t here = Inside_At(a.inside, v0);
+  const std::uint32_t in = std::uint32_t(here);
+  // The lanes at the last x, y and z: the group's voxels taken row by row,
+  // one y and z a row (one or two rows unless rows are short).
+  std::uint32_t x_end = 0, y_end = 0, z_end = 0;
+  std::uint32_t xyz[3];
+  Voxel_Xyz(a, v0, xyz);
+  for (unsigned lo = 0; lo < Shell_Group && v0 + lo < n_v;) {
+    const unsigned left = a.rx - xyz[0], hi = left < Shell_Group - lo ? lo + left : Shell_Group;
+    const std::uint32_t run = Lane_Range(lo, hi);
+    if (hi == lo + left) x_end |= 1u << (hi - 1u);
+    if (xyz[1] + 1 == a.ry) y_end |= run;
+    if (xyz[2] + 1 == a.rz) z_end |= run;
+    lo = hi;
+    xyz[0] = 0;
+    if (++xyz[1] == a.ry) xyz[1] = 0, ++xyz[2];
+  }
+  const std::uint32_t valid = n_v - v0 >= Shell_Group ? 0xFFFFFFFFu : (1u << (n_v - v0)) - 1u;
+  bits[0] = (in ^ std::uint32_t(here >> 1)) & ~x_end & valid;
+  bits[1] = (in ^ std::uint32_t(Inside_At(a.inside, v0 + sy))) & ~y_end & valid;
+  bits[2] = (in ^ std::uint32_t(Inside_At(a.inside, v0 + sz))) & ~z_end & valid;
 }
 
 // The node of the edge along `axis` that starts at voxel u.
@@ -249,22 +272,6 @@ __device__ __forceinline__ void Edge_Enter(const Shell_Edges& m, unsigned long l
   }
 }
 
-// 1 for a case with triangles, 0 for cases 0 and 255.
-__device__ __forceinline__ std::uint8_t Busy(unsigned k) { return std::uint8_t((((k + 1u) & 0xFEu) + 0xFFu) >> 8); }
-
-// Bit l for each of the 32 bytes from b (each 0 or 1) that is 1: eight
-// bytes at a time, a multiply gathers byte i's bit into bit 56 + i (the
-// partial products never meet, so nothing carries).
-__device__ __forceinline__ std::uint32_t Group_Bits(const std::uint8_t* b) {
-  std::uint32_t bits = 0;
-  for (unsigned i = 0; i < 4; ++i) {
-    std::uint64_t w;
-    std::memcpy(&w, b + 8 * i, sizeof w);
-    bits |= std::uint32_t((w * 0x0102040810204080ull) >> 56) << (8 * i);
-  }
-  return bits;
-}
-
 // What every kernel does per group of 32 items, run by the group's first
 // thread t over the shared array `lane` (its block of `block` threads):
 // Group_Sum adds up the group's values (`pick` selects what is summed),
@@ -296,67 +303,117 @@ __device__ __forceinline__ bool Group_Head(unsigned t, unsigned base, std::uint3
 
 namespace {
 
-// Per block of a cube row: its triangles per group of 32 lanes.
-__device__ __forceinline__ void Marching_Cube_Block(const Shell_Args& a, unsigned block,
-                                                    std::uint8_t* const kase, std::uint8_t* const busy) {
-  const Cube_Span s = Span_Of(a, block, blockDim.x);
-  Span_Cases(a, s, kase);
-  __syncthreads();
-  VORLAN_EACH_THREAD(t) busy[t] = Busy(kase[t]);
-  __syncthreads();
+// The inside test of eight labels at once, one per byte of w: bit 0 of each
+// byte (a right shift by up to 7 moves a byte's own bits only, and only
+// bit 0 is kept), then the eight bits gathered into one byte by a multiply
+// that moves byte i's bit to bit 56 + i (the partial products never meet,
+// so nothing carries).
+template <bool Mask>
+__device__ __forceinline__ std::uint32_t Inside_Eight(std::uint64_t w, unsigned bit) {
+  constexpr std::uint64_t kLow = 0x0101010101010101ull;
+  const std::uint64_t in =
+      Mask ? (w >> bit) & kLow : ((((w | w >> 2) & ~(w >> 4)) | w >> 1 | w >> 3) & ~(w >> 5)) & kLow;
+  return std::uint32_t((in * 0x0102040810204080ull) >> 56);
+}
+
+// Per group of 32 voxels (a thread each): the inside test of each, kept as
+// the group's word of inside bits, which is all the later kernels read of
+// the labels until the nodes' fractions.
+template <bool Mask>
+__device__ __forceinline__ void Inside_Bits_Block(const Shell_Args& a, unsigned base) {
+  const unsigned b = Mask ? Mask_Bit(a.inside_mask) : 0u;
+  const std::uint32_t n_v = a.rx * a.ry * a.rz;
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0) {
+    const std::uint32_t g = base + t;
+    if (g < a.count) {
+      const std::uint32_t v0 = g * Shell_Group;
+      std::uint32_t bits = 0;
+      if (n_v - v0 >= Shell_Group) {
+        for (unsigned i = 0; i < 4; ++i) {
+          std::uint64_t w;
+          std::memcpy(&w, a.tag + v0 + 8 * i, sizeof w);
+          bits |= Inside_Eight<Mask>(w, b) << (8 * i);
+        }
+      } else {
+        for (std::uint32_t l = 0; l < n_v - v0; ++l) bits |= Inside<Mask>(a.tag[v0 + l], b) << l;
+      }
+      a.inside[g] = bits;
+    }
+  }
+}
+
+__device__ __forceinline__ void Inside_Bits_Any(const Shell_Args& a, unsigned base) {
+  if (a.inside_mask != 0)
+    Inside_Bits_Block<true>(a, base);
+  else
+    Inside_Bits_Block<false>(a, base);
+}
+
+#if VORLAN_WIDE
+VORLAN_WIDE_TARGET void Inside_Bits_Wide(const Shell_Args& a, unsigned base) { Inside_Bits_Any(a, base); }
+#endif
+
+}  // namespace
+
+__global__ void Inside_Bits(unsigned first_block, Shell_Args a) {
+  VORLAN_LOCKSTEP();
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    Inside_Bits_Wide(a, base);
+    return;
+  }
+#endif
+  Inside_Bits_Any(a, base);
+}
+
+namespace {
+
+// Per group of 32 lanes of a cube row (a thread each): its triangles. A
+// group whose cubes are all outside or all inside costs four reads of the
+// inside bits; only the lanes of cubes with triangles are walked.
+__device__ __forceinline__ void Marching_Cube_Block(const Shell_Args& a, unsigned base) {
+  VORLAN_EACH_THREAD(t) {
+    const std::uint32_t g = base + t;
+    if (g < a.count) {
+      const Cube_Group s = Group_Of(a, g);
       unsigned sum = 0;
-      for (std::uint32_t bits = Group_Bits(busy + t); bits != 0; bits &= bits - 1)
-        sum += Face_Count(a.face, kase[t + unsigned(__ffs(int(bits))) - 1u]);
-      a.poly_index[(std::size_t(block) * blockDim.x + t) / Shell_Group] = sum;
+      for (std::uint32_t bits = Group_Busy(s); bits != 0; bits &= bits - 1)
+        sum += Face_Count(a.face, Lane_Case(s, unsigned(__ffs(int(bits))) - 1u));
+      a.poly_index[g] = sum;
     }
   }
 }
 
 #if VORLAN_WIDE
-VORLAN_WIDE_TARGET void Marching_Cube_Wide(const Shell_Args& a, unsigned block,
-                                           std::uint8_t* const kase, std::uint8_t* const busy) {
-  Marching_Cube_Block(a, block, kase, busy);
-}
+VORLAN_WIDE_TARGET void Marching_Cube_Wide(const Shell_Args& a, unsigned base) { Marching_Cube_Block(a, base); }
 #endif
 
 }  // namespace
 
 __global__ void Marching_Cube(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
-  __shared__ std::uint8_t kase_block[kMaxThreads];
-  __shared__ std::uint8_t busy_block[kMaxThreads];
-  const unsigned block = first_block + blockIdx.x;
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
 #if VORLAN_WIDE
   if (Device_Wide_Variants()) {
-    Marching_Cube_Wide(a, block, kase_block, busy_block);
+    Marching_Cube_Wide(a, base);
     return;
   }
 #endif
-  Marching_Cube_Block(a, block, kase_block, busy_block);
+  Marching_Cube_Block(a, base);
 }
 
 namespace {
 
-// Per group of 32 voxels: the lanes whose X, Y, Z edge carries a node and
-// their counts.
-__device__ __forceinline__ void Node_Offsets_Block(const Shell_Args& a, unsigned base,
-                                                   std::uint8_t* const has, std::uint8_t* const hy,
-                                                   std::uint8_t* const hz) {
-  if (a.inside_mask != 0)
-    Block_Crossings<true>(a, base, has);
-  else
-    Block_Crossings<false>(a, base, has);
-  __syncthreads();
-  VORLAN_EACH_THREAD(t) hy[t] = std::uint8_t((has[t] >> 1) & 1u);
-  VORLAN_EACH_THREAD(t) hz[t] = std::uint8_t(has[t] >> 2);
-  VORLAN_EACH_THREAD(t) has[t] = std::uint8_t(has[t] & 1u);
-  __syncthreads();
+// Per group of 32 voxels (a thread each): the lanes whose X, Y, Z edge
+// carries a node and their counts, by word operations on the inside bits.
+__device__ __forceinline__ void Node_Offsets_Block(const Shell_Args& a, unsigned base) {
   VORLAN_EACH_THREAD(t) {
-    if (Group_Head(t, base, a.count)) {
-      const std::uint32_t bits[3] = {Group_Bits(has + t), Group_Bits(hy + t), Group_Bits(hz + t)};
-      const std::size_t at = 3 * std::size_t((base + t) / Shell_Group);
+    const std::uint32_t g = base + t;
+    if (g < a.count) {
+      std::uint32_t bits[3];
+      Group_Crossings(a, g, bits);
+      const std::size_t at = 3 * std::size_t(g);
       for (unsigned axis = 0; axis < 3; ++axis) {
         a.node_bits[at + axis] = bits[axis];
         a.node_index[at + axis] = std::uint32_t(__popc(bits[axis]));
@@ -365,34 +422,40 @@ __device__ __forceinline__ void Node_Offsets_Block(const Shell_Args& a, unsigned
   }
 }
 
-// No wide variant: g++ widens its division by the row length into 64-bit
-// lanes, slower than the plain loop.
+#if VORLAN_WIDE
+VORLAN_WIDE_TARGET void Node_Offsets_Wide(const Shell_Args& a, unsigned base) { Node_Offsets_Block(a, base); }
+#endif
 
 }  // namespace
 
 __global__ void Node_Offsets(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
-  __shared__ std::uint8_t has_block[kMaxThreads];
-  __shared__ std::uint8_t hy_block[kMaxThreads];
-  __shared__ std::uint8_t hz_block[kMaxThreads];
   const unsigned base = (first_block + blockIdx.x) * blockDim.x;
-  Node_Offsets_Block(a, base, has_block, hy_block, hz_block);
+#if VORLAN_WIDE
+  if (Device_Wide_Variants()) {
+    Node_Offsets_Wide(a, base);
+    return;
+  }
+#endif
+  Node_Offsets_Block(a, base);
 }
 
 namespace {
 
-// Per group of 32 voxels: the nodes' positions. Which edge carries which
-// node stays in the build's counts (Shell_Edges), not in a map per voxel.
+// Per group of 32 voxels (a thread each): the nodes' positions. Which edge
+// carries which node stays in the build's counts (Shell_Edges), not in a
+// map per voxel.
 __device__ __forceinline__ void Node_Store_Block(const Shell_Args& a, unsigned base) {
   VORLAN_EACH_THREAD(t) {
-    if (Group_Head(t, base, a.count)) {
-      const std::size_t at = 3 * std::size_t((base + t) / Shell_Group);
+    const std::uint32_t g = base + t;
+    if (g < a.count) {
+      const std::size_t at = 3 * std::size_t(g);
       for (unsigned axis = 0; axis < 3; ++axis) {
         const std::uint32_t has = a.node_bits[at + axis];
         std::uint32_t node = a.node_index[at + axis];
         for (std::uint32_t bits = has; bits != 0; bits &= bits - 1, ++node) {
           const unsigned l = unsigned(__ffs(int(bits))) - 1u;
-          const std::uint32_t v = base + t + l;
+          const std::uint32_t v = g * Shell_Group + l;
           std::uint32_t xyz[3];
           Voxel_Xyz(a, v, xyz);
           const std::uint32_t q = Edge_Fraction(a, v, v + Axis_Step(axis, a.rx, a.ry));
@@ -426,47 +489,40 @@ __global__ void Node_Store(unsigned first_block, Shell_Args a) {
 
 namespace {
 
-// Per block of a cube row: the records of its cubes (when the build keeps
-// them) and their triangles, numbered by cube and then in table order. Only
-// the lanes of cubes with triangles are walked one by one.
-__device__ __forceinline__ void Poly_Store_Block(const Shell_Args& a, unsigned block,
-                                                 std::uint8_t* const kase, std::uint8_t* const busy,
-                                                 std::uint8_t* const full) {
-  const Cube_Span s = Span_Of(a, block, blockDim.x);
-  Span_Cases(a, s, kase);
-  __syncthreads();
-  VORLAN_EACH_THREAD(t) busy[t] = Busy(kase[t]);
-  VORLAN_EACH_THREAD(t) full[t] = std::uint8_t((kase[t] + 1u) >> 8);
-  __syncthreads();
+// Per group of 32 lanes of a cube row (a thread each): the records of its
+// cubes (when the build keeps them) and their triangles, numbered by cube
+// and then in table order. Only the lanes of cubes with triangles are
+// walked one by one.
+__device__ __forceinline__ void Poly_Store_Block(const Shell_Args& a, unsigned base) {
   VORLAN_EACH_THREAD(t) {
-    if (t % Shell_Group == 0) {
-      const std::size_t g = (std::size_t(block) * blockDim.x + t) / Shell_Group;
-      const std::uint32_t cubes = t >= s.cols ? 0u : s.cols - t >= Shell_Group ? 0xFFFFFFFFu : (1u << (s.cols - t)) - 1u;
-      const std::uint32_t busy_bits = Group_Bits(busy + t) & cubes;
-      Vox_Info* rec = a.vox != nullptr ? a.vox + s.c + t : nullptr;
+    const std::uint32_t g = base + t;
+    if (g < a.count) {
+      const Cube_Group s = Group_Of(a, g);
+      const std::uint32_t busy_bits = Group_Busy(s);
+      Vox_Info* rec = a.vox != nullptr ? a.vox + s.c : nullptr;
       if (rec != nullptr) {
         // Most cubes hold no triangle, before and after; the records
         // outlive the build. `cube_empty` tells, per group of 32 lanes, the
         // cubes whose record holds case 0 (first word) or 255 (second) with
         // no triangle: those records are left alone when that is still so.
         // New records all hold case 0.
-        const std::uint32_t now1 = Group_Bits(full + t) & cubes, now0 = cubes & ~busy_bits & ~now1;
+        const std::uint32_t now1 = Group_Full(s), now0 = s.cubes & ~busy_bits & ~now1;
         const std::uint32_t was0 =
-            a.records_zero != 0 ? 0xFFFFFFFFu : a.cube_empty != nullptr ? a.cube_empty[2 * g] : 0u;
-        const std::uint32_t was1 = a.cube_empty != nullptr ? a.cube_empty[2 * g + 1] : 0u;
+            a.records_zero != 0 ? 0xFFFFFFFFu : a.cube_empty != nullptr ? a.cube_empty[2 * std::size_t(g)] : 0u;
+        const std::uint32_t was1 = a.cube_empty != nullptr ? a.cube_empty[2 * std::size_t(g) + 1] : 0u;
         for (std::uint32_t bits = (now0 & ~was0) | (now1 & ~was1); bits != 0; bits &= bits - 1) {
           const unsigned l = unsigned(__ffs(int(bits))) - 1u;
-          rec[l].ident = kase[t + l];
+          rec[l].ident = std::uint8_t((now1 >> l) & 1u ? 255u : 0u);
           rec[l].count = 0;
         }
-        if (a.cube_empty != nullptr) a.cube_empty[2 * g] = now0, a.cube_empty[2 * g + 1] = now1;
+        if (a.cube_empty != nullptr) a.cube_empty[2 * std::size_t(g)] = now0, a.cube_empty[2 * std::size_t(g) + 1] = now1;
       }
       std::uint32_t p = a.poly_index[g];
       for (std::uint32_t bits = busy_bits; bits != 0; bits &= bits - 1) {
         const unsigned l = unsigned(__ffs(int(bits))) - 1u;
-        const unsigned k = kase[t + l], n = Face_Count(a.face, k);
+        const unsigned k = Lane_Case(s, l), n = Face_Count(a.face, k);
         const std::uint16_t* face = a.face + 4 * k;
-        const std::size_t v = s.v + t + l;
+        const std::size_t v = s.v + l;
         if (rec != nullptr) rec[l].ident = std::uint8_t(k), rec[l].count = std::uint8_t(n);
         for (unsigned i = 0; i < n; ++i, ++p) {
           if (rec != nullptr) rec[l].poly[i] = p;
@@ -474,7 +530,7 @@ __device__ __forceinline__ void Poly_Store_Block(const Shell_Args& a, unsigned b
             const unsigned e = Face_Vertex(face, i, j);
             a.poly_ind[3 * std::size_t(p) + j] = Node_Number(a, Edge_Start(e, v, a.rx, a.ry), (e >> 2) - 1);
           }
-          if (a.poly_cube != nullptr) a.poly_cube[p] = s.c + t + l;
+          if (a.poly_cube != nullptr) a.poly_cube[p] = s.c + l;
         }
       }
     }
@@ -482,28 +538,21 @@ __device__ __forceinline__ void Poly_Store_Block(const Shell_Args& a, unsigned b
 }
 
 #if VORLAN_WIDE
-VORLAN_WIDE_TARGET void Poly_Store_Wide(const Shell_Args& a, unsigned block,
-                                        std::uint8_t* const kase, std::uint8_t* const busy,
-                                        std::uint8_t* const full) {
-  Poly_Store_Block(a, block, kase, busy, full);
-}
+VORLAN_WIDE_TARGET void Poly_Store_Wide(const Shell_Args& a, unsigned base) { Poly_Store_Block(a, base); }
 #endif
 
 }  // namespace
 
 __global__ void Poly_Store(unsigned first_block, Shell_Args a) {
   VORLAN_LOCKSTEP();
-  __shared__ std::uint8_t kase_block[kMaxThreads];
-  __shared__ std::uint8_t busy_block[kMaxThreads];
-  __shared__ std::uint8_t full_block[kMaxThreads];
-  const unsigned block = first_block + blockIdx.x;
+  const unsigned base = (first_block + blockIdx.x) * blockDim.x;
 #if VORLAN_WIDE
   if (Device_Wide_Variants()) {
-    Poly_Store_Wide(a, block, kase_block, busy_block, full_block);
+    Poly_Store_Wide(a, base);
     return;
   }
 #endif
-  Poly_Store_Block(a, block, kase_block, busy_block, full_block);
+  Poly_Store_Block(a, base);
 }
 
 // The Chunk_Launch_Fct of a kernel whose arguments (Shell_Args or
@@ -514,6 +563,7 @@ __global__ void Poly_Store(unsigned first_block, Shell_Args a) {
     VORLAN_LAUNCH(blocks, threads, 0, 0, kernel)(static_cast<unsigned>(first_block), args);         \
     return cudaGetLastError();                                                                       \
   }
+SHELL_LAUNCH(Inside_Bits, Shell_Args)
 SHELL_LAUNCH(Marching_Cube, Shell_Args)
 SHELL_LAUNCH(Node_Offsets, Shell_Args)
 SHELL_LAUNCH(Node_Store, Shell_Args)

@@ -55,10 +55,11 @@ struct Shell_Edges {
 };
 
 struct Shell_Args {
-  std::uint32_t count;           // voxels (the voxel kernels) or lanes of cube rows (the cube kernels)
+  std::uint32_t count;           // groups of 32 voxels (Inside_Bits, the node kernels) or of 32 lanes of cube rows (the cube kernels)
   std::uint32_t rx, ry, rz;      // work volume size
   Shell_Div div_x, div_y;        // by rx, by ry
-  std::uint32_t row_blocks;      // blocks a cube row takes in the cube kernels
+  Shell_Div div_rg, div_cy;      // by the groups of a cube row (row_lanes / 32), by ry - 1
+  std::uint32_t* inside;         // per group of 32 voxels: the lanes inside (Inside_Bits), padded by Shell_Inside_Words
   float threshold;
   const std::uint8_t* tag;       // work labels
   const float* gli;              // work grey levels
@@ -72,7 +73,7 @@ struct Shell_Args {
   std::uint32_t* poly_cube;      // cube of each triangle; NULL: not kept (masks)
   std::uint32_t* cube_empty;     // per group of 32 lanes of cube rows: records holding case 0, case 255
   std::uint32_t records_zero;    // 1: the records are new and all zero (case 0, no triangle), whatever cube_empty says
-  std::uint32_t row_lanes;       // lanes of a cube row in the cube kernels (row_blocks * threads)
+  std::uint32_t row_lanes;       // lanes of a cube row in the cube kernels (a multiple of 32)
   std::uint8_t inside_mask;      // 0: the main inside test; else a mask bit
 };
 
@@ -85,9 +86,20 @@ struct Shell_Rows {
 };
 Shell_Rows Shell_Rows_Of(const std::uint16_t* res, unsigned threads);
 
-// Chunk_Launch_Fct's: `context` is the Shell_Args. The cube kernels
-// (Marching_Cube, Poly_Store) run over Shell_Rows lanes, the voxel kernels
-// (Node_Offsets, Node_Store) over the voxels.
+// Words of the inside bits of a work volume of size `res`: one per group of
+// 32 voxels, then zeros past the volume as far as the kernels read (a
+// slice and a row past the last voxel, and the last group's neighbour).
+inline std::size_t Shell_Inside_Words(const std::uint16_t* res) {
+  const std::size_t n_v = std::size_t(res[0]) * res[1] * res[2];
+  return (n_v + std::size_t(res[0]) * res[1] + res[0]) / Shell_Group + 4;
+}
+
+// Chunk_Launch_Fct's: `context` is the Shell_Args; each runs a thread per
+// group of 32. Inside_Bits writes `inside` (a thread per group of 32
+// voxels), from which the others work: the cube kernels (Marching_Cube,
+// Poly_Store) over groups of 32 lanes of cube rows (Shell_Rows lanes / 32),
+// the node kernels (Node_Offsets, Node_Store) over groups of 32 voxels.
+cudaError_t Inside_Bits_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Marching_Cube_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Node_Offsets_Launch(void* context, int first_block, int blocks, int threads, int count);
 cudaError_t Node_Store_Launch(void* context, int first_block, int blocks, int threads, int count);

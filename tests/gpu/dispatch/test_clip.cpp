@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "gpu/dispatch/update_dispatch.h"
@@ -122,6 +123,25 @@ TEST_F(Clip, SamplingOneAndCutCubes) {
     // The maximum is written back inside the volume.
     EXPECT_EQ(std::vector<int>(w.roi_max, w.roi_max + 3), (std::vector<int>{6, 4, 3}));
     Expect_Reference(s);
+  }
+}
+
+// Rows long enough that whole blocks of work voxels lie inside one row,
+// away from the outer layer, at s = 1 (the way a full-resolution run
+// takes), from a region of interest that starts inside the volume; grey
+// levels below the floor and not numbers are held to the floor as the cube
+// merge holds them.
+TEST_F(Clip, SamplingOneOnLongRows) {
+  Volume(
+      300, 6, 5,
+      [](std::size_t i) {
+        return i % 37 == 0 ? std::nanf("") : i % 41 == 0 ? -3.0e9f : float((i * 7) % 23) - 5.0f;
+      },
+      [](std::size_t i) { return Hash_Tag(i); });
+  for (std::uint16_t lo : {0, 1}) {
+    Roi(lo, 600, 1);
+    (void)Stage_Run(Cuda_Stage::ROI, CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI);
+    Expect_Reference(1);
   }
 }
 

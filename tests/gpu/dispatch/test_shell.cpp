@@ -175,6 +175,28 @@ TEST_F(Shell, RandomVolumesMatchTheSerialSurface) {
   Device_Plain_Variants_Set(false);
 }
 
+// Inside voxels on the volume's faces, where an edge's far end would lie in
+// the next row or slice: rows shorter than a group of 32 voxels (a group
+// then spans several rows and slices), rows of one group and a bit more,
+// and the thinnest volumes with cubes.
+TEST_F(Shell, LabelsOnTheFacesMatchTheSerialSurface) {
+  const int sizes[][3] = {{2, 2, 2}, {3, 5, 4}, {33, 2, 6}, {31, 7, 3}, {64, 3, 3}, {5, 40, 2}};
+  for (const bool plain : {false, true}) {
+    Device_Plain_Variants_Set(plain);
+    std::mt19937 rng(17);
+    for (const auto& s : sizes) {
+      shellref::Volume v = Blank(s[0], s[1], s[2]);
+      for (std::uint8_t& t : v.tag) t = rng() % 2 == 0 ? 0x01 : 0x00;
+      for (float& g : v.gli) g = float(rng() % 90);
+      Load(v);
+      Build();
+      SCOPED_TRACE(testing::Message() << s[0] << "x" << s[1] << "x" << s[2] << (plain ? " plain" : " wide"));
+      Expect_Reference(v);
+    }
+  }
+  Device_Plain_Variants_Set(false);
+}
+
 // Records and maps large enough to be mapped from the system: the first
 // build finds them fresh and all zero (and writes only the records of cubes
 // other than case 0); after a free, the next build of the same size gets
