@@ -26,10 +26,13 @@
 #include "platform/headset/headset_sim.h"
 #include "tests/plugins/vr_sculpt/vr_world.h"
 #include "tools/phantom/phantom.h"
+#include "vr/modes/common/vr_option_panel.h"
+#include "vr/modes/common/vr_page_vr.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/common/vr_touch.h"
 #include "vr/modes/volume/volume_frame.h"
+#include "vr/modes/volume/volume_page.h"
 #include "vr/modes/volume/volume_state.h"
 #include "vr/modes/volume/volume_vars.h"
 
@@ -468,6 +471,36 @@ TEST_F(Volume_Frame, ControllerPressesReachTheFrame) {
   ASSERT_EQ(frame_with(0, 0.0f), 1);
   EXPECT_EQ(vr_touch::Touch_State().grab_state, 0) << "released with the trigger";
   EXPECT_EQ(Said_Count(Level_Warning, "VR_Touch:"), 0);
+}
+
+// What the first frame lays out (pages, boards) goes at the close, with
+// the context current, and the next session's first frame lays it out
+// again: a plug-in unloaded after a session leaves none of it behind.
+TEST_F(Volume_Frame, PanelsGoAtTheCloseAndComeBackWithTheNextSession) {
+  const auto laid_out = [] {
+    return volume_page::Headset_Now().mode != nullptr && vr_page_vr::Buttons_Of(0) != nullptr &&
+           VR_Option_Button_Text() != nullptr;
+  };
+  *vv::Vr.menu_flag = 0x60;  // the mode's six pages, as its opening writes it
+  ASSERT_EQ(Volume_Frame_Draw(), 1);
+  ASSERT_TRUE(laid_out());
+  ASSERT_EQ(OpenGL_Context_On(gl_window_, 1), 1);
+  vv::Frame_Release(true);
+  vv::Panels_Release();
+  vr_session::End(vv::Headset);
+  EXPECT_FALSE(volume_page::Headset_Now().mode != nullptr) << "the Volume page";
+  EXPECT_EQ(vr_page_vr::Buttons_Of(0), nullptr) << "the VR page";
+  EXPECT_EQ(VR_Option_Button_Text(), nullptr) << "the option board";
+  const int started = vr_session::Start(vv::Headset, vv::Session_Texts);
+  (void)OpenGL_Context_Off(gl_window_, 1);
+  ASSERT_EQ(started, 1);
+  ASSERT_EQ(Volume_Frame_Draw(), 1);
+  EXPECT_TRUE(laid_out());
+  // The menu open on the Volume page draws its new widgets.
+  *vv::Vr.menu_flag = std::uint16_t((*vv::Vr.menu_flag & 0xFFF0) | 2);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Volume_Frame_Draw(), 1);
+  EXPECT_EQ(Headset_Sim_Frames(), 2);
+  EXPECT_TRUE(Headset_Sim_Misuse().empty()) << Headset_Sim_Misuse()[0];
 }
 
 }  // namespace
