@@ -27,12 +27,10 @@
 // The lighting tool is loaded as in the program (without it the eyes have
 // no light and the surface is black), and the pictures and controller
 // models are the program's own (bin/Icons/: without the instruction
-// pictures the room tries to read them again every frame). The painting
-// mode is not loaded, so the controller step finds no $SCULPT_RESTORE and
-// stays unbound (reported once): with it bound the demo's surface left the
-// eyes in this set-up (not understood yet; the by-hand run shows it). The
-// headset keeps the simulator's default pose, the room's panels shown as
-// the mode starts.
+// pictures the room tries to read them again every frame). The desktop
+// sculpting mode is loaded too, as in the program: it owns $SCULPT_RESTORE,
+// without which the controller step stays unbound. The headset keeps the
+// simulator's default pose, the room's panels shown as the mode starts.
 // Every timed frame ends with glFinish in the window's context, so that
 // llvmpipe's deferred work is counted where it was made. Each figure carries
 // the machine's one-minute load average (load1) of its run.
@@ -55,6 +53,8 @@
 #include "core/geometry/geom_3d.h"
 #include "core/model/broadcast.h"
 #include "core/model/module_tables.h"
+#include "core/model/pipeline_words.h"
+#include "core/model/shared_word.h"
 #include "core/opengl/ogl_context.h"
 #include "core/opengl/ogl_internal.h"
 #include "core/view/object_callbacks.h"
@@ -143,6 +143,15 @@ class Vr_Host {
     return static_cast<T*>(Fct_Variable_Get(name, nullptr, nullptr, nullptr, 1));
   }
   int Frame() { return mode_->Draw(Headset_Frame_Bit, window_, 0); }
+  // After a change of $CUDA_DISPLAY: the surface's buffers to refresh, as
+  // the colour stage that the program's own switches ask for leaves them.
+  // The drawer takes the main count at a refresh (none while hidden) and
+  // keeps it until the next one, so without this a refresh pending in the
+  // hidden frame kept the surface out of the eyes once shown again.
+  void Show_Changed() {
+    if (std::uint32_t* flag = Var<std::uint32_t>(var_names::CUDA_FLAG))
+      (void)Shared_Set_Bits(flag, CUDA_FLAG_VBO_SURFACE.bits);
+  }
   // Waits for the GL work of the last frame.
   void Finish() {
     if (OpenGL_Context_On(gl_window_, 1) != 1) return;
@@ -182,6 +191,9 @@ class Vr_Host {
       road_->Also_Install(Category_System, name, VORLAN_BENCH_BIN);
     road_->Also_Install(Category_Tool, "tool_lighting", VORLAN_BENCH_BIN);  // the lights the eyes use
     road_->Also_Install(Category_Mode_VR, "mode_vrsculpt", VORLAN_BENCH_VR_BIN);
+    // The desktop sculpting mode owns $SCULPT_RESTORE: with it the
+    // controller step is bound, as in the program.
+    road_->Also_Install(Category_Mode_Geom, "mode_paint", VORLAN_BENCH_BIN);
     if (!road_->Install(&why_)) return;
     if (road_->Start() != 1 || Module_Vorlan_Nb[Category_Mode_VR] != 1) {
       why_ = "the modules did not start";
@@ -316,8 +328,10 @@ long long Surface_Pixels(Vr_Host& host) {
   *edit = 0;
   Headset_Sim_Capture(true, 2);
   *display = saved & std::uint16_t(~Show_Surface);
+  host.Show_Changed();
   (void)host.Frame();
   *display = saved | Show_Surface;
+  host.Show_Changed();
   (void)host.Frame();
   const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
   Headset_Sim_Capture(false);

@@ -145,4 +145,32 @@ TEST_F(Panel_Render, EveryWidgetShowsItsColoursWhereItStands) {
   EXPECT_TRUE(Shows(Gl_Panel::Pixel(115, 76), Vr_Rgb(122, 0, 0), 1));
 }
 
+// A box laid out again with a picture (as a page does between sessions)
+// leaves the widgets after it their own colours: the label's name is still
+// white.
+TEST_F(Panel_Render, BoxInitAgainWithAPictureLeavesTheNextNameItsColour) {
+  const Win_Handle w = panel.window();
+  vrtest::Place(box, 10, 200, 180, 110, 4);
+  ASSERT_EQ(box.Set_Name("Group"), 1);
+  box.Init(w);
+  const std::size_t n = std::size_t(box.W) * std::size_t(box.H);
+  box.Image = static_cast<std::uint32_t*>(std::malloc(n * sizeof(std::uint32_t)));
+  ASSERT_NE(box.Image, nullptr);
+  for (std::size_t i = 0; i < n; ++i) box.Image[i] = 0xFF204080u;
+  box.Init(w);
+  vrtest::Place(label, 200, 280, 200, 30, 0);
+  label.Name = "Headset";
+  label.Init(w);
+
+  panel.Clear(0.25f);
+  box.Draw();
+  label.Draw();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const std::string folder = std::string(VORLAN_TEST_ARTEFACTS) + "vr/";
+  std::filesystem::create_directories(folder);
+  EXPECT_TRUE(panel.Save_Png(folder + "vr_box_init_again.png"));
+  EXPECT_GT(Count(200, 280, 300, 310, Vr_Rgb(255, 255, 255)), 20) << "the label's name in white";
+  EXPECT_EQ(Count(200, 280, 300, 310, Vr_Rgb(0, 0, 0)), 0) << "no black ink";
+}
+
 }  // namespace

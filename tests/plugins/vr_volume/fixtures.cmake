@@ -83,31 +83,41 @@ if(TARGET plugins_vr_volume_tests)
   set_source_files_properties(${vr_volume_menu_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_link_libraries(plugins_vr_volume_tests PRIVATE mode_common)
 endif()
-# The headset frame once more under AddressSanitizer: the frame test with
-# the mode's sources the frame reaches (the step table names every page),
-# on the same links, so that open, frames and close show any write past a
-# buffer, use after free or leak. The libraries and the loaded plug-ins stay
-# as built. Not beside another sanitizer.
+# The whole folder once more under AddressSanitizer: every test file with
+# the mode's sources built in above, on the same links and definitions, so
+# that opens, frames, closes and the unload of the loaded plug-ins show any
+# write past a buffer, use after free or leak (the plug-ins stay as built,
+# but their blocks are the sanitizer's: what one leaves behind at its
+# unload is reported). Not beside another sanitizer.
 if(TARGET plugins_vr_volume_tests AND TARGET vr_volume_gpu AND TARGET vorlan_phantom_core AND NOT VORLAN_SANITIZE)
-  set(vr_volume_frame_asan_sources ${vr_volume_shared} ${vr_volume_camera_sources} ${vr_volume_thread_source}
-    ${vr_volume_frame_sources} ${vr_volume_menu_sources})
-  add_executable(vr_volume_frame_asan ${CMAKE_CURRENT_LIST_DIR}/test_volume_frame.cpp ${vr_volume_frame_asan_sources})
-  target_include_directories(vr_volume_frame_asan PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(vr_volume_frame_asan PRIVATE vorlan_testkit vorlan_host vorlan_headset vorlan_headset_sim
-    vorlan_gl vr_common vr_volume_gpu gpu_dispatch mode_common vrmeasure picture_export plugin_common
-    vorlan_phantom_core JPEG::JPEG TIFF::TIFF PNG::PNG GTest::gtest_main GTest::gmock)
-  target_compile_definitions(vr_volume_frame_asan PRIVATE VORLAN_PLUGIN_BIN="${VORLAN_BIN_DIR}/"
-    PLUGIN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests/plugins/"
-    VORLAN_VR_VOLUME_BIN="${VORLAN_VR_VOLUME_DIR}/" VORLAN_VR_VOLUME_B_BIN="${VORLAN_VR_VOLUME_B_DIR}/"
-    VORLAN_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/asan/")
-  target_compile_options(vr_volume_frame_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
-  target_link_options(vr_volume_frame_asan PRIVATE -fsanitize=address)
-  set_target_properties(vr_volume_frame_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  get_property(vr_volume_frame_asan_plugins GLOBAL PROPERTY VORLAN_PLUGINS)
-  if(vr_volume_frame_asan_plugins)
-    add_dependencies(vr_volume_frame_asan ${vr_volume_frame_asan_plugins})
+  get_target_property(vr_volume_asan_sources plugins_vr_volume_tests SOURCES)
+  get_target_property(vr_volume_asan_links plugins_vr_volume_tests LINK_LIBRARIES)
+  get_target_property(vr_volume_asan_definitions plugins_vr_volume_tests COMPILE_DEFINITIONS)
+  get_target_property(vr_volume_asan_options plugins_vr_volume_tests COMPILE_OPTIONS)
+  get_target_property(vr_volume_asan_includes plugins_vr_volume_tests INCLUDE_DIRECTORIES)
+  add_executable(vr_volume_asan ${vr_volume_asan_sources})
+  target_include_directories(vr_volume_asan PRIVATE ${PROJECT_SOURCE_DIR})
+  if(vr_volume_asan_includes)
+    target_include_directories(vr_volume_asan PRIVATE ${vr_volume_asan_includes})
   endif()
-  gtest_discover_tests(vr_volume_frame_asan
+  target_link_libraries(vr_volume_asan PRIVATE ${vr_volume_asan_links})
+  # The artefacts of this run go apart from the plain run's, which may run
+  # at the same time.
+  list(FILTER vr_volume_asan_definitions EXCLUDE REGEX "^(VORLAN_TEST_ARTEFACTS|VORLAN_VR_VOLUME_ARTEFACTS)=")
+  target_compile_definitions(vr_volume_asan PRIVATE ${vr_volume_asan_definitions}
+    VORLAN_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/asan/"
+    VORLAN_VR_VOLUME_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts/asan/vr_volume_pages/")
+  if(vr_volume_asan_options)
+    target_compile_options(vr_volume_asan PRIVATE ${vr_volume_asan_options})
+  endif()
+  target_compile_options(vr_volume_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_link_options(vr_volume_asan PRIVATE -fsanitize=address)
+  set_target_properties(vr_volume_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  get_property(vr_volume_asan_plugins GLOBAL PROPERTY VORLAN_PLUGINS)
+  if(vr_volume_asan_plugins)
+    add_dependencies(vr_volume_asan ${vr_volume_asan_plugins})
+  endif()
+  gtest_discover_tests(vr_volume_asan
     PROPERTIES LABELS plugins
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

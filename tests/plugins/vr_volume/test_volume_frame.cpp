@@ -1,8 +1,10 @@
 // The volume mode's headset frame built into the test beside the sculpting
-// mode (whose variables it uses), on a session the test opens: the white
-// frames after a picture, the mirror inside the eye loop, the light-map
-// switch that follows `$VR_TEST`, the viewing-direction test and the steps
-// of the frame-time regulation.
+// mode (whose variables it uses) and the desktop sculpting mode (which owns
+// `$SCULPT_RESTORE`, so the controllers are read as in the program), on a
+// session the test opens: the white frames after a picture, the mirror
+// inside the eye loop, the light-map switch that follows `$VR_TEST`, the
+// viewing-direction test, the steps of the frame-time regulation and the
+// controllers' presses.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -24,9 +26,13 @@
 #include "platform/headset/headset_sim.h"
 #include "tests/plugins/vr_sculpt/vr_world.h"
 #include "tools/phantom/phantom.h"
+#include "vr/modes/common/vr_option_panel.h"
+#include "vr/modes/common/vr_page_vr.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_touch.h"
 #include "vr/modes/volume/volume_frame.h"
+#include "vr/modes/volume/volume_page.h"
 #include "vr/modes/volume/volume_state.h"
 #include "vr/modes/volume/volume_vars.h"
 
@@ -48,7 +54,7 @@ class Volume_Frame : public vrtest::Vr_World {
  protected:
   void SetUp() override {
     Vr_World::SetUp();
-    Start_Vr();
+    Start_Vr("mode_vrsculpt", VORLAN_PLUGIN_BIN, {"mode_paint"});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(vv::Vr_Bind());
     vv::vars::Reset();
@@ -433,6 +439,68 @@ TEST_F(Volume_Frame, TheBrushCountsAsDrawnOnlyWhileEditingShowsIt) {
   *vv::Vr.edit = 0x10;  // only the low four bits say editing
   ASSERT_EQ(Volume_Frame_Draw(), 1);
   EXPECT_FALSE(vr_scene::Tool_Fresh);
+}
+
+// The controllers reach the volume mode's frame: the menu button opens and
+// closes the menu, the second hand's index trigger grabs the scene (the view moves
+// and the refresh worker is told), and no variable the handler binds is
+// missing.
+TEST_F(Volume_Frame, ControllerPressesReachTheFrame) {
+  const auto frame_with = [&](unsigned buttons, float left_index) {
+    Headset_Sim_State s;
+    s.input.buttons = buttons;
+    s.input.index_trigger[0] = left_index;
+    Headset_Sim_Set_State(s);
+    return Volume_Frame_Draw();
+  };
+  vr_touch::Touch_Reset();
+  ASSERT_EQ(frame_with(0, 0.0f), 1);  // the panels
+  *vv::Vr.menu_flag = 0;
+  *vv::Vr.motion_on = 0;
+  ASSERT_EQ(frame_with(HEADSET_BUTTON_MENU, 0.0f), 1);
+  EXPECT_EQ(*vv::Vr.menu_flag & 0xF, 1) << "the menu opened on its first page";
+  ASSERT_EQ(frame_with(0, 0.0f), 1);
+  ASSERT_EQ(frame_with(HEADSET_BUTTON_MENU, 0.0f), 1);
+  EXPECT_EQ(*vv::Vr.menu_flag & 0xF, 0) << "the second press closes it";
+
+  (void)vv::Request().Take(vr_request::View_Changed);
+  ASSERT_EQ(frame_with(0, 1.0f), 1);
+  EXPECT_EQ(vr_touch::Touch_State().grab_state, 1);
+  EXPECT_NE(*vv::Vr.motion_on, 0);
+  EXPECT_NE(vv::Request().Word() & vr_request::View_Changed, 0u);
+  ASSERT_EQ(frame_with(0, 0.0f), 1);
+  EXPECT_EQ(vr_touch::Touch_State().grab_state, 0) << "released with the trigger";
+  EXPECT_EQ(Said_Count(Level_Warning, "VR_Touch:"), 0);
+}
+
+// What the first frame lays out (pages, boards) goes at the close, with
+// the context current, and the next session's first frame lays it out
+// again: a plug-in unloaded after a session leaves none of it behind.
+TEST_F(Volume_Frame, PanelsGoAtTheCloseAndComeBackWithTheNextSession) {
+  const auto laid_out = [] {
+    return volume_page::Headset_Now().mode != nullptr && vr_page_vr::Buttons_Of(0) != nullptr &&
+           VR_Option_Button_Text() != nullptr;
+  };
+  *vv::Vr.menu_flag = 0x60;  // the mode's six pages, as its opening writes it
+  ASSERT_EQ(Volume_Frame_Draw(), 1);
+  ASSERT_TRUE(laid_out());
+  ASSERT_EQ(OpenGL_Context_On(gl_window_, 1), 1);
+  vv::Frame_Release(true);
+  vv::Panels_Release();
+  vr_session::End(vv::Headset);
+  EXPECT_FALSE(volume_page::Headset_Now().mode != nullptr) << "the Volume page";
+  EXPECT_EQ(vr_page_vr::Buttons_Of(0), nullptr) << "the VR page";
+  EXPECT_EQ(VR_Option_Button_Text(), nullptr) << "the option board";
+  const int started = vr_session::Start(vv::Headset, vv::Session_Texts);
+  (void)OpenGL_Context_Off(gl_window_, 1);
+  ASSERT_EQ(started, 1);
+  ASSERT_EQ(Volume_Frame_Draw(), 1);
+  EXPECT_TRUE(laid_out());
+  // The menu open on the Volume page draws its new widgets.
+  *vv::Vr.menu_flag = std::uint16_t((*vv::Vr.menu_flag & 0xFFF0) | 2);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Volume_Frame_Draw(), 1);
+  EXPECT_EQ(Headset_Sim_Frames(), 2);
+  EXPECT_TRUE(Headset_Sim_Misuse().empty()) << Headset_Sim_Misuse()[0];
 }
 
 }  // namespace

@@ -259,6 +259,10 @@ Win_Result Dialog_WndProc(Win_Handle window, unsigned message, Win_WParam wparam
       (void)Win_Destroy_Window(window);
       return 0;
     case WM_DESTROY:
+      // The pages' widgets go with the window (their fonts are its), so a
+      // plug-in unloaded later leaves none of them behind.
+      for (int t = 0; t < K().tab_nb; ++t)
+        if (const Edit_Config_Page* page = Page(t); page != nullptr && page->release != nullptr) page->release();
       s.title.Window = nullptr;
       s.window.store(nullptr);
       s.wheel = 0;

@@ -31,6 +31,10 @@ struct Edit_Config_Page {
   int (*key)(Win_Handle window, int key, int x, int y) = nullptr;
   int (*scroll)(Win_Handle window, int steps, int x, int y) = nullptr;
   int (*motion)(Win_Handle window, int event, int x, int y) = nullptr;
+  // Drops the page's widgets while the window still exists (it closes);
+  // the layout in the next window makes them again. NULL: the page keeps
+  // none of its own past the plug-in.
+  void (*release)() = nullptr;
 };
 
 // One tab of the window: its name, its page (NULL while the page is not

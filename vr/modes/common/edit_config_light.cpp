@@ -39,8 +39,8 @@ struct EL_Tab {
   Point_3D shown_dir{2, 0.0f, 0.0f, 0.0f};
 };
 
-// Made at the first layout, kept for the process (the window goes and
-// comes; the widgets are laid out again in the new one).
+// Made at the layout, dropped when the window goes (the widgets are laid
+// out again in the next one).
 EL_Tab* T = nullptr;
 
 bool EL_Ready() { return T != nullptr && vr_light::Bind(T->v) != 0; }
@@ -393,10 +393,16 @@ int EL_Motion(Win_Handle, int event, int, int) {
   return 1;
 }
 
+void EL_Release() {
+  delete T;
+  T = nullptr;
+}
+
 }  // namespace
 
 const Edit_Config_Page& Edit_Config_Light() {
-  static const Edit_Config_Page page{EL_Enter, EL_Draw, EL_Layout, EL_Click, EL_Key, EL_Scroll, EL_Motion};
+  static const Edit_Config_Page page{EL_Enter, EL_Draw,   EL_Layout, EL_Click,
+                                     EL_Key,   EL_Scroll, EL_Motion, EL_Release};
   return page;
 }
 

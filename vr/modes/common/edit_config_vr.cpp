@@ -33,8 +33,8 @@ struct Tab {
   int last_level = Last_Level_Start;
 };
 
-// Made at the first layout, kept for the process (the window goes and
-// comes; the widgets are laid out again in the new one).
+// Made at the layout, dropped when the window goes (the widgets are laid
+// out again in the next one).
 Tab* T = nullptr;
 
 int Caption_Width(int interface_size) {
@@ -245,10 +245,15 @@ int Motion(Win_Handle, int event, int, int) {
   return 1;
 }
 
+void Release() {
+  delete T;
+  T = nullptr;
+}
+
 }  // namespace
 
 const Edit_Config_Page& Edit_Config_VR() {
-  static const Edit_Config_Page page{Enter, Draw, Layout, Click, Key, Scroll, Motion};
+  static const Edit_Config_Page page{Enter, Draw, Layout, Click, Key, Scroll, Motion, Release};
   return page;
 }
 

@@ -309,6 +309,12 @@ void VR_Menu_Deselect() {
   Leave_Closed();
 }
 
+void VR_Menu_Release() {
+  if (pages == nullptr) return;
+  for (const VR_Page& page : pages->column)
+    if (page.release != nullptr) page.release();
+}
+
 void VR_Menu_Track() {
   VR_Menu_Bind();
   if (Open_Page() == 0 && (shown_page != 0 || layout_page != 0)) Leave_Closed();

@@ -93,6 +93,12 @@ void VR_Menu_Deselect();
 // it showed, once.
 void VR_Menu_Track();
 
+// [drawing thread, the layout's context current] Every page of the table
+// in use drops its widgets (their `release`); the next VR_Menu_Layout makes
+// them again. A mode calls it at its close, so that nothing it laid out is
+// left behind when the plug-in is unloaded.
+void VR_Menu_Release();
+
 // [drawing thread] The menu's state, for the ray drawing and tests.
 struct VR_Menu_State {
   int shown_page;    // the page the frame was last laid out for, 0 none

@@ -39,4 +39,8 @@ struct VR_Page {
   int (*scene_action)(int flags, float held, float scroll) = nullptr;
   // The page's height in panel units.
   int (*height)() = nullptr;
+  // Drops the page's widgets, with the context they were made in current
+  // (their GL names go with them); the next layout makes them again. NULL:
+  // the page keeps none of its own past the plug-in.
+  void (*release)() = nullptr;
 };

@@ -44,9 +44,9 @@ struct Page {
   bool drag = false;
 };
 
-// Made at the first layout and kept for the process: the widgets' GL names
-// may only be deleted with the mode's context current, which is not so at
-// the process's end.
+// Made at the layout and kept until the mode's close releases it with its
+// context current: the widgets' GL names may only be deleted so, which is
+// not the case at the process's end.
 Page* P = nullptr;
 
 int Row_Of(Group g) {
@@ -254,7 +254,13 @@ int Hit(float u, float v, int flags, float held, float scroll) {
 int Scene_Action(int, float, float) { return 0; }
 int Page_Height() { return vr_page_vr::Height; }
 
-const VR_Page Page_Ops{Name, Enter, Leave, Layout, Draw, Deselect, Ray_Distance, Hit, Scene_Action, Page_Height};
+void Release() {
+  delete P;
+  P = nullptr;
+}
+
+const VR_Page Page_Ops{Name,         Enter, Leave, Layout, Draw, Deselect, Ray_Distance, Hit, Scene_Action,
+                       Page_Height, Release};
 
 }  // namespace
 

@@ -50,7 +50,8 @@ struct Clip_Page {
   bool drag = false;
   int width = 580;
 };
-// Made at the first layout and kept for the process (GL names).
+// Made at the layout, released at the mode's close with its context current
+// (GL names).
 Clip_Page* C = nullptr;
 
 float Clip_Float(Model_Variable& v) {
@@ -271,8 +272,13 @@ int Clip_Hit(float u, float v, int flags, float held, float scroll) {
 int Clip_Scene_Action(int, float, float) { return 0; }
 int Clip_Height() { return volume_clip::Page_Height; }
 
-const VR_Page Clip_Ops{Clip_Name, nullptr, nullptr, Clip_Layout, Clip_Draw, Clip_Deselect, Clip_Ray_Distance,
-                       Clip_Hit, Clip_Scene_Action, Clip_Height};
+void Clip_Release() {
+  delete C;
+  C = nullptr;
+}
+
+const VR_Page Clip_Ops{Clip_Name, nullptr,    nullptr,           Clip_Layout, Clip_Draw,  Clip_Deselect,
+                       Clip_Ray_Distance, Clip_Hit, Clip_Scene_Action, Clip_Height, Clip_Release};
 
 }  // namespace
 

@@ -43,6 +43,7 @@ struct Cfg_Tab {
   Valuators zoom;
   Colors colour;
 };
+// Made at the layout, dropped when the window goes.
 Cfg_Tab* C = nullptr;
 
 int Cfg_Caption_Width() {
@@ -293,10 +294,16 @@ int Cfg_Motion(Win_Handle, int event, int, int) {
   return 1;
 }
 
+void Cfg_Release() {
+  delete C;
+  C = nullptr;
+}
+
 }  // namespace
 
 const Edit_Config_Page& Edit_Config_Camera() {
-  static const Edit_Config_Page page{Cfg_Enter, Cfg_Draw, Cfg_Layout, Cfg_Click, Cfg_Key, Cfg_Scroll, Cfg_Motion};
+  static const Edit_Config_Page page{Cfg_Enter, Cfg_Draw,   Cfg_Layout, Cfg_Click,
+                                     Cfg_Key,   Cfg_Scroll, Cfg_Motion, Cfg_Release};
   return page;
 }
 

@@ -34,7 +34,7 @@ struct Volume_Tab {
   int shown_mode[vp::Mode_Nb] = {VT_Not_Shown, VT_Not_Shown, VT_Not_Shown};
   int shown_view[vp::View_Nb] = {VT_Not_Shown, VT_Not_Shown};
 };
-// Made at the first layout and kept (the window goes and comes).
+// Made at the layout, dropped when the window goes.
 Volume_Tab* VT = nullptr;
 
 void VT_Place(Tools& w, int x, int y, int width, int height, std::uint32_t flags) {
@@ -273,10 +273,16 @@ int VT_Motion(Win_Handle, int event, int, int) {
   return 1;
 }
 
+void VT_Release() {
+  delete VT;
+  VT = nullptr;
+}
+
 }  // namespace
 
 const Edit_Config_Page& Edit_Config_Volume() {
-  static const Edit_Config_Page page{VT_Enter, VT_Draw, VT_Layout, VT_Click, VT_Key, VT_Scroll, VT_Motion};
+  static const Edit_Config_Page page{VT_Enter, VT_Draw,   VT_Layout, VT_Click,
+                                     VT_Key,   VT_Scroll, VT_Motion, VT_Release};
   return page;
 }
 

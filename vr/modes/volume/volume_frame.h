@@ -39,6 +39,12 @@ int Frame(std::uint64_t bits, Vorlan_Window* window);
 // [gui thread, context current unless `gl` is false] Releases the frame's
 // GL objects (hands, brush, frame buffer) and the swap chain.
 void Frame_Release(bool gl);
+// [gui thread, the session's context current] Drops what the session's
+// first frame laid out: the menu's pages, the option and undo boards (their
+// widgets, text pictures and GL names). The mode's close calls it, so the
+// plug-in leaves nothing behind when unloaded; the next session lays them
+// out again.
+void Panels_Release();
 
 // [gui thread] One step of the frame-time regulation with the latest GPU
 // time (seconds); true when a rejection value changed. A time of 0 (not

@@ -48,7 +48,8 @@ struct Volume_Headset {
   bool drag = false;
   int width = 580;
 };
-// Made at the first layout and kept for the process (GL names).
+// Made at the layout, released at the mode's close with its context current
+// (GL names).
 Volume_Headset* VH = nullptr;
 
 void VH_Place(VR_Tools& w, int x, int y, int width, int height, int style) {
@@ -352,8 +353,13 @@ int VH_Hit(float u, float v, int flags, float held, float scroll) {
 int VH_Scene_Action(int, float, float) { return 0; }
 int VH_Height() { return vp::Page_Height; }
 
-const VR_Page VH_Ops{VH_Name, nullptr, nullptr, VH_Layout, VH_Draw, VH_Deselect, VH_Ray_Distance,
-                     VH_Hit, VH_Scene_Action, VH_Height};
+void VH_Release() {
+  delete VH;
+  VH = nullptr;
+}
+
+const VR_Page VH_Ops{VH_Name, nullptr,         nullptr, VH_Layout,       VH_Draw,   VH_Deselect,
+                     VH_Ray_Distance, VH_Hit, VH_Scene_Action, VH_Height, VH_Release};
 
 }  // namespace
 

@@ -206,6 +206,9 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Close() {
   const Win_Handle handle = vr_mode::Draw_Handle_Of(window);
   const bool context = handle != nullptr && OpenGL_Context_On(handle, 1) == 1;
   volume_vr::Frame_Release(context);
+  // Without the context the pages keep their GL names (and their memory)
+  // until a close that has it.
+  if (context) volume_vr::Panels_Release();
   if (std::uint32_t* flag = cuda_vars::flag.Get()) (void)Shared_Clear_Bits(flag, CUDA_FLAG_VR.bits);
   const bool released = context && OpenGL_Context_Off(handle, 1) == 1;
   vr_session::End(volume_vr::Headset);

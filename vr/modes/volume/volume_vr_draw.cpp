@@ -17,6 +17,7 @@
 #include "vr/modes/common/vr_brush.h"
 #include "vr/modes/common/vr_busy_panels.h"
 #include "vr/modes/common/vr_draw.h"
+#include "vr/modes/common/vr_menu.h"
 #include "vr/modes/common/vr_option_panel.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_room.h"
@@ -199,6 +200,12 @@ void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
 }
 
 }  // namespace
+
+void Panels_Release() {
+  VR_Menu_Release();
+  VR_Option_Release();
+  VR_Undo_Release();
+}
 
 void Frame_Release(bool gl) {
   Error_Fct(hwnd, Level_Trace_3, volume_texts::Trace_Cleanup);
