@@ -60,6 +60,18 @@ int Cuda_Wrk_2_Loc(std::uint16_t flags);
 // Cuda_Car_2_Loc and Cuda_Wrk_2_Loc.
 int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]);
 int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]);
+// The same for grey levels (0x10): Cuda_Car_2_Loc(0x10) and
+// Cuda_Wrk_2_Loc(0x10) over the box, CUDA_FLAG_HOST_GLI standing for
+// CUDA_FLAG_HOST_TAG. The GPU volume's box also goes to the host save copy
+// (`$CUDA_LOC_SAV`), as the whole copy refreshes that too.
+int Cuda_Car_2_Loc_Box_GLI(const int lo[3], const int hi[3]);
+int Cuda_Wrk_2_Loc_Box_GLI(const int lo[3], const int hi[3]);
+// As Cuda_Loc_2_Car(flags & 0x50) for host copies that changed only inside
+// the box [lo, hi] of the GPU volume: 0x10 the box's grey rows, 0x40 the
+// paint merge of its label rows. A part whose host copy or device array is
+// missing or of another size, or a box that is a large share of the volume,
+// is uploaded whole, as Cuda_Loc_2_Car does. Answers as Cuda_Loc_2_Car.
+int Cuda_Loc_2_Car_Box(std::uint16_t flags, const int lo[3], const int hi[3]);
 // Device save copy of the grey levels (`$CUDA_CAR_SAV`). 1 made; 0 no group
 // or empty volume (or not enough device memory).
 int Cuda_Car_2_Sav(std::uint16_t flags);
