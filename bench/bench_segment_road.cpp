@@ -450,6 +450,88 @@ void BM_Stroke_Undo(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Stroke_Undo)->Arg(0)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The undo of the other brushes on the 512 x 512 x 300 series opened with
+// every voxel (a device of 12 GiB), its bones labelled (argument: 0 the 2D
+// brush removing labels in an axial slice window, 1 the 2D brush raising
+// grey levels, 2 the 3D grey brush raising them). Per stroke:
+//   undo_ms, catch_up_ms  the ring's undo (the device and host copies given
+//                         back) and the pipeline's catch-up after it, as
+//                         Ctrl+Z runs them
+//   redo_ms, redo_catch_up_ms  the same for the redo
+//   whole_catch_up_ms     the same undo again, caught up by a whole pass
+//                         (the pipeline's dispatch of the same word), the
+//                         peer in the same run
+//   stroke_ms             the stroke itself with its release, for scale
+// The first stroke and undo of the process are the first_* counters.
+void BM_Paint_Undo(benchmark::State& state) {
+  const int which = 1, kind = int(state.range(0));
+  const phantom::Size size = Sizes[which];
+  std::string series;
+  if (!Set_Up(state, which, std::size_t(12) << 30, &series)) return;
+  const std::string dir = (Data().root / "paint").string() + "/";
+  fs::create_directories(dir);
+  segment_road::Road road(VORLAN_BENCH_BIN, dir);
+  std::string why;
+  if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
+  if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
+  (void)road.Threshold(phantom::Bone_Threshold_Stored);
+  (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+  const std::array<int, 3> r = road.Car_Res();
+  const phantom::Geometry g = phantom::Geometry_Of(size);
+  // The road's place on the spine's body, at the middle slice.
+  const int x = int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx);
+  const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
+  const std::array<int, 3> at{x, y, r[2] / 2};
+  const Dispatch_Word word = kind == 0 ? DISPATCH_UNDO_LABELS : DISPATCH_UNDO_GREY;
+  const int answer = kind == 0 ? 1 : 2;
+  // 200 stored units: enough for the raised bone to pass the threshold's
+  // neighbours, so the surface moves.
+  auto stroke = [&] {
+    return kind == 2 ? road.Stroke_Grey(road.Hit_At(at[0], at[1], at[2]), 12.0f)
+                     : road.Stroke_2D(at, 12.0f, kind == 1, 200.0f);
+  };
+  double t[5] = {}, first[5] = {}, stroke_ms = 0, first_stroke_ms = 0;
+  int n = 0;
+  for (auto _ : state) {
+    Clock::time_point t0 = Clock::now();
+    if (stroke() != 1) return state.SkipWithError("the stroke saved no undo command");
+    (n == 0 ? first_stroke_ms : stroke_ms) += Ms_Since(t0);
+    double ms[5];
+    for (int step = 0; step < 3; ++step) {
+      // The third step undoes again with the whole catch-up.
+      if (step == 2) Undo_Gpu_Dispatch_Install(Fct_Cuda_Dispatch);
+      t0 = Clock::now();
+      const int changed = step == 1 ? Undo_Redo_Command() : Undo_Undo_Command();
+      const double apply_ms = Ms_Since(t0);
+      if (changed != answer) return state.SkipWithError("the ring applied another kind");
+      t0 = Clock::now();
+      (void)Undo_Gpu_Dispatch_Get()(word);
+      const double catch_up_ms = Ms_Since(t0);
+      if (step == 2) {
+        Undo_Gpu_Dispatch_Install(Cuda_Undo_Catch_Up);
+        ms[4] = catch_up_ms;
+      } else {
+        ms[2 * step] = apply_ms;
+        ms[2 * step + 1] = catch_up_ms;
+      }
+    }
+    for (int i = 0; i < 5; ++i) (n == 0 ? first : t)[i] += ms[i];
+    ++n;
+  }
+  const double later = std::max(1, n - 1);
+  const char* names[5] = {"undo_ms", "catch_up_ms", "redo_ms", "redo_catch_up_ms", "whole_catch_up_ms"};
+  for (int i = 0; i < 5; ++i) {
+    state.counters[names[i]] = t[i] / later;
+    state.counters[std::string("first_") + names[i]] = first[i];
+  }
+  state.counters["stroke_ms"] = stroke_ms / later;
+  state.counters["first_stroke_ms"] = first_stroke_ms;
+  state.counters["voxels"] = double(road.Car_Count());
+  state.counters["triangles"] = double(road.Triangle_Count());
+}
+
+BENCHMARK(BM_Paint_Undo)->Arg(0)->Arg(1)->Arg(2)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 
 // The value at fraction `q` of the sorted `v` (0 when empty).
 double Stroke_Quantile(std::vector<double> v, double q) {

@@ -63,6 +63,19 @@ int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]);
 // current; otherwise it leaves the whole copy due (Cuda_Wrk_2_Loc_Later)
 // and answers 0.
 int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]);
+// The same for grey levels (0x10): Cuda_Car_2_Loc(0x10) and
+// Cuda_Wrk_2_Loc(0x10) over the box, CUDA_FLAG_HOST_GLI standing for
+// CUDA_FLAG_HOST_TAG. The GPU volume's box also goes to the host save copy
+// (`$CUDA_LOC_SAV`), as the whole copy refreshes that too.
+int Cuda_Car_2_Loc_Box_GLI(const int lo[3], const int hi[3]);
+int Cuda_Wrk_2_Loc_Box_GLI(const int lo[3], const int hi[3]);
+// As Cuda_Loc_2_Car(flags & 0x50) for host copies that changed only inside
+// the box [lo, hi] of the GPU volume: 0x10 the box's grey rows, 0x40 the
+// paint merge of its label rows. A part whose host copy or device array is
+// missing or of another size, or a box that is a large share of the volume,
+// is uploaded whole, as Cuda_Loc_2_Car does. Answers as Cuda_Loc_2_Car.
+int Cuda_Loc_2_Car_Box(std::uint16_t flags, const int lo[3], const int hi[3]);
+
 
 // Host copies made when first asked for. The device volumes of a 512 x 512
 // x 300 series have 1 GB of host copies, which nothing reads while a series

@@ -142,6 +142,6 @@ void Cuda_DB_Bind() { (void)cuda_vars::Bind(); }
 
 void Cuda_DB_Setup() {
   Undo_Pixel_Car_2_Loc = [] { (void)Cuda_Car_2_Loc(0); };
-  Undo_Pixel_Loc_2_Car = [](std::uint64_t bits) { (void)Cuda_Loc_2_Car(static_cast<std::uint16_t>(bits)); };
+  Undo_Pixel_Loc_2_Car = cuda_db::Pixel_Undo_Upload;
   Undo_Pixel_Grey_Write = [] { (void)Cuda_Loc_Sav_Keep(); };
 }

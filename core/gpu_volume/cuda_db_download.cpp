@@ -190,50 +190,85 @@ int Download_TAG(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   return 0x20;
 }
 
-// The rows of box [lo, hi] (voxel indices, inclusive) of one side's labels
-// into its host copy: 0x20 (nothing to copy for a box outside the volume).
-// -1 when the host copy is missing or of another size, or the box is a
-// large share of the volume: the caller copies the whole volume instead.
-int Download_TAG_Box(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names& names, const char* name,
-                     const int lo[3], const int hi[3]) {
-  const double t0 = Cuda_Slice_Now();
-  if (node == nullptr) return -1;
-  // The buffers before the GPU lock (see Download_TAG).
-  Vorlan_Buffer* b_res = Buffer_Make(node, names.id_res, names.res, 12, name, __LINE__);
-  Vorlan_Buffer* b_tag = Buffer_Make(node, names.id_tag, names.tag, 0, name, __LINE__);
-  if (b_res == nullptr || b_tag == nullptr) return -1;
-  Gpu_Hold hold(name);
-  const std::uint64_t count = cuda_vars::Count(vol.res);
-  const auto* res = static_cast<const std::uint16_t*>(Data_Of(b_res, 12));
-  auto* host = static_cast<std::uint8_t*>(Data_Of(b_tag, count));
-  const std::uint8_t* device = *vol.tag;
-  if (count == 0 || res == nullptr || host == nullptr || device == nullptr || std::memcmp(res, vol.res, 6) != 0)
-    return -1;
+// The element runs of box [lo, hi] (voxel indices, inclusive, cut to the
+// volume) of a flat array of resolution `res`, `size` bytes an element:
+// `copy(offset, bytes)` once per row, or once per slice when the box holds
+// whole rows. False when the box is empty. Past a quarter of the volume the
+// caller copies the whole array instead (cut in time slices, it is as quick
+// and gives the lock up between its slices): `*large` is then set and
+// nothing is copied.
+template <class Copy>
+bool Box_Rows(const std::uint16_t res[3], const int lo[3], const int hi[3], std::uint32_t size, bool* large,
+              Copy copy) {
+  *large = false;
   int a0[3], a1[3];
   std::uint64_t box = 1;
   for (int a = 0; a < 3; ++a) {
     a0[a] = lo[a] < 0 ? 0 : lo[a];
-    a1[a] = hi[a] > vol.res[a] - 1 ? vol.res[a] - 1 : hi[a];
-    if (a1[a] < a0[a]) return 0x20;
+    a1[a] = hi[a] > res[a] - 1 ? res[a] - 1 : hi[a];
+    if (a1[a] < a0[a]) return false;
     box *= std::uint64_t(a1[a] - a0[a] + 1);
   }
-  // Past a quarter of the volume the whole copy, cut in time slices, is as
-  // quick and gives the lock up between its slices.
-  if (box > count / 4) return -1;
-  const std::uint64_t nx = vol.res[0], nxy = nx * vol.res[1];
+  if (box > cuda_vars::Count(res) / 4) {
+    *large = true;
+    return false;
+  }
+  const std::uint64_t nx = res[0], nxy = nx * res[1];
   const std::uint64_t width = std::uint64_t(a1[0] - a0[0] + 1);
   // Whole rows of a slice lie end to end: one copy per slice.
   const bool rows_whole = width == nx;
   for (int z = a0[2]; z <= a1[2]; ++z) {
     for (int y = a0[1]; y <= a1[1]; ++y) {
       const std::uint64_t at = z * nxy + y * nx + std::uint64_t(a0[0]);
-      const std::uint64_t bytes = rows_whole ? width * std::uint64_t(a1[1] - y + 1) : width;
-      CUDA_DB_CHECK(cudaMemcpy(host + at, device + at, bytes, cudaMemcpyDeviceToHost), "cudaMemcpy[Cuda_Loc_TAG]");
+      const std::uint64_t n = rows_whole ? width * std::uint64_t(a1[1] - y + 1) : width;
+      copy(at * size, n * size);
       if (rows_whole) break;
     }
   }
+  return true;
+}
+
+// The rows of box [lo, hi] of one side's labels (`grey` false) or grey
+// levels into its host copy: 0x20 or 0x10 (also for a box outside the
+// volume, where there is nothing to copy). -1 when the host copy is missing
+// or of another size, or the box is a large share of the volume: the caller
+// copies the whole volume instead. The GPU volume's grey box also goes to
+// the host save copy when it is there at the volume's size, as the whole
+// copy refreshes it.
+int Download_Box(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names& names, bool grey, bool car,
+                 const char* name, const int lo[3], const int hi[3]) {
+  const double t0 = Cuda_Slice_Now();
+  if (node == nullptr) return -1;
+  const std::uint32_t size = grey ? 4 : 1;
+  // The buffers before the GPU lock (see Download_TAG).
+  Vorlan_Buffer* b_res = Buffer_Make(node, names.id_res, names.res, 12, name, __LINE__);
+  Vorlan_Buffer* b_data = Buffer_Make(node, grey ? names.id_gli : names.id_tag, grey ? names.gli : names.tag, 0, name,
+                                      __LINE__);
+  if (b_res == nullptr || b_data == nullptr) return -1;
+  Gpu_Hold hold(name);
+  const std::uint64_t count = cuda_vars::Count(vol.res);
+  const auto* res = static_cast<const std::uint16_t*>(Data_Of(b_res, 12));
+  auto* host = static_cast<unsigned char*>(Data_Of(b_data, count * size));
+  const void* device = grey ? static_cast<const void*>(*vol.gli) : static_cast<const void*>(*vol.tag);
+  if (count == 0 || res == nullptr || host == nullptr || device == nullptr ||
+      std::memcmp(res + (grey ? 3 : 0), vol.res, 6) != 0)
+    return -1;
+  unsigned char* sav = nullptr;
+  if (grey && car) {
+    float** loc_sav = cuda_vars::Loc_Sav();
+    // The save copy is made at the volume's size with the host grey copy.
+    if (loc_sav != nullptr) sav = reinterpret_cast<unsigned char*>(*loc_sav);
+  }
+  const auto* from = static_cast<const unsigned char*>(device);
+  bool large = false;
+  (void)Box_Rows(vol.res, lo, hi, size, &large, [&](std::uint64_t at, std::uint64_t bytes) {
+    CUDA_DB_CHECK(cudaMemcpy(host + at, from + at, bytes, cudaMemcpyDeviceToHost),
+                  grey ? "cudaMemcpy[Cuda_Loc_GLI]" : "cudaMemcpy[Cuda_Loc_TAG]");
+    if (sav != nullptr) std::memcpy(sav + at, host + at, bytes);
+  });
+  if (large) return -1;
   Cuda_Slice_Trace_Total(name, t0);
-  return 0x20;
+  return grey ? 0x10 : 0x20;
 }
 
 }  // namespace
@@ -307,8 +342,23 @@ int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]) {
   // Labels changed elsewhere since the last copy: only a whole copy is current.
   if ((due & CUDA_FLAG_HOST_TAG) != 0) return Cuda_Car_2_Loc(CUDA_FLAG_HOST_TAG);
   int result = (due & CUDA_FLAG_HOST_GLI) != 0 ? Cuda_Car_2_Loc(0) : 0;
-  const int box = Download_TAG_Box(Label_Node(group), car, Car_Names, "Cuda_Car_2_Loc_TAG (box)", lo, hi);
+  const int box = Download_Box(Label_Node(group), car, Car_Names, false, true, "Cuda_Car_2_Loc_TAG (box)", lo, hi);
   result |= box >= 0 ? box : Cuda_Car_2_Loc(CUDA_FLAG_HOST_TAG);
+  return result;
+}
+
+int Cuda_Car_2_Loc_Box_GLI(const int lo[3], const int hi[3]) {
+  if (!cuda_vars::Bind()) return 0;
+  Vorlan_2D* group = Host_Group();
+  cuda_vars::Volume car;
+  if (group == nullptr || !cuda_vars::Car(&car)) return 0;
+  std::uint32_t* flag = cuda_vars::Flag();
+  const std::uint32_t due = Shared_Load(flag) & 0xFFFFu;
+  // Grey levels changed elsewhere since the last copy: only a whole copy is current.
+  if ((due & CUDA_FLAG_HOST_GLI) != 0) return Cuda_Car_2_Loc(CUDA_FLAG_HOST_GLI);
+  int result = (due & CUDA_FLAG_HOST_TAG) != 0 ? Cuda_Car_2_Loc(0) : 0;
+  const int box = Download_Box(group, car, Car_Names, true, true, "Cuda_Car_2_Loc_GLI (box)", lo, hi);
+  result |= box >= 0 ? box : Cuda_Car_2_Loc(CUDA_FLAG_HOST_GLI);
   return result;
 }
 
@@ -319,10 +369,23 @@ int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]) {
   if (group == nullptr || !cuda_vars::Wrk(&wrk)) return 0;
   // A copy already due stays due whole: a box would mend a part of it.
   if ((g_wrk_due.load() & CUDA_FLAG_HOST_TAG) != 0) return 0;
-  const int box = Download_TAG_Box(Label_Node(group), wrk, Wrk_Names, "Cuda_Wrk_2_Loc_TAG (box)", lo, hi);
+  const int box = Download_Box(Label_Node(group), wrk, Wrk_Names, false, false, "Cuda_Wrk_2_Loc_TAG (box)", lo, hi);
   if (box >= 0) return box;
   // No host copy of this size to mend: the whole one is made when asked for.
   Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_TAG);
+  return 0;
+}
+
+int Cuda_Wrk_2_Loc_Box_GLI(const int lo[3], const int hi[3]) {
+  if (!cuda_vars::Bind()) return 0;
+  Vorlan_2D* group = Host_Group();
+  cuda_vars::Volume wrk;
+  if (group == nullptr || !cuda_vars::Wrk(&wrk)) return 0;
+  // As for the labels: a copy already due stays due whole.
+  if ((g_wrk_due.load() & CUDA_FLAG_HOST_GLI) != 0) return 0;
+  const int box = Download_Box(group, wrk, Wrk_Names, true, false, "Cuda_Wrk_2_Loc_GLI (box)", lo, hi);
+  if (box >= 0) return box;
+  Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_GLI);
   return 0;
 }
 

@@ -32,6 +32,11 @@ void* Data_Of(Vorlan_Buffer* buffer, std::uint64_t bytes);
 // shared, else the group.
 Vorlan_2D* Label_Node(Vorlan_2D* group);
 
+// [any thread, undo mutex held by the ring] The host copies an undo or redo
+// of pixel records (`payload`, Undo_Pixel_TAG records with merge bits 0x40,
+// Undo_Pixel_GLI with 0x10) wrote, to the GPU volume (undo_pixel_upload.cpp).
+void Pixel_Undo_Upload(std::uint64_t bits, const void* payload);
+
 }  // namespace cuda_db
 
 #include "gpu/access/cuda_fatal.h"

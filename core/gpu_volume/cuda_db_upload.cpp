@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_db_internal.h"
@@ -184,8 +185,79 @@ int Upload(std::uint16_t flags, const Upload_Side& side) {
   return result;
 }
 
+// The rows of box [lo, hi] (voxel indices, inclusive, cut to the volume) of
+// the GPU volume's host grey copy (`grey`) or labels (paint merge: bits 2-4
+// from the host, the others kept) to the device: 0x10 or 0x40 (also for a
+// box outside the volume). -1 when the host copy or the device array is
+// missing or of another size, or the box is a large share of the volume:
+// the caller uploads the whole volume instead.
+int Upload_Box(Vorlan_2D* node, const cuda_vars::Volume& vol, bool grey, const int lo[3], const int hi[3]) {
+  const char* name = grey ? "Cuda_Loc_2_Car_GLI (box)" : "Cuda_Loc_2_Car_Paint (box)";
+  const double t0 = Cuda_Slice_Now();
+  if (node == nullptr) return -1;
+  Gpu_Hold hold(name);
+  const auto* res = static_cast<const std::uint16_t*>(Data_Of(Buffer_Get(node, USER_CUDA_CAR_RES, name), 12));
+  const std::uint64_t count = cuda_vars::Count(vol.res);
+  if (res == nullptr || count == 0 || std::memcmp(res + (grey ? 3 : 0), vol.res, 6) != 0) return -1;
+  const std::uint32_t size = grey ? 4 : 1;
+  auto* host = static_cast<unsigned char*>(
+      Data_Of(Buffer_Get(node, grey ? USER_CUDA_CAR_GLI : USER_CUDA_CAR_TAG, name), count * size));
+  auto* device = grey ? reinterpret_cast<unsigned char*>(*vol.gli) : *vol.tag;
+  if (host == nullptr || device == nullptr) return -1;
+  // As the whole upload: the save copy keeps the grey levels these replace.
+  if (grey) (void)Cuda_Car_Sav_Make();
+  int a0[3], a1[3];
+  std::uint64_t box = 1;
+  for (int a = 0; a < 3; ++a) {
+    a0[a] = lo[a] < 0 ? 0 : lo[a];
+    a1[a] = hi[a] > vol.res[a] - 1 ? vol.res[a] - 1 : hi[a];
+    if (a1[a] < a0[a]) return grey ? 0x10 : 0x40;
+    box *= std::uint64_t(a1[a] - a0[a] + 1);
+  }
+  // Past a quarter of the volume the whole upload, cut in time slices, is
+  // as quick and gives the lock up between its slices.
+  if (box > count / 4) return -1;
+  const std::uint64_t nx = vol.res[0], nxy = nx * vol.res[1];
+  const std::uint64_t width = std::uint64_t(a1[0] - a0[0] + 1);
+  std::vector<std::uint8_t> row(grey ? 0 : width);
+  for (int z = a0[2]; z <= a1[2]; ++z) {
+    for (int y = a0[1]; y <= a1[1]; ++y) {
+      const std::uint64_t at = (z * nxy + y * nx + std::uint64_t(a0[0])) * size;
+      if (grey) {
+        CUDA_DB_CHECK(cudaMemcpy(device + at, host + at, width * 4, cudaMemcpyHostToDevice), "cudaMemcpy[Cuda_Car_GLI]");
+        continue;
+      }
+      // The merge of Cuda_Loc_2_Car_Launch, row by row on the host.
+      CUDA_DB_CHECK(cudaMemcpy(row.data(), device + at, width, cudaMemcpyDeviceToHost), "cudaMemcpy[mom_tag]");
+      for (std::uint64_t i = 0; i < width; ++i)
+        row[i] = std::uint8_t((row[i] & ~Cuda_Paint_Bits) | (host[at + i] & Cuda_Paint_Bits));
+      CUDA_DB_CHECK(cudaMemcpy(device + at, row.data(), width, cudaMemcpyHostToDevice), "cudaMemcpy[Cuda_Car_TAG]");
+    }
+  }
+  Cuda_Slice_Trace_Total(name, t0);
+  return grey ? 0x10 : 0x40;
+}
+
 }  // namespace
 
 int Cuda_Loc_2_Car(std::uint16_t flags) { return Upload(flags, Car_Side); }
+
+int Cuda_Loc_2_Car_Box(std::uint16_t flags, const int lo[3], const int hi[3]) {
+  if (!cuda_vars::Bind()) return 0;
+  Vorlan_2D* group = cuda_vars::Group();
+  cuda_vars::Volume car;
+  if (group == nullptr || !cuda_vars::Car(&car)) return 0;
+  int result = 0;
+  if ((flags & 0x10) != 0) {
+    const int box = Upload_Box(group, car, true, lo, hi);
+    result |= box >= 0 ? box : Upload_GLI(group, car, Car_Side);
+  }
+  Vorlan_2D* labels = Label_Node(group);
+  if ((flags & 0x40) != 0 && labels != nullptr) {
+    const int box = Upload_Box(labels, car, false, lo, hi);
+    result |= box >= 0 ? box : Upload_Paint(labels, car, Car_Side);
+  }
+  return result;
+}
 
 int Cuda_Loc_2_Wrk(std::uint16_t flags) { return Upload(flags, Wrk_Side); }

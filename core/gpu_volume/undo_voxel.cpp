@@ -44,7 +44,6 @@ struct Tag_Kind {
   static constexpr char Sync_1[] = "cudaDeviceSynchronize[Cuda_Compare_TAG_1]";
   static constexpr char Sync_3[] = "cudaDeviceSynchronize[Cuda_Compare_TAG_3]";
   static constexpr char Sync_Apply[] = "cudaDeviceSynchronize[Cuda_UndoRedo_TAG]";
-  static constexpr std::uint16_t Copy_Bits = CUDA_FLAG_HOST_TAG;
   static constexpr bool Labels = true;
   static Element** Volume(const cuda_vars::Volume& v) { return v.tag; }
   static cudaError_t Count(std::uint32_t o, std::uint32_t b, std::uint32_t n, const Element* a, const Element* c,
@@ -81,7 +80,6 @@ struct Gli_Kind {
   static constexpr char Sync_1[] = "cudaDeviceSynchronize[Cuda_Compare_GLI_1]";
   static constexpr char Sync_3[] = "cudaDeviceSynchronize[Cuda_Compare_GLI_3]";
   static constexpr char Sync_Apply[] = "cudaDeviceSynchronize[Cuda_UndoRedo_GLI]";
-  static constexpr std::uint16_t Copy_Bits = CUDA_FLAG_HOST_GLI;
   static constexpr bool Labels = false;
   static Element** Volume(const cuda_vars::Volume& v) { return v.gli; }
   static cudaError_t Count(std::uint32_t o, std::uint32_t b, std::uint32_t n, const Element* a, const Element* c,
@@ -422,7 +420,7 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
     T* volume = *K::Volume(vol);
     if (count == 0 || volume == nullptr) return 0;
     // A payload of another volume size must not write past this one. The
-    // labels' box goes to the ring, so that the surface is redone there only.
+    // records' box goes to the ring, so that the catch-up redoes it only.
     box = Undo_Box{{vol.res[0], vol.res[1], vol.res[2]}, {-1, -1, -1}};
     for (std::uint32_t i = 0; i < m; ++i) {
       if (list[i].index >= count) {
@@ -436,7 +434,7 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
         box.hi[a] = std::max(box.hi[a], int(at[a]));
       }
     }
-    if (K::Labels && m != 0) Undo_Changed_Box_Set(box);
+    if (m != 0) Undo_Changed_Box_Set(box);
     if (m != 0) {
       const double t0 = Cuda_Slice_Now();
       if (!Cuda_Memory_Enough(std::uint64_t{m} * sizeof(R), K::UndoRedo, K::Unit)) return 0;
@@ -463,18 +461,15 @@ int Voxel_Unit<K>::UndoRedo(std::uint8_t undo, void* payload) {
       Cuda_Slice_Trace_Total(K::UndoRedo, t0);
     }
   }
-  if constexpr (K::Labels) {
-    // Only the box's labels changed: its rows go to the host copy. The work
-    // volume is not written here; the catch-up's clip step makes it again
-    // from these labels and copies what it wrote.
-    if (m != 0) {
-      (void)Cuda_Car_2_Loc_Box(box.lo, box.hi);
-    } else {
-      (void)Cuda_Car_2_Loc(0);
-    }
+  // Only the box's voxels changed: its rows go to the host copy. The work
+  // volume is not written here; the catch-up's clip step makes it again
+  // from this volume and copies what it wrote.
+  if (m == 0) {
+    (void)Cuda_Car_2_Loc(0);
+  } else if constexpr (K::Labels) {
+    (void)Cuda_Car_2_Loc_Box(box.lo, box.hi);
   } else {
-    (void)Cuda_Car_2_Loc(K::Copy_Bits);
-    (void)Cuda_Wrk_2_Loc(K::Copy_Bits);
+    (void)Cuda_Car_2_Loc_Box_GLI(box.lo, box.hi);
   }
   return 1;
 }

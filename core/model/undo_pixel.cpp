@@ -21,7 +21,7 @@
 
 Undo_Overflow_Ask_Fct Undo_Overflow_Ask = &Model_Ask_Undo_Overflow;
 void (*Undo_Pixel_Car_2_Loc)() = nullptr;
-void (*Undo_Pixel_Loc_2_Car)(std::uint64_t bits) = nullptr;
+void (*Undo_Pixel_Loc_2_Car)(std::uint64_t bits, const void* payload) = nullptr;
 void (*Undo_Pixel_Grey_Write)() = nullptr;
 
 namespace {
@@ -365,7 +365,7 @@ int Undo_Pixel_UndoRedo_TAG(std::uint8_t undo, void* payload) {
     }
     *r.address = static_cast<std::uint8_t>((current & ~r.mask) | (value & r.mask));
   }
-  if (Undo_Pixel_Loc_2_Car != nullptr) Undo_Pixel_Loc_2_Car(0x40);
+  if (Undo_Pixel_Loc_2_Car != nullptr) Undo_Pixel_Loc_2_Car(0x40, payload);
   Fct_Update(UPDATE_DATA_TAG | UPDATE_DISPLAY_TAG, nullptr, nullptr, nullptr);
   Fct_Redraw(REDRAW_2D_FRAMES, nullptr, nullptr, nullptr);
   return 1;
@@ -382,7 +382,7 @@ int Undo_Pixel_UndoRedo_GLI(std::uint8_t undo, void* payload) {
     const unsigned size = r.size <= 8 ? r.size : 8;
     std::memcpy(r.address, undo != 0 ? r.old_value : r.new_value, size);
   }
-  if (Undo_Pixel_Loc_2_Car != nullptr) Undo_Pixel_Loc_2_Car(0x10);
+  if (Undo_Pixel_Loc_2_Car != nullptr) Undo_Pixel_Loc_2_Car(0x10, payload);
   Fct_Update(UPDATE_DATA_GLI | UPDATE_DISPLAY_GLI, nullptr, nullptr, nullptr);
   Fct_Redraw(REDRAW_2D_FRAMES, nullptr, nullptr, nullptr);
   return 1;

@@ -96,9 +96,12 @@ int Undo_Overflow_Always();
 
 // Copies between the GPU volumes and their host copies, installed by the
 // unit that keeps them: before a recording (GPU to host) and after an undo
-// or redo (host to GPU with the merge bits 0x40 labels, 0x10 grey levels).
+// or redo (host to GPU with the merge bits 0x40 labels, 0x10 grey levels),
+// given the payload just applied (Undo_Pixel_TAG records with 0x40,
+// Undo_Pixel_GLI with 0x10) so that the copy can be limited to where its
+// records point.
 extern void (*Undo_Pixel_Car_2_Loc)();
-extern void (*Undo_Pixel_Loc_2_Car)(std::uint64_t bits);
+extern void (*Undo_Pixel_Loc_2_Car)(std::uint64_t bits, const void* payload);
 // Called before an undo or redo writes grey levels into the host copy, so
 // that the save copy of the grey levels keeps them as they were downloaded.
 extern void (*Undo_Pixel_Grey_Write)();

@@ -206,18 +206,21 @@ void Normal_Run(Dispatch_Word word, Run_Hold* run) {
   if (word & CUDA_UPDATE_HOLES) total += Run(Cuda_Stage::Holes, &word);
   if (word & CUDA_UPDATE_OPTIMIZE) total += Run(Cuda_Stage::Optimize, &word);
   if (word & (CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_CLIP_GLI)) total += Run(Cuda_Stage::ROI, &word);
-  if (word & CUDA_UPDATE_CLIP_TAG) {
+  {
     // A partial clip wrote its box only: only that goes to a current host
     // copy (a stroke's refresh keeps it current for a millisecond).
     int lo[3], hi[3];
-    if (!(word & CUDA_UPDATE_CLIP_GLI) && Cuda_ROI_Written_Box(lo, hi)) {
+    if ((word & CUDA_UPDATE_CLIP) && Cuda_ROI_Written_Box(lo, hi)) {
+      // Either clip writes the work labels, the grey one its grey levels too.
       (void)Cuda_Wrk_2_Loc_Box(lo, hi);
-    } else {
+      if (word & CUDA_UPDATE_CLIP_GLI) (void)Cuda_Wrk_2_Loc_Box_GLI(lo, hi);
+    } else if (word & CUDA_UPDATE_CLIP_GLI) {
+      // The grey clip samples the labels again too: both copies are due.
+      Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
+    } else if (word & CUDA_UPDATE_CLIP_TAG) {
       Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_TAG);
     }
   }
-  // The grey clip samples the labels again too: both copies are due.
-  if (word & CUDA_UPDATE_CLIP_GLI) Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
   if (word & CUDA_UPDATE_SHELL) {
     const auto* display = cuda_vars::display.Get();
     const Cuda_Stage_Entry mask = Entry(Cuda_Stage::Mask);
@@ -300,7 +303,7 @@ Cuda_Dispatch_Exclusive::~Cuda_Dispatch_Exclusive() {
 
 int Cuda_Undo_Catch_Up(Dispatch_Word word) {
   Undo_Box box;
-  if ((word & CUDA_UPDATE_CLIP_TAG) && !(word & CUDA_UPDATE_CLIP_GLI) && Undo_Changed_Box(&box)) {
+  if ((word & CUDA_UPDATE_CLIP) && Undo_Changed_Box(&box)) {
     const Region_3D changed(SPACE_PATIENT, box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]);
     Access_Cuda_Hold gpu_hold(kLockName);
     Region_3D* refresh = cuda_vars::refresh_car.Get();

@@ -37,9 +37,9 @@ int Fct_Cuda_Dispatch(Dispatch_Word word);
 int Fct_Cuda_Group();
 
 // [any GPU thread] The catch-up after an undo or a redo: runs `word`; a
-// label word (CUDA_UPDATE_CLIP_TAG without CUDA_UPDATE_CLIP_GLI) after an
-// undo that told the ring the box it changed (Undo_Changed_Box) runs in
-// partial mode over that box, as a stroke's refresh does. Always 1.
+// label or grey-level word (a clip bit) after an undo that told the ring the
+// box it changed (Undo_Changed_Box) runs in partial mode over that box, as
+// a stroke's refresh does (the filter widens it by its reach). Always 1.
 int Cuda_Undo_Catch_Up(Dispatch_Word word);
 
 // [gui thread, start-up and shutdown] Ties the pipeline into the layers

@@ -7,7 +7,7 @@ namespace cuda_db_kernels {
 
 __global__ void Cuda_Loc_2_Car(int first, int count, const std::uint8_t* staging, std::uint8_t* target) {
   const long long i = (static_cast<long long>(blockIdx.x) + first) * blockDim.x + threadIdx.x;
-  if (i < count) target[i] = static_cast<std::uint8_t>((target[i] & 0xE3) | (staging[i] & 0x1C));
+  if (i < count) target[i] = static_cast<std::uint8_t>((target[i] & ~Cuda_Paint_Bits) | (staging[i] & Cuda_Paint_Bits));
 }
 
 }  // namespace cuda_db_kernels

@@ -10,7 +10,11 @@
 struct Undo_Cuda_TAG;
 struct Undo_Cuda_GLI;
 
-// Paint merge: target[i] = (target[i] & 0xE3) | (staging[i] & 0x1C), i < count.
+// The bits of a label byte the host copy owns in a paint merge (2 to 4:
+// fill, project, delete); the device keeps the others.
+inline constexpr std::uint8_t Cuda_Paint_Bits = 0x1C;
+
+// Paint merge: target[i] = (target[i] & ~Cuda_Paint_Bits) | (staging[i] & Cuda_Paint_Bits), i < count.
 cudaError_t Cuda_Loc_2_Car_Launch(int first, int blocks, int threads, int count, const std::uint8_t* staging,
                                   std::uint8_t* target);
 

@@ -19,6 +19,7 @@
 #include "gpu/access/access_hold.h"
 #include "gpu/access/cuda_fatal.h"
 #include "gpu/dispatch/edit_brush.h"
+#include "gpu/dispatch/update_dispatch.h"
 #include "plugin_api/names/system_gpu_names.h"
 #include "plugin_api/names/system_pointer_names.h"
 #include "plugins/modes/common/mode_frames.h"
@@ -36,6 +37,10 @@ constexpr Dispatch_Word Upload_Grey =
     CUDA_UPDATE_REGION | CUDA_UPDATE_REDRAW | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 
 std::uint8_t stroke_2d = 0;
+
+// The label bits the paint merge takes from the host copy (fill, project,
+// delete): what a 2D label stroke owns.
+constexpr std::uint8_t Cuda_Paint_Mask = CUDA_TAG_FILL | CUDA_TAG_PROJECT | CUDA_TAG_DELETE;
 
 template <typename T>
 T Value(cuda_vars::Var<T>& v, T fallback) {
@@ -95,9 +100,13 @@ int Label_Upload() {
   if (Undo_Test() != 0) {
     std::vector<std::uint8_t> mom;
     if (!Device_Copy(cuda_vars::car_tag, n, &mom)) return 0;
+    // The records own the paint bits only: an undo writing the whole byte
+    // would clear the other bits (the threshold's) in the host copy, which
+    // the paint merge never gives back.
+    Undo_Pixel_Mask_TAG(Cuda_Paint_Mask);
     for (std::size_t i = 0; i < n; ++i)
-      if ((host[i] & 0x1C) != (mom[i] & 0x1C) &&
-          Undo_Pixel_Record_TAG(&host[i], std::uint8_t(mom[i] & 0x1C), std::uint8_t(host[i] & 0x1C)) == 0)
+      if ((host[i] & Cuda_Paint_Mask) != (mom[i] & Cuda_Paint_Mask) &&
+          Undo_Pixel_Record_TAG(&host[i], std::uint8_t(mom[i] & Cuda_Paint_Mask), std::uint8_t(host[i] & Cuda_Paint_Mask)) == 0)
         return 0;
   }
   (void)Cuda_Loc_2_Car(CUDA_FLAG_PAINT);

@@ -583,3 +583,82 @@ TEST(Cuda_DB_Box, BoxCopiesTakeTheBoxRowsOnlyOrTheWholeVolume) {
     EXPECT_EQ(w.flag, 0u) << "the whole copy clears the bit; the box copy leaves it as it was";
   }
 }
+
+// The grey-level box copies (both volumes, the save copy with the GPU
+// volume's) and the box uploads after an undo of 2D records (grey rows, the
+// labels' paint merge): the box's rows only, or the whole volume when the
+// host copy is missing or the box a quarter of the volume or more.
+TEST(Cuda_DB_Box, GreyBoxCopiesAndBoxUploadsTakeTheBoxRowsOnlyOrTheWholeVolume) {
+  constexpr int nx = 6, ny = 5, nz = 4, n = nx * ny * nz;
+  enum Way { Car_Grey_Down, Wrk_Grey_Down, Grey_Up, Paint_Up };
+  struct Case {
+    const char* name;
+    Way way;
+    int lo[3], hi[3];
+    bool missing, whole;
+  };
+  const Case cases[] = {
+      {"GPU volume's grey levels, inner box", Car_Grey_Down, {1, 1, 1}, {3, 2, 2}, false, false},
+      {"GPU volume's grey levels, half the volume", Car_Grey_Down, {0, 0, 0}, {nx - 1, ny - 1, 1}, false, true},
+      {"work grey levels, box past the faces", Wrk_Grey_Down, {-2, 2, 3}, {10, 9, 9}, false, false},
+      {"work grey levels, no host copy", Wrk_Grey_Down, {0, 2, 1}, {2, 4, 3}, true, true},
+      {"grey upload, one row", Grey_Up, {2, 3, 1}, {4, 3, 1}, false, false},
+      {"grey upload, half the volume", Grey_Up, {0, 0, 0}, {nx - 1, ny - 1, 1}, false, true},
+      {"paint merge, inner box", Paint_Up, {0, 1, 2}, {nx - 1, 2, 3}, false, false},
+      {"paint merge, box outside", Paint_Up, {0, 7, 0}, {3, 9, 3}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gpu_World w;
+    w.Use_Group();
+    const bool up = c.way == Grey_Up || c.way == Paint_Up;
+    const std::vector<float> grey_before = Ramp(n, 0.5f), grey_after = Ramp(n, 100.25f);
+    const std::vector<std::uint8_t> tag_before = Bytes(n, 7), tag_after = Bytes(n, 90);
+    if (c.way == Wrk_Grey_Down) {
+      w.Wrk_Volume(nx, ny, nz, grey_before, tag_before);
+      ASSERT_EQ(Cuda_Wrk_2_Loc(0x10), 0x10);
+    } else {
+      w.Car_Volume(nx, ny, nz, grey_before, tag_before);
+      ASSERT_EQ(Cuda_Car_2_Loc(0x30) & 0x30, 0x30);
+    }
+    const std::uint32_t id = c.way == Wrk_Grey_Down ? USER_CUDA_WRK_GLI
+                             : c.way == Paint_Up    ? USER_CUDA_CAR_TAG
+                                                    : USER_CUDA_CAR_GLI;
+    if (c.missing) w.node->User_Get(id)->Data_Delete();
+    // What changed: the device for a copy to the host, the host for an upload.
+    if (c.way == Car_Grey_Down) Gpu_World::Device_Array(&w.car_gli, grey_after);
+    if (c.way == Wrk_Grey_Down) Gpu_World::Device_Array(&w.wrk_gli, grey_after);
+    if (c.way == Grey_Up) Gpu_World::Set_Buffer(w.node, id, grey_after);
+    if (c.way == Paint_Up) Gpu_World::Set_Buffer(w.node, id, tag_after);
+    w.flag = 0;
+    const int answer = c.way == Car_Grey_Down ? Cuda_Car_2_Loc_Box_GLI(c.lo, c.hi)
+                       : c.way == Wrk_Grey_Down ? Cuda_Wrk_2_Loc_Box_GLI(c.lo, c.hi)
+                                                : Cuda_Loc_2_Car_Box(c.way == Grey_Up ? 0x10 : 0x40, c.lo, c.hi);
+    EXPECT_EQ(answer & 0x70, c.way == Paint_Up ? 0x40 : 0x10);
+    std::vector<float> grey = grey_before;
+    std::vector<std::uint8_t> tag = tag_before;
+    for (int z = 0; z < nz; ++z)
+      for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+          const int at[3] = {x, y, z};
+          bool inside = true;
+          for (int a = 0; a < 3; ++a) inside = inside && at[a] >= c.lo[a] && at[a] <= c.hi[a];
+          const int i = (z * ny + y) * nx + x;
+          if (!inside && !c.whole) continue;
+          grey[i] = grey_after[i];
+          tag[i] = std::uint8_t((tag_before[i] & 0xE3) | (tag_after[i] & 0x1C));
+        }
+    if (c.way == Paint_Up) {
+      EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, n), tag);
+    } else if (c.way == Grey_Up) {
+      EXPECT_EQ(Gpu_World::Device_Read(w.car_gli, n), grey);
+    } else {
+      EXPECT_EQ(Gpu_World::Buffer<float>(w.node, id, n), grey);
+    }
+    if (c.way == Car_Grey_Down) {
+      ASSERT_NE(w.loc_sav, nullptr);
+      EXPECT_EQ(std::vector<float>(w.loc_sav, w.loc_sav + n), grey) << "the save copy follows the host copy";
+    }
+    if (!up) EXPECT_EQ(w.flag, 0u);
+  }
+}

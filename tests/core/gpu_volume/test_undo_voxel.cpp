@@ -156,9 +156,9 @@ TEST_F(Undo_Voxel, CompactionMatchesTheSerialReferenceAndUndoRedoIsExact) {
   EXPECT_EQ(Gpu_World::Device_Read(w.car_tag, n), after);
 }
 
-// A label undo or redo tells the ring the box of the voxels it wrote (the
-// GPU catch-up redoes that box only); a grey-level undo names none.
-TEST_F(Undo_Voxel, LabelUndoTellsTheRingTheBoxItChanged) {
+// A label or grey-level undo or redo tells the ring the box of the voxels
+// it wrote (the GPU catch-up redoes that box only).
+TEST_F(Undo_Voxel, UndoTellsTheRingTheBoxItChanged) {
   const int nx = 12, ny = 9, nz = 7;
   std::vector<std::uint8_t> before(std::size_t(nx) * ny * nz, 1), after = before;
   auto at = [&](int x, int y, int z) -> std::uint8_t& { return after[(std::size_t(z) * ny + y) * nx + x]; };
@@ -188,7 +188,12 @@ TEST_F(Undo_Voxel, LabelUndoTellsTheRingTheBoxItChanged) {
   ASSERT_NE(grey_payload, nullptr);
   ASSERT_EQ(Undo_Save_Command(UNDO_KIND_CUDA_GLI, grey_payload, "grey"), 1);
   ASSERT_EQ(Undo_Undo_Command(), 2);
-  EXPECT_FALSE(Undo_Changed_Box(nullptr));
+  Undo_Box box{};
+  ASSERT_TRUE(Undo_Changed_Box(&box));
+  EXPECT_EQ(std::vector<int>(box.lo, box.lo + 3), (std::vector<int>{17 % nx, 17 / nx, 0}));
+  EXPECT_EQ(std::vector<int>(box.hi, box.hi + 3), (std::vector<int>{17 % nx, 17 / nx, 0}));
+  EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_CAR_GLI, after.size()), Ramp(after.size()))
+      << "the box's grey rows went to the host copy";
 }
 
 TEST_F(Undo_Voxel, GreyUndoRedoThroughTheRingIsBitExact) {

@@ -275,8 +275,8 @@ std::array<float, 6> Corners(const Region_3D& r) { return {r.x_min, r.y_min, r.z
 
 // An undo that told the ring the labels' box it changed is caught up in
 // partial mode over that box, as a stroke is; a stroke's box still waiting
-// for its refresh grows by it. Grey-level words and undos without a box run
-// whole.
+// for its refresh grows by it. Grey-level words with a box run partial too;
+// undos without a box run whole.
 TEST_F(Dispatch, UndoCatchUpOfAKnownBoxRunsInPartialMode) {
   All_Volumes();
   struct Case {
@@ -293,7 +293,8 @@ TEST_F(Dispatch, UndoCatchUpOfAKnownBoxRunsInPartialMode) {
       {"labels, a stroke pending", true, CUDA_FLAG_EDIT_PENDING, 0x40010140u, 0xC0010140u,
        Region_3D(SPACE_PATIENT, 0, 1, 0, 1, 1, 1)},
       {"labels, no box", false, 0, 0x40010140u, 0x40010140u, before},
-      {"grey levels", true, 0, 0x4001018Cu, 0x4001018Cu, before},
+      {"grey levels, box known", true, 0, 0x4001018Cu, 0xC001018Cu, Region_3D(SPACE_PATIENT, 0, 1, 0, 1, 1, 0)},
+      {"grey levels, no box", false, 0, 0x4001018Cu, 0x4001018Cu, before},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -35,6 +35,8 @@
 #include "core/model/flag_words.h"
 #include "core/model/model_ui.h"
 #include "core/model/tree_2d.h"
+#include "core/model/undo_pixel.h"
+#include "core/model/data_buffer.h"
 #include "core/model/undo_ring.h"
 #include "core/services/script_engine.h"
 #include "core/services/script_vars.h"
@@ -64,6 +66,11 @@ namespace segment_road {
 inline constexpr Dispatch_Word New_Data{0x410101CD};
 inline constexpr Dispatch_Word Threshold_Now{0x41010188};
 inline constexpr Dispatch_Word Stroke_Refresh{0xA0000140};
+// The paint mode's refresh after a 2D stroke of labels, of grey levels.
+inline constexpr Dispatch_Word Paint_Labels_Refresh =
+    CUDA_UPDATE_REGION | CUDA_UPDATE_REDRAW | CUDA_UPDATE_SHELL | CUDA_UPDATE_CLIP_TAG;
+inline constexpr Dispatch_Word Paint_Grey_Refresh = CUDA_UPDATE_REGION | CUDA_UPDATE_REDRAW | CUDA_UPDATE_SHELL |
+                                                    CUDA_UPDATE_CLIP_GLI | CUDA_UPDATE_THRESHOLD | CUDA_UPDATE_FILTER;
 // A whole surface from the labels as they are.
 inline constexpr Dispatch_Word Full_Surface = CUDA_UPDATE_CLIP_TAG | CUDA_UPDATE_SHELL;
 
@@ -347,6 +354,113 @@ class Road {
     Undo_Cuda_TAG* record = Undo_Voxel_Stop_TAG();
     if (record == nullptr) return 0;
     if (Undo_Save_Command(UNDO_KIND_CUDA_TAG, record, "Edit 3D Mask-") == 1) return 1;
+    std::free(record);
+    return 0;
+  }
+
+  // One press-to-release stroke of the grey brush raising the grey levels
+  // (3D), as Stroke runs the removing brush's: the undo snapshot of the grey
+  // levels, the sphere marked and raised by `dabs` dabs, the partial refresh
+  // of grey levels, labels and surface, the command saved (1 when it was).
+  int Stroke_Grey(const Edit_Hit& hit, float radius, int dabs = 1) {
+    if (float* r = Var<float>(var_names::CUDA_EDIT_RADIUS)) *r = radius;
+    if (std::uint16_t* mode = Var<std::uint16_t>(var_names::CUDA_EDIT_MODE)) *mode = EDIT_MODE_GREY_UP;
+    (void)Undo_Voxel_Start_GLI();
+    (void)Cuda_Edit_Mark_Set(hit);
+    for (int i = 0; i < dabs; ++i) (void)Cuda_Edit_Sculpt(hit, EDIT_MODE_GREY_UP | EDIT_MODE_LEFT);
+    (void)Fct_Cuda_Dispatch(DISPATCH_EDIT_GREY);
+    if (std::uint32_t* flag = Var<std::uint32_t>(var_names::CUDA_FLAG)) *flag &= ~CUDA_FLAG_EDIT_PENDING;
+    Undo_Cuda_GLI* record = Undo_Voxel_Stop_GLI();
+    if (record == nullptr) return 0;
+    if (Undo_Save_Command(UNDO_KIND_CUDA_GLI, record, "Edit 3D Grey+") == 1) return 1;
+    std::free(record);
+    return 0;
+  }
+
+  // One press-to-release stroke of the 2D brush in an axial slice window:
+  // the disc of `radius` around GPU voxel `at` in slice at[2], removing
+  // (labels) or, with `grey`, raising the grey levels by `step`. As the
+  // paint mode runs it: the pixel recording started, the disc written into
+  // the GPU volume's host copy (where the slice window's frame writes), and
+  // at the release the changes recorded against the device, the host copy
+  // uploaded (the labels' paint merge), the disc's box refreshed and the
+  // command saved. 1 when it saved one.
+  int Stroke_2D(const std::array<int, 3>& at, float radius, bool grey = false, float step = 10.0f) {
+    const std::array<int, 3> r = Car_Res();
+    const std::size_t n = Car_Count();
+    const std::uint32_t* flag = Var<std::uint32_t>(var_names::CUDA_FLAG);
+    Vorlan_2D* node = group_;
+    if (!grey && node != nullptr && flag != nullptr && (*flag & CUDA_FLAG_SHARE_TAG) != 0) node = node->Parent_Get_Pt();
+    Vorlan_Buffer* buffer = node != nullptr ? node->User_Get(grey ? USER_CUDA_CAR_GLI : USER_CUDA_CAR_TAG) : nullptr;
+    if (n == 0 || buffer == nullptr || buffer->Data_Get() == nullptr || buffer->Size_Get() < n * (grey ? 4 : 1))
+      return 0;
+    if ((grey ? Undo_Pixel_Start_GLI() : Undo_Pixel_Start_TAG()) != 1) return 0;
+    // The recording's start brought the host copy up to date: read it now.
+    auto* tag = static_cast<std::uint8_t*>(buffer->Data_Get());
+    auto* gli = static_cast<float*>(buffer->Data_Get());
+    const float* lo_grey = Var<float>(var_names::CUDA_WRK_MIN);
+    const float* hi_grey = Var<float>(var_names::CUDA_WRK_MAX);
+    int lo[3] = {r[0], r[1], at[2]}, hi[3] = {-1, -1, at[2]};
+    const int span = int(radius) + 1;
+    for (int y = at[1] - span; y <= at[1] + span; ++y)
+      for (int x = at[0] - span; x <= at[0] + span; ++x) {
+        const float dx = float(x - at[0]), dy = float(y - at[1]);
+        if (x < 0 || y < 0 || x >= r[0] || y >= r[1] || !(dx * dx + dy * dy < radius * radius)) continue;
+        const std::size_t i = (std::size_t(at[2]) * r[1] + y) * r[0] + x;
+        if (grey) {
+          float g = gli[i] + step;
+          if (lo_grey != nullptr && g < *lo_grey) g = *lo_grey;
+          if (hi_grey != nullptr && g > *hi_grey) g = *hi_grey;
+          gli[i] = g;
+        } else {
+          tag[i] = std::uint8_t((tag[i] & ~CUDA_TAG_FILL) | CUDA_TAG_DELETE);
+        }
+        lo[0] = std::min(lo[0], x), lo[1] = std::min(lo[1], y);
+        hi[0] = std::max(hi[0], x), hi[1] = std::max(hi[1], y);
+      }
+    if (hi[0] < 0) {
+      if (grey) {
+        std::free(Undo_Pixel_Stop_GLI());
+      } else {
+        std::free(Undo_Pixel_Stop_TAG());
+      }
+      return 0;
+    }
+    // The release: what differs from the device is recorded, then uploaded.
+    std::vector<std::uint8_t> mom(n * (grey ? 4 : 1));
+    std::uint8_t** dev_tag = Var<std::uint8_t*>(var_names::CUDA_CAR_TAG);
+    float** dev_gli = Var<float*>(var_names::CUDA_CAR_GLI);
+    const void* device = grey ? static_cast<const void*>(dev_gli != nullptr ? *dev_gli : nullptr)
+                              : static_cast<const void*>(dev_tag != nullptr ? *dev_tag : nullptr);
+    if (device == nullptr || cudaMemcpy(mom.data(), device, mom.size(), cudaMemcpyDeviceToHost) != cudaSuccess)
+      return 0;
+    constexpr std::uint8_t paint = CUDA_TAG_FILL | CUDA_TAG_PROJECT | CUDA_TAG_DELETE;
+    // The paint mode owns these bits of a label byte: an undo gives back
+    // those only, the threshold's bit kept.
+    if (!grey) Undo_Pixel_Mask_TAG(paint);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (grey) {
+        float old_value;
+        std::memcpy(&old_value, &mom[4 * i], 4);
+        if (gli[i] != old_value) (void)Undo_Pixel_Record_GLI(32, &gli[i], &old_value, &gli[i]);
+      } else if ((tag[i] & paint) != (mom[i] & paint)) {
+        (void)Undo_Pixel_Record_TAG(&tag[i], std::uint8_t(mom[i] & paint), std::uint8_t(tag[i] & paint));
+      }
+    }
+    (void)Cuda_Loc_2_Car(grey ? std::uint16_t(0x10) : std::uint16_t(0x40));
+    if (Region_3D* refresh = Var<Region_3D>(var_names::CUDA_REFRESH_CAR))
+      *refresh = Region_3D(SPACE_PATIENT, lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    (void)Fct_Cuda_Dispatch(grey ? Paint_Grey_Refresh : Paint_Labels_Refresh);
+    if (grey) {
+      Undo_Pixel_GLI* record = Undo_Pixel_Stop_GLI();
+      if (record == nullptr) return 0;
+      if (Undo_Save_Command(UNDO_KIND_PIXEL_GLI, record, "Edit 2D Grey +") == 1) return 1;
+      std::free(record);
+      return 0;
+    }
+    Undo_Pixel_TAG* record = Undo_Pixel_Stop_TAG();
+    if (record == nullptr) return 0;
+    if (Undo_Save_Command(UNDO_KIND_PIXEL_TAG, record, "Edit 2D Delete") == 1) return 1;
     std::free(record);
     return 0;
   }
