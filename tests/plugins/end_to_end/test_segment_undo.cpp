@@ -287,11 +287,14 @@ TEST_F(Segment_Undo, AStrokeLeavingItsFirstBoxUndoesWhole) {
   Expect_State(before, "undo");
   ASSERT_EQ(road_.Line("undo: redo"), 1);
   Expect_State(sculpted, "redo");
+}
+
 // The 2D brush in an axial slice window: a disc of one slice, undone and
 // redone, at the volume's corners, edges, first and last slice. Its pixel
 // records point into the GPU volume's host copy, so the undo uploads and
 // redoes their box only; a whole pass after it must change nothing.
 TEST_F(Segment_Undo, Undo2DStrokeGivesBackLabelsCopiesAndSurfaceAtEdgesAndEndSlices) {
+  const std::array<int, 3> r = road_.Car_Res();
   struct Case {
     const char* name;
     int threshold;
@@ -323,9 +326,12 @@ TEST_F(Segment_Undo, Undo2DStrokeGivesBackLabelsCopiesAndSurfaceAtEdgesAndEndSli
     Expect_As_Whole(DISPATCH_UNDO_LABELS, "redo");
     ASSERT_EQ(road_.Line("undo: undo"), 1);
     Expect_State(before, "undo after redo");
+  }
 }
 
 TEST_F(Segment_Undo, Overlapping2DStrokesUndoInOrderAndRedoForward) {
+  const std::array<int, 3> r = road_.Car_Res();
+  ASSERT_NO_FATAL_FAILURE(Label(Segment_Undo_Body));
   // The second stroke overlaps the first in its slice; the third mixes a 3D
   // stroke in between, whose undo takes the voxel path.
   const std::array<int, 3> at[] = {{r[0] / 2, r[1] / 2, r[2] / 2}, {r[0] / 2 + 3, r[1] / 2 + 1, r[2] / 2},
@@ -334,12 +340,15 @@ TEST_F(Segment_Undo, Overlapping2DStrokesUndoInOrderAndRedoForward) {
   for (std::size_t i = 0; i < std::size(at); ++i) {
     ASSERT_EQ(i == 2 ? Stroke(at[i], 3.5f) : road_.Stroke_2D(at[i], 5.5f), 1) << i;
     states.push_back(State());
+  }
   for (int i = int(std::size(at)); i > 0; --i) {
     ASSERT_EQ(road_.Line("undo: undo"), 1);
     Expect_State(states[i - 1], "undo to state " + std::to_string(i - 1));
+  }
   for (int i = 1; i <= int(std::size(at)); ++i) {
     ASSERT_EQ(road_.Line("undo: redo"), 1);
     Expect_State(states[i], "redo to state " + std::to_string(i));
+  }
 }
 
 // Grey-level strokes, of the 3D brush (voxel records) and of the 2D brush
@@ -348,6 +357,7 @@ TEST_F(Segment_Undo, Overlapping2DStrokesUndoInOrderAndRedoForward) {
 // filter, threshold, clip, surface and colours over the box leave what a
 // whole pass leaves.
 TEST_F(Segment_Undo, UndoGreyStrokeGivesBackGreyLevelsLabelsAndSurface) {
+  const std::array<int, 3> r = road_.Car_Res();
   ASSERT_NO_FATAL_FAILURE(Label(Segment_Undo_High));
   const std::array<int, 3> soft = Soft_Tissue(r[2] / 2), soft_last = Soft_Tissue(r[2] - 1);
   ASSERT_GE(soft[0], 0) << "no soft tissue in the middle slice";
@@ -385,6 +395,7 @@ TEST_F(Segment_Undo, UndoGreyStrokeGivesBackGreyLevelsLabelsAndSurface) {
     Expect_State(raised, "redo", true);
     ASSERT_EQ(road_.Line("undo: undo"), 1);
     Expect_State(before, "undo after redo", true);
+  }
 }
 
 }  // namespace
