@@ -596,9 +596,11 @@ TEST(Cuda_DB_Box, GreyBoxCopiesAndBoxUploadsTakeTheBoxRowsOnlyOrTheWholeVolume) 
     Way way;
     int lo[3], hi[3];
     bool missing, whole;
+    bool sav_apart = false;  // the host save copy made a block of its own first
   };
   const Case cases[] = {
       {"GPU volume's grey levels, inner box", Car_Grey_Down, {1, 1, 1}, {3, 2, 2}, false, false},
+      {"GPU volume's grey levels, inner box, save copy apart", Car_Grey_Down, {1, 1, 1}, {3, 2, 2}, false, false, true},
       {"GPU volume's grey levels, half the volume", Car_Grey_Down, {0, 0, 0}, {nx - 1, ny - 1, 1}, false, true},
       {"work grey levels, box past the faces", Wrk_Grey_Down, {-2, 2, 3}, {10, 9, 9}, false, false},
       {"work grey levels, no host copy", Wrk_Grey_Down, {0, 2, 1}, {2, 4, 3}, true, true},
@@ -625,6 +627,7 @@ TEST(Cuda_DB_Box, GreyBoxCopiesAndBoxUploadsTakeTheBoxRowsOnlyOrTheWholeVolume) 
                              : c.way == Paint_Up    ? USER_CUDA_CAR_TAG
                                                     : USER_CUDA_CAR_GLI;
     if (c.missing) w.node->User_Get(id)->Data_Delete();
+    if (c.sav_apart) ASSERT_EQ(Cuda_Loc_Sav_Keep(), 1);
     // What changed: the device for a copy to the host, the host for an upload.
     if (c.way == Car_Grey_Down) Gpu_World::Device_Array(&w.car_gli, grey_after);
     if (c.way == Wrk_Grey_Down) Gpu_World::Device_Array(&w.wrk_gli, grey_after);
@@ -634,7 +637,11 @@ TEST(Cuda_DB_Box, GreyBoxCopiesAndBoxUploadsTakeTheBoxRowsOnlyOrTheWholeVolume) 
     const int answer = c.way == Car_Grey_Down ? Cuda_Car_2_Loc_Box_GLI(c.lo, c.hi)
                        : c.way == Wrk_Grey_Down ? Cuda_Wrk_2_Loc_Box_GLI(c.lo, c.hi)
                                                 : Cuda_Loc_2_Car_Box(c.way == Grey_Up ? 0x10 : 0x40, c.lo, c.hi);
-    EXPECT_EQ(answer & 0x70, c.way == Paint_Up ? 0x40 : 0x10);
+    // A work copy that is not there is not made by a box: it is left due
+    // whole, and made when asked for.
+    const bool left_due = c.way == Wrk_Grey_Down && c.missing;
+    EXPECT_EQ(answer & 0x70, left_due ? 0 : c.way == Paint_Up ? 0x40 : 0x10);
+    if (left_due) EXPECT_EQ(Cuda_Wrk_2_Loc_Due() & 0x10, 0x10);
     std::vector<float> grey = grey_before;
     std::vector<std::uint8_t> tag = tag_before;
     for (int z = 0; z < nz; ++z)
@@ -655,7 +662,11 @@ TEST(Cuda_DB_Box, GreyBoxCopiesAndBoxUploadsTakeTheBoxRowsOnlyOrTheWholeVolume) 
     } else {
       EXPECT_EQ(Gpu_World::Buffer<float>(w.node, id, n), grey);
     }
-    if (c.way == Car_Grey_Down) {
+    if (c.way == Car_Grey_Down && !c.sav_apart) {
+      EXPECT_EQ(w.loc_sav, nullptr);
+      EXPECT_TRUE(Cuda_Loc_Sav_Is_Grey()) << "the host grey copy is the save copy";
+    }
+    if (c.sav_apart) {
       ASSERT_NE(w.loc_sav, nullptr);
       EXPECT_EQ(std::vector<float>(w.loc_sav, w.loc_sav + n), grey) << "the save copy follows the host copy";
     }

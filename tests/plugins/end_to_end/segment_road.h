@@ -388,6 +388,9 @@ class Road {
   int Stroke_2D(const std::array<int, 3>& at, float radius, bool grey = false, float step = 10.0f) {
     const std::array<int, 3> r = Car_Res();
     const std::size_t n = Car_Count();
+    // As the 2D brush does before its first dab: the host copies it writes
+    // are made when first asked for.
+    (void)Cuda_Car_2_Loc(0);
     const std::uint32_t* flag = Var<std::uint32_t>(var_names::CUDA_FLAG);
     Vorlan_2D* node = group_;
     if (!grey && node != nullptr && flag != nullptr && (*flag & CUDA_FLAG_SHARE_TAG) != 0) node = node->Parent_Get_Pt();

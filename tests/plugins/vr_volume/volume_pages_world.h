@@ -15,6 +15,7 @@
 #include "vr/modes/common/vr_ray.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/volume/volume_clip.h"
+#include "vr/modes/volume/volume_measure.h"
 #include "vr/modes/volume/volume_state.h"
 
 namespace voltest {
@@ -99,6 +100,9 @@ class Volume_World : public ::testing::Test {
     volume_vr::Request().Stop();
     VR_Ray_Use(nullptr);
     vr_link::Install({});
+    // A menu built in the test made the Measure page's palette, which the
+    // mode frees at its session's end.
+    volume_measure::Measure_Free();
     if (handle_ != nullptr) (void)OpenGL_Context_Off(handle_, 1);
   }
 
