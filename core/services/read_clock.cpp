@@ -22,7 +22,12 @@ constexpr int Windows_Followed = 64;
 struct Read_Clock_State {
   std::mutex mutex;
   int depth = 0;            // open scopes (GUI thread)
-  bool running = false;     // a read line started the clock
+  bool timing = false;      // the outermost open scope times (the trace was on)
+  Clock::time_point line;   // when it started
+  bool scope_data = false;  // it put images in the tree
+  // The read being followed: the latest that put images in the tree. A
+  // read line that reads none (a script of settings) leaves it alone.
+  bool running = false;
   bool data = false;        // its images are in the tree
   bool surface = false;     // its first whole surface is built
   Clock::time_point start;
@@ -45,23 +50,28 @@ Read_Clock_Scope::Read_Clock_Scope() {
   Read_Clock_State& s = State();
   const std::lock_guard<std::mutex> hold(s.mutex);
   if (s.depth++ != 0) return;
-  s.running = Flag_Trace != 0;
-  s.data = s.surface = false;
-  s.first_frame = s.surface_drawn = 0;
-  s.start = Clock::now();
+  s.timing = Flag_Trace != 0;
+  s.scope_data = false;
+  s.line = Clock::now();
 }
 
 Read_Clock_Scope::~Read_Clock_Scope() {
   Read_Clock_State& s = State();
   const std::lock_guard<std::mutex> hold(s.mutex);
-  if (--s.depth == 0 && s.running && s.data)
+  if (--s.depth == 0 && s.timing && s.scope_data)
     Error_Fct(hwnd, Level_Trace, services_texts::Read_Clock_Files_Read, Ms_Since(s.start));
 }
 
 void Read_Clock_Data() {
   Read_Clock_State& s = State();
   const std::lock_guard<std::mutex> hold(s.mutex);
-  if (s.running) s.data = true;
+  if (s.depth == 0 || !s.timing || s.scope_data) return;
+  // The first images of this read: from now on it is the one followed.
+  s.scope_data = true;
+  s.running = s.data = true;
+  s.surface = false;
+  s.first_frame = s.surface_drawn = 0;
+  s.start = s.line;
 }
 
 void Read_Clock_Frame(int number, bool shows, bool objects) {

@@ -26,7 +26,8 @@
 //  - Surface drawn: the next completed draw of each 3D window after that in
 //    which it drew the 3D tree's objects (the surface is one once built),
 //    which is when the user sees it.
-// A new read starts everything over.
+// A new read that puts images in the tree starts everything over; one that
+// reads none (a script of settings) leaves the read followed alone.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,8 @@ class Read_Clock_Scope {
   Read_Clock_Scope& operator=(const Read_Clock_Scope&) = delete;
 };
 
-// [gui thread] The running read put images in the tree.
+// [gui thread] The read of the open scope put images in the tree: from now
+// on it is the read followed, timed from its line.
 void Read_Clock_Data();
 
 // [gui thread] Window `number` (1 for the first) ended a draw; `shows` says

@@ -5,9 +5,9 @@
 
 #include "core/gpu_volume/cuda_db.h"
 #include "core/gpu_volume/cuda_vars.h"
-#include "core/services/read_clock.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
+#include "core/services/read_clock.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/chunked_launch.h"
 #include "gpu/access/cuda_fatal.h"

@@ -85,14 +85,24 @@ TEST_F(Read_Clock_Lines, EachWindowAndTheSurfaceOnceAfterTheReadPutItsImages) {
                                                "Read clock: surface ready"}));
 }
 
-// A read line that read nothing (a script of settings) says nothing, and
-// the clock waits for no surface of it.
-TEST_F(Read_Clock_Lines, NothingForAReadWithoutImages) {
-  { const Read_Clock_Scope line; }
+// A read line that read nothing (a script of settings, run while the
+// series builds) says nothing and leaves the read followed alone.
+TEST_F(Read_Clock_Lines, AReadWithoutImagesLeavesTheReadFollowed) {
+  { const Read_Clock_Scope settings; }
   EXPECT_FALSE(Read_Clock_Surface_Awaited());
+  Read_Clock_Data();  // outside any read line: not a read
   Read_Clock_Frame(1, true, true);
-  Read_Clock_Surface(10);
   EXPECT_TRUE(Said().empty());
+  {
+    const Read_Clock_Scope line;
+    Read_Clock_Data();
+  }
+  Read_Clock_Frame(2, true, false);
+  { const Read_Clock_Scope settings; }
+  Read_Clock_Frame(3, true, false);
+  Read_Clock_Surface(7);
+  EXPECT_EQ(Said(), (std::vector<std::string>{"Read clock: files read", "Read clock: window 2 first frame",
+                                               "Read clock: window 3 first frame", "Read clock: surface ready"}));
 }
 
 TEST_F(Read_Clock_Lines, NothingWhileTheTraceIsOff) {
