@@ -10,7 +10,9 @@
 //   Read clock: window 1 surface drawn   13863 ms after the read line
 // Times are the steady clock's, taken where the program does the work, so
 // they hold whatever watches the program. Nothing is kept or printed while
-// the trace is off.
+// the trace is off. The clock's own mutex is a leaf: callers may hold the
+// critical region or the GPU lock, and under it only the clock's state and
+// its trace line (the log sink's file lock) are touched.
 //
 // What counts, and why:
 //  - The read line: the outermost of nested reads (a typed "read: script"
