@@ -1,43 +1,38 @@
-// The segmentation road on a 256^3 and a 512 x 512 x 300 phantom, headless,
-// through the plug-ins and the GPU pipeline on the CPU device (the road test's
-// own steps, tests/plugins/end_to_end/segment_road.h), each step timed once
-// per iteration:
-//   open_ms      the series read through its script and loaded on the GPU
-//   open_dispatch_ms  of which the load's dispatch (the volume's build)
-//   threshold_ms the threshold mode's line: the bones labelled, their surface
-//   surface_ms   a whole surface of the bone labels
-//   brush_ms     one stroke of the removing brush (radius 12 voxels), the
-//                brush shown there before the press as the pointer does
-//   partial_ms   the surface's partial update after the stroke
-//   undo_ms      the undo line, the GPU copies caught up (over the undo's box)
-//   undo_whole_ms the same undo again (after a redo) with the whole catch-up
-//                the pipeline had before, for comparison
-//   save_ms      the write module's save of the data set
-//   reload_ms    a new run reading the series and the saved set back
-// each with the process's peak resident memory during it (<step>_peak_mb),
-// and, on the same bone labels in the same run, VTK's vtkFlyingEdges3D (at
-// 0.5) and vtkDiscreteFlyingEdges3D (label 1): vtk_fe_ms, vtk_dfe_ms, with
-// their triangle counts beside ours. All cores, for ours and VTK's alike.
+// The segmentation road on the 512 x 512 x 300 phantom (at the program's
+// default voxel budget and with every voxel) and on 256^3, headless,
+// through the plug-ins and the GPU pipeline on the CPU device (the road
+// test's own steps, tests/plugins/end_to_end/segment_road.h): every step
+// timed with the peak resident memory during it, the first run in a fresh
+// process beside the later ones, VTK's flying edges on the same labels
+// (BM_Segment_Road, its counters listed above it); a stroke and its undo
+// repeated on one series (BM_Stroke_Undo); the load's volume build with
+// each stage's own total (BM_Volume_Build). The surface stage on small
+// volumes (128^3) against VTK is bench_shell's.
 //
-// The device is given 12 GiB (the GPU volume of 512 x 512 x 300, its work
-// copies and the surface's records need more than the default 2), which also
-// lets the load keep every voxel. VTK gets the labels with the margin of one
-// empty voxel that our work volume has, so both close the surface where the
-// spine leaves the volume.
+// The device is given 12 GiB where every voxel is kept (the GPU volume of
+// 512 x 512 x 300, its work copies and the surface's records need more than
+// the default 2). VTK gets the labels with the margin of one empty voxel
+// that our work volume has, so both close the surface where the spine
+// leaves the volume.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,6 +49,8 @@
 #include <vtkPolyData.h>
 #include <vtkUnsignedCharArray.h>
 #endif
+
+extern char** environ;
 
 namespace {
 
@@ -235,140 +232,361 @@ bool Set_Up(benchmark::State& state, int which, std::size_t device_bytes, std::s
   return true;
 }
 
-void BM_Segment_Road(benchmark::State& state) {
-  const int which = int(state.range(0));
-  const phantom::Size size = Sizes[which];
-  std::string series;
-  const bool full_device = state.range(1) != 0;
-  if (!Set_Up(state, which, full_device ? std::size_t(12) << 30 : 0, &series)) return;
-  Scratch& data = Data();
-  const std::int64_t bones = phantom::Bone_Voxels(size);
+// What one run of the road measured: each step's milliseconds and the peak
+// resident memory during it ("<step>_ms", "<step>_peak_mb"), the figures
+// beside them (VTK's, the open's dispatch and surface stage, triangle
+// counts), and each dab of the stroke series: its brush and its partial
+// update.
+struct Road_Figures {
+  std::map<std::string, double> values;
+  std::vector<double> brush, partial;
+};
 
-  double t[8] = {}, peak[8] = {}, fe_ms = 0, dfe_ms = 0, whole_ms = 0, open_dispatch_ms = 0;
-  long long triangles = 0, fe_triangles = 0, dfe_triangles = 0;
-  for (auto _ : state) {
-    const std::string dir = (data.root / "run").string() + "/";
-    fs::create_directories(dir);
-    segment_road::Road road(VORLAN_BENCH_BIN, dir);
-    std::string why;
-    if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
-    Peak_Rss_Reset();
-    double dispatch_ms = 0;
-    segment_road::Open_Way open_way;
-    open_way.dispatch_ms = &dispatch_ms;
-    Clock::time_point t0 = Clock::now();
-    if (!road.Open(series, &why, open_way)) return state.SkipWithError(why.c_str());
-    t[0] += Ms_Since(t0);
-    open_dispatch_ms += dispatch_ms;
-    peak[0] = std::max(peak[0], Peak_Rss_Mb());
-    Peak_Rss_Reset();
-    t0 = Clock::now();
-    (void)road.Threshold(phantom::Bone_Threshold_Stored);
-    t[1] += Ms_Since(t0);
-    peak[1] = std::max(peak[1], Peak_Rss_Mb());
-    std::vector<std::uint8_t> labels = road.Labels();
-    const std::int64_t solid = segment_road::Road::Solid_Count(labels);
-    if (full_device ? solid != bones : solid == 0) return state.SkipWithError("the threshold missed bones");
-    Peak_Rss_Reset();
-    t0 = Clock::now();
-    (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
-    t[2] += Ms_Since(t0);
-    peak[2] = std::max(peak[2], Peak_Rss_Mb());
-    triangles = road.Triangle_Count();
+// The steps timed in order, by their counters' names without "_ms".
+constexpr const char* Road_Steps[] = {"open", "threshold", "surface", "brush", "partial", "undo", "save", "reload"};
 
-#if defined(VORLAN_BENCH_VTK)
-    {
-      // The bone labels with a margin of one empty voxel, as our work volume
-      // has: the spine runs through the volume's ends, and both surfaces
-      // close it there.
-      const std::array<int, 3> r = road.Car_Res(), p{r[0] + 2, r[1] + 2, r[2] + 2};
-      std::vector<std::uint8_t> mask(std::size_t(p[0]) * p[1] * p[2], 0);
-      for (int z = 0; z < r[2]; ++z)
-        for (int y = 0; y < r[1]; ++y)
-          for (int x = 0; x < r[0]; ++x)
-            mask[(std::size_t(z + 1) * p[1] + y + 1) * p[0] + x + 1] =
-                segment_road::Solid(labels[(std::size_t(z) * r[1] + y) * r[0] + x]) ? 1 : 0;
-      fe_ms += VTK_Surface<vtkFlyingEdges3D>(mask, p, 0.5, &fe_triangles);
-      dfe_ms += VTK_Surface<vtkDiscreteFlyingEdges3D>(mask, p, 1.0, &dfe_triangles);
-    }
-#endif
-    // The stroke on the spine's body at the volume's middle slice.
-    const std::array<int, 3> r = road.Car_Res();
-    const phantom::Geometry g = phantom::Geometry_Of(size);
-    // In voxels of the GPU volume, which the voxel budget may make coarser
-    // than the series.
-    const double sx = double(r[0]) / size.nx, sy = double(r[1]) / size.ny;
-    const int x = int(((0.0 - g.x0) / g.dx + 0.5) * sx), y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * sy);
-    const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
-    // The pointer's moves before the press show the brush there, as the
-    // sculpt mode marks it on every move: the press finds its marks.
-    if (float* radius = road.Var<float>(var_names::CUDA_EDIT_RADIUS)) *radius = 12.0f;
-    (void)Cuda_Edit_Mark_Set(hit);
-    Peak_Rss_Reset();
-    t0 = Clock::now();
-    road.Brush(hit, 12.0f);
-    t[3] += Ms_Since(t0);
-    peak[3] = std::max(peak[3], Peak_Rss_Mb());
-    Peak_Rss_Reset();
-    t0 = Clock::now();
-    road.Refresh();
-    t[4] += Ms_Since(t0);
-    peak[4] = std::max(peak[4], Peak_Rss_Mb());
-    if (road.Release() != 1) return state.SkipWithError("the stroke saved no undo command");
-    Peak_Rss_Reset();
-    t0 = Clock::now();
-    (void)road.Line("undo: undo");
-    t[5] += Ms_Since(t0);
-    peak[5] = std::max(peak[5], Peak_Rss_Mb());
-    (void)road.Line("undo: redo");
-    Undo_Gpu_Dispatch_Install(Fct_Cuda_Dispatch);  // the whole catch-up
-    Peak_Rss_Reset();
-    t0 = Clock::now();
-    (void)road.Line("undo: undo");
-    whole_ms += Ms_Since(t0);
-    Undo_Gpu_Dispatch_Install(Cuda_Undo_Catch_Up);
-    Peak_Rss_Reset();
-    t0 = Clock::now();
-    if (road.Save() != 1) return state.SkipWithError(("the save failed:\n" + segment_road::Log_Tail(8)).c_str());
-    t[6] += Ms_Since(t0);
-    peak[6] = std::max(peak[6], Peak_Rss_Mb());
-    road.Stop();
-    if (road.Start() != 1) return state.SkipWithError("no second start");
-    Peak_Rss_Reset();
-    t0 = Clock::now();
-    if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
-    t[7] += Ms_Since(t0);
-    peak[7] = std::max(peak[7], Peak_Rss_Mb());
-    // The next iteration starts from a folder without a saved set.
-    Saved_Set_Names names;
-    if (road.Names(&names))
-      for (const std::string& file : {names.script, names.gli, names.tag}) {
-        std::error_code error;
-        fs::remove(file, error);
-      }
-  }
-  const char* names[8] = {"open_ms", "threshold_ms", "surface_ms", "brush_ms",
-                          "partial_ms", "undo_ms", "save_ms", "reload_ms"};
-  for (int i = 0; i < 8; ++i) state.counters[names[i]] = benchmark::Counter(t[i], benchmark::Counter::kAvgIterations);
-  // The process's peak resident memory during each step (what it held
-  // before the step included), the most of the iterations: "open_peak_mb".
-  for (int i = 0; i < 8; ++i) {
-    const std::string step(names[i]);
-    state.counters[step.substr(0, step.size() - 3) + "_peak_mb"] = peak[i];
-  }
-  state.counters["undo_whole_ms"] = benchmark::Counter(whole_ms, benchmark::Counter::kAvgIterations);
-  state.counters["open_dispatch_ms"] = benchmark::Counter(open_dispatch_ms, benchmark::Counter::kAvgIterations);
-  state.counters["bone_voxels"] = double(bones);
-  state.counters["triangles"] = double(triangles);
-#if defined(VORLAN_BENCH_VTK)
-  state.counters["vtk_fe_ms"] = benchmark::Counter(fe_ms, benchmark::Counter::kAvgIterations);
-  state.counters["vtk_dfe_ms"] = benchmark::Counter(dfe_ms, benchmark::Counter::kAvgIterations);
-  state.counters["vtk_fe_triangles"] = double(fe_triangles);
-  state.counters["vtk_dfe_triangles"] = double(dfe_triangles);
-#endif
+// Dabs of the stroke series after the first stroke: enough for a 99th
+// percentile per run.
+constexpr int Road_Dabs = 100;
+
+// The surface stage's own total in the lines said since the log was
+// cleared ("Cuda_Compute_Shell (tot)"); 0 when none was said.
+double Shell_Total_Said() {
+  std::lock_guard<std::mutex> lock(segment_road::Log().mutex);
+  double ms = 0;
+  for (const auto& [level, text] : segment_road::Log().lines)
+    if (text.rfind("Cuda_Compute_Shell (tot)", 0) == 0) ms += std::atof(text.c_str() + 24);
+  return ms;
 }
 
-BENCHMARK(BM_Segment_Road)->Args({0, 1})->Args({1, 1})->Args({1, 0})->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+// One run of the road over phantom `which` in the install tree under
+// `dir`, on a device of the program's default size (`full` false: the
+// voxel budget makes the grid coarser than the series) or of 12 GiB (every
+// voxel kept). False with `why`.
+bool Road_Once(int which, bool full, const std::string& series, const std::string& dir, Road_Figures* f,
+               std::string* why) {
+  const phantom::Size size = Sizes[which];
+  auto& v = f->values;
+  fs::create_directories(dir);
+  segment_road::Road road(VORLAN_BENCH_BIN, dir);
+  if (!road.Install(why) || road.Start() != 1) {
+    *why = "not started: " + *why;
+    return false;
+  }
+  // Step `name` timed, with the peak resident memory during it.
+  const auto step = [&](const char* name, const auto& body) {
+    Peak_Rss_Reset();
+    const Clock::time_point t0 = Clock::now();
+    body();
+    v[std::string(name) + "_ms"] = Ms_Since(t0);
+    v[std::string(name) + "_peak_mb"] = Peak_Rss_Mb();
+  };
+  {
+    std::lock_guard<std::mutex> lock(segment_road::Log().mutex);
+    segment_road::Log().lines.clear();
+  }
+  double dispatch_ms = 0;
+  segment_road::Open_Way open_way;
+  open_way.dispatch_ms = &dispatch_ms;
+  // The stages' own totals of the load's dispatch (the first surface build
+  // of the series among them); their device events cost a few ms.
+  open_way.dispatch_trace = 2;
+  bool opened = false;
+  step("open", [&] { opened = road.Open(series, why, open_way); });
+  if (!opened) return false;
+  v["open_dispatch_ms"] = dispatch_ms;
+  v["open_shell_ms"] = Shell_Total_Said();
+  const std::array<int, 3> r = road.Car_Res();
+  v["voxels"] = double(r[0]) * r[1] * r[2];
+  step("threshold", [&] { (void)road.Threshold(phantom::Bone_Threshold_Stored); });
+  std::vector<std::uint8_t> labels = road.Labels();
+  // At full resolution the threshold labels exactly the phantom's bones.
+  if (full && segment_road::Road::Solid_Count(labels) != phantom::Bone_Voxels(size)) {
+    *why = "the threshold missed bones";
+    return false;
+  }
+  v["bone_voxels"] = double(segment_road::Road::Solid_Count(labels));
+  step("surface", [&] { (void)Fct_Cuda_Dispatch(segment_road::Full_Surface); });
+  v["triangles"] = double(road.Triangle_Count());
+
+#if defined(VORLAN_BENCH_VTK)
+  {
+    // The bone labels with a margin of one empty voxel, as our work volume
+    // has: the spine runs through the volume's ends, and both surfaces
+    // close it there.
+    const std::array<int, 3> p{r[0] + 2, r[1] + 2, r[2] + 2};
+    std::vector<std::uint8_t> mask(std::size_t(p[0]) * p[1] * p[2], 0);
+    for (int z = 0; z < r[2]; ++z)
+      for (int y = 0; y < r[1]; ++y)
+        for (int x = 0; x < r[0]; ++x)
+          mask[(std::size_t(z + 1) * p[1] + y + 1) * p[0] + x + 1] =
+              segment_road::Solid(labels[(std::size_t(z) * r[1] + y) * r[0] + x]) ? 1 : 0;
+    long long fe = 0, dfe = 0;
+    Peak_Rss_Reset();
+    v["vtk_fe_ms"] = VTK_Surface<vtkFlyingEdges3D>(mask, p, 0.5, &fe);
+    v["vtk_fe_peak_mb"] = Peak_Rss_Mb();
+    Peak_Rss_Reset();
+    v["vtk_dfe_ms"] = VTK_Surface<vtkDiscreteFlyingEdges3D>(mask, p, 1.0, &dfe);
+    v["vtk_dfe_peak_mb"] = Peak_Rss_Mb();
+    v["vtk_fe_triangles"] = double(fe);
+    v["vtk_dfe_triangles"] = double(dfe);
+  }
+#endif
+  // The stroke on the spine's body at the volume's middle slice, in the
+  // grid the budget left.
+  const phantom::Geometry g = phantom::Geometry_Of(size);
+  const int x = int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx);
+  const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
+  const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
+  // The pointer's moves before a press show the brush there, as the sculpt
+  // mode marks it on every move: the press finds its marks.
+  auto show_brush = [&](const Edit_Hit& at) {
+    if (float* radius = road.Var<float>(var_names::CUDA_EDIT_RADIUS)) *radius = 12.0f;
+    (void)Cuda_Edit_Mark_Set(at);
+  };
+  show_brush(hit);
+  step("brush", [&] { road.Brush(hit, 12.0f); });
+  step("partial", [&] { road.Refresh(); });
+  if (road.Release() != 1) {
+    *why = "the stroke saved no undo command";
+    return false;
+  }
+  step("undo", [&] { (void)road.Line("undo: undo"); });
+  (void)road.Line("undo: redo");
+  Undo_Gpu_Dispatch_Install(Fct_Cuda_Dispatch);  // the whole catch-up
+  step("undo_whole", [&] { (void)road.Line("undo: undo"); });
+  Undo_Gpu_Dispatch_Install(Cuda_Undo_Catch_Up);
+  // A stroke along the spine, dab after dab (the sculpt mode's refresh after
+  // each), over the middle half of the slices: each dab takes the shell
+  // the dab before left.
+  for (int i = 0; i < Road_Dabs; ++i) {
+    const Edit_Hit dab = road.Hit_At(x, y, r[2] / 4 + i * (r[2] / 2) / Road_Dabs);
+    show_brush(dab);
+    Clock::time_point t0 = Clock::now();
+    road.Brush(dab, 12.0f);
+    f->brush.push_back(Ms_Since(t0));
+    t0 = Clock::now();
+    road.Refresh();
+    f->partial.push_back(Ms_Since(t0));
+    (void)road.Release();
+  }
+  int saved = 0;
+  step("save", [&] { saved = road.Save(); });
+  if (saved != 1) {
+    *why = "the save failed:\n" + segment_road::Log_Tail(8);
+    return false;
+  }
+  road.Stop();
+  if (road.Start() != 1) {
+    *why = "no second start";
+    return false;
+  }
+  step("reload", [&] { opened = road.Open(series, why); });
+  if (!opened) return false;
+  // The next run starts from a folder without a saved set.
+  Saved_Set_Names names;
+  if (road.Names(&names))
+    for (const std::string& file : {names.script, names.gli, names.tag}) {
+      std::error_code error;
+      fs::remove(file, error);
+    }
+  return true;
+}
+
+// The variable that makes this program a child running the road once in a
+// fresh process: "<which> <full> <series folder> <scratch folder>".
+constexpr char Road_Child_Variable[] = "VORLAN_BENCH_ROAD_ONCE";
+
+// In a child: the run, its figures on stdout as "name value" lines (every
+// dab "brush_dab" and "partial_dab"). Exit status 0 when it went well.
+int Road_Child(const char* spec) {
+  int which = -1, full = 0;
+  char series[4096] = {}, dir[4096] = {};
+  if (std::sscanf(spec, "%d %d %4095s %4095s", &which, &full, series, dir) != 4 || which < 0 || which > 1) return 2;
+  User_Error_Fct = segment_road::Keep;
+  Device_Memory_Total_Set(full != 0 ? std::size_t(12) << 30 : 0);
+  if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) return 3;
+  Road_Figures f;
+  std::string why;
+  if (!Road_Once(which, full != 0, series, std::string(dir) + "/", &f, &why)) {
+    std::fprintf(stderr, "the road's fresh run: %s\n", why.c_str());
+    return 4;
+  }
+  for (const auto& [name, value] : f.values) std::printf("%s %.6f\n", name.c_str(), value);
+  for (double ms : f.brush) std::printf("brush_dab %.6f\n", ms);
+  for (double ms : f.partial) std::printf("partial_dab %.6f\n", ms);
+  return 0;
+}
+
+// Runs the road once in a fresh process (this program again, as a child);
+// false with `why`.
+bool Road_Fresh_Process(int which, bool full, const std::string& series, const std::string& dir, Road_Figures* f,
+                        std::string* why) {
+  // The device's kept blocks and the heap's free pages go back to the
+  // system first: the child needs the room.
+  Device_Memory_Trim();
+  (void)::malloc_trim(0);
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) {
+    *why = "no pipe";
+    return false;
+  }
+  std::string setting = std::string(Road_Child_Variable) + "=" + std::to_string(which) + " " + (full ? "1" : "0") +
+                        " " + series + " " + dir;
+  std::vector<char*> env{setting.data()};
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).rfind(Road_Child_Variable, 0) != 0) env.push_back(*e);
+  env.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  char program[] = "/proc/self/exe";
+  char* argv[] = {program, nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_ends[1]);
+  std::string out;
+  char chunk[4096];
+  ssize_t got = 0;
+  while (spawned == 0 && (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0) out.append(chunk, std::size_t(got));
+  ::close(pipe_ends[0]);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *why = "the fresh process did not run the road";
+    return false;
+  }
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const std::size_t end = std::min(out.find('\n', at), out.size());
+    char name[128] = {};
+    double value = 0;
+    if (std::sscanf(out.substr(at, end - at).c_str(), "%127s %lf", name, &value) == 2) {
+      if (std::strcmp(name, "brush_dab") == 0) {
+        f->brush.push_back(value);
+      } else if (std::strcmp(name, "partial_dab") == 0) {
+        f->partial.push_back(value);
+      } else {
+        f->values[name] = value;
+      }
+    }
+    at = end + 1;
+  }
+  return !f->values.empty();
+}
+
+// The `p`-th percentile of `samples` (nearest rank); 0 for none.
+double Percentile(std::vector<double> samples, double p) {
+  if (samples.empty()) return 0.0;
+  std::sort(samples.begin(), samples.end());
+  const std::size_t rank = std::size_t(std::ceil(p / 100.0 * double(samples.size())));
+  return samples[std::min(samples.size(), std::max<std::size_t>(rank, 1)) - 1];
+}
+
+// The counters of `f` under `prefix`: its values and its dabs' percentiles.
+void Road_Counters(benchmark::State& state, const std::string& prefix, const Road_Figures& f) {
+  for (const auto& [name, value] : f.values) state.counters[prefix + name] = value;
+  state.counters[prefix + "partial_p50_ms"] = Percentile(f.partial, 50);
+  state.counters[prefix + "partial_p99_ms"] = Percentile(f.partial, 99);
+  state.counters[prefix + "partial_max_ms"] = Percentile(f.partial, 100);
+  state.counters[prefix + "brush_dab_p50_ms"] = Percentile(f.brush, 50);
+  state.counters[prefix + "brush_dab_p99_ms"] = Percentile(f.brush, 99);
+}
+
+// The road's steps on the 512 x 512 x 300 phantom at the program's default
+// device size (argument 1/0: the voxel budget resamples it to a coarser
+// grid) and with every voxel kept (1/1, a device of 12 GiB), and on 256^3
+// with every voxel (0/1), each step timed with the process's peak resident
+// memory during it (what the process held before the step included):
+//   open_ms      the series read through its script and loaded on the GPU
+//                (open_dispatch_ms of it the load's dispatch, open_shell_ms
+//                the surface stage's own total in it: the first surface
+//                build of the series)
+//   threshold_ms the threshold mode's line: the bones labelled, their surface
+//   surface_ms   a whole surface of the bone labels (clip and surface)
+//   brush_ms     one stroke of the removing brush (radius 12 GPU voxels), the
+//                brush shown there before the press as the pointer does
+//   partial_ms   the surface's partial update after it
+//   undo_ms      the undo line, the GPU copies caught up over the undo's box
+//   undo_whole_ms the same undo again (after a redo) with the whole catch-up
+//   save_ms      the write module's save of the data set
+//   reload_ms    a new run reading the series and the saved set back
+// then a stroke of 100 dabs along the spine, the brush and the partial
+// update of each timed: partial_p50_ms, partial_p99_ms, partial_max_ms,
+// brush_dab_p50_ms, brush_dab_p99_ms. On the same bone labels in the same
+// run, VTK's vtkFlyingEdges3D (at 0.5) and vtkDiscreteFlyingEdges3D (label
+// 1): vtk_fe_ms, vtk_dfe_ms, their peaks and their triangle counts beside
+// ours. All cores, for ours and VTK's alike.
+// The first_* counters are one run in a fresh process (this program
+// started again: fresh buffers, pages first touched, the first surface
+// build of the process in its open); the others are the mean of the later
+// iterations of this process (peaks their most), after one uncounted run
+// that leaves the process as a user's later reads find it. The steps side
+// by side go to the error stream.
+void BM_Segment_Road(benchmark::State& state) {
+  const int which = int(state.range(0));
+  const bool full = state.range(1) != 0;
+  std::string series;
+  if (!Set_Up(state, which, full ? std::size_t(12) << 30 : 0, &series)) return;
+  state.SetLabel(std::to_string(Sizes[which].nx) + "x" + std::to_string(Sizes[which].ny) + "x" +
+                 std::to_string(Sizes[which].nz) + (full ? ", every voxel" : ", default budget"));
+  const std::string dir = (Data().root / "run").string() + "/";
+  Road_Figures first, later;
+  std::string why;
+  if (!Road_Fresh_Process(which, full, series, (Data().root / "fresh").string(), &first, &why))
+    return state.SkipWithError(why.c_str());
+  int counted = 0;
+  bool warm = false;
+  for (auto _ : state) {
+    Road_Figures f;
+    if (!Road_Once(which, full, series, dir, &f, &why)) return state.SkipWithError(why.c_str());
+    if (!warm) {
+      warm = true;
+      continue;
+    }
+    ++counted;
+    for (const auto& [name, value] : f.values) {
+      double& sum = later.values[name];
+      const bool peak = name.size() > 8 && name.compare(name.size() - 8, 8, "_peak_mb") == 0;
+      const bool ms = name.size() > 3 && name.compare(name.size() - 3, 3, "_ms") == 0;
+      sum = peak ? std::max(sum, value) : ms ? sum + value : value;
+    }
+    later.brush.insert(later.brush.end(), f.brush.begin(), f.brush.end());
+    later.partial.insert(later.partial.end(), f.partial.begin(), f.partial.end());
+  }
+  if (counted == 0) return state.SkipWithError("no iteration after the uncounted one");
+  for (auto& [name, value] : later.values)
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, "_ms") == 0) value /= counted;
+  Road_Counters(state, "", later);
+  Road_Counters(state, "first_", first);
+
+  const auto at = [](const Road_Figures& f, const std::string& name) {
+    const auto it = f.values.find(name);
+    return it != f.values.end() ? it->second : 0.0;
+  };
+  std::fprintf(stderr, "  BM_Segment_Road/%d/%d, grid of %.0f voxels; ms and peak MB, a fresh process | later (mean of %d)\n",
+               which, full ? 1 : 0, at(later, "voxels"), counted);
+  for (const char* s : Road_Steps)
+    std::fprintf(stderr, "  %-14s %9.1f | %9.1f ms   %7.0f | %7.0f MB\n", s, at(first, std::string(s) + "_ms"),
+                 at(later, std::string(s) + "_ms"), at(first, std::string(s) + "_peak_mb"),
+                 at(later, std::string(s) + "_peak_mb"));
+  for (const char* s : {"open_dispatch", "open_shell", "undo_whole", "vtk_fe", "vtk_dfe"})
+    std::fprintf(stderr, "  %-14s %9.1f | %9.1f ms\n", s, at(first, std::string(s) + "_ms"),
+                 at(later, std::string(s) + "_ms"));
+  std::fprintf(stderr, "  dabs: partial p50 %.1f | %.1f, p99 %.1f | %.1f, max %.1f | %.1f ms\n",
+               Percentile(first.partial, 50), Percentile(later.partial, 50), Percentile(first.partial, 99),
+               Percentile(later.partial, 99), Percentile(first.partial, 100), Percentile(later.partial, 100));
+}
+
+BENCHMARK(BM_Segment_Road)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
 
 // A stroke of the removing brush, then its undo and redo, repeated on one
 // opened series (argument: 0 the default device and budget, 1 a device of
@@ -786,3 +1004,14 @@ BENCHMARK(BM_Volume_Build)
     ->UseRealTime();
 
 }  // namespace
+
+// A child started by BM_Segment_Road runs the road once and leaves;
+// otherwise the benchmarks run as usual.
+int main(int argc, char** argv) {
+  if (const char* spec = std::getenv(Road_Child_Variable)) return Road_Child(spec);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

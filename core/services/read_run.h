@@ -10,6 +10,8 @@
 // after the last file: the main loop takes over there, as after any command.
 #pragma once
 
+#include "core/services/read_clock.h"
+
 // [gui thread] Called between two files of a run, `done` files read.
 using Read_Run_Serve_Fct = void (*)(int done);
 
@@ -32,6 +34,8 @@ class Read_Run_Scope {
  private:
   int done_ = 0;
   bool outer_ = false;
+  // A run is one read: its first line starts the clock, not every line.
+  Read_Clock_Scope clock_;
 };
 
 // [gui thread] Whether a run is going on (tests and the host).

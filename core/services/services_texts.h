@@ -5,6 +5,14 @@
 
 namespace services_texts {
 
+// read_clock.cpp: the clock's lines, which tests and readers of a trace
+// look for by their words.
+inline constexpr char Read_Clock_Files_Read[] = "Read clock: files read %18.0f ms after the read line";
+inline constexpr char Read_Clock_First_Frame[] = "Read clock: window %d first frame %9.0f ms after the read line";
+inline constexpr char Read_Clock_Surface_Ready[] =
+    "Read clock: surface ready %15.0f ms after the read line (%u triangles)";
+inline constexpr char Read_Clock_Surface_Drawn[] = "Read clock: window %d surface drawn %7.0f ms after the read line";
+
 // file_dialogs.cpp
 inline constexpr char In_GetOpenFileName[] = STYLE_WARNING " \"%s\" in GetOpenFileName()!";
 inline constexpr char To_Many_File_At_Once[] = STYLE_WARNING " To many file at once";

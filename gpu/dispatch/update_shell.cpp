@@ -7,6 +7,7 @@
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/model/model_variables.h"
 #include "core/model/shared_word.h"
+#include "core/services/read_clock.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/access/chunked_launch.h"
 #include "gpu/access/cuda_fatal.h"
@@ -225,9 +226,29 @@ bool Cuda_Shell_Updated_Box(int lo[3], int hi[3]) {
   return true;
 }
 
+namespace {
+
+// A whole build; the first one after a read tells the read clock (its
+// triangle count read under the GPU lock, as every writer holds it).
+float Whole_Build() {
+  const float ms = Cuda_Compute_Shell();
+  if (!Read_Clock_Surface_Awaited()) return ms;
+  Access_Cuda_Hold gpu_hold(kName);
+  const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
+  const std::uint32_t* poly_nb = cuda_vars::poly_nb.Get();
+  // A build that found no work volume left the lists of an older one.
+  const bool built = vol.wrk.res != nullptr && vol.wrk.Tag() != nullptr && Shell_Kept().valid && poly_nb != nullptr;
+  const std::uint32_t triangles = built ? *poly_nb : 0;
+  gpu_hold.Release();
+  if (built) Read_Clock_Surface(triangles);
+  return ms;
+}
+
+}  // namespace
+
 float Cuda_Update_Shell(Dispatch_Word* word) {
   updated.partial = false;
-  if (word == nullptr || !(*word & CUDA_UPDATE_REGION)) return Cuda_Compute_Shell();
+  if (word == nullptr || !(*word & CUDA_UPDATE_REGION)) return Whole_Build();
   Access_Cuda_Hold gpu_hold(kName);
   const cuda_vars::Volumes vol = cuda_vars::Read(gpu_hold);
   const std::uint16_t* res = vol.wrk.res;
@@ -235,7 +256,7 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
   const Region_3D* refresh = vol.refresh_car;
   if (refresh == nullptr) {
     gpu_hold.Release();
-    return Cuda_Compute_Shell();
+    return Whole_Build();
   }
   // The cube region: the box widened by a voxel, cut to the cubes.
   Stage_Box box = Stage_Box_Of(Cuda_Car_2_Wrk(*refresh), res, 1);
@@ -264,7 +285,7 @@ float Cuda_Update_Shell(Dispatch_Word* word) {
                                        kept.poly_cap >= *poly_nb));
   if (!fits) {
     gpu_hold.Release();
-    return Cuda_Compute_Shell();
+    return Whole_Build();
   }
   Cuda_Step_Timer timer;
   Flag_Set(CUDA_FLAG_SHELL_BUSY, 0);

@@ -10,6 +10,7 @@
 #include "core/model/tree_2d.h"
 #include "core/model/frame_2d.h"
 #include "core/opengl/ogl_context.h"
+#include "core/services/read_clock.h"
 #include "core/view/database_view.h"
 #include "core/view/view_common.h"
 #include "host/draw/draw_texts.h"
@@ -78,7 +79,8 @@ bool Db_Phase(int (*phase)(std::uint64_t, Vorlan_Window*, Vorlan_2D*), std::uint
 }
 
 // The window's part of the pass; false when a database phase ended it.
-bool Draw_Window(std::uint64_t flags, Vorlan_Window* window, Vorlan_2D* root) {
+// `number` is the window's (1 for the first), for the read clock.
+bool Draw_Window(std::uint64_t flags, Vorlan_Window* window, Vorlan_2D* root, int number) {
   // The window's word as its draw starts: the clear is decided from it, and
   // only these bits are taken off afterwards. A request made while the window
   // draws (one of its modules asking again) stays for the next pass; zeroing
@@ -117,6 +119,8 @@ bool Draw_Window(std::uint64_t flags, Vorlan_Window* window, Vorlan_2D* root) {
     Main_Draw_Drag(window);
   }
   (void)Shared_Clear_Bits(&window->Redraw, seen);
+  // A pass that drew the frames is a frame of the series on the screen.
+  if (flags & DRAW_DB_OPENGL) Read_Clock_Frame(number, true, false);
   return true;
 }
 
@@ -149,7 +153,7 @@ std::uint64_t Main_2D_Draw_Image(std::uint64_t flags) {
     for (int i = 0; i < count; ++i) {
       Vorlan_Window* window = Window_List_Get(i);
       if (window == nullptr || window->State == 0 || window->Class_A_Get() == 4) continue;
-      if (!Draw_Window(flags, window, root)) break;
+      if (!Draw_Window(flags, window, root, i + 1)) break;
     }
     if (flags & Draw_Regions) Clear_Regions();
   }

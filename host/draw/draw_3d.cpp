@@ -12,6 +12,7 @@
 #include "core/view/vorlan_window.h"
 #include "core/model/tree_2d.h"
 #include "core/opengl/ogl_context.h"
+#include "core/services/read_clock.h"
 #include "core/view/object_callbacks.h"
 #include "core/view/view_common.h"
 #include "host/draw/draw_2d.h"
@@ -59,7 +60,8 @@ void Draw_Geometry(Vorlan_Window* window) {
   glDisable(GL_CULL_FACE);
 }
 
-void Draw_Window(std::uint64_t flags, Vorlan_Window* window, bool last) {
+// `number` is the window's (1 for the first), for the read clock.
+void Draw_Window(std::uint64_t flags, Vorlan_Window* window, bool last, int number) {
   // The window's word as the last pass starts; only these bits are taken off
   // after it: a request made while it draws (a mode's worker broadcasts
   // without waiting for this pass) stays for the next one, and the modules
@@ -84,8 +86,12 @@ void Draw_Window(std::uint64_t flags, Vorlan_Window* window, bool last) {
   }
   Group(flags, 57, 57, window, 0);
   Vorlan_2D* root_2d = view::Root();
-  if ((root_2d == nullptr || root_2d->Child_Get_Nb() == 0) && Root_Empty_3D()) (void)Main_Add_Splash(window);
+  const bool objects = !Root_Empty_3D();
+  const bool splash = (root_2d == nullptr || root_2d->Child_Get_Nb() == 0) && !objects;
+  if (splash) (void)Main_Add_Splash(window);
   if (mode != 0) (void)OpenGL_Context_Off(window->Draw_Handle, mode);
+  // The last pass of a series of passes is the frame the user sees.
+  if (last && mode != 0) Read_Clock_Frame(number, !splash, objects);
 }
 
 }  // namespace
@@ -128,7 +134,7 @@ std::uint64_t Main_3D_Draw_Image(std::uint64_t flags) {
   for (int i = 0; i < count; ++i) {
     Vorlan_Window* window = Window_List_Get(i);
     if (window == nullptr || window->State == 0 || window->Class_A_Get() != 4) continue;
-    Draw_Window(flags, window, last);
+    Draw_Window(flags, window, last, i + 1);
   }
   ++series.index;
   Error_Fct(hwnd, Level_Trace_1, draw_texts::Main_3D_Draw_Image);

@@ -14,6 +14,7 @@
 #include "core/model/database_store.h"
 #include "core/model/file_2d.h"
 #include "core/services/progress_strip.h"
+#include "core/services/read_clock.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_vars.h"
 #include "imgconv/core/image_record.h"
@@ -154,6 +155,7 @@ int Read_Image_Command(int nb_arg, char** args) {
     // A file the tree took has broadcast its files bit already, under the
     // same hold.
     if (!added) (void)Fct_Update(UPDATE_FILES_2D, nullptr, nullptr, nullptr);
+    if (added) Read_Clock_Data();
   }
   return int(images + 1);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/model/change_words.h"
+#include "core/services/read_clock.h"
 #include "core/services/script_checks.h"
 #include "core/services/script_engine.h"
 #include "platform/os/os_export.h"
@@ -102,10 +103,17 @@ VORLAN_PLUGIN_ENTRY int Script_Parse(int nb_arg, char** args) {
     return 0;
   }
   const char* sub = args[0];
-  if (Sub_Is(sub, "image", 4) || Sub_Is(sub, "file", 4)) return Read_Image_Command(nb_arg, args);
+  if (Sub_Is(sub, "image", 4) || Sub_Is(sub, "file", 4)) {
+    const Read_Clock_Scope clock;
+    return Read_Image_Command(nb_arg, args);
+  }
   if (Sub_Is(sub, "startup", 4)) return Startup_Command(nb_arg, args);
   if (Sub_Is(sub, "scratch", 4)) return Scratch_Command(nb_arg, args);
-  if (Sub_Is(sub, "script", 4)) return Script_Command(nb_arg, args);
+  if (Sub_Is(sub, "script", 4)) {
+    // A script of read lines is one read, timed from this line.
+    const Read_Clock_Scope clock;
+    return Script_Command(nb_arg, args);
+  }
   if (Sub_Is(sub, "geom", 4)) return Geom_Command(nb_arg, args);
   if (Sub_Is(sub, "patient", 4)) return Patient_Command(nb_arg, args);
   if (Sub_Is(sub, "path", 4)) return Path_Command(nb_arg, args);

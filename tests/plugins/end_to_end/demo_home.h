@@ -1,8 +1,9 @@
 // The demo series and a user folder of its own for a by-hand test of the
 // real program: the series written by the phantom tool into `dir`/series,
 // and `dir`/home/Kestrovane/vorlan_ini.scp running `layout` (script lines,
-// may be empty) and then reading the series at start-up. `size` is the
-// series' matrix (the demo's own unless told).
+// may be empty) and then reading the series at start-up (unless
+// `read_at_start` is false: the test reads it). `size` is the series'
+// matrix (the demo's own unless told).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -39,14 +40,16 @@ constexpr phantom::Size Long_Series() {
 // The environment setting that points the program at the user folder
 // ("XDG_CONFIG_HOME=..."), or "" when the series could not be written.
 inline std::string Demo_Home(const std::string& dir, const std::string& layout,
-                             const phantom::Size& size = phantom::Size{}) {
+                             const phantom::Size& size = phantom::Size{}, bool read_at_start = true) {
   if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) return "";
   const std::string series = dir + "series";
   if (phantom::Write_Series(nullptr, series, size) != 1) return "";
   const std::string user = dir + "home/Kestrovane";
   std::filesystem::create_directories(user);
   ::chmod(user.c_str(), 0700);
-  std::ofstream(user + "/vorlan_ini.scp") << layout << "read: startup \"" << series << "/demo.scp\"\n";
+  std::ofstream ini(user + "/vorlan_ini.scp");
+  ini << layout;
+  if (read_at_start) ini << "read: startup \"" << series << "/demo.scp\"\n";
   return "XDG_CONFIG_HOME=" + dir + "home";
 }
 

@@ -111,6 +111,7 @@ struct Open_Way {
   bool filter_off = true;                // the filter set to 0 first, so the threshold sees the grey levels
   Dispatch_Word code = New_Data;         // the word dispatched to load it
   double* dispatch_ms = nullptr;         // when set, gets the dispatch's own milliseconds
+  std::int8_t dispatch_trace = 0;        // when not 0, the trace level during the dispatch alone
 };
 
 // A triangle as its three corners' positions.
@@ -244,10 +245,13 @@ class Road {
       *why = "the series' group did not become the GPU group";
       return false;
     }
+    const std::int8_t trace = Flag_Trace;
+    if (way.dispatch_trace != 0) Flag_Trace = way.dispatch_trace;
     const auto t0 = std::chrono::steady_clock::now();
     (void)Fct_Cuda_Dispatch(way.code);
     if (way.dispatch_ms != nullptr)
       *way.dispatch_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    Flag_Trace = trace;
     if (Car_Count() == 0) {
       *why = "the group was not loaded on the GPU";
       return false;
