@@ -5,8 +5,10 @@
 // timed with the peak resident memory during it, the first run in a fresh
 // process beside the later ones, VTK's flying edges on the same labels
 // (BM_Segment_Road, its counters listed above it); a stroke and its undo
-// repeated on one series (BM_Stroke_Undo); the load's volume build with
-// each stage's own total (BM_Volume_Build). The surface stage on small
+// repeated on one series (BM_Stroke_Undo); the undo of the 2D brush and of
+// the grey brushes (BM_Paint_Undo); strokes with the page-wise and the
+// whole-volume undo snapshot (BM_Stroke_Start); the load's volume build
+// with each stage's own total (BM_Volume_Build). The surface stage on small
 // volumes (128^3) against VTK is bench_shell's.
 //
 // The device is given 12 GiB where every voxel is kept (the GPU volume of
