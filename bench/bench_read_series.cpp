@@ -83,6 +83,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "core/model/tree_2d.h"
 #include "core/services/read_ahead.h"
 #include "core/services/script_engine.h"
@@ -108,8 +109,6 @@
 #include <gdcmImage.h>
 #include <gdcmImageReader.h>
 #endif
-
-extern char** environ;
 
 namespace {
 
@@ -668,35 +667,11 @@ int First_Open_Child(int kind, int slices) {
 // Starts this program again as a child timing one first open; false when
 // it could not start or did not report.
 bool Run_First_Open_Child(const Data& data, int kind, int slices, double& ms, double& cpu_ms) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return false;
-  std::vector<std::string> settings = {std::string(Data_Variable) + "=" + data.root.string(),
-                                       std::string(Kind_Variable) + "=" + std::to_string(kind) + " " +
-                                           std::to_string(slices)};
-  std::vector<char*> env;
-  for (std::string& s : settings) env.push_back(s.data());
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).rfind(Data_Variable, 0) != 0 && std::string_view(*e).rfind(Kind_Variable, 0) != 0)
-      env.push_back(*e);
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  char program[] = "/proc/self/exe";
-  char* argv[] = {program, nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_ends[1]);
   std::string out;
-  char chunk[256];
-  ssize_t got = 0;
-  while (spawned == 0 && (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0) out.append(chunk, std::size_t(got));
-  ::close(pipe_ends[0]);
-  if (spawned != 0) return false;
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  if (!Bench_Run_Child({std::string(Data_Variable) + "=" + data.root.string(),
+                       std::string(Kind_Variable) + "=" + std::to_string(kind) + " " + std::to_string(slices)},
+                      &out))
+    return false;
   return std::sscanf(out.c_str(), "%lf %lf", &ms, &cpu_ms) == 2;
 }
 

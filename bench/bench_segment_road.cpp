@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_child.h"
 #include "platform/device/device_config.h"
 #include "support/utilcore/pixel_memory.h"
 #include "tests/plugins/end_to_end/segment_road.h"
@@ -51,8 +52,6 @@
 #include <vtkPolyData.h>
 #include <vtkUnsignedCharArray.h>
 #endif
-
-extern char** environ;
 
 namespace {
 
@@ -336,9 +335,8 @@ bool Road_Once(int which, bool full, const std::string& series, const std::strin
 #endif
   // The stroke on the spine's body at the volume's middle slice, in the
   // grid the budget left.
-  const phantom::Geometry g = phantom::Geometry_Of(size);
-  const int x = int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx);
-  const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
+  const std::array<int, 2> spine = Spine_At(size, r);
+  const int x = spine[0], y = spine[1];
   const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
   // The pointer's moves before a press show the brush there, as the sculpt
   // mode marks it on every move: the press finds its marks.
@@ -420,6 +418,30 @@ int Road_Child(const char* spec) {
   return 0;
 }
 
+// The stroke's place: the spine's body, in voxels of the GPU grid `r` the
+// voxel budget left of `size`.
+std::array<int, 2> Spine_At(const phantom::Size& size, const std::array<int, 3>& r) {
+  const phantom::Geometry g = phantom::Geometry_Of(size);
+  return {int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx), int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny)};
+}
+
+// The road started in `road`, the series opened, its bones labelled and
+// their whole surface built; false with the benchmark told why.
+bool Road_Labelled(benchmark::State& state, segment_road::Road& road, const std::string& series) {
+  std::string why;
+  if (!road.Install(&why) || road.Start() != 1) {
+    state.SkipWithError(("not started: " + why).c_str());
+    return false;
+  }
+  if (!road.Open(series, &why)) {
+    state.SkipWithError(why.c_str());
+    return false;
+  }
+  (void)road.Threshold(phantom::Bone_Threshold_Stored);
+  (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+  return true;
+}
+
 // Runs the road once in a fresh process (this program again, as a child);
 // false with `why`.
 bool Road_Fresh_Process(int which, bool full, const std::string& series, const std::string& dir, Road_Figures* f,
@@ -428,34 +450,10 @@ bool Road_Fresh_Process(int which, bool full, const std::string& series, const s
   // system first: the child needs the room.
   Device_Memory_Trim();
   (void)::malloc_trim(0);
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) {
-    *why = "no pipe";
-    return false;
-  }
-  std::string setting = std::string(Road_Child_Variable) + "=" + std::to_string(which) + " " + (full ? "1" : "0") +
-                        " " + series + " " + dir;
-  std::vector<char*> env{setting.data()};
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::string_view(*e).rfind(Road_Child_Variable, 0) != 0) env.push_back(*e);
-  env.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  char program[] = "/proc/self/exe";
-  char* argv[] = {program, nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program, &actions, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_ends[1]);
   std::string out;
-  char chunk[4096];
-  ssize_t got = 0;
-  while (spawned == 0 && (got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0) out.append(chunk, std::size_t(got));
-  ::close(pipe_ends[0]);
-  int status = 0;
-  if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (!Bench_Run_Child({std::string(Road_Child_Variable) + "=" + std::to_string(which) + " " + (full ? "1" : "0") +
+                        " " + series + " " + dir},
+                       &out)) {
     *why = "the fresh process did not run the road";
     return false;
   }
@@ -611,16 +609,11 @@ void BM_Stroke_Undo(benchmark::State& state) {
   const std::string dir = (Data().root / "undo").string() + "/";
   fs::create_directories(dir);
   segment_road::Road road(VORLAN_BENCH_BIN, dir);
-  std::string why;
-  if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
-  if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
-  (void)road.Threshold(phantom::Bone_Threshold_Stored);
-  (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+  if (!Road_Labelled(state, road, series)) return;
   const std::array<int, 3> r = road.Car_Res();
-  const phantom::Geometry g = phantom::Geometry_Of(size);
   // The road's place on the spine's body, in the grid the budget left.
-  const int x = int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx);
-  const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
+  const std::array<int, 2> spine = Spine_At(size, r);
+  const int x = spine[0], y = spine[1];
   const Edit_Hit hit = road.Hit_At(x, y, r[2] / 2);
   const std::uint32_t triangles = road.Triangle_Count();
   double t[4] = {}, first[4] = {};
@@ -691,16 +684,11 @@ void BM_Paint_Undo(benchmark::State& state) {
   const std::string dir = (Data().root / "paint").string() + "/";
   fs::create_directories(dir);
   segment_road::Road road(VORLAN_BENCH_BIN, dir);
-  std::string why;
-  if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
-  if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
-  (void)road.Threshold(phantom::Bone_Threshold_Stored);
-  (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+  if (!Road_Labelled(state, road, series)) return;
   const std::array<int, 3> r = road.Car_Res();
-  const phantom::Geometry g = phantom::Geometry_Of(size);
   // The road's place on the spine's body, at the middle slice.
-  const int x = int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx);
-  const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
+  const std::array<int, 2> spine = Spine_At(size, r);
+  const int x = spine[0], y = spine[1];
   const std::array<int, 3> at{x, y, r[2] / 2};
   const Dispatch_Word word = kind == 0 ? DISPATCH_UNDO_LABELS : DISPATCH_UNDO_GREY;
   const int answer = kind == 0 ? 1 : 2;
@@ -782,15 +770,10 @@ void BM_Stroke_Start(benchmark::State& state) {
   const std::string dir = (Data().root / "stroke").string() + "/";
   fs::create_directories(dir);
   segment_road::Road road(VORLAN_BENCH_BIN, dir);
-  std::string why;
-  if (!road.Install(&why) || road.Start() != 1) return state.SkipWithError(("not started: " + why).c_str());
-  if (!road.Open(series, &why)) return state.SkipWithError(why.c_str());
-  (void)road.Threshold(phantom::Bone_Threshold_Stored);
-  (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+  if (!Road_Labelled(state, road, series)) return;
   const std::array<int, 3> r = road.Car_Res();
-  const phantom::Geometry g = phantom::Geometry_Of(size);
-  const int x = int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx) - 12;
-  const int y = int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny);
+  const std::array<int, 2> spine = Spine_At(size, r);
+  const int x = spine[0] - 12, y = spine[1];
   constexpr int Steps = 4;
   std::vector<double> start[2], frame[2], step[2], stop[2], part[3];
   double first_frame[2] = {};

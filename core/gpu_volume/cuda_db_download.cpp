@@ -332,62 +332,49 @@ int Cuda_Wrk_2_Loc(std::uint16_t flags) {
   return result;
 }
 
-int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]) {
+namespace {
+
+// The box of one part of a volume (labels, or grey levels with `grey`) to
+// its host copy. The GPU volume: a copy of that part due since elsewhere
+// is made whole (the box would mend a part of it), the other part's due
+// copy as Cuda_Car_2_Loc(0) makes it. The work volume: a due copy stays due
+// whole, and one missing or of another size is left due for the first ask.
+int Car_Box(bool grey, const int lo[3], const int hi[3]) {
   if (!cuda_vars::Bind()) return 0;
   Vorlan_2D* group = Host_Group();
   cuda_vars::Volume car;
   if (group == nullptr || !cuda_vars::Car(&car)) return 0;
-  std::uint32_t* flag = cuda_vars::Flag();
-  const std::uint32_t due = Shared_Load(flag) & 0xFFFFu;
-  // Labels changed elsewhere since the last copy: only a whole copy is current.
-  if ((due & CUDA_FLAG_HOST_TAG) != 0) return Cuda_Car_2_Loc(CUDA_FLAG_HOST_TAG);
-  int result = (due & CUDA_FLAG_HOST_GLI) != 0 ? Cuda_Car_2_Loc(0) : 0;
-  const int box = Download_Box(Label_Node(group), car, Car_Names, false, true, "Cuda_Car_2_Loc_TAG (box)", lo, hi);
-  result |= box >= 0 ? box : Cuda_Car_2_Loc(CUDA_FLAG_HOST_TAG);
+  const std::uint16_t mine = grey ? CUDA_FLAG_HOST_GLI : CUDA_FLAG_HOST_TAG;
+  const std::uint16_t other = grey ? CUDA_FLAG_HOST_TAG : CUDA_FLAG_HOST_GLI;
+  const std::uint32_t due = Shared_Load(cuda_vars::Flag()) & 0xFFFFu;
+  if ((due & mine) != 0) return Cuda_Car_2_Loc(mine);
+  int result = (due & other) != 0 ? Cuda_Car_2_Loc(0) : 0;
+  const int box = Download_Box(grey ? group : Label_Node(group), car, Car_Names, grey, true,
+                               grey ? "Cuda_Car_2_Loc_GLI (box)" : "Cuda_Car_2_Loc_TAG (box)", lo, hi);
+  result |= box >= 0 ? box : Cuda_Car_2_Loc(mine);
   return result;
 }
 
-int Cuda_Car_2_Loc_Box_GLI(const int lo[3], const int hi[3]) {
-  if (!cuda_vars::Bind()) return 0;
-  Vorlan_2D* group = Host_Group();
-  cuda_vars::Volume car;
-  if (group == nullptr || !cuda_vars::Car(&car)) return 0;
-  std::uint32_t* flag = cuda_vars::Flag();
-  const std::uint32_t due = Shared_Load(flag) & 0xFFFFu;
-  // Grey levels changed elsewhere since the last copy: only a whole copy is current.
-  if ((due & CUDA_FLAG_HOST_GLI) != 0) return Cuda_Car_2_Loc(CUDA_FLAG_HOST_GLI);
-  int result = (due & CUDA_FLAG_HOST_TAG) != 0 ? Cuda_Car_2_Loc(0) : 0;
-  const int box = Download_Box(group, car, Car_Names, true, true, "Cuda_Car_2_Loc_GLI (box)", lo, hi);
-  result |= box >= 0 ? box : Cuda_Car_2_Loc(CUDA_FLAG_HOST_GLI);
-  return result;
-}
-
-int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]) {
+int Wrk_Box(bool grey, const int lo[3], const int hi[3]) {
   if (!cuda_vars::Bind()) return 0;
   Vorlan_2D* group = Host_Group();
   cuda_vars::Volume wrk;
   if (group == nullptr || !cuda_vars::Wrk(&wrk)) return 0;
-  // A copy already due stays due whole: a box would mend a part of it.
-  if ((g_wrk_due.load() & CUDA_FLAG_HOST_TAG) != 0) return 0;
-  const int box = Download_Box(Label_Node(group), wrk, Wrk_Names, false, false, "Cuda_Wrk_2_Loc_TAG (box)", lo, hi);
+  const std::uint16_t mine = grey ? CUDA_FLAG_HOST_GLI : CUDA_FLAG_HOST_TAG;
+  if ((g_wrk_due.load() & mine) != 0) return 0;
+  const int box = Download_Box(grey ? group : Label_Node(group), wrk, Wrk_Names, grey, false,
+                               grey ? "Cuda_Wrk_2_Loc_GLI (box)" : "Cuda_Wrk_2_Loc_TAG (box)", lo, hi);
   if (box >= 0) return box;
-  // No host copy of this size to mend: the whole one is made when asked for.
-  Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_TAG);
+  Cuda_Wrk_2_Loc_Later(mine);
   return 0;
 }
 
-int Cuda_Wrk_2_Loc_Box_GLI(const int lo[3], const int hi[3]) {
-  if (!cuda_vars::Bind()) return 0;
-  Vorlan_2D* group = Host_Group();
-  cuda_vars::Volume wrk;
-  if (group == nullptr || !cuda_vars::Wrk(&wrk)) return 0;
-  // As for the labels: a copy already due stays due whole.
-  if ((g_wrk_due.load() & CUDA_FLAG_HOST_GLI) != 0) return 0;
-  const int box = Download_Box(group, wrk, Wrk_Names, true, false, "Cuda_Wrk_2_Loc_GLI (box)", lo, hi);
-  if (box >= 0) return box;
-  Cuda_Wrk_2_Loc_Later(CUDA_FLAG_HOST_GLI);
-  return 0;
-}
+}  // namespace
+
+int Cuda_Car_2_Loc_Box(const int lo[3], const int hi[3]) { return Car_Box(false, lo, hi); }
+int Cuda_Car_2_Loc_Box_GLI(const int lo[3], const int hi[3]) { return Car_Box(true, lo, hi); }
+int Cuda_Wrk_2_Loc_Box(const int lo[3], const int hi[3]) { return Wrk_Box(false, lo, hi); }
+int Cuda_Wrk_2_Loc_Box_GLI(const int lo[3], const int hi[3]) { return Wrk_Box(true, lo, hi); }
 
 void Cuda_Wrk_2_Loc_Later(std::uint16_t flags) {
   g_wrk_due |= std::uint32_t(flags & (CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG));
