@@ -260,6 +260,30 @@ double Shell_Total_Said() {
   return ms;
 }
 
+// The stroke's place: the spine's body, in voxels of the GPU grid `r` the
+// voxel budget left of `size`.
+std::array<int, 2> Spine_At(const phantom::Size& size, const std::array<int, 3>& r) {
+  const phantom::Geometry g = phantom::Geometry_Of(size);
+  return {int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx), int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny)};
+}
+
+// The road started in `road`, the series opened, its bones labelled and
+// their whole surface built; false with the benchmark told why.
+bool Road_Labelled(benchmark::State& state, segment_road::Road& road, const std::string& series) {
+  std::string why;
+  if (!road.Install(&why) || road.Start() != 1) {
+    state.SkipWithError(("not started: " + why).c_str());
+    return false;
+  }
+  if (!road.Open(series, &why)) {
+    state.SkipWithError(why.c_str());
+    return false;
+  }
+  (void)road.Threshold(phantom::Bone_Threshold_Stored);
+  (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
+  return true;
+}
+
 // One run of the road over phantom `which` in the install tree under
 // `dir`, on a device of the program's default size (`full` false: the
 // voxel budget makes the grid coarser than the series) or of 12 GiB (every
@@ -416,30 +440,6 @@ int Road_Child(const char* spec) {
   for (double ms : f.brush) std::printf("brush_dab %.6f\n", ms);
   for (double ms : f.partial) std::printf("partial_dab %.6f\n", ms);
   return 0;
-}
-
-// The stroke's place: the spine's body, in voxels of the GPU grid `r` the
-// voxel budget left of `size`.
-std::array<int, 2> Spine_At(const phantom::Size& size, const std::array<int, 3>& r) {
-  const phantom::Geometry g = phantom::Geometry_Of(size);
-  return {int(((0.0 - g.x0) / g.dx + 0.5) * r[0] / size.nx), int(((66.0 + 19.0 - g.y0) / g.dy + 0.5) * r[1] / size.ny)};
-}
-
-// The road started in `road`, the series opened, its bones labelled and
-// their whole surface built; false with the benchmark told why.
-bool Road_Labelled(benchmark::State& state, segment_road::Road& road, const std::string& series) {
-  std::string why;
-  if (!road.Install(&why) || road.Start() != 1) {
-    state.SkipWithError(("not started: " + why).c_str());
-    return false;
-  }
-  if (!road.Open(series, &why)) {
-    state.SkipWithError(why.c_str());
-    return false;
-  }
-  (void)road.Threshold(phantom::Bone_Threshold_Stored);
-  (void)Fct_Cuda_Dispatch(segment_road::Full_Surface);
-  return true;
 }
 
 // Runs the road once in a fresh process (this program again, as a child);
