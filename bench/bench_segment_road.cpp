@@ -423,10 +423,10 @@ constexpr char Road_Child_Variable[] = "VORLAN_BENCH_ROAD_ONCE";
 
 // In a child: the run, its figures on stdout as "name value" lines (every
 // dab "brush_dab" and "partial_dab"). Exit status 0 when it went well.
-int Road_Child(const char* spec) {
+int Road_Child(const char* task) {
   int which = -1, full = 0;
   char series[4096] = {}, dir[4096] = {};
-  if (std::sscanf(spec, "%d %d %4095s %4095s", &which, &full, series, dir) != 4 || which < 0 || which > 1) return 2;
+  if (std::sscanf(task, "%d %d %4095s %4095s", &which, &full, series, dir) != 4 || which < 0 || which > 1) return 2;
   User_Error_Fct = segment_road::Keep;
   Device_Memory_Total_Set(full != 0 ? std::size_t(12) << 30 : 0);
   if (DICOM_Module_Setup(nullptr, DICOMLIB_TABLES_BUILD_DIR) == nullptr) return 3;
@@ -993,7 +993,7 @@ BENCHMARK(BM_Volume_Build)
 // A child started by BM_Segment_Road runs the road once and leaves;
 // otherwise the benchmarks run as usual.
 int main(int argc, char** argv) {
-  if (const char* spec = std::getenv(Road_Child_Variable)) return Road_Child(spec);
+  if (const char* task = std::getenv(Road_Child_Variable)) return Road_Child(task);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
