@@ -84,6 +84,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_memory.h"
 #include "core/model/tree_2d.h"
 #include "core/services/read_ahead.h"
 #include "core/services/script_engine.h"
@@ -147,16 +148,6 @@ double Process_Cpu_Ms() {
 double Process_Faults() {
   struct rusage u {};
   return ::getrusage(RUSAGE_SELF, &u) == 0 ? double(u.ru_minflt) + double(u.ru_majflt) : 0;
-}
-
-// Memory the process holds now (resident), in MiB.
-double Process_Rss_Mb() {
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  unsigned long long size = 0, resident = 0;
-  const int got = std::fscanf(f, "%llu %llu", &size, &resident);
-  std::fclose(f);
-  return got == 2 ? double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
 }
 
 // A file's pixels as a reader hands them over; freed by whoever keeps them.
@@ -403,7 +394,7 @@ void Read_Into_Tree(benchmark::State& state, const Data& data, const std::vector
   state.counters["tree_cpu_all_ms"] = (sum.cpu_ms + first.cpu_ms) / n;
   state.counters["tree_cpu_gui_ms"] = n > 1 ? sum.gui_cpu_ms / (n - 1) : first.gui_cpu_ms;
   state.counters["files"] = static_cast<double>(files.size());
-  state.counters["rss_closed_mb"] = Process_Rss_Mb();
+  state.counters["rss_closed_mb"] = Bench_Rss_Mb();
 }
 
 void BM_Read_Series(benchmark::State& state) {

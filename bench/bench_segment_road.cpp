@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "bench/bench_child.h"
+#include "bench/bench_memory.h"
 #include "platform/device/device_config.h"
 #include "support/utilcore/pixel_memory.h"
 #include "tests/plugins/end_to_end/segment_road.h"
@@ -75,16 +76,6 @@ double Peak_Rss_Mb() {
     if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atof(line + 6);
   std::fclose(f);
   return kb / 1024.0;
-}
-
-// The process's resident memory now in MB; 0 when the system does not say.
-double Rss_Now_Mb() {
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0.0;
-  unsigned long long size = 0, resident = 0;
-  const int got = std::fscanf(f, "%llu %llu", &size, &resident);
-  std::fclose(f);
-  return got == 2 ? double(resident) * double(sysconf(_SC_PAGE_SIZE)) / 1048576.0 : 0.0;
 }
 
 // Starts the peak over from the memory resident now.
@@ -133,7 +124,7 @@ class Peak_Watch {
  private:
   void Run() {
     while (!stop_) {
-      const double rss = Rss_Now_Mb();
+      const double rss = Bench_Rss_Mb();
       if (rss > peak_.rss_mb) {
         Sample s;
         s.rss_mb = rss;
@@ -887,7 +878,7 @@ void BM_Volume_Build(benchmark::State& state) {
   std::string closed;
   const auto note_closed = [&closed] {
     const Pixel_Memory_Figures pixel = Pixel_Memory_Get_Figures();
-    closed += " " + std::to_string(int(Rss_Now_Mb() + 0.5)) + " (device kept " +
+    closed += " " + std::to_string(int(Bench_Rss_Mb() + 0.5)) + " (device kept " +
               std::to_string(int(double(Device_Memory_Cached()) / 1048576.0 + 0.5)) + ", pixel memory " +
               std::to_string(int(double(pixel.mapped) / 1048576.0 + 0.5)) + " mapped, " +
               std::to_string(int(double(pixel.in_use) / 1048576.0 + 0.5)) + " in use)";
@@ -957,7 +948,7 @@ void BM_Volume_Build(benchmark::State& state) {
   if (iteration > 0) note_closed();
   const double later = std::max(1, iteration - 1);
   state.counters["first_mapped_mb"] = first_mapped_mb;
-  state.counters["closed_rss_mb"] = Rss_Now_Mb();
+  state.counters["closed_rss_mb"] = Bench_Rss_Mb();
   state.counters["closed_kept_mb"] = double(Device_Memory_Cached()) / 1048576.0;
   state.counters["first_build_ms"] = first_build_ms;
   state.counters["first_read_ms"] = first_read_ms;

@@ -93,6 +93,15 @@ struct Download_Part {
   Cuda_DB_Loop loop;
 };
 
+// Drops host copy `b` (none: nothing). The pixel undo's records point into
+// the GPU volume's copies (`car`), so they go first: an undo that wrote there
+// would send the old volume back to the device.
+void Drop_Host_Copy(Vorlan_Buffer* b, bool car) {
+  if (b == nullptr) return;
+  if (car && b->Data_Get() != nullptr) (void)Undo_Forget_Pixels();
+  b->Data_Delete();
+}
+
 // Host data of `count` elements of `size` bytes in `buffer`: the block kept
 // when it is big enough, else a new one, zeroed unless `whole` (the caller
 // copies every byte into it at once). NULL on failure.
@@ -110,10 +119,7 @@ void* Host_Block(Vorlan_Buffer* buffer, std::uint64_t count, std::uint32_t size,
     Error_Fct(hwnd, Level_Error, gpu_volume_texts::Line_Of_Memory_Error_In_New, line, Unit);
     return nullptr;
   }
-  if (buffer->Data_Get() != nullptr) {
-    if (car) (void)Undo_Forget_Pixels();
-    buffer->Data_Delete();
-  }
+  if (buffer->Data_Get() != nullptr) Drop_Host_Copy(buffer, car);
   return whole ? buffer->Data_New_Unset(static_cast<std::uint32_t>(bytes))
                : buffer->Data_New(static_cast<std::uint32_t>(bytes));
 }
@@ -134,8 +140,7 @@ int Download_GLI(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   auto* org = static_cast<float*>(Data_Of(b_org, 24));
   if (res == nullptr || org == nullptr) return 0;
   if (std::memcmp(res + 3, vol.res, 6) != 0) {
-    if (car && b_gli->Data_Get() != nullptr) (void)Undo_Forget_Pixels();
-    b_gli->Data_Delete();
+    Drop_Host_Copy(b_gli, car);
     if (car) Sav_Release(false);
     std::memcpy(res + 3, vol.res, 6);
   }
@@ -177,8 +182,7 @@ int Download_TAG(Vorlan_2D* node, const cuda_vars::Volume& vol, const Side_Names
   auto* res = static_cast<std::uint16_t*>(Data_Of(b_res, 12));
   if (res == nullptr) return 0;
   if (std::memcmp(res, vol.res, 6) != 0) {
-    if (car && b_tag->Data_Get() != nullptr) (void)Undo_Forget_Pixels();
-    b_tag->Data_Delete();
+    Drop_Host_Copy(b_tag, car);
     std::memcpy(res, vol.res, 6);
   }
   void* data = Host_Block(b_tag, count, 1, car, *vol.tag != nullptr, __LINE__);
@@ -399,27 +403,19 @@ int Cuda_Car_2_Loc_Later() {
   cuda_vars::Volume car;
   if (flag == nullptr || group == nullptr || !cuda_vars::Car(&car)) return 0;
   Shared_Set_Bits(flag, CUDA_FLAG_HOST_GLI | CUDA_FLAG_HOST_TAG);
-  // Host copies of another size go now, as the copy would drop them: the
-  // pixel undo's records point into them, and an undo that wrote there
-  // would send the old size back to the device.
+  // Host copies of another size go now, as the copy would drop them.
   Vorlan_2D* labels = Label_Node(group);
   Vorlan_Buffer* b_res = Buffer_Get(group, USER_CUDA_CAR_RES, "Cuda_Car_2_Loc_Later");
   Vorlan_Buffer* b_lres = labels != nullptr ? Buffer_Get(labels, USER_CUDA_CAR_RES, "Cuda_Car_2_Loc_Later") : nullptr;
   Gpu_Hold hold("Cuda_Car_2_Loc_Later");
   const auto* res = static_cast<const std::uint16_t*>(Data_Of(b_res, 12));
   if (res != nullptr && std::memcmp(res + 3, car.res, 6) != 0) {
-    if (Vorlan_Buffer* b_gli = Buffer_Get(group, USER_CUDA_CAR_GLI, "Cuda_Car_2_Loc_Later")) {
-      if (b_gli->Data_Get() != nullptr) (void)Undo_Forget_Pixels();
-      b_gli->Data_Delete();
-    }
+    Drop_Host_Copy(Buffer_Get(group, USER_CUDA_CAR_GLI, "Cuda_Car_2_Loc_Later"), true);
     Sav_Release(false);
   }
   const auto* lres = static_cast<const std::uint16_t*>(Data_Of(b_lres, 12));
   if (lres != nullptr && std::memcmp(lres, car.res, 6) != 0) {
-    if (Vorlan_Buffer* b_tag = Buffer_Get(labels, USER_CUDA_CAR_TAG, "Cuda_Car_2_Loc_Later")) {
-      if (b_tag->Data_Get() != nullptr) (void)Undo_Forget_Pixels();
-      b_tag->Data_Delete();
-    }
+    Drop_Host_Copy(Buffer_Get(labels, USER_CUDA_CAR_TAG, "Cuda_Car_2_Loc_Later"), true);
   }
   return 1;
 }

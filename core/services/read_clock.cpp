@@ -25,10 +25,9 @@ struct Read_Clock_State {
   bool timing = false;      // the outermost open scope times (the trace was on)
   Clock::time_point line;   // when it started
   bool scope_data = false;  // it put images in the tree
-  // The read being followed: the latest that put images in the tree. A
-  // read line that reads none (a script of settings) leaves it alone.
-  bool running = false;
-  bool data = false;        // its images are in the tree
+  // A read is followed: the latest that put images in the tree. A read
+  // line that reads none (a script of settings) leaves it alone.
+  bool followed = false;
   bool surface = false;     // its first whole surface is built
   Clock::time_point start;
   std::uint64_t first_frame = 0;    // windows whose first frame was reported
@@ -68,7 +67,7 @@ void Read_Clock_Data() {
   if (s.depth == 0 || !s.timing || s.scope_data) return;
   // The first images of this read: from now on it is the one followed.
   s.scope_data = true;
-  s.running = s.data = true;
+  s.followed = true;
   s.surface = false;
   s.first_frame = s.surface_drawn = 0;
   s.start = s.line;
@@ -78,7 +77,7 @@ void Read_Clock_Frame(int number, bool shows, bool objects) {
   if (number < 1 || number > Windows_Followed) return;
   Read_Clock_State& s = State();
   const std::lock_guard<std::mutex> hold(s.mutex);
-  if (!s.running || !s.data || !shows) return;
+  if (!s.followed || !shows) return;
   const std::uint64_t bit = std::uint64_t{1} << (number - 1);
   if (!(s.first_frame & bit)) {
     s.first_frame |= bit;
@@ -93,13 +92,13 @@ void Read_Clock_Frame(int number, bool shows, bool objects) {
 bool Read_Clock_Surface_Awaited() {
   Read_Clock_State& s = State();
   const std::lock_guard<std::mutex> hold(s.mutex);
-  return s.running && s.data && !s.surface;
+  return s.followed && !s.surface;
 }
 
 void Read_Clock_Surface(std::uint32_t triangles) {
   Read_Clock_State& s = State();
   const std::lock_guard<std::mutex> hold(s.mutex);
-  if (!s.running || !s.data || s.surface) return;
+  if (!s.followed || s.surface) return;
   s.surface = true;
   Error_Fct(hwnd, Level_Trace, services_texts::Read_Clock_Surface_Ready, Ms_Since(s.start), triangles);
 }

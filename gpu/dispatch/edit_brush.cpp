@@ -2,6 +2,7 @@
 #include "gpu/dispatch/edit_brush.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -110,28 +111,24 @@ struct Mark_Box {
 // pointer left: the next marks clear every mark again, also any other
 // mode's) and by another key. Guarded by the GPU lock. Tested by
 // tests/gpu/dispatch/test_brush_surface.cpp.
-struct Marked_Boxes {
-  bool valid = false;
+struct Marks_Key {
   const std::uint8_t* car_tag = nullptr;
   const std::uint8_t* wrk_tag = nullptr;
-  std::int32_t car_res[3] = {};
-  std::int32_t wrk_res[3] = {};
-  std::int32_t roi_min[3] = {};
+  std::array<std::int32_t, 3> car_res{}, wrk_res{}, roi_min{};
   std::int32_t sampling = 0;
+  bool operator==(const Marks_Key&) const = default;
+};
+Marks_Key Key_Of(const Volumes& v) {
+  Marks_Key k{v.car_tag, v.wrk_tag, {}, {}, {}, v.sampling};
+  std::copy(v.car_res, v.car_res + 3, k.car_res.begin());
+  std::copy(v.wrk_res, v.wrk_res + 3, k.wrk_res.begin());
+  std::copy(v.roi_min, v.roi_min + 3, k.roi_min.begin());
+  return k;
+}
+struct Marked_Boxes {
+  bool valid = false;
+  Marks_Key key;
   Mark_Box wrk, car;
-
-  bool Same(const Volumes& v) const {
-    bool same = valid && car_tag == v.car_tag && wrk_tag == v.wrk_tag && sampling == v.sampling;
-    for (int k = 0; k < 3; ++k)
-      same = same && car_res[k] == v.car_res[k] && wrk_res[k] == v.wrk_res[k] && roi_min[k] == v.roi_min[k];
-    return same;
-  }
-  void Keep(const Volumes& v, const Mark_Box& w, const Mark_Box& c) {
-    valid = true;
-    car_tag = v.car_tag, wrk_tag = v.wrk_tag, sampling = v.sampling;
-    for (int k = 0; k < 3; ++k) car_res[k] = v.car_res[k], wrk_res[k] = v.wrk_res[k], roi_min[k] = v.roi_min[k];
-    wrk = w, car = c;
-  }
 };
 Marked_Boxes marked;
 
@@ -321,7 +318,8 @@ int Cuda_Edit_Mark_Set(const Edit_Hit& hit) {
   const int inside = Brush_Box(v, hit, &box);
   Mark_Box wrk_box, car_box;
   Preview_Boxes(v, a.centre, &wrk_box, &car_box);
-  if (marked.Same(v)) {
+  const Marks_Key key = Key_Of(v);
+  if (marked.valid && marked.key == key) {
     // The brush's own marks lie in the last boxes; the box the brush will
     // edit is cleared too, so that no other mark there is taken for its own.
     Reset_Box(v.wrk_tag, v.wrk_res, marked.wrk, a);
@@ -330,7 +328,7 @@ int Cuda_Edit_Mark_Set(const Edit_Hit& hit) {
   } else {
     Reset_Marks(v, a);
   }
-  marked.Keep(v, wrk_box, car_box);
+  marked = Marked_Boxes{true, key, wrk_box, car_box};
   gpu_hold.Pause("Cuda_Edit_Mark_Set (clear)");
   // The marks (bit 7) are no edit, but the undo's old labels of a stroke
   // are kept as they were before the stroke's marks.

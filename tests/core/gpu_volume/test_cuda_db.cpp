@@ -20,6 +20,14 @@
 
 namespace {
 
+// Whether voxel (x, y, z) lies in the box [lo, hi], bounds included.
+bool Cuda_DB_In_Box(const int lo[3], const int hi[3], int x, int y, int z) {
+  const int at[3] = {x, y, z};
+  for (int a = 0; a < 3; ++a)
+    if (at[a] < lo[a] || at[a] > hi[a]) return false;
+  return true;
+}
+
 using gputest::Bytes;
 using gputest::Gpu_World;
 using gputest::Ramp;
@@ -573,9 +581,7 @@ TEST(Cuda_DB_Box, BoxCopiesTakeTheBoxRowsOnlyOrTheWholeVolume) {
     for (int z = 0; z < nz; ++z)
       for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x) {
-          const int at[3] = {x, y, z};
-          bool inside = true;
-          for (int a = 0; a < 3; ++a) inside = inside && at[a] >= c.lo[a] && at[a] <= c.hi[a];
+          const bool inside = Cuda_DB_In_Box(c.lo, c.hi, x, y, z);
           const int i = (z * ny + y) * nx + x;
           if (inside || c.whole) expected[i] = after[i];
         }
@@ -627,7 +633,9 @@ TEST(Cuda_DB_Box, GreyBoxCopiesAndBoxUploadsTakeTheBoxRowsOnlyOrTheWholeVolume) 
                              : c.way == Paint_Up    ? USER_CUDA_CAR_TAG
                                                     : USER_CUDA_CAR_GLI;
     if (c.missing) w.node->User_Get(id)->Data_Delete();
-    if (c.sav_apart) ASSERT_EQ(Cuda_Loc_Sav_Keep(), 1);
+    if (c.sav_apart) {
+      ASSERT_EQ(Cuda_Loc_Sav_Keep(), 1);
+    }
     // What changed: the device for a copy to the host, the host for an upload.
     if (c.way == Car_Grey_Down) Gpu_World::Device_Array(&w.car_gli, grey_after);
     if (c.way == Wrk_Grey_Down) Gpu_World::Device_Array(&w.wrk_gli, grey_after);
@@ -641,15 +649,15 @@ TEST(Cuda_DB_Box, GreyBoxCopiesAndBoxUploadsTakeTheBoxRowsOnlyOrTheWholeVolume) 
     // whole, and made when asked for.
     const bool left_due = c.way == Wrk_Grey_Down && c.missing;
     EXPECT_EQ(answer & 0x70, left_due ? 0 : c.way == Paint_Up ? 0x40 : 0x10);
-    if (left_due) EXPECT_EQ(Cuda_Wrk_2_Loc_Due() & 0x10, 0x10);
+    if (left_due) {
+      EXPECT_EQ(Cuda_Wrk_2_Loc_Due() & 0x10, 0x10);
+    }
     std::vector<float> grey = grey_before;
     std::vector<std::uint8_t> tag = tag_before;
     for (int z = 0; z < nz; ++z)
       for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x) {
-          const int at[3] = {x, y, z};
-          bool inside = true;
-          for (int a = 0; a < 3; ++a) inside = inside && at[a] >= c.lo[a] && at[a] <= c.hi[a];
+          const bool inside = Cuda_DB_In_Box(c.lo, c.hi, x, y, z);
           const int i = (z * ny + y) * nx + x;
           if (!inside && !c.whole) continue;
           grey[i] = grey_after[i];
@@ -670,6 +678,8 @@ TEST(Cuda_DB_Box, GreyBoxCopiesAndBoxUploadsTakeTheBoxRowsOnlyOrTheWholeVolume) 
       ASSERT_NE(w.loc_sav, nullptr);
       EXPECT_EQ(std::vector<float>(w.loc_sav, w.loc_sav + n), grey) << "the save copy follows the host copy";
     }
-    if (!up) EXPECT_EQ(w.flag, 0u);
+    if (!up) {
+      EXPECT_EQ(w.flag, 0u);
+    }
   }
 }
