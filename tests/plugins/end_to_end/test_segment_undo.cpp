@@ -387,7 +387,9 @@ TEST_F(Segment_Undo, UndoGreyStrokeGivesBackGreyLevelsLabelsAndSurface) {
     (void)Fct_Cuda_Dispatch(DISPATCH_EDIT_COLOURS);
     const Segment_Undo_State raised = State();
     ASSERT_FALSE(raised.grey == before.grey);
-    if (c.moves) ASSERT_FALSE(raised.surface == before.surface) << "the stroke moved no surface";
+    if (c.moves) {
+      ASSERT_FALSE(raised.surface == before.surface) << "the stroke moved no surface";
+    }
     ASSERT_EQ(road_.Line("undo: undo"), 1);
     Expect_State(before, "undo", true);
     Expect_As_Whole(DISPATCH_UNDO_GREY, "undo");
