@@ -81,6 +81,29 @@ function(vorlan_test name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# vorlan_asan_test(<target> LABEL <label> [ENVIRONMENT <NAME=value>...])
+# A test program built once more under AddressSanitizer beside the plain
+# build (never beside another sanitizer), registered with CTest with the
+# suffix .asan. Every such program carries the sanitizer options of
+# tests/testkit/asan/asan_options.cpp, so that CTest's runs, its discovery run
+# and a run by hand get the same ones; ENVIRONMENT adds a test's own.
+function(vorlan_asan_test target)
+  cmake_parse_arguments(ARG "" "LABEL" "ENVIRONMENT" ${ARGN})
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/testkit/asan/asan_options.cpp)
+  target_compile_options(${target} PRIVATE -fsanitize=address -fno-omit-frame-pointer)
+  target_link_options(${target} PRIVATE -fsanitize=address)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(environment)
+  if(ARG_ENVIRONMENT)
+    set(environment ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${target}
+    PROPERTIES LABELS ${ARG_LABEL} ${environment}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_SUFFIX .asan)
+endfunction()
+
 # Test files are compiled in unity batches: the test files of one folder make
 # one program, VORLAN_TEST_BATCH of them to a translation unit, so that the
 # headers of GoogleTest and of the project are parsed, and their templates

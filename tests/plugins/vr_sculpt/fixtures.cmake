@@ -55,12 +55,5 @@ if(TARGET vr_common AND NOT VORLAN_SANITIZE)
   target_include_directories(vr_room_test_bounded_asan PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(vr_room_test_bounded_asan PRIVATE vorlan_testkit vorlan_core widgetkit vorlan_canvas utilcore
     GTest::gtest_main)
-  target_compile_options(vr_room_test_bounded_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
-  target_link_options(vr_room_test_bounded_asan PRIVATE -fsanitize=address)
-  set_target_properties(vr_room_test_bounded_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(vr_room_test_bounded_asan
-    PROPERTIES LABELS plugins
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    TEST_SUFFIX .asan)
+  vorlan_asan_test(vr_room_test_bounded_asan LABEL plugins)
 endif()

@@ -39,14 +39,7 @@ if(TARGET plugins_vr_volume_tests AND NOT VORLAN_SANITIZE)
     ${PROJECT_SOURCE_DIR}/vr/modes/volume/volume_state.cpp)
   target_include_directories(vr_volume_palette_asan PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(vr_volume_palette_asan PRIVATE vorlan_testkit ${vrmeasure_links} mode_common GTest::gtest_main)
-  target_compile_options(vr_volume_palette_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
-  target_link_options(vr_volume_palette_asan PRIVATE -fsanitize=address)
-  set_target_properties(vr_volume_palette_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(vr_volume_palette_asan
-    PROPERTIES LABELS plugins
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    TEST_SUFFIX .asan)
+  vorlan_asan_test(vr_volume_palette_asan LABEL plugins)
 endif()
 # The edit and refresh workers, which the step table names: their source
 # and the GPU brush they call.
@@ -110,16 +103,9 @@ if(TARGET plugins_vr_volume_tests AND TARGET vr_volume_gpu AND TARGET vorlan_pha
   if(vr_volume_asan_options)
     target_compile_options(vr_volume_asan PRIVATE ${vr_volume_asan_options})
   endif()
-  target_compile_options(vr_volume_asan PRIVATE -fsanitize=address -fno-omit-frame-pointer)
-  target_link_options(vr_volume_asan PRIVATE -fsanitize=address)
-  set_target_properties(vr_volume_asan PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   get_property(vr_volume_asan_plugins GLOBAL PROPERTY VORLAN_PLUGINS)
   if(vr_volume_asan_plugins)
     add_dependencies(vr_volume_asan ${vr_volume_asan_plugins})
   endif()
-  gtest_discover_tests(vr_volume_asan
-    PROPERTIES LABELS plugins
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    TEST_SUFFIX .asan)
+  vorlan_asan_test(vr_volume_asan LABEL plugins)
 endif()
