@@ -315,6 +315,7 @@ struct Export_Case {
   const char* patient;       // "<name> | <ID>" as pydicom prints them
   const char* representation;  // Pixel Representation
   bool whole_iod;  // dciodvfy finds no error (the source has all the IOD needs)
+  const char* refusal = nullptr;  // the export is refused with this said, no file written
 };
 
 const Export_Case Export_Cases[] = {
@@ -331,6 +332,8 @@ const Export_Case Export_Cases[] = {
     {"a frame of an enhanced image as a classic one takes none of the functional groups", "enhanced",
      "enhanced.dcm", Export_Path::One_Frame, 0, {3, 8, 13, 18, 23, 28, 33, 38, 43, 48, 53, 58}, 0, "Poe^Ed | EN5", "0",
      true},
+    {"float pixels for an IOD with no place for a rescale are refused", "float", "float.tif",
+     Export_Path::Whole_Record, 0x4E4D, {}, 0, "", "", false, "has no place for its rescale"},
 };
 
 // The Error lines of dciodvfy but those of the built-in example UID root
@@ -363,8 +366,15 @@ TEST_F(Frame_Export, FilesReadFromDiskKeepTheirValuesAndPatientWhenExported) {
     std::string path;
     if (c.how == Export_Path::Whole_Record) {
       path = dir.dir() + "whole_" + std::to_string(++serial) + ".dcm";
-      EXPECT_EQ(Kest_DICOM_Write_File(nullptr, list[0], path.c_str()), 1);
+      testkit::Capture_Sink sink;
+      EXPECT_EQ(Kest_DICOM_Write_File(nullptr, list[0], path.c_str()), c.refusal == nullptr ? 1 : 0);
       Kest_Image_Header_Free_List(nullptr, list);
+      if (c.refusal != nullptr) {
+        DICOM_Modality = 0;
+        EXPECT_TRUE(sink.contains(Flag_Error_Error, c.refusal));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        continue;
+      }
     } else {
       coretest::Frame_World world(source.c_str(), list);  // takes the list
       path = Exported(world.frame, ("frame_" + std::to_string(++serial)).c_str());
