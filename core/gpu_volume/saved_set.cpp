@@ -76,20 +76,6 @@ bool Rename_Staged(const Saved_Set_Names& names) {
   return true;
 }
 
-// What saves of this set killed before their end left: the temporaries of
-// every file of the set, of its staging and of its marker, and staged files
-// whose marker never came (the marker is gone once the set is settled).
-// Only names this program's writers make are touched.
-void Remove_Leftovers(const Saved_Set_Names& names) {
-  const Saved_Set_Names staged = Saved_Set_Names_With(names, Staging_Tail);
-  for (const auto file : Files) {
-    (void)Aside_Remove_Leftovers(names.*file);
-    (void)Aside_Remove_Leftovers(staged.*file);
-    if (std::remove((staged.*file).c_str()) != 0 && errno != ENOENT) Report("cannot remove", staged.*file, errno);
-  }
-  (void)Aside_Remove_Leftovers(Saved_Set_Marker(names));
-}
-
 }  // namespace
 
 const char* const* Saved_Set_Script_Words = State_Words;
@@ -190,13 +176,25 @@ int Saved_Set_Settle(const Saved_Set_Names& names) {
   return 1;
 }
 
+void Saved_Set_Remove_Leftovers(const Saved_Set_Names& names) {
+  // Staged files are leftovers only once the set is settled: the marker
+  // is gone then.
+  const Saved_Set_Names staged = Saved_Set_Names_With(names, Staging_Tail);
+  for (const auto file : Files) {
+    (void)Aside_Remove_Leftovers(names.*file);
+    (void)Aside_Remove_Leftovers(staged.*file);
+    if (std::remove((staged.*file).c_str()) != 0 && errno != ENOENT) Report("cannot remove", staged.*file, errno);
+  }
+  (void)Aside_Remove_Leftovers(Saved_Set_Marker(names));
+}
+
 int Saved_Set_Write_Volumes(const Saved_Set_Names& names, int (*script)(const char* path),
                       const std::function<int(const char* staged_base)>& volumes) {
   if (script == nullptr || !volumes) return 0;
   // An earlier save killed after its marker is finished first, so its
   // staged files are not taken for this one's.
   if (Saved_Set_Settle(names) != 1) return 0;
-  Remove_Leftovers(names);
+  Saved_Set_Remove_Leftovers(names);
   const Saved_Set_Names staged = Saved_Set_Names_With(names, Staging_Tail);
   if (script(staged.script.c_str()) != 1 || Saved_Set_Keep_State_Lines(staged.script.c_str()) != 1) {
     Error_Fct(hwnd, Level_Warning, gpu_volume_texts::Saved_Data_Set_The_State_Script, staged.script.c_str());

@@ -13,7 +13,8 @@
 // set untouched; one killed after it is finished by Saved_Set_Settle, which
 // every writer and the load stage call first. So a reader never meets a mix
 // of two saves. What killed saves leave (staged files without their marker,
-// temporaries of any of these files) is removed by the next save of the set.
+// temporaries of any of these files) is removed by the next save of the set,
+// and by the load stage when it next meets the set's names.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +79,13 @@ std::string Saved_Set_Marker(const Saved_Set_Names& names);
 // (nothing was pending, or the pending renames were done), 0 after a report
 // when a rename failed (the marker is kept for the next try).
 int Saved_Set_Settle(const Saved_Set_Names& names);
+
+// [any thread, one save of these names at a time, after a Saved_Set_Settle
+// that answered 1] Removes what saves of the set killed before their end
+// left: the temporaries of every file of the set, of its staging and of its
+// marker, and staged files whose marker never came. Only names this
+// program's writers make are touched.
+void Saved_Set_Remove_Leftovers(const Saved_Set_Names& names);
 
 // [thread holding "Critical_Region", one save of these names at a time]
 // Replaces the set `names` as a whole: the state script through `script`

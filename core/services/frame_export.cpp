@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +72,29 @@ void Describe(Kest_Image* r, int size, bool colour) {
   }
 }
 
+// The types whose frames hold the integers the image read mapped the
+// floats onto (the record's rescale maps them back).
+bool Float_Kind(std::uint8_t type) {
+  return type == Image_Data_Float || type == Image_Data_Float_2 || type == Image_Data_Float_VAX;
+}
+
+// 32-bit values are scaled into 16 bits by the export over their range:
+// the range of the frame as it is now, edits included, not the series' as
+// it was read.
+void Describe_Range(Kest_Image* r, const std::int32_t* values, std::size_t n) {
+  std::int32_t lo = 0, hi = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (values[i] == r->g2.pix_fill) continue;
+    lo = any ? std::min(lo, values[i]) : values[i];
+    hi = any ? std::max(hi, values[i]) : values[i];
+    any = true;
+  }
+  r->g2.pix_min = lo;
+  r->g2.pix_max = hi;
+  r->g2.series_smallest = r->g2.series_largest = 0;
+}
+
 // One pixel's value into the buffer: colour as its three low bytes, values
 // without a grey level (0x7FFFFFFE, 0x7FFFFFFF) as the fill value above one
 // byte.
@@ -108,7 +132,9 @@ Kest_Image* Frame_Export_Record(Vorlan_2D_Frame* frame) {
   r->res_x = frame->Res_X;
   r->res_y = frame->Res_Y;
   r->res_z = r->res_t = 1;
-  r->g2.pix_type = frame->Data_Type;
+  // A float frame's grey levels are integers: written as such, with the
+  // rescale the header copy carries.
+  r->g2.pix_type = Float_Kind(frame->Data_Type) ? std::uint8_t{Image_Data_Int} : frame->Data_Type;
   r->g2.pix_fill = static_cast<std::int32_t>(frame->Pix_Fill);
   r->g1.orient_h = frame->Orient_H;
   r->g1.orient_v = frame->Orient_V;
@@ -143,6 +169,7 @@ Kest_Image* Frame_Export_Record(Vorlan_2D_Frame* frame) {
     return nullptr;
   }
   r->data = pixels;
+  if (size == 4 && !colour) Describe_Range(r, static_cast<const std::int32_t*>(pixels), std::size_t(w) * h);
   return r;
 }
 

@@ -212,10 +212,15 @@ std::uint64_t Recovery_Answer(Vorlan_2D* group, const Saved_Set_Names& recovery,
 }
 
 // Whether the three files of `names` are there (after finishing a
-// replacement cut short after its files were complete).
+// replacement cut short after its files were complete). What saves killed
+// before their end left beside them goes: the next save would remove it,
+// but a set that is only read again would keep it for good. A save of the
+// set in this process works on a group with host copies, which the load
+// restores from them and never comes here.
 bool Whole(const Saved_Set_Names& names) {
-  return Saved_Set_Settle(names) == 1 && Is_File(names.script.c_str()) && Is_File(names.gli.c_str()) &&
-         Is_File(names.tag.c_str());
+  if (Saved_Set_Settle(names) != 1) return false;
+  Saved_Set_Remove_Leftovers(names);
+  return Is_File(names.script.c_str()) && Is_File(names.gli.c_str()) && Is_File(names.tag.c_str());
 }
 
 // Whether every file of `later` was written after every file of `earlier`.
@@ -451,10 +456,16 @@ float Cuda_Update_Load(Dispatch_Word* word) {
         return timer.Total(kName);
       }
     }
-    (void)Saved_Set_Read(group, names.base.c_str());
-    *word |= kAfterLoad;
-    timer.Step("Cuda_Update_Load (file)");
-    return timer.Total(kName);
+    if (Saved_Set_Read(group, names.base.c_str()) == 1) {
+      *word |= kAfterLoad;
+      timer.Step("Cuda_Update_Load (file)");
+      return timer.Total(kName);
+    }
+    // The reader said why it refused the set: the group is read from
+    // memory, as when there is none, or it would stay without a volume.
+    Error_Fct(hwnd, Level_Trace, "Cuda_Update_Load: the saved files were refused, reading from CPU memory");
+    first = Saved_Set_First_Frame(group);
+    if (first == nullptr) return timer.Total(kName);
   }
 
   // Road 3: every frame from memory.

@@ -63,6 +63,9 @@ void Cuda_Update_DB_Settle();
 
 
 // Fills user buffers 80 to 83 of `group` from the .gli and .tag files of
-// `base` and uploads them. 0 on any failure, after a message: a pair whose
-// dimensions disagree and files shorter than their headers say are refused.
+// `base` and uploads them. 0 on any failure, after a message (the load
+// stage then reads the frames from memory): a pair whose dimensions
+// disagree, files of any size but header and voxels, and voxels whose
+// CRC-32 is not the one their header holds are refused, and voxels read
+// before the refusal are dropped from the host copies.
 int Saved_Set_Read(Vorlan_2D* group, const char* base);

@@ -7,7 +7,11 @@
 // in the .tag file, one little-endian float in the .gli file), x fastest.
 // The conversion core has no reader for this header, so it is read here,
 // within the first Header_Max bytes. Every length comes from the header and
-// is checked against the file's size before anything is allocated or read.
+// is checked against the file's size before anything is allocated or read:
+// the writer writes the header and the voxels and nothing else, so a file
+// of any other size was changed after the save. The header's crc32 (files
+// written before it have none) is the CRC-32 of the voxels, checked once
+// they are read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,6 +34,7 @@
 #include "gpu/dispatch/update_dispatch.h"
 #include "gpu/dispatch/update_load.h"
 #include "plugin_api/names/system_gpu_names.h"
+#include "support/utilcore/crc32.h"
 #include "support/utilcore/messages.h"
 #include "support/utilcore/pixel_memory.h"
 
@@ -54,6 +59,8 @@ struct Saved_Volume {
   float inc[3] = {1, 1, 1};  // spacing
   std::uint64_t offset = 0;  // of the first voxel
   std::uint64_t size = 0;    // of the file
+  bool has_crc = false;      // the header holds the voxels' CRC-32
+  std::uint32_t crc = 0;
 };
 
 bool Number(const std::string& text, double* out) {
@@ -112,6 +119,15 @@ bool Read_Header(const std::string& path, const char* type, Saved_Volume* v) {
     }
     if (key == "t" && !Number(value, &res[3])) return refuse("a frame count that is not a number");
     if (key == "type") voxel_type = value;
+    if (key == "crc32") {
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long c = std::strtoul(value.c_str(), &end, 16);
+      if (value.empty() || value.size() > 8 || errno != 0 || end != value.c_str() + value.size())
+        return refuse("a crc32 that is not eight hexadecimal digits");
+      v->crc = static_cast<std::uint32_t>(c);
+      v->has_crc = true;
+    }
   }
   if (!seen[0] || !seen[1] || !seen[2]) return refuse("no x, y or z size in the header");
   for (int a = 0; a < 3; ++a) {
@@ -198,6 +214,22 @@ bool Room(Vorlan_Buffer* b, std::uint64_t bytes) {
   return b->Data_Get() != nullptr || b->Data_New(static_cast<std::uint32_t>(bytes)) != nullptr;
 }
 
+// Reads the `bytes` voxels of `path` (header `v`) into `out` and checks
+// them against the header's CRC-32; false after a report.
+bool Read_Voxels(const std::string& path, const Saved_Volume& v, void* out, std::uint64_t bytes) {
+  if (!Read_At(path, v.offset, out, bytes)) {
+    Error_Fct(hwnd, Level_Error, "The saved file cannot be read:\n%s", path.c_str());
+    return false;
+  }
+  if (!v.has_crc) return true;
+  const std::uint32_t crc = Crc32(0, static_cast<const std::uint8_t*>(out), bytes);
+  if (crc == v.crc) return true;
+  Error_Fct(hwnd, Level_Error,
+            "The saved file does not hold the voxels it was saved with (CRC-32 %08x, its header says %08x):\n%s",
+            static_cast<unsigned>(crc), static_cast<unsigned>(v.crc), path.c_str());
+  return false;
+}
+
 int Memory_Error(int line) {
   Error_Fct(hwnd, Level_Error, "line %-4d of %s \nmemory error in new", line, __FILE__);
   return 0;
@@ -221,6 +253,11 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
               gli_name.c_str());
     return 0;
   }
+  if (T.size != T.offset + n || G.size != G.offset + n * 4) {
+    Error_Fct(hwnd, Level_Error, "The saved files are longer than their headers say:\n%s\n%s", tag_name.c_str(),
+              gli_name.c_str());
+    return 0;
+  }
   Vorlan_Buffer* b80 = Buffer(group, USER_CUDA_CAR_RES, "Cuda Car_Res", 12);
   Vorlan_Buffer* b81 = Buffer(group, USER_CUDA_CAR_ORG, "Cuda Car_Org", 24);
   Vorlan_Buffer* b82 = Buffer(group, USER_CUDA_CAR_TAG, "Cuda Car_TAG", 0);
@@ -239,15 +276,28 @@ int Saved_Set_Read(Vorlan_2D* group, const char* base) {
   auto* org = static_cast<float*>(b81->Data_Get());
   std::memcpy(org, T.org, 12);
   std::memcpy(org + 3, T.inc, 12);
-  if (!Room(b82, n)) return Memory_Error(__LINE__);
-  if (!Read_At(tag_name, T.offset, b82->Data_Get(), n)) return 0;
+  // Voxels that could not be read whole, or not as saved, are dropped: the
+  // host copies are what the load restores the group from later.
+  const auto drop = [&] {
+    b82->Data_Delete();
+    b83->Data_Delete();
+    return 0;
+  };
+  if (!Room(b82, n)) {
+    (void)drop();
+    return Memory_Error(__LINE__);
+  }
+  if (!Read_Voxels(tag_name, T, b82->Data_Get(), n)) return drop();
   // A set saved by an earlier build may hold the brush's marks of the
   // moment it was saved: they would show as a selection.
   auto* labels = static_cast<std::uint8_t*>(b82->Data_Get());
   if (Saved_Set_Has_Transient_Marks(labels, n)) Saved_Set_Labels_Only(labels, labels, n);
-  if (!Room(b83, n * 4)) return Memory_Error(__LINE__);
+  if (!Room(b83, n * 4)) {
+    (void)drop();
+    return Memory_Error(__LINE__);
+  }
   Cuda_Loc_Sav_Free();
-  if (!Read_At(gli_name, G.offset, b83->Data_Get(), n * 4)) return 0;
+  if (!Read_Voxels(gli_name, G, b83->Data_Get(), n * 4)) return drop();
 
   const auto* flag = cuda_vars::flag.Get();
   Vorlan_2D* parent = group->Parent_Get_Pt();

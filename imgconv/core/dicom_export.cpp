@@ -5,6 +5,7 @@
 
 #include "imgconv/core/dicom_export.h"
 #include "imgconv/core/dicom_group_write.h"
+#include "imgconv/core/image_names.h"
 #include "imgconv/core/pixel_coherence.h"
 #include "support/dicomlib/dicom_write.h"
 #include "support/dicomlib/element.h"
@@ -12,8 +13,6 @@
 #include "support/utilcore/trace_scope.h"
 
 namespace {
-
-constexpr uint16_t Modality_SC = 0x5343;
 
 void Banner(const char* stage) {
   if (Trace_Level_Here() > 2) Error_Fct(hwnd, Level_Trace, "---- DICOM export: %s ----", stage);
@@ -31,7 +30,9 @@ void Delete(Message_Owner window, DICOM_Root* root, DICOM_List** list, uint16_t 
 void Release(Message_Owner window, DICOM_Root* root, DICOM_List** list) { Delete(window, root, list, 0xFFFF, 0xFFFF); }
 
 // Step 1: the pixels in a form a DICOM file carries. False when a needed
-// conversion failed (the pixels then do not match any description).
+// conversion failed (the pixels then do not match any description). Signed
+// pixels keep their sign (Pixel Representation 1): shifted to start at 0
+// they would need an intercept that not every IOD carries.
 bool Convert(Message_Owner window, Kest_Image* ima) {
   bool ok = true;
   if ((ima->g2.pix_type & 0x10) && !(ima->g2.pix_type & 0x20)) ok = NEMA_Image_Reformat_Float(window, ima) && ok;
@@ -40,9 +41,26 @@ bool Convert(Message_Owner window, Kest_Image* ima) {
   if (DICOM_Modality != 0) ima->modality = static_cast<uint16_t>(DICOM_Modality);
   if ((ima->modality == Kest_Modality_CT || ima->modality == Kest_Modality_MR) && (ima->g2.pix_type & 0x02))
     ok = NEMA_Image_Reformat_Byte(window, ima) && ok;
-  else if (ima->modality == Modality_SC && (ima->g2.pix_type & 0x01))
-    NEMA_Image_Reformat_Unsigned(window, ima);
   return ok;
+}
+
+// Whether `list` holds (group, element) at any depth.
+bool Holds(const DICOM_List* list, uint16_t group, uint16_t element, int depth = 0) {
+  for (const DICOM_List* n = list; n != nullptr; n = n->next) {
+    if (n->group == group && n->element == element) return true;
+    if (depth < DICOM_Seq_Depth_Max && DICOM_Is_Sequence(n) && n->items != nullptr)
+      for (uint32_t i = 0; i < n->nb_items; ++i)
+        if (Holds(n->items[i], group, element, depth + 1)) return true;
+  }
+  return false;
+}
+
+// Whether the module table has a place for the functional groups of an
+// enhanced image.
+bool Has_Functional_Groups(const DICOM_List* table) {
+  for (const DICOM_List* e = table; e != nullptr; e = e->next)
+    if (e->group == 0x5200 && (e->element == 0x9229 || e->element == 0x9230)) return true;
+  return false;
 }
 
 // Step 3: what of the record's own list must not be copied.
@@ -95,6 +113,13 @@ int Kest_DICOM_Postproc(Message_Owner window, Kest_Image* ima) {
   DICOM_Attribute_Copy(&root, &list_file, ima->DICOM_list);
   DICOM_Postproc_Step_2(window, &root, &list_file, 0);
   DICOM_Attribute_Remove(&list_file, 255);
+  // The functional groups of an enhanced source describe all its frames:
+  // an IOD without them (one frame written as a classic image) takes
+  // nothing of them.
+  if (!Has_Functional_Groups(table)) {
+    Delete(window, &root, &list_file, 0x5200, 0x9229);
+    Delete(window, &root, &list_file, 0x5200, 0x9230);
+  }
   Dump(&root, list_file, 3);
 
   Banner("header");
@@ -153,6 +178,17 @@ int Kest_DICOM_Postproc(Message_Owner window, Kest_Image* ima) {
     return 0;
   }
   if (table == nullptr) return 0;
+  // Stored values that stand for others (floats, 32-bit values, a source's
+  // own rescale) are written only with the rescale that maps them back.
+  const bool rescaled = ima->g2.rescale_slope != 1.0f || ima->g2.rescale_intercept != 0.0f;
+  if (rescaled && !Holds(ima->DICOM_export, 0x0028, 0x1053)) {
+    Error_Fct(window, Flag_Error_Error,
+              STYLE_BOLD STYLE_RED "ERROR:" STYLE_NORMAL " the DICOM export of this " STYLE_BLUE "%s" STYLE_BLACK
+                                   " image has no place for its rescale (slope %g, intercept %g): its values would be lost",
+              Kest_Image_To_Modality_Str(ima->modality), static_cast<double>(ima->g2.rescale_slope),
+              static_cast<double>(ima->g2.rescale_intercept));
+    return 0;
+  }
   return 1;
 }
 

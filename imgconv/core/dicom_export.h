@@ -56,13 +56,12 @@ int Kest_DICOM_Postproc(Message_Owner window, Kest_Image* record);
 // under a temporary name and renamed when complete). 1, or 0 (reported).
 int Kest_DICOM_Write_File(Message_Owner window, Kest_Image* record, const char* path);
 
-// Pixel conversions into 16-bit values (the record keeps them). 1, or 0
-// after a memory report (record unchanged).
+// Pixel conversions into 16-bit values (the record keeps them, and the
+// rescale that maps them back to the values they stand for). 1, or 0 after
+// a memory report (record unchanged). Signed pixels stay signed.
 int NEMA_Image_Reformat_Byte(Message_Owner window, Kest_Image* record);
 int NEMA_Image_Reformat_Float(Message_Owner window, Kest_Image* record);
 int NEMA_Image_Reformat_Long(Message_Owner window, Kest_Image* record);
-// Signed SC pixels shifted to start at 0. 1.
-int NEMA_Image_Reformat_Unsigned(Message_Owner window, Kest_Image* record);
 
 // The pixel-data writers dicomlib calls (`record` is the Kest_Image).
 // Appends the whole (7FE0,0010) element at `offset`; bytes appended, 0 when

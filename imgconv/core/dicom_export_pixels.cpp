@@ -129,7 +129,17 @@ int NEMA_Image_Reformat_Byte(Message_Owner window, Kest_Image* ima) {
 }
 
 int NEMA_Image_Reformat_Float(Message_Owner window, Kest_Image* ima) {
-  Image_Image_Float_Range(window, ima, ima->data);
+  // The image read maps the floats onto integers once and gives the record
+  // the rescale from those integers to the values it shows; a second
+  // mapping would compose its rescale with the first one's. Floats never
+  // mapped (a record not read from a file) are mapped here, their own
+  // rescale taken into the new one.
+  if (ima->g2.float_scale == 0.0f) {
+    const float slope = ima->g2.rescale_slope, intercept = ima->g2.rescale_intercept;
+    Image_Image_Float_Range(window, ima, ima->data);
+    ima->g2.rescale_slope = slope / ima->g2.float_scale;
+    ima->g2.rescale_intercept = ima->g2.float_offset * slope + intercept;
+  }
   if (!Reformat(window, ima, [](int32_t v) { return v; })) return 0;
   Describe_16_Unsigned(ima);
   return 1;
@@ -149,25 +159,6 @@ int NEMA_Image_Reformat_Long(Message_Owner window, Kest_Image* ima) {
   const float slope = ima->g2.rescale_slope;
   ima->g2.rescale_slope = slope / factor;
   ima->g2.rescale_intercept = static_cast<float>(min) * slope + ima->g2.rescale_intercept;
-  return 1;
-}
-
-int NEMA_Image_Reformat_Unsigned(Message_Owner window, Kest_Image* ima) {
-  (void)window;
-  ima->g2.pix_type ^= 0x01;
-  ima->g2.pix_signed = 0;
-  const int32_t min = ima->g2.pix_min;
-  if (min >= 0 || ima->data == nullptr) return 1;
-  const uint64_t n = Voxels(ima);
-  if (ima->g2.pix_type & 0x02) {
-    auto* p = static_cast<uint8_t*>(ima->data);
-    for (uint64_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(static_cast<int8_t>(p[i]) - min);
-  } else if (ima->g2.pix_type & 0x04) {
-    auto* p = static_cast<uint16_t*>(ima->data);
-    for (uint64_t i = 0; i < n; ++i) p[i] = static_cast<uint16_t>(static_cast<int16_t>(p[i]) - min);
-  }
-  ima->g2.pix_max -= min;
-  ima->g2.pix_min = 0;
   return 1;
 }
 

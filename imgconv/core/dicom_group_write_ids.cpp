@@ -209,14 +209,17 @@ DICOM_List* DICOM_Module_0010(Message_Owner window, DICOM_Root* root, DICOM_List
   const Group_Ctx c = Group_Context(window, root, list, entry, record, "DICOM_Module_0010");
   const Kest_Image* ima = c.ima;
   switch (c.element) {
+    // The record's patient where it has one: the demonstration name and ID
+    // stand only for a patient the source did not name.
     case 0x0010: {
+      if (Name_Is_Set(&ima->g3.patient_name)) return Group_Name(c, &ima->g3.patient_name);
       Kestrovane_Name name{};
       if (!Make_Kest_Name(&name, "Quorrel Demo", nullptr, nullptr, nullptr, nullptr)) return nullptr;
       DICOM_List* added = Group_Name(c, &name);
       Name_Free(&name);
       return added;
     }
-    case 0x0020: return Group_Str(c, DICOM_VR_LO, "000000");
+    case 0x0020: return Group_Str(c, DICOM_VR_LO, Group_Str_Set(ima->g3.patient_ID) ? ima->g3.patient_ID : "000000");
     case 0x0030: return Group_Date(c, &ima->g3.patient_birth_date);
     case 0x0040: {
       const char sex = ima->g3.patient_sex;

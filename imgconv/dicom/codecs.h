@@ -21,6 +21,7 @@
 
 #include "imgconv/core/kest_image.h"
 #include "platform/os/os_handle.h"
+#include "support/utilcore/crc32.h"
 
 // ---------------------------------------------------------------- gzip / DEFLATE
 // [any thread] Checks the gzip member header (RFC 1952: magic, method 8, and
@@ -47,10 +48,15 @@ uint8_t* Gzip_Inflate(const uint8_t* data, uint32_t length, int32_t* count, int*
                       uint32_t* used = nullptr);
 
 // [any thread] CRC-32 of RFC 1952, continued from `crc` (0 to start): by
-// carry-less multiplication where the processor has it, by table otherwise.
-[[nodiscard]] uint32_t Gzip_Crc32(uint32_t crc, const uint8_t* data, std::size_t length);
+// carry-less multiplication where the processor has it, by table otherwise
+// (utilcore's, shared with the saved data set's check).
+[[nodiscard]] inline uint32_t Gzip_Crc32(uint32_t crc, const uint8_t* data, std::size_t length) {
+  return Crc32(crc, data, length);
+}
 // [any thread] The same by table alone, whatever the processor.
-[[nodiscard]] uint32_t Gzip_Crc32_Table(uint32_t crc, const uint8_t* data, std::size_t length);
+[[nodiscard]] inline uint32_t Gzip_Crc32_Table(uint32_t crc, const uint8_t* data, std::size_t length) {
+  return Crc32_Table(crc, data, length);
+}
 
 // ---------------------------------------------------------------- JPEG markers
 // Kind codes of JPEG_Analyse_Header.

@@ -2,7 +2,9 @@
 // <base>.tag (one byte a voxel). The text header ends with a form feed and is
 // padded with line feeds so the voxels start at Igb_Data_Offset; voxels follow
 // in memory order (x fastest, then rows, slices, frames), and org_* is the
-// position of the first voxel.
+// position of the first voxel. The header's crc32 is the CRC-32 of the voxel
+// bytes (eight hexadecimal digits), so that a reader can tell voxels changed
+// after the save; files written before it have none.
 #include "support/datawriter/dw_volume.h"
 
 #include <bit>
@@ -13,6 +15,7 @@
 
 #include "support/datawriter/dw_file.h"
 #include "support/datawriter/dw_texts.h"
+#include "support/utilcore/crc32.h"
 #include "support/utilcore/messages.h"
 
 static_assert(std::endian::native == std::endian::little, "the volume files are written in host order");
@@ -23,7 +26,7 @@ namespace {
 
 constexpr uint64_t Max_Voxels = uint64_t{1} << 34;
 
-std::string Header(const Data_Volume& v, bool labels) {
+std::string Header(const Data_Volume& v, bool labels, uint32_t crc) {
   char text[1024];
   int t = v.res[3] > 0 ? v.res[3] : 1;
   int n = std::snprintf(text, sizeof text,
@@ -31,10 +34,11 @@ std::string Header(const Data_Volume& v, bool labels) {
                         "inc_x:%.9g inc_y:%.9g inc_z:%.9g\n"
                         "org_x:%.9g org_y:%.9g org_z:%.9g\n"
                         "dir_h_x:%.9g dir_h_y:%.9g dir_h_z:%.9g\n"
-                        "dir_v_x:%.9g dir_v_y:%.9g dir_v_z:%.9g\n",
+                        "dir_v_x:%.9g dir_v_y:%.9g dir_v_z:%.9g\n"
+                        "crc32:%08x\n",
                         v.res[0], v.res[1], v.res[2], t, labels ? "byte" : "float", v.inc[0], v.inc[1], v.inc[2],
                         v.org[0], v.org[1], v.org[2], v.dir_h[0], v.dir_h[1], v.dir_h[2], v.dir_v[0], v.dir_v[1],
-                        v.dir_v[2]);
+                        v.dir_v[2], static_cast<unsigned>(crc));
   std::string h(text, n > 0 && static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : 0);
   h.resize(Igb_Data_Offset - 1, '\n');
   h += '\f';
@@ -59,9 +63,10 @@ bool Write_Igb(const char* who, const std::string& path, const Data_Volume& v, b
   uint64_t voxels = Volume_Voxels(who, v);
   if (voxels == 0) return false;
   Safe_File f(who, path);
-  std::string h = Header(v, labels);
   const uint8_t* data = labels ? v.tag : reinterpret_cast<const uint8_t*>(v.grey);
-  f.Write_Large(h.data(), h.size(), data, voxels * (labels ? 1u : 4u));
+  const uint64_t bytes = voxels * (labels ? 1u : 4u);
+  std::string h = Header(v, labels, Crc32(0, data, bytes));
+  f.Write_Large(h.data(), h.size(), data, bytes);
   return f.Commit();
 }
 

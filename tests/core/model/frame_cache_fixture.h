@@ -15,11 +15,15 @@ namespace coretest {
 struct Frame_World {
   // A record of x × y (× z slices) of `type`; one frame per slice, all below
   // the root, in slice order.
-  explicit Frame_World(int x = 4, int y = 3, int z = 1, std::uint8_t type = 4) {
-    record = Make_Record(x, y, z, 1, type);
-    file = world.Open("/data/cache.dcm", Make_List({record}));
+  explicit Frame_World(int x = 4, int y = 3, int z = 1, std::uint8_t type = 4)
+      : Frame_World("/data/cache.dcm", Make_List({Make_Record(x, y, z, 1, type)})) {}
+  // The frames of the first record of `records` (a list the world takes, as
+  // a file read from `path` by the read module), one per slice.
+  Frame_World(const char* path, Kest_Image** records) {
+    record = records[0];
+    file = world.Open(path, records);
     world.root = new Vorlan_2D_Root();
-    for (int s = 0; s < z; ++s) {
+    for (int s = 0; s < record->res_z; ++s) {
       EXPECT_EQ(Class_Frame_Insert(world.root, file, 0, 0, s), 1);
       frames.push_back(static_cast<Vorlan_2D_Frame*>(world.root->Child_At(s)));
     }

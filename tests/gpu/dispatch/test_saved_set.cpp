@@ -35,6 +35,7 @@
 #include "tests/gpu/dispatch/pipeline_world.h"
 #include "tests/testkit/answering_ui.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/testkit/leftovers.h"
 #include "tests/testkit/temp_dir.h"
 
 namespace {
@@ -297,6 +298,113 @@ TEST_F(Saved_Set, SetsThatCannotBeReadSafelyAreRefused) {
     EXPECT_EQ(group->User_Get(USER_CUDA_CAR_TAG), nullptr);
     EXPECT_EQ(group->User_Get(USER_CUDA_CAR_GLI), nullptr);
   }
+}
+
+// ---- A set changed after its save ----------------------------------------
+
+// The saved set (3 columns) and the frames in memory (4 columns) tell apart
+// what the load read.
+struct Changed_Case {
+  const char* why;
+  void (*change)(class Changed_Set* t);
+  const char* message;  // said at the error level; NULL: nothing to say
+  int columns_loaded;   // 3 the saved set, 4 the frames from memory
+};
+
+void PrintTo(const Changed_Case& c, std::ostream* os) { *os << c.why; }
+
+class Changed_Set : public Saved_Set, public ::testing::WithParamInterface<Changed_Case> {
+ public:
+  Changed_Set() {
+    EXPECT_EQ(Win_Init("headless"), 1);
+    Cuda_Load_Ask = Go_Ahead;
+  }
+  ~Changed_Set() override {
+    Cuda_Load_Ask = nullptr;
+    Win_Shutdown();
+  }
+
+  // `length` bytes of the voxels of `<base><ext>` from `at` written again
+  // right after themselves.
+  void Repeat(const char* ext, std::size_t at, std::size_t length) {
+    std::string bytes = File_Text(base + ext);
+    bytes.insert(1024 + at + length, bytes, 1024 + at, length);
+    std::ofstream(base + ext, std::ios::binary) << bytes;
+  }
+  // One bit of voxel byte `at` of `<base><ext>` flipped.
+  void Flip(const char* ext, std::size_t at) {
+    std::fstream f(base + ext, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekg(static_cast<std::streamoff>(1024 + at));
+    const char c = static_cast<char>(f.get() ^ 0x04);
+    f.seekp(static_cast<std::streamoff>(1024 + at));
+    f.put(c);
+  }
+
+  std::vector<testkit::Leftovers> planted;
+};
+
+TEST_P(Changed_Set, IsRefusedWithAReasonAndTheFramesAreLoadedInstead) {
+  const Changed_Case& c = GetParam();
+  Kest_Image* r = Frames(4, 3, 2);
+  r->input = strdup(base.c_str());
+  Save(base, 3, 2, 2, true, true);
+  dir.write("series.scp", "");
+  c.change(this);
+  w.group = group;
+  testkit::Capture_Sink sink;
+  (void)Fct_Cuda_Dispatch(CUDA_UPDATE_LOAD);
+
+  if (c.message != nullptr) {
+    EXPECT_TRUE(sink.contains(Level_Error, c.message));
+    // Nothing of the refused set stays for the next load to restore.
+    for (const std::uint32_t copy : {USER_CUDA_CAR_TAG, USER_CUDA_CAR_GLI})
+      EXPECT_TRUE(group->User_Get(copy) == nullptr || group->User_Get(copy)->Data_Get() == nullptr) << copy;
+  } else {
+    EXPECT_FALSE(sink.contains(Level_Error, ""));
+  }
+  EXPECT_EQ(std::vector<int>(w.car_res, w.car_res + 3), (std::vector<int>{c.columns_loaded, c.columns_loaded == 3 ? 2 : 3, 2}));
+  for (const testkit::Leftovers& l : planted) l.Expect_Only_Foreign_Left();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Changed_Set,
+    ::testing::Values(
+        Changed_Case{"a run of labels written twice inside the .tag",
+                     [](Changed_Set* t) { t->Repeat(".tag", 2, 4); }, "The saved files are longer than their headers say",
+                     4},
+        Changed_Case{"a run of grey levels written twice inside the .gli",
+                     [](Changed_Set* t) { t->Repeat(".gli", 8, 16); }, "The saved files are longer than their headers say",
+                     4},
+        Changed_Case{"one label overwritten", [](Changed_Set* t) { t->Flip(".tag", 5); },
+                     "does not hold the voxels it was saved with", 4},
+        Changed_Case{"one grey level overwritten", [](Changed_Set* t) { t->Flip(".gli", 4 * 7 + 2); },
+                     "does not hold the voxels it was saved with", 4},
+        Changed_Case{"what saves killed before this start left beside the set goes at its load",
+                     [](Changed_Set* t) {
+                       const Saved_Set_Names staged = Saved_Set_Names_With({t->base, t->base + ".scp", t->base + ".gli",
+                                                                            t->base + ".tag"},
+                                                                           "new");
+                       for (const std::string& name : {t->base + ".gli", t->base + ".tag", staged.tag, t->base + ".commit"})
+                         t->planted.emplace_back(name);
+                       // A staged volume whose marker never came.
+                       t->dir.write("series.new.gli", "staged by a killed save");
+                     },
+                     nullptr, 3}),
+    [](const ::testing::TestParamInfo<Changed_Case>& info) { return "Case" + std::to_string(info.index); });
+
+// A set written before its volumes carried a CRC-32 is read as it was.
+TEST_F(Saved_Set, ASetWrittenBeforeTheVoxelCheckStillLoads) {
+  Save(base, 3, 2, 2, true, true);
+  for (const char* ext : {".tag", ".gli"}) {
+    std::string bytes = File_Text(base + ext);
+    const std::size_t at = bytes.find("crc32:");
+    ASSERT_NE(at, std::string::npos) << ext;
+    bytes.replace(at, 14, std::string(14, '\n'));
+    std::ofstream(base + ext, std::ios::binary) << bytes;
+  }
+  ASSERT_EQ(Saved_Set_Read(group, base.c_str()), 1);
+  EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(group, USER_CUDA_CAR_TAG, 12), Saved_Set_Labels(12));
+  EXPECT_EQ(Gpu_World::Buffer<float>(group, USER_CUDA_CAR_GLI, 12), Grey(12));
 }
 
 // ---- The autosave's recovery copy -------------------------------------------

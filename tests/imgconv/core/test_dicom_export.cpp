@@ -168,17 +168,6 @@ TEST_F(Dicom_Export, EightBitMrIsWidenedSixteenBitCtIsNot) {
   EXPECT_EQ(ct->data, before);
 }
 
-TEST_F(Dicom_Export, SignedScStartsAtZero) {
-  Record sc = Make(0x5343, 3, 1, 1, 1, Image_Data_Char);
-  pixel_test::Set_Data(sc.get(), std::vector<int8_t>{-100, 0, 27});
-  sc->g2.pix_min = -100;
-  sc->g2.pix_max = 27;
-  ASSERT_EQ(Kest_DICOM_Postproc(nullptr, sc.get()), 1);
-  EXPECT_EQ(pixel_test::Data_Of<uint8_t>(sc.get(), 3), (std::vector<uint8_t>{0, 100, 127}));
-  EXPECT_EQ(sc->g2.pix_type, Image_Data_UChar);
-  EXPECT_EQ(Text(sc.get(), 0x0028, 0x0103), "0");
-}
-
 TEST_F(Dicom_Export, LongPixelsScaleIntoSixteenBitsAndAConstantImageStaysFinite) {
   Record r = Make(0x4354, 2, 1, 1, 1, Image_Data_Int);
   r->g2.pix_store = 32;
@@ -323,8 +312,8 @@ TEST_F(Dicom_Export, ExportedFilesReadBackWithTheSamePixelsAndAttributes) {
     EXPECT_EQ(value(0x0008, 0x0016), k.sop_class);
     EXPECT_EQ(value(0x0008, 0x0018), Text(r.get(), 0x0008, 0x0018));
     EXPECT_EQ(value(0x0002, 0x0003), value(0x0008, 0x0018));
-    EXPECT_EQ(value(0x0010, 0x0010), "Quorrel Demo");
-    EXPECT_EQ(value(0x0010, 0x0020), "000000");
+    EXPECT_EQ(value(0x0010, 0x0010), "Doe^Jane");  // the record's patient
+    EXPECT_EQ(value(0x0010, 0x0020), "PID42");
     EXPECT_EQ(value(0x0010, 0x1010), "044Y");
     EXPECT_EQ(value(0x0028, 0x0010), std::to_string(r->res_y));
     EXPECT_EQ(value(0x0028, 0x0011), std::to_string(r->res_x));
@@ -355,7 +344,7 @@ TEST_F(Dicom_Export, DcmdumpReadsEveryExportedFile) {
     EXPECT_EQ(dump.find("W: "), std::string::npos) << dump;
     EXPECT_NE(dump.find("(0002,0002) UI "), std::string::npos) << dump;
     EXPECT_NE(dump.find(Text(r.get(), 0x0008, 0x0018)), std::string::npos);
-    EXPECT_NE(dump.find("(0010,0010) PN [Quorrel Demo]"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(0010,0010) PN [Doe^Jane]"), std::string::npos) << dump;
   }
 }
 
