@@ -90,10 +90,9 @@ void Hand_States(const Headset_Input& in) {
   vr_scene::Hand_State_Left[2] = (in.buttons & HEADSET_BUTTON_MENU) != 0;
 }
 
-// The controllers' poses in the room: the model matrix of each tracked hand,
-// its z axis and its position, and where it is held, the room lowered to the
-// eye height of the last re-centre.
-void Hand_Poses(const Headset_Tracking& tracking) {
+}  // namespace
+
+void VR_Hand_Poses(const Headset_Tracking& tracking) {
   constexpr unsigned Tracked = HEADSET_TRACKED_ORIENTATION | HEADSET_TRACKED_POSITION;
   Matrix_4x4* matrices[2] = {&vr_scene::Hand_Matrix_Left, &vr_scene::Hand_Matrix_Right};
   Matrix_4x4* grips[2] = {&vr_scene::Grip_Matrix_Left, &vr_scene::Grip_Matrix_Right};
@@ -117,6 +116,8 @@ void Hand_Poses(const Headset_Tracking& tracking) {
     if (grip) *grips[h] = g;
   }
 }
+
+namespace {
 
 // Starts and ends strokes, and asks for one step in every frame of one.
 void Stroke(const Host& host, const Bound& b, State& st) {
@@ -260,7 +261,7 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
   const bool left_handed = *b.handedness != 0;
   VR_Touch_Menu(Reading(in, !left_handed, Index), Reading(in, !left_handed, Stick_X));
   Hand_States(in);
-  Hand_Poses(ovr_GetTrackingState(host.session, display_time, 0));
+  VR_Hand_Poses(ovr_GetTrackingState(host.session, display_time, 0));
 
   // Brush: size from the stick, erase and smart while held.
   if (const float v = st.value[Action_Brush_Size]; v != 0.0f) {
