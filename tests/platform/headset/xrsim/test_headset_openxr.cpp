@@ -246,7 +246,8 @@ TEST_F(HeadsetOpenXr, EachFramesEyesAreTheViewsTheRuntimeLocatesForIt) {
 }
 
 TEST_F(HeadsetOpenXr, NoFrameWaitsBeforeTheFirstDrawAndALateReadyStartsTheFrames) {
-  Script("view_size 16 16\nready_after 300\n");
+  // Long enough for the first frames to come before it on a loaded machine.
+  Script("view_size 16 16\nready_after " + std::to_string(static_cast<int>(1000 * testkit::Patience())) + "\n");
   ASSERT_NO_FATAL_FAILURE(Open());
   EXPECT_EQ(harness_.Log().find("wait "), std::string::npos) << harness_.Log();
   // Until the runtime is ready the frames go by the clock and are refused;
