@@ -13,6 +13,7 @@
 
 #include <GL/glew.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -240,15 +241,35 @@ void BM_Plain_Flip(benchmark::State& state) {
 }
 BENCHMARK(BM_Plain_Flip)->Unit(benchmark::kMillisecond);
 
+// The simulated runtime's script for the benchmarks: frames unpaced, since
+// its pacing would measure the display period, not the layer's work.
+struct Unpaced_Script {
+  std::string path;
+  Unpaced_Script() {
+    char name[] = "/tmp/vorlan_bench_xrsim_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return;
+    const char text[] = "pace off\n";
+    const bool written = write(fd, text, sizeof text - 1) == static_cast<ssize_t>(sizeof text - 1);
+    close(fd);
+    if (written) path = name;
+    else unlink(name);
+  }
+  ~Unpaced_Script() {
+    if (!path.empty()) unlink(path.c_str());
+  }
+};
+
 // Points the OpenXR loader at the tests' simulated runtime, without the
 // validation layer (its checks are not what is measured).
 bool OpenXr_Environment() {
+  static const Unpaced_Script script;
   const std::string manifest = std::string(VORLAN_XRSIM_DIR) + "/vorlan_xrsim.json";
-  if (access(manifest.c_str(), R_OK) != 0) return false;
+  if (access(manifest.c_str(), R_OK) != 0 || script.path.empty()) return false;
   setenv("VORLAN_HEADSET", "openxr", 1);
   setenv("XR_RUNTIME_JSON", manifest.c_str(), 1);
   unsetenv("XR_ENABLE_API_LAYERS");
-  unsetenv("VORLAN_XRSIM_SCRIPT");
+  setenv("VORLAN_XRSIM_SCRIPT", script.path.c_str(), 1);
   unsetenv("VORLAN_XRSIM_CAPTURE");
   unsetenv("VORLAN_XRSIM_LOG");
   return true;

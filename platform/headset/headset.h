@@ -11,7 +11,11 @@
  * a zeroed record (or 0) on failure and set the last error the same way.
  *
  * Threads: every call may come from any thread; one lock inside the layer
- * serialises the calls into the backend. The swap-chain operations and
+ * serialises the calls into the backend, except while the runtime paces the
+ * next frame (in ovr_GetPredictedDisplayTime, or ovr_SubmitFrame when no
+ * frame was waited for): that wait lets the lock go, so a worker's vibration
+ * or a status read is not held for a display period, and a session or chain
+ * destroyed meanwhile goes once the wait is over. The swap-chain operations and
  * ovr_SubmitFrame touch OpenGL: call them on the thread whose context made
  * the chain, with that context current. ovr_Create with the OpenXR backend
  * needs the window's GLX context current (an off-screen EGL context is
@@ -117,10 +121,24 @@ typedef struct Headset_Input {
   unsigned controller_type;      /* connected controllers: HEADSET_CONTROLLER_ bits */
 } Headset_Input;
 
+/* A controller has two poses where the runtime tells them apart: where it
+ * points from (`hand`: the ray leaves its position along -z, and the modes
+ * place the brush, grabs and the menu by it) and where the hand holds it
+ * (`grip`: the hand model's place). A runtime with one pose gives it as both.
+ * The eyes are the views the runtime locates for that time (canted displays
+ * turn them from the head, and a field of view may change from frame to
+ * frame); a runtime that locates none leaves eyes_located 0, and the eyes are
+ * then the head pose moved by ovr_GetRenderDesc's offsets (ovr_CalcEyePoses)
+ * with the fields of view asked for at the start. */
 typedef struct Headset_Tracking {
   Headset_Pose head;
   Headset_Pose hand[2];     /* [0] left, [1] right */
   unsigned hand_status[2];  /* HEADSET_TRACKED_ bits */
+  Headset_Pose grip[2];
+  unsigned grip_status[2];  /* HEADSET_TRACKED_ bits */
+  Headset_Pose eye[2];      /* [0] left, [1] right, in tracking space */
+  Headset_Fov eye_fov[2];
+  int eyes_located;         /* 1: eye and eye_fov hold the runtime's views */
 } Headset_Tracking;
 
 typedef struct Headset_Chain_Desc {

@@ -6,22 +6,34 @@
 // runtime object when the interface version matches. The loader validates
 // every handle and argument the public face can check (sessions and chains
 // are the loader's tokens, records are checked for NULL), holds its one lock
-// around every call into the backend, and keeps the last error per thread:
+// around every call into the backend (a backend lets it go only while it
+// waits for the runtime's next frame, Host::Unlocked), and keeps the last
+// error per thread:
 // a backend reports a failure with Host::Fail on the calling thread and
 // answers the same code. Backend objects never leave the loader.
 #pragma once
+
+#include <functional>
 
 #include "platform/headset/headset.h"
 
 namespace headset {
 
-constexpr int Backend_Interface_Version = 1;
+constexpr int Backend_Interface_Version = 2;
 
 // What the loader offers a backend.
 class Host {
  public:
   // [calling thread] Sets the calling thread's last error; answers `code`.
   virtual int Fail(int code, const char* text) = 0;
+  // [Session::Display_Time and Session::Submit only] Runs `wait` with the
+  // loader's lock let go and takes it again: a runtime that paces frames
+  // blocks for up to a display period, and the other threads' calls go on
+  // meanwhile. `wait` touches no state of the backend's that another call
+  // may change (its own locals and the runtime's handles); the session and
+  // its chains stay alive until it is over. Any backend call may come from
+  // another thread during it.
+  virtual void Unlocked(const std::function<void()>& wait) = 0;
 
  protected:
   ~Host() = default;

@@ -1,7 +1,9 @@
 // The ovr_ operations: the backend chosen by $VORLAN_HEADSET at
 // ovr_Initialize, loaded from this library's own folder, and every call
 // forwarded to it under one lock (a worker's vibration and the GUI thread's
-// frame never meet inside a backend).
+// frame never meet inside a backend). The one exception is the runtime's
+// pacing of the next frame, which a backend waits for with the lock let go
+// (Host::Unlocked): nothing is destroyed until that wait is over.
 //
 // Sessions and chains are handed out as tokens that are never reused, so a
 // call with a destroyed handle is refused from the loader's tables and never
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -28,11 +31,43 @@ struct Chain_Entry {
   std::uintptr_t session = 0;
 };
 
+// Lets a held mutex go for its scope and takes it again.
+class Let_Go {
+ public:
+  explicit Let_Go(std::mutex& m) : m_(m) { m_.unlock(); }
+  ~Let_Go() { m_.lock(); }
+  Let_Go(const Let_Go&) = delete;
+  Let_Go& operator=(const Let_Go&) = delete;
+
+ private:
+  std::mutex& m_;
+};
+
 class Loader final : public headset::Host {
  public:
   int Fail(int code, const char* text) override { return headset::Set_Error(code, text); }
 
+  // The lock is held by the calling thread, inside Display_Time or Submit.
+  void Unlocked(const std::function<void()>& wait) override {
+    ++waiting;
+    {
+      Let_Go go(lock);
+      wait();
+    }
+    --waiting;
+    idle.notify_all();
+  }
+
+  // Waits (the lock held, let go while waiting) until no call waits for a
+  // frame with the lock let go: its session and chains are in use. Called
+  // before anything is looked up for destruction.
+  void Wait_Idle() {
+    idle.wait(lock, [this] { return waiting == 0; });
+  }
+
   std::mutex lock;
+  std::condition_variable_any idle;
+  int waiting = 0;  // calls inside Unlocked
   Os_Library* library = nullptr;
   headset::Runtime* runtime = nullptr;
   std::map<std::uintptr_t, headset::Session*> sessions;
@@ -173,6 +208,7 @@ int ovr_Initialize(const void* params) {
 void ovr_Shutdown(void) {
   Loader& l = The_Loader();
   std::lock_guard<std::mutex> hold(l.lock);
+  l.Wait_Idle();
   l.Unload();
 }
 
@@ -196,6 +232,7 @@ int ovr_Create(Headset_Session** session, Headset_Adapter_Id* adapter) {
 void ovr_Destroy(Headset_Session* session) {
   Loader& l = The_Loader();
   std::lock_guard<std::mutex> hold(l.lock);
+  l.Wait_Idle();
   if (Find_Session(l, session) == nullptr) return;
   l.End_Session(Token_Of(session));
 }
@@ -341,6 +378,7 @@ int ovr_CommitTextureSwapChain(Headset_Session* session, Headset_Chain* chain) {
 void ovr_DestroyTextureSwapChain(Headset_Session* session, Headset_Chain* chain) {
   Loader& l = The_Loader();
   std::lock_guard<std::mutex> hold(l.lock);
+  l.Wait_Idle();
   if (Find_Session(l, session) == nullptr || Find_Chain(l, session, chain) == nullptr) return;
   l.End_Chain(l.chains.find(Token_Of(chain)));
 }
@@ -364,7 +402,8 @@ Headset_Tracking ovr_GetTrackingState(Headset_Session* session, double abs_time,
   Loader& l = The_Loader();
   std::lock_guard<std::mutex> hold(l.lock);
   Headset_Tracking t{};
-  t.head.orientation.w = t.hand[0].orientation.w = t.hand[1].orientation.w = 1.0f;
+  t.head.orientation.w = 1.0f;
+  for (int i = 0; i < 2; ++i) t.hand[i].orientation.w = t.grip[i].orientation.w = t.eye[i].orientation.w = 1.0f;
   headset::Session* s = Find_Session(l, session);
   if (s == nullptr) return t;
   if (!std::isfinite(abs_time)) {

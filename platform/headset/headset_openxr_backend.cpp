@@ -3,6 +3,11 @@
 // OpenXR's: the first call that needs the frame's time waits for and
 // begins it (xrWaitFrame paces the loop, where the modes expect the submit
 // to), and the submit ends it with one projection layer in LOCAL space.
+// The wait lets the layer's lock go: a runtime blocks in it for up to a
+// display period, and a worker's vibration must not wait as long. No frame
+// is waited for before the modes ask for one, and the session's start does
+// not wait for the runtime to be ready (a runtime may take its time, as
+// when it waits for the headset): until it is, the frames go by the clock.
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -17,7 +22,7 @@ namespace headset::openxr {
 namespace {
 
 constexpr char Not_Found[] = "headset runtime not found";
-constexpr auto Ready_Wait = std::chrono::seconds(5);
+constexpr double Clock_Period = 1.0 / 90.0;  // the frames' pace while the runtime runs none
 
 bool Has_Extension(const std::vector<XrExtensionProperties>& all, const char* name) {
   for (const XrExtensionProperties& e : all)
@@ -232,29 +237,36 @@ int Xr_Session::Open() {
 
   if (const int code = Make_Actions()) return code;
 
-  // The session begins when the runtime is ready for it.
-  const auto until = std::chrono::steady_clock::now() + Ready_Wait;
-  while (!running_ && !lost_ && std::chrono::steady_clock::now() < until) {
-    Pump();
-    if (!running_) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (!running_) return Fail(HEADSET_ERROR_NOT_RUNNING, "the OpenXR session did not become ready");
-
-  // A first frame gives the eyes' fields of view and offsets.
-  if (const int code = Open_Frame()) return code;
-  XrViewLocateInfo locate{XR_TYPE_VIEW_LOCATE_INFO};
-  locate.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
-  locate.displayTime = frame_time_;
-  locate.space = view_;
-  XrViewState state{XR_TYPE_VIEW_STATE};
-  XrView eyes[2] = {{XR_TYPE_VIEW}, {XR_TYPE_VIEW}};
-  r = xrLocateViews(session_, &locate, &state, 2, &count, eyes);
-  if (XR_FAILED(r)) return Fail_Xr(HEADSET_ERROR_NO_HEADSET, "the eyes could not be located", r);
+  // The eyes now, from the head: the default fields of view and the offsets
+  // the modes size their textures by. Each frame locates them again.
+  XrView eyes[2];
+  if (!Locate_Eyes(Time_Of(runtime_.Time()), view_, eyes))
+    return Fail(HEADSET_ERROR_NO_HEADSET, "the eyes could not be located");
   for (int e = 0; e < 2; ++e) {
     fov_[e] = Fov_Of(eyes[e].fov);
     offset_[e] = {eyes[e].pose.position.x, eyes[e].pose.position.y, eyes[e].pose.position.z};
   }
   return HEADSET_SUCCESS;
+}
+
+bool Xr_Session::Locate_Eyes(XrTime t, XrSpace space, XrView eyes[2]) {
+  XrViewLocateInfo locate{XR_TYPE_VIEW_LOCATE_INFO};
+  locate.viewConfigurationType = XR_VIEW_CONFIGURATION_TYPE_PRIMARY_STEREO;
+  locate.displayTime = t;
+  locate.space = space;
+  XrViewState state{XR_TYPE_VIEW_STATE};
+  eyes[0] = eyes[1] = XrView{XR_TYPE_VIEW};
+  uint32_t count = 0;
+  if (t <= 0 || XR_FAILED(xrLocateViews(session_, &locate, &state, 2, &count, eyes)) || count != 2) return false;
+  const XrViewStateFlags valid = XR_VIEW_STATE_ORIENTATION_VALID_BIT | XR_VIEW_STATE_POSITION_VALID_BIT;
+  if ((state.viewStateFlags & valid) != valid) return false;
+  for (int e = 0; e < 2; ++e) {
+    const Headset_Fov f = Fov_Of(eyes[e].fov);
+    for (float v : {f.up, f.down, f.left, f.right})
+      if (!std::isfinite(v)) return false;
+    if (!(f.up + f.down > 0.0f) || !(f.left + f.right > 0.0f)) return false;
+  }
+  return true;
 }
 
 Xr_Session::~Xr_Session() {
@@ -270,7 +282,7 @@ Xr_Session::~Xr_Session() {
       }
     }
   }
-  for (XrSpace s : {grip_[0], grip_[1], local_, view_})
+  for (XrSpace s : {aim_[0], aim_[1], grip_[0], grip_[1], local_, view_})
     if (s != XR_NULL_HANDLE) xrDestroySpace(s);
   if (set_ != XR_NULL_HANDLE) xrDestroyActionSet(set_);
   xrDestroySession(session_);
@@ -304,9 +316,18 @@ void Xr_Session::Pump() {
 int Xr_Session::Open_Frame() {
   if (frame_open_) return HEADSET_SUCCESS;
   if (!running_ || lost_) return Fail(HEADSET_ERROR_NOT_RUNNING, "the OpenXR session does not run frames now");
+  if (waiting_) return Fail(HEADSET_ERROR_MISUSE, "misuse: another thread waits for the OpenXR frame");
   XrFrameState state{XR_TYPE_FRAME_STATE};
-  XrFrameWaitInfo wait{XR_TYPE_FRAME_WAIT_INFO};
-  XrResult r = xrWaitFrame(session_, &wait, &state);
+  XrResult r = XR_SUCCESS;
+  const XrSession session = session_;
+  waiting_ = true;
+  runtime_.host->Unlocked([session, &state, &r] {
+    XrFrameWaitInfo wait{XR_TYPE_FRAME_WAIT_INFO};
+    r = xrWaitFrame(session, &wait, &state);
+  });
+  waiting_ = false;
+  // Another thread may have seen the session stop meanwhile.
+  if (!running_ || lost_) return Fail(HEADSET_ERROR_NOT_RUNNING, "the OpenXR session stopped during the frame's wait");
   if (XR_FAILED(r)) return Fail_Xr(HEADSET_ERROR_NOT_RUNNING, "xrWaitFrame failed", r);
   XrFrameBeginInfo begin{XR_TYPE_FRAME_BEGIN_INFO};
   r = xrBeginFrame(session_, &begin);
@@ -363,12 +384,19 @@ int Xr_Session::Set_Int(const char* name, int value) {
 
 int Xr_Session::Display_Time(long long, double* out) {
   Pump();
-  if (running_ && !lost_ && Open_Frame() == HEADSET_SUCCESS) {
+  if (running_ && !lost_ && !waiting_ && Open_Frame() == HEADSET_SUCCESS) {
     *out = Seconds(frame_time_);
     return HEADSET_SUCCESS;
   }
-  // No frame to come: the clock's next period, so that animations go on.
-  *out = runtime_.Time() + 1.0 / 90.0;
+  // No frame to come (the runtime not ready yet, or stopped): the clock's
+  // next period, waited for as a frame would be, so that animations go on
+  // and the modes' loop keeps a frame's pace.
+  const double next = runtime_.Time() + Clock_Period;
+  runtime_.host->Unlocked([this, next] {
+    const double left = next - runtime_.Time();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+  });
+  *out = next;
   return HEADSET_SUCCESS;
 }
 

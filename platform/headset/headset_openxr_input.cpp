@@ -1,8 +1,12 @@
 // The Touch controllers on OpenXR: one action set bound to the Touch
 // profile (the A, B, X, Y, stick and menu buttons, both triggers, both
-// sticks, the grip poses and the vibration), read once a frame; a hand is
-// connected while its grip pose is active. Tracking locates the view and
-// grip spaces in LOCAL, the space the frames are shown in.
+// sticks, the aim and grip poses and the vibration), read once a frame; a
+// hand is connected while its grip pose is active. Tracking locates the
+// view, aim and grip spaces and the eyes' views in LOCAL, the space the
+// frames are shown in. The modes' hand is the aim pose, the one OpenXR
+// gives for pointing: the grip's axes follow the handle, which a Touch
+// controller holds at a slant to where it points.
+#include <cmath>
 #include <cstring>
 
 #include "platform/headset/headset_openxr_internal.h"
@@ -59,6 +63,7 @@ int Xr_Session::Make_Actions() {
       {&trigger_, "index_trigger", XR_ACTION_TYPE_FLOAT_INPUT, true},
       {&squeeze_, "hand_trigger", XR_ACTION_TYPE_FLOAT_INPUT, true},
       {&stick_, "thumbstick", XR_ACTION_TYPE_VECTOR2F_INPUT, true},
+      {&aim_pose_, "aim", XR_ACTION_TYPE_POSE_INPUT, true},
       {&grip_pose_, "grip", XR_ACTION_TYPE_POSE_INPUT, true},
       {&haptic_, "vibration", XR_ACTION_TYPE_VIBRATION_OUTPUT, true},
   };
@@ -90,6 +95,8 @@ int Xr_Session::Make_Actions() {
       {squeeze_, "/user/hand/right/input/squeeze/value"},
       {stick_, "/user/hand/left/input/thumbstick"},
       {stick_, "/user/hand/right/input/thumbstick"},
+      {aim_pose_, "/user/hand/left/input/aim/pose"},
+      {aim_pose_, "/user/hand/right/input/aim/pose"},
       {grip_pose_, "/user/hand/left/input/grip/pose"},
       {grip_pose_, "/user/hand/right/input/grip/pose"},
       {haptic_, "/user/hand/left/output/haptic"},
@@ -111,11 +118,15 @@ int Xr_Session::Make_Actions() {
   if (XR_FAILED(r)) return Fail_Xr(HEADSET_ERROR_CONTROLLERS, "the controllers' actions could not be attached", r);
   for (int h = 0; h < 2; ++h) {
     XrActionSpaceCreateInfo space{XR_TYPE_ACTION_SPACE_CREATE_INFO};
-    space.action = grip_pose_;
     space.subactionPath = hand_path_[h];
     space.poseInActionSpace.orientation.w = 1.0f;
-    r = xrCreateActionSpace(session_, &space, &grip_[h]);
-    if (XR_FAILED(r)) return Fail_Xr(HEADSET_ERROR_CONTROLLERS, "a grip space could not be made", r);
+    space.action = aim_pose_;
+    r = xrCreateActionSpace(session_, &space, &aim_[h]);
+    if (XR_SUCCEEDED(r)) {
+      space.action = grip_pose_;
+      r = xrCreateActionSpace(session_, &space, &grip_[h]);
+    }
+    if (XR_FAILED(r)) return Fail_Xr(HEADSET_ERROR_CONTROLLERS, "a controller's space could not be made", r);
   }
   return HEADSET_SUCCESS;
 }
@@ -193,21 +204,35 @@ int Xr_Session::Input_State(unsigned controller_type, Headset_Input* out) {
 
 int Xr_Session::Tracking(double abs_time, int, Headset_Tracking* out) {
   Sync_Once();
-  const XrTime t = Time_Of(abs_time);
+  XrTime t = Time_Of(abs_time);
+  // The frame's own predicted time, not its round trip through seconds.
+  if (frame_time_ > 0 && std::fabs(abs_time - Seconds(frame_time_)) < 1e-6) t = frame_time_;
   if (t <= 0) return Fail(HEADSET_ERROR_NOT_RUNNING, "no frame time to track at yet");
   XrSpaceLocation where{XR_TYPE_SPACE_LOCATION};
   XrResult r = xrLocateSpace(view_, local_, t, &where);
   if (XR_FAILED(r)) return Fail_Xr(HEADSET_ERROR_GENERAL, "the head could not be located", r);
   if (where.locationFlags & XR_SPACE_LOCATION_ORIENTATION_VALID_BIT) out->head.orientation = Pose_Of(where.pose).orientation;
   if (where.locationFlags & XR_SPACE_LOCATION_POSITION_VALID_BIT) out->head.position = Pose_Of(where.pose).position;
+  const auto locate = [&](XrSpace space, Headset_Pose* pose, unsigned* status) -> int {
+    XrSpaceLocation at{XR_TYPE_SPACE_LOCATION};
+    const XrResult located = xrLocateSpace(space, local_, t, &at);
+    if (XR_FAILED(located)) return Fail_Xr(HEADSET_ERROR_GENERAL, "a controller could not be located", located);
+    *status = Flags_Of(at.locationFlags);
+    if (*status & HEADSET_TRACKED_ORIENTATION) pose->orientation = Pose_Of(at.pose).orientation;
+    if (*status & HEADSET_TRACKED_POSITION) pose->position = Pose_Of(at.pose).position;
+    return HEADSET_SUCCESS;
+  };
   for (int h = 0; h < 2; ++h) {
-    where = XrSpaceLocation{XR_TYPE_SPACE_LOCATION};
-    r = xrLocateSpace(grip_[h], local_, t, &where);
-    if (XR_FAILED(r)) return Fail_Xr(HEADSET_ERROR_GENERAL, "a controller could not be located", r);
-    out->hand_status[h] = Flags_Of(where.locationFlags);
-    if (out->hand_status[h] & HEADSET_TRACKED_ORIENTATION) out->hand[h].orientation = Pose_Of(where.pose).orientation;
-    if (out->hand_status[h] & HEADSET_TRACKED_POSITION) out->hand[h].position = Pose_Of(where.pose).position;
+    if (const int code = locate(aim_[h], &out->hand[h], &out->hand_status[h])) return code;
+    if (const int code = locate(grip_[h], &out->grip[h], &out->grip_status[h])) return code;
   }
+  XrView eyes[2];
+  out->eyes_located = Locate_Eyes(t, local_, eyes) ? 1 : 0;
+  if (out->eyes_located != 0)
+    for (int e = 0; e < 2; ++e) {
+      out->eye[e] = Pose_Of(eyes[e].pose);
+      out->eye_fov[e] = Fov_Of(eyes[e].fov);
+    }
   return HEADSET_SUCCESS;
 }
 

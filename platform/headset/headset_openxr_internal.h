@@ -2,7 +2,8 @@
 // (an XrInstance with XR_KHR_opengl_enable and XR_KHR_convert_timespec_time),
 // the session over the GLX context current at ovr_Create, the chains that
 // are the layer's own textures flipped into the runtime's images at commit,
-// and the Touch controllers through one action set.
+// and the Touch controllers through one action set (each hand's aim pose is
+// the modes' hand, its grip pose the hand model's place).
 //
 // Where the modes ask for something OpenXR does not have, the backend
 // answers from the nearest OpenXR value (docs/ARCHITECTURE.md lists them):
@@ -52,8 +53,9 @@ class Xr_Session final : public Session {
  public:
   explicit Xr_Session(Xr_Runtime& runtime) : runtime_(runtime) {}
   ~Xr_Session() override;
-  // Makes the session and opens its first frame. HEADSET_SUCCESS or a code
-  // (reported).
+  // Makes the session; it begins when the runtime says it is ready, and no
+  // frame is waited for before the modes ask for one. HEADSET_SUCCESS or a
+  // code (reported).
   int Open();
 
   int Hmd_Desc(Headset_Desc* out) override;
@@ -80,8 +82,12 @@ class Xr_Session final : public Session {
   int Fail_Xr(int code, const char* what, XrResult r);
   // Handles the runtime's events: begins and ends the session as it asks.
   void Pump();
-  // Waits for and begins a frame unless one is open.
+  // Waits for (the loader's lock let go) and begins a frame unless one is
+  // open.
   int Open_Frame();
+  // The eyes' views at `t` in `space`; false when the runtime cannot
+  // locate them.
+  bool Locate_Eyes(XrTime t, XrSpace space, XrView eyes[2]);
   // Ends an open frame without layers (before the session ends).
   void Close_Frame();
   int Make_Actions();
@@ -94,16 +100,19 @@ class Xr_Session final : public Session {
   XrSystemId system_ = XR_NULL_SYSTEM_ID;
   XrSession session_ = XR_NULL_HANDLE;
   GLXContext context_ = nullptr;
-  XrSpace local_ = XR_NULL_HANDLE, view_ = XR_NULL_HANDLE, grip_[2] = {XR_NULL_HANDLE, XR_NULL_HANDLE};
+  XrSpace local_ = XR_NULL_HANDLE, view_ = XR_NULL_HANDLE;
+  XrSpace aim_[2] = {XR_NULL_HANDLE, XR_NULL_HANDLE}, grip_[2] = {XR_NULL_HANDLE, XR_NULL_HANDLE};
   XrActionSet set_ = XR_NULL_HANDLE;
   XrAction a_ = XR_NULL_HANDLE, b_ = XR_NULL_HANDLE, x_ = XR_NULL_HANDLE, y_ = XR_NULL_HANDLE, menu_ = XR_NULL_HANDLE;
   XrAction stick_click_ = XR_NULL_HANDLE, trigger_ = XR_NULL_HANDLE, squeeze_ = XR_NULL_HANDLE;
-  XrAction stick_ = XR_NULL_HANDLE, grip_pose_ = XR_NULL_HANDLE, haptic_ = XR_NULL_HANDLE;
+  XrAction stick_ = XR_NULL_HANDLE, aim_pose_ = XR_NULL_HANDLE, grip_pose_ = XR_NULL_HANDLE;
+  XrAction haptic_ = XR_NULL_HANDLE;
   XrPath hand_path_[2] = {XR_NULL_PATH, XR_NULL_PATH};
   XrSessionState state_ = XR_SESSION_STATE_UNKNOWN;
   bool running_ = false;
   bool lost_ = false;
   bool frame_open_ = false;
+  bool waiting_ = false;  // a thread is in xrWaitFrame with the lock let go
   bool should_render_ = false;
   XrTime frame_time_ = 0;
   long long frames_ = 0;

@@ -199,10 +199,13 @@ class Sim_Session final : public Session {
     if (const int code = w.Injected(Headset_Op::Tracking_State)) return code;
     w.Apply_Due();
     out->head = w.current.head;
+    // One pose a controller, and no eyes of its own: the modes move the head
+    // by the eyes' offsets.
     for (int h = 0; h < 2; ++h) {
-      out->hand[h] = w.current.hand[h];
-      out->hand_status[h] = w.current.hand_status[h];
+      out->hand[h] = out->grip[h] = w.current.hand[h];
+      out->hand_status[h] = out->grip_status[h] = w.current.hand_status[h];
     }
+    out->eyes_located = 0;
     return HEADSET_SUCCESS;
   }
 

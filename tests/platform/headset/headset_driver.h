@@ -2,7 +2,8 @@
 // the session start (initialise, create, description, both eyes' render
 // descriptions and texture sizes, the controllers), then per frame the
 // chain built on the first frame, the current texture attached to a frame
-// buffer, the display time, tracking and eye poses, both eyes drawn into
+// buffer, the display time, tracking and the eyes (the runtime's views when
+// it locates them, else the head moved by the eye offsets), both eyes drawn into
 // their halves, commit and submit with the session status read after it,
 // and the close. A failure names the operation as the modes report it.
 //
@@ -60,7 +61,15 @@ class Mode_Driver {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     display_time = ovr_GetPredictedDisplayTime(session, 0);
     tracking = ovr_GetTrackingState(session, display_time, 1);
-    ovr_CalcEyePoses(tracking.head, offsets, layer.render_pose);
+    if (tracking.eyes_located != 0) {
+      for (int e = 0; e < 2; ++e) {
+        layer.render_pose[e] = tracking.eye[e];
+        layer.fov[e] = tracking.eye_fov[e];
+      }
+    } else {
+      ovr_CalcEyePoses(tracking.head, offsets, layer.render_pose);
+      for (int e = 0; e < 2; ++e) layer.fov[e] = eye_desc[e].fov;
+    }
     for (int e = 0; e < 2; ++e) {
       const Headset_Rect& v = layer.viewport[e];
       glViewport(v.x, v.y, v.w, v.h);

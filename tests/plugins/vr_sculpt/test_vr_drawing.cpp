@@ -311,8 +311,8 @@ TEST_F(Vr_Drawing, HandFilesTriedOncePerSession) {
   EXPECT_NE(made.cube, 0u);
   EXPECT_EQ(made.load_flags, 0x1 | 0x4 | 0x10 | 0x20);
   // Drawn as models and as cubes without a GL error.
-  vr_scene::Hand_Matrix_Left.init();
-  vr_scene::Hand_Matrix_Right.init();
+  vr_scene::Grip_Matrix_Left.init();
+  vr_scene::Grip_Matrix_Right.init();
   for (std::uint8_t m : {std::uint8_t(2), std::uint8_t(1), std::uint8_t(0)}) {
     hand_model_ = m;
     sink_.clear();

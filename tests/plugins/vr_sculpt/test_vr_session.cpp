@@ -13,6 +13,8 @@
 #include "platform/headset/headset_sim.h"
 #include "tests/plugins/vr_sculpt/vr_world.h"
 #include "vr/modes/common/vr_frame_clock.h"
+#include "vr/modes/common/vr_scene.h"
+#include "vr/modes/common/vr_session.h"
 
 namespace {
 
@@ -331,6 +333,39 @@ class Vr_Builds : public vrtest::Vr_World {
     return false;
   }
 };
+
+// The eyes of a frame: the runtime's views when it locates them (turned and
+// widened as canted displays and a changing field of view make them), else
+// the head moved by the start's eye offsets with the start's fields of view.
+TEST(Vr_Session_Eyes, TheRuntimesViewsWhenItLocatesThemElseTheHeadAndOffsets) {
+  using vr_scene::VR_Eye_Layer;
+  const Headset_Eye_Layer kept = VR_Eye_Layer;
+  vr_session::Session s;
+  for (int e = 0; e < 2; ++e) {
+    s.eye_offsets[e] = {e == 0 ? -0.032f : 0.032f, 0.0f, 0.0f};
+    s.eye_desc[e].fov = {1.33f, 1.33f, e == 0 ? 1.19f : 1.0f, e == 0 ? 1.0f : 1.19f};
+  }
+  Headset_Tracking t{};
+  t.head = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.6f, 0.0f}};
+  t.eye[0] = {{0.0f, 0.0871557f, 0.0f, 0.9961947f}, {-0.031f, 1.6f, 0.0f}};
+  t.eye[1] = {{0.0f, -0.0871557f, 0.0f, 0.9961947f}, {0.031f, 1.6f, 0.0f}};
+  t.eye_fov[0] = {1.6f, 1.6f, 1.5f, 1.2f};
+  t.eye_fov[1] = {1.6f, 1.6f, 1.2f, 1.5f};
+  vr_session::Eyes(s, t);  // not located
+  EXPECT_NEAR(VR_Eye_Layer.render_pose[1].position.x, 0.032f, 1e-6);
+  EXPECT_NEAR(VR_Eye_Layer.render_pose[1].position.y, 1.6f, 1e-6);
+  EXPECT_EQ(VR_Eye_Layer.render_pose[0].orientation.y, 0.0f);
+  EXPECT_EQ(VR_Eye_Layer.fov[0].left, 1.19f);
+  t.eyes_located = 1;
+  vr_session::Eyes(s, t);
+  for (int e = 0; e < 2; ++e) {
+    EXPECT_EQ(VR_Eye_Layer.render_pose[e].orientation.y, t.eye[e].orientation.y);
+    EXPECT_EQ(VR_Eye_Layer.render_pose[e].position.x, t.eye[e].position.x);
+    EXPECT_EQ(VR_Eye_Layer.fov[e].left, t.eye_fov[e].left);
+    EXPECT_EQ(VR_Eye_Layer.fov[e].up, t.eye_fov[e].up);
+  }
+  VR_Eye_Layer = kept;
+}
 
 TEST_F(Vr_Builds, NinePages) {
   Start_Vr("mode_vrsculpt", VORLAN_VR_SCULPT_BIN);

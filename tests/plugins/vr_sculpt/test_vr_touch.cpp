@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -445,6 +446,31 @@ TEST_F(Vr_Touch, SculptingFrameRunsTheHandler) {
   EXPECT_FLOAT_EQ(*radius, 10.2f);
   EXPECT_EQ(vr_->Ctrl_Close(), 1);
   EXPECT_TRUE(Headset_Sim_Misuse().empty());
+}
+
+// A runtime that tells a controller's aim from its grip (OpenXR): the hand
+// the ray, brush and grabs go by is where it points from, the hand model
+// sits where it is held.
+TEST(Vr_Hand_Poses, TheHandIsTheAimAndTheModelSitsOnTheGrip) {
+  const float eye_height = vr_scene::Eye_Height;
+  const Matrix_4x4 kept[2] = {vr_scene::Hand_Matrix_Right, vr_scene::Grip_Matrix_Right};
+  vr_scene::Eye_Height = 1.0f;  // the room not lowered
+  Headset_Tracking t{};
+  t.hand[1] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.3f, 1.1f, -0.5f}};
+  t.grip[1] = {{0.34202014f, 0.0f, 0.0f, 0.93969262f}, {0.3f, 1.07f, -0.46f}};
+  t.hand_status[1] = t.grip_status[1] = HEADSET_TRACKED_ORIENTATION | HEADSET_TRACKED_POSITION;
+  vr_touch::VR_Hand_Poses(t);
+  const Matrix_4x4& hand = vr_scene::Hand_Matrix_Right;
+  const Matrix_4x4& grip = vr_scene::Grip_Matrix_Right;
+  EXPECT_NEAR(hand[3][1], 1.1, 1e-6);
+  EXPECT_NEAR(hand[3][2], -0.5, 1e-6);
+  EXPECT_NEAR(hand[2][1], 0.0, 1e-6);  // the ray level
+  EXPECT_NEAR(grip[3][1], 1.07, 1e-6);
+  EXPECT_NEAR(grip[3][2], -0.46, 1e-6);
+  EXPECT_NEAR(std::fabs(grip[2][1]), std::sin(40.0 * 3.14159265358979 / 180.0), 1e-5);  // the handle's slant
+  vr_scene::Eye_Height = eye_height;
+  vr_scene::Hand_Matrix_Right = kept[0];
+  vr_scene::Grip_Matrix_Right = kept[1];
 }
 
 }  // namespace

@@ -252,7 +252,7 @@ int VR_Draw_Hands(double) {
     return 1;
   }
   float f[16];
-  const Matrix_4x4* poses[2] = {&vr_scene::Hand_Matrix_Left, &vr_scene::Hand_Matrix_Right};
+  const Matrix_4x4* poses[2] = {&vr_scene::Grip_Matrix_Left, &vr_scene::Grip_Matrix_Right};
   const std::uint8_t* states[2] = {vr_scene::Hand_State_Left, vr_scene::Hand_State_Right};
   for (int hand = 0; hand < 2; ++hand) {
     glPushMatrix();

@@ -5,6 +5,7 @@ namespace vr_scene {
 Headset_Eye_Layer VR_Eye_Layer{};
 float Eye_Height = 0.0f;
 Matrix_4x4 Hand_Matrix_Left, Hand_Matrix_Right;
+Matrix_4x4 Grip_Matrix_Left, Grip_Matrix_Right;
 Matrix_4x4 Grab_Matrix, Place_Matrix, View_Matrix;
 Matrix_4x4 Tool_Matrix;
 std::atomic<bool> Tool_Fresh{false};

@@ -24,7 +24,11 @@ extern Headset_Eye_Layer VR_Eye_Layer;
 // The mean height of the eyes at the last re-centre; 0 before any.
 extern float Eye_Height;
 
+// Each controller where it points from (the ray, the brush, grabs and the
+// menu go by it), and where the hand holds it (the hand model's place; the
+// same where the runtime gives a controller one pose).
 extern Matrix_4x4 Hand_Matrix_Left, Hand_Matrix_Right;
+extern Matrix_4x4 Grip_Matrix_Left, Grip_Matrix_Right;
 extern Matrix_4x4 Grab_Matrix, Place_Matrix, View_Matrix;
 // The brush's transform in the room (unit shape to room), written by the
 // brush drawing under Vr_Region() every eye and read by the edit worker

@@ -167,6 +167,18 @@ void Detach(Session& s, const Texts& t) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }
 
+void Eyes(const Session& s, const Headset_Tracking& tracking) {
+  if (tracking.eyes_located == 0) {
+    ovr_CalcEyePoses(tracking.head, s.eye_offsets, VR_Eye_Layer.render_pose);
+    for (int e = 0; e < 2; ++e) VR_Eye_Layer.fov[e] = s.eye_desc[e].fov;
+    return;
+  }
+  for (int e = 0; e < 2; ++e) {
+    VR_Eye_Layer.render_pose[e] = tracking.eye[e];
+    VR_Eye_Layer.fov[e] = tracking.eye_fov[e];
+  }
+}
+
 unsigned Target(Session& s, const Texts& t, void (*release)(bool gl)) {
   Error_Fct(hwnd, Level_Trace_3, "%s", t.trace_target);
   if (s.buffer_state == Buffers_Build && s.chain == nullptr && !Build_Chain(s, t)) return 0;

@@ -80,6 +80,11 @@ void End(Session& s);
 unsigned Target(Session& s, const Texts& t, void (*release)(bool gl));
 // [gui thread, context current] Takes the texture off the frame buffer.
 void Detach(Session& s, const Texts& t);
+// [gui thread] The eyes of the frame into the eye layer (render poses and
+// fields of view): the views the runtime located with `tracking`, or the
+// head moved by the session's eye offsets with the fields of view of the
+// start when it locates none.
+void Eyes(const Session& s, const Headset_Tracking& tracking);
 // [gui thread, context current unless `gl` is false] Deletes the frame
 // buffer and the depth buffer (only their names are forgotten without a
 // context: they went with it) and destroys the chain.

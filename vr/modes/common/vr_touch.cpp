@@ -90,27 +90,34 @@ void Hand_States(const Headset_Input& in) {
   vr_scene::Hand_State_Left[2] = (in.buttons & HEADSET_BUTTON_MENU) != 0;
 }
 
-// The controllers' poses in the room: the model matrix of each tracked hand,
-// its z axis and its position, the room lowered to the eye height of the
-// last re-centre.
-void Hand_Poses(const Headset_Tracking& tracking) {
+}  // namespace
+
+void VR_Hand_Poses(const Headset_Tracking& tracking) {
+  constexpr unsigned Tracked = HEADSET_TRACKED_ORIENTATION | HEADSET_TRACKED_POSITION;
   Matrix_4x4* matrices[2] = {&vr_scene::Hand_Matrix_Left, &vr_scene::Hand_Matrix_Right};
+  Matrix_4x4* grips[2] = {&vr_scene::Grip_Matrix_Left, &vr_scene::Grip_Matrix_Right};
   Vector_4* dirs[2] = {&vr_scene::Hand_Dir_Left, &vr_scene::Hand_Dir_Right};
   Vector_4* positions[2] = {&vr_scene::Hand_Pos_Left, &vr_scene::Hand_Pos_Right};
   for (int h = 0; h < 2; ++h) {
-    if ((tracking.hand_status[h] & (HEADSET_TRACKED_ORIENTATION | HEADSET_TRACKED_POSITION)) == 0) continue;
-    const Headset_Pose& pose = tracking.hand[h];
-    const Matrix_4x4 m = VR_Hand_Matrix(pose, vr_scene::Eye_Height);
+    const bool hand = (tracking.hand_status[h] & Tracked) != 0, grip = (tracking.grip_status[h] & Tracked) != 0;
+    if (!hand && !grip) continue;
+    const Matrix_4x4 m = VR_Hand_Matrix(tracking.hand[h], vr_scene::Eye_Height);
+    const Matrix_4x4 g = VR_Hand_Matrix(tracking.grip[h], vr_scene::Eye_Height);
     // The turn's z axis, the row of the turned matrix.
     const Vector_4 dir{float(m[2][0]), float(m[2][1]), float(m[2][2]), 0.0f};
     const Vector_4 pos{float(m[3][0]), float(m[3][1]), float(m[3][2]), 0.0f};
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), Region_Touch);
     if (!hold.Held()) continue;
-    *matrices[h] = m;
-    *dirs[h] = dir;
-    *positions[h] = pos;
+    if (hand) {
+      *matrices[h] = m;
+      *dirs[h] = dir;
+      *positions[h] = pos;
+    }
+    if (grip) *grips[h] = g;
   }
 }
+
+namespace {
 
 // Starts and ends strokes, and asks for one step in every frame of one.
 void Stroke(const Host& host, const Bound& b, State& st) {
@@ -254,7 +261,7 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
   const bool left_handed = *b.handedness != 0;
   VR_Touch_Menu(Reading(in, !left_handed, Index), Reading(in, !left_handed, Stick_X));
   Hand_States(in);
-  Hand_Poses(ovr_GetTrackingState(host.session, display_time, 0));
+  VR_Hand_Poses(ovr_GetTrackingState(host.session, display_time, 0));
 
   // Brush: size from the stick, erase and smart while held.
   if (const float v = st.value[Action_Brush_Size]; v != 0.0f) {

@@ -77,6 +77,12 @@ void VR_Touch_Menu(float trigger, float stick_x);
 // `eye_height` - 1).
 Matrix_4x4 VR_Hand_Matrix(const Headset_Pose& pose, float eye_height);
 
+// [gui thread] The controllers' poses in the room from a tracking state:
+// for each tracked hand its matrix (where it points from), z axis and
+// position, and its grip matrix (where it is held: the hand model's place),
+// written under the VR region; an untracked hand keeps its last ones.
+void VR_Hand_Poses(const Headset_Tracking& tracking);
+
 // [gui thread] One frame of the controllers at the frame's display time.
 // 0 when the input cannot be read or the variables are missing, else 1
 // (also while no controller is connected).

@@ -216,7 +216,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const double t = ovr_GetPredictedDisplayTime(S.session, 0);
   const Headset_Tracking tracking = ovr_GetTrackingState(S.session, t, 1);
-  ovr_CalcEyePoses(tracking.head, S.eye_offsets, VR_Eye_Layer.render_pose);
+  vr_session::Eyes(S, tracking);
   if (T().touch != nullptr) (void)T().touch(window, t, Request());
   if (const std::uint8_t* preview = cuda_vars::preview_mode.Get(); preview != nullptr && *preview != 0)
     Request().Set(Request_Preview);

@@ -257,7 +257,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   }
   const double t = ovr_GetPredictedDisplayTime(Headset.session, 0);
   const Headset_Tracking tracking = ovr_GetTrackingState(Headset.session, t, 1);
-  ovr_CalcEyePoses(tracking.head, Headset.eye_offsets, VR_Eye_Layer.render_pose);
+  vr_session::Eyes(Headset, tracking);
   vr_touch::Host host;
   host.session = Headset.session;
   host.request = &Request();

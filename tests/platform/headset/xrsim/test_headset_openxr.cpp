@@ -3,7 +3,10 @@
 // validation layer on: the modes' frames reach the runtime the right way
 // up, the Touch controllers and the session's states read as the modes
 // expect, sessions open and close again, and a missing runtime takes the
-// start's failure path.
+// start's failure path. The runtime does what real ones do to a client:
+// it paces frames in xrWaitFrame, makes the session ready late, changes
+// the eyes' views between frames and points a controller's aim away from
+// its grip.
 #include <gtest/gtest.h>
 
 #include <GL/glew.h>
@@ -14,9 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gl/gl_context.h"
@@ -27,6 +33,7 @@
 #include "tests/platform/headset/headset_driver.h"
 #include "tests/platform/headset/touch_table.h"
 #include "tests/platform/headset/xrsim/xrsim_harness.h"
+#include "tests/testkit/patience.h"
 #include "tests/testkit/temp_dir.h"
 #include "tests/testkit/xvfb.h"
 
@@ -195,6 +202,87 @@ TEST_F(HeadsetOpenXr, TrackingFollowsTheScriptedHeadAndHands) {
   EXPECT_EQ(t.hand[1].position.x, 0.0f);
   // The eye poses turned with the head: the right eye's offset along -z.
   EXPECT_NEAR(driver_.layer.render_pose[1].position.z, -0.25f - 0.032f, 1e-5);
+}
+
+TEST_F(HeadsetOpenXr, TheHandPointsFromTheAimPoseAndIsHeldAtTheGrip) {
+  // The scripted hand is where the controller points from; the runtime
+  // holds its grip 4 cm behind and 3 cm below that, pitched 40 degrees up.
+  Script("view_size 16 16\nframe 1\nhand right 0.3 1.1 -0.5 0 0 0 1 3\n");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_EQ(Plain_Frame(), 1);
+  ASSERT_EQ(Plain_Frame(), 1);
+  const Headset_Tracking& t = driver_.tracking;
+  ASSERT_EQ(t.hand_status[1], 3u);
+  EXPECT_NEAR(t.hand[1].position.y, 1.1f, 1e-5);
+  EXPECT_NEAR(t.hand[1].position.z, -0.5f, 1e-5);
+  EXPECT_NEAR(t.hand[1].orientation.w, 1.0f, 1e-5);
+  ASSERT_EQ(t.grip_status[1], 3u);
+  EXPECT_NEAR(t.grip[1].position.x, 0.3f, 1e-5);
+  EXPECT_NEAR(t.grip[1].position.y, 1.07f, 1e-5);
+  EXPECT_NEAR(t.grip[1].position.z, -0.46f, 1e-5);
+  EXPECT_NEAR(t.grip[1].orientation.x, 0.34202f, 1e-4);
+}
+
+TEST_F(HeadsetOpenXr, EachFramesEyesAreTheViewsTheRuntimeLocatesForIt) {
+  // From the runtime's frame 2 on, each eye is turned 10 degrees outwards
+  // and sees a quarter more of the room, as canted displays and a field of
+  // view that changes would give.
+  Script("view_size 16 16\nframe 2\nviews 10 1.25\n");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const float half_turn = std::sin(5.0f * 3.14159265f / 180.0f);
+  for (int f = 0; f < 4; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    ASSERT_EQ(Plain_Frame(), 1) << driver_.failed_in << ": " << driver_.error.text;
+    const bool turned = f >= 2;
+    EXPECT_EQ(driver_.tracking.eyes_located, 1);
+    EXPECT_NEAR(driver_.layer.fov[0].left, turned ? 1.4875f : 1.19f, 1e-4);
+    EXPECT_NEAR(driver_.layer.fov[1].up, turned ? 1.6625f : 1.33f, 1e-4);
+    EXPECT_NEAR(driver_.layer.render_pose[0].orientation.y, turned ? half_turn : 0.0f, 1e-5);
+    EXPECT_NEAR(driver_.layer.render_pose[1].orientation.y, turned ? -half_turn : 0.0f, 1e-5);
+    EXPECT_NEAR(driver_.layer.render_pose[1].position.x, 0.032f, 1e-5);
+  }
+  // The start's description keeps the views of the start.
+  EXPECT_NEAR(driver_.desc.default_fov[0].left, 1.19f, 1e-3);
+}
+
+TEST_F(HeadsetOpenXr, NoFrameWaitsBeforeTheFirstDrawAndALateReadyStartsTheFrames) {
+  // Long enough for the first frames to come before it on a loaded machine.
+  Script("view_size 16 16\nready_after " + std::to_string(static_cast<int>(1000 * testkit::Patience())) + "\n");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(harness_.Log().find("wait "), std::string::npos) << harness_.Log();
+  // Until the runtime is ready the frames go by the clock and are refused;
+  // then they are shown.
+  bool refused = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(30.0 * testkit::Patience());
+  while (driver_.session_status != 0x7 && std::chrono::steady_clock::now() < until) {
+    ASSERT_EQ(Plain_Frame(), 1) << driver_.failed_in << ": " << driver_.error.text;
+    if (driver_.failed_in == "ovr_SubmitFrame") {
+      EXPECT_EQ(driver_.error.result, HEADSET_ERROR_NOT_RUNNING);
+      refused = true;
+    }
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(driver_.session_status, 0x7);
+}
+
+TEST_F(HeadsetOpenXr, AnotherThreadsCallGoesOnWhileTheFrameWaits) {
+  // One frame a second: the first frame's wait lasts about a second.
+  Script("view_size 16 16\nrate 1\n");
+  ASSERT_NO_FATAL_FAILURE(Open());
+  std::atomic<int> vibrated{0};
+  std::string log_after;
+  std::thread worker([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(30.0 * testkit::Patience());
+    while (harness_.Log().find("wait 0") == std::string::npos && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    vibrated = ovr_SetControllerVibration(driver_.session, HEADSET_CONTROLLER_RIGHT, 0.0f, 0.5f) == HEADSET_SUCCESS ? 1 : -1;
+    log_after = harness_.Log();
+  });
+  ASSERT_EQ(Plain_Frame(), 1) << driver_.failed_in << ": " << driver_.error.text;
+  worker.join();
+  EXPECT_EQ(vibrated, 1);
+  EXPECT_NE(log_after.find("haptic right 0.5"), std::string::npos) << log_after;
+  EXPECT_EQ(log_after.find("waited 0"), std::string::npos) << "the vibration waited for the frame:\n" << log_after;
 }
 
 TEST_F(HeadsetOpenXr, VibrationLastsUntilZeroByRenewal) {

@@ -8,6 +8,13 @@
 // what it saw goes to a log file ($VORLAN_XRSIM_LOG) and, when asked, to
 // captured eye images ($VORLAN_XRSIM_CAPTURE, a folder).
 //
+// It behaves as real runtimes do where a client can get them wrong:
+// xrWaitFrame blocks until the next display period (pacing), READY may come
+// a while after the session is made, the eyes' views change between frames
+// (turned outwards as on canted displays, fields of view that grow or
+// shrink), and a controller's aim pose (where it points) and grip pose
+// (where the hand holds it) differ.
+//
 // It is strict where a real runtime may be lenient: the graphics
 // requirements must be asked before a session, bindings of the Touch profile
 // must name its components, swapchain images are acquired, waited for and
@@ -29,6 +36,7 @@
 #include <openxr/openxr.h>
 #include <openxr/openxr_platform.h>
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -47,11 +55,23 @@ struct Step {
   Headset_Sim_State scene;
 };
 
+// The eyes' views from a frame on: each turned outwards about the head's y
+// axis, and the tangents of their fields of view scaled.
+struct View_Step {
+  long long frame = 0;
+  double turn = 0;   // radians
+  double scale = 1;
+};
+
 struct Script {
   std::vector<Step> steps;
+  std::vector<View_Step> views;      // by frame, increasing
   int view_w = 1344, view_h = 1600;  // recommended image size of each view
   bool headset = true;               // false: no system for the HMD form factor
   long long exit_after = -1;         // frames after which the runtime asks the session to end
+  bool pace = true;                  // xrWaitFrame blocks until the next display period
+  double rate = 90.0;                // display periods a second
+  long long ready_after_ms = 0;      // READY this long after the session is made
 };
 
 // Reads $VORLAN_XRSIM_SCRIPT (none: the default scene). false with *why.
@@ -74,6 +94,8 @@ XrPosef From(const Headset_Pose& p);
 
 // Everything the runtime made, for handle checks; one lock for all calls.
 std::mutex& Lock();
+// Wakes a wait for the next frame (with Lock()) when a session stops.
+std::condition_variable& Frame_Wake();
 bool Live(const void* object);
 void Add(const void* object);
 void Remove(const void* object);
@@ -143,7 +165,11 @@ struct XrSession_T {
   bool attached = false;
   long long frames = 0;
   int phase = 0;         // 0 no frame, 1 waited, 2 begun
-  int waits = 0;         // waits not yet begun
+  int waits = 0;         // waits not yet begun (or under way)
+  XrTime ready_at = 0;   // READY is sent at the first poll from then on (0: sent)
+  XrTime paced_from = 0; // the display periods count from the session's begin
+  long long period = 0;  // the last period a wait was released at
+  double view_turn = 0, view_scale = 1;  // the views of the current frame
   Headset_Sim_State scene;
   Headset_Sim_State synced;  // the input of the last xrSyncActions
   Headset_Sim_State before;  // the sync before it

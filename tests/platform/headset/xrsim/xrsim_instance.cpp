@@ -102,6 +102,12 @@ XrResult XRAPI_CALL Poll_Event(XrInstance instance, XrEventDataBuffer* out) {
   std::lock_guard<std::mutex> hold(xrsim::Lock());
   if (!xrsim::Live(instance)) return XR_ERROR_HANDLE_INVALID;
   if (out == nullptr) return XR_ERROR_VALIDATION_FAILURE;
+  // A READY held back comes with the first poll after its time.
+  XrSession_T* s = instance->session;
+  if (s != nullptr && s->ready_at != 0 && xrsim::Now() >= s->ready_at) {
+    s->ready_at = 0;
+    instance->Queue_State(s, XR_SESSION_STATE_READY);
+  }
   if (instance->events.empty()) return XR_EVENT_UNAVAILABLE;
   *out = instance->events.front();
   instance->events.pop_front();

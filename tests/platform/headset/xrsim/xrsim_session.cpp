@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,10 +18,31 @@ namespace {
 
 constexpr int64_t Format_Srgb = 0x8C43;  // GL_SRGB8_ALPHA8
 constexpr int64_t Format_Rgba = 0x8058;  // GL_RGBA8
-constexpr XrDuration Period = 11111111;  // 90 frames a second
 constexpr float Eye_Offset = 0.032f;
 
 bool Session_Ok(XrSession s) { return xrsim::Live(s); }
+
+XrDuration Period(const XrSession_T* s) {
+  return static_cast<XrDuration>(1e9 / s->instance->script.rate);
+}
+
+// A Touch controller's grip in the frame of its aim (the scripted hand, the
+// pose the simulated headset gives): 4 cm behind and 3 cm below where the
+// ray leaves, the handle pitched 40 degrees up from the ray.
+XrPosef Grip_In_Aim() {
+  XrPosef p{};
+  p.orientation = {0.34202014f, 0.0f, 0.0f, 0.93969262f};
+  p.position = {0.0f, -0.03f, 0.04f};
+  return p;
+}
+
+// Whether a pose action is bound to hand h's grip pose (else to its aim).
+bool Bound_To_Grip(const XrSession_T* s, const XrAction_T* a, int h) {
+  auto it = s->instance->touch.find(const_cast<XrAction_T*>(a));
+  if (it == s->instance->touch.end()) return false;
+  const std::string grip = std::string(h == 0 ? "/user/hand/left" : "/user/hand/right") + "/input/grip/pose";
+  return std::find(it->second.begin(), it->second.end(), grip) != it->second.end();
+}
 
 // Where a space is, in LOCAL; `valid` tells whether it is tracked now.
 XrPosef In_Local(const XrSpace_T* space, bool* valid) {
@@ -30,7 +53,9 @@ XrPosef In_Local(const XrSpace_T* space, bool* valid) {
     const bool active = s->synced_focused && h >= 0 && (s->synced.input.controller_type & (1u << h)) != 0 &&
                         s->instance->touch.count(space->pose_action) != 0;
     *valid = active && s->scene.hand_status[h] != 0;
-    return xrsim::Compose(xrsim::From(s->scene.hand[h >= 0 ? h : 0]), space->offset);
+    XrPosef pose = xrsim::From(s->scene.hand[h >= 0 ? h : 0]);
+    if (h >= 0 && Bound_To_Grip(s, space->pose_action, h)) pose = xrsim::Compose(pose, Grip_In_Aim());
+    return xrsim::Compose(pose, space->offset);
   }
   switch (space->reference) {
     case XR_REFERENCE_SPACE_TYPE_VIEW:
@@ -45,9 +70,10 @@ XrPosef In_Local(const XrSpace_T* space, bool* valid) {
   }
 }
 
-XrFovf Eye_Fov(int eye) {
-  // Tangents 1.19 outwards, 1.0 inwards, 1.33 up and down, as angles.
-  const float out = 0.8717f, in = 0.7854f, vertical = 0.9262f;
+XrFovf Eye_Fov(int eye, double scale) {
+  // Tangents 1.19 outwards, 1.0 inwards, 1.33 up and down, times `scale`, as angles.
+  const auto angle = [scale](double tangent) { return static_cast<float>(std::atan(tangent * scale)); };
+  const float out = angle(1.19), in = angle(1.0), vertical = angle(1.33);
   return eye == 0 ? XrFovf{-out, in, vertical, -vertical} : XrFovf{-in, out, vertical, -vertical};
 }
 
@@ -86,7 +112,11 @@ XrResult XRAPI_CALL Create_Session(XrInstance instance, const XrSessionCreateInf
   *session = s.release();
   xrsim::Add(*session);
   instance->Queue_State(*session, XR_SESSION_STATE_IDLE);
-  instance->Queue_State(*session, XR_SESSION_STATE_READY);
+  const long long delay = instance->script.ready_after_ms;
+  if (delay == 0)
+    instance->Queue_State(*session, XR_SESSION_STATE_READY);
+  else
+    (*session)->ready_at = xrsim::Now() + delay * 1000000;
   return XR_SUCCESS;
 }
 
@@ -109,6 +139,8 @@ XrResult XRAPI_CALL Begin_Session(XrSession session, const XrSessionBeginInfo* i
   session->running = true;
   session->phase = 0;
   session->waits = 0;
+  session->paced_from = xrsim::Now();
+  session->period = 0;
   session->instance->Queue_State(session, XR_SESSION_STATE_SYNCHRONIZED);
   return XR_SUCCESS;
 }
@@ -120,6 +152,7 @@ XrResult XRAPI_CALL End_Session(XrSession session) {
   if (session->state != XR_SESSION_STATE_STOPPING)
     return Refuse("xrEndSession", XR_ERROR_SESSION_NOT_STOPPING, xrsim::State_Name(session->state));
   session->running = false;
+  xrsim::Frame_Wake().notify_all();
   session->instance->Queue_State(session, XR_SESSION_STATE_IDLE);
   if (session->exiting) session->instance->Queue_State(session, XR_SESSION_STATE_EXITING);
   return XR_SUCCESS;
@@ -214,10 +247,13 @@ XrResult XRAPI_CALL Locate_Views(XrSession session, const XrViewLocateInfo* info
   const XrPosef base = xrsim::Inverse(In_Local(info->space, &valid));
   const XrPosef head = xrsim::From(session->scene.head);
   for (int e = 0; e < 2; ++e) {
+    // Each eye turned outwards about the head's y axis by the views' turn.
+    const double half = (e == 0 ? 0.5 : -0.5) * session->view_turn;
     XrPosef eye = xrsim::Identity();
+    eye.orientation = {0.0f, static_cast<float>(std::sin(half)), 0.0f, static_cast<float>(std::cos(half))};
     eye.position.x = e == 0 ? -Eye_Offset : Eye_Offset;
     views[e].pose = xrsim::Compose(base, xrsim::Compose(head, eye));
-    views[e].fov = Eye_Fov(e);
+    views[e].fov = Eye_Fov(e, session->view_scale);
   }
   state->viewStateFlags = XR_VIEW_STATE_ORIENTATION_VALID_BIT | XR_VIEW_STATE_POSITION_VALID_BIT |
                           XR_VIEW_STATE_ORIENTATION_TRACKED_BIT | XR_VIEW_STATE_POSITION_TRACKED_BIT;
@@ -320,15 +356,39 @@ XrResult XRAPI_CALL Release_Image(XrSwapchain sc, const XrSwapchainImageReleaseI
   return XR_SUCCESS;
 }
 
+// Paced, the wait lasts until the next display period after the one the
+// last wait was let go at (the periods count from the session's begin), as
+// a compositor's does; the runtime's lock is let go meanwhile, so the
+// client's other threads go on. The frame is shown a period later.
 XrResult XRAPI_CALL Wait_Frame(XrSession session, const XrFrameWaitInfo*, XrFrameState* state) {
-  std::lock_guard<std::mutex> hold(xrsim::Lock());
+  std::unique_lock<std::mutex> hold(xrsim::Lock());
   if (!Session_Ok(session)) return XR_ERROR_HANDLE_INVALID;
   if (state == nullptr) return XR_ERROR_VALIDATION_FAILURE;
   if (!session->running) return Refuse("xrWaitFrame", XR_ERROR_SESSION_NOT_RUNNING, "not running");
   if (session->waits > 0) return Refuse("xrWaitFrame", XR_ERROR_CALL_ORDER_INVALID, "waited twice without a begin");
   ++session->waits;
-  state->predictedDisplayTime = xrsim::Now() + Period;
-  state->predictedDisplayPeriod = Period;
+  const XrDuration period = Period(session);
+  const long long frame = session->frames;
+  XrTime shown = xrsim::Now() + period;
+  if (session->instance->script.pace) {
+    xrsim::Log("wait " + std::to_string(frame));
+    const XrTime now = xrsim::Now();
+    const long long next = std::max<long long>((now - session->paced_from) / period + 1, session->period + 1);
+    const XrTime release = session->paced_from + next * period;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(release - now);
+    xrsim::Frame_Wake().wait_until(hold, until, [session] { return !Session_Ok(session) || !session->running; });
+    if (!Session_Ok(session)) return XR_ERROR_HANDLE_INVALID;  // destroyed meanwhile
+    if (!session->running) {
+      --session->waits;
+      xrsim::Log("wait " + std::to_string(frame) + " ended: the session stopped");
+      return XR_ERROR_SESSION_NOT_RUNNING;
+    }
+    session->period = next;
+    shown = release + period;
+    xrsim::Log("waited " + std::to_string(frame));
+  }
+  state->predictedDisplayTime = shown;
+  state->predictedDisplayPeriod = period;
   state->shouldRender =
       session->state == XR_SESSION_STATE_VISIBLE || session->state == XR_SESSION_STATE_FOCUSED ? XR_TRUE : XR_FALSE;
   return XR_SUCCESS;
@@ -430,6 +490,11 @@ XrResult XRAPI_CALL End_Frame(XrSession session, const XrFrameEndInfo* info) {
 void XrSession_T::Apply_Script() {
   for (const xrsim::Step& s : instance->script.steps)
     if (s.frame <= frames) scene = s.scene;
+  for (const xrsim::View_Step& v : instance->script.views)
+    if (v.frame <= frames) {
+      view_turn = v.turn;
+      view_scale = v.scale;
+    }
 }
 
 void XrSession_T::Step_States() {
@@ -450,6 +515,7 @@ void XrSession_T::Step_States() {
 namespace xrsim {
 
 void Drop_Session(XrSession_T* s) {
+  Frame_Wake().notify_all();
   for (XrSwapchain_T* sc : s->swapchains) Delete_Swapchain(sc);
   for (XrSpace_T* sp : s->spaces) {
     Remove(sp);

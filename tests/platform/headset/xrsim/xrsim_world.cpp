@@ -28,6 +28,14 @@ bool Whole(const std::string& word, long long lo, long long hi, long long* out) 
   return true;
 }
 
+bool Real(const std::string& word, double lo, double hi, double* out) {
+  char* end = nullptr;
+  const double v = std::strtod(word.c_str(), &end);
+  if (word.empty() || end == nullptr || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
 }  // namespace
 
 std::mutex& Lock() {
@@ -35,13 +43,22 @@ std::mutex& Lock() {
   return lock;
 }
 
+std::condition_variable& Frame_Wake() {
+  static std::condition_variable wake;
+  return wake;
+}
+
 bool Live(const void* object) { return object != nullptr && Objects().count(object) != 0; }
 void Add(const void* object) { Objects().insert(object); }
 void Remove(const void* object) { Objects().erase(object); }
 
 // The scene lines are the simulated headset's own script words (shared
-// parser); the runtime adds "view_size W H", "headset absent" and
-// "exit_after N", taken out before the rest is parsed.
+// parser, whose "pace on|off" and "rate HZ" set the pacing of xrWaitFrame
+// here, on at 90 Hz unless told); the runtime adds "view_size W H",
+// "headset absent", "exit_after N", "ready_after MS" (READY that many
+// milliseconds after the session is made) and, from the frame they are
+// under, "views DEGREES SCALE" (each eye turned outwards by DEGREES, its
+// field of view's tangents times SCALE), taken out before the rest is parsed.
 bool Load_Script(Script* out, std::string* why) {
   *out = Script{};
   const char* path = std::getenv("VORLAN_XRSIM_SCRIPT");
@@ -54,13 +71,30 @@ bool Load_Script(Script* out, std::string* why) {
   std::ostringstream rest;
   std::string line;
   int number = 0;
+  long long frame = 0;  // the frame the lines hold from (the shared parser checks the "frame" lines)
   while (std::getline(in, line)) {
     ++number;
     std::istringstream words(line.substr(0, line.find('#')));
     std::string key, a, b;
     words >> key >> a >> b;
     long long x = 0, y = 0;
-    if (key == "view_size") {
+    if (key == "frame" && Whole(a, 0, 1LL << 40, &x)) frame = x;
+    if (key == "views") {
+      double turn = 0, scale = 0;
+      if (!Real(a, -45.0, 45.0, &turn) || !Real(b, 0.25, 4.0, &scale)) {
+        *why = "line " + std::to_string(number) + ": views needs DEGREES (-45 to 45) and SCALE (0.25 to 4)";
+        return false;
+      }
+      out->views.push_back(View_Step{frame, turn * 3.14159265358979323846 / 180.0, scale});
+      rest << '\n';
+    } else if (key == "ready_after") {
+      if (!Whole(a, 0, 600000, &x)) {
+        *why = "line " + std::to_string(number) + ": ready_after needs milliseconds, 0 to 600000";
+        return false;
+      }
+      out->ready_after_ms = x;
+      rest << '\n';
+    } else if (key == "view_size") {
       if (!Whole(a, 1, 8192, &x) || !Whole(b, 1, 8192, &y)) {
         *why = "line " + std::to_string(number) + ": view_size needs W H";
         return false;
@@ -85,6 +119,8 @@ bool Load_Script(Script* out, std::string* why) {
   headset::sim::Script scene;
   if (!headset::sim::Parse_Script(rest.str(), Headset_Sim_State{}, &scene, why)) return false;
   for (const headset::sim::Scheduled& s : scene.steps) out->steps.push_back(Step{s.frame, s.state});
+  if (scene.has_pace) out->pace = scene.pace;
+  if (scene.has_rate) out->rate = scene.rate;
   return true;
 }
 
