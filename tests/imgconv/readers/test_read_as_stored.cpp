@@ -1,0 +1,193 @@
+// Reads whose answer must be the file's own values, or a failure that says
+// why: each table holds small files written here, read the way the program
+// opens a file, and the values the file holds.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/core/pixel_access.h"
+#include "j2k_writer.h"
+#include "reader_road.h"
+#include "support/dicomlib/element.h"
+#include "tests/imgconv/dicom/jls_encoder.h"
+#include "tests/imgconv/dicom/ljpeg_encoder.h"
+#include "tests/imgconv/dicom/nema_fixture.h"
+#include "tests/testkit/byte_writer.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/temp_dir.h"
+#include "tiff_writer.h"
+
+namespace {
+
+using testkit::Byte_Writer;
+using testkit::Order;
+
+// Stored_Values spread over [lo, hi] with no smooth structure, the same on every run.
+std::vector<int> Stored_Spread(std::size_t n, int lo, int hi, uint32_t seed) {
+  std::vector<int> v(n);
+  uint32_t x = seed;
+  for (int& e : v) {
+    x = x * 1664525u + 1013904223u;
+    e = lo + static_cast<int>((x >> 8) % static_cast<uint32_t>(hi - lo + 1));
+  }
+  // Both ends present, so the range is the whole one.
+  v[0] = lo;
+  v[n - 1] = hi;
+  return v;
+}
+
+// Every record's values as the pixel access answers them, record by record.
+using Stored_Values = std::vector<std::vector<int>>;
+
+Stored_Values Stored_Read(const std::string& path, reader_road::Road_Answer* answer) {
+  Stored_Values got;
+  *answer = reader_road::Read(0, path.c_str(), [&](Kest_Image** list) {
+    for (Kest_Image** p = list; *p != nullptr; ++p) {
+      const Kest_Image* r = *p;
+      std::vector<int> v;
+      if (r->data != nullptr)
+        for (int t = 0; t < r->res_t; ++t)
+          for (int z = 0; z < r->res_z; ++z)
+            for (int y = 0; y < r->res_y; ++y)
+              for (int x = 0; x < r->res_x; ++x)
+                v.push_back(Kest_Image_Pixel_Get_Int(nullptr, r, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                                     static_cast<int16_t>(z), static_cast<int16_t>(t)));
+      got.push_back(std::move(v));
+    }
+  });
+  return got;
+}
+
+constexpr char Stored_Explicit_Little[] = "1.2.840.10008.1.2.1";
+
+// A DICOM file of 16-bit grey frames under `syntax`: the values as stored,
+// or the encapsulated `streams` of a compressed syntax.
+std::string Stored_Dicom_16(int rows, int columns, int frames, int bits_stored, bool is_signed,
+                            const std::vector<int>& values, const char* syntax = Stored_Explicit_Little,
+                            const std::vector<std::string>& streams = {}) {
+  nema_fixture::Data_Set d(true, Order::Little);
+  d.el(0x0008, 0x0060, "CS", "OT").el(0x0010, 0x0010, "PN", "Doe^Jane");
+  d.us(0x0028, 0x0002, 1).el(0x0028, 0x0004, "CS", "MONOCHROME2 ");
+  std::string count = std::to_string(frames);
+  if (count.size() % 2) count += ' ';
+  if (frames > 1) d.el(0x0028, 0x0008, "IS", count);
+  d.us(0x0028, 0x0010, static_cast<uint16_t>(rows)).us(0x0028, 0x0011, static_cast<uint16_t>(columns));
+  d.us(0x0028, 0x0100, 16).us(0x0028, 0x0101, static_cast<uint16_t>(bits_stored));
+  d.us(0x0028, 0x0102, static_cast<uint16_t>(bits_stored - 1));
+  d.us(0x0028, 0x0103, is_signed ? 1 : 0);
+  if (!streams.empty()) return nema_fixture::Part10(syntax) + d.str() + nema_fixture::Encapsulated(streams);
+  Byte_Writer pixels(Order::Little);
+  for (const int v : values) pixels.u16(static_cast<uint16_t>(v));
+  d.head(0x7FE0, 0x0010, "OW", static_cast<uint32_t>(pixels.size())).raw(pixels.str());
+  return nema_fixture::Part10(syntax) + d.str();
+}
+
+// An ImageJ-style stack: one directory a page, all pixels in one block.
+std::string Stored_Tiff_Stack(Order order, int width, int height, const std::vector<std::vector<int>>& pages) {
+  using namespace tiff_writer;
+  Byte_Writer pixels(order);
+  std::vector<Directory> dirs;
+  const uint32_t page_bytes = static_cast<uint32_t>(width * height * 2);
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    for (const int v : pages[k]) pixels.u16(static_cast<uint16_t>(v));
+    Directory d = {Short(256, {static_cast<uint32_t>(width)}), Short(257, {static_cast<uint32_t>(height)}),
+                   Short(258, {16}), Short(259, {1}), Short(262, {1}),
+                   Long(273, {Pixels_At + static_cast<uint32_t>(k) * page_bytes}), Short(277, {1}),
+                   Short(278, {static_cast<uint32_t>(height)}), Long(279, {page_bytes})};
+    if (k == 0) d.insert(d.begin() + 5, Ascii(270, "ImageJ=1.11a\nimages=" + std::to_string(pages.size()) + "\n"));
+    dirs.push_back(std::move(d));
+  }
+  return File(order, pixels.str(), dirs);
+}
+
+// A file that states the byte order and sign of its values keeps them, however
+// wide their range: the guess from the data is for files that do not say.
+TEST(Read_As_Stored, StatedByteOrderAndSignStand) {
+  constexpr int W = 10, H = 12;
+  const std::vector<int> unsigned_8 = Stored_Spread(W * H * 8, 0, 65535, 7);
+  const std::vector<int> signed_1 = Stored_Spread(W * H, -32768, 32767, 11);
+  std::vector<int> high_byte = Stored_Spread(W * H, 0, 255, 13);
+  for (int& v : high_byte) v <<= 8;
+  const std::vector<int> j2k = Stored_Spread(W * H, 0, 65535, 17);
+  std::vector<std::vector<int>> stack;
+  for (int k = 0; k < 6; ++k) stack.push_back(Stored_Spread(W * H, 0, k % 3 == 0 ? 65535 : 999, 19 + k));
+  const struct Case {
+    const char* why;
+    const char* file;
+    std::string bytes;
+    Stored_Values values;
+  } cases[] = {
+      {"a full-range unsigned series of 8 frames", "u16.dcm", Stored_Dicom_16(H, W, 8, 16, false, unsigned_8), {unsigned_8}},
+      {"a full-range signed image", "s16.dcm", Stored_Dicom_16(H, W, 1, 16, true, signed_1), {signed_1}},
+      {"an 8-bit picture in the high byte of 16 bits stored", "high.dcm", Stored_Dicom_16(H, W, 1, 16, false, high_byte),
+       {high_byte}},
+      // Format detection reads the first 300 bytes: the zeros make the file that long.
+      {"a full-range 16-bit JPEG 2000 code stream", "u16.j2k", j2k_writer::Grey(j2k, W, H, 16, false) + std::string(600, 0),
+       {j2k}},
+      {"an ImageJ-style stack, little-endian", "stack.tif", Stored_Tiff_Stack(Order::Little, W, H, stack), stack},
+      {"an ImageJ-style stack, big-endian", "stack.tif", Stored_Tiff_Stack(Order::Big, W, H, stack), stack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_FALSE(c.bytes.empty());
+    testkit::Temp_Dir dir;
+    testkit::Capture_Sink sink;
+    reader_road::Road_Answer a;
+    const Stored_Values got = Stored_Read(dir.write(c.file, c.bytes), &a);
+    ASSERT_EQ(a.records.size(), c.values.size()) << a;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(a.records[k].pixels, 1) << "record " << k;
+      EXPECT_TRUE(got[k] == c.values[k]) << "record " << k << " holds other values than the file";
+    }
+  }
+}
+
+// A JPEG frame reads as its stream holds it, or the read fails saying so.
+TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
+  constexpr int W = 16, H = 12;
+  const std::vector<int> values = Stored_Spread(W * H, 0, 4095, 23);
+  const std::vector<uint16_t> samples(values.begin(), values.end());
+  testkit::Ljpeg_Params p;
+  p.precision = 12;
+  const std::vector<uint8_t> coded = testkit::Ljpeg_Encode(samples, W, H, p);
+  std::string lossless(coded.begin(), coded.end());
+  // An unstuffed 0xFF inside the entropy-coded data: the lossless decoder
+  // stops there with an error, and the fallback decoder stumbles over it too.
+  std::string damaged = lossless;
+  damaged[damaged.size() / 2] = '\xFF';
+  damaged[damaged.size() / 2 + 1] = '\x47';
+  const std::vector<uint8_t> ls = testkit::Jls_Encode(samples, W, H, 1, 12);
+  const struct Case {
+    const char* why;
+    std::string bytes;
+    bool reads;          // the values come back, or the read fails
+    const char* unsaid;  // a line that must not be written
+  } cases[] = {
+      {"a lossless stream with a stray marker", Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.70", {damaged}),
+       false, nullptr},
+      {"a JPEG-LS frame", Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.80", {std::string(ls.begin(), ls.end())}),
+       true, "JPEG-LS is not yet supported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Temp_Dir dir;
+    testkit::Capture_Sink sink;
+    reader_road::Road_Answer a;
+    const Stored_Values got = Stored_Read(dir.write("frame.dcm", c.bytes), &a);
+    ASSERT_EQ(a.records.size(), 1u) << a;
+    if (c.reads) {
+      EXPECT_EQ(a.records[0].pixels, 1);
+      EXPECT_TRUE(got[0] == values) << "the frame holds other values than its stream";
+    } else {
+      EXPECT_LE(a.records[0].pixels, 0) << "a damaged frame was read as good";
+      EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed"));
+    }
+    if (c.unsaid != nullptr) {
+      for (const testkit::Message& m : sink.messages()) EXPECT_EQ(m.text.find(c.unsaid), std::string::npos) << m.text;
+    }
+  }
+}
+
+}  // namespace
