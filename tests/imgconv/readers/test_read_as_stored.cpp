@@ -2,6 +2,9 @@
 // why: each table holds small files written here, read the way the program
 // opens a file, and the values the file holds.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,8 +17,10 @@
 #include "tests/imgconv/dicom/jls_encoder.h"
 #include "tests/imgconv/dicom/ljpeg_encoder.h"
 #include "tests/imgconv/dicom/nema_fixture.h"
+#include "tests/imgconv/dicom/private_fixture.h"
 #include "tests/testkit/byte_writer.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/testkit/samples.h"
 #include "tests/testkit/temp_dir.h"
 #include "tiff_writer.h"
 
@@ -186,6 +191,84 @@ TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
     }
     if (c.unsaid != nullptr) {
       for (const testkit::Message& m : sink.messages()) EXPECT_EQ(m.text.find(c.unsaid), std::string::npos) << m.text;
+    }
+  }
+}
+
+// An enhanced MR file whose per-frame functional groups hold, beside each
+// frame's standard Plane Position, the vendor's private item with a copy of
+// the position moved by half a pixel: the standard position stands.
+std::string Stored_Enhanced_With_Private_Copies(const std::vector<Vector_4>& standard,
+                                                const std::vector<Vector_4>& private_copy) {
+  using nema_fixture::Data_Set;
+  auto position = [](const Vector_4& v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%g\\%g\\%g", v.x, v.y, v.z);
+    std::string s(text);
+    if (s.size() % 2) s += ' ';
+    return s;
+  };
+  std::vector<Data_Set> plane, vendor, frame;
+  for (std::size_t k = 0; k < standard.size(); ++k) {
+    plane.emplace_back(true, Order::Little);
+    plane.back().el(0x0020, 0x0032, "DS", position(standard[k]));
+    vendor.emplace_back(true, Order::Little);
+    vendor.back().el(0x0020, 0x0032, "DS", position(private_copy[k]));
+  }
+  for (std::size_t k = 0; k < standard.size(); ++k) {
+    frame.emplace_back(true, Order::Little);
+    private_fixture::Sequence(frame.back(), 0x0020, 0x9113, {&plane[k]});
+    frame.back().el(0x2005, 0x0014, "LO", "Philips MR Imaging DD 005 ");
+    private_fixture::Sequence(frame.back(), 0x2005, 0x140F, {&vendor[k]});
+  }
+  std::vector<const Data_Set*> items;
+  for (const Data_Set& f : frame) items.push_back(&f);
+  Data_Set d(true, Order::Little);
+  d.el(0x0008, 0x0060, "CS", "MR").el(0x0010, 0x0010, "PN", "Doe^Jane");
+  d.us(0x0028, 0x0002, 1).el(0x0028, 0x0004, "CS", "MONOCHROME2 ").el(0x0028, 0x0008, "IS", "2 ");
+  d.us(0x0028, 0x0010, 2).us(0x0028, 0x0011, 2).us(0x0028, 0x0100, 16).us(0x0028, 0x0101, 12);
+  d.us(0x0028, 0x0102, 11).us(0x0028, 0x0103, 0);
+  private_fixture::Sequence(d, 0x5200, 0x9230, items);
+  d.head(0x7FE0, 0x0010, "OW", 16).fill(16);
+  return nema_fixture::Part10(Stored_Explicit_Little) + d.str();
+}
+
+TEST(Read_As_Stored, FramePositionsAreTheStandardOnes) {
+  const std::vector<Vector_4> standard = {Vector_4(92.709f, -125.128f, 136.495f), Vector_4(91.710f, -125.128f, 136.529f)};
+  const std::vector<Vector_4> moved = {Vector_4(92.727f, -125.594f, 137.026f), Vector_4(91.728f, -125.594f, 137.060f)};
+  testkit::Temp_Dir dir;
+  const std::string written = dir.write("enhanced.dcm", Stored_Enhanced_With_Private_Copies(standard, moved));
+  // The public enhanced MR file that nibabel's tests carry holds such items.
+  std::string sample;
+  const testkit::Sample found = testkit::Find_Sample("python3-nibabel", "nicom/tests/data/philips_mprage.dcm.gz");
+  ASSERT_NE(found.status, testkit::Sample_Status::File_Absent) << found.message;
+  if (found.status == testkit::Sample_Status::Found) {
+    sample = (dir.path() / "mprage.dcm").string();
+    ASSERT_EQ(std::system(("gzip -dc '" + found.path + "' > '" + sample + "'").c_str()), 0);
+  }
+  const struct Case {
+    const char* why;
+    std::string path;
+    std::size_t records;
+    std::vector<std::pair<std::size_t, Vector_4>> positions;  // record, its standard position
+  } cases[] = {
+      {"two frames written here", written, 2, {{0, standard[0]}, {1, standard[1]}}},
+      {"nibabel's enhanced MR file", sample, 176,
+       {{0, Vector_4(92.7090416f, -125.1276697f, 136.4952569f)}, {175, Vector_4(-82.1908302f, -125.1276697f, 142.4216485f)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (c.path.empty()) continue;  // the package is not installed
+    std::vector<Vector_4> got;
+    testkit::Capture_Sink sink;
+    const reader_road::Road_Answer a = reader_road::Read(0, c.path.c_str(), [&](Kest_Image** list) {
+      for (Kest_Image** p = list; *p != nullptr; ++p) got.push_back((*p)->g1.org);
+    });
+    ASSERT_EQ(got.size(), c.records) << a;
+    for (const auto& [k, v] : c.positions) {
+      EXPECT_NEAR(got[k].x, v.x, 1e-3) << "record " << k;
+      EXPECT_NEAR(got[k].y, v.y, 1e-3) << "record " << k;
+      EXPECT_NEAR(got[k].z, v.z, 1e-3) << "record " << k;
     }
   }
 }
