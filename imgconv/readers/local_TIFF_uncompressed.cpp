@@ -239,10 +239,9 @@ std::string Describe_Samples(Kest_Image* r, const Page& p, int order) {
       return Said("%lld-bit samples", bits);
     }
   } else if (samples == 2) {
-    // Grey and a second sample: one 16-bit value, the first in the low byte.
-    if (floating || sign || bits != 8 || apart) return Said("two samples of %lld bits", bits);
-    g.pix_samples = 1;
-    g.pix_size = g.pix_store = 16;
+    // Grey and a second sample are read through libtiff (detection sends
+    // them there), which keeps an alpha as its own sample.
+    return Said("two samples of %lld bits a pixel", bits);
   } else if (samples == 3 || samples == 4) {
     if (floating) return Said("floating-point colour samples of %lld bits", bits);
     if (sign) return Said("signed colour samples of %lld bits", bits);

@@ -20,6 +20,7 @@
 #include "tests/imgconv/dicom/private_fixture.h"
 #include "tests/testkit/byte_writer.h"
 #include "tests/testkit/capture_sink.h"
+#include "tests/testkit/picture_writer.h"
 #include "tests/testkit/samples.h"
 #include "tests/testkit/temp_dir.h"
 #include "tiff_writer.h"
@@ -269,6 +270,55 @@ TEST(Read_As_Stored, FramePositionsAreTheStandardOnes) {
       EXPECT_NEAR(got[k].x, v.x, 1e-3) << "record " << k;
       EXPECT_NEAR(got[k].y, v.y, 1e-3) << "record " << k;
       EXPECT_NEAR(got[k].z, v.z, 1e-3) << "record " << k;
+    }
+  }
+}
+
+// Samples come out one value each at their own width, or the read fails
+// saying why: never two samples glued into one value, nor a sample cut.
+TEST(Read_As_Stored, SamplesKeepTheirWidthOrAreRefused) {
+  using namespace tiff_writer;
+  constexpr int W = 9, H = 7;
+  const std::vector<int> grey_16 = Stored_Spread(W * H, 0, 65535, 29);
+  testkit::Png_Picture png{W, H, 0, 16};
+  for (const int v : grey_16) png.rows.insert(png.rows.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+  // Two pixels of grey 0x12, 0x56 with second samples 0x34, 0x78.
+  const std::string unnamed_second = File(
+      Order::Little, "\x12\x34\x56\x78",
+      {{Short(256, {2}), Short(257, {1}), Short(258, {8, 8}), Short(259, {1}), Short(262, {1}), Long(273, {Pixels_At}),
+        Short(277, {2}), Short(278, {1}), Long(279, {4}), Short(338, {0})}});
+  // PackBits planes, one literal run of two bytes each.
+  const std::string alpha_apart = File(
+      Order::Little, "\x01\x12\x56\x01\x34\x78",
+      {{Short(256, {2}), Short(257, {1}), Short(258, {8, 8}), Short(259, {32773}), Short(262, {1}),
+        Long(273, {Pixels_At, Pixels_At + 3}), Short(277, {2}), Short(278, {1}), Long(279, {3, 3}), Short(284, {2}),
+        Short(338, {2})}});
+  const struct Case {
+    const char* why;
+    const char* file;
+    std::string bytes;
+    std::vector<int> values;  // empty: the read fails
+    const char* says;
+  } cases[] = {
+      {"16-bit grey PNG", "grey.png", testkit::Png_Bytes(png), grey_16, nullptr},
+      {"TIFF grey with a second sample of no stated kind", "pair.tif", unnamed_second, {},
+       "TIFF samples not read here"},
+      {"PackBits TIFF grey with its alpha in a plane apart", "apart.tif", alpha_apart, {},
+       "TIFF samples not read here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Temp_Dir dir;
+    testkit::Capture_Sink sink;
+    reader_road::Road_Answer a;
+    const Stored_Values got = Stored_Read(dir.write(c.file, c.bytes), &a);
+    ASSERT_EQ(a.records.size(), 1u) << a;
+    if (c.values.empty()) {
+      EXPECT_LE(a.records[0].pixels, 0) << "samples that cannot be kept apart were read";
+      EXPECT_TRUE(sink.contains(Flag_Error_Error, c.says));
+    } else {
+      EXPECT_EQ(a.records[0].pixels, 1);
+      EXPECT_TRUE(got[0] == c.values) << "the picture holds other values than the file";
     }
   }
 }
