@@ -394,7 +394,9 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
     directory.emplace_back(e, data);
     return Tiff_Visit::Go_On;
   };
+  int directories = 0;
   hooks.directory_end = [&] {
+    ++directories;
     bool subfile = false, sized = false, picture = false;
     for (const auto& [e, bytes] : directory) {
       subfile = subfile || e.tag == TIFFTAG_SUBFILETYPE || e.tag == TIFFTAG_OSUBFILETYPE;
@@ -424,13 +426,22 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
   };
   switch (Tiff_Walk(input, &order, hooks)) {
     case Tiff_Walk_End::Not_Tiff:
-    case Tiff_Walk_End::Ifd_Outside:
     case Tiff_Walk_End::Failed:
       return Reader_Fail_List(window, list);
     case Tiff_Walk_End::Stopped:
       if (failed) return Reader_Fail_List(window, list);
       break;  // the most subfiles a list holds
-    case Tiff_Walk_End::Dir_Outside:  // the records made so far
+    case Tiff_Walk_End::Ifd_Outside:
+    case Tiff_Walk_End::Dir_Outside:
+      // A directory past the end of the file: the file was cut. The pages
+      // described before it stand (a page whose pixels were cut too is
+      // left out below, saying so).
+      if (directories == 0) {
+        Reader_Header_Cut(window, "its first directory");
+        return Reader_Fail_List(window, list);
+      }
+      Reader_Images_Missing(window, "the pages after page " + std::to_string(current + 1));
+      break;
     case Tiff_Walk_End::Chain_End:
       break;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <utility>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "tests/testkit/samples.h"
 #include "tests/testkit/temp_dir.h"
 #include "tiff_writer.h"
+#include "vendor_fixtures.h"
+#include "fixtures_shimadzu.h"
 
 namespace {
 
@@ -280,7 +283,10 @@ TEST(Read_As_Stored, SamplesKeepTheirWidthOrAreRefused) {
   using namespace tiff_writer;
   constexpr int W = 9, H = 7;
   const std::vector<int> grey_16 = Stored_Spread(W * H, 0, 65535, 29);
-  testkit::Png_Picture png{W, H, 0, 16};
+  testkit::Png_Picture png;
+  png.width = W;
+  png.height = H;
+  png.depth = 16;
   for (const int v : grey_16) png.rows.insert(png.rows.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
   // Two pixels of grey 0x12, 0x56 with second samples 0x34, 0x78.
   const std::string unnamed_second = File(
@@ -320,6 +326,95 @@ TEST(Read_As_Stored, SamplesKeepTheirWidthOrAreRefused) {
       EXPECT_EQ(a.records[0].pixels, 1);
       EXPECT_TRUE(got[0] == c.values) << "the picture holds other values than the file";
     }
+  }
+}
+
+const vendor_fixtures::Fixture& Stored_Fixture(const std::string& file) {
+  static const std::vector<vendor_fixtures::Fixture> all = vendor_fixtures::All();
+  for (const vendor_fixtures::Fixture& f : all)
+    if (f.file == file) return f;
+  throw std::invalid_argument("no fixture " + file);
+}
+
+// Damaged copies of files the readers read whole, read the way the program
+// opens a file. A read whose pixels or header the file does not hold whole
+// fails; a file of several images that ends early keeps the images it has
+// whole and names the missing ones; every refusal says why.
+TEST(Read_As_Stored, DamagedFilesFailOrNameWhatIsMissing) {
+  using vendor_fixtures::Fixture;
+  // The first n bytes of a vendor fixture, or of the bytes up to `mark`
+  // and n more.
+  const auto cut = [](const std::string& file, std::size_t n, const char* mark = nullptr) {
+    const std::string& b = Stored_Fixture(file).bytes;
+    const std::size_t at = mark == nullptr ? 0 : b.find(mark);
+    return at == std::string::npos ? std::string() : b.substr(0, at + n);
+  };
+  std::vector<std::vector<int>> pages;
+  for (int k = 0; k < 3; ++k) pages.push_back(Stored_Spread(12, 0, 999, 31 + k));
+  const Fixture stack{"stack.tif", "", Stored_Tiff_Stack(Order::Little, 4, 3, pages), {}, Image_Format_Id::Tiff_Uncompressed,
+                      {}};
+  std::string fdf = Stored_Fixture("volume.fdf").bytes;
+  fdf.replace(fdf.find("{3, 2, 2}"), 9, "{3, 2, 0}");
+  const struct Case {
+    const char* why;
+    Fixture whole;        // the file as written
+    std::string damaged;  // its bytes as read
+    int kept;             // images read, each as the whole file's
+    const char* says;     // a fragment of the error line
+  } cases[] = {
+      {"raw text header cut before its pixel offset line", Stored_Fixture("scan.raw"), cut("scan.raw", 229), 0,
+       "The header ends before"},
+      {"Interfile header cut before its closing key", Stored_Fixture("study.hv"), cut("study.hv", 567), 0,
+       "END OF INTERFILE"},
+      {"Bruker d3proc cut in its last parameter", Stored_Fixture("bruker/3/pdata/1/d3proc"),
+       cut("bruker/3/pdata/1/d3proc", 217), 0, "##END="},
+      {"Siemens SPF header cut before its empty line", Stored_Fixture("volume.spf"), cut("volume.spf", 218), 0,
+       "The header ends before"},
+      {"GEMS PET cut inside the second image's blob", Stored_Fixture("wb.pet"), cut("wb.pet", 16, "blob2\nbinary\n"),
+       1, "image 1 of frame F2, image 1 of frame F3"},
+      {"Fonar header cut in the third series' descriptors", Stored_Fixture("123.45.SI"), cut("123.45.SI", 1200), 2,
+       "the images after image"},
+      {"Toshiba PD file cut in its first series header: the pilot stands", Stored_Fixture("knee.PD"),
+       cut("knee.PD", 538), 1, "series 1 to 3 of 3"},
+      {"uncompressed TIFF stack cut in its last directory", stack, stack.bytes.substr(0, stack.bytes.size() - 20), 2,
+       "the pages after page 2"},
+      {"GE CT 9800 code cut before its last pixels", Stored_Fixture("axial.9800"), cut("axial.9800", 2566), 0,
+       "CT9800 code ends after"},
+      {"HDL1 COMPACK lines cut inside the last one", Stored_Fixture("compack.hdl1"), cut("compack.hdl1", 1034), 0,
+       "HDL1 COMPACK code ends after"},
+      {"TIFF cut inside its first directory", Stored_Fixture("dsr_clip.tif"), cut("dsr_clip.tif", 224), 0,
+       "its first directory"},
+      {"GE PACE code that ends before the last pixels", Stored_Fixture("delta.pace"),
+       vendor_fixtures::Pace_File({1, 4, 4, false, {0x00, 0x64, 0x80, 0x01, 0xFF}}), 0, "PACE code ends after"},
+      {"Shimadzu SCT line starting past its row", Stored_Fixture("slice.sct"),
+       vendor_fixtures::Sct_File(4, 0, {0x8080, 9, 100, 0x8080, 0x8080}), 0, "does not fit its row"},
+      {"Varian matrix of no planes", Stored_Fixture("volume.fdf"), fdf, 0, "Problem with matrix"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Fixture& f = c.whole;
+    ASSERT_FALSE(c.damaged.empty());
+    testkit::Temp_Dir whole_dir, dir;
+    for (const auto& [name, bytes] : f.beside) {
+      whole_dir.write(name, bytes);
+      dir.write(name, bytes);
+    }
+    testkit::Capture_Sink sink;
+    const reader_road::Road_Answer whole =
+        reader_road::Read(0, whole_dir.write(f.file, f.bytes).c_str(), {}, vendor_fixtures::Read_As(f));
+    sink.clear();
+    const reader_road::Road_Answer a =
+        reader_road::Read(0, dir.write(f.file, c.damaged).c_str(), {}, vendor_fixtures::Read_As(f));
+    int kept = 0;
+    for (const reader_road::Record_Answer& r : a.records) {
+      if (r.pixels <= 0) continue;
+      ++kept;
+      bool whole_image = false;
+      for (const reader_road::Record_Answer& w : whole.records) whole_image = whole_image || w == r;
+      EXPECT_TRUE(whole_image) << "a record unlike every image of the whole file: " << r;
+    }
+    EXPECT_EQ(kept, c.kept) << a;
+    EXPECT_TRUE(sink.contains(Flag_Error_Error, c.says)) << c.says;
   }
 }
 

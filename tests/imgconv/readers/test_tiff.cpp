@@ -78,7 +78,8 @@ TEST(Tiff_Detection, FormatByContent) {
       {"not a TIFF mark", std::string("II\x2A\x01\x08\0\0\0", 8), F::None},
       {"too short for a mark", "II", F::None},
       {"big-endian mark, any fourth byte", std::string("MM\0\x07\0\0\0\0", 8), F::Tiff_General},
-      {"first directory beyond the end", std::string("II\x2A\0\xFF\0\0\0", 8), F::Tiff_General},
+      // The raw reader's walk then says where the file ends.
+      {"first directory beyond the end", std::string("II\x2A\0\xFF\0\0\0", 8), F::Tiff_Uncompressed},
       {"uncompressed, little-endian", Tiff_One(Order::Little, plain), F::Tiff_Uncompressed},
       {"uncompressed, big-endian SHORT values like the little-endian twin", Tiff_One(Order::Big, plain),
        F::Tiff_Uncompressed},
