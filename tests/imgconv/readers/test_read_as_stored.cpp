@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imgconv/core/dicom_export.h"
 #include "imgconv/core/pixel_access.h"
 #include "j2k_writer.h"
 #include "reader_road.h"
@@ -201,7 +202,8 @@ TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
 
 // An enhanced MR file whose per-frame functional groups hold, beside each
 // frame's standard Plane Position, the vendor's private item with a copy of
-// the position moved by half a pixel: the standard position stands.
+// the position moved by half a pixel: the standard position stands, and is
+// the one a frame exported as a DICOM file of its own carries.
 std::string Stored_Enhanced_With_Private_Copies(const std::vector<Vector_4>& standard,
                                                 const std::vector<Vector_4>& private_copy) {
   using nema_fixture::Data_Set;
@@ -265,11 +267,17 @@ TEST(Read_As_Stored, FramePositionsAreTheStandardOnes) {
     if (c.path.empty()) continue;  // the package is not installed
     std::vector<Vector_4> got;
     testkit::Capture_Sink sink;
+    // The first frame exported as a DICOM file of its own, and read back.
+    const std::string exported = (dir.path() / "exported.dcm").string();
     const reader_road::Road_Answer a = reader_road::Read(0, c.path.c_str(), [&](Kest_Image** list) {
       for (Kest_Image** p = list; *p != nullptr; ++p) got.push_back((*p)->g1.org);
+      EXPECT_EQ(Kest_DICOM_Write_File(nullptr, list[0], exported.c_str()), 1);
     });
     ASSERT_EQ(got.size(), c.records) << a;
-    for (const auto& [k, v] : c.positions) {
+    (void)reader_road::Read(0, exported.c_str(), [&](Kest_Image** list) { got.push_back(list[0]->g1.org); });
+    std::vector<std::pair<std::size_t, Vector_4>> positions = c.positions;
+    positions.emplace_back(got.size() - 1, c.positions[0].second);
+    for (const auto& [k, v] : positions) {
       EXPECT_NEAR(got[k].x, v.x, 1e-3) << "record " << k;
       EXPECT_NEAR(got[k].y, v.y, 1e-3) << "record " << k;
       EXPECT_NEAR(got[k].z, v.z, 1e-3) << "record " << k;
