@@ -86,6 +86,9 @@ int NEMA_Transfer_Syntax(Message_Owner window, Kest_Image* record, const char* u
     if (row.compression >= 0) record->g2.compression = static_cast<uint8_t>(row.compression);
     if (row.accepted) {
       Stool(window, row.text);
+      // The syntax states the byte order (and the pixel representation the
+      // sign), with or without the file's preamble.
+      record->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
       return 1;
     }
     Error_Fct(window, Flag_Error_Error,

@@ -131,6 +131,8 @@ TEST(Read_As_Stored, StatedByteOrderAndSignStand) {
   } cases[] = {
       {"a full-range unsigned series of 8 frames", "u16.dcm", Stored_Dicom_16(H, W, 8, 16, false, unsigned_8), {unsigned_8}},
       {"a full-range signed image", "s16.dcm", Stored_Dicom_16(H, W, 1, 16, true, signed_1), {signed_1}},
+      {"a full-range series without the preamble, its syntax in the meta group", "bare.dcm",
+       Stored_Dicom_16(H, W, 8, 16, false, unsigned_8).substr(132), {unsigned_8}},
       {"an 8-bit picture in the high byte of 16 bits stored", "high.dcm", Stored_Dicom_16(H, W, 1, 16, false, high_byte),
        {high_byte}},
       // Format detection reads the first 300 bytes: the zeros make the file that long.
