@@ -492,7 +492,7 @@ int Philips_HDL1_Read_Image(Message_Owner window, Kest_Image* r) {
     int bad = 0, whole = 0;
     if (!Hdl1_Decode_Compack(block.data(), n, r->res_x, r->res_y, data, &bad, &whole)) {
       Error_Fct(window, Flag_Error_Error, Bad_Line, bad);
-    } else if (!Reader_Code_Whole(window, "HDL1 COMPACK", std::size_t{static_cast<unsigned>(whole)} * r->res_x, count)) {
+    } else if (!Reader_Code_Whole(window, "HDL1 COMPACK", static_cast<std::size_t>(whole) * r->res_x, count)) {
       std::free(data);
       return 0;
     }

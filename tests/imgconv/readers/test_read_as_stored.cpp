@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "imgconv/core/dicom_export.h"
 #include "imgconv/core/pixel_access.h"
+#include "fixtures_shimadzu.h"
 #include "j2k_writer.h"
 #include "reader_road.h"
 #include "support/dicomlib/element.h"
@@ -27,14 +28,13 @@
 #include "tests/testkit/temp_dir.h"
 #include "tiff_writer.h"
 #include "vendor_fixtures.h"
-#include "fixtures_shimadzu.h"
 
 namespace {
 
 using testkit::Byte_Writer;
 using testkit::Order;
 
-// Stored_Values spread over [lo, hi] with no smooth structure, the same on every run.
+// Values spread over [lo, hi] with no smooth structure, the same on every run.
 std::vector<int> Stored_Spread(std::size_t n, int lo, int hi, uint32_t seed) {
   std::vector<int> v(n);
   uint32_t x = seed;
@@ -129,15 +129,16 @@ TEST(Read_As_Stored, StatedByteOrderAndSignStand) {
     std::string bytes;
     Stored_Values values;
   } cases[] = {
-      {"a full-range unsigned series of 8 frames", "u16.dcm", Stored_Dicom_16(H, W, 8, 16, false, unsigned_8), {unsigned_8}},
+      {"a full-range unsigned series of 8 frames", "u16.dcm", Stored_Dicom_16(H, W, 8, 16, false, unsigned_8),
+       {unsigned_8}},
       {"a full-range signed image", "s16.dcm", Stored_Dicom_16(H, W, 1, 16, true, signed_1), {signed_1}},
       {"a full-range series without the preamble, its syntax in the meta group", "bare.dcm",
        Stored_Dicom_16(H, W, 8, 16, false, unsigned_8).substr(132), {unsigned_8}},
-      {"an 8-bit picture in the high byte of 16 bits stored", "high.dcm", Stored_Dicom_16(H, W, 1, 16, false, high_byte),
-       {high_byte}},
+      {"an 8-bit picture in the high byte of 16 bits stored", "high.dcm",
+       Stored_Dicom_16(H, W, 1, 16, false, high_byte), {high_byte}},
       // Format detection reads the first 300 bytes: the zeros make the file that long.
-      {"a full-range 16-bit JPEG 2000 code stream", "u16.j2k", j2k_writer::Grey(j2k, W, H, 16, false) + std::string(600, 0),
-       {j2k}},
+      {"a full-range 16-bit JPEG 2000 code stream", "u16.j2k",
+       j2k_writer::Grey(j2k, W, H, 16, false) + std::string(600, 0), {j2k}},
       {"an ImageJ-style stack, little-endian", "stack.tif", Stored_Tiff_Stack(Order::Little, W, H, stack), stack},
       {"an ImageJ-style stack, big-endian", "stack.tif", Stored_Tiff_Stack(Order::Big, W, H, stack), stack},
   };
@@ -177,10 +178,11 @@ TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
     bool reads;          // the values come back, or the read fails
     const char* unsaid;  // a line that must not be written
   } cases[] = {
-      {"a lossless stream with a stray marker", Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.70", {damaged}),
-       false, nullptr},
-      {"a JPEG-LS frame", Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.80", {std::string(ls.begin(), ls.end())}),
-       true, "JPEG-LS is not yet supported"},
+      {"a lossless stream with a stray marker",
+       Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.70", {damaged}), false, nullptr},
+      {"a JPEG-LS frame",
+       Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.80", {std::string(ls.begin(), ls.end())}), true,
+       "JPEG-LS is not yet supported"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -242,7 +244,8 @@ std::string Stored_Enhanced_With_Private_Copies(const std::vector<Vector_4>& sta
 }
 
 TEST(Read_As_Stored, FramePositionsAreTheStandardOnes) {
-  const std::vector<Vector_4> standard = {Vector_4(92.709f, -125.128f, 136.495f), Vector_4(91.710f, -125.128f, 136.529f)};
+  const std::vector<Vector_4> standard = {Vector_4(92.709f, -125.128f, 136.495f),
+                                          Vector_4(91.710f, -125.128f, 136.529f)};
   const std::vector<Vector_4> moved = {Vector_4(92.727f, -125.594f, 137.026f), Vector_4(91.728f, -125.594f, 137.060f)};
   testkit::Temp_Dir dir;
   const std::string written = dir.write("enhanced.dcm", Stored_Enhanced_With_Private_Copies(standard, moved));
@@ -262,7 +265,8 @@ TEST(Read_As_Stored, FramePositionsAreTheStandardOnes) {
   } cases[] = {
       {"two frames written here", written, 2, {{0, standard[0]}, {1, standard[1]}}},
       {"nibabel's enhanced MR file", sample, 176,
-       {{0, Vector_4(92.7090416f, -125.1276697f, 136.4952569f)}, {175, Vector_4(-82.1908302f, -125.1276697f, 142.4216485f)}}},
+       {{0, Vector_4(92.7090416f, -125.1276697f, 136.4952569f)},
+        {175, Vector_4(-82.1908302f, -125.1276697f, 142.4216485f)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -361,8 +365,8 @@ TEST(Read_As_Stored, DamagedFilesFailOrNameWhatIsMissing) {
   };
   std::vector<std::vector<int>> pages;
   for (int k = 0; k < 3; ++k) pages.push_back(Stored_Spread(12, 0, 999, 31 + k));
-  const Fixture stack{"stack.tif", "", Stored_Tiff_Stack(Order::Little, 4, 3, pages), {}, Image_Format_Id::Tiff_Uncompressed,
-                      {}};
+  const Fixture stack{"stack.tif", "", Stored_Tiff_Stack(Order::Little, 4, 3, pages), {},
+                      Image_Format_Id::Tiff_Uncompressed, {}};
   std::string fdf = Stored_Fixture("volume.fdf").bytes;
   fdf.replace(fdf.find("{3, 2, 2}"), 9, "{3, 2, 0}");
   const struct Case {

@@ -223,7 +223,9 @@ std::vector<Tiff_Samples_Case> Cases() {
   // ExtraSamples 2: unassociated alpha.
   c.push_back({"grey and its alpha: four samples, red, green and blue the grey, then the alpha",
                Pages(Order::Big, {std::string("\x12\x34\x56\x78", 4)},
-                     [](uint32_t at, uint32_t n, std::size_t) { return Picture(2, 1, 8, 2, at, n, 1, {Short(338, {2})}); }),
+                     [](uint32_t at, uint32_t n, std::size_t) {
+                       return Picture(2, 1, 8, 2, at, n, 1, {Short(338, {2})});
+                     }),
                F::Tiff, {{2, 1, 1, 4, 8, 0, Image_Data_RGBA_8, std::string("\x12\x12\x12\x34\x56\x56\x56\x78", 8)}}});
   c.push_back({"12-bit samples packed most significant bits first",
                Pages(Order::Little, {std::string("\xAB\xC1\x23\xFF\xF0", 5)},
