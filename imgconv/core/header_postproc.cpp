@@ -414,7 +414,7 @@ int Image_Header_PostProc(Message_Owner window, Kest_Image* r) {
   const uint8_t variant = r->NEMA_transfert & 0xF0;
   if (variant == 0x40) {
     Error_Fct(window, Level_Trace, "Header_PostProc: GE do not trust image byte swap");
-    r->flags &= ~static_cast<uint32_t>(Image_Flag_Order_Trusted);
+    r->flags &= ~static_cast<uint32_t>(Image_Flag_Order_Trusted | Image_Flag_Order_Stated);
   }
   if (variant == 0x50) {
     Error_Fct(window, Level_Trace, "Header_PostProc: LIBIDO swap x and y dimensions");

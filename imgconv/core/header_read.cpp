@@ -117,7 +117,7 @@ Kest_Image* Follow_On_Record(const Kest_Image* first, const Kest_Image* previous
   r->format = previous->format;
   r->NEMA_transfert = 8;
   r->g2.pix_swap = 0;
-  r->flags |= Image_Flag_Order_Trusted;
+  r->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
   r->res_z = 1;
   r->res_t = 1;
   r->g2.pix_samples = 1;

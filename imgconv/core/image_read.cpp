@@ -605,7 +605,10 @@ int Read_Steps(Message_Owner window, Kest_Image* r) {
     return 0;
   }
   Progress_Step();
-  if ((r->g2.pix_type & 0x04) &&
+  // A range wider than 64000 reopens an order the reader only assumed; an
+  // order and sign the file states stand, or a correctly stored full-range
+  // image would be "corrected" into the reading with the smallest spread.
+  if ((r->g2.pix_type & 0x04) && !(r->flags & Image_Flag_Order_Stated) &&
       static_cast<int64_t>(r->g2.pix_max) - r->g2.pix_min > 64000)
     r->flags &= ~static_cast<uint32_t>(Image_Flag_Order_Trusted);
   if (Image_Image_Coherence(window, r) == 0) {

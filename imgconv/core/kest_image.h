@@ -64,6 +64,10 @@ enum Image_Flags : uint32_t {
   Image_Flag_Direction_Set = 0x2,    // the reader set the direction vectors
   Image_Flag_Order_Trusted = 0x4,    // byte order and sign of the stored values are known:
                                      // the pixel coherence test is skipped
+  Image_Flag_Order_Stated = 0x8,     // with 0x4: the file itself states them (a transfer syntax
+                                     // and pixel representation, a TIFF header and sample
+                                     // format, a JPEG 2000 code stream), so no value range
+                                     // reopens them
   SLICE_ORG_CENTER_HORIZ = 0x10,     // the stored position is the centre of the row direction
   SLICE_ORG_CENTER_VERT = 0x20,      // the stored position is the centre of the column direction
   SLICE_ORG_BOT = 0x40,              // the stored position is the last row of the last slice

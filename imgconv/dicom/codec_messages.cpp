@@ -10,6 +10,8 @@ namespace codec {
 
 namespace {
 
+thread_local uint32_t Said_Wrong = 0;
+
 void Send(int level, const char* prefix, const char* format, va_list args) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
@@ -19,6 +21,7 @@ void Send(int level, const char* prefix, const char* format, va_list args) {
 }  // namespace
 
 void Warning(const char* format, ...) {
+  ++Said_Wrong;
   va_list args;
   va_start(args, format);
   Send(Flag_Error_Warning, "    " STYLE_WARNING " ", format, args);
@@ -26,11 +29,14 @@ void Warning(const char* format, ...) {
 }
 
 void Error(const char* format, ...) {
+  ++Said_Wrong;
   va_list args;
   va_start(args, format);
   Send(Flag_Error_Error, "    " STYLE_ERROR " ", format, args);
   va_end(args);
 }
+
+uint32_t Complaints() { return Said_Wrong; }
 
 void Report(const char* format, ...) {
   va_list args;

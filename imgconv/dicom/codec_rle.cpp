@@ -140,7 +140,7 @@ uint8_t* NEMA_Decompress_RLE(Message_Owner window, Kest_Image* image, uint8_t* b
     std::free(buffer);
     return nullptr;
   }
-  image->flags &= ~static_cast<uint32_t>(Image_Flag_Order_Trusted);
+  image->flags &= ~static_cast<uint32_t>(Image_Flag_Order_Trusted | Image_Flag_Order_Stated);
   const int bits = image->g2.pix_store;
   const int samples = image->g2.pix_samples ? image->g2.pix_samples : 1;
   Error_Fct(window, Level_Trace_3, "-->plane=%d,store=%d", samples, bits / 8);

@@ -87,6 +87,11 @@ bool Position_Patient(Kest_Image* t, DICOM_Root* root, DICOM_List* e) {
   uint32_t count = 0;
   const float* v = NEMA_Value_Float(e, 0, &count);
   if (v == nullptr) return true;
+  // A vendor's private item may carry its own copy of the position (one
+  // writer's nested item per frame holds the corner of the first pixel, not
+  // its centre): the standard element, at the top or in the functional
+  // groups, is the one the record keeps.
+  if (In_Private_Sequence(root)) return true;
   t->flags &= ~0xF0u;
   if (count < 3) {
     Warn(e, "Invalid image position");

@@ -94,6 +94,14 @@ bool Innermost_Is(const DICOM_Root* root, uint16_t group, uint16_t element) {
   return Sequence_Is(root, Depth(root) - 1, group, element);
 }
 
+bool In_Private_Sequence(const DICOM_Root* root) {
+  for (int level = 0; level < Depth(root); ++level) {
+    uint16_t g = 0, e = 0;
+    if (DICOM_Attribute_Sequence_Get(root, level, &g, &e) != 0 && (g & 1) != 0) return true;
+  }
+  return false;
+}
+
 int Item_Of(const DICOM_Root* root, int level) {
   if (root == nullptr || level < 0 || level >= Depth(root)) return -1;
   return DICOM_Attribute_Item_Querry(root, level + 1);

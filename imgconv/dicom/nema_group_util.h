@@ -51,6 +51,8 @@ int Depth(const DICOM_Root* root);
 bool Sequence_Is(const DICOM_Root* root, int level, uint16_t group, uint16_t element);
 // Whether the innermost sequence is (group, element).
 bool Innermost_Is(const DICOM_Root* root, uint16_t group, uint16_t element);
+// Whether any sequence of the walk is a private one (an odd group).
+bool In_Private_Sequence(const DICOM_Root* root);
 // Index from 0 of the current item of the sequence at `level` (0 the
 // outermost); -1 before its first item or out of range.
 int Item_Of(const DICOM_Root* root, int level);

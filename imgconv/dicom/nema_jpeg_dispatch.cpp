@@ -60,16 +60,25 @@ uint8_t* NEMA_Decompress_JPEG_Frame_Owned(Message_Owner window, Kest_Image* imag
   }
   codec::Report("Decode frame %d with %s", frame_index, name);
   uint32_t got = 0;
-  // A decoder that fails may report errors; when a later one decodes the
-  // frame, the frame is read and those errors do not fail the image.
+  // A decoder that fails may report errors. They are taken back only when a
+  // later decoder reads the frame without a complaint of its own: one that
+  // stumbles over the same damage gives a picture no better than the
+  // first's failure, so the frame fails.
   const uint32_t errors = Error_Fct_Errors();
   uint8_t* out = nullptr;
   for (const Decoder decoder : {first, second, fallback}) {
     if (decoder == nullptr) continue;
     const uint32_t before = Error_Fct_Errors();
+    const uint32_t complaints = codec::Complaints();
     out = decoder(window, image, frame, size, &got);
     if (out == nullptr) continue;
-    if (decoder != first) {
+    if (decoder != first && before != errors) {
+      if (codec::Complaints() != complaints || Error_Fct_Errors() != before) {
+        Error_Fct(hwnd, Level_Trace, "--> frame %d: the next decoder found the stream damaged too", frame_index);
+        Pixel_Free(out);
+        out = nullptr;
+        continue;
+      }
       Error_Fct(hwnd, Level_Trace, "--> frame %d decoded by the next decoder", frame_index);
       Error_Fct_Errors_Withdraw(before - errors);
     }

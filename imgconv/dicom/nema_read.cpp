@@ -143,7 +143,7 @@ bool First_Element(Message_Owner window, Nema_Source& src, Kest_Image* r) {
     } else {
       return false;
     }
-    r->flags |= Image_Flag_Order_Trusted;
+    r->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
     r->NEMA_transfert = 8;
     r->g2.pix_swap = 0;
     return true;

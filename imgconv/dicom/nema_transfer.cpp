@@ -45,9 +45,9 @@ constexpr NEMA_Transfer_Row Table[] = {
     {"1.2.840.10008.1.2.4.70", 8, 19,
      "Exlicit VR, Little Endian, Compression: JPEG lossless NH, first order prediction", 1},
     {"1.2.840.10008.1.2.4.80", 8, 24,
-     "Exlicit VR, Little Endian, Compression: JPEG-LS Lossless", 0},
+     "Exlicit VR, Little Endian, Compression: JPEG-LS Lossless", 1},
     {"1.2.840.10008.1.2.4.81", 8, 25,
-     "Exlicit VR, Little Endian, Compression: JPEG-LS Lossy (Near Lossless)", 0},
+     "Exlicit VR, Little Endian, Compression: JPEG-LS Lossy (Near Lossless)", 1},
     {"1.2.840.10008.1.2.4.90", 8, 26,
      "Exlicit VR, Little Endian, Compression: JPEG-2000 (reversible)", 1},
     {"1.2.840.10008.1.2.4.91", 8, 26,
@@ -64,12 +64,6 @@ constexpr NEMA_Transfer_Row Table[] = {
     {"1.2.840.113845.1.2.1", 8, -1, "Explicit VR, Wavelet Lossy Compression  (Fuji Private)", 0},
 };
 constexpr int Table_Count = static_cast<int>(sizeof Table / sizeof Table[0]);
-
-// The JPEG-LS rows keep their warning and leave the element unmarked, but
-// are not private: their pixels are decoded.
-bool Is_Jpeg_LS(const NEMA_Transfer_Row& row) {
-  return row.compression == 24 || row.compression == 25;
-}
 
 void Stool(Message_Owner window, const char* text) {
   if (Stool_Level_Here() != 0) Error_Fct(window, Stool_Level_Here(), "Transfer Syntax:  " STYLE_BLUE "%s", text);
@@ -92,12 +86,10 @@ int NEMA_Transfer_Syntax(Message_Owner window, Kest_Image* record, const char* u
     if (row.compression >= 0) record->g2.compression = static_cast<uint8_t>(row.compression);
     if (row.accepted) {
       Stool(window, row.text);
+      // The syntax states the byte order (and the pixel representation the
+      // sign), with or without the file's preamble.
+      record->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
       return 1;
-    }
-    if (Is_Jpeg_LS(row)) {
-      Stool(window, row.text);
-      Error_Fct(window, Flag_Error_Warning, "    " NEMA_WARNING " JPEG-LS is not yet supported !");
-      return 0;
     }
     Error_Fct(window, Flag_Error_Error,
               "    " NEMA_ERROR " Please contact Kestrovane for more help !");

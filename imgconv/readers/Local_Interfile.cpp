@@ -419,6 +419,12 @@ Kest_Image** Interfile_Read_Header_2(Message_Owner window, Reader_Input& input, 
     ok = Apply_Line(window, line, &w);
     if (got == Header_Line::Last) break;
   }
+  // The header's closing key is part of the format: without it the header
+  // was cut, and a frame group may have lost its sizes or image count.
+  if (ok && !w.ended) {
+    Reader_Header_Cut(window, "\"!END OF INTERFILE\"");
+    ok = false;
+  }
   if (ok) {
     Reader_List_Title(window, "------ ------ ------ ------ ------");
     Pixels_To_Mm(window, w.first(), w.thickness_pixels, &w.first()->g1.thick.z, "slice thickness (pixels)");

@@ -166,7 +166,12 @@ void Bruker_Parse_File(Reader_Input& input, Bruker_Study& study) {
   Error_Fct(study.window, Level_Trace_3, "in Bruker_Read_Header_2()");
   Lines lines(input);
   std::string line;
+  bool ended = false;
   while (!study.failed && lines.Next(&line) != Got::End) {
+    if (Starts(line, "##END=")) {
+      ended = true;
+      break;
+    }
     if (Starts(line, "$$")) {
       Reader_List(study.window, "%s", line.c_str() + 2);
       continue;
@@ -187,6 +192,12 @@ void Bruker_Parse_File(Reader_Input& input, Bruker_Study& study) {
     p.name.erase(0, 3);
     for (char& c : p.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     Offer(study, p);
+  }
+  // A parameter file is closed by its "##END=" line: one cut before it may
+  // have lost the sizes or counts the planes are laid out by.
+  if (!ended && !study.failed && !input.Failed()) {
+    Reader_Header_Cut(study.window, "\"##END=\"");
+    study.failed = true;
   }
 }
 

@@ -39,7 +39,8 @@ struct Bruker_Study {
 // Parses the opened parameter file `input` and hands every parameter to
 // `study`'s keyword handlers (subject, imnd, acqp, reco, d3proc and procs).
 // The listing of each parameter is written at the dump level. A line too
-// long or a failed read ends this file (reported); the study goes on.
+// long or a failed read ends this file (reported); the study goes on. A file
+// that ends before its "##END=" line is cut: reported, and the study fails.
 void Bruker_Parse_File(Reader_Input& input, Bruker_Study& study);
 
 // The number list of a value: decimal numbers split at blanks, at most

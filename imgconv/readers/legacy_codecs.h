@@ -29,6 +29,8 @@ struct Ge_CT9800_Storage {
 // are. Answers the number of pixels decoded.
 std::size_t Ge_CT9800_Decode(const uint8_t* code, std::size_t n, int width, int lines, const int16_t* sizes,
                              int nb_sizes, uint16_t fill, uint16_t* out);
+// The pixels the code of such an image stores: what a whole code decodes.
+std::size_t Ge_CT9800_Stored_Pixels(int width, int lines, const int16_t* sizes, int nb_sizes);
 
 // GE PACE code: a big-endian first value, then 0x80 toggles the difference
 // mode, 0x81 k repeats the value k times, otherwise an absolute big-endian

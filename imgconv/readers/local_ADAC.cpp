@@ -34,6 +34,10 @@ constexpr char Not_Image[] = "    " STYLE_ERROR " Not an image file (" STYLE_BLU
 constexpr char Too_Many[] =
     "    " STYLE_ERROR " More images (" STYLE_BLUE "%d" STYLE_BLACK " x " STYLE_BLUE "%d" STYLE_BLACK
     ") than the file holds";
+constexpr char No_Size[] =
+    "    " STYLE_ERROR " No image size in the ADAC header (" STYLE_BLUE "%d" STYLE_BLACK " x " STYLE_BLUE "%d"
+    STYLE_BLACK " x " STYLE_BLUE "%d" STYLE_BLACK ")";
+constexpr char No_More[] = "    " STYLE_ERROR " No count of images (\"more headers\") in the ADAC header";
 
 // The work of one header read.
 struct Adac {
@@ -447,7 +451,10 @@ Kest_Image** ADAC_Read_Header(Message_Owner window, Kest_Image** list) {
   if (offset == 0) return Reader_Fail_List(window, list);
   r->pixel_offset = static_cast<uint32_t>(offset);
   const uint64_t frame_set = uint64_t{r->res_x} * r->res_y * r->res_z;
-  if (frame_set == 0) return Reader_Fail_List(window, list);
+  if (frame_set == 0) {
+    Error_Fct(window, Flag_Error_Error, No_Size, r->res_x, r->res_y, r->res_z);
+    return Reader_Fail_List(window, list);
+  }
   if (input.size() >= 2048 && (input.size() - 2048) / frame_set == 1) {
     r->g2.pix_swap = 0;
     r->g2.pix_size = r->g2.pix_store = 8;
@@ -462,6 +469,9 @@ Kest_Image** ADAC_Read_Header(Message_Owner window, Kest_Image** list) {
     r->pixel_offset = static_cast<uint32_t>(std::min<uint64_t>(offset, UINT32_MAX));
   }
   if (!Image_Type(a, input.size()) || !Finish(a)) return Reader_Fail_List(window, list);
-  if (a.more == 0) return Reader_Fail_List(window, list);
+  if (a.more == 0) {
+    Error_Fct(window, Flag_Error_Error, No_More);
+    return Reader_Fail_List(window, list);
+  }
   return list;
 }

@@ -336,6 +336,11 @@ void Fonar_Read_Blocks(Walk& w, const Header_Block& file) {
     const uint16_t length = Big16(file, at);
     if (length < 8 || !file.Has(at, length)) {
       Error_Fct(w.window, Flag_Error_Warning, Bad_Block, length, static_cast<int>(at));
+      // A block that runs past the end is a header cut short: the images it
+      // and the blocks after it describe are lost, the ones before stand.
+      if (length >= 8 && w.series >= 0)
+        Reader_Images_Missing(w.window, "the images after image " + std::to_string(w.images[w.series]) +
+                                            " of series " + std::to_string(w.series + 1));
       return;
     }
     const uint8_t* start = file.data() + at + 2;

@@ -1,7 +1,9 @@
 // Pictures (GIF, BMP, PNG, and the TIFF files the TIFF family leaves to the
 // picture decoders): every image becomes a secondary-capture colour image of
 // four 8-bit samples a pixel, red, green, blue, alpha, from the top row
-// down. Decoding is platform/imaging's, from the bytes of the record's input,
+// down, except a 16-bit grey PNG, which keeps its samples as one 16-bit
+// grey value a pixel (other samples wider than a byte are said to be cut
+// to 8 bits). Decoding is platform/imaging's, from the bytes of the record's input,
 // a file or a stream in memory alike; a path is used whole.
 //
 // The header reader reads the picture's stated size with the decoder's own
@@ -29,6 +31,20 @@ namespace {
 constexpr char GDI_Module[] = "local_GDI";
 constexpr char Unable_To_Read[] = STYLE_WARNING " Unable to read image with GDI+";
 constexpr char Reason[] = "picture: %s";
+constexpr char Bits_Dropped[] =
+    "    " STYLE_WARNING " Picture samples of " STYLE_BLUE "%d" STYLE_BLACK " bits read as 8-bit colour";
+
+// A 16-bit grey picture is one sample of 16 bits a pixel; every other
+// picture four 8-bit samples, red, green, blue, alpha.
+void Picture_Samples(Kest_Image* r, const Picture& picture) {
+  const bool grey = picture.wide_grey;
+  r->g2.pix_store = grey ? 16 : 8;
+  r->g2.pix_size = r->g2.pix_store;
+  r->g2.pix_high_bit = static_cast<uint8_t>(r->g2.pix_store - 1);
+  r->g2.pix_samples = grey ? 1 : 4;
+  // The decoder hands 16-bit samples over in this machine's order.
+  if (grey) r->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
+}
 
 void Picture_Settings(Kest_Image* r) {
   r->flags |= SLICE_ORG_BOT;
@@ -58,10 +74,6 @@ bool Read_Picture(Message_Owner window, const Kest_Image* r, bool pixels, Pictur
 int PNG_Read_Header(Message_Owner window, Kest_Image* r) {
   Reader_Begin(window, r, "PNG_Read_Header", nullptr, 0);
   Picture_Settings(r);
-  r->g2.pix_store = 8;
-  r->g2.pix_size = 8;
-  r->g2.pix_high_bit = 7;
-  r->g2.pix_samples = 4;
   r->g2.pix_config = 0;
   r->g2.pix_signed = 0;
   r->g2.compression = 1;
@@ -69,6 +81,8 @@ int PNG_Read_Header(Message_Owner window, Kest_Image* r) {
   if (!Read_Picture(window, r, false, &picture)) return 0;
   r->res_x = static_cast<uint16_t>(picture.width);
   r->res_y = static_cast<uint16_t>(picture.height);
+  Picture_Samples(r, picture);
+  if (!picture.wide_grey && picture.bits > 8) Error_Fct(window, Flag_Error_Warning, Bits_Dropped, picture.bits);
   return 1;
 }
 
@@ -79,13 +93,15 @@ int GDI_Read_Image(Message_Owner window, Kest_Image* r) {
   if (!Read_Picture(window, r, true, &picture)) return 0;
   r->res_x = static_cast<uint16_t>(picture.width);
   r->res_y = static_cast<uint16_t>(picture.height);
-  const std::size_t n = picture.rgba.size();
+  Picture_Samples(r, picture);
+  const void* from = picture.wide_grey ? static_cast<const void*>(picture.grey_16.data()) : picture.rgba.data();
+  const std::size_t n = picture.wide_grey ? picture.grey_16.size() * 2 : picture.rgba.size();
   void* buffer = std::malloc(n);
   if (buffer == nullptr) {
     Error_Memory(Memory_Call::Malloc, __LINE__, GDI_Module, "ima->data", static_cast<long long>(n), 1);
     return 0;
   }
-  std::memcpy(buffer, picture.rgba.data(), n);
+  std::memcpy(buffer, from, n);
   void* data = Kest_Image_Image_Reformat_Sized(window, r, buffer, n);
   if (data == nullptr) return 0;
   Pixel_Free(r->data);

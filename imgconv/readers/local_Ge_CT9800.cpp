@@ -337,9 +337,14 @@ int GE_CT9800_Read_Image(Message_Owner window, Kest_Image* r) {
     return 0;
   auto* data = static_cast<uint16_t*>(pixels);
   const Ge_CT9800_Storage* storage = Storage_Of(r);
-  Ge_CT9800_Decode(bytes.data(), bytes.size(), r->res_x, r->res_y,
-                   storage != nullptr ? storage->line_size : nullptr,
-                   storage != nullptr ? storage->lines : 0, static_cast<uint16_t>(r->g2.pix_fill), data);
+  const int16_t* sizes = storage != nullptr ? storage->line_size : nullptr;
+  const int nb_sizes = storage != nullptr ? storage->lines : 0;
+  const std::size_t decoded = Ge_CT9800_Decode(bytes.data(), bytes.size(), r->res_x, r->res_y, sizes, nb_sizes,
+                                               static_cast<uint16_t>(r->g2.pix_fill), data);
+  if (!Reader_Code_Whole(window, "CT9800", decoded, Ge_CT9800_Stored_Pixels(r->res_x, r->res_y, sizes, nb_sizes))) {
+    std::free(data);
+    return 0;
+  }
   Pixel_Free(r->data);
   r->data = data;
   return 1;
@@ -374,6 +379,20 @@ void GE_CT9800_Free_Header(Message_Owner window, Kest_Image* r) {
   r->g2.storage = nullptr;
 }
 
+namespace {
+
+// The columns [first, last) line j keeps: the whole line without a size
+// table, else its 2 x sizes[j] centred pixels.
+void Stored_Run(int width, int j, const int16_t* sizes, int nb_sizes, int* first, int* last) {
+  if (sizes == nullptr) return;
+  const int half = width / 2;
+  const int g = j < nb_sizes ? std::clamp<int>(sizes[j], 0, half) : half;
+  *first = half - g;
+  *last = *first + 2 * g;
+}
+
+}  // namespace
+
 std::size_t Ge_CT9800_Decode(const uint8_t* code, std::size_t n, int width, int lines, const int16_t* sizes,
                              int nb_sizes, uint16_t fill, uint16_t* out) {
   std::size_t at = 0, decoded = 0;
@@ -400,11 +419,8 @@ std::size_t Ge_CT9800_Decode(const uint8_t* code, std::size_t n, int width, int 
   for (int j = 0; j < lines; ++j) {
     uint16_t* line = out + static_cast<std::size_t>(j) * width;
     int first = 0, last = width;
+    Stored_Run(width, j, sizes, nb_sizes, &first, &last);
     if (sizes != nullptr) {
-      const int half = width / 2;
-      const int g = j < nb_sizes ? std::clamp<int>(sizes[j], 0, half) : half;
-      first = half - g;
-      last = first + 2 * g;
       std::fill(line, line + first, fill);
       std::fill(line + last, line + width, fill);
     }
@@ -412,4 +428,14 @@ std::size_t Ge_CT9800_Decode(const uint8_t* code, std::size_t n, int width, int 
       if (!next(line + i)) return decoded;
   }
   return decoded;
+}
+
+std::size_t Ge_CT9800_Stored_Pixels(int width, int lines, const int16_t* sizes, int nb_sizes) {
+  std::size_t stored = 0;
+  for (int j = 0; j < lines; ++j) {
+    int first = 0, last = width;
+    Stored_Run(width, j, sizes, nb_sizes, &first, &last);
+    stored += static_cast<std::size_t>(last - first);
+  }
+  return stored;
 }

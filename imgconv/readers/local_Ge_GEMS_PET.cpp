@@ -52,7 +52,10 @@ struct Image {
   double min = 0, max = 0, counts = 0;
   std::string when;
   uint32_t offset = 0;
+  bool whole = false;  // its blob lies in the file whole
   [[nodiscard]] bool Filled() const { return time_index + 1 != 0; }
+  // An image line whose pixels the file holds: a record.
+  [[nodiscard]] bool Kept() const { return Filled() && whole; }
 };
 
 struct Frame {
@@ -355,7 +358,10 @@ bool Parser::Data_Line(const std::vector<std::string>& tokens) {
     } else if (t.compare(0, 4, "blob") == 0) {
       blob_index_ = Integer(t.substr(4));
     } else if (t == "binary") {
-      if (pending_ != nullptr && pending_->blob == blob_index_) pending_->offset = static_cast<uint32_t>(at_);
+      if (pending_ != nullptr && pending_->blob == blob_index_) {
+        pending_->offset = static_cast<uint32_t>(at_);
+        pending_->whole = static_cast<uint64_t>(blob_size_) <= text_.size() - at_;
+      }
       const uint64_t skip = static_cast<uint64_t>(blob_size_) + 1;
       at_ = skip > text_.size() - at_ ? text_.size() : at_ + skip;
     }
@@ -471,6 +477,18 @@ std::vector<std::string> Ge_GEMS_PET_Tokens(std::string_view line) {
 
 namespace {
 
+std::string Slot_Name(const Frame& frame, std::size_t slot) {
+  return "image " + std::to_string(slot + 1) + " of frame " + frame.id;
+}
+
+// At most eight names, then how many more.
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < 8; ++i) text += (i > 0 ? ", " : "") + names[i];
+  if (names.size() > 8) text += " and " + std::to_string(names.size() - 8) + " more";
+  return text;
+}
+
 // Fills `list` (grown to one record per filled slot); false after messages.
 bool Read_List(Message_Owner window, Kest_Image**& list) {
   Kest_Image* r = list[0];
@@ -493,6 +511,7 @@ bool Read_List(Message_Owner window, Kest_Image**& list) {
   if (!parser.Run(text)) return false;
 
   int filled_total = 0;
+  std::vector<std::string> missing;
   Error_Fct(window, Level_Trace, "read %d images in %d frames", parser.images, static_cast<int>(parser.frames.size()));
   for (std::size_t k = 0; k < parser.frames.size(); ++k) {
     const Frame& frame = parser.frames[k];
@@ -503,8 +522,9 @@ bool Read_List(Message_Owner window, Kest_Image**& list) {
               static_cast<int>(frame.slots.size()));
     for (std::size_t s = 0; s < frame.slots.size(); ++s) {
       const Image& im = frame.slots[s];
-      if (!im.Filled()) {
+      if (!im.Kept()) {
         Error_Fct(window, Level_Trace, "    ima[%d] -> empty", static_cast<int>(s));
+        missing.push_back(Slot_Name(frame, s));
         continue;
       }
       Error_Fct(window, Level_Trace,
@@ -518,6 +538,9 @@ bool Read_List(Message_Owner window, Kest_Image**& list) {
     if (mismatch) Error_Fct(window, Flag_Error_Warning, Mismatch, static_cast<int>(k + 1));
     filled_total += filled;
   }
+  // A slot without its image line, or whose blob the file does not hold
+  // whole, is an image the file lost (a file cut short): the others stand.
+  if (!missing.empty()) Reader_Images_Missing(window, Joined(missing));
 
   if (!Reader_Replace_Text(&r->g4.nm.image_type_3, parser.frames.empty() ? "STATIC" : "WHOLE BODY",
                            "(*ima_list)[0]->g4.nm.image_type_3"))
@@ -534,9 +557,9 @@ bool Read_List(Message_Owner window, Kest_Image**& list) {
   for (std::size_t k = 0; k < parser.frames.size(); ++k) {
     const Frame& frame = parser.frames[k];
     int filled = 0;
-    for (const Image& im : frame.slots) filled += im.Filled() ? 1 : 0;
+    for (const Image& im : frame.slots) filled += im.Kept() ? 1 : 0;
     for (std::size_t s = 0; s < frame.slots.size(); ++s)
-      if (frame.slots[s].Filled()) Fill(list[n++], frame, k, s, filled, frame.slots[s]);
+      if (frame.slots[s].Kept()) Fill(list[n++], frame, k, s, filled, frame.slots[s]);
   }
   return true;
 }

@@ -400,7 +400,7 @@ int GE_PACE_Read_Image(Message_Owner window, Kest_Image* r) {
     return 0;
   auto* data = static_cast<int16_t*>(pixels);
   const std::size_t count = static_cast<std::size_t>(r->res_x) * r->res_y;
-  if (Ge_Pace_Decode(bytes.data(), bytes.size(), data, count) != count) {
+  if (!Reader_Code_Whole(window, "PACE", Ge_Pace_Decode(bytes.data(), bytes.size(), data, count), count)) {
     std::free(data);
     return 0;
   }

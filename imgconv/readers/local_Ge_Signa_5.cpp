@@ -376,7 +376,11 @@ int GE_SIGNA_5_Read_Image(Message_Owner window, Kest_Image* r) {
     case 2: return GE_SIGNA_5_Read_Image_Packed(window, r);
     case 3: return GE_SIGNA_5_Read_Image_Compress(window, r);
     case 4: return GE_SIGNA_5_Read_Image_Compack(window, r);
-    default: return 0;
+    default:
+      Error_Fct(window, Flag_Error_Error,
+                "    " STYLE_ERROR " GE Signa pixels of an unknown code (" STYLE_BLUE "%d" STYLE_BLACK ")",
+                r->g2.compression);
+      return 0;
   }
 }
 

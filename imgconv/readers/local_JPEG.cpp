@@ -272,8 +272,12 @@ int JPEG_Read_Header(Message_Owner window, Kest_Image* r) {
   r->g2.compression = kind;
   switch (kind) {
     case JPEG_Kind_Lossless:
-    case JPEG_Kind_J2K:
       r->g2.pix_swap = 0;
+      return 1;
+    case JPEG_Kind_J2K:
+      // The code stream's Ssiz states each component's sign and depth.
+      r->g2.pix_swap = 0;
+      r->flags |= Image_Flag_Order_Stated;
       return 1;
     case JPEG_Kind_DCT_Grey:
       // The DCT decoder gives samples wider than a byte most significant byte first.

@@ -371,8 +371,10 @@ int Philips_HDL1_Read_Header(Message_Owner window, Kest_Image* r) {
 // ---------------------------------------------------------------------------
 // Pixel codes.
 
-bool Hdl1_Decode_Compack(const uint8_t* block, std::size_t n, int width, int lines, int16_t* out, int* bad_line) {
+bool Hdl1_Decode_Compack(const uint8_t* block, std::size_t n, int width, int lines, int16_t* out, int* bad_line,
+                         int* whole_lines) {
   std::size_t at = 0;
+  if (whole_lines != nullptr) *whole_lines = 0;
   for (int line = 0; line < lines && at < n; ++line) {
     if (n - at < 8) break;
     const int16_t number = static_cast<int16_t>(Get_Short(1, block + at));
@@ -386,7 +388,8 @@ bool Hdl1_Decode_Compack(const uint8_t* block, std::size_t n, int width, int lin
     }
     int16_t* row = out + static_cast<std::size_t>(line) * width;
     int last = -1, before = -1;  // the last two columns written
-    for (int k = 0; k + 1 < count && at < n; ++k) {
+    int k = 0;
+    for (; k + 1 < count && at < n; ++k) {
       int delta = static_cast<int8_t>(block[at]);
       if (block[at] == 0x80) {
         if (n - at < 3) {
@@ -410,8 +413,19 @@ bool Hdl1_Decode_Compack(const uint8_t* block, std::size_t n, int width, int lin
       row[last] = Fill;
       if (before >= 0 && row[before] == -1000) row[before] = Fill;
     }
+    if (whole_lines != nullptr && k + 1 >= count) *whole_lines = line + 1;
   }
   return true;
+}
+
+std::size_t Hdl1_Pack_Stored(int width, int lines) {
+  std::size_t stored = 0;
+  for (int row = 0; row + 1 < lines; ++row) {
+    const int d = Hdl1_Pack_Half_Width(width, lines, row);
+    const int from = std::max((width >> 1) - d, 0), to = std::min((width >> 1) + d, width);
+    if (to > from) stored += static_cast<std::size_t>(to - from);
+  }
+  return stored;
 }
 
 int Hdl1_Pack_Half_Width(int width, int lines, int row) {
@@ -468,12 +482,20 @@ int Philips_HDL1_Read_Image(Message_Owner window, Kest_Image* r) {
     for (std::size_t i = 0; i < count && 2 * i + 1 < n; ++i) data[i] = static_cast<int16_t>(Get_Short(1, &block[2 * i]));
   } else if (pack) {
     Error_Fct(window, Level_Trace, "******** image: PACK **********");
-    (void)Hdl1_Decode_Pack(block.data(), n, r->res_x, r->res_y, data);
+    const std::size_t written = Hdl1_Decode_Pack(block.data(), n, r->res_x, r->res_y, data);
+    if (!Reader_Code_Whole(window, "HDL1 PACK", written, Hdl1_Pack_Stored(r->res_x, r->res_y))) {
+      std::free(data);
+      return 0;
+    }
   } else {
     Error_Fct(window, Level_Trace, "******** image: COMPACK **********");
-    int bad = 0;
-    if (!Hdl1_Decode_Compack(block.data(), n, r->res_x, r->res_y, data, &bad))
+    int bad = 0, whole = 0;
+    if (!Hdl1_Decode_Compack(block.data(), n, r->res_x, r->res_y, data, &bad, &whole)) {
       Error_Fct(window, Flag_Error_Error, Bad_Line, bad);
+    } else if (!Reader_Code_Whole(window, "HDL1 COMPACK", static_cast<std::size_t>(whole) * r->res_x, count)) {
+      std::free(data);
+      return 0;
+    }
   }
   Pixel_Free(r->data);
   r->data = data;

@@ -31,6 +31,9 @@ constexpr char Bad_Quotes[] = "    " STYLE_ERROR " bad number of quotes (%s) in 
 constexpr char Bad_Magic[] = "    " STYLE_ERROR " bad magic (%s) in RAW header";
 constexpr char Missing_Sizes[] = "    " STYLE_ERROR " missing X, Y or TYPE in RAW header";
 constexpr char Unknown_Key[] = "    " STYLE_WARNING " unknown key word (%s) in RAW header";
+constexpr char Pixels_In_Header[] =
+    "    " STYLE_ERROR " RAW pixels at offset " STYLE_BLUE "%u" STYLE_BLACK " would start inside the header of "
+    STYLE_BLUE "%llu" STYLE_BLACK " bytes";
 
 bool Separator(char c) {
   return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',' || c == ';';
@@ -196,8 +199,9 @@ int Raw_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r) 
   Reader_List_Title(window, "------ ------ Raw Header ------ ------");
   int comments = 0;
   std::string line;
+  bool form_feed = false;
   for (;;) {
-    const Header_Line got = Reader_Header_Line(input, Line_Limit, &line);
+    const Header_Line got = Reader_Header_Line(input, Line_Limit, &line, &form_feed);
     if (got == Header_Line::Failed) return 0;
     const std::size_t mark = line.find_first_of("*#");
     if (mark != std::string::npos) {
@@ -210,6 +214,21 @@ int Raw_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Image* r) 
   Kest_Image_G2& g2 = r->g2;
   if (r->res_x == 0 || r->res_y == 0 || g2.pix_size == 0) {
     Error_Fct(window, Flag_Error_Error, Missing_Sizes);
+    return 0;
+  }
+  // Pixels in the header's own file follow its form feed. A header that
+  // ends without it, or pixels said to start inside it, come from a file
+  // cut short (or a lost file_offset line): the header's text would be read
+  // as pixels.
+  const bool own_file = r->source != Image_Source_File || r->file_data == nullptr || r->input == nullptr ||
+                        std::strcmp(r->file_data, r->input) == 0;
+  if (own_file && !form_feed) {
+    Reader_Header_Cut(window, "its form feed");
+    return 0;
+  }
+  if (own_file && r->pixel_offset < input.Tell()) {
+    Error_Fct(window, Flag_Error_Error, Pixels_In_Header, r->pixel_offset,
+              static_cast<unsigned long long>(input.Tell()));
     return 0;
   }
   if (g2.float_scale != 0.0f) {

@@ -35,6 +35,9 @@ constexpr char Bad_Posture_2[] = "    " STYLE_WARNING " Bad \"patient posture 2\
 constexpr char Bad_Speed[] = "    " STYLE_WARNING " Bad \"scan speed\": (val=%d)";
 constexpr char Bad_Type[] = "    " STYLE_WARNING " Bad \"type of image\": (val=%d)";
 constexpr char Line_Error[] = "%d ERROR pos(=%d) > 512 (line %d)";
+constexpr char Bad_Line[] =
+    "    " STYLE_ERROR " SCT line " STYLE_BLUE "%d" STYLE_BLACK " does not fit its row (failure " STYLE_BLUE "%d"
+    STYLE_BLACK ")";
 constexpr int Label_Width = 22;
 
 std::string Text(const Header_Block& b, uint64_t at, std::size_t width) { return Reader_Trimmed(b.Text(at, width)); }
@@ -309,7 +312,8 @@ int Shimadzu_Read_Image(Message_Owner window, Kest_Image* r) {
       line.push_back(w);
       if (line.size() >= most) {
         Error_Fct(window, Level_Trace_2, "--> WARNING (line %d) too long !", row);
-        break;
+        Error_Fct(window, Flag_Error_Error, Bad_Line, row, 0);
+        return fail();
       }
       continue;
     }
@@ -324,6 +328,7 @@ int Shimadzu_Read_Image(Message_Owner window, Kest_Image* r) {
                         &column) == 0) {
       Error_Fct(window, Level_Trace_3, Line_Error, failure, column, row);
       Error_Fct(window, Level_Trace_2, "--> ERROR in SCT_Uncompress() (line %d)", row);
+      Error_Fct(window, Flag_Error_Error, Bad_Line, row, failure);
       return fail();
     }
     line.clear();

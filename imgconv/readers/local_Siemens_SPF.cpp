@@ -100,6 +100,12 @@ int Siemens_SPF_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Im
   for (;;) {
     const Header_Line got = Reader_Header_Line(input, Line_Limit, &line);
     if (got == Header_Line::Failed) return 0;
+    // The voxels follow the header's empty line: a header whose input ends
+    // first (after a line, or inside one) was cut, and its voxels with it.
+    if (got == Header_Line::Last) {
+      Reader_Header_Cut(window, "its empty line");
+      return 0;
+    }
     if (line.compare(0, 5, "3DVolume {", 5) != 0) {
       if (line.empty()) return 1;
       const std::string shrunk = Shrunk(line);
@@ -110,7 +116,6 @@ int Siemens_SPF_Read_Header_2(Message_Owner window, Reader_Input& input, Kest_Im
         if (!Apply(key, value, r, &w)) return 0;
       }
     }
-    if (got == Header_Line::Last) return 1;
   }
 }
 

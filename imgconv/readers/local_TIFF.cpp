@@ -89,9 +89,10 @@ Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes) {
   Image_Format_Id result = F::Tiff_General;
   int order = 0;
   std::vector<uint8_t> data;
-  bool failed = false;
+  bool failed = false, two_samples = false, any_entry = false;
   Tiff_Walk_Hooks hooks;
   hooks.entry = [&](const Tiff_Entry& e, int) {
+    any_entry = true;
     if (e.tag == Tag_Dsr) {
       result = F::Dsr;
       return Tiff_Visit::Stop;
@@ -106,6 +107,7 @@ Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes) {
       return Tiff_Visit::Stop;
     }
     const std::vector<int64_t> v = Tiff_Integers(e, data, order);
+    if (e.tag == Tag_Samples && !v.empty() && v[0] == 2) two_samples = true;
     if (v.empty() || v[0] != 1) return Tiff_Visit::Go_On;
     if (e.tag == Tag_Compression) result = F::Tiff_Uncompressed;
     else if (result == F::Tiff_General) result = F::Tiff;
@@ -113,6 +115,14 @@ Image_Format_Id TIFF_Get_Format(Message_Owner window, Byte_Source& bytes) {
   };
   const Tiff_Walk_End end = Tiff_Walk(input, &order, hooks);
   if (end == Tiff_Walk_End::Not_Tiff || end == Tiff_Walk_End::Failed || failed) return F::None;
+  // A file cut inside its first directory has no entries to tell its kind
+  // by: the raw reader's walk says where it ends.
+  if (!any_entry && (end == Tiff_Walk_End::Dir_Outside || end == Tiff_Walk_End::Ifd_Outside))
+    return F::Tiff_Uncompressed;
+  // Grey with a second sample goes to libtiff, which keeps an alpha as its
+  // own sample and refuses, saying so, any other second sample: the raw
+  // read would glue the two into one value, the picture decoders drop it.
+  if (two_samples && (result == F::Tiff_General || result == F::Tiff_Uncompressed)) return F::Tiff;
   return result;
 }
 

@@ -170,7 +170,7 @@ int Tiff_Frames_Done(Kest_Image* r, uint8_t* data, uint64_t read) {
   r->data = data;
   // libtiff hands samples over in this machine's order.
   r->g2.pix_swap = 0;
-  r->flags |= Image_Flag_Order_Trusted;
+  r->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
   return 1;
 }
 

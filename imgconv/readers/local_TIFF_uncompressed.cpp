@@ -239,10 +239,9 @@ std::string Describe_Samples(Kest_Image* r, const Page& p, int order) {
       return Said("%lld-bit samples", bits);
     }
   } else if (samples == 2) {
-    // Grey and a second sample: one 16-bit value, the first in the low byte.
-    if (floating || sign || bits != 8 || apart) return Said("two samples of %lld bits", bits);
-    g.pix_samples = 1;
-    g.pix_size = g.pix_store = 16;
+    // Grey and a second sample are read through libtiff (detection sends
+    // them there), which keeps an alpha as its own sample.
+    return Said("two samples of %lld bits a pixel", bits);
   } else if (samples == 3 || samples == 4) {
     if (floating) return Said("floating-point colour samples of %lld bits", bits);
     if (sign) return Said("signed colour samples of %lld bits", bits);
@@ -254,7 +253,7 @@ std::string Describe_Samples(Kest_Image* r, const Page& p, int order) {
     return Said("%lld samples per pixel", samples);
   }
   g.pix_high_bit = static_cast<uint8_t>(g.pix_size - 1);
-  r->flags |= Image_Flag_Order_Trusted;
+  r->flags |= Image_Flag_Order_Trusted | Image_Flag_Order_Stated;
   return {};
 }
 
@@ -395,7 +394,9 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
     directory.emplace_back(e, data);
     return Tiff_Visit::Go_On;
   };
+  int directories = 0;
   hooks.directory_end = [&] {
+    ++directories;
     bool subfile = false, sized = false, picture = false;
     for (const auto& [e, bytes] : directory) {
       subfile = subfile || e.tag == TIFFTAG_SUBFILETYPE || e.tag == TIFFTAG_OSUBFILETYPE;
@@ -425,13 +426,22 @@ Kest_Image** TIFF_Read_Header_Uncompressed(Message_Owner window, Kest_Image** li
   };
   switch (Tiff_Walk(input, &order, hooks)) {
     case Tiff_Walk_End::Not_Tiff:
-    case Tiff_Walk_End::Ifd_Outside:
     case Tiff_Walk_End::Failed:
       return Reader_Fail_List(window, list);
     case Tiff_Walk_End::Stopped:
       if (failed) return Reader_Fail_List(window, list);
       break;  // the most subfiles a list holds
-    case Tiff_Walk_End::Dir_Outside:  // the records made so far
+    case Tiff_Walk_End::Ifd_Outside:
+    case Tiff_Walk_End::Dir_Outside:
+      // A directory past the end of the file: the file was cut. The pages
+      // described before it stand (a page whose pixels were cut too is
+      // left out below, saying so).
+      if (directories == 0) {
+        Reader_Header_Cut(window, "its first directory");
+        return Reader_Fail_List(window, list);
+      }
+      Reader_Images_Missing(window, "the pages after page " + std::to_string(current + 1));
+      break;
     case Tiff_Walk_End::Chain_End:
       break;
   }

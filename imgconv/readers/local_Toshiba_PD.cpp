@@ -163,8 +163,9 @@ void Read_Image_Header(Message_Owner window, const Header_Block& h, Kest_Image* 
   List_Image_Header(window, h);
 }
 
-// A series header and its image headers. false when a header block could
-// not be read (said): the series pass then ends.
+// A series header and its image headers. An image header the file does not
+// hold whole leaves it and the images after it out (said); false when no
+// image is left.
 bool Read_Series(Reader_Input& in, const Header_Block& s, Kest_Image* r) {
   const Message_Owner window = in.window();
   r->pixel_offset = 0;
@@ -194,7 +195,14 @@ bool Read_Series(Reader_Input& in, const Header_Block& s, Kest_Image* r) {
   Reader_List(window, "    This series has %d images", images);
   for (int k = 0; k < images; ++k) {
     Header_Block h;
-    if (!in.Seek(static_cast<int64_t>(Block) * s.UShort(316 + 2 * k)) || !in.Read_Block(Block, 0, &h)) break;
+    if (!in.Seek(static_cast<int64_t>(Block) * s.UShort(316 + 2 * k)) || !in.Read_Block(Block, 0, &h)) {
+      // The images whose headers the PD file lost are left out; those
+      // before them stand.
+      r->res_z = static_cast<uint16_t>(k);
+      Reader_Images_Missing(window, "images " + std::to_string(k + 1) + " to " + std::to_string(images) +
+                                        " of series " + std::to_string(r->g1.series_num));
+      return k > 0;
+    }
     Read_Image_Header(window, h, r);
   }
   return true;
@@ -249,11 +257,14 @@ int Read_Pd_Header(Reader_Input& in, const Header_Block& pd, Kest_Image*** list)
     Kest_Image* r = (*list)[filled];
     Header_Block s;
     if (!Reader_Set_Data_File(r, pixels)) return -1;
-    if (!in.Seek(static_cast<int64_t>(Block) * block) || !in.Read_Block(Block, 0, &s)) break;
+    if (!in.Seek(static_cast<int64_t>(Block) * block) || !in.Read_Block(Block, 0, &s)) {
+      Reader_Images_Missing(window, "series " + std::to_string(i + 1) + " to " + std::to_string(series) + " of " +
+                                        std::to_string(series));
+      break;
+    }
     r->g1.series_num = pd.Byte(410 + i);
     Reader_Watch(first, pixels);
-    (void)Read_Series(in, s, r);
-    ++filled;
+    if (Read_Series(in, s, r)) ++filled;
   }
   return filled;
 }

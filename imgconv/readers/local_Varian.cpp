@@ -112,6 +112,8 @@ void Matrix(Fdf_Read& s, const std::string& v) {
   s.r->res_y = s.rank_3 ? first : second;
   if (w.size() >= 3) s.r->res_z = Reader_Count(w[2]);
   if (w.size() == 4) s.r->res_t = Reader_Count(w[3]);
+  // A plane count of 0 would end the header read with no record: said here.
+  if (s.r->res_z == 0) Error_Fct(s.window, Flag_Error_Error, Bad_Matrix, v.c_str());
 }
 
 void Abscissa(Fdf_Read& s, const std::string& v) {

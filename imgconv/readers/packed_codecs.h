@@ -27,8 +27,10 @@ std::size_t Mrh1_Decode(const uint8_t* block, std::size_t n, int16_t* out, std::
 // image. A line number other than the next expected stops the decoding:
 // *bad_line gets the expected number and false is answered. Values that
 // would fall outside their row, or past the bytes, are not written.
+// *whole_lines (when given) gets the lines decoded whole, all their values
+// present: fewer than `lines` when the bytes end early.
 bool Hdl1_Decode_Compack(const uint8_t* block, std::size_t n, int width, int lines, int16_t* out,
-                         int* bad_line);
+                         int* bad_line, int* whole_lines = nullptr);
 
 // HDL1 PACK: the pixels of the circular reconstruction field, rows 0 to
 // lines-2, big-endian 16-bit, held as COMPACK holds them. Stops at the end
@@ -36,6 +38,8 @@ bool Hdl1_Decode_Compack(const uint8_t* block, std::size_t n, int width, int lin
 std::size_t Hdl1_Decode_Pack(const uint8_t* block, std::size_t n, int width, int lines, int16_t* out);
 // The half width PACK stores on row `row` of a `width` x `lines` image.
 [[nodiscard]] int Hdl1_Pack_Half_Width(int width, int lines, int row);
+// The pixels PACK stores in such an image: what a whole code writes.
+[[nodiscard]] std::size_t Hdl1_Pack_Stored(int width, int lines);
 
 // SCT one line of words (big-endian 16-bit already read, no end mark) into
 // a row of `width` pixels: a start column, an absolute value, then words of

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "imgconv/readers/reader_texts.h"
+#include "support/dicomlib/element.h"
+#include "support/utilcore/error_count.h"
 #include "support/utilcore/error_text.h"
 #include "support/utilcore/fields.h"
 #include "support/utilcore/memory_error.h"
@@ -45,6 +47,15 @@ void Reader_Report_End_Of_File(Message_Owner window, const char* module, int lin
                                uint64_t asked, const char* input) {
   Error_Fct(window, Level_Trace, reader_text::Trace_Site, module, line);
   Error_Fct(window, Level_Warning, reader_text::End_Of_File, As_Int(got), As_Int(asked), input);
+}
+
+void Reader_Header_Cut(Message_Owner window, const char* end_mark) {
+  Error_Fct(window, Flag_Error_Error, reader_text::Header_Cut, end_mark);
+}
+
+void Reader_Images_Missing(Message_Owner window, const std::string& which) {
+  Error_Fct(window, Flag_Error_Error, reader_text::Images_Missing, which.c_str());
+  Error_Fct_Error_Stands();
 }
 
 void Reader_Report_Read_Error(Message_Owner window, const char* module, int line, int error,

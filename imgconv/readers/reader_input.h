@@ -154,3 +154,13 @@ void Reader_Report_End_Of_File(Message_Owner window, const char* module, int lin
                                uint64_t asked, const char* input);
 void Reader_Report_Read_Error(Message_Owner window, const char* module, int line, int error,
                               const char* input);
+
+// A header whose format closes it with a mark (a line, a form feed) and
+// that ends before it: what it describes cannot be trusted, and this error
+// fails the read.
+void Reader_Header_Cut(Message_Owner window, const char* end_mark);
+// A file of several images that ends before the last of them: the images
+// read whole stand, and this error names the ones missing (`which`, such as
+// "pages after page 2"); it is marked as standing, so the read goes on with
+// the others.
+void Reader_Images_Missing(Message_Owner window, const std::string& which);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "imgconv/readers/reader_texts.h"
 #include "support/dicomlib/element.h"
 #include "support/utilcore/memory_error.h"
 #include "support/utilcore/messages.h"
@@ -31,6 +32,13 @@ bool Reader_Coded_Pixels(Reader_Input& input, const Kest_Image* r, uint64_t end,
     return false;
   }
   return true;
+}
+
+bool Reader_Code_Whole(Message_Owner window, const char* name, uint64_t decoded, uint64_t wanted) {
+  if (decoded >= wanted) return true;
+  Error_Fct(window, Flag_Error_Error, reader_text::Code_Ends, name, static_cast<unsigned long long>(decoded),
+            static_cast<unsigned long long>(wanted));
+  return false;
 }
 
 bool Reader_Picture_Within(Message_Owner window, const Kest_Image* r, int most, const char* name) {

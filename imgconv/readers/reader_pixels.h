@@ -16,6 +16,12 @@
 [[nodiscard]] bool Reader_Coded_Pixels(Reader_Input& input, const Kest_Image* r, uint64_t end,
                                        std::vector<uint8_t>* code, void** pixels);
 
+// A decoded picture whose code ended before its last pixel: the pixels it
+// did not reach would stay fill or zeros. true when `decoded` reaches
+// `wanted`, else false after the error line "<name> code ends after D of W
+// pixels".
+[[nodiscard]] bool Reader_Code_Whole(Message_Owner window, const char* name, uint64_t decoded, uint64_t wanted);
+
 // A picture a reader builds from fill and runs can claim gigabytes of pixels
 // from a few bytes of code: true when neither side of the record passes
 // `most`, else false after the error line "<name> image too large (X x Y)".

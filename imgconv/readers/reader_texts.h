@@ -15,6 +15,13 @@ inline constexpr char Line_Too_Long_Text[] = "[max= %d char] -> \"%s\"";
 inline constexpr char Bad_Character[] = STYLE_ERROR " bad. charact. 0x%x in header";
 inline constexpr char Companion_Refused[] =
     "    " STYLE_ERROR " Data file outside the header's folder refused (" STYLE_BLUE "%s" STYLE_BLACK ")";
+inline constexpr char Header_Cut[] =
+    "    " STYLE_ERROR " The header ends before " STYLE_BLUE "%s" STYLE_BLACK ": the file is cut short";
+inline constexpr char Images_Missing[] = "    " STYLE_ERROR " The file ends early: " STYLE_BLUE "%s" STYLE_BLACK
+                                         " missing";
+inline constexpr char Code_Ends[] =
+    "    " STYLE_ERROR " %s code ends after " STYLE_BLUE "%llu" STYLE_BLACK " of " STYLE_BLUE "%llu" STYLE_BLACK
+    " pixels";
 inline constexpr char Companion_From_Stream[] =
     "    " STYLE_ERROR " The data file (" STYLE_BLUE "%s" STYLE_BLACK
     ") of a header read from memory cannot be found";

@@ -168,11 +168,20 @@ Tiff_Pixels Tiff_Pixel_Kind(TIFF* t) {
     k.float_type = format == SAMPLEFORMAT_IEEEFP ? 1 : 0;
     return k;
   }
-  if (grey && samples == 2 && bits == 8 && format == SAMPLEFORMAT_UINT) {
-    // Both samples kept, the first in the low byte of one 16-bit value.
-    k.decode = Tiff_Decode::Direct;
-    k.samples = 1;
-    k.bits = 16;
+  if (grey && samples == 2) {
+    // Grey and its alpha: red, green and blue equal to the grey, and the
+    // alpha, each sample as stored. A second sample of any other kind has
+    // nowhere to go, and libtiff premultiplies grey kept apart from its
+    // alpha: neither is read, and the pixel read says so.
+    const bool alpha = extra == 1 && extra_kinds != nullptr &&
+                       (extra_kinds[0] == EXTRASAMPLE_ASSOCALPHA || extra_kinds[0] == EXTRASAMPLE_UNASSALPHA);
+    if (!alpha || bits != 8 || format != SAMPLEFORMAT_UINT || k.planes_apart) return k;
+    k.decode = Tiff_Decode::Rgba;
+    k.samples = 4;
+    k.bits = 8;
+    k.photometric = "ARGB";
+    char why[1024];
+    if (!TIFFRGBAImageOK(t, why)) k.decode = Tiff_Decode::None;
     return k;
   }
   if (grey && samples == 1 && bits < 8) {

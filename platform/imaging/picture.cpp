@@ -24,7 +24,11 @@ bool Picture_Pixels_Allowed(uint64_t width, uint64_t height, uint64_t file_size,
 
 bool Picture_Allocate(Picture* out, uint32_t width, uint32_t height, std::string* why) {
   try {
-    out->rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    if (out->wide_grey) {
+      out->grey_16.assign(static_cast<std::size_t>(width) * height, 0);
+    } else {
+      out->rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    }
   } catch (const std::bad_alloc&) {
     *why = "out of memory";
     return false;

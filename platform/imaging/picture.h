@@ -1,7 +1,8 @@
 // Pictures decoded to memory: PNG (libpng), GIF (giflib), BMP (our own
 // parser) and TIFF (libtiff's RGBA reading), each to its width, its height
 // and four bytes per pixel, red, green, blue and alpha, from the top row
-// down and each row from left to right.
+// down and each row from left to right; a 16-bit grey PNG to its samples
+// as stored, one 16-bit value per pixel.
 //
 // The decoders read only the bytes they are given and check every size and
 // offset there against them; a size a header states is refused when it is
@@ -24,6 +25,11 @@ enum class Picture_Kind : uint8_t { Unknown, Png, Gif, Bmp, Tiff };
 struct Picture {
   uint32_t width = 0;
   uint32_t height = 0;
+  int bits = 8;  // bits a sample in the file; above 8 only 16-bit grey keeps them all
+  // A 16-bit grey picture: its samples in this machine's order in `grey_16`
+  // (width × height once decoded), and `rgba` stays empty.
+  bool wide_grey = false;
+  std::vector<uint16_t> grey_16;
   std::vector<uint8_t> rgba;  // width × height × 4 bytes once decoded; empty after a size read
 };
 

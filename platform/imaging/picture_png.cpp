@@ -3,6 +3,7 @@
 // therefore hold no object with a destructor.
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,18 @@ Step Png_Header(png_structp png, png_infop info, const Png_Input* in, Picture* o
   out->width = width;
   out->height = height;
   const int colour = png_get_color_type(png, info);
+  out->bits = png_get_bit_depth(png, info);
+  // 16-bit grey keeps its samples: scaled to bytes it would lose the low
+  // byte of every value.
+  out->wide_grey = out->bits == 16 && colour == PNG_COLOR_TYPE_GRAY && !png_get_valid(png, info, PNG_INFO_tRNS);
+  if (out->wide_grey) {
+    if constexpr (std::endian::native == std::endian::little) png_set_swap(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 2)
+      png_error(png, "unexpected row layout of 16-bit grey");
+    return Step::Done;
+  }
   png_set_expand(png);
   if (png_get_bit_depth(png, info) == 16) png_set_scale_16(png);
   if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
@@ -65,9 +78,10 @@ Step Png_Header(png_structp png, png_infop info, const Png_Input* in, Picture* o
 Step Png_Pixels(png_structp png, png_infop info, Picture* out) {
   if (setjmp(png_jmpbuf(png))) return Step::Failed;
   const int passes = png_get_interlace_type(png, info) == PNG_INTERLACE_ADAM7 ? 7 : 1;
-  const std::size_t stride = static_cast<std::size_t>(out->width) * 4;
+  const std::size_t stride = static_cast<std::size_t>(out->width) * (out->wide_grey ? 2 : 4);
+  png_bytep rows = out->wide_grey ? reinterpret_cast<png_bytep>(out->grey_16.data()) : out->rgba.data();
   for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < out->height; ++y) png_read_row(png, out->rgba.data() + y * stride, nullptr);
+    for (png_uint_32 y = 0; y < out->height; ++y) png_read_row(png, rows + y * stride, nullptr);
   return Step::Done;
 }
 

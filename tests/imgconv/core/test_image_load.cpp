@@ -162,12 +162,16 @@ TEST(Config, RuleBuffersAreSeparateAndZeroed) {
     ASSERT_NE(Kest_User_Str[i], nullptr);
     EXPECT_EQ(Kest_User_Str[i][0], '\0');
     EXPECT_EQ(Kest_User_Str[i][Kest_User_Str_Size - 1], '\0');
-    if (i > 0) EXPECT_GE(Kest_User_Str[i] - Kest_User_Str[i - 1], Kest_User_Str_Size);
+    if (i > 0) {
+      EXPECT_GE(Kest_User_Str[i] - Kest_User_Str[i - 1], Kest_User_Str_Size);
+    }
   }
   for (int i = 0; i < Kest_Path_Str_Count; ++i) {
     ASSERT_NE(Kest_Path_Str[i], nullptr);
     EXPECT_EQ(Kest_Path_Str[i][Kest_Path_Str_Size - 1], '\0');
-    if (i > 0) EXPECT_GE(Kest_Path_Str[i] - Kest_Path_Str[i - 1], Kest_Path_Str_Size);
+    if (i > 0) {
+      EXPECT_GE(Kest_Path_Str[i] - Kest_Path_Str[i - 1], Kest_Path_Str_Size);
+    }
   }
   EXPECT_EQ(Kest_User_Str_Size, 256);
   EXPECT_EQ(Kest_Path_Str_Size, 259);

@@ -128,9 +128,11 @@ TEST(ReaderTableRows, EveryFormatHasOneRow) {
   for (F id : {F::Unknown, F::Not_Image})
     EXPECT_EQ(Kest_Reader_Find(id)->state, Reader_State::Not_A_Format) << id;
   // A built row has exactly one header reader, single or list.
-  for (const Kest_Reader_Row& row : Kest_Reader_Table())
-    if (row.state == Reader_State::Built)
+  for (const Kest_Reader_Row& row : Kest_Reader_Table()) {
+    if (row.state == Reader_State::Built) {
       EXPECT_EQ((row.header_single != nullptr) + (row.header_list != nullptr), 1) << row.id;
+    }
+  }
   const Kest_Reader_Row* tiff = Kest_Reader_Find(F::Tiff);
   ASSERT_NE(tiff, nullptr);
   EXPECT_EQ(tiff->state, Reader_State::Built);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "imgconv/core/image_record.h"
 #include "support/dicomlib/dictionary.h"
@@ -69,6 +70,17 @@ inline std::string Part10(const std::string& syntax) {
   if (uid.size() % 2) uid.push_back('\0');
   meta.el(0x0002, 0x0010, "UI", uid);
   return std::string(128, '\0') + "DICM" + meta.str();
+}
+
+// Encapsulated pixel data (7FE0,0010): an empty offset table, then one item
+// per stream, then the sequence delimiter.
+inline std::string Encapsulated(const std::vector<std::string>& streams) {
+  Data_Set e(true, testkit::Order::Little);
+  e.head(0x7FE0, 0x0010, "OB", 0xFFFFFFFF);
+  e.head(0xFFFE, 0xE000, "", 0);
+  for (const std::string& s : streams) e.head(0xFFFE, 0xE000, "", static_cast<uint32_t>(s.size())).raw(s);
+  e.head(0xFFFE, 0xE0DD, "", 0);
+  return e.str();
 }
 
 // A record reading `bytes` (which must outlive it) from memory as `format`.

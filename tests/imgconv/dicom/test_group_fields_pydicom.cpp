@@ -200,7 +200,9 @@ TEST_P(Pydicom_Fields, RecordAgreesWithPydicom) {
     EXPECT_NEAR(f.value(r), want, 1e-4 * (1 + std::fabs(want))) << f.key;
   }
   EXPECT_GE(compared, c.least);
-  if (!c.pattern.empty()) EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "Unknown VR code"));
+  if (!c.pattern.empty()) {
+    EXPECT_TRUE(sink_.contains(Flag_Error_Warning, "Unknown VR code"));
+  }
   // Patient position from its code table.
   const std::string position = view.count("patient_position") ? view.at("patient_position") : "";
   if (position == "HFS") {

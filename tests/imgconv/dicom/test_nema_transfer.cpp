@@ -53,7 +53,7 @@ TEST(Transfer_Table, RowsAsTheProgramSpellsThem) {
       {"1.2.840.10008.1.2.4.70", 8, 19,
        "Exlicit VR, Little Endian, Compression: JPEG lossless NH, first order prediction", 1},
       {"1.2.840.10008.1.2.4.81", 8, 25,
-       "Exlicit VR, Little Endian, Compression: JPEG-LS Lossy (Near Lossless)", 0},
+       "Exlicit VR, Little Endian, Compression: JPEG-LS Lossy (Near Lossless)", 1},
       {"1.2.840.10008.1.2.4.91", 8, 26,
        "Exlicit VR, Little Endian, Compression: JPEG-2000 (irreversible)", 1},
       {"1.2.840.10008.1.2.5", 8, 1, "Exlicit VR, Little Endian, RLE compression", 1},
@@ -106,12 +106,14 @@ TEST_F(Transfer, SharedDescriptionAndOwnCode) {
   EXPECT_TRUE(Said(Stool_Level, "Transfer Syntax:  \x01" "Exlicit VR, Little Endian, Compression: JPEG extended"));
 }
 
-TEST_F(Transfer, JpegLsSetsItsCodeButIsRefused) {
-  EXPECT_EQ(NEMA_Transfer_Syntax(nullptr, r_, "1.2.840.10008.1.2.4.80"), 0);
+// JPEG-LS frames are decoded: the syntax is taken without a warning that
+// would say otherwise.
+TEST_F(Transfer, JpegLsIsTakenWithoutAWarning) {
+  EXPECT_EQ(NEMA_Transfer_Syntax(nullptr, r_, "1.2.840.10008.1.2.4.80"), 1);
   EXPECT_EQ(r_->NEMA_transfert, 8);
   EXPECT_EQ(r_->g2.compression, 24);
   EXPECT_TRUE(Said(Stool_Level, "JPEG-LS Lossless"));
-  EXPECT_TRUE(Said(Flag_Error_Warning, "    \xF1\x05WARNING:\x02 JPEG-LS is not yet supported !"));
+  EXPECT_FALSE(Said(Flag_Error_Warning, "JPEG-LS"));
 }
 
 TEST_F(Transfer, GeSizeDefectReplacesTheModeAndKeepsTheCode) {
@@ -162,7 +164,7 @@ TEST_F(Transfer, MetaGroupParserMarksAcceptedSyntaxAndRoganName) {
   };
   const Case cases[] = {
       {0x0010, "UI", std::string("1.2.840.10008.1.2.2\0", 20), 9, true},
-      {0x0010, "UI", "1.2.840.10008.1.2.4.80", 8, false},  // refused: unmarked
+      {0x0010, "UI", "1.2.528.1.1001.4.4.1", 8, false},  // refused: unmarked
       {0x0013, "SH", "ROGAN_DICOM_LIB_2 ", 8 | 0x30, true},  // the first 15 characters decide
       {0x0013, "SH", "OFFIS_DCMTK_363 ", 8 | 0x30, true},
       {0x0012, "UI", "1.2.3", 8 | 0x30, false},

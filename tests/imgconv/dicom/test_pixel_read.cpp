@@ -438,7 +438,9 @@ TEST_F(Pixels, ShortDataIsNeverASuccess) {
     Read_Result r = Pixel_Read_Read(bytes);
     ASSERT_NE(r.list, nullptr);
     EXPECT_EQ(r.ok, 0);
-    if (c.warning != nullptr) EXPECT_TRUE(sink_.contains(Flag_Error_Warning, c.warning));
+    if (c.warning != nullptr) {
+      EXPECT_TRUE(sink_.contains(Flag_Error_Warning, c.warning));
+    }
     EXPECT_TRUE(sink_.contains(Flag_Error_Error, c.error));
     const Kest_Image* t = r.list[0];
     EXPECT_EQ((t->flags & Image_Flag_Incomplete) != 0, c.incomplete);

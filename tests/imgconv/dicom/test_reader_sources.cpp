@@ -31,7 +31,7 @@ struct Answer {
   Image_Format_Id format = Image_Format_Id::None;
   bool header = false;
   int res_x = 0, res_y = 0, res_z = 0, bits = 0;
-  std::string patient_id;
+  std::string patient_id = {};
   uint32_t pixel_offset = 0;
   int pixels = 0;  // the image read's answer
   int32_t checksum = 0;
@@ -127,7 +127,9 @@ TEST_F(Reader_Sources, FileAndMemoryGiveTheSameAnswers) {
     expected.pixel_offset = from_file.pixel_offset;
     expected.checksum = from_file.checksum;
     EXPECT_EQ(from_file, expected);
-    if (c.expected.pixels > 0) EXPECT_NE(from_file.checksum, 0);
+    if (c.expected.pixels > 0) {
+      EXPECT_NE(from_file.checksum, 0);
+    }
     sink_.clear();
   }
 }

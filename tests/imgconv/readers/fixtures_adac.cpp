@@ -88,7 +88,8 @@ void Adac_Rows(std::vector<Fixture>* t) {
                   EXPECT_EQ(static_cast<const uint8_t*>(l[0]->data)[3], 4);
                 }});
   t->push_back({"nomore.adac", "ADAC first block without a \"more headers\" entry: no record",
-                Adac_Block(10, {{39, 1, "", 2}, {40, 1, "", 2}}) + std::string(4, '\0'), {}, F::Adac, {}});
+                Adac_Block(10, {{39, 1, "", 2}, {40, 1, "", 2}}) + std::string(4, '\0'), {}, F::Adac, {},
+                "No count of images (\"more headers\") in the ADAC header"});
   t->push_back({"autoquant.adac", "ADAC result file that holds no image",
                 Adac_Block(10, {{18, 0, "AutoQUANT Result"}, {86, 1, "", 1}}), {}, F::Adac, {},
                 "Not an image file (\x01" "AutoQUANT Result"});

@@ -127,9 +127,12 @@ void Ct9800_Rows(std::vector<Fixture>* t) {
                   EXPECT_FLOAT_EQ(r->g2.rescale_intercept, -1000.0f);
                   ASSERT_NE(r->g2.storage, nullptr);
                 }});
-  const Ct9800 scout{2, 512, 888, 1000, 2, false, {}, {}};
+  // 8 detectors by 10 views: a first value of 1500, then 79 steps of 0.
+  std::vector<uint8_t> flat = {0x05, 0xDC};
+  flat.resize(81, 0x80);
+  const Ct9800 scout{2, 512, 8, 10, 2, false, {}, flat};
   t->push_back({"scout.9800", "GE CT 9800 scout: detectors and views give the counts, coronal plane",
-                Ct9800_File(scout), {}, F::Ge_Ct_9800, {{888, 1000, 1, 1, 16, 0, 2560}}, "", true,
+                Ct9800_File(scout), {}, F::Ge_Ct_9800, {{8, 10, 1, 1, 16, 0, 2560}}, "", true,
                 [](Kest_Image** l, bool) {
                   EXPECT_EQ(l[0]->image_type, 20);
                   EXPECT_EQ(l[0]->g2.storage, nullptr);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <openjpeg.h>
 
 #include "imgconv/readers/vendor_readers.h"
+#include "j2k_writer.h"
 #include "reader_road.h"
 #include "support/dicomlib/element.h"
 #include "tests/imgconv/dicom/jls_encoder.h"
@@ -83,63 +83,13 @@ TEST(Jpeg_Files, Jp2BoxWalk) {
   EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG2000 image is corrupted!"));
 }
 
-// A lossless J2K code stream of one grey component, written by OpenJPEG.
-struct Memory_Out {
-  std::string bytes;
-  std::size_t at = 0;
-};
-
-std::string J2k_Encode(const std::vector<int>& values, int w, int h, int precision, bool is_signed) {
-  opj_cparameters_t p;
-  opj_set_default_encoder_parameters(&p);
-  p.tcp_numlayers = 1;
-  p.tcp_rates[0] = 0;
-  p.cp_disto_alloc = 1;
-  p.numresolution = 2;
-  opj_image_cmptparm_t c{};
-  c.dx = c.dy = 1;
-  c.w = static_cast<OPJ_UINT32>(w);
-  c.h = static_cast<OPJ_UINT32>(h);
-  c.prec = static_cast<OPJ_UINT32>(precision);
-  c.sgnd = is_signed ? 1 : 0;
-  opj_image_t* image = opj_image_create(1, &c, OPJ_CLRSPC_GRAY);
-  image->x1 = static_cast<OPJ_UINT32>(w);
-  image->y1 = static_cast<OPJ_UINT32>(h);
-  for (std::size_t i = 0; i < values.size(); ++i) image->comps[0].data[i] = values[i];
-  opj_codec_t* codec = opj_create_compress(OPJ_CODEC_J2K);
-  opj_stream_t* stream = opj_stream_create(1 << 16, OPJ_FALSE);
-  Memory_Out out;
-  opj_stream_set_user_data(stream, &out, nullptr);
-  opj_stream_set_write_function(stream, [](void* buffer, OPJ_SIZE_T n, void* user) -> OPJ_SIZE_T {
-    auto* m = static_cast<Memory_Out*>(user);
-    if (m->bytes.size() < m->at + n) m->bytes.resize(m->at + n);
-    std::memcpy(m->bytes.data() + m->at, buffer, n);
-    m->at += n;
-    return n;
-  });
-  opj_stream_set_skip_function(stream, [](OPJ_OFF_T n, void* user) -> OPJ_OFF_T {
-    static_cast<Memory_Out*>(user)->at += static_cast<std::size_t>(n);
-    return n;
-  });
-  opj_stream_set_seek_function(stream, [](OPJ_OFF_T n, void* user) -> OPJ_BOOL {
-    static_cast<Memory_Out*>(user)->at = static_cast<std::size_t>(n);
-    return OPJ_TRUE;
-  });
-  const bool ok = opj_setup_encoder(codec, &p, image) && opj_start_compress(codec, image, stream) &&
-                  opj_encode(codec, stream) && opj_end_compress(codec, stream);
-  opj_stream_destroy(stream);
-  opj_destroy_codec(codec);
-  opj_image_destroy(image);
-  return ok ? out.bytes : std::string();
-}
-
 // A JP2 palette picture ("pclr" and "cmap" boxes mapping the one component
 // to red, green and blue): the indices come with their palette, so the
 // picture shows in its colours; a palette mapped another way is named.
 TEST(Jpeg_Files, Jp2PaletteComesWithItsIndices) {
   constexpr int W = 4, H = 2;
   const std::vector<int> indices = {0, 1, 2, 3, 3, 2, 1, 0};
-  const std::string stream = J2k_Encode(indices, W, H, 8, false);
+  const std::string stream = j2k_writer::Grey(indices, W, H, 8, false);
   ASSERT_FALSE(stream.empty());
   Byte_Writer ihdr(testkit::Order::Big);
   ihdr.u32(H).u32(W).u16(1).u8(7).u8(7).u8(0).u8(0);
@@ -202,7 +152,7 @@ TEST(Jpeg_Files, TwelveBitCodeStreamsKeepTheirStatedSign) {
   for (const bool is_signed : {false, true}) {
     std::vector<int> values(W * H);
     for (int i = 0; i < W * H; ++i) values[i] = is_signed ? i * 16 - 2048 : i * 16;
-    const std::string stream = J2k_Encode(values, W, H, 12, is_signed);
+    const std::string stream = j2k_writer::Grey(values, W, H, 12, is_signed);
     ASSERT_FALSE(stream.empty());
     testkit::Temp_Dir dir;
     const std::string path = dir.write(is_signed ? "s12.j2k" : "u12.j2k", stream + std::string(600, '\0'));

@@ -116,7 +116,9 @@ TEST(Shimadzu_Readers, MrFirstPixelOffsetGrowsWithTheSliceTable) {
       if (c.slices > 1 && at != nullptr) second = at[1];
     });
     EXPECT_EQ(first, c.first);
-    if (c.slices > 1) EXPECT_EQ(second, c.first + 4096);
+    if (c.slices > 1) {
+      EXPECT_EQ(second, c.first + 4096);
+    }
   }
 }
 

@@ -78,7 +78,8 @@ TEST(Tiff_Detection, FormatByContent) {
       {"not a TIFF mark", std::string("II\x2A\x01\x08\0\0\0", 8), F::None},
       {"too short for a mark", "II", F::None},
       {"big-endian mark, any fourth byte", std::string("MM\0\x07\0\0\0\0", 8), F::Tiff_General},
-      {"first directory beyond the end", std::string("II\x2A\0\xFF\0\0\0", 8), F::Tiff_General},
+      // The raw reader's walk then says where the file ends.
+      {"first directory beyond the end", std::string("II\x2A\0\xFF\0\0\0", 8), F::Tiff_Uncompressed},
       {"uncompressed, little-endian", Tiff_One(Order::Little, plain), F::Tiff_Uncompressed},
       {"uncompressed, big-endian SHORT values like the little-endian twin", Tiff_One(Order::Big, plain),
        F::Tiff_Uncompressed},
@@ -251,8 +252,7 @@ TEST(Tiff_Header, SeriesAndImageFromTheName) {
 }
 
 // Sample layouts read as stored, each through the road with the format
-// forced to plain TIFF (detection sends two-sample and alpha files to the
-// picture decoder).
+// forced to plain TIFF (detection sends alpha files to the picture decoder).
 TEST(Tiff_Image, SamplesComeOutAsStored) {
   struct Case {
     const char* why;
@@ -267,8 +267,8 @@ TEST(Tiff_Image, SamplesComeOutAsStored) {
   alpha.push_back({338, Tiff_Short, {2}});
   std::vector<Tiff_Field> signed16 = Tiff_Grey_Fields(2, 1, 16);
   signed16.push_back({339, Tiff_Short, {2}});
-  std::vector<Tiff_Field> apart = Tiff_Grey_Fields(2, 1, 8, 0, 2);
-  apart.insert(apart.begin() + 6, {284, Tiff_Short, {2}});
+  // Grey and its unassociated alpha.
+  pair.push_back({338, Tiff_Short, {2}});
   testkit::Byte_Writer be32(Order::Big);
   be32.u32(0x12345678).u32(0x9ABCDEF0);
   const Case cases[] = {
@@ -277,10 +277,8 @@ TEST(Tiff_Image, SamplesComeOutAsStored) {
        std::string("\x78\x56\x34\x12\xF0\xDE\xBC\x9A", 8)},
       {"signed 16-bit grey keeps its sign", signed16, std::string("\xFF\xFE\x00\x05", 4), 1, 16, 1,
        std::string("\xFE\xFF\x05\x00", 4)},
-      {"two 8-bit samples: one 16-bit value, the first in the low byte", pair, std::string("\x12\x34\x56\x78", 4), 1,
-       16, 0, std::string("\x12\x34\x56\x78", 4)},
-      {"two 8-bit samples in separate planes", apart, std::string("\x12\x56\x34\x78", 4), 1, 16, 0,
-       std::string("\x12\x34\x56\x78", 4)},
+      {"grey and alpha: red, green and blue the grey, then the alpha", pair, std::string("\x12\x34\x56\x78", 4), 4,
+       8, 0, std::string("\x12\x12\x12\x34\x56\x56\x56\x78", 8)},
       {"unassociated alpha is not premultiplied", alpha, std::string("\xC8\x64\x32\x80", 4), 4, 8, 0,
        std::string("\xC8\x64\x32\x80", 4)},
   };

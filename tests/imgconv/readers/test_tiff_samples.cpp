@@ -220,10 +220,13 @@ std::vector<Tiff_Samples_Case> Cases() {
                      }),
                F::Tiff, {{2, 1, 2, 1, 8, 0, Image_Data_UChar, std::string("\x01\x02\x05\x06", 4)}},
                "TIFF page \x01" "2\x02 of \x01" "3\x02 left out: \x01" "3 x 2 pixels where the first page has 2 x 1"});
-  c.push_back({"two 8-bit samples a pixel: one 16-bit value, the first sample in its low byte",
+  // ExtraSamples 2: unassociated alpha.
+  c.push_back({"grey and its alpha: four samples, red, green and blue the grey, then the alpha",
                Pages(Order::Big, {std::string("\x12\x34\x56\x78", 4)},
-                     [](uint32_t at, uint32_t n, std::size_t) { return Picture(2, 1, 8, 2, at, n); }),
-               F::Tiff_Uncompressed, {{2, 1, 1, 1, 16, 0, Image_Data_UShort, std::string("\x12\x34\x56\x78", 4)}}});
+                     [](uint32_t at, uint32_t n, std::size_t) {
+                       return Picture(2, 1, 8, 2, at, n, 1, {Short(338, {2})});
+                     }),
+               F::Tiff, {{2, 1, 1, 4, 8, 0, Image_Data_RGBA_8, std::string("\x12\x12\x12\x34\x56\x56\x56\x78", 8)}}});
   c.push_back({"12-bit samples packed most significant bits first",
                Pages(Order::Little, {std::string("\xAB\xC1\x23\xFF\xF0", 5)},
                      [](uint32_t at, uint32_t n, std::size_t) { return Picture(3, 1, 12, 1, at, n); }),

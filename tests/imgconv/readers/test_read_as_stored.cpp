@@ -1,0 +1,435 @@
+// Reads whose answer must be the file's own values, or a failure that says
+// why: each table holds small files written here, read the way the program
+// opens a file, and the values the file holds.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imgconv/core/dicom_export.h"
+#include "imgconv/core/pixel_access.h"
+#include "fixtures_shimadzu.h"
+#include "j2k_writer.h"
+#include "reader_road.h"
+#include "support/dicomlib/element.h"
+#include "tests/imgconv/dicom/jls_encoder.h"
+#include "tests/imgconv/dicom/ljpeg_encoder.h"
+#include "tests/imgconv/dicom/nema_fixture.h"
+#include "tests/imgconv/dicom/private_fixture.h"
+#include "tests/testkit/byte_writer.h"
+#include "tests/testkit/capture_sink.h"
+#include "tests/testkit/picture_writer.h"
+#include "tests/testkit/samples.h"
+#include "tests/testkit/temp_dir.h"
+#include "tiff_writer.h"
+#include "vendor_fixtures.h"
+
+namespace {
+
+using testkit::Byte_Writer;
+using testkit::Order;
+
+// Values spread over [lo, hi] with no smooth structure, the same on every run.
+std::vector<int> Stored_Spread(std::size_t n, int lo, int hi, uint32_t seed) {
+  std::vector<int> v(n);
+  uint32_t x = seed;
+  for (int& e : v) {
+    x = x * 1664525u + 1013904223u;
+    e = lo + static_cast<int>((x >> 8) % static_cast<uint32_t>(hi - lo + 1));
+  }
+  // Both ends present, so the range is the whole one.
+  v[0] = lo;
+  v[n - 1] = hi;
+  return v;
+}
+
+// Every record's values as the pixel access answers them, record by record.
+using Stored_Values = std::vector<std::vector<int>>;
+
+Stored_Values Stored_Read(const std::string& path, reader_road::Road_Answer* answer) {
+  Stored_Values got;
+  *answer = reader_road::Read(0, path.c_str(), [&](Kest_Image** list) {
+    for (Kest_Image** p = list; *p != nullptr; ++p) {
+      const Kest_Image* r = *p;
+      std::vector<int> v;
+      if (r->data != nullptr)
+        for (int t = 0; t < r->res_t; ++t)
+          for (int z = 0; z < r->res_z; ++z)
+            for (int y = 0; y < r->res_y; ++y)
+              for (int x = 0; x < r->res_x; ++x)
+                v.push_back(Kest_Image_Pixel_Get_Int(nullptr, r, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                                     static_cast<int16_t>(z), static_cast<int16_t>(t)));
+      got.push_back(std::move(v));
+    }
+  });
+  return got;
+}
+
+constexpr char Stored_Explicit_Little[] = "1.2.840.10008.1.2.1";
+
+// A DICOM file of 16-bit grey frames under `syntax`: the values as stored,
+// or the encapsulated `streams` of a compressed syntax.
+std::string Stored_Dicom_16(int rows, int columns, int frames, int bits_stored, bool is_signed,
+                            const std::vector<int>& values, const char* syntax = Stored_Explicit_Little,
+                            const std::vector<std::string>& streams = {}) {
+  nema_fixture::Data_Set d(true, Order::Little);
+  d.el(0x0008, 0x0060, "CS", "OT").el(0x0010, 0x0010, "PN", "Doe^Jane");
+  d.us(0x0028, 0x0002, 1).el(0x0028, 0x0004, "CS", "MONOCHROME2 ");
+  std::string count = std::to_string(frames);
+  if (count.size() % 2) count += ' ';
+  if (frames > 1) d.el(0x0028, 0x0008, "IS", count);
+  d.us(0x0028, 0x0010, static_cast<uint16_t>(rows)).us(0x0028, 0x0011, static_cast<uint16_t>(columns));
+  d.us(0x0028, 0x0100, 16).us(0x0028, 0x0101, static_cast<uint16_t>(bits_stored));
+  d.us(0x0028, 0x0102, static_cast<uint16_t>(bits_stored - 1));
+  d.us(0x0028, 0x0103, is_signed ? 1 : 0);
+  if (!streams.empty()) return nema_fixture::Part10(syntax) + d.str() + nema_fixture::Encapsulated(streams);
+  Byte_Writer pixels(Order::Little);
+  for (const int v : values) pixels.u16(static_cast<uint16_t>(v));
+  d.head(0x7FE0, 0x0010, "OW", static_cast<uint32_t>(pixels.size())).raw(pixels.str());
+  return nema_fixture::Part10(syntax) + d.str();
+}
+
+// An ImageJ-style stack: one directory a page, all pixels in one block.
+std::string Stored_Tiff_Stack(Order order, int width, int height, const std::vector<std::vector<int>>& pages) {
+  using namespace tiff_writer;
+  Byte_Writer pixels(order);
+  std::vector<Directory> dirs;
+  const uint32_t page_bytes = static_cast<uint32_t>(width * height * 2);
+  for (std::size_t k = 0; k < pages.size(); ++k) {
+    for (const int v : pages[k]) pixels.u16(static_cast<uint16_t>(v));
+    Directory d = {Short(256, {static_cast<uint32_t>(width)}), Short(257, {static_cast<uint32_t>(height)}),
+                   Short(258, {16}), Short(259, {1}), Short(262, {1}),
+                   Long(273, {Pixels_At + static_cast<uint32_t>(k) * page_bytes}), Short(277, {1}),
+                   Short(278, {static_cast<uint32_t>(height)}), Long(279, {page_bytes})};
+    if (k == 0) d.insert(d.begin() + 5, Ascii(270, "ImageJ=1.11a\nimages=" + std::to_string(pages.size()) + "\n"));
+    dirs.push_back(std::move(d));
+  }
+  return File(order, pixels.str(), dirs);
+}
+
+// A file that states the byte order and sign of its values keeps them, however
+// wide their range: the guess from the data is for files that do not say.
+TEST(Read_As_Stored, StatedByteOrderAndSignStand) {
+  constexpr int W = 10, H = 12;
+  const std::vector<int> unsigned_8 = Stored_Spread(W * H * 8, 0, 65535, 7);
+  const std::vector<int> signed_1 = Stored_Spread(W * H, -32768, 32767, 11);
+  std::vector<int> high_byte = Stored_Spread(W * H, 0, 255, 13);
+  for (int& v : high_byte) v <<= 8;
+  const std::vector<int> j2k = Stored_Spread(W * H, 0, 65535, 17);
+  std::vector<std::vector<int>> stack;
+  for (int k = 0; k < 6; ++k) stack.push_back(Stored_Spread(W * H, 0, k % 3 == 0 ? 65535 : 999, 19 + k));
+  const struct Case {
+    const char* why;
+    const char* file;
+    std::string bytes;
+    Stored_Values values;
+  } cases[] = {
+      {"a full-range unsigned series of 8 frames", "u16.dcm", Stored_Dicom_16(H, W, 8, 16, false, unsigned_8),
+       {unsigned_8}},
+      {"a full-range signed image", "s16.dcm", Stored_Dicom_16(H, W, 1, 16, true, signed_1), {signed_1}},
+      {"a full-range series without the preamble, its syntax in the meta group", "bare.dcm",
+       Stored_Dicom_16(H, W, 8, 16, false, unsigned_8).substr(132), {unsigned_8}},
+      {"an 8-bit picture in the high byte of 16 bits stored", "high.dcm",
+       Stored_Dicom_16(H, W, 1, 16, false, high_byte), {high_byte}},
+      // Format detection reads the first 300 bytes: the zeros make the file that long.
+      {"a full-range 16-bit JPEG 2000 code stream", "u16.j2k",
+       j2k_writer::Grey(j2k, W, H, 16, false) + std::string(600, 0), {j2k}},
+      {"an ImageJ-style stack, little-endian", "stack.tif", Stored_Tiff_Stack(Order::Little, W, H, stack), stack},
+      {"an ImageJ-style stack, big-endian", "stack.tif", Stored_Tiff_Stack(Order::Big, W, H, stack), stack},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_FALSE(c.bytes.empty());
+    testkit::Temp_Dir dir;
+    testkit::Capture_Sink sink;
+    reader_road::Road_Answer a;
+    const Stored_Values got = Stored_Read(dir.write(c.file, c.bytes), &a);
+    ASSERT_EQ(a.records.size(), c.values.size()) << a;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(a.records[k].pixels, 1) << "record " << k;
+      EXPECT_TRUE(got[k] == c.values[k]) << "record " << k << " holds other values than the file";
+    }
+  }
+}
+
+// A JPEG frame reads as its stream holds it, or the read fails saying so.
+TEST(Read_As_Stored, JpegFramesReadWholeOrFail) {
+  constexpr int W = 16, H = 12;
+  const std::vector<int> values = Stored_Spread(W * H, 0, 4095, 23);
+  const std::vector<uint16_t> samples(values.begin(), values.end());
+  testkit::Ljpeg_Params p;
+  p.precision = 12;
+  const std::vector<uint8_t> coded = testkit::Ljpeg_Encode(samples, W, H, p);
+  std::string lossless(coded.begin(), coded.end());
+  // An unstuffed 0xFF inside the entropy-coded data: the lossless decoder
+  // stops there with an error, and the fallback decoder stumbles over it too.
+  std::string damaged = lossless;
+  damaged[damaged.size() / 2] = '\xFF';
+  damaged[damaged.size() / 2 + 1] = '\x47';
+  const std::vector<uint8_t> ls = testkit::Jls_Encode(samples, W, H, 1, 12);
+  const struct Case {
+    const char* why;
+    std::string bytes;
+    bool reads;          // the values come back, or the read fails
+    const char* unsaid;  // a line that must not be written
+  } cases[] = {
+      {"a lossless stream with a stray marker",
+       Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.70", {damaged}), false, nullptr},
+      {"a JPEG-LS frame",
+       Stored_Dicom_16(H, W, 1, 12, false, {}, "1.2.840.10008.1.2.4.80", {std::string(ls.begin(), ls.end())}), true,
+       "JPEG-LS is not yet supported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Temp_Dir dir;
+    testkit::Capture_Sink sink;
+    reader_road::Road_Answer a;
+    const Stored_Values got = Stored_Read(dir.write("frame.dcm", c.bytes), &a);
+    ASSERT_EQ(a.records.size(), 1u) << a;
+    if (c.reads) {
+      EXPECT_EQ(a.records[0].pixels, 1);
+      EXPECT_TRUE(got[0] == values) << "the frame holds other values than its stream";
+    } else {
+      EXPECT_LE(a.records[0].pixels, 0) << "a damaged frame was read as good";
+      EXPECT_TRUE(sink.contains(Flag_Error_Error, "JPEG decompression failed"));
+    }
+    if (c.unsaid != nullptr) {
+      for (const testkit::Message& m : sink.messages()) EXPECT_EQ(m.text.find(c.unsaid), std::string::npos) << m.text;
+    }
+  }
+}
+
+// An enhanced MR file whose per-frame functional groups hold, beside each
+// frame's standard Plane Position, the vendor's private item with a copy of
+// the position moved by half a pixel: the standard position stands, and is
+// the one a frame exported as a DICOM file of its own carries.
+std::string Stored_Enhanced_With_Private_Copies(const std::vector<Vector_4>& standard,
+                                                const std::vector<Vector_4>& private_copy) {
+  using nema_fixture::Data_Set;
+  auto position = [](const Vector_4& v) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%g\\%g\\%g", v.x, v.y, v.z);
+    std::string s(text);
+    if (s.size() % 2) s += ' ';
+    return s;
+  };
+  std::vector<Data_Set> plane, vendor, frame;
+  for (std::size_t k = 0; k < standard.size(); ++k) {
+    plane.emplace_back(true, Order::Little);
+    plane.back().el(0x0020, 0x0032, "DS", position(standard[k]));
+    vendor.emplace_back(true, Order::Little);
+    vendor.back().el(0x0020, 0x0032, "DS", position(private_copy[k]));
+  }
+  for (std::size_t k = 0; k < standard.size(); ++k) {
+    frame.emplace_back(true, Order::Little);
+    private_fixture::Sequence(frame.back(), 0x0020, 0x9113, {&plane[k]});
+    frame.back().el(0x2005, 0x0014, "LO", "Philips MR Imaging DD 005 ");
+    private_fixture::Sequence(frame.back(), 0x2005, 0x140F, {&vendor[k]});
+  }
+  std::vector<const Data_Set*> items;
+  for (const Data_Set& f : frame) items.push_back(&f);
+  Data_Set d(true, Order::Little);
+  d.el(0x0008, 0x0060, "CS", "MR").el(0x0010, 0x0010, "PN", "Doe^Jane");
+  d.us(0x0028, 0x0002, 1).el(0x0028, 0x0004, "CS", "MONOCHROME2 ").el(0x0028, 0x0008, "IS", "2 ");
+  d.us(0x0028, 0x0010, 2).us(0x0028, 0x0011, 2).us(0x0028, 0x0100, 16).us(0x0028, 0x0101, 12);
+  d.us(0x0028, 0x0102, 11).us(0x0028, 0x0103, 0);
+  private_fixture::Sequence(d, 0x5200, 0x9230, items);
+  d.head(0x7FE0, 0x0010, "OW", 16).fill(16);
+  return nema_fixture::Part10(Stored_Explicit_Little) + d.str();
+}
+
+TEST(Read_As_Stored, FramePositionsAreTheStandardOnes) {
+  const std::vector<Vector_4> standard = {Vector_4(92.709f, -125.128f, 136.495f),
+                                          Vector_4(91.710f, -125.128f, 136.529f)};
+  const std::vector<Vector_4> moved = {Vector_4(92.727f, -125.594f, 137.026f), Vector_4(91.728f, -125.594f, 137.060f)};
+  testkit::Temp_Dir dir;
+  const std::string written = dir.write("enhanced.dcm", Stored_Enhanced_With_Private_Copies(standard, moved));
+  // The public enhanced MR file that nibabel's tests carry holds such items.
+  std::string sample;
+  const testkit::Sample found = testkit::Find_Sample("python3-nibabel", "nicom/tests/data/philips_mprage.dcm.gz");
+  ASSERT_NE(found.status, testkit::Sample_Status::File_Absent) << found.message;
+  if (found.status == testkit::Sample_Status::Found) {
+    sample = (dir.path() / "mprage.dcm").string();
+    ASSERT_EQ(std::system(("gzip -dc '" + found.path + "' > '" + sample + "'").c_str()), 0);
+  }
+  const struct Case {
+    const char* why;
+    std::string path;
+    std::size_t records;
+    std::vector<std::pair<std::size_t, Vector_4>> positions;  // record, its standard position
+  } cases[] = {
+      {"two frames written here", written, 2, {{0, standard[0]}, {1, standard[1]}}},
+      {"nibabel's enhanced MR file", sample, 176,
+       {{0, Vector_4(92.7090416f, -125.1276697f, 136.4952569f)},
+        {175, Vector_4(-82.1908302f, -125.1276697f, 142.4216485f)}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (c.path.empty()) continue;  // the package is not installed
+    std::vector<Vector_4> got;
+    testkit::Capture_Sink sink;
+    // The first frame exported as a DICOM file of its own, and read back.
+    const std::string exported = (dir.path() / "exported.dcm").string();
+    const reader_road::Road_Answer a = reader_road::Read(0, c.path.c_str(), [&](Kest_Image** list) {
+      for (Kest_Image** p = list; *p != nullptr; ++p) got.push_back((*p)->g1.org);
+      EXPECT_EQ(Kest_DICOM_Write_File(nullptr, list[0], exported.c_str()), 1);
+    });
+    ASSERT_EQ(got.size(), c.records) << a;
+    (void)reader_road::Read(0, exported.c_str(), [&](Kest_Image** list) { got.push_back(list[0]->g1.org); });
+    std::vector<std::pair<std::size_t, Vector_4>> positions = c.positions;
+    positions.emplace_back(got.size() - 1, c.positions[0].second);
+    for (const auto& [k, v] : positions) {
+      EXPECT_NEAR(got[k].x, v.x, 1e-3) << "record " << k;
+      EXPECT_NEAR(got[k].y, v.y, 1e-3) << "record " << k;
+      EXPECT_NEAR(got[k].z, v.z, 1e-3) << "record " << k;
+    }
+  }
+}
+
+// Samples come out one value each at their own width, or the read fails
+// saying why: never two samples glued into one value, nor a sample cut.
+TEST(Read_As_Stored, SamplesKeepTheirWidthOrAreRefused) {
+  using namespace tiff_writer;
+  constexpr int W = 9, H = 7;
+  const std::vector<int> grey_16 = Stored_Spread(W * H, 0, 65535, 29);
+  testkit::Png_Picture png;
+  png.width = W;
+  png.height = H;
+  png.depth = 16;
+  for (const int v : grey_16) png.rows.insert(png.rows.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+  // Two pixels of grey 0x12, 0x56 with second samples 0x34, 0x78.
+  const std::string unnamed_second = File(
+      Order::Little, "\x12\x34\x56\x78",
+      {{Short(256, {2}), Short(257, {1}), Short(258, {8, 8}), Short(259, {1}), Short(262, {1}), Long(273, {Pixels_At}),
+        Short(277, {2}), Short(278, {1}), Long(279, {4}), Short(338, {0})}});
+  // PackBits planes, one literal run of two bytes each.
+  const std::string alpha_apart = File(
+      Order::Little, "\x01\x12\x56\x01\x34\x78",
+      {{Short(256, {2}), Short(257, {1}), Short(258, {8, 8}), Short(259, {32773}), Short(262, {1}),
+        Long(273, {Pixels_At, Pixels_At + 3}), Short(277, {2}), Short(278, {1}), Long(279, {3, 3}), Short(284, {2}),
+        Short(338, {2})}});
+  const struct Case {
+    const char* why;
+    const char* file;
+    std::string bytes;
+    std::vector<int> values;  // empty: the read fails
+    const char* says;
+  } cases[] = {
+      {"16-bit grey PNG", "grey.png", testkit::Png_Bytes(png), grey_16, nullptr},
+      {"TIFF grey with a second sample of no stated kind", "pair.tif", unnamed_second, {},
+       "TIFF samples not read here"},
+      {"PackBits TIFF grey with its alpha in a plane apart", "apart.tif", alpha_apart, {},
+       "TIFF samples not read here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    testkit::Temp_Dir dir;
+    testkit::Capture_Sink sink;
+    reader_road::Road_Answer a;
+    const Stored_Values got = Stored_Read(dir.write(c.file, c.bytes), &a);
+    ASSERT_EQ(a.records.size(), 1u) << a;
+    if (c.values.empty()) {
+      EXPECT_LE(a.records[0].pixels, 0) << "samples that cannot be kept apart were read";
+      EXPECT_TRUE(sink.contains(Flag_Error_Error, c.says));
+    } else {
+      EXPECT_EQ(a.records[0].pixels, 1);
+      EXPECT_TRUE(got[0] == c.values) << "the picture holds other values than the file";
+    }
+  }
+}
+
+const vendor_fixtures::Fixture& Stored_Fixture(const std::string& file) {
+  static const std::vector<vendor_fixtures::Fixture> all = vendor_fixtures::All();
+  for (const vendor_fixtures::Fixture& f : all)
+    if (f.file == file) return f;
+  throw std::invalid_argument("no fixture " + file);
+}
+
+// Damaged copies of files the readers read whole, read the way the program
+// opens a file. A read whose pixels or header the file does not hold whole
+// fails; a file of several images that ends early keeps the images it has
+// whole and names the missing ones; every refusal says why.
+TEST(Read_As_Stored, DamagedFilesFailOrNameWhatIsMissing) {
+  using vendor_fixtures::Fixture;
+  // The first n bytes of a vendor fixture, or of the bytes up to `mark`
+  // and n more.
+  const auto cut = [](const std::string& file, std::size_t n, const char* mark = nullptr) {
+    const std::string& b = Stored_Fixture(file).bytes;
+    const std::size_t at = mark == nullptr ? 0 : b.find(mark);
+    return at == std::string::npos ? std::string() : b.substr(0, at + n);
+  };
+  std::vector<std::vector<int>> pages;
+  for (int k = 0; k < 3; ++k) pages.push_back(Stored_Spread(12, 0, 999, 31 + k));
+  const Fixture stack{"stack.tif", "", Stored_Tiff_Stack(Order::Little, 4, 3, pages), {},
+                      Image_Format_Id::Tiff_Uncompressed, {}};
+  std::string fdf = Stored_Fixture("volume.fdf").bytes;
+  fdf.replace(fdf.find("{3, 2, 2}"), 9, "{3, 2, 0}");
+  const struct Case {
+    const char* why;
+    Fixture whole;        // the file as written
+    std::string damaged;  // its bytes as read
+    int kept;             // images read, each as the whole file's
+    const char* says;     // a fragment of the error line
+  } cases[] = {
+      {"raw text header cut before its pixel offset line", Stored_Fixture("scan.raw"), cut("scan.raw", 229), 0,
+       "The header ends before"},
+      {"Interfile header cut before its closing key", Stored_Fixture("study.hv"), cut("study.hv", 567), 0,
+       "END OF INTERFILE"},
+      {"Bruker d3proc cut in its last parameter", Stored_Fixture("bruker/3/pdata/1/d3proc"),
+       cut("bruker/3/pdata/1/d3proc", 217), 0, "##END="},
+      {"Siemens SPF header cut before its empty line", Stored_Fixture("volume.spf"), cut("volume.spf", 218), 0,
+       "The header ends before"},
+      {"GEMS PET cut inside the second image's blob", Stored_Fixture("wb.pet"), cut("wb.pet", 16, "blob2\nbinary\n"),
+       1, "image 1 of frame F2, image 1 of frame F3"},
+      {"Fonar header cut in the third series' descriptors", Stored_Fixture("123.45.SI"), cut("123.45.SI", 1200), 2,
+       "the images after image"},
+      {"Toshiba PD file cut in its first series header: the pilot stands", Stored_Fixture("knee.PD"),
+       cut("knee.PD", 538), 1, "series 1 to 3 of 3"},
+      {"uncompressed TIFF stack cut in its last directory", stack, stack.bytes.substr(0, stack.bytes.size() - 20), 2,
+       "the pages after page 2"},
+      {"GE CT 9800 code cut before its last pixels", Stored_Fixture("axial.9800"), cut("axial.9800", 2566), 0,
+       "CT9800 code ends after"},
+      {"HDL1 COMPACK lines cut inside the last one", Stored_Fixture("compack.hdl1"), cut("compack.hdl1", 1034), 0,
+       "HDL1 COMPACK code ends after"},
+      {"TIFF cut inside its first directory", Stored_Fixture("dsr_clip.tif"), cut("dsr_clip.tif", 224), 0,
+       "its first directory"},
+      {"GE PACE code that ends before the last pixels", Stored_Fixture("delta.pace"),
+       vendor_fixtures::Pace_File({1, 4, 4, false, {0x00, 0x64, 0x80, 0x01, 0xFF}}), 0, "PACE code ends after"},
+      {"Shimadzu SCT line starting past its row", Stored_Fixture("slice.sct"),
+       vendor_fixtures::Sct_File(4, 0, {0x8080, 9, 100, 0x8080, 0x8080}), 0, "does not fit its row"},
+      {"Varian matrix of no planes", Stored_Fixture("volume.fdf"), fdf, 0, "Problem with matrix"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Fixture& f = c.whole;
+    ASSERT_FALSE(c.damaged.empty());
+    testkit::Temp_Dir whole_dir, dir;
+    for (const auto& [name, bytes] : f.beside) {
+      whole_dir.write(name, bytes);
+      dir.write(name, bytes);
+    }
+    testkit::Capture_Sink sink;
+    const reader_road::Road_Answer whole =
+        reader_road::Read(0, whole_dir.write(f.file, f.bytes).c_str(), {}, vendor_fixtures::Read_As(f));
+    sink.clear();
+    const reader_road::Road_Answer a =
+        reader_road::Read(0, dir.write(f.file, c.damaged).c_str(), {}, vendor_fixtures::Read_As(f));
+    int kept = 0;
+    for (const reader_road::Record_Answer& r : a.records) {
+      if (r.pixels <= 0) continue;
+      ++kept;
+      bool whole_image = false;
+      for (const reader_road::Record_Answer& w : whole.records) whole_image = whole_image || w == r;
+      EXPECT_TRUE(whole_image) << "a record unlike every image of the whole file: " << r;
+    }
+    EXPECT_EQ(kept, c.kept) << a;
+    EXPECT_TRUE(sink.contains(Flag_Error_Error, c.says)) << c.says;
+  }
+}
+
+}  // namespace
