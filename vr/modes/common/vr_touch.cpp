@@ -90,15 +90,18 @@ void Hand_States(const Headset_Input& in) {
   vr_scene::Hand_State_Left[2] = (in.buttons & HEADSET_BUTTON_MENU) != 0;
 }
 
-// The controllers' poses in the room: the model matrix of each tracked hand,
-// its z axis and its position, the room lowered to the eye height of the
-// last re-centre.
-void Hand_Poses(const Headset_Tracking& tracking) {
+// The controllers' poses in the room: the model matrix of each connected
+// and tracked hand, its z axis and its position, the room lowered to the eye
+// height of the last re-centre; the others keep their last pose, unshown.
+void Hand_Poses(unsigned connected, const Headset_Tracking& tracking) {
   Matrix_4x4* matrices[2] = {&vr_scene::Hand_Matrix_Left, &vr_scene::Hand_Matrix_Right};
   Vector_4* dirs[2] = {&vr_scene::Hand_Dir_Left, &vr_scene::Hand_Dir_Right};
   Vector_4* positions[2] = {&vr_scene::Hand_Pos_Left, &vr_scene::Hand_Pos_Right};
+  const unsigned bits[2] = {HEADSET_CONTROLLER_LEFT, HEADSET_CONTROLLER_RIGHT};
   for (int h = 0; h < 2; ++h) {
-    if ((tracking.hand_status[h] & (HEADSET_TRACKED_ORIENTATION | HEADSET_TRACKED_POSITION)) == 0) continue;
+    vr_scene::Hand_Shown[h] = (connected & bits[h]) != 0 &&
+                              (tracking.hand_status[h] & (HEADSET_TRACKED_ORIENTATION | HEADSET_TRACKED_POSITION)) != 0;
+    if (!vr_scene::Hand_Shown[h]) continue;
     const Headset_Pose& pose = tracking.hand[h];
     const Matrix_4x4 m = VR_Hand_Matrix(pose, vr_scene::Eye_Height);
     // The turn's z axis, the row of the turned matrix.
@@ -235,11 +238,20 @@ Matrix_4x4 VR_Hand_Matrix(const Headset_Pose& pose, float eye_height) {
 }
 
 int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
-  Bound b;
-  if (host.request == nullptr || host.pending == nullptr || !detail::Bind(&b)) return 0;
+  if (host.request == nullptr || host.pending == nullptr) return 0;
+  // The hands follow the controllers whatever the bindings can do with them.
   Headset_Input in{};
-  if (ovr_GetInputState(host.session, HEADSET_CONTROLLER_TOUCH, &in) != HEADSET_SUCCESS) return 0;
-  if ((in.controller_type & HEADSET_CONTROLLER_TOUCH) == 0) return 1;
+  const bool read = ovr_GetInputState(host.session, HEADSET_CONTROLLER_TOUCH, &in) == HEADSET_SUCCESS;
+  const bool touch = read && (in.controller_type & HEADSET_CONTROLLER_TOUCH) != 0;
+  if (touch) {
+    Hand_States(in);
+    Hand_Poses(in.controller_type, ovr_GetTrackingState(host.session, display_time, 0));
+  } else {
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = false;
+  }
+  Bound b;
+  if (!read || !detail::Bind(&b)) return 0;
+  if (!touch) return 1;
   State& st = detail::Mutable_State();
   std::memset(st.press, 0, sizeof st.press);
   std::memset(st.release, 0, sizeof st.release);
@@ -253,8 +265,6 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
     VR_Touch_Analog((a.right ? right : left)[a.control], Reading(in, a.right, a.control), grey);
   const bool left_handed = *b.handedness != 0;
   VR_Touch_Menu(Reading(in, !left_handed, Index), Reading(in, !left_handed, Stick_X));
-  Hand_States(in);
-  Hand_Poses(ovr_GetTrackingState(host.session, display_time, 0));
 
   // Brush: size from the stick, erase and smart while held.
   if (const float v = st.value[Action_Brush_Size]; v != 0.0f) {

@@ -79,7 +79,9 @@ Matrix_4x4 VR_Hand_Matrix(const Headset_Pose& pose, float eye_height);
 
 // [gui thread] One frame of the controllers at the frame's display time.
 // 0 when the input cannot be read or the variables are missing, else 1
-// (also while no controller is connected).
+// (also while no controller is connected). The hands' poses, pressed parts
+// and shown flags (vr_scene) follow the controllers even without the
+// variables; a hand not connected or not tracked is not shown.
 int VR_Touch(const Host& host, Vorlan_Window* window, double display_time);
 
 }  // namespace vr_touch

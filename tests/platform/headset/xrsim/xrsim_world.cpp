@@ -40,8 +40,9 @@ void Add(const void* object) { Objects().insert(object); }
 void Remove(const void* object) { Objects().erase(object); }
 
 // The scene lines are the simulated headset's own script words (shared
-// parser); the runtime adds "view_size W H", "headset absent" and
-// "exit_after N", taken out before the rest is parsed.
+// parser; "quit 1" asks the session to end, "lost 1" loses it); the runtime
+// adds "view_size W H", "headset absent", "exit_after N" and
+// "instance_lost_after N", taken out before the rest is parsed.
 bool Load_Script(Script* out, std::string* why) {
   *out = Script{};
   const char* path = std::getenv("VORLAN_XRSIM_SCRIPT");
@@ -71,12 +72,12 @@ bool Load_Script(Script* out, std::string* why) {
     } else if (key == "headset") {
       out->headset = a != "absent";
       rest << '\n';
-    } else if (key == "exit_after") {
+    } else if (key == "exit_after" || key == "instance_lost_after") {
       if (!Whole(a, 0, 1LL << 40, &x)) {
-        *why = "line " + std::to_string(number) + ": exit_after needs N";
+        *why = "line " + std::to_string(number) + ": " + key + " needs N";
         return false;
       }
-      out->exit_after = x;
+      (key == "exit_after" ? out->exit_after : out->instance_lost_after) = x;
       rest << '\n';
     } else {
       rest << line << '\n';  // keeps the line numbers
