@@ -32,20 +32,6 @@ class Vr_Leave_X11 : public vr_demo::Vr_Demo_Test {
                       "frame " + std::to_string(Leave_Quit_Frame) + "\nquit 1\n",
                   "vr_leave/headset/", "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n");
   }
-  // The 3D window once `ready` holds for a grab, saved as `name`.png.
-  template <class Ready>
-  Picture Seen(const char* name, Ready ready) {
-    Picture p;
-    EXPECT_TRUE(x11_session::Wait_For(
-        [&] {
-          p = session_.Grab(inner_);
-          return p.width > 0 && ready(p);
-        },
-        120))
-        << name << "\n" << Log();
-    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
-    return p;
-  }
 };
 
 TEST_F(Vr_Leave_X11, TheRuntimeEndingTheSessionLeavesTheHeadsetAndF9OpensItAgain) {

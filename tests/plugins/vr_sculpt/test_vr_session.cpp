@@ -361,16 +361,43 @@ TEST_F(Vr_Session, CloseAndExitJoinTheWorkers) {
   }
 }
 
+// The session with the controller files in an icon folder of the test's
+// own, and what of the hands the headset got.
+class Vr_Session_Hands : public Vr_Session {
+ protected:
+  void SetUp() override {
+    Vr_Session::SetUp();
+    if (HasFatalFailure()) return;
+    vrtest::Hand_Files(icons_.path());
+    folder_ = icons_.dir();
+    icon_path_ = Var<char*>("$DEFAULT_ICON_PATH");
+    ASSERT_NE(icon_path_, nullptr);
+    saved_ = *icon_path_;
+    *icon_path_ = folder_.data();
+  }
+  void TearDown() override {
+    if (icon_path_ != nullptr) *icon_path_ = saved_;
+    Vr_Session::TearDown();
+  }
+  // White pixels of eye `e` in the last frame the headset got.
+  static int White(int e) {
+    const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
+    int n = 0;
+    if (frames.empty()) return n;
+    const std::vector<std::uint8_t>& px = frames.back().eye[e];
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) n += px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
+    return n;
+  }
+
+  testkit::Temp_Dir icons_;
+  std::string folder_;
+  char** icon_path_ = nullptr;
+  char* saved_ = nullptr;
+};
+
 // Both eyes reach the headset in every mirror mode. The hands are wire
-// cubes at the room's origin, one unit in front of both eyes.
-TEST_F(Vr_Session, BothEyesDrawnInEveryMirrorMode) {
-  testkit::Temp_Dir icons;
-  vrtest::Hand_Files(icons.path());
-  std::string folder = icons.dir();
-  char** icon_path = Var<char*>("$DEFAULT_ICON_PATH");
-  ASSERT_NE(icon_path, nullptr);
-  char* saved = *icon_path;
-  *icon_path = folder.data();
+// cubes where the simulated controllers rest, in front of both eyes.
+TEST_F(Vr_Session_Hands, BothEyesDrawnInEveryMirrorMode) {
   *Var<std::uint8_t>("$VR_HAND_MODEL") = 1;
   Headset_Sim_Capture(true, 4);
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
@@ -378,43 +405,20 @@ TEST_F(Vr_Session, BothEyesDrawnInEveryMirrorMode) {
     SCOPED_TRACE(int(mode));
     *Var<std::uint8_t>("$VR_MIRROR") = mode;
     ASSERT_EQ(Frame(), 1);
-    const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
-    ASSERT_FALSE(frames.empty());
-    for (int e = 0; e < 2; ++e) {
-      int white = 0;
-      const std::vector<std::uint8_t>& px = frames.back().eye[e];
-      for (std::size_t i = 0; i + 3 < px.size(); i += 4) white += px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
-      EXPECT_GT(white, 0) << "eye " << e;
-    }
+    for (int e = 0; e < 2; ++e) EXPECT_GT(White(e), 0) << "eye " << e;
   }
   ASSERT_EQ(vr_->Ctrl_Close(), 1);
-  *icon_path = saved;
 }
 
 // A controller that disconnects or loses its tracking is not drawn where it
 // was last seen: the eyes show no more of the hands' cubes than with no
 // hands at all, until it is back.
-TEST_F(Vr_Session, HandsThatGoAreNotDrawn) {
-  testkit::Temp_Dir icons;
-  vrtest::Hand_Files(icons.path());
-  std::string folder = icons.dir();
-  char** icon_path = Var<char*>("$DEFAULT_ICON_PATH");
-  ASSERT_NE(icon_path, nullptr);
-  char* saved = *icon_path;
-  *icon_path = folder.data();
+TEST_F(Vr_Session_Hands, HandsThatGoAreNotDrawn) {
   std::uint8_t* model = Var<std::uint8_t>("$VR_HAND_MODEL");
   Headset_Sim_Capture(true, 2);
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   *Var<std::uint8_t>("$VR_EDIT") = 0;  // no brush at the hand
-  const auto white = [] {
-    const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
-    int n = 0;
-    for (int e = 0; e < 2 && !frames.empty(); ++e) {
-      const std::vector<std::uint8_t>& px = frames.back().eye[e];
-      for (std::size_t i = 0; i + 3 < px.size(); i += 4) n += px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
-    }
-    return n;
-  };
+  const auto white = [] { return White(0) + White(1); };
   *model = 0;
   ASSERT_EQ(Frame(), 1);
   const int without = white();
@@ -434,7 +438,6 @@ TEST_F(Vr_Session, HandsThatGoAreNotDrawn) {
     EXPECT_GT(white(), without) << "back";
   }
   ASSERT_EQ(vr_->Ctrl_Close(), 1);
-  *icon_path = saved;
 }
 
 // Both builds load and register "Edit VR" with their variables; they differ

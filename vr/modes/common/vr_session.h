@@ -11,7 +11,8 @@
 // refused submission it only offers the runtime an empty frame, so nothing
 // is drawn at the pace of the host's loop while the headset shows nothing.
 // The status read after every submission also says when the runtime ended
-// or lost the session: the mode then leaves the headset (vr_mode::Leave).
+// or lost the session: the mode then leaves the headset
+// (vr_mode::Leave_When_Ended).
 //
 // Threads: the GUI thread, the window's context current where GL is named.
 #pragma once
