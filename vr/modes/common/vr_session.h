@@ -125,9 +125,9 @@ void Submit(Session& s, const Texts& t);
 // of `window`) and draws only once the runtime took it. False once the
 // session ended.
 bool Frame_Due(Session& s, Vorlan_Window* window);
-// [any thread] Ended_No, or why no frame will be shown any more.
+// [gui thread] Ended_No, or why no frame will be shown any more.
 inline std::uint8_t Ended(const Session& s) { return s.ended; }
-// [any thread] The line that says why the mode leaves the headset.
+// [gui thread] The line that says why the mode leaves the headset.
 const char* Ended_Text(const Session& s);
 
 }  // namespace vr_session
