@@ -166,9 +166,13 @@ typedef struct Headset_Eye_Layer {
   double sensor_sample_time;
 } Headset_Eye_Layer;
 
+/* should_quit and display_lost say that no frame will be shown any more in
+ * this session: a mode leaves the headset when it reads either. */
 typedef struct Headset_Session_Status {
-  int is_visible;   /* the headset shows this application */
-  int hmd_mounted;  /* the headset is on the user's head */
+  int is_visible;    /* the headset shows this application */
+  int hmd_mounted;   /* the headset is on the user's head */
+  int should_quit;   /* the runtime ended the session (its user quit from the runtime's own menu) */
+  int display_lost;  /* the headset is gone: unplugged, the runtime lost it, or submits fail for good */
 } Headset_Session_Status;
 
 typedef struct Headset_Perf_Stats {

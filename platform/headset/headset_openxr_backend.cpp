@@ -117,6 +117,7 @@ double Xr_Runtime::Time() {
 int Xr_Session::Fail(int code, const std::string& text) { return runtime_.host->Fail(code, text.c_str()); }
 
 int Xr_Session::Fail_Xr(int code, const char* what, XrResult r) {
+  if (r == XR_ERROR_SESSION_LOST || r == XR_ERROR_INSTANCE_LOST) lost_ = display_lost_ = true;
   return Fail(code, std::string(what) + " (" + runtime_.Result_Text(r) + ")");
 }
 
@@ -291,7 +292,7 @@ Xr_Session::~Xr_Session() {
 void Xr_Session::Pump() {
   XrEventDataBuffer event{XR_TYPE_EVENT_DATA_BUFFER};
   while (xrPollEvent(runtime_.instance, &event) == XR_SUCCESS) {
-    if (event.type == XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING) lost_ = true;
+    if (event.type == XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING) lost_ = display_lost_ = true;
     if (event.type == XR_TYPE_EVENT_DATA_SESSION_STATE_CHANGED) {
       const auto* e = reinterpret_cast<const XrEventDataSessionStateChanged*>(&event);
       if (e->session == session_) {
@@ -304,8 +305,10 @@ void Xr_Session::Pump() {
           Close_Frame();
           xrEndSession(session_);
           running_ = false;
-        } else if (state_ == XR_SESSION_STATE_EXITING || state_ == XR_SESSION_STATE_LOSS_PENDING) {
-          lost_ = true;
+        } else if (state_ == XR_SESSION_STATE_EXITING) {
+          lost_ = quit_ = true;
+        } else if (state_ == XR_SESSION_STATE_LOSS_PENDING) {
+          lost_ = display_lost_ = true;
         }
       }
     }
@@ -461,6 +464,8 @@ int Xr_Session::Read_Status(Headset_Session_Status* out) {
   Pump();
   out->is_visible = !lost_ && (state_ == XR_SESSION_STATE_VISIBLE || state_ == XR_SESSION_STATE_FOCUSED);
   out->hmd_mounted = !lost_ && state_ == XR_SESSION_STATE_FOCUSED;
+  out->should_quit = quit_ ? 1 : 0;
+  out->display_lost = display_lost_ ? 1 : 0;
   return HEADSET_SUCCESS;
 }
 

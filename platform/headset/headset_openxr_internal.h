@@ -110,7 +110,9 @@ class Xr_Session final : public Session {
   XrPath hand_path_[2] = {XR_NULL_PATH, XR_NULL_PATH};
   XrSessionState state_ = XR_SESSION_STATE_UNKNOWN;
   bool running_ = false;
-  bool lost_ = false;
+  bool lost_ = false;          // no frame any more: the session ended or was lost
+  bool quit_ = false;          // EXITING: the runtime ended the session
+  bool display_lost_ = false;  // LOSS_PENDING, the instance's loss, or a call answered as lost
   bool frame_open_ = false;
   bool waiting_ = false;  // a thread is in xrWaitFrame with the lock let go
   bool should_render_ = false;

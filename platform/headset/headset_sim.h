@@ -20,8 +20,9 @@
 // a test instead of passing silently.
 //
 // Every function here may be called from any thread, before, during or
-// after a session; the state lives as long as the library is loaded and is
-// cleared only by Headset_Sim_Reset.
+// after a session; the state is made at the library's first load and
+// cleared only by Headset_Sim_Reset (the library, once loaded, stays: the
+// loader's unload of its backend at ovr_Shutdown leaves it and its state).
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,13 @@ struct Headset_Sim_State {
   Headset_Input input = {0, {0, 0}, {0, 0}, {{0, 0}, {0, 0}}, HEADSET_CONTROLLER_TOUCH};
   bool mounted = true;
   bool visible = true;
+  // The runtime ended the session (as when its user quits from the
+  // runtime's own menu): the status says should_quit and every submit is
+  // refused (HEADSET_ERROR_NOT_RUNNING).
+  bool quit = false;
+  // The headset is gone (unplugged): the status says display_lost and every
+  // submit is refused (HEADSET_ERROR_NO_HEADSET).
+  bool lost = false;
 };
 
 enum class Headset_Sim_Clock {
@@ -123,7 +131,7 @@ Headset_Sim_State Headset_Sim_Current_State();
 //   grip left|right V            hand trigger, 0 to 1
 //   stick left|right X Y         thumbstick, -1 to 1
 //   connected BITS               connected controllers (0 to 3)
-//   mounted 0|1, visible 0|1
+//   mounted 0|1, visible 0|1, quit 0|1, lost 0|1
 //   clock frames|real            pace on|off      rate HZ
 //   gpu_time measured|SECONDS    capture every N
 // Lines before the first "frame" apply from frame 0.
@@ -139,6 +147,8 @@ void Headset_Sim_Set_Gpu_Time(double seconds);
 
 // The next `times` calls of `op` (-1: every call) from its `from_call`-th
 // call on (counted from 1 since the reset) fail with `code` and `text`.
+// Submits failing for every call stand for a headset unplugged: once the
+// first of them failed, the status says display_lost.
 void Headset_Sim_Fail(Headset_Op op, int code, const char* text, int from_call = 1, int times = 1);
 // Calls of `op` that reached the simulator since the reset.
 int Headset_Sim_Calls(Headset_Op op);

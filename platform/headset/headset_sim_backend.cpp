@@ -221,6 +221,8 @@ class Sim_Session final : public Session {
     World& w = The_World();
     std::lock_guard<std::mutex> hold(w.lock);
     if (const int code = w.Injected(Headset_Op::Submit)) return code;
+    if (w.current.lost) return w.Fail(HEADSET_ERROR_NO_HEADSET, "the headset is lost");
+    if (w.current.quit) return w.Fail(HEADSET_ERROR_NOT_RUNNING, "the runtime ended the session");
     if (layer != nullptr) {
       w.Seen(Gl_Context_Current());
       for (int e = 0; e < 2; ++e) {
@@ -259,6 +261,8 @@ class Sim_Session final : public Session {
     w.Apply_Due();
     out->is_visible = w.current.visible ? 1 : 0;
     out->hmd_mounted = w.current.mounted ? 1 : 0;
+    out->should_quit = w.current.quit ? 1 : 0;
+    out->display_lost = w.current.lost || w.Failing_For_Good(Headset_Op::Submit) ? 1 : 0;
     return HEADSET_SUCCESS;
   }
 

@@ -80,6 +80,13 @@ int World::Injected(Headset_Op op) {
   return HEADSET_SUCCESS;
 }
 
+bool World::Failing_For_Good(Headset_Op op) const {
+  const int n = calls[static_cast<int>(op)];
+  for (const Failure& f : failures)
+    if (f.op == op && f.times < 0 && n >= f.from) return true;
+  return false;
+}
+
 int World::Misuse(const std::string& text) {
   misuse.push_back(text);
   return Fail(HEADSET_ERROR_MISUSE, "misuse: " + text);

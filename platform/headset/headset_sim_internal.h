@@ -81,6 +81,8 @@ struct World {
   double Predicted() const;
   // 0, or the code of a failure planned for this call of `op` (reported).
   int Injected(Headset_Op op);
+  // A failure of every call of `op` has begun.
+  bool Failing_For_Good(Headset_Op op) const;
   // Records misuse and reports it; answers HEADSET_ERROR_MISUSE.
   int Misuse(const std::string& text);
   int Fail(int code, const std::string& text);

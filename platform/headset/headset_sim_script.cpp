@@ -99,9 +99,17 @@ std::string Line(const std::vector<std::string>& w, Headset_Sim_State* s, Script
     s->input.controller_type = static_cast<unsigned>(k);
     return "";
   }
-  if (key == "mounted" || key == "visible") {
+  const struct {
+    const char* word;
+    bool Headset_Sim_State::*flag;
+  } switches[] = {{"mounted", &Headset_Sim_State::mounted},
+                  {"visible", &Headset_Sim_State::visible},
+                  {"quit", &Headset_Sim_State::quit},
+                  {"lost", &Headset_Sim_State::lost}};
+  for (const auto& sw : switches) {
+    if (key != sw.word) continue;
     if (n != 2 || (w[1] != "0" && w[1] != "1")) return key + " needs 0 or 1";
-    (key == "mounted" ? s->mounted : s->visible) = w[1] == "1";
+    s->*sw.flag = w[1] == "1";
     return "";
   }
   if (key == "clock") {

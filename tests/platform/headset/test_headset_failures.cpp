@@ -245,7 +245,7 @@ TEST_F(HeadsetFailures, DestroyedHandlesAreRefusedNotFollowed) {
   Headset_Input input{};
   EXPECT_EQ(ovr_GetInputState(session, HEADSET_CONTROLLER_TOUCH, &input), HEADSET_ERROR_INVALID_SESSION);
   EXPECT_EQ(ovr_GetPredictedDisplayTime(session, 0), 0.0);
-  Headset_Session_Status status{1, 1};
+  Headset_Session_Status status{1, 1, 1, 1};
   EXPECT_EQ(ovr_GetSessionStatus(session, &status), HEADSET_ERROR_INVALID_SESSION);
   EXPECT_EQ(status.is_visible, 0);
   // A chain handle is no session, and NULL is none either.

@@ -39,6 +39,43 @@ TEST_F(HeadsetStates, SessionStatusFollowsTheHeadsetAndTheSubmit) {
   }
 }
 
+// The runtime ending the session, the headset going and submits failing
+// for good: the status says the session is over, and submits are refused.
+TEST_F(HeadsetStates, AnEndedOrLostSessionIsInTheStatus) {
+  struct Case {
+    const char* why;
+    const char* script;  // from frame 2 on
+    bool submits_fail_for_good;
+    int should_quit, display_lost;
+  };
+  const Case cases[] = {
+      {"the runtime's user quits", "quit 1\n", false, 1, 0},
+      {"the headset is unplugged", "lost 1\n", false, 0, 1},
+      {"every submit fails from now on", "", true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Headset_Sim_Reset();
+    Headset_Sim_Configure(headset_test::Small_Config());
+    std::string why;
+    ASSERT_TRUE(Headset_Sim_Script_Load(std::string("frame 2\n") + c.script, &why)) << why;
+    if (c.submits_fail_for_good) Headset_Sim_Fail(Headset_Op::Submit, HEADSET_ERROR_GENERAL, "unplugged", 3, -1);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Headset_Session_Status status{};
+    ASSERT_EQ(Plain_Frame(), 1);
+    ASSERT_EQ(ovr_GetSessionStatus(driver_.session, &status), HEADSET_SUCCESS);
+    EXPECT_EQ(status.should_quit + status.display_lost, 0);
+    ASSERT_EQ(Plain_Frame(), 1);
+    EXPECT_EQ(driver_.failed_in, "");
+    ASSERT_EQ(Plain_Frame(), 1);
+    EXPECT_EQ(driver_.failed_in, "ovr_SubmitFrame");
+    ASSERT_EQ(ovr_GetSessionStatus(driver_.session, &status), HEADSET_SUCCESS);
+    EXPECT_EQ(status.should_quit, c.should_quit);
+    EXPECT_EQ(status.display_lost, c.display_lost);
+    driver_.Close();
+  }
+}
+
 TEST_F(HeadsetStates, TouchInputComesBackAsScripted) {
   ASSERT_NO_FATAL_FAILURE(Open());
   for (const headset_test::Touch_Case& c : headset_test::Touch_Cases()) {
@@ -143,6 +180,7 @@ TEST(HeadsetScript, BadLinesAreRefusedWithTheirNumber) {
       {"frame 5\nframe 2\n", "line 2: frames must not go back"},
       {"frame -1\n", "line 1: frame needs"},
       {"mounted yes\n", "line 1: mounted needs"},
+      {"quit 2\n", "line 1: quit needs"},
       {"clock fast\n", "line 1: clock needs"},
       {"rate 0\n", "line 1: rate needs"},
       {"gpu_time -1\n", "line 1: gpu_time needs"},

@@ -39,21 +39,6 @@ class Vr_Sculpt_X11 : public vr_demo::Vr_Demo_Test {
     Start_Vr_Demo("vr_sculpt", std::string("clock real\npace on\nrate 90\ncapture every 20\n") + vr_demo::Resting_Scene,
                   "vr_sculpt/headset/", "@vr = main: module \"Edit VR\"\nkey: \"F9\" map \"@vr\"\n");
   }
-  // The 3D window once `ready` holds for a grab (the mirror's frame-rate
-  // counter never holds still), saved as `name`.png.
-  template <class Ready>
-  Picture Seen(const char* name, Ready ready) {
-    Picture p;
-    EXPECT_TRUE(x11_session::Wait_For(
-        [&] {
-          p = session_.Grab(inner_);
-          return p.width > 0 && ready(p);
-        },
-        120))
-        << name << "\n" << Log();
-    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
-    return p;
-  }
   bool Key_Until_Logged(const char* key, const std::string& text) {
     const std::size_t from = Text().size();
     Type_Over_3D(key);

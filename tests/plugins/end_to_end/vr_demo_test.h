@@ -90,6 +90,21 @@ class Vr_Demo_Test : public x11_session::Demo_Test {
     Demo_Test::TearDown();
     for (const char* name : {"VORLAN_HEADSET", "VORLAN_HEADSET_SCRIPT", "VORLAN_HEADSET_CAPTURE"}) unsetenv(name);
   }
+  // The 3D window once `ready` holds for a grab (the mirror's frame-rate
+  // counter never holds still), saved as `name`.png.
+  template <class Ready>
+  x11_session::Picture Seen(const char* name, Ready ready) {
+    x11_session::Picture p;
+    EXPECT_TRUE(x11_session::Wait_For(
+        [&] {
+          p = session_.Grab(inner_);
+          return p.width > 0 && ready(p);
+        },
+        120))
+        << name << "\n" << Log();
+    EXPECT_TRUE(p.Save_Png(Artefacts() + name + ".png"));
+    return p;
+  }
 
   testkit::Temp_Dir scene_dir_;
   std::string scene_, frames_;

@@ -313,6 +313,7 @@ TEST_F(Vr_Drawing, HandFilesTriedOncePerSession) {
   // Drawn as models and as cubes without a GL error.
   vr_scene::Grip_Matrix_Left.init();
   vr_scene::Grip_Matrix_Right.init();
+  vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = true;
   for (std::uint8_t m : {std::uint8_t(2), std::uint8_t(1), std::uint8_t(0)}) {
     hand_model_ = m;
     sink_.clear();

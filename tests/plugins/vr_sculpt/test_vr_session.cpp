@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ using vrtest::Headset_Bit;
 using vrtest::Headset_End_Bit;
 
 constexpr std::uint32_t Vr_Bit = 0x1000000, State_Colours_Bit = 0x40000000;
-constexpr std::uint32_t Closing_Colours = 0x1010000, Closing_Group = 0x1020000;
+constexpr std::uint32_t Closing_Colours = 0x1010000, Closing_Group = 0x1020000, Colours = 0x10000;
 
 class Vr_Session : public vrtest::Vr_World {
  protected:
@@ -39,6 +40,16 @@ class Vr_Session : public vrtest::Vr_World {
       if ((r & bit) != 0) return true;
     return false;
   }
+  // Pixels of `colour` (0x00BBGGRR) in the window's bottom-left corner,
+  // where the mirror writes the headset's status.
+  int Status_Corner(std::uint32_t colour) {
+    const std::vector<std::uint32_t> p = Window_Pixels();
+    int n = 0;
+    for (int y = 0; y < 30 && !p.empty(); ++y)
+      for (int x = 0; x < 150; ++x) n += (p[std::size_t(y) * vrtest::Window_W + x] & 0xFFFFFF) == colour;
+    return n;
+  }
+  static constexpr std::uint32_t Red = 0x0000FF, Yellow = 0x00FFFF;
 };
 
 TEST_F(Vr_Session, FramesWhileOpenAndTheWindowBackAfter) {
@@ -53,6 +64,7 @@ TEST_F(Vr_Session, FramesWhileOpenAndTheWindowBackAfter) {
     ASSERT_EQ(vr_->Ctrl_Open(0), 1);
     EXPECT_NE(vr_->Ctrl_Query(), 0);
     EXPECT_EQ(Cuda_Flag() & (Vr_Bit | State_Colours_Bit), Vr_Bit | State_Colours_Bit);
+    EXPECT_TRUE(Dispatched(Colours)) << "the surface's colours made with the state colours at once, as after a stroke";
     EXPECT_EQ(Delay_Loop.load(), 1);
     EXPECT_TRUE(Redrawn(Headset_Bit)) << "the host is asked for headset frames";
     const long long before = Headset_Sim_Frames();
@@ -175,7 +187,7 @@ TEST_F(Vr_Session, RuntimeFailures) {
               c.op == Headset_Op::Submit || c.op == Headset_Op::Get_Input_State ? 1 : 0)
         << "a failed submit is written once until a good one";
     if (c.frame == 0) {
-      EXPECT_TRUE(Said(Level_Error, c.line));
+      EXPECT_EQ(Said_Count(Level_Error, c.line), 1) << "one box until a frame has its target again";
     }
     EXPECT_EQ(vr_->Ctrl_Close(), 1);
   }
@@ -225,29 +237,87 @@ TEST_F(Vr_Session, CloseWithoutContextStillEndsTheSession) {
 }
 
 TEST_F(Vr_Session, StatusLineFollowsTheHeadset) {
-  // Not visible but on the head: "In Oculus Interface" in red; a failed
-  // submit: "Failed" in red on the next frame; visible: "OK" in yellow.
-  const auto corner = [this](std::uint32_t colour) {
-    const std::vector<std::uint32_t> p = Window_Pixels();
-    int n = 0;
-    for (int y = 0; y < 30; ++y)
-      for (int x = 0; x < 150; ++x) n += (p[std::size_t(y) * vrtest::Window_W + x] & 0xFFFFFF) == colour;
-    return n;
-  };
-  constexpr std::uint32_t Red = 0x0000FF, Yellow = 0x00FFFF;
+  // Not visible but on the head: "In Oculus Interface" in red; visible:
+  // "OK" in yellow.
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
   Headset_Sim_State hidden;
   hidden.visible = false;
   Headset_Sim_Set_State(hidden);
   ASSERT_EQ(Frame(), 1);
   ASSERT_EQ(Frame(), 1);
-  EXPECT_GT(corner(Red), 0);
-  EXPECT_EQ(corner(Yellow), 0);
+  EXPECT_GT(Status_Corner(Red), 0);
+  EXPECT_EQ(Status_Corner(Yellow), 0);
   Headset_Sim_Set_State(Headset_Sim_State{});
   ASSERT_EQ(Frame(), 1);
   ASSERT_EQ(Frame(), 1);
-  EXPECT_GT(corner(Yellow), 0);
-  EXPECT_EQ(corner(Red), 0);
+  EXPECT_GT(Status_Corner(Yellow), 0);
+  EXPECT_EQ(Status_Corner(Red), 0);
+}
+
+// While the headset takes no frame the mode draws none at the pace of the
+// host's loop: after a refused submission each pass waits a display period
+// and offers the runtime an empty frame, the mirror says "Failed" in red,
+// and the first frame taken again brings the eyes back.
+TEST_F(Vr_Session, NothingIsDrawnWhileTheHeadsetTakesNoFrame) {
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  ASSERT_EQ(Frame(), 1);
+  Headset_Sim_Fail(Headset_Op::Submit, HEADSET_ERROR_NOT_RUNNING, "another application shows", 2, 3);
+  ASSERT_EQ(Frame(), 1);
+  const int targets = Headset_Sim_Calls(Headset_Op::Chain_Current_Index);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Frame(), 1);
+  EXPECT_GT(Status_Corner(Red), 0);
+  ASSERT_EQ(Frame(), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, vr_session::Retry_Period)
+      << "a pass waits a display period after the last try";
+  EXPECT_EQ(Headset_Sim_Calls(Headset_Op::Chain_Current_Index), targets) << "no eye drawn";
+  EXPECT_EQ(Headset_Sim_Calls(Headset_Op::Submit), 4) << "an empty frame offered at each pass";
+  ASSERT_EQ(Frame(), 1);
+  EXPECT_EQ(Headset_Sim_Calls(Headset_Op::Chain_Current_Index), targets + 1) << "taken again: the eyes are drawn";
+  EXPECT_GT(Status_Corner(Yellow), 0);
+  EXPECT_EQ(Said_Count(Level_Trace, "VR Edit: Rendering failed"), 1);
+  EXPECT_NE(vr_->Ctrl_Query(), 0) << "a headset that shows another application is not left";
+}
+
+// The runtime ending the session or the headset going, seen after a frame:
+// the mode leaves the headset with one warning, closes (no session, no VR
+// bit) and ends the host's headset loop; chosen again, it opens anew.
+TEST_F(Vr_Session, AnEndedOrLostSessionLeavesTheHeadset) {
+  struct Case {
+    const char* why;
+    const char* script;
+    bool submits_fail_for_good;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"the runtime's user quits", "frame 2\nquit 1\n", false, "runtime ended the session: leaving VR"},
+      {"the headset is unplugged", "frame 2\nlost 1\n", false, "headset is lost"},
+      {"every submit fails from now on", "", true, "headset is lost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Headset_Sim_Reset();
+    sink_.clear();
+    Redraws().clear();
+    std::string why;
+    ASSERT_TRUE(Headset_Sim_Script_Load(c.script, &why)) << why;
+    if (c.submits_fail_for_good) Headset_Sim_Fail(Headset_Op::Submit, HEADSET_ERROR_GENERAL, "unplugged", 3, -1);
+    ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+    for (int f = 0; f < 4 && vr_->Ctrl_Query() != 0; ++f) EXPECT_EQ(Frame(), 1);
+    EXPECT_EQ(vr_->Ctrl_Query(), 0) << "the mode left the headset";
+    EXPECT_EQ(Said_Count(Level_Warning, "leaving VR"), 1);
+    EXPECT_TRUE(Said(Level_Warning, c.said));
+    EXPECT_EQ(Headset_Sim_Session_Open(), 0);
+    EXPECT_EQ(Cuda_Flag() & Vr_Bit, 0u);
+    EXPECT_TRUE(Redrawn(Headset_End_Bit)) << "the host's headset loop ends";
+    const int submits = Headset_Sim_Calls(Headset_Op::Submit);
+    EXPECT_EQ(Frame(), 1);
+    EXPECT_EQ(Headset_Sim_Calls(Headset_Op::Submit), submits) << "nothing is drawn after";
+  }
+  Headset_Sim_Reset();
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1) << "chosen again";
+  EXPECT_EQ(Frame(), 1);
+  EXPECT_EQ(Headset_Sim_Frames(), 1);
 }
 
 TEST_F(Vr_Session, ClosingAfterAnotherFrameRefreshesTheSlices) {
@@ -292,16 +362,43 @@ TEST_F(Vr_Session, CloseAndExitJoinTheWorkers) {
   }
 }
 
+// The session with the controller files in an icon folder of the test's
+// own, and what of the hands the headset got.
+class Vr_Session_Hands : public Vr_Session {
+ protected:
+  void SetUp() override {
+    Vr_Session::SetUp();
+    if (HasFatalFailure()) return;
+    vrtest::Hand_Files(icons_.path());
+    folder_ = icons_.dir();
+    icon_path_ = Var<char*>("$DEFAULT_ICON_PATH");
+    ASSERT_NE(icon_path_, nullptr);
+    saved_ = *icon_path_;
+    *icon_path_ = folder_.data();
+  }
+  void TearDown() override {
+    if (icon_path_ != nullptr) *icon_path_ = saved_;
+    Vr_Session::TearDown();
+  }
+  // White pixels of eye `e` in the last frame the headset got.
+  static int White(int e) {
+    const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
+    int n = 0;
+    if (frames.empty()) return n;
+    const std::vector<std::uint8_t>& px = frames.back().eye[e];
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) n += px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
+    return n;
+  }
+
+  testkit::Temp_Dir icons_;
+  std::string folder_;
+  char** icon_path_ = nullptr;
+  char* saved_ = nullptr;
+};
+
 // Both eyes reach the headset in every mirror mode. The hands are wire
-// cubes at the room's origin, one unit in front of both eyes.
-TEST_F(Vr_Session, BothEyesDrawnInEveryMirrorMode) {
-  testkit::Temp_Dir icons;
-  vrtest::Hand_Files(icons.path());
-  std::string folder = icons.dir();
-  char** icon_path = Var<char*>("$DEFAULT_ICON_PATH");
-  ASSERT_NE(icon_path, nullptr);
-  char* saved = *icon_path;
-  *icon_path = folder.data();
+// cubes where the simulated controllers rest, in front of both eyes.
+TEST_F(Vr_Session_Hands, BothEyesDrawnInEveryMirrorMode) {
   *Var<std::uint8_t>("$VR_HAND_MODEL") = 1;
   Headset_Sim_Capture(true, 4);
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);
@@ -309,17 +406,39 @@ TEST_F(Vr_Session, BothEyesDrawnInEveryMirrorMode) {
     SCOPED_TRACE(int(mode));
     *Var<std::uint8_t>("$VR_MIRROR") = mode;
     ASSERT_EQ(Frame(), 1);
-    const std::vector<Headset_Sim_Capture_Frame> frames = Headset_Sim_Captured();
-    ASSERT_FALSE(frames.empty());
-    for (int e = 0; e < 2; ++e) {
-      int white = 0;
-      const std::vector<std::uint8_t>& px = frames.back().eye[e];
-      for (std::size_t i = 0; i + 3 < px.size(); i += 4) white += px[i] > 200 && px[i + 1] > 200 && px[i + 2] > 200;
-      EXPECT_GT(white, 0) << "eye " << e;
-    }
+    for (int e = 0; e < 2; ++e) EXPECT_GT(White(e), 0) << "eye " << e;
   }
   ASSERT_EQ(vr_->Ctrl_Close(), 1);
-  *icon_path = saved;
+}
+
+// A controller that disconnects or loses its tracking is not drawn where it
+// was last seen: the eyes show no more of the hands' cubes than with no
+// hands at all, until it is back.
+TEST_F(Vr_Session_Hands, HandsThatGoAreNotDrawn) {
+  std::uint8_t* model = Var<std::uint8_t>("$VR_HAND_MODEL");
+  Headset_Sim_Capture(true, 2);
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  *Var<std::uint8_t>("$VR_EDIT") = 0;  // no brush at the hand
+  const auto white = [] { return White(0) + White(1); };
+  *model = 0;
+  ASSERT_EQ(Frame(), 1);
+  const int without = white();
+  *model = 1;
+  ASSERT_EQ(Frame(), 1);
+  EXPECT_GT(white(), without) << "both cubes drawn";
+  Headset_Sim_State disconnected, untracked;
+  disconnected.input.controller_type = 0;
+  untracked.hand_status[0] = untracked.hand_status[1] = 0;
+  for (const Headset_Sim_State* state : {&disconnected, &untracked}) {
+    SCOPED_TRACE(state == &disconnected ? "disconnected" : "not tracked");
+    Headset_Sim_Set_State(*state);
+    ASSERT_EQ(Frame(), 1);
+    EXPECT_EQ(white(), without);
+    Headset_Sim_Set_State(Headset_Sim_State{});
+    ASSERT_EQ(Frame(), 1);
+    EXPECT_GT(white(), without) << "back";
+  }
+  ASSERT_EQ(vr_->Ctrl_Close(), 1);
 }
 
 // Both builds load and register "Edit VR" with their variables; they differ

@@ -459,7 +459,8 @@ TEST(Vr_Hand_Poses, TheHandIsTheAimAndTheModelSitsOnTheGrip) {
   t.hand[1] = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.3f, 1.1f, -0.5f}};
   t.grip[1] = {{0.34202014f, 0.0f, 0.0f, 0.93969262f}, {0.3f, 1.07f, -0.46f}};
   t.hand_status[1] = t.grip_status[1] = HEADSET_TRACKED_ORIENTATION | HEADSET_TRACKED_POSITION;
-  vr_touch::VR_Hand_Poses(t);
+  vr_touch::VR_Hand_Poses(HEADSET_CONTROLLER_TOUCH, t);
+  EXPECT_TRUE(vr_scene::Hand_Shown[1]);
   const Matrix_4x4& hand = vr_scene::Hand_Matrix_Right;
   const Matrix_4x4& grip = vr_scene::Grip_Matrix_Right;
   EXPECT_NEAR(hand[3][1], 1.1, 1e-6);

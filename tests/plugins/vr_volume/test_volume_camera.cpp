@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/gl/gl_context.h"
 #include "tests/plugins/vr_volume/volume_camera_fixture.h"
 #include "tests/testkit/capture_sink.h"
 #include "vr/modes/volume/volume_camera.h"
@@ -184,6 +186,37 @@ TEST_F(Volume_Camera, ThePreviewRendersWhileHeldAndGoesWhenPutDown) {
   EXPECT_NE(volume_camera::Preview_Texture(), 0u);
   volume_camera::Put_Down();
   EXPECT_EQ(volume_camera::Preview_Texture(), 0u);
+}
+
+// The camera switched off while another window's context is current (as
+// the desktop tab switches it off): the preview goes from the context it
+// was made in, that window's texture of the same name stays, and its
+// context is current again afterwards.
+TEST_F(Volume_Camera, ThePreviewGoesFromItsOwnContextWhicheverIsCurrent) {
+  volume_camera::Take();
+  ASSERT_EQ(volume_camera::Preview_Frame(&window_), 1);
+  const GLuint preview = volume_camera::Preview_Texture();
+  ASSERT_NE(preview, 0u);
+  (void)OpenGL_Context_Off(handle_, 1);
+  const Win_Handle other = layer_.Window(32, 32);
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(OpenGL_Context_On(other, 1), 1);
+  Gl_Context* other_context = Gl_Context_Current();
+  std::vector<GLuint> names;
+  for (GLuint name = 0; name < preview && names.size() < 4096;) {
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    names.push_back(name);
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ASSERT_EQ(names.back(), preview) << "the other window has a texture of the preview's name";
+  volume_camera::Put_Down();
+  EXPECT_EQ(Gl_Context_Current(), other_context) << "the caller's context is current again";
+  EXPECT_EQ(glIsTexture(preview), GL_TRUE) << "the other window's texture stays";
+  glDeleteTextures(GLsizei(names.size()), names.data());
+  (void)OpenGL_Context_Off(other, 1);
+  ASSERT_EQ(OpenGL_Context_On(handle_, 1), 1);
+  EXPECT_EQ(glIsTexture(preview), GL_FALSE) << "the preview went from its own context";
 }
 
 TEST_F(Volume_Camera, StatusNamesAndZoomBounds) {

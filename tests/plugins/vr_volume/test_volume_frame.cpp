@@ -26,12 +26,15 @@
 #include "platform/headset/headset_sim.h"
 #include "tests/plugins/vr_sculpt/vr_world.h"
 #include "tools/phantom/phantom.h"
+#include "vr/lib/measure/vr_measures.h"
 #include "vr/modes/common/vr_option_panel.h"
 #include "vr/modes/common/vr_page_vr.h"
 #include "vr/modes/common/vr_request.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/common/vr_touch.h"
+#include "vr/modes/volume/volume_camera.h"
 #include "vr/modes/volume/volume_frame.h"
+#include "vr/modes/volume/volume_measure.h"
 #include "vr/modes/volume/volume_page.h"
 #include "vr/modes/volume/volume_state.h"
 #include "vr/modes/volume/volume_vars.h"
@@ -247,6 +250,27 @@ TEST_F(Volume_Frame, FirstFrameBuildsThePanelsOnly) {
   EXPECT_EQ(Headset_Sim_Frames(), 1);
   EXPECT_EQ(vv::Headset.buffer_state, vr_session::Buffers_Checked) << "complete on the chain's first frame";
   EXPECT_EQ(vv::Headset.depth != 0, true);
+}
+
+// A frame buffer left incomplete by the chain's texture: the frame draws
+// and submits nothing and takes a new chain at the next frame, and the
+// user's placed measure and the camera in the hand stay.
+TEST_F(Volume_Frame, AnIncompleteFrameBufferKeepsThePlacedToolsAndTriesAgain) {
+  Headset_Sim_Config config;
+  config.chain_without_image = true;
+  Headset_Sim_Configure(config);
+  ASSERT_EQ(Volume_Frame_Draw(), 1);
+  volume_measure::Placed().push_back(new VR_Distances(gl_window_, Matrix_4x4()));
+  volume_camera::Take();
+  EXPECT_EQ(Volume_Frame_Draw(), 0);
+  EXPECT_TRUE(Said(Level_Warning, "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT"));
+  const int chains = Headset_Sim_Calls(Headset_Op::Create_Chain);
+  EXPECT_EQ(Volume_Frame_Draw(), 0);
+  EXPECT_EQ(Headset_Sim_Calls(Headset_Op::Create_Chain), chains + 1) << "a new chain";
+  EXPECT_EQ(Headset_Sim_Calls(Headset_Op::Submit), 0);
+  EXPECT_EQ(volume_measure::Placed().size(), 1u) << "the placed measure stays";
+  EXPECT_TRUE(volume_camera::In_Hand()) << "the camera stays in the hand";
+  volume_camera::Put_Down();
 }
 
 TEST_F(Volume_Frame, WhiteFramesAfterAPicture) {

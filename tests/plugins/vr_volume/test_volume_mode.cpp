@@ -210,6 +210,21 @@ TEST_F(Volume_Mode, CloseWithoutContextStillEndsTheSession) {
   EXPECT_EQ(Frame(), 1);
 }
 
+// The runtime ending the session: the mode leaves the headset with one
+// warning, closes and ends the host's headset loop.
+TEST_F(Volume_Mode, TheRuntimeEndingTheSessionLeavesTheHeadset) {
+  std::string why;
+  ASSERT_TRUE(Headset_Sim_Script_Load("frame 2\nquit 1\n", &why)) << why;
+  ASSERT_EQ(vr_->Ctrl_Open(0), 1);
+  Redraws().clear();
+  for (int f = 0; f < 5 && vr_->Ctrl_Query() != 0; ++f) EXPECT_EQ(Frame(), 1);
+  EXPECT_EQ(vr_->Ctrl_Query(), 0) << "the mode left the headset";
+  EXPECT_EQ(Said_Count(Level_Warning, "runtime ended the session: leaving VR"), 1);
+  EXPECT_EQ(Headset_Sim_Session_Open(), 0);
+  EXPECT_EQ(Cuda_Flag() & Volume_Mode_Vr_Bit, 0u);
+  EXPECT_TRUE(Redrawn(vrtest::Headset_End_Bit));
+}
+
 TEST_F(Volume_Mode, ClosingOnAnotherFrameShowsItInTheWindow) {
   Group(1.0f, 0.0f, 0.0f, 1.0f);
   ASSERT_EQ(vr_->Ctrl_Open(0), 1);

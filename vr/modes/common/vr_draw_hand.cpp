@@ -254,11 +254,14 @@ int VR_Draw_Hands(double) {
   float f[16];
   const Matrix_4x4* poses[2] = {&vr_scene::Grip_Matrix_Left, &vr_scene::Grip_Matrix_Right};
   const std::uint8_t* states[2] = {vr_scene::Hand_State_Left, vr_scene::Hand_State_Right};
+  bool cube_bound = false;
   for (int hand = 0; hand < 2; ++hand) {
+    if (!vr_scene::Hand_Shown[hand]) continue;
     glPushMatrix();
     glMultMatrixf(poses[hand]->to_float(f));
     if (model == 1) {
-      Draw_Cube(hand == 0);
+      Draw_Cube(!cube_bound);
+      cube_bound = true;
     } else {
       glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
       glScalef(9.215e-5f, 9.215e-5f, 9.5e-5f);

@@ -1,6 +1,9 @@
 #include "vr/modes/common/vr_mode_start.h"
 
+#include "core/model/broadcast.h"
+#include "core/model/change_words.h"
 #include "core/model/window_record.h"
+#include "support/utilcore/messages.h"
 
 namespace vr_mode {
 
@@ -26,6 +29,15 @@ Vorlan_Window* Session_Window() {
 Win_Handle Draw_Handle_Of(Vorlan_Window* window) {
   const Window_Record* r = Window_Record_Of(window);
   return r != nullptr ? r->Draw_Handle : nullptr;
+}
+
+void Leave_When_Ended(const vr_session::Session& s, int (*close)()) {
+  if (s.session == nullptr || vr_session::Ended(s) == vr_session::Ended_No) return;
+  Error_Fct(hwnd, Level_Warning, "%s", vr_session::Ended_Text(s));
+  (void)close();
+  // The loop ends, and the window the mirror held draws itself again.
+  (void)Fct_Redraw(DRAW_3D_HEADSET_END | REDRAW_3D_WINDOWS, Broadcast_Target::Code(WINDOW_CODE_NONE), nullptr,
+                   nullptr);
 }
 
 }  // namespace vr_mode

@@ -1,10 +1,11 @@
 // What both headset modes do alike when their session opens: the two
 // workers started on the mode's request word, and the window the session
-// draws into.
+// draws into; and when the runtime ends it: leaving the headset.
 #pragma once
 
 #include "platform/window/win_types.h"
 #include "plugins/modes/common/mode_frame.h"
+#include "vr/modes/common/vr_session.h"
 
 class Vorlan_Window;
 
@@ -21,5 +22,12 @@ void Start_Workers(mode_frame::Workers& request, mode_frame::Workers::Body edit,
 // the first; and its drawing handle (NULL when none).
 Vorlan_Window* Session_Window();
 Win_Handle Draw_Handle_Of(Vorlan_Window* window);
+
+// [gui thread, after the frame's pass] When the runtime ended or lost the
+// open session `s`: says why in one warning, closes the mode (`close`, its
+// Ctrl_Close: workers, frame resources, session), ends the host's headset
+// loop (redraw bit 59) and has the 3D windows drawn again. The mode stays
+// chosen, closed, until it is chosen again. Nothing otherwise.
+void Leave_When_Ended(const vr_session::Session& s, int (*close)());
 
 }  // namespace vr_mode

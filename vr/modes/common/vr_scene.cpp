@@ -13,6 +13,7 @@ Vector_4 Hand_Pos_Left, Hand_Pos_Right;
 Vector_4 Hand_Dir_Left, Hand_Dir_Right;
 std::uint8_t Hand_State_Left[Hand_Parts] = {};
 std::uint8_t Hand_State_Right[Hand_Parts] = {};
+bool Hand_Shown[2] = {false, false};
 
 mode_frame::Region& Vr_Region() {
   // Its time-out names it "Geom", as the mode has always reported it.

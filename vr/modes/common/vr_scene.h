@@ -59,6 +59,10 @@ extern Vector_4 Hand_Dir_Left, Hand_Dir_Right;
 // B/Y, menu, stick, index trigger, hand trigger, body).
 inline constexpr int Hand_Parts = 7;
 extern std::uint8_t Hand_State_Left[Hand_Parts], Hand_State_Right[Hand_Parts];
+// Per hand ([0] left, [1] right), whether the controller was connected and
+// tracked when the frame read it: the hand models show only those, not a
+// controller where it was last seen.
+extern bool Hand_Shown[2];
 
 // [any thread] "Critical_Region_VR": the words and matrices the workers
 // share with the drawing thread. A hold that times out is not taken.

@@ -3,9 +3,11 @@
 #include <GL/glew.h>
 
 #include <cstddef>
+#include <thread>
 
 #include "core/model/pipeline_words.h"
 #include "core/model/shared_word.h"
+#include "core/model/window_record.h"
 #include "core/gpu_volume/cuda_vars.h"
 #include "core/opengl/ogl_context.h"
 #include "support/utilcore/messages.h"
@@ -28,6 +30,10 @@ constexpr char Hands_Missing[] = STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK 
 constexpr char Chain_Length[] = "Texture Chain Length = %d";
 constexpr char Frame_Buffer_Ok[] = "Frame Buffer OK";
 constexpr char Frame_Buffer_Problem[] = STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " Problems with frame buffer!";
+constexpr char Leaving_Quit[] =
+    STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " The headset's runtime ended the session: leaving VR.";
+constexpr char Leaving_Lost[] =
+    STYLE_BOLD STYLE_YELLOW "Warning:" STYLE_BLACK " The headset is lost (unplugged or its runtime gone): leaving VR.";
 
 const struct {
   GLenum code;
@@ -47,6 +53,35 @@ void Attach(unsigned texture) {
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
 }
 
+// No frame was shown by this try: the next one waits a display period.
+void Unshown(Session& s) {
+  s.unshown = true;
+  s.next_try = std::chrono::steady_clock::now() + Retry_Period;
+}
+
+// The frame target failed in `operation`: reported once until a frame has
+// its target again.
+void Target_Failed(Session& s, const char* operation) {
+  if (!s.target_failure_written) vr_report::Runtime_Failed(operation);
+  s.target_failure_written = true;
+  Unshown(s);
+}
+
+// The status after a submission (`shown`: the runtime took it): the mirror's
+// byte and whether the session ended.
+void Take_Status(Session& s, bool shown) {
+  s.status = shown ? VR_STATUS_SUBMITTED : 0;
+  Headset_Session_Status status{};
+  if (ovr_GetSessionStatus(s.session, &status) != HEADSET_SUCCESS) return;
+  if (shown && status.is_visible) s.status |= VR_STATUS_VISIBLE;
+  if (shown && status.hmd_mounted) s.status |= VR_STATUS_MOUNTED;
+  if (status.display_lost) {
+    s.ended = Ended_Lost;
+  } else if (status.should_quit) {
+    s.ended = Ended_Quit;
+  }
+}
+
 bool Build_Chain(Session& s, const Texts& t) {
   Headset_Chain_Desc desc{};
   desc.type = HEADSET_TEXTURE_2D;
@@ -59,7 +94,7 @@ bool Build_Chain(Session& s, const Texts& t) {
   desc.is_static = 0;
   if (ovr_CreateTextureSwapChainGL(s.session, &desc, &s.chain) != HEADSET_SUCCESS) {
     s.chain = nullptr;
-    vr_report::Runtime_Failed("ovr_CreateTextureSwapChainGL");
+    Target_Failed(s, "ovr_CreateTextureSwapChainGL");
     return false;
   }
   VR_Eye_Layer.header.type = HEADSET_LAYER_EYE_FOV;
@@ -73,7 +108,7 @@ bool Build_Chain(Session& s, const Texts& t) {
   VR_Eye_Layer.sensor_sample_time = 0.0;
   int length = 0;
   if (ovr_GetTextureSwapChainLength(s.session, s.chain, &length) != HEADSET_SUCCESS) {
-    vr_report::Runtime_Failed("ovr_GetTextureSwapChainLength");
+    Target_Failed(s, "ovr_GetTextureSwapChainLength");
     // A chain whose textures cannot be set up is tried again whole.
     ovr_DestroyTextureSwapChain(s.session, s.chain);
     s.chain = nullptr;
@@ -127,6 +162,11 @@ int Start(Session& s, const Texts& t) {
   s.buffer_state = Buffers_Panels;
   s.status = 0;
   s.failure_written = false;
+  s.target_failure_written = false;
+  s.unshown = false;
+  s.failure_mirrored = false;
+  s.ended = Ended_No;
+  s.texture = 0;
   if (std::uint32_t* flag = cuda_vars::flag.Get()) (void)Shared_Set_Bits(flag, t.cuda_flags);
   s.hmd = ovr_GetHmdDesc(s.session);
   Error_Fct(hwnd, Level_Report, Report_Maker, s.hmd.manufacturer);
@@ -185,12 +225,12 @@ unsigned Target(Session& s, const Texts& t, void (*release)(bool gl)) {
   if (s.chain == nullptr) return 0;
   int index = 0;
   if (ovr_GetTextureSwapChainCurrentIndex(s.session, s.chain, &index) != HEADSET_SUCCESS) {
-    vr_report::Runtime_Failed("ovr_GetTextureSwapChainCurrentIndex");
+    Target_Failed(s, "ovr_GetTextureSwapChainCurrentIndex");
     return 0;
   }
   unsigned texture = 0;
   if (ovr_GetTextureSwapChainBufferGL(s.session, s.chain, index, &texture) != HEADSET_SUCCESS) {
-    vr_report::Runtime_Failed("ovr_GetTextureSwapChainBufferGL");
+    Target_Failed(s, "ovr_GetTextureSwapChainBufferGL");
     return 0;
   }
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.framebuffer);
@@ -201,14 +241,24 @@ unsigned Target(Session& s, const Texts& t, void (*release)(bool gl)) {
       Error_Fct(hwnd, Level_Trace, Frame_Buffer_Ok);
       s.buffer_state = Buffers_Checked;
     }
+    s.target_failure_written = false;
+    s.texture = texture;
     return texture;
   }
-  Error_Fct(hwnd, Level_Warning, Frame_Buffer_Problem);
-  Error_Fct(hwnd, Level_Warning, "%s", Frame_Buffer_Status_Name(status));
+  if (!s.target_failure_written) {
+    Error_Fct(hwnd, Level_Warning, Frame_Buffer_Problem);
+    Error_Fct(hwnd, Level_Warning, "%s", Frame_Buffer_Status_Name(status));
+  }
+  s.target_failure_written = true;
+  Unshown(s);
   if (status == GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT) {
     s.buffer_state = Buffers_Build;
     Detach(s, t);
-    if (release != nullptr) release(true);
+    if (release != nullptr) {
+      release(true);
+    } else {
+      Release(s, true);
+    }
   }
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   return 0;
@@ -223,24 +273,46 @@ void Release(Session& s, bool gl) {
   s.depth = 0;
   if (s.chain != nullptr) ovr_DestroyTextureSwapChain(s.session, s.chain);
   s.chain = nullptr;
+  s.texture = 0;
 }
 
 void Submit(Session& s, const Texts& t) {
   (void)ovr_CommitTextureSwapChain(s.session, s.chain);
   const Headset_Layer_Header* layers[1] = {&VR_Eye_Layer.header};
-  if (ovr_SubmitFrame(s.session, 0, nullptr, layers, 1) != HEADSET_SUCCESS) {
+  const bool shown = ovr_SubmitFrame(s.session, 0, nullptr, layers, 1) == HEADSET_SUCCESS;
+  if (shown) {
+    s.failure_written = false;
+    s.unshown = false;
+  } else {
     if (!s.failure_written) Error_Fct(hwnd, Level_Trace, "%s", t.rendering_failed);
     s.failure_written = true;
-    s.status = 0;
-    return;
+    s.failure_mirrored = false;
+    Unshown(s);
   }
-  s.failure_written = false;
-  s.status = VR_STATUS_SUBMITTED;
-  Headset_Session_Status status{};
-  if (ovr_GetSessionStatus(s.session, &status) == HEADSET_SUCCESS) {
-    if (status.is_visible) s.status |= VR_STATUS_VISIBLE;
-    if (status.hmd_mounted) s.status |= VR_STATUS_MOUNTED;
-  }
+  Take_Status(s, shown);
 }
+
+bool Frame_Due(Session& s, Vorlan_Window* window) {
+  if (s.ended != Ended_No) return false;
+  if (!s.unshown) return true;
+  std::this_thread::sleep_until(s.next_try);
+  s.next_try = std::chrono::steady_clock::now() + Retry_Period;
+  // A target that failed is simply tried again.
+  if (!s.failure_written) return true;
+  const Window_Record* record = Window_Record_Of(window);
+  if (!s.failure_mirrored && s.texture != 0 && record != nullptr) {
+    s.failure_mirrored = true;
+    Context_Pass pass(record->Draw_Handle);
+    if (pass.On()) (void)VR_Draw_Mirror(window, s.texture, 0, int(s.buffer_w), int(s.buffer_h));
+  }
+  const bool shown = ovr_SubmitFrame(s.session, 0, nullptr, nullptr, 0) == HEADSET_SUCCESS;
+  Take_Status(s, shown);
+  if (!shown || s.ended != Ended_No) return false;
+  s.failure_written = false;
+  s.unshown = false;
+  return true;
+}
+
+const char* Ended_Text(const Session& s) { return s.ended == Ended_Lost ? Leaving_Lost : Leaving_Quit; }
 
 }  // namespace vr_session

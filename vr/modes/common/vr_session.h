@@ -5,13 +5,25 @@
 // modes differ in the depth buffer's precision, the flags the session sets
 // in `$CUDA_FLAG` and a few texts; those are the arguments.
 //
+// A frame that could not be shown (its target or its submission failed)
+// says so once, until a frame is shown again; meanwhile each pass waits out
+// a display period since the last try before it tries again, and after a
+// refused submission it only offers the runtime an empty frame, so nothing
+// is drawn at the pace of the host's loop while the headset shows nothing.
+// The status read after every submission also says when the runtime ended
+// or lost the session: the mode then leaves the headset
+// (vr_mode::Leave_When_Ended).
+//
 // Threads: the GUI thread, the window's context current where GL is named.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "core/opengl/ogl_context.h"
 #include "platform/headset/headset.h"
+
+class Vorlan_Window;
 
 namespace vr_session {
 
@@ -20,6 +32,13 @@ enum : std::uint8_t {
   Buffers_Panels = 0,   // panels not laid out yet
   Buffers_Build = 1,    // swap chain and frame buffer to build
   Buffers_Checked = 2,  // frame buffer verified complete
+};
+
+// Why no frame will be shown any more in this session (Session::ended).
+enum : std::uint8_t {
+  Ended_No = 0,
+  Ended_Quit = 1,  // the runtime ended the session
+  Ended_Lost = 2,  // the headset is gone
 };
 
 // What differs between the modes.
@@ -42,8 +61,17 @@ struct Session {
   std::uint8_t buffer_state = Buffers_Panels;
   std::uint8_t status = 0;        // Session_Status for the mirror
   bool failure_written = false;   // the refused submission since the last good one
+  bool target_failure_written = false;  // the frame target's failure since the last frame that had one
+  bool unshown = false;           // the last try showed no frame: the next waits for `next_try`
+  bool failure_mirrored = false;  // the mirror shows the refused submission
+  std::uint8_t ended = Ended_No;
+  std::chrono::steady_clock::time_point next_try{};
+  unsigned texture = 0;           // the last frame target, which the mirror shows
   unsigned framebuffer = 0, depth = 0;
 };
+
+// The wait between two tries while no frame can be shown: a display period.
+inline constexpr std::chrono::microseconds Retry_Period{11111};
 
 // The window's context made current for this scope, released on every way
 // out.
@@ -75,8 +103,10 @@ int Start(Session& s, const Texts& t);
 void End(Session& s);
 // [gui thread, context current] The current swap texture attached to the
 // frame buffer (the chain and frame buffer built first when due); 0 on a
-// failure, which is reported. An attachment the driver refuses makes the
-// chain to be built again: `release` (the mode's release, with GL) runs.
+// failure, which is reported once until a frame has its target again. An
+// attachment the driver refuses makes the chain to be built again:
+// `release` (the mode's release, with GL) runs, or, when it is NULL, only
+// the chain and its frame buffer are released.
 unsigned Target(Session& s, const Texts& t, void (*release)(bool gl));
 // [gui thread, context current] Takes the texture off the frame buffer.
 void Detach(Session& s, const Texts& t);
@@ -90,7 +120,19 @@ void Eyes(const Session& s, const Headset_Tracking& tracking);
 // context: they went with it) and destroys the chain.
 void Release(Session& s, bool gl);
 // [gui thread] Commits the chain and submits the eye layer; the status for
-// the mirror follows the answer and the headset's state.
+// the mirror follows the answer and the headset's state, which also says
+// whether the session ended.
 void Submit(Session& s, const Texts& t);
+// [gui thread] Whether this pass draws a frame: always while frames are
+// shown; after a frame that was not, the pass first waits out the display
+// period since the last try. After a refused submission it then offers the
+// runtime an empty frame (the first such pass shows "Failed" in the mirror
+// of `window`) and draws only once the runtime took it. False once the
+// session ended.
+bool Frame_Due(Session& s, Vorlan_Window* window);
+// [gui thread] Ended_No, or why no frame will be shown any more.
+inline std::uint8_t Ended(const Session& s) { return s.ended; }
+// [gui thread] The line that says why the mode leaves the headset.
+const char* Ended_Text(const Session& s);
 
 }  // namespace vr_session

@@ -92,15 +92,17 @@ void Hand_States(const Headset_Input& in) {
 
 }  // namespace
 
-void VR_Hand_Poses(const Headset_Tracking& tracking) {
+void VR_Hand_Poses(unsigned connected, const Headset_Tracking& tracking) {
   constexpr unsigned Tracked = HEADSET_TRACKED_ORIENTATION | HEADSET_TRACKED_POSITION;
   Matrix_4x4* matrices[2] = {&vr_scene::Hand_Matrix_Left, &vr_scene::Hand_Matrix_Right};
   Matrix_4x4* grips[2] = {&vr_scene::Grip_Matrix_Left, &vr_scene::Grip_Matrix_Right};
   Vector_4* dirs[2] = {&vr_scene::Hand_Dir_Left, &vr_scene::Hand_Dir_Right};
   Vector_4* positions[2] = {&vr_scene::Hand_Pos_Left, &vr_scene::Hand_Pos_Right};
+  const unsigned bits[2] = {HEADSET_CONTROLLER_LEFT, HEADSET_CONTROLLER_RIGHT};
   for (int h = 0; h < 2; ++h) {
     const bool hand = (tracking.hand_status[h] & Tracked) != 0, grip = (tracking.grip_status[h] & Tracked) != 0;
-    if (!hand && !grip) continue;
+    vr_scene::Hand_Shown[h] = (connected & bits[h]) != 0 && (hand || grip);
+    if (!vr_scene::Hand_Shown[h]) continue;
     const Matrix_4x4 m = VR_Hand_Matrix(tracking.hand[h], vr_scene::Eye_Height);
     const Matrix_4x4 g = VR_Hand_Matrix(tracking.grip[h], vr_scene::Eye_Height);
     // The turn's z axis, the row of the turned matrix.
@@ -242,11 +244,20 @@ Matrix_4x4 VR_Hand_Matrix(const Headset_Pose& pose, float eye_height) {
 }
 
 int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
-  Bound b;
-  if (host.request == nullptr || host.pending == nullptr || !detail::Bind(&b)) return 0;
+  if (host.request == nullptr || host.pending == nullptr) return 0;
+  // The hands follow the controllers whatever the bindings can do with them.
   Headset_Input in{};
-  if (ovr_GetInputState(host.session, HEADSET_CONTROLLER_TOUCH, &in) != HEADSET_SUCCESS) return 0;
-  if ((in.controller_type & HEADSET_CONTROLLER_TOUCH) == 0) return 1;
+  const bool read = ovr_GetInputState(host.session, HEADSET_CONTROLLER_TOUCH, &in) == HEADSET_SUCCESS;
+  const bool touch = read && (in.controller_type & HEADSET_CONTROLLER_TOUCH) != 0;
+  if (touch) {
+    Hand_States(in);
+    VR_Hand_Poses(in.controller_type, ovr_GetTrackingState(host.session, display_time, 0));
+  } else {
+    vr_scene::Hand_Shown[0] = vr_scene::Hand_Shown[1] = false;
+  }
+  Bound b;
+  if (!read || !detail::Bind(&b)) return 0;
+  if (!touch) return 1;
   State& st = detail::Mutable_State();
   std::memset(st.press, 0, sizeof st.press);
   std::memset(st.release, 0, sizeof st.release);
@@ -260,8 +271,6 @@ int VR_Touch(const Host& host, Vorlan_Window* window, double display_time) {
     VR_Touch_Analog((a.right ? right : left)[a.control], Reading(in, a.right, a.control), grey);
   const bool left_handed = *b.handedness != 0;
   VR_Touch_Menu(Reading(in, !left_handed, Index), Reading(in, !left_handed, Stick_X));
-  Hand_States(in);
-  VR_Hand_Poses(ovr_GetTrackingState(host.session, display_time, 0));
 
   // Brush: size from the stick, erase and smart while held.
   if (const float v = st.value[Action_Brush_Size]; v != 0.0f) {

@@ -80,12 +80,16 @@ Matrix_4x4 VR_Hand_Matrix(const Headset_Pose& pose, float eye_height);
 // [gui thread] The controllers' poses in the room from a tracking state:
 // for each tracked hand its matrix (where it points from), z axis and
 // position, and its grip matrix (where it is held: the hand model's place),
-// written under the VR region; an untracked hand keeps its last ones.
-void VR_Hand_Poses(const Headset_Tracking& tracking);
+// written under the VR region. A hand that `connected` (the input state's
+// controller bits) leaves out, or that is not tracked, keeps its last poses
+// and is not shown (`vr_scene::Hand_Shown`).
+void VR_Hand_Poses(unsigned connected, const Headset_Tracking& tracking);
 
 // [gui thread] One frame of the controllers at the frame's display time.
 // 0 when the input cannot be read or the variables are missing, else 1
-// (also while no controller is connected).
+// (also while no controller is connected). The hands' poses, pressed parts
+// and shown flags (vr_scene) follow the controllers even without the
+// variables; a hand not connected or not tracked is not shown.
 int VR_Touch(const Host& host, Vorlan_Window* window, double display_time);
 
 }  // namespace vr_touch

@@ -51,6 +51,7 @@ constexpr Update_Word Update_Listens = UPDATE_SELECTION | UPDATE_TREE | UPDATE_F
                                        UPDATE_PANELS;
 constexpr Dispatch_Word Open_Free = CUDA_UPDATE_FREE | CUDA_UPDATE_VOXEL;
 constexpr Dispatch_Word Open_Gradient = CUDA_UPDATE_GRADIENT;
+constexpr Dispatch_Word Open_Colours = CUDA_UPDATE_COLOR;
 constexpr Dispatch_Word Close_Colours = CUDA_UPDATE_CARRIED | CUDA_UPDATE_COLOR;
 constexpr Dispatch_Word Close_Group = CUDA_UPDATE_CARRIED | CUDA_UPDATE_DB;
 // What a change of the 2D tree asks the refresh worker for: the group again,
@@ -163,6 +164,10 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
     sculpt::Open_Undo();
     return 0;
   }
+  // The session's state colours shade the surface from its first frame, as
+  // after every stroke (whose end makes the codes again), not only from the
+  // first stroke on.
+  (void)Fct_Cuda_Dispatch(sculpt::Open_Colours);
   // No brush of an earlier session is this session's brush.
   vr_scene::Tool_Fresh = false;
   sculpt::Start_Workers();
@@ -217,7 +222,12 @@ VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t bits) {
 }
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return sculpt::Draw_Bit; }
-VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t bits, Vorlan_Window* window, int) { return sculpt::Frame(bits, window); }
+VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t bits, Vorlan_Window* window, int) {
+  const int drawn = sculpt::Frame(bits, window);
+  // Left after the frame's pass: the close opens a pass of its own.
+  vr_mode::Leave_When_Ended(sculpt::S, &Ctrl_Close);
+  return drawn;
+}
 
 VORLAN_PLUGIN_ENTRY int Ima_Click(Win_Handle wnd, Vorlan_Window* window, int flags, int x, int y) {
   if (Flag_Trace > 3)

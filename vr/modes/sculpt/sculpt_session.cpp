@@ -19,6 +19,7 @@
 #include "gpu/access/access_hold.h"
 #include "support/utilcore/messages.h"
 #include "vr/modes/common/vr_draw.h"
+#include "vr/modes/common/vr_frame.h"
 #include "vr/modes/common/vr_session.h"
 #include "vr/modes/common/vr_scene.h"
 #include "vr/modes/sculpt/sculpt_state.h"
@@ -33,7 +34,6 @@ Session S;
 namespace {
 
 using sculpt_texts::Unit_Draw;
-using vr_scene::VR_Eye_Layer;
 
 constexpr Cuda_Flag_Word Session_Flags = CUDA_FLAG_VR | CUDA_FLAG_STATE_COLORS;
 constexpr Cuda_Flag_Word Panels_Loading = CUDA_FLAG_LOADING;
@@ -64,11 +64,6 @@ void Variable_Setup() {
   (void)cuda_vars::preview_mode.Get();
 }
 
-int Buffers_Exit() {
-  vr_session::Detach(S, Session_Texts);
-  return 1;
-}
-
 void Lay_Out_Panels() {
   for (int (*layout)() : {T().menu_layout, T().option_layout, T().undo_layout, T().loading_layout,
                           T().processing_layout})
@@ -79,21 +74,8 @@ void Lay_Out_Panels() {
 // rotation; the scene's adds the window's scale and centring.
 void Volume_And_Scene(Vorlan_Window* window) {
   const Window_Record* w = Window_Record_Of(window);
-  float f[16];
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glMultMatrixf(vr_scene::View_Matrix.to_float(f));
-  glMultMatrixf(vr_scene::Grab_Matrix.to_float(f));
-  glMultMatrixf(vr_scene::Place_Matrix.to_float(f));
-  if (w != nullptr) glMultMatrixf(w->View_Rotation.to_float(f));
-  glGetFloatv(GL_MODELVIEW_MATRIX, f);
-  (void)S.volume_matrix.from_float(f);
-  if (Matrix_4x4* transform = cuda_vars::transform.Get()) *transform = S.volume_matrix;
-  const float extent = w != nullptr && w->View_Extent > 0.0f ? w->View_Extent : 1.0f;
-  glScalef(1.0f / extent, 1.0f / extent, 1.0f / extent);
-  if (w != nullptr) glTranslatef(-w->View_Centre.x, -w->View_Centre.y, -w->View_Centre.z);
-  glGetFloatv(GL_MODELVIEW_MATRIX, f);
-  (void)S.scene_matrix.from_float(f);
+  S.volume_matrix = vr_frame::Room_Placement(w);
+  S.scene_matrix = vr_frame::Volume_In_Room(w);
   glPushMatrix();
   Ogl_Errors(Unit_Draw, 404, "VR Edit: Draw: glPushMatrix");
 }
@@ -136,13 +118,7 @@ void Scene_Objects(Vorlan_Window* window) {
 void Eye(int e, Vorlan_Window* window, double t) {
   glDisable(GL_TEXTURE_2D);
   Access_Cuda_Hold hold(sculpt_texts::Lock_Label);
-  const Headset_Rect& v = VR_Eye_Layer.viewport[e];
-  glViewport(v.x, v.y, v.w, v.h);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  (void)VR_Draw_Camera(e);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  vr_frame::Eye_View(e);
   (void)VR_Draw_Light();
   (void)VR_Draw_Hands(t);
   const std::uint32_t* flag = cuda_vars::flag.Get();
@@ -190,6 +166,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   if (Open_State == 0 || S.session == nullptr) return 1;
   S.window = window;
   if ((bits & DRAW_3D_HEADSET_END) != 0) return 1;
+  if (!vr_session::Frame_Due(S, window)) return 1;
   const Window_Record* record = Window_Record_Of(window);
   if (record == nullptr) return 0;
   vr_session::Context_Pass pass(record->Draw_Handle);
@@ -205,18 +182,13 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   Ogl_Errors(Unit_Draw, 295, "VR Edit: Draw: glPixelStore");
-  const unsigned texture = vr_session::Target(S, Session_Texts, Draw_Cleanup);
+  const unsigned texture = vr_frame::Target(S, Session_Texts, Draw_Cleanup);
   if (texture == 0) return 0;
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CW);
   glEnable(GL_DEPTH_TEST);
   glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const double t = ovr_GetPredictedDisplayTime(S.session, 0);
-  const Headset_Tracking tracking = ovr_GetTrackingState(S.session, t, 1);
-  vr_session::Eyes(S, tracking);
+  const double t = vr_frame::Poses(S);
   if (T().touch != nullptr) (void)T().touch(window, t, Request());
   if (const std::uint8_t* preview = cuda_vars::preview_mode.Get(); preview != nullptr && *preview != 0)
     Request().Set(Request_Preview);
@@ -234,10 +206,8 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   }
   glPopMatrix();
   Ogl_Errors(Unit_Draw, 560, "VR Edit: Draw: glPopMatrix");
-  (void)Buffers_Exit();
   (void)watch.Lap();
-  (void)VR_Draw_Mirror(window, texture, S.status, int(S.buffer_w), int(S.buffer_h));
-  (void)VR_Draw_Fps(window);
+  vr_frame::Mirror(S, Session_Texts, window, texture, true);
   const double mirror_ms = watch.Lap();
   vr_session::Submit(S, Session_Texts);
   glDisable(GL_CULL_FACE);

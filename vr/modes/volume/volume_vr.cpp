@@ -228,7 +228,12 @@ VORLAN_PLUGIN_ENTRY int Update_A(std::uint64_t bits) {
 }
 
 VORLAN_PLUGIN_ENTRY std::uint64_t Draw_Register() { return volume_vr::Draw_Bit; }
-VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t bits, Vorlan_Window* window, int) { return volume_vr::Frame(bits, window); }
+VORLAN_PLUGIN_ENTRY int Draw(std::uint64_t bits, Vorlan_Window* window, int) {
+  const int drawn = volume_vr::Frame(bits, window);
+  // Left after the frame's pass: the close opens a pass of its own.
+  vr_mode::Leave_When_Ended(volume_vr::Headset, &Ctrl_Close);
+  return drawn;
+}
 
 VORLAN_PLUGIN_ENTRY int Ima_Click(Win_Handle wnd, Vorlan_Window* window, int flags, int x, int y) {
   if (Flag_Trace > 3)

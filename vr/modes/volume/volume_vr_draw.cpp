@@ -17,6 +17,7 @@
 #include "vr/modes/common/vr_brush.h"
 #include "vr/modes/common/vr_busy_panels.h"
 #include "vr/modes/common/vr_draw.h"
+#include "vr/modes/common/vr_frame.h"
 #include "vr/modes/common/vr_menu.h"
 #include "vr/modes/common/vr_option_panel.h"
 #include "vr/modes/common/vr_request.h"
@@ -102,23 +103,6 @@ void Attach(unsigned texture) {
   glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
 }
 
-// The room placement, then the window's view rotation: the model-view the
-// scene and the view test read.
-Matrix_4x4 Room_Placement(const Window_Record* w) {
-  float f[16];
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glMultMatrixf(vr_scene::View_Matrix.to_float(f));
-  glMultMatrixf(vr_scene::Grab_Matrix.to_float(f));
-  glMultMatrixf(vr_scene::Place_Matrix.to_float(f));
-  if (w != nullptr) glMultMatrixf(w->View_Rotation.to_float(f));
-  glGetFloatv(GL_MODELVIEW_MATRIX, f);
-  Matrix_4x4 m;
-  (void)m.from_float(f);
-  if (Matrix_4x4* transform = cuda_vars::transform.Get()) *transform = m;
-  return m;
-}
-
 // The eyes' mid-point in the room, in the frame of the placement.
 Vector_4 Head_Point() {
   const Headset_Pose* p = VR_Eye_Layer.render_pose;
@@ -127,15 +111,11 @@ Vector_4 Head_Point() {
 }
 
 void Volume_To_Room(const Window_Record* w) {
-  const float extent = w != nullptr && w->View_Extent > 0.0f ? w->View_Extent : 1.0f;
-  glScalef(1.0f / extent, 1.0f / extent, 1.0f / extent);
-  if (w != nullptr) glTranslatef(-w->View_Centre.x, -w->View_Centre.y, -w->View_Centre.z);
-  float f[16];
-  glGetFloatv(GL_MODELVIEW_MATRIX, f);
+  const Matrix_4x4 m = vr_frame::Volume_In_Room(w);
   {
     // The refresh worker reads it (the clip planes in voxels) under the region.
     mode_frame::Region::Hold hold(vr_scene::Vr_Region(), volume_texts::Lock_Volume_To_Room);
-    if (hold.Held()) (void)F.volume_to_room.from_float(f);
+    if (hold.Held()) F.volume_to_room = m;
   }
   glPushMatrix();
 }
@@ -143,13 +123,7 @@ void Volume_To_Room(const Window_Record* w) {
 void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
   glDisable(GL_TEXTURE_2D);
   Access_Cuda_Hold hold(volume_texts::Lock_Eye);
-  const Headset_Rect& v = VR_Eye_Layer.viewport[e];
-  glViewport(v.x, v.y, v.w, v.h);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  (void)VR_Draw_Camera(e);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
+  vr_frame::Eye_View(e);
   (void)VR_Draw_Light();
   if (*Vr.hand_model != 0) (void)VR_Draw_Hands(t);
   const std::uint32_t* flag = cuda_vars::flag.Get();
@@ -170,12 +144,7 @@ void Eye(int e, Vorlan_Window* window, unsigned texture, double t) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, Headset.framebuffer);
     Attach(texture);
     // The mirror set its own view: the eye's comes back for the rest of it.
-    glViewport(v.x, v.y, v.w, v.h);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    (void)VR_Draw_Camera(e);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    vr_frame::Eye_View(e);
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
   }
@@ -222,6 +191,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   ++Counters.frames;
   if (Open_State == 0 || Headset.session == nullptr) return 1;
   Follow_Test();
+  if (!vr_session::Frame_Due(Headset, window)) return 1;
   const Window_Record* record = Window_Record_Of(window);
   if (record == nullptr) return 0;
   vr_session::Context_Pass pass(record->Draw_Handle);
@@ -241,11 +211,10 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   OGL_ERRORS(Unit_Draw, volume_texts::Pixel_Store);
   if (T().camera_held != nullptr && T().camera_held() && T().camera_preview != nullptr)
     (void)T().camera_preview(window);
-  const unsigned texture = vr_session::Target(Headset, Session_Texts, Frame_Release);
+  // An incomplete frame buffer gives the chain back and takes a new one at
+  // the next frame: the placed tools and the camera in the hand stay.
+  const unsigned texture = vr_frame::Target(Headset, Session_Texts, nullptr);
   if (texture == 0) return 0;
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CW);
   if (F.white_frames != 0) {
     glClearColor(1.0f, 1.0f, 1.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -255,9 +224,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
-  const double t = ovr_GetPredictedDisplayTime(Headset.session, 0);
-  const Headset_Tracking tracking = ovr_GetTrackingState(Headset.session, t, 1);
-  vr_session::Eyes(Headset, tracking);
+  const double t = vr_frame::Poses(Headset);
   vr_touch::Host host;
   host.session = Headset.session;
   host.request = &Request();
@@ -270,7 +237,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
   (void)Shared_Clear_Bits(Vr.menu_flag, std::uint16_t(Menu_Pages_Byte));
   if (T().pointer != nullptr)
     (void)T().pointer(window, Vr.menu_flag, Vr.menu_click, float(*Vr.menu_on), Vr.menu_scroll);
-  const Matrix_4x4 placement = Room_Placement(record);
+  const Matrix_4x4 placement = vr_frame::Room_Placement(record);
   (void)View_Test(placement, Head_Point());
   Volume_To_Room(record);
   if (F.white_frames != 0) {
@@ -279,10 +246,7 @@ int Frame(std::uint64_t bits, Vorlan_Window* window) {
     for (int e = 0; e < 2; ++e) Eye(e, window, texture, t);
   }
   glPopMatrix();
-  vr_session::Detach(Headset, Session_Texts);
-  if (*Vr.mirror < 3)
-    (void)VR_Draw_Mirror(window, texture, Headset.status, int(Headset.buffer_w), int(Headset.buffer_h));
-  (void)VR_Draw_Fps(window);
+  vr_frame::Mirror(Headset, Session_Texts, window, texture, *Vr.mirror < 3);
   vr_session::Submit(Headset, Session_Texts);
   glDisable(GL_CULL_FACE);
   return 1;

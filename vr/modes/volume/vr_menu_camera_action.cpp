@@ -18,6 +18,7 @@
 #include "core/opengl/ogl_context.h"
 #include "gpu/access/access_hold.h"
 #include "gpu/dispatch/draw_geom.h"
+#include "platform/gl/gl_context.h"
 #include "plugin_api/names/vr_mode_names.h"
 #include "plugin_api/names/vr_volume_names.h"
 #include "support/utilcore/identity.h"
@@ -51,8 +52,12 @@ std::uint8_t Cam_Byte(Model_Variable& v) {
 
 bool in_hand = false;
 
+// The preview's names belong to the context they were made in (the
+// session window's), kept with its never-reused number.
 struct Cam_Preview_Buffer {
   GLuint frame = 0, depth = 0, texture = 0;
+  Gl_Context* owner = nullptr;
+  std::uint64_t owner_key = 0;
 };
 Cam_Preview_Buffer preview;
 
@@ -348,6 +353,8 @@ int VR_Camera_Preview_Bind() {
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, Preview_Size, Preview_Size);
     Ogl_Errors(Camera_Unit, __LINE__, "glRenderbufferStorage (depth)");
     glGenFramebuffers(1, &preview.frame);
+    preview.owner = Gl_Context_Current();
+    preview.owner_key = Ogl_Context_Key();
   }
   glBindFramebuffer(GL_FRAMEBUFFER, preview.frame);
   Ogl_Errors(Camera_Unit, __LINE__, "glBindFramebuffer");
@@ -366,10 +373,27 @@ int VR_Camera_Preview_Unbind() {
 
 void VR_Camera_Preview_Free() {
   if (preview.frame == 0 && preview.texture == 0 && preview.depth == 0) return;
-  glDeleteFramebuffers(1, &preview.frame);
-  glDeleteRenderbuffers(1, &preview.depth);
-  glDeleteTextures(1, &preview.texture);
-  Ogl_Errors(Camera_Unit, __LINE__, "glDeleteBuffers");
+  // Another window's context may be current (the desktop tab switches the
+  // camera off): the same names there are that window's objects. The owner
+  // is made current for the deletion and the caller's context comes back;
+  // an owner that is gone took its objects with it.
+  Gl_Context* caller = Gl_Context_Current();
+  const bool switched = caller != preview.owner;
+  const bool owner_current =
+      !switched || (Gl_Context_Make_Current(preview.owner) == 1 && Ogl_Context_Key() == preview.owner_key);
+  if (owner_current) {
+    glDeleteFramebuffers(1, &preview.frame);
+    glDeleteRenderbuffers(1, &preview.depth);
+    glDeleteTextures(1, &preview.texture);
+    Ogl_Errors(Camera_Unit, __LINE__, "glDeleteBuffers");
+  }
+  if (switched) {
+    if (caller != nullptr) {
+      (void)Gl_Context_Make_Current(caller);
+    } else {
+      Gl_Context_Release();
+    }
+  }
   preview = Cam_Preview_Buffer{};
 }
 

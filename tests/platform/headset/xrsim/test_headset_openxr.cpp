@@ -186,6 +186,41 @@ TEST_F(HeadsetOpenXr, SessionStatesGiveTheModesStatus) {
   EXPECT_NE(harness_.Log().find("frame 3 layers 0"), std::string::npos);
 }
 
+// The runtime ending the session (its user quits: STOPPING, and EXITING
+// once the session has ended), losing it (LOSS_PENDING) or losing the
+// instance: the status the modes read says the session is over, and their
+// frames are refused from then on.
+TEST_F(HeadsetOpenXr, AnEndedOrLostSessionIsInTheStatus) {
+  struct Case {
+    const char* why;
+    const char* lines;
+    int should_quit, display_lost;
+  };
+  const Case cases[] = {
+      {"the runtime's user quits", "frame 2\nquit 1\n", 1, 0},
+      {"the session is lost", "frame 2\nlost 1\n", 0, 1},
+      {"the instance is lost", "instance_lost_after 2\n", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    Script(std::string("view_size 16 16\n") + c.lines);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    Headset_Session_Status status{};
+    ASSERT_EQ(Plain_Frame(), 1);
+    ASSERT_EQ(ovr_GetSessionStatus(driver_.session, &status), HEADSET_SUCCESS);
+    EXPECT_EQ(status.should_quit + status.display_lost, 0) << "before the script's frame";
+    for (int f = 0; f < 4 && status.should_quit + status.display_lost == 0; ++f) {
+      ASSERT_EQ(Plain_Frame(), 1);
+      ASSERT_EQ(ovr_GetSessionStatus(driver_.session, &status), HEADSET_SUCCESS);
+    }
+    EXPECT_EQ(status.should_quit, c.should_quit);
+    EXPECT_EQ(status.display_lost, c.display_lost);
+    ASSERT_EQ(Plain_Frame(), 1);
+    EXPECT_EQ(driver_.failed_in, "ovr_SubmitFrame") << "no frame is taken any more";
+    driver_.Close();
+  }
+}
+
 TEST_F(HeadsetOpenXr, TrackingFollowsTheScriptedHeadAndHands) {
   Script("view_size 16 16\nframe 1\nhead 0.5 1.6 -0.25 0 0.70710678 0 0.70710678\n"
          "hand left -0.2 1.2 -0.4 0 0 0 1 3\nhand right 0.3 1.1 -0.5 0 0 0 1 1\n");

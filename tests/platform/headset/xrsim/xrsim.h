@@ -72,6 +72,7 @@ struct Script {
   bool pace = true;                  // xrWaitFrame blocks until the next display period
   double rate = 90.0;                // display periods a second
   long long ready_after_ms = 0;      // READY this long after the session is made
+  long long instance_lost_after = -1;  // frames after which the runtime loses the instance
 };
 
 // Reads $VORLAN_XRSIM_SCRIPT (none: the default scene). false with *why.
@@ -115,10 +116,12 @@ struct XrInstance_T {
   // Bindings suggested for the Touch profile: action → component paths.
   std::map<XrAction_T*, std::vector<std::string>> touch;
   bool touch_suggested = false;
+  bool lost = false;  // the loss is pending: calls of its sessions answer XR_ERROR_INSTANCE_LOST
 
   XrPath Path_Of(const std::string& text);  // interns
   const std::string* Text_Of(XrPath path) const;
   void Queue_State(XrSession_T* session, XrSessionState state);
+  void Queue_Loss();
 };
 
 struct XrActionSet_T {
@@ -161,7 +164,8 @@ struct XrSession_T {
   GLXContext context = nullptr;
   XrSessionState state = XR_SESSION_STATE_UNKNOWN;
   bool running = false;
-  bool exiting = false;  // the runtime or the application asked to end
+  bool exiting = false;  // the runtime (its script's "quit 1") or the application asked to end
+  bool lost = false;     // LOSS_PENDING was sent (its script's "lost 1"): frame calls answer XR_ERROR_SESSION_LOST
   bool attached = false;
   long long frames = 0;
   int phase = 0;         // 0 no frame, 1 waited, 2 begun
@@ -180,6 +184,8 @@ struct XrSession_T {
   void Apply_Script();
   // Moves the state one step at a time towards what the scene asks.
   void Step_States();
+  // XR_ERROR_SESSION_LOST or XR_ERROR_INSTANCE_LOST once lost, else XR_SUCCESS.
+  XrResult Gone() const;
 };
 
 namespace xrsim {

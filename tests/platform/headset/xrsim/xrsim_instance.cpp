@@ -285,6 +285,16 @@ void XrInstance_T::Queue_State(XrSession_T* s, XrSessionState state) {
   xrsim::Log(std::string("state ") + std::to_string(s->frames) + " " + xrsim::State_Name(state));
 }
 
+void XrInstance_T::Queue_Loss() {
+  lost = true;
+  XrEventDataBuffer buffer{};
+  auto* e = reinterpret_cast<XrEventDataInstanceLossPending*>(&buffer);
+  e->type = XR_TYPE_EVENT_DATA_INSTANCE_LOSS_PENDING;
+  e->lossTime = xrsim::Now();
+  events.push_back(buffer);
+  xrsim::Log("instance loss pending");
+}
+
 namespace xrsim {
 
 XrResult Fill_Text(uint32_t capacity, uint32_t* count, const std::string& text, char* out) {

@@ -161,6 +161,7 @@ XrResult XRAPI_CALL End_Session(XrSession session) {
 XrResult XRAPI_CALL Request_Exit(XrSession session) {
   std::lock_guard<std::mutex> hold(xrsim::Lock());
   if (!Session_Ok(session)) return XR_ERROR_HANDLE_INVALID;
+  if (const XrResult gone = session->Gone()) return gone;
   if (!session->running) return Refuse("xrRequestExitSession", XR_ERROR_SESSION_NOT_RUNNING, "not running");
   session->exiting = true;
   session->Step_States();
@@ -364,6 +365,7 @@ XrResult XRAPI_CALL Wait_Frame(XrSession session, const XrFrameWaitInfo*, XrFram
   std::unique_lock<std::mutex> hold(xrsim::Lock());
   if (!Session_Ok(session)) return XR_ERROR_HANDLE_INVALID;
   if (state == nullptr) return XR_ERROR_VALIDATION_FAILURE;
+  if (const XrResult gone = session->Gone()) return gone;
   if (!session->running) return Refuse("xrWaitFrame", XR_ERROR_SESSION_NOT_RUNNING, "not running");
   if (session->waits > 0) return Refuse("xrWaitFrame", XR_ERROR_CALL_ORDER_INVALID, "waited twice without a begin");
   ++session->waits;
@@ -397,6 +399,7 @@ XrResult XRAPI_CALL Wait_Frame(XrSession session, const XrFrameWaitInfo*, XrFram
 XrResult XRAPI_CALL Begin_Frame(XrSession session, const XrFrameBeginInfo*) {
   std::lock_guard<std::mutex> hold(xrsim::Lock());
   if (!Session_Ok(session)) return XR_ERROR_HANDLE_INVALID;
+  if (const XrResult gone = session->Gone()) return gone;
   if (!session->running) return Refuse("xrBeginFrame", XR_ERROR_SESSION_NOT_RUNNING, "not running");
   if (session->waits == 0) return Refuse("xrBeginFrame", XR_ERROR_CALL_ORDER_INVALID, "no xrWaitFrame before");
   --session->waits;
@@ -447,6 +450,7 @@ XrResult XRAPI_CALL End_Frame(XrSession session, const XrFrameEndInfo* info) {
   std::lock_guard<std::mutex> hold(xrsim::Lock());
   if (!Session_Ok(session)) return XR_ERROR_HANDLE_INVALID;
   if (info == nullptr) return XR_ERROR_VALIDATION_FAILURE;
+  if (const XrResult gone = session->Gone()) return gone;
   if (!session->running) return Refuse("xrEndFrame", XR_ERROR_SESSION_NOT_RUNNING, "not running");
   if (session->phase != 2) return Refuse("xrEndFrame", XR_ERROR_CALL_ORDER_INVALID, "no xrBeginFrame before");
   if (info->displayTime <= 0) return Refuse("xrEndFrame", XR_ERROR_TIME_INVALID, "display time 0 or before");
@@ -479,8 +483,15 @@ XrResult XRAPI_CALL End_Frame(XrSession session, const XrFrameEndInfo* info) {
   session->phase = 0;
   ++session->frames;
   session->Apply_Script();
-  const long long exit_after = session->instance->script.exit_after;
-  if (exit_after >= 0 && session->frames >= exit_after) session->exiting = true;
+  const xrsim::Script& script = session->instance->script;
+  if ((script.exit_after >= 0 && session->frames >= script.exit_after) || session->scene.quit)
+    session->exiting = true;
+  if (session->scene.lost && !session->lost) {
+    session->lost = true;
+    session->instance->Queue_State(session, XR_SESSION_STATE_LOSS_PENDING);
+  }
+  if (script.instance_lost_after >= 0 && session->frames >= script.instance_lost_after && !session->instance->lost)
+    session->instance->Queue_Loss();
   session->Step_States();
   return XR_SUCCESS;
 }
@@ -497,8 +508,13 @@ void XrSession_T::Apply_Script() {
     }
 }
 
+XrResult XrSession_T::Gone() const {
+  if (instance->lost) return XR_ERROR_INSTANCE_LOST;
+  return lost ? XR_ERROR_SESSION_LOST : XR_SUCCESS;
+}
+
 void XrSession_T::Step_States() {
-  if (!running || state == XR_SESSION_STATE_STOPPING) return;
+  if (!running || lost || instance->lost || state == XR_SESSION_STATE_STOPPING) return;
   XrSessionState target = XR_SESSION_STATE_SYNCHRONIZED;
   if (!exiting && scene.visible) target = scene.mounted ? XR_SESSION_STATE_FOCUSED : XR_SESSION_STATE_VISIBLE;
   // The states lie in a row: synchronized, visible, focused; one step at a time.

@@ -54,8 +54,9 @@ void Remove(const void* object) { Objects().erase(object); }
 
 // The scene lines are the simulated headset's own script words (shared
 // parser, whose "pace on|off" and "rate HZ" set the pacing of xrWaitFrame
-// here, on at 90 Hz unless told); the runtime adds "view_size W H",
-// "headset absent", "exit_after N", "ready_after MS" (READY that many
+// here, on at 90 Hz unless told; "quit 1" asks the session to end, "lost 1"
+// loses it); the runtime adds "view_size W H", "headset absent",
+// "exit_after N", "instance_lost_after N", "ready_after MS" (READY that many
 // milliseconds after the session is made) and, from the frame they are
 // under, "views DEGREES SCALE" (each eye turned outwards by DEGREES, its
 // field of view's tangents times SCALE), taken out before the rest is parsed.
@@ -105,12 +106,12 @@ bool Load_Script(Script* out, std::string* why) {
     } else if (key == "headset") {
       out->headset = a != "absent";
       rest << '\n';
-    } else if (key == "exit_after") {
+    } else if (key == "exit_after" || key == "instance_lost_after") {
       if (!Whole(a, 0, 1LL << 40, &x)) {
-        *why = "line " + std::to_string(number) + ": exit_after needs N";
+        *why = "line " + std::to_string(number) + ": " + key + " needs N";
         return false;
       }
-      out->exit_after = x;
+      (key == "exit_after" ? out->exit_after : out->instance_lost_after) = x;
       rest << '\n';
     } else {
       rest << line << '\n';  // keeps the line numbers
