@@ -64,10 +64,7 @@ enum Image_Flags : uint32_t {
   Image_Flag_Direction_Set = 0x2,    // the reader set the direction vectors
   Image_Flag_Order_Trusted = 0x4,    // byte order and sign of the stored values are known:
                                      // the pixel coherence test is skipped
-  Image_Flag_Order_Stated = 0x8,     // with 0x4: the file itself states them (a transfer syntax
-                                     // and pixel representation, a TIFF header and sample
-                                     // format, a JPEG 2000 code stream), so no value range
-                                     // reopens them
+  Image_Flag_Pixel_Doubtful = 0x8,   // the reader doubts the pixel dimensions (the load warns)
   SLICE_ORG_CENTER_HORIZ = 0x10,     // the stored position is the centre of the row direction
   SLICE_ORG_CENTER_VERT = 0x20,      // the stored position is the centre of the column direction
   SLICE_ORG_BOT = 0x40,              // the stored position is the last row of the last slice
@@ -82,6 +79,10 @@ enum Image_Flags : uint32_t {
   Image_Flag_Raw_Block = 0x8000,     // record cut from a raw pixel block (one vendor reader)
   Image_Flag_Incomplete = 0x10000,   // the file ends inside the pixels: `data` holds what was
                                      // there, zeros after it, and the read did not succeed
+  Image_Flag_Order_Stated = 0x20000, // with 0x4: the file itself states them (a transfer syntax
+                                     // and pixel representation, a TIFF header and sample
+                                     // format, a JPEG 2000 code stream), so no value range
+                                     // reopens them
 };
 
 // `source` values.

@@ -33,7 +33,7 @@ constexpr std::uint16_t Doubt_Pixel = 0x8;
 // reader's own doubt about the pixel size.
 constexpr std::uint32_t Record_XY_Known = Image_Flag_Edge_Labels;
 constexpr std::uint32_t Record_Z_Known = Image_Flag_Direction_Set;
-constexpr std::uint32_t Record_Pixel_Doubtful = 0x8;
+constexpr std::uint32_t Record_Pixel_Doubtful = Image_Flag_Pixel_Doubtful;
 
 constexpr char Text_Pixel_Untrusted[] = "- Pixel dimensions can not be trusted!\n";
 constexpr char Text_Thickness_Untrusted[] = "- Slice thickness can not be trusted!\n";
