@@ -56,6 +56,9 @@ Stored_Values Stored_Read(const std::string& path, reader_road::Road_Answer* ans
   *answer = reader_road::Read(0, path.c_str(), [&](Kest_Image** list) {
     for (Kest_Image** p = list; *p != nullptr; ++p) {
       const Kest_Image* r = *p;
+      // The stated order has a bit of its own: the reader's doubt about the
+      // pixel size (which the load reports in a box) is another.
+      EXPECT_EQ(r->flags & Image_Flag_Pixel_Doubtful, 0u) << "pixel size doubted";
       std::vector<int> v;
       if (r->data != nullptr)
         for (int t = 0; t < r->res_t; ++t)
