@@ -7,7 +7,7 @@
 // the console; and a report longer than a console line (the reslice stage's
 // warning, written from its worker thread) is shown to its last line.
 // Screenshots and the program's output are kept in the build folder
-// (test-artefacts/console_keys/).
+// (test-artefacts/console_keys/, a folder a test).
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -95,7 +95,7 @@ int Lines_Moved_Up(const Picture& before, const Picture& after, int ink_rows) {
 // frames: the pointer's move onto the console and the keys typed after it
 // wait together, and are seen together when it goes on.
 TEST_F(Console_Keys_X11, ALineTypedJustAfterThePointerEntersTheConsoleGoesThere) {
-  Start_Demo("console_keys", Keys_Layout, Keys_Series);
+  Start_Demo("console_keys/after_the_move", Keys_Layout, Keys_Series);
   if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
   ASSERT_TRUE(Pointer_Over_Window_1()) << Log();
@@ -116,8 +116,10 @@ TEST_F(Console_Keys_X11, ALineTypedJustAfterThePointerEntersTheConsoleGoesThere)
 // A drop-down opened from the console keeps the focus it took, over the
 // console, while the input line still shows the caret.
 TEST_F(Console_Keys_X11, ALineTypedOverAnOpenDropDownGoesToTheConsole) {
-  Start_Demo("console_keys", Keys_Layout, Keys_Series);
+  Start_Demo("console_keys/over_the_drop_down", Keys_Layout, Keys_Series);
   if (IsSkipped() || HasFatalFailure()) return;
+  // Input that comes while the series' volume is built is dropped.
+  ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
   const Window text = x11_session::Console_Focused(session_);
   ASSERT_NE(text, Window{0}) << Log();
   const Window main = Top_Level(frame_);
@@ -151,8 +153,10 @@ TEST_F(Console_Keys_X11, ALineTypedOverAnOpenDropDownGoesToTheConsole) {
 }
 
 TEST_F(Console_Keys_X11, AShortcutThatRunsLeavesItsLineInTheConsole) {
-  Start_Demo("console_keys", Keys_Layout, Keys_Series);
+  Start_Demo("console_keys/shortcut", Keys_Layout, Keys_Series);
   if (IsSkipped() || HasFatalFailure()) return;
+  // Input that comes while the series' volume is built is dropped.
+  ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
   ASSERT_TRUE(Pointer_Over_Window_1()) << Log();
   const std::size_t from = Text().size();
   session_.Key("s", true);
@@ -166,7 +170,7 @@ TEST_F(Console_Keys_X11, AShortcutThatRunsLeavesItsLineInTheConsole) {
 // says what the limit is and where it is raised. Each of its lines shows.
 TEST_F(Console_Keys_X11, ALongReportFromAWorkerIsShownToItsLastLine) {
   constexpr phantom::Size series{64, 64, 2};
-  folder_ = "console_keys";
+  folder_ = "console_keys/long_report";
   if (xvfb_.display().empty() || !session_.Open())
     GTEST_SKIP() << (xvfb_.display().empty() ? xvfb_.why() : session_.why());
   std::filesystem::create_directories(Artefacts());
@@ -176,16 +180,20 @@ TEST_F(Console_Keys_X11, ALongReportFromAWorkerIsShownToItsLastLine) {
   ASSERT_NO_FATAL_FAILURE(Start_Program());
   const Window text = x11_session::Console_Focused(session_);
   ASSERT_NE(text, Window{0}) << Log();
+  // A first line typed and its echo, once shown: the program is up and
+  // drawing. A second one adds two rows, which tell the rows' height.
   Picture start;
-  ASSERT_TRUE(session_.Wait_Stable(text, [](const Picture&) { return true; }, 60, &start, 1.0)) << Log();
-  // One line typed and its echo: two rows, which tell the rows' height.
   session_.Type("echo: one", true);
+  ASSERT_TRUE(x11_session::Wait_For([&] { return Logged("REPORT:  one"); }, 60)) << Log();
+  ASSERT_TRUE(session_.Wait_Stable(text, [](const Picture&) { return true; }, 60, &start, 1.0)) << Log();
+  session_.Type("echo: two", true);
   Picture echoed;
   int two_rows = -1;
   EXPECT_TRUE(session_.Wait_Stable(
       text, [&](const Picture& p) { return (two_rows = Lines_Moved_Up(Console_Lines(start), Console_Lines(p), 2)) > 0; },
       60, &echoed, 1.0))
       << Log();
+  EXPECT_TRUE(start.Save_Png(Artefacts() + "report_start.png"));
   EXPECT_TRUE(echoed.Save_Png(Artefacts() + "report_echoed.png"));
   ASSERT_GT(two_rows, 0);
   ASSERT_EQ(two_rows % 2, 0) << two_rows;
