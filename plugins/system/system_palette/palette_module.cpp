@@ -43,12 +43,15 @@ int On_Scheme() {
 }
 
 // The frames draw with windows of their own: a new global window reaches
-// them here, whether a "Color:" line or a script's assignment set it.
+// them here, whether a "Color:" line or a script's assignment set it. The
+// colour scheme's word goes with the frames' (as the headset's grey ramp
+// raises it): the 2D colour scheme panel then shows the new window.
 void Window_To_Frames() { grey_window::Give_Frames(V.val_min, V.val_max, palette_texts::Walk); }
+constexpr Update_Word Window_Changed = UPDATE_DISPLAY_GLI | UPDATE_PALETTE;
 
 int On_Window() {
   Window_To_Frames();
-  (void)Fct_Update(UPDATE_DISPLAY_GLI, nullptr, nullptr, nullptr);
+  (void)Fct_Update(Window_Changed, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(DRAW_DB_OPENGL.Nth(1), nullptr, nullptr, nullptr);
   return 1;
 }
@@ -141,7 +144,7 @@ int Window_Point(int nb_arg, char** args, const char* usage, float* point) {
   }
   *point = v;
   Window_To_Frames();
-  (void)Fct_Update(UPDATE_DISPLAY_GLI, nullptr, nullptr, nullptr);
+  (void)Fct_Update(Window_Changed, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(REDRAW_2D_FRAMES, nullptr, nullptr, nullptr);
   return 1;
 }

@@ -34,10 +34,8 @@
 namespace {
 
 constexpr int Panel_Kind = 0x550;
-// Besides its own words, the grey window's: a "Color: black" line or a
-// script's assignment moves the sliders too.
-constexpr std::uint64_t Listens = (UPDATE_SELECTION | UPDATE_WINDOW_CUR | UPDATE_DATA_GLI | UPDATE_DISPLAY_GLI |
-                                   UPDATE_PALETTE | UPDATE_UNSENT_37 | UPDATE_PANELS)
+constexpr std::uint64_t Listens = (UPDATE_SELECTION | UPDATE_WINDOW_CUR | UPDATE_DATA_GLI | UPDATE_PALETTE |
+                                   UPDATE_UNSENT_37 | UPDATE_PANELS)
                                       .bits;
 constexpr std::uint32_t Disabled = 0x23;
 constexpr std::uint32_t Enabled = 0;
@@ -192,17 +190,6 @@ void Frames_Follow() {
   (void)Fct_Redraw(Redraw_Frames, nullptr, nullptr, nullptr);
 }
 
-// The sliders and the strip brought in line with the grey window.
-void Show_Window() {
-  Refresh(W->black, black_var);
-  Refresh(W->white, white_var);
-  if (P.Visible()) {
-    W->black.Draw();
-    W->white.Draw();
-  }
-  (void)Tool_Color_Draw_Image();
-}
-
 int Ctrl_Update(std::uint64_t word) {
   if ((word & 0x200) && (word & 0x2)) {
     float* black = black_var.Get();
@@ -236,10 +223,7 @@ int Ctrl_Update(std::uint64_t word) {
     Refresh(W->white, white_var);
     Draw_Panel();
   }
-  if ((word & Update_Scheme.bits) == 0) {
-    if ((word & Update_Window_Grey.bits) != 0 && Selected() != 0) Show_Window();
-    return 1;
-  }
+  if ((word & Update_Scheme.bits) == 0) return 1;
   const short item = static_cast<short>(palette::Item_Of_Scheme(Value_Of(scheme_var)));
   Slider_States();
   if (item != W->schemes.Current) {
@@ -249,7 +233,13 @@ int Ctrl_Update(std::uint64_t word) {
     (void)Fct_Redraw(Redraw_Frames, nullptr, nullptr, nullptr);
     return 1;
   }
-  Show_Window();
+  Refresh(W->black, black_var);
+  Refresh(W->white, white_var);
+  if (P.Visible()) {
+    W->black.Draw();
+    W->white.Draw();
+  }
+  (void)Tool_Color_Draw_Image();
   return 1;
 }
 

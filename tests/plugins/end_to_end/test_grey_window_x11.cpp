@@ -63,11 +63,27 @@ TEST_F(Grey_Window_X11, BlackAndWhiteLinesChangeTheSliceAndThePanelStepsOnFromTh
 
   Line("Color: grey");
   Line("window: 4 mode one");
+  const auto grey = [](const Picture& p) { return p.Count_Other_Than(0x000000) > 500; };
+  const Picture before = Shown(slice, "slice_before", grey, 1.0);
   std::vector<Window> known;
   const Window panel = x11_session::Open_Tool_Panel(session_, "2D Color Scheme", known);
   ASSERT_NE(panel, Window{0}) << Log();
-  const auto grey = [](const Picture& p) { return p.Count_Other_Than(0x000000) > 500; };
-  const Picture before = Shown(slice, "slice_before", grey, 1.0);
+  // The list's first item, "Grey", shows as the current one: the scheme
+  // chosen while the panel was closed. It looks otherwise once "Over" is.
+  const auto grey_item = [](const Picture& p) {
+    Picture item;
+    item.width = p.width / 5 - 4;
+    item.height = 24;
+    for (int y = 2; y < 2 + item.height; ++y)
+      for (int x = 4; x < 4 + item.width; ++x) item.pixels.push_back(p.At(x, y));
+    return item;
+  };
+  const Picture opened = Shown(panel, "panel_opened", [](const Picture&) { return true; }, 1.0);
+  Line("Color: over");
+  const Picture over = Shown(panel, "panel_over", [&](const Picture& p) { return !(p == opened); }, 1.0);
+  EXPECT_FALSE(grey_item(over) == grey_item(opened)) << "the list showed another scheme than grey";
+  Line("Color: grey");
+  (void)Shown(slice, "slice_grey_again", [&](const Picture& p) { return p == before; }, 1.0);
 
   // A soft-tissue window in Hounsfield units: 40 ± 200.
   Line("Color: black -160");
