@@ -56,6 +56,20 @@ class Console_Keys_X11 : public x11_session::Demo_Test {
   void Keep_Screen(const char* name) {
     EXPECT_TRUE(session_.Grab(DefaultRootWindow(session_.display())).Save_Png(Artefacts() + name + ".png"));
   }
+  // The demo in folder console_keys/`folder`, its volume built: input that
+  // comes while it is built is dropped.
+  void Start(const std::string& folder) {
+    Start_Demo("console_keys/" + folder, Keys_Layout, Keys_Series);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
+  }
+  // The line "echo: <words>" typed since `from` ran whole in the console,
+  // and none of its letters as a shortcut; the screen kept as `name`.
+  void Expect_Echoed(const std::string& words, std::size_t from, const char* name) {
+    EXPECT_TRUE(Reported("REPORT:  " + words, from)) << Log();
+    EXPECT_EQ(Text().find("Key \"", from), std::string::npos) << "a typed letter ran as a shortcut\n" << Log();
+    Keep_Screen(name);
+  }
 };
 
 // The console's lines: below the progress strip, right of the vertical bar,
@@ -95,9 +109,8 @@ int Lines_Moved_Up(const Picture& before, const Picture& after, int ink_rows) {
 // frames: the pointer's move onto the console and the keys typed after it
 // wait together, and are seen together when it goes on.
 TEST_F(Console_Keys_X11, ALineTypedJustAfterThePointerEntersTheConsoleGoesThere) {
-  Start_Demo("console_keys/after_the_move", Keys_Layout, Keys_Series);
+  Start("after_the_move");
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
   ASSERT_TRUE(Pointer_Over_Window_1()) << Log();
   const Window text = session_.Find("Vorlan-5 Text Feedback", 10);
   ASSERT_NE(text, Window{0});
@@ -108,18 +121,14 @@ TEST_F(Console_Keys_X11, ALineTypedJustAfterThePointerEntersTheConsoleGoesThere)
   session_.Type("echo: as seen after the move", true);
   session_.Sync();
   ASSERT_TRUE(session_.Signal(SIGCONT));
-  EXPECT_TRUE(Reported("REPORT:  as seen after the move", from)) << Log();
-  EXPECT_EQ(Text().find("Key \"", from), std::string::npos) << "a typed letter ran as a shortcut\n" << Log();
-  Keep_Screen("typed_after_the_move");
+  Expect_Echoed("as seen after the move", from, "typed_after_the_move");
 }
 
 // A drop-down opened from the console keeps the focus it took, over the
 // console, while the input line still shows the caret.
 TEST_F(Console_Keys_X11, ALineTypedOverAnOpenDropDownGoesToTheConsole) {
-  Start_Demo("console_keys/over_the_drop_down", Keys_Layout, Keys_Series);
+  Start("over_the_drop_down");
   if (IsSkipped() || HasFatalFailure()) return;
-  // Input that comes while the series' volume is built is dropped.
-  ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
   const Window text = x11_session::Console_Focused(session_);
   ASSERT_NE(text, Window{0}) << Log();
   const Window main = Top_Level(frame_);
@@ -147,16 +156,12 @@ TEST_F(Console_Keys_X11, ALineTypedOverAnOpenDropDownGoesToTheConsole) {
   const std::size_t from = Text().size();
   // "a" and "s" are the threshold's shortcuts, "e" and "r" the brush's.
   session_.Type("echo: as seen over the menu", true);
-  EXPECT_TRUE(Reported("REPORT:  as seen over the menu", from)) << Log();
-  EXPECT_EQ(Text().find("Key \"", from), std::string::npos) << "a typed letter ran as a shortcut\n" << Log();
-  Keep_Screen("typed_over_the_drop_down");
+  Expect_Echoed("as seen over the menu", from, "typed_over_the_drop_down");
 }
 
 TEST_F(Console_Keys_X11, AShortcutThatRunsLeavesItsLineInTheConsole) {
-  Start_Demo("console_keys/shortcut", Keys_Layout, Keys_Series);
+  Start("shortcut");
   if (IsSkipped() || HasFatalFailure()) return;
-  // Input that comes while the series' volume is built is dropped.
-  ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
   ASSERT_TRUE(Pointer_Over_Window_1()) << Log();
   const std::size_t from = Text().size();
   session_.Key("s", true);
