@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/canvas/canvas_bracket.h"
 #include "platform/canvas/canvas_draw.h"
@@ -300,10 +301,16 @@ int Texts::Store_Line(const char* text, int length) {
 }
 
 void Texts::Write_V(int replace, const char* format, va_list args) {
-  // Formatting is bounded: a longer text is cut at 255 characters.
-  char text[Texts_Line_Chars + 1];
   if (format == nullptr) return;
-  if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+  // The whole text is formatted: a report of many lines (the reslice
+  // warning and its explanation) is cut per line below, not as a whole.
+  va_list again;
+  va_copy(again, args);
+  const int needed = std::vsnprintf(nullptr, 0, format, again);
+  va_end(again);
+  std::string formatted(static_cast<std::size_t>(needed > 0 ? needed : 0) + 1, '\0');
+  if (needed < 0 || std::vsnprintf(formatted.data(), formatted.size(), format, args) < 0) formatted[0] = '\0';
+  const char* text = formatted.c_str();
   if ((Flags & Tools_Disabled) != 0) return;
   // The newest line goes whole, with the lines it was continued in.
   if (replace)

@@ -76,8 +76,8 @@ class Texts : public Tools {
   void Init(Win_Handle window);
   // [gui thread] Paints the whole widget.
   void Draw();
-  // [gui thread] Appends the formatted text (cut at 255 characters) as new
-  // lines, one per newline.
+  // [gui thread] Appends the formatted text as new lines, one per newline;
+  // each line is cut at 255 characters unless Texts_Wrap goes on with it.
   void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // [gui thread] As Write, but the first line replaces the newest one.
   void OverWrite(const char* format, ...) __attribute__((format(printf, 2, 3)));

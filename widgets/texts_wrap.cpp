@@ -50,7 +50,7 @@ void Texts::Store_Wrapped(const char* text, int length) {
   const int room = Wrap_Room();
   if ((Flags & Texts_Wrap) == 0 || Char_W <= 0 || room < Wrap_Least_Chars * Char_W ||
       Line_Width(text, length) <= room) {
-    Store_Line(text, length);
+    Store_Line(text, length < Texts_Line_Chars ? length : Texts_Line_Chars);
     return;
   }
   std::string carried;  // the styling bytes a continued line starts with

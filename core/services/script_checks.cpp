@@ -35,6 +35,13 @@ struct Key_Name {
   char* name;
 };
 
+// The key module's name table; NULL when it has none.
+const Key_Name* Key_Names(int* count) {
+  *count = 0;
+  const auto* keys = static_cast<const Key_Name*>(Fct_Variable_Value(var_names::KEY_NAME, count, nullptr, nullptr));
+  return keys != nullptr && *count > 0 ? keys : nullptr;
+}
+
 }  // namespace
 
 int Script_Arg_Check(const char* word, int argc, int n) {
@@ -75,8 +82,8 @@ void Script_Arg_Error(int i, const char* format, ...) {
 int Fct_Key_From_Name(char* name) {
   if (name == nullptr) return 0;
   int count = 0;
-  const auto* keys = static_cast<const Key_Name*>(Fct_Variable_Value(var_names::KEY_NAME, &count, nullptr, nullptr));
-  if (keys == nullptr || count <= 0) return 0;
+  const Key_Name* keys = Key_Names(&count);
+  if (keys == nullptr) return 0;
   std::size_t n = std::strlen(name);
   if (n >= 2 && name[0] == '"' && name[n - 1] == '"') {
     std::memmove(name, name + 1, n - 2);
@@ -85,6 +92,14 @@ int Fct_Key_From_Name(char* name) {
   for (int i = 0; i < count; ++i)
     if (keys[i].name != nullptr && std::strcmp(keys[i].name, name) == 0) return keys[i].code;
   return 0;
+}
+
+const char* Fct_Key_Name_Of(int code) {
+  int count = 0;
+  const Key_Name* keys = Key_Names(&count);
+  for (int i = 0; keys != nullptr && i < count; ++i)
+    if (keys[i].code == code && keys[i].name != nullptr) return keys[i].name;
+  return nullptr;
 }
 
 char* Fct_Str_Cleanup(char* text) {

@@ -15,6 +15,9 @@ void Script_Arg_Error(int i, const char* format, ...) __attribute__((format(prin
 // [script thread] The code of the key named `name` in `$KEY_NAME` (surrounding
 // double quotes removed in place; case counts); 0 when not listed.
 int Fct_Key_From_Name(char* name);
+// [script thread] The first name `$KEY_NAME` gives the key `code`; NULL when
+// none does.
+const char* Fct_Key_Name_Of(int code);
 
 // [any thread] Cleans `text` in place for a file name: styling bytes 0x01 to
 // 0x04 and 0xF0 to 0xF2 and printable ASCII stay, except the eight

@@ -181,7 +181,13 @@ int Main_Key_Code(int key) {
   for (int i = 0; i < count; ++i) {
     const Main_Key_Binding& b = (*table)[i];
     if (static_cast<int>(b.code) != key) continue;
-    if (b.script != nullptr) (void)Script_Read_Line("%s", b.script);
+    if (b.script != nullptr) {
+      // A shortcut says what it runs: a key typed where text was meant
+      // shows in the console instead of changing the state unseen.
+      const char* name = Fct_Key_Name_Of(key);
+      Error_Fct(hwnd, Level_Report, input_texts::Key_Runs, name != nullptr ? name : "?", b.script);
+      (void)Script_Read_Line("%s", b.script);
+    }
     return 0;
   }
   return key;

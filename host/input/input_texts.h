@@ -26,5 +26,6 @@ inline constexpr char Drag_Drop[] = "Drag&Drop: " STYLE_BLUE "%s";
 inline constexpr char WARNING_Fct_Has_Failed[] = STYLE_BOLD STYLE_RED "WARNING:" STYLE_BLACK " Fct \"%s\" has failed";
 inline constexpr char File_Line[] = "file:%s line:%d";
 inline constexpr char Could_Not_Set_The_Window_S[] = STYLE_ERROR " could not set the window's focus (SetFocus())";
+inline constexpr char Key_Runs[] = "Key \"" STYLE_BLUE "%s" STYLE_BLACK "\": %s";
 
 }  // namespace input_texts

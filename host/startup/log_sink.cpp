@@ -93,6 +93,22 @@ void Audit(const char* plain, bool strip, bool bare) {
   Append_Line(Kest_Audit_File, "", line.c_str(), "\n");
 }
 
+// A text for the ring, in as few ring lines as hold it: a report longer than
+// one ring line is split after its own line ends, so that its last lines
+// reach the console too (a single line longer than a ring line goes on in
+// the next one).
+void Ring_Put(const char* text) {
+  const std::size_t room = T_Buf_Line_Size - 1;
+  std::string rest = text;
+  while (rest.size() > room) {
+    const std::size_t nl = rest.rfind('\n', room);
+    const std::size_t cut = nl == std::string::npos ? room : nl;
+    T_Buf_Put_Line(rest.substr(0, cut).c_str());
+    rest.erase(0, nl == std::string::npos ? cut : cut + 1);
+  }
+  T_Buf_Put_Line(rest.c_str());
+}
+
 // WM_USER+1 is the main window's message: only its procedure drains the
 // ring. The owner passed in is used only while there is no main window.
 void Post_Wake(Win_Handle window) {
@@ -104,7 +120,7 @@ void Post_Wake(Win_Handle window) {
 // (unless a widget is being drawn), through the ring from any other thread.
 void To_Text_Window(Win_Handle window, const char* text, bool over) {
   if (!Win_Is_Gui_Thread()) {
-    T_Buf_Put_Line(text);
+    Ring_Put(text);
     Post_Wake(window);
     return;
   }
@@ -181,7 +197,7 @@ int Main_Log_Sink(Win_Handle window, int level, const char* text) {
       if (Flag_Audit == 1 || Flag_Audit == 2) Audit(plain, false, Flag_Audit == 2);
       return 1;
     case Level_Thread:
-      T_Buf_Put_Line(text);
+      Ring_Put(text);
       Post_Wake(window);
       Console(startup_texts::Line_Thread, "", plain, "\n");
       if (Trace_File_On(-1)) Append_Line(Kest_Trace_File, startup_texts::Line_Thread, plain, "\n");

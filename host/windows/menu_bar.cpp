@@ -4,6 +4,7 @@
 
 #include "core/model/model_variables.h"
 #include "core/services/script_checks.h"
+#include "host/windows/text_window.h"
 #include "host/windows/window_set.h"
 #include "host/input/input_routing.h"
 #include "host/windows/menu_common.h"
@@ -60,7 +61,7 @@ void Key(Win_Handle window, unsigned message, Win_WParam wparam, Win_LParam lpar
   if (Main_Trace_Key(key)) return;
   const int help = Help_Key();
   if (help == 0 || key != help) {
-    (void)Main_Key_Code(key);
+    if (Main_Text_Key_From_Menu(key) == 0) (void)Main_Key_Code(key);
     return;
   }
   if (window == Main_Windows.menu) {

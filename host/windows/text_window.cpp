@@ -113,8 +113,9 @@ void Main_Text_Paint() {
   if ((Main_Text_Console.Input_State & 1) == 0) (void)Main_Text_Console.Read(nullptr);
 }
 
-void Main_Text_Key(int key) {
-  if (Main_Text_Console.Window == nullptr || !Main_Text_Console.Select(1, 0, 0)) return;
+namespace {
+
+void Type(int key) {
   // The paint that opens the line waits behind every queued key: keys typed
   // before it open the line themselves instead of being lost.
   if ((Main_Text_Console.Input_State & 1) == 0) (void)Main_Text_Console.Read(nullptr);
@@ -125,6 +126,23 @@ void Main_Text_Key(int key) {
   std::string copy = line;  // the widget's buffer changes with the next key
   if (!copy.empty()) (void)Script_Read_Input(copy.c_str());
   (void)Main_Text_Console.Read(nullptr);
+}
+
+}  // namespace
+
+void Main_Text_Key(int key) {
+  if (Main_Text_Console.Window == nullptr || !Main_Text_Console.Select(1, 0, 0)) return;
+  Type(key);
+}
+
+// A drop-down left open over the console keeps the focus it took when it
+// opened while the input line still shows the caret: what is typed there is
+// text for the console, never the main window's one-letter shortcuts.
+int Main_Text_Key_From_Menu(int key) {
+  const Texts& t = Main_Text_Console;
+  if (t.Window == nullptr || (t.Input_State & 1) == 0 || t.Input_Hover != 1) return 0;
+  Type(key);
+  return 1;
 }
 
 void Main_Text_Button(int flags, int x, int y) {

@@ -29,6 +29,12 @@ void Main_Text_Paint();
 // [gui thread] One key for the input line (only while the pointer is over
 // the console); a completed non-empty line runs as a typed script line.
 void Main_Text_Key(int key);
+// [gui thread] A key that reached the menu bar or a drop-down: taken (1)
+// while the input line is shown as the one typing goes to, that is while
+// the pointer was last seen over the console and no other window took the
+// focus since (the menu bar and its drop-downs take it without showing
+// anything typed); else 0.
+int Main_Text_Key_From_Menu(int key);
 // [gui thread] Start (non-zero flags) or end a drag at (x, y), y up.
 void Main_Text_Button(int flags, int x, int y);
 // [gui thread] Hover and drag-scrolling.

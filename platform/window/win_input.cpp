@@ -115,16 +115,16 @@ void Win_Input_Key(std::uint32_t keysym, bool down, unsigned ch) {
   if (key.vk == VK_SHIFT) g.key_now[VK_SHIFT] = (g.key_now[VK_LSHIFT] | g.key_now[VK_RSHIFT]);
   if (key.vk == VK_CONTROL) g.key_now[VK_CONTROL] = (g.key_now[VK_LCONTROL] | g.key_now[VK_RCONTROL]);
   if (key.vk == VK_MENU) g.key_now[VK_MENU] = (g.key_now[VK_LMENU] | g.key_now[VK_RMENU]);
-  Os_Window* t = g.focus != nullptr ? g.focus : g.active;
-  if (t == nullptr || !Win_Live(t) || !Win_Enabled_Chain(t)) return;
   bool alt = g.key_now[VK_MENU] != 0;
   bool ctrl = g.key_now[VK_CONTROL] != 0;
   bool sys = (alt && !ctrl) || key.vk == VK_F10 || key.vk == VK_MENU;
   std::uint32_t lp = Win_Key_LParam(key, !down, down ? was_down : true, alt && !ctrl);
   unsigned message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  (void)Win_Post_Internal(t, message, key.vk, static_cast<Win_LParam>(lp));
+  // Queued without a window: the queue gives it to the window that has the
+  // focus when the message is taken, after the input queued before it.
+  (void)Win_Post_Internal(nullptr, message, key.vk, static_cast<Win_LParam>(lp));
   if (down && ch != 0) {
-    (void)Win_Post_Internal(t, (alt && !ctrl) ? WM_SYSCHAR : WM_CHAR, ch, static_cast<Win_LParam>(lp));
+    (void)Win_Post_Internal(nullptr, (alt && !ctrl) ? WM_SYSCHAR : WM_CHAR, ch, static_cast<Win_LParam>(lp));
   }
 }
 

@@ -63,6 +63,16 @@ void Note_Taken(const Win_Msg& m) {
   }
 }
 
+bool Keyboard_Message(unsigned message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+
+// The window keyboard input goes to now: the focus, else the active window;
+// NULL when neither can take it. Not under the queue's lock.
+Os_Window* Key_Target() {
+  Win_Global& g = Win_G();
+  Os_Window* t = g.focus != nullptr ? g.focus : g.active;
+  return t != nullptr && Win_Live(t) && Win_Enabled_Chain(t) ? t : nullptr;
+}
+
 // One look for a message, in priority order. Answers 1 with *out filled,
 // 0 when nothing matched, -1 for WM_QUIT.
 int Take(Win_Msg* out, Win_Handle window, unsigned first, unsigned last, bool remove) {
@@ -70,11 +80,27 @@ int Take(Win_Msg* out, Win_Handle window, unsigned first, unsigned last, bool re
   Win_Run_Gui_Calls();
   g.backend->Pump();
   Win_Run_Gui_Calls();
+  Os_Window* const keys_to = Key_Target();  // before the lock, which it takes
   {
     std::lock_guard<std::mutex> lock(g.m);
-    for (auto it = g.queue.begin(); it != g.queue.end(); ++it) {
-      if (!Matches(*it, window, first, last)) continue;
-      *out = *it;
+    for (auto it = g.queue.begin(); it != g.queue.end();) {
+      Win_Msg m = *it;
+      // Keyboard input queued without a window is aimed when it is taken:
+      // the pointer moves queued before it have then moved the focus, so a
+      // line typed just after the pointer entered the console reaches the
+      // console even when the program was too busy to see the move first.
+      if (m.window == nullptr && Keyboard_Message(m.message)) {
+        m.window = keys_to;
+        if (m.window == nullptr) {
+          it = remove ? g.queue.erase(it) : it + 1;
+          continue;
+        }
+      }
+      if (!Matches(m, window, first, last)) {
+        ++it;
+        continue;
+      }
+      *out = m;
       if (remove) g.queue.erase(it);
       if (remove) Note_Taken(*out);
       return 1;

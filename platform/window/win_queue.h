@@ -4,7 +4,9 @@
 // refused, so callers can see "post failed". WM_PAINT (windows whose client
 // area is invalid) and WM_TIMER (timers that are due) are made when the
 // queue holds nothing else that matches, in that order; WM_QUIT comes when
-// no posted message matches.
+// no posted message matches. Keyboard messages queued without a window (the
+// layer's own key input) go to the window that has the focus, else the
+// active one, when they are taken, and are dropped when there is none.
 #pragma once
 
 #include <cstddef>

@@ -154,6 +154,22 @@ TEST_F(Log_Sink_Test, WorkerLinesGoThroughTheRingAndBoxesWaitForTheGuiThread) {
   EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONERROR);
 }
 
+// A worker's report longer than a ring line (the reslice warning) reaches
+// the text window to its last line, split where its own lines end.
+TEST_F(Log_Sink_Test, AWorkerReportLongerThanARingLineReachesTheTextWindowWhole) {
+  while (T_Buf_Get_Line(nullptr, 0)) {
+  }
+  std::string report;
+  for (int i = 0; i < 20; ++i) report += (i > 0 ? "\n\t" : "") + std::string(80, char('a' + i));
+  ASSERT_GT(report.size(), std::size_t(T_Buf_Line_Size));
+  std::thread worker([&] { EXPECT_EQ(Main_Log_Sink(hwnd, Level_Report, report.c_str()), 1); });
+  worker.join();
+  Main_Log_Drain();
+  std::string shown;
+  for (const std::string& s : Shown) shown += (shown.empty() ? "" : "\n") + s;
+  EXPECT_EQ(shown, report);
+}
+
 TEST_F(Log_Sink_Test, QueryFromAWorkerIsAskedOnTheGuiThread) {
   Prog_Name_Set("vorlan_main");
   Win_Dialog_Queue_Box_Answer(IDYES);

@@ -131,7 +131,9 @@ TEST_F(Main_Loop_Test, RedrawAskedForWhileAPassDrawsIsKept) {
   };
   static const Case* now;
   const auto pass = [](std::uint64_t redraw, std::uint64_t half) -> std::uint64_t {
-    if (now->asked & half) EXPECT_EQ(Fct_Redraw(Redraw_Word{now->asked}, nullptr, nullptr, nullptr), 1);
+    if (now->asked & half) {
+      EXPECT_EQ(Fct_Redraw(Redraw_Word{now->asked}, nullptr, nullptr, nullptr), 1);
+    }
     return redraw & half & now->answered;
   };
   static decltype(pass) draw_with = pass;

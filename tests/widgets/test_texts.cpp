@@ -102,12 +102,18 @@ TEST_F(Console, OverWriteReplacesTheNewestLine) {
   EXPECT_EQ(Line(t, 2), "alone");
 }
 
-TEST_F(Console, LongFormattedTextIsCutAt255) {
+// A line is cut at 255 characters; a text of many lines, longer than that
+// as a whole, keeps every line.
+TEST_F(Console, LongLinesAreCutAt255AndLongTextsKeepEveryLine) {
   Texts t;
   Make(t);
   const std::string long_text(300, 'x');
   t.Write("%s", long_text.c_str());
   EXPECT_EQ(Line(t, 0), std::string(255, 'x'));
+  std::string report;
+  for (int i = 0; i < 12; ++i) report += "\tline " + std::to_string(i) + std::string(40, '.') + (i < 11 ? "\n" : "");
+  t.Write("%s", report.c_str());
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(Line(t, 11 - i), "\tline " + std::to_string(i) + std::string(40, '.'));
 }
 
 // With Texts_Wrap a line wider than the text area goes on in more lines:

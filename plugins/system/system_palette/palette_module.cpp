@@ -12,6 +12,7 @@
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_label_names.h"
 #include "plugin_api/names/system_palette_names.h"
+#include "plugins/common/grey_window.h"
 #include "plugins/common/module_entries.h"
 #include "plugins/common/module_words.h"
 #include "plugins/system/system_palette/palette_texts.h"
@@ -41,8 +42,16 @@ int On_Scheme() {
   return 1;
 }
 
+// The frames draw with windows of their own: a new global window reaches
+// them here, whether a "Color:" line or a script's assignment set it. The
+// colour scheme's word goes with the frames' (as the headset's grey ramp
+// raises it): the 2D colour scheme panel then shows the new window.
+void Window_To_Frames() { grey_window::Give_Frames(V.val_min, V.val_max, palette_texts::Walk); }
+constexpr Update_Word Window_Changed = UPDATE_DISPLAY_GLI | UPDATE_PALETTE;
+
 int On_Window() {
-  (void)Fct_Update(UPDATE_DISPLAY_GLI, nullptr, nullptr, nullptr);
+  Window_To_Frames();
+  (void)Fct_Update(Window_Changed, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(DRAW_DB_OPENGL.Nth(1), nullptr, nullptr, nullptr);
   return 1;
 }
@@ -134,7 +143,8 @@ int Window_Point(int nb_arg, char** args, const char* usage, float* point) {
     return 1;
   }
   *point = v;
-  (void)Fct_Update(UPDATE_DISPLAY_GLI, nullptr, nullptr, nullptr);
+  Window_To_Frames();
+  (void)Fct_Update(Window_Changed, nullptr, nullptr, nullptr);
   (void)Fct_Redraw(REDRAW_2D_FRAMES, nullptr, nullptr, nullptr);
   return 1;
 }

@@ -12,6 +12,7 @@ inline constexpr char Version[] = "1.0 Rev-3d  (Jan 24 2018)";
 inline constexpr char Trace_Init[] = "Tool Color_Scheme: Init";
 inline constexpr char Trace_Parse[] = "Tool 2D Color_Scheme: Script_Parse(nb_arg=%d)";
 inline constexpr char Trace_Var_Get[] = "Tool 2D Color Scheme: Variable_Get(%s)";
+inline constexpr char Walk[] = "Tool 2D Color Scheme: Window_To_Frames";
 
 inline constexpr const char* Help[] = {
     STYLE_BOLD STYLE_WHITE "------ Color commands -------------",

@@ -13,17 +13,14 @@
 
 #include "core/model/broadcast.h"
 #include "core/model/change_words.h"
-#include "core/model/class_ids.h"
-#include "core/model/frame_2d.h"
-#include "core/model/iterators.h"
 #include "core/services/help_pages.h"
-#include "core/view/view_common.h"
 #include "platform/os/os_export.h"
 #include "plugin_api/names/system_chooser_names.h"
 #include "plugin_api/names/system_lut_names.h"
 #include "plugin_api/names/system_palette_names.h"
 #include "plugin_api/names/system_ui_names.h"
 #include "plugin_api/plugin_contract.h"
+#include "plugins/common/grey_window.h"
 #include "plugins/common/module_entries.h"
 #include "plugins/tools/common/tool_frame.h"
 #include "plugins/tools/tool_palette2d/logic/palette_logic.h"
@@ -106,28 +103,7 @@ void Slider_States() {
 
 // The grey window copied into the GPU volume's frames and the current
 // window's frames.
-void Color_Min_Max() {
-  const float black = Value_Of(black_var), white = Value_Of(white_var);
-  auto give = [&](Vorlan_2D* node) {
-    if (Vorlan_2D_Frame* f = view::As_Frame(node)) {
-      f->Disp_Min = black;
-      f->Disp_Max = white;
-    }
-  };
-  if (Vorlan_2D* root = view::Root()) {
-    for (int i = 0; i < root->Child_Get_Nb(); ++i) {
-      Vorlan_2D* child = root->Child_Get_Pt(i);
-      if (child == nullptr || child->Class_A_Get() != CLASS_2D_VOLUME) continue;
-      for (int k = 0; k < child->Child_Get_Nb(); ++k) give(child->Child_Get_Pt(k));
-    }
-  }
-  Vorlan_Window** current = view::Window_Cur();
-  if (current == nullptr || *current == nullptr) return;
-  const std::uint16_t walk = Iterator_Init(palette_texts::Walk, nullptr);
-  if (walk == 0) return;
-  while (Vorlan_2D* node = Iterator_Class_2D(walk, CLASS_2D_FRAME, *current, 1)) give(node);
-  Iterator_End(walk);
-}
+void Color_Min_Max() { grey_window::Give_Frames(Value_Of(black_var), Value_Of(white_var), palette_texts::Walk); }
 
 int Tool_Color_Draw_Image() {
   Error_Fct(hwnd, Level_Trace_2, "%s", palette_texts::Trace_Strip);
@@ -324,6 +300,12 @@ VORLAN_PLUGIN_ENTRY int Ctrl_Draw(Win_Handle) {
 
 VORLAN_PLUGIN_ENTRY int Ctrl_Open(int) {
   P.open = 1;
+  // A closed panel does not follow the scheme: a "Color: grey" line typed
+  // meanwhile shows in the list when it opens.
+  if (Ready()) {
+    W->schemes.Current = static_cast<short>(palette::Item_Of_Scheme(Value_Of(scheme_var)));
+    W->schemes.Init(P.window);
+  }
   return Ctrl_Update((UPDATE_SELECTION | UPDATE_2D).bits);
 }
 

@@ -194,6 +194,20 @@ TEST_F(Headless, KeyMessagesCarryTheScanWordAndGoToTheFocus) {
   EXPECT_EQ(Win_Key_State(VK_MENU) & 0x80, 0x80);  // taken from the queue
 }
 
+// A key goes to the window that has the focus when its message is taken:
+// a pointer's move queued before it gives the focus to the window the user
+// went on to type in, however late the program handles the two.
+TEST_F(Headless, KeysGoToTheFocusAsItIsWhenTheyAreTaken) {
+  Win_Handle was = Make("was");
+  Win_Handle now = Make("now");
+  (void)Win_Set_Focus(was);
+  Drain();
+  Win_Synth_Key('a', true);
+  (void)Win_Set_Focus(now);
+  EXPECT_TRUE(Drain(was).empty());
+  EXPECT_EQ(Kinds(Drain(now)), (std::vector<unsigned>{WM_KEYDOWN, WM_CHAR}));
+}
+
 TEST_F(Headless, KeyStateFollowsTheMessagesTaken) {
   Win_Handle w = Make();
   Drain();

@@ -278,7 +278,9 @@ TEST_F(Headless, ServingWhileBusyKeepsOnlyTheNewestMoveWithoutButtons) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(Win_Synth_Mouse_Move(a, 5, 5), 1);
-    if (c.drag) ASSERT_EQ(Win_Synth_Mouse_Button(b, Win_Button::Left, true, 3, 3), 1);
+    if (c.drag) {
+      ASSERT_EQ(Win_Synth_Mouse_Button(b, Win_Button::Left, true, 3, 3), 1);
+    }
     ASSERT_EQ(Win_Synth_Mouse_Move(b, 7, 7), 1);
     ASSERT_EQ(Win_Synth_Key('x', true), 1);
     (void)Win_Serve_Busy();
