@@ -129,6 +129,12 @@ class Demo_Test : public ::testing::Test {
     return std::vector<std::uint8_t>(bytes.end() - std::ptrdiff_t(voxels), bytes.end());
   }
 
+  // "write: tag" typed, and the save's report waited for.
+  void Save_Set() {
+    const std::size_t before = Log_Count("saved: 3 files");
+    Line("write: tag");
+    ASSERT_TRUE(Wait_For([&] { return Log_Count("saved: 3 files") > before; }, 120)) << Log();
+  }
   // Ends the program and starts it again on the same user folder (the first
   // run's log kept as "first_run_program.log"), and waits for the question
   // about the saved set, shown as `shot`.png: its window.
@@ -152,6 +158,13 @@ class Demo_Test : public ::testing::Test {
     session_.Click(qx + 6 + (qw - 15) / 4, qy + qh - 1 - (6 + 13));
     ASSERT_TRUE(Wait_For([&] { return Log_Count("Loaded from saved files") > 0; }, 120)) << Log();
     ASSERT_TRUE(Wait_Volume_Built(Log_Path())) << Log();
+  }
+  // A new run that reads the saved set back ("Go ahead" on its question,
+  // shown as `shot`.png).
+  void Reload_Saved_Set(const char* shot) {
+    const Window question = Restart_To_Saved_Set_Question(shot);
+    ASSERT_NE(question, Window{0});
+    Load_Saved_Set(question);
   }
 
   // The viewable windows below `w`, at any depth.

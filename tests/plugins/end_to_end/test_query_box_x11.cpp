@@ -37,9 +37,7 @@ class Query_Box_X11 : public x11_session::Demo_Test {
 
 TEST_F(Query_Box_X11, TheSavedSetQuestionStaysOnTopWhateverIsClicked) {
   if (IsSkipped() || HasFatalFailure()) return;
-  const std::size_t before = Log_Count("saved: 3 files");
-  Line("write: tag");
-  ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count("saved: 3 files") > before; }, 120)) << Log();
+  ASSERT_NO_FATAL_FAILURE(Save_Set());
 
   const Window question = Restart_To_Saved_Set_Question("0_question");
   ASSERT_NE(question, Window{0});

@@ -63,13 +63,9 @@ TEST_F(Restored_Edit_X11, TheSculptModeASavedSetOpensRemovesWhatALeftDragCovers)
   Line("Threshold: value " + std::to_string(phantom::Bone_Threshold_Stored));
   (void)Shown(inner_, "1_bones", [](const Picture& p) { return Surface_Pixels(p) > 200; }, 0.8);
   Line("main: module Edit");
-  const std::size_t before = Log_Count("saved: 3 files");
-  Line("write: tag");
-  ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count("saved: 3 files") > before; }, 120)) << Log();
+  ASSERT_NO_FATAL_FAILURE(Save_Set());
 
-  const Window question = Restart_To_Saved_Set_Question("2_question");
-  ASSERT_NE(question, Window{0});
-  ASSERT_NO_FATAL_FAILURE(Load_Saved_Set(question));
+  ASSERT_NO_FATAL_FAILURE(Reload_Saved_Set("2_question"));
   ASSERT_GT(Log_Count("--- Entering Edit Mode ---"), 0u) << "the set's script opened the mode\n" << Log();
   const Picture reloaded = Shown(inner_, "3_reloaded", [](const Picture& p) { return Surface_Pixels(p) > 200; }, 0.8);
   const long triangles = Triangles();

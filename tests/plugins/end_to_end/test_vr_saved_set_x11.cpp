@@ -53,13 +53,9 @@ TEST_P(Vr_Saved_Set_X11, ASetSavedInAHeadsetModeReloadsWithoutASessionOrAWarning
       60))
       << Log();
   EXPECT_TRUE(mirror.Save_Png(Artefacts() + "1_session.png"));
-  const std::size_t before = Log_Count("saved: 3 files");
-  Line("write: tag");
-  ASSERT_TRUE(x11_session::Wait_For([&] { return Log_Count("saved: 3 files") > before; }, 120)) << Log();
+  ASSERT_NO_FATAL_FAILURE(Save_Set());
 
-  const Window question = Restart_To_Saved_Set_Question("2_question");
-  ASSERT_NE(question, Window{0});
-  ASSERT_NO_FATAL_FAILURE(Load_Saved_Set(question));
+  ASSERT_NO_FATAL_FAILURE(Reload_Saved_Set("2_question"));
   // The set's threshold gives the bones back, drawn by the window itself.
   const Picture reloaded = Shown(
       inner_, "3_reloaded", [](const Picture& p) { return !vr_demo::Mirror_Shown(p) && Surface_Pixels(p) > 200; },
