@@ -21,7 +21,7 @@ bool Modal_Dialog_Run(const Modal_Dialog_Setup& setup, void* state, const std::f
   if (owner_enabled) Win_Enable_Window(owner, 0);
   Win_Show_Window(window, SW_SHOW);
   Win_Set_Active_Window(window);
-  Win_Modal_Loop(done);
+  Win_Modal_Loop_Of(window, done);
   if (owner_enabled) Win_Enable_Window(owner, 1);
   if (Win_Is_Window(window)) Win_Destroy_Window(window);
   if (owner != nullptr && Win_Is_Window(owner)) Win_Set_Active_Window(owner);

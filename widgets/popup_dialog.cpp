@@ -293,7 +293,7 @@ int Run(Dialog& d, int width, int height) {
   g_shown.push_back(&d);
   Win_Show_Window(window, SW_SHOW);
   Win_Set_Active_Window(window);
-  Win_Modal_Loop([&d] { return d.done; });
+  Win_Modal_Loop_Of(window, [&d] { return d.done; });
   g_shown.pop_back();
   if (owner_enabled) Win_Enable_Window(owner, 1);
   if (Win_Is_Window(window)) Win_Destroy_Window(window);

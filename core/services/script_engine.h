@@ -125,6 +125,12 @@ class Script_Word_Filter {
   const char* const* previous_;
 };
 
+// [script thread] True while the lines this thread runs are under a
+// Script_Word_Filter: they may set the program's state and nothing more,
+// so a command that would also start something outside the program (a
+// headset session) leaves that out.
+bool Script_State_Only();
+
 // [any thread] The host's state-script writer for `path`: 1 written, 0 when it
 // cannot be or no writer is installed.
 int Script_Save_File(const char* path);

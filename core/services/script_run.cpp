@@ -269,6 +269,8 @@ Script_Word_Filter::Script_Word_Filter(const char* const* words) : previous_(All
 }
 Script_Word_Filter::~Script_Word_Filter() { Allowed_Words = previous_; }
 
+bool Script_State_Only() { return Allowed_Words != nullptr; }
+
 int Script_Read_Analyze(const char* key, int* argc, char*** argv) {
   int local_count = 0;
   char** local_list = nullptr;

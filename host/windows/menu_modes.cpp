@@ -15,6 +15,7 @@
 #include "core/services/help_pages.h"
 #include "core/services/name_templates.h"
 #include "core/services/script_checks.h"
+#include "core/services/script_engine.h"
 #include "host/windows/window_set.h"
 #include "host/windows/menu_common.h"
 #include "host/plugins/plugin_host.h"
@@ -480,6 +481,13 @@ int Main_Module_Parse(int nb_arg, char** args) {
   }
   if (found->Ctrl_Register == nullptr) {
     Undefined_Warning(found);
+    return 1;
+  }
+  // A saved set's script restores the state a headset mode worked on, not
+  // its session: opening the mode would start one on whatever headset is
+  // there when the set is read.
+  if (Script_State_Only() && (category == Category_Mode_VR || category == Category_User_Mode_VR)) {
+    Error_Fct(hwnd, Level_Trace, windows_texts::Headset_Mode_Left_Out, name.c_str());
     return 1;
   }
   const std::uint32_t word = Module_Cur_Make(category, index, id);

@@ -52,6 +52,7 @@ inline constexpr char Module_Mode_Is_Undefined_In_Fct[] =
     STYLE_WARNING " Module %s Mode is undefined (in Fct_Ctrl_Register())!";
 inline constexpr char In_Sub_Menu_Mode_Help[] = "in Sub_Menu_Mode_Help()";
 inline constexpr char Unable_To_Find_Module[] = STYLE_WARNING " Unable to find Module %s!";
+inline constexpr char Headset_Mode_Left_Out[] = "Main: a state script starts no headset session: %s is not opened";
 inline constexpr char Main_Mode_Usage[] =
     STYLE_BLUE "Main: [t_window] mode " STYLE_OBLIQUE STYLE_BLACK "mode_name [id]";
 

@@ -129,6 +129,7 @@ struct Win_Global {
   std::map<std::string, std::unique_ptr<Win_Class_Record>> classes;
   std::vector<Os_Window*> all;  // creation order
   std::vector<Os_Window*> top;  // top-level windows, top first
+  std::vector<Os_Window*> modal;  // boxes whose modal loops run, outermost first
   std::vector<Win_Timer> timers;
   std::uint64_t timer_order = 0;
   Os_Window* focus = nullptr;
@@ -199,6 +200,10 @@ int Win_Client_Height(const Os_Window* w);
 bool Win_Visible_Chain(const Os_Window* w);
 bool Win_Enabled_Chain(const Os_Window* w);
 Os_Window* Win_Top_Of(Os_Window* w);
+// [gui] The box `w` (a top-level window) runs its modal loop from Begin to
+// End: meanwhile it is stacked above every other top-level window.
+void Win_Modal_Begin(Os_Window* w);
+void Win_Modal_End(Os_Window* w);
 // Resizes the surface to the client size, filling new pixels with the background.
 void Win_Surface_Fit(Os_Window* w);
 // Frees the surface.

@@ -335,6 +335,18 @@ int Win_Modal_Loop(const std::function<bool()>& finished) {
   return 1;
 }
 
+int Win_Modal_Loop_Of(Win_Handle window, const std::function<bool()>& finished) {
+  if (!Win_Is_Gui_Thread()) return 0;
+  struct Box {
+    Os_Window* w;
+    explicit Box(Os_Window* window) : w(window) { Win_Modal_Begin(w); }
+    ~Box() { Win_Modal_End(w); }
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+  } box(window);
+  return Win_Modal_Loop(finished);
+}
+
 std::size_t Win_Queue_Set_Limit(std::size_t limit) {
   Win_Global& g = Win_G();
   std::lock_guard<std::mutex> lock(g.m);

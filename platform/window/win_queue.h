@@ -55,6 +55,11 @@ Win_Result Win_Dispatch_Message(const Win_Msg* msg);
 // `finished` answers true: 1. When WM_QUIT arrives first it is posted again
 // for the outer loop and the answer is 0.
 int Win_Modal_Loop(const std::function<bool()>& finished);
+// [gui thread] Win_Modal_Loop for the box `window` (a shown top-level
+// window): while the loop runs the box stays above every other window of
+// the program, whatever is raised or clicked meanwhile, so that it can
+// always be answered; a box opened from inside it goes above it.
+int Win_Modal_Loop_Of(Win_Handle window, const std::function<bool()>& finished);
 
 // [any thread] Runs `call` on the GUI thread and waits for it; runs it at
 // once on the GUI thread itself. 0 when the layer is closed (not run).

@@ -118,6 +118,7 @@ void Win_Shutdown() {
   g.classes.clear();
   g.all.clear();
   g.top.clear();
+  g.modal.clear();
   g.focus = g.capture = g.active = nullptr;
   if (backend) backend->Close();
   g.manual_clock = false;

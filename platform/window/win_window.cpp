@@ -43,18 +43,42 @@ void Lift_Owned(std::vector<Os_Window*>& list, Os_Window* w) {
   for (Os_Window* o : owned) Lift_Owned(list, o);
 }
 
+// Puts the boxes whose modal loops run (and the windows they own) above
+// every other top-level window, the innermost on top. The program waits for
+// their answer: without a window manager nothing else would raise a box
+// that another window went over (its owner raised by a click, a window it
+// does not belong to, a top-most one), and the program would look frozen.
+void Lift_Modal(std::vector<Os_Window*>& list) {
+  for (Os_Window* m : Win_G().modal) {
+    Remove_From(list, m);
+    list.insert(list.begin(), m);
+    Lift_Owned(list, m);
+  }
+}
+
+// A running modal box or a window it owns (at any depth).
+bool In_Modal(const Os_Window* w) {
+  const std::vector<Os_Window*>& modal = Win_G().modal;
+  for (; w != nullptr; w = w->owner)
+    if (std::find(modal.begin(), modal.end(), w) != modal.end()) return true;
+  return false;
+}
+
 // Puts a top-level window at the top of its band (top-most ones above), its
-// owned windows with it.
+// owned windows with it, below the running modal boxes.
 void Stack_Top(Os_Window* w) {
   std::vector<Os_Window*>& list = Siblings(w);
   Remove_From(list, w);
   if (w->parent != nullptr || (w->ex_style & WS_EX_TOPMOST)) {
     list.insert(list.begin(), w);
   } else {
-    auto it = std::find_if(list.begin(), list.end(), [](Os_Window* o) { return !(o->ex_style & WS_EX_TOPMOST); });
+    auto it = std::find_if(list.begin(), list.end(),
+                           [](Os_Window* o) { return !(o->ex_style & WS_EX_TOPMOST) && !In_Modal(o); });
     list.insert(it, w);
   }
-  if (w->parent == nullptr) Lift_Owned(list, w);
+  if (w->parent != nullptr) return;
+  Lift_Owned(list, w);
+  Lift_Modal(list);
 }
 
 void Send_Size_Move(Os_Window* w, bool sized, bool moved) {
@@ -132,6 +156,21 @@ bool Win_Enabled_Chain(const Os_Window* w) {
 Os_Window* Win_Top_Of(Os_Window* w) {
   while (w != nullptr && w->parent != nullptr) w = w->parent;
   return w;
+}
+
+void Win_Modal_Begin(Os_Window* w) {
+  if (!Win_Live(w) || w->parent != nullptr) return;
+  Win_G().modal.push_back(w);
+  Stack_Top(w);
+  Win_G().backend->Window_Changed(w);
+}
+
+void Win_Modal_End(Os_Window* w) {
+  Remove_From(Win_G().modal, w);
+  // Back in its band, as any window raised last.
+  if (!Win_Live(w)) return;
+  Stack_Top(w);
+  Win_G().backend->Window_Changed(w);
 }
 
 Win_Result Win_Call_Proc(Os_Window* w, unsigned message, Win_WParam wparam, Win_LParam lparam) {
@@ -253,6 +292,7 @@ int Win_Destroy_Window(Win_Handle window) {
           if (o->owner == w) owned.push_back(o);
         }
         for (Os_Window* o : owned) Win_Destroy_Window(o);
+        Remove_From(g.modal, w);
         if (g.focus == w) g.focus = nullptr;
         if (g.capture == w) g.capture = nullptr;
         if (g.active == w) g.active = nullptr;

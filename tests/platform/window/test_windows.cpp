@@ -162,6 +162,47 @@ TEST_F(Headless, OwnedWindowsStayAboveTheirOwner) {
   EXPECT_EQ(order().back(), other);
 }
 
+// A box whose modal loop runs stays above every other window, owned by its
+// owner or not, top-most or not, whichever of them is raised or activated
+// (without a window manager nothing else would raise it again); a box
+// opened from inside it goes above it; once its loop ends it is stacked as
+// any other window.
+TEST_F(Headless, AModalBoxStaysOnTopWhileItsLoopRuns) {
+  Win_Handle main = Make("main");
+  Win_Handle console = Make("console", WS_OVERLAPPEDWINDOW | WS_VISIBLE, main);
+  Win_Handle progress = Make("progress");
+  ASSERT_EQ(Win_Set_Topmost(progress, 1), 1);
+  auto top = [] {
+    Win_Handle all[8] = {};
+    return Win_Get_Children(nullptr, all, 8) > 1 ? std::make_pair(all[0], all[1]) : std::make_pair(all[0], all[0]);
+  };
+  for (Win_Handle owner : {Win_Handle{nullptr}, main}) {
+    Win_Handle box = Make("box", WS_POPUP | WS_VISIBLE, owner);
+    Win_Handle inner = nullptr;
+    EXPECT_EQ(Win_Modal_Loop_Of(box,
+                                [&] {
+                                  for (Win_Handle raised : {main, console, progress, main}) {
+                                    (void)Win_Set_Active_Window(raised);
+                                    (void)Win_Raise_Window(raised);
+                                    EXPECT_EQ(top().first, box);
+                                  }
+                                  inner = Make("inner", WS_POPUP | WS_VISIBLE, console);
+                                  EXPECT_EQ(Win_Modal_Loop_Of(inner,
+                                                              [&] {
+                                                                (void)Win_Raise_Window(main);
+                                                                return top() == std::make_pair(inner, box);
+                                                              }),
+                                            1);
+                                  return true;
+                                }),
+              1);
+    EXPECT_EQ(Win_Destroy_Window(inner), 1);
+    (void)Win_Raise_Window(main);
+    EXPECT_EQ(top().first, progress);
+    EXPECT_EQ(Win_Destroy_Window(box), 1);
+  }
+}
+
 // Files are taken by a window whose extended style says so, however the
 // style was given.
 TEST_F(Headless, AcceptFilesFollowsTheExtendedStyle) {

@@ -23,6 +23,9 @@
 
 namespace x11_session {
 
+// The warning of a saved set's script about a line it does not run.
+inline constexpr char State_Script_Refused[] = "This script may only set the program's state";
+
 class Demo_Test : public ::testing::Test {
  protected:
   // Starts the program (trace level 1) on the demo series of `size` with the
@@ -124,6 +127,44 @@ class Demo_Test : public ::testing::Test {
     EXPECT_GT(bytes.size(), voxels) << tag;
     if (bytes.size() <= voxels) return {};
     return std::vector<std::uint8_t>(bytes.end() - std::ptrdiff_t(voxels), bytes.end());
+  }
+
+  // "write: tag" typed, and the save's report waited for.
+  void Save_Set() {
+    const std::size_t before = Log_Count("saved: 3 files");
+    Line("write: tag");
+    ASSERT_TRUE(Wait_For([&] { return Log_Count("saved: 3 files") > before; }, 120)) << Log();
+  }
+  // Ends the program and starts it again on the same user folder (the first
+  // run's log kept as "first_run_program.log"), and waits for the question
+  // about the saved set, shown as `shot`.png: its window.
+  Window Restart_To_Saved_Set_Question(const char* shot) {
+    session_.Stop();
+    x11_session::Keep_Log(Log_Path(), Artefacts() + "first_run_");
+    Start_Program();
+    if (HasFatalFailure()) return 0;
+    const Window question = session_.Find("Saved GLI and TAG files", 120);
+    EXPECT_NE(question, Window{0}) << Log();
+    if (question == 0 || !Wait_For([&] { return session_.Viewable(question); }, 30)) return 0;
+    (void)Shown(question, shot, [](const Picture& p) { return p.width > 0; });
+    return question;
+  }
+  // Presses "Go ahead" on the question `question` and waits for the saved
+  // set read and its volume built.
+  void Load_Saved_Set(Window question) {
+    int qx = 0, qy = 0, qw = 0, qh = 0;
+    ASSERT_TRUE(session_.Geometry(question, &qx, &qy, &qw, &qh));
+    // Two buttons side by side along the bottom, 6 pixels in: "Go ahead" first.
+    session_.Click(qx + 6 + (qw - 15) / 4, qy + qh - 1 - (6 + 13));
+    ASSERT_TRUE(Wait_For([&] { return Log_Count("Loaded from saved files") > 0; }, 120)) << Log();
+    ASSERT_TRUE(Wait_Volume_Built(Log_Path())) << Log();
+  }
+  // A new run that reads the saved set back ("Go ahead" on its question,
+  // shown as `shot`.png).
+  void Reload_Saved_Set(const char* shot) {
+    const Window question = Restart_To_Saved_Set_Question(shot);
+    ASSERT_NE(question, Window{0});
+    Load_Saved_Set(question);
   }
 
   // The viewable windows below `w`, at any depth.

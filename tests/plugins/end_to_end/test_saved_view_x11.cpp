@@ -22,8 +22,6 @@ namespace {
 
 using x11_session::Picture;
 
-constexpr char Refused[] = "This script may only set the program's state";
-
 class Saved_View_X11 : public x11_session::Demo_Test {
  protected:
   void SetUp() override { Start_Demo("saved_view", "window: split 395 372\n"); }
@@ -69,7 +67,7 @@ TEST_F(Saved_View_X11, ASavedSetBringsBackItsViewAndWarnsOfNothing) {
   ASSERT_TRUE(x11_session::Wait_Volume_Built(Log_Path())) << Log();
   const Picture reloaded = Shown(inner_, "3_reloaded", [](const Picture& p) { return Surface_Pixels(p) > 200; }, 0.8);
 
-  EXPECT_EQ(Log_Count(Refused), 0u) << Log();
+  EXPECT_EQ(Log_Count(x11_session::State_Script_Refused), 0u) << Log();
   const std::vector<double> view = View();
   ASSERT_EQ(view.size(), 16u);
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(view[i], turned[i], 0.011) << "entry " << i;
