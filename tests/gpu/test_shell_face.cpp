@@ -74,8 +74,9 @@ TEST(ShellFace, TallyAndCrossedEdges) {
     EXPECT_EQ(used, crossed) << "case " << k;
     // Unused words stay 0, so a reader can never pick up a stray vertex.
     for (unsigned t = n; t < 4; ++t) EXPECT_EQ(e[t] & 0x0FFF, 0) << k;
-    if (n < 5)
+    if (n < 5) {
       for (unsigned w = 1; w < 4; ++w) EXPECT_EQ(e[w] >> 12, 0) << k;
+    }
   }
   EXPECT_EQ(tally[0], 2);
   EXPECT_EQ(tally[1], 16);

@@ -142,8 +142,12 @@ TEST_F(Pipeline_Words, RowsWithoutAStageDoWhatTheySay) {
     // The stage of the bit sent with it runs, and sees the row's bit.
     EXPECT_EQ(pipeline_words_calls, std::vector<std::string>{"Cuda_Update_ROI"});
     EXPECT_EQ(seen_word, row.bit | CUDA_UPDATE_CLIP_TAG);
-    if (row.bit == CUDA_UPDATE_NOTIFY) EXPECT_TRUE(Posted(Change_Channel::Update, UPDATE_PIPELINE_DONE));
-    if (row.bit == CUDA_UPDATE_REDRAW) EXPECT_TRUE(Posted(Change_Channel::Redraw, DRAW_3D_SETUP.bits));
+    if (row.bit == CUDA_UPDATE_NOTIFY) {
+      EXPECT_TRUE(Posted(Change_Channel::Update, UPDATE_PIPELINE_DONE));
+    }
+    if (row.bit == CUDA_UPDATE_REDRAW) {
+      EXPECT_TRUE(Posted(Change_Channel::Redraw, DRAW_3D_SETUP.bits));
+    }
   }
 }
 

@@ -58,7 +58,9 @@ class Work_Chain : public ::testing::Test, protected pipetest::Work_World {
   // copies still to make when asked (-1: either way).
   void Expect_Host_Copies(int due) {
     const int made = Cuda_Wrk_2_Loc_Due();
-    if (due >= 0) EXPECT_EQ(made, due);
+    if (due >= 0) {
+      EXPECT_EQ(made, due);
+    }
     EXPECT_EQ(Gpu_World::Buffer<float>(w.node, USER_CUDA_WRK_GLI, Wrk_Count()),
               Gpu_World::Device_Read(w.wrk_gli, Wrk_Count()));
     EXPECT_EQ(Gpu_World::Buffer<std::uint8_t>(w.node, USER_CUDA_WRK_TAG, Wrk_Count()),

@@ -1,6 +1,7 @@
 // The Philips and Hitachi readers' codes and header rules on their worked
 // examples and on the edges where a file could make them write outside the
 // image or read past their bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +45,10 @@ struct Header_Only {
 };
 
 std::vector<int16_t> Mrh1(const std::vector<uint8_t>& deltas, std::size_t count) {
-  std::vector<uint8_t> block(2048, 0x55);
-  block.insert(block.end(), deltas.begin(), deltas.end());
+  // Made whole in one go: g++ 12 takes an insert at the end of a full
+  // vector for a copy past it (-Warray-bounds).
+  std::vector<uint8_t> block(2048 + deltas.size(), 0x55);
+  std::copy(deltas.begin(), deltas.end(), block.begin() + 2048);
   std::vector<int16_t> out(count, 7);
   out.resize(Mrh1_Decode(block.data(), block.size(), out.data(), count));
   return out;

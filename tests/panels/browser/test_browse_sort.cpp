@@ -68,8 +68,9 @@ TEST(Browse_Sort_Order, MixedValueRepresentationsFormATotalOrder) {
       const int ab = Browse_Compare_Files(t, 1, *files[a], *files[b]);
       EXPECT_EQ(ab, -Browse_Compare_Files(t, 1, *files[b], *files[a])) << files[a]->name << " " << files[b]->name;
       for (std::size_t c = 0; c < n; ++c)
-        if (ab < 0 && Browse_Compare_Files(t, 1, *files[b], *files[c]) < 0)
+        if (ab < 0 && Browse_Compare_Files(t, 1, *files[b], *files[c]) < 0) {
           EXPECT_LT(Browse_Compare_Files(t, 1, *files[a], *files[c]), 0);
+        }
     }
   std::vector<Browse_File*> pointers;
   for (auto& f : files) pointers.push_back(f.get());

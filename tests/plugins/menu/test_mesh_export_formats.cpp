@@ -154,8 +154,12 @@ TEST_F(Mesh_Export, EveryFormatIsWrittenAsItsNameSaysAndReadsBackWhole) {
     const std::string path = files_.dir() + c.file;
     const std::string bytes = Read_All(path);
     ASSERT_FALSE(bytes.empty()) << path << " was not written";
-    if (c.stl == Ascii) EXPECT_EQ(bytes.compare(0, 5, "solid"), 0);
-    if (c.stl == Binary) EXPECT_EQ(bytes.size(), 84u + 50u * 12u);
+    if (c.stl == Ascii) {
+      EXPECT_EQ(bytes.compare(0, 5, "solid"), 0);
+    }
+    if (c.stl == Binary) {
+      EXPECT_EQ(bytes.size(), 84u + 50u * 12u);
+    }
     EXPECT_EQ(Other_Readers_Triangles(c.kind, path), 12) << path;
     if (c.ours) {
       sink_.clear();

@@ -28,7 +28,9 @@ TEST_F(Vr_Clean_Tab, OpeningTheTabTurnsTheSelectionColoursOn) {
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(), 1);
   EXPECT_NE(*flag & CUDA_FLAG_SELECT_COLOR.bits, 0u);
   for (const testkit::Message& m : sink_.messages())
-    if (m.text.find("skipped: menu page ") != std::string::npos) EXPECT_EQ(m.text.find("Clean"), std::string::npos) << m.text;
+    if (m.text.find("skipped: menu page ") != std::string::npos) {
+      EXPECT_EQ(m.text.find("Clean"), std::string::npos) << m.text;
+    }
   EXPECT_EQ(Said_Count(11, "OpenGL Error"), 0);
   // The menu closed: the page is left and the selection colours go.
   *menu = std::uint16_t(*menu & 0xFFF0);

@@ -184,17 +184,22 @@ TEST_F(Pydicom_Files, TopLevelElementsAgreeWithPydicom) {
         EXPECT_TRUE(DICOM_Is_Sequence(n));
         EXPECT_EQ(n->nb_items, std::stoul(e.value));
       } else if (e.kind == 'B') {
-        if (e.vr != "--") EXPECT_EQ(DICOM_VR_Str(n->vr), e.vr);
+        if (e.vr != "--") {
+          EXPECT_EQ(DICOM_VR_Str(n->vr), e.vr);
+        }
         const std::string mine = Raw_Hex(n);
         // Whole values, however long: palettes and vectors are compared in full.
         EXPECT_TRUE(mine == e.value) << "value differs: " << mine.size() / 2 << " bytes here, "
                                      << e.value.size() / 2 << " in pydicom";
       }
-      if (e.has_text && !DICOM_Is_Sequence(n)) EXPECT_EQ(Our_Text(n, e.text_vr), e.text);
+      if (e.has_text && !DICOM_Is_Sequence(n)) {
+        EXPECT_EQ(Our_Text(n, e.text_vr), e.text);
+      }
     }
-    if (!py.deflated)
+    if (!py.deflated) {
       for (const auto& [tag, n] : ours)
         EXPECT_TRUE(py.elements.count(tag)) << std::hex << "element " << tag << " unknown to pydicom";
+    }
     Dicom_List_Free(tree);
   }
   EXPECT_GT(compared, 40);

@@ -65,7 +65,9 @@ TEST(Pixel_Memory, Realloc_Keeps_Bytes_Across_Allocators) {
   };
   for (const Case& c : cases) {
     void* p = c.from == 0 ? nullptr : c.from_malloc ? std::malloc(c.from) : Pixel_Alloc(c.from);
-    if (c.from != 0) ASSERT_NE(p, nullptr) << c.what;
+    if (c.from != 0) {
+      ASSERT_NE(p, nullptr) << c.what;
+    }
     Fill(p, c.from, 3);
     void* q = Pixel_Realloc(p, c.to);
     ASSERT_NE(q, nullptr) << c.what;

@@ -222,7 +222,9 @@ TEST(Sculpt_Step_Edit, NoKernelOrABusySurfaceChangesNothing) {
     world.w.flag = c.flag;
     VR_Edit_Factor = 0.5f;
     EXPECT_EQ(Cuda_VR_Edit(Edit_Small_Sphere(), VR_SHAPE_SPHERE, VR_EDIT_PAINT), nullptr);
-    if (c.flag == 0) EXPECT_EQ(VR_Edit_Factor, 0.0f);
+    if (c.flag == 0) {
+      EXPECT_EQ(VR_Edit_Factor, 0.0f);
+    }
     EXPECT_EQ(world.Wrk_Tags()[world.Wrk(9, 9, 9)], 0x00);
     EXPECT_EQ(world.w.flag, c.flag);
   }
